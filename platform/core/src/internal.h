@@ -65,10 +65,16 @@ struct WaitLink {
 // outlives every link in it: waiters hold the object while they sleep.
 struct WaitQueue {
   WaitQueue() = default;
+  // A broadcast queue (the clock's, the device's: never destroyed) wakes
+  // all its sleepers at once with one futex call on its generation word,
+  // which they wait on beside their own.
+  explicit WaitQueue(bool broadcastQueue) : broadcast(broadcastQueue) {}
   WaitQueue(const WaitQueue&) = delete;
   WaitQueue& operator=(const WaitQueue&) = delete;
   bool empty() const { return head.next == &head; }
   WaitLink head;
+  const bool broadcast = false;
+  std::atomic<uint32_t> generation{0};
 };
 
 // Sleepers claimed under klock and posted when this goes out of scope.
@@ -86,6 +92,8 @@ class Wakeups {
  private:
   std::array<Sleeper*, 16> claimed_{};
   size_t count_ = 0;
+  std::array<WaitQueue*, 2> broadcasts_{};
+  size_t broadcastCount_ = 0;
 };
 
 // Under klock: claims and posts every sleeper of q at once.

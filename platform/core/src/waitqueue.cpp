@@ -1,14 +1,20 @@
 // Wait queues (internal.h): how a blocked thread sleeps and who wakes it.
 // Each sleeper waits on a futex word of its own, linked into the queues of
 // what it waits for, so a change to one object wakes only the threads that
-// wait for that object.
+// wait for that object. The clock's and the device's queues wake all their
+// sleepers at once: a sleeper waits on their generation words beside its
+// own (futex_waitv), so a clock step is one futex call however many timed
+// waits there are, not one per sleeper from a waker that the first woken
+// thread may preempt. Without futex_waitv they are linked like the others.
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
+#include "ce/devicewide.h"
 #include "internal.h"
 
 namespace ce::detail {
@@ -43,6 +49,30 @@ void post_one(Sleeper* s) {
   ::syscall(SYS_futex, raw(s->word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
+void wake_all(std::atomic<uint32_t>& w) {
+  ::syscall(SYS_futex, raw(w), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+// Waits until one of the words leaves its value; false when the kernel has
+// no vectored wait.
+bool wait_words(const struct futex_waitv* words, unsigned n, uint64_t abs_ns) {
+  timespec at{static_cast<time_t>(abs_ns / 1000000000u), static_cast<long>(abs_ns % 1000000000u)};
+  const long r = ::syscall(SYS_futex_waitv, words, n, 0, abs_ns ? &at : nullptr, CLOCK_MONOTONIC);
+  return !(r < 0 && errno == ENOSYS);
+}
+
+bool have_waitv() {
+  static const bool have = [] {
+    std::atomic<uint32_t> w{1};
+    struct futex_waitv v {};
+    v.val = 0;  // differs: answers at once
+    v.uaddr = reinterpret_cast<uintptr_t>(raw(w));
+    v.flags = FUTEX_32 | FUTEX_PRIVATE_FLAG;
+    return wait_words(&v, 1, 0);
+  }();
+  return have;
+}
+
 void link(WaitQueue& q, WaitLink& l, Sleeper* s) {
   l.sleeper = s;
   l.prev = q.head.prev;
@@ -66,16 +96,27 @@ uint64_t monotonic_ns() {
 }  // namespace
 
 WaitQueue& clock_queue() {
-  static auto* q = new WaitQueue;
+  static auto* q = new WaitQueue(true);
   return *q;
 }
 
 WaitQueue& device_queue() {
-  static auto* q = new WaitQueue;
+  static auto* q = new WaitQueue(true);
   return *q;
 }
 
 void Wakeups::add(WaitQueue& q) {
+  if (q.broadcast) {
+    q.generation.fetch_add(1, std::memory_order_release);
+    bool listed = false;
+    for (size_t i = 0; i < broadcastCount_; ++i) listed = listed || broadcasts_[i] == &q;
+    if (!listed) {
+      if (broadcastCount_ < broadcasts_.size())
+        broadcasts_[broadcastCount_++] = &q;
+      else
+        wake_all(q.generation);
+    }
+  }
   for (WaitLink* l = q.head.next; l != &q.head; l = l->next) {
     Sleeper* s = l->sleeper;
     if (s->word.load(std::memory_order_relaxed) != kSleeping) continue;
@@ -90,6 +131,11 @@ void Wakeups::add(WaitQueue& q) {
 void Wakeups::post() {
   for (size_t i = 0; i < count_; ++i) post_one(claimed_[i]);
   count_ = 0;
+  for (size_t i = 0; i < broadcastCount_; ++i) {
+    g_wakeups.fetch_add(1, std::memory_order_relaxed);
+    wake_all(broadcasts_[i]->generation);
+  }
+  broadcastCount_ = 0;
 }
 
 void wake(WaitQueue& q) {
@@ -104,18 +150,65 @@ void block(std::unique_lock<std::mutex>& lk, WaitQueue* const* queues, size_t n,
   Sleeper s;
   std::array<WaitLink, kMaxLinks> links;
   size_t used = 0;
-  for (size_t i = 0; i < n; ++i) link(*queues[i], links[used++], &s);
+  // The sleeper's own word first, then the generations of the broadcast
+  // queues as they are now.
+  std::array<struct futex_waitv, 4> words{};
+  unsigned nwords = 1;
+  words[0].uaddr = reinterpret_cast<uintptr_t>(raw(s.word));
+  words[0].flags = FUTEX_32 | FUTEX_PRIVATE_FLAG;
+  const bool vectored = have_waitv();
+  auto add = [&](WaitQueue& q) {
+    if (!q.broadcast || !vectored) {
+      link(q, links[used++], &s);
+      return;
+    }
+    for (unsigned i = 1; i < nwords; ++i)
+      if (words[i].uaddr == reinterpret_cast<uintptr_t>(raw(q.generation))) return;
+    words[nwords].uaddr = reinterpret_cast<uintptr_t>(raw(q.generation));
+    words[nwords].val = q.generation.load(std::memory_order_acquire);
+    words[nwords].flags = FUTEX_32 | FUTEX_PRIVATE_FLAG;
+    ++nwords;
+  };
+  bool onDevice = false;
+  for (size_t i = 0; i < n; ++i) {
+    add(*queues[i]);
+    onDevice = onDevice || queues[i] == &device_queue();
+  }
   const std::shared_ptr<ThreadObj> self = current_thread();
   link(self->self, links[used++], &s);
-  if (deadline_ms != UINT64_MAX) link(clock_queue(), links[used++], &s);
+  if (deadline_ms != UINT64_MAX) add(clock_queue());
+  // A change of the device table (and a step of the device clock) wakes
+  // its waiters straight from the changing process, as well as through
+  // this process's watcher: a watcher scheduled late would hold them back.
+  ce::dev::Table* t = ce::dev::table();
+  if (vectored && t &&
+      (onDevice ||
+       (deadline_ms != UINT64_MAX && t->clock_virtual.load(std::memory_order_acquire)))) {
+    words[nwords].uaddr = reinterpret_cast<uintptr_t>(&t->seq);
+    words[nwords].val = t->seq.load(std::memory_order_acquire);
+    words[nwords].flags = FUTEX_32;  // shared between the processes
+    ++nwords;
+  }
   const uint64_t host_ns = host_deadline_ns(deadline_ms);
+  auto broadcast_seen = [&] {
+    for (unsigned i = 1; i < nwords; ++i)
+      if (reinterpret_cast<std::atomic<uint32_t>*>(words[i].uaddr)->load() != words[i].val)
+        return true;
+    return false;
+  };
   lk.unlock();
   for (;;) {
     const uint32_t w = s.word.load(std::memory_order_acquire);
     if (w == kPosted) break;
-    if (w == kSleeping && host_ns != 0) {
-      if (monotonic_ns() >= host_ns) break;
-      futex_wait(s.word, kSleeping, host_ns);
+    if (w == kSleeping) {
+      if (broadcast_seen()) break;
+      if (host_ns != 0 && monotonic_ns() >= host_ns) break;
+      if (nwords > 1) {
+        words[0].val = kSleeping;
+        wait_words(words.data(), nwords, host_ns);
+      } else {
+        futex_wait(s.word, kSleeping, host_ns);
+      }
       continue;
     }
     futex_wait(s.word, w, 0);
