@@ -179,4 +179,36 @@ TEST_F(ProgramPath, FactoryCalibrationOverFivePositionsWritesTheFactoryFile) {
   Host::Script("key 0x1B; idle");
 }
 
+// Cancel during a run asks first; No keeps the run, Yes closes the screen
+// with the factory file untouched and the stored calibration back.
+TEST_F(ProgramPath, FactoryCalibrationCancelAsksAndYesKeepsTheFactoryFile) {
+  const std::string before = sensortest::FileBytes(m_root.path() / "HDD" / "SensorFactCalib.bin");
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  auto host = std::make_unique<Host>(&m_map, &brenlotest::ProgramLayouts());
+  host->Post(screentest::kOpen, 13, 0);
+  Host::Script("idle; wait 200; idle");
+  auto* run = sensortest::FindScreen<CFactoryCalibrationScreen>();
+  ASSERT_NE(run, nullptr);
+  PegThing* cancel = run->Find(2, true);
+  ASSERT_NE(cancel, nullptr);
+  TapMiddle(run->Find(3, true));
+  for (int i = 0; i < 200 && run->Samples() < 2; ++i) sensortest::Drive(*host, 100);
+  ASSERT_GE(run->Samples(), 2);
+  TapMiddle(cancel);
+  ASSERT_TRUE(sensortest::Drive(*host, 5000, u"Cancel Calibration?"));
+  sensortest::TapBoxNow(kBoxNo);
+  Host::Script("idle");
+  EXPECT_EQ(host->Stack().front(), 13) << "No keeps the run";
+  EXPECT_TRUE(run->IsRunning());
+  TapMiddle(cancel);
+  ASSERT_TRUE(sensortest::Drive(*host, 5000, u"Cancel Calibration?"));
+  sensortest::TapBoxNow(kBoxYes);
+  Host::Script("idle");
+  EXPECT_NE(host->Stack().front(), 13);
+  EXPECT_EQ(sensortest::FileBytes(m_root.path() / "HDD" / "SensorFactCalib.bin"), before);
+  // The run's Start cleared the models' calibration; the stored one is back.
+  EXPECT_EQ(SensorManager()->Compass()->m_zeroOffset[0],
+            ce::sensors::chip(ce::sensors::kMagnetometer).offset[0]);
+}
+
 }  // namespace
