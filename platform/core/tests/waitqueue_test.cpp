@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "handles.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -55,16 +57,7 @@ class Waiters {
   std::vector<std::thread> threads_;
 };
 
-struct Handles {
-  std::vector<HANDLE> v;
-  ~Handles() {
-    for (HANDLE h : v) CloseHandle(h);
-  }
-  HANDLE add(HANDLE h) {
-    v.push_back(h);
-    return h;
-  }
-};
+using kerneltest::Handles;
 
 // Found when every SetEvent woke every blocked thread of the process: a
 // reader thread waiting for its stop event woke on each sensor update.
