@@ -49,6 +49,8 @@ void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
   AppLayoutStage stage(&JoinProfileScreens);
   ovnCNamedObjectMap map;
   GetProfileEditContext(map)->Choose(1);
+  // A screen under it, as in the program (see the places bench).
+  CBaseControl* under = stage.Open(23, nullptr);
   double ratio = 0;
   bool built = true;
   for (auto _ : state) {
@@ -67,6 +69,7 @@ void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
   state.counters["built"] = built ? 1 : 0;
   state.counters["ratio"] = ratio;
   state.counters["limit"] = 15;
+  stage.Close(under);
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
 }
@@ -81,6 +84,9 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   }
   PlaceAppPack();
   AppLayoutStage stage(&JoinProfileScreens);
+  // The program always has a screen under the page (the settings below
+  // it); an empty presentation would post the kit's exit on each close.
+  CBaseControl* under = stage.Open(23, nullptr);
   size_t rows = 0;
   double ratio = 0;
   for (auto _ : state) {
@@ -107,6 +113,7 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   state.counters["categories"] = static_cast<double>(categories);
   state.counters["ratio"] = ratio;
   state.counters["limit"] = 1.5;
+  stage.Close(under);
   ForgetProfilePlacesFilters();
 }
 BENCHMARK(BM_PlacesShownFillAgainstFirstLevelRequests)
