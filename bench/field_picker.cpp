@@ -1,9 +1,9 @@
 // bench-links: navfieldscreens brenlomain platform_display
 // The data-field picker (screen 80) from the program's layouts: one
-// refresh of its 20 live fields (captions and values rewritten from the
-// last fix, every field drawn) against the kit drawing the same 20
-// preformatted texts at the fields' places directly; medians of
-// alternating rounds. Held to 1.5x.
+// refresh of its 20 live fields (captions checked, values kept at the last
+// fix, every field drawn) against the kit drawing the same 20 preformatted
+// texts at the fields' places directly; medians of alternating rounds.
+// Held to 1.5x.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

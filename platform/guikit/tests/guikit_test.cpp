@@ -123,4 +123,38 @@ TEST(PegWindow, BackgroundBitmapTilesOverTheClientAreaOrSitsAtItsCorner) {
   PegResetResources();
 }
 
+// A window's fill leaves out the band at its top that an opaque child
+// covers across its whole width (the child paints it); a narrower child or
+// a transparent one leaves the fill as it was.
+struct Nothing : PegThing {
+  using PegThing::PegThing;
+  void Draw() override {}
+};
+
+TEST(PegWindow, FillLeavesOutOnlyABandAnOpaqueChildCoversAcrossItsWidth) {
+  PegKit kit(40, 30);
+  auto* w = new PegWindow({0, 0, 39, 29}, kPegFrameNone);
+  w->SetColour(kPegColourNormal, kPegGreen);
+  auto* band = new PegThing({0, 0, 39, 9});
+  band->SetColour(kPegColourNormal, kPegRed);
+  auto* narrow = new Nothing({0, 10, 20, 19});
+  auto* see = new Nothing({0, 20, 39, 29});
+  see->AddStatus(kPegStatTransparent);
+  w->Add(band, false);
+  w->Add(narrow, false);
+  w->Add(see, false);
+  kit.Presentation().Add(w);
+  kit.Presentation().DrawPending();
+  const PegScreen& s = kit.Screen();
+  EXPECT_EQ(s.GetPixel(5, 5), PegGetColour(kPegRed));
+  EXPECT_EQ(s.GetPixel(5, 15), PegGetColour(kPegGreen)) << "under a narrower child";
+  EXPECT_EQ(s.GetPixel(5, 25), PegGetColour(kPegGreen)) << "under a transparent child";
+  // The band's own redraw, then the window's: the same pixels.
+  band->SetColour(kPegColourNormal, kPegBlue);
+  w->Invalidate();
+  kit.Presentation().DrawPending();
+  EXPECT_EQ(s.GetPixel(39, 9), PegGetColour(kPegBlue));
+  EXPECT_EQ(s.GetPixel(39, 10), PegGetColour(kPegGreen));
+}
+
 }  // namespace

@@ -57,6 +57,7 @@ bool CNavFieldSet::AddField(int32_t type, CIconText* widget) {
   const int32_t seq = ++m_sequence;
   if (type == 0 || widget == nullptr) return false;
   m_fields[seq] = {type, widget};
+  m_stale = true;
   return true;
 }
 
@@ -64,6 +65,7 @@ bool CNavFieldSet::ChangeFieldType(int32_t oldType, CIconText* widget, int32_t n
   for (auto& [seq, field] : m_fields)
     if (field.first == oldType && field.second == widget) {
       field.first = newType;
+      m_stale = true;
       return true;
     }
   return false;
@@ -98,6 +100,7 @@ void CNavFieldSet::OnFix(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t 
 void CNavFieldSet::SetFix(const ovnPVTData_t& pvt) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_fix = pvt;
+  m_newFix = true;
 }
 
 std::u16string CNavFieldSet::ValueText(int32_t type, const ovnPVTData_t& pvt) {
@@ -143,11 +146,20 @@ std::u16string CNavFieldSet::ValueText(int32_t type, const ovnPVTData_t& pvt) {
 
 void CNavFieldSet::Update() {
   ovnPVTData_t pvt;
+  bool fresh = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     pvt = m_fix;
+    fresh = m_newFix;
+    m_newFix = false;
   }
-  const int32_t format = CUnitSettings::Instance()->coordinateFormat;
+  const CUnitSettings* units = CUnitSettings::Instance();
+  const int32_t format = units->coordinateFormat;
+  // A redraw with the same fix and units keeps the values already set.
+  const std::array<int32_t, 3> look = {units->unitsType, format, units->datum};
+  const bool values = fresh || m_stale || look != m_look;
+  m_stale = false;
+  m_look = look;
   // The position is formatted once for both of its fields.
   std::u16string latitude, longitude;
   bool position = false;
@@ -155,6 +167,7 @@ void CNavFieldSet::Update() {
     CIconText* w = field.second;
     const char16_t* caption = FieldTypeCaption(field.first, format);
     if (w->Caption() != caption) w->SetCaption(caption);
+    if (!values) continue;
     std::u16string value;
     if (field.first == 19 || field.first == 20) {
       if (!position) {

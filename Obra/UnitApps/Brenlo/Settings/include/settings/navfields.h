@@ -25,7 +25,8 @@ constexpr std::array<int32_t, 4> kNavInfoDefaults = {19, 20, 1, 3};
 // The live values of the fields a screen registers: the fix-bound types
 // (speed, heading, elevation, time, date, accuracy, position) from the
 // provider's last fix, dashes for the route and trip types, which this
-// set does not follow. Texts are rewritten when the screen draws.
+// set does not follow. Texts are rewritten when the screen draws after a
+// new fix, a new field or a change of units or coordinate format.
 class CNavFieldSet : public ovnBCComponent {
  public:
   CNavFieldSet();
@@ -51,6 +52,9 @@ class CNavFieldSet : public ovnBCComponent {
   ovnBCComponent* m_publisher = nullptr;
   std::mutex m_lock;
   ovnPVTData_t m_fix;
+  bool m_newFix = true;             // under the lock
+  bool m_stale = true;              // fields added or retyped since the last update
+  std::array<int32_t, 3> m_look{};  // units, coordinate format, datum of the last update
 };
 
 // The stored layout; the defaults when absent or short.
