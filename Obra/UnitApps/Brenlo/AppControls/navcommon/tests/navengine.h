@@ -42,12 +42,15 @@ class FakeProvider : public ovnBCComponent {
   }
   // A valid fix as the detailed record the alarm glue follows.
   void PublishFix(double lon, double lat) {
+    m_detailed.Store(DetailedFix(lon, lat));
+    ovnBCComponent::Publish(LDP_DETAILED_PVT_DATA_ID);
+  }
+  static ovnDetailedPVTData_t DetailedFix(double lon, double lat) {
     ovnDetailedPVTData_t d;
     d.m_PVT.m_Position.m_dLongitude = lon;
     d.m_PVT.m_Position.m_dLatitude = lat;
     d.m_PVT.m_Position.m_nFixState = 1;
-    m_detailed.Store(d);
-    ovnBCComponent::Publish(LDP_DETAILED_PVT_DATA_ID);
+    return d;
   }
   void Publish(double lon, double lat, double alt, int32_t state) {
     ovnPositionData_t p;

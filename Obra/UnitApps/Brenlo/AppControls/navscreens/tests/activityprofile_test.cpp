@@ -13,6 +13,7 @@
 #include "cetest/deviceroot.h"
 #include "deckapp/deckapp.h"
 #include "navcommon/distanceunits.h"
+#include "navengine.h"
 #include "ovnerrorlog.h"
 #include "ovnmanager.h"
 #include "ui/guiengine.h"
@@ -174,11 +175,7 @@ class TestManager : public ovnCManager {
 class Source : public ovnBCComponent {
  public:
   void Fix(double lon, double lat) {
-    ovnDetailedPVTData_t d;
-    d.m_PVT.m_Position.m_dLongitude = lon;
-    d.m_PVT.m_Position.m_dLatitude = lat;
-    d.m_PVT.m_Position.m_nFixState = 1;
-    m_detailed.Store(d);
+    m_detailed.Store(navtest::FakeProvider::DetailedFix(lon, lat));
     Publish(LDP_DETAILED_PVT_DATA_ID);
   }
   ovnCData<>* GetDataPtr(ovnDataID_t id) override {
