@@ -1,6 +1,8 @@
 // The background fill of an object's area, less a band at its top or
-// bottom that an opaque child covers across the whole width: the child
-// paints that band over anyway (a screen's scrolling body over its page).
+// bottom that an opaque child window covers across the whole width: a
+// window paints its whole area, so the band would be painted twice (a
+// screen's scrolling body over its page). Other children may leave parts
+// of their rectangle unpainted, so they change nothing here.
 #pragma once
 
 #include "peg/pegscreen.h"
@@ -9,7 +11,9 @@
 inline void PegFillUncovered(const PegThing& owner, PegScreen& s, PegRect area,
                              const PegBrush& brush) {
   for (PegThing* c = owner.First(); c != nullptr && !area.IsEmpty(); c = c->Next()) {
-    if (!c->IsVisible() || (c->Status() & (kPegStatNonClient | kPegStatTransparent))) continue;
+    if (!c->IsVisible() || (c->Status() & (kPegStatNonClient | kPegStatTransparent)) ||
+        dynamic_cast<const PegWindow*>(c) == nullptr)
+      continue;
     const PegRect& r = c->Rect();
     if (r.left > area.left || r.right < area.right) continue;
     if (r.top <= area.top && r.bottom >= area.top)
