@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 
 #include "appcontrols/controlfactory.h"
@@ -17,6 +19,9 @@
 #include "peg/pegkit.h"
 #include "profilestage.h"
 #include "settingsstage.h"
+#include "townengine.h"
+#include "trekdemo/nmea.h"
+#include "trekdemo/town.h"
 #include "ui/guiengine.h"
 #include "ui/icontext.h"
 #include "ui/widgetbuilders.h"
@@ -200,6 +205,56 @@ TEST_F(CustomPositionPage, UpFromTheLatitudeReachesTheToggleAndDownComesBack) {
   EXPECT_EQ(focusAndKey(2, 606), 6);
   EXPECT_EQ(focusAndKey(6, 607), 2);
   host.Post(screentest::kClose, 56, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Over the engine's own location provider on the demo town's receiver
+// port: the custom position is what it publishes, and with GPS input on
+// again the receiver's sentences move it.
+TEST(CustomPositionOnTheProvider, TheProviderPublishesTheCustomPositionThenFollowsTheReceiver) {
+  mwtest::TownEngine engine;
+  std::string error;
+  ASSERT_TRUE(engine.Start("customposition", &error)) << error;
+  CUnitSettings::Instance()->SetDefaults();
+  SetGpsInputOn(true);
+  SetCustomPosition({7.25, 46.5});
+  RegisterWidgetBuilders();
+  JoinCustomPositionPage();
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  auto position = [] {
+    ovnPositionData_t p;
+    if (ovnBCComponent* ldp = ovnCManager::GetComponent(LDP_POSITION_DATA_ID))
+      static_cast<ovnCData<ovnPositionData_t>*>(ldp->GetDataPtr(LDP_POSITION_DATA_ID))->Load(p);
+    return p;
+  };
+  {
+    CAppScreenFlowMap map;
+    Host host(&map, &AppLayouts());
+    host.Post(screentest::kOpen, 56, 0);
+    ASSERT_EQ(host.Stack().front(), 56);
+    PegThing* toggle = Find<PegThing>(56, 6);
+    ASSERT_NE(toggle, nullptr);
+    Host::Script(TapAt(toggle->Rect()) + "; idle");
+    EXPECT_DOUBLE_EQ(position().m_dLongitude, 7.25);
+    EXPECT_DOUBLE_EQ(position().m_dLatitude, 46.5);
+
+    Host::Script(TapAt(toggle->Rect()) + "; idle");
+    EXPECT_TRUE(IsGpsInputOn());
+    const trekdemo::DriveFix fix = trekdemo::DemoDrive(3).back();
+    const std::string epoch = trekdemo::NmeaEpoch(fix);
+    ASSERT_EQ(::write(engine.ReceiverMaster(), epoch.data(), epoch.size()),
+              static_cast<ssize_t>(epoch.size()));
+    EXPECT_TRUE(navtest::WaitFor([&] {
+      return std::fabs(position().m_dLongitude - fix.at.lon) < 1e-4 &&
+             std::fabs(position().m_dLatitude - fix.at.lat) < 1e-4;
+    })) << "the receiver's fix once GPS input is on";
+    host.Post(screentest::kClose, 56, 0);
+  }
+  SetGpsInputOn(true);
+  SetCustomPosition({});
 }
 
 }  // namespace
