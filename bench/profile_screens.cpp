@@ -7,7 +7,8 @@
 //   down again; against the kit filling the whole frame with one colour.
 //   Held to 15x.
 // - filling the places shown page (70) over the demo town and a copy of
-//   its map: its children, the first-level place requests of every loaded
+//   its map, built before it is shown as the screen manager builds a
+//   screen: its children, the first-level place requests of every loaded
 //   map and the rows; against the first-level requests alone. Held to
 //   1.5x.
 #include <benchmark/benchmark.h>
@@ -94,7 +95,7 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
     for (int r = 0; r < kRounds; ++r) {
       page.push_back(Seconds([&] {
         for (int i = 0; i < kOpens; ++i) {
-          CBaseControl* host = stage.Open(70, nullptr);
+          CBaseControl* host = stage.OpenBuilt(70, nullptr);
           if (auto* p = dynamic_cast<CPlacesShownPage*>(host->First())) rows = p->Rows().size();
           stage.Close(host);
         }
