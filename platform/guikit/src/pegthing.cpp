@@ -5,6 +5,7 @@
 
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
+#include "pegfill.h"
 
 PegRect PegRect::operator&(const PegRect& o) const {
   PegRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
@@ -254,7 +255,7 @@ void PegThing::StandardBorder(PegColour fill, bool doFill) {
     b.filled = true;
     b.fill = fill;
     b.width = 0;
-    s->Rectangle(m_client, b);
+    PegFillUncovered(*this, *s, m_client, b);
   }
   const int w = FrameWidth();
   if (w == 0) return;
@@ -333,7 +334,7 @@ void PegThing::Draw() {
   fill.filled = true;
   fill.fill = ColourValue((m_style & kPegStyleHighlight) ? kPegColourSelected : kPegColourNormal);
   fill.width = 0;
-  if (!ChildHides(s->Clip() & m_client)) s->Rectangle(m_client, fill);
+  if (!ChildHides(s->Clip() & m_client)) PegFillUncovered(*this, *s, m_client, fill);
   DrawChildren();
   s->EndDraw();
   ClearInvalid();

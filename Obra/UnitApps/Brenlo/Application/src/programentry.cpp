@@ -70,6 +70,7 @@
 #include "settings/navfields.h"
 #include "settings/nmeaforwarder.h"
 #include "settings/profilescreens.h"
+#include "settings/customposition.h"
 #include "settings/settingsmenu.h"
 #include "ui/guiengine.h"
 #include "ui/layoutreader.h"
@@ -254,6 +255,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   SetMapPanelMaker(&MakeMapDataFieldPanel);
   JoinNavFieldScreens();
   JoinSettingsMenu();
+  JoinCustomPositionPage();
   JoinMediaScreens();
   JoinTrailScreens();
 
