@@ -174,7 +174,8 @@ TEST_F(MapControlTest, OverlaysTakeTheKitsBitmapsThroughTheControl) {
 // Whether most points along a line (degrees) show a colour within a pixel
 // (lines cross each other and the streets, so not every point can).
 double ShareAlong(CMapWidget* w, const std::vector<PegColour>& px,
-                  const std::vector<std::pair<double, double>>& line, PegColour colour) {
+                  const std::vector<std::pair<double, double>>& line, PegColour colour,
+                  PegRect within = {1, 1, 238, 295}) {
   int hits = 0, tried = 0;
   for (size_t i = 1; i < line.size(); ++i)
     for (int k = 1; k < 10; ++k) {
@@ -183,7 +184,8 @@ double ShareAlong(CMapWidget* w, const std::vector<PegColour>& px,
       if (!w->PositionToPoint(line[i - 1].first + t * (line[i].first - line[i - 1].first),
                               line[i - 1].second + t * (line[i].second - line[i - 1].second), &p))
         continue;
-      if (p.x < 1 || p.y < 1 || p.x > 238 || p.y > 295) continue;
+      if (p.x < within.left || p.y < within.top || p.x > within.right || p.y > within.bottom)
+        continue;
       ++tried;
       bool hit = false;
       for (int dy = -1; dy <= 1 && !hit; ++dy)
@@ -312,6 +314,37 @@ TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColour
   for (const auto& p : line(row))
     if (p.first <= (west + east) / 2) half.push_back(p);
   EXPECT_GT(ShareAlong(w, zoomed, half, colours[0]), 0.5) << "the first trail, zoomed in";
+
+  // Panned down and right with the cursor on the inner rectangle's corner,
+  // drawn after every few steps: each drawing moves the trails' kept
+  // pixels with the map and draws only what came into view, so the first
+  // trail still lies along its line (kept pixels left in place would lie
+  // above it), also where it came in on the right.
+  const PegRect in = w->InnerRect();
+  double lon = 0, lat = 0;
+  w->EnterCursorMode();
+  ASSERT_TRUE(w->PointToPosition(in.right, in.bottom, &lon, &lat));
+  w->SetCursorPosition(lat, lon);
+  PegPoint before{0, 0};
+  ASSERT_TRUE(w->PositionToPoint(line(row)[0].first, line(row)[0].second, &before));
+  std::vector<PegColour> panned;
+  for (int i = 0; i < 6; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      m_map->Message(PegMessage(kPegMsgKeyDown, nullptr, 37));
+      m_map->Message(PegMessage(kPegMsgKeyUp, nullptr, 37));
+    }
+    panned = Snap("mapscreens_map_control_trail_panned");
+  }
+  PegPoint after{0, 0};
+  ASSERT_TRUE(w->PositionToPoint(line(row)[0].first, line(row)[0].second, &after));
+  const int32_t moved = before.x - after.x;
+  ASSERT_GE(moved, 48);
+  EXPECT_EQ(before.y - after.y, moved);
+  EXPECT_GT(ShareAlong(w, panned, line(row), colours[0]), 0.5) << "the first trail, panned";
+  EXPECT_GT(ShareAlong(w, panned, line(row), colours[0],
+                       {static_cast<SHORT>(239 - moved + 16), 1, 238, 295}),
+            0.5)
+      << "where it came into view";
   FitTown();
 
   // Cancelled: the route's line is gone. One point: no line, no ends, no
