@@ -196,12 +196,17 @@ bool CLineOverlayCache::Shift(kxCMapRenderer& r, const Key& key) {
   const int32_t left = dx > 0 ? dx : 0, right = dx < 0 ? w + dx : w;
   if (dy > 0) strips.push_back({left, 0, right, dy});
   if (dy < 0) strips.push_back({left, h + dy, right, h});
-  m_before.assign(px, px + static_cast<size_t>(w) * h);
+  m_before.resize(static_cast<size_t>(w) * h);
   kxCStyleTable* styles = r.Styles();
   for (kxIntRect_t s : strips) {
     s = {std::max(s.xmin, clip.xmin), std::max(s.ymin, clip.ymin), std::min(s.xmax, clip.xmax),
          std::min(s.ymax, clip.ymax)};
     if (s.xmin >= s.xmax || s.ymin >= s.ymax) continue;
+    // Only the strip is compared after drawing.
+    for (int32_t y = s.ymin; y < s.ymax; ++y)
+      std::memcpy(m_before.data() + static_cast<size_t>(y) * w + s.xmin,
+                  px + static_cast<size_t>(y) * w + s.xmin,
+                  static_cast<size_t>(s.xmax - s.xmin) * sizeof(uint16_t));
     c->SetClip(s.xmin, s.xmax, s.ymin, s.ymax);
     const std::vector<kxIntRect_t> only{s};
     for (const Line& line : m_lines)

@@ -25,6 +25,7 @@
 
 #include "ce/bytes.h"
 #include "items/namecache.h"
+#include "kx/maps/layerareas.h"
 #include "kx/mapview/palette.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
@@ -692,6 +693,87 @@ TEST_F(MapControlTest, AStoredProfileReachesTheMapThroughItsDelivery) {
   EXPECT_TRUE(m_map->ShowsSavedTracks());
   EXPECT_EQ(m_map->Widget()->OrientationMode(), 2);
   maptest::Drain();
+}
+
+// The profile's map detail and places: Low, Medium and High draw at the
+// view's detail levels 4, 2 and 0 (the engine's level while the map draws);
+// with places shown the widget gets every category of the town's place
+// database (1 to 6) and the points of interest are drawn, without them
+// none, and the rest of the map stays as it was. Found here: the map
+// widget's database counted no maps, so the view switched no categories.
+TEST_F(MapControlTest, TheProfilesMapDetailAndPlacesReachTheView) {
+  CProfileSettings::Instance()->Load();
+  const ProfileRecord before = *CProfileSettings::Instance()->GetProfile(0);
+  auto apply = [&](int32_t detail, uint8_t places) {
+    ProfileRecord p = before;
+    ce::put_le32(p.bytes + 72, detail);
+    p.bytes[176] = places;
+    // Stored as the profile screens store it: a record of another version
+    // is read with its places shown.
+    ASSERT_TRUE(StoreSavedSettingBytes(CProfileSettings::ProfileId(0), p.bytes, sizeof p.bytes, 1,
+                                       CProfileSettings::kRecordAttribute));
+    // The store is written on the settings' thread.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      CProfileSettings::Instance()->Load();
+      const ProfileRecord* now = CProfileSettings::Instance()->GetProfile(0);
+      if (ce::get_le32(now->bytes + 72) == ce::get_le32(p.bytes + 72) && now->bytes[176] == places)
+        break;
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the profile was not stored";
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_map->RefreshSettings();
+    maptest::Drain();
+  };
+  FitTown();
+  CMapWidget* w = m_map->Widget();
+  const struct { int32_t detail, level; } rows[] = {{0, 4}, {1, 2}, {2, 0}, {7, 0}};
+  for (const auto& r : rows) {
+    apply(r.detail, 1);
+    EXPECT_EQ(w->DetailLevel(), r.level) << r.detail;
+    EXPECT_EQ(w->View()->GetDetailLevel(), r.level) << r.detail;
+    Snap("mapscreens_map_control_detail");
+    uint8_t option = 0xFF;
+    kxGetEngineOption(0, &option);
+    EXPECT_EQ(option, r.level) << "the engine's level after the drawing";
+  }
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  apply(1, 1);
+  EXPECT_EQ(w->PoiCategories(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+  const std::vector<PegColour> shown = Snap("mapscreens_map_control_places_shown");
+  apply(1, 0);
+  EXPECT_TRUE(w->PoiCategories().empty());
+  const std::vector<PegColour> hidden = Snap("mapscreens_map_control_places_hidden");
+  // Pixels that changed near a point of interest, and elsewhere.
+  std::vector<bool> nearPoi(shown.size(), false);
+  int32_t inView = 0, changedAt = 0;
+  for (const trekdemo::Poi& poi : town.pois) {
+    PegPoint at{0, 0};
+    if (!w->PositionToPoint(poi.at.lon, poi.at.lat, &at) || at.x < 8 || at.y < 8 || at.x > 231 ||
+        at.y > 288)
+      continue;
+    ++inView;
+    bool changed = false;
+    for (int dy = -8; dy <= 8; ++dy)
+      for (int dx = -8; dx <= 8; ++dx) {
+        const size_t i = static_cast<size_t>((at.y + dy) * 240 + at.x + dx);
+        nearPoi[i] = true;
+        changed = changed || shown[i] != hidden[i];
+      }
+    changedAt += changed ? 1 : 0;
+  }
+  ASSERT_GT(inView, 0);
+  // Points close together share one symbol, so not every point has one.
+  EXPECT_GT(2 * changedAt, inView) << "the points of interest are gone";
+  size_t elsewhere = 0;
+  for (size_t i = 0; i < shown.size(); ++i) elsewhere += !nearPoi[i] && shown[i] != hidden[i];
+  EXPECT_LT(elsewhere, shown.size() / 100);
+  apply(1, 1);
+  size_t back = 0;
+  const std::vector<PegColour> again = Snap("mapscreens_map_control_places_again");
+  for (size_t i = 0; i < shown.size(); ++i) back += again[i] != shown[i];
+  EXPECT_LT(back, shown.size() / 100) << "shown again";
+  apply(ce::get_le32(before.bytes + 72), before.bytes[176]);
 }
 
 }  // namespace
