@@ -671,8 +671,7 @@ bool ResumeMapView() {
 }
 
 std::vector<std::string> LoadedMapImagePaths() {
-  std::vector<std::string> out;
-  for (const MapImagePtr& image : CMapImageManager::Instance().GetImages())
-    out.push_back(ce::to_ansi(image->GetPath().c_str()));
-  return out;
+  // As the engine has them: with the empty map standing in for the base
+  // map, the second entry is still the engine's second image.
+  return CMapImageManager::Instance().LoadedPaths();
 }

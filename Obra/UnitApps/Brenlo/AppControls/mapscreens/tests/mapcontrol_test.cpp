@@ -45,6 +45,7 @@
 #include "standins/routemanager.h"
 #include "townengine.h"
 #include "trekdemo/town.h"
+#include "mapfixture.h"
 
 namespace {
 
@@ -774,6 +775,79 @@ TEST_F(MapControlTest, TheProfilesMapDetailAndPlacesReachTheView) {
   for (size_t i = 0; i < shown.size(); ++i) back += again[i] != shown[i];
   EXPECT_LT(back, shown.size() / 100) << "shown again";
   apply(ce::get_le32(before.bytes + 72), before.bytes[176]);
+}
+
+}  // namespace
+
+namespace {
+
+// A map reload reads the topographic line colours of the second loaded
+// image again: its thin colour into palette entries 335 and 337, its thick
+// one into 336. The images are real files behind the map image manager;
+// the town's engine keeps its maps (the loader only notes the list). Found
+// here: with the empty map standing in for the base map, the colours were
+// read from the image after the second.
+TEST_F(MapControlTest, AReloadTakesTheTopoColoursOfTheSecondImage) {
+  AppPaths& paths = *AppPaths::Instance();
+  const AppPaths saved = paths;
+  paths.mapData = "\\HDD\\maps\\";
+  paths.baseMapName = u"\\HDD\\maps\\base.mgi";
+  paths.emptyMapName = u"\\HDD\\maps\\empty.mgi";
+  auto write = [](const std::string& at, const std::vector<kxtest::ImageMember>& members) {
+    kxtest::Bytes bytes = kxtest::BuildMapImage(members);
+    kxtest::SetLE32(bytes, 4, static_cast<uint32_t>(members.size()));
+    std::string host;
+    ASSERT_TRUE(ce::resolve_device_path(at.c_str(), host));
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  };
+  auto topo = [&](const std::string& thin, const std::string& thick) {
+    write("\\HDD\\maps\\topo.imi",
+          {{"add_maps.cfg", maptest::Text("2 a b\r\n")},
+           {"a.ini", maptest::Text("MAP_NAME=A\r\nTOPO_THIN_COLOR=BLUE\r\n")},
+           {"b.ini", maptest::Text("MAP_NAME=B\r\nTOPO_THIN_COLOR=" + thin +
+                                   "\r\nTOPO_THICK_COLOR=" + thick + "\r\n")}});
+  };
+  write("\\HDD\\maps\\base.mgi", {{"lay_info.ini", maptest::Text("MAP_NAME=Base\r\n")}});
+  write("\\HDD\\maps\\empty.mgi", {{"lay_info.ini", maptest::Text("MAP_NAME=Empty\r\n")}});
+  topo("steel_blue", "Red");
+  CMapImageManager& manager = CMapImageManager::Instance();
+  manager.Reset();
+  manager.Init();
+  std::vector<std::vector<std::string>> loads;
+  manager.SetEngineLoader([&](const std::vector<std::string>& list) { loads.push_back(list); });
+  ASSERT_TRUE(JoinMapControlClass());
+  const MapPresentationList all = manager.ScanAvailable();
+  const MapPresentationPtr second = all.FindByPath(u"\\HDD\\maps\\topo.imi");
+  ASSERT_NE(second, nullptr);
+  manager.Enable(second);
+  for (int32_t i : {335, 336, 337}) kxMapPaletteSet(i, 0x1234);
+
+  ASSERT_TRUE(ReloadMapImages());
+  ASSERT_FALSE(loads.empty());
+  ASSERT_EQ(loads.back().size(), 2u);
+  EXPECT_EQ(loads.back()[0], "\\HDD\\maps\\empty.mgi");
+  EXPECT_EQ(loads.back()[1], "\\HDD\\maps\\topo.imi");
+  EXPECT_EQ(LoadedMapImagePaths(), loads.back());
+  EXPECT_EQ(kxMapPaletteGet(335), 0xF81F);
+  EXPECT_EQ(kxMapPaletteGet(337), 0xF81F);
+  EXPECT_EQ(kxMapPaletteGet(336), 0xF800);
+  EXPECT_FALSE(MapSuspended());
+  EXPECT_TRUE(m_map->Widget()->HasView());
+
+  // The image replaced by one of other colours: the next reload takes them.
+  topo("Red", "steel_blue");
+  ASSERT_TRUE(ReloadMapImages());
+  EXPECT_EQ(kxMapPaletteGet(335), 0xF800);
+  EXPECT_EQ(kxMapPaletteGet(336), 0xF81F);
+  Snap("mapscreens_map_control_topo_reload");
+
+  manager.SetEngineLoader(nullptr);
+  manager.SetMapViewGuard(nullptr, nullptr);
+  manager.Reset();
+  paths = saved;
 }
 
 }  // namespace
