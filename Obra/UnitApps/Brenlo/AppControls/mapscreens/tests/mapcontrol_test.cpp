@@ -794,14 +794,7 @@ TEST_F(MapControlTest, AReloadTakesTheTopoColoursOfTheSecondImage) {
   paths.baseMapName = u"\\HDD\\maps\\base.mgi";
   paths.emptyMapName = u"\\HDD\\maps\\empty.mgi";
   auto write = [](const std::string& at, const std::vector<kxtest::ImageMember>& members) {
-    kxtest::Bytes bytes = kxtest::BuildMapImage(members);
-    kxtest::SetLE32(bytes, 4, static_cast<uint32_t>(members.size()));
-    std::string host;
-    ASSERT_TRUE(ce::resolve_device_path(at.c_str(), host));
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    std::ofstream(host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    maptest::WriteMapImage(at, members);
   };
   auto topo = [&](const std::string& thin, const std::string& thick) {
     write("\\HDD\\maps\\topo.imi",
