@@ -300,9 +300,11 @@ void CMapControl::ApplySetUp() {
 
 void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
   if (m_widget == nullptr || m_widget->View() == nullptr) return;
-  // The saved tracks, thousands of points, are drawn once per view.
+  // The saved tracks, thousands of points, and the route's line, long
+  // wide segments, are drawn once per view: neither changes until it is
+  // made anew.
   std::unique_ptr<kxIOverlayObject> object;
-  if (source == m_savedTracks.get())
+  if (source == m_savedTracks.get() || source == m_routeLine.get())
     object = std::make_unique<CLineOverlayCache>(source);
   else
     object = std::make_unique<kxCOverlayObject>(source);

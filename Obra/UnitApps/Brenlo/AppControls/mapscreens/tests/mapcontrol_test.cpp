@@ -301,6 +301,8 @@ TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColour
   const std::vector<PegColour> again = Snap("mapscreens_map_control_real_data_again");
   EXPECT_GT(ShareAlong(w, again, line(row), colours[0]), 0.5) << "the first trail, again";
   EXPECT_GT(ShareAlong(w, again, line(column), colours[1]), 0.5) << "the second trail, again";
+  EXPECT_GT(ShareAlong(w, again, routeLine, static_cast<PegColour>(kxMapPaletteGet(12))), 0.5)
+      << "the route, again";
   size_t changed = 0;
   for (size_t i = 0; i < px.size() && i < again.size(); ++i) changed += px[i] != again[i];
   EXPECT_LT(changed, px.size() / 50);
