@@ -27,7 +27,36 @@ double Turn(double degrees) {
   return t;
 }
 
+// Wider than any line style's pen and its end dots.
+constexpr int32_t kLineReach = 16;
+
+bool Reaches(const kxPoint_t& a, const kxPoint_t& b, const std::vector<kxIntRect_t>& rects) {
+  const int32_t x0 = std::min(a.x, b.x) - kLineReach, x1 = std::max(a.x, b.x) + kLineReach;
+  const int32_t y0 = std::min(a.y, b.y) - kLineReach, y1 = std::max(a.y, b.y) + kLineReach;
+  for (const kxIntRect_t& r : rects)
+    if (x1 >= r.xmin && x0 < r.xmax && y1 >= r.ymin && y0 < r.ymax) return true;
+  return false;
+}
+
 }  // namespace
+
+void kxDrawPolylineIn(kxCMapRenderer& r, kxCLinePrimitive* primitive, const kxPoint_t* points,
+                      int32_t count, uint32_t colour, const std::vector<kxIntRect_t>& patch) {
+  if (patch.empty()) {
+    r.DrawWithStyle(primitive, points, count, colour);
+    return;
+  }
+  for (int32_t i = 0; i + 1 < count;) {
+    if (!Reaches(points[i], points[i + 1], patch)) {
+      ++i;
+      continue;
+    }
+    int32_t j = i + 1;
+    while (j + 1 < count && Reaches(points[j], points[j + 1], patch)) ++j;
+    r.DrawWithStyle(primitive, points + i, j - i + 1, colour);
+    i = j;
+  }
+}
 
 void kxRotateShape(const kxShapePoint_t* points, int32_t count, float angle, kxShapePoint_t* out) {
   const float c = std::cos(angle), s = std::sin(angle);
@@ -81,11 +110,13 @@ void kxDrawIconClusters(kxCCanvas* canvas, const std::vector<kxIconGroup_t>& gro
 }
 
 bool kxDrawOverlayObject(kxCMapRenderer& r, kxIOverlaySource& source) {
+  const int32_t kind = kxOverlayGetKind(&source);
+  const std::vector<kxIntRect_t>& patch = r.PatchRects();
+  if (!patch.empty() && kind == kOverlayPointItems && !r.LabelsAndSymbols()) return true;
   double bounds[4];
   r.GetVisibleBounds(bounds);
   kxCStyleTable* styles = r.Styles();
   if (!source.Query(bounds, styles->GetZoomClass(), r.Home())) return false;
-  const int32_t kind = kxOverlayGetKind(&source);
   const int32_t rotation = kind == kOverlayShapes ? r.Engine()->Rotation() : 0;
   std::vector<kxIconGroup_t> groups;
   kxOverlayItem_t item;
@@ -99,7 +130,7 @@ bool kxDrawOverlayObject(kxCMapRenderer& r, kxIOverlaySource& source) {
         const uint32_t colour = static_cast<uint32_t>(kxMapPaletteGet(item.colour));
         const int32_t n = static_cast<int32_t>(pts.size());
         if (kind == kOverlayPolylines)
-          r.DrawWithStyle(styles->GetLineStyle(item.style), pts.data(), n, colour);
+          kxDrawPolylineIn(r, styles->GetLineStyle(item.style), pts.data(), n, colour, patch);
         else
           r.DrawAreaWithStyle(styles->GetAreaStyle(item.style), pts.data(), n, colour);
         break;

@@ -12,6 +12,7 @@
 
 #include "fake_render_engine.h"
 #include "kx/mapview/builtin_fonts.h"
+#include "kx/mapview/overlay.h"
 #include "kx/mapview/palette.h"
 #include "kx/mapview/symbol_layer.h"
 #include "kx/mapview/renderer.h"
@@ -358,6 +359,10 @@ TEST(MapRendererPixels, OwnSymbolLayerAndLabelPlacerDrawPointsAndNames) {
   EXPECT_EQ(&count, p.rig.renderer.Symbols());
 }
 
+// The overlays under the saved background (list 13) ride along with it:
+// a scroll pass draws only the segments of a line that reach the uncovered
+// strips and skips point items, whose labels and symbols it does not draw,
+// and still gives the full redraw's picture.
 TEST(MapRendererPixels, ScrollAndPatchEqualsAFullRedrawOfTheMovedView) {
   auto town = [](FakeRenderEngine& e) {
     auto& l = e.AddLayer(0, kLayerLine);
@@ -366,11 +371,29 @@ TEST(MapRendererPixels, ScrollAndPatchEqualsAFullRedrawOfTheMovedView) {
       l.world.push_back(Road(kCasedStyle, {{-200, 20 * i}, {400, 15 + 20 * i}}));
     }
   };
+  struct Points final : kxIOverlaySource {
+    Points() : kxIOverlaySource(kOverlayPointItems) {}
+    int queries = 0;
+    bool Query(const double*, int32_t, const double*) override { return ++queries, false; }
+    bool NextItem(kxOverlayItem_t*) override { return false; }
+    void End() override {}
+  };
   for (const kxPoint_t drag : {kxPoint_t{-20, 0}, kxPoint_t{20, 0}, kxPoint_t{0, -20},
                                kxPoint_t{0, 13}, kxPoint_t{-20, 7}}) {
     PixelRig moved, patched;
     town(moved.rig.engine);
     town(patched.rig.engine);
+    // A zigzag track across the whole image, points 1e-4 degrees a pixel.
+    kxCTrackOverlay track(kRoundStyle, 11);
+    for (int32_t i = 0; i <= 12; ++i)
+      track.Add((-30 + 25 * i) * 1e-4, -(i % 2 == 0 ? 20 : 140) * 1e-4);
+    kxCOverlayObject trackObject(&track);
+    Points points;
+    kxCOverlayObject pointsObject(&points);
+    for (PixelRig* r : {&moved, &patched}) {
+      r->rig.renderer.AddOverlay(&trackObject, 13);
+      r->rig.renderer.AddOverlay(&pointsObject, 13);
+    }
     patched.rig.renderer.DrawPass(true, true, 1, 0, 0);
     // Content moves by the drag: the view origin moves the other way.
     for (PixelRig* r : {&moved, &patched}) {
@@ -378,7 +401,11 @@ TEST(MapRendererPixels, ScrollAndPatchEqualsAFullRedrawOfTheMovedView) {
       r->rig.engine.originY -= drag.y;
     }
     moved.rig.renderer.DrawPass(true, true, 1, 0, 0);
-    patched.rig.renderer.DrawPass(true, true, 1, drag.x, drag.y);
+    points.queries = 0;
+    // As the view's scroll path runs it: no labels and symbols.
+    patched.rig.renderer.DrawPass(true, false, 1, drag.x, drag.y);
+    EXPECT_TRUE(patched.rig.renderer.PatchRects().empty());
+    EXPECT_EQ(0, points.queries) << drag.x << "," << drag.y;
     EXPECT_EQ(moved.px, patched.px) << drag.x << "," << drag.y;
   }
 }
