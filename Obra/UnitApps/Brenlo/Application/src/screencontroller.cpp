@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "brenlo/alarmnotice.h"
 #include "navcommon/messagebox.h"
@@ -160,6 +161,14 @@ bool CScreenController::CreateScreenWindow(uint16_t id, const PegRect* rect, CUi
   CUiPresentation* p = Presentation();
   if (!rect || !p) return false;
   auto* w = new CScreenWindow(this, *rect, id);
+  // The screen below keeps the control that has the keys: they go back to
+  // it, not to its window, when the new screen closes.
+  if (PegPresentationManager* pm = p->GetKitObject() ? PegThing::Presentation() : nullptr)
+    for (PegThing* t = pm->CurrentThing(); t; t = t->Parent())
+      if (auto* below = dynamic_cast<CScreenWindow*>(p->FindWrapper(t))) {
+        if (t != pm->CurrentThing()) below->KeepFocus(pm->CurrentThing());
+        break;
+      }
   if (parent && parent->GetKitObject())
     parent->AddChild(w);
   else
@@ -352,9 +361,40 @@ void CScreenWindow::Close() {
   CUiPresentation* p = m_controller ? m_controller->Presentation() : nullptr;
   CUiWindow::Destroy(this);
   // The keys go to the screen now on top.
-  if (CUiObject* top = p ? p->TopScreen() : nullptr) p->SetCurrent(top);
+  if (CUiObject* top = p ? p->TopScreen() : nullptr) {
+    p->SetCurrent(top);
+    if (auto* w = dynamic_cast<CScreenWindow*>(top)) w->RestoreFocus();
+  }
 }
 
+void CScreenWindow::RestoreFocus() {
+  PegThing* kept = m_focus;
+  m_focus = nullptr;
+  PegThing* self = GetKitObject();
+  PegPresentationManager* pm = PegThing::Presentation();
+  if (kept == nullptr || self == nullptr || pm == nullptr) return;
+  // The path from this screen down to `to`, searched among its own
+  // children: a kept pointer may name a control that went.
+  auto pathTo = [self](PegThing* to) {
+    std::vector<PegThing*> path;
+    auto walk = [&](auto&& walk_, PegThing* at) -> bool {
+      for (PegThing* c = at->First(); c; c = c->Next()) {
+        path.push_back(c);
+        if (c == to || walk_(walk_, c)) return true;
+        path.pop_back();
+      }
+      return false;
+    };
+    if (!walk(walk, self)) path.clear();
+    return path;
+  };
+  // One level at a time: a control that hears it is current again may
+  // rebuild what lies below it.
+  for (PegThing* t : pathTo(kept)) {
+    if (pathTo(t).empty()) return;
+    pm->SetCurrentThing(t);
+  }
+}
 int CScreenWindow::PassOn(CUiMessage& m) {
   return m_notices ? m_notices->HandleNotice(m) : kUiNotHandled;
 }
@@ -393,8 +433,13 @@ int CScreenWindow::Message(CUiMessage& m) {
       const auto* mode = static_cast<const uint32_t*>(m.GetData(CUiMessage::kAddress));
       if (CUiObject* o =
               p ? p->FindInScreen(GetId(), static_cast<uint16_t>(m.GetParam()), mode, true)
-                : nullptr)
-        CUiWindow::Destroy(o);
+                : nullptr) {
+        // A screen closes as the user closes it: the keys go back below.
+        if (auto* w = dynamic_cast<CScreenWindow*>(o))
+          w->Close();
+        else
+          CUiWindow::Destroy(o);
+      }
       return 0;
     }
     case kMsgOpenByKey: {

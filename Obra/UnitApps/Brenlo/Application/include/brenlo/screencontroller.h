@@ -113,6 +113,11 @@ class CScreenWindow : public CUiWindow {
   void Close();
   CScreenController* Controller() const { return m_controller; }
   void Forget() { m_controller = nullptr; }
+  // The control of this screen that has the keys while a screen opens over
+  // it; it gets them back when this screen is on top again, unless it went
+  // meanwhile.
+  void KeepFocus(PegThing* control) { m_focus = control; }
+  void RestoreFocus();
 
  protected:
   int PassOn(CUiMessage& m);
@@ -121,6 +126,7 @@ class CScreenWindow : public CUiWindow {
  private:
   std::unique_ptr<LayoutLoader> m_loader;
   CAlarmNoticeListener* m_notices = nullptr;
+  PegThing* m_focus = nullptr;
 };
 
 // A modal dialog: a tapped control or the cancel key ends it with the
