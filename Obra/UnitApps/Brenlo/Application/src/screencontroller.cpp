@@ -161,14 +161,6 @@ bool CScreenController::CreateScreenWindow(uint16_t id, const PegRect* rect, CUi
   CUiPresentation* p = Presentation();
   if (!rect || !p) return false;
   auto* w = new CScreenWindow(this, *rect, id);
-  // The screen below keeps the control that has the keys: they go back to
-  // it, not to its window, when the new screen closes.
-  if (PegPresentationManager* pm = p->GetKitObject() ? PegThing::Presentation() : nullptr)
-    for (PegThing* t = pm->CurrentThing(); t; t = t->Parent())
-      if (auto* below = dynamic_cast<CScreenWindow*>(p->FindWrapper(t))) {
-        if (t != pm->CurrentThing()) below->KeepFocus(pm->CurrentThing());
-        break;
-      }
   if (parent && parent->GetKitObject())
     parent->AddChild(w);
   else
@@ -358,21 +350,35 @@ void CScreenWindow::Close() {
         children.push_back(w);
     for (CScreenWindow* w : children) w->Close();
   }
-  CUiPresentation* p = m_controller ? m_controller->Presentation() : nullptr;
-  CUiWindow::Destroy(this);
-  // The keys go to the screen now on top.
+  CScreenController* controller = m_controller;
+  CUiPresentation* p = controller ? controller->Presentation() : nullptr;
+  CUiWindow::Destroy(this);  // this is gone from here on
+  // The keys go to the screen now on top; a control of it that asked for
+  // them back gets them once no screen of its own is open over it.
   if (CUiObject* top = p ? p->TopScreen() : nullptr) {
     p->SetCurrent(top);
-    if (auto* w = dynamic_cast<CScreenWindow*>(top)) w->RestoreFocus();
+    auto* w = dynamic_cast<CScreenWindow*>(top);
+    bool covered = false;
+    if (w && controller)
+      for (CScreenWindow* o : controller->Windows())
+        covered = covered ||
+                  (o != w && o->GetKitObject() && o->GetKitObject()->Parent() == w->GetKitObject());
+    if (w && !covered) w->RestoreFocus();
   }
 }
 
+void CScreenWindow::KeepFocus(PegThing* control) {
+  m_focus.clear();
+  PegThing* self = GetKitObject();
+  for (PegThing* t = control; t && t != self; t = t->Parent()) m_focus.push_back(t);
+}
+
 void CScreenWindow::RestoreFocus() {
-  PegThing* kept = m_focus;
-  m_focus = nullptr;
+  std::vector<PegThing*> kept;
+  kept.swap(m_focus);
   PegThing* self = GetKitObject();
   PegPresentationManager* pm = PegThing::Presentation();
-  if (kept == nullptr || self == nullptr || pm == nullptr) return;
+  if (kept.empty() || self == nullptr || pm == nullptr) return;
   // The path from this screen down to `to`, searched among its own
   // children: a kept pointer may name a control that went.
   auto pathTo = [self](PegThing* to) {
@@ -388,9 +394,12 @@ void CScreenWindow::RestoreFocus() {
     if (!walk(walk, self)) path.clear();
     return path;
   };
+  std::vector<PegThing*> path;
+  for (PegThing* t : kept)
+    if (!(path = pathTo(t)).empty()) break;
   // One level at a time: a control that hears it is current again may
   // rebuild what lies below it.
-  for (PegThing* t : pathTo(kept)) {
+  for (PegThing* t : path) {
     if (pathTo(t).empty()) return;
     pm->SetCurrentThing(t);
   }

@@ -113,10 +113,11 @@ class CScreenWindow : public CUiWindow {
   void Close();
   CScreenController* Controller() const { return m_controller; }
   void Forget() { m_controller = nullptr; }
-  // The control of this screen that has the keys while a screen opens over
-  // it; it gets them back when this screen is on top again, unless it went
-  // meanwhile.
-  void KeepFocus(PegThing* control) { m_focus = control; }
+  // A control of this screen that asks for the keys back when this screen
+  // is on top again after a screen over it closed (without one the keys
+  // stay with the window); when it went meanwhile, the nearest of its
+  // holders still there gets them.
+  void KeepFocus(PegThing* control);
   void RestoreFocus();
 
  protected:
@@ -126,7 +127,7 @@ class CScreenWindow : public CUiWindow {
  private:
   std::unique_ptr<LayoutLoader> m_loader;
   CAlarmNoticeListener* m_notices = nullptr;
-  PegThing* m_focus = nullptr;
+  std::vector<PegThing*> m_focus;  // from the control up to this screen's child
 };
 
 // A modal dialog: a tapped control or the cancel key ends it with the

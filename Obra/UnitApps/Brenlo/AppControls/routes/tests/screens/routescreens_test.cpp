@@ -412,16 +412,23 @@ class RoutePages : public RouteEditor {
     UdsLimits::Instance()->Routes = m_limit;
     RouteEditor::TearDown();
   }
+  // The editor over row `row` of two stored routes, "Bridge" and "Moor",
+  // on its page `tab`.
+  std::unique_ptr<Host> OpenPage(int row, int tab) {
+    StoreRoutes({u"Bridge", u"Moor"});
+    AddFactories();
+    auto host = std::make_unique<Host>(&m_flow, &AppLayouts());
+    Open(*host, row);
+    ShowTab(tab);
+    return host;
+  }
   int32_t m_limit = 0;
+  CAppScreenFlowMap m_flow{1};
 };
 
 TEST_F(RoutePages, PointsDeletesAfterYesKeepsTwoAndTheCloseAsksToSave) {
-  StoreRoutes({u"Bridge", u"Moor"});
-  CAppScreenFlowMap flow(1);
-  AddFactories();
-  Host host(&flow, &AppLayouts());
-  Open(host, 1);
-  ShowTab(1);
+  const std::unique_ptr<Host> stage = OpenPage(1, 1);
+  Host& host = *stage;
   ASSERT_NE(Points(), nullptr);
   Host::Script("snap routes_editor_points");
   EXPECT_TRUE(Host::Has(host.Drawn(), u"EDIT POINTS"));
@@ -466,12 +473,8 @@ TEST_F(RoutePages, PointsDeletesAfterYesKeepsTwoAndTheCloseAsksToSave) {
 }
 
 TEST_F(RoutePages, DeleteRouteDropsItFromStoreAndListAndClosesTheEditor) {
-  StoreRoutes({u"Bridge", u"Moor"});
-  CAppScreenFlowMap flow(1);
-  AddFactories();
-  Host host(&flow, &AppLayouts());
-  Open(host, 1);
-  ShowTab(2);
+  const std::unique_ptr<Host> stage = OpenPage(1, 2);
+  Host& host = *stage;
   ASSERT_NE(Options(), nullptr);
   Host::Script("snap routes_editor_options");
 
@@ -492,12 +495,8 @@ TEST_F(RoutePages, DeleteRouteDropsItFromStoreAndListAndClosesTheEditor) {
 }
 
 TEST_F(RoutePages, DuplicateTakesTheEnteredNameAndIsStoredOnClose) {
-  StoreRoutes({u"Bridge", u"Moor"});
-  CAppScreenFlowMap flow(1);
-  AddFactories();
-  Host host(&flow, &AppLayouts());
-  Open(host, 1);
-  ShowTab(2);
+  const std::unique_ptr<Host> stage = OpenPage(1, 2);
+  Host& host = *stage;
   ASSERT_NE(Options(), nullptr);
   Host::Script(OptionTap(0) + "; snap routes_editor_duplicate_question");
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Duplicate Route"));
@@ -540,20 +539,36 @@ TEST_F(RoutePages, DuplicateTakesTheEnteredNameAndIsStoredOnClose) {
   EXPECT_TRUE(host.Children(99).empty());
   EXPECT_TRUE(CRouteManager::Instance()->RouteNameExists(u"Moor"));
   EXPECT_TRUE(CRouteManager::Instance()->RouteNameExists(u"Moor Back"));
-  // The row's popup that opened the editor is gone: the list has the keys
-  // once it is touched.
-  Refocus();
+  // The row's popup that opened the editor is gone: the list itself has
+  // the keys again, and reloaded.
   EXPECT_EQ(Rows(), (Names{u"Bridge", u"Moor", u"Moor Back"}));
+  screentest::RunOnUi(
+      [] { EXPECT_EQ(PegThing::Presentation()->CurrentThing(), Screen()->List()->InnerList()); });
+}
+
+TEST_F(RoutePages, AnEmptyNameForTheCopyIsRefusedAndTheRouteStays) {
+  const std::unique_ptr<Host> stage = OpenPage(0, 2);
+  Host& host = *stage;
+  Host::Script(OptionTap(0) + "; " + kYesTap);
+  ASSERT_TRUE(Options()->DuplicatePending());
+  CRoute* source = GetRouteEditContext()->route.get();
+  screentest::RunOnUi([] {
+    GetTextEntryData()->result.clear();
+    auto* editor = dynamic_cast<CRouteEditorScreen*>(Options()->Parent()->Parent());
+    editor->Message(PegMessage(kPegMsgCurrent, editor, 0));
+  });
+  Host::Script("idle; snap routes_editor_duplicate_empty");
+  EXPECT_TRUE(Shown(host.Drawn(), u"Empty route name"));
+  Host::Script(Tap(126, 220));
+  EXPECT_FALSE(Options()->DuplicatePending());
+  EXPECT_EQ(GetRouteEditContext()->route.get(), source);
+  EXPECT_EQ(GetRouteEditContext()->state, kRouteEditStored);
 }
 
 TEST_F(RoutePages, DuplicateAtTheRouteLimitShowsTheLimitAndAsksNothing) {
-  StoreRoutes({u"Bridge", u"Moor"});
   UdsLimits::Instance()->Routes = 2;
-  CAppScreenFlowMap flow(1);
-  AddFactories();
-  Host host(&flow, &AppLayouts());
-  Open(host, 0);
-  ShowTab(2);
+  const std::unique_ptr<Host> stage = OpenPage(0, 2);
+  Host& host = *stage;
   Host::Script(OptionTap(0) + "; snap routes_editor_duplicate_limit");
   EXPECT_TRUE(Shown(host.Drawn(), u"The point limit for this unit"));
   EXPECT_FALSE(Host::Has(host.Drawn(), u"Enter Route Name"));
