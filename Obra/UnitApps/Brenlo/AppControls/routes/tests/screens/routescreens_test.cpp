@@ -20,6 +20,7 @@
 #include "mainmapcontrol.h"
 #include "routes/routemanager.h"
 #include "brenlo/appsingletons.h"
+#include "ui/actionoverlay.h"
 #include "ui/icontext.h"
 #include "ui/scrolllist.h"
 #include "ui/dropdown.h"
