@@ -360,7 +360,21 @@ int CItemListScreen::Message(const PegMessage& m) {
       RunPendingAction();
       if (CScreenController* c = GetScreenController())
         if (CUiPresentation* p = c->Presentation()) p->CloseScreen(68);
+      const int r = CBaseControl::Message(m);
+      // The keys given to the screen itself (its window's kept control went)
+      // go on to the rows, or to the selector in place of none.
+      if (PegPresentationManager* p = Presentation(); p && m_list && p->CurrentThing() == this)
+        p->SetCurrentThing(m_emptyShown ? static_cast<PegThing*>(m_selector) : m_list->InnerList());
+      return r;
     }
+    case kPegMsgNotCurrent:
+      // A screen opened over the list: the keys come back to the rows (or
+      // the selector) when it closes, and with them the pending action.
+      if (CScreenController* c = GetScreenController())
+        if (CUiPresentation* p = c->Presentation())
+          if (auto* w = dynamic_cast<CScreenWindow*>(p->FindWrapper(Parent())))
+            w->KeepFocus(m_emptyShown || !m_list ? static_cast<PegThing*>(m_selector)
+                                                 : m_list->InnerList());
       return CBaseControl::Message(m);
     case kPegMsgKeyDown: {
       const int key = m.param;

@@ -306,20 +306,14 @@ TEST_F(PlacesList, NearestFirstByNameAPlaceOpensItsPagesAndACardClosesTheList) {
   EXPECT_EQ(std::u16string(name), names[0]);
 
   // A card taken out while the pages are shown: the list closes once it
-  // is current again.
+  // is current again, as the pages close and give it the keys back.
   screentest::RunOnUi([] { CardListenerList::Instance().Broadcast(CardEvent{}); });
   EXPECT_EQ(host.Stack().front(), 75);
   screentest::RunOnUi([] {
     for (CScreenWindow* w : GetScreenController()->Windows())
       if (w->GetId() == 94) w->Close();
   });
-  EXPECT_EQ(host.Stack().front(), 75);
-  EXPECT_TRUE(host.Children(75).empty());
-  // The user's next touch of the list makes it current.
-  screentest::RunOnUi([] {
-    auto* list = dynamic_cast<CVirtualListControl*>(Screen()->Find(CItemListScreen::kListId, true));
-    PegThing::Presentation()->SetCurrentThing(list->InnerList());
-  });
+  Host::Script("idle");
   EXPECT_NE(host.Stack().front(), 75);
 }
 

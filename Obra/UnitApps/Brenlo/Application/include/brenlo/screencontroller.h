@@ -113,6 +113,12 @@ class CScreenWindow : public CUiWindow {
   void Close();
   CScreenController* Controller() const { return m_controller; }
   void Forget() { m_controller = nullptr; }
+  // A control of this screen that asks for the keys back when this screen
+  // is on top again after a screen over it closed (without one the keys
+  // stay with the window); when it went meanwhile, the nearest of its
+  // holders still there gets them.
+  void KeepFocus(PegThing* control);
+  void RestoreFocus();
 
  protected:
   int PassOn(CUiMessage& m);
@@ -121,6 +127,7 @@ class CScreenWindow : public CUiWindow {
  private:
   std::unique_ptr<LayoutLoader> m_loader;
   CAlarmNoticeListener* m_notices = nullptr;
+  std::vector<PegThing*> m_focus;  // from the control up to this screen's child
 };
 
 // A modal dialog: a tapped control or the cancel key ends it with the
