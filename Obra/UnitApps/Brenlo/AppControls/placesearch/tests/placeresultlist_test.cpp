@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/screenstage.h"
@@ -71,6 +72,8 @@ class PlaceResults : public ::testing::Test {
   }
   void TearDown() override {
     CPlaceSearchClient::SetSearchCentre(0, 0);
+    // A place's Options page reached the engine's alarms: they go with it.
+    CBrenloAlarms::Destroy();
     m_engine.Stop();
   }
   // The result list of the topmost screen 96.
