@@ -59,6 +59,7 @@
 #include "trails/trailscreens.h"
 #include "peg/pegresource.h"
 #include "placesearch/placeresultlist.h"
+#include "routecreation/routecreation.h"
 #include "routes/routeeditor.h"
 #include "routes/routelist.h"
 #include "routes/routemanager.h"
@@ -215,6 +216,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   AddCreateFromScreens(&tables);
   AddCalibrationMenuScreen(&tables);
   AddTrailScreens(&tables);
+  AddRouteCreationScreens(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
@@ -239,6 +241,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinPlaceSearchScreens();
   JoinRouteListClass();
   JoinRouteEditorClasses();
+  JoinRouteCreationScreens();
   RegisterNavScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();
