@@ -11,6 +11,9 @@
 #include "brenlo/appsingletons.h"
 #include "brenlo/screenstage.h"
 #include "brenlo/testmanager.h"
+#include "keyboard/coordkeyboard.h"
+#include "keyboard/skinart.h"
+#include "navscreens/textentrypage.h"
 #include "ce/utf.h"
 #include "itemstorefixture.h"
 #include "listsortowner.h"
@@ -26,6 +29,7 @@
 #include "ui/widgetfactory.h"
 #include "ui/listcontrol.h"
 #include "ui/scrolllist.h"
+#include "ui/skinbuttons.h"
 #include "userdata/udsfunctions.h"
 
 namespace {
@@ -42,6 +46,20 @@ screentest::Layouts& AppLayouts() {
     AddRouteCreationScreens(&x->tables);
     x->tables.tags = LayoutLoader::BodyLengths();
     x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
+    return x;
+  }();
+  return *l;
+}
+
+// The program's own layouts, the text entry screen included.
+screentest::Layouts& EntryLayouts() {
+  static auto* l = [] {
+    auto* x = new screentest::Layouts;
+    x->Screen(23, screentest::Layouts::Full(), {});
+    x->tables = LayoutTables{};
+    FillAppLayouts(&x->tables);
+    AddRouteCreationScreens(&x->tables);
+    x->tables.tags = LayoutLoader::BodyLengths();
     return x;
   }();
   return *l;
@@ -292,6 +310,56 @@ TEST_F(RouteCreation, AddPointAtTheLimitIsRefusedAndCancelDiscards) {
   Host::Script(kYesTap);
   EXPECT_EQ(host.Stack().front(), 23);
   EXPECT_EQ(CRouteManager::Instance()->CountRoutes(), 0u);
+}
+
+// The name entry asked from the save screen, a screen opened inside it:
+// the keyboard is on the frame buffer at once, and the typed name comes
+// back to the route when the entry is confirmed.
+TEST_F(RouteCreation, TheNameEntryShowsAtOnceAndTheTypedNameComesBack) {
+  StoreWaypoint(u"Old Mill", 800500, 4700400);
+  std::string error;
+  ASSERT_TRUE(kbskins::WriteCoordKeyboardSkins(
+      (root_ / "gui" / "Buttons" / "Keyboard").string(),
+      kbskins::FaceHeight(46, 296, PegDefaultFont()->height), "", &error))
+      << error;
+  JoinTextEntryPage();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &EntryLayouts());
+  screentest::RunOnUi([] { CGuiEngine::Instance()->SetGraphicsPath("\\gui\\"); });
+  TwoPoints(host);
+  Host::Script(TapChild(CRouteCreationScreen::kClassId, CRouteCreationScreen::kDone));
+  Host::Script(TapChild(CRouteCreationOptions::kClassId, CRouteCreationOptions::kSave));
+  ASSERT_EQ(host.Stack().front(), CRouteSaveScreen::kScreenId);
+  host.Drawn();
+  Host::Script(TapChild(CRouteSaveScreen::kClassId, CRouteSaveScreen::kName) +
+               "; snap routecreate_name_entry");
+  EXPECT_EQ(host.Children(CRouteSaveScreen::kScreenId), std::vector<int>{84});
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Enter Route Name")) << "drawn without further input";
+  CTextEntryPage* page = Find<CTextEntryPage>(3068);
+  ASSERT_NE(page, nullptr);
+  auto* keyboard = dynamic_cast<CCoordinateKeyboard*>(page->Keyboard());
+  ASSERT_NE(keyboard, nullptr);
+  auto key = [&](WORD id) {
+    CMultiLineKey* k = keyboard->SkinKeyById(id);
+    EXPECT_NE(k, nullptr) << id;
+    if (k == nullptr) return std::string("idle");
+    const PegRect r = k->Rect();
+    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  for (int n = 0; n < 64 && !keyboard->Entry().empty(); ++n) Host::Script(key(kKeyBackspace));
+  ASSERT_TRUE(keyboard->Entry().empty());
+  if (keyboard->PageType() != kPageLetters) Host::Script(key(kKeyLetters));
+  for (char16_t c : std::u16string(u"MILL")) Host::Script(key(static_cast<WORD>(c - u'A' + 1)));
+  const std::u16string typed = keyboard->Entry();
+  ASSERT_EQ(typed.size(), 4u);
+  Host::Script(key(kKeyOk));
+  EXPECT_EQ(host.Stack().front(), CRouteSaveScreen::kScreenId);
+  EXPECT_TRUE(host.Children(CRouteSaveScreen::kScreenId).empty()) << "the entry went";
+  ASSERT_NE(Route(), nullptr);
+  EXPECT_EQ(Route()->name, typed);
+  Host::Script(TapChild(CRouteSaveScreen::kClassId, CRouteSaveScreen::kSave));
+  EXPECT_TRUE(Stored(typed.c_str()));
 }
 
 }  // namespace
