@@ -162,6 +162,14 @@ MenuScreens& Menus() {
   return s;
 }
 
+// The creation context and its route; false without either.
+bool TakeCreatedRoute(RouteCreationContext** context, CRoute** route) {
+  RegisterTexts();
+  *context = GetRouteCreationContext();
+  *route = *context && (*context)->route ? (*context)->route.get() : nullptr;
+  return *route != nullptr;
+}
+
 template <class T>
 MadeControl Make(const ControlArgs& a) {
   return {new T(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
@@ -302,12 +310,8 @@ CRouteCreationScreen::CRouteCreationScreen(uint16_t id, const PegRect& rect,
     : CBaseControl(id, rect, 0, map, node) {}
 
 bool CRouteCreationScreen::Initialize() {
-  RegisterTexts();
   CBaseControl::Initialize();
-  m_context = GetRouteCreationContext();
-  if (m_context == nullptr || !m_context->route) return false;
-  m_route = m_context->route.get();
-  return CreateChildren();
+  return TakeCreatedRoute(&m_context, &m_route) && CreateChildren();
 }
 
 bool CRouteCreationScreen::CreateChildren() {
@@ -497,12 +501,8 @@ CRouteSaveScreen::CRouteSaveScreen(uint16_t id, const PegRect& rect, ovnCNamedOb
     : CBaseControl(id, rect, 0, map, node) {}
 
 bool CRouteSaveScreen::Initialize() {
-  RegisterTexts();
   CBaseControl::Initialize();
-  m_context = GetRouteCreationContext();
-  if (m_context == nullptr || !m_context->route) return false;
-  m_route = m_context->route.get();
-  return CreateChildren();
+  return TakeCreatedRoute(&m_context, &m_route) && CreateChildren();
 }
 
 bool CRouteSaveScreen::CreateChildren() {

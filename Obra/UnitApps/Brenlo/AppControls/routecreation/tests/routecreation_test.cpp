@@ -37,31 +37,24 @@ namespace {
 using screentest::Host;
 using screentest::kTop;
 
+// The program's own layouts with the menu of screen 38; the text entry
+// screen stood in for by a plain one unless `entry`.
+screentest::Layouts* MakeLayouts(bool entry) {
+  auto* x = new screentest::Layouts;
+  x->Screen(23, screentest::Layouts::Full(), {});
+  x->tables = LayoutTables{};
+  FillAppLayouts(&x->tables);
+  AddRouteCreationScreens(&x->tables);
+  x->tables.tags = LayoutLoader::BodyLengths();
+  if (!entry) x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
+  return x;
+}
 screentest::Layouts& AppLayouts() {
-  static auto* l = [] {
-    auto* x = new screentest::Layouts;
-    x->Screen(23, screentest::Layouts::Full(), {});
-    x->tables = LayoutTables{};
-    FillAppLayouts(&x->tables);
-    AddRouteCreationScreens(&x->tables);
-    x->tables.tags = LayoutLoader::BodyLengths();
-    x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
-    return x;
-  }();
+  static screentest::Layouts* l = MakeLayouts(false);
   return *l;
 }
-
-// The program's own layouts, the text entry screen included.
 screentest::Layouts& EntryLayouts() {
-  static auto* l = [] {
-    auto* x = new screentest::Layouts;
-    x->Screen(23, screentest::Layouts::Full(), {});
-    x->tables = LayoutTables{};
-    FillAppLayouts(&x->tables);
-    AddRouteCreationScreens(&x->tables);
-    x->tables.tags = LayoutLoader::BodyLengths();
-    return x;
-  }();
+  static screentest::Layouts* l = MakeLayouts(true);
   return *l;
 }
 
