@@ -26,6 +26,7 @@
 #include "routes/routemanager.h"
 #include "townengine.h"
 #include "townplaces.h"
+#include "townscreens.h"
 #include "trekdemo/town.h"
 #include "ui/notebook.h"
 #include "ui/placesearchclient.h"
@@ -131,27 +132,17 @@ brenlotest::Layouts& AppLayouts() {
   return *l;
 }
 
-class PlaceInfo : public ::testing::Test {
+class PlaceInfo : public townplaces::ScreensTest {
  protected:
+  PlaceInfo() : ScreensTest("placeinfo") {}
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(m_engine.Start("placeinfo", &error, &profiletest::AddSecondMap)) << error;
-    screentest::StartLog();
-    RegisterWidgetBuilders();
-    ASSERT_TRUE(JoinPlaceSearchScreens());
-    CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
-    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-    const trekdemo::Town& t = trekdemo::DemoTown();
-    CPlaceSearchClient::SetSearchCentre((t.west + t.east) / 2, (t.north + t.south) / 2);
+    ScreensTest::SetUp();
     CRouteManager::Instance()->CancelRoute();
   }
   void TearDown() override {
     CRouteManager::Instance()->CancelRoute();
     PositionCache().Store(ovnPositionData_t{});
-    CPlaceSearchClient::SetSearchCentre(0, 0);
-    // The Options page reached the engine's alarms: they go with it.
-    CBrenloAlarms::Destroy();
-    m_engine.Stop();
+    ScreensTest::TearDown();
   }
   static ovnCNamedObjectMap* Map() {
     CScreenController* c = GetScreenController();
@@ -191,7 +182,6 @@ class PlaceInfo : public ::testing::Test {
            std::to_string(screentest::kTop + (r.top + r.bottom) / 2) + "; idle";
   }
 
-  mwtest::TownEngine m_engine;
   maptest::MainMapControl m_mapControl;
 };
 

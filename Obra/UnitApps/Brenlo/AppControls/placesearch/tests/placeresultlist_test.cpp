@@ -28,6 +28,7 @@
 #include "profilestage.h"
 #include "townengine.h"
 #include "townplaces.h"
+#include "townscreens.h"
 #include "trekdemo/town.h"
 #include "ui/listcontrol.h"
 #include "ui/placesearchclient.h"
@@ -57,25 +58,9 @@ brenlotest::Layouts& Layouts() {
   return *l;
 }
 
-class PlaceResults : public ::testing::Test {
+class PlaceResults : public townplaces::ScreensTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(m_engine.Start("placeresults", &error, &profiletest::AddSecondMap)) << error;
-    screentest::StartLog();
-    RegisterWidgetBuilders();
-    ASSERT_TRUE(JoinPlaceSearchScreens());
-    CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
-    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-    const trekdemo::Town& t = trekdemo::DemoTown();
-    CPlaceSearchClient::SetSearchCentre((t.west + t.east) / 2, (t.north + t.south) / 2);
-  }
-  void TearDown() override {
-    CPlaceSearchClient::SetSearchCentre(0, 0);
-    // A place's Options page reached the engine's alarms: they go with it.
-    CBrenloAlarms::Destroy();
-    m_engine.Stop();
-  }
+  PlaceResults() : ScreensTest("placeresults") {}
   // The result list of the topmost screen 96.
   static CPlaceResultList* List() {
     for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
@@ -114,8 +99,6 @@ class PlaceResults : public ::testing::Test {
       if (rows[i] == text) return static_cast<int>(i);
     return -1;
   }
-
-  mwtest::TownEngine m_engine;
 };
 
 TEST_F(PlaceResults, MapsThenCategoriesAndGroupsThenTheOneSubcategoryIsSkipped) {
