@@ -222,6 +222,46 @@ TEST_F(PlaceInfo, TheChosenPlaceWithItsPositionDirectionDistanceAndCategory) {
   EXPECT_LE(direction.size(), 2u);
 }
 
+// A member of one of the town's groups: its name and the position of
+// its detail, the captions LAT and LONG, no category text.
+TEST_F(PlaceInfo, AGroupMemberWithThePositionOfItsDetail) {
+  StandInTown(true);
+  CAppScreenFlowMap flow(1);
+  Host host(&flow, &AppLayouts());
+  std::u16string name;
+  double lon = 0, lat = 0;
+  screentest::RunOnUi([&] {
+    CPlaceSearchClient* client = GetPlaceSearchClient(Map());
+    ASSERT_TRUE(townplaces::ChooseCategory(client, "Food"));
+    ASSERT_TRUE(client->RefreshGroups(CPlaceResultList::kResultCount, true));
+    ASSERT_GT(client->Results(CPlaceSearchClient::kGroups).GetCount(), 0);
+    // The first group with members, as the result list walks to it.
+    const PlaceOutput& groups = client->Results(CPlaceSearchClient::kGroups);
+    for (int32_t g = 0; g < groups.GetCount(); ++g) {
+      client->SetGroup(groups.GetAt(g));
+      client->SetState(kPlaceStateGroupMembers);
+      if (client->RefreshGroupEntries(CPlaceResultList::kResultCount, true) &&
+          client->Results(CPlaceSearchClient::kGroupEntries).GetCount() > 0)
+        break;
+    }
+    ASSERT_GT(client->Results(CPlaceSearchClient::kGroupEntries).GetCount(), 0);
+    client->SelectGroupEntry(client->Results(CPlaceSearchClient::kGroupEntries).GetAt(0));
+    ASSERT_TRUE(GetChosenPlace(client, &name, &lon, &lat));
+  });
+  ASSERT_FALSE(name.empty());
+  host.Post(screentest::kOpen, CPlaceSearchPages::kScreenId, 0);
+  ASSERT_NE(Info(), nullptr);
+  Host::Script("snap placesearch_group_member_info");
+  EXPECT_EQ(Info()->FieldText(CPlaceInfoScreen::kName), name);
+  EXPECT_EQ(Info()->Longitude(), DegreesToE5(lon));
+  EXPECT_EQ(Info()->Latitude(), DegreesToE5(lat));
+  EXPECT_NE(lon, 0.0) << "the detail's position";
+  EXPECT_EQ(Info()->Caption(CPlaceInfoScreen::kFirstLine), u"LAT");
+  EXPECT_EQ(Info()->Caption(CPlaceInfoScreen::kSecondLine), u"LONG");
+  EXPECT_TRUE(Info()->InfoText().empty());
+  EXPECT_NE(Info()->FieldText(CPlaceInfoScreen::kDirection), u"-");
+}
+
 TEST_F(PlaceInfo, ThePageKeysSwitchToOptionsAndBack) {
   StandInTown(true);
   CAppScreenFlowMap flow(1);
