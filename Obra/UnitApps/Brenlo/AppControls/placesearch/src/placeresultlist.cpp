@@ -4,6 +4,7 @@
 #include "placesearch/placeinfo.h"
 #include "placesearch/placeoptions.h"
 #include "placesearch/placepages.h"
+#include "placesearch/placespell.h"
 
 #include "placesearch/placepoint.h"
 #include "placesearch/placeslist.h"
@@ -535,6 +536,7 @@ bool JoinPlaceSearchScreens() {
   JoinPlaceOptionsScreen();
   JoinPlaceInfoScreen();
   JoinPlaceSearchPages();
+  JoinPlaceSpellEntry();
   return ControlFactory::JoinClass(CPlaceResultList::kClassId, [](const ControlArgs& a) {
     return MadeControl{new CPlaceResultList(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
   });
