@@ -440,12 +440,18 @@ int CScreenWindow::Message(CUiMessage& m) {
         done.source = GetKitObject();
         if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(done);
       }
+      auto* covered = dynamic_cast<CScreenWindow*>(parent);
+      const bool kept = covered && covered->HasKeptFocus();
       Close();
-      // The screen it covered is current again, its control with it, which
-      // so hears that it is back on top.
-      if (PegThing* under = dynamic_cast<CScreenWindow*>(parent) ? parent->GetKitObject() : nullptr)
+      // The screen it covered is current again: the control that asked for
+      // the keys back gets them, else its first control, which so hears
+      // that it is back on top.
+      if (kept) {
+        covered->RestoreFocus();
+      } else if (PegThing* under = covered ? covered->GetKitObject() : nullptr) {
         if (PegPresentationManager* pm = PegThing::Presentation())
           pm->SetCurrentThing(under->First() ? under->First() : under);
+      }
       return 0;
     }
     if (m_controller) m_controller->HandleKey(m.GetParam());

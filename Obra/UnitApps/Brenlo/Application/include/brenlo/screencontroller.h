@@ -119,6 +119,7 @@ class CScreenWindow : public CUiWindow {
   // holders still there gets them.
   void KeepFocus(PegThing* control);
   void RestoreFocus();
+  bool HasKeptFocus() const { return !m_focus.empty(); }
 
  protected:
   int PassOn(CUiMessage& m);
