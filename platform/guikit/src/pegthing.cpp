@@ -169,6 +169,8 @@ PegThing* PegThing::Find(WORD id, bool recursive) const {
 }
 
 void PegThing::Shift(int dx, int dy) {
+  // Resizing in place shifts by nothing: the whole subtree need not be walked.
+  if (dx == 0 && dy == 0) return;
   m_rect.Shift(dx, dy);
   m_client.Shift(dx, dy);
   for (PegThing* c = m_first; c; c = c->m_next) c->Shift(dx, dy);
