@@ -38,6 +38,24 @@ bool Reaches(const kxPoint_t& a, const kxPoint_t& b, const std::vector<kxIntRect
   return false;
 }
 
+// Whether an icon group drawn at its point (as kxDrawIconClusters spreads
+// it) can put a pixel into one of the rectangles.
+bool GroupReaches(const kxIconGroup_t& g, const std::vector<kxIntRect_t>& rects) {
+  int32_t size = 0;
+  for (const kxOverlayIcon_t& icon : g.icons) {
+    if (icon.bitmap == nullptr) break;
+    size = std::max({size, static_cast<int32_t>(icon.bitmap->width),
+                     static_cast<int32_t>(icon.bitmap->height)});
+  }
+  // The spread (half the first icon's size and 2) plus a whole icon each way.
+  const int32_t reach = size / 2 + 2 + size + 1;
+  for (const kxIntRect_t& r : rects)
+    if (g.x + reach >= r.xmin && g.x - reach < r.xmax && g.y + reach >= r.ymin &&
+        g.y - reach < r.ymax)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 void kxDrawPolylineIn(kxCMapRenderer& r, kxCLinePrimitive* primitive, const kxPoint_t* points,
@@ -140,7 +158,8 @@ bool kxDrawOverlayObject(kxCMapRenderer& r, kxIOverlaySource& source) {
         if (item.icons[0].bitmap != nullptr) {
           kxIconGroup_t g{p.x, p.y, {}};
           std::copy(item.icons, item.icons + 4, g.icons);
-          groups.push_back(g);
+          // In a scroll pass the shifted image covers all but the strips.
+          if (patch.empty() || GroupReaches(g, patch)) groups.push_back(g);
         }
         if (!item.name.empty() && r.Labels() != nullptr) r.Labels()->Add(item.name, p.x, p.y, 19);
         break;

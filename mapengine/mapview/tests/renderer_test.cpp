@@ -410,6 +410,64 @@ TEST(MapRendererPixels, ScrollAndPatchEqualsAFullRedrawOfTheMovedView) {
   }
 }
 
+// A pan draws with labels and symbols over the shifted image: point items
+// draw only the icons that reach the uncovered strips (the rest come with
+// the image) and place their names afresh, giving a fresh drawing's
+// picture, also for icons that straddle a strip's edge.
+TEST(MapRendererPixels, PanWithPointItemsEqualsAFullRedrawOfTheMovedView) {
+  auto town = [](FakeRenderEngine& e) {
+    auto& l = e.AddLayer(0, kLayerLine);
+    for (int32_t i = 0; i < 8; ++i)
+      l.world.push_back(Road(kRoundStyle, {{-200, 20 * i}, {400, 9 + 20 * i}}));
+  };
+  // Two icons of 6 by 4 pixels, one with a colour key hole.
+  std::vector<uint16_t> solid(24, 0xF800), holed(24, 0x07E0);
+  holed[7] = holed[8] = 0x001F;
+  const kxBitmap_t a{0, 16, 6, 4, 0xFFFFFFFFu, solid.data()};
+  const kxBitmap_t b{kBitmapColourKey, 16, 6, 4, 0x001F, holed.data()};
+  // Items every 5 pixels across and beyond the view (1e-4 degrees a pixel),
+  // some with two icons, every seventh named.
+  struct Points final : kxIOverlaySource {
+    Points(const kxBitmap_t* a, const kxBitmap_t* b)
+        : kxIOverlaySource(kOverlayPointItems), a(a), b(b) {}
+    const kxBitmap_t *a, *b;
+    int32_t next = 0;
+    bool Query(const double*, int32_t, const double*) override { return next = 0, true; }
+    bool NextItem(kxOverlayItem_t* item) override {
+      const int32_t across = 56, down = 38;
+      if (next >= across * down) return false;
+      const int32_t x = -20 + 5 * (next % across), y = -20 + 5 * (next / across);
+      item->position = {x * 1e-4, -y * 1e-4};
+      item->icons[0] = {0, next % 3 == 0 ? b : a};
+      if (next % 4 == 0) item->icons[1] = {1, b};
+      if (next % 7 == 0) item->name = "P" + std::to_string(next);
+      ++next;
+      return true;
+    }
+    void End() override {}
+  };
+  for (const kxPoint_t drag : {kxPoint_t{-3, 0}, kxPoint_t{3, 0}, kxPoint_t{0, -3}, kxPoint_t{0, 5},
+                               kxPoint_t{-4, 7}, kxPoint_t{11, -2}}) {
+    PixelRig moved, panned;
+    town(moved.rig.engine);
+    town(panned.rig.engine);
+    Points points(&a, &b);
+    kxCOverlayObject object(&points);
+    for (PixelRig* r : {&moved, &panned}) r->rig.renderer.AddOverlay(&object, 13);
+    panned.rig.renderer.DrawPass(true, true, 1, 0, 0);
+    for (PixelRig* r : {&moved, &panned}) {
+      r->rig.engine.originX -= drag.x;
+      r->rig.engine.originY -= drag.y;
+    }
+    moved.rig.renderer.DrawPass(true, true, 1, 0, 0);
+    panned.rig.renderer.DrawPass(true, true, 1, drag.x, drag.y);
+    int32_t differ = 0;
+    for (size_t i = 0; i < moved.px.size(); ++i) differ += moved.px[i] != panned.px[i];
+    EXPECT_EQ(0, differ) << drag.x << "," << drag.y;
+    EXPECT_NE(std::count(moved.px.begin(), moved.px.end(), uint16_t{0xF800}), 0);
+  }
+}
+
 TEST(MapRendererPixels, MirrorSymmetricMapDrawsMirrorSymmetric) {
   PixelRig p;
   auto& l = p.rig.engine.AddLayer(0, kLayerLine);

@@ -65,8 +65,9 @@ inline int32_t kxOverlayGetKind(const kxIOverlaySource* source) { return source-
 
 // Draws one source into the renderer's canvas; false only when its query
 // refuses. In a scroll pass's patch (the renderer's PatchRects) lines draw
-// only the segments that reach the strips, and point items, which leave
-// only labels and symbols that such a pass does not draw, are skipped.
+// only the segments that reach the strips; point items, which leave only
+// labels and symbols, are skipped when the pass draws none, else draw only
+// the icons that reach the strips (their labels are placed afresh).
 bool kxDrawOverlayObject(kxCMapRenderer& renderer, kxIOverlaySource& source);
 // Draws a polyline of screen points with a line primitive; with patch
 // rectangles only the runs of segments that come within a line's reach of
