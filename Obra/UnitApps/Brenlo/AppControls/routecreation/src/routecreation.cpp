@@ -66,6 +66,22 @@ constexpr DWORD kPointRowStyle = 0xD0000081;
 constexpr WORD kNameFont = 10;
 constexpr size_t kNameChars = 128;
 
+// The route's points: a row selected by a tap or the keypad shows its
+// point on the map, as the list's own activation does.
+class CPointsList : public CListControl {
+ public:
+  using CListControl::CListControl;
+  int Message(const PegMessage& m) override {
+    // A tap selects through the row's click, the keypad through the list.
+    if (m.type != PegSignalType(kInnerListId, kPegSigListSelect) &&
+        m.type != PegSignalType(kRowId, kPegSigClicked))
+      return CListControl::Message(m);
+    CListControl::Message(m);
+    if (PegThing* owner = Parent()) owner->Message(PegMessage(kMsgShowPoint, owner));
+    return 0;
+  }
+};
+
 const WCHAR* Text(WORD id) {
   const WCHAR* t = PegLookupString(id);
   return t ? t : u"";
@@ -323,10 +339,10 @@ bool CRouteCreationScreen::CreateChildren() {
     AddButton(this, kDone, kTextDone, 153, 36, 211, 69, true);
     const PegRect& r = Rect();
     auto* list =
-        new CListControl(kPoints,
-                         {static_cast<SHORT>(r.left + 29), static_cast<SHORT>(r.top + 71),
-                          static_cast<SHORT>(r.left + 211), static_cast<SHORT>(r.top + 276)},
-                         47);
+        new CPointsList(kPoints,
+                        {static_cast<SHORT>(r.left + 29), static_cast<SHORT>(r.top + 71),
+                         static_cast<SHORT>(r.left + 211), static_cast<SHORT>(r.top + 276)},
+                        47);
     Add(list, false);
     list->Initialize();
   }
