@@ -29,16 +29,6 @@ constexpr uint16_t kErrorBox = 66, kErrorLayout = 302;
 constexpr DWORD kRowStyle = 0xD0000041;
 constexpr WORD kRowFont = 39;
 
-// To the screen window this list is on, through the kit's queue.
-void PostToScreen(WORD type, SHORT param) {
-  PegMessageQueue* q = PegThing::MessageQueue();
-  if (q == nullptr) return;
-  PegThing* top = nullptr;
-  if (CScreenController* c = GetScreenController())
-    if (CUiPresentation* p = c->Presentation())
-      if (CUiObject* screen = p->TopScreen()) top = screen->GetKitObject();
-  q->Post(PegMessage(type, top, param));
-}
 
 // The screen's named-object map, else the screen controller's.
 ovnCNamedObjectMap* Registry(ovnCNamedObjectMap* own) {
@@ -302,10 +292,10 @@ void CItemListScreen::RemoveItem(int i) {
 }
 
 void CItemListScreen::SendNavigationEvent(int event) {
-  PostToScreen(0x4005, static_cast<SHORT>(event));
+  PostToOwnScreen(this, 0x4005, static_cast<SHORT>(event));
 }
 
-void CItemListScreen::PostPickDone() { PostToScreen(0x4005, 34); }
+void CItemListScreen::PostPickDone() { PostToOwnScreen(this, 0x4005, 34); }
 
 void CItemListScreen::ShowRowActions() {
   if (!m_handler) return;
