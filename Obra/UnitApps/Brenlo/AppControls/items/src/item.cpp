@@ -37,6 +37,33 @@ std::u16string TextOr(F field, const std::u16string& fallback) {
   return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
 }
 
+// The text a record holds in the field as it is stored, without copies on
+// the way; null when it holds none (the field's accessor then says why).
+const char16_t* StoredText(const UdsRecord& record, const UdsField& field) {
+  const ovnCStdVariant* v = record.GetRecord()->GetField(field.GetOrdinal());
+  if (v == nullptr || (v->wFlags & 0x300) != 0 || v->VariantGetType() != stdvt_text) return nullptr;
+  return v->GetText();
+}
+
+// As TextOf, reading the stored text in place where there is one.
+std::u16string KeyText(const UdsRecord& record, const UdsStringField& field) {
+  if (const char16_t* text = StoredText(record, field)) return text;
+  return TextOf(field);
+}
+
+// The record of the table by its object id; empty when it has gone.
+template <class R>
+R RecordById(const UdsContextPtr* context, int32_t oid) {
+  if (context == nullptr || context->GetContext() == nullptr)
+    throw CBrenloException("Internal error: UDS object not found");
+  ovnCUDSRecordPtr found;
+  const int32_t status =
+      context->GetContext()->GetObjectListEntry(oid, R::kTableId, found.Receive());
+  if (status == UDS_E_NOTANOBJECT) return R();
+  UdsThrowIfFailed(status);
+  return R(found.get());
+}
+
 bool IsZero(const FILETIME& t) { return t.dwLowDateTime == 0 && t.dwHighDateTime == 0; }
 
 WaypointDetails DetailsOf(const ItemContent& content) {
@@ -109,6 +136,12 @@ void CItemBase::ReleaseFromCache() {
   if (m_nRefs == 0) delete this;
 }
 
+void CItemBase::EnsurePosition() {
+  if (m_nPositionFrom == 0) return;
+  ReadPendingPosition();
+  m_nPositionFrom = 0;
+}
+
 // --- waypoints ---
 
 template <class T, class R>
@@ -131,11 +164,32 @@ T* CItemBase::Make(const R* record) {
 CItem* CItem::MakeNew() { return Make<CItem, WaypointRecord>(nullptr); }
 CItem* CItem::FromRecord(const WaypointRecord& record) { return Make<CItem>(&record); }
 
-void CItem::LoadFromRecord(const WaypointRecord& record) {
+CItem* CItem::FromRecordWithoutPosition(const WaypointRecord& record, int32_t positionOid) {
+  std::unique_ptr<CItem> item(new (std::nothrow) CItem());
+  if (!item) throw CBrenloException("Low memory");
+  item->LoadNamesFromRecord(record);
+  item->m_nPositionFrom = positionOid;
+  return item.release();
+}
+
+void CItem::LoadNamesFromRecord(const WaypointRecord& record) {
   if (record.IsNull()) throw CBrenloException("Internal error occured");
-  key = TextOf(record.GetName());
-  symbol = WaypointSymbolTable::Instance().GetIndex(TextOf(record.GetField9()));
+  key = KeyText(record, record.GetName());
+  symbol = WaypointSymbolTable::Instance().GetIndex(KeyText(record, record.GetField9()));
+}
+
+void CItem::LoadFromRecord(const WaypointRecord& record) {
+  LoadNamesFromRecord(record);
   ReadPosition(record, *this);
+  m_nPositionFrom = 0;
+}
+
+void CItem::ReadPendingPosition() {
+  const LatLonRecord where =
+      RecordById<LatLonRecord>(CWaypointNameCache::Instance().OwnContext(), m_nPositionFrom);
+  if (where.IsNull()) return;
+  latitude = DegreesToE5(where.GetField1().Get());
+  longitude = DegreesToE5(where.GetField2().Get());
 }
 
 void LoadWaypointContent(ItemContent& content, const WaypointRecord& record) {
@@ -188,6 +242,7 @@ std::shared_ptr<AttachmentList> CItem::GetAttachments() {
 }
 
 void CItem::Write(const char16_t* storedKey) {
+  EnsurePosition();
   if (storedKey == nullptr) {
     Create();
     return;
@@ -224,16 +279,45 @@ CGeocacheItem* CGeocacheItem::FromRecord(const GeocacheRecord& record) {
   return Make<CGeocacheItem>(&record);
 }
 
-void CGeocacheItem::LoadFromRecord(const GeocacheRecord& record) {
+CGeocacheItem* CGeocacheItem::FromRecordWithoutPosition(const GeocacheRecord& record,
+                                                        int32_t locationOid) {
+  std::unique_ptr<CGeocacheItem> item(new (std::nothrow) CGeocacheItem());
+  if (!item) throw CBrenloException("Low memory");
+  item->LoadNamesFromRecord(record);
+  item->m_nLocation = item->m_nPositionFrom = locationOid;
+  return item.release();
+}
+
+void CGeocacheItem::LoadNamesFromRecord(const GeocacheRecord& record) {
   if (record.IsNull()) throw CBrenloException("Internal error occured");
-  key = TextOf(record.GetField1());
+  key = KeyText(record, record.GetField1());
+  UdsStringField name = record.GetField2();
+  if (const char16_t* stored = StoredText(record, name))
+    text = stored;
+  else
+    text = TextOr(name, {});
+  if (text.empty()) text = key;
+  UdsStringField type = record.GetField5();
+  symbol = Present(type) ? GeocacheTypeTable::Instance().GetIndex(KeyText(record, type)) : 0;
+}
+
+void CGeocacheItem::LoadFromRecord(const GeocacheRecord& record) {
+  LoadNamesFromRecord(record);
   WaypointRecord waypoint = record.GetRef101402().GetTarget();
   if (waypoint.IsNull()) throw ovnCUDSException(UDS_E_NOTANOBJECT);
   ReadPosition(waypoint, *this);
-  text = TextOr(record.GetField2(), {});
-  if (text.empty()) text = key;
-  UdsStringField type = record.GetField5();
-  symbol = Present(type) ? GeocacheTypeTable::Instance().GetIndex(TextOr(type, {})) : 0;
+  m_nLocation = waypoint.GetOID();
+  m_nPositionFrom = 0;
+}
+
+void CGeocacheItem::ReadPendingPosition() {
+  const WaypointRecord waypoint =
+      RecordById<WaypointRecord>(CGeocacheNameCache::Instance().OwnContext(), m_nPositionFrom);
+  if (waypoint.IsNull()) return;
+  const LatLonRecord where = waypoint.GetRef100502().GetTarget();
+  if (where.IsNull()) return;
+  latitude = DegreesToE5(where.GetField1().Get());
+  longitude = DegreesToE5(where.GetField2().Get());
 }
 
 GeocacheItemContent& CGeocacheItem::GetDetails() {
@@ -300,6 +384,7 @@ void SetGeocacheFields(GeocacheRecord& record, const CGeocacheItem& item,
 }  // namespace
 
 void CGeocacheItem::Write(const char16_t* storedKey, bool keyChanged) {
+  EnsurePosition();
   if (storedKey == nullptr) {
     Create();
     return;
@@ -348,6 +433,7 @@ void CGeocacheItem::Create() {
   content.itemId = content.recordId = record.GetOID();
   SaveAttachments(content, record);
   UdsThrowIfFailed(tx.Commit());
+  m_nLocation = waypoint.GetOID();
 }
 
 // --- records ---

@@ -41,8 +41,7 @@ void ToItem(const CItemEditData& d, CItemBase& item, ItemContent& c) {
   item.text = d.text;
   item.key = d.name;
   item.symbol = d.symbol;
-  item.longitude = d.longitude;
-  item.latitude = d.latitude;
+  item.SetPosition(d.longitude, d.latitude);
   c.itemId = d.objectId;
   c.alert = d.alert;
   c.created = d.created;
@@ -89,6 +88,7 @@ template <class Item, class Data>
 void ItemHolderBase<Item, Data>::TakeItem(Item* item) {
   m_item = ItemRef<Item>::Adopt(item);
   m_data = std::make_shared<Data>();
+  item->EnsurePosition();
   FromItem(*m_data, *item, item->GetDetails());
   m_data->storedName = m_data->name;
   m_data->modified = false;

@@ -6,6 +6,11 @@
 #include <ce/wstr.h>
 
 #include <algorithm>
+#include <utility>
+
+#include "items/itemvalues.h"
+#include "ovndblayout.h"
+#include "ovnudsapi.h"
 
 namespace {
 
@@ -56,6 +61,42 @@ ovnCStdVariant TextVariant(const char16_t* text) {
   return v;
 }
 
+// The field in which records of table `holder` keep the id of the record
+// their link `refId` names; 0 when the layout keeps it some other way.
+uint16_t LinkField(const UdsContextPtr& context, int32_t refId, int32_t holder) {
+  ovnCUDSObjectPtr<ovnCDbLayout> layout;
+  ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
+  if (context.GetContext() == nullptr || !context.GetContext()->QueryDbLayout(layout.Receive()) ||
+      !layout->GetRef(refId, ref.Receive()))
+    return 0;
+  const ovnCDbIndexLayout* field = ref->GetTargetIndex();
+  if (field == nullptr || field->GetKeyCount() != 1 || field->GetTable() == nullptr ||
+      field->GetTable()->GetTableID() != holder)
+    return 0;
+  return field->GetKeyOrdinal(0);
+}
+
+// The id the record's link field holds; 0 for none.
+int32_t LinkedId(const UdsRecord& record, uint16_t field) {
+  const ovnCStdVariant* v = record.GetRecord()->GetField(field);
+  if (v == nullptr || (v->wFlags & 0x300) != 0) return 0;
+  int64_t whole = 0;
+  double real = 0;
+  return UdsNumberOf(*v, &whole, &real) ? static_cast<int32_t>(whole) : 0;
+}
+
+// The geocache's location waypoint, 0 for none: from its link field when
+// the layout has one (nothing fetched), else by following the link.
+int32_t LocationOf(const GeocacheRecord& geocache, uint16_t field) {
+  if (field != 0) return LinkedId(geocache, field);
+  WaypointRecord where;
+  if (geocache.GetRef101402().GetTarget(where) >= 0 && !where.IsNull()) return where.GetOID();
+  return 0;
+}
+
+// More pending positions than this in one answer are read by one walk.
+constexpr size_t kPositionsOneByOne = 32;
+
 }  // namespace
 
 bool WStringLessNoCase::operator()(const std::u16string& a, const std::u16string& b) const {
@@ -87,10 +128,34 @@ void NameCache<Item, Record>::Clear() {
 }
 
 template <class Item, class Record>
+Item* NameCache<Item, Record>::WithPosition(Item* item) const {
+  item->EnsurePosition();
+  return item;
+}
+
+template <class Item, class Record>
+void NameCache<Item, Record>::ReadPositions(const std::vector<Item*>& items) const {
+  if (!m_bPositionsPending) return;
+  size_t pending = 0;
+  for (const Item* item : items) pending += item->PositionPending() ? 1 : 0;
+  if (pending > kPositionsOneByOne) {
+    ReadPendingPositions();
+    return;
+  }
+  for (Item* item : items) item->EnsurePosition();
+}
+
+template <class Item, class Record>
+void NameCache<Item, Record>::CollectPendingPositions(std::vector<Item*>& out) const {
+  for (const auto& [key, item] : m_items)
+    if (item->PositionPending()) out.push_back(item);
+}
+
+template <class Item, class Record>
 Item* NameCache<Item, Record>::FindByName(const char16_t* name) const {
   auto it = m_items.find(name != nullptr ? name : u"");
   if (it == m_items.end()) return nullptr;
-  it->second->AddRef();
+  WithPosition(it->second)->AddRef();
   return it->second;
 }
 
@@ -112,11 +177,7 @@ Record NameCache<Item, Record>::FindRecord(const char16_t* name,
 
 template <class Item, class Record>
 bool NameCache<Item, Record>::Add(const std::u16string& name, Item* item) {
-  // Stores mostly yield names in order (made one after another), so the
-  // end is tried first; elsewhere the hint costs one comparison.
-  const size_t before = m_items.size();
-  m_items.emplace_hint(m_items.end(), name, item);
-  return m_items.size() != before;
+  return m_items.insert(name, item);
 }
 
 template <class Item, class Record>
@@ -126,8 +187,8 @@ Item* NameCache<Item, Record>::Rename(const char16_t* oldName, const char16_t* n
   if (it == m_items.end() || m_items.count(newName) != 0) return nullptr;
   Item* item = it->second;
   m_items.erase(it);
-  m_items.emplace(newName, item);
-  return item;
+  m_items.insert(newName, item);
+  return WithPosition(item);
 }
 
 template <class Item, class Record>
@@ -163,14 +224,6 @@ void NameCache<Item, Record>::WalkRecords(Visit visit) {
 }
 
 template <class Item, class Record>
-void NameCache<Item, Record>::ReadAll() {
-  WalkRecords([this](const Record& record) {
-    Item* item = Item::FromRecord(record);
-    if (!Add(item->key, item)) delete item;
-  });
-}
-
-template <class Item, class Record>
 void NameCache<Item, Record>::LoadAllDetails() {
   WalkRecords([this](const Record& record) {
     auto it = m_items.find(KeyOf(record));
@@ -184,6 +237,51 @@ void NameCache<Item, Record>::LoadAllDetails() {
 
 template class NameCache<CItem, WaypointRecord>;
 template class NameCache<CGeocacheItem, GeocacheRecord>;
+
+void ReadPendingPositions() {
+  CWaypointNameCache& waypoints = CWaypointNameCache::Instance();
+  CGeocacheNameCache& geocaches = CGeocacheNameCache::Instance();
+  // Position record -> item; a geocache's through its location waypoint
+  // as the waypoint load met it.
+  std::vector<std::pair<int32_t, CItemBase*>> wanted;
+  std::vector<CItem*> pendingWaypoints;
+  waypoints.CollectPendingPositions(pendingWaypoints);
+  for (CItem* item : pendingWaypoints) wanted.emplace_back(item->PositionSource(), item);
+  std::vector<CGeocacheItem*> pendingGeocaches, alone;
+  geocaches.CollectPendingPositions(pendingGeocaches);
+  for (CGeocacheItem* item : pendingGeocaches) {
+    const int32_t position = waypoints.LocationPosition(item->PositionSource());
+    if (position != 0)
+      wanted.emplace_back(position, item);
+    else
+      alone.push_back(item);
+  }
+  if (!wanted.empty()) {
+    const UdsContextPtr* context = waypoints.OwnContext();
+    if (context == nullptr) throw CBrenloException("Internal error: UDS object not found");
+    std::sort(wanted.begin(), wanted.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    UdsTypedRecordSet<LatLonRecord> set;
+    set.SetTable(*context, nullptr);
+    while (set.Next()) {
+      const LatLonRecord where = set.GetCurrent();
+      const int32_t oid = where.GetOID();
+      auto at = std::lower_bound(wanted.begin(), wanted.end(), oid,
+                                 [](const auto& entry, int32_t id) { return entry.first < id; });
+      if (at == wanted.end() || at->first != oid) continue;
+      const int32_t latitude = DegreesToE5(where.GetField1().Get());
+      const int32_t longitude = DegreesToE5(where.GetField2().Get());
+      for (; at != wanted.end() && at->first == oid; ++at)
+        at->second->SetPosition(longitude, latitude);
+    }
+    // A position record that has gone leaves the position zero.
+    for (auto& [oid, item] : wanted)
+      if (item->PositionPending()) item->SetPosition(0, 0);
+  }
+  for (CGeocacheItem* item : alone) item->EnsurePosition();
+  waypoints.m_bPositionsPending = false;
+  geocaches.m_bPositionsPending = false;
+}
 
 // --- waypoints ---
 
@@ -210,24 +308,23 @@ std::u16string CWaypointNameCache::KeyOf(const WaypointRecord& record) const {
 
 template <class Walk>
 void CWaypointNameCache::WithLocated(Walk walk) {
-  std::unordered_set<int32_t> located;
-  {
+  std::unordered_set<int32_t> read;
+  const std::unordered_set<int32_t>* located = CGeocacheNameCache::Instance().KnownLocations();
+  if (located == nullptr) {
     ScopedContext context;
     if (context.get() == nullptr) return;
+    const uint16_t field = LinkField(*context.get(), 101402, GeocacheRecord::kTableId);
     UdsTypedRecordSet<GeocacheRecord> set;
     set.SetTable(*context.get(), nullptr);
-    while (set.Next()) {
-      GeocacheRecord geocache = set.GetCurrent();
-      WaypointRecord where;
-      if (geocache.GetRef101402().GetTarget(where) >= 0 && !where.IsNull())
-        located.insert(where.GetOID());
-    }
+    while (set.Next())
+      if (const int32_t where = LocationOf(set.GetCurrent(), field)) read.insert(where);
+    located = &read;
   }
   struct Scope {
     const std::unordered_set<int32_t>*& held;
     ~Scope() { held = nullptr; }
   } scope{m_pLocated};
-  m_pLocated = &located;
+  m_pLocated = located;
   walk();
 }
 
@@ -235,7 +332,34 @@ void CWaypointNameCache::Load() {
   if (m_bLoaded) return;
   m_bLoaded = true;
   if (!m_items.empty()) return;
-  WithLocated([this] { ReadAll(); });
+  m_locationPositions.clear();
+  WithLocated([this] {
+    ScopedContext context;
+    if (context.get() == nullptr) return;
+    const uint16_t positionField = LinkField(*context.get(), 100502, WaypointRecord::kTableId);
+    UdsTypedRecordSet<WaypointRecord> set;
+    set.SetTable(*context.get(), nullptr);
+    while (set.Next()) {
+      const WaypointRecord record = set.GetCurrent();
+      const int32_t position = positionField != 0 ? LinkedId(record, positionField) : 0;
+      if (m_pLocated->count(record.GetOID()) != 0) {
+        if (position != 0) m_locationPositions.emplace(record.GetOID(), position);
+        continue;
+      }
+      // Without a link field to read, the position comes with the item.
+      CItem* item = position != 0 ? CItem::FromRecordWithoutPosition(record, position)
+                                  : CItem::FromRecord(record);
+      if (!Add(item->key, item))
+        delete item;
+      else if (item->PositionPending())
+        m_bPositionsPending = true;
+    }
+  });
+}
+
+int32_t CWaypointNameCache::LocationPosition(int32_t waypointOid) const {
+  auto it = m_locationPositions.find(waypointOid);
+  return it != m_locationPositions.end() ? it->second : 0;
 }
 
 void CWaypointNameCache::LoadAllDetails() {
@@ -266,6 +390,7 @@ std::vector<CItem*> CWaypointNameCache::FindByPrefix(const char16_t* prefix) con
   for (auto it = m_items.lower_bound(p); it != m_items.end() && StartsWithNoCase(it->first, p);
        ++it)
     out.push_back(it->second);
+  ReadPositions(out);
   return out;
 }
 
@@ -293,7 +418,28 @@ void CGeocacheNameCache::Load() {
   // Entries added before the load are the callers' to keep; the store's
   // own items replace them.
   m_items.clear();
-  ReadAll();
+  m_locations.clear();
+  ScopedContext context;
+  if (context.get() == nullptr) return;
+  const uint16_t locationField = LinkField(*context.get(), 101402, GeocacheRecord::kTableId);
+  UdsTypedRecordSet<GeocacheRecord> set;
+  set.SetTable(*context.get(), nullptr);
+  while (set.Next()) {
+    const GeocacheRecord record = set.GetCurrent();
+    const int32_t location = locationField != 0 ? LinkedId(record, locationField) : 0;
+    // Without a link field to read, the position comes with the item.
+    CGeocacheItem* item = location != 0 ? CGeocacheItem::FromRecordWithoutPosition(record, location)
+                                        : CGeocacheItem::FromRecord(record);
+    if (!Add(item->key, item))
+      delete item;
+    else if (item->PositionPending())
+      m_bPositionsPending = true;
+  }
+}
+
+bool CGeocacheNameCache::Add(const std::u16string& name, CGeocacheItem* item) {
+  if (item != nullptr && item->LocationOid() != 0) m_locations.insert(item->LocationOid());
+  return NameCache::Add(name, item);
 }
 
 void CGeocacheNameCache::DeleteItem(CGeocacheItem* item, const std::u16string& name,
@@ -303,6 +449,7 @@ void CGeocacheNameCache::DeleteItem(CGeocacheItem* item, const std::u16string& n
   if (record.IsNull()) return;
   WaypointRecord waypoint = record.GetRef101402().GetTarget();
   record.DeleteOrThrow();
+  if (!waypoint.IsNull()) m_locations.erase(waypoint.GetOID());
   DeleteWaypointRecords(waypoint, checkRoutes);
   auto it = m_items.find(name);
   if (it != m_items.end() && it->second == item) {
@@ -318,6 +465,7 @@ std::vector<CGeocacheItem*> CGeocacheNameCache::FindByPrefix(const char16_t* pre
   std::vector<CGeocacheItem*> out;
   for (const auto& [key, item] : m_items)
     if (StartsWithNoCase(item->text, p)) out.push_back(item);
+  ReadPositions(out);
   return out;
 }
 

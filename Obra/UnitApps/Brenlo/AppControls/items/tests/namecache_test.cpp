@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "brenlo/appsingletons.h"
+#include "items/itemholder.h"
 #include "itemstorefixture.h"
 #include "userdata/udsroute.h"
 #include "userdata/udstrail.h"
@@ -17,12 +18,17 @@ class NameCaches : public ItemStoreTest {
     WaypointRecord out;
     StoreNewWaypoint(d, ctx_, name, UdsMapPosition{100, 200}, u"Flag", out);
   }
-  void Geocache(const char16_t* id, const char16_t* name) {
+  void Geocache(const char16_t* id, const char16_t* name, UdsMapPosition at = {}) {
     GeocacheDetails d;
     d.cacheId = id;
     d.name = name;
+    d.position = at;
     GeocacheRecord out;
     StoreNewGeocache(d, ctx_, out);
+  }
+  void WaypointAt(const std::u16string& name, UdsMapPosition at) {
+    WaypointRecord out;
+    StoreNewWaypoint(WaypointDetails(), ctx_, name.c_str(), at, u"Flag", out);
   }
   static std::vector<std::u16string> Keys(const std::vector<CGeocacheItem*>& items) {
     std::vector<std::u16string> out;
@@ -233,4 +239,118 @@ TEST_F(NameCaches, RouteAndTrailLimitsCountTheStoredOnes) {
   ASSERT_TRUE(SaveActiveTrackAsTrail(ctx_, u"Evening", track));
   check("two of each", {{0, true, true}, {1, true, true}, {2, true, true}, {3, false, false}});
   *UdsLimits::Instance() = saved;
+}
+
+// The loads leave positions to be read on first need; whichever way an item
+// is handed out, it carries the stored one.
+TEST_F(NameCaches, HandedOutItemsCarryTheirStoredPositions) {
+  constexpr int kWaypoints = 40;  // more than a prefix search reads one by one
+  auto name = [](int i) {
+    std::u16string n = u"P00";
+    n[1] = static_cast<char16_t>(u'0' + i / 10);
+    n[2] = static_cast<char16_t>(u'0' + i % 10);
+    return n;
+  };
+  auto at = [](int i) { return UdsMapPosition{-11516396 + i, 3612993 - i}; };
+  for (int i = 0; i < kWaypoints; ++i) WaypointAt(name(i), at(i));
+  Geocache(u"GC1", u"Oak", {1150000, 4512346});
+  Geocache(u"GC2", u"Mill", {-1, -2});
+
+  auto expectWaypoint = [&](const CItem* item) {
+    ASSERT_NE(nullptr, item);
+    const int i = (item->key[1] - u'0') * 10 + (item->key[2] - u'0');
+    EXPECT_FALSE(item->PositionPending());
+    EXPECT_EQ(at(i).lon, item->longitude) << "waypoint " << i;
+    EXPECT_EQ(at(i).lat, item->latitude) << "waypoint " << i;
+  };
+  auto expectGeocaches = [&](const std::vector<CGeocacheItem*>& items) {
+    ASSERT_EQ(2u, items.size());
+    for (const CGeocacheItem* g : items) {
+      EXPECT_FALSE(g->PositionPending());
+      const UdsMapPosition want =
+          g->key == u"GC1" ? UdsMapPosition{1150000, 4512346} : UdsMapPosition{-1, -2};
+      EXPECT_EQ(want.lon, g->longitude) << "geocache " << std::string(g->key.begin(), g->key.end());
+      EXPECT_EQ(want.lat, g->latitude);
+    }
+  };
+
+  struct Way {
+    const char* what;
+    bool geocachesFirst;  // as the program loads them
+    bool waypoints;
+  } ways[] = {{"both caches", true, true},
+              {"waypoints alone", false, true},
+              {"geocaches alone", true, false}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    ClearCaches();
+    if (way.geocachesFirst) G.Load();
+    if (way.waypoints) W.Load();
+    if (way.waypoints) {
+      // One item by name, a few by prefix, then all at once.
+      ItemRef<CItem> one = ItemRef<CItem>::Adopt(W.FindByName(u"p07"));
+      expectWaypoint(one.get());
+      const std::vector<CItem*> few = W.FindByPrefix(u"P1");
+      EXPECT_EQ(10u, few.size());
+      for (const CItem* item : few) expectWaypoint(item);
+      const std::vector<CItem*> all = W.FindByPrefix(u"P");
+      EXPECT_EQ(size_t{kWaypoints}, all.size());
+      for (const CItem* item : all) expectWaypoint(item);
+    }
+    if (way.geocachesFirst) expectGeocaches(G.FindByPrefix(nullptr));
+  }
+
+  // A commit of a loaded item writes the position it was loaded with.
+  ClearCaches();
+  W.Load();
+  {
+    CItemHolder holder(W.FindByName(u"P03"));
+    holder.GetData().name = u"Q03";
+    holder.Commit();
+  }
+  ClearCaches();
+  W.Load();
+  ItemRef<CItem> renamed = ItemRef<CItem>::Adopt(W.FindByName(u"Q03"));
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(at(3).lon, renamed->longitude);
+  EXPECT_EQ(at(3).lat, renamed->latitude);
+}
+
+TEST_F(NameCaches, PositionWhoseRecordWentReadsZero) {
+  WaypointAt(u"Ford", {500, 600});
+  W.Load();
+  LatLonRecord where = W.FindRecord(u"Ford").GetRef100502().GetTarget();
+  ASSERT_FALSE(where.IsNull());
+  where.DeleteOrThrow();
+  ItemRef<CItem> ford = ItemRef<CItem>::Adopt(W.FindByName(u"Ford"));
+  ASSERT_TRUE(ford);
+  EXPECT_FALSE(ford->PositionPending());
+  EXPECT_EQ(0, ford->longitude);
+  EXPECT_EQ(0, ford->latitude);
+}
+
+// The waypoint load after the geocache load leaves out the locations the
+// geocache cache knows: those of geocaches it keeps, of a case twin it
+// dropped, and of one added through a holder since.
+TEST_F(NameCaches, WaypointLoadLeavesOutLocationsTheGeocacheCacheKnows) {
+  Geocache(u"GC1", u"Oak");
+  Geocache(u"gc1", u"Twin");
+  WaypointAt(u"Lake", {1, 2});
+  G.Load();
+  EXPECT_EQ(1u, G.Count());
+  {
+    CGeocacheItemHolder added;
+    added.GetData().name = u"GC9";
+    added.GetData().text = u"Cave";
+    added.Commit();
+  }
+  EXPECT_FALSE(W.FindRecord(u"GC9").IsNull()) << "the new geocache's location waypoint";
+  W.Load();
+  EXPECT_EQ(1u, W.Count());
+  EXPECT_EQ(nullptr, W.FindByName(u"GC1"));
+  EXPECT_EQ(nullptr, W.FindByName(u"GC9"));
+  ItemRef<CItem> lake = ItemRef<CItem>::Adopt(W.FindByName(u"Lake"));
+  ASSERT_TRUE(lake);
+  EXPECT_EQ(1, lake->longitude);
+  EXPECT_EQ(2, lake->latitude);
 }

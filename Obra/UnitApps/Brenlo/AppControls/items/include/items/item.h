@@ -80,9 +80,30 @@ class CItemBase {
   bool HasContent() const { return m_content != nullptr; }
   void DropContent() { m_content.reset(); }
 
+  // A cache's load leaves the position to be read on first need: the
+  // caches hand an item out only with it read.
+  bool PositionPending() const { return m_nPositionFrom != 0; }
+  // The record a pending position comes from (see m_nPositionFrom).
+  int32_t PositionSource() const { return m_nPositionFrom; }
+  // Reads a pending position (zero when its record has gone); a store
+  // failure throws and leaves it pending.
+  void EnsurePosition();
+  // The position as given; nothing left to read.
+  void SetPosition(int32_t lon, int32_t lat) {
+    longitude = lon;
+    latitude = lat;
+    m_nPositionFrom = 0;
+  }
+
  protected:
   CItemBase() = default;
   virtual ~CItemBase() = default;
+  // The pending position from the record m_nPositionFrom names, through
+  // the item's cache's own context.
+  virtual void ReadPendingPosition() = 0;
+  // A waypoint item's position record, a geocache item's location
+  // waypoint; 0 once the position is known.
+  int32_t m_nPositionFrom = 0;
   // A new item (state New) without a record, else loaded from it; the
   // item is freed again when the load throws.
   template <class T, class R>
@@ -101,6 +122,9 @@ class CItem : public CItemBase {
   // Loaded from the record; throws CBrenloException "Internal error occured"
   // for an empty one.
   static CItem* FromRecord(const WaypointRecord& record);
+  // As FromRecord, the position left pending on its record `positionOid`
+  // (not 0).
+  static CItem* FromRecordWithoutPosition(const WaypointRecord& record, int32_t positionOid);
 
   void LoadFromRecord(const WaypointRecord& record);
   // Loads the content when not there yet; "Internal error: Access to
@@ -120,12 +144,18 @@ class CItem : public CItemBase {
  private:
   friend class CItemBase;
   CItem() = default;
+  void LoadNamesFromRecord(const WaypointRecord& record);
+  void ReadPendingPosition() override;
 };
 
 class CGeocacheItem : public CItemBase {
  public:
   static CGeocacheItem* MakeNew();
   static CGeocacheItem* FromRecord(const GeocacheRecord& record);
+  // As FromRecord, the position left pending on the location waypoint
+  // `locationOid` (not 0).
+  static CGeocacheItem* FromRecordWithoutPosition(const GeocacheRecord& record,
+                                                  int32_t locationOid);
 
   void LoadFromRecord(const GeocacheRecord& record);
   GeocacheItemContent& GetDetails();
@@ -140,9 +170,15 @@ class CGeocacheItem : public CItemBase {
   // waypoint the next "WPGC" one.
   void Create();
 
+  // The object id of the location waypoint, 0 while not known.
+  int32_t LocationOid() const { return m_nLocation; }
+
  private:
   friend class CItemBase;
   CGeocacheItem() = default;
+  void LoadNamesFromRecord(const GeocacheRecord& record);
+  void ReadPendingPosition() override;
+  int32_t m_nLocation = 0;
 };
 
 // Reads the waypoint's content; an empty record throws CBrenloException

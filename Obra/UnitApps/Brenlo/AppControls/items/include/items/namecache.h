@@ -4,13 +4,21 @@
 // The waypoint cache leaves out the waypoints that are a geocache's
 // location (101402). The caches own their items; Clear and DeleteItem hand
 // an item over to its remaining references (state Detached).
+//
+// A load reads each record set once, taking from each row what the cache
+// needs (key, display text, symbol, where the position is); the positions
+// are read on first need: FindByName, Rename and the holders read one item's,
+// a FindByPrefix with many pending reads those of both caches in one walk of
+// the position table.
 // UI thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "items/item.h"
@@ -20,10 +28,63 @@ struct WStringLessNoCase {
   bool operator()(const std::u16string& a, const std::u16string& b) const;
 };
 
+// An ordered map of keys, each once in WStringLessNoCase order, kept in one
+// array: a store yields its names mostly in order, so a load appends, and
+// a prefix search walks neighbouring entries. Edits move the entries after
+// the one changed.
+template <class V>
+class NameIndex {
+ public:
+  using value_type = std::pair<std::u16string, V>;
+  using iterator = typename std::vector<value_type>::iterator;
+  using const_iterator = typename std::vector<value_type>::const_iterator;
+
+  iterator begin() { return m_entries.begin(); }
+  iterator end() { return m_entries.end(); }
+  const_iterator begin() const { return m_entries.begin(); }
+  const_iterator end() const { return m_entries.end(); }
+  size_t size() const { return m_entries.size(); }
+  bool empty() const { return m_entries.empty(); }
+  void clear() { m_entries.clear(); }
+  void swap(NameIndex& other) { m_entries.swap(other.m_entries); }
+
+  // The first entry whose key is not less than `key`.
+  const_iterator lower_bound(const std::u16string& key) const {
+    return std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                            [](const value_type& e, const std::u16string& k) {
+                              return WStringLessNoCase()(e.first, k);
+                            });
+  }
+  iterator find(const std::u16string& key) {
+    return m_entries.begin() +
+           (static_cast<const NameIndex&>(*this).find(key) - m_entries.cbegin());
+  }
+  const_iterator find(const std::u16string& key) const {
+    const_iterator it = lower_bound(key);
+    return it != m_entries.end() && !WStringLessNoCase()(key, it->first) ? it : m_entries.end();
+  }
+  size_t count(const std::u16string& key) const { return find(key) != end() ? 1 : 0; }
+  // False, nothing kept, when an equal key is there.
+  bool insert(std::u16string key, V value) {
+    if (m_entries.empty() || WStringLessNoCase()(m_entries.back().first, key)) {
+      m_entries.emplace_back(std::move(key), value);
+      return true;
+    }
+    const_iterator at = lower_bound(key);
+    if (at != m_entries.end() && !WStringLessNoCase()(key, at->first)) return false;
+    m_entries.emplace(at, std::move(key), value);
+    return true;
+  }
+  iterator erase(iterator it) { return m_entries.erase(it); }
+
+ private:
+  std::vector<value_type> m_entries;
+};
+
 template <class Item, class Record>
 class NameCache {
  public:
-  using Map = std::map<std::u16string, Item*, WStringLessNoCase>;
+  using Map = NameIndex<Item*>;
 
   virtual ~NameCache() = default;
   NameCache(const NameCache&) = delete;
@@ -61,24 +122,40 @@ class NameCache {
   bool Contains(const std::u16string& name) const { return m_items.count(name) != 0; }
   bool IsLoaded() const { return m_bLoaded; }
 
+  // The context FindRecord uses without one and the items read their
+  // pending positions through: taken on first use, held until Clear.
+  const UdsContextPtr* OwnContext() const;
+  // The cached items whose position is still to be read.
+  void CollectPendingPositions(std::vector<Item*>& out) const;
+  // Items may wait for their positions.
+  bool PositionsPending() const { return m_bPositionsPending; }
+
  protected:
   NameCache() = default;
-  // Every record as a new item under its key; a clash drops the new one.
-  void ReadAll();
   // Every record of the table, skipping what the cache leaves out.
   template <class Visit>
   void WalkRecords(Visit visit);
   virtual bool LeftOut(const Record&) const { return false; }
   virtual std::u16string KeyOf(const Record& record) const = 0;
   virtual const char16_t* IndexName() const = 0;
-  // The context FindRecord uses without one: taken on first use.
-  const UdsContextPtr* OwnContext() const;
   void GiveContextBack();
+  // The item's position read before it is handed out.
+  Item* WithPosition(Item* item) const;
+  // The items' positions read: when many wait, those of both caches at once.
+  void ReadPositions(const std::vector<Item*>& items) const;
 
   Map m_items;
   bool m_bLoaded = false;
+  mutable bool m_bPositionsPending = false;
   mutable UdsContextPtr* m_pContext = nullptr;
+
+  friend void ReadPendingPositions();
 };
+
+// Every position still pending in either cache, by one walk of the
+// position table (geocaches whose location the waypoint cache's load did
+// not meet read theirs one by one).
+void ReadPendingPositions();
 
 class CWaypointNameCache : public NameCache<CItem, WaypointRecord> {
  public:
@@ -96,19 +173,25 @@ class CWaypointNameCache : public NameCache<CItem, WaypointRecord> {
   // added.
   std::vector<CItem*> FindByPrefix(const char16_t* prefix) const;
 
+  // The position record of a geocache's location waypoint that the last
+  // load met (left out), 0 when it met none.
+  int32_t LocationPosition(int32_t waypointOid) const;
+
  protected:
   bool LeftOut(const WaypointRecord& record) const override;
   std::u16string KeyOf(const WaypointRecord& record) const override;
   const char16_t* IndexName() const override { return u"IX_WayPointName"; }
 
  private:
-  // Runs `walk` with m_pLocated naming the geocaches' location waypoints,
-  // read in one pass so that no waypoint asks the store for its geocache
-  // (one query a waypoint).
+  // Runs `walk` with m_pLocated naming the geocaches' location waypoints:
+  // those the loaded geocache cache knows, else read in one pass over the
+  // geocaches, so that no waypoint asks the store for its geocache.
   template <class Walk>
   void WithLocated(Walk walk);
 
   const std::unordered_set<int32_t>* m_pLocated = nullptr;
+  // Location waypoint -> its position record, from the last load.
+  std::unordered_map<int32_t, int32_t> m_locationPositions;
 };
 
 class CGeocacheNameCache : public NameCache<CGeocacheItem, GeocacheRecord> {
@@ -119,13 +202,25 @@ class CGeocacheNameCache : public NameCache<CGeocacheItem, GeocacheRecord> {
 
   // Empties the map first.
   void Load() override;
+  // As the base's; the item's location waypoint (when known) is one of the
+  // geocaches' from now on, kept or not.
+  bool Add(const std::u16string& name, CGeocacheItem* item);
   // Deletes the geocache, then its location waypoint.
   void DeleteItem(CGeocacheItem* item, const std::u16string& name, bool checkRoutes) override;
   // Every item whose display text begins with the prefix (ignoring case;
   // null or empty: all), in key order, no references added.
   std::vector<CGeocacheItem*> FindByPrefix(const char16_t* prefix) const;
 
+  // While loaded: the location waypoints of the geocaches the load read,
+  // with those added and deleted through the cache since; else null.
+  const std::unordered_set<int32_t>* KnownLocations() const {
+    return m_bLoaded ? &m_locations : nullptr;
+  }
+
  protected:
   std::u16string KeyOf(const GeocacheRecord& record) const override;
   const char16_t* IndexName() const override { return u"IX_CacheID"; }
+
+ private:
+  std::unordered_set<int32_t> m_locations;
 };
