@@ -164,22 +164,23 @@ T* CItemBase::Make(const R* record) {
 CItem* CItem::MakeNew() { return Make<CItem, WaypointRecord>(nullptr); }
 CItem* CItem::FromRecord(const WaypointRecord& record) { return Make<CItem>(&record); }
 
-CItem* CItem::FromRecordWithoutPosition(const WaypointRecord& record, int32_t positionOid) {
-  std::unique_ptr<CItem> item(new (std::nothrow) CItem());
-  if (!item) throw CBrenloException("Low memory");
-  item->LoadNamesFromRecord(record);
+CItem* CItem::FromCachedName(const std::u16string& key, int32_t symbol, int32_t positionOid) {
+  CItem* item = new (std::nothrow) CItem();
+  if (item == nullptr) throw CBrenloException("Low memory");
+  item->key = key;
+  item->symbol = symbol;
   item->m_nPositionFrom = positionOid;
-  return item.release();
+  return item;
 }
 
-void CItem::LoadNamesFromRecord(const WaypointRecord& record) {
+void CItem::ReadNames(const WaypointRecord& record, std::u16string& key, int32_t& symbol) {
   if (record.IsNull()) throw CBrenloException("Internal error occured");
   key = KeyText(record, record.GetName());
   symbol = WaypointSymbolTable::Instance().GetIndex(KeyText(record, record.GetField9()));
 }
 
 void CItem::LoadFromRecord(const WaypointRecord& record) {
-  LoadNamesFromRecord(record);
+  ReadNames(record, key, symbol);
   ReadPosition(record, *this);
   m_nPositionFrom = 0;
 }
@@ -286,6 +287,16 @@ CGeocacheItem* CGeocacheItem::FromRecordWithoutPosition(const GeocacheRecord& re
   item->LoadNamesFromRecord(record);
   item->m_nLocation = item->m_nPositionFrom = locationOid;
   return item.release();
+}
+
+CGeocacheItem* CGeocacheItem::FromCachedName(const std::u16string& key, int32_t symbol,
+                                             int32_t locationOid) {
+  CGeocacheItem* item = new (std::nothrow) CGeocacheItem();
+  if (item == nullptr) throw CBrenloException("Low memory");
+  item->key = item->text = key;
+  item->symbol = symbol;
+  item->m_nLocation = item->m_nPositionFrom = locationOid;
+  return item;
 }
 
 void CGeocacheItem::LoadNamesFromRecord(const GeocacheRecord& record) {

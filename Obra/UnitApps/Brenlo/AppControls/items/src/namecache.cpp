@@ -124,7 +124,21 @@ void NameCache<Item, Record>::Clear() {
   GiveContextBack();
   Map items;
   items.swap(m_items);
-  for (auto& [name, item] : items) item->ReleaseFromCache();
+  for (auto& [name, slot] : items)
+    if (slot.item != nullptr) slot.item->ReleaseFromCache();
+  // The room stays for the next load.
+  items.clear();
+  if (m_items.empty()) m_items.swap(items);
+}
+
+template <class Item, class Record>
+Item* NameCache<Item, Record>::ItemOf(const typename Map::value_type& entry) const {
+  const NameSlot<Item>& slot = entry.second;
+  if (slot.item == nullptr) {
+    slot.item = Item::FromCachedName(entry.first, slot.symbol, slot.positionFrom);
+    if (slot.item->PositionPending()) m_bPositionsPending = true;
+  }
+  return slot.item;
 }
 
 template <class Item, class Record>
@@ -147,16 +161,17 @@ void NameCache<Item, Record>::ReadPositions(const std::vector<Item*>& items) con
 
 template <class Item, class Record>
 void NameCache<Item, Record>::CollectPendingPositions(std::vector<Item*>& out) const {
-  for (const auto& [key, item] : m_items)
-    if (item->PositionPending()) out.push_back(item);
+  for (const auto& [key, slot] : m_items)
+    if (slot.item != nullptr && slot.item->PositionPending()) out.push_back(slot.item);
 }
 
 template <class Item, class Record>
 Item* NameCache<Item, Record>::FindByName(const char16_t* name) const {
   auto it = m_items.find(name != nullptr ? name : u"");
   if (it == m_items.end()) return nullptr;
-  WithPosition(it->second)->AddRef();
-  return it->second;
+  Item* item = WithPosition(ItemOf(*it));
+  item->AddRef();
+  return item;
 }
 
 template <class Item, class Record>
@@ -177,7 +192,7 @@ Record NameCache<Item, Record>::FindRecord(const char16_t* name,
 
 template <class Item, class Record>
 bool NameCache<Item, Record>::Add(const std::u16string& name, Item* item) {
-  return m_items.insert(name, item);
+  return m_items.insert(name, NameSlot<Item>(item));
 }
 
 template <class Item, class Record>
@@ -185,16 +200,17 @@ Item* NameCache<Item, Record>::Rename(const char16_t* oldName, const char16_t* n
   if (oldName == nullptr || newName == nullptr) return nullptr;
   auto it = m_items.find(oldName);
   if (it == m_items.end() || m_items.count(newName) != 0) return nullptr;
-  Item* item = it->second;
+  Item* item = ItemOf(*it);
   m_items.erase(it);
-  m_items.insert(newName, item);
+  m_items.insert(newName, NameSlot<Item>(item));
   return WithPosition(item);
 }
 
 template <class Item, class Record>
 void NameCache<Item, Record>::UnloadAllDetails() {
-  for (auto& [name, item] : m_items) {
-    if (item->State() != ItemKept) continue;
+  for (auto& [name, slot] : m_items) {
+    Item* item = slot.item;
+    if (item == nullptr || item->State() != ItemKept) continue;
     item->DropContent();
     item->SetState(ItemStored);
   }
@@ -228,7 +244,7 @@ void NameCache<Item, Record>::LoadAllDetails() {
   WalkRecords([this](const Record& record) {
     auto it = m_items.find(KeyOf(record));
     if (it == m_items.end()) return;
-    Item* item = it->second;
+    Item* item = ItemOf(*it);
     if (item->State() != ItemStored || item->HasContent()) return;
     item->LoadContentFromRecord(record);
     item->SetState(ItemKept);
@@ -346,13 +362,16 @@ void CWaypointNameCache::Load() {
         if (position != 0) m_locationPositions.emplace(record.GetOID(), position);
         continue;
       }
-      // Without a link field to read, the position comes with the item.
-      CItem* item = position != 0 ? CItem::FromRecordWithoutPosition(record, position)
-                                  : CItem::FromRecord(record);
-      if (!Add(item->key, item))
-        delete item;
-      else if (item->PositionPending())
-        m_bPositionsPending = true;
+      if (position == 0) {
+        // Without a link field to read, the position comes with the item.
+        CItem* item = CItem::FromRecord(record);
+        if (!Add(item->key, item)) delete item;
+        continue;
+      }
+      std::u16string key;
+      int32_t symbol = 0;
+      CItem::ReadNames(record, key, symbol);
+      m_items.insert(std::move(key), NameSlot<CItem>(symbol, position));
     }
   });
 }
@@ -376,7 +395,7 @@ void CWaypointNameCache::DeleteItem(CItem* item, const std::u16string& name, boo
   DeleteWaypointRecords(record, checkRoutes);
   UdsThrowIfFailed(tx.Commit());
   auto it = m_items.find(name);
-  if (it != m_items.end() && it->second == item) {
+  if (it != m_items.end() && it->second.item == item) {
     m_items.erase(it);
     item->ReleaseFromCache();  // lives on while references hold it
   } else {
@@ -389,7 +408,7 @@ std::vector<CItem*> CWaypointNameCache::FindByPrefix(const char16_t* prefix) con
   std::vector<CItem*> out;
   for (auto it = m_items.lower_bound(p); it != m_items.end() && StartsWithNoCase(it->first, p);
        ++it)
-    out.push_back(it->second);
+    out.push_back(ItemOf(*it));
   ReadPositions(out);
   return out;
 }
@@ -452,7 +471,7 @@ void CGeocacheNameCache::DeleteItem(CGeocacheItem* item, const std::u16string& n
   if (!waypoint.IsNull()) m_locations.erase(waypoint.GetOID());
   DeleteWaypointRecords(waypoint, checkRoutes);
   auto it = m_items.find(name);
-  if (it != m_items.end() && it->second == item) {
+  if (it != m_items.end() && it->second.item == item) {
     m_items.erase(it);
     item->ReleaseFromCache();  // lives on while references hold it
   } else {
@@ -463,8 +482,10 @@ void CGeocacheNameCache::DeleteItem(CGeocacheItem* item, const std::u16string& n
 std::vector<CGeocacheItem*> CGeocacheNameCache::FindByPrefix(const char16_t* prefix) const {
   const std::u16string p = prefix != nullptr ? prefix : u"";
   std::vector<CGeocacheItem*> out;
-  for (const auto& [key, item] : m_items)
+  for (const auto& entry : m_items) {
+    CGeocacheItem* item = ItemOf(entry);
     if (StartsWithNoCase(item->text, p)) out.push_back(item);
+  }
   ReadPositions(out);
   return out;
 }

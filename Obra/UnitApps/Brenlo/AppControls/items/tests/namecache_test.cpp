@@ -244,10 +244,11 @@ TEST_F(NameCaches, RouteAndTrailLimitsCountTheStoredOnes) {
 // The loads leave positions to be read on first need; whichever way an item
 // is handed out, it carries the stored one.
 TEST_F(NameCaches, HandedOutItemsCarryTheirStoredPositions) {
-  constexpr int kWaypoints = 40;  // more than a prefix search reads one by one
+  // Two groups of 40, each more than a prefix search reads one by one.
+  constexpr int kWaypoints = 80;
   auto name = [](int i) {
-    std::u16string n = u"P00";
-    n[1] = static_cast<char16_t>(u'0' + i / 10);
+    std::u16string n = i < 40 ? u"P00" : u"R00";
+    n[1] = static_cast<char16_t>(u'0' + i % 40 / 10);
     n[2] = static_cast<char16_t>(u'0' + i % 10);
     return n;
   };
@@ -258,7 +259,8 @@ TEST_F(NameCaches, HandedOutItemsCarryTheirStoredPositions) {
 
   auto expectWaypoint = [&](const CItem* item) {
     ASSERT_NE(nullptr, item);
-    const int i = (item->key[1] - u'0') * 10 + (item->key[2] - u'0');
+    const int i =
+        (item->key[0] == u'R' ? 40 : 0) + (item->key[1] - u'0') * 10 + (item->key[2] - u'0');
     EXPECT_FALSE(item->PositionPending());
     EXPECT_EQ(at(i).lon, item->longitude) << "waypoint " << i;
     EXPECT_EQ(at(i).lat, item->latitude) << "waypoint " << i;
@@ -287,15 +289,20 @@ TEST_F(NameCaches, HandedOutItemsCarryTheirStoredPositions) {
     if (way.geocachesFirst) G.Load();
     if (way.waypoints) W.Load();
     if (way.waypoints) {
-      // One item by name, a few by prefix, then all at once.
+      // One item by name, a few by prefix, then one group at once and the
+      // other after it.
       ItemRef<CItem> one = ItemRef<CItem>::Adopt(W.FindByName(u"p07"));
       expectWaypoint(one.get());
       const std::vector<CItem*> few = W.FindByPrefix(u"P1");
       EXPECT_EQ(10u, few.size());
       for (const CItem* item : few) expectWaypoint(item);
-      const std::vector<CItem*> all = W.FindByPrefix(u"P");
-      EXPECT_EQ(size_t{kWaypoints}, all.size());
-      for (const CItem* item : all) expectWaypoint(item);
+      for (const char16_t* group : {u"P", u"r"}) {
+        const std::vector<CItem*> all = W.FindByPrefix(group);
+        EXPECT_EQ(40u, all.size());
+        for (const CItem* item : all) expectWaypoint(item);
+      }
+      ItemRef<CItem> last = ItemRef<CItem>::Adopt(W.FindByName(u"R39"));
+      expectWaypoint(last.get());
     }
     if (way.geocachesFirst) expectGeocaches(G.FindByPrefix(nullptr));
   }

@@ -122,9 +122,13 @@ class CItem : public CItemBase {
   // Loaded from the record; throws CBrenloException "Internal error occured"
   // for an empty one.
   static CItem* FromRecord(const WaypointRecord& record);
-  // As FromRecord, the position left pending on its record `positionOid`
-  // (not 0).
-  static CItem* FromRecordWithoutPosition(const WaypointRecord& record, int32_t positionOid);
+  // An item of a cached name, as FromRecord would have made it from the
+  // record the name, symbol and position record were read from; the
+  // position pending on `positionOid` (0: known, zero).
+  static CItem* FromCachedName(const std::u16string& key, int32_t symbol, int32_t positionOid);
+  // The key and symbol index an item takes from the record; throws as
+  // FromRecord.
+  static void ReadNames(const WaypointRecord& record, std::u16string& key, int32_t& symbol);
 
   void LoadFromRecord(const WaypointRecord& record);
   // Loads the content when not there yet; "Internal error: Access to
@@ -144,7 +148,6 @@ class CItem : public CItemBase {
  private:
   friend class CItemBase;
   CItem() = default;
-  void LoadNamesFromRecord(const WaypointRecord& record);
   void ReadPendingPosition() override;
 };
 
@@ -156,6 +159,9 @@ class CGeocacheItem : public CItemBase {
   // `locationOid` (not 0).
   static CGeocacheItem* FromRecordWithoutPosition(const GeocacheRecord& record,
                                                   int32_t locationOid);
+  // As CItem's: the display text is the key.
+  static CGeocacheItem* FromCachedName(const std::u16string& key, int32_t symbol,
+                                       int32_t locationOid);
 
   void LoadFromRecord(const GeocacheRecord& record);
   GeocacheItemContent& GetDetails();

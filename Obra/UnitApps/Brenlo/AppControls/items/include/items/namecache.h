@@ -6,10 +6,11 @@
 // an item over to its remaining references (state Detached).
 //
 // A load reads each record set once, taking from each row what the cache
-// needs (key, display text, symbol, where the position is); the positions
-// are read on first need: FindByName, Rename and the holders read one item's,
-// a FindByPrefix with many pending reads those of both caches in one walk of
-// the position table.
+// needs (key, display text, symbol, where the position is); a waypoint's
+// item is made when first handed out, and positions are read on first
+// need: FindByName, Rename and the holders read one item's, a FindByPrefix
+// with many pending reads those of both caches in one walk of the position
+// table.
 // UI thread only.
 #pragma once
 
@@ -81,10 +82,20 @@ class NameIndex {
   std::vector<value_type> m_entries;
 };
 
+// A cached name's item or, until the item is first needed, what makes it.
+template <class Item>
+struct NameSlot {
+  explicit NameSlot(Item* made) : item(made) {}
+  NameSlot(int32_t symbolIndex, int32_t position) : symbol(symbolIndex), positionFrom(position) {}
+  mutable Item* item = nullptr;
+  int32_t symbol = 0;
+  int32_t positionFrom = 0;  // the position record, see CItemBase
+};
+
 template <class Item, class Record>
 class NameCache {
  public:
-  using Map = NameIndex<Item*>;
+  using Map = NameIndex<NameSlot<Item>>;
 
   virtual ~NameCache() = default;
   NameCache(const NameCache&) = delete;
@@ -139,6 +150,8 @@ class NameCache {
   virtual std::u16string KeyOf(const Record& record) const = 0;
   virtual const char16_t* IndexName() const = 0;
   void GiveContextBack();
+  // The entry's item, made when it has none yet.
+  Item* ItemOf(const typename Map::value_type& entry) const;
   // The item's position read before it is handed out.
   Item* WithPosition(Item* item) const;
   // The items' positions read: when many wait, those of both caches at once.
