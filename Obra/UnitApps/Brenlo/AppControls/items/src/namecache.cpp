@@ -94,6 +94,18 @@ int32_t LocationOf(const GeocacheRecord& geocache, uint16_t field) {
   return 0;
 }
 
+// Every record of the table, with the field in which it keeps the id its
+// link `refId` names (0: none to read); nothing without a store.
+template <class Record, class Visit>
+void WalkWithLink(int32_t refId, Visit visit) {
+  ScopedContext context;
+  if (context.get() == nullptr) return;
+  const uint16_t field = LinkField(*context.get(), refId, Record::kTableId);
+  UdsTypedRecordSet<Record> set;
+  set.SetTable(*context.get(), nullptr);
+  while (set.Next()) visit(set.GetCurrent(), field);
+}
+
 // More pending positions than this in one answer are read by one walk.
 constexpr size_t kPositionsOneByOne = 32;
 
@@ -327,13 +339,9 @@ void CWaypointNameCache::WithLocated(Walk walk) {
   std::unordered_set<int32_t> read;
   const std::unordered_set<int32_t>* located = CGeocacheNameCache::Instance().KnownLocations();
   if (located == nullptr) {
-    ScopedContext context;
-    if (context.get() == nullptr) return;
-    const uint16_t field = LinkField(*context.get(), 101402, GeocacheRecord::kTableId);
-    UdsTypedRecordSet<GeocacheRecord> set;
-    set.SetTable(*context.get(), nullptr);
-    while (set.Next())
-      if (const int32_t where = LocationOf(set.GetCurrent(), field)) read.insert(where);
+    WalkWithLink<GeocacheRecord>(101402, [&read](const GeocacheRecord& geocache, uint16_t field) {
+      if (const int32_t where = LocationOf(geocache, field)) read.insert(where);
+    });
     located = &read;
   }
   struct Scope {
@@ -350,29 +358,23 @@ void CWaypointNameCache::Load() {
   if (!m_items.empty()) return;
   m_locationPositions.clear();
   WithLocated([this] {
-    ScopedContext context;
-    if (context.get() == nullptr) return;
-    const uint16_t positionField = LinkField(*context.get(), 100502, WaypointRecord::kTableId);
-    UdsTypedRecordSet<WaypointRecord> set;
-    set.SetTable(*context.get(), nullptr);
-    while (set.Next()) {
-      const WaypointRecord record = set.GetCurrent();
-      const int32_t position = positionField != 0 ? LinkedId(record, positionField) : 0;
+    WalkWithLink<WaypointRecord>(100502, [this](const WaypointRecord& record, uint16_t field) {
+      const int32_t position = field != 0 ? LinkedId(record, field) : 0;
       if (m_pLocated->count(record.GetOID()) != 0) {
         if (position != 0) m_locationPositions.emplace(record.GetOID(), position);
-        continue;
+        return;
       }
       if (position == 0) {
         // Without a link field to read, the position comes with the item.
         CItem* item = CItem::FromRecord(record);
         if (!Add(item->key, item)) delete item;
-        continue;
+        return;
       }
       std::u16string key;
       int32_t symbol = 0;
       CItem::ReadNames(record, key, symbol);
       m_items.insert(std::move(key), NameSlot<CItem>(symbol, position));
-    }
+    });
   });
 }
 
@@ -438,14 +440,8 @@ void CGeocacheNameCache::Load() {
   // own items replace them.
   m_items.clear();
   m_locations.clear();
-  ScopedContext context;
-  if (context.get() == nullptr) return;
-  const uint16_t locationField = LinkField(*context.get(), 101402, GeocacheRecord::kTableId);
-  UdsTypedRecordSet<GeocacheRecord> set;
-  set.SetTable(*context.get(), nullptr);
-  while (set.Next()) {
-    const GeocacheRecord record = set.GetCurrent();
-    const int32_t location = locationField != 0 ? LinkedId(record, locationField) : 0;
+  WalkWithLink<GeocacheRecord>(101402, [this](const GeocacheRecord& record, uint16_t field) {
+    const int32_t location = field != 0 ? LinkedId(record, field) : 0;
     // Without a link field to read, the position comes with the item.
     CGeocacheItem* item = location != 0 ? CGeocacheItem::FromRecordWithoutPosition(record, location)
                                         : CGeocacheItem::FromRecord(record);
@@ -453,7 +449,7 @@ void CGeocacheNameCache::Load() {
       delete item;
     else if (item->PositionPending())
       m_bPositionsPending = true;
-  }
+  });
 }
 
 bool CGeocacheNameCache::Add(const std::u16string& name, CGeocacheItem* item) {
