@@ -41,7 +41,7 @@ std::u16string TextOr(F field, const std::u16string& fallback) {
 // the way; null when it holds none (the field's accessor then says why).
 const char16_t* StoredText(const UdsRecord& record, const UdsField& field) {
   const ovnCStdVariant* v = record.GetRecord()->GetField(field.GetOrdinal());
-  if (v == nullptr || (v->wFlags & 0x300) != 0 || v->VariantGetType() != stdvt_text) return nullptr;
+  if (v == nullptr || v->VariantGetType() != stdvt_text) return nullptr;  // also when missing
   return v->GetText();
 }
 

@@ -76,10 +76,11 @@ uint16_t LinkField(const UdsContextPtr& context, int32_t refId, int32_t holder) 
   return field->GetKeyOrdinal(0);
 }
 
-// The id the record's link field holds; 0 for none.
+// The id the record's link field holds; 0 for none (a missing value is no
+// number).
 int32_t LinkedId(const UdsRecord& record, uint16_t field) {
   const ovnCStdVariant* v = record.GetRecord()->GetField(field);
-  if (v == nullptr || (v->wFlags & 0x300) != 0) return 0;
+  if (v == nullptr) return 0;
   int64_t whole = 0;
   double real = 0;
   return UdsNumberOf(*v, &whole, &real) ? static_cast<int32_t>(whole) : 0;

@@ -138,8 +138,6 @@ class NameCache {
   const UdsContextPtr* OwnContext() const;
   // The cached items whose position is still to be read.
   void CollectPendingPositions(std::vector<Item*>& out) const;
-  // Items may wait for their positions.
-  bool PositionsPending() const { return m_bPositionsPending; }
 
  protected:
   NameCache() = default;
@@ -159,6 +157,7 @@ class NameCache {
 
   Map m_items;
   bool m_bLoaded = false;
+  // Items may wait for their positions (cleared by one walk reading all).
   mutable bool m_bPositionsPending = false;
   mutable UdsContextPtr* m_pContext = nullptr;
 
