@@ -83,6 +83,15 @@ void ReadPosition(const WaypointRecord& waypoint, CItemBase& item) {
   item.longitude = DegreesToE5(where.GetField2().Get());
 }
 
+// A position still pending, from the waypoint at hand: the content just
+// read followed the same link.
+void TakePendingPosition(const WaypointRecord& waypoint, CItemBase& item) {
+  if (!item.PositionPending() || waypoint.IsNull()) return;
+  LatLonRecord where = waypoint.GetRef100502().GetTarget();
+  if (where.IsNull()) return;
+  item.SetPosition(DegreesToE5(where.GetField2().Get()), DegreesToE5(where.GetField1().Get()));
+}
+
 // Begins the holder's transaction; a store that is not there or refuses
 // throws.
 UdsContextPtr& Begin(UdsTransactionContext& tx) {
@@ -234,6 +243,7 @@ void CItem::LoadContentFromRecord(const WaypointRecord& record) {
   if (!content) throw CBrenloException("Low memory");
   LoadWaypointContent(*content, record);
   m_content = std::move(content);
+  TakePendingPosition(record, *this);
 }
 
 std::shared_ptr<AttachmentList> CItem::GetAttachments() {
@@ -368,6 +378,7 @@ void CGeocacheItem::LoadContentFromRecord(const GeocacheRecord& record) {
   content->hider = TextOr(record.GetField9(), content->hider);
   content->itemId = content->recordId = record.GetOID();
   m_content = std::move(content);
+  TakePendingPosition(waypoint, *this);
 }
 
 std::shared_ptr<AttachmentList> CGeocacheItem::GetAttachments() {
