@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,22 @@ constexpr size_t kMaxCachedStmts = 512;
 
 struct DbHandle;
 
+// Moves on with every change made through any volume of the process
+// (UdaChangeCount): rows a caller holds from a batch are good while it
+// stands. Read without the API lock, hence atomic.
+extern std::atomic<uint64_t> g_processChanges;
+
+// A volume's change count; each change moves the process's count too.
+struct ChangeCount {
+  uint64_t n = 0;
+  ChangeCount& operator++() {
+    ++n;
+    g_processChanges.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+  }
+  operator uint64_t() const { return n; }
+};
+
 struct Volume {
   sqlite3* db = nullptr;
   std::u16string path;
@@ -169,7 +186,7 @@ struct Volume {
   uint64_t stmtGeneration = 1;
   // Counts every change of data or schema made through this connection;
   // a row kept by a database handle is good while the count stands.
-  uint64_t changes = 0;
+  ChangeCount changes;
   // The row filters' check of value kinds is registered as an SQL function
   // on this connection.
   bool kindCheck = false;
@@ -723,6 +740,18 @@ struct DbHandle : EmHandle {
   };
   std::vector<First> firsts;
   uint64_t firstStamp = 0;
+  // Where each entry of the last batch handed over by EmuReadNext left the
+  // handle (row id, and its sort key of handedKeyLen values), so that the
+  // caller can put it back on any of them; and a copy of each one's value
+  // heads (handedCols of them, never their texts), for the hints that look
+  // for record ids in the rows the caller is about to meet. Good while the
+  // volume's change count equals handedStamp.
+  std::vector<int64_t> handedRows;
+  std::vector<Val> handedKeys;
+  size_t handedKeyLen = 0;
+  std::vector<CEPROPVAL> handedHeads;
+  size_t handedCols = 0;
+  uint64_t handedStamp = 0;
   // The row filter: ordered moves add "AND (filterSql)" with filterBinds
   // to their statements (empty: none).
   std::string filterSql;
