@@ -85,6 +85,14 @@ int32_t ovnCEdbPkSeek::SeekFirst() {
   return Seek(CEDB_SEEK_CEOID, static_cast<uint32_t>(oid), 0);
 }
 
+bool ovnCEdbPkSeek::SingleOid(int32_t* oid) const {
+  if (!m_pRestriction || m_pRestriction->GetPKeyEnumerator()) return false;
+  const ovnCStdVariant* v = m_pRestriction->GetIndexPoint(0);
+  if (!v) return false;
+  *oid = ReadOid(*v);
+  return true;
+}
+
 int32_t ovnCEdbPkSeek::SeekNext() {
   IUDSEnumVariant* e = m_pRestriction ? m_pRestriction->GetPKeyEnumerator() : nullptr;
   if (!e) return UDS_S_NOMOREROWS;
@@ -251,7 +259,7 @@ int32_t ovnCEdbRowset::MoveFirst() {
       return EdbStatusFromLastError();
   }
   SetReadAheadStop();
-  int32_t status = m_pScan->SeekFirst();
+  int32_t status = SeekFirstRow();
   if (status != 0) return status;
   for (;;) {
     const int32_t r = FilterCurrentRecord();
@@ -323,19 +331,8 @@ int32_t ovnCEdbRowset::StepNext() {
     if (status != 0) return status;
   }
   const uint32_t type = m_nBatch != 0 && m_pCursor ? m_pScan->StepSeekType() : 0;
-  if (type == 0) return m_pScan->SeekNext();
+  if (type == 0 || !CanTakeRows()) return m_pScan->SeekNext();
   const HANDLE cursor = m_pCursor->GetHandle();
-  if (m_next.provider < 0) {
-    // Only buffers the storage lends can be handed over.
-    int32_t caps = 0;
-    DWORD provider = 0;
-    if (m_pTable->GetProviderCaps(cursor, &caps) != 0 || !(caps & 1) ||
-        !UdaGetProviderID(cursor, &provider)) {
-      m_nBatch = 0;
-      return m_pScan->SeekNext();
-    }
-    m_next.provider = static_cast<int32_t>(provider);
-  }
   m_next.rows.resize(m_nBatch);
   const DWORD n = UdaReadNextRecords(cursor, type, m_nBatch, m_next.rows.data());
   if (n == static_cast<DWORD>(-1)) {
@@ -352,6 +349,37 @@ int32_t ovnCEdbRowset::StepNext() {
   constexpr uint32_t kMostRows = 256;
   m_nBatch = std::min(kMostRows, 2 * m_nBatch);
   fetcher->TakeRow(m_next.rows[m_next.next++], m_next.provider);
+  return 0;
+}
+
+bool ovnCEdbRowset::CanTakeRows() {
+  if (m_next.provider >= 0) return true;
+  if (m_nBatch == 0 || !m_pCursor) return false;
+  // Only buffers the storage lends can be handed over.
+  const HANDLE cursor = m_pCursor->GetHandle();
+  int32_t caps = 0;
+  DWORD provider = 0;
+  if (m_pTable->GetProviderCaps(cursor, &caps) != 0 || !(caps & 1) ||
+      !UdaGetProviderID(cursor, &provider)) {
+    m_nBatch = 0;
+    return false;
+  }
+  m_next.provider = static_cast<int32_t>(provider);
+  return true;
+}
+
+int32_t ovnCEdbRowset::SeekFirstRow() {
+  int32_t oid = 0;
+  if (!m_pScan->SingleOid(&oid) || oid == 0 || !CanTakeRows()) return m_pScan->SeekFirst();
+  UdaNextRecord entry{};
+  if (!UdaReadRecordById(m_pCursor->GetHandle(), static_cast<CEOID>(oid), &entry)) {
+    if (GetLastError() != ERROR_NOT_SUPPORTED) return EdbStatusFromLastError();
+    m_nBatch = 0;
+    return m_pScan->SeekFirst();
+  }
+  m_next.stamp = UdaChangeCount();
+  // The fetcher is always the table's own (Initialize).
+  static_cast<ovnCEdbRecFetch*>(m_pFetcher.get())->TakeRow(entry, m_next.provider);
   return 0;
 }
 

@@ -321,6 +321,9 @@ class ovnBCEdbRowsetScroll : public ovnCUDSObject {
   // CEDB_SEEK_VALUENEXTEQUAL), so that a walk can take its next rows in
   // batches; 0 for a scan whose steps are seeks of their own.
   virtual uint32_t StepSeekType() const { return 0; }
+  // The one record id a seek by id looks for, so that its row can come
+  // with the seek; false for other scans.
+  virtual bool SingleOid(int32_t*) const { return false; }
 
  protected:
   // 0 when a row was reached, else the status of the last error.
@@ -353,6 +356,7 @@ class ovnCEdbPkSeek : public ovnBCEdbRowsetScroll {
   using ovnBCEdbRowsetScroll::ovnBCEdbRowsetScroll;
   int32_t SeekFirst() override;
   int32_t SeekNext() override;
+  bool SingleOid(int32_t* oid) const override;
 };
 
 class ovnCEdbRangeScan : public ovnBCEdbRowsetScroll {
@@ -482,6 +486,11 @@ class ovnCEdbRowset : public ovnCUDSRowset {
   // The scan's next step: from the rows handed over ahead while they hold,
   // else a batch of them, else the scan's own seek.
   int32_t StepNext();
+  // The scan's first seek, with its row where the storage can.
+  int32_t SeekFirstRow();
+  // Whether the storage lends the rows it reads, so that they can come
+  // with the seeks (the provider to free them by known then).
+  bool CanTakeRows();
   // Puts the storage cursor back on the current row when rows handed over
   // ahead are left (or only forgets them with `rewind` false); those go.
   int32_t DropNextRows(bool rewind);

@@ -928,8 +928,25 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
                    h->aheadFrom == h->curRow && h->aheadPos < h->ahead.size()))
       break;
     // Exactly the seek and the read the caller would make, without the
-    // calls' own cost.
-    if (!EmuSeek(raw, type, type == CEDB_SEEK_CURRENT ? 1 : 0, 0, nullptr)) break;
+    // calls' own cost: the first as those calls do them; the others the
+    // read-ahead holds, as the seek's and the read's shortcuts take them.
+    bool fast = false;
+    if (n == 0) {
+      if (!EmuSeek(raw, type, type == CEDB_SEEK_CURRENT ? 1 : 0, 0, nullptr)) break;
+    } else {
+      int64_t next = 0;
+      thread_local std::vector<Val> key;
+      TakeAhead(h, forward, h->curRow, next, key);
+      h->delivered = false;
+      if (type == CEDB_SEEK_VALUENEXTEQUAL && !KeyEquals(key, h->seekKey, h->seekPrefix)) {
+        FailW(kErrorSeek);
+        break;
+      }
+      h->curRow = next;
+      h->curKey.swap(key);
+      h->sought = true;
+      fast = !h->row.err && h->row.arr && h->row.arr->count == d->cols.size();
+    }
     h->handedRows.push_back(h->curRow);
     if (h->handedKeys.size() < keys + h->curKey.size())
       h->handedKeys.resize(keys + h->curKey.size());
@@ -938,8 +955,17 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     UdaNextRecord& r = out[n++];
     r.count = 0;
     r.buffer = nullptr;
-    DWORD size = 0;
-    r.oid = EmuRead(raw, 0, &r.count, nullptr, &r.buffer, &size, nullptr);
+    if (fast) {
+      // The row its step kept, lent as a read lends it.
+      RecordArray& a = *h->row.arr;
+      r.oid = RecordId(h, h->curRow);
+      r.count = static_cast<WORD>(a.count);
+      r.buffer = reinterpret_cast<LPBYTE>(a.vals);
+      g_lent.Lend(std::move(h->row.arr));
+    } else {
+      DWORD size = 0;
+      r.oid = EmuRead(raw, 0, &r.count, nullptr, &r.buffer, &size, nullptr);
+    }
     r.error = r.oid ? 0 : GetLastError();
     if (!r.oid) {
       r.oid = RecordId(h, h->curRow);
@@ -952,8 +978,32 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     const auto* heads = reinterpret_cast<const CEPROPVAL*>(r.buffer);
     h->handedHeads.insert(h->handedHeads.end(), heads, heads + h->handedCols);
   }
+  // The hints that look for record ids in the current row see the last.
+  if (n > 0 && out[n - 1].error == 0)
+    h->lentHeads.assign(h->handedHeads.end() - static_cast<std::ptrdiff_t>(h->handedCols),
+                        h->handedHeads.end());
   h->handedStamp = h->vol->changes;
   return n;
+}
+
+BOOL EmuReadById(HANDLE raw, CEOID oid, void* data) {
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
+  auto* out = static_cast<UdaNextRecord*>(data);
+  if (!h || !HandleDb(h) || !out) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  if (h->vol->copyMode || h->autoinc) return FailW(ERROR_NOT_SUPPORTED), FALSE;
+  if (LONG err = EnterCall()) return Fail(err), FALSE;
+  if (!EmuSeek(raw, CEDB_SEEK_CEOID, oid, 0, nullptr)) return FALSE;
+  out->count = 0;
+  out->buffer = nullptr;
+  DWORD size = 0;
+  out->oid = EmuRead(raw, 0, &out->count, nullptr, &out->buffer, &size, nullptr);
+  out->error = out->oid ? 0 : GetLastError();
+  if (!out->oid) {
+    out->oid = oid;
+    out->buffer = nullptr;
+    out->count = 0;
+  }
+  return TRUE;
 }
 
 BOOL EmuRewindNext(HANDLE raw, DWORD index) {

@@ -746,6 +746,12 @@ extern "C" DWORD UdaReadNextRecords(HANDLE db, DWORD type, DWORD max, UdaNextRec
   return EmuReadNext(raw, type, max, out);
 }
 
+extern "C" BOOL UdaReadRecordById(HANDLE db, CEOID oid, UdaNextRecord* out) {
+  Lock lock(ApiLock());
+  HANDLE raw = EmulatedRaw(db);
+  return raw ? EmuReadById(raw, oid, out) : FALSE;
+}
+
 extern "C" BOOL UdaRewindNextRecords(HANDLE db, DWORD index) {
   Lock lock(ApiLock());
   HANDLE raw = EmulatedRaw(db);

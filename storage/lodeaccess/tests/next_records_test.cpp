@@ -3,8 +3,9 @@
 // sorted and equality walks, ending where the steps end and with their
 // error; a row whose read fails ends its batch with that read's error; the
 // handle goes back onto any entry of its batch, also one whose row went
-// since; the process's change count moves with changes only; and the rows
-// a batch names are fetched by id in batches of their own.
+// since; a seek by id with its read answers as the two calls; the
+// process's change count moves with changes only; and the rows a batch
+// names are fetched by id in batches of their own.
 #include <lodeaccess/emu_stats.h>
 
 #include <string>
@@ -281,9 +282,53 @@ TEST_F(NextRecordsTest, BatchesThatCannotBeAreRefused) {
     CEPROPVAL v = I4(1, i);
     ASSERT_NE(0u, UdaWriteRecordProps(c, 0, 1, &v));
   }
-  ASSERT_NE(0u, UdaSeekDatabase(c, CEDB_SEEK_BEGINNING, 0, 0, nullptr));
+  const CEOID firstCopied = UdaSeekDatabase(c, CEDB_SEEK_BEGINNING, 0, 0, nullptr);
+  ASSERT_NE(0u, firstCopied);
   EXPECT_EQ(UdaReadNextRecords(c, CEDB_SEEK_CURRENT, 4, b), static_cast<DWORD>(-1));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_FALSE(UdaReadRecordById(c, firstCopied, b));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+// A seek by id with its read answers as the two calls do: the row's values,
+// the seek's failure for an id of no row, the read's for a row it refuses.
+TEST_F(NextRecordsTest, ASeekByIdWithItsReadAnswersAsTheTwoCalls) {
+  HANDLE h = Open(g_, session_, db_);
+  std::vector<CEOID> ids;
+  for (CEOID oid = First(h, false, 0); oid && ids.size() < 10;
+       oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr))
+    ids.push_back(oid);
+  ASSERT_EQ(ids.size(), 10u);
+  UdaNextRecord r{};
+  ASSERT_TRUE(UdaReadRecordById(h, ids[7], &r));
+  EXPECT_EQ(r.oid, ids[7]);
+  EXPECT_EQ(r.error, 0u);
+  EXPECT_EQ(MetOf(r.oid, reinterpret_cast<const CEPROPVAL*>(r.buffer), r.count),
+            (Met{ids[7], 7, u"p7"}));
+  EXPECT_TRUE(UdaFreeRecordMemory(&g_, 0, r.buffer));
+  // The handle stands there, as after the seek.
+  EXPECT_EQ(UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr), ids[8]);
+
+  const CEOID none = ids[9] + 5000;
+  EXPECT_EQ(UdaSeekDatabase(h, CEDB_SEEK_CEOID, none, 0, nullptr), 0u);
+  const DWORD seekError = GetLastError();
+  EXPECT_FALSE(UdaReadRecordById(h, none, &r));
+  EXPECT_EQ(GetLastError(), seekError);
+
+  CloseAll();
+  writer_ = nullptr;
+  Unmount(g_);
+  ASSERT_NO_FATAL_FAILURE(RawSql("n.vol", "UPDATE \"Pts\" SET \"N\" = 'odd' WHERE \"N\" = 3"));
+  g_ = Mount("n.vol", kOpenExisting);
+  session_ = Keep(UdaCreateSession(&g_));
+  h = Open(g_, session_, db_);
+  ASSERT_TRUE(UdaReadRecordById(h, ids[3], &r));
+  EXPECT_EQ(r.oid, ids[3]);
+  EXPECT_EQ(r.buffer, nullptr);
+  EXPECT_NE(r.error, 0u);
+  Record there(g_, h);
+  EXPECT_EQ(there.oid, 0u);
+  EXPECT_EQ(GetLastError(), r.error);
 }
 
 // A row whose value a read refuses ends its batch with the error that read

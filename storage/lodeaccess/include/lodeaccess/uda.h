@@ -109,6 +109,12 @@ BOOL UdaSetReadAheadStop(HANDLE db, const UdaRowTerm* stop);
 // batches (a read with copied buffers, an engine or plug-in database, a
 // device).
 DWORD UdaReadNextRecords(HANDLE db, DWORD type, DWORD max, UdaNextRecord* out);
+// A seek by record id (CEDB_SEEK_CEOID) and a read of the row it reaches,
+// as those two calls would make them, in one: FALSE with the seek's last
+// error when the seek fails; else the entry as UdaReadNextRecords gives
+// one. FALSE with ERROR_NOT_SUPPORTED where the storage has no such call
+// (as for UdaReadNextRecords).
+BOOL UdaReadRecordById(HANDLE db, CEOID oid, UdaNextRecord* out);
 // Puts the handle back where entry `index` of its last batch left it
 // (whether that row is still there or not, as with a handle's own
 // position), so that its next move goes on from that entry. FALSE with
