@@ -460,7 +460,11 @@ struct RecordArray {
       blocks.push_back(b);
     }
     if (length) std::memcpy(b, data, length);
-    std::memset(static_cast<BYTE*>(b) + length, 0, n - length);
+    BYTE* tail = static_cast<BYTE*>(b) + length;
+    if (n - length == 4)
+      std::memset(tail, 0, 4);  // a text's terminator and two more: no call
+    else
+      std::memset(tail, 0, n - length);
     return static_cast<BYTE*>(b);
   }
   // Gives back every block, ready for another row.
@@ -729,6 +733,7 @@ struct DbHandle : EmHandle {
   // the volume's change count equals fetchedStamp.
   std::vector<Entry> fetched;
   uint64_t fetchedStamp = 0;
+  size_t fetchedNext = 0;  // where the next seek by id most likely looks
   // The first entry of each key of a one-column sort order, read ahead of
   // the equality seeks that the rows about to be met of another handle
   // ask for by their record ids (a position's details), sorted by key;

@@ -55,9 +55,14 @@ int TakeFetched(DbHandle* h, int64_t row) {
     h->fetched.clear();
     return 0;
   }
-  auto it = std::lower_bound(h->fetched.begin(), h->fetched.end(), row,
-                             [](const DbHandle::Entry& e, int64_t r) { return e.row < r; });
+  // A walk mostly asks for them in the order they were fetched.
+  auto it = h->fetched.begin() +
+            static_cast<std::ptrdiff_t>(std::min(h->fetchedNext, h->fetched.size() - 1));
+  if (it->row != row)
+    it = std::lower_bound(h->fetched.begin(), h->fetched.end(), row,
+                          [](const DbHandle::Entry& e, int64_t r) { return e.row < r; });
   if (it == h->fetched.end() || it->row != row) return 0;
+  h->fetchedNext = static_cast<size_t>(it - h->fetched.begin()) + 1;
   if (it->taken) return -1;
   h->row.Swap(it->r);
   it->taken = true;
@@ -239,6 +244,7 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
     }
   }
   h->fetched.resize(rc == SQLITE_DONE ? n : 0);
+  h->fetchedNext = 0;
   h->fetchedStamp = vol->changes;
   return !h->fetched.empty();
 }
