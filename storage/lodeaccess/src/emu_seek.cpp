@@ -725,8 +725,14 @@ struct Cursor {
 
 bool KeyEquals(const std::vector<Val>& entry, const std::vector<Val>& seek, bool prefix) {
   size_t n = std::min(entry.size(), seek.size());
-  for (size_t i = 0; i < n; ++i)
+  for (size_t i = 0; i < n; ++i) {
+    // Whole numbers (a segment's or a list's key) compare at once.
+    if (entry[i].kind == Val::Int && seek[i].kind == Val::Int) {
+      if (entry[i].i != seek[i].i) return false;
+      continue;
+    }
     if (Compare(entry[i], seek[i], prefix) != 0) return false;
+  }
   return true;
 }
 
