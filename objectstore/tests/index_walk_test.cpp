@@ -418,16 +418,6 @@ TEST(BatchedWalk, ChangesWhileAWalkGoesAreMet) {
   s.Add(0, 300);
   ovnCUDSContext* context = s.store->GetContext();
   std::vector<int32_t> oids;
-  {
-    ovnCUDSObjectPtr<ovnCUDSRowset> rows;
-    ASSERT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
-    for (int32_t st = rows->MoveFirst(); st == 0; st = rows->MoveNext()) {
-      ovnCUDSRecordPtr r;
-      ASSERT_EQ(rows->GetRecord(r.Receive()), 0);
-      oids.push_back(r->GetOID());
-    }
-  }
-  ASSERT_EQ(oids.size(), 300u);
   auto other = [&](size_t i) {
     ovnCUDSRecordPtr r;
     EXPECT_EQ(context->GetObjectListEntry(oids[i], kWaypoint, r.Receive()), 0);
@@ -476,33 +466,34 @@ TEST(BatchedWalk, ChangesWhileAWalkGoesAreMet) {
       ASSERT_EQ(rows->RemoveAll(), 0);
     }
     s.Add(0, 300);
-    oids.clear();
-    {
+    std::vector<int> expected;
+    for (int i = 0; i < 300; ++i) expected.push_back(i);
+    c.expect(expected);
+    // The records' ids first (by a walk that changes nothing), then the
+    // walk that meets the change.
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 0) oids.clear();
+      std::vector<int> met;
       ovnCUDSObjectPtr<ovnCUDSRowset> rows;
       ASSERT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
       for (int32_t st = rows->MoveFirst(); st == 0; st = rows->MoveNext()) {
         ovnCUDSRecordPtr r;
         ASSERT_EQ(rows->GetRecord(r.Receive()), 0);
-        oids.push_back(r->GetOID());
+        if (pass == 0) {
+          oids.push_back(r->GetOID());
+          continue;
+        }
+        const char16_t* name = r->GetField(1)->GetText();
+        met.push_back(
+            name && std::u16string(name) == u"X"
+                ? -1
+                : static_cast<int>(std::lround(r->GetField(2)->VariantGetAs<double>() * 100)));
+        if (met.size() == 11) c.change();
+      }
+      if (pass == 1) {
+        EXPECT_EQ(met, expected);
       }
     }
-    std::vector<int> expected;
-    for (int i = 0; i < 300; ++i) expected.push_back(i);
-    c.expect(expected);
-    std::vector<int> met;
-    ovnCUDSObjectPtr<ovnCUDSRowset> rows;
-    ASSERT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
-    for (int32_t st = rows->MoveFirst(); st == 0; st = rows->MoveNext()) {
-      ovnCUDSRecordPtr r;
-      ASSERT_EQ(rows->GetRecord(r.Receive()), 0);
-      const char16_t* name = r->GetField(1)->GetText();
-      met.push_back(
-          name && std::u16string(name) == u"X"
-              ? -1
-              : static_cast<int>(std::lround(r->GetField(2)->VariantGetAs<double>() * 100)));
-      if (met.size() == 11) c.change();
-    }
-    EXPECT_EQ(met, expected);
   }
 
   // A change between a step and the read of the record it reached.

@@ -17,13 +17,6 @@ namespace {
 
 using namespace udatest;
 
-CEPROPVAL R8(WORD col, double d) {
-  CEPROPVAL p{};
-  p.propid = Pid(col, CEVT_R8);
-  p.val.dblVal = d;
-  return p;
-}
-
 // What a walk meets of an entry: its id, N and S as read.
 struct Met {
   CEOID oid;
