@@ -67,6 +67,35 @@ Times RunLayer(const std::filesystem::path& root, const std::vector<TrailPoint>&
   return out;
 }
 
+// The segment's points in order through the layer's record set, then
+// through a bare rowset of the same link (each kept out of line so that a
+// profiler can single it out).
+[[gnu::noinline]] int ReadLayer(const TrackSegmentRecord& segment) {
+  double sum = 0;
+  int n = 0;
+  TrackPointRecordSet points = segment.GetPoints();
+  while (points.Next()) {
+    TrackPointRecord p = points.GetCurrent();
+    sum += p.GetField2().Get() + p.GetField3().Get() + p.GetField4().Get();
+    ++n;
+  }
+  benchmark::DoNotOptimize(sum);
+  return n;
+}
+
+[[gnu::noinline]] void ReadBare(const TrackSegmentRecord& segment) {
+  double sum = 0;
+  ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+  segment.GetRecord()->EnumBoundRecords(101901, nullptr, rows.Receive(), 1);
+  for (int32_t st = rows ? rows->MoveFirst() : -1; st == 0; st = rows->MoveNext()) {
+    ovnCUDSRecordPtr p;
+    if (rows->GetRecord(p.Receive()) != 0) break;
+    sum += p->GetField(2)->VariantGetAs<double>() + p->GetField(3)->VariantGetAs<double>() +
+           p->GetField(4)->VariantGetAs<double>();
+  }
+  benchmark::DoNotOptimize(sum);
+}
+
 void ReadBack(UdsContextPtr& ctx, Times& out) {
   TrackSegmentRecordSet segments = FindTrackByName(ctx, u"Bench").GetSegments();
   if (!segments.Next()) {
@@ -76,29 +105,21 @@ void ReadBack(UdsContextPtr& ctx, Times& out) {
   const TrackSegmentRecord segment = segments.GetCurrent();
 
   auto start = Clock::now();
-  double sum = 0;
-  int n = 0;
-  TrackPointRecordSet points = segment.GetPoints();
-  while (points.Next()) {
-    TrackPointRecord p = points.GetCurrent();
-    sum += p.GetField2().Get() + p.GetField3().Get() + p.GetField4().Get();
-    ++n;
-  }
+  const int n = ReadLayer(segment);
   out.read = Seconds(start);
   if (n != kPoints) std::fprintf(stderr, "layer read %d of %d\n", n, kPoints);
-  benchmark::DoNotOptimize(sum);
 
   start = Clock::now();
-  sum = 0;
-  ovnCUDSObjectPtr<ovnCUDSRowset> rows;
-  segment.GetRecord()->EnumBoundRecords(101901, nullptr, rows.Receive(), 1);
-  for (int32_t st = rows ? rows->MoveFirst() : -1; st == 0; st = rows->MoveNext()) {
-    ovnCUDSRecordPtr p;
-    if (rows->GetRecord(p.Receive()) != 0) break;
-    sum += p->GetField(2)->VariantGetAs<double>() + p->GetField(3)->VariantGetAs<double>() +
-           p->GetField(4)->VariantGetAs<double>();
-  }
+  ReadBare(segment);
   out.bareRead = Seconds(start);
+}
+
+[[gnu::noinline]] void SelectSqlite(sqlite3_stmt* select, sqlite3_int64 segment) {
+  sqlite3_bind_int64(select, 1, segment);
+  double sum = 0;
+  while (sqlite3_step(select) == SQLITE_ROW)
+    sum += sqlite3_column_double(select, 0) + sqlite3_column_double(select, 1) +
+           sqlite3_column_double(select, 2);
   benchmark::DoNotOptimize(sum);
 }
 
@@ -142,13 +163,8 @@ Times RunSqlite(const std::filesystem::path& dir, const std::vector<TrailPoint>&
   sqlite3_prepare_v2(db, "SELECT lat, lon, value FROM point WHERE segment = ? ORDER BY idx", -1,
                      &select, nullptr);
   start = Clock::now();
-  sqlite3_bind_int64(select, 1, segment);
-  double sum = 0;
-  while (sqlite3_step(select) == SQLITE_ROW)
-    sum += sqlite3_column_double(select, 0) + sqlite3_column_double(select, 1) +
-           sqlite3_column_double(select, 2);
+  SelectSqlite(select, segment);
   out.read = Seconds(start);
-  benchmark::DoNotOptimize(sum);
   sqlite3_finalize(insert);
   sqlite3_finalize(select);
   sqlite3_close(db);

@@ -85,14 +85,8 @@ struct LayerRun {
   benchmark::DoNotOptimize(sum);
 }
 
-LayerRun RunLayer(const std::filesystem::path& root) {
-  LayerRun out;
-  lw::WriteUserLayout(root / "HDD" / "USER", "user.lay");
-  ce::set_device_root(root.string());
-  UdsContextPtr ctx;
-  ctx.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
-
-  auto start = Clock::now();
+// Every waypoint stored in one transaction through the layer.
+[[gnu::noinline]] void StoreLayer(UdsContextPtr& ctx) {
   ctx.BeginTransOrThrow();
   WaypointDetails details;
   details.comment = u"bench";
@@ -101,6 +95,17 @@ LayerRun RunLayer(const std::filesystem::path& root) {
     StoreNewWaypoint(details, ctx, NameOf(i).c_str(), PositionOf(i), u"Flag", wp);
   }
   ctx.CommitOrThrow();
+}
+
+LayerRun RunLayer(const std::filesystem::path& root) {
+  LayerRun out;
+  lw::WriteUserLayout(root / "HDD" / "USER", "user.lay");
+  ce::set_device_root(root.string());
+  UdsContextPtr ctx;
+  ctx.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
+
+  auto start = Clock::now();
+  StoreLayer(ctx);
   out.layer.store = Seconds(start);
 
   start = Clock::now();
@@ -133,6 +138,43 @@ void Run(sqlite3_stmt* st) {
   sqlite3_reset(st);
 }
 
+// The same rows through prepared statements in one transaction.
+[[gnu::noinline]] void StoreSqlite(sqlite3* db, sqlite3_stmt* icon, sqlite3_stmt* category,
+                                   sqlite3_stmt* position, sqlite3_stmt* details,
+                                   sqlite3_stmt* waypoint) {
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (int i = 0; i < kCount; ++i) {
+    const UdsMapPosition at = PositionOf(i);
+    sqlite3_bind_double(position, 1, UdsDegreesOf(at.lat));
+    sqlite3_bind_double(position, 2, UdsDegreesOf(at.lon));
+    Run(position);
+    const sqlite3_int64 pos = sqlite3_last_insert_rowid(db);
+    sqlite3_bind_int64(details, 1, pos);
+    Run(details);
+    Run(icon);
+    sqlite3_bind_int64(category, 1, sqlite3_last_insert_rowid(db));
+    Run(category);
+    const sqlite3_int64 cat = sqlite3_last_insert_rowid(db);
+    const std::u16string name = NameOf(i);
+    sqlite3_bind_text16(waypoint, 1, name.data(), static_cast<int>(name.size() * 2),
+                        SQLITE_TRANSIENT);
+    sqlite3_bind_int64(waypoint, 2, pos);
+    sqlite3_bind_int64(waypoint, 3, cat);
+    Run(waypoint);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// Every waypoint's name with its position through SQLite's join.
+[[gnu::noinline]] void ListSqlite(sqlite3_stmt* list) {
+  double sum = 0;
+  while (sqlite3_step(list) == SQLITE_ROW) {
+    benchmark::DoNotOptimize(sqlite3_column_text16(list, 0));
+    sum += sqlite3_column_double(list, 1) + sqlite3_column_double(list, 2);
+  }
+  benchmark::DoNotOptimize(sum);
+}
+
 Times RunSqlite(const std::filesystem::path& dir) {
   Times out;
   std::filesystem::create_directories(dir);
@@ -156,27 +198,7 @@ Times RunSqlite(const std::filesystem::path& dir) {
                                    "INSERT INTO waypoint(alert, name, comment, kind, symbol, "
                                    "position, category) VALUES(0, ?, 'bench', 'WP', 'Flag', ?, ?)");
   auto start = Clock::now();
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (int i = 0; i < kCount; ++i) {
-    const UdsMapPosition at = PositionOf(i);
-    sqlite3_bind_double(position, 1, UdsDegreesOf(at.lat));
-    sqlite3_bind_double(position, 2, UdsDegreesOf(at.lon));
-    Run(position);
-    const sqlite3_int64 pos = sqlite3_last_insert_rowid(db);
-    sqlite3_bind_int64(details, 1, pos);
-    Run(details);
-    Run(icon);
-    sqlite3_bind_int64(category, 1, sqlite3_last_insert_rowid(db));
-    Run(category);
-    const sqlite3_int64 cat = sqlite3_last_insert_rowid(db);
-    const std::u16string name = NameOf(i);
-    sqlite3_bind_text16(waypoint, 1, name.data(), static_cast<int>(name.size() * 2),
-                        SQLITE_TRANSIENT);
-    sqlite3_bind_int64(waypoint, 2, pos);
-    sqlite3_bind_int64(waypoint, 3, cat);
-    Run(waypoint);
-  }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  StoreSqlite(db, icon, category, position, details, waypoint);
   out.store = Seconds(start);
 
   sqlite3_stmt* byName = Prepare(db, "SELECT * FROM waypoint WHERE name = ?");
@@ -196,13 +218,8 @@ Times RunSqlite(const std::filesystem::path& dir) {
                                "SELECT w.name, p.lat, p.lon FROM waypoint w JOIN position p ON "
                                "p.id = w.position");
   start = Clock::now();
-  double sum = 0;
-  while (sqlite3_step(list) == SQLITE_ROW) {
-    benchmark::DoNotOptimize(sqlite3_column_text16(list, 0));
-    sum += sqlite3_column_double(list, 1) + sqlite3_column_double(list, 2);
-  }
+  ListSqlite(list);
   out.list = Seconds(start);
-  benchmark::DoNotOptimize(sum);
   for (sqlite3_stmt* st : {icon, category, position, details, waypoint, byName, list})
     sqlite3_finalize(st);
   sqlite3_close(db);

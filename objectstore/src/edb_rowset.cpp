@@ -14,6 +14,7 @@
 //   7 prefix    0x120 with one value      / 0x80
 #include <ce/error.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <lodeaccess/uda.h>
@@ -82,6 +83,14 @@ int32_t ovnCEdbPkSeek::SeekFirst() {
   const int32_t oid = ReadOid(*v);
   if (oid == 0) return UDS_S_NOMOREROWS;
   return Seek(CEDB_SEEK_CEOID, static_cast<uint32_t>(oid), 0);
+}
+
+bool ovnCEdbPkSeek::SingleOid(int32_t* oid) const {
+  if (!m_pRestriction || m_pRestriction->GetPKeyEnumerator()) return false;
+  const ovnCStdVariant* v = m_pRestriction->GetIndexPoint(0);
+  if (!v) return false;
+  *oid = ReadOid(*v);
+  return true;
 }
 
 int32_t ovnCEdbPkSeek::SeekNext() {
@@ -173,6 +182,7 @@ int32_t ovnCEdbStringPrefixScan::SeekNext() { return Seek(CEDB_SEEK_VALUENEXTEQU
 // --- rowset ---
 
 ovnCEdbRowset::~ovnCEdbRowset() {
+  DropNextRows(false);
   m_pScan.Release();
   // A cached cursor goes to its next rowset without this one's hint.
   if (m_bReadAheadStop && m_pCursor) UdaSetReadAheadStop(m_pCursor->GetHandle(), nullptr);
@@ -237,6 +247,8 @@ bool ovnCEdbRowset::GetStorageRejectTest(std::vector<UdaRowTerm>& terms) {
 
 int32_t ovnCEdbRowset::MoveFirst() {
   if (!m_pScan || !m_pFetcher) return UDS_E_NOTINITIALIZED;
+  // The first seek puts the cursor where it belongs.
+  DropNextRows(false);
   m_pFetcher->Reset();
   if (m_bStorageTest) {
     // The filter's condition may have changed since the last walk.
@@ -247,7 +259,7 @@ int32_t ovnCEdbRowset::MoveFirst() {
       return EdbStatusFromLastError();
   }
   SetReadAheadStop();
-  int32_t status = m_pScan->SeekFirst();
+  int32_t status = SeekFirstRow();
   if (status != 0) return status;
   for (;;) {
     const int32_t r = FilterCurrentRecord();
@@ -298,11 +310,96 @@ int32_t ovnCEdbRowset::MoveNext() {
   do {
     m_pFetcher->Reset();
     if (r == UDS_S_REJECT_STOP) return UDS_S_NOMOREROWS;
-    const int32_t status = m_pScan->SeekNext();
+    const int32_t status = StepNext();
     if (status != 0) return status;
     r = FilterCurrentRecord();
   } while (r != 0);
   return 0;
+}
+
+int32_t ovnCEdbRowset::StepNext() {
+  // The fetcher is always the table's own (Initialize).
+  auto* fetcher = static_cast<ovnCEdbRecFetch*>(m_pFetcher.get());
+  if (m_next.next < m_next.rows.size()) {
+    if (UdaChangeCount() == m_next.stamp) {
+      fetcher->TakeRow(m_next.rows[m_next.next++], m_next.provider);
+      return 0;
+    }
+    // Something changed: the rows left may not hold what a read gives now,
+    // so the walk goes on from the current row by seeks.
+    const int32_t status = DropNextRows(true);
+    if (status != 0) return status;
+  }
+  const uint32_t type = m_nBatch != 0 && m_pCursor ? m_pScan->StepSeekType() : 0;
+  if (type == 0 || !CanTakeRows()) return m_pScan->SeekNext();
+  const HANDLE cursor = m_pCursor->GetHandle();
+  m_next.rows.resize(m_nBatch);
+  const DWORD n = UdaReadNextRecords(cursor, type, m_nBatch, m_next.rows.data());
+  if (n == static_cast<DWORD>(-1)) {
+    m_nBatch = 0;
+    m_next.rows.clear();
+    return m_pScan->SeekNext();
+  }
+  m_next.rows.resize(n);
+  m_next.next = 0;
+  m_next.stamp = UdaChangeCount();
+  if (n == 0) return EdbStatusFromLastError();
+  // A walk that goes on takes more at a time; one that ends early wastes
+  // little.
+  constexpr uint32_t kMostRows = 256;
+  m_nBatch = std::min(kMostRows, 2 * m_nBatch);
+  fetcher->TakeRow(m_next.rows[m_next.next++], m_next.provider);
+  return 0;
+}
+
+bool ovnCEdbRowset::CanTakeRows() {
+  if (m_next.provider >= 0) return true;
+  if (m_nBatch == 0 || !m_pCursor) return false;
+  // Only buffers the storage lends can be handed over.
+  const HANDLE cursor = m_pCursor->GetHandle();
+  int32_t caps = 0;
+  DWORD provider = 0;
+  if (m_pTable->GetProviderCaps(cursor, &caps) != 0 || !(caps & 1) ||
+      !UdaGetProviderID(cursor, &provider)) {
+    m_nBatch = 0;
+    return false;
+  }
+  m_next.provider = static_cast<int32_t>(provider);
+  return true;
+}
+
+int32_t ovnCEdbRowset::SeekFirstRow() {
+  int32_t oid = 0;
+  if (!m_pScan->SingleOid(&oid) || oid == 0 || !CanTakeRows()) return m_pScan->SeekFirst();
+  UdaNextRecord entry{};
+  if (!UdaReadRecordById(m_pCursor->GetHandle(), static_cast<CEOID>(oid), &entry)) {
+    if (GetLastError() != ERROR_NOT_SUPPORTED) return EdbStatusFromLastError();
+    m_nBatch = 0;
+    return m_pScan->SeekFirst();
+  }
+  m_next.stamp = UdaChangeCount();
+  // The fetcher is always the table's own (Initialize).
+  static_cast<ovnCEdbRecFetch*>(m_pFetcher.get())->TakeRow(entry, m_next.provider);
+  return 0;
+}
+
+int32_t ovnCEdbRowset::DropNextRows(bool rewind) {
+  int32_t status = 0;
+  if (m_next.next < m_next.rows.size()) {
+    ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
+    if (db) {
+      const ovnDBID dbid = *db->GetVolumeGuid();
+      for (size_t i = m_next.next; i < m_next.rows.size(); ++i)
+        if (m_next.rows[i].buffer)
+          ovnUdaFreeRecordMemory(&dbid, m_next.provider, m_next.rows[i].buffer);
+    }
+    if (rewind && m_next.next > 0 && m_pCursor &&
+        !UdaRewindNextRecords(m_pCursor->GetHandle(), static_cast<DWORD>(m_next.next - 1)))
+      status = EdbStatusFromLastError();
+  }
+  m_next.rows.clear();
+  m_next.next = 0;
+  return status;
 }
 
 int32_t ovnCEdbRowset::GetRecord(ovnCUDSRecord** out) {
@@ -313,6 +410,14 @@ int32_t ovnCEdbRowset::GetRecord(ovnCUDSRecord** out) {
     ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
     ovnCUDSObjectPtr<ovnCUDSContext> context;
     if (!db || !db->GetContext(context.Receive())) return UDS_E_INTERNAL;
+  }
+  auto* fetcher = static_cast<ovnCEdbRecFetch*>(m_pFetcher.get());
+  if (fetcher->HoldsTakenRow() && UdaChangeCount() != m_next.stamp) {
+    // Handed over before a change: read afresh from the cursor, put back
+    // on this row.
+    fetcher->Reset();
+    const int32_t status = DropNextRows(true);
+    if (status != 0) return status;
   }
   return m_pFetcher->Fetch(out);
 }
@@ -365,6 +470,8 @@ int32_t ovnCEdbRowset::OpenStream(int32_t ordinal, uint32_t mode, ovnCUDSDBStrea
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
   if (!m_pCursor || !m_pTable) return UDS_E_NOTINITIALIZED;
+  // The stream is the current row's: the cursor goes back there.
+  if (const int32_t status = DropNextRows(true); status != 0) return status;
   CEPROPID prop = 0;
   if (mode & 4) {
     int32_t caps = 0;
@@ -433,9 +540,30 @@ void ovnCEdbRecFetch::SetContext(ovnCUDSContext* context) {
   if (m_pRecord) m_pRecord->SetContext(context);
 }
 
+void ovnCEdbRecFetch::TakeRow(const UdaNextRecord& entry, int32_t provider) {
+  FreePendingRow();
+  if (!m_pLayout && m_pTable) m_pTable->GetTableLayout(m_pLayout.Receive());
+  m_row = PendingRow{entry.buffer, entry.count, true, provider, entry.oid};
+  m_bRowRead = true;
+  m_bTaken = true;
+  m_dwTakenError = entry.error;
+}
+
 int32_t ovnCEdbRecFetch::ReadRow(ovnCUDSRowValues* row) {
   ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
   if (!db || !m_pCursor) return UDS_E_INTERNAL;
+  if (m_bRowRead && m_bTaken && m_dwTakenError != 0) {
+    // The read failed as it was handed over: the cursor stands on that
+    // row (the last of its batch), so a read again reads it there.
+    const DWORD error = m_dwTakenError;
+    FreePendingRow();
+    SetLastError(error);
+    return EdbStatusFromLastError();
+  }
+  if (m_bRowRead && !m_pLayout) {
+    FreePendingRow();
+    return UDS_E_INTERNAL;
+  }
   if (!m_bRowRead) {
     int32_t caps = 0;
     const int32_t status = m_pTable->GetProviderCaps(m_pCursor->GetHandle(), &caps);
@@ -485,7 +613,12 @@ int32_t ovnCEdbRecFetch::ReadRow(ovnCUDSRowValues* row) {
 void ovnCEdbRecFetch::FreePendingRow() {
   if (!m_bRowRead) return;
   m_bRowRead = false;
-  if (!m_row.owned) return;
+  m_bTaken = false;
+  m_dwTakenError = 0;
+  if (!m_row.owned || !m_row.buffer) {
+    m_row = PendingRow{};
+    return;
+  }
   ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
   if (m_row.provider == -1 || !db) {
     ovnPoolFree(m_row.buffer);
@@ -522,6 +655,7 @@ int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
     return UDS_E_BINDRECORD;
   }
   m_bRowRead = false;
+  m_bTaken = false;
   record->SetOID(static_cast<int32_t>(m_row.oid));
   m_row = PendingRow{};
   m_pRecord = record;

@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <lodeaccess/uda.h>
 
 #include "ovninit.h"
 #include "ovnextractor.h"
@@ -314,6 +317,13 @@ class ovnBCEdbRowsetScroll : public ovnCUDSObject {
       : m_pRestriction(restriction), m_pCursor(cursor) {}
   virtual int32_t SeekFirst() = 0;
   virtual int32_t SeekNext() = 0;
+  // The storage seek that SeekNext is (CEDB_SEEK_CURRENT by 1 or
+  // CEDB_SEEK_VALUENEXTEQUAL), so that a walk can take its next rows in
+  // batches; 0 for a scan whose steps are seeks of their own.
+  virtual uint32_t StepSeekType() const { return 0; }
+  // The one record id a seek by id looks for, so that its row can come
+  // with the seek; false for other scans.
+  virtual bool SingleOid(int32_t*) const { return false; }
 
  protected:
   // 0 when a row was reached, else the status of the last error.
@@ -327,6 +337,7 @@ class ovnCEdbTableScan : public ovnBCEdbRowsetScroll {
   ovnCEdbTableScan(ovnCUDSHandle* cursor, ovnCUDSRestriction* restriction);
   int32_t SeekFirst() override;
   int32_t SeekNext() override;
+  uint32_t StepSeekType() const override { return CEDB_SEEK_CURRENT; }
 
  private:
   int32_t m_nSkip;
@@ -337,6 +348,7 @@ class ovnCEdbFkScan : public ovnBCEdbRowsetScroll {
   using ovnBCEdbRowsetScroll::ovnBCEdbRowsetScroll;
   int32_t SeekFirst() override;
   int32_t SeekNext() override;
+  uint32_t StepSeekType() const override { return CEDB_SEEK_VALUENEXTEQUAL; }
 };
 
 class ovnCEdbPkSeek : public ovnBCEdbRowsetScroll {
@@ -344,6 +356,7 @@ class ovnCEdbPkSeek : public ovnBCEdbRowsetScroll {
   using ovnBCEdbRowsetScroll::ovnBCEdbRowsetScroll;
   int32_t SeekFirst() override;
   int32_t SeekNext() override;
+  bool SingleOid(int32_t* oid) const override;
 };
 
 class ovnCEdbRangeScan : public ovnBCEdbRowsetScroll {
@@ -352,6 +365,7 @@ class ovnCEdbRangeScan : public ovnBCEdbRowsetScroll {
   ~ovnCEdbRangeScan() override;
   int32_t SeekFirst() override;
   int32_t SeekNext() override;
+  uint32_t StepSeekType() const override { return CEDB_SEEK_CURRENT; }
 
  private:
   CEPROPVAL* m_pValues = nullptr;
@@ -365,6 +379,7 @@ class ovnCEdbStringPrefixScan : public ovnBCEdbRowsetScroll {
   ~ovnCEdbStringPrefixScan() override;
   int32_t SeekFirst() override;
   int32_t SeekNext() override;
+  uint32_t StepSeekType() const override { return CEDB_SEEK_VALUENEXTEQUAL; }
 
  private:
   CEPROPVAL* m_pValue = nullptr;
@@ -385,6 +400,15 @@ class ovnBCRecFetch : public ovnCUDSObject {
   virtual void SetContext(ovnCUDSContext*) {}
 };
 
+// Rows of a walk that the storage handed over ahead of its steps
+// (UdaReadNextRecords), good while the process's change count stands.
+struct ovnEdbNextRows {
+  std::vector<UdaNextRecord> rows;
+  size_t next = 0;  // the first not served yet
+  uint64_t stamp = 0;
+  int32_t provider = -1;
+};
+
 class ovnCEdbRecFetch : public ovnBCRecFetch {
  public:
   ovnCEdbRecFetch(ovnCUDSHandle* cursor, ovnCEdbTable* table, ovnCUDSRestriction* restriction,
@@ -401,6 +425,12 @@ class ovnCEdbRecFetch : public ovnBCRecFetch {
   void Reset() override;
   void SetOptions(int32_t options) override { m_nOptions = options; }
   void SetContext(ovnCUDSContext* context) override;
+  // Makes a row handed over ahead the current row, as ReadRow would have
+  // read it (its buffer becomes this fetcher's); an entry whose read
+  // failed makes ReadRow fail the same way.
+  void TakeRow(const UdaNextRecord& entry, int32_t provider);
+  // Whether the current row came so and is not yet in a record.
+  bool HoldsTakenRow() const { return m_bRowRead && m_bTaken; }
 
  private:
   // A row read but not yet given to a record.
@@ -417,6 +447,9 @@ class ovnCEdbRecFetch : public ovnBCRecFetch {
   ovnCUDSObjectPtr<ovnCDbTableLayout> m_pLayout;
   PendingRow m_row;
   bool m_bRowRead = false;
+  // The current row came from TakeRow; its read's error, if any.
+  bool m_bTaken = false;
+  DWORD m_dwTakenError = 0;
   int32_t m_nOptions;
   uint16_t m_nProps = 0;
   int32_t m_nProvider = -1;  // the cursor's provider id, once asked
@@ -450,6 +483,21 @@ class ovnCEdbRowset : public ovnCUDSRowset {
   ovnCUDSHandle* PeekCursor() const { return m_pCursor.get(); }
 
  private:
+  // The scan's next step: from the rows handed over ahead while they hold,
+  // else a batch of them, else the scan's own seek.
+  int32_t StepNext();
+  // The scan's first seek, with its row where the storage can.
+  int32_t SeekFirstRow();
+  // Whether the storage lends the rows it reads, so that they can come
+  // with the seeks (the provider to free them by known then).
+  bool CanTakeRows();
+  // Puts the storage cursor back on the current row when rows handed over
+  // ahead are left (or only forgets them with `rewind` false); those go.
+  int32_t DropNextRows(bool rewind);
+  ovnEdbNextRows m_next;
+  // Rows the next batch takes; 0 once the storage has said it hands over
+  // none.
+  uint32_t m_nBatch = 8;
   ovnCUDSObjectPtr<ovnCUDSRestriction> m_pRestriction;
   ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
   ovnCUDSObjectPtr<ovnBCRecFetch> m_pFetcher;

@@ -8,6 +8,8 @@
 #include <ce/utf.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -403,6 +405,111 @@ TEST(RangeScan, ReadsHardlyPastItsStop) {
   EXPECT_EQ(rows, 1900);
   s.Scan(u"Lat < 2.995 && Lat > 0.995", &rows);
   EXPECT_EQ(rows, 200);
+}
+
+// A walk takes its rows from the storage in batches: a change made while
+// it goes (through another record, at its eleventh row) is met as it is by a
+// walk of single steps, whether it touches the current record, one the
+// batch holds already, or one beyond; so is a change between a step and
+// the read of its record.
+TEST(BatchedWalk, ChangesWhileAWalkGoesAreMet) {
+  WaypointStore s(TestFolder("batchwalk_"));
+  ASSERT_TRUE(s.store);
+  s.Add(0, 300);
+  ovnCUDSContext* context = s.store->GetContext();
+  std::vector<int32_t> oids;
+  auto other = [&](size_t i) {
+    ovnCUDSRecordPtr r;
+    EXPECT_EQ(context->GetObjectListEntry(oids[i], kWaypoint, r.Receive()), 0);
+    return r;
+  };
+  auto rename = [&](size_t i, const char16_t* name) {
+    ovnCUDSRecordPtr r = other(i);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->SetField(1, VText(name)));
+    ASSERT_EQ(r->Write(), 0);
+  };
+  struct Case {
+    const char* legend;
+    std::function<void()> change;
+    // What the walk meets: Lat * 100 of each row, -1 for a row named "X".
+    std::function<void(std::vector<int>&)> expect;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, [](std::vector<int>&) {}},
+      {"the current record deleted",
+       [&] {
+         ovnCUDSRecordPtr r = other(10);
+         ASSERT_TRUE(r);
+         ASSERT_EQ(r->Delete(), 0);
+       },
+       [](std::vector<int>&) {}},
+      {"the next record renamed", [&] { rename(11, u"X"); },
+       [](std::vector<int>& m) { m[11] = -1; }},
+      {"a record far ahead renamed", [&] { rename(250, u"X"); },
+       [](std::vector<int>& m) { m[250] = -1; }},
+      {"a record ahead deleted",
+       [&] {
+         ovnCUDSRecordPtr r = other(12);
+         ASSERT_TRUE(r);
+         ASSERT_EQ(r->Delete(), 0);
+       },
+       [](std::vector<int>& m) { m.erase(m.begin() + 12); }},
+      {"a record added", [&] { s.Add(400, 401); }, [](std::vector<int>& m) { m.push_back(400); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    // Each case starts from the 300 rows as written.
+    {
+      ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+      ASSERT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
+      ASSERT_EQ(rows->RemoveAll(), 0);
+    }
+    s.Add(0, 300);
+    std::vector<int> expected;
+    for (int i = 0; i < 300; ++i) expected.push_back(i);
+    c.expect(expected);
+    // The records' ids first (by a walk that changes nothing), then the
+    // walk that meets the change.
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 0) oids.clear();
+      std::vector<int> met;
+      ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+      ASSERT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
+      for (int32_t st = rows->MoveFirst(); st == 0; st = rows->MoveNext()) {
+        ovnCUDSRecordPtr r;
+        ASSERT_EQ(rows->GetRecord(r.Receive()), 0);
+        if (pass == 0) {
+          oids.push_back(r->GetOID());
+          continue;
+        }
+        const char16_t* name = r->GetField(1)->GetText();
+        met.push_back(
+            name && std::u16string(name) == u"X"
+                ? -1
+                : static_cast<int>(std::lround(r->GetField(2)->VariantGetAs<double>() * 100)));
+        if (met.size() == 11) c.change();
+      }
+      if (pass == 1) {
+        EXPECT_EQ(met, expected);
+      }
+    }
+  }
+
+  // A change between a step and the read of the record it reached.
+  ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+  ASSERT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
+  ASSERT_EQ(rows->MoveFirst(), 0);
+  for (int i = 0; i < 21; ++i) ASSERT_EQ(rows->MoveNext(), 0);
+  rename(21, u"Z");
+  ovnCUDSRecordPtr r;
+  ASSERT_EQ(rows->GetRecord(r.Receive()), 0);
+  EXPECT_EQ(r->GetOID(), oids[21]);
+  EXPECT_EQ(std::u16string(r->GetField(1)->GetText()), u"Z");
+  // The walk goes on from there.
+  ASSERT_EQ(rows->MoveNext(), 0);
+  ASSERT_EQ(rows->GetRecord(r.Receive()), 0);
+  EXPECT_EQ(r->GetOID(), oids[22]);
 }
 
 }  // namespace

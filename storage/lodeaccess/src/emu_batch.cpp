@@ -15,6 +15,7 @@
 namespace lodeaccess::emu {
 
 uint64_t g_callEpoch = 1;
+std::atomic<uint64_t> g_processChanges{1};
 size_t g_pendingTables = 0;
 
 namespace {

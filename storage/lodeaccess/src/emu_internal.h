@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,22 @@ constexpr size_t kMaxCachedStmts = 512;
 
 struct DbHandle;
 
+// Moves on with every change made through any volume of the process
+// (UdaChangeCount): rows a caller holds from a batch are good while it
+// stands. Read without the API lock, hence atomic.
+extern std::atomic<uint64_t> g_processChanges;
+
+// A volume's change count; each change moves the process's count too.
+struct ChangeCount {
+  uint64_t n = 0;
+  ChangeCount& operator++() {
+    ++n;
+    g_processChanges.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+  }
+  operator uint64_t() const { return n; }
+};
+
 struct Volume {
   sqlite3* db = nullptr;
   std::u16string path;
@@ -169,7 +186,7 @@ struct Volume {
   uint64_t stmtGeneration = 1;
   // Counts every change of data or schema made through this connection;
   // a row kept by a database handle is good while the count stands.
-  uint64_t changes = 0;
+  ChangeCount changes;
   // The row filters' check of value kinds is registered as an SQL function
   // on this connection.
   bool kindCheck = false;
@@ -443,7 +460,11 @@ struct RecordArray {
       blocks.push_back(b);
     }
     if (length) std::memcpy(b, data, length);
-    std::memset(static_cast<BYTE*>(b) + length, 0, n - length);
+    BYTE* tail = static_cast<BYTE*>(b) + length;
+    if (n - length == 4)
+      std::memset(tail, 0, 4);  // a text's terminator and two more: no call
+    else
+      std::memset(tail, 0, n - length);
     return static_cast<BYTE*>(b);
   }
   // Gives back every block, ready for another row.
@@ -712,6 +733,7 @@ struct DbHandle : EmHandle {
   // the volume's change count equals fetchedStamp.
   std::vector<Entry> fetched;
   uint64_t fetchedStamp = 0;
+  size_t fetchedNext = 0;  // where the next seek by id most likely looks
   // The first entry of each key of a one-column sort order, read ahead of
   // the equality seeks that the rows about to be met of another handle
   // ask for by their record ids (a position's details), sorted by key;
@@ -723,6 +745,18 @@ struct DbHandle : EmHandle {
   };
   std::vector<First> firsts;
   uint64_t firstStamp = 0;
+  // Where each entry of the last batch handed over by EmuReadNext left the
+  // handle (row id, and its sort key of handedKeyLen values), so that the
+  // caller can put it back on any of them; and a copy of each one's value
+  // heads (handedCols of them, never their texts), for the hints that look
+  // for record ids in the rows the caller is about to meet. Good while the
+  // volume's change count equals handedStamp.
+  std::vector<int64_t> handedRows;
+  std::vector<Val> handedKeys;
+  size_t handedKeyLen = 0;
+  std::vector<CEPROPVAL> handedHeads;
+  size_t handedCols = 0;
+  uint64_t handedStamp = 0;
   // The row filter: ordered moves add "AND (filterSql)" with filterBinds
   // to their statements (empty: none).
   std::string filterSql;

@@ -216,12 +216,40 @@ size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& key
     row.err = kEmuNoMemory;
     return row.bytes = bytes;
   }
+  CEPROPVAL* const vals = out.vals;
+  const Column* const columns = d->cols.data();
   for (size_t c = 0; c < cols; ++c) {
-    CEPROPVAL& p = out.vals[c];
-    const WORD type = d->cols[c].type;
+    CEPROPVAL& p = vals[c];
+    const WORD type = columns[c].type;
     p.propid = static_cast<CEPROPID>(c + 1) << 16 | type;
     sqlite3_value* v = value(c);
     const int kind = v ? sqlite3_value_type(v) : SQLITE_NULL;
+    // The kinds a column of its own type mostly holds, straight in; the
+    // general rules below give the same for them.
+    if (kind == SQLITE_NULL) {
+      p.wFlags = CEDB_PROPNOTFOUND;
+      continue;
+    }
+    if (kind == SQLITE_INTEGER && (type == CEVT_I4 || type == CEVT_UI4)) {
+      p.val.ulVal = static_cast<ULONG>(sqlite3_value_int64(v) & 0xFFFFFFFF);
+      continue;
+    }
+    if (kind == SQLITE_FLOAT && type == CEVT_R8) {
+      p.val.dblVal = sqlite3_value_double(v);
+      continue;
+    }
+    if (kind == SQLITE_TEXT && type == CEVT_LPWSTR) {
+      const void* data = sqlite3_value_text16(v);
+      const int n = sqlite3_value_bytes16(v);
+      const size_t size = data && n > 0 ? static_cast<size_t>(n) : 0;
+      bytes += size;
+      p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(data, size, 2));
+      if (!p.val.lpwstr) {
+        row.err = kEmuNoMemory;
+        return row.bytes = bytes;
+      }
+      continue;
+    }
     // Each value is checked against the kind the catalogue gives its column
     // (a damaged or foreign volume can hold any kind anywhere): numbers
     // convert by value, texts may be read as bytes, anything else fails the

@@ -2,6 +2,8 @@
 // move is an ordered query answered by one search of the sort index.
 #include "emu_internal.h"
 
+#include <lodeaccess/uda.h>
+
 #include <optional>
 
 namespace lodeaccess::emu {
@@ -53,9 +55,14 @@ int TakeFetched(DbHandle* h, int64_t row) {
     h->fetched.clear();
     return 0;
   }
-  auto it = std::lower_bound(h->fetched.begin(), h->fetched.end(), row,
-                             [](const DbHandle::Entry& e, int64_t r) { return e.row < r; });
+  // A walk mostly asks for them in the order they were fetched.
+  auto it = h->fetched.begin() +
+            static_cast<std::ptrdiff_t>(std::min(h->fetchedNext, h->fetched.size() - 1));
+  if (it->row != row)
+    it = std::lower_bound(h->fetched.begin(), h->fetched.end(), row,
+                          [](const DbHandle::Entry& e, int64_t r) { return e.row < r; });
   if (it == h->fetched.end() || it->row != row) return 0;
+  h->fetchedNext = static_cast<size_t>(it - h->fetched.begin()) + 1;
   if (it->taken) return -1;
   h->row.Swap(it->r);
   it->taken = true;
@@ -84,14 +91,31 @@ size_t ColumnNaming(const DbHandle* h, const Row& row, CEOID want) {
 }
 
 // Adds the row of database `dbOid` whose record id column `col` of the
-// row holds.
+// values holds.
+void AddNamedRow(const CEPROPVAL* vals, size_t count, size_t col, CEOID dbOid,
+                 std::vector<int64_t>& rows) {
+  if (!IdValue(vals, count, col)) return;
+  const CEOID oid = vals[col].val.ulVal;
+  if ((oid >> 22) == dbOid - 1u && (oid & kMaxRowId) != 0) rows.push_back(oid & kMaxRowId);
+}
+
 void AddBoundRow(const DbHandle* h, const Row& row, size_t col, CEOID dbOid,
                  std::vector<int64_t>& rows) {
   size_t count = 0;
   const CEPROPVAL* vals = h->RowValues(row, count);
-  if (!IdValue(vals, count, col)) return;
-  const CEOID oid = vals[col].val.ulVal;
-  if ((oid >> 22) == dbOid - 1u && (oid & kMaxRowId) != 0) rows.push_back(oid & kMaxRowId);
+  AddNamedRow(vals, count, col, dbOid, rows);
+}
+
+// Whether the walk's last batch handed over (EmuReadNext) still holds the
+// rows its caller is about to meet.
+bool HandedHolds(const DbHandle* walk) {
+  return walk->handedStamp == walk->vol->changes && walk->handedCols != 0 &&
+         !walk->handedHeads.empty();
+}
+
+// Whether the walk's read-ahead goes on from where it stands.
+bool AheadContinues(const DbHandle* walk) {
+  return walk->aheadStamp == walk->vol->changes && walk->aheadFrom == walk->curRow;
 }
 
 // The rows of the handle's database that the rows about to be met name in
@@ -103,6 +127,24 @@ std::vector<int64_t> BoundRows(const DbHandle* h, CEOID want) {
   std::vector<int64_t> rows;
   const Volume* vol = h->vol;
   const DbHandle* walk = vol->lastWalk;
+  // The caller of a batch meets its entries one after another, then the
+  // walk's read-ahead: the first entry naming `want` and those after it.
+  if (walk && walk != h && HandedHolds(walk)) {
+    const size_t cols = walk->handedCols;
+    const size_t n = walk->handedHeads.size() / cols;
+    for (size_t j = 0; j < n; ++j) {
+      const CEPROPVAL* vals = &walk->handedHeads[j * cols];
+      size_t col = 0;
+      while (col < cols && !(IdValue(vals, cols, col) && vals[col].val.ulVal == want)) ++col;
+      if (col == cols) continue;
+      for (size_t k = j; k < n && rows.size() < kMaxFetched; ++k)
+        AddNamedRow(&walk->handedHeads[k * cols], cols, col, h->dbOid, rows);
+      if (AheadContinues(walk))
+        for (size_t i = walk->aheadPos; i < walk->ahead.size() && rows.size() < kMaxFetched; ++i)
+          AddBoundRow(walk, walk->ahead[i].r, col, h->dbOid, rows);
+      return rows;
+    }
+  }
   if (walk && walk != h && walk->aheadStamp == vol->changes && walk->rowStamp == vol->changes &&
       walk->rowId == walk->curRow && walk->aheadPos < walk->ahead.size()) {
     const size_t col = ColumnNaming(walk, walk->row, want);
@@ -202,6 +244,7 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
     }
   }
   h->fetched.resize(rc == SQLITE_DONE ? n : 0);
+  h->fetchedNext = 0;
   h->fetchedStamp = vol->changes;
   return !h->fetched.empty();
 }
@@ -225,6 +268,19 @@ std::vector<int64_t> NextRecordIds(const DbHandle* h, int64_t key) {
            static_cast<int64_t>(RecordId(o, o->curRow)) == key;
   };
   const DbHandle* walk = vol->lastWalk;
+  if (walk && walk != h && HandedHolds(walk)) {
+    const auto& handed = walk->handedRows;
+    const size_t n = std::min(handed.size(), walk->handedHeads.size() / walk->handedCols);
+    for (size_t j = 0; j < n; ++j) {
+      if (static_cast<int64_t>(RecordId(walk, handed[j])) != key) continue;
+      for (size_t k = j; k < n && ids.size() < kMaxFetched; ++k)
+        ids.push_back(RecordId(walk, handed[k]));
+      if (AheadContinues(walk))
+        for (size_t i = walk->aheadPos; i < walk->ahead.size() && ids.size() < kMaxFetched; ++i)
+          ids.push_back(RecordId(walk, walk->ahead[i].row));
+      return ids;
+    }
+  }
   if (standsOn(walk) && walk->aheadStamp == vol->changes) {
     ids.push_back(key);
     for (size_t i = walk->aheadPos; i < walk->ahead.size() && ids.size() < kMaxFetched; ++i)
@@ -669,8 +725,14 @@ struct Cursor {
 
 bool KeyEquals(const std::vector<Val>& entry, const std::vector<Val>& seek, bool prefix) {
   size_t n = std::min(entry.size(), seek.size());
-  for (size_t i = 0; i < n; ++i)
+  for (size_t i = 0; i < n; ++i) {
+    // Whole numbers (a segment's or a list's key) compare at once.
+    if (entry[i].kind == Val::Int && seek[i].kind == Val::Int) {
+      if (entry[i].i != seek[i].i) return false;
+      continue;
+    }
     if (Compare(entry[i], seek[i], prefix) != 0) return false;
+  }
   return true;
 }
 
@@ -845,3 +907,134 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
 }
 
 }  // namespace lodeaccess::emu
+
+namespace lodeaccess {
+
+using namespace emu;
+
+uint64_t EmuChangeCount() { return g_processChanges.load(std::memory_order_relaxed); }
+
+DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
+  constexpr DWORD kMaxBatch = 1024;
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
+  DbDesc* d = h ? HandleDb(h) : nullptr;
+  auto* out = static_cast<UdaNextRecord*>(data);
+  if (!d || !out || max == 0 || max > kMaxBatch ||
+      (type != CEDB_SEEK_CURRENT && type != CEDB_SEEK_VALUENEXTEQUAL))
+    return FailW(ERROR_INVALID_PARAMETER), 0;
+  // Copied buffers and reads that also step are not handed over in batches.
+  if (h->vol->copyMode || h->autoinc) return FailW(ERROR_NOT_SUPPORTED), static_cast<DWORD>(-1);
+  if (LONG err = EnterCall()) return Fail(err), 0;
+  h->handedRows.clear();
+  h->handedHeads.clear();
+  h->handedKeyLen = SortOrds(h, d).size();
+  h->handedCols = d->cols.size();
+  size_t keys = 0;
+  DWORD n = 0;
+  const bool forward = type == CEDB_SEEK_VALUENEXTEQUAL || !h->backward;
+  while (n < max) {
+    // After the first step only what the walk read ahead already: the
+    // caller may stop anywhere (at a range's end, say), and steps past
+    // that would read rows for nothing.
+    if (n > 0 && !(h->aheadStamp == h->vol->changes && h->aheadForward == forward &&
+                   h->aheadFrom == h->curRow && h->aheadPos < h->ahead.size()))
+      break;
+    // Exactly the seek and the read the caller would make, without the
+    // calls' own cost: the first as those calls do them; the others the
+    // read-ahead holds, as the seek's and the read's shortcuts take them.
+    bool fast = false;
+    if (n == 0) {
+      if (!EmuSeek(raw, type, type == CEDB_SEEK_CURRENT ? 1 : 0, 0, nullptr)) break;
+    } else {
+      int64_t next = 0;
+      thread_local std::vector<Val> key;
+      TakeAhead(h, forward, h->curRow, next, key);
+      h->delivered = false;
+      if (type == CEDB_SEEK_VALUENEXTEQUAL && !KeyEquals(key, h->seekKey, h->seekPrefix)) {
+        FailW(kErrorSeek);
+        break;
+      }
+      h->curRow = next;
+      h->curKey.swap(key);
+      h->sought = true;
+      fast = !h->row.err && h->row.arr && h->row.arr->count == d->cols.size();
+    }
+    h->handedRows.push_back(h->curRow);
+    if (h->handedKeys.size() < keys + h->curKey.size())
+      h->handedKeys.resize(keys + h->curKey.size());
+    for (size_t k = 0; k < h->curKey.size(); ++k) h->handedKeys[keys + k] = h->curKey[k];
+    keys += h->handedKeyLen;
+    UdaNextRecord& r = out[n++];
+    r.count = 0;
+    r.buffer = nullptr;
+    if (fast) {
+      // The row its step kept, lent as a read lends it.
+      RecordArray& a = *h->row.arr;
+      r.oid = RecordId(h, h->curRow);
+      r.count = static_cast<WORD>(a.count);
+      r.buffer = reinterpret_cast<LPBYTE>(a.vals);
+      g_lent.Lend(std::move(h->row.arr));
+    } else {
+      DWORD size = 0;
+      r.oid = EmuRead(raw, 0, &r.count, nullptr, &r.buffer, &size, nullptr);
+    }
+    r.error = r.oid ? 0 : GetLastError();
+    if (!r.oid) {
+      r.oid = RecordId(h, h->curRow);
+      r.buffer = nullptr;
+      r.count = 0;
+      h->handedHeads.resize(h->handedHeads.size() + h->handedCols);
+      break;
+    }
+    // The copy of its heads the hints look for record ids in.
+    const auto* heads = reinterpret_cast<const CEPROPVAL*>(r.buffer);
+    h->handedHeads.insert(h->handedHeads.end(), heads, heads + h->handedCols);
+  }
+  // The hints that look for record ids in the current row see the last.
+  if (n > 0 && out[n - 1].error == 0)
+    h->lentHeads.assign(h->handedHeads.end() - static_cast<std::ptrdiff_t>(h->handedCols),
+                        h->handedHeads.end());
+  h->handedStamp = h->vol->changes;
+  return n;
+}
+
+BOOL EmuReadById(HANDLE raw, CEOID oid, void* data) {
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
+  auto* out = static_cast<UdaNextRecord*>(data);
+  if (!h || !HandleDb(h) || !out) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  if (h->vol->copyMode || h->autoinc) return FailW(ERROR_NOT_SUPPORTED), FALSE;
+  if (LONG err = EnterCall()) return Fail(err), FALSE;
+  if (!EmuSeek(raw, CEDB_SEEK_CEOID, oid, 0, nullptr)) return FALSE;
+  out->count = 0;
+  out->buffer = nullptr;
+  DWORD size = 0;
+  out->oid = EmuRead(raw, 0, &out->count, nullptr, &out->buffer, &size, nullptr);
+  out->error = out->oid ? 0 : GetLastError();
+  if (!out->oid) {
+    out->oid = oid;
+    out->buffer = nullptr;
+    out->count = 0;
+  }
+  return TRUE;
+}
+
+BOOL EmuRewindNext(HANDLE raw, DWORD index) {
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
+  // A position holds whatever changed since, as the handle's own does.
+  if (!h || !HandleDb(h) || index >= h->handedRows.size())
+    return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  if (LONG err = EnterCall()) return Fail(err), FALSE;
+  const size_t at = index * h->handedKeyLen;
+  h->curRow = h->handedRows[index];
+  h->curKey.assign(h->handedKeys.begin() + static_cast<std::ptrdiff_t>(at),
+                   h->handedKeys.begin() + static_cast<std::ptrdiff_t>(at + h->handedKeyLen));
+  h->sought = true;
+  h->delivered = false;
+  // The row the handle keeps is the last entry's: the next read of this
+  // one reads it afresh. The rows after it are no longer about to be met.
+  h->rowId = 0;
+  h->handedHeads.clear();
+  return TRUE;
+}
+
+}  // namespace lodeaccess

@@ -4,6 +4,8 @@
 
 #include "lodeaccess/uda_backend.h"
 
+#include <cstdint>
+
 namespace lodeaccess {
 
 void EmuBind(UdaBackendTable* table);
@@ -11,6 +13,14 @@ void EmuBind(UdaBackendTable* table);
 bool EmuHasVolume(const char16_t* path);
 // The read-ahead hint of an emulation database handle (UdaSetReadAheadStop).
 BOOL EmuSetReadAheadStop(HANDLE raw, const void* term);
+// A walk's next entries with their rows in one call (UdaReadNextRecords),
+// and the handle put back on one of them (UdaRewindNextRecords).
+DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* out);
+BOOL EmuRewindNext(HANDLE raw, DWORD index);
+// A seek by record id and a read of its row in one call (UdaReadRecordById).
+BOOL EmuReadById(HANDLE raw, CEOID oid, void* out);
+// UdaChangeCount.
+uint64_t EmuChangeCount();
 
 // Emulation error codes beyond Win32's, as the thread's last error.
 constexpr LONG kEmuBadArgument = -20001;

@@ -724,6 +724,42 @@ extern "C" BOOL UdaSetReadAheadStop(HANDLE db, const UdaRowTerm* stop) {
   return EmuSetReadAheadStop(h->m_hRaw, stop);
 }
 
+namespace {
+// The handle of an emulation database, else null with ERROR_NOT_SUPPORTED
+// (or the failure of its look-up).
+HANDLE EmulatedRaw(HANDLE db) {
+  PluginEntry* p;
+  ovnCUdaHandle* h = Resolve(db, &p);
+  if (!h) return nullptr;
+  const bool emulated =
+      !p && IsLocal(h->m_pVolume) &&
+      TableOf(h->m_pVolume)->entry[0] == reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+  if (!emulated) return SetLastError(ERROR_NOT_SUPPORTED), nullptr;
+  return h->m_hRaw;
+}
+}  // namespace
+
+extern "C" DWORD UdaReadNextRecords(HANDLE db, DWORD type, DWORD max, UdaNextRecord* out) {
+  Lock lock(ApiLock());
+  HANDLE raw = EmulatedRaw(db);
+  if (!raw) return static_cast<DWORD>(-1);
+  return EmuReadNext(raw, type, max, out);
+}
+
+extern "C" BOOL UdaReadRecordById(HANDLE db, CEOID oid, UdaNextRecord* out) {
+  Lock lock(ApiLock());
+  HANDLE raw = EmulatedRaw(db);
+  return raw ? EmuReadById(raw, oid, out) : FALSE;
+}
+
+extern "C" BOOL UdaRewindNextRecords(HANDLE db, DWORD index) {
+  Lock lock(ApiLock());
+  HANDLE raw = EmulatedRaw(db);
+  return raw ? EmuRewindNext(raw, index) : FALSE;
+}
+
+extern "C" unsigned long long UdaChangeCount(void) { return EmuChangeCount(); }
+
 static BOOL Transaction(HANDLE session, DWORD arg, int pluginEntry, int backendEntry) {
   Lock lock(ApiLock());
   ovnCUdaHandle* h = FindHandle(session);

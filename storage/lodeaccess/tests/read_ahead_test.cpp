@@ -25,12 +25,6 @@ namespace {
 
 using namespace udatest;
 
-CEPROPVAL R8(WORD col, double d) {
-  CEPROPVAL p{};
-  p.propid = Pid(col, CEVT_R8);
-  p.val.dblVal = d;
-  return p;
-}
 UdaRowTerm Stop(WORD col, WORD compare, const CEPROPVAL& value) {
   UdaRowTerm t{};
   t.op = UDA_TERM_COMPARE;

@@ -36,13 +36,6 @@ UdaRowTerm Prefix(WORD col, const char16_t* text) {
   t.value = Str(col, text);
   return t;
 }
-CEPROPVAL R8(WORD col, double d) {
-  CEPROPVAL p{};
-  p.propid = Pid(col, CEVT_R8);
-  p.val.dblVal = d;
-  return p;
-}
-
 class RowFilterTest : public VolumeTest {
  protected:
   // Name (text), N (integer), X (real); rows in this order, nulls as given.

@@ -38,6 +38,12 @@ inline CEPROPVAL UI4(WORD col, uint32_t v) {
   p.val.ulVal = v;
   return p;
 }
+inline CEPROPVAL R8(WORD col, double d) {
+  CEPROPVAL p{};
+  p.propid = Pid(col, CEVT_R8);
+  p.val.dblVal = d;
+  return p;
+}
 inline CEPROPVAL Str(WORD col, const char16_t* s) {
   CEPROPVAL p{};
   p.propid = Pid(col, CEVT_LPWSTR);

@@ -43,6 +43,18 @@ typedef struct UdaRowTerm {
   CEPROPVAL value;  // UDA_TERM_COMPARE: CEVT_I4 or CEVT_R8; UDA_TERM_PREFIX: CEVT_LPWSTR
 } UdaRowTerm;
 
+// One entry of a walk handed over by UdaReadNextRecords: its record id and
+// what a read of its row (flags 0, no ids, no buffer of the caller's) gives,
+// the buffer lent as such a read lends it (back through
+// UdaFreeRecordMemory), or the error with which that read fails (buffer
+// null).
+typedef struct UdaNextRecord {
+  CEOID oid;
+  WORD count;
+  DWORD error;
+  LPBYTE buffer;
+} UdaNextRecord;
+
 extern "C" {
 BOOL UdaConnect(const char* ignored, const char* connection, ovnCUdaContext** out);
 BOOL UdaConnectEx(ovnCRemoteAPI* api, ovnCUdaContext** out);
@@ -86,6 +98,33 @@ BOOL UdaSetRowFilter(HANDLE db, const UdaRowTerm* terms, DWORD count);
 // what it would without it. Null: no hint. FALSE with ERROR_NOT_SUPPORTED
 // where the storage does not read ahead.
 BOOL UdaSetReadAheadStop(HANDLE db, const UdaRowTerm* stop);
+// Up to `max` (1..1024) entries of the handle's walk on from where it
+// stands, each as one seek of `type` (CEDB_SEEK_CURRENT by 1, or
+// CEDB_SEEK_VALUENEXTEQUAL) followed by a read of its row would give it, in
+// one call: the handle then stands on the last. Stops at the first seek
+// that fails, and after the first entry where the storage has read no
+// further ahead (a batch reads no more than its first step would): the
+// count, 0 with the seek's last error when the first seek failed.
+// (DWORD)-1 with ERROR_NOT_SUPPORTED where the storage hands over no
+// batches (a read with copied buffers, an engine or plug-in database, a
+// device).
+DWORD UdaReadNextRecords(HANDLE db, DWORD type, DWORD max, UdaNextRecord* out);
+// A seek by record id (CEDB_SEEK_CEOID) and a read of the row it reaches,
+// as those two calls would make them, in one: FALSE with the seek's last
+// error when the seek fails; else the entry as UdaReadNextRecords gives
+// one. FALSE with ERROR_NOT_SUPPORTED where the storage has no such call
+// (as for UdaReadNextRecords).
+BOOL UdaReadRecordById(HANDLE db, CEOID oid, UdaNextRecord* out);
+// Puts the handle back where entry `index` of its last batch left it
+// (whether that row is still there or not, as with a handle's own
+// position), so that its next move goes on from that entry. FALSE with
+// ERROR_INVALID_PARAMETER for an index beyond the batch.
+BOOL UdaRewindNextRecords(HANDLE db, DWORD index);
+// Moves on with every change of data or schema made in this process
+// through the storage (a write, delete, stream write, schema change or a
+// transaction's end): rows read earlier still hold what a read would give
+// while it stands. Takes no lock.
+unsigned long long UdaChangeCount(void);
 BOOL UdaBeginTransaction(HANDLE session, DWORD level);
 BOOL UdaEndTransaction(HANDLE session, BOOL commit);
 BOOL UdaDeleteRecord(HANDLE db, CEOID oid);
