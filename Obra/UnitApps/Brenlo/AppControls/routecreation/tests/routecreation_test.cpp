@@ -5,6 +5,8 @@
 // by taps; the journal of texts drawn and snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/applayouts.h"
@@ -37,6 +39,8 @@ namespace {
 using screentest::Host;
 using screentest::kTop;
 
+constexpr int kOtherScreen = 990;
+
 // The program's own layouts with the menu of screen 38; the text entry
 // screen stood in for by a plain one unless `entry`.
 screentest::Layouts* MakeLayouts(bool entry) {
@@ -47,6 +51,8 @@ screentest::Layouts* MakeLayouts(bool entry) {
   AddRouteCreationScreens(&x->tables);
   x->tables.tags = LayoutLoader::BodyLengths();
   if (!entry) x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
+  // A screen of another flow, opened over the menu.
+  x->Screen(kOtherScreen, screentest::Layouts::Full(), {{900, "Other 990", 10, 10, 229, 30}});
   return x;
 }
 screentest::Layouts& AppLayouts() {
@@ -303,6 +309,34 @@ TEST_F(RouteCreation, AddPointAtTheLimitIsRefusedAndCancelDiscards) {
   Host::Script(kYesTap);
   EXPECT_EQ(host.Stack().front(), 23);
   EXPECT_EQ(CRouteManager::Instance()->CountRoutes(), 0u);
+}
+
+// The menu stays under what it opened itself, and under a first cover;
+// covered again by a screen it did not open, an empty route's menu closes
+// as by Back and the creation ends.
+TEST_F(RouteCreation, TheMenuClosesWhenCoveredASecondTimeByAnotherScreen) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, CAddPointMenu::kScreenId, 0);
+  ASSERT_NE(Menu(), nullptr);
+  // A pick list it opened, left without a pick: the menu is back.
+  Host::Script(TapChild(CAddPointMenu::kClassId, CAddPointMenu::kWaypoint));
+  ASSERT_EQ(host.Stack().front(), 97);
+  Host::Script("key 0x1B; idle");
+  ASSERT_EQ(host.Stack().front(), CAddPointMenu::kScreenId);
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Route()->GetPointCount(), 0u);
+  EXPECT_TRUE(Menu()->Find(CAddPointMenu::kWaypoint, true)->Status() & kPegStatCurrent)
+      << "the keys came back to the item";
+  // Another flow's screen over it: the menu closes, the context with it.
+  host.Post(screentest::kOpen, kOtherScreen, 1);
+  Host::Script("idle");
+  EXPECT_EQ(host.Stack().front(), kOtherScreen);
+  EXPECT_EQ(Menu(), nullptr);
+  EXPECT_EQ(GetRouteCreationContext(), nullptr);
+  const std::vector<int> stack = host.Stack();
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), CAddPointMenu::kScreenId), 0);
 }
 
 // The name entry asked from the save screen, a screen opened inside it:
