@@ -33,6 +33,13 @@
 #include "ui/scrolllist.h"
 #include "ui/skinbuttons.h"
 #include "userdata/udsfunctions.h"
+#include "mainmapcontrol.h"
+#include "mapscreens/mapcontrol.h"
+#include "mapscreens/mapmodal.h"
+#include "peg/pegresource.h"
+#include "townengine.h"
+#include "trekdemo/town.h"
+#include "ui/mapwidget.h"
 
 namespace {
 
@@ -70,7 +77,36 @@ std::string Tap(int x, int y) {
 // The message boxes' answers.
 const std::string kYesTap = Tap(160, 220), kNoTap = Tap(80, 220), kOkTap = Tap(126, 220);
 
-class RouteCreation : public ItemStoreTest {
+// The screens of the flow as the tests find and tap them.
+struct FlowScreens {
+  template <class T>
+  static T* Find(uint16_t classId) {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (auto* found = dynamic_cast<T*>(s->Find(classId, true))) return found;
+    return nullptr;
+  }
+  static CRouteCreationScreen* Points() {
+    return Find<CRouteCreationScreen>(CRouteCreationScreen::kClassId);
+  }
+  static CAddPointMenu* Menu() { return Find<CAddPointMenu>(CAddPointMenu::kClassId); }
+  static std::string TapOn(PegThing* t) {
+    EXPECT_NE(t, nullptr);
+    if (t == nullptr) return "idle";
+    const PegRect r = t->Rect();
+    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // A tap on the child of the top screen's control of that class.
+  static std::string TapChild(uint16_t classId, WORD child) {
+    PegThing* c = Find<PegThing>(classId);
+    return TapOn(c ? c->Find(child, true) : nullptr);
+  }
+  static CRoute* Route() {
+    RouteCreationContext* c = GetRouteCreationContext();
+    return c && c->route ? c->route.get() : nullptr;
+  }
+};
+
+class RouteCreation : public ItemStoreTest, protected FlowScreens {
  protected:
   void SetUp() override {
     ItemStoreTest::SetUp();
@@ -112,31 +148,6 @@ class RouteCreation : public ItemStoreTest {
   static void AddFactories() {
     CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
     CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  }
-  template <class T>
-  static T* Find(uint16_t classId) {
-    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
-      if (auto* found = dynamic_cast<T*>(s->Find(classId, true))) return found;
-    return nullptr;
-  }
-  static CRouteCreationScreen* Points() {
-    return Find<CRouteCreationScreen>(CRouteCreationScreen::kClassId);
-  }
-  static CAddPointMenu* Menu() { return Find<CAddPointMenu>(CAddPointMenu::kClassId); }
-  static std::string TapOn(PegThing* t) {
-    EXPECT_NE(t, nullptr);
-    if (t == nullptr) return "idle";
-    const PegRect r = t->Rect();
-    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  }
-  // A tap on the child of the top screen's control of that class.
-  static std::string TapChild(uint16_t classId, WORD child) {
-    PegThing* c = Find<PegThing>(classId);
-    return TapOn(c ? c->Find(child, true) : nullptr);
-  }
-  static CRoute* Route() {
-    RouteCreationContext* c = GetRouteCreationContext();
-    return c && c->route ? c->route.get() : nullptr;
   }
   static bool Stored(const char16_t* name) {
     return CRouteManager::Instance()->RouteNameExists(name);
@@ -387,6 +398,85 @@ TEST_F(RouteCreation, TheNameEntryShowsAtOnceAndTheTypedNameComesBack) {
   EXPECT_EQ(Route()->name, typed);
   Host::Script(TapChild(CRouteSaveScreen::kClassId, CRouteSaveScreen::kSave));
   EXPECT_TRUE(Stored(typed.c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// On the demo town's maps, with the main map control that lends the modal
+// map its widget: a device always has a map to show.
+class RouteCreationOnTheTown : public ::testing::Test, protected FlowScreens {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(m_engine.Start("routecreation_town", &error)) << error;
+    screentest::StartLog();
+    RegisterWidgetBuilders();
+    JoinItemListClasses();
+    JoinRouteCreationScreens();
+    RegisterMapModalTexts();
+    *GetListPickMode() = 0;
+    const trekdemo::Town& t = trekdemo::DemoTown();
+    ovnPositionData_t here;
+    here.m_dLongitude = (t.west + t.east) / 2;
+    here.m_dLatitude = (t.north + t.south) / 2;
+    here.m_nFixState = OVN_FIX_STATE_VALID;
+    PositionCache().Store(here);
+  }
+  void TearDown() override {
+    PositionCache().Store(ovnPositionData_t{});
+    CRouteManager::Destroy();
+    m_engine.Stop();
+  }
+  mwtest::TownEngine m_engine;
+  maptest::MainMapControl m_map;
+};
+
+// A tap on a row of the new route's points shows that point on the modal
+// map, titled "Press ESC to exit", the cursor on it; ESC leaves the map
+// and the points are there again, the widget back on the main map.
+TEST_F(RouteCreationOnTheTown, APointsRowShowsItsPointOnTheModalMapUntilEsc) {
+  CAppScreenFlowMap flow(1);
+  CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&flow, &AppLayouts());
+  screentest::RunOnUi([this] { ASSERT_TRUE(m_map.Make()); });
+  // The stage's fonts lack the map title's: the kit's own stands in.
+  static const PegFontEntry kFonts[] = {{PegDefaultFont(), kTitleFont, 0}, {nullptr, 0, 0}};
+  PegResourceRecord fonts;
+  fonts.fonts = kFonts;
+  screentest::RunOnUi([&] { PegInstallResources(fonts); });
+  host.Post(screentest::kOpen, CAddPointMenu::kScreenId, 0);
+  Host::Script(TapChild(CAddPointMenu::kClassId, CAddPointMenu::kCurrentLocation));
+  ASSERT_NE(Points(), nullptr);
+  ASSERT_EQ(Route()->GetPointCount(), 1u);
+  const CRoutePoint point = Route()->Points()[0];
+  PegThing* row = Points()->Points()->InnerList()->GetItem(0);
+  ASSERT_NE(row, nullptr);
+  host.Drawn();
+
+  Host::Script(TapOn(row) + "; snap routecreate_point_on_map");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Press ESC to exit"));
+  bool lent = false;
+  double lon = 0, lat = 0;
+  screentest::RunOnUi([&] {
+    lent = TheMapWidget()->Parent() != MainMapControl();
+    TheMapWidget()->GetCursorPosition(&lon, &lat);
+  });
+  EXPECT_TRUE(lent) << "the modal map holds the widget";
+  // Within a pixel's worth of the point at the modal map's scale.
+  EXPECT_NEAR(lon * 1e5, point.longitude, 50);
+  EXPECT_NEAR(lat * 1e5, point.latitude, 50);
+
+  Host::Script("key 0x1B; idle");
+  bool back = false;
+  screentest::RunOnUi([&] { back = TheMapWidget()->Parent() == MainMapControl(); });
+  EXPECT_TRUE(back);
+  EXPECT_EQ(host.Stack().front(), CRouteCreationScreen::kScreenId);
+  ASSERT_NE(Points(), nullptr);
+  EXPECT_EQ(Points()->Rows().size(), 1u);
+  screentest::RunOnUi([this] { m_map.Remove(); });
 }
 
 }  // namespace
