@@ -324,6 +324,7 @@ bool CScreenController::StepBack(CScreenWindow* from, int32_t key, bool unwind) 
 CScreenWindow::CScreenWindow(CScreenController* controller, const PegRect& rect, uint16_t id)
     : CUiWindow(rect, id), m_controller(controller) {
   m_notices = CAlarmNoticeListener::Acquire();
+  m_madeKit = GetKitObject();
   UpdateLayout();
   if (m_controller) m_controller->Enlist(this);
   CGuiEngine* e = CGuiEngine::Instance();
@@ -352,6 +353,15 @@ CScreenWindow::~CScreenWindow() {
         Detach(w);
         delete w;
       }
+    } else if (m_madeKit != nullptr) {
+      // Ended through CUiWindow::Destroy (a close down to a screen below):
+      // the kit windows, ours and the children's, go later with the kit's
+      // deferred deletion; the children's wrappers must go now, or they
+      // stay listed over freed windows.
+      std::vector<CScreenWindow*> children;
+      for (CScreenWindow* w : m_controller->Windows())
+        if (w->GetKitObject() && w->GetKitObject()->Parent() == m_madeKit) children.push_back(w);
+      for (CScreenWindow* w : children) CUiWindow::Destroy(w);
     }
   }
   m_loader.reset();
