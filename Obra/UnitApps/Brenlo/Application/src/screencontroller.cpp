@@ -272,6 +272,12 @@ bool CScreenController::FlowTransition(CScreenWindow* from, CUiMessage& m) {
     if (!backEntry && m.GetType() != kMsgBack) return false;
     return StepBack(from, key, backEntry && request.transition == 3);
   }
+  // A back step goes back whatever its entry names (the geocache list's
+  // names a class id); only a target to open needs a layout.
+  if (request.transition == 0) {
+    StepBack(from, key, false);
+    return true;
+  }
   // A target the layout tables lack opens nothing.
   if (LayoutFrame frame{}; !GetScreenRecord(static_cast<uint16_t>(target), &frame)) {
     char why[80];
@@ -280,7 +286,6 @@ bool CScreenController::FlowTransition(CScreenWindow* from, CUiMessage& m) {
     return false;
   }
   switch (request.transition) {
-    case 0: StepBack(from, key, false); return true;  // nowhere to go back: nothing happens
     case 1: return OpenScreen(target, 0, from);
     case 3: {
       CUiObject* bottom = nullptr;

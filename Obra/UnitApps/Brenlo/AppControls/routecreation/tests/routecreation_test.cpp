@@ -145,6 +145,18 @@ class RouteCreation : public ItemStoreTest, protected FlowScreens {
     CWaypointNameCache::Instance().Clear();
     CWaypointNameCache::Instance().Load();
   }
+  void StoreGeocache(const char16_t* id, const char16_t* name, int32_t lon, int32_t lat) {
+    ctx_.BeginTransOrThrow();
+    GeocacheDetails d;
+    d.cacheId = id;
+    d.name = name;
+    d.position = {lon, lat};
+    GeocacheRecord out;
+    StoreNewGeocache(d, ctx_, out);
+    ctx_.CommitOrThrow();
+    CGeocacheNameCache::Instance().Clear();
+    CGeocacheNameCache::Instance().Load();
+  }
   static void AddFactories() {
     CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
     CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
@@ -320,6 +332,30 @@ TEST_F(RouteCreation, AddPointAtTheLimitIsRefusedAndCancelDiscards) {
   Host::Script(kYesTap);
   EXPECT_EQ(host.Stack().front(), 23);
   EXPECT_EQ(CRouteManager::Instance()->CountRoutes(), 0u);
+}
+
+// A geocache picked from the menu's Geocache list joins the route with
+// its name and position, and the flow goes on to the points.
+TEST_F(RouteCreation, AGeocachePickedFromItsListJoinsTheRoute) {
+  StoreGeocache(u"GC0042", u"Mill Cache", 800700, 4700600);
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, CAddPointMenu::kScreenId, 0);
+  Host::Script(TapChild(CAddPointMenu::kClassId, CAddPointMenu::kGeocache));
+  ASSERT_EQ(host.Stack().front(), 87) << "the geocache list, picking";
+  EXPECT_EQ(Menu()->PendingPick(), CAddPointMenu::kGeocachePick);
+  // The list's back step names a class id, not a screen: the pick once
+  // stayed in the list, taken for a screen without a layout.
+  Host::Script("snap routecreate_geocache_picker; " + Tap(120, 84));
+  ASSERT_NE(Points(), nullptr);
+  ASSERT_EQ(Route()->GetPointCount(), 1u);
+  const CRoutePoint& point = Route()->Points()[0];
+  EXPECT_EQ(point.name, u"Mill Cache");
+  EXPECT_EQ(point.longitude, 800700);
+  EXPECT_EQ(point.latitude, 4700600);
+  EXPECT_EQ(Points()->Rows(), (std::vector<std::u16string>{u"Mill Cache"}));
+  EXPECT_FALSE(GetPickedItemSlot().value.has_value()) << "the pick was taken";
 }
 
 // The menu stays under what it opened itself, and under a first cover;
