@@ -36,6 +36,10 @@
 #include "mainmapcontrol.h"
 #include "mapscreens/mapcontrol.h"
 #include "mapscreens/mapmodal.h"
+#include "placesearch/placeresultlist.h"
+#include "placesearch/placeslist.h"
+#include "ui/placesearchclient.h"
+#include "ui/virtuallist.h"
 #include "peg/pegresource.h"
 #include "townengine.h"
 #include "trekdemo/town.h"
@@ -451,6 +455,7 @@ class RouteCreationOnTheTown : public ::testing::Test, protected FlowScreens {
     RegisterWidgetBuilders();
     JoinItemListClasses();
     JoinRouteCreationScreens();
+    ASSERT_TRUE(JoinPlaceSearchScreens());
     RegisterMapModalTexts();
     *GetListPickMode() = 0;
     const trekdemo::Town& t = trekdemo::DemoTown();
@@ -459,15 +464,60 @@ class RouteCreationOnTheTown : public ::testing::Test, protected FlowScreens {
     here.m_dLatitude = (t.north + t.south) / 2;
     here.m_nFixState = OVN_FIX_STATE_VALID;
     PositionCache().Store(here);
+    CPlaceSearchClient::SetSearchCentre(here.m_dLongitude, here.m_dLatitude);
   }
   void TearDown() override {
+    CPlaceSearchClient::SetSearchCentre(0, 0);
     PositionCache().Store(ovnPositionData_t{});
     CRouteManager::Destroy();
     m_engine.Stop();
   }
+  // A tap on the row of the top result list (screen 96) showing `text`.
+  static std::string TapResultRow(const std::u16string& text) {
+    CPlaceResultList* list = nullptr;
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s && !list; s = s->Next())
+      if (s->Id() == CPlaceResultList::kScreenId)
+        for (PegThing* c = s->First(); c && !list; c = c->Next())
+          list = dynamic_cast<CPlaceResultList*>(c);
+    EXPECT_NE(list, nullptr);
+    if (list == nullptr) return "idle";
+    for (int32_t i = 0; i < list->RowCount(); ++i)
+      if (list->RowText(i) == text) return TapOn(list->List()->InnerList()->GetItem(i));
+    ADD_FAILURE() << ce::to_utf8(text);
+    return "idle";
+  }
   mwtest::TownEngine m_engine;
   maptest::MainMapControl m_map;
 };
+
+// The menu's Place: the map, the category, then a place of the town's
+// nearest picked from the places list; the place joins the route with its
+// name and position and the flow goes on to the points.
+TEST_F(RouteCreationOnTheTown, APlacePickedThroughThePlaceSearchJoinsTheRoute) {
+  CAppScreenFlowMap flow(1);
+  CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, CAddPointMenu::kScreenId, 0);
+  Host::Script(TapChild(CAddPointMenu::kClassId, CAddPointMenu::kPlace));
+  ASSERT_EQ(host.Stack().front(), CPlaceResultList::kScreenId);
+  EXPECT_EQ(*GetListPickMode(), 1);
+  Host::Script(TapResultRow(u"Points of Interest|(Town.imi)"));
+  Host::Script(TapResultRow(u"Food"));
+  ASSERT_EQ(host.Stack().front(), 75) << "the places list, picking";
+  CItemListScreen* places = Find<CItemListScreen>(CPlacesListProvider::kClassId);
+  ASSERT_NE(places, nullptr);
+  ASSERT_GT(places->RowCount(), 0);
+  auto* provider = std::any_cast<CPlacesListProvider*>(places->Provider().GetAny());
+  const std::u16string name = provider->Entries()[0].name;
+  Host::Script("snap routecreate_place_picker; " + Tap(120, 84));
+  ASSERT_NE(Points(), nullptr);
+  ASSERT_EQ(Route()->GetPointCount(), 1u);
+  EXPECT_EQ(Route()->Points()[0].name, name);
+  EXPECT_NE(Route()->Points()[0].longitude, 0);
+  EXPECT_EQ(Points()->Rows(), (std::vector<std::u16string>{name}));
+  EXPECT_FALSE(GetPickedItemSlot().value.has_value()) << "the pick was taken";
+}
 
 // A tap on a row of the new route's points shows that point on the modal
 // map, titled "Press ESC to exit", the cursor on it; ESC leaves the map
