@@ -151,14 +151,7 @@ class PlaceInfo : public townplaces::ScreensTest {
     return c != nullptr && c->EnsureObjectMap() ? c->GetObjectMap() : nullptr;
   }
   // Here: the town's centre, with or without a fix.
-  static void StandInTown(bool fix) {
-    const trekdemo::Town& t = trekdemo::DemoTown();
-    ovnPositionData_t here;
-    here.m_dLongitude = (t.west + t.east) / 2;
-    here.m_dLatitude = (t.north + t.south) / 2;
-    here.m_nFixState = fix ? OVN_FIX_STATE_VALID : 0;
-    PositionCache().Store(here);
-  }
+  static void StandInTown(bool fix) { townplaces::StandInTheTownsCentre(fix); }
   // The town's nearest Food place chosen as the result list leaves it.
   static void ChooseNearestFood() {
     CPlaceSearchClient* client = GetPlaceSearchClient(Map());

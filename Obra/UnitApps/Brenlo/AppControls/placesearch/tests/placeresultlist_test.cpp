@@ -314,12 +314,7 @@ class PlacesList : public PlaceResults {
   // Here is the town's centre: the list searches around it.
   void SetUp() override {
     PlaceResults::SetUp();
-    const trekdemo::Town& t = trekdemo::DemoTown();
-    ovnPositionData_t here;
-    here.m_dLongitude = (t.west + t.east) / 2;
-    here.m_dLatitude = (t.north + t.south) / 2;
-    here.m_nFixState = OVN_FIX_STATE_VALID;
-    PositionCache().Store(here);
+    townplaces::StandInTheTownsCentre(true);
   }
   void TearDown() override {
     PositionCache().Store(ovnPositionData_t{});

@@ -42,6 +42,7 @@
 #include "ui/virtuallist.h"
 #include "peg/pegresource.h"
 #include "townengine.h"
+#include "townplaces.h"
 #include "trekdemo/town.h"
 #include "ui/mapwidget.h"
 
@@ -458,12 +459,7 @@ class RouteCreationOnTheTown : public ::testing::Test, protected FlowScreens {
     ASSERT_TRUE(JoinPlaceSearchScreens());
     RegisterMapModalTexts();
     *GetListPickMode() = 0;
-    const trekdemo::Town& t = trekdemo::DemoTown();
-    ovnPositionData_t here;
-    here.m_dLongitude = (t.west + t.east) / 2;
-    here.m_dLatitude = (t.north + t.south) / 2;
-    here.m_nFixState = OVN_FIX_STATE_VALID;
-    PositionCache().Store(here);
+    const ovnPositionData_t here = townplaces::StandInTheTownsCentre(true);
     CPlaceSearchClient::SetSearchCentre(here.m_dLongitude, here.m_dLatitude);
   }
   void TearDown() override {
