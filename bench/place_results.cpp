@@ -54,12 +54,7 @@ void BM_NearestPlacesShownAgainstTheirQuery(benchmark::State& state) {
     return;
   }
   // The user stands in the town's centre, where the search looks.
-  const trekdemo::Town& t = trekdemo::DemoTown();
-  ovnPositionData_t here;
-  here.m_dLongitude = (t.west + t.east) / 2;
-  here.m_dLatitude = (t.north + t.south) / 2;
-  here.m_nFixState = OVN_FIX_STATE_VALID;
-  PositionCache().Store(here);
+  const ovnPositionData_t here = townplaces::StandInTheTownsCentre(true);
   CPlaceSearchClient::SetSearchCentre(here.m_dLongitude, here.m_dLatitude);
   PlaceAppPack();
   AppLayoutStage stage(&JoinScreens);

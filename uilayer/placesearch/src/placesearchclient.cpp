@@ -271,6 +271,24 @@ bool CPlaceSearchClient::SelectGroupEntry(ovnBCPlace* entry) {
   return true;
 }
 
+void CPlaceSearchClient::OnMapsChanging() {
+  for (PlaceOutput& l : m_lists) l.Clear();
+  m_category = m_subcategory = m_place = nullptr;
+  m_group = m_groupEntry = m_groupEntryDetail = nullptr;
+  m_placeLon = m_placeLat = OVN_PLACE_UNSET_COORD;
+  for (std::string& t : m_texts) t.clear();
+  m_image = nullptr;
+  m_contextKind = 0;
+  m_contextParent = nullptr;
+  m_selection.reset();
+  // The node holds data only while it is published, so that a later
+  // subscription is not taken for a change.
+  if (SetDataPtr(kResultsChangedId, &m_changed) == 1) {
+    Publish(kResultsChangedId);
+    SetDataPtr(kResultsChangedId, nullptr);
+  }
+}
+
 void CPlaceSearchClient::SetSearchCentre(double longitude, double latitude) {
   g_centreLon = longitude;
   g_centreLat = latitude;
@@ -288,6 +306,21 @@ bool CPlaceSearchClient::FileNameOfPath(const char* path, const char** out) {
   if (slash == nullptr) return false;
   *out = slash + 1;
   return true;
+}
+
+namespace {
+void TellListener(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t, ovnCData<>*) {
+  static_cast<CPlaceSearchListener*>(consumer)->OnPlaceResultsChanged();
+}
+}  // namespace
+
+bool CPlaceSearchListener::Listen(CPlaceSearchClient* client) {
+  return client != nullptr &&
+         SubscribeTo(client, CPlaceSearchClient::kResultsChangedId, OVN_DEFAULT_PRIORITY) == 0;
+}
+
+ovnConsumerCallback_t CPlaceSearchListener::GetConsumerCallback(ovnDataID_t id) {
+  return id == CPlaceSearchClient::kResultsChangedId ? &TellListener : nullptr;
 }
 
 CPlaceSearchClient* GetPlaceSearchClient(ovnCNamedObjectMap* map) {

@@ -250,6 +250,67 @@ TEST_F(PlaceSearchTown, TheSharedClientIsMadeOnceInTheMap) {
   EXPECT_EQ(GetPlaceSearchClient(nullptr), nullptr);
 }
 
+struct CountingListener : CPlaceSearchListener {
+  void OnPlaceResultsChanged() override { ++told; }
+  int told = 0;
+};
+
+// A reload of the maps drops every record and the selection, which point
+// into the old maps, and tells each listener once; subscribing is not
+// taken for a change. The state words stay for the screens to restore.
+TEST_F(PlaceSearchTown, AMapChangeDropsTheResultsAndTellsTheListeners) {
+  CPlaceSearchClient client;
+  CountingListener first, second;
+  ASSERT_TRUE(first.Listen(&client));
+  ASSERT_TRUE(client.RefreshCategories(true));
+  client.SetCategory(Category(client, "Food"));
+  ASSERT_NE(client.GetCategory(), nullptr);
+  const trekdemo::Poi& cafe = PoiNamed("Market Cafe");
+  CPlaceSearchClient::SetSearchCentre(cafe.at.lon, cafe.at.lat);
+  ASSERT_TRUE(client.RefreshPlacesFor(10, true, 4));
+  ASSERT_GT(client.Results(CPlaceSearchClient::kPlaces).GetCount(), 0);
+  ASSERT_TRUE(client.SelectPlace(client.Results(CPlaceSearchClient::kPlaces).GetAt(0)));
+  ASSERT_TRUE(client.RefreshGroups(20, true));
+  client.SetState(3);
+  ASSERT_TRUE(second.Listen(&client));
+  EXPECT_EQ(first.told + second.told, 0);
+
+  client.OnMapsChanging();
+  EXPECT_EQ(first.told, 1);
+  EXPECT_EQ(second.told, 1);
+  for (int32_t l = 0; l < CPlaceSearchClient::kListCount; ++l)
+    EXPECT_EQ(client.Results(static_cast<CPlaceSearchClient::List>(l)).GetCount(), 0) << l;
+  EXPECT_EQ(client.GetCategory(), nullptr);
+  EXPECT_EQ(client.GetSelection(), nullptr);
+  EXPECT_EQ(client.GetPlaceDetail(), nullptr);
+  EXPECT_EQ(client.GetRequestImage(), nullptr);
+  EXPECT_FALSE(client.HasSelection());
+  double lon = 0, lat = 0;
+  EXPECT_FALSE(client.GetPlacePosition(&lon, &lat));
+  EXPECT_EQ(client.GetStateWord(), 3);
+
+  // A listener that went hears nothing more; the client searches afresh.
+  {
+    CountingListener gone;
+    ASSERT_TRUE(gone.Listen(&client));
+  }
+  client.OnMapsChanging();
+  EXPECT_EQ(first.told, 2);
+  ASSERT_TRUE(client.RefreshCategories(true));
+  EXPECT_TRUE(client.HasSelection());
+  EXPECT_GT(client.Results(CPlaceSearchClient::kCategories).GetCount(), 0);
+}
+
+// A client that goes first takes its listeners' subscriptions with it.
+TEST_F(PlaceSearchTown, AListenerOutlivesItsClient) {
+  CountingListener listener;
+  {
+    CPlaceSearchClient client;
+    ASSERT_TRUE(listener.Listen(&client));
+  }
+  EXPECT_EQ(listener.told, 0);
+}
+
 // Before the engine starts there is no map database: nothing is searched.
 TEST(PlaceSearchNoEngine, RefreshesFailAndListsStayEmpty) {
   CPlaceSearchClient client;

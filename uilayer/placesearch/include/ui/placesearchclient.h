@@ -6,6 +6,10 @@
 // the lists. The screens find the one client in the shared-object map under
 // id 9 (no name) and make it when it is missing. UI thread only; the search
 // centre is shared by all clients without a lock.
+//
+// The screens that show its results listen to it (CPlaceSearchListener):
+// when the maps it searches change under it, the client drops everything
+// that pointed into them and tells its listeners.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +40,8 @@ class CPlaceSearchClient : public ovnCNamedObjectKey, public ovnBCComponent {
     kListCount = 7,
   };
   static constexpr int32_t kTextSize = 256;
+  // Published to the listeners when the results changed from outside.
+  static constexpr ovnDataID_t kResultsChangedId = 0x00090001u;
 
   CPlaceSearchClient();
   ~CPlaceSearchClient() override;
@@ -127,6 +133,13 @@ class CPlaceSearchClient : public ovnCNamedObjectKey, public ovnBCComponent {
   bool GetBrowseFlag() const { return m_browse; }
   int32_t GetResultCount() const { return m_resultCount; }
 
+  // The maps are about to be reloaded (a card went in or out, the map
+  // selection changed): every result list, chosen record, the request
+  // context and the selection point into them, so all are dropped while
+  // they can still be freed, and the listeners are told. The state words,
+  // sort flag and name filter stay.
+  void OnMapsChanging();
+
   static void SetSearchCentre(double longitude, double latitude);
   // The centre the requests use: the shared one, else the default.
   static void GetSearchCentre(double* longitude, double* latitude);
@@ -162,6 +175,20 @@ class CPlaceSearchClient : public ovnCNamedObjectKey, public ovnBCComponent {
   int32_t m_sortFlag = 1;
   bool m_noResults = false;
   bool m_imageOnly = false;
+  // What the listeners' node delivers, only while it is published.
+  ovnCData<> m_changed{kResultsChangedId, 0, 0};
+};
+
+// A screen's ear on the client: Listen subscribes, OnPlaceResultsChanged
+// runs (UI thread, with the client's publisher lock held: post, don't
+// re-enter the client) after the client dropped its results. The
+// subscription ends with the listener or with the client, whichever goes
+// first.
+class CPlaceSearchListener : public ovnBCComponent {
+ public:
+  bool Listen(CPlaceSearchClient* client);
+  virtual void OnPlaceResultsChanged() = 0;
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t id) override;
 };
 
 // The client kept in the map under id 9, made and inserted when missing;

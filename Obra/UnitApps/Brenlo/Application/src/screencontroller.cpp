@@ -272,6 +272,12 @@ bool CScreenController::FlowTransition(CScreenWindow* from, CUiMessage& m) {
     if (!backEntry && m.GetType() != kMsgBack) return false;
     return StepBack(from, key, backEntry && request.transition == 3);
   }
+  // A back step goes back whatever its entry names (the geocache list's
+  // names a class id); only a target to open needs a layout.
+  if (request.transition == 0) {
+    StepBack(from, key, false);
+    return true;
+  }
   // A target the layout tables lack opens nothing.
   if (LayoutFrame frame{}; !GetScreenRecord(static_cast<uint16_t>(target), &frame)) {
     char why[80];
@@ -280,7 +286,6 @@ bool CScreenController::FlowTransition(CScreenWindow* from, CUiMessage& m) {
     return false;
   }
   switch (request.transition) {
-    case 0: StepBack(from, key, false); return true;  // nowhere to go back: nothing happens
     case 1: return OpenScreen(target, 0, from);
     case 3: {
       CUiObject* bottom = nullptr;
@@ -324,6 +329,7 @@ bool CScreenController::StepBack(CScreenWindow* from, int32_t key, bool unwind) 
 CScreenWindow::CScreenWindow(CScreenController* controller, const PegRect& rect, uint16_t id)
     : CUiWindow(rect, id), m_controller(controller) {
   m_notices = CAlarmNoticeListener::Acquire();
+  m_madeKit = GetKitObject();
   UpdateLayout();
   if (m_controller) m_controller->Enlist(this);
   CGuiEngine* e = CGuiEngine::Instance();
@@ -352,6 +358,15 @@ CScreenWindow::~CScreenWindow() {
         Detach(w);
         delete w;
       }
+    } else if (m_madeKit != nullptr) {
+      // Ended through CUiWindow::Destroy (a close down to a screen below):
+      // the kit windows, ours and the children's, go later with the kit's
+      // deferred deletion; the children's wrappers must go now, or they
+      // stay listed over freed windows.
+      std::vector<CScreenWindow*> children;
+      for (CScreenWindow* w : m_controller->Windows())
+        if (w->GetKitObject() && w->GetKitObject()->Parent() == m_madeKit) children.push_back(w);
+      for (CScreenWindow* w : children) CUiWindow::Destroy(w);
     }
   }
   m_loader.reset();

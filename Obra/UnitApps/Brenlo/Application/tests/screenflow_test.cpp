@@ -207,17 +207,18 @@ TEST_F(Screens, TransitionsByTappedControls) {
   Host::Script(restart);
   EXPECT_EQ(host.Stack(), (std::vector<int>{23, 23}));
 
-  // Screen 2 (hot key 24) opens 87 on a tap; 87's control names a screen
-  // the layout tables lack: logged, nothing opens.
+  // Screen 2 (hot key 24) opens 87 on a tap; 87's control is a back step
+  // whose entry names a class id (3223), not a screen: it steps back all
+  // the same. It was once taken for a screen without a layout and kept the
+  // geocache picker open with its pick.
   host.Post(screentest::kKey, 24, 0);
   ASSERT_EQ(host.Stack().front(), 2);
   Host::Script(restart);
   EXPECT_EQ(host.Stack().front(), 87);
   Host::Script(restart);
-  EXPECT_EQ(host.Stack().front(), 87);
-  const auto logged = brenlotest::LoggedMessages();
-  ASSERT_FALSE(logged.empty());
-  EXPECT_NE(logged.back().find("3223"), std::string::npos) << logged.back();
+  EXPECT_EQ(host.Stack().front(), 2);
+  for (const std::string& line : brenlotest::LoggedMessages())
+    EXPECT_EQ(line.find("3223"), std::string::npos) << line;
 
   // 97 opens 106 as its child; 106's Back returns and closes it.
   host.Post(screentest::kOpen, 97, 0);

@@ -159,6 +159,7 @@ int32_t CMapImageManager::LoadIntoEngine(int32_t mode) {
   }
   try {
     if (!m_loader) throw CBrenloException("Failed to load map images");
+    for (const auto& listener : m_reloadListeners) listener();
     m_loader(list);
   } catch (...) {
     return 1;

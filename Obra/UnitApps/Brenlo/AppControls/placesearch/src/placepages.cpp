@@ -33,7 +33,13 @@ bool CPlaceSearchPages::Initialize() {
   CBaseControl::Initialize();
   if (!CreateChildren()) return false;
   m_client = GetPlaceSearchClient(PlaceScreensRegistry(ObjectMap()));
-  return m_client != nullptr;
+  if (m_client == nullptr) return false;
+  Listen(m_client);
+  return true;
+}
+
+void CPlaceSearchPages::OnPlaceResultsChanged() {
+  if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kPegMsgKeyDown, this, kPegKeyCancel));
 }
 
 PegThing* CPlaceSearchPages::ShownPage() const {

@@ -18,6 +18,7 @@
 #include "ce/utf.h"
 #include "geocoding/placerecords.h"
 #include "kx/maps/dbengine.h"
+#include "mapscreens/mapimagemanager.h"
 #include "navscreens/textentry.h"
 #include "ovnholdanemanager.h"
 #include "peg/pegmessage.h"
@@ -114,6 +115,7 @@ bool CPlaceResultList::Initialize() {
   if (!CreateChildren()) return false;
   m_client = GetPlaceSearchClient(PlaceScreensRegistry(ObjectMap()));
   if (m_client == nullptr) return false;
+  Listen(m_client);
   m_mode = m_client->GetRequestImage() != nullptr ? m_client->GetRequestKind() : 0;
   SetUpTitle();
   m_previousState = m_client->GetPreviousStateWord();
@@ -462,10 +464,20 @@ void CPlaceResultList::Choose(const PegMessage& m) {
   }
 }
 
-void CPlaceResultList::OnResults() {
+void CPlaceResultList::OnPlaceResultsChanged() {
   m_pending = true;
-  if (m_current)
-    if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(33, this, 3));
+  // The screen window may hold the keys itself: on top all the same.
+  const bool onTop = m_current || (Parent() != nullptr && (Parent()->Status() & kPegStatCurrent));
+  if (onTop) {
+    if (PegMessageQueue* q = MessageQueue())
+      q->Post(PegMessage(kPegMsgKeyDown, this, kPegKeyCancel));
+    return;
+  }
+  // Covered: the keys come back to this list when its screen is on top
+  // again, and with them the close.
+  if (CScreenController* c = GetScreenController())
+    if (CUiPresentation* p = c->Presentation())
+      if (auto* w = dynamic_cast<CScreenWindow*>(p->FindWrapper(Parent()))) w->KeepFocus(this);
 }
 
 int CPlaceResultList::Message(const PegMessage& m) {
@@ -476,16 +488,17 @@ int CPlaceResultList::Message(const PegMessage& m) {
       return 0;
     case kPegMsgCurrent:
       if (m_pending) {
-        if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(33, this, 3));
+        if (PegMessageQueue* q = MessageQueue())
+          q->Post(PegMessage(kPegMsgKeyDown, this, kPegKeyCancel));
       } else {
         m_current = true;
         if (m_client != nullptr && m_client->GetSortFlag() == 1) m_client->SetNoResults(false);
       }
       return CBaseControl::Message(m);
     case kPegMsgNotCurrent: m_current = false; return CBaseControl::Message(m);
-    case 33:
-      if (m.param == 3) {
-        m_pending = false;
+    case kPegMsgKeyDown:
+      // Pending results: the Back key goes on to the screen, which closes.
+      if (m.param == kPegKeyCancel && !m_pending) {
         if (m_client != nullptr && m_client->GetSortFlag() == 0) {
           m_client->SetSortFlag(1);
           m_client->ClearNameFilter();
@@ -495,8 +508,8 @@ int CPlaceResultList::Message(const PegMessage& m) {
         return 0;
       }
       return CBaseControl::Message(m);
-    case 34:
-      if (m.param == 3)
+    case kPegMsgKeyUp:
+      if (m.param == kPegKeyCancel)
         if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(0x4005, nullptr, kEventDone));
       return 0;
     case 0x4007: Navigate(kEventNameEntry, 1); return 0;
@@ -537,6 +550,18 @@ bool JoinPlaceSearchScreens() {
   JoinPlaceInfoScreen();
   JoinPlaceSearchPages();
   JoinPlaceSpellEntry();
+  static const bool listening = [] {
+    // The shared client lets go of the old maps before each reload.
+    CMapImageManager::Instance().AddReloadListener([] {
+      CScreenController* c = GetScreenController();
+      ovnCNamedObjectMap* map = c != nullptr ? c->GetObjectMap() : nullptr;
+      ovnCNamedObjectKey* found =
+          map != nullptr ? map->Find(CPlaceSearchClient::kObjectId, nullptr) : nullptr;
+      if (auto* client = dynamic_cast<CPlaceSearchClient*>(found)) client->OnMapsChanging();
+    });
+    return true;
+  }();
+  (void)listening;
   return ControlFactory::JoinClass(CPlaceResultList::kClassId, [](const ControlArgs& a) {
     return MadeControl{new CPlaceResultList(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
   });

@@ -137,6 +137,15 @@ void CPlaceListHandler::Primary(int i) {
   SetPickedItem(std::any(client));
   if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())
     CScreenManager::CloseScreensUntil(sm->GetPresentationManager(), kRouteAddPointScreen);
+  // The screen that asked is on top again: the control of it that kept the
+  // keys gets them back, and with them the pick.
+  CScreenController* c = GetScreenController();
+  CUiPresentation* p = c != nullptr ? c->Presentation() : nullptr;
+  if (auto* top = p != nullptr ? dynamic_cast<CScreenWindow*>(p->TopScreen()) : nullptr;
+      top != nullptr && top->GetId() == kRouteAddPointScreen) {
+    p->SetCurrent(top);
+    top->RestoreFocus();
+  }
 }
 
 void CPlaceListHandler::PostBack() {

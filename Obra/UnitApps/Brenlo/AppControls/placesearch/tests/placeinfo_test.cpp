@@ -5,6 +5,8 @@
 // Options page by the page key and Go To starting the route to the place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
@@ -149,14 +151,7 @@ class PlaceInfo : public townplaces::ScreensTest {
     return c != nullptr && c->EnsureObjectMap() ? c->GetObjectMap() : nullptr;
   }
   // Here: the town's centre, with or without a fix.
-  static void StandInTown(bool fix) {
-    const trekdemo::Town& t = trekdemo::DemoTown();
-    ovnPositionData_t here;
-    here.m_dLongitude = (t.west + t.east) / 2;
-    here.m_dLatitude = (t.north + t.south) / 2;
-    here.m_nFixState = fix ? OVN_FIX_STATE_VALID : 0;
-    PositionCache().Store(here);
-  }
+  static void StandInTown(bool fix) { townplaces::StandInTheTownsCentre(fix); }
   // The town's nearest Food place chosen as the result list leaves it.
   static void ChooseNearestFood() {
     CPlaceSearchClient* client = GetPlaceSearchClient(Map());
@@ -283,6 +278,42 @@ TEST_F(PlaceInfo, ThePageKeysSwitchToOptionsAndBack) {
   EXPECT_EQ(Pages()->Pages()->CurrentTab(), 0);
   press(104);
   EXPECT_EQ(Pages()->Pages()->CurrentTab(), 1);
+}
+
+// The maps reloaded while a place's pages are shown: the place may have
+// gone with them, so the pages close as by Back, and the client keeps
+// nothing of the old maps; the same search over the new maps finds the
+// place again.
+TEST_F(PlaceInfo, AMapReloadClosesThePagesAndTheNextSearchUsesTheNewMaps) {
+  StandInTown(true);
+  CAppScreenFlowMap flow(1);
+  Host host(&flow, &AppLayouts());
+  screentest::RunOnUi([] { ChooseNearestFood(); });
+  CPlaceSearchClient* client = GetPlaceSearchClient(Map());
+  std::u16string before;
+  ASSERT_TRUE(GetChosenPlace(client, &before, nullptr, nullptr));
+  host.Post(screentest::kOpen, CPlaceSearchPages::kScreenId, 0);
+  ASSERT_NE(Pages(), nullptr);
+  bool reloaded = false;
+  screentest::RunOnUi([&] { reloaded = townplaces::ReloadTheTownsMaps(); });
+  ASSERT_TRUE(reloaded);
+  Host::Script("idle");
+  EXPECT_EQ(Pages(), nullptr);
+  const std::vector<int> stack = host.Stack();
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), CPlaceSearchPages::kScreenId), 0);
+  EXPECT_EQ(client->GetSelection(), nullptr);
+  EXPECT_FALSE(client->HasSelection());
+  EXPECT_FALSE(GetChosenPlace(client, nullptr, nullptr, nullptr));
+
+  std::u16string after;
+  screentest::RunOnUi([&] {
+    ChooseNearestFood();
+    GetChosenPlace(client, &after, nullptr, nullptr);
+  });
+  EXPECT_EQ(after, before);
+  host.Post(screentest::kOpen, CPlaceSearchPages::kScreenId, 0);
+  ASSERT_NE(Info(), nullptr);
+  EXPECT_EQ(Info()->FieldText(CPlaceInfoScreen::kName), before);
 }
 
 TEST_F(PlaceInfo, GoToStartsTheRouteToThePlace) {

@@ -161,6 +161,38 @@ TEST_F(PlaceResults, MapsThenCategoriesAndGroupsThenTheOneSubcategoryIsSkipped) 
   EXPECT_EQ(Client()->GetRequestImage(), nullptr);
 }
 
+// The maps reloaded under the search (a card out, the map selection
+// saved): the rows point into the old maps, so the list on top closes at
+// once and the one below as soon as it is current again; a new search
+// walks the new maps.
+TEST_F(PlaceResults, AMapReloadClosesTheListsOfTheOldMaps) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  TapRow(RowOf(u"Points of Interest|(Town.imi)"));
+  ASSERT_GE(host.Stack().size(), 2u);
+  ASSERT_EQ(host.Stack()[0], 96);
+  ASSERT_EQ(host.Stack()[1], 96);
+  ASSERT_GE(RowOf(u"Food"), 0);
+  bool reloaded = false;
+  screentest::RunOnUi([&] { reloaded = townplaces::ReloadTheTownsMaps(); });
+  ASSERT_TRUE(reloaded);
+  Host::Script("idle; idle");
+  const std::vector<int> stack = host.Stack();
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), 96), 0) << "both lists closed";
+  EXPECT_EQ(Client()->GetRequestImage(), nullptr);
+  EXPECT_EQ(Client()->Results(CPlaceSearchClient::kCategories).GetCount(), 0);
+
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  ASSERT_NE(List(), nullptr);
+  const int town = RowOf(u"Points of Interest|(Town.imi)");
+  ASSERT_GE(town, 0);
+  TapRow(town);
+  ASSERT_EQ(host.Stack()[0], 96);
+  EXPECT_GE(RowOf(u"Food"), 0);
+  Host::Script("snap place_categories_after_reload");
+}
+
 TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
   CAppScreenFlowMap map(1);
   Host host(&map, &Layouts());
@@ -282,12 +314,7 @@ class PlacesList : public PlaceResults {
   // Here is the town's centre: the list searches around it.
   void SetUp() override {
     PlaceResults::SetUp();
-    const trekdemo::Town& t = trekdemo::DemoTown();
-    ovnPositionData_t here;
-    here.m_dLongitude = (t.west + t.east) / 2;
-    here.m_dLatitude = (t.north + t.south) / 2;
-    here.m_nFixState = OVN_FIX_STATE_VALID;
-    PositionCache().Store(here);
+    townplaces::StandInTheTownsCentre(true);
   }
   void TearDown() override {
     PositionCache().Store(ovnPositionData_t{});

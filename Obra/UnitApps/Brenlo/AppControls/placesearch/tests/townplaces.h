@@ -7,11 +7,25 @@
 
 #include "geocoding/placerecords.h"
 #include "kx/maps/dbengine.h"
+#include "navcommon/position.h"
 #include "ovnholdanemanager.h"
 #include "placesearch/placeresultlist.h"
+#include "trekdemo/town.h"
 #include "ui/placesearchclient.h"
 
 namespace townplaces {
+
+// The user stands in the town's centre (with a fix or without), where the
+// searches look; the position given.
+inline ovnPositionData_t StandInTheTownsCentre(bool fix) {
+  const trekdemo::Town& t = trekdemo::DemoTown();
+  ovnPositionData_t here;
+  here.m_dLongitude = (t.west + t.east) / 2;
+  here.m_dLatitude = (t.north + t.south) / 2;
+  here.m_nFixState = fix ? OVN_FIX_STATE_VALID : 0;
+  PositionCache().Store(here);
+  return here;
+}
 
 // False when the town's map offers no such category.
 inline bool ChooseCategory(CPlaceSearchClient* client, const std::string& category) {

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/screenstage.h"
+#include "mapscreens/mapimagemanager.h"
+#include "ovnholdanemanager.h"
 #include "placesearch/placeresultlist.h"
 #include "profilestage.h"
 #include "townengine.h"
@@ -44,5 +47,29 @@ class ScreensTest : public ::testing::Test {
   const char* m_name;
   mwtest::TownEngine m_engine;
 };
+
+// The map images reloaded as the map image manager does it (a card in or
+// out, the map selection saved): the engine restarted on the same files
+// with the components parked. On the UI thread; true when it restarted.
+inline bool ReloadTheTownsMaps() {
+  CMapImageManager& maps = CMapImageManager::Instance();
+  maps.SetEngineLoader([](const std::vector<std::string>&) {
+    std::vector<std::string> paths;
+    kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
+    for (uint32_t n = 0; images != nullptr && images->GetImageAt(n) != nullptr; ++n)
+      paths.push_back(images->GetImageAt(n)->GetPath());
+    std::vector<const char*> list;
+    for (const std::string& p : paths) list.push_back(p.c_str());
+    ovnCManager::SuspendAll();
+    const int32_t started =
+        ovnCHoldaneManager::StartMapDatabase(list.data(), static_cast<uint32_t>(list.size()), true);
+    ovnCManager::ResumeAll();
+    if (started != 0) throw std::runtime_error("the town's maps did not start again");
+  });
+  const bool reloaded = ReloadMapImagesWithMode(kLoadAllMaps);
+  maps.SetEngineLoader(nullptr);
+  maps.Reset();
+  return reloaded;
+}
 
 }  // namespace townplaces

@@ -260,6 +260,8 @@ void CAddPointMenu::RunPendingPick() {
 }
 
 int CAddPointMenu::Message(const PegMessage& m) {
+  for (PegThing* item : Items())
+    if (item->Status() & kPegStatCurrent) m_focused = item;
   switch (m.type) {
     case kPegMsgShow: MarkPopup(this); break;
     case kMsgTakeFocus: TakeFocus(this, m); return 0;
@@ -270,7 +272,23 @@ int CAddPointMenu::Message(const PegMessage& m) {
       m_pending = kNoPick;
       if (m.type == kMsgEntryDone) return 0;
       break;
-    case kPegMsgNotCurrent: m_closeFlag = 1; break;
+    case kPegMsgNotCurrent:
+      // Covered by what the menu opened itself (its picks and the points
+      // screen clear the flag first), it stays; covered a second time by
+      // something else, it closes as by the Back key.
+      if (m_closeFlag == 1) {
+        if (PegMessageQueue* q = MessageQueue())
+          q->Post(PegMessage(kPegMsgKeyDown, this, kPegKeyCancel));
+      } else {
+        m_closeFlag = 1;
+      }
+      // The keys come back to the item that had them when the screen over
+      // the menu closes, and with them the pending pick.
+      if (CScreenController* c = GetScreenController())
+        if (CUiPresentation* p = c->Presentation())
+          if (auto* w = dynamic_cast<CScreenWindow*>(p->FindWrapper(Parent())))
+            w->KeepFocus(m_focused != nullptr ? m_focused : this);
+      break;
     case kPegMsgKeyDown:
       if (m.param == kPegKeyCancel) {
         const bool over = m_context == nullptr || m_context->finished != 0;

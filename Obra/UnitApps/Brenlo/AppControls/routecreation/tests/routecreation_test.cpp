@@ -5,6 +5,8 @@
 // by taps; the journal of texts drawn and snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/applayouts.h"
@@ -31,11 +33,25 @@
 #include "ui/scrolllist.h"
 #include "ui/skinbuttons.h"
 #include "userdata/udsfunctions.h"
+#include "mainmapcontrol.h"
+#include "mapscreens/mapcontrol.h"
+#include "mapscreens/mapmodal.h"
+#include "placesearch/placeresultlist.h"
+#include "placesearch/placeslist.h"
+#include "ui/placesearchclient.h"
+#include "ui/virtuallist.h"
+#include "peg/pegresource.h"
+#include "townengine.h"
+#include "townplaces.h"
+#include "trekdemo/town.h"
+#include "ui/mapwidget.h"
 
 namespace {
 
 using screentest::Host;
 using screentest::kTop;
+
+constexpr int kOtherScreen = 990;
 
 // The program's own layouts with the menu of screen 38; the text entry
 // screen stood in for by a plain one unless `entry`.
@@ -47,6 +63,8 @@ screentest::Layouts* MakeLayouts(bool entry) {
   AddRouteCreationScreens(&x->tables);
   x->tables.tags = LayoutLoader::BodyLengths();
   if (!entry) x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
+  // A screen of another flow, opened over the menu.
+  x->Screen(kOtherScreen, screentest::Layouts::Full(), {{900, "Other 990", 10, 10, 229, 30}});
   return x;
 }
 screentest::Layouts& AppLayouts() {
@@ -64,7 +82,36 @@ std::string Tap(int x, int y) {
 // The message boxes' answers.
 const std::string kYesTap = Tap(160, 220), kNoTap = Tap(80, 220), kOkTap = Tap(126, 220);
 
-class RouteCreation : public ItemStoreTest {
+// The screens of the flow as the tests find and tap them.
+struct FlowScreens {
+  template <class T>
+  static T* Find(uint16_t classId) {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (auto* found = dynamic_cast<T*>(s->Find(classId, true))) return found;
+    return nullptr;
+  }
+  static CRouteCreationScreen* Points() {
+    return Find<CRouteCreationScreen>(CRouteCreationScreen::kClassId);
+  }
+  static CAddPointMenu* Menu() { return Find<CAddPointMenu>(CAddPointMenu::kClassId); }
+  static std::string TapOn(PegThing* t) {
+    EXPECT_NE(t, nullptr);
+    if (t == nullptr) return "idle";
+    const PegRect r = t->Rect();
+    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // A tap on the child of the top screen's control of that class.
+  static std::string TapChild(uint16_t classId, WORD child) {
+    PegThing* c = Find<PegThing>(classId);
+    return TapOn(c ? c->Find(child, true) : nullptr);
+  }
+  static CRoute* Route() {
+    RouteCreationContext* c = GetRouteCreationContext();
+    return c && c->route ? c->route.get() : nullptr;
+  }
+};
+
+class RouteCreation : public ItemStoreTest, protected FlowScreens {
  protected:
   void SetUp() override {
     ItemStoreTest::SetUp();
@@ -103,34 +150,21 @@ class RouteCreation : public ItemStoreTest {
     CWaypointNameCache::Instance().Clear();
     CWaypointNameCache::Instance().Load();
   }
+  void StoreGeocache(const char16_t* id, const char16_t* name, int32_t lon, int32_t lat) {
+    ctx_.BeginTransOrThrow();
+    GeocacheDetails d;
+    d.cacheId = id;
+    d.name = name;
+    d.position = {lon, lat};
+    GeocacheRecord out;
+    StoreNewGeocache(d, ctx_, out);
+    ctx_.CommitOrThrow();
+    CGeocacheNameCache::Instance().Clear();
+    CGeocacheNameCache::Instance().Load();
+  }
   static void AddFactories() {
     CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
     CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  }
-  template <class T>
-  static T* Find(uint16_t classId) {
-    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
-      if (auto* found = dynamic_cast<T*>(s->Find(classId, true))) return found;
-    return nullptr;
-  }
-  static CRouteCreationScreen* Points() {
-    return Find<CRouteCreationScreen>(CRouteCreationScreen::kClassId);
-  }
-  static CAddPointMenu* Menu() { return Find<CAddPointMenu>(CAddPointMenu::kClassId); }
-  static std::string TapOn(PegThing* t) {
-    EXPECT_NE(t, nullptr);
-    if (t == nullptr) return "idle";
-    const PegRect r = t->Rect();
-    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  }
-  // A tap on the child of the top screen's control of that class.
-  static std::string TapChild(uint16_t classId, WORD child) {
-    PegThing* c = Find<PegThing>(classId);
-    return TapOn(c ? c->Find(child, true) : nullptr);
-  }
-  static CRoute* Route() {
-    RouteCreationContext* c = GetRouteCreationContext();
-    return c && c->route ? c->route.get() : nullptr;
   }
   static bool Stored(const char16_t* name) {
     return CRouteManager::Instance()->RouteNameExists(name);
@@ -305,6 +339,58 @@ TEST_F(RouteCreation, AddPointAtTheLimitIsRefusedAndCancelDiscards) {
   EXPECT_EQ(CRouteManager::Instance()->CountRoutes(), 0u);
 }
 
+// A geocache picked from the menu's Geocache list joins the route with
+// its name and position, and the flow goes on to the points.
+TEST_F(RouteCreation, AGeocachePickedFromItsListJoinsTheRoute) {
+  StoreGeocache(u"GC0042", u"Mill Cache", 800700, 4700600);
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, CAddPointMenu::kScreenId, 0);
+  Host::Script(TapChild(CAddPointMenu::kClassId, CAddPointMenu::kGeocache));
+  ASSERT_EQ(host.Stack().front(), 87) << "the geocache list, picking";
+  EXPECT_EQ(Menu()->PendingPick(), CAddPointMenu::kGeocachePick);
+  // The list's back step names a class id, not a screen: the pick once
+  // stayed in the list, taken for a screen without a layout.
+  Host::Script("snap routecreate_geocache_picker; " + Tap(120, 84));
+  ASSERT_NE(Points(), nullptr);
+  ASSERT_EQ(Route()->GetPointCount(), 1u);
+  const CRoutePoint& point = Route()->Points()[0];
+  EXPECT_EQ(point.name, u"Mill Cache");
+  EXPECT_EQ(point.longitude, 800700);
+  EXPECT_EQ(point.latitude, 4700600);
+  EXPECT_EQ(Points()->Rows(), (std::vector<std::u16string>{u"Mill Cache"}));
+  EXPECT_FALSE(GetPickedItemSlot().value.has_value()) << "the pick was taken";
+}
+
+// The menu stays under what it opened itself, and under a first cover;
+// covered again by a screen it did not open, an empty route's menu closes
+// as by Back and the creation ends.
+TEST_F(RouteCreation, TheMenuClosesWhenCoveredASecondTimeByAnotherScreen) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, CAddPointMenu::kScreenId, 0);
+  ASSERT_NE(Menu(), nullptr);
+  // A pick list it opened, left without a pick: the menu is back.
+  Host::Script(TapChild(CAddPointMenu::kClassId, CAddPointMenu::kWaypoint));
+  ASSERT_EQ(host.Stack().front(), 97);
+  Host::Script("key 0x1B; idle");
+  ASSERT_EQ(host.Stack().front(), CAddPointMenu::kScreenId);
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Route()->GetPointCount(), 0u);
+  EXPECT_TRUE(Menu()->Find(CAddPointMenu::kWaypoint, true)->Status() & kPegStatCurrent)
+      << "the keys came back to the item";
+  // Another flow's screen over it: the menu closes, the context with it.
+  host.Post(screentest::kOpen, kOtherScreen, 1);
+  Host::Script("idle");
+  EXPECT_EQ(host.Stack().front(), kOtherScreen);
+  EXPECT_EQ(Menu(), nullptr);
+  EXPECT_EQ(GetRouteCreationContext(), nullptr);
+  const std::vector<int> stack = host.Stack();
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), CAddPointMenu::kScreenId), 0);
+}
+
 // The name entry asked from the save screen, a screen opened inside it:
 // the keyboard is on the frame buffer at once, and the typed name comes
 // back to the route when the entry is confirmed.
@@ -353,6 +439,126 @@ TEST_F(RouteCreation, TheNameEntryShowsAtOnceAndTheTypedNameComesBack) {
   EXPECT_EQ(Route()->name, typed);
   Host::Script(TapChild(CRouteSaveScreen::kClassId, CRouteSaveScreen::kSave));
   EXPECT_TRUE(Stored(typed.c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// On the demo town's maps, with the main map control that lends the modal
+// map its widget: a device always has a map to show.
+class RouteCreationOnTheTown : public ::testing::Test, protected FlowScreens {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(m_engine.Start("routecreation_town", &error)) << error;
+    screentest::StartLog();
+    RegisterWidgetBuilders();
+    JoinItemListClasses();
+    JoinRouteCreationScreens();
+    ASSERT_TRUE(JoinPlaceSearchScreens());
+    RegisterMapModalTexts();
+    *GetListPickMode() = 0;
+    const ovnPositionData_t here = townplaces::StandInTheTownsCentre(true);
+    CPlaceSearchClient::SetSearchCentre(here.m_dLongitude, here.m_dLatitude);
+  }
+  void TearDown() override {
+    CPlaceSearchClient::SetSearchCentre(0, 0);
+    PositionCache().Store(ovnPositionData_t{});
+    CRouteManager::Destroy();
+    m_engine.Stop();
+  }
+  // A tap on the row of the top result list (screen 96) showing `text`.
+  static std::string TapResultRow(const std::u16string& text) {
+    CPlaceResultList* list = nullptr;
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s && !list; s = s->Next())
+      if (s->Id() == CPlaceResultList::kScreenId)
+        for (PegThing* c = s->First(); c && !list; c = c->Next())
+          list = dynamic_cast<CPlaceResultList*>(c);
+    EXPECT_NE(list, nullptr);
+    if (list == nullptr) return "idle";
+    for (int32_t i = 0; i < list->RowCount(); ++i)
+      if (list->RowText(i) == text) return TapOn(list->List()->InnerList()->GetItem(i));
+    ADD_FAILURE() << ce::to_utf8(text);
+    return "idle";
+  }
+  mwtest::TownEngine m_engine;
+  maptest::MainMapControl m_map;
+};
+
+// The menu's Place: the map, the category, then a place of the town's
+// nearest picked from the places list; the place joins the route with its
+// name and position and the flow goes on to the points.
+TEST_F(RouteCreationOnTheTown, APlacePickedThroughThePlaceSearchJoinsTheRoute) {
+  CAppScreenFlowMap flow(1);
+  CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, CAddPointMenu::kScreenId, 0);
+  Host::Script(TapChild(CAddPointMenu::kClassId, CAddPointMenu::kPlace));
+  ASSERT_EQ(host.Stack().front(), CPlaceResultList::kScreenId);
+  EXPECT_EQ(*GetListPickMode(), 1);
+  Host::Script(TapResultRow(u"Points of Interest|(Town.imi)"));
+  Host::Script(TapResultRow(u"Food"));
+  ASSERT_EQ(host.Stack().front(), 75) << "the places list, picking";
+  CItemListScreen* places = Find<CItemListScreen>(CPlacesListProvider::kClassId);
+  ASSERT_NE(places, nullptr);
+  ASSERT_GT(places->RowCount(), 0);
+  auto* provider = std::any_cast<CPlacesListProvider*>(places->Provider().GetAny());
+  const std::u16string name = provider->Entries()[0].name;
+  Host::Script("snap routecreate_place_picker; " + Tap(120, 84));
+  ASSERT_NE(Points(), nullptr);
+  ASSERT_EQ(Route()->GetPointCount(), 1u);
+  EXPECT_EQ(Route()->Points()[0].name, name);
+  EXPECT_NE(Route()->Points()[0].longitude, 0);
+  EXPECT_EQ(Points()->Rows(), (std::vector<std::u16string>{name}));
+  EXPECT_FALSE(GetPickedItemSlot().value.has_value()) << "the pick was taken";
+}
+
+// A tap on a row of the new route's points shows that point on the modal
+// map, titled "Press ESC to exit", the cursor on it; ESC leaves the map
+// and the points are there again, the widget back on the main map.
+TEST_F(RouteCreationOnTheTown, APointsRowShowsItsPointOnTheModalMapUntilEsc) {
+  CAppScreenFlowMap flow(1);
+  CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&flow, &AppLayouts());
+  screentest::RunOnUi([this] { ASSERT_TRUE(m_map.Make()); });
+  // The stage's fonts lack the map title's: the kit's own stands in.
+  static const PegFontEntry kFonts[] = {{PegDefaultFont(), kTitleFont, 0}, {nullptr, 0, 0}};
+  PegResourceRecord fonts;
+  fonts.fonts = kFonts;
+  screentest::RunOnUi([&] { PegInstallResources(fonts); });
+  host.Post(screentest::kOpen, CAddPointMenu::kScreenId, 0);
+  Host::Script(TapChild(CAddPointMenu::kClassId, CAddPointMenu::kCurrentLocation));
+  ASSERT_NE(Points(), nullptr);
+  ASSERT_EQ(Route()->GetPointCount(), 1u);
+  const CRoutePoint point = Route()->Points()[0];
+  PegThing* row = Points()->Points()->InnerList()->GetItem(0);
+  ASSERT_NE(row, nullptr);
+  host.Drawn();
+
+  Host::Script(TapOn(row) + "; snap routecreate_point_on_map");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Press ESC to exit"));
+  bool lent = false;
+  double lon = 0, lat = 0;
+  screentest::RunOnUi([&] {
+    lent = TheMapWidget()->Parent() != MainMapControl();
+    TheMapWidget()->GetCursorPosition(&lon, &lat);
+  });
+  EXPECT_TRUE(lent) << "the modal map holds the widget";
+  // Within a pixel's worth of the point at the modal map's scale.
+  EXPECT_NEAR(lon * 1e5, point.longitude, 50);
+  EXPECT_NEAR(lat * 1e5, point.latitude, 50);
+
+  Host::Script("key 0x1B; idle");
+  bool back = false;
+  screentest::RunOnUi([&] { back = TheMapWidget()->Parent() == MainMapControl(); });
+  EXPECT_TRUE(back);
+  EXPECT_EQ(host.Stack().front(), CRouteCreationScreen::kScreenId);
+  ASSERT_NE(Points(), nullptr);
+  EXPECT_EQ(Points()->Rows().size(), 1u);
+  screentest::RunOnUi([this] { m_map.Remove(); });
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ class CScreenWindow : public CUiWindow {
   std::unique_ptr<LayoutLoader> m_loader;
   CAlarmNoticeListener* m_notices = nullptr;
   std::vector<PegThing*> m_focus;  // from the control up to this screen's child
+  // The kit window as made, compared only: a wrapper ended through
+  // CUiWindow::Destroy has lost it, while the kit deletes it later.
+  const PegThing* m_madeKit = nullptr;
 };
 
 // A modal dialog: a tapped control or the cancel key ends it with the

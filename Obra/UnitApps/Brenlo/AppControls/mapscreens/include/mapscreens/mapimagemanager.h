@@ -38,6 +38,12 @@ class CMapImageManager {
   // Called around every reload so that no map drawing uses the engine
   // meanwhile; either may be empty.
   void SetMapViewGuard(std::function<void()> suspend, std::function<void()> resume);
+  // Called before each load into the engine, while the loaded maps still
+  // stand, so that what points into them can let go; kept for the
+  // program's life (Reset keeps them too).
+  void AddReloadListener(std::function<void()> listener) {
+    m_reloadListeners.push_back(std::move(listener));
+  }
 
   // The empty map's path from the application paths; the raster tile
   // cache's buffer.
@@ -104,6 +110,7 @@ class CMapImageManager {
   std::vector<MapImagePtr> m_loaded;
   EngineLoader m_loader;
   std::function<void()> m_suspendView, m_resumeView;
+  std::vector<std::function<void()>> m_reloadListeners;
   std::vector<std::string> m_paths;
 };
 

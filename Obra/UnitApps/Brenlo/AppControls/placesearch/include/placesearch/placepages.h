@@ -1,16 +1,17 @@
 // The place's pages (control class 3211, screen 94): a notebook (child
 // 180) of the place's Info and Options pages. The keys of controls 101
 // and 104 switch to the other page; those of 102, 103 and 105 go to the
-// page shown. A change of the client's results redraws through the keys'
-// message 33. UI thread only.
+// page shown. When the client's results change from outside (the maps
+// were reloaded) the pages close, as by the Back key: the place they show
+// may be gone. UI thread only.
 #pragma once
 
 #include "ui/basecontrol.h"
+#include "ui/placesearchclient.h"
 
 class CNotebook;
-class CPlaceSearchClient;
 
-class CPlaceSearchPages : public CBaseControl {
+class CPlaceSearchPages : public CBaseControl, public CPlaceSearchListener {
  public:
   static constexpr uint16_t kClassId = 3211;
   static constexpr uint16_t kScreenId = 94;
@@ -21,6 +22,7 @@ class CPlaceSearchPages : public CBaseControl {
   bool Initialize() override;
   bool CreateChildren() override;
   int Message(const PegMessage& m) override;
+  void OnPlaceResultsChanged() override;
 
   CNotebook* Pages() const { return m_pages; }
   PegThing* ShownPage() const;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "ui/basecontrol.h"
+#include "ui/placesearchclient.h"
 
 class CListControl;
 class CDropDownList;
-class CPlaceSearchClient;
 class PegPrompt;
 class kxCDbMapImage;
 class ovnBCPlace;
@@ -29,7 +29,7 @@ enum PlaceSearchState : int32_t {
   kPlaceStateGroupMembers = 5,
 };
 
-class CPlaceResultList : public CBaseControl {
+class CPlaceResultList : public CBaseControl, public CPlaceSearchListener {
  public:
   static constexpr uint16_t kClassId = 3209;
   static constexpr uint16_t kScreenId = 96;
@@ -45,8 +45,10 @@ class CPlaceResultList : public CBaseControl {
   int Message(const PegMessage& m) override;
   bool Initialize() override;
   bool CreateChildren() override;
-  // The client's results changed while the screen was elsewhere.
-  void OnResults();
+  // The client's results changed from outside: the rows point at records
+  // that are gone, so the screen closes as by the Back key, at once when
+  // it is current, else once it is current again.
+  void OnPlaceResultsChanged() override;
 
   CListControl* List() const { return m_list; }
   int32_t ShownState() const { return m_shownState; }

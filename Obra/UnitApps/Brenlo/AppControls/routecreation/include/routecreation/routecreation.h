@@ -44,10 +44,13 @@ class CAddPointMenu : public CMenuScreen {
   void ToCreationScreen();
 
   FocusTable m_links;
+  // Set when the menu lost the keys; a second loss with it set closes the
+  // menu. Cleared by what the menu opens itself.
   int32_t m_closeFlag = 0;
   RouteCreationContext* m_context = nullptr;
   int32_t m_pending = kNoPick;
   CRoute* m_route = nullptr;
+  PegThing* m_focused = nullptr;  // the item that last had the keys
 };
 
 class CRouteCreationScreen : public CBaseControl {

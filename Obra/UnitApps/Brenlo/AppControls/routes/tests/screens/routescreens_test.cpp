@@ -12,6 +12,7 @@
 #include "itemstorefixture.h"
 #include "listsortowner.h"
 #include "lists/itemlist.h"
+#include "navcommon/position.h"
 #include "navcommon/savedsetting.h"
 #include "navscreens/textentry.h"
 #include "routes/routecontexts.h"
@@ -250,12 +251,19 @@ class RouteEditor : public RouteList {
   // A tap on the name field fills the text entry's record; the typed text
   // comes back as the editor is current again.
   static void Rename(Host& host, const char16_t* text) {
-    Host::Script(TapOn(CRouteInfoPage::kName));
+    Enter(host, CRouteInfoPage::kName, u"Enter Route Name", 50, GetRouteEditContext()->route->name,
+          text);
+  }
+  // The same through the field `child`, whose entry has that title, length
+  // and initial text.
+  static void Enter(Host& host, WORD child, const char16_t* title, int32_t maxLength,
+                    const std::u16string& initial, const char16_t* text) {
+    Host::Script(TapOn(child));
     TextEntryData* entry = GetTextEntryData();
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->title, u"Enter Route Name");
-    EXPECT_EQ(entry->maxLength, 50);
-    EXPECT_EQ(entry->initial, GetRouteEditContext()->route->name);
+    EXPECT_EQ(entry->title, title);
+    EXPECT_EQ(entry->maxLength, maxLength);
+    EXPECT_EQ(entry->initial, initial);
     screentest::RunOnUi([text] {
       GetTextEntryData()->result = text;
       CRouteEditorScreen* editor = dynamic_cast<CRouteEditorScreen*>(Info()->Parent()->Parent());
@@ -341,6 +349,53 @@ TEST_F(RouteEditor, ATakenNameIsRefusedOnCloseAndTheRouteStaysChanged) {
   EXPECT_EQ(CRouteManager::Instance()->CountRoutes(), 2u);
   EXPECT_EQ(host.Children(99), std::vector<int>{});
   EXPECT_EQ(GetRouteEditContext()->route->modified, 1);
+}
+
+TEST_F(RouteEditor, ACommentIsShownAndStoredOnCloseAfterYes) {
+  StoreRoutes({u"Bridge", u"Moor"});
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  Open(host, 0);
+  Enter(host, CRouteInfoPage::kComment, u"Enter Comment", 1024, u"", u"Over the old bridge");
+  EXPECT_EQ(Field(CRouteInfoPage::kComment), u"Over the old bridge");
+  EXPECT_EQ(GetRouteEditContext()->route->modified, 1);
+  Host::Script("snap routes_editor_comment; key 0x1B; idle; " + kYesTap);
+  EXPECT_TRUE(host.Children(99).empty());
+  CRoute back;
+  ASSERT_TRUE(back.LoadByName(u"Bridge", true));
+  EXPECT_EQ(back.comment, u"Over the old bridge");
+}
+
+// GO shows the route on the map; taken, guidance follows it from the
+// current position, which comes first, and the screens close to the map.
+// That close once left the editor, a screen inside the list, listed over
+// its freed window (found under the sanitizer as the UI ended).
+TEST_F(RouteEditor, GoGuidesFromHereAlongTheRouteAndClosesToTheMap) {
+  StoreRoutes({u"Bridge", u"Moor"});
+  ovnPositionData_t here;
+  here.m_dLongitude = 7.99;
+  here.m_dLatitude = 46.99;
+  here.m_nFixState = OVN_FIX_STATE_VALID;
+  PositionCache().Store(here);
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  Open(host, 1);
+  maptest::MainMapControl map;
+  screentest::RunOnUi([&] { ASSERT_TRUE(map.Make()); });
+  Host::Script(TapOn(CRouteInfoPage::kGo) + "; key 0x0D; idle");
+  ASSERT_TRUE(CRouteManager::Instance()->HasActiveRoute());
+  const CRoute route = *CRouteManager::Instance()->ActiveRoute();
+  ASSERT_EQ(route.GetPointCount(), 4u);
+  EXPECT_EQ(route.Points()[0].longitude, 799000);
+  EXPECT_EQ(route.Points()[0].latitude, 4699000);
+  EXPECT_EQ(route.Points()[1].longitude, 800100) << "then the route's own points";
+  EXPECT_EQ(route.Points()[3].longitude, 800300);
+  EXPECT_EQ(host.Stack().front(), 23);
+  screentest::RunOnUi([&] { map.Remove(); });
+  CRouteManager::Instance()->CancelRoute();
+  PositionCache().Store(ovnPositionData_t{});
 }
 
 TEST_F(RouteEditor, GoWhoseSaveFailsShowsTheFailureAndTheEditorStays) {
