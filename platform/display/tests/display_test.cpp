@@ -1,11 +1,15 @@
 // The frame buffer's regions, the z-order clipping of the in-process screen
-// host, PNG snapshots and the host keys of the window back end.
+// host, PNG snapshots, the headless start and the host keys of the window
+// back end.
 #include <ce/displaybackend.h>
 #include <ce/framebuffer.h>
 #include <ce/screenhost.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+
+#include "process_maps.h"
 
 namespace {
 
@@ -65,6 +69,26 @@ TEST(Snapshot, PngRoundTripsAndLeavesNoTemporaryFile) {
   for (auto& e : std::filesystem::directory_iterator(dir)) left += e.is_regular_file();
   EXPECT_EQ(left, 0u);
   std::filesystem::remove_all(dir);
+}
+
+// A program that runs headless never loads the window back end or SDL2.
+TEST(Backend, HeadlessStartLoadsNoWindowLibraries) {
+  if (display_test::mapped("libplatform_display_sdl"))
+    GTEST_SKIP() << "a window was opened earlier in this process";
+  EXPECT_FALSE(display_test::mapped("libSDL2"));
+  struct : ce::DisplayInput {
+    void pen(ce::PenAction, int32_t, int32_t) override {}
+    void key(uint32_t, bool) override {}
+    void close() override {}
+  } input;
+  unsetenv("TREK_DISPLAY");
+  std::string error;
+  ASSERT_TRUE(ce::display_start(&input, &error)) << error;
+  EXPECT_EQ(ce::display_backend(), "headless");
+  ce::display_flush();
+  ce::display_stop();
+  EXPECT_FALSE(display_test::mapped("libSDL2"));
+  EXPECT_FALSE(display_test::mapped("libplatform_display_sdl"));
 }
 
 // Every device button can be pressed from the host keyboard.
