@@ -45,16 +45,28 @@ TEST(ScreenHost, UpperWindowsClipLowerOnesAndRemovalExposesOnlyWhatWasCovered) {
 
 TEST(Snapshot, PngRoundTripsAndLeavesNoTemporaryFile) {
   auto dir = std::filesystem::temp_directory_path() / ("trek_snap_" + std::to_string(::getpid()));
-  std::vector<uint16_t> px(size_t{ce::kScreenWidth} * ce::kScreenHeight);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = uint16_t(i * 2654435761u >> 16);
+  const size_t n = size_t{ce::kScreenWidth} * ce::kScreenHeight;
+  std::vector<uint16_t> noise(n), screen(n);
+  for (size_t i = 0; i < n; ++i) noise[i] = uint16_t(i * 2654435761u >> 16);
+  // What a screen looks like: flat areas, a few lines, a gradient, and every
+  // colour's extremes (long runs and repeats are what the fast level packs).
+  for (size_t i = 0; i < n; ++i) {
+    const size_t x = i % ce::kScreenWidth, y = i / ce::kScreenWidth;
+    screen[i] = y < 20 ? 0xFFFF : y < 40 ? uint16_t(x * 273) : x % 60 == 0 ? 0 : 0x07E0;
+  }
   std::string path = (dir / "sub" / "a.png").string();
-  ASSERT_TRUE(ce::write_png_565(path, px.data(), ce::kScreenWidth, ce::kScreenHeight));
-  std::vector<uint16_t> back;
-  int32_t w = 0, h = 0;
-  ASSERT_TRUE(ce::read_png_565(path, &back, &w, &h));
-  EXPECT_EQ(w, ce::kScreenWidth);
-  EXPECT_EQ(h, ce::kScreenHeight);
-  EXPECT_EQ(back, px);  // 5-6-5 widened to 8 bits and narrowed again is exact
+  for (const auto* px : {&noise, &screen}) {
+    ASSERT_TRUE(ce::write_png_565(path, px->data(), ce::kScreenWidth, ce::kScreenHeight));
+    std::vector<uint16_t> back;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565(path, &back, &w, &h));
+    EXPECT_EQ(w, ce::kScreenWidth);
+    EXPECT_EQ(h, ce::kScreenHeight);
+    EXPECT_EQ(back, *px);  // 5-6-5 widened to 8 bits and narrowed again is exact
+  }
+  // The screen-like frame packs well below its raw three bytes a pixel.
+  EXPECT_LT(std::filesystem::file_size(path), n * 3 / 10);
+  const std::vector<uint16_t>& px = noise;
   size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir / "sub")) {
     (void)e;
