@@ -7,7 +7,11 @@
 // map image manager's steps: the empty map first, then the default maps
 // with the components parked), each in a fresh process. The engine starts
 // once per process, so every round forks; both figures are medians of
-// five launches after one that makes the user store.
+// five launches after one that makes the user store. Beside them, where
+// the program's time goes outside the engine: its launch alone (the process
+// ended by its entry before the program's own start) and the snapshot's
+// writing that marks the first screen (the read-back frame written again
+// by this process), medians of five each.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,18 +83,29 @@ double EngineStartMs(const fs::path& device, const fs::path& nmea) {
 }
 
 // Launch to the first screen's snapshot; the program then closes itself.
-double ProgramStartMs(const fs::path& dir, const fs::path& device, const fs::path& nmea) {
+// The snapshot's pixels go to `frame`.
+double ProgramStartMs(const fs::path& dir, const fs::path& device, const fs::path& nmea,
+                      std::vector<uint16_t>* frame) {
   const fs::path shot = dir / "shots" / "first.png";
   const double ms = benchsupport::ProgramFirstScreenMs(BinDir() + "/Trekmoor", dir, device, nmea);
   if (ms < 0) return -1;
   // The snapshot shows the first screen (the map page, not the
   // application background of a window still empty).
-  std::vector<uint16_t> pixels;
   int32_t w = 0, h = 0;
-  if (!ce::read_png_565(shot.string(), &pixels, &w, &h) || w != 240 ||
-      pixels[150 * 240 + 120] == ce::rgb_to_565(0x1C, 0x30, 0x48))
+  if (!ce::read_png_565(shot.string(), frame, &w, &h) || w != 240 || h != 320 ||
+      (*frame)[150 * 240 + 120] == ce::rgb_to_565(0x1C, 0x30, 0x48))
     return -1;
   return ms;
+}
+
+// The snapshot of `frame` written the way the program's input script
+// writes it, or -1.
+double SnapshotMs(const fs::path& dir, const std::vector<uint16_t>& frame) {
+  const std::string path = (dir / "shots" / "again.png").string();
+  bool written = false;
+  const double ms =
+      1000 * Seconds([&] { written = ce::write_png_565(path, frame.data(), 240, 320); });
+  return written ? ms : -1;
 }
 
 void BM_TrekmoorStartAgainstEngineStart(benchmark::State& state) {
@@ -107,25 +122,35 @@ void BM_TrekmoorStartAgainstEngineStart(benchmark::State& state) {
     std::ofstream out(nmea);
     for (const trekdemo::DriveFix& f : trekdemo::DemoDrive(120)) out << trekdemo::NmeaEpoch(f);
   }
-  double engine = 0, program = 0;
+  double engine = 0, program = 0, launch = 0, snapshot = 0;
   for (auto _ : state) {
     // The first launch makes the user store; every timed one finds it. The
-    // two kinds take turns, so a change of the machine's load meets both.
-    ProgramStartMs(dir, device, nmea);
-    std::vector<double> launches, engines;
+    // kinds take turns, so a change of the machine's load meets all.
+    std::vector<uint16_t> frame;
+    ProgramStartMs(dir, device, nmea, &frame);
+    std::vector<double> starts, engines, launches, snapshots;
     for (int i = 0; i < 5; ++i) {
-      launches.push_back(ProgramStartMs(dir, device, nmea));
+      starts.push_back(ProgramStartMs(dir, device, nmea, &frame));
       engines.push_back(EngineStartMs(device, nmea));
+      launches.push_back(benchsupport::ProgramLaunchMs(BinDir() + "/Trekmoor", dir, device, nmea));
+      snapshots.push_back(starts.back() < 0 ? -1 : SnapshotMs(dir, frame));
     }
-    program = Median(launches);
+    program = Median(starts);
     engine = Median(engines);
-    if (*std::min_element(launches.begin(), launches.end()) < 0 ||
-        *std::min_element(engines.begin(), engines.end()) < 0)
-      program = engine = -1;
+    launch = Median(launches);
+    snapshot = Median(snapshots);
+    auto failed = [](const std::vector<double>& v) {
+      return *std::min_element(v.begin(), v.end()) < 0;
+    };
+    if (failed(starts) || failed(engines)) program = engine = -1;
     if (program < 0 || engine <= 0) {
       state.SkipWithError(("the program (" + std::to_string(program) + " ms) or the engine (" +
                            std::to_string(engine) + " ms) did not start")
                               .c_str());
+      break;
+    }
+    if (failed(launches) || failed(snapshots)) {
+      state.SkipWithError("the program's launch alone or the snapshot's writing failed");
       break;
     }
   }
@@ -133,6 +158,8 @@ void BM_TrekmoorStartAgainstEngineStart(benchmark::State& state) {
   fs::remove_all(dir, ec);
   state.counters["start_to_first_screen_ms"] = program;
   state.counters["engine_start_ms"] = engine;
+  state.counters["launch_ms"] = launch;
+  state.counters["snapshot_ms"] = snapshot;
   state.counters["ratio"] = engine > 0 ? program / engine : 0;
 }
 

@@ -60,7 +60,7 @@ bool ClipSegmentToView(kxPoint_t* p, int32_t xmin, int32_t xmax, int32_t ymin, i
 
 // Deferred list.
 
-kxCDeferredList::kxCDeferredList(uint32_t bytes) : m_buffer(bytes) {}
+kxCDeferredList::kxCDeferredList(uint32_t bytes) : m_buffer(new uint8_t[bytes]), m_nSize(bytes) {}
 
 bool kxCDeferredList::Defer(const kxPoint_t* points, int32_t count, kxCLinePrimitive* primitive,
                             uint32_t colour, int32_t pass) {
@@ -70,7 +70,7 @@ bool kxCDeferredList::Defer(const kxPoint_t* points, int32_t count, kxCLinePrimi
   m_bWaiting = true;
   if (m_entries.empty() || m_entries.back().primitive != primitive) ++m_nGroups;
   m_entries.push_back({primitive, count, 0, pass, colour, m_nUsed});
-  if (need != 0) std::memcpy(m_buffer.data() + m_nUsed, points, need);
+  if (need != 0) std::memcpy(m_buffer.get() + m_nUsed, points, need);
   m_nUsed += static_cast<uint32_t>(need);
   return true;
 }
@@ -85,7 +85,7 @@ void kxCDeferredList::Flush(int32_t pass, kxCPerspective* perspective) {
       continue;
     }
     e.drawn = 1;
-    const auto* pts = reinterpret_cast<const kxPoint_t*>(m_buffer.data() + e.offset);
+    const auto* pts = reinterpret_cast<const kxPoint_t*>(m_buffer.get() + e.offset);
     if ((e.pass & 2) != 0 && perspective != nullptr) {
       e.primitive->DrawProjected(perspective, pts, e.count, e.colour);
     } else {
@@ -105,7 +105,8 @@ void kxCDeferredList::Reset(bool force) {
 
 void kxCDeferredList::Resize(uint32_t bytes) {
   Reset(true);
-  std::vector<uint8_t>(bytes).swap(m_buffer);
+  m_buffer.reset(new uint8_t[bytes]);
+  m_nSize = bytes;
 }
 
 // Line primitives.

@@ -1,5 +1,8 @@
 // Choosing the back end that shows the frame buffer.
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "ce/displaybackend.h"
@@ -10,6 +13,34 @@ namespace ce {
 namespace {
 std::mutex g_m;
 std::string g_backend = "headless";
+const SdlBackEnd* g_sdl = nullptr;  // the window module once opened; never unloaded
+
+#ifdef TREK_HAVE_SDL2
+// The window module beside this library, opened on first use; null with the
+// reason in *error when it cannot be loaded.
+const SdlBackEnd* sdl_module(std::string* error) {
+  if (g_sdl) return g_sdl;
+  Dl_info self{};
+  std::filesystem::path path = TREK_SDL_BACKEND_MODULE;
+  if (::dladdr(reinterpret_cast<void*>(&display_start), &self) != 0 && self.dli_fname)
+    path = std::filesystem::path(self.dli_fname).parent_path() / TREK_SDL_BACKEND_MODULE;
+  // Kept for the process's lifetime: SDL's threads and hooks outlive a stop.
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  auto entry =
+      module ? reinterpret_cast<const SdlBackEnd* (*)()>(::dlsym(module, TREK_SDL_BACKEND_ENTRY))
+             : nullptr;
+  if (!entry) {
+    if (error) {
+      const char* why = ::dlerror();
+      *error = "TREK_DISPLAY=sdl: cannot load the window back end (" +
+               std::string(why ? why : path.string()) + ")";
+    }
+    return nullptr;
+  }
+  g_sdl = entry();
+  return g_sdl;
+}
+#endif
 }  // namespace
 
 bool display_sdl_built() {
@@ -30,7 +61,8 @@ bool display_start(DisplayInput* input, std::string* error) {
   }
   if (name == "sdl") {
 #ifdef TREK_HAVE_SDL2
-    if (!sdl_start(input, error)) return false;
+    const SdlBackEnd* sdl = sdl_module(error);
+    if (!sdl || !sdl->start(input, error)) return false;
     g_backend = name;
     return true;
 #else
@@ -45,9 +77,7 @@ bool display_start(DisplayInput* input, std::string* error) {
 
 void display_stop() {
   std::lock_guard lk(g_m);
-#ifdef TREK_HAVE_SDL2
-  if (g_backend == "sdl") sdl_stop();
-#endif
+  if (g_backend == "sdl" && g_sdl) g_sdl->stop();
   g_backend = "headless";
 }
 
@@ -57,9 +87,12 @@ std::string display_backend() {
 }
 
 void display_flush() {
-#ifdef TREK_HAVE_SDL2
-  if (display_backend() == "sdl") sdl_flush();
-#endif
+  const SdlBackEnd* sdl = nullptr;
+  {
+    std::lock_guard lk(g_m);
+    if (g_backend == "sdl") sdl = g_sdl;
+  }
+  if (sdl) sdl->flush();
 }
 
 uint32_t display_vk_for_key_name(const std::string& name) {

@@ -1,5 +1,8 @@
 // PNG snapshots of the screen through libpng. Written to a temporary file
 // beside the target and renamed over it, so a snapshot is whole or absent.
+// Snapshots are written while a program runs (its first screen's among
+// them), so they take zlib's fastest level and no row filters: a screen's
+// flat areas still pack well, in a fraction of the default's time.
 #include <png.h>
 #include <unistd.h>
 
@@ -32,6 +35,8 @@ bool write_stream(FILE* file, const uint16_t* pixels, int32_t width, int32_t hei
     return false;
   }
   png_init_io(png, file);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -63,8 +68,10 @@ bool write_png_565(const std::string& path, const uint16_t* pixels, int32_t widt
   {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(temp.c_str(), "wb"));
     if (!file) return false;
-    ok = write_stream(file.get(), pixels, width, height) && std::fflush(file.get()) == 0 &&
-         ::fsync(::fileno(file.get())) == 0;
+    // No fsync: the rename alone shows readers a whole file or none, and a
+    // snapshot need not outlive a power cut (the flush to disk cost as much
+    // as the rest of the writing).
+    ok = write_stream(file.get(), pixels, width, height) && std::fflush(file.get()) == 0;
     ok = (std::fclose(file.release()) == 0) && ok;
   }
   if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;

@@ -128,8 +128,6 @@ void run(DisplayInput* input) {
   SDL_Quit();
 }
 
-}  // namespace
-
 bool sdl_start(DisplayInput* input, std::string* error) {
   if (g) return true;
   g = new SdlState;
@@ -162,4 +160,11 @@ void sdl_flush() {
   g->cv.wait_for(lk, std::chrono::seconds(2), [&] { return g->flush_done >= want; });
 }
 
+}  // namespace
+
 }  // namespace ce
+
+extern "C" __attribute__((visibility("default"))) const ce::SdlBackEnd* trek_display_sdl_backend() {
+  static const ce::SdlBackEnd kBackEnd{ce::sdl_start, ce::sdl_stop, ce::sdl_flush};
+  return &kBackEnd;
+}

@@ -1,4 +1,9 @@
-// The SDL2 window back end (built when SDL2 is found).
+// The SDL2 window back end. It is a module of its own
+// (libplatform_display_sdl.so beside the display library) that the display
+// opens when a window is asked for, so programs that run headless never load
+// SDL2 and the libraries it pulls in. Its undefined symbols (the frame
+// buffer, the screen size, the key names) resolve against the display
+// library already in the process.
 #pragma once
 
 #include <string>
@@ -7,8 +12,15 @@
 
 namespace ce {
 
-bool sdl_start(DisplayInput* input, std::string* error);
-void sdl_stop();
-void sdl_flush();
+struct SdlBackEnd {
+  bool (*start)(DisplayInput* input, std::string* error);
+  void (*stop)();
+  void (*flush)();
+};
 
 }  // namespace ce
+
+#define TREK_SDL_BACKEND_ENTRY "trek_display_sdl_backend"
+#define TREK_SDL_BACKEND_MODULE "libplatform_display_sdl.so"
+
+extern "C" const ce::SdlBackEnd* trek_display_sdl_backend();

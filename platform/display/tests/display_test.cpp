@@ -1,11 +1,15 @@
 // The frame buffer's regions, the z-order clipping of the in-process screen
-// host, PNG snapshots and the host keys of the window back end.
+// host, PNG snapshots, the headless start and the host keys of the window
+// back end.
 #include <ce/displaybackend.h>
 #include <ce/framebuffer.h>
 #include <ce/screenhost.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+
+#include "process_maps.h"
 
 namespace {
 
@@ -41,16 +45,28 @@ TEST(ScreenHost, UpperWindowsClipLowerOnesAndRemovalExposesOnlyWhatWasCovered) {
 
 TEST(Snapshot, PngRoundTripsAndLeavesNoTemporaryFile) {
   auto dir = std::filesystem::temp_directory_path() / ("trek_snap_" + std::to_string(::getpid()));
-  std::vector<uint16_t> px(size_t{ce::kScreenWidth} * ce::kScreenHeight);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = uint16_t(i * 2654435761u >> 16);
+  const size_t n = size_t{ce::kScreenWidth} * ce::kScreenHeight;
+  std::vector<uint16_t> noise(n), screen(n);
+  for (size_t i = 0; i < n; ++i) noise[i] = uint16_t(i * 2654435761u >> 16);
+  // What a screen looks like: flat areas, a few lines, a gradient, and every
+  // colour's extremes (long runs and repeats are what the fast level packs).
+  for (size_t i = 0; i < n; ++i) {
+    const size_t x = i % ce::kScreenWidth, y = i / ce::kScreenWidth;
+    screen[i] = y < 20 ? 0xFFFF : y < 40 ? uint16_t(x * 273) : x % 60 == 0 ? 0 : 0x07E0;
+  }
   std::string path = (dir / "sub" / "a.png").string();
-  ASSERT_TRUE(ce::write_png_565(path, px.data(), ce::kScreenWidth, ce::kScreenHeight));
-  std::vector<uint16_t> back;
-  int32_t w = 0, h = 0;
-  ASSERT_TRUE(ce::read_png_565(path, &back, &w, &h));
-  EXPECT_EQ(w, ce::kScreenWidth);
-  EXPECT_EQ(h, ce::kScreenHeight);
-  EXPECT_EQ(back, px);  // 5-6-5 widened to 8 bits and narrowed again is exact
+  for (const auto* px : {&noise, &screen}) {
+    ASSERT_TRUE(ce::write_png_565(path, px->data(), ce::kScreenWidth, ce::kScreenHeight));
+    std::vector<uint16_t> back;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565(path, &back, &w, &h));
+    EXPECT_EQ(w, ce::kScreenWidth);
+    EXPECT_EQ(h, ce::kScreenHeight);
+    EXPECT_EQ(back, *px);  // 5-6-5 widened to 8 bits and narrowed again is exact
+  }
+  // The screen-like frame packs well below its raw three bytes a pixel.
+  EXPECT_LT(std::filesystem::file_size(path), n * 3 / 10);
+  const std::vector<uint16_t>& px = noise;
   size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir / "sub")) {
     (void)e;
@@ -65,6 +81,26 @@ TEST(Snapshot, PngRoundTripsAndLeavesNoTemporaryFile) {
   for (auto& e : std::filesystem::directory_iterator(dir)) left += e.is_regular_file();
   EXPECT_EQ(left, 0u);
   std::filesystem::remove_all(dir);
+}
+
+// A program that runs headless never loads the window back end or SDL2.
+TEST(Backend, HeadlessStartLoadsNoWindowLibraries) {
+  if (display_test::mapped("libplatform_display_sdl"))
+    GTEST_SKIP() << "a window was opened earlier in this process";
+  EXPECT_FALSE(display_test::mapped("libSDL2"));
+  struct : ce::DisplayInput {
+    void pen(ce::PenAction, int32_t, int32_t) override {}
+    void key(uint32_t, bool) override {}
+    void close() override {}
+  } input;
+  unsetenv("TREK_DISPLAY");
+  std::string error;
+  ASSERT_TRUE(ce::display_start(&input, &error)) << error;
+  EXPECT_EQ(ce::display_backend(), "headless");
+  ce::display_flush();
+  ce::display_stop();
+  EXPECT_FALSE(display_test::mapped("libSDL2"));
+  EXPECT_FALSE(display_test::mapped("libplatform_display_sdl"));
 }
 
 // Every device button can be pressed from the host keyboard.

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "process_maps.h"
 #include "xvfb_server.h"
 #include <signal.h>
 #include <sys/wait.h>
@@ -78,6 +79,9 @@ TEST(SdlBackend, ShowsTheFrameBufferTwiceAsLargeAndTurnsClicksAndKeysIntoInput) 
   std::string error;
   ASSERT_TRUE(ce::display_start(&rec, &error)) << error;
   EXPECT_EQ(ce::display_backend(), "sdl");
+  // The window back end and SDL2 came in with the window.
+  EXPECT_TRUE(display_test::mapped("libplatform_display_sdl"));
+  EXPECT_TRUE(display_test::mapped("libSDL2"));
   ce::display_flush();
 
   const std::string id = xvfb_test::find_window("Trekmoor device");

@@ -176,10 +176,24 @@ int32_t ovnCLdpCom::Init() {
   return 0;
 }
 
+// The UART thread sees the terminate event only between reads, and on a
+// silent receiver a read waits out the port's bound (a second): the read
+// is woken, again every few milliseconds in case the thread was just
+// entering it when woken, until the thread has ended.
+void ovnCLdpCom::WakeUartThreadUntilEnded() {
+  const HANDLE thread = m_pUartThread->GetThreadHandle();
+  if (!m_pCtrl || !thread) return;
+  for (int i = 0; i < 50; ++i) {
+    m_pCtrl->AbortRead();
+    if (WaitForSingleObject(thread, 5) != WAIT_TIMEOUT) return;
+  }
+}
+
 int32_t ovnCLdpCom::Terminate() {
   m_nConsumerMarks = 0;
   if (m_pUartThread) {
     m_pUartThread->SendEvent(UART_TERMINATE_EVENT);
+    WakeUartThreadUntilEnded();
     if (UnregisterThread(m_pUartThread) != 0) {
       m_pUartThread->WaitForExit();
       delete m_pUartThread;

@@ -308,6 +308,24 @@ TEST_F(LdpComTest, ParkingDoesNotWaitOutTheReadOfASilentReceiver) {
   EXPECT_TRUE(AwaitCount(LDP_PVT_DATA_ID, 1));
 }
 
+// Found on every close of the program: the stop waited out the port's read
+// of a silent receiver, about a second. The stop now wakes the read, also
+// when it comes as the thread is just entering it (no delay).
+TEST_F(LdpComTest, StopDoesNotWaitOutTheReadOfASilentReceiver) {
+  for (int delayMs : {0, 1, 5, 50}) {
+    SCOPED_TRACE(delayMs);
+    StartOnPty("", false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, ldp_->Terminate());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+    ldp_.reset();
+    ::close(master_);
+    ::close(slave_);
+    master_ = slave_ = -1;
+  }
+}
+
 // Found while building the provider: the ring had no lock, so when the pump
 // fell 15 sentences behind the producer rewrote the slot being copied and
 // the pump could take half of one sentence and half of the next. Sentences

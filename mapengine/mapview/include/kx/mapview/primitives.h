@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kx/raster/canvas.h"
@@ -49,7 +50,7 @@ class kxCDeferredList {
   bool Waiting() const { return m_bWaiting; }
   size_t EntryCount() const { return m_entries.size(); }
   size_t GroupCount() const { return m_nGroups; }
-  uint32_t FreeBytes() const { return static_cast<uint32_t>(m_buffer.size()) - m_nUsed; }
+  uint32_t FreeBytes() const { return m_nSize - m_nUsed; }
 
  private:
   struct Entry {
@@ -60,7 +61,10 @@ class kxCDeferredList {
     uint32_t colour;
     uint32_t offset;  // into the buffer
   };
-  std::vector<uint8_t> m_buffer;
+  // Left unset: only the bytes Defer wrote are read, and zeroing the whole
+  // arena cost the view's first drawing its page faults.
+  std::unique_ptr<uint8_t[]> m_buffer;
+  uint32_t m_nSize = 0;
   uint32_t m_nUsed = 0;
   std::vector<Entry> m_entries;
   size_t m_nGroups = 0;

@@ -153,10 +153,12 @@ void CDataFieldPanel::OnData(ovnBCComponent* consumer, ovnBCComponent*, ovnDataI
   copy->SetData(data);
   EnterCriticalSection(&self->m_lock);
   self->m_mask |= id;
+  // One waiting notice serves every delivery before it is handled: the mask
+  // keeps which records came.
   if (PegMessageQueue* q = MessageQueue()) {
     PegMessage m(0x4002, static_cast<PegThing*>(self));
     m.words[0] = static_cast<LONG>(id);
-    q->Post(m);
+    q->MergePost(m);
   }
   LeaveCriticalSection(&self->m_lock);
 }
@@ -182,13 +184,17 @@ bool OnTopScreen(PegThing* t) {
 }  // namespace
 
 int CDataFieldPanel::Message(const PegMessage& m) {
+  // A paint still waiting in the queue draws the newest records when it
+  // comes, so the deliveries and ticks before it share it (a burst of fixes
+  // at the start painted the screen once per record).
   auto redraw = [this, &m] {
     if (!OnTopScreen(this)) return;
     if (PegThing* p = Parent()) {
       PegMessage copy = m;
       copy.type = kPegMsgPaint;
       copy.target = p;
-      if (PegMessageQueue* q = MessageQueue()) q->Post(copy);
+      copy.param = 0;
+      if (PegMessageQueue* q = MessageQueue()) q->MergePost(copy);
     }
   };
   if (m.type == 0x4002) {

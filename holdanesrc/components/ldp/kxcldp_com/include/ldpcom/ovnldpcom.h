@@ -122,6 +122,7 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
  private:
   friend class ovnCLdpUartThread;
   void ReadConfiguration(const WCHAR* iniPath);
+  void WakeUartThreadUntilEnded();
   // Puts a finished sentence into slot m_iRingWrite and advances it.
   void PublishSentence(const char* text, size_t length);
   void ResetCollector();

@@ -4,7 +4,8 @@
 // keeps its own copies of them, and on every redraw of its screen (its kit
 // thing's draw) rewrites label, value, caption, fonts, text places and
 // unit icon of each registered field; it draws nothing itself. Its timer
-// (3891, every second) and each delivery ask the screen to redraw.
+// (3891, every second) and each delivery ask the screen to redraw; a notice
+// or paint still waiting in the kit's queue serves the later ones.
 //
 // Threads: OnData runs in the publishers' threads and touches only the
 // copies (each under its lock), the change mask (under the panel's lock)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
@@ -915,6 +916,60 @@ TEST_F(GpsScreens, MapPanelCellsOpenTheChooserAndTheScaleFollowsTheZoom) {
     screen->Add(panel);
   });
   EXPECT_EQ(panel->FieldType(3), 7);
+}
+
+// How many messages of that type for that thing wait in the kit's queue
+// (UI thread; the queue keeps its order).
+size_t Waiting(PegThing* target, WORD type) {
+  PegMessageQueue& q = PegKit::Current()->Queue();
+  std::vector<PegMessage> all;
+  PegMessage m;
+  while (q.TryTake(&m)) all.push_back(m);
+  size_t n = 0;
+  for (const PegMessage& w : all) {
+    n += w.target == target && w.type == type;
+    q.Post(w);
+  }
+  return n;
+}
+
+// The fixes that come while the UI thread is busy (the start's first
+// seconds) wait as one notice, and the notices and ticks before a paint
+// share it: the panel is painted once, with the newest fix, and a fix after
+// that paint asks for the next (the queue also has room for input then).
+TEST_F(GpsScreens, MapPanelPaintsABurstOfFixesOnceAndTheNextFixAgain) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &AppLayouts());
+  ASSERT_EQ(host.Stack().front(), 23);
+  CMapDataFieldPanel* panel = nullptr;
+  screentest::RunOnUi([&] {
+    PegThing* screen = PegKit::Current()->Presentation().First();
+    panel = static_cast<CMapDataFieldPanel*>(MakeMapDataFieldPanel(
+        {0, 0, 239, 297}, GetScreenController()->GetObjectMap(), [] { return u"200 ft"; }));
+    screen->Add(panel);
+  });
+  ASSERT_NE(panel, nullptr);
+  Host::Script("wait 100; idle");
+  CDataFieldPanel* fields = panel->DataFields();
+  size_t notices = 0, paints = 0;
+  screentest::RunOnUi([&] {
+    std::thread receiver([&] {
+      for (int i = 1; i < 60; ++i) m_receiver.Fix(46.0, 7.0, 90.0f, 10.0f + static_cast<float>(i));
+      m_receiver.Fix(46.0, 7.0, 90.0f, 3.0f);
+    });
+    receiver.join();
+    notices = Waiting(fields, 0x4002);
+    // Three notices handled before the screen is painted.
+    for (int i = 0; i < 3; ++i) fields->Message(PegMessage(0x4002, fields));
+    paints = Waiting(panel, kPegMsgPaint);
+  });
+  EXPECT_EQ(notices, 1u);
+  EXPECT_EQ(paints, 1u);
+  Host::Script("idle");
+  EXPECT_EQ(TextOf(panel->Cell(1)), u"6.7");
+  m_receiver.Fix(46.0, 7.0, 90.0f, 6.0f);
+  Host::Script("wait 100; idle");
+  EXPECT_EQ(TextOf(panel->Cell(1)), u"13.4");
 }
 
 TEST_F(GpsScreens, ActiveTrackProfileTakesElevationsIndexesAndLocalTimes) {
