@@ -46,14 +46,25 @@ const std::vector<PegFontPages>& BuiltinFonts() {
   return fonts;
 }
 
-const std::vector<PegPageRuns>& BuiltinRuns() {
-  static const std::vector<PegPageRuns> runs = [] {
-    std::vector<PegPageRuns> v;
+// Runs of the built-in pages, each made on the first text drawn in it:
+// making them all at the first text cost every program's start.
+struct BuiltinRunSlot {
+  const PegFont* page = nullptr;
+  std::once_flag made;
+  PegPageRuns runs;
+};
+
+const std::vector<std::unique_ptr<BuiltinRunSlot>>& BuiltinRunSlots() {
+  static const std::vector<std::unique_ptr<BuiltinRunSlot>> slots = [] {
+    std::vector<std::unique_ptr<BuiltinRunSlot>> v;
     for (const PegFontPages& f : BuiltinFonts())
-      for (const PegFont& page : f.pages) v.push_back(PegMakeRuns(&page));
+      for (const PegFont& page : f.pages) {
+        v.push_back(std::make_unique<BuiltinRunSlot>());
+        v.back()->page = &page;
+      }
     return v;
   }();
-  return runs;
+  return slots;
 }
 
 bool SameHeader(const PegFont& a, const PegFont& b) {
@@ -147,8 +158,11 @@ void PegResetResources() {
 }
 
 const PegPageRuns* PegBuiltinRuns(const PegFont* page) {
-  for (const PegPageRuns& r : BuiltinRuns())
-    if (r.page == page) return &r;
+  for (const auto& slot : BuiltinRunSlots())
+    if (slot->page == page) {
+      std::call_once(slot->made, [&] { slot->runs = PegMakeRuns(page); });
+      return &slot->runs;
+    }
   return nullptr;
 }
 
