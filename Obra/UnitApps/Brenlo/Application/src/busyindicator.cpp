@@ -20,12 +20,20 @@ std::atomic<uint32_t> g_checks{0};
 uint32_t Quantised(uint32_t p) { return p & 0xF8FCF8u; }
 
 DWORD IndicatorThread(void*) {
+  constexpr DWORD kPeriod = 180, kDelay = 2000;
   BusyPainter painter;
-  const std::vector<uint8_t>& data = BusySpinnerData();
-  painter.Init(g_window, 180, 2000, data.data(), data.size());
+  bool ready = false;
   for (;;) {
-    if (WaitForSingleObject(g_stop, painter.Period()) == WAIT_OBJECT_0) break;
-    painter.Check(GetTickCount(), LastMessageTick());
+    if (WaitForSingleObject(g_stop, kPeriod) == WAIT_OBJECT_0) break;
+    const DWORD now = GetTickCount(), last = LastMessageTick();
+    // The frames are made at the first stall, not at every start: most
+    // runs never show them.
+    if (!ready && now - last > kDelay) {
+      const std::vector<uint8_t>& data = BusySpinnerData();
+      painter.Init(g_window, kPeriod, kDelay, data.data(), data.size());
+      ready = true;
+    }
+    if (ready) painter.Check(now, last);
     ++g_checks;
   }
   painter.Destroy();
