@@ -10,6 +10,7 @@
 // a tree and post nothing. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct PegFont;
 constexpr int kPegLoopExit = -22;
 
 class PegThing {
+  friend class PegPresentationManager;
+
  public:
   PegThing(const PegRect& rect, WORD id = 0, DWORD style = kPegFrameNone);
   PegThing(const PegThing&) = delete;
@@ -137,6 +140,9 @@ class PegThing {
   WORD m_type = kPegTypeThing;
   BYTE m_colours[4];
   bool m_destroying = false;
+  // When this object last became current (0: never); among siblings the
+  // highest is the one a window gives the focus back to.
+  uint64_t m_focusStamp = 0;
   PegThing* m_parent = nullptr;
   PegThing* m_first = nullptr;
   PegThing* m_next = nullptr;
@@ -212,7 +218,8 @@ class PegPresentationManager : public PegWindow {
 
   void Center(PegThing* what);
   // Makes `what` (and its ancestors) current: message 16 to the objects
-  // that stop being current, then 15 to those that become it.
+  // that stop being current, then 15 to those that become it. A handler
+  // that moves the current object again has the last word.
   void SetCurrentThing(PegThing* what);
   // The deepest current object; null when there is none.
   PegThing* CurrentThing() const;
@@ -228,11 +235,25 @@ class PegPresentationManager : public PegWindow {
   const PegRect& Pending() const { return m_pending; }
   void DrawPending();
 
-  // Drops every reference to an object going away.
+  // Drops every reference to an object going away. A window leaving with
+  // the current object in it hands the focus back (see ResumeFocus).
   void Forget(PegThing* what);
+  // After a window holding the current object was removed (a pop-up, a
+  // message box, a screen or a screen inside one closed): the object left
+  // current, or else the top window, becomes current again down to the
+  // control that had the focus last in it, and each object that enters
+  // the chain gets message 15. Runs from a message posted at the removal,
+  // or before the next key when that comes first; nothing when no window
+  // left.
+  void ResumeFocus();
+  bool ResumePending() const { return m_resume; }
 
  private:
   PegRect m_pending = kPegEmptyRect;
+  uint64_t m_stamp = 0;      // the last focus stamp given
+  uint64_t m_focusMove = 0;  // counts SetCurrentThing calls
+  bool m_resume = false;
+  bool m_closing = false;
   PegThing* m_capture = nullptr;
   PegThing* m_over = nullptr;
 };
