@@ -227,7 +227,7 @@ int PegThing::Message(const PegMessage& m) {
     case kPegMsgResize: Resize(m.rect); return 0;
     case kPegMsgPaint: Draw(); return 0;
     case kPegMsgCurrent:
-      CheckSendSignal(kPegSigFocusIn);
+      if (m.param != kPegFocusGivenBack) CheckSendSignal(kPegSigFocusIn);
       Invalidate();
       return 0;
     case kPegMsgNotCurrent:

@@ -309,7 +309,11 @@ int PegPresentationManager::Message(const PegMessage& m) {
 }
 
 PegThing* PegPresentationManager::Remove(PegThing* what, bool draw) {
+  // A window on top that goes with the focus in it gives the focus back.
+  const bool hadFocus = what && what->Parent() == this && (what->Status() & kPegStatCurrent) &&
+                        dynamic_cast<PegWindow*>(what);
   PegThing* gone = PegWindow::Remove(what, draw);
+  if (gone && hadFocus) ResumeFocusLater();
   if (gone && !First()) {
     PegMessage m(kPegMsgExit, this);
     m.source = this;
@@ -339,6 +343,8 @@ PegThing* PegPresentationManager::CurrentThing() const {
 }
 
 void PegPresentationManager::SetCurrentThing(PegThing* what) {
+  const SHORT how = m_givingBack ? kPegFocusGivenBack : 0;
+  m_givingBack = false;
   // The new chain runs from `what` up to (not including) this object.
   std::vector<PegThing*> chain;
   for (PegThing* t = what; t && t != this; t = t->Parent()) chain.push_back(t);
@@ -364,10 +370,18 @@ void PegPresentationManager::SetCurrentThing(PegThing* what) {
     PegThing* t = *it;
     if (t->Status() & kPegStatCurrent) continue;
     t->AddStatus(kPegStatCurrent);
-    PegMessage m(kPegMsgCurrent, t);
+    PegMessage m(kPegMsgCurrent, t, how);
     t->Message(m);
     if (overtaken()) return;
   }
+}
+
+void PegPresentationManager::ResumeFocusLater() {
+  if (m_closing || m_resume) return;
+  m_resume = true;
+  PegMessage resume(kPegMsgCurrent, this);
+  resume.source = this;
+  if (PegMessageQueue* q = MessageQueue()) q->Post(resume);
 }
 
 void PegPresentationManager::ResumeFocus() {
@@ -385,7 +399,9 @@ void PegPresentationManager::ResumeFocus() {
     if (!last) break;
     at = last;
   }
-  if (at != current) SetCurrentThing(at);
+  if (at == current) return;
+  m_givingBack = true;
+  SetCurrentThing(at);
 }
 
 void PegPresentationManager::CapturePointer(PegThing* what) {
@@ -411,14 +427,6 @@ void PegPresentationManager::Forget(PegThing* what) {
     m_capture = nullptr;
   }
   if (within(m_over)) m_over = nullptr;
-  // A window that goes with the focus in it gives the focus back.
-  if ((what->Status() & kPegStatCurrent) && dynamic_cast<PegWindow*>(what) && !m_closing &&
-      !m_resume) {
-    m_resume = true;
-    PegMessage resume(kPegMsgCurrent, this);
-    resume.source = this;
-    if (PegMessageQueue* q = MessageQueue()) q->Post(resume);
-  }
   // A subtree leaving the screen takes its current marks with it.
   for (PegThing* t = what; t;) {
     t->RemoveStatus(kPegStatCurrent);

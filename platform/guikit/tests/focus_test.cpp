@@ -317,7 +317,7 @@ TEST(PegPresentationManager, AKeyTypedBeforeTheFocusCameBackReachesTheControlBel
 
 TEST(PegPresentationManager, FocusComesBackOnlyForAWindowThatHeldItAndToWhatIsStillThere) {
   {
-    SCOPED_TRACE("a window inside the screen closes: the list has the focus again");
+    SCOPED_TRACE("a screen inside the screen closes and asks: the list has the focus again");
     PegKit kit(240, 297);
     Stack s(kit);
     delete s.pm.Remove(s.popup);
@@ -326,7 +326,8 @@ TEST(PegPresentationManager, FocusComesBackOnlyForAWindowThatHeldItAndToWhatIsSt
     s.screen->Add(nested);
     s.pm.SetCurrentThing(nested);
     s.log.clear();
-    delete s.screen->Remove(nested);
+    s.pm.Destroy(nested);
+    s.pm.ResumeFocusLater();
     s.Key();
     s.Settle();
     EXPECT_EQ(s.log, "+2 k@2 ");  // the screen never stopped being current
@@ -354,15 +355,16 @@ TEST(PegPresentationManager, FocusComesBackOnlyForAWindowThatHeldItAndToWhatIsSt
     EXPECT_EQ(s.pm.CurrentThing(), s.popupButton);
   }
   {
-    SCOPED_TRACE("a focused control that is no window goes: its parent keeps the focus");
+    // A list's drop-down or a focused row going is the business of the
+    // window they were in.
+    SCOPED_TRACE("a focused window inside a window goes unasked: its parent keeps the focus");
     PegKit kit(240, 297);
     Stack s(kit);
-    auto* row = new PegThing({40, 100, 200, 120}, 12);
-    row->AddStatus(kPegStatFocusBits);
-    s.popup->Add(row);
-    s.pm.SetCurrentThing(row);
+    auto* inner = new Watched({40, 100, 200, 120}, 12, &s.log);
+    s.popup->Add(inner);
+    s.pm.SetCurrentThing(inner);
     s.Settle();
-    delete s.popup->Remove(row);
+    delete s.popup->Remove(inner);
     EXPECT_FALSE(s.pm.ResumePending());
     s.Settle();
     EXPECT_EQ(s.pm.CurrentThing(), s.popup);
@@ -380,6 +382,25 @@ TEST(PegPresentationManager, FocusComesBackOnlyForAWindowThatHeldItAndToWhatIsSt
     s.pm.Destroy(s.popup);
     s.Settle();
     EXPECT_EQ(s.log, "+1 +2 ");
+  }
+  {
+    SCOPED_TRACE("the control given the focus back sends no signal of a new focus");
+    PegKit kit(240, 297);
+    Stack s(kit);
+    s.list->SetSignals(1u << kPegSigFocusIn);
+    delete s.pm.Remove(s.popup);
+    s.pm.ResumeFocus();
+    EXPECT_EQ(s.pm.CurrentThing(), s.list);
+    auto signals = [&] {
+      int n = 0;
+      PegMessage m;
+      while (kit.Queue().TryTake(&m)) n += m.type >= kPegMsgFirstSignal ? 1 : 0;
+      return n;
+    };
+    EXPECT_EQ(signals(), 0);
+    s.pm.SetCurrentThing(s.button);
+    s.pm.SetCurrentThing(s.list);  // a move of the user's
+    EXPECT_EQ(signals(), 1);
   }
   {
     SCOPED_TRACE("the last window goes: nothing to come back to");

@@ -24,6 +24,10 @@ struct PegFont;
 
 // The result of a message handler that ends the run loop.
 constexpr int kPegLoopExit = -22;
+// The parameter of message 15 when the focus is given back to what had it
+// before a window above went: no new focus, so no "received the focus"
+// signal.
+constexpr SHORT kPegFocusGivenBack = 1;
 
 class PegThing {
   friend class PegPresentationManager;
@@ -213,7 +217,8 @@ class PegPresentationManager : public PegWindow {
   int Dispatch(const PegMessage& m);
   int Message(const PegMessage& m) override;
   // Removing the last child posts message 22 from the presentation manager
-  // to itself.
+  // to itself; removing a window with the current object in it hands the
+  // focus back (ResumeFocusLater).
   PegThing* Remove(PegThing* what, bool draw = true) override;
 
   void Center(PegThing* what);
@@ -235,16 +240,17 @@ class PegPresentationManager : public PegWindow {
   const PegRect& Pending() const { return m_pending; }
   void DrawPending();
 
-  // Drops every reference to an object going away. A window leaving with
-  // the current object in it hands the focus back (see ResumeFocus).
+  // Drops every reference to an object going away.
   void Forget(PegThing* what);
-  // After a window holding the current object was removed (a pop-up, a
-  // message box, a screen or a screen inside one closed): the object left
-  // current, or else the top window, becomes current again down to the
-  // control that had the focus last in it, and each object that enters
-  // the chain gets message 15. Runs from a message posted at the removal,
-  // or before the next key when that comes first; nothing when no window
-  // left.
+  // After a window holding the current object went (a pop-up, message box
+  // or screen on top, which Remove sees itself, or a screen inside a
+  // screen, whose closer asks): the object left current, or else the top
+  // window, becomes current again down to the control that had the focus
+  // last in it, and each object that enters the chain gets message 15
+  // (kPegFocusGivenBack).
+  // Runs from a message posted now, or before the next key when that
+  // comes first; nothing when no window is left.
+  void ResumeFocusLater();
   void ResumeFocus();
   bool ResumePending() const { return m_resume; }
 
@@ -253,6 +259,7 @@ class PegPresentationManager : public PegWindow {
   uint64_t m_stamp = 0;      // the last focus stamp given
   uint64_t m_focusMove = 0;  // counts SetCurrentThing calls
   bool m_resume = false;
+  bool m_givingBack = false;
   bool m_closing = false;
   PegThing* m_capture = nullptr;
   PegThing* m_over = nullptr;

@@ -1,0 +1,225 @@
+// The keys come back to the screen below as soon as what covered it goes:
+// a screen with a focused list opens a message box or has a screen above
+// it; the box is answered (by a key or a tap) or the screen above is closed
+// down to the list's screen, and the very next key, played through the
+// window layer, moves the list's selection on the frame buffer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "ce/framebuffer.h"
+#include "ce/screenhost.h"
+#include "ce/uiscript.h"
+#include "peg/pegcontrols.h"
+#include "peg/pegwidgets.h"
+#include "ui/guiengine.h"
+
+namespace {
+
+constexpr int kTop = 23;  // the main window sits below a 23-pixel bar
+constexpr uint16_t kListScreen = 23, kCoverScreen = 2;
+constexpr int kRows = 4, kRowHeight = 40;
+
+LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager();
+  if (sm && sm->Kit()) {
+    const auto code = static_cast<uint32_t>(wp);
+    const auto data = static_cast<uint32_t>(lp);
+    switch (m) {
+      case WM_LBUTTONDOWN: sm->HandleInput(kUiLeftDown, code, data); return 0;
+      case WM_LBUTTONUP: sm->HandleInput(kUiLeftUp, code, data); return 0;
+      case WM_MOUSEMOVE: sm->HandleInput(kUiPointerMove, code, data); return 0;
+      case WM_KEYDOWN:
+      case WM_KEYUP: {
+        // The window procedure's own key codes: escape 3, enter 2, down 21.
+        const uint32_t key = wp == VK_ESCAPE ? 3 : wp == VK_RETURN ? 2 : wp == VK_DOWN ? 21 : 99;
+        sm->HandleInput(m == WM_KEYDOWN ? kUiKeyDown : kUiKeyUp, key, data);
+        return 0;
+      }
+      case WM_CLOSE: sm->HandleInput(kUiClose, 0, 0); break;
+      default: break;
+    }
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// A list row: filled with the selected colour while it is current.
+class Row : public PegThing {
+ public:
+  Row(const PegRect& r, WORD id) : PegThing(r, id) {
+    AddStatus(kPegStatFocusBits);
+    SetSignals(static_cast<WORD>(1u << kPegSigFocusIn));
+  }
+  void Draw() override {
+    PegScreen* s = Screen();
+    if (!s || !IsVisible()) return;
+    PegBrush b;
+    b.filled = true;
+    b.width = 0;
+    b.fill = ColourValue((Status() & kPegStatCurrent) ? kPegColourSelected : kPegColourNormal);
+    s->BeginDraw(this);
+    s->Rectangle(Rect(), b);
+    s->EndDraw();
+    ClearInvalid();
+  }
+};
+
+// The list's screen. Enter asks a question in the kit's message box, run
+// modally from this handler with its OK button taking the keys; how many
+// times it became current again is counted.
+class ListScreen : public CUiWindow {
+ public:
+  ListScreen(std::atomic<int>* returns, std::atomic<int>* okCentre)
+      : CUiWindow(PegRect{0, 0, 239, 296}, kListScreen), m_returns(returns), m_okCentre(okCentre) {
+    list = new PegVerticalList({0, 0, 239, kRows * kRowHeight - 1}, 5, kPegFrameNone);
+    for (int i = 0; i < kRows; ++i)
+      list->Add(new Row({0, 0, 239, kRowHeight - 1}, static_cast<WORD>(10 + i)));
+    GetKitObject()->Add(list);  // wrapped and adopted by the screen
+  }
+  int Message(CUiMessage& m) override {
+    if (m.GetType() == kPegMsgCurrent) ++*m_returns;
+    if (m.GetType() == kPegMsgKeyDown && m.GetParam() == kPegKeyEnter) {
+      PegPresentationManager* pm = PegThing::Presentation();
+      PegMessageBox box(u"Delete", u"Delete the trail?", kPegMbOk);
+      pm->Add(&box);
+      PegThing* ok = box.Find(kPegIdOk);
+      pm->SetCurrentThing(ok);
+      const PegRect& r = ok->Rect();
+      *m_okCentre = (r.left + r.right) / 2 << 16 | (r.top + r.bottom) / 2;
+      box.Execute();
+      return 0;
+    }
+    return kUiNotHandled;
+  }
+  PegVerticalList* list;
+
+ private:
+  std::atomic<int>* m_returns;
+  std::atomic<int>* m_okCentre;
+};
+
+enum class Cover { kNone, kOnTop, kInside };
+
+// The screen above, or inside, the list's: Escape closes the screens down
+// to the list's, or closes the inner screen.
+class CoverScreen : public CUiWindow {
+ public:
+  CoverScreen(CScreenManager* sm, Cover how)
+      : CUiWindow(PegRect{0, 0, 239, 296}, kCoverScreen), m_sm(sm), m_how(how) {
+    SetColor(0, kPegLightGray);
+  }
+  int Message(CUiMessage& m) override {
+    if (m.GetType() == kPegMsgKeyDown && m.GetParam() == kPegKeyCancel) {
+      if (m_how == Cover::kInside)
+        CUiWindow::Destroy(this);
+      else
+        m_sm->CloseScreensUntil(m_sm->GetPresentationManager(), kListScreen);
+      return 0;
+    }
+    return m.GetType() == kPegMsgKeyDown ? 0 : kUiNotHandled;
+  }
+
+ private:
+  CScreenManager* m_sm;
+  Cover m_how;
+};
+
+struct Outcome {
+  bool ok = false;
+  std::string error;
+  uint16_t rows[kRows] = {};  // the frame buffer at each row's centre
+  uint16_t selected = 0, normal = 0;
+  int listSelected = -1, returns = 0;
+};
+
+// Runs the list's screen (row 0 selected), with the cover screen above or
+// inside it when asked, plays `script` and then one Down key, and reads the rows.
+// `tapOk` first opens the box and taps its OK button instead.
+Outcome Play(Cover cover, const std::string& script, bool tapOk) {
+  Outcome out;
+  std::promise<HWND> ready;
+  std::atomic<int> returns{0}, okCentre{0}, listSelected{-1};
+  std::atomic<uint16_t> selected{0}, normal{0};
+  std::thread ui([&] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MainProc;
+    wc.lpszClassName = u"FocusMain";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, u"FocusMain", u"", 0, 0, kTop, 240, 297, nullptr, nullptr, nullptr,
+                             nullptr);
+    CGuiEngine* e = CGuiEngine::Instance();
+    e->Init(w, 1, 0, 240, 297, 3, 300000);
+    e->SetUp(false);
+    CScreenManager* sm = e->GetScreenManager();
+    auto* screen = new ListScreen(&returns, &okCentre);
+    sm->AddScreen(screen, true);
+    screen->list->SetSelected(0);
+    if (cover != Cover::kNone) {
+      auto* top = new CoverScreen(sm, cover);
+      if (cover == Cover::kInside)
+        screen->AddChild(top);
+      else
+        sm->AddScreen(top, true);
+      sm->GetPresentationManager()->SetCurrent(top);
+    }
+    returns = 0;
+    selected = screen->list->ColourValue(kPegColourSelected);
+    normal = screen->list->ColourValue(kPegColourNormal);
+    ready.set_value(w);
+    e->SetUp(true);  // the loop, until the close
+    e->Shutdown();
+    CGuiEngine::Destroy();
+    DestroyWindow(w);
+  });
+  HWND w = ready.get_future().get();
+  out.ok = true;
+  if (tapOk) {
+    out.ok = ce::run_ui_script("idle; key 0x0D; idle; snap uilayer_focus_box", &out.error);
+    const int c = okCentre;
+    if (out.ok)
+      out.ok = ce::run_ui_script(
+          "tap " + std::to_string(c >> 16) + " " + std::to_string((c & 0xFFFF) + kTop) + ";",
+          &out.error);
+  }
+  if (out.ok) out.ok = ce::run_ui_script(script + " key 0x28; idle", &out.error);
+  ce::FrameBuffer& fb = ce::screen_host().frame_buffer();
+  for (int i = 0; i < kRows; ++i) out.rows[i] = fb.pixel(120, kTop + i * kRowHeight + 20);
+  out.selected = selected;
+  out.normal = normal;
+  out.returns = returns;
+  PostMessageW(w, WM_CLOSE, 0, 0);
+  ui.join();
+  return out;
+}
+
+TEST(ScreenFocusReturn, TheKeyRightAfterWhatCoveredTheScreenWentMovesItsList) {
+  struct {
+    const char* what;
+    Cover cover;
+    const char* script;
+    bool tapOk;
+  } const cases[] = {
+      // Enter asks, Enter answers, and Down follows at once.
+      {"message box answered by a key", Cover::kNone, "idle; key 0x0D; idle; key 0x0D;", false},
+      {"message box answered by a tap", Cover::kNone, "", true},
+      {"screen above closed down to the list's", Cover::kOnTop, "idle; key 0x1B;", false},
+      {"screen inside the list's closed", Cover::kInside, "idle; key 0x1B;", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Play(c.cover, c.script, c.tapOk);
+    ASSERT_TRUE(o.ok) << o.error;
+    ASSERT_NE(o.selected, o.normal);
+    EXPECT_EQ(o.rows[0], o.normal);
+    EXPECT_EQ(o.rows[1], o.selected);  // Down reached the list
+    EXPECT_EQ(o.rows[2], o.normal);
+    // A screen that was covered heard that it is current again, once; one
+    // around an inner screen never stopped being current.
+    EXPECT_EQ(o.returns, c.cover == Cover::kInside ? 0 : 1);
+  }
+}
+
+}  // namespace
