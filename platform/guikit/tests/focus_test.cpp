@@ -241,6 +241,15 @@ struct Stack {
     log.clear();
   }
   void Settle() { pm.Execute(); }
+  // A further window in `parent`, opened and focused, the log cleared.
+  Watched* Open(PegThing* parent, const PegRect& r, WORD id) {
+    auto* w = new Watched(r, id, &log);
+    parent->Add(w);
+    pm.SetCurrentThing(w);
+    Settle();
+    log.clear();
+    return w;
+  }
   void Key() { q.Post(PegMessage(kPegMsgKeyDown, nullptr, kPegKeyDown)); }
 
   PegPresentationManager& pm;
@@ -322,10 +331,7 @@ TEST(PegPresentationManager, FocusComesBackOnlyForAWindowThatHeldItAndToWhatIsSt
     Stack s(kit);
     delete s.pm.Remove(s.popup);
     s.Settle();
-    auto* nested = new Watched({0, 0, 239, 150}, 20, &s.log);
-    s.screen->Add(nested);
-    s.pm.SetCurrentThing(nested);
-    s.log.clear();
+    PegThing* nested = s.Open(s.screen, {0, 0, 239, 150}, 20);
     s.pm.Destroy(nested);
     s.pm.ResumeFocusLater();
     s.Key();
@@ -360,10 +366,7 @@ TEST(PegPresentationManager, FocusComesBackOnlyForAWindowThatHeldItAndToWhatIsSt
     SCOPED_TRACE("a focused window inside a window goes unasked: its parent keeps the focus");
     PegKit kit(240, 297);
     Stack s(kit);
-    auto* inner = new Watched({40, 100, 200, 120}, 12, &s.log);
-    s.popup->Add(inner);
-    s.pm.SetCurrentThing(inner);
-    s.Settle();
+    PegThing* inner = s.Open(s.popup, {40, 100, 200, 120}, 12);
     delete s.popup->Remove(inner);
     EXPECT_FALSE(s.pm.ResumePending());
     s.Settle();
@@ -373,12 +376,7 @@ TEST(PegPresentationManager, FocusComesBackOnlyForAWindowThatHeldItAndToWhatIsSt
     SCOPED_TRACE("screens closed down in one go: only the one left is told, once");
     PegKit kit(240, 297);
     Stack s(kit);
-    auto* top = new Watched({0, 0, 239, 296}, 40, &s.log);
-    s.pm.Add(top);
-    s.pm.SetCurrentThing(top);
-    s.Settle();
-    s.log.clear();
-    s.pm.Destroy(top);
+    s.pm.Destroy(s.Open(&s.pm, {0, 0, 239, 296}, 40));
     s.pm.Destroy(s.popup);
     s.Settle();
     EXPECT_EQ(s.log, "+1 +2 ");

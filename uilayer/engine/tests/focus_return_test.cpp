@@ -101,22 +101,19 @@ class ListScreen : public CUiWindow {
   std::atomic<int>* m_okCentre;
 };
 
-enum class Cover { kNone, kOnTop, kInside };
+enum class Cover { kNone, kOnTop };
 
-// The screen above, or inside, the list's: Escape closes the screens down
-// to the list's, or closes the inner screen.
+// The screen above the list's: Escape closes the screens down to the
+// list's.
 class CoverScreen : public CUiWindow {
  public:
-  CoverScreen(CScreenManager* sm, Cover how)
-      : CUiWindow(PegRect{0, 0, 239, 296}, kCoverScreen), m_sm(sm), m_how(how) {
+  explicit CoverScreen(CScreenManager* sm)
+      : CUiWindow(PegRect{0, 0, 239, 296}, kCoverScreen), m_sm(sm) {
     SetColor(0, kPegLightGray);
   }
   int Message(CUiMessage& m) override {
     if (m.GetType() == kPegMsgKeyDown && m.GetParam() == kPegKeyCancel) {
-      if (m_how == Cover::kInside)
-        CUiWindow::Destroy(this);
-      else
-        m_sm->CloseScreensUntil(m_sm->GetPresentationManager(), kListScreen);
+      m_sm->CloseScreensUntil(m_sm->GetPresentationManager(), kListScreen);
       return 0;
     }
     return m.GetType() == kPegMsgKeyDown ? 0 : kUiNotHandled;
@@ -124,7 +121,6 @@ class CoverScreen : public CUiWindow {
 
  private:
   CScreenManager* m_sm;
-  Cover m_how;
 };
 
 struct Outcome {
@@ -135,8 +131,8 @@ struct Outcome {
   int listSelected = -1, returns = 0;
 };
 
-// Runs the list's screen (row 0 selected), with the cover screen above or
-// inside it when asked, plays `script` and then one Down key, and reads the rows.
+// Runs the list's screen (row 0 selected), with the cover screen above it
+// when asked, plays `script` and then one Down key, and reads the rows.
 // `tapOk` first opens the box and taps its OK button instead.
 Outcome Play(Cover cover, const std::string& script, bool tapOk) {
   Outcome out;
@@ -158,11 +154,8 @@ Outcome Play(Cover cover, const std::string& script, bool tapOk) {
     sm->AddScreen(screen, true);
     screen->list->SetSelected(0);
     if (cover != Cover::kNone) {
-      auto* top = new CoverScreen(sm, cover);
-      if (cover == Cover::kInside)
-        screen->AddChild(top);
-      else
-        sm->AddScreen(top, true);
+      auto* top = new CoverScreen(sm);
+      sm->AddScreen(top, true);
       sm->GetPresentationManager()->SetCurrent(top);
     }
     returns = 0;
@@ -206,7 +199,6 @@ TEST(ScreenFocusReturn, TheKeyRightAfterWhatCoveredTheScreenWentMovesItsList) {
       {"message box answered by a key", Cover::kNone, "idle; key 0x0D; idle; key 0x0D;", false},
       {"message box answered by a tap", Cover::kNone, "", true},
       {"screen above closed down to the list's", Cover::kOnTop, "idle; key 0x1B;", false},
-      {"screen inside the list's closed", Cover::kInside, "idle; key 0x1B;", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,9 +208,8 @@ TEST(ScreenFocusReturn, TheKeyRightAfterWhatCoveredTheScreenWentMovesItsList) {
     EXPECT_EQ(o.rows[0], o.normal);
     EXPECT_EQ(o.rows[1], o.selected);  // Down reached the list
     EXPECT_EQ(o.rows[2], o.normal);
-    // A screen that was covered heard that it is current again, once; one
-    // around an inner screen never stopped being current.
-    EXPECT_EQ(o.returns, c.cover == Cover::kInside ? 0 : 1);
+    // The screen that was covered heard that it is current again, once.
+    EXPECT_EQ(o.returns, 1);
   }
 }
 

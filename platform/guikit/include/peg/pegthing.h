@@ -243,8 +243,8 @@ class PegPresentationManager : public PegWindow {
   // Drops every reference to an object going away.
   void Forget(PegThing* what);
   // After a window holding the current object went (a pop-up, message box
-  // or screen on top, which Remove sees itself, or a screen inside a
-  // screen, whose closer asks): the object left current, or else the top
+  // or screen on top, which Remove sees itself; a closer of a screen
+  // inside a screen may ask as well): the object left current, or else the top
   // window, becomes current again down to the control that had the focus
   // last in it, and each object that enters the chain gets message 15
   // (kPegFocusGivenBack).
