@@ -1,8 +1,8 @@
-// bench-links: navfieldscreens brenlomain platform_display
+// bench-links: navfieldscreens profilescreens brenlomain brenloscreens_testsupport platform_display
 // The data-field picker (screen 80) from the program's layouts: one
-// refresh of its 20 live fields (captions and values rewritten from the
-// last fix, every field drawn) against the kit drawing the same 20
-// preformatted texts at the fields' places directly; medians of
+// refresh of its 20 live fields (the data field panel's update of each
+// field from the last fix, every field drawn) against the kit drawing the
+// same 20 labels and values at the fields' places directly; medians of
 // alternating rounds. Held to 1.5x.
 #include <benchmark/benchmark.h>
 
@@ -16,8 +16,10 @@
 #include "ce/files.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
+#include "peg/pegstring.h"
 #include "settings/navfields.h"
 #include "ui/guiengine.h"
+#include "navscreens/datafieldpanel.h"
 #include "ui/icontext.h"
 #include "ui/layoutloader.h"
 #include "ui/widgetbuilders.h"
@@ -77,7 +79,9 @@ void BM_PickerRefreshAgainstDirectTexts(benchmark::State& state) {
   fix.m_Position.m_nFixState = OVN_FIX_STATE_VALID;
   fix.m_fSpeed = 3.5f;
   fix.m_fCourse = 123.0f;
-  page->Fields()->SetFix(fix);
+  ovnDetailedPVTData_t detailed;
+  detailed.m_PVT = fix;
+  page->Fields()->DetailedFix().Store(detailed);
   kit->Presentation().DrawPending();
   // The same texts, formatted once, at the fields' places.
   struct Text {
@@ -86,10 +90,17 @@ void BM_PickerRefreshAgainstDirectTexts(benchmark::State& state) {
     const PegFont* font;
   };
   std::vector<Text> texts;
+  // Each field's label (its caption, or the second text the data field
+  // panel gives it) and its value.
+  auto label = [](const CIconText* f) {
+    if (!f->Caption().empty()) return f->Caption();
+    const WCHAR* second = PegLookupString(static_cast<WORD>(f->SecondTextId()));
+    return std::u16string(second != nullptr ? second : u"");
+  };
   for (const FieldPickEntry& entry : FieldPickerTable)
     if (auto* f = dynamic_cast<CIconText*>(page->Find(entry.id, true)))
       texts.push_back({{f->Rect().left, f->Rect().top},
-                       f->Caption(),
+                       label(f),
                        f->DataGet() ? std::u16string(f->DataGet()) : u"",
                        f->Font()});
   PegScreen& screen = kit->Screen();

@@ -8,18 +8,14 @@
 // held to 4x. Medians of alternating rounds in the same run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
-
-#include <ce/files.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include <uds/test/userlayout.h>
-
 #include "benchstats.h"
+#include "support/userstore.h"
 #include "items/namecache.h"
 #include "lists/itemlists.h"
 #include "peg/pegkit.h"
@@ -40,16 +36,9 @@ std::u16string Name(int i) {
   return std::u16string(b, b + std::strlen(b));
 }
 
-class Store : public UdsContextSource {
+class Store : public benchsupport::UserStore {
  public:
-  Store() {
-    m_root = std::filesystem::temp_directory_path() / ("bench_lists_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(m_root);
-    lw::WriteUserLayout(m_root / "HDD" / "USER", "user.lay", false);
-    m_saved = ce::device_root();
-    ce::set_device_root(m_root.string());
-    m_master.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
-    m_master.CloneOrThrow(m_ctx);
+  Store() : UserStore("bench_lists") {
     m_ctx.BeginTransOrThrow();
     for (int i = 0; i < kWaypoints; ++i) {
       WaypointRecord out;
@@ -57,9 +46,9 @@ class Store : public UdsContextSource {
                        UdsMapPosition{700000 + 37 * i, 4600000 + 11 * i}, u"Flag", out);
     }
     UdsThrowIfFailed(m_ctx.Commit());
-    SetItemContextSource(this);
+    Install();
 
-    sqlite3_open((m_root / "names.db").string().c_str(), &m_db);
+    sqlite3_open((Root() / "names.db").string().c_str(), &m_db);
     sqlite3_exec(m_db, "CREATE TABLE waypoint(name TEXT, lat REAL, lon REAL)", nullptr, nullptr,
                  nullptr);
     sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
@@ -79,20 +68,6 @@ class Store : public UdsContextSource {
   ~Store() override {
     sqlite3_close(m_db);
     CWaypointNameCache::Instance().Clear();
-    SetItemContextSource(nullptr);
-    m_ctx.Close();
-    m_master.Close();
-    ce::set_device_root(m_saved);
-    std::filesystem::remove_all(m_root);
-  }
-  UdsContextPtr* GetUDSContext() override {
-    auto* c = new UdsContextPtr();
-    m_master.CloneOrThrow(*c);
-    return c;
-  }
-  int32_t ReleaseUDSContext(UdsContextPtr* c) override {
-    delete c;
-    return 0;
   }
   // The names and positions as SQLite hands them out.
   size_t Query() {
@@ -111,9 +86,6 @@ class Store : public UdsContextSource {
   }
 
  private:
-  std::filesystem::path m_root;
-  std::string m_saved;
-  UdsContextPtr m_master, m_ctx;
   sqlite3* m_db = nullptr;
 };
 

@@ -7,7 +7,8 @@
 // the bare view's scroll-and-patch of the same 3 pixels, held to 1.3x.
 // Both sides are measured in the same run, alternating, medians of rounds.
 // MAP_SCREEN_PARTS (a comma list of trails, waypoints, route; "none")
-// fills only those, for profiling.
+// fills only those, and MAP_SCREEN_STEPS ("redraw" or "pan") measures only
+// that step, for profiling.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -118,28 +119,39 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
       return t;
     };
     double redraw = 0, pan = 0;
+    const char* only = std::getenv("MAP_SCREEN_STEPS");
+    const bool redraws = only == nullptr || std::string(only) != "pan";
+    const bool pans = only == nullptr || std::string(only) != "redraw";
     for (auto _ : state) {
       std::vector<double> mine, theirs, own, minePan, theirPan;
       for (int r = 0; r < kRounds; ++r) {
-        mine.push_back(Seconds([&] {
-          for (int i = 0; i < kRedraws; ++i) {
-            w->View()->Invalidate();
-            map->Invalidate();
-            kit.Presentation().DrawPending();
-          }
-        }));
-        theirs.push_back(bare([&] {
-          for (int i = 0; i < kRedraws; ++i) {
-            v->Invalidate();
-            benchmark::DoNotOptimize(v->Draw(offset, 1));
-          }
-        }));
-        own.push_back(Seconds([&] {
-          for (int i = 0; i < kRedraws; ++i) {
-            v->Invalidate();
-            benchmark::DoNotOptimize(v->Draw(offset, 1));
-          }
-        }));
+        if (!redraws) mine = theirs = own = {1};
+        if (redraws)
+          mine.push_back(Seconds([&] {
+            for (int i = 0; i < kRedraws; ++i) {
+              w->View()->Invalidate();
+              map->Invalidate();
+              kit.Presentation().DrawPending();
+            }
+          }));
+        if (redraws)
+          theirs.push_back(bare([&] {
+            for (int i = 0; i < kRedraws; ++i) {
+              v->Invalidate();
+              benchmark::DoNotOptimize(v->Draw(offset, 1));
+            }
+          }));
+        if (redraws)
+          own.push_back(Seconds([&] {
+            for (int i = 0; i < kRedraws; ++i) {
+              v->Invalidate();
+              benchmark::DoNotOptimize(v->Draw(offset, 1));
+            }
+          }));
+        if (!pans) {
+          minePan = theirPan = {1};
+          continue;
+        }
         // The cursor on the inner rectangle's right edge: each press
         // scrolls the map by the first step, 3 pixels.
         w->SetCursorPosition(lat, lon);

@@ -6,10 +6,8 @@
 // 1,000 attached files, the counted one on a waypoint and a geocache), held
 // to 1.3x. Medians of alternating rounds in the same run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <ce/bytes.h>
-#include <ce/files.h>
 
 #include <atomic>
 #include <cstdio>
@@ -20,9 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include <uds/test/userlayout.h>
-
 #include "benchstats.h"
+#include "support/userstore.h"
 #include "ce/winuser.h"
 #include "items/itemstore.h"
 #include "media/medialink.h"
@@ -45,16 +42,9 @@ std::u16string Name(const char* prefix, int i) {
   return std::u16string(b, b + std::strlen(b));
 }
 
-class Store : public UdsContextSource {
+class Store : public benchsupport::UserStore {
  public:
-  Store() {
-    m_root = std::filesystem::temp_directory_path() / ("bench_media_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(m_root);
-    lw::WriteUserLayout(m_root / "HDD" / "USER", "user.lay", false);
-    m_saved = ce::device_root();
-    ce::set_device_root(m_root.string());
-    m_master.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
-    m_master.CloneOrThrow(m_ctx);
+  Store() : UserStore("bench_media") {
     for (int i = 0; i < kWaypoints; ++i) {
       WaypointRecord out;
       m_ctx.BeginTransOrThrow();
@@ -82,30 +72,8 @@ class Store : public UdsContextSource {
       if (i == kGeocaches / 2) files.push_back(kCounted);
       WriteGeocacheMedia(out, files);
     }
-    SetItemContextSource(this);
+    Install();
   }
-  ~Store() override {
-    SetItemContextSource(nullptr);
-    m_ctx.Close();
-    m_master.Close();
-    ce::set_device_root(m_saved);
-    std::filesystem::remove_all(m_root);
-  }
-  UdsContextPtr* GetUDSContext() override {
-    auto* c = new UdsContextPtr();
-    m_master.CloneOrThrow(*c);
-    return c;
-  }
-  int32_t ReleaseUDSContext(UdsContextPtr* c) override {
-    delete c;
-    return 0;
-  }
-  UdsContextPtr& Context() { return m_ctx; }
-
- private:
-  std::filesystem::path m_root;
-  std::string m_saved;
-  UdsContextPtr m_master, m_ctx;
 };
 
 std::atomic<int32_t> g_reply{-1};

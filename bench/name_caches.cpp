@@ -6,9 +6,6 @@
 // against a lower-bound walk of a std::map of the same keys, held to 2x.
 // Medians of alternating rounds in the same run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <ce/files.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <uds/test/userlayout.h>
-
 #include "benchstats.h"
+#include "support/userstore.h"
 #include "items/namecache.h"
 #include "userdata/udsfunctions.h"
 
@@ -36,16 +32,9 @@ std::u16string Name(const char* prefix, int i) {
   return std::u16string(b, b + std::strlen(b));
 }
 
-class Store : public UdsContextSource {
+class Store : public benchsupport::UserStore {
  public:
-  Store() {
-    m_root = std::filesystem::temp_directory_path() / ("bench_names_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(m_root);
-    lw::WriteUserLayout(m_root / "HDD" / "USER", "user.lay", false);
-    m_saved = ce::device_root();
-    ce::set_device_root(m_root.string());
-    m_master.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
-    m_master.CloneOrThrow(m_ctx);
+  Store() : UserStore("bench_names") {
     m_ctx.BeginTransOrThrow();
     for (int i = 0; i < kWaypoints; ++i) {
       WaypointRecord out;
@@ -60,32 +49,12 @@ class Store : public UdsContextSource {
       StoreNewGeocache(d, m_ctx, out);
     }
     UdsThrowIfFailed(m_ctx.Commit());
-    SetItemContextSource(this);
+    Install();
   }
   ~Store() override {
     CWaypointNameCache::Instance().Clear();
     CGeocacheNameCache::Instance().Clear();
-    SetItemContextSource(nullptr);
-    m_ctx.Close();
-    m_master.Close();
-    ce::set_device_root(m_saved);
-    std::filesystem::remove_all(m_root);
   }
-  UdsContextPtr* GetUDSContext() override {
-    auto* c = new UdsContextPtr();
-    m_master.CloneOrThrow(*c);
-    return c;
-  }
-  int32_t ReleaseUDSContext(UdsContextPtr* c) override {
-    delete c;
-    return 0;
-  }
-  UdsContextPtr& Context() { return m_ctx; }
-
- private:
-  std::filesystem::path m_root;
-  std::string m_saved;
-  UdsContextPtr m_master, m_ctx;
 };
 
 template <class Record, class Read>

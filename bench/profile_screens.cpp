@@ -7,7 +7,8 @@
 //   down again; against the kit filling the whole frame with one colour.
 //   Held to 15x.
 // - filling the places shown page (70) over the demo town and a copy of
-//   its map: its children, the first-level place requests of every loaded
+//   its map, built before it is shown as the screen manager builds a
+//   screen: its children, the first-level place requests of every loaded
 //   map and the rows; against the first-level requests alone. Held to
 //   1.5x.
 #include <benchmark/benchmark.h>
@@ -49,6 +50,8 @@ void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
   AppLayoutStage stage(&JoinProfileScreens);
   ovnCNamedObjectMap map;
   GetProfileEditContext(map)->Choose(1);
+  // A screen under it, as in the program (see the places bench).
+  CBaseControl* under = stage.Open(23, nullptr);
   double ratio = 0;
   bool built = true;
   for (auto _ : state) {
@@ -67,6 +70,7 @@ void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
   state.counters["built"] = built ? 1 : 0;
   state.counters["ratio"] = ratio;
   state.counters["limit"] = 15;
+  stage.Close(under);
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
 }
@@ -81,6 +85,9 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   }
   PlaceAppPack();
   AppLayoutStage stage(&JoinProfileScreens);
+  // The program always has a screen under the page (the settings below
+  // it); an empty presentation would post the kit's exit on each close.
+  CBaseControl* under = stage.Open(23, nullptr);
   size_t rows = 0;
   double ratio = 0;
   for (auto _ : state) {
@@ -88,7 +95,7 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
     for (int r = 0; r < kRounds; ++r) {
       page.push_back(Seconds([&] {
         for (int i = 0; i < kOpens; ++i) {
-          CBaseControl* host = stage.Open(70, nullptr);
+          CBaseControl* host = stage.OpenBuilt(70, nullptr);
           if (auto* p = dynamic_cast<CPlacesShownPage*>(host->First())) rows = p->Rows().size();
           stage.Close(host);
         }
@@ -107,6 +114,7 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   state.counters["categories"] = static_cast<double>(categories);
   state.counters["ratio"] = ratio;
   state.counters["limit"] = 1.5;
+  stage.Close(under);
   ForgetProfilePlacesFilters();
 }
 BENCHMARK(BM_PlacesShownFillAgainstFirstLevelRequests)

@@ -6,17 +6,13 @@
 // its own bound-record walk. Medians of alternating rounds in the same run,
 // held to 1.5x.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <ce/files.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include <uds/test/userlayout.h>
-
 #include "benchstats.h"
+#include "support/userstore.h"
 #include "items/itemstore.h"
 #include "peg/pegkit.h"
 #include "trails/trailrecords.h"
@@ -28,39 +24,15 @@ namespace {
 constexpr int kPoints = 10000;
 constexpr int kRounds = 7;
 
-class Store : public UdsContextSource {
+class Store : public benchsupport::UserStore {
  public:
-  Store() {
-    m_root =
-        std::filesystem::temp_directory_path() / ("bench_trail_info_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(m_root);
-    lw::WriteUserLayout(m_root / "HDD" / "USER", "user.lay", false);
-    m_saved = ce::device_root();
-    ce::set_device_root(m_root.string());
-    m_master.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
-    m_master.CloneOrThrow(m_ctx);
+  Store() : UserStore("bench_trail_info") {
     std::vector<TrailPoint> track;
     for (int i = 0; i < kPoints; ++i)
       track.push_back({45.0 + i * 1e-5, 7.0 + i * 2e-5, 300.0 + i % 50,
                        1700000000u + static_cast<uint32_t>(i)});
     if (!SaveActiveTrackAsTrail(m_ctx, u"Bench", track)) std::fprintf(stderr, "save failed\n");
-    SetItemContextSource(this);
-  }
-  ~Store() override {
-    SetItemContextSource(nullptr);
-    m_ctx.Close();
-    m_master.Close();
-    ce::set_device_root(m_saved);
-    std::filesystem::remove_all(m_root);
-  }
-  UdsContextPtr* GetUDSContext() override {
-    auto* c = new UdsContextPtr();
-    m_master.CloneOrThrow(*c);
-    return c;
-  }
-  int32_t ReleaseUDSContext(UdsContextPtr* c) override {
-    delete c;
-    return 0;
+    Install();
   }
   // The trail found and its points walked by the store alone.
   int BareRead() {
@@ -86,11 +58,6 @@ class Store : public UdsContextSource {
     ReleaseUDSContext(c);
     return n;
   }
-
- private:
-  std::filesystem::path m_root;
-  std::string m_saved;
-  UdsContextPtr m_master, m_ctx;
 };
 
 void BM_TrailInfoOpen(benchmark::State& state) {

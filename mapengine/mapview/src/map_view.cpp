@@ -1,6 +1,7 @@
 #include "kx/mapview/map_view.h"
 #include "kx/core/objrecord.h"
 #include "kx/decoders/linedecoders.h"
+#include "kx/draw/viewcontext.h"
 #include "kx/geometry/geometry.h"
 #include "kx/maps/featurequery.h"
 #include "kx/raster/tile_cache.h"
@@ -167,8 +168,18 @@ void kxCMapViewImpl::ResetOffset() {
 
 // --- Frame drawing ---
 
+void kxCMapViewImpl::SetDetailLevel(int32_t level) {
+  level = std::clamp(level, 0, 4);
+  if (level == m_nDetailLevel) return;
+  m_nDetailLevel = level;
+  Invalidate();
+}
+
 const kxImage_t* kxCMapViewImpl::Draw(int16_t offsetOut[2], uint8_t labelsAndSymbols) {
   m_bRedrawn = false;
+  // The option is the engine's, shared by every view: each drawing sets
+  // its own level.
+  ::kxCMapViewContext::SetOption0(static_cast<uint8_t>(m_nDetailLevel));
   const bool perspective = IsPerspectiveActive();
   const bool moving = m_bDragging || m_nKeyScrollCount != 0;
   if (perspective || !moving || m_nScrollRedraw == 0) {

@@ -8,6 +8,12 @@
 #include "kx/catalog/catalog.h"
 #include "kx/draw/viewcontext.h"
 #include "kx/maps/dbregistry.h"
+#include "kx/maps/drawsetup.h"
+#include "kx/maps/mapset.h"
+#include "kx/places/accessors.h"
+#include "kx/places/externaldb.h"
+#include "kx/places/placeengine.h"
+#include "kx/places/placetable.h"
 #include "kx/mapview/draw_view_engine.h"
 #include "kx/view/map_axes.h"
 
@@ -15,7 +21,82 @@ namespace {
 
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
+kxCDrawSetup* SetupOf(kxCMapSet* set) {
+  kxCLayerRegistry* r = set != nullptr && set->IsLoaded() ? set->Registry() : nullptr;
+  return r != nullptr ? r->m_pDrawSetup : nullptr;
+}
+
 }  // namespace
+
+struct kxCMapSetCategories::Table {
+  kxCPlaceLayerAccessor accessor;
+  kxmapview::kxCAccessorCategories categories{&accessor};
+};
+
+kxCMapSetCategories::kxCMapSetCategories(kxCMapSet* set) : m_pSet(set) {}
+kxCMapSetCategories::~kxCMapSetCategories() = default;
+
+bool kxCMapSetCategories::CategoryLayers(int32_t map, std::vector<int16_t>* layers,
+                                         int16_t* offset) {
+  const kxCDrawSetup* setup = SetupOf(m_pSet);
+  if (setup == nullptr || setup->Layers() == nullptr) return false;
+  layers->clear();
+  *offset = 0;
+  for (uint16_t l = 0; l < setup->LayerCount(); ++l)
+    if (setup->Layers()[l].mapIndex == map && setup->Layers()[l].layerClass == 16)
+      layers->push_back(static_cast<int16_t>(l));
+  return !layers->empty();
+}
+
+int32_t kxCMapSetCategories::PlaceLayerKey(int32_t layerNumber) {
+  const kxCDrawSetup* setup = SetupOf(m_pSet);
+  if (setup == nullptr || layerNumber < 0 || layerNumber >= setup->LayerCount()) return -1;
+  const uint16_t db = setup->Layers()[layerNumber].dbIndex;
+  return db == kxNoIndex ? -1 : db;
+}
+
+kxmapview::kxICategoryTable* kxCMapSetCategories::CategoryTable(int32_t table) {
+  if (!m_bRead) {
+    // The tables are read once, through a copy of the databases: the loaded
+    // ones are the searches'.
+    m_bRead = true;
+    kxCLayerRegistry* r = m_pSet != nullptr && m_pSet->IsLoaded() ? m_pSet->Registry() : nullptr;
+    const auto* dbs =
+        r != nullptr ? dynamic_cast<const kxCPlaceDatabases*>(r->m_pExternalDbs) : nullptr;
+    const ExternalDBase* loaded = dbs != nullptr ? dbs->Database() : nullptr;
+    if (loaded != nullptr && loaded->IsValidate()) {
+      m_pCopy.reset(loaded->Clone(nullptr));
+      const ExternalDBase* from =
+          m_pCopy != nullptr && m_pCopy->IsValidate() ? m_pCopy.get() : nullptr;
+      if (from != nullptr) {
+        m_tables.resize(from->DatabaseCount());
+        for (uint16_t n = 0; n < from->PlaceTableCount(); ++n) {
+          MainLayRecord* t = from->GetPlaceTable(n);
+          const int32_t k = t != nullptr ? t->databaseIndex : -1;
+          if (k < 0 || k >= static_cast<int32_t>(m_tables.size()) || t->RecordSet() == nullptr ||
+              m_tables[k] != nullptr)
+            continue;
+          m_tables[k] = std::make_unique<Table>();
+          m_tables[k]->accessor.SetTable(t);
+        }
+      }
+    }
+  }
+  if (table < 0 || table >= static_cast<int32_t>(m_tables.size()) || m_tables[table] == nullptr)
+    return nullptr;
+  return &m_tables[table]->categories;
+}
+
+void kxCMapSetCategories::SetCategorySwitch(int32_t table, uint8_t value, int32_t category,
+                                            int32_t subcategory) {
+  kxCDrawSetup* setup = SetupOf(m_pSet);
+  kxCCategoryFilter* filter = setup != nullptr ? setup->Categories() : nullptr;
+  if (filter == nullptr) return;
+  if (subcategory < 0)
+    filter->SetCategory(table, category, value);
+  else
+    filter->SetSubcategory(table, category, subcategory, value);
+}
 
 kxCMapSetViewEngine::kxCMapSetViewEngine(kxCMapSet* set, const std::string& name,
                                          const ::kxICategorySource* categories)

@@ -27,7 +27,54 @@ double Turn(double degrees) {
   return t;
 }
 
+// Wider than any line style's pen and its end dots.
+constexpr int32_t kLineReach = 16;
+
+bool Reaches(const kxPoint_t& a, const kxPoint_t& b, const std::vector<kxIntRect_t>& rects) {
+  const int32_t x0 = std::min(a.x, b.x) - kLineReach, x1 = std::max(a.x, b.x) + kLineReach;
+  const int32_t y0 = std::min(a.y, b.y) - kLineReach, y1 = std::max(a.y, b.y) + kLineReach;
+  for (const kxIntRect_t& r : rects)
+    if (x1 >= r.xmin && x0 < r.xmax && y1 >= r.ymin && y0 < r.ymax) return true;
+  return false;
+}
+
+// Whether an icon group drawn at its point (as kxDrawIconClusters spreads
+// it) can put a pixel into one of the rectangles.
+bool GroupReaches(const kxIconGroup_t& g, const std::vector<kxIntRect_t>& rects) {
+  int32_t size = 0;
+  for (const kxOverlayIcon_t& icon : g.icons) {
+    if (icon.bitmap == nullptr) break;
+    size = std::max({size, static_cast<int32_t>(icon.bitmap->width),
+                     static_cast<int32_t>(icon.bitmap->height)});
+  }
+  // The spread (half the first icon's size and 2) plus a whole icon each way.
+  const int32_t reach = size / 2 + 2 + size + 1;
+  for (const kxIntRect_t& r : rects)
+    if (g.x + reach >= r.xmin && g.x - reach < r.xmax && g.y + reach >= r.ymin &&
+        g.y - reach < r.ymax)
+      return true;
+  return false;
+}
+
 }  // namespace
+
+void kxDrawPolylineIn(kxCMapRenderer& r, kxCLinePrimitive* primitive, const kxPoint_t* points,
+                      int32_t count, uint32_t colour, const std::vector<kxIntRect_t>& patch) {
+  if (patch.empty()) {
+    r.DrawWithStyle(primitive, points, count, colour);
+    return;
+  }
+  for (int32_t i = 0; i + 1 < count;) {
+    if (!Reaches(points[i], points[i + 1], patch)) {
+      ++i;
+      continue;
+    }
+    int32_t j = i + 1;
+    while (j + 1 < count && Reaches(points[j], points[j + 1], patch)) ++j;
+    r.DrawWithStyle(primitive, points + i, j - i + 1, colour);
+    i = j;
+  }
+}
 
 void kxRotateShape(const kxShapePoint_t* points, int32_t count, float angle, kxShapePoint_t* out) {
   const float c = std::cos(angle), s = std::sin(angle);
@@ -81,11 +128,13 @@ void kxDrawIconClusters(kxCCanvas* canvas, const std::vector<kxIconGroup_t>& gro
 }
 
 bool kxDrawOverlayObject(kxCMapRenderer& r, kxIOverlaySource& source) {
+  const int32_t kind = kxOverlayGetKind(&source);
+  const std::vector<kxIntRect_t>& patch = r.PatchRects();
+  if (!patch.empty() && kind == kOverlayPointItems && !r.LabelsAndSymbols()) return true;
   double bounds[4];
   r.GetVisibleBounds(bounds);
   kxCStyleTable* styles = r.Styles();
   if (!source.Query(bounds, styles->GetZoomClass(), r.Home())) return false;
-  const int32_t kind = kxOverlayGetKind(&source);
   const int32_t rotation = kind == kOverlayShapes ? r.Engine()->Rotation() : 0;
   std::vector<kxIconGroup_t> groups;
   kxOverlayItem_t item;
@@ -99,7 +148,7 @@ bool kxDrawOverlayObject(kxCMapRenderer& r, kxIOverlaySource& source) {
         const uint32_t colour = static_cast<uint32_t>(kxMapPaletteGet(item.colour));
         const int32_t n = static_cast<int32_t>(pts.size());
         if (kind == kOverlayPolylines)
-          r.DrawWithStyle(styles->GetLineStyle(item.style), pts.data(), n, colour);
+          kxDrawPolylineIn(r, styles->GetLineStyle(item.style), pts.data(), n, colour, patch);
         else
           r.DrawAreaWithStyle(styles->GetAreaStyle(item.style), pts.data(), n, colour);
         break;
@@ -109,7 +158,8 @@ bool kxDrawOverlayObject(kxCMapRenderer& r, kxIOverlaySource& source) {
         if (item.icons[0].bitmap != nullptr) {
           kxIconGroup_t g{p.x, p.y, {}};
           std::copy(item.icons, item.icons + 4, g.icons);
-          groups.push_back(g);
+          // In a scroll pass the shifted image covers all but the strips.
+          if (patch.empty() || GroupReaches(g, patch)) groups.push_back(g);
         }
         if (!item.name.empty() && r.Labels() != nullptr) r.Labels()->Add(item.name, p.x, p.y, 19);
         break;

@@ -267,6 +267,20 @@ void kxCMapRenderer::DrawOverlays(int32_t list) {
   }
 }
 
+void kxCMapRenderer::PatchStrips() {
+  m_patch.clear();
+  const int32_t w = m_pCanvas->GetWidth(), h = m_pCanvas->GetHeight();
+  const int32_t dx = m_nScrollX, dy = m_nScrollY;
+  // Only a scroll pass over a saved background of this size shifts it.
+  if (!m_bFull || (dx == 0 && dy == 0) || PerspectiveActive() ||
+      m_saved.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+    return;
+  if (dx < 0) m_patch.push_back({std::max(0, w + dx), 0, w, h});
+  if (dx > 0) m_patch.push_back({0, 0, std::min(w, dx), h});
+  if (dy < 0) m_patch.push_back({0, std::max(0, h + dy), w, h});
+  if (dy > 0) m_patch.push_back({0, 0, w, std::min(h, dy)});
+}
+
 void kxCMapRenderer::DrawCategory(int16_t reference, bool fill) {
   const int32_t type = m_pEngine->MapType(reference);
   if (type < 1 || type > 5) return;
@@ -339,7 +353,7 @@ void kxCMapRenderer::RunStep(const Step& step, bool* rasterRun) {
       uint16_t* px = m_pCanvas->GetPixels();
       if (px != nullptr) {
         const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-        if (!m_saved.empty() && (m_nScrollX != 0 || m_nScrollY != 0))
+        if (m_saved.size() == n && (m_nScrollX != 0 || m_nScrollY != 0))
           BlitShifted(px, m_saved.data(), w, h, m_nScrollX, m_nScrollY);
         m_saved.assign(px, px + n);
       }
@@ -348,6 +362,10 @@ void kxCMapRenderer::RunStep(const Step& step, bool* rasterRun) {
     case kStepDeferred: FlushPass0and2(); break;
     case kStepOverlay12:
     case kStepOverlay13:
+      PatchStrips();
+      DrawOverlays(step.code);
+      m_patch.clear();
+      break;
     case kStepOverlay14:
     case kStepOverlay15:
     case kStepOverlay16: DrawOverlays(step.code); break;

@@ -12,6 +12,7 @@
 
 #include "fake_render_engine.h"
 #include "kx/mapview/builtin_fonts.h"
+#include "kx/mapview/overlay.h"
 #include "kx/mapview/palette.h"
 #include "kx/mapview/symbol_layer.h"
 #include "kx/mapview/renderer.h"
@@ -358,6 +359,10 @@ TEST(MapRendererPixels, OwnSymbolLayerAndLabelPlacerDrawPointsAndNames) {
   EXPECT_EQ(&count, p.rig.renderer.Symbols());
 }
 
+// The overlays under the saved background (list 13) ride along with it:
+// a scroll pass draws only the segments of a line that reach the uncovered
+// strips and skips point items, whose labels and symbols it does not draw,
+// and still gives the full redraw's picture.
 TEST(MapRendererPixels, ScrollAndPatchEqualsAFullRedrawOfTheMovedView) {
   auto town = [](FakeRenderEngine& e) {
     auto& l = e.AddLayer(0, kLayerLine);
@@ -366,11 +371,29 @@ TEST(MapRendererPixels, ScrollAndPatchEqualsAFullRedrawOfTheMovedView) {
       l.world.push_back(Road(kCasedStyle, {{-200, 20 * i}, {400, 15 + 20 * i}}));
     }
   };
+  struct Points final : kxIOverlaySource {
+    Points() : kxIOverlaySource(kOverlayPointItems) {}
+    int queries = 0;
+    bool Query(const double*, int32_t, const double*) override { return ++queries, false; }
+    bool NextItem(kxOverlayItem_t*) override { return false; }
+    void End() override {}
+  };
   for (const kxPoint_t drag : {kxPoint_t{-20, 0}, kxPoint_t{20, 0}, kxPoint_t{0, -20},
                                kxPoint_t{0, 13}, kxPoint_t{-20, 7}}) {
     PixelRig moved, patched;
     town(moved.rig.engine);
     town(patched.rig.engine);
+    // A zigzag track across the whole image, points 1e-4 degrees a pixel.
+    kxCTrackOverlay track(kRoundStyle, 11);
+    for (int32_t i = 0; i <= 12; ++i)
+      track.Add((-30 + 25 * i) * 1e-4, -(i % 2 == 0 ? 20 : 140) * 1e-4);
+    kxCOverlayObject trackObject(&track);
+    Points points;
+    kxCOverlayObject pointsObject(&points);
+    for (PixelRig* r : {&moved, &patched}) {
+      r->rig.renderer.AddOverlay(&trackObject, 13);
+      r->rig.renderer.AddOverlay(&pointsObject, 13);
+    }
     patched.rig.renderer.DrawPass(true, true, 1, 0, 0);
     // Content moves by the drag: the view origin moves the other way.
     for (PixelRig* r : {&moved, &patched}) {
@@ -378,8 +401,70 @@ TEST(MapRendererPixels, ScrollAndPatchEqualsAFullRedrawOfTheMovedView) {
       r->rig.engine.originY -= drag.y;
     }
     moved.rig.renderer.DrawPass(true, true, 1, 0, 0);
-    patched.rig.renderer.DrawPass(true, true, 1, drag.x, drag.y);
+    points.queries = 0;
+    // As the view's scroll path runs it: no labels and symbols.
+    patched.rig.renderer.DrawPass(true, false, 1, drag.x, drag.y);
+    EXPECT_TRUE(patched.rig.renderer.PatchRects().empty());
+    EXPECT_EQ(0, points.queries) << drag.x << "," << drag.y;
     EXPECT_EQ(moved.px, patched.px) << drag.x << "," << drag.y;
+  }
+}
+
+// A pan draws with labels and symbols over the shifted image: point items
+// draw only the icons that reach the uncovered strips (the rest come with
+// the image) and place their names afresh, giving a fresh drawing's
+// picture, also for icons that straddle a strip's edge.
+TEST(MapRendererPixels, PanWithPointItemsEqualsAFullRedrawOfTheMovedView) {
+  auto town = [](FakeRenderEngine& e) {
+    auto& l = e.AddLayer(0, kLayerLine);
+    for (int32_t i = 0; i < 8; ++i)
+      l.world.push_back(Road(kRoundStyle, {{-200, 20 * i}, {400, 9 + 20 * i}}));
+  };
+  // Two icons of 6 by 4 pixels, one with a colour key hole.
+  std::vector<uint16_t> solid(24, 0xF800), holed(24, 0x07E0);
+  holed[7] = holed[8] = 0x001F;
+  const kxBitmap_t a{0, 16, 6, 4, 0xFFFFFFFFu, solid.data()};
+  const kxBitmap_t b{kBitmapColourKey, 16, 6, 4, 0x001F, holed.data()};
+  // Items every 5 pixels across and beyond the view (1e-4 degrees a pixel),
+  // some with two icons, every seventh named.
+  struct Points final : kxIOverlaySource {
+    Points(const kxBitmap_t* a, const kxBitmap_t* b)
+        : kxIOverlaySource(kOverlayPointItems), a(a), b(b) {}
+    const kxBitmap_t *a, *b;
+    int32_t next = 0;
+    bool Query(const double*, int32_t, const double*) override { return next = 0, true; }
+    bool NextItem(kxOverlayItem_t* item) override {
+      const int32_t across = 56, down = 38;
+      if (next >= across * down) return false;
+      const int32_t x = -20 + 5 * (next % across), y = -20 + 5 * (next / across);
+      item->position = {x * 1e-4, -y * 1e-4};
+      item->icons[0] = {0, next % 3 == 0 ? b : a};
+      if (next % 4 == 0) item->icons[1] = {1, b};
+      if (next % 7 == 0) item->name = "P" + std::to_string(next);
+      ++next;
+      return true;
+    }
+    void End() override {}
+  };
+  for (const kxPoint_t drag : {kxPoint_t{-3, 0}, kxPoint_t{3, 0}, kxPoint_t{0, -3}, kxPoint_t{0, 5},
+                               kxPoint_t{-4, 7}, kxPoint_t{11, -2}}) {
+    PixelRig moved, panned;
+    town(moved.rig.engine);
+    town(panned.rig.engine);
+    Points points(&a, &b);
+    kxCOverlayObject object(&points);
+    for (PixelRig* r : {&moved, &panned}) r->rig.renderer.AddOverlay(&object, 13);
+    panned.rig.renderer.DrawPass(true, true, 1, 0, 0);
+    for (PixelRig* r : {&moved, &panned}) {
+      r->rig.engine.originX -= drag.x;
+      r->rig.engine.originY -= drag.y;
+    }
+    moved.rig.renderer.DrawPass(true, true, 1, 0, 0);
+    panned.rig.renderer.DrawPass(true, true, 1, drag.x, drag.y);
+    int32_t differ = 0;
+    for (size_t i = 0; i < moved.px.size(); ++i) differ += moved.px[i] != panned.px[i];
+    EXPECT_EQ(0, differ) << drag.x << "," << drag.y;
+    EXPECT_NE(std::count(moved.px.begin(), moved.px.end(), uint16_t{0xF800}), 0);
   }
 }
 

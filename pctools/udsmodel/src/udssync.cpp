@@ -1138,20 +1138,20 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
   constexpr size_t kBatchBytes = 65536;
   // A point's values are its data fields, the last field being its object
   // id; the batch counts 16 bytes a value. The points come straight from
-  // the segment's rowset, each record read in place, and a batch's values
-  // lie in one array, a point after another.
+  // the segment's rowset, each record read in place, and each goes at
+  // once into its new point, whose values are its own copies; a batch of
+  // new points is written once it is read.
   ovnCUDSObjectPtr<ovnCUDSRowset> points;
   UdsCheck(source.GetRecord()->EnumBoundRecords(101901, nullptr, points.Receive(), ovnbrfChildren));
   if (!points) throw ovnCUDSException(UDS_E_INTERNAL);
-  std::vector<ovnCStdVariant> batch;
-  size_t fields = 0, rows = 0;
+  std::vector<ovnCUdsTrackPoint> batch;
+  size_t fields = 0;
   bool first = true;
   int32_t moved = UdsCheck(points->MoveFirst());
   while (moved != UDS_S_NOMOREROWS) {
     // Read a batch, then write it.
     batch.clear();
-    rows = 0;
-    while (moved != UDS_S_NOMOREROWS && rows * fields * 16 < kBatchBytes) {
+    while (moved != UDS_S_NOMOREROWS && batch.size() * fields * 16 < kBatchBytes) {
       ovnCUDSRecordPtr record;
       UdsCheck(points->GetRecord(record.Receive()));
       if (!record) throw ovnCUDSException(UDS_E_INTERNAL);
@@ -1159,25 +1159,20 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
       if (first) {
         first = false;
         fields = count > 0 ? static_cast<size_t>(count) : 0;
-        batch.reserve((kBatchBytes / 16 / std::max<size_t>(fields, 1) + 1) * fields);
+        batch.reserve(kBatchBytes / 16 / std::max<size_t>(fields, 1) + 1);
       }
-      for (size_t n = 1; n <= fields; ++n) {
-        const ovnCStdVariant* v =
-            static_cast<int32_t>(n) <= count ? record->GetField(static_cast<uint16_t>(n)) : nullptr;
-        batch.push_back(v ? *v : ovnCStdVariant());
+      batch.push_back(store->CreateOrThrow<ovnCUdsTrackPoint>());
+      ovnCUDSRecord* point = batch.back().GetRecord();
+      for (size_t n = 1; n <= fields && static_cast<int32_t>(n) <= count; ++n) {
+        const ovnCStdVariant* v = record->GetField(static_cast<uint16_t>(n));
+        if (!v || v->IsNull()) continue;
+        if (!point->SetField(static_cast<uint16_t>(n), *v))
+          throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
       }
-      ++rows;
       record.Release();
       moved = UdsCheck(points->MoveNext());
     }
-    for (size_t row = 0; row < rows; ++row) {
-      const size_t at = row * fields;
-      auto point = store->CreateOrThrow<ovnCUdsTrackPoint>();
-      for (size_t n = 0; n < fields; ++n) {
-        if (batch[at + n].IsNull()) continue;
-        if (!point.GetRecord()->SetField(static_cast<uint16_t>(n + 1), batch[at + n]))
-          throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
-      }
+    for (auto& point : batch) {
       point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(target);
       point.WriteOrThrow();
     }

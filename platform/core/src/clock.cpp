@@ -1,8 +1,7 @@
 // The platform clock (host monotonic time or a virtual clock that tests
 // move by hand) and the multimedia timers that run on it. Timers live on
-// one timer thread per process, started on first use; every wait of the
-// kernel stand-in sleeps on the kernel condition variable, which a virtual
-// clock step wakes.
+// one timer thread per process, started on first use; a virtual clock step
+// wakes every timed wait of the kernel stand-in (the clock queue).
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -65,6 +64,16 @@ std::map<UINT, bool>& expired() {
 }
 bool g_timer_thread_started = false;
 std::thread::id g_timer_thread_id;
+// The timer thread sleeps on the first; the second is woken when a callback
+// ended or the timers changed.
+detail::WaitQueue& timer_queue() {
+  static auto* q = new detail::WaitQueue;
+  return *q;
+}
+detail::WaitQueue& timer_done() {
+  static auto* q = new detail::WaitQueue;
+  return *q;
+}
 
 uint64_t earliest_due() {
   uint64_t best = UINT64_MAX;
@@ -91,7 +100,7 @@ void timer_thread_main() {
       if (t.due <= now && (!due || t.due < due->due)) due = &t;
     }
     if (!due) {
-      detail::wait_until(lk, earliest_due());
+      detail::block(lk, timer_queue(), earliest_due());
       continue;
     }
     Timer t = *due;
@@ -109,7 +118,7 @@ void timer_thread_main() {
     fire(t);
     lk.lock();
     g_running_timer = 0;
-    detail::kcv().notify_all();
+    detail::wake(timer_done());
   }
 }
 
@@ -136,13 +145,13 @@ void virtual_clock_enable(uint64_t start_ms) {
   g_virtual_ms_base = start_ms;
   g_virtual_utc_base = utc;
   g_virtual.store(true, std::memory_order_release);
-  detail::kcv().notify_all();
+  detail::wake(detail::clock_queue());
 }
 
 void virtual_clock_disable() {
   std::lock_guard lk(detail::klock());
   g_virtual.store(false, std::memory_order_release);
-  detail::kcv().notify_all();
+  detail::wake(detail::clock_queue());
 }
 
 bool virtual_clock_active() { return g_virtual.load(); }
@@ -154,9 +163,10 @@ void virtual_clock_advance(uint64_t ms) {
   for (;;) {
     uint64_t next = std::min(target, std::max(earliest_due(), g_virtual_now.load()));
     g_virtual_now = next;
-    detail::kcv().notify_all();
+    detail::wake(detail::clock_queue());
     // Let the timer thread run everything due by now before moving on.
-    detail::kcv().wait(lk, [&] { return g_running_timer == 0 && earliest_due() > g_virtual_now; });
+    while (g_running_timer != 0 || earliest_due() <= g_virtual_now)
+      detail::block(lk, timer_done(), UINT64_MAX);
     if (g_virtual_now >= target) break;
   }
 }
@@ -188,14 +198,11 @@ uint64_t deadline_after(DWORD milliseconds) {
   return clock_now_ms() + milliseconds;
 }
 
-void wait_until(std::unique_lock<std::mutex>& lk, uint64_t deadline_ms) {
-  if (any_virtual() || deadline_ms == UINT64_MAX) {
-    kcv().wait(lk);
-    return;
-  }
-  uint64_t now = real_now_ms();
-  if (now >= deadline_ms) return;
-  kcv().wait_until(lk, g_start + std::chrono::milliseconds(deadline_ms));
+uint64_t host_deadline_ns(uint64_t deadline_ms) {
+  if (any_virtual() || deadline_ms == UINT64_MAX) return 0;
+  // steady_clock is CLOCK_MONOTONIC, the futex's clock.
+  const auto at = g_start.time_since_epoch() + std::chrono::milliseconds(deadline_ms);
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(at).count());
 }
 
 uint64_t host_utc_filetime() {
@@ -229,7 +236,7 @@ MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWOR
   if (ce::g_next_timer_id == 0) ce::g_next_timer_id = 1;
   ce::timers()[id] =
       ce::Timer{id, now + delay, delay, (flags & TIME_PERIODIC) != 0, callback, user, flags};
-  ce::detail::kcv().notify_all();
+  ce::detail::wake(ce::timer_queue());
   return id;
 }
 
@@ -240,9 +247,10 @@ MMRESULT timeKillEvent(UINT timerId) {
   bool running = ce::g_running_timer == timerId;
   if (!known && !running) return MMSYSERR_INVALPARAM;
   if (std::this_thread::get_id() != ce::g_timer_thread_id) {
-    ce::detail::kcv().wait(lk, [&] { return ce::g_running_timer != timerId; });
+    while (ce::g_running_timer == timerId) ce::detail::block(lk, ce::timer_done(), UINT64_MAX);
   }
-  ce::detail::kcv().notify_all();
+  // An advance may wait for no timer being due any more.
+  ce::detail::wake(ce::timer_done());
   return TIMERR_NOERROR;
 }
 

@@ -27,6 +27,12 @@ bool g_enabled = initial_enabled();
 int g_captures = 0;
 std::u16string g_captured;
 
+// Nothing written to the port is read: formatting it can be skipped.
+bool port_unheard() {
+  std::lock_guard lk(port_lock());
+  return !g_enabled && g_captures == 0;
+}
+
 void write_port(const std::u16string& text) {
   std::lock_guard lk(port_lock());
   if (g_captures > 0) g_captured += text;
@@ -48,7 +54,7 @@ void OutputDebugStringA(LPCSTR text) {
 }
 
 void NKDbgPrintfW(LPCWSTR format, ...) {
-  if (!format) return;
+  if (!format || port_unheard()) return;
   va_list ap;
   va_start(ap, format);
   std::u16string s = ce::vformat(format, ap);

@@ -1,7 +1,8 @@
 // The device-wide table (ce/devicewide.h): named objects shared by the
 // programs of one device, the process objects, and the watcher thread that
-// turns a change made by another process into a wake-up of this process's
-// waiters (which all sleep on the kernel condition variable).
+// turns a change of the table into a wake-up of this process's waiters on
+// device objects and processes (the device queue), and of its timed waits
+// when the device clock moved.
 #include "ce/devicewide.h"
 
 #include <linux/futex.h>
@@ -43,13 +44,23 @@ void futex_wake(std::atomic<uint32_t>* word) {
 // otherwise take a change made meanwhile as already told, and a waiter
 // already asleep for it would sleep through it.
 void watcher(Table* t, uint32_t seen) {
+  uint64_t clock_seen = UINT64_MAX;  // the first change wakes the timed waits too
+  uint32_t virtual_seen = UINT32_MAX;
   for (;;) {
     futex_wait(&t->seq, seen);
     const uint32_t now = t->seq.load();
     if (now == seen) continue;
     seen = now;
+    ce::detail::Wakeups w;
     std::lock_guard lk(ce::detail::klock());
-    ce::detail::kcv().notify_all();
+    w.add(ce::detail::device_queue());
+    const uint64_t clock = t->clock_ms.load();
+    const uint32_t virt = t->clock_virtual.load();
+    if (clock != clock_seen || virt != virtual_seen) {
+      clock_seen = clock;
+      virtual_seen = virt;
+      w.add(ce::detail::clock_queue());
+    }
   }
 }
 

@@ -18,6 +18,8 @@ struct DevObj : Waitable {
   DWORD try_acquire(DWORD tid, uint64_t snapshot) override;
   uint64_t pulse_snapshot() override;
   void add_waiter(int d) override;
+  // Changes come from any process, through the watcher.
+  WaitQueue& queue() override { return device_queue(); }
   uint32_t kind_code() const;
   const uint32_t index;
 };
@@ -27,6 +29,7 @@ struct ProcObj : Waitable {
   ProcObj(uint32_t processId, bool primaryThread)
       : Waitable(Kind::Process), id(processId), thread(primaryThread) {}
   DWORD try_acquire(DWORD tid, uint64_t snapshot) override;
+  WaitQueue& queue() override { return device_queue(); }
   const uint32_t id;
   const bool thread;
 };

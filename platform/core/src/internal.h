@@ -1,8 +1,10 @@
 // Shared state of the kernel stand-in: the handle table, the one kernel
-// lock and condition variable that every wait sleeps on, and the current
-// thread's record. Private to platform/core.
+// lock, the wait queues blocked threads sleep on, and the current thread's
+// record. Private to platform/core.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -36,6 +38,74 @@ bool note_write_fd(int fd, int64_t offset, size_t size);
 
 enum class Kind { Event, Mutex, Semaphore, Thread, File, Find, Heap, Other, DevObject, Process };
 
+// ---- wait queues --------------------------------------------------------------
+//
+// A blocked thread sleeps on its own word (a Sleeper on its stack) and is
+// linked into the queue of every object or condition it waits for. A state
+// change wakes only the queue it concerns. Linking, unlinking and claiming
+// happen under klock(); the claimed sleeper is posted after the waker let
+// the lock go, so it does not wake only to block on the lock.
+//
+//   sleeping (0) --claim, under klock--> claimed (1) --post--> posted (2)
+//
+// A sleeper that gives up (time-out) while claimed waits for the post
+// before its word leaves the stack.
+struct Sleeper {
+  std::atomic<uint32_t> word{0};
+};
+
+// One link of a sleeper in one queue; on the sleeper's stack.
+struct WaitLink {
+  WaitLink* prev = this;
+  WaitLink* next = this;
+  Sleeper* sleeper = nullptr;
+};
+
+// The sleepers of one object or condition; guarded by klock(). A queue
+// outlives every link in it: waiters hold the object while they sleep.
+struct WaitQueue {
+  WaitQueue() = default;
+  // A broadcast queue (the clock's, the device's: never destroyed) wakes
+  // all its sleepers at once with one futex call on its generation word,
+  // which they wait on beside their own.
+  explicit WaitQueue(bool broadcastQueue) : broadcast(broadcastQueue) {}
+  WaitQueue(const WaitQueue&) = delete;
+  WaitQueue& operator=(const WaitQueue&) = delete;
+  bool empty() const { return head.next == &head; }
+  WaitLink head;
+  const bool broadcast = false;
+  std::atomic<uint32_t> generation{0};
+};
+
+// Sleepers claimed under klock and posted when this goes out of scope.
+// Declare it before the lock, so the posts follow the unlock.
+class Wakeups {
+ public:
+  Wakeups() = default;
+  Wakeups(const Wakeups&) = delete;
+  Wakeups& operator=(const Wakeups&) = delete;
+  ~Wakeups() { post(); }
+  // Under klock: claims every sleeper of q not claimed yet.
+  void add(WaitQueue& q);
+  void post();
+
+ private:
+  std::array<Sleeper*, 16> claimed_{};
+  size_t count_ = 0;
+  std::array<WaitQueue*, 2> broadcasts_{};
+  size_t broadcastCount_ = 0;
+};
+
+// Under klock: claims and posts every sleeper of q at once.
+void wake(WaitQueue& q);
+
+// Sleepers of timed waits and Sleep: a step of a virtual clock, switching
+// clocks, or a move of the device clock wakes them all.
+WaitQueue& clock_queue();
+// Sleepers on objects of the device-wide table and on device processes: the
+// watcher wakes them when another process (or this one) changed the table.
+WaitQueue& device_queue();
+
 struct KObject {
   explicit KObject(Kind k) : kind(k) {}
   virtual ~KObject() = default;
@@ -51,6 +121,9 @@ struct Waitable : KObject {
   virtual DWORD try_acquire(DWORD tid, uint64_t snapshot) = 0;
   virtual uint64_t pulse_snapshot() { return 0; }
   virtual void add_waiter(int) {}
+  // The queue a change of this object wakes.
+  virtual WaitQueue& queue() { return waiters; }
+  WaitQueue waiters;
 };
 
 struct ThreadObj : Waitable, std::enable_shared_from_this<ThreadObj> {
@@ -66,11 +139,14 @@ struct ThreadObj : Waitable, std::enable_shared_from_this<ThreadObj> {
   DWORD exit_code = STILL_ACTIVE;
   LPTHREAD_START_ROUTINE start = nullptr;
   LPVOID param = nullptr;
+  // Every block of this thread links here: resuming or terminating it
+  // wakes it wherever it sleeps. (`waiters` holds those that wait for its
+  // end.)
+  WaitQueue self;
 };
 
-// Never destroyed: detached and parked threads may still use them at exit.
+// Never destroyed: detached and parked threads may still use it at exit.
 std::mutex& klock();
-std::condition_variable& kcv();
 
 HANDLE add_handle(std::shared_ptr<KObject> obj);
 // Looks a handle up (pseudo handles included); null when unknown.
@@ -90,9 +166,20 @@ std::shared_ptr<ThreadObj> current_thread();
 // terminated. Called by every blocking call.
 void check_park(std::unique_lock<std::mutex>& lk);
 
-// Under klock: sleeps until notified or until the platform clock reaches
-// deadline_ms (UINT64_MAX: no deadline). Spurious returns are allowed.
-void wait_until(std::unique_lock<std::mutex>& lk, uint64_t deadline_ms);
+// Under klock: sleeps, linked into the n queues (and the caller's own
+// queue, and the clock queue when timed), until one of them is woken or the
+// platform clock reaches deadline_ms (UINT64_MAX: no deadline). Returns
+// with klock held; spurious returns are allowed, so callers test their
+// condition in a loop.
+void block(std::unique_lock<std::mutex>& lk, WaitQueue* const* queues, size_t n,
+           uint64_t deadline_ms);
+inline void block(std::unique_lock<std::mutex>& lk, WaitQueue& q, uint64_t deadline_ms) {
+  WaitQueue* one = &q;
+  block(lk, &one, 1, deadline_ms);
+}
+// The host's CLOCK_MONOTONIC time in ns at which a wait for deadline_ms
+// ends, or 0 when it has no host deadline (none, or a virtual clock).
+uint64_t host_deadline_ns(uint64_t deadline_ms);
 uint64_t deadline_after(DWORD milliseconds);
 // Tracks threads blocked with a finite deadline (ce::timed_waiters()).
 void count_timed_waiter(int delta);

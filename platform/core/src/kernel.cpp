@@ -1,9 +1,10 @@
 // Handles, events, mutexes, semaphores, waits, threads, critical sections,
 // interlocked operations and the last error. Everything lives in this
-// process: one kernel lock guards every object, and every blocked thread
-// sleeps on one condition variable that any state change wakes. Waits
-// therefore never miss a signal, and a virtual clock step (clock.cpp) wakes
-// timed waits the same way.
+// process: one kernel lock guards every object. A blocked thread sleeps
+// linked into the wait queue of each object it waits for (waitqueue.cpp),
+// and a change wakes that object's queue only; the check and the link are
+// made under the lock, so no signal is missed. A virtual clock step
+// (clock.cpp) wakes the timed waits through the clock queue.
 #include <array>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -25,10 +26,6 @@ namespace ce::detail {
 std::mutex& klock() {
   static auto* m = new std::mutex;
   return *m;
-}
-std::condition_variable& kcv() {
-  static auto* c = new std::condition_variable;
-  return *c;
 }
 
 namespace {
@@ -136,7 +133,9 @@ void check_park(std::unique_lock<std::mutex>& lk) {
     for (;;) park_forever_cv().wait(lk);
   }
   while (self->suspend > 0 || primary_suspended()) {
-    kcv().wait(lk);
+    // ResumeThread wakes the thread's own queue; a resume by another
+    // process comes through the device table.
+    block(lk, device_queue(), UINT64_MAX);
     if (self->terminated) {
       for (;;) park_forever_cv().wait(lk);
     }
@@ -155,7 +154,7 @@ struct EventObj : Waitable {
   bool signalled = false;
   uint64_t pulse_gen = 0;
   bool pulse_pending = false;  // auto reset: one pulsed waiter not yet released
-  int waiters = 0;
+  int count = 0;               // threads waiting now
   DWORD try_acquire(DWORD, uint64_t snapshot) override {
     if (signalled) {
       if (!manual) signalled = false;
@@ -171,7 +170,7 @@ struct EventObj : Waitable {
     return WAIT_TIMEOUT;
   }
   uint64_t pulse_snapshot() override { return pulse_gen; }
-  void add_waiter(int d) override { waiters += d; }
+  void add_waiter(int d) override { count += d; }
 };
 
 struct MutexObj : Waitable {
@@ -193,8 +192,7 @@ struct MutexObj : Waitable {
 
 // Under klock: a thread that ends gives up the mutexes it holds; the next
 // waiter gets WAIT_ABANDONED, as on the device.
-void abandon_mutexes(DWORD tid) {
-  bool any = false;
+void abandon_mutexes(DWORD tid, Wakeups& w) {
   for (auto& [h, obj] : table()) {
     if (obj->kind != Kind::Mutex) continue;
     auto* m = static_cast<MutexObj*>(obj.get());
@@ -202,10 +200,9 @@ void abandon_mutexes(DWORD tid) {
       m->owner = 0;
       m->count = 0;
       m->abandoned = true;
-      any = true;
+      w.add(m->waiters);
     }
   }
-  if (any) kcv().notify_all();
 }
 
 struct SemaphoreObj : Waitable {
@@ -296,9 +293,9 @@ void thread_main(std::shared_ptr<ThreadObj> self) {
   {
     std::unique_lock lk(klock());
     self->tid = static_cast<DWORD>(::syscall(SYS_gettid));
-    kcv().notify_all();
+    wake(self->waiters);  // CreateThread waits for the id
     // Start gate: a thread made suspended waits here for ResumeThread.
-    while (self->suspend > 0 && !self->terminated) kcv().wait(lk);
+    while (self->suspend > 0 && !self->terminated) block(lk, nullptr, 0, UINT64_MAX);
     if (self->terminated) return;
   }
   DWORD code;
@@ -307,14 +304,15 @@ void thread_main(std::shared_ptr<ThreadObj> self) {
   } catch (const ThreadExit& e) {
     code = e.code;
   }
+  Wakeups w;
   std::lock_guard lk(klock());
   if (!self->terminated) {
     self->exit_code = code;
     self->exited = true;
   }
-  abandon_mutexes(self->tid);
+  abandon_mutexes(self->tid, w);
   dev_abandon_thread(self->tid);
-  kcv().notify_all();
+  w.add(self->waiters);
 }
 
 std::shared_ptr<DevObj> as_dev(HANDLE h, uint32_t kind) {
@@ -409,22 +407,22 @@ BOOL EventModify(HANDLE event, DWORD func) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::unique_lock lk(klock());
+  // Woken waiters find the lock free (no wake-then-block on it).
+  Wakeups w;
+  std::lock_guard lk(klock());
   switch (func) {
     case EVENT_SET: e->signalled = true; break;
     case EVENT_RESET: e->signalled = false; return TRUE;
     case EVENT_PULSE:
       e->signalled = false;
-      if (e->waiters > 0) {
+      if (e->count > 0) {
         ++e->pulse_gen;
         e->pulse_pending = !e->manual;
       }
       break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
-  // Woken waiters find the lock free (no wake-then-block on it).
-  lk.unlock();
-  kcv().notify_all();
+  w.add(e->waiters);
   return TRUE;
 }
 
@@ -466,6 +464,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
     return FALSE;
   }
   DWORD tid = current_thread()->tid;
+  Wakeups w;
   std::lock_guard lk(klock());
   if (m->owner != tid || m->count == 0) {
     SetLastError(ERROR_NOT_OWNER);
@@ -473,7 +472,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
   }
   if (--m->count == 0) {
     m->owner = 0;
-    kcv().notify_all();
+    w.add(m->waiters);
   }
   return TRUE;
 }
@@ -506,15 +505,15 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::unique_lock lk(klock());
+  Wakeups w;
+  std::lock_guard lk(klock());
   if (releaseCount <= 0 || releaseCount > s->maximum - s->count) {
     SetLastError(releaseCount <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
     return FALSE;
   }
   if (previousCount) *previousCount = s->count;
   s->count += releaseCount;
-  lk.unlock();
-  kcv().notify_all();
+  w.add(s->waiters);
   return TRUE;
 }
 
@@ -540,9 +539,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   std::unique_lock lk(klock());
   check_park(lk);
   std::array<uint64_t, MAXIMUM_WAIT_OBJECTS> snapshots;
+  std::array<WaitQueue*, MAXIMUM_WAIT_OBJECTS> queues;
   for (DWORD i = 0; i < count; ++i) {
     snapshots[i] = objs[i]->pulse_snapshot();
     objs[i]->add_waiter(1);
+    queues[i] = &objs[i]->queue();
   }
   DWORD result = WAIT_TIMEOUT;
   const bool timed = deadline != UINT64_MAX && milliseconds != 0;
@@ -557,13 +558,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
       }
     }
     if (taken || ce::clock_now_ms() >= deadline) break;
-    wait_until(lk, deadline);
+    block(lk, queues.data(), count, deadline);
     check_park(lk);
   }
   if (timed) count_timed_waiter(-1);
   for (DWORD i = 0; i < count; ++i) objs[i]->add_waiter(-1);
-  lk.unlock();
-  if (result != WAIT_TIMEOUT) kcv().notify_all();  // a taken object may free a peer
   return result;
 }
 
@@ -600,7 +599,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTI
     return nullptr;
   }
   std::unique_lock lk(klock());
-  kcv().wait(lk, [&] { return t->tid != 0; });
+  while (t->tid == 0) block(lk, t->waiters, UINT64_MAX);
   if (threadId) *threadId = t->tid;
   return h;
 }
@@ -635,9 +634,10 @@ DWORD ResumeThread(HANDLE thread) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0xFFFFFFFFu;
   }
+  Wakeups w;
   std::lock_guard lk(klock());
   DWORD prev = t->suspend;
-  if (t->suspend > 0 && --t->suspend == 0) kcv().notify_all();
+  if (t->suspend > 0 && --t->suspend == 0) w.add(t->self);
   return prev;
 }
 
@@ -664,16 +664,21 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  Wakeups w;
   std::unique_lock lk(klock());
   if (!t->exited) {
     t->terminated = true;
     t->exited = true;
     t->exit_code = exitCode;
-    abandon_mutexes(t->tid);
+    abandon_mutexes(t->tid, w);
     dev_abandon_thread(t->tid);
-    kcv().notify_all();
+    w.add(t->waiters);
+    w.add(t->self);  // wherever it sleeps, it wakes only to park
   }
-  if (t == current_thread()) check_park(lk);
+  if (t == current_thread()) {
+    w.post();
+    check_park(lk);
+  }
   return TRUE;
 }
 
@@ -681,10 +686,11 @@ void ExitThread(DWORD exitCode) {
   auto self = current_thread();
   if (self->ours) throw ThreadExit{exitCode};
   {
+    Wakeups w;
     std::lock_guard lk(klock());
     self->exit_code = exitCode;
     self->exited = true;
-    kcv().notify_all();
+    w.add(self->waiters);
   }
   pthread_exit(nullptr);
 }
@@ -789,7 +795,7 @@ void Sleep(DWORD milliseconds) {
   }
   count_timed_waiter(1);
   while (ce::clock_now_ms() < deadline) {
-    wait_until(lk, deadline);
+    block(lk, nullptr, 0, deadline);
     check_park(lk);
   }
   count_timed_waiter(-1);

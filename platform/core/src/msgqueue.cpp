@@ -29,6 +29,7 @@ struct Queue {
     DWORD flags;  // MSGQUEUE_MSGALERT as written
   };
   std::deque<Message> messages;
+  WaitQueue waiters;  // readers waiting for a message, writers for room
 };
 
 std::map<std::u16string, std::weak_ptr<Queue>>& names() {
@@ -46,7 +47,7 @@ struct QueueEnd : KObject {
       auto it = names().find(q->name);
       if (it != names().end() && it->second.lock() == q) names().erase(it);
     }
-    kcv().notify_all();  // the other end may wait for room or a message
+    wake(q->waiters);  // the other end may wait for room or a message
   }
   std::shared_ptr<Queue> q;
   bool reads;
@@ -93,7 +94,7 @@ std::shared_ptr<QueueEnd> end_of(HANDLE h) {
 
 // Waits under the lock until ready() or the deadline; false at the deadline.
 template <class F>
-bool wait_for(std::unique_lock<std::mutex>& lk, DWORD timeoutMs, F ready) {
+bool wait_for(std::unique_lock<std::mutex>& lk, Queue& q, DWORD timeoutMs, F ready) {
   const uint64_t deadline = deadline_after(timeoutMs);
   const bool timed = deadline != UINT64_MAX && timeoutMs != 0;
   if (timed) count_timed_waiter(1);
@@ -103,7 +104,7 @@ bool wait_for(std::unique_lock<std::mutex>& lk, DWORD timeoutMs, F ready) {
       ok = false;
       break;
     }
-    wait_until(lk, deadline);
+    block(lk, q.waiters, deadline);
   }
   if (timed) count_timed_waiter(-1);
   return ok;
@@ -178,7 +179,7 @@ BOOL ReadMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, LPDWORD read, DWORD t
   }
   Queue& q = *e->q;
   std::unique_lock lk(klock());
-  const bool got = wait_for(lk, timeoutMs, [&] {
+  const bool got = wait_for(lk, q, timeoutMs, [&] {
     return e->closed || !q.messages.empty() || (q.writers == 0 && !q.allowBroken);
   });
   if (e->closed) {
@@ -191,7 +192,7 @@ BOOL ReadMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, LPDWORD read, DWORD t
   }
   Queue::Message m = std::move(q.messages.front());
   q.messages.pop_front();
-  kcv().notify_all();  // room for a waiting writer
+  wake(q.waiters);  // room for a waiting writer
   if (m.bytes.size() > size || (!buffer && !m.bytes.empty())) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
@@ -227,7 +228,7 @@ BOOL WriteMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, DWORD timeoutMs, DWO
   }
   std::unique_lock lk(klock());
   const auto broken = [&] { return q.readers == 0 && !q.allowBroken; };
-  const bool room = wait_for(lk, timeoutMs, [&] {
+  const bool room = wait_for(lk, q, timeoutMs, [&] {
     return e->closed || broken() || q.maxMessages == 0 || q.messages.size() < q.maxMessages;
   });
   if (e->closed) {
@@ -244,7 +245,7 @@ BOOL WriteMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, DWORD timeoutMs, DWO
   }
   q.messages.push_back(
       {std::string(static_cast<const char*>(buffer), size), flags & MSGQUEUE_MSGALERT});
-  kcv().notify_all();
+  wake(q.waiters);
   return TRUE;
 }
 
@@ -258,7 +259,7 @@ BOOL CloseMsgQueue(HANDLE queue) {
   {
     std::lock_guard lk(klock());
     e->closed = true;
-    kcv().notify_all();
+    wake(e->q->waiters);
   }
   return CloseHandle(queue);
 }

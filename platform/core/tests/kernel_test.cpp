@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "handles.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -14,16 +16,7 @@
 
 namespace {
 
-struct Handles {
-  std::vector<HANDLE> v;
-  ~Handles() {
-    for (HANDLE h : v) CloseHandle(h);
-  }
-  HANDLE add(HANDLE h) {
-    v.push_back(h);
-    return h;
-  }
-};
+using kerneltest::Handles;
 
 TEST(Wait, AnyReturnsLowestSignalledIndexAndConsumesOnlyThatAutoEvent) {
   Handles hs;

@@ -1,7 +1,7 @@
 // Glyphs of a font page as runs of inked pixels, made once for the kit's
-// built-in fonts (which live as long as the process) so that text draws by
-// touching only its ink: full-coverage runs are fills, partial ones blend.
-// Fonts from elsewhere draw pixel by pixel from their rows.
+// built-in fonts (which live as long as the process) and on first use for
+// installed ones, so that text draws by touching only its ink:
+// full-coverage runs are fills, partial ones blend.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +25,6 @@ struct PegPageRuns {
 PegPageRuns PegMakeRuns(const PegFont* page);
 // The runs of a built-in font's page; null for any other page.
 const PegPageRuns* PegBuiltinRuns(const PegFont* page);
+// The runs of any font's page, those of installed fonts made on first use
+// and dropped when fonts are installed again or the resources reset.
+const PegPageRuns* PegFontRuns(const PegFont* page);

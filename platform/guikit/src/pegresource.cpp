@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct Resources {
   std::mutex lock;
   std::vector<const PegBitmap*> bitmaps;
   std::vector<const PegFont*> fonts;
+  // Runs of the installed fonts' pages, made on their first text; a page
+  // is known by its header, which holds where its rows and offsets lie.
+  struct Runs {
+    PegFont header;
+    PegPageRuns runs;
+  };
+  std::vector<std::unique_ptr<Runs>> runs;
   // Read on every drawing call: kept lock-free.
   std::array<std::atomic<PegColour>, 256> colours{};
   std::atomic<size_t> colourCount{0};
@@ -48,9 +56,15 @@ const std::vector<PegPageRuns>& BuiltinRuns() {
   return runs;
 }
 
+bool SameHeader(const PegFont& a, const PegFont& b) {
+  return a.data == b.data && a.offsets == b.offsets && a.first == b.first && a.last == b.last &&
+         a.height == b.height && a.type == b.type && a.bytesPerRow == b.bytesPerRow;
+}
+
 void ResetLocked(Resources& r) {
   r.bitmaps.clear();
   r.fonts.clear();
+  r.runs.clear();
   const auto& builtin = BuiltinFonts();
   for (size_t i = 0; i < kPegStrikeCount; ++i) {
     const WORD id = kPegStrikes[i].id;
@@ -90,6 +104,8 @@ void PegInstallResources(const PegResourceRecord& record) {
   {
     Resources& r = Res();
     std::lock_guard<std::mutex> g(r.lock);
+    // Fonts installed anew may reuse the memory of earlier ones.
+    if (record.fonts && record.fonts->font) r.runs.clear();
     for (const PegFontEntry* e = record.fonts; e && e->font; ++e) Enter(r.fonts, e->id, e->font);
     for (const PegBitmapEntry* e = record.bitmaps; e && e->bitmap; ++e)
       Enter(r.bitmaps, e->id, e->bitmap);
@@ -134,6 +150,20 @@ const PegPageRuns* PegBuiltinRuns(const PegFont* page) {
   for (const PegPageRuns& r : BuiltinRuns())
     if (r.page == page) return &r;
   return nullptr;
+}
+
+const PegPageRuns* PegFontRuns(const PegFont* page) {
+  if (page == nullptr) return nullptr;
+  if (const PegPageRuns* builtin = PegBuiltinRuns(page)) return builtin;
+  Resources& r = Res();
+  std::lock_guard<std::mutex> g(r.lock);
+  for (const auto& k : r.runs)
+    if (k->runs.page == page && SameHeader(k->header, *page)) return &k->runs;
+  auto made = std::make_unique<Resources::Runs>();
+  made->header = *page;
+  made->runs = PegMakeRuns(page);
+  r.runs.push_back(std::move(made));
+  return &r.runs.back()->runs;
 }
 
 const PegFont* PegDefaultFont() {

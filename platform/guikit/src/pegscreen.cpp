@@ -531,7 +531,7 @@ int PegScreen::DrawText(PegPoint at, const WCHAR* text, PegColour colour, const 
     if (!page) continue;
     if (page != lastPage) {
       lastPage = page;
-      runs = PegBuiltinRuns(page);
+      runs = PegFontRuns(page);
     }
     const int k = text[i] - page->first;
     const int w = page->offsets[k + 1] - page->offsets[k];

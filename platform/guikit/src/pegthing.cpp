@@ -5,6 +5,7 @@
 
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
+#include "pegfill.h"
 
 PegRect PegRect::operator&(const PegRect& o) const {
   PegRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
@@ -168,6 +169,8 @@ PegThing* PegThing::Find(WORD id, bool recursive) const {
 }
 
 void PegThing::Shift(int dx, int dy) {
+  // Resizing in place shifts by nothing: the whole subtree need not be walked.
+  if (dx == 0 && dy == 0) return;
   m_rect.Shift(dx, dy);
   m_client.Shift(dx, dy);
   for (PegThing* c = m_first; c; c = c->m_next) c->Shift(dx, dy);
@@ -254,7 +257,7 @@ void PegThing::StandardBorder(PegColour fill, bool doFill) {
     b.filled = true;
     b.fill = fill;
     b.width = 0;
-    s->Rectangle(m_client, b);
+    PegFillUncovered(*this, *s, m_client, b);
   }
   const int w = FrameWidth();
   if (w == 0) return;
@@ -333,7 +336,7 @@ void PegThing::Draw() {
   fill.filled = true;
   fill.fill = ColourValue((m_style & kPegStyleHighlight) ? kPegColourSelected : kPegColourNormal);
   fill.width = 0;
-  if (!ChildHides(s->Clip() & m_client)) s->Rectangle(m_client, fill);
+  if (!ChildHides(s->Clip() & m_client)) PegFillUncovered(*this, *s, m_client, fill);
   DrawChildren();
   s->EndDraw();
   ClearInvalid();

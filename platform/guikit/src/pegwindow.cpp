@@ -5,6 +5,7 @@
 
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
+#include "pegfill.h"
 
 namespace {
 
@@ -94,7 +95,10 @@ void PegWindow::Draw() {
       fill.filled = true;
       fill.fill = ColourValue(kPegColourNormal);
       fill.width = 0;
-      s->Rectangle(ClientRect(), fill);
+      if (bg)
+        s->Rectangle(ClientRect(), fill);
+      else
+        PegFillUncovered(*this, *s, ClientRect(), fill);
       if (bg) s->Bitmap({ClientRect().left, ClientRect().top}, bg);
     }
     s->EndDraw();

@@ -21,16 +21,23 @@ void PegWindowBinding::Blit(const WORD* pixels, int stride, int width, int heigh
   // The damaged rows go over as one top-down 5-6-5 image whose rows are
   // padded to four bytes, as device-independent bitmaps are.
   const int w = part.Width(), h = part.Height();
+  // A canvas whose rows already end on four bytes goes over as it lies,
+  // the damaged part picked by the source offsets; any other is copied
+  // into padded rows first.
+  const bool direct = (stride & 1) == 0 && stride >= width;
   const int rowWords = (w + 1) & ~1;
-  std::vector<WORD> rows(static_cast<size_t>(rowWords) * h, 0);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(&rows[static_cast<size_t>(y) * rowWords],
-                pixels + static_cast<size_t>(part.top + y) * stride + part.left,
-                static_cast<size_t>(w) * 2);
+  std::vector<WORD> rows;
+  if (!direct) {
+    rows.resize(static_cast<size_t>(rowWords) * h);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&rows[static_cast<size_t>(y) * rowWords],
+                  pixels + static_cast<size_t>(part.top + y) * stride + part.left,
+                  static_cast<size_t>(w) * 2);
+  }
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biWidth = direct ? stride : w;
+  info.bmiHeader.biHeight = direct ? -height : -h;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 16;
   info.bmiHeader.biCompression = BI_BITFIELDS;
@@ -39,8 +46,13 @@ void PegWindowBinding::Blit(const WORD* pixels, int stride, int width, int heigh
   const PegPoint origin = Origin(width, height);
   HDC dc = GetDC(m_window);
   if (!dc) return;
-  SetDIBitsToDevice(dc, origin.x + part.left, origin.y + part.top, static_cast<DWORD>(w),
-                    static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h), rows.data(), &info,
-                    DIB_RGB_COLORS);
+  if (direct)
+    SetDIBitsToDevice(dc, origin.x + part.left, origin.y + part.top, static_cast<DWORD>(w),
+                      static_cast<DWORD>(h), part.left, part.top, 0, static_cast<UINT>(height),
+                      pixels, &info, DIB_RGB_COLORS);
+  else
+    SetDIBitsToDevice(dc, origin.x + part.left, origin.y + part.top, static_cast<DWORD>(w),
+                      static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h), rows.data(), &info,
+                      DIB_RGB_COLORS);
   ReleaseDC(m_window, dc);
 }

@@ -123,4 +123,44 @@ TEST(PegWindow, BackgroundBitmapTilesOverTheClientAreaOrSitsAtItsCorner) {
   PegResetResources();
 }
 
+// A window's fill leaves out the band at its top that an opaque child
+// window covers across its whole width (the window paints it); a
+// transparent window or another kind of object, which may leave parts of
+// itself unpainted, leaves the fill as it was.
+struct Nothing : PegThing {
+  using PegThing::PegThing;
+  void Draw() override {}
+};
+struct HollowWindow : PegWindow {
+  using PegWindow::PegWindow;
+  void Draw() override {}
+};
+
+TEST(PegWindow, FillLeavesOutOnlyABandAnOpaqueChildWindowCoversAcrossItsWidth) {
+  PegKit kit(40, 30);
+  auto* w = new PegWindow({0, 0, 39, 29}, kPegFrameNone);
+  w->SetColour(kPegColourNormal, kPegGreen);
+  auto* band = new PegWindow({0, 0, 39, 9}, kPegFrameNone);
+  band->SetColour(kPegColourNormal, kPegRed);
+  auto* see = new HollowWindow({0, 20, 39, 24}, kPegFrameNone);
+  see->AddStatus(kPegStatTransparent);
+  auto* thing = new Nothing({0, 25, 39, 29});
+  w->Add(band, false);
+  w->Add(see, false);
+  w->Add(thing, false);
+  kit.Presentation().Add(w);
+  kit.Presentation().DrawPending();
+  const PegScreen& s = kit.Screen();
+  EXPECT_EQ(s.GetPixel(5, 5), PegGetColour(kPegRed));
+  EXPECT_EQ(s.GetPixel(5, 15), PegGetColour(kPegGreen));
+  EXPECT_EQ(s.GetPixel(5, 22), PegGetColour(kPegGreen)) << "under a transparent window";
+  EXPECT_EQ(s.GetPixel(5, 27), PegGetColour(kPegGreen)) << "under an object that paints nothing";
+  // The band's own redraw, then the window's: the same pixels.
+  band->SetColour(kPegColourNormal, kPegBlue);
+  w->Invalidate();
+  kit.Presentation().DrawPending();
+  EXPECT_EQ(s.GetPixel(39, 9), PegGetColour(kPegBlue));
+  EXPECT_EQ(s.GetPixel(39, 10), PegGetColour(kPegGreen));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // bound blit target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ce/bytes.h"
@@ -220,6 +221,40 @@ TEST_F(PegCanvasTest, DejaVuTextIsJournalledWithItsRectangleAndInksOnlyInsideIt)
     for (int x = r.rect.left; x <= r.rect.right; ++x)
       partial |= At(x, y) != kBg && At(x, y) != 0xFFFF;
   EXPECT_TRUE(partial);
+}
+
+// An installed font draws as the same glyphs would from the kit's own
+// fonts, and a font installed again in the same place (its rows now holding
+// other glyphs) draws its new glyphs, not the old ones.
+TEST_F(PegCanvasTest, InstalledFontsDrawTheirGlyphsAlsoWhenInstalledAgainInPlace) {
+  const PegFont* sans = PegDefaultFont();
+  ASSERT_NE(sans, nullptr);
+  auto drawn = [](const PegFont* f) {
+    PegScreen c{{0, 0, 99, 29}};
+    c.DrawText({3, 4}, u"Old Mill 7", 0xFFFF, f);
+    std::vector<PegColour> px;
+    for (int y = 0; y < c.Height(); ++y)
+      for (int x = 0; x < c.Width(); ++x) px.push_back(c.GetPixel(x, y));
+    return px;
+  };
+  std::vector<BYTE> rows(sans->data, sans->data + size_t{sans->bytesPerRow} * sans->height);
+  PegFont copy = *sans;
+  copy.next = nullptr;
+  copy.data = rows.data();
+  const PegFontEntry fonts[] = {{&copy, 300, 0}, {nullptr, 0, 0}};
+  PegResourceRecord record{};
+  record.fonts = fonts;
+  PegInstallResources(record);
+  ASSERT_EQ(PegGetFont(300), &copy);
+  const std::vector<PegColour> own = drawn(sans);
+  EXPECT_EQ(drawn(&copy), own);
+  EXPECT_EQ(drawn(&copy), own) << "drawn again from what the first text made";
+  // Blank glyphs in the same rows, installed again: nothing inks.
+  std::fill(rows.begin(), rows.end(), BYTE{0});
+  PegInstallResources(record);
+  const std::vector<PegColour> blank = drawn(&copy);
+  EXPECT_EQ(std::count(blank.begin(), blank.end(), kBg), static_cast<std::ptrdiff_t>(blank.size()));
+  PegResetResources();
 }
 
 TEST_F(PegCanvasTest, OneBitFontContinuationPagesAndMissingCharacters) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
@@ -96,6 +97,47 @@ TEST(PegWindowBinding, ScreenIsCentredInTheClientAreaOfAWiderWindow) {
   EXPECT_TRUE(ce::write_png_565(ce::snapshot_dir() + "/guikit_bound_screen.png", fb.data(),
                                 ce::kScreenWidth, ce::kScreenHeight));
   kit.Screen().Bind(nullptr);
+  DestroyWindow(host);
+  Pump();
+}
+
+// A damaged part away from the canvas' corner goes over alone and in
+// place, whether the canvas rows end on four bytes (sent as they lie) or
+// not (copied into padded rows).
+TEST(PegWindowBinding, OnlyTheDamagedPartArrivesInPlace) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = HostProc;
+  wc.lpszClassName = u"KitHostPart";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND host = CreateWindowExW(0, u"KitHostPart", u"", 0, 0, 23, 240, 297, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(host, nullptr);
+  ShowWindow(host, SW_SHOW);
+  Pump();
+  const uint16_t host565 = ce::rgb_to_565(64, 64, 64);
+  for (const int width : {200, 201}) {
+    SCOPED_TRACE(width);
+    const int height = 151;
+    std::vector<WORD> canvas(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        canvas[static_cast<size_t>(y) * width + x] = WORD(y * 300 + x);
+    PegWindowBinding binding(host);
+    const PegPoint origin = binding.Origin(width, height);
+    InvalidateRect(host, nullptr, TRUE);
+    Pump();
+    const PegRect damage{13, 40, 77, 99};
+    binding.Blit(canvas.data(), width, width, height, damage);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const bool inside =
+            x >= damage.left && x <= damage.right && y >= damage.top && y <= damage.bottom;
+        const uint16_t expected = inside ? canvas[static_cast<size_t>(y) * width + x] : host565;
+        wrong += Px(origin.x + x, 23 + origin.y + y) != expected;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
   DestroyWindow(host);
   Pump();
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <map>
 #include <vector>
 
 namespace {
@@ -320,11 +321,11 @@ TEST_F(Windows, CrossThreadSendWhoseReceiverSendsBackDoesNotDeadlock) {
   DestroyWindow(g_back);
 }
 
-// What the procedure saw as the sending program, message by message.
-std::vector<DWORD> g_senders;
+// What the procedure saw as the sending program, by message.
+std::map<UINT, DWORD> g_senders;
 LRESULT NotesSender(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m >= WM_USER && m < WM_USER + 3) {
-    g_senders.push_back(ce::message_sender_process());
+    g_senders[m] = ce::message_sender_process();
     return 1;
   }
   if (m == WM_DESTROY) {
@@ -357,9 +358,10 @@ TEST_F(Windows, ASendNamesItsProgramToTheReceiverAndAPostNone) {
   PostMessageW(other.load(), WM_CLOSE, 0, 0);
   t.join();
   EXPECT_EQ(ce::message_sender_process(), 0u);  // outside any send
-  // Sent messages come before posted ones.
+  // The post may be handled before or after the second send.
   const DWORD self = GetCurrentProcessId();
-  EXPECT_EQ(g_senders, (std::vector<DWORD>{self, self, 0}));
+  EXPECT_EQ(g_senders,
+            (std::map<UINT, DWORD>{{WM_USER, self}, {WM_USER + 1, 0}, {WM_USER + 2, self}}));
 }
 
 TEST_F(Windows, AThreadThatEndsTakesItsWindowsAndAnswersWaitingSenders) {

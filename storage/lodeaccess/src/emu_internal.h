@@ -173,6 +173,9 @@ struct Volume {
   // The row filters' check of value kinds is registered as an SQL function
   // on this connection.
   bool kindCheck = false;
+  // The same for the function that decodes rows as a statement steps
+  // (RowCollect): 0 not tried yet, 1 registered, -1 unavailable.
+  int rowFunction = 0;
   // The handle whose walk last stepped through its read-ahead (not
   // counted: a handle clears it as it goes).
   DbHandle* lastWalk = nullptr;
@@ -184,14 +187,6 @@ struct Volume {
   // in (0: none did): its commit fails and rolls back.
   LONG lostRows = 0;
 };
-
-// Room for rows' values that closed handles read ahead is handed to the
-// next handles' batches, on any volume: a list opened again and again
-// would otherwise allocate (and fault in) every entry of its batches anew.
-// RowRoom sizes `vals` for `cols` columns, taking a spare row's room when
-// it has none; SpareRow hands a row's room back (up to a bound).
-void RowRoom(std::vector<Val>& vals, size_t cols);
-void SpareRow(std::vector<Val>& vals);
 
 extern std::array<Volume*, kMaxVolumes> g_volumes;
 extern DWORD g_volumeSerial;
@@ -217,6 +212,8 @@ void Bind(sqlite3_stmt* st, int idx, const Val& v);
 Val ColumnVal(sqlite3_stmt* st, int col);
 // The same into `v`, whose text room is used again.
 void ColumnValInto(sqlite3_stmt* st, int col, Val& v);
+// A value (of a column or a function's argument) into `v`.
+void ValueInto(sqlite3_value* value, Val& v);
 size_t WideLen(const WCHAR* s);
 std::string GenerateRecId();
 bool Encode(const CEPROPVAL& p, bool key, bool prefix, Val& out);
@@ -281,7 +278,10 @@ void DiscardPending(Volume* v);
 LONG EnterCall();
 const std::string& SelectRowSql(DbDesc* d);
 LONG CurrentRow(DbHandle* h, DbDesc* d);
-LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out);
+// The current row's record array, handed over to `out`.
+LONG ReadRow(DbHandle* h, DbDesc* d, std::unique_ptr<RecordArray>& out);
+// The sort key columns (1-based) of the handle's sort order.
+const std::vector<WORD>& SortOrds(const DbHandle* h, const DbDesc* d);
 size_t DataSize(const CEPROPVAL& p);
 CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWORD* size, HANDLE);
 BOOL EmuFreeRecord(void* buffer);
@@ -380,6 +380,261 @@ class Stmt {
   uint64_t ownNulls_ = ~uint64_t{0};
 };
 
+// Record buffers lent to callers, keyed by the address handed out.
+// Record buffers come from the memory pool, as the emulation's other lent
+// memory does on the device.
+struct RecordArray {
+  int refs = 1;
+  CEPROPVAL* vals = nullptr;
+  size_t count = 0;
+  std::vector<void*> blocks;
+  // Room for texts and blobs left behind the values in their block, so
+  // that a row costs one allocation, not one per text.
+  BYTE* spare = nullptr;
+  size_t spareLeft = 0;
+  size_t size = 0;  // bytes of the block at vals
+  // A block kept from the last row, not lent out, and its size.
+  void* kept = nullptr;
+  size_t keptSize = 0;
+  static constexpr size_t kKeepBytes = 16384;
+  void Drop() {
+    if (kept) __ovnHeapFree(kept);
+    kept = nullptr;
+    keptSize = 0;
+  }
+  // The room a copy of `size` bytes with `extraZero` more takes there.
+  static size_t Room(size_t size, size_t extraZero) {
+    return (size + extraZero + 2 + 7) & ~size_t{7};
+  }
+  bool Allocate(size_t n, size_t room = 0) {
+    const size_t head = std::max<size_t>(n, 1) * sizeof(CEPROPVAL);
+    if (room >= 0xFFFFFFF0u - head) room = 0;
+    if (kept && keptSize >= head + room) {
+      // The block an earlier row of this array left, large enough.
+      vals = static_cast<CEPROPVAL*>(kept);
+      kept = nullptr;
+      room = keptSize - head;
+    } else {
+      Drop();
+      vals = static_cast<CEPROPVAL*>(__ovnHeapAlloc(static_cast<uint32_t>(head + room)));
+      if (!vals) return false;
+    }
+    size = head + room;
+    std::memset(static_cast<void*>(vals), 0, head);
+    count = n;
+    spare = reinterpret_cast<BYTE*>(vals) + head;
+    spareLeft = room;
+    return true;
+  }
+  BYTE* Copy(const std::string& bytes, size_t extraZero) {
+    return Copy(bytes.data(), bytes.size(), extraZero);
+  }
+  // `size` bytes at `data` and extraZero + 2 zero bytes behind them.
+  BYTE* Copy(const void* data, size_t length, size_t extraZero) {
+    size_t n = length + extraZero + 2;
+    void* b = nullptr;
+    if (n <= spareLeft && Room(length, extraZero) <= spareLeft) {
+      b = spare;
+      spare += Room(length, extraZero);
+      spareLeft -= Room(length, extraZero);
+    } else {
+      b = n < 0xFFFFFFF0u ? __ovnHeapAlloc(static_cast<uint32_t>(n)) : nullptr;
+      if (!b) return nullptr;
+      blocks.push_back(b);
+    }
+    if (length) std::memcpy(b, data, length);
+    std::memset(static_cast<BYTE*>(b) + length, 0, n - length);
+    return static_cast<BYTE*>(b);
+  }
+  // Gives back every block, ready for another row.
+  void Clear() {
+    Recycle();
+    Drop();
+  }
+  // The same, but a small value block stays with the array for its next
+  // row: a walk reads one row after another, each the same size or near.
+  void Recycle() {
+    for (void* b : blocks) __ovnHeapFree(b);
+    blocks.clear();
+    if (vals) {
+      Drop();
+      if (size <= kKeepBytes) {
+        kept = vals;
+        keptSize = size;
+      } else {
+        __ovnHeapFree(vals);
+      }
+    }
+    vals = nullptr;
+    size = 0;
+    count = 0;
+    spare = nullptr;
+    spareLeft = 0;
+    refs = 1;
+  }
+  ~RecordArray() { Clear(); }
+};
+
+// The record arrays lent out, found by the address handed out, in an
+// open-addressed table (a read adds no node of its own); arrays given back
+// are kept, with at most their small value block, for the next reads.
+class LentBuffers {
+ public:
+  std::unique_ptr<RecordArray> Take() {
+    if (idle_.empty()) return std::make_unique<RecordArray>();
+    std::unique_ptr<RecordArray> a = std::move(idle_.back());
+    idle_.pop_back();
+    idleBytes_ -= a->keptSize;
+    return a;
+  }
+  // An array not lent (a row read ahead that no read took), for later use.
+  void GiveBack(std::unique_ptr<RecordArray> a) {
+    if (a) Keep(a.release());
+  }
+  void Lend(std::unique_ptr<RecordArray> a) {
+    if (2 * (live_ + 1) > slots_.size()) Grow();
+    Place(a.release());
+    ++live_;
+  }
+  // The array lent at `buffer`, or null.
+  RecordArray* Find(const void* buffer) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(buffer) & mask; slots_[i]; i = (i + 1) & mask)
+      if (slots_[i]->vals == buffer) return slots_[i];
+    return nullptr;
+  }
+  // Takes the array back from the table, its blocks freed. Entries after
+  // its slot move up where their probe allows, so no slot is left marked.
+  void Release(RecordArray* a) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = Hash(a->vals) & mask;
+    while (slots_[i] != a) i = (i + 1) & mask;
+    for (size_t j = i;;) {
+      slots_[i] = nullptr;
+      for (;;) {
+        j = (j + 1) & mask;
+        if (!slots_[j]) break;
+        const size_t home = Hash(slots_[j]->vals) & mask;
+        // An entry whose home lies cyclically in (i, j] stays.
+        if (i <= j ? (i < home && home <= j) : (i < home || home <= j)) continue;
+        slots_[i] = slots_[j];
+        i = j;
+        break;
+      }
+      if (!slots_[j]) break;
+    }
+    --live_;
+    Keep(a);
+  }
+
+ private:
+  // Rows read ahead take their arrays from here and reads give them back:
+  // a few whole batches' worth are kept, with their value blocks while
+  // those stay within a budget.
+  static constexpr size_t kMaxIdle = 4096;
+  static constexpr size_t kMaxIdleBytes = size_t{4} << 20;
+  void Keep(RecordArray* a) {
+    if (idle_.size() >= kMaxIdle) {
+      delete a;
+      return;
+    }
+    a->Recycle();
+    if (idleBytes_ + a->keptSize > kMaxIdleBytes) a->Drop();
+    idleBytes_ += a->keptSize;
+    idle_.emplace_back(a);
+  }
+  static size_t Hash(const void* p) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+  }
+  void Place(RecordArray* a) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = Hash(a->vals) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = a;
+  }
+  void Grow() {
+    std::vector<RecordArray*> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, 2 * old.size()), nullptr);
+    for (RecordArray* a : old)
+      if (a) Place(a);
+  }
+  std::vector<RecordArray*> slots_;
+  size_t live_ = 0;
+  std::vector<std::unique_ptr<RecordArray>> idle_;
+  size_t idleBytes_ = 0;
+};
+extern LentBuffers& g_lent;
+
+// A row as a read lends it: its values decoded once from the statement
+// into a record array (texts and blobs behind them), so that the read
+// hands the array over instead of building one, and its sort key columns
+// as stored.
+struct Row {
+  std::unique_ptr<RecordArray> arr;
+  std::vector<Val> key;
+  // What a read of the row fails with (0: none), and the column of
+  // another kind than its catalogue's that made it fail (1-based, 0: none).
+  LONG err = 0;
+  size_t badColumn = 0;
+  // The bytes of its texts and blobs.
+  size_t bytes = 0;
+  Row() = default;
+  Row(Row&&) = default;
+  Row& operator=(Row&&) = default;
+  ~Row() { g_lent.GiveBack(std::move(arr)); }
+  void Swap(Row& o) {
+    arr.swap(o.arr);
+    key.swap(o.key);
+    std::swap(err, o.err);
+    std::swap(badColumn, o.badColumn);
+    std::swap(bytes, o.bytes);
+  }
+};
+
+// Decodes the statement's columns `first` on, one per column of the
+// database, into `row` as a read lends them, and the columns of `keyOrds`
+// (1-based) as stored into its key; answers the bytes of its texts and
+// blobs.
+size_t DecodeRow(sqlite3_stmt* st, int first, const DbDesc* d, const std::vector<WORD>& keyOrds,
+                 Row& row);
+
+// Rows decoded from a statement's own registers as it steps, by the SQL
+// function "emu_row" over every column of a database (RowCall): a call
+// with a collection open decodes its arguments into a row of the
+// collection and answers that row's place, which the statement hands out
+// as its result; -1 once `most` rows were collected, or with none open.
+// A column's value so costs no column call of its own. A statement that
+// sorts calls it for rows it never hands out: the places say which row a
+// result holds. Collections nest (the last one opened collects).
+class RowCollect {
+ public:
+  RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most);
+  ~RowCollect();
+  RowCollect(const RowCollect&) = delete;
+  RowCollect& operator=(const RowCollect&) = delete;
+  // Swaps the row collected at place `ticket` into `row` (each place is
+  // one result's, taken once): false when there is none.
+  bool Take(int64_t ticket, Row& row);
+  static void Function(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+
+ private:
+  const DbDesc* desc_;
+  const std::vector<WORD>& keyOrds_;
+  size_t most_;
+  size_t base_;
+  RowCollect* outer_;
+};
+// Registers "emu_row" on the volume's connection once; false when it
+// cannot be, or the database has too few columns for it to pay, or more
+// than a call takes.
+bool RowFunction(Volume* v, const DbDesc* d);
+// The call of "emu_row" over every column of the database.
+std::string RowCall(const DbDesc* d);
+// The row with id `row` of the database, read on its own into `out`.
+LONG ReadRowById(Volume* v, DbDesc* d, int64_t row, const std::vector<WORD>& keyOrds, Row& out);
+
 // ---- handles --------------------------------------------------------------
 enum Kind { kSession = 1, kEnum = 2, kDatabase = 3, kStream = 4 };
 
@@ -423,7 +678,19 @@ struct DbHandle : EmHandle {
   // count equals rowStamp.
   int64_t rowId = 0;
   uint64_t rowStamp = 0;
-  std::vector<Val> rowVals;
+  Row row;
+  // Once a read took the row's array: a copy of its value heads (never
+  // their texts), for the hints that look for record ids in the row.
+  std::vector<CEPROPVAL> lentHeads;
+  // The good values' heads of the row, else null.
+  const CEPROPVAL* RowValues(const Row& r, size_t& count) const {
+    count = 0;
+    if (r.err) return nullptr;
+    if (r.arr) return count = r.arr->count, r.arr->vals;
+    if (&r != &row) return nullptr;
+    count = lentHeads.size();
+    return lentHeads.data();
+  }
   // Entries read ahead by single steps of a walk, served in order while
   // the walk goes on from `aheadFrom` in the same direction and the
   // volume's change count equals aheadStamp; `aheadEnd`: nothing lies past
@@ -431,7 +698,7 @@ struct DbHandle : EmHandle {
   // (and read locks) at first and one per 256 entries after, not n.
   struct Entry {
     int64_t row = 0;
-    std::vector<Val> vals;
+    Row r;
     bool taken = false;  // a fetched row handed to a seek already
   };
   std::vector<Entry> ahead;
@@ -470,9 +737,6 @@ struct DbHandle : EmHandle {
   bool stopForward = true;
   DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
   ~DbHandle() override {
-    for (Entry& e : ahead) SpareRow(e.vals);
-    for (Entry& e : fetched) SpareRow(e.vals);
-    for (First& f : firsts) SpareRow(f.entry.vals);
     if (vol->lastWalk == this) vol->lastWalk = nullptr;
     if (vol->lastFetched == this) vol->lastFetched = nullptr;
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
@@ -528,173 +792,5 @@ std::shared_ptr<T> GetHandle(HANDLE raw, int kind) {
   if (it == g_handles.end() || it->second->kind != kind) return nullptr;
   return std::static_pointer_cast<T>(it->second);
 }
-
-// Record buffers lent to callers, keyed by the address handed out.
-// Record buffers come from the memory pool, as the emulation's other lent
-// memory does on the device.
-struct RecordArray {
-  int refs = 1;
-  CEPROPVAL* vals = nullptr;
-  size_t count = 0;
-  std::vector<void*> blocks;
-  // Room for texts and blobs left behind the values in their block, so
-  // that a row costs one allocation, not one per text.
-  BYTE* spare = nullptr;
-  size_t spareLeft = 0;
-  size_t size = 0;  // bytes of the block at vals
-  // A block kept from the last row, not lent out, and its size.
-  void* kept = nullptr;
-  size_t keptSize = 0;
-  static constexpr size_t kKeepBytes = 16384;
-  void Drop() {
-    if (kept) __ovnHeapFree(kept);
-    kept = nullptr;
-    keptSize = 0;
-  }
-  // The room a copy of `size` bytes with `extraZero` more takes there.
-  static size_t Room(size_t size, size_t extraZero) {
-    return (size + extraZero + 2 + 7) & ~size_t{7};
-  }
-  bool Allocate(size_t n, size_t room = 0) {
-    const size_t head = std::max<size_t>(n, 1) * sizeof(CEPROPVAL);
-    if (room >= 0xFFFFFFF0u - head) room = 0;
-    if (kept && keptSize >= head + room) {
-      // The block an earlier row of this array left, large enough.
-      vals = static_cast<CEPROPVAL*>(kept);
-      kept = nullptr;
-      room = keptSize - head;
-    } else {
-      Drop();
-      vals = static_cast<CEPROPVAL*>(__ovnHeapAlloc(static_cast<uint32_t>(head + room)));
-      if (!vals) return false;
-    }
-    size = head + room;
-    std::memset(static_cast<void*>(vals), 0, head);
-    count = n;
-    spare = reinterpret_cast<BYTE*>(vals) + head;
-    spareLeft = room;
-    return true;
-  }
-  BYTE* Copy(const std::string& bytes, size_t extraZero) {
-    size_t n = bytes.size() + extraZero + 2;
-    void* b = nullptr;
-    if (n <= spareLeft && Room(bytes.size(), extraZero) <= spareLeft) {
-      b = spare;
-      spare += Room(bytes.size(), extraZero);
-      spareLeft -= Room(bytes.size(), extraZero);
-    } else {
-      b = n < 0xFFFFFFF0u ? __ovnHeapAlloc(static_cast<uint32_t>(n)) : nullptr;
-      if (!b) return nullptr;
-      blocks.push_back(b);
-    }
-    std::memset(b, 0, n);
-    if (!bytes.empty()) std::memcpy(b, bytes.data(), bytes.size());
-    return static_cast<BYTE*>(b);
-  }
-  // Gives back every block, ready for another row.
-  void Clear() {
-    Recycle();
-    Drop();
-  }
-  // The same, but a small value block stays with the array for its next
-  // row: a walk reads one row after another, each the same size or near.
-  void Recycle() {
-    for (void* b : blocks) __ovnHeapFree(b);
-    blocks.clear();
-    if (vals) {
-      Drop();
-      if (size <= kKeepBytes) {
-        kept = vals;
-        keptSize = size;
-      } else {
-        __ovnHeapFree(vals);
-      }
-    }
-    vals = nullptr;
-    size = 0;
-    count = 0;
-    spare = nullptr;
-    spareLeft = 0;
-    refs = 1;
-  }
-  ~RecordArray() { Clear(); }
-};
-
-// The record arrays lent out, found by the address handed out, in an
-// open-addressed table (a read adds no node of its own); arrays given back
-// are kept, with at most their small value block, for the next reads.
-class LentBuffers {
- public:
-  std::unique_ptr<RecordArray> Take() {
-    if (idle_.empty()) return std::make_unique<RecordArray>();
-    std::unique_ptr<RecordArray> a = std::move(idle_.back());
-    idle_.pop_back();
-    return a;
-  }
-  void Lend(std::unique_ptr<RecordArray> a) {
-    if (2 * (live_ + 1) > slots_.size()) Grow();
-    Place(a.release());
-    ++live_;
-  }
-  // The array lent at `buffer`, or null.
-  RecordArray* Find(const void* buffer) const {
-    if (slots_.empty()) return nullptr;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = Hash(buffer) & mask; slots_[i]; i = (i + 1) & mask)
-      if (slots_[i]->vals == buffer) return slots_[i];
-    return nullptr;
-  }
-  // Takes the array back from the table, its blocks freed. Entries after
-  // its slot move up where their probe allows, so no slot is left marked.
-  void Release(RecordArray* a) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = Hash(a->vals) & mask;
-    while (slots_[i] != a) i = (i + 1) & mask;
-    for (size_t j = i;;) {
-      slots_[i] = nullptr;
-      for (;;) {
-        j = (j + 1) & mask;
-        if (!slots_[j]) break;
-        const size_t home = Hash(slots_[j]->vals) & mask;
-        // An entry whose home lies cyclically in (i, j] stays.
-        if (i <= j ? (i < home && home <= j) : (i < home || home <= j)) continue;
-        slots_[i] = slots_[j];
-        i = j;
-        break;
-      }
-      if (!slots_[j]) break;
-    }
-    --live_;
-    if (idle_.size() < kMaxIdle) {
-      a->Recycle();
-      idle_.emplace_back(a);
-    } else {
-      delete a;
-    }
-  }
-
- private:
-  static constexpr size_t kMaxIdle = 16;
-  static size_t Hash(const void* p) {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20);
-  }
-  void Place(RecordArray* a) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = Hash(a->vals) & mask;
-    while (slots_[i]) i = (i + 1) & mask;
-    slots_[i] = a;
-  }
-  void Grow() {
-    std::vector<RecordArray*> old;
-    old.swap(slots_);
-    slots_.assign(std::max<size_t>(64, 2 * old.size()), nullptr);
-    for (RecordArray* a : old)
-      if (a) Place(a);
-  }
-  std::vector<RecordArray*> slots_;
-  size_t live_ = 0;
-  std::vector<std::unique_ptr<RecordArray>> idle_;
-};
-extern LentBuffers& g_lent;
 
 }  // namespace lodeaccess::emu

@@ -174,25 +174,6 @@ const std::string& SelectRowSql(DbDesc* d) {
   return d->selectSql;
 }
 
-// The current row's columns: those its seek fetched when nothing changed
-// since, else read again.
-LONG CurrentRow(DbHandle* h, DbDesc* d) {
-  if (h->rowId == h->curRow && h->rowStamp == h->vol->changes &&
-      h->rowVals.size() == d->cols.size())
-    return 0;
-  Stmt st(h->vol, SelectRowSql(d));
-  if (st.rc() != SQLITE_OK) return Translate(st.rc());
-  sqlite3_bind_int64(st.get(), 1, h->curRow);
-  int rc = sqlite3_step(st.get());
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
-  h->rowVals.resize(d->cols.size());
-  for (size_t c = 0; c < d->cols.size(); ++c)
-    h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c));
-  h->rowId = h->curRow;
-  h->rowStamp = h->vol->changes;
-  return 0;
-}
-
 // A whole number into a value of the column's number type; false for a
 // type that holds no number.
 bool WholeInto(CEPROPVAL& p, WORD type, int64_t whole) {
@@ -211,21 +192,36 @@ bool WholeInto(CEPROPVAL& p, WORD type, int64_t whole) {
   }
 }
 
-LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
-  if (LONG err = CurrentRow(h, d)) return err;
+namespace {
+// Decodes the database's columns, column c's value given by value(c), into
+// `row` as a read lends them, and the key columns into its key.
+template <class ValueOf>
+size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& keyOrds, Row& row) {
   const size_t cols = d->cols.size();
-  size_t room = 0;
-  for (size_t c = 0; c < cols; ++c) {
-    const Val& v = h->rowVals[c];
-    if (v.kind == Val::Text || v.kind == Val::Blob)
-      room += RecordArray::Room(v.bytes.size(), d->cols[c].type == CEVT_LPWSTR ? 2 : 0);
+  row.err = 0;
+  row.badColumn = 0;
+  row.key.resize(keyOrds.size());
+  for (size_t k = 0; k < keyOrds.size(); ++k) ValueInto(value(keyOrds[k] - 1u), row.key[k]);
+  // One pass: texts and blobs are copied straight into the array's block,
+  // room for a few short texts behind the values (a block an earlier row
+  // left is taken again), a longer one into a block of its own.
+  constexpr size_t kTextRoom = 256;
+  size_t bytes = 0;
+  if (row.arr)
+    row.arr->Recycle();
+  else
+    row.arr = g_lent.Take();
+  RecordArray& out = *row.arr;
+  if (!out.Allocate(cols, kTextRoom)) {
+    row.err = kEmuNoMemory;
+    return row.bytes = bytes;
   }
-  if (!out.Allocate(cols, room)) return kEmuNoMemory;
   for (size_t c = 0; c < cols; ++c) {
     CEPROPVAL& p = out.vals[c];
     const WORD type = d->cols[c].type;
     p.propid = static_cast<CEPROPID>(c + 1) << 16 | type;
-    const Val& v = h->rowVals[c];
+    sqlite3_value* v = value(c);
+    const int kind = v ? sqlite3_value_type(v) : SQLITE_NULL;
     // Each value is checked against the kind the catalogue gives its column
     // (a damaged or foreign volume can hold any kind anywhere): numbers
     // convert by value, texts may be read as bytes, anything else fails the
@@ -233,45 +229,174 @@ LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
     // filters apply the same rule (RefusedFn), so that walks meet such rows.
     const bool blobColumn = type == CEVT_BLOB || type == CEVT_STREAM || type == CEVT_RECID;
     bool right = true;
-    switch (v.kind) {
-      case Val::Null: p.wFlags = CEDB_PROPNOTFOUND; break;
-      case Val::Int:
+    switch (kind) {
+      case SQLITE_INTEGER:
         right = type != CEVT_LPWSTR && !blobColumn;
-        if (right && !WholeInto(p, type, v.i)) return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+        if (right && !WholeInto(p, type, sqlite3_value_int64(v))) {
+          row.err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
+          return row.bytes = bytes;
+        }
         break;
-      case Val::Real:
+      case SQLITE_FLOAT: {
+        const double real = sqlite3_value_double(v);
         if (type == CEVT_R8) {
-          p.val.dblVal = v.d;
+          p.val.dblVal = real;
           break;
         }
-        right = type != CEVT_LPWSTR && !blobColumn && std::isfinite(v.d);
+        right = type != CEVT_LPWSTR && !blobColumn && std::isfinite(real);
         // The number as the column's kind holds it.
         if (right && !WholeInto(p, type,
-                                v.d >= 9.2e18    ? INT64_MAX
-                                : v.d <= -9.2e18 ? INT64_MIN
-                                                 : static_cast<int64_t>(v.d)))
-          return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+                                real >= 9.2e18    ? INT64_MAX
+                                : real <= -9.2e18 ? INT64_MIN
+                                                  : static_cast<int64_t>(real))) {
+          row.err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
+          return row.bytes = bytes;
+        }
         break;
-      case Val::Text:
-      case Val::Blob:
-        if (type == CEVT_LPWSTR && v.kind == Val::Text) {
-          p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(v.bytes, 2));
-          if (!p.val.lpwstr) return kEmuNoMemory;
+      }
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        const void* data = kind == SQLITE_TEXT ? sqlite3_value_text16(v) : sqlite3_value_blob(v);
+        const int n = kind == SQLITE_TEXT ? sqlite3_value_bytes16(v) : sqlite3_value_bytes(v);
+        const size_t size = data && n > 0 ? static_cast<size_t>(n) : 0;
+        bytes += size;
+        if (type == CEVT_LPWSTR && kind == SQLITE_TEXT) {
+          p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(data, size, 2));
+          if (!p.val.lpwstr) row.err = kEmuNoMemory;
         } else if (blobColumn) {
-          p.val.blob.dwCount = static_cast<DWORD>(v.bytes.size());
-          p.val.blob.lpb = out.Copy(v.bytes, 0);
-          if (!p.val.blob.lpb) return kEmuNoMemory;
+          p.val.blob.dwCount = static_cast<DWORD>(size);
+          p.val.blob.lpb = out.Copy(data, size, 0);
+          if (!p.val.blob.lpb) row.err = kEmuNoMemory;
         } else {
           right = false;
         }
+        if (row.err) return row.bytes = bytes;
         break;
+      }
+      default: p.wFlags = CEDB_PROPNOTFOUND; break;
     }
     if (!right) {
-      NKDbgPrintfW(u"Uda: column %u of database '%s' holds a value of another kind\r\n",
-                   static_cast<unsigned>(c + 1), d->name.c_str());
-      return static_cast<LONG>(ERROR_INVALID_DATA);
+      row.err = static_cast<LONG>(ERROR_INVALID_DATA);
+      row.badColumn = c + 1;
+      return row.bytes = bytes;
     }
   }
+  return row.bytes = bytes;
+}
+
+}  // namespace
+
+size_t DecodeRow(sqlite3_stmt* st, int first, const DbDesc* d, const std::vector<WORD>& keyOrds,
+                 Row& row) {
+  return DecodeValues(
+      [st, first](size_t c) { return sqlite3_column_value(st, first + static_cast<int>(c)); }, d,
+      keyOrds, row);
+}
+
+namespace {
+RowCollect* g_collect = nullptr;
+// The rows collections decode into, kept with their room for the next
+// ones (used under the API lock, like everything here); a collection takes
+// those from its base on.
+std::vector<Row>& CollectedRows() {
+  static auto* rows = new std::vector<Row>;
+  return *rows;
+}
+size_t g_collected = 0;
+}  // namespace
+
+RowCollect::RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most)
+    : desc_(d), keyOrds_(keyOrds), most_(most), base_(g_collected), outer_(g_collect) {
+  g_collect = this;
+}
+
+RowCollect::~RowCollect() {
+  g_collect = outer_;
+  g_collected = base_;
+}
+
+bool RowCollect::Take(int64_t ticket, Row& row) {
+  if (ticket < 0 || static_cast<uint64_t>(ticket) >= g_collected - base_) return false;
+  // The row held there before goes back to the pool, its room with it.
+  row.Swap(CollectedRows()[base_ + static_cast<size_t>(ticket)]);
+  return true;
+}
+
+void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  RowCollect* c = g_collect;
+  if (!c || argc < 0 || static_cast<size_t>(argc) != c->desc_->cols.size() ||
+      g_collected - c->base_ >= c->most_) {
+    sqlite3_result_int64(ctx, -1);
+    return;
+  }
+  std::vector<Row>& rows = CollectedRows();
+  if (g_collected == rows.size()) rows.emplace_back();
+  DecodeValues([argv](size_t col) { return argv[col]; }, c->desc_, c->keyOrds_,
+               rows[g_collected++]);
+  sqlite3_result_int64(ctx, static_cast<int64_t>(g_collected - 1 - c->base_));
+}
+
+bool RowFunction(Volume* v, const DbDesc* d) {
+  if (v->rowFunction == 0)
+    // Only the emulation's own statements may call it, never a volume's
+    // schema.
+    v->rowFunction =
+        sqlite3_create_function(v->db, "emu_row", -1, SQLITE_UTF16 | SQLITE_DIRECTONLY, nullptr,
+                                &RowCollect::Function, nullptr, nullptr) == SQLITE_OK
+            ? 1
+            : -1;
+  // The call costs about what four column calls do: narrower rows are
+  // read by column.
+  constexpr size_t kFewestColumns = 5;
+  return v->rowFunction > 0 && d->cols.size() >= kFewestColumns &&
+         d->cols.size() < static_cast<size_t>(sqlite3_limit(v->db, SQLITE_LIMIT_FUNCTION_ARG, -1));
+}
+
+std::string RowCall(const DbDesc* d) {
+  std::string call = "emu_row(";
+  for (size_t c = 0; c < d->cols.size(); ++c) call += (c ? ", " : "") + QuoteIdent(d->cols[c].name);
+  return call + ")";
+}
+
+LONG ReadRowById(Volume* v, DbDesc* d, int64_t row, const std::vector<WORD>& keyOrds, Row& out) {
+  Stmt st(v, SelectRowSql(d));
+  if (st.rc() != SQLITE_OK) return Translate(st.rc());
+  sqlite3_bind_int64(st.get(), 1, row);
+  const int rc = sqlite3_step(st.get());
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
+  DecodeRow(st.get(), 0, d, keyOrds, out);
+  return 0;
+}
+
+const std::vector<WORD>& SortOrds(const DbHandle* h, const DbDesc* d) {
+  static const std::vector<WORD> kNoKeys;
+  return h->sortIdx >= 0 ? d->sorts[static_cast<size_t>(h->sortIdx)].ordinals : kNoKeys;
+}
+
+// The current row: the one its seek fetched when nothing changed since and
+// no read took its array yet, else read again.
+LONG CurrentRow(DbHandle* h, DbDesc* d) {
+  if (h->rowId == h->curRow && h->rowStamp == h->vol->changes && h->row.arr &&
+      (h->row.err || h->row.arr->count == d->cols.size()))
+    return 0;
+  if (LONG err = ReadRowById(h->vol, d, h->curRow, SortOrds(h, d), h->row)) return err;
+  h->rowId = h->curRow;
+  h->rowStamp = h->vol->changes;
+  return 0;
+}
+
+LONG ReadRow(DbHandle* h, DbDesc* d, std::unique_ptr<RecordArray>& out) {
+  if (LONG err = CurrentRow(h, d)) return err;
+  Row& row = h->row;
+  if (row.err) {
+    if (row.badColumn)
+      NKDbgPrintfW(u"Uda: column %u of database '%s' holds a value of another kind\r\n",
+                   static_cast<unsigned>(row.badColumn), d->name.c_str());
+    return row.err;
+  }
+  // The hints that look for record ids in the current row still see them.
+  h->lentHeads.assign(row.arr->vals, row.arr->vals + row.arr->count);
+  out = std::move(row.arr);
   return 0;
 }
 
@@ -305,13 +430,19 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
     h->delivered = true;
   }
   if (!h->curRow) return Fail(kEmuMissing), 0;
-  std::unique_ptr<RecordArray> arr = g_lent.Take();
-  LONG err = ReadRow(h, d, *arr);
+  std::unique_ptr<RecordArray> arr;
+  LONG err = ReadRow(h, d, arr);
   if (err) return Fail(err), 0;
   CEOID oid = RecordId(h, h->curRow);
   if (h->vol->copyMode) {
     // Copy mode: the chosen entries, then their data at 4-byte steps,
-    // packed into the caller's buffer; pointers refer to that buffer.
+    // packed into the caller's buffer; pointers refer to that buffer. The
+    // row keeps its array for the next read (a size query comes first).
+    struct KeepRow {
+      Row& row;
+      std::unique_ptr<RecordArray>& arr;
+      ~KeepRow() { row.arr = std::move(arr); }
+    } keep{h->row, arr};
     std::vector<CEPROPVAL> chosen;
     for (size_t i = 0; i < arr->count; ++i) {
       const CEPROPVAL& p = arr->vals[i];

@@ -15,10 +15,9 @@ enum Op { kGT, kGE, kLT, kLE };
 
 // The entry next to the position `fromRow` from the handle's read-ahead,
 // when the read-ahead continues this walk: 1 served (the row's columns
-// kept in the handle, its key in `key`), 0 nothing lies past it, -1 the
+// kept in the handle, its sort key in `key`), 0 nothing lies past it, -1 the
 // read-ahead cannot answer.
-int TakeAhead(DbHandle* h, const std::vector<WORD>& keyOrds, bool forward, int64_t fromRow,
-              int64_t& row, std::vector<Val>& key) {
+int TakeAhead(DbHandle* h, bool forward, int64_t fromRow, int64_t& row, std::vector<Val>& key) {
   const bool continues =
       h->aheadStamp == h->vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
   if (!continues) return -1;
@@ -27,12 +26,11 @@ int TakeAhead(DbHandle* h, const std::vector<WORD>& keyOrds, bool forward, int64
   h->vol->lastWalk = h;
   h->aheadFrom = e.row;
   row = e.row;
-  // The entry keeps the old values' room for a later batch.
-  h->rowVals.swap(e.vals);
+  // The entry keeps the old row's room for a later batch.
+  h->row.Swap(e.r);
   h->rowId = row;
   h->rowStamp = h->vol->changes;
-  key.clear();
-  for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
+  key.swap(h->row.key);
   return 1;
 }
 
@@ -59,7 +57,7 @@ int TakeFetched(DbHandle* h, int64_t row) {
                              [](const DbHandle::Entry& e, int64_t r) { return e.row < r; });
   if (it == h->fetched.end() || it->row != row) return 0;
   if (it->taken) return -1;
-  h->rowVals.swap(it->vals);
+  h->row.Swap(it->r);
   it->taken = true;
   h->rowId = row;
   h->rowStamp = h->vol->changes;
@@ -67,27 +65,32 @@ int TakeFetched(DbHandle* h, int64_t row) {
   return 1;
 }
 
-// The column of `vals` that holds the record id `want`, or vals.size().
-size_t ColumnNaming(const std::vector<Val>& vals, CEOID want) {
-  size_t col = 0;
-  for (; col < vals.size(); ++col) {
-    const Val& v = vals[col];
-    if (v.kind == Val::Int && static_cast<uint32_t>(v.i) == want && v.i >= INT32_MIN &&
-        v.i <= UINT32_MAX)
-      break;
-  }
-  return col;
+// Whether the value is a 32-bit field's, as record ids are stored.
+bool IdValue(const CEPROPVAL* vals, size_t count, size_t col) {
+  if (col >= count || vals[col].wFlags) return false;
+  const WORD type = TypeFromPropID(vals[col].propid);
+  return type == CEVT_I4 || type == CEVT_UI4;
 }
 
-// Adds the row of database `dbOid` whose record id column `col` of
-// `vals` holds.
-void AddBoundRow(const std::vector<Val>& vals, size_t col, CEOID dbOid,
+// The column of the row that holds the record id `want`, or a number past
+// its columns.
+size_t ColumnNaming(const DbHandle* h, const Row& row, CEOID want) {
+  size_t count = 0;
+  const CEPROPVAL* vals = h->RowValues(row, count);
+  size_t col = 0;
+  for (; col < count; ++col)
+    if (IdValue(vals, count, col) && vals[col].val.ulVal == want) return col;
+  return SIZE_MAX;
+}
+
+// Adds the row of database `dbOid` whose record id column `col` of the
+// row holds.
+void AddBoundRow(const DbHandle* h, const Row& row, size_t col, CEOID dbOid,
                  std::vector<int64_t>& rows) {
-  if (col >= vals.size() || vals[col].kind != Val::Int) return;
-  const int64_t id = vals[col].i;
-  // Stored from a signed 32-bit field.
-  if (id < INT32_MIN || id > UINT32_MAX) return;
-  const auto oid = static_cast<CEOID>(static_cast<uint32_t>(id));
+  size_t count = 0;
+  const CEPROPVAL* vals = h->RowValues(row, count);
+  if (!IdValue(vals, count, col)) return;
+  const CEOID oid = vals[col].val.ulVal;
   if ((oid >> 22) == dbOid - 1u && (oid & kMaxRowId) != 0) rows.push_back(oid & kMaxRowId);
 }
 
@@ -102,23 +105,23 @@ std::vector<int64_t> BoundRows(const DbHandle* h, CEOID want) {
   const DbHandle* walk = vol->lastWalk;
   if (walk && walk != h && walk->aheadStamp == vol->changes && walk->rowStamp == vol->changes &&
       walk->rowId == walk->curRow && walk->aheadPos < walk->ahead.size()) {
-    const size_t col = ColumnNaming(walk->rowVals, want);
-    if (col < walk->rowVals.size()) {
-      AddBoundRow(walk->rowVals, col, h->dbOid, rows);
+    const size_t col = ColumnNaming(walk, walk->row, want);
+    if (col != SIZE_MAX) {
+      AddBoundRow(walk, walk->row, col, h->dbOid, rows);
       for (size_t i = walk->aheadPos; i < walk->ahead.size() && rows.size() < kMaxFetched; ++i)
-        AddBoundRow(walk->ahead[i].vals, col, h->dbOid, rows);
+        AddBoundRow(walk, walk->ahead[i].r, col, h->dbOid, rows);
       return rows;
     }
   }
   const DbHandle* src = vol->lastFetched;
   if (src && src != h && src->fetchedStamp == vol->changes && src->rowStamp == vol->changes &&
       src->rowId == src->curRow) {
-    const size_t col = ColumnNaming(src->rowVals, want);
-    if (col < src->rowVals.size()) {
-      AddBoundRow(src->rowVals, col, h->dbOid, rows);
+    const size_t col = ColumnNaming(src, src->row, want);
+    if (col != SIZE_MAX) {
+      AddBoundRow(src, src->row, col, h->dbOid, rows);
       // A taken entry holds whatever row its seek swapped out.
       for (const DbHandle::Entry& e : src->fetched)
-        if (!e.taken && rows.size() < kMaxFetched) AddBoundRow(e.vals, col, h->dbOid, rows);
+        if (!e.taken && rows.size() < kMaxFetched) AddBoundRow(src, e.r, col, h->dbOid, rows);
     }
   }
   return rows;
@@ -166,12 +169,20 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.size() < 2) return false;
   const NumberSet set(rows, 0);
+  const bool collected = RowFunction(vol, d);
   std::string sql = "SELECT _ROWID_";
-  for (const auto& c : d->cols) sql += ", " + QuoteIdent(c.name);
+  if (collected)
+    sql += ", " + RowCall(d);
+  else
+    for (const auto& c : d->cols) sql += ", " + QuoteIdent(c.name);
   sql += " FROM " + QuoteIdent(d->name) + " WHERE _ROWID_" + set.Condition() + " ORDER BY _ROWID_";
   Stmt st(vol, sql);
   if (st.rc() != SQLITE_OK) return false;
   set.Bind(st.get());
+  const std::vector<WORD>& keyOrds = SortOrds(h, d);
+  // A range (taken only where the rows named lie close) also meets the
+  // rows between them: those are decoded for nothing, as many again at most.
+  RowCollect collect(d, keyOrds, 2 * rows.size() + 16);
   size_t n = 0, next = 0;
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -182,9 +193,13 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
     DbHandle::Entry& e = h->fetched[n++];
     e.row = at;
     e.taken = false;
-    RowRoom(e.vals, d->cols.size());
-    for (size_t c = 0; c < d->cols.size(); ++c)
-      ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
+    if (!collected) {
+      DecodeRow(st.get(), 1, d, keyOrds, e.r);
+    } else if (!collect.Take(sqlite3_column_int64(st.get(), 1), e.r) &&
+               ReadRowById(vol, d, at, keyOrds, e.r) != 0) {
+      rc = SQLITE_ERROR;
+      break;
+    }
   }
   h->fetched.resize(rc == SQLITE_DONE ? n : 0);
   h->fetchedStamp = vol->changes;
@@ -235,7 +250,7 @@ int TakeFirst(DbHandle* h, int64_t key) {
   if (it == h->firsts.end() || it->key != key || it->entry.taken) return -1;
   it->entry.taken = true;
   if (it->entry.row == 0) return 0;
-  h->rowVals.swap(it->entry.vals);
+  h->row.Swap(it->entry.r);
   h->rowId = it->entry.row;
   h->rowStamp = h->vol->changes;
   return 1;
@@ -300,9 +315,7 @@ bool FetchFirsts(DbHandle* h, DbDesc* d, size_t col, int64_t key) {
       DbHandle::Entry& e = h->firsts[next].entry;
       if (keys[next] != k || e.row != 0) continue;
       e.row = sqlite3_column_int64(st.get(), 0);
-      RowRoom(e.vals, d->cols.size());
-      for (size_t c = 0; c < d->cols.size(); ++c)
-        ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
+      DecodeRow(st.get(), 1, d, SortOrds(h, d), e.r);
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
       h->firsts.clear();
@@ -351,11 +364,14 @@ struct Cursor {
 
   // The SELECT of the row id and every column meeting one condition (and
   // the handle's row filter when `filtered`), in index order and cut by
-  // `limit`.
+  // `limit`; `collected`: the columns as one call of the row function.
   std::string SelectPart(const Part& part, bool descending, const char* limit, bool filtered,
-                         bool stopped = false) const {
+                         bool stopped = false, bool collected = false) const {
     std::string sql = "SELECT _ROWID_";
-    for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
+    if (collected)
+      sql += ", " + RowCall(desc);
+    else
+      for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
     sql += " FROM " + QuoteIdent(desc->name) + " WHERE " + part.cond;
     if (filtered && !h->filterSql.empty()) sql += " AND (" + h->filterSql + ")";
     if (stopped) sql += " AND " + h->stopSql;
@@ -403,13 +419,10 @@ struct Cursor {
       if (rc == SQLITE_DONE) continue;
       if (rc != SQLITE_ROW) return Translate(rc);
       row = sqlite3_column_int64(st.get(), 0);
-      h->rowVals.resize(desc->cols.size());
-      for (size_t c = 0; c < desc->cols.size(); ++c)
-        h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c) + 1);
+      DecodeRow(st.get(), 1, desc, keyOrds, h->row);
       h->rowId = row;
       h->rowStamp = vol->changes;
-      key.clear();
-      for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
+      key.swap(h->row.key);
       return 1;
     }
     return 0;
@@ -508,19 +521,20 @@ struct Cursor {
     struct Trim {
       std::vector<DbHandle::Entry>& out;
       size_t& n;
-      ~Trim() {
-        for (size_t i = n; i < out.size(); ++i) SpareRow(out[i].vals);
-        out.resize(n);
-      }
+      ~Trim() { out.resize(n); }
     } trim{out, n};
     cut = false;
     size_t bytes = 0;
     for (const Part& p : parts) {
       if (n >= limit) break;
-      Stmt st(vol, SelectPart(p, descending, "?", true, stopped));
+      const bool collected = RowFunction(vol, desc);
+      Stmt st(vol, SelectPart(p, descending, "?", true, stopped, collected));
       if (st.rc() != SQLITE_OK) return Translate(st.rc());
       const int idx = BindPart(st.get(), p, true, stopped);
       sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit - n));
+      // A few more than the statement hands out, for the rows a sort
+      // passes over; the rows it hands out past them are read on their own.
+      RowCollect rows(desc, keyOrds, limit - n + 16);
       int rc;
       while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         if (bytes > kMaxAheadBytes) {
@@ -530,10 +544,13 @@ struct Cursor {
         if (n == out.size()) out.emplace_back();
         DbHandle::Entry& e = out[n++];
         e.row = sqlite3_column_int64(st.get(), 0);
-        RowRoom(e.vals, desc->cols.size());
-        for (size_t c = 0; c < desc->cols.size(); ++c) {
-          ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
-          bytes += e.vals[c].bytes.size();
+        if (!collected) {
+          bytes += DecodeRow(st.get(), 1, desc, keyOrds, e.r);
+        } else if (rows.Take(sqlite3_column_int64(st.get(), 1), e.r)) {
+          bytes += e.r.bytes;
+        } else {
+          if (LONG err = ReadRowById(vol, desc, e.row, keyOrds, e.r)) return err;
+          bytes += e.r.bytes;
         }
       }
       if (rc != SQLITE_DONE) return Translate(rc);
@@ -555,7 +572,7 @@ struct Cursor {
     // locks and checks in system calls): batches start larger and grow
     // faster.
     constexpr size_t kFirstStopped = 32, kMaxStopped = 2048;
-    const int taken = TakeAhead(h, keyOrds, forward, fromRow, row, key);
+    const int taken = TakeAhead(h, forward, fromRow, row, key);
     if (taken >= 0) return taken;
     const bool continues =
         h->aheadStamp == vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
@@ -589,7 +606,7 @@ struct Cursor {
       std::vector<Val> from = vals;
       if (!h->ahead.empty()) {
         const DbHandle::Entry& last = h->ahead.back();
-        for (size_t k = 0; k < keyOrds.size(); ++k) from[k] = last.vals[keyOrds[k] - 1u];
+        for (size_t k = 0; k < keyOrds.size(); ++k) from[k] = last.r.key[k];
         from.back().kind = Val::Int;
         from.back().i = last.row;
       }
@@ -673,11 +690,8 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
   // A single step of a walk that the read-ahead answers needs no cursor.
   const int32_t one = static_cast<int32_t>(static_cast<uint32_t>(value));
   if (type == CEDB_SEEK_CURRENT && h->curRow && (one == 1 || one == -1)) {
-    static const std::vector<WORD> kNoKeys;
-    const std::vector<WORD>& keyOrds =
-        h->sortIdx >= 0 ? d->sorts[static_cast<size_t>(h->sortIdx)].ordinals : kNoKeys;
     int64_t next = 0;
-    const int taken = TakeAhead(h, keyOrds, (one > 0) != h->backward, h->curRow, next, h->curKey);
+    const int taken = TakeAhead(h, (one > 0) != h->backward, h->curRow, next, h->curKey);
     if (taken == 0) return FailW(kErrorSeek), 0;
     if (taken == 1) {
       h->curRow = next;
@@ -690,8 +704,7 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
   if (type == CEDB_SEEK_VALUENEXTEQUAL && h->sortIdx >= 0 && h->haveSeekKey && h->curRow) {
     thread_local std::vector<Val> key;
     int64_t next = 0;
-    const int taken = TakeAhead(h, d->sorts[static_cast<size_t>(h->sortIdx)].ordinals, true,
-                                h->curRow, next, key);
+    const int taken = TakeAhead(h, true, h->curRow, next, key);
     if (taken == 0 || (taken == 1 && !KeyEquals(key, h->seekKey, h->seekPrefix)))
       return FailW(kErrorSeek), 0;
     if (taken == 1) {
@@ -708,10 +721,7 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
     if (got == 0 && FetchBound(h, d, want)) got = TakeFetched(h, want);
     if (got == 1) {
       h->curRow = want;
-      h->curKey.clear();
-      if (h->sortIdx >= 0)
-        for (WORD o : d->sorts[static_cast<size_t>(h->sortIdx)].ordinals)
-          h->curKey.push_back(h->rowVals[o - 1u]);
+      h->curKey.swap(h->row.key);
       h->sought = true;
       return RecordId(h, want);
     }
@@ -782,7 +792,7 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
           h->backward = false;
           if (got == 0) return FailW(kErrorSeek), 0;
           h->curRow = h->rowId;
-          h->curKey.assign(1, h->rowVals[col]);
+          h->curKey.swap(h->row.key);
           h->sought = true;
           return RecordId(h, h->curRow);
         }

@@ -59,14 +59,17 @@ void Bind(sqlite3_stmt* st, int idx, const Val& v) {
 }
 
 void ColumnValInto(sqlite3_stmt* st, int col, Val& v) {
+  // One look-up of the column's value, then reads of it: each column call
+  // would find the column again. The calls are serialised like every other
+  // use of the volume's connection.
+  ValueInto(sqlite3_column_value(st, col), v);
+}
+
+void ValueInto(sqlite3_value* value, Val& v) {
   v.kind = Val::Null;
   v.i = 0;
   v.d = 0;
   v.bytes.clear();
-  // One look-up of the column's value, then reads of it: each column call
-  // would find the column again. The calls are serialised like every other
-  // use of the volume's connection.
-  sqlite3_value* value = sqlite3_column_value(st, col);
   if (!value) return;
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
@@ -99,36 +102,6 @@ Val ColumnVal(sqlite3_stmt* st, int col) {
   Val v;
   ColumnValInto(st, col, v);
   return v;
-}
-
-namespace {
-// Rows' room kept: a few whole batches' worth (used under the API lock,
-// like everything here).
-constexpr size_t kMaxSpareRows = 4096;
-// A value that held a large text or blob gives its room back instead.
-constexpr size_t kMaxSpareBytes = 256;
-std::vector<std::vector<Val>>& SpareRows() {
-  static auto* rows = new std::vector<std::vector<Val>>;
-  return *rows;
-}
-}  // namespace
-
-void RowRoom(std::vector<Val>& vals, size_t cols) {
-  std::vector<std::vector<Val>>& spare = SpareRows();
-  if (vals.capacity() < cols && !spare.empty()) {
-    vals.swap(spare.back());
-    spare.pop_back();
-  }
-  vals.resize(cols);
-}
-
-void SpareRow(std::vector<Val>& vals) {
-  std::vector<std::vector<Val>>& spare = SpareRows();
-  if (vals.capacity() == 0 || spare.size() >= kMaxSpareRows) return;
-  for (Val& x : vals)
-    if (x.bytes.capacity() > kMaxSpareBytes) std::string().swap(x.bytes);
-  spare.push_back(std::move(vals));
-  vals.clear();
 }
 
 size_t WideLen(const WCHAR* s) {

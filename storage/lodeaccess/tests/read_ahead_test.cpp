@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "emu_internal.h"
 #include "uda_test_util.h"
 
 namespace {
@@ -577,6 +579,131 @@ TEST_F(ReadAheadTest, WalksAfterClosedWalksMeetTheirOwnValues) {
     EXPECT_EQ(400u, met);
     Close(sorted);
   }
+}
+
+// A read hands out the row as the walk read it ahead: a row read twice at
+// its place gives the same values both times in buffers of their own, and
+// records held to the walk's end, past several batches, keep their texts
+// and numbers; a seek by id of a row a held record names still answers.
+TEST_F(ReadAheadTest, RecordsReadTwiceOrHeldKeepTheirValues) {
+  const CEOID texts = CreateDb(&g_, u"Held", {{u"T", CEVT_LPWSTR}, {u"N", CEVT_I4}}, {});
+  ASSERT_NE(0u, texts);
+  ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+  HANDLE writer = Open(g_, session_, texts);
+  auto text = [](int32_t i) {
+    return std::u16string(static_cast<size_t>(i % 5 == 0 ? 200 + i : 1 + i % 9), u'a' + (i % 26));
+  };
+  std::vector<CEOID> ids;
+  for (int32_t i = 0; i < 700; ++i) {
+    const std::u16string t = text(i);
+    // Each row names the row before it.
+    CEPROPVAL props[] = {Str(1, t.c_str()),
+                         I4(2, ids.empty() ? 0 : static_cast<int32_t>(ids.back()))};
+    ids.push_back(UdaWriteRecordProps(writer, 0, 2, props));
+    ASSERT_NE(0u, ids.back());
+  }
+  ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+  Close(writer);
+
+  HANDLE h = Open(g_, session_, texts), other = Open(g_, session_, texts);
+  std::vector<std::unique_ptr<Record>> held;
+  int32_t n = 0;
+  for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 1, nullptr); oid;
+       oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr), ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(ids[static_cast<size_t>(n)], oid);
+    held.push_back(std::make_unique<Record>(g_, h));
+    Record again(g_, h);
+    ASSERT_EQ(oid, held.back()->oid);
+    ASSERT_EQ(oid, again.oid);
+    EXPECT_NE(held.back()->buffer, again.buffer);
+    EXPECT_EQ(text(n), again.Text(1));
+    EXPECT_EQ(text(n), held.back()->Text(1));
+    if (n > 0 && n % 50 == 1) {
+      const CEPROPVAL* before = held.back()->Get(2);
+      ASSERT_TRUE(before && !before->wFlags);
+      ASSERT_EQ(ids[static_cast<size_t>(n - 1)],
+                UdaSeekDatabase(other, CEDB_SEEK_CEOID, before->val.ulVal, 0, nullptr));
+      Record named(g_, other);
+      EXPECT_EQ(text(n - 1), named.Text(1));
+    }
+  }
+  ASSERT_EQ(700, n);
+  for (size_t i = 0; i < held.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(text(static_cast<int32_t>(i)), held[i]->Text(1));
+    const CEPROPVAL* before = held[i]->Get(2);
+    ASSERT_TRUE(before && !before->wFlags);
+    EXPECT_EQ(i ? ids[i - 1] : 0u, before->val.ulVal);
+  }
+  held.clear();
+  Close(other);
+  Close(h);
+}
+
+// Rows collected as a statement steps: a statement that sorts decodes
+// every row before it hands out the first, so each result names its own
+// row; past the collection's bound a result names none (its row is then
+// read on its own).
+TEST(RowCollectTest, EachResultTakesItsOwnRowWhenTheStatementSorts) {
+  namespace emu = lodeaccess::emu;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db));
+  std::string fill = "CREATE TABLE t(A INTEGER, T TEXT, B INTEGER, C REAL, D BLOB);";
+  for (int i = 0; i < 50; ++i)
+    fill += "INSERT INTO t(A, T) VALUES(" + std::to_string(i) + ", 'r" + std::to_string(i) + "');";
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr));
+  emu::Volume vol;
+  vol.db = db;
+  emu::DbDesc d;
+  d.name = u"t";
+  d.cols = {{u"A", 0, CEVT_I4},
+            {u"T", 0, CEVT_LPWSTR},
+            {u"B", 0, CEVT_I4},
+            {u"C", 0, CEVT_R8},
+            {u"D", 0, CEVT_BLOB}};
+  ASSERT_TRUE(emu::RowFunction(&vol, &d));
+  const std::vector<WORD> key = {1};
+  const std::string sql = "SELECT A, " + emu::RowCall(&d) + " FROM t ORDER BY -A";
+  for (size_t most : {size_t{64}, size_t{20}}) {
+    SCOPED_TRACE(most);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
+    size_t taken = 0, none = 0;
+    {
+      emu::RowCollect rows(&d, key, most);
+      int expected = 49;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        const int a = sqlite3_column_int(st, 0);
+        EXPECT_EQ(expected--, a);
+        emu::Row r;
+        if (!rows.Take(sqlite3_column_int64(st, 1), r)) {
+          ++none;
+          continue;
+        }
+        ++taken;
+        ASSERT_TRUE(r.arr);
+        ASSERT_EQ(0, r.err);
+        EXPECT_EQ(a, r.arr->vals[0].val.lVal);
+        EXPECT_EQ(u"r" + ce::from_utf8(std::to_string(a)),
+                  std::u16string(r.arr->vals[1].val.lpwstr));
+        ASSERT_EQ(1u, r.key.size());
+        EXPECT_EQ(a, r.key[0].i);
+        EXPECT_EQ(CEDB_PROPNOTFOUND, r.arr->vals[4].wFlags);
+      }
+    }
+    EXPECT_EQ(std::min<size_t>(most, 50), taken);
+    EXPECT_EQ(50 - taken, none);
+    sqlite3_finalize(st);
+  }
+  // With no collection open every call names no row.
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
+  ASSERT_EQ(SQLITE_ROW, sqlite3_step(st));
+  EXPECT_EQ(-1, sqlite3_column_int64(st, 1));
+  sqlite3_finalize(st);
+  vol.db = nullptr;
+  sqlite3_close(db);
 }
 
 }  // namespace

@@ -5,20 +5,12 @@
 
 #include "peg/pegmessage.h"
 
-namespace {
-
-class CButtonLabel : public PegPrompt {
- public:
-  using PegPrompt::PegPrompt;
-  int Message(const PegMessage& m) override {
-    const bool pointer =
-        m.type == kPegMsgPointerDown || m.type == kPegMsgPointerUp || m.type == kPegMsgPointerMove;
-    if (pointer && Parent()) return Parent()->Message(m);
-    return PegPrompt::Message(m);
-  }
-};
-
-}  // namespace
+int CButtonLabel::Message(const PegMessage& m) {
+  const bool pointer =
+      m.type == kPegMsgPointerDown || m.type == kPegMsgPointerUp || m.type == kPegMsgPointerMove;
+  if (pointer && Parent()) return Parent()->Message(m);
+  return PegPrompt::Message(m);
+}
 
 void LetLabelsPassTaps(PegThing* button) {
   if (button == nullptr) return;

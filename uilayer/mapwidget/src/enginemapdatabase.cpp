@@ -34,3 +34,8 @@ int32_t CEngineMapDatabase::LayerCount() {
   kxCMapCatalog* c = m_set != nullptr && m_set->IsLoaded() ? m_set->Catalog() : nullptr;
   return c != nullptr ? c->LayerCount() : 0;
 }
+
+int32_t CEngineMapDatabase::MapCount() {
+  kxCMapCatalog* c = m_set != nullptr && m_set->IsLoaded() ? m_set->Catalog() : nullptr;
+  return c != nullptr ? c->MapCount() : 0;
+}

@@ -3,6 +3,7 @@
 
 #include "ovndataids.h"
 #include "ovnmanager.h"
+#include "peg/pegkit.h"
 #include "ui/mapwidget.h"
 
 CMapPositionFollower::CMapPositionFollower(CMapWidget* widget) : m_widget(widget) {
@@ -25,34 +26,32 @@ void CMapPositionFollower::OnPvtData(ovnBCComponent* consumer, ovnBCComponent*, 
     static_cast<CMapPositionFollower*>(consumer)->Feed(record);
 }
 
+namespace {
+// The newest record, one for all followers.
+ovnCData<ovnPVTData_t>& SharedPvt() {
+  static ovnCData<ovnPVTData_t> shared(LDP_PVT_DATA_ID);
+  return shared;
+}
+}  // namespace
+
 void CMapPositionFollower::Feed(const ovnPVTData_t& record) {
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_record = record;
-  m_fresh = true;
+  SharedPvt().Store(record);
+  if (PegKit* kit = PegKit::Current()) {
+    PegMessage m(kMsgPvt, m_widget, static_cast<SHORT>(LDP_PVT_DATA_ID & 0x7FFF));
+    m.words[0] = static_cast<LONG>(LDP_PVT_DATA_ID);
+    kit->Queue().MergePost(m);
+  }
 }
 
 int CMapPositionFollower::Handle(const PegMessage& m) {
-  switch (m.type) {
-    case kPegMsgShow:
-    case kPegMsgCurrent:
-      m_widget->KillTimer(kTimer);
-      m_widget->SetTimer(kTimer, 1, 1);
-      return 0;
-    case kPegMsgHide: m_widget->KillTimer(kTimer); return 0;
-    case kPegMsgTimer: {
-      if (m.param != kTimer) return 0;
-      ovnPVTData_t record;
-      {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_fresh) return 0;
-        record = m_record;
-        m_fresh = false;
-      }
-      if (record.m_nFixMode == OVN_FIX_MODE_NONE) return 0;
-      m_widget->SetPosition(record.m_Position.m_dLatitude, record.m_Position.m_dLongitude,
-                            record.m_fCourse);
-      return 1;
-    }
-    default: return 0;
-  }
+  if (m.type != kMsgPvt || static_cast<uint32_t>(m.words[0]) != LDP_PVT_DATA_ID) return 0;
+  ovnPVTData_t record;
+  if (SharedPvt().Load(record) != 0) return 0;
+  const auto& p = record.m_Position;
+  if (record.m_nFixMode == OVN_FIX_MODE_NONE || (p.m_dLongitude == 0.0 && p.m_dLatitude == 0.0))
+    return 0;
+  // The heading in whole degrees.
+  m_widget->SetPosition(p.m_dLatitude, p.m_dLongitude,
+                        static_cast<double>(static_cast<int32_t>(record.m_fCourse)));
+  return 1;
 }

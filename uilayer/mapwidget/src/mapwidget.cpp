@@ -89,7 +89,31 @@ bool CMapWidget::MakeView(const kxMapCentre_t& centre, int32_t zoom) {
     return false;
   }
   v->SetDrawMode(m_rasterMode ? 2 : 1);
+  v->SetDetailLevel(m_detail);
+  if (m_poiSet) ApplyPoiCategories();
   return true;
+}
+
+void CMapWidget::SetDetailLevel(int32_t level) {
+  m_detail = std::clamp(level, 0, 4);
+  if (!m_view) return;
+  m_view->impl()->SetDetailLevel(m_detail);
+  Invalidate();
+}
+
+void CMapWidget::SetPoiCategories(const std::vector<uint32_t>& categories) {
+  m_poi = categories;
+  m_poiSet = true;
+  if (!m_view) return;
+  ApplyPoiCategories();
+  Invalidate();
+}
+
+void CMapWidget::ApplyPoiCategories() {
+  // An empty list hides every category: the view needs an array for that.
+  const uint32_t none = 0;
+  m_view->impl()->ShowCategories(m_poi.empty() ? &none : m_poi.data(),
+                                 static_cast<int32_t>(m_poi.size()), false);
 }
 
 void CMapWidget::SetRasterMode(bool imageMaps) {

@@ -371,6 +371,42 @@ TEST_F(MapWidgetTest, TheFeederMovesThePositionMarkerWithTheReceiversRecords) {
   Snap("mapwidget_position");
 }
 
+// Fixes delivered before the UI thread runs move the widget once, to the
+// newest; one at exactly 0, 0 is no position yet. Each widget's follower
+// reads the one shared record.
+TEST_F(MapWidgetTest, ABurstOfFixesMovesTheWidgetOnceAndZeroZeroNotAtAll) {
+  CMapWidget* widget = Show(database);
+  auto* other = new CMapWidget(71, {0, 0, 9, 9}, database, 0, 0);
+  screen->Add(other, false);
+  const trekdemo::Town& t = trekdemo::DemoTown();
+  auto fix = [](double lon, double lat, float course) {
+    ovnPVTData_t r;
+    r.m_Position.m_dLongitude = lon;
+    r.m_Position.m_dLatitude = lat;
+    r.m_nFixMode = OVN_FIX_MODE_GPS;
+    r.m_fCourse = course;
+    return r;
+  };
+  const size_t before = kit.Queue().Pending();
+  std::thread([&] {
+    for (int i = 1; i <= 5; ++i)
+      widget->Feeder()->Feed(fix(t.west + 0.001 * i, t.south + 0.001 * i, 10.7f * i));
+  }).join();
+  EXPECT_EQ(kit.Queue().Pending(), before + 1) << "one pending update for the burst";
+  Run();
+  EXPECT_DOUBLE_EQ(widget->Position().longitude, t.west + 0.005);
+  EXPECT_DOUBLE_EQ(widget->Position().latitude, t.south + 0.005);
+  EXPECT_DOUBLE_EQ(widget->Position().heading, 53) << "whole degrees";
+  // The other widget's follower takes the same shared record on its message.
+  std::thread([&] { other->Feeder()->Feed(fix(t.west + 0.002, t.south + 0.003, 0)); }).join();
+  Run();
+  EXPECT_DOUBLE_EQ(other->Position().longitude, t.west + 0.002);
+  std::thread([&] { widget->Feeder()->Feed(fix(0.0, 0.0, 0)); }).join();
+  Run();
+  EXPECT_DOUBLE_EQ(widget->Position().longitude, t.west + 0.005) << "0, 0 is no position";
+  delete screen->Remove(other, false);
+}
+
 TEST_F(MapWidgetTest, ReleasedAndRebuiltViewsKeepThePlaceAndZoom) {
   CMapWidget* widget = Show(database);
   const trekdemo::Town& t = trekdemo::DemoTown();

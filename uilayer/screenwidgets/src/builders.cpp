@@ -12,6 +12,7 @@
 #include "peg/pegscreen.h"
 #include "peg/pegstring.h"
 #include "ui/animation.h"
+#include "ui/buttonlabels.h"
 #include "ui/calendar.h"
 #include "ui/choicebuttons.h"
 #include "ui/dropdown.h"
@@ -282,6 +283,14 @@ bool BuildSlidingPanel(LayoutLoader& loader, LayoutReader& reader) {
 // Text prompt, body 68: rectangle 0; text 8 (30 bytes); control id 38;
 // style 40 (mapped); text id 44 (0: the text); colours 48, 52, 56, 60
 // for colour indices 2, 3, 1, 0; font 64 (0: default).
+// A prompt laid out inside a button is its label: the pen on it presses
+// the button (the kit hands the pen to the top object under it, the label).
+template <class... A>
+std::unique_ptr<PegPrompt> MakePrompt(bool label, A&&... a) {
+  if (label) return std::make_unique<CButtonLabel>(std::forward<A>(a)...);
+  return std::make_unique<PegPrompt>(std::forward<A>(a)...);
+}
+
 bool BuildTextPrompt(LayoutLoader& loader, LayoutReader& reader) {
   Body r;
   if (!r.Read(reader, 31)) return false;
@@ -289,12 +298,12 @@ bool BuildTextPrompt(LayoutLoader& loader, LayoutReader& reader) {
   const DWORD style = MapLayoutStyle(U32(b + 40));
   const auto id = static_cast<WORD>(S16(b + 38));
   const uint32_t textId = U32(b + 44);
+  const bool label = dynamic_cast<PegButtonBase*>(loader.Owner()) != nullptr;
   std::unique_ptr<PegPrompt> p;
   if (textId)
-    p = std::make_unique<PegPrompt>(RectAt(b), static_cast<WORD>(textId), id, style);
+    p = MakePrompt(label, RectAt(b), static_cast<WORD>(textId), id, style);
   else  // the shared conversion buffer changes: the prompt keeps a copy
-    p = std::make_unique<PegPrompt>(RectAt(b), ConvertLayoutText(b + 8, 30), id,
-                                    style | kPegStyleCopyText);
+    p = MakePrompt(label, RectAt(b), ConvertLayoutText(b + 8, 30), id, style | kPegStyleCopyText);
   p->SetColour(kPegColourText, static_cast<BYTE>(U32(b + 48)));
   p->SetColour(kPegColourSelectedText, static_cast<BYTE>(U32(b + 52)));
   p->SetColour(kPegColourSelected, static_cast<BYTE>(U32(b + 56)));

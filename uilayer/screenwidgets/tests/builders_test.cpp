@@ -96,6 +96,50 @@ TEST_F(BuilderTest, ButtonsAndTitleBandsBuildTheirThreeChildrenOnce) {
   EXPECT_NE(screen->Find(62, false), nullptr);
 }
 
+// Found on the calibration screens: a tap on a bitmap button's label went
+// to the label and the button never clicked.
+TEST_F(BuilderTest, TapOnABitmapButtonsLabelClicksTheButton) {
+  LayoutWriter w;
+  auto prompt = [&w](int l, int t, int r, int b, int16_t id, const char* text) {
+    uint8_t* p = w.Record(31);
+    LayoutWriter::Rect(p, l, t, r, b);
+    std::strncpy(reinterpret_cast<char*>(p + 8), text, 29);
+    ce::put_le16(p + 38, static_cast<uint16_t>(id));
+    ce::put_le32(p + 40, 0x20);
+  };
+  prompt(24, 106, 96, 122, 1003, "Start");
+  const uint32_t label = w.List();
+  uint8_t* b = w.Record(18);
+  LayoutWriter::Rect(b, 20, 100, 100, 129);
+  ce::put_le16(b + 8, 3);
+  ce::put_le32(b + 12, 0x200);
+  ce::put_le32(b + 24, label);
+  prompt(20, 150, 100, 170, 9, "Caption");  // a prompt of the screen itself
+  const uint32_t top = w.List();
+  ASSERT_TRUE(Load(w, top, screen));
+  const WORD clicked = PegSignalType(3, kPegSigClicked);
+  const struct {
+    const char* legend;
+    int x, y;
+    int clicks;
+  } cases[] = {
+      {"on the label", 60, 114, 1},
+      {"on the button beside the label", 22, 126, 1},
+      {"on a prompt outside any button", 60, 160, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    screen->signals.clear();
+    Tap(c.x, c.y);
+    EXPECT_EQ(std::count(screen->signals.begin(), screen->signals.end(), clicked), c.clicks);
+  }
+  // Pressed on the label and let go off the button: no click.
+  screen->signals.clear();
+  Pen(kPegMsgPointerDown, 60, 114);
+  Pen(kPegMsgPointerUp, 60, 200);
+  EXPECT_EQ(std::count(screen->signals.begin(), screen->signals.end(), clicked), 0);
+}
+
 TEST_F(BuilderTest, DropDownTextsSplitIntoItemsOneTwoThreeWithTheFirstSelected) {
   LayoutWriter w;
   uint8_t* d = w.Record(5);

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "ovnbccomponent.h"
@@ -165,6 +166,10 @@ class ovnCSavedSettings : public ovnBCComponent {
   ovnCSavedSettingsUtility* m_pUtility = nullptr;
   ovnSerialString m_NewFileName;
   std::map<ovnDataID_t, CSavedSettingData*> m_Settings;
+  // Settings found without a value since the file was loaded: each is
+  // reported to the debug port once, as screens ask for them again and
+  // again. Thread lock held.
+  std::set<ovnDataID_t> m_ReportedMissing;
   ovnCDoActionQueue m_Queue;
   std::u16string m_Path;
 };

@@ -331,7 +331,7 @@ ovnCData<>* ovnCSavedSettings::GetDataPtr(ovnDataID_t id) {
     }
     const ovnDataBlob* value = LookUp(id, fromDefaults, false);
     if (value == nullptr) {
-      SS_DEBUG("NO VALUE FOR SETTING: 0x%08x", id);
+      if (m_ReportedMissing.insert(id).second) SS_DEBUG("NO VALUE FOR SETTING: 0x%08x", id);
       return nullptr;
     }
     auto it = m_Settings.find(id);
@@ -432,6 +432,7 @@ int32_t ovnCSavedSettings::ReloadSettings(const WCHAR* path) {
     ThreadLock guard(m_pThread);
     if (m_pUtility == nullptr) return -1;
     result = m_pUtility->SwitchFile(path);
+    m_ReportedMissing.clear();
     for (auto& entry : m_Settings) {
       bool fromDefaults = false;
       const ovnDataBlob* value = LookUp(entry.first, fromDefaults, true);

@@ -200,3 +200,29 @@ TEST_F(Component, ThreadTraceIsOffUntilSwitchedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t Count(const std::u16string& text, const std::u16string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Screens ask for a missing setting at every open: the debug port hears of
+// each once per loaded file.
+TEST_F(Component, MissingSettingIsReportedOncePerFile) {
+  ce::DebugCapture capture;
+  ovnCSavedSettings ss(kFile);
+  ASSERT_EQ(0, ss.Init());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(nullptr, ss.GetDataPtr(0x0D000071));
+  EXPECT_EQ(nullptr, ss.GetDataPtr(0x0D000072));
+  EXPECT_EQ(1u, Count(capture.text(), u"NO VALUE FOR SETTING: 0x0d000071"));
+  EXPECT_EQ(1u, Count(capture.text(), u"NO VALUE FOR SETTING: 0x0d000072"));
+
+  ASSERT_EQ(0, ss.Reset());
+  EXPECT_EQ(nullptr, ss.GetDataPtr(0x0D000071));
+  EXPECT_EQ(2u, Count(capture.text(), u"NO VALUE FOR SETTING: 0x0d000071"));
+}
+
+}  // namespace

@@ -83,6 +83,13 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
+namespace ce {
+// Wake-ups handed to blocked threads of this process so far. A change of an
+// object wakes only the threads that wait for it; tests read this to see
+// that nothing else was woken.
+uint64_t wait_wakeups();
+}  // namespace ce
+
 // ---- threads --------------------------------------------------------------
 
 typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID param);

@@ -5,6 +5,14 @@
 
 #include "peg/pegthing.h"
 
-// Replaces each text prompt directly on `button` by one that passes the
+// A text prompt on a button: its pointer messages go to the button. The
+// layout loader makes every prompt laid out inside a button one of these.
+class CButtonLabel : public PegPrompt {
+ public:
+  using PegPrompt::PegPrompt;
+  int Message(const PegMessage& m) override;
+};
+
+// Replaces each text prompt directly on `button` (made in code) by one that passes the
 // taps on (text, id, style, font and colours kept); nothing for null.
 void LetLabelsPassTaps(PegThing* button);

@@ -18,6 +18,7 @@ class CEngineMapDatabase final : public IMapWidgetDatabase, public kxIMapImages 
   kxIMapImages* Images() override { return this; }
   bool SecondImageBounds(double* x1, double* y1, double* x2, double* y2) override;
   int32_t LayerCount() override;
+  int32_t MapCount() override;
 
  private:
   kxCMapSet* m_set = nullptr;

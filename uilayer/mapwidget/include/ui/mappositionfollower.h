@@ -1,11 +1,12 @@
 // Keeps a map widget on the receiver's position: a consumer of the location
-// provider's PVT records. Records arrive on the provider's thread and are
-// kept under a lock; the widget's kit timer takes the newest one on the UI
-// thread and hands its position and heading to the widget, which then
-// repaints. The timer runs while the widget is shown.
+// provider's PVT records. Each record arrives on the provider's thread, goes
+// into one data object all followers share, and posts message 0x4002 to the
+// follower's widget; a pending one takes the new post in its place, so a
+// burst of fixes moves the widget once. On the UI thread the widget hands the
+// message to `Handle`, which gives the newest record's position and heading
+// to the widget (and its view); a record at exactly 0, 0 or without a fix
+// moves nothing.
 #pragma once
-
-#include <mutex>
 
 #include "ovnbccomponent.h"
 #include "ovnldprecords.h"
@@ -15,7 +16,7 @@ class CMapWidget;
 
 class CMapPositionFollower : public ovnBCComponent {
  public:
-  static constexpr WORD kTimer = 99;
+  static constexpr WORD kMsgPvt = 0x4002;
   static constexpr uint32_t kPriority = 251;
 
   // Subscribes to the provider when the engine has one.
@@ -28,7 +29,7 @@ class CMapPositionFollower : public ovnBCComponent {
   // A widget message the widget does not handle itself; 1 asks for a
   // repaint.
   int Handle(const PegMessage& m);
-  // Any thread: keeps the record for the next timer.
+  // Any thread: keeps the record for every follower and tells the widget.
   void Feed(const ovnPVTData_t& record);
   bool Subscribed() const { return m_publisher != nullptr; }
 
@@ -37,7 +38,4 @@ class CMapPositionFollower : public ovnBCComponent {
                         ovnCData<>* data);
   CMapWidget* m_widget;
   ovnBCComponent* m_publisher = nullptr;
-  std::mutex m_lock;
-  ovnPVTData_t m_record;
-  bool m_fresh = false;
 };

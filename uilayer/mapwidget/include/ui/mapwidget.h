@@ -98,6 +98,15 @@ class CMapWidget : public CBaseControl {
   // view (its draw mode 2), else none (1); kept for a view built anew.
   void SetRasterMode(bool imageMaps);
   bool RasterMode() const { return m_rasterMode; }
+  // The map detail level the view draws at: 0 the most detail to 4 the
+  // least; kept for a view built anew.
+  void SetDetailLevel(int32_t level);
+  int32_t DetailLevel() const { return m_detail; }
+  // The point-of-interest categories shown, by position from 1 (each entry
+  // a category, all its subcategories); empty shows none. Kept for a view
+  // built anew; until the first call the maps' own choice stands.
+  void SetPoiCategories(const std::vector<uint32_t>& categories);
+  const std::vector<uint32_t>& PoiCategories() const { return m_poi; }
   int32_t OrientationMode() const { return m_orientation; }
   void SetLabelMode(int32_t mode);
   int32_t LabelMode() const { return m_labelMode; }
@@ -153,6 +162,7 @@ class CMapWidget : public CBaseControl {
 
  private:
   bool MakeView(const kxMapCentre_t& centre, int32_t zoom);
+  void ApplyPoiCategories();
   PegPoint Origin() const;
   void OnPen(int32_t kind, PegPoint at);
   void RestartOverlayTimer();
@@ -179,6 +189,9 @@ class CMapWidget : public CBaseControl {
   PegPoint m_north{0, 0};
   bool m_cursorShown = false, m_cursorFree = false, m_dragging = false, m_penReady = false;
   bool m_rasterMode = false;
+  int32_t m_detail = 3;
+  std::vector<uint32_t> m_poi;
+  bool m_poiSet = false;
   bool m_viewChanged = false, m_northShown = false, m_markerShown = false, m_trueNorth = true;
   bool m_overlays = true;
   int32_t m_markerSelector = -16;

@@ -204,21 +204,25 @@ const std::vector<uint8_t>& BusySpinnerData() {
     constexpr int kW = 99, kH = 98, kFrames = 16, kDots = 16;
     const double cx = (kW - 1) / 2.0, cy = (kH - 1) / 2.0;
     std::vector<std::vector<uint32_t>> frames(kFrames, std::vector<uint32_t>(kW * kH, 0));
-    for (int f = 0; f < kFrames; ++f) {
-      for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-          uint32_t word = 0;
-          for (int d = 0; d < kDots; ++d) {
-            const double a = d * 2 * M_PI / kDots;
-            const double dx = x - (cx + 36 * std::sin(a)), dy = y - (cy - 36 * std::cos(a));
-            if (dx * dx + dy * dy > 49) continue;
-            // The bright dot leads; the ones behind it fade.
-            const int age = (f - d + kDots) % kDots;
-            const uint32_t level = static_cast<uint32_t>(31 - std::min(age, 12) * 2);
-            word = (31u << 27) | (level << 11) | (level << 6) | level;
+    // Each dot paints the pixels within 7 of its centre, in dot order, so
+    // where two overlap the later one stands.
+    for (int d = 0; d < kDots; ++d) {
+      const double a = d * 2 * M_PI / kDots;
+      const double px = cx + 36 * std::sin(a), py = cy - 36 * std::cos(a);
+      const int x0 = std::max(0, static_cast<int>(std::floor(px - 7))),
+                x1 = std::min(kW - 1, static_cast<int>(std::ceil(px + 7)));
+      const int y0 = std::max(0, static_cast<int>(std::floor(py - 7))),
+                y1 = std::min(kH - 1, static_cast<int>(std::ceil(py + 7)));
+      for (int f = 0; f < kFrames; ++f) {
+        // The bright dot leads; the ones behind it fade.
+        const int age = (f - d + kDots) % kDots;
+        const uint32_t level = static_cast<uint32_t>(31 - std::min(age, 12) * 2);
+        const uint32_t word = (31u << 27) | (level << 11) | (level << 6) | level;
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) {
+            const double dx = x - px, dy = y - py;
+            if (dx * dx + dy * dy <= 49) frames[f][y * kW + x] = word;
           }
-          frames[f][y * kW + x] = word;
-        }
       }
     }
     return EncodeBusyAnimation(kW, kH, frames);

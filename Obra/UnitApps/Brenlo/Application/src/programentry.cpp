@@ -60,6 +60,7 @@
 #include "trails/trailscreens.h"
 #include "peg/pegresource.h"
 #include "placesearch/placeresultlist.h"
+#include "routecreation/routecreation.h"
 #include "routes/routeeditor.h"
 #include "routes/routelist.h"
 #include "routes/routemanager.h"
@@ -70,6 +71,7 @@
 #include "settings/navfields.h"
 #include "settings/nmeaforwarder.h"
 #include "settings/profilescreens.h"
+#include "settings/customposition.h"
 #include "settings/settingsmenu.h"
 #include "ui/guiengine.h"
 #include "ui/layoutreader.h"
@@ -216,6 +218,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   AddCreateFromScreens(&tables);
   AddCalibrationMenuScreen(&tables);
   AddTrailScreens(&tables);
+  AddRouteCreationScreens(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
@@ -241,6 +244,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinPlaceSearchScreens();
   JoinRouteListClass();
   JoinRouteEditorClasses();
+  JoinRouteCreationScreens();
   RegisterNavScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();
@@ -254,6 +258,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   SetMapPanelMaker(&MakeMapDataFieldPanel);
   JoinNavFieldScreens();
   JoinSettingsMenu();
+  JoinCustomPositionPage();
   JoinMediaScreens();
   JoinTrailScreens();
 

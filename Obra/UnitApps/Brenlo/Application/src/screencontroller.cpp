@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "brenlo/alarmnotice.h"
 #include "navcommon/messagebox.h"
@@ -71,6 +72,23 @@ std::unique_ptr<UiScreenController> MakeScreenController(CScreenManager* screens
 }
 
 CScreenController* GetScreenController() { return g_controller; }
+
+PegThing* OwnScreenWindow(PegThing* from) {
+  CScreenController* c = GetScreenController();
+  CUiPresentation* p = c ? c->Presentation() : nullptr;
+  if (p == nullptr) return nullptr;
+  for (PegThing* t = from; t != nullptr; t = t->Parent())
+    if (dynamic_cast<CScreenWindow*>(p->FindWrapper(t))) return t;
+  CUiObject* top = p->TopScreen();
+  return top ? top->GetKitObject() : nullptr;
+}
+
+void PostToOwnScreen(PegThing* from, uint16_t type, int16_t param) {
+  PegThing* screen = OwnScreenWindow(from);
+  PegMessageQueue* q = PegThing::MessageQueue();
+  if (screen == nullptr || q == nullptr) return;
+  q->Post(PegMessage(type, screen, param));
+}
 
 int CScreenController::Attach(CUiRootWindow*) {
   if (!EnsureObjectMap()) return 0;
@@ -349,12 +367,60 @@ void CScreenWindow::Close() {
         children.push_back(w);
     for (CScreenWindow* w : children) w->Close();
   }
-  CUiPresentation* p = m_controller ? m_controller->Presentation() : nullptr;
-  CUiWindow::Destroy(this);
-  // The keys go to the screen now on top.
-  if (CUiObject* top = p ? p->TopScreen() : nullptr) p->SetCurrent(top);
+  CScreenController* controller = m_controller;
+  CUiPresentation* p = controller ? controller->Presentation() : nullptr;
+  CUiWindow::Destroy(this);  // this is gone from here on
+  // The keys go to the screen now on top; a control of it that asked for
+  // them back gets them once no screen of its own is open over it.
+  if (CUiObject* top = p ? p->TopScreen() : nullptr) {
+    p->SetCurrent(top);
+    auto* w = dynamic_cast<CScreenWindow*>(top);
+    bool covered = false;
+    if (w && controller)
+      for (CScreenWindow* o : controller->Windows())
+        covered = covered ||
+                  (o != w && o->GetKitObject() && o->GetKitObject()->Parent() == w->GetKitObject());
+    if (w && !covered) w->RestoreFocus();
+  }
 }
 
+void CScreenWindow::KeepFocus(PegThing* control) {
+  m_focus.clear();
+  PegThing* self = GetKitObject();
+  for (PegThing* t = control; t && t != self; t = t->Parent()) m_focus.push_back(t);
+}
+
+void CScreenWindow::RestoreFocus() {
+  std::vector<PegThing*> kept;
+  kept.swap(m_focus);
+  PegThing* self = GetKitObject();
+  PegPresentationManager* pm = PegThing::Presentation();
+  if (kept.empty() || self == nullptr || pm == nullptr) return;
+  // The path from this screen down to `to`, searched among its own
+  // children: a kept pointer may name a control that went.
+  auto pathTo = [self](PegThing* to) {
+    std::vector<PegThing*> path;
+    auto walk = [&](auto&& walk_, PegThing* at) -> bool {
+      for (PegThing* c = at->First(); c; c = c->Next()) {
+        path.push_back(c);
+        if (c == to || walk_(walk_, c)) return true;
+        path.pop_back();
+      }
+      return false;
+    };
+    if (!walk(walk, self)) path.clear();
+    return path;
+  };
+  std::vector<PegThing*> path;
+  for (PegThing* t : kept)
+    if (!(path = pathTo(t)).empty()) break;
+  // One level at a time: a control that hears it is current again may
+  // rebuild what lies below it.
+  for (PegThing* t : path) {
+    if (pathTo(t).empty()) return;
+    pm->SetCurrentThing(t);
+  }
+}
 int CScreenWindow::PassOn(CUiMessage& m) {
   return m_notices ? m_notices->HandleNotice(m) : kUiNotHandled;
 }
@@ -368,12 +434,24 @@ int CScreenWindow::Message(CUiMessage& m) {
   if (type == kPegMsgKeyDown) {
     if (m.GetParam() == kPegKeyCancel || m.GetParam() == kPegKeyEscape) {
       const uint16_t id = GetId();
-      if (CUiObject* parent = Parent()) {
+      CUiObject* parent = Parent();
+      if (parent) {
         PegMessage done(PegSignalType(id, 4), parent->GetKitObject(), static_cast<SHORT>(id));
         done.source = GetKitObject();
         if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(done);
       }
+      auto* covered = dynamic_cast<CScreenWindow*>(parent);
+      const bool kept = covered && covered->HasKeptFocus();
       Close();
+      // The screen it covered is current again: the control that asked for
+      // the keys back gets them, else its first control, which so hears
+      // that it is back on top.
+      if (kept) {
+        covered->RestoreFocus();
+      } else if (PegThing* under = covered ? covered->GetKitObject() : nullptr) {
+        if (PegPresentationManager* pm = PegThing::Presentation())
+          pm->SetCurrentThing(under->First() ? under->First() : under);
+      }
       return 0;
     }
     if (m_controller) m_controller->HandleKey(m.GetParam());
@@ -393,8 +471,13 @@ int CScreenWindow::Message(CUiMessage& m) {
       const auto* mode = static_cast<const uint32_t*>(m.GetData(CUiMessage::kAddress));
       if (CUiObject* o =
               p ? p->FindInScreen(GetId(), static_cast<uint16_t>(m.GetParam()), mode, true)
-                : nullptr)
-        CUiWindow::Destroy(o);
+                : nullptr) {
+        // A screen closes as the user closes it: the keys go back below.
+        if (auto* w = dynamic_cast<CScreenWindow*>(o))
+          w->Close();
+        else
+          CUiWindow::Destroy(o);
+      }
       return 0;
     }
     case kMsgOpenByKey: {

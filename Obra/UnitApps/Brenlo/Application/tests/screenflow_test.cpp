@@ -80,7 +80,7 @@ TEST(AppScreenFlowMap, NextScreensAndTheirTransitions) {
                         {23, 300, 80, 2},
                         {72, 107, 85, 0},
                         {80, 15, 79, 0},
-                        {96, 100, 84, 1},
+                        {96, 100, 95, 1},
                         // Screens after rows with empty key tables are still found.
                         {79, 6, 80, 2},
                         {13, 1, -1, 2},

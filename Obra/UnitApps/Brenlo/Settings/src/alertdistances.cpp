@@ -5,8 +5,13 @@
 #include "navcommon/distanceunits.h"
 #include "peg/pegthing.h"
 #include "settings/profilescreens.h"
+#include "ui/dropdown.h"
 
 namespace {
+
+// The program's list font (a font-table id), which the pages' choice
+// records name too.
+constexpr WORD kListFont = 33;
 
 // Per units type: the system (0 metric, 1 statute, 2 nautical) and seven
 // entries of value and unit code of that system.
@@ -67,8 +72,18 @@ int AlertDistanceList::NearestIndex(float metres) const {
 }
 
 PegThing* GetControlStyled(PegThing* control, uint16_t id, bool recursive) {
-  // The entries' look is the one their layout records give.
-  return control != nullptr ? control->Find(id, recursive) : nullptr;
+  PegThing* found = control != nullptr ? control->Find(id, recursive) : nullptr;
+  auto style = [](PegThing* t) {
+    if (auto* text = dynamic_cast<PegPrompt*>(t)) text->SetFont(kListFont);
+  };
+  style(found);
+  // A choice row keeps its entries in its pop-up, not as children.
+  if (auto* row = dynamic_cast<CDropDownList*>(found)) {
+    for (int i = 0; row->GetItem(i) != nullptr; ++i) style(row->GetItem(i));
+  } else if (found != nullptr) {
+    for (PegThing* t = found->First(); t != nullptr; t = t->Next()) style(t);
+  }
+  return found;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "navcommon/displayformat.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
+#include "navscreens/datafieldpanel.h"
 #include "ovnmanager.h"
 #include "peg/pegkit.h"
 #include "ui/icontext.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr const char* kNavInfoClient = "NavInfo";
 constexpr uint16_t kFocusHolder = 5;
 constexpr uint16_t kPickerLink = 6;
-// Redraws the live values once a second.
-constexpr WORD kRefreshTimer = 3891;
 
 bool IsClickOf(const PegMessage& m, uint16_t* id) {
   if (m.type < kPegMsgFirstSignal) return false;
@@ -46,130 +45,6 @@ MadeControl Make(const ControlArgs& a) {
 }
 
 }  // namespace
-
-// ---- the live fields -------------------------------------------------------
-
-CNavFieldSet::CNavFieldSet() { Start(); }
-
-CNavFieldSet::~CNavFieldSet() { Stop(); }
-
-bool CNavFieldSet::AddField(int32_t type, CIconText* widget) {
-  const int32_t seq = ++m_sequence;
-  if (type == 0 || widget == nullptr) return false;
-  m_fields[seq] = {type, widget};
-  return true;
-}
-
-bool CNavFieldSet::ChangeFieldType(int32_t oldType, CIconText* widget, int32_t newType) {
-  for (auto& [seq, field] : m_fields)
-    if (field.first == oldType && field.second == widget) {
-      field.first = newType;
-      return true;
-    }
-  return false;
-}
-
-void CNavFieldSet::Start() {
-  if (m_publisher != nullptr) return;
-  ovnBCComponent* p = ovnCManager::GetComponent(LDP_PVT_DATA_ID);
-  if (p != nullptr && SubscribeTo(p, LDP_PVT_DATA_ID, 251) == 0) m_publisher = p;
-}
-
-void CNavFieldSet::Stop() {
-  if (m_publisher != nullptr) UnsubscribeFrom(m_publisher, LDP_PVT_DATA_ID);
-  m_publisher = nullptr;
-}
-
-ovnConsumerCallback_t CNavFieldSet::GetConsumerCallback(ovnDataID_t id) {
-  return id == LDP_PVT_DATA_ID ? &OnFix : nullptr;
-}
-
-void CNavFieldSet::OnFix(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t id,
-                         ovnCData<>* data) {
-  auto* self = dynamic_cast<CNavFieldSet*>(consumer);
-  if (self == nullptr || data == nullptr || id != LDP_PVT_DATA_ID) return;
-  ovnCData<ovnPVTData_t> copy(LDP_PVT_DATA_ID);
-  if (copy.SetData(data) != 0) return;
-  ovnPVTData_t pvt;
-  copy.Load(pvt);
-  self->SetFix(pvt);
-}
-
-void CNavFieldSet::SetFix(const ovnPVTData_t& pvt) {
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_fix = pvt;
-}
-
-std::u16string CNavFieldSet::ValueText(int32_t type, const ovnPVTData_t& pvt) {
-  const bool fix = pvt.m_Position.m_nFixState != OVN_FIX_STATE_NONE;
-  char text[64] = "-------";
-  double speed = 1, distance = 1, height = 1;
-  GetUnitFactors(&speed, &distance, &height);
-  switch (type) {
-    case 1:
-      if (fix) std::snprintf(text, sizeof text, "%.1f", pvt.m_fSpeed * speed);
-      break;
-    case 13:
-      if (fix) {
-        int v = static_cast<int>(std::floor(pvt.m_fCourse + 0.5)) % 360;
-        if (v < 0) v += 360;
-        std::snprintf(text, sizeof text, "%02d\xB0", v);
-      }
-      break;
-    case 8:
-      if (fix)
-        std::snprintf(text, sizeof text, "%02d",
-                      static_cast<int>(pvt.m_Position.m_dAltitude * height));
-      break;
-    case 9: {
-      WCHAR out[64] = {};
-      if (fix && FormatTimeOfDay(pvt.m_Time, out, false, nullptr)) return out;
-      break;
-    }
-    case 19:
-    case 20: {
-      WCHAR first[64] = {}, second[64] = {};
-      if (fix && FormatPosition(pvt.m_Position.m_dLatitude, pvt.m_Position.m_dLongitude, first,
-                                second) == 0)
-        return type == 19 ? first : second;
-      break;
-    }
-    default: break;
-  }
-  std::u16string out;
-  for (const char* c = text; *c; ++c) out += static_cast<char16_t>(static_cast<unsigned char>(*c));
-  return out;
-}
-
-void CNavFieldSet::Update() {
-  ovnPVTData_t pvt;
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    pvt = m_fix;
-  }
-  const int32_t format = CUnitSettings::Instance()->coordinateFormat;
-  // The position is formatted once for both of its fields.
-  std::u16string latitude, longitude;
-  bool position = false;
-  for (auto& [seq, field] : m_fields) {
-    CIconText* w = field.second;
-    const char16_t* caption = FieldTypeCaption(field.first, format);
-    if (w->Caption() != caption) w->SetCaption(caption);
-    std::u16string value;
-    if (field.first == 19 || field.first == 20) {
-      if (!position) {
-        latitude = ValueText(19, pvt);
-        longitude = ValueText(20, pvt);
-        position = true;
-      }
-      value = field.first == 19 ? latitude : longitude;
-    } else {
-      value = ValueText(field.first, pvt);
-    }
-    const WCHAR* shown = w->DataGet();
-    if (shown == nullptr || value != shown) w->DataSet(value.c_str());
-  }
-}
 
 // ---- the stored layout -----------------------------------------------------
 
@@ -198,17 +73,21 @@ CNavInfoFieldsPage::CNavInfoFieldsPage(uint16_t id, const PegRect& rect, ovnCNam
 CNavInfoFieldsPage::~CNavInfoFieldsPage() {
   // Closed for good: the slots are kept for the next time.
   StoreLayout();
-  delete m_fields;
 }
 
 bool CNavInfoFieldsPage::Initialize() {
-  if (m_fields == nullptr) m_fields = new CNavFieldSet;
   m_selected = 0;
-  return CreateChildren();
+  if (!CreateChildren()) return false;
+  m_fields->Update();
+  return true;
 }
 
 bool CNavInfoFieldsPage::CreateChildren() {
   if (!LoadChildren()) return false;
+  if (m_fields == nullptr) {
+    m_fields = new CDataFieldPanel();
+    Add(m_fields, false);
+  }
   m_types = LoadNavInfoLayout();
   for (int i = 0; i < 4; ++i) {
     m_slots[i] = dynamic_cast<CIconText*>(Find(static_cast<WORD>(i + 1), true));
@@ -253,7 +132,7 @@ bool CNavInfoFieldsPage::ApplyPick() {
   if (result.ready == 0) return false;
   if (m_selected >= 1 && m_selected <= 4) {
     if (m_fields != nullptr)
-      m_fields->ChangeFieldType(m_types[m_selected - 1], m_slots[m_selected - 1], result.type);
+      m_fields->ChangeField(m_types[m_selected - 1], m_slots[m_selected - 1], result.type);
     m_types[m_selected - 1] = result.type;
   }
   result.ready = 0;
@@ -268,23 +147,12 @@ int CNavInfoFieldsPage::Message(const PegMessage& m) {
   uint16_t id = 0;
   switch (m.type) {
     case kPegMsgCurrent:
-      if (m_fields != nullptr) m_fields->Start();
-      SetTimer(kRefreshTimer, 10, 10);
-      break;
-    case kPegMsgTimer:
-      if (m.param == kRefreshTimer) {
-        Invalidate();
-        return 0;
-      }
+      if (m_fields != nullptr) m_fields->Subscribe();
       break;
     case kPegMsgNotCurrent:
-      StoreLayout();
-      if (m_fields != nullptr) m_fields->Stop();
-      break;
     case kPegMsgHide:
       StoreLayout();
-      KillTimer(kRefreshTimer);
-      if (m_fields != nullptr) m_fields->Stop();
+      if (m_fields != nullptr) m_fields->Unsubscribe();
       break;
     default:
       if (IsClickOf(m, &id)) {
@@ -310,12 +178,11 @@ CFieldPickerPage::~CFieldPickerPage() {
   // a client that asked again.
   if (ovnCNamedObjectMap* map = ObjectMap())
     for (const char* name : kFieldPickClients) map->Erase(0, name);
-  delete m_fields;
 }
 
 bool CFieldPickerPage::Initialize() {
-  if (m_fields == nullptr) m_fields = new CNavFieldSet;
   if (!CreateChildren()) return false;
+  m_fields->Update();
   m_client = nullptr;
   ovnCNamedObjectMap* map = ObjectMap();
   if (map == nullptr) return false;
@@ -332,6 +199,10 @@ bool CFieldPickerPage::Initialize() {
 
 bool CFieldPickerPage::CreateChildren() {
   if (!LoadChildren()) return false;
+  if (m_fields == nullptr) {
+    m_fields = new CDataFieldPanel();
+    Add(m_fields, false);
+  }
   for (const FieldPickEntry& e : FieldPickerTable)
     if (auto* item = dynamic_cast<CIconText*>(Find(e.id, true))) m_fields->AddField(e.type, item);
   return true;

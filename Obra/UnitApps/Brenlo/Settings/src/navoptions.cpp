@@ -1,5 +1,6 @@
 #include "settings/navoptions.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,13 @@ constexpr int kUserGrid = 13;
 constexpr int kUserDatum = 74;
 constexpr int kSwedish = 5;
 
+void AddMissing(const PegStringEntry* entries, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (PegLookupString(entries[i].id) == nullptr) PegAddStringTable(&entries[i], 1);
+}
+
 void RegisterTexts() {
+  RegisterCoordSystemNames();
   static const PegStringEntry kTexts[] = {
       {751, u"Navigation Options"},
       {953, u"UNITS"},
@@ -39,20 +46,6 @@ void RegisterTexts() {
       {947, u"True"},
       {510, u"COORDINATE SYSTEM"},
       {720, u"MAP DATUM"},
-      {528, u"Lat/Long"},
-      {536, u"UTM"},
-      {531, u"OSGB"},
-      {527, u"Irish"},
-      {533, u"Swiss"},
-      {532, u"Swedish"},
-      {523, u"Finnish"},
-      {525, u"German"},
-      {524, u"French"},
-      {535, u"USNG"},
-      {529, u"MGRS"},
-      {526, u"Indian"},
-      {530, u"Nederlands"},
-      {534, u"User Grid"},
       {546, u"DEG.DDDDD "},
       {547, u"DEG/MIN.MMM "},
       {548, u"DEG/MIN/SEC "},
@@ -71,9 +64,22 @@ void RegisterTexts() {
       {790, u"Only RT90-SWE99 datum can be used with Swedish grid "},
       {791, u"Only SWISS datum can be used with Swiss grid "},
   };
-  for (const PegStringEntry& e : kTexts)
-    if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
+  AddMissing(kTexts, std::size(kTexts));
 }
+
+}  // namespace
+
+void RegisterCoordSystemNames() {
+  static const PegStringEntry kNames[] = {
+      {528, u"Lat/Long"},   {536, u"UTM"},       {531, u"OSGB"},    {527, u"Irish"},
+      {533, u"Swiss"},      {532, u"Swedish"},   {523, u"Finnish"}, {525, u"German"},
+      {524, u"French"},     {535, u"USNG"},      {529, u"MGRS"},    {526, u"Indian"},
+      {530, u"Nederlands"}, {534, u"User Grid"},
+  };
+  AddMissing(kNames, std::size(kNames));
+}
+
+namespace {
 
 // Item order of the units choice: the stored units type is the index.
 constexpr WORD kUnitTexts[] = {954, 955, 956, 958, 957};

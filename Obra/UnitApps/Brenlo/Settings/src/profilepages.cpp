@@ -577,11 +577,10 @@ void CProfileAlertsPage::TakeAlarmResult() {
     else
       profile.ClearGpsTimeAlarm();
   } else {
-    const int on = m_editing == 1 ? pf::kSunriseAlarm : pf::kSunsetAlarm;
-    const int minutes = m_editing == 1 ? pf::kSunriseOffset : pf::kSunsetOffset;
-    m_profile->bytes[on] = record->status == 0 ? record->offset[0] : 0;
-    if (record->status == 0)
-      m_profile->Set16(minutes, static_cast<int16_t>(ce::get_le16(record->offset + 2)));
+    // Armed at once when this is the current profile, as the sun alarm
+    // screens arm theirs.
+    profile.SetSunAlarm(m_editing - 1, record->status == 0 && record->offset[0] != 0,
+                        static_cast<int16_t>(ce::get_le16(record->offset + 2)));
   }
   m_editing = -1;
   KillTimer(kAlarmWatchTimer);

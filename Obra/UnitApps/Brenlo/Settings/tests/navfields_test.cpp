@@ -68,6 +68,7 @@ TEST(FieldPickTables, PositionCaptionsFollowTheGrid) {
 class Receiver : public ovnBCComponent {
  public:
   ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    if (id == LDP_DETAILED_PVT_DATA_ID) return &m_detailed;
     return id == LDP_PVT_DATA_ID ? &m_pvt : nullptr;
   }
   void Fix(double lat, double lon, float speed) {
@@ -78,11 +79,16 @@ class Receiver : public ovnBCComponent {
     p.m_fSpeed = speed;
     p.m_fCourse = 271.6f;
     m_pvt.Store(p);
+    ovnDetailedPVTData_t d;
+    d.m_PVT = p;
+    m_detailed.Store(d);
     Publish(LDP_PVT_DATA_ID);
+    Publish(LDP_DETAILED_PVT_DATA_ID);
   }
 
  private:
   ovnCData<ovnPVTData_t> m_pvt{LDP_PVT_DATA_ID};
+  ovnCData<ovnDetailedPVTData_t> m_detailed{LDP_DETAILED_PVT_DATA_ID};
 };
 
 class NavFields : public ::testing::Test {
@@ -177,7 +183,7 @@ TEST_F(NavFields, APickReplacesTheTappedSlotOnlyAndLeavingStoresTheLayout) {
   EXPECT_EQ(page->SlotType(2), 20);
   EXPECT_EQ(page->SlotType(3), 13);
   EXPECT_EQ(page->SlotType(4), 3);
-  EXPECT_EQ(slot3->Caption(), u"HEADING");
+  EXPECT_EQ(slot3->SecondTextId(), 661u) << "the heading's label";
   EXPECT_EQ(GetScreenController()->GetObjectMap()->Find(0, "NavInfo"), nullptr);
   EXPECT_EQ(GetFieldPickResult().navInfo.ready, 0);
   Host::Script("snap navfields_picked");

@@ -81,16 +81,7 @@ class NavigationOptions : public ::testing::Test {
     row->Popup()->ScrollIntoView(entry->Rect());
     Host::Script("idle; " + TapAt(entry->Rect()));
   }
-  // The text of the message box on top, then its button.
-  static std::u16string Answer() {
-    Host::Script("wait 600; idle");
-    PegThing* top = PegKit::Current()->Presentation().First();
-    auto* text = top ? dynamic_cast<PegTextBox*>(top->Find(302, true)) : nullptr;
-    std::u16string shown = text && text->DataGet() ? text->DataGet() : u"<no box>";
-    PegThing* button = top ? top->Find(305, true) : nullptr;
-    if (button != nullptr) Host::Script(TapAt(button->Rect()) + "; wait 200; idle");
-    return shown;
-  }
+  static std::u16string Answer() { return settingstest::Answer(); }
   // Settings, then Navigation, as the user gets there.
   static void OpenFromSettings(Host& host) {
     host.Post(screentest::kOpen, 35, 0);

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include "alarms/ovnalarmcomponent.h"
+#include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/applayouts.h"
@@ -349,6 +351,16 @@ TEST_F(ProfileScreens, FiveTabsWithCompassFourWithoutAndEachTabShowsItsValues) {
     EXPECT_EQ(Shown(218), u"Alarms");
     EXPECT_EQ(Shown(220), u"Off");  // the units' texts replaced the layout's
     if (variant == 3) Host::Script("snap profile_alerts");
+    // The rows are looked up styled: the list font on each row and entry,
+    // the layout's (214) and those filled at run time (220).
+    for (WORD id : {214, 220}) {
+      auto* row = Find<CDropDownList>(33, id);
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->FontId(), 33) << id;
+      ASSERT_NE(row->GetItem(0), nullptr);
+      for (int i = 0; row->GetItem(i) != nullptr; ++i)
+        EXPECT_EQ(dynamic_cast<PegPrompt*>(row->GetItem(i))->FontId(), 33) << id << " " << i;
+    }
   }
 }
 
@@ -515,6 +527,15 @@ TEST_F(ProfileScreens, AlertDistancesInMetresAndTheCompassProbe) {
 // page through the alarm record, and take the result back into the
 // profile when the user is on the page again.
 TEST_F(ProfileScreens, TheAlarmRowsSetTheAlarmClockAndTheSunriseOffsetOfTheProfile) {
+  // The engine with the alarms component behind the glue, and a fix.
+  m_engine.Stop();
+  auto* alarms = new ovnCAlarmComponent();
+  m_engine.Start(true, {{OVN_OWNER_ALARMS, alarms}});
+  CProfileSettings::Instance()->Load();
+  m_engine.Provider()->PublishFix(7.0, 46.0);
+  struct GlueGone {
+    ~GlueGone() { CBrenloAlarms::Destroy(); }
+  } glueGone;
   SetProductVariant(3);
   JoinAlarmPages();
   JoinAppScreens();
@@ -566,6 +587,21 @@ TEST_F(ProfileScreens, TheAlarmRowsSetTheAlarmClockAndTheSunriseOffsetOfTheProfi
   ASSERT_EQ(host.Stack().front(), 33);
   EXPECT_EQ(hiking->bytes[pf::kSunriseAlarm], 1);
   EXPECT_EQ(hiking->Get16(pf::kSunriseOffset), -30);
+  // Hiking is the current profile: the alarm rings from now on.
+  ovnAlarmEntry_t sunrise;
+  ASSERT_TRUE(CBrenloAlarms::Instance()->FindAlarm(u"SunRise", sunrise));
+  EXPECT_EQ(sunrise.category, kAlarmCatSunMoon);
+  EXPECT_FALSE(CBrenloAlarms::Instance()->FindAlarm(u"SunSet", sunrise));
+  ovnRegisteredAlarms_t list;
+  static_cast<ovnCData<ovnRegisteredAlarms_t>*>(alarms->GetDataPtr(ALARM_REGISTERED_DATA_ID))
+      ->Load(list);
+  ASSERT_EQ(list.m_Alarms.count(static_cast<uint32_t>(sunrise.id)), 1u);
+  auto* rise =
+      dynamic_cast<const ovnCRiseSetAlarm*>(list.m_Alarms[static_cast<uint32_t>(sunrise.id)]);
+  ASSERT_NE(rise, nullptr);
+  EXPECT_EQ(rise->m_nVariant, 0) << "sunrise";
+  EXPECT_EQ(rise->m_nOffset, 1800);
+  EXPECT_EQ(rise->GetMode(), 1) << "before the event";
   host.Post(screentest::kClose, 33, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "peg/pegkit.h"
+#include "peg/pegwidgets.h"
 #include "ui/dropdown.h"
 
 namespace settingstest {
@@ -38,6 +39,17 @@ inline void Pick(WORD screen, WORD id, int index) {
   PegThing* entry = row->GetItem(index);
   ASSERT_NE(entry, nullptr) << id;
   screentest::Host::Script(TapAt(entry->Rect()));
+}
+
+// The text of the message box on top, then its button.
+inline std::u16string Answer() {
+  screentest::Host::Script("wait 600; idle");
+  PegThing* top = PegKit::Current()->Presentation().First();
+  auto* text = top ? dynamic_cast<PegTextBox*>(top->Find(302, true)) : nullptr;
+  std::u16string shown = text && text->DataGet() ? text->DataGet() : u"<no box>";
+  PegThing* button = top ? top->Find(305, true) : nullptr;
+  if (button != nullptr) screentest::Host::Script(TapAt(button->Rect()) + "; wait 200; idle");
+  return shown;
 }
 
 }  // namespace settingstest

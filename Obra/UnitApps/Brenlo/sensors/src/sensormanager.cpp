@@ -98,6 +98,13 @@ CSensorBase::~CSensorBase() {
   }
 }
 
+int32_t CSensorBase::AccumulateAll() {
+  int32_t result = 1;
+  for (CSensorModel* m : m_models)
+    if (m->m_enabled) result &= m->AccumulateMean(m->m_raw[0], m->m_raw[1], m->m_raw[2]);
+  return result;
+}
+
 bool CSensorBase::BeginCollection(int32_t samples, int32_t parameter) {
   m_collectionSamples = samples;
   m_collectionParameter = parameter;

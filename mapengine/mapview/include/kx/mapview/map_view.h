@@ -245,7 +245,12 @@ class kxCMapViewImpl {
   // A missing, empty or too small buffer becomes the screen rectangle; an
   // empty screen rectangle, or an image of no pixels, changes nothing.
   void Resize(int32_t mode, const kxViewRect_t& screenRect, const kxViewRect_t* bufferRect);
-  // Feature categories of every map, or of one map (see kxShowCategories).
+  // The map detail level, 0 (most) to 4 (least): the engine's option 0,
+  // which every drawing of this view sets first (the engine starts at 3).
+  void SetDetailLevel(int32_t level);
+  int32_t GetDetailLevel() const { return m_nDetailLevel; }
+  // Feature categories of every map, or of one map (see kxShowCategories);
+  // the view is drawn again.
   void ShowCategories(const uint32_t* entries, int32_t count, bool byId);
   void ShowCategoriesOf(const uint32_t* entries, int32_t count, int32_t map, bool byId);
 
@@ -326,6 +331,7 @@ class kxCMapViewImpl {
   double m_eyeOffsets[2];
   double m_eyeScale;
   int32_t m_nShadingMode = 3;
+  int32_t m_nDetailLevel = 3;
   kxIMapViewListener* m_pListener = nullptr;
 };
 

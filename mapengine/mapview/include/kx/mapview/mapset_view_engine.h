@@ -13,9 +13,37 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kx/mapview/map_view.h"
 #include "kx/mapview/mapset_render_engine.h"
+
+class ExternalDBase;
+class kxCPlaceLayerAccessor;
+
+// The map set's point-of-interest categories as the category browser
+// shows and switches them: a map's category layers are its point layers,
+// each keyed by its place database; a database's categories are those of
+// its record-set table (read through a copy of the databases of its own);
+// the switches are the drawing set-up's category filter, which every
+// engine view's own set-up shares. UI thread only.
+class kxCMapSetCategories final : public kxmapview::kxICategorySource {
+ public:
+  explicit kxCMapSetCategories(kxCMapSet* set);
+  ~kxCMapSetCategories() override;
+  bool CategoryLayers(int32_t map, std::vector<int16_t>* layers, int16_t* offset) override;
+  int32_t PlaceLayerKey(int32_t layerNumber) override;
+  kxmapview::kxICategoryTable* CategoryTable(int32_t table) override;
+  void SetCategorySwitch(int32_t table, uint8_t value, int32_t category,
+                         int32_t subcategory) override;
+
+ private:
+  struct Table;
+  kxCMapSet* m_pSet;
+  std::unique_ptr<ExternalDBase> m_pCopy;
+  std::vector<std::unique_ptr<Table>> m_tables;  // by database, null: none
+  bool m_bRead = false;
+};
 
 class kxCMapSetViewEngine final : public kxIMapViewEngine {
  public:
@@ -43,6 +71,8 @@ class kxCMapSetViewEngine final : public kxIMapViewEngine {
   }
   // Null without loaded maps (until the next view change after they load).
   kxmapview::kxCMapViewContext* ViewContext() override;
+  // The map set's point-of-interest categories.
+  kxmapview::kxCCategoryBrowser* CategoryBrowser() override { return &m_Browser; }
   // The registered raster maps, placed by this engine view's transform.
   kxIRasterPlacement* Raster() override { return &m_Raster; }
 
@@ -89,6 +119,8 @@ class kxCMapSetViewEngine final : public kxIMapViewEngine {
   const ::kxICategorySource* m_pCategories;
   kxCMapSetRenderEngine m_Engine;
   kxCMapSetRasterPlacement m_Raster{&m_Engine};
+  kxCMapSetCategories m_Categories{m_pSet};
+  kxmapview::kxCCategoryBrowser m_Browser{&m_Categories};
   std::unique_ptr<kxmapview::kxCMapViewContext> m_pContext;
   int32_t m_nWidth = 1, m_nHeight = 1;
   double m_centre[2] = {};  // longitude, latitude

@@ -64,8 +64,17 @@ class kxIOverlaySource {
 inline int32_t kxOverlayGetKind(const kxIOverlaySource* source) { return source->m_nKind; }
 
 // Draws one source into the renderer's canvas; false only when its query
-// refuses.
+// refuses. In a scroll pass's patch (the renderer's PatchRects) lines draw
+// only the segments that reach the strips; point items, which leave only
+// labels and symbols, are skipped when the pass draws none, else draw only
+// the icons that reach the strips (their labels are placed afresh).
 bool kxDrawOverlayObject(kxCMapRenderer& renderer, kxIOverlaySource& source);
+// Draws a polyline of screen points with a line primitive; with patch
+// rectangles only the runs of segments that come within a line's reach of
+// one of them (a dashed line's pattern then restarts at each run).
+void kxDrawPolylineIn(kxCMapRenderer& renderer, kxCLinePrimitive* primitive,
+                      const kxPoint_t* points, int32_t count, uint32_t colour,
+                      const std::vector<kxIntRect_t>& patch);
 // Points of a kind-2 source whose projected positions lie within `half`
 // pixels of (x, y) are appended to `found`; true when any was.
 bool kxFindOverlayPoints(kxCMapRenderer& renderer, kxIOverlaySource& source, int32_t x, int32_t y,

@@ -360,6 +360,14 @@ class kxCMapRenderer {
   const double* Home() const { return m_home; }
   // Whether the running pass draws labels and symbols.
   bool LabelsAndSymbols() const { return m_bLabelsAndSymbols; }
+  // While a scroll pass draws the overlays that lie under the saved
+  // background (lists 12 and 13): the strips the shifted image leaves
+  // uncovered, right and bottom exclusive. Every other pixel is written
+  // over by the shifted image, so an overlay need only draw what reaches
+  // these strips. Empty at any other time.
+  const std::vector<kxIntRect_t>& PatchRects() const { return m_patch; }
+  // The pixel shift of the running pass (0, 0 outside a scroll pass).
+  kxPoint_t PassScroll() const { return {m_nScrollX, m_nScrollY}; }
   int32_t GetQueryMode() const { return m_nQueryMode; }
 
   kxCCanvas* Canvas() const { return m_pCanvas; }
@@ -383,6 +391,7 @@ class kxCMapRenderer {
   void DrawObjectLayer(int16_t reference);
   void DrawCategory(int16_t reference, bool fill);
   void DrawOverlays(int32_t list);
+  void PatchStrips();
   void FlushPass0and2();
   void DrawRasterFrames();
 
@@ -402,6 +411,7 @@ class kxCMapRenderer {
   double m_bounds[4] = {};
   double m_home[2] = {};
   int32_t m_nScrollX = 0, m_nScrollY = 0;
+  std::vector<kxIntRect_t> m_patch;
   bool m_bLabelsAndSymbols = false;
   bool m_kinds[6] = {true, true, true, true, true, true};
   bool m_bBackground = true;

@@ -382,8 +382,14 @@ int CColourChooserControl::Message(const PegMessage& m) {
     if (PegMessageQueue* q = MessageQueue())
       q->Post(PegMessage(PegSignalType(1, kPegSigClicked), this, 1));
   } else if (IsSignal(m, 1, kPegSigClicked)) {
-    if (m_current != nullptr)
-      if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(m_current);
+    // Opened over another screen the chooser first becomes current with the
+    // tap on a swatch: that swatch stays the current one, or the tap would
+    // choose the recorded colour.
+    PegPresentationManager* pm = Presentation();
+    const PegThing* now = pm != nullptr ? pm->CurrentThing() : nullptr;
+    const bool swatch =
+        now != nullptr && now->Parent() == this && now->Id() >= 3 && now->Id() <= 14;
+    if (m_current != nullptr && pm != nullptr && !swatch) pm->SetCurrentThing(m_current);
     return 0;
   } else if (m.type > PegSignalType(2, 15) && m.type <= PegSignalType(14, 15) &&
              (m.type - kPegMsgFirstSignal) % 16 == kPegSigClicked) {

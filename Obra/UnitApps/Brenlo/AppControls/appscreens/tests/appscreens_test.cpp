@@ -4,11 +4,13 @@
 // over the engine's alarms component.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
@@ -296,7 +298,11 @@ TEST_F(AppScreens, AlarmClockInTwelveHourFormatStoresElevenPmAsTwentyThree) {
   auto* triggered =
       static_cast<ovnCData<ovnTriggeredAlarms_t>*>(m_alarms->GetDataPtr(ALARM_TRIGGERED_DATA_ID));
   bool rang = false;
-  for (int i = 0; i < 50 && !rang; ++i) {
+  // Bounded by time, not by rounds: on a loaded machine the alarm thread
+  // may take many rounds to come to the fixes.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!rang && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_fixes->Fix(7.0, 46.0, 0, 0, 22, 59);
     m_fixes->Fix(7.0, 46.0, 0, 0, 23, 0);
     ovnAlarmEntry_t entry;
@@ -362,12 +368,12 @@ TEST_F(AppScreens, ColourChooserOpensOnTheRecordedSwatchAndRecordsTheChosenOne) 
                  return std::string(b);
                }());
   Host::Script("snap colour_chooser");
-  // Choosing the swatch with id 10 records position 7 and closes the chooser.
-  GetColourChoice(GetScreenController()->GetObjectMap())->position = 0;
-  const PegRect s = CColourChooserControl::SwatchRect(7);
+  // Choosing the swatch with id 5 records position 2, not the one it opened
+  // on, and closes the chooser.
+  const PegRect s = CColourChooserControl::SwatchRect(2);
   Host::Script("tap " + std::to_string(s.left + 17) + " " + std::to_string(s.top + 17 + kTop) +
                "; idle");
-  EXPECT_EQ(GetColourChoice(GetScreenController()->GetObjectMap())->position, 7);
+  EXPECT_EQ(GetColourChoice(GetScreenController()->GetObjectMap())->position, 2);
   EXPECT_NE(host.Stack().front(), 114);
 }
 

@@ -351,14 +351,8 @@ void CGeocacheDetailsEditor::OpenEntry(WORD field) {
     entry->entryMode = kEntryFreeText;
   }
   m_entering = field;
-  // The flow map of the top screen opens the text entry.
-  PegThing* top = nullptr;
-  if (CScreenController* c = GetScreenController())
-    if (CUiPresentation* p = c->Presentation())
-      if (CUiObject* screen = p->TopScreen()) top = screen->GetKitObject();
-  PegMessage event(kMsgFlowEvent, this, static_cast<SHORT>(field));
-  event.target = top;
-  if (PegMessageQueue* q = MessageQueue(); q && top) q->Post(event);
+  // The flow map of its own screen opens the text entry.
+  PostToOwnScreen(this, kMsgFlowEvent, static_cast<SHORT>(field));
 }
 
 void CGeocacheDetailsEditor::TakeEntry() {

@@ -437,14 +437,8 @@ bool CItemInfoPage::BeginNameChange() {
 }
 
 void CItemInfoPage::ToScreen(WORD child) {
-  // The flow map of the top screen leads on from the event.
-  PegThing* top = nullptr;
-  if (CScreenController* c = GetScreenController())
-    if (CUiPresentation* p = c->Presentation())
-      if (CUiObject* screen = p->TopScreen()) top = screen->GetKitObject();
-  PegMessage event(kMsgFlowEvent, this, static_cast<SHORT>(child));
-  event.target = top;
-  if (PegMessageQueue* q = MessageQueue(); q && top) q->Post(event);
+  // The flow map of its own screen leads on from the event.
+  PostToOwnScreen(this, kMsgFlowEvent, static_cast<SHORT>(child));
 }
 
 void CItemInfoPage::OpenEntry(WORD child, WORD titleId, const std::u16string& text,

@@ -141,13 +141,7 @@ bool CItemOptionsPage::StartDuplicate(bool skipConfirm) {
 
 void CItemOptionsPage::OpenNameEntry() {
   m_duplicatePending = true;
-  PegThing* top = nullptr;
-  if (CScreenController* c = GetScreenController())
-    if (CUiPresentation* p = c->Presentation())
-      if (CUiObject* screen = p->TopScreen()) top = screen->GetKitObject();
-  PegMessage event(kMsgFlowEvent, this, static_cast<SHORT>(kDuplicate));
-  event.target = top;
-  if (PegMessageQueue* q = MessageQueue(); q && top) q->Post(event);
+  PostToOwnScreen(this, kMsgFlowEvent, static_cast<SHORT>(kDuplicate));
 }
 
 bool CItemOptionsPage::CreateDuplicate() {

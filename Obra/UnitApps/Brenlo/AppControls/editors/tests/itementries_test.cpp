@@ -6,6 +6,7 @@
 #include "navcommon/dateselection.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/usersettings.h"
+#include "navmenu/navcommands.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/textentry.h"
 #include "userdata/udsfunctions.h"
@@ -128,9 +129,6 @@ TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Select Icon"));
   Host::Script("snap editors_symbol_grid; key 0x1B; idle");
   ASSERT_TRUE(host.Children(106).empty());
-  screentest::RunOnUi([] {
-    PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CItemInfoPage::kSave));
-  });
   EXPECT_EQ(Editor()->Symbol(), 8);
   Host::Script(TapOn(CItemInfoPage::kSymbol));
   ASSERT_EQ(host.Children(106), std::vector<int>{52});
@@ -138,12 +136,8 @@ TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
   EXPECT_EQ(Focused(), CIconSelectionControl::kFirstIcon + 8);
   Host::Script(Tap(2 + 5 * 34 + 17, 25 + 34 + 17));
   EXPECT_TRUE(host.Children(106).empty());
-  EXPECT_EQ(pick->chosen, 1);
   EXPECT_EQ(pick->selected[0], 12);
-  // The page takes the answer when the user's touch gives it the keys.
-  screentest::RunOnUi([] {
-    PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CItemInfoPage::kSave));
-  });
+  // The page hears the grid close and takes the answer at once.
   EXPECT_EQ(Editor()->Symbol(), 12);
   Host::Script("snap editors_waypoint_date_symbol");
   Host::Script(TapOn(CItemInfoPage::kSave));
@@ -154,6 +148,33 @@ TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
   FileTimeToSystemTime(&reread.GetData().created, &s);
   EXPECT_EQ((std::vector<int>{s.wYear, s.wMonth, s.wDay}), (std::vector<int>{2025, 7, 3}));
   EXPECT_EQ(reread.GetData().symbol, 12);
+}
+
+// The waypoint list opens the waypoint screen over it as its child: an
+// entry the Info page asks for opens through the waypoint screen's own
+// flow row, over it.
+TEST_F(ItemEntries, AnEntryFromTheScreenAListOpenedOpensOverThatScreen) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, 97, 0);
+  Host::Script("idle");
+  ASSERT_EQ(host.Stack().front(), 97);
+  host.Post(screentest::kSend, kMsgFlowEvent, 10);
+  Host::Script("idle");
+  ASSERT_EQ(host.Children(97), std::vector<int>{106});
+  ASSERT_NE(Editor(), nullptr);
+  Host::Script(TapOn(CItemInfoPage::kName));
+  // The screens over the waypoint screen, itself over the list.
+  std::vector<int> over;
+  screentest::RunOnUi([&over] {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      for (PegThing* c = s->First(); c; c = c->Next())
+        if (c->Type() == CUiWindow::kMadeFromId && c->Id() == 106)
+          for (PegThing* d = c->First(); d; d = d->Next())
+            if (d->Type() == CUiWindow::kMadeFromId) over.push_back(d->Id());
+  });
+  EXPECT_EQ(over, std::vector<int>{84});
 }
 
 TEST(CompassPoint, EachBearingHasItsPointAndTheBoundsBelongToTheNextPoint) {

@@ -29,16 +29,6 @@ constexpr uint16_t kErrorBox = 66, kErrorLayout = 302;
 constexpr DWORD kRowStyle = 0xD0000041;
 constexpr WORD kRowFont = 39;
 
-// To the screen window this list is on, through the kit's queue.
-void PostToScreen(WORD type, SHORT param) {
-  PegMessageQueue* q = PegThing::MessageQueue();
-  if (q == nullptr) return;
-  PegThing* top = nullptr;
-  if (CScreenController* c = GetScreenController())
-    if (CUiPresentation* p = c->Presentation())
-      if (CUiObject* screen = p->TopScreen()) top = screen->GetKitObject();
-  q->Post(PegMessage(type, top, param));
-}
 
 // The screen's named-object map, else the screen controller's.
 ovnCNamedObjectMap* Registry(ovnCNamedObjectMap* own) {
@@ -302,10 +292,10 @@ void CItemListScreen::RemoveItem(int i) {
 }
 
 void CItemListScreen::SendNavigationEvent(int event) {
-  PostToScreen(0x4005, static_cast<SHORT>(event));
+  PostToOwnScreen(this, 0x4005, static_cast<SHORT>(event));
 }
 
-void CItemListScreen::PostPickDone() { PostToScreen(0x4005, 34); }
+void CItemListScreen::PostPickDone() { PostToOwnScreen(this, 0x4005, 34); }
 
 void CItemListScreen::ShowRowActions() {
   if (!m_handler) return;
@@ -360,7 +350,21 @@ int CItemListScreen::Message(const PegMessage& m) {
       RunPendingAction();
       if (CScreenController* c = GetScreenController())
         if (CUiPresentation* p = c->Presentation()) p->CloseScreen(68);
+      const int r = CBaseControl::Message(m);
+      // The keys given to the screen itself (its window's kept control went)
+      // go on to the rows, or to the selector in place of none.
+      if (PegPresentationManager* p = Presentation(); p && m_list && p->CurrentThing() == this)
+        p->SetCurrentThing(m_emptyShown ? static_cast<PegThing*>(m_selector) : m_list->InnerList());
+      return r;
     }
+    case kPegMsgNotCurrent:
+      // A screen opened over the list: the keys come back to the rows (or
+      // the selector) when it closes, and with them the pending action.
+      if (CScreenController* c = GetScreenController())
+        if (CUiPresentation* p = c->Presentation())
+          if (auto* w = dynamic_cast<CScreenWindow*>(p->FindWrapper(Parent())))
+            w->KeepFocus(m_emptyShown || !m_list ? static_cast<PegThing*>(m_selector)
+                                                 : m_list->InnerList());
       return CBaseControl::Message(m);
     case kPegMsgKeyDown: {
       const int key = m.param;

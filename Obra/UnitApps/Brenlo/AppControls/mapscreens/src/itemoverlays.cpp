@@ -7,8 +7,10 @@
 
 namespace {
 
-// Widened by half a degree each side so symbols at the edge still show.
-constexpr double kMargin = 0.5;
+// The box asked for is widened by a quarter of its size each side, so a
+// symbol whose point lies just outside the view still shows its part; a
+// lookup's small box stays small.
+constexpr double kMargin = 0.25;
 
 MapItemEntry EntryOf(const CItemBase& item, int32_t image) {
   MapItemEntry e;
@@ -32,10 +34,11 @@ bool ItemsOverlay::Query(const double bounds[4], int32_t, const double*) {
 
 bool ItemsOverlay::NextItem(kxOverlayItem_t* item) {
   const double north = m_view[0], west = m_view[1], south = m_view[2], east = m_view[3];
+  const double mx = (east - west) * kMargin, my = (north - south) * kMargin;
   while (++m_next < static_cast<int32_t>(m_entries.size())) {
     const MapItemEntry& e = m_entries[static_cast<size_t>(m_next)];
-    if (e.position.lon < west - kMargin || e.position.lon >= east + kMargin ||
-        e.position.lat < south - kMargin || e.position.lat >= north + kMargin)
+    if (e.position.lon < west - mx || e.position.lon >= east + mx || e.position.lat < south - my ||
+        e.position.lat >= north + my)
       continue;
     item->position = e.position;
     item->icons[0] = kxOverlayIcon_t{0, e.bitmap};

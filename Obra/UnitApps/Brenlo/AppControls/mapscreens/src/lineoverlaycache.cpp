@@ -14,13 +14,16 @@ namespace {
 // Hands the source's items on, notes each line's colour and style, and
 // drops the points that lie within half a pixel of the last one kept: a
 // long trail has several points to a pixel, each costing a dashed segment.
+template <class Line>
 class LookRecorder final : public kxIOverlaySource {
  public:
   LookRecorder(kxIOverlaySource& inner, std::vector<std::pair<int32_t, int32_t>>* looks,
-               int32_t width, int32_t height)
+               kxIRenderEngine* engine, std::vector<Line>* lines, int32_t width, int32_t height)
       : kxIOverlaySource(kxOverlayGetKind(&inner)),
         m_inner(inner),
         m_looks(looks),
+        m_engine(engine),
+        m_lines(lines),
         m_width(std::max(1, width)),
         m_height(std::max(1, height)) {}
   bool Query(const double bounds[4], int32_t zoomClass, const double home[2]) override {
@@ -35,6 +38,13 @@ class LookRecorder final : public kxIOverlaySource {
     if (std::find(m_looks->begin(), m_looks->end(), look) == m_looks->end())
       m_looks->push_back(look);
     Thin(item->points);
+    // The points as the drawing projects them.
+    Line& line = m_lines->emplace_back();
+    line.colour = item->colour, line.style = item->style;
+    line.points.resize(item->points.size());
+    for (size_t i = 0; i < item->points.size(); ++i)
+      m_engine->MapToScreen(item->points[i].lon, item->points[i].lat, &line.points[i].x,
+                            &line.points[i].y);
     return true;
   }
   void End() override { m_inner.End(); }
@@ -53,6 +63,8 @@ class LookRecorder final : public kxIOverlaySource {
 
   kxIOverlaySource& m_inner;
   std::vector<std::pair<int32_t, int32_t>>* m_looks;
+  kxIRenderEngine* m_engine;
+  std::vector<Line>* m_lines;
   int32_t m_width, m_height;
   double m_lonStep = 0, m_latStep = 0;
 };
@@ -82,20 +94,130 @@ bool CLineOverlayCache::LooksUnchanged(kxCMapRenderer& r) const {
 
 void CLineOverlayCache::Draw(kxCMapRenderer& r) {
   kxCCanvas* c = r.Canvas();
-  if (c == nullptr || c->GetPixels() == nullptr || r.PerspectiveActive() ||
+  if (c == nullptr || c->GetPixels() == nullptr || r.PerspectiveActive() || r.Engine() == nullptr ||
       kxOverlayGetKind(m_source) != kOverlayPolylines) {
-    m_valid = false;
+    m_valid = m_linesValid = false;
     kxDrawOverlayObject(r, *m_source);
     return;
   }
   const Key key = KeyOf(r);
+  if (!r.PatchRects().empty()) {
+    // The runs are of the view before the scroll; the next full redraw
+    // records again.
+    m_valid = false;
+    if (!Patch(r, key)) {
+      m_linesValid = false;
+      kxDrawOverlayObject(r, *m_source);
+    }
+    return;
+  }
   if (m_valid && key == m_key && LooksUnchanged(r)) {
     uint16_t* px = c->GetPixels();
     for (const Run& run : m_runs)
       std::memcpy(px + run.offset, m_pixels.data() + run.first, run.length * sizeof(uint16_t));
     return;
   }
-  Record(r, key);
+  if (!Shift(r, key)) Record(r, key);
+}
+
+void CLineOverlayCache::AddRuns(const uint16_t* px, const kxIntRect_t& rect, int32_t width) {
+  // Runs end at row ends, so that a shift can move and cut them.
+  for (int32_t y = rect.ymin; y < rect.ymax; ++y) {
+    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (size_t i = row + rect.xmin, end = row + rect.xmax; i < end;) {
+      if (px[i] == m_before[i]) {
+        ++i;
+        continue;
+      }
+      const size_t start = i;
+      while (i < end && px[i] != m_before[i]) ++i;
+      m_runs.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start),
+                        static_cast<uint32_t>(m_pixels.size())});
+      m_pixels.insert(m_pixels.end(), px + start, px + i);
+    }
+  }
+}
+
+bool CLineOverlayCache::PixelShift(const Key& from, const Key& to, int32_t* dx, int32_t* dy) {
+  // Bounds: north, west, south, east; north up, longitude and latitude
+  // linear across the canvas.
+  const double spanX = to.bounds[3] - to.bounds[1], spanY = to.bounds[0] - to.bounds[2];
+  auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(b); };
+  if (to.rotation != 0 || !(spanX > 0) || !(spanY > 0) ||
+      !same(from.bounds[3] - from.bounds[1], spanX) ||
+      !same(from.bounds[0] - from.bounds[2], spanY))
+    return false;
+  const double x = (from.bounds[1] - to.bounds[1]) / spanX * to.width;
+  const double y = (to.bounds[0] - from.bounds[0]) / spanY * to.height;
+  // Whole pixels only: a fraction would leave the kept pixels off their
+  // lines.
+  if (std::fabs(x - std::round(x)) > 1e-3 || std::fabs(y - std::round(y)) > 1e-3) return false;
+  *dx = static_cast<int32_t>(std::lround(x)), *dy = static_cast<int32_t>(std::lround(y));
+  return std::abs(*dx) < to.width && std::abs(*dy) < to.height;
+}
+
+bool CLineOverlayCache::Shift(kxCMapRenderer& r, const Key& key) {
+  // The same view but for its place: canvas, size, rotation, zoom and clip.
+  Key moved = key;
+  std::copy(std::begin(m_key.bounds), std::end(m_key.bounds), moved.bounds);
+  int32_t dx = 0, dy = 0;
+  if (!m_valid || !m_linesValid || !(moved == m_key) || !LooksUnchanged(r) ||
+      !PixelShift(m_key, key, &dx, &dy))
+    return false;
+  kxCCanvas* c = r.Canvas();
+  uint16_t* px = c->GetPixels();
+  const int32_t w = key.width, h = key.height;
+  // Clip: left, right, top, bottom.
+  const kxIntRect_t clip{std::max(0, key.clip[0]), std::max(0, key.clip[2]),
+                         std::min(w, key.clip[1]), std::min(h, key.clip[3])};
+  std::vector<Run> runs;
+  std::vector<uint16_t> pixels;
+  for (const Run& run : m_runs) {
+    const int32_t y = static_cast<int32_t>(run.offset / w) + dy;
+    const int32_t x0 = static_cast<int32_t>(run.offset % w) + dx;
+    const int32_t a = std::max(x0, clip.xmin),
+                  b = std::min(x0 + static_cast<int32_t>(run.length), clip.xmax);
+    if (y < clip.ymin || y >= clip.ymax || a >= b) continue;
+    const uint16_t* from = m_pixels.data() + run.first + (a - x0);
+    uint16_t* to = px + static_cast<size_t>(y) * w + a;
+    std::memcpy(to, from, static_cast<size_t>(b - a) * sizeof(uint16_t));
+    runs.push_back({static_cast<uint32_t>(y * w + a), static_cast<uint32_t>(b - a),
+                    static_cast<uint32_t>(pixels.size())});
+    pixels.insert(pixels.end(), from, from + (b - a));
+  }
+  m_runs.swap(runs);
+  m_pixels.swap(pixels);
+  for (Line& line : m_lines)
+    for (kxPoint_t& p : line.points) p.x += dx, p.y += dy;
+  // What the shifted pixels leave uncovered is drawn, each strip once.
+  std::vector<kxIntRect_t> strips;
+  if (dx > 0) strips.push_back({0, 0, dx, h});
+  if (dx < 0) strips.push_back({w + dx, 0, w, h});
+  const int32_t left = dx > 0 ? dx : 0, right = dx < 0 ? w + dx : w;
+  if (dy > 0) strips.push_back({left, 0, right, dy});
+  if (dy < 0) strips.push_back({left, h + dy, right, h});
+  m_before.resize(static_cast<size_t>(w) * h);
+  kxCStyleTable* styles = r.Styles();
+  for (kxIntRect_t s : strips) {
+    s = {std::max(s.xmin, clip.xmin), std::max(s.ymin, clip.ymin), std::min(s.xmax, clip.xmax),
+         std::min(s.ymax, clip.ymax)};
+    if (s.xmin >= s.xmax || s.ymin >= s.ymax) continue;
+    // Only the strip is compared after drawing.
+    for (int32_t y = s.ymin; y < s.ymax; ++y)
+      std::memcpy(m_before.data() + static_cast<size_t>(y) * w + s.xmin,
+                  px + static_cast<size_t>(y) * w + s.xmin,
+                  static_cast<size_t>(s.xmax - s.xmin) * sizeof(uint16_t));
+    c->SetClip(s.xmin, s.xmax, s.ymin, s.ymax);
+    const std::vector<kxIntRect_t> only{s};
+    for (const Line& line : m_lines)
+      kxDrawPolylineIn(r, styles->GetLineStyle(line.style), line.points.data(),
+                       static_cast<int32_t>(line.points.size()),
+                       static_cast<uint32_t>(kxMapPaletteGet(line.colour)), only);
+    c->SetClip(key.clip[0], key.clip[1], key.clip[2], key.clip[3]);
+    AddRuns(c->GetPixels(), s, w);
+  }
+  m_key = key;
+  return true;
 }
 
 void CLineOverlayCache::Record(kxCMapRenderer& r, const Key& key) {
@@ -104,27 +226,34 @@ void CLineOverlayCache::Record(kxCMapRenderer& r, const Key& key) {
   const uint16_t* px = c->GetPixels();
   m_before.assign(px, px + n);
   std::vector<std::pair<int32_t, int32_t>> looks;
-  LookRecorder recorder(*m_source, &looks, key.width, key.height);
+  m_lines.clear();
+  LookRecorder<Line> recorder(*m_source, &looks, r.Engine(), &m_lines, key.width, key.height);
   kxDrawOverlayObject(r, recorder);
-  px = c->GetPixels();
   m_runs.clear();
   m_pixels.clear();
-  for (size_t i = 0; i < n;) {
-    if (px[i] == m_before[i]) {
-      ++i;
-      continue;
-    }
-    const size_t start = i;
-    while (i < n && px[i] != m_before[i]) ++i;
-    m_runs.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start),
-                      static_cast<uint32_t>(m_pixels.size())});
-    m_pixels.insert(m_pixels.end(), px + start, px + i);
-  }
+  AddRuns(c->GetPixels(), {0, 0, key.width, key.height}, key.width);
   m_looks.clear();
   kxCStyleTable* styles = r.Styles();
   for (const auto& [colour, style] : looks)
     m_looks.push_back({colour, style, static_cast<int32_t>(kxMapPaletteGet(colour)),
                        styles->GetLineStyle(style)});
   m_key = key;
-  m_valid = true;
+  m_valid = m_linesValid = true;
+}
+
+bool CLineOverlayCache::Patch(kxCMapRenderer& r, const Key& key) {
+  // The same view but for the scroll: canvas, size, rotation, zoom and clip.
+  Key moved = key;
+  std::copy(std::begin(m_key.bounds), std::end(m_key.bounds), moved.bounds);
+  if (!m_linesValid || !(moved == m_key) || !LooksUnchanged(r)) return false;
+  const kxPoint_t d = r.PassScroll();
+  kxCStyleTable* styles = r.Styles();
+  for (Line& line : m_lines) {
+    for (kxPoint_t& p : line.points) p.x += d.x, p.y += d.y;
+    kxDrawPolylineIn(r, styles->GetLineStyle(line.style), line.points.data(),
+                     static_cast<int32_t>(line.points.size()),
+                     static_cast<uint32_t>(kxMapPaletteGet(line.colour)), r.PatchRects());
+  }
+  m_key = key;
+  return true;
 }

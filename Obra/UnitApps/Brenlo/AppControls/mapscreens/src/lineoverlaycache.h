@@ -2,9 +2,11 @@
 // the canvas are kept as runs and written back while the view (bounds,
 // rotation, zoom class, canvas and clip) and the palette colours and line
 // styles of its lines stay as they were. Drawing the lines again is what
-// a redraw of the map with many long trails spent its time on. Polyline
-// sources only: they leave nothing behind but pixels (no labels, no icon
-// groups). UI thread only.
+// a redraw of the map with many long trails spent its time on. The lines'
+// screen points are kept too: while a scroll shifts the image, they are
+// shifted with it and only what reaches the uncovered strips is drawn.
+// Polyline sources only: they leave nothing behind but pixels (no labels,
+// no icon groups). UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -39,14 +41,31 @@ class CLineOverlayCache final : public kxIOverlayObject {
   struct Run {
     uint32_t offset, length, first;  // canvas offset, pixels, index in m_pixels
   };
+  // A line as drawn: its palette entry, line style and screen points.
+  struct Line {
+    int32_t colour, style;
+    std::vector<kxPoint_t> points;
+  };
 
   static Key KeyOf(kxCMapRenderer& r);
   bool LooksUnchanged(kxCMapRenderer& r) const;
   void Record(kxCMapRenderer& r, const Key& key);
+  // A scroll pass's strips: true when the kept lines drew them.
+  bool Patch(kxCMapRenderer& r, const Key& key);
+  // A full redraw of the view moved by whole pixels: the kept pixels are
+  // moved with it and only the uncovered strips drawn; false (nothing
+  // drawn) for any other change.
+  bool Shift(kxCMapRenderer& r, const Key& key);
+  // The whole-pixel move of the picture from one view to the other.
+  static bool PixelShift(const Key& from, const Key& to, int32_t* dx, int32_t* dy);
+  // Runs of the rectangle's pixels that differ from m_before.
+  void AddRuns(const uint16_t* px, const kxIntRect_t& rect, int32_t width);
 
   kxIOverlaySource* m_source;
   bool m_valid = false;
+  bool m_linesValid = false;  // m_lines are in the last pass's image
   Key m_key;
+  std::vector<Line> m_lines;
   std::vector<Look> m_looks;
   std::vector<Run> m_runs;
   std::vector<uint16_t> m_pixels;

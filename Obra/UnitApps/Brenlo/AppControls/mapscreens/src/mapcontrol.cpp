@@ -24,6 +24,7 @@
 #include "peg/pegresource.h"
 #include "sensors/magneticdeclination.h"
 #include "standins/routemanager.h"
+#include "ui/placesearchclient.h"
 
 namespace {
 
@@ -215,6 +216,20 @@ void CMapControl::RefreshSettings() {
     case kUnitsNautical: m_widget->SetLabelMode(2); break;
     default: m_widget->SetLabelMode(4); break;
   }
+  // The profile's map detail (low, medium, high) as the view's detail level.
+  const int32_t detail = i32(72);
+  m_widget->SetDetailLevel(detail == 0 ? 4 : detail == 1 ? 2 : 0);
+  // Points of interest: every first-level category of the current map
+  // database, or none.
+  std::vector<uint32_t> categories;
+  if (p->bytes[176] != 0) {
+    CPlaceSearchClient client;
+    const int32_t n = client.RefreshCategories(true)
+                          ? client.Results(CPlaceSearchClient::kCategories).GetCount()
+                          : 0;
+    for (int32_t c = 1; c <= n; ++c) categories.push_back(static_cast<uint32_t>(c));
+  }
+  m_widget->SetPoiCategories(categories);
   uint8_t trackLog[6] = {1, 0, 2, 0, 0, 0};
   ReadSavedSettingExact(kTrackLogSetting, trackLog, sizeof trackLog, 0);
   const bool activeTrack = trackLog[0] == 1;
@@ -285,9 +300,11 @@ void CMapControl::ApplySetUp() {
 
 void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
   if (m_widget == nullptr || m_widget->View() == nullptr) return;
-  // The saved tracks, thousands of points, are drawn once per view.
+  // The saved tracks, thousands of points, and the route's line, long
+  // wide segments, are drawn once per view: neither changes until it is
+  // made anew.
   std::unique_ptr<kxIOverlayObject> object;
-  if (source == m_savedTracks.get())
+  if (source == m_savedTracks.get() || source == m_routeLine.get())
     object = std::make_unique<CLineOverlayCache>(source);
   else
     object = std::make_unique<kxCOverlayObject>(source);
@@ -656,8 +673,7 @@ bool ResumeMapView() {
 }
 
 std::vector<std::string> LoadedMapImagePaths() {
-  std::vector<std::string> out;
-  for (const MapImagePtr& image : CMapImageManager::Instance().GetImages())
-    out.push_back(ce::to_ansi(image->GetPath().c_str()));
-  return out;
+  // As the engine has them: with the empty map standing in for the base
+  // map, the second entry is still the engine's second image.
+  return CMapImageManager::Instance().LoadedPaths();
 }

@@ -116,6 +116,7 @@ void CMapImageManager::Reset() {
   m_enabled.clear();
   m_parkedOnCard.clear();
   m_loaded.clear();
+  m_paths.clear();
   m_imageMapsLoaded = m_marineMapsLoaded = false;
 }
 
@@ -162,6 +163,7 @@ int32_t CMapImageManager::LoadIntoEngine(int32_t mode) {
   } catch (...) {
     return 1;
   }
+  m_paths = std::move(list);
   return 0;
 }
 

@@ -1,5 +1,5 @@
 // Waypoint and geocache overlays over the name caches: the view rectangle
-// widened by half a degree, names only when asked (each entry its own),
+// widened by a quarter of its size, names only when asked (each entry its own),
 // and the merge of what lies at a point.
 #include "mapscreens/itemoverlays.h"
 
@@ -40,8 +40,8 @@ class ItemOverlays : public ::testing::Test {
 
 TEST_F(ItemOverlays, WaypointsInTheWidenedViewWithTheirOwnNames) {
   Waypoint(u"A\u00e9", 550000, 4550000);   // inside
-  Waypoint(u"Edge in", 450000, 4550000);   // at west - 0.5: drawn
-  Waypoint(u"Edge out", 650000, 4550000);  // at east + 0.5: not
+  Waypoint(u"Edge in", 475000, 4550000);   // at west - 0.25: drawn
+  Waypoint(u"Edge out", 625000, 4550000);  // at east + 0.25: not
   Waypoint(u"Far", 900000, 4550000);
   WaypointsOverlay named(true);
   auto items = Items(named);
@@ -57,6 +57,14 @@ TEST_F(ItemOverlays, WaypointsInTheWidenedViewWithTheirOwnNames) {
   EXPECT_TRUE(items[0].name.empty());
   GeocachesOverlay none;
   EXPECT_TRUE(Items(none).empty());
+  // A lookup's box of a few pixels is widened by as little: the cursor
+  // label no longer walked every waypoint of the town.
+  const double box[4] = {45.502, 5.498, 45.498, 5.502};
+  ASSERT_TRUE(named.Query(box, 0, kHome));
+  kxOverlayItem_t item;
+  ASSERT_TRUE(named.NextItem(&item));
+  EXPECT_EQ(item.name, "A\xe9");
+  EXPECT_FALSE(named.NextItem(&item));
 }
 
 TEST(MapItems, GeocachesThenWaypointsThenObjectsAtMostAHundred) {

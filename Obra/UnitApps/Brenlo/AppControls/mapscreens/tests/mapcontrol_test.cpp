@@ -25,6 +25,7 @@
 
 #include "ce/bytes.h"
 #include "items/namecache.h"
+#include "kx/maps/layerareas.h"
 #include "kx/mapview/palette.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
@@ -44,6 +45,7 @@
 #include "standins/routemanager.h"
 #include "townengine.h"
 #include "trekdemo/town.h"
+#include "mapfixture.h"
 
 namespace {
 
@@ -174,7 +176,8 @@ TEST_F(MapControlTest, OverlaysTakeTheKitsBitmapsThroughTheControl) {
 // Whether most points along a line (degrees) show a colour within a pixel
 // (lines cross each other and the streets, so not every point can).
 double ShareAlong(CMapWidget* w, const std::vector<PegColour>& px,
-                  const std::vector<std::pair<double, double>>& line, PegColour colour) {
+                  const std::vector<std::pair<double, double>>& line, PegColour colour,
+                  PegRect within = {1, 1, 238, 295}) {
   int hits = 0, tried = 0;
   for (size_t i = 1; i < line.size(); ++i)
     for (int k = 1; k < 10; ++k) {
@@ -183,7 +186,8 @@ double ShareAlong(CMapWidget* w, const std::vector<PegColour>& px,
       if (!w->PositionToPoint(line[i - 1].first + t * (line[i].first - line[i - 1].first),
                               line[i - 1].second + t * (line[i].second - line[i - 1].second), &p))
         continue;
-      if (p.x < 1 || p.y < 1 || p.x > 238 || p.y > 295) continue;
+      if (p.x < within.left || p.y < within.top || p.x > within.right || p.y > within.bottom)
+        continue;
       ++tried;
       bool hit = false;
       for (int dy = -1; dy <= 1 && !hit; ++dy)
@@ -297,6 +301,8 @@ TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColour
   const std::vector<PegColour> again = Snap("mapscreens_map_control_real_data_again");
   EXPECT_GT(ShareAlong(w, again, line(row), colours[0]), 0.5) << "the first trail, again";
   EXPECT_GT(ShareAlong(w, again, line(column), colours[1]), 0.5) << "the second trail, again";
+  EXPECT_GT(ShareAlong(w, again, routeLine, static_cast<PegColour>(kxMapPaletteGet(12))), 0.5)
+      << "the route, again";
   size_t changed = 0;
   for (size_t i = 0; i < px.size() && i < again.size(); ++i) changed += px[i] != again[i];
   EXPECT_LT(changed, px.size() / 50);
@@ -312,6 +318,37 @@ TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColour
   for (const auto& p : line(row))
     if (p.first <= (west + east) / 2) half.push_back(p);
   EXPECT_GT(ShareAlong(w, zoomed, half, colours[0]), 0.5) << "the first trail, zoomed in";
+
+  // Panned down and right with the cursor on the inner rectangle's corner,
+  // drawn after every few steps: each drawing moves the trails' kept
+  // pixels with the map and draws only what came into view, so the first
+  // trail still lies along its line (kept pixels left in place would lie
+  // above it), also where it came in on the right.
+  const PegRect in = w->InnerRect();
+  double lon = 0, lat = 0;
+  w->EnterCursorMode();
+  ASSERT_TRUE(w->PointToPosition(in.right, in.bottom, &lon, &lat));
+  w->SetCursorPosition(lat, lon);
+  PegPoint before{0, 0};
+  ASSERT_TRUE(w->PositionToPoint(line(row)[0].first, line(row)[0].second, &before));
+  std::vector<PegColour> panned;
+  for (int i = 0; i < 6; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      m_map->Message(PegMessage(kPegMsgKeyDown, nullptr, 37));
+      m_map->Message(PegMessage(kPegMsgKeyUp, nullptr, 37));
+    }
+    panned = Snap("mapscreens_map_control_trail_panned");
+  }
+  PegPoint after{0, 0};
+  ASSERT_TRUE(w->PositionToPoint(line(row)[0].first, line(row)[0].second, &after));
+  const int32_t moved = before.x - after.x;
+  ASSERT_GE(moved, 48);
+  EXPECT_EQ(before.y - after.y, moved);
+  EXPECT_GT(ShareAlong(w, panned, line(row), colours[0]), 0.5) << "the first trail, panned";
+  EXPECT_GT(ShareAlong(w, panned, line(row), colours[0],
+                       {static_cast<SHORT>(239 - moved + 16), 1, 238, 295}),
+            0.5)
+      << "where it came into view";
   FitTown();
 
   // Cancelled: the route's line is gone. One point: no line, no ends, no
@@ -662,6 +699,153 @@ TEST_F(MapControlTest, AStoredProfileReachesTheMapThroughItsDelivery) {
   EXPECT_TRUE(m_map->ShowsSavedTracks());
   EXPECT_EQ(m_map->Widget()->OrientationMode(), 2);
   maptest::Drain();
+}
+
+// The profile's map detail and places: Low, Medium and High draw at the
+// view's detail levels 4, 2 and 0 (the engine's level while the map draws);
+// with places shown the widget gets every category of the town's place
+// database (1 to 6) and the points of interest are drawn, without them
+// none, and the rest of the map stays as it was. Found here: the map
+// widget's database counted no maps, so the view switched no categories.
+TEST_F(MapControlTest, TheProfilesMapDetailAndPlacesReachTheView) {
+  CProfileSettings::Instance()->Load();
+  const ProfileRecord before = *CProfileSettings::Instance()->GetProfile(0);
+  auto apply = [&](int32_t detail, uint8_t places) {
+    ProfileRecord p = before;
+    ce::put_le32(p.bytes + 72, detail);
+    p.bytes[176] = places;
+    // Stored as the profile screens store it: a record of another version
+    // is read with its places shown.
+    ASSERT_TRUE(StoreSavedSettingBytes(CProfileSettings::ProfileId(0), p.bytes, sizeof p.bytes, 1,
+                                       CProfileSettings::kRecordAttribute));
+    // The store is written on the settings' thread.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      CProfileSettings::Instance()->Load();
+      const ProfileRecord* now = CProfileSettings::Instance()->GetProfile(0);
+      if (ce::get_le32(now->bytes + 72) == ce::get_le32(p.bytes + 72) && now->bytes[176] == places)
+        break;
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the profile was not stored";
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_map->RefreshSettings();
+    maptest::Drain();
+  };
+  FitTown();
+  CMapWidget* w = m_map->Widget();
+  const struct { int32_t detail, level; } rows[] = {{0, 4}, {1, 2}, {2, 0}, {7, 0}};
+  for (const auto& r : rows) {
+    apply(r.detail, 1);
+    EXPECT_EQ(w->DetailLevel(), r.level) << r.detail;
+    EXPECT_EQ(w->View()->GetDetailLevel(), r.level) << r.detail;
+    Snap("mapscreens_map_control_detail");
+    uint8_t option = 0xFF;
+    kxGetEngineOption(0, &option);
+    EXPECT_EQ(option, r.level) << "the engine's level after the drawing";
+  }
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  apply(1, 1);
+  EXPECT_EQ(w->PoiCategories(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+  const std::vector<PegColour> shown = Snap("mapscreens_map_control_places_shown");
+  apply(1, 0);
+  EXPECT_TRUE(w->PoiCategories().empty());
+  const std::vector<PegColour> hidden = Snap("mapscreens_map_control_places_hidden");
+  // Pixels that changed near a point of interest, and elsewhere.
+  std::vector<bool> nearPoi(shown.size(), false);
+  int32_t inView = 0, changedAt = 0;
+  for (const trekdemo::Poi& poi : town.pois) {
+    PegPoint at{0, 0};
+    if (!w->PositionToPoint(poi.at.lon, poi.at.lat, &at) || at.x < 8 || at.y < 8 || at.x > 231 ||
+        at.y > 288)
+      continue;
+    ++inView;
+    bool changed = false;
+    for (int dy = -8; dy <= 8; ++dy)
+      for (int dx = -8; dx <= 8; ++dx) {
+        const size_t i = static_cast<size_t>((at.y + dy) * 240 + at.x + dx);
+        nearPoi[i] = true;
+        changed = changed || shown[i] != hidden[i];
+      }
+    changedAt += changed ? 1 : 0;
+  }
+  ASSERT_GT(inView, 0);
+  // Points close together share one symbol, so not every point has one.
+  EXPECT_GT(2 * changedAt, inView) << "the points of interest are gone";
+  size_t elsewhere = 0;
+  for (size_t i = 0; i < shown.size(); ++i) elsewhere += !nearPoi[i] && shown[i] != hidden[i];
+  EXPECT_LT(elsewhere, shown.size() / 100);
+  apply(1, 1);
+  size_t back = 0;
+  const std::vector<PegColour> again = Snap("mapscreens_map_control_places_again");
+  for (size_t i = 0; i < shown.size(); ++i) back += again[i] != shown[i];
+  EXPECT_LT(back, shown.size() / 100) << "shown again";
+  apply(ce::get_le32(before.bytes + 72), before.bytes[176]);
+}
+
+}  // namespace
+
+namespace {
+
+// A map reload reads the topographic line colours of the second loaded
+// image again: its thin colour into palette entries 335 and 337, its thick
+// one into 336. The images are real files behind the map image manager;
+// the town's engine keeps its maps (the loader only notes the list). Found
+// here: with the empty map standing in for the base map, the colours were
+// read from the image after the second.
+TEST_F(MapControlTest, AReloadTakesTheTopoColoursOfTheSecondImage) {
+  AppPaths& paths = *AppPaths::Instance();
+  const AppPaths saved = paths;
+  paths.mapData = "\\HDD\\maps\\";
+  paths.baseMapName = u"\\HDD\\maps\\base.mgi";
+  paths.emptyMapName = u"\\HDD\\maps\\empty.mgi";
+  auto write = [](const std::string& at, const std::vector<kxtest::ImageMember>& members) {
+    maptest::WriteMapImage(at, members);
+  };
+  auto topo = [&](const std::string& thin, const std::string& thick) {
+    write("\\HDD\\maps\\topo.imi",
+          {{"add_maps.cfg", maptest::Text("2 a b\r\n")},
+           {"a.ini", maptest::Text("MAP_NAME=A\r\nTOPO_THIN_COLOR=BLUE\r\n")},
+           {"b.ini", maptest::Text("MAP_NAME=B\r\nTOPO_THIN_COLOR=" + thin +
+                                   "\r\nTOPO_THICK_COLOR=" + thick + "\r\n")}});
+  };
+  write("\\HDD\\maps\\base.mgi", {{"lay_info.ini", maptest::Text("MAP_NAME=Base\r\n")}});
+  write("\\HDD\\maps\\empty.mgi", {{"lay_info.ini", maptest::Text("MAP_NAME=Empty\r\n")}});
+  topo("steel_blue", "Red");
+  CMapImageManager& manager = CMapImageManager::Instance();
+  manager.Reset();
+  manager.Init();
+  std::vector<std::vector<std::string>> loads;
+  manager.SetEngineLoader([&](const std::vector<std::string>& list) { loads.push_back(list); });
+  ASSERT_TRUE(JoinMapControlClass());
+  const MapPresentationList all = manager.ScanAvailable();
+  const MapPresentationPtr second = all.FindByPath(u"\\HDD\\maps\\topo.imi");
+  ASSERT_NE(second, nullptr);
+  manager.Enable(second);
+  for (int32_t i : {335, 336, 337}) kxMapPaletteSet(i, 0x1234);
+
+  ASSERT_TRUE(ReloadMapImages());
+  ASSERT_FALSE(loads.empty());
+  ASSERT_EQ(loads.back().size(), 2u);
+  EXPECT_EQ(loads.back()[0], "\\HDD\\maps\\empty.mgi");
+  EXPECT_EQ(loads.back()[1], "\\HDD\\maps\\topo.imi");
+  EXPECT_EQ(LoadedMapImagePaths(), loads.back());
+  EXPECT_EQ(kxMapPaletteGet(335), 0xF81F);
+  EXPECT_EQ(kxMapPaletteGet(337), 0xF81F);
+  EXPECT_EQ(kxMapPaletteGet(336), 0xF800);
+  EXPECT_FALSE(MapSuspended());
+  EXPECT_TRUE(m_map->Widget()->HasView());
+
+  // The image replaced by one of other colours: the next reload takes them.
+  topo("Red", "steel_blue");
+  ASSERT_TRUE(ReloadMapImages());
+  EXPECT_EQ(kxMapPaletteGet(335), 0xF800);
+  EXPECT_EQ(kxMapPaletteGet(336), 0xF81F);
+  Snap("mapscreens_map_control_topo_reload");
+
+  manager.SetEngineLoader(nullptr);
+  manager.SetMapViewGuard(nullptr, nullptr);
+  manager.Reset();
+  paths = saved;
 }
 
 }  // namespace

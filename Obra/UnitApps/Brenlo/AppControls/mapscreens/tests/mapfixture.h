@@ -20,6 +20,26 @@ namespace maptest {
 
 inline kxtest::Bytes Text(const std::string& s) { return kxtest::Bytes(s.begin(), s.end()); }
 
+// Writes the bytes at a device path and gives the path back, wide.
+inline std::u16string WriteDeviceFile(const std::string& devicePath, const kxtest::Bytes& bytes) {
+  std::string host;
+  EXPECT_TRUE(ce::resolve_device_path(devicePath.c_str(), host));
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  std::ofstream(host, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return ce::from_ansi(devicePath.c_str());
+}
+
+// A map image of the members at a device path; the path back, wide.
+inline std::u16string WriteMapImage(const std::string& devicePath,
+                                    const std::vector<kxtest::ImageMember>& members) {
+  kxtest::Bytes bytes = kxtest::BuildMapImage(members);
+  // The map lists want the table's two counts equal.
+  kxtest::SetLE32(bytes, 4, static_cast<uint32_t>(members.size()));
+  return WriteDeviceFile(devicePath, bytes);
+}
+
 // A description member ("cvg_map.vsf") of KEY=value lines.
 inline kxtest::ImageMember Description(const std::string& lines) {
   return {"cvg_map.vsf", Text(lines)};
@@ -58,19 +78,10 @@ class MapFiles : public ::testing::Test {
   // Writes the image at a device path and gives the path back, wide.
   std::u16string Write(const std::string& devicePath,
                        const std::vector<kxtest::ImageMember>& members) {
-    kxtest::Bytes bytes = kxtest::BuildMapImage(members);
-    // The map lists want the table's two counts equal.
-    kxtest::SetLE32(bytes, 4, static_cast<uint32_t>(members.size()));
-    return WriteBytes(devicePath, bytes);
+    return WriteMapImage(devicePath, members);
   }
   std::u16string WriteBytes(const std::string& devicePath, const kxtest::Bytes& bytes) {
-    std::string host;
-    EXPECT_TRUE(ce::resolve_device_path(devicePath.c_str(), host));
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    std::ofstream(host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return ce::from_ansi(devicePath.c_str());
+    return WriteDeviceFile(devicePath, bytes);
   }
   // An image map tile of a provider and product.
   std::u16string Raster(const std::string& devicePath, const std::string& provider,

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,7 +37,20 @@ inline bool WaitFor(const std::function<bool()>& condition) {
 class FakeProvider : public ovnBCComponent {
  public:
   ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    if (id == LDP_DETAILED_PVT_DATA_ID) return &m_detailed;
     return id == LDP_POSITION_DATA_ID ? &m_position : nullptr;
+  }
+  // A valid fix as the detailed record the alarm glue follows.
+  void PublishFix(double lon, double lat) {
+    m_detailed.Store(DetailedFix(lon, lat));
+    ovnBCComponent::Publish(LDP_DETAILED_PVT_DATA_ID);
+  }
+  static ovnDetailedPVTData_t DetailedFix(double lon, double lat) {
+    ovnDetailedPVTData_t d;
+    d.m_PVT.m_Position.m_dLongitude = lon;
+    d.m_PVT.m_Position.m_dLatitude = lat;
+    d.m_PVT.m_Position.m_nFixState = 1;
+    return d;
   }
   void Publish(double lon, double lat, double alt, int32_t state) {
     ovnPositionData_t p;
@@ -67,6 +81,7 @@ class FakeProvider : public ovnBCComponent {
 
  private:
   ovnCData<ovnPositionData_t> m_position{LDP_POSITION_DATA_ID};
+  ovnCData<ovnDetailedPVTData_t> m_detailed{LDP_DETAILED_PVT_DATA_ID};
   std::mutex m_mutex;
   std::vector<ovnDataID_t> m_actions;
   std::vector<ovnLdpRequest_t> m_requests;
@@ -105,9 +120,9 @@ class JournalledSettings : public ovnCSavedSettings {
 
 class Engine {
  public:
-  // With a provider or without; the settings file stays across restarts
-  // within one device root.
-  void Start(bool withProvider) {
+  // With a provider or without, and further components (taken); the
+  // settings file stays across restarts within one device root.
+  void Start(bool withProvider, std::initializer_list<ovnComponentEntry_t> more = {}) {
     CreateDirectoryW(u"\\HDD", nullptr);
     CreateDirectoryW(u"\\HDD\\USER", nullptr);
     m_settings = new JournalledSettings(u"\\HDD\\USER\\navsettings.dat");
@@ -118,6 +133,8 @@ class Engine {
       m_provider = new FakeProvider();
       m_table[n++] = {OVN_OWNER_LDP, m_provider};
     }
+    for (const ovnComponentEntry_t& e : more)
+      if (n + 1 < kTableSize) m_table[n++] = e;
     m_table[n] = {0, nullptr};
     g_pComponentTable = m_table;
     ASSERT_EQ(ovnCManager::Initialize(&m_manager, nullptr), 0);
@@ -142,7 +159,8 @@ class Engine {
     int32_t Configuration() override { return 0; }
   };
   Manager m_manager;
-  ovnComponentEntry_t m_table[3] = {};
+  static constexpr int kTableSize = 6;
+  ovnComponentEntry_t m_table[kTableSize] = {};
   JournalledSettings* m_settings = nullptr;
   FakeProvider* m_provider = nullptr;
 };

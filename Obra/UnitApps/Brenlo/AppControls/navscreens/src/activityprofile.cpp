@@ -21,7 +21,8 @@ using BrenloShell::SHOptions;
 
 constexpr int kName = 0, kNameId = 32, kBrightness = 36, kWord1 = 40, kWord2 = 44, kWord3 = 52,
               kWord4 = 56, kWord5 = 60, kZone = 64, kDaylight = 68, kLanguage = 70, kCompass = 100,
-              kFixAlarms = 104, kTimeAlarmSet = 132, kAnchor = 134, kTimeAlarm = 152;
+              kFixAlarms = 104, kSunAlarms[2] = {106, 110}, kSunOffsets[2] = {108, 112},
+              kTimeAlarmSet = 132, kAnchor = 134, kTimeAlarm = 152;
 
 const char16_t* const kFixNames[4] = {u"GpsFixFirstFix", u"GpsFixHaveFix", u"GpsFixLostFix",
                                       u"GpsFixLoosingFix"};
@@ -156,8 +157,26 @@ void ActivityProfile::SetFixAlarms(bool on, bool apply) {
   if (apply && IsActive()) RegisterFixEventAlarms(on);
 }
 
+void ActivityProfile::SetSunAlarm(int event, bool on, int16_t minutes) {
+  if (event < 0 || event > 1) return;
+  m_record->bytes[kSunAlarms[event]] = on ? 1 : 0;
+  if (on) ce::put_le16(m_record->bytes + kSunOffsets[event], static_cast<uint16_t>(minutes));
+  if (!IsActive()) return;
+  if (on)
+    RegisterSunAlarm(event, minutes);
+  else
+    RemoveSunAlarm(event);
+}
+
 void ActivityProfile::ApplyAlarms() {
   RegisterFixEventAlarms(m_record->bytes[kFixAlarms] != 0);
+  for (int event = 0; event < 2; ++event) {
+    if (m_record->bytes[kSunAlarms[event]] != 0)
+      RegisterSunAlarm(event,
+                       static_cast<int16_t>(ce::get_le16(m_record->bytes + kSunOffsets[event])));
+    else
+      RemoveSunAlarm(event);
+  }
   // The alarm clock set in the profile rings after a restart too.
   if (m_record->bytes[kTimeAlarmSet] == 1) RegisterGpsTimeAlarm(GpsTimeAlarm());
   if (ce::get_le16(m_record->bytes + kAnchor) != 0)
@@ -222,6 +241,22 @@ void RegisterFixEventAlarms(bool on) {
   for (int kind = 0; kind < 4; ++kind)
     if (!Exists(kFixNames[kind]))
       CBrenloAlarms::Instance()->AddFixStateAlarm(kind, kFixNames[kind], u"", 1, 1);
+}
+
+namespace {
+const char16_t* SunAlarmName(int event) {
+  const char16_t* text = NavText(event == 0 ? 910 : 911);
+  return text != nullptr && text[0] != 0 ? text : event == 0 ? u"SunRise" : u"SunSet";
+}
+}  // namespace
+
+void RegisterSunAlarm(int event, int16_t minutes) {
+  RemoveSunAlarm(event);
+  CBrenloAlarms::Instance()->AddSunMoonAlarm(minutes * 60, SunAlarmName(event), event, 0.0, 0.0, 1);
+}
+
+void RemoveSunAlarm(int event) {
+  if (Exists(SunAlarmName(event))) CBrenloAlarms::Instance()->RemoveAlarm(SunAlarmName(event));
 }
 
 void RegisterAnchorAlarm() {

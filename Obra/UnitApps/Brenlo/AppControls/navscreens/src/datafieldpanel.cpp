@@ -82,6 +82,8 @@ bool CDataFieldPanel::AddField(int32_t type, CIconText* widget) {
   const uint32_t n = ++m_sequence;
   if (type == 0 || widget == nullptr) return false;
   m_fields[n] = {type, widget};
+  // A new field is written whole at the next update, delivery or not.
+  m_refreshAll = true;
   return true;
 }
 

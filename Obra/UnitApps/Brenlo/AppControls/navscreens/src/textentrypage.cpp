@@ -44,6 +44,10 @@ CTextEntryPage::CTextEntryPage(uint16_t id, const PegRect& rect, ovnCNamedObject
                                const LayoutNode* node)
     : CBaseControl(id, rect, 0, map, node) {}
 
+CTextEntryPage::CTextEntryPage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
+                               const LayoutNode* node, WORD captionId, WORD keyboardId)
+    : CBaseControl(id, rect, 0, map, node), m_captionId(captionId), m_keyboardId(keyboardId) {}
+
 CTextEntryPage::~CTextEntryPage() {
   m_entry = nullptr;
   m_keyboard = nullptr;
@@ -69,9 +73,9 @@ bool CTextEntryPage::CreateChildren() {
   if (!Node()) return true;
   LayoutLoader loader(this);
   loader.Load(Node(), ObjectMap());
-  m_keyboard = dynamic_cast<CKeyboardBase*>(Find(kKeyboardId, false));
+  m_keyboard = dynamic_cast<CKeyboardBase*>(Find(m_keyboardId, false));
   if (m_keyboard) m_keyboard->SetErrorBoxArgs(66, 302);
-  m_caption = dynamic_cast<PegPrompt*>(Find(kCaptionId, false));
+  m_caption = dynamic_cast<PegPrompt*>(Find(m_captionId, false));
   if (!m_keyboard || !m_caption || !m_entry) return false;
   if (!m_entry->title.empty()) m_caption->DataSet(Wide(m_entry->title));
   if (!m_entry->initial.empty()) m_keyboard->SetText(Wide(m_entry->initial), false);

@@ -13,6 +13,7 @@
 #include "cetest/deviceroot.h"
 #include "deckapp/deckapp.h"
 #include "navcommon/distanceunits.h"
+#include "navengine.h"
 #include "ovnerrorlog.h"
 #include "ovnmanager.h"
 #include "ui/guiengine.h"
@@ -173,6 +174,10 @@ class TestManager : public ovnCManager {
 };
 class Source : public ovnBCComponent {
  public:
+  void Fix(double lon, double lat) {
+    m_detailed.Store(navtest::FakeProvider::DetailedFix(lon, lat));
+    Publish(LDP_DETAILED_PVT_DATA_ID);
+  }
   ovnCData<>* GetDataPtr(ovnDataID_t id) override {
     if (id == LDP_PVT_DATA_ID) return &m_pvt;
     if (id == LDP_DETAILED_PVT_DATA_ID) return &m_detailed;
@@ -191,7 +196,8 @@ class ProfileAlarms : public Profiles {
   void SetUp() override {
     Profiles::SetUp();
     ovnErrorLogForgetForTests();
-    m_table[0] = {OVN_OWNER_LDP, new Source()};
+    m_source = new Source();
+    m_table[0] = {OVN_OWNER_LDP, m_source};
     m_table[1] = {OVN_OWNER_GUIDANCE, new Source()};
     m_table[2] = {OVN_OWNER_ALARMS, new ovnCAlarmComponent()};
     m_table[3] = {0, nullptr};
@@ -209,6 +215,7 @@ class ProfileAlarms : public Profiles {
            std::u16string(reinterpret_cast<const char16_t*>(e.name)) == name;
   }
   cetest::TempDeviceRoot m_root{"profilealarms"};
+  Source* m_source = nullptr;
   TestManager m_manager;
   ovnComponentEntry_t m_table[4] = {};
 };
@@ -263,6 +270,45 @@ TEST_F(ProfileAlarms, FixAnchorAndAlarmClockAlarmsReachTheAlarmsComponent) {
   p.ClearGpsTimeAlarm();
   EXPECT_EQ(Current().bytes[132], 0);
   EXPECT_FALSE(Registered(u"GpsTime"));
+}
+
+// The sunrise and sunset switches of the Alerts page: the current
+// profile's alarm goes to the alarms component at once (one per event,
+// replaced on a second set), comes back at each start and goes when the
+// switch goes off; another profile's only changes its record.
+TEST_F(ProfileAlarms, SunAlarmsOfTheCurrentProfileAreArmedAtOnceAndAtEachStart) {
+  m_source->Fix(7.0, 46.0);
+  ActivityProfile p(&Current());
+  Current().bytes[106] = 0;
+  Current().bytes[110] = 0;
+  p.ApplyAlarms();
+  EXPECT_FALSE(Registered(u"SunRise"));
+  p.SetSunAlarm(0, true, -30);
+  p.SetSunAlarm(0, true, 45);
+  EXPECT_EQ(Current().bytes[106], 1);
+  EXPECT_EQ(static_cast<int16_t>(ce::get_le16(Current().bytes + 108)), 45);
+  ovnAlarmEntry_t entry;
+  ASSERT_TRUE(CBrenloAlarms::Instance()->FindAlarm(u"SunRise", entry));
+  EXPECT_EQ(entry.category, kAlarmCatSunMoon);
+  const int32_t second = entry.id;
+  CBrenloAlarms::Instance()->RemoveAlarm(u"SunRise");
+  EXPECT_FALSE(Registered(u"SunRise")) << "the first set was replaced, not kept beside";
+  EXPECT_NE(second, 0);
+
+  p.SetSunAlarm(1, true, -60);
+  CBrenloAlarms::Instance()->RemoveAlarm(u"SunSet");
+  p.ApplyAlarms();
+  EXPECT_TRUE(Registered(u"SunRise")) << "armed again at start";
+  EXPECT_TRUE(Registered(u"SunSet"));
+  p.SetSunAlarm(0, false, 0);
+  EXPECT_EQ(Current().bytes[106], 0);
+  EXPECT_FALSE(Registered(u"SunRise"));
+  EXPECT_TRUE(Registered(u"SunSet"));
+
+  ActivityProfile other(&Other());
+  other.SetSunAlarm(1, false, 0);
+  EXPECT_EQ(Other().bytes[110], 0);
+  EXPECT_TRUE(Registered(u"SunSet")) << "another profile's switch leaves the alarms";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ce/codepage.h"
 #include "geocoding/placerecords.h"
 #include "items/itemvalues.h"
+#include "placesearch/placeinfo.h"
 #include "placesearch/placeresultlist.h"
 #include "ui/placesearchclient.h"
 
@@ -14,13 +15,13 @@ bool GetChosenPlace(const CPlaceSearchClient* client, std::u16string* name, doub
   bool chosen = false;
   if (client && client->GetStateWord() == kPlaceStatePlaces) {
     if (auto* poi = dynamic_cast<const ovnCPOIPlace*>(client->GetSelection())) {
-      text = ce::from_ansi(poi->GetName());
+      text = ShownPlaceName(poi->GetName());
       if (!client->GetPlacePosition(&lon, &lat)) lon = lat = 0;
       chosen = true;
     }
   } else if (client && client->GetStateWord() == kPlaceStateGroupMembers) {
     if (auto* entry = dynamic_cast<const ovnCGroupMemberPlace*>(client->GetGroupEntry())) {
-      text = ce::from_ansi(entry->GetName());
+      text = ShownPlaceName(entry->GetName());
       chosen = true;
     }
     if (auto* detail = dynamic_cast<const ovnCGroupDetailPlace*>(client->GetGroupEntryDetail())) {

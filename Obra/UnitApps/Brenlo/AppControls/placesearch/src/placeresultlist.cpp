@@ -1,7 +1,10 @@
 // The place search result list; see placeresultlist.h.
 #include "placesearch/placeresultlist.h"
 
+#include "placesearch/placeinfo.h"
 #include "placesearch/placeoptions.h"
+#include "placesearch/placepages.h"
+#include "placesearch/placespell.h"
 
 #include "placesearch/placepoint.h"
 #include "placesearch/placeslist.h"
@@ -301,7 +304,7 @@ void CPlaceResultList::ShowPlaces() {
       ShowNoResult();
     } else {
       m_client->SetNoResults(false);
-      for (ovnBCPlace* p : places) AddRow(Widen(NameOf(p)));
+      for (ovnBCPlace* p : places) AddRow(ShownPlaceName(NameOf(p)));
     }
   }
   m_client->ClearNameFilter();
@@ -326,7 +329,7 @@ bool CPlaceResultList::ShowGroupMembers() {
     if (m_selector != nullptr) ShowNoResult();
   } else {
     m_client->SetNoResults(false);
-    for (ovnBCPlace* p : members) AddRow(Widen(NameOf(p)));
+    for (ovnBCPlace* p : members) AddRow(ShownPlaceName(NameOf(p)));
   }
   if (m_mode == 1) m_client->ClearNameFilter();
   FinishFill();
@@ -531,6 +534,9 @@ bool JoinPlaceSearchScreens() {
   PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
   JoinPlacesList();
   JoinPlaceOptionsScreen();
+  JoinPlaceInfoScreen();
+  JoinPlaceSearchPages();
+  JoinPlaceSpellEntry();
   return ControlFactory::JoinClass(CPlaceResultList::kClassId, [](const ControlArgs& a) {
     return MadeControl{new CPlaceResultList(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
   });

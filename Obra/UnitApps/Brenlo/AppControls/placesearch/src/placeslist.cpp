@@ -1,6 +1,8 @@
 // The places list; see placeslist.h.
 #include "placesearch/placeslist.h"
 
+#include "placesearch/placeinfo.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -86,7 +88,7 @@ void CPlacesListProvider::Load() {
   for (int32_t i = 0; i < out->GetCount() && i < kLimit; ++i) {
     ovnBCPlace* p = out->GetAt(i);
     if (p == nullptr) continue;
-    std::u16string name = ce::from_ansi(PlaceName(p));
+    std::u16string name = ShownPlaceName(PlaceName(p));
     if (name.size() > 64) name.resize(64);
     m_entries.push_back({std::move(name), p});
   }

@@ -6,15 +6,22 @@
 
 #include <algorithm>
 
+#include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/screenstage.h"
 #include "geocoding/placerecords.h"
 #include "kx/maps/dbengine.h"
 #include "navscreens/textentry.h"
+#include "navscreens/textentrypage.h"
 #include "ovnholdanemanager.h"
 #include "peg/pegkit.h"
+#include "keyboard/coordkeyboard.h"
 #include "placesearch/placeresultlist.h"
+#include "placesearch/placespell.h"
+#include "trekdemo/devicedata.h"
+#include "ui/dropdown.h"
+#include "ui/skinbuttons.h"
 #include "placesearch/placepoint.h"
 #include "placesearch/placeslist.h"
 #include "routes/routecontexts.h"
@@ -27,6 +34,7 @@
 #include "profilestage.h"
 #include "townengine.h"
 #include "townplaces.h"
+#include "townscreens.h"
 #include "trekdemo/town.h"
 #include "ui/listcontrol.h"
 #include "ui/placesearchclient.h"
@@ -56,23 +64,9 @@ brenlotest::Layouts& Layouts() {
   return *l;
 }
 
-class PlaceResults : public ::testing::Test {
+class PlaceResults : public townplaces::ScreensTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(m_engine.Start("placeresults", &error, &profiletest::AddSecondMap)) << error;
-    screentest::StartLog();
-    RegisterWidgetBuilders();
-    ASSERT_TRUE(JoinPlaceSearchScreens());
-    CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
-    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-    const trekdemo::Town& t = trekdemo::DemoTown();
-    CPlaceSearchClient::SetSearchCentre((t.west + t.east) / 2, (t.north + t.south) / 2);
-  }
-  void TearDown() override {
-    CPlaceSearchClient::SetSearchCentre(0, 0);
-    m_engine.Stop();
-  }
+  PlaceResults() : ScreensTest("placeresults") {}
   // The result list of the topmost screen 96.
   static CPlaceResultList* List() {
     for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
@@ -111,8 +105,6 @@ class PlaceResults : public ::testing::Test {
       if (rows[i] == text) return static_cast<int>(i);
     return -1;
   }
-
-  mwtest::TownEngine m_engine;
 };
 
 TEST_F(PlaceResults, MapsThenCategoriesAndGroupsThenTheOneSubcategoryIsSkipped) {
@@ -216,6 +208,74 @@ TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
   EXPECT_EQ(std::u16string(name), rows[0]);
 }
 
+// "by: Name" opens the "Search For:" entry with its keyboard; the typed
+// name becomes the spelled text of a new list; an empty one goes back.
+TEST_F(PlaceResults, TheSearchForEntryHandsTheTypedNameToANewList) {
+  JoinTextEntryPage();  // the keyboards, as the program joins them
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  screentest::RunOnUi([] {
+    CGuiEngine::Instance()->SetGraphicsPath(trekdemo::kGraphicsPath);
+    ChooseFood(1, u"");
+  });
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  Host::Script("wait 1000; idle");
+  ASSERT_NE(List(), nullptr);
+  auto byName = [] {
+    screentest::RunOnUi([] {
+      CDropDownList* selector =
+          dynamic_cast<CDropDownList*>(List()->Find(CPlaceResultList::kSelectorId, true));
+      ASSERT_NE(selector, nullptr);
+      selector->SelectIndex(1);
+      List()->Message(
+          PegMessage(PegSignalType(CPlaceResultList::kSelectorId, kPegSigListSelect), List(), 0));
+    });
+  };
+  byName();
+  Host::Script("snap place_search_for");
+  ASSERT_EQ(host.Children(CPlaceResultList::kScreenId),
+            std::vector<int>{CPlaceSpellEntry::kScreenId});
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Search For:"));
+  CPlaceSpellEntry* entry = nullptr;
+  screentest::RunOnUi([&] {
+    entry = dynamic_cast<CPlaceSpellEntry*>(
+        PegKit::Current()->Presentation().Find(CPlaceSpellEntry::kClassId, true));
+  });
+  ASSERT_NE(entry, nullptr);
+  auto* keyboard = dynamic_cast<CCoordinateKeyboard*>(entry->Keyboard());
+  ASSERT_NE(keyboard, nullptr);
+  auto key = [&](WORD id) {
+    CMultiLineKey* k = keyboard->SkinKeyById(id);
+    EXPECT_NE(k, nullptr) << id;
+    if (k == nullptr) return std::string("idle");
+    const PegRect r = k->Rect();
+    return "tap " + std::to_string((r.left + r.right) / 2) + " " +
+           std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle";
+  };
+  // Escape: back to the list, no name taken.
+  Host::Script("key 0x1B; idle");
+  EXPECT_TRUE(host.Children(CPlaceResultList::kScreenId).empty());
+  EXPECT_EQ(Client()->GetNameFilter(), nullptr);
+
+  byName();
+  screentest::RunOnUi([&] {
+    entry = dynamic_cast<CPlaceSpellEntry*>(
+        PegKit::Current()->Presentation().Find(CPlaceSpellEntry::kClassId, true));
+  });
+  ASSERT_NE(entry, nullptr);
+  keyboard = dynamic_cast<CCoordinateKeyboard*>(entry->Keyboard());
+  ASSERT_NE(keyboard, nullptr);
+  if (keyboard->PageType() != kPageLetters) Host::Script(key(kKeyLetters));
+  for (char16_t c : std::u16string(u"MARKET")) Host::Script(key(static_cast<WORD>(c - u'A' + 1)));
+  EXPECT_EQ(keyboard->Entry(), u"MARKET");
+  Host::Script(key(kKeyOk) + "; wait 1000; idle; snap place_search_for_typed");
+  // A new list over the old one, the places by that name.
+  EXPECT_EQ(host.Stack().front(), CPlaceResultList::kScreenId);
+  ASSERT_NE(List(), nullptr);
+  EXPECT_EQ(Client()->GetSortFlag(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Market Cafe"}));
+}
+
 // The places list of screen 75 over the chosen category.
 class PlacesList : public PlaceResults {
  protected:
@@ -306,20 +366,14 @@ TEST_F(PlacesList, NearestFirstByNameAPlaceOpensItsPagesAndACardClosesTheList) {
   EXPECT_EQ(std::u16string(name), names[0]);
 
   // A card taken out while the pages are shown: the list closes once it
-  // is current again.
+  // is current again, as the pages close and give it the keys back.
   screentest::RunOnUi([] { CardListenerList::Instance().Broadcast(CardEvent{}); });
   EXPECT_EQ(host.Stack().front(), 75);
   screentest::RunOnUi([] {
     for (CScreenWindow* w : GetScreenController()->Windows())
       if (w->GetId() == 94) w->Close();
   });
-  EXPECT_EQ(host.Stack().front(), 75);
-  EXPECT_TRUE(host.Children(75).empty());
-  // The user's next touch of the list makes it current.
-  screentest::RunOnUi([] {
-    auto* list = dynamic_cast<CVirtualListControl*>(Screen()->Find(CItemListScreen::kListId, true));
-    PegThing::Presentation()->SetCurrentThing(list->InnerList());
-  });
+  Host::Script("idle");
   EXPECT_NE(host.Stack().front(), 75);
 }
 

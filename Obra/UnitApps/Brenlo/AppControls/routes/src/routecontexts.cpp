@@ -49,6 +49,8 @@ RouteEditContext::~RouteEditContext() {
 void RouteEditContext::Clear() {
   route.reset();
   filterMode = RouteListFilter::All;
+  filterOid = 0;
+  filterText.clear();
 }
 
 RouteEditContext* GetRouteEditContext() { return g_edit; }

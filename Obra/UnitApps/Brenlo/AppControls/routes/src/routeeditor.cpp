@@ -19,6 +19,7 @@
 #include "routes/routedisplay.h"
 #include "routes/routemanager.h"
 #include "routes/routetexts.h"
+#include "routescreens.h"
 #include "ui/guiengine.h"
 #include "ui/icontext.h"
 #include "ui/layoutloader.h"
@@ -29,28 +30,15 @@
 
 namespace {
 
-enum : WORD {
-  kTextGo = 653,
-  kTextPoints = 812,
-  kTextLength = 693,
-  kTextProfile = 964,
-  kTextCommentLabel = 498,
-  kTextInfo = 675,
-  kTextSaveRoute = 862,
-  kTextEnterName = 611,
-  kTextEnterComment = 603,
-  kTextUnknownError = 959,
-};
-constexpr uint16_t kQuestionBox = 58, kQuestionLayout = 300, kYes = 304;
-constexpr uint16_t kErrorBox = 66, kBoxText = 302;
+constexpr uint16_t kQuestionBox = 58, kQuestionLayout = 300;
+constexpr uint16_t kErrorBox = 66, kLimitBox = 60, kBoxText = 302;
 constexpr WORD kMsgFlowEvent = 0x4005, kMsgRefresh = 0x4007;
 constexpr uint16_t kMapScreen = 23;
 constexpr int kNameFont = 10;
 
-const WCHAR* Text(WORD id) {
-  const WCHAR* t = PegLookupString(id);
-  return t ? t : u"";
-}
+}  // namespace
+
+namespace routescreens {
 
 void RegisterTexts() {
   static const PegStringEntry kTexts[] = {
@@ -64,10 +52,25 @@ void RegisterTexts() {
       {kTextEnterName, u"Enter Route Name"},
       {kTextEnterComment, u"Enter Comment"},
       {kTextUnknownError, u"Unknown error"},
+      {kTextPointsTitle, u"Points"},
+      {kTextEditPoints, u"EDIT POINTS"},
+      {kTextKeepTwoPoints,
+       u"Can not delete the point from this route. Route should have at least two points."},
+      {kTextDeletePoint, u"Delete Point?"},
+      {kTextOptions, u"Options"},
+      {kTextDuplicateRoute, u"Duplicate Route"},
+      {kTextDeleteRoute, u"Delete Route"},
+      {kTextEmptyName, u"Empty route name"},
+      {kTextRouteLimit, u"The point limit for this unit has been reached."},
   };
   RegisterRouteTexts();
   for (const PegStringEntry& e : kTexts)
     if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
+}
+
+const WCHAR* Text(WORD id) {
+  const WCHAR* t = PegLookupString(id);
+  return t ? t : u"";
 }
 
 uint16_t Ask(const WCHAR* question) {
@@ -78,12 +81,7 @@ uint16_t Ask(const WCHAR* question) {
 
 void ShowError(const std::u16string& text) { ShowMessageBox(kErrorBox, kBoxText, text.c_str()); }
 
-std::u16string LengthText(const CRoute& route) {
-  const auto& units = GetDistanceUnitRegistry().Current();
-  if (units && units->GetId() <= 2)
-    return DistanceUnitRegistry::ShowMetres(*units, route.GetLength());
-  return u"0.00 ";
-}
+void ShowLimit(const WCHAR* text) { ShowMessageBox(kLimitBox, kBoxText, text); }
 
 // Posts the flow event to the screen window holding the control (the
 // editor opens over the list), whose flow row leads on.
@@ -93,6 +91,23 @@ void ToScreen(PegThing* from, WORD event) {
     if (dynamic_cast<CRouteEditorScreen*>(t)) top = t->Parent();
   if (PegMessageQueue* q = from->MessageQueue(); q && top)
     q->Post(PegMessage(kMsgFlowEvent, top, static_cast<SHORT>(event)));
+}
+
+CRoute* RouteOf(RouteEditContext* context) {
+  return context && GetRouteEditContext() == context ? context->route.get() : nullptr;
+}
+
+}  // namespace routescreens
+
+using namespace routescreens;
+
+namespace {
+
+std::u16string LengthText(const CRoute& route) {
+  const auto& units = GetDistanceUnitRegistry().Current();
+  if (units && units->GetId() <= 2)
+    return DistanceUnitRegistry::ShowMetres(*units, route.GetLength());
+  return u"0.00 ";
 }
 
 }  // namespace
@@ -127,7 +142,10 @@ PegThing* CRouteEditorScreen::CurrentPage() const {
 
 void CRouteEditorScreen::OfferSave() {
   RouteEditContext* context = GetRouteEditContext();
-  if (context == nullptr || !context->route || !context->route->modified) return;
+  // A deleted route has nothing left to save.
+  if (context == nullptr || !context->route || !context->route->modified ||
+      context->state == kRouteEditDeleted)
+    return;
   if (Ask(Text(kTextSaveRoute)) != kYes) return;
   CRoute& route = *context->route;
   RunRouteAction([&] {
@@ -138,6 +156,7 @@ void CRouteEditorScreen::OfferSave() {
       return;
     }
     route.Save();
+    context->ovnSetChangedFlag(0);
   });
 }
 
@@ -161,7 +180,7 @@ int CRouteEditorScreen::Message(const PegMessage& m) {
 bool CRouteInfoPage::Initialize() {
   RegisterTexts();
   m_context = GetRouteEditContext();
-  m_route = m_context ? m_context->route.get() : nullptr;
+  m_route = RouteOf(m_context);
   if (!CreateChildren()) return false;
   SetTitle(Text(kTextInfo));
   Refresh();
@@ -224,6 +243,7 @@ void CRouteInfoPage::Refresh() {
   if (TextEntryData* entry = GetTextEntryData(); entry && entry->result != entry->initial) {
     if (m_pending == kNameEntry) m_route->SetName(entry->result.c_str());
     if (m_pending == kCommentEntry) m_route->SetComment(entry->result.c_str());
+    if (m_pending != kNoEntry) m_context->ovnSetChangedFlag(1);
     m_pending = kNoEntry;
   }
   SetField(kPoints, ce::format(u"%d", static_cast<int>(m_route->GetPointCount())));
@@ -270,16 +290,16 @@ void CRouteInfoPage::Go() {
 }
 
 int CRouteInfoPage::Message(const PegMessage& m) {
+  // Another page may have put a new route into the context.
+  m_route = RouteOf(m_context);
   switch (m.type) {
     case kPegMsgCurrent:
       // The editor's screen is current again (an entry closed); the page's
       // own focus is not a return.
       if (dynamic_cast<CRouteEditorScreen*>(m.source) == nullptr) break;
       [[fallthrough]];
-    case kMsgRefresh:
-      m_route = m_context && GetRouteEditContext() == m_context ? m_context->route.get() : nullptr;
-      Refresh();
-      break;
+    case kPegMsgShow:  // the notebook shows the page again
+    case kMsgRefresh: Refresh(); break;
     case PegSignalType(kGo, kPegSigClicked): Go(); return 0;
     case PegSignalType(kProfile, kPegSigClicked):
       if (m_route == nullptr || m_route->GetPointCount() < 2) return 0;
@@ -302,6 +322,12 @@ MadeControl MakeEditor(const ControlArgs& a) {
 MadeControl MakeInfoPage(const ControlArgs& a) {
   return {new CRouteInfoPage(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
 }
+MadeControl MakePointsPage(const ControlArgs& a) {
+  return {new CRoutePointsPage(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
+}
+MadeControl MakeOptionsPage(const ControlArgs& a) {
+  return {new CRouteOptionsPage(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
+}
 
 }  // namespace
 
@@ -309,4 +335,6 @@ void JoinRouteEditorClasses() {
   RegisterTexts();
   ControlFactory::JoinClass(CRouteEditorScreen::kClassId, &MakeEditor);
   ControlFactory::JoinClass(CRouteInfoPage::kClassId, &MakeInfoPage);
+  ControlFactory::JoinClass(CRoutePointsPage::kClassId, &MakePointsPage);
+  ControlFactory::JoinClass(CRouteOptionsPage::kClassId, &MakeOptionsPage);
 }

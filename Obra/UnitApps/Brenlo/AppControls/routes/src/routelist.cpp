@@ -94,11 +94,11 @@ void CRouteListHandler::EditRoute(int i) {
     context->origin = m_screen;
   } else {
     CScreenController* controller = GetScreenController();
-    context =
-        CreateRouteEditContext(controller ? controller->GetObjectMap() : nullptr, 1, m_screen);
+    context = CreateRouteEditContext(controller ? controller->GetObjectMap() : nullptr,
+                                     kRouteEditMade, m_screen);
     if (context == nullptr) return;
   }
-  context->state = 2;
+  context->state = kRouteEditStored;
   auto* provider = std::any_cast<CRouteItemProvider*>(m_screen->Provider().GetAny());
   if (const std::shared_ptr<CRoute> route = provider->RouteAt(i)) {
     route->EnsurePointsLoaded();

@@ -199,14 +199,17 @@ int CCreateMenu::Message(const PegMessage& m) {
       m_keepOpen = true;
       return PassToScreen(this, m);
     case PegSignalType(kTrail, kPegSigClicked):
+      // With the limit reached the menu closes behind the message, as for
+      // the other items; the track's own refusals keep it open.
+      if (!HasRoomForTrail(UdsLimits::Instance()->Trails)) {
+        ShowMessageBox(kNoticeBox, kBoxText, Text(kPointLimit));
+        return 0;
+      }
       m_keepOpen = true;
       if (!m_save.Start()) return 0;
       return PassToScreen(this, m);
+    case PegSignalType(kPlace, kPegSigClicked):  // its screen has no entry: the menu stays
     case PegSignalType(kTrips, kPegSigClicked): m_keepOpen = true; return PassToScreen(this, m);
-    case PegSignalType(kPlace, kPegSigClicked):
-      // No screen follows Place: the menu stays.
-      m_keepOpen = true;
-      return 0;
     default: break;
   }
   return CBaseControl::Message(m);

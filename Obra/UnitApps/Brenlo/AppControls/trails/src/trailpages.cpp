@@ -8,6 +8,7 @@
 #include "appscreens/sharedrecords.h"
 #include "brenlo/appsingletons.h"
 #include "brenlo/screencontroller.h"
+#include "coords/intgeom.h"
 #include "ce/utf.h"
 #include "items/itemstore.h"
 #include "trailstorecontext.h"
@@ -28,6 +29,7 @@
 #include "ui/icontext.h"
 #include "ui/notebook.h"
 #include "ui/screenmanager.h"
+#include "ui/uiobject.h"
 #include "ui/guiengine.h"
 
 using namespace trailtext;
@@ -87,16 +89,11 @@ CTrailInfoScreen*& OpenInfoScreen() {
   return open;
 }
 
-// A page's click leads on through the flow map row of the screen on top:
-// a page's parent is its notebook, not the screen window.
-int ToFlow(WORD child) {
-  PegThing* top = nullptr;
-  if (CScreenController* c = GetScreenController())
-    if (CUiPresentation* p = c->Presentation())
-      if (CUiObject* screen = p->TopScreen()) top = screen->GetKitObject();
-  if (top == nullptr) return 0;
-  PegMessage event(kMsgFlowEvent, top, static_cast<SHORT>(child));
-  if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(event);
+// A page's click leads on through the flow map row of its own screen: the
+// window it lies in, which is a child of the list's screen when a list
+// opened it (a page's parent is its notebook, not the screen window).
+int ToFlow(PegThing* page, WORD child) {
+  PostToOwnScreen(page, kMsgFlowEvent, static_cast<SHORT>(child));
   return 0;
 }
 
@@ -324,7 +321,15 @@ void CTrailInfoScreen::LoadTrail() {
     SetText(Field(kEnd),
             LocalDateTime(d.firstTime + static_cast<uint64_t>(d.points.back().secondsFromStart) *
                                             kFileTimePerSecond));
-    if (d.hasLength) length = d.lengthMetres;
+    if (d.hasLength) {
+      length = d.lengthMetres;
+    } else {
+      // A store without the volume aggregates keeps no length: the one
+      // along the points read.
+      for (size_t i = 1; i < n; ++i)
+        length += ovnPositionDistanceDouble({m_positions[i - 1].first, m_positions[i - 1].second},
+                                            {m_positions[i].first, m_positions[i].second});
+    }
   }
   int32_t units = kUnitsMetric;
   if (CUnitSettings* u = CUnitSettings::Instance()) units = u->unitsType;
@@ -444,7 +449,7 @@ int CTrailInfoScreen::Message(const PegMessage& m) {
         return 0;
       }
       if (result == kMapModalCancelled) return 0;
-      return ToFlow(kGo);
+      return ToFlow(this, kGo);
     }
     case PegSignalType(kName, kPegSigClicked):
       m_pending = kNameEntry;
@@ -453,11 +458,11 @@ int CTrailInfoScreen::Message(const PegMessage& m) {
         e->entryMode = kEntryName;
         e->maxLength = 50;
       }
-      return ToFlow(kName);
+      return ToFlow(this, kName);
     case PegSignalType(kColour, kPegSigClicked):
       m_pending = kColourChoice;
       if (CColourChoice* choice = GetColourChoice(ObjectMap())) choice->position = m_colour;
-      return ToFlow(kColour);
+      return ToFlow(this, kColour);
     case PegSignalType(kComment, kPegSigClicked):
       m_pending = kCommentEntry;
       PrepareTextEntry(m_comment.c_str(), kEnterComment);
@@ -465,8 +470,8 @@ int CTrailInfoScreen::Message(const PegMessage& m) {
         e->entryMode = kEntryFreeText;
         e->maxLength = 1024;
       }
-      return ToFlow(kComment);
-    case PegSignalType(kProfile, kPegSigClicked): return ToFlow(kProfile);
+      return ToFlow(this, kComment);
+    case PegSignalType(kProfile, kPegSigClicked): return ToFlow(this, kProfile);
     default: break;
   }
   return CTitledScreen::Message(m);
@@ -551,7 +556,7 @@ int CTrailOptionsScreen::Message(const PegMessage& m) {
       if (ShowMessageBox(kAskBox, kAskText, Text(kDuplicateTrail)) != kBoxYes) return 0;
       PrepareTextEntry(u"", kEnterTrailName);
       m_duplicatePending = true;
-      return ToFlow(kDuplicate);
+      return ToFlow(this, kDuplicate);
     case PegSignalType(kReverse, kPegSigClicked):
       if (ShowMessageBox(kAskBox, kAskText, Text(kReverseQuestion)) == kBoxYes) {
         if (ReverseTrailByName(m_trail.c_str()))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "appcontrols/controlfactory.h"
@@ -13,12 +14,15 @@
 #include "brenlo/appsingletons.h"
 #include "brenlo/screenstage.h"
 #include "listsortowner.h"
+#include "trailstage.h"
 #include "mainmapcontrol.h"
+#include "routes/routedisplay.h"
 #include "routes/routemanager.h"
 #include "brenlo/testmanager.h"
 #include "itemstorefixture.h"
 #include "lists/itemlist.h"
 #include "navinfo/ovnnavinfocomponent.h"
+#include "navcommon/usersettings.h"
 #include "navscreens/navmenus.h"
 #include "navscreens/navscreentexts.h"
 #include "navscreens/textentry.h"
@@ -35,28 +39,7 @@
 
 namespace {
 
-using screentest::Host;
-using screentest::kTop;
-
-screentest::Layouts& AppLayouts() {
-  static auto* l = [] {
-    auto* x = new screentest::Layouts;
-    x->Screen(23, screentest::Layouts::Full(), {});
-    x->tables = LayoutTables{};
-    FillAppLayouts(&x->tables);
-    AddTrailScreens(&x->tables);
-    x->tables.tags = LayoutLoader::BodyLengths();
-    x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
-    x->Screen(54, screentest::Layouts::Full(), {{900, "Track log 54", 10, 10, 229, 30}});
-    return x;
-  }();
-  return *l;
-}
-
-std::string Tap(int x, int y) {
-  return "tap " + std::to_string(x) + " " + std::to_string(kTop + y) + "; idle";
-}
-const std::string kYes = Tap(160, 220), kNo = Tap(80, 220), kOk = Tap(126, 220);
+using namespace trailtest;
 
 // What the nav-info component reads: detailed fixes (none come).
 class Fixes : public ovnBCComponent {
@@ -75,13 +58,7 @@ class Trails : public ItemStoreTest {
  protected:
   void SetUp() override {
     ItemStoreTest::SetUp();
-    screentest::StartLog();
-    RegisterWidgetBuilders();
-    RegisterNavScreenTexts();
-    RegisterListTexts();
-    JoinAppScreens();
-    JoinNavMenus();
-    JoinTrailScreens();
+    JoinScreens();
     m_limits = *UdsLimits::Instance();
     UdsLimits::Instance()->Trails = 20;
     UdsLimits::Instance()->WP_GC = 1000;
@@ -124,36 +101,6 @@ class Trails : public ItemStoreTest {
       track->AddPoint(p, true);
     }
     track->Unlock();
-  }
-  // The texts drawn since the last look, a wrapped text joined again.
-  static bool Has(Host& host, const std::u16string& text) {
-    return Host::Joined(host.Drawn()).find(text) != std::u16string::npos;
-  }
-  static void AddFactories() {
-    CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
-    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  }
-  template <class T>
-  static T* Find(uint16_t id) {
-    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next()) {
-      if (auto* t = dynamic_cast<T*>(s->Find(id, true))) return t;
-      for (PegThing* c = s->First(); c; c = c->Next())
-        if (auto* t = dynamic_cast<T*>(c->Find(id, true))) return t;
-    }
-    return nullptr;
-  }
-  // The name entry's OK with `text` typed: screen 84 steps back with 216.
-  static void ConfirmEntry(const std::u16string& text) {
-    screentest::RunOnUi([text] {
-      GetTextEntryData()->result = text;
-      for (CScreenWindow* w : GetScreenController()->Windows())
-        if (w->GetId() == 84) {
-          CUiMessage back(kMsgBack);
-          back.SetParam(216);
-          w->Message(back);
-          break;
-        }
-    });
   }
   std::vector<std::u16string> StoredTrails() {
     std::vector<std::u16string> names;
@@ -277,6 +224,19 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
     EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
   Host::Script("snap trails_create_menu");
 
+  // Place has no screen to open: the menu stays, open and on top. Trips
+  // opens its screen over it.
+  Host::Script(Tap(166, 74));
+  EXPECT_EQ(host.Stack().front(), 3);
+  EXPECT_TRUE(host.Children(3).empty());
+  Host::Script(Tap(166, 242));
+  ASSERT_FALSE(host.Stack().empty());
+  const std::vector<int> over = host.Children(3);
+  EXPECT_TRUE(host.Stack().front() == 71 || (!over.empty() && over.front() == 71))
+      << ::testing::PrintToString(host.Stack());
+  CloseDownToMap(host);
+  open();
+
   // One point: no name entry, text 940 with an empty name.
   RecordTrack(1);
   Host::Script(trail);
@@ -320,6 +280,12 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
   EXPECT_TRUE(Has(host, u"The point limit for this unit has been reached."));
   Host::Script(kOk);
   EXPECT_NE(host.Stack().front(), 84);
+
+  // Back on the menu leads to the main menu.
+  CloseDownToMap(host);
+  open();
+  Host::Script("key 0x1B; idle");
+  EXPECT_EQ(host.Stack().front(), 1) << ::testing::PrintToString(host.Stack());
 }
 
 TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
@@ -398,6 +364,51 @@ TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
   while (ActiveTrackPointCount() != 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(ActiveTrackPointCount(), 0);
+}
+
+// The map under a route: heights rising 10 m per 0.001 degree north of 47 N.
+class RisingMap : public CMapControlBase {
+ public:
+  RisingMap() : CMapControlBase(kMapControlClass, PegRect{0, 0, 10, 10}, 0, nullptr, nullptr) {}
+  bool GetMapElevationAt(double, double latitude, double* metres) const override {
+    *metres = (latitude - 47.0) * 10000.0;
+    return true;
+  }
+};
+
+TEST_F(Trails, TheProfileOfARouteShowsItsHeightsWithoutTimes) {
+  RisingMap terrain;
+  SetCurrentMapControl(&terrain);
+  CRoute route;
+  for (int i = 0; i < 6; ++i) route.AppendPosition(800000, 4700000 + 100 * i);
+  BuildRouteProfile(route);
+  SetCurrentMapControl(nullptr);
+  ASSERT_EQ(TrackProfile().count, 6);
+  ASSERT_EQ(TrackProfile().times, nullptr);
+
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, 51, 0);
+  ASSERT_EQ(host.Stack().front(), 51);
+  auto* screen = Find<CVerticalProfileScreen>(CVerticalProfileScreen::kClassId);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->Chart()->Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(screen->Chart()->Value(i), 10.0f * i, 0.5f) << i;
+  Host::Script("snap trails_route_profile");
+  // The chart reports its cursor's height; the screen shows it in the
+  // user's units.
+  screentest::RunOnUi([screen] { screen->Chart()->ReportCursor(); });
+  const float metres = screen->Chart()->Value(screen->Chart()->Cursor());
+  const std::u16string shown = screen->ElevationText()->DataGet();
+  // Whole metres of the height, in metres or feet.
+  const bool feet = shown.size() > 3 && shown.substr(shown.size() - 3) == u" ft";
+  EXPECT_TRUE(feet || (shown.size() > 2 && shown.substr(shown.size() - 2) == u" m"))
+      << ce::to_utf8(shown);
+  const double factor = feet ? 3.2808399 : 1.0;
+  EXPECT_NEAR(std::atof(ce::to_utf8(shown).c_str()), metres * factor, factor + 0.5)
+      << ce::to_utf8(shown);
+  EXPECT_GT(metres, 5.0f) << "the cursor on a raised point";
 }
 
 TEST_F(Trails, TrailListOrdersSearchesAndOpensATrail) {
@@ -479,19 +490,6 @@ class TrailPages : public Trails {
     for (int i = 0; i < 12; ++i) kxMapPaletteSet(kTrailPalette[i], m_palette[i]);
     Trails::TearDown();
   }
-  // The notebook's page `index` made current, as a tap on its tab does.
-  static PegThing* ShowPage(int index) {
-    PegThing* page = nullptr;
-    screentest::RunOnUi([index, &page] {
-      for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
-        if (auto* book = dynamic_cast<CNotebook*>(s->Find(1, true))) {
-          book->SelectPage(index);
-          page = book->GetPage(static_cast<UCHAR>(index));
-        }
-    });
-    Host::Script("idle");
-    return page;
-  }
   int32_t m_palette[12] = {};
   void OpenInfo(Host& host, const char16_t* name) {
     GetSelectedTrail()->name = name;
@@ -562,6 +560,49 @@ TEST_F(TrailPages, InfoShowsTheTrailInTheUnitsAndSavesEditsOnceOnClose) {
   EXPECT_EQ(TrailColourIndexOf(d.colour), 5);
   // A stored colour off the palette takes the nearest entry.
   EXPECT_EQ(TrailColourIndexOf(d.colour + 0x030102), 5);
+}
+
+// 1,100 points 0.0001 degree of latitude apart: 12.22 km, in each units
+// type's unit, with the volume's length and with the one along the points
+// where the store keeps none.
+TEST_F(TrailPages, TheLengthIsShownInTheUnitsTypesUnit) {
+  const int32_t saved = CUnitSettings::Instance()->unitsType;
+  struct Case {
+    int32_t units;
+    const char16_t* unit;
+    double perMetre;
+  };
+  const Case cases[] = {{kUnitsMetric, u" km", 0.001},
+                        {kUnitsNautical, u" nm", 0.000542143},
+                        {kUnitsNauticalFeet, u" nm", 0.000542143},
+                        {kUnitsStatuteFeet, u" mi", 0.000621142},
+                        {kUnitsStatuteYards, u" mi", 0.000621142}};
+  const double metres = 1099 * 0.0001 * 111195.0;
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  for (bool stowvol : {false, true}) {
+    SCOPED_TRACE(stowvol);
+    if (stowvol) UseStowvolLayout();
+    StoreTrail(u"Ridge", 1100);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.units);
+      CUnitSettings::Instance()->unitsType = c.units;
+      OpenInfo(host, u"Ridge");
+      const std::u16string length = info->FieldText(CTrailInfoScreen::kLength);
+      ASSERT_GT(length.size(), 4u);
+      EXPECT_EQ(length.substr(length.size() - 3), c.unit) << ce::to_utf8(length);
+      EXPECT_NEAR(std::atof(ce::to_utf8(length).c_str()), metres * c.perMetre,
+                  metres * c.perMetre * 0.01)
+          << ce::to_utf8(length);
+      // Three decimals.
+      const size_t point = length.find(u'.');
+      ASSERT_NE(point, std::u16string::npos);
+      EXPECT_EQ(length.find(u' '), point + 4) << ce::to_utf8(length);
+      CloseInfo(host);
+    }
+  }
+  CUnitSettings::Instance()->unitsType = saved;
 }
 
 TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {

@@ -113,6 +113,13 @@ class CScreenWindow : public CUiWindow {
   void Close();
   CScreenController* Controller() const { return m_controller; }
   void Forget() { m_controller = nullptr; }
+  // A control of this screen that asks for the keys back when this screen
+  // is on top again after a screen over it closed (without one the keys
+  // stay with the window); when it went meanwhile, the nearest of its
+  // holders still there gets them.
+  void KeepFocus(PegThing* control);
+  void RestoreFocus();
+  bool HasKeptFocus() const { return !m_focus.empty(); }
 
  protected:
   int PassOn(CUiMessage& m);
@@ -121,6 +128,7 @@ class CScreenWindow : public CUiWindow {
  private:
   std::unique_ptr<LayoutLoader> m_loader;
   CAlarmNoticeListener* m_notices = nullptr;
+  std::vector<PegThing*> m_focus;  // from the control up to this screen's child
 };
 
 // A modal dialog: a tapped control or the cancel key ends it with the
@@ -136,3 +144,11 @@ class CDialogWindow : public CScreenWindow {
 std::unique_ptr<UiScreenController> MakeScreenController(CScreenManager* screens,
                                                          CScreenFlowMap* flowMap);
 CScreenController* GetScreenController();
+
+// The screen window `from` lies in (a page's parent is its notebook, and a
+// screen opened by another is its child), else the top screen's; null when
+// there is none.
+PegThing* OwnScreenWindow(PegThing* from);
+// Posts `type` with `param` to that screen window, so its flow map row
+// leads on.
+void PostToOwnScreen(PegThing* from, uint16_t type, int16_t param);

@@ -77,4 +77,8 @@ class CCoordSystemPage : public CBaseControl {
 std::u16string AccuracyItemText(int system, int index);
 std::u16string ZoneItemText(int system, int index);
 
+// The grids' names (the UI strings of `CoordSystemNameId`) in English,
+// for those the string tables lack.
+void RegisterCoordSystemNames();
+
 void JoinNavigationOptions();

@@ -50,8 +50,8 @@ class AlertDistanceList {
 };
 
 // The styled child lookup of the profile pages: the child `id` anywhere
-// below `control`, given list display attribute 33 with its entries; null
-// when absent.
+// below `control`, given the list font 33 with its entries (entries added
+// later take the row's font); null when absent.
 PegThing* GetControlStyled(PegThing* control, uint16_t id, bool recursive);
 // Empties a choice row and gives it one text entry per text (ids from 1);
 // a chosen entry closes the pop-up.

@@ -46,6 +46,11 @@ class CSensorBase {
   virtual bool ResetToNominal() { return false; }
   virtual bool Unlock() { return false; }
 
+  // AccumulateMean of every enabled model with its own raw reading: 1 when
+  // each updated an odd number of axes (all of a vector sensor's, the one of
+  // a scalar's), else 0.
+  int32_t AccumulateAll();
+
   CVectorSensorModel* Accelerometer() { return static_cast<CVectorSensorModel*>(m_models[0]); }
   CVectorSensorModel* Compass() { return static_cast<CVectorSensorModel*>(m_models[1]); }
   CSensorModel* Model(int32_t index) { return m_models[index]; }

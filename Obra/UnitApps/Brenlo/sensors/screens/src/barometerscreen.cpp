@@ -16,6 +16,7 @@
 #include "peg/pegstring.h"
 #include "sensors/calibrationrun.h"
 #include "sensors/calibrationscreens.h"
+#include "sensors/factorycalibration.h"
 #include "sensors/sensormanager.h"
 #include "sensors/statisticsscreen.h"
 
@@ -239,5 +240,6 @@ void RegisterSensorScreens() {
   ControlFactory::JoinClass(CSensorGateScreen::kClassId, &MakeGate);
   RegisterCalibrationScreens();
   RegisterCalibrationRunScreen();
+  RegisterFactoryCalibrationScreen();
   RegisterStatisticsScreen();
 }

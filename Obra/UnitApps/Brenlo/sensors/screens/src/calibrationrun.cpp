@@ -2,6 +2,7 @@
 // face-down phase and the outcome.
 #include "sensors/calibrationrun.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -16,6 +17,7 @@
 #include "numerics/leastsquares.h"
 #include "peg/pegkit.h"
 #include "peg/pegmessage.h"
+#include "peg/pegresource.h"
 #include "peg/pegscreen.h"
 #include "peg/pegstring.h"
 #include "sensors/calibration.h"
@@ -104,6 +106,8 @@ CCompassCalibrationScreen::CCompassCalibrationScreen(uint16_t id, const PegRect&
 
 CCompassCalibrationScreen::~CCompassCalibrationScreen() {
   KillTimer(kTimer);
+  if (m_dial)
+    if (PegScreen* screen = Screen()) screen->DestroyBitmap(m_dial);
   if (CProfileSettings::Instance()->Active()) SetBacklight(m_savedTimer, m_savedLevel);
   if (m_log) std::fclose(m_log);
 }
@@ -482,6 +486,49 @@ void CCompassCalibrationScreen::DrawArrow(PegPoint c) {
   Screen()->Polygon(pts, 5, Brush(0xFFE0, 0, true));
 }
 
+void CCompassCalibrationScreen::DrawDial(PegPoint c) {
+  PegScreen* screen = Screen();
+  const bool wedges = SensorManager() && SensorsProbe();
+  uint32_t sectors = 0;
+  if (wedges) {
+    const CRawSampleArray& bins = SensorManager()->Compass()->m_bins;
+    for (int32_t j = 0; j < bins.Count() && j < S; ++j)
+      if (bins[j].x != kNoReading) sectors |= 1u << j;
+  }
+  // The rose's white square, or its bitmap where that is larger.
+  int half = 70;
+  if (const PegBitmap* rose = PegGetBitmap(239))
+    half = std::max<int>(half, std::max(rose->width, rose->height) / 2 + 2);
+  const PegPoint at{static_cast<SHORT>(c.x - half), static_cast<SHORT>(c.y - half)};
+  const bool moved = at.x != m_dialAt.x || at.y != m_dialAt.y;
+  if (m_dial && (m_dial->width != 2 * half + 1 || moved)) {
+    screen->DestroyBitmap(m_dial);
+    m_dial = nullptr;
+  }
+  if (m_dial == nullptr) {
+    m_dial = screen->CreateBitmap(2 * half + 1, 2 * half + 1);
+    m_dialDrawn = false;
+  }
+  if (m_dial == nullptr) {  // no room for it: straight onto the screen
+    DrawCompassRose(c, 0, false, 0);
+    if (wedges) DrawWedges(c);
+    return;
+  }
+  if (!m_dialDrawn || sectors != m_dialSectors || wedges != m_dialWedges) {
+    screen->OpenCanvas(m_dial, at);
+    screen->BeginDraw(this);
+    DrawCompassRose(c, 0, false, 0);
+    if (wedges) DrawWedges(c);
+    screen->EndDraw();
+    screen->CloseCanvas();
+    m_dialAt = at;
+    m_dialSectors = sectors;
+    m_dialWedges = wedges;
+    m_dialDrawn = true;
+  }
+  screen->Bitmap(at, m_dial);
+}
+
 void CCompassCalibrationScreen::Draw() {
   if (!IsVisible() || m_busy) return;
   CBaseControl::Draw();
@@ -489,8 +536,7 @@ void CCompassCalibrationScreen::Draw() {
   if (screen == nullptr) return;
   const PegPoint c = DialCentre();
   screen->BeginDraw(this);
-  DrawCompassRose(c, 0, false, 0);
-  if (SensorManager() && SensorsProbe()) DrawWedges(c);
+  DrawDial(c);
   DrawArrow(c);
   screen->EndDraw();
 }

@@ -82,33 +82,10 @@ struct CalibrationRun : ::testing::Test {
     host->Post(screentest::kOpen, 16, 0);
     return host;
   }
-  // Moves the clock on by `ms`, or until `text` is drawn (false when it
-  // never is). The run waits on the UI thread, so the clock also moves while
-  // the windows are not idle.
   static bool Drive(Host& host, int ms, const std::u16string& text = u"") {
-    const uint64_t end = ce::clock_now_ms() + static_cast<uint64_t>(ms);
-    while (ce::clock_now_ms() < end) {
-      if (ce::wait_ui_idle(5)) {
-        if (!text.empty() && Host::Has(host.Drawn(), text)) return true;
-        ce::virtual_clock_advance(100);
-      } else {
-        ce::virtual_clock_advance(25);
-      }
-    }
-    return text.empty();
+    return sensortest::Drive(host, ms, text);
   }
-  // Taps the button `id` of the message box on top, without waiting for
-  // the windows to settle (the run may wait on the clock right after).
-  static void Tap(WORD id) {
-    ASSERT_TRUE(ce::wait_ui_idle(10000));
-    PegThing* top = PegKit::Current()->Presentation().First();
-    PegThing* button = top ? top->Find(id, true) : nullptr;
-    ASSERT_NE(button, nullptr) << "no message box button " << id;
-    const PegRect r = button->Rect();
-    const int x = (r.left + r.right) / 2, y = kTop + (r.top + r.bottom) / 2;
-    ce::input_pen(ce::Pen::kDown, x, y);
-    ce::input_pen(ce::Pen::kUp, x, y);
-  }
+  static void Tap(WORD id) { sensortest::TapBoxNow(id); }
   ce::VirtualClockScope m_clock{5000};
   cetest::TempDeviceRoot m_root{"calibrun"};
   CAppScreenFlowMap m_map{3};

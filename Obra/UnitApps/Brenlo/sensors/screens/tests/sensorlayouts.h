@@ -13,6 +13,9 @@
 #include "brenlo/screenstage.h"
 #include "brenlo/testlayouts.h"
 #include "ce/bytes.h"
+#include "ce/clock.h"
+#include "ce/screenhost.h"
+#include "ce/winuser.h"
 #include "sensors/barometerscreen.h"
 #include "ui/layoutloader.h"
 
@@ -111,6 +114,34 @@ inline void AnswerBox(WORD id) {
   const PegRect r = button->Rect();
   screentest::Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
                            std::to_string(screentest::kTop + (r.top + r.bottom) / 2) + "; idle");
+}
+
+// Moves the clock on by `ms`, or until `text` is drawn (false when it
+// never is). The runs wait on the UI thread, so the clock also moves while
+// the windows are not idle.
+inline bool Drive(screentest::Host& host, int ms, const std::u16string& text = u"") {
+  const uint64_t end = ce::clock_now_ms() + static_cast<uint64_t>(ms);
+  while (ce::clock_now_ms() < end) {
+    if (ce::wait_ui_idle(5)) {
+      if (!text.empty() && screentest::Host::Has(host.Drawn(), text)) return true;
+      ce::virtual_clock_advance(100);
+    } else {
+      ce::virtual_clock_advance(25);
+    }
+  }
+  return text.empty();
+}
+
+// Taps the button `id` of the message box on top, without waiting for the
+// windows to settle afterwards (a run may wait on the clock right after).
+inline void TapBoxNow(WORD id) {
+  ASSERT_TRUE(ce::wait_ui_idle(10000));
+  PegThing* top = PegKit::Current()->Presentation().First();
+  PegThing* button = top ? top->Find(id, true) : nullptr;
+  ASSERT_NE(button, nullptr) << "no message box button " << id;
+  const PegRect r = button->Rect();
+  screentest::Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
+                           std::to_string(screentest::kTop + (r.top + r.bottom) / 2));
 }
 
 }  // namespace sensortest

@@ -70,6 +70,9 @@ class CMapImageManager {
   // The map images of the last list handed to the engine, in its order
   // (the empty map is not one).
   std::vector<MapImagePtr> GetImages() const { return m_loaded; }
+  // The paths the engine loaded last, in its order: the empty map first
+  // when it stood in for the base map.
+  const std::vector<std::string>& LoadedPaths() const { return m_paths; }
   uint32_t ParkedCount() const { return static_cast<uint32_t>(m_parkedOnCard.size()); }
   void* RasterCache() const { return m_rasterCache; }
 
@@ -101,6 +104,7 @@ class CMapImageManager {
   std::vector<MapImagePtr> m_loaded;
   EngineLoader m_loader;
   std::function<void()> m_suspendView, m_resumeView;
+  std::vector<std::string> m_paths;
 };
 
 // Reloads the engine with the selection; without the card's maps when the

@@ -45,6 +45,10 @@ class ActivityProfile {
   // The alarm clock time kept in the record.
   ovnGPSTime_t GpsTimeAlarm() const;
   void SetFixAlarms(bool on, bool apply);
+  // The sunrise (event 0) or sunset (1) alarm switched on with its offset
+  // in minutes (negative before the event), or off; the current profile's
+  // alarm goes to the glue at once, in place of one set before.
+  void SetSunAlarm(int event, bool on, int16_t minutes);
   void ApplyAlarms();
   void SetBackgroundImage(uint16_t image);
   void PublishBackgroundImage();
@@ -78,6 +82,10 @@ int32_t GetShellTimeZone();
 void RegisterGpsTimeAlarm(const ovnGPSTime_t& time);
 void RemoveGpsTimeAlarm();
 void RegisterFixEventAlarms(bool on);
+// The sunrise (0) or sunset (1) alarm under the name the sun alarm screens
+// give it, so either place replaces what the other set. Arming needs a fix.
+void RegisterSunAlarm(int event, int16_t minutes);
+void RemoveSunAlarm(int event);
 void RegisterAnchorAlarm();
 void RemoveAnchorAlarm();
 // Distance unit system 1 for statute units, 2 for nautical, else 0.

@@ -39,14 +39,20 @@ class CTextEntryPage : public CBaseControl {
   PegPrompt* Caption() const { return m_caption; }
   const std::u16string& TextCopy() const { return m_textCopy; }
 
- private:
+ protected:
+  // A page whose caption and keyboard have other ids.
+  CTextEntryPage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map, const LayoutNode* node,
+                 WORD captionId, WORD keyboardId);
   void PassToParent(const PegMessage& m);
+  TextEntryData* Entry() const { return m_entry; }
 
+ private:
   TextEntryData* m_entry = nullptr;
   PegPrompt* m_caption = nullptr;
   CKeyboardBase* m_keyboard = nullptr;
   std::u16string m_textCopy;
   size_t m_capacity = 0;
+  WORD m_captionId = kCaptionId, m_keyboardId = kKeyboardId;
   uint16_t m_savedLimit = 0;
   bool m_limitSaved = false;
 };

@@ -43,6 +43,17 @@ RouteCreationContext* GetRouteCreationContext();
 // Registered in the map, which owns it; null without a map.
 RouteCreationContext* CreateRouteCreationContext(ovnCNamedObjectMap* registry, void* creator);
 
+// States of the edit context: made, editing a stored route, the route
+// deleted, the context holding a new duplicate.
+enum : int32_t {
+  kRouteEditMade = 1,
+  kRouteEditStored = 2,
+  kRouteEditDeleted = 3,
+  kRouteEditDuplicate = 4,
+};
+
+// The changed flag (the key's) is set by the route screens while an edit
+// is not saved.
 class RouteEditContext : public ovnCNamedObjectKey {
  public:
   RouteEditContext(int32_t state, void* origin);
@@ -51,7 +62,12 @@ class RouteEditContext : public ovnCNamedObjectKey {
   void Clear();
 
   int32_t state;
+  // The route filter the screens leave behind: a duplicate's (unstored)
+  // object id and name.
   RouteListFilter::Mode filterMode = RouteListFilter::All;
+  int32_t filterOid = 0;
+  std::u16string filterText;
+  // The route list screen the route came from.
   void* origin;
   std::unique_ptr<CRoute> route;
 };

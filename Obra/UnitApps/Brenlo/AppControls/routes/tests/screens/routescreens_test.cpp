@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "appcontrols/controlfactory.h"
+#include "arrowkeys.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/screenstage.h"
 #include "brenlo/testmanager.h"
@@ -18,6 +19,10 @@
 #include "routes/routelist.h"
 #include "mainmapcontrol.h"
 #include "routes/routemanager.h"
+#include "brenlo/appsingletons.h"
+#include "ui/actionoverlay.h"
+#include "ui/icontext.h"
+#include "ui/scrolllist.h"
 #include "ui/dropdown.h"
 #include "ui/listcontrol.h"
 #include "ui/virtuallist.h"
@@ -158,12 +163,9 @@ TEST_F(RouteList, RightOrTheRowOpensACopyWithPointsAndYesDeletesFromTheStore) {
   ASSERT_NE(Screen(), nullptr);
   ASSERT_EQ(Rows(), (Names{u"Bridge", u"Moor"}));
 
-  // Right on the selected first row, as the screen is handed it: the
-  // route screens open on a copy.
-  Refocus();
-  screentest::RunOnUi(
-      [] { Screen()->Message(PegMessage(kPegMsgKeyDown, Screen(), kPegKeyRight)); });
-  Host::Script("idle");
+  // Right on the keypad with the first row selected: the route screens
+  // open on a copy.
+  screentest::PressArrow(VK_RIGHT);
   ASSERT_EQ(host.Children(99), std::vector<int>{100});
   RouteEditContext* context = GetRouteEditContext();
   ASSERT_NE(context, nullptr);
@@ -176,8 +178,16 @@ TEST_F(RouteList, RightOrTheRowOpensACopyWithPointsAndYesDeletesFromTheStore) {
   EXPECT_EQ(Screen()->Pending(), kPendingReload);
   Host::Script("key 0x1B; idle");
   ASSERT_TRUE(host.Children(99).empty());
-  Refocus();
+  // Back on the list, the keys are the list's again (found: they stayed
+  // with the screen's window, so the list neither reloaded nor heard
+  // Right until it was touched).
   EXPECT_EQ(Screen()->Pending(), kPendingNone);
+  screentest::RunOnUi(
+      [] { EXPECT_EQ(PegThing::Presentation()->CurrentThing(), Screen()->List()->InnerList()); });
+  screentest::PressArrow(VK_RIGHT);
+  ASSERT_EQ(host.Children(99), std::vector<int>{100});
+  EXPECT_EQ(GetRouteEditContext()->route->name, u"Bridge");
+  Host::Script("key 0x1B; idle");
 
   // A tap on the second row, then the popup's left action: the same, in
   // the same context.
@@ -354,6 +364,218 @@ TEST_F(RouteEditor, GoWhoseSaveFailsShowsTheFailureAndTheEditorStays) {
   screentest::RunOnUi([] { PegKit::Current()->Presentation().SetCurrentThing(Info()); });
   Host::Script("key 0x1B; idle; " + kNoTap);
   EXPECT_TRUE(host.Children(99).empty());
+}
+
+// The editor's other pages: Points and Options, reached by their tabs.
+class RoutePages : public RouteEditor {
+ protected:
+  template <class T>
+  static T* Page(uint16_t classId) {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (auto* found = dynamic_cast<T*>(s->Find(classId, true))) return found;
+    return nullptr;
+  }
+  static CRoutePointsPage* Points() { return Page<CRoutePointsPage>(CRoutePointsPage::kClassId); }
+  static CRouteOptionsPage* Options() {
+    return Page<CRouteOptionsPage>(CRouteOptionsPage::kClassId);
+  }
+  // The tabs share the strip's width: Info, Points, Options.
+  static void ShowTab(int tab) { Host::Script(Tap(40 + 79 * tab, 17)); }
+  static std::vector<std::u16string> PointRows() {
+    std::vector<std::u16string> out;
+    screentest::RunOnUi([&] {
+      CScrollList* inner = Points()->List()->InnerList();
+      for (int i = 0; i < inner->Count(); ++i)
+        out.push_back(static_cast<CIconText*>(inner->GetItem(i))->DataGet());
+    });
+    return out;
+  }
+  static std::string TapCentre(const PegThing* t) {
+    PegRect r{};
+    screentest::RunOnUi([&] { r = t->Rect(); });
+    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  static std::string OptionTap(int button) {
+    return TapCentre(
+        Options()->Find(static_cast<WORD>(CRouteOptionsPage::kDuplicate + button), true));
+  }
+  static std::string RowTap(int row) {
+    PegThing* item = nullptr;
+    screentest::RunOnUi([&] { item = Points()->List()->InnerList()->GetItem(row); });
+    return TapCentre(item);
+  }
+  void SetUp() override {
+    RouteEditor::SetUp();
+    m_limit = UdsLimits::Instance()->Routes;
+    UdsLimits::Instance()->Routes = 10;
+  }
+  void TearDown() override {
+    UdsLimits::Instance()->Routes = m_limit;
+    RouteEditor::TearDown();
+  }
+  // The editor over row `row` of two stored routes, "Bridge" and "Moor",
+  // on its page `tab`.
+  std::unique_ptr<Host> OpenPage(int row, int tab) {
+    StoreRoutes({u"Bridge", u"Moor"});
+    AddFactories();
+    auto host = std::make_unique<Host>(&m_flow, &AppLayouts());
+    Open(*host, row);
+    ShowTab(tab);
+    return host;
+  }
+  int32_t m_limit = 0;
+  CAppScreenFlowMap m_flow{1};
+};
+
+TEST_F(RoutePages, PointsDeletesAfterYesKeepsTwoAndTheCloseAsksToSave) {
+  const std::unique_ptr<Host> stage = OpenPage(1, 1);
+  Host& host = *stage;
+  ASSERT_NE(Points(), nullptr);
+  Host::Script("snap routes_editor_points");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"EDIT POINTS"));
+  const std::vector<std::u16string> names = PointRows();
+  ASSERT_EQ(names.size(), 3u);
+
+  // A tap on the last row opens its actions; the right one asks, no keeps
+  // everything.
+  Host::Script(RowTap(2) + "; snap routes_editor_point_actions");
+  ASSERT_EQ(Points()->SelectedRow(), 2);
+  screentest::RunOnUi([] { Points()->Message(PegMessage(0x4016, Points(), 0)); });
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Delete Point?"));
+  Host::Script(kNoTap);
+  EXPECT_EQ(PointRows(), names);
+  EXPECT_EQ(GetRouteEditContext()->GetChangedFlag(), 0);
+  EXPECT_EQ(GetRouteEditContext()->route->modified, 0);
+
+  // Yes: two points left, the new last row selected, the route changed.
+  screentest::RunOnUi([] { Points()->Message(PegMessage(0x4016, Points(), 0)); });
+  Host::Script(kYesTap);
+  EXPECT_EQ(PointRows(), (std::vector<std::u16string>{names[0], names[1]}));
+  EXPECT_EQ(Points()->SelectedRow(), 1);
+  EXPECT_EQ(GetRouteEditContext()->GetChangedFlag(), 1);
+  EXPECT_EQ(GetRouteEditContext()->route->GetPointCount(), 2u);
+
+  // Two points cannot lose one: refused before any question.
+  screentest::RunOnUi([] { Points()->Message(PegMessage(0x4016, Points(), 0)); });
+  Host::Script("snap routes_editor_point_kept");
+  EXPECT_TRUE(Shown(host.Drawn(), u"Can not delete"));
+  Host::Script(Tap(126, 220));
+  EXPECT_EQ(GetRouteEditContext()->route->GetPointCount(), 2u);
+
+  // The Info page counts what is left; closing asks, yes stores it.
+  ShowTab(0);
+  EXPECT_EQ(Field(CRouteInfoPage::kPoints), u"2");
+  screentest::RunOnUi([] { PegKit::Current()->Presentation().SetCurrentThing(Info()); });
+  Host::Script("key 0x1B; idle; " + kYesTap);
+  EXPECT_TRUE(host.Children(99).empty());
+  CRoute stored;
+  ASSERT_TRUE(stored.LoadByName(u"Moor", true));
+  EXPECT_EQ(stored.GetPointCount(), 2u);
+}
+
+TEST_F(RoutePages, DeleteRouteDropsItFromStoreAndListAndClosesTheEditor) {
+  const std::unique_ptr<Host> stage = OpenPage(1, 2);
+  Host& host = *stage;
+  ASSERT_NE(Options(), nullptr);
+  Host::Script("snap routes_editor_options");
+
+  // No keeps the route.
+  Host::Script(OptionTap(1) + "; " + kNoTap);
+  EXPECT_TRUE(CRouteManager::Instance()->RouteNameExists(u"Moor"));
+  EXPECT_EQ(host.Children(99), std::vector<int>{100});
+
+  Host::Script(OptionTap(1) + "; " + kYesTap);
+  EXPECT_FALSE(CRouteManager::Instance()->RouteNameExists(u"Moor"));
+  EXPECT_EQ(GetRouteEditContext()->state, kRouteEditDeleted);
+  // The editor went without asking to save what is gone; the list holds
+  // what is left.
+  EXPECT_TRUE(host.Children(99).empty());
+  EXPECT_FALSE(Host::Has(host.Drawn(), u"Save Route"));
+  EXPECT_EQ(Rows(), (Names{u"Bridge"}));
+  EXPECT_EQ(CRouteManager::Instance()->CountRoutes(), 1u);
+}
+
+TEST_F(RoutePages, DuplicateTakesTheEnteredNameAndIsStoredOnClose) {
+  const std::unique_ptr<Host> stage = OpenPage(1, 2);
+  Host& host = *stage;
+  ASSERT_NE(Options(), nullptr);
+  Host::Script(OptionTap(0) + "; snap routes_editor_duplicate_question");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Duplicate Route"));
+  Host::Script(kYesTap);
+  TextEntryData* entry = GetTextEntryData();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->title, u"Enter Route Name");
+  EXPECT_EQ(entry->initial, u"Moor");
+  EXPECT_EQ(entry->maxLength, 50);
+  ASSERT_TRUE(Options()->DuplicatePending());
+  // The name typed on the entry screen comes back as it closes; an entry
+  // asked from the editor may not be up yet, and the editor is current
+  // again as it would be.
+  auto returnWith = [&host](const char16_t* text) {
+    screentest::RunOnUi([text] { GetTextEntryData()->result = text; });
+    if (host.Children(100) == std::vector<int>{84}) {
+      Host::Script("key 0x1B; idle");
+      return;
+    }
+    screentest::RunOnUi([] {
+      auto* editor = dynamic_cast<CRouteEditorScreen*>(Options()->Parent()->Parent());
+      editor->Message(PegMessage(kPegMsgCurrent, editor, 0));
+    });
+    Host::Script("idle");
+  };
+  returnWith(u"Moor Back");
+  // The entry screen, when it came up late, goes.
+  if (host.Children(100) == std::vector<int>{84}) Host::Script("key 0x1B; idle");
+  RouteEditContext* context = GetRouteEditContext();
+  EXPECT_EQ(context->state, kRouteEditDuplicate);
+  ASSERT_NE(context->route, nullptr);
+  EXPECT_EQ(context->route->name, u"Moor Back");
+  EXPECT_EQ(context->route->isNew, 1);
+  EXPECT_EQ(context->route->GetPointCount(), 3u);
+  EXPECT_EQ(context->filterOid, 0);
+  EXPECT_EQ(context->filterText, u"Moor Back");
+  // Closing offers to save; yes stores the copy beside its source.
+  screentest::RunOnUi([] { PegKit::Current()->Presentation().SetCurrentThing(Options()); });
+  Host::Script("key 0x1B; idle; " + kYesTap);
+  EXPECT_TRUE(host.Children(99).empty());
+  EXPECT_TRUE(CRouteManager::Instance()->RouteNameExists(u"Moor"));
+  EXPECT_TRUE(CRouteManager::Instance()->RouteNameExists(u"Moor Back"));
+  // The row's popup that opened the editor is gone: the list itself has
+  // the keys again, and reloaded.
+  EXPECT_EQ(Rows(), (Names{u"Bridge", u"Moor", u"Moor Back"}));
+  screentest::RunOnUi(
+      [] { EXPECT_EQ(PegThing::Presentation()->CurrentThing(), Screen()->List()->InnerList()); });
+}
+
+TEST_F(RoutePages, AnEmptyNameForTheCopyIsRefusedAndTheRouteStays) {
+  const std::unique_ptr<Host> stage = OpenPage(0, 2);
+  Host& host = *stage;
+  Host::Script(OptionTap(0) + "; " + kYesTap);
+  ASSERT_TRUE(Options()->DuplicatePending());
+  CRoute* source = GetRouteEditContext()->route.get();
+  screentest::RunOnUi([] {
+    GetTextEntryData()->result.clear();
+    auto* editor = dynamic_cast<CRouteEditorScreen*>(Options()->Parent()->Parent());
+    editor->Message(PegMessage(kPegMsgCurrent, editor, 0));
+  });
+  Host::Script("idle; snap routes_editor_duplicate_empty");
+  EXPECT_TRUE(Shown(host.Drawn(), u"Empty route name"));
+  Host::Script(Tap(126, 220));
+  EXPECT_FALSE(Options()->DuplicatePending());
+  EXPECT_EQ(GetRouteEditContext()->route.get(), source);
+  EXPECT_EQ(GetRouteEditContext()->state, kRouteEditStored);
+}
+
+TEST_F(RoutePages, DuplicateAtTheRouteLimitShowsTheLimitAndAsksNothing) {
+  UdsLimits::Instance()->Routes = 2;
+  const std::unique_ptr<Host> stage = OpenPage(0, 2);
+  Host& host = *stage;
+  Host::Script(OptionTap(0) + "; snap routes_editor_duplicate_limit");
+  EXPECT_TRUE(Shown(host.Drawn(), u"The point limit for this unit"));
+  EXPECT_FALSE(Host::Has(host.Drawn(), u"Enter Route Name"));
+  Host::Script(Tap(126, 220));
+  EXPECT_FALSE(Options()->DuplicatePending());
+  EXPECT_EQ(host.Children(99), std::vector<int>{100});
 }
 
 }  // namespace

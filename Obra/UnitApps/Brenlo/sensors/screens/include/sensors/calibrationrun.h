@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "peg/pegrecords.h"
 #include "ui/basecontrol.h"
 
 class CCompassCalibrationScreen : public CBaseControl {
@@ -49,6 +50,9 @@ class CCompassCalibrationScreen : public CBaseControl {
   void KeepAsPrevious();
   void DrawWedges(PegPoint c);
   void DrawArrow(PegPoint c);
+  // The dial with its wedges, drawn again only when the filled sectors
+  // change (the arrow moves every tick, the wedges a few times a turn).
+  void DrawDial(PegPoint c);
 
   // Read by other threads too (a turntable that follows the arrow).
   std::atomic<int32_t> m_ticks{0};
@@ -65,6 +69,11 @@ class CCompassCalibrationScreen : public CBaseControl {
   FILE* m_log = nullptr;
   int32_t m_savedTimer = 0, m_savedLevel = 0;
   int32_t m_prevCompass[3] = {}, m_prevAccel[3] = {};
+  PegBitmap* m_dial = nullptr;
+  PegPoint m_dialAt = {0, 0};
+  uint32_t m_dialSectors = 0;  // bit k: sector k drawn filled
+  bool m_dialWedges = false;   // drawn with the wedges at all
+  bool m_dialDrawn = false;
 };
 
 // Joins the class to the application's control factory.
