@@ -297,6 +297,39 @@ TEST(PegPresentationManager, AWindowClosingWithTheFocusGivesItBackToTheLastFocus
   }
 }
 
+TEST(PegPresentationManager, ADestroyedWindowIsDeletedBeforeTheWindowBelowHearsItIsCurrent) {
+  // What a window does as it goes (a screen emptying the toolbar it
+  // titled) comes before what the window below does on its return.
+  struct Noted : Watched {
+    using Watched::Watched;
+    ~Noted() override { *log += "~" + std::to_string(Id()) + " "; }
+  };
+  struct {
+    const char* how;
+    void (*close)(Stack&, PegThing*);
+  } const ways[] = {
+      {"destroyed", [](Stack& s, PegThing* w) { s.pm.Destroy(w); }},
+      {"destroyed from its own handler",
+       [](Stack& s, PegThing* w) { s.q.Post(PegMessage(kCloseYourself, w)); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    PegKit kit(240, 297);
+    Stack s(kit);
+    delete s.pm.Remove(s.popup);
+    s.Settle();
+    auto* top = new Noted({20, 80, 219, 200}, 50, &s.log);
+    s.pm.Add(top);
+    s.pm.SetCurrentThing(top);
+    s.Settle();
+    s.log.clear();
+    way.close(s, top);
+    s.Settle();
+    EXPECT_EQ(s.log, "~50 +1 +2 ");
+    EXPECT_EQ(s.pm.CurrentThing(), s.list);
+  }
+}
+
 TEST(PegPresentationManager, AKeyTypedBeforeTheFocusCameBackReachesTheControlBelow) {
   PegKit kit(240, 297);
   Stack s(kit);

@@ -6,15 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <string>
-#include <thread>
 
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
 #include "ce/uiscript.h"
 #include "peg/pegcontrols.h"
 #include "peg/pegwidgets.h"
+#include "enginetestsupport.h"
 #include "ui/guiengine.h"
 
 namespace {
@@ -22,29 +21,6 @@ namespace {
 constexpr int kTop = 23;  // the main window sits below a 23-pixel bar
 constexpr uint16_t kListScreen = 23, kCoverScreen = 2;
 constexpr int kRows = 4, kRowHeight = 40;
-
-LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager();
-  if (sm && sm->Kit()) {
-    const auto code = static_cast<uint32_t>(wp);
-    const auto data = static_cast<uint32_t>(lp);
-    switch (m) {
-      case WM_LBUTTONDOWN: sm->HandleInput(kUiLeftDown, code, data); return 0;
-      case WM_LBUTTONUP: sm->HandleInput(kUiLeftUp, code, data); return 0;
-      case WM_MOUSEMOVE: sm->HandleInput(kUiPointerMove, code, data); return 0;
-      case WM_KEYDOWN:
-      case WM_KEYUP: {
-        // The window procedure's own key codes: escape 3, enter 2, down 21.
-        const uint32_t key = wp == VK_ESCAPE ? 3 : wp == VK_RETURN ? 2 : wp == VK_DOWN ? 21 : 99;
-        sm->HandleInput(m == WM_KEYDOWN ? kUiKeyDown : kUiKeyUp, key, data);
-        return 0;
-      }
-      case WM_CLOSE: sm->HandleInput(kUiClose, 0, 0); break;
-      default: break;
-    }
-  }
-  return DefWindowProcW(w, m, wp, lp);
-}
 
 // A list row: filled with the selected colour while it is current.
 class Row : public PegThing {
@@ -128,7 +104,7 @@ struct Outcome {
   std::string error;
   uint16_t rows[kRows] = {};  // the frame buffer at each row's centre
   uint16_t selected = 0, normal = 0;
-  int listSelected = -1, returns = 0;
+  int returns = 0;
 };
 
 // Runs the list's screen (row 0 selected), with the cover screen above it
@@ -136,20 +112,9 @@ struct Outcome {
 // `tapOk` first opens the box and taps its OK button instead.
 Outcome Play(Cover cover, const std::string& script, bool tapOk) {
   Outcome out;
-  std::promise<HWND> ready;
-  std::atomic<int> returns{0}, okCentre{0}, listSelected{-1};
+  std::atomic<int> returns{0}, okCentre{0};
   std::atomic<uint16_t> selected{0}, normal{0};
-  std::thread ui([&] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = MainProc;
-    wc.lpszClassName = u"FocusMain";
-    RegisterClassW(&wc);
-    HWND w = CreateWindowExW(0, u"FocusMain", u"", 0, 0, kTop, 240, 297, nullptr, nullptr, nullptr,
-                             nullptr);
-    CGuiEngine* e = CGuiEngine::Instance();
-    e->Init(w, 1, 0, 240, 297, 3, 300000);
-    e->SetUp(false);
-    CScreenManager* sm = e->GetScreenManager();
+  enginetest::ScriptedEngine engine([&](CScreenManager* sm) {
     auto* screen = new ListScreen(&returns, &okCentre);
     sm->AddScreen(screen, true);
     screen->list->SetSelected(0);
@@ -161,13 +126,7 @@ Outcome Play(Cover cover, const std::string& script, bool tapOk) {
     returns = 0;
     selected = screen->list->ColourValue(kPegColourSelected);
     normal = screen->list->ColourValue(kPegColourNormal);
-    ready.set_value(w);
-    e->SetUp(true);  // the loop, until the close
-    e->Shutdown();
-    CGuiEngine::Destroy();
-    DestroyWindow(w);
   });
-  HWND w = ready.get_future().get();
   out.ok = true;
   if (tapOk) {
     out.ok = ce::run_ui_script("idle; key 0x0D; idle; snap uilayer_focus_box", &out.error);
@@ -183,8 +142,6 @@ Outcome Play(Cover cover, const std::string& script, bool tapOk) {
   out.selected = selected;
   out.normal = normal;
   out.returns = returns;
-  PostMessageW(w, WM_CLOSE, 0, 0);
-  ui.join();
   return out;
 }
 
