@@ -1,8 +1,8 @@
 // The keys come back to the screen below as soon as what covered it goes:
 // a screen with a focused list opens a message box or has a screen above
-// it; the box is answered (by a key or a tap) or the screen above is closed
-// down to the list's screen, and the very next key, played through the
-// window layer, moves the list's selection on the frame buffer.
+// it or inside it; the box is answered (by a key or a tap) or the screen
+// above is closed down to the list's screen, or the one inside closes, and the very next key,
+// played through the window layer, moves the list's selection on the frame buffer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -77,19 +77,22 @@ class ListScreen : public CUiWindow {
   std::atomic<int>* m_okCentre;
 };
 
-enum class Cover { kNone, kOnTop };
+enum class Cover { kNone, kOnTop, kInside };
 
-// The screen above the list's: Escape closes the screens down to the
-// list's.
+// The screen above the list's, or inside it: Escape closes the screens
+// down to the list's, or this one.
 class CoverScreen : public CUiWindow {
  public:
-  explicit CoverScreen(CScreenManager* sm)
-      : CUiWindow(PegRect{0, 0, 239, 296}, kCoverScreen), m_sm(sm) {
+  CoverScreen(CScreenManager* sm, bool inside)
+      : CUiWindow(PegRect{0, 0, 239, 296}, kCoverScreen), m_sm(sm), m_inside(inside) {
     SetColor(0, kPegLightGray);
   }
   int Message(CUiMessage& m) override {
     if (m.GetType() == kPegMsgKeyDown && m.GetParam() == kPegKeyCancel) {
-      m_sm->CloseScreensUntil(m_sm->GetPresentationManager(), kListScreen);
+      if (m_inside)
+        CUiWindow::Destroy(this);
+      else
+        m_sm->CloseScreensUntil(m_sm->GetPresentationManager(), kListScreen);
       return 0;
     }
     return m.GetType() == kPegMsgKeyDown ? 0 : kUiNotHandled;
@@ -97,6 +100,7 @@ class CoverScreen : public CUiWindow {
 
  private:
   CScreenManager* m_sm;
+  bool m_inside;
 };
 
 struct Outcome {
@@ -119,8 +123,11 @@ Outcome Play(Cover cover, const std::string& script, bool tapOk) {
     sm->AddScreen(screen, true);
     screen->list->SetSelected(0);
     if (cover != Cover::kNone) {
-      auto* top = new CoverScreen(sm);
-      sm->AddScreen(top, true);
+      auto* top = new CoverScreen(sm, cover == Cover::kInside);
+      if (cover == Cover::kInside)
+        screen->AddChild(top);
+      else
+        sm->AddScreen(top, true);
       sm->GetPresentationManager()->SetCurrent(top);
     }
     returns = 0;
@@ -151,11 +158,14 @@ TEST(ScreenFocusReturn, TheKeyRightAfterWhatCoveredTheScreenWentMovesItsList) {
     Cover cover;
     const char* script;
     bool tapOk;
+    int returns;  // how often the list's screen heard it is current again
   } const cases[] = {
       // Enter asks, Enter answers, and Down follows at once.
-      {"message box answered by a key", Cover::kNone, "idle; key 0x0D; idle; key 0x0D;", false},
-      {"message box answered by a tap", Cover::kNone, "", true},
-      {"screen above closed down to the list's", Cover::kOnTop, "idle; key 0x1B;", false},
+      {"message box answered by a key", Cover::kNone, "idle; key 0x0D; idle; key 0x0D;", false, 1},
+      {"message box answered by a tap", Cover::kNone, "", true, 1},
+      {"screen above closed down to the list's", Cover::kOnTop, "idle; key 0x1B;", false, 1},
+      // The screen around it stays current all the while.
+      {"screen inside the list's closed", Cover::kInside, "idle; key 0x1B;", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,8 +175,7 @@ TEST(ScreenFocusReturn, TheKeyRightAfterWhatCoveredTheScreenWentMovesItsList) {
     EXPECT_EQ(o.rows[0], o.normal);
     EXPECT_EQ(o.rows[1], o.selected);  // Down reached the list
     EXPECT_EQ(o.rows[2], o.normal);
-    // The screen that was covered heard that it is current again, once.
-    EXPECT_EQ(o.returns, 1);
+    EXPECT_EQ(o.returns, c.returns);
   }
 }
 
