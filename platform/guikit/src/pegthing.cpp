@@ -149,13 +149,16 @@ PegThing* PegThing::Remove(PegThing* what, bool draw) {
 void PegThing::Destroy(PegThing* what) {
   if (!what || what->m_destroying) return;
   if (auto* w = dynamic_cast<PegWindow*>(what); w && w->IsModal()) w->EndModal(0);
-  if (what->m_parent) what->m_parent->Remove(what);
   PegMessageQueue* q = MessageQueue();
   PegPresentationManager* pm = Presentation();
   what->m_destroying = true;
   PegMessage m(kPegMsgDestroy, pm);
   m.source = what;
-  if (!q || !pm || !q->Post(m)) delete what;  // nobody would delete it later
+  // Its deletion is queued before it leaves the tree, so that it is gone
+  // before the focus it took away comes back below it.
+  const bool later = q && pm && q->Post(m);
+  if (what->m_parent) what->m_parent->Remove(what);
+  if (!later) delete what;  // nobody would delete it later
 }
 
 PegThing* PegThing::Find(WORD id, bool recursive) const {
@@ -230,7 +233,7 @@ int PegThing::Message(const PegMessage& m) {
     case kPegMsgResize: Resize(m.rect); return 0;
     case kPegMsgPaint: Draw(); return 0;
     case kPegMsgCurrent:
-      CheckSendSignal(kPegSigFocusIn);
+      if (m.param != kPegFocusGivenBack) CheckSendSignal(kPegSigFocusIn);
       Invalidate();
       return 0;
     case kPegMsgNotCurrent:

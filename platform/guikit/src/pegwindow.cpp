@@ -213,6 +213,7 @@ PegPresentationManager::PegPresentationManager(const PegRect& rect)
 }
 
 PegPresentationManager::~PegPresentationManager() {
+  m_closing = true;  // nothing takes the focus back any more
   // Objects waiting for their deferred deletion, then the children, while
   // this is still a presentation manager for their destructors to call.
   if (PegMessageQueue* q = MessageQueue()) {
@@ -249,6 +250,8 @@ PegThing* PegPresentationManager::ObjectAt(PegPoint p) const {
 
 int PegPresentationManager::Dispatch(const PegMessage& m) {
   if (m.target) return m.target->Message(m);
+  // A key typed before the focus came back goes where it comes back to.
+  if (m_resume && (m.type == kPegMsgKeyDown || m.type == kPegMsgKeyUp)) ResumeFocus();
   PegThing* to = this;
   if (IsPointerMessage(m.type)) {
     to = m_capture ? m_capture : ObjectAt(m.point);
@@ -290,6 +293,12 @@ int PegPresentationManager::Message(const PegMessage& m) {
       if (m.source && m.source != this && !m.source->Parent()) delete m.source;
       return 0;
     case kPegMsgResources: Invalidate(); return 0;
+    case kPegMsgCurrent:
+      if (m.source == this) {
+        ResumeFocus();
+        return 0;
+      }
+      return PegWindow::Message(m);
     case kPegMsgLanguage:
       // Every window hears of it, then everything is drawn again.
       TellAll(this, m);
@@ -304,7 +313,11 @@ int PegPresentationManager::Message(const PegMessage& m) {
 }
 
 PegThing* PegPresentationManager::Remove(PegThing* what, bool draw) {
+  // A window on top that goes with the focus in it gives the focus back.
+  const bool hadFocus = what && what->Parent() == this && (what->Status() & kPegStatCurrent) &&
+                        dynamic_cast<PegWindow*>(what);
   PegThing* gone = PegWindow::Remove(what, draw);
+  if (gone && hadFocus) ResumeFocusLater();
   if (gone && !First()) {
     PegMessage m(kPegMsgExit, this);
     m.source = this;
@@ -334,10 +347,16 @@ PegThing* PegPresentationManager::CurrentThing() const {
 }
 
 void PegPresentationManager::SetCurrentThing(PegThing* what) {
+  const SHORT how = m_givingBack ? kPegFocusGivenBack : 0;
+  m_givingBack = false;
   // The new chain runs from `what` up to (not including) this object.
   std::vector<PegThing*> chain;
   for (PegThing* t = what; t && t != this; t = t->Parent()) chain.push_back(t);
   if (what && (chain.empty() || chain.back()->Parent() != this)) return;  // not on the screen
+  const uint64_t move = ++m_focusMove;
+  // Every handler below may move the focus itself; its call then did the
+  // rest.
+  auto overtaken = [&] { return m_focusMove != move; };
   auto inChain = [&](PegThing* t) {
     return std::find(chain.begin(), chain.end(), t) != chain.end();
   };
@@ -348,14 +367,45 @@ void PegPresentationManager::SetCurrentThing(PegThing* what) {
     t->RemoveStatus(kPegStatCurrent);
     PegMessage m(kPegMsgNotCurrent, t);
     t->Message(m);
+    if (overtaken()) return;
   }
+  for (PegThing* t : chain) t->m_focusStamp = ++m_stamp;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     PegThing* t = *it;
     if (t->Status() & kPegStatCurrent) continue;
     t->AddStatus(kPegStatCurrent);
-    PegMessage m(kPegMsgCurrent, t);
+    PegMessage m(kPegMsgCurrent, t, how);
     t->Message(m);
+    if (overtaken()) return;
   }
+}
+
+void PegPresentationManager::ResumeFocusLater() {
+  if (m_closing || m_resume) return;
+  m_resume = true;
+  PegMessage resume(kPegMsgCurrent, this);
+  resume.source = this;
+  if (PegMessageQueue* q = MessageQueue()) q->Post(resume);
+}
+
+void PegPresentationManager::ResumeFocus() {
+  if (!m_resume) return;
+  m_resume = false;
+  PegThing* const current = CurrentThing();
+  PegThing* at = current ? current : First();  // the window below
+  if (!at) return;
+  // Down the children that had the focus last.
+  for (;;) {
+    PegThing* last = nullptr;
+    for (PegThing* c = at->First(); c; c = c->Next())
+      if (c->IsVisible() && c->m_focusStamp && (!last || c->m_focusStamp > last->m_focusStamp))
+        last = c;
+    if (!last) break;
+    at = last;
+  }
+  if (at == current) return;
+  m_givingBack = true;
+  SetCurrentThing(at);
 }
 
 void PegPresentationManager::CapturePointer(PegThing* what) {

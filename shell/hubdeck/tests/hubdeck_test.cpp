@@ -525,9 +525,13 @@ TEST_F(ShellKeys, TheNavigationApplicationsAboutCrossesToTheShellsAboutAndVersio
   EXPECT_TRUE(until([&] { return pixel(15, 120) != face; })) << d_.output();
   EXPECT_EQ(d_.ctl({"snap", snaps + "/version_device.png"})[0], "ok");
   // Escape goes back to the about menu, a second one back to the
-  // application, whose request is then complete.
+  // application, whose request is then complete. The keys are back on the
+  // Version button, which shows so with its lit face; the others do not.
   ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
-  EXPECT_TRUE(until([&] { return pixel(15, 120) == face; })) << d_.output();
+  const std::string lit = PackPixel("b_Button8_h.bmp", 10, 20);
+  ASSERT_NE(lit, face);
+  EXPECT_TRUE(until([&] { return pixel(15, 120) == lit; })) << d_.output();
+  EXPECT_EQ(pixel(15, 180), face);  // Copyright Info
   EXPECT_EQ(d_.ctl({"snap", snaps + "/about_again_device.png"})[0], "ok");
   EXPECT_EQ(d_.output().find("slotprobe: about done"), std::string::npos);
   ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
@@ -764,9 +768,13 @@ TEST_F(ShellKeys, TheKeypadTestTakesTheTenKeysInTurnAndEndsAfterReturn) {
     settle(1);
     EXPECT_EQ(pixel(15, 200), keypad);
   }
+  // Back on the menu, the keys are on the Keypad Test button again: its lit
+  // face, where the menu first showed its normal one.
   ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
   settle();
-  EXPECT_EQ(pixel(15, 200), menu) << d_.output();
+  EXPECT_EQ(menu, PackPixel("b_Button8.bmp", 10, 10));
+  EXPECT_EQ(pixel(15, 200), PackPixel("b_Button8_h.bmp", 10, 10)) << d_.output();
+  EXPECT_EQ(pixel(15, 140), PackPixel("b_Button8.bmp", 10, 10));  // Video Test
 }
 
 // The ticks of the shell's lines "HubdeckV: <what> at <tick>".

@@ -125,14 +125,6 @@ void CShellSystemScreen::SetLabel(WORD id, const char16_t* text, WORD font, bool
   p->SetColour(kPegColourText, 15);
 }
 
-void CShellSystemScreen::RunAndRefocus(int16_t screen, WORD button) {
-  Call(Ports().runScreen, screen);
-  // The navigator gives this screen the keys back; a focused button would
-  // keep Return to itself.
-  static_cast<void>(button);
-  if (PegPresentationManager* p = Presentation()) p->SetCurrentThing(this);
-}
-
 CMultiLineText* CShellSystemScreen::SetButton(WORD id, const char* face, const char* lit,
                                               const char16_t* text, WORD font) {
   auto* b = dynamic_cast<CMultiLineText*>(Find(id, true));
@@ -180,7 +172,7 @@ int CAboutScreen::Message(const PegMessage& m) {
                       : m.type == ShellClickSignal(kOwnerButton)     ? 72
                                                                      : 0;
   if (run) {
-    RunAndRefocus(run, static_cast<WORD>((m.type - 0x8004) / 16));
+    Call(Ports().runScreen, run);
     return 0;
   }
   if (m.type == kKitCurrent) Call(Ports().bringShellToFront);
@@ -439,7 +431,7 @@ void COwnerScreen::Edit(WORD button) {
   ovnCNamedObjectMap& map = ShellScreenObjects();
   map.Erase(ShellTextEntryRequest::kKey, "");
   if (!map.Insert(request)) delete request;
-  RunAndRefocus(38, button);
+  Call(Ports().runScreen, int16_t{38});
   map.Erase(ShellTextEntryRequest::kKey, "");
   std::unique_ptr<ShellPendingText> pending = std::move(PendingTextEntry());
   if (!pending) return;
@@ -531,7 +523,7 @@ void CMemoryMenuScreen::FormatCard() {
 
 int CMemoryMenuScreen::Message(const PegMessage& m) {
   if (m.type == ShellClickSignal(kUsageButton)) {
-    RunAndRefocus(44, kUsageButton);
+    Call(Ports().runScreen, int16_t{44});
     return 0;
   }
   if (m.type == ShellClickSignal(kClearButton)) return AskClearMemory() ? Close() : 0;
@@ -706,7 +698,7 @@ void CDiagnosticsScreen::RunTouchTest() {
 
 int CDiagnosticsScreen::Message(const PegMessage& m) {
   if (m.type == ShellClickSignal(kAudioButton)) {
-    RunAndRefocus(60, kAudioButton);
+    Call(Ports().runScreen, int16_t{60});
     return 0;
   }
   if (m.type == ShellClickSignal(kTouchButton)) {
@@ -714,11 +706,11 @@ int CDiagnosticsScreen::Message(const PegMessage& m) {
     return 0;
   }
   if (m.type == ShellClickSignal(kVideoButton)) {
-    RunAndRefocus(58, kVideoButton);
+    Call(Ports().runScreen, int16_t{58});
     return 0;
   }
   if (m.type == ShellClickSignal(kKeypadButton)) {
-    RunAndRefocus(70, kKeypadButton);
+    Call(Ports().runScreen, int16_t{70});
     return 0;
   }
   int out = 0;

@@ -151,10 +151,6 @@ int ShellScreenNavigator::RunScreen(int id) {
   if (opened_) opened_(id);
   const int result = host->Execute();
   running_.pop_back();
-  // The screen the run covered takes the keys again: the kit moves no
-  // focus back when a modal run ends.
-  if (pm && !running_.empty() && running_.back()->First())
-    pm->SetCurrentThing(running_.back()->First());
   delete host;  // the run removed it from the screen; its screen goes with it
   return result;
 }

@@ -265,7 +265,14 @@ void CUiWindow::Destroy(CUiObject* wrapper) {
   }
   w->m_impl->registry->Unregister(kit);
   w->m_impl->window = nullptr;
+  // A screen opened inside another screen that closes with the focus in
+  // it hands the focus back to the screen around it (one on top of the
+  // presentation does so by itself).
+  PegPresentationManager* pm = PegThing::Presentation();
+  const bool nestedFocus = pm && (kit->Status() & kPegStatCurrent) && kit->Parent() &&
+                           kit->Parent() != pm && w->MadeFromIdType() == kMadeFromId;
   kit->Destroy(kit);
+  if (nestedFocus) pm->ResumeFocusLater();
   delete w;
 }
 

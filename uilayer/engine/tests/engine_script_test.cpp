@@ -4,39 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
-#include <thread>
 #include <vector>
 
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
 #include "ce/uiscript.h"
+#include "enginetestsupport.h"
 #include "ui/guiengine.h"
 
 namespace {
-
-LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager();
-  if (sm && sm->Kit()) {
-    const auto code = static_cast<uint32_t>(wp);
-    const auto data = static_cast<uint32_t>(lp);
-    switch (m) {
-      case WM_LBUTTONDOWN: sm->HandleInput(kUiLeftDown, code, data); return 0;
-      case WM_LBUTTONUP: sm->HandleInput(kUiLeftUp, code, data); return 0;
-      case WM_MOUSEMOVE: sm->HandleInput(kUiPointerMove, code, data); return 0;
-      case WM_KEYDOWN:
-      case WM_KEYUP: {
-        // The window procedure's own key codes: escape 3, enter 2, down 21.
-        uint32_t key = wp == VK_ESCAPE ? 3 : wp == VK_RETURN ? 2 : wp == VK_DOWN ? 21 : 99;
-        sm->HandleInput(m == WM_KEYDOWN ? kUiKeyDown : kUiKeyUp, key, data);
-        return 0;
-      }
-      case WM_CLOSE: sm->HandleInput(kUiClose, 0, 0); break;
-      default: break;
-    }
-  }
-  return DefWindowProcW(w, m, wp, lp);
-}
 
 // A screen that records the kit messages reaching it and turns its
 // background to colour index 4 on a pen down.
@@ -59,38 +35,20 @@ class RecordingScreen : public CUiWindow {
 
 TEST(GuiEngineScript, ScriptedPenAndKeysReachTheScreen) {
   std::vector<int> seen;
-  std::promise<HWND> ready;
   std::atomic<uint16_t> before{0};
-  std::thread ui([&] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = MainProc;
-    wc.lpszClassName = u"UiMain";
-    RegisterClassW(&wc);
-    // Below a 23-pixel bar, like the application's main window.
-    HWND w =
-        CreateWindowExW(0, u"UiMain", u"", 0, 0, 23, 240, 297, nullptr, nullptr, nullptr, nullptr);
-    CGuiEngine* e = CGuiEngine::Instance();
-    e->Init(w, 1, 0, 240, 297, 3, 300000);
-    e->SetUp(false);
+  enginetest::ScriptedEngine engine([&](CScreenManager* sm) {
     auto* screen = new RecordingScreen(&seen);
-    e->GetScreenManager()->AddScreen(screen, true);
-    e->GetScreenManager()->GetPresentationManager()->SetCurrent(screen);
+    sm->AddScreen(screen, true);
+    sm->GetPresentationManager()->SetCurrent(screen);
     before = screen->GetKitObject()->ColourValue(0);
-    ready.set_value(w);
-    e->SetUp(true);  // the loop, until the close
-    e->Shutdown();
-    CGuiEngine::Destroy();
-    DestroyWindow(w);
   });
-  HWND w = ready.get_future().get();
   std::string error;
   const bool ok = ce::run_ui_script(
       "idle; drag 100 150 110 150 2; idle; key 0x28; key 0x1B; key 0x41; idle; "
       "snap uilayer_engine_tapped",
       &error);
   const uint16_t centre = ce::screen_host().frame_buffer().pixel(120, 23 + 148);
-  PostMessageW(w, WM_CLOSE, 0, 0);
-  ui.join();
+  engine.Stop();
   ASSERT_TRUE(ok) << error;
   // Down, moves (merged while pending), up; then down (21 -> 607) and
   // escape, each pressed and released; the unknown key posts nothing.

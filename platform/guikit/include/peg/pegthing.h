@@ -10,6 +10,7 @@
 // a tree and post nothing. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,14 @@ struct PegFont;
 
 // The result of a message handler that ends the run loop.
 constexpr int kPegLoopExit = -22;
+// The parameter of message 15 when the focus is given back to what had it
+// before a window above went: no new focus, so no "received the focus"
+// signal.
+constexpr SHORT kPegFocusGivenBack = 1;
 
 class PegThing {
+  friend class PegPresentationManager;
+
  public:
   PegThing(const PegRect& rect, WORD id = 0, DWORD style = kPegFrameNone);
   PegThing(const PegThing&) = delete;
@@ -137,6 +144,9 @@ class PegThing {
   WORD m_type = kPegTypeThing;
   BYTE m_colours[4];
   bool m_destroying = false;
+  // When this object last became current (0: never); among siblings the
+  // highest is the one a window gives the focus back to.
+  uint64_t m_focusStamp = 0;
   PegThing* m_parent = nullptr;
   PegThing* m_first = nullptr;
   PegThing* m_next = nullptr;
@@ -207,12 +217,14 @@ class PegPresentationManager : public PegWindow {
   int Dispatch(const PegMessage& m);
   int Message(const PegMessage& m) override;
   // Removing the last child posts message 22 from the presentation manager
-  // to itself.
+  // to itself; removing a window with the current object in it hands the
+  // focus back (ResumeFocusLater).
   PegThing* Remove(PegThing* what, bool draw = true) override;
 
   void Center(PegThing* what);
   // Makes `what` (and its ancestors) current: message 16 to the objects
-  // that stop being current, then 15 to those that become it.
+  // that stop being current, then 15 to those that become it. A handler
+  // that moves the current object again has the last word.
   void SetCurrentThing(PegThing* what);
   // The deepest current object; null when there is none.
   PegThing* CurrentThing() const;
@@ -230,9 +242,25 @@ class PegPresentationManager : public PegWindow {
 
   // Drops every reference to an object going away.
   void Forget(PegThing* what);
+  // After a window holding the current object went (a pop-up, message box
+  // or screen on top, which Remove sees itself; a closer of a screen
+  // inside a screen may ask as well): the object left current, or else the top
+  // window, becomes current again down to the control that had the focus
+  // last in it, and each object that enters the chain gets message 15
+  // (kPegFocusGivenBack).
+  // Runs from a message posted now, or before the next key when that
+  // comes first; nothing when no window is left.
+  void ResumeFocusLater();
+  void ResumeFocus();
+  bool ResumePending() const { return m_resume; }
 
  private:
   PegRect m_pending = kPegEmptyRect;
+  uint64_t m_stamp = 0;      // the last focus stamp given
+  uint64_t m_focusMove = 0;  // counts SetCurrentThing calls
+  bool m_resume = false;
+  bool m_givingBack = false;
+  bool m_closing = false;
   PegThing* m_capture = nullptr;
   PegThing* m_over = nullptr;
 };

@@ -82,8 +82,6 @@ class CShellSystemScreen : public CBaseControl {
   virtual bool OnReturn() { return true; }
   virtual void Forget() = 0;  // `Current` to null
   static const char16_t* Text(uint32_t id);
-  // Runs a screen over this one, then the focus back on `button`.
-  void RunAndRefocus(int16_t screen, WORD button);
   void SetLabel(WORD id, const char16_t* text, WORD font, bool title);
   CMultiLineText* SetButton(WORD id, const char* face, const char* lit, const char16_t* text,
                             WORD font);

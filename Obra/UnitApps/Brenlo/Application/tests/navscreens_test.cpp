@@ -269,6 +269,37 @@ TEST_F(Screens, AShortEnterReachesTheScreenAtReleaseAndAHeldOneMarksManOverboard
   EXPECT_FALSE(CKeyHoldHandler::Instance().ActionFired());
 }
 
+TEST_F(Screens, TheHeldEntersCharacterArrivingAfterAnArrowTypedMeanwhileIsNotAnEnter) {
+  // Held from the main menu until man overboard closed it. Then the window
+  // procedure gets the messages in the order the queue may hand them over:
+  // the character the held Enter's repeat made comes last. With the map
+  // screen holding the keys again, an Enter made of it would open the
+  // screen of the Enter key.
+  StartUi();
+  SetPosition(-122.3, 47.6);
+  Script("hold 0x12 2500; idle; wait 200; idle");
+  ASSERT_EQ(Stack(), (std::vector<int>{1, 23}));
+  auto send = [this](UINT m, WPARAM wp) { Proc(m_window, m, wp, 1); };
+  OnUi([&] {
+    send(WM_KEYDOWN, VK_RETURN);
+    send(WM_TIMER, 1002);  // the hold period ran out
+  });
+  Script("idle; wait 200; idle");
+  ASSERT_EQ(Stack(), (std::vector<int>{23}));
+  OnUi([&] {
+    send(WM_KEYDOWN, VK_RETURN);
+    send(WM_KEYDOWN, VK_DOWN);
+    send(WM_KEYUP, VK_DOWN);
+    send(WM_KEYUP, VK_RETURN);
+    send(WM_CHAR, 13);
+  });
+  Script("idle; wait 200; idle");
+  EXPECT_EQ(Stack(), (std::vector<int>{23}));
+  const CRoute* route = CRouteManager::Instance()->ActiveRoute();
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(route->Points().at(0).name, u"Man Over Board!");
+}
+
 TEST_F(Screens, HeldKeysCloseToTheMapOpenTheMenusAndTheShellAsksForTheSame) {
   StartUi();
   Script("hold 0x71 2500; idle; wait 200; idle");

@@ -17,9 +17,6 @@
 
 namespace {
 
-// While the page is on top it watches the record: the kit tells a screen's
-// controls nothing when the screen above them closes.
-constexpr WORD kWatchTimer = 3166;
 constexpr WORD kShowTimer = 3167;
 
 void RegisterTexts() {
@@ -46,7 +43,6 @@ bool CAlarmSwitchPage::CreateChildren() {
   if (!LoadLayout(this, Node())) return false;
   LetLabelsPassTaps(Find(kOn, false));
   LetLabelsPassTaps(Find(kOff, false));
-  SetTimer(kWatchTimer, 2, 2);
   return true;
 }
 
@@ -57,16 +53,13 @@ void CAlarmSwitchPage::PostLink(int32_t link) {
 
 int CAlarmSwitchPage::Message(const PegMessage& m) {
   switch (m.type) {
-    case kPegMsgTimer:
-      if (m.param != kWatchTimer) break;
+    case kPegMsgCurrent:
       // Set on the page it opened: this page goes too.
-      if (!m_closing && m_record != nullptr && m_record->status == 0 && Presentation() != nullptr &&
-          Presentation()->First() == Parent()) {
+      if (!m_closing && m_record != nullptr && m_record->status == 0) {
         m_closing = true;
-        KillTimer(kWatchTimer);
         PostLink(kOff);
       }
-      return 0;
+      break;
     case PegSignalType(kOn, kPegSigClicked):
       if (m_record != nullptr) PostLink(m_record->onLink);
       return 0;
@@ -75,7 +68,6 @@ int CAlarmSwitchPage::Message(const PegMessage& m) {
         m_record->status = 1;
         if (m_record->kind == 1 || m_record->kind == 2) m_record->offset[0] = 0;
       }
-      KillTimer(kWatchTimer);
       // The screen's links close the page.
       if (Parent() != nullptr) Parent()->Message(m);
       return 0;

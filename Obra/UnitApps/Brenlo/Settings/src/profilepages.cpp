@@ -285,7 +285,6 @@ void CProfileInfoPage::StartRename() {
   PrepareTextEntry(entry, DisplayName().c_str(), 0);
   entry->maxLength = 15;
   m_renamePending = true;
-  SetTimer(kRenameWatchTimer, 2, 2);
   // The screen's link 1 opens the text entry.
   for (PegThing* t = this; t != nullptr; t = t->Parent())
     if (t->Parent() == Presentation())
@@ -295,7 +294,6 @@ void CProfileInfoPage::StartRename() {
 void CProfileInfoPage::RenameStep() {
   if (!m_renamePending) return;
   m_renamePending = false;
-  KillTimer(kRenameWatchTimer);
   if (TextEntryData* entry = ObjectMap() ? GetTextEntryData(ObjectMap()) : nullptr)
     if (entry->result != entry->initial) Rename(entry->result);
 }
@@ -324,13 +322,6 @@ int CProfileInfoPage::Message(const PegMessage& m) {
     return 0;
   }
   if (m.type == kPegMsgCurrent) RenameStep();
-  // The kit tells a page nothing when the screen above it closes: while a
-  // rename is under way the page watches for its screen on top again.
-  if (m.type == kPegMsgTimer && m.param == kRenameWatchTimer) {
-    for (PegThing* t = this; t != nullptr; t = t->Parent())
-      if (t->Parent() == Presentation() && Presentation()->First() == t) RenameStep();
-    return 0;
-  }
   return CProfilePage::Message(m);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/screenstage.h"
@@ -53,6 +55,13 @@ class NavigationOptions : public ::testing::Test {
     ce::put_le32(b + 8, static_cast<uint32_t>(s.format));
     ce::put_le32(b + 12, static_cast<uint32_t>(s.datum));
     ASSERT_TRUE(StoreSavedSettingBytes(SS_UNIT_SETTINGS_ID, b, sizeof b, 1, 0));
+    // The settings component takes the store on its own thread: it is read
+    // back before a page may load it.
+    EXPECT_TRUE(navtest::WaitFor([&b] {
+      uint8_t r[16] = {};
+      return ReadSavedSettingExact(SS_UNIT_SETTINGS_ID, r, sizeof r, 0) &&
+             std::memcmp(r, b, sizeof r) == 0;
+    }));
   }
   static Stored Read() {
     uint8_t b[16] = {};

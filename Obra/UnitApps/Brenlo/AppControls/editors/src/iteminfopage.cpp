@@ -649,8 +649,9 @@ int CItemInfoPage::Message(const PegMessage& m) {
       break;
     case kPegMsgCurrent:
       // The item screen hands its page "current again" once; the kit's own
-      // notice to the page changes nothing more.
-      if (dynamic_cast<CInfoPageHost*>(m.source)) {
+      // notice to the page changes nothing more, nor does the focus coming
+      // back after a message box.
+      if (dynamic_cast<CInfoPageHost*>(m.source) && m.param != kPegFocusGivenBack) {
         ApplyEntry();
         Refresh();
       }

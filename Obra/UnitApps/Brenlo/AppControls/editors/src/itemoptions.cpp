@@ -202,7 +202,10 @@ int CItemOptionsPage::Message(const PegMessage& m) {
       return 0;
     case PegSignalType(kDelete, kPegSigClicked): DeleteItem(); return 0;
     case kPegMsgCurrent:
-      if (m_duplicatePending && dynamic_cast<CInfoPageHost*>(m.source)) EntryClosed();
+      // The name entry closed; not the focus coming back after a message box.
+      if (m_duplicatePending && dynamic_cast<CInfoPageHost*>(m.source) &&
+          m.param != kPegFocusGivenBack)
+        EntryClosed();
       break;
     case kPegMsgShow: Arrange(); break;
     default: break;

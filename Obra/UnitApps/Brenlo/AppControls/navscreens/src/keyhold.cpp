@@ -130,12 +130,12 @@ bool CKeyHoldHandler::FilterMessage(UINT message, WPARAM* wParam, LPARAM* lParam
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       if (m_fired) {  // repeats of a key whose action ran
-        m_heldCharacter = CharacterOf(*wParam);
+        HoldCharacterOf(*wParam);
         return false;
       }
       PlaySoundCue(kCueKeyClick);
       if (m_pending) {  // every key-down while a hold runs
-        m_heldCharacter = CharacterOf(*wParam);
+        HoldCharacterOf(*wParam);
         return false;
       }
       if (!Arm(static_cast<uint32_t>(*wParam), *lParam)) *kitEvent = kEventKeyDown;
@@ -185,6 +185,13 @@ bool CKeyHoldHandler::OnShellShortcut(WPARAM code, LPARAM kind) {
       return true;
     default: return false;
   }
+}
+
+void CKeyHoldHandler::HoldCharacterOf(WPARAM vk) {
+  // A key without a character dropped meanwhile (an arrow typed while
+  // Enter is held) leaves the held key's character to be swallowed: it may
+  // still be queued behind that key.
+  if (const WPARAM character = CharacterOf(vk)) m_heldCharacter = character;
 }
 
 bool CKeyHoldHandler::SwallowsCharacter(WPARAM character) {

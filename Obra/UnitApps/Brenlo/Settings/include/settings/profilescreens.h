@@ -158,7 +158,6 @@ class CProfileInfoPage : public CProfilePage {
   // A tap on the name opens the text entry with it (at most 15 characters).
   void StartRename();
   void RenameStep();
-  static constexpr WORD kRenameWatchTimer = 3139;
   PegPrompt* m_name = nullptr;
   bool m_renamePending = false;
 };

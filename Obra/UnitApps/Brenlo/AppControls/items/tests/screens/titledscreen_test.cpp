@@ -173,23 +173,33 @@ TEST_F(TitledScreens, AnEmptyTitleAndAScreenThatLeavesTheToolbarAlone) {
   EXPECT_EQ(ItemText(s.itemRequests.back().in), u"") << "the empty text, one run of no characters";
   EXPECT_EQ(s.items, 1u) << "only the top screen's title";
 
-  // Back on 610 by a tap: its title again.
-  Host::Script("key 0x1B; idle");
+  // Back on 610: 611 empties the toolbar as it goes, then 610, given the
+  // keys back, puts its title up again; a tap then sends nothing more.
   seen = shell_state().itemRequests.size();
-  Host::Script(kTapLower);
+  Host::Script("key 0x1B; idle");
   s = shell_state();
+  EXPECT_EQ(Codes(s, seen),
+            (std::vector<uint32_t>{kRemoveAllItems, kSetToolbarMode, kRemoveAllItems,
+                                   kSetToolbarMode, kFreeArea, kAddItem}));
   ASSERT_FALSE(s.itemRequests.empty());
   EXPECT_EQ(ItemText(s.itemRequests.back().in), u"Geocache details of toda");
+  seen = s.itemRequests.size();
+  Host::Script(kTapLower);
+  EXPECT_EQ(shell_state().itemRequests.size(), seen);
 
   // 612 shows its title but, its flag cleared, does not empty the toolbar
-  // when it goes.
+  // when it goes: 610, current again with the keys given back, only puts
+  // its own title up again.
   Open(*host, 612);
   Host::Script(kTapLower);
   EXPECT_EQ(ItemText(shell_state().itemRequests.back().in), u"Media");
   seen = shell_state().itemRequests.size();
   Host::Script("key 0x1B; idle");
-  EXPECT_EQ(shell_state().itemRequests.size(), seen);
-  EXPECT_EQ(shell_state().items, 1u);
+  s = shell_state();
+  EXPECT_EQ(Codes(s, seen),
+            (std::vector<uint32_t>{kRemoveAllItems, kSetToolbarMode, kFreeArea, kAddItem}));
+  EXPECT_EQ(ItemText(s.itemRequests.back().in), u"Geocache details of toda");
+  EXPECT_EQ(s.items, 1u);
 }
 
 TEST_F(TitledScreens, TheEditedItemSlotsAreTheScreenRegistrysAndOutliveTheScreens) {

@@ -61,6 +61,7 @@ class CKeyHoldHandler {
   bool Arm(uint32_t vk, LPARAM lParam);
   void StartTimer();
   bool OnShellShortcut(WPARAM code, LPARAM kind);
+  void HoldCharacterOf(WPARAM vk);
 
   uint32_t m_holdMs = 0;
   uint32_t m_timerId = 0;
