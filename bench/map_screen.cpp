@@ -4,7 +4,8 @@
 // started route of 100 points. Its redraw against the bare map view's
 // (the control's own view with its overlays taken out), held to 2x; a pan step of
 // its right key with the cursor on the edge (3 pixels of scroll) against
-// the bare view's scroll-and-patch of the same 3 pixels, held to 1.3x.
+// the bare view's scroll-and-patch of the same 3 pixels over the same
+// strip of the town, held to 1.3x.
 // Both sides are measured in the same run, alternating, medians of rounds.
 // MAP_SCREEN_PARTS (a comma list of trails, waypoints, route; "none")
 // fills only those, and MAP_SCREEN_STEPS ("redraw" or "pan") measures only
@@ -167,6 +168,13 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
             kit.Presentation().DrawPending();
           }
         }));
+        // The bare view goes back over the same strip of the town: the
+        // streets and names east of it cost another amount to draw.
+        map->DetachFromView();
+        v->PanByKey(7, false, 3 * kPans);
+        benchmark::DoNotOptimize(v->Draw(offset, 1));
+        v->PanByKey(7, true, 0);
+        map->Reattach();
         theirPan.push_back(bare([&] {
           for (int i = 0; i < kPans; ++i) {
             v->PanByKey(6, false, 3);
