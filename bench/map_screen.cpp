@@ -161,6 +161,9 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
           Key(map, kPegMsgKeyUp, kPegKeyRight);
         }
         kit.Presentation().DrawPending();
+        const int cx = w->Rect().Width() / 2, cy = w->Rect().Height() / 2;
+        double startLon = 0, startLat = 0;
+        w->PointToPosition(cx, cy, &startLon, &startLat);
         minePan.push_back(Seconds([&] {
           for (int i = 0; i < kPans; ++i) {
             Key(map, kPegMsgKeyDown, kPegKeyRight);
@@ -168,10 +171,13 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
             kit.Presentation().DrawPending();
           }
         }));
-        // The bare view goes back over the same strip of the town: the
-        // streets and names east of it cost another amount to draw.
+        // The bare view goes back to where the control's pans began, to
+        // draw the same strip of the town: the streets and names east of
+        // it cost another amount.
+        PegPoint start{};
+        w->PositionToPoint(startLon, startLat, &start);
         map->DetachFromView();
-        v->PanByKey(7, false, 3 * kPans);
+        v->PanByKey(7, false, cx - start.x);
         benchmark::DoNotOptimize(v->Draw(offset, 1));
         v->PanByKey(7, true, 0);
         map->Reattach();
