@@ -106,8 +106,6 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
     w->SetCursorPosition((t.south + t.north) / 2, t.west + (t.east - t.west) * 0.1);
     kit.Presentation().SetCurrentThing(w);
     kit.Presentation().DrawPending();
-    double lon = 0, lat = 0;
-    w->PointToPosition(w->Rect().Width() / 2, w->Rect().Height() / 2, &lon, &lat);
 
     // The bare map view: the control's own view (its styles and palette
     // set up) with the overlays taken out, and put back after.
@@ -126,6 +124,9 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
     for (auto _ : state) {
       std::vector<double> mine, theirs, own, minePan, theirPan;
       for (int r = 0; r < kRounds; ++r) {
+        // Each round over the town as it first showed, all of it in view.
+        w->FitBox(t.west, t.south, t.east, t.north);
+        kit.Presentation().DrawPending();
         if (!redraws) mine = theirs = own = {1};
         if (redraws)
           mine.push_back(Seconds([&] {
@@ -155,11 +156,12 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
         }
         // The cursor on the inner rectangle's right edge: each press
         // scrolls the map by the first step, 3 pixels.
-        w->SetCursorPosition(lat, lon);
-        for (int i = 0; i < 60; ++i) {
-          Key(map, kPegMsgKeyDown, kPegKeyRight);
-          Key(map, kPegMsgKeyUp, kPegKeyRight);
-        }
+        const PegRect in = w->InnerRect();
+        double edgeLon = 0, edgeLat = 0;
+        w->PointToPosition(in.right, (in.top + in.bottom) / 2, &edgeLon, &edgeLat);
+        w->SetCursorPosition(edgeLat, edgeLon);
+        Key(map, kPegMsgKeyDown, kPegKeyRight);
+        Key(map, kPegMsgKeyUp, kPegKeyRight);
         kit.Presentation().DrawPending();
         const int cx = w->Rect().Width() / 2, cy = w->Rect().Height() / 2;
         double startLon = 0, startLat = 0;

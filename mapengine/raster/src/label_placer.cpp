@@ -224,9 +224,14 @@ void kxCLabelPlacer::AddTextLabel(int32_t x, int32_t y, const char* text, int32_
     box = {x - 15, y - 30, x + 30, y + 15};
   } else {
     kxCLabelDrawer* drawer = m_pStyles != nullptr ? m_pStyles->GetLabelDrawer(style) : nullptr;
+    // Measured as kept: cut to the label's text length (most names fit).
+    const char* kept = text;
     char cut[kLabelTextBytes];
-    CopyText(cut, text, kLabelTextBytes - 1);
-    const int32_t w = drawer != nullptr ? drawer->GetWidth(cut) : 0;
+    if (strnlen(text, kLabelTextBytes - 1) == kLabelTextBytes - 1) {
+      CopyText(cut, text, kLabelTextBytes - 1);
+      kept = cut;
+    }
+    const int32_t w = drawer != nullptr ? drawer->GetWidth(kept) : 0;
     box = {x - 5, y - 20, x + w + 10, y + 3};
   }
   Propose(x, y, box, {-1, 0}, style, text);

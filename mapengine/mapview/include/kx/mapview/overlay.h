@@ -75,6 +75,11 @@ bool kxDrawOverlayObject(kxCMapRenderer& renderer, kxIOverlaySource& source);
 void kxDrawPolylineIn(kxCMapRenderer& renderer, kxCLinePrimitive* primitive,
                       const kxPoint_t* points, int32_t count, uint32_t colour,
                       const std::vector<kxIntRect_t>& patch);
+// Whether a segment within the box of points (xmax, ymax included) can put
+// a pixel into one of the rectangles: the test kxDrawPolylineIn makes of
+// each segment, so a whole stretch of points whose box fails it draws
+// nothing there.
+bool kxLineBoxReaches(const kxIntRect_t& box, const std::vector<kxIntRect_t>& rects);
 // Points of a kind-2 source whose projected positions lie within `half`
 // pixels of (x, y) are appended to `found`; true when any was.
 bool kxFindOverlayPoints(kxCMapRenderer& renderer, kxIOverlaySource& source, int32_t x, int32_t y,

@@ -22,7 +22,11 @@ MapItemEntry EntryOf(const CItemBase& item, int32_t image) {
 }  // namespace
 
 bool ItemsOverlay::Query(const double bounds[4], int32_t, const double*) {
-  for (int i = 0; i < 4; ++i) m_view[i] = bounds[i];
+  // North, west, south, east, widened by the margin.
+  const double mx = (bounds[3] - bounds[1]) * kMargin, my = (bounds[0] - bounds[2]) * kMargin;
+  m_view[0] = bounds[0] + my, m_view[1] = bounds[1] - mx;
+  m_view[2] = bounds[2] - my, m_view[3] = bounds[3] + mx;
+  m_labelled = Labelled();
   if (!m_built) {
     m_built = true;
     m_entries.clear();
@@ -34,15 +38,18 @@ bool ItemsOverlay::Query(const double bounds[4], int32_t, const double*) {
 
 bool ItemsOverlay::NextItem(kxOverlayItem_t* item) {
   const double north = m_view[0], west = m_view[1], south = m_view[2], east = m_view[3];
-  const double mx = (east - west) * kMargin, my = (north - south) * kMargin;
-  while (++m_next < static_cast<int32_t>(m_entries.size())) {
+  const int32_t count = static_cast<int32_t>(m_entries.size());
+  while (++m_next < count) {
     const MapItemEntry& e = m_entries[static_cast<size_t>(m_next)];
-    if (e.position.lon < west - mx || e.position.lon >= east + mx || e.position.lat < south - my ||
-        e.position.lat >= north + my)
+    if (e.position.lon < west || e.position.lon >= east || e.position.lat < south ||
+        e.position.lat >= north)
       continue;
     item->position = e.position;
     item->icons[0] = kxOverlayIcon_t{0, e.bitmap};
-    item->name = Labelled() ? e.label : std::string();
+    if (m_labelled)
+      item->name.assign(e.label);
+    else
+      item->name.clear();
     item->extra = m_next;
     return true;
   }

@@ -41,11 +41,21 @@ class CLineOverlayCache final : public kxIOverlayObject {
   struct Run {
     uint32_t offset, length, first;  // canvas offset, pixels, index in m_pixels
   };
-  // A line as drawn: its palette entry, line style and screen points.
+  // A line as drawn: its palette entry, line style and screen points, and
+  // the box of each stretch of kStretch segments (a strip of a few pixels
+  // meets few of a long trail's stretches).
   struct Line {
     int32_t colour, style;
     std::vector<kxPoint_t> points;
+    std::vector<kxIntRect_t> boxes;
   };
+  static constexpr int32_t kStretch = 16;
+  static void BoxLine(Line& line);
+  static void MoveLine(Line& line, int32_t dx, int32_t dy);
+  // The line's segments that reach the rectangles, as kxDrawPolylineIn
+  // draws them over all its points.
+  static void DrawLineIn(kxCMapRenderer& r, const Line& line,
+                         const std::vector<kxIntRect_t>& rects);
 
   static Key KeyOf(kxCMapRenderer& r);
   bool LooksUnchanged(kxCMapRenderer& r) const;
@@ -60,6 +70,8 @@ class CLineOverlayCache final : public kxIOverlayObject {
   static bool PixelShift(const Key& from, const Key& to, int32_t* dx, int32_t* dy);
   // Runs of the rectangle's pixels that differ from m_before.
   void AddRuns(const uint16_t* px, const kxIntRect_t& rect, int32_t width);
+  // Drops the pixels no run holds any more, once they are most of them.
+  void Compact();
 
   kxIOverlaySource* m_source;
   bool m_valid = false;

@@ -31,8 +31,9 @@ class ItemsOverlay : public kxIOverlaySource {
 
  private:
   std::vector<MapItemEntry> m_entries;
-  double m_view[4] = {};  // north, west, south, east
+  double m_view[4] = {};  // north, west, south, east, the margin added
   bool m_built = false;
+  bool m_labelled = false;
   int32_t m_next = -1;
 };
 
