@@ -1,6 +1,8 @@
 // The waypoint and geocache overlays; see itemoverlays.h.
 #include "mapscreens/itemoverlays.h"
 
+#include <algorithm>
+
 #include "ce/codepage.h"
 #include "items/namecache.h"
 #include "mapscreens/routeoverlays.h"
@@ -31,16 +33,39 @@ bool ItemsOverlay::Query(const double bounds[4], int32_t, const double*) {
     m_built = true;
     m_entries.clear();
     Build(m_entries);
+    m_byLongitude.resize(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) m_byLongitude[i] = static_cast<int32_t>(i);
+    std::stable_sort(m_byLongitude.begin(), m_byLongitude.end(), [&](int32_t a, int32_t b) {
+      return m_entries[static_cast<size_t>(a)].position.lon <
+             m_entries[static_cast<size_t>(b)].position.lon;
+    });
   }
   m_next = -1;
+  // A narrow box (a lookup at a point) takes its few entries from the
+  // longitude order, in their own order; a view walks them all.
+  auto lonOf = [&](int32_t i) { return m_entries[static_cast<size_t>(i)].position.lon; };
+  const auto from = std::lower_bound(m_byLongitude.begin(), m_byLongitude.end(), m_view[1],
+                                     [&](int32_t i, double lon) { return lonOf(i) < lon; });
+  const auto to = std::lower_bound(from, m_byLongitude.end(), m_view[3],
+                                   [&](int32_t i, double lon) { return lonOf(i) < lon; });
+  m_narrow = static_cast<size_t>(to - from) * 4 < m_entries.size();
+  m_hits.clear();
+  if (m_narrow) {
+    for (auto it = from; it != to; ++it) {
+      const double lat = m_entries[static_cast<size_t>(*it)].position.lat;
+      if (lat >= m_view[2] && lat < m_view[0]) m_hits.push_back(*it);
+    }
+    std::sort(m_hits.begin(), m_hits.end());
+  }
   return !m_entries.empty();
 }
 
 bool ItemsOverlay::NextItem(kxOverlayItem_t* item) {
   const double north = m_view[0], west = m_view[1], south = m_view[2], east = m_view[3];
-  const int32_t count = static_cast<int32_t>(m_entries.size());
+  const int32_t count = static_cast<int32_t>(m_narrow ? m_hits.size() : m_entries.size());
   while (++m_next < count) {
-    const MapItemEntry& e = m_entries[static_cast<size_t>(m_next)];
+    const int32_t index = m_narrow ? m_hits[static_cast<size_t>(m_next)] : m_next;
+    const MapItemEntry& e = m_entries[static_cast<size_t>(index)];
     if (e.position.lon < west || e.position.lon >= east || e.position.lat < south ||
         e.position.lat >= north)
       continue;
@@ -50,7 +75,7 @@ bool ItemsOverlay::NextItem(kxOverlayItem_t* item) {
       item->name.assign(e.label);
     else
       item->name.clear();
-    item->extra = m_next;
+    item->extra = index;
     return true;
   }
   return false;

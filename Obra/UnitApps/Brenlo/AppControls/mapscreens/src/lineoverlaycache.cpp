@@ -169,8 +169,11 @@ void CLineOverlayCache::Draw(kxCMapRenderer& r) {
 
 void CLineOverlayCache::AddRuns(const uint16_t* px, const kxIntRect_t& rect, int32_t width) {
   // Runs end at row ends, so that a shift can move and cut them.
+  const size_t span = static_cast<size_t>(rect.xmax - rect.xmin) * sizeof(uint16_t);
   for (int32_t y = rect.ymin; y < rect.ymax; ++y) {
     const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width);
+    // Most rows hold no line at all.
+    if (std::memcmp(px + row + rect.xmin, m_before.data() + row + rect.xmin, span) == 0) continue;
     for (size_t i = row + rect.xmin, end = row + rect.xmax; i < end;) {
       if (px[i] == m_before[i]) {
         ++i;

@@ -34,6 +34,9 @@ class ItemsOverlay : public kxIOverlaySource {
   double m_view[4] = {};  // north, west, south, east, the margin added
   bool m_built = false;
   bool m_labelled = false;
+  std::vector<int32_t> m_byLongitude;  // entry indices by longitude
+  bool m_narrow = false;               // the query's entries are m_hits
+  std::vector<int32_t> m_hits;
   int32_t m_next = -1;
 };
 
