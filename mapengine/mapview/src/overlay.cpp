@@ -79,6 +79,10 @@ void Reset(kxOverlayItem_t& item) {
 
 }  // namespace
 
+bool kxIconGroupReaches(const kxIconGroup_t& group, const std::vector<kxIntRect_t>& rects) {
+  return GroupReaches(group, rects);
+}
+
 bool kxLineBoxReaches(const kxIntRect_t& box, const std::vector<kxIntRect_t>& rects) {
   return BoxReaches(box.xmin, box.ymin, box.xmax, box.ymax, rects);
 }

@@ -100,6 +100,9 @@ struct kxIconGroup_t {
 // The icons of each group: one at the position, more spread around it by
 // descending priority.
 void kxDrawIconClusters(kxCCanvas* canvas, const std::vector<kxIconGroup_t>& groups);
+// Whether a group drawn at its point, as kxDrawIconClusters spreads it,
+// can put a pixel into one of the rectangles.
+bool kxIconGroupReaches(const kxIconGroup_t& group, const std::vector<kxIntRect_t>& rects);
 
 // A source in a renderer overlay list.
 class kxCOverlayObject final : public kxIOverlayObject {

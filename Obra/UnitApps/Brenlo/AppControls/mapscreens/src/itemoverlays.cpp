@@ -60,25 +60,31 @@ bool ItemsOverlay::Query(const double bounds[4], int32_t, const double*) {
   return !m_entries.empty();
 }
 
-bool ItemsOverlay::NextItem(kxOverlayItem_t* item) {
+bool ItemsOverlay::NextShown(int32_t* index) {
   const double north = m_view[0], west = m_view[1], south = m_view[2], east = m_view[3];
   const int32_t count = static_cast<int32_t>(m_narrow ? m_hits.size() : m_entries.size());
   while (++m_next < count) {
-    const int32_t index = m_narrow ? m_hits[static_cast<size_t>(m_next)] : m_next;
-    const MapItemEntry& e = m_entries[static_cast<size_t>(index)];
-    if (e.position.lon < west || e.position.lon >= east || e.position.lat < south ||
-        e.position.lat >= north)
-      continue;
-    item->position = e.position;
-    item->icons[0] = kxOverlayIcon_t{0, e.bitmap};
-    if (m_labelled)
-      item->name.assign(e.label);
-    else
-      item->name.clear();
-    item->extra = index;
+    const int32_t i = m_narrow ? m_hits[static_cast<size_t>(m_next)] : m_next;
+    const kxOverlayPoint_t& p = m_entries[static_cast<size_t>(i)].position;
+    if (p.lon < west || p.lon >= east || p.lat < south || p.lat >= north) continue;
+    *index = i;
     return true;
   }
   return false;
+}
+
+bool ItemsOverlay::NextItem(kxOverlayItem_t* item) {
+  int32_t index = 0;
+  if (!NextShown(&index)) return false;
+  const MapItemEntry& e = m_entries[static_cast<size_t>(index)];
+  item->position = e.position;
+  item->icons[0] = kxOverlayIcon_t{0, e.bitmap};
+  if (m_labelled)
+    item->name.assign(e.label);
+  else
+    item->name.clear();
+  item->extra = index;
+  return true;
 }
 
 void WaypointsOverlay::Build(std::vector<MapItemEntry>& out) {

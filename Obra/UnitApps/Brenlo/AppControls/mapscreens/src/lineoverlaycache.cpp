@@ -8,6 +8,7 @@
 #include "kx/mapview/palette.h"
 #include "kx/mapview/style_table.h"
 #include "kx/raster/canvas.h"
+#include "mapscreens/itemoverlays.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ void CLineOverlayCache::DrawLineIn(kxCMapRenderer& r, const Line& line,
   }
 }
 
-CLineOverlayCache::Key CLineOverlayCache::KeyOf(kxCMapRenderer& r) {
-  Key k;
+CCachedView CCachedView::Of(kxCMapRenderer& r) {
+  CCachedView k;
   kxCCanvas* c = r.Canvas();
   k.canvas = c;
   k.width = c->GetWidth();
@@ -129,6 +130,13 @@ CLineOverlayCache::Key CLineOverlayCache::KeyOf(kxCMapRenderer& r) {
   k.zoomClass = r.Styles()->GetZoomClass();
   c->GetClip(&k.clip[0], &k.clip[1], &k.clip[2], &k.clip[3]);
   return k;
+}
+
+bool CCachedView::MovedFrom(const CCachedView& from, bool sameClip) const {
+  CCachedView moved = *this;
+  std::copy(std::begin(from.bounds), std::end(from.bounds), moved.bounds);
+  if (!sameClip) std::copy(std::begin(from.clip), std::end(from.clip), moved.clip);
+  return moved == from;
 }
 
 bool CLineOverlayCache::LooksUnchanged(kxCMapRenderer& r) const {
@@ -147,7 +155,7 @@ void CLineOverlayCache::Draw(kxCMapRenderer& r) {
     kxDrawOverlayObject(r, *m_source);
     return;
   }
-  const Key key = KeyOf(r);
+  const Key key = Key::Of(r);
   if (!r.PatchRects().empty()) {
     // The runs are of the view before the scroll; the next full redraw
     // records again.
@@ -203,7 +211,8 @@ void CLineOverlayCache::Compact() {
   m_pixels.swap(pixels);
 }
 
-bool CLineOverlayCache::PixelShift(const Key& from, const Key& to, int32_t* dx, int32_t* dy) {
+bool CCachedView::PixelShift(const CCachedView& from, const CCachedView& to, int32_t* dx,
+                             int32_t* dy) {
   // Bounds: north, west, south, east; north up, longitude and latitude
   // linear across the canvas.
   const double spanX = to.bounds[3] - to.bounds[1], spanY = to.bounds[0] - to.bounds[2];
@@ -223,11 +232,9 @@ bool CLineOverlayCache::PixelShift(const Key& from, const Key& to, int32_t* dx, 
 
 bool CLineOverlayCache::Shift(kxCMapRenderer& r, const Key& key) {
   // The same view but for its place: canvas, size, rotation, zoom and clip.
-  Key moved = key;
-  std::copy(std::begin(m_key.bounds), std::end(m_key.bounds), moved.bounds);
   int32_t dx = 0, dy = 0;
-  if (!m_valid || !m_linesValid || !(moved == m_key) || !LooksUnchanged(r) ||
-      !PixelShift(m_key, key, &dx, &dy))
+  if (!m_valid || !m_linesValid || !key.MovedFrom(m_key, true) || !LooksUnchanged(r) ||
+      !Key::PixelShift(m_key, key, &dx, &dy))
     return false;
   kxCCanvas* c = r.Canvas();
   uint16_t* px = c->GetPixels();
@@ -302,9 +309,7 @@ void CLineOverlayCache::Record(kxCMapRenderer& r, const Key& key) {
 
 bool CLineOverlayCache::Patch(kxCMapRenderer& r, const Key& key) {
   // The same view but for the scroll: canvas, size, rotation, zoom and clip.
-  Key moved = key;
-  std::copy(std::begin(m_key.bounds), std::end(m_key.bounds), moved.bounds);
-  if (!m_linesValid || !(moved == m_key) || !LooksUnchanged(r)) return false;
+  if (!m_linesValid || !key.MovedFrom(m_key, true) || !LooksUnchanged(r)) return false;
   const kxPoint_t d = r.PassScroll();
   for (Line& line : m_lines) {
     MoveLine(line, d.x, d.y);
@@ -312,4 +317,55 @@ bool CLineOverlayCache::Patch(kxCMapRenderer& r, const Key& key) {
   }
   m_key = key;
   return true;
+}
+
+void CPointOverlayCache::Place(kxCMapRenderer& r, const CCachedView& view) {
+  const std::vector<MapItemEntry>& entries = m_source->Entries();
+  int32_t dx = 0, dy = 0;
+  if (m_valid && m_points.size() == entries.size() && view == m_view) return;
+  if (m_valid && m_points.size() == entries.size() && view.MovedFrom(m_view, false) &&
+      CCachedView::PixelShift(m_view, view, &dx, &dy)) {
+    for (kxPoint_t& p : m_points) p.x += dx, p.y += dy;
+  } else {
+    m_points.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+      r.Engine()->MapToScreen(entries[i].position.lon, entries[i].position.lat, &m_points[i].x,
+                              &m_points[i].y);
+  }
+  m_view = view;
+  m_valid = true;
+}
+
+void CPointOverlayCache::Draw(kxCMapRenderer& r) {
+  kxCCanvas* c = r.Canvas();
+  if (c == nullptr || r.PerspectiveActive() || r.Engine() == nullptr) {
+    m_valid = false;
+    kxDrawOverlayObject(r, *m_source);
+    return;
+  }
+  // As kxDrawOverlayObject draws point items.
+  const std::vector<kxIntRect_t>& patch = r.PatchRects();
+  if (!patch.empty() && !r.LabelsAndSymbols()) return;
+  double bounds[4];
+  r.GetVisibleBounds(bounds);
+  if (!m_source->Query(bounds, r.Styles()->GetZoomClass(), r.Home())) return;
+  Place(r, CCachedView::Of(r));
+  const std::vector<MapItemEntry>& entries = m_source->Entries();
+  kxILabelSink* labels = r.Labels();
+  const bool named = m_source->NamesShown();
+  std::vector<kxIconGroup_t> groups;
+  int32_t index = 0;
+  while (m_source->NextShown(&index)) {
+    const MapItemEntry& e = entries[static_cast<size_t>(index)];
+    const kxPoint_t p = m_points[static_cast<size_t>(index)];
+    if (e.bitmap != nullptr) {
+      kxIconGroup_t g{p.x, p.y, {}};
+      g.icons[0] = kxOverlayIcon_t{0, e.bitmap};
+      // In a scroll pass the shifted image covers all but the strips.
+      if (patch.empty() || kxIconGroupReaches(g, patch)) groups.push_back(g);
+    }
+    if (named && !e.label.empty() && labels != nullptr) labels->Add(e.label, p.x, p.y, 19);
+  }
+  if (r.LabelsAndSymbols()) kxDrawIconClusters(c, groups);
+  m_source->End();
 }

@@ -1,11 +1,13 @@
-// The line overlay cache under the renderer: a view moved by whole pixels,
-// by a full redraw or by a scroll pass, shows what a fresh drawing of the
-// moved view shows, without asking its source again.
+// The overlay caches under the renderer: a view moved by whole pixels, by
+// a full redraw or by a scroll pass, shows what a fresh drawing of the
+// moved view shows; the line cache without asking its source again, the
+// point cache placing the same names at the same points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fake_render_engine.h"
@@ -13,8 +15,11 @@
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
 #include "kx/mapview/style_table.h"
+#include "items/namecache.h"
 #include "kx/raster/canvas.h"
 #include "lineoverlaycache.h"
+#include "mapscreens/itemoverlays.h"
+#include "mapscreens/routeoverlays.h"
 
 namespace {
 
@@ -56,7 +61,7 @@ class Trails final : public kxIOverlaySource {
 };
 
 struct Rig {
-  explicit Rig(Trails* trails)
+  explicit Rig(Trails* trails = nullptr)
       : px(kW * kH, 1),
         canvas(kxCCanvas565Q::Create(px.data(), kW, kH)),
         styles(canvas.get(), 4),
@@ -71,7 +76,7 @@ struct Rig {
     EXPECT_TRUE(styles.SetLineStyleDef(kTrailStyle, round));
     styles.SetRebuild(1);
     renderer.Bind(canvas.get(), &engine, &styles);
-    renderer.AddOverlay(&cache, 13);
+    if (trails != nullptr) renderer.AddOverlay(&cache, 13);
   }
   std::vector<uint16_t> px;
   std::unique_ptr<kxCCanvas565Q> canvas;
@@ -132,6 +137,74 @@ TEST(LineOverlayCache, ALongPanShowsAFreshDrawingAllAlong) {
     EXPECT_EQ(0, differ) << "after " << step << " moves";
   }
   EXPECT_EQ(1, keptTrails.queries);
+}
+
+// The names a drawing puts to its label sink, where.
+struct Names final : kxILabelSink {
+  std::vector<std::string> added;
+  void Clear() override { added.clear(); }
+  void Add(const std::string& text, int32_t x, int32_t y, int32_t style) override {
+    added.push_back(text + " @" + std::to_string(x) + "," + std::to_string(y) + " s" +
+                    std::to_string(style));
+  }
+  void Draw(kxCCanvas*) override {}
+  int32_t HitTest(int32_t, int32_t) override { return -1; }
+};
+
+class PointOverlayCache : public ::testing::Test {
+ protected:
+  PointOverlayCache() {
+    SetOverlayBitmapLookup([this](int32_t) { return &m_icon; });
+    // A grid every 6 by 12 pixels across and beyond the view.
+    for (int i = 0; i < 400; ++i) {
+      CItem* w = CItem::MakeNew();
+      w->key = u"P" + std::u16string(1, char16_t(u'A' + i / 26 % 26)) +
+               std::u16string(1, char16_t(u'a' + i % 26));
+      w->longitude = -200 + (i % 25) * 60 + i / 25;
+      w->latitude = 200 - (i / 25) * 120;
+      EXPECT_TRUE(CWaypointNameCache::Instance().Add(w->key, w));
+    }
+  }
+  ~PointOverlayCache() override {
+    SetOverlayBitmapLookup(nullptr);
+    CWaypointNameCache::Instance().Clear();
+  }
+  std::vector<uint16_t> m_iconPx = std::vector<uint16_t>(24, 0x07E0);
+  const kxBitmap_t m_icon{0, 16, 6, 4, 0xFFFFFFFFu, m_iconPx.data()};
+};
+
+TEST_F(PointOverlayCache, KeptPointsPlaceWhatAFreshDrawingPlaces) {
+  for (const bool scrollPass : {false, true})
+    for (const kxPoint_t drag : {kxPoint_t{0, 0}, kxPoint_t{-3, 0}, kxPoint_t{3, 0},
+                                 kxPoint_t{0, -5}, kxPoint_t{-4, 7}, kxPoint_t{23, -2}}) {
+      WaypointsOverlay plainSource(true), keptSource(true);
+      kxCOverlayObject plainObject(&plainSource);
+      CPointOverlayCache keptObject(&keptSource);
+      Rig plain, kept;
+      Names plainNames, keptNames;
+      plain.renderer.SetLabelSink(&plainNames);
+      kept.renderer.SetLabelSink(&keptNames);
+      plain.renderer.AddOverlay(&plainObject, 13);
+      kept.renderer.AddOverlay(&keptObject, 13);
+      for (int round = 0; round < 2; ++round) {
+        for (Rig* r : {&plain, &kept}) {
+          if (round == 1) r->engine.originX -= drag.x, r->engine.originY -= drag.y;
+          if (round == 1 && scrollPass)
+            r->renderer.DrawPass(true, true, 1, drag.x, drag.y);
+          else
+            r->renderer.DrawPass(true, true, 1, 0, 0);
+        }
+        const std::string what = std::to_string(drag.x) + "," + std::to_string(drag.y) +
+                                 (scrollPass ? " scroll pass" : " redraw") + " round " +
+                                 std::to_string(round);
+        EXPECT_EQ(plainNames.added, keptNames.added) << what;
+        EXPECT_GT(keptNames.added.size(), 100u) << what;
+        int32_t differ = 0;
+        for (size_t i = 0; i < plain.px.size(); ++i) differ += plain.px[i] != kept.px[i];
+        EXPECT_EQ(0, differ) << what;
+        EXPECT_GT(std::count(kept.px.begin(), kept.px.end(), uint16_t{0x07E0}), 24 * 100) << what;
+      }
+    }
 }
 
 }  // namespace

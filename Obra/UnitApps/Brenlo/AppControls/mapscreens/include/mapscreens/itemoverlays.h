@@ -23,6 +23,10 @@ class ItemsOverlay : public kxIOverlaySource {
   bool NextItem(kxOverlayItem_t* item) override;
   void End() override {}
   const std::vector<MapItemEntry>& Entries() const { return m_entries; }
+  // The next entry NextItem would give, by its index; whether the last
+  // query gives names.
+  bool NextShown(int32_t* index);
+  bool NamesShown() const { return m_labelled; }
 
  protected:
   ItemsOverlay() : kxIOverlaySource(kOverlayPointItems) {}
