@@ -139,18 +139,6 @@ TEST(LineOverlayCache, ALongPanShowsAFreshDrawingAllAlong) {
   EXPECT_EQ(1, keptTrails.queries);
 }
 
-// The names a drawing puts to its label sink, where.
-struct Names final : kxILabelSink {
-  std::vector<std::string> added;
-  void Clear() override { added.clear(); }
-  void Add(const std::string& text, int32_t x, int32_t y, int32_t style) override {
-    added.push_back(text + " @" + std::to_string(x) + "," + std::to_string(y) + " s" +
-                    std::to_string(style));
-  }
-  void Draw(kxCCanvas*) override {}
-  int32_t HitTest(int32_t, int32_t) override { return -1; }
-};
-
 class PointOverlayCache : public ::testing::Test {
  protected:
   PointOverlayCache() {
@@ -181,7 +169,7 @@ TEST_F(PointOverlayCache, KeptPointsPlaceWhatAFreshDrawingPlaces) {
       kxCOverlayObject plainObject(&plainSource);
       CPointOverlayCache keptObject(&keptSource);
       Rig plain, kept;
-      Names plainNames, keptNames;
+      kx_mapview_test::RecordingLabels plainNames, keptNames;
       plain.renderer.SetLabelSink(&plainNames);
       kept.renderer.SetLabelSink(&keptNames);
       plain.renderer.AddOverlay(&plainObject, 13);
