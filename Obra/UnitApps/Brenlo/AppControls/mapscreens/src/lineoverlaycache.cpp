@@ -8,6 +8,7 @@
 #include "kx/mapview/palette.h"
 #include "kx/mapview/style_table.h"
 #include "kx/raster/canvas.h"
+#include "kx/raster/label_placer.h"
 #include "mapscreens/itemoverlays.h"
 
 namespace {
@@ -319,6 +320,11 @@ bool CLineOverlayCache::Patch(kxCMapRenderer& r, const Key& key) {
   return true;
 }
 
+namespace {
+// The text style kxDrawOverlayObject gives point items' names.
+constexpr int32_t kItemNameStyle = 19;
+}  // namespace
+
 void CPointOverlayCache::Place(kxCMapRenderer& r, const CCachedView& view) {
   const std::vector<MapItemEntry>& entries = m_source->Entries();
   int32_t dx = 0, dy = 0;
@@ -353,6 +359,16 @@ void CPointOverlayCache::Draw(kxCMapRenderer& r) {
   const std::vector<MapItemEntry>& entries = m_source->Entries();
   kxILabelSink* labels = r.Labels();
   const bool named = m_source->NamesShown();
+  // The placer's own sink hands a name straight to it; so does this, with
+  // the widths kept.
+  kxCLabelPlacer* placer = labels != nullptr ? labels->Placer() : nullptr;
+  const kxFont_t* font = nullptr;
+  if (placer != nullptr && named) placer->TextLabelWidth("", kItemNameStyle, &font);
+  if (font == nullptr || dynamic_cast<kxCPlacerLabels*>(labels) == nullptr) placer = nullptr;
+  if (font != m_widthFont || m_widths.size() != entries.size()) {
+    m_widths.assign(entries.size(), -1);
+    m_widthFont = font;
+  }
   std::vector<kxIconGroup_t> groups;
   int32_t index = 0;
   while (m_source->NextShown(&index)) {
@@ -364,7 +380,14 @@ void CPointOverlayCache::Draw(kxCMapRenderer& r) {
       // In a scroll pass the shifted image covers all but the strips.
       if (patch.empty() || kxIconGroupReaches(g, patch)) groups.push_back(g);
     }
-    if (named && !e.label.empty() && labels != nullptr) labels->Add(e.label, p.x, p.y, 19);
+    if (!named || e.label.empty() || labels == nullptr) continue;
+    if (placer == nullptr) {
+      labels->Add(e.label, p.x, p.y, kItemNameStyle);
+      continue;
+    }
+    int32_t& width = m_widths[static_cast<size_t>(index)];
+    if (width < 0) width = placer->TextLabelWidth(e.label.c_str(), kItemNameStyle, nullptr);
+    placer->AddMeasuredTextLabel(p.x, p.y, e.label.c_str(), kItemNameStyle, width);
   }
   if (r.LabelsAndSymbols()) kxDrawIconClusters(c, groups);
   m_source->End();

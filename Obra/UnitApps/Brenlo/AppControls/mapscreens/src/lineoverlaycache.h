@@ -12,7 +12,8 @@
 // geocache overlay: a redraw of the same view, or of one moved by whole
 // pixels, takes them from the kept points (moved with it) instead of
 // projecting every item again; icons and names are drawn and placed as
-// kxDrawOverlayObject does.
+// kxDrawOverlayObject does, the names measured once while the label font
+// stays.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,9 @@ class CPointOverlayCache final : public kxIOverlayObject {
   bool m_valid = false;
   CCachedView m_view;
   std::vector<kxPoint_t> m_points;
+  // Each entry's name width in m_widthFont, -1 until measured.
+  std::vector<int32_t> m_widths;
+  const kxFont_t* m_widthFont = nullptr;
 };
 
 class CLineOverlayCache final : public kxIOverlayObject {

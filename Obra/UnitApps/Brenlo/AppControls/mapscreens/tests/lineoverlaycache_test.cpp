@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "fake_render_engine.h"
+#include "kx/mapview/builtin_fonts.h"
 #include "kx/mapview/overlay.h"
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
 #include "kx/mapview/style_table.h"
 #include "items/namecache.h"
 #include "kx/raster/canvas.h"
+#include "kx/raster/label_placer.h"
 #include "lineoverlaycache.h"
 #include "mapscreens/itemoverlays.h"
 #include "mapscreens/routeoverlays.h"
@@ -193,6 +195,44 @@ TEST_F(PointOverlayCache, KeptPointsPlaceWhatAFreshDrawingPlaces) {
         EXPECT_GT(std::count(kept.px.begin(), kept.px.end(), uint16_t{0x07E0}), 24 * 100) << what;
       }
     }
+}
+
+// Through the renderer's own label placer, in the map's fonts: the names
+// measured once give the boxes, the placement and the drawn picture a
+// fresh drawing gives, also after the zoom class changes the fonts.
+TEST_F(PointOverlayCache, NamesMeasuredOncePlaceAsAFreshDrawing) {
+  kxInstallBuiltinFonts();
+  WaypointsOverlay plainSource(true), keptSource(true);
+  kxCOverlayObject plainObject(&plainSource);
+  CPointOverlayCache keptObject(&keptSource);
+  Rig plain, kept;
+  plain.renderer.AddOverlay(&plainObject, 13);
+  kept.renderer.AddOverlay(&keptObject, 13);
+  auto placed = [](Rig& r) {
+    std::vector<std::string> out;
+    const kxCLabelPlacer* placer = r.renderer.Labels()->Placer();
+    for (size_t i = 0; placer != nullptr && i < placer->GetCount(); ++i) {
+      const kxLabel_t& l = placer->GetLabel(i);
+      out.push_back(std::string(l.text) + " " + std::to_string(l.box.left) + "," +
+                    std::to_string(l.box.top) + "," + std::to_string(l.box.right) + "," +
+                    std::to_string(l.box.bottom));
+    }
+    return out;
+  };
+  for (const int32_t zoom : {3, 3, 8, 1}) {
+    for (Rig* r : {&plain, &kept}) {
+      r->renderer.SetZoomClass(zoom);
+      r->engine.originX += 7;
+      r->renderer.DrawPass(true, true, 1, 0, 0);
+    }
+    const std::vector<std::string> names = placed(kept);
+    EXPECT_EQ(placed(plain), names) << "zoom class " << zoom;
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front().rfind("P", 0), 0u) << names.front();
+    int32_t differ = 0;
+    for (size_t i = 0; i < plain.px.size(); ++i) differ += plain.px[i] != kept.px[i];
+    EXPECT_EQ(0, differ) << "zoom class " << zoom;
+  }
 }
 
 }  // namespace
