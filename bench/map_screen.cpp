@@ -4,7 +4,8 @@
 // started route of 100 points. Its redraw against the bare map view's
 // (the control's own view with its overlays taken out), held to 2x; a pan step of
 // its right key with the cursor on the edge (3 pixels of scroll) against
-// the bare view's scroll-and-patch of the same 3 pixels, held to 1.3x.
+// the bare view's scroll-and-patch of the same 3 pixels over the same
+// strip of the town, held to 1.3x.
 // Both sides are measured in the same run, alternating, medians of rounds.
 // MAP_SCREEN_PARTS (a comma list of trails, waypoints, route; "none")
 // fills only those, and MAP_SCREEN_STEPS ("redraw" or "pan") measures only
@@ -105,8 +106,6 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
     w->SetCursorPosition((t.south + t.north) / 2, t.west + (t.east - t.west) * 0.1);
     kit.Presentation().SetCurrentThing(w);
     kit.Presentation().DrawPending();
-    double lon = 0, lat = 0;
-    w->PointToPosition(w->Rect().Width() / 2, w->Rect().Height() / 2, &lon, &lat);
 
     // The bare map view: the control's own view (its styles and palette
     // set up) with the overlays taken out, and put back after.
@@ -125,6 +124,9 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
     for (auto _ : state) {
       std::vector<double> mine, theirs, own, minePan, theirPan;
       for (int r = 0; r < kRounds; ++r) {
+        // Each round over the town as it first showed, all of it in view.
+        w->FitBox(t.west, t.south, t.east, t.north);
+        kit.Presentation().DrawPending();
         if (!redraws) mine = theirs = own = {1};
         if (redraws)
           mine.push_back(Seconds([&] {
@@ -154,12 +156,16 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
         }
         // The cursor on the inner rectangle's right edge: each press
         // scrolls the map by the first step, 3 pixels.
-        w->SetCursorPosition(lat, lon);
-        for (int i = 0; i < 60; ++i) {
-          Key(map, kPegMsgKeyDown, kPegKeyRight);
-          Key(map, kPegMsgKeyUp, kPegKeyRight);
-        }
+        const PegRect in = w->InnerRect();
+        double edgeLon = 0, edgeLat = 0;
+        w->PointToPosition(in.right, (in.top + in.bottom) / 2, &edgeLon, &edgeLat);
+        w->SetCursorPosition(edgeLat, edgeLon);
+        Key(map, kPegMsgKeyDown, kPegKeyRight);
+        Key(map, kPegMsgKeyUp, kPegKeyRight);
         kit.Presentation().DrawPending();
+        const int cx = w->Rect().Width() / 2, cy = w->Rect().Height() / 2;
+        double startLon = 0, startLat = 0;
+        w->PointToPosition(cx, cy, &startLon, &startLat);
         minePan.push_back(Seconds([&] {
           for (int i = 0; i < kPans; ++i) {
             Key(map, kPegMsgKeyDown, kPegKeyRight);
@@ -167,6 +173,16 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
             kit.Presentation().DrawPending();
           }
         }));
+        // The bare view goes back to where the control's pans began, to
+        // draw the same strip of the town: the streets and names east of
+        // it cost another amount.
+        PegPoint start{};
+        w->PositionToPoint(startLon, startLat, &start);
+        map->DetachFromView();
+        v->PanByKey(7, false, cx - start.x);
+        benchmark::DoNotOptimize(v->Draw(offset, 1));
+        v->PanByKey(7, true, 0);
+        map->Reattach();
         theirPan.push_back(bare([&] {
           for (int i = 0; i < kPans; ++i) {
             v->PanByKey(6, false, 3);

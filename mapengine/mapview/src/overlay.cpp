@@ -30,12 +30,18 @@ double Turn(double degrees) {
 // Wider than any line style's pen and its end dots.
 constexpr int32_t kLineReach = 16;
 
-bool Reaches(const kxPoint_t& a, const kxPoint_t& b, const std::vector<kxIntRect_t>& rects) {
-  const int32_t x0 = std::min(a.x, b.x) - kLineReach, x1 = std::max(a.x, b.x) + kLineReach;
-  const int32_t y0 = std::min(a.y, b.y) - kLineReach, y1 = std::max(a.y, b.y) + kLineReach;
+bool BoxReaches(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
+                const std::vector<kxIntRect_t>& rects) {
+  const int32_t x0 = xmin - kLineReach, x1 = xmax + kLineReach;
+  const int32_t y0 = ymin - kLineReach, y1 = ymax + kLineReach;
   for (const kxIntRect_t& r : rects)
     if (x1 >= r.xmin && x0 < r.xmax && y1 >= r.ymin && y0 < r.ymax) return true;
   return false;
+}
+
+bool Reaches(const kxPoint_t& a, const kxPoint_t& b, const std::vector<kxIntRect_t>& rects) {
+  return BoxReaches(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
+                    rects);
 }
 
 // Whether an icon group drawn at its point (as kxDrawIconClusters spreads
@@ -56,7 +62,30 @@ bool GroupReaches(const kxIconGroup_t& g, const std::vector<kxIntRect_t>& rects)
   return false;
 }
 
+// A fresh item again, its containers keeping their storage for the next:
+// a view of many point items passes through here once for each.
+void Reset(kxOverlayItem_t& item) {
+  item.points.clear();
+  item.style = item.colour = item.extra = 0;
+  item.position = {0, 0};
+  item.name.clear();
+  for (kxOverlayIcon_t& icon : item.icons) icon = kxOverlayIcon_t{};
+  item.heading = 0;
+  item.shape.clear();
+  item.fill = false;
+  item.shapeColour = 0;
+  item.lineWidth = 0;
+}
+
 }  // namespace
+
+bool kxIconGroupReaches(const kxIconGroup_t& group, const std::vector<kxIntRect_t>& rects) {
+  return GroupReaches(group, rects);
+}
+
+bool kxLineBoxReaches(const kxIntRect_t& box, const std::vector<kxIntRect_t>& rects) {
+  return BoxReaches(box.xmin, box.ymin, box.xmax, box.ymax, rects);
+}
 
 void kxDrawPolylineIn(kxCMapRenderer& r, kxCLinePrimitive* primitive, const kxPoint_t* points,
                       int32_t count, uint32_t colour, const std::vector<kxIntRect_t>& patch) {
@@ -178,7 +207,7 @@ bool kxDrawOverlayObject(kxCMapRenderer& r, kxIOverlaySource& source) {
       }
       default: break;
     }
-    item = kxOverlayItem_t{};
+    Reset(item);
   }
   if (kind == kOverlayPointItems && r.LabelsAndSymbols()) kxDrawIconClusters(r.Canvas(), groups);
   source.End();

@@ -92,17 +92,7 @@ TEST(ChartDraw, DepthRangesPickTheirColours) {
     EXPECT_EQ(r.palette, kxDepthRangePalette(r.first, r.second)) << r.first << " " << r.second;
 }
 
-class Labels final : public kxILabelSink {
- public:
-  std::vector<std::string> added;
-  void Clear() override { added.clear(); }
-  void Add(const std::string& text, int32_t x, int32_t y, int32_t style) override {
-    added.push_back(text + " @" + std::to_string(x) + "," + std::to_string(y) + " s" +
-                    std::to_string(style));
-  }
-  void Draw(kxCCanvas*) override {}
-  int32_t HitTest(int32_t, int32_t) override { return -1; }
-};
+using Labels = kx_mapview_test::RecordingLabels;
 
 struct Rig {
   RecordingCanvas canvas;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "kx/mapview/renderer.h"
@@ -95,5 +96,18 @@ inline kxRenderObject_t Road(int32_t displayType, std::vector<kxPoint_t> pts) {
   o.points = std::move(pts);
   return o;
 }
+
+// A label sink that notes each name it is given: "text @x,y sstyle".
+class RecordingLabels final : public kxILabelSink {
+ public:
+  std::vector<std::string> added;
+  void Clear() override { added.clear(); }
+  void Add(const std::string& text, int32_t x, int32_t y, int32_t style) override {
+    added.push_back(text + " @" + std::to_string(x) + "," + std::to_string(y) + " s" +
+                    std::to_string(style));
+  }
+  void Draw(kxCCanvas*) override {}
+  int32_t HitTest(int32_t, int32_t) override { return -1; }
+};
 
 }  // namespace kx_mapview_test

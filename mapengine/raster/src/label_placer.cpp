@@ -212,6 +212,27 @@ void kxCLabelPlacer::AddFeatureLabel(int32_t x, int32_t y, kxFeatureId_t feature
 }
 
 void kxCLabelPlacer::AddTextLabel(int32_t x, int32_t y, const char* text, int32_t style) {
+  AddMeasuredTextLabel(x, y, text, style, -1);
+}
+
+int32_t kxCLabelPlacer::TextLabelWidth(const char* text, int32_t style,
+                                       const kxFont_t** font) const {
+  kxCLabelDrawer* drawer = m_pStyles != nullptr ? m_pStyles->GetLabelDrawer(style) : nullptr;
+  // Shields have boxes of their own size; text drawers measure by their font.
+  if (font != nullptr) *font = drawer != nullptr && !IsShield(style) ? drawer->GetFont() : nullptr;
+  if (drawer == nullptr || text == nullptr) return 0;
+  // Measured as kept: cut to the label's text length (most names fit).
+  const char* kept = text;
+  char cut[kLabelTextBytes];
+  if (strnlen(text, kLabelTextBytes - 1) == kLabelTextBytes - 1) {
+    CopyText(cut, text, kLabelTextBytes - 1);
+    kept = cut;
+  }
+  return drawer->GetWidth(kept);
+}
+
+void kxCLabelPlacer::AddMeasuredTextLabel(int32_t x, int32_t y, const char* text, int32_t style,
+                                          int32_t width) {
   if (text == nullptr) return;
   if (Perspective()) {
     const kxPoint_t p = m_pPerspective->Project(x, y);
@@ -223,10 +244,7 @@ void kxCLabelPlacer::AddTextLabel(int32_t x, int32_t y, const char* text, int32_
   if (IsShield(style)) {
     box = {x - 15, y - 30, x + 30, y + 15};
   } else {
-    kxCLabelDrawer* drawer = m_pStyles != nullptr ? m_pStyles->GetLabelDrawer(style) : nullptr;
-    char cut[kLabelTextBytes];
-    CopyText(cut, text, kLabelTextBytes - 1);
-    const int32_t w = drawer != nullptr ? drawer->GetWidth(cut) : 0;
+    const int32_t w = width >= 0 ? width : TextLabelWidth(text, style, nullptr);
     box = {x - 5, y - 20, x + w + 10, y + 3};
   }
   Propose(x, y, box, {-1, 0}, style, text);

@@ -75,6 +75,11 @@ bool kxDrawOverlayObject(kxCMapRenderer& renderer, kxIOverlaySource& source);
 void kxDrawPolylineIn(kxCMapRenderer& renderer, kxCLinePrimitive* primitive,
                       const kxPoint_t* points, int32_t count, uint32_t colour,
                       const std::vector<kxIntRect_t>& patch);
+// Whether a segment within the box of points (xmax, ymax included) can put
+// a pixel into one of the rectangles: the test kxDrawPolylineIn makes of
+// each segment, so a whole stretch of points whose box fails it draws
+// nothing there.
+bool kxLineBoxReaches(const kxIntRect_t& box, const std::vector<kxIntRect_t>& rects);
 // Points of a kind-2 source whose projected positions lie within `half`
 // pixels of (x, y) are appended to `found`; true when any was.
 bool kxFindOverlayPoints(kxCMapRenderer& renderer, kxIOverlaySource& source, int32_t x, int32_t y,
@@ -95,6 +100,9 @@ struct kxIconGroup_t {
 // The icons of each group: one at the position, more spread around it by
 // descending priority.
 void kxDrawIconClusters(kxCCanvas* canvas, const std::vector<kxIconGroup_t>& groups);
+// Whether a group drawn at its point, as kxDrawIconClusters spreads it,
+// can put a pixel into one of the rectangles.
+bool kxIconGroupReaches(const kxIconGroup_t& group, const std::vector<kxIntRect_t>& rects);
 
 // A source in a renderer overlay list.
 class kxCOverlayObject final : public kxIOverlayObject {

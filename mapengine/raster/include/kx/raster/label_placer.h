@@ -54,6 +54,13 @@ class kxCLabelPlacer {
   void AddFeatureLabel(int32_t x, int32_t y, kxFeatureId_t feature, int32_t style);
   // Texts longer than 255 characters are cut.
   void AddTextLabel(int32_t x, int32_t y, const char* text, int32_t style);
+  // AddTextLabel with the width TextLabelWidth gave for the text and style
+  // (a negative width is measured here).
+  void AddMeasuredTextLabel(int32_t x, int32_t y, const char* text, int32_t style, int32_t width);
+  // The width a text label of the style is measured by, and the font it
+  // comes from: a caller placing the same names again and again may keep
+  // the widths while the font stays (none kept when it is null).
+  int32_t TextLabelWidth(const char* text, int32_t style, const kxFont_t** font) const;
   void AddLineShields(const kxPoint_t* points, int32_t count, kxFeatureId_t feature, int32_t style);
   void AddLineTexts(const kxPoint_t* points, int32_t count, const char* text, int32_t style);
   // The feature's name along the straightest middle stretch of the visible

@@ -303,9 +303,14 @@ void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
   // The saved tracks, thousands of points, and the route's line, long
   // wide segments, are drawn once per view: neither changes until it is
   // made anew.
+  // A thousand waypoints' screen points are kept per view too.
   std::unique_ptr<kxIOverlayObject> object;
   if (source == m_savedTracks.get() || source == m_routeLine.get())
     object = std::make_unique<CLineOverlayCache>(source);
+  else if (source == m_waypoints.get())
+    object = std::make_unique<CPointOverlayCache>(m_waypoints.get());
+  else if (source == m_geocaches.get())
+    object = std::make_unique<CPointOverlayCache>(m_geocaches.get());
   else
     object = std::make_unique<kxCOverlayObject>(source);
   m_widget->View()->AddOverlay(object.get(), list);

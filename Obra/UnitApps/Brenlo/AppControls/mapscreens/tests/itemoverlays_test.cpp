@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "items/namecache.h"
 
 namespace {
@@ -65,6 +68,56 @@ TEST_F(ItemOverlays, WaypointsInTheWidenedViewWithTheirOwnNames) {
   ASSERT_TRUE(named.NextItem(&item));
   EXPECT_EQ(item.name, "A\xe9");
   EXPECT_FALSE(named.NextItem(&item));
+}
+
+// Among many waypoints a lookup's small box takes its few from the
+// longitude order, still in key order; boxes of every size give what a
+// walk over all of them gives.
+TEST_F(ItemOverlays, SmallBoxesAmongManyWaypointsGiveTheirsInKeyOrder) {
+  // A 10 by 10 grid a hundredth of a degree apart, keys running against
+  // the longitude, also down each column (slanting west).
+  struct At {
+    double lon, lat;
+  };
+  std::vector<At> at;
+  for (int i = 0; i < 100; ++i) {
+    const int32_t lon = 560000 - (i % 10) * 1000 - (i / 10) * 10, lat = 4540000 + (i / 10) * 1000;
+    const std::u16string name = u"W" + std::u16string(1, char16_t(u'0' + i / 10)) +
+                                std::u16string(1, char16_t(u'0' + i % 10));
+    Waypoint(name.c_str(), lon, lat);
+    at.push_back({lon * 1e-5, lat * 1e-5});
+  }
+  WaypointsOverlay overlay(true);
+  struct Box {
+    const char* what;
+    double north, west, south, east;
+  } boxes[] = {
+      {"around one point", 45.4402, 5.5498, 45.4398, 5.5502},
+      {"a column", 45.5, 5.5395, 45.4, 5.5405},
+      {"between two columns", 45.5, 5.5451, 45.4, 5.5459},
+      {"five of a row", 45.4702, 5.535, 45.4698, 5.565},
+      {"the whole grid", 45.5, 5.5, 45.4, 5.6},
+      {"outside", 46.0, 7.0, 45.9, 7.1},
+  };
+  for (const Box& b : boxes) {
+    const double box[4] = {b.north, b.west, b.south, b.east};
+    const double mx = (b.east - b.west) * 0.25, my = (b.north - b.south) * 0.25;
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < 100; ++i)
+      if (at[i].lon >= b.west - mx && at[i].lon < b.east + mx && at[i].lat >= b.south - my &&
+          at[i].lat < b.north + my)
+        expected.push_back(i);
+    std::vector<int32_t> got;
+    ASSERT_TRUE(overlay.Query(box, 0, kHome));
+    kxOverlayItem_t item;
+    while (overlay.NextItem(&item)) {
+      got.push_back(item.extra);
+      EXPECT_EQ(item.name, "W" + std::to_string(item.extra / 10) + std::to_string(item.extra % 10))
+          << b.what;
+      item = kxOverlayItem_t{};
+    }
+    EXPECT_EQ(expected, got) << b.what;
+  }
 }
 
 TEST(MapItems, GeocachesThenWaypointsThenObjectsAtMostAHundred) {

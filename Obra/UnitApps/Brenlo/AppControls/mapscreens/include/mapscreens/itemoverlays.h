@@ -23,6 +23,10 @@ class ItemsOverlay : public kxIOverlaySource {
   bool NextItem(kxOverlayItem_t* item) override;
   void End() override {}
   const std::vector<MapItemEntry>& Entries() const { return m_entries; }
+  // The next entry NextItem would give, by its index; whether the last
+  // query gives names.
+  bool NextShown(int32_t* index);
+  bool NamesShown() const { return m_labelled; }
 
  protected:
   ItemsOverlay() : kxIOverlaySource(kOverlayPointItems) {}
@@ -31,8 +35,12 @@ class ItemsOverlay : public kxIOverlaySource {
 
  private:
   std::vector<MapItemEntry> m_entries;
-  double m_view[4] = {};  // north, west, south, east
+  double m_view[4] = {};  // north, west, south, east, the margin added
   bool m_built = false;
+  bool m_labelled = false;
+  std::vector<int32_t> m_byLongitude;  // entry indices by longitude
+  bool m_narrow = false;               // the query's entries are m_hits
+  std::vector<int32_t> m_hits;
   int32_t m_next = -1;
 };
 
