@@ -1135,6 +1135,59 @@ TEST_F(SyncTest, AConflictTheTargetWinsCopiesTracksAndGeocachesBack) {
 
 namespace {
 
+// The test layout with a track table of eight fields: fields 8 and 9 gone,
+// the tag link moved up into ordinal 8.
+void WriteShortTrackLayout(const std::filesystem::path& folder) {
+  lw::Layout layout = lw::UserLayout();
+  for (lw::Table& t : layout.tables) {
+    if (t.id != 1017) continue;
+    std::erase_if(t.fields, [](const lw::Field& f) { return f.ordinal == 8 || f.ordinal == 9; });
+    for (lw::Field& f : t.fields)
+      if (f.name == u"Link101701") f.ordinal = 8;
+    for (lw::Index& i : t.indexes)
+      if (i.name == u"FK_101701") i.keys = {8};
+  }
+  std::filesystem::create_directories(folder);
+  const std::vector<uint8_t> bytes = lw::Write(layout);
+  std::ofstream(folder / "uds.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(SyncTest, TrackFieldsEightAndNineStayWhereEitherTableHasNineFieldsOrFewer) {
+  WriteShortTrackLayout(root_ / "S");
+  ovnCUdsStore pc;
+  pc.OpenLocal(u"\\S", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+  ASSERT_LE(pc.CreateOrThrow<ovnCUdsTrack>().GetRecord()->GetFieldCount(), 9);
+  auto track = NewTrack(b_, u"Ridge", {3});
+  ASSERT_TRUE(track.Long(8).Set(80));
+  ASSERT_TRUE(track.Long(9).Set(90));
+  track.WriteOrThrow();
+  ASSERT_TRUE(Once(pc, b_, 2, ovnCUdsSynchCtxt::kSynchTracks));
+  // The copy's eighth field is its tag link, untouched by the device's 80.
+  auto copies = pc.GetTracks();
+  ASSERT_TRUE(copies.MoveNextOrThrow());
+  auto copy = copies.GetCurrentOrThrow();
+  EXPECT_EQ("Ridge", Narrow(copy.Tag().Get().Name().Get()));
+  EXPECT_EQ(TrackShape(b_, "Ridge"), TrackShape(pc, "Ridge"));
+
+  // Back to the device: its 80 and 90 stay.
+  ASSERT_TRUE(copy.Str(3).Set(u"pc"));
+  copy.WriteOrThrow();
+  ASSERT_TRUE(Once(pc, b_, 1, ovnCUdsSynchCtxt::kSynchTracks));
+  auto device = b_.GetTracks();
+  ASSERT_TRUE(device.MoveNextOrThrow());
+  auto onDevice = device.GetCurrentOrThrow();
+  EXPECT_EQ("pc", Narrow(onDevice.Str(3).Get()));
+  EXPECT_EQ(80, onDevice.Long(8).Get());
+  EXPECT_EQ(90, onDevice.Long(9).Get());
+  EXPECT_EQ("Ridge", Narrow(onDevice.Tag().Get().Name().Get()));
+}
+
+namespace {
+
 // Answers a duplicate key by skipping the write, as a store may.
 struct SkipDuplicates : ovnCUDSNotificationSink {
   int32_t OnNotify(ovnCUDSEventArgs* args) override {
