@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -391,36 +392,6 @@ TEST_F(SyncTest, TracksArriveWithEveryPointInOrderAndAreRebuiltWhenChanged) {
   EXPECT_EQ(803, CountRows(a_));
 }
 
-TEST_F(SyncTest, AFailedRebuildLeavesTheOldTrack) {
-  auto track = NewTrack(b_, u"Ridge", {40, 40});
-  {
-    ovnCUdsSynchCtxt ctx;
-    ASSERT_TRUE(ctx.Attach(&a_, &b_));
-    ASSERT_TRUE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks));
-    ctx.Finish(true);
-  }
-  const auto before = TrackShape(a_, "Ridge");
-  ASSERT_TRUE(track.Str(3).Set(u"changed"));
-  track.WriteOrThrow();
-  // The PC's disk fills during the rebuild.
-  ovnCUdsSynchCtxt ctx;
-  ASSERT_TRUE(ctx.Attach(&a_, &b_));
-  ce::fail_file_writes_from(3);
-  bool threw = false;
-  try {
-    ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks);
-  } catch (const ovnCUDSException&) {
-    threw = true;
-  }
-  ce::fail_file_writes_from(0);
-  ctx.Finish(false);
-  EXPECT_TRUE(threw);
-  a_.Close();
-  a_.OpenLocal(u"\\A", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
-  EXPECT_EQ(before, TrackShape(a_, "Ridge"));
-  EXPECT_EQ(80, CountRows(a_));
-}
-
 template <class T>
 int Count(ovnCUdsStore& store) {
   int n = 0;
@@ -606,6 +577,121 @@ TEST_F(SyncTest, RoutesArriveInOrderWithViaPointsOnTheCounterpartsAndAreRebuiltW
   routes = a_.GetRoutes();
   ASSERT_TRUE(routes.MoveNextOrThrow());
   EXPECT_TRUE(routes.GetCurrentOrThrow().Tag().Get().IsNull());
+}
+
+namespace {
+
+// Refuses the write of every new record of one table.
+struct RefuseNew : ovnCUDSNotificationSink {
+  explicit RefuseNew(int32_t table) : table(table) {}
+  int32_t OnNotify(ovnCUDSEventArgs* args) override {
+    ovnCUDSRecord* r = args->GetRecord();
+    return args->GetCode() == ovnNotifyBeforeWrite && r && r->GetObjectType() == table &&
+                   r->GetOID() == 0
+               ? UDS_S_CANCEL
+               : 0;
+  }
+  int32_t table;
+};
+
+}  // namespace
+
+// A changed track or route whose rebuild fails (the PC's disk fills, or
+// the store refuses a new segment after the old ones went): the old one
+// stays whole, nothing of the new one is left.
+TEST_F(SyncTest, AFailedRebuildLeavesTheOldTrackOrRoute) {
+  using Shape = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* what;
+    uint32_t first, rebuild;  // the flags of the first run and of the failing one
+    int32_t segments;         // the segment table
+    std::function<std::function<void()>()> build;  // on the device; gives its change
+    std::function<Shape(ovnCUdsStore&)> shape;
+    std::function<std::vector<int>(ovnCUdsStore&)> rows;
+  };
+  const Case cases[] = {
+      {"track", ovnCUdsSynchCtxt::kSynchTracks, ovnCUdsSynchCtxt::kSynchTracks, 1018,
+       [this] {
+         auto track = NewTrack(b_, u"Ridge", {40, 40});
+         return std::function<void()>([track]() mutable {
+           ASSERT_TRUE(track.Str(3).Set(u"changed"));
+           track.WriteOrThrow();
+         });
+       },
+       [](ovnCUdsStore& s) { return TrackShape(s, "Ridge"); },
+       [](ovnCUdsStore& s) {
+         return std::vector<int>{Count<ovnCUdsTrackSegment>(s), CountRows(s)};
+       }},
+      {"route", ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchRoutes,
+       ovnCUdsSynchCtxt::kSynchRoutes, 1016,
+       [this] {
+         auto route = b_.CreateOrThrow<ovnCUdsRoute>();
+         EXPECT_TRUE(route.Name().Set(u"Coast"));
+         route.WriteOrThrow();
+         for (std::vector<const char16_t*> names :
+              {std::vector<const char16_t*>{u"P1", u"P2"}, {u"P3"}}) {
+           auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
+           segment.Route().SetOrThrow(route);
+           segment.WriteOrThrow();
+           auto cursor = segment.GetListCursor();
+           for (const char16_t* n : names) {
+             auto wp = NewWayPoint(b_, n, 1, 2);
+             auto via = b_.CreateOrThrow<ovnCUdsViaPoint>();
+             via.Entry().SetEntryOrThrow(wp);
+             via.Position().SetOrThrow(wp.Position().Get());
+             via.WriteOrThrow();
+             cursor.AppendOrThrow(via);
+           }
+         }
+         return std::function<void()>([route]() mutable {
+           ASSERT_TRUE(route.Str(3).Set(u"changed"));
+           route.WriteOrThrow();
+         });
+       },
+       [](ovnCUdsStore& s) { return RouteShape(s, "Coast"); },
+       [](ovnCUdsStore& s) {
+         return std::vector<int>{Count<ovnCUdsRouteSegment>(s), Count<ovnCUdsViaPoint>(s)};
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool diskFills : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (diskFills ? ", disk full" : ", segment refused"));
+      TearDown();
+      SetUp();
+      const auto change = c.build();
+      {
+        ovnCUdsSynchCtxt first;
+        ASSERT_TRUE(first.Attach(&a_, &b_));
+        ASSERT_TRUE(first.Run(2, c.first));
+        first.Finish(true);
+      }
+      const Shape before = c.shape(a_);
+      const std::vector<int> rows = c.rows(a_);
+      ASSERT_EQ(c.shape(b_), before);
+      change();
+      ovnCUdsSynchCtxt ctx;
+      ASSERT_TRUE(ctx.Attach(&a_, &b_));
+      ovnCUDSObjectPtr<RefuseNew> sink(new RefuseNew(c.segments));
+      if (diskFills)
+        ce::fail_file_writes_from(3);
+      else
+        ASSERT_TRUE(a_.GetContext()->RegisterNotificationSink(sink.get()));
+      bool threw = false;
+      try {
+        ctx.Run(2, c.rebuild);
+      } catch (const ovnCUDSException&) {
+        threw = true;
+      }
+      ce::fail_file_writes_from(0);
+      if (!diskFills) a_.GetContext()->UnregisterNotificationSink(sink.get());
+      ctx.Finish(false);
+      EXPECT_TRUE(threw);
+      a_.Close();
+      a_.OpenLocal(u"\\A", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+      EXPECT_EQ(before, c.shape(a_));
+      EXPECT_EQ(rows, c.rows(a_));
+    }
+  }
 }
 
 TEST_F(SyncTest, AViaPointWhoseWaypointIsNotOnTheTargetYetStandsForNothing) {
