@@ -7,12 +7,15 @@
 #include <ce/utf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <uds/test/userlayout.h>
@@ -166,6 +169,34 @@ TEST_F(SyncTest, PartnershipIdsLogsAndTheLastSyncStamp) {
 
   ovnCUdsSynchCtxt refused;
   EXPECT_FALSE(refused.Attach(&a_, nullptr));
+}
+
+TEST_F(SyncTest, AFailedCommitLeavesTheIdMapFreeForAnotherThread) {
+  auto device = NewWayPoint(b_, u"Mill", 10, 20);
+  auto pc = NewWayPoint(a_, u"Mill", 10, 20);
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  ASSERT_TRUE(ctx.Run(2, 0));  // the direction is set, nothing copied
+  ovnCUdsSynchMap& map = ctx.GetMap();
+  ASSERT_TRUE(map.AddPendingLink(ovnCUdsRoot(device.GetListEntryOrThrow().get()),
+                                 ovnCUdsRoot(pc.GetListEntryOrThrow().get()), pc.GetRecord()));
+  // The PC's disk is full when the pair goes into the sync logs.
+  ce::fail_file_writes_from(1);
+  EXPECT_THROW(map.Commit(), ovnCUDSException);
+  ce::fail_file_writes_from(0);
+  std::promise<void> done;
+  std::thread other([&] {
+    map.Rollback();
+    done.set_value();
+  });
+  const bool free =
+      done.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(free) << "the map's lock stayed taken";
+  if (free)
+    other.join();
+  else
+    other.detach();
+  ctx.Finish(false);
 }
 
 TEST_F(SyncTest, EachWaypointArrivesOnceAndASecondRunCopiesNothing) {
