@@ -612,17 +612,19 @@ TEST_F(SyncTest, RoutesArriveInOrderWithViaPointsOnTheCounterpartsAndAreRebuiltW
 
 namespace {
 
-// Refuses the write of every new record of one table.
-struct RefuseNew : ovnCUDSNotificationSink {
-  explicit RefuseNew(int32_t table) : table(table) {}
+// Answers the first write of every new record of one table as told (a
+// skip, a cancel).
+struct AnswerNew : ovnCUDSNotificationSink {
+  AnswerNew(int32_t table, int32_t answer) : table(table), answer(answer) {}
   int32_t OnNotify(ovnCUDSEventArgs* args) override {
     ovnCUDSRecord* r = args->GetRecord();
     return args->GetCode() == ovnNotifyBeforeWrite && r && r->GetObjectType() == table &&
                    r->GetOID() == 0
-               ? UDS_S_CANCEL
+               ? answer
                : 0;
   }
   int32_t table;
+  int32_t answer;
 };
 
 }  // namespace
@@ -702,7 +704,7 @@ TEST_F(SyncTest, AFailedRebuildLeavesTheOldTrackOrRoute) {
       change();
       ovnCUdsSynchCtxt ctx;
       ASSERT_TRUE(ctx.Attach(&a_, &b_));
-      ovnCUDSObjectPtr<RefuseNew> sink(new RefuseNew(c.segments));
+      ovnCUDSObjectPtr<AnswerNew> sink(new AnswerNew(c.segments, UDS_S_CANCEL));
       if (diskFills)
         ce::fail_file_writes_from(3);
       else
@@ -1338,23 +1340,6 @@ TEST_F(SyncTest, ARouteTheStoreDoesNotKeepIsNeitherBuiltNorPaired) {
   EXPECT_TRUE(a_.ReadSyncLogOrThrow().empty());
 }
 
-namespace {
-
-// Skips the first write of every new record of one table.
-struct SkipNew : ovnCUDSNotificationSink {
-  explicit SkipNew(int32_t table) : table(table) {}
-  int32_t OnNotify(ovnCUDSEventArgs* args) override {
-    ovnCUDSRecord* r = args->GetRecord();
-    return args->GetCode() == ovnNotifyBeforeWrite && r && r->GetObjectType() == table &&
-                   r->GetOID() == 0
-               ? UDS_S_SKIP
-               : 0;
-  }
-  int32_t table;
-};
-
-}  // namespace
-
 TEST_F(SyncTest, AnObjectTheTargetStoreDoesNotKeepIsNeitherPairedNorTriedAgain) {
   struct Case {
     const char* what;
@@ -1392,7 +1377,7 @@ TEST_F(SyncTest, AnObjectTheTargetStoreDoesNotKeepIsNeitherPairedNorTriedAgain) 
     TearDown();
     SetUp();
     const int32_t source = c.fill(b_);
-    ovnCUDSObjectPtr<SkipNew> sink(new SkipNew(c.table));
+    ovnCUDSObjectPtr<AnswerNew> sink(new AnswerNew(c.table, UDS_S_SKIP));
     ASSERT_TRUE(a_.GetContext()->RegisterNotificationSink(sink.get()));
     ovnCUdsSynchCtxt ctx;
     EXPECT_TRUE(Once(a_, b_, 2, c.flags, &ctx));
