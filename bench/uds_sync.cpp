@@ -3,9 +3,9 @@
 // same records directly: 1,000 waypoints with their positions, and one
 // track of 20,000 points (written in one transaction, as the copy does), copied from a filled store
 // into an empty one (one import each) and written straight into another empty one. Each repetition
-// works on fresh target stores; the counters are the medians of five repetitions' ratios, and the
-// labels say whether they hold (the copy within 3x of the direct writes for waypoints, 1.5x for
-// track points).
+// works on fresh target stores, the copy and the direct writes taking turns to go first; the
+// counters are the medians of five repetitions' ratios, and the labels say whether they hold (the
+// copy within 3x of the direct writes for waypoints, 1.5x for track points).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -81,11 +81,26 @@ void Compare(benchmark::State& state, const char* what, void (*fill)(ovnCUdsStor
     fill(source);
     for (auto _ : state) {
       for (int r = 0; r < kRepetitions; ++r) {
+        // Each side writes into a store made just before it, and the side
+        // that goes first alternates: neither always inherits the other's
+        // warm caches and heap, or the disk's writeback of a new store.
         ovnCUdsStore copy, direct;
-        root.OpenStore(copy, "COPY" + std::to_string(r));
-        root.OpenStore(direct, "DIRECT" + std::to_string(r));
-        const double s = Seconds([&] { Import(copy, source, flags); });
-        const double d = Seconds([&] { fill(direct); });
+        double s = 0, d = 0;
+        const auto sync = [&] {
+          root.OpenStore(copy, "COPY" + std::to_string(r));
+          s = Seconds([&] { Import(copy, source, flags); });
+        };
+        const auto write = [&] {
+          root.OpenStore(direct, "DIRECT" + std::to_string(r));
+          d = Seconds([&] { fill(direct); });
+        };
+        if (r % 2 == 0) {
+          sync();
+          write();
+        } else {
+          write();
+          sync();
+        }
         const int copied = Records(copy), written = Records(direct);
         if (copied != written) {
           state.SkipWithError(

@@ -1134,7 +1134,8 @@ bool ovnCUdsSynchCtxt::SynchTrackSegment(ovnCUdsTrackSegment source, ovnCUdsTrac
 bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrackSegment target) {
   if (source.IsNull() || target.IsNull()) return false;
   ovnCUdsStore* store = GetTargetStore();
-  if (!store) return false;
+  ovnCUDSContext* context = store ? store->GetContext() : nullptr;
+  if (!context) return false;
   constexpr size_t kBatchBytes = 65536;
   // A point's values are its data fields, the last field being its object
   // id; the batch counts 16 bytes a value. The points come straight from
@@ -1161,8 +1162,12 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
         fields = count > 0 ? static_cast<size_t>(count) : 0;
         batch.reserve(kBatchBytes / 16 / std::max<size_t>(fields, 1) + 1);
       }
-      batch.push_back(store->CreateOrThrow<ovnCUdsTrackPoint>());
-      ovnCUDSRecord* point = batch.back().GetRecord();
+      // Made in place: the point is held once, not copied into the batch.
+      ovnCUDSObjectPtr<ovnCUDSObject> made;
+      UdsCheck(context->CreateObject(ovnCUdsTrackPoint::kTable, made.Receive()));
+      if (!made) throw ovnCUDSException(UDS_E_INTERNAL);
+      ovnCUDSRecord* point =
+          batch.emplace_back(static_cast<ovnCUDSRecord*>(made.get())).GetRecord();
       for (size_t n = 1; n <= fields && static_cast<int32_t>(n) <= count; ++n) {
         const ovnCStdVariant* v = record->GetField(static_cast<uint16_t>(n));
         if (!v || v->IsNull()) continue;

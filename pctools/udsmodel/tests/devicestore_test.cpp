@@ -278,6 +278,28 @@ int TrackPoints(ovnCUdsStore& store) {
   return n;
 }
 
+// Each route's segments as the names of the waypoints its via points
+// stand for ("?" for none), in list order.
+std::map<std::string, std::vector<std::vector<std::string>>> Routes(ovnCUdsStore& store) {
+  std::map<std::string, std::vector<std::vector<std::string>>> out;
+  auto routes = store.GetRoutes();
+  while (routes.MoveNextOrThrow()) {
+    auto route = routes.GetCurrentOrThrow();
+    auto& shape = out[Narrow(route.Name().Get())];
+    auto segments = route.Segments();
+    while (segments.MoveNextOrThrow()) {
+      shape.emplace_back();
+      auto cursor = segments.GetCurrentOrThrow().GetListCursor();
+      while (cursor.MoveNext() == 0) {
+        auto entry = cursor.CurrentOrThrow<ovnCUdsViaPoint>().Entry().Get();
+        shape.back().push_back(entry.IsNull() ? "?"
+                                              : Narrow(entry.GetWayPoint().Get().Name().Get()));
+      }
+    }
+  }
+  return out;
+}
+
 TEST_P(DeviceStore, DeviceDataArrivesWholeOnThePcAndPlacesAndContactsGoBothWays) {
   if (!std::getenv("TREK_SYSTEM_DIR")) GTEST_SKIP() << "TREK_SYSTEM_DIR not set";
   fs::create_directories(root_ / "HDD" / "Photos");
@@ -304,6 +326,11 @@ TEST_P(DeviceStore, DeviceDataArrivesWholeOnThePcAndPlacesAndContactsGoBothWays)
     EXPECT_EQ(Names<ovnCUdsGeoCache>(device, 2), Names<ovnCUdsGeoCache>(pc, 2));
     EXPECT_EQ(Names<ovnCUdsGeoCacheLog>(device, 4), Names<ovnCUdsGeoCacheLog>(pc, 4));
     EXPECT_EQ(Names<ovnCUdsRoute>(device, 2), Names<ovnCUdsRoute>(pc, 2));
+    const auto routes = Routes(pc);
+    ASSERT_EQ(1u, routes.size());
+    ASSERT_EQ(1u, routes.begin()->second.size());
+    EXPECT_EQ(3u, routes.begin()->second.front().size());
+    EXPECT_EQ(Routes(device), routes);
     EXPECT_EQ(Names<ovnCUdsTrack>(device, 2), Names<ovnCUdsTrack>(pc, 2));
     EXPECT_EQ(5040, TrackPoints(pc));
     EXPECT_EQ((std::multiset<std::string>{"\\hdd\\photos\\harbour.jpg"}),
@@ -347,8 +374,8 @@ TEST_P(DeviceStore, DeviceDataArrivesWholeOnThePcAndPlacesAndContactsGoBothWays)
   auto count = [](const fs::path& db, const char* table) {
     return RunTool("sqlite3 '" + db.string() + "' 'SELECT COUNT(*) FROM " + table + ";'");
   };
-  for (const char* table :
-       {"WayPoint", "GeoCache", "GeocacheLog", "Route", "Track", "Media", "POI", "Contact"}) {
+  for (const char* table : {"WayPoint", "GeoCache", "GeocacheLog", "Route", "RoutePointList",
+                            "RoutePoint", "Track", "Media", "POI", "Contact"}) {
     SCOPED_TRACE(table);
     EXPECT_EQ(count(root_ / "HDD" / "USER" / "user1.uds", table),
               count(pcRoot / "USER" / "user1.uds", table));

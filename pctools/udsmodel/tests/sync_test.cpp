@@ -7,11 +7,15 @@
 #include <ce/utf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <uds/test/userlayout.h>
@@ -165,6 +169,34 @@ TEST_F(SyncTest, PartnershipIdsLogsAndTheLastSyncStamp) {
 
   ovnCUdsSynchCtxt refused;
   EXPECT_FALSE(refused.Attach(&a_, nullptr));
+}
+
+TEST_F(SyncTest, AFailedCommitLeavesTheIdMapFreeForAnotherThread) {
+  auto device = NewWayPoint(b_, u"Mill", 10, 20);
+  auto pc = NewWayPoint(a_, u"Mill", 10, 20);
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  ASSERT_TRUE(ctx.Run(2, 0));  // the direction is set, nothing copied
+  ovnCUdsSynchMap& map = ctx.GetMap();
+  ASSERT_TRUE(map.AddPendingLink(ovnCUdsRoot(device.GetListEntryOrThrow().get()),
+                                 ovnCUdsRoot(pc.GetListEntryOrThrow().get()), pc.GetRecord()));
+  // The PC's disk is full when the pair goes into the sync logs.
+  ce::fail_file_writes_from(1);
+  EXPECT_THROW(map.Commit(), ovnCUDSException);
+  ce::fail_file_writes_from(0);
+  std::promise<void> done;
+  std::thread other([&] {
+    map.Rollback();
+    done.set_value();
+  });
+  const bool free =
+      done.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(free) << "the map's lock stayed taken";
+  if (free)
+    other.join();
+  else
+    other.detach();
+  ctx.Finish(false);
 }
 
 TEST_F(SyncTest, EachWaypointArrivesOnceAndASecondRunCopiesNothing) {
@@ -391,36 +423,6 @@ TEST_F(SyncTest, TracksArriveWithEveryPointInOrderAndAreRebuiltWhenChanged) {
   EXPECT_EQ(803, CountRows(a_));
 }
 
-TEST_F(SyncTest, AFailedRebuildLeavesTheOldTrack) {
-  auto track = NewTrack(b_, u"Ridge", {40, 40});
-  {
-    ovnCUdsSynchCtxt ctx;
-    ASSERT_TRUE(ctx.Attach(&a_, &b_));
-    ASSERT_TRUE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks));
-    ctx.Finish(true);
-  }
-  const auto before = TrackShape(a_, "Ridge");
-  ASSERT_TRUE(track.Str(3).Set(u"changed"));
-  track.WriteOrThrow();
-  // The PC's disk fills during the rebuild.
-  ovnCUdsSynchCtxt ctx;
-  ASSERT_TRUE(ctx.Attach(&a_, &b_));
-  ce::fail_file_writes_from(3);
-  bool threw = false;
-  try {
-    ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks);
-  } catch (const ovnCUDSException&) {
-    threw = true;
-  }
-  ce::fail_file_writes_from(0);
-  ctx.Finish(false);
-  EXPECT_TRUE(threw);
-  a_.Close();
-  a_.OpenLocal(u"\\A", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
-  EXPECT_EQ(before, TrackShape(a_, "Ridge"));
-  EXPECT_EQ(80, CountRows(a_));
-}
-
 template <class T>
 int Count(ovnCUdsStore& store) {
   int n = 0;
@@ -606,6 +608,123 @@ TEST_F(SyncTest, RoutesArriveInOrderWithViaPointsOnTheCounterpartsAndAreRebuiltW
   routes = a_.GetRoutes();
   ASSERT_TRUE(routes.MoveNextOrThrow());
   EXPECT_TRUE(routes.GetCurrentOrThrow().Tag().Get().IsNull());
+}
+
+namespace {
+
+// Answers the first write of every new record of one table as told (a
+// skip, a cancel).
+struct AnswerNew : ovnCUDSNotificationSink {
+  AnswerNew(int32_t table, int32_t answer) : table(table), answer(answer) {}
+  int32_t OnNotify(ovnCUDSEventArgs* args) override {
+    ovnCUDSRecord* r = args->GetRecord();
+    return args->GetCode() == ovnNotifyBeforeWrite && r && r->GetObjectType() == table &&
+                   r->GetOID() == 0
+               ? answer
+               : 0;
+  }
+  int32_t table;
+  int32_t answer;
+};
+
+}  // namespace
+
+// A changed track or route whose rebuild fails (the PC's disk fills, or
+// the store refuses a new segment after the old ones went): the old one
+// stays whole, nothing of the new one is left.
+TEST_F(SyncTest, AFailedRebuildLeavesTheOldTrackOrRoute) {
+  using Shape = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* what;
+    uint32_t first, rebuild;  // the flags of the first run and of the failing one
+    int32_t segments;         // the segment table
+    std::function<std::function<void()>()> build;  // on the device; gives its change
+    std::function<Shape(ovnCUdsStore&)> shape;
+    std::function<std::vector<int>(ovnCUdsStore&)> rows;
+  };
+  const Case cases[] = {
+      {"track", ovnCUdsSynchCtxt::kSynchTracks, ovnCUdsSynchCtxt::kSynchTracks, 1018,
+       [this] {
+         auto track = NewTrack(b_, u"Ridge", {40, 40});
+         return std::function<void()>([track]() mutable {
+           ASSERT_TRUE(track.Str(3).Set(u"changed"));
+           track.WriteOrThrow();
+         });
+       },
+       [](ovnCUdsStore& s) { return TrackShape(s, "Ridge"); },
+       [](ovnCUdsStore& s) {
+         return std::vector<int>{Count<ovnCUdsTrackSegment>(s), CountRows(s)};
+       }},
+      {"route", ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchRoutes,
+       ovnCUdsSynchCtxt::kSynchRoutes, 1016,
+       [this] {
+         auto route = b_.CreateOrThrow<ovnCUdsRoute>();
+         EXPECT_TRUE(route.Name().Set(u"Coast"));
+         route.WriteOrThrow();
+         for (std::vector<const char16_t*> names :
+              {std::vector<const char16_t*>{u"P1", u"P2"}, {u"P3"}}) {
+           auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
+           segment.Route().SetOrThrow(route);
+           segment.WriteOrThrow();
+           auto cursor = segment.GetListCursor();
+           for (const char16_t* n : names) {
+             auto wp = NewWayPoint(b_, n, 1, 2);
+             auto via = b_.CreateOrThrow<ovnCUdsViaPoint>();
+             via.Entry().SetEntryOrThrow(wp);
+             via.Position().SetOrThrow(wp.Position().Get());
+             via.WriteOrThrow();
+             cursor.AppendOrThrow(via);
+           }
+         }
+         return std::function<void()>([route]() mutable {
+           ASSERT_TRUE(route.Str(3).Set(u"changed"));
+           route.WriteOrThrow();
+         });
+       },
+       [](ovnCUdsStore& s) { return RouteShape(s, "Coast"); },
+       [](ovnCUdsStore& s) {
+         return std::vector<int>{Count<ovnCUdsRouteSegment>(s), Count<ovnCUdsViaPoint>(s)};
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool diskFills : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (diskFills ? ", disk full" : ", segment refused"));
+      TearDown();
+      SetUp();
+      const auto change = c.build();
+      {
+        ovnCUdsSynchCtxt first;
+        ASSERT_TRUE(first.Attach(&a_, &b_));
+        ASSERT_TRUE(first.Run(2, c.first));
+        first.Finish(true);
+      }
+      const Shape before = c.shape(a_);
+      const std::vector<int> rows = c.rows(a_);
+      ASSERT_EQ(c.shape(b_), before);
+      change();
+      ovnCUdsSynchCtxt ctx;
+      ASSERT_TRUE(ctx.Attach(&a_, &b_));
+      ovnCUDSObjectPtr<AnswerNew> sink(new AnswerNew(c.segments, UDS_S_CANCEL));
+      if (diskFills)
+        ce::fail_file_writes_from(3);
+      else
+        ASSERT_TRUE(a_.GetContext()->RegisterNotificationSink(sink.get()));
+      bool threw = false;
+      try {
+        ctx.Run(2, c.rebuild);
+      } catch (const ovnCUDSException&) {
+        threw = true;
+      }
+      ce::fail_file_writes_from(0);
+      if (!diskFills) a_.GetContext()->UnregisterNotificationSink(sink.get());
+      ctx.Finish(false);
+      EXPECT_TRUE(threw);
+      a_.Close();
+      a_.OpenLocal(u"\\A", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+      EXPECT_EQ(before, c.shape(a_));
+      EXPECT_EQ(rows, c.rows(a_));
+    }
+  }
 }
 
 TEST_F(SyncTest, AViaPointWhoseWaypointIsNotOnTheTargetYetStandsForNothing) {
@@ -1135,6 +1254,59 @@ TEST_F(SyncTest, AConflictTheTargetWinsCopiesTracksAndGeocachesBack) {
 
 namespace {
 
+// The test layout with a track table of eight fields: fields 8 and 9 gone,
+// the tag link moved up into ordinal 8.
+void WriteShortTrackLayout(const std::filesystem::path& folder) {
+  lw::Layout layout = lw::UserLayout();
+  for (lw::Table& t : layout.tables) {
+    if (t.id != 1017) continue;
+    std::erase_if(t.fields, [](const lw::Field& f) { return f.ordinal == 8 || f.ordinal == 9; });
+    for (lw::Field& f : t.fields)
+      if (f.name == u"Link101701") f.ordinal = 8;
+    for (lw::Index& i : t.indexes)
+      if (i.name == u"FK_101701") i.keys = {8};
+  }
+  std::filesystem::create_directories(folder);
+  const std::vector<uint8_t> bytes = lw::Write(layout);
+  std::ofstream(folder / "uds.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(SyncTest, TrackFieldsEightAndNineStayWhereEitherTableHasNineFieldsOrFewer) {
+  WriteShortTrackLayout(root_ / "S");
+  ovnCUdsStore pc;
+  pc.OpenLocal(u"\\S", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+  ASSERT_LE(pc.CreateOrThrow<ovnCUdsTrack>().GetRecord()->GetFieldCount(), 9);
+  auto track = NewTrack(b_, u"Ridge", {3});
+  ASSERT_TRUE(track.Long(8).Set(80));
+  ASSERT_TRUE(track.Long(9).Set(90));
+  track.WriteOrThrow();
+  ASSERT_TRUE(Once(pc, b_, 2, ovnCUdsSynchCtxt::kSynchTracks));
+  // The copy's eighth field is its tag link, untouched by the device's 80.
+  auto copies = pc.GetTracks();
+  ASSERT_TRUE(copies.MoveNextOrThrow());
+  auto copy = copies.GetCurrentOrThrow();
+  EXPECT_EQ("Ridge", Narrow(copy.Tag().Get().Name().Get()));
+  EXPECT_EQ(TrackShape(b_, "Ridge"), TrackShape(pc, "Ridge"));
+
+  // Back to the device: its 80 and 90 stay.
+  ASSERT_TRUE(copy.Str(3).Set(u"pc"));
+  copy.WriteOrThrow();
+  ASSERT_TRUE(Once(pc, b_, 1, ovnCUdsSynchCtxt::kSynchTracks));
+  auto device = b_.GetTracks();
+  ASSERT_TRUE(device.MoveNextOrThrow());
+  auto onDevice = device.GetCurrentOrThrow();
+  EXPECT_EQ("pc", Narrow(onDevice.Str(3).Get()));
+  EXPECT_EQ(80, onDevice.Long(8).Get());
+  EXPECT_EQ(90, onDevice.Long(9).Get());
+  EXPECT_EQ("Ridge", Narrow(onDevice.Tag().Get().Name().Get()));
+}
+
+namespace {
+
 // Answers a duplicate key by skipping the write, as a store may.
 struct SkipDuplicates : ovnCUDSNotificationSink {
   int32_t OnNotify(ovnCUDSEventArgs* args) override {
@@ -1167,23 +1339,6 @@ TEST_F(SyncTest, ARouteTheStoreDoesNotKeepIsNeitherBuiltNorPaired) {
   EXPECT_EQ(0, Count<ovnCUdsRouteSegment>(a_));
   EXPECT_TRUE(a_.ReadSyncLogOrThrow().empty());
 }
-
-namespace {
-
-// Skips the first write of every new record of one table.
-struct SkipNew : ovnCUDSNotificationSink {
-  explicit SkipNew(int32_t table) : table(table) {}
-  int32_t OnNotify(ovnCUDSEventArgs* args) override {
-    ovnCUDSRecord* r = args->GetRecord();
-    return args->GetCode() == ovnNotifyBeforeWrite && r && r->GetObjectType() == table &&
-                   r->GetOID() == 0
-               ? UDS_S_SKIP
-               : 0;
-  }
-  int32_t table;
-};
-
-}  // namespace
 
 TEST_F(SyncTest, AnObjectTheTargetStoreDoesNotKeepIsNeitherPairedNorTriedAgain) {
   struct Case {
@@ -1222,7 +1377,7 @@ TEST_F(SyncTest, AnObjectTheTargetStoreDoesNotKeepIsNeitherPairedNorTriedAgain) 
     TearDown();
     SetUp();
     const int32_t source = c.fill(b_);
-    ovnCUDSObjectPtr<SkipNew> sink(new SkipNew(c.table));
+    ovnCUDSObjectPtr<AnswerNew> sink(new AnswerNew(c.table, UDS_S_SKIP));
     ASSERT_TRUE(a_.GetContext()->RegisterNotificationSink(sink.get()));
     ovnCUdsSynchCtxt ctx;
     EXPECT_TRUE(Once(a_, b_, 2, c.flags, &ctx));
