@@ -23,6 +23,7 @@
 #include <cstring>
 #include <thread>
 
+#include "appcontrols/brenloalarms.h"
 #include "ce/bytes.h"
 #include "items/namecache.h"
 #include "kx/maps/layerareas.h"
@@ -89,6 +90,10 @@ class MapControlTest : public ::testing::Test {
       m_kit.Presentation().Remove(m_screen, false);
       delete m_screen;
     }
+    // The route's alarm glue holds the engine's alarms: it goes before the
+    // engine, so the next test's glue subscribes to its own.
+    CRouteManager::Instance()->CancelRoute();
+    CBrenloAlarms::Destroy();
   }
   std::vector<PegColour> Snap(const std::string& name) {
     m_screen->Invalidate();
