@@ -510,6 +510,13 @@ bool ovnCEdbRowset::SetKeySearchCriteria(int32_t criteria) {
   const int32_t seek = m_pRestriction->GetSeekType();
   if (seek != ovnSeekEqual && seek != ovnSeekByOID) return false;
   if (m_pRestriction->GetIndexPointCount() != 1) return false;
+  ovnCStdVariant* point = m_pRestriction->GetIndexPoint(0);
+  // A whole-number key (every link lookup of a walk) is rewritten in place:
+  // the type keeps the field ordinal bits, as the copy below does.
+  if (point && point->VariantGetType() == stdvt_int32) {
+    point->VariantSetInt32(criteria);
+    return true;
+  }
   ovnCStdVariant v;
   v.VariantSetInt32(criteria);
   // The new key keeps the field ordinal the old one carried: storage that

@@ -6,6 +6,7 @@
 
 #include "lodeaccess/emu_stats.h"
 
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
@@ -502,6 +504,7 @@ struct RecordArray {
 class LentBuffers {
  public:
   std::unique_ptr<RecordArray> Take() {
+    Guard guard(lock_);
     if (idle_.empty()) return std::make_unique<RecordArray>();
     std::unique_ptr<RecordArray> a = std::move(idle_.back());
     idle_.pop_back();
@@ -510,13 +513,27 @@ class LentBuffers {
   }
   // An array not lent (a row read ahead that no read took), for later use.
   void GiveBack(std::unique_ptr<RecordArray> a) {
-    if (a) Keep(a.release());
+    if (!a) return;
+    Guard guard(lock_);
+    Keep(a.release());
   }
   void Lend(std::unique_ptr<RecordArray> a) {
+    Guard guard(lock_);
     if (2 * (live_ + 1) > slots_.size()) Grow();
     Place(a.release());
     ++live_;
   }
+  // Gives back the array lent at `buffer` once its last holder lets it go;
+  // false for a buffer not lent here.
+  bool Free(const void* buffer) {
+    Guard guard(lock_);
+    RecordArray* a = Find(buffer);
+    if (!a) return false;
+    if (--a->refs <= 0) Release(a);
+    return true;
+  }
+
+ private:
   // The array lent at `buffer`, or null.
   RecordArray* Find(const void* buffer) const {
     if (slots_.empty()) return nullptr;
@@ -549,7 +566,21 @@ class LentBuffers {
     Keep(a);
   }
 
- private:
+  // Reads lend and take arrays under the storage API's lock, but a buffer
+  // is given back without it (every row read is freed once), so the table
+  // keeps a lock of its own; it is held only for a few table steps.
+  class SpinLock {
+   public:
+    void lock() {
+      while (flag_.test_and_set(std::memory_order_acquire))
+        while (flag_.test(std::memory_order_relaxed)) sched_yield();
+    }
+    void unlock() { flag_.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag flag_;
+  };
+  using Guard = std::lock_guard<SpinLock>;
   // Rows read ahead take their arrays from here and reads give them back:
   // a few whole batches' worth are kept, with their value blocks while
   // those stay within a budget.
@@ -581,6 +612,7 @@ class LentBuffers {
     for (RecordArray* a : old)
       if (a) Place(a);
   }
+  SpinLock lock_;
   std::vector<RecordArray*> slots_;
   size_t live_ = 0;
   std::vector<std::unique_ptr<RecordArray>> idle_;

@@ -524,9 +524,7 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
 }
 
 BOOL EmuFreeRecord(void* buffer) {
-  RecordArray* a = buffer ? g_lent.Find(buffer) : nullptr;
-  if (!a) return FailW(ERROR_INVALID_PARAMETER), FALSE;
-  if (--a->refs <= 0) g_lent.Release(a);
+  if (!buffer || !g_lent.Free(buffer)) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   return TRUE;
 }
 

@@ -914,6 +914,8 @@ using namespace emu;
 
 uint64_t EmuChangeCount() { return g_processChanges.load(std::memory_order_relaxed); }
 
+bool EmuFreeLent(void* buffer) { return buffer && g_lent.Free(buffer); }
+
 DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
   constexpr DWORD kMaxBatch = 1024;
   DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);

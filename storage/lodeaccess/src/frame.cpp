@@ -942,8 +942,11 @@ extern "C" BOOL UdaGetProviderID(HANDLE handle, DWORD* provider) {
 }
 
 extern "C" BOOL UdaFreeRecordMemory(CEGUID* guid, DWORD provider, void* buffer) {
-  Lock lock(ApiLock());
   if (!guid || !buffer) return FALSE;
+  // A buffer the emulation lent goes back without the API lock (each row a
+  // walk reads is freed once); any other takes the volume's own way.
+  if (provider == 0 && EmuFreeLent(buffer)) return TRUE;
+  Lock lock(ApiLock());
   if (provider > 0) {
     if (provider > S().plugins.size()) return FALSE;
     auto fn = PEntry<PsFreeFn>(S().plugins[provider - 1], 34);

@@ -2,11 +2,36 @@
 // they outlive the handle's next seek and its close.
 #include "uda_test_util.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 using namespace udatest;
 
 namespace {
 
-class RecordLifeTest : public VolumeTest {};
+std::u16string RowName(LONG i) { return u"row" + ce::from_utf8(std::to_string(i)); }
+
+class RecordLifeTest : public VolumeTest {
+ protected:
+  // A session and a handle on a new table of `rows` rows ("row<i>", i).
+  HANDLE NamedRows(int32_t rows) {
+    g_ = Mount("v.vol");
+    const CEOID db = CreateDb(&g_, u"F", {{u"Name", CEVT_LPWSTR}, {u"N", CEVT_I4}});
+    HANDLE s = Keep(UdaCreateSession(&g_));
+    HANDLE h = Open(g_, s, db);
+    EXPECT_TRUE(UdaBeginTransaction(s, 0));
+    for (int32_t i = 0; i < rows; ++i) {
+      const std::u16string name = RowName(i);
+      CEPROPVAL v[2] = {Str(1, name.c_str()), I4(2, i)};
+      EXPECT_NE(0u, UdaWriteRecordProps(h, 0, 2, v));
+    }
+    EXPECT_TRUE(UdaEndTransaction(s, TRUE));
+    return h;
+  }
+  CEGUID g_{};
+};
 
 TEST_F(RecordLifeTest, AReadBufferOutlivesSeeksAndTheCloseOfItsHandle) {
   CEGUID g = Mount("v.vol");
@@ -42,18 +67,9 @@ TEST_F(RecordLifeTest, AReadBufferOutlivesSeeksAndTheCloseOfItsHandle) {
 // keeps its row until freed, is freed once, and an address never handed
 // out (or one inside a buffer) is refused.
 TEST_F(RecordLifeTest, BuffersHeldTogetherAreFreedEachOnceInAnyOrder) {
-  CEGUID g = Mount("v.vol");
-  const CEOID db = CreateDb(&g, u"F", {{u"Name", CEVT_LPWSTR}, {u"N", CEVT_I4}});
-  HANDLE s = Keep(UdaCreateSession(&g));
-  HANDLE h = Open(g, s, db);
   constexpr int32_t kRows = 300;
-  ASSERT_TRUE(UdaBeginTransaction(s, 0));
-  for (int32_t i = 0; i < kRows; ++i) {
-    const std::u16string name = u"row" + ce::from_utf8(std::to_string(i));
-    CEPROPVAL v[2] = {Str(1, name.c_str()), I4(2, i)};
-    ASSERT_NE(0u, UdaWriteRecordProps(h, 0, 2, v));
-  }
-  ASSERT_TRUE(UdaEndTransaction(s, TRUE));
+  HANDLE h = NamedRows(kRows);
+  CEGUID& g = g_;
   std::vector<LPBYTE> held;
   for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
        oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
@@ -70,7 +86,7 @@ TEST_F(RecordLifeTest, BuffersHeldTogetherAreFreedEachOnceInAnyOrder) {
     const int32_t i = order[k];
     const auto* vals = reinterpret_cast<const CEPROPVAL*>(held[static_cast<size_t>(i)]);
     ASSERT_EQ(i, vals[1].val.lVal);
-    ASSERT_EQ(u"row" + ce::from_utf8(std::to_string(i)), std::u16string(vals[0].val.lpwstr));
+    ASSERT_EQ(RowName(i), std::u16string(vals[0].val.lpwstr));
     EXPECT_FALSE(UdaFreeRecordMemory(&g, 0, held[static_cast<size_t>(i)] + 8));
     ASSERT_TRUE(UdaFreeRecordMemory(&g, 0, held[static_cast<size_t>(i)])) << "buffer " << i;
   }
@@ -128,6 +144,70 @@ TEST_F(RecordLifeTest, BuffersGivenBackAndReadAgainHoldEachRowWhateverItsSize) {
       EXPECT_TRUE(UdaFreeRecordMemory(&g, 0, held));
     }
   }
+}
+
+// Buffers are given back on other threads while the reading thread goes on
+// reading (and so lending buffers again): each row keeps its values until
+// its free, every free succeeds once, and none is lent after the last.
+TEST_F(RecordLifeTest, BuffersFreedOnOtherThreadsWhileReadsGoOnAreEachFreedOnce) {
+  constexpr int32_t kRows = 200;
+  constexpr int kPasses = 10;
+  HANDLE h = NamedRows(kRows);
+  CEGUID& g = g_;
+  ASSERT_FALSE(HasFailure());
+
+  std::mutex lock;
+  std::condition_variable ready;
+  std::deque<LPBYTE> queue;
+  bool done = false;
+  std::vector<LPBYTE> freed[3];
+  int wrong[3] = {0, 0, 0}, refused[3] = {0, 0, 0};
+  std::vector<std::thread> freers;
+  for (int t = 0; t < 3; ++t)
+    freers.emplace_back([&, t] {
+      for (;;) {
+        std::unique_lock<std::mutex> hold(lock);
+        ready.wait(hold, [&] { return done || !queue.empty(); });
+        if (queue.empty()) return;
+        LPBYTE buf = queue.front();
+        queue.pop_front();
+        hold.unlock();
+        const auto* vals = reinterpret_cast<const CEPROPVAL*>(buf);
+        if (std::u16string(vals[0].val.lpwstr) != RowName(vals[1].val.lVal)) ++wrong[t];
+        if (!UdaFreeRecordMemory(&g, 0, buf)) ++refused[t];
+        freed[t].push_back(buf);
+      }
+    });
+  int read = 0;
+  for (int pass = 0; pass < kPasses; ++pass)
+    for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
+         oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
+      LPBYTE buf = nullptr;
+      DWORD size = 0;
+      WORD count = 0;
+      if (UdaReadRecord(h, 0, &count, nullptr, &buf, &size, nullptr) != oid) break;
+      ++read;
+      std::lock_guard<std::mutex> hold(lock);
+      queue.push_back(buf);
+      ready.notify_one();
+    }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+  }
+  ready.notify_all();
+  for (std::thread& t : freers) t.join();
+  EXPECT_EQ(kRows * kPasses, read);
+  size_t total = 0;
+  for (int t = 0; t < 3; ++t) {
+    EXPECT_EQ(0, wrong[t]) << "rows changed before their free, thread " << t;
+    EXPECT_EQ(0, refused[t]) << "frees refused, thread " << t;
+    total += freed[t].size();
+  }
+  EXPECT_EQ(static_cast<size_t>(read), total);
+  // Every buffer lent was given back, so none is lent now.
+  for (const auto& list : freed)
+    for (LPBYTE b : list) ASSERT_FALSE(UdaFreeRecordMemory(&g, 0, b));
 }
 
 }  // namespace
