@@ -163,11 +163,15 @@ void CScrollList::MoveTo(int index, bool signal) {
   m_selected = index;
   if (Status() & kPegStatCurrent) {
     Highlight(item, true);
-    ScrollIntoView(item->Rect());
+    KeepInView(item);
   } else {
     Highlight(item, false);
   }
   if (changed && signal) m_inner->CheckSendSignal(kPegSigListSelect);
+}
+
+void CScrollList::KeepInView(const PegThing* item) {
+  if (item != m_rowsItem) ScrollIntoView(item->Rect());
 }
 
 void CScrollList::SelectIndex(int index) { MoveTo(index, false); }
@@ -220,7 +224,7 @@ int CScrollList::Message(const PegMessage& m) {
       if (PegThing* item = GetSelected()) {
         Highlight(item, false);
         item->Invalidate();
-        ScrollIntoView(item->Rect());
+        KeepInView(item);
       }
       return 0;
     }
@@ -228,7 +232,7 @@ int CScrollList::Message(const PegMessage& m) {
       CScrollPanel::Message(m);
       if (PegThing* item = GetSelected()) {
         Highlight(item, true);
-        ScrollIntoView(item->Rect());
+        KeepInView(item);
       } else if (Count() > 0) {
         SelectIndex(0);
       }
@@ -238,6 +242,7 @@ int CScrollList::Message(const PegMessage& m) {
       Highlight(GetSelected(), false);
       return 0;
     case kPegMsgKeyDown:
+      if (m_rowsItem != nullptr && m_rowsItem->Message(m) == 0) return 0;
       switch (m.param) {
         case kPegKeyEnter:
           if (PegThing* item = GetSelected(); item && !m_inEnter) {
