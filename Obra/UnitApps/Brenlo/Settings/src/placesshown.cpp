@@ -49,26 +49,31 @@ class CPlaceRows : public PegThing {
  public:
   static constexpr int kPitch = 21;  // a row and the line after it
 
-  CPlaceRows(const PegRect& rect, std::vector<std::u16string> texts)
-      : PegThing(rect, CListControl::kRowId, kPegStyleEnabled), m_texts(std::move(texts)) {
+  // `texts`: the rows' texts, each ended by a zero; `starts`: where each
+  // begins.
+  CPlaceRows(const PegRect& rect, std::u16string texts, std::vector<uint32_t> starts)
+      : PegThing(rect, CListControl::kRowId, kPegStyleEnabled),
+        m_texts(std::move(texts)),
+        m_starts(std::move(starts)) {
     SetSignals(static_cast<WORD>(SignalMask() | (1u << kPegSigClicked)));
   }
 
-  size_t Count() const { return m_texts.size(); }
+  size_t Count() const { return m_starts.size(); }
   int Selected() const { return m_selected; }
-  const std::u16string& Text(size_t row) const { return m_texts[row]; }
+  const char16_t* Text(size_t row) const { return m_texts.c_str() + m_starts[row]; }
   PegRect RowRect(size_t row) const {
     const auto top = static_cast<SHORT>(Rect().top + static_cast<int>(row) * kPitch);
     return {Rect().left, top, Rect().right, static_cast<SHORT>(top + kPitch - 1)};
   }
-  void SetText(size_t row, std::u16string text) {
-    m_texts[row] = std::move(text);
+  // Writes `head` over the start of the row's text.
+  void SetHead(size_t row, std::u16string_view head) {
+    head.copy(m_texts.data() + m_starts[row], head.size());
     Invalidate(RowRect(row));
   }
 
   void Draw() override {
     PegScreen* s = Screen();
-    if (s == nullptr || !IsVisible() || m_texts.empty()) return;
+    if (s == nullptr || !IsVisible() || m_starts.empty()) return;
     if (!m_painter) {
       m_painter = std::make_unique<CIconText>(u"", RowRect(0), CListControl::kRowId, kRowStyle);
       m_painter->SetParent(this);
@@ -87,7 +92,7 @@ class CPlaceRows : public PegThing {
     const bool highlighted = (Style() & kPegStyleHighlight) != 0;
     for (int row = first; row <= last; ++row) {
       m_painter->Shift(0, RowRect(static_cast<size_t>(row)).top - m_painter->Rect().top);
-      m_painter->DataSet(m_texts[static_cast<size_t>(row)].c_str());
+      m_painter->DataSet(Text(static_cast<size_t>(row)));
       const bool on = highlighted && row == m_selected;
       m_painter->SetStyle(on ? kRowStyle | kPegStyleHighlight : kRowStyle);
       m_painter->SetVisible(true);
@@ -119,7 +124,7 @@ class CPlaceRows : public PegThing {
         m_held = false;
         if (pm != nullptr && pm->PointerOwner() == this) pm->ReleasePointer(this);
         const int row = (m_press.y - Rect().top) / kPitch;
-        if (m_press.y < Rect().top || row >= static_cast<int>(m_texts.size())) return 0;
+        if (m_press.y < Rect().top || row >= static_cast<int>(Count())) return 0;
         SetStyle(Style() | kPegStyleHighlight);
         Select(row);
         CheckSendSignal(kPegSigClicked);
@@ -134,7 +139,7 @@ class CPlaceRows : public PegThing {
             return 0;
           case kPegKeyDown:
           case kPegKeyDownAlt:
-            if (m_selected + 1 >= static_cast<int>(m_texts.size())) return 1;
+            if (m_selected + 1 >= static_cast<int>(Count())) return 1;
             Select(m_selected + 1);
             return 0;
           case kPegKeyEnter:
@@ -160,7 +165,8 @@ class CPlaceRows : public PegThing {
       panel->ScrollIntoView(RowRect(static_cast<size_t>(row)));
   }
 
-  std::vector<std::u16string> m_texts;
+  std::u16string m_texts;
+  std::vector<uint32_t> m_starts;
   std::unique_ptr<CIconText> m_painter;  // made at the first paint
   int m_selected = 0;
   PegPoint m_press = {0, 0};
@@ -179,8 +185,28 @@ CPlacesShownPage::Row CPlacesShownPage::MakeRow(uint16_t map, uint16_t category,
   return row;
 }
 
+namespace {
+const std::u16string_view kShow = u"Show   ", kHide = u"Hide   ";
+
+// Appends the row's text and its zero.
+void AppendRowText(std::u16string& out, const CPlacesShownPage::Row& row) {
+  out += row.shown ? kShow : kHide;
+  bool plain = true;
+  for (const char* c = row.name; *c != 0 && plain; ++c)
+    plain = static_cast<unsigned char>(*c) < 0x80;
+  if (plain)
+    out.append(row.name, row.name + std::strlen(row.name));  // ASCII widens as it is
+  else
+    out += ce::from_ansi(row.name);
+  out += u'\0';
+}
+}  // namespace
+
 std::u16string CPlacesShownPage::RowText(const Row& row) {
-  return (row.shown ? u"Show   " : u"Hide   ") + ce::from_ansi(row.name);
+  std::u16string text;
+  AppendRowText(text, row);
+  text.pop_back();
+  return text;
 }
 
 std::vector<MapCategories> LoadedMapCategories() {
@@ -259,8 +285,10 @@ void CPlacesShownPage::FillRows() {
     return;
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   if (images == nullptr) return;
-  std::vector<std::u16string> texts;
-  texts.reserve(m_total);
+  std::u16string texts;
+  std::vector<uint32_t> starts;
+  starts.reserve(m_total);
+  texts.reserve(m_total * 24u);
   // Rows follow the live map list: a map the filter does not hold adds
   // rows that show hidden and toggle nothing stored.
   CPlaceSearchClient search;
@@ -274,21 +302,22 @@ void CPlacesShownPage::FillRows() {
       m_rows.push_back(MakeRow(known ? static_cast<uint16_t>(m_filter->CurrentMap()) : 0xFFFF,
                                category, c->GetName(),
                                known && m_filter->IsCategoryEnabled(category)));
-      texts.push_back(RowText(m_rows.back()));
+      starts.push_back(static_cast<uint32_t>(texts.size()));
+      AppendRowText(texts, m_rows.back());
     }
   }
-  if (texts.empty()) return;
+  if (starts.empty()) return;
   // Where the list control puts its first row: 2 pixels inside its client
   // area, the rows one under the other.
   const PegRect& c = m_list->ClientRect();
   const PegRect r = {
       static_cast<SHORT>(c.left + 2), static_cast<SHORT>(c.top + 2),
       static_cast<SHORT>(c.right - 2),
-      static_cast<SHORT>(c.top + 1 + CPlaceRows::kPitch * static_cast<int>(texts.size()))};
+      static_cast<SHORT>(c.top + 1 + CPlaceRows::kPitch * static_cast<int>(starts.size()))};
   CScrollList* inner = m_list->InnerList();
   PegThing* stack = inner->InnerList();
   stack->Resize({r.left, r.top, std::min(stack->Rect().right, r.right), r.top});
-  m_rowList = new CPlaceRows(r, std::move(texts));
+  m_rowList = new CPlaceRows(r, std::move(texts), std::move(starts));
   inner->Add(m_rowList, true);
   inner->SetRowsItem(m_rowList);
   inner->SelectIndex(0);
@@ -306,7 +335,8 @@ PegRect CPlacesShownPage::RowRect(size_t row) const {
 void CPlacesShownPage::SetRow(size_t index, uint8_t shown) {
   Row& row = m_rows[index];
   row.shown = shown ? 1 : 0;
-  if (m_rowList != nullptr && index < m_rowList->Count()) m_rowList->SetText(index, RowText(row));
+  if (m_rowList != nullptr && index < m_rowList->Count())
+    m_rowList->SetHead(index, row.shown ? kShow : kHide);
 }
 
 void CPlacesShownPage::Toggle(int index) {
