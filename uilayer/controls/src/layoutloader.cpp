@@ -289,10 +289,12 @@ void LayoutAddChild(PegThing* owner, PegThing* child) {
     delete child;
     return;
   }
-  if (auto* nb = dynamic_cast<CSequentialNotebook*>(owner)) {
-    nb->AddPage(child);
-    return;
-  }
+  // Only a kit notebook can be the paged one; the type is cheaper to ask.
+  if (owner->Type() == kPegTypeNotebook)
+    if (auto* nb = dynamic_cast<CSequentialNotebook*>(owner)) {
+      nb->AddPage(child);
+      return;
+    }
   owner->Add(child, true);
 }
 

@@ -191,14 +191,22 @@ const std::u16string_view kShow = u"Show   ", kHide = u"Hide   ";
 // Appends the row's text and its zero.
 void AppendRowText(std::u16string& out, const CPlacesShownPage::Row& row) {
   out += row.shown ? kShow : kHide;
-  bool plain = true;
-  for (const char* c = row.name; *c != 0 && plain; ++c)
-    plain = static_cast<unsigned char>(*c) < 0x80;
-  if (plain)
-    out.append(row.name, row.name + std::strlen(row.name));  // ASCII widens as it is
-  else
-    out += ce::from_ansi(row.name);
-  out += u'\0';
+  const size_t length = std::strlen(row.name);
+  const size_t at = out.size();
+  out.resize(at + length + 1);
+  char16_t* to = out.data() + at;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(row.name[i]);
+    if (c >= 0x80) {
+      // Past ASCII the code page decides.
+      out.resize(at);
+      out += ce::from_ansi(row.name);
+      out += u'\0';
+      return;
+    }
+    to[i] = c;
+  }
+  to[length] = 0;
 }
 }  // namespace
 

@@ -140,7 +140,7 @@ TEST_F(PlacesShown, RowsPerCategoryOfEachMapToggleShowAllAndTheFilterIsStored) {
 }
 
 // A category name longer than the row's field is cut to it, never copied
-// past it.
+// past it; the row text widens the name by the code page.
 TEST(PlacesShownRows, LongNamesAreCutToTheField) {
   const std::string name(60, 'x');
   const CPlacesShownPage::Row row = CPlacesShownPage::MakeRow(1, 7, name.c_str(), true);
@@ -148,6 +148,9 @@ TEST(PlacesShownRows, LongNamesAreCutToTheField) {
   EXPECT_EQ(CPlacesShownPage::RowText(row), u"Show   " + std::u16string(49, u'x'));
   EXPECT_EQ(CPlacesShownPage::RowText(CPlacesShownPage::MakeRow(0, 1, "Food", false)),
             u"Hide   Food");
+  // Past ASCII the name reads through the code page.
+  EXPECT_EQ(CPlacesShownPage::RowText(CPlacesShownPage::MakeRow(0, 2, "Caf\xE9 \x80", true)),
+            u"Show   Caf\u00E9 \u20AC");
 }
 
 }  // namespace
