@@ -105,13 +105,29 @@ TEST_F(PlacesShown, RowsPerCategoryOfEachMapToggleShowAllAndTheFilterIsStored) {
     EXPECT_EQ(RowText(0).rfind(u"Hide   ", 0), 0u);
     EXPECT_EQ(Page()->ShownCount(), 1);
     EXPECT_TRUE(Host::Has(host.Drawn(), RowText(categories)));
+    // The keys, once the list has them: up to the first map's last row,
+    // Enter shows it too.
+    auto key = [](SHORT code) {
+      screentest::RunOnUi([code] {
+        CScrollList* rows = dynamic_cast<CListControl*>(Page()->Find(4, true))->InnerList();
+        PegKit::Current()->Presentation().SetCurrentThing(rows);
+        PegMessage m(kPegMsgKeyDown, nullptr, code);
+        rows->Message(m);
+      });
+      Host::Script("idle");
+    };
+    key(kPegKeyUp);
+    key(kPegKeyEnter);
+    EXPECT_EQ(RowText(categories - 1).rfind(u"Show   ", 0), 0u);
+    EXPECT_EQ(RowText(categories).rfind(u"Show   ", 0), 0u);
+    EXPECT_EQ(Page()->ShownCount(), 2);
 
     // "Show All Places": declined changes nothing, confirmed shows all.
     PegThing* button = Page()->Find(1, true);
     ASSERT_NE(button, nullptr);
     Host::Script(TapAt(button->Rect()));
     Answer(305);
-    EXPECT_EQ(Page()->ShownCount(), 1);
+    EXPECT_EQ(Page()->ShownCount(), 2);
     Host::Script(TapAt(button->Rect()));
     Answer(304);
     EXPECT_EQ(Page()->ShownCount(), Page()->TotalCount());
