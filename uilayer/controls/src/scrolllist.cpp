@@ -105,6 +105,7 @@ PegThing* CScrollList::Remove(PegThing* what, bool draw) {
   const int scrolled = ClientRect().top - m_inner->Rect().top;
   if (scrolled > 0) m_inner->Shift(0, std::min(h, scrolled));
   PegThing* gone = m_inner->Remove(what, draw);
+  if (gone == m_rowsItem) m_rowsItem = nullptr;
   if (index == m_selected)
     m_selected = -1;
   else if (index < m_selected)
@@ -128,6 +129,7 @@ int CScrollList::RemoveAll() {
   const PegRect& c = ClientRect();
   m_inner->Resize({m_inner->Rect().left, c.top, m_inner->Rect().right, c.top});
   m_selected = -1;
+  m_rowsItem = nullptr;
   RecomputeExtent();
   UpdateScrollBar();
   Invalidate();
