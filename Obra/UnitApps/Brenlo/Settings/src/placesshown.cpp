@@ -87,8 +87,7 @@ class CPlaceRows : public PegThing {
     s->BeginDraw(this);
     const PegRect clip = s->Clip();
     const int first = std::max(0, (clip.top - Rect().top) / kPitch);
-    const int last =
-        std::min(static_cast<int>(m_texts.size()) - 1, (clip.bottom - Rect().top) / kPitch);
+    const int last = std::min(static_cast<int>(Count()) - 1, (clip.bottom - Rect().top) / kPitch);
     const bool highlighted = (Style() & kPegStyleHighlight) != 0;
     for (int row = first; row <= last; ++row) {
       m_painter->Shift(0, RowRect(static_cast<size_t>(row)).top - m_painter->Rect().top);
