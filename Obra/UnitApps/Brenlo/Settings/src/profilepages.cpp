@@ -13,6 +13,7 @@
 #include "navscreens/textentry.h"
 #include "peg/pegcontrols.h"
 #include "peg/pegkit.h"
+#include "peg/pegscreen.h"
 #include "peg/pegstring.h"
 #include "sensors/sensormanager.h"
 #include "settings/profilescreens.h"
@@ -22,6 +23,7 @@
 #include "ui/guiengine.h"
 #include "ui/layoutloader.h"
 #include "ui/layoutreader.h"
+#include "ui/notebook.h"
 #include "ui/listrow.h"
 #include "ui/screenmanager.h"
 
@@ -227,6 +229,45 @@ CProfileOptionsPage::~CProfileOptionsPage() {
                      CProfileSettings::kRecordAttribute);
   if (PlacesFilter* filter = GetProfilePlacesFilter(index)) filter->Save(0);
   if (settings->IsCurrentProfile(m_profile)) CProfileSettings::Apply(m_profile, index);
+}
+
+void CProfileOptionsPage::Draw() {
+  // A notebook with its tab strip paints all of its rectangle (the strip,
+  // the tabs and the page): the scheme fill is left to what it leaves
+  // free, so the first paint does not fill the notebook's area twice.
+  const CNotebook* book = nullptr;
+  for (PegThing* c = First(); c != nullptr && book == nullptr; c = c->Next())
+    if (c->Type() == kPegTypeNotebook) book = dynamic_cast<const CNotebook*>(c);
+  PegScreen* s = Screen();
+  if (book == nullptr || book->TabStrip() == 0 || !book->IsVisible() || !HasSchemeFill() ||
+      BackgroundBitmap() != 0 || s == nullptr || !IsVisible()) {
+    CProfilePage::Draw();
+    return;
+  }
+  s->BeginDraw(this);
+  StandardBorder(SchemeFill(), false);
+  PegBrush fill;
+  fill.filled = true;
+  fill.fill = SchemeFill();
+  fill.width = 0;
+  const PegRect area = ClientRect() & s->Clip();
+  const PegRect in = area & book->Rect();
+  auto part = [&](SHORT left, SHORT top, SHORT right, SHORT bottom) {
+    const PegRect r = {left, top, right, bottom};
+    if (!r.IsEmpty()) s->Rectangle(r, fill);
+  };
+  if (in.IsEmpty()) {
+    part(area.left, area.top, area.right, area.bottom);
+  } else {
+    // Above, below, left and right of the notebook.
+    part(area.left, area.top, area.right, static_cast<SHORT>(in.top - 1));
+    part(area.left, static_cast<SHORT>(in.bottom + 1), area.right, area.bottom);
+    part(area.left, in.top, static_cast<SHORT>(in.left - 1), in.bottom);
+    part(static_cast<SHORT>(in.right + 1), in.top, area.right, in.bottom);
+  }
+  DrawChildren();
+  s->EndDraw();
+  ClearInvalid();
 }
 
 bool CProfileOptionsPage::Initialize() {

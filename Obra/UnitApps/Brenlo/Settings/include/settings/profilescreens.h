@@ -141,6 +141,7 @@ class CProfileOptionsPage : public CProfilePage {
   bool Initialize() override;
   bool CreateChildren() override;
   int Message(const PegMessage& m) override;
+  void Draw() override;
 };
 
 class CProfileInfoPage : public CProfilePage {
