@@ -91,12 +91,16 @@ int AlertDistanceList::NearestIndex(float metres) const {
 PegThing* GetControlStyled(PegThing* control, uint16_t id, bool recursive) {
   PegThing* found = control != nullptr ? control->Find(id, recursive) : nullptr;
   auto style = [](PegThing* t) {
-    if (auto* text = dynamic_cast<PegPrompt*>(t)) text->SetFont(kListFont);
+    // Only the kit prompt gives itself the prompt type: the cast is asked
+    // only of the others (a row's entries are mostly plain prompts).
+    PegPrompt* text = t != nullptr && t->Type() == kPegTypePrompt ? static_cast<PegPrompt*>(t)
+                                                                  : dynamic_cast<PegPrompt*>(t);
+    if (text != nullptr) text->SetFont(kListFont);
   };
   style(found);
   // A choice row keeps its entries in its pop-up, not as children.
   if (auto* row = dynamic_cast<CDropDownList*>(found)) {
-    for (int i = 0; row->GetItem(i) != nullptr; ++i) style(row->GetItem(i));
+    for (int i = 0; PegThing* entry = row->GetItem(i); ++i) style(entry);
   } else if (found != nullptr) {
     for (PegThing* t = found->First(); t != nullptr; t = t->Next()) style(t);
   }
