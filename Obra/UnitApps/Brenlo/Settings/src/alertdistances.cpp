@@ -100,7 +100,7 @@ PegThing* GetControlStyled(PegThing* control, uint16_t id, bool recursive) {
   style(found);
   // A choice row keeps its entries in its pop-up, not as children.
   if (auto* row = dynamic_cast<CDropDownList*>(found)) {
-    for (int i = 0; PegThing* entry = row->GetItem(i); ++i) style(entry);
+    row->EachEntry(style);
   } else if (found != nullptr) {
     for (PegThing* t = found->First(); t != nullptr; t = t->Next()) style(t);
   }

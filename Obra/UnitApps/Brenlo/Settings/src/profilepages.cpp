@@ -40,21 +40,20 @@ CProfileEditContext* EditContext(ovnCNamedObjectMap* map) {
   return map != nullptr ? GetProfileEditContext(*map) : nullptr;
 }
 
-// Empties a choice row and gives it one entry per text (ids from 1).
+// Empties a choice row and gives it one entry per text (ids from 1), made
+// when its pop-up is first needed.
 void Refill(CDropDownList* row, const std::vector<std::u16string>& texts, DWORD style) {
   if (row == nullptr) return;
-  row->RemoveAll();
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (!ListRow::AddTextItem(row, texts[i].c_str(), static_cast<uint16_t>(i + 1), kEntryBitmap, 0,
-                              0, style))
-      break;
+  row->DeferEntries(texts, [row, style](int index, const WCHAR* text) -> PegThing* {
+    CListRowItem* entry = ListRow::MakeTextItem(row, text, static_cast<uint16_t>(index + 1),
+                                                kEntryBitmap, 0, 0, style);
+    if (entry == nullptr) return nullptr;
     // A chosen entry closes the pop-up through its click.
-    if (PegThing* entry = row->GetItem(static_cast<int>(i))) {
-      entry->SetSignals(static_cast<WORD>(entry->SignalMask() | (1u << kPegSigClicked)));
-      entry->SetColour(kPegColourText, 15);
-      entry->SetColour(kPegColourSelectedText, 15);
-    }
-  }
+    entry->SetSignals(static_cast<WORD>(entry->SignalMask() | (1u << kPegSigClicked)));
+    entry->SetColour(kPegColourText, 15);
+    entry->SetColour(kPegColourSelectedText, 15);
+    return entry;
+  });
   row->Invalidate();
 }
 
@@ -200,7 +199,7 @@ int CProfilePage::Selected(const CDropDownList* row) {
 
 void CProfilePage::Show(CDropDownList* row, int index) {
   if (row == nullptr) return;
-  if (index >= 0 && row->GetItem(index) != nullptr) {
+  if (index >= 0 && index < row->Count()) {
     row->SelectIndex(index);
     return;
   }
