@@ -96,8 +96,7 @@ int CDropDownPopup::Message(const PegMessage& m) {
 // Drop-down
 
 CDropDownList::CDropDownList(const PegRect& rect, WORD id, DWORD style)
-    : CIconText(rect, 0, id, style) {
-  m_popup = new CDropDownPopup(rect, style, this);
+    : CIconText(rect, 0, id, style), m_popupRect(rect), m_popupStyle(style) {
   SetColour(kPegColourNormal, 25);
   SetColour(kPegColourSelected, 25);
   AddStatus(0x440);
@@ -145,6 +144,14 @@ int CDropDownList::Count() const {
   return m_popup ? m_popup->Count() : 0;
 }
 
+CDropDownPopup* CDropDownList::Pop() const {
+  // Most rows are never opened: their pop-up is made as it is first needed,
+  // over the row's first rectangle as before.
+  if (!m_popup && !m_popupLost)
+    m_popup = new CDropDownPopup(m_popupRect, m_popupStyle, const_cast<CDropDownList*>(this));
+  return m_popup;
+}
+
 const WCHAR* CDropDownList::Deferred::Text(int index) const {
   const auto i = static_cast<size_t>(index);
   return ids.empty() ? texts[i].c_str() : PegLookupString(ids[i]);
@@ -154,7 +161,7 @@ void CDropDownList::MakeEntries() const {
   if (!m_deferred) return;
   // Taken out first: the items are added as ordinary ones.
   const std::unique_ptr<Deferred> d = std::move(m_deferred);
-  if (!m_popup) return;
+  if (!Pop()) return;
   for (int i = 0, n = d->Count(); i < n; ++i) {
     PegThing* item = d->make(i, d->Text(i));
     if (!item) continue;
@@ -167,11 +174,11 @@ void CDropDownList::MakeEntries() const {
 
 void CDropDownList::Add(PegThing* what, bool draw) {
   MakeEntries();
-  if (m_popup) m_popup->Add(what, draw);
+  if (Pop()) m_popup->Add(what, draw);
 }
 void CDropDownList::AddToEnd(PegThing* what, bool draw) {
   MakeEntries();
-  if (m_popup) m_popup->AddToEnd(what, draw);
+  if (Pop()) m_popup->AddToEnd(what, draw);
 }
 PegThing* CDropDownList::Remove(PegThing* what, bool draw) {
   MakeEntries();
@@ -208,23 +215,24 @@ PegThing* CDropDownList::GetItem(int index) const {
 }
 void CDropDownList::Insert(PegThing* item, int position, bool select) {
   MakeEntries();
-  if (!m_popup) return;
+  if (!Pop()) return;
   m_popup->Insert(item, position, false);
   if (select && IsVisible()) Select(item);
 }
 void CDropDownList::SelectIndex(int index) {
-  if (!m_popup) return;
   // As the list's: an index out of range keeps the selection.
   if (m_deferred) {
     if (index >= 0 && index < m_deferred->Count()) m_deferred->selected = index;
-  } else {
+  } else if (m_popup) {
     m_popup->SelectIndex(index);
+  } else if (m_popupLost) {
+    return;
   }
   UpdateShownText();
 }
 void CDropDownList::Select(PegThing* item) {
   MakeEntries();
-  if (!m_popup) return;
+  if (!Pop()) return;
   m_popup->Select(item);
   UpdateShownText();
 }
@@ -246,7 +254,7 @@ void CDropDownList::UpdateShownText() {
 void CDropDownList::Open() {
   MakeEntries();
   PegThing* parent = Parent();
-  if (m_open || !m_popup || !parent || !(Style() & kPegStyleEnabled) || !GetSelected()) return;
+  if (m_open || !Pop() || !parent || !(Style() & kPegStyleEnabled) || !GetSelected()) return;
   m_open = true;
   const PegRect& p = parent->Rect();
   if (m_backdrop) {

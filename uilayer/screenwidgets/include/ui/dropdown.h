@@ -81,7 +81,7 @@ class CDropDownList : public CIconText {
   // Handing out the pop-up or the shown item makes deferred entries.
   CDropDownPopup* Popup() const {
     MakeEntries();
-    return m_popup;
+    return Pop();
   }
   PegThing* ShownItem() const {
     MakeEntries();
@@ -106,13 +106,20 @@ class CDropDownList : public CIconText {
   // Builds deferred entries into the pop-up; their selection and shown
   // item carry over.
   void MakeEntries() const;
+  // The pop-up, made when first needed (null once it went away with its
+  // parent).
+  CDropDownPopup* Pop() const;
   void UpdateShownText();
   void PopupGone() {
     m_popup = nullptr;
+    m_popupLost = true;
     m_open = false;
   }
 
-  CDropDownPopup* m_popup;
+  mutable CDropDownPopup* m_popup = nullptr;
+  PegRect m_popupRect;
+  DWORD m_popupStyle;
+  bool m_popupLost = false;
   bool m_open = false;
   mutable PegThing* m_shown = nullptr;
   mutable std::unique_ptr<Deferred> m_deferred;
