@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "peg/pegresource.h"
@@ -13,29 +14,47 @@ struct Table {
   const PegStringTable* columns;  // a table with language columns
   size_t count;
 };
+// Where an id's text is: the first table that has it, its first entry
+// there. The screens look texts up by the hundred as they open.
+struct Place {
+  size_t table, entry;
+};
 std::mutex gLock;
 std::atomic<WORD> gLanguage{0};
 std::vector<Table>& tables() {
   static std::vector<Table> t;
   return t;
 }
+std::unordered_map<WORD, Place>& places() {
+  static std::unordered_map<WORD, Place> p;
+  return p;
+}
+
+// Under gLock. A table added later never takes an id an earlier one has.
+void Add(const Table& table) {
+  tables().push_back(table);
+  const size_t at = tables().size() - 1;
+  for (size_t i = 0; i < table.count; ++i)
+    places().try_emplace(table.entries ? table.entries[i].id : table.columns->ids[i], Place{at, i});
+}
 }  // namespace
 
 void PegAddStringTable(const PegStringEntry* entries, size_t count) {
   if (!entries || count == 0) return;
   std::lock_guard<std::mutex> g(gLock);
-  tables().push_back({entries, nullptr, count});
+  Add({entries, nullptr, count});
 }
 
 void PegAddStringTable(const PegStringTable* table) {
   if (!table || !table->ids || !table->texts || table->count == 0 || table->languages == 0) return;
   std::lock_guard<std::mutex> g(gLock);
-  tables().push_back({nullptr, table, table->count});
+  Add({nullptr, table, table->count});
 }
 
 void PegClearStringTables() {
   std::lock_guard<std::mutex> g(gLock);
   tables().clear();
+  places().clear();
 }
 
 void PegSetLanguage(WORD language) { gLanguage = language; }
@@ -45,15 +64,11 @@ const WCHAR* PegLookupString(WORD id) {
   if (id == 0) return nullptr;
   const WORD language = gLanguage;
   std::lock_guard<std::mutex> g(gLock);
-  for (const Table& t : tables()) {
-    for (size_t i = 0; i < t.count; ++i) {
-      if (t.entries) {
-        if (t.entries[i].id == id) return t.entries[i].text;
-      } else if (t.columns->ids[i] == id) {
-        const WORD column = language < t.columns->languages ? language : 0;
-        return t.columns->texts[i * t.columns->languages + column];
-      }
-    }
-  }
-  return nullptr;
+  const auto found = places().find(id);
+  if (found == places().end()) return nullptr;
+  const Table& t = tables()[found->second.table];
+  const size_t i = found->second.entry;
+  if (t.entries) return t.entries[i].text;
+  const WORD column = language < t.columns->languages ? language : 0;
+  return t.columns->texts[i * t.columns->languages + column];
 }

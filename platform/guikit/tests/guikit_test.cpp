@@ -7,10 +7,10 @@ namespace {
 
 TEST(PegString, LookupByIdFirstTableWinsNullForUnknown) {
   static const PegStringEntry a[] = {{511, u"\u00b0"}, {748, u"N"}};
-  static const PegStringEntry b[] = {{748, u"X"}, {900, u"late"}};
+  static const PegStringEntry b[] = {{748, u"X"}, {900, u"late"}, {900, u"later"}};
   PegClearStringTables();
   PegAddStringTable(a, 2);
-  PegAddStringTable(b, 2);
+  PegAddStringTable(b, 3);
   EXPECT_EQ(std::u16string(PegLookupString(748)), u"N");
   EXPECT_EQ(std::u16string(PegLookupString(900)), u"late");
   EXPECT_EQ(PegLookupString(0), nullptr);

@@ -156,23 +156,21 @@ bool LayoutLoader::Load(const LayoutNode* list, ovnCNamedObjectMap* context) {
     m_entered = true;
   }
   const LayoutContainerTags containers = g_containers;
-  std::vector<LayoutTagInfo> table = Table();
-  std::stable_sort(table.begin(), table.end(),
-                   [](const LayoutTagInfo& a, const LayoutTagInfo& b) { return a.tag < b.tag; });
   bool ok = true;
   uint32_t tag = 0;
   while (ok && reader->NextRecord(&tag, nullptr)) {
-    const LayoutTagInfo* builder = nullptr;
-    // A builder on a container's tag never takes its place.
+    // The first builder listed for the tag; a builder on a container's tag
+    // never takes its place.
+    LayoutBuilder builder = nullptr;
     if (tag != containers.notebook && tag != containers.group) {
-      for (const LayoutTagInfo& t : table)
+      for (const LayoutTagInfo& t : Table())
         if (t.tag == tag && t.builder) {
-          builder = &t;
+          builder = t.builder;
           break;
         }
     }
     if (builder)
-      ok = builder->builder(*this, *reader);
+      ok = builder(*this, *reader);
     else if (tag == containers.group)
       ok = Group(*reader);
     else if (tag == containers.notebook)
@@ -291,10 +289,12 @@ void LayoutAddChild(PegThing* owner, PegThing* child) {
     delete child;
     return;
   }
-  if (auto* nb = dynamic_cast<CSequentialNotebook*>(owner)) {
-    nb->AddPage(child);
-    return;
-  }
+  // Only a kit notebook can be the paged one; the type is cheaper to ask.
+  if (owner->Type() == kPegTypeNotebook)
+    if (auto* nb = dynamic_cast<CSequentialNotebook*>(owner)) {
+      nb->AddPage(child);
+      return;
+    }
   owner->Add(child, true);
 }
 

@@ -112,7 +112,19 @@ void CNotebook::Draw() {
   fill.filled = true;
   fill.fill = ColourValue(kPegColourNormal);
   fill.width = 0;
-  s->Rectangle(Rect(), fill);
+  // The page shown is a window, which paints all of its rectangle: where
+  // it spans the notebook's width at the bottom, the fill leaves it out.
+  PegRect area = Rect();
+  const PegThing* page = GetPage(static_cast<UCHAR>(CurrentTab()));
+  if (page != nullptr && page->Parent() == this && page->IsVisible() &&
+      !(page->Status() & (kPegStatNonClient | kPegStatTransparent)) &&
+      dynamic_cast<const PegWindow*>(page) != nullptr) {
+    const PegRect& r = page->Rect();
+    if (r.left <= area.left && r.right >= area.right && r.bottom >= area.bottom &&
+        r.top <= area.bottom)
+      area.bottom = static_cast<SHORT>(r.top - 1);
+  }
+  if (!area.IsEmpty()) s->Rectangle(area, fill);
   if (const PegBitmap* strip = PegGetBitmap(m_strip)) s->Bitmap({Rect().left, Rect().top}, strip);
   const int w = TabWidth(), h = TabHeight();
   const int last = std::min<int>(TabCount(), FirstVisibleTab() + VisibleTabCount());

@@ -105,6 +105,7 @@ PegThing* CScrollList::Remove(PegThing* what, bool draw) {
   const int scrolled = ClientRect().top - m_inner->Rect().top;
   if (scrolled > 0) m_inner->Shift(0, std::min(h, scrolled));
   PegThing* gone = m_inner->Remove(what, draw);
+  if (gone == m_rowsItem) m_rowsItem = nullptr;
   if (index == m_selected)
     m_selected = -1;
   else if (index < m_selected)
@@ -128,6 +129,7 @@ int CScrollList::RemoveAll() {
   const PegRect& c = ClientRect();
   m_inner->Resize({m_inner->Rect().left, c.top, m_inner->Rect().right, c.top});
   m_selected = -1;
+  m_rowsItem = nullptr;
   RecomputeExtent();
   UpdateScrollBar();
   Invalidate();
@@ -163,11 +165,15 @@ void CScrollList::MoveTo(int index, bool signal) {
   m_selected = index;
   if (Status() & kPegStatCurrent) {
     Highlight(item, true);
-    ScrollIntoView(item->Rect());
+    KeepInView(item);
   } else {
     Highlight(item, false);
   }
   if (changed && signal) m_inner->CheckSendSignal(kPegSigListSelect);
+}
+
+void CScrollList::KeepInView(const PegThing* item) {
+  if (item != m_rowsItem) ScrollIntoView(item->Rect());
 }
 
 void CScrollList::SelectIndex(int index) { MoveTo(index, false); }
@@ -220,7 +226,7 @@ int CScrollList::Message(const PegMessage& m) {
       if (PegThing* item = GetSelected()) {
         Highlight(item, false);
         item->Invalidate();
-        ScrollIntoView(item->Rect());
+        KeepInView(item);
       }
       return 0;
     }
@@ -228,7 +234,7 @@ int CScrollList::Message(const PegMessage& m) {
       CScrollPanel::Message(m);
       if (PegThing* item = GetSelected()) {
         Highlight(item, true);
-        ScrollIntoView(item->Rect());
+        KeepInView(item);
       } else if (Count() > 0) {
         SelectIndex(0);
       }
@@ -238,6 +244,7 @@ int CScrollList::Message(const PegMessage& m) {
       Highlight(GetSelected(), false);
       return 0;
     case kPegMsgKeyDown:
+      if (m_rowsItem != nullptr && m_rowsItem->Message(m) == 0) return 0;
       switch (m.param) {
         case kPegKeyEnter:
           if (PegThing* item = GetSelected(); item && !m_inEnter) {

@@ -173,3 +173,40 @@ TEST_F(ScrollListTest, TheSelectedRowRendersAloneHighlightedOrNot) {
 }
 
 }  // namespace
+
+// A rows item draws many rows as one item: it is offered each key first,
+// the keys it leaves get the list's own handling, and becoming current or
+// selected never scrolls the list to the item's whole (tall) rectangle.
+class RowsItem : public Row {
+ public:
+  RowsItem() : Row(200, u"rows") {}
+  int Message(const PegMessage& m) override {
+    if (m.type != kPegMsgKeyDown) return Row::Message(m);
+    keys.push_back(m.param);
+    return m.param == kPegKeyDown ? 0 : 1;  // takes down only
+  }
+  std::vector<SHORT> keys;
+};
+
+TEST_F(ScrollListTest, ARowsItemTakesTheKeysFirstAndIsNotScrolledToAsAWhole) {
+  Make({});
+  auto* rows = new RowsItem();
+  list->Add(rows);
+  list->SetRowsItem(rows);
+  list->SelectIndex(0);
+  Run();
+  const int offset = list->Offset();
+  Current(list);
+  EXPECT_EQ(list->Offset(), offset) << "not scrolled to the item";
+  EXPECT_TRUE(rows->Style() & kPegStyleHighlight);
+  Key(kPegKeyDown);
+  EXPECT_EQ(kit.Presentation().CurrentThing(), list) << "the item took it";
+  Key(kPegKeyUp);  // left to the list: the focus moves to the prompt above
+  EXPECT_EQ(kit.Presentation().CurrentThing(), above);
+  EXPECT_EQ(rows->keys, (std::vector<SHORT>{kPegKeyDown, kPegKeyUp}));
+  // Removed, the list forgets it.
+  delete list->Remove(rows);
+  Current(list);
+  Key(kPegKeyDown);
+  EXPECT_EQ(list->Count(), 0);
+}

@@ -119,32 +119,48 @@ bool BuildDropDown(LayoutLoader& loader, LayoutReader& reader) {
   PegRect itemRect = rect;
   const PegBitmap* itemBitmap = PegGetBitmap(static_cast<WORD>(S16(b + 1024)));
   itemRect.bottom = static_cast<SHORT>(rect.top + (itemBitmap ? itemBitmap->height : 0) - 1);
-  const DWORD mappedItem = MapLayoutStyle(itemStyle);
-  auto item = [&](std::unique_ptr<CIconText> t) {
-    t->SetBitmap(0, static_cast<WORD>(S16(b + 1024)));
-    t->SetBitmap(1, static_cast<WORD>(S16(b + 1026)));
-    t->SetFont(FontOrDefault(U16(b + 1068)));
-    t->SetTextInset(S16(b + 1040));
-    t->SetTextYOffset(S16(b + 1042));
-    const auto colour = static_cast<BYTE>(U32(b + 1064));
-    t->SetColour(kPegColourText, colour);
-    t->SetColour(kPegColourSelectedText, colour);
+  // The pop-up's entries are made when it is first needed: a screen of
+  // choice rows shows only their selected texts.
+  struct Look {
+    PegRect rect;
+    DWORD style;
+    WORD bitmaps[2], font;
+    int16_t inset, y;
+    BYTE colour;
+  };
+  const Look look{itemRect,
+                  MapLayoutStyle(itemStyle),
+                  {static_cast<WORD>(S16(b + 1024)), static_cast<WORD>(S16(b + 1026))},
+                  FontOrDefault(U16(b + 1068)),
+                  S16(b + 1040),
+                  S16(b + 1042),
+                  static_cast<BYTE>(U32(b + 1064))};
+  auto make = [look](int index, const WCHAR* text) -> PegThing* {
+    auto* t = new CIconText(text, look.rect, static_cast<WORD>(index + 1), look.style);
+    t->SetBitmap(0, look.bitmaps[0]);
+    t->SetBitmap(1, look.bitmaps[1]);
+    t->SetFont(look.font);
+    t->SetTextInset(look.inset);
+    t->SetTextYOffset(look.y);
+    t->SetColour(kPegColourText, look.colour);
+    t->SetColour(kPegColourSelectedText, look.colour);
     t->SetSignals(static_cast<WORD>(t->SignalMask() | (1u << kPegSigClicked)));
-    d->AddToEnd(t.release(), false);
+    return t;
   };
   const int count = std::min<int>(U16(b + 1008), 120);
   if (count > 0) {
+    std::vector<WORD> ids(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-      item(std::make_unique<CIconText>(itemRect, static_cast<WORD>(U32(b + 528 + 4 * i)),
-                                       static_cast<WORD>(i + 1), mappedItem));
+      ids[static_cast<size_t>(i)] = static_cast<WORD>(U32(b + 528 + 4 * i));
+    d->DeferEntriesById(std::move(ids), make);
   } else {
     std::vector<std::string> pieces;
     SplitText(Text8(b + 16, 512), '|', pieces);
-    WORD id = 1;
+    std::vector<std::u16string> texts;
+    texts.reserve(pieces.size());
     for (const std::string& p : pieces)
-      item(std::make_unique<CIconText>(
-          ConvertLayoutText(reinterpret_cast<const uint8_t*>(p.data()), p.size()), itemRect, id++,
-          mappedItem));
+      texts.emplace_back(ConvertLayoutText(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
+    d->DeferEntries(std::move(texts), make);
   }
   d->SelectIndex(0);
   LayoutAddChild(loader.Owner(), d.release());

@@ -5,6 +5,7 @@
 
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
+#include "peg/pegstring.h"
 
 namespace {
 
@@ -95,8 +96,7 @@ int CDropDownPopup::Message(const PegMessage& m) {
 // Drop-down
 
 CDropDownList::CDropDownList(const PegRect& rect, WORD id, DWORD style)
-    : CIconText(rect, 0, id, style) {
-  m_popup = new CDropDownPopup(rect, style, this);
+    : CIconText(rect, 0, id, style), m_popupRect(rect), m_popupStyle(style) {
   SetColour(kPegColourNormal, 25);
   SetColour(kPegColourSelected, 25);
   AddStatus(0x440);
@@ -117,47 +117,134 @@ CDropDownList::~CDropDownList() {
   delete popup;
 }
 
+void CDropDownList::DeferEntries(std::vector<std::u16string> texts, EntryMaker make) {
+  RemoveAll();
+  m_deferred = std::make_unique<Deferred>();
+  m_deferred->texts = std::move(texts);
+  m_deferred->make = std::move(make);
+}
+
+void CDropDownList::DeferEntriesById(std::vector<WORD> textIds, EntryMaker make) {
+  RemoveAll();
+  m_deferred = std::make_unique<Deferred>();
+  m_deferred->ids = std::move(textIds);
+  m_deferred->make = std::move(make);
+}
+
+void CDropDownList::EachEntry(const std::function<void(PegThing*)>& f) {
+  if (m_deferred) {
+    m_deferred->finish.push_back(f);
+    return;
+  }
+  for (int i = 0; PegThing* item = GetItem(i); ++i) f(item);
+}
+
+int CDropDownList::Count() const {
+  if (m_deferred) return m_deferred->Count();
+  return m_popup ? m_popup->Count() : 0;
+}
+
+CDropDownPopup* CDropDownList::Pop() const {
+  // Most rows are never opened: their pop-up is made as it is first needed,
+  // over the row's first rectangle as before.
+  if (!m_popup && !m_popupLost)
+    m_popup = new CDropDownPopup(m_popupRect, m_popupStyle, const_cast<CDropDownList*>(this));
+  return m_popup;
+}
+
+const WCHAR* CDropDownList::Deferred::Text(int index) const {
+  const auto i = static_cast<size_t>(index);
+  return ids.empty() ? texts[i].c_str() : PegLookupString(ids[i]);
+}
+
+void CDropDownList::MakeEntries() const {
+  if (!m_deferred) return;
+  // Taken out first: the items are added as ordinary ones.
+  const std::unique_ptr<Deferred> d = std::move(m_deferred);
+  if (!Pop()) return;
+  for (int i = 0, n = d->Count(); i < n; ++i) {
+    PegThing* item = d->make(i, d->Text(i));
+    if (!item) continue;
+    for (const auto& f : d->finish) f(item);
+    m_popup->AddToEnd(item, false);
+  }
+  if (d->selected >= 0) m_popup->SelectIndex(d->selected);
+  m_shown = d->shown ? m_popup->GetSelected() : nullptr;
+}
+
 void CDropDownList::Add(PegThing* what, bool draw) {
-  if (m_popup) m_popup->Add(what, draw);
+  MakeEntries();
+  if (Pop()) m_popup->Add(what, draw);
 }
 void CDropDownList::AddToEnd(PegThing* what, bool draw) {
-  if (m_popup) m_popup->AddToEnd(what, draw);
+  MakeEntries();
+  if (Pop()) m_popup->AddToEnd(what, draw);
 }
 PegThing* CDropDownList::Remove(PegThing* what, bool draw) {
+  MakeEntries();
   return m_popup ? m_popup->Remove(what, draw) : nullptr;
 }
 PegThing* CDropDownList::FindItem(WORD id) const {
+  MakeEntries();
   return m_popup ? m_popup->Find(id, true) : nullptr;
 }
 int CDropDownList::RemoveAll() {
   m_shown = nullptr;
-  return m_popup ? m_popup->RemoveAll() : 0;
+  int removed = 0;
+  if (m_deferred) {
+    removed = m_deferred->Count();
+    m_deferred.reset();
+  }
+  return removed + (m_popup ? m_popup->RemoveAll() : 0);
 }
 int CDropDownList::IndexOf(const PegThing* item) const {
+  MakeEntries();
   return m_popup ? m_popup->IndexOf(item) : -1;
 }
-PegThing* CDropDownList::GetSelected() const { return m_popup ? m_popup->GetSelected() : nullptr; }
-int CDropDownList::GetSelectedIndex() const { return m_popup ? m_popup->GetSelectedIndex() : -1; }
+PegThing* CDropDownList::GetSelected() const {
+  MakeEntries();
+  return m_popup ? m_popup->GetSelected() : nullptr;
+}
+int CDropDownList::GetSelectedIndex() const {
+  if (m_deferred) return m_deferred->selected;
+  return m_popup ? m_popup->GetSelectedIndex() : -1;
+}
 PegThing* CDropDownList::GetItem(int index) const {
+  MakeEntries();
   return m_popup ? m_popup->GetItem(index) : nullptr;
 }
 void CDropDownList::Insert(PegThing* item, int position, bool select) {
-  if (!m_popup) return;
+  MakeEntries();
+  if (!Pop()) return;
   m_popup->Insert(item, position, false);
   if (select && IsVisible()) Select(item);
 }
 void CDropDownList::SelectIndex(int index) {
-  if (!m_popup) return;
-  m_popup->SelectIndex(index);
+  // As the list's: an index out of range keeps the selection.
+  if (m_deferred) {
+    if (index >= 0 && index < m_deferred->Count()) m_deferred->selected = index;
+  } else if (m_popup) {
+    m_popup->SelectIndex(index);
+  } else if (m_popupLost) {
+    return;
+  }
   UpdateShownText();
 }
 void CDropDownList::Select(PegThing* item) {
-  if (!m_popup) return;
+  MakeEntries();
+  if (!Pop()) return;
   m_popup->Select(item);
   UpdateShownText();
 }
 
 void CDropDownList::UpdateShownText() {
+  if (m_deferred) {
+    m_shown = nullptr;
+    m_deferred->shown = m_deferred->selected >= 0;
+    if (m_deferred->shown) DataSet(m_deferred->Text(m_deferred->selected));
+    Invalidate();
+    return;
+  }
   PegThing* item = GetSelected();
   m_shown = item;
   if (item) DataSet(TextOf(item));
@@ -165,8 +252,9 @@ void CDropDownList::UpdateShownText() {
 }
 
 void CDropDownList::Open() {
+  MakeEntries();
   PegThing* parent = Parent();
-  if (m_open || !m_popup || !parent || !(Style() & kPegStyleEnabled) || !GetSelected()) return;
+  if (m_open || !Pop() || !parent || !(Style() & kPegStyleEnabled) || !GetSelected()) return;
   m_open = true;
   const PegRect& p = parent->Rect();
   if (m_backdrop) {
@@ -217,9 +305,9 @@ int CDropDownList::Message(const PegMessage& m) {
   switch (m.type) {
     case kPegMsgShow:
       if (!m_open) {
-        if (GetSelected())
+        if (m_deferred ? m_deferred->selected >= 0 : GetSelected() != nullptr)
           UpdateShownText();
-        else if (GetItem(0))
+        else if (Count() > 0)
           SelectIndex(0);
       }
       return CIconText::Message(m);
@@ -241,7 +329,7 @@ int CDropDownList::Message(const PegMessage& m) {
       PegThing::Message(m);
       Close();
       return 0;
-    case 19: return m_popup ? m_popup->Message(m) : 0;
+    case 19: return Popup() ? m_popup->Message(m) : 0;
     case kPegMsgKeyDown: {
       const bool popupShown = m_open && m_popup && m_popup->IsVisible();
       if (m.param == kPegKeyEnter || m.param == kPegKeySpace) {

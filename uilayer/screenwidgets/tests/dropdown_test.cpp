@@ -128,6 +128,72 @@ TEST_F(DropDownTest, PopupsStayInsideTheirParent) {
   }
 }
 
+TEST_F(DropDownTest, DeferredEntriesAreMadeOnlyWhenNeededAndActAsEntriesGivenUpFront) {
+  // Each step on a row given its entries up front and on one given their
+  // texts alone: both show and select alike, and the second makes none.
+  const PegRect box = {10, 40, 129, 59};
+  CDropDownList* eager = Make(box, 3);
+  int made = 0;
+  auto* lazy = new CDropDownList({130, 40, 229, 59}, 41, 0x80000000 | kPegTextLeft);
+  lazy->DeferEntries({u"Item A", u"Item B", u"Item C"}, [&](int index, const WCHAR* text) {
+    ++made;
+    auto* item = new CIconText(text, {130, 40, 229, 59}, static_cast<WORD>(index + 1),
+                               0x80000000 | kPegTextLeft);
+    item->SetSignals(1u << kPegSigClicked);
+    return item;
+  });
+  lazy->EachEntry([](PegThing* t) { static_cast<PegPrompt*>(t)->SetFont(33); });
+  screen->Add(lazy);
+  Run();
+  struct Step {
+    const char* legend;
+    int select;  // -2: none
+    int index;
+    const char16_t* shown;
+  } const steps[] = {
+      {"shown: the first selected", -2, 0, u"Item A"},
+      {"an index in range", 2, 2, u"Item C"},
+      {"past the end keeps the selection", 3, 2, u"Item C"},
+      {"below zero too", -1, 2, u"Item C"},
+      {"back to the second", 1, 1, u"Item B"},
+  };
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.legend);
+    for (CDropDownList* d : {eager, lazy}) {
+      if (k.select != -2) d->SelectIndex(k.select);
+      EXPECT_EQ(d->Count(), 3);
+      EXPECT_EQ(d->GetSelectedIndex(), k.index);
+      EXPECT_EQ(Shown(d), k.shown);
+    }
+  }
+  EXPECT_EQ(made, 0);
+
+  // Opening makes them, with the selection and the look given for them.
+  Tap(180, 50);
+  ASSERT_TRUE(lazy->IsOpen());
+  EXPECT_EQ(made, 3);
+  ASSERT_NE(lazy->GetSelected(), nullptr);
+  EXPECT_EQ(lazy->GetSelected()->Id(), 2);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<PegPrompt*>(lazy->GetItem(i))->FontId(), 33);
+  Tap(180, 85);  // the third entry
+  EXPECT_FALSE(lazy->IsOpen());
+  EXPECT_EQ(Shown(lazy), u"Item C");
+  EXPECT_EQ(LastParam(PegSignalType(41, kPegSigListSelect)), 3);
+
+  // New texts replace the made entries; emptied, nothing is made.
+  lazy->DeferEntries({u"One", u"Two"}, [&](int, const WCHAR*) -> PegThing* {
+    ADD_FAILURE() << "made";
+    return nullptr;
+  });
+  EXPECT_EQ(lazy->Count(), 2);
+  EXPECT_EQ(lazy->GetSelectedIndex(), -1);
+  lazy->SelectIndex(1);
+  EXPECT_EQ(Shown(lazy), u"Two");
+  EXPECT_EQ(lazy->RemoveAll(), 2);
+  EXPECT_EQ(lazy->Count(), 0);
+  EXPECT_EQ(made, 3);
+}
+
 TEST_F(DropDownTest, ADropDownDestroyedWhileOpenTakesItsPopupAlong) {
   // Found when the pop-up, a child of the parent while shown, outlived its
   // drop-down: the parent later deleted it, and the drop-down's own

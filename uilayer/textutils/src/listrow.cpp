@@ -37,15 +37,15 @@ void GuiTextLine::Init(LayoutTables* tables, uint8_t* parentBody, int16_t id, co
 
 namespace ListRow {
 
-bool AddTextItem(PegThing* row, const WCHAR* text, uint16_t id, uint16_t bitmapId, uint8_t colour,
-                 uint32_t userValue, uint32_t style) {
-  if (row == nullptr) return false;
+CListRowItem* MakeTextItem(const PegThing* row, const WCHAR* text, uint16_t id, uint16_t bitmapId,
+                           uint8_t colour, uint32_t userValue, uint32_t style) {
+  if (row == nullptr) return nullptr;
   const PegBitmap* bitmap = bitmapId != 0 ? PegGetBitmap(bitmapId) : nullptr;
   const int16_t height = bitmap != nullptr ? static_cast<int16_t>(bitmap->height) : 0;
   const PegRect r = row->Rect();
   const PegRect area(r.left, r.top, r.right, static_cast<SHORT>(r.top + height - 1));
   auto* item = new (std::nothrow) CListRowItem(text, area, id, style);
-  if (item == nullptr) return false;
+  if (item == nullptr) return nullptr;
   item->SetBitmap(0, bitmapId);
   item->SetColour(kPegColourSelected, colour);
   const auto* prompt = dynamic_cast<const PegPrompt*>(row);
@@ -56,6 +56,13 @@ bool AddTextItem(PegThing* row, const WCHAR* text, uint16_t id, uint16_t bitmapI
   item->SetUserValue(userValue);
   item->SetColour(kPegColourText, 0);
   item->SetColour(kPegColourSelectedText, 0);
+  return item;
+}
+
+bool AddTextItem(PegThing* row, const WCHAR* text, uint16_t id, uint16_t bitmapId, uint8_t colour,
+                 uint32_t userValue, uint32_t style) {
+  CListRowItem* item = MakeTextItem(row, text, id, bitmapId, colour, userValue, style);
+  if (item == nullptr) return false;
   row->Add(item);
   return true;
 }

@@ -48,6 +48,10 @@ class CScrollList : public CScrollPanel {
   }
   // Receives the up and down keys the selection cannot take.
   void SetKeyNeighbour(PegThing* neighbour) { m_neighbour = neighbour; }
+  // An item that draws many rows itself: it is offered each key first
+  // (0: it used the key) and keeps its own rows in view, so the list never
+  // scrolls to its whole rectangle.
+  void SetRowsItem(PegThing* item) { m_rowsItem = item; }
   PegVerticalList* InnerList() const { return m_inner; }
 
   // From the inner list: an item became current (tapped).
@@ -60,6 +64,7 @@ class CScrollList : public CScrollPanel {
   void MoveTo(int index, bool signal);
   void Highlight(PegThing* item, bool on);
   int DirectionKey(const PegMessage& m, bool up);
+  void KeepInView(const PegThing* item);
 
   PegVerticalList* m_inner = nullptr;
   int m_selected = -1;
@@ -67,4 +72,5 @@ class CScrollList : public CScrollPanel {
   bool m_secondEdge = false;
   bool m_inEnter = false;
   PegThing* m_neighbour = nullptr;
+  PegThing* m_rowsItem = nullptr;
 };

@@ -68,6 +68,9 @@ namespace ListRow {
 // height, no text colours; added to the row. False when it cannot be made.
 bool AddTextItem(PegThing* row, const WCHAR* text, uint16_t id, uint16_t bitmapId, uint8_t colour,
                  uint32_t userValue, uint32_t style);
+// That item made for `row` but not added; null when it cannot be made.
+CListRowItem* MakeTextItem(const PegThing* row, const WCHAR* text, uint16_t id, uint16_t bitmapId,
+                           uint8_t colour, uint32_t userValue, uint32_t style);
 bool AddTextItemById(PegThing* row, uint16_t textId, uint16_t id, uint16_t bitmapId, uint8_t colour,
                      uint32_t userValue, uint32_t style);
 // One item per entry, ids counting up from `firstId`; false at the first

@@ -1,7 +1,9 @@
 // Alert distances in the user's units, and the arrow-key links and styled
 // lookup the profile pages share.
+#include <array>
 #include <cmath>
 
+#include "ce/wstr.h"
 #include "navcommon/distanceunits.h"
 #include "peg/pegthing.h"
 #include "settings/profilescreens.h"
@@ -28,6 +30,19 @@ constexpr Table kTables[5] = {
     {2, {0, 100, 250, 500, 0.2f, 0.5f, 1}, {0, 0, 0, 0, 3, 3, 3}},  // Ft, nm
 };
 
+// The number of an entry as the unit label choice writes it ("%g"),
+// formatted once: the pages refill their distance rows at every open.
+const std::u16string& NumberText(int type, int entry) {
+  static std::array<std::array<std::u16string, AlertDistanceList::kCount>, 5> texts;
+  std::u16string& text = texts[static_cast<size_t>(type)][static_cast<size_t>(entry)];
+  if (text.empty()) {
+    WCHAR buffer[32];
+    ce_swprintf(buffer, 32, u"%g", static_cast<double>(kTables[type].values[entry]));
+    text = buffer;
+  }
+  return text;
+}
+
 }  // namespace
 
 bool AlertDistanceList::SetUnits(int32_t unitsType) {
@@ -50,8 +65,10 @@ std::vector<std::u16string> AlertDistanceList::GetTexts() const {
   if (!m_ready || !m_system) return texts;
   const Table& t = kTables[m_type];
   for (int i = 0; i < kCount; ++i) {
-    std::u16string text = DistanceUnitRegistry::LabelChoice(*m_system, t.values[i], t.units[i]);
-    if (text.empty()) return {};
+    // As DistanceUnitRegistry::LabelChoice ("%g %s"), the number kept.
+    DistanceUnit unit;
+    if (!m_system->GetUnitLabel(t.units[i], &unit)) return {};
+    std::u16string text = NumberText(m_type, i) + u" " + unit.label;
     if (text.size() > kTextUnits - 1) text.resize(kTextUnits - 1);
     texts.push_back(std::move(text));
   }
@@ -74,12 +91,16 @@ int AlertDistanceList::NearestIndex(float metres) const {
 PegThing* GetControlStyled(PegThing* control, uint16_t id, bool recursive) {
   PegThing* found = control != nullptr ? control->Find(id, recursive) : nullptr;
   auto style = [](PegThing* t) {
-    if (auto* text = dynamic_cast<PegPrompt*>(t)) text->SetFont(kListFont);
+    // Only the kit prompt gives itself the prompt type: the cast is asked
+    // only of the others (a row's entries are mostly plain prompts).
+    PegPrompt* text = t != nullptr && t->Type() == kPegTypePrompt ? static_cast<PegPrompt*>(t)
+                                                                  : dynamic_cast<PegPrompt*>(t);
+    if (text != nullptr) text->SetFont(kListFont);
   };
   style(found);
   // A choice row keeps its entries in its pop-up, not as children.
   if (auto* row = dynamic_cast<CDropDownList*>(found)) {
-    for (int i = 0; row->GetItem(i) != nullptr; ++i) style(row->GetItem(i));
+    row->EachEntry(style);
   } else if (found != nullptr) {
     for (PegThing* t = found->First(); t != nullptr; t = t->Next()) style(t);
   }

@@ -12,7 +12,9 @@
 #include "navscreens/placesfilter.h"
 #include "ovnholdanemanager.h"
 #include "peg/pegcontrols.h"
+#include "peg/pegscreen.h"
 #include "settings/profilescreens.h"
+#include "ui/icontext.h"
 #include "ui/listcontrol.h"
 #include "ui/placesearchclient.h"
 #include "ui/scrolllist.h"
@@ -38,6 +40,138 @@ const PlaceOutput* FirstLevel(CPlaceSearchClient& client, kxCDbMapImage* image) 
 
 }  // namespace
 
+// The rows of the page as the list's one item: each row is a text drawn
+// by one icon text moved from row to row, so opening the page makes no
+// widget per row. It keeps the selected row (highlighted while the list
+// highlights the item), takes the direction keys and Enter from the list
+// and reports a tapped or entered row as a click of a list row.
+class CPlaceRows : public PegThing {
+ public:
+  static constexpr int kPitch = 21;  // a row and the line after it
+
+  // `texts`: the rows' texts, each ended by a zero; `starts`: where each
+  // begins.
+  CPlaceRows(const PegRect& rect, std::u16string texts, std::vector<uint32_t> starts)
+      : PegThing(rect, CListControl::kRowId, kPegStyleEnabled),
+        m_texts(std::move(texts)),
+        m_starts(std::move(starts)) {
+    SetSignals(static_cast<WORD>(SignalMask() | (1u << kPegSigClicked)));
+  }
+
+  size_t Count() const { return m_starts.size(); }
+  int Selected() const { return m_selected; }
+  const char16_t* Text(size_t row) const { return m_texts.c_str() + m_starts[row]; }
+  PegRect RowRect(size_t row) const {
+    const auto top = static_cast<SHORT>(Rect().top + static_cast<int>(row) * kPitch);
+    return {Rect().left, top, Rect().right, static_cast<SHORT>(top + kPitch - 1)};
+  }
+  // Writes `head` over the start of the row's text.
+  void SetHead(size_t row, std::u16string_view head) {
+    head.copy(m_texts.data() + m_starts[row], head.size());
+    Invalidate(RowRect(row));
+  }
+
+  void Draw() override {
+    PegScreen* s = Screen();
+    if (s == nullptr || !IsVisible() || m_starts.empty()) return;
+    if (!m_painter) {
+      m_painter = std::make_unique<CIconText>(u"", RowRect(0), CListControl::kRowId, kRowStyle);
+      m_painter->SetParent(this);
+      m_painter->SetVisible(false);
+      m_painter->SetFont(0);
+      m_painter->SetBitmap(0, kNormal);
+      m_painter->SetBitmap(1, kHighlighted);
+      m_painter->SetTextInset(ListIconInset(0));
+      m_painter->SetTextYOffset(0);
+    }
+    s->BeginDraw(this);
+    const PegRect clip = s->Clip();
+    const int first = std::max(0, (clip.top - Rect().top) / kPitch);
+    const int last = std::min(static_cast<int>(Count()) - 1, (clip.bottom - Rect().top) / kPitch);
+    const bool highlighted = (Style() & kPegStyleHighlight) != 0;
+    for (int row = first; row <= last; ++row) {
+      m_painter->Shift(0, RowRect(static_cast<size_t>(row)).top - m_painter->Rect().top);
+      m_painter->DataSet(Text(static_cast<size_t>(row)));
+      const bool on = highlighted && row == m_selected;
+      m_painter->SetStyle(on ? kRowStyle | kPegStyleHighlight : kRowStyle);
+      m_painter->SetVisible(true);
+      m_painter->Draw();
+      m_painter->SetVisible(false);
+    }
+    s->EndDraw();
+  }
+
+  int Message(const PegMessage& m) override {
+    PegPresentationManager* pm = Presentation();
+    switch (m.type) {
+      case kPegMsgPointerDown:
+        m_press = m.point;
+        m_held = true;
+        if (pm != nullptr) pm->CapturePointer(this);
+        return 0;
+      case kPegMsgPointerMove: {
+        if (!(m.param & 0x8000) || !m_held) return PegThing::Message(m);
+        const int dx = m.point.x - m_press.x, dy = m.point.y - m_press.y;
+        if (dx * dx + dy * dy <= kTapSlack) return 0;
+        // Past the slack: no tap; the list scrolls by the pen.
+        m_held = false;
+        if (pm != nullptr && pm->PointerOwner() == this) pm->ReleasePointer(this);
+        return Parent() != nullptr ? Parent()->Message(m) : 0;
+      }
+      case kPegMsgPointerUp: {
+        if (!m_held) return 0;
+        m_held = false;
+        if (pm != nullptr && pm->PointerOwner() == this) pm->ReleasePointer(this);
+        const int row = (m_press.y - Rect().top) / kPitch;
+        if (m_press.y < Rect().top || row >= static_cast<int>(Count())) return 0;
+        SetStyle(Style() | kPegStyleHighlight);
+        Select(row);
+        CheckSendSignal(kPegSigClicked);
+        return 0;
+      }
+      case kPegMsgKeyDown:
+        switch (m.param) {
+          case kPegKeyUp:
+          case kPegKeyUpAlt:
+            if (m_selected <= 0) return 1;  // the list's own edge handling
+            Select(m_selected - 1);
+            return 0;
+          case kPegKeyDown:
+          case kPegKeyDownAlt:
+            if (m_selected + 1 >= static_cast<int>(Count())) return 1;
+            Select(m_selected + 1);
+            return 0;
+          case kPegKeyEnter:
+          case kPegKeySpace: return m_selected >= 0 && CheckSendSignal(kPegSigClicked) ? 0 : 1;
+          default: return 1;
+        }
+      default: return PegThing::Message(m);
+    }
+  }
+
+ private:
+  static constexpr DWORD kRowStyle = 0xD0000081;
+  static constexpr WORD kNormal = 110, kHighlighted = 112;
+  static constexpr int kTapSlack = 25;  // squared pixels a tap may move
+
+  // Moves the selection, redrawing the two rows, and keeps it in view.
+  void Select(int row) {
+    if (m_selected >= 0 && m_selected != row) Invalidate(RowRect(static_cast<size_t>(m_selected)));
+    m_selected = row;
+    Invalidate(RowRect(static_cast<size_t>(row)));
+    PegThing* stack = Parent();
+    if (auto* panel = dynamic_cast<CScrollPanel*>(stack != nullptr ? stack->Parent() : nullptr))
+      panel->ScrollIntoView(RowRect(static_cast<size_t>(row)));
+  }
+
+  std::u16string m_texts;
+  std::vector<uint32_t> m_starts;
+  std::unique_ptr<CIconText> m_painter;  // made at the first paint
+  int m_selected = 0;
+  PegPoint m_press = {0, 0};
+  bool m_held = false;
+};
+
 CPlacesShownPage::Row CPlacesShownPage::MakeRow(uint16_t map, uint16_t category, const char* name,
                                                 bool shown) {
   Row row{};
@@ -50,8 +184,36 @@ CPlacesShownPage::Row CPlacesShownPage::MakeRow(uint16_t map, uint16_t category,
   return row;
 }
 
+namespace {
+const std::u16string_view kShow = u"Show   ", kHide = u"Hide   ";
+
+// Appends the row's text and its zero.
+void AppendRowText(std::u16string& out, const CPlacesShownPage::Row& row) {
+  out += row.shown ? kShow : kHide;
+  const size_t length = std::strlen(row.name);
+  const size_t at = out.size();
+  out.resize(at + length + 1);
+  char16_t* to = out.data() + at;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(row.name[i]);
+    if (c >= 0x80) {
+      // Past ASCII the code page decides.
+      out.resize(at);
+      out += ce::from_ansi(row.name);
+      out += u'\0';
+      return;
+    }
+    to[i] = c;
+  }
+  to[length] = 0;
+}
+}  // namespace
+
 std::u16string CPlacesShownPage::RowText(const Row& row) {
-  return (row.shown ? u"Show   " : u"Hide   ") + ce::from_ansi(row.name);
+  std::u16string text;
+  AppendRowText(text, row);
+  text.pop_back();
+  return text;
 }
 
 std::vector<MapCategories> LoadedMapCategories() {
@@ -101,20 +263,16 @@ CPlacesShownPage::~CPlacesShownPage() {
   // An unchanged filter is what the store holds already (or, never
   // stored, what a missing value means): storing it again only costs the
   // settings file a write.
-  if (m_filter != nullptr && m_filter->Serialize() != m_opened) m_filter->Save(0);
+  if (m_filter != nullptr && m_changed) m_filter->Save(0);
 }
 
 bool CPlacesShownPage::Initialize() {
-  if (m_filter != nullptr) {
-    m_filter->Load();
-    m_opened = m_filter->Serialize();
-  }
+  if (m_filter != nullptr) m_filter->Load();
   return CreateChildren();
 }
 
 bool CPlacesShownPage::CreateChildren() {
   if (Node() == nullptr || !LoadChildren()) return false;
-  m_search = std::make_unique<CPlaceSearchClient>();
   m_list = dynamic_cast<CListControl*>(Find(4, true));
   m_button = Find(1, true);
   if (m_list != nullptr) m_list->SetRowStyle(1);
@@ -129,40 +287,63 @@ void CPlacesShownPage::FillRows() {
   m_rows.clear();
   m_rows.reserve(m_total);
   kxCDbHandle* handle = nullptr;
-  if (m_filter == nullptr || m_list == nullptr || ovnCHoldaneManager::GetDBHandle(&handle) != 0 ||
-      handle == nullptr)
+  if (m_filter == nullptr || m_list == nullptr || m_list->InnerList() == nullptr ||
+      ovnCHoldaneManager::GetDBHandle(&handle) != 0 || handle == nullptr)
     return;
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   if (images == nullptr) return;
-  std::vector<kxCDbMapImage*> list;
-  for (uint32_t n = 0; kxCDbMapImage* i = images->GetImageAt(n); ++n) list.push_back(i);
+  std::u16string texts;
+  std::vector<uint32_t> starts;
+  starts.reserve(m_total);
+  texts.reserve(m_total * 24u);
   // Rows follow the live map list: a map the filter does not hold adds
   // rows that show hidden and toggle nothing stored.
-  for (kxCDbMapImage* image : list) {
+  CPlaceSearchClient search;
+  for (uint32_t n = 0; kxCDbMapImage* image = images->GetImageAt(n); ++n) {
     const bool known = m_filter->SelectMapByName(ImageName(image));
-    const PlaceOutput* out = FirstLevel(*m_search, image);
+    const PlaceOutput* out = FirstLevel(search, image);
     for (int32_t i = 0; out != nullptr && i < out->GetCount(); ++i) {
       auto* c = dynamic_cast<ovnCCategoryPlace*>(out->GetAt(i));
       if (c == nullptr) continue;
       const auto category = static_cast<uint16_t>(c->GetCategory());
-      const Row row =
-          MakeRow(known ? static_cast<uint16_t>(m_filter->CurrentMap()) : 0xFFFF, category,
-                  c->GetName(), known && m_filter->IsCategoryEnabled(category));
-      m_list->AddRow(RowText(row).c_str(), nullptr, 0xD0000081, true, 110, 112, 0, 0);
-      m_rows.push_back(row);
+      m_rows.push_back(MakeRow(known ? static_cast<uint16_t>(m_filter->CurrentMap()) : 0xFFFF,
+                               category, c->GetName(),
+                               known && m_filter->IsCategoryEnabled(category)));
+      starts.push_back(static_cast<uint32_t>(texts.size()));
+      AppendRowText(texts, m_rows.back());
     }
   }
+  if (starts.empty()) return;
+  // Where the list control puts its first row: 2 pixels inside its client
+  // area, the rows one under the other.
+  const PegRect& c = m_list->ClientRect();
+  const PegRect r = {
+      static_cast<SHORT>(c.left + 2), static_cast<SHORT>(c.top + 2),
+      static_cast<SHORT>(c.right - 2),
+      static_cast<SHORT>(c.top + 1 + CPlaceRows::kPitch * static_cast<int>(starts.size()))};
+  CScrollList* inner = m_list->InnerList();
+  PegThing* stack = inner->InnerList();
+  stack->Resize({r.left, r.top, std::min(stack->Rect().right, r.right), r.top});
+  m_rowList = new CPlaceRows(r, std::move(texts), std::move(starts));
+  inner->Add(m_rowList, true);
+  inner->SetRowsItem(m_rowList);
+  inner->SelectIndex(0);
+}
+
+std::u16string CPlacesShownPage::RowLabel(size_t row) const {
+  return m_rowList != nullptr && row < m_rowList->Count() ? m_rowList->Text(row) : u"";
+}
+
+PegRect CPlacesShownPage::RowRect(size_t row) const {
+  return m_rowList != nullptr && row < m_rowList->Count() ? m_rowList->RowRect(row)
+                                                          : PegRect{0, 0, -1, -1};
 }
 
 void CPlacesShownPage::SetRow(size_t index, uint8_t shown) {
   Row& row = m_rows[index];
   row.shown = shown ? 1 : 0;
-  CScrollList* inner = m_list != nullptr ? m_list->InnerList() : nullptr;
-  PegThing* item = inner != nullptr ? inner->GetItem(static_cast<int>(index)) : nullptr;
-  if (auto* text = dynamic_cast<PegPrompt*>(item)) {
-    text->DataSet(RowText(row).c_str());
-    item->Invalidate();
-  }
+  if (m_rowList != nullptr && index < m_rowList->Count())
+    m_rowList->SetHead(index, row.shown ? kShow : kHide);
 }
 
 void CPlacesShownPage::Toggle(int index) {
@@ -172,6 +353,7 @@ void CPlacesShownPage::Toggle(int index) {
   const uint8_t now = m_filter->IsCategoryEnabled(row.category) ? 0 : 1;
   SetRow(static_cast<size_t>(index), now);
   m_filter->SetCategoryEnabled(row.category, now);
+  m_changed = true;
   if (now)
     ++m_shown;
   else if (m_shown > 0)
@@ -185,6 +367,7 @@ void CPlacesShownPage::ShowAll() {
     if (m_rows[i].shown || m_rows[i].map == 0xFFFF || !m_filter->SelectMap(m_rows[i].map)) continue;
     m_filter->SetCategoryEnabled(m_rows[i].category, 1);
     SetRow(i, 1);
+    m_changed = true;
   }
   m_shown = m_total;
   UpdateButton();
@@ -205,8 +388,7 @@ void CPlacesShownPage::UpdateButton() {
 
 int CPlacesShownPage::Message(const PegMessage& m) {
   if (m.type == kListMsgActivate || m.type == kListMsgRowTapped) {
-    CScrollList* inner = m_list != nullptr ? m_list->InnerList() : nullptr;
-    if (inner != nullptr) Toggle(inner->GetSelectedIndex());
+    if (m_rowList != nullptr) Toggle(m_rowList->Selected());
   } else if (m.type == PegSignalType(1, kPegSigClicked) ||
              m.type == PegSignalType(2, kPegSigClicked)) {
     if (ShowMessageBox(58, 300, NavText(888)) == 304) ShowAll();

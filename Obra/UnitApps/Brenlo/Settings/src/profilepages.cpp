@@ -13,6 +13,7 @@
 #include "navscreens/textentry.h"
 #include "peg/pegcontrols.h"
 #include "peg/pegkit.h"
+#include "peg/pegscreen.h"
 #include "peg/pegstring.h"
 #include "sensors/sensormanager.h"
 #include "settings/profilescreens.h"
@@ -22,6 +23,7 @@
 #include "ui/guiengine.h"
 #include "ui/layoutloader.h"
 #include "ui/layoutreader.h"
+#include "ui/notebook.h"
 #include "ui/listrow.h"
 #include "ui/screenmanager.h"
 
@@ -38,21 +40,20 @@ CProfileEditContext* EditContext(ovnCNamedObjectMap* map) {
   return map != nullptr ? GetProfileEditContext(*map) : nullptr;
 }
 
-// Empties a choice row and gives it one entry per text (ids from 1).
+// Empties a choice row and gives it one entry per text (ids from 1), made
+// when its pop-up is first needed.
 void Refill(CDropDownList* row, const std::vector<std::u16string>& texts, DWORD style) {
   if (row == nullptr) return;
-  row->RemoveAll();
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (!ListRow::AddTextItem(row, texts[i].c_str(), static_cast<uint16_t>(i + 1), kEntryBitmap, 0,
-                              0, style))
-      break;
+  row->DeferEntries(texts, [row, style](int index, const WCHAR* text) -> PegThing* {
+    CListRowItem* entry = ListRow::MakeTextItem(row, text, static_cast<uint16_t>(index + 1),
+                                                kEntryBitmap, 0, 0, style);
+    if (entry == nullptr) return nullptr;
     // A chosen entry closes the pop-up through its click.
-    if (PegThing* entry = row->GetItem(static_cast<int>(i))) {
-      entry->SetSignals(static_cast<WORD>(entry->SignalMask() | (1u << kPegSigClicked)));
-      entry->SetColour(kPegColourText, 15);
-      entry->SetColour(kPegColourSelectedText, 15);
-    }
-  }
+    entry->SetSignals(static_cast<WORD>(entry->SignalMask() | (1u << kPegSigClicked)));
+    entry->SetColour(kPegColourText, 15);
+    entry->SetColour(kPegColourSelectedText, 15);
+    return entry;
+  });
   row->Invalidate();
 }
 
@@ -198,7 +199,7 @@ int CProfilePage::Selected(const CDropDownList* row) {
 
 void CProfilePage::Show(CDropDownList* row, int index) {
   if (row == nullptr) return;
-  if (index >= 0 && row->GetItem(index) != nullptr) {
+  if (index >= 0 && index < row->Count()) {
     row->SelectIndex(index);
     return;
   }
@@ -227,6 +228,45 @@ CProfileOptionsPage::~CProfileOptionsPage() {
                      CProfileSettings::kRecordAttribute);
   if (PlacesFilter* filter = GetProfilePlacesFilter(index)) filter->Save(0);
   if (settings->IsCurrentProfile(m_profile)) CProfileSettings::Apply(m_profile, index);
+}
+
+void CProfileOptionsPage::Draw() {
+  // A notebook with its tab strip paints all of its rectangle (the strip,
+  // the tabs and the page): the scheme fill is left to what it leaves
+  // free, so the first paint does not fill the notebook's area twice.
+  const CNotebook* book = nullptr;
+  for (PegThing* c = First(); c != nullptr && book == nullptr; c = c->Next())
+    if (c->Type() == kPegTypeNotebook) book = dynamic_cast<const CNotebook*>(c);
+  PegScreen* s = Screen();
+  if (book == nullptr || book->TabStrip() == 0 || !book->IsVisible() || !HasSchemeFill() ||
+      BackgroundBitmap() != 0 || s == nullptr || !IsVisible()) {
+    CProfilePage::Draw();
+    return;
+  }
+  s->BeginDraw(this);
+  StandardBorder(SchemeFill(), false);
+  PegBrush fill;
+  fill.filled = true;
+  fill.fill = SchemeFill();
+  fill.width = 0;
+  const PegRect area = ClientRect() & s->Clip();
+  const PegRect in = area & book->Rect();
+  auto part = [&](SHORT left, SHORT top, SHORT right, SHORT bottom) {
+    const PegRect r = {left, top, right, bottom};
+    if (!r.IsEmpty()) s->Rectangle(r, fill);
+  };
+  if (in.IsEmpty()) {
+    part(area.left, area.top, area.right, area.bottom);
+  } else {
+    // Above, below, left and right of the notebook.
+    part(area.left, area.top, area.right, static_cast<SHORT>(in.top - 1));
+    part(area.left, static_cast<SHORT>(in.bottom + 1), area.right, area.bottom);
+    part(area.left, in.top, static_cast<SHORT>(in.left - 1), in.bottom);
+    part(static_cast<SHORT>(in.right + 1), in.top, area.right, in.bottom);
+  }
+  DrawChildren();
+  s->EndDraw();
+  ClearInvalid();
 }
 
 bool CProfileOptionsPage::Initialize() {

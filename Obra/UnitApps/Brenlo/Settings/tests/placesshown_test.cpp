@@ -7,6 +7,7 @@
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/screenstage.h"
+#include "ce/codepage.h"
 #include "navcommon/savedsetting.h"
 #include "navengine.h"
 #include "navscreens/placesfilter.h"
@@ -55,14 +56,7 @@ class PlacesShown : public ::testing::Test {
           if (auto* p = dynamic_cast<CPlacesShownPage*>(c)) return p;
     return nullptr;
   }
-  static CScrollList* Rows() {
-    auto* list = dynamic_cast<CListControl*>(Page()->Find(4, true));
-    return list ? list->InnerList() : nullptr;
-  }
-  static std::u16string RowText(int i) {
-    auto* t = dynamic_cast<PegPrompt*>(Rows()->GetItem(i));
-    return t && t->DataGet() ? std::u16string(t->DataGet()) : u"";
-  }
+  static std::u16string RowText(size_t i) { return Page()->RowLabel(i); }
   static bool ButtonEnabled() {
     PegThing* b = Page()->Find(1, true);
     return b && (b->Style() & 0x80000000u) != 0;
@@ -99,30 +93,50 @@ TEST_F(PlacesShown, RowsPerCategoryOfEachMapToggleShowAllAndTheFilterIsStored) {
     EXPECT_EQ(RowText(0).rfind(u"Hide   ", 0), 0u);
     EXPECT_TRUE(ButtonEnabled());
     Host::Script("snap places_shown");
+    // The rows in view are drawn with their texts.
+    const std::vector<std::u16string> drawn = host.Drawn();
+    EXPECT_TRUE(Host::Has(drawn, u"Hide   " + ce::from_ansi(Page()->Rows()[0].name)));
+    EXPECT_TRUE(Host::Has(drawn, u"Hide   " + ce::from_ansi(Page()->Rows()[categories].name)));
 
-    // A tap on the second map's first row shows that category there only.
-    PegThing* row = Rows()->GetItem(static_cast<int>(categories));
-    ASSERT_NE(row, nullptr);
-    Host::Script(TapAt(row->Rect()));
-    EXPECT_EQ(RowText(static_cast<int>(categories)).rfind(u"Show   ", 0), 0u);
+    // A tap on the second map's first row shows that category there only,
+    // and draws the row again.
+    Host::Script(TapAt(Page()->RowRect(categories)));
+    EXPECT_EQ(RowText(categories).rfind(u"Show   ", 0), 0u);
     EXPECT_EQ(RowText(0).rfind(u"Hide   ", 0), 0u);
     EXPECT_EQ(Page()->ShownCount(), 1);
+    EXPECT_TRUE(Host::Has(host.Drawn(), RowText(categories)));
+    // The keys, once the list has them: up to the first map's last row,
+    // Enter shows it too.
+    auto key = [](SHORT code) {
+      screentest::RunOnUi([code] {
+        CScrollList* rows = dynamic_cast<CListControl*>(Page()->Find(4, true))->InnerList();
+        PegKit::Current()->Presentation().SetCurrentThing(rows);
+        PegMessage m(kPegMsgKeyDown, nullptr, code);
+        rows->Message(m);
+      });
+      Host::Script("idle");
+    };
+    key(kPegKeyUp);
+    key(kPegKeyEnter);
+    EXPECT_EQ(RowText(categories - 1).rfind(u"Show   ", 0), 0u);
+    EXPECT_EQ(RowText(categories).rfind(u"Show   ", 0), 0u);
+    EXPECT_EQ(Page()->ShownCount(), 2);
 
     // "Show All Places": declined changes nothing, confirmed shows all.
     PegThing* button = Page()->Find(1, true);
     ASSERT_NE(button, nullptr);
     Host::Script(TapAt(button->Rect()));
     Answer(305);
-    EXPECT_EQ(Page()->ShownCount(), 1);
+    EXPECT_EQ(Page()->ShownCount(), 2);
     Host::Script(TapAt(button->Rect()));
     Answer(304);
     EXPECT_EQ(Page()->ShownCount(), Page()->TotalCount());
     for (size_t i = 0; i < Page()->Rows().size(); ++i)
-      EXPECT_EQ(RowText(static_cast<int>(i)).rfind(u"Show   ", 0), 0u) << i;
+      EXPECT_EQ(RowText(i).rfind(u"Show   ", 0), 0u) << i;
     EXPECT_FALSE(ButtonEnabled());
     Host::Script("snap places_shown_all");
     // One hidden again: the button comes back.
-    Host::Script(TapAt(Rows()->GetItem(0)->Rect()));
+    Host::Script(TapAt(Page()->RowRect(0)));
     EXPECT_TRUE(ButtonEnabled());
     host.Post(screentest::kClose, 70, 0);
   }
@@ -142,7 +156,7 @@ TEST_F(PlacesShown, RowsPerCategoryOfEachMapToggleShowAllAndTheFilterIsStored) {
 }
 
 // A category name longer than the row's field is cut to it, never copied
-// past it.
+// past it; the row text widens the name by the code page.
 TEST(PlacesShownRows, LongNamesAreCutToTheField) {
   const std::string name(60, 'x');
   const CPlacesShownPage::Row row = CPlacesShownPage::MakeRow(1, 7, name.c_str(), true);
@@ -150,6 +164,9 @@ TEST(PlacesShownRows, LongNamesAreCutToTheField) {
   EXPECT_EQ(CPlacesShownPage::RowText(row), u"Show   " + std::u16string(49, u'x'));
   EXPECT_EQ(CPlacesShownPage::RowText(CPlacesShownPage::MakeRow(0, 1, "Food", false)),
             u"Hide   Food");
+  // Past ASCII the name reads through the code page.
+  EXPECT_EQ(CPlacesShownPage::RowText(CPlacesShownPage::MakeRow(0, 2, "Caf\xE9 \x80", true)),
+            u"Show   Caf\u00E9 \u20AC");
 }
 
 }  // namespace

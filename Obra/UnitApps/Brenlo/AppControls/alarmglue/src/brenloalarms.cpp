@@ -82,6 +82,12 @@ CBrenloAlarms::CBrenloAlarms() {
 }
 
 CBrenloAlarms::~CBrenloAlarms() {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_stopping = true;
+  }
+  m_wake.notify_all();
+  if (m_armer.joinable()) m_armer.join();
   if (m_pAlarms != nullptr && UnsubscribeFrom(m_pAlarms, ALARM_REGISTERED_DATA_ID) != 0) {
     POST("Cannot Unsubscribe Registered Alarm Data");
   }
@@ -100,9 +106,36 @@ void CBrenloAlarms::OnDetailedPvt(ovnBCComponent* consumer, ovnBCComponent*, ovn
   ovnDetailedPVTData_t d;
   static_cast<ovnCData<ovnDetailedPVTData_t>*>(data)->GetRecord(d);
   if (d.m_PVT.m_Position.m_nFixState == OVN_FIX_STATE_NONE) return;
-  std::lock_guard<std::mutex> g(glue->m_lock);
-  glue->m_dLongitude = d.m_PVT.m_Position.m_dLongitude;
-  glue->m_dLatitude = d.m_PVT.m_Position.m_dLatitude;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> g(glue->m_lock);
+    glue->m_dLongitude = d.m_PVT.m_Position.m_dLongitude;
+    glue->m_dLatitude = d.m_PVT.m_Position.m_dLatitude;
+    wake = !glue->m_kept.empty();
+  }
+  // Sending waits for the alarms component: not in the provider's thread.
+  if (wake) glue->m_wake.notify_all();
+}
+
+void CBrenloAlarms::ArmKept() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> g(m_lock);
+      m_wake.wait(g, [this] {
+        return m_stopping || (!m_kept.empty() && (m_dLongitude != 0.0 || m_dLatitude != 0.0));
+      });
+      if (m_stopping) return;
+    }
+    // Taken under the send lock, so a removal by name either finds the
+    // alarm kept or finds it registered.
+    std::lock_guard<std::recursive_mutex> sending(m_sendLock);
+    std::vector<Kept> kept;
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      kept.swap(m_kept);
+    }
+    for (const Kept& k : kept) SendSunMoon(k.offset, k.name, k.event, 0.0, 0.0, k.armed);
+  }
 }
 
 void CBrenloAlarms::OnRegistered(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t,
@@ -266,29 +299,76 @@ int32_t CBrenloAlarms::AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint
   return AddAlarm(alarm, kAlarmCatTime);
 }
 
+namespace {
+constexpr WORD kSunMoonTexts[4] = {910, 911, 744, 745};
+}  // namespace
+
 int32_t CBrenloAlarms::AddSunMoonAlarm(int32_t offset, const WCHAR* name, int32_t event,
                                        double longitude, double latitude, uint8_t armed) {
+  if (event < 0 || event > 3) event = 0;
+  if ((event == 0 && !ProfileByte(alarmsettings::kSunrise)) ||
+      (event == 1 && !ProfileByte(alarmsettings::kSunset)))
+    return 0;
+  const WCHAR* text = NavText(kSunMoonTexts[event]);
+  return SendSunMoon(offset,
+                     name != nullptr && name[0] != 0 ? std::u16string(name)
+                     : text != nullptr               ? std::u16string(text)
+                                                     : std::u16string(),
+                     event, longitude, latitude, armed);
+}
+
+int32_t CBrenloAlarms::SendSunMoon(int32_t offset, const std::u16string& name, int32_t event,
+                                   double longitude, double latitude, uint8_t armed) {
   if (longitude == 0.0 && latitude == 0.0) {
     std::lock_guard<std::mutex> g(m_lock);
     longitude = m_dLongitude;
     latitude = m_dLatitude;
   }
   if (longitude == 0.0 && latitude == 0.0) return 0;
-  if (event < 0 || event > 3) event = 0;
-  if ((event == 0 && !ProfileByte(alarmsettings::kSunrise)) ||
-      (event == 1 && !ProfileByte(alarmsettings::kSunset)))
-    return 0;
   auto* alarm = new ovnCRiseSetAlarm(event, offset < 0 ? 1 : 2);
   alarm->m_nOffset = offset < 0 ? -offset : offset;
   alarm->m_dLongitude = longitude;
   alarm->m_dLatitude = latitude;
-  static constexpr WORD kNames[4] = {910, 911, 744, 745};
-  const WCHAR* text = NavText(kNames[event]);
-  const std::u16string fallback = text != nullptr ? text : u"";
-  alarm->SetText(event == 2 ? std::u16string() : fallback);
-  alarm->SetName(name != nullptr && name[0] != 0 ? std::u16string(name) : fallback);
+  const WCHAR* text = NavText(kSunMoonTexts[event]);
+  alarm->SetText(event == 2 || text == nullptr ? std::u16string() : std::u16string(text));
+  alarm->SetName(name);
   alarm->SetEnabled(armed);
   return AddAlarm(alarm, kAlarmCatSunMoon) != 0 ? 1 : 0;
+}
+
+int32_t CBrenloAlarms::AddSunMoonAlarmAtFix(int32_t offset, const WCHAR* name, int32_t event,
+                                            uint8_t armed) {
+  if (event < 0 || event > 3) event = 0;
+  if ((event == 0 && !ProfileByte(alarmsettings::kSunrise)) ||
+      (event == 1 && !ProfileByte(alarmsettings::kSunset)))
+    return 0;
+  const WCHAR* text = NavText(kSunMoonTexts[event]);
+  std::u16string named = name != nullptr && name[0] != 0 ? std::u16string(name)
+                         : text != nullptr               ? std::u16string(text)
+                                                         : std::u16string();
+  std::lock_guard<std::recursive_mutex> sending(m_sendLock);
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::erase_if(m_kept, [&](const Kept& k) { return k.name == named; });
+    if (m_dLongitude == 0.0 && m_dLatitude == 0.0) {
+      m_kept.push_back({offset, std::move(named), event, armed});
+      if (!m_armer.joinable()) m_armer = std::thread(&CBrenloAlarms::ArmKept, this);
+      return 0;
+    }
+  }
+  return SendSunMoon(offset, named, event, 0.0, 0.0, armed);
+}
+
+int32_t CBrenloAlarms::RemoveAlarmOrKept(const WCHAR* name) {
+  if (name == nullptr) return -1;
+  std::lock_guard<std::recursive_mutex> sending(m_sendLock);
+  bool kept = false;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    kept = std::erase_if(m_kept, [&](const Kept& k) { return k.name == name; }) != 0;
+  }
+  if (FindAlarmId(name) != 0) return RemoveAlarm(name);
+  return kept ? 0 : -1;
 }
 
 bool CBrenloAlarms::FindAlarm(const WCHAR* pattern, ovnAlarmEntry_t& entry) {

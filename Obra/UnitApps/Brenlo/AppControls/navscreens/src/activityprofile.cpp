@@ -252,11 +252,12 @@ const char16_t* SunAlarmName(int event) {
 
 void RegisterSunAlarm(int event, int16_t minutes) {
   RemoveSunAlarm(event);
-  CBrenloAlarms::Instance()->AddSunMoonAlarm(minutes * 60, SunAlarmName(event), event, 0.0, 0.0, 1);
+  // Before the first fix the glue keeps it and arms it when the fix comes.
+  CBrenloAlarms::Instance()->AddSunMoonAlarmAtFix(minutes * 60, SunAlarmName(event), event, 1);
 }
 
 void RemoveSunAlarm(int event) {
-  if (Exists(SunAlarmName(event))) CBrenloAlarms::Instance()->RemoveAlarm(SunAlarmName(event));
+  CBrenloAlarms::Instance()->RemoveAlarmOrKept(SunAlarmName(event));
 }
 
 void RegisterAnchorAlarm() {

@@ -311,4 +311,36 @@ TEST_F(ProfileAlarms, SunAlarmsOfTheCurrentProfileAreArmedAtOnceAndAtEachStart) 
   EXPECT_TRUE(Registered(u"SunSet")) << "another profile's switch leaves the alarms";
 }
 
+// Sun times need a place: before the first fix the glue sends nothing, so
+// the sunrise and sunset of the current profile, applied at start or set
+// on the Alerts page, wait for the first fix and are armed when it comes.
+// One switched off meanwhile stays off, and later fixes arm nothing twice.
+TEST_F(ProfileAlarms, SunAlarmsSetBeforeTheFirstFixAreArmedWhenItComes) {
+  ActivityProfile p(&Current());
+  Current().bytes[106] = 1;
+  ce::put_le16(Current().bytes + 108, static_cast<uint16_t>(-30));
+  Current().bytes[110] = 1;
+  ce::put_le16(Current().bytes + 112, 15);
+  p.ApplyAlarms();
+  EXPECT_FALSE(Registered(u"SunRise"));
+  EXPECT_FALSE(Registered(u"SunSet"));
+  p.SetSunAlarm(1, false, 0);
+  p.SetSunAlarm(0, true, -45);  // a second set replaces the one waiting
+
+  m_source->Fix(7.0, 46.0);
+  ASSERT_TRUE(navtest::WaitFor([] { return Registered(u"SunRise"); }));
+  ovnAlarmEntry_t entry;
+  ASSERT_TRUE(CBrenloAlarms::Instance()->FindAlarm(u"SunRise", entry));
+  EXPECT_EQ(entry.category, kAlarmCatSunMoon);
+  EXPECT_EQ(entry.mode, 1) << "before sunrise";
+  EXPECT_FALSE(Registered(u"SunSet"));
+
+  m_source->Fix(7.1, 46.1);
+  EXPECT_EQ(CBrenloAlarms::Instance()->RemoveAlarm(u"SunRise"), 0);
+  EXPECT_FALSE(Registered(u"SunRise")) << "armed once";
+  // With a fix known, a new set is armed at once.
+  p.SetSunAlarm(1, true, 10);
+  EXPECT_TRUE(Registered(u"SunSet"));
+}
+
 }  // namespace

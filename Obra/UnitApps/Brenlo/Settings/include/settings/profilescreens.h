@@ -21,6 +21,7 @@
 
 class CDropDownList;
 class CListControl;
+class CPlaceRows;
 class CPlaceSearchClient;
 class DistanceUnitSystem;
 class PegPrompt;
@@ -140,6 +141,7 @@ class CProfileOptionsPage : public CProfilePage {
   bool Initialize() override;
   bool CreateChildren() override;
   int Message(const PegMessage& m) override;
+  void Draw() override;
 };
 
 class CProfileInfoPage : public CProfilePage {
@@ -240,6 +242,9 @@ class CPlacesShownPage : public CBaseControl {
   const std::vector<Row>& Rows() const { return m_rows; }
   uint16_t ShownCount() const { return m_shown; }
   uint16_t TotalCount() const { return m_total; }
+  // What row `row` shows, and where (empty past the rows).
+  std::u16string RowLabel(size_t row) const;
+  PegRect RowRect(size_t row) const;
   void Toggle(int row);
   void ShowAll();
   // A row of map entry `map` (0xFFFF: a map the filter does not hold).
@@ -253,9 +258,9 @@ class CPlacesShownPage : public CBaseControl {
   void UpdateButton();
 
   PlacesFilter* m_filter = nullptr;
-  std::vector<uint8_t> m_opened;  // the filter's stored form when opened
-  std::unique_ptr<CPlaceSearchClient> m_search;
+  bool m_changed = false;  // a toggle since the page opened
   CListControl* m_list = nullptr;
+  CPlaceRows* m_rowList = nullptr;  // the list's one item, drawing every row
   PegThing* m_button = nullptr;
   uint16_t m_shown = 0, m_total = 0;
   std::vector<Row> m_rows;

@@ -7,11 +7,14 @@
 // component's thread and the position delivery in the provider's.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "alarms/ovnalarmcomponent.h"
 #include "ovnbccomponent.h"
@@ -80,6 +83,14 @@ class CBrenloAlarms : public ovnBCComponent {
   // Non-zero when sent; 0 without a position or with the gate off.
   int32_t AddSunMoonAlarm(int32_t offset, const WCHAR* name, int32_t event, double longitude,
                           double latitude, uint8_t armed);
+  // The same at the current position, or, before the first fix, kept (a
+  // second one of the name replaces it) and sent from the glue's own
+  // thread when the first fix comes. 1 when sent now, 0 when kept or not
+  // sent (the gate off, as AddSunMoonAlarm).
+  int32_t AddSunMoonAlarmAtFix(int32_t offset, const WCHAR* name, int32_t event, uint8_t armed);
+  // Removes the alarm of that name, whether registered or kept for the
+  // first fix: 0, or -1 when there was neither.
+  int32_t RemoveAlarmOrKept(const WCHAR* name);
 
   // Arms (set) or removes the proximity alarms of the route's points whose
   // alarm flag is set, then the route's off-course alarm. False for a null
@@ -117,6 +128,18 @@ class CBrenloAlarms : public ovnBCComponent {
                            ovnCData<>* data);
   static void OnDetailedPvt(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                             ovnCData<>* data);
+  // The sun and moon alarm itself, the gate passed.
+  int32_t SendSunMoon(int32_t offset, const std::u16string& name, int32_t event, double longitude,
+                      double latitude, uint8_t armed);
+  // The kept alarms' thread: sends them once a fix is known.
+  void ArmKept();
+
+  struct Kept {
+    int32_t offset;
+    std::u16string name;
+    int32_t event;
+    uint8_t armed;
+  };
 
   mutable std::mutex m_lock;
   // One command at a time: senders share the confirmation event, so a second
@@ -131,6 +154,12 @@ class CBrenloAlarms : public ovnBCComponent {
   ovnBCComponent* m_pProvider = nullptr;
   double m_dLongitude = 0.0;  // the last fix, 0 before one
   double m_dLatitude = 0.0;
+  // Under m_lock: alarms waiting for the first fix, and their thread's
+  // wake-up (made with the first one kept).
+  std::vector<Kept> m_kept;
+  std::condition_variable m_wake;
+  bool m_stopping = false;
+  std::thread m_armer;
 };
 
 // The activity profile's alarm fields, where the Alerts page stores them.

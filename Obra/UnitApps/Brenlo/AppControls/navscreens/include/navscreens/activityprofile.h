@@ -83,7 +83,8 @@ void RegisterGpsTimeAlarm(const ovnGPSTime_t& time);
 void RemoveGpsTimeAlarm();
 void RegisterFixEventAlarms(bool on);
 // The sunrise (0) or sunset (1) alarm under the name the sun alarm screens
-// give it, so either place replaces what the other set. Arming needs a fix.
+// give it, so either place replaces what the other set. Before the first
+// fix it is armed when the fix comes.
 void RegisterSunAlarm(int event, int16_t minutes);
 void RemoveSunAlarm(int event);
 void RegisterAnchorAlarm();
