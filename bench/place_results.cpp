@@ -1,5 +1,6 @@
 // bench-links: appplacesearch brenlomain brenloscreens_testsupport uilayer_mapwidget_town
-// platform_display Showing the 50 nearest places of the demo town's largest category: the places
+// platform_display Showing the 50 nearest places of the demo town's largest category (the town
+// written with its large category, all its subcategories): the places
 // list (screen 75) opened from the program's layouts over the shared place search client (the
 // search, the rows filled and drawn), against the client's own query of the same places. Medians of
 // alternating rounds in the same run. Held to 1.5x.
@@ -16,6 +17,7 @@
 #include "navcommon/position.h"
 #include "placesearch/placeresultlist.h"
 #include "placesearch/placeslist.h"
+#include "trekdemo/devicedata.h"
 #include "trekdemo/town.h"
 #include "ui/placesearchclient.h"
 
@@ -26,10 +28,20 @@ constexpr int kSteps = 10;
 
 void JoinScreens() { JoinPlaceSearchScreens(); }
 
-// The town's category with the most places.
+// The town written with its large category, so that the list fills.
+trekdemo::DemoDeviceOptions Device() {
+  trekdemo::DemoDeviceOptions device;
+  device.largeCategory = true;
+  return device;
+}
+
+// The category with the most places on that town's map.
 std::string LargestCategory() {
   std::map<std::string, int> count;
   for (const trekdemo::Poi& p : trekdemo::DemoTown().pois) ++count[p.category];
+  if (Device().largeCategory)
+    for (const trekdemo::SubcategoryPoi& p : trekdemo::DemoOutdoorCategory().pois)
+      ++count[p.poi.category];
   std::string best;
   for (const auto& [name, n] : count)
     if (best.empty() || n > count[best]) best = name;
@@ -49,7 +61,7 @@ bool ChooseCategory(CPlaceSearchClient* client, const std::string& category) {
 void BM_NearestPlacesShownAgainstTheirQuery(benchmark::State& state) {
   mwtest::TownEngine engine;
   std::string error;
-  if (!engine.Start("placeresultsbench", &error, &profiletest::AddSecondMap)) {
+  if (!engine.Start("placeresultsbench", &error, &profiletest::AddSecondMap, Device())) {
     state.SkipWithError(error.c_str());
     return;
   }

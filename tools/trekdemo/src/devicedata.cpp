@@ -306,7 +306,8 @@ std::string Ini() {
 
 }  // namespace
 
-bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
+bool WriteDemoDevice(const std::string& hostRoot, std::string* error,
+                     const DemoDeviceOptions& options) {
   std::error_code ec;
   fs::create_directories(hostRoot, ec);
   if (ec || !fs::is_directory(hostRoot)) {
@@ -364,6 +365,12 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   // address as its one field beside the name. The points carry their category code and
   // their row (0xF8 in the top byte, the row's index from 0 below) and
   // their name as own text.
+  struct Placed {
+    const Poi* poi;
+    size_t category;
+    uint8_t subcategory;
+  };
+  std::vector<Placed> placed;
   dbw::PlaceRecordSetGroup set;
   for (size_t c = 0; c < t.categories.size(); ++c) {
     dbw::PlaceRecordSetGroup::Category cat;
@@ -375,28 +382,51 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
     cat.subcategories = {{1, t.categories[c], {}, static_cast<uint32_t>(c + 1)}};
     set.categories.push_back(cat);
   }
+  for (const Poi& p : t.pois)
+    placed.push_back(
+        {&p,
+         static_cast<size_t>(std::find(t.categories.begin(), t.categories.end(), p.category) -
+                             t.categories.begin()),
+         1});
+  if (options.largeCategory) {
+    const LargeCategory& large = DemoOutdoorCategory();
+    dbw::PlaceRecordSetGroup::Category cat;
+    cat.name = large.name;
+    cat.code = static_cast<uint8_t>(set.categories.size() + 1);
+    cat.labels = {{"Name", 0}, {"Address", 1}};
+    // Subcategory ids go on after the town's own.
+    for (size_t s = 0; s < large.subcategories.size(); ++s)
+      cat.subcategories.push_back({static_cast<uint8_t>(s + 1),
+                                   large.subcategories[s],
+                                   {},
+                                   static_cast<uint32_t>(t.categories.size() + s + 1)});
+    set.categories.push_back(cat);
+    for (const SubcategoryPoi& p : large.pois)
+      placed.push_back(
+          {&p.poi, set.categories.size() - 1, static_cast<uint8_t>(p.subcategory + 1)});
+  }
   std::vector<dbw::PlaceRecordSetGroup::Entry> entries;
-  for (size_t i = 0; i < t.pois.size(); ++i) {
-    const Poi& p = t.pois[i];
-    const size_t c = static_cast<size_t>(
-        std::find(t.categories.begin(), t.categories.end(), p.category) - t.categories.begin());
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const Poi& p = *placed[i].poi;
     const StreetHit hit = NearestStreet(t, p.at);
     dbw::PlaceRecordSetGroup::Entry e;
-    e.category = c;
+    e.category = placed[i].category;
     e.name = p.name;
     if (hit.street >= 0)
       e.fields = {std::to_string(hit.houseNumber) + " " + t.streets[hit.street].name};
     e.object = cell;
     e.part = static_cast<int16_t>(i + 1);
-    e.subcategory = 1;
+    e.subcategory = placed[i].subcategory;
     entries.push_back(e);
   }
   const std::vector<uint32_t> rows = set.SetEntries(entries);
   std::vector<Bytes> points;
-  for (size_t i = 0; i < t.pois.size(); ++i)
-    points.push_back(dbw::PoiRecord({Unit(t.pois[i].at.lon), Unit(t.pois[i].at.lat)},
-                                    set.rows[rows[i] - 1].category, 1, kPlaceRowTag | (rows[i] - 1),
-                                    t.pois[i].name));
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const Poi& p = *placed[i].poi;
+    points.push_back(dbw::PoiRecord({Unit(p.at.lon), Unit(p.at.lat)},
+                                    set.rows[rows[i] - 1].category, placed[i].subcategory,
+                                    kPlaceRowTag | (rows[i] - 1), p.name));
+  }
   kxtest::AddPlainLayer(&members, "town4", kPoiLayerId, 16, points, cell, bounds, kUnitDegrees);
   // The street table comes first (place table 0), its zip/city and
   // attribute tables before it; the record set is place table 1.

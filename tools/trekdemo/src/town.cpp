@@ -103,11 +103,39 @@ Town Build() {
   return t;
 }
 
+// A grid of 12 x 7 places over the town, each pushed off its grid point
+// by a different amount so that no two lie at the same distance from the
+// centre; the subcategories take turns.
+LargeCategory BuildOutdoor() {
+  LargeCategory c;
+  c.name = "Outdoors";
+  c.subcategories = {"Picnic Site", "Viewpoint", "Trailhead"};
+  int32_t number[3] = {};
+  for (int32_t j = 0; j < 7; ++j)
+    for (int32_t i = 0; i < 12; ++i) {
+      const int32_t k = j * 12 + i;
+      const size_t sub = static_cast<size_t>(k % 3);
+      const double dx = (k * 37) % 61 - 30.0, dy = (k * 53) % 67 - 33.0;
+      SubcategoryPoi p;
+      p.poi.name = c.subcategories[sub] + " " + std::to_string(++number[sub]);
+      p.poi.category = c.name;
+      p.poi.at = At(-100 + 200.0 * i + dx, -100 + 270.0 * j + dy);
+      p.subcategory = sub;
+      c.pois.push_back(p);
+    }
+  return c;
+}
+
 }  // namespace
 
 const Town& DemoTown() {
   static const Town town = Build();
   return town;
+}
+
+const LargeCategory& DemoOutdoorCategory() {
+  static const LargeCategory category = BuildOutdoor();
+  return category;
 }
 
 double DistanceMetres(GeoPoint a, GeoPoint b) {

@@ -514,11 +514,16 @@ TEST_F(TrekDemo, SearchForACategoryNameListsThatCategorysPoints) {
 // of rows sorted by name); every row names its point (level-0 cell, record
 // number) and carries the address; the point there lies where the town puts
 // it and carries the row's category and its name; a category's rows are
-// found by the first letters of a name.
-TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
+// found by the first letters of a name. With the large category its
+// places follow as one more category with its subcategories.
+class TrekDemoPlaces : public TrekDemo, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrekDemoPlaces, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
   kxtest::UseEngineHeap(EngineHeap());
   std::string error;
-  ASSERT_TRUE(WriteDemoDevice((dir / "device").string(), &error)) << error;
+  DemoDeviceOptions options;
+  options.largeCategory = GetParam();
+  ASSERT_TRUE(WriteDemoDevice((dir / "device").string(), &error, options)) << error;
   kxEngineLockTableFreeStandalone();
   kxEngineLockTableClear();
   kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
@@ -541,6 +546,20 @@ TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
   ASSERT_NE(nullptr, handle);
 
   const Town& town = DemoTown();
+  // The categories and places the database should hold, each place with
+  // its subcategory's code.
+  std::vector<std::string> categories = town.categories;
+  std::vector<std::vector<std::string>> subcategories;
+  for (const std::string& c : town.categories) subcategories.push_back({c});
+  std::vector<std::pair<Poi, int32_t>> places;
+  for (const Poi& p : town.pois) places.push_back({p, 1});
+  if (options.largeCategory) {
+    const LargeCategory& large = DemoOutdoorCategory();
+    categories.push_back(large.name);
+    subcategories.push_back(large.subcategories);
+    for (const SubcategoryPoi& p : large.pois)
+      places.push_back({p.poi, static_cast<int32_t>(p.subcategory) + 1});
+  }
   kxsearch::kxCMapSetSearchMaps maps(handle);
   ASSERT_EQ(1, maps.MapCount());
   kxsearch::kxISearchDatabase* db = maps.Map(0)->Database(0);
@@ -556,13 +575,19 @@ TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
   EXPECT_EQ(static_cast<int32_t>(blocks), streets->table->RowCount());
   kxsearch::kxISearchTable* table = pois->table;
   ASSERT_TRUE(table->HasCategories());
-  ASSERT_EQ(static_cast<int32_t>(town.categories.size()), table->CategoryCount());
-  ASSERT_EQ(static_cast<int32_t>(town.pois.size()), table->RowCount());
+  ASSERT_EQ(static_cast<int32_t>(categories.size()), table->CategoryCount());
+  ASSERT_EQ(static_cast<int32_t>(places.size()), table->RowCount());
   int32_t next = 1;
   for (int32_t c = 0; c < table->CategoryCount(); ++c) {
-    SCOPED_TRACE(town.categories[static_cast<size_t>(c)]);
-    EXPECT_EQ(town.categories[static_cast<size_t>(c)], table->CategoryName(c, -1));
+    const std::vector<std::string>& subs = subcategories[static_cast<size_t>(c)];
+    SCOPED_TRACE(categories[static_cast<size_t>(c)]);
+    EXPECT_EQ(categories[static_cast<size_t>(c)], table->CategoryName(c, -1));
     EXPECT_EQ(c + 1, table->CategoryCode(c));
+    ASSERT_EQ(static_cast<int32_t>(subs.size()), table->SubcategoryCount(c));
+    for (int32_t s = 0; s < table->SubcategoryCount(c); ++s) {
+      EXPECT_EQ(subs[static_cast<size_t>(s)], table->CategoryName(c, s));
+      EXPECT_EQ(s + 1, table->SubcategoryCode(c, s));
+    }
     int32_t first = 0, last = 0;
     ASSERT_TRUE(table->CategoryRows(c, &first, &last));
     EXPECT_EQ(next, first) << "runs of rows from 1, one after the other";
@@ -573,10 +598,12 @@ TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
       ASSERT_TRUE(table->ReadRow(row, &r));
       names.push_back(r.name);
       EXPECT_EQ(c + 1, r.category);
-      const auto poi = std::find_if(town.pois.begin(), town.pois.end(),
-                                    [&](const Poi& p) { return p.name == r.name; });
-      ASSERT_NE(town.pois.end(), poi) << r.name;
-      EXPECT_EQ(poi->category, town.categories[static_cast<size_t>(c)]);
+      const auto found = std::find_if(places.begin(), places.end(),
+                                      [&](const auto& p) { return p.first.name == r.name; });
+      ASSERT_NE(places.end(), found) << r.name;
+      const Poi* poi = &found->first;
+      EXPECT_EQ(poi->category, categories[static_cast<size_t>(c)]);
+      EXPECT_EQ(found->second, r.subcategory);
       const StreetHit hit = NearestStreet(town, poi->at);
       ASSERT_EQ(1u, r.attributes.size());
       EXPECT_EQ("Address", r.attributes[0].first);
@@ -590,6 +617,7 @@ TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
       ASSERT_TRUE(db->LocateOccurrence(r.occurrences[0], &object, &layer)) << r.name;
       EXPECT_EQ(16, object.recordType);
       EXPECT_EQ(c + 1, object.category);
+      EXPECT_EQ(found->second, object.subcategory);
       EXPECT_EQ(0xF8000000u | static_cast<uint32_t>(row), object.recordId) << "its row";
       ASSERT_EQ(1u, object.shape.size());
       EXPECT_EQ(std::lround(poi->at.lon / 1e-5), object.shape[0].x);
@@ -622,6 +650,8 @@ TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
     EXPECT_EQ(c.names, found);
   }
 }
+INSTANTIATE_TEST_SUITE_P(TownAlone, TrekDemoPlaces, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(WithTheLargeCategory, TrekDemoPlaces, ::testing::Values(true));
 
 #ifdef TREK_NMEA_CAPTURES
 // A capture of a receiver far from the town: the view shows the position

@@ -58,10 +58,11 @@ class TownEngine {
   // False with a message when the town could not be loaded. `prepare`
   // may change the written device before the engine starts.
   bool Start(const std::string& name, std::string* error,
-             const std::function<bool(std::string*)>& prepare = {}) {
+             const std::function<bool(std::string*)>& prepare = {},
+             const trekdemo::DemoDeviceOptions& device = {}) {
     m_dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(m_dir);
-    if (!trekdemo::WriteDemoDevice((m_dir / "device").string(), error)) return false;
+    if (!trekdemo::WriteDemoDevice((m_dir / "device").string(), error, device)) return false;
     if (prepare && !prepare(error)) return false;
     termios raw{};
     cfmakeraw(&raw);

@@ -54,8 +54,16 @@ inline constexpr int16_t kPoiLayerId = 200;
 inline constexpr uint32_t kTownPostcode = 4500;
 inline constexpr const char* kTownRegion = "Lakeshire";
 
+struct DemoDeviceOptions {
+  // The town's places also hold DemoOutdoorCategory(), after the town's
+  // own categories (code: their count plus 1; its subcategories' codes
+  // from 1 in order).
+  bool largeCategory = false;
+};
+
 // Writes the demo device under `hostRoot` (created when missing); files
 // already there with the same content are kept. False with a message.
-bool WriteDemoDevice(const std::string& hostRoot, std::string* error);
+bool WriteDemoDevice(const std::string& hostRoot, std::string* error,
+                     const DemoDeviceOptions& options = {});
 
 }  // namespace trekdemo

@@ -49,6 +49,20 @@ struct Town {
 
 const Town& DemoTown();
 
+// A larger category the demo device can add to the town's place database
+// (DemoDeviceOptions): places in several subcategories spread over the
+// whole town, well over a list's fill of them.
+struct SubcategoryPoi {
+  Poi poi;
+  size_t subcategory = 0;  // index into the category's subcategories
+};
+struct LargeCategory {
+  std::string name;
+  std::vector<std::string> subcategories;
+  std::vector<SubcategoryPoi> pois;
+};
+const LargeCategory& DemoOutdoorCategory();
+
 // Metres between two points on the sphere (radius 6371008.8 m).
 double DistanceMetres(GeoPoint a, GeoPoint b);
 // Degrees clockwise from north, 0..360.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
@@ -66,7 +67,8 @@ brenlotest::Layouts& Layouts() {
 
 class PlaceResults : public townplaces::ScreensTest {
  protected:
-  PlaceResults() : ScreensTest("placeresults") {}
+  explicit PlaceResults(const char* name = "placeresults", trekdemo::DemoDeviceOptions device = {})
+      : ScreensTest(name, device) {}
   // The result list of the topmost screen 96.
   static CPlaceResultList* List() {
     for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
@@ -311,6 +313,7 @@ TEST_F(PlaceResults, TheSearchForEntryHandsTheTypedNameToANewList) {
 // The places list of screen 75 over the chosen category.
 class PlacesList : public PlaceResults {
  protected:
+  using PlaceResults::PlaceResults;
   // Here is the town's centre: the list searches around it.
   void SetUp() override {
     PlaceResults::SetUp();
@@ -435,6 +438,79 @@ TEST_F(PlacesList, APickHandsTheClientToThePicker) {
   EXPECT_EQ(host.Stack().front(), 38);
   *GetListPickMode() = 0;
   ClearPickedItem();
+}
+
+// The town with its large category, whose places outnumber a list.
+class LargeCategory : public PlacesList {
+ protected:
+  LargeCategory() : PlacesList("placeslarge", trekdemo::DemoDeviceOptions{true}) {}
+};
+
+// Choosing the category on a map of kind 2 offers "All SubCategories"
+// over its subcategories, in a list of their own; each row leads to the places list, which holds
+// that choice's places up to its limit, the nearest to where the user stands first (distances
+// computed here from the town's positions).
+TEST_F(LargeCategory, AllSubcategoriesOrOneThenAtMostTheLimitOfTheNearest) {
+  *GetListPickMode() = 0;
+  const trekdemo::LargeCategory& large = trekdemo::DemoOutdoorCategory();
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  const trekdemo::GeoPoint here{(town.west + town.east) / 2, (town.north + town.south) / 2};
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  screentest::RunOnUi([] { townplaces::SearchTheTownsMap(Client()); });
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  const std::u16string name(large.name.begin(), large.name.end());
+  ASSERT_GE(RowOf(name), 0);
+  TapRow(RowOf(name));
+  ASSERT_EQ(host.Stack().front(), CPlaceResultList::kScreenId) << "no places before a choice";
+  ASSERT_EQ(host.Stack()[1], CPlaceResultList::kScreenId) << "a list of its own";
+  EXPECT_EQ(Client()->GetStateWord(), kPlaceStateSubcategories);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Select SubCategory"));
+  std::vector<std::u16string> offered{u"All SubCategories"};
+  for (const std::string& sub : large.subcategories) offered.emplace_back(sub.begin(), sub.end());
+  EXPECT_EQ(Rows(), offered);
+  Host::Script("snap place_subcategories");
+
+  // -1: all of them.
+  for (const int sub : {-1, 0, 2}) {
+    const std::u16string row = sub < 0 ? offered[0] : offered[static_cast<size_t>(sub) + 1];
+    SCOPED_TRACE(ce::to_utf8(row));
+    std::map<std::u16string, double> metres;
+    for (const trekdemo::SubcategoryPoi& p : large.pois)
+      if (sub < 0 || p.subcategory == static_cast<size_t>(sub))
+        metres[std::u16string(p.poi.name.begin(), p.poi.name.end())] =
+            trekdemo::DistanceMetres(here, p.poi.at);
+    ASSERT_GE(RowOf(row), 0);
+    TapRow(RowOf(row));
+    ASSERT_EQ(host.Stack().front(), 75);
+    ASSERT_NE(Screen(), nullptr);
+    if (sub < 0) {
+      EXPECT_EQ(Client()->GetSubcategory(), nullptr);
+      Host::Script("snap places_all_subcategories");
+    } else {
+      ASSERT_NE(Client()->GetSubcategory(), nullptr);
+    }
+    const auto names = Names();
+    ASSERT_EQ(names.size(),
+              std::min<size_t>(metres.size(), static_cast<size_t>(CPlacesListProvider::kLimit)));
+    // Positions are stored to a metre or so and the search measures the
+    // map's way (within about a percent of the sphere here): places that
+    // close may come either way.
+    const auto slack = [](double m) { return 2 + m * 0.015; };
+    double last = 0;
+    for (const std::u16string& n : names) {
+      const auto found = metres.find(n);
+      ASSERT_NE(found, metres.end()) << ce::to_utf8(n) << " is not of the choice, or twice";
+      EXPECT_GE(found->second + slack(last), last) << ce::to_utf8(n) << " comes too late";
+      last = std::max(last, found->second);
+      metres.erase(found);
+    }
+    for (const auto& [n, m] : metres)
+      EXPECT_GE(m + slack(last), last) << ce::to_utf8(n) << " left out";
+    host.Post(screentest::kClose, 75, 0);
+    ASSERT_EQ(host.Stack().front(), CPlaceResultList::kScreenId);
+    EXPECT_EQ(Rows(), offered) << "back to the subcategories";
+  }
 }
 
 // A place chosen while a route is being made joins the route as a place

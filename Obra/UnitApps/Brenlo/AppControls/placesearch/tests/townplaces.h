@@ -27,13 +27,19 @@ inline ovnPositionData_t StandInTheTownsCentre(bool fix) {
   return here;
 }
 
-// False when the town's map offers no such category.
-inline bool ChooseCategory(CPlaceSearchClient* client, const std::string& category) {
+// The client searches the town's map alone, as a map of kind 2, whose
+// walk goes through the subcategories.
+inline void SearchTheTownsMap(CPlaceSearchClient* client) {
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
     if (std::string(i->GetPath()).find("Town.imi") != std::string::npos)
       client->SetRequestContext(i, 2, nullptr);
   client->SetImageOnly(true);
+}
+
+// False when the town's map offers no such category.
+inline bool ChooseCategory(CPlaceSearchClient* client, const std::string& category) {
+  SearchTheTownsMap(client);
   if (!client->RefreshCategories(true)) return false;
   bool found = false;
   for (int32_t i = 0; i < client->Results(CPlaceSearchClient::kCategories).GetCount(); ++i)

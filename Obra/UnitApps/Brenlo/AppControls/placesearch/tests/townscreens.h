@@ -17,6 +17,7 @@
 #include "placesearch/placeresultlist.h"
 #include "profilestage.h"
 #include "townengine.h"
+#include "trekdemo/devicedata.h"
 #include "trekdemo/town.h"
 #include "ui/placesearchclient.h"
 #include "ui/widgetbuilders.h"
@@ -26,10 +27,11 @@ namespace townplaces {
 
 class ScreensTest : public ::testing::Test {
  protected:
-  explicit ScreensTest(const char* name) : m_name(name) {}
+  explicit ScreensTest(const char* name, trekdemo::DemoDeviceOptions device = {})
+      : m_name(name), m_device(device) {}
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(m_engine.Start(m_name, &error, &profiletest::AddSecondMap)) << error;
+    ASSERT_TRUE(m_engine.Start(m_name, &error, &profiletest::AddSecondMap, m_device)) << error;
     screentest::StartLog();
     RegisterWidgetBuilders();
     ASSERT_TRUE(JoinPlaceSearchScreens());
@@ -45,6 +47,7 @@ class ScreensTest : public ::testing::Test {
   }
 
   const char* m_name;
+  trekdemo::DemoDeviceOptions m_device;
   mwtest::TownEngine m_engine;
 };
 
