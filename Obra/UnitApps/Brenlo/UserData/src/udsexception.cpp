@@ -11,7 +11,4 @@ ovnCUDSException::ovnCUDSException(int32_t status) : m_nStatus(status) {
   if (text.c_str() != nullptr) m_strText = ce::to_utf8(text.c_str());
 }
 
-int32_t UdsThrowIfFailed(int32_t status) {
-  if (status < 0) throw ovnCUDSException(status);
-  return status;
-}
+void UdsThrowStatus(int32_t status) { throw ovnCUDSException(status); }

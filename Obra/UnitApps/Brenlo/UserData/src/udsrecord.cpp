@@ -166,23 +166,12 @@ ItemRecord UdsRecord::GetItem() const {
 
 // --- UdsField ---
 
-UdsField::UdsField(ovnCUDSRecord* record, uint16_t ordinal)
-    : m_pRecord(record), m_wOrdinal(ordinal) {
-  if (m_pRecord) m_pRecord->_AddRef();
-}
-
 UdsField& UdsField::operator=(const UdsField& other) {
   if (other.m_pRecord) other.m_pRecord->_AddRef();
   ReleaseRecord();
   m_pRecord = other.m_pRecord;
   m_wOrdinal = other.m_wOrdinal;
   return *this;
-}
-
-void UdsField::ReleaseRecord() {
-  ovnCUDSRecord* old = m_pRecord;
-  m_pRecord = nullptr;
-  if (old) old->_Release();
 }
 
 bool UdsField::IsNull() const {
@@ -302,6 +291,15 @@ bool UdsBoolField::FromVariant(const ovnCStdVariant& value) {
 }
 
 double UdsInt64Field::Get() {
+  // A stored double, what the tables hold, is taken as it stands; every
+  // other case goes through Load for its conversion or its failure.
+  if (m_pRecord) {
+    const ovnCStdVariant* value = m_pRecord->GetField(m_wOrdinal);
+    if (value && !HasNoValue(*value) && value->VariantGetType() == stdvt_double) {
+      m_value = value->VariantGetAs<double>();
+      return m_value;
+    }
+  }
   LoadOrThrow();
   return m_value;
 }

@@ -21,5 +21,12 @@ class ovnCUDSException : public std::exception {
   std::string m_strText;
 };
 
+// Throws ovnCUDSException for the status.
+[[noreturn]] void UdsThrowStatus(int32_t status);
 // Throws ovnCUDSException when the status is negative; else returns it.
-int32_t UdsThrowIfFailed(int32_t status);
+// Inline: every step of a set and every typed read passes through it.
+inline int32_t UdsThrowIfFailed(int32_t status) {
+  if (status < 0) [[unlikely]]
+    UdsThrowStatus(status);
+  return status;
+}

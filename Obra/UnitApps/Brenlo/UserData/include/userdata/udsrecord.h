@@ -72,13 +72,20 @@ class UdsRecord {
 // Field accessor: one field of one record by its ordinal (from 1).
 class UdsField {
  public:
-  UdsField(ovnCUDSRecord* record, uint16_t ordinal);
+  // Inline with ReleaseRecord: a typed read builds one field per value.
+  UdsField(ovnCUDSRecord* record, uint16_t ordinal) : m_pRecord(record), m_wOrdinal(ordinal) {
+    if (m_pRecord) m_pRecord->_AddRef();
+  }
   UdsField(const UdsField& other) : UdsField(other.m_pRecord, other.m_wOrdinal) {}
   UdsField& operator=(const UdsField& other);
   virtual ~UdsField() { ReleaseRecord(); }
 
   uint16_t GetOrdinal() const { return m_wOrdinal; }
-  void ReleaseRecord();
+  void ReleaseRecord() {
+    ovnCUDSRecord* old = m_pRecord;
+    m_pRecord = nullptr;
+    if (old) old->_Release();
+  }
   // True without a record, for an ordinal the table lacks, or no value.
   bool IsNull() const;
   // 0 with the cache filled; -65557 no record, -65550 no such ordinal,

@@ -95,6 +95,10 @@ class UdsRecordSet : public UdsFilterSource {
 
   int32_t GetTableId() const { return m_nTableId; }
 
+ protected:
+  // The row GetCurrentRecord last fetched, without a reference.
+  ovnCUDSRecord* PeekCurrentRecord() const { return m_pCurrent.get(); }
+
  private:
   ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
   ovnCUDSRecordPtr m_pSource;
@@ -120,9 +124,9 @@ class UdsTypedRecordSet : public UdsRecordSet {
   bool Next() { return UdsThrowIfFailed(MoveNext()) != UDS_S_NOMOREROWS; }
   // Throws -65557 when never opened or past the end.
   R GetCurrent() {
-    ovnCUDSRecordPtr record;
-    UdsThrowIfFailed(GetCurrentRecord(record.Receive()));
-    return R(record.get());
+    // The set keeps the row; the record takes its own reference.
+    UdsThrowIfFailed(GetCurrentRecord(nullptr));
+    return R(PeekCurrentRecord());
   }
 };
 
