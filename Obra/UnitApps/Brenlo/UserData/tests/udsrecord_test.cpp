@@ -76,6 +76,73 @@ TEST_F(Records, NumbersConvertByValueAcrossKinds) {
   EXPECT_EQ(-7.0, real.Get());
 }
 
+// The typed read of a double field over every kind of stored value: a
+// double as it stands, a number by value, a value flagged as absent and a
+// text refused, each with the status Load gives.
+TEST_F(Records, DoubleReadAnswersByTheStoredValue) {
+  LatLonRecord pos;
+  ASSERT_EQ(0, CreateLatLonRecord(ctx_, pos));
+  WaypointRecord wp;
+  ASSERT_EQ(0, CreateWaypointRecord(ctx_, wp));
+  ASSERT_TRUE(wp.GetName().Set(u"Harbour"));
+  ovnCStdVariant real, whole, flagged;
+  real.VariantSetDouble(45.125);
+  whole.VariantSetInt32(-7);
+  flagged.VariantSetDouble(3.5);
+  flagged.wFlags = 0x200;
+  struct Case {
+    const char* legend;
+    ovnCUDSRecord* record;
+    const ovnCStdVariant* stored;  // null: the record's value stays
+    uint16_t ordinal;
+    int32_t status;
+    double value;
+  };
+  const Case cases[] = {
+      {"a double", pos.GetRecord(), &real, 1, 0, 45.125},
+      {"a whole number", pos.GetRecord(), &whole, 1, 0, -7.0},
+      {"a double flagged as absent", pos.GetRecord(), &flagged, 1, UDS_E_NULLCOLUMN, 0},
+      {"a text", wp.GetRecord(), nullptr, 4, UDS_E_CATASTROPHIC, 0},
+      {"an ordinal beyond the table", wp.GetRecord(), nullptr, 200, UDS_E_NOFIELDORDINAL, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    if (c.stored) {
+      ASSERT_TRUE(c.record->SetField(c.ordinal, *c.stored));
+    }
+    UdsInt64Field field(c.record, c.ordinal);
+    EXPECT_EQ(c.status, field.Load());
+    try {
+      const double got = field.Get();
+      EXPECT_EQ(0, c.status);
+      EXPECT_EQ(c.value, got);
+    } catch (const ovnCUDSException& e) {
+      EXPECT_EQ(c.status, e.GetStatus());
+    }
+  }
+  UdsInt64Field none(nullptr, 1);
+  EXPECT_THROW(none.Get(), ovnCUDSException);
+}
+
+// The record a set hands out holds its own reference: it outlives the
+// set's step past it and the set itself.
+TEST_F(Records, CurrentRecordOutlivesTheSetsStep) {
+  NewWaypoint(ctx_, u"First");
+  NewWaypoint(ctx_, u"Second");
+  WaypointRecord kept;
+  {
+    WaypointRecordSet set;
+    OpenWaypointSet(ctx_, set);
+    ASSERT_TRUE(set.Next());
+    kept = set.GetCurrent();
+    EXPECT_EQ(kept.GetRecord(), set.GetCurrent().GetRecord());
+    ASSERT_TRUE(set.Next());
+    EXPECT_NE(kept.GetRecord(), set.GetCurrent().GetRecord());
+  }
+  EXPECT_EQ(1, kept.GetRecord()->GetUsageCount());
+  EXPECT_FALSE(std::u16string(kept.GetName().Get().c_str()).empty());
+}
+
 TEST_F(Records, TextBlobHoldsTheTextWithItsTerminator) {
   GeocacheRecord cache;
   ASSERT_EQ(0, CreateGeocacheRecord(ctx_, cache));
