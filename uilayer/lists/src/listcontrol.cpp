@@ -25,8 +25,9 @@ void Tell(PegThing* self, WORD type, SHORT param) {
   }
 }
 
-// A text row of row kind 2: its background is the row's colour 0, or
-// colour 1 while it is selected, under the icon text's own drawing.
+// A text row of row kind 2: its background is the image of its colour 0,
+// or colour 1 while it is selected, else that palette colour; the ids
+// callers give are image pack bitmaps beyond the palette's end.
 class CColouredRow : public CIconText {
  public:
   using CIconText::CIconText;
@@ -101,11 +102,13 @@ void CListControl::AddRow(const WCHAR* text, const WCHAR*, DWORD rowStyle, bool,
                           WORD highlighted, WORD icon, WORD font) {
   if (!m_inner) return;
   if (m_rowKind == 2) {
-    // Text rows: `normal` and `highlighted` are the background colours.
+    // Text rows: `normal` and `highlighted` are the backgrounds.
     auto* row = new CColouredRow(text, NextRowRect(), kRowId, rowStyle);
     row->SetFont(font);
     row->SetColour(kPegColourNormal, static_cast<BYTE>(normal));
     row->SetColour(kPegColourSelected, static_cast<BYTE>(highlighted));
+    row->SetBitmap(0, normal);
+    row->SetBitmap(1, highlighted);
     row->SetBitmap(2, icon);
     row->SetTextInset(ListIconInset(icon));
     row->SetTextYOffset(0);

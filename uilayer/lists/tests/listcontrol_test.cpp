@@ -138,6 +138,27 @@ TEST_F(Lists, ATappedRowReachesTheScreenAsOneUserMessageByRowKind) {
   EXPECT_EQ(user->got[0], std::make_pair(WORD{kListMsgActivate}, 100));
 }
 
+// Text rows of row kind 2 lie on the image their id names, or on that
+// palette colour where no image has the id; ids past the palette's end
+// name images.
+TEST_F(Lists, TextRowsOfRowKindTwoLieOnTheirImageElseTheirPaletteColour) {
+  CListControl* list = MakeList();
+  list->SetRowKind(2);
+  struct Case {
+    WORD background;
+    PegColour expected;
+  };
+  const Case cases[] = {{7, 0x001F}, {2, PegGetColour(2)}};
+  for (const Case& c : cases)
+    list->AddRow(W(u"Row"), nullptr, kRowLook, true, c.background, 0, 0, 0);
+  Run();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const PegRect r = list->InnerList()->GetItem(i)->Rect();
+    EXPECT_EQ(At(r.left + 1, r.top + 1), cases[i].expected);
+  }
+}
+
 std::vector<std::u16string>& Names() {
   static std::vector<std::u16string> names;
   return names;

@@ -17,6 +17,7 @@
 #include "navscreens/textentrypage.h"
 #include "ovnholdanemanager.h"
 #include "peg/pegkit.h"
+#include "peg/pegscreen.h"
 #include "keyboard/coordkeyboard.h"
 #include "placesearch/placeresultlist.h"
 #include "placesearch/placespell.h"
@@ -101,6 +102,33 @@ class PlaceResults : public townplaces::ScreensTest {
     Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
                  std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle");
   }
+  // Each row in view was drawn last with its own text inside it, in an ink
+  // that shows on the row's background (not a block of one colour).
+  static void ExpectRowsDrawn() {
+    PegScreen& screen = PegKit::Current()->Screen();
+    const std::vector<PegTextRecord>& journal = screen.TextJournal();
+    const PegRect view = List()->List()->ClientRect();
+    int32_t seen = 0;
+    for (int32_t i = 0; i < List()->RowCount(); ++i) {
+      const PegRect row = List()->List()->InnerList()->GetItem(i)->Rect();
+      if (row.bottom > view.bottom) break;
+      const std::u16string text = List()->RowText(i);
+      SCOPED_TRACE(ce::to_utf8(text));
+      const auto drawn =
+          std::find_if(journal.rbegin(), journal.rend(), [&](const PegTextRecord& r) {
+            return r.text == text && row.Contains(r.rect.left, r.rect.top);
+          });
+      ASSERT_NE(drawn, journal.rend()) << "not drawn in its row";
+      int ink = 0, other = 0;
+      for (int y = drawn->rect.top; y <= std::min(drawn->rect.bottom, row.bottom); ++y)
+        for (int x = drawn->rect.left; x <= std::min(drawn->rect.right, row.right); ++x)
+          ++(screen.GetPixel(x, y) == drawn->colour ? ink : other);
+      EXPECT_GT(ink, 0) << "no ink";
+      EXPECT_GT(other, 0) << "ink on a background of its own colour";
+      ++seen;
+    }
+    EXPECT_GT(seen, 0);
+  }
   static int RowOf(const std::u16string& text) {
     const auto rows = Rows();
     for (size_t i = 0; i < rows.size(); ++i)
@@ -138,6 +166,7 @@ TEST_F(PlaceResults, MapsThenCategoriesAndGroupsThenTheOneSubcategoryIsSkipped) 
   const size_t categories = trekdemo::DemoTown().categories.size();
   EXPECT_EQ(rows.size(), categories + Client()->Results(CPlaceSearchClient::kGroups).GetCount());
   EXPECT_GT(Client()->Results(CPlaceSearchClient::kGroups).GetCount(), 0);
+  ExpectRowsDrawn();
   EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
   EXPECT_EQ(Client()->GetStateWord(), kPlaceStateCategories);
   Host::Script("snap place_categories");
@@ -207,6 +236,7 @@ TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
   Host::Script("wait 1000; idle");
   // The chosen map's place only, though its copy holds it too.
   EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Market Cafe"}));
+  ExpectRowsDrawn();
   EXPECT_TRUE(GetTextEntryData()->result.empty());
   EXPECT_EQ(Client()->GetNameFilter(), nullptr);
   Host::Script("snap place_spelled");
@@ -232,6 +262,7 @@ TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
   size_t food = 0;
   for (const trekdemo::Poi& p : trekdemo::DemoTown().pois) food += p.category == "Food";
   ASSERT_EQ(rows.size(), std::min<size_t>(food, CPlaceResultList::kResultCount));
+  ExpectRowsDrawn();
   EXPECT_FALSE(Client()->GetNoResults());
   TapRow(0);
   // The place's pages open inside the list's screen.
@@ -461,14 +492,16 @@ TEST_F(LargeCategory, AllSubcategoriesOrOneThenAtMostTheLimitOfTheNearest) {
   host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
   const std::u16string name(large.name.begin(), large.name.end());
   ASSERT_GE(RowOf(name), 0);
+  ExpectRowsDrawn();
   TapRow(RowOf(name));
   ASSERT_EQ(host.Stack().front(), CPlaceResultList::kScreenId) << "no places before a choice";
   ASSERT_EQ(host.Stack()[1], CPlaceResultList::kScreenId) << "a list of its own";
   EXPECT_EQ(Client()->GetStateWord(), kPlaceStateSubcategories);
-  EXPECT_TRUE(Host::Has(host.Drawn(), u"Select SubCategory"));
   std::vector<std::u16string> offered{u"All SubCategories"};
   for (const std::string& sub : large.subcategories) offered.emplace_back(sub.begin(), sub.end());
   EXPECT_EQ(Rows(), offered);
+  ExpectRowsDrawn();
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Select SubCategory"));
   Host::Script("snap place_subcategories");
 
   // -1: all of them.
