@@ -171,11 +171,7 @@ class PlaceInfo : public townplaces::ScreensTest {
     CPlaceSearchPages* p = Pages();
     return p ? dynamic_cast<CPlaceInfoScreen*>(p->Find(CPlaceInfoScreen::kClassId, true)) : nullptr;
   }
-  static std::string TapOn(PegThing* t) {
-    const PegRect r = t->Rect();
-    return "tap " + std::to_string((r.left + r.right) / 2) + " " +
-           std::to_string(screentest::kTop + (r.top + r.bottom) / 2) + "; idle";
-  }
+  static std::string TapOn(PegThing* t) { return screentest::TapMiddle(t->Rect()); }
 
   maptest::MainMapControl m_mapControl;
 };

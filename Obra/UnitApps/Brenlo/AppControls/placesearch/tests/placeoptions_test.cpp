@@ -101,9 +101,7 @@ class PlaceOptions : public ::testing::Test {
                : nullptr;
   }
   static std::string TapOn(WORD child) {
-    const PegRect r = Screen()->Find(child, true)->Rect();
-    return "tap " + std::to_string((r.left + r.right) / 2) + " " +
-           std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle";
+    return screentest::TapMiddle(Screen()->Find(child, true)->Rect());
   }
   static bool HasAlarm(const std::u16string& name) {
     return CBrenloAlarms::Instance()->FindAlarmId((name + u"_ARRIVAL").c_str()) != 0;

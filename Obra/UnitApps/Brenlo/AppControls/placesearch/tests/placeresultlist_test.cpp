@@ -98,9 +98,7 @@ class PlaceResults : public townplaces::ScreensTest {
   static void TapRow(int row) {
     PegThing* item = List()->List()->InnerList()->GetItem(row);
     ASSERT_NE(item, nullptr) << row;
-    const PegRect& r = item->Rect();
-    Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
-                 std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle");
+    Host::Script(screentest::TapMiddle(item->Rect()));
   }
   // Each row in view was drawn last with its own text inside it, in an ink
   // that shows on the row's background (not a block of one colour).
@@ -312,10 +310,7 @@ TEST_F(PlaceResults, TheSearchForEntryHandsTheTypedNameToANewList) {
   auto key = [&](WORD id) {
     CMultiLineKey* k = keyboard->SkinKeyById(id);
     EXPECT_NE(k, nullptr) << id;
-    if (k == nullptr) return std::string("idle");
-    const PegRect r = k->Rect();
-    return "tap " + std::to_string((r.left + r.right) / 2) + " " +
-           std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle";
+    return k == nullptr ? std::string("idle") : screentest::TapMiddle(k->Rect());
   };
   // Escape: back to the list, no name taken.
   Host::Script("key 0x1B; idle");

@@ -96,9 +96,7 @@ struct FlowScreens {
   static CAddPointMenu* Menu() { return Find<CAddPointMenu>(CAddPointMenu::kClassId); }
   static std::string TapOn(PegThing* t) {
     EXPECT_NE(t, nullptr);
-    if (t == nullptr) return "idle";
-    const PegRect r = t->Rect();
-    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return t == nullptr ? std::string("idle") : screentest::TapMiddle(t->Rect());
   }
   // A tap on the child of the top screen's control of that class.
   static std::string TapChild(uint16_t classId, WORD child) {
@@ -422,9 +420,7 @@ TEST_F(RouteCreation, TheNameEntryShowsAtOnceAndTheTypedNameComesBack) {
   auto key = [&](WORD id) {
     CMultiLineKey* k = keyboard->SkinKeyById(id);
     EXPECT_NE(k, nullptr) << id;
-    if (k == nullptr) return std::string("idle");
-    const PegRect r = k->Rect();
-    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return k == nullptr ? std::string("idle") : screentest::TapMiddle(k->Rect());
   };
   for (int n = 0; n < 64 && !keyboard->Entry().empty(); ++n) Host::Script(key(kKeyBackspace));
   ASSERT_TRUE(keyboard->Entry().empty());

@@ -42,6 +42,12 @@ using Layouts = brenlotest::Layouts;
 
 constexpr int kTop = 23;  // the main window's top on the screen
 
+// A script tap on the middle of `r` (main window coordinates), then idle.
+inline std::string TapMiddle(const PegRect& r) {
+  return "tap " + std::to_string((r.left + r.right) / 2) + " " +
+         std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle";
+}
+
 // Starts the error log in the device's user folder.
 inline void StartLog() {
   ovnErrorLogForgetForTests();
