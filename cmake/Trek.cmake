@@ -82,3 +82,187 @@ function(trek_fuzz)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endforeach()
 endfunction()
+
+# trek_static_program(PROGRAM p [REPLACE lib with ...])
+#                      links the project's shared libraries that p would load
+#                      into p itself: their objects join the program (in
+#                      dependency order, so static objects are built in the
+#                      order the loader would have run them), the program
+#                      exports what they exported (modules it opens find them
+#                      there), and none of them is loaded at its start. Each
+#                      REPLACE pair links `with` in place of `lib` (a build
+#                      of the same library for this program's side). Outside
+#                      the sanitizer and fuzz builds the C++ runtime and the
+#                      system libraries join too, where their archives exist.
+#                      Call it in p's folder; the linking is worked out at
+#                      the top folder's end, once every library is defined.
+function(_trek_link_items target out)
+  set(items "")
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(own ${target} LINK_LIBRARIES)
+    if(own)
+      list(APPEND items ${own})
+    endif()
+  endif()
+  get_target_property(iface ${target} INTERFACE_LINK_LIBRARIES)
+  if(iface)
+    list(APPEND items ${iface})
+  endif()
+  set(names "")
+  foreach(item IN LISTS items)
+    # Link-only and feature wrappers name their libraries after the comma
+    # or colon; the folder markers of calls made elsewhere name none.
+    if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(item "${CMAKE_MATCH_1}")
+    elseif(item MATCHES "^\\$<LINK_LIBRARY:[A-Za-z_]+,(.+)>$")
+      set(item "${CMAKE_MATCH_1}")
+    endif()
+    if(item MATCHES "^::@" OR item MATCHES "^\\$<")
+      continue()
+    endif()
+    list(APPEND names ${item})
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+function(_trek_shared_walk item)
+  if(NOT TARGET ${item})
+    return()
+  endif()
+  get_target_property(real ${item} ALIASED_TARGET)
+  if(real)
+    set(item ${real})
+  endif()
+  get_target_property(imported ${item} IMPORTED)
+  if(imported)
+    return()
+  endif()
+  list(FIND _trek_replace_from ${item} at)
+  if(at GREATER -1)
+    list(GET _trek_replace_to ${at} item)
+  endif()
+  get_property(seen GLOBAL PROPERTY _trek_walk_seen)
+  if(item IN_LIST seen)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _trek_walk_seen ${item})
+  _trek_link_items(${item} deps)
+  foreach(dep IN LISTS deps)
+    _trek_shared_walk(${dep})
+  endforeach()
+  get_target_property(type ${item} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set_property(GLOBAL APPEND PROPERTY _trek_walk_shared ${item})
+  endif()
+endfunction()
+
+function(trek_static_program)
+  cmake_parse_arguments(S "" "PROGRAM" "REPLACE" ${ARGN})
+  # None of the folded libraries may still be loaded: a second copy would
+  # keep a second handle table, clock and device root.
+  add_custom_command(TARGET ${S_PROGRAM} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${S_PROGRAM}>
+            -DREADELF=${CMAKE_READELF} -DLIBDIR=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check-needed.cmake
+    VERBATIM)
+  # A deferred call reads its arguments when it runs: pass them as text.
+  set_property(GLOBAL PROPERTY _trek_static_${S_PROGRAM}_replace "${S_REPLACE}")
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
+                            CALL _trek_static_link [[${S_PROGRAM}]])")
+endfunction()
+
+function(_trek_static_link program)
+  set(S_PROGRAM ${program})
+  get_property(S_REPLACE GLOBAL PROPERTY _trek_static_${program}_replace)
+  set(_trek_replace_from "")
+  set(_trek_replace_to "")
+  set(pairs ${S_REPLACE})
+  while(pairs)
+    list(POP_FRONT pairs from to)
+    list(APPEND _trek_replace_from ${from})
+    list(APPEND _trek_replace_to ${to})
+  endwhile()
+  set_property(GLOBAL PROPERTY _trek_walk_seen "")
+  set_property(GLOBAL PROPERTY _trek_walk_shared "")
+  _trek_link_items(${S_PROGRAM} roots)
+  foreach(root IN LISTS roots)
+    _trek_shared_walk(${root})
+  endforeach()
+  get_property(shared GLOBAL PROPERTY _trek_walk_shared)
+
+  foreach(lib IN LISTS shared)
+    # A library made of object libraries' objects has none of its own.
+    get_target_property(sources ${lib} SOURCES)
+    set(objects "")
+    set(own FALSE)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<TARGET_OBJECTS:")
+        list(APPEND objects "${source}")
+      else()
+        set(own TRUE)
+      endif()
+    endforeach()
+    if(own)
+      list(PREPEND objects "$<TARGET_OBJECTS:${lib}>")
+    endif()
+    target_sources(${S_PROGRAM} PRIVATE ${objects})
+    # What the library itself links, private parts too (replaced names
+    # stand for their replacements; the shared libraries stay on the line
+    # unused, see --as-needed below).
+    get_target_property(links ${lib} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      list(FIND _trek_replace_from "${link}" at)
+      if(at GREATER -1)
+        list(GET _trek_replace_to ${at} link)
+      endif()
+      if(link MATCHES "^::@" OR link MATCHES "^\\$<")
+        continue()
+      endif()
+      # Imported targets are seen only in the folder that found them: find
+      # the package here too.
+      # (SQLite::SQLite3 comes from the package SQLite3).
+      if(link MATCHES "^([A-Za-z0-9_]+)::([A-Za-z0-9_]+)$" AND NOT TARGET ${link})
+        set(suffix ${CMAKE_MATCH_2})
+        find_package(${CMAKE_MATCH_1} QUIET)
+        if(NOT TARGET ${link})
+          find_package(${suffix} QUIET)
+        endif()
+        if(NOT TARGET ${link})
+          message(FATAL_ERROR "${S_PROGRAM}: cannot link ${link} that ${lib} links")
+        endif()
+      endif()
+      target_link_libraries(${S_PROGRAM} PRIVATE "${link}")
+    endforeach()
+  endforeach()
+  # Every symbol the objects define is already in the program when the
+  # linker reaches the shared libraries, so none of them becomes a needed
+  # library; the program exports its objects' symbols (not those of the
+  # archives it links), as the libraries did.
+  set_target_properties(${S_PROGRAM} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_options(${S_PROGRAM} PRIVATE "LINKER:--as-needed" "LINKER:--exclude-libs,ALL")
+
+  if(NOT TREK_SANITIZE AND NOT TREK_FUZZ)
+    # The runtime and the system libraries from their archives: the loader
+    # then maps, relocates and binds only the C library at the start.
+    set(archives "")
+    foreach(name png16 jpeg gif freetype sqlite3 z)
+      find_library(TREK_STATIC_${name} NAMES lib${name}.a)
+      if(TREK_STATIC_${name})
+        list(APPEND archives ${TREK_STATIC_${name}})
+      endif()
+    endforeach()
+    set(helpers "")
+    foreach(name brotlidec brotlicommon)
+      find_library(TREK_STATIC_${name} NAMES lib${name}.a)
+      if(TREK_STATIC_${name})
+        list(APPEND helpers ${TREK_STATIC_${name}})
+      endif()
+    endforeach()
+    list(JOIN archives " " archives)
+    list(JOIN helpers " " helpers)
+    target_link_options(${S_PROGRAM} PRIVATE -static-libstdc++ -static-libgcc
+      "SHELL:-Wl,--push-state,--whole-archive ${archives} -Wl,--pop-state ${helpers}")
+  endif()
+
+endfunction()

@@ -43,7 +43,13 @@ std::mutex& root_lock() {
   static auto* m = new std::mutex;
   return *m;
 }
-std::string g_root;
+// Static constructors of a program may ask for the root before this file's
+// own objects are built (a program that carries the platform builds them in
+// its link order), so the root lives in a function's static.
+std::string& root_path() {
+  static auto* root = new std::string;
+  return *root;
+}
 bool g_root_set = false;
 ce::DeviceOpenHook g_device_hook = nullptr;
 ce::DeviceIoHooks g_device_io{};
@@ -374,22 +380,24 @@ namespace ce {
 
 std::string device_root() {
   std::lock_guard lk(root_lock());
+  std::string& root = root_path();
   if (!g_root_set) {
     const char* env = std::getenv("DEVICE_ROOT");
-    g_root = env && *env ? env : "./device";
-    while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+    root = env && *env ? env : "./device";
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
     g_root_set = true;
-    make_dirs(g_root);
+    make_dirs(root);
   }
-  return g_root;
+  return root;
 }
 
 void set_device_root(const std::string& hostFolder) {
   std::lock_guard lk(root_lock());
-  g_root = hostFolder.empty() ? "./device" : hostFolder;
-  while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+  std::string& root = root_path();
+  root = hostFolder.empty() ? "./device" : hostFolder;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
   g_root_set = true;
-  make_dirs(g_root);
+  make_dirs(root);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Choosing the back end that shows the frame buffer.
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,9 +22,19 @@ const SdlBackEnd* g_sdl = nullptr;  // the window module once opened; never unlo
 const SdlBackEnd* sdl_module(std::string* error) {
   if (g_sdl) return g_sdl;
   Dl_info self{};
+  link_map* map = nullptr;
   std::filesystem::path path = TREK_SDL_BACKEND_MODULE;
-  if (::dladdr(reinterpret_cast<void*>(&display_start), &self) != 0 && self.dli_fname)
-    path = std::filesystem::path(self.dli_fname).parent_path() / TREK_SDL_BACKEND_MODULE;
+  if (::dladdr1(reinterpret_cast<void*>(&display_start), &self, reinterpret_cast<void**>(&map),
+                RTLD_DL_LINKMAP) != 0 &&
+      map) {
+    // A program that carries the display itself has no file name of its
+    // own in the loader's list (dladdr would give its argv[0]).
+    std::error_code ec;
+    const std::filesystem::path file = map->l_name[0]
+                                           ? std::filesystem::path(map->l_name)
+                                           : std::filesystem::canonical("/proc/self/exe", ec);
+    if (!file.empty()) path = file.parent_path() / TREK_SDL_BACKEND_MODULE;
+  }
   // Kept for the process's lifetime: SDL's threads and hooks outlive a stop.
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   auto entry =
