@@ -244,25 +244,29 @@ function(_trek_static_link program)
 
   if(NOT TREK_SANITIZE AND NOT TREK_FUZZ)
     # The runtime and the system libraries from their archives: the loader
-    # then maps, relocates and binds only the C library at the start.
+    # then maps, relocates and binds only the C library at the start. All
+    # or none: FreeType's archive needs Brotli's, and so on.
     set(archives "")
-    foreach(name png16 jpeg gif freetype sqlite3 z)
+    set(missing "")
+    foreach(name png16 jpeg gif freetype sqlite3 z brotlidec brotlicommon)
       find_library(TREK_STATIC_${name} NAMES lib${name}.a)
       if(TREK_STATIC_${name})
         list(APPEND archives ${TREK_STATIC_${name}})
+      else()
+        list(APPEND missing lib${name}.a)
       endif()
     endforeach()
-    set(helpers "")
-    foreach(name brotlidec brotlicommon)
-      find_library(TREK_STATIC_${name} NAMES lib${name}.a)
-      if(TREK_STATIC_${name})
-        list(APPEND helpers ${TREK_STATIC_${name}})
-      endif()
-    endforeach()
-    list(JOIN archives " " archives)
-    list(JOIN helpers " " helpers)
-    target_link_options(${S_PROGRAM} PRIVATE -static-libstdc++ -static-libgcc
-      "SHELL:-Wl,--push-state,--whole-archive ${archives} -Wl,--pop-state ${helpers}")
+    target_link_options(${S_PROGRAM} PRIVATE -static-libstdc++ -static-libgcc)
+    if(missing)
+      message(STATUS "${S_PROGRAM} loads the system libraries: no ${missing}")
+    else()
+      # Whole archives first: nothing later on the line needs the shared
+      # ones then. Brotli's only serve FreeType's.
+      list(POP_BACK archives brotlicommon)
+      list(POP_BACK archives brotlidec)
+      list(JOIN archives " " archives)
+      target_link_options(${S_PROGRAM} PRIVATE
+        "SHELL:-Wl,--push-state,--whole-archive ${archives} -Wl,--pop-state ${brotlidec} ${brotlicommon}")
+    endif()
   endif()
-
 endfunction()
