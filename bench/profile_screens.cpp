@@ -1,6 +1,6 @@
 // bench-links: profilescreens brenlomain brenloscreens_testsupport uilayer_mapwidget_town
 // platform_display The activity profile screens, each against a reference measured in the same run
-// (medians of alternating rounds):
+// (medians of rounds taking turns, after an untimed round of each):
 // - opening the profile options screen (33) from the program's layouts:
 //   the notebook with its five pages built, the General tab shown and the
 //   first paint with the application's image pack, then the screen taken
@@ -39,6 +39,9 @@ namespace {
 
 constexpr int kRounds = 9;
 constexpr int kOpens = 10;
+// A round of the places page is some 0.1 ms: more of them, so that the
+// medians hold under a loaded machine's hiccups.
+constexpr int kPlaceRounds = 31;
 
 void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
   const auto root =
@@ -76,6 +79,27 @@ void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileOptionsOpenAgainstPlainFill)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+struct PairTimes {
+  double work, reference;  // median seconds of a round of each
+};
+
+// `rounds` rounds of each, the two taking turns to go first so that
+// neither always runs in what the other left behind.
+template <class W, class R>
+PairTimes TimeAlternating(int rounds, W&& work, R&& reference) {
+  std::vector<double> w, r;
+  for (int i = 0; i < rounds; ++i) {
+    if (i % 2 == 0) {
+      w.push_back(Seconds(work));
+      r.push_back(Seconds(reference));
+    } else {
+      r.push_back(Seconds(reference));
+      w.push_back(Seconds(work));
+    }
+  }
+  return {Median(w), Median(r)};
+}
+
 void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   mwtest::TownEngine engine;
   std::string error;
@@ -90,23 +114,25 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   CBaseControl* under = stage.Open(23, nullptr);
   size_t rows = 0;
   double ratio = 0;
-  for (auto _ : state) {
-    std::vector<double> page, requests;
-    for (int r = 0; r < kRounds; ++r) {
-      page.push_back(Seconds([&] {
-        for (int i = 0; i < kOpens; ++i) {
-          CBaseControl* host = stage.OpenBuilt(70, nullptr);
-          if (auto* p = dynamic_cast<CPlacesShownPage*>(host->First())) rows = p->Rows().size();
-          stage.Close(host);
-        }
-      }));
-      requests.push_back(Seconds([&] {
-        for (int i = 0; i < kOpens; ++i) benchmark::DoNotOptimize(LoadedMapCategories());
-      }));
+  const auto fill = [&] {
+    for (int i = 0; i < kOpens; ++i) {
+      CBaseControl* host = stage.OpenBuilt(70, nullptr);
+      if (auto* p = dynamic_cast<CPlacesShownPage*>(host->First())) rows = p->Rows().size();
+      stage.Close(host);
     }
-    ratio = Median(page) / Median(requests);
-    state.counters["page_ms"] = Median(page) / kOpens * 1e3;
-    state.counters["requests_ms"] = Median(requests) / kOpens * 1e3;
+  };
+  const auto requests = [&] {
+    for (int i = 0; i < kOpens; ++i) benchmark::DoNotOptimize(LoadedMapCategories());
+  };
+  for (auto _ : state) {
+    // A round of each first, untimed: the first open makes the profile's
+    // filter, which later opens reuse.
+    fill();
+    requests();
+    const PairTimes t = TimeAlternating(kPlaceRounds, fill, requests);
+    ratio = t.work / t.reference;
+    state.counters["page_us"] = t.work / kOpens * 1e6;
+    state.counters["requests_us"] = t.reference / kOpens * 1e6;
   }
   state.counters["rows"] = static_cast<double>(rows);
   size_t categories = 0;
