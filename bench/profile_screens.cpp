@@ -1,6 +1,7 @@
 // bench-links: profilescreens brenlomain brenloscreens_testsupport uilayer_mapwidget_town
 // platform_display The activity profile screens, each against a reference measured in the same run
-// (medians of rounds taking turns, after an untimed round of each):
+// (medians of rounds taking turns, after an untimed round of each; the places
+// page's ratio is the median of each round's own ratio to the reference beside it):
 // - opening the profile options screen (33) from the program's layouts:
 //   the notebook with its five pages built, the General tab shown and the
 //   first paint with the application's image pack, then the screen taken
@@ -39,9 +40,9 @@ namespace {
 
 constexpr int kRounds = 9;
 constexpr int kOpens = 10;
-// A round of the places page is some 0.1 ms: more of them, so that the
-// medians hold under a loaded machine's hiccups.
-constexpr int kPlaceRounds = 31;
+// A round of the places page is some 0.1 ms: many of them, so that the
+// median holds under a loaded machine's hiccups.
+constexpr int kPlaceRounds = 101;
 
 void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
   const auto root =
@@ -81,13 +82,17 @@ BENCHMARK(BM_ProfileOptionsOpenAgainstPlainFill)->Unit(benchmark::kMillisecond)-
 
 struct PairTimes {
   double work, reference;  // median seconds of a round of each
+  double ratio;            // median of the rounds' own ratios
 };
 
 // `rounds` rounds of each, the two taking turns to go first so that
-// neither always runs in what the other left behind.
+// neither always runs in what the other left behind. The ratio is taken
+// round by round, each against the reference timed beside it: a shared
+// machine moves between speeds, and the medians of the two sides apart
+// can each fall on a different speed.
 template <class W, class R>
 PairTimes TimeAlternating(int rounds, W&& work, R&& reference) {
-  std::vector<double> w, r;
+  std::vector<double> w, r, ratios;
   for (int i = 0; i < rounds; ++i) {
     if (i % 2 == 0) {
       w.push_back(Seconds(work));
@@ -96,8 +101,9 @@ PairTimes TimeAlternating(int rounds, W&& work, R&& reference) {
       r.push_back(Seconds(reference));
       w.push_back(Seconds(work));
     }
+    ratios.push_back(w.back() / r.back());
   }
-  return {Median(w), Median(r)};
+  return {Median(w), Median(r), Median(ratios)};
 }
 
 void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
@@ -130,7 +136,7 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
     fill();
     requests();
     const PairTimes t = TimeAlternating(kPlaceRounds, fill, requests);
-    ratio = t.work / t.reference;
+    ratio = t.ratio;
     state.counters["page_us"] = t.work / kOpens * 1e6;
     state.counters["requests_us"] = t.reference / kOpens * 1e6;
   }
