@@ -12,6 +12,7 @@
 #include "navcommon/navtexts.h"
 #include "navscreens/placesfilter.h"
 #include "ovnholdanemanager.h"
+#include "ovnsavedsettings.h"
 #include "peg/pegcontrols.h"
 #include "peg/pegscreen.h"
 #include "settings/profilescreens.h"
@@ -23,6 +24,14 @@
 namespace {
 
 std::unique_ptr<PlacesFilter> g_filters[CProfileSettings::kProfiles];
+// The saved settings' change count before each filter last read its value.
+uint32_t g_readAt[CProfileSettings::kProfiles];
+
+// Reads the stored value into `slot`'s filter.
+void ReadStored(int slot) {
+  g_readAt[slot] = ovnCSavedSettings::ChangeCount();
+  g_filters[slot]->Load();
+}
 
 std::string ImageName(kxCDbMapImage* image) {
   const char* path = image->GetPath();
@@ -245,7 +254,7 @@ PlacesFilter* GetProfilePlacesFilter(int index) {
   std::unique_ptr<PlacesFilter>& slot = g_filters[index];
   if (!slot) {
     slot = std::make_unique<PlacesFilter>(PlacesFilter::SettingOf(index), LoadedMapCategories());
-    slot->Load();
+    ReadStored(index);
     slot->SelectMap(0);
   }
   return slot.get();
@@ -272,7 +281,13 @@ CPlacesShownPage::~CPlacesShownPage() {
 }
 
 bool CPlacesShownPage::Initialize() {
-  if (m_filter != nullptr) m_filter->Load();
+  // The stored value again only when a setting changed since the filter
+  // last read it (a store from elsewhere, another settings file): reading
+  // it costs more than the rest of the page's own work.
+  for (int i = 0; i < CProfileSettings::kProfiles; ++i)
+    if (m_filter != nullptr && g_filters[i].get() == m_filter &&
+        g_readAt[i] != ovnCSavedSettings::ChangeCount())
+      ReadStored(i);
   return CreateChildren();
 }
 
