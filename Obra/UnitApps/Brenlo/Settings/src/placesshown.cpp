@@ -33,7 +33,8 @@ void ReadStored(int slot) {
   g_filters[slot]->Load();
 }
 
-std::string ImageName(kxCDbMapImage* image) {
+// The image's name, within its path.
+std::string_view ImageName(kxCDbMapImage* image) {
   const char* path = image->GetPath();
   const char* name = path;
   if (path != nullptr && CPlaceSearchClient::FileNameOfPath(path, &name)) ++name;
@@ -240,7 +241,7 @@ std::vector<MapCategories> LoadedMapCategories() {
   CPlaceSearchClient client;
   for (kxCDbMapImage* image : list) {
     MapCategories& m = maps.emplace_back();
-    m.name = ImageName(image);
+    m.name = std::string(ImageName(image));
     if (const PlaceOutput* out = FirstLevel(client, image))
       for (int32_t i = 0; i < out->GetCount(); ++i)
         if (auto* c = dynamic_cast<ovnCCategoryPlace*>(out->GetAt(i)))

@@ -27,7 +27,7 @@ bool PlacesFilter::SelectMap(size_t index) {
   return true;
 }
 
-bool PlacesFilter::SelectMapByName(const std::string& name) {
+bool PlacesFilter::SelectMapByName(std::string_view name) {
   for (size_t i = 0; i < m_maps.size(); ++i)
     if (m_maps[i].name == name) {
       m_current = i;

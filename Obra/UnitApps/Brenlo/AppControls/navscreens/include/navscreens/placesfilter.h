@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ovndataids.h"
@@ -36,7 +37,7 @@ class PlacesFilter {
   PlacesFilter(ovnDataID_t settingId, const std::vector<MapCategories>& maps);
 
   bool SelectMap(size_t index);
-  bool SelectMapByName(const std::string& name);
+  bool SelectMapByName(std::string_view name);
   size_t CurrentMap() const { return m_current; }
   size_t MapCount() const { return m_maps.size(); }
   // 0 without maps or for a category the current map does not list.
