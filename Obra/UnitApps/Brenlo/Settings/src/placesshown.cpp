@@ -49,9 +49,6 @@ const PlaceOutput* FirstLevel(CPlaceSearchClient& client, kxCDbMapImage* image) 
   return &client.Results(CPlaceSearchClient::kCategories);
 }
 
-}  // namespace
-
-namespace {
 const std::u16string_view kShow = u"Show   ", kHide = u"Hide   ";
 
 // Fills `row`; the name is cut to its field.
