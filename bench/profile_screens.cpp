@@ -38,7 +38,9 @@
 
 namespace {
 
-constexpr int kRounds = 9;
+// Rounds of the options screen (some 1 ms each): enough that a hiccup of a
+// loaded machine stays out of the median.
+constexpr int kRounds = 31;
 constexpr int kOpens = 10;
 // A round of the places page is some 0.1 ms: many of them, so that the
 // median holds under a loaded machine's hiccups.
