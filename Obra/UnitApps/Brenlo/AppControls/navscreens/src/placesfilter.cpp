@@ -58,8 +58,9 @@ bool PlacesFilter::SelectMapByName(std::string_view name) {
 
 uint8_t PlacesFilter::IsCategoryEnabled(uint16_t category) const {
   if (m_maps.empty()) return 0;
-  const Flag* f = Find(m_maps[m_current], category);
-  return f == nullptr ? 0 : f->on;
+  for (const Flag& f : m_maps[m_current].flags)
+    if (f.category == category) return f.on;
+  return 0;
 }
 
 bool PlacesFilter::SetCategoryEnabled(uint16_t category, uint8_t on) {
