@@ -1,6 +1,7 @@
 // bench-links: profilescreens brenlomain brenloscreens_testsupport uilayer_mapwidget_town
 // platform_display The activity profile screens, each against a reference measured in the same run
-// (medians of alternating rounds):
+// (medians of rounds taking turns, after an untimed round of each; the places
+// page's ratio is the median of each round's own ratio to the reference beside it):
 // - opening the profile options screen (33) from the program's layouts:
 //   the notebook with its five pages built, the General tab shown and the
 //   first paint with the application's image pack, then the screen taken
@@ -37,8 +38,13 @@
 
 namespace {
 
-constexpr int kRounds = 9;
+// Rounds of the options screen (some 1 ms each): enough that a hiccup of a
+// loaded machine stays out of the median.
+constexpr int kRounds = 31;
 constexpr int kOpens = 10;
+// A round of the places page is some 0.1 ms: many of them, so that the
+// median holds under a loaded machine's hiccups.
+constexpr int kPlaceRounds = 101;
 
 void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
   const auto root =
@@ -76,6 +82,32 @@ void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileOptionsOpenAgainstPlainFill)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+struct PairTimes {
+  double work, reference;  // median seconds of a round of each
+  double ratio;            // median of the rounds' own ratios
+};
+
+// `rounds` rounds of each, the two taking turns to go first so that
+// neither always runs in what the other left behind. The ratio is taken
+// round by round, each against the reference timed beside it: a shared
+// machine moves between speeds, and the medians of the two sides apart
+// can each fall on a different speed.
+template <class W, class R>
+PairTimes TimeAlternating(int rounds, W&& work, R&& reference) {
+  std::vector<double> w, r, ratios;
+  for (int i = 0; i < rounds; ++i) {
+    if (i % 2 == 0) {
+      w.push_back(Seconds(work));
+      r.push_back(Seconds(reference));
+    } else {
+      r.push_back(Seconds(reference));
+      w.push_back(Seconds(work));
+    }
+    ratios.push_back(w.back() / r.back());
+  }
+  return {Median(w), Median(r), Median(ratios)};
+}
+
 void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   mwtest::TownEngine engine;
   std::string error;
@@ -90,23 +122,25 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   CBaseControl* under = stage.Open(23, nullptr);
   size_t rows = 0;
   double ratio = 0;
-  for (auto _ : state) {
-    std::vector<double> page, requests;
-    for (int r = 0; r < kRounds; ++r) {
-      page.push_back(Seconds([&] {
-        for (int i = 0; i < kOpens; ++i) {
-          CBaseControl* host = stage.OpenBuilt(70, nullptr);
-          if (auto* p = dynamic_cast<CPlacesShownPage*>(host->First())) rows = p->Rows().size();
-          stage.Close(host);
-        }
-      }));
-      requests.push_back(Seconds([&] {
-        for (int i = 0; i < kOpens; ++i) benchmark::DoNotOptimize(LoadedMapCategories());
-      }));
+  const auto fill = [&] {
+    for (int i = 0; i < kOpens; ++i) {
+      CBaseControl* host = stage.OpenBuilt(70, nullptr);
+      if (auto* p = dynamic_cast<CPlacesShownPage*>(host->First())) rows = p->Rows().size();
+      stage.Close(host);
     }
-    ratio = Median(page) / Median(requests);
-    state.counters["page_ms"] = Median(page) / kOpens * 1e3;
-    state.counters["requests_ms"] = Median(requests) / kOpens * 1e3;
+  };
+  const auto requests = [&] {
+    for (int i = 0; i < kOpens; ++i) benchmark::DoNotOptimize(LoadedMapCategories());
+  };
+  for (auto _ : state) {
+    // A round of each first, untimed: the first open makes the profile's
+    // filter, which later opens reuse.
+    fill();
+    requests();
+    const PairTimes t = TimeAlternating(kPlaceRounds, fill, requests);
+    ratio = t.ratio;
+    state.counters["page_us"] = t.work / kOpens * 1e6;
+    state.counters["requests_us"] = t.reference / kOpens * 1e6;
   }
   state.counters["rows"] = static_cast<double>(rows);
   size_t categories = 0;

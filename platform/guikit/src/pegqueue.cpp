@@ -3,6 +3,33 @@
 
 #include <algorithm>
 
+namespace {
+
+// Moves the queued records `drop` picks to the free list.
+template <class Drop>
+void DropIf(PegMessage*& head, PegMessage*& tail, PegMessage*& free, size_t& pending,
+            const Drop& drop) {
+  PegMessage* prev = nullptr;
+  for (PegMessage* r = head; r;) {
+    PegMessage* next = r->link;
+    if (drop(*r)) {
+      if (prev)
+        prev->link = next;
+      else
+        head = next;
+      if (tail == r) tail = prev;
+      r->link = free;
+      free = r;
+      --pending;
+    } else {
+      prev = r;
+    }
+    r = next;
+  }
+}
+
+}  // namespace
+
 PegMessageQueue::PegMessageQueue() {
   for (size_t i = 0; i < kRecords; ++i) {
     m_records[i].link = m_free;
@@ -68,7 +95,10 @@ bool PegMessageQueue::Take(PegMessage* out) {
 
 void PegMessageQueue::Purge(PegThing* target) {
   std::lock_guard<std::mutex> g(m_lock);
-  DropLocked([target](const PegMessage& m) { return m.target == target; });
+  // Called for every widget deleted: the test inline, not through a
+  // std::function.
+  DropIf(m_head, m_tail, m_free, m_pending,
+         [target](const PegMessage& m) { return m.target == target; });
   for (PegMessage* r = m_head; r; r = r->link)
     if (r->source == target) r->source = nullptr;
 }
@@ -81,23 +111,7 @@ void PegMessageQueue::PurgeTypes(std::initializer_list<WORD> types) {
 }
 
 void PegMessageQueue::DropLocked(const std::function<bool(const PegMessage&)>& drop) {
-  PegMessage* prev = nullptr;
-  for (PegMessage* r = m_head; r;) {
-    PegMessage* next = r->link;
-    if (drop(*r)) {
-      if (prev)
-        prev->link = next;
-      else
-        m_head = next;
-      if (m_tail == r) m_tail = prev;
-      r->link = m_free;
-      m_free = r;
-      --m_pending;
-    } else {
-      prev = r;
-    }
-    r = next;
-  }
+  DropIf(m_head, m_tail, m_free, m_pending, drop);
 }
 
 size_t PegMessageQueue::Pending() const {

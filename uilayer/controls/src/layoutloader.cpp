@@ -121,6 +121,28 @@ std::vector<LayoutTagInfo>& Table() {
 WCHAR g_text[kLayoutTextBuffer];
 LayoutContainerTags g_containers = {kLayoutTagGroup, kLayoutTagNotebook};
 
+// The first builder the table lists for each tag below kIndexed, made
+// again after a builder changes: the loader asks at every record.
+constexpr uint32_t kIndexed = 64;
+struct BuilderIndex {
+  bool made = false;
+  LayoutBuilder of[kIndexed] = {};
+};
+BuilderIndex g_index;
+
+LayoutBuilder BuilderOf(uint32_t tag) {
+  if (!g_index.made) {
+    g_index = {};
+    for (const LayoutTagInfo& t : Table())
+      if (t.tag < kIndexed && t.builder && !g_index.of[t.tag]) g_index.of[t.tag] = t.builder;
+    g_index.made = true;
+  }
+  if (tag < kIndexed) return g_index.of[tag];
+  for (const LayoutTagInfo& t : Table())
+    if (t.tag == tag && t.builder) return t.builder;
+  return nullptr;
+}
+
 }  // namespace
 
 void SetLayoutContainerTags(uint32_t group, uint32_t notebook) { g_containers = {group, notebook}; }
@@ -138,6 +160,7 @@ bool LayoutLoader::SetBuilder(uint32_t tag, LayoutBuilder builder) {
   for (LayoutTagInfo& t : Table()) {
     if (t.tag != tag || tag == g_containers.group || tag == g_containers.notebook) continue;
     t.builder = builder;
+    g_index.made = false;
     return true;
   }
   return false;
@@ -161,14 +184,8 @@ bool LayoutLoader::Load(const LayoutNode* list, ovnCNamedObjectMap* context) {
   while (ok && reader->NextRecord(&tag, nullptr)) {
     // The first builder listed for the tag; a builder on a container's tag
     // never takes its place.
-    LayoutBuilder builder = nullptr;
-    if (tag != containers.notebook && tag != containers.group) {
-      for (const LayoutTagInfo& t : Table())
-        if (t.tag == tag && t.builder) {
-          builder = t.builder;
-          break;
-        }
-    }
+    const LayoutBuilder builder =
+        tag != containers.notebook && tag != containers.group ? BuilderOf(tag) : nullptr;
     if (builder)
       ok = builder(*this, *reader);
     else if (tag == containers.group)

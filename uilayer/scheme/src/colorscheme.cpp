@@ -11,6 +11,10 @@ std::atomic<uint32_t> CColorScheme::s_active{0};
 namespace {
 
 CColorScheme* g_scheme = nullptr;
+// The active scheme the one table was last filled for (the active scheme
+// is a 16-bit value, never kNoScheme).
+constexpr uint32_t kNoScheme = 0xFFFFFFFFu;
+uint32_t g_filledFor = kNoScheme;
 
 // Colour per entry for schemes 1, 2, 3 and the default; -1: kept.
 constexpr int32_t kColours[kColorSchemeEntries][4] = {{0x5A7A, 0x5B09, 0x66C9, 0x52B8},
@@ -55,7 +59,10 @@ void CColorScheme::Release() {
   g_scheme = nullptr;
 }
 
-CColorScheme::CColorScheme() { Follow(ovnCManager::GetComponent(kColorSchemeSetting)); }
+CColorScheme::CColorScheme() {
+  g_filledFor = kNoScheme;
+  Follow(ovnCManager::GetComponent(kColorSchemeSetting));
+}
 
 void CColorScheme::Follow(ovnBCComponent* publisher) {
   if (!publisher || m_publisher) return;
@@ -82,11 +89,11 @@ void CColorScheme::Fill(uint32_t n) {
 const UiBrush* CColorScheme::GetEntry(int index) {
   if (index < 0 || index >= kColorSchemeEntries) return nullptr;
   const uint32_t active = s_active.load();
-  if (active != m_current) {
+  // The table changes only with the active scheme: filled again only then.
+  if (active != g_filledFor) {
     Fill(active);
-    m_current = active;
+    g_filledFor = active;
   }
-  Fill(m_current);
   return &m_table[index];
 }
 

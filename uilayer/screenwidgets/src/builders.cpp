@@ -314,7 +314,11 @@ bool BuildTextPrompt(LayoutLoader& loader, LayoutReader& reader) {
   const DWORD style = MapLayoutStyle(U32(b + 40));
   const auto id = static_cast<WORD>(S16(b + 38));
   const uint32_t textId = U32(b + 44);
-  const bool label = dynamic_cast<PegButtonBase*>(loader.Owner()) != nullptr;
+  // A plain window (a screen, a page) is no button: the cast, dear when it
+  // fails, only for other owners.
+  PegThing* owner = loader.Owner();
+  const bool label = owner != nullptr && owner->Type() != kPegTypeWindow &&
+                     dynamic_cast<PegButtonBase*>(owner) != nullptr;
   std::unique_ptr<PegPrompt> p;
   if (textId)
     p = MakePrompt(label, RectAt(b), static_cast<WORD>(textId), id, style);

@@ -122,6 +122,11 @@ class ovnCSavedSettings : public ovnBCComponent {
                     uint32_t compactThreshold);
   ~ovnCSavedSettings() override;
 
+  // Moves after each change of a value the data objects show (a store
+  // applied, a file switched, a default taken): a reader that sees the
+  // same count as before an earlier read has nothing newer to read.
+  static uint32_t ChangeCount();
+
   // Replaces the utility (nothing is read until Init); -1 for null.
   int32_t SetPath(const WCHAR* path);
   int32_t Init() override;

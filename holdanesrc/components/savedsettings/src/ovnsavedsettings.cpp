@@ -1,6 +1,7 @@
 // Saved-settings component; see ovnsavedsettings.h.
 #include "ovnsavedsettings.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -308,7 +309,16 @@ void ovnCSavedSettings::UpdateMap(ovnDataID_t id, const ovnDataBlob& value) {
   m_Settings[id] = data;
 }
 
+namespace {
+// Counted once the changed value shows, never before: a reader that saw
+// the count unchanged and then read the value read the latest one.
+std::atomic<uint32_t> g_changes{0};
+}  // namespace
+
+uint32_t ovnCSavedSettings::ChangeCount() { return g_changes.load(std::memory_order_acquire); }
+
 void ovnCSavedSettings::PublishSetting(ovnDataID_t id) {
+  g_changes.fetch_add(1, std::memory_order_acq_rel);
   CSavedSettingData* data = nullptr;
   {
     ThreadLock guard(m_pThread);
@@ -446,6 +456,8 @@ int32_t ovnCSavedSettings::ReloadSettings(const WCHAR* path) {
   }
   // The publisher lock is never taken under the thread lock, and the old
   // objects live until the nodes point at the new ones.
+  // Settings not read yet read from the new file too.
+  g_changes.fetch_add(1, std::memory_order_acq_rel);
   for (ovnDataID_t id : changed) PublishSetting(id);
   for (CSavedSettingData* old : retired) delete old;
   return result;

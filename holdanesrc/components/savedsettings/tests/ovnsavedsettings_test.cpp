@@ -226,3 +226,42 @@ TEST_F(Component, MissingSettingIsReportedOncePerFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Readers that keep what they read ask the change count whether there is
+// anything newer: it moves once a stored value shows, and once another
+// file is in place even for a setting that no data object held yet; a read
+// alone leaves it.
+TEST_F(Component, ChangeCountMovesOnceAChangedValueShows) {
+  ovnCSavedSettings ss(kFile);
+  ASSERT_EQ(0, ss.Init());
+  const uint32_t start = ovnCSavedSettings::ChangeCount();
+  EXPECT_EQ(nullptr, ss.GetDataPtr(0x0D000081));
+  EXPECT_EQ(start, ovnCSavedSettings::ChangeCount());
+
+  Send(ss, 0x0D000081, {4}, 0);
+  ASSERT_TRUE(WaitFor([&] { return ovnCSavedSettings::ChangeCount() != start; }));
+  EXPECT_EQ(std::vector<uint8_t>{4}, Bytes(ss.GetDataPtr(0x0D000081)));
+  const uint32_t stored = ovnCSavedSettings::ChangeCount();
+  EXPECT_EQ(std::vector<uint8_t>{4}, Bytes(ss.GetDataPtr(0x0D000081)));
+  EXPECT_EQ(stored, ovnCSavedSettings::ChangeCount());
+}
+
+TEST_F(Component, ChangeCountMovesWhenTheFileSwitchesUnderASettingNeverHeld) {
+  sstest::WriteFile(root.Host("HDD/USER/B.DAT"), sstest::Record(0, 0x0D000082, {2}));
+  ovnCSavedSettings ss(kFile);
+  ASSERT_EQ(0, ss.Init());
+  EXPECT_EQ(nullptr, ss.GetDataPtr(0x0D000082));  // missing: no data object holds it
+  const uint32_t before = ovnCSavedSettings::ChangeCount();
+
+  ovnCData<ovnSerialString> command(SS_NEW_FILE_ID);
+  ovnSerialString name;
+  name.Set("\\HDD\\USER\\B.DAT");
+  command.Store(name);
+  ss.DoAction(&command);
+  ASSERT_TRUE(WaitFor([&] { return ovnCSavedSettings::ChangeCount() != before; }));
+  EXPECT_EQ(std::vector<uint8_t>{2}, Bytes(ss.GetDataPtr(0x0D000082)));
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "appcontrols/controlfactory.h"
 #include "geocoding/placerecords.h"
@@ -11,6 +12,7 @@
 #include "navcommon/navtexts.h"
 #include "navscreens/placesfilter.h"
 #include "ovnholdanemanager.h"
+#include "ovnsavedsettings.h"
 #include "peg/pegcontrols.h"
 #include "peg/pegscreen.h"
 #include "settings/profilescreens.h"
@@ -22,8 +24,17 @@
 namespace {
 
 std::unique_ptr<PlacesFilter> g_filters[CProfileSettings::kProfiles];
+// The saved settings' change count before each filter last read its value.
+uint32_t g_readAt[CProfileSettings::kProfiles];
 
-std::string ImageName(kxCDbMapImage* image) {
+// Reads the stored value into `slot`'s filter.
+void ReadStored(int slot) {
+  g_readAt[slot] = ovnCSavedSettings::ChangeCount();
+  g_filters[slot]->Load();
+}
+
+// The image's name, within its path.
+std::string_view ImageName(kxCDbMapImage* image) {
   const char* path = image->GetPath();
   const char* name = path;
   if (path != nullptr && CPlaceSearchClient::FileNameOfPath(path, &name)) ++name;
@@ -38,6 +49,40 @@ const PlaceOutput* FirstLevel(CPlaceSearchClient& client, kxCDbMapImage* image) 
   return &client.Results(CPlaceSearchClient::kCategories);
 }
 
+const std::u16string_view kShow = u"Show   ", kHide = u"Hide   ";
+
+// Fills `row`; the name is cut to its field.
+void FillRow(CPlacesShownPage::Row& row, uint16_t map, uint16_t category, const char* name,
+             bool shown) {
+  constexpr size_t kField = CPlacesShownPage::kNameField;
+  row.map = map;
+  row.category = category;
+  const size_t length = name != nullptr ? strnlen(name, kField - 1) : 0;
+  std::memcpy(row.name, name != nullptr ? name : "", length);
+  std::memset(row.name + length, 0, kField - length);
+  row.shown = shown ? 1 : 0;
+}
+
+// Appends the row's text and its zero.
+void AppendRowText(std::u16string& out, const CPlacesShownPage::Row& row) {
+  // The head and the name widened in one piece, then one append.
+  char16_t text[7 + CPlacesShownPage::kNameField];
+  const std::u16string_view head = row.shown ? kShow : kHide;
+  head.copy(text, head.size());
+  char16_t* to = text + head.size();
+  for (const char* c = row.name; *c != 0; ++c, ++to) {
+    if (static_cast<unsigned char>(*c) >= 0x80) {
+      // Past ASCII the code page decides.
+      out.append(text, head.size());
+      out += ce::from_ansi(row.name);
+      out += u'\0';
+      return;
+    }
+    *to = static_cast<unsigned char>(*c);
+  }
+  *to++ = 0;
+  out.append(text, static_cast<size_t>(to - text));
+}
 }  // namespace
 
 // The rows of the page as the list's one item: each row is a text drawn
@@ -49,31 +94,24 @@ class CPlaceRows : public PegThing {
  public:
   static constexpr int kPitch = 21;  // a row and the line after it
 
-  // `texts`: the rows' texts, each ended by a zero; `starts`: where each
-  // begins.
-  CPlaceRows(const PegRect& rect, std::u16string texts, std::vector<uint32_t> starts)
-      : PegThing(rect, CListControl::kRowId, kPegStyleEnabled),
-        m_texts(std::move(texts)),
-        m_starts(std::move(starts)) {
+  // `rows`: the page's rows, which it keeps until it drops them here.
+  CPlaceRows(const PegRect& rect, const std::vector<CPlacesShownPage::Row>* rows)
+      : PegThing(rect, CListControl::kRowId, kPegStyleEnabled), m_rows(rows) {
     SetSignals(static_cast<WORD>(SignalMask() | (1u << kPegSigClicked)));
   }
 
-  size_t Count() const { return m_starts.size(); }
+  size_t Count() const { return m_rows != nullptr ? m_rows->size() : 0; }
   int Selected() const { return m_selected; }
-  const char16_t* Text(size_t row) const { return m_texts.c_str() + m_starts[row]; }
   PegRect RowRect(size_t row) const {
     const auto top = static_cast<SHORT>(Rect().top + static_cast<int>(row) * kPitch);
     return {Rect().left, top, Rect().right, static_cast<SHORT>(top + kPitch - 1)};
   }
-  // Writes `head` over the start of the row's text.
-  void SetHead(size_t row, std::u16string_view head) {
-    head.copy(m_texts.data() + m_starts[row], head.size());
-    Invalidate(RowRect(row));
-  }
+  // The page is going: no row is read any more.
+  void DropRows() { m_rows = nullptr; }
 
   void Draw() override {
     PegScreen* s = Screen();
-    if (s == nullptr || !IsVisible() || m_starts.empty()) return;
+    if (s == nullptr || !IsVisible() || Count() == 0) return;
     if (!m_painter) {
       m_painter = std::make_unique<CIconText>(u"", RowRect(0), CListControl::kRowId, kRowStyle);
       m_painter->SetParent(this);
@@ -91,7 +129,10 @@ class CPlaceRows : public PegThing {
     const bool highlighted = (Style() & kPegStyleHighlight) != 0;
     for (int row = first; row <= last; ++row) {
       m_painter->Shift(0, RowRect(static_cast<size_t>(row)).top - m_painter->Rect().top);
-      m_painter->DataSet(Text(static_cast<size_t>(row)));
+      // The text is made as it is drawn: only the rows in view need one.
+      m_line.clear();
+      AppendRowText(m_line, (*m_rows)[static_cast<size_t>(row)]);
+      m_painter->DataSet(m_line.c_str());
       const bool on = highlighted && row == m_selected;
       m_painter->SetStyle(on ? kRowStyle | kPegStyleHighlight : kRowStyle);
       m_painter->SetVisible(true);
@@ -164,8 +205,8 @@ class CPlaceRows : public PegThing {
       panel->ScrollIntoView(RowRect(static_cast<size_t>(row)));
   }
 
-  std::u16string m_texts;
-  std::vector<uint32_t> m_starts;
+  const std::vector<CPlacesShownPage::Row>* m_rows;
+  std::u16string m_line;                 // the text of the row being drawn
   std::unique_ptr<CIconText> m_painter;  // made at the first paint
   int m_selected = 0;
   PegPoint m_press = {0, 0};
@@ -174,40 +215,10 @@ class CPlaceRows : public PegThing {
 
 CPlacesShownPage::Row CPlacesShownPage::MakeRow(uint16_t map, uint16_t category, const char* name,
                                                 bool shown) {
-  Row row{};
-  row.map = map;
-  row.category = category;
-  // The name is cut to its field.
-  std::strncpy(row.name, name != nullptr ? name : "", kNameField - 1);
-  row.name[kNameField - 1] = 0;
-  row.shown = shown ? 1 : 0;
+  Row row;
+  FillRow(row, map, category, name, shown);
   return row;
 }
-
-namespace {
-const std::u16string_view kShow = u"Show   ", kHide = u"Hide   ";
-
-// Appends the row's text and its zero.
-void AppendRowText(std::u16string& out, const CPlacesShownPage::Row& row) {
-  out += row.shown ? kShow : kHide;
-  const size_t length = std::strlen(row.name);
-  const size_t at = out.size();
-  out.resize(at + length + 1);
-  char16_t* to = out.data() + at;
-  for (size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(row.name[i]);
-    if (c >= 0x80) {
-      // Past ASCII the code page decides.
-      out.resize(at);
-      out += ce::from_ansi(row.name);
-      out += u'\0';
-      return;
-    }
-    to[i] = c;
-  }
-  to[length] = 0;
-}
-}  // namespace
 
 std::u16string CPlacesShownPage::RowText(const Row& row) {
   std::u16string text;
@@ -227,7 +238,7 @@ std::vector<MapCategories> LoadedMapCategories() {
   CPlaceSearchClient client;
   for (kxCDbMapImage* image : list) {
     MapCategories& m = maps.emplace_back();
-    m.name = ImageName(image);
+    m.name = std::string(ImageName(image));
     if (const PlaceOutput* out = FirstLevel(client, image))
       for (int32_t i = 0; i < out->GetCount(); ++i)
         if (auto* c = dynamic_cast<ovnCCategoryPlace*>(out->GetAt(i)))
@@ -241,7 +252,7 @@ PlacesFilter* GetProfilePlacesFilter(int index) {
   std::unique_ptr<PlacesFilter>& slot = g_filters[index];
   if (!slot) {
     slot = std::make_unique<PlacesFilter>(PlacesFilter::SettingOf(index), LoadedMapCategories());
-    slot->Load();
+    ReadStored(index);
     slot->SelectMap(0);
   }
   return slot.get();
@@ -264,10 +275,17 @@ CPlacesShownPage::~CPlacesShownPage() {
   // stored, what a missing value means): storing it again only costs the
   // settings file a write.
   if (m_filter != nullptr && m_changed) m_filter->Save(0);
+  if (m_rowList != nullptr) m_rowList->DropRows();
 }
 
 bool CPlacesShownPage::Initialize() {
-  if (m_filter != nullptr) m_filter->Load();
+  // The stored value again only when a setting changed since the filter
+  // last read it (a store from elsewhere, another settings file): reading
+  // it costs more than the rest of the page's own work.
+  for (int i = 0; i < CProfileSettings::kProfiles; ++i)
+    if (m_filter != nullptr && g_filters[i].get() == m_filter &&
+        g_readAt[i] != ovnCSavedSettings::ChangeCount())
+      ReadStored(i);
   return CreateChildren();
 }
 
@@ -292,46 +310,43 @@ void CPlacesShownPage::FillRows() {
     return;
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   if (images == nullptr) return;
-  std::u16string texts;
-  std::vector<uint32_t> starts;
-  starts.reserve(m_total);
-  texts.reserve(m_total * 24u);
   // Rows follow the live map list: a map the filter does not hold adds
   // rows that show hidden and toggle nothing stored.
   CPlaceSearchClient search;
   for (uint32_t n = 0; kxCDbMapImage* image = images->GetImageAt(n); ++n) {
     const bool known = m_filter->SelectMapByName(ImageName(image));
     const PlaceOutput* out = FirstLevel(search, image);
+    const auto map = known ? static_cast<uint16_t>(m_filter->CurrentMap()) : uint16_t{0xFFFF};
     for (int32_t i = 0; out != nullptr && i < out->GetCount(); ++i) {
-      auto* c = dynamic_cast<ovnCCategoryPlace*>(out->GetAt(i));
-      if (c == nullptr) continue;
+      // The results are categories (no kind derives from them): the exact
+      // type is a cheaper test than a cast through the hierarchy.
+      ovnBCPlace* place = out->GetAt(i);
+      if (place == nullptr || typeid(*place) != typeid(ovnCCategoryPlace)) continue;
+      const auto* c = static_cast<const ovnCCategoryPlace*>(place);
       const auto category = static_cast<uint16_t>(c->GetCategory());
-      m_rows.push_back(MakeRow(known ? static_cast<uint16_t>(m_filter->CurrentMap()) : 0xFFFF,
-                               category, c->GetName(),
-                               known && m_filter->IsCategoryEnabled(category)));
-      starts.push_back(static_cast<uint32_t>(texts.size()));
-      AppendRowText(texts, m_rows.back());
+      FillRow(m_rows.emplace_back(), map, category, c->GetName(),
+              known && m_filter->IsCategoryEnabled(category));
     }
   }
-  if (starts.empty()) return;
+  if (m_rows.empty()) return;
   // Where the list control puts its first row: 2 pixels inside its client
   // area, the rows one under the other.
   const PegRect& c = m_list->ClientRect();
   const PegRect r = {
       static_cast<SHORT>(c.left + 2), static_cast<SHORT>(c.top + 2),
       static_cast<SHORT>(c.right - 2),
-      static_cast<SHORT>(c.top + 1 + CPlaceRows::kPitch * static_cast<int>(starts.size()))};
+      static_cast<SHORT>(c.top + 1 + CPlaceRows::kPitch * static_cast<int>(m_rows.size()))};
   CScrollList* inner = m_list->InnerList();
   PegThing* stack = inner->InnerList();
   stack->Resize({r.left, r.top, std::min(stack->Rect().right, r.right), r.top});
-  m_rowList = new CPlaceRows(r, std::move(texts), std::move(starts));
+  m_rowList = new CPlaceRows(r, &m_rows);
   inner->Add(m_rowList, true);
   inner->SetRowsItem(m_rowList);
   inner->SelectIndex(0);
 }
 
 std::u16string CPlacesShownPage::RowLabel(size_t row) const {
-  return m_rowList != nullptr && row < m_rowList->Count() ? m_rowList->Text(row) : u"";
+  return m_rowList != nullptr && row < m_rowList->Count() ? RowText(m_rows[row]) : u"";
 }
 
 PegRect CPlacesShownPage::RowRect(size_t row) const {
@@ -343,7 +358,7 @@ void CPlacesShownPage::SetRow(size_t index, uint8_t shown) {
   Row& row = m_rows[index];
   row.shown = shown ? 1 : 0;
   if (m_rowList != nullptr && index < m_rowList->Count())
-    m_rowList->SetHead(index, row.shown ? kShow : kHide);
+    m_rowList->Invalidate(m_rowList->RowRect(index));
 }
 
 void CPlacesShownPage::Toggle(int index) {

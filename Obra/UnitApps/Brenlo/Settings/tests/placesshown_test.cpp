@@ -155,6 +155,38 @@ TEST_F(PlacesShown, RowsPerCategoryOfEachMapToggleShowAllAndTheFilterIsStored) {
   EXPECT_EQ(filter->GetEnabledCount(), 2 * categories - 1);
 }
 
+// The page reads the stored filter again only once a setting changed: a
+// value stored from elsewhere while the page was closed shows at its next
+// opening.
+TEST_F(PlacesShown, AValueStoredElsewhereShowsAtTheNextOpening) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 70, 0);
+  ASSERT_NE(Page(), nullptr);
+  ASSERT_FALSE(Page()->Rows().empty());
+  const CPlacesShownPage::Row first = Page()->Rows()[0];
+  EXPECT_EQ(RowText(0).rfind(u"Hide   ", 0), 0u);
+  host.Post(screentest::kClose, 70, 0);
+
+  PlacesFilter elsewhere(PlacesFilter::SettingOf(0), LoadedMapCategories());
+  ASSERT_TRUE(elsewhere.SelectMap(first.map));
+  ASSERT_TRUE(elsewhere.SetCategoryEnabled(first.category, 1));
+  ASSERT_TRUE(elsewhere.Save(1));
+  ASSERT_TRUE(navtest::WaitFor([&] {
+    uint8_t* b = nullptr;
+    uint32_t n = 0;
+    const bool stored = ReadSavedSettingBytes(PlacesFilter::SettingOf(0), &b, &n, 0) && n > 8;
+    delete[] b;
+    return stored;
+  }));
+
+  host.Post(screentest::kOpen, 70, 0);
+  ASSERT_NE(Page(), nullptr);
+  EXPECT_EQ(RowText(0).rfind(u"Show   ", 0), 0u);
+  EXPECT_EQ(Page()->ShownCount(), 1);
+  host.Post(screentest::kClose, 70, 0);
+}
+
 // A category name longer than the row's field is cut to it, never copied
 // past it; the row text widens the name by the code page.
 TEST(PlacesShownRows, LongNamesAreCutToTheField) {

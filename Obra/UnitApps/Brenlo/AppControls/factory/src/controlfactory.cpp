@@ -109,7 +109,10 @@ bool ControlFactory::AttachControl(PegThing* parent, MadeControl made) {
     delete made.control;
     return false;
   }
-  if (auto* notebook = dynamic_cast<CNotebook*>(parent)) {
+  // Every notebook says so by its type: the cast, dear when it fails, only
+  // for one.
+  if (auto* notebook =
+          parent->Type() == kPegTypeNotebook ? dynamic_cast<CNotebook*>(parent) : nullptr) {
     const bool fits = notebook->NextPage() < notebook->TabCount();
     if (!notebook->AppendPage(made.control)) {
       delete made.control;  // a notebook without tabs takes nothing

@@ -1,6 +1,7 @@
 // Places filter: the per-map category flags and their stored form.
 #include "navscreens/placesfilter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ce/bytes.h"
@@ -16,9 +17,28 @@ PlacesFilter::PlacesFilter(ovnDataID_t settingId, const std::vector<MapCategorie
     : m_setting(settingId) {
   for (const MapCategories& m : maps) {
     Entry e{m.name, {}};
-    for (uint16_t c : m.categories) e.flags[c] = 0;
+    e.flags.reserve(m.categories.size());
+    for (uint16_t c : m.categories) e.flags.push_back({c, 0});
+    std::sort(e.flags.begin(), e.flags.end(),
+              [](const Flag& a, const Flag& b) { return a.category < b.category; });
+    e.flags.erase(
+        std::unique(e.flags.begin(), e.flags.end(),
+                    [](const Flag& a, const Flag& b) { return a.category == b.category; }),
+        e.flags.end());
     m_maps.push_back(std::move(e));
   }
+}
+
+// A map lists a handful of first-level categories, looked up at every row
+// the places page shows: a short vector, read straight through.
+const PlacesFilter::Flag* PlacesFilter::Find(const Entry& e, uint16_t category) {
+  for (const Flag& f : e.flags)
+    if (f.category == category) return &f;
+  return nullptr;
+}
+
+PlacesFilter::Flag* PlacesFilter::Find(Entry& e, uint16_t category) {
+  return const_cast<Flag*>(Find(static_cast<const Entry&>(e), category));
 }
 
 bool PlacesFilter::SelectMap(size_t index) {
@@ -27,7 +47,7 @@ bool PlacesFilter::SelectMap(size_t index) {
   return true;
 }
 
-bool PlacesFilter::SelectMapByName(const std::string& name) {
+bool PlacesFilter::SelectMapByName(std::string_view name) {
   for (size_t i = 0; i < m_maps.size(); ++i)
     if (m_maps[i].name == name) {
       m_current = i;
@@ -38,17 +58,16 @@ bool PlacesFilter::SelectMapByName(const std::string& name) {
 
 uint8_t PlacesFilter::IsCategoryEnabled(uint16_t category) const {
   if (m_maps.empty()) return 0;
-  const auto& flags = m_maps[m_current].flags;
-  const auto it = flags.find(category);
-  return it == flags.end() ? 0 : it->second;
+  for (const Flag& f : m_maps[m_current].flags)
+    if (f.category == category) return f.on;
+  return 0;
 }
 
 bool PlacesFilter::SetCategoryEnabled(uint16_t category, uint8_t on) {
   if (m_maps.empty()) return false;
-  auto& flags = m_maps[m_current].flags;
-  const auto it = flags.find(category);
-  if (it == flags.end()) return false;
-  it->second = on;
+  Flag* f = Find(m_maps[m_current], category);
+  if (f == nullptr) return false;
+  f->on = on;
   return true;
 }
 
@@ -61,7 +80,7 @@ uint16_t PlacesFilter::GetCategoryCount() const {
 uint16_t PlacesFilter::GetEnabledCount() const {
   size_t n = 0;
   for (const Entry& e : m_maps)
-    for (const auto& f : e.flags) n += f.second != 0;
+    for (const Flag& f : e.flags) n += f.on != 0;
   return static_cast<uint16_t>(n);
 }
 
@@ -71,8 +90,8 @@ std::vector<uint8_t> PlacesFilter::Serialize() const {
   for (const Entry& e : m_maps) {
     const size_t field = (e.name.size() + 1 + 7) / 8 * 8;
     std::vector<uint16_t> on;
-    for (const auto& f : e.flags)
-      if (f.second) on.push_back(f.first);
+    for (const Flag& f : e.flags)
+      if (f.on) on.push_back(f.category);
     if (field > 0xFFFF || on.size() > 0xFFFF) return {};
     const size_t at = out.size();
     out.resize(at + 4 + field + 2 * on.size(), 0);
@@ -122,9 +141,9 @@ bool PlacesFilter::Deserialize(const uint8_t* value, size_t length) {
     size_t p = name + field;
     for (uint16_t i = 0; i < count; ++i, p += 2) {
       if (p + 2 > length) return false;
-      const auto it = map->flags.find(ce::get_le16(value + p));
-      if (it == map->flags.end()) return false;
-      it->second = 1;
+      Flag* f = Find(*map, ce::get_le16(value + p));
+      if (f == nullptr) return false;
+      f->on = 1;
     }
     at = p;
   }

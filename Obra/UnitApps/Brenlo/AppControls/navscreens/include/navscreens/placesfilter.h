@@ -14,8 +14,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ovndataids.h"
@@ -36,7 +36,7 @@ class PlacesFilter {
   PlacesFilter(ovnDataID_t settingId, const std::vector<MapCategories>& maps);
 
   bool SelectMap(size_t index);
-  bool SelectMapByName(const std::string& name);
+  bool SelectMapByName(std::string_view name);
   size_t CurrentMap() const { return m_current; }
   size_t MapCount() const { return m_maps.size(); }
   // 0 without maps or for a category the current map does not list.
@@ -58,10 +58,17 @@ class PlacesFilter {
   bool Deserialize(const uint8_t* value, size_t length);
 
  private:
+  struct Flag {
+    uint16_t category;
+    uint8_t on;
+  };
   struct Entry {
     std::string name;
-    std::map<uint16_t, uint8_t> flags;
+    std::vector<Flag> flags;  // ascending by category, each once
   };
+  // The flag of `category` in `e`; null when the map does not list it.
+  static Flag* Find(Entry& e, uint16_t category);
+  static const Flag* Find(const Entry& e, uint16_t category);
   ovnDataID_t m_setting;
   std::vector<Entry> m_maps;
   size_t m_current = 0;
