@@ -141,8 +141,7 @@ int32_t UdsRecordSet::Open() {
   return 0;
 }
 
-int32_t UdsRecordSet::MoveNext() {
-  m_pCurrent.Release();
+int32_t UdsRecordSet::OpenAndMove() {
   const int32_t status = Open();
   if (status < 0) return status;
   if (!m_pRowset) return UDS_E_INTERNAL;

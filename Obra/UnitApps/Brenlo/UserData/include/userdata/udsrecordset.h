@@ -82,7 +82,12 @@ class UdsRecordSet : public UdsFilterSource {
   // 0 opened (or already open), else the store's status.
   int32_t Open();
   // 0 on a row, 100002 after the last (or on an empty set), negative failure.
-  int32_t MoveNext();
+  // A step of an open set goes straight to its rowset.
+  int32_t MoveNext() {
+    m_pCurrent.Release();
+    if (m_pRowset && !m_bFirst) return m_pRowset->MoveNext();
+    return OpenAndMove();
+  }
   void Reset();
   // The current row as a raw record with a reference; fetched when the set
   // holds none. -65557 when never opened or past the end.
@@ -100,6 +105,9 @@ class UdsRecordSet : public UdsFilterSource {
   ovnCUDSRecord* PeekCurrentRecord() const { return m_pCurrent.get(); }
 
  private:
+  // MoveNext of a set not open yet or before its first row.
+  int32_t OpenAndMove();
+
   ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
   ovnCUDSRecordPtr m_pSource;
   int32_t m_nRelation = 0;
