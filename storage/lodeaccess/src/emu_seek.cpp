@@ -934,9 +934,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
   size_t keys = 0;
   DWORD n = 0;
   const bool forward = type == CEDB_SEEK_VALUENEXTEQUAL || !h->backward;
-  // Looked up once a call, not once a row.
-  thread_local std::vector<Val> stepKey;
-  std::vector<Val>& key = stepKey;
+  std::vector<Val>& key = h->stepKey;
   while (n < max) {
     // After the first step only what the walk read ahead already: the
     // caller may stop anywhere (at a range's end, say), and steps past
