@@ -101,41 +101,37 @@ TEST_F(Records, NumberReadsAnswerByTheStoredValue) {
     int32_t wholeValue;
     bool isNull;
   };
+  const auto last = static_cast<uint16_t>(wp.GetRecord()->GetFieldCount());
   const Case cases[] = {
       {"a double", pos.GetRecord(), &real, 1, 0, 45.125, 45, false},
       {"a whole number", pos.GetRecord(), &whole, 1, 0, -7.0, -7, false},
       {"a whole-number field", wp.GetRecord(), &whole, 3, 0, -7.0, -7, false},
+      {"the table's last field", wp.GetRecord(), &whole, last, 0, -7.0, -7, false},
       {"a double flagged as absent", pos.GetRecord(), &flagged, 1, UDS_E_NULLCOLUMN, 0, 0, true},
       {"a text", wp.GetRecord(), nullptr, 4, UDS_E_CATASTROPHIC, 0, 0, false},
       {"an ordinal beyond the table", wp.GetRecord(), nullptr, 200, UDS_E_NOFIELDORDINAL, 0, 0,
        true},
       {"ordinal zero", wp.GetRecord(), nullptr, 0, UDS_E_NOFIELDORDINAL, 0, 0, true},
   };
+  // Load's status, IsNull, and Get's value or the status it throws.
+  auto expectRead = [](const Case& c, auto field, auto expected) {
+    EXPECT_EQ(c.status, field.Load());
+    EXPECT_EQ(c.isNull, field.IsNull());
+    try {
+      const auto got = field.Get();
+      EXPECT_EQ(0, c.status);
+      EXPECT_EQ(expected, got);
+    } catch (const ovnCUDSException& e) {
+      EXPECT_EQ(c.status, e.GetStatus());
+    }
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     if (c.stored) {
       ASSERT_TRUE(c.record->SetField(c.ordinal, *c.stored));
     }
-    UdsInt64Field field(c.record, c.ordinal);
-    EXPECT_EQ(c.status, field.Load());
-    EXPECT_EQ(c.isNull, field.IsNull());
-    try {
-      const double got = field.Get();
-      EXPECT_EQ(0, c.status);
-      EXPECT_EQ(c.value, got);
-    } catch (const ovnCUDSException& e) {
-      EXPECT_EQ(c.status, e.GetStatus());
-    }
-    UdsIntField number(c.record, c.ordinal);
-    EXPECT_EQ(c.status, number.Load());
-    EXPECT_EQ(c.isNull, number.IsNull());
-    try {
-      const int32_t got = number.Get();
-      EXPECT_EQ(0, c.status);
-      EXPECT_EQ(c.wholeValue, got);
-    } catch (const ovnCUDSException& e) {
-      EXPECT_EQ(c.status, e.GetStatus());
-    }
+    expectRead(c, UdsInt64Field(c.record, c.ordinal), c.value);
+    expectRead(c, UdsIntField(c.record, c.ordinal), c.wholeValue);
   }
   UdsInt64Field none(nullptr, 1);
   EXPECT_THROW(none.Get(), ovnCUDSException);
