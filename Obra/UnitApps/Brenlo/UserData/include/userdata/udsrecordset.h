@@ -90,8 +90,24 @@ class UdsRecordSet : public UdsFilterSource {
   }
   void Reset();
   // The current row as a raw record with a reference; fetched when the set
-  // holds none. -65557 when never opened or past the end.
-  int32_t GetCurrentRecord(ovnCUDSRecord** out);
+  // holds none. -65557 when never opened or past the end. Inline: a typed
+  // set's walk asks it once a row, without `out`.
+  int32_t GetCurrentRecord(ovnCUDSRecord** out) {
+    if (out) *out = nullptr;
+    if (!m_pCurrent) {
+      // Never opened, or not yet on a row.
+      if (!m_pRowset || m_bFirst) return UDS_E_NOTANOBJECT;
+      const int32_t status = m_pRowset->GetRecord(m_pCurrent.Receive());
+      if (status == UDS_S_NOMOREROWS) return UDS_E_NOTANOBJECT;
+      if (status < 0) return status;
+      if (!m_pCurrent) return UDS_E_NOTANOBJECT;
+    }
+    if (out) {
+      m_pCurrent->_AddRef();
+      *out = m_pCurrent.get();
+    }
+    return 0;
+  }
 
   int32_t OpenStream(const char16_t* fieldName, uint32_t flags, UdsStreamPtr& out);
   void OpenStreamOrThrow(const char16_t* fieldName, uint32_t flags, UdsStreamPtr& out) {
