@@ -7,7 +7,10 @@
 // the store's own bound-record walk. Each repetition starts from a new
 // volume and a new database; the counters are medians of the repetitions'
 // ratios, the label says whether they hold (save within 4x of SQLite, read
-// within 3x of SQLite).
+// within 3x of SQLite). The layer's read and the bare one take turns at
+// coming first after the save (the first meets the caches the save left,
+// and prepares the store's statements), as SQLite's read comes first after
+// its own inserts.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -48,9 +51,10 @@ struct Times {
   double save = 0, read = 0, bareRead = 0;
 };
 
-void ReadBack(UdsContextPtr& ctx, Times& out);
+void ReadBack(UdsContextPtr& ctx, bool layerFirst, Times& out);
 
-Times RunLayer(const std::filesystem::path& root, const std::vector<TrailPoint>& track) {
+Times RunLayer(const std::filesystem::path& root, const std::vector<TrailPoint>& track,
+               bool layerFirst) {
   Times out;
   lw::WriteUserLayout(root / "HDD" / "USER", "user.lay");
   ce::set_device_root(root.string());
@@ -62,7 +66,7 @@ Times RunLayer(const std::filesystem::path& root, const std::vector<TrailPoint>&
   out.save = Seconds(start);
 
   // Every record and set goes before the context closes.
-  ReadBack(ctx, out);
+  ReadBack(ctx, layerFirst, out);
   ctx.Close();
   return out;
 }
@@ -96,22 +100,31 @@ Times RunLayer(const std::filesystem::path& root, const std::vector<TrailPoint>&
   benchmark::DoNotOptimize(sum);
 }
 
-void ReadBack(UdsContextPtr& ctx, Times& out) {
+void ReadBack(UdsContextPtr& ctx, bool layerFirst, Times& out) {
   TrackSegmentRecordSet segments = FindTrackByName(ctx, u"Bench").GetSegments();
   if (!segments.Next()) {
     std::fprintf(stderr, "no segment\n");
     return;
   }
   const TrackSegmentRecord segment = segments.GetCurrent();
-
-  auto start = Clock::now();
-  const int n = ReadLayer(segment);
-  out.read = Seconds(start);
-  if (n != kPoints) std::fprintf(stderr, "layer read %d of %d\n", n, kPoints);
-
-  start = Clock::now();
-  ReadBare(segment);
-  out.bareRead = Seconds(start);
+  auto layer = [&] {
+    const auto start = Clock::now();
+    const int n = ReadLayer(segment);
+    out.read = Seconds(start);
+    if (n != kPoints) std::fprintf(stderr, "layer read %d of %d\n", n, kPoints);
+  };
+  auto bare = [&] {
+    const auto start = Clock::now();
+    ReadBare(segment);
+    out.bareRead = Seconds(start);
+  };
+  if (layerFirst) {
+    layer();
+    bare();
+  } else {
+    bare();
+    layer();
+  }
 }
 
 [[gnu::noinline]] void SelectSqlite(sqlite3_stmt* select, sqlite3_int64 segment) {
@@ -182,7 +195,7 @@ void BM_Trail9000(benchmark::State& state) {
       std::filesystem::remove_all(dir);
       Times layer;
       try {
-        layer = RunLayer(dir / "layer", track);
+        layer = RunLayer(dir / "layer", track, r % 2 == 0);
       } catch (const ovnCUDSException& e) {
         state.SkipWithError(e.what());
         break;

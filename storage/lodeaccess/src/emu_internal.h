@@ -789,6 +789,8 @@ struct DbHandle : EmHandle {
   std::vector<CEPROPVAL> handedHeads;
   size_t handedCols = 0;
   uint64_t handedStamp = 0;
+  // The key a batch's step takes from the read-ahead, kept for its room.
+  std::vector<Val> stepKey;
   // The row filter: ordered moves add "AND (filterSql)" with filterBinds
   // to their statements (empty: none).
   std::string filterSql;

@@ -934,6 +934,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
   size_t keys = 0;
   DWORD n = 0;
   const bool forward = type == CEDB_SEEK_VALUENEXTEQUAL || !h->backward;
+  std::vector<Val>& key = h->stepKey;
   while (n < max) {
     // After the first step only what the walk read ahead already: the
     // caller may stop anywhere (at a range's end, say), and steps past
@@ -949,7 +950,6 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       if (!EmuSeek(raw, type, type == CEDB_SEEK_CURRENT ? 1 : 0, 0, nullptr)) break;
     } else {
       int64_t next = 0;
-      thread_local std::vector<Val> key;
       TakeAhead(h, forward, h->curRow, next, key);
       h->delivered = false;
       if (type == CEDB_SEEK_VALUENEXTEQUAL && !KeyEquals(key, h->seekKey, h->seekPrefix)) {
@@ -964,7 +964,19 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     h->handedRows.push_back(h->curRow);
     if (h->handedKeys.size() < keys + h->curKey.size())
       h->handedKeys.resize(keys + h->curKey.size());
-    for (size_t k = 0; k < h->curKey.size(); ++k) h->handedKeys[keys + k] = h->curKey[k];
+    for (size_t k = 0; k < h->curKey.size(); ++k) {
+      // A number's copy skips the text assignment (a segment's or a
+      // list's key is a whole number).
+      const Val& from = h->curKey[k];
+      Val& to = h->handedKeys[keys + k];
+      to.kind = from.kind;
+      to.i = from.i;
+      to.d = from.d;
+      if (from.bytes.empty())
+        to.bytes.clear();
+      else
+        to.bytes = from.bytes;
+    }
     keys += h->handedKeyLen;
     UdaNextRecord& r = out[n++];
     r.count = 0;

@@ -49,13 +49,6 @@ bool UdsNumberOf(const ovnCStdVariant& value, int64_t* whole, double* real) {
 
 // --- UdsRecord ---
 
-UdsRecord::UdsRecord(ovnCUDSRecord* record) : m_pRecord(record) {
-  if (m_pRecord) {
-    m_pRecord->_AddRef();
-    m_pRecord->IncrementUsage();
-  }
-}
-
 UdsRecord& UdsRecord::operator=(const UdsRecord& other) {
   if (m_pRecord == other.m_pRecord) return *this;
   Attach(other.m_pRecord);
@@ -69,15 +62,6 @@ void UdsRecord::Attach(ovnCUDSRecord* record) {
   }
   Detach();
   m_pRecord = record;
-}
-
-void UdsRecord::Detach() {
-  ovnCUDSRecord* old = m_pRecord;
-  m_pRecord = nullptr;
-  if (old) {
-    old->DecrementUsage();
-    old->_Release();
-  }
 }
 
 int32_t UdsRecord::Write() { return m_pRecord ? m_pRecord->Write() : UDS_E_NOTANOBJECT; }
@@ -174,12 +158,6 @@ UdsField& UdsField::operator=(const UdsField& other) {
   return *this;
 }
 
-bool UdsField::IsNull() const {
-  if (!m_pRecord) return true;
-  const ovnCStdVariant* value = m_pRecord->GetField(m_wOrdinal);
-  return value == nullptr || HasNoValue(*value);
-}
-
 int32_t UdsField::Load() {
   if (!m_pRecord) return UDS_E_NOTANOBJECT;
   const ovnCStdVariant* value = m_pRecord->GetField(m_wOrdinal);
@@ -239,7 +217,7 @@ bool UdsStringField::FromVariant(const ovnCStdVariant& value) {
   return true;
 }
 
-int32_t UdsIntField::Get() {
+int32_t UdsIntField::Loaded() {
   LoadOrThrow();
   return m_value;
 }
@@ -290,16 +268,7 @@ bool UdsBoolField::FromVariant(const ovnCStdVariant& value) {
   return true;
 }
 
-double UdsInt64Field::Get() {
-  // A stored double, what the tables hold, is taken as it stands; every
-  // other case goes through Load for its conversion or its failure.
-  if (m_pRecord) {
-    const ovnCStdVariant* value = m_pRecord->GetField(m_wOrdinal);
-    if (value && !HasNoValue(*value) && value->VariantGetType() == stdvt_double) {
-      m_value = value->VariantGetAs<double>();
-      return m_value;
-    }
-  }
+double UdsInt64Field::Loaded() {
   LoadOrThrow();
   return m_value;
 }

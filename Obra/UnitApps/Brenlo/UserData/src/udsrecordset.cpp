@@ -141,8 +141,7 @@ int32_t UdsRecordSet::Open() {
   return 0;
 }
 
-int32_t UdsRecordSet::MoveNext() {
-  m_pCurrent.Release();
+int32_t UdsRecordSet::OpenAndMove() {
   const int32_t status = Open();
   if (status < 0) return status;
   if (!m_pRowset) return UDS_E_INTERNAL;
@@ -158,23 +157,6 @@ int32_t UdsRecordSet::MoveNext() {
 void UdsRecordSet::Reset() {
   m_pCurrent.Release();
   m_bFirst = true;
-}
-
-int32_t UdsRecordSet::GetCurrentRecord(ovnCUDSRecord** out) {
-  if (out) *out = nullptr;
-  if (!m_pCurrent) {
-    // Never opened, or not yet on a row.
-    if (!m_pRowset || m_bFirst) return UDS_E_NOTANOBJECT;
-    const int32_t status = m_pRowset->GetRecord(m_pCurrent.Receive());
-    if (status == UDS_S_NOMOREROWS) return UDS_E_NOTANOBJECT;
-    if (status < 0) return status;
-    if (!m_pCurrent) return UDS_E_NOTANOBJECT;
-  }
-  if (out) {
-    m_pCurrent->_AddRef();
-    *out = m_pCurrent.get();
-  }
-  return 0;
 }
 
 int32_t UdsRecordSet::OpenStream(const char16_t* fieldName, uint32_t flags, UdsStreamPtr& out) {

@@ -76,10 +76,11 @@ TEST_F(Records, NumbersConvertByValueAcrossKinds) {
   EXPECT_EQ(-7.0, real.Get());
 }
 
-// The typed read of a double field over every kind of stored value: a
-// double as it stands, a number by value, a value flagged as absent and a
-// text refused, each with the status Load gives.
-TEST_F(Records, DoubleReadAnswersByTheStoredValue) {
+// The typed reads of a double and of a whole-number field over every kind
+// of stored value: a value of the field's kind as it stands, a number by
+// value, a value flagged as absent and a text refused, ordinals the table
+// lacks; each with the status Load gives and what IsNull says.
+TEST_F(Records, NumberReadsAnswerByTheStoredValue) {
   LatLonRecord pos;
   ASSERT_EQ(0, CreateLatLonRecord(ctx_, pos));
   WaypointRecord wp;
@@ -97,31 +98,46 @@ TEST_F(Records, DoubleReadAnswersByTheStoredValue) {
     uint16_t ordinal;
     int32_t status;
     double value;
+    int32_t wholeValue;
+    bool isNull;
   };
+  const auto last = static_cast<uint16_t>(wp.GetRecord()->GetFieldCount());
   const Case cases[] = {
-      {"a double", pos.GetRecord(), &real, 1, 0, 45.125},
-      {"a whole number", pos.GetRecord(), &whole, 1, 0, -7.0},
-      {"a double flagged as absent", pos.GetRecord(), &flagged, 1, UDS_E_NULLCOLUMN, 0},
-      {"a text", wp.GetRecord(), nullptr, 4, UDS_E_CATASTROPHIC, 0},
-      {"an ordinal beyond the table", wp.GetRecord(), nullptr, 200, UDS_E_NOFIELDORDINAL, 0},
+      {"a double", pos.GetRecord(), &real, 1, 0, 45.125, 45, false},
+      {"a whole number", pos.GetRecord(), &whole, 1, 0, -7.0, -7, false},
+      {"a whole-number field", wp.GetRecord(), &whole, 3, 0, -7.0, -7, false},
+      {"the table's last field", wp.GetRecord(), &whole, last, 0, -7.0, -7, false},
+      {"a double flagged as absent", pos.GetRecord(), &flagged, 1, UDS_E_NULLCOLUMN, 0, 0, true},
+      {"a text", wp.GetRecord(), nullptr, 4, UDS_E_CATASTROPHIC, 0, 0, false},
+      {"an ordinal beyond the table", wp.GetRecord(), nullptr, 200, UDS_E_NOFIELDORDINAL, 0, 0,
+       true},
+      {"ordinal zero", wp.GetRecord(), nullptr, 0, UDS_E_NOFIELDORDINAL, 0, 0, true},
+  };
+  // Load's status, IsNull, and Get's value or the status it throws.
+  auto expectRead = [](const Case& c, auto field, auto expected) {
+    EXPECT_EQ(c.status, field.Load());
+    EXPECT_EQ(c.isNull, field.IsNull());
+    try {
+      const auto got = field.Get();
+      EXPECT_EQ(0, c.status);
+      EXPECT_EQ(expected, got);
+    } catch (const ovnCUDSException& e) {
+      EXPECT_EQ(c.status, e.GetStatus());
+    }
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     if (c.stored) {
       ASSERT_TRUE(c.record->SetField(c.ordinal, *c.stored));
     }
-    UdsInt64Field field(c.record, c.ordinal);
-    EXPECT_EQ(c.status, field.Load());
-    try {
-      const double got = field.Get();
-      EXPECT_EQ(0, c.status);
-      EXPECT_EQ(c.value, got);
-    } catch (const ovnCUDSException& e) {
-      EXPECT_EQ(c.status, e.GetStatus());
-    }
+    expectRead(c, UdsInt64Field(c.record, c.ordinal), c.value);
+    expectRead(c, UdsIntField(c.record, c.ordinal), c.wholeValue);
   }
   UdsInt64Field none(nullptr, 1);
   EXPECT_THROW(none.Get(), ovnCUDSException);
+  UdsIntField noNumber(nullptr, 1);
+  EXPECT_THROW(noNumber.Get(), ovnCUDSException);
+  EXPECT_TRUE(noNumber.IsNull());
 }
 
 // The record a set hands out holds its own reference: it outlives the

@@ -23,7 +23,13 @@ class UdsRecord {
  public:
   UdsRecord() = default;
   // Takes a reference and, when a record is given, raises its usage count.
-  explicit UdsRecord(ovnCUDSRecord* record);
+  // Inline with Detach: a set's walk makes and drops one wrapper a row.
+  explicit UdsRecord(ovnCUDSRecord* record) : m_pRecord(record) {
+    if (m_pRecord) {
+      m_pRecord->_AddRef();
+      m_pRecord->IncrementUsage();
+    }
+  }
   UdsRecord(const UdsRecord& other) : UdsRecord(other.m_pRecord) {}
   UdsRecord& operator=(const UdsRecord& other);
   virtual ~UdsRecord() { Detach(); }
@@ -31,7 +37,14 @@ class UdsRecord {
   // The new record's usage count goes up before the old one's goes down, so
   // attaching the held record never lets its count reach zero.
   void Attach(ovnCUDSRecord* record);
-  void Detach();
+  void Detach() {
+    ovnCUDSRecord* old = m_pRecord;
+    m_pRecord = nullptr;
+    if (old) {
+      old->DecrementUsage();
+      old->_Release();
+    }
+  }
   bool IsNull() const { return m_pRecord == nullptr; }
   // No reference added.
   ovnCUDSRecord* GetRecord() const { return m_pRecord; }
@@ -87,7 +100,10 @@ class UdsField {
     if (old) old->_Release();
   }
   // True without a record, for an ordinal the table lacks, or no value.
-  bool IsNull() const;
+  bool IsNull() const {
+    const ovnCStdVariant* value = Stored();
+    return value == nullptr || (value->wFlags & 0x300) != 0 || value->IsNull();
+  }
   // 0 with the cache filled; -65557 no record, -65550 no such ordinal,
   // -65563 no value, -65559 a value the kind cannot take.
   int32_t Load();
@@ -105,6 +121,22 @@ class UdsField {
   // the kind's own variant or the built one.
   bool Store(const ovnCStdVariant& built);
   void LoadOrThrow() { UdsThrowIfFailed(Load()); }
+  // The stored value as the record's GetField gives it, looked up inline (a
+  // trail's points read several fields each): null without a record or for
+  // an ordinal the table lacks.
+  const ovnCStdVariant* Stored() const {
+    if (!m_pRecord) return nullptr;
+    ovnCFieldArray& fields = m_pRecord->GetFieldArray();
+    ovnCStdVariant* values = fields.GetValues();
+    if (!values || m_wOrdinal == 0 || m_wOrdinal > fields.GetFieldCount()) return nullptr;
+    return values + (m_wOrdinal - 1);
+  }
+  // A value of the field's own storage type, neither absent nor deleted.
+  const ovnCStdVariant* StoredOfType(int32_t type) const {
+    const ovnCStdVariant* value = Stored();
+    return value && (value->wFlags & 0x300) == 0 && value->VariantGetType() == type ? value
+                                                                                    : nullptr;
+  }
 
   ovnCUDSRecord* m_pRecord = nullptr;
   uint16_t m_wOrdinal = 0;
@@ -124,13 +156,19 @@ class UdsStringField : public UdsField {
 class UdsIntField : public UdsField {
  public:
   using UdsField::UdsField;
-  int32_t Get();
+  // A stored whole number is taken as it stands; anything else converts
+  // (or fails) through Load.
+  int32_t Get() {
+    if (const ovnCStdVariant* value = StoredOfType(stdvt_int32)) return m_value = value->val.lVal;
+    return Loaded();
+  }
   bool Set(int32_t value);
   // Caches the value as a whole number; stores the double itself.
   bool SetFromDouble(double value);
   bool FromVariant(const ovnCStdVariant& value) override;
 
  private:
+  int32_t Loaded();
   int32_t m_value = 0;
 };
 
@@ -149,11 +187,18 @@ class UdsBoolField : public UdsField {
 class UdsInt64Field : public UdsField {
  public:
   using UdsField::UdsField;
-  double Get();
+  // A stored double is taken as it stands; anything else converts (or
+  // fails) through Load.
+  double Get() {
+    if (const ovnCStdVariant* value = StoredOfType(stdvt_double))
+      return m_value = value->val.dblVal;
+    return Loaded();
+  }
   bool Set(double value);
   bool FromVariant(const ovnCStdVariant& value) override;
 
  private:
+  double Loaded();
   double m_value = 0;
 };
 

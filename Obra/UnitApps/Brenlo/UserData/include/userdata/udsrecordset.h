@@ -82,11 +82,32 @@ class UdsRecordSet : public UdsFilterSource {
   // 0 opened (or already open), else the store's status.
   int32_t Open();
   // 0 on a row, 100002 after the last (or on an empty set), negative failure.
-  int32_t MoveNext();
+  // A step of an open set goes straight to its rowset.
+  int32_t MoveNext() {
+    m_pCurrent.Release();
+    if (m_pRowset && !m_bFirst) return m_pRowset->MoveNext();
+    return OpenAndMove();
+  }
   void Reset();
   // The current row as a raw record with a reference; fetched when the set
-  // holds none. -65557 when never opened or past the end.
-  int32_t GetCurrentRecord(ovnCUDSRecord** out);
+  // holds none. -65557 when never opened or past the end. Inline: a typed
+  // set's walk asks it once a row, without `out`.
+  int32_t GetCurrentRecord(ovnCUDSRecord** out) {
+    if (out) *out = nullptr;
+    if (!m_pCurrent) {
+      // Never opened, or not yet on a row.
+      if (!m_pRowset || m_bFirst) return UDS_E_NOTANOBJECT;
+      const int32_t status = m_pRowset->GetRecord(m_pCurrent.Receive());
+      if (status == UDS_S_NOMOREROWS) return UDS_E_NOTANOBJECT;
+      if (status < 0) return status;
+      if (!m_pCurrent) return UDS_E_NOTANOBJECT;
+    }
+    if (out) {
+      m_pCurrent->_AddRef();
+      *out = m_pCurrent.get();
+    }
+    return 0;
+  }
 
   int32_t OpenStream(const char16_t* fieldName, uint32_t flags, UdsStreamPtr& out);
   void OpenStreamOrThrow(const char16_t* fieldName, uint32_t flags, UdsStreamPtr& out) {
@@ -100,6 +121,9 @@ class UdsRecordSet : public UdsFilterSource {
   ovnCUDSRecord* PeekCurrentRecord() const { return m_pCurrent.get(); }
 
  private:
+  // MoveNext of a set not open yet or before its first row.
+  int32_t OpenAndMove();
+
   ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
   ovnCUDSRecordPtr m_pSource;
   int32_t m_nRelation = 0;
