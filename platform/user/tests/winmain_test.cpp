@@ -67,4 +67,18 @@ TEST(WinMainEntry, AFailingCheckEndsWithStatusTwoAndSaysWhy) {
   fs::remove_all(dir);
 }
 
+// A script that does not parse is read before the program starts but reported
+// after it, like a failing one, and none of its commands runs.
+TEST(WinMainEntry, AScriptThatDoesNotParseRunsNothingAndEndsWithStatusTwo) {
+  fs::path dir = fs::temp_directory_path() / ("trek_probe_p_" + std::to_string(getpid()));
+  ProbeRun r = Probe(dir, "idle\nsnap early\nfrobnicate 3\n", "");
+  EXPECT_EQ(r.status, 2);
+  std::ifstream err(dir / "err.txt");
+  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("TREK_UI_SCRIPT: line 3: unknown command \"frobnicate\""), std::string::npos)
+      << text;
+  EXPECT_FALSE(fs::exists(dir / "snaps" / "early.png"));
+  fs::remove_all(dir);
+}
+
 }  // namespace
