@@ -2,42 +2,80 @@
 #include "pegglyphruns.h"
 
 #include <algorithm>
+#include <array>
 
-PegPageRuns PegMakeRuns(const PegFont* page) {
-  PegPageRuns out;
-  out.page = page;
-  const bool four = (page->type & kPegFont4Bit) != 0;
+namespace {
+
+// Coverage 0..15 as a blend weight 0..32.
+constexpr std::array<uint8_t, 16> kWeights = [] {
+  std::array<uint8_t, 16> w{};
+  for (int v = 0; v < 16; ++v) w[v] = static_cast<uint8_t>((v * 32 + 7) / 15);
+  return w;
+}();
+
+// Pixel `at` of a glyph row: 0..15 (a 1-bit page's ink is 15).
+template <bool Four>
+inline uint8_t Coverage(const uint8_t* bits, int at) {
+  if constexpr (Four) {
+    return (at & 1) ? (bits[at >> 1] & 0x0F) : (bits[at >> 1] >> 4);
+  } else {
+    return (bits[at >> 3] & (0x80 >> (at & 7))) ? 15 : 0;
+  }
+}
+
+template <bool Four>
+void MakeRuns(const PegFont* page, PegPageRuns& out) {
   const size_t chars = static_cast<size_t>(page->last - page->first) + 1;
+  out.first.reserve(chars + 1);
+  uint8_t value[256];
   for (size_t k = 0; k < chars; ++k) {
     out.first.push_back(static_cast<uint32_t>(out.runs.size()));
     const int col = page->offsets[k];
     // Runs keep 8-bit positions; wider glyphs than that do not occur in a
     // kit font and are cut.
     const int width = std::min(page->offsets[k + 1] - col, 255);
+    if (width <= 0) continue;
+    const int firstByte = Four ? col >> 1 : col >> 3;
+    const int lastByte = Four ? (col + width - 1) >> 1 : (col + width - 1) >> 3;
     for (int row = 0; row < page->height; ++row) {
       const uint8_t* bits = page->data + static_cast<size_t>(row) * page->bytesPerRow;
-      auto value = [&](int i) {
-        const int at = col + i;
-        if (!four) return (bits[at >> 3] & (0x80 >> (at & 7))) ? 15 : 0;
-        return (at & 1) ? (bits[at >> 1] & 0x0F) : (bits[at >> 1] >> 4);
-      };
+      // A row whose bytes are all blank has no run (the bytes may hold a
+      // neighbour's pixels too: then the pixels are looked at).
+      bool blank = true;
+      for (int b = firstByte; blank && b <= lastByte; ++b) blank = bits[b] == 0;
+      if (blank) continue;
+      for (int m = 0; m < width; ++m) value[m] = Coverage<Four>(bits, col + m);
       // One run a row from its first to its last inked pixel; a run that
       // is all full coverage is a fill, any other blends every pixel (full
       // ones with weight 32, gaps with 0).
       int i = 0, j = width - 1;
-      while (i < width && value(i) == 0) ++i;
-      while (j >= i && value(j) == 0) --j;
+      while (i < width && value[i] == 0) ++i;
+      while (j >= i && value[j] == 0) --j;
       if (i > j) continue;
       bool full = true;
-      for (int m = i; m <= j; ++m) full &= value(m) == 15;
+      for (int m = i; m <= j; ++m) full &= value[m] == 15;
       out.runs.push_back({static_cast<uint8_t>(row), static_cast<uint8_t>(i),
                           static_cast<uint8_t>(j - i + 1), full,
                           static_cast<uint32_t>(out.coverage.size())});
-      if (!full)
-        for (int m = i; m <= j; ++m)
-          out.coverage.push_back(static_cast<uint8_t>((value(m) * 32 + 7) / 15));
+      if (!full) {
+        const size_t at = out.coverage.size();
+        out.coverage.resize(at + static_cast<size_t>(j - i + 1));
+        uint8_t* weights = out.coverage.data() + at;
+        for (int m = i; m <= j; ++m) weights[m - i] = kWeights[value[m]];
+      }
     }
   }
   out.first.push_back(static_cast<uint32_t>(out.runs.size()));
+}
+
+}  // namespace
+
+PegPageRuns PegMakeRuns(const PegFont* page) {
+  PegPageRuns out;
+  out.page = page;
+  if ((page->type & kPegFont4Bit) != 0)
+    MakeRuns<true>(page, out);
+  else
+    MakeRuns<false>(page, out);
   return out;
 }
