@@ -26,6 +26,14 @@ struct PegCanvasTest : ::testing::Test {
   }
 };
 
+// Installs one font under `id` (the kit keeps the font, not the record).
+void InstallFont(const PegFont* font, WORD id) {
+  const PegFontEntry fonts[] = {{font, id, 0}, {nullptr, 0, 0}};
+  PegResourceRecord record{};
+  record.fonts = fonts;
+  PegInstallResources(record);
+}
+
 PegBrush Brush(PegColour line, WORD width, bool filled = false, PegColour fill = kFill) {
   PegBrush b;
   b.line = line;
@@ -242,17 +250,14 @@ TEST_F(PegCanvasTest, InstalledFontsDrawTheirGlyphsAlsoWhenInstalledAgainInPlace
   PegFont copy = *sans;
   copy.next = nullptr;
   copy.data = rows.data();
-  const PegFontEntry fonts[] = {{&copy, 300, 0}, {nullptr, 0, 0}};
-  PegResourceRecord record{};
-  record.fonts = fonts;
-  PegInstallResources(record);
+  InstallFont(&copy, 300);
   ASSERT_EQ(PegGetFont(300), &copy);
   const std::vector<PegColour> own = drawn(sans);
   EXPECT_EQ(drawn(&copy), own);
   EXPECT_EQ(drawn(&copy), own) << "drawn again from what the first text made";
   // Blank glyphs in the same rows, installed again: nothing inks.
   std::fill(rows.begin(), rows.end(), BYTE{0});
-  PegInstallResources(record);
+  InstallFont(&copy, 300);
   const std::vector<PegColour> blank = drawn(&copy);
   EXPECT_EQ(std::count(blank.begin(), blank.end(), kBg), static_cast<std::ptrdiff_t>(blank.size()));
   PegResetResources();
@@ -289,10 +294,7 @@ TEST_F(PegCanvasTest, GlyphPixelsTakeTheirCoverageOnInstalledPages) {
     font.last = 'D';  // 'D' has no columns
     font.offsets = offsets;
     font.data = rows.data();
-    const PegFontEntry fonts[] = {{&font, 301, 0}, {nullptr, 0, 0}};
-    PegResourceRecord record{};
-    record.fonts = fonts;
-    PegInstallResources(record);
+    InstallFont(&font, 301);
     PegScreen c{{0, 0, 29, 9}};
     c.DrawText({5, 3}, u"ABDC", kInk, PegGetFont(301));
     std::map<int, PegColour> byCoverage;
