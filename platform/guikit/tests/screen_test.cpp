@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "ce/bytes.h"
@@ -319,6 +321,36 @@ TEST_F(PegCanvasTest, GlyphPixelsTakeTheirCoverageOnInstalledPages) {
       }
     PegResetResources();
   }
+}
+
+// A character's runs are made at its first drawing, whichever thread draws
+// first: screens drawing the same new text at once all come out as one
+// drawn alone.
+TEST(PegGlyphRunsTest, ScreensDrawingAtOnceMakeEachCharacterOnce) {
+  const PegFont* sans = PegDefaultFont();
+  ASSERT_NE(sans, nullptr);
+  std::vector<BYTE> rows(sans->data, sans->data + size_t{sans->bytesPerRow} * sans->height);
+  PegFont copy = *sans;
+  copy.next = nullptr;
+  copy.data = rows.data();
+  const std::u16string text = u"Harbour Road 41, Quay";
+  auto drawn = [&] {
+    PegScreen c{{0, 0, 199, 29}};
+    c.DrawText({2, 4}, text.c_str(), 0xFFFF, PegGetFont(302));
+    std::vector<PegColour> px;
+    for (int y = 0; y < c.Height(); ++y)
+      for (int x = 0; x < c.Width(); ++x) px.push_back(c.GetPixel(x, y));
+    return px;
+  };
+  InstallFont(&copy, 302);
+  const std::vector<PegColour> alone = drawn();
+  InstallFont(&copy, 302);  // the runs made again, now by four threads at once
+  std::vector<std::vector<PegColour>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& g : got) threads.emplace_back([&g, &drawn] { g = drawn(); });
+  for (auto& t : threads) t.join();
+  for (const auto& g : got) EXPECT_EQ(g, alone);
+  PegResetResources();
 }
 
 TEST_F(PegCanvasTest, OneBitFontContinuationPagesAndMissingCharacters) {
