@@ -10,16 +10,51 @@
 
 namespace kx_raster {
 
+// GlyphPixel for one kind, from the row's first byte.
+template <int Kind>
+inline uint32_t RowPixel(const uint8_t* row, int32_t u) {
+  if constexpr (Kind == 1) {
+    return (row[u >> 3] >> (7 - (u & 7))) & 1u;
+  } else if constexpr (Kind == 2) {
+    return (row[u >> 2] >> (6 - 2 * (u & 3))) & 3u;
+  } else {
+    return (u & 1) == 0 ? row[u >> 1] >> 4 : row[u >> 1] & 15u;
+  }
+}
+
 // The raw strip value of column u, row r: a bit, two bits or a nibble; 0 for
 // kinds the canvas does not draw.
 inline uint32_t GlyphPixel(const kxFont_t& font, int32_t u, int32_t r) {
   const uint8_t* row = font.strip + static_cast<size_t>(r) * font.bytesPerRow;
   switch (font.kind) {
-    case 1: return (row[u >> 3] >> (7 - (u & 7))) & 1u;
-    case 2: return (row[u >> 2] >> (6 - 2 * (u & 3))) & 3u;
+    case 1: return RowPixel<1>(row, u);
+    case 2: return RowPixel<2>(row, u);
     case 4:
-    case 5: return (u & 1) == 0 ? row[u >> 1] >> 4 : row[u >> 1] & 15u;
+    case 5: return RowPixel<4>(row, u);
     default: return 0;
+  }
+}
+
+// One glyph's rows, the kind fixed: the row found once a row, not once a
+// pixel.
+template <int Kind, class Plot>
+inline void WalkGlyphRows(const kxFont_t& font, int64_t u, int64_t firstRow, int64_t n,
+                          int64_t start, int64_t end, int64_t y, Plot& plot) {
+  for (int64_t r = 0; r < n; ++r) {
+    const uint8_t* row =
+        font.strip + static_cast<size_t>(static_cast<int32_t>(firstRow + r)) * font.bytesPerRow;
+    for (int64_t cx = start; cx < end; ++cx) {
+      const int32_t at = static_cast<int32_t>(u + (cx - start));
+      if constexpr (Kind == 1) {
+        // A blank byte is eight blank pixels: on to the next byte.
+        if (row[at >> 3] == 0) {
+          cx += 7 - (at & 7);
+          continue;
+        }
+      }
+      const uint32_t v = RowPixel<Kind>(row, at);
+      if (v != 0) plot(static_cast<int32_t>(cx), static_cast<int32_t>(y + r), v);
+    }
   }
 }
 
@@ -70,12 +105,10 @@ void WalkGlyphs(const char* text, const kxFont_t* font, int64_t x, int64_t y, in
       start = clipLeft;
     }
     const int64_t end = std::min<int64_t>(start + w, clipRight);
-    for (int64_t r = 0; r < n; ++r) {
-      for (int64_t cx = start; cx < end; ++cx) {
-        const uint32_t v = GlyphPixel(*font, static_cast<int32_t>(u + (cx - start)),
-                                      static_cast<int32_t>(firstRow + r));
-        if (v != 0) plot(static_cast<int32_t>(cx), static_cast<int32_t>(y + r), v);
-      }
+    switch (font->kind) {
+      case 1: WalkGlyphRows<1>(*font, u, firstRow, n, start, end, y, plot); break;
+      case 2: WalkGlyphRows<2>(*font, u, firstRow, n, start, end, y, plot); break;
+      default: WalkGlyphRows<4>(*font, u, firstRow, n, start, end, y, plot); break;
     }
     x = start + w;
   }

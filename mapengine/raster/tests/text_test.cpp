@@ -42,14 +42,28 @@ std::set<std::pair<int, int>> Reference(const TestFont& f, const char* text, int
   return out;
 }
 
+// Kind 1 with glyphs wide enough to hold blank strip bytes, starting off a
+// byte boundary ('A' 3 wide, 'B' 22, 'C' 13): B's first row has ink right
+// after two blank bytes.
+TestFont Font1Wide() {
+  return TestFont(
+      1, 'A', 'C',
+      {{'A', {"1.1", "...", ".1."}},
+       {'B', {"1....................1", "......................", ".........1.....1......"}},
+       {'C', {".............", "1...........1", "......1......"}}});
+}
+
 }  // namespace
 
 TEST(DrawText, GlyphWalkEqualsTheClippedGlyphsAtEveryPlacement) {
-  const TestFont f = Font1();
-  const char* texts[] = {"ABD", "DCAB", "xAyB", "", "AAAAAAAA"};
+  const TestFont narrow = Font1(), wide = Font1Wide();
+  const std::pair<const TestFont*, const char*> texts[] = {
+      {&narrow, "ABD"},      {&narrow, "DCAB"}, {&narrow, "xAyB"}, {&narrow, ""},
+      {&narrow, "AAAAAAAA"}, {&wide, "ABC"},    {&wide, "CBA"},    {&wide, "BB"}};
   for (Kind kind : {Kind::k565Q, Kind::k555}) {
-    for (const char* text : texts) {
-      for (int x = -12; x <= 14; x += 1) {
+    for (const auto& [font, text] : texts) {
+      const TestFont& f = *font;
+      for (int x = -40; x <= 14; x += 1) {
         for (int y = -6; y <= 12; y += 3) {
           Surface s(kind, 16, 12);
           s.canvas->SetClip(2, 13, 3, 9);

@@ -598,9 +598,14 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTI
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  std::unique_lock lk(klock());
-  while (t->tid == 0) block(lk, t->waiters, UINT64_MAX);
-  if (threadId) *threadId = t->tid;
+  // The host's thread id is known once the thread runs: only a caller that
+  // asks for it waits for that (the start of a thread on a busy host can
+  // take a scheduling round).
+  if (threadId) {
+    std::unique_lock lk(klock());
+    while (t->tid == 0) block(lk, t->waiters, UINT64_MAX);
+    *threadId = t->tid;
+  }
   return h;
 }
 
@@ -670,8 +675,11 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
     t->terminated = true;
     t->exited = true;
     t->exit_code = exitCode;
-    abandon_mutexes(t->tid, w);
-    dev_abandon_thread(t->tid);
+    // A thread ended before it ran holds no mutex (and has no id yet).
+    if (t->tid != 0) {
+      abandon_mutexes(t->tid, w);
+      dev_abandon_thread(t->tid);
+    }
     w.add(t->waiters);
     w.add(t->self);  // wherever it sleeps, it wakes only to park
   }

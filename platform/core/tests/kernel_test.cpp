@@ -301,6 +301,31 @@ TEST(Thread, TerminateSignalsHandleWithExitCodeAndParksTheThread) {
   CloseHandle(e);
 }
 
+// CreateThread may return before the thread runs: one ended that early never
+// runs its routine and leaves the mutexes nobody owns as they were.
+TEST(Thread, EndedBeforeItRanRunsNothingAndAbandonsNoMutex) {
+  static std::atomic<bool> ran;
+  ran = false;
+  HANDLE free_mutex = CreateMutexW(nullptr, FALSE, nullptr);
+  for (int i = 0; i < 20; ++i) {
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+          ran = true;
+          return 0;
+        },
+        nullptr, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(TerminateThread(t, 5));
+    EXPECT_EQ(WaitForSingleObject(t, 1000), WAIT_OBJECT_0);
+    CloseHandle(t);
+  }
+  EXPECT_EQ(WaitForSingleObject(free_mutex, 0), WAIT_OBJECT_0);  // not WAIT_ABANDONED
+  ReleaseMutex(free_mutex);
+  CloseHandle(free_mutex);
+  EXPECT_FALSE(ran.load());
+}
+
 TEST(LastError, IsPerThread) {
   SetLastError(42);
   DWORD seen = 0;

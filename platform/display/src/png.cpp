@@ -6,7 +6,9 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -22,6 +24,34 @@ struct FileCloser {
   }
 };
 
+// 565 to 888 as two byte lookups OR-ed: red and green's top bits hang on
+// the high byte alone (green's replicated low bits come from its top
+// bits), green's low bits and blue on the low byte. Each entry holds the
+// bytes R, G, B in memory order.
+struct Rgb565Tables {
+  uint32_t high[256], low[256];
+  constexpr Rgb565Tables() : high(), low() {
+    for (uint32_t v = 0; v < 256; ++v) {
+      const uint32_t r = v >> 3, gTop = v & 7;
+      high[v] = ((r << 3) | (r >> 2)) | (((gTop << 5) | (gTop >> 1)) << 8);
+      const uint32_t gLow = v >> 5, b = v & 31;
+      low[v] = ((gLow << 2) << 8) | (((b << 3) | (b >> 2)) << 16);
+    }
+  }
+};
+constexpr Rgb565Tables kRgb565;
+static_assert(std::endian::native == std::endian::little, "table entries are stored as bytes");
+
+// One row as RGB bytes; `out` has room for one byte past the row (each
+// pixel is stored as four bytes, the fourth overwritten by the next).
+void row_to_rgb(const uint16_t* in, int32_t width, png_byte* out) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint32_t p = in[x];
+    const uint32_t rgb = kRgb565.high[p >> 8] | kRgb565.low[p & 0xFF];
+    std::memcpy(out + size_t(x) * 3, &rgb, 4);
+  }
+}
+
 bool write_stream(FILE* file, const uint16_t* pixels, int32_t width, int32_t height) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -29,7 +59,7 @@ bool write_stream(FILE* file, const uint16_t* pixels, int32_t width, int32_t hei
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  std::vector<png_byte> row(size_t(width) * 3);
+  std::vector<png_byte> row(size_t(width) * 3 + 1);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
@@ -41,14 +71,7 @@ bool write_stream(FILE* file, const uint16_t* pixels, int32_t width, int32_t hei
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      uint32_t p = pixels[size_t(y) * width + x];
-      uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-      png_byte* o = &row[size_t(x) * 3];
-      o[0] = png_byte((r << 3) | (r >> 2));
-      o[1] = png_byte((g << 2) | (g >> 4));
-      o[2] = png_byte((b << 3) | (b >> 2));
-    }
+    row_to_rgb(pixels + size_t(y) * width, width, row.data());
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);

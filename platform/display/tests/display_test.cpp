@@ -5,8 +5,11 @@
 #include <ce/framebuffer.h>
 #include <ce/screenhost.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "process_maps.h"
@@ -80,6 +83,43 @@ TEST(Snapshot, PngRoundTripsAndLeavesNoTemporaryFile) {
   size_t left = 0;
   for (auto& e : std::filesystem::directory_iterator(dir)) left += e.is_regular_file();
   EXPECT_EQ(left, 0u);
+  std::filesystem::remove_all(dir);
+}
+
+// Every 5-6-5 value is written as its channels widened by repeating their top
+// bits (so white stays 255 and black 0), in RGB byte order.
+TEST(Snapshot, PngHoldsEveryColourWidenedByBitRepeat) {
+  auto dir = std::filesystem::temp_directory_path() / ("trek_snapc_" + std::to_string(::getpid()));
+  std::vector<uint16_t> all(65536);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = uint16_t(i);
+  const std::string path = (dir / "all.png").string();
+  ASSERT_TRUE(ce::write_png_565(path, all.data(), 256, 256));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_byte> row(256 * 3);
+  size_t wrong = 0;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    ASSERT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
+    ASSERT_EQ(png_get_bit_depth(png, info), 8);
+    for (uint32_t y = 0; y < 256; ++y) {
+      png_read_row(png, row.data(), nullptr);
+      for (uint32_t x = 0; x < 256; ++x) {
+        const uint32_t p = y * 256 + x, r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        const png_byte want[3] = {png_byte(r << 3 | r >> 2), png_byte(g << 2 | g >> 4),
+                                  png_byte(b << 3 | b >> 2)};
+        wrong += std::memcmp(&row[x * 3], want, 3) != 0;
+      }
+    }
+  } else {
+    ADD_FAILURE() << "libpng could not read the snapshot";
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(wrong, 0u);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,10 +1,15 @@
-// Glyphs of a font page as runs of inked pixels, made once for the kit's
-// built-in fonts (which live as long as the process) and on first use for
-// installed ones, so that text draws by touching only its ink:
-// full-coverage runs are fills, partial ones blend.
+// Glyphs of a font page as runs of inked pixels, so that text draws by
+// touching only its ink: full-coverage runs are fills, partial ones blend.
+// A character's runs are made the first time it is drawn (a page holds a
+// few hundred characters; a screen draws a few dozen), for the kit's
+// built-in fonts (which live as long as the process) and for installed
+// ones.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "peg/pegrecords.h"
@@ -15,16 +20,36 @@ struct PegGlyphRun {
   uint32_t coverage;  // partial runs: index of their blend weights (0..32)
 };
 
-struct PegPageRuns {
-  const PegFont* page = nullptr;
-  std::vector<uint32_t> first;  // runs of character k: first[k] .. first[k + 1]
+// One character's runs and the blend weights of its partial ones.
+struct PegGlyphRuns {
   std::vector<PegGlyphRun> runs;
   std::vector<uint8_t> coverage;
 };
 
-PegPageRuns PegMakeRuns(const PegFont* page);
+// The runs of one page's characters, each made on its first use; any
+// thread may ask.
+class PegPageRuns {
+ public:
+  explicit PegPageRuns(const PegFont* page);
+  PegPageRuns(const PegPageRuns&) = delete;
+  PegPageRuns& operator=(const PegPageRuns&) = delete;
+
+  const PegFont* Page() const { return m_page; }
+  // Character k of the page (0 for its first code).
+  const PegGlyphRuns& Glyph(size_t k);
+
+ private:
+  const PegFont* m_page;
+  size_t m_count;
+  std::unique_ptr<std::atomic<const PegGlyphRuns*>[]> m_glyphs;
+  std::mutex m_making;
+  std::vector<std::unique_ptr<PegGlyphRuns>> m_made;
+};
+
+// The runs of character k of a page, made from its rows.
+PegGlyphRuns PegMakeGlyphRuns(const PegFont* page, size_t k);
 // The runs of a built-in font's page; null for any other page.
-const PegPageRuns* PegBuiltinRuns(const PegFont* page);
-// The runs of any font's page, those of installed fonts made on first use
-// and dropped when fonts are installed again or the resources reset.
-const PegPageRuns* PegFontRuns(const PegFont* page);
+PegPageRuns* PegBuiltinRuns(const PegFont* page);
+// The runs of any font's page, those of installed fonts dropped when fonts
+// are installed again or the resources reset.
+PegPageRuns* PegFontRuns(const PegFont* page);

@@ -28,7 +28,7 @@ struct Resources {
   // is known by its header, which holds where its rows and offsets lie.
   struct Runs {
     PegFont header;
-    PegPageRuns runs;
+    std::unique_ptr<PegPageRuns> runs;
   };
   std::vector<std::unique_ptr<Runs>> runs;
   // Read on every drawing call: kept lock-free.
@@ -46,12 +46,11 @@ const std::vector<PegFontPages>& BuiltinFonts() {
   return fonts;
 }
 
-// Runs of the built-in pages, each made on the first text drawn in it:
-// making them all at the first text cost every program's start.
+// Runs of the built-in pages, each character's made the first time it is
+// drawn: making them all at the first text cost every program's start.
 struct BuiltinRunSlot {
   const PegFont* page = nullptr;
-  std::once_flag made;
-  PegPageRuns runs;
+  std::unique_ptr<PegPageRuns> runs;
 };
 
 const std::vector<std::unique_ptr<BuiltinRunSlot>>& BuiltinRunSlots() {
@@ -61,6 +60,7 @@ const std::vector<std::unique_ptr<BuiltinRunSlot>>& BuiltinRunSlots() {
       for (const PegFont& page : f.pages) {
         v.push_back(std::make_unique<BuiltinRunSlot>());
         v.back()->page = &page;
+        v.back()->runs = std::make_unique<PegPageRuns>(&page);
       }
     return v;
   }();
@@ -157,27 +157,24 @@ void PegResetResources() {
   ResetLocked(r);
 }
 
-const PegPageRuns* PegBuiltinRuns(const PegFont* page) {
+PegPageRuns* PegBuiltinRuns(const PegFont* page) {
   for (const auto& slot : BuiltinRunSlots())
-    if (slot->page == page) {
-      std::call_once(slot->made, [&] { slot->runs = PegMakeRuns(page); });
-      return &slot->runs;
-    }
+    if (slot->page == page) return slot->runs.get();
   return nullptr;
 }
 
-const PegPageRuns* PegFontRuns(const PegFont* page) {
+PegPageRuns* PegFontRuns(const PegFont* page) {
   if (page == nullptr) return nullptr;
-  if (const PegPageRuns* builtin = PegBuiltinRuns(page)) return builtin;
+  if (PegPageRuns* builtin = PegBuiltinRuns(page)) return builtin;
   Resources& r = Res();
   std::lock_guard<std::mutex> g(r.lock);
   for (const auto& k : r.runs)
-    if (k->runs.page == page && SameHeader(k->header, *page)) return &k->runs;
+    if (k->runs->Page() == page && SameHeader(k->header, *page)) return k->runs.get();
   auto made = std::make_unique<Resources::Runs>();
   made->header = *page;
-  made->runs = PegMakeRuns(page);
+  made->runs = std::make_unique<PegPageRuns>(page);
   r.runs.push_back(std::move(made));
-  return &r.runs.back()->runs;
+  return r.runs.back()->runs.get();
 }
 
 const PegFont* PegDefaultFont() {

@@ -472,28 +472,26 @@ void PegScreen::Glyphs(const PegFont* page, int column, int width, int x, int y,
   }
 }
 
-void PegScreen::GlyphRuns(const PegPageRuns& runs, size_t k, int width, int x, int y,
-                          PegColour colour) {
+void PegScreen::GlyphRuns(PegPageRuns& runs, size_t k, int width, int x, int y, PegColour colour) {
   const Canvas& c = m_canvases.back();
   const uint32_t ink = Spread(colour);
+  const PegGlyphRuns& glyph = runs.Glyph(k);
   if (x >= m_clip.left && x + width - 1 <= m_clip.right && y >= m_clip.top &&
-      y + runs.page->height - 1 <= m_clip.bottom) {
+      y + runs.Page()->height - 1 <= m_clip.bottom) {
     // The whole glyph is inside the clip, as nearly always.
     WORD* base = c.pixels + static_cast<size_t>(y - c.oy) * c.width + (x - c.ox);
-    for (uint32_t i = runs.first[k]; i < runs.first[k + 1]; ++i) {
-      const PegGlyphRun& r = runs.runs[i];
+    for (const PegGlyphRun& r : glyph.runs) {
       WORD* d = base + static_cast<size_t>(r.row) * c.width + r.x;
       if (r.full) {
         for (int n = 0; n < r.len; ++n) d[n] = colour;
       } else {
-        const uint8_t* cov = runs.coverage.data() + r.coverage;
+        const uint8_t* cov = glyph.coverage.data() + r.coverage;
         for (int n = 0; n < r.len; ++n) d[n] = Blend32(d[n], ink, cov[n]);
       }
     }
     return;
   }
-  for (uint32_t i = runs.first[k]; i < runs.first[k + 1]; ++i) {
-    const PegGlyphRun& r = runs.runs[i];
+  for (const PegGlyphRun& r : glyph.runs) {
     const int py = y + r.row;
     if (py < m_clip.top || py > m_clip.bottom) continue;
     const int start = x + r.x;
@@ -505,7 +503,7 @@ void PegScreen::GlyphRuns(const PegPageRuns& runs, size_t k, int width, int x, i
       std::fill(row + xa, row + xb + 1, colour);
       continue;
     }
-    const uint8_t* cov = runs.coverage.data() + r.coverage - start;
+    const uint8_t* cov = glyph.coverage.data() + r.coverage - start;
     for (int px = xa; px <= xb; ++px) row[px] = Blend32(row[px], ink, cov[px]);
   }
 }
@@ -525,7 +523,7 @@ int PegScreen::DrawText(PegPoint at, const WCHAR* text, PegColour colour, const 
   Damage(rect);
   int x = at.x;
   const PegFont* lastPage = nullptr;
-  const PegPageRuns* runs = nullptr;
+  PegPageRuns* runs = nullptr;
   for (size_t i = 0; i < n; ++i) {
     const PegFont* page = PegFontPageFor(font, text[i]);
     if (!page) continue;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "ce/bytes.h"
@@ -24,6 +27,14 @@ struct PegCanvasTest : ::testing::Test {
     return n;
   }
 };
+
+// Installs one font under `id` (the kit keeps the font, not the record).
+void InstallFont(const PegFont* font, WORD id) {
+  const PegFontEntry fonts[] = {{font, id, 0}, {nullptr, 0, 0}};
+  PegResourceRecord record{};
+  record.fonts = fonts;
+  PegInstallResources(record);
+}
 
 PegBrush Brush(PegColour line, WORD width, bool filled = false, PegColour fill = kFill) {
   PegBrush b;
@@ -241,19 +252,104 @@ TEST_F(PegCanvasTest, InstalledFontsDrawTheirGlyphsAlsoWhenInstalledAgainInPlace
   PegFont copy = *sans;
   copy.next = nullptr;
   copy.data = rows.data();
-  const PegFontEntry fonts[] = {{&copy, 300, 0}, {nullptr, 0, 0}};
-  PegResourceRecord record{};
-  record.fonts = fonts;
-  PegInstallResources(record);
+  InstallFont(&copy, 300);
   ASSERT_EQ(PegGetFont(300), &copy);
   const std::vector<PegColour> own = drawn(sans);
   EXPECT_EQ(drawn(&copy), own);
   EXPECT_EQ(drawn(&copy), own) << "drawn again from what the first text made";
   // Blank glyphs in the same rows, installed again: nothing inks.
   std::fill(rows.begin(), rows.end(), BYTE{0});
-  PegInstallResources(record);
+  InstallFont(&copy, 300);
   const std::vector<PegColour> blank = drawn(&copy);
   EXPECT_EQ(std::count(blank.begin(), blank.end(), kBg), static_cast<std::ptrdiff_t>(blank.size()));
+  PegResetResources();
+}
+
+// Installed 1-bit and 4-bit pages whose glyphs share strip bytes with their
+// neighbours, with blank rows, gaps and partial coverage: every pixel of
+// full coverage takes the ink, every blank one keeps the background, and
+// partial ones lie between (one coverage, one colour).
+TEST_F(PegCanvasTest, GlyphPixelsTakeTheirCoverageOnInstalledPages) {
+  // Coverage of 'A' (3 wide), 'B' (5) and 'C' (4) side by side.
+  const int kCov[4][12] = {{0, 0, 0, 15, 0, 7, 0, 15, 0, 0, 0, 0},
+                           {15, 15, 15, 0, 0, 0, 0, 0, 3, 15, 15, 0},
+                           {0, 9, 0, 15, 15, 15, 15, 15, 0, 0, 0, 9},
+                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  const WORD offsets[] = {0, 3, 8, 12, 12};
+  for (const bool four : {true, false}) {
+    const int bytesPerRow = four ? 6 : 2;
+    std::vector<BYTE> rows(size_t(bytesPerRow) * 4, 0);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 12; ++c) {
+        BYTE* b = &rows[size_t(r) * bytesPerRow];
+        if (four)
+          b[c >> 1] |= BYTE((c & 1) ? kCov[r][c] : kCov[r][c] << 4);
+        else if (kCov[r][c] != 0)
+          b[c >> 3] |= BYTE(0x80 >> (c & 7));
+      }
+    PegFont font{};
+    font.type = four ? kPegFont4Bit : 0;
+    font.height = 4;
+    font.ascent = 4;
+    font.bytesPerRow = WORD(bytesPerRow);
+    font.first = 'A';
+    font.last = 'D';  // 'D' has no columns
+    font.offsets = offsets;
+    font.data = rows.data();
+    InstallFont(&font, 301);
+    PegScreen c{{0, 0, 29, 9}};
+    c.DrawText({5, 3}, u"ABDC", kInk, PegGetFont(301));
+    std::map<int, PegColour> byCoverage;
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const bool inGlyphs = x >= 5 && x < 17 && y >= 3 && y < 7;
+        int v = inGlyphs ? kCov[y - 3][x - 5] : 0;
+        if (!four && v != 0) v = 15;
+        const PegColour got = c.GetPixel(x, y);
+        if (v == 15) {
+          EXPECT_EQ(got, kInk) << four << " at " << x << "," << y;
+        } else if (v == 0) {
+          EXPECT_EQ(got, kBg) << four << " at " << x << "," << y;
+        } else {
+          EXPECT_NE(got, kInk) << x << "," << y;
+          EXPECT_NE(got, kBg) << x << "," << y;
+          if (byCoverage.count(v) != 0) {
+            EXPECT_EQ(got, byCoverage[v]) << "coverage " << v;
+          }
+          byCoverage[v] = got;
+        }
+      }
+    PegResetResources();
+  }
+}
+
+// A character's runs are made at its first drawing, whichever thread draws
+// first: screens drawing the same new text at once all come out as one
+// drawn alone.
+TEST(PegGlyphRunsTest, ScreensDrawingAtOnceMakeEachCharacterOnce) {
+  const PegFont* sans = PegDefaultFont();
+  ASSERT_NE(sans, nullptr);
+  std::vector<BYTE> rows(sans->data, sans->data + size_t{sans->bytesPerRow} * sans->height);
+  PegFont copy = *sans;
+  copy.next = nullptr;
+  copy.data = rows.data();
+  const std::u16string text = u"Harbour Road 41, Quay";
+  auto drawn = [&] {
+    PegScreen c{{0, 0, 199, 29}};
+    c.DrawText({2, 4}, text.c_str(), 0xFFFF, PegGetFont(302));
+    std::vector<PegColour> px;
+    for (int y = 0; y < c.Height(); ++y)
+      for (int x = 0; x < c.Width(); ++x) px.push_back(c.GetPixel(x, y));
+    return px;
+  };
+  InstallFont(&copy, 302);
+  const std::vector<PegColour> alone = drawn();
+  InstallFont(&copy, 302);  // the runs made again, now by four threads at once
+  std::vector<std::vector<PegColour>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& g : got) threads.emplace_back([&g, &drawn] { g = drawn(); });
+  for (auto& t : threads) t.join();
+  for (const auto& g : got) EXPECT_EQ(g, alone);
   PegResetResources();
 }
 

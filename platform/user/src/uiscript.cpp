@@ -210,8 +210,12 @@ std::string snapshot_dir() {
   return dir && *dir ? dir : "build/snapshots";
 }
 
-bool run_ui_script(const std::string& text, std::string* error) {
+struct UiScript {
   std::vector<Command> commands;
+};
+
+std::shared_ptr<const UiScript> parse_ui_script(const std::string& text, std::string* error) {
+  auto script = std::make_shared<UiScript>();
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -228,12 +232,16 @@ bool run_ui_script(const std::string& text, std::string* error) {
       std::string why = parse(w, &c);
       if (!why.empty()) {
         if (error) *error = "line " + std::to_string(number) + ": " + why;
-        return false;
+        return nullptr;
       }
-      commands.push_back(std::move(c));
+      script->commands.push_back(std::move(c));
     }
   }
-  for (const auto& c : commands) {
+  return script;
+}
+
+bool run_ui_script(const UiScript& script, std::string* error) {
+  for (const auto& c : script.commands) {
     std::string why;
     if (!run(c, &why)) {
       if (error) *error = "line " + std::to_string(c.line) + ": " + why;
@@ -241,6 +249,11 @@ bool run_ui_script(const std::string& text, std::string* error) {
     }
   }
   return true;
+}
+
+bool run_ui_script(const std::string& text, std::string* error) {
+  const std::shared_ptr<const UiScript> script = parse_ui_script(text, error);
+  return script != nullptr && run_ui_script(*script, error);
 }
 
 }  // namespace ce

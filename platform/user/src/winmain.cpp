@@ -5,8 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "ce/clock.h"
@@ -23,6 +24,17 @@ namespace {
 // How long a program may take from its first window to its first wait for
 // input under a script.
 constexpr uint32_t kStartLimitMs = 60000;
+
+// The whole file, without the stream library's start-up on the way.
+bool read_file(const char* path, std::string* out) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out->append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
 
 std::u16string command_line(int argc, char** argv) {
   std::u16string line;
@@ -49,14 +61,16 @@ int main(int argc, char** argv) {
   std::atomic<bool> script_failed{false};
   const char* script = std::getenv("TREK_UI_SCRIPT");
   if (script && *script) {
-    std::ifstream in(script);
-    if (!in) {
+    std::string body;
+    if (!read_file(script, &body)) {
       std::fprintf(stderr, "TREK_UI_SCRIPT: cannot read %s\n", script);
       return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    runner = std::thread([&script_failed, body = text.str()] {
+    runner = std::thread([&script_failed, body = std::move(body)] {
+      // Read while the program starts; a script that does not parse is
+      // reported where a failing one is, after the start.
+      std::string parse_error;
+      const std::shared_ptr<const ce::UiScript> parsed = ce::parse_ui_script(body, &parse_error);
       // The program's first window, then its start on the host's clock up to
       // its first wait for input: a start that sleeps or waits out a time
       // would never end on a clock only the script moves. The script's time
@@ -70,7 +84,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "TREK_UI_SCRIPT: the program did not wait for input within %u s\n",
                      unsigned(kStartLimitMs / 1000));
         script_failed = true;
-      } else if (!ce::run_ui_script(body, &why)) {
+      } else if (!parsed) {
+        std::fprintf(stderr, "TREK_UI_SCRIPT: %s\n", parse_error.c_str());
+        script_failed = true;
+      } else if (!ce::run_ui_script(*parsed, &why)) {
         std::fprintf(stderr, "TREK_UI_SCRIPT: %s\n", why.c_str());
         script_failed = true;
       }

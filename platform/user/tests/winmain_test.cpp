@@ -38,6 +38,12 @@ ProbeRun Probe(const fs::path& dir, const std::string& script, const std::string
   return r;
 }
 
+// What the program wrote to its standard error.
+std::string ErrText(const fs::path& dir) {
+  std::ifstream err(dir / "err.txt");
+  return std::string((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+}
+
 TEST(WinMainEntry, ScriptDrivesTheProgramAndItsWindowClosesAtTheEnd) {
   fs::path dir = fs::temp_directory_path() / ("trek_probe_" + std::to_string(getpid()));
   ProbeRun r = Probe(dir,
@@ -59,11 +65,23 @@ TEST(WinMainEntry, AFailingCheckEndsWithStatusTwoAndSaysWhy) {
   fs::path dir = fs::temp_directory_path() / ("trek_probe_f_" + std::to_string(getpid()));
   ProbeRun r = Probe(dir, "idle\nexpect-pixel 0 100 #FF0000\n", "");
   EXPECT_EQ(r.status, 2);
-  std::ifstream err(dir / "err.txt");
-  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  const std::string text = ErrText(dir);
   EXPECT_NE(text.find("TREK_UI_SCRIPT: line 2: expect-pixel 0 100: found 0x001F, expected 0xF800"),
             std::string::npos)
       << text;
+  fs::remove_all(dir);
+}
+
+// A script that does not parse is read before the program starts but reported
+// after it, like a failing one, and none of its commands runs.
+TEST(WinMainEntry, AScriptThatDoesNotParseRunsNothingAndEndsWithStatusTwo) {
+  fs::path dir = fs::temp_directory_path() / ("trek_probe_p_" + std::to_string(getpid()));
+  ProbeRun r = Probe(dir, "idle\nsnap early\nfrobnicate 3\n", "");
+  EXPECT_EQ(r.status, 2);
+  const std::string text = ErrText(dir);
+  EXPECT_NE(text.find("TREK_UI_SCRIPT: line 3: unknown command \"frobnicate\""), std::string::npos)
+      << text;
+  EXPECT_FALSE(fs::exists(dir / "snaps" / "early.png"));
   fs::remove_all(dir);
 }
 

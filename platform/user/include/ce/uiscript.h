@@ -18,6 +18,7 @@
 //   answer ok|cancel|yes|no|N     how the next message box is answered
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace ce {
@@ -26,6 +27,13 @@ namespace ce {
 // with "line N: reason" in *error at the first bad or failing command; a
 // script that does not parse runs no command at all.
 bool run_ui_script(const std::string& text, std::string* error);
+
+// The same in two steps, so that a program's runner reads its script while
+// the program starts and plays it once the program waits for input: null
+// with "line N: reason" when the text does not parse.
+struct UiScript;
+std::shared_ptr<const UiScript> parse_ui_script(const std::string& text, std::string* error);
+bool run_ui_script(const UiScript& script, std::string* error);
 // TREK_SNAPSHOT_DIR, else "build/snapshots".
 std::string snapshot_dir();
 

@@ -170,6 +170,9 @@ bool CMapControl::Initialize() {
   m_activeTrack.FollowNavInfo();
   RefreshSettings();
   RebuildOverlays();
+  // The focus (and with it the overlays a current map shows) before the
+  // first drawing, which then need not be made again.
+  AskForFocus();
   return true;
 }
 

@@ -177,9 +177,12 @@ void ActiveTrackOverlay::Refresh() {
   const int32_t capacity = m_track->GetCapacity();
   if (capacity != m_capacity) {
     m_capacity = capacity;
-    m_buffer.assign(static_cast<size_t>(2 * capacity), kxOverlayPoint_t{0, 0});
+    // Room for twice the capacity, taken as points come: a track of a few
+    // points does not touch (and zero) space for thousands.
+    m_buffer.clear();
     m_base = m_copied = 0;
   }
+  const size_t limit = static_cast<size_t>(2 * std::max(capacity, 0));
   const int32_t n = m_track->GetPointCount();
   const int32_t b = m_track->GetWindowStart();
   int32_t d = 0;
@@ -193,7 +196,8 @@ void ActiveTrackOverlay::Refresh() {
   if (m_copied < 0) m_copied = 0;
   for (int32_t i = m_copied; i < n; ++i) {
     const size_t slot = static_cast<size_t>(m_base + m_copied);
-    if (slot >= m_buffer.size()) continue;  // past the buffer: not drawn
+    if (slot >= limit) continue;  // past the buffer: not drawn
+    if (slot >= m_buffer.size()) m_buffer.resize(slot + 1, kxOverlayPoint_t{0, 0});
     const ovnTrackPoint_t* p = m_track->GetPoint(static_cast<uint16_t>(i));
     m_buffer[slot] = {static_cast<double>(p->m_fLongitude), static_cast<double>(p->m_fLatitude)};
     ++m_copied;
@@ -210,7 +214,7 @@ bool ActiveTrackOverlay::Query(const double*, int32_t, const double*) {
 bool ActiveTrackOverlay::NextItem(kxOverlayItem_t* item) {
   if (!m_pending) return false;
   m_pending = false;
-  const size_t from = static_cast<size_t>(m_base);
+  const size_t from = std::min(m_buffer.size(), static_cast<size_t>(m_base));
   const size_t to = std::min(m_buffer.size(), from + static_cast<size_t>(m_copied));
   item->points.assign(m_buffer.begin() + static_cast<std::ptrdiff_t>(from),
                       m_buffer.begin() + static_cast<std::ptrdiff_t>(to));

@@ -141,6 +141,17 @@ TEST(RouteOverlays, TheActiveTrackCopiesOnlyWhatCame) {
   ASSERT_EQ(items[0].points.size(), 1u);  // from slot 0 again
   EXPECT_DOUBLE_EQ(items[0].points[0].lon, 1.0);
   EXPECT_EQ(overlay.Base(), 0);
+  // More points than the track keeps, queried as they come: the window
+  // moves on and the item holds the track's points in its order.
+  for (int i = 1; i <= 12; ++i) {
+    add(10.0f + static_cast<float>(i), 1.0f + static_cast<float>(i));
+    items = Items(overlay);
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0].points.size(), track.GetPointCount()) << i;
+    for (uint16_t k = 0; k < track.GetPointCount(); ++k)
+      EXPECT_DOUBLE_EQ(items[0].points[k].lon, track.GetPoint(k)->m_fLongitude) << i << " " << k;
+  }
+  EXPECT_GT(overlay.Base(), 0);
 }
 
 class SavedTrackOverlay : public UserStoreTest {};
