@@ -693,7 +693,10 @@ class RowCollect {
 // Registers "emu_row" on the volume's connection once; false when it
 // cannot be, or the database has too few columns for it to pay, or more
 // than a call takes.
-bool RowFunction(Volume* v, const DbDesc* d);
+// `fewest` columns pay when each row costs a step of its own; a statement
+// that reads its rows for the calls alone pays at any width.
+constexpr size_t kFewestRowColumns = 5;
+bool RowFunction(Volume* v, const DbDesc* d, size_t fewest = kFewestRowColumns);
 // The call of "emu_row" over every column of the database.
 std::string RowCall(const DbDesc* d);
 // The same led by the row's id.

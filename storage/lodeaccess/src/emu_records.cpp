@@ -389,7 +389,7 @@ void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
   sqlite3_result_int64(ctx, static_cast<int64_t>(g_collected - 1 - c->base_));
 }
 
-bool RowFunction(Volume* v, const DbDesc* d) {
+bool RowFunction(Volume* v, const DbDesc* d, size_t fewest) {
   if (v->rowFunction == 0)
     // Only the emulation's own statements may call it, never a volume's
     // schema.
@@ -400,8 +400,7 @@ bool RowFunction(Volume* v, const DbDesc* d) {
             : -1;
   // The call costs about what four column calls do: narrower rows are
   // read by column.
-  constexpr size_t kFewestColumns = 5;
-  return v->rowFunction > 0 && d->cols.size() >= kFewestColumns &&
+  return v->rowFunction > 0 && d->cols.size() >= fewest &&
          d->cols.size() < static_cast<size_t>(sqlite3_limit(v->db, SQLITE_LIMIT_FUNCTION_ARG, -1));
 }
 

@@ -211,6 +211,38 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.size() < 2) return false;
   const NumberSet set(rows, 0);
+  const std::vector<WORD>& ords = SortOrds(h, d);
+  // Rows stored one after another come by one step of one statement whose
+  // condition decodes each row of the range (see FetchInRowOrder).
+  if (set.range && RowFunction(vol, d, 1)) {
+    Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(d->name) + " WHERE _ROWID_" + set.Condition() +
+                     " AND " + RowCallWithId(d) + " < 0");
+    if (st.rc() == SQLITE_OK) {
+      set.Bind(st.get());
+      RowCollect collect(d, ords, 2 * rows.size() + 16);
+      const bool done = sqlite3_step(st.get()) == SQLITE_DONE;
+      const size_t count = collect.Count();
+      bool ordered = done;
+      for (size_t i = 1; ordered && i < count; ++i) ordered = collect.IdAt(i) > collect.IdAt(i - 1);
+      if (ordered) {
+        size_t n = 0, next = 0;
+        for (size_t i = 0; i < count; ++i) {
+          const int64_t at = collect.IdAt(i);
+          while (next < rows.size() && rows[next] < at) ++next;
+          if (next == rows.size() || rows[next] != at) continue;
+          if (n == h->fetched.size()) h->fetched.emplace_back();
+          DbHandle::Entry& e = h->fetched[n++];
+          e.row = at;
+          e.taken = false;
+          collect.Take(static_cast<int64_t>(i), e.r);
+        }
+        h->fetched.resize(n);
+        h->fetchedNext = 0;
+        h->fetchedStamp = vol->changes;
+        return !h->fetched.empty();
+      }
+    }
+  }
   const bool collected = RowFunction(vol, d);
   std::string sql = "SELECT _ROWID_";
   if (collected)
@@ -221,7 +253,7 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   Stmt st(vol, sql);
   if (st.rc() != SQLITE_OK) return false;
   set.Bind(st.get());
-  const std::vector<WORD>& keyOrds = SortOrds(h, d);
+  const std::vector<WORD>& keyOrds = ords;
   // A range (taken only where the rows named lie close) also meets the
   // rows between them: those are decoded for nothing, as many again at most.
   RowCollect collect(d, keyOrds, 2 * rows.size() + 16);
