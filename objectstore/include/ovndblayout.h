@@ -330,6 +330,11 @@ class ovnCDbLayout : public ovnCUDSObject {
   // --- references ---
   void RegisterRefInMap(ovnCDbRefLayout* ref);
   bool GetRef(int32_t refId, ovnCDbRefLayout** out) const;
+  // The same without a reference (held by the layout); null when missing.
+  ovnCDbRefLayout* PeekRef(int32_t refId) const {
+    auto it = m_refMap.find(refId);
+    return it != m_refMap.end() ? it->second.get() : nullptr;
+  }
   bool GetRefIDByTarget(const char16_t* secondName, int32_t targetTableId, int32_t* refId) const;
   // Entries of the reference map. Hides the object's reference count:
   // reach that as ovnCUDSObject::GetRefCount().

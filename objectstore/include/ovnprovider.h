@@ -342,6 +342,10 @@ class ovnCUDSContext : public ovnCUDSObject {
   // Gives a rowset lent by the rowset cache back (the table id is unused).
   void ReleaseRowset(int32_t tableId, ovnCUDSRowset* rowset);
   bool GetRowsetCache(ovnCUDSRowsetCache** out);
+  // The same without a reference: null without one.
+  ovnCUDSRowsetCache* PeekRowsetCache() const { return m_pRowsetCache.get(); }
+  // The database's layout without a reference: null without either.
+  ovnCDbLayout* PeekDbLayout() const { return m_pDatabase ? m_pDatabase->PeekLayout() : nullptr; }
   void PrintLeaks();
 
   // Sinks are asked in registration order; each sink is held once.

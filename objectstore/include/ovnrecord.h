@@ -121,8 +121,23 @@ class ovnCUDSRecord : public ovnCUDSObject {
   void MarkDeleted() { m_bDeleted = true; }
   void SetSkipWrite(bool propagate);
   bool IsSkipWrite() const { return m_bSkipWrite; }
-  void AllowCaching(bool allow) { m_bCachingAllowed = allow; }
+  // Refusing here (a cascade's child) also keeps the rowset that produced
+  // the record from recycling it; a binding cache's refusal
+  // (PutRecordToBindingCache) counts only while a cache holds the record.
+  void AllowCaching(bool allow) {
+    m_bCachingAllowed = allow;
+    m_bRecycleRefused = !allow;
+  }
   bool IsCachingAllowed() const { return m_bCachingAllowed; }
+  // Whether a rowset's fetcher holding the only reference may bind its next
+  // row into this object: caching allowed, or refused only by binding
+  // caches that have all let go since.
+  bool IsRecyclable() const { return m_bCachingAllowed || !m_bRecycleRefused; }
+  // Makes the object as a new one for its next row: caching allowed again.
+  void ResetForRecycle() {
+    m_bCachingAllowed = true;
+    m_bRecycleRefused = false;
+  }
   bool IsApplyingBindings() const { return m_bApplyingBindings; }
   bool HasDependencies() const;
 
@@ -232,6 +247,8 @@ class ovnCUDSRecord : public ovnCUDSObject {
   ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
   ovnCKeyedArray<ovnCBindingCacheValue>* m_pBindingCache = nullptr;
   bool m_bCachingAllowed = true;
+  // Caching was refused by AllowCaching, not (only) by a binding cache.
+  bool m_bRecycleRefused = false;
 };
 
 // Records reached by a tree walk: the walk list keeps every record reached

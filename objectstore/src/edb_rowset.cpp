@@ -645,8 +645,7 @@ int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
     return 0;
   }
   ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
-  ovnCUDSObjectPtr<ovnCUDSContext> context;
-  if (!db || !db->GetContext(context.Receive())) return UDS_E_INTERNAL;
+  if (!db || !db->PeekContext()) return UDS_E_INTERNAL;
   const int32_t status = ReadRow(nullptr);
   if (status != 0) return status;
   ovnCUDSRecordPtr record(m_pRecord ? m_pRecord.get() : ovnCUDSRecord::Create());
@@ -678,10 +677,13 @@ void ovnCEdbRecFetch::Reset() {
   ovnCUDSRecord* r = m_pRecord.get();
   // Our own reference is the only one left when nobody else holds it.
   const bool unshared = r->GetRefCount() == 1 && r->GetUsageCount() == 0;
+  // A record a binding cache held once is recycled too once every cache
+  // let go (the reference count says so).
   if (unshared && r->GetOID() != 0 && !r->HasDependencies() && !(m_nOptions & 1) &&
-      r->IsCachingAllowed()) {
+      r->IsRecyclable()) {
     r->DestroyFieldArray();
     r->ClearBindingCache(true);
+    r->ResetForRecycle();
     return;
   }
   m_pRecord.Release();

@@ -49,7 +49,8 @@ bool ovnCUDSRecord::BindToTableEx(ovnCUDSTable* table, const ovnCStdVariant* val
                                   bool attach, int32_t storageTag) {
   if (!table) return false;
   m_bDeleted = false;
-  m_pTable = table;
+  // A recycled record mostly stays on its table.
+  if (m_pTable.get() != table) m_pTable = table;
   m_nObjectType = table->GetTableId();
   if (table->PeekDatabase()) m_fields.SetDBID(table->PeekDatabase()->GetDBIDPtr());
   if (values) {

@@ -149,11 +149,10 @@ void ovnCUDSRecord::PutRecordToBindingCache(int32_t refId, ovnCUDSRecord* owner)
   if (!owner || owner->GetObjectType() == m_nObjectType) return;
   if (!m_pBindingCache) m_pBindingCache = NewInPool<ovnCKeyedArray<ovnCBindingCacheValue>>();
   if (!m_pBindingCache) return;
-  ovnCUDSObjectPtr<ovnCUDSContext> context;
-  if (!GetContext(context.Receive())) return;
-  ovnCBindingCacheValue v;
-  v.record = owner;
-  v.rdState = context->GetRdState(owner->GetObjectType());
+  // Held by this record for the call (a listing puts an owner per row).
+  ovnCUDSContext* context = PeekContext();
+  if (!context) return;
+  const uint32_t rdState = context->GetRdState(owner->GetObjectType());
   int32_t i = m_pBindingCache->Find(refId, 0);
   // A forgotten place is reused, so a record object that a rowset recycles
   // does not grow its cache on every reuse.
@@ -162,12 +161,18 @@ void ovnCUDSRecord::PutRecordToBindingCache(int32_t refId, ovnCUDSRecord* owner)
   if (i >= 0) {
     auto& e = m_pBindingCache->At(i);
     e.key = refId;
-    e.value = v;
+    e.value.record = owner;
+    e.value.rdState = rdState;
     e.removed = false;
   } else {
+    ovnCBindingCacheValue v;
+    v.record = owner;
+    v.rdState = rdState;
     m_pBindingCache->Add(refId, v);
   }
-  owner->AllowCaching(false);
+  // Not recycled by its rowset while a cache holds it (the rowset's
+  // fetcher recycles only a record nobody else references).
+  owner->m_bCachingAllowed = false;
 }
 
 void ovnCUDSRecord::RemoveBindingFromCache(int32_t refId) {
@@ -184,7 +189,13 @@ void ovnCUDSRecord::RemoveBindingFromCacheIfNotEqualRec(int32_t refId, ovnCUDSRe
 void ovnCUDSRecord::ClearBindingCache(bool forgetOnly) {
   if (!m_pBindingCache) return;
   if (forgetOnly) {
-    for (int32_t i = 0; i < m_pBindingCache->GetCount(); ++i) m_pBindingCache->At(i).removed = true;
+    // The places stay for reuse; what they held goes now, so that a rowset
+    // recycling this record can recycle the owners it found too.
+    for (int32_t i = 0; i < m_pBindingCache->GetCount(); ++i) {
+      auto& e = m_pBindingCache->At(i);
+      e.removed = true;
+      e.value.record.Release();
+    }
   } else {
     m_pBindingCache->Clear();
   }
@@ -310,18 +321,18 @@ int32_t ovnCUDSRecord::GetTrueBrf(ovnCDbRefLayout* ref, uint32_t requested, ovnb
 int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, bool asRowset,
                                          ovnCUDSObject** out, uint32_t directions,
                                          ovnbrf* outDirection, bool* outSelfRef) {
-  ovnCUDSObjectPtr<ovnCUDSContext> context;
-  if (!GetContext(context.Receive())) return UDS_E_INTERNAL;
+  // Looked up without references: a listing asks once per row, and the
+  // record holds its table and context (the layouts are the database's).
+  ovnCUDSObjectPtr<ovnCUDSContext> context(PeekContext());
+  if (!context) return UDS_E_INTERNAL;
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
   if (directions == 0) directions = ovnbrfBoth;
   const bool fromMemory = m_nOID == 0 || ((directions & ovnbrfOwner) && PeekMemOwner(refId));
-  ovnCUDSObjectPtr<ovnCDbTableLayout> tableLayout;
-  if (!GetTableLayout(tableLayout.Receive())) return UDS_E_INTERNAL;
-  ovnCUDSObjectPtr<ovnCDbLayout> layout;
-  ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
-  if (!context->QueryDbLayout(layout.Receive()) || !layout->GetRef(refId, ref.Receive()))
-    return UDS_E_NORELATION2;
+  if (!m_pTable || !m_pTable->PeekTableLayout()) return UDS_E_INTERNAL;
+  const ovnCDbLayout* layout = context->PeekDbLayout();
+  ovnCDbRefLayout* ref = layout ? layout->PeekRef(refId) : nullptr;
+  if (!ref) return UDS_E_NORELATION2;
   ovnbrf direction = ovnbrfChildren;
   bool selfRef = false;
   int32_t status = GetTrueBrf(ref, directions, &direction, &selfRef);
@@ -333,11 +344,10 @@ int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, boo
   // only once the direction is known to fit the record's side: a pooled
   // children rowset must not answer a request for the owner.
   if (!fromMemory && !query) {
-    ovnCUDSObjectPtr<ovnCUDSRowsetCache> cache;
+    ovnCUDSRowsetCache* cache = context->PeekRowsetCache();
     ovnCUDSRowset* pooled = nullptr;
-    if (context->GetRowsetCache(cache.Receive()) &&
-        cache->AcquireRowset(context, refId, this, static_cast<int32_t>(directions), &pooled,
-                             nullptr, nullptr)) {
+    if (cache && cache->AcquireRowset(context, refId, this, static_cast<int32_t>(directions),
+                                      &pooled, nullptr, nullptr)) {
       *out = pooled;
       return 0;
     }
@@ -574,8 +584,8 @@ int32_t ovnCUDSRecord::GetFirstBoundRecord(const ovnstring_t& refName, ovnCUDSRe
 
 int32_t ovnCUDSRecord::GetFirstBoundRecord(int32_t refId, ovnCUDSRecord** record,
                                            uint32_t directions) {
-  ovnCUDSObjectPtr<ovnCUDSContext> context;
-  if (!GetContext(context.Receive())) return UDS_E_INTERNAL;
+  ovnCUDSObjectPtr<ovnCUDSContext> context(PeekContext());
+  if (!context) return UDS_E_INTERNAL;
   if (!record) return UDS_E_INVALIDARG;
   *record = nullptr;
   if (m_pBindingCache) {

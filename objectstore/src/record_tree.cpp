@@ -93,16 +93,20 @@ int32_t ovnCUDSRecord::IncrementUsage() {
 }
 
 int32_t ovnCUDSRecord::DecrementUsage() {
-  ovnCUDSRecordPtr self(this);
   const int32_t n = --m_nUsage;
-  if (m_nForestId != 0) {
-    ovnCUDSObjectPtr<ovnCUDSContext> context;
-    ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> forests;
-    int32_t count = 0;
-    if (GetContext(context.Receive()) && context->GetRecordForestMgr(forests.Receive()) &&
-        forests->ReleaseForest(m_nForestId, &count) && count == 0 && n == 0)
-      Discard();
+  if (m_nForestId == 0) {
+    // Nothing here can let go of the caller's reference.
+    if (n == 0) UnbindFromContext();
+    return n;
   }
+  // A discard may let go of the last other reference.
+  ovnCUDSRecordPtr self(this);
+  ovnCUDSObjectPtr<ovnCUDSContext> context;
+  ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> forests;
+  int32_t count = 0;
+  if (GetContext(context.Receive()) && context->GetRecordForestMgr(forests.Receive()) &&
+      forests->ReleaseForest(m_nForestId, &count) && count == 0 && n == 0)
+    Discard();
   if (n == 0) UnbindFromContext();
   return n;
 }

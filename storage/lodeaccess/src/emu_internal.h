@@ -670,6 +670,15 @@ class RowCollect {
   // Swaps the row collected at place `ticket` into `row` (each place is
   // one result's, taken once): false when there is none.
   bool Take(int64_t ticket, Row& row);
+  // Rows collected so far, and the id a call leading with one gave the row
+  // at a place (0 for a call without).
+  size_t Count() const;
+  int64_t IdAt(size_t ticket) const;
+  // The call that collects the last of `most` rows fails its statement
+  // (so that a statement reading rows for the calls alone stops there);
+  // Full says whether it came to that.
+  void StopWhenFull() { stopWhenFull_ = true; }
+  bool Full() const { return full_; }
   static void Function(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
  private:
@@ -678,13 +687,20 @@ class RowCollect {
   size_t most_;
   size_t base_;
   RowCollect* outer_;
+  bool stopWhenFull_ = false;
+  bool full_ = false;
 };
 // Registers "emu_row" on the volume's connection once; false when it
 // cannot be, or the database has too few columns for it to pay, or more
 // than a call takes.
-bool RowFunction(Volume* v, const DbDesc* d);
+// `fewest` columns pay when each row costs a step of its own; a statement
+// that reads its rows for the calls alone pays at any width.
+constexpr size_t kFewestRowColumns = 5;
+bool RowFunction(Volume* v, const DbDesc* d, size_t fewest = kFewestRowColumns);
 // The call of "emu_row" over every column of the database.
 std::string RowCall(const DbDesc* d);
+// The same led by the row's id.
+std::string RowCallWithId(const DbDesc* d);
 // The row with id `row` of the database, read on its own into `out`.
 LONG ReadRowById(Volume* v, DbDesc* d, int64_t row, const std::vector<WORD>& keyOrds, Row& out);
 

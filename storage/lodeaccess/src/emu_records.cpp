@@ -330,6 +330,11 @@ std::vector<Row>& CollectedRows() {
   static auto* rows = new std::vector<Row>;
   return *rows;
 }
+// The row ids calls that lead with one gave, place for place.
+std::vector<int64_t>& CollectedIds() {
+  static auto* ids = new std::vector<int64_t>;
+  return *ids;
+}
 size_t g_collected = 0;
 }  // namespace
 
@@ -350,21 +355,41 @@ bool RowCollect::Take(int64_t ticket, Row& row) {
   return true;
 }
 
+size_t RowCollect::Count() const { return g_collected - base_; }
+
+int64_t RowCollect::IdAt(size_t ticket) const {
+  const std::vector<int64_t>& ids = CollectedIds();
+  return base_ + ticket < ids.size() ? ids[base_ + ticket] : 0;
+}
+
 void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   RowCollect* c = g_collect;
-  if (!c || argc < 0 || static_cast<size_t>(argc) != c->desc_->cols.size() ||
+  const size_t cols = c ? c->desc_->cols.size() : 0;
+  // A call may lead with the row's id (RowCallWithId).
+  const bool withId = argc >= 0 && static_cast<size_t>(argc) == cols + 1;
+  if (!c || argc < 0 || (static_cast<size_t>(argc) != cols && !withId) ||
       g_collected - c->base_ >= c->most_) {
     sqlite3_result_int64(ctx, -1);
     return;
   }
   std::vector<Row>& rows = CollectedRows();
+  std::vector<int64_t>& ids = CollectedIds();
   if (g_collected == rows.size()) rows.emplace_back();
-  DecodeValues([argv](size_t col) { return argv[col]; }, c->desc_, c->keyOrds_,
+  if (ids.size() < rows.size()) ids.resize(rows.size());
+  ids[g_collected] = withId ? sqlite3_value_int64(argv[0]) : 0;
+  sqlite3_value** values = withId ? argv + 1 : argv;
+  DecodeValues([values](size_t col) { return values[col]; }, c->desc_, c->keyOrds_,
                rows[g_collected++]);
+  if (c->stopWhenFull_ && g_collected - c->base_ >= c->most_) {
+    // The statement stops here: its rows are all in.
+    c->full_ = true;
+    sqlite3_result_error(ctx, "emu_row: collection full", -1);
+    return;
+  }
   sqlite3_result_int64(ctx, static_cast<int64_t>(g_collected - 1 - c->base_));
 }
 
-bool RowFunction(Volume* v, const DbDesc* d) {
+bool RowFunction(Volume* v, const DbDesc* d, size_t fewest) {
   if (v->rowFunction == 0)
     // Only the emulation's own statements may call it, never a volume's
     // schema.
@@ -375,14 +400,19 @@ bool RowFunction(Volume* v, const DbDesc* d) {
             : -1;
   // The call costs about what four column calls do: narrower rows are
   // read by column.
-  constexpr size_t kFewestColumns = 5;
-  return v->rowFunction > 0 && d->cols.size() >= kFewestColumns &&
+  return v->rowFunction > 0 && d->cols.size() >= fewest &&
          d->cols.size() < static_cast<size_t>(sqlite3_limit(v->db, SQLITE_LIMIT_FUNCTION_ARG, -1));
 }
 
 std::string RowCall(const DbDesc* d) {
   std::string call = "emu_row(";
   for (size_t c = 0; c < d->cols.size(); ++c) call += (c ? ", " : "") + QuoteIdent(d->cols[c].name);
+  return call + ")";
+}
+
+std::string RowCallWithId(const DbDesc* d) {
+  std::string call = "emu_row(_ROWID_";
+  for (const auto& c : d->cols) call += ", " + QuoteIdent(c.name);
   return call + ")";
 }
 

@@ -211,6 +211,38 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.size() < 2) return false;
   const NumberSet set(rows, 0);
+  const std::vector<WORD>& ords = SortOrds(h, d);
+  // Rows stored one after another come by one step of one statement whose
+  // condition decodes each row of the range (see FetchInRowOrder).
+  if (set.range && RowFunction(vol, d, 1)) {
+    Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(d->name) + " WHERE _ROWID_" + set.Condition() +
+                     " AND " + RowCallWithId(d) + " < 0");
+    if (st.rc() == SQLITE_OK) {
+      set.Bind(st.get());
+      RowCollect collect(d, ords, 2 * rows.size() + 16);
+      const bool done = sqlite3_step(st.get()) == SQLITE_DONE;
+      const size_t count = collect.Count();
+      bool ordered = done;
+      for (size_t i = 1; ordered && i < count; ++i) ordered = collect.IdAt(i) > collect.IdAt(i - 1);
+      if (ordered) {
+        size_t n = 0, next = 0;
+        for (size_t i = 0; i < count; ++i) {
+          const int64_t at = collect.IdAt(i);
+          while (next < rows.size() && rows[next] < at) ++next;
+          if (next == rows.size() || rows[next] != at) continue;
+          if (n == h->fetched.size()) h->fetched.emplace_back();
+          DbHandle::Entry& e = h->fetched[n++];
+          e.row = at;
+          e.taken = false;
+          collect.Take(static_cast<int64_t>(i), e.r);
+        }
+        h->fetched.resize(n);
+        h->fetchedNext = 0;
+        h->fetchedStamp = vol->changes;
+        return !h->fetched.empty();
+      }
+    }
+  }
   const bool collected = RowFunction(vol, d);
   std::string sql = "SELECT _ROWID_";
   if (collected)
@@ -221,7 +253,7 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   Stmt st(vol, sql);
   if (st.rc() != SQLITE_OK) return false;
   set.Bind(st.get());
-  const std::vector<WORD>& keyOrds = SortOrds(h, d);
+  const std::vector<WORD>& keyOrds = ords;
   // A range (taken only where the rows named lie close) also meets the
   // rows between them: those are decoded for nothing, as many again at most.
   RowCollect collect(d, keyOrds, 2 * rows.size() + 16);
@@ -569,9 +601,43 @@ struct Cursor {
   // conditions' order, then index order); fewer, with `cut` set, once
   // their texts and blobs pass kMaxAheadBytes.
   // With `stopped` only the entries meeting the handle's stop.
+  static constexpr size_t kMaxAheadBytes = 1u << 20;
+
+  // A forward walk in row id order without a row filter reads a batch in
+  // one step: the statement's condition calls the row function (the row's
+  // id leading), which decodes each row the scan meets and stops the
+  // statement at the batch's last; no row is handed out, so a row costs
+  // no step and no column call of its own. 1 the batch was cut by its
+  // bytes, 0 read (entries from `n` on), -1 the statement cannot serve
+  // (the caller steps row by row).
+  int FetchInRowOrder(const Part& p, size_t want, std::vector<DbHandle::Entry>& out, size_t& n,
+                      size_t& bytes) const {
+    Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(desc->name) + " WHERE " + p.cond + " AND " +
+                     RowCallWithId(desc) + " < 0");
+    if (st.rc() != SQLITE_OK) return -1;
+    BindPart(st.get(), p, false);
+    RowCollect rows(desc, keyOrds, want);
+    rows.StopWhenFull();
+    const int rc = sqlite3_step(st.get());
+    // The scan's end, or the stop at the batch's last row; a row handed
+    // out is one the function refused.
+    if (rc != SQLITE_DONE && !(rc == SQLITE_ERROR && rows.Full())) return -1;
+    const size_t count = rows.Count();
+    for (size_t i = 1; i < count; ++i)
+      if (rows.IdAt(i) <= rows.IdAt(i - 1)) return -1;
+    for (size_t i = 0; i < count; ++i) {
+      if (bytes > kMaxAheadBytes) return 1;
+      if (n == out.size()) out.emplace_back();
+      DbHandle::Entry& e = out[n++];
+      e.row = rows.IdAt(i);
+      rows.Take(static_cast<int64_t>(i), e.r);
+      bytes += e.r.bytes;
+    }
+    return 0;
+  }
+
   LONG FetchMany(const std::vector<Part>& parts, bool descending, size_t limit,
                  std::vector<DbHandle::Entry>& out, bool& cut, bool stopped = false) const {
-    constexpr size_t kMaxAheadBytes = 1u << 20;
     // Entries of the last batch are filled again, their room kept.
     size_t n = 0;
     struct Trim {
@@ -584,6 +650,14 @@ struct Cursor {
     for (const Part& p : parts) {
       if (n >= limit) break;
       const bool collected = RowFunction(vol, desc);
+      if (collected && keyCols.empty() && !descending && !stopped && h->filterSql.empty()) {
+        const int served = FetchInRowOrder(p, limit - n, out, n, bytes);
+        if (served == 1) {
+          cut = true;
+          return 0;
+        }
+        if (served == 0) continue;
+      }
       Stmt st(vol, SelectPart(p, descending, "?", true, stopped, collected));
       if (st.rc() != SQLITE_OK) return Translate(st.rc());
       const int idx = BindPart(st.get(), p, true, stopped);

@@ -160,6 +160,55 @@ TEST_F(NextRecordsTest, ABatchMeetsWhatStepsWithAReadMeet) {
   }
 }
 
+// A table wide enough for the row function reads a plain walk's batch in
+// one statement that stops at the batch's last row: it meets what steps
+// meet over rows deleted in between, a text past the batch's byte budget,
+// inside a transaction that wrote just before; the stopped statements
+// leave the transaction's writes in place.
+TEST_F(NextRecordsTest, AWideWalkReadInOneStatementMeetsWhatStepsMeet) {
+  const CEOID wide = CreateDb(&g_, u"Wide",
+                              {{u"X", CEVT_R8},
+                               {u"N", CEVT_I4},
+                               {u"S", CEVT_LPWSTR},
+                               {u"A", CEVT_I4},
+                               {u"T", CEVT_LPWSTR},
+                               {u"B", CEVT_I4}});
+  ASSERT_NE(0u, wide);
+  const std::u16string big(300000, u'x');
+  ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+  HANDLE w = Open(g_, session_, wide);
+  std::vector<CEOID> oids;
+  for (int32_t i = 0; i < 260; ++i) {
+    const std::u16string s = u"w" + ce::from_utf8(std::to_string(i));
+    std::vector<CEPROPVAL> props = {I4(2, i), Str(3, s.c_str()), I4(4, 3 * i),
+                                    Str(5, i % 40 == 7 ? big.c_str() : u"t"), I4(6, -i)};
+    if (i % 9 != 4) props.push_back(R8(1, i / 8.0));
+    oids.push_back(UdaWriteRecordProps(w, 0, static_cast<WORD>(props.size()), props.data()));
+    ASSERT_NE(0u, oids.back());
+  }
+  for (size_t i = 5; i < oids.size(); i += 10) ASSERT_TRUE(UdaDeleteRecord(w, oids[i]));
+  for (DWORD max : {1u, 7u, 1024u}) {
+    SCOPED_TRACE("batches of " + std::to_string(max));
+    HANDLE steps = Open(g_, session_, wide);
+    HANDLE batches = Open(g_, session_, wide);
+    DWORD stepEnd = 0, batchEnd = 0;
+    const std::vector<Met> expected = ByStep(steps, false, 0, stepEnd);
+    EXPECT_EQ(expected.size(), 234u);
+    EXPECT_EQ(ByBatch(batches, false, 0, max, batchEnd), expected);
+    EXPECT_EQ(batchEnd, stepEnd);
+    Close(steps);
+    Close(batches);
+  }
+  CEPROPVAL last = I4(2, 1000);
+  ASSERT_NE(0u, UdaWriteRecordProps(w, 0, 1, &last));
+  ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+  HANDLE after = Open(g_, session_, wide);
+  DWORD end = 0;
+  EXPECT_EQ(ByBatch(after, false, 0, 64, end).size(), 235u);
+  Close(after);
+  Close(w);
+}
+
 // The handle goes back onto an entry of its batch, then walks on from it;
 // also onto an entry whose row went meanwhile, and its next step meets a
 // row written since.

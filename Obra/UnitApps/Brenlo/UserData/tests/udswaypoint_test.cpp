@@ -1,5 +1,8 @@
 // Waypoints with their positions, details, categories and icons; points of
 // interest, addresses and contacts; the collection guard.
+#include <utility>
+#include <vector>
+
 #include "ovnudsapi.h"
 #include "userstorefixture.h"
 
@@ -103,6 +106,53 @@ TEST_F(Waypoints, PositionsAreComputedInDouble) {
   EXPECT_NEAR(-73.12345, read.longitude, 1e-12);
   const double single = static_cast<double>(static_cast<float>(4512345) * 1e-5f);
   EXPECT_GT(std::abs(single - 45.12345), 1e-7) << "the case tells the two apart";
+}
+
+// A listing binds each row's position into one record object once the
+// application and the waypoint's cache have let go of the last one: every
+// row reads its own position, positions the application keeps hold their
+// values while the walk goes on, and a position two waypoints share reads
+// the same for both.
+TEST_F(Waypoints, ListingReadsEveryPositionAndKeepsTheHeldOnes) {
+  constexpr int kCount = 40;
+  for (int i = 0; i < kCount; ++i) {
+    const std::u16string name = u"L" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+    Store(ctx_, name.c_str(), {1000 * i, -2000 * i});
+  }
+  WaypointRecord lastStored = Store(ctx_, u"Shares", {5, 5});
+  LatLonRecord shared = FindWaypointByName(ctx_, u"LC").GetRef100502().GetTarget();
+  lastStored.GetRef100502().BindOrThrow(shared);
+  lastStored.WriteOrThrow();
+
+  std::vector<std::pair<int, LatLonRecord>> kept;
+  const ovnCUDSRecord* previous = nullptr;
+  int rows = 0, sameObject = 0;
+  WaypointRecordSet all;
+  OpenWaypointSet(ctx_, all);
+  while (all.Next()) {
+    WaypointRecord wp = all.GetCurrent();
+    const std::u16string name = wp.GetName().Get().c_str();
+    const int i = name == u"Shares" ? 2 : name[1] - u'A';
+    auto link = wp.GetRef100502();
+    LatLonRecord pos = link.GetTarget();
+    ASSERT_FALSE(pos.IsNull()) << rows;
+    EXPECT_EQ(pos.GetRecord(), link.GetTarget().GetRecord()) << "a held accessor asks once";
+    EXPECT_DOUBLE_EQ(UdsDegreesOf(-2000 * i), pos.GetField1().Get()) << rows;
+    EXPECT_DOUBLE_EQ(UdsDegreesOf(1000 * i), pos.GetField2().Get()) << rows;
+    // While the last row's position is still alive no new object could
+    // take its address: the same one means it was bound again in place.
+    sameObject += pos.GetRecord() == previous;
+    previous = pos.GetRecord();
+    if (i % 7 == 0) kept.emplace_back(i, pos);
+    ++rows;
+  }
+  EXPECT_EQ(kCount + 1, rows);
+  EXPECT_GE(sameObject, kCount / 2) << "positions let go are bound again in place";
+  ASSERT_EQ(6u, kept.size());
+  for (auto& [i, pos] : kept) {
+    EXPECT_DOUBLE_EQ(UdsDegreesOf(-2000 * i), pos.GetField1().Get()) << i;
+    EXPECT_DOUBLE_EQ(UdsDegreesOf(1000 * i), pos.GetField2().Get()) << i;
+  }
 }
 
 TEST_F(Waypoints, AlertOffAndMissingFieldsReadAsOff) {

@@ -292,26 +292,31 @@ class UdsRefField {
   UdsRefField(ovnCUDSRecord* record, int32_t refId) : m_pRecord(record), m_nRefId(refId) {}
   UdsRefField(const UdsRefField& other) : m_pRecord(other.m_pRecord), m_nRefId(other.m_nRefId) {}
   UdsRefField& operator=(const UdsRefField&) = delete;
-  ~UdsRefField() { delete m_pTarget; }
 
   int32_t GetRefId() const { return m_nRefId; }
 
   // The target, or an empty one when the link leads nowhere; asks the store
   // once. Throws -65557 without a record, or the store's failure.
-  T GetTarget() {
+  T GetTarget() & {
     T out;
     UdsThrowIfFailed(GetTarget(out));
     return out;
   }
+  // An accessor about to go (wp.GetRef100502().GetTarget()) keeps nothing:
+  // the target goes straight to the caller, one wrapper instead of two.
+  T GetTarget() && {
+    T out;
+    UdsThrowIfFailed(m_bResolved ? GetTarget(out) : Resolve(out));
+    return out;
+  }
   int32_t GetTarget(T& out) {
-    if (m_pTarget == nullptr) {
-      if (!m_pRecord) return UDS_E_NOTANOBJECT;
-      ovnCUDSRecordPtr found;
-      const int32_t status = m_pRecord->GetFirstBoundRecord(m_nRefId, found.Receive(), 0);
+    if (!m_bResolved) {
+      // Kept in place (no heap block: a listing resolves one per row).
+      const int32_t status = Resolve(m_target);
       if (status < 0) return status;
-      m_pTarget = new T(found.get());
+      m_bResolved = true;
     }
-    out = *m_pTarget;
+    if (out.GetRecord() != m_target.GetRecord()) out.Attach(m_target.GetRecord());
     return 0;
   }
   // An empty target removes the link; -65557 without a record.
@@ -319,12 +324,10 @@ class UdsRefField {
     if (!m_pRecord) return UDS_E_NOTANOBJECT;
     if (target.IsNull()) {
       const int32_t status = m_pRecord->Unbind(m_nRefId);
-      delete m_pTarget;
-      m_pTarget = nullptr;
+      Forget();
       return status;
     }
-    delete m_pTarget;
-    m_pTarget = nullptr;
+    Forget();
     return target.GetRecord()->BindRecord(m_pRecord, m_nRefId, false);
   }
   void BindOrThrow(const T& target) { UdsThrowIfFailed(Bind(target)); }
@@ -333,7 +336,25 @@ class UdsRefField {
   ovnCUDSRecord* GetHolder() const { return m_pRecord.get(); }
 
  private:
+  // Asks the store for the target into `into` (emptied when the link leads
+  // nowhere).
+  int32_t Resolve(UdsRecord& into) {
+    if (!m_pRecord) return UDS_E_NOTANOBJECT;
+    ovnCUDSRecordPtr found;
+    const int32_t status = m_pRecord->GetFirstBoundRecord(m_nRefId, found.Receive(), 0);
+    if (status < 0) return status;
+    into.Attach(found.get());
+    return 0;
+  }
+  void Forget() {
+    m_target.Detach();
+    m_bResolved = false;
+  }
+
   ovnCUDSRecordPtr m_pRecord;
   int32_t m_nRefId;
-  T* m_pTarget = nullptr;
+  // The resolved target (every table's class is a UdsRecord without
+  // members of its own).
+  UdsRecord m_target;
+  bool m_bResolved = false;
 };
