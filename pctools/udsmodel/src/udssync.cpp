@@ -1141,7 +1141,9 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
   // id; the batch counts 16 bytes a value. The points come straight from
   // the segment's rowset, each record read in place, and each goes at
   // once into its new point, whose values are its own copies; a batch of
-  // new points is written once it is read.
+  // new points is written once it is read. A batch ends where the rows the
+  // storage read ahead run out: a write ends what it holds, which would
+  // then be read again.
   ovnCUDSObjectPtr<ovnCUDSRowset> points;
   UdsCheck(source.GetRecord()->EnumBoundRecords(101901, nullptr, points.Receive(), ovnbrfChildren));
   if (!points) throw ovnCUDSException(UDS_E_INTERNAL);
@@ -1152,7 +1154,8 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
   while (moved != UDS_S_NOMOREROWS) {
     // Read a batch, then write it.
     batch.clear();
-    while (moved != UDS_S_NOMOREROWS && batch.size() * fields * 16 < kBatchBytes) {
+    while (moved != UDS_S_NOMOREROWS &&
+           (batch.size() * fields * 16 < kBatchBytes || points->GetRowsHeldAhead() > 0)) {
       ovnCUDSRecordPtr record;
       UdsCheck(points->GetRecord(record.Receive()));
       if (!record) throw ovnCUDSException(UDS_E_INTERNAL);
