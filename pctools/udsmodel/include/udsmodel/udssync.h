@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,6 +39,14 @@ class ovnCUdsSynchMap {
   bool Commit();
   bool Rollback();
   bool QueueMaskClear(const ovnCUdsRoot& entry);
+  // Keeps a step's started transaction open until the next Commit (or
+  // Rollback, which keeps what was written), so that a copy and the pair
+  // naming it go in with one commit of its store. One is held at a time:
+  // holding another ends the one before.
+  void Hold(std::unique_ptr<ovnCUDSLocalTrans> trans);
+  // Commits the held transaction now, before anything else writes (a
+  // failure throws ovnCUDSException, the transaction rolled back).
+  void EndHeld();
 
   bool SourceOidForTarget(int32_t targetOid, int32_t* sourceOid) {
     return Lookup(targetOid, false, sourceOid);
@@ -66,6 +75,7 @@ class ovnCUdsSynchMap {
   std::map<int32_t, Pending> m_pending;
   std::recursive_mutex m_lock;
   std::deque<ovnCUdsRoot> m_maskQueue;
+  std::unique_ptr<ovnCUDSLocalTrans> m_held;
 };
 
 class ovnCUdsSynchCtxt {
