@@ -268,10 +268,11 @@ bool ovnCUdsSynchMap::Rollback() {
   return true;
 }
 
-void ovnCUdsSynchMap::Hold(std::unique_ptr<ovnCUDSLocalTrans> trans) {
+void ovnCUdsSynchMap::Hold(std::unique_ptr<ovnCUDSLocalTrans> trans, int32_t sourceOid) {
   Guard lock(m_lock);
   EndHeld();
   m_held = std::move(trans);
+  m_heldOid = sourceOid;
 }
 
 void ovnCUdsSynchMap::EndHeld() {
@@ -279,7 +280,13 @@ void ovnCUdsSynchMap::EndHeld() {
   if (!m_held) return;
   std::unique_ptr<ovnCUDSLocalTrans> held;
   held.swap(m_held);
-  UdsCheck(held->End(true));
+  const int32_t status = held->End(true);
+  if (status < 0) {
+    // The copy is rolled back (with `held`): no pair may name it.
+    m_pending.erase(m_heldOid);
+    held.reset();
+    UdsCheck(status);
+  }
 }
 
 bool ovnCUdsSynchMap::QueueMaskClear(const ovnCUdsRoot& entry) {
@@ -846,7 +853,7 @@ bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
     return true;
   }
   // The rebuilt route goes in with its pair, at the loop's commit.
-  m_map.Hold(std::move(trans));
+  m_map.Hold(std::move(trans), s.GetOID());
   return RegisterCopy(s, target);
 }
 
@@ -1164,7 +1171,7 @@ bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
     return true;
   }
   // The rebuilt track goes in with its pair, at the loop's commit.
-  m_map.Hold(std::move(trans));
+  m_map.Hold(std::move(trans), s.GetOID());
   return RegisterCopy(s, target);
 }
 

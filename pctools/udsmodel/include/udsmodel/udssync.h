@@ -42,10 +42,12 @@ class ovnCUdsSynchMap {
   // Keeps a step's started transaction open until the next Commit (or
   // Rollback, which keeps what was written), so that a copy and the pair
   // naming it go in with one commit of its store. One is held at a time:
-  // holding another ends the one before.
-  void Hold(std::unique_ptr<ovnCUDSLocalTrans> trans);
+  // holding another ends the one before. `sourceOid` is the step's source
+  // object, whose pending link goes when the held commit fails.
+  void Hold(std::unique_ptr<ovnCUDSLocalTrans> trans, int32_t sourceOid);
   // Commits the held transaction now, before anything else writes (a
-  // failure throws ovnCUDSException, the transaction rolled back).
+  // failure throws ovnCUDSException, the transaction and the step's pending
+  // link gone).
   void EndHeld();
 
   bool SourceOidForTarget(int32_t targetOid, int32_t* sourceOid) {
@@ -76,6 +78,7 @@ class ovnCUdsSynchMap {
   std::recursive_mutex m_lock;
   std::deque<ovnCUdsRoot> m_maskQueue;
   std::unique_ptr<ovnCUDSLocalTrans> m_held;
+  int32_t m_heldOid = 0;
 };
 
 class ovnCUdsSynchCtxt {
