@@ -161,6 +161,11 @@ class ovnCUDSRowset : public ovnCUDSObject {
   virtual int32_t SetOptions(int32_t options);
   virtual bool SetKeySearchCriteria(int32_t criteria);
   virtual bool BindToContext(ovnCUDSContext* context);
+  // Rows the storage has read ahead of the current one that the next moves
+  // take without reading again, while nothing changes; a caller that reads
+  // in batches and writes between them ends a batch where this is 0 and so
+  // wastes none.
+  virtual uint32_t GetRowsHeldAhead() const { return 0; }
 
   uint32_t GetFeatures() const { return m_dwFeatures; }
   int32_t GetOptions() const { return m_nOptions; }

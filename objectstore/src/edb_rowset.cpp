@@ -352,6 +352,11 @@ int32_t ovnCEdbRowset::StepNext() {
   return 0;
 }
 
+uint32_t ovnCEdbRowset::GetRowsHeldAhead() const {
+  if (m_next.next >= m_next.rows.size() || UdaChangeCount() != m_next.stamp) return 0;
+  return static_cast<uint32_t>(m_next.rows.size() - m_next.next);
+}
+
 bool ovnCEdbRowset::CanTakeRows() {
   if (m_next.provider >= 0) return true;
   if (m_nBatch == 0 || !m_pCursor) return false;

@@ -478,6 +478,7 @@ class ovnCEdbRowset : public ovnCUDSRowset {
   int32_t SetOptions(int32_t options) override;
   bool SetKeySearchCriteria(int32_t criteria) override;
   bool BindToContext(ovnCUDSContext* context) override;
+  uint32_t GetRowsHeldAhead() const override;
   // 0 accepted, 100020 rejected, 100021 rejected and nothing later matches.
   virtual int32_t FilterCurrentRecord();
   ovnCUDSHandle* PeekCursor() const { return m_pCursor.get(); }

@@ -512,4 +512,44 @@ TEST(BatchedWalk, ChangesWhileAWalkGoesAreMet) {
   EXPECT_EQ(r->GetOID(), oids[22]);
 }
 
+// A walk tells how many rows it holds read ahead: they count down step by
+// step to the end of what the storage handed over, the step after that
+// takes a new batch, and a change made anywhere in the process meanwhile
+// leaves none to rely on (the walk still meets every row).
+TEST(BatchedWalk, RowsHeldAheadCountDownToTheBatchEndAndGoWithAChange) {
+  WaypointStore s(TestFolder("heldahead_"));
+  ASSERT_TRUE(s.store);
+  s.Add(0, 300);
+  ovnCUDSContext* context = s.store->GetContext();
+  ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+  ASSERT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
+  int met = 0, batchEnds = 0;
+  uint32_t before = 0;
+  bool changed = false;
+  for (int32_t st = rows->MoveFirst(); st == 0; st = rows->MoveNext()) {
+    ++met;
+    const uint32_t held = rows->GetRowsHeldAhead();
+    if (before > 0) {
+      EXPECT_EQ(held, before - 1) << "at row " << met;
+    } else if (met > 1 && held > 0) {
+      ++batchEnds;
+    }
+    before = held;
+    if (!changed && batchEnds == 2 && held > 1) {
+      // Any write of the process, here to a record the walk met already.
+      ovnCUDSRecordPtr r;
+      ASSERT_EQ(rows->GetRecord(r.Receive()), 0);
+      ASSERT_TRUE(r->SetField(1, VText(u"X")));
+      ASSERT_EQ(r->Write(), 0);
+      EXPECT_EQ(rows->GetRowsHeldAhead(), 0u);
+      changed = true;
+      before = 0;
+    }
+  }
+  EXPECT_TRUE(changed);
+  EXPECT_GE(batchEnds, 2);
+  EXPECT_EQ(met, 300);
+  EXPECT_EQ(rows->GetRowsHeldAhead(), 0u);
+}
+
 }  // namespace

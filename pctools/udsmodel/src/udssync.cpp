@@ -227,19 +227,33 @@ bool ovnCUdsSynchMap::Commit() {
   // on the way keeps the pairs linked before it, as single writes would.
   ovnCUDSLocalTrans inA(m_pOwner->GetLocalStore()->GetContext(), false);
   ovnCUDSLocalTrans inB(m_pOwner->GetRemoteStore()->GetContext(), false);
-  // Without a transaction the writes go one by one.
+  // Without a transaction the writes go one by one. A held step's
+  // transaction takes its store's share.
   if (inA.Start() == 0) inB.Start();
+  int32_t status = 0;
+  const auto end = [&] {
+    // The held step's store goes in first, so that a pair in the other
+    // store's log always names a copy already stored; when it fails, the
+    // copy and the pairs naming it go together.
+    if (m_held) {
+      status = m_held->End(true);
+      m_held.reset();  // rolled back when its commit failed
+    }
+    const bool keep = status >= 0;
+    const int32_t b = inB.End(keep);
+    const int32_t a = inA.End(keep);
+    if (status >= 0) status = b < 0 ? b : a;
+  };
   try {
     for (auto& [oid, p] : pending)
       if (!p.source.IsNull() && !p.target.IsNull()) Link(p.source, p.target);
     for (ovnCUdsRoot& entry : queue) ovnCUdsSynchCtxt::ClearChangeMasks(entry.GetRecord());
   } catch (...) {
-    inB.End(true);
-    inA.End(true);
+    end();
     throw;
   }
-  UdsCheck(inB.End(true));
-  UdsCheck(inA.End(true));
+  end();
+  UdsCheck(status);
   return true;
 }
 
@@ -247,7 +261,32 @@ bool ovnCUdsSynchMap::Rollback() {
   Guard lock(m_lock);
   m_pending.clear();
   m_maskQueue.clear();
+  // What the held step wrote stays: only its pairs go. A failed commit
+  // rolls it back as a whole.
+  if (m_held) m_held->End(true);
+  m_held.reset();
   return true;
+}
+
+void ovnCUdsSynchMap::Hold(std::unique_ptr<ovnCUDSLocalTrans> trans, int32_t sourceOid) {
+  Guard lock(m_lock);
+  EndHeld();
+  m_held = std::move(trans);
+  m_heldOid = sourceOid;
+}
+
+void ovnCUdsSynchMap::EndHeld() {
+  Guard lock(m_lock);
+  if (!m_held) return;
+  std::unique_ptr<ovnCUDSLocalTrans> held;
+  held.swap(m_held);
+  const int32_t status = held->End(true);
+  if (status < 0) {
+    // The copy is rolled back (with `held`): no pair may name it.
+    m_pending.erase(m_heldOid);
+    held.reset();
+    UdsCheck(status);
+  }
 }
 
 bool ovnCUdsSynchMap::QueueMaskClear(const ovnCUdsRoot& entry) {
@@ -294,6 +333,7 @@ bool ovnCUdsSynchCtxt::Attach(ovnCUdsStore* local, ovnCUdsStore* remote) {
 }
 
 void ovnCUdsSynchCtxt::NewPartnership() {
+  m_map.EndHeld();
   // Each store's cleared log and new id go in as one change.
   ovnCUDSLocalTrans inA(m_pA->GetContext(), false);
   ovnCUDSLocalTrans inB(m_pB->GetContext(), false);
@@ -336,6 +376,13 @@ bool ovnCUdsSynchCtxt::Run(int32_t mode, uint32_t flags) {
     return Pass(flags);
   } catch (const ovnCUDSException&) {
     m_map.Commit();
+    throw;
+  } catch (...) {
+    // A step held open ended complete: it goes in, pairs stay pending.
+    try {
+      m_map.EndHeld();
+    } catch (const ovnCUDSException&) {
+    }
     throw;
   }
 }
@@ -389,6 +436,7 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
 
 void ovnCUdsSynchCtxt::Finish(bool success) {
   try {
+    m_map.EndHeld();
     SYSTEMTIME now{};
     GetLocalTime(&now);
     FILETIME ft{};
@@ -526,6 +574,8 @@ bool ovnCUdsSynchCtxt::Loop(ovnCUdsCollectionRW<T>& collection,
   m_nDirection = direction;
   bool result = true;
   while (result && collection.MoveNextOrThrow()) {
+    // The last step's transaction goes in before anything else writes.
+    m_map.EndHeld();
     T source = collection.GetCurrentOrThrow();
     if (source.IsNull()) continue;
     T target;
@@ -750,8 +800,9 @@ bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
   if (!m_pA || !m_pB || !store) return false;
   // Old segments out and new ones in as one change: a failure on the way
   // leaves the old route whole.
-  ovnCUDSLocalTrans trans(store->GetContext(), false);
-  UdsCheck(trans.Start());
+  m_map.EndHeld();
+  auto trans = std::make_unique<ovnCUDSLocalTrans>(store->GetContext(), false);
+  UdsCheck(trans->Start());
   if (!target.IsNull()) {
     for (auto& segment : BoundList(target.Segments())) {
       // The old via points belong to their segment only; what they stand
@@ -797,11 +848,12 @@ bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
   if (!result) return false;  // the transaction rolls back
   target.WriteOrThrow();
   if (target.GetOID() == 0) {
-    UdsCheck(trans.End(true));
+    UdsCheck(trans->End(true));
     target = ovnCUdsRoute();
     return true;
   }
-  UdsCheck(trans.End(true));
+  // The rebuilt route goes in with its pair, at the loop's commit.
+  m_map.Hold(std::move(trans), s.GetOID());
   return RegisterCopy(s, target);
 }
 
@@ -1053,8 +1105,9 @@ bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
   if (!m_pA || !m_pB || !store) return false;
   // The old segments go and the new ones come in one transaction: a
   // failure on the way leaves the old track whole.
-  ovnCUDSLocalTrans trans(store->GetContext(), false);
-  UdsCheck(trans.Start());
+  m_map.EndHeld();
+  auto trans = std::make_unique<ovnCUDSLocalTrans>(store->GetContext(), false);
+  UdsCheck(trans->Start());
   bool result = true;
   if (!target.IsNull()) {
     for (auto& segment : BoundList(target.Segments())) {
@@ -1113,11 +1166,12 @@ bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
   target.WriteOrThrow();
   if (target.GetOID() == 0) {
     target.DeleteOrThrow();
-    UdsCheck(trans.End(true));
+    UdsCheck(trans->End(true));
     target = ovnCUdsTrack();
     return true;
   }
-  UdsCheck(trans.End(true));
+  // The rebuilt track goes in with its pair, at the loop's commit.
+  m_map.Hold(std::move(trans), s.GetOID());
   return RegisterCopy(s, target);
 }
 
@@ -1141,7 +1195,9 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
   // id; the batch counts 16 bytes a value. The points come straight from
   // the segment's rowset, each record read in place, and each goes at
   // once into its new point, whose values are its own copies; a batch of
-  // new points is written once it is read.
+  // new points is written once it is read. A batch ends where the rows the
+  // storage read ahead run out: a write ends what it holds, which would
+  // then be read again.
   ovnCUDSObjectPtr<ovnCUDSRowset> points;
   UdsCheck(source.GetRecord()->EnumBoundRecords(101901, nullptr, points.Receive(), ovnbrfChildren));
   if (!points) throw ovnCUDSException(UDS_E_INTERNAL);
@@ -1152,7 +1208,8 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
   while (moved != UDS_S_NOMOREROWS) {
     // Read a batch, then write it.
     batch.clear();
-    while (moved != UDS_S_NOMOREROWS && batch.size() * fields * 16 < kBatchBytes) {
+    while (moved != UDS_S_NOMOREROWS &&
+           (batch.size() * fields * 16 < kBatchBytes || points->GetRowsHeldAhead() > 0)) {
       ovnCUDSRecordPtr record;
       UdsCheck(points->GetRecord(record.Receive()));
       if (!record) throw ovnCUDSException(UDS_E_INTERNAL);

@@ -727,6 +727,62 @@ TEST_F(SyncTest, AFailedRebuildLeavesTheOldTrackOrRoute) {
   }
 }
 
+// The disk fills just as a copied track and the pair naming it go in (the
+// loop's commit, armed by the pair's hook): the PC keeps the track as it
+// was, or none, no pair is left half-written, and the next run copies the
+// track once.
+TEST_F(SyncTest, ACopyWhoseCommitFailsLeavesTheTargetAsItWasAndComesOnceNextRun) {
+  struct FullAtCommit : ovnCUdsSynchCtxt {
+    bool AllowPair(const ovnCUdsRoot&, const ovnCUdsRoot&, int32_t, int32_t, int32_t) override {
+      ce::fail_file_writes_from(1);
+      return true;
+    }
+  };
+  auto import = [this](ovnCUdsSynchCtxt& ctx) {
+    EXPECT_TRUE(ctx.Attach(&a_, &b_));
+    const bool ok = ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks);
+    ctx.Finish(ok);
+    return ok;
+  };
+  for (const bool onThePc : {false, true}) {
+    SCOPED_TRACE(onThePc ? "a changed track" : "a new track");
+    TearDown();
+    SetUp();
+    auto track = NewTrack(b_, u"Ridge", {30, 20});
+    if (onThePc) {
+      ovnCUdsSynchCtxt first;
+      ASSERT_TRUE(import(first));
+      // A third segment on the device: the PC's copy is to be rebuilt.
+      auto extra = b_.CreateOrThrow<ovnCUdsTrackSegment>();
+      extra.Track().SetOrThrow(track);
+      extra.WriteOrThrow();
+      ASSERT_TRUE(track.Str(3).Set(u"changed"));
+      track.WriteOrThrow();
+    }
+    const auto before = TrackShape(a_, "Ridge");
+    const size_t pairsA = a_.ReadSyncLogOrThrow().size(), pairsB = b_.ReadSyncLogOrThrow().size();
+    {
+      FullAtCommit ctx;
+      ASSERT_TRUE(ctx.Attach(&a_, &b_));
+      EXPECT_THROW(ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks), ovnCUDSException);
+      ce::fail_file_writes_from(0);
+      ctx.Finish(false);
+    }
+    for (auto [store, folder] : {std::pair{&a_, u"\\A"}, std::pair{&b_, u"\\B"}}) {
+      store->Close();
+      store->OpenLocal(folder, u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+    }
+    EXPECT_EQ(before, TrackShape(a_, "Ridge"));
+    EXPECT_EQ(pairsA, a_.ReadSyncLogOrThrow().size());
+    EXPECT_EQ(pairsB, b_.ReadSyncLogOrThrow().size());
+    ovnCUdsSynchCtxt next;
+    ASSERT_TRUE(import(next));
+    EXPECT_EQ(1, Count<ovnCUdsTrack>(a_));
+    EXPECT_EQ(TrackShape(b_, "Ridge"), TrackShape(a_, "Ridge"));
+    EXPECT_EQ(onThePc ? 3u : 2u, TrackShape(a_, "Ridge").size());
+  }
+}
+
 TEST_F(SyncTest, AViaPointWhoseWaypointIsNotOnTheTargetYetStandsForNothing) {
   auto wp = NewWayPoint(b_, u"Lone", 5, 6);
   auto route = b_.CreateOrThrow<ovnCUdsRoute>();

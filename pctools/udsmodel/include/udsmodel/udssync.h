@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,6 +39,16 @@ class ovnCUdsSynchMap {
   bool Commit();
   bool Rollback();
   bool QueueMaskClear(const ovnCUdsRoot& entry);
+  // Keeps a step's started transaction open until the next Commit (or
+  // Rollback, which keeps what was written), so that a copy and the pair
+  // naming it go in with one commit of its store. One is held at a time:
+  // holding another ends the one before. `sourceOid` is the step's source
+  // object, whose pending link goes when the held commit fails.
+  void Hold(std::unique_ptr<ovnCUDSLocalTrans> trans, int32_t sourceOid);
+  // Commits the held transaction now, before anything else writes (a
+  // failure throws ovnCUDSException, the transaction and the step's pending
+  // link gone).
+  void EndHeld();
 
   bool SourceOidForTarget(int32_t targetOid, int32_t* sourceOid) {
     return Lookup(targetOid, false, sourceOid);
@@ -66,6 +77,8 @@ class ovnCUdsSynchMap {
   std::map<int32_t, Pending> m_pending;
   std::recursive_mutex m_lock;
   std::deque<ovnCUdsRoot> m_maskQueue;
+  std::unique_ptr<ovnCUDSLocalTrans> m_held;
+  int32_t m_heldOid = 0;
 };
 
 class ovnCUdsSynchCtxt {
