@@ -71,18 +71,28 @@ struct LockScope {
 // ------------------------------------------------------------------ arrays
 
 // The buffers outlive engine starts and stops (the engine's allocators
-// are remade then): they take plain runtime memory of their own.
+// are remade then): they take runtime memory of their own, zeroed when
+// taken, so the large ones stay untouched pages until a drawing writes
+// them. The arrays never grow: nothing is reallocated.
+class ZeroedRuntimeAllocator final : public kxCRuntimeAllocator {
+ public:
+  void* Alloc(uint32_t size) override { return std::calloc(size ? size : 1, 1); }
+};
+
 static kxCAllocator* ClipAllocator() {
-  static kxCRuntimeAllocator plain;
-  return &plain;
+  static ZeroedRuntimeAllocator zeroed;
+  return &zeroed;
 }
 
 // Appends n zeroed elements; false past the array's fixed capacity.
+// Elements past the array's high-water mark were never handed out and are
+// still zero from the allocation: only those below it are cleared.
 static bool AppendZeroed(kxCGrowArray* a, uint32_t n) {
   if (n == 0) return true;
+  const uint32_t from = a->m_nCount, used = a->m_nHighWater;
   void* p = a->Append(n, 0);
   if (!p) return false;
-  std::memset(p, 0, size_t(n) * a->m_nElementSize);
+  if (used > from) std::memset(p, 0, size_t(std::min(n, used - from)) * a->m_nElementSize);
   return true;
 }
 
