@@ -523,6 +523,16 @@ class LentBuffers {
     Place(a.release());
     ++live_;
   }
+  // Lends every array of `all` under one taking of the lock; `all` is left
+  // empty, its room kept.
+  void LendAll(std::vector<std::unique_ptr<RecordArray>>& all) {
+    if (all.empty()) return;
+    Guard guard(lock_);
+    while (2 * (live_ + all.size()) > slots_.size()) Grow();
+    for (std::unique_ptr<RecordArray>& a : all) Place(a.release());
+    live_ += all.size();
+    all.clear();
+  }
   // Gives back the array lent at `buffer` once its last holder lets it go;
   // false for a buffer not lent here.
   bool Free(const void* buffer) {
@@ -807,6 +817,9 @@ struct DbHandle : EmHandle {
   uint64_t handedStamp = 0;
   // The key a batch's step takes from the read-ahead, kept for its room.
   std::vector<Val> stepKey;
+  // The arrays a batch hands over from the read-ahead, lent together at
+  // its end (one pass of the lent table's lock, not one a row).
+  std::vector<std::unique_ptr<RecordArray>> lending;
   // The row filter: ordered moves add "AND (filterSql)" with filterBinds
   // to their statements (empty: none).
   std::string filterSql;

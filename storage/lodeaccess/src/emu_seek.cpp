@@ -1061,7 +1061,8 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       r.oid = RecordId(h, h->curRow);
       r.count = static_cast<WORD>(a.count);
       r.buffer = reinterpret_cast<LPBYTE>(a.vals);
-      g_lent.Lend(std::move(h->row.arr));
+      // Nobody holds the buffer before the call returns.
+      h->lending.push_back(std::move(h->row.arr));
     } else {
       DWORD size = 0;
       r.oid = EmuRead(raw, 0, &r.count, nullptr, &r.buffer, &size, nullptr);
@@ -1078,6 +1079,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     const auto* heads = reinterpret_cast<const CEPROPVAL*>(r.buffer);
     h->handedHeads.insert(h->handedHeads.end(), heads, heads + h->handedCols);
   }
+  g_lent.LendAll(h->lending);
   // The hints that look for record ids in the current row see the last.
   if (n > 0 && out[n - 1].error == 0)
     h->lentHeads.assign(h->handedHeads.end() - static_cast<std::ptrdiff_t>(h->handedCols),
