@@ -511,6 +511,22 @@ class LentBuffers {
     idleBytes_ -= a->keptSize;
     return a;
   }
+  // Gives each of the `n` rows from `first` that holds no array one, under
+  // one taking of the lock (a statement collecting a batch of rows).
+  template <class RowT>
+  void TakeFor(RowT* first, size_t n) {
+    Guard guard(lock_);
+    for (RowT* r = first; r != first + n; ++r) {
+      if (r->arr) continue;
+      if (idle_.empty()) {
+        r->arr = std::make_unique<RecordArray>();
+        continue;
+      }
+      r->arr = std::move(idle_.back());
+      idle_.pop_back();
+      idleBytes_ -= r->arr->keptSize;
+    }
+  }
   // An array not lent (a row read ahead that no read took), for later use.
   void GiveBack(std::unique_ptr<RecordArray> a) {
     if (!a) return;
