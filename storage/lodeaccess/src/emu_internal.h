@@ -113,6 +113,9 @@ struct DbDesc {
   // SQL texts built from the name and columns on first use; cleared
   // whenever either changes.
   std::string selectSql, insertSql;
+  // The head of a move's SELECT ("SELECT _ROWID_, <columns> FROM <table>
+  // WHERE "), with the columns one by one and as one row-function call.
+  std::string partSql, partCollectedSql;
   // insertSql's cached statement; cleared with the text.
   StmtHint insertHint;
   // New rows held back so that a run of inserts inside a transaction goes

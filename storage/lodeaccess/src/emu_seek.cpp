@@ -455,12 +455,17 @@ struct Cursor {
   // `limit`; `collected`: the columns as one call of the row function.
   std::string SelectPart(const Part& part, bool descending, const char* limit, bool filtered,
                          bool stopped = false, bool collected = false) const {
-    std::string sql = "SELECT _ROWID_";
-    if (collected)
-      sql += ", " + RowCall(desc);
-    else
-      for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
-    sql += " FROM " + QuoteIdent(desc->name) + " WHERE " + part.cond;
+    // The head is the same for every move over the table: built once.
+    std::string& head = collected ? desc->partCollectedSql : desc->partSql;
+    if (head.empty()) {
+      head = "SELECT _ROWID_";
+      if (collected)
+        head += ", " + RowCall(desc);
+      else
+        for (const auto& c : desc->cols) head += ", " + QuoteIdent(c.name);
+      head += " FROM " + QuoteIdent(desc->name) + " WHERE ";
+    }
+    std::string sql = head + part.cond;
     if (filtered && !h->filterSql.empty()) sql += " AND (" + h->filterSql + ")";
     if (stopped) sql += " AND " + h->stopSql;
     return sql + " ORDER BY " + Order(descending) + " LIMIT " + limit;
