@@ -190,6 +190,29 @@ TEST_F(NextRecordsTest, BuffersOfBatchesHeldTogetherStayWholeAndGoBackOnce) {
   Close(batches);
 }
 
+// A table renamed between walks is walked under its new name: what a
+// walk's statements keep of the table's name goes with the rename.
+TEST_F(NextRecordsTest, AWalkAfterARenameMeetsWhatItMetBefore) {
+  for (const bool equality : {false, true}) {
+    SCOPED_TRACE(equality ? "an equality walk" : "a sorted walk");
+    const WORD col = equality ? 4 : 1;
+    HANDLE before = SortedOn(col, equality ? CEVT_I4 : CEVT_R8);
+    DWORD end = 0;
+    const std::vector<Met> expected = ByStep(before, equality, 3, end);
+    ASSERT_FALSE(expected.empty());
+    Close(before);
+    CEDBASEINFOEX info{};
+    info.wVersion = CEDBASEINFOEX_VERSION;
+    info.dwFlags = CEDB_VALIDNAME;
+    const std::u16string name = equality ? u"Pts" : u"Renamed";
+    std::copy(name.begin(), name.end(), info.szDbaseName);
+    ASSERT_TRUE(UdaSetDatabaseInfo(&g_, db_, &info));
+    HANDLE after = SortedOn(col, equality ? CEVT_I4 : CEVT_R8);
+    EXPECT_EQ(ByStep(after, equality, 3, end), expected);
+    Close(after);
+  }
+}
+
 // A table wide enough for the row function reads a plain walk's batch in
 // one statement that stops at the batch's last row: it meets what steps
 // meet over rows deleted in between, a text past the batch's byte budget,
