@@ -113,7 +113,7 @@ struct DbDesc {
   // SQL texts built from the name and columns on first use; cleared
   // whenever either changes.
   std::string selectSql, insertSql;
-  // The head of a move's SELECT ("SELECT _ROWID_, <columns> FROM <table>
+  // SelectHeadSql's texts ("SELECT _ROWID_, <columns> FROM <table>
   // WHERE "), with the columns one by one and as one row-function call.
   std::string partSql, partCollectedSql;
   // insertSql's cached statement; cleared with the text.
@@ -730,6 +730,9 @@ bool RowFunction(Volume* v, const DbDesc* d, size_t fewest = kFewestRowColumns);
 std::string RowCall(const DbDesc* d);
 // The same led by the row's id.
 std::string RowCallWithId(const DbDesc* d);
+// "SELECT _ROWID_, <columns> FROM <table> WHERE ", the columns one by one
+// or (`collected`) as one call of the row function; built once per table.
+const std::string& SelectHeadSql(DbDesc* d, bool collected);
 // The row with id `row` of the database, read on its own into `out`.
 LONG ReadRowById(Volume* v, DbDesc* d, int64_t row, const std::vector<WORD>& keyOrds, Row& out);
 

@@ -417,6 +417,19 @@ std::string RowCall(const DbDesc* d) {
   return call + ")";
 }
 
+const std::string& SelectHeadSql(DbDesc* d, bool collected) {
+  std::string& head = collected ? d->partCollectedSql : d->partSql;
+  if (head.empty()) {
+    head = "SELECT _ROWID_";
+    if (collected)
+      head += ", " + RowCall(d);
+    else
+      for (const auto& c : d->cols) head += ", " + QuoteIdent(c.name);
+    head += " FROM " + QuoteIdent(d->name) + " WHERE ";
+  }
+  return head;
+}
+
 std::string RowCallWithId(const DbDesc* d) {
   std::string call = "emu_row(_ROWID_";
   for (const auto& c : d->cols) call += ", " + QuoteIdent(c.name);

@@ -244,13 +244,7 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
     }
   }
   const bool collected = RowFunction(vol, d);
-  std::string sql = "SELECT _ROWID_";
-  if (collected)
-    sql += ", " + RowCall(d);
-  else
-    for (const auto& c : d->cols) sql += ", " + QuoteIdent(c.name);
-  sql += " FROM " + QuoteIdent(d->name) + " WHERE _ROWID_" + set.Condition() + " ORDER BY _ROWID_";
-  Stmt st(vol, sql);
+  Stmt st(vol, SelectHeadSql(d, collected) + "_ROWID_" + set.Condition() + " ORDER BY _ROWID_");
   if (st.rc() != SQLITE_OK) return false;
   set.Bind(st.get());
   const std::vector<WORD>& keyOrds = ords;
@@ -361,9 +355,7 @@ bool FetchFirsts(DbHandle* h, DbDesc* d, size_t col, int64_t key) {
     h->firsts[i].entry.taken = false;
   }
   const std::string column = QuoteIdent(d->cols[col].name);
-  std::string select = "SELECT _ROWID_";
-  for (const auto& c : d->cols) select += ", " + QuoteIdent(c.name);
-  select += " FROM " + QuoteIdent(d->name) + " WHERE " + column;
+  const std::string select = SelectHeadSql(d, false) + column;
   // Keys with many entries each (a trail's points) would be read whole: a
   // statement stops at a key's ninth entry, or after a few entries a key in
   // all, and the next one starts past what is known, a few times at most;
@@ -455,17 +447,7 @@ struct Cursor {
   // `limit`; `collected`: the columns as one call of the row function.
   std::string SelectPart(const Part& part, bool descending, const char* limit, bool filtered,
                          bool stopped = false, bool collected = false) const {
-    // The head is the same for every move over the table: built once.
-    std::string& head = collected ? desc->partCollectedSql : desc->partSql;
-    if (head.empty()) {
-      head = "SELECT _ROWID_";
-      if (collected)
-        head += ", " + RowCall(desc);
-      else
-        for (const auto& c : desc->cols) head += ", " + QuoteIdent(c.name);
-      head += " FROM " + QuoteIdent(desc->name) + " WHERE ";
-    }
-    std::string sql = head + part.cond;
+    std::string sql = SelectHeadSql(desc, collected) + part.cond;
     if (filtered && !h->filterSql.empty()) sql += " AND (" + h->filterSql + ")";
     if (stopped) sql += " AND " + h->stopSql;
     return sql + " ORDER BY " + Order(descending) + " LIMIT " + limit;
