@@ -176,6 +176,8 @@ BOOL EmuSetDatabaseInfo(CEGUID* guid, CEOID oid, CEDBASEINFOEX* info) {
       if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
       updated.name = name;
       updated.selectSql.clear();
+      updated.partSql.clear();
+      updated.partCollectedSql.clear();
       updated.insertSql.clear();
       updated.insertHint = StmtHint{};
       updated.batchSql.clear();

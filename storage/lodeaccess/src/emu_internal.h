@@ -113,6 +113,9 @@ struct DbDesc {
   // SQL texts built from the name and columns on first use; cleared
   // whenever either changes.
   std::string selectSql, insertSql;
+  // SelectHeadSql's texts ("SELECT _ROWID_, <columns> FROM <table>
+  // WHERE "), with the columns one by one and as one row-function call.
+  std::string partSql, partCollectedSql;
   // insertSql's cached statement; cleared with the text.
   StmtHint insertHint;
   // New rows held back so that a run of inserts inside a transaction goes
@@ -511,6 +514,22 @@ class LentBuffers {
     idleBytes_ -= a->keptSize;
     return a;
   }
+  // Gives each of the `n` rows from `first` that holds no array one, under
+  // one taking of the lock (a statement collecting a batch of rows).
+  template <class RowT>
+  void TakeFor(RowT* first, size_t n) {
+    Guard guard(lock_);
+    for (RowT* r = first; r != first + n; ++r) {
+      if (r->arr) continue;
+      if (idle_.empty()) {
+        r->arr = std::make_unique<RecordArray>();
+        continue;
+      }
+      r->arr = std::move(idle_.back());
+      idle_.pop_back();
+      idleBytes_ -= r->arr->keptSize;
+    }
+  }
   // An array not lent (a row read ahead that no read took), for later use.
   void GiveBack(std::unique_ptr<RecordArray> a) {
     if (!a) return;
@@ -522,6 +541,16 @@ class LentBuffers {
     if (2 * (live_ + 1) > slots_.size()) Grow();
     Place(a.release());
     ++live_;
+  }
+  // Lends every array of `all` under one taking of the lock; `all` is left
+  // empty, its room kept.
+  void LendAll(std::vector<std::unique_ptr<RecordArray>>& all) {
+    if (all.empty()) return;
+    Guard guard(lock_);
+    while (2 * (live_ + all.size()) > slots_.size()) Grow();
+    for (std::unique_ptr<RecordArray>& a : all) Place(a.release());
+    live_ += all.size();
+    all.clear();
   }
   // Gives back the array lent at `buffer` once its last holder lets it go;
   // false for a buffer not lent here.
@@ -701,6 +730,9 @@ bool RowFunction(Volume* v, const DbDesc* d, size_t fewest = kFewestRowColumns);
 std::string RowCall(const DbDesc* d);
 // The same led by the row's id.
 std::string RowCallWithId(const DbDesc* d);
+// "SELECT _ROWID_, <columns> FROM <table> WHERE ", the columns one by one
+// or (`collected`) as one call of the row function; built once per table.
+const std::string& SelectHeadSql(DbDesc* d, bool collected);
 // The row with id `row` of the database, read on its own into `out`.
 LONG ReadRowById(Volume* v, DbDesc* d, int64_t row, const std::vector<WORD>& keyOrds, Row& out);
 
@@ -807,6 +839,9 @@ struct DbHandle : EmHandle {
   uint64_t handedStamp = 0;
   // The key a batch's step takes from the read-ahead, kept for its room.
   std::vector<Val> stepKey;
+  // The arrays a batch hands over from the read-ahead, lent together at
+  // its end (one pass of the lent table's lock, not one a row).
+  std::vector<std::unique_ptr<RecordArray>> lending;
   // The row filter: ordered moves add "AND (filterSql)" with filterBinds
   // to their statements (empty: none).
   std::string filterSql;

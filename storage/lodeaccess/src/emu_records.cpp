@@ -341,6 +341,13 @@ size_t g_collected = 0;
 RowCollect::RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most)
     : desc_(d), keyOrds_(keyOrds), most_(most), base_(g_collected), outer_(g_collect) {
   g_collect = this;
+  // The arrays the calls decode into, taken together; those a statement
+  // leaves unused stay with their places for the next collection.
+  constexpr size_t kTakenAtOnce = 256;
+  std::vector<Row>& rows = CollectedRows();
+  const size_t want = std::min(most, kTakenAtOnce);
+  if (rows.size() < base_ + want) rows.resize(base_ + want);
+  g_lent.TakeFor(rows.data() + base_, want);
 }
 
 RowCollect::~RowCollect() {
@@ -408,6 +415,19 @@ std::string RowCall(const DbDesc* d) {
   std::string call = "emu_row(";
   for (size_t c = 0; c < d->cols.size(); ++c) call += (c ? ", " : "") + QuoteIdent(d->cols[c].name);
   return call + ")";
+}
+
+const std::string& SelectHeadSql(DbDesc* d, bool collected) {
+  std::string& head = collected ? d->partCollectedSql : d->partSql;
+  if (head.empty()) {
+    head = "SELECT _ROWID_";
+    if (collected)
+      head += ", " + RowCall(d);
+    else
+      for (const auto& c : d->cols) head += ", " + QuoteIdent(c.name);
+    head += " FROM " + QuoteIdent(d->name) + " WHERE ";
+  }
+  return head;
 }
 
 std::string RowCallWithId(const DbDesc* d) {

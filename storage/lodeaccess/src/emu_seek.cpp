@@ -244,13 +244,7 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
     }
   }
   const bool collected = RowFunction(vol, d);
-  std::string sql = "SELECT _ROWID_";
-  if (collected)
-    sql += ", " + RowCall(d);
-  else
-    for (const auto& c : d->cols) sql += ", " + QuoteIdent(c.name);
-  sql += " FROM " + QuoteIdent(d->name) + " WHERE _ROWID_" + set.Condition() + " ORDER BY _ROWID_";
-  Stmt st(vol, sql);
+  Stmt st(vol, SelectHeadSql(d, collected) + "_ROWID_" + set.Condition() + " ORDER BY _ROWID_");
   if (st.rc() != SQLITE_OK) return false;
   set.Bind(st.get());
   const std::vector<WORD>& keyOrds = ords;
@@ -361,9 +355,7 @@ bool FetchFirsts(DbHandle* h, DbDesc* d, size_t col, int64_t key) {
     h->firsts[i].entry.taken = false;
   }
   const std::string column = QuoteIdent(d->cols[col].name);
-  std::string select = "SELECT _ROWID_";
-  for (const auto& c : d->cols) select += ", " + QuoteIdent(c.name);
-  select += " FROM " + QuoteIdent(d->name) + " WHERE " + column;
+  const std::string select = SelectHeadSql(d, false) + column;
   // Keys with many entries each (a trail's points) would be read whole: a
   // statement stops at a key's ninth entry, or after a few entries a key in
   // all, and the next one starts past what is known, a few times at most;
@@ -455,12 +447,7 @@ struct Cursor {
   // `limit`; `collected`: the columns as one call of the row function.
   std::string SelectPart(const Part& part, bool descending, const char* limit, bool filtered,
                          bool stopped = false, bool collected = false) const {
-    std::string sql = "SELECT _ROWID_";
-    if (collected)
-      sql += ", " + RowCall(desc);
-    else
-      for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
-    sql += " FROM " + QuoteIdent(desc->name) + " WHERE " + part.cond;
+    std::string sql = SelectHeadSql(desc, collected) + part.cond;
     if (filtered && !h->filterSql.empty()) sql += " AND (" + h->filterSql + ")";
     if (stopped) sql += " AND " + h->stopSql;
     return sql + " ORDER BY " + Order(descending) + " LIMIT " + limit;
@@ -1061,7 +1048,8 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       r.oid = RecordId(h, h->curRow);
       r.count = static_cast<WORD>(a.count);
       r.buffer = reinterpret_cast<LPBYTE>(a.vals);
-      g_lent.Lend(std::move(h->row.arr));
+      // Nobody holds the buffer before the call returns.
+      h->lending.push_back(std::move(h->row.arr));
     } else {
       DWORD size = 0;
       r.oid = EmuRead(raw, 0, &r.count, nullptr, &r.buffer, &size, nullptr);
@@ -1078,6 +1066,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     const auto* heads = reinterpret_cast<const CEPROPVAL*>(r.buffer);
     h->handedHeads.insert(h->handedHeads.end(), heads, heads + h->handedCols);
   }
+  g_lent.LendAll(h->lending);
   // The hints that look for record ids in the current row see the last.
   if (n > 0 && out[n - 1].error == 0)
     h->lentHeads.assign(h->handedHeads.end() - static_cast<std::ptrdiff_t>(h->handedCols),

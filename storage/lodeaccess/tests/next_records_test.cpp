@@ -160,6 +160,59 @@ TEST_F(NextRecordsTest, ABatchMeetsWhatStepsWithAReadMeet) {
   }
 }
 
+// Buffers a walk's batches lend stay whole while the caller holds them all
+// (rows read later take no buffer still held) and each goes back once.
+TEST_F(NextRecordsTest, BuffersOfBatchesHeldTogetherStayWholeAndGoBackOnce) {
+  HANDLE steps = Open(g_, session_, db_);
+  HANDLE batches = Open(g_, session_, db_);
+  DWORD end = 0;
+  const std::vector<Met> expected = ByStep(steps, false, 0, end);
+  ASSERT_EQ(expected.size(), 300u);
+  std::vector<UdaNextRecord> held(1);
+  held[0].oid = First(batches, false, 0);
+  ASSERT_NE(held[0].oid, 0u);
+  // The first entry with its row, by id.
+  ASSERT_TRUE(UdaReadRecordById(batches, held[0].oid, &held[0]));
+  for (;;) {
+    std::vector<UdaNextRecord> batch(1024);
+    const DWORD n = UdaReadNextRecords(batches, CEDB_SEEK_CURRENT, 1024, batch.data());
+    ASSERT_LE(n, 1024u);
+    if (n == 0) break;
+    held.insert(held.end(), batch.begin(), batch.begin() + n);
+  }
+  std::vector<Met> met;
+  for (const UdaNextRecord& r : held)
+    met.push_back(MetOf(r.oid, reinterpret_cast<const CEPROPVAL*>(r.buffer), r.count));
+  EXPECT_EQ(met, expected);
+  for (const UdaNextRecord& r : held) EXPECT_TRUE(UdaFreeRecordMemory(&g_, 0, r.buffer));
+  for (const UdaNextRecord& r : held) EXPECT_FALSE(UdaFreeRecordMemory(&g_, 0, r.buffer));
+  Close(steps);
+  Close(batches);
+}
+
+// A table renamed between walks is walked under its new name: what a
+// walk's statements keep of the table's name goes with the rename.
+TEST_F(NextRecordsTest, AWalkAfterARenameMeetsWhatItMetBefore) {
+  for (const bool equality : {false, true}) {
+    SCOPED_TRACE(equality ? "an equality walk" : "a sorted walk");
+    const WORD col = equality ? 4 : 1;
+    HANDLE before = SortedOn(col, equality ? CEVT_I4 : CEVT_R8);
+    DWORD end = 0;
+    const std::vector<Met> expected = ByStep(before, equality, 3, end);
+    ASSERT_FALSE(expected.empty());
+    Close(before);
+    CEDBASEINFOEX info{};
+    info.wVersion = CEDBASEINFOEX_VERSION;
+    info.dwFlags = CEDB_VALIDNAME;
+    const std::u16string name = equality ? u"Pts" : u"Renamed";
+    std::copy(name.begin(), name.end(), info.szDbaseName);
+    ASSERT_TRUE(UdaSetDatabaseInfo(&g_, db_, &info));
+    HANDLE after = SortedOn(col, equality ? CEVT_I4 : CEVT_R8);
+    EXPECT_EQ(ByStep(after, equality, 3, end), expected);
+    Close(after);
+  }
+}
+
 // A table wide enough for the row function reads a plain walk's batch in
 // one statement that stops at the batch's last row: it meets what steps
 // meet over rows deleted in between, a text past the batch's byte budget,
