@@ -171,37 +171,75 @@ bool CBrenloAlarms::ReadRegistered(ovnRegisteredAlarms_t& out) {
 }
 
 int32_t CBrenloAlarms::AddAlarm(ovnCAlarm* alarm, int32_t category) {
-  std::unique_ptr<ovnCAlarm> owned(alarm);
-  // The lookup, the add and the waits for its publication are one exchange.
+  return AddAlarms({{alarm, category}}).front();
+}
+
+std::vector<int32_t> CBrenloAlarms::AddAlarms(
+    const std::vector<std::pair<ovnCAlarm*, int32_t>>& alarms) {
+  std::vector<std::unique_ptr<ovnCAlarm>> owned;
+  for (const auto& [alarm, category] : alarms) owned.emplace_back(alarm);
+  std::vector<int32_t> ids(alarms.size(), 0);
+  // The lookups, the adds and the waits for their publication are one
+  // exchange.
   std::lock_guard<std::recursive_mutex> sending(m_sendLock);
-  if (alarm == nullptr || FindAlarmId(alarm->GetName().c_str()) != 0) return 0;
-  ovnAlarmCommand_t command;
-  command.m_nAction = ALARM_ACTION_ADD;
-  command.SetAlarm(alarm);
-  const bool confirmed = SendAndWait(command);
-  // The component registered it under its next id: the highest id whose
-  // alarm carries the name and that the glue has not filed yet. The
-  // confirmation is any publication of the registered list, which another
-  // sender's add can bring before this one is applied: until the name shows,
-  // the next publication is waited for (a few, each bounded).
-  for (int round = 0; round < 10; ++round) {
-    ovnRegisteredAlarms_t now;
-    {
-      std::lock_guard<std::mutex> g(m_lock);
-      if (m_pRegistered == nullptr) return 0;
-      static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->Load(now);
+  std::vector<size_t> rest(alarms.size());
+  for (size_t i = 0; i < rest.size(); ++i) rest[i] = i;
+  while (!rest.empty()) {
+    std::vector<size_t> round, later;
+    for (const size_t i : rest) {
+      const ovnCAlarm* alarm = owned[i].get();
+      if (alarm == nullptr || FindAlarmId(alarm->GetName().c_str()) != 0) continue;
+      const bool repeated = std::any_of(round.begin(), round.end(), [&](size_t j) {
+        return owned[j]->GetName() == alarm->GetName();
+      });
+      (repeated ? later : round).push_back(i);
     }
-    for (auto it = now.m_Alarms.rbegin(); it != now.m_Alarms.rend(); ++it) {
-      if (it->second->GetName() != alarm->GetName() || m_names.count(it->first) != 0) continue;
-      std::lock_guard<std::mutex> g(m_lock);
-      m_names[it->first] = alarm->GetName();
-      m_categories[it->first] = category;
-      return static_cast<int32_t>(it->first);
+    rest.swap(later);
+    if (round.empty()) break;
+    ResetEvent(m_hEvent);
+    bool sent = false;
+    for (const size_t i : round) {
+      ovnAlarmCommand_t command;
+      command.m_nAction = ALARM_ACTION_ADD;
+      command.SetAlarm(owned[i].get());
+      ovnCData<ovnAlarmCommand_t> data(ALARM_DATA_ID);
+      data.Store(command);
+      if (ovnCManager::DoAction(ALARM_DATA_ID, &data) == 0) sent = true;
     }
-    if (!confirmed && round > 0) break;
-    if (WaitForSingleObject(m_hEvent, kConfirmWait) != WAIT_OBJECT_0) break;
+    const bool confirmed = sent && (WaitForSingleObject(m_hEvent, kConfirmWait) == WAIT_OBJECT_0 ||
+                                    WaitForSingleObject(m_hEvent, kGraceWait) == WAIT_OBJECT_0);
+    // The component registered each under its next id: the highest id whose
+    // alarm carries the name and that the glue has not filed yet. The
+    // confirmation is any publication of the registered list, which another
+    // sender's add or an earlier add of the round can bring before the rest
+    // are applied: until every name shows, the next publication is waited
+    // for (a few, each bounded).
+    std::vector<size_t> waiting = round;
+    const size_t rounds = 9 + round.size();
+    for (size_t wait = 0; wait < rounds && !waiting.empty(); ++wait) {
+      ovnRegisteredAlarms_t now;
+      {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_pRegistered == nullptr) return ids;
+        static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->Load(now);
+      }
+      std::erase_if(waiting, [&](size_t i) {
+        const std::u16string& name = owned[i]->GetName();
+        for (auto it = now.m_Alarms.rbegin(); it != now.m_Alarms.rend(); ++it) {
+          if (it->second->GetName() != name || m_names.count(it->first) != 0) continue;
+          std::lock_guard<std::mutex> g(m_lock);
+          m_names[it->first] = name;
+          m_categories[it->first] = alarms[i].second;
+          ids[i] = static_cast<int32_t>(it->first);
+          return true;
+        }
+        return false;
+      });
+      if (waiting.empty() || (!confirmed && wait > 0)) break;
+      if (WaitForSingleObject(m_hEvent, kConfirmWait) != WAIT_OBJECT_0) break;
+    }
   }
-  return 0;
+  return ids;
 }
 
 int32_t CBrenloAlarms::AddArrivalAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed) {
@@ -280,6 +318,22 @@ int32_t CBrenloAlarms::AddFixStateAlarm(int32_t threshold, const WCHAR* name, co
   if (text != nullptr) alarm->SetText(text);
   alarm->SetEnabled(armed);
   return AddAlarm(alarm, kAlarmCatFix);
+}
+
+std::vector<int32_t> CBrenloAlarms::AddFixStateAlarms(const std::vector<FixStateAdd>& adds) {
+  if (ProfileByte(alarmsettings::kGpsFix) == 0) return std::vector<int32_t>(adds.size(), 0);
+  std::vector<std::pair<ovnCAlarm*, int32_t>> alarms;
+  for (const FixStateAdd& add : adds) {
+    ovnCFixAlarm* alarm = nullptr;
+    if (add.name != nullptr) {
+      alarm = new ovnCFixAlarm(add.threshold, add.mode);
+      alarm->SetName(add.name);
+      if (add.text != nullptr) alarm->SetText(add.text);
+      alarm->SetEnabled(add.armed);
+    }
+    alarms.emplace_back(alarm, kAlarmCatFix);
+  }
+  return AddAlarms(alarms);
 }
 
 int32_t CBrenloAlarms::AddGpsFixAlarm(int32_t state, uint8_t armed) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
@@ -34,6 +35,24 @@ class SilentAlarms : public ovnBCComponent {
  public:
   void DoAction(ovnCData<>*) override { ++commands; }
   int commands = 0;
+};
+
+// The real alarms component, except that adds of the alarm named "Lost"
+// vanish: a confirmation that never comes for that one alarm.
+class LosingAlarms : public ovnCAlarmComponent {
+ public:
+  void DoAction(ovnCData<>* data) override {
+    ovnCData<ovnAlarmAction_t> copy(ALARM_DATA_ID);
+    copy.SetData(data);
+    ovnAlarmAction_t action;
+    copy.GetRecord(action);
+    ++commands;
+    if (action.m_nAction == ALARM_ACTION_ADD && action.m_pAlarm != nullptr &&
+        action.m_pAlarm->GetName() == u"Lost")
+      return;
+    ovnCAlarmComponent::DoAction(data);
+  }
+  std::atomic<int> commands = 0;
 };
 
 // What the alarms component subscribes to: fixes and the off-road target.
@@ -355,6 +374,94 @@ TEST_F(AlarmGlue, AlarmsTheComponentAlreadyHeldDoNotShiftTheIds) {
   ASSERT_TRUE(Glue().FindAlarm(u"Other", entry));
   EXPECT_EQ(1, entry.id);
   EXPECT_FALSE(Glue().FindAlarm(u"GpsFix", entry));
+}
+
+// Several fix-state alarms sent together give what the same adds one by
+// one give: the ids, the names filed, the order the component stores them
+// in and the commands sent; a lost confirmation holds the batch no longer
+// than one add's bound.
+TEST_F(AlarmGlue, BatchOfFixStateAddsAnswersAsTheSingleAdds) {
+  struct Case {
+    const char* what;
+    std::vector<const char16_t*> before;  // added one by one first
+    std::vector<const char16_t*> names;
+  } cases[] = {
+      {"all confirmed", {}, {u"GpsFixFirstFix", u"GpsFixHaveFix", u"GpsFixLostFix", u"A"}},
+      {"one never confirmed", {}, {u"A", u"Lost", u"C"}},
+      {"only lost ones", {}, {u"Lost"}},
+      {"duplicate names", {}, {u"A", u"B", u"A", u"C"}},
+      {"duplicate of a lost one", {}, {u"Lost", u"A", u"Lost"}},
+      {"a name already registered", {u"B"}, {u"A", u"B", u"C"}},
+      {"a null name", {}, {u"A", nullptr, u"C"}},
+      {"empty batch", {u"A"}, {}},
+  };
+  struct Outcome {
+    std::vector<int32_t> ids;
+    std::vector<int32_t> filed;          // FindAlarmId of each name
+    std::vector<std::u16string> stored;  // the component's list, id order
+    int commands = 0;
+    std::chrono::steady_clock::duration took{};
+  };
+  const auto run = [&](const Case& c, bool batch) {
+    Outcome o;
+    auto* alarms = new LosingAlarms();
+    Start(alarms);
+    Profile().bytes[alarmsettings::kGpsFix] = 1;
+    for (const char16_t* name : c.before) Glue().AddFixStateAlarm(0, name, u"", 1, 1);
+    const auto started = std::chrono::steady_clock::now();
+    if (batch) {
+      std::vector<CBrenloAlarms::FixStateAdd> adds;
+      for (size_t k = 0; k < c.names.size(); ++k)
+        adds.push_back({static_cast<int32_t>(k % 4), c.names[k], u"t", 1, 1});
+      o.ids = Glue().AddFixStateAlarms(adds);
+    } else {
+      for (size_t k = 0; k < c.names.size(); ++k)
+        o.ids.push_back(
+            Glue().AddFixStateAlarm(static_cast<int32_t>(k % 4), c.names[k], u"t", 1, 1));
+    }
+    o.took = std::chrono::steady_clock::now() - started;
+    for (const char16_t* name : c.names)
+      o.filed.push_back(name != nullptr ? Glue().FindAlarmId(name) : 0);
+    ovnAlarmEntry_t entry;
+    Glue().FindAlarm(u"~", entry);  // a refresh: every add is through
+    ovnRegisteredAlarms_t list;
+    static_cast<ovnCData<ovnRegisteredAlarms_t>*>(alarms->GetDataPtr(ALARM_REGISTERED_DATA_ID))
+        ->Load(list);
+    for (const auto& [id, alarm] : list.m_Alarms) {
+      o.stored.push_back(alarm->GetName());
+      EXPECT_EQ(kAlarmCatFix, Glue().CategoryOf(id));
+    }
+    o.commands = alarms->commands;
+    CBrenloAlarms::Destroy();
+    ovnCManager::Terminate(&m_manager);
+    g_pComponentTable = nullptr;
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome one = run(c, false);
+    const Outcome all = run(c, true);
+    EXPECT_EQ(one.ids, all.ids);
+    EXPECT_EQ(one.filed, all.filed);
+    EXPECT_EQ(one.stored, all.stored);
+    EXPECT_EQ(one.commands, all.commands);
+    // Lost adds, each after its own bound: a batch of one round waits once.
+    size_t lost = 0;
+    for (const char16_t* name : c.names) lost += name != nullptr && name == std::u16string(u"Lost");
+    EXPECT_LT(all.took, std::chrono::milliseconds(800) * std::max<size_t>(lost, 1));
+    if (lost != 0) {
+      EXPECT_GE(all.took, std::chrono::milliseconds(150));
+    }
+  }
+  // The all-confirmed batch took the component's ids in the order given.
+  Start(new ovnCAlarmComponent());
+  Profile().bytes[alarmsettings::kGpsFix] = 1;
+  EXPECT_EQ(
+      (std::vector<int32_t>{1, 2, 3}),
+      Glue().AddFixStateAlarms({{0, u"A", u"", 1, 1}, {1, u"B", u"", 1, 1}, {2, u"C", u"", 1, 1}}));
+  Profile().bytes[alarmsettings::kGpsFix] = 0;
+  EXPECT_EQ((std::vector<int32_t>{0}), Glue().AddFixStateAlarms({{3, u"D", u"", 1, 1}}))
+      << "the fix alarm setting is off";
 }
 
 // Found when the glue was first built: an add the component never confirmed

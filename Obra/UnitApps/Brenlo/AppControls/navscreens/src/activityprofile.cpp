@@ -2,6 +2,7 @@
 #include "navscreens/activityprofile.h"
 
 #include <cstring>
+#include <vector>
 
 #include "appcontrols/brenloalarms.h"
 #include "brenlo/appsingletons.h"
@@ -238,9 +239,12 @@ void RemoveGpsTimeAlarm() {
 
 void RegisterFixEventAlarms(bool on) {
   if (!on) return;
+  // Sent together: one wait for the alarms component instead of four. Names
+  // already registered are left as they are.
+  std::vector<CBrenloAlarms::FixStateAdd> adds;
   for (int kind = 0; kind < 4; ++kind)
-    if (!Exists(kFixNames[kind]))
-      CBrenloAlarms::Instance()->AddFixStateAlarm(kind, kFixNames[kind], u"", 1, 1);
+    if (!Exists(kFixNames[kind])) adds.push_back({kind, kFixNames[kind], u"", 1, 1});
+  if (!adds.empty()) CBrenloAlarms::Instance()->AddFixStateAlarms(adds);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "alarms/ovnalarmcomponent.h"
@@ -67,6 +68,16 @@ class CBrenloAlarms : public ovnBCComponent {
   int32_t AddAnchorAlarm(const WCHAR* name, int32_t lon, int32_t lat, int32_t mode, uint8_t armed);
   int32_t AddFixStateAlarm(int32_t threshold, const WCHAR* name, const WCHAR* text, int32_t mode,
                            uint8_t armed);
+  struct FixStateAdd {
+    int32_t threshold;
+    const WCHAR* name;
+    const WCHAR* text;
+    int32_t mode;
+    uint8_t armed;
+  };
+  // The same for several, sent together and confirmed by one wait: their
+  // ids (0 where AddFixStateAlarm would answer 0), in the order given.
+  std::vector<int32_t> AddFixStateAlarms(const std::vector<FixStateAdd>& adds);
 
   // The fix-state alarm of state 0-3 ("GpsFixFirstFix", "GpsFixHaveFix",
   // "GpsFixLostFix", "GpsFixLoosingFix" with their texts; another state
@@ -121,6 +132,11 @@ class CBrenloAlarms : public ovnBCComponent {
   // Sends the alarm (taken); the id the alarms component registered it
   // under, or 0 when the name is taken or the add was not confirmed.
   int32_t AddAlarm(ovnCAlarm* alarm, int32_t category);
+  // The same for several (taken, null ones answer 0): every add is sent
+  // before the waits, which each bring what the component registered
+  // meanwhile. A name repeated in the batch goes in a later round, once the
+  // earlier one's outcome is known, as a second single add would.
+  std::vector<int32_t> AddAlarms(const std::vector<std::pair<ovnCAlarm*, int32_t>>& alarms);
   // Sends a command and waits for the next registered list; true when it came.
   bool SendAndWait(ovnAlarmCommand_t& command);
   bool ReadRegistered(ovnRegisteredAlarms_t& out);
