@@ -202,6 +202,20 @@ struct NumberSet {
   }
 };
 
+// The next entry of `h`'s fetched rows for the row `at` a statement met,
+// when the sorted `rows` name it (`next` walks them, `n` counts entries
+// filled); null for a row met between them.
+static DbHandle::Entry* NextFetched(DbHandle* h, const std::vector<int64_t>& rows, int64_t at,
+                                    size_t& next, size_t& n) {
+  while (next < rows.size() && rows[next] < at) ++next;
+  if (next == rows.size() || rows[next] != at) return nullptr;
+  if (n == h->fetched.size()) h->fetched.emplace_back();
+  DbHandle::Entry& e = h->fetched[n++];
+  e.row = at;
+  e.taken = false;
+  return &e;
+}
+
 // Reads ahead of a seek by id of `row` when the rows about to be met name
 // it (see BoundRows): true when rows were fetched.
 bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
@@ -227,14 +241,8 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
       if (ordered) {
         size_t n = 0, next = 0;
         for (size_t i = 0; i < count; ++i) {
-          const int64_t at = collect.IdAt(i);
-          while (next < rows.size() && rows[next] < at) ++next;
-          if (next == rows.size() || rows[next] != at) continue;
-          if (n == h->fetched.size()) h->fetched.emplace_back();
-          DbHandle::Entry& e = h->fetched[n++];
-          e.row = at;
-          e.taken = false;
-          collect.Take(static_cast<int64_t>(i), e.r);
+          DbHandle::Entry* e = NextFetched(h, rows, collect.IdAt(i), next, n);
+          if (e != nullptr) collect.Take(static_cast<int64_t>(i), e->r);
         }
         h->fetched.resize(n);
         h->fetchedNext = 0;
@@ -255,16 +263,12 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
     const int64_t at = sqlite3_column_int64(st.get(), 0);
-    while (next < rows.size() && rows[next] < at) ++next;
-    if (next == rows.size() || rows[next] != at) continue;
-    if (n == h->fetched.size()) h->fetched.emplace_back();
-    DbHandle::Entry& e = h->fetched[n++];
-    e.row = at;
-    e.taken = false;
+    DbHandle::Entry* e = NextFetched(h, rows, at, next, n);
+    if (e == nullptr) continue;
     if (!collected) {
-      DecodeRow(st.get(), 1, d, keyOrds, e.r);
-    } else if (!collect.Take(sqlite3_column_int64(st.get(), 1), e.r) &&
-               ReadRowById(vol, d, at, keyOrds, e.r) != 0) {
+      DecodeRow(st.get(), 1, d, keyOrds, e->r);
+    } else if (!collect.Take(sqlite3_column_int64(st.get(), 1), e->r) &&
+               ReadRowById(vol, d, at, keyOrds, e->r) != 0) {
       rc = SQLITE_ERROR;
       break;
     }

@@ -48,6 +48,16 @@ class SerialPty : public ::testing::Test {
   void SendFromReceiver(const std::string& s) {
     ASSERT_EQ(static_cast<ssize_t>(s.size()), ::write(master_, s.data(), s.size()));
   }
+  // COM3 opened with '\n' as its event character, watching for bytes and it.
+  void OpenWatchingLineEnds() {
+    port_ = Open();
+    ASSERT_NE(INVALID_HANDLE_VALUE, port_);
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(port_, &dcb));
+    dcb.EvtChar = '\n';
+    ASSERT_TRUE(SetCommState(port_, &dcb));
+    ASSERT_TRUE(SetCommMask(port_, EV_RXCHAR | EV_RXFLAG));
+  }
   void SetTimeouts(DWORD interval, DWORD mult, DWORD constant) {
     COMMTIMEOUTS t{interval, mult, constant, 0, 0};
     ASSERT_TRUE(SetCommTimeouts(port_, &t));
@@ -156,13 +166,8 @@ TEST_F(SerialPty, ReadsFollowTheTimeouts) {
 }
 
 TEST_F(SerialPty, WaitCommEventReportsBytesAndTheEventCharacter) {
-  port_ = Open();
-  ASSERT_NE(INVALID_HANDLE_VALUE, port_);
-  DCB dcb{};
-  ASSERT_TRUE(GetCommState(port_, &dcb));
-  dcb.EvtChar = '\n';
-  ASSERT_TRUE(SetCommState(port_, &dcb));
-  ASSERT_TRUE(SetCommMask(port_, EV_RXCHAR | EV_RXFLAG));
+  OpenWatchingLineEnds();
+  if (HasFatalFailure()) return;
   SendFromReceiver("$GPGSA");
   DWORD ev = 0;
   ASSERT_TRUE(WaitCommEvent(port_, &ev, nullptr));
@@ -187,13 +192,8 @@ TEST_F(SerialPty, WaitCommEventReportsBytesAndTheEventCharacter) {
 // A backlog read ahead by the wait and taken in reads of every size comes
 // out whole and in order; an event character already read no longer counts.
 TEST_F(SerialPty, ABacklogTakenInSmallReadsKeepsItsOrder) {
-  port_ = Open();
-  ASSERT_NE(INVALID_HANDLE_VALUE, port_);
-  DCB dcb{};
-  ASSERT_TRUE(GetCommState(port_, &dcb));
-  dcb.EvtChar = '\n';
-  ASSERT_TRUE(SetCommState(port_, &dcb));
-  ASSERT_TRUE(SetCommMask(port_, EV_RXCHAR | EV_RXFLAG));
+  OpenWatchingLineEnds();
+  if (HasFatalFailure()) return;
   std::string rest;
   for (int i = 0; i < 2000; ++i) rest.push_back(static_cast<char>('a' + (i * 7) % 26));
   SendFromReceiver("$A\n" + rest);
