@@ -1,5 +1,7 @@
 #include "kx/draw/clipper.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -71,18 +73,54 @@ struct LockScope {
 // ------------------------------------------------------------------ arrays
 
 // The buffers outlive engine starts and stops (the engine's allocators
-// are remade then): they take plain runtime memory of their own.
+// are remade then): they take memory of their own, fresh zeroed pages
+// mapped for each, so a page stays untouched until a drawing writes it
+// (the heap's calloc clears blocks below its mapping threshold, which the
+// point buffers are). A block keeps its mapped length in front of it.
+class ZeroedRuntimeAllocator final : public kxCAllocator {
+ public:
+  void* Alloc(uint32_t size) override {
+    const size_t length = size_t(size) + kHead;
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    *static_cast<size_t*>(p) = length;
+    return static_cast<uint8_t*>(p) + kHead;
+  }
+  void* Realloc(void* block, uint32_t size) override {
+    if (block == nullptr) return Alloc(size);
+    void* fresh = Alloc(size);
+    if (fresh == nullptr) return nullptr;
+    std::memcpy(fresh, block, std::min<size_t>(size, Length(block) - kHead));
+    Free(block);
+    return fresh;
+  }
+  int32_t Free(void* block) override {
+    if (block != nullptr) ::munmap(static_cast<uint8_t*>(block) - kHead, Length(block));
+    return 1;
+  }
+  int32_t Usage() override { return -1; }
+
+ private:
+  static constexpr size_t kHead = 16;  // keeps the elements 16-byte aligned
+  static size_t Length(void* block) {
+    return *reinterpret_cast<size_t*>(static_cast<uint8_t*>(block) - kHead);
+  }
+};
+
 static kxCAllocator* ClipAllocator() {
-  static kxCRuntimeAllocator plain;
-  return &plain;
+  static ZeroedRuntimeAllocator zeroed;
+  return &zeroed;
 }
 
 // Appends n zeroed elements; false past the array's fixed capacity.
+// Elements past the array's high-water mark were never handed out and are
+// still zero from the allocation: only those below it are cleared.
 static bool AppendZeroed(kxCGrowArray* a, uint32_t n) {
   if (n == 0) return true;
+  const uint32_t from = a->m_nCount, used = a->m_nHighWater;
   void* p = a->Append(n, 0);
   if (!p) return false;
-  std::memset(p, 0, size_t(n) * a->m_nElementSize);
+  if (used > from) std::memset(p, 0, size_t(std::min(n, used - from)) * a->m_nElementSize);
   return true;
 }
 

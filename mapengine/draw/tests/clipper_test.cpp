@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "draw_fixture.h"
+#include "kx/heap.h"
 
 using namespace drawtest;
 
@@ -152,6 +154,34 @@ TEST_F(ClipperTest, ScreenPolygonsAreCopiedWhenInsideAndClippedOnlyInScreenMode)
   }
   clipper.mode = kxCClipper::kMapUnits;
   EXPECT_FALSE(clipper.ClipScreenPolygon(cut));
+}
+
+// Grown again after a shrink or a clear, a buffer shows zeros where it
+// held points, as it does where it never held any.
+TEST(kxClipBuffer, GrowingShowsZerosWhereverItHeldPoints) {
+  struct Zeroed final : kxCRuntimeAllocator {
+    void* Alloc(uint32_t size) override { return std::calloc(size ? size : 1, 1); }
+  } zeroed;
+  kxCGrowArray array(0, &zeroed);
+  ASSERT_TRUE(array.Init(4, 4 * 16, 4 * 16, 0));
+  kxClipBuffer buffer(&array);
+  const auto expectZeros = [&](uint32_t from, uint32_t to) {
+    const auto* words = static_cast<const uint32_t*>(buffer.Data());
+    for (uint32_t i = from; i < to; ++i) EXPECT_EQ(0u, words[i]) << i;
+  };
+  ASSERT_TRUE(buffer.SetSize(10));
+  expectZeros(0, 10);
+  std::memset(buffer.Data(), 0xAB, 10 * 4);
+  ASSERT_TRUE(buffer.SetSize(3));
+  ASSERT_TRUE(buffer.SetSize(16));
+  EXPECT_EQ(0xABABABABu, static_cast<const uint32_t*>(buffer.Data())[2]);
+  expectZeros(3, 16);
+  std::memset(buffer.Data(), 0xCD, 16 * 4);
+  buffer.Clear();
+  ASSERT_TRUE(buffer.SetSize(16));
+  expectZeros(0, 16);
+  EXPECT_FALSE(buffer.SetSize(17));  // past the fixed capacity
+  array.FreeData();
 }
 
 TEST(kxShapeBounds, EmptyShapesHaveNoBox) {

@@ -2,6 +2,9 @@
 #include "peg/pegmessage.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "peg/pegthing.h"
 
 namespace {
 
@@ -49,6 +52,7 @@ bool PegMessageQueue::PostLocked(const PegMessage& m) {
     m_head = r;
   m_tail = r;
   ++m_pending;
+  m_posts.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -64,6 +68,7 @@ bool PegMessageQueue::MergePost(const PegMessage& m) {
       r->source = m.source;
       r->words[0] = m.words[0];
       r->words[1] = m.words[1];
+      m_posts.fetch_add(1, std::memory_order_release);
       return true;
     }
   }
@@ -101,6 +106,43 @@ void PegMessageQueue::Purge(PegThing* target) {
          [target](const PegMessage& m) { return m.target == target; });
   for (PegMessage* r = m_head; r; r = r->link)
     if (r->source == target) r->source = nullptr;
+}
+
+uint64_t PegMessageQueue::PurgeTree(PegThing* root) {
+  std::lock_guard<std::mutex> g(m_lock);
+  bool named = false;
+  for (PegMessage* r = m_head; r && !named; r = r->link) named = r->target || r->source;
+  if (!named) return Posts();
+  // The tree's widgets (kept on the stack while few); queued targets and
+  // sources are only compared, never followed.
+  constexpr size_t kLocal = 64;
+  PegThing* local[kLocal];
+  std::vector<PegThing*> more;
+  size_t n = 0;
+  for (PegThing* t = root; t;) {
+    if (n < kLocal)
+      local[n] = t;
+    else
+      more.push_back(t);
+    ++n;
+    if (t->First()) {
+      t = t->First();
+      continue;
+    }
+    while (t != root && !t->Next()) t = t->Parent();
+    t = t == root ? nullptr : t->Next();
+  }
+  // A plain scan of the few: no more compares than a pass a widget made.
+  PegThing** end = local + std::min(n, kLocal);
+  std::sort(more.begin(), more.end());
+  const auto in = [&](const PegThing* p) {
+    return p &&
+           (std::find(local, end, p) != end || std::binary_search(more.begin(), more.end(), p));
+  };
+  DropIf(m_head, m_tail, m_free, m_pending, [&in](const PegMessage& m) { return in(m.target); });
+  for (PegMessage* r = m_head; r; r = r->link)
+    if (in(r->source)) r->source = nullptr;
+  return Posts();
 }
 
 void PegMessageQueue::PurgeTypes(std::initializer_list<WORD> types) {

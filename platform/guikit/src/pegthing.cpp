@@ -38,10 +38,17 @@ PegThing::PegThing(const PegRect& rect, WORD id, DWORD style)
 
 PegThing::~PegThing() {
   m_destroying = true;
+  // The messages of the whole tree go in one pass of the queue; a widget
+  // below skips its own while nothing was posted since.
+  PegMessageQueue* q = MessageQueue();
+  const auto purged = [q](uint64_t stamp) { return stamp != 0 && q->Posts() + 1 == stamp; };
+  uint64_t stamp = q && purged(m_purgedAt) ? m_purgedAt : 0;
+  if (q && !stamp && m_first) stamp = q->PurgeTree(this) + 1;
   while (PegThing* c = m_first) {
     m_first = c->m_next;
     c->m_parent = nullptr;
     c->m_next = nullptr;
+    c->m_purgedAt = stamp;
     delete c;
   }
   if (m_parent) {
@@ -53,7 +60,7 @@ PegThing::~PegThing() {
   }
   if (PegPresentationManager* pm = Presentation(); pm && pm != this) pm->Forget(this);
   if (PegTimerManager* t = TimerManager()) t->StopAll(this);
-  if (PegMessageQueue* q = MessageQueue()) q->Purge(this);
+  if (q && !purged(stamp)) q->Purge(this);
 }
 
 PegMessageQueue* PegThing::MessageQueue() {

@@ -223,6 +223,57 @@ TEST(PegThing, AnObjectDeletedOnTheSpotTakesItsPendingMessagesAlong) {
   EXPECT_EQ(stays.seen[0].source, nullptr);  // no dangling sender
 }
 
+// Posts a message to `to` from its destructor, as a widget telling a
+// sibling it goes.
+struct PostsWhenDeleted : PegThing {
+  PostsWhenDeleted(PegThing* to) : PegThing({0, 0, 9, 9}), m_to(to) {}
+  ~PostsWhenDeleted() override {
+    PegMessage m(kPegMsgFirstUser, m_to);
+    m.source = this;
+    PegKit::Current()->Queue().Post(m);
+  }
+  PegThing* m_to;
+};
+
+TEST(PegThing, ADeletedTreeTakesEveryWidgetsMessagesAlongAndKeepsTheOthers) {
+  // Small trees scan the widgets on the stack; the 100-widget one goes past
+  // that. A widget posting from its destructor to one deleted after it
+  // must not leave that message behind.
+  for (const int wide : {3, 100}) {
+    SCOPED_TRACE(wide);
+    PegKit kit(240, 297);
+    Recorder outside({0, 0, 9, 9});
+    auto* root = new Recorder({0, 0, 99, 99});
+    std::vector<PegThing*> all{root};
+    auto* inner = new Recorder({0, 0, 50, 50});
+    root->Add(inner);
+    all.push_back(inner);
+    for (int i = 0; i < wide; ++i) {
+      auto* leaf = new Recorder({0, 0, 5, 5});
+      inner->Add(leaf);
+      all.push_back(leaf);
+    }
+    auto* late = new Recorder({0, 0, 5, 5});  // deleted after the poster
+    root->Add(late);
+    root->Add(new PostsWhenDeleted(late));
+    root->Add(new PostsWhenDeleted(&outside));
+    all.push_back(late);
+    for (PegThing* t : all) {
+      kit.Queue().Post(PegMessage(kPegMsgFirstUser, t));
+      PegMessage toOutside(kPegMsgFirstUser, &outside, 1);
+      toOutside.source = t;
+      kit.Queue().Post(toOutside);
+    }
+    kit.Queue().Post(PegMessage(kPegMsgFirstUser, &outside, 2));
+    delete root;
+    EXPECT_EQ(kit.Queue().Pending(), all.size() + 2);
+    EXPECT_EQ(kit.Presentation().Execute(), -1);
+    ASSERT_EQ(outside.seen.size(), all.size() + 2);
+    for (const PegMessage& m : outside.seen) EXPECT_EQ(m.source, nullptr);
+    EXPECT_EQ(outside.seen[all.size()].param, 2);
+  }
+}
+
 TEST(PegTimerManager, FirstTwoPeriodThreeFiresAtTicks2_5_8AndRestartsAndStops) {
   PegKit kit(240, 297);
   Recorder owner({0, 0, 9, 9});

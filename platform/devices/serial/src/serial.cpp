@@ -42,6 +42,38 @@ constexpr int kSliceMs = 10;
 
 enum class Kind { StandIn, Terminal, Replay, Cable };
 
+// Bytes read ahead of the reader. A read takes from the front by moving
+// an offset (erasing the front at every read costs the whole backlog, a
+// replayed drive's backlog many times over); the taken front is dropped
+// once it is at least half the buffer.
+class RxBuffer {
+ public:
+  bool empty() const { return head_ == bytes_.size(); }
+  size_t size() const { return bytes_.size() - head_; }
+  void append(const char* p, size_t n) { bytes_.append(p, n); }
+  void append(const std::string& s, size_t pos, size_t n) { bytes_.append(s, pos, n); }
+  bool contains(char c) const { return bytes_.find(c, head_) != std::string::npos; }
+  void clear() {
+    bytes_.clear();
+    head_ = 0;
+  }
+  // Copies n bytes (n <= size()) to out and takes them.
+  void take(char* out, size_t n) {
+    bytes_.copy(out, n, head_);
+    head_ += n;
+    if (head_ == bytes_.size()) {
+      clear();
+    } else if (head_ >= bytes_.size() - head_) {
+      bytes_.erase(0, head_);
+      head_ = 0;
+    }
+  }
+
+ private:
+  std::string bytes_;
+  size_t head_ = 0;
+};
+
 struct Port {
   std::u16string key;
   Kind kind = Kind::StandIn;
@@ -52,7 +84,7 @@ struct Port {
   DCB dcb{};
   COMMTIMEOUTS timeouts{};
   DWORD mask = 0;
-  std::string pending;            // bytes read ahead by WaitCommEvent
+  RxBuffer pending;               // bytes read ahead by WaitCommEvent
   std::atomic<uint32_t> wake{0};  // bumped by SetCommMask, RXABORT, close
   // Cable ends: the carrier the far side reports, a count of its changes
   // and the count last reported as EV_RLSD.
@@ -347,8 +379,7 @@ BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) 
       if (p->pending.size() < length - got) Fill(*p);
       const size_t n = std::min<size_t>(p->pending.size(), length - got);
       if (n) {
-        p->pending.copy(out + got, n);
-        p->pending.erase(0, n);
+        p->pending.take(out + got, n);
         got += static_cast<DWORD>(n);
         lastByte = NowMs();
       }
@@ -601,8 +632,7 @@ BOOL WaitCommEvent(HANDLE port, LPDWORD events, LPOVERLAPPED overlapped) {
       }
       if (!p->pending.empty()) {
         if (p->mask & EV_RXCHAR) ev |= EV_RXCHAR;
-        if ((p->mask & EV_RXFLAG) && p->pending.find(p->dcb.EvtChar) != std::string::npos)
-          ev |= EV_RXFLAG;
+        if ((p->mask & EV_RXFLAG) && p->pending.contains(p->dcb.EvtChar)) ev |= EV_RXFLAG;
       }
       if (ev) {
         if (events) *events = ev;

@@ -184,6 +184,41 @@ TEST_F(SerialPty, WaitCommEventReportsBytesAndTheEventCharacter) {
   EXPECT_EQ(0u, got);
 }
 
+// A backlog read ahead by the wait and taken in reads of every size comes
+// out whole and in order; an event character already read no longer counts.
+TEST_F(SerialPty, ABacklogTakenInSmallReadsKeepsItsOrder) {
+  port_ = Open();
+  ASSERT_NE(INVALID_HANDLE_VALUE, port_);
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(port_, &dcb));
+  dcb.EvtChar = '\n';
+  ASSERT_TRUE(SetCommState(port_, &dcb));
+  ASSERT_TRUE(SetCommMask(port_, EV_RXCHAR | EV_RXFLAG));
+  std::string rest;
+  for (int i = 0; i < 2000; ++i) rest.push_back(static_cast<char>('a' + (i * 7) % 26));
+  SendFromReceiver("$A\n" + rest);
+  DWORD ev = 0;
+  ASSERT_TRUE(WaitCommEvent(port_, &ev, nullptr));
+  EXPECT_EQ(EV_RXCHAR | EV_RXFLAG, ev);
+  SetTimeouts(MAXDWORD, 0, 0);
+  char buf[64] = {};
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(port_, buf, 3, &got, nullptr));
+  EXPECT_EQ("$A\n", std::string(buf, got));
+  ASSERT_TRUE(WaitCommEvent(port_, &ev, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(EV_RXCHAR), ev);
+  std::string all;
+  const auto t0 = Clock::now();
+  for (DWORD want = 1; all.size() < rest.size() && MsSince(t0) < 2000; want = want % 63 + 1) {
+    ASSERT_TRUE(ReadFile(port_, buf, want, &got, nullptr));
+    ASSERT_LE(got, want);
+    all.append(buf, got);
+  }
+  EXPECT_EQ(rest, all);
+  ASSERT_TRUE(ReadFile(port_, buf, sizeof buf, &got, nullptr));
+  EXPECT_EQ(0u, got);
+}
+
 TEST_F(SerialPty, WaitCommEventIsBoundedAndWokenByANewMask) {
   port_ = Open();
   ASSERT_NE(INVALID_HANDLE_VALUE, port_);

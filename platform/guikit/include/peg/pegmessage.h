@@ -6,7 +6,9 @@
 // everything else of the kit runs on the UI thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -55,6 +57,13 @@ class PegMessageQueue {
   bool Take(PegMessage* out);
   // Drops every pending message for `target` and forgets it as a source.
   void Purge(PegThing* target);
+  // Purge for `root` and every widget under it (its children chains), under
+  // one lock: a tree being deleted pays one pass, not one a widget. Answers
+  // Posts() as it stood after the pass.
+  uint64_t PurgeTree(PegThing* root);
+  // Counts the posts so far (merged ones too): a deleted widget whose tree
+  // was purged while the count stood still has nothing left to purge.
+  uint64_t Posts() const { return m_posts.load(std::memory_order_acquire); }
   // Drops every pending message of one of the types (queued input before
   // a map reload).
   void PurgeTypes(std::initializer_list<WORD> types);
@@ -77,6 +86,7 @@ class PegMessageQueue {
   PegMessage* m_head = nullptr;
   PegMessage* m_tail = nullptr;
   size_t m_pending = 0;
+  std::atomic<uint64_t> m_posts{0};
   std::function<void()> m_draw;
   std::function<bool()> m_idle;
 };

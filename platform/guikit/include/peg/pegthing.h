@@ -147,6 +147,9 @@ class PegThing {
   // When this object last became current (0: never); among siblings the
   // highest is the one a window gives the focus back to.
   uint64_t m_focusStamp = 0;
+  // The queue's post count (plus one) when an ancestor being deleted purged
+  // this tree's messages; 0: not purged so.
+  uint64_t m_purgedAt = 0;
   PegThing* m_parent = nullptr;
   PegThing* m_first = nullptr;
   PegThing* m_next = nullptr;

@@ -15,7 +15,9 @@
 
 class kxClipBuffer {
  public:
-  // Over a fixed-capacity (not growable) array of the engine core.
+  // Over a fixed-capacity (not growable) array of the engine core whose
+  // memory was zeroed when taken: elements never handed out are not
+  // cleared again.
   explicit kxClipBuffer(kxCGrowArray* array) : array_(array) {}
   void Clear();
   // Growing appends to the array (fails past its capacity); shrinking fails,

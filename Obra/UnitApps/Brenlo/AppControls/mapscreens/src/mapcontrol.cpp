@@ -168,8 +168,9 @@ bool CMapControl::Initialize() {
   SetOverlayBitmapLookup(&OverlayBitmapOfImage);
 
   m_activeTrack.FollowNavInfo();
-  RefreshSettings();
-  RebuildOverlays();
+  // The overlays once: the settings make them when they differ from the
+  // control's defaults.
+  if (!RefreshSettings()) RebuildOverlays();
   // The focus (and with it the overlays a current map shows) before the
   // first drawing, which then need not be made again.
   AskForFocus();
@@ -199,8 +200,8 @@ void CMapControl::OnDataDelivered(ovnBCComponent* consumer, ovnBCComponent*, ovn
 
 int32_t CMapControl::StoredTargetIndex() { return g_storedTargetIndex; }
 
-void CMapControl::RefreshSettings() {
-  if (m_widget == nullptr) return;
+bool CMapControl::RefreshSettings() {
+  if (m_widget == nullptr) return false;
   CProfileSettings* profiles = CProfileSettings::Instance();
   profiles->Load();
   ProfileRecord none;
@@ -244,8 +245,10 @@ void CMapControl::RefreshSettings() {
                        geocaches != m_geocacheMode;
   m_showActiveTrack = activeTrack, m_showTargetLine = targetLine, m_showSavedTracks = savedTracks;
   m_showWaypointNames = names, m_geocacheMode = geocaches;
-  if (changed && m_ownsWidget) RebuildOverlays();
+  const bool rebuilt = changed && m_ownsWidget;
+  if (rebuilt) RebuildOverlays();
   m_widget->Invalidate();
+  return rebuilt;
 }
 
 void CMapControl::RebuildSavedTracks() {

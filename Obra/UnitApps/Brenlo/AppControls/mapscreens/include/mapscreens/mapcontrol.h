@@ -64,8 +64,8 @@ class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCC
 
   // The settings into the widget and the overlays: orientation, north,
   // distance unit, which overlays show; the overlays are made again when
-  // what shows changed.
-  void RefreshSettings();
+  // what shows changed (true then).
+  bool RefreshSettings();
   ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t id) override;
   bool ShowsActiveTrack() const { return m_showActiveTrack; }
   bool ShowsSavedTracks() const { return m_showSavedTracks; }
