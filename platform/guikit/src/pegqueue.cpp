@@ -31,6 +31,16 @@ void DropIf(PegMessage*& head, PegMessage*& tail, PegMessage*& free, size_t& pen
   }
 }
 
+// Drops the queued records whose target `named` picks and clears the
+// sources it picks.
+template <class Named>
+void DropNamed(PegMessage*& head, PegMessage*& tail, PegMessage*& free, size_t& pending,
+               const Named& named) {
+  DropIf(head, tail, free, pending, [&named](const PegMessage& m) { return named(m.target); });
+  for (PegMessage* r = head; r; r = r->link)
+    if (named(r->source)) r->source = nullptr;
+}
+
 }  // namespace
 
 PegMessageQueue::PegMessageQueue() {
@@ -102,10 +112,7 @@ void PegMessageQueue::Purge(PegThing* target) {
   std::lock_guard<std::mutex> g(m_lock);
   // Called for every widget deleted: the test inline, not through a
   // std::function.
-  DropIf(m_head, m_tail, m_free, m_pending,
-         [target](const PegMessage& m) { return m.target == target; });
-  for (PegMessage* r = m_head; r; r = r->link)
-    if (r->source == target) r->source = nullptr;
+  DropNamed(m_head, m_tail, m_free, m_pending, [target](const PegThing* p) { return p == target; });
 }
 
 uint64_t PegMessageQueue::PurgeTree(PegThing* root) {
@@ -139,9 +146,7 @@ uint64_t PegMessageQueue::PurgeTree(PegThing* root) {
     return p &&
            (std::find(local, end, p) != end || std::binary_search(more.begin(), more.end(), p));
   };
-  DropIf(m_head, m_tail, m_free, m_pending, [&in](const PegMessage& m) { return in(m.target); });
-  for (PegMessage* r = m_head; r; r = r->link)
-    if (in(r->source)) r->source = nullptr;
+  DropNamed(m_head, m_tail, m_free, m_pending, in);
   return Posts();
 }
 

@@ -149,14 +149,21 @@ void CBrenloAlarms::OnRegistered(ovnBCComponent* consumer, ovnBCComponent*, ovnD
   SetEvent(glue->m_hEvent);
 }
 
-bool CBrenloAlarms::SendAndWait(ovnAlarmCommand_t& command) {
-  std::lock_guard<std::recursive_mutex> sending(m_sendLock);
+bool CBrenloAlarms::Send(ovnAlarmCommand_t& command) {
   ovnCData<ovnAlarmCommand_t> data(ALARM_DATA_ID);
   data.Store(command);
-  ResetEvent(m_hEvent);
-  if (ovnCManager::DoAction(ALARM_DATA_ID, &data) != 0) return false;
+  return ovnCManager::DoAction(ALARM_DATA_ID, &data) == 0;
+}
+
+bool CBrenloAlarms::WaitRegistered() {
   if (WaitForSingleObject(m_hEvent, kConfirmWait) == WAIT_OBJECT_0) return true;
   return WaitForSingleObject(m_hEvent, kGraceWait) == WAIT_OBJECT_0;
+}
+
+bool CBrenloAlarms::SendAndWait(ovnAlarmCommand_t& command) {
+  std::lock_guard<std::recursive_mutex> sending(m_sendLock);
+  ResetEvent(m_hEvent);
+  return Send(command) && WaitRegistered();
 }
 
 bool CBrenloAlarms::ReadRegistered(ovnRegisteredAlarms_t& out) {
@@ -202,12 +209,9 @@ std::vector<int32_t> CBrenloAlarms::AddAlarms(
       ovnAlarmCommand_t command;
       command.m_nAction = ALARM_ACTION_ADD;
       command.SetAlarm(owned[i].get());
-      ovnCData<ovnAlarmCommand_t> data(ALARM_DATA_ID);
-      data.Store(command);
-      if (ovnCManager::DoAction(ALARM_DATA_ID, &data) == 0) sent = true;
+      if (Send(command)) sent = true;
     }
-    const bool confirmed = sent && (WaitForSingleObject(m_hEvent, kConfirmWait) == WAIT_OBJECT_0 ||
-                                    WaitForSingleObject(m_hEvent, kGraceWait) == WAIT_OBJECT_0);
+    const bool confirmed = sent && WaitRegistered();
     // The component registered each under its next id: the highest id whose
     // alarm carries the name and that the glue has not filed yet. The
     // confirmation is any publication of the registered list, which another
@@ -357,18 +361,23 @@ namespace {
 constexpr WORD kSunMoonTexts[4] = {910, 911, 744, 745};
 }  // namespace
 
-int32_t CBrenloAlarms::AddSunMoonAlarm(int32_t offset, const WCHAR* name, int32_t event,
-                                       double longitude, double latitude, uint8_t armed) {
+bool CBrenloAlarms::SunMoonEvent(int32_t& event, const WCHAR* name, std::u16string& named) {
   if (event < 0 || event > 3) event = 0;
   if ((event == 0 && !ProfileByte(alarmsettings::kSunrise)) ||
       (event == 1 && !ProfileByte(alarmsettings::kSunset)))
-    return 0;
+    return false;
   const WCHAR* text = NavText(kSunMoonTexts[event]);
-  return SendSunMoon(offset,
-                     name != nullptr && name[0] != 0 ? std::u16string(name)
-                     : text != nullptr               ? std::u16string(text)
-                                                     : std::u16string(),
-                     event, longitude, latitude, armed);
+  named = name != nullptr && name[0] != 0 ? std::u16string(name)
+          : text != nullptr               ? std::u16string(text)
+                                          : std::u16string();
+  return true;
+}
+
+int32_t CBrenloAlarms::AddSunMoonAlarm(int32_t offset, const WCHAR* name, int32_t event,
+                                       double longitude, double latitude, uint8_t armed) {
+  std::u16string named;
+  if (!SunMoonEvent(event, name, named)) return 0;
+  return SendSunMoon(offset, named, event, longitude, latitude, armed);
 }
 
 int32_t CBrenloAlarms::SendSunMoon(int32_t offset, const std::u16string& name, int32_t event,
@@ -392,14 +401,8 @@ int32_t CBrenloAlarms::SendSunMoon(int32_t offset, const std::u16string& name, i
 
 int32_t CBrenloAlarms::AddSunMoonAlarmAtFix(int32_t offset, const WCHAR* name, int32_t event,
                                             uint8_t armed) {
-  if (event < 0 || event > 3) event = 0;
-  if ((event == 0 && !ProfileByte(alarmsettings::kSunrise)) ||
-      (event == 1 && !ProfileByte(alarmsettings::kSunset)))
-    return 0;
-  const WCHAR* text = NavText(kSunMoonTexts[event]);
-  std::u16string named = name != nullptr && name[0] != 0 ? std::u16string(name)
-                         : text != nullptr               ? std::u16string(text)
-                                                         : std::u16string();
+  std::u16string named;
+  if (!SunMoonEvent(event, name, named)) return 0;
   std::lock_guard<std::recursive_mutex> sending(m_sendLock);
   {
     std::lock_guard<std::mutex> g(m_lock);

@@ -139,11 +139,18 @@ class CBrenloAlarms : public ovnBCComponent {
   std::vector<int32_t> AddAlarms(const std::vector<std::pair<ovnCAlarm*, int32_t>>& alarms);
   // Sends a command and waits for the next registered list; true when it came.
   bool SendAndWait(ovnAlarmCommand_t& command);
+  // The command handed to the alarms component; true when it took it.
+  static bool Send(ovnAlarmCommand_t& command);
+  // Waits for the next registered list since the event was reset.
+  bool WaitRegistered();
   bool ReadRegistered(ovnRegisteredAlarms_t& out);
   static void OnRegistered(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                            ovnCData<>* data);
   static void OnDetailedPvt(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                             ovnCData<>* data);
+  // The event (0 to 3) and the alarm's name (`name`, else the event's text)
+  // of a sun and moon alarm; false when the profile gates it off.
+  static bool SunMoonEvent(int32_t& event, const WCHAR* name, std::u16string& named);
   // The sun and moon alarm itself, the gate passed.
   int32_t SendSunMoon(int32_t offset, const std::u16string& name, int32_t event, double longitude,
                       double latitude, uint8_t armed);
