@@ -66,6 +66,10 @@ class ovnCFieldArray {
   ~ovnCFieldArray() { Destroy(); }
 
   void Destroy();
+  // Destroy, but a block the storage lent (storage tag not -1) is handed
+  // to the caller instead of going back: the caller gives it back. Null
+  // when the array held none.
+  void* DestroyKeepingLentBlock();
   bool Allocate(int32_t count);
   bool SetFieldType(uint16_t ordinal, int32_t storageType);
   // Takes the caller's slots without copying; given back on Destroy.

@@ -52,6 +52,13 @@ void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren,
                         ovnUdaFreeRecordMemoryFn freeRecordMemory);
 int32_t ovnUdaRemoveChildren(uint64_t storageHandle, const char16_t* tableName, int32_t ownerOid);
 void ovnUdaFreeRecordMemory(const ovnDBID* dbid, int32_t storageTag, void* values);
+// Several blocks of one storage tag in one call (a rowset's recycled rows);
+// unbound, each goes back as ovnUdaFreeRecordMemory gives it.
+typedef void (*ovnUdaFreeRecordMemoriesFn)(const ovnDBID* dbid, int32_t storageTag,
+                                           void* const* values, size_t count);
+void ovnSetStorageBatchFreeHook(ovnUdaFreeRecordMemoriesFn freeRecordMemories);
+void ovnUdaFreeRecordMemories(const ovnDBID* dbid, int32_t storageTag, void* const* values,
+                              size_t count);
 
 class ovnCUDSDatabase : public ovnCUDSObject {
  public:

@@ -35,6 +35,16 @@ void FreeRecordMemory(const ovnDBID* dbid, int32_t storageTag, void* values) {
   UdaFreeRecordMemory(&guid, static_cast<DWORD>(storageTag), values);
 }
 
+void FreeRecordMemories(const ovnDBID* dbid, int32_t storageTag, void* const* values,
+                        size_t count) {
+  if (storageTag == -1 || !dbid) {
+    for (size_t i = 0; i < count; ++i) FreeRecordMemory(dbid, storageTag, values[i]);
+    return;
+  }
+  CEGUID guid = *dbid;
+  UdaFreeRecordMemories(&guid, static_cast<DWORD>(storageTag), values, static_cast<DWORD>(count));
+}
+
 int32_t RemoveChildren(uint64_t session, const char16_t* tableName, int32_t ownerOid) {
   // Only a pluggable storage provider removes children itself.
   return UdaRemoveChildren(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(session)), 0, tableName,
@@ -110,6 +120,7 @@ ovnstring_t JoinPath(const ovnstring_t& folder, const ovnstring_t& file) {
 ovnCEdbDatabase::ovnCEdbDatabase(ovnCUDSContext* context, ovnCDbLayout* layout)
     : ovnCUDSDatabase(context, layout), m_pCursorCache(new ovnCEdbCursorCache(this)) {
   ovnSetStorageHooks(RemoveChildren, FreeRecordMemory);
+  ovnSetStorageBatchFreeHook(FreeRecordMemories);
 }
 
 ovnCEdbDatabase::~ovnCEdbDatabase() {

@@ -250,6 +250,7 @@ int32_t ovnCEdbRowset::MoveFirst() {
   // The first seek puts the cursor where it belongs.
   DropNextRows(false);
   m_pFetcher->Reset();
+  static_cast<ovnCEdbRecFetch*>(m_pFetcher.get())->GiveBackBlocks();
   if (m_bStorageTest) {
     // The filter's condition may have changed since the last walk.
     std::vector<UdaRowTerm> terms;
@@ -330,6 +331,8 @@ int32_t ovnCEdbRowset::StepNext() {
     const int32_t status = DropNextRows(true);
     if (status != 0) return status;
   }
+  // The rows let go of go back before the storage reads more.
+  fetcher->GiveBackBlocks();
   const uint32_t type = m_nBatch != 0 && m_pCursor ? m_pScan->StepSeekType() : 0;
   if (type == 0 || !CanTakeRows()) return m_pScan->SeekNext();
   const HANDLE cursor = m_pCursor->GetHandle();
@@ -394,9 +397,10 @@ int32_t ovnCEdbRowset::DropNextRows(bool rewind) {
     ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
     if (db) {
       const ovnDBID dbid = *db->GetVolumeGuid();
+      std::vector<void*> buffers;
       for (size_t i = m_next.next; i < m_next.rows.size(); ++i)
-        if (m_next.rows[i].buffer)
-          ovnUdaFreeRecordMemory(&dbid, m_next.provider, m_next.rows[i].buffer);
+        if (m_next.rows[i].buffer) buffers.push_back(m_next.rows[i].buffer);
+      ovnUdaFreeRecordMemories(&dbid, m_next.provider, buffers.data(), buffers.size());
     }
     if (rewind && m_next.next > 0 && m_pCursor &&
         !UdaRewindNextRecords(m_pCursor->GetHandle(), static_cast<DWORD>(m_next.next - 1)))
@@ -533,7 +537,11 @@ bool ovnCEdbRowset::SetKeySearchCriteria(int32_t criteria) {
 
 bool ovnCEdbRowset::BindToContext(ovnCUDSContext* context) {
   m_pContext = context;
-  if (m_pFetcher) m_pFetcher->SetContext(context);
+  if (m_pFetcher) {
+    m_pFetcher->SetContext(context);
+    // Back in its cache: nothing of a walk left off stays lent meanwhile.
+    if (!context) static_cast<ovnCEdbRecFetch*>(m_pFetcher.get())->GiveBackBlocks();
+  }
   return true;
 }
 
@@ -541,6 +549,7 @@ bool ovnCEdbRowset::BindToContext(ovnCUDSContext* context) {
 
 ovnCEdbRecFetch::~ovnCEdbRecFetch() {
   FreePendingRow();
+  GiveBackBlocks();
   m_pCursor.Release();
   m_pTable.Release();
   m_pRestriction.Release();
@@ -632,13 +641,33 @@ void ovnCEdbRecFetch::FreePendingRow() {
     return;
   }
   ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
-  if (m_row.provider == -1 || !db) {
+  if (m_row.provider == -1 || !db)
     ovnPoolFree(m_row.buffer);
-  } else {
-    ovnDBID dbid = *db->GetVolumeGuid();
-    ovnUdaFreeRecordMemory(&dbid, m_row.provider, m_row.buffer);
-  }
+  else
+    GiveBackLater(m_row.buffer, m_row.provider);
   m_row = PendingRow{};
+}
+
+void ovnCEdbRecFetch::GiveBackLater(void* block, int32_t provider) {
+  // A batch of the rowset holds at most 256 rows.
+  constexpr size_t kMostBlocks = 256;
+  if (!m_blocks.empty() && (provider != m_nBlocksProvider || m_blocks.size() >= kMostBlocks))
+    GiveBackBlocks();
+  m_blocks.push_back(block);
+  m_nBlocksProvider = provider;
+}
+
+void ovnCEdbRecFetch::GiveBackBlocks() {
+  if (m_blocks.empty()) return;
+  ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
+  if (db) {
+    // The database's id, as the records bound to its rows give theirs back.
+    ovnUdaFreeRecordMemories(db->GetDBIDPtr(), m_nBlocksProvider, m_blocks.data(), m_blocks.size());
+  } else {
+    // As a row read but never bound goes without its database.
+    for (void* block : m_blocks) ovnPoolFree(block);
+  }
+  m_blocks.clear();
 }
 
 int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
@@ -653,25 +682,32 @@ int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
   if (!db || !db->PeekContext()) return UDS_E_INTERNAL;
   const int32_t status = ReadRow(nullptr);
   if (status != 0) return status;
-  ovnCUDSRecordPtr record(m_pRecord ? m_pRecord.get() : ovnCUDSRecord::Create());
-  if (!record) {
-    FreePendingRow();
-    return UDS_E_INTERNAL;
+  // The recycled record is held already: the caller's reference is the
+  // only one taken (a walk fetches once a row).
+  const bool made = !m_pRecord;
+  if (made) {
+    m_pRecord = ovnCUDSRecord::Create();
+    if (!m_pRecord) {
+      FreePendingRow();
+      return UDS_E_INTERNAL;
+    }
   }
+  ovnCUDSRecord* record = m_pRecord.get();
   // A value block in the shared read buffer is copied; one of our own is
   // handed to the record.
   if (!record->BindToTableEx(m_pTable, reinterpret_cast<ovnCStdVariant*>(m_row.buffer), m_row.count,
                              m_row.owned, m_row.provider)) {
     FreePendingRow();
+    if (made) m_pRecord.Release();
     return UDS_E_BINDRECORD;
   }
   m_bRowRead = false;
   m_bTaken = false;
   record->SetOID(static_cast<int32_t>(m_row.oid));
   m_row = PendingRow{};
-  m_pRecord = record;
   m_bFetched = true;
-  *out = record.Detach();
+  record->_AddRef();
+  *out = record;
   return 0;
 }
 
@@ -686,7 +722,9 @@ void ovnCEdbRecFetch::Reset() {
   // let go (the reference count says so).
   if (unshared && r->GetOID() != 0 && !r->HasDependencies() && !(m_nOptions & 1) &&
       r->IsRecyclable()) {
-    r->DestroyFieldArray();
+    ovnCFieldArray& fields = r->GetFieldArray();
+    const int32_t provider = fields.GetStorageTag();
+    if (void* lent = fields.DestroyKeepingLentBlock()) GiveBackLater(lent, provider);
     r->ClearBindingCache(true);
     r->ResetForRecycle();
     return;

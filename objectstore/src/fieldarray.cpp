@@ -99,7 +99,12 @@ void ovnFreeFieldSlots(ovnCStdVariant* values, int32_t count) {
 // --- array ---
 
 void ovnCFieldArray::Destroy() {
-  if (!m_pValues) return;
+  if (void* lent = DestroyKeepingLentBlock()) ovnUdaFreeRecordMemory(m_pDBID, m_nStorageTag, lent);
+}
+
+void* ovnCFieldArray::DestroyKeepingLentBlock() {
+  if (!m_pValues) return nullptr;
+  void* lent = nullptr;
   if (m_bOwnsArray) {
     ovnFreeFieldSlots(m_pValues, m_nCount);
   } else {
@@ -108,7 +113,7 @@ void ovnCFieldArray::Destroy() {
       for (int32_t i = 0; i < m_nCount; ++i)
         if (m_owned.Test(static_cast<uint16_t>(i + 1))) m_pValues[i].VariantClear();
     if (m_nStorageTag != -1) {
-      ovnUdaFreeRecordMemory(m_pDBID, m_nStorageTag, m_pValues);
+      lent = m_pValues;
     } else {
       ovnPoolFree(m_pValues);
     }
@@ -118,6 +123,7 @@ void ovnCFieldArray::Destroy() {
   m_changed.Clear();
   m_owned.Clear();
   m_bOwnsArray = false;
+  return lent;
 }
 
 bool ovnCFieldArray::Allocate(int32_t count) {

@@ -431,6 +431,9 @@ class ovnCEdbRecFetch : public ovnBCRecFetch {
   void TakeRow(const UdaNextRecord& entry, int32_t provider);
   // Whether the current row came so and is not yet in a record.
   bool HoldsTakenRow() const { return m_bRowRead && m_bTaken; }
+  // Gives back the blocks of rows let go since the last call (the rowset
+  // calls it before it reads more rows, and when it ends).
+  void GiveBackBlocks();
 
  private:
   // A row read but not yet given to a record.
@@ -442,8 +445,14 @@ class ovnCEdbRecFetch : public ovnBCRecFetch {
     CEOID oid = 0;
   };
   void FreePendingRow();
+  // A lent block nobody holds any more, given back with the others of its
+  // batch (one storage call for them, not one a row).
+  void GiveBackLater(void* block, int32_t provider);
 
   ovnCUDSObjectPtr<ovnCUDSRecord> m_pRecord;
+  // Blocks waiting to go back, all of provider m_nBlocksProvider.
+  std::vector<void*> m_blocks;
+  int32_t m_nBlocksProvider = -1;
   ovnCUDSObjectPtr<ovnCDbTableLayout> m_pLayout;
   PendingRow m_row;
   bool m_bRowRead = false;

@@ -15,7 +15,21 @@
 namespace {
 ovnUdaRemoveChildrenFn g_removeChildren = nullptr;
 ovnUdaFreeRecordMemoryFn g_freeRecordMemory = nullptr;
+ovnUdaFreeRecordMemoriesFn g_freeRecordMemories = nullptr;
 }  // namespace
+
+void ovnSetStorageBatchFreeHook(ovnUdaFreeRecordMemoriesFn freeRecordMemories) {
+  g_freeRecordMemories = freeRecordMemories;
+}
+
+void ovnUdaFreeRecordMemories(const ovnDBID* dbid, int32_t storageTag, void* const* values,
+                              size_t count) {
+  if (g_freeRecordMemories) {
+    g_freeRecordMemories(dbid, storageTag, values, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) ovnUdaFreeRecordMemory(dbid, storageTag, values[i]);
+}
 
 void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren,
                         ovnUdaFreeRecordMemoryFn freeRecordMemory) {

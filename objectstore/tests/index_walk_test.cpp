@@ -512,6 +512,48 @@ TEST(BatchedWalk, ChangesWhileAWalkGoesAreMet) {
   EXPECT_EQ(r->GetOID(), oids[22]);
 }
 
+// Records a caller keeps while the walk goes on keep their values: the
+// rows let go of go back to the storage a batch at a time, never one a
+// caller still holds, also past the rowset's end and when a walk is left
+// half-way; a walk after all that meets every row as written.
+TEST(BatchedWalk, RecordsKeptWhileTheWalkGoesOnKeepTheirValues) {
+  WaypointStore s(TestFolder("keptwalk_"));
+  ASSERT_TRUE(s.store);
+  s.Add(0, 300);
+  ovnCUDSContext* context = s.store->GetContext();
+  auto lat = [](const ovnCUDSRecordPtr& r) {
+    return static_cast<int>(std::lround(r->GetField(2)->VariantGetAs<double>() * 100));
+  };
+  auto walk = [&](int stopAfter, std::vector<std::pair<int, ovnCUDSRecordPtr>>* kept) {
+    std::vector<int> met;
+    ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+    EXPECT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
+    if (!rows) return met;
+    for (int32_t st = rows->MoveFirst(); st == 0; st = rows->MoveNext()) {
+      ovnCUDSRecordPtr r;
+      EXPECT_EQ(rows->GetRecord(r.Receive()), 0);
+      if (!r) break;
+      met.push_back(lat(r));
+      if (kept && met.size() % 7 == 1) kept->emplace_back(met.back(), r);
+      if (static_cast<int>(met.size()) == stopAfter) break;
+    }
+    return met;
+  };
+  std::vector<int> all;
+  for (int i = 0; i < 300; ++i) all.push_back(i);
+  std::vector<std::pair<int, ovnCUDSRecordPtr>> kept;
+  EXPECT_EQ(walk(-1, &kept), all);
+  // Left half-way, in the middle of a batch.
+  EXPECT_EQ(walk(150, nullptr).size(), 150u);
+  EXPECT_EQ(walk(-1, nullptr), all);
+  ASSERT_EQ(kept.size(), 43u);
+  for (const auto& [expected, r] : kept) {
+    EXPECT_EQ(lat(r), expected);
+    EXPECT_EQ(std::u16string(r->GetField(1)->GetText()), u"WP");
+    EXPECT_EQ(r->GetRefCount(), 1u) << "only the caller holds a record past its walk";
+  }
+}
+
 // A walk tells how many rows it holds read ahead: they count down step by
 // step to the end of what the storage handed over, the step after that
 // takes a new batch, and a change made anywhere in the process meanwhile

@@ -561,6 +561,32 @@ class LentBuffers {
     if (--a->refs <= 0) Release(a);
     return true;
   }
+  // Free for each of `n` buffers (a rowset giving back the rows of a
+  // batch): the arrays are found under one taking of the lock, their
+  // blocks freed without it, and they are kept under one more; a buffer
+  // not lent here goes to `others`, a null is passed over.
+  void FreeMany(void* const* buffers, size_t n, std::vector<void*>& others) {
+    thread_local std::vector<RecordArray*> released;
+    released.clear();
+    {
+      Guard guard(lock_);
+      for (size_t i = 0; i < n; ++i) {
+        if (!buffers[i]) continue;
+        RecordArray* a = Find(buffers[i]);
+        if (!a) {
+          others.push_back(buffers[i]);
+        } else if (--a->refs <= 0) {
+          Unlink(a);
+          released.push_back(a);
+        }
+      }
+    }
+    if (released.empty()) return;
+    // Nobody else reaches an array taken out of the table.
+    for (RecordArray* a : released) a->Recycle();
+    Guard guard(lock_);
+    for (RecordArray* a : released) KeepRecycled(a);
+  }
 
  private:
   // The array lent at `buffer`, or null.
@@ -574,6 +600,10 @@ class LentBuffers {
   // Takes the array back from the table, its blocks freed. Entries after
   // its slot move up where their probe allows, so no slot is left marked.
   void Release(RecordArray* a) {
+    Unlink(a);
+    Keep(a);
+  }
+  void Unlink(RecordArray* a) {
     const size_t mask = slots_.size() - 1;
     size_t i = Hash(a->vals) & mask;
     while (slots_[i] != a) i = (i + 1) & mask;
@@ -592,7 +622,6 @@ class LentBuffers {
       if (!slots_[j]) break;
     }
     --live_;
-    Keep(a);
   }
 
   // Reads lend and take arrays under the storage API's lock, but a buffer
@@ -616,11 +645,14 @@ class LentBuffers {
   static constexpr size_t kMaxIdle = 4096;
   static constexpr size_t kMaxIdleBytes = size_t{4} << 20;
   void Keep(RecordArray* a) {
+    a->Recycle();
+    KeepRecycled(a);
+  }
+  void KeepRecycled(RecordArray* a) {
     if (idle_.size() >= kMaxIdle) {
       delete a;
       return;
     }
-    a->Recycle();
     if (idleBytes_ + a->keptSize > kMaxIdleBytes) a->Drop();
     idleBytes_ += a->keptSize;
     idle_.emplace_back(a);

@@ -336,6 +336,8 @@ std::vector<int64_t>& CollectedIds() {
   return *ids;
 }
 size_t g_collected = 0;
+// Rows that take their arrays from the lent table together.
+constexpr size_t kTakenAtOnce = 256;
 }  // namespace
 
 RowCollect::RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most)
@@ -343,7 +345,6 @@ RowCollect::RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t
   g_collect = this;
   // The arrays the calls decode into, taken together; those a statement
   // leaves unused stay with their places for the next collection.
-  constexpr size_t kTakenAtOnce = 256;
   std::vector<Row>& rows = CollectedRows();
   const size_t want = std::min(most, kTakenAtOnce);
   if (rows.size() < base_ + want) rows.resize(base_ + want);
@@ -382,6 +383,13 @@ void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
   std::vector<Row>& rows = CollectedRows();
   std::vector<int64_t>& ids = CollectedIds();
   if (g_collected == rows.size()) rows.emplace_back();
+  if (!rows[g_collected].arr) {
+    // Past the rows the collection took arrays for: the next ones take
+    // theirs together too, not one pass of the lent table's lock a row.
+    const size_t next = std::min(kTakenAtOnce, c->most_ - (g_collected - c->base_));
+    if (rows.size() < g_collected + next) rows.resize(g_collected + next);
+    g_lent.TakeFor(rows.data() + g_collected, next);
+  }
   if (ids.size() < rows.size()) ids.resize(rows.size());
   ids[g_collected] = withId ? sqlite3_value_int64(argv[0]) : 0;
   sqlite3_value** values = withId ? argv + 1 : argv;

@@ -691,8 +691,11 @@ struct Cursor {
     // Up to a stop the caller named nothing is wasted but the one entry
     // past it, and each batch costs a read transaction of its own (file
     // locks and checks in system calls): batches start larger and grow
-    // faster.
-    constexpr size_t kFirstStopped = 32, kMaxStopped = 2048;
+    // faster. They stay small enough that the rows decoded (their arrays,
+    // keys and the lent table's slots) are still in the processor's cache
+    // when the caller meets them: 2048 rows at a time missed it several
+    // times a row.
+    constexpr size_t kFirstStopped = 32, kMaxStopped = 256;
     const int taken = TakeAhead(h, forward, fromRow, row, key);
     if (taken >= 0) return taken;
     const bool continues =
@@ -980,6 +983,10 @@ using namespace emu;
 uint64_t EmuChangeCount() { return g_processChanges.load(std::memory_order_relaxed); }
 
 bool EmuFreeLent(void* buffer) { return buffer && g_lent.Free(buffer); }
+
+void EmuFreeLentMany(void* const* buffers, size_t count, std::vector<void*>& others) {
+  g_lent.FreeMany(buffers, count, others);
+}
 
 DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
   constexpr DWORD kMaxBatch = 1024;

@@ -4,7 +4,9 @@
 
 #include "lodeaccess/uda_backend.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace lodeaccess {
 
@@ -24,6 +26,10 @@ uint64_t EmuChangeCount();
 // Gives back a record buffer a read of the emulation lent: false for any
 // other buffer. Needs no lock; the only call here that may run without it.
 bool EmuFreeLent(void* buffer);
+// The same for `count` buffers under one pass of the lent table's lock;
+// those not lent by the emulation (and nulls skipped) are appended to
+// `others`.
+void EmuFreeLentMany(void* const* buffers, size_t count, std::vector<void*>& others);
 
 // Emulation error codes beyond Win32's, as the thread's last error.
 constexpr LONG kEmuBadArgument = -20001;

@@ -959,6 +959,22 @@ extern "C" BOOL UdaFreeRecordMemory(CEGUID* guid, DWORD provider, void* buffer) 
   return TRUE;
 }
 
+extern "C" BOOL UdaFreeRecordMemories(CEGUID* guid, DWORD provider, void* const* buffers,
+                                      DWORD count) {
+  if (!guid || (!buffers && count)) return FALSE;
+  thread_local std::vector<void*> others;
+  others.clear();
+  if (provider == 0)
+    EmuFreeLentMany(buffers, count, others);
+  else
+    for (DWORD i = 0; i < count; ++i)
+      if (buffers[i]) others.push_back(buffers[i]);
+  BOOL all = TRUE;
+  for (void* b : others)
+    if (!UdaFreeRecordMemory(guid, provider, b)) all = FALSE;
+  return all;
+}
+
 // ---- plug-ins -----------------------------------------------------------------
 extern "C" BOOL UdaActivateStorage(LPCWSTR library, LPCWSTR* params, LPCWSTR* names, DWORD count) {
   Lock lock(ApiLock());

@@ -190,6 +190,63 @@ TEST_F(NextRecordsTest, BuffersOfBatchesHeldTogetherStayWholeAndGoBackOnce) {
   Close(batches);
 }
 
+// Buffers given back together go as many single calls would: the ones the
+// caller keeps stay whole while the others go and later rows are read, each
+// goes back once (a second time is refused), a null is passed over, and a
+// buffer never lent is refused without keeping the others.
+TEST_F(NextRecordsTest, BuffersGivenBackTogetherGoOnceAndTheHeldOnesStayWhole) {
+  HANDLE steps = Open(g_, session_, db_);
+  HANDLE batches = Open(g_, session_, db_);
+  DWORD end = 0;
+  const std::vector<Met> expected = ByStep(steps, false, 0, end);
+  ASSERT_EQ(expected.size(), 300u);
+  ASSERT_NE(First(batches, false, 0), 0u);
+  std::vector<Met> met{expected[0]};
+  std::vector<UdaNextRecord> kept;
+  std::vector<Met> keptMet;
+  std::vector<void*> given;
+  for (;;) {
+    UdaNextRecord batch[40];
+    const DWORD n = UdaReadNextRecords(batches, CEDB_SEEK_CURRENT, 40, batch);
+    ASSERT_LE(n, 40u);
+    if (n == 0) break;
+    std::vector<void*> back{nullptr};
+    for (DWORD i = 0; i < n; ++i) {
+      met.push_back(
+          MetOf(batch[i].oid, reinterpret_cast<const CEPROPVAL*>(batch[i].buffer), batch[i].count));
+      // Every third row stays with the caller.
+      if (met.size() % 3 == 0) {
+        kept.push_back(batch[i]);
+        keptMet.push_back(met.back());
+      } else {
+        back.push_back(batch[i].buffer);
+      }
+    }
+    EXPECT_TRUE(UdaFreeRecordMemories(&g_, 0, back.data(), static_cast<DWORD>(back.size())));
+    given.insert(given.end(), back.begin() + 1, back.end());
+    for (size_t k = 0; k < kept.size(); ++k)
+      ASSERT_EQ(
+          MetOf(kept[k].oid, reinterpret_cast<const CEPROPVAL*>(kept[k].buffer), kept[k].count),
+          keptMet[k])
+          << "kept row " << k;
+  }
+  EXPECT_EQ(met, expected);
+  ASSERT_EQ(kept.size(), 100u);
+  // Given back already: refused, each of them.
+  EXPECT_FALSE(UdaFreeRecordMemories(&g_, 0, given.data(), static_cast<DWORD>(given.size())));
+  for (size_t i = 0; i < given.size(); i += 17) EXPECT_FALSE(UdaFreeRecordMemory(&g_, 0, given[i]));
+  // The kept ones with a buffer never lent among them: that one is refused,
+  // the others go all the same.
+  CEPROPVAL never{};
+  std::vector<void*> last{&never};
+  for (const UdaNextRecord& r : kept) last.push_back(r.buffer);
+  EXPECT_FALSE(UdaFreeRecordMemories(&g_, 0, last.data(), static_cast<DWORD>(last.size())));
+  for (const UdaNextRecord& r : kept) EXPECT_FALSE(UdaFreeRecordMemory(&g_, 0, r.buffer));
+  EXPECT_TRUE(UdaFreeRecordMemories(&g_, 0, nullptr, 0));
+  Close(steps);
+  Close(batches);
+}
+
 // A table renamed between walks is walked under its new name: what a
 // walk's statements keep of the table's name goes with the rename.
 TEST_F(NextRecordsTest, AWalkAfterARenameMeetsWhatItMetBefore) {

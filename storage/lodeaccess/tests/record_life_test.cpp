@@ -148,7 +148,10 @@ TEST_F(RecordLifeTest, BuffersGivenBackAndReadAgainHoldEachRowWhateverItsSize) {
 
 // Buffers are given back on other threads while the reading thread goes on
 // reading (and so lending buffers again): each row keeps its values until
-// its free, every free succeeds once, and none is lent after the last.
+// its free, every free succeeds once, and none is lent after the last. The
+// freers give back one buffer a call, or several in one call while the
+// reader takes its rows in batches (the lent table's lock is then taken
+// once for several buffers, their blocks freed outside it).
 TEST_F(RecordLifeTest, BuffersFreedOnOtherThreadsWhileReadsGoOnAreEachFreedOnce) {
   constexpr int32_t kRows = 200;
   constexpr int kPasses = 10;
@@ -156,58 +159,87 @@ TEST_F(RecordLifeTest, BuffersFreedOnOtherThreadsWhileReadsGoOnAreEachFreedOnce)
   CEGUID& g = g_;
   ASSERT_FALSE(HasFailure());
 
-  std::mutex lock;
-  std::condition_variable ready;
-  std::deque<LPBYTE> queue;
-  bool done = false;
-  std::vector<LPBYTE> freed[3];
-  int wrong[3] = {0, 0, 0}, refused[3] = {0, 0, 0};
-  std::vector<std::thread> freers;
-  for (int t = 0; t < 3; ++t)
-    freers.emplace_back([&, t] {
-      for (;;) {
-        std::unique_lock<std::mutex> hold(lock);
-        ready.wait(hold, [&] { return done || !queue.empty(); });
-        if (queue.empty()) return;
-        LPBYTE buf = queue.front();
-        queue.pop_front();
-        hold.unlock();
-        const auto* vals = reinterpret_cast<const CEPROPVAL*>(buf);
-        if (std::u16string(vals[0].val.lpwstr) != RowName(vals[1].val.lVal)) ++wrong[t];
-        if (!UdaFreeRecordMemory(&g, 0, buf)) ++refused[t];
-        freed[t].push_back(buf);
-      }
-    });
-  int read = 0;
-  for (int pass = 0; pass < kPasses; ++pass)
-    for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
-         oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
-      LPBYTE buf = nullptr;
-      DWORD size = 0;
-      WORD count = 0;
-      if (UdaReadRecord(h, 0, &count, nullptr, &buf, &size, nullptr) != oid) break;
+  for (const size_t most : {size_t{1}, size_t{24}}) {
+    SCOPED_TRACE(most == 1 ? "one at a time" : "together");
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<LPBYTE> queue;
+    bool done = false;
+    std::vector<LPBYTE> freed[3];
+    int wrong[3] = {0, 0, 0}, refused[3] = {0, 0, 0};
+    std::vector<std::thread> freers;
+    for (int t = 0; t < 3; ++t)
+      freers.emplace_back([&, t] {
+        std::vector<LPBYTE> take;
+        for (;;) {
+          std::unique_lock<std::mutex> hold(lock);
+          ready.wait(hold, [&] { return done || !queue.empty(); });
+          if (queue.empty()) return;
+          take.clear();
+          while (!queue.empty() && take.size() < most) {
+            take.push_back(queue.front());
+            queue.pop_front();
+          }
+          hold.unlock();
+          for (LPBYTE buf : take) {
+            const auto* vals = reinterpret_cast<const CEPROPVAL*>(buf);
+            if (std::u16string(vals[0].val.lpwstr) != RowName(vals[1].val.lVal)) ++wrong[t];
+          }
+          if (most == 1) {
+            if (!UdaFreeRecordMemory(&g, 0, take[0])) ++refused[t];
+          } else if (!UdaFreeRecordMemories(&g, 0, reinterpret_cast<void* const*>(take.data()),
+                                            static_cast<DWORD>(take.size()))) {
+            ++refused[t];
+          }
+          freed[t].insert(freed[t].end(), take.begin(), take.end());
+        }
+      });
+    int read = 0;
+    auto hand = [&](LPBYTE buf) {
       ++read;
       std::lock_guard<std::mutex> hold(lock);
       queue.push_back(buf);
       ready.notify_one();
+    };
+    for (int pass = 0; pass < kPasses; ++pass) {
+      CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr);
+      if (!oid) break;
+      LPBYTE buf = nullptr;
+      DWORD size = 0;
+      WORD count = 0;
+      if (UdaReadRecord(h, 0, &count, nullptr, &buf, &size, nullptr) != oid) break;
+      hand(buf);
+      if (most == 1) {
+        while ((oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr)) != 0) {
+          buf = nullptr;
+          if (UdaReadRecord(h, 0, &count, nullptr, &buf, &size, nullptr) != oid) break;
+          hand(buf);
+        }
+        continue;
+      }
+      UdaNextRecord batch[32];
+      for (DWORD n; (n = UdaReadNextRecords(h, CEDB_SEEK_CURRENT, 32, batch)) != 0;)
+        for (DWORD i = 0; i < n && n <= 32; ++i)
+          if (batch[i].buffer) hand(batch[i].buffer);
     }
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    done = true;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      done = true;
+    }
+    ready.notify_all();
+    for (std::thread& t : freers) t.join();
+    EXPECT_EQ(kRows * kPasses, read);
+    size_t total = 0;
+    for (int t = 0; t < 3; ++t) {
+      EXPECT_EQ(0, wrong[t]) << "rows changed before their free, thread " << t;
+      EXPECT_EQ(0, refused[t]) << "frees refused, thread " << t;
+      total += freed[t].size();
+    }
+    EXPECT_EQ(static_cast<size_t>(read), total);
+    // Every buffer lent was given back, so none is lent now.
+    for (const auto& list : freed)
+      for (LPBYTE b : list) ASSERT_FALSE(UdaFreeRecordMemory(&g, 0, b));
   }
-  ready.notify_all();
-  for (std::thread& t : freers) t.join();
-  EXPECT_EQ(kRows * kPasses, read);
-  size_t total = 0;
-  for (int t = 0; t < 3; ++t) {
-    EXPECT_EQ(0, wrong[t]) << "rows changed before their free, thread " << t;
-    EXPECT_EQ(0, refused[t]) << "frees refused, thread " << t;
-    total += freed[t].size();
-  }
-  EXPECT_EQ(static_cast<size_t>(read), total);
-  // Every buffer lent was given back, so none is lent now.
-  for (const auto& list : freed)
-    for (LPBYTE b : list) ASSERT_FALSE(UdaFreeRecordMemory(&g, 0, b));
 }
 
 }  // namespace

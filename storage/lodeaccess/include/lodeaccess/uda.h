@@ -143,6 +143,11 @@ BOOL UdaStreamSaveChanges(HANDLE stream);
 BOOL UdaLoadFile(LPCWSTR path, DWORD share, LPBYTE buffer, DWORD* size);
 BOOL UdaGetProviderCaps(HANDLE handle, DWORD* caps);
 BOOL UdaFreeRecordMemory(CEGUID* guid, DWORD provider, void* buffer);
+// `count` buffers of one provider back as that many UdaFreeRecordMemory
+// calls would give them (nulls passed over), the emulation's under one
+// taking of its lent table's lock: FALSE when any of them went back
+// refused.
+BOOL UdaFreeRecordMemories(CEGUID* guid, DWORD provider, void* const* buffers, DWORD count);
 BOOL UdaGetProviderID(HANDLE handle, DWORD* provider);
 
 BOOL UdaActivateStorage(LPCWSTR library, LPCWSTR* params, LPCWSTR* names, DWORD count);
