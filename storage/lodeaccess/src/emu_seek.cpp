@@ -444,6 +444,9 @@ struct Cursor {
   struct Part {
     std::string cond;
     std::vector<Val> binds;
+    // Every sort key column equal, so that the entries meeting it come in
+    // row id order.
+    bool rowOrder = false;
   };
 
   // The SELECT of the row id and every column meeting one condition (and
@@ -540,6 +543,7 @@ struct Cursor {
         }
         same.cond += inclusive ? "_ROWID_ >= ?" : "_ROWID_ > ?";
         same.binds.push_back(vals[m - 1]);
+        same.rowOrder = true;
         parts.push_back(std::move(same));
       }
       const size_t n = byRow ? m - 1 : m;
@@ -598,15 +602,18 @@ struct Cursor {
   // one step: the statement's condition calls the row function (the row's
   // id leading), which decodes each row the scan meets and stops the
   // statement at the batch's last; no row is handed out, so a row costs
-  // no step and no column call of its own. 1 the batch was cut by its
-  // bytes, 0 read (entries from `n` on), -1 the statement cannot serve
-  // (the caller steps row by row).
+  // no step and no column call of its own. So does a forward walk through
+  // the entries of one sort key (a segment's points), which meets them in
+  // row id order too, with the handle's stop when `stopped`. 1 the batch
+  // was cut by its bytes, 0 read (entries from `n` on), -1 the statement
+  // cannot serve (the caller steps row by row).
   int FetchInRowOrder(const Part& p, size_t want, std::vector<DbHandle::Entry>& out, size_t& n,
-                      size_t& bytes) const {
-    Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(desc->name) + " WHERE " + p.cond + " AND " +
+                      size_t& bytes, bool stopped) const {
+    Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(desc->name) + " WHERE " + p.cond +
+                     (stopped ? " AND " + h->stopSql : std::string()) + " AND " +
                      RowCallWithId(desc) + " < 0");
     if (st.rc() != SQLITE_OK) return -1;
-    BindPart(st.get(), p, false);
+    BindPart(st.get(), p, false, stopped);
     RowCollect rows(desc, keyOrds, want);
     rows.StopWhenFull();
     const int rc = sqlite3_step(st.get());
@@ -641,8 +648,9 @@ struct Cursor {
     for (const Part& p : parts) {
       if (n >= limit) break;
       const bool collected = RowFunction(vol, desc);
-      if (collected && keyCols.empty() && !descending && !stopped && h->filterSql.empty()) {
-        const int served = FetchInRowOrder(p, limit - n, out, n, bytes);
+      if (collected && !descending && h->filterSql.empty() &&
+          (keyCols.empty() ? !stopped : p.rowOrder)) {
+        const int served = FetchInRowOrder(p, limit - n, out, n, bytes, stopped);
         if (served == 1) {
           cut = true;
           return 0;

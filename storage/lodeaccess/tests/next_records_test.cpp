@@ -319,6 +319,70 @@ TEST_F(NextRecordsTest, AWideWalkReadInOneStatementMeetsWhatStepsMeet) {
   Close(w);
 }
 
+// An equality walk of a wide table (a segment's points) reads the entries
+// of its key by one step of one statement, told where the walk ends or
+// not: it meets what steps meet, over deleted rows, a key whose texts pass
+// the batch budget, the last key and a key of no entry, inside the
+// transaction that wrote them.
+TEST_F(NextRecordsTest, AWideEqualityWalkReadInOneStatementMeetsWhatStepsMeet) {
+  const CEOID wide = CreateDb(&g_, u"WideK",
+                              {{u"X", CEVT_R8},
+                               {u"N", CEVT_I4},
+                               {u"S", CEVT_LPWSTR},
+                               {u"K", CEVT_I4},
+                               {u"T", CEVT_LPWSTR},
+                               {u"B", CEVT_I4}},
+                              {{4}});
+  ASSERT_NE(0u, wide);
+  const std::u16string big(300000, u'x');
+  ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+  HANDLE w = Open(g_, session_, wide);
+  std::vector<CEOID> oids;
+  // Keys 0..6 of 40 entries each, written out of key order.
+  for (int32_t i = 0; i < 280; ++i) {
+    const int32_t k = (i * 3) % 7;
+    const std::u16string s = u"w" + ce::from_utf8(std::to_string(i));
+    std::vector<CEPROPVAL> props = {I4(2, i), Str(3, s.c_str()), I4(4, k),
+                                    Str(5, k == 2 && i % 4 == 1 ? big.c_str() : u"t"), I4(6, -i)};
+    if (i % 9 != 4) props.push_back(R8(1, i / 8.0));
+    oids.push_back(UdaWriteRecordProps(w, 0, static_cast<WORD>(props.size()), props.data()));
+    ASSERT_NE(0u, oids.back());
+  }
+  for (size_t i = 5; i < oids.size(); i += 11) ASSERT_TRUE(UdaDeleteRecord(w, oids[i]));
+  const SORTORDERSPECEX sort = SortOn({Pid(4, CEVT_I4)});
+  for (const int32_t key : {2, 3, 6, 9}) {
+    for (const bool told : {false, true}) {
+      for (DWORD max : {1u, 7u, 1024u}) {
+        SCOPED_TRACE("key " + std::to_string(key) + (told ? ", stop told" : "") + ", batches of " +
+                     std::to_string(max));
+        HANDLE steps = Open(g_, session_, wide, &sort);
+        HANDLE batches = Open(g_, session_, wide, &sort);
+        if (told) {
+          UdaRowTerm stop{};
+          stop.op = UDA_TERM_COMPARE;
+          stop.ordinal = 4;
+          stop.compare = UDA_COMPARE_LE;
+          stop.value = I4(4, key);
+          ASSERT_TRUE(UdaSetReadAheadStop(batches, &stop));
+        }
+        DWORD stepEnd = 0, batchEnd = 0;
+        const std::vector<Met> expected = ByStep(steps, true, key, stepEnd);
+        EXPECT_EQ(expected.size(), key == 9 ? 0u : 40u - (key == 2 || key == 6 ? 4u : 3u));
+        EXPECT_EQ(ByBatch(batches, true, key, max, batchEnd), expected);
+        EXPECT_EQ(batchEnd, stepEnd);
+        Close(steps);
+        Close(batches);
+      }
+    }
+  }
+  ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+  HANDLE after = Open(g_, session_, wide, &sort);
+  DWORD end = 0;
+  EXPECT_EQ(ByBatch(after, true, 3, 64, end).size(), 37u);
+  Close(after);
+  Close(w);
+}
+
 // The handle goes back onto an entry of its batch, then walks on from it;
 // also onto an entry whose row went meanwhile, and its next step meets a
 // row written since.
