@@ -680,8 +680,12 @@ int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
   }
   ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
   if (!db || !db->PeekContext()) return UDS_E_INTERNAL;
-  const int32_t status = ReadRow(nullptr);
-  if (status != 0) return status;
+  // A row handed over whole (a walk's every row) is ready as it stands.
+  const bool ready = m_bRowRead && m_bTaken && m_dwTakenError == 0 && m_pLayout && m_pCursor;
+  if (!ready) {
+    const int32_t status = ReadRow(nullptr);
+    if (status != 0) return status;
+  }
   // The recycled record is held already: the caller's reference is the
   // only one taken (a walk fetches once a row).
   const bool made = !m_pRecord;

@@ -572,11 +572,14 @@ class LentBuffers {
       Guard guard(lock_);
       for (size_t i = 0; i < n; ++i) {
         if (!buffers[i]) continue;
-        RecordArray* a = Find(buffers[i]);
-        if (!a) {
+        const size_t at = SlotOf(buffers[i]);
+        if (at == kNoSlot) {
           others.push_back(buffers[i]);
-        } else if (--a->refs <= 0) {
-          Unlink(a);
+          continue;
+        }
+        RecordArray* a = slots_[at];
+        if (--a->refs <= 0) {
+          Unlink(at);
           released.push_back(a);
         }
       }
@@ -591,22 +594,26 @@ class LentBuffers {
  private:
   // The array lent at `buffer`, or null.
   RecordArray* Find(const void* buffer) const {
-    if (slots_.empty()) return nullptr;
+    const size_t at = SlotOf(buffer);
+    return at == kNoSlot ? nullptr : slots_[at];
+  }
+  // The slot of the array lent at `buffer`, or kNoSlot.
+  static constexpr size_t kNoSlot = ~size_t{0};
+  size_t SlotOf(const void* buffer) const {
+    if (slots_.empty()) return kNoSlot;
     const size_t mask = slots_.size() - 1;
     for (size_t i = Hash(buffer) & mask; slots_[i]; i = (i + 1) & mask)
-      if (slots_[i]->vals == buffer) return slots_[i];
-    return nullptr;
+      if (slots_[i]->vals == buffer) return i;
+    return kNoSlot;
   }
   // Takes the array back from the table, its blocks freed. Entries after
   // its slot move up where their probe allows, so no slot is left marked.
   void Release(RecordArray* a) {
-    Unlink(a);
+    Unlink(SlotOf(a->vals));
     Keep(a);
   }
-  void Unlink(RecordArray* a) {
+  void Unlink(size_t i) {
     const size_t mask = slots_.size() - 1;
-    size_t i = Hash(a->vals) & mask;
-    while (slots_[i] != a) i = (i + 1) & mask;
     for (size_t j = i;;) {
       slots_[i] = nullptr;
       for (;;) {
@@ -735,6 +742,9 @@ class RowCollect {
   // at a place (0 for a call without).
   size_t Count() const;
   int64_t IdAt(size_t ticket) const;
+  // The ids of all Count() places at once (good until the next call of
+  // the row function).
+  const int64_t* Ids() const;
   // The call that collects the last of `most` rows fails its statement
   // (so that a statement reading rows for the calls alone stops there);
   // Full says whether it came to that.

@@ -365,6 +365,13 @@ bool RowCollect::Take(int64_t ticket, Row& row) {
 
 size_t RowCollect::Count() const { return g_collected - base_; }
 
+const int64_t* RowCollect::Ids() const {
+  std::vector<int64_t>& ids = CollectedIds();
+  // A call sets the id of every place it collects.
+  if (ids.size() < g_collected) ids.resize(g_collected);
+  return ids.data() + base_;
+}
+
 int64_t RowCollect::IdAt(size_t ticket) const {
   const std::vector<int64_t>& ids = CollectedIds();
   return base_ + ticket < ids.size() ? ids[base_ + ticket] : 0;

@@ -621,13 +621,14 @@ struct Cursor {
     // out is one the function refused.
     if (rc != SQLITE_DONE && !(rc == SQLITE_ERROR && rows.Full())) return -1;
     const size_t count = rows.Count();
+    const int64_t* ids = rows.Ids();
     for (size_t i = 1; i < count; ++i)
-      if (rows.IdAt(i) <= rows.IdAt(i - 1)) return -1;
+      if (ids[i] <= ids[i - 1]) return -1;
     for (size_t i = 0; i < count; ++i) {
       if (bytes > kMaxAheadBytes) return 1;
       if (n == out.size()) out.emplace_back();
       DbHandle::Entry& e = out[n++];
-      e.row = rows.IdAt(i);
+      e.row = ids[i];
       rows.Take(static_cast<int64_t>(i), e.r);
       bytes += e.r.bytes;
     }
