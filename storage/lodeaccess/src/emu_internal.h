@@ -116,6 +116,8 @@ struct DbDesc {
   // SelectHeadSql's texts ("SELECT _ROWID_, <columns> FROM <table>
   // WHERE "), with the columns one by one and as one row-function call.
   std::string partSql, partCollectedSql;
+  // RowCallWithId's text (the columns only: a rename keeps it).
+  std::string rowCallWithIdSql;
   // insertSql's cached statement; cleared with the text.
   StmtHint insertHint;
   // New rows held back so that a run of inserts inside a transaction goes
@@ -771,7 +773,7 @@ bool RowFunction(Volume* v, const DbDesc* d, size_t fewest = kFewestRowColumns);
 // The call of "emu_row" over every column of the database.
 std::string RowCall(const DbDesc* d);
 // The same led by the row's id.
-std::string RowCallWithId(const DbDesc* d);
+const std::string& RowCallWithId(DbDesc* d);
 // "SELECT _ROWID_, <columns> FROM <table> WHERE ", the columns one by one
 // or (`collected`) as one call of the row function; built once per table.
 const std::string& SelectHeadSql(DbDesc* d, bool collected);

@@ -445,10 +445,14 @@ const std::string& SelectHeadSql(DbDesc* d, bool collected) {
   return head;
 }
 
-std::string RowCallWithId(const DbDesc* d) {
-  std::string call = "emu_row(_ROWID_";
-  for (const auto& c : d->cols) call += ", " + QuoteIdent(c.name);
-  return call + ")";
+const std::string& RowCallWithId(DbDesc* d) {
+  std::string& call = d->rowCallWithIdSql;
+  if (call.empty()) {
+    call = "emu_row(_ROWID_";
+    for (const auto& c : d->cols) call += ", " + QuoteIdent(c.name);
+    call += ")";
+  }
+  return call;
 }
 
 LONG ReadRowById(Volume* v, DbDesc* d, int64_t row, const std::vector<WORD>& keyOrds, Row& out) {
