@@ -1,7 +1,7 @@
 // New rows held back inside a transaction and inserted several at a time.
 // One statement a row costs SQLite a program start, cursor opens and a halt
-// each; a statement of many rows pays them once. A held-back row gets the
-// row id SQLite would have given it (known from the insert before it in the
+// each; a statement of many rows pays them once. A held-back row is told
+// the row id SQLite will give it (known from the insert before it in the
 // same run of inserts, while the transaction holds the write lock), and
 // goes in before any other call into the emulation, so every read, seek,
 // count, update, delete and commit sees it. Only a row that cannot fail
@@ -31,42 +31,24 @@ constexpr size_t kMaxHeldRowBytes = 64 * 1024;
 // gives back what it took beyond this.
 constexpr size_t kKeptBytes = 256 * 1024;
 
-// A name for the row id that no column of the table takes (a column named
-// "rowid" hides that alias); null when the table takes all three.
-const char* RowIdAlias(const DbDesc& d) {
-  for (const char* alias : {"_ROWID_", "ROWID", "OID"}) {
-    bool taken = false;
-    for (const Column& c : d.cols) {
-      if (c.name.size() != std::char_traits<char>::length(alias)) continue;
-      bool same = true;
-      for (size_t i = 0; i < c.name.size() && same; ++i) {
-        const char16_t ch = c.name[i];
-        same =
-            (ch < 128 ? static_cast<char>(std::toupper(static_cast<int>(ch))) : '\0') == alias[i];
-      }
-      taken = taken || same;
-    }
-    if (!taken) return alias;
-  }
-  return nullptr;
-}
-
 // OR FAIL spares SQLite a statement journal for every batch (a copy of each
 // page the statement changes): a batch that fails half-way keeps the rows
-// before the failure, and its transaction's commit fails anyway.
+// before the failure, and its transaction's commit fails anyway. SQLite
+// numbers the rows itself, one after its table's last, as it numbers
+// single inserts: a row id given in the statement would cost each row a
+// search of the table for it (StepRows checks the numbers instead).
 std::string RowsSql(const DbDesc& d, size_t rows) {
   std::string sql = "INSERT OR FAIL INTO ";
   sql += QuoteIdent(d.name);
   sql += '(';
-  sql += RowIdAlias(d);
-  for (const Column& c : d.cols) {
-    sql += ',';
-    sql += QuoteIdent(c.name);
+  for (size_t c = 0; c < d.cols.size(); ++c) {
+    if (c) sql += ',';
+    sql += QuoteIdent(d.cols[c].name);
   }
   sql += ") VALUES";
   for (size_t r = 0; r < rows; ++r) {
     sql += r ? ",(?" : "(?";
-    for (size_t c = 0; c < d.cols.size(); ++c) sql += ",?";
+    for (size_t c = 1; c < d.cols.size(); ++c) sql += ",?";
     sql += ')';
   }
   return sql;
@@ -75,9 +57,8 @@ std::string RowsSql(const DbDesc& d, size_t rows) {
 // Worked out once per table: its columns never change.
 size_t BatchRows(DbDesc& d) {
   if (d.batchRows < 0)
-    d.batchRows = d.cols.empty() || !RowIdAlias(d)
-                      ? 0
-                      : static_cast<int>(std::min(kBatchRows, kMaxParams / (d.cols.size() + 1)));
+    d.batchRows =
+        d.cols.empty() ? 0 : static_cast<int>(std::min(kBatchRows, kMaxParams / d.cols.size()));
   return static_cast<size_t>(d.batchRows);
 }
 
@@ -159,17 +140,23 @@ LONG StepRows(Stmt& st, DbDesc& d, size_t from, size_t rows) {
   if (st.rc() != SQLITE_OK) return Translate(st.rc());
   const size_t cols = d.cols.size();
   for (size_t r = 0; r < rows; ++r) {
-    const int base = static_cast<int>(r * (cols + 1));
-    sqlite3_bind_int64(st.get(), base + 1, d.pendingFirst + static_cast<int64_t>(from + r));
+    const int base = static_cast<int>(r * cols);
     for (size_t c = 0; c < cols; ++c) {
       const CEPROPVAL p = Resolved(d.pendingVals[(from + r) * cols + c], d.pendingBytes);
-      if (!BindProp(st.get(), base + 2 + static_cast<int>(c), p)) return kEmuBadArgument;
+      if (!BindProp(st.get(), base + 1 + static_cast<int>(c), p)) return kEmuBadArgument;
     }
   }
   // Every parameter is bound again before the next step.
   st.KeepBindings();
   const int rc = sqlite3_step(st.get());
-  return rc == SQLITE_DONE ? 0 : Translate(rc);
+  if (rc != SQLITE_DONE) return Translate(rc);
+  // SQLite numbered the rows one after another; the last one's number
+  // tells whether they got the ids their writes were told (a row put in
+  // behind the emulation's back takes a number they were promised).
+  const int64_t last = d.pendingFirst + static_cast<int64_t>(from + rows) - 1;
+  if (sqlite3_last_insert_rowid(sqlite3_db_handle(st.get())) != last)
+    return Translate(SQLITE_CONSTRAINT);
+  return 0;
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ struct DbDesc {
   int64_t nextRow = 0;
   uint64_t nextRowEpoch = 0;
   // Rows a batch takes, fixed by the columns: 0 when the table's rows are
-  // never held (its columns take every row-id alias), -1 until worked out.
+  // never held (it has no columns), -1 until worked out.
   int batchRows = -1;
   // The statement of a whole batch; built on first use.
   std::string batchSql;
