@@ -139,15 +139,24 @@ void ClearHeld(DbDesc& d) {
 LONG StepRows(Stmt& st, DbDesc& d, size_t from, size_t rows) {
   if (st.rc() != SQLITE_OK) return Translate(st.rc());
   const size_t cols = d.cols.size();
+  // Every parameter gets its value here, so the statement needs no clearing
+  // between batches; one that holds NULL from the last batch already has
+  // its value.
+  st.KeepBindings();
   for (size_t r = 0; r < rows; ++r) {
     const int base = static_cast<int>(r * cols);
     for (size_t c = 0; c < cols; ++c) {
-      const CEPROPVAL p = Resolved(d.pendingVals[(from + r) * cols + c], d.pendingBytes);
-      if (!BindProp(st.get(), base + 1 + static_cast<int>(c), p)) return kEmuBadArgument;
+      const int idx = base + 1 + static_cast<int>(c);
+      const PendingVal& v = d.pendingVals[(from + r) * cols + c];
+      if (IsNull(v.p)) {
+        if (!st.KnownNull(idx)) sqlite3_bind_null(st.get(), idx);
+        st.NoteNull(idx, true);
+        continue;
+      }
+      if (!BindProp(st.get(), idx, Resolved(v, d.pendingBytes))) return kEmuBadArgument;
+      st.NoteNull(idx, false);
     }
   }
-  // Every parameter is bound again before the next step.
-  st.KeepBindings();
   const int rc = sqlite3_step(st.get());
   if (rc != SQLITE_DONE) return Translate(rc);
   // SQLite numbered the rows one after another; the last one's number

@@ -80,11 +80,13 @@ struct SortIndex {
 
 // A prepared statement kept by its volume; `busy` while a caller holds it.
 // `nullParams` has bit i set when parameter i + 1 is known to hold NULL
-// (every parameter does until something is bound).
+// (every parameter does until something is bound); `laterNulls` the same
+// for parameters 65 on, 64 to a word, a word not there yet all NULL.
 struct CachedStmt {
   sqlite3_stmt* st = nullptr;
   bool busy = false;
   uint64_t nullParams = ~uint64_t{0};
+  std::vector<uint64_t> laterNulls;
 };
 
 // Where a text's statement sits in its volume's cache, so that a caller
@@ -349,6 +351,7 @@ class Stmt {
     if (clearBindings_) {
       sqlite3_clear_bindings(st_);
       entry_->nullParams = ~uint64_t{0};
+      entry_->laterNulls.clear();
     }
     entry_->busy = false;
   }
@@ -362,6 +365,24 @@ class Stmt {
   // The parameters known to hold NULL (see CachedStmt); a holder that binds
   // keeps it true.
   uint64_t& NullParams() { return entry_ ? entry_->nullParams : ownNulls_; }
+  // The same for any parameter `idx` (1-based): whether it is known to hold
+  // NULL, and a note of what it holds now.
+  bool KnownNull(int idx) {
+    uint64_t bit;
+    const uint64_t* word = NullWord(idx, &bit);
+    return !word || (*word & bit);
+  }
+  void NoteNull(int idx, bool null) {
+    uint64_t bit;
+    uint64_t* word = NullWord(idx, &bit);
+    if (!word) {
+      if (null) return;
+      std::vector<uint64_t>& later = entry_ ? entry_->laterNulls : ownLater_;
+      later.resize(static_cast<size_t>(idx - 1) / 64, ~uint64_t{0});
+      word = &later.back();
+    }
+    *word = null ? *word | bit : *word & ~bit;
+  }
 
  private:
   void Take(Volume* v, const std::string& sql) {
@@ -382,7 +403,7 @@ class Stmt {
     }
     if (it != v->stmts.end()) return;  // held: this one stays private
     if (v->stmts.size() >= kMaxCachedStmts) Evict(v);
-    entry_ = &v->stmts.emplace(sql, CachedStmt{st_, true}).first->second;
+    entry_ = &v->stmts.emplace(sql, CachedStmt{st_, true, ~uint64_t{0}, {}}).first->second;
   }
   static void Evict(Volume* v) {
     ++v->stmtGeneration;
@@ -400,6 +421,16 @@ class Stmt {
   int rc_ = SQLITE_OK;
   bool clearBindings_ = true;
   uint64_t ownNulls_ = ~uint64_t{0};
+  std::vector<uint64_t> ownLater_;
+  // The word holding parameter idx's bit, null while that word stands for
+  // all NULL.
+  uint64_t* NullWord(int idx, uint64_t* bit) {
+    const size_t i = static_cast<size_t>(idx - 1);
+    *bit = uint64_t{1} << (i % 64);
+    if (i < 64) return &NullParams();
+    std::vector<uint64_t>& later = entry_ ? entry_->laterNulls : ownLater_;
+    return i / 64 <= later.size() ? &later[i / 64 - 1] : nullptr;
+  }
 };
 
 // Record buffers lent to callers, keyed by the address handed out.
