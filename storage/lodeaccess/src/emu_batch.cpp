@@ -140,21 +140,27 @@ LONG StepRows(Stmt& st, DbDesc& d, size_t from, size_t rows) {
   if (st.rc() != SQLITE_OK) return Translate(st.rc());
   const size_t cols = d.cols.size();
   // Every parameter gets its value here, so the statement needs no clearing
-  // between batches; one that holds NULL from the last batch already has
-  // its value.
+  // between batches; one that holds the same NULL or number since the last
+  // batch (a Root row's time and flags, a field left empty) already has it.
   st.KeepBindings();
-  for (size_t r = 0; r < rows; ++r) {
-    const int base = static_cast<int>(r * cols);
-    for (size_t c = 0; c < cols; ++c) {
-      const int idx = base + 1 + static_cast<int>(c);
-      const PendingVal& v = d.pendingVals[(from + r) * cols + c];
-      if (IsNull(v.p)) {
-        if (!st.KnownNull(idx)) sqlite3_bind_null(st.get(), idx);
-        st.NoteNull(idx, true);
-        continue;
-      }
+  BoundParam* bound = st.Bound(rows * cols);
+  for (size_t i = 0; i < rows * cols; ++i) {
+    const int idx = static_cast<int>(i + 1);
+    const PendingVal& v = d.pendingVals[from * cols + i];
+    BoundParam& b = bound[i];
+    int64_t whole = 0;
+    if (IsNull(v.p)) {
+      if (b.kind != BoundParam::kNull) sqlite3_bind_null(st.get(), idx);
+      b.kind = BoundParam::kNull;
+    } else if (WholeOf(v.p, &whole)) {
+      if (b.kind != BoundParam::kWhole || b.whole != whole)
+        sqlite3_bind_int64(st.get(), idx, whole);
+      b = BoundParam{BoundParam::kWhole, whole};
+    } else {
+      // Bound before its kind is noted: a refused value leaves the
+      // parameter as it was.
       if (!BindProp(st.get(), idx, Resolved(v, d.pendingBytes))) return kEmuBadArgument;
-      st.NoteNull(idx, false);
+      b.kind = BoundParam::kOther;
     }
   }
   const int rc = sqlite3_step(st.get());

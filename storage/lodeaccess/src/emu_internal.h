@@ -78,15 +78,24 @@ struct SortIndex {
   DWORD root = 0;
 };
 
+// What a parameter of a statement holds, as far as the one binding it
+// knows: NULL, a whole number, or anything else.
+struct BoundParam {
+  enum Kind : uint8_t { kNull, kWhole, kOther };
+  Kind kind = kNull;
+  int64_t whole = 0;
+};
+
 // A prepared statement kept by its volume; `busy` while a caller holds it.
 // `nullParams` has bit i set when parameter i + 1 is known to hold NULL
-// (every parameter does until something is bound); `laterNulls` the same
-// for parameters 65 on, 64 to a word, a word not there yet all NULL.
+// (every parameter does until something is bound). `bound` says the same
+// of every parameter for a holder that binds them all itself (a parameter
+// past its end holds NULL).
 struct CachedStmt {
   sqlite3_stmt* st = nullptr;
   bool busy = false;
   uint64_t nullParams = ~uint64_t{0};
-  std::vector<uint64_t> laterNulls;
+  std::vector<BoundParam> bound;
 };
 
 // Where a text's statement sits in its volume's cache, so that a caller
@@ -289,6 +298,9 @@ bool KeyEquals(const std::vector<Val>& entry, const std::vector<Val>& seek, bool
 CEOID RecordId(const DbHandle* h, int64_t row);
 CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*);
 bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p);
+// The whole number BindProp binds for a value of a number kind SQLite
+// stores as one; false for the other kinds and an absent value.
+bool WholeOf(const CEPROPVAL& p, int64_t* out);
 const std::string& InsertSql(DbDesc* d);
 CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values);
 // Held-back rows (emu_batch.cpp). QueueInsert holds a new row back when it
@@ -351,7 +363,7 @@ class Stmt {
     if (clearBindings_) {
       sqlite3_clear_bindings(st_);
       entry_->nullParams = ~uint64_t{0};
-      entry_->laterNulls.clear();
+      entry_->bound.clear();
     }
     entry_->busy = false;
   }
@@ -365,23 +377,11 @@ class Stmt {
   // The parameters known to hold NULL (see CachedStmt); a holder that binds
   // keeps it true.
   uint64_t& NullParams() { return entry_ ? entry_->nullParams : ownNulls_; }
-  // The same for any parameter `idx` (1-based): whether it is known to hold
-  // NULL, and a note of what it holds now.
-  bool KnownNull(int idx) {
-    uint64_t bit;
-    const uint64_t* word = NullWord(idx, &bit);
-    return !word || (*word & bit);
-  }
-  void NoteNull(int idx, bool null) {
-    uint64_t bit;
-    uint64_t* word = NullWord(idx, &bit);
-    if (!word) {
-      if (null) return;
-      std::vector<uint64_t>& later = entry_ ? entry_->laterNulls : ownLater_;
-      later.resize(static_cast<size_t>(idx - 1) / 64, ~uint64_t{0});
-      word = &later.back();
-    }
-    *word = null ? *word | bit : *word & ~bit;
+  // What each parameter holds (see CachedStmt), `count` of them.
+  BoundParam* Bound(size_t count) {
+    std::vector<BoundParam>& bound = entry_ ? entry_->bound : ownBound_;
+    if (bound.size() < count) bound.resize(count);
+    return bound.data();
   }
 
  private:
@@ -421,16 +421,7 @@ class Stmt {
   int rc_ = SQLITE_OK;
   bool clearBindings_ = true;
   uint64_t ownNulls_ = ~uint64_t{0};
-  std::vector<uint64_t> ownLater_;
-  // The word holding parameter idx's bit, null while that word stands for
-  // all NULL.
-  uint64_t* NullWord(int idx, uint64_t* bit) {
-    const size_t i = static_cast<size_t>(idx - 1);
-    *bit = uint64_t{1} << (i % 64);
-    if (i < 64) return &NullParams();
-    std::vector<uint64_t>& later = entry_ ? entry_->laterNulls : ownLater_;
-    return i / 64 <= later.size() ? &later[i / 64 - 1] : nullptr;
-  }
+  std::vector<BoundParam> ownBound_;
 };
 
 // Record buffers lent to callers, keyed by the address handed out.
