@@ -12,6 +12,8 @@
 // reported write is ever lost silently.
 #include "emu_internal.h"
 
+#include <bit>
+
 namespace lodeaccess::emu {
 
 uint64_t g_callEpoch = 1;
@@ -54,11 +56,21 @@ std::string RowsSql(const DbDesc& d, size_t rows) {
   return sql;
 }
 
-// Worked out once per table: its columns never change.
+// Worked out once per table, with the row a held row starts from and the
+// columns that need a look of their own: its columns never change.
 size_t BatchRows(DbDesc& d) {
-  if (d.batchRows < 0)
+  if (d.batchRows < 0) {
     d.batchRows =
         d.cols.empty() ? 0 : static_cast<int>(std::min(kBatchRows, kMaxParams / d.cols.size()));
+    d.heldRow.assign(d.cols.size(), PendingVal{});
+    d.recIdCols = d.notNullCols = 0;
+    for (size_t c = 0; c < d.cols.size(); ++c) {
+      d.heldRow[c].p.propid = static_cast<CEPROPID>(c + 1) << 16 | d.cols[c].type;
+      d.heldRow[c].p.wFlags = CEDB_PROPDELETE;
+      if (d.cols[c].type == CEVT_RECID) d.recIdCols |= uint64_t{1} << c;
+      if (d.cols[c].flags & DB_PROP_NOTNULL) d.notNullCols |= uint64_t{1} << c;
+    }
+  }
   return static_cast<size_t>(d.batchRows);
 }
 
@@ -179,7 +191,6 @@ LONG StepRows(Stmt& st, DbDesc& d, size_t from, size_t rows) {
 bool QueueInsert(DbHandle* h, DbDesc* d, WORD count, const CEPROPVAL* values, CEOID* id) {
   Volume* v = h->vol;
   if (!Holdable(v, d)) return false;
-  const size_t cols = d->cols.size();
   const size_t valsBefore = d->pendingVals.size();
   const size_t bytesBefore = d->pendingBytes.size();
   auto giveUp = [&] {
@@ -187,12 +198,8 @@ bool QueueInsert(DbHandle* h, DbDesc* d, WORD count, const CEPROPVAL* values, CE
     d->pendingBytes.resize(bytesBefore);
     return false;
   };
-  d->pendingVals.resize(valsBefore + cols);
+  d->pendingVals.insert(d->pendingVals.end(), d->heldRow.begin(), d->heldRow.end());
   PendingVal* row = d->pendingVals.data() + valsBefore;
-  for (size_t c = 0; c < cols; ++c) {
-    row[c].p.propid = static_cast<CEPROPID>(c + 1) << 16 | d->cols[c].type;
-    row[c].p.wFlags = CEDB_PROPDELETE;
-  }
   uint64_t given = 0;
   for (WORD i = 0; i < count; ++i) {
     const CEPROPVAL& p = values[i];
@@ -204,17 +211,17 @@ bool QueueInsert(DbHandle* h, DbDesc* d, WORD count, const CEPROPVAL* values, CE
     if (!HoldValue(p, row[c], d->pendingBytes)) return giveUp();
     given |= uint64_t{1} << c;
   }
-  for (size_t c = 0; c < cols; ++c) {
-    if (!(given >> c & 1) && d->cols[c].type == CEVT_RECID) {
-      const std::string recId = GenerateRecId();
-      CEPROPVAL p{};
-      p.propid = static_cast<CEPROPID>(c + 1) << 16 | CEVT_RECID;
-      p.val.blob.dwCount = static_cast<DWORD>(recId.size());
-      p.val.blob.lpb = reinterpret_cast<BYTE*>(const_cast<char*>(recId.data()));
-      HoldValue(p, row[c], d->pendingBytes);
-    }
-    if ((d->cols[c].flags & DB_PROP_NOTNULL) && IsNull(row[c].p)) return giveUp();
+  for (uint64_t rest = d->recIdCols & ~given; rest != 0; rest &= rest - 1) {
+    const int c = std::countr_zero(rest);
+    const std::string recId = GenerateRecId();
+    CEPROPVAL p{};
+    p.propid = static_cast<CEPROPID>(c + 1) << 16 | CEVT_RECID;
+    p.val.blob.dwCount = static_cast<DWORD>(recId.size());
+    p.val.blob.lpb = reinterpret_cast<BYTE*>(const_cast<char*>(recId.data()));
+    HoldValue(p, row[c], d->pendingBytes);
   }
+  for (uint64_t rest = d->notNullCols; rest != 0; rest &= rest - 1)
+    if (IsNull(row[std::countr_zero(rest)].p)) return giveUp();
   if (d->pendingBytes.size() - bytesBefore > kMaxHeldRowBytes) return giveUp();
   const int64_t rowId = d->nextRow;
   if (rowId > kMaxRowId) {

@@ -142,8 +142,12 @@ struct DbDesc {
   int64_t nextRow = 0;
   uint64_t nextRowEpoch = 0;
   // Rows a batch takes, fixed by the columns: 0 when the table's rows are
-  // never held (it has no columns), -1 until worked out.
+  // never held (it has no columns), -1 until worked out; with it, a held
+  // row with every value absent and the record id and NOT NULL columns
+  // (bit c - 1 for column c).
   int batchRows = -1;
+  std::vector<PendingVal> heldRow;
+  uint64_t recIdCols = 0, notNullCols = 0;
   // The statement of a whole batch; built on first use.
   std::string batchSql;
   StmtHint batchHint;
