@@ -303,8 +303,23 @@ CEOID RecordId(const DbHandle* h, int64_t row);
 CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*);
 bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p);
 // The whole number BindProp binds for a value of a number kind SQLite
-// stores as one; false for the other kinds and an absent value.
-bool WholeOf(const CEPROPVAL& p, int64_t* out);
+// stores as one; false for the other kinds and an absent value. Inline:
+// batches ask it of every value.
+inline bool WholeOf(const CEPROPVAL& p, int64_t* out) {
+  if (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)) return false;
+  switch (TypeFromPropID(p.propid)) {
+    case CEVT_I2: *out = p.val.iVal; return true;
+    case CEVT_UI2: *out = p.val.uiVal; return true;
+    case CEVT_I4:
+    case CEVT_UI4: *out = static_cast<int32_t>(p.val.ulVal); return true;
+    case CEVT_BOOL: *out = p.val.boolVal; return true;
+    case CEVT_FILETIME:
+      *out = static_cast<int64_t>((static_cast<uint64_t>(p.val.filetime.dwHighDateTime) << 32) |
+                                  p.val.filetime.dwLowDateTime);
+      return true;
+    default: return false;
+  }
+}
 const std::string& InsertSql(DbDesc* d);
 CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values);
 // Held-back rows (emu_batch.cpp). QueueInsert holds a new row back when it

@@ -9,22 +9,6 @@ namespace lodeaccess::emu {
 // Binds one property value as Encode stores it, straight from the caller's
 // memory, which outlives the statement's step. False for a type the
 // emulation does not store.
-bool WholeOf(const CEPROPVAL& p, int64_t* out) {
-  if (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)) return false;
-  switch (TypeFromPropID(p.propid)) {
-    case CEVT_I2: *out = p.val.iVal; return true;
-    case CEVT_UI2: *out = p.val.uiVal; return true;
-    case CEVT_I4:
-    case CEVT_UI4: *out = static_cast<int32_t>(p.val.ulVal); return true;
-    case CEVT_BOOL: *out = p.val.boolVal; return true;
-    case CEVT_FILETIME:
-      *out = static_cast<int64_t>((static_cast<uint64_t>(p.val.filetime.dwHighDateTime) << 32) |
-                                  p.val.filetime.dwLowDateTime);
-      return true;
-    default: return false;
-  }
-}
-
 bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p) {
   if (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)) return sqlite3_bind_null(st, idx), true;
   if (int64_t whole = 0; WholeOf(p, &whole)) return sqlite3_bind_int64(st, idx, whole), true;
