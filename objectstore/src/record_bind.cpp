@@ -209,12 +209,13 @@ int32_t ovnCUDSRecord::BindRecord(ovnCUDSRecord* child, int32_t refId, bool noCa
   ovnCUDSRecordPtr hold(child);
   child->RemoveBindingFromCacheIfNotEqualRec(refId, this);
 
-  ovnCUDSObjectPtr<ovnCUDSContext> context;
-  ovnCUDSObjectPtr<ovnCDbLayout> layout;
-  if (!GetContext(context.Receive()) || !context->QueryDbLayout(layout.Receive()))
-    return UDS_E_INTERNAL;
-  ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
-  if (!layout->GetRef(refId, ref.Receive())) return UDS_E_NORELATION;
+  // Looked up without references: the records the caller holds keep their
+  // database, and with it the layout and its references, for the call.
+  ovnCUDSContext* context = PeekContext();
+  const ovnCDbLayout* layout = context ? context->PeekDbLayout() : nullptr;
+  if (!layout) return UDS_E_INTERNAL;
+  ovnCDbRefLayout* ref = layout->PeekRef(refId);
+  if (!ref) return UDS_E_NORELATION;
   ovnCDbIndexLayout* target = ref->GetTargetIndex();
   if (!target || !ref->GetSourceTable() || ref->GetSourceTable()->GetTableID() != m_nObjectType ||
       !ref->GetTargetTable() || ref->GetTargetTable()->GetTableID() != child->GetObjectType())

@@ -156,9 +156,9 @@ int32_t ovnCUDSRecord::InternalWriteP() {
       auto e = m_pBindingCache->At(i);
       ovnCUDSRecord* r = e.value.record.get();
       if (e.removed || !r || r->IsApplyingBindings()) continue;
-      ovnCUDSObjectPtr<ovnCUDSContext> rc;
-      if (!r->GetContext(rc.Receive())) continue;
-      if (rc->GetRdState(r->GetObjectType()) != e.value.rdState) continue;
+      // The entry's copy holds the owner, and the owner its context.
+      const ovnCUDSContext* rc = r->PeekContext();
+      if (!rc || rc->GetRdState(r->GetObjectType()) != e.value.rdState) continue;
       s = r->InternalWriteP();
     }
     m_bApplyingBindings = false;

@@ -1,7 +1,7 @@
 // New rows held back inside a transaction and inserted several at a time.
 // One statement a row costs SQLite a program start, cursor opens and a halt
-// each; a statement of many rows pays them once. A held-back row gets the
-// row id SQLite would have given it (known from the insert before it in the
+// each; a statement of many rows pays them once. A held-back row is told
+// the row id SQLite will give it (known from the insert before it in the
 // same run of inserts, while the transaction holds the write lock), and
 // goes in before any other call into the emulation, so every read, seek,
 // count, update, delete and commit sees it. Only a row that cannot fail
@@ -11,6 +11,8 @@
 // flushes and makes the transaction's commit fail and roll back, so no
 // reported write is ever lost silently.
 #include "emu_internal.h"
+
+#include <bit>
 
 namespace lodeaccess::emu {
 
@@ -31,53 +33,44 @@ constexpr size_t kMaxHeldRowBytes = 64 * 1024;
 // gives back what it took beyond this.
 constexpr size_t kKeptBytes = 256 * 1024;
 
-// A name for the row id that no column of the table takes (a column named
-// "rowid" hides that alias); null when the table takes all three.
-const char* RowIdAlias(const DbDesc& d) {
-  for (const char* alias : {"_ROWID_", "ROWID", "OID"}) {
-    bool taken = false;
-    for (const Column& c : d.cols) {
-      if (c.name.size() != std::char_traits<char>::length(alias)) continue;
-      bool same = true;
-      for (size_t i = 0; i < c.name.size() && same; ++i) {
-        const char16_t ch = c.name[i];
-        same =
-            (ch < 128 ? static_cast<char>(std::toupper(static_cast<int>(ch))) : '\0') == alias[i];
-      }
-      taken = taken || same;
-    }
-    if (!taken) return alias;
-  }
-  return nullptr;
-}
-
 // OR FAIL spares SQLite a statement journal for every batch (a copy of each
 // page the statement changes): a batch that fails half-way keeps the rows
-// before the failure, and its transaction's commit fails anyway.
+// before the failure, and its transaction's commit fails anyway. SQLite
+// numbers the rows itself, one after its table's last, as it numbers
+// single inserts: a row id given in the statement would cost each row a
+// search of the table for it (StepRows checks the numbers instead).
 std::string RowsSql(const DbDesc& d, size_t rows) {
   std::string sql = "INSERT OR FAIL INTO ";
   sql += QuoteIdent(d.name);
   sql += '(';
-  sql += RowIdAlias(d);
-  for (const Column& c : d.cols) {
-    sql += ',';
-    sql += QuoteIdent(c.name);
+  for (size_t c = 0; c < d.cols.size(); ++c) {
+    if (c) sql += ',';
+    sql += QuoteIdent(d.cols[c].name);
   }
   sql += ") VALUES";
   for (size_t r = 0; r < rows; ++r) {
     sql += r ? ",(?" : "(?";
-    for (size_t c = 0; c < d.cols.size(); ++c) sql += ",?";
+    for (size_t c = 1; c < d.cols.size(); ++c) sql += ",?";
     sql += ')';
   }
   return sql;
 }
 
-// Worked out once per table: its columns never change.
+// Worked out once per table, with the row a held row starts from and the
+// columns that need a look of their own: its columns never change.
 size_t BatchRows(DbDesc& d) {
-  if (d.batchRows < 0)
-    d.batchRows = d.cols.empty() || !RowIdAlias(d)
-                      ? 0
-                      : static_cast<int>(std::min(kBatchRows, kMaxParams / (d.cols.size() + 1)));
+  if (d.batchRows < 0) {
+    d.batchRows =
+        d.cols.empty() ? 0 : static_cast<int>(std::min(kBatchRows, kMaxParams / d.cols.size()));
+    d.heldRow.assign(d.cols.size(), PendingVal{});
+    d.recIdCols = d.notNullCols = 0;
+    for (size_t c = 0; c < d.cols.size(); ++c) {
+      d.heldRow[c].p.propid = static_cast<CEPROPID>(c + 1) << 16 | d.cols[c].type;
+      d.heldRow[c].p.wFlags = CEDB_PROPDELETE;
+      if (d.cols[c].type == CEVT_RECID) d.recIdCols |= uint64_t{1} << c;
+      if (d.cols[c].flags & DB_PROP_NOTNULL) d.notNullCols |= uint64_t{1} << c;
+    }
+  }
   return static_cast<size_t>(d.batchRows);
 }
 
@@ -158,18 +151,39 @@ void ClearHeld(DbDesc& d) {
 LONG StepRows(Stmt& st, DbDesc& d, size_t from, size_t rows) {
   if (st.rc() != SQLITE_OK) return Translate(st.rc());
   const size_t cols = d.cols.size();
-  for (size_t r = 0; r < rows; ++r) {
-    const int base = static_cast<int>(r * (cols + 1));
-    sqlite3_bind_int64(st.get(), base + 1, d.pendingFirst + static_cast<int64_t>(from + r));
-    for (size_t c = 0; c < cols; ++c) {
-      const CEPROPVAL p = Resolved(d.pendingVals[(from + r) * cols + c], d.pendingBytes);
-      if (!BindProp(st.get(), base + 2 + static_cast<int>(c), p)) return kEmuBadArgument;
+  // Every parameter gets its value here, so the statement needs no clearing
+  // between batches; one that holds the same NULL or number since the last
+  // batch (a Root row's time and flags, a field left empty) already has it.
+  st.KeepBindings();
+  BoundParam* bound = st.Bound(rows * cols);
+  for (size_t i = 0; i < rows * cols; ++i) {
+    const int idx = static_cast<int>(i + 1);
+    const PendingVal& v = d.pendingVals[from * cols + i];
+    BoundParam& b = bound[i];
+    int64_t whole = 0;
+    if (IsNull(v.p)) {
+      if (b.kind != BoundParam::kNull) sqlite3_bind_null(st.get(), idx);
+      b.kind = BoundParam::kNull;
+    } else if (WholeOf(v.p, &whole)) {
+      if (b.kind != BoundParam::kWhole || b.whole != whole)
+        sqlite3_bind_int64(st.get(), idx, whole);
+      b = BoundParam{BoundParam::kWhole, whole};
+    } else {
+      // Bound before its kind is noted: a refused value leaves the
+      // parameter as it was.
+      if (!BindProp(st.get(), idx, Resolved(v, d.pendingBytes))) return kEmuBadArgument;
+      b.kind = BoundParam::kOther;
     }
   }
-  // Every parameter is bound again before the next step.
-  st.KeepBindings();
   const int rc = sqlite3_step(st.get());
-  return rc == SQLITE_DONE ? 0 : Translate(rc);
+  if (rc != SQLITE_DONE) return Translate(rc);
+  // SQLite numbered the rows one after another; the last one's number
+  // tells whether they got the ids their writes were told (a row put in
+  // behind the emulation's back takes a number they were promised).
+  const int64_t last = d.pendingFirst + static_cast<int64_t>(from + rows) - 1;
+  if (sqlite3_last_insert_rowid(sqlite3_db_handle(st.get())) != last)
+    return Translate(SQLITE_CONSTRAINT);
+  return 0;
 }
 
 }  // namespace
@@ -177,7 +191,6 @@ LONG StepRows(Stmt& st, DbDesc& d, size_t from, size_t rows) {
 bool QueueInsert(DbHandle* h, DbDesc* d, WORD count, const CEPROPVAL* values, CEOID* id) {
   Volume* v = h->vol;
   if (!Holdable(v, d)) return false;
-  const size_t cols = d->cols.size();
   const size_t valsBefore = d->pendingVals.size();
   const size_t bytesBefore = d->pendingBytes.size();
   auto giveUp = [&] {
@@ -185,12 +198,8 @@ bool QueueInsert(DbHandle* h, DbDesc* d, WORD count, const CEPROPVAL* values, CE
     d->pendingBytes.resize(bytesBefore);
     return false;
   };
-  d->pendingVals.resize(valsBefore + cols);
+  d->pendingVals.insert(d->pendingVals.end(), d->heldRow.begin(), d->heldRow.end());
   PendingVal* row = d->pendingVals.data() + valsBefore;
-  for (size_t c = 0; c < cols; ++c) {
-    row[c].p.propid = static_cast<CEPROPID>(c + 1) << 16 | d->cols[c].type;
-    row[c].p.wFlags = CEDB_PROPDELETE;
-  }
   uint64_t given = 0;
   for (WORD i = 0; i < count; ++i) {
     const CEPROPVAL& p = values[i];
@@ -202,17 +211,17 @@ bool QueueInsert(DbHandle* h, DbDesc* d, WORD count, const CEPROPVAL* values, CE
     if (!HoldValue(p, row[c], d->pendingBytes)) return giveUp();
     given |= uint64_t{1} << c;
   }
-  for (size_t c = 0; c < cols; ++c) {
-    if (!(given >> c & 1) && d->cols[c].type == CEVT_RECID) {
-      const std::string recId = GenerateRecId();
-      CEPROPVAL p{};
-      p.propid = static_cast<CEPROPID>(c + 1) << 16 | CEVT_RECID;
-      p.val.blob.dwCount = static_cast<DWORD>(recId.size());
-      p.val.blob.lpb = reinterpret_cast<BYTE*>(const_cast<char*>(recId.data()));
-      HoldValue(p, row[c], d->pendingBytes);
-    }
-    if ((d->cols[c].flags & DB_PROP_NOTNULL) && IsNull(row[c].p)) return giveUp();
+  for (uint64_t rest = d->recIdCols & ~given; rest != 0; rest &= rest - 1) {
+    const int c = std::countr_zero(rest);
+    const std::string recId = GenerateRecId();
+    CEPROPVAL p{};
+    p.propid = static_cast<CEPROPID>(c + 1) << 16 | CEVT_RECID;
+    p.val.blob.dwCount = static_cast<DWORD>(recId.size());
+    p.val.blob.lpb = reinterpret_cast<BYTE*>(const_cast<char*>(recId.data()));
+    HoldValue(p, row[c], d->pendingBytes);
   }
+  for (uint64_t rest = d->notNullCols; rest != 0; rest &= rest - 1)
+    if (IsNull(row[std::countr_zero(rest)].p)) return giveUp();
   if (d->pendingBytes.size() - bytesBefore > kMaxHeldRowBytes) return giveUp();
   const int64_t rowId = d->nextRow;
   if (rowId > kMaxRowId) {

@@ -78,13 +78,24 @@ struct SortIndex {
   DWORD root = 0;
 };
 
+// What a parameter of a statement holds, as far as the one binding it
+// knows: NULL, a whole number, or anything else.
+struct BoundParam {
+  enum Kind : uint8_t { kNull, kWhole, kOther };
+  Kind kind = kNull;
+  int64_t whole = 0;
+};
+
 // A prepared statement kept by its volume; `busy` while a caller holds it.
 // `nullParams` has bit i set when parameter i + 1 is known to hold NULL
-// (every parameter does until something is bound).
+// (every parameter does until something is bound). `bound` says the same
+// of every parameter for a holder that binds them all itself (a parameter
+// past its end holds NULL).
 struct CachedStmt {
   sqlite3_stmt* st = nullptr;
   bool busy = false;
   uint64_t nullParams = ~uint64_t{0};
+  std::vector<BoundParam> bound;
 };
 
 // Where a text's statement sits in its volume's cache, so that a caller
@@ -133,8 +144,12 @@ struct DbDesc {
   int64_t nextRow = 0;
   uint64_t nextRowEpoch = 0;
   // Rows a batch takes, fixed by the columns: 0 when the table's rows are
-  // never held (its columns take every row-id alias), -1 until worked out.
+  // never held (it has no columns), -1 until worked out; with it, a held
+  // row with every value absent and the record id and NOT NULL columns
+  // (bit c - 1 for column c).
   int batchRows = -1;
+  std::vector<PendingVal> heldRow;
+  uint64_t recIdCols = 0, notNullCols = 0;
   // The statement of a whole batch; built on first use.
   std::string batchSql;
   StmtHint batchHint;
@@ -289,6 +304,24 @@ bool KeyEquals(const std::vector<Val>& entry, const std::vector<Val>& seek, bool
 CEOID RecordId(const DbHandle* h, int64_t row);
 CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*);
 bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p);
+// The whole number BindProp binds for a value of a number kind SQLite
+// stores as one; false for the other kinds and an absent value. Inline:
+// batches ask it of every value.
+inline bool WholeOf(const CEPROPVAL& p, int64_t* out) {
+  if (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)) return false;
+  switch (TypeFromPropID(p.propid)) {
+    case CEVT_I2: *out = p.val.iVal; return true;
+    case CEVT_UI2: *out = p.val.uiVal; return true;
+    case CEVT_I4:
+    case CEVT_UI4: *out = static_cast<int32_t>(p.val.ulVal); return true;
+    case CEVT_BOOL: *out = p.val.boolVal; return true;
+    case CEVT_FILETIME:
+      *out = static_cast<int64_t>((static_cast<uint64_t>(p.val.filetime.dwHighDateTime) << 32) |
+                                  p.val.filetime.dwLowDateTime);
+      return true;
+    default: return false;
+  }
+}
 const std::string& InsertSql(DbDesc* d);
 CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values);
 // Held-back rows (emu_batch.cpp). QueueInsert holds a new row back when it
@@ -351,6 +384,7 @@ class Stmt {
     if (clearBindings_) {
       sqlite3_clear_bindings(st_);
       entry_->nullParams = ~uint64_t{0};
+      entry_->bound.clear();
     }
     entry_->busy = false;
   }
@@ -364,6 +398,12 @@ class Stmt {
   // The parameters known to hold NULL (see CachedStmt); a holder that binds
   // keeps it true.
   uint64_t& NullParams() { return entry_ ? entry_->nullParams : ownNulls_; }
+  // What each parameter holds (see CachedStmt), `count` of them.
+  BoundParam* Bound(size_t count) {
+    std::vector<BoundParam>& bound = entry_ ? entry_->bound : ownBound_;
+    if (bound.size() < count) bound.resize(count);
+    return bound.data();
+  }
 
  private:
   void Take(Volume* v, const std::string& sql) {
@@ -384,7 +424,7 @@ class Stmt {
     }
     if (it != v->stmts.end()) return;  // held: this one stays private
     if (v->stmts.size() >= kMaxCachedStmts) Evict(v);
-    entry_ = &v->stmts.emplace(sql, CachedStmt{st_, true}).first->second;
+    entry_ = &v->stmts.emplace(sql, CachedStmt{st_, true, ~uint64_t{0}, {}}).first->second;
   }
   static void Evict(Volume* v) {
     ++v->stmtGeneration;
@@ -402,6 +442,7 @@ class Stmt {
   int rc_ = SQLITE_OK;
   bool clearBindings_ = true;
   uint64_t ownNulls_ = ~uint64_t{0};
+  std::vector<BoundParam> ownBound_;
 };
 
 // Record buffers lent to callers, keyed by the address handed out.

@@ -11,19 +11,9 @@ namespace lodeaccess::emu {
 // emulation does not store.
 bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p) {
   if (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)) return sqlite3_bind_null(st, idx), true;
+  if (int64_t whole = 0; WholeOf(p, &whole)) return sqlite3_bind_int64(st, idx, whole), true;
   switch (TypeFromPropID(p.propid)) {
-    case CEVT_I2: sqlite3_bind_int64(st, idx, p.val.iVal); return true;
-    case CEVT_UI2: sqlite3_bind_int64(st, idx, p.val.uiVal); return true;
-    case CEVT_I4:
-    case CEVT_UI4: sqlite3_bind_int64(st, idx, static_cast<int32_t>(p.val.ulVal)); return true;
-    case CEVT_BOOL: sqlite3_bind_int64(st, idx, p.val.boolVal); return true;
     case CEVT_R8: sqlite3_bind_double(st, idx, p.val.dblVal); return true;
-    case CEVT_FILETIME:
-      sqlite3_bind_int64(
-          st, idx,
-          static_cast<int64_t>((static_cast<uint64_t>(p.val.filetime.dwHighDateTime) << 32) |
-                               p.val.filetime.dwLowDateTime));
-      return true;
     case CEVT_LPWSTR:
       if (!p.val.lpwstr) return sqlite3_bind_null(st, idx), true;
       // The terminator is part of the stored text.

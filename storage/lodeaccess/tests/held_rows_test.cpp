@@ -175,6 +175,67 @@ TEST_F(HeldRowsTest, ARunOfInsertsGivesWhatSingleInsertsGive) {
   EXPECT_EQ(single.ids.size(), held.ids.size());
 }
 
+// A batch statement keeps what its parameters hold from one batch to the
+// next and binds only what changes: a number or NULL a row's place held in
+// the batch before, a change to another number, to NULL and back, a text
+// gone missing. Every row must read back as written, as single inserts
+// give it.
+TEST_F(HeldRowsTest, ValuesAPlaceHeldInTheBatchBeforeStayEachRowsOwn) {
+  auto run = [&](const std::string& file, bool inTransaction) {
+    CEGUID g = Mount(file);
+    CEOID db = CreateDb(&g, u"Same",
+                        {{u"Flag", CEVT_I4},
+                         {u"When", CEVT_FILETIME},
+                         {u"Small", CEVT_I2},
+                         {u"Name", CEVT_LPWSTR},
+                         {u"On", CEVT_BOOL}});
+    HANDLE s = Keep(UdaCreateSession(&g));
+    HANDLE h = Open(g, s, db);
+    if (inTransaction) {
+      EXPECT_TRUE(UdaBeginTransaction(s, 1));
+    }
+    std::vector<std::string> answers;
+    // Four whole batches of 32 rows and a part one.
+    for (int i = 0; i < 140; ++i) {
+      const int batch = i / 32;
+      const std::u16string name = u"n" + ce::from_utf8(std::to_string(i));
+      CEPROPVAL v[5] = {I4(1, batch == 2 || batch == 4 ? 1 : 0), {}, {}, Str(4, name.c_str()), {}};
+      if (batch == 3) v[0].wFlags = CEDB_PROPNOTFOUND;
+      v[1].propid = Pid(2, CEVT_FILETIME);
+      v[1].val.filetime = {i == 70 ? 9u : 4u, 1u};
+      v[2].propid = Pid(3, CEVT_I2);
+      v[2].val.iVal = static_cast<short>(i == 40 || i == 72 ? -1 : i % 4);
+      if (i % 32 == 5 && batch % 2) v[3].val.lpwstr = nullptr;
+      v[4].propid = Pid(5, CEVT_BOOL);
+      v[4].val.boolVal = static_cast<short>(i % 3 == 0);
+      if (i % 7 == 3) v[4].wFlags = CEDB_PROPDELETE;
+      answers.push_back(Answer(UdaWriteRecordProps(h, 0, 5, v)));
+    }
+    if (inTransaction) {
+      EXPECT_TRUE(UdaEndTransaction(s, TRUE));
+    }
+    for (const std::string& line : Dump(g, s, db)) answers.push_back(line);
+    CloseAll();
+    Unmount(g);
+    return answers;
+  };
+  const auto single = run("single.vol", false);
+  const auto held = run("held.vol", true);
+  EXPECT_EQ(single, held);
+  ASSERT_EQ(280u, held.size());
+  // Spot checks against what was written, in case both runs went wrong.
+  auto row = [&](int i) { return held[140 + static_cast<size_t>(i)]; };
+  EXPECT_NE(std::string::npos, row(64).find("=1 ")) << row(64);  // Flag back to 1
+  EXPECT_EQ(std::string::npos, row(100).find(std::to_string(Pid(1, CEVT_I4)) + "/0=")) << row(100);
+  EXPECT_NE(std::string::npos, row(104).find(std::to_string(Pid(3, CEVT_I2)) + "/0=0 "))
+      << row(104);
+  EXPECT_NE(std::string::npos, row(72).find(std::to_string(Pid(3, CEVT_I2)) + "/0=-1 ")) << row(72);
+  EXPECT_NE(std::string::npos, row(70).find("=1:9 ")) << row(70);
+  EXPECT_NE(std::string::npos, row(71).find("=1:4 ")) << row(71);
+  EXPECT_EQ(std::string::npos, row(37).find("'n37'")) << row(37);
+  EXPECT_NE(std::string::npos, row(69).find("'n69'")) << row(69);
+}
+
 // Row numbers past what a record id holds fail the write that would take
 // one, held back or not, and the rows before it stay.
 TEST_F(HeldRowsTest, TheRowPastTheLastRecordIdFailsItsOwnWrite) {

@@ -197,8 +197,14 @@ const ovnstring_t& UdsStringField::Get() {
 
 bool UdsStringField::Set(const char16_t* text) {
   m_value = text;
+  // The record copies the text into its field: the value only lends it.
   ovnCStdVariant v;
-  if (!v.VariantSetString(text != nullptr ? text : u"", true)) return false;
+  struct Lent {
+    ovnCStdVariant& v;
+    ~Lent() { v.SetEmpty(); }
+  } lent{v};
+  v.VariantSetType(stdvt_text);
+  v.val.lpwstr = const_cast<char16_t*>(text != nullptr ? text : u"");
   return Store(v);
 }
 

@@ -178,6 +178,33 @@ TEST_F(Records, TextBlobHoldsTheTextWithItsTerminator) {
   EXPECT_EQ(UDS_E_CATASTROPHIC, UdsTextBlobField(cache.GetRecord(), 1).Load());
 }
 
+// The record keeps its own copy of a text it is given: the caller's buffer
+// may be gone before the write, a missing text is stored as an empty one,
+// and a text set into a number field is stored as its number.
+TEST_F(Records, TextsAreStoredWholeAfterTheirBuffersAreGone) {
+  WaypointRecord wp;
+  ASSERT_EQ(0, CreateWaypointRecord(ctx_, wp));
+  {
+    std::u16string name(300, u'n');
+    name += u"end";
+    std::u16string number = u"12";
+    ASSERT_TRUE(wp.GetName().Set(name.c_str()));
+    ASSERT_TRUE(wp.GetField5().Set(nullptr));
+    ASSERT_TRUE(UdsStringField(wp.GetRecord(), 3).Set(number.c_str()));
+    name.assign(400, u'x');
+    number.assign(u"99");
+  }
+  wp.WriteOrThrow();
+  WaypointRecordSet all;
+  OpenWaypointSet(ctx_, all);
+  ASSERT_TRUE(all.Next());
+  WaypointRecord stored = all.GetCurrent();
+  EXPECT_EQ(std::u16string(300, u'n') + u"end", stored.GetName().Get().c_str());
+  ASSERT_FALSE(stored.GetField5().IsNull());
+  EXPECT_EQ(u"", std::u16string(stored.GetField5().Get().c_str()));
+  EXPECT_EQ(12, stored.GetField3().Get());
+}
+
 TEST_F(Records, GuidFieldTakesOnlySixteenBytes) {
   AddressRecord address;
   ASSERT_EQ(0, CreateAddressRecord(ctx_, address));
