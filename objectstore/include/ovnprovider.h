@@ -52,6 +52,14 @@ void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren,
                         ovnUdaFreeRecordMemoryFn freeRecordMemory);
 int32_t ovnUdaRemoveChildren(uint64_t storageHandle, const char16_t* tableName, int32_t ownerOid);
 void ovnUdaFreeRecordMemory(const ovnDBID* dbid, int32_t storageTag, void* values);
+// Fills the values that a row the storage handed out left unread (field
+// `ordinal` asked for); false when they cannot be read (or no storage hook
+// is set).
+typedef bool (*ovnUdaLoadRecordFieldsFn)(const ovnDBID* dbid, int32_t storageTag, void* values,
+                                         uint16_t ordinal);
+void ovnSetLoadFieldsHook(ovnUdaLoadRecordFieldsFn loadFields);
+bool ovnUdaLoadRecordFields(const ovnDBID* dbid, int32_t storageTag, void* values,
+                            uint16_t ordinal);
 
 class ovnCUDSDatabase : public ovnCUDSObject {
  public:

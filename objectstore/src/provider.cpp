@@ -15,7 +15,15 @@
 namespace {
 ovnUdaRemoveChildrenFn g_removeChildren = nullptr;
 ovnUdaFreeRecordMemoryFn g_freeRecordMemory = nullptr;
+ovnUdaLoadRecordFieldsFn g_loadFields = nullptr;
 }  // namespace
+
+void ovnSetLoadFieldsHook(ovnUdaLoadRecordFieldsFn loadFields) { g_loadFields = loadFields; }
+
+bool ovnUdaLoadRecordFields(const ovnDBID* dbid, int32_t storageTag, void* values,
+                            uint16_t ordinal) {
+  return g_loadFields && g_loadFields(dbid, storageTag, values, ordinal);
+}
 
 void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren,
                         ovnUdaFreeRecordMemoryFn freeRecordMemory) {
