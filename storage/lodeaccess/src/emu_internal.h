@@ -752,6 +752,8 @@ class RowCollect {
   const std::vector<WORD>& keyOrds_;
   size_t most_;
   uint64_t only_;
+  // Where a call over some columns passes column c (after the id).
+  std::array<uint8_t, 64> argOf_{};
   size_t base_;
   RowCollect* outer_;
   bool stopWhenFull_ = false;

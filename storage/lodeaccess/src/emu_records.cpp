@@ -348,15 +348,13 @@ size_t g_collected = 0;
 
 RowCollect::RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most,
                        uint64_t only)
-    : desc_(d),
-      keyOrds_(keyOrds),
-      most_(most),
-      only_(only),
-      base_(g_collected),
-      outer_(g_collect) {
+    : desc_(d), keyOrds_(keyOrds), most_(most), only_(only), base_(g_collected), outer_(g_collect) {
   // Key columns are always read.
   for (WORD k : keyOrds)
     if (k >= 1 && k <= 64) only_ |= uint64_t{1} << (k - 1);
+  uint8_t arg = 0;
+  for (size_t c = 0; c < 64; ++c)
+    if (only_ >> c & 1) argOf_[c] = arg++;
   g_collect = this;
   // The arrays the calls decode into, taken together; those a statement
   // leaves unused stay with their places for the next collection.
@@ -394,9 +392,9 @@ void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
   const bool partial = c && passed != AllColumns(c->desc_);
   // A call over some columns always leads with the id (RowCallOf).
   const bool withId =
-      argc >= 0 && static_cast<size_t>(argc) == (partial ? static_cast<size_t>(std::popcount(passed)) : cols) + 1u;
-  if (!c || argc < 0 || (static_cast<size_t>(argc) != cols && !withId) ||
-      (partial && !withId) ||
+      argc >= 0 && static_cast<size_t>(argc) ==
+                       (partial ? static_cast<size_t>(std::popcount(passed)) : cols) + 1u;
+  if (!c || argc < 0 || (static_cast<size_t>(argc) != cols && !withId) || (partial && !withId) ||
       g_collected - c->base_ >= c->most_) {
     sqlite3_result_int64(ctx, -1);
     return;
@@ -414,12 +412,9 @@ void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
   } else {
     // Column c is the call's argument after the id and the columns of
     // `only` before c.
-    const uint64_t only = c->only_;
-    DecodeValues(
-        [values, only](size_t col) {
-          return values[std::popcount(only & ((uint64_t{1} << col) - 1))];
-        },
-        c->desc_, c->keyOrds_, rows[g_collected++], all & ~only);
+    const uint8_t* argOf = c->argOf_.data();
+    DecodeValues([values, argOf](size_t col) { return values[argOf[col]]; }, c->desc_, c->keyOrds_,
+                 rows[g_collected++], all & ~c->only_);
   }
   if (c->stopWhenFull_ && g_collected - c->base_ >= c->most_) {
     // The statement stops here: its rows are all in.
@@ -548,8 +543,8 @@ LONG LoadUnread(RecordArray& a, WORD asked) {
         // A value set since the read (the caller's own) stays.
         if (!(a.unread >> c & 1) || !(p.wFlags & UDA_PROP_UNREAD)) continue;
         p.wFlags = 0;
-        err = DecodeValue(sqlite3_column_value(st.get(), static_cast<int>(c)), d->cols[c].type,
-                          p, a, bytes);
+        err = DecodeValue(sqlite3_column_value(st.get(), static_cast<int>(c)), d->cols[c].type, p,
+                          a, bytes);
         if (err == static_cast<LONG>(ERROR_INVALID_DATA)) bad = c + 1;
         if (err) p.wFlags = CEDB_PROPNOTFOUND;
       }

@@ -753,7 +753,7 @@ extern "C" BOOL UdaReadRecordById(HANDLE db, CEOID oid, UdaNextRecord* out) {
 }
 
 extern "C" BOOL UdaLoadRecordFields(const CEGUID* volume, DWORD provider, void* buffer,
-                                   WORD ordinal) {
+                                    WORD ordinal) {
   if (!volume || !buffer || provider != 0) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   Lock lock(ApiLock());
   return EmuLoadUnread(buffer, ordinal);
