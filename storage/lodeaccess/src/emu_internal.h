@@ -752,8 +752,10 @@ class RowCollect {
   const std::vector<WORD>& keyOrds_;
   size_t most_;
   uint64_t only_;
-  // Where a call over some columns passes column c (after the id).
+  // Where a call over some columns passes column c (after the id), and
+  // the value heads of its rows as they start (those left unread marked).
   std::array<uint8_t, 64> argOf_{};
+  std::vector<CEPROPVAL> heads_;
   size_t base_;
   RowCollect* outer_;
   bool stopWhenFull_ = false;

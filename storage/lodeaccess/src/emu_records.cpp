@@ -280,7 +280,7 @@ namespace {
 // columns of `unread` are left unread.
 template <class ValueOf>
 size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& keyOrds, Row& row,
-                    uint64_t unread = 0) {
+                    uint64_t unread = 0, const CEPROPVAL* heads = nullptr) {
   const size_t cols = d->cols.size();
   row.err = 0;
   row.badColumn = 0;
@@ -303,6 +303,20 @@ size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& key
   out.unread = unread;
   CEPROPVAL* const vals = out.vals;
   const Column* const columns = d->cols.data();
+  if (heads) {
+    // Every head at once, then the columns read alone.
+    std::memcpy(static_cast<void*>(vals), heads, cols * sizeof(CEPROPVAL));
+    const uint64_t read = AllColumns(d) & ~unread;
+    for (uint64_t rest = read; rest != 0; rest &= rest - 1) {
+      const size_t c = static_cast<size_t>(std::countr_zero(rest));
+      if (const LONG err = DecodeValue(value(c), columns[c].type, vals[c], out, bytes)) {
+        row.err = err;
+        if (err == static_cast<LONG>(ERROR_INVALID_DATA)) row.badColumn = c + 1;
+        return row.bytes = bytes;
+      }
+    }
+    return row.bytes = bytes;
+  }
   for (size_t c = 0; c < cols; ++c) {
     CEPROPVAL& p = vals[c];
     const WORD type = columns[c].type;
@@ -355,6 +369,14 @@ RowCollect::RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t
   uint8_t arg = 0;
   for (size_t c = 0; c < 64; ++c)
     if (only_ >> c & 1) argOf_[c] = arg++;
+  const uint64_t all = AllColumns(d);
+  if ((only_ & all) != all) {
+    heads_.resize(d->cols.size());
+    for (size_t c = 0; c < heads_.size(); ++c) {
+      heads_[c].propid = static_cast<CEPROPID>(c + 1) << 16 | d->cols[c].type;
+      if (!(only_ >> c & 1)) heads_[c].wFlags = CEDB_PROPNOTFOUND | UDA_PROP_UNREAD;
+    }
+  }
   g_collect = this;
   // The arrays the calls decode into, taken together; those a statement
   // leaves unused stay with their places for the next collection.
@@ -414,7 +436,7 @@ void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
     // `only` before c.
     const uint8_t* argOf = c->argOf_.data();
     DecodeValues([values, argOf](size_t col) { return values[argOf[col]]; }, c->desc_, c->keyOrds_,
-                 rows[g_collected++], all & ~c->only_);
+                 rows[g_collected++], all & ~c->only_, c->heads_.data());
   }
   if (c->stopWhenFull_ && g_collected - c->base_ >= c->most_) {
     // The statement stops here: its rows are all in.
