@@ -606,7 +606,10 @@ struct Cursor {
     // For a caller that loads values on first use, only the columns its
     // kind of caller asked for so far.
     const uint64_t all = AllColumns(desc);
-    const uint64_t only = h->unreadOk && !desc->wholeRows ? desc->readCols & all : all;
+    uint64_t only = h->unreadOk && !desc->wholeRows ? desc->readCols & all : all;
+    // Sort key columns are always read (as RowCollect expects).
+    for (WORD k : keyOrds)
+      if (k >= 1 && k <= 64) only |= uint64_t{1} << (k - 1);
     Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(desc->name) + " WHERE " + p.cond + " AND " +
                      (only == all ? RowCallWithId(desc) : RowCallOf(desc, only)) + " < 0");
     if (st.rc() != SQLITE_OK) return -1;
