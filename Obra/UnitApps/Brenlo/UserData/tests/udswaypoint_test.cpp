@@ -225,6 +225,37 @@ TEST_F(Waypoints, FieldsReadAfterTheListingGiveWhatWasListed) {
   EXPECT_EQ(u"Flag", std::u16string(again.GetField9().Get().c_str()));
 }
 
+// A query whose test reads a listed row's stored values sees every value:
+// rows are read whole for it.
+TEST_F(Waypoints, AQueryOverStoredValuesSeesFieldsAListingLeavesUnread) {
+  ctx_.BeginTransOrThrow();
+  for (int i = 0; i < 30; ++i) {
+    WaypointDetails details;
+    details.comment = i % 3 == 0 ? u"odd one" : u"plain";
+    WaypointRecord wp;
+    const std::u16string name = u"Q" + ce::from_utf8(std::to_string(i));
+    StoreNewWaypoint(details, ctx_, name.c_str(), {i, i}, u"Flag", wp);
+  }
+  ctx_.CommitOrThrow();
+  // A listing first, so that walks of the table read names alone.
+  WaypointRecordSet all;
+  OpenWaypointSet(ctx_, all);
+  int rows = 0;
+  while (all.Next()) rows += !all.GetCurrent().GetName().Get().empty();
+  ASSERT_EQ(30, rows);
+  UdsQuery query;
+  query.SetQueryText(u"Comment != @P0");
+  query.GetParam(u"P0") = u"plain";
+  WaypointRecordSet odd;
+  OpenWaypointSet(ctx_, odd, &query);
+  int found = 0;
+  while (odd.Next()) {
+    EXPECT_EQ(u"odd one", std::u16string(odd.GetCurrent().GetField5().Get().c_str()));
+    ++found;
+  }
+  EXPECT_EQ(10, found);
+}
+
 TEST_F(Waypoints, AlertOffAndMissingFieldsReadAsOff) {
   WaypointRecord off = Store(ctx_, u"Quiet", {0, 0});
   WaypointDetails read;
