@@ -18,6 +18,10 @@
 
 class ovnCUDSRecord;
 
+// The flag of a value that the storage left unread (with CEDB_PROPNOTFOUND):
+// the array has it read on first use (the storage's UDA_PROP_UNREAD).
+constexpr uint16_t ovnFieldUnread = 0x0400;
+
 // Bit set over field ordinals 1..n. The first 64 live in the object, so
 // that a record of an ordinary table never allocates for its bits.
 class ovnCFieldBits {
@@ -77,12 +81,23 @@ class ovnCFieldArray {
   // Own copies of every value; false (array empty) when memory runs out.
   bool CreateFromArray(const ovnCStdVariant* values, int32_t count);
 
-  ovnCStdVariant* GetField(uint16_t ordinal) const;
+  // A value the storage left unread is read first (every such value of
+  // the row with it).
+  ovnCStdVariant* GetField(uint16_t ordinal) const {
+    if (!m_pValues || ordinal == 0 || ordinal > m_nCount) return nullptr;
+    ovnCStdVariant* value = &m_pValues[ordinal - 1];
+    if (m_bUnread && (value->wFlags & ovnFieldUnread)) LoadUnread(ordinal);
+    return value;
+  }
   // Stores a copy converted to the slot's type. False for a bad ordinal or
   // a value that cannot be converted or copied; the slot is then unchanged.
   bool SetField(uint16_t ordinal, const ovnCStdVariant& value);
   int32_t GetFieldCount() const { return m_nCount; }
-  ovnCStdVariant* GetValues() const { return m_pValues; }
+  // Every value read.
+  ovnCStdVariant* GetValues() const {
+    if (m_bUnread) LoadUnread(0);
+    return m_pValues;
+  }
 
   int64_t GetFieldChangeMask() const { return static_cast<int64_t>(m_changed.Low()); }
   void ClearFieldChangeMask() { m_changed.Clear(); }
@@ -105,7 +120,13 @@ class ovnCFieldArray {
   bool OwnsArray() const { return m_bOwnsArray; }
 
  private:
+  // Reads every value the storage left unread (`ordinal` the one asked
+  // for); one it cannot read is absent.
+  void LoadUnread(uint16_t ordinal) const;
+
   ovnCStdVariant* m_pValues = nullptr;
+  // Some attached value is still unread.
+  mutable bool m_bUnread = false;
   ovnCFieldBits m_changed;
   ovnCFieldBits m_owned;
   int32_t m_nCount = 0;

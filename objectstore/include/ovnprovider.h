@@ -59,6 +59,14 @@ typedef void (*ovnUdaFreeRecordMemoriesFn)(const ovnDBID* dbid, int32_t storageT
 void ovnSetStorageBatchFreeHook(ovnUdaFreeRecordMemoriesFn freeRecordMemories);
 void ovnUdaFreeRecordMemories(const ovnDBID* dbid, int32_t storageTag, void* const* values,
                               size_t count);
+// Fills the values that a row the storage handed out left unread (field
+// `ordinal` asked for); false when they cannot be read (or no storage hook
+// is set).
+typedef bool (*ovnUdaLoadRecordFieldsFn)(const ovnDBID* dbid, int32_t storageTag, void* values,
+                                         uint16_t ordinal);
+void ovnSetLoadFieldsHook(ovnUdaLoadRecordFieldsFn loadFields);
+bool ovnUdaLoadRecordFields(const ovnDBID* dbid, int32_t storageTag, void* values,
+                            uint16_t ordinal);
 
 class ovnCUDSDatabase : public ovnCUDSObject {
  public:

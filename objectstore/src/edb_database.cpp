@@ -45,6 +45,14 @@ void FreeRecordMemories(const ovnDBID* dbid, int32_t storageTag, void* const* va
   UdaFreeRecordMemories(&guid, static_cast<DWORD>(storageTag), values, static_cast<DWORD>(count));
 }
 
+static_assert(ovnFieldUnread == UDA_PROP_UNREAD, "the storage's flag of an unread value");
+
+bool LoadRecordFields(const ovnDBID* dbid, int32_t storageTag, void* values, uint16_t ordinal) {
+  if (!values || !dbid || storageTag == -1) return false;
+  const CEGUID guid = *dbid;
+  return UdaLoadRecordFields(&guid, static_cast<DWORD>(storageTag), values, ordinal) != FALSE;
+}
+
 int32_t RemoveChildren(uint64_t session, const char16_t* tableName, int32_t ownerOid) {
   // Only a pluggable storage provider removes children itself.
   return UdaRemoveChildren(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(session)), 0, tableName,
@@ -121,6 +129,7 @@ ovnCEdbDatabase::ovnCEdbDatabase(ovnCUDSContext* context, ovnCDbLayout* layout)
     : ovnCUDSDatabase(context, layout), m_pCursorCache(new ovnCEdbCursorCache(this)) {
   ovnSetStorageHooks(RemoveChildren, FreeRecordMemory);
   ovnSetStorageBatchFreeHook(FreeRecordMemories);
+  ovnSetLoadFieldsHook(LoadRecordFields);
 }
 
 ovnCEdbDatabase::~ovnCEdbDatabase() {

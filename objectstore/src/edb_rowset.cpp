@@ -337,7 +337,11 @@ int32_t ovnCEdbRowset::StepNext() {
   if (type == 0 || !CanTakeRows()) return m_pScan->SeekNext();
   const HANDLE cursor = m_pCursor->GetHandle();
   m_next.rows.resize(m_nBatch);
-  const DWORD n = UdaReadNextRecords(cursor, type, m_nBatch, m_next.rows.data());
+  // Records read their values on first use (a field array asks the storage
+  // for what a row left unread); a filter reads the stored values as such.
+  const bool filtered = m_pRestriction && m_pRestriction->PeekFilter();
+  const DWORD n = UdaReadNextRecords(cursor, type | (filtered ? 0 : UDA_NEXT_UNREAD_OK), m_nBatch,
+                                     m_next.rows.data());
   if (n == static_cast<DWORD>(-1)) {
     m_nBatch = 0;
     m_next.rows.clear();

@@ -119,6 +119,7 @@ void* ovnCFieldArray::DestroyKeepingLentBlock() {
     }
   }
   m_pValues = nullptr;
+  m_bUnread = false;
   m_nCount = 0;
   m_changed.Clear();
   m_owned.Clear();
@@ -149,6 +150,10 @@ void ovnCFieldArray::AttachArray(ovnCStdVariant* values, int32_t count, int32_t 
   m_nCount = values ? count : 0;
   m_nStorageTag = storageTag;
   m_bOwnsArray = false;
+  // Only the storage's own buffers leave values unread.
+  if (storageTag != -1)
+    for (int32_t i = 0; i < m_nCount && !m_bUnread; ++i)
+      m_bUnread = (values[i].wFlags & ovnFieldUnread) != 0;
 }
 
 bool ovnCFieldArray::CreateFromArray(const ovnCStdVariant* values, int32_t count) {
@@ -176,9 +181,11 @@ bool ovnCFieldArray::CreateFromArray(const ovnCStdVariant* values, int32_t count
   return true;
 }
 
-ovnCStdVariant* ovnCFieldArray::GetField(uint16_t ordinal) const {
-  if (!m_pValues || ordinal == 0 || ordinal > m_nCount) return nullptr;
-  return &m_pValues[ordinal - 1];
+void ovnCFieldArray::LoadUnread(uint16_t ordinal) const {
+  m_bUnread = false;
+  if (ovnUdaLoadRecordFields(m_pDBID, m_nStorageTag, m_pValues, ordinal)) return;
+  for (int32_t i = 0; i < m_nCount; ++i)
+    if (m_pValues[i].wFlags & ovnFieldUnread) m_pValues[i].wFlags = CEDB_PROPNOTFOUND;
 }
 
 bool ovnCFieldArray::SetField(uint16_t ordinal, const ovnCStdVariant& value) {
@@ -234,8 +241,10 @@ void ovnCFieldArray::Detach(ovnCFieldArray* to) {
     to->m_owned = m_owned;
     to->m_bOwnsArray = m_bOwnsArray;
     to->m_nStorageTag = m_nStorageTag;
+    to->m_bUnread = m_bUnread;
   }
   m_pValues = nullptr;
+  m_bUnread = false;
   m_nCount = 0;
   m_changed.Clear();
   m_owned.Clear();
@@ -243,6 +252,7 @@ void ovnCFieldArray::Detach(ovnCFieldArray* to) {
 }
 
 bool ovnCFieldArray::Serialize(ovnCSeqStream& stream) const {
+  if (m_bUnread) LoadUnread(0);
   const uint32_t n = static_cast<uint32_t>(m_nCount);
   if (!ovnWriteU32(stream, n)) return false;
   for (int32_t i = 0; i < m_nCount; ++i)

@@ -16,6 +16,7 @@ namespace {
 ovnUdaRemoveChildrenFn g_removeChildren = nullptr;
 ovnUdaFreeRecordMemoryFn g_freeRecordMemory = nullptr;
 ovnUdaFreeRecordMemoriesFn g_freeRecordMemories = nullptr;
+ovnUdaLoadRecordFieldsFn g_loadFields = nullptr;
 }  // namespace
 
 void ovnSetStorageBatchFreeHook(ovnUdaFreeRecordMemoriesFn freeRecordMemories) {
@@ -29,6 +30,13 @@ void ovnUdaFreeRecordMemories(const ovnDBID* dbid, int32_t storageTag, void* con
     return;
   }
   for (size_t i = 0; i < count; ++i) ovnUdaFreeRecordMemory(dbid, storageTag, values[i]);
+}
+
+void ovnSetLoadFieldsHook(ovnUdaLoadRecordFieldsFn loadFields) { g_loadFields = loadFields; }
+
+bool ovnUdaLoadRecordFields(const ovnDBID* dbid, int32_t storageTag, void* values,
+                            uint16_t ordinal) {
+  return g_loadFields && g_loadFields(dbid, storageTag, values, ordinal);
 }
 
 void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren,

@@ -59,6 +59,8 @@ struct Savepoint {
   sqlite3* db;
   bool open = false;
   explicit Savepoint(Volume* v) : db(v->db) {
+    // A value it fails to read is left absent: the schema change goes on.
+    LoadBeforeChange(true);
     ++v->changes;
     open = Exec(db, "SAVEPOINT uda_schema") == SQLITE_OK;
   }

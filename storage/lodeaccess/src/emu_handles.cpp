@@ -43,6 +43,9 @@ BOOL EmuEnd(HANDLE raw, DWORD commit) {
   auto s = GetHandle<Session>(raw, kSession);
   if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   Volume* v = s->vol;
+  // Rows lent with values unread read them before a rollback (or a failed
+  // commit) can take back what they would have read.
+  LoadBeforeChange(false);
   // Rows held back go in before the commit; a rollback takes them back
   // unwritten. A commit after held-back rows failed to go in would lose
   // them silently: it rolls back and fails instead.

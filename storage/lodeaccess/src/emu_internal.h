@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lodeaccess/emu_stats.h"
+#include "lodeaccess/uda.h"
 
 #include <sched.h>
 #include <sqlite3.h>
@@ -153,6 +154,12 @@ struct DbDesc {
   // The statement of a whole batch; built on first use.
   std::string batchSql;
   StmtHint batchHint;
+  // The columns (bit c for column c + 1) a walk whose caller loads values
+  // on first use reads: those its callers asked for so far. `wholeRows`
+  // once a change met rows of the table lent with values unread: walks
+  // read every column again.
+  uint64_t readCols = 0;
+  bool wholeRows = false;
 };
 
 constexpr size_t kMaxCachedStmts = 512;
@@ -445,10 +452,19 @@ class Stmt {
   std::vector<BoundParam> ownBound_;
 };
 
+struct RecordArray;
+// Lent arrays with values unread are listed (under a lock of their own: an
+// array goes back without the API lock), so that their values can be
+// read before anything changes them.
+void UnlistUnread(RecordArray* a);
+
 // Record buffers lent to callers, keyed by the address handed out.
 // Record buffers come from the memory pool, as the emulation's other lent
 // memory does on the device.
 struct RecordArray {
+  RecordArray() = default;
+  RecordArray(const RecordArray&) = delete;
+  RecordArray& operator=(const RecordArray&) = delete;
   int refs = 1;
   CEPROPVAL* vals = nullptr;
   size_t count = 0;
@@ -458,6 +474,17 @@ struct RecordArray {
   BYTE* spare = nullptr;
   size_t spareLeft = 0;
   size_t size = 0;  // bytes of the block at vals
+  // The columns a walk left unread (bit c for column c + 1; their values
+  // hold CEDB_PROPNOTFOUND | UDA_PROP_UNREAD), and the row to read them
+  // from.
+  uint64_t unread = 0;
+  Volume* vol = nullptr;
+  CEOID dbOid = 0;
+  int64_t rowId = 0;
+  // The list of lent arrays with values unread (UnlistUnread).
+  std::atomic<bool> listed{false};
+  RecordArray* prevListed = nullptr;
+  RecordArray* nextListed = nullptr;
   // A block kept from the last row, not lent out, and its size.
   void* kept = nullptr;
   size_t keptSize = 0;
@@ -523,6 +550,8 @@ struct RecordArray {
   // The same, but a small value block stays with the array for its next
   // row: a walk reads one row after another, each the same size or near.
   void Recycle() {
+    if (listed.load(std::memory_order_acquire)) UnlistUnread(this);
+    unread = 0;
     for (void* b : blocks) __ovnHeapFree(b);
     blocks.clear();
     if (vals) {
@@ -594,6 +623,11 @@ class LentBuffers {
     for (std::unique_ptr<RecordArray>& a : all) Place(a.release());
     live_ += all.size();
     all.clear();
+  }
+  // The array lent at `buffer`, or null (its holder keeps it meanwhile).
+  RecordArray* Lent(const void* buffer) {
+    Guard guard(lock_);
+    return Find(buffer);
   }
   // Gives back the array lent at `buffer` once its last holder lets it go;
   // false for a buffer not lent here.
@@ -774,7 +808,10 @@ size_t DecodeRow(sqlite3_stmt* st, int first, const DbDesc* d, const std::vector
 // result holds. Collections nest (the last one opened collects).
 class RowCollect {
  public:
-  RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most);
+  // `only`: the columns the calls pass after the row's id (bit c for
+  // column c + 1); the others are left unread. All ones: every column.
+  RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most,
+             uint64_t only = ~uint64_t{0});
   ~RowCollect();
   RowCollect(const RowCollect&) = delete;
   RowCollect& operator=(const RowCollect&) = delete;
@@ -799,6 +836,11 @@ class RowCollect {
   const DbDesc* desc_;
   const std::vector<WORD>& keyOrds_;
   size_t most_;
+  uint64_t only_;
+  // Where a call over some columns passes column c (after the id), and
+  // the value heads of its rows as they start (those left unread marked).
+  std::array<uint8_t, 64> argOf_{};
+  std::vector<CEPROPVAL> heads_;
   size_t base_;
   RowCollect* outer_;
   bool stopWhenFull_ = false;
@@ -815,6 +857,30 @@ bool RowFunction(Volume* v, const DbDesc* d, size_t fewest = kFewestRowColumns);
 std::string RowCall(const DbDesc* d);
 // The same led by the row's id.
 const std::string& RowCallWithId(DbDesc* d);
+// The call led by the row's id over the columns of `only` alone.
+std::string RowCallOf(const DbDesc* d, uint64_t only);
+// Every column of the database as a mask of RowCollect's.
+inline uint64_t AllColumns(const DbDesc* d) {
+  return d->cols.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << d->cols.size()) - 1;
+}
+// Reads what the array left unread from its row, each value as a read
+// would have given it then (nothing changed the row since: changes load
+// first). `asked` (an ordinal, 0 none) joins the columns later walks of
+// the table read. On failure the values left hold CEDB_PROPNOTFOUND alone;
+// a value of another kind than its column's fails with ERROR_INVALID_DATA
+// as a read of the row does.
+LONG LoadUnread(RecordArray& a, WORD asked = 0);
+// Lists a lent array with values unread (a buffer about to be handed out).
+void ListUnread(RecordArray* a);
+// Lent arrays with values unread, counted without a lock.
+extern std::atomic<size_t> g_listedUnread;
+// Reads every listed array's unread values: the first thing a change does
+// (`whole`: one of data, after which walks of their tables read whole
+// rows). Answers the first failure.
+LONG LoadListedRows(bool whole);
+inline LONG LoadBeforeChange(bool whole) {
+  return g_listedUnread.load(std::memory_order_relaxed) ? LoadListedRows(whole) : 0;
+}
 // "SELECT _ROWID_, <columns> FROM <table> WHERE ", the columns one by one
 // or (`collected`) as one call of the row function; built once per table.
 const std::string& SelectHeadSql(DbDesc* d, bool collected);
@@ -922,6 +988,9 @@ struct DbHandle : EmHandle {
   std::vector<CEPROPVAL> handedHeads;
   size_t handedCols = 0;
   uint64_t handedStamp = 0;
+  // Inside a batch read whose caller loads unread values itself: walks
+  // may leave columns unread (DbDesc::readCols).
+  bool unreadOk = false;
   // The key a batch's step takes from the read-ahead, kept for its room.
   std::vector<Val> stepKey;
   // The arrays a batch hands over from the read-ahead, lent together at

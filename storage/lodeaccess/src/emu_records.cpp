@@ -128,6 +128,8 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
     d->nextRowEpoch = g_callEpoch;
     return RecordId(h, row);
   }
+  // Rows lent with values unread keep what they would have read.
+  if (LONG err = LoadBeforeChange(true)) return Fail(err), 0;
   std::string sql;
   for (WORD i = 0; i < count; ++i) {
     if (TypeFromPropID(values[i].propid) == CEVT_RECID) continue;
@@ -183,10 +185,92 @@ bool WholeInto(CEPROPVAL& p, WORD type, int64_t whole) {
 }
 
 namespace {
+// Decodes one value of a column of type `type` into `p` (its property id
+// set), texts and blobs copied into `out`'s blocks, their bytes added to
+// `bytes`. 0, kEmuNoMemory, ERROR_NOT_SUPPORTED, or ERROR_INVALID_DATA for
+// a value of another kind than its column's.
+[[gnu::always_inline]] inline LONG DecodeValue(sqlite3_value* v, WORD type, CEPROPVAL& p,
+                                               RecordArray& out, size_t& bytes) {
+  const int kind = v ? sqlite3_value_type(v) : SQLITE_NULL;
+  // The kinds a column of its own type mostly holds, straight in; the
+  // general rules below give the same for them.
+  if (kind == SQLITE_NULL) {
+    p.wFlags = CEDB_PROPNOTFOUND;
+    return 0;
+  }
+  if (kind == SQLITE_INTEGER && (type == CEVT_I4 || type == CEVT_UI4)) {
+    p.val.ulVal = static_cast<ULONG>(sqlite3_value_int64(v) & 0xFFFFFFFF);
+    return 0;
+  }
+  if (kind == SQLITE_FLOAT && type == CEVT_R8) {
+    p.val.dblVal = sqlite3_value_double(v);
+    return 0;
+  }
+  if (kind == SQLITE_TEXT && type == CEVT_LPWSTR) {
+    const void* data = sqlite3_value_text16(v);
+    const int n = sqlite3_value_bytes16(v);
+    const size_t size = data && n > 0 ? static_cast<size_t>(n) : 0;
+    bytes += size;
+    p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(data, size, 2));
+    return p.val.lpwstr ? 0 : kEmuNoMemory;
+  }
+  // Each value is checked against the kind the catalogue gives its column
+  // (a damaged or foreign volume can hold any kind anywhere): numbers
+  // convert by value, texts may be read as bytes, anything else fails the
+  // read; no value is ever handed out under another kind's member. Row
+  // filters apply the same rule (RefusedFn), so that walks meet such rows.
+  const bool blobColumn = type == CEVT_BLOB || type == CEVT_STREAM || type == CEVT_RECID;
+  bool right = true;
+  switch (kind) {
+    case SQLITE_INTEGER:
+      right = type != CEVT_LPWSTR && !blobColumn;
+      if (right && !WholeInto(p, type, sqlite3_value_int64(v)))
+        return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+      break;
+    case SQLITE_FLOAT: {
+      const double real = sqlite3_value_double(v);
+      if (type == CEVT_R8) {
+        p.val.dblVal = real;
+        break;
+      }
+      right = type != CEVT_LPWSTR && !blobColumn && std::isfinite(real);
+      // The number as the column's kind holds it.
+      if (right && !WholeInto(p, type,
+                              real >= 9.2e18    ? INT64_MAX
+                              : real <= -9.2e18 ? INT64_MIN
+                                                : static_cast<int64_t>(real)))
+        return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+      break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const void* data = kind == SQLITE_TEXT ? sqlite3_value_text16(v) : sqlite3_value_blob(v);
+      const int n = kind == SQLITE_TEXT ? sqlite3_value_bytes16(v) : sqlite3_value_bytes(v);
+      const size_t size = data && n > 0 ? static_cast<size_t>(n) : 0;
+      bytes += size;
+      if (type == CEVT_LPWSTR && kind == SQLITE_TEXT) {
+        p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(data, size, 2));
+        if (!p.val.lpwstr) return kEmuNoMemory;
+      } else if (blobColumn) {
+        p.val.blob.dwCount = static_cast<DWORD>(size);
+        p.val.blob.lpb = out.Copy(data, size, 0);
+        if (!p.val.blob.lpb) return kEmuNoMemory;
+      } else {
+        right = false;
+      }
+      break;
+    }
+    default: p.wFlags = CEDB_PROPNOTFOUND; break;
+  }
+  return right ? 0 : static_cast<LONG>(ERROR_INVALID_DATA);
+}
+
 // Decodes the database's columns, column c's value given by value(c), into
-// `row` as a read lends them, and the key columns into its key.
+// `row` as a read lends them, and the key columns into its key; the
+// columns of `unread` are left unread.
 template <class ValueOf>
-size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& keyOrds, Row& row) {
+size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& keyOrds, Row& row,
+                    uint64_t unread = 0, const CEPROPVAL* heads = nullptr) {
   const size_t cols = d->cols.size();
   row.err = 0;
   row.badColumn = 0;
@@ -206,96 +290,34 @@ size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& key
     row.err = kEmuNoMemory;
     return row.bytes = bytes;
   }
+  out.unread = unread;
   CEPROPVAL* const vals = out.vals;
   const Column* const columns = d->cols.data();
+  if (heads) {
+    // Every head at once, then the columns read alone.
+    std::memcpy(static_cast<void*>(vals), heads, cols * sizeof(CEPROPVAL));
+    const uint64_t read = AllColumns(d) & ~unread;
+    for (uint64_t rest = read; rest != 0; rest &= rest - 1) {
+      const size_t c = static_cast<size_t>(std::countr_zero(rest));
+      if (const LONG err = DecodeValue(value(c), columns[c].type, vals[c], out, bytes)) {
+        row.err = err;
+        if (err == static_cast<LONG>(ERROR_INVALID_DATA)) row.badColumn = c + 1;
+        return row.bytes = bytes;
+      }
+    }
+    return row.bytes = bytes;
+  }
   for (size_t c = 0; c < cols; ++c) {
     CEPROPVAL& p = vals[c];
     const WORD type = columns[c].type;
     p.propid = static_cast<CEPROPID>(c + 1) << 16 | type;
-    sqlite3_value* v = value(c);
-    const int kind = v ? sqlite3_value_type(v) : SQLITE_NULL;
-    // The kinds a column of its own type mostly holds, straight in; the
-    // general rules below give the same for them.
-    if (kind == SQLITE_NULL) {
-      p.wFlags = CEDB_PROPNOTFOUND;
+    if (unread >> c & 1) {
+      p.wFlags = CEDB_PROPNOTFOUND | UDA_PROP_UNREAD;
       continue;
     }
-    if (kind == SQLITE_INTEGER && (type == CEVT_I4 || type == CEVT_UI4)) {
-      p.val.ulVal = static_cast<ULONG>(sqlite3_value_int64(v) & 0xFFFFFFFF);
-      continue;
-    }
-    if (kind == SQLITE_FLOAT && type == CEVT_R8) {
-      p.val.dblVal = sqlite3_value_double(v);
-      continue;
-    }
-    if (kind == SQLITE_TEXT && type == CEVT_LPWSTR) {
-      const void* data = sqlite3_value_text16(v);
-      const int n = sqlite3_value_bytes16(v);
-      const size_t size = data && n > 0 ? static_cast<size_t>(n) : 0;
-      bytes += size;
-      p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(data, size, 2));
-      if (!p.val.lpwstr) {
-        row.err = kEmuNoMemory;
-        return row.bytes = bytes;
-      }
-      continue;
-    }
-    // Each value is checked against the kind the catalogue gives its column
-    // (a damaged or foreign volume can hold any kind anywhere): numbers
-    // convert by value, texts may be read as bytes, anything else fails the
-    // read; no value is ever handed out under another kind's member. Row
-    // filters apply the same rule (RefusedFn), so that walks meet such rows.
-    const bool blobColumn = type == CEVT_BLOB || type == CEVT_STREAM || type == CEVT_RECID;
-    bool right = true;
-    switch (kind) {
-      case SQLITE_INTEGER:
-        right = type != CEVT_LPWSTR && !blobColumn;
-        if (right && !WholeInto(p, type, sqlite3_value_int64(v))) {
-          row.err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
-          return row.bytes = bytes;
-        }
-        break;
-      case SQLITE_FLOAT: {
-        const double real = sqlite3_value_double(v);
-        if (type == CEVT_R8) {
-          p.val.dblVal = real;
-          break;
-        }
-        right = type != CEVT_LPWSTR && !blobColumn && std::isfinite(real);
-        // The number as the column's kind holds it.
-        if (right && !WholeInto(p, type,
-                                real >= 9.2e18    ? INT64_MAX
-                                : real <= -9.2e18 ? INT64_MIN
-                                                  : static_cast<int64_t>(real))) {
-          row.err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
-          return row.bytes = bytes;
-        }
-        break;
-      }
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        const void* data = kind == SQLITE_TEXT ? sqlite3_value_text16(v) : sqlite3_value_blob(v);
-        const int n = kind == SQLITE_TEXT ? sqlite3_value_bytes16(v) : sqlite3_value_bytes(v);
-        const size_t size = data && n > 0 ? static_cast<size_t>(n) : 0;
-        bytes += size;
-        if (type == CEVT_LPWSTR && kind == SQLITE_TEXT) {
-          p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(data, size, 2));
-          if (!p.val.lpwstr) row.err = kEmuNoMemory;
-        } else if (blobColumn) {
-          p.val.blob.dwCount = static_cast<DWORD>(size);
-          p.val.blob.lpb = out.Copy(data, size, 0);
-          if (!p.val.blob.lpb) row.err = kEmuNoMemory;
-        } else {
-          right = false;
-        }
-        if (row.err) return row.bytes = bytes;
-        break;
-      }
-      default: p.wFlags = CEDB_PROPNOTFOUND; break;
-    }
-    if (!right) {
-      row.err = static_cast<LONG>(ERROR_INVALID_DATA);
-      row.badColumn = c + 1;
+    if (const LONG err = DecodeValue(value(c), type, p, out, bytes)) {
+      row.err = err;
+      if (err == static_cast<LONG>(ERROR_INVALID_DATA)) row.badColumn = c + 1;
       return row.bytes = bytes;
     }
   }
@@ -330,8 +352,23 @@ size_t g_collected = 0;
 constexpr size_t kTakenAtOnce = 256;
 }  // namespace
 
-RowCollect::RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most)
-    : desc_(d), keyOrds_(keyOrds), most_(most), base_(g_collected), outer_(g_collect) {
+RowCollect::RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most,
+                       uint64_t only)
+    : desc_(d), keyOrds_(keyOrds), most_(most), only_(only), base_(g_collected), outer_(g_collect) {
+  // Key columns are always read.
+  for (WORD k : keyOrds)
+    if (k >= 1 && k <= 64) only_ |= uint64_t{1} << (k - 1);
+  uint8_t arg = 0;
+  for (size_t c = 0; c < 64; ++c)
+    if (only_ >> c & 1) argOf_[c] = arg++;
+  const uint64_t all = AllColumns(d);
+  if ((only_ & all) != all) {
+    heads_.resize(d->cols.size());
+    for (size_t c = 0; c < heads_.size(); ++c) {
+      heads_[c].propid = static_cast<CEPROPID>(c + 1) << 16 | d->cols[c].type;
+      if (!(only_ >> c & 1)) heads_[c].wFlags = CEDB_PROPNOTFOUND | UDA_PROP_UNREAD;
+    }
+  }
   g_collect = this;
   // The arrays the calls decode into, taken together; those a statement
   // leaves unused stay with their places for the next collection.
@@ -371,8 +408,13 @@ void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
   RowCollect* c = g_collect;
   const size_t cols = c ? c->desc_->cols.size() : 0;
   // A call may lead with the row's id (RowCallWithId).
-  const bool withId = argc >= 0 && static_cast<size_t>(argc) == cols + 1;
-  if (!c || argc < 0 || (static_cast<size_t>(argc) != cols && !withId) ||
+  const uint64_t passed = c ? c->only_ & AllColumns(c->desc_) : 0;
+  const bool partial = c && passed != AllColumns(c->desc_);
+  // A call over some columns always leads with the id (RowCallOf).
+  const bool withId =
+      argc >= 0 && static_cast<size_t>(argc) ==
+                       (partial ? static_cast<size_t>(std::popcount(passed)) : cols) + 1u;
+  if (!c || argc < 0 || (static_cast<size_t>(argc) != cols && !withId) || (partial && !withId) ||
       g_collected - c->base_ >= c->most_) {
     sqlite3_result_int64(ctx, -1);
     return;
@@ -390,8 +432,17 @@ void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
   if (ids.size() < rows.size()) ids.resize(rows.size());
   ids[g_collected] = withId ? sqlite3_value_int64(argv[0]) : 0;
   sqlite3_value** values = withId ? argv + 1 : argv;
-  DecodeValues([values](size_t col) { return values[col]; }, c->desc_, c->keyOrds_,
-               rows[g_collected++]);
+  const uint64_t all = AllColumns(c->desc_);
+  if ((c->only_ & all) == all) {
+    DecodeValues([values](size_t col) { return values[col]; }, c->desc_, c->keyOrds_,
+                 rows[g_collected++]);
+  } else {
+    // Column c is the call's argument after the id and the columns of
+    // `only` before c.
+    const uint8_t* argOf = c->argOf_.data();
+    DecodeValues([values, argOf](size_t col) { return values[argOf[col]]; }, c->desc_, c->keyOrds_,
+                 rows[g_collected++], all & ~c->only_, c->heads_.data());
+  }
   if (c->stopWhenFull_ && g_collected - c->base_ >= c->most_) {
     // The statement stops here: its rows are all in.
     c->full_ = true;
@@ -435,6 +486,13 @@ const std::string& SelectHeadSql(DbDesc* d, bool collected) {
   return head;
 }
 
+std::string RowCallOf(const DbDesc* d, uint64_t only) {
+  std::string call = "emu_row(_ROWID_";
+  for (size_t c = 0; c < d->cols.size(); ++c)
+    if (only >> c & 1) call += ", " + QuoteIdent(d->cols[c].name);
+  return call + ")";
+}
+
 const std::string& RowCallWithId(DbDesc* d) {
   std::string& call = d->rowCallWithIdSql;
   if (call.empty()) {
@@ -453,6 +511,101 @@ LONG ReadRowById(Volume* v, DbDesc* d, int64_t row, const std::vector<WORD>& key
   if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
   DecodeRow(st.get(), 0, d, keyOrds, out);
   return 0;
+}
+
+// ---- values left unread ----------------------------------------------------
+std::atomic<size_t> g_listedUnread{0};
+
+std::mutex& UnreadLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+namespace {
+RecordArray* g_listedHead = nullptr;
+}  // namespace
+
+void UnlistLocked(RecordArray* a) {
+  if (!a->listed.load(std::memory_order_relaxed)) return;
+  if (a->prevListed)
+    a->prevListed->nextListed = a->nextListed;
+  else
+    g_listedHead = a->nextListed;
+  if (a->nextListed) a->nextListed->prevListed = a->prevListed;
+  a->prevListed = a->nextListed = nullptr;
+  a->listed.store(false, std::memory_order_release);
+  g_listedUnread.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void ListUnread(RecordArray* a) {
+  if (!a || !a->unread) return;
+  std::lock_guard<std::mutex> guard(UnreadLock());
+  if (a->listed.load(std::memory_order_relaxed)) return;
+  a->prevListed = nullptr;
+  a->nextListed = g_listedHead;
+  if (g_listedHead) g_listedHead->prevListed = a;
+  g_listedHead = a;
+  a->listed.store(true, std::memory_order_release);
+  g_listedUnread.fetch_add(1, std::memory_order_relaxed);
+}
+
+void UnlistUnread(RecordArray* a) {
+  std::lock_guard<std::mutex> guard(UnreadLock());
+  UnlistLocked(a);
+}
+
+LONG LoadUnread(RecordArray& a, WORD asked) {
+  if (!a.unread) return 0;
+  DbDesc* d = a.vol ? FindDb(a.vol, a.dbOid) : nullptr;
+  LONG err = kEmuMissing;
+  size_t bad = 0;
+  if (d && d->cols.size() == a.count) {
+    if (asked >= 1 && asked <= 64) d->readCols |= uint64_t{1} << (asked - 1);
+    Stmt st(a.vol, SelectRowSql(d));
+    int rc = st.rc();
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_int64(st.get(), 1, a.rowId);
+      rc = sqlite3_step(st.get());
+    }
+    if (rc == SQLITE_ROW) {
+      err = 0;
+      size_t bytes = 0;
+      for (size_t c = 0; c < a.count && err == 0; ++c) {
+        CEPROPVAL& p = a.vals[c];
+        // A value set since the read (the caller's own) stays.
+        if (!(a.unread >> c & 1) || !(p.wFlags & UDA_PROP_UNREAD)) continue;
+        p.wFlags = 0;
+        err = DecodeValue(sqlite3_column_value(st.get(), static_cast<int>(c)), d->cols[c].type, p,
+                          a, bytes);
+        if (err == static_cast<LONG>(ERROR_INVALID_DATA)) bad = c + 1;
+        if (err) p.wFlags = CEDB_PROPNOTFOUND;
+      }
+    } else {
+      err = rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
+    }
+  }
+  if (err) {
+    for (size_t c = 0; c < a.count; ++c)
+      if (a.unread >> c & 1 && a.vals[c].wFlags & UDA_PROP_UNREAD)
+        a.vals[c].wFlags = CEDB_PROPNOTFOUND;
+    if (bad && d)
+      NKDbgPrintfW(u"Uda: column %u of database '%s' holds a value of another kind\r\n",
+                   static_cast<unsigned>(bad), d->name.c_str());
+  }
+  a.unread = 0;
+  return err;
+}
+
+LONG LoadListedRows(bool whole) {
+  std::lock_guard<std::mutex> guard(UnreadLock());
+  LONG first = 0;
+  while (RecordArray* a = g_listedHead) {
+    if (whole)
+      if (DbDesc* d = a->vol ? FindDb(a->vol, a->dbOid) : nullptr) d->wholeRows = true;
+    const LONG err = LoadUnread(*a);
+    if (err && !first) first = err;
+    UnlistLocked(a);
+  }
+  return first;
 }
 
 const std::vector<WORD>& SortOrds(const DbHandle* h, const DbDesc* d) {
@@ -480,6 +633,15 @@ LONG ReadRow(DbHandle* h, DbDesc* d, std::unique_ptr<RecordArray>& out) {
       NKDbgPrintfW(u"Uda: column %u of database '%s' holds a value of another kind\r\n",
                    static_cast<unsigned>(row.badColumn), d->name.c_str());
     return row.err;
+  }
+  // A row a walk left partly unread goes whole to a caller that does not
+  // load values itself (nothing changed it since: the handle's row is good
+  // while the change count stands).
+  if (row.arr->unread && !h->unreadOk) {
+    if (LONG err = LoadUnread(*row.arr)) {
+      h->rowId = 0;
+      return err;
+    }
   }
   // The hints that look for record ids in the current row still see them.
   h->lentHeads.assign(row.arr->vals, row.arr->vals + row.arr->count);
@@ -578,6 +740,7 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
   if (count) *count = static_cast<WORD>(arr->count);
   *size = static_cast<DWORD>(arr->count * sizeof(CEPROPVAL));
   *buffer = reinterpret_cast<LPBYTE>(arr->vals);
+  ListUnread(arr.get());
   g_lent.Lend(std::move(arr));
   return oid;
 }
@@ -604,6 +767,7 @@ BOOL EmuDeleteRecord(HANDLE raw, CEOID oid) {
   auto h = GetHandle<DbHandle>(raw, kDatabase);
   DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
   if (!d) return Fail(kEmuMissing), FALSE;
+  if (LONG err = LoadBeforeChange(true)) return Fail(err), FALSE;
   Stmt st(h->vol, "DELETE FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?");
   if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), FALSE;
   sqlite3_bind_int64(st.get(), 1, oid & kMaxRowId);
@@ -615,3 +779,24 @@ BOOL EmuDeleteRecord(HANDLE raw, CEOID oid) {
 }
 
 }  // namespace lodeaccess::emu
+
+namespace lodeaccess {
+
+using namespace emu;
+
+BOOL EmuLoadUnread(void* buffer, WORD ordinal) {
+  // The caller holds the buffer through the call.
+  RecordArray* a = g_lent.Lent(buffer);
+  if (!a) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  if (LONG err = EnterCall()) return Fail(err), FALSE;
+  LONG err = 0;
+  {
+    std::lock_guard<std::mutex> guard(UnreadLock());
+    err = LoadUnread(*a, ordinal);
+    UnlistLocked(a);
+  }
+  if (err) return Fail(err), FALSE;
+  return TRUE;
+}
+
+}  // namespace lodeaccess

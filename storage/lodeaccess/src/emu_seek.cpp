@@ -609,12 +609,19 @@ struct Cursor {
   // cannot serve (the caller steps row by row).
   int FetchInRowOrder(const Part& p, size_t want, std::vector<DbHandle::Entry>& out, size_t& n,
                       size_t& bytes, bool stopped) const {
+    // For a caller that loads values on first use, only the columns its
+    // kind of caller asked for so far.
+    const uint64_t all = AllColumns(desc);
+    uint64_t only = h->unreadOk && !desc->wholeRows ? desc->readCols & all : all;
+    // Sort key columns are always read (as RowCollect expects).
+    for (WORD k : keyOrds)
+      if (k >= 1 && k <= 64) only |= uint64_t{1} << (k - 1);
     Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(desc->name) + " WHERE " + p.cond +
                      (stopped ? " AND " + h->stopSql : std::string()) + " AND " +
-                     RowCallWithId(desc) + " < 0");
+                     (only == all ? RowCallWithId(desc) : RowCallOf(desc, only)) + " < 0");
     if (st.rc() != SQLITE_OK) return -1;
     BindPart(st.get(), p, false, stopped);
-    RowCollect rows(desc, keyOrds, want);
+    RowCollect rows(desc, keyOrds, want, only);
     rows.StopWhenFull();
     const int rc = sqlite3_step(st.get());
     // The scan's end, or the stop at the batch's last row; a row handed
@@ -630,6 +637,11 @@ struct Cursor {
       DbHandle::Entry& e = out[n++];
       e.row = ids[i];
       rows.Take(static_cast<int64_t>(i), e.r);
+      if (e.r.arr && e.r.arr->unread) {
+        e.r.arr->vol = vol;
+        e.r.arr->dbOid = desc->oid;
+        e.r.arr->rowId = e.row;
+      }
       bytes += e.r.bytes;
     }
     return 0;
@@ -1002,9 +1014,17 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
   DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
   DbDesc* d = h ? HandleDb(h) : nullptr;
   auto* out = static_cast<UdaNextRecord*>(data);
+  const bool unreadOk = (type & UDA_NEXT_UNREAD_OK) != 0;
+  type &= ~UDA_NEXT_UNREAD_OK;
   if (!d || !out || max == 0 || max > kMaxBatch ||
       (type != CEDB_SEEK_CURRENT && type != CEDB_SEEK_VALUENEXTEQUAL))
     return FailW(ERROR_INVALID_PARAMETER), 0;
+  // Rows of this call may leave columns unread; any other read loads them.
+  struct UnreadScope {
+    DbHandle* h;
+    ~UnreadScope() { h->unreadOk = false; }
+  } unreadScope{h};
+  h->unreadOk = unreadOk;
   // Copied buffers and reads that also step are not handed over in batches.
   if (h->vol->copyMode || h->autoinc) return FailW(ERROR_NOT_SUPPORTED), static_cast<DWORD>(-1);
   if (LONG err = EnterCall()) return Fail(err), 0;
@@ -1040,7 +1060,8 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       h->curRow = next;
       h->curKey.swap(key);
       h->sought = true;
-      fast = !h->row.err && h->row.arr && h->row.arr->count == d->cols.size();
+      fast = !h->row.err && h->row.arr && h->row.arr->count == d->cols.size() &&
+             (unreadOk || !h->row.arr->unread);
     }
     h->handedRows.push_back(h->curRow);
     if (h->handedKeys.size() < keys + h->curKey.size())
@@ -1069,6 +1090,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       r.count = static_cast<WORD>(a.count);
       r.buffer = reinterpret_cast<LPBYTE>(a.vals);
       // Nobody holds the buffer before the call returns.
+      ListUnread(&a);
       h->lending.push_back(std::move(h->row.arr));
     } else {
       DWORD size = 0;

@@ -26,7 +26,10 @@ BOOL StreamIo(HANDLE raw, LPBYTE buffer, DWORD length, DWORD* done, bool write) 
   if (!s || !done || (length && !buffer)) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   DWORD total = static_cast<DWORD>(sqlite3_blob_bytes(s->blob));
   DWORD n = s->pos < total ? std::min(length, total - s->pos) : 0;
-  if (n && write) ++s->vol->changes;
+  if (n && write) {
+    if (LONG err = LoadBeforeChange(true)) return Fail(err), FALSE;
+    ++s->vol->changes;
+  }
   if (n) {
     int rc =
         write ? sqlite3_blob_write(s->blob, buffer, static_cast<int>(n), static_cast<int>(s->pos))

@@ -9,6 +9,9 @@ DWORD g_volumeSerial = 0;
 DWORD g_sessionSeq = 0;
 
 void CloseVolume(Volume* v) {
+  // Rows lent with values unread read them while the volume still holds
+  // what they would have read.
+  LoadBeforeChange(false);
   // Closing the connection ends any transaction, rows held back with it.
   DiscardPending(v);
   if (v->slot >= 0 && g_volumes[static_cast<size_t>(v->slot)] == v)

@@ -19,6 +19,8 @@ BOOL EmuSetReadAheadStop(HANDLE raw, const void* term);
 // and the handle put back on one of them (UdaRewindNextRecords).
 DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* out);
 BOOL EmuRewindNext(HANDLE raw, DWORD index);
+// Fills the values a lent buffer left unread (UdaLoadRecordFields).
+BOOL EmuLoadUnread(void* buffer, WORD ordinal);
 // A seek by record id and a read of its row in one call (UdaReadRecordById).
 BOOL EmuReadById(HANDLE raw, CEOID oid, void* out);
 // UdaChangeCount.

@@ -752,6 +752,13 @@ extern "C" BOOL UdaReadRecordById(HANDLE db, CEOID oid, UdaNextRecord* out) {
   return raw ? EmuReadById(raw, oid, out) : FALSE;
 }
 
+extern "C" BOOL UdaLoadRecordFields(const CEGUID* volume, DWORD provider, void* buffer,
+                                    WORD ordinal) {
+  if (!volume || !buffer || provider != 0) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  Lock lock(ApiLock());
+  return EmuLoadUnread(buffer, ordinal);
+}
+
 extern "C" BOOL UdaRewindNextRecords(HANDLE db, DWORD index) {
   Lock lock(ApiLock());
   HANDLE raw = EmulatedRaw(db);

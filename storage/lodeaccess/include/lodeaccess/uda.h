@@ -109,6 +109,17 @@ BOOL UdaSetReadAheadStop(HANDLE db, const UdaRowTerm* stop);
 // batches (a read with copied buffers, an engine or plug-in database, a
 // device).
 DWORD UdaReadNextRecords(HANDLE db, DWORD type, DWORD max, UdaNextRecord* out);
+// A bit of UdaReadNextRecords's `type`: the caller loads what a row's
+// buffer leaves unread on first use. Values left unread hold
+// CEDB_PROPNOTFOUND | UDA_PROP_UNREAD until UdaLoadRecordFields fills
+// them in place with what the read would have given; the storage fills
+// them itself before anything changes what they would give.
+#define UDA_NEXT_UNREAD_OK 0x40000000u
+#define UDA_PROP_UNREAD 0x0400
+// Fills the values a buffer that UdaReadNextRecords lent left unread (the
+// field `ordinal` asked for, 0 for none, guides later reads). FALSE when
+// they cannot be read: those values then hold CEDB_PROPNOTFOUND alone.
+BOOL UdaLoadRecordFields(const CEGUID* volume, DWORD provider, void* buffer, WORD ordinal);
 // A seek by record id (CEDB_SEEK_CEOID) and a read of the row it reaches,
 // as those two calls would make them, in one: FALSE with the seek's last
 // error when the seek fails; else the entry as UdaReadNextRecords gives

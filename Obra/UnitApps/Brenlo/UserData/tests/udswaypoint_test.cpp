@@ -1,7 +1,10 @@
 // Waypoints with their positions, details, categories and icons; points of
 // interest, addresses and contacts; the collection guard.
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <ce/utf.h>
 
 #include "ovnudsapi.h"
 #include "userstorefixture.h"
@@ -153,6 +156,104 @@ TEST_F(Waypoints, ListingReadsEveryPositionAndKeepsTheHeldOnes) {
     EXPECT_DOUBLE_EQ(UdsDegreesOf(-2000 * i), pos.GetField1().Get()) << i;
     EXPECT_DOUBLE_EQ(UdsDegreesOf(1000 * i), pos.GetField2().Get()) << i;
   }
+}
+
+// A listing that reads only names leaves the other fields to be read when
+// first asked: they give what the waypoint held when it was listed, after
+// the walk went on, after another record of the same waypoint changed it,
+// for a missing field and for a text longer than a row's own room; a held
+// record set and written keeps the fields it never read.
+TEST_F(Waypoints, FieldsReadAfterTheListingGiveWhatWasListed) {
+  constexpr int kCount = 40;
+  const auto nameOf = [](int i) { return u"F" + ce::from_utf8(std::to_string(i)); };
+  const auto commentOf = [](int i) {
+    return i == 7 ? std::u16string(3000, u'c') + u"!" : u"c" + ce::from_utf8(std::to_string(i));
+  };
+  ctx_.BeginTransOrThrow();
+  for (int i = 0; i < kCount; ++i) {
+    WaypointDetails details;
+    details.comment = commentOf(i);
+    details.hasTime = i % 5 != 0;
+    details.time = {static_cast<DWORD>(i), 3};
+    WaypointRecord wp;
+    StoreNewWaypoint(details, ctx_, nameOf(i).c_str(), {100 * i, 50 * i}, u"Flag", wp);
+  }
+  ctx_.CommitOrThrow();
+
+  std::vector<WaypointRecord> held;
+  WaypointRecordSet all;
+  OpenWaypointSet(ctx_, all);
+  while (all.Next()) {
+    WaypointRecord wp = all.GetCurrent();
+    EXPECT_EQ(nameOf(static_cast<int>(held.size())), wp.GetName().Get().c_str());
+    held.push_back(wp);
+  }
+  ASSERT_EQ(static_cast<size_t>(kCount), held.size());
+  const auto expectListed = [&](int i) {
+    WaypointDetails read;
+    ReadWaypointDetails(held[static_cast<size_t>(i)], read);
+    EXPECT_EQ(commentOf(i), read.comment) << i;
+    EXPECT_EQ(i % 5 != 0, read.hasTime) << i;
+    if (read.hasTime) {
+      EXPECT_EQ(static_cast<DWORD>(i), read.time.dwLowDateTime) << i;
+    }
+    EXPECT_DOUBLE_EQ(UdsDegreesOf(50 * i), read.latitude) << i;
+  };
+  // Read once the walk is over.
+  for (int i = 0; i < kCount / 2; ++i) expectListed(i);
+  // Changed through records of their own: the held ones keep what they
+  // listed, read before the change or after it.
+  for (int i : {3, 30}) {
+    WaypointRecord other = FindWaypointByName(ctx_, nameOf(i).c_str());
+    ASSERT_FALSE(other.IsNull());
+    ASSERT_TRUE(other.GetField5().Set(u"moved"));
+    other.WriteOrThrow();
+  }
+  for (int i = kCount / 2; i < kCount; ++i) expectListed(i);
+  expectListed(3);
+  WaypointDetails moved;
+  ReadWaypointDetails(FindWaypointByName(ctx_, nameOf(30).c_str()), moved);
+  EXPECT_EQ(u"moved", moved.comment);
+
+  // A held record set and written without reading its other fields.
+  ASSERT_TRUE(held[25].GetField6().Set(u"kind"));
+  held[25].WriteOrThrow();
+  WaypointRecord again = FindWaypointByName(ctx_, nameOf(25).c_str());
+  EXPECT_EQ(u"kind", std::u16string(again.GetField6().Get().c_str()));
+  EXPECT_EQ(commentOf(25), std::u16string(again.GetField5().Get().c_str()));
+  EXPECT_EQ(UDS_E_NULLCOLUMN, FindWaypointByName(ctx_, nameOf(25).c_str()).GetField12().Load());
+  EXPECT_EQ(u"Flag", std::u16string(again.GetField9().Get().c_str()));
+}
+
+// A query whose test reads a listed row's stored values sees every value:
+// rows are read whole for it.
+TEST_F(Waypoints, AQueryOverStoredValuesSeesFieldsAListingLeavesUnread) {
+  ctx_.BeginTransOrThrow();
+  for (int i = 0; i < 30; ++i) {
+    WaypointDetails details;
+    details.comment = i % 3 == 0 ? u"odd one" : u"plain";
+    WaypointRecord wp;
+    const std::u16string name = u"Q" + ce::from_utf8(std::to_string(i));
+    StoreNewWaypoint(details, ctx_, name.c_str(), {i, i}, u"Flag", wp);
+  }
+  ctx_.CommitOrThrow();
+  // A listing first, so that walks of the table read names alone.
+  WaypointRecordSet all;
+  OpenWaypointSet(ctx_, all);
+  int rows = 0;
+  while (all.Next()) rows += !all.GetCurrent().GetName().Get().empty();
+  ASSERT_EQ(30, rows);
+  UdsQuery query;
+  query.SetQueryText(u"Comment != @P0");
+  query.GetParam(u"P0") = u"plain";
+  WaypointRecordSet odd;
+  OpenWaypointSet(ctx_, odd, &query);
+  int found = 0;
+  while (odd.Next()) {
+    EXPECT_EQ(u"odd one", std::u16string(odd.GetCurrent().GetField5().Get().c_str()));
+    ++found;
+  }
+  EXPECT_EQ(10, found);
 }
 
 TEST_F(Waypoints, AlertOffAndMissingFieldsReadAsOff) {

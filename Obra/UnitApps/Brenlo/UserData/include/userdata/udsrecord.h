@@ -125,11 +125,7 @@ class UdsField {
   // trail's points read several fields each): null without a record or for
   // an ordinal the table lacks.
   const ovnCStdVariant* Stored() const {
-    if (!m_pRecord) return nullptr;
-    ovnCFieldArray& fields = m_pRecord->GetFieldArray();
-    ovnCStdVariant* values = fields.GetValues();
-    if (!values || m_wOrdinal == 0 || m_wOrdinal > fields.GetFieldCount()) return nullptr;
-    return values + (m_wOrdinal - 1);
+    return m_pRecord ? m_pRecord->GetFieldArray().GetField(m_wOrdinal) : nullptr;
   }
   // A value of the field's own storage type, neither absent nor deleted.
   const ovnCStdVariant* StoredOfType(int32_t type) const {
