@@ -322,7 +322,7 @@ int32_t ovnCEdbRowset::StepNext() {
   // The fetcher is always the table's own (Initialize).
   auto* fetcher = static_cast<ovnCEdbRecFetch*>(m_pFetcher.get());
   if (m_next.next < m_next.rows.size()) {
-    if (UdaChangeCount() == m_next.stamp) {
+    if (HeldRowsStand()) {
       fetcher->TakeRow(m_next.rows[m_next.next++], m_next.provider);
       return 0;
     }
@@ -340,6 +340,7 @@ int32_t ovnCEdbRowset::StepNext() {
   // Records read their values on first use (a field array asks the storage
   // for what a row left unread); a filter reads the stored values as such.
   const bool filtered = m_pRestriction && m_pRestriction->PeekFilter();
+  StampHeldRows();
   const DWORD n = UdaReadNextRecords(cursor, type | (filtered ? 0 : UDA_NEXT_UNREAD_OK), m_nBatch,
                                      m_next.rows.data());
   if (n == static_cast<DWORD>(-1)) {
@@ -349,7 +350,6 @@ int32_t ovnCEdbRowset::StepNext() {
   }
   m_next.rows.resize(n);
   m_next.next = 0;
-  m_next.stamp = UdaChangeCount();
   if (n == 0) return EdbStatusFromLastError();
   // A walk that goes on takes more at a time; one that ends early wastes
   // little.
@@ -360,8 +360,36 @@ int32_t ovnCEdbRowset::StepNext() {
 }
 
 uint32_t ovnCEdbRowset::GetRowsHeldAhead() const {
-  if (m_next.next >= m_next.rows.size() || UdaChangeCount() != m_next.stamp) return 0;
+  if (m_next.next >= m_next.rows.size() || !HeldRowsStand()) return 0;
   return static_cast<uint32_t>(m_next.rows.size() - m_next.next);
+}
+
+void ovnCEdbRowset::StampHeldRows() {
+  // Taken before the read: a change that comes in between only makes the
+  // rows look older than they are.
+  m_next.stamp = UdaChangeCount();
+  const DWORD lastError = GetLastError();
+  unsigned long long volume = 0;
+  m_next.volumeKnown = m_pCursor && UdaGetVolumeChangeCount(m_pCursor->GetHandle(), &volume);
+  m_next.volumeStamp = volume;
+  SetLastError(lastError);
+}
+
+bool ovnCEdbRowset::HeldRowsStand() const {
+  const uint64_t now = UdaChangeCount();
+  if (now == m_next.stamp) return true;
+  // Another volume's change moves the process's count too (a copy between
+  // two stores writes one as it reads the other): the volume's own count
+  // tells. The process's is read first, so a change in between shows next
+  // time.
+  if (!m_next.volumeKnown || !m_pCursor) return false;
+  const DWORD lastError = GetLastError();
+  unsigned long long volume = 0;
+  const bool stands =
+      UdaGetVolumeChangeCount(m_pCursor->GetHandle(), &volume) && volume == m_next.volumeStamp;
+  SetLastError(lastError);
+  if (stands) m_next.stamp = now;
+  return stands;
 }
 
 bool ovnCEdbRowset::CanTakeRows() {
@@ -384,12 +412,15 @@ int32_t ovnCEdbRowset::SeekFirstRow() {
   int32_t oid = 0;
   if (!m_pScan->SingleOid(&oid) || oid == 0 || !CanTakeRows()) return m_pScan->SeekFirst();
   UdaNextRecord entry{};
+  // One row, read for the step it serves: the process's count alone keeps
+  // it (no call for its volume's).
+  m_next.stamp = UdaChangeCount();
+  m_next.volumeKnown = false;
   if (!UdaReadRecordById(m_pCursor->GetHandle(), static_cast<CEOID>(oid), &entry)) {
     if (GetLastError() != ERROR_NOT_SUPPORTED) return EdbStatusFromLastError();
     m_nBatch = 0;
     return m_pScan->SeekFirst();
   }
-  m_next.stamp = UdaChangeCount();
   // The fetcher is always the table's own (Initialize).
   static_cast<ovnCEdbRecFetch*>(m_pFetcher.get())->TakeRow(entry, m_next.provider);
   return 0;
@@ -425,7 +456,7 @@ int32_t ovnCEdbRowset::GetRecord(ovnCUDSRecord** out) {
     if (!db || !db->GetContext(context.Receive())) return UDS_E_INTERNAL;
   }
   auto* fetcher = static_cast<ovnCEdbRecFetch*>(m_pFetcher.get());
-  if (fetcher->HoldsTakenRow() && UdaChangeCount() != m_next.stamp) {
+  if (fetcher->HoldsTakenRow() && !HeldRowsStand()) {
     // Handed over before a change: read afresh from the cursor, put back
     // on this row.
     fetcher->Reset();

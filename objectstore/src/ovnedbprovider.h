@@ -405,7 +405,12 @@ class ovnBCRecFetch : public ovnCUDSObject {
 struct ovnEdbNextRows {
   std::vector<UdaNextRecord> rows;
   size_t next = 0;  // the first not served yet
-  uint64_t stamp = 0;
+  // The process's change count and that of the rows' volume (when the
+  // storage counts one) as the rows were read; the first moves on as
+  // other volumes change while the second stands.
+  mutable uint64_t stamp = 0;
+  uint64_t volumeStamp = 0;
+  bool volumeKnown = false;
   int32_t provider = -1;
 };
 
@@ -504,6 +509,10 @@ class ovnCEdbRowset : public ovnCUDSRowset {
   // Puts the storage cursor back on the current row when rows handed over
   // ahead are left (or only forgets them with `rewind` false); those go.
   int32_t DropNextRows(bool rewind);
+  // The change counts just before rows are read, and whether rows read then
+  // still hold what a read would give: nothing changed their volume.
+  void StampHeldRows();
+  bool HeldRowsStand() const;
   ovnEdbNextRows m_next;
   // Rows the next batch takes; 0 once the storage has said it hands over
   // none.

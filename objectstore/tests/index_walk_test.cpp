@@ -595,3 +595,88 @@ TEST(BatchedWalk, RowsHeldAheadCountDownToTheBatchEndAndGoWithAChange) {
 }
 
 }  // namespace
+
+// Rows read ahead stand on their own store's changes: a write to another
+// store (a copy writes its target as it reads its source) leaves the walk
+// its batch, a write to its own store leaves it none; either way the walk
+// meets every row as it now is.
+TEST(BatchedWalk, RowsHeldAheadOutliveWritesToAnotherStoreOnly) {
+  WaypointStore s(TestFolder("heldown_"));
+  WaypointStore elsewhere(TestFolder("heldother_"));
+  ASSERT_TRUE(s.store && elsewhere.store);
+  ovnCUDSContext* context = s.store->GetContext();
+  std::vector<int32_t> oids;
+  auto rename = [&](size_t i, const char16_t* name) {
+    ovnCUDSRecordPtr r;
+    ASSERT_EQ(context->GetObjectListEntry(oids[i], kWaypoint, r.Receive()), 0);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->SetField(1, VText(name)));
+    ASSERT_EQ(r->Write(), 0);
+  };
+  struct Case {
+    const char* legend;
+    bool keeps;
+    std::function<void(size_t at)> change;
+  };
+  const Case cases[] = {
+      {"a write to another store", true, [&](size_t) { elsewhere.Add(0, 3); }},
+      {"another store's transaction rolled back", true,
+       [&](size_t) {
+         ovnCUDSLocalTrans trans(elsewhere.store->GetContext(), true);
+         ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+         ASSERT_EQ(elsewhere.store->GetContext()->OpenRowset(kWaypoint, nullptr, rows.Receive()),
+                   0);
+         ASSERT_EQ(rows->RemoveAll(), 0);
+         ASSERT_EQ(trans.End(false), 0);
+       }},
+      {"a write to its own store, to the next row", false,
+       [&](size_t at) { rename(at + 1, u"X"); }},
+  };
+  s.Add(0, 300);
+  {
+    ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+    ASSERT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
+    for (int32_t st = rows->MoveFirst(); st == 0; st = rows->MoveNext()) {
+      ovnCUDSRecordPtr r;
+      ASSERT_EQ(rows->GetRecord(r.Receive()), 0);
+      oids.push_back(r->GetOID());
+    }
+  }
+  ASSERT_EQ(oids.size(), 300u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    std::vector<int> expected, met;
+    for (int i = 0; i < 300; ++i) expected.push_back(i);
+    ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+    ASSERT_EQ(context->OpenRowset(kWaypoint, nullptr, rows.Receive()), 0);
+    int batchEnds = 0;
+    uint32_t before = 0;
+    bool changed = false;
+    for (int32_t st = rows->MoveFirst(); st == 0; st = rows->MoveNext()) {
+      ovnCUDSRecordPtr r;
+      ASSERT_EQ(rows->GetRecord(r.Receive()), 0);
+      const char16_t* name = r->GetField(1)->GetText();
+      met.push_back(
+          name && std::u16string(name) == u"X"
+              ? -1
+              : static_cast<int>(std::lround(r->GetField(2)->VariantGetAs<double>() * 100)));
+      // Counting down to the batch's end, also past a change that keeps it.
+      const uint32_t held = rows->GetRowsHeldAhead();
+      if (before > 0)
+        EXPECT_EQ(held, before - 1) << "at row " << met.size();
+      else if (met.size() > 1 && held > 0)
+        ++batchEnds;
+      before = held;
+      if (!changed && batchEnds == 2 && held > 2) {
+        const size_t at = met.size() - 1;
+        c.change(at);
+        if (!c.keeps) expected[at + 1] = -1;
+        before = rows->GetRowsHeldAhead();
+        EXPECT_EQ(before, c.keeps ? held : 0u);
+        changed = true;
+      }
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(met, expected);
+  }
+}

@@ -1190,54 +1190,46 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
   ovnCUdsStore* store = GetTargetStore();
   ovnCUDSContext* context = store ? store->GetContext() : nullptr;
   if (!context) return false;
-  constexpr size_t kBatchBytes = 65536;
-  // A point's values are its data fields, the last field being its object
-  // id; the batch counts 16 bytes a value. The points come straight from
-  // the segment's rowset, each record read in place, and each goes at
-  // once into its new point, whose values are its own copies; a batch of
-  // new points is written once it is read. A batch ends where the rows the
-  // storage read ahead run out: a write ends what it holds, which would
-  // then be read again.
+  // The points come straight from the segment's rowset, each record read
+  // in place, and each goes at once into a new point of its own copies of
+  // the values (a point's values are its data fields, the last field being
+  // its object id). A small batch of new points is written once it is
+  // read: the rows the storage read ahead of the source stay good through
+  // writes to the target store, the batch's memory serves the next batch
+  // while it is warm (a large one spreads over a heap that earlier work
+  // left scattered), and reads and writes each run long enough to keep
+  // their code in cache.
+  constexpr size_t kBatchPoints = 64;
   ovnCUDSObjectPtr<ovnCUDSRowset> points;
   UdsCheck(source.GetRecord()->EnumBoundRecords(101901, nullptr, points.Receive(), ovnbrfChildren));
   if (!points) throw ovnCUDSException(UDS_E_INTERNAL);
   std::vector<ovnCUdsTrackPoint> batch;
-  size_t fields = 0;
-  bool first = true;
+  batch.reserve(kBatchPoints);
   int32_t moved = UdsCheck(points->MoveFirst());
   while (moved != UDS_S_NOMOREROWS) {
-    // Read a batch, then write it.
+    ovnCUDSRecordPtr record;
+    UdsCheck(points->GetRecord(record.Receive()));
+    if (!record) throw ovnCUDSException(UDS_E_INTERNAL);
+    // Made in place: the point is held once, not copied into the batch.
+    ovnCUDSObjectPtr<ovnCUDSObject> made;
+    UdsCheck(context->CreateObject(ovnCUdsTrackPoint::kTable, made.Receive()));
+    if (!made) throw ovnCUDSException(UDS_E_INTERNAL);
+    ovnCUDSRecord* point = batch.emplace_back(static_cast<ovnCUDSRecord*>(made.get())).GetRecord();
+    const int32_t fields = record->GetFieldCount() - 1;
+    for (int32_t n = 1; n <= fields; ++n) {
+      const ovnCStdVariant* v = record->GetField(static_cast<uint16_t>(n));
+      if (!v || v->IsNull()) continue;
+      if (!point->SetField(static_cast<uint16_t>(n), *v))
+        throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+    }
+    record.Release();
+    moved = UdsCheck(points->MoveNext());
+    if (batch.size() < kBatchPoints && moved != UDS_S_NOMOREROWS) continue;
+    for (auto& written : batch) {
+      written.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(target);
+      written.WriteOrThrow();
+    }
     batch.clear();
-    while (moved != UDS_S_NOMOREROWS &&
-           (batch.size() * fields * 16 < kBatchBytes || points->GetRowsHeldAhead() > 0)) {
-      ovnCUDSRecordPtr record;
-      UdsCheck(points->GetRecord(record.Receive()));
-      if (!record) throw ovnCUDSException(UDS_E_INTERNAL);
-      const int32_t count = record->GetFieldCount() - 1;
-      if (first) {
-        first = false;
-        fields = count > 0 ? static_cast<size_t>(count) : 0;
-        batch.reserve(kBatchBytes / 16 / std::max<size_t>(fields, 1) + 1);
-      }
-      // Made in place: the point is held once, not copied into the batch.
-      ovnCUDSObjectPtr<ovnCUDSObject> made;
-      UdsCheck(context->CreateObject(ovnCUdsTrackPoint::kTable, made.Receive()));
-      if (!made) throw ovnCUDSException(UDS_E_INTERNAL);
-      ovnCUDSRecord* point =
-          batch.emplace_back(static_cast<ovnCUDSRecord*>(made.get())).GetRecord();
-      for (size_t n = 1; n <= fields && static_cast<int32_t>(n) <= count; ++n) {
-        const ovnCStdVariant* v = record->GetField(static_cast<uint16_t>(n));
-        if (!v || v->IsNull()) continue;
-        if (!point->SetField(static_cast<uint16_t>(n), *v))
-          throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
-      }
-      record.Release();
-      moved = UdsCheck(points->MoveNext());
-    }
-    for (auto& point : batch) {
-      point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(target);
-      point.WriteOrThrow();
-    }
   }
   return true;
 }

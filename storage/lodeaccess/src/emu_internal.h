@@ -171,7 +171,9 @@ struct DbHandle;
 // stands. Read without the API lock, hence atomic.
 extern std::atomic<uint64_t> g_processChanges;
 
-// A volume's change count; each change moves the process's count too.
+// A volume's change count (UdaGetVolumeChangeCount: rows a caller holds
+// from a batch are good while their volume's stands); each change moves
+// the process's count too.
 struct ChangeCount {
   uint64_t n = 0;
   ChangeCount& operator++() {

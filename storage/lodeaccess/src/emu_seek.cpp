@@ -1003,6 +1003,13 @@ using namespace emu;
 
 uint64_t EmuChangeCount() { return g_processChanges.load(std::memory_order_relaxed); }
 
+BOOL EmuVolumeChangeCount(HANDLE raw, unsigned long long* count) {
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
+  if (!h || !HandleDb(h) || !count) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  *count = h->vol->changes;
+  return TRUE;
+}
+
 bool EmuFreeLent(void* buffer) { return buffer && g_lent.Free(buffer); }
 
 void EmuFreeLentMany(void* const* buffers, size_t count, std::vector<void*>& others) {

@@ -25,6 +25,9 @@ BOOL EmuLoadUnread(void* buffer, WORD ordinal);
 BOOL EmuReadById(HANDLE raw, CEOID oid, void* out);
 // UdaChangeCount.
 uint64_t EmuChangeCount();
+// UdaGetVolumeChangeCount: reads the count only, so rows held back for an
+// insert stay held.
+BOOL EmuVolumeChangeCount(HANDLE raw, unsigned long long* count);
 // Gives back a record buffer a read of the emulation lent: false for any
 // other buffer. Needs no lock; the only call here that may run without it.
 bool EmuFreeLent(void* buffer);

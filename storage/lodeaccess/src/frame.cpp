@@ -767,6 +767,12 @@ extern "C" BOOL UdaRewindNextRecords(HANDLE db, DWORD index) {
 
 extern "C" unsigned long long UdaChangeCount(void) { return EmuChangeCount(); }
 
+extern "C" BOOL UdaGetVolumeChangeCount(HANDLE db, unsigned long long* count) {
+  Lock lock(ApiLock());
+  HANDLE raw = EmulatedRaw(db);
+  return raw ? EmuVolumeChangeCount(raw, count) : FALSE;
+}
+
 static BOOL Transaction(HANDLE session, DWORD arg, int pluginEntry, int backendEntry) {
   Lock lock(ApiLock());
   ovnCUdaHandle* h = FindHandle(session);

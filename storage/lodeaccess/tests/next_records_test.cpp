@@ -419,46 +419,87 @@ TEST_F(NextRecordsTest, RewindPutsTheHandleBackOnAnEntryOfItsBatch) {
   EXPECT_FALSE(UdaRewindNextRecords(reinterpret_cast<HANDLE>(0x7777), 0));
 }
 
+// The process's count moves with every change; a volume's own count with
+// the changes of that volume only, so that rows read from one still hold
+// while another is written.
 TEST_F(NextRecordsTest, TheChangeCountMovesWithChangesOnly) {
   HANDLE h = Open(g_, session_, db_);
   ASSERT_NE(0u, First(h, false, 0));
   const CEOID second = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr);
   ASSERT_NE(0u, second);
+  CEGUID other = Mount("o.vol");
+  const CEOID otherDb = CreateDb(&other, u"Other", {{u"N", CEVT_I4}}, {});
+  ASSERT_NE(0u, otherDb);
+  HANDLE otherSession = Keep(UdaCreateSession(&other));
+  HANDLE otherWriter = Open(other, otherSession, otherDb);
   struct Case {
     const char* legend;
-    bool changes;
+    bool changes;       // the process's count and this volume's
+    bool changesOther;  // the process's count only
     std::function<void()> run;
   };
   CEPROPVAL n = I4(2, 1000);
+  CEPROPVAL o = I4(1, 7);
   const Case cases[] = {
-      {"a seek and a read", false,
+      {"a seek and a read", false, false,
        [&] {
          EXPECT_NE(0u, UdaSeekDatabase(h, CEDB_SEEK_CEOID, second, 0, nullptr));
          Record r(g_, h);
          EXPECT_EQ(r.oid, second);
        }},
-      {"a batch", false,
+      {"a batch", false, false,
        [&] {
          UdaNextRecord b[3];
          const DWORD got = UdaReadNextRecords(h, CEDB_SEEK_CURRENT, 3, b);
          EXPECT_GE(got, 1u);
          for (DWORD i = 0; i < got && i < 3; ++i) UdaFreeRecordMemory(&g_, 0, b[i].buffer);
        }},
-      {"an insert", true, [&] { EXPECT_NE(0u, UdaWriteRecordProps(Writer(), 0, 1, &n)); }},
-      {"an update", true, [&] { EXPECT_NE(0u, UdaWriteRecordProps(Writer(), second, 1, &n)); }},
-      {"a delete", true, [&] { EXPECT_TRUE(UdaDeleteRecord(Writer(), second)); }},
-      {"an empty transaction", true,
+      {"an insert", true, false, [&] { EXPECT_NE(0u, UdaWriteRecordProps(Writer(), 0, 1, &n)); }},
+      {"an update", true, false,
+       [&] { EXPECT_NE(0u, UdaWriteRecordProps(Writer(), second, 1, &n)); }},
+      {"a delete", true, false, [&] { EXPECT_TRUE(UdaDeleteRecord(Writer(), second)); }},
+      {"an empty transaction", true, false,
        [&] {
          EXPECT_TRUE(UdaBeginTransaction(session_, 0));
          EXPECT_TRUE(UdaEndTransaction(session_, FALSE));
        }},
+      {"an insert held back in another volume's transaction", false, true,
+       [&] {
+         EXPECT_TRUE(UdaBeginTransaction(otherSession, 0));
+         for (int i = 0; i < 3; ++i) EXPECT_NE(0u, UdaWriteRecordProps(otherWriter, 0, 1, &o));
+       }},
+      {"its commit", false, true, [&] { EXPECT_TRUE(UdaEndTransaction(otherSession, TRUE)); }},
+      {"an insert into another volume", false, true,
+       [&] { EXPECT_NE(0u, UdaWriteRecordProps(otherWriter, 0, 1, &o)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     const unsigned long long before = UdaChangeCount();
+    unsigned long long mine = 0, theirs = 0, mineAfter = 0, theirsAfter = 0;
+    ASSERT_TRUE(UdaGetVolumeChangeCount(h, &mine));
+    ASSERT_TRUE(UdaGetVolumeChangeCount(otherWriter, &theirs));
     c.run();
-    EXPECT_EQ(UdaChangeCount() != before, c.changes);
+    EXPECT_EQ(UdaChangeCount() != before, c.changes || c.changesOther);
+    ASSERT_TRUE(UdaGetVolumeChangeCount(h, &mineAfter));
+    ASSERT_TRUE(UdaGetVolumeChangeCount(otherWriter, &theirsAfter));
+    EXPECT_EQ(mineAfter != mine, c.changes);
+    EXPECT_EQ(theirsAfter != theirs, c.changesOther);
   }
+  // Reading the count puts in no row held back: a run of inserts goes on
+  // as one (after the first, which tells the next row id).
+  ASSERT_TRUE(UdaBeginTransaction(otherSession, 0));
+  EXPECT_NE(0u, UdaWriteRecordProps(otherWriter, 0, 1, &o));
+  const uint64_t runs = lodeaccess::EmuStatementRuns();
+  unsigned long long count = 0;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NE(0u, UdaWriteRecordProps(otherWriter, 0, 1, &o));
+    EXPECT_TRUE(UdaGetVolumeChangeCount(otherWriter, &count));
+  }
+  EXPECT_EQ(lodeaccess::EmuStatementRuns(), runs);
+  ASSERT_TRUE(UdaEndTransaction(otherSession, TRUE));
+  SetLastError(0);
+  EXPECT_FALSE(UdaGetVolumeChangeCount(reinterpret_cast<HANDLE>(0x7777), &count));
+  EXPECT_NE(GetLastError(), 0u);
 }
 
 TEST_F(NextRecordsTest, BatchesThatCannotBeAreRefused) {

@@ -136,6 +136,12 @@ BOOL UdaRewindNextRecords(HANDLE db, DWORD index);
 // transaction's end): rows read earlier still hold what a read would give
 // while it stands. Takes no lock.
 unsigned long long UdaChangeCount(void);
+// The same count for the one volume that holds the handle's database:
+// moves on with the changes made to that volume only, so rows read from it
+// still hold while it stands whatever other volumes do. FALSE with
+// ERROR_NOT_SUPPORTED where the storage counts no volume of its own (an
+// engine or plug-in database, a device: UdaChangeCount alone tells there).
+BOOL UdaGetVolumeChangeCount(HANDLE db, unsigned long long* count);
 BOOL UdaBeginTransaction(HANDLE session, DWORD level);
 BOOL UdaEndTransaction(HANDLE session, BOOL commit);
 BOOL UdaDeleteRecord(HANDLE db, CEOID oid);
