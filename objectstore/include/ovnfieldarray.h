@@ -8,6 +8,7 @@
 // handed the array over and go back with it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -86,7 +87,10 @@ class ovnCFieldArray {
   ovnCStdVariant* GetField(uint16_t ordinal) const {
     if (!m_pValues || ordinal == 0 || ordinal > m_nCount) return nullptr;
     ovnCStdVariant* value = &m_pValues[ordinal - 1];
-    if (m_bUnread && (value->wFlags & ovnFieldUnread)) LoadUnread(ordinal);
+    // Acquire: a change on another thread may have filled it meanwhile.
+    if (m_bUnread &&
+        (std::atomic_ref<uint16_t>(value->wFlags).load(std::memory_order_acquire) & ovnFieldUnread))
+      LoadUnread(ordinal);
     return value;
   }
   // Stores a copy converted to the slot's type. False for a bad ordinal or

@@ -553,6 +553,14 @@ void UnlistUnread(RecordArray* a) {
   UnlistLocked(a);
 }
 
+namespace {
+// A filled value's flags go last, with release order: a holder that sees
+// the unread mark gone (acquire) sees the value too.
+void PublishFlags(CEPROPVAL& p, WORD flags) {
+  std::atomic_ref<WORD>(p.wFlags).store(flags, std::memory_order_release);
+}
+}  // namespace
+
 LONG LoadUnread(RecordArray& a, WORD asked) {
   if (!a.unread) return 0;
   DbDesc* d = a.vol ? FindDb(a.vol, a.dbOid) : nullptr;
@@ -573,11 +581,15 @@ LONG LoadUnread(RecordArray& a, WORD asked) {
         CEPROPVAL& p = a.vals[c];
         // A value set since the read (the caller's own) stays.
         if (!(a.unread >> c & 1) || !(p.wFlags & UDA_PROP_UNREAD)) continue;
-        p.wFlags = 0;
-        err = DecodeValue(sqlite3_column_value(st.get(), static_cast<int>(c)), d->cols[c].type, p,
+        // Decoded aside and published by its flags last: the holder may be
+        // reading its record on another thread while a change fills it.
+        CEPROPVAL v = p;
+        v.wFlags = 0;
+        err = DecodeValue(sqlite3_column_value(st.get(), static_cast<int>(c)), d->cols[c].type, v,
                           a, bytes);
         if (err == static_cast<LONG>(ERROR_INVALID_DATA)) bad = c + 1;
-        if (err) p.wFlags = CEDB_PROPNOTFOUND;
+        if (!err) p.val = v.val;
+        PublishFlags(p, err ? WORD{CEDB_PROPNOTFOUND} : v.wFlags);
       }
     } else {
       err = rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
@@ -586,7 +598,7 @@ LONG LoadUnread(RecordArray& a, WORD asked) {
   if (err) {
     for (size_t c = 0; c < a.count; ++c)
       if (a.unread >> c & 1 && a.vals[c].wFlags & UDA_PROP_UNREAD)
-        a.vals[c].wFlags = CEDB_PROPNOTFOUND;
+        PublishFlags(a.vals[c], CEDB_PROPNOTFOUND);
     if (bad && d)
       NKDbgPrintfW(u"Uda: column %u of database '%s' holds a value of another kind\r\n",
                    static_cast<unsigned>(bad), d->name.c_str());

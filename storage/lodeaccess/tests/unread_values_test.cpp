@@ -7,7 +7,10 @@
 // would have read; a plain read of a row read ahead that way gets every
 // value; a value of another kind in an unread column fails its load as a
 // read of the row fails.
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uda_test_util.h"
@@ -283,6 +286,52 @@ TEST_F(UnreadValuesTest, AValueOfAnotherKindFailsItsLoadAsAReadFails) {
   Record r(g_, p);
   EXPECT_EQ(r.oid, 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+}
+
+// A change on one thread fills the buffers another thread holds while that
+// thread reads them: a value it sees as read is already whole.
+TEST_F(UnreadValuesTest, AHolderOnAnotherThreadSeesFilledValuesWhole) {
+  const auto plain = PlainRows();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    HANDLE h = Open(g_, session_, db_);
+    HANDLE w = Open(g_, session_, db_);
+    Held held;
+    Walk(h, held);
+    ASSERT_GT(UnreadIn(held), 0u);
+    std::atomic<bool> go{false};
+    std::vector<std::string> wrong;
+    std::thread holder([&] {
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      for (bool left = true; left && std::chrono::steady_clock::now() < until;) {
+        left = false;
+        for (size_t i = 0; i < held.rows.size(); ++i) {
+          auto* vals = reinterpret_cast<CEPROPVAL*>(held.rows[i].buffer);
+          for (WORD c = 0; c < held.rows[i].count; ++c) {
+            const WORD flags =
+                std::atomic_ref<WORD>(vals[c].wFlags).load(std::memory_order_acquire);
+            if (flags & UDA_PROP_UNREAD) {
+              left = true;
+              continue;
+            }
+            if (Canon(vals[c]) != plain[i][c])
+              wrong.push_back(std::to_string(i) + "." + std::to_string(c) + " " + Canon(vals[c]));
+          }
+        }
+      }
+    });
+    go.store(true, std::memory_order_release);
+    CEPROPVAL v = Str(3, u"changed");
+    // Row 0 came by a plain read, whole: its change fills the others.
+    ASSERT_NE(0u, UdaWriteRecordProps(w, held.rows[0].oid, 1, &v));
+    holder.join();
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " values seen before they were whole, first "
+                               << (wrong.empty() ? "" : wrong.front());
+    EXPECT_EQ(UnreadIn(held), 0u);
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
