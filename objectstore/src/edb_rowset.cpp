@@ -223,7 +223,10 @@ int32_t ovnCEdbRowset::Initialize() {
   ovnBCEdbRowsetScroll* scan = nullptr;
   switch (seek) {
     case ovnSeekEqual: scan = new ovnCEdbFkScan(m_pCursor, m_pRestriction); break;
-    case ovnSeekByOID: scan = new ovnCEdbPkSeek(m_pCursor, m_pRestriction); break;
+    case ovnSeekByOID:
+      scan = new ovnCEdbPkSeek(m_pCursor, m_pRestriction);
+      m_bSeeksById = true;
+      break;
     case ovnSeekNone: scan = new ovnCEdbTableScan(m_pCursor, m_pRestriction); break;
     case ovnSeekPrefix: scan = new ovnCEdbStringPrefixScan(m_pCursor, m_pRestriction); break;
     default: scan = new ovnCEdbRangeScan(m_pCursor, m_pRestriction); break;
@@ -250,7 +253,9 @@ int32_t ovnCEdbRowset::MoveFirst() {
   // The first seek puts the cursor where it belongs.
   DropNextRows(false);
   m_pFetcher->Reset();
-  static_cast<ovnCEdbRecFetch*>(m_pFetcher.get())->GiveBackBlocks();
+  // A seek by id (a bound record looked up per row of a walk) keeps what
+  // it let go of until a batch of them goes back at once.
+  if (!m_bSeeksById) static_cast<ovnCEdbRecFetch*>(m_pFetcher.get())->GiveBackBlocks();
   if (m_bStorageTest) {
     // The filter's condition may have changed since the last walk.
     std::vector<UdaRowTerm> terms;
@@ -575,7 +580,11 @@ bool ovnCEdbRowset::BindToContext(ovnCUDSContext* context) {
   if (m_pFetcher) {
     m_pFetcher->SetContext(context);
     // Back in its cache: nothing of a walk left off stays lent meanwhile.
-    if (!context) static_cast<ovnCEdbRecFetch*>(m_pFetcher.get())->GiveBackBlocks();
+    // A seek by id (a bound record looked up per row of a walk) lets go
+    // of one block a lookup: those go back a batch at a time, once the
+    // fetcher holds a batch's worth.
+    if (!context && !m_bSeeksById)
+      static_cast<ovnCEdbRecFetch*>(m_pFetcher.get())->GiveBackBlocks();
   }
   return true;
 }

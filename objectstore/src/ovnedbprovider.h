@@ -526,6 +526,8 @@ class ovnCEdbRowset : public ovnCUDSRowset {
   // The cursor is this rowset's own and the storage runs the filter's
   // certain rejections on it.
   bool m_bStorageTest = false;
+  // Its scan seeks records by id (ovnCEdbPkSeek).
+  bool m_bSeeksById = false;
   // The storage holds the filter's range stop for this rowset's walk.
   bool m_bReadAheadStop = false;
   bool GetStorageRejectTest(std::vector<UdaRowTerm>& terms);
