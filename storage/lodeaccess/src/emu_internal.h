@@ -312,6 +312,8 @@ HANDLE EmuOpenDatabase(HANDLE session, CEGUID*, CEOID* oid, LPCWSTR name, SORTOR
 bool KeyEquals(const std::vector<Val>& entry, const std::vector<Val>& seek, bool prefix);
 CEOID RecordId(const DbHandle* h, int64_t row);
 CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*);
+// EmuSeek on a handle looked up already (a seek and a read in one call).
+CEOID SeekOn(DbHandle* h, DbDesc* d, DWORD type, DWORD_PTR value, WORD count);
 bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p);
 // The whole number BindProp binds for a value of a number kind SQLite
 // stores as one; false for the other kinds and an absent value. Inline:
@@ -350,6 +352,8 @@ LONG ReadRow(DbHandle* h, DbDesc* d, std::unique_ptr<RecordArray>& out);
 const std::vector<WORD>& SortOrds(const DbHandle* h, const DbDesc* d);
 size_t DataSize(const CEPROPVAL& p);
 CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWORD* size, HANDLE);
+// EmuRead on a handle looked up already.
+CEOID ReadOn(DbHandle* h, DbDesc* d, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWORD* size);
 BOOL EmuFreeRecord(void* buffer);
 DWORD EmuCaps(HANDLE raw);
 BOOL EmuNotify(CEGUID* guid, DWORD);

@@ -676,12 +676,17 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
   // Nothing closes a handle during the call.
   DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
   DbDesc* d = h ? HandleDb(h) : nullptr;
-  if (!d || !buffer || !size) return FailW(ERROR_INVALID_PARAMETER), 0;
+  if (!d) return FailW(ERROR_INVALID_PARAMETER), 0;
+  return ReadOn(h, d, count, ids, buffer, size);
+}
+
+CEOID ReadOn(DbHandle* h, DbDesc* d, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWORD* size) {
+  if (!buffer || !size) return FailW(ERROR_INVALID_PARAMETER), 0;
   if (h->autoinc) {
     if (!h->delivered && !h->sought) {
-      if (!EmuSeek(raw, CEDB_SEEK_BEGINNING, 0, 0, nullptr)) return 0;
+      if (!SeekOn(h, d, CEDB_SEEK_BEGINNING, 0, 0)) return 0;
     } else if (h->delivered) {
-      if (!EmuSeek(raw, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
+      if (!SeekOn(h, d, CEDB_SEEK_CURRENT, 1, 0)) {
         // Past the last record reads keep failing until a seek,
         // rather than delivering the last record again.
         h->delivered = true;

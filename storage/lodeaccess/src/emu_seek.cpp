@@ -835,6 +835,10 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
   DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
   DbDesc* d = h ? HandleDb(h) : nullptr;
   if (!d) return FailW(ERROR_INVALID_PARAMETER), 0;
+  return SeekOn(h, d, type, value, count);
+}
+
+CEOID SeekOn(DbHandle* h, DbDesc* d, DWORD type, DWORD_PTR value, WORD count) {
   h->delivered = false;
   bool prefix = type & CEDB_SEEK_PREFIX;
   type &= ~static_cast<DWORD>(CEDB_SEEK_PREFIX);
@@ -1126,15 +1130,17 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
 
 BOOL EmuReadById(HANDLE raw, CEOID oid, void* data) {
   DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
+  DbDesc* d = h ? HandleDb(h) : nullptr;
   auto* out = static_cast<UdaNextRecord*>(data);
-  if (!h || !HandleDb(h) || !out) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  if (!d || !out) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   if (h->vol->copyMode || h->autoinc) return FailW(ERROR_NOT_SUPPORTED), FALSE;
   if (LONG err = EnterCall()) return Fail(err), FALSE;
-  if (!EmuSeek(raw, CEDB_SEEK_CEOID, oid, 0, nullptr)) return FALSE;
+  // The seek and the read on the handle looked up once.
+  if (!SeekOn(h, d, CEDB_SEEK_CEOID, oid, 0)) return FALSE;
   out->count = 0;
   out->buffer = nullptr;
   DWORD size = 0;
-  out->oid = EmuRead(raw, 0, &out->count, nullptr, &out->buffer, &size, nullptr);
+  out->oid = ReadOn(h, d, &out->count, nullptr, &out->buffer, &size);
   out->error = out->oid ? 0 : GetLastError();
   if (!out->oid) {
     out->oid = oid;

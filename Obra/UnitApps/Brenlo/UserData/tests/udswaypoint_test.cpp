@@ -158,6 +158,61 @@ TEST_F(Waypoints, ListingReadsEveryPositionAndKeepsTheHeldOnes) {
   }
 }
 
+// Positions looked up one per row over more rows than the storage gives
+// back at a time: each gives its own waypoint's values, held ones keep
+// theirs after the walk, and a position moved after a listing is what the
+// next listing reads.
+TEST_F(Waypoints, LongListingsReadEachPositionAndSeeLaterMoves) {
+  constexpr int kCount = 300;
+  const auto nameOf = [](int i) { return u"P" + ce::from_utf8(std::to_string(1000 + i)); };
+  ctx_.BeginTransOrThrow();
+  WaypointDetails details;
+  for (int i = 0; i < kCount; ++i) {
+    WaypointRecord wp;
+    StoreNewWaypoint(details, ctx_, nameOf(i).c_str(), {10 * i, -20 * i}, u"Flag", wp);
+  }
+  ctx_.CommitOrThrow();
+
+  const auto list = [&](std::vector<LatLonRecord>* held) {
+    std::vector<std::pair<double, double>> seen;
+    WaypointRecordSet all;
+    OpenWaypointSet(ctx_, all);
+    while (all.Next()) {
+      LatLonRecord pos = all.GetCurrent().GetRef100502().GetTarget();
+      if (pos.IsNull()) return seen;
+      seen.emplace_back(pos.GetField1().Get(), pos.GetField2().Get());
+      if (held && seen.size() % 37 == 1) held->push_back(pos);
+    }
+    return seen;
+  };
+  std::vector<LatLonRecord> held;
+  auto seen = list(&held);
+  ASSERT_EQ(static_cast<size_t>(kCount), seen.size());
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_DOUBLE_EQ(UdsDegreesOf(-20 * i), seen[static_cast<size_t>(i)].first) << i;
+    EXPECT_DOUBLE_EQ(UdsDegreesOf(10 * i), seen[static_cast<size_t>(i)].second) << i;
+  }
+  ASSERT_EQ(9u, held.size());
+  for (size_t k = 0; k < held.size(); ++k) {
+    const int i = static_cast<int>(37 * k);
+    EXPECT_DOUBLE_EQ(UdsDegreesOf(-20 * i), held[k].GetField1().Get()) << i;
+    EXPECT_DOUBLE_EQ(UdsDegreesOf(10 * i), held[k].GetField2().Get()) << i;
+  }
+
+  for (int i : {5, 280}) {
+    LatLonRecord pos = FindWaypointByName(ctx_, nameOf(i).c_str()).GetRef100502().GetTarget();
+    ASSERT_FALSE(pos.IsNull()) << i;
+    ASSERT_TRUE(pos.GetField1().Set(12.5 + i));
+    pos.WriteOrThrow();
+  }
+  seen = list(nullptr);
+  ASSERT_EQ(static_cast<size_t>(kCount), seen.size());
+  EXPECT_DOUBLE_EQ(17.5, seen[5].first);
+  EXPECT_DOUBLE_EQ(292.5, seen[280].first);
+  EXPECT_DOUBLE_EQ(UdsDegreesOf(-20 * 6), seen[6].first);
+  EXPECT_DOUBLE_EQ(UdsDegreesOf(10 * 280), seen[280].second);
+}
+
 // A listing that reads only names leaves the other fields to be read when
 // first asked: they give what the waypoint held when it was listed, after
 // the walk went on, after another record of the same waypoint changed it,
