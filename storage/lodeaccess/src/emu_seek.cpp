@@ -221,7 +221,8 @@ static DbHandle::Entry* NextFetched(DbHandle* h, const std::vector<int64_t>& row
 bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   Volume* vol = h->vol;
   std::vector<int64_t> rows = BoundRows(h, RecordId(h, row));
-  std::sort(rows.begin(), rows.end());
+  // A walk in row order mostly names rows stored in that order too.
+  if (!std::is_sorted(rows.begin(), rows.end())) std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.size() < 2) return false;
   const NumberSet set(rows, 0);
@@ -237,7 +238,12 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
       const bool done = sqlite3_step(st.get()) == SQLITE_DONE;
       const size_t count = collect.Count();
       bool ordered = done;
-      for (size_t i = 1; ordered && i < count; ++i) ordered = collect.IdAt(i) > collect.IdAt(i - 1);
+      int64_t last = count ? collect.IdAt(0) : 0;
+      for (size_t i = 1; ordered && i < count; ++i) {
+        const int64_t at = collect.IdAt(i);
+        ordered = at > last;
+        last = at;
+      }
       if (ordered) {
         size_t n = 0, next = 0;
         for (size_t i = 0; i < count; ++i) {
