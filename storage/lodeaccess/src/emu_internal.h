@@ -961,6 +961,8 @@ struct DbHandle : EmHandle {
   bool aheadForward = true;
   bool aheadEnd = false;
   uint64_t aheadStamp = 0;
+  // The columns its rows were read with (the others left unread).
+  uint64_t aheadCols = ~uint64_t{0};
   // Rows read by record id ahead of the seeks by id that a walk of another
   // handle is about to make (emu_seek.cpp), sorted by row id; good while
   // the volume's change count equals fetchedStamp.

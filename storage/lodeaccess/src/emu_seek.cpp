@@ -36,6 +36,17 @@ int TakeAhead(DbHandle* h, bool forward, int64_t fromRow, int64_t& row, std::vec
   return 1;
 }
 
+// The columns a walk of the handle reads into its rows now: for a caller
+// that loads values on first use, those its kind of caller asked for so
+// far (and the sort key's, always read).
+uint64_t WalkColumns(const DbHandle* h, const DbDesc* d, const std::vector<WORD>& keyOrds) {
+  const uint64_t all = AllColumns(d);
+  uint64_t only = h->unreadOk && !d->wholeRows ? d->readCols & all : all;
+  for (WORD k : keyOrds)
+    if (k >= 1 && k <= 64) only |= uint64_t{1} << (k - 1);
+  return only;
+}
+
 // ---- rows fetched by record id ----------------------------------------------
 // A walk that reads each of its rows' bound record by id (a waypoint's
 // position, a route point's waypoint) would cost one statement, and one
@@ -612,10 +623,7 @@ struct Cursor {
     // For a caller that loads values on first use, only the columns its
     // kind of caller asked for so far.
     const uint64_t all = AllColumns(desc);
-    uint64_t only = h->unreadOk && !desc->wholeRows ? desc->readCols & all : all;
-    // Sort key columns are always read (as RowCollect expects).
-    for (WORD k : keyOrds)
-      if (k >= 1 && k <= 64) only |= uint64_t{1} << (k - 1);
+    const uint64_t only = WalkColumns(h, desc, keyOrds);
     Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(desc->name) + " WHERE " + p.cond +
                      (stopped ? " AND " + h->stopSql : std::string()) + " AND " +
                      (only == all ? RowCallWithId(desc) : RowCallOf(desc, only)) + " < 0");
@@ -766,6 +774,7 @@ struct Cursor {
     h->aheadStamp = vol->changes;
     h->aheadFrom = fromRow;
     h->aheadEnd = end;
+    h->aheadCols = WalkColumns(h, desc, keyOrds);
     if (rc < 0) {
       h->ahead.clear();
       h->aheadFrom = 0;
@@ -1032,6 +1041,15 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     ~UnreadScope() { h->unreadOk = false; }
   } unreadScope{h};
   h->unreadOk = unreadOk;
+  // Rows read ahead before the walk's callers asked for more columns would
+  // each have those loaded by a statement of its own: they are read again,
+  // by one statement (the walk goes on from its position, its batches
+  // growing as before).
+  if (unreadOk && h->aheadPos < h->ahead.size() &&
+      (WalkColumns(h, d, SortOrds(h, d)) & ~h->aheadCols) != 0) {
+    h->aheadPos = h->ahead.size();
+    h->aheadEnd = false;
+  }
   // Copied buffers and reads that also step are not handed over in batches.
   if (h->vol->copyMode || h->autoinc) return FailW(ERROR_NOT_SUPPORTED), static_cast<DWORD>(-1);
   if (LONG err = EnterCall()) return Fail(err), 0;
