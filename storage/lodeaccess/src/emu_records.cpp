@@ -553,6 +553,33 @@ void UnlistUnread(RecordArray* a) {
   UnlistLocked(a);
 }
 
+void ListUnreadMany(const std::vector<std::unique_ptr<RecordArray>>& all) {
+  const auto unread = [](const std::unique_ptr<RecordArray>& a) { return a && a->unread; };
+  // A batch read whole takes no lock.
+  if (std::none_of(all.begin(), all.end(), unread)) return;
+  std::lock_guard<std::mutex> guard(UnreadLock());
+  size_t added = 0;
+  for (const std::unique_ptr<RecordArray>& p : all) {
+    if (!unread(p) || p->listed.load(std::memory_order_relaxed)) continue;
+    RecordArray* a = p.get();
+    a->prevListed = nullptr;
+    a->nextListed = g_listedHead;
+    if (g_listedHead) g_listedHead->prevListed = a;
+    g_listedHead = a;
+    a->listed.store(true, std::memory_order_release);
+    ++added;
+  }
+  g_listedUnread.fetch_add(added, std::memory_order_relaxed);
+}
+
+void UnlistUnreadMany(RecordArray* const* arrays, size_t n) {
+  size_t i = 0;
+  while (i < n && !arrays[i]->listed.load(std::memory_order_acquire)) ++i;
+  if (i == n) return;
+  std::lock_guard<std::mutex> guard(UnreadLock());
+  for (; i < n; ++i) UnlistLocked(arrays[i]);
+}
+
 namespace {
 // A filled value's flags go last, with release order: a holder that sees
 // the unread mark gone (acquire) sees the value too.

@@ -1114,8 +1114,8 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       r.oid = RecordId(h, h->curRow);
       r.count = static_cast<WORD>(a.count);
       r.buffer = reinterpret_cast<LPBYTE>(a.vals);
-      // Nobody holds the buffer before the call returns.
-      ListUnread(&a);
+      // Nobody holds the buffer before the call returns (listed with the
+      // batch).
       h->lending.push_back(std::move(h->row.arr));
     } else {
       DWORD size = 0;
@@ -1133,6 +1133,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     const auto* heads = reinterpret_cast<const CEPROPVAL*>(r.buffer);
     h->handedHeads.insert(h->handedHeads.end(), heads, heads + h->handedCols);
   }
+  ListUnreadMany(h->lending);
   g_lent.LendAll(h->lending);
   // The hints that look for record ids in the current row see the last.
   if (n > 0 && out[n - 1].error == 0)
