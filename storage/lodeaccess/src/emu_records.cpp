@@ -536,16 +536,23 @@ void UnlistLocked(RecordArray* a) {
   g_listedUnread.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void ListUnread(RecordArray* a) {
-  if (!a || !a->unread) return;
-  std::lock_guard<std::mutex> guard(UnreadLock());
-  if (a->listed.load(std::memory_order_relaxed)) return;
+namespace {
+// Puts the array at the list's head: false when it is listed already.
+bool ListLocked(RecordArray* a) {
+  if (a->listed.load(std::memory_order_relaxed)) return false;
   a->prevListed = nullptr;
   a->nextListed = g_listedHead;
   if (g_listedHead) g_listedHead->prevListed = a;
   g_listedHead = a;
   a->listed.store(true, std::memory_order_release);
-  g_listedUnread.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+}  // namespace
+
+void ListUnread(RecordArray* a) {
+  if (!a || !a->unread) return;
+  std::lock_guard<std::mutex> guard(UnreadLock());
+  if (ListLocked(a)) g_listedUnread.fetch_add(1, std::memory_order_relaxed);
 }
 
 void UnlistUnread(RecordArray* a) {
@@ -559,16 +566,8 @@ void ListUnreadMany(const std::vector<std::unique_ptr<RecordArray>>& all) {
   if (std::none_of(all.begin(), all.end(), unread)) return;
   std::lock_guard<std::mutex> guard(UnreadLock());
   size_t added = 0;
-  for (const std::unique_ptr<RecordArray>& p : all) {
-    if (!unread(p) || p->listed.load(std::memory_order_relaxed)) continue;
-    RecordArray* a = p.get();
-    a->prevListed = nullptr;
-    a->nextListed = g_listedHead;
-    if (g_listedHead) g_listedHead->prevListed = a;
-    g_listedHead = a;
-    a->listed.store(true, std::memory_order_release);
-    ++added;
-  }
+  for (const std::unique_ptr<RecordArray>& p : all)
+    if (unread(p) && ListLocked(p.get())) ++added;
   g_listedUnread.fetch_add(added, std::memory_order_relaxed);
 }
 
