@@ -205,6 +205,9 @@ TEST_F(UnreadValuesTest, AWalkReadsTheColumnsAskedForFromTheNextBatchOn) {
   held.rows.insert(held.rows.end(), batch.begin(), batch.begin() + n);
   ASSERT_TRUE(held.Vals(1)[2].wFlags & UDA_PROP_UNREAD);
   ASSERT_TRUE(UdaLoadRecordFields(&g_, 0, held.rows[1].buffer, 3));
+  // The other row of its batch was read with it, every value as a plain
+  // read gives it.
+  EXPECT_EQ(CanonRow(held.rows[2].buffer, held.rows[2].count), plain[2]);
   const size_t first = held.rows.size();
   while ((n = UdaReadNextRecords(h, CEDB_SEEK_CURRENT | UDA_NEXT_UNREAD_OK, 2, batch.data())) !=
          0) {
