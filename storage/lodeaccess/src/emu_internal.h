@@ -463,6 +463,9 @@ struct RecordArray;
 // array goes back without the API lock), so that their values can be
 // read before anything changes them.
 void UnlistUnread(RecordArray* a);
+// The same for `n` arrays (a batch given back), under one taking of the
+// lock, none when none is listed.
+void UnlistUnreadMany(RecordArray* const* arrays, size_t n);
 
 // Record buffers lent to callers, keyed by the address handed out.
 // Record buffers come from the memory pool, as the emulation's other lent
@@ -669,6 +672,7 @@ class LentBuffers {
     }
     if (released.empty()) return;
     // Nobody else reaches an array taken out of the table.
+    UnlistUnreadMany(released.data(), released.size());
     for (RecordArray* a : released) a->Recycle();
     Guard guard(lock_);
     for (RecordArray* a : released) KeepRecycled(a);
@@ -878,6 +882,9 @@ inline uint64_t AllColumns(const DbDesc* d) {
 LONG LoadUnread(RecordArray& a, WORD asked = 0);
 // Lists a lent array with values unread (a buffer about to be handed out).
 void ListUnread(RecordArray* a);
+// The same for every array of a batch about to be lent, under one taking
+// of the lock.
+void ListUnreadMany(const std::vector<std::unique_ptr<RecordArray>>& all);
 // Lent arrays with values unread, counted without a lock.
 extern std::atomic<size_t> g_listedUnread;
 // Reads every listed array's unread values: the first thing a change does
@@ -965,6 +972,8 @@ struct DbHandle : EmHandle {
   bool aheadForward = true;
   bool aheadEnd = false;
   uint64_t aheadStamp = 0;
+  // The columns its rows were read with (the others left unread).
+  uint64_t aheadCols = ~uint64_t{0};
   // Rows read by record id ahead of the seeks by id that a walk of another
   // handle is about to make (emu_seek.cpp), sorted by row id; good while
   // the volume's change count equals fetchedStamp.

@@ -536,21 +536,47 @@ void UnlistLocked(RecordArray* a) {
   g_listedUnread.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void ListUnread(RecordArray* a) {
-  if (!a || !a->unread) return;
-  std::lock_guard<std::mutex> guard(UnreadLock());
-  if (a->listed.load(std::memory_order_relaxed)) return;
+namespace {
+// Puts the array at the list's head: false when it is listed already.
+bool ListLocked(RecordArray* a) {
+  if (a->listed.load(std::memory_order_relaxed)) return false;
   a->prevListed = nullptr;
   a->nextListed = g_listedHead;
   if (g_listedHead) g_listedHead->prevListed = a;
   g_listedHead = a;
   a->listed.store(true, std::memory_order_release);
-  g_listedUnread.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+}  // namespace
+
+void ListUnread(RecordArray* a) {
+  if (!a || !a->unread) return;
+  std::lock_guard<std::mutex> guard(UnreadLock());
+  if (ListLocked(a)) g_listedUnread.fetch_add(1, std::memory_order_relaxed);
 }
 
 void UnlistUnread(RecordArray* a) {
   std::lock_guard<std::mutex> guard(UnreadLock());
   UnlistLocked(a);
+}
+
+void ListUnreadMany(const std::vector<std::unique_ptr<RecordArray>>& all) {
+  const auto unread = [](const std::unique_ptr<RecordArray>& a) { return a && a->unread; };
+  // A batch read whole takes no lock.
+  if (std::none_of(all.begin(), all.end(), unread)) return;
+  std::lock_guard<std::mutex> guard(UnreadLock());
+  size_t added = 0;
+  for (const std::unique_ptr<RecordArray>& p : all)
+    if (unread(p) && ListLocked(p.get())) ++added;
+  g_listedUnread.fetch_add(added, std::memory_order_relaxed);
+}
+
+void UnlistUnreadMany(RecordArray* const* arrays, size_t n) {
+  size_t i = 0;
+  while (i < n && !arrays[i]->listed.load(std::memory_order_acquire)) ++i;
+  if (i == n) return;
+  std::lock_guard<std::mutex> guard(UnreadLock());
+  for (; i < n; ++i) UnlistLocked(arrays[i]);
 }
 
 namespace {
@@ -560,6 +586,66 @@ void PublishFlags(CEPROPVAL& p, WORD flags) {
   std::atomic_ref<WORD>(p.wFlags).store(flags, std::memory_order_release);
 }
 }  // namespace
+
+// Fills the array's values left unread from the statement's columns
+// `first` on (the row's), each published by its flags; stops at the first
+// failure, that value absent (`bad`: the column of another kind).
+LONG FillUnread(RecordArray& a, sqlite3_stmt* st, int first, const DbDesc* d, size_t& bad) {
+  LONG err = 0;
+  size_t bytes = 0;
+  for (size_t c = 0; c < a.count && err == 0; ++c) {
+    CEPROPVAL& p = a.vals[c];
+    // A value set since the read (the caller's own) stays.
+    if (!(a.unread >> c & 1) || !(p.wFlags & UDA_PROP_UNREAD)) continue;
+    // Decoded aside and published by its flags last: the holder may be
+    // reading its record on another thread while a change fills it.
+    CEPROPVAL v = p;
+    v.wFlags = 0;
+    err = DecodeValue(sqlite3_column_value(st, first + static_cast<int>(c)), d->cols[c].type, v, a,
+                      bytes);
+    if (err == static_cast<LONG>(ERROR_INVALID_DATA)) bad = c + 1;
+    if (!err) p.val = v.val;
+    PublishFlags(p, err ? WORD{CEDB_PROPNOTFOUND} : v.wFlags);
+  }
+  return err;
+}
+
+// The other listed arrays of the table, when a caller just asked for a
+// column the walk had left unread: rows handed out in the same batches
+// will be asked for it too, and one statement over their run of row ids
+// costs a step a row, not a statement. An array that fails stays listed
+// (its own load reports the failure).
+void LoadListedLike(const RecordArray& asked, DbDesc* d) {
+  std::vector<RecordArray*> like;
+  for (RecordArray* a = g_listedHead; a; a = a->nextListed)
+    if (a != &asked && a->unread && a->vol == asked.vol && a->dbOid == asked.dbOid &&
+        a->count == d->cols.size())
+      like.push_back(a);
+  if (like.empty()) return;
+  std::sort(like.begin(), like.end(),
+            [](const RecordArray* x, const RecordArray* y) { return x->rowId < y->rowId; });
+  // Rows far apart are left to their own loads.
+  const int64_t low = like.front()->rowId, high = like.back()->rowId;
+  if (high - low >= static_cast<int64_t>(4 * like.size())) return;
+  std::string sql = "SELECT _ROWID_";
+  for (const Column& c : d->cols) sql += "," + QuoteIdent(c.name);
+  Stmt st(asked.vol, sql + " FROM " + QuoteIdent(d->name) + " WHERE _ROWID_ BETWEEN ? AND ?");
+  if (st.rc() != SQLITE_OK) return;
+  sqlite3_bind_int64(st.get(), 1, low);
+  sqlite3_bind_int64(st.get(), 2, high);
+  size_t next = 0;
+  while (next < like.size() && sqlite3_step(st.get()) == SQLITE_ROW) {
+    const int64_t row = sqlite3_column_int64(st.get(), 0);
+    while (next < like.size() && like[next]->rowId < row) ++next;
+    for (; next < like.size() && like[next]->rowId == row; ++next) {
+      RecordArray& a = *like[next];
+      size_t bad = 0;
+      if (FillUnread(a, st.get(), 1, d, bad) != 0) continue;
+      a.unread = 0;
+      UnlistLocked(&a);
+    }
+  }
+}
 
 LONG LoadUnread(RecordArray& a, WORD asked) {
   if (!a.unread) return 0;
@@ -575,22 +661,7 @@ LONG LoadUnread(RecordArray& a, WORD asked) {
       rc = sqlite3_step(st.get());
     }
     if (rc == SQLITE_ROW) {
-      err = 0;
-      size_t bytes = 0;
-      for (size_t c = 0; c < a.count && err == 0; ++c) {
-        CEPROPVAL& p = a.vals[c];
-        // A value set since the read (the caller's own) stays.
-        if (!(a.unread >> c & 1) || !(p.wFlags & UDA_PROP_UNREAD)) continue;
-        // Decoded aside and published by its flags last: the holder may be
-        // reading its record on another thread while a change fills it.
-        CEPROPVAL v = p;
-        v.wFlags = 0;
-        err = DecodeValue(sqlite3_column_value(st.get(), static_cast<int>(c)), d->cols[c].type, v,
-                          a, bytes);
-        if (err == static_cast<LONG>(ERROR_INVALID_DATA)) bad = c + 1;
-        if (!err) p.val = v.val;
-        PublishFlags(p, err ? WORD{CEDB_PROPNOTFOUND} : v.wFlags);
-      }
+      err = FillUnread(a, st.get(), 0, d, bad);
     } else {
       err = rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
     }
@@ -809,8 +880,11 @@ BOOL EmuLoadUnread(void* buffer, WORD ordinal) {
   LONG err = 0;
   {
     std::lock_guard<std::mutex> guard(UnreadLock());
+    DbDesc* d = a->unread && a->vol ? FindDb(a->vol, a->dbOid) : nullptr;
+    const uint64_t knew = d ? d->readCols : 0;
     err = LoadUnread(*a, ordinal);
     UnlistLocked(a);
+    if (!err && d && d->readCols != knew) LoadListedLike(*a, d);
   }
   if (err) return Fail(err), FALSE;
   return TRUE;

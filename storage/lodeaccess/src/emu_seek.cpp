@@ -36,6 +36,17 @@ int TakeAhead(DbHandle* h, bool forward, int64_t fromRow, int64_t& row, std::vec
   return 1;
 }
 
+// The columns a walk of the handle reads into its rows now: for a caller
+// that loads values on first use, those its kind of caller asked for so
+// far (and the sort key's, always read).
+uint64_t WalkColumns(const DbHandle* h, const DbDesc* d, const std::vector<WORD>& keyOrds) {
+  const uint64_t all = AllColumns(d);
+  uint64_t only = h->unreadOk && !d->wholeRows ? d->readCols & all : all;
+  for (WORD k : keyOrds)
+    if (k >= 1 && k <= 64) only |= uint64_t{1} << (k - 1);
+  return only;
+}
+
 // ---- rows fetched by record id ----------------------------------------------
 // A walk that reads each of its rows' bound record by id (a waypoint's
 // position, a route point's waypoint) would cost one statement, and one
@@ -618,10 +629,7 @@ struct Cursor {
     // For a caller that loads values on first use, only the columns its
     // kind of caller asked for so far.
     const uint64_t all = AllColumns(desc);
-    uint64_t only = h->unreadOk && !desc->wholeRows ? desc->readCols & all : all;
-    // Sort key columns are always read (as RowCollect expects).
-    for (WORD k : keyOrds)
-      if (k >= 1 && k <= 64) only |= uint64_t{1} << (k - 1);
+    const uint64_t only = WalkColumns(h, desc, keyOrds);
     Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(desc->name) + " WHERE " + p.cond +
                      (stopped ? " AND " + h->stopSql : std::string()) + " AND " +
                      (only == all ? RowCallWithId(desc) : RowCallOf(desc, only)) + " < 0");
@@ -772,6 +780,7 @@ struct Cursor {
     h->aheadStamp = vol->changes;
     h->aheadFrom = fromRow;
     h->aheadEnd = end;
+    h->aheadCols = WalkColumns(h, desc, keyOrds);
     if (rc < 0) {
       h->ahead.clear();
       h->aheadFrom = 0;
@@ -1042,6 +1051,15 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     ~UnreadScope() { h->unreadOk = false; }
   } unreadScope{h};
   h->unreadOk = unreadOk;
+  // Rows read ahead before the walk's callers asked for more columns would
+  // each have those loaded by a statement of its own: they are read again,
+  // by one statement (the walk goes on from its position, its batches
+  // growing as before).
+  if (unreadOk && h->aheadPos < h->ahead.size() &&
+      (WalkColumns(h, d, SortOrds(h, d)) & ~h->aheadCols) != 0) {
+    h->aheadPos = h->ahead.size();
+    h->aheadEnd = false;
+  }
   // Copied buffers and reads that also step are not handed over in batches.
   if (h->vol->copyMode || h->autoinc) return FailW(ERROR_NOT_SUPPORTED), static_cast<DWORD>(-1);
   if (LONG err = EnterCall()) return Fail(err), 0;
@@ -1106,8 +1124,8 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       r.oid = RecordId(h, h->curRow);
       r.count = static_cast<WORD>(a.count);
       r.buffer = reinterpret_cast<LPBYTE>(a.vals);
-      // Nobody holds the buffer before the call returns.
-      ListUnread(&a);
+      // Nobody holds the buffer before the call returns (listed with the
+      // batch).
       h->lending.push_back(std::move(h->row.arr));
     } else {
       DWORD size = 0;
@@ -1125,6 +1143,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     const auto* heads = reinterpret_cast<const CEPROPVAL*>(r.buffer);
     h->handedHeads.insert(h->handedHeads.end(), heads, heads + h->handedCols);
   }
+  ListUnreadMany(h->lending);
   g_lent.LendAll(h->lending);
   // The hints that look for record ids in the current row see the last.
   if (n > 0 && out[n - 1].error == 0)

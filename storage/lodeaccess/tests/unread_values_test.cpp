@@ -188,6 +188,40 @@ TEST_F(UnreadValuesTest, LaterWalksReadTheColumnsAskedFor) {
   }
 }
 
+TEST_F(UnreadValuesTest, AWalkReadsTheColumnsAskedForFromTheNextBatchOn) {
+  const auto plain = PlainRows();
+  HANDLE h = Open(g_, session_, db_);
+  ASSERT_NE(0u, UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr));
+  Held held;
+  held.g = g_;
+  held.rows.push_back({});
+  ASSERT_TRUE(UdaReadRecordById(h, UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 0, 0, nullptr),
+                                &held.rows.back()));
+  // Batches smaller than what the walk reads ahead: the rows it holds were
+  // read before the caller asked for the text.
+  std::vector<UdaNextRecord> batch(2);
+  DWORD n = UdaReadNextRecords(h, CEDB_SEEK_CURRENT | UDA_NEXT_UNREAD_OK, 2, batch.data());
+  ASSERT_EQ(n, 2u);
+  held.rows.insert(held.rows.end(), batch.begin(), batch.begin() + n);
+  ASSERT_TRUE(held.Vals(1)[2].wFlags & UDA_PROP_UNREAD);
+  ASSERT_TRUE(UdaLoadRecordFields(&g_, 0, held.rows[1].buffer, 3));
+  // The other row of its batch was read with it, every value as a plain
+  // read gives it.
+  EXPECT_EQ(CanonRow(held.rows[2].buffer, held.rows[2].count), plain[2]);
+  const size_t first = held.rows.size();
+  while ((n = UdaReadNextRecords(h, CEDB_SEEK_CURRENT | UDA_NEXT_UNREAD_OK, 2, batch.data())) !=
+         0) {
+    ASSERT_NE(n, static_cast<DWORD>(-1));
+    held.rows.insert(held.rows.end(), batch.begin(), batch.begin() + n);
+  }
+  ASSERT_EQ(held.rows.size(), static_cast<size_t>(kRows));
+  for (size_t i = first; i < held.rows.size(); ++i) {
+    EXPECT_EQ(Canon(held.Vals(i)[2]), plain[i][2]) << "row " << i;
+    EXPECT_TRUE(held.Vals(i)[0].wFlags & UDA_PROP_UNREAD) << "row " << i;
+  }
+  Close(h);
+}
+
 // What a change does to the values held buffers left unread: they keep
 // what they would have read, and later walks of the table read whole rows
 // once data changed under buffers left unread.
