@@ -652,30 +652,35 @@ class LentBuffers {
   // blocks freed without it, and they are kept under one more; a buffer
   // not lent here goes to `others`, a null is passed over.
   void FreeMany(void* const* buffers, size_t n, std::vector<void*>& others) {
-    thread_local std::vector<RecordArray*> released;
-    released.clear();
-    {
-      Guard guard(lock_);
-      for (size_t i = 0; i < n; ++i) {
-        if (!buffers[i]) continue;
-        const size_t at = SlotOf(buffers[i]);
-        if (at == kNoSlot) {
-          others.push_back(buffers[i]);
-          continue;
-        }
-        RecordArray* a = slots_[at];
-        if (--a->refs <= 0) {
-          Unlink(at);
-          released.push_back(a);
+    // On the stack, a run at a time: a store released by a static
+    // destructor frees its rows after thread-local objects are gone.
+    constexpr size_t kRun = 256;
+    RecordArray* released[kRun];
+    for (size_t i = 0; i < n;) {
+      size_t count = 0;
+      {
+        Guard guard(lock_);
+        for (; i < n && count < kRun; ++i) {
+          if (!buffers[i]) continue;
+          const size_t at = SlotOf(buffers[i]);
+          if (at == kNoSlot) {
+            others.push_back(buffers[i]);
+            continue;
+          }
+          RecordArray* a = slots_[at];
+          if (--a->refs <= 0) {
+            Unlink(at);
+            released[count++] = a;
+          }
         }
       }
+      if (count == 0) continue;
+      // Nobody else reaches an array taken out of the table.
+      UnlistUnreadMany(released, count);
+      for (size_t k = 0; k < count; ++k) released[k]->Recycle();
+      Guard guard(lock_);
+      for (size_t k = 0; k < count; ++k) KeepRecycled(released[k]);
     }
-    if (released.empty()) return;
-    // Nobody else reaches an array taken out of the table.
-    UnlistUnreadMany(released.data(), released.size());
-    for (RecordArray* a : released) a->Recycle();
-    Guard guard(lock_);
-    for (RecordArray* a : released) KeepRecycled(a);
   }
 
  private:

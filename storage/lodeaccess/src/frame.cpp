@@ -975,8 +975,9 @@ extern "C" BOOL UdaFreeRecordMemory(CEGUID* guid, DWORD provider, void* buffer) 
 extern "C" BOOL UdaFreeRecordMemories(CEGUID* guid, DWORD provider, void* const* buffers,
                                       DWORD count) {
   if (!guid || (!buffers && count)) return FALSE;
-  thread_local std::vector<void*> others;
-  others.clear();
+  // Local, not thread-local: a store released by a static destructor
+  // frees its rows after the thread's own objects are gone.
+  std::vector<void*> others;
   if (provider == 0)
     EmuFreeLentMany(buffers, count, others);
   else

@@ -9,6 +9,7 @@
 #include <lodeaccess/emu_stats.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uda_test_util.h"
@@ -245,6 +246,43 @@ TEST_F(NextRecordsTest, BuffersGivenBackTogetherGoOnceAndTheHeldOnesStayWhole) {
   EXPECT_TRUE(UdaFreeRecordMemories(&g_, 0, nullptr, 0));
   Close(steps);
   Close(batches);
+}
+
+// Buffers given back together by a thread's own object as the thread
+// ends (as a store released by a static destructor gives back its rows):
+// the storage's own per-thread objects may be gone by then.
+TEST_F(NextRecordsTest, BuffersGivenBackTogetherAsTheirThreadEnds) {
+  struct Holder {
+    CEGUID g{};
+    std::vector<void*> buffers;
+    bool* freed = nullptr;
+    ~Holder() {
+      if (freed)
+        *freed = UdaFreeRecordMemories(&g, 0, buffers.data(), static_cast<DWORD>(buffers.size()));
+    }
+  };
+  bool freed = false;
+  std::thread([&] {
+    // Made before the storage's first batch give-back on this thread, so
+    // it goes after whatever that made for itself.
+    thread_local Holder holder;
+    holder.g = g_;
+    HANDLE h = Open(g_, session_, db_);
+    ASSERT_NE(First(h, false, 0), 0u);
+    std::vector<void*> got;
+    while (got.size() < 40) {
+      UdaNextRecord batch[40];
+      const DWORD n =
+          UdaReadNextRecords(h, CEDB_SEEK_CURRENT, static_cast<DWORD>(40 - got.size()), batch);
+      ASSERT_GT(n, 0u);
+      for (DWORD i = 0; i < n; ++i) got.push_back(batch[i].buffer);
+    }
+    ASSERT_TRUE(UdaFreeRecordMemories(&g_, 0, got.data(), 1));
+    holder.buffers.assign(got.begin() + 1, got.end());
+    holder.freed = &freed;
+    Close(h);
+  }).join();
+  EXPECT_TRUE(freed);
 }
 
 // A table renamed between walks is walked under its new name: what a
