@@ -293,33 +293,31 @@ size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& key
   out.unread = unread;
   CEPROPVAL* const vals = out.vals;
   const Column* const columns = d->cols.data();
+  // False when column c fails the row (the failure noted in it).
+  const auto decode = [&](size_t c) {
+    const LONG err = DecodeValue(value(c), columns[c].type, vals[c], out, bytes);
+    if (err == 0) return true;
+    row.err = err;
+    if (err == static_cast<LONG>(ERROR_INVALID_DATA)) row.badColumn = c + 1;
+    return false;
+  };
   if (heads) {
     // Every head at once, then the columns read alone.
     std::memcpy(static_cast<void*>(vals), heads, cols * sizeof(CEPROPVAL));
     const uint64_t read = AllColumns(d) & ~unread;
     for (uint64_t rest = read; rest != 0; rest &= rest - 1) {
-      const size_t c = static_cast<size_t>(std::countr_zero(rest));
-      if (const LONG err = DecodeValue(value(c), columns[c].type, vals[c], out, bytes)) {
-        row.err = err;
-        if (err == static_cast<LONG>(ERROR_INVALID_DATA)) row.badColumn = c + 1;
-        return row.bytes = bytes;
-      }
+      if (!decode(static_cast<size_t>(std::countr_zero(rest)))) return row.bytes = bytes;
     }
     return row.bytes = bytes;
   }
   for (size_t c = 0; c < cols; ++c) {
     CEPROPVAL& p = vals[c];
-    const WORD type = columns[c].type;
-    p.propid = static_cast<CEPROPID>(c + 1) << 16 | type;
+    p.propid = static_cast<CEPROPID>(c + 1) << 16 | columns[c].type;
     if (unread >> c & 1) {
       p.wFlags = CEDB_PROPNOTFOUND | UDA_PROP_UNREAD;
       continue;
     }
-    if (const LONG err = DecodeValue(value(c), type, p, out, bytes)) {
-      row.err = err;
-      if (err == static_cast<LONG>(ERROR_INVALID_DATA)) row.badColumn = c + 1;
-      return row.bytes = bytes;
-    }
+    if (!decode(c)) return row.bytes = bytes;
   }
   return row.bytes = bytes;
 }
