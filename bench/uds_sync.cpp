@@ -3,8 +3,10 @@
 // same records directly: 1,000 waypoints with their positions, and one
 // track of 20,000 points (written in one transaction, as the copy does), copied from a filled store
 // into an empty one (one import each) and written straight into another empty one. Each repetition
-// works on fresh target stores, the copy and the direct writes taking turns to go first; the
-// counters are the medians of five repetitions' ratios, and the labels say whether they hold (the
+// works on two fresh target stores, made before either side runs; the copy and the direct writes
+// then run back to back, taking turns to go first. The counters are the medians of the
+// repetitions' ratios (five for waypoints; eleven for the short track copy, as this machine's speed
+// swings by a tenth or more from one moment to the next), and the labels say whether they hold (the
 // copy within 3x of the direct writes for waypoints, 1.5x for track points).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -27,7 +29,6 @@ namespace {
 
 constexpr int kWayPoints = 1000;
 constexpr int kTrackPoints = 20000;
-constexpr int kRepetitions = 5;
 
 void WriteWayPoints(ovnCUdsStore& store) { FillWayPoints(store, kWayPoints); }
 
@@ -72,7 +73,7 @@ void Import(ovnCUdsStore& target, ovnCUdsStore& source, uint32_t flags) {
 }
 
 void Compare(benchmark::State& state, const char* what, void (*fill)(ovnCUdsStore&), uint32_t flags,
-             double limit) {
+             double limit, int repetitions) {
   std::vector<double> ratio, syncMs, directMs;
   try {
     const ScratchRoot root("bench_uds_sync_" + std::string(what));
@@ -80,20 +81,18 @@ void Compare(benchmark::State& state, const char* what, void (*fill)(ovnCUdsStor
     root.OpenStore(source, "SRC");
     fill(source);
     for (auto _ : state) {
-      for (int r = 0; r < kRepetitions; ++r) {
-        // Each side writes into a store made just before it, and the side
-        // that goes first alternates: neither always inherits the other's
-        // warm caches and heap, or the disk's writeback of a new store.
+      for (int r = 0; r < repetitions; ++r) {
+        // Both stores are made first and the two sides then run back to
+        // back, the one that goes first alternating: neither always
+        // inherits the other's warm caches and heap, or the disk's
+        // writeback of a new store, and both meet the machine at about the
+        // same speed.
         ovnCUdsStore copy, direct;
+        root.OpenStore(copy, "COPY" + std::to_string(r));
+        root.OpenStore(direct, "DIRECT" + std::to_string(r));
         double s = 0, d = 0;
-        const auto sync = [&] {
-          root.OpenStore(copy, "COPY" + std::to_string(r));
-          s = Seconds([&] { Import(copy, source, flags); });
-        };
-        const auto write = [&] {
-          root.OpenStore(direct, "DIRECT" + std::to_string(r));
-          d = Seconds([&] { fill(direct); });
-        };
+        const auto sync = [&] { s = Seconds([&] { Import(copy, source, flags); }); };
+        const auto write = [&] { d = Seconds([&] { fill(direct); }); };
         if (r % 2 == 0) {
           sync();
           write();
@@ -132,12 +131,12 @@ void Compare(benchmark::State& state, const char* what, void (*fill)(ovnCUdsStor
 }
 
 void BM_UdsSyncWaypoints1k(benchmark::State& state) {
-  Compare(state, "waypoints", WriteWayPoints, ovnCUdsSynchCtxt::kSynchWayPoints, 3.0);
+  Compare(state, "waypoints", WriteWayPoints, ovnCUdsSynchCtxt::kSynchWayPoints, 3.0, 5);
 }
 BENCHMARK(BM_UdsSyncWaypoints1k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_UdsSyncTrackPoints20k(benchmark::State& state) {
-  Compare(state, "track", WriteTrack, ovnCUdsSynchCtxt::kSynchTracks, 1.5);
+  Compare(state, "track", WriteTrack, ovnCUdsSynchCtxt::kSynchTracks, 1.5, 11);
 }
 BENCHMARK(BM_UdsSyncTrackPoints20k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
