@@ -96,6 +96,12 @@ class ovnCFieldArray {
   // Stores a copy converted to the slot's type. False for a bad ordinal or
   // a value that cannot be converted or copied; the slot is then unchanged.
   bool SetField(uint16_t ordinal, const ovnCStdVariant& value);
+  // Takes `from`'s values of ordinals 1..count as SetField takes each, in
+  // one pass (a record copied field by field costs a call and a change-bit
+  // merge a field); a null value leaves its slot alone, also beyond this
+  // array's fields. False at the first value refused, the fields before it
+  // set; `any` tells whether a field was set.
+  bool SetFields(const ovnCFieldArray& from, uint16_t count, bool* any = nullptr);
   int32_t GetFieldCount() const { return m_nCount; }
   // Every value read.
   ovnCStdVariant* GetValues() const {

@@ -104,6 +104,9 @@ class ovnCUDSRecord : public ovnCUDSObject {
   // A failed set leaves the record's modified flag as it was.
   bool SetField(uint16_t ordinal, const ovnCStdVariant& value);
   bool SetFieldByName(const char16_t* name, const ovnCStdVariant& value);
+  // `from`'s fields 1..count as SetField takes each, nulls skipped (see
+  // ovnCFieldArray::SetFields).
+  bool SetFieldsFrom(const ovnCUDSRecord& from, uint16_t count);
   void DestroyFieldArray() { m_fields.Destroy(); }
   ovnCFieldArray& GetFieldArray() { return m_fields; }
 

@@ -41,6 +41,27 @@ bool NumberContent(const ovnCStdVariant& value, int32_t code, CEVALUNION* out) {
   }
 }
 
+// NumberContent by storage type, for the types whose value is a number
+// (their code is a number's); false for any other.
+[[gnu::always_inline]] inline bool NumberMember(const ovnCStdVariant& value, uint16_t type,
+                                                CEVALUNION* out) {
+  auto put = [out](auto member, auto CEVALUNION::*field) {
+    std::memset(out, 0, sizeof *out);
+    out->*field = member;
+    return true;
+  };
+  switch (type) {
+    case CEVT_R8: return put(value.val.dblVal, &CEVALUNION::dblVal);
+    case CEVT_I4:
+    case CEVT_UI4: return put(value.val.ulVal, &CEVALUNION::ulVal);
+    case CEVT_I2:
+    case CEVT_UI2: return put(value.val.uiVal, &CEVALUNION::uiVal);
+    case CEVT_BOOL: return put(value.val.boolVal, &CEVALUNION::boolVal);
+    case CEVT_FILETIME: return put(value.val.filetime, &CEVALUNION::filetime);
+    default: return false;
+  }
+}
+
 // Whether a copy that should hold memory got it.
 bool CopyComplete(const ovnCStdVariant& source, const ovnCStdVariant& copy) {
   const int32_t code = source.VariantGetType();
@@ -230,6 +251,39 @@ bool ovnCFieldArray::SetField(uint16_t ordinal, const ovnCStdVariant& value) {
   m_changed.Set(ordinal);
   m_owned.Merge(m_changed);
   return true;
+}
+
+bool ovnCFieldArray::SetFields(const ovnCFieldArray& from, uint16_t count, bool* any) {
+  if (any) *any = false;
+  if (count > from.m_nCount || (count > 0 && !from.m_pValues)) return false;
+  bool ok = true, set = false;
+  for (uint16_t n = 1; n <= count && ok; ++n) {
+    // Each value as GetField gives it: a value left unread is read under
+    // its own ordinal, which tells the storage what its reader uses.
+    const ovnCStdVariant& value = *from.GetField(n);
+    if (value.wFlags & (CEDB_PROPNOTFOUND | CEDB_PROPDELETE)) continue;
+    if (n > m_nCount || !m_pValues) {
+      ok = false;
+      break;
+    }
+    ovnCStdVariant& slot = m_pValues[n - 1];
+    // As SetField's own shortcut: a number stored as the slot's type goes
+    // straight in, its member alone.
+    const uint16_t type = value.GetStorageType();
+    if (type == slot.GetStorageType() && NumberMember(value, type, &slot.val)) {
+      slot.wLenData = 0;
+      slot.wFlags = value.wFlags;
+      slot.propid = (static_cast<uint32_t>(n) << 16) | (slot.propid & 0xFFFFu);
+      m_changed.Set(n);
+      set = true;
+    } else {
+      ok = SetField(n, value);
+      set = set || ok;
+    }
+  }
+  m_owned.Merge(m_changed);
+  if (any) *any = set;
+  return ok;
 }
 
 void ovnCFieldArray::Detach(ovnCFieldArray* to) {

@@ -140,6 +140,13 @@ bool ovnCUDSRecord::SetField(uint16_t ordinal, const ovnCStdVariant& value) {
   return true;
 }
 
+bool ovnCUDSRecord::SetFieldsFrom(const ovnCUDSRecord& from, uint16_t count) {
+  bool any = false;
+  const bool ok = m_fields.SetFields(from.m_fields, count, &any);
+  if (any) m_bModified = true;
+  return ok;
+}
+
 bool ovnCUDSRecord::SetFieldByName(const char16_t* name, const ovnCStdVariant& value) {
   const uint16_t ordinal = GetFieldOrdinal(name);
   return ordinal != 0 && SetField(ordinal, value);

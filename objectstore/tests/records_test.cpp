@@ -180,6 +180,21 @@ TEST_F(Store, FailedSetFieldLeavesRecordAndSlotAlone) {
   EXPECT_EQ(42, fresh->GetField(1)->VariantGetAs<int32_t>());
 }
 
+TEST_F(Store, RecordTakesAnotherRecordsFieldsAndCountsAsModified) {
+  auto from = New(kPosition);
+  ASSERT_TRUE(from->SetField(1, Int(3)));
+  auto to = New(kPosition);
+  to->SetModified(false);
+  // Nothing but nulls: nothing set, the record unchanged.
+  auto empty = New(kPosition);
+  EXPECT_TRUE(to->SetFieldsFrom(*empty, 2));
+  EXPECT_FALSE(to->IsModified());
+  EXPECT_TRUE(to->SetFieldsFrom(*from, 2));
+  EXPECT_TRUE(to->IsModified());
+  EXPECT_EQ(3, to->GetField(1)->VariantGetAs<int32_t>());
+  EXPECT_TRUE(to->GetField(2)->IsNull());
+}
+
 TEST_F(Store, LaterRecordsStartFromTheCachedInitialValues) {
   ovnCUDSRecordPtr first = New(kWaypoint);
   ovnCStdVariant* cached = nullptr;
@@ -259,6 +274,70 @@ TEST(FieldArray, NumbersOfTheSlotsKindKeepOnlyTheirMember) {
     ASSERT_TRUE(a.SetField(2, *a.GetField(2))) << c.type;
     EXPECT_EQ(0, std::memcmp(&want, &a.GetField(2)->val, sizeof want)) << c.type;
     v.SetEmpty();
+  }
+}
+
+// A record's fields taken from another's in one pass: what SetField would
+// make of each non-null value, nulls skipped (also past the target's
+// fields), stopping at the first value refused.
+TEST(FieldArray, FieldsTakenFromAnotherArrayAsSetFieldTakesThem) {
+  const std::u16string longText(300, u'x');
+  const auto make = [&](ovnCFieldArray& a, const std::vector<uint16_t>& types) {
+    ASSERT_TRUE(a.Allocate(static_cast<int32_t>(types.size())));
+    uint16_t n = 1;
+    for (uint16_t t : types) a.SetFieldType(n++, t);
+  };
+  ovnCStdVariant real;
+  real.VariantSetDouble(46.5);
+  ovnCFieldArray from;
+  make(from, {CEVT_I4, CEVT_R8, CEVT_LPWSTR, CEVT_I4, CEVT_R8, CEVT_LPWSTR});
+  ASSERT_TRUE(from.SetField(1, Int(7)));
+  ASSERT_TRUE(from.SetField(2, real));
+  ASSERT_TRUE(from.SetField(3, Text(longText.c_str())));
+  // Field 4 stays null; field 5 is a whole number into a double slot.
+  ASSERT_TRUE(from.SetFieldType(5, CEVT_I4));
+  ASSERT_TRUE(from.SetField(5, Int(12)));
+
+  {
+    ovnCFieldArray to;
+    make(to, {CEVT_I4, CEVT_R8, CEVT_LPWSTR, CEVT_I4, CEVT_R8, CEVT_LPWSTR});
+    bool any = false;
+    ASSERT_TRUE(to.SetFields(from, 6, &any));
+    EXPECT_TRUE(any);
+    EXPECT_EQ(7, to.GetField(1)->VariantGetAs<int32_t>());
+    EXPECT_EQ(46.5, to.GetField(2)->VariantGetAs<double>());
+    EXPECT_EQ(longText, std::u16string(to.GetField(3)->GetText()));
+    EXPECT_NE(from.GetField(3)->GetText(), to.GetField(3)->GetText()) << "a copy of its own";
+    EXPECT_TRUE(to.GetField(4)->IsNull());
+    EXPECT_EQ(stdvt_double, to.GetField(5)->VariantGetType());
+    EXPECT_EQ(12.0, to.GetField(5)->VariantGetAs<double>());
+    EXPECT_EQ((5u << 16) | CEVT_R8, to.GetField(5)->propid);
+    EXPECT_EQ(0b10111, to.GetFieldChangeMask());
+  }
+
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> target;
+    uint16_t count;
+    bool ok;
+    int64_t mask;
+  };
+  const Case cases[] = {
+      // Fields 4 and 6 are null, so a target of three fields takes four.
+      {"nulls past the target", {CEVT_I4, CEVT_R8, CEVT_LPWSTR}, 4, true, 0b111},
+      {"a value past the target", {CEVT_I4, CEVT_R8, CEVT_LPWSTR, CEVT_I4}, 5, false, 0b111},
+      {"more than the source holds", {CEVT_I4, CEVT_R8, CEVT_LPWSTR}, 7, false, 0},
+      // The long text cannot become a number: fields 1 and 2 are set.
+      {"a value refused", {CEVT_I4, CEVT_R8, CEVT_I4, CEVT_I4, CEVT_R8}, 5, false, 0b11},
+      {"nothing asked", {CEVT_I4}, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    ovnCFieldArray to;
+    make(to, c.target);
+    bool any = true;
+    EXPECT_EQ(c.ok, to.SetFields(from, c.count, &any)) << c.what;
+    EXPECT_EQ(c.mask, to.GetFieldChangeMask()) << c.what;
+    EXPECT_EQ(c.mask != 0, any) << c.what;
   }
 }
 

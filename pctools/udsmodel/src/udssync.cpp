@@ -1216,12 +1216,8 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
     if (!made) throw ovnCUDSException(UDS_E_INTERNAL);
     ovnCUDSRecord* point = batch.emplace_back(static_cast<ovnCUDSRecord*>(made.get())).GetRecord();
     const int32_t fields = record->GetFieldCount() - 1;
-    for (int32_t n = 1; n <= fields; ++n) {
-      const ovnCStdVariant* v = record->GetField(static_cast<uint16_t>(n));
-      if (!v || v->IsNull()) continue;
-      if (!point->SetField(static_cast<uint16_t>(n), *v))
-        throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
-    }
+    if (fields > 0 && !point->SetFieldsFrom(*record, static_cast<uint16_t>(fields)))
+      throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
     record.Release();
     moved = UdsCheck(points->MoveNext());
     if (batch.size() < kBatchPoints && moved != UDS_S_NOMOREROWS) continue;
