@@ -1,6 +1,7 @@
 // libFuzzer target: a serialized field array (the body of a serialized
 // record) read from an arbitrary byte buffer, then each slot given a field
-// type and set into a typed array as a record's read does. Built with clang
+// type and set into a typed array as a record's read does, and taken into
+// another in one pass, which must give what setting each does. Built with clang
 // on request, not by the tests:
 //   clang++ -std=c++20 -fsanitize=fuzzer,address -Iobjectstore/include ...
 #include <cstddef>
@@ -49,6 +50,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     typed.SetFieldType(static_cast<uint16_t>(n), type);
     typed.SetField(static_cast<uint16_t>(n), *raw.GetField(static_cast<uint16_t>(n)));
   }
+  // Taken in one pass, the non-null values must come out as set one by one.
+  ovnCFieldArray one, all;
+  if (!one.Allocate(raw.GetFieldCount()) || !all.Allocate(raw.GetFieldCount())) return 0;
+  bool oneOk = true;
+  for (int32_t n = 1; n <= raw.GetFieldCount(); ++n) {
+    one.SetFieldType(static_cast<uint16_t>(n), type);
+    all.SetFieldType(static_cast<uint16_t>(n), type);
+  }
+  for (int32_t n = 1; n <= raw.GetFieldCount() && oneOk; ++n) {
+    const ovnCStdVariant& v = *raw.GetField(static_cast<uint16_t>(n));
+    if (!v.IsNull()) oneOk = one.SetField(static_cast<uint16_t>(n), v);
+  }
+  const bool allOk = all.SetFields(raw, static_cast<uint16_t>(raw.GetFieldCount()));
+  SeedSink a, b;
+  if (allOk != oneOk || one.GetFieldChangeMask() != all.GetFieldChangeMask() ||
+      one.Serialize(a) != all.Serialize(b) || a.bytes != b.bytes)
+    __builtin_trap();
   ovnCFieldArray moved;
   typed.Detach(&moved);
   return 0;
