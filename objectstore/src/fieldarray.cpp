@@ -21,7 +21,8 @@ int32_t SlotCode(const ovnCStdVariant& slot) {
 // member of its kind, the rest of the union zero. False, with `out` as it
 // was, for kinds that hold memory (or none). `value` may be the slot that
 // `out` belongs to, so its member is read before `out` is cleared.
-bool NumberContent(const ovnCStdVariant& value, int32_t code, CEVALUNION* out) {
+[[gnu::always_inline]] inline bool NumberContent(const ovnCStdVariant& value, int32_t code,
+                                                 CEVALUNION* out) {
   // Only the member is read (a union just set by the caller is still in
   // flight as its member's store).
   auto put = [out](auto member, auto CEVALUNION::*field) {
@@ -37,27 +38,6 @@ bool NumberContent(const ovnCStdVariant& value, int32_t code, CEVALUNION* out) {
     case stdvt_uint16: return put(value.val.uiVal, &CEVALUNION::uiVal);
     case stdvt_bool: return put(value.val.boolVal, &CEVALUNION::boolVal);
     case stdvt_time: return put(value.val.filetime, &CEVALUNION::filetime);
-    default: return false;
-  }
-}
-
-// NumberContent by storage type, for the types whose value is a number
-// (their code is a number's); false for any other.
-[[gnu::always_inline]] inline bool NumberMember(const ovnCStdVariant& value, uint16_t type,
-                                                CEVALUNION* out) {
-  auto put = [out](auto member, auto CEVALUNION::*field) {
-    std::memset(out, 0, sizeof *out);
-    out->*field = member;
-    return true;
-  };
-  switch (type) {
-    case CEVT_R8: return put(value.val.dblVal, &CEVALUNION::dblVal);
-    case CEVT_I4:
-    case CEVT_UI4: return put(value.val.ulVal, &CEVALUNION::ulVal);
-    case CEVT_I2:
-    case CEVT_UI2: return put(value.val.uiVal, &CEVALUNION::uiVal);
-    case CEVT_BOOL: return put(value.val.boolVal, &CEVALUNION::boolVal);
-    case CEVT_FILETIME: return put(value.val.filetime, &CEVALUNION::filetime);
     default: return false;
   }
 }
@@ -270,7 +250,8 @@ bool ovnCFieldArray::SetFields(const ovnCFieldArray& from, uint16_t count, bool*
     // As SetField's own shortcut: a number stored as the slot's type goes
     // straight in, its member alone.
     const uint16_t type = value.GetStorageType();
-    if (type == slot.GetStorageType() && NumberMember(value, type, &slot.val)) {
+    if (type == slot.GetStorageType() &&
+        NumberContent(value, ovnCStdVariant::CodeOfStorageType(type), &slot.val)) {
       slot.wLenData = 0;
       slot.wFlags = value.wFlags;
       slot.propid = (static_cast<uint32_t>(n) << 16) | (slot.propid & 0xFFFFu);
