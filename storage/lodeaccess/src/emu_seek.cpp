@@ -1035,6 +1035,14 @@ void EmuFreeLentMany(void* const* buffers, size_t count, std::vector<void*>& oth
   g_lent.FreeMany(buffers, count, others);
 }
 
+namespace {
+// Whether a batch hands the row's array over as it was read: a read of it
+// would give the same (read whole, or the caller loads what was left).
+bool Lendable(const Row& row, const DbDesc* d, bool unreadOk) {
+  return !row.err && row.arr && row.arr->count == d->cols.size() && (unreadOk || !row.arr->unread);
+}
+}  // namespace
+
 DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
   constexpr DWORD kMaxBatch = 1024;
   DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
@@ -1081,9 +1089,31 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     // Exactly the seek and the read the caller would make, without the
     // calls' own cost: the first as those calls do them; the others the
     // read-ahead holds, as the seek's and the read's shortcuts take them.
-    bool fast = false;
+    // The array of a row handed over as it was read (null: read as the
+    // caller would read it).
+    std::unique_ptr<RecordArray>* lent = nullptr;
     if (n == 0) {
       if (!EmuSeek(raw, type, type == CEDB_SEEK_CURRENT ? 1 : 0, 0, nullptr)) break;
+    } else if (DbHandle::Entry& e = h->ahead[h->aheadPos];
+               !h->row.arr && Lendable(e.r, d, unreadOk) &&
+               (type != CEDB_SEEK_VALUENEXTEQUAL ||
+                KeyEquals(e.r.key, h->seekKey, h->seekPrefix))) {
+      // What TakeAhead and the step do, without their swaps: the handle
+      // keeps no row of its own, and the entry's array goes straight to
+      // the caller.
+      ++h->aheadPos;
+      h->vol->lastWalk = h;
+      h->aheadFrom = e.row;
+      h->rowId = e.row;
+      h->rowStamp = h->vol->changes;
+      h->row.err = 0;
+      h->row.badColumn = 0;
+      h->row.bytes = e.r.bytes;
+      h->delivered = false;
+      h->curRow = e.row;
+      h->curKey.swap(e.r.key);
+      h->sought = true;
+      lent = &e.r.arr;
     } else {
       int64_t next = 0;
       TakeAhead(h, forward, h->curRow, next, key);
@@ -1095,8 +1125,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       h->curRow = next;
       h->curKey.swap(key);
       h->sought = true;
-      fast = !h->row.err && h->row.arr && h->row.arr->count == d->cols.size() &&
-             (unreadOk || !h->row.arr->unread);
+      if (Lendable(h->row, d, unreadOk)) lent = &h->row.arr;
     }
     h->handedRows.push_back(h->curRow);
     if (h->handedKeys.size() < keys + h->curKey.size())
@@ -1118,15 +1147,15 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     UdaNextRecord& r = out[n++];
     r.count = 0;
     r.buffer = nullptr;
-    if (fast) {
+    if (lent) {
       // The row its step kept, lent as a read lends it.
-      RecordArray& a = *h->row.arr;
+      RecordArray& a = **lent;
       r.oid = RecordId(h, h->curRow);
       r.count = static_cast<WORD>(a.count);
       r.buffer = reinterpret_cast<LPBYTE>(a.vals);
       // Nobody holds the buffer before the call returns (listed with the
       // batch).
-      h->lending.push_back(std::move(h->row.arr));
+      h->lending.push_back(std::move(*lent));
     } else {
       DWORD size = 0;
       r.oid = EmuRead(raw, 0, &r.count, nullptr, &r.buffer, &size, nullptr);
