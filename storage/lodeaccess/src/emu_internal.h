@@ -998,6 +998,9 @@ struct DbHandle : EmHandle {
   uint64_t aheadStamp = 0;
   // The columns its rows were read with (the others left unread).
   uint64_t aheadCols = ~uint64_t{0};
+  // The row id the last batch read in row id order ended on, when its
+  // entries lay one after another in the table (0: they did not).
+  int64_t aheadRunTo = 0;
   // Rows read by record id ahead of the seeks by id that a walk of another
   // handle is about to make (emu_seek.cpp), sorted by row id; good while
   // the volume's change count equals fetchedStamp.
