@@ -401,7 +401,19 @@ void RowCollect::Decode(sqlite3_value** values, Row& row) const {
   row.badColumn = 0;
   const size_t keys = keyArgs_.size();
   if (row.key.size() != keys) row.key.resize(keys);
-  for (size_t k = 0; k < keys; ++k) ValueInto(values[keyArgs_[k]], row.key[k]);
+  for (size_t k = 0; k < keys; ++k) {
+    // A whole number (a segment's or a list's key) as ValueInto gives it.
+    sqlite3_value* v = values[keyArgs_[k]];
+    Val& key = row.key[k];
+    if (sqlite3_value_type(v) != SQLITE_INTEGER) {
+      ValueInto(v, key);
+      continue;
+    }
+    key.kind = Val::Int;
+    key.i = sqlite3_value_int64(v);
+    key.d = 0;
+    key.bytes.clear();
+  }
   if (row.arr)
     row.arr->Recycle();
   else

@@ -1102,6 +1102,14 @@ namespace {
 bool Lendable(const Row& row, const DbDesc* d, bool unreadOk) {
   return !row.err && row.arr && row.arr->count == d->cols.size() && (unreadOk || !row.arr->unread);
 }
+// KeyEquals, a key of one whole number (a segment's or a list's) compared
+// in line: a batch asks it of every entry.
+bool SameKey(const std::vector<Val>& entry, const std::vector<Val>& seek, bool prefix) {
+  if (entry.size() == 1 && seek.size() == 1 && entry[0].kind == Val::Int &&
+      seek[0].kind == Val::Int)
+    return entry[0].i == seek[0].i;
+  return KeyEquals(entry, seek, prefix);
+}
 }  // namespace
 
 DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
@@ -1157,8 +1165,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       if (!EmuSeek(raw, type, type == CEDB_SEEK_CURRENT ? 1 : 0, 0, nullptr)) break;
     } else if (DbHandle::Entry& e = h->ahead[h->aheadPos];
                !h->row.arr && Lendable(e.r, d, unreadOk) &&
-               (type != CEDB_SEEK_VALUENEXTEQUAL ||
-                KeyEquals(e.r.key, h->seekKey, h->seekPrefix))) {
+               (type != CEDB_SEEK_VALUENEXTEQUAL || SameKey(e.r.key, h->seekKey, h->seekPrefix))) {
       // What TakeAhead and the step do, without their swaps: the handle
       // keeps no row of its own, and the entry's array goes straight to
       // the caller.
