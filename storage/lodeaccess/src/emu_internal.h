@@ -507,7 +507,8 @@ struct RecordArray {
   static size_t Room(size_t size, size_t extraZero) {
     return (size + extraZero + 2 + 7) & ~size_t{7};
   }
-  bool Allocate(size_t n, size_t room = 0) {
+  // `heads`: the n value heads the block starts with (else zeros).
+  bool Allocate(size_t n, size_t room = 0, const CEPROPVAL* heads = nullptr) {
     const size_t head = std::max<size_t>(n, 1) * sizeof(CEPROPVAL);
     if (room >= 0xFFFFFFF0u - head) room = 0;
     if (kept && keptSize >= head + room) {
@@ -521,7 +522,10 @@ struct RecordArray {
       if (!vals) return false;
     }
     size = head + room;
-    std::memset(static_cast<void*>(vals), 0, head);
+    if (heads && n)
+      std::memcpy(static_cast<void*>(vals), heads, head);
+    else
+      std::memset(static_cast<void*>(vals), 0, head);
     count = n;
     spare = reinterpret_cast<BYTE*>(vals) + head;
     spareLeft = room;
@@ -848,14 +852,29 @@ class RowCollect {
   static void Function(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
  private:
-  const DbDesc* desc_;
-  const std::vector<WORD>& keyOrds_;
+  // Decodes one call's values (after the id) into `row`.
+  void Decode(sqlite3_value** values, Row& row) const;
+
   size_t most_;
-  uint64_t only_;
-  // Where a call over some columns passes column c (after the id), and
-  // the value heads of its rows as they start (those left unread marked).
-  std::array<uint8_t, 64> argOf_{};
-  std::vector<CEPROPVAL> heads_;
+  // The statement's shape, fixed for the collection: the arguments of a
+  // call led by the id and of one without (-1: not taken, as a call over
+  // some columns always leads with the id), the columns left unread, the
+  // value heads of its rows as they start (those left unread marked), and
+  // for each column read and each key column the argument (after the id)
+  // that passes it.
+  size_t cols_ = 0;
+  int argsWithId_ = 0;
+  int argsWithout_ = -1;
+  uint64_t unread_ = 0;
+  std::array<CEPROPVAL, kMaxProps> heads_;
+  struct ReadColumn {
+    uint8_t col;
+    uint8_t arg;
+    WORD type;
+  };
+  std::array<ReadColumn, kMaxProps> reads_;
+  size_t readCount_ = 0;
+  std::vector<uint8_t> keyArgs_;
   size_t base_;
   RowCollect* outer_;
   bool stopWhenFull_ = false;
@@ -979,6 +998,9 @@ struct DbHandle : EmHandle {
   uint64_t aheadStamp = 0;
   // The columns its rows were read with (the others left unread).
   uint64_t aheadCols = ~uint64_t{0};
+  // The row id the last batch read in row id order ended on, when its
+  // entries lay one after another in the table (0: they did not).
+  int64_t aheadRunTo = 0;
   // Rows read by record id ahead of the seeks by id that a walk of another
   // handle is about to make (emu_seek.cpp), sorted by row id; good while
   // the volume's change count equals fetchedStamp.

@@ -265,21 +265,20 @@ namespace {
   return right ? 0 : static_cast<LONG>(ERROR_INVALID_DATA);
 }
 
+// Room for a few short texts behind a row's values: a block an earlier row
+// left is taken again, and a longer text goes into a block of its own.
+constexpr size_t kTextRoom = 256;
+
 // Decodes the database's columns, column c's value given by value(c), into
-// `row` as a read lends them, and the key columns into its key; the
-// columns of `unread` are left unread.
+// `row` as a read lends them, and the key columns into its key.
 template <class ValueOf>
-size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& keyOrds, Row& row,
-                    uint64_t unread = 0, const CEPROPVAL* heads = nullptr) {
+size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& keyOrds, Row& row) {
   const size_t cols = d->cols.size();
   row.err = 0;
   row.badColumn = 0;
   row.key.resize(keyOrds.size());
   for (size_t k = 0; k < keyOrds.size(); ++k) ValueInto(value(keyOrds[k] - 1u), row.key[k]);
-  // One pass: texts and blobs are copied straight into the array's block,
-  // room for a few short texts behind the values (a block an earlier row
-  // left is taken again), a longer one into a block of its own.
-  constexpr size_t kTextRoom = 256;
+  // One pass: texts and blobs are copied straight into the array's block.
   size_t bytes = 0;
   if (row.arr)
     row.arr->Recycle();
@@ -290,34 +289,16 @@ size_t DecodeValues(ValueOf value, const DbDesc* d, const std::vector<WORD>& key
     row.err = kEmuNoMemory;
     return row.bytes = bytes;
   }
-  out.unread = unread;
   CEPROPVAL* const vals = out.vals;
   const Column* const columns = d->cols.data();
-  // False when column c fails the row (the failure noted in it).
-  const auto decode = [&](size_t c) {
-    const LONG err = DecodeValue(value(c), columns[c].type, vals[c], out, bytes);
-    if (err == 0) return true;
-    row.err = err;
-    if (err == static_cast<LONG>(ERROR_INVALID_DATA)) row.badColumn = c + 1;
-    return false;
-  };
-  if (heads) {
-    // Every head at once, then the columns read alone.
-    std::memcpy(static_cast<void*>(vals), heads, cols * sizeof(CEPROPVAL));
-    const uint64_t read = AllColumns(d) & ~unread;
-    for (uint64_t rest = read; rest != 0; rest &= rest - 1) {
-      if (!decode(static_cast<size_t>(std::countr_zero(rest)))) return row.bytes = bytes;
-    }
-    return row.bytes = bytes;
-  }
   for (size_t c = 0; c < cols; ++c) {
     CEPROPVAL& p = vals[c];
     p.propid = static_cast<CEPROPID>(c + 1) << 16 | columns[c].type;
-    if (unread >> c & 1) {
-      p.wFlags = CEDB_PROPNOTFOUND | UDA_PROP_UNREAD;
-      continue;
-    }
-    if (!decode(c)) return row.bytes = bytes;
+    const LONG err = DecodeValue(value(c), columns[c].type, p, out, bytes);
+    if (err == 0) continue;
+    row.err = err;
+    if (err == static_cast<LONG>(ERROR_INVALID_DATA)) row.badColumn = c + 1;
+    break;
   }
   return row.bytes = bytes;
 }
@@ -352,21 +333,34 @@ constexpr size_t kTakenAtOnce = 256;
 
 RowCollect::RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most,
                        uint64_t only)
-    : desc_(d), keyOrds_(keyOrds), most_(most), only_(only), base_(g_collected), outer_(g_collect) {
+    : most_(most), base_(g_collected), outer_(g_collect) {
   // Key columns are always read.
   for (WORD k : keyOrds)
-    if (k >= 1 && k <= 64) only_ |= uint64_t{1} << (k - 1);
+    if (k >= 1 && k <= 64) only |= uint64_t{1} << (k - 1);
+  // Where a call passes column c (after the id): a call over every column
+  // passes each in place.
+  std::array<uint8_t, 64> argOf{};
   uint8_t arg = 0;
   for (size_t c = 0; c < 64; ++c)
-    if (only_ >> c & 1) argOf_[c] = arg++;
+    if (only >> c & 1) argOf[c] = arg++;
+  cols_ = d->cols.size();
   const uint64_t all = AllColumns(d);
-  if ((only_ & all) != all) {
-    heads_.resize(d->cols.size());
-    for (size_t c = 0; c < heads_.size(); ++c) {
-      heads_[c].propid = static_cast<CEPROPID>(c + 1) << 16 | d->cols[c].type;
-      if (!(only_ >> c & 1)) heads_[c].wFlags = CEDB_PROPNOTFOUND | UDA_PROP_UNREAD;
-    }
+  const uint64_t passed = only & all;
+  const bool partial = passed != all;
+  argsWithId_ = static_cast<int>(partial ? static_cast<size_t>(std::popcount(passed)) : cols_) + 1;
+  argsWithout_ = partial ? -1 : static_cast<int>(cols_);
+  unread_ = all & ~only;
+  for (size_t c = 0; c < cols_; ++c) {
+    const WORD type = d->cols[c].type;
+    heads_[c] = CEPROPVAL{};
+    heads_[c].propid = static_cast<CEPROPID>(c + 1) << 16 | type;
+    if (only >> c & 1)
+      reads_[readCount_++] = ReadColumn{static_cast<uint8_t>(c), argOf[c], type};
+    else
+      heads_[c].wFlags = CEDB_PROPNOTFOUND | UDA_PROP_UNREAD;
   }
+  keyArgs_.reserve(keyOrds.size());
+  for (WORD k : keyOrds) keyArgs_.push_back(k >= 1 && k <= 64 ? argOf[k - 1u] : 0);
   g_collect = this;
   // The arrays the calls decode into, taken together; those a statement
   // leaves unused stay with their places for the next collection.
@@ -402,18 +396,54 @@ int64_t RowCollect::IdAt(size_t ticket) const {
   return base_ + ticket < ids.size() ? ids[base_ + ticket] : 0;
 }
 
+void RowCollect::Decode(sqlite3_value** values, Row& row) const {
+  row.err = 0;
+  row.badColumn = 0;
+  const size_t keys = keyArgs_.size();
+  if (row.key.size() != keys) row.key.resize(keys);
+  for (size_t k = 0; k < keys; ++k) {
+    // A whole number (a segment's or a list's key) as ValueInto gives it.
+    sqlite3_value* v = values[keyArgs_[k]];
+    Val& key = row.key[k];
+    if (sqlite3_value_type(v) != SQLITE_INTEGER) {
+      ValueInto(v, key);
+      continue;
+    }
+    key.kind = Val::Int;
+    key.i = sqlite3_value_int64(v);
+    key.d = 0;
+    key.bytes.clear();
+  }
+  if (row.arr)
+    row.arr->Recycle();
+  else
+    row.arr = g_lent.Take();
+  RecordArray& out = *row.arr;
+  // Every head at once (those left unread marked), then the columns read.
+  if (!out.Allocate(cols_, kTextRoom, heads_.data())) {
+    row.err = kEmuNoMemory;
+    row.bytes = 0;
+    return;
+  }
+  out.unread = unread_;
+  CEPROPVAL* const vals = out.vals;
+  size_t bytes = 0;
+  for (const ReadColumn *r = reads_.data(), *end = r + readCount_; r != end; ++r) {
+    const LONG err = DecodeValue(values[r->arg], r->type, vals[r->col], out, bytes);
+    if (err == 0) continue;
+    row.err = err;
+    if (err == static_cast<LONG>(ERROR_INVALID_DATA)) row.badColumn = r->col + 1u;
+    break;
+  }
+  row.bytes = bytes;
+}
+
 void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   RowCollect* c = g_collect;
-  const size_t cols = c ? c->desc_->cols.size() : 0;
-  // A call may lead with the row's id (RowCallWithId).
-  const uint64_t passed = c ? c->only_ & AllColumns(c->desc_) : 0;
-  const bool partial = c && passed != AllColumns(c->desc_);
-  // A call over some columns always leads with the id (RowCallOf).
-  const bool withId =
-      argc >= 0 && static_cast<size_t>(argc) ==
-                       (partial ? static_cast<size_t>(std::popcount(passed)) : cols) + 1u;
-  if (!c || argc < 0 || (static_cast<size_t>(argc) != cols && !withId) || (partial && !withId) ||
-      g_collected - c->base_ >= c->most_) {
+  // A call may lead with the row's id (RowCallWithId); one over some
+  // columns always does (RowCallOf).
+  const bool withId = c && argc == c->argsWithId_;
+  if (!c || (!withId && argc != c->argsWithout_) || g_collected - c->base_ >= c->most_) {
     sqlite3_result_int64(ctx, -1);
     return;
   }
@@ -429,18 +459,7 @@ void RowCollect::Function(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
   }
   if (ids.size() < rows.size()) ids.resize(rows.size());
   ids[g_collected] = withId ? sqlite3_value_int64(argv[0]) : 0;
-  sqlite3_value** values = withId ? argv + 1 : argv;
-  const uint64_t all = AllColumns(c->desc_);
-  if ((c->only_ & all) == all) {
-    DecodeValues([values](size_t col) { return values[col]; }, c->desc_, c->keyOrds_,
-                 rows[g_collected++]);
-  } else {
-    // Column c is the call's argument after the id and the columns of
-    // `only` before c.
-    const uint8_t* argOf = c->argOf_.data();
-    DecodeValues([values, argOf](size_t col) { return values[argOf[col]]; }, c->desc_, c->keyOrds_,
-                 rows[g_collected++], all & ~c->only_, c->heads_.data());
-  }
+  c->Decode(withId ? argv + 1 : argv, rows[g_collected++]);
   if (c->stopWhenFull_ && g_collected - c->base_ >= c->most_) {
     // The statement stops here: its rows are all in.
     c->full_ = true;

@@ -623,28 +623,86 @@ struct Cursor {
   // the entries of one sort key (a segment's points), which meets them in
   // row id order too, with the handle's stop when `stopped`. 1 the batch
   // was cut by its bytes, 0 read (entries from `n` on), -1 the statement
-  // cannot serve (the caller steps row by row).
+  // cannot serve (the caller steps row by row, from the same entry).
+  //
+  // The entries of one key mostly lie one after another in the table (a
+  // segment's points written in one go), and each entry the index yields
+  // costs a search of the table for its row. A walk whose last batch lay
+  // so reads the rows that follow by a scan of the table over as many row
+  // ids as it wants, passing over the rows of other keys, then the index
+  // from past them for the entries the scan did not meet (`held`: the
+  // caller holds one read transaction over both statements).
   int FetchInRowOrder(const Part& p, size_t want, std::vector<DbHandle::Entry>& out, size_t& n,
-                      size_t& bytes, bool stopped) const {
+                      size_t& bytes, bool stopped, bool held) const {
     // For a caller that loads values on first use, only the columns its
     // kind of caller asked for so far.
     const uint64_t all = AllColumns(desc);
     const uint64_t only = WalkColumns(h, desc, keyOrds);
-    Stmt st(vol, "SELECT 1 FROM " + QuoteIdent(desc->name) + " WHERE " + p.cond +
-                     (stopped ? " AND " + h->stopSql : std::string()) + " AND " +
-                     (only == all ? RowCallWithId(desc) : RowCallOf(desc, only)) + " < 0");
+    const std::string stop = stopped ? " AND " + h->stopSql : std::string();
+    const std::string call =
+        " AND " + (only == all ? RowCallWithId(desc) : RowCallOf(desc, only)) + " < 0";
+    const std::string table = QuoteIdent(desc->name);
+    const size_t first = n, firstBytes = bytes;
+    const int64_t runTo = h->aheadRunTo;
+    h->aheadRunTo = 0;
+    const int64_t from = p.binds.empty() ? 0 : p.binds.back().i;
+    int served = 0;
+    bool full = false;
+    if (held && p.rowOrder && runTo != 0 && from == runTo && p.binds.back().kind == Val::Int &&
+        std::string_view(p.cond).ends_with("_ROWID_ > ?") &&
+        from <= INT64_MAX - static_cast<int64_t>(want)) {
+      Val to;
+      to.kind = Val::Int;
+      to.i = from + static_cast<int64_t>(want);
+      served = CollectInRowOrder("SELECT 1 FROM " + table + " NOT INDEXED WHERE " + p.cond + stop +
+                                     " AND _ROWID_ <= ?" + call,
+                                 p, &to, INT64_MIN, want, only, out, n, bytes, stopped, full);
+      if (served == 0 && !full) {
+        Part past = p;
+        past.binds.back() = to;
+        served = CollectInRowOrder("SELECT 1 FROM " + table + " WHERE " + p.cond + stop + call,
+                                   past, nullptr, n > first ? out[n - 1].row : INT64_MIN,
+                                   want - (n - first), only, out, n, bytes, stopped, full);
+      }
+    } else {
+      served = CollectInRowOrder("SELECT 1 FROM " + table + " WHERE " + p.cond + stop + call, p,
+                                 nullptr, INT64_MIN, want, only, out, n, bytes, stopped, full);
+    }
+    if (served < 0) {
+      // The caller reads the whole batch again.
+      n = first;
+      bytes = firstBytes;
+      return served;
+    }
+    if (n - first >= 2 && out[n - 1].row - out[first].row == static_cast<int64_t>(n - first - 1))
+      h->aheadRunTo = out[n - 1].row;
+    return served;
+  }
+
+  // One statement of FetchInRowOrder over the part (and `to`, the last row
+  // id, bound after it and the stop) collecting up to `want` entries past
+  // the row id `after`: answers as FetchInRowOrder does; `full` once it
+  // collected them all.
+  int CollectInRowOrder(const std::string& sql, const Part& p, const Val* to, int64_t after,
+                        size_t want, uint64_t only, std::vector<DbHandle::Entry>& out, size_t& n,
+                        size_t& bytes, bool stopped, bool& full) const {
+    full = false;
+    if (want == 0) return full = true, 0;
+    Stmt st(vol, sql);
     if (st.rc() != SQLITE_OK) return -1;
-    BindPart(st.get(), p, false, stopped);
+    const int idx = BindPart(st.get(), p, false, stopped);
+    if (to) Bind(st.get(), idx, *to);
     RowCollect rows(desc, keyOrds, want, only);
     rows.StopWhenFull();
     const int rc = sqlite3_step(st.get());
     // The scan's end, or the stop at the batch's last row; a row handed
     // out is one the function refused.
     if (rc != SQLITE_DONE && !(rc == SQLITE_ERROR && rows.Full())) return -1;
+    full = rows.Full();
     const size_t count = rows.Count();
     const int64_t* ids = rows.Ids();
-    for (size_t i = 1; i < count; ++i)
-      if (ids[i] <= ids[i - 1]) return -1;
+    for (size_t i = 0; i < count; ++i)
+      if (ids[i] <= (i > 0 ? ids[i - 1] : after)) return -1;
     for (size_t i = 0; i < count; ++i) {
       if (bytes > kMaxAheadBytes) return 1;
       if (n == out.size()) out.emplace_back();
@@ -677,7 +735,10 @@ struct Cursor {
       const bool collected = RowFunction(vol, desc);
       if (collected && !descending && h->filterSql.empty() &&
           (keyCols.empty() ? !stopped : p.rowOrder)) {
-        const int served = FetchInRowOrder(p, limit - n, out, n, bytes, stopped);
+        // NextOne holds one read transaction over a batch of several
+        // statements.
+        const int served =
+            FetchInRowOrder(p, limit - n, out, n, bytes, stopped, stopped || parts.size() > 1);
         if (served == 1) {
           cut = true;
           return 0;
@@ -1035,6 +1096,22 @@ void EmuFreeLentMany(void* const* buffers, size_t count, std::vector<void*>& oth
   g_lent.FreeMany(buffers, count, others);
 }
 
+namespace {
+// Whether a batch hands the row's array over as it was read: a read of it
+// would give the same (read whole, or the caller loads what was left).
+bool Lendable(const Row& row, const DbDesc* d, bool unreadOk) {
+  return !row.err && row.arr && row.arr->count == d->cols.size() && (unreadOk || !row.arr->unread);
+}
+// KeyEquals, a key of one whole number (a segment's or a list's) compared
+// in line: a batch asks it of every entry.
+bool SameKey(const std::vector<Val>& entry, const std::vector<Val>& seek, bool prefix) {
+  if (entry.size() == 1 && seek.size() == 1 && entry[0].kind == Val::Int &&
+      seek[0].kind == Val::Int)
+    return entry[0].i == seek[0].i;
+  return KeyEquals(entry, seek, prefix);
+}
+}  // namespace
+
 DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
   constexpr DWORD kMaxBatch = 1024;
   DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
@@ -1081,9 +1158,30 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     // Exactly the seek and the read the caller would make, without the
     // calls' own cost: the first as those calls do them; the others the
     // read-ahead holds, as the seek's and the read's shortcuts take them.
-    bool fast = false;
+    // The array of a row handed over as it was read (null: read as the
+    // caller would read it).
+    std::unique_ptr<RecordArray>* lent = nullptr;
     if (n == 0) {
       if (!EmuSeek(raw, type, type == CEDB_SEEK_CURRENT ? 1 : 0, 0, nullptr)) break;
+    } else if (DbHandle::Entry& e = h->ahead[h->aheadPos];
+               !h->row.arr && Lendable(e.r, d, unreadOk) &&
+               (type != CEDB_SEEK_VALUENEXTEQUAL || SameKey(e.r.key, h->seekKey, h->seekPrefix))) {
+      // What TakeAhead and the step do, without their swaps: the handle
+      // keeps no row of its own, and the entry's array goes straight to
+      // the caller.
+      ++h->aheadPos;
+      h->vol->lastWalk = h;
+      h->aheadFrom = e.row;
+      h->rowId = e.row;
+      h->rowStamp = h->vol->changes;
+      h->row.err = 0;
+      h->row.badColumn = 0;
+      h->row.bytes = e.r.bytes;
+      h->delivered = false;
+      h->curRow = e.row;
+      h->curKey.swap(e.r.key);
+      h->sought = true;
+      lent = &e.r.arr;
     } else {
       int64_t next = 0;
       TakeAhead(h, forward, h->curRow, next, key);
@@ -1095,8 +1193,7 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
       h->curRow = next;
       h->curKey.swap(key);
       h->sought = true;
-      fast = !h->row.err && h->row.arr && h->row.arr->count == d->cols.size() &&
-             (unreadOk || !h->row.arr->unread);
+      if (Lendable(h->row, d, unreadOk)) lent = &h->row.arr;
     }
     h->handedRows.push_back(h->curRow);
     if (h->handedKeys.size() < keys + h->curKey.size())
@@ -1118,15 +1215,15 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     UdaNextRecord& r = out[n++];
     r.count = 0;
     r.buffer = nullptr;
-    if (fast) {
+    if (lent) {
       // The row its step kept, lent as a read lends it.
-      RecordArray& a = *h->row.arr;
+      RecordArray& a = **lent;
       r.oid = RecordId(h, h->curRow);
       r.count = static_cast<WORD>(a.count);
       r.buffer = reinterpret_cast<LPBYTE>(a.vals);
       // Nobody holds the buffer before the call returns (listed with the
       // batch).
-      h->lending.push_back(std::move(h->row.arr));
+      h->lending.push_back(std::move(*lent));
     } else {
       DWORD size = 0;
       r.oid = EmuRead(raw, 0, &r.count, nullptr, &r.buffer, &size, nullptr);

@@ -244,6 +244,109 @@ TEST_F(ReadAheadTest, AnEqualityWalkOverALongRunMeetsEveryRowAtEvenCost) {
   EXPECT_TRUE(std::equal(run.begin(), run.end(), grown.begin()));
 }
 
+// The rows of one key in runs between other keys' rows, the runs broken by
+// rows gone and by rows whose key is of another kind: an equality walk meets
+// exactly the rows whose key equals the one sought, in row id order, by
+// steps or in batches, told where it ends or not, and a row a read refuses
+// where it lies.
+TEST_F(ReadAheadTest, AnEqualityWalkMeetsItsKeysRunsWhateverLiesBetween) {
+  // Wide enough for walks to read their batches by the row function.
+  const CEOID db = CreateDb(
+      &g_, u"Runs",
+      {{u"K", CEVT_I4}, {u"V", CEVT_I4}, {u"X", CEVT_R8}, {u"Y", CEVT_R8}, {u"S", CEVT_LPWSTR}},
+      {{1}});
+  ASSERT_NE(0u, db);
+  HANDLE w = Open(g_, session_, db);
+  // {key, rows}: long runs of 7 that walks read in growing batches, a
+  // single row of another key inside one, and long runs of other keys.
+  const std::pair<int32_t, int32_t> runs[] = {{7, 1},   {6, 2},   {7, 40},  {8, 5},
+                                              {7, 700}, {6, 1},   {7, 300}, {8, 90},
+                                              {7, 3},   {6, 400}, {7, 1}};
+  ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+  int32_t rows = 0;
+  for (const auto& [k, count] : runs)
+    for (int32_t i = 0; i < count; ++i, ++rows) {
+      CEPROPVAL props[] = {I4(1, k), I4(2, rows), R8(3, rows / 10.0), R8(4, -rows),
+                           Str(5, u"text")};
+      ASSERT_NE(0u, UdaWriteRecordProps(w, 0, rows % 7 ? 4 : 5, props));
+    }
+  ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+  CloseAll();
+  writer_ = nullptr;
+  Unmount(g_);
+  // In the run of 700 (rows 49 on): keys of another kind and none, a row
+  // gone, a value a read refuses; a blob key in the run of 300.
+  ASSERT_NO_FATAL_FAILURE(RawSql("r.vol",
+                                 "UPDATE \"Runs\" SET \"K\" = '7x' WHERE _ROWID_ IN (149, 150);"
+                                 "UPDATE \"Runs\" SET \"K\" = NULL WHERE _ROWID_ = 249;"
+                                 "DELETE FROM \"Runs\" WHERE _ROWID_ = 349;"
+                                 "UPDATE \"Runs\" SET \"V\" = 'odd' WHERE _ROWID_ = 449;"
+                                 "UPDATE \"Runs\" SET \"K\" = x'07' WHERE _ROWID_ = 760;"));
+  // The rows whose key is 7, as SQLite selects them (a refused read as its
+  // negated row id).
+  std::vector<int64_t> want;
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(Host("r.vol").c_str(), &raw));
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_prepare_v2(raw,
+                                 "SELECT _ROWID_, typeof(\"V\") = 'integer' FROM \"Runs\" "
+                                 "WHERE \"K\" = 7 ORDER BY _ROWID_",
+                                 -1, &st, nullptr));
+    while (sqlite3_step(st) == SQLITE_ROW)
+      want.push_back(sqlite3_column_int(st, 1) ? sqlite3_column_int64(st, 0)
+                                               : -sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+  }
+  ASSERT_EQ(want.size(), 1045u - 5u);
+  g_ = Mount("r.vol", kOpenExisting);
+  session_ = Keep(UdaCreateSession(&g_));
+  const SORTORDERSPECEX sort = SortOn({Pid(1, CEVT_I4)});
+  const auto row = [](CEOID oid) { return static_cast<int64_t>(oid & 0x3FFFFF); };
+  // Row r holds V = r - 1 and X = V / 10.
+  const auto holds = [](const BYTE* buffer, WORD count, int64_t r) {
+    const auto* v = reinterpret_cast<const CEPROPVAL*>(buffer);
+    return count == 5 && v[1].wFlags == 0 && v[1].val.lVal == r - 1 && v[2].wFlags == 0 &&
+           v[2].val.dblVal == static_cast<double>(r - 1) / 10.0;
+  };
+  for (bool batches : {false, true})
+    for (bool stop : {false, true}) {
+      SCOPED_TRACE(std::string(batches ? "in batches" : "by steps") +
+                   (stop ? ", told where it ends" : ""));
+      HANDLE h = Open(g_, session_, db, &sort);
+      const UdaRowTerm term = Stop(1, UDA_COMPARE_LE, I4(1, 7));
+      if (stop) {
+        EXPECT_TRUE(UdaSetReadAheadStop(h, &term));
+      }
+      std::vector<int64_t> met;
+      size_t wrong = 0;
+      CEPROPVAL key = I4(1, 7);
+      CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&key),
+                                  1, nullptr);
+      for (; oid && !batches; oid = UdaSeekDatabase(h, CEDB_SEEK_VALUENEXTEQUAL, 0, 0, nullptr)) {
+        Record r(g_, h);
+        met.push_back(r.oid ? row(oid) : -row(oid));
+        if (r.oid && !holds(r.buffer, r.count, row(oid))) ++wrong;
+      }
+      if (oid) met.push_back(row(oid));
+      std::vector<UdaNextRecord> b(64);
+      for (DWORD n;
+           batches && (n = UdaReadNextRecords(h, CEDB_SEEK_VALUENEXTEQUAL, 64, b.data()));) {
+        ASSERT_NE(n, static_cast<DWORD>(-1));
+        for (DWORD i = 0; i < n; ++i) {
+          met.push_back(b[i].error ? -row(b[i].oid) : row(b[i].oid));
+          if (!b[i].error && !holds(b[i].buffer, b[i].count, row(b[i].oid))) ++wrong;
+          if (b[i].buffer) UdaFreeRecordMemory(&g_, 0, b[i].buffer);
+        }
+      }
+      EXPECT_EQ(met, want);
+      EXPECT_EQ(wrong, 0u) << "rows met with values of other rows";
+      Close(h);
+    }
+}
+
 // Owners walked in turn, each naming a point by record id (a waypoint's
 // position): seeking the named points by id gives each its own values,
 // whether the points lie one after another or scattered, after a point

@@ -322,6 +322,61 @@ TEST_F(UnreadValuesTest, AValueOfAnotherKindFailsItsLoadAsAReadFails) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
 }
 
+// Once callers asked for a column, walks read it with the row: a value of
+// another kind there ends the batch on its row with the read's error, as a
+// plain read fails; the rows before it hold that column read and the others
+// still unread, and the walk goes on past it.
+TEST_F(UnreadValuesTest, AValueOfAnotherKindInAColumnWalksReadEndsItsBatch) {
+  CloseAll();
+  Unmount(g_);
+  RawSql("u.vol", "UPDATE \"Wide\" SET \"U\" = 'text' WHERE _ROWID_ = 12");
+  g_ = Mount("u.vol");
+  session_ = Keep(UdaCreateSession(&g_));
+  {
+    HANDLE h = Open(g_, session_, db_);
+    Held held;
+    Walk(h, held);
+    ASSERT_TRUE(held.Vals(1)[5].wFlags & UDA_PROP_UNREAD);
+    ASSERT_TRUE(UdaLoadRecordFields(&g_, 0, held.rows[1].buffer, 6));
+    Close(h);
+  }
+  // U of row i holds 3 i (none in row 5).
+  const auto u = [](size_t i) {
+    return i == 5 ? std::string("absent") : "i" + std::to_string(3 * i);
+  };
+  HANDLE h = Open(g_, session_, db_);
+  ASSERT_NE(0u, UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr));
+  Held met;
+  met.g = g_;
+  // Row 0 stands where the walk starts; row 11 is the damaged one.
+  met.rows.push_back({});
+  std::vector<UdaNextRecord> batch(64);
+  while (met.rows.size() < 12) {
+    const DWORD n = UdaReadNextRecords(h, CEDB_SEEK_CURRENT | UDA_NEXT_UNREAD_OK, 64, batch.data());
+    ASSERT_NE(n, static_cast<DWORD>(-1));
+    ASSERT_NE(n, 0u);
+    met.rows.insert(met.rows.end(), batch.begin(), batch.begin() + n);
+  }
+  ASSERT_EQ(met.rows.size(), 12u) << "the batch ends on the damaged row";
+  for (size_t i = 1; i < 11; ++i) {
+    ASSERT_EQ(met.rows[i].error, 0u) << "row " << i;
+    EXPECT_EQ(Canon(met.Vals(i)[5]), u(i)) << "row " << i;
+    EXPECT_TRUE(met.Vals(i)[0].wFlags & UDA_PROP_UNREAD) << "row " << i;
+  }
+  EXPECT_EQ(met.rows[11].buffer, nullptr);
+  EXPECT_EQ(met.rows[11].error, static_cast<DWORD>(ERROR_INVALID_DATA));
+  {
+    Record there(g_, h);
+    EXPECT_EQ(there.oid, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  }
+  const DWORD n = UdaReadNextRecords(h, CEDB_SEEK_CURRENT | UDA_NEXT_UNREAD_OK, 2, batch.data());
+  ASSERT_GE(n, 1u);
+  met.rows.insert(met.rows.end(), batch.begin(), batch.begin() + n);
+  EXPECT_EQ(met.rows[12].error, 0u);
+  EXPECT_EQ(Canon(met.Vals(12)[5]), u(12));
+}
+
 // A change on one thread fills the buffers another thread holds while that
 // thread reads them: a value it sees as read is already whole.
 TEST_F(UnreadValuesTest, AHolderOnAnotherThreadSeesFilledValuesWhole) {
