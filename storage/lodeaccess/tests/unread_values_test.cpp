@@ -80,6 +80,16 @@ class UnreadValuesTest : public VolumeTest {
     }
   }
 
+  // The volume mounted again with a text in row 12's integer column U, as
+  // a damaged or foreign volume may hold.
+  void DamageRow12() {
+    CloseAll();
+    Unmount(g_);
+    RawSql("u.vol", "UPDATE \"Wide\" SET \"U\" = 'text' WHERE _ROWID_ = 12");
+    g_ = Mount("u.vol");
+    session_ = Keep(UdaCreateSession(&g_));
+  }
+
   // A batch of the walk from the start, its caller reading values itself.
   struct Held {
     CEGUID g;
@@ -300,11 +310,7 @@ TEST_F(UnreadValuesTest, APlainReadOfARowReadAheadGetsEveryValue) {
 }
 
 TEST_F(UnreadValuesTest, AValueOfAnotherKindFailsItsLoadAsAReadFails) {
-  CloseAll();
-  Unmount(g_);
-  RawSql("u.vol", "UPDATE \"Wide\" SET \"U\" = 'text' WHERE _ROWID_ = 12");
-  g_ = Mount("u.vol");
-  session_ = Keep(UdaCreateSession(&g_));
+  DamageRow12();
   HANDLE h = Open(g_, session_, db_);
   Held held;
   Walk(h, held);
@@ -327,11 +333,7 @@ TEST_F(UnreadValuesTest, AValueOfAnotherKindFailsItsLoadAsAReadFails) {
 // plain read fails; the rows before it hold that column read and the others
 // still unread, and the walk goes on past it.
 TEST_F(UnreadValuesTest, AValueOfAnotherKindInAColumnWalksReadEndsItsBatch) {
-  CloseAll();
-  Unmount(g_);
-  RawSql("u.vol", "UPDATE \"Wide\" SET \"U\" = 'text' WHERE _ROWID_ = 12");
-  g_ = Mount("u.vol");
-  session_ = Keep(UdaCreateSession(&g_));
+  DamageRow12();
   {
     HANDLE h = Open(g_, session_, db_);
     Held held;
