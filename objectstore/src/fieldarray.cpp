@@ -189,24 +189,34 @@ void ovnCFieldArray::LoadUnread(uint16_t ordinal) const {
     if (m_pValues[i].wFlags & ovnFieldUnread) m_pValues[i].wFlags = CEDB_PROPNOTFOUND;
 }
 
+namespace {
+// A non-null number of the slot's own kind goes straight in: no conversion
+// and no memory (a number slot holds nothing to free). Written in place: a
+// copy of a union just built in memory waits for its parts. False, the
+// slot untouched, for any other value.
+[[gnu::always_inline]] inline bool PutNumber(ovnCStdVariant& slot, uint16_t ordinal,
+                                             const ovnCStdVariant& value) {
+  const uint16_t type = value.GetStorageType();
+  if ((value.wFlags & (CEDB_PROPNOTFOUND | CEDB_PROPDELETE)) || type != slot.GetStorageType() ||
+      !NumberContent(value, ovnCStdVariant::CodeOfStorageType(type), &slot.val))
+    return false;
+  slot.wLenData = 0;
+  slot.wFlags = value.wFlags;
+  slot.propid = (static_cast<uint32_t>(ordinal) << 16) | type;
+  return true;
+}
+}  // namespace
+
 bool ovnCFieldArray::SetField(uint16_t ordinal, const ovnCStdVariant& value) {
   if (static_cast<int16_t>(ordinal) <= 0 || ordinal > m_nCount || !m_pValues) return false;
   ovnCStdVariant& slot = m_pValues[ordinal - 1];
-  const uint32_t storageType = slot.propid & 0xFFFFu;
-  const int32_t slotCode = SlotCode(slot);
-
-  // A number of the slot's own kind: no conversion and no memory, so the
-  // copy goes straight in (a number slot holds nothing to free). Written in
-  // place: a copy of a union just built in memory waits for its parts.
-  if (!value.IsNull() && value.VariantGetType() == slotCode &&
-      NumberContent(value, slotCode, &slot.val)) {
-    slot.wLenData = 0;
-    slot.wFlags = value.wFlags;
-    slot.propid = (static_cast<uint32_t>(ordinal) << 16) | storageType;
+  if (PutNumber(slot, ordinal, value)) {
     m_changed.Set(ordinal);
     m_owned.Merge(m_changed);
     return true;
   }
+  const uint32_t storageType = slot.propid & 0xFFFFu;
+  const int32_t slotCode = SlotCode(slot);
 
   // Everything is prepared in a temporary so a failure leaves the slot as
   // it was.
@@ -246,15 +256,7 @@ bool ovnCFieldArray::SetFields(const ovnCFieldArray& from, uint16_t count, bool*
       ok = false;
       break;
     }
-    ovnCStdVariant& slot = m_pValues[n - 1];
-    // As SetField's own shortcut: a number stored as the slot's type goes
-    // straight in, its member alone.
-    const uint16_t type = value.GetStorageType();
-    if (type == slot.GetStorageType() &&
-        NumberContent(value, ovnCStdVariant::CodeOfStorageType(type), &slot.val)) {
-      slot.wLenData = 0;
-      slot.wFlags = value.wFlags;
-      slot.propid = (static_cast<uint32_t>(n) << 16) | (slot.propid & 0xFFFFu);
+    if (PutNumber(m_pValues[n - 1], n, value)) {
       m_changed.Set(n);
       set = true;
     } else {

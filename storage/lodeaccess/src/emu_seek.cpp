@@ -15,6 +15,19 @@ namespace lodeaccess::emu {
 // entries costs n searches, not n scans.
 enum Op { kGT, kGE, kLT, kLE };
 
+namespace {
+// The handle's next read-ahead entry, the walk and its row moved onto it
+// (the row's columns are the caller's to take).
+DbHandle::Entry& StepAhead(DbHandle* h) {
+  DbHandle::Entry& e = h->ahead[h->aheadPos++];
+  h->vol->lastWalk = h;
+  h->aheadFrom = e.row;
+  h->rowId = e.row;
+  h->rowStamp = h->vol->changes;
+  return e;
+}
+}  // namespace
+
 // The entry next to the position `fromRow` from the handle's read-ahead,
 // when the read-ahead continues this walk: 1 served (the row's columns
 // kept in the handle, its sort key in `key`), 0 nothing lies past it, -1 the
@@ -24,14 +37,10 @@ int TakeAhead(DbHandle* h, bool forward, int64_t fromRow, int64_t& row, std::vec
       h->aheadStamp == h->vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
   if (!continues) return -1;
   if (h->aheadPos >= h->ahead.size()) return h->aheadEnd ? 0 : -1;
-  DbHandle::Entry& e = h->ahead[h->aheadPos++];
-  h->vol->lastWalk = h;
-  h->aheadFrom = e.row;
+  DbHandle::Entry& e = StepAhead(h);
   row = e.row;
   // The entry keeps the old row's room for a later batch.
   h->row.Swap(e.r);
-  h->rowId = row;
-  h->rowStamp = h->vol->changes;
   key.swap(h->row.key);
   return 1;
 }
@@ -1163,17 +1172,14 @@ DWORD EmuReadNext(HANDLE raw, DWORD type, DWORD max, void* data) {
     std::unique_ptr<RecordArray>* lent = nullptr;
     if (n == 0) {
       if (!EmuSeek(raw, type, type == CEDB_SEEK_CURRENT ? 1 : 0, 0, nullptr)) break;
-    } else if (DbHandle::Entry& e = h->ahead[h->aheadPos];
-               !h->row.arr && Lendable(e.r, d, unreadOk) &&
-               (type != CEDB_SEEK_VALUENEXTEQUAL || SameKey(e.r.key, h->seekKey, h->seekPrefix))) {
+    } else if (const DbHandle::Entry& coming = h->ahead[h->aheadPos];
+               !h->row.arr && Lendable(coming.r, d, unreadOk) &&
+               (type != CEDB_SEEK_VALUENEXTEQUAL ||
+                SameKey(coming.r.key, h->seekKey, h->seekPrefix))) {
       // What TakeAhead and the step do, without their swaps: the handle
       // keeps no row of its own, and the entry's array goes straight to
       // the caller.
-      ++h->aheadPos;
-      h->vol->lastWalk = h;
-      h->aheadFrom = e.row;
-      h->rowId = e.row;
-      h->rowStamp = h->vol->changes;
+      DbHandle::Entry& e = StepAhead(h);
       h->row.err = 0;
       h->row.badColumn = 0;
       h->row.bytes = e.r.bytes;
