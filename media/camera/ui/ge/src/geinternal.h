@@ -23,20 +23,23 @@ inline Clip effective_clip(const GeBitmap* target, const Rect* clip) {
 }
 
 // The colour's channels pre-multiplied by a coverage, made once per call.
+// The blend rule per channel is ((old x (255 - a)) >> 8) + ((source x a) >> 8),
+// and for alpha 255 - (((255 - A) x (255 - a)) >> 8). Two channels share one
+// 32-bit product (each product is below 65536, so they cannot meet), and
+// alpha is inverted before and after so it takes the same product; the sums
+// cannot carry (old x (255 - a) + source x a < 256 x 255).
 struct Blender {
-  uint32_t r = 0, g = 0, b = 0, inv = 255;
+  uint32_t premultiplied = 0, inv = 255;
   Blender() = default;
   Blender(uint32_t colour, uint32_t a)
-      : r((((colour >> 16) & 255) * a) >> 8),
-        g((((colour >> 8) & 255) * a) >> 8),
-        b(((colour & 255) * a) >> 8),
+      : premultiplied(((((colour >> 16) & 255) * a) >> 8) << 16 |
+                      ((((colour >> 8) & 255) * a) >> 8) << 8 | (((colour & 255) * a) >> 8)),
         inv(255 - a) {}
   uint32_t over(uint32_t px) const {
-    uint32_t R = ((((px >> 16) & 255) * inv) >> 8) + r;
-    uint32_t G = ((((px >> 8) & 255) * inv) >> 8) + g;
-    uint32_t B = (((px & 255) * inv) >> 8) + b;
-    uint32_t A = 255 - (((255 - (px >> 24)) * inv) >> 8);
-    return ((A & 255) << 24) | ((R & 255) << 16) | ((G & 255) << 8) | (B & 255);
+    const uint32_t p = px ^ 0xFF000000u;
+    const uint32_t rb = (((p & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((p >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u;
+    return ((rb | ag) ^ 0xFF000000u) + premultiplied;
   }
 };
 

@@ -20,6 +20,10 @@ struct Cache {
   uint32_t total = 0;
   uint32_t limit = 0;
   uint64_t hits = 0, decoded = 0;
+  // The last entry seen for each low byte of a character: finds a glyph of
+  // a text again without walking the list (there is one entry per
+  // character and font).
+  GeGlyph* recent[256] = {};
 };
 
 Cache& cache() {
@@ -79,6 +83,7 @@ void trim() {
   while (c.total > c.limit && g) {
     GeGlyph* newer = g->prev;
     if (g->references == 0) {
+      if (c.recent[g->character & 255] == g) c.recent[g->character & 255] = nullptr;
       unlink(g);
       c.total -= glyph_bytes(g) + kEntryOverhead;
       EngineFree(g);
@@ -192,14 +197,21 @@ GeGlyph* GenFontGetGlyph(GeFont* font, uint16_t character) {
   }
   trim();
   Cache& c = cache();
-  for (GeGlyph* g = c.head; g; g = g->next)
-    if (g->character == character && g->font == font->stream) {
+  GeGlyph*& recent = c.recent[character & 255];
+  GeGlyph* found =
+      recent && recent->character == character && recent->font == font->stream ? recent : nullptr;
+  for (GeGlyph* g = c.head; g && !found; g = g->next)
+    if (g->character == character && g->font == font->stream) found = g;
+  if (GeGlyph* g = found) {
+    recent = g;
+    if (g != c.head) {
       unlink(g);
       link_head(g);
-      ++g->references;
-      ++c.hits;
-      return g;
     }
+    ++g->references;
+    ++c.hits;
+    return g;
+  }
   const uint8_t* r = find_record(font, character);
   if (!r) r = font->defaultGlyph;
   if (!r) return nullptr;
@@ -215,6 +227,7 @@ GeGlyph* GenFontGetGlyph(GeFont* font, uint16_t character) {
   if (to > font->streamBits) to = font->streamBits;
   decode(font, from, to, g);
   link_head(g);
+  recent = g;
   c.total += glyph_bytes(g) + kEntryOverhead;
   ++c.decoded;
   ++g->references;

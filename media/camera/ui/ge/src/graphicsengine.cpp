@@ -50,6 +50,30 @@ bool usable(GeBitmap* target) {
   return true;
 }
 
+// The blend rule over n pixels, four at a time: Blender::over in 16-bit
+// lanes (blue|green and red|alpha of each pixel), each product of two 8-bit
+// values filling one lane; the rest one by one.
+typedef uint16_t Lanes8 __attribute__((vector_size(16)));
+
+void blend_run(uint32_t* px, int32_t n, const Blender& bl) {
+  const uint16_t low = uint16_t(bl.premultiplied), high = uint16_t(bl.premultiplied >> 16);
+  const uint16_t k = uint16_t(bl.inv);
+  const Lanes8 alpha = {0, 0xFF00, 0, 0xFF00, 0, 0xFF00, 0, 0xFF00};
+  const Lanes8 add = {low, high, low, high, low, high, low, high};
+  const Lanes8 inv = {k, k, k, k, k, k, k, k};
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes8 v;
+    std::memcpy(&v, px + i, 16);
+    v ^= alpha;
+    const Lanes8 even = ((v & 0x00FF) * inv) >> 8;
+    const Lanes8 odd = ((v >> 8) * inv) & 0xFF00;
+    v = ((even | odd) ^ alpha) + add;
+    std::memcpy(px + i, &v, 16);
+  }
+  for (; i < n; ++i) px[i] = bl.over(px[i]);
+}
+
 // Paints the columns [a, b) of row y, already inside the clip.
 inline void span(GeBitmap* t, int32_t y, int32_t a, int32_t b, uint32_t colour, Paint p,
                  const Blender& bl) {
@@ -57,7 +81,7 @@ inline void span(GeBitmap* t, int32_t y, int32_t a, int32_t b, uint32_t colour, 
   if (p == Paint::kCopy)
     for (int32_t x = a; x < b; ++x) row[x] = colour;
   else
-    for (int32_t x = a; x < b; ++x) row[x] = bl.over(row[x]);
+    blend_run(row + a, b - a, bl);
 }
 
 // An inclusive run between u and v (either order) on row y, cut to the clip.
@@ -310,47 +334,55 @@ constexpr int32_t kNoLimit = 65535;
 
 int32_t limit_of(int32_t count) { return count == 0 ? kNoLimit : count; }
 
-// Coverage of each level for the colour's alpha; 112 and above count as
-// opaque.
+// What each level does to a pixel, from the colour's alpha and the mode:
+// keep it, write a word, or blend with the level's coverage (coverage of
+// 112 and above counts as opaque). Built once per call.
 struct Levels {
-  uint32_t coverage[16] = {};
+  enum : uint8_t { kKeep, kWrite, kMix };
+  uint8_t how[16] = {};
+  uint32_t word[16] = {};
   Blender blend[16];
-  Levels(uint32_t kind, uint32_t colour) {
-    const uint32_t a = colour >> 24;
-    for (uint32_t i = 0; i < 16; ++i) {
+  Levels(uint32_t kind, uint32_t colour, int32_t mode) {
+    const uint32_t a = colour >> 24, rgb = colour & 0x00FFFFFFu;
+    for (uint32_t i = 1; i < 16; ++i) {
       uint32_t c;
       if (kind == 13)
-        c = i == 0 ? 0 : i == 1 ? a : 0;
+        c = i == 1 ? a : 0;
       else if (kind == 12)
         c = i < 4 ? i * (a / 3) : 0;
       else  // kind 11, and what another kind falls back to after its report
         c = i * (a / 15);
-      coverage[i] = c >= 112 ? 255 : c;
-      blend[i] = Blender(colour, coverage[i]);
+      if (c >= 112) c = 255;
+      if (mode == kGeCopy) {
+        how[i] = kWrite;  // every level but 0, its coverage as the alpha
+        word[i] = c << 24 | rgb;
+      } else if (c == 255) {
+        how[i] = kWrite;
+        word[i] = 0xFF000000u | rgb;
+      } else if (c > 0) {
+        how[i] = kMix;
+        blend[i] = Blender(colour, c);
+      }
     }
   }
 };
 
-void draw_glyph(GeBitmap* t, const Clip& c, const GeGlyph* g, int32_t x, int32_t y, uint32_t colour,
-                int32_t mode, const Levels& lv) {
+void draw_glyph(GeBitmap* t, const Clip& c, const GeGlyph* g, int32_t x, int32_t y,
+                const Levels& lv) {
   int32_t x0 = x + g->xOffset, y0 = y + g->yOffset;
   int32_t a = x0 > c.L ? x0 : c.L, b = x0 + g->width < c.R ? x0 + g->width : c.R;
   int32_t top = y0 > c.T ? y0 : c.T, bottom = y0 + g->height < c.B ? y0 + g->height : c.B;
   if (a >= b || top >= bottom) return;
-  const uint32_t rgb = colour & 0x00FFFFFFu;
   const uint8_t* levels = const_cast<GeGlyph*>(g)->levels();
   for (int32_t yy = top; yy < bottom; ++yy) {
     uint32_t* row = t->pixels + size_t(yy) * size_t(t->width);
     const uint8_t* src = levels + size_t(yy - y0) * size_t(g->width) - x0;
     for (int32_t xx = a; xx < b; ++xx) {
       const uint32_t level = src[xx] & 15;
-      if (level == 0) continue;
-      const uint32_t cov = lv.coverage[level];
-      if (mode == kGeCopy)
-        row[xx] = (cov << 24) | rgb;
-      else if (cov == 255)
-        row[xx] = 0xFF000000u | rgb;
-      else if (cov > 0)
+      if (level == 0) continue;  // most of a glyph's box
+      if (lv.how[level] == Levels::kWrite)
+        row[xx] = lv.word[level];
+      else if (lv.how[level] == Levels::kMix)
         row[xx] = lv.blend[level].over(row[xx]);
     }
   }
@@ -376,7 +408,7 @@ void draw_text(GeBitmap* t, const Rect* clip, int32_t x, int32_t y, int32_t just
   }
   if (font->kind == 13 && (colour >> 24) == 255) mode = kGeCopy;
   const Clip c = ge::effective_clip(t, clip);
-  const Levels lv(font->kind, colour);
+  const Levels lv(font->kind, colour, mode);
   for (int32_t i = 0; i < n && text[index + i]; ++i) {
     const char16_t ch = text[index + i];
     GeGlyph* g = GenFontGetGlyph(font, ch);
@@ -384,7 +416,7 @@ void draw_text(GeBitmap* t, const Rect* clip, int32_t x, int32_t y, int32_t just
       GE_REPORT(3);
       continue;
     }
-    if (mode == kGeCopy || mode == kGeBlend) draw_glyph(t, c, g, x, y, colour, mode, lv);
+    if (mode == kGeCopy || mode == kGeBlend) draw_glyph(t, c, g, x, y, lv);
     x += g->xAdvance;
     y += g->yAdvance;
     GenFontReleaseGlyph(g);

@@ -159,6 +159,41 @@ TEST(GraphicsEngine, PrimitivesPaintExactlyTheirPixels) {
   }
 }
 
+// The blend rule as written, one channel at a time, against the engine's
+// packed form (two channels per product).
+TEST(GraphicsEngine, PackedBlendMatchesTheRuleChannelByChannel) {
+  auto rule = [](uint32_t old, uint32_t src, uint32_t a) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+      uint32_t o = (old >> shift) & 255, s = (src >> shift) & 255;
+      out |= ((((o * (255 - a)) >> 8) + ((s * a) >> 8)) & 255) << shift;
+    }
+    uint32_t A = old >> 24;
+    return out | ((255 - (((255 - A) * (255 - a)) >> 8)) & 255) << 24;
+  };
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<uint32_t> words = {0,           0xFFFFFFFFu, 0x80808080u,
+                                 0x7F7F7F7Fu, 0xFF000000u, 0x00FFFFFFu};
+  for (int i = 0; i < 90; ++i) words.push_back(next());
+  int32_t wrong = 0;
+  for (uint32_t old : words)
+    for (uint32_t src : words)
+      for (uint32_t a = 0; a < 256; a += 3) wrong += GeBlend(old, src, a) != rule(old, src, a);
+  EXPECT_EQ(wrong, 0);
+  // The same rule over whole rows (the fill's run of several pixels at once).
+  GeBitmap* row = GenBitmapCreate(37, 1, 0);
+  for (uint32_t src : words) {
+    for (int32_t x = 0; x < 37; ++x) row->pixels[x] = words[size_t(x) % words.size()];
+    GeFillRect(row, nullptr, src, 0, 0, 37, 1, 1);
+    for (int32_t x = 0; x < 37; ++x)
+      wrong += row->pixels[x] != rule(words[size_t(x) % words.size()], src, src >> 24) &&
+               (src >> 24) != 255 && (src >> 24) != 0;
+  }
+  EXPECT_EQ(wrong, 0);
+  GenBitmapDestroy(row);
+}
+
 TEST(GraphicsEngine, LongLinesStayInsideAClippedBitmap) {
   // Lines far outside the bitmap, steep and shallow, both directions: every
   // write lands inside the clip (the sanitizer sees any other).
@@ -194,9 +229,10 @@ TEST(GraphicsEngine, MisuseIsReportedAndDrawsNothing) {
             std::string::npos);
   out = captured([] { EXPECT_EQ(GenBitmapCreate(4, 4, 1), nullptr); });
   EXPECT_NE(out.find("Unsupported color format."), std::string::npos);
-  out = captured(
-      [] { GeBlitBitmap(GenBitmapCreate(2, 2, 0), nullptr, nullptr, 0, 0, 0, 0, 1, 1, 0, 255); });
+  GeBitmap* small = GenBitmapCreate(2, 2, 0);
+  out = captured([&] { GeBlitBitmap(small, nullptr, nullptr, 0, 0, 0, 0, 1, 1, 0, 255); });
   EXPECT_NE(out.find("Invalid parameter"), std::string::npos);
+  GenBitmapDestroy(small);
   // A format-1 bitmap is reported and still drawn into.
   GeBitmap* b = GenBitmapCreate(2, 2, 0);
   b->format = 1;
