@@ -38,7 +38,11 @@ find({ no_chdir => 1, wanted => sub {
   }
   return unless -f $_;
   push @files, $rel;
-  $include_rel{$1} = 1 if $rel =~ m{/include/(.+)$};
+  if ($rel =~ m{/include/(.+)$}) {
+    my $inc = $1;
+    $include_rel{$inc} = 1;
+    $include_rel{$inc} = 1 while $inc =~ s{/[^/]+$}{};
+  }
 }}, $root);
 
 unless (@docs) {
