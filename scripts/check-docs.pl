@@ -167,8 +167,17 @@ sub path_exists {
   return 0;
 }
 
-# Programs whose first word is a command.
-my %takes_command = (cectl => 1, udsdemo => 1);
+# A program takes a command as its first word when its usage text says so:
+# "usage: NAME [options] word ...".
+sub takes_command {
+  my ($name) = @_;
+  for my $src (@{ $program_sources{$name} || [] }) {
+    my $text = slurp($src);
+    next unless $text =~ /usage: \Q$name\E ((?:\[[^\]]*\] )*)([a-z][a-z0-9_-]*)/;
+    return 1;
+  }
+  return 0;
+}
 
 sub check_command {
   my ($where, $docdir, @w) = @_;
@@ -193,7 +202,7 @@ sub check_command {
       my $o = $1;
       next if $prefix && index($o, $prefix) == 0;
       fail($where, "`$cmd` takes no option $o") unless $opts->{$o};
-    } elsif ($first && $takes_command{$cmd} && $a =~ /^[a-z][a-z0-9_-]*$/) {
+    } elsif ($first && $words && takes_command($cmd) && $a =~ /^[a-z][a-z0-9_-]*$/) {
       fail($where, "`$cmd` takes no command '$a'") unless $words->{$a};
       $first = 0;
     }
