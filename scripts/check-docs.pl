@@ -7,7 +7,8 @@
 # (documents default to README.md, docs/ARCHITECTURE.md and every folder's
 # README.md). Paths resolve against the document's folder, then the tree;
 # a header path such as ce/bytes.h may sit under any include/ folder.
-# Fenced blocks (pictures) and paths under build/ (outputs) are not checked.
+# Links and pictures ([text](path)) are checked as paths. Fenced blocks
+# (pictures) and paths under build/ (outputs) are not checked.
 use strict;
 use warnings;
 use File::Find;
@@ -260,6 +261,13 @@ for my $doc (@docs) {
     my $ticks = () = $para =~ /`/g;
     next if $ticks % 2;
     while ($para =~ /`([^`]+)`/g) { check_span("$rel:$para_line", $docdir, $1) }
+    # Links and pictures: [text](path).
+    (my $bare = $para) =~ s/`[^`]*`//g;
+    while ($bare =~ /\]\(([^)\s#]+)[^)]*\)/g) {
+      my $target = $1;
+      next if $target =~ m{^[a-z]+:};
+      fail("$rel:$para_line", "no such path $target") unless path_exists($docdir, $target);
+    }
     $para = '';
   }
 }

@@ -46,6 +46,8 @@ my @cases = (
    qr/go\.sh` takes no option --slow/],
   ['option the program behind the script does not take', 'lib/a/README.md',
    "`scripts/go.sh --fast --depth 2`\n", qr/takes no option --depth/],
+  ['picture that is not there', 'README.md', "![a frame](docs/gone.png)\n",
+   qr/no such path docs\/gone\.png/],
   ['missing script', 'docs/ARCHITECTURE.md', "`scripts/stop.sh`\n", qr/no script scripts\/stop\.sh/],
   ['command a program does not take', 'README.md', "`tool --level 2 remove x`\n",
    qr/takes no command 'remove'/],
