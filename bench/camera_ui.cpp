@@ -34,10 +34,7 @@ struct Screen {
   Views::Text* status = nullptr;
 
   Screen() {
-    camassets::FontSpec s;
-    s.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    s.pixels = 13;
-    for (char16_t c = 32; c < 127; ++c) s.chars.push_back(c);
+    auto s = camassets::AsciiFontSpec("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 13);
     std::string error;
     font_bytes = camassets::PackFont(s, &error);
     font_res = GeFontResource{font_bytes.data(), uint32_t(font_bytes.size())};
@@ -103,18 +100,17 @@ double FillNs(GeBitmap* canvas) {
   });
 }
 
-void BM_FullRedrawAgainstFill(benchmark::State& state) {
-  Screen screen;
+// Medians of rounds of kReps redraws and of kReps fills: their ratio, and
+// each one's time in microseconds.
+template <class Redraw>
+void Measure(benchmark::State& state, Screen& screen, Redraw redraw, double limit) {
   GeBitmap* canvas = screen.root->canvas->surface;
   double ratio = 0;
   for (auto _ : state) {
     std::vector<double> ours, reference;
     for (int r = 0; r < kRounds; ++r) {
       ours.push_back(Ns([&] {
-        for (int i = 0; i < kReps; ++i) {
-          screen.root->InvalidateChildArea({0, 0, 240, 297});
-          screen.root->UpdateScreen();
-        }
+        for (int i = 0; i < kReps; ++i) redraw();
       }));
       reference.push_back(FillNs(canvas));
       ReclaimMemory();
@@ -124,30 +120,30 @@ void BM_FullRedrawAgainstFill(benchmark::State& state) {
     state.counters["fill_us"] = Median(reference) / kReps / 1000;
   }
   state.counters["ratio"] = ratio;
-  state.counters["limit"] = 12;
+  state.counters["limit"] = limit;
+}
+
+void BM_FullRedrawAgainstFill(benchmark::State& state) {
+  Screen screen;
+  Measure(
+      state, screen,
+      [&] {
+        screen.root->InvalidateChildArea({0, 0, 240, 297});
+        screen.root->UpdateScreen();
+      },
+      12);
 }
 BENCHMARK(BM_FullRedrawAgainstFill)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DirtyTextAgainstFill(benchmark::State& state) {
   Screen screen;
-  GeBitmap* canvas = screen.root->canvas->surface;
-  double ratio = 0;
-  for (auto _ : state) {
-    std::vector<double> ours, reference;
-    for (int r = 0; r < kRounds; ++r) {
-      ours.push_back(Ns([&] {
-        for (int i = 0; i < kReps; ++i) {
-          screen.status->Invalidate();
-          screen.root->UpdateScreen();
-        }
-      }));
-      reference.push_back(FillNs(canvas));
-    }
-    ratio = Median(ours) / Median(reference);
-    state.counters["redraw_us"] = Median(ours) / kReps / 1000;
-  }
-  state.counters["ratio"] = ratio;
-  state.counters["limit"] = 2;
+  Measure(
+      state, screen,
+      [&] {
+        screen.status->Invalidate();
+        screen.root->UpdateScreen();
+      },
+      2);
 }
 BENCHMARK(BM_DirtyTextAgainstFill)->Unit(benchmark::kMillisecond)->Iterations(1);
 

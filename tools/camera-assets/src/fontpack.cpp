@@ -22,6 +22,16 @@ void GlyphBitWriter::put_symbol(uint32_t symbol) {
   }
 }
 
+FontSpec AsciiFontSpec(const std::string& path, int32_t pixels, char16_t default_char) {
+  FontSpec s;
+  s.path = path;
+  s.pixels = pixels;
+  for (char16_t c = 32; c < 127; ++c) s.chars.push_back(c);
+  s.default_char = default_char;
+  s.chars.push_back(default_char);
+  return s;
+}
+
 namespace {
 
 int8_t clamp8(int32_t v) { return int8_t(std::clamp<int32_t>(v, -128, 127)); }

@@ -31,12 +31,9 @@ int texts(int argc, char** argv) {
 }
 
 int font(int argc, char** argv) {
-  camassets::FontSpec spec;
-  spec.path = argv[2];
-  spec.pixels = std::atoi(argv[3]);
-  for (char16_t c = 32; c < 127; ++c) spec.chars.push_back(c);
-  spec.default_char = argc > 5 ? char16_t(std::strtoul(argv[5], nullptr, 16)) : u'\x25A1';
-  spec.chars.push_back(spec.default_char);
+  camassets::FontSpec spec =
+      camassets::AsciiFontSpec(argv[2], std::atoi(argv[3]),
+                               argc > 5 ? char16_t(std::strtoul(argv[5], nullptr, 16)) : u'\x25A1');
   std::string error;
   auto blob = camassets::PackFont(spec, &error);
   if (blob.empty()) {

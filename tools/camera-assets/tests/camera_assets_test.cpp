@@ -15,15 +15,7 @@ namespace {
 
 const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-camassets::FontSpec spec(int32_t pixels) {
-  camassets::FontSpec s;
-  s.path = kFace;
-  s.pixels = pixels;
-  for (char16_t c = 32; c < 127; ++c) s.chars.push_back(c);
-  s.chars.push_back(u'\x25A1');
-  s.default_char = u'\x25A1';
-  return s;
-}
+camassets::FontSpec spec(int32_t pixels) { return camassets::AsciiFontSpec(kFace, pixels); }
 
 TEST(FontPack, GlyphsDecodeToFreeTypeCoverage) {
   std::string error;

@@ -27,12 +27,7 @@ inline const ResourceEntry* font_table(int32_t pixels) {
   static std::map<int32_t, std::unique_ptr<Packed>> fonts;  // once per size for the run
   std::unique_ptr<Packed>& p = fonts[pixels];
   if (!p) {
-    camassets::FontSpec s;
-    s.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    s.pixels = pixels;
-    for (char16_t c = 32; c < 127; ++c) s.chars.push_back(c);
-    s.default_char = u'\x25A1';
-    s.chars.push_back(s.default_char);
+    auto s = camassets::AsciiFontSpec("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", pixels);
     std::string error;
     p.reset(new Packed{camassets::PackFont(s, &error), {}, {}});
     EXPECT_FALSE(p->bytes.empty()) << error;

@@ -22,6 +22,9 @@ struct FontSpec {
   char16_t default_char = 0;    // drawn for characters the font lacks
 };
 
+// The printable ASCII codes 32-126 and the default character of a face.
+FontSpec AsciiFontSpec(const std::string& path, int32_t pixels, char16_t default_char = u'\x25A1');
+
 // Empty on failure (*error says why).
 std::vector<uint8_t> PackFont(const FontSpec& spec, std::string* error);
 

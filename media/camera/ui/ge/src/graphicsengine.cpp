@@ -278,20 +278,29 @@ void blit(GeBitmap* t, const BlitArea& a, int32_t mode, uint32_t alpha, Fetch fe
   }
 }
 
+// The checks and the drawn area common to both blits; false when nothing
+// is to be drawn. A source format other than 0 is reported and drawn as 0.
+template <class Source>
+bool blit_start(GeBitmap* t, const Rect* clip, const Source* source, int32_t source_format,
+                int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t mode,
+                uint32_t op, BlitArea* a) {
+  if (!t || !source) {
+    GE_REPORT(1);
+    return false;
+  }
+  if (t->format != 0 || source_format != 0) GE_REPORT(32);
+  if ((mode != kGeCopy && mode != kGeBlend) || (mode == kGeBlend && op == 0)) return false;
+  return blit_area(ge::effective_clip(t, clip), source->width, source->height, dx, dy, sx, sy, w, h,
+                   a);
+}
+
 }  // namespace
 
 void GeBlitBitmap(GeBitmap* t, const Rect* clip, const GeBitmap* source, int32_t dx, int32_t dy,
                   int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t mode, int32_t alpha) {
-  if (!t || !source) {
-    GE_REPORT(1);
-    return;
-  }
-  if (t->format != 0 || source->format != 0) GE_REPORT(32);
   const uint32_t op = uint32_t(alpha) & 255;
-  if ((mode != kGeCopy && mode != kGeBlend) || (mode == kGeBlend && op == 0)) return;
   BlitArea a;
-  if (!blit_area(ge::effective_clip(t, clip), source->width, source->height, dx, dy, sx, sy, w, h,
-                 &a))
+  if (!blit_start(t, clip, source, source ? source->format : 0, dx, dy, sx, sy, w, h, mode, op, &a))
     return;
   if (mode == kGeCopy) {
     for (int32_t y = a.y0; y < a.y1; ++y)
@@ -308,17 +317,9 @@ void GeBlitBitmap(GeBitmap* t, const Rect* clip, const GeBitmap* source, int32_t
 
 void GeBlitBitmap8(GeBitmap* t, const Rect* clip, const GeBitmap8* source, int32_t dx, int32_t dy,
                    int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t mode, int32_t alpha) {
-  if (!t || !source) {
-    GE_REPORT(1);
-    return;
-  }
-  if (t->format != 0) GE_REPORT(32);
   const uint32_t op = uint32_t(alpha) & 255;
-  if ((mode != kGeCopy && mode != kGeBlend) || (mode == kGeBlend && op == 0)) return;
   BlitArea a;
-  if (!blit_area(ge::effective_clip(t, clip), source->width, source->height, dx, dy, sx, sy, w, h,
-                 &a))
-    return;
+  if (!blit_start(t, clip, source, 0, dx, dy, sx, sy, w, h, mode, op, &a)) return;
   const uint8_t* sp = source->pixels;
   const uint32_t* pal = source->palette;
   const size_t stride = size_t(source->width) + size_t(source->rowSkip);

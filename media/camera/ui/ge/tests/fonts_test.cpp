@@ -261,12 +261,7 @@ TEST_F(Text, WrapBreaksAtSpacesLineFeedsAndTooLongWords) {
 // ---- a packed DejaVu face and system texts ------------------------------------
 
 std::vector<uint8_t> dejavu(int32_t pixels) {
-  camassets::FontSpec s;
-  s.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  s.pixels = pixels;
-  for (char16_t c = 32; c < 127; ++c) s.chars.push_back(c);
-  s.default_char = u'\x25A1';
-  s.chars.push_back(s.default_char);
+  auto s = camassets::AsciiFontSpec("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", pixels);
   std::string error;
   auto blob = camassets::PackFont(s, &error);
   EXPECT_FALSE(blob.empty()) << error;
