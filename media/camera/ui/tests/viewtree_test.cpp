@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/clock.h"
 #include "uifixture.h"
 
 namespace camui {
@@ -227,6 +228,38 @@ TEST_F(ViewTree, LanguageChangesAreBroadcastOnce) {
   root->ChangeLanguage(3);
   EXPECT_EQ(l->changes, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}}));
   EXPECT_EQ(root->QueryLanguage(), 3u);
+}
+
+struct Ticker : Core::Group {
+  int32_t ticks = 0;
+  void OnTick(XObject*) { ++ticks; }
+  void Init(XObject* o, const void* a) override {
+    Core::Group::Init(o, a);
+    cls = &Class;
+  }
+  static const XClass Class;
+};
+CAMUI_DEFINE_CLASS(Ticker, "Test::Ticker", Core::Group);
+
+TEST_F(ViewTree, EnabledTimersTriggerTheirSlot) {
+  ce::VirtualClockScope clock(5000);
+  auto* ticker = Create<Ticker>();
+  root->Add(ticker, 0);
+  auto* timer = Create<Core::Timer>();
+  timer->SetOnTrigger(ticker, MethodOf(&Ticker::OnTick));
+  timer->SetPeriod(500);
+  timer->SetEnabled(1);
+  ce::virtual_clock_advance(499);
+  EXPECT_EQ(ServiceTimers(), 0);
+  ce::virtual_clock_advance(1);
+  EXPECT_EQ(ServiceTimers(), 1);
+  ce::virtual_clock_advance(500);
+  ServiceTimers();
+  EXPECT_EQ(ticker->ticks, 2);
+  timer->SetEnabled(0);
+  ce::virtual_clock_advance(1000);
+  EXPECT_EQ(ServiceTimers(), 0);
+  EXPECT_EQ(ticker->ticks, 2);
 }
 
 // ---- modal forms --------------------------------------------------------------------

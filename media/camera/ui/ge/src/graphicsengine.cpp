@@ -304,10 +304,10 @@ void GeBlitBitmap(GeBitmap* t, const Rect* clip, const GeBitmap* source, int32_t
     return;
   if (mode == kGeCopy) {
     for (int32_t y = a.y0; y < a.y1; ++y)
-      std::memcpy(t->pixels + size_t(y) * size_t(t->width) + size_t(a.x0),
-                  source->pixels + size_t(a.sy + y - a.dy) * size_t(source->width) +
-                      size_t(a.sx + a.x0 - a.dx),
-                  size_t(a.x1 - a.x0) * 4);
+      std::memmove(t->pixels + size_t(y) * size_t(t->width) + size_t(a.x0),
+                   source->pixels + size_t(a.sy + y - a.dy) * size_t(source->width) +
+                       size_t(a.sx + a.x0 - a.dx),
+                   size_t(a.x1 - a.x0) * 4);
     return;
   }
   const uint32_t* sp = source->pixels;

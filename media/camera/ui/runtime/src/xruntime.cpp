@@ -269,6 +269,28 @@ void StopTimer(TimerRecord* t) {
   t->begin = t->period = 0;
 }
 
+namespace {
+
+// The tick count widened to 64 bits by counting its wraps.
+uint64_t now_ms() {
+  Runtime& r = rt();
+  uint32_t tick = TickCount();
+  if (tick < r.last_tick) ++r.wraps;
+  r.last_tick = tick;
+  return (uint64_t(r.wraps) << 32) | tick;
+}
+
+uint64_t expiry_of(const TimerRecord* t) {
+  return (uint64_t(t->expiry_high) << 32) | t->expiry_low;
+}
+
+void set_expiry(TimerRecord* t, uint64_t at) {
+  t->expiry_low = uint32_t(at);
+  t->expiry_high = uint32_t(at >> 32);
+}
+
+}  // namespace
+
 void StartTimer(TimerRecord* t, int32_t begin, int32_t period) {
   if (!t) return;
   if (t->active) StopTimer(t);
@@ -278,15 +300,28 @@ void StartTimer(TimerRecord* t, int32_t begin, int32_t period) {
   if (begin == 0) return;
   t->begin = begin;
   t->period = period;
-  Runtime& r = rt();
-  uint32_t tick = TickCount();
-  if (tick < r.last_tick) ++r.wraps;
-  r.last_tick = tick;
-  uint64_t now = (uint64_t(r.wraps) << 32) | tick;
-  uint64_t expiry = now + uint64_t(begin);
-  t->expiry_low = uint32_t(expiry);
-  t->expiry_high = uint32_t(expiry >> 32);
+  set_expiry(t, now_ms() + uint64_t(begin));
   t->active = 1;
+}
+
+int32_t ServiceTimers() {
+  const uint64_t now = now_ms();
+  int32_t calls = 0;
+  // One due timer at a time, found afresh after each callback, since a
+  // callback may change the list. Each call moves its timer past now or
+  // stops it, so the loop ends.
+  for (;;) {
+    TimerRecord* due = nullptr;
+    for (TimerRecord* t = rt().timers; t; t = t->next)
+      if (t->active && expiry_of(t) <= now && (!due || expiry_of(t) < expiry_of(due))) due = t;
+    if (!due) return calls;
+    if (due->period > 0)
+      set_expiry(due, now + uint64_t(due->period));
+    else
+      StopTimer(due);
+    ++calls;
+    if (due->callback) due->callback(due->owner);
+  }
 }
 
 void DestroyTimer(TimerRecord* t) {

@@ -255,6 +255,29 @@ TEST_F(Runtime, TimersStartFromTheTickClock) {
   DestroyTimer(t);
 }
 
+int g_fired = 0;
+void fired(XObject*) { ++g_fired; }
+
+TEST_F(Runtime, DueTimersCallBackAndPeriodicOnesComeAgain) {
+  ce::VirtualClockScope clock(1000);
+  g_fired = 0;
+  TimerRecord* once = CreateTimer(&fired, nullptr);
+  TimerRecord* every = CreateTimer(&fired, nullptr);
+  StartTimer(once, 300, 0);
+  StartTimer(every, 100, 250);
+  EXPECT_EQ(ServiceTimers(), 0);
+  ce::virtual_clock_advance(100);
+  EXPECT_EQ(ServiceTimers(), 1);  // the periodic one, due again at 350
+  ce::virtual_clock_advance(200);
+  EXPECT_EQ(ServiceTimers(), 1);  // the single one, which then stops
+  EXPECT_EQ(once->active, 0);
+  ce::virtual_clock_advance(1000);
+  EXPECT_EQ(ServiceTimers(), 1);  // late: one call, not one per missed period
+  EXPECT_EQ(g_fired, 3);
+  DestroyTimer(once);
+  DestroyTimer(every);
+}
+
 // ---- strings ------------------------------------------------------------------
 
 std::u16string text(const char16_t* s) { return s ? std::u16string(s) : u"<null>"; }

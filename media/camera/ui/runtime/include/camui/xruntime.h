@@ -129,6 +129,11 @@ TimerRecord* CreateTimer(TimerCallback callback, XObject* owner);
 void StartTimer(TimerRecord* timer, int32_t begin, int32_t period);
 void StopTimer(TimerRecord* timer);
 void DestroyTimer(TimerRecord* timer);
+// Calls the callback of every active timer whose expiry has come, oldest
+// expiry first; a timer with a period is due again a period after now, one
+// without stops. A callback may start, stop or destroy timers. The number of
+// callbacks made.
+int32_t ServiceTimers();
 
 // ---- strings ----------------------------------------------------------------
 
