@@ -335,6 +335,25 @@ constexpr int32_t kNoLimit = 65535;
 
 int32_t limit_of(int32_t count) { return count == 0 ? kNoLimit : count; }
 
+// Runs f (character, glyph) for each character from text[index] up to count
+// of them or the terminator; a character without a glyph is reported and
+// skipped. Each glyph is released after its call.
+template <class F>
+void each_glyph(GeFont* font, const char16_t* text, int32_t index, int32_t count, F f) {
+  if (index < 0) index = 0;
+  const int32_t n = limit_of(count);
+  for (int32_t i = 0; i < n && text[index + i]; ++i) {
+    const char16_t ch = text[index + i];
+    GeGlyph* g = GenFontGetGlyph(font, ch);
+    if (!g) {
+      GE_REPORT(3);
+      continue;
+    }
+    f(ch, g);
+    GenFontReleaseGlyph(g);
+  }
+}
+
 // What each level does to a pixel, from the colour's alpha and the mode:
 // keep it, write a word, or blend with the level's coverage (coverage of
 // 112 and above counts as opaque). Built once per call.
@@ -410,24 +429,17 @@ void draw_text(GeBitmap* t, const Rect* clip, int32_t x, int32_t y, int32_t just
   if (font->kind == 13 && (colour >> 24) == 255) mode = kGeCopy;
   const Clip c = ge::effective_clip(t, clip);
   const Levels lv(font->kind, colour, mode);
-  for (int32_t i = 0; i < n && text[index + i]; ++i) {
-    const char16_t ch = text[index + i];
-    GeGlyph* g = GenFontGetGlyph(font, ch);
-    if (!g) {
-      GE_REPORT(3);
-      continue;
-    }
+  each_glyph(font, text, index, count, [&](char16_t ch, GeGlyph* g) {
     if (mode == kGeCopy || mode == kGeBlend) draw_glyph(t, c, g, x, y, lv);
     x += g->xAdvance;
     y += g->yAdvance;
-    GenFontReleaseGlyph(g);
     if (ch == 32 && extra > 0 && spaces > 0) {
       const int32_t add = extra / spaces;
       x += add;
       extra -= add;
       --spaces;
     }
-  }
+  });
 }
 
 }  // namespace
@@ -473,15 +485,8 @@ void GeGetTextExtent(GeFont* font, const char16_t* text, int32_t index, int32_t 
     GE_REPORT(1);
     return;
   }
-  if (index < 0) index = 0;
   int32_t left = 65535, top = 65535, right = -65535, bottom = -65535, x = 0, y = 0;
-  const int32_t n = limit_of(count);
-  for (int32_t i = 0; i < n && text[index + i]; ++i) {
-    GeGlyph* g = GenFontGetGlyph(font, text[index + i]);
-    if (!g) {
-      GE_REPORT(3);
-      continue;
-    }
+  each_glyph(font, text, index, count, [&](char16_t, GeGlyph* g) {
     const int32_t x0 = x + g->xOffset, y0 = y + g->yOffset;
     if (x0 < left) left = x0;
     if (y0 < top) top = y0;
@@ -489,8 +494,7 @@ void GeGetTextExtent(GeFont* font, const char16_t* text, int32_t index, int32_t 
     if (y0 + g->height > bottom) bottom = y0 + g->height;
     x += g->xAdvance;
     y += g->yAdvance;
-    GenFontReleaseGlyph(g);
-  }
+  });
   if (out) *out = Rect{left, top, right, bottom};
 }
 
@@ -499,18 +503,8 @@ int32_t GeGetTextWidth(GeFont* font, const char16_t* text, int32_t index, int32_
     GE_REPORT(1);
     return 0;
   }
-  if (index < 0) index = 0;
   int32_t width = 0;
-  const int32_t n = limit_of(count);
-  for (int32_t i = 0; i < n && text[index + i]; ++i) {
-    GeGlyph* g = GenFontGetGlyph(font, text[index + i]);
-    if (!g) {
-      GE_REPORT(3);
-      continue;
-    }
-    width += g->xAdvance;
-    GenFontReleaseGlyph(g);
-  }
+  each_glyph(font, text, index, count, [&](char16_t, GeGlyph* g) { width += g->xAdvance; });
   return width;
 }
 
