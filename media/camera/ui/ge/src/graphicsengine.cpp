@@ -257,24 +257,28 @@ bool blit_area(const Clip& c, int32_t sw, int32_t sh, int32_t dx, int32_t dy, in
   return cw > 0 && ch > 0 && a->x1 > a->x0 && a->y1 > a->y0;
 }
 
-// One source word onto one pixel in the blit's mode and opacity.
-inline uint32_t blit_pixel(uint32_t dst, uint32_t src, int32_t mode, uint32_t alpha) {
-  if (mode == kGeCopy) return src;
-  uint32_t sa = src >> 24;
-  if (alpha == 255) {
-    if (sa == 255) return src;
-    return Blender(src, sa).over(dst);
-  }
-  return Blender(src, (sa * alpha) >> 8).over(dst);
-}
-
+// Source words onto pixels in the blit's mode and opacity. Pictures repeat
+// their words, so the blender of the last word is kept for the next.
 template <class Fetch>
 void blit(GeBitmap* t, const BlitArea& a, int32_t mode, uint32_t alpha, Fetch fetch) {
+  uint32_t last = 0;
+  Blender bl(0, 0);  // the blender of word 0 at any opacity
   for (int32_t y = a.y0; y < a.y1; ++y) {
     uint32_t* row = t->pixels + size_t(y) * size_t(t->width);
     const int32_t srow = a.sy + y - a.dy;
-    for (int32_t x = a.x0; x < a.x1; ++x)
-      row[x] = blit_pixel(row[x], fetch(a.sx + x - a.dx, srow), mode, alpha);
+    for (int32_t x = a.x0; x < a.x1; ++x) {
+      const uint32_t src = fetch(a.sx + x - a.dx, srow);
+      const uint32_t sa = src >> 24;
+      if (mode == kGeCopy || (alpha == 255 && sa == 255)) {
+        row[x] = src;
+        continue;
+      }
+      if (src != last) {
+        bl = Blender(src, alpha == 255 ? sa : (sa * alpha) >> 8);
+        last = src;
+      }
+      row[x] = bl.over(row[x]);
+    }
   }
 }
 
