@@ -88,8 +88,9 @@ void DrawSmooth(TestPlanar& f) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const double fx = static_cast<double>(x) / w, fy = static_cast<double>(y) / h;
-      const double v = 120 + 60 * std::sin(6.0 * fx + 1.0) * std::cos(4.0 * fy) + 30 * fy;
-      f.Y(x, y) = static_cast<uint8_t>(std::lround(std::clamp(v, 20.0, 230.0)));
+      // Kept inside 40..200 so RGB565 output never saturates a channel.
+      const double v = 115 + 55 * std::sin(6.0 * fx + 1.0) * std::cos(4.0 * fy) + 25 * fy;
+      f.Y(x, y) = static_cast<uint8_t>(std::lround(std::clamp(v, 40.0, 200.0)));
     }
   for (int32_t y = 0; y < f.chroma_rows; ++y)
     for (int32_t x = 0; x < (w + 1) / 2; ++x) {
@@ -124,7 +125,7 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 }
 
 bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
+  return std::system((name + " -version > /dev/null 2>&1").c_str()) == 0;
 }
 
 int RunTool(const std::string& command) {
