@@ -33,7 +33,7 @@ struct Sampler {
   int32_t left, top, wr, hr, hstep, vstep;
   // Source column and row for destination (x, y).
   void At(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const {
-    int32_t rx, ry;
+    int32_t rx = 0, ry = 0;
     Unorient(o, x + left, y + top, wr, hr, rx, ry);
     sx = (rx * hstep) >> 10;
     sy = (ry * vstep) >> 10;
