@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "imgkernels.h"
+
+bool ImgWideLanes = true;
 
 namespace {
 
@@ -105,18 +107,18 @@ struct Muls {
 inline ChromaLanes ChromaOf(__m128i cb, __m128i cr, const Muls& m) {
   const __m128i b = _mm_sub_epi16(cb, _mm_set1_epi16(128));
   const __m128i c = _mm_sub_epi16(cr, _mm_set1_epi16(128));
-  return {_mm_add_epi16(b, b),
-          _mm_mullo_epi16(b, m.m5),
-          _mm_sub_epi16(_mm_setzero_si128(), c),
-          _mm_add_epi16(_mm_mullo_epi16(b, m.m100),
-                        _mm_mullo_epi16(c, m.m48)),
-          _mm_add_epi16(c, c),
-          _mm_mullo_epi16(c, m.m103)};
+  const __m128i k16 = _mm_set1_epi16(16), k672 = _mm_set1_epi16(672);
+  return {_mm_sub_epi16(_mm_add_epi16(b, b), k16),
+          _mm_sub_epi16(_mm_mullo_epi16(b, m.m5), k672),
+          _mm_sub_epi16(_mm_setzero_si128(), _mm_add_epi16(c, k16)),
+          _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(b, m.m100), _mm_mullo_epi16(c, m.m48)), k672),
+          _mm_sub_epi16(_mm_add_epi16(c, c), k16),
+          _mm_sub_epi16(_mm_mullo_epi16(c, m.m103), k672)};
 }
 
 // One pixel per lane: k holds the unclamped values afterwards.
 inline void PixelLanes(__m128i y, const ChromaLanes& ch, Lanes& k, const Muls& m) {
-  const __m128i a = _mm_sub_epi16(y, _mm_set1_epi16(16));
+  const __m128i a = y;  // the offsets of Y - 16 sit in the chroma terms
   const __m128i a42 = _mm_mullo_epi16(a, m.m42);
   const __m128i b = _mm_add_epi16(_mm_add_epi16(a, ch.b2),
                                   _mm_srai_epi16(_mm_add_epi16(a42, ch.eb), 8));
@@ -133,19 +135,12 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
-// Lane i of a destination row: x = h - 1 - (r + i) at 90 (reversed), r + i at 270.
-template <int A>
 inline void StoreLanes(uint8_t* d, __m128i p) {
-  if constexpr (A == 90) {
-    p = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0x1B), 0x1B);
-    p = _mm_shuffle_epi32(p, 0x4E);
-  }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), p);
 }
 
 // A column pair of the eight rows, with the equal-luma short cut. Both
 // pixels are saturated together by one unsigned pack per channel.
-template <int A>
 inline void PairLanes(uint8_t* d, ptrdiff_t step, __m128i y0, __m128i y1, const ChromaLanes& ch,
                       Lanes& k, const Muls& m) {
   PixelLanes(y0, ch, k, m);
@@ -161,75 +156,246 @@ inline void PairLanes(uint8_t* d, ptrdiff_t step, __m128i y0, __m128i y1, const 
   const __m128i p0 = _mm_unpacklo_epi8(lo, hi), p1 = _mm_unpackhi_epi8(lo, hi);
   const __m128i eq = _mm_cmpeq_epi16(y0, y1);
   k.b = Select(eq, k.b, k1.b), k.g = Select(eq, k.g, k1.g), k.r = Select(eq, k.r, k1.r);
-  StoreLanes<A>(d, p0);
-  StoreLanes<A>(d + step, Select(eq, p0, p1));
+  StoreLanes(d, p0);
+  StoreLanes(d + step, Select(eq, p0, p1));
 }
 
+// 8 x 8 luma bytes transposed: cols[p] holds columns 2p and 2p + 1 of the
+// eight rows y, y + sp, ... (sp may be negative).
+inline void Transpose8x8(const uint8_t* y, int32_t sp, __m128i cols[4]) {
+  __m128i rows[8];
+  for (int32_t i = 0; i < 8; ++i)
+    rows[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + i * sp));
+  const __m128i t0 = _mm_unpacklo_epi8(rows[0], rows[1]), t1 = _mm_unpacklo_epi8(rows[2], rows[3]);
+  const __m128i t2 = _mm_unpacklo_epi8(rows[4], rows[5]), t3 = _mm_unpacklo_epi8(rows[6], rows[7]);
+  const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+  const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+  cols[0] = _mm_unpacklo_epi32(u0, u2), cols[1] = _mm_unpackhi_epi32(u0, u2);
+  cols[2] = _mm_unpacklo_epi32(u1, u3), cols[3] = _mm_unpackhi_epi32(u1, u3);
+}
+
+// Four bytes of each of four chroma rows plane, plane + csp, ...: bytes
+// 4k..4k+3 hold column k.
+inline __m128i Chroma4x4(const uint8_t* plane, int32_t csp) {
+  __m128i q[4];
+  for (int32_t j = 0; j < 4; ++j) {
+    int32_t word;
+    std::memcpy(&word, plane + j * csp, 4);
+    q[j] = _mm_cvtsi32_si128(word);
+  }
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(q[0], q[1]), _mm_unpacklo_epi8(q[2], q[3]));
+}
+
+// At 90 degrees lane i takes source row r + 7 - i, so that the lanes come
+// out in destination order; at 270 lane i takes row r + i.
 template <int A>
 void RowLanes(const Ctx& x, int32_t r) {
   const ImgPlanes* s = x.src;
-  const int32_t w = s->width, sp = x.sp, csp = x.csp;
-  // Destination of column 0's lanes, and the step to the next column's.
-  uint8_t* d = x.out + 2 * (A == 90 ? DestAt<A>(0, r + 7, w, s->height, x.dp)
-                                    : DestAt<A>(0, r, w, s->height, x.dp));
+  const int32_t w = s->width, csp = x.csp;
+  uint8_t* d = x.out + 2 * DestAt<A>(0, A == 90 ? r + 7 : r, w, s->height, x.dp);
   const ptrdiff_t step = 2 * static_cast<ptrdiff_t>(A == 90 ? x.dp : -x.dp);
-  const uint8_t* y = s->y + static_cast<ptrdiff_t>(r) * x.sp;
-  const uint8_t* u = s->u + static_cast<ptrdiff_t>(r / 2) * x.csp;
-  const uint8_t* v = s->v + static_cast<ptrdiff_t>(r / 2) * x.csp;
+  const int32_t sp = A == 90 ? -x.sp : x.sp, cs = A == 90 ? -csp : csp;
+  const uint8_t* y = s->y + static_cast<ptrdiff_t>(A == 90 ? r + 7 : r) * x.sp;
+  const uint8_t* u = s->u + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 3 : 0)) * csp;
+  const uint8_t* v = s->v + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 3 : 0)) * csp;
   const __m128i zero = _mm_setzero_si128();
   Lanes k{zero, zero, zero};
   const Muls m;
+  // Four bytes to lanes 0,0,1,1,2,2,3,3: each chroma row serves two rows.
+  auto lanes_of = [&](__m128i q) {
+    const __m128i w16 = _mm_unpacklo_epi8(q, zero);
+    return _mm_unpacklo_epi16(w16, w16);
+  };
   int32_t c = 0;
   for (; c + 8 <= w; c += 8) {
-    // 8 x 8 luma bytes transposed: w0 holds columns 0 and 1 of rows 0-7...
-    __m128i rows[8];
-    for (int32_t i = 0; i < 8; ++i)
-      rows[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + i * sp + c));
-    const __m128i t0 = _mm_unpacklo_epi8(rows[0], rows[1]), t1 = _mm_unpacklo_epi8(rows[2], rows[3]);
-    const __m128i t2 = _mm_unpacklo_epi8(rows[4], rows[5]), t3 = _mm_unpacklo_epi8(rows[6], rows[7]);
-    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-    const __m128i cols[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2),
-                             _mm_unpacklo_epi32(u1, u3), _mm_unpackhi_epi32(u1, u3)};
-    // 4 chroma rows x 4 columns: lane i takes chroma row i / 2.
-    auto chroma = [&](const uint8_t* plane) {
-      __m128i q[4];
-      for (int32_t j = 0; j < 4; ++j) {
-        int32_t word;
-        std::memcpy(&word, plane + j * csp + c / 2, 4);
-        q[j] = _mm_cvtsi32_si128(word);
-      }
-      return _mm_unpacklo_epi16(_mm_unpacklo_epi8(q[0], q[1]), _mm_unpacklo_epi8(q[2], q[3]));
-    };
-    const __m128i cu = chroma(u), cv = chroma(v);
-    auto lanes_of = [&](__m128i m) {  // four bytes to lanes 0,0,1,1,2,2,3,3
-      const __m128i w16 = _mm_unpacklo_epi8(m, zero);
-      return _mm_unpacklo_epi16(w16, w16);
-    };
+    __m128i cols[4];
+    Transpose8x8(y + c, sp, cols);
+    const __m128i cu = Chroma4x4(u + c / 2, cs), cv = Chroma4x4(v + c / 2, cs);
     const __m128i su[4] = {cu, _mm_srli_si128(cu, 4), _mm_srli_si128(cu, 8), _mm_srli_si128(cu, 12)};
     const __m128i sv[4] = {cv, _mm_srli_si128(cv, 4), _mm_srli_si128(cv, 8), _mm_srli_si128(cv, 12)};
     for (int32_t p = 0; p < 4; ++p) {
       const ChromaLanes ch = ChromaOf(lanes_of(su[p]), lanes_of(sv[p]), m);
-      PairLanes<A>(d, step, _mm_unpacklo_epi8(cols[p], zero), _mm_unpackhi_epi8(cols[p], zero),
+      PairLanes(d, step, _mm_unpacklo_epi8(cols[p], zero), _mm_unpackhi_epi8(cols[p], zero),
                    ch, k, m);
       d += 2 * step;
     }
   }
   for (; c + 1 < w; c += 2) {
-    auto gather = [&](int32_t col) {
-      return _mm_setr_epi16(y[col], y[sp + col], y[2 * sp + col], y[3 * sp + col],
-                            y[4 * sp + col], y[5 * sp + col], y[6 * sp + col], y[7 * sp + col]);
-    };
-    auto chroma = [&](const uint8_t* plane) {
-      const int32_t j = c / 2, cp = csp;
-      return _mm_setr_epi16(plane[j], plane[j], plane[cp + j], plane[cp + j], plane[2 * cp + j],
-                            plane[2 * cp + j], plane[3 * cp + j], plane[3 * cp + j]);
-    };
-    PairLanes<A>(d, step, gather(c), gather(c + 1), ChromaOf(chroma(u), chroma(v), m), k, m);
+    alignas(16) int16_t y0[8], y1[8], cb[8], cr[8];
+    for (int32_t i = 0; i < 8; ++i) {
+      y0[i] = y[i * sp + c], y1[i] = y[i * sp + c + 1];
+      cb[i] = u[(i / 2) * cs + c / 2], cr[i] = v[(i / 2) * cs + c / 2];
+    }
+    auto load = [](const int16_t* q) { return _mm_load_si128(reinterpret_cast<const __m128i*>(q)); };
+    PairLanes(d, step, load(y0), load(y1), ChromaOf(load(cb), load(cr), m), k, m);
     d += 2 * step;
   }
 }
 constexpr int32_t kLanes = 8;
+
+// The same on sixteen rows in 256-bit vectors where the processor has
+// AVX2 (chosen at run time; the build targets plain x86-64).
+#define IMG_AVX2 __attribute__((target("avx2")))
+
+struct Lanes16 {
+  __m256i b, g, r;
+};
+struct Chroma16 {
+  __m256i b2, eb, mc, eg, c2, er;
+};
+IMG_AVX2 inline __m256i Multiplier16(int16_t v) { return _mm256_set1_epi16(v); }
+struct Muls16 {
+  __m256i m5, m100, m48, m103, m42;
+};
+
+IMG_AVX2 inline Chroma16 ChromaOf16(__m256i cb, __m256i cr, const Muls16& m) {
+  const __m256i b = _mm256_sub_epi16(cb, _mm256_set1_epi16(128));
+  const __m256i c = _mm256_sub_epi16(cr, _mm256_set1_epi16(128));
+  const __m256i k16 = _mm256_set1_epi16(16), k672 = _mm256_set1_epi16(672);
+  return {_mm256_sub_epi16(_mm256_add_epi16(b, b), k16),
+          _mm256_sub_epi16(_mm256_mullo_epi16(b, m.m5), k672),
+          _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_add_epi16(c, k16)),
+          _mm256_sub_epi16(
+              _mm256_add_epi16(_mm256_mullo_epi16(b, m.m100), _mm256_mullo_epi16(c, m.m48)), k672),
+          _mm256_sub_epi16(_mm256_add_epi16(c, c), k16),
+          _mm256_sub_epi16(_mm256_mullo_epi16(c, m.m103), k672)};
+}
+
+IMG_AVX2 inline void PixelLanes16(__m256i y, const Chroma16& ch, Lanes16& k, const Muls16& m) {
+  const __m256i a = y;  // the offsets of Y - 16 sit in the chroma terms
+  const __m256i a42 = _mm256_mullo_epi16(a, m.m42);
+  const __m256i b = _mm256_add_epi16(_mm256_add_epi16(a, ch.b2),
+                                     _mm256_srai_epi16(_mm256_add_epi16(a42, ch.eb), 8));
+  const __m256i g = _mm256_add_epi16(_mm256_add_epi16(a, ch.mc),
+                                     _mm256_srai_epi16(_mm256_add_epi16(a42, ch.eg), 8));
+  const __m256i r = _mm256_add_epi16(_mm256_add_epi16(a, ch.c2),
+                                     _mm256_srai_epi16(_mm256_add_epi16(a42, ch.er), 8));
+  k.b = _mm256_add_epi16(b, _mm256_and_si256(k.b, _mm256_set1_epi16(7)));
+  k.g = _mm256_add_epi16(g, _mm256_and_si256(k.g, _mm256_set1_epi16(3)));
+  k.r = _mm256_add_epi16(r, _mm256_and_si256(k.r, _mm256_set1_epi16(7)));
+}
+
+// Eight bytes (rows 0-7 then 8-15, two lanes a byte) to sixteen lanes.
+IMG_AVX2 inline __m256i Spread16(__m128i eight) {
+  return _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(eight, eight));
+}
+
+// The unsigned packs and byte interleaves work within 128-bit halves, so
+// rows 0-7 stay in the low half and rows 8-15 in the high one throughout.
+IMG_AVX2 inline void PairLanes16(uint8_t* d, ptrdiff_t step, __m256i y0, __m256i y1,
+                                 const Chroma16& ch, Lanes16& k, const Muls16& m) {
+  PixelLanes16(y0, ch, k, m);
+  Lanes16 k1 = k;
+  PixelLanes16(y1, ch, k1, m);
+  const __m256i r8 = _mm256_packus_epi16(k.r, k1.r), g8 = _mm256_packus_epi16(k.g, k1.g);
+  const __m256i b8 = _mm256_packus_epi16(k.b, k1.b);
+  const __m256i hi =
+      _mm256_or_si256(_mm256_and_si256(r8, _mm256_set1_epi8(static_cast<char>(0xF8))),
+                      _mm256_and_si256(_mm256_srli_epi16(g8, 5), _mm256_set1_epi8(0x07)));
+  const __m256i lo = _mm256_or_si256(
+      _mm256_and_si256(_mm256_slli_epi16(g8, 3), _mm256_set1_epi8(static_cast<char>(0xE0))),
+      _mm256_and_si256(_mm256_srli_epi16(b8, 3), _mm256_set1_epi8(0x1F)));
+  const __m256i p0 = _mm256_unpacklo_epi8(lo, hi);
+  const __m256i eq = _mm256_cmpeq_epi16(y0, y1);
+  const __m256i p1 = _mm256_blendv_epi8(_mm256_unpackhi_epi8(lo, hi), p0, eq);
+  k.b = _mm256_blendv_epi8(k1.b, k.b, eq);
+  k.g = _mm256_blendv_epi8(k1.g, k.g, eq);
+  k.r = _mm256_blendv_epi8(k1.r, k.r, eq);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), p0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + step), p1);
+}
+
+// Rows i and i + 8 of the lanes in the two 128-bit halves of one vector,
+// so that each unpack transposes both halves at once.
+IMG_AVX2 inline __m256i PairRows16(const uint8_t* lo, const uint8_t* hi) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+// Chroma rows 0-3 of the lanes in the low half, 4-7 in the high one:
+// m[k] holds, per half, the four rows of chroma columns 4k..4k+3.
+IMG_AVX2 inline void Chroma8x8(const uint8_t* plane, int32_t cs, __m256i m[2]) {
+  __m256i q[4];
+  for (int32_t j = 0; j < 4; ++j)
+    q[j] = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + j * cs))),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + (j + 4) * cs)), 1);
+  const __m256i s0 = _mm256_unpacklo_epi8(q[0], q[1]), s1 = _mm256_unpacklo_epi8(q[2], q[3]);
+  m[0] = _mm256_unpacklo_epi16(s0, s1), m[1] = _mm256_unpackhi_epi16(s0, s1);
+}
+
+// Chroma column p's four bytes doubled and widened: lanes r0 r0 r1 r1 ...
+IMG_AVX2 inline __m256i ChromaColumn16(const __m256i m[2], int32_t p) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i dup = (p & 2) ? _mm256_unpackhi_epi8(m[p / 4], m[p / 4])
+                              : _mm256_unpacklo_epi8(m[p / 4], m[p / 4]);
+  return (p & 1) ? _mm256_unpackhi_epi8(dup, zero) : _mm256_unpacklo_epi8(dup, zero);
+}
+
+// As RowLanes, lanes in destination order: at 90 lane i is row r + 15 - i.
+template <int A>
+IMG_AVX2 void RowLanes16(const Ctx& x, int32_t r) {
+  const ImgPlanes* s = x.src;
+  const int32_t w = s->width, csp = x.csp;
+  uint8_t* d = x.out + 2 * DestAt<A>(0, A == 90 ? r + 15 : r, w, s->height, x.dp);
+  const ptrdiff_t step = 2 * static_cast<ptrdiff_t>(A == 90 ? x.dp : -x.dp);
+  const int32_t sp = A == 90 ? -x.sp : x.sp, cs = A == 90 ? -csp : csp;
+  const uint8_t* y = s->y + static_cast<ptrdiff_t>(A == 90 ? r + 15 : r) * x.sp;
+  const uint8_t* u = s->u + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 7 : 0)) * csp;
+  const uint8_t* v = s->v + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 7 : 0)) * csp;
+  const Muls16 m{Multiplier16(5), Multiplier16(-100), Multiplier16(48), Multiplier16(-103),
+                 Multiplier16(42)};
+  Lanes16 k{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t c = 0;
+  for (; c + 16 <= w; c += 16) {
+    __m256i q[8];
+    for (int32_t i = 0; i < 8; ++i) q[i] = PairRows16(y + i * sp + c, y + (i + 8) * sp + c);
+    __m256i cols[8];  // cols[p]: columns 2p and 2p + 1, eight rows per half
+    for (int32_t half = 0; half < 2; ++half) {
+      __m256i t[4];
+      for (int32_t j = 0; j < 4; ++j)
+        t[j] = half ? _mm256_unpackhi_epi8(q[2 * j], q[2 * j + 1])
+                    : _mm256_unpacklo_epi8(q[2 * j], q[2 * j + 1]);
+      const __m256i u0 = _mm256_unpacklo_epi16(t[0], t[1]), u1 = _mm256_unpackhi_epi16(t[0], t[1]);
+      const __m256i u2 = _mm256_unpacklo_epi16(t[2], t[3]), u3 = _mm256_unpackhi_epi16(t[2], t[3]);
+      cols[4 * half + 0] = _mm256_unpacklo_epi32(u0, u2);
+      cols[4 * half + 1] = _mm256_unpackhi_epi32(u0, u2);
+      cols[4 * half + 2] = _mm256_unpacklo_epi32(u1, u3);
+      cols[4 * half + 3] = _mm256_unpackhi_epi32(u1, u3);
+    }
+    // Chroma rows 0-3 of the lanes in the low half, 4-7 in the high one;
+    // m[k] holds, per half, four rows of chroma columns 4k..4k+3.
+    __m256i mu[2], mv[2];
+    Chroma8x8(u + c / 2, cs, mu);
+    Chroma8x8(v + c / 2, cs, mv);
+    for (int32_t p = 0; p < 8; ++p) {
+      const Chroma16 ch = ChromaOf16(ChromaColumn16(mu, p), ChromaColumn16(mv, p), m);
+      PairLanes16(d, step, _mm256_unpacklo_epi8(cols[p], zero), _mm256_unpackhi_epi8(cols[p], zero),
+                  ch, k, m);
+      d += 2 * step;
+    }
+  }
+  for (; c + 1 < w; c += 2) {
+    alignas(32) int16_t y0[16], y1[16], cb[16], cr[16];
+    for (int32_t i = 0; i < 16; ++i) {
+      y0[i] = y[i * sp + c], y1[i] = y[i * sp + c + 1];
+      cb[i] = u[(i / 2) * cs + c / 2], cr[i] = v[(i / 2) * cs + c / 2];
+    }
+    const __m256i* l = reinterpret_cast<const __m256i*>(y0);
+    const __m256i* h = reinterpret_cast<const __m256i*>(y1);
+    const Chroma16 ch = ChromaOf16(_mm256_load_si256(reinterpret_cast<const __m256i*>(cb)),
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(cr)), m);
+    PairLanes16(d, step, _mm256_load_si256(l), _mm256_load_si256(h), ch, k, m);
+    d += 2 * step;
+  }
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
 #endif
 
 template <int A>
@@ -242,8 +408,11 @@ int32_t Rotate(ImgPlanes* dst, const ImgPlanes* src) {
   if (word) {
     int32_t r = 0;
 #if defined(__SSE2__)
-    if constexpr (A != 180)
+    if constexpr (A != 180) {
+      if (ImgWideLanes && HaveAvx2())
+        for (; r + 2 * kLanes <= h; r += 2 * kLanes) RowLanes16<A>(x, r);
       for (; r + kLanes <= h; r += kLanes) RowLanes<A>(x, r);
+    }
 #endif
     for (; r + 1 < h; r += 2) RowPair<A, true>(x, r, r / 2);
     return 0;
