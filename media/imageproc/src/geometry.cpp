@@ -25,8 +25,8 @@ Plane PlaneOf(const ImgPlanes* img, int32_t i, const ImgPlanes* size) {
           ImgChromaPitch(img->pitch)};
 }
 
-void PlaneMirrorLR(uint8_t* dst, const uint8_t* src_last, int32_t width, int32_t rows,
-                   int32_t dp, int32_t sp) {
+void PlaneMirrorLR(uint8_t* dst, const uint8_t* src_last, int32_t width, int32_t rows, int32_t dp,
+                   int32_t sp) {
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t x = 0; x < width; ++x) dst[Off(r, dp, x)] = src_last[Off(r, sp, -x)];
 }
@@ -68,7 +68,9 @@ int32_t Whole(ImgPlanes* dst, const ImgPlanes* src, Kernel k) {
     if (s.w <= 0 || s.h <= 0) continue;
     switch (k) {
       case Kernel::kMirrorLR: PlaneMirrorLR(d.p, s.p + s.w - 1, s.w, s.h, d.pitch, s.pitch); break;
-      case Kernel::kMirrorTB: PlaneFlipTB(d.p, s.p + Off(s.h - 1, s.pitch, 0), d.pitch, s.pitch, s.h, s.w); break;
+      case Kernel::kMirrorTB:
+        PlaneFlipTB(d.p, s.p + Off(s.h - 1, s.pitch, 0), d.pitch, s.pitch, s.h, s.w);
+        break;
       case Kernel::kRot180:
         ImgPlaneRotate180(d.p, s.p + Off(s.h - 1, s.pitch, s.w - 1), d.pitch, s.pitch, s.h, s.w);
         break;
@@ -137,16 +139,26 @@ void ImgPlaneRotate270(uint8_t* dst, const uint8_t* src, int32_t dst_pitch, int3
       dst[Off(src_width - 1 - c, dst_pitch, i)] = src[Off(i, src_pitch, c)];
 }
 
-int32_t ImgYuv420MirrorLR(ImgPlanes* dst, const ImgPlanes* src) { return Whole(dst, src, Kernel::kMirrorLR); }
-int32_t ImgYuv420MirrorTB(ImgPlanes* dst, const ImgPlanes* src) { return Whole(dst, src, Kernel::kMirrorTB); }
-int32_t ImgYuv420Rotate180(ImgPlanes* dst, const ImgPlanes* src) { return Whole(dst, src, Kernel::kRot180); }
-int32_t ImgYuv420Rotate90(ImgPlanes* dst, const ImgPlanes* src) { return Whole(dst, src, Kernel::kRot90); }
-int32_t ImgYuv420Rotate270(ImgPlanes* dst, const ImgPlanes* src) { return Whole(dst, src, Kernel::kRot270); }
+int32_t ImgYuv420MirrorLR(ImgPlanes* dst, const ImgPlanes* src) {
+  return Whole(dst, src, Kernel::kMirrorLR);
+}
+int32_t ImgYuv420MirrorTB(ImgPlanes* dst, const ImgPlanes* src) {
+  return Whole(dst, src, Kernel::kMirrorTB);
+}
+int32_t ImgYuv420Rotate180(ImgPlanes* dst, const ImgPlanes* src) {
+  return Whole(dst, src, Kernel::kRot180);
+}
+int32_t ImgYuv420Rotate90(ImgPlanes* dst, const ImgPlanes* src) {
+  return Whole(dst, src, Kernel::kRot90);
+}
+int32_t ImgYuv420Rotate270(ImgPlanes* dst, const ImgPlanes* src) {
+  return Whole(dst, src, Kernel::kRot270);
+}
 
 int32_t ImgYuv420CropCopy(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect) {
   const int32_t w = dst->width, h = dst->height;
-  if (rect->left + w > src->width || rect->top + h > src->height ||
-      rect->right - rect->left != w || rect->bottom - rect->top != h)
+  if (rect->left + w > src->width || rect->top + h > src->height || rect->right - rect->left != w ||
+      rect->bottom - rect->top != h)
     return 1;
   const ImgPlanes win = ImgWindow(src, rect->left, rect->top, w, h);
   for (int32_t i = 0; i < 3; ++i) {
@@ -245,8 +257,10 @@ int32_t ImgYuv420RotateMirror(const ImgTransformRequest* req, const ImgTransform
 
 int32_t ImgYuv420MirrorCrop(const ImgTransformRequest* req, const ImgTransformSource* source) {
   if (source->format != IMG_FMT_YUV420 || req->mirror < 1 || req->mirror > 3) return 8;
-  if (req->mirror == IMG_MIRROR_LR) return ImgYuv420MirrorLRWindow(req->dst, source->image, req->crop);
-  if (req->mirror == IMG_MIRROR_TB) return ImgYuv420MirrorTBWindow(req->dst, source->image, req->crop);
+  if (req->mirror == IMG_MIRROR_LR)
+    return ImgYuv420MirrorLRWindow(req->dst, source->image, req->crop);
+  if (req->mirror == IMG_MIRROR_TB)
+    return ImgYuv420MirrorTBWindow(req->dst, source->image, req->crop);
   return ImgYuv420Rotate180Window(req->dst, source->image, req->crop);
 }
 

@@ -115,8 +115,7 @@ int32_t ImgYuv420ResizeMirror(const ImgTransformRequest* req, const ImgTransform
 int32_t ImgYuv420ResizeMirrorCrop(const ImgTransformRequest* req, const ImgTransformSource* src);
 int32_t ImgYuv420ResizeRotate(const ImgTransformRequest* req, const ImgTransformSource* src);
 int32_t ImgYuv420ResizeRotateCrop(const ImgTransformRequest* req, const ImgTransformSource* src);
-int32_t ImgYuv420ResizeRotateMirror(const ImgTransformRequest* req,
-                                    const ImgTransformSource* src);
+int32_t ImgYuv420ResizeRotateMirror(const ImgTransformRequest* req, const ImgTransformSource* src);
 int32_t ImgYuv420ResizeRotateMirrorCrop(const ImgTransformRequest* req,
                                         const ImgTransformSource* src);
 
@@ -140,8 +139,8 @@ inline int32_t ImgStep(int32_t source, int32_t resized) { return (source << 10) 
 
 // --- 4:2:2 output --------------------------------------------------------
 
-int32_t ImgYuv422ResizeRotate(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect,
-                              int32_t wr, int32_t hr, int32_t angle, int32_t crop_flag);
+int32_t ImgYuv422ResizeRotate(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect, int32_t wr,
+                              int32_t hr, int32_t angle, int32_t crop_flag);
 int32_t ImgYuv422Resize(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect, int32_t wr,
                         int32_t hr);
 int32_t ImgYuv422Rotate90(ImgPlanes* dst, const ImgPlanes* src);
@@ -157,10 +156,10 @@ int32_t ImgRgb565Rotate90(ImgPlanes* dst, const ImgPlanes* src);
 int32_t ImgRgb565Rotate180(ImgPlanes* dst, const ImgPlanes* src);
 int32_t ImgRgb565Rotate270(ImgPlanes* dst, const ImgPlanes* src);
 
-int32_t ImgRgb565ResizeRotate(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect,
-                              int32_t wr, int32_t hr, int32_t angle, int32_t crop_flag);
-int32_t ImgYuvResizeConvert(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect,
-                            int32_t wr, int32_t hr, int32_t crop_flag, int32_t format);
+int32_t ImgRgb565ResizeRotate(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect, int32_t wr,
+                              int32_t hr, int32_t angle, int32_t crop_flag);
+int32_t ImgYuvResizeConvert(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect, int32_t wr,
+                            int32_t hr, int32_t crop_flag, int32_t format);
 
 // A planar record for the window of src starting at (column, row), of the
 // given size, with the source's pitch.

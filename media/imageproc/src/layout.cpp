@@ -59,8 +59,7 @@ inline void StoreBgr(uint8_t* p, uint8_t y, const ImgChroma& c) {
 }
 
 // One row of 4:2:0 luma into RGB565 with its chroma row, carries from 0.
-void Rgb565Row(uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-               int32_t width) {
+void Rgb565Row(uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width) {
   ImgCarry k;
   int32_t x = 0;
   for (; x + 1 < width; x += 2) {
@@ -70,7 +69,8 @@ void Rgb565Row(uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* 
     ImgStore565(out + 2 * x, p0);
     ImgStore565(out + 2 * x + 2, p1);
   }
-  if (x < width) ImgStore565(out + 2 * x, ImgRgb565Pixel(y[x], ImgChromaTerms(u[x / 2], v[x / 2]), k));
+  if (x < width)
+    ImgStore565(out + 2 * x, ImgRgb565Pixel(y[x], ImgChromaTerms(u[x / 2], v[x / 2]), k));
 }
 
 }  // namespace
@@ -86,11 +86,11 @@ void ImgCopyRow(const uint8_t* src, uint8_t* dst, int32_t count) {
   if (count > 0) std::memcpy(dst, src, static_cast<size_t>(count));
 }
 
-void ImgCopyPlane(const uint8_t* src, uint8_t* dst, int32_t width, int32_t rows,
-                  int32_t src_pitch, int32_t dst_pitch) {
+void ImgCopyPlane(const uint8_t* src, uint8_t* dst, int32_t width, int32_t rows, int32_t src_pitch,
+                  int32_t dst_pitch) {
   for (int32_t r = 0; r < rows; ++r)
-    ImgCopyRow(src + static_cast<ptrdiff_t>(r) * src_pitch, dst + static_cast<ptrdiff_t>(r) * dst_pitch,
-               width);
+    ImgCopyRow(src + static_cast<ptrdiff_t>(r) * src_pitch,
+               dst + static_cast<ptrdiff_t>(r) * dst_pitch, width);
 }
 
 void ImgChromaRowsDouble(const uint8_t* src, uint8_t* dst, int32_t chroma_width,
@@ -105,8 +105,8 @@ void ImgChromaRowsDouble(const uint8_t* src, uint8_t* dst, int32_t chroma_width,
                dst + static_cast<ptrdiff_t>(luma_height - 1) * dst_pitch, chroma_width);
 }
 
-void ImgChromaRowsHalve(const uint8_t* src, uint8_t* dst, int32_t chroma_width,
-                        int32_t luma_height, int32_t src_pitch, int32_t dst_pitch) {
+void ImgChromaRowsHalve(const uint8_t* src, uint8_t* dst, int32_t chroma_width, int32_t luma_height,
+                        int32_t src_pitch, int32_t dst_pitch) {
   for (int32_t c = 0; c < luma_height / 2; ++c) {
     const uint8_t* a = src + static_cast<ptrdiff_t>(2 * c) * src_pitch;
     const uint8_t* b = a + src_pitch;
@@ -176,8 +176,8 @@ int32_t ImgYuv420ToBgr24(ImgPlanes* dst, const ImgPlanes* src) {
 int32_t ImgYuv420ToRgb565(ImgPlanes* dst, const ImgPlanes* src) {
   const int32_t cp = ImgChromaPitch(src->pitch);
   for (int32_t r = 0; r < src->height; ++r)
-    Rgb565Row(PackedRow(dst, r, 2), PlaneAt(src->y, src->pitch, r, 0), PlaneAt(src->u, cp, r / 2, 0),
-              PlaneAt(src->v, cp, r / 2, 0), src->width);
+    Rgb565Row(PackedRow(dst, r, 2), PlaneAt(src->y, src->pitch, r, 0),
+              PlaneAt(src->u, cp, r / 2, 0), PlaneAt(src->v, cp, r / 2, 0), src->width);
   return 0;
 }
 
@@ -261,9 +261,9 @@ int32_t ImgYuyvToRgb565(ImgPlanes* dst, const ImgPlanes* src) {
 
 int32_t ImgLayoutConvert(ImgPlanes* dst, const ImgPlanes* src, uint32_t type) {
   using Conv = int32_t (*)(ImgPlanes*, const ImgPlanes*);
-  static constexpr Conv kConv[] = {ImgBgr24ToYuv420, ImgRgb565ToYuv420, ImgYuv420ToBgr24,
+  static constexpr Conv kConv[] = {ImgBgr24ToYuv420,  ImgRgb565ToYuv420, ImgYuv420ToBgr24,
                                    ImgYuv420ToRgb565, ImgYuv420ToYuv422, ImgYuv422ToYuv420,
-                                   ImgYuv420ToYuyv,  ImgYuyvToYuv420,   ImgYuyvToRgb565};
+                                   ImgYuv420ToYuyv,   ImgYuyvToYuv420,   ImgYuyvToRgb565};
   if (type >= sizeof(kConv) / sizeof(kConv[0])) return 2;
   return kConv[type](dst, src);
 }

@@ -12,8 +12,8 @@
 namespace {
 
 // Resized (X, Y) of the oriented pixel (xo, yo).
-inline void Unorient(ImgOrientation o, int32_t xo, int32_t yo, int32_t wr, int32_t hr,
-                     int32_t& x, int32_t& y) {
+inline void Unorient(ImgOrientation o, int32_t xo, int32_t yo, int32_t wr, int32_t hr, int32_t& x,
+                     int32_t& y) {
   switch (o) {
     case ORIENT_IDENTITY: x = xo, y = yo; break;
     case ORIENT_MIRROR_LR: x = wr - 1 - xo, y = yo; break;
@@ -106,8 +106,8 @@ void ImgScaleOriented(ImgPlanes* dst, const ImgPlanes* src, const ImgRect& rect,
                       int32_t hr, ImgOrientation orient, ImgChromaRule rule, bool yuv422) {
   const int32_t w = dst->width, h = dst->height;
   if (w <= 0 || h <= 0) return;
-  const Sampler luma{orient,          rect.left, rect.top, wr, hr, ImgStep(src->width, wr),
-                     ImgStep(src->height, hr)};
+  const Sampler luma{
+      orient, rect.left, rect.top, wr, hr, ImgStep(src->width, wr), ImgStep(src->height, hr)};
   ScalePlane(dst->y, dst->pitch, w, h, src->y, src->pitch, luma);
 
   const int32_t cw = (w + 1) / 2, ch = yuv422 ? h : (h + 1) / 2;

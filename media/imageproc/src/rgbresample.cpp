@@ -67,8 +67,18 @@ struct Walk {
 
 int32_t Kernel(ImgPlanes* dst, const ImgPlanes* src, const ImgRect& rc, int32_t wr, int32_t hr,
                int32_t angle) {
-  const Walk w{dst->pixels, dst->pitch, src, src->pitch, ImgChromaPitch(src->pitch),
-               ImgStep(src->width, wr), ImgStep(src->height, hr), angle, rc.left, rc.top, wr, hr};
+  const Walk w{dst->pixels,
+               dst->pitch,
+               src,
+               src->pitch,
+               ImgChromaPitch(src->pitch),
+               ImgStep(src->width, wr),
+               ImgStep(src->height, hr),
+               angle,
+               rc.left,
+               rc.top,
+               wr,
+               hr};
   int32_t y0, y1, x0, x1;  // covered resized rows and columns, inclusive
   switch (angle) {
     case 90: y0 = hr - rc.right, y1 = hr - rc.left - 1, x0 = rc.top, x1 = rc.bottom - 1; break;
@@ -86,15 +96,15 @@ int32_t Kernel(ImgPlanes* dst, const ImgPlanes* src, const ImgRect& rc, int32_t 
 
 }  // namespace
 
-int32_t ImgRgb565ResizeRotate(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect,
-                              int32_t wr, int32_t hr, int32_t angle, int32_t crop_flag) {
+int32_t ImgRgb565ResizeRotate(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect, int32_t wr,
+                              int32_t hr, int32_t angle, int32_t crop_flag) {
   if (angle != 90 && angle != 180 && angle != 270) return 8;
   const ImgRect whole{0, 0, dst->width, dst->height};
   return Kernel(dst, src, crop_flag ? *rect : whole, wr, hr, angle);
 }
 
-int32_t ImgYuvResizeConvert(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect,
-                            int32_t wr, int32_t hr, int32_t crop_flag, int32_t format) {
+int32_t ImgYuvResizeConvert(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect, int32_t wr,
+                            int32_t hr, int32_t crop_flag, int32_t format) {
   const ImgRect whole{0, 0, dst->width, dst->height};
   if (!crop_flag) rect = &whole;
   if (format == IMG_FMT_RGB565) return Kernel(dst, src, *rect, wr, hr, 0);

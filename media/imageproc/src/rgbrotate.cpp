@@ -100,32 +100,34 @@ struct ChromaLanes {
 struct Muls {
   __m128i m5, m100, m48, m103, m42;
   Muls()
-      : m5(Multiplier(5)), m100(Multiplier(-100)), m48(Multiplier(48)), m103(Multiplier(-103)),
+      : m5(Multiplier(5)),
+        m100(Multiplier(-100)),
+        m48(Multiplier(48)),
+        m103(Multiplier(-103)),
         m42(Multiplier(42)) {}
 };
 
 inline ChromaLanes ChromaOf(__m128i cb, __m128i cr, const Muls& m) {
   const __m128i b = _mm_sub_epi16(cb, _mm_set1_epi16(128));
   const __m128i c = _mm_sub_epi16(cr, _mm_set1_epi16(128));
-  const __m128i k16 = _mm_set1_epi16(16), k672 = _mm_set1_epi16(672);
-  return {_mm_sub_epi16(_mm_add_epi16(b, b), k16),
-          _mm_sub_epi16(_mm_mullo_epi16(b, m.m5), k672),
-          _mm_sub_epi16(_mm_setzero_si128(), _mm_add_epi16(c, k16)),
-          _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(b, m.m100), _mm_mullo_epi16(c, m.m48)), k672),
-          _mm_sub_epi16(_mm_add_epi16(c, c), k16),
-          _mm_sub_epi16(_mm_mullo_epi16(c, m.m103), k672)};
+  return {_mm_add_epi16(b, b),
+          _mm_mullo_epi16(b, m.m5),
+          _mm_sub_epi16(_mm_setzero_si128(), c),
+          _mm_add_epi16(_mm_mullo_epi16(b, m.m100), _mm_mullo_epi16(c, m.m48)),
+          _mm_add_epi16(c, c),
+          _mm_mullo_epi16(c, m.m103)};
 }
 
 // One pixel per lane: k holds the unclamped values afterwards.
 inline void PixelLanes(__m128i y, const ChromaLanes& ch, Lanes& k, const Muls& m) {
-  const __m128i a = y;  // the offsets of Y - 16 sit in the chroma terms
+  const __m128i a = _mm_sub_epi16(y, _mm_set1_epi16(16));
   const __m128i a42 = _mm_mullo_epi16(a, m.m42);
-  const __m128i b = _mm_add_epi16(_mm_add_epi16(a, ch.b2),
-                                  _mm_srai_epi16(_mm_add_epi16(a42, ch.eb), 8));
-  const __m128i g = _mm_add_epi16(_mm_add_epi16(a, ch.mc),
-                                  _mm_srai_epi16(_mm_add_epi16(a42, ch.eg), 8));
-  const __m128i r = _mm_add_epi16(_mm_add_epi16(a, ch.c2),
-                                  _mm_srai_epi16(_mm_add_epi16(a42, ch.er), 8));
+  const __m128i b =
+      _mm_add_epi16(_mm_add_epi16(a, ch.b2), _mm_srai_epi16(_mm_add_epi16(a42, ch.eb), 8));
+  const __m128i g =
+      _mm_add_epi16(_mm_add_epi16(a, ch.mc), _mm_srai_epi16(_mm_add_epi16(a42, ch.eg), 8));
+  const __m128i r =
+      _mm_add_epi16(_mm_add_epi16(a, ch.c2), _mm_srai_epi16(_mm_add_epi16(a42, ch.er), 8));
   k.b = _mm_add_epi16(b, _mm_and_si128(k.b, _mm_set1_epi16(7)));
   k.g = _mm_add_epi16(g, _mm_and_si128(k.g, _mm_set1_epi16(3)));
   k.r = _mm_add_epi16(r, _mm_and_si128(k.r, _mm_set1_epi16(7)));
@@ -211,12 +213,14 @@ void RowLanes(const Ctx& x, int32_t r) {
     __m128i cols[4];
     Transpose8x8(y + c, sp, cols);
     const __m128i cu = Chroma4x4(u + c / 2, cs), cv = Chroma4x4(v + c / 2, cs);
-    const __m128i su[4] = {cu, _mm_srli_si128(cu, 4), _mm_srli_si128(cu, 8), _mm_srli_si128(cu, 12)};
-    const __m128i sv[4] = {cv, _mm_srli_si128(cv, 4), _mm_srli_si128(cv, 8), _mm_srli_si128(cv, 12)};
+    const __m128i su[4] = {cu, _mm_srli_si128(cu, 4), _mm_srli_si128(cu, 8),
+                           _mm_srli_si128(cu, 12)};
+    const __m128i sv[4] = {cv, _mm_srli_si128(cv, 4), _mm_srli_si128(cv, 8),
+                           _mm_srli_si128(cv, 12)};
     for (int32_t p = 0; p < 4; ++p) {
       const ChromaLanes ch = ChromaOf(lanes_of(su[p]), lanes_of(sv[p]), m);
-      PairLanes(d, step, _mm_unpacklo_epi8(cols[p], zero), _mm_unpackhi_epi8(cols[p], zero),
-                   ch, k, m);
+      PairLanes(d, step, _mm_unpacklo_epi8(cols[p], zero), _mm_unpackhi_epi8(cols[p], zero), ch, k,
+                m);
       d += 2 * step;
     }
   }
@@ -226,7 +230,9 @@ void RowLanes(const Ctx& x, int32_t r) {
       y0[i] = y[i * sp + c], y1[i] = y[i * sp + c + 1];
       cb[i] = u[(i / 2) * cs + c / 2], cr[i] = v[(i / 2) * cs + c / 2];
     }
-    auto load = [](const int16_t* q) { return _mm_load_si128(reinterpret_cast<const __m128i*>(q)); };
+    auto load = [](const int16_t* q) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(q));
+    };
     PairLanes(d, step, load(y0), load(y1), ChromaOf(load(cb), load(cr), m), k, m);
     d += 2 * step;
   }
@@ -251,18 +257,16 @@ struct Muls16 {
 IMG_AVX2 inline Chroma16 ChromaOf16(__m256i cb, __m256i cr, const Muls16& m) {
   const __m256i b = _mm256_sub_epi16(cb, _mm256_set1_epi16(128));
   const __m256i c = _mm256_sub_epi16(cr, _mm256_set1_epi16(128));
-  const __m256i k16 = _mm256_set1_epi16(16), k672 = _mm256_set1_epi16(672);
-  return {_mm256_sub_epi16(_mm256_add_epi16(b, b), k16),
-          _mm256_sub_epi16(_mm256_mullo_epi16(b, m.m5), k672),
-          _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_add_epi16(c, k16)),
-          _mm256_sub_epi16(
-              _mm256_add_epi16(_mm256_mullo_epi16(b, m.m100), _mm256_mullo_epi16(c, m.m48)), k672),
-          _mm256_sub_epi16(_mm256_add_epi16(c, c), k16),
-          _mm256_sub_epi16(_mm256_mullo_epi16(c, m.m103), k672)};
+  return {_mm256_add_epi16(b, b),
+          _mm256_mullo_epi16(b, m.m5),
+          _mm256_sub_epi16(_mm256_setzero_si256(), c),
+          _mm256_add_epi16(_mm256_mullo_epi16(b, m.m100), _mm256_mullo_epi16(c, m.m48)),
+          _mm256_add_epi16(c, c),
+          _mm256_mullo_epi16(c, m.m103)};
 }
 
 IMG_AVX2 inline void PixelLanes16(__m256i y, const Chroma16& ch, Lanes16& k, const Muls16& m) {
-  const __m256i a = y;  // the offsets of Y - 16 sit in the chroma terms
+  const __m256i a = _mm256_sub_epi16(y, _mm256_set1_epi16(16));
   const __m256i a42 = _mm256_mullo_epi16(a, m.m42);
   const __m256i b = _mm256_add_epi16(_mm256_add_epi16(a, ch.b2),
                                      _mm256_srai_epi16(_mm256_add_epi16(a42, ch.eb), 8));
@@ -328,8 +332,8 @@ IMG_AVX2 inline void Chroma8x8(const uint8_t* plane, int32_t cs, __m256i m[2]) {
 // Chroma column p's four bytes doubled and widened: lanes r0 r0 r1 r1 ...
 IMG_AVX2 inline __m256i ChromaColumn16(const __m256i m[2], int32_t p) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i dup = (p & 2) ? _mm256_unpackhi_epi8(m[p / 4], m[p / 4])
-                              : _mm256_unpacklo_epi8(m[p / 4], m[p / 4]);
+  const __m256i dup =
+      (p & 2) ? _mm256_unpackhi_epi8(m[p / 4], m[p / 4]) : _mm256_unpacklo_epi8(m[p / 4], m[p / 4]);
   return (p & 1) ? _mm256_unpackhi_epi8(dup, zero) : _mm256_unpacklo_epi8(dup, zero);
 }
 
@@ -370,6 +374,7 @@ IMG_AVX2 void RowLanes16(const Ctx& x, int32_t r) {
     __m256i mu[2], mv[2];
     Chroma8x8(u + c / 2, cs, mu);
     Chroma8x8(v + c / 2, cs, mv);
+#pragma GCC unroll 8
     for (int32_t p = 0; p < 8; ++p) {
       const Chroma16 ch = ChromaOf16(ChromaColumn16(mu, p), ChromaColumn16(mv, p), m);
       PairLanes16(d, step, _mm256_unpacklo_epi8(cols[p], zero), _mm256_unpackhi_epi8(cols[p], zero),
@@ -468,8 +473,7 @@ int32_t ImgYuvRotateConvert(ImgPlanes* dst, const ImgPlanes* src, int32_t angle,
   return RotateInto(dst, src, angle, format);
 }
 
-int32_t ImgYuvRotateCropConvert(const ImgTransformRequest* req,
-                                const ImgTransformSource* source) {
+int32_t ImgYuvRotateCropConvert(const ImgTransformRequest* req, const ImgTransformSource* source) {
   if (source->format != IMG_FMT_YUV420 || !AngleOk(req->angle)) return 8;
   return WindowConvert(req->dst, source->image, req->crop, req->angle, req->format);
 }

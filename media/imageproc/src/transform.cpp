@@ -57,8 +57,8 @@ ImgPlanes CropWindow(const ImgPlanes* src, const ImgRect* rc, const ImgPlanes* d
   return ImgWindow(src, rc->left, rc->top, dst->width, dst->height);
 }
 
-int32_t Dispatch(const ImgTransformRequest* req, const ImgTransformSource* source,
-                 uint32_t flags, int32_t w, int32_t h) {
+int32_t Dispatch(const ImgTransformRequest* req, const ImgTransformSource* source, uint32_t flags,
+                 int32_t w, int32_t h) {
   ImgPlanes* dst = req->dst;
   const ImgPlanes* src = source->image;
   const int32_t crop_flag = (flags & kCrop) ? 1 : 0;
@@ -107,11 +107,9 @@ int32_t Dispatch(const ImgTransformRequest* req, const ImgTransformSource* sourc
       return IMG_OK;
     default:  // resize and rotate, with or without a crop, converted
       if (req->format == IMG_FMT_RGB565)
-        ImgRgb565ResizeRotate(dst, src, req->crop, req->width, req->height, req->angle,
-                              crop_flag);
+        ImgRgb565ResizeRotate(dst, src, req->crop, req->width, req->height, req->angle, crop_flag);
       else
-        ImgYuv422ResizeRotate(dst, src, req->crop, req->width, req->height, req->angle,
-                              crop_flag);
+        ImgYuv422ResizeRotate(dst, src, req->crop, req->width, req->height, req->angle, crop_flag);
       return IMG_OK;
   }
 }

@@ -57,8 +57,8 @@ int32_t ImgYuv422Resize(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rec
   return 0;
 }
 
-int32_t ImgYuv422ResizeRotate(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect,
-                              int32_t wr, int32_t hr, int32_t angle, int32_t crop_flag) {
+int32_t ImgYuv422ResizeRotate(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect, int32_t wr,
+                              int32_t hr, int32_t angle, int32_t crop_flag) {
   const ImgRect whole{0, 0, dst->width, dst->height};
   if (!crop_flag) rect = &whole;
   ImgOrientation o;
@@ -80,9 +80,12 @@ int32_t ImgYuv422Rotate90(ImgPlanes* dst, const ImgPlanes* src) {
   // An odd width gives source chroma column 0 the single row 0.
   RotateChroma(dst, src, [&](int32_t i, int32_t j, int32_t& col, int32_t& r0, int32_t& r1) {
     col = ch - 1 - i;
-    if (!odd) r0 = 2 * j, r1 = 2 * j + 1;
-    else if (j == 0) r0 = 0, r1 = -1;
-    else r0 = 2 * j - 1, r1 = 2 * j;
+    if (!odd)
+      r0 = 2 * j, r1 = 2 * j + 1;
+    else if (j == 0)
+      r0 = 0, r1 = -1;
+    else
+      r0 = 2 * j - 1, r1 = 2 * j;
   });
   return 0;
 }
@@ -94,9 +97,12 @@ int32_t ImgYuv422Rotate270(ImgPlanes* dst, const ImgPlanes* src) {
   // Counted from the bottom; an odd width gives column 0 the last row alone.
   RotateChroma(dst, src, [&](int32_t i, int32_t j, int32_t& col, int32_t& r0, int32_t& r1) {
     col = i;
-    if (!odd) r0 = rows - 1 - 2 * j, r1 = rows - 2 - 2 * j;
-    else if (j == 0) r0 = rows - 1, r1 = -1;
-    else r0 = rows - 2 * j, r1 = rows - 1 - 2 * j;
+    if (!odd)
+      r0 = rows - 1 - 2 * j, r1 = rows - 2 - 2 * j;
+    else if (j == 0)
+      r0 = rows - 1, r1 = -1;
+    else
+      r0 = rows - 2 * j, r1 = rows - 1 - 2 * j;
   });
   return 0;
 }
@@ -106,8 +112,8 @@ int32_t ImgYuv422Rotate270(ImgPlanes* dst, const ImgPlanes* src) {
 // the destination; the row above it is not the destination's to write.
 int32_t ImgYuv422Rotate180(ImgPlanes* dst, const ImgPlanes* src) {
   if (src->width > 0 && src->height > 0)
-    ImgPlaneRotate180(dst->y, src->y + Off(src->height - 1, src->pitch, src->width - 1),
-                      dst->pitch, src->pitch, src->height, src->width);
+    ImgPlaneRotate180(dst->y, src->y + Off(src->height - 1, src->pitch, src->width - 1), dst->pitch,
+                      src->pitch, src->height, src->width);
   const int32_t cw = (src->width + 1) / 2, h = src->height;
   RotateChroma(dst, src, [&](int32_t i, int32_t j, int32_t& col, int32_t& r0, int32_t& r1) {
     col = cw - 1 - j;

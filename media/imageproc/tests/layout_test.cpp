@@ -2,7 +2,7 @@
 // error carries, odd sizes, size and type refusals.
 #include <gtest/gtest.h>
 
-#include "frames.h"
+#include "imgframes.h"
 #include "imageproc/imgplanes.h"
 
 namespace {
@@ -212,7 +212,7 @@ TEST(ImgLayoutConvert, Rgb565OddSizeBlocksAverageThePixelsPresent) {
     return ((num >= 0 ? num / d : -((-num + d - 1) / d)) + 128) & 0xFF;
   };
   EXPECT_EQ(chroma({0, 1, 3, 4}, true), dst.U(0, 0));
-  EXPECT_EQ(chroma({2, 5}, true), dst.U(1, 0));  // right column: two pixels
+  EXPECT_EQ(chroma({2, 5}, true), dst.U(1, 0));   // right column: two pixels
   EXPECT_EQ(chroma({6, 7}, false), dst.V(0, 1));  // bottom row: two pixels
   EXPECT_EQ(chroma({8}, true), dst.U(1, 1));      // corner: its own value
   EXPECT_EQ(chroma({8}, false), dst.V(1, 1));

@@ -6,9 +6,10 @@
 
 #include <sstream>
 
-#include "frames.h"
+#include "imgframes.h"
 #include "imageproc/imgtransform.h"
-#include "oracle.h"
+#include "imgkernels.h"
+#include "imgoracle.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ struct Combo {
   int32_t angle, mirror;
 };
 // The eight orientations, each reached once by rotation then mirroring.
-const Combo kOrientations[] = {{"identity", 0, 0},   {"mirror_lr", 0, 1}, {"mirror_tb", 0, 2},
-                               {"rot180", 180, 0},   {"rot90", 90, 0},    {"rot270", 270, 0},
+const Combo kOrientations[] = {{"identity", 0, 0},   {"mirror_lr", 0, 1},     {"mirror_tb", 0, 2},
+                               {"rot180", 180, 0},   {"rot90", 90, 0},        {"rot270", 270, 0},
                                {"transpose", 90, 1}, {"antitranspose", 90, 2}};
 
 const char* FormatName(int32_t f) {
@@ -165,11 +166,36 @@ TEST(ImgTransformTable, SweepOfOddSizesCropsAndAlignments) {
                      << " align " << align;
                 SCOPED_TRACE(name.str());
                 // 0: word-aligned, 1: odd address, 2: even but not a multiple of 4.
-                EXPECT_EQ("", RunCase(c, s.w, s.h, align == 0 ? 0 : align == 1 ? 1 : 2,
+                EXPECT_EQ("", RunCase(c, s.w, s.h,
+                                      align == 0   ? 0
+                                      : align == 1 ? 1
+                                                   : 2,
                                       align == 0));
                 ++runs;
               }
   EXPECT_GT(runs, 1000);
+}
+
+// The quarter turns into RGB565 take sixteen or eight source rows per
+// vector, then row pairs; widths take sixteen or eight columns per step,
+// then column pairs. Sizes that leave every kind of remainder, with the
+// 256-bit path allowed and not.
+TEST(ImgTransformTable, QuarterTurnVectorPathsAndTheirRemainders) {
+  struct Size {
+    int32_t w, h;
+  } sizes[] = {{64, 48}, {70, 44}, {20, 40}, {34, 18}, {16, 16}, {6, 10}};
+  for (bool wide : {true, false}) {
+    ImgWideLanes = wide;
+    for (const Size& z : sizes)
+      for (int32_t angle : {90, 270}) {
+        SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h) + " angle " +
+                     std::to_string(angle) + (wide ? " wide" : " narrow"));
+        OracleCase c;
+        c.angle = angle, c.format = IMG_FMT_RGB565;
+        EXPECT_EQ("", RunCase(c, z.w, z.h, 0, true));
+      }
+  }
+  ImgWideLanes = true;
 }
 
 }  // namespace

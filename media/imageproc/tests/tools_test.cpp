@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frames.h"
+#include "imgframes.h"
 #include "imageproc/imgtransform.h"
 
 namespace {
@@ -49,9 +49,12 @@ TEST(ImgTransformTools, LumaMatchesImageMagickResizeAndRotate) {
     const char* name;
     int32_t angle, mirror;
     const char* im;  // ImageMagick operators after the resize
-  } combos[] = {{"identity", 0, 0, ""},          {"mirror_lr", 0, 1, "-flop"},
-                {"mirror_tb", 0, 2, "-flip"},     {"rot180", 180, 0, "-rotate 180"},
-                {"rot90", 90, 0, "-rotate 90"},   {"rot270", 270, 0, "-rotate 270"},
+  } combos[] = {{"identity", 0, 0, ""},
+                {"mirror_lr", 0, 1, "-flop"},
+                {"mirror_tb", 0, 2, "-flip"},
+                {"rot180", 180, 0, "-rotate 180"},
+                {"rot90", 90, 0, "-rotate 90"},
+                {"rot270", 270, 0, "-rotate 270"},
                 {"transpose", 90, 1, "-rotate 90 -flop"},
                 {"antitranspose", 90, 2, "-rotate 90 -flip"}};
   struct Scale {
@@ -66,8 +69,8 @@ TEST(ImgTransformTools, LumaMatchesImageMagickResizeAndRotate) {
       const std::string out = dir + "/" + c.name + "_" + s.name + ".gray";
       const std::string resize =
           s.w == 64 ? "" : "-resize " + std::to_string(s.w) + "x" + std::to_string(s.h) + "!";
-      ASSERT_EQ(0, RunTool("convert " + dir + "/src.pgm " + resize + " " + c.im + " -depth 8 gray:" +
-                           out));
+      ASSERT_EQ(0, RunTool("convert " + dir + "/src.pgm " + resize + " " + c.im +
+                           " -depth 8 gray:" + out));
       const std::vector<uint8_t> ref = ReadFile(out);
       ASSERT_EQ(static_cast<size_t>(w) * h, ref.size());
       for (int32_t f : {IMG_FMT_YUV420, IMG_FMT_YUV422, IMG_FMT_RGB565}) {
@@ -75,8 +78,8 @@ TEST(ImgTransformTools, LumaMatchesImageMagickResizeAndRotate) {
         SCOPED_TRACE(std::string(c.name) + " " + s.name + " format " + std::to_string(f));
         TestPlanar pd(w, h, w + 4, f == IMG_FMT_YUV422);
         TestPacked kd(w, h, w + 4, 2);
-        ImgTransformRequest req{f == IMG_FMT_RGB565 ? &kd.img : &pd.img,
-                                s.w, s.h, c.angle, c.mirror, nullptr, f};
+        ImgTransformRequest req{
+            f == IMG_FMT_RGB565 ? &kd.img : &pd.img, s.w, s.h, c.angle, c.mirror, nullptr, f};
         ASSERT_EQ(0, ImgTransform(&req, &source));
         const double psnr = Psnr(f == IMG_FMT_RGB565 ? LumaOf(kd) : LumaOf(pd), ref);
         EXPECT_GE(psnr, kMinPsnr);
@@ -88,8 +91,10 @@ TEST(ImgTransformTools, LumaMatchesImageMagickResizeAndRotate) {
 
 // testsrc's frame 0 as ffmpeg writes it in yuv420p, 320 x 240.
 bool FfmpegFrame(const std::string& path) {
-  return RunTool("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1 "
-                 "-pix_fmt yuv420p -f rawvideo " + path) == 0;
+  return RunTool(
+             "ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1 "
+             "-pix_fmt yuv420p -f rawvideo " +
+             path) == 0;
 }
 
 TEST(ImgTransformTools, FfmpegFrameToRgb565MatchesFfmpegScaleAndTranspose) {
@@ -128,9 +133,9 @@ TEST(ImgTransformTools, FfmpegFrameToRgb565MatchesFfmpegScaleAndTranspose) {
     // Both sides through ffmpeg's own RGB-to-YUV, the snapshot read back.
     ASSERT_EQ(0, RunTool("ffmpeg -v error -y -i " + png + " -pix_fmt yuv420p -f rawvideo " + dir +
                          "/ours.yuv"));
-    ASSERT_EQ(0, RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 320x240 -i " + dir +
-                         "/src.yuv -vf " + row.vf + " -pix_fmt yuv420p -f rawvideo " + dir +
-                         "/ref.yuv"));
+    ASSERT_EQ(
+        0, RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 320x240 -i " + dir +
+                   "/src.yuv -vf " + row.vf + " -pix_fmt yuv420p -f rawvideo " + dir + "/ref.yuv"));
     std::vector<uint8_t> ours = ReadFile(dir + "/ours.yuv"), ref = ReadFile(dir + "/ref.yuv");
     ASSERT_EQ(static_cast<size_t>(w) * h * 3 / 2, ours.size());
     ASSERT_EQ(ours.size(), ref.size());

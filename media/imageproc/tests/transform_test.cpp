@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "frames.h"
+#include "imgframes.h"
 #include "imageproc/imgtransform.h"
 #include "imgkernels.h"
 
@@ -158,8 +158,8 @@ TEST(ImgTransform, OddSourceHeightPaintsTheUnpairedBandExceptAtHalfTurn) {
 TEST(ImgTransform, OddHeightBandStaysInsideOneRowAndOneColumnDestinations) {
   struct Row {
     int32_t sw, sh, angle, format;
-  } rows[] = {{6, 1, 0, 2}, {6, 1, 0, 1}, {1, 3, 270, 2}, {1, 3, 270, 1}, {1, 3, 90, 1},
-              {1, 3, 90, 2}, {6, 1, 0, 3}};
+  } rows[] = {{6, 1, 0, 2},  {6, 1, 0, 1},  {1, 3, 270, 2}, {1, 3, 270, 1},
+              {1, 3, 90, 1}, {1, 3, 90, 2}, {6, 1, 0, 3}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.sw) + "x" + std::to_string(row.sh) + " angle " +
                  std::to_string(row.angle) + " format " + std::to_string(row.format));

@@ -88,5 +88,5 @@ void ImgChromaRowsDouble(const uint8_t* src, uint8_t* dst, int32_t chroma_width,
                          int32_t luma_height, int32_t src_pitch, int32_t dst_pitch);
 // Row c as the floor average of source rows 2c and 2c + 1; an odd luma
 // height copies the last source row into row luma_height / 2.
-void ImgChromaRowsHalve(const uint8_t* src, uint8_t* dst, int32_t chroma_width,
-                        int32_t luma_height, int32_t src_pitch, int32_t dst_pitch);
+void ImgChromaRowsHalve(const uint8_t* src, uint8_t* dst, int32_t chroma_width, int32_t luma_height,
+                        int32_t src_pitch, int32_t dst_pitch);

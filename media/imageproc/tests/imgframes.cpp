@@ -1,4 +1,4 @@
-#include "frames.h"
+#include "imgframes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "oracle.h"
+#include "imgoracle.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "frames.h"
+#include "imgframes.h"
 
 namespace {
 
@@ -84,8 +84,7 @@ struct Src {
   uint8_t V(int32_t x, int32_t y) const { return s.v[y * cp() + x]; }
 };
 
-void Planar(const OracleCase& c, const Geo& g, const Src& s, const ImgPlanes& dst,
-            OracleOut& o) {
+void Planar(const OracleCase& c, const Geo& g, const Src& s, const ImgPlanes& dst, OracleOut& o) {
   const int32_t w = o.w, h = o.h, cw = (w + 1) / 2;
   const bool is422 = c.format == IMG_FMT_YUV422;
   const int32_t ch = is422 ? h : (h + 1) / 2;
@@ -206,7 +205,8 @@ void Rgb(const OracleCase& c, const Geo& g, const Src& s, const ImgPlanes& dst, 
         if (c.angle == 90) dx = win.h - 1 - r, dy = col;
         if (c.angle == 180) dx = win.w - 1 - col, dy = win.h - 1 - r;
         if (c.angle == 270) dx = r, dy = win.w - 1 - col;
-        px.push_back({dx, dy, s.Y(win.col + col, win.row + r), s.U(win.col / 2 + col / 2, win.row / 2 + crow),
+        px.push_back({dx, dy, s.Y(win.col + col, win.row + r),
+                      s.U(win.col / 2 + col / 2, win.row / 2 + crow),
                       s.V(win.col / 2 + col / 2, win.row / 2 + crow)});
         starts.push_back(col % 2 == 0);
       }

@@ -56,8 +56,8 @@ uint8_t LumaOf565(uint16_t p);
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 // Outside tools.
-bool HaveTool(const std::string& name);  // runs "name -version"
-int RunTool(const std::string& command);  // exit status; output to a log
+bool HaveTool(const std::string& name);           // runs "name -version"
+int RunTool(const std::string& command);          // exit status; output to a log
 std::string ScratchDir(const std::string& name);  // fresh folder under the test's working folder
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 std::vector<uint8_t> ReadFile(const std::string& path);
