@@ -174,6 +174,37 @@ TEST(ImgTransform, OddHeightBandStaysInsideOneRowAndOneColumnDestinations) {
   }
 }
 
+// Found while building: the quarter turn's black chroma column stepped
+// P / 2 bytes a chroma row, short of the (P + 1) / 2 the planes have for an
+// odd pitch, and blackened bytes inside the picture instead.
+TEST(ImgTransform, QuarterTurnBandFollowsTheChromaPitchOfAnOddPitch) {
+  Frame s(6, 5);
+  TestPlanar d(5, 6, 7), plain(5, 6, 7);
+  ImgTransformRequest r = Req(&d.img, 2, 90);
+  ASSERT_EQ(0, ImgTransform(&r, &s.source));
+  ImgYuv420Rotate90(&plain.img, &s.src.img);
+  for (int32_t row = 0; row < 3; ++row) {
+    EXPECT_EQ(128, d.U(0, row));
+    EXPECT_EQ(128, d.V(0, row));
+    for (int32_t col = 1; col < 3; ++col) EXPECT_EQ(plain.U(col, row), d.U(col, row));
+  }
+  EXPECT_EQ(16, d.Y(0, 5));
+  EXPECT_EQ(16, d.Y(1, 0));
+  EXPECT_EQ(plain.Y(2, 0), d.Y(2, 0));
+}
+
+// Found while building: the 4:2:2 half turn fills two chroma rows per
+// source chroma row from the bottom up, so an odd height put the top
+// row's partner at row -1, in front of the plane.
+TEST(ImgTransform, HalfTurnInto422OfAnOddHeightWritesNothingAbove) {
+  Frame s(6, 5);
+  TestPlanar d(6, 5, 6, true);
+  ImgTransformRequest r = Req(&d.img, 3, 180);
+  ASSERT_EQ(0, ImgTransform(&r, &s.source));
+  EXPECT_TRUE(d.GuardsIntact(true));
+  for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(s.src.U(2 - j, 2), d.U(j, 0));
+}
+
 TEST(ImgTransform, QuarterTurnOf5x3MovesRowsIntoColumns) {
   Frame s(5, 3);
   TestPlanar d(3, 5, 3);
