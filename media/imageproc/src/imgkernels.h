@@ -13,9 +13,6 @@
 // The library's only allocation; a seam so tests can make it fail.
 extern void* (*ImgHeapAlloc)(size_t);
 extern void (*ImgHeapFree)(void*);
-// Whether the quarter turns may use 256-bit vectors where the processor
-// has them (tests clear it to cover the 128-bit path too).
-extern bool ImgWideLanes;
 
 enum ImgOrientation {
   ORIENT_IDENTITY,

@@ -6,13 +6,11 @@
 // halfword variants convert every pixel, and they alone meet odd heights.
 #include <cstddef>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #endif
 
 #include "imgkernels.h"
-
-bool ImgWideLanes = true;
 
 namespace {
 
@@ -73,174 +71,16 @@ void LoneRow(const Ctx& x, int32_t r, int32_t cr) {
                 ImgRgb565Pixel(y[c], ImgChromaTerms(u[c / 2], v[c / 2]), k));
 }
 
-#if defined(__SSE2__)
-// The word variant at 90 and 270 degrees, eight source rows at once, one
-// 16-bit lane per row: the rows' carries are independent, and one source
-// column of the eight rows lands side by side in one destination row.
-// The table products are split so every lane stays within 16 bits:
-// 298a = 256a + 42a, 517b = 512b + 5b, 208c = 256c - 48c, 409c = 512c - 103c
-// (a = Y - 16, b = Cb - 128, c = Cr - 128), the multiples of 256 leaving the
-// floor shift exactly: blue = a + 2b + ((42a + 5b) >> 8), and so on.
-// Multipliers kept in registers: the compiler would otherwise expand each
-// 16-bit multiply by a constant into a longer shift-and-add sequence.
-inline __m128i Multiplier(int16_t v) {
-  __m128i m = _mm_set1_epi16(v);
-  asm("" : "+x"(m));
-  return m;
-}
-
-struct Lanes {
-  __m128i b, g, r;  // carries
-};
-
-struct ChromaLanes {
-  __m128i b2, eb, mc, eg, c2, er;
-};
-
-struct Muls {
-  __m128i m5, m100, m48, m103, m42;
-  Muls()
-      : m5(Multiplier(5)),
-        m100(Multiplier(-100)),
-        m48(Multiplier(48)),
-        m103(Multiplier(-103)),
-        m42(Multiplier(42)) {}
-};
-
-inline ChromaLanes ChromaOf(__m128i cb, __m128i cr, const Muls& m) {
-  const __m128i b = _mm_sub_epi16(cb, _mm_set1_epi16(128));
-  const __m128i c = _mm_sub_epi16(cr, _mm_set1_epi16(128));
-  return {_mm_add_epi16(b, b),
-          _mm_mullo_epi16(b, m.m5),
-          _mm_sub_epi16(_mm_setzero_si128(), c),
-          _mm_add_epi16(_mm_mullo_epi16(b, m.m100), _mm_mullo_epi16(c, m.m48)),
-          _mm_add_epi16(c, c),
-          _mm_mullo_epi16(c, m.m103)};
-}
-
-// One pixel per lane: k holds the unclamped values afterwards.
-inline void PixelLanes(__m128i y, const ChromaLanes& ch, Lanes& k, const Muls& m) {
-  const __m128i a = _mm_sub_epi16(y, _mm_set1_epi16(16));
-  const __m128i a42 = _mm_mullo_epi16(a, m.m42);
-  const __m128i b =
-      _mm_add_epi16(_mm_add_epi16(a, ch.b2), _mm_srai_epi16(_mm_add_epi16(a42, ch.eb), 8));
-  const __m128i g =
-      _mm_add_epi16(_mm_add_epi16(a, ch.mc), _mm_srai_epi16(_mm_add_epi16(a42, ch.eg), 8));
-  const __m128i r =
-      _mm_add_epi16(_mm_add_epi16(a, ch.c2), _mm_srai_epi16(_mm_add_epi16(a42, ch.er), 8));
-  k.b = _mm_add_epi16(b, _mm_and_si128(k.b, _mm_set1_epi16(7)));
-  k.g = _mm_add_epi16(g, _mm_and_si128(k.g, _mm_set1_epi16(3)));
-  k.r = _mm_add_epi16(r, _mm_and_si128(k.r, _mm_set1_epi16(7)));
-}
-
-inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
-  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-
-inline void StoreLanes(uint8_t* d, __m128i p) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), p);
-}
-
-// A column pair of the eight rows, with the equal-luma short cut. Both
-// pixels are saturated together by one unsigned pack per channel.
-inline void PairLanes(uint8_t* d, ptrdiff_t step, __m128i y0, __m128i y1, const ChromaLanes& ch,
-                      Lanes& k, const Muls& m) {
-  PixelLanes(y0, ch, k, m);
-  Lanes k1 = k;
-  PixelLanes(y1, ch, k1, m);
-  const __m128i r8 = _mm_packus_epi16(k.r, k1.r), g8 = _mm_packus_epi16(k.g, k1.g);
-  const __m128i b8 = _mm_packus_epi16(k.b, k1.b);
-  const __m128i hi = _mm_or_si128(_mm_and_si128(r8, _mm_set1_epi8(static_cast<char>(0xF8))),
-                                  _mm_and_si128(_mm_srli_epi16(g8, 5), _mm_set1_epi8(0x07)));
-  const __m128i lo =
-      _mm_or_si128(_mm_and_si128(_mm_slli_epi16(g8, 3), _mm_set1_epi8(static_cast<char>(0xE0))),
-                   _mm_and_si128(_mm_srli_epi16(b8, 3), _mm_set1_epi8(0x1F)));
-  const __m128i p0 = _mm_unpacklo_epi8(lo, hi), p1 = _mm_unpackhi_epi8(lo, hi);
-  const __m128i eq = _mm_cmpeq_epi16(y0, y1);
-  k.b = Select(eq, k.b, k1.b), k.g = Select(eq, k.g, k1.g), k.r = Select(eq, k.r, k1.r);
-  StoreLanes(d, p0);
-  StoreLanes(d + step, Select(eq, p0, p1));
-}
-
-// 8 x 8 luma bytes transposed: cols[p] holds columns 2p and 2p + 1 of the
-// eight rows y, y + sp, ... (sp may be negative).
-inline void Transpose8x8(const uint8_t* y, int32_t sp, __m128i cols[4]) {
-  __m128i rows[8];
-  for (int32_t i = 0; i < 8; ++i)
-    rows[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + i * sp));
-  const __m128i t0 = _mm_unpacklo_epi8(rows[0], rows[1]), t1 = _mm_unpacklo_epi8(rows[2], rows[3]);
-  const __m128i t2 = _mm_unpacklo_epi8(rows[4], rows[5]), t3 = _mm_unpacklo_epi8(rows[6], rows[7]);
-  const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-  const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-  cols[0] = _mm_unpacklo_epi32(u0, u2), cols[1] = _mm_unpackhi_epi32(u0, u2);
-  cols[2] = _mm_unpacklo_epi32(u1, u3), cols[3] = _mm_unpackhi_epi32(u1, u3);
-}
-
-// Four bytes of each of four chroma rows plane, plane + csp, ...: bytes
-// 4k..4k+3 hold column k.
-inline __m128i Chroma4x4(const uint8_t* plane, int32_t csp) {
-  __m128i q[4];
-  for (int32_t j = 0; j < 4; ++j) {
-    int32_t word;
-    std::memcpy(&word, plane + j * csp, 4);
-    q[j] = _mm_cvtsi32_si128(word);
-  }
-  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(q[0], q[1]), _mm_unpacklo_epi8(q[2], q[3]));
-}
-
-// At 90 degrees lane i takes source row r + 7 - i, so that the lanes come
-// out in destination order; at 270 lane i takes row r + i.
-template <int A>
-void RowLanes(const Ctx& x, int32_t r) {
-  const ImgPlanes* s = x.src;
-  const int32_t w = s->width, csp = x.csp;
-  uint8_t* d = x.out + 2 * DestAt<A>(0, A == 90 ? r + 7 : r, w, s->height, x.dp);
-  const ptrdiff_t step = 2 * static_cast<ptrdiff_t>(A == 90 ? x.dp : -x.dp);
-  const int32_t sp = A == 90 ? -x.sp : x.sp, cs = A == 90 ? -csp : csp;
-  const uint8_t* y = s->y + static_cast<ptrdiff_t>(A == 90 ? r + 7 : r) * x.sp;
-  const uint8_t* u = s->u + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 3 : 0)) * csp;
-  const uint8_t* v = s->v + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 3 : 0)) * csp;
-  const __m128i zero = _mm_setzero_si128();
-  Lanes k{zero, zero, zero};
-  const Muls m;
-  // Four bytes to lanes 0,0,1,1,2,2,3,3: each chroma row serves two rows.
-  auto lanes_of = [&](__m128i q) {
-    const __m128i w16 = _mm_unpacklo_epi8(q, zero);
-    return _mm_unpacklo_epi16(w16, w16);
-  };
-  int32_t c = 0;
-  for (; c + 8 <= w; c += 8) {
-    __m128i cols[4];
-    Transpose8x8(y + c, sp, cols);
-    const __m128i cu = Chroma4x4(u + c / 2, cs), cv = Chroma4x4(v + c / 2, cs);
-    const __m128i su[4] = {cu, _mm_srli_si128(cu, 4), _mm_srli_si128(cu, 8),
-                           _mm_srli_si128(cu, 12)};
-    const __m128i sv[4] = {cv, _mm_srli_si128(cv, 4), _mm_srli_si128(cv, 8),
-                           _mm_srli_si128(cv, 12)};
-    for (int32_t p = 0; p < 4; ++p) {
-      const ChromaLanes ch = ChromaOf(lanes_of(su[p]), lanes_of(sv[p]), m);
-      PairLanes(d, step, _mm_unpacklo_epi8(cols[p], zero), _mm_unpackhi_epi8(cols[p], zero), ch, k,
-                m);
-      d += 2 * step;
-    }
-  }
-  for (; c + 1 < w; c += 2) {
-    alignas(16) int16_t y0[8], y1[8], cb[8], cr[8];
-    for (int32_t i = 0; i < 8; ++i) {
-      y0[i] = y[i * sp + c], y1[i] = y[i * sp + c + 1];
-      cb[i] = u[(i / 2) * cs + c / 2], cr[i] = v[(i / 2) * cs + c / 2];
-    }
-    auto load = [](const int16_t* q) {
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(q));
-    };
-    PairLanes(d, step, load(y0), load(y1), ChromaOf(load(cb), load(cr), m), k, m);
-    d += 2 * step;
-  }
-}
-constexpr int32_t kLanes = 8;
-
-// The same on sixteen rows in 256-bit vectors where the processor has
-// AVX2 (chosen at run time; the build targets plain x86-64).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The word variant at 90 and 270 degrees on sixteen source rows at once,
+// one 16-bit lane per row, where the processor has AVX2 (chosen at run
+// time; the build targets plain x86-64): the rows' carries are
+// independent, and one source column of the sixteen rows lands side by
+// side in one destination row. The table products are split so every
+// lane stays within 16 bits: 298a = 256a + 42a, 517b = 512b + 5b,
+// 208c = 256c - 48c, 409c = 512c - 103c (a = Y - 16, b = Cb - 128,
+// c = Cr - 128), the multiples of 256 leaving the floor shift exact:
+// blue = a + 2b + ((42a + 5b) >> 8), and so on.
 #define IMG_AVX2 __attribute__((target("avx2")))
 
 struct Lanes16 {
@@ -277,11 +117,6 @@ IMG_AVX2 inline void PixelLanes16(__m256i y, const Chroma16& ch, Lanes16& k, con
   k.b = _mm256_add_epi16(b, _mm256_and_si256(k.b, _mm256_set1_epi16(7)));
   k.g = _mm256_add_epi16(g, _mm256_and_si256(k.g, _mm256_set1_epi16(3)));
   k.r = _mm256_add_epi16(r, _mm256_and_si256(k.r, _mm256_set1_epi16(7)));
-}
-
-// Eight bytes (rows 0-7 then 8-15, two lanes a byte) to sixteen lanes.
-IMG_AVX2 inline __m256i Spread16(__m128i eight) {
-  return _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(eight, eight));
 }
 
 // The unsigned packs and byte interleaves work within 128-bit halves, so
@@ -337,7 +172,7 @@ IMG_AVX2 inline __m256i ChromaColumn16(const __m256i m[2], int32_t p) {
   return (p & 1) ? _mm256_unpackhi_epi8(dup, zero) : _mm256_unpacklo_epi8(dup, zero);
 }
 
-// As RowLanes, lanes in destination order: at 90 lane i is row r + 15 - i.
+// Lanes in destination order: at 90 lane i is row r + 15 - i, at 270 r + i.
 template <int A>
 IMG_AVX2 void RowLanes16(const Ctx& x, int32_t r) {
   const ImgPlanes* s = x.src;
@@ -412,12 +247,10 @@ int32_t Rotate(ImgPlanes* dst, const ImgPlanes* src) {
                     h % 2 == 0 && dst->pitch % 2 == 0 && src->pitch % 2 == 0;
   if (word) {
     int32_t r = 0;
-#if defined(__SSE2__)
-    if constexpr (A != 180) {
-      if (ImgWideLanes && HaveAvx2())
-        for (; r + 2 * kLanes <= h; r += 2 * kLanes) RowLanes16<A>(x, r);
-      for (; r + kLanes <= h; r += kLanes) RowLanes<A>(x, r);
-    }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if constexpr (A != 180)
+      if (HaveAvx2())
+        for (; r + 16 <= h; r += 16) RowLanes16<A>(x, r);
 #endif
     for (; r + 1 < h; r += 2) RowPair<A, true>(x, r, r / 2);
     return 0;

@@ -64,16 +64,28 @@ Orient OrientOf(int32_t angle, int32_t mirror) {
 struct Window {
   int32_t col, row, w, h;
 };
-// The source luma region the destination covers (same scale).
-Window WindowOf(const OracleCase& c, const Geo& g, int32_t w, int32_t h) {
-  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+
+// Smallest and largest coordinates `map` gives over a w x h destination.
+struct Box {
+  int32_t x0, y0, x1, y1;
+};
+template <class Map>
+Box Bounds(int32_t w, int32_t h, Map map) {
+  Box b{INT32_MAX, INT32_MAX, -1, -1};
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
-      int32_t sx, sy;
-      SrcLuma(c, g, x, y, sx, sy);
-      x0 = std::min(x0, sx), y0 = std::min(y0, sy), x1 = std::max(x1, sx), y1 = std::max(y1, sy);
+      int32_t mx, my;
+      map(x, y, mx, my);
+      b.x0 = std::min(b.x0, mx), b.y0 = std::min(b.y0, my);
+      b.x1 = std::max(b.x1, mx), b.y1 = std::max(b.y1, my);
     }
-  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  return b;
+}
+// The source luma region the destination covers (same scale).
+Window WindowOf(const OracleCase& c, const Geo& g, int32_t w, int32_t h) {
+  const Box b = Bounds(
+      w, h, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) { SrcLuma(c, g, x, y, sx, sy); });
+  return {b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1};
 }
 
 struct Src {
@@ -215,13 +227,9 @@ void Rgb(const OracleCase& c, const Geo& g, const Src& s, const ImgPlanes& dst, 
     return;
   }
   // Resized positions covered, their destination pixel by the forward chain.
-  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      int32_t rx, ry;
-      Resized(c, g, x, y, rx, ry);
-      x0 = std::min(x0, rx), y0 = std::min(y0, ry), x1 = std::max(x1, rx), y1 = std::max(y1, ry);
-    }
+  const Box b = Bounds(
+      w, h, [&](int32_t x, int32_t y, int32_t& rx, int32_t& ry) { Resized(c, g, x, y, rx, ry); });
+  const int32_t x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
   const int32_t l = c.crop ? c.rect.left : 0, t = c.crop ? c.rect.top : 0;
   auto dest = [&](int32_t rx, int32_t ry, int32_t& dx, int32_t& dy) {
     dx = rx, dy = ry;

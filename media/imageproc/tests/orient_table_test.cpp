@@ -8,7 +8,6 @@
 
 #include "imgframes.h"
 #include "imageproc/imgtransform.h"
-#include "imgkernels.h"
 #include "imgoracle.h"
 
 namespace {
@@ -176,26 +175,21 @@ TEST(ImgTransformTable, SweepOfOddSizesCropsAndAlignments) {
   EXPECT_GT(runs, 1000);
 }
 
-// The quarter turns into RGB565 take sixteen or eight source rows per
-// vector, then row pairs; widths take sixteen or eight columns per step,
-// then column pairs. Sizes that leave every kind of remainder, with the
-// 256-bit path allowed and not.
+// The quarter turns into RGB565 take sixteen source rows per vector where
+// the processor allows, then row pairs; widths sixteen columns per step,
+// then column pairs. Sizes that leave every kind of remainder.
 TEST(ImgTransformTable, QuarterTurnVectorPathsAndTheirRemainders) {
   struct Size {
     int32_t w, h;
   } sizes[] = {{64, 48}, {70, 44}, {20, 40}, {34, 18}, {16, 16}, {6, 10}};
-  for (bool wide : {true, false}) {
-    ImgWideLanes = wide;
-    for (const Size& z : sizes)
-      for (int32_t angle : {90, 270}) {
-        SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h) + " angle " +
-                     std::to_string(angle) + (wide ? " wide" : " narrow"));
-        OracleCase c;
-        c.angle = angle, c.format = IMG_FMT_RGB565;
-        EXPECT_EQ("", RunCase(c, z.w, z.h, 0, true));
-      }
-  }
-  ImgWideLanes = true;
+  for (const Size& z : sizes)
+    for (int32_t angle : {90, 270}) {
+      SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h) + " angle " +
+                   std::to_string(angle));
+      OracleCase c;
+      c.angle = angle, c.format = IMG_FMT_RGB565;
+      EXPECT_EQ("", RunCase(c, z.w, z.h, 0, true));
+    }
 }
 
 }  // namespace
