@@ -62,6 +62,8 @@ TEST(ImgTransformTools, LumaMatchesImageMagickResizeAndRotate) {
     int32_t w, h;
   } scales[] = {{"same", 64, 48}, {"down", 40, 30}, {"up", 96, 72}};
   int32_t compared = 0;
+  double lowest = 99;
+  std::string lowest_row;
   for (const Combo& c : combos)
     for (const Scale& s : scales) {
       const bool swap = c.angle == 90 || c.angle == 270;
@@ -83,10 +85,12 @@ TEST(ImgTransformTools, LumaMatchesImageMagickResizeAndRotate) {
         ASSERT_EQ(0, ImgTransform(&req, &source));
         const double psnr = Psnr(f == IMG_FMT_RGB565 ? LumaOf(kd) : LumaOf(pd), ref);
         EXPECT_GE(psnr, kMinPsnr);
+        if (psnr < lowest) lowest = psnr, lowest_row = std::string(c.name) + " " + s.name;
         ++compared;
       }
     }
   EXPECT_EQ(48, compared);
+  std::printf("lowest luma PSNR against ImageMagick: %.2f dB (%s)\n", lowest, lowest_row.c_str());
 }
 
 // testsrc's frame 0 as ffmpeg writes it in yuv420p, 320 x 240.
