@@ -188,6 +188,28 @@ int32_t SysFormatVersion(uint32_t major, uint32_t minor, uint32_t build, const W
 
 // ---- conversions ---------------------------------------------------------------
 
+int32_t SysNarrowToWide(const char* bytes, WCHAR* out, int32_t count) {
+  if (!bytes || !out || count <= 0) return 0;
+  int32_t i = 0;
+  for (; i < count - 1; ++i) {
+    out[i] = static_cast<WCHAR>(static_cast<unsigned char>(bytes[i]));
+    if (!out[i]) return i + 1;
+  }
+  out[i] = 0;
+  return i + 1;
+}
+
+int32_t SysWideToNarrow(const WCHAR* chars, char* out, int32_t count) {
+  if (!chars || !out || count <= 0) return 0;
+  int32_t i = 0;
+  for (; i < count - 1; ++i) {
+    out[i] = static_cast<char>(chars[i] & 0xFF);
+    if (!out[i]) return i + 1;
+  }
+  out[i] = 0;
+  return i + 1;
+}
+
 namespace {
 bool code_page_of(int32_t selector, UINT& cp) {
   if (selector == 0)

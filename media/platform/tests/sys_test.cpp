@@ -107,6 +107,18 @@ TEST(SysText, ConversionSelectorsPickTheCodePage) {
   EXPECT_EQ(SysWideToMb(7, wide, 3, back, 8), 0);
 }
 
+TEST(SysText, NarrowBytesWidenWithoutSignExtension) {
+  WCHAR wide[8];
+  EXPECT_EQ(SysNarrowToWide("a\xE9\xFF", wide, 8), 4);
+  EXPECT_EQ(wide[1], u'\u00E9');  // not 0xFFE9
+  EXPECT_EQ(wide[2], u'\u00FF');
+  EXPECT_EQ(SysNarrowToWide("abcdef", wide, 4), 4);
+  EXPECT_EQ(std::u16string(wide), u"abc");
+  char narrow[8];
+  EXPECT_EQ(SysWideToNarrow(u"x\u01E9", narrow, 8), 3);
+  EXPECT_EQ(static_cast<unsigned char>(narrow[1]), 0xE9);
+}
+
 TEST(SysSync, NullHandlesAreRefusedWithoutWaiting) {
   EXPECT_EQ(SysMutexLock(nullptr), kSysBadArg);
   EXPECT_EQ(SysMutexUnlock(nullptr), kSysBadArg);

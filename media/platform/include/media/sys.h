@@ -90,6 +90,13 @@ int32_t SysFormatVersion(uint32_t major, uint32_t minor, uint32_t build, const W
 
 // ---- conversions -------------------------------------------------------------
 
+// Copies up to `count` characters, stopping after a 0; the count-th is
+// always written as 0. Each byte 0-255 becomes the character of that value
+// (no sign extension). Answers the characters written with the 0.
+int32_t SysNarrowToWide(const char* bytes, WCHAR* out, int32_t count);
+// The same the other way, keeping the low byte of each character.
+int32_t SysWideToNarrow(const WCHAR* chars, char* out, int32_t count);
+
 // Selector 0: the ANSI code page, 1: the OEM code page; any other answers 0
 // and leaves the destination alone. Answers the converter's count.
 int32_t SysMbToWide(int32_t selector, const char* source, int32_t sourceBytes, WCHAR* destination,
