@@ -58,7 +58,7 @@ void BM_WriterStreamAgainstPlainWrites(benchmark::State& state) {
     state.counters["stream_ms"] = Median(stream) * 1e3;
     state.counters["plain_ms"] = Median(plain) * 1e3;
   }
-  state.counters["ratio"] = ratio;
+  state.counters["stream_vs_write"] = ratio;
   state.counters["limit"] = 1.2;
   state.counters["whole"] = whole ? 1 : 0;
   fs::remove_all(root);
