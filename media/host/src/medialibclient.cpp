@@ -21,6 +21,26 @@ Fn lib_entry(void* library, int32_t n) {
 
 bool ok(int32_t status) { return status == 0; }
 
+// The record entries every caller here uses, answering 1 on success.
+int32_t get_media_value(void* lib, int32_t id, uint32_t property, void* buffer, int32_t size) {
+  int32_t inOut = size;
+  return ok(lib_entry<MediaLibGetMediaValueFn>(lib, kMediaLibGetMediaValue)(lib, id, property,
+                                                                            buffer, &inOut))
+             ? 1
+             : 0;
+}
+
+int32_t set_media_value(void* lib, int32_t id, uint32_t property, const void* value, int32_t size) {
+  return ok(lib_entry<MediaLibSetMediaValueFn>(lib, kMediaLibSetMediaValue)(lib, id, property,
+                                                                            value, size))
+             ? 1
+             : 0;
+}
+
+int32_t delete_media(void* lib, int32_t id) {
+  return ok(lib_entry<MediaLibDeleteMediaFn>(lib, kMediaLibDeleteMedia)(lib, id)) ? 1 : 0;
+}
+
 }  // namespace
 
 // ---- CMediaLibClient --------------------------------------------------------------
@@ -83,18 +103,11 @@ int32_t CMediaLibClient::OnLibraryEvent(int32_t argument, const MediaLibEvent* e
 
 int32_t CMediaLibClient::GetObjectProperty(int32_t id, uint32_t property, void* buffer,
                                            int32_t size) {
-  if (!m_library) return 0;
-  int32_t inOut = size;
-  return ok(lib_entry<MediaLibGetMediaValueFn>(m_library, kMediaLibGetMediaValue)(
-             m_library, id, property, buffer, &inOut))
-             ? 1
-             : 0;
+  return m_library ? get_media_value(m_library, id, property, buffer, size) : 0;
 }
 
 int32_t CMediaLibClient::RemoveObject(int32_t id) {
-  if (!m_library) return 0;
-  return ok(lib_entry<MediaLibDeleteMediaFn>(m_library, kMediaLibDeleteMedia)(m_library, id)) ? 1
-                                                                                              : 0;
+  return m_library ? delete_media(m_library, id) : 0;
 }
 
 int32_t CMediaLibClient::GetMediaCounts(uint32_t counts[kMediaCountWords]) {
@@ -113,7 +126,12 @@ int32_t CMediaQuerySource::SetFile(void*, const WCHAR*, int32_t) { return 0; }
 
 uint32_t* CMediaQuerySource::NewQuery() {
   auto* q = static_cast<uint32_t*>(std::calloc(kMediaQueryWords, sizeof(uint32_t)));
-  if (q) q[1] = kMediaQueryWords * sizeof(uint32_t);
+  if (!q) return nullptr;
+  q[0] = m_words[2];
+  q[1] = kMediaQueryWords * sizeof(uint32_t);
+  q[2] = m_words[3];
+  q[3] = m_words[4];
+  q[16] = m_words[12];
   return q;
 }
 
@@ -130,10 +148,6 @@ const uint32_t* CMediaFileQuerySource::BuildQuery() {
   if (m_query) return m_query;
   uint32_t* q = NewQuery();
   if (!q) return nullptr;
-  q[0] = m_words[2];
-  q[2] = m_words[3];
-  q[3] = m_words[4];
-  q[16] = m_words[12];
   q[21] = m_selector == kSelectorFirstOnly ? 1 : 2;
   q[22] = m_selector == kSelectorFolders ? 1 : 0;
   q[27] = m_selector == kSelectorRecent ? 1 : 0;
@@ -143,40 +157,29 @@ const uint32_t* CMediaFileQuerySource::BuildQuery() {
 
 int32_t CMediaFileQuerySource::GetValue(void* lib, int32_t id, uint32_t property, void* buffer,
                                         int32_t size) {
-  if (!lib || !m_query) return 0;
-  int32_t inOut = size;
-  return ok(lib_entry<MediaLibGetMediaValueFn>(lib, kMediaLibGetMediaValue)(lib, id, property,
-                                                                            buffer, &inOut))
-             ? 1
-             : 0;
+  return lib && m_query ? get_media_value(lib, id, property, buffer, size) : 0;
 }
 
 int32_t CMediaFileQuerySource::SetValue(void* lib, int32_t id, uint32_t property, const void* value,
                                         int32_t size) {
-  if (!lib) return 0;
-  return ok(lib_entry<MediaLibSetMediaValueFn>(lib, kMediaLibSetMediaValue)(lib, id, property,
-                                                                            value, size))
-             ? 1
-             : 0;
+  return lib ? set_media_value(lib, id, property, value, size) : 0;
 }
 
 int32_t CMediaFileQuerySource::AddItem(void*, const WCHAR*, int32_t*) { return 0; }
 
 int32_t CMediaFileQuerySource::RemoveItem(void* lib, int32_t id) {
-  if (!lib) return 0;
-  return ok(lib_entry<MediaLibDeleteMediaFn>(lib, kMediaLibDeleteMedia)(lib, id)) ? 1 : 0;
+  return lib ? delete_media(lib, id) : 0;
 }
 
 int32_t CMediaFileQuerySource::SetFile(void* lib, const WCHAR* path, int32_t id) {
   if (!lib || !path || id <= 0) return 0;
-  auto set = lib_entry<MediaLibSetMediaValueFn>(lib, kMediaLibSetMediaValue);
   const int32_t pathBytes = static_cast<int32_t>((ce_wcslen(path) + 1) * sizeof(WCHAR));
-  if (!ok(set(lib, id, kMediaPropFilePath, path, pathBytes))) return 1;
+  if (!set_media_value(lib, id, kMediaPropFilePath, path, pathBytes)) return 1;
   WCHAR name[kNameBytes / sizeof(WCHAR)] = {};
   const WCHAR* slash = ce_wcsrchr(path, u'\\');
   ce_wcsncpy(name, slash ? slash + 1 : path, kNameBytes / sizeof(WCHAR) - 1);
   if (WCHAR* dot = ce_wcsrchr(name, u'.')) *dot = 0;
-  set(lib, id, kMediaPropName, name, kNameBytes);
+  set_media_value(lib, id, kMediaPropName, name, kNameBytes);
   return 1;
 }
 
@@ -189,16 +192,12 @@ const uint32_t* CMediaKindQuerySource::BuildQuery() {
   if (m_query) return m_query;
   uint32_t* q = NewQuery();
   if (!q) return nullptr;
-  q[0] = m_words[2];
-  q[2] = m_words[3];
-  q[3] = m_words[4];
   q[4] = m_words[6];
   q[5] = m_words[8];
   q[6] = m_words[10];
   q[10] = m_words[7];
   q[11] = m_words[9];
   q[12] = m_words[11];
-  q[16] = m_words[12];
   m_query = q;
   return q;
 }
@@ -206,12 +205,8 @@ const uint32_t* CMediaKindQuerySource::BuildQuery() {
 int32_t CMediaKindQuerySource::GetValue(void* lib, int32_t id, uint32_t property, void* buffer,
                                         int32_t size) {
   if (!lib) return 0;
+  if (Kind() == 1) return get_media_value(lib, id, property, buffer, size);
   int32_t inOut = size;
-  if (Kind() == 1)
-    return ok(lib_entry<MediaLibGetMediaValueFn>(lib, kMediaLibGetMediaValue)(lib, id, property,
-                                                                              buffer, &inOut))
-               ? 1
-               : 0;
   return ok(lib_entry<MediaLibGetItemValueFn>(lib, kMediaLibGetItemValue)(lib, Kind(), id, property,
                                                                           buffer, &inOut))
              ? 1
@@ -221,11 +216,7 @@ int32_t CMediaKindQuerySource::GetValue(void* lib, int32_t id, uint32_t property
 int32_t CMediaKindQuerySource::SetValue(void* lib, int32_t id, uint32_t property, const void* value,
                                         int32_t size) {
   if (!lib) return 0;
-  if (Kind() == 1)
-    return ok(lib_entry<MediaLibSetMediaValueFn>(lib, kMediaLibSetMediaValue)(lib, id, property,
-                                                                              value, size))
-               ? 1
-               : 0;
+  if (Kind() == 1) return set_media_value(lib, id, property, value, size);
   return ok(lib_entry<MediaLibSetItemValueFn>(lib, kMediaLibSetItemValue)(lib, Kind(), id, property,
                                                                           value, size))
              ? 1
@@ -246,8 +237,7 @@ int32_t CMediaKindQuerySource::AddItem(void* lib, const WCHAR* path, int32_t* va
 
 int32_t CMediaKindQuerySource::RemoveItem(void* lib, int32_t id) {
   if (!lib) return 0;
-  if (Kind() == 1)
-    return ok(lib_entry<MediaLibDeleteMediaFn>(lib, kMediaLibDeleteMedia)(lib, id)) ? 1 : 0;
+  if (Kind() == 1) return delete_media(lib, id);
   return ok(lib_entry<MediaLibDeleteListItemFn>(lib, kMediaLibDeleteListItem)(lib, kListItemKind,
                                                                               id))
              ? 1

@@ -73,7 +73,8 @@ class CMediaQuerySource {
 
  protected:
   CMediaQuerySource() = default;
-  uint32_t* NewQuery();  // a zeroed record with its size word, owned
+  // A record with the words both kinds place (0, 1, 2, 3, 16), the rest 0.
+  uint32_t* NewQuery();
   uint32_t* m_query = nullptr;
   uint32_t m_words[13] = {};  // construction words w2..w12 at their numbers
 };
