@@ -427,6 +427,50 @@ TEST_F(ViewTree, HandlersCommitModifiedControlsWhenTheyLoseTheFocus) {
   EXPECT_EQ(form->IndexOfControl(nullptr), -1);
 }
 
+// A control that holds one value, handed out and taken in by the form.
+struct Slot_ : Forms::Ctrl {
+  intptr_t value = 0;
+  intptr_t ModalHandlerOut(intptr_t) override { return value; }
+  intptr_t ModalHandlerIn(intptr_t v) override { return value = v; }
+  void Init(XObject* o, const void* a) override {
+    Forms::Ctrl::Init(o, a);
+    cls = &Class;
+  }
+  static const XClass Class;
+};
+CAMUI_DEFINE_CLASS(Slot_, "Test::Slot", Forms::Ctrl);
+
+TEST_F(ViewTree, ValuesShiftAlongTheControlsBothWays) {
+  auto* form = Create<Forms::Form>();
+  root->Add(form, 0);
+  EXPECT_EQ(form->ShiftValuesToEnd(5), 0);  // no controls
+  std::vector<Slot_*> slots;
+  for (intptr_t v : {1, 2, 3}) {
+    slots.push_back(Create<Slot_>());
+    slots.back()->value = v;
+    form->Add(slots.back(), 0);
+  }
+  form->Add(target("label", {}), 0);  // skipped
+  auto values = [&] {
+    std::vector<intptr_t> out;
+    for (Slot_* s : slots) out.push_back(s->value);
+    return out;
+  };
+  EXPECT_EQ(form->ShiftValuesToEnd(9), 3);
+  EXPECT_EQ(values(), (std::vector<intptr_t>{9, 1, 2}));
+  EXPECT_EQ(form->ShiftValuesToStart(7), 9);
+  EXPECT_EQ(values(), (std::vector<intptr_t>{1, 2, 7}));
+  // The modal hand-over reaches the focused control.
+  form->SetFocus(slots[1]);
+  root->BeginModal(form, 42);
+  EXPECT_EQ(slots[1]->value, 42);
+  slots[1]->value = 43;
+  root->EndModal(0);  // a zero result hands nothing back
+  root->BeginModal(form, 44);
+  EXPECT_EQ(slots[1]->value, 44);
+  root->EndModal(1);
+}
+
 TEST(ScrollBar, KeepsPositionInsideRangeMinusPage) {
   struct {
     int32_t range, page, position, autoHide;
