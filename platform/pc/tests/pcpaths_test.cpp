@@ -193,7 +193,9 @@ TEST_F(PcPaths, APcProgramKeepsItsRegistryInThePcsOwnHive) {
   EXPECT_EXIT(
       {
         SwitchToThePcsHive();
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        // Out without the leak check: the case's objects are still alive here.
+        std::fflush(nullptr);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");
 }

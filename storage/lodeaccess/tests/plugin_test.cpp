@@ -86,7 +86,9 @@ class PluginTest : public VolumeTest {
     EXPECT_EXIT(
         {
           body();
-          std::exit(::testing::Test::HasFailure() ? 1 : 0);
+          // Out without the leak check: the case's objects are still alive here.
+          std::fflush(nullptr);
+          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
   }
