@@ -72,6 +72,8 @@ class VolumeScreen : public ::testing::Test {
     CShellGuiEngine::Instance()->Shutdown();
     DestroyWindow(window_);
     ShellImagePack::UseInstance(nullptr);
+    // The ports name this case's members: no later case may call them.
+    CVolumeBrightnessScreen::SetPorts({});
   }
   // Runs the screen; `act` runs once its run has shown it.
   void Run(std::function<void(CVolumeBrightnessScreen*)> act) {
