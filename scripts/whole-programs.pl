@@ -20,6 +20,11 @@ my $jobs = shift // 2;
 my $seed = shift // int(rand(99999)) + 1;
 my $limit = 900;    # seconds a program may take whole
 
+# Programs known not to pass run whole yet, each with its reason; they run
+# and report, but do not fail the check.
+my %known = (
+);
+
 my $json = `cd '$build' && ctest --show-only=json-v1`;
 die "ctest --show-only failed\n" if $? != 0;
 my $tests = decode_json($json)->{tests} // [];
@@ -73,8 +78,17 @@ while (@queue || %running) {
   if (open(my $fh, '<', $p->{log})) {
     while (<$fh>) { push @cases, $1 if /^\[  FAILED  \] (\S+) \(/; }
   }
-  my $why = $code == 124 ? "ran past ${limit}s" : @cases ? join(' ', @cases) : "exit $code";
-  push @failed, basename($p->{exe}) . ": $why (log $p->{log})";
+  my $signal = $? & 127;
+  my $why = $code == 124 ? "ran past ${limit}s"
+          : $signal       ? "ended by signal $signal"
+          : @cases        ? join(' ', @cases)
+          :                 "exit $code";
+  my $name = basename($p->{exe});
+  if (exists $known{$name}) {
+    print "known not to pass whole: $name ($known{$name}): $why\n";
+    next;
+  }
+  push @failed, "$name: $why (log $p->{log})";
 }
 printf "whole programs: %d of %d passed in %.0fs\n", @programs - @failed, scalar(@programs),
   time - $start;
