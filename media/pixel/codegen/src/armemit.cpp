@@ -173,8 +173,10 @@ int32_t ArmEmitAndConst(int32_t rd, int32_t rn, uint32_t mask, ArmCodeGen* g) {
 int32_t ArmEmitCmpConst(int32_t rn, int32_t scratch, int32_t value, ArmCodeGen* g) {
   const uint32_t v = static_cast<uint32_t>(value);
   int32_t start = 0, half = 0;
-  if (ImmChunkSpan(v, &start) <= 8)
-    return ArmEmitDpImm(kArmCmp, 0, rn, chunk(v, start, 0, &half), half, g);
+  if (ImmChunkSpan(v, &start) <= 8) {
+    const uint32_t c = chunk(v, start, 0, &half);  // sets half before it is read
+    return ArmEmitDpImm(kArmCmp, 0, rn, c, half, g);
+  }
   ArmEmitLoadConst(scratch, value, g);
   return ArmEmitDp(kArmCmp, 0, rn, scratch, g);
 }

@@ -185,6 +185,7 @@ TEST(ArmEmit, ConstantSequencesTakeTheirChunks) {
        {0xE2810F8D, 0xE2800B04}},
       {"and 0xF800", [](ArmCodeGen* g) { ArmEmitAndConst(0, 1, 0xF800, g); }, {0xE2010B3E}},
       {"cmp 255", [](ArmCodeGen* g) { ArmEmitCmpConst(1, 2, 255, g); }, {0xE35100FF}},
+      {"cmp 256", [](ArmCodeGen* g) { ArmEmitCmpConst(1, 2, 256, g); }, {0xE3510C01}},
       {"cmp 257 through r2",
        [](ArmCodeGen* g) { ArmEmitCmpConst(1, 2, 257, g); },
        {0xE3A02001, 0xE2822C01, 0xE1510002}},
