@@ -223,15 +223,20 @@ bool Machine::store(uint32_t address, uint32_t bytes, uint32_t value) {
   return true;
 }
 
+uint32_t Machine::stack_top() {
+  if (!stackSize_) {
+    owned_.emplace_back(64 * 1024);
+    stackBase_ = map_anywhere(owned_.back().data(), 64 * 1024, true);
+    if (!stackBase_) return 0;
+    stackSize_ = 64 * 1024;
+  }
+  return stackBase_ + stackSize_;
+}
+
 bool Machine::call(uint32_t entry, const std::vector<uint32_t>& args, uint64_t maxSteps) {
   error.clear();
   steps = 0;
-  if (!stackSize_) {
-    owned_.emplace_back(64 * 1024);
-    stackSize_ = 64 * 1024;
-    stackBase_ = map_anywhere(owned_.back().data(), stackSize_, true);
-    if (!stackBase_) return fault("no room for the stack", 0);
-  }
+  if (!stack_top()) return fault("no room for the stack", 0);
   std::memset(reg, 0, sizeof reg);
   uint32_t sp = stackBase_ + stackSize_;
   if (args.size() > 4) {

@@ -44,6 +44,10 @@ class Machine {
   uint32_t load_code(const uint32_t* words, size_t count);
   // The guest address of a host pointer inside a segment (0 when none).
   uint32_t guest_of(const void* host) const;
+  const std::vector<Segment>& segments() const { return segments_; }
+  // Maps the 64 KiB stack when it is not yet; its top (the sp of a call
+  // without stacked arguments). 0 when there is no room.
+  uint32_t stack_top();
 
   // Runs from entry with r0-r3 and further arguments on the stack, lr the
   // sentinel, until it returns; false on a fault or after maxSteps.
