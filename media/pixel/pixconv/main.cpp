@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "media/lineconv.h"
 
 namespace {
@@ -83,7 +84,7 @@ std::vector<uint8_t> viewable(uint32_t dst, const std::vector<uint8_t>& row, uin
     if (dst == 1 || dst == 2) {
       r = row[3 * x + (dst == 1 ? 0 : 2)], g = row[3 * x + 1], b = row[3 * x + (dst == 1 ? 2 : 0)];
     } else {
-      const uint32_t v = row[2 * x] | row[2 * x + 1] << 8;
+      const uint32_t v = ce::get_le16(&row[2 * x]);
       const uint32_t lo = (v & 31) << 3, hi = (v >> 11) << 3;
       g = ((v >> 5) & 63) << 2;
       r = dst == 5 ? hi : lo, b = dst == 5 ? lo : hi;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ce/bytes.h"
 #include "media/pixfmt.h"
 
 namespace {
@@ -14,8 +15,6 @@ namespace {
 struct Bgr {
   uint32_t b, g, r;
 };
-
-uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
 
 // The i-th sample of a row packed most significant bits first.
 template <int Bits>
@@ -75,7 +74,7 @@ struct Src16 {
     return ((w >> s) & ((1u << width) - 1)) << (8 - width);
   }
   static Bgr get(const uint8_t* s, int32_t i, const LineConv*) {
-    const uint32_t w = le16(s + 2 * i);
+    const uint32_t w = ce::get_le16(s + 2 * i);
     return {field(w, BS, BW), field(w, GS, GW), field(w, RS, RW)};
   }
   static bool clear(const uint8_t*, int32_t, const LineConv*) { return false; }
@@ -192,8 +191,7 @@ struct Dst565 {
   static void put(uint8_t* d, int32_t i, Bgr c) {
     const uint32_t lo = BlueLow ? c.b : c.r, hi = BlueLow ? c.r : c.b;
     const uint32_t w = (hi >> 3) << 11 | (c.g >> 2) << 5 | lo >> 3;
-    d[2 * i] = static_cast<uint8_t>(w);
-    d[2 * i + 1] = static_cast<uint8_t>(w >> 8);
+    ce::put_le16(d + 2 * i, static_cast<uint16_t>(w));
   }
 };
 template <>

@@ -227,7 +227,9 @@ TEST(LineConvPng, EveryPairConvertsPngRowsAsLibpngExpandsThem) {
         }
         std::vector<uint8_t> got(px * kW + 4, 0xCD);
         LineConvRow(s.rows[y].data(), got.data(), kW, c);
-        EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + static_cast<long>(px * kW)), want)
+        EXPECT_EQ(
+            std::vector<uint8_t>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(px * kW)),
+            want)
             << "row " << y;
         EXPECT_EQ(got[px * kW], 0xCD);  // nothing past the count
 

@@ -149,7 +149,7 @@ TEST(ArmExecAgainstUnicorn, RandomInstructionStreamsEndInTheSameRegistersAndFlag
     if (HasFailure()) {
       // Name the first word after which the two disagree.
       for (size_t k = 1; k < code.size(); ++k) {
-        Words prefix(code.begin(), code.begin() + static_cast<long>(k));
+        Words prefix(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(k));
         prefix.push_back(0xE12FFF1E);
         armexec::Machine p;
         const uint32_t e = p.load_code(prefix.data(), prefix.size());
