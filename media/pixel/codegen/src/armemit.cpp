@@ -147,20 +147,29 @@ int32_t ArmEmitLoadConst(int32_t rd, int32_t value, ArmCodeGen* g) {
   return 0;
 }
 
-int32_t ArmEmitAddConst(int32_t rd, int32_t rn, int32_t value, ArmCodeGen* g) {
+namespace {
+
+// ADD or SUB of a constant; a negative one too wide for three chunks
+// flips the operation (adding -4 is SUB #4).
+int32_t add_or_sub(int32_t op, int32_t rd, int32_t rn, int32_t value, ArmCodeGen* g) {
   if (rd == rn && value == 0) return 0;
-  if (value < 0 && ImmChunkSpan(static_cast<uint32_t>(value), nullptr) > 24)
-    return ArmEmitSubConst(rd, rn, static_cast<int32_t>(0u - static_cast<uint32_t>(value)), g);
-  chunks(kArmAdd, kArmAdd, rd, rn, static_cast<uint32_t>(value), g);
+  uint32_t v = static_cast<uint32_t>(value);
+  if (value < 0 && ImmChunkSpan(v, nullptr) > 24) {
+    op = op == kArmAdd ? kArmSub : kArmAdd;
+    v = 0u - v;
+  }
+  chunks(op, op, rd, rn, v, g);
   return 0;
 }
 
+}  // namespace
+
+int32_t ArmEmitAddConst(int32_t rd, int32_t rn, int32_t value, ArmCodeGen* g) {
+  return add_or_sub(kArmAdd, rd, rn, value, g);
+}
+
 int32_t ArmEmitSubConst(int32_t rd, int32_t rn, int32_t value, ArmCodeGen* g) {
-  if (rd == rn && value == 0) return 0;
-  if (value < 0 && ImmChunkSpan(static_cast<uint32_t>(value), nullptr) > 24)
-    return ArmEmitAddConst(rd, rn, static_cast<int32_t>(0u - static_cast<uint32_t>(value)), g);
-  chunks(kArmSub, kArmSub, rd, rn, static_cast<uint32_t>(value), g);
-  return 0;
+  return add_or_sub(kArmSub, rd, rn, value, g);
 }
 
 int32_t ArmEmitAndConst(int32_t rd, int32_t rn, uint32_t mask, ArmCodeGen* g) {

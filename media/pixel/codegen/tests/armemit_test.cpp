@@ -1,6 +1,7 @@
 // ARM words from the emitters, compared as words with encodings assembled
 // by hand from the architecture's tables; the sizing pass counts exactly
 // what the emitting pass writes.
+#include "codegen_testing.h"
 #include "media/armemit.h"
 
 #include <gtest/gtest.h>
@@ -10,25 +11,8 @@
 
 namespace {
 
-using Words = std::vector<uint32_t>;
-
-// Runs the calls in a sizing pass and then an emitting pass; the emitting
-// pass must write exactly the counted words.
-Words emit(const std::function<void(ArmCodeGen*)>& calls) {
-  ArmCodeGen g;
-  ArmCodeGenInit(&g);
-  calls(&g);
-  const int32_t counted = g.count;
-  Words out(static_cast<size_t>(counted) + 1, 0xDEADBEEF);
-  ArmCodeGenInit(&g);
-  g.cursor = out.data();
-  calls(&g);
-  EXPECT_EQ(g.count, counted);
-  EXPECT_EQ(g.cursor, out.data() + counted);
-  EXPECT_EQ(out.back(), 0xDEADBEEF);  // nothing past the counted words
-  out.pop_back();
-  return out;
-}
+using codegen_testing::emit;
+using codegen_testing::Words;
 
 TEST(ArmEmit, SingleInstructionsEncodeAsTheArchitectureGivesThem) {
   struct Case {

@@ -8,24 +8,13 @@
 #include <vector>
 
 #include "armexec/armexec.h"
+#include "codegen_testing.h"
 #include "media/armemit.h"
 
 namespace {
 
-using Words = std::vector<uint32_t>;
-
-Words emit(const std::function<void(ArmCodeGen*)>& calls) {
-  ArmCodeGen g;
-  ArmCodeGenInit(&g);
-  calls(&g);
-  Words out(static_cast<size_t>(g.count));
-  const int32_t counted = g.count;
-  ArmCodeGenInit(&g);
-  g.cursor = out.data();
-  calls(&g);
-  EXPECT_EQ(g.count, counted);
-  return out;
-}
+using codegen_testing::emit;
+using codegen_testing::Words;
 
 // Runs the sequence followed by bx lr; r0 afterwards.
 uint32_t result(const std::function<void(ArmCodeGen*)>& calls, std::vector<uint32_t> args) {
@@ -121,51 +110,11 @@ TEST(ArmRun, DivisionsAreExactUpToTheirBoundAndWrongJustPastIt) {
   }
 }
 
-// A band copy written with the blit routines' frame: push r3-r11 and lr,
-// rectangle from r0, pitches from r1 and r2, destination planes from r3,
-// source bases as the fifth argument on the stack.
-Words band_copy() {
-  return emit([](ArmCodeGen* g) {
-    ArmSetModifier(0x14, g);
-    ArmEmitLdmStm(kArmStm, 13, 0x4FF8, g);  // push {r3-r11, lr}
-    ArmSetModifier(1, g);
-    ArmEmitLdmStm(kArmLdm, 0, 0x03C0, g);  // r6-r9 = left, top, right, bottom
-    ArmEmitLdrStr(kArmLdr, 0, 13, 40, g);  // the fifth argument
-    ArmEmitLdrStr(kArmLdr, 10, 1, 0, g);   // destination pitch 0
-    ArmEmitLdrStr(kArmLdr, 11, 2, 0, g);   // source pitch 0
-    ArmEmitLdrStr(kArmLdr, 3, 3, 0, g);    // destination plane 0
-    ArmEmitLdrStr(kArmLdr, 0, 0, 0, g);    // source base 0
-    ArmEmitMul(kArmMla, 12, 11, 7, 6, g);  // r12 = top * pitch + left
-    ArmEmitDp(kArmAdd, 0, 0, 12, g);
-    ArmEmitDp(kArmSub, 14, 8, 6, g);  // width
-    ArmEmitDp(kArmSub, 9, 9, 7, g);   // rows
-    const int32_t row = g->count;
-    ArmEmitDpImm(kArmMov, 12, 0, 0, 0, g);
-    const int32_t col = g->count;
-    ArmSetModifier(0x10, g);
-    ArmEmitLdrStrReg(kArmLdr, 1, 0, 12, 0, 0, g);
-    ArmSetModifier(0x10, g);
-    ArmEmitLdrStrReg(kArmStr, 1, 3, 12, 0, 0, g);
-    ArmEmitDpImm(kArmAdd, 12, 12, 1, 0, g);
-    ArmEmitDp(kArmCmp, 0, 12, 14, g);
-    ArmSetCond(11, g);  // lt
-    ArmEmitBranch(kArmB, (col - g->count - 2) * 4, g);
-    ArmEmitDp(kArmAdd, 0, 0, 11, g);
-    ArmEmitDp(kArmAdd, 3, 3, 10, g);
-    ArmSetModifier(1, g);
-    ArmEmitDpImm(kArmSub, 9, 9, 1, 0, g);
-    ArmSetCond(12, g);  // gt
-    ArmEmitBranch(kArmB, (row - g->count - 2) * 4, g);
-    ArmSetModifier(0x14, g);
-    ArmEmitLdmStm(kArmLdm, 13, 0x8FF8, g);  // pop {r3-r11, pc}
-  });
-}
-
 TEST(ArmRun, ABandCopyRunsThroughTheShimWithMirroredDestinationRows) {
   constexpr int kW = 7, kH = 5;
   std::vector<uint8_t> src(kW * kH), dst(kW * kH, 0);
   for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 3 + 1);
-  const Words code = band_copy();
+  const Words code = codegen_testing::band_copy(false);
   // Band columns 2..6, rows 1..4 of the source into a destination written
   // bottom-up: its pointer is the last row, its pitch negative.
   const int32_t rect[4] = {2, 1, 6, 4};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "armexec/armexec.h"
+#include "codegen_testing.h"
 #include "media/armemit.h"
 
 #ifdef CODEGEN_HAVE_UNICORN
@@ -18,7 +19,7 @@
 
 namespace {
 
-using Words = std::vector<uint32_t>;
+using codegen_testing::Words;
 
 #ifdef CODEGEN_HAVE_UNICORN
 
@@ -173,58 +174,11 @@ TEST(ArmExecAgainstUnicorn, RandomInstructionStreamsEndInTheSameRegistersAndFlag
   }
 }
 
-// The framed band copy of the shim test, emitted here again.
-Words band_copy() {
-  ArmCodeGen g;
-  auto calls = [](ArmCodeGen* g) {
-    ArmSetModifier(0x14, g);
-    ArmEmitLdmStm(kArmStm, 13, 0x4FF8, g);
-    ArmSetModifier(1, g);
-    ArmEmitLdmStm(kArmLdm, 0, 0x03C0, g);
-    ArmEmitLdrStr(kArmLdr, 0, 13, 40, g);
-    ArmEmitLdrStr(kArmLdr, 10, 1, 0, g);
-    ArmEmitLdrStr(kArmLdr, 11, 2, 0, g);
-    ArmEmitLdrStr(kArmLdr, 3, 3, 0, g);
-    ArmEmitLdrStr(kArmLdr, 0, 0, 0, g);
-    ArmEmitMul(kArmMla, 12, 11, 7, 6, g);
-    ArmEmitDp(kArmAdd, 0, 0, 12, g);
-    ArmEmitDp(kArmSub, 14, 8, 6, g);
-    ArmEmitDp(kArmSub, 9, 9, 7, g);
-    const int32_t row = g->count;
-    ArmEmitDpImm(kArmMov, 12, 0, 0, 0, g);
-    const int32_t col = g->count;
-    ArmSetModifier(0x20, g);  // halfwords this time
-    ArmEmitLdrStrReg(kArmLdr, 1, 0, 12, 0, 0, g);
-    ArmEmitDpShift(kArmMov, 1, 0, 1, 1, 1, g);  // halve each sample
-    ArmSetModifier(0x20, g);
-    ArmEmitLdrStrReg(kArmStr, 1, 3, 12, 0, 0, g);
-    ArmEmitDpImm(kArmAdd, 12, 12, 2, 0, g);
-    ArmEmitDp(kArmCmp, 0, 12, 14, g);
-    ArmSetCond(11, g);
-    ArmEmitBranch(kArmB, (col - g->count - 2) * 4, g);
-    ArmEmitDp(kArmAdd, 0, 0, 11, g);
-    ArmEmitDp(kArmAdd, 3, 3, 10, g);
-    ArmSetModifier(1, g);
-    ArmEmitDpImm(kArmSub, 9, 9, 1, 0, g);
-    ArmSetCond(12, g);
-    ArmEmitBranch(kArmB, (row - g->count - 2) * 4, g);
-    ArmSetModifier(0x14, g);
-    ArmEmitLdmStm(kArmLdm, 13, 0x8FF8, g);
-  };
-  ArmCodeGenInit(&g);
-  calls(&g);
-  Words words(static_cast<size_t>(g.count));
-  ArmCodeGenInit(&g);
-  g.cursor = words.data();
-  calls(&g);
-  return words;
-}
-
 TEST(ArmExecAgainstUnicorn, TheBandCopyLeavesTheSameMemoryAndRegisters) {
   constexpr int kW = 16, kH = 6;  // bytes per row, rows
   std::vector<uint8_t> src(kW * kH), dst(kW * kH, 0x5A);
   for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
-  const Words code = band_copy();
+  const Words code = codegen_testing::band_copy(true);
   // Half-word columns: the rectangle is in bytes of the row, left even.
   const int32_t rect[4] = {2, 1, 14, 5};
   armexec::Machine m;
