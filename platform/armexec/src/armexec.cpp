@@ -166,6 +166,13 @@ uint32_t Machine::map_anywhere(void* host, uint32_t size, bool writable) {
   return static_cast<uint32_t>(base);
 }
 
+uint32_t Machine::map_copy(const void* bytes, uint32_t size, bool writable) {
+  if (!size) return 0;
+  owned_.emplace_back(static_cast<const uint8_t*>(bytes),
+                      static_cast<const uint8_t*>(bytes) + size);
+  return map_anywhere(owned_.back().data(), size, writable);
+}
+
 uint32_t Machine::load_code(const uint32_t* words, size_t count) {
   if (!count || count > 0x1000000) return 0;
   owned_.emplace_back(count * 4);
@@ -487,7 +494,7 @@ bool call_blit(Machine& m, const uint32_t* words, size_t count, const int32_t re
     const uint32_t guest = m.map_anywhere(low, static_cast<uint32_t>(bytes), writable);
     return guest ? guest + static_cast<uint32_t>(p.pointer - low) : 0;
   };
-  static thread_local uint32_t block[16];
+  uint32_t block[16];
   for (int i = 0; i < 4; ++i) block[i] = static_cast<uint32_t>(rect[i]);
   for (int i = 0; i < 3; ++i) {
     block[4 + i] = static_cast<uint32_t>(dst[i].pitch);
@@ -495,7 +502,7 @@ bool call_blit(Machine& m, const uint32_t* words, size_t count, const int32_t re
     block[10 + i] = window(dst[i], true);
     block[13 + i] = window(src[i], false);
   }
-  const uint32_t args = m.map_anywhere(block, sizeof block, false);
+  const uint32_t args = m.map_copy(block, sizeof block, false);
   if (!args) return false;
   return m.call(entry, {args, args + 16, args + 28, args + 40, args + 52}, maxSteps);
 }

@@ -40,6 +40,8 @@ class Machine {
   // Maps at the next free guest address, 64 KiB aligned with an unmapped
   // gap after each segment; 0 when the space is full.
   uint32_t map_anywhere(void* host, uint32_t size, bool writable);
+  // Maps a copy of the bytes that the machine keeps (argument records).
+  uint32_t map_copy(const void* bytes, uint32_t size, bool writable);
   // Copies the words into a read-only code segment and decodes them.
   uint32_t load_code(const uint32_t* words, size_t count);
   // The guest address of a host pointer inside a segment (0 when none).
