@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/codebuffer.h"
 #include "media/sys.h"
 
 namespace {
@@ -270,4 +271,32 @@ int32_t ArmEmitMulConst(int32_t rd, int32_t rn, int32_t scratch, int32_t m, ArmC
   }
   ArmEmitLoadConst(rd, m, g);
   return ArmEmitMul(kArmMul, rd, rn, rd, 0, g);
+}
+
+int32_t ArmGenerate(ArmGenerateFn generate, void* context, CodeBuffer** buffer, void** entry) {
+  *buffer = nullptr;
+  *entry = nullptr;
+  ArmCodeGen g;
+  ArmCodeGenInit(&g);
+  if (const int32_t status = generate(context, &g)) return status;
+  const int32_t counted = g.count;
+  const size_t bytes = static_cast<size_t>(counted) * 4;
+  CodeBuffer* b = SysCodeBufferAlloc(bytes);
+  if (!b) return -1;
+  auto* words = static_cast<uint32_t*>(SysCodeBufferBeginWrite(b, bytes));
+  if (!words) {
+    SysCodeBufferFree(b);
+    return -2;
+  }
+  ArmCodeGenInit(&g);
+  g.cursor = words;
+  const int32_t status = generate(context, &g);
+  SysCodeBufferEndWrite(b, static_cast<size_t>(g.count) * 4);
+  if (status || g.count != counted) {
+    SysCodeBufferFree(b);
+    return status ? status : -3;
+  }
+  *buffer = b;
+  *entry = words;
+  return 0;
 }

@@ -67,3 +67,14 @@ int32_t ArmEmitMulConst(int32_t rd, int32_t rn, int32_t scratch, int32_t multipl
 // exactly by the divisor (at most 65535 unless it is a power of two); -1
 // for a divisor below 1.
 int32_t ArmDivConstExactUpTo(int32_t divisor);
+
+struct CodeBuffer;
+
+// One generated routine, as every generator root makes it: a sizing pass,
+// a code buffer of 4 x count bytes made writable, the emitting pass into
+// it, then executable again. 0 with *buffer and *entry set; the
+// generator's own non-zero status; -1 when the buffer cannot be
+// allocated; -2 when it cannot be made writable (freed); -3 when the two
+// passes disagree (freed).
+using ArmGenerateFn = int32_t (*)(void* context, ArmCodeGen* g);
+int32_t ArmGenerate(ArmGenerateFn generate, void* context, CodeBuffer** buffer, void** entry);
