@@ -1,0 +1,168 @@
+// Journeys over the booted device (journey/README.md): each starts from
+// Trekmoor's map, plays what a person does with keys and taps and ends on
+// what the person came for. The journeys of a suite share one boot.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "journey.h"
+
+namespace {
+
+using journey::Device;
+using journey::Journal;
+using journey::Text;
+
+// Trekmoor's screens as the kit numbers them.
+using journey::kMapScreen;
+constexpr const char* kMainMenu = "UiKitWindow#1";
+constexpr const char* kCreateMenu = "UiKitWindow#3";
+
+std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
+
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+    if (suite.ends_with("Journey")) suite.resize(suite.size() - 7);
+    std::string error;
+    d = journey::Shared(suite, &error);
+    ASSERT_NE(d, nullptr) << error;
+    d->Drive(true);
+    ASSERT_TRUE(d->BackToMap()) << "not back on the map: " << d->Texts().Dump();
+  }
+  void TearDown() override {
+    if (d && HasFailure()) d->Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  // Taps the middle of the first text `text` Trekmoor shows.
+  bool TapText(const std::string& text, const std::string& program = "Trekmoor.exe") {
+    const Journal j = d->Texts(program);
+    const Text* t = j.Find(text);
+    if (!t) {
+      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
+      return false;
+    }
+    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+  }
+  // Waits (device time) until Trekmoor's top screen is `screen`.
+  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
+    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
+  }
+  bool Shows(const std::string& text, uint32_t ms = 3000,
+             const std::string& program = "Trekmoor.exe") {
+    return d->WaitFor([&] { return d->Texts(program).Has(text); }, ms);
+  }
+  // The main menu, as the held menu key opens it.
+  bool MainMenu() {
+    d->Hold(journey::kMenu, 2500);
+    return TopIs(kMainMenu);
+  }
+  // Pixels of the map area (below the strip, above the data fields) that
+  // two snapshots do not share.
+  static int MapDiffers(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  }
+  std::vector<uint16_t> MapArea() {
+    std::vector<uint16_t> px;
+    for (int32_t y = 30; y < 210; y += 3)
+      for (int32_t x = 0; x < 240; x += 3) px.push_back(d->Pixel(x, y));
+    return px;
+  }
+
+  Device* d = nullptr;
+};
+
+class KeysJourney : public Journey {};
+
+// The page key from the map through the main pages (trip computer, data,
+// speedometer, compass, GPS status) and back to the map, each page a
+// screen of its own that the next press replaces.
+TEST_F(KeysJourney, PageKeyThroughTheMainPagesAndBackToTheMap) {
+  struct Page {
+    const char* screen;
+    const char* shows;  // a text or the control that draws the page
+  };
+  const Page pages[] = {{"UiKitWindow#40", "ODOMETER"},
+                        {"UiKitWindow#79", "BEARING"},
+                        {"UiKitWindow#41", "Speedometer"},
+                        {"UiKitWindow#6", "CCompassControl"},
+                        {"UiKitWindow#43", "CSkyViewControl"}};
+  for (const Page& p : pages) {
+    ASSERT_TRUE(d->Press(journey::kPage));
+    ASSERT_TRUE(TopIs(p.screen)) << p.screen << "\n" << d->Texts().Dump();
+    auto drawn = [&] {
+      const Journal j = d->Texts();
+      bool seen = j.Has(p.shows);
+      for (const Text& t : j.texts) seen = seen || t.control.starts_with(p.shows);
+      return seen;
+    };
+    EXPECT_TRUE(d->WaitFor(drawn, 2000)) << p.shows << "\n" << d->Texts().Dump();
+    EXPECT_TRUE(d->TrekmoorInFront());
+  }
+  ASSERT_TRUE(d->Press(journey::kPage));
+  EXPECT_TRUE(TopIs(kMapScreen)) << "the GPS status page passes the page key on\n"
+                                 << d->Texts().Dump();
+  EXPECT_EQ(d->Texts().screens.size(), 1u) << "the pages closed behind";
+}
+
+// Zoom in and out by key on the map: the map is drawn anew at each press
+// and zooming back out gives the first picture again (the drive stopped).
+TEST_F(KeysJourney, ZoomInAndOutByKeyOnTheMap) {
+  d->Drive(false);
+  d->Wait(1500);
+  const std::vector<uint16_t> before = MapArea();
+  ASSERT_TRUE(d->Press(journey::kZoomIn));
+  d->Wait(1000);
+  const std::vector<uint16_t> in = MapArea();
+  EXPECT_GT(MapDiffers(before, in), 150) << "zoomed in";
+  ASSERT_TRUE(d->Press(journey::kZoomOut));
+  d->Wait(1000);
+  EXPECT_LT(MapDiffers(before, MapArea()), 40) << "zoomed out again";
+  EXPECT_EQ(Top(d->Texts()), kMapScreen);
+}
+
+// Menus by keys alone: the arrows move the focus through the main menu,
+// Enter opens the item in focus, Escape closes one screen at a time.
+TEST_F(KeysJourney, ArrowsEnterAndEscapeWorkTheMenus) {
+  ASSERT_TRUE(MainMenu()) << d->Texts().Dump();
+  EXPECT_TRUE(d->Texts().Has("Go To"));
+  EXPECT_EQ(d->Texts().focus, "CIconButton#1");
+  ASSERT_TRUE(d->Press(journey::kDown));
+  EXPECT_EQ(d->Texts().focus, "CIconButton#3") << "Create in focus";
+  ASSERT_TRUE(d->Press(journey::kUp));
+  EXPECT_EQ(d->Texts().focus, "CIconButton#1") << "Go To in focus again";
+  ASSERT_TRUE(d->Press(journey::kDown));
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(TopIs(kCreateMenu)) << d->Texts().Dump();
+  EXPECT_TRUE(d->Texts().Has("Waypoint"));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(TopIs(kMainMenu));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(TopIs(kMapScreen));
+}
+
+// A shell screen on Trekmoor's behalf (Settings -> About, the shell's about
+// menu) takes the keys; Escape closes it and the keys reach Trekmoor again.
+TEST_F(KeysJourney, KeysReachTrekmoorAgainAfterAShellScreen) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("View"));
+  ASSERT_TRUE(Shows("Settings")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Settings"));
+  ASSERT_TRUE(Shows("About")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("About"));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+  EXPECT_EQ(d->WindowProgram(d->Foreground()), "\\Windows\\HubdeckV.exe");
+  EXPECT_TRUE(Shows("Version", 3000, "HubdeckV.exe")) << d->Texts("HubdeckV.exe").Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+  // Escape back to the map and the page key works there.
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(d->Press(journey::kPage));
+  EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
+}
+
+}  // namespace
