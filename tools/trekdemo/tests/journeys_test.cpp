@@ -165,4 +165,148 @@ TEST_F(KeysJourney, KeysReachTrekmoorAgainAfterAShellScreen) {
   EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
 }
 
+class WaypointsJourney : public Journey {};
+
+// Whether the user store holds `text` (as the store writes names: UTF-16
+// or 8-bit).
+bool Stored(Device& d, const std::string& text) {
+  std::ifstream f(d.HostPath("\\HDD\\USER\\user1.uds"), std::ios::binary);
+  std::stringstream all;
+  all << f.rdbuf();
+  std::string wide;
+  for (char c : text) wide += std::string{c, '\0'};
+  return all.str().find(text) != std::string::npos || all.str().find(wide) != std::string::npos;
+}
+
+// Create -> Waypoint from the current location: the editor names it
+// "WP0001" at the fix's position; Save keeps it in the user store and goes
+// back to the map; Go To -> Waypoint lists it; its delete arrow asks and
+// Yes deletes it from the list and the store.
+TEST_F(WaypointsJourney, CreateAWaypointFindItInGoToAndDeleteIt) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Create"));
+  ASSERT_TRUE(Shows("Waypoint"));
+  ASSERT_TRUE(TapText("Waypoint"));
+  ASSERT_TRUE(Shows("Current Location")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Current Location"));
+  ASSERT_TRUE(Shows("WP0001")) << d->Texts().Dump();
+  const Journal editor = d->Texts();
+  EXPECT_TRUE(editor.Has("° N", true)) << editor.Dump();
+  EXPECT_EQ(editor.Find("WP0001")->control.rfind("CIconText", 0), 0u);
+  ASSERT_TRUE(TapText("Save"));
+  ASSERT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+  EXPECT_TRUE(d->WaitFor([&] { return Stored(*d, "WP0001"); }, 3000));
+
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Waypoint"));
+  ASSERT_TRUE(TapText("Waypoint"));
+  ASSERT_TRUE(Shows("Select Waypoint")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("WP0001")) << d->Texts().Dump();
+  const Text row = *d->Texts().Find("WP0001");
+  ASSERT_TRUE(TapText("WP0001"));
+  // The overlay's second arrow, at the row's right end, deletes.
+  ASSERT_TRUE(d->Tap(207, (row.top + row.bottom) / 2));
+  ASSERT_TRUE(Shows("Delete Waypoint")) << d->Texts().Dump();
+  // Yes is the box's second button.
+  ASSERT_TRUE(d->Tap(161, 243));
+  EXPECT_TRUE(d->WaitFor([&] { return !d->Texts().Has("WP0001"); }, 3000)) << d->Texts().Dump();
+  // Read from the store again: the list opened anew has no such waypoint.
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Waypoint"));
+  ASSERT_TRUE(TapText("Waypoint"));
+  ASSERT_TRUE(Shows("Select Waypoint")) << d->Texts().Dump();
+  d->Wait(500);
+  EXPECT_FALSE(d->Texts().Has("WP0001")) << d->Texts().Dump();
+}
+
+class SettingsJourney : public Journey {};
+
+// Each shell screen of Trekmoor's Settings menu: the shell takes the front
+// and the keys with its screen, Escape hands both back to Trekmoor, whose
+// page key then works on the map.
+TEST_F(SettingsJourney, ShellScreensOfTheSettingsMenuHandTheKeysBack) {
+  struct Item {
+    const char* item;
+    const char* shell;  // a text of the shell's screen
+  };
+  const Item items[] = {{"Volume & Brightness", "Volume"},
+                        {"Memory", "Memory"},
+                        {"Connectivity", "USB Mode"},
+                        {"About", "Version"},
+                        {"Diagnostics", "Diagnostics"}};
+  for (const Item& it : items) {
+    SCOPED_TRACE(it.item);
+    ASSERT_TRUE(MainMenu());
+    ASSERT_TRUE(TapText("View"));
+    ASSERT_TRUE(Shows("Settings"));
+    ASSERT_TRUE(TapText("Settings"));
+    ASSERT_TRUE(Shows(it.item)) << d->Texts().Dump();
+    ASSERT_TRUE(TapText(it.item));
+    ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+    EXPECT_EQ(d->WindowProgram(d->Foreground()), "\\Windows\\HubdeckV.exe");
+    EXPECT_TRUE(Shows(it.shell, 3000, "HubdeckV.exe")) << d->Texts("HubdeckV.exe").Dump();
+    ASSERT_TRUE(d->Press(journey::kEscape));
+    ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000))
+        << d->Texts("HubdeckV.exe").Dump();
+    ASSERT_TRUE(d->BackToMap());
+    ASSERT_TRUE(d->Press(journey::kPage));
+    EXPECT_TRUE(TopIs("UiKitWindow#40"));
+  }
+}
+
+class DeviceEventsJourney : public Journey {
+ protected:
+  // Trekmoor on the map with its keys: the page key opens the trip computer.
+  void ExpectMapWithKeys() {
+    ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000))
+        << d->WindowProgram(d->Foreground());
+    ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
+    ASSERT_TRUE(d->Press(journey::kPage));
+    EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
+  }
+};
+
+// The battery runs low: the shell's warning takes the front; Escape on it
+// suspends the device; on resume Trekmoor is in front with its keys.
+TEST_F(DeviceEventsJourney, LowBatteryWarningSuspendAndResumeReturnToTheMap) {
+  ASSERT_TRUE(d->Battery(5));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 8000));
+  EXPECT_EQ(d->WindowProgram(d->Foreground()), "\\Windows\\HubdeckV.exe");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(
+      d->WaitFor([&] { return d->Log().find("HubdeckV: suspend") != std::string::npos; }, 3000));
+  ASSERT_TRUE(d->Battery(80));
+  ASSERT_TRUE(d->Resume());
+  EXPECT_TRUE(
+      d->WaitFor([&] { return d->Log().find("HubdeckV: resumed") != std::string::npos; }, 5000));
+  ExpectMapWithKeys();
+}
+
+// The card out and in again: the map stays in front with its keys.
+TEST_F(DeviceEventsJourney, CardOutAndInReturnToTheMap) {
+  ASSERT_TRUE(d->Card(false));
+  d->Wait(1500);
+  ExpectMapWithKeys();
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(d->Card(true));
+  d->Wait(2500);
+  ExpectMapWithKeys();
+}
+
+// The USB cable plugged: the shell's connection screen asks for the mode;
+// "Power Only" leaves it, and Trekmoor is in front with its keys again.
+TEST_F(DeviceEventsJourney, UsbCableShowsTheModeScreenAndReturnsToTheMap) {
+  ASSERT_TRUE(d->Ac(true));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+  EXPECT_EQ(d->WindowProgram(d->Foreground()), "\\Windows\\HubdeckV.exe");
+  ASSERT_TRUE(Shows("Please Select Mode:", 2000, "HubdeckV.exe"))
+      << d->Texts("HubdeckV.exe").Dump();
+  ASSERT_TRUE(TapText("Power Only", "HubdeckV.exe"));
+  ExpectMapWithKeys();
+  ASSERT_TRUE(d->Ac(false));
+}
+
 }  // namespace
