@@ -3,6 +3,8 @@
 // what the person came for. The journeys of a suite share one boot.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -307,6 +309,76 @@ TEST_F(DeviceEventsJourney, UsbCableShowsTheModeScreenAndReturnsToTheMap) {
   ASSERT_TRUE(TapText("Power Only", "HubdeckV.exe"));
   ExpectMapWithKeys();
   ASSERT_TRUE(d->Ac(false));
+}
+
+// The map's current speed, as its data field shows it; -1 when none.
+double MapSpeed(Device& d) {
+  const Journal j = d.Texts();
+  const Text* label = j.Find("CURRENT SPEED");
+  if (!label) return -1;
+  for (const Text& t : j.texts)
+    if (t.control == label->control && t.text != label->text) return std::atof(t.text.c_str());
+  return -1;
+}
+
+// Settings -> Navigation: the units to metric, and the map's speed field
+// gives kilometres an hour at the next fix; back to statute, miles an hour.
+TEST_F(SettingsJourney, UnitsChangeTheMapsSpeedAtTheNextFix) {
+  ASSERT_TRUE(d->WaitFor([&] { return MapSpeed(*d) > 0; }, 3000)) << d->Texts().Dump();
+  const double mph = MapSpeed(*d);
+  for (const char* units : {"Km / M / Kph", "Mi / Ft / Mph"}) {
+    SCOPED_TRACE(units);
+    ASSERT_TRUE(MainMenu());
+    ASSERT_TRUE(TapText("View"));
+    ASSERT_TRUE(Shows("Settings"));
+    ASSERT_TRUE(TapText("Settings"));
+    ASSERT_TRUE(Shows("Navigation"));
+    ASSERT_TRUE(TapText("Navigation"));
+    ASSERT_TRUE(Shows("Navigation Options")) << d->Texts().Dump();
+    const Journal options = d->Texts();
+    const Text* label = options.Find("UNITS");
+    ASSERT_NE(label, nullptr);
+    // The drop-down under the label opens its list; the row is chosen.
+    ASSERT_TRUE(d->Tap(50, label->bottom + 12));
+    ASSERT_TRUE(d->WaitFor(
+        [&] {
+          const Journal j = d->Texts();
+          const Text* row = j.Find(units);
+          return row && row->control.starts_with("CListRowItem");
+        },
+        2000))
+        << d->Texts().Dump();
+    const Text row = *d->Texts().Find(units);
+    ASSERT_TRUE(d->Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+    ASSERT_TRUE(d->BackToMap());
+    const double want = units[0] == 'K' ? mph * 1.609344 : mph;
+    EXPECT_TRUE(d->WaitFor([&] { return std::abs(MapSpeed(*d) - want) < 0.3; }, 3000))
+        << "speed " << MapSpeed(*d) << " for " << want;
+  }
+}
+
+class ViewsJourney : public Journey {
+ protected:
+  bool ViewItem(const std::string& item) {
+    return MainMenu() && TapText("View") && Shows(item) && TapText(item);
+  }
+};
+
+// View -> Local Info -> Sun and Moon: today's date at the current location
+// with the rise and set times of the sun and the moon.
+TEST_F(ViewsJourney, SunAndMoonShowTodaysRiseAndSetTimes) {
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Sun and Moon")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Sun and Moon"));
+  ASSERT_TRUE(Shows("RISES")) << d->Texts().Dump();
+  const Journal j = d->Texts();
+  EXPECT_TRUE(j.Has("May 01, 2026")) << j.Dump();
+  EXPECT_TRUE(j.Has("Current Location"));
+  int times = 0;
+  for (const Text& t : j.texts)
+    times += t.text.size() == 8 && t.text[2] == ':' &&
+             (t.text.ends_with("am") || t.text.ends_with("pm"));
+  EXPECT_EQ(times, 4) << j.Dump();
 }
 
 }  // namespace
