@@ -1,8 +1,6 @@
 #include "journey.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +16,6 @@
 #include "trekdemo/boot.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
-
-extern "C" char** environ;
 
 namespace journey {
 namespace {
@@ -112,28 +108,14 @@ bool Device::Boot(const std::string& name, std::string* error, const BootOptions
   fs::create_directories(journals_, ec);
   if (!trekdemo::InstallBootDevice(root_, bin_, error, o.factory)) return false;
   const std::string log = out_ + "/device.log";
-  ::setenv("TREK_DEVICEHOST", "1", 1);
-  ::setenv("TREK_DRIVER_DIR", (fs::path(bin_).parent_path() / "drivers").string().c_str(), 1);
   ::setenv("TREK_SNAPSHOT_DIR", out_.c_str(), 1);
   ::setenv("TREK_TEXT_JOURNAL", journals_.c_str(), 1);
   ::unsetenv("TREK_DISPLAY");
-  std::vector<std::string> args = {bin_ + "/cehostd", "--root", root_,
-                                   "--socket",        socket_,  "--virtual-clock"};
-  std::vector<char*> argv;
-  for (auto& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (spawned != 0) {
-    *error = "cannot start " + args[0];
+  broker_ = trekdemo::StartBroker(bin_, root_, socket_, log, true);
+  if (broker_ < 0) {
+    *error = "cannot start " + bin_ + "/cehostd";
     return false;
   }
-  broker_ = pid;
   const auto by = Clock::now() + std::chrono::seconds(20);
   while (!Ok(Ask({"ps"}))) {
     if (Clock::now() > by) {
