@@ -381,4 +381,19 @@ TEST_F(ViewsJourney, SunAndMoonShowTodaysRiseAndSetTimes) {
   EXPECT_EQ(times, 4) << j.Dump();
 }
 
+// View -> Local Info -> Fish and Hunt: today's date at the current location
+// with the excellent and the good periods, two of each.
+TEST_F(ViewsJourney, FishAndHuntShowTodaysBestPeriods) {
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Fish and Hunt")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Fish and Hunt"));
+  ASSERT_TRUE(Shows("EXCELLENT")) << d->Texts().Dump();
+  const Journal j = d->Texts();
+  EXPECT_TRUE(j.Has("GOOD")) << j.Dump();
+  EXPECT_TRUE(j.Has("May 01, 2026"));
+  int periods = 0;
+  for (const Text& t : j.texts) periods += t.text.size() == 20 && t.text.find(" to ") == 8;
+  EXPECT_EQ(periods, 4) << j.Dump();
+}
+
 }  // namespace
