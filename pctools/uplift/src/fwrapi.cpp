@@ -319,6 +319,33 @@ void ovnCFWRAPI::MakeObjectStoreTempName(std::u16string* name) {
   m_temporaries.push_back(*name);
 }
 
+void ovnCFWRAPI::RemoveStaleTemporaries() {
+  const auto lower = [](std::u16string text) {
+    for (char16_t& c : text)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    return text;
+  };
+  std::vector<std::u16string> stale;
+  DeviceFind find{};
+  const DWORD h = m_pRemote->FindFirstFile(u"\\*.*", &find);
+  if (h == kBadHandle || h == 0) return;
+  do {
+    const std::u16string name = lower(NameOf(find.name, 260));
+    if (!(find.attributes & FILE_ATTRIBUTE_DIRECTORY) && name.starts_with(u"fw") &&
+        name.ends_with(u".tmp"))
+      stale.push_back(u"\\" + NameOf(find.name, 260));
+  } while (m_pRemote->FindNextFile(h, &find));
+  m_pRemote->FindClose(h);
+  for (const std::u16string& path : stale) {
+    LogWide(u"Removing %ls, left by an earlier run\n", {Arg(path)});
+    try {
+      DeleteDeviceFile(path);
+    } catch (const std::exception& e) {
+      LogException(e.what());
+    }
+  }
+}
+
 void ovnCFWRAPI::RemoveTemporaries() {
   std::vector<std::u16string> names;
   names.swap(m_temporaries);

@@ -192,6 +192,7 @@ bool RunUpdate(std::unique_ptr<ce::XmlDocument> package, ovnCFWRAPI* rapi, ovnCF
   Ref<ovnCFWUpdate> hold(update);
   const HWND page = sheet ? sheet->m_progress.m_hWnd : nullptr;
   try {
+    rapi->RemoveStaleTemporaries();
     RecoverPackageFolders(rapi, *package);
     ShowStatusText(u"Converting user database...");
     ConvertUserDatabase(rapi, page);

@@ -81,6 +81,9 @@ class ovnCFWRAPI : public ovnBCRefCount {
   // Deletes the temporaries made so far that are still on the unit (the
   // handler libraries' and the firmware's copies among them).
   void RemoveTemporaries();
+  // Deletes the "\FW*.tmp" files in the unit's root that a run cut off
+  // left there (the wizard's temporaries are named so).
+  void RemoveStaleTemporaries();
   void ClearDeviceReadOnly(const std::u16string& path);
   void DeleteDeviceFile(const std::u16string& path);
   void CopyFileToDevice(const std::u16string& pcPath, const std::u16string& devicePath);
