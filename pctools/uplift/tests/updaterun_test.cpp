@@ -117,6 +117,16 @@ class UpliftRun : public UpliftDevice {
     }
   }
   std::string HandlerLog() { return Slurp(Device("FwHandler.log")); }
+  // The unit's store written by its own layer, the package's user folder
+  // with the layout only, the link connected; false when that layer is not
+  // built.
+  bool UnitWithItsStore() {
+    EXPECT_TRUE(WriteUserLayout(Device("HDD/USER").string(), "uds.bin"));
+    if (!DeviceLayerWrites(root_.string())) return false;
+    EXPECT_TRUE(WriteUserLayout(pkg.host("Pkg/HDD/USER"), "uds.bin"));
+    Connect();
+    return true;
+  }
 
   Bars bars;
   std::vector<std::u16string> boxes;
@@ -274,11 +284,7 @@ TEST_P(UpliftRun, ShortFreeSpaceWarnsBeforeAnyItem) {
 // package's "HDD\USER\": the same waypoints, geocache and logs, route in
 // order and track points.
 TEST_P(UpliftRun, DeviceStoreConvertedIntoThePackagesFolder) {
-  ASSERT_TRUE(WriteUserLayout(Device("HDD/USER").string(), "uds.bin"));
-  if (!DeviceLayerWrites(root_.string()))
-    GTEST_SKIP() << "the device's user-data layer is not built";
-  ASSERT_TRUE(WriteUserLayout(pkg.host("Pkg/HDD/USER"), "uds.bin"));
-  Connect();
+  if (!UnitWithItsStore()) GTEST_SKIP() << "the device's user-data layer is not built";
   const std::string device = DeviceStoreText(rapi_->Remote());
   ASSERT_NE(device.find("route Town Tour: ("), std::string::npos) << device;
   ASSERT_NE(device.find("geocache Mill Wheel of GC7MILL, logs Bo Cy"), std::string::npos) << device;
@@ -295,11 +301,7 @@ TEST_P(UpliftRun, DeviceStoreConvertedIntoThePackagesFolder) {
 // is now only read: the rerun, told to go on without the conversion,
 // brings the unit's data back from it, and leaves no temporaries behind.
 TEST_P(UpliftRun, ARerunAfterATornStoreRestoresTheUnitFromThePackagesCopy) {
-  ASSERT_TRUE(WriteUserLayout(Device("HDD/USER").string(), "uds.bin"));
-  if (!DeviceLayerWrites(root_.string()))
-    GTEST_SKIP() << "the device's user-data layer is not built";
-  ASSERT_TRUE(WriteUserLayout(pkg.host("Pkg/HDD/USER"), "uds.bin"));
-  Connect();
+  if (!UnitWithItsStore()) GTEST_SKIP() << "the device's user-data layer is not built";
   const std::string device = DeviceStoreText(rapi_->Remote());
   ASSERT_NE(device.find("waypoint"), std::string::npos) << device;
   // The first run's conversion went through.
