@@ -620,7 +620,10 @@ bool ovnCUdsSynchCtxt::Loop(ovnCUdsCollectionRW<T>& collection,
     } catch (const ovnCUDSException&) {
       // A cancel after the copy was stored keeps it; any other failure
       // leaves the target as it was.
-      if (m_bCopyStored) EndCopy(copy, ObjectId(source));
+      if (m_bCopyStored)
+        EndCopy(copy, ObjectId(source));
+      else
+        m_map.ForgetPending(ObjectId(source));  // its copy rolls back
       throw;
     }
     if (result)
