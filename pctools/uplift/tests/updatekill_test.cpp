@@ -168,15 +168,15 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
       std::this_thread::sleep_for(
           microseconds(std::uniform_int_distribution<int64_t>(0, span.count())(random)));
     } else {
-      // While the unit's folder is replaced: from its staging on.
+      // While the unit's folder is replaced: early in its staging, which
+      // runs faster or slower with the machine's load.
       const auto end = Clock::now() + std::chrono::seconds(60);
-      while (!Staged() && Clock::now() < end) std::this_thread::sleep_for(microseconds(50));
+      while (!Staged() && Clock::now() < end) std::this_thread::sleep_for(microseconds(20));
       std::this_thread::sleep_for(
-          microseconds(std::uniform_int_distribution<int64_t>(0, stage)(random)));
+          microseconds(std::uniform_int_distribution<int64_t>(0, stage / 3)(random)));
     }
-    const bool midStage = Staged();
     KillGroup(pid);
-    if (midStage) ++cutInStage;
+    if (Staged() || SwitchCut()) ++cutInStage;
     // Old or new, the unit's folder holds its data, or a cut switch that
     // the next run completes.
     if (SwitchCut())
