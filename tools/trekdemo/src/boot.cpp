@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "trekdemo/boot.h"
 #include "trekdemo/devicedata.h"
@@ -103,6 +105,23 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
     std::error_code ec;
     if (fs::exists(b / lib[0], ec) && !Copy(b / lib[0], r / "HDD" / "App" / lib[1], error))
       return false;
+  }
+  // The system folder holds what programs load by name: the locale
+  // libraries, the receiver's stand-in and its flasher. Copies, not links:
+  // the device's file calls refuse links, and a copy over one would write
+  // into the build.
+  std::vector<std::pair<fs::path, std::string>> systemLibraries;
+  for (const char* name : {"Gps", "Satmgr", "Fixflash"})
+    systemLibraries.emplace_back(b / (std::string(name) + ".so"), std::string(name) + ".dll");
+  std::error_code listError;
+  for (const fs::directory_entry& e : fs::directory_iterator(b, listError)) {
+    const std::string file = e.path().filename().string();
+    if (file.starts_with("Decklang") && file.ends_with(".so"))
+      systemLibraries.emplace_back(e.path(), file.substr(0, file.size() - 3) + ".dll");
+  }
+  for (const auto& [from, name] : systemLibraries) {
+    std::error_code ec;
+    if (fs::exists(from, ec) && !Copy(from, win / name, error)) return false;
   }
   // The unit: Trekmoor is application 133, the one the start-up list starts.
   if (!Put(win / "Unit.xml",
