@@ -123,6 +123,11 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
     std::error_code ec;
     if (fs::exists(from, ec) && !Copy(from, win / name, error)) return false;
   }
+  // The folder the shell writes the unit's identity file into for the PC.
+  {
+    std::error_code ec;
+    fs::create_directories(r / "HDD" / "Sys" / "USBTrans", ec);
+  }
   // The unit: Trekmoor is application 133, the one the start-up list starts.
   if (!Put(win / "Unit.xml",
            "<?xml version=\"1.0\"?>\n<TolvanexGPS>\n\t<ModelName>Ranger</ModelName>\n"

@@ -101,6 +101,8 @@ TEST(BootLibraries, ProgramsFindLocaleLibrariesByNameInTheSystemFolder) {
     EXPECT_FALSE(fs::is_symlink(root / "Windows" / name));
   }
 
+  EXPECT_TRUE(fs::is_directory(root / "HDD" / "Sys" / "USBTrans"));
+
   // A program outside "\Windows", as Trekmoor runs from "\HDD\App\Trekmoor".
   const fs::path program = root / "HDD" / "App" / "Probe" / "Probe.exe";
   fs::create_directories(program.parent_path());
