@@ -106,6 +106,13 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
     if (fs::exists(b / lib[0], ec) && !Copy(b / lib[0], r / "HDD" / "App" / lib[1], error))
       return false;
   }
+  // The release stamp, whose version the shell shows as the firmware's.
+  {
+    std::error_code ec;
+    if (fs::exists(b / "Relstamp.so", ec) &&
+        !Copy(b / "Relstamp.so", r / "HDD" / "App" / "Relstamp.dll", error))
+      return false;
+  }
   // The system folder holds what programs load by name: the locale
   // libraries, the receiver's stand-in and its flasher. Copies, not links:
   // the device's file calls refuse links, and a copy over one would write

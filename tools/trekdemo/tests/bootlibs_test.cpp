@@ -11,12 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <ce/files.h>
+#include <ce/utf.h>
+#include <ce/version.h>
+
+#include "shell/unitinfo.h"
 #include "trekdemo/boot.h"
 
 extern "C" char** environ;
@@ -115,5 +121,54 @@ TEST(BootLibraries, ProgramsFindLocaleLibrariesByNameInTheSystemFolder) {
   const Ran missing = RunOnDevice(program, "DecklangXyz.dll", root);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("DecklangXyz.dll"), std::string::npos) << missing.err;
+  fs::remove_all(root);
+}
+
+namespace {
+
+std::u16string VersionText(const char16_t* devicePath, const char16_t* key) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(devicePath, &handle);
+  if (size == 0) return u"<none>";
+  std::vector<uint8_t> block(size);
+  if (!GetFileVersionInfoW(devicePath, handle, size, block.data())) return u"<unread>";
+  LPVOID value = nullptr;
+  UINT length = 0;
+  const std::u16string query = std::u16string(u"\\StringFileInfo\\040904b0\\") + key;
+  if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || !value) return u"<no key>";
+  return static_cast<const char16_t*>(value);
+}
+
+}  // namespace
+
+// The programs and the release stamp carry the tree's one release, so the
+// unit's versions are real numbers.
+TEST(BootLibraries, ProgramsAndTheReleaseStampCarryTheTreesRelease) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  ASSERT_NE(bin, nullptr) << "run through ctest";
+  const fs::path root = fs::temp_directory_path() / ("bootversions_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  std::string error;
+  ASSERT_TRUE(trekdemo::InstallBootDevice(root.string(), bin, &error)) << error;
+  ce::set_device_root(root.string());
+  const std::u16string release = ce::from_utf8(TREK_RELEASE_VERSION);
+  for (const char16_t* file : {u"\\HDD\\App\\Relstamp.dll", u"\\HDD\\App\\Trekmoor\\Trekmoor.exe",
+                               u"\\Windows\\HubdeckV.exe"}) {
+    SCOPED_TRACE(ce::to_utf8(file));
+    EXPECT_EQ(VersionText(file, u"ProductVersion"), release);
+    EXPECT_EQ(VersionText(file, u"FileVersion"), release);
+    EXPECT_EQ(VersionText(file, u"Date"), ce::from_utf8(TREK_RELEASE_DATE));
+  }
+  // What the version screen shows before an application reports: the
+  // firmware release and the navigation program, "major.minor".
+  const UnitInfo unit(DeviceUnitPlatform());
+  int major = 0, minor = 0;
+  ASSERT_EQ(std::sscanf(TREK_RELEASE_VERSION, "%d,%d", &major, &minor), 2);
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%d.%02d", major, minor);
+  ASSERT_TRUE(unit.firmwareVersion_.has_value());
+  EXPECT_EQ(ce::to_utf8(*unit.firmwareVersion_), shown);
+  ASSERT_TRUE(unit.navigatorVersion_.has_value());
+  EXPECT_EQ(ce::to_utf8(*unit.navigatorVersion_), shown);
   fs::remove_all(root);
 }
