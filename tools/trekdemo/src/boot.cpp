@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -228,8 +229,16 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  // The device finds its libraries as the unit does, in its own "\Windows",
+  // not through the build's test setting.
+  std::vector<std::string> deviceEnv;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 16) != "TREK_SYSTEM_DIR=") deviceEnv.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& v : deviceEnv) envp.push_back(v.data());
+  envp.push_back(nullptr);
   pid_t broker = 0;
-  const int spawned = posix_spawn(&broker, argv[0], &fa, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&broker, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   if (spawned != 0) {
     err << "trekdemo: cannot start " << args[0] << "\n";
