@@ -89,16 +89,41 @@ Ran RunOnDevice(const fs::path& program, const std::string& arg, const fs::path&
   return r;
 }
 
+std::u16string VersionText(const char16_t* devicePath, const char16_t* key) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(devicePath, &handle);
+  if (size == 0) return u"<none>";
+  std::vector<uint8_t> block(size);
+  if (!GetFileVersionInfoW(devicePath, handle, size, block.data())) return u"<unread>";
+  LPVOID value = nullptr;
+  UINT length = 0;
+  const std::u16string query = std::u16string(u"\\StringFileInfo\\040904b0\\") + key;
+  if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || !value) return u"<no key>";
+  return static_cast<const char16_t*>(value);
+}
+
+// The boot's device written to a folder of its own.
+class BootLibraries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* b = std::getenv("TREK_SYSTEM_DIR");
+    ASSERT_NE(b, nullptr) << "run through ctest";
+    bin = b;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = fs::temp_directory_path() /
+           (std::string("bootlibs_") + info->name() + "_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    std::string error;
+    ASSERT_TRUE(trekdemo::InstallBootDevice(root.string(), bin, &error)) << error;
+  }
+  void TearDown() override { fs::remove_all(root); }
+  std::string bin;
+  fs::path root;
+};
+
 }  // namespace
 
-TEST(BootLibraries, ProgramsFindLocaleLibrariesByNameInTheSystemFolder) {
-  const char* bin = std::getenv("TREK_SYSTEM_DIR");
-  ASSERT_NE(bin, nullptr) << "run through ctest";
-  const fs::path root = fs::temp_directory_path() / ("bootlibs_" + std::to_string(getpid()));
-  fs::remove_all(root);
-  std::string error;
-  ASSERT_TRUE(trekdemo::InstallBootDevice(root.string(), bin, &error)) << error;
-
+TEST_F(BootLibraries, ProgramsFindLocaleLibrariesByNameInTheSystemFolder) {
   // What the shell, the receiver's flasher and the link load by name.
   for (const char* name :
        {"DecklangEng.dll", "DecklangFra.dll", "Gps.dll", "Satmgr.dll", "Fixflash.dll"}) {
@@ -121,35 +146,11 @@ TEST(BootLibraries, ProgramsFindLocaleLibrariesByNameInTheSystemFolder) {
   const Ran missing = RunOnDevice(program, "DecklangXyz.dll", root);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("DecklangXyz.dll"), std::string::npos) << missing.err;
-  fs::remove_all(root);
 }
-
-namespace {
-
-std::u16string VersionText(const char16_t* devicePath, const char16_t* key) {
-  DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeW(devicePath, &handle);
-  if (size == 0) return u"<none>";
-  std::vector<uint8_t> block(size);
-  if (!GetFileVersionInfoW(devicePath, handle, size, block.data())) return u"<unread>";
-  LPVOID value = nullptr;
-  UINT length = 0;
-  const std::u16string query = std::u16string(u"\\StringFileInfo\\040904b0\\") + key;
-  if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || !value) return u"<no key>";
-  return static_cast<const char16_t*>(value);
-}
-
-}  // namespace
 
 // The programs and the release stamp carry the tree's one release, so the
 // unit's versions are real numbers.
-TEST(BootLibraries, ProgramsAndTheReleaseStampCarryTheTreesRelease) {
-  const char* bin = std::getenv("TREK_SYSTEM_DIR");
-  ASSERT_NE(bin, nullptr) << "run through ctest";
-  const fs::path root = fs::temp_directory_path() / ("bootversions_" + std::to_string(getpid()));
-  fs::remove_all(root);
-  std::string error;
-  ASSERT_TRUE(trekdemo::InstallBootDevice(root.string(), bin, &error)) << error;
+TEST_F(BootLibraries, ProgramsAndTheReleaseStampCarryTheTreesRelease) {
   ce::set_device_root(root.string());
   const std::u16string release = ce::from_utf8(TREK_RELEASE_VERSION);
   for (const char16_t* file : {u"\\HDD\\App\\Relstamp.dll", u"\\HDD\\App\\Trekmoor\\Trekmoor.exe",
@@ -170,5 +171,4 @@ TEST(BootLibraries, ProgramsAndTheReleaseStampCarryTheTreesRelease) {
   EXPECT_EQ(ce::to_utf8(*unit.firmwareVersion_), shown);
   ASSERT_TRUE(unit.navigatorVersion_.has_value());
   EXPECT_EQ(ce::to_utf8(*unit.navigatorVersion_), shown);
-  fs::remove_all(root);
 }
