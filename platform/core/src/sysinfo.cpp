@@ -239,6 +239,9 @@ BOOL KernelIoControl(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outS
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
+  // The broker ends this program with the session: it does not come back.
+  if (a.size() > 1 && a[1] == "ends")
+    for (;;) ::pause();
   return TRUE;
 }
 

@@ -169,9 +169,10 @@ DWORD SetSystemPowerState(LPCWSTR state, DWORD stateFlags, DWORD options);
 #define IOCTL_HAL_PLATFORM_VERSION 0x01013874u
 #define IOCTL_HAL_KEY_LOCK 0x01013A1Cu
 // IOCTL_HAL_REBOOT restarts the device's session (programs restarted from
-// the boot list; the device root and registry kept); the caller does not
-// come back under the broker. IOCTL_HAL_SERIAL_NUMBER answers the serial
-// number (the setting TREK_DEVICE_SERIAL, else "000123456789") and
+// the boot list; the device root and registry kept); a program the broker
+// started does not come back (it waits for the end the broker gives it); a
+// program alone, or one that joined the broker, gets TRUE. IOCTL_HAL_SERIAL_NUMBER answers the
+// serial number (the setting TREK_DEVICE_SERIAL, else "000123456789") and
 // IOCTL_HAL_PLATFORM_VERSION the platform version "5.00", each as UTF-16
 // with its zero; a short output fails with 122. IOCTL_HAL_KEY_LOCK takes a
 // 4-byte value (0 locks the keys, else unlocks; echoed in a 4-byte output)
