@@ -4,8 +4,8 @@
 // pointers in them); the figures of a host have no device meaning, so the
 // fixed ones below describe a unit on external power with a screen of 16
 // bits per pixel, 240 x 320 unless the setting TREK_SCREEN ("320x240") says
-// otherwise. The password comes from the setting
-// DEVICE_PASSWORD (unset or empty: no password is active).
+// otherwise. The device password is kept as the device keeps it: a salted
+// digest in "\Windows\Password.dat" of the device root, never its text.
 #pragma once
 
 #include "ce/types.h"
@@ -82,8 +82,14 @@ int GetSystemMetrics(int index);
 DWORD GetTempPathW(DWORD capacity, LPWSTR buffer);
 // The device path of a shell folder into a buffer of MAX_PATH characters.
 BOOL SHGetSpecialFolderPath(HWND window, LPWSTR path, int folder, BOOL create);
+// Whether a device password is set.
 BOOL GetPasswordActive();
+// Whether `password` is the device password (FALSE when none is set).
 BOOL CheckPassword(LPWSTR password);
+// Replaces the device password; `oldPassword` must be the current one when
+// one is set (else FALSE, ERROR_ACCESS_DENIED). An empty or null
+// `newPassword` removes it.
+BOOL SetPassword(LPWSTR oldPassword, LPWSTR newPassword);
 
 // ---- power ---------------------------------------------------------------
 // The battery and power source are the device's power model, held by the
