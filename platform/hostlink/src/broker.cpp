@@ -98,6 +98,11 @@ Broker::~Broker() {
   if (pty_slave_ >= 0) ::close(pty_slave_);
   if (pty_master_ >= 0) ::close(pty_master_);
   if (log_fd_ >= 0) ::close(log_fd_);
+  // The shared table and screen go with the broker that made them.
+  if (screen_) ::munmap(screen_, screen_bytes());
+  if (screen_fd_ >= 0) ::close(screen_fd_);
+  if (table_) ::munmap(table_, sizeof(ce::dev::Table));
+  if (memfd_ >= 0) ::close(memfd_);
 }
 
 void Broker::end_session() {

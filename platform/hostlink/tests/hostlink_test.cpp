@@ -49,16 +49,9 @@ class SocketDaemon {
   SocketDaemon(const fs::path& root, const std::string& socket) {
     const std::string bin = device_test::bin_dir() + "/cehostd";
     out_ = root.parent_path() / "daemon.out";
-    std::vector<std::string> args = {bin, "--root", root.string(), "--socket", socket};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    pid_ = device_test::spawn_daemon({bin, "--root", root.string(), "--socket", socket},
+                                     out_.string());
+    if (pid_ == 0) pid_ = -1;
   }
   ~SocketDaemon() { stop(); }
   // Bounded: the socket line written, or the daemon ended (-1 then).
