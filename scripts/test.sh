@@ -12,6 +12,9 @@ perl scripts/check-types.pl
 # Every install or set function of a service is called by a program
 # (scripts/check-installs.pl lists the deliberate exceptions).
 perl scripts/check-installs.pl
+# Every path and command named in the READMEs and docs/ARCHITECTURE.md is
+# true of the tree, and the two documents keep their lengths.
+perl scripts/check-docs.pl
 
 # Formatting of the files changed in the working tree and in the last
 # commit, against the root .clang-format.
