@@ -359,3 +359,25 @@ BOOL VerQueryValueW(const void* block, LPCWSTR subBlock, LPVOID* value, UINT* le
   if (length) *length = b.valueLength;
   return b.valueLength != 0;
 }
+
+bool ce::version_text(const void* block, size_t size, const char16_t* query, std::u16string& out) {
+  if (!block || !query || size < 6) return false;
+  const auto* base = static_cast<const uint8_t*>(block);
+  // VerQueryValueW trusts the root's length: it must lie within the buffer.
+  if (ce::get_le16(base) > size) return false;
+  LPVOID value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block, query, &value, &length) || !value) return false;
+  const auto* at = static_cast<const uint8_t*>(value);
+  if (at < base || at > base + size) return false;
+  const size_t room = static_cast<size_t>(base + size - at) / 2;
+  const size_t units = std::min<size_t>(length, room);
+  std::u16string text;
+  for (size_t i = 0; i < units; ++i) {
+    const char16_t c = ce::get_le16(at + 2 * i);
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  out = std::move(text);
+  return true;
+}

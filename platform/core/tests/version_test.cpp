@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "ce/files.h"
 #include "ce/utf.h"
 #include "cetest/deviceroot.h"
+#include "cetest/versionfile.h"
 
 namespace {
 
@@ -111,6 +113,55 @@ TEST(VersionResource, DamagedBlocksAnswerNothing) {
   bad[child + 1] = 0x7F;
   EXPECT_EQ(Text(bad.data(), u"\\StringFileInfo\\040904B0\\ProductVersion"), "<none>");
   EXPECT_FALSE(VerQueryValueW(nullptr, u"\\", nullptr, nullptr));
+}
+
+// Where `text` starts in the block (UTF-16LE bytes), or npos.
+size_t Find(const std::vector<uint8_t>& block, const std::u16string& text) {
+  std::vector<uint8_t> want;
+  for (char16_t c : text) want.insert(want.end(), {uint8_t(c & 0xFF), uint8_t(c >> 8)});
+  auto it = std::search(block.begin(), block.end(), want.begin(), want.end());
+  return it == block.end() ? std::string::npos : size_t(it - block.begin());
+}
+
+// Found by reading damaged program files: a text whose zero was missing, or
+// a binary value under a text's name, was read past the block's end.
+TEST(VersionResource, TextsAreReadWithinTheirBlock) {
+  const std::u16string query = u"\\StringFileInfo\\040904B0\\ProductVersion";
+  const std::vector<uint8_t> whole = ce::make_version_info({{u"ProductVersion", u"1,5"}});
+  const size_t key = Find(whole, u"ProductVersion");
+  ASSERT_NE(key, std::string::npos);
+  auto unterminated = [&](const std::vector<uint8_t>& b) {
+    return cetest::unterminated_text(b, u"1,5");
+  };
+  auto binary = [&](std::vector<uint8_t> b) {
+    b[key - 2] = 0;  // the block's type: binary, its value length in bytes
+    return unterminated(b);
+  };
+  struct Case {
+    const char* legend;
+    std::vector<uint8_t> block;
+    size_t size;
+    bool found;
+    std::u16string text;
+  } cases[] = {
+      {"whole", whole, whole.size(), true, u"1,5"},
+      {"text without its zero", unterminated(whole), whole.size(), true, u"1,5Z"},
+      {"binary under a text's name", binary(whole), whole.size(), true, u"1,5Z"},
+      {"root longer than the buffer", whole, whole.size() - 4, false, u"kept"},
+      {"shorter than a header", whole, 4, false, u"kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    // Copied to a buffer of exactly `size` bytes, so a read past it is seen.
+    std::vector<uint8_t> exact(c.block.begin(), c.block.begin() + int64_t(c.size));
+    std::u16string out = u"kept";
+    EXPECT_EQ(ce::version_text(exact.data(), exact.size(), query.c_str(), out), c.found);
+    EXPECT_EQ(out, c.text);
+  }
+  std::u16string out = u"kept";
+  EXPECT_FALSE(
+      ce::version_text(whole.data(), whole.size(), u"\\StringFileInfo\\040904B0\\Date", out));
+  EXPECT_EQ(out, u"kept");
 }
 
 }  // namespace
