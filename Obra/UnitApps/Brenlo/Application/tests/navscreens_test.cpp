@@ -792,6 +792,22 @@ TEST_F(Screens, TheHiddenMenuAsksBeforeRecordingAndWithoutSensorsTwoButtonsAreOf
       [&] { return m_engine.Provider()->Actions().back() == LDP_RECORD_STOP_ID; }));
 }
 
+TEST_F(Screens, HoldingEscapeOverTheRecordQuestionClosesBoxAndMenuToTheMap) {
+  // The hold closes the box's screen and the menu that asked, both while
+  // the box's own loop still runs.
+  StartUi();
+  Open(55);
+  ASSERT_EQ(Stack(), (std::vector<int>{55, 23}));
+  Script("tap 120 " + std::to_string(kTop + 40) + "; idle; wait 200; idle");
+  ASSERT_EQ(Stack(), (std::vector<int>{58, 55, 23}));
+  Script("hold 0x1B 2100; idle; wait 200; idle");
+  EXPECT_EQ(Stack(), (std::vector<int>{23}));
+  for (ovnDataID_t id : m_engine.Provider()->Actions()) EXPECT_NE(id, LDP_RECORD_START_ID);
+  // The map takes keys again.
+  Script("hold 0x70 2500; idle; wait 200; idle");
+  EXPECT_EQ(Stack(), (std::vector<int>{1, 23}));
+}
+
 TEST_F(Screens, WithoutTheAutotestProgramTheDebuggerMenuSaysItCannotStartIt) {
   StartUi();
   Open(110);
