@@ -13,6 +13,7 @@
 #include "brenlo/busyindicator.h"
 #include "brenlo/frameactions.h"
 #include "brenlo/mainwindow.h"
+#include "brenlo/programscreens.h"
 #include "brenlo/screencontroller.h"
 #include "ce/bytes.h"
 #include "ce/debug.h"
@@ -213,54 +214,13 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
 
   Step("layouts and factories");
   static LayoutTables tables;
-  FillAppLayouts(&tables);
-  AddLocalInfoScreen(&tables);
-  AddCreateFromScreens(&tables);
-  AddCalibrationMenuScreen(&tables);
-  AddTrailScreens(&tables);
-  AddRouteCreationScreens(&tables);
+  FillProgramLayouts(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
   g_reader.Take(new LayoutReader(&tables, root), true);
   g_flowMap.Take(new CAppScreenFlowMap(), true);
-  RegisterWidgetBuilders();
-  RegisterNavMenuTexts();
-  JoinAppScreens();
-  RegisterSensorScreens();
-  JoinTideScreens();
-  JoinMapControlClass();
-  RegisterMapModalTexts();
-  JoinMapScreenClasses();
-  JoinTextEntryPage();
-  JoinTrackLogOptions();
-  JoinIconSelection();
-  JoinInfoPageHost();
-  JoinItemDetailPage();
-  JoinProfileScreens();
-  JoinAlarmPages();
-  JoinNavigationOptions();
-  JoinItemListClasses();
-  JoinPlaceSearchScreens();
-  JoinRouteListClass();
-  JoinRouteEditorClasses();
-  JoinRouteCreationScreens();
-  RegisterNavScreenTexts();
-  JoinNavMenus();
-  JoinLocalInfoMenu();
-  JoinCreateFromMenus();
-  JoinWaypointItemScreen();
-  JoinGeocacheItemScreen();
-  JoinDayTimeScreens();
-  JoinServiceMenus();
-  JoinSatelliteScreens();
-  JoinTripScreens();
-  SetMapPanelMaker(&MakeMapDataFieldPanel);
-  JoinNavFieldScreens();
-  JoinSettingsMenu();
-  JoinCustomPositionPage();
-  JoinMediaScreens();
-  JoinTrailScreens();
+  JoinProgramScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

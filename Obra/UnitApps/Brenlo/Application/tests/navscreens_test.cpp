@@ -22,6 +22,7 @@
 #include "brenlo/appflowmap.h"
 #include "brenlo/appsingletons.h"
 #include "brenlo/mainwindow.h"
+#include "brenlo/programscreens.h"
 #include "brenlo/screencontroller.h"
 #include "ce/clock.h"
 #include "ce/files.h"
@@ -30,9 +31,12 @@
 #include "ce/uiscript.h"
 #include "coords/sunmoon.h"
 #include "kxtest/mapfiles.h"
+#include "mapscreens/mapdetailsscreen.h"
 #include "mapscreens/mapimage.h"
 #include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mappresentation.h"
+#include "mapscreens/mapsetup.h"
+#include "media/viewmenu.h"
 #include "navcommon/dateselection.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/position.h"
@@ -50,6 +54,7 @@
 #include "peg/pegresource.h"
 #include "peg/pegstring.h"
 #include "peg/pegwidgets.h"
+#include "settings/settingsmenu.h"
 #include "standins/routemanager.h"
 #include "ui/calendar.h"
 #include "ui/guiengine.h"
@@ -110,21 +115,16 @@ class Screens : public ::testing::Test {
     PlaceAppPack();
     m_engine.Start(true);
     CRouteManager::Instance()->CancelRoute();
+    // The program's own classes and texts, as the program joins them.
     static bool joined = [] {
-      RegisterWidgetBuilders();
-      RegisterNavScreenTexts();
-      JoinNavMenus();
-      JoinLocalInfoMenu();
-      JoinDayTimeScreens();
-      JoinServiceMenus();
+      JoinProgramScreens();
       return true;
     }();
     (void)joined;
   }
   // The UI starts once the test has set up what the screens read.
   void StartUi() {
-    FillAppLayouts(&m_tables);
-    AddLocalInfoScreen(&m_tables);
+    FillProgramLayouts(&m_tables);
     if (m_extraScreens) m_extraScreens(&m_tables);
     const ScreenDescriptor* root = nullptr;
     for (const LayoutScreenEntry& s : m_tables.screens)
@@ -331,6 +331,60 @@ TEST_F(Screens, HeldKeysCloseToTheMapOpenTheMenusAndTheShellAsksForTheSame) {
   PostMessageW(m_window, kShellShortcutMessage, 30, 12);
   Script("idle; wait 200; idle");
   EXPECT_EQ(Stack(), (std::vector<int>{23}));
+}
+
+// ---- What the program registers for its screens
+
+TEST_F(Screens, ViewAndSettingsOpenWithTheirFirstItemFocusedSoTheArrowsMoveIt) {
+  StartUi();
+  Open(4);
+  ASSERT_EQ(Stack().front(), 4);
+  EXPECT_EQ(Focused(), CViewMenu::kLocalInfo);
+  Script("key 0x27; idle");
+  EXPECT_EQ(Focused(), CViewMenu::kProfiles);
+  Script("key 0x28; idle");
+  EXPECT_EQ(Focused(), CViewMenu::kMaps);
+  Script("hold 0x1B 2100; idle; wait 200; idle");
+  ASSERT_EQ(Stack(), (std::vector<int>{23}));
+  Open(35);
+  ASSERT_EQ(Stack().front(), 35);
+  EXPECT_EQ(Focused(), CSettingsMenu::kNavigation);
+
+  Script("key 0x28; idle");
+  EXPECT_EQ(Focused(), CSettingsMenu::kVolumeBrightness);
+  Script("key 0x26; idle; key 0x26; idle");
+  EXPECT_EQ(Focused(), CSettingsMenu::kDiagnostics);
+}
+
+TEST_F(Screens, TheMapsScaleAndMapDetailsTextsAreTheProgramsOwn) {
+  struct Case {
+    int32_t level, slot;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{1, 0, u"30 m"}, Case{6, 3, u"0.21 nm"}, Case{6, 2, u"400 m"},
+                        Case{6, 4, u"1/4 mi"}, Case{24, 1, u"2000 mi"}, Case{24, 3, u"1700 nm"}}) {
+    const WCHAR* text = PegLookupString(ScaleTextId(c.level, c.slot));
+    ASSERT_NE(text, nullptr) << c.level << "/" << c.slot;
+    EXPECT_EQ(std::u16string(text), c.text);
+  }
+  for (int32_t level = 1; level <= kMapZoomLevels; ++level)
+    for (int32_t slot = 0; slot < kMapScaleSystems; ++slot)
+      EXPECT_NE(PegLookupString(ScaleTextId(level, slot)), nullptr) << level << "/" << slot;
+  for (WORD id : {765, 600, 572, 962, 630, 552}) EXPECT_NE(PegLookupString(id), nullptr) << id;
+  EXPECT_EQ(CMapDetailsScreen::FormatLocation(u"\\SDMMC Card\\b.imi"), u"(SD Card) b.imi");
+  EXPECT_EQ(CMapDetailsScreen::FormatLocation(u"\\HDD\\Maps\\a.imi"), u"(Internal) a.imi");
+}
+
+TEST_F(Screens, EveryTextTheScreensOfTheFlowsLookUpIsRegistered) {
+  PegForgetMissedStrings();
+  StartUi();
+  for (int screen : {1, 2, 3, 4, 25, 35, 55, 110}) {
+    SCOPED_TRACE(screen);
+    Open(screen);
+    EXPECT_EQ(Stack().front(), screen);
+    Script("hold 0x1B 2100; idle; wait 200; idle");
+  }
+  EXPECT_EQ(PegMissedStringIds(), std::vector<WORD>{});
 }
 
 // ---- Main and Go To menus
