@@ -9,6 +9,7 @@
 #include "appscreens/alarmclock.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/appflowmap.h"
+#include "brenlo/brenloexception.h"
 #include "brenlo/brenlomanager.h"
 #include "brenlo/busyindicator.h"
 #include "brenlo/frameactions.h"
@@ -176,6 +177,10 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
     // The engine starts on the empty map, then takes the user's maps.
     InstallMapImageStartup(BrenloManager::Instance());
     BrenloManager::Instance().Init(kBrenloIniPath);
+  } catch (const CBrenloException&) {
+    // The application's own failure says nothing a user can act on.
+    ShowStartFailure(u"Internal error while initialize BrenloManager.");
+    return -1;
   } catch (const std::exception& e) {
     ShowStartFailure(ce::from_utf8(e.what()));
     return -1;

@@ -376,7 +376,9 @@ TEST_F(Screens, TheMapsScaleAndMapDetailsTextsAreTheProgramsOwn) {
 }
 
 TEST_F(Screens, EveryTextTheScreensOfTheFlowsLookUpIsRegistered) {
-  PegForgetMissedStrings();
+  // The tables' builders ask whether their texts are there yet; from the
+  // first screen on, every look-up counts.
+  m_extraScreens = [](LayoutTables*) { PegForgetMissedStrings(); };
   StartUi();
   for (int screen : {1, 2, 3, 4, 25, 35, 55, 110}) {
     SCOPED_TRACE(screen);
