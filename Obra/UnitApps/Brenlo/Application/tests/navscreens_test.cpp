@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "brenlo/mainwindow.h"
 #include "brenlo/programscreens.h"
 #include "brenlo/screencontroller.h"
+#include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/files.h"
 #include "ce/framebuffer.h"
@@ -387,6 +390,71 @@ TEST_F(Screens, EveryTextTheScreensOfTheFlowsLookUpIsRegistered) {
     Script("hold 0x1B 2100; idle; wait 200; idle");
   }
   EXPECT_EQ(PegMissedStringIds(), std::vector<WORD>{});
+}
+
+// The program's layout records, walked once.
+struct ProgramRecords {
+  std::set<uint32_t> tags;
+  std::set<uint16_t> classes;  // of the application's factory records
+  ProgramRecords() {
+    static LayoutTables tables;
+    FillProgramLayouts(&tables);
+    auto walk = [this](const LayoutNode* n) {
+      for (; n != nullptr; n = n->next) {
+        if (n->record == nullptr) continue;
+        tags.insert(n->record->tag);
+        if (n->record->tag == kLayoutTagFactory) classes.insert(ce::get_le16(n->record->body + 8));
+      }
+    };
+    for (const LayoutNode* list : tables.lists) walk(list);
+    for (const ScreenDescriptor* d : tables.descriptors)
+      for (; d != nullptr; d = d->next) walk(d->controls);
+  }
+  static const ProgramRecords& Get() {
+    static const ProgramRecords records;
+    return records;
+  }
+};
+
+TEST(ProgramLayouts, EveryControlClassOfTheLayoutsIsMadeByTheProgram) {
+  JoinProgramScreens();
+  const ProgramRecords& r = ProgramRecords::Get();
+  EXPECT_GT(r.classes.size(), 50u);
+  std::set<uint16_t> missing;
+  for (uint16_t c : r.classes)
+    if (!ControlFactory::IsJoinedClass(c)) missing.insert(c);
+  EXPECT_EQ(missing, std::set<uint16_t>{});
+}
+
+TEST(ProgramLayouts, EveryWidgetBuilderIsUsedByTheProgramsLayoutsOrListedWithItsReason) {
+  JoinProgramScreens();
+  const ProgramRecords& r = ProgramRecords::Get();
+  // Builders no layout of the program uses, and why.
+  const char* kitOnly = "a widget of the UI layer's kit that no screen of the program lays out";
+  const char* shells = "laid out by the shell's screens (shell/screens/layouts), not the program's";
+  const std::map<uint32_t, const char*> apart = {
+      {0, kitOnly},  // frame animation
+      {3, "the loader's end of a record list: it builds nothing"},
+      {4, shells},    // multi-line text
+      {11, kitOnly},  // framed text box
+      {14, kitOnly},  // check box
+      {16, "the loader's ignored record: it builds nothing"},
+      {25, kitOnly},  // progress bar
+      {26, kitOnly},  // image text button
+      {27, kitOnly},  // scroll bar
+      {29, shells},   // sliding panel
+      {32, kitOnly},  // status bar
+      {37, kitOnly},  // data table
+      {39, shells},   // caption bar with close key
+      {40, kitOnly},  // title band with children
+      {41, kitOnly},  // time chart
+  };
+  // A listed builder that a layout comes to use leaves the list.
+  for (const auto& [tag, why] : apart) EXPECT_FALSE(r.tags.count(tag)) << tag << ": " << why;
+  std::set<uint32_t> unused;
+  for (const LayoutTagInfo& t : LayoutLoader::TagTable())
+    if (t.builder != nullptr && !r.tags.count(t.tag) && !apart.count(t.tag)) unused.insert(t.tag);
+  EXPECT_EQ(unused, std::set<uint32_t>{});
 }
 
 // ---- Main and Go To menus
