@@ -14,6 +14,7 @@
 #include "media/mediascreens.h"
 #include "navmenu/navcommands.h"
 #include "navscreens/daytimes.h"
+#include "navscreens/gpstexts.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/infopagehost.h"
 #include "navscreens/itemdetailpage.h"
@@ -76,6 +77,7 @@ void JoinProgramScreens() {
   JoinRouteEditorClasses();
   JoinRouteCreationScreens();
   RegisterNavScreenTexts();
+  RegisterGpsScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();
   JoinCreateFromMenus();
