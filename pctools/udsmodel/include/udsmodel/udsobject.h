@@ -15,23 +15,10 @@
 #include "ovnstring.h"
 #include "ovnudsstatus.h"
 #include "ovnvariant.h"
+#include "userdata/udsexception.h"
 
-// A negative object-store status carried out of the OrThrow forms, with the
-// status's fixed text.
-class ovnCUDSException : public std::exception {
- public:
-  explicit ovnCUDSException(int32_t status);
-  ovnCUDSException(const ovnCUDSException& other);
-  ovnCUDSException& operator=(const ovnCUDSException& other);
-  ~ovnCUDSException() override;
-  int32_t GetStatus() const noexcept { return m_nStatus; }
-  const char* what() const noexcept override { return m_pText ? m_pText : ""; }
-
- private:
-  int32_t m_nStatus;
-  char* m_pText = nullptr;
-};
-
+// The object store's failures are the user data layer's exception,
+// ovnCUDSException (userdata/udsexception.h).
 // Throws for a negative status, else returns it.
 int32_t UdsCheck(int32_t status);
 

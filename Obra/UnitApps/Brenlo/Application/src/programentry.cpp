@@ -9,10 +9,12 @@
 #include "appscreens/alarmclock.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/appflowmap.h"
+#include "brenlo/brenloexception.h"
 #include "brenlo/brenlomanager.h"
 #include "brenlo/busyindicator.h"
 #include "brenlo/frameactions.h"
 #include "brenlo/mainwindow.h"
+#include "brenlo/programscreens.h"
 #include "brenlo/screencontroller.h"
 #include "ce/bytes.h"
 #include "ce/debug.h"
@@ -231,6 +233,10 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
     // The engine starts on the empty map, then takes the user's maps.
     InstallMapImageStartup(BrenloManager::Instance());
     BrenloManager::Instance().Init(kBrenloIniPath);
+  } catch (const CBrenloException&) {
+    // The application's own failure says nothing a user can act on.
+    ShowStartFailure(u"Internal error while initialize BrenloManager.");
+    return -1;
   } catch (const std::exception& e) {
     ShowStartFailure(ce::from_utf8(e.what()));
     return -1;
@@ -268,54 +274,13 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
 
   Step("layouts and factories");
   static LayoutTables tables;
-  FillAppLayouts(&tables);
-  AddLocalInfoScreen(&tables);
-  AddCreateFromScreens(&tables);
-  AddCalibrationMenuScreen(&tables);
-  AddTrailScreens(&tables);
-  AddRouteCreationScreens(&tables);
+  FillProgramLayouts(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
   g_reader.Take(new LayoutReader(&tables, root), true);
   g_flowMap.Take(new CAppScreenFlowMap(), true);
-  RegisterWidgetBuilders();
-  RegisterNavMenuTexts();
-  JoinAppScreens();
-  RegisterSensorScreens();
-  JoinTideScreens();
-  JoinMapControlClass();
-  RegisterMapModalTexts();
-  JoinMapScreenClasses();
-  JoinTextEntryPage();
-  JoinTrackLogOptions();
-  JoinIconSelection();
-  JoinInfoPageHost();
-  JoinItemDetailPage();
-  JoinProfileScreens();
-  JoinAlarmPages();
-  JoinNavigationOptions();
-  JoinItemListClasses();
-  JoinPlaceSearchScreens();
-  JoinRouteListClass();
-  JoinRouteEditorClasses();
-  JoinRouteCreationScreens();
-  RegisterNavScreenTexts();
-  JoinNavMenus();
-  JoinLocalInfoMenu();
-  JoinCreateFromMenus();
-  JoinWaypointItemScreen();
-  JoinGeocacheItemScreen();
-  JoinDayTimeScreens();
-  JoinServiceMenus();
-  JoinSatelliteScreens();
-  JoinTripScreens();
-  SetMapPanelMaker(&MakeMapDataFieldPanel);
-  JoinNavFieldScreens();
-  JoinSettingsMenu();
-  JoinCustomPositionPage();
-  JoinMediaScreens();
-  JoinTrailScreens();
+  JoinProgramScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

@@ -200,6 +200,26 @@ TEST_F(TrekmoorProgram, WithoutItsIniFileSaysSoAndEndsWithMinusOne) {
   EXPECT_EQ(r.output.find("Trekmoor: gui"), std::string::npos);
 }
 
+TEST_F(TrekmoorProgram, WithoutAnyMapTheStartFailureIsTheGenericText) {
+  WriteDevice();
+  // Neither the default map nor the empty map to fall back to (the
+  // card's folder has a host name of its own: found by file name).
+  for (const std::string image : {trekdemo::kMapImages[0], trekdemo::kEmptyMap}) {
+    const std::string name = image.substr(image.rfind('\\') + 1);
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(m_dir / "device"))
+      if (e.path().filename() == name) found.push_back(e.path());
+    ASSERT_EQ(found.size(), 1u) << name;
+    fs::remove(found.front());
+  }
+  const ProgramRun r = Start("");
+  EXPECT_EQ(r.exitCode, 255) << r.output;
+  EXPECT_NE(r.output.find("Internal error while initialize BrenloManager."), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("Empty map is absent"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Trekmoor: gui"), std::string::npos);
+}
+
 bool OnPath(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
