@@ -92,9 +92,6 @@ void CKeyHoldHandler::Init(HWND window, uint32_t holdMs, uint32_t timerId) {
   m_window = window;
   m_holdMs = holdMs;
   m_timerId = timerId;
-  // A new window has no key held: nothing of an earlier one is swallowed.
-  m_fired = 0;
-  m_heldCharacter = 0;
   if (!m_raise) m_raise = &RaiseOnEngine;
   RegisterNavScreenTexts();
 }
