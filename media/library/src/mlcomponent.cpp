@@ -1,0 +1,199 @@
+// The component block and its entry table. Entries whose objects are not
+// in this block answer 2, as for a component whose object is missing.
+#include <ce/files.h>
+#include <sqlite3.h>
+
+#include <new>
+#include <string>
+
+#include "media/medialibrary.h"
+#include "mlschema.h"
+#include "mlstate.h"
+#include "mlvfs.h"
+
+namespace {
+
+constexpr uint32_t kVersionMajor = 1;
+constexpr uint32_t kVersionMinor = 5;
+constexpr uint32_t kVersionBuild = 0;
+constexpr char16_t kVersionText[] = u"07172006";
+// Uninit's commit-and-close while the database is busy: 50 ms apart, at
+// most this many times, so a stuck connection cannot hang the host.
+constexpr int32_t kCloseAttempts = 20;
+constexpr uint32_t kCloseRetryMs = 50;
+
+MediaLibState* State(void* component) { return static_cast<MediaLibState*>(component); }
+
+WCHAR* CopyText(SysPool pool, const WCHAR* text, bool& failed) {
+  if (!text || !text[0]) return nullptr;
+  const size_t n = SysWcsLen(text) + 1;
+  auto* copy = static_cast<WCHAR*>(SysMemAlloc(pool, n * sizeof(WCHAR)));
+  if (!copy) {
+    failed = true;
+    return nullptr;
+  }
+  SysMemCopy(copy, text, n * sizeof(WCHAR));
+  return copy;
+}
+
+void FreeText(SysPool pool, WCHAR*& text) {
+  if (text) SysMemFree(pool, text);
+  text = nullptr;
+}
+
+int32_t OpenDatabase(MediaLibState* s) {
+  std::string host;
+  const char* vfs = MediaLibVfsName();
+  if (!s->databasePath || !vfs || !ce::resolve_device_path(s->databasePath, host))
+    return kMediaLibNotOpened;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    return kMediaLibNotOpened;
+  }
+  // Takes effect only on a new file, whose text is then stored as UTF-16.
+  if (sqlite3_exec(db, "PRAGMA encoding = 'UTF-16'", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return kMediaLibNotOpened;
+  }
+  s->db = db;
+  return kSysOk;
+}
+
+int32_t Init(void* component, const void* configuration) {
+  MediaLibState* s = State(component);
+  const auto* config = static_cast<const MediaLibConfig*>(configuration);
+  if (!s || !config) return kSysBadArg;
+  if (s->storages) s->storages->RemoveAll();
+  s->heapLimitKb = config->heapLimitKb;
+  s->tags = MediaTagCallbacks{};
+  s->tagUser = 0;
+  s->location = nullptr;
+  s->locationUser = 0;
+  if (!s->sql) s->sql = static_cast<WCHAR*>(SysMemAlloc(s->pool, kSqlBufferBytes));
+  if (!s->sql) return kSysNoMemory;
+  bool failed = false;
+  WCHAR** fields[] = {&s->photoExtensions,     &s->musicExtensions, &s->videoExtensions,
+                      &s->audiobookExtensions, &s->databasePath,    &s->cardRoot};
+  const WCHAR* values[] = {config->photoExtensions, config->musicExtensions,
+                           config->videoExtensions, config->audiobookExtensions,
+                           config->databasePath,    config->cardRoot};
+  for (int32_t i = 0; i < 6; ++i) {
+    FreeText(s->pool, *fields[i]);
+    *fields[i] = CopyText(s->pool, values[i], failed);
+  }
+  if (failed) return kSysNoMemory;
+  s->statementCount = 0;
+  if (!s->db) {
+    const int32_t rc = OpenDatabase(s);
+    if (rc != kSysOk) return rc;
+  }
+  sqlite3_soft_heap_limit64(static_cast<sqlite3_int64>(s->heapLimitKb) * 1024);
+  return CSchemaTable(s).CreateSchema();
+}
+
+int32_t CloseDatabase(MediaLibState* s) {
+  // Statements a caller left open would keep the close busy for ever.
+  while (sqlite3_stmt* open = sqlite3_next_stmt(s->db, nullptr)) sqlite3_finalize(open);
+  int32_t rc = SQLITE_OK;
+  for (int32_t attempt = 0; attempt < kCloseAttempts; ++attempt) {
+    CMediaLibTable(s).Commit();
+    rc = sqlite3_close(s->db);
+    if (rc == SQLITE_OK) {
+      s->db = nullptr;
+      return kSysOk;
+    }
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    SysSleep(nullptr, kCloseRetryMs);
+  }
+  return rc;
+}
+
+int32_t Uninit(void* component) {
+  MediaLibState* s = State(component);
+  if (!s) return kSysOk;
+  int32_t rc = kSysOk;
+  if (s->db) rc = CloseDatabase(s);
+  const SysPool pool = s->pool;
+  WCHAR** fields[] = {&s->databasePath,
+                      &s->cardRoot,
+                      &s->photoExtensions,
+                      &s->musicExtensions,
+                      &s->videoExtensions,
+                      &s->audiobookExtensions,
+                      &s->sql};
+  for (WCHAR** field : fields) FreeText(pool, *field);
+  if (s->storages) {
+    for (int32_t i = s->storages->Count() - 1; i >= 0; --i) SysMemFree(pool, s->storages->GetAt(i));
+    s->storages->~CMPtrArray();
+    SysMemFree(pool, s->storages);
+  }
+  SysMemFree(pool, s);
+  return rc;
+}
+
+int32_t GetClassId(void* component, uint32_t* out) {
+  if (!component || !out) return kSysBadArg;
+  *out = kClassMediaLibrary;
+  return kSysOk;
+}
+
+int32_t GetVersion(void*, int32_t* major, int32_t* minor, int32_t* build, WCHAR* text,
+                   int32_t capacity) {
+  if (major) *major = kVersionMajor;
+  if (minor) *minor = kVersionMinor;
+  if (build) *build = kVersionBuild;
+  if (text)
+    SysFormatVersion(kVersionMajor, kVersionMinor, kVersionBuild, kVersionText, text, capacity);
+  return kSysOk;
+}
+
+int32_t SetLocationProvider(void* component, MediaLocationFn location, int32_t user) {
+  MediaLibState* s = State(component);
+  if (!s) return kSysBadArg;
+  // A view that goes away unregisters with a null function.
+  s->location = location;
+  s->locationUser = location ? user : 0;
+  return kSysOk;
+}
+
+int32_t SetTagCallbacks(void* component, const MediaTagCallbacks* callbacks, int32_t user) {
+  MediaLibState* s = State(component);
+  if (!s || !callbacks) return kSysBadArg;
+  s->tags = *callbacks;
+  s->tagUser = user;
+  return kSysOk;
+}
+
+// Entries whose object (core, default handle, result handle, scheduler) is
+// missing from this block.
+int32_t Missing(void*) { return kSysBadArg; }
+
+}  // namespace
+
+int32_t MediaLibComponent::Create(SysCompMgr* manager, void** out) {
+  if (!manager || !out) return kSysBadArg;
+  const SysPool pool = SysCompMgrPool(manager);
+  auto* s = static_cast<MediaLibState*>(SysMemAlloc(pool, sizeof(MediaLibState)));
+  if (!s) return kSysNoMemory;
+  SysMemSet(s, 0, sizeof(MediaLibState));
+  void* array = SysMemAlloc(pool, sizeof(CMPtrArray));
+  if (!array) {
+    SysMemFree(pool, s);
+    return kSysNoMemory;
+  }
+  s->storages = new (array) CMPtrArray(pool);
+  s->entries = s->table;
+  s->manager = manager;
+  s->pool = pool;
+  for (SysEntry& slot : s->table) slot = reinterpret_cast<SysEntry>(Missing);
+  s->table[kMediaLibInit] = reinterpret_cast<SysEntry>(Init);
+  s->table[kMediaLibUninit] = reinterpret_cast<SysEntry>(Uninit);
+  s->table[kMediaLibGetClassId] = reinterpret_cast<SysEntry>(GetClassId);
+  s->table[kMediaLibGetVersion] = reinterpret_cast<SysEntry>(GetVersion);
+  s->table[6] = reinterpret_cast<SysEntry>(SetLocationProvider);
+  s->table[7] = reinterpret_cast<SysEntry>(SetTagCallbacks);
+  *out = s;
+  return kSysOk;
+}
