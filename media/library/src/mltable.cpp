@@ -16,6 +16,85 @@ bool Transient(int rc) { return rc == SQLITE_BUSY || rc == SQLITE_LOCKED; }
 
 }  // namespace
 
+CMediaLibTable::CMediaLibTable(MediaLibState* lib)
+    : m_items(lib ? lib->pool : nullptr), m_lib(lib), m_pool(lib ? lib->pool : nullptr) {}
+
+CMediaLibTable::~CMediaLibTable() { CMediaLibTable::Close(); }
+
+int32_t CMediaLibTable::Attach(MediaLibState* lib, int32_t loadMode) {
+  m_lib = lib;
+  m_pool = lib ? lib->pool : nullptr;
+  if (lib && lib->sql) SysMemSet(lib->sql, 0, kSqlBufferBytes);
+  m_loadMode = loadMode;
+  markedCount = 0;
+  currentIndex = 0;
+  orderChanged = 0;
+  m_reserved[0] = m_reserved[1] = 0;
+  return kSqlOk;
+}
+
+void CMediaLibTable::FreeItem(MediaLibItem* item) {
+  if (!item) return;
+  for (WCHAR* text : item->texts)
+    if (text) SysMemFree(m_pool, text);
+  if (item->buffer) SysMemFree(m_pool, item->buffer);
+  SysMemFree(m_pool, item);
+}
+
+int32_t CMediaLibTable::Close() {
+  for (int32_t i = m_items.Count() - 1; i >= 0; --i) FreeItem(Item(i));
+  m_items.RemoveAll();
+  return kSqlOk;
+}
+
+int32_t CMediaLibTable::DeleteItem(int32_t, int32_t) { return kListUnsupported; }
+int32_t CMediaLibTable::SetValue(int32_t, uint32_t, const void*, int32_t) {
+  return kListUnsupported;
+}
+int32_t CMediaLibTable::GetValue(int32_t, uint32_t, void*, int32_t*) { return kListUnsupported; }
+int32_t CMediaLibTable::Load() { return kListUnsupported; }
+int32_t CMediaLibTable::AppendFilter() { return kListUnsupported; }
+
+int32_t CMediaLibTable::SetQuery(MediaQuerySpec* query) {
+  m_query = query;
+  markedCount = 0;
+  currentIndex = 0;
+  return m_loadMode == 1 ? Load() : 1;
+}
+
+MediaLibItem* CMediaLibTable::AppendItem(int32_t id, const WCHAR* text) {
+  auto* item = static_cast<MediaLibItem*>(SysMemAlloc(m_pool, sizeof(MediaLibItem)));
+  if (!item) return nullptr;
+  SysMemSet(item, 0, sizeof(MediaLibItem));
+  item->id = id;
+  if (text) {
+    const size_t bytes = (SysWcsLen(text) + 1) * sizeof(WCHAR);
+    item->texts[0] = static_cast<WCHAR*>(SysMemAlloc(m_pool, bytes));
+    if (!item->texts[0]) {
+      FreeItem(item);
+      return nullptr;
+    }
+    SysMemCopy(item->texts[0], text, bytes);
+  }
+  if (m_items.Add(item) < 0) {
+    FreeItem(item);
+    return nullptr;
+  }
+  return item;
+}
+
+int32_t CMediaLibTable::PutValue(const void* value, int32_t bytes, void* buffer, int32_t* size) {
+  if (!buffer || !size) return kListBadArg;
+  if (*size > 0) SysMemSet(buffer, 0, static_cast<size_t>(*size));
+  if (bytes > *size) {
+    *size = bytes;
+    return kListUnsupported;
+  }
+  if (bytes > 0) SysMemCopy(buffer, value, static_cast<size_t>(bytes));
+  *size = bytes;
+  return kSqlOk;
+}
+
 const WCHAR* CMediaLibTable::Format(const WCHAR* format, ...) {
   if (!m_lib->sql) return nullptr;
   SysMemSet(m_lib->sql, 0, kSqlBufferBytes);

@@ -8,9 +8,25 @@
 
 #include <cstdint>
 
+#include "media/mediaquery.h"
 #include "mlstate.h"
 
 struct sqlite3_stmt;
+
+// One cached row of a table list; each list says what its values hold.
+struct MediaLibItem {
+  int32_t id;
+  int32_t values[6];
+  int32_t marked;
+  WCHAR* texts[4];  // owned; the first is the item's main text
+  void* buffer;     // owned, a value a list caches
+};
+
+// Result codes of the lists beyond the statement layer's.
+constexpr int32_t kListBadArg = 2;
+constexpr int32_t kListUnsupported = 3;
+constexpr int32_t kListNoMemory = 4;
+constexpr int32_t kListTooSmall = 10;
 
 // Results of Exec and Step that callers test.
 constexpr int32_t kSqlOk = 0;
@@ -23,10 +39,50 @@ constexpr int32_t kSqlTooLong = 18;  // SQLITE_TOOBIG
 // Prepares after this many statements commit first.
 constexpr int32_t kStatementsPerTransaction = 101;
 
+// The table list: the rows of one table loaded for a query, with marks and
+// the current index, over the statement layer.
 class CMediaLibTable {
  public:
-  explicit CMediaLibTable(MediaLibState* lib) : m_lib(lib) {}
-  virtual ~CMediaLibTable() = default;
+  explicit CMediaLibTable(MediaLibState* lib);
+  virtual ~CMediaLibTable();
+  CMediaLibTable(const CMediaLibTable&) = delete;
+  CMediaLibTable& operator=(const CMediaLibTable&) = delete;
+
+  // Binds the component and clears marks, current index and flags.
+  virtual int32_t Attach(MediaLibState* lib, int32_t loadMode);
+  // Frees every item, last to first.
+  virtual int32_t Close();
+  virtual int32_t DeleteItem(int32_t id, int32_t flag);
+  virtual int32_t SetValue(int32_t item, uint32_t code, const void* data, int32_t size);
+  virtual int32_t GetValue(int32_t item, uint32_t code, void* buffer, int32_t* size);
+  virtual int32_t IsA17List() const { return 0; }
+  // Clears the items and loads the rows of the query.
+  virtual int32_t Load();
+  // Appends the parent handle's restriction to the statement being built.
+  virtual int32_t AppendFilter();
+
+  // Keeps the record; loads when the load mode is 1 (its result), else 1.
+  int32_t SetQuery(MediaQuerySpec* query);
+  int32_t GetQueryType() const { return m_query ? m_query->queryType : -1; }
+  void SetQueryType(int32_t type) {
+    if (m_query) m_query->queryType = type;
+  }
+
+  // The item list the handle works on.
+  int32_t Count() const { return m_items.Count(); }
+  MediaLibItem* Item(int32_t index) const {
+    return static_cast<MediaLibItem*>(m_items.GetAt(index));
+  }
+  // A new item at the end with a copy of the main text; null out of memory.
+  MediaLibItem* AppendItem(int32_t id, const WCHAR* text);
+  // Copies a value by the GetValue protocol: 3 and the room needed when it
+  // does not fit, else 0 and the bytes it takes.
+  static int32_t PutValue(const void* value, int32_t bytes, void* buffer, int32_t* size);
+
+  int32_t markedCount = 0;
+  int32_t currentIndex = 0;
+  int32_t orderChanged = 0;
+  CMPtrVector m_items;
 
   // Clears the buffer and formats into it; null when the text does not fit.
   const WCHAR* Format(const WCHAR* format, ...);
@@ -52,7 +108,13 @@ class CMediaLibTable {
   static bool EscapeQuotes(WCHAR* text, int32_t capacity);
 
  protected:
+  void FreeItem(MediaLibItem* item);
+
+  MediaQuerySpec* m_query = nullptr;  // the handle's copy
   MediaLibState* m_lib;
+  SysPool m_pool = nullptr;
+  int32_t m_loadMode = 0;
+  int32_t m_reserved[2] = {};
 
  private:
   int32_t Plain(const char16_t* text);
