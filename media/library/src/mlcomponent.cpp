@@ -7,6 +7,7 @@
 #include <string>
 
 #include "media/medialibrary.h"
+#include "mlfolders.h"
 #include "mlschema.h"
 #include "mlstate.h"
 #include "mlvfs.h"
@@ -90,7 +91,18 @@ int32_t Init(void* component, const void* configuration) {
     if (rc != kSysOk) return rc;
   }
   sqlite3_soft_heap_limit64(static_cast<sqlite3_int64>(s->heapLimitKb) * 1024);
-  return CSchemaTable(s).CreateSchema();
+  if (!s->defaultHandle) {
+    auto* folders = new (std::nothrow) CFolderHandle(s);
+    if (!folders) return kSysNoMemory;
+    s->defaultHandle = folders;
+    return folders->Open(nullptr);
+  }
+  return kSysOk;
+}
+
+CFolderHandle* Folders(void* component) {
+  MediaLibState* s = State(component);
+  return s ? static_cast<CFolderHandle*>(s->defaultHandle) : nullptr;
 }
 
 int32_t CloseDatabase(MediaLibState* s) {
@@ -114,6 +126,11 @@ int32_t Uninit(void* component) {
   MediaLibState* s = State(component);
   if (!s) return kSysOk;
   int32_t rc = kSysOk;
+  if (auto* folders = static_cast<CFolderHandle*>(s->defaultHandle)) {
+    folders->Close();
+    delete folders;
+    s->defaultHandle = nullptr;
+  }
   if (s->db) rc = CloseDatabase(s);
   const SysPool pool = s->pool;
   WCHAR** fields[] = {&s->databasePath,
@@ -166,6 +183,38 @@ int32_t SetTagCallbacks(void* component, const MediaTagCallbacks* callbacks, int
   return kSysOk;
 }
 
+int32_t GetMediaCounts(void* component, uint32_t* counts) {
+  CFolderHandle* h = Folders(component);
+  return h ? h->Folders()->GetMediaCounts(counts) : kSysBadArg;
+}
+
+// Adds the folder itself; its subfolders come with the folder scan.
+int32_t AddFolderTree(void* component, MediaAddFolder* record) {
+  CFolderHandle* h = Folders(component);
+  if (!h || !record) return kSysBadArg;
+  const int32_t rc = h->Folders()->AddFolder(record, CardIdOfPath(State(component), record->path));
+  CMediaLibTable(State(component)).Commit();
+  return rc;
+}
+
+int32_t DeleteFolder(void* component, int32_t id) {
+  CFolderHandle* h = Folders(component);
+  if (!h) return kSysBadArg;
+  const int32_t rc = h->DeleteItem(id, 0);
+  CMediaLibTable(State(component)).Commit();
+  return rc;
+}
+
+int32_t GetFolderCount(void* component, int32_t, int32_t* out) {
+  CFolderHandle* h = Folders(component);
+  return h ? h->GetCount(out) : kSysBadArg;
+}
+
+int32_t GetFolderInfo(void* component, int32_t index, MediaFolderInfo* out) {
+  CFolderHandle* h = Folders(component);
+  return h ? h->Folders()->GetFolderInfo(index, out) : kSysBadArg;
+}
+
 // Entries whose object (core, default handle, result handle, scheduler) is
 // missing from this block.
 int32_t Missing(void*) { return kSysBadArg; }
@@ -192,8 +241,13 @@ int32_t MediaLibComponent::Create(SysCompMgr* manager, void** out) {
   s->table[kMediaLibUninit] = reinterpret_cast<SysEntry>(Uninit);
   s->table[kMediaLibGetClassId] = reinterpret_cast<SysEntry>(GetClassId);
   s->table[kMediaLibGetVersion] = reinterpret_cast<SysEntry>(GetVersion);
+  s->table[4] = reinterpret_cast<SysEntry>(GetMediaCounts);
   s->table[6] = reinterpret_cast<SysEntry>(SetLocationProvider);
   s->table[7] = reinterpret_cast<SysEntry>(SetTagCallbacks);
+  s->table[8] = reinterpret_cast<SysEntry>(AddFolderTree);
+  s->table[9] = reinterpret_cast<SysEntry>(DeleteFolder);
+  s->table[10] = reinterpret_cast<SysEntry>(GetFolderCount);
+  s->table[11] = reinterpret_cast<SysEntry>(GetFolderInfo);
   *out = s;
   return kSysOk;
 }

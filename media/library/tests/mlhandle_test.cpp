@@ -1,17 +1,10 @@
 // Result handles over a small table list of folder rows.
 #include "mlhandle.h"
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-
-#include <ce/files.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "media/medialibrary.h"
+#include "mltestsupport.h"
 
 namespace {
 
@@ -42,26 +35,12 @@ class FolderHandle : public CMediaLibHandle {
   }
 };
 
-class MediaHandleTest : public ::testing::Test {
+class MediaHandleTest : public mltest::MediaLibFixture {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/medialibh.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    ce::set_device_root(root_);
-    ASSERT_EQ(mkdir((root_ + "/HDD").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((root_ + "/HDD/USER").c_str(), 0755), 0);
-    ASSERT_EQ(SysCompMgrCreate(nullptr, &manager_), kSysOk);
-    ASSERT_EQ(MediaLibComponent::Create(manager_, &lib_), kSysOk);
-    const MediaLibConfig config = {1000,    MEDIA_DB_PATH, u"\\sdmmc", nullptr,
-                                   nullptr, nullptr,       nullptr};
-    ASSERT_EQ(SysCompInit(lib_, &config), kSysOk);
-    state_ = static_cast<MediaLibState*>(lib_);
-  }
-  void TearDown() override {
-    SysCompUninit(lib_);
-    SysCompMgrDestroy(manager_);
-    std::system(("rm -rf '" + root_ + "'").c_str());
+    MediaLibFixture::SetUp();
+    ASSERT_EQ(Start(), kSysOk);
+    state_ = State();
   }
   void AddFolders(const std::vector<std::u16string>& names) {
     CMediaLibTable t(state_);
@@ -79,9 +58,6 @@ class MediaHandleTest : public ::testing::Test {
     return std::u16string(reinterpret_cast<const char16_t*>(record + 4));
   }
 
-  std::string root_;
-  SysCompMgr* manager_ = nullptr;
-  void* lib_ = nullptr;
   MediaLibState* state_ = nullptr;
 };
 
