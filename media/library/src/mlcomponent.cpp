@@ -7,6 +7,7 @@
 #include <string>
 
 #include "media/medialibrary.h"
+#include "mlcore.h"
 #include "mlfolders.h"
 #include "mlschema.h"
 #include "mlstate.h"
@@ -91,6 +92,9 @@ int32_t Init(void* component, const void* configuration) {
     if (rc != kSysOk) return rc;
   }
   sqlite3_soft_heap_limit64(static_cast<sqlite3_int64>(s->heapLimitKb) * 1024);
+  if (!s->core) s->core = new (std::nothrow) CMediaLibCore(s);
+  if (!s->core) return kSysNoMemory;
+  static_cast<CMediaLibCore*>(s->core)->Reset();
   if (!s->defaultHandle) {
     auto* folders = new (std::nothrow) CFolderHandle(s);
     if (!folders) return kSysNoMemory;
@@ -126,10 +130,17 @@ int32_t Uninit(void* component) {
   MediaLibState* s = State(component);
   if (!s) return kSysOk;
   int32_t rc = kSysOk;
+  auto* core = static_cast<CMediaLibCore*>(s->core);
   if (auto* folders = static_cast<CFolderHandle*>(s->defaultHandle)) {
+    if (core) core->RemoveHandle(folders);
     folders->Close();
     delete folders;
     s->defaultHandle = nullptr;
+  }
+  if (core) {
+    core->ClearTables();
+    delete core;
+    s->core = nullptr;
   }
   if (s->db) rc = CloseDatabase(s);
   const SysPool pool = s->pool;
@@ -215,6 +226,102 @@ int32_t GetFolderInfo(void* component, int32_t index, MediaFolderInfo* out) {
   return h ? h->Folders()->GetFolderInfo(index, out) : kSysBadArg;
 }
 
+CMediaLibCore* Core(void* component) {
+  MediaLibState* s = State(component);
+  return s ? static_cast<CMediaLibCore*>(s->core) : nullptr;
+}
+
+int32_t SetEventCallback(void* component, MediaLibEventCallback callback, void* user) {
+  CMediaLibCore* core = Core(component);
+  return core ? core->SetEventCallback(callback, user) : kSysBadArg;
+}
+
+int32_t OpenResult(void* component, CMediaLibHandle** out, const MediaQuerySpec* query) {
+  CMediaLibCore* core = Core(component);
+  if (!core || !out) return kSysBadArg;
+  *out = nullptr;
+  const int32_t type = query ? query->queryType : kQueryFolders;
+  CMediaLibHandle* handle = nullptr;
+  if (type == kQueryFolders)
+    handle = new (std::nothrow) CFolderHandle(State(component));
+  else if (type == kQueryMedia)
+    handle = new (std::nothrow) CMediaHandle(State(component));
+  else
+    return kSysCompFail;  // the other handle classes are not here yet
+  if (!handle) return kSysNoMemory;
+  const int32_t rc = handle->Open(query);
+  if (rc != kSysOk) {
+    delete handle;
+    return rc;
+  }
+  core->AddHandle(handle);
+  *out = handle;
+  return kSysOk;
+}
+
+int32_t CloseResult(void* component, CMediaLibHandle* handle) {
+  CMediaLibCore* core = Core(component);
+  if (!handle) return kSysBadArg;
+  if (core) core->RemoveHandle(handle);
+  const int32_t rc = handle->Close();
+  if (rc == kSysOk) delete handle;
+  return rc;
+}
+
+int32_t ResultIsEmpty(void*, CMediaLibHandle* h, int32_t* out) {
+  return h ? h->IsEmpty(out) : kSysBadArg;
+}
+int32_t ResultGetCount(void*, CMediaLibHandle* h, int32_t* out) {
+  return h ? h->GetCount(out) : kSysBadArg;
+}
+int32_t ResultGetItem(void*, CMediaLibHandle* h, int32_t index, void* record) {
+  return h ? h->GetItem(index, record) : kSysBadArg;
+}
+int32_t ResultFindIndex(void*, CMediaLibHandle* h, int32_t id, int32_t* out) {
+  return h ? h->FindIndex(id, out) : kSysBadArg;
+}
+int32_t ResultSetSelected(void*, CMediaLibHandle* h, int32_t index, int32_t mark) {
+  return h ? h->SetSelected(index, mark) : kSysBadArg;
+}
+int32_t ResultGetSelected(void*, CMediaLibHandle* h, int32_t index, int32_t* out) {
+  return h && out ? h->GetSelected(index, out) : kSysBadArg;
+}
+int32_t ResultGetSelectedCount(void*, CMediaLibHandle* h, int32_t* out) {
+  return h && out ? h->GetSelectedCount(out) : kSysBadArg;
+}
+int32_t ResultGetSelectedList(void*, CMediaLibHandle* h, int32_t* out, int32_t capacity) {
+  return h && out ? h->GetSelectedList(out, capacity) : kSysBadArg;
+}
+int32_t ResultSetCurrent(void*, CMediaLibHandle* h, int32_t index) {
+  return h ? h->SetCurrent(index) : kSysBadArg;
+}
+int32_t ResultGetCurrent(void*, CMediaLibHandle* h, int32_t* out) {
+  return h && out ? h->GetCurrent(out) : kSysBadArg;
+}
+int32_t ResultMoveItem(void*, CMediaLibHandle* h, int32_t from, int32_t to) {
+  return h ? h->MoveItem(from, to) : kSysBadArg;
+}
+int32_t ResultRequery(void*, CMediaLibHandle* h, const MediaQuerySpec* query) {
+  return h && query ? h->Requery(query) : kSysBadArg;
+}
+
+int32_t AddMediaFile(void* component, const WCHAR* path, int32_t, int32_t* id) {
+  CMediaLibCore* core = Core(component);
+  return core && path && id ? core->AddMediaFile(path, id) : kSysBadArg;
+}
+int32_t DeleteMedia(void* component, int32_t id) {
+  CMediaLibCore* core = Core(component);
+  return core ? core->DeleteMedia(id) : kSysBadArg;
+}
+int32_t SetMediaValue(void* component, int32_t id, uint32_t code, const void* data, int32_t size) {
+  CMediaLibCore* core = Core(component);
+  return core && data ? core->SetMediaValue(id, code, data, size) : kSysBadArg;
+}
+int32_t GetMediaValue(void* component, int32_t id, uint32_t code, void* buffer, int32_t* size) {
+  CMediaLibCore* core = Core(component);
+  return core && buffer ? core->GetMediaValue(id, code, buffer, size) : kSysBadArg;
+}
+
 // Entries whose object (core, default handle, result handle, scheduler) is
 // missing from this block.
 int32_t Missing(void*) { return kSysBadArg; }
@@ -242,12 +349,34 @@ int32_t MediaLibComponent::Create(SysCompMgr* manager, void** out) {
   s->table[kMediaLibGetClassId] = reinterpret_cast<SysEntry>(GetClassId);
   s->table[kMediaLibGetVersion] = reinterpret_cast<SysEntry>(GetVersion);
   s->table[4] = reinterpret_cast<SysEntry>(GetMediaCounts);
+  s->table[5] = reinterpret_cast<SysEntry>(SetEventCallback);
   s->table[6] = reinterpret_cast<SysEntry>(SetLocationProvider);
   s->table[7] = reinterpret_cast<SysEntry>(SetTagCallbacks);
   s->table[8] = reinterpret_cast<SysEntry>(AddFolderTree);
   s->table[9] = reinterpret_cast<SysEntry>(DeleteFolder);
   s->table[10] = reinterpret_cast<SysEntry>(GetFolderCount);
   s->table[11] = reinterpret_cast<SysEntry>(GetFolderInfo);
+  const SysEntry results[] = {
+      reinterpret_cast<SysEntry>(OpenResult),
+      reinterpret_cast<SysEntry>(CloseResult),
+      reinterpret_cast<SysEntry>(ResultIsEmpty),
+      reinterpret_cast<SysEntry>(ResultGetCount),
+      reinterpret_cast<SysEntry>(ResultGetItem),
+      reinterpret_cast<SysEntry>(ResultFindIndex),
+      reinterpret_cast<SysEntry>(ResultSetSelected),
+      reinterpret_cast<SysEntry>(ResultGetSelected),
+      reinterpret_cast<SysEntry>(ResultGetSelectedCount),
+      reinterpret_cast<SysEntry>(ResultGetSelectedList),
+      reinterpret_cast<SysEntry>(ResultSetCurrent),
+      reinterpret_cast<SysEntry>(ResultGetCurrent),
+      reinterpret_cast<SysEntry>(ResultMoveItem),
+      reinterpret_cast<SysEntry>(ResultRequery),
+      reinterpret_cast<SysEntry>(AddMediaFile),
+      reinterpret_cast<SysEntry>(DeleteMedia),
+      reinterpret_cast<SysEntry>(SetMediaValue),
+      reinterpret_cast<SysEntry>(GetMediaValue),
+  };
+  for (int32_t i = 0; i < 18; ++i) s->table[13 + i] = results[i];
   *out = s;
   return kSysOk;
 }
