@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "ce/bytes.h"
 #include "ce/files.h"
 #include "ce/utf.h"
 #include "cetest/deviceroot.h"
@@ -52,6 +55,50 @@ TEST(VersionResource, TheBuildStepsBlockIsFoundInTheLibrary) {
                              root.path() / "HDD" / "APP" / "Plain.dll");
   EXPECT_EQ(GetFileVersionInfoSizeW(u"\\HDD\\APP\\Plain.dll", nullptr), 0u);
   EXPECT_EQ(GetFileVersionInfoSizeW(u"\\HDD\\APP\\None.dll", nullptr), 0u);
+}
+
+// A program of the sanitizer build runs to hundreds of megabytes, its
+// section table at the end: the block is found all the same.
+TEST(VersionResource, ALargeProgramsBlockIsFoundPastItsFirstMegabytes) {
+  cetest::TempDeviceRoot root("version_large");
+  const std::vector<uint8_t> block = ce::make_version_info({{u"ProductVersion", u"1,5,7"}});
+  const std::string names("\0.shstrtab\0.ce_rsrc\0", 20);
+  const uint64_t table = 80ull << 20, namesAt = table + 3 * 64, blockAt = namesAt + names.size();
+  std::vector<uint8_t> head(64, 0), sections(3 * 64, 0);
+  std::memcpy(head.data(),
+              "\x7F"
+              "ELF\x02\x01",
+              6);
+  ce::put_le64(head.data() + 0x28, table);
+  ce::put_le16(head.data() + 0x3A, 64);
+  ce::put_le16(head.data() + 0x3C, 3);
+  ce::put_le16(head.data() + 0x3E, 1);
+  auto entry = [&](int i, uint32_t name, uint64_t at, uint64_t size) {
+    uint8_t* e = sections.data() + i * 64;
+    ce::put_le32(e, name);
+    ce::put_le64(e + 0x18, at);
+    ce::put_le64(e + 0x20, size);
+  };
+  entry(1, 1, namesAt, names.size());
+  entry(2, 11, blockAt, block.size());
+  std::filesystem::create_directories(root.path() / "HDD" / "APP");
+  {
+    // Sparse: the gap costs no disk.
+    std::ofstream f(root.path() / "HDD" / "APP" / "Big.exe", std::ios::binary);
+    f.write(reinterpret_cast<const char*>(head.data()), 64);
+    f.seekp(static_cast<std::streamoff>(table));
+    f.write(reinterpret_cast<const char*>(sections.data()),
+            static_cast<std::streamsize>(sections.size()));
+    f.write(names.data(), static_cast<std::streamsize>(names.size()));
+    f.write(reinterpret_cast<const char*>(block.data()),
+            static_cast<std::streamsize>(block.size()));
+    ASSERT_TRUE(f.good());
+  }
+  const DWORD size = GetFileVersionInfoSizeW(u"\\HDD\\APP\\Big.exe", nullptr);
+  ASSERT_EQ(size, block.size());
+  std::vector<uint8_t> read(size);
+  ASSERT_TRUE(GetFileVersionInfoW(u"\\HDD\\APP\\Big.exe", 0, size, read.data()));
+  EXPECT_EQ(Text(read.data(), u"\\StringFileInfo\\040904b0\\ProductVersion"), "1,5,7");
 }
 
 TEST(VersionResource, DamagedBlocksAnswerNothing) {
