@@ -103,3 +103,11 @@ void FormatMediaDateTime(const MediaDateTime& t, WCHAR out[20]) {
   SysSwprintf(out, 20, u"%.4d-%.2d-%.2d %.2d:%.2d:%.2d", t.year, t.month, t.day, t.hour, t.minute,
               t.second);
 }
+
+std::u16string UtcNowText() {
+  MediaDateTime t{};
+  GetUtcDateTime(&t);
+  WCHAR text[20];
+  FormatMediaDateTime(t, text);
+  return text;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "media/sysfile.h"
 
@@ -30,5 +31,7 @@ void GetUtcDateTime(MediaDateTime* out);
 // Creation and last-write time of the record in the device's local time;
 // milliseconds are left alone.
 void GetFileDateTimes(const SysFileInfo& info, MediaDateTime* created, MediaDateTime* written);
+// The current UTC time as the catalogue stores it.
+std::u16string UtcNowText();
 // "YYYY-MM-DD hh:mm:ss" into 20 characters.
 void FormatMediaDateTime(const MediaDateTime& time, WCHAR out[20]);

@@ -36,14 +36,6 @@ void DropTrailingBackslash(std::u16string& path) {
   if (!path.empty() && path.back() == u'\\') path.pop_back();
 }
 
-std::u16string Now() {
-  MediaDateTime t{};
-  GetUtcDateTime(&t);
-  WCHAR text[20];
-  FormatMediaDateTime(t, text);
-  return text;
-}
-
 MediaCard* CardOf(const MediaLibState* lib, int32_t storage) {
   if (!lib->storages) return nullptr;
   for (int32_t i = 0; i < lib->storages->Count(); ++i) {
@@ -171,15 +163,6 @@ void ObjectIdOfName(const WCHAR* name, uint8_t out[16]) {
 
 // ---- the folder table list -----------------------------------------------------
 
-MediaLibItem* CFolderTable::Cached(int32_t id, int32_t* index) const {
-  for (int32_t i = 0; i < Count(); ++i)
-    if (Item(i)->id == id) {
-      if (index) *index = i;
-      return Item(i);
-    }
-  return nullptr;
-}
-
 int32_t CFolderTable::QueryInt(const WCHAR* text, int32_t* out, const WCHAR* const* texts,
                                int32_t count) {
   sqlite3_stmt* statement = nullptr;
@@ -244,7 +227,7 @@ int32_t CFolderTable::AddFolder(MediaAddFolder* record, int32_t storage) {
   DropTrailingBackslash(stored);
   int32_t parent = 0;
   FindFolderId(storage, stored.c_str(), &parent, 1);
-  const std::u16string now = Now();
+  const std::u16string now = UtcNowText();
   const WCHAR* texts[] = {stored.c_str(), now.c_str()};
   const int32_t rc = Exec(Format(u"INSERT INTO ORVIK_FOLDER(ParentId,StorageId,Status,FolderName,"
                                  u"InsertDate)\t\tVALUES(%d,%d,%d,?,?)",
@@ -269,7 +252,7 @@ int32_t CFolderTable::AddFolderByPath(int32_t storage, const WCHAR* path, int32_
   if (stored.size() > kByPathChars) stored.resize(kByPathChars);
   int32_t parent = 0;
   FindFolderId(storage, stored.c_str(), &parent, 1);
-  const std::u16string now = Now();
+  const std::u16string now = UtcNowText();
   const WCHAR* texts[] = {stored.c_str(), now.c_str()};
   Exec(Format(u"INSERT INTO ORVIK_FOLDER(ParentId,StorageId,Status,FolderName,InsertDate)\t\t"
               u"VALUES(%d,%d,%d,?,?)",
@@ -291,7 +274,7 @@ int32_t CFolderTable::DeleteItem(int32_t id, int32_t) {
                u"ORVIK_MEDIA_BASE WHERE Type = %d) AND Type = %d",
                columns[i], 2, 3 + i));
   int32_t index = 0;
-  MediaLibItem* item = Cached(id, &index);
+  MediaLibItem* item = FindItem(id, &index);
   if (!item) return kListUnsupported;
   FreeItem(item);
   m_items.RemoveAt(index);
@@ -390,7 +373,7 @@ int32_t CFolderTable::OnCardChange(int32_t storage, const WCHAR* mount, int32_t 
                   kFolderAbsent),
            &absentCards, nullptr, 0);
   if (absentCards > kRememberedAbsentCards) {
-    const std::u16string now = Now();
+    const std::u16string now = UtcNowText();
     const WCHAR* texts[] = {now.c_str()};
     if (Exec(Format(u"UPDATE ORVIK_FOLDER SET InsertDate = ? WHERE StorageId = %d", storage), texts,
              1) == kSqlOk) {
@@ -466,7 +449,7 @@ int32_t CFolderTable::GetValue(int32_t id, uint32_t code, void* buffer, int32_t*
     }
     default: break;
   }
-  const MediaLibItem* item = Cached(id);
+  const MediaLibItem* item = FindItem(id);
   if (!item) return kListUnsupported;
   const int32_t word4[] = {id, item->values[0], 0x1111, 0};
   const int16_t folderFormat = 0x3001, zero16 = 0, generic = 1;
@@ -511,7 +494,7 @@ int32_t CFolderTable::SetValue(int32_t id, uint32_t code, const void* data, int3
       const int32_t rc =
           Exec(Format(u"UPDATE ORVIK_FOLDER SET Description = ? WHERE ID = %d", id), texts, 1);
       if (rc != kSqlOk) return rc;
-      MediaLibItem* item = Cached(id);
+      MediaLibItem* item = FindItem(id);
       if (!item) return Count() ? kListBadArg : kSqlOk;
       const size_t bytes = (SysWcsLen(text) + 1) * sizeof(WCHAR);
       auto* copy = static_cast<WCHAR*>(SysMemAlloc(m_pool, bytes));

@@ -74,7 +74,6 @@ class CFolderTable : public CMediaLibTable {
   int32_t SetFolderTreeState(int32_t id, int32_t tree);
 
  private:
-  MediaLibItem* Cached(int32_t id, int32_t* index = nullptr) const;
   // A one-column integer query with the texts bound; 0 and the value, or
   // 2 when there is no row.
   int32_t QueryInt(const WCHAR* text, int32_t* out, const WCHAR* const* texts, int32_t count);

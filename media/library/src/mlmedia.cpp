@@ -82,14 +82,6 @@ int32_t IntOf(const void* data, int32_t size) {
   return value;
 }
 
-std::u16string Now() {
-  MediaDateTime t{};
-  GetUtcDateTime(&t);
-  WCHAR text[20];
-  FormatMediaDateTime(t, text);
-  return text;
-}
-
 std::u16string TextOf(const void* data, int32_t chars) {
   const auto* text = static_cast<const WCHAR*>(data);
   return std::u16string(text,
@@ -97,15 +89,6 @@ std::u16string TextOf(const void* data, int32_t chars) {
 }
 
 }  // namespace
-
-MediaLibItem* CMediaBaseTable::Cached(int32_t id, int32_t* index) const {
-  for (int32_t i = 0; i < Count(); ++i)
-    if (Item(i)->id == id) {
-      if (index) *index = i;
-      return Item(i);
-    }
-  return nullptr;
-}
 
 void CMediaBaseTable::DropItem(int32_t index) {
   MediaLibItem* item = Item(index);
@@ -214,7 +197,7 @@ int32_t CMediaBaseTable::DeleteItem(int32_t id, int32_t mode) {
   int32_t rc = kSqlOk;
   if (mode == 1) rc = Exec(Format(u"DELETE FROM ORVIK_MEDIA_BASE WHERE Id = %d", id));
   int32_t index = 0;
-  if (rc == kSqlOk && Cached(id, &index)) DropItem(index);
+  if (rc == kSqlOk && FindItem(id, &index)) DropItem(index);
   return rc;
 }
 
@@ -238,7 +221,7 @@ int32_t CMediaBaseTable::SetGrouping(int32_t id, int32_t type, const WCHAR* name
 int32_t CMediaBaseTable::SetListPosition(int32_t id, const char16_t* column, int32_t value) {
   const bool a17 = column[2] == u'7';
   if (id != 0 && value != 0) {
-    const std::u16string now = Now();
+    const std::u16string now = UtcNowText();
     const WCHAR* texts[] = {now.c_str()};
     return Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET %s = %d,T3 = ? WHERE ID = %d AND %s = 0",
                        column, value, id, column),
@@ -250,7 +233,7 @@ int32_t CMediaBaseTable::SetListPosition(int32_t id, const char16_t* column, int
     orderChanged = 1;
     int32_t index = 0;
     const bool listed = a17 ? IsA17List() : (m_query && m_query->tail.media.a16Only == 1);
-    if (rc == kSqlOk && listed && Cached(id, &index)) DropItem(index);
+    if (rc == kSqlOk && listed && FindItem(id, &index)) DropItem(index);
     return rc;
   }
   const int32_t rc = Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET %s = %d WHERE TYPE = %d AND %s > 0",
@@ -295,7 +278,7 @@ int32_t CMediaBaseTable::SetValue(int32_t id, uint32_t code, const void* data, i
     case 0xDC91:
       return Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET A19 = A19 + 1 WHERE ID = %d", id));
     case 0xFF05: {
-      const std::u16string now = Now();
+      const std::u16string now = UtcNowText();
       const WCHAR* texts[] = {now.c_str()};
       return Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET T4 = ? WHERE Id = %d", id), texts, 1);
     }
@@ -309,7 +292,7 @@ int32_t CMediaBaseTable::SetValue(int32_t id, uint32_t code, const void* data, i
       const WCHAR* texts[] = {stored.c_str()};
       const int32_t rc =
           Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET Name = ? WHERE ID = %d", id), texts, 1);
-      MediaLibItem* item = rc == kSqlOk ? Cached(id) : nullptr;
+      MediaLibItem* item = rc == kSqlOk ? FindItem(id) : nullptr;
       if (item) {
         WCHAR* copy = static_cast<WCHAR*>(SysMemAlloc(m_pool, (given.size() + 1) * sizeof(WCHAR)));
         if (!copy) return kListNoMemory;
@@ -334,7 +317,7 @@ int32_t CMediaBaseTable::SetValue(int32_t id, uint32_t code, const void* data, i
     const WCHAR* texts[] = {text.c_str()};
     rc = Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET %s = ? WHERE Id = %d", column->name, id), texts,
               1);
-    MediaLibItem* item = rc == kSqlOk ? Cached(id) : nullptr;
+    MediaLibItem* item = rc == kSqlOk ? FindItem(id) : nullptr;
     const int32_t slot = code == 0xDC44 ? 1 : code == 0xFF10 ? 2 : -1;
     if (item && slot > 0) {
       WCHAR* copy = static_cast<WCHAR*>(SysMemAlloc(m_pool, (text.size() + 1) * sizeof(WCHAR)));
@@ -348,7 +331,7 @@ int32_t CMediaBaseTable::SetValue(int32_t id, uint32_t code, const void* data, i
     rc =
         Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET %s = %d WHERE ID = %d", column->name, value, id));
     if (rc == kSqlOk && code == 0xDC8A)
-      if (MediaLibItem* item = Cached(id)) item->values[4] = value;
+      if (MediaLibItem* item = FindItem(id)) item->values[4] = value;
   }
   if (rc == kSqlOk && (code == 0xFF04 || code == 0xFF11)) Commit();
   return rc;
@@ -371,7 +354,7 @@ int32_t CMediaBaseTable::GetValue(int32_t id, uint32_t code, void* buffer, int32
     return PutValue(value.c_str(), static_cast<int32_t>((value.size() + 1) * sizeof(WCHAR)), buffer,
                     size);
   };
-  if (const MediaLibItem* item = Cached(id)) {
+  if (const MediaLibItem* item = FindItem(id)) {
     const WCHAR* cached = code == 0xDC07   ? item->texts[0]
                           : code == 0xDC44 ? item->texts[1]
                           : code == 0xFF10 ? item->texts[2]

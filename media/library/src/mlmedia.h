@@ -24,7 +24,6 @@ class CMediaBaseTable : public CMediaLibTable {
   int32_t AddFile(const WCHAR* path, int32_t* id);
 
  private:
-  MediaLibItem* Cached(int32_t id, int32_t* index = nullptr) const;
   void DropItem(int32_t index);
   int32_t Unknown(int32_t type);
   int32_t SetGrouping(int32_t id, int32_t type, const WCHAR* name);

@@ -62,6 +62,15 @@ int32_t CMediaLibTable::SetQuery(MediaQuerySpec* query) {
   return m_loadMode == 1 ? Load() : 1;
 }
 
+MediaLibItem* CMediaLibTable::FindItem(int32_t id, int32_t* index) const {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (Item(i)->id == id) {
+      if (index) *index = i;
+      return Item(i);
+    }
+  return nullptr;
+}
+
 MediaLibItem* CMediaLibTable::AppendItem(int32_t id, const WCHAR* text) {
   auto* item = static_cast<MediaLibItem*>(SysMemAlloc(m_pool, sizeof(MediaLibItem)));
   if (!item) return nullptr;

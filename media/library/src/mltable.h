@@ -73,6 +73,8 @@ class CMediaLibTable {
   MediaLibItem* Item(int32_t index) const {
     return static_cast<MediaLibItem*>(m_items.GetAt(index));
   }
+  // The cached item of a record id (and its index); null when not listed.
+  MediaLibItem* FindItem(int32_t id, int32_t* index = nullptr) const;
   // A new item at the end with a copy of the main text; null out of memory.
   MediaLibItem* AppendItem(int32_t id, const WCHAR* text);
   // Copies a value by the GetValue protocol: 3 and the room needed when it
