@@ -138,7 +138,12 @@ int32_t CMediaLibTable::Prepare(const WCHAR* text, sqlite3_stmt** out, const WCH
   if (!text) return kSqlTooLong;
   if (!out || !m_lib->db) return SQLITE_MISUSE;
   if (m_lib->statementCount >= kStatementsPerTransaction) Commit();
-  if (m_lib->statementCount == 0) Begin();
+  // A failed statement may have ended the transaction (SQLite rolls back
+  // on a full disk): begin again rather than run the rest unbatched.
+  if (m_lib->statementCount == 0 || sqlite3_get_autocommit(m_lib->db)) {
+    m_lib->statementCount = 0;
+    Begin();
+  }
   ++m_lib->statementCount;
   int rc = SQLITE_ERROR;
   for (int32_t attempt = 0; attempt < kPrepareAttempts; ++attempt) {
