@@ -337,6 +337,16 @@ TEST_F(Records, SetStepsResetsAndCopies) {
 
   while (set.Next()) {
   }
+  // Past the last row there is no current row, not the last one again.
+  try {
+    set.GetCurrent();
+    ADD_FAILURE() << "a row after the end";
+  } catch (const ovnCUDSException& e) {
+    EXPECT_EQ(UDS_E_NOTANOBJECT, e.GetStatus());
+  }
+  ovnCUDSRecord* raw = nullptr;
+  EXPECT_EQ(UDS_E_NOTANOBJECT, set.GetCurrentRecord(&raw));
+  EXPECT_EQ(nullptr, raw);
   set.Reset();
   ASSERT_TRUE(set.Next());
   EXPECT_EQ(first, set.GetCurrent().GetOID());
