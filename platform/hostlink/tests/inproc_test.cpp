@@ -308,11 +308,14 @@ TEST(BrokerInProcess, PowerDriverIsOneForTheDevice) {
   ASSERT_NE(a, INVALID_HANDLE_VALUE);
   ASSERT_NE(b, INVALID_HANDLE_VALUE);
   DWORD lock = 0, on = 1, got = 0;
+  // The off requests are the device's count since it started, whoever made
+  // them before.
+  const int offs = std::stoi(control({"pwr1"}).at(3));
   EXPECT_TRUE(DeviceIoControl(a, 0x42FE0u, &lock, 4, nullptr, 0, &got, nullptr));
   EXPECT_TRUE(DeviceIoControl(b, 0x42FD4u, &on, 4, nullptr, 0, &got, nullptr));
   EXPECT_TRUE(DeviceIoControl(b, 0x42FE4u, nullptr, 0, nullptr, 0, &got, nullptr));
   auto state = control({"pwr1"});
-  EXPECT_EQ(state, (std::vector<std::string>{"ok", "1", "1", "1"}));
+  EXPECT_EQ(state, (std::vector<std::string>{"ok", "1", "1", std::to_string(offs + 1)}));
   // The power state word reads the on/off control back through any handle.
   DWORD word = 7;
   EXPECT_TRUE(DeviceIoControl(a, 0x42FD8u, nullptr, 0, &word, 4, &got, nullptr));
@@ -407,6 +410,34 @@ TEST(WindowTable, TopMostStaysInFrontAndRaisingWithOwnedBringsTheOwnedWindowAlon
   EXPECT_EQ(t.at(120, 10), bar);
   EXPECT_EQ(t.at(120, 150), owned);
   EXPECT_EQ(t.find(u"", u"")->hwnd, bar);
+}
+
+// The foreground is the window activated last of those shown: raising a
+// window alone (a strip shown without activation) leaves it, and a hidden
+// or closed foreground hands it back to the one activated before.
+TEST(WindowTable, HiddenOrClosedForegroundHandsTheKeysBack) {
+  WindowTable t;
+  const uint32_t shell = t.create(window(u"Shell", {0, 0, 240, 320}));
+  const uint32_t app = t.create(window(u"App", {0, 23, 240, 320}));
+  const uint32_t bar = t.create(window(u"Bar", {0, 0, 240, 23}));
+  const uint32_t box = t.create(window(u"Box", {20, 100, 220, 200}));
+  EXPECT_EQ(t.foreground(), 0u) << "nothing activated yet";
+  t.raise(shell, false);
+  t.raise(app, false);
+  t.bring_to_top(bar);
+  EXPECT_EQ(t.foreground(), app);
+  EXPECT_EQ(t.z_order().front(), bar);
+  t.raise(shell, true);
+  t.show(shell, false);
+  EXPECT_EQ(t.foreground(), app) << "the hidden shell";
+  t.show(shell, true);
+  EXPECT_EQ(t.foreground(), app) << "shown again without activation";
+  t.raise(box, false);
+  EXPECT_EQ(t.foreground(), box);
+  t.destroy(box);
+  EXPECT_EQ(t.foreground(), app);
+  t.show(app, false);
+  EXPECT_EQ(t.foreground(), 0u) << "no shown window was activated";
 }
 
 }  // namespace
