@@ -550,6 +550,24 @@ namespace {
 
 // A route's segments, each as the names of what its via points stand for
 // ("?" for a via point standing for nothing), in list order.
+// A segment of the route with a via point on each named waypoint, in order.
+void AddSegment(ovnCUdsStore& store, ovnCUdsRoute& route,
+                std::map<std::string, ovnCUdsWayPoint>& wps,
+                const std::vector<const char*>& names) {
+  auto segment = store.CreateOrThrow<ovnCUdsRouteSegment>();
+  segment.Route().SetOrThrow(route);
+  segment.WriteOrThrow();
+  auto cursor = segment.GetListCursor();
+  for (const char* n : names) {
+    auto via = store.CreateOrThrow<ovnCUdsViaPoint>();
+    via.Entry().SetEntryOrThrow(wps.at(n));
+    via.Position().SetOrThrow(wps.at(n).Position().Get());
+    ASSERT_TRUE(via.Kind().Set({3}));
+    via.WriteOrThrow();
+    cursor.AppendOrThrow(via);
+  }
+}
+
 std::vector<std::vector<std::string>> RouteShape(ovnCUdsStore& store, const char* name) {
   std::vector<std::vector<std::string>> out;
   auto routes = store.GetRoutes();
@@ -589,20 +607,7 @@ TEST_F(SyncTest, RoutesArriveInOrderWithViaPointsOnTheCounterpartsAndAreRebuiltW
   ASSERT_TRUE(tag.Name().Set(u"Sea"));
   route.Tag().SetOrThrow(tag);
   route.WriteOrThrow();
-  auto addSegment = [&](std::vector<const char*> names) {
-    auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
-    segment.Route().SetOrThrow(route);
-    segment.WriteOrThrow();
-    auto cursor = segment.GetListCursor();
-    for (const char* n : names) {
-      auto via = b_.CreateOrThrow<ovnCUdsViaPoint>();
-      via.Entry().SetEntryOrThrow(wps.at(n));
-      via.Position().SetOrThrow(wps.at(n).Position().Get());
-      ASSERT_TRUE(via.Kind().Set({3}));
-      via.WriteOrThrow();
-      cursor.AppendOrThrow(via);
-    }
-  };
+  auto addSegment = [&](std::vector<const char*> names) { AddSegment(b_, route, wps, names); };
   addSegment({"P3", "P1", "P2"});
   addSegment({"P5", "P4"});
   addSegment({"P2"});
@@ -1220,18 +1225,7 @@ TEST_F(SyncTest, AThreeLevelCategoryChainAndAThreePointRouteKeepTheirDirections)
     auto route = b_.CreateOrThrow<ovnCUdsRoute>();
     ASSERT_TRUE(route.Name().Set(u"Ridge"));
     route.WriteOrThrow();
-    auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
-    segment.Route().SetOrThrow(route);
-    segment.WriteOrThrow();
-    auto cursor = segment.GetListCursor();
-    for (const char* n : {"P1", "P2", "P3"}) {
-      auto via = b_.CreateOrThrow<ovnCUdsViaPoint>();
-      via.Entry().SetEntryOrThrow(wps.at(n));
-      via.Position().SetOrThrow(wps.at(n).Position().Get());
-      ASSERT_TRUE(via.Kind().Set({3}));
-      via.WriteOrThrow();
-      cursor.AppendOrThrow(via);
-    }
+    AddSegment(b_, route, wps, {"P1", "P2", "P3"});
   }
   auto reopen = [&](ovnCUdsStore& store, const char16_t* folder) {
     store.Close();
