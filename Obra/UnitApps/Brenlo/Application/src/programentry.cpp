@@ -129,6 +129,18 @@ void ShowStartFailure(const std::u16string& text) {
   MessageBoxW(nullptr, text.c_str(), nullptr, MB_ICONERROR);
 }
 
+// What ran before the engine failed stops before the program ends: the
+// busy indicator's and the forwarder's threads, and the components and map
+// engine a part-way start left behind, which the exit would otherwise tear
+// down after the statics they use.
+void EndAfterStartFailure(HWND window) {
+  StopBusyIndicator();
+  DestroyNmeaForwarder();
+  CKeyHoldHandler::Instance().StopTimer();
+  BrenloManager::Instance().Terminate();
+  if (IsWindow(window)) DestroyWindow(window);
+}
+
 }  // namespace
 
 PegResourceRecord& AppResources() {
@@ -239,9 +251,11 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
     return -1;
   } catch (const std::exception& e) {
     ShowStartFailure(ce::from_utf8(e.what()));
+    EndAfterStartFailure(window);
     return -1;
   } catch (...) {
     ShowStartFailure(u"Internal error while initialize BrenloManager.");
+    EndAfterStartFailure(window);
     return -1;
   }
   // The screens' position cache follows the provider from here on.
