@@ -321,8 +321,8 @@ TEST_F(LdpTest, RmcDateAndTimeBecomeTheGpsTime) {
       {0.0, 10100, 2000, 1, 1, 0, 0, 0, 0, 1042, 518400},
       {235959.25, 311299, 1999, 12, 31, 23, 59, 59, 250, 1042, 518399},  // 99 is 1999
   };
-  // As built in mid-2000: none of these is a week-counter rollover.
-  ovnBCLdp::SetDateReference(20000601);
+  // No date seen yet: none of these is a week-counter rollover.
+  ovnBCLdp::SetDateReference(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
     m_ldp.SetGPSTime(c.time, c.date);
