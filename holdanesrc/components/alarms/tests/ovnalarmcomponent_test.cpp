@@ -438,4 +438,58 @@ TEST_F(AlarmEngine, CaptureReplayedThroughTheProviderRaisesTheDistanceAlarm) {
   ce::serial_map_port(u"COM6:", "");
 }
 
+// A receiver that stopped sending kept its last fix for good, and the
+// fix-lost alarm never came: three seconds of silence now end the fix.
+TEST_F(AlarmEngine, AReceiverFallenSilentRaisesTheFixLostAlarm) {
+  const fs::path capture = m_root.path() / "fix.nmea";
+  {
+    std::ofstream out(capture, std::ios::binary);
+    for (int s = 10; s < 13; ++s) out << Epoch(s, 7.0, 46.0);
+    out << Sentence("GPGGA,120013.00," + Angle(46.0, 2) + ",N," + Angle(7.0, 3) +
+                    ",E,1,08,1.0,100.0,M,0.0,M,,");
+  }
+  const fs::path silent = m_root.path() / "silent.nmea";
+  std::ofstream(silent).close();
+  fs::create_directories(m_root.path() / "HDD" / "App" / "Trekmoor");
+  std::ofstream(m_root.path() / "HDD" / "App" / "Trekmoor" / "WinCE.ini") << "[LDP]\nCOM=COM6:\n";
+  ce::serial_map_port(u"COM6:", silent.string());
+  auto* ldp = new ovnCLdpCom(u"\\HDD\\App\\Trekmoor\\WinCE.ini", 2);
+  delete m_fixes;
+  m_fixes = nullptr;
+  delete m_guidance;
+  m_guidance = nullptr;
+  m_table[0] = {OVN_OWNER_LDP, ldp};
+  m_table[1] = {OVN_OWNER_ALARMS, m_alarms};
+  m_table[2] = {0, nullptr};
+  g_pComponentTable = m_table;
+  {
+    ce::VirtualClockScope clock(5000);
+    ASSERT_EQ(m_alarms->Init(), 0);
+    Listen();
+    ovnCFixAlarm lost(1, 1);  // fix state above 1: lost
+    Act(ALARM_ACTION_ADD, 0, &lost);
+    ASSERT_TRUE(WaitFor([] { return Registered() == 1; }));
+    ASSERT_EQ(m_listener.SubscribeTo(ldp, LDP_PVT_DATA_ID, 100), 0);
+    ASSERT_EQ(ldp->Init(), 0);
+    ce::serial_map_port(u"COM6:", capture.string());
+    ovnCData<ovnLdpRequest_t> reopen(LDP_RECEIVER_START_ID);
+    ASSERT_EQ(ovnCManager::DoAction(LDP_RECEIVER_START_ID, &reopen), 0);
+    ce::virtual_clock_advance(1000);  // a read on the closed port backs off
+    ASSERT_TRUE(WaitFor([] { return Fixes() >= 4; })) << Fixes();
+    Sync();
+    EXPECT_EQ(Triggered(), 0u);
+    // The capture has ended: the receiver says nothing from now on.
+    for (int i = 0; i < 80 && Triggered() == 0; ++i) {
+      ce::virtual_clock_advance(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(WaitFor([] { return Triggered() == 1; }));
+    EXPECT_EQ(Fixes(), 5u) << "the fixes, then the lost one";
+    m_listener.UnsubscribeFromAll();
+  }
+  m_alarms->Terminate();
+  ldp->Terminate();
+  ce::serial_map_port(u"COM6:", "");
+}
+
 }  // namespace
