@@ -12,6 +12,9 @@ perl scripts/check-types.pl
 # Every install or set function of a service is called by a program
 # (scripts/check-installs.pl lists the deliberate exceptions).
 perl scripts/check-installs.pl
+# Every path and command named in the READMEs and docs/ARCHITECTURE.md is
+# true of the tree, and the two documents keep their lengths.
+perl scripts/check-docs.pl
 
 # Formatting of the files changed in the working tree and in the last
 # commit, against the root .clang-format.
@@ -38,8 +41,32 @@ cmake --build "$BUILD" -j "$(nproc)"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ROOT=$PWD
 cd "$BUILD"
-# A few device-session tests drive a shell and a program on the host's clock
-# beside the virtual one and can lose a race on a loaded machine: a failure
-# runs once more, and the first failure's output stays in the log.
-ctest --output-on-failure -j "$(nproc)" --timeout 240 --repeat until-pass:2 "$@"
+# A failed case runs once more, and the first failure's output stays in the
+# log; a case that passed only on its second run is named, so a flaky test
+# shows instead of hiding behind the rerun.
+set +e
+ctest --output-on-failure -j "$(nproc)" --timeout 240 "$@"
+first=$?
+set -e
+if [ $first -ne 0 ]; then
+  failed_log=Testing/Temporary/LastTestsFailed.log
+  [ -s "$failed_log" ] || exit $first
+  first_failed=$(cut -d: -f2- "$failed_log")
+  set +e
+  ctest --output-on-failure --timeout 240 --rerun-failed
+  second=$?
+  set -e
+  if [ $second -ne 0 ]; then
+    echo "failed twice:" >&2
+    cut -d: -f2- "$failed_log" | sed 's/^/  /' >&2
+    exit $second
+  fi
+  echo "FLAKY: passed only on a second run:" >&2
+  echo "$first_failed" | sed 's/^/  /' >&2
+fi
+# Every test program run whole, in a shuffled order, as a person runs one.
+if [ $# -eq 0 ]; then
+  perl "$ROOT/scripts/whole-programs.pl" "$PWD" "$(nproc)"
+fi

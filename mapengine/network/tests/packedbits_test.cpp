@@ -38,3 +38,32 @@ TEST_F(Grid, PackedPiecesKeepClassAndOneWayApart) {
     EXPECT_EQ(kxSegSource(s), kxSegSourcePacked);
   }
 }
+
+// Every one-way code beside every attribute bit, for pieces that run with
+// the line's points and against them: packing and reading back give the
+// same code, class and attributes. A reversed piece swaps codes 0 and 1, so
+// any attribute bit read into the code turns the swap off.
+TEST(PackedBits, OneWayCodesSurviveTheWordBesideEveryAttributeBitInBothDirections) {
+  for (const bool stored : {true, false}) {
+    for (uint32_t oneWay = 0; oneWay < 4; ++oneWay) {
+      for (uint32_t attributes = 0; attributes < 8; ++attributes) {
+        for (uint32_t roadClass : {0u, 5u, 7u}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "stored " << stored << " one-way " << oneWay << " attributes "
+                       << attributes << " class " << roadClass);
+          kxSegID_t id = stored ? kxMakeSegment(1, 0, 9, 0, 2, 3) : kxMakeSegment(1, 0, 9, 0, 3, 2);
+          id.m_nClassWord =
+              static_cast<uint16_t>((id.m_nClassWord & 0x3FF) | roadClass << 10 | attributes << 13);
+          kxSegSetOneWay(&id, oneWay);
+          kxPackedSegment packed;
+          kxPackSegment(id, &packed);
+          kxSegID_t back =
+              stored ? kxMakeSegment(1, 0, 9, 0, 2, 3) : kxMakeSegment(1, 0, 9, 0, 3, 2);
+          kxUnpackSegmentBits(packed, &back);
+          EXPECT_EQ(kxSegOneWay(back), oneWay);
+          EXPECT_EQ(back.m_nClassWord >> 10, id.m_nClassWord >> 10);
+        }
+      }
+    }
+  }
+}

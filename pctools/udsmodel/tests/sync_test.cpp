@@ -236,6 +236,49 @@ TEST_F(SyncTest, EachWaypointArrivesOnceAndASecondRunCopiesNothing) {
   EXPECT_EQ(2u, WayPoints(a_).size());
 }
 
+TEST_F(SyncTest, EveryCopiedWaypointFieldArrivesOnANewCounterpartAndOnAnUpdate) {
+  // Texts 5-9 and 13-14, numbers 10-11 and the time 12, each with its own
+  // value, so a field left out or copied into another shows by its number.
+  auto fill = [](ovnCUdsWayPoint& wp, int32_t round) {
+    for (uint16_t n : {5, 6, 7, 8, 9, 13, 14}) {
+      const std::string text = "f" + std::to_string(n) + "r" + std::to_string(round);
+      EXPECT_TRUE(wp.Str(n).Set(std::u16string(text.begin(), text.end()).c_str())) << n;
+    }
+    EXPECT_TRUE(wp.Long(10).Set(1000 + round));
+    EXPECT_TRUE(wp.Long(11).Set(2000 + round));
+    FILETIME when{};
+    when.dwLowDateTime = 0x10000000u + static_cast<uint32_t>(round);
+    when.dwHighDateTime = 0x01CA8A75u;
+    EXPECT_TRUE(wp.Time(12).Set(when));
+  };
+  auto check = [](ovnCUdsWayPoint wp, int32_t round) {
+    ASSERT_FALSE(wp.IsNull());
+    for (uint16_t n : {5, 6, 7, 8, 9, 13, 14}) {
+      SCOPED_TRACE(n);
+      ASSERT_FALSE(wp.Str(n).IsNull());
+      EXPECT_EQ(Narrow(wp.Str(n).Get()), "f" + std::to_string(n) + "r" + std::to_string(round));
+    }
+    EXPECT_EQ(wp.Long(10).Get(), 1000 + round);
+    EXPECT_EQ(wp.Long(11).Get(), 2000 + round);
+    const FILETIME when = wp.Time(12).Get();
+    EXPECT_EQ(when.dwLowDateTime, 0x10000000u + static_cast<uint32_t>(round));
+    EXPECT_EQ(when.dwHighDateTime, 0x01CA8A75u);
+  };
+  auto wp = NewWayPoint(b_, u"Fields", 10, 20);
+  fill(wp, 1);
+  wp.WriteOrThrow();
+  ASSERT_TRUE(Import());
+  check(Find(a_, "Fields"), 1);
+
+  auto again = Find(b_, "Fields");
+  fill(again, 2);
+  again.WriteOrThrow();
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(Import(&second));
+  EXPECT_EQ(1, second.GetProcessedCount());
+  check(Find(a_, "Fields"), 2);
+}
+
 // A conflict policy that answers as told and counts pairs.
 struct Policy : ovnCUdsSynchCtxt {
   int32_t decision = 2;

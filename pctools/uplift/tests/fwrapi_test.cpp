@@ -178,6 +178,17 @@ TEST_P(UpliftDevice, FilesGoToTheDeviceAndBack) {
   rapi_->DeleteDeviceFile(u"\\HDD\\ro.txt");
   EXPECT_FALSE(fs::exists(Device("HDD/ro.txt")));
   EXPECT_NO_THROW(rapi_->DeleteDeviceFile(u"\\HDD\\ro.txt"));
+  // A device that refuses the delete (the file held open there) fails it.
+  farhandtest::WriteFile(Device("HDD/busy.txt"), "busy");
+  const DWORD held = rapi_->Remote()->CreateFile(u"\\HDD\\busy.txt", GENERIC_READ, FILE_SHARE_READ,
+                                                 OPEN_EXISTING, 0);
+  ASSERT_NE(held, 0u);
+  ASSERT_NE(held, 0xFFFFFFFFu);
+  EXPECT_EQ(ThrownBy([&] { rapi_->DeleteDeviceFile(u"\\HDD\\busy.txt"); }), "Couldn't delete file");
+  EXPECT_TRUE(fs::exists(Device("HDD/busy.txt")));
+  rapi_->Remote()->CloseHandle(held);
+  EXPECT_NO_THROW(rapi_->DeleteDeviceFile(u"\\HDD\\busy.txt"));
+  EXPECT_FALSE(fs::exists(Device("HDD/busy.txt")));
 
   // A missing device file comes to the PC empty and stays on the device, empty.
   rapi_->CopyFileFromDevice(u"C:\\Pkg\\got.bin", u"\\HDD\\missing.bin");

@@ -39,7 +39,12 @@ std::string LogBytes() {
 
 class UpliftProgress : public ::testing::Test {
  protected:
-  void SetUp() override { uplift::SetProgressView(&view); }
+  void SetUp() override {
+    // No update under way, whatever the case before left.
+    uplift::SetProgressView(nullptr);
+    uplift::ResetProgress(0);
+    uplift::SetProgressView(&view);
+  }
   void TearDown() override { uplift::SetProgressView(nullptr); }
   Package pkg;
   RecordingView view;

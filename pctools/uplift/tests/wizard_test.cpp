@@ -298,6 +298,15 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_GT(server, 0);
+  // The server and the display settings end with the case, however it ends.
+  struct ServerGuard {
+    pid_t pid;
+    ~ServerGuard() {
+      ::unsetenv("TREK_DISPLAY");
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } guard{server};
   ::setenv("DISPLAY", display.c_str(), 1);
   ::setenv("TREK_DISPLAY", "sdl", 1);
   std::string error;
@@ -326,9 +335,6 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   ce::input_close();
   ui.join();
   ce::display_stop();
-  ::unsetenv("TREK_DISPLAY");
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
 }
 
 TEST_F(UpliftWizard, CablePluggedBeforeStartRunsTheSetupProgramOnceWithPackagePaths) {

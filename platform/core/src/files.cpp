@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 #include <vector>
 
@@ -317,9 +318,38 @@ bool set_creation_time(int fd, const FILETIME& ft) {
   return true;
 }
 
-DWORD attributes_of(const struct stat& st) {
+// The hidden attribute is kept with the file like a creation time: an
+// extended attribute, or in the process where the file system has none.
+constexpr const char* kHiddenAttr = "user.ce.hidden";
+std::set<std::pair<dev_t, ino_t>>& hidden_fallback() {
+  static auto* s = new std::set<std::pair<dev_t, ino_t>>;
+  return *s;
+}
+
+bool is_hidden(const std::string& host, const struct stat& st) {
+  char b;
+  if (::lgetxattr(host.c_str(), kHiddenAttr, &b, 1) == 1) return b == '1';
+  std::lock_guard lk(g_created_lock);
+  return hidden_fallback().count({st.st_dev, st.st_ino}) != 0;
+}
+
+bool set_hidden(const std::string& host, const struct stat& st, bool hidden) {
+  const char b = hidden ? '1' : '0';
+  if (::lsetxattr(host.c_str(), kHiddenAttr, &b, 1, 0) == 0) return true;
+  if (errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+  std::lock_guard lk(g_created_lock);
+  if (hidden)
+    hidden_fallback().insert({st.st_dev, st.st_ino});
+  else
+    hidden_fallback().erase({st.st_dev, st.st_ino});
+  return true;
+}
+
+// `host` names the file (links not followed).
+DWORD attributes_of(const struct stat& st, const std::string& host) {
   DWORD a = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  if (is_hidden(host, st)) a |= FILE_ATTRIBUTE_HIDDEN;
   return a;
 }
 
@@ -1172,7 +1202,7 @@ DWORD GetFileAttributesW(LPCWSTR name) {
     SetLastError(missing_error(host));
     return INVALID_FILE_ATTRIBUTES;
   }
-  return attributes_of(st);
+  return attributes_of(st, host);
 }
 
 BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
@@ -1185,7 +1215,15 @@ BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
   }
   mode_t mode = st.st_mode & 07777;
   mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222u) : (mode | 0200u);
-  if (::chmod(host.c_str(), mode) != 0) {
+  // A read-only file takes no extended attribute: the hidden bit changes
+  // while the file is writable, before or after the mode.
+  const bool hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  const bool keepHidden = hidden == is_hidden(host, st);
+  const bool ok =
+      (st.st_mode & S_IWUSR)
+          ? (keepHidden || set_hidden(host, st, hidden)) && ::chmod(host.c_str(), mode) == 0
+          : ::chmod(host.c_str(), mode) == 0 && (keepHidden || set_hidden(host, st, hidden));
+  if (!ok) {
     SetLastError(error_from_errno(errno));
     return FALSE;
   }
@@ -1196,6 +1234,13 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_I
                          PULARGE_INTEGER totalFree) {
   std::string host;
   if (!ce::resolve_device_path(folder && *folder ? folder : u"\\", host)) return FALSE;
+  uint64_t setFree = 0, setTotal = 0;
+  if (ce::detail::store_space_for(host, &setFree, &setTotal)) {
+    if (freeToCaller) freeToCaller->QuadPart = setFree;
+    if (total) total->QuadPart = setTotal;
+    if (totalFree) totalFree->QuadPart = setFree;
+    return TRUE;
+  }
   struct statvfs sv;
   if (::statvfs(host.c_str(), &sv) != 0) {
     SetLastError(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
@@ -1239,8 +1284,9 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
             [](auto& a, auto& b) { return _wcsicmp(a.first.c_str(), b.first.c_str()) < 0; });
   for (auto& [n, st] : found) {
     WIN32_FIND_DATAW w{};
-    w.dwFileAttributes = attributes_of(st);
-    w.ftCreationTime = creation_time(-1, host + "/" + ce::to_utf8(n), st);
+    const std::string entry = host + "/" + ce::to_utf8(n);
+    w.dwFileAttributes = attributes_of(st, entry);
+    w.ftCreationTime = creation_time(-1, entry, st);
     w.ftLastAccessTime = to_filetime(st.st_atim);
     w.ftLastWriteTime = to_filetime(st.st_mtim);
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);

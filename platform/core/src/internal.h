@@ -191,4 +191,9 @@ uint64_t host_utc_filetime();
 // Tells a device opened through the open hook that its handle closes.
 void close_device_handle(HANDLE h);
 
+// The figures ce::set_store_size gave the store whose folder holds the host
+// path (storemgr.cpp); false when the path is in no store or its store is
+// measured from the host.
+bool store_space_for(const std::string& hostPath, uint64_t* freeBytes, uint64_t* totalBytes);
+
 }  // namespace ce::detail

@@ -281,6 +281,24 @@ DWORD FormatVolume(HANDLE partition, PDISK_INFO, PFORMAT_OPTIONS, PFN_PROGRESS, 
   return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
+bool ce::detail::store_space_for(const std::string& hostPath, uint64_t* freeBytes,
+                                 uint64_t* totalBytes) {
+  for (size_t i = 0; i < kStoreCount; ++i) {
+    std::string folder;
+    if (!host_folder(i, folder)) continue;
+    if (hostPath.compare(0, folder.size(), folder) != 0 ||
+        (hostPath.size() > folder.size() && hostPath[folder.size()] != '/'))
+      continue;
+    std::lock_guard lk(g_lock);
+    const Size& s = g_sizes[i];
+    if (s.sectors == 0) return false;
+    *freeBytes = s.freeSectors * s.bytesPerSector;
+    *totalBytes = s.sectors * s.bytesPerSector;
+    return true;
+  }
+  return false;
+}
+
 namespace ce {
 
 void set_store_size(LPCWSTR deviceName, uint64_t sectors, uint32_t bytesPerSector,

@@ -102,6 +102,20 @@ TEST_F(StoreManager, SizesAboveFourGibibytesAreKeptWhole) {
   EXPECT_EQ(stores[0].dwBytesPerSector, 512u);
 }
 
+TEST_F(StoreManager, FreeSpaceOfAPathInAStoreIsTheSetFigure) {
+  fs::create_directories(root_.path() / "SDMMC" / "Music");
+  const uint64_t sectors = (6ull << 30) / 512;
+  ce::set_store_size(u"DSK2:", sectors, 512, sectors / 3);
+  ULARGE_INTEGER freeToCaller{}, total{}, totalFree{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\SDMMC\\Music", &freeToCaller, &total, &totalFree));
+  EXPECT_EQ(total.QuadPart, 6ull << 30);
+  EXPECT_EQ(freeToCaller.QuadPart, 2ull << 30);
+  EXPECT_EQ(totalFree.QuadPart, 2ull << 30);
+  // A folder outside both stores is measured from the host.
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\", nullptr, &total, nullptr));
+  EXPECT_NE(total.QuadPart, 6ull << 30);
+}
+
 TEST_F(StoreManager, FormatEmptiesOnlyADismountedCard) {
   fs::create_directories(root_.path() / "SDMMC" / "Maps" / "Deep");
   std::ofstream(root_.path() / "SDMMC" / "Maps" / "Deep" / "a.dat") << "map";
@@ -153,6 +167,23 @@ class CreationTimes : public ::testing::Test {
  protected:
   cetest::TempDeviceRoot root_{"ctime"};
 };
+
+TEST_F(CreationTimes, TheHiddenAttributeStaysWithTheFile) {
+  fs::create_directories(root_.path() / "HDD");
+  std::ofstream(root_.path() / "HDD" / "h.txt") << "x";
+  EXPECT_EQ(GetFileAttributesW(u"\\HDD\\h.txt"), FILE_ATTRIBUTE_ARCHIVE);
+  ASSERT_TRUE(SetFileAttributesW(u"\\HDD\\h.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesW(u"\\HDD\\H.TXT"),
+            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+  WIN32_FIND_DATAW fd{};
+  HANDLE find = FindFirstFileW(u"\\HDD\\*.txt", &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+  FindClose(find);
+  // Clearing both from the read-only state: the mode first, then the bit.
+  ASSERT_TRUE(SetFileAttributesW(u"\\HDD\\h.txt", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesW(u"\\HDD\\h.txt"), FILE_ATTRIBUTE_ARCHIVE);
+}
 
 TEST_F(CreationTimes, ASetCreationTimeIsReadBackByHandleAndByFind) {
   fs::create_directories(root_.path() / "HDD");

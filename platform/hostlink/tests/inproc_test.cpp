@@ -308,11 +308,14 @@ TEST(BrokerInProcess, PowerDriverIsOneForTheDevice) {
   ASSERT_NE(a, INVALID_HANDLE_VALUE);
   ASSERT_NE(b, INVALID_HANDLE_VALUE);
   DWORD lock = 0, on = 1, got = 0;
+  // The off requests are the device's count since it started, whoever made
+  // them before.
+  const int offs = std::stoi(control({"pwr1"}).at(3));
   EXPECT_TRUE(DeviceIoControl(a, 0x42FE0u, &lock, 4, nullptr, 0, &got, nullptr));
   EXPECT_TRUE(DeviceIoControl(b, 0x42FD4u, &on, 4, nullptr, 0, &got, nullptr));
   EXPECT_TRUE(DeviceIoControl(b, 0x42FE4u, nullptr, 0, nullptr, 0, &got, nullptr));
   auto state = control({"pwr1"});
-  EXPECT_EQ(state, (std::vector<std::string>{"ok", "1", "1", "1"}));
+  EXPECT_EQ(state, (std::vector<std::string>{"ok", "1", "1", std::to_string(offs + 1)}));
   // The power state word reads the on/off control back through any handle.
   DWORD word = 7;
   EXPECT_TRUE(DeviceIoControl(a, 0x42FD8u, nullptr, 0, &word, 4, &got, nullptr));

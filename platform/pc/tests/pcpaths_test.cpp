@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -18,6 +19,7 @@ namespace {
 
 class PcPaths : public ::testing::Test {
  protected:
+  void SwitchToThePcsHive();
   void SetUp() override {
     base_ = fs::temp_directory_path() / ("pcpaths_" + std::to_string(::getpid()));
     fs::remove_all(base_);
@@ -184,9 +186,21 @@ std::string FileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The switch is for the rest of the process: nothing else here uses the
-// device's registry.
+// The switch is for the rest of the process, so the case runs in a process
+// of its own: other cases here may have switched theirs already.
 TEST_F(PcPaths, APcProgramKeepsItsRegistryInThePcsOwnHive) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SwitchToThePcsHive();
+        // Out without the leak check: the case's objects are still alive here.
+        std::fflush(nullptr);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+void PcPaths::SwitchToThePcsHive() {
   const char16_t kKey[] = u"SOFTWARE\\Tolvanex\\Kartello Manager";
   ASSERT_EQ(ERROR_SUCCESS, SetText(HKEY_LOCAL_MACHINE, kKey, u"VoRIR", u"device"));
   HKEY deviceKey = nullptr;

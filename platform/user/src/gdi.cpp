@@ -335,6 +335,10 @@ HGDIOBJ GetStockObject(int index) {
         o = make_brush(index == WHITE_PEN ? RGB(255, 255, 255) : 0, index == NULL_PEN);
         o->kind = Kind::kPen;
         break;
+      case SYSTEM_FONT:
+        o = make_system_font();
+        if (!o) return nullptr;
+        break;
       default: return nullptr;
     }
     o->stock = true;
@@ -472,6 +476,16 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
     return add_object(t, none);
   }
   return nullptr;
+}
+
+int GetObjectW(HGDIOBJ object, int size, void* out) {
+  auto& t = table();
+  std::lock_guard lk(t.m);
+  auto o = find_object(t, object);
+  if (!o || o->kind != Kind::kFont || !out || size <= 0) return 0;
+  int n = size < int(sizeof(LOGFONTW)) ? size : int(sizeof(LOGFONTW));
+  std::memcpy(out, &o->logfont, size_t(n));
+  return n;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
@@ -689,6 +703,8 @@ int GetDeviceCaps(HDC h, int index) {
     case VERTRES: return ce::screen_height();
     case BITSPIXEL: return 16;
     case PLANES: return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
     default: return 0;
   }
 }

@@ -35,8 +35,9 @@ struct Object {
   int32_t width = 0, height = 0, bpp = 16, stride = 0;
   uint8_t* top_row = nullptr;
   std::vector<uint8_t> storage;
-  // Font.
+  // Font, and the description it was made from.
   std::shared_ptr<Font> font;
+  LOGFONTW logfont{};
 };
 
 // A drawing target for one operation: rows of pixels, and the rectangles
@@ -66,6 +67,9 @@ struct Target {
   // Reports the changed area to the frame buffer (window DCs).
   void touched(const ScreenRect& r);
 };
+
+// The stock system font (text.cpp).
+std::shared_ptr<Object> make_system_font();
 
 // Enters an object in the handle table.
 HGDIOBJ register_object(std::shared_ptr<Object> object);

@@ -125,6 +125,8 @@ std::string file_for(Fonts& f, const LOGFONTW& lf) {
     base = "DejaVuSansMono";
   else if (key == u"DEJAVUSERIF" || key == u"TIMESNEWROMAN")
     base = "DejaVuSerif";
+  else if (key == u"DEJAVUSANSCONDENSED" || key == u"HUMNST777CNBT")
+    base = "DejaVuSansCondensed";  // the camera's condensed system-text face
   return font_dir() + "/" + base + (bold ? "-Bold" : "") + ".ttf";
 }
 
@@ -246,7 +248,23 @@ HFONT CreateFontIndirectW(const LOGFONTW* lf) {
   auto o = std::make_shared<Object>();
   o->kind = Kind::kFont;
   o->font = font;
+  o->logfont = *lf;
   return static_cast<HFONT>(register_object(o));
+}
+
+std::shared_ptr<Object> ce::gdi::make_system_font() {
+  LOGFONTW lf{};
+  lf.lfHeight = -13;
+  lf.lfWeight = FW_NORMAL;
+  std::u16string name = u"DejaVu Sans";
+  std::copy(name.begin(), name.end(), lf.lfFaceName);
+  auto font = make_font(lf);
+  if (!font) return nullptr;
+  auto o = std::make_shared<Object>();
+  o->kind = Kind::kFont;
+  o->font = font;
+  o->logfont = lf;
+  return o;
 }
 
 int AddFontResourceW(LPCWSTR path) {

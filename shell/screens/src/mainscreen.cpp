@@ -68,6 +68,7 @@ CBaseControl* Make(const ShellControlArgs& a) {
 
 CShellMainScreen* CShellMainScreen::Current() { return g_current; }
 bool CShellMainScreen::StartupDone() { return g_startupDone; }
+void CShellMainScreen::ForgetStartupForTests() { g_startupDone = false; }
 void CShellMainScreen::SetPorts(ShellMainScreenPorts ports) { Ports() = std::move(ports); }
 void CShellMainScreen::Register() { ShellControlFactory::JoinClass(kShellMainScreenClass, Make); }
 

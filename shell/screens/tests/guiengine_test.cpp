@@ -72,8 +72,9 @@ TEST(ShellControlFactory, ListedClassesOnlyAndANullParentMakesNothing) {
 
 TEST(ShellGuiEngine, StartOpensTheMainScreenFromItsLayout) {
   CShellGuiEngine* e = CShellGuiEngine::Instance();
-  EXPECT_EQ(e->GetLayoutProvider(), nullptr);
-  EXPECT_EQ(e->GetKeyMapper(), nullptr);
+  // A session with no layouts or keys yet, whatever an earlier one left.
+  e->SetLayoutProvider(nullptr);
+  e->SetKeyMapper(nullptr);
   EXPECT_FALSE(e->Start(0));  // before Setup
   HWND w = screentest::MainWindow();
   ASSERT_TRUE(e->Setup(w, 1, 1, 240, 320, 3, 300000));

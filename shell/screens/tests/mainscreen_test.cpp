@@ -41,10 +41,13 @@ class MainScreen : public ::testing::Test {
   void SetUp() override {
     window_ = screentest::MainWindow();
     CShellMainScreen::Register();
+    CShellMainScreen::ForgetStartupForTests();
   }
   void TearDown() override {
     CShellGuiEngine::Instance()->Shutdown();
     DestroyWindow(window_);
+    // The ports name this case's members: no later case may call them.
+    CShellMainScreen::SetPorts({});
   }
 
   ShellMainScreenPorts Ports() {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -71,6 +72,8 @@ class Shutdown : public ::testing::Test {
     CShellGuiEngine::Instance()->Shutdown();
     DestroyWindow(window_);
     ce::virtual_clock_disable();
+    // The ports name this case's members: no later case may call them.
+    CShutdownScreen::SetPorts({});
   }
   // Runs the screen; `act` runs once it is open.
   void Run(std::function<void(CShutdownScreen*)> act) {
@@ -108,6 +111,19 @@ class Shutdown : public ::testing::Test {
   }
   // Moves the clock for the shutdown's waits from another thread: the
   // worker's settling sleep and the screen's wait for it.
+  // A thread ended by TerminateThread stays parked, a waiter of the clock,
+  // for the rest of its process: such a case runs in a process of its own.
+  void InOwnProcess(const std::function<void()>& body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          body();
+          // Out without the leak check: the case's objects are still alive here.
+          std::fflush(nullptr);
+          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
   std::thread Mover(uint64_t ms) {
     return std::thread([ms] {
       if (ce::await_timed_waiters(2)) ce::virtual_clock_advance(ms);
@@ -157,17 +173,19 @@ TEST_F(Shutdown, CountsFiveToZeroAtSecondTicksThenEndsTheApplicationsAndPowersOf
 }
 
 TEST_F(Shutdown, ApplicationsThatDoNotEndDelayThePowerOffAtMostEightSeconds) {
-  hung_ = true;
-  std::thread mover;
-  const uint64_t start = ce::clock_now_ms();
-  Run([&](CShutdownScreen*) {
-    Ticks(49);
-    mover = Mover(8000);
-    Ticks(1);
+  InOwnProcess([&] {
+    hung_ = true;
+    std::thread mover;
+    const uint64_t start = ce::clock_now_ms();
+    Run([&](CShutdownScreen*) {
+      Ticks(49);
+      mover = Mover(8000);
+      Ticks(1);
+    });
+    mover.join();
+    EXPECT_EQ(log_, "flag+ flag- close-all power-off ");
+    EXPECT_EQ(ce::clock_now_ms() - start, 5000u + 8000u);
   });
-  mover.join();
-  EXPECT_EQ(log_, "flag+ flag- close-all power-off ");
-  EXPECT_EQ(ce::clock_now_ms() - start, 5000u + 8000u);
 }
 
 TEST_F(Shutdown, EnterSuspendsSoonTheSuspendButtonAtOnceOtherInputCancels) {

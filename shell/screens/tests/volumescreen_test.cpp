@@ -72,6 +72,8 @@ class VolumeScreen : public ::testing::Test {
     CShellGuiEngine::Instance()->Shutdown();
     DestroyWindow(window_);
     ShellImagePack::UseInstance(nullptr);
+    // The ports name this case's members: no later case may call them.
+    CVolumeBrightnessScreen::SetPorts({});
   }
   // Runs the screen; `act` runs once its run has shown it.
   void Run(std::function<void(CVolumeBrightnessScreen*)> act) {
@@ -176,6 +178,33 @@ TEST_F(VolumeScreen, ArrowKeysKeepTheirLimitsAndOnlyAChangeBeeps) {
     EXPECT_EQ(Beeps(), 0u);
     Send(s, kKitKey, kPegKeyCancel);
   });
+}
+
+TEST_F(VolumeScreen, TheVolumeKeysReachBothEndsOfTheBarAndEachStepBeepsAndApplies) {
+  struct Step {
+    uint32_t stored;
+    SHORT key;
+    int32_t bar;
+    const char* applied;
+  };
+  const Step steps[] = {
+      {90, kRight, 10, "volume100 "},  // the top step
+      {10, kLeft, 0, "volume0 "},      // the bottom step
+      {50, kRight, 6, "volume60 "},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.applied);
+    store_.Set<uint32_t>(kSetVolume, st.stored);
+    ce::audio::clear_sound_log();
+    Run([&](CVolumeBrightnessScreen* s) {
+      Focus(s->VolumeBar());
+      Send(s, kKitKey, st.key);
+      EXPECT_EQ(s->VolumeBar()->Value(), st.bar);
+      EXPECT_EQ(log_, st.applied);
+      EXPECT_EQ(Beeps(), 1u);
+      Send(s, kKitKey, kPegKeyCancel);
+    });
+  }
 }
 
 TEST_F(VolumeScreen, ATapOnABarAppliesItAndReturnPutsTheStoredValuesBack) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/xmltest.h"
 
@@ -205,6 +206,29 @@ TEST(XmlEscape, EntitiesReferencesAndSurrogates) {
   char16_t small[18];
   EXPECT_EQ(XmlEscape(s.data(), 4, nullptr, 0, kXmlEscapeQuotes), 19);
   EXPECT_EQ(XmlEscape(s.data(), 4, small, 18, kXmlEscapeQuotes), 0) << "one character short";
+}
+
+TEST(XmlEscape, ADestinationTooSmallIsNeverWrittenPastItsCapacity) {
+  // The destination lies inside a larger buffer, so a write past the
+  // capacity lands on the guard and not outside the allocation.
+  const std::u16string s = u"a<\"\u00E9&b\xD83D\xDE00";
+  const int32_t needed =
+      XmlEscape(s.data(), static_cast<int32_t>(s.size()), nullptr, 0, kXmlEscapeQuotes);
+  ASSERT_GT(needed, 8);
+  for (int32_t capacity : {0, 1, 4, 5, needed / 2, needed - 1}) {
+    SCOPED_TRACE(capacity);
+    std::vector<char16_t> buffer(static_cast<size_t>(needed) + 8, u'#');
+    EXPECT_EQ(XmlEscape(s.data(), static_cast<int32_t>(s.size()), buffer.data(), capacity,
+                        kXmlEscapeQuotes),
+              0);
+    for (size_t i = static_cast<size_t>(capacity); i < buffer.size(); ++i)
+      ASSERT_EQ(buffer[i], u'#') << "at " << i;
+  }
+  std::vector<char16_t> exact(static_cast<size_t>(needed) + 1, u'#');
+  EXPECT_EQ(
+      XmlEscape(s.data(), static_cast<int32_t>(s.size()), exact.data(), needed, kXmlEscapeQuotes),
+      needed);
+  EXPECT_EQ(exact[static_cast<size_t>(needed)], u'#');
 }
 
 TEST(CXmlText, AttributesAndText) {

@@ -79,8 +79,15 @@ TEST_F(ChartTest, TimesReadAsMonthDayYearInTwentyFourOrTwelveHours) {
     std::u16string text;
   };
   const Case cases[] = {
-      {0, true, u"01/01/1970 00:00 "},         {13 * 3600 + 5 * 60, false, u"01/01/1970 01:05 pm "},
-      {0, false, u"01/01/1970 12:00 am "},     {12 * 3600, false, u"01/01/1970 12:00 pm "},
+      {0, true, u"01/01/1970 00:00 "},
+      {13 * 3600 + 5 * 60, false, u"01/01/1970 01:05 pm "},
+      {0, false, u"01/01/1970 12:00 am "},
+      {12 * 3600, false, u"01/01/1970 12:00 pm "},
+      {951782400, true, u"02/29/2000 00:00 "},
+      // Month and day told apart, in both clocks.
+      {1257232080, false, u"11/03/2009 07:08 am "},
+      {1257232080, true, u"11/03/2009 07:08 "},
+      {951868740, false, u"02/29/2000 11:59 pm "},
       {951782400, true, u"02/29/2000 00:00 "},
   };
   for (const Case& c : cases) {

@@ -87,7 +87,7 @@ BOOL DeleteAndRenameFile(LPCWSTR target, LPCWSTR source);
 BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES sa);
 BOOL RemoveDirectoryW(LPCWSTR name);
 DWORD GetFileAttributesW(LPCWSTR name);
-// Only the read-only bit is kept on the host; other bits are accepted.
+// The read-only and hidden bits are kept on the host; other bits are accepted.
 BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes);
 BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                          PULARGE_INTEGER totalFree);

@@ -103,7 +103,8 @@ DWORD FormatVolume(HANDLE partition, PDISK_INFO disk, PFORMAT_OPTIONS options,
 namespace ce {
 
 // Test seam: a store's size instead of its host folder's figures ("DSK1:"
-// or "DSK2:"); sectors 0 measures again.
+// or "DSK2:"); sectors 0 measures again. GetDiskFreeSpaceExW of a path in
+// the store's folder answers these figures too.
 void set_store_size(LPCWSTR deviceName, uint64_t sectors, uint32_t bytesPerSector,
                     uint64_t freeSectors);
 

@@ -89,6 +89,10 @@ int take_free(DWORD processId) {
 // Posts the record into slot i and waits for the shell (or its end).
 uint32_t post_and_wait(int i, uint8_t* record, DWORD shell) {
   Events& e = events();
+  // Held before the request is posted: a shell that ends as soon as it sees
+  // the request must still end the wait.
+  HANDLE shellProcess = OpenProcess(0, FALSE, shell);
+  if (!shellProcess) return kDeckappShellEnded;
   {
     Held h;
     ce::dev::AppSlot& s = slot(i);
@@ -97,10 +101,9 @@ uint32_t post_and_wait(int i, uint8_t* record, DWORD shell) {
     ResetEvent(e.done[i]);
     SetEvent(e.command[i]);
   }
-  HANDLE shellProcess = OpenProcess(0, FALSE, shell);
   const HANDLE waits[] = {e.done[i], shellProcess};
-  const DWORD got = WaitForMultipleObjects(shellProcess ? 2 : 1, waits, FALSE, INFINITE);
-  if (shellProcess) CloseHandle(shellProcess);
+  const DWORD got = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  CloseHandle(shellProcess);
   Held h;
   ce::dev::AppSlot& s = slot(i);
   if (got != WAIT_OBJECT_0 && s.pending) {

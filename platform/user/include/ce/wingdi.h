@@ -157,6 +157,8 @@ typedef struct tagTEXTMETRICW {
 #define VERTRES 10
 #define BITSPIXEL 12
 #define PLANES 14
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
 
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
@@ -170,6 +172,9 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // Objects selected into a DC live on until deselected.
 BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ GetStockObject(int index);
+// The description of a font (a LOGFONTW, size bytes at most); the bytes
+// copied, 0 for other objects.
+int GetObjectW(HGDIOBJ object, int size, void* out);
 HBRUSH CreateSolidBrush(COLORREF colour);
 HBRUSH GetSysColorBrush(int index);
 DWORD GetSysColor(int index);

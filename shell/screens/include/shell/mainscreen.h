@@ -77,6 +77,8 @@ class CShellMainScreen : public CBaseControl {
 
   // Process-wide: whether the first tick's start-up ran.
   static bool StartupDone();
+  // A new shell session in the same process (tests run one per case).
+  static void ForgetStartupForTests();
   // The hidden menu's list, null until it is built.
   PegThing* OptionsMenu() const { return menu_; }
 

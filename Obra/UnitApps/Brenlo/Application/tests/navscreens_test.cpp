@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "appcontrols/brenloalarms.h"
 #include "../../AppControls/navcommon/tests/navengine.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/applayouts.h"
@@ -167,8 +168,10 @@ class Screens : public ::testing::Test {
     PegResetResources();
     // The engine's threads end on the host clock.
     ce::virtual_clock_disable();
-    m_engine.Stop();
     CRouteManager::Instance()->CancelRoute();
+    // Alarm glue a case made goes before its engine.
+    CBrenloAlarms::Destroy();
+    m_engine.Stop();
   }
   void OnUi(std::function<void()> job) {
     Job() = std::move(job);

@@ -66,12 +66,15 @@ class Profiles : public ::testing::Test {
   }
   void TearDown() override {
     ForgetProfilePlacesFilters();
+    // Alarm glue a case made goes before its engine.
+    CBrenloAlarms::Destroy();
     m_engine.Stop();
     CProfileSettings::Instance()->Load();
   }
   // The engine stopped and started on the same settings file, and the
   // profiles read again: what a restart of the program sees.
   void Restart() {
+    CBrenloAlarms::Destroy();
     m_engine.Stop();
     m_engine.Start(false);
     CProfileSettings::Instance()->Load();
@@ -528,6 +531,7 @@ TEST_F(ProfileScreens, AlertDistancesInMetresAndTheCompassProbe) {
 // profile when the user is on the page again.
 TEST_F(ProfileScreens, TheAlarmRowsSetTheAlarmClockAndTheSunriseOffsetOfTheProfile) {
   // The engine with the alarms component behind the glue, and a fix.
+  CBrenloAlarms::Destroy();
   m_engine.Stop();
   auto* alarms = new ovnCAlarmComponent();
   m_engine.Start(true, {{OVN_OWNER_ALARMS, alarms}});

@@ -17,6 +17,7 @@
 #include "ovndblayout.h"
 #include "ovnstream.h"
 #include "userdata/userlayoutfile.h"
+#include "userdata/userlayout.h"
 
 namespace {
 
@@ -78,6 +79,45 @@ TEST(UserLayoutFile, LoadsAsTheLayoutTheTestsWriteThemselves) {
     EXPECT_EQ(want->GetTargetIndex()->GetIndexID(), got->GetTargetIndex()->GetIndexID());
     EXPECT_EQ(nullptr, got->GetSourceIndex());
     EXPECT_EQ(want->GetFlags(), got->GetFlags());
+  }
+}
+
+// The fields the application and the PC find by name, written out here
+// rather than taken from the layout's own table.
+TEST(UserLayoutFile, NamedFieldsSitAtTheirOrdinals) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(SaveUserLayout(bytes));
+  Loaded product(bytes);
+  ASSERT_TRUE(product.ok) << product.p->GetLoadProblem();
+  struct Named {
+    int32_t table;
+    uint16_t ordinal;
+    const char16_t* name;
+  };
+  const Named named[] = {
+      {1003, 1, u"Latitude"}, {1003, 2, u"Longitude"}, {1005, 4, u"Name"},
+      {1005, 5, u"Comment"},  {1005, 9, u"Symbol"},    {1006, 5, u"Name"},
+      {1007, 1, u"UID"},      {1008, 1, u"Name"},      {1008, 6, u"Kind"},
+      {1009, 1, u"Name"},     {1011, 1, u"OwnerID"},   {1014, 1, u"CacheID"},
+      {1014, 2, u"Name"},     {1015, 2, u"Name"},      {1017, 2, u"Name"},
+      {1020, 1, u"Position"}, {1020, 7, u"Kind"},      {1024, 1, u"UID"},
+      {1025, 1, u"Attached"}, {1025, 2, u"MimeType"},  {1025, 3, u"Path"},
+  };
+  for (const Named& n : named) {
+    SCOPED_TRACE(std::to_string(n.table) + "." + std::to_string(n.ordinal));
+    ovnCUDSObjectPtr<ovnCDbTableLayout> table;
+    ASSERT_TRUE(product.p->GetTable(n.table, table.Receive()));
+    ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
+    ASSERT_TRUE(table->GetField(n.ordinal, field.Receive()));
+    EXPECT_EQ(Text(field->GetName()), n.name);
+  }
+  // A position's two fields are doubles.
+  ovnCUDSObjectPtr<ovnCDbTableLayout> point;
+  ASSERT_TRUE(product.p->GetTable(1003, point.Receive()));
+  for (uint16_t n : {1, 2}) {
+    ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
+    ASSERT_TRUE(point->GetField(n, field.Receive()));
+    EXPECT_EQ(field->GetType(), userlayout::kTypeDouble) << n;
   }
 }
 

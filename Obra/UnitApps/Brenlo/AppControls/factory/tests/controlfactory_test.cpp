@@ -70,7 +70,8 @@ TEST_F(Factory, UnlistedOrUnbuiltClassesAndNullParentBuildNothing) {
   ASSERT_TRUE(ControlFactory::JoinClass(3100, &MakeGood));
   EXPECT_FALSE(ControlFactory::JoinClass(3125, &MakeGood));
   EXPECT_FALSE(ControlFactory::JoinClass(3237, &MakeGood));
-  for (uint16_t classId : {3125, 3237, 3099, 3240, 3103, 3101}) {
+  // 3102 is listed and no case here joins it; 3103 is not listed.
+  for (uint16_t classId : {3125, 3237, 3099, 3240, 3103, 3102}) {
     SCOPED_TRACE(classId);
     EXPECT_FALSE(factory.Create(screen, Record(classId, 1), nullptr));
   }

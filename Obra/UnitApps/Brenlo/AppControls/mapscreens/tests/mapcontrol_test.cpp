@@ -68,7 +68,9 @@ class MapControlTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(m_engine.Start("mapcontrol", &error)) << error;
     PegResetResources();
-    // Scale texts of two levels in the metric slot.
+    // Scale texts of two levels in the metric slot, and no other case's: a
+    // text registered first keeps its id.
+    PegClearStringTables();
     static const std::u16string kFive = u"300 m", kLast = u"20 m";
     static const PegStringEntry kTexts[] = {{ScaleTextId(5, 0), kFive.c_str()},
                                             {ScaleTextId(24, 0), kLast.c_str()}};

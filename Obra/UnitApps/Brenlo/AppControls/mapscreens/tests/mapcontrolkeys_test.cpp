@@ -4,6 +4,7 @@
 // with result 1), Enter sizes the map menu and its release asks for the
 // menu once; PNG snapshots are written.
 #include "mapscreens/mapcontrolkeys.h"
+#include "appcontrols/brenloalarms.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,8 @@ class MapKeys : public ::testing::Test {
     Drain();
     m_kit.Presentation().Remove(m_screen, false);
     delete m_screen;
+    // Alarm glue a case made goes before its engine.
+    CBrenloAlarms::Destroy();
   }
   int Press(SHORT key, bool* listed = nullptr) {
     return HandleMapKey(m_widget, m_map, &m_state, Key(kPegMsgKeyDown, key), listed);

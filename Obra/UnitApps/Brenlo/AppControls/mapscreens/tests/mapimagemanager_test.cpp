@@ -2,6 +2,7 @@
 // writers in "\HDD\maps" and on the card, with the real saved-settings
 // component keeping the selection and a recording engine loader.
 #include <gtest/gtest.h>
+#include "appcontrols/brenloalarms.h"
 
 #include <filesystem>
 #include <atomic>
@@ -44,6 +45,8 @@ class MapManager : public maptest::MapFiles {
     Manager().SetEngineLoader(nullptr);
     Manager().SetMapViewGuard(nullptr, nullptr);
     Manager().Reset();
+    // Alarm glue a case made goes before its engine.
+    CBrenloAlarms::Destroy();
     m_engine.Stop();
     *AppPaths::Instance() = m_saved;
   }
@@ -63,6 +66,7 @@ class MapManager : public maptest::MapFiles {
       delete[] bytes;
       return ok;
     }));
+    CBrenloAlarms::Destroy();
     m_engine.Stop();
     Manager().Reset();
     m_engine.Start(false);

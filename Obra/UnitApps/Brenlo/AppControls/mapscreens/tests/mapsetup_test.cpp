@@ -126,6 +126,8 @@ TEST(MapSetup, BitmapGroupsFollowTheOverrideMask) {
 }
 
 TEST(MapSetup, ScaleTextsFillTheFiveSlotsOfEachLevel) {
+  // Only this case's texts: a text registered first keeps its id.
+  PegClearStringTables();
   static const PegStringEntry kTexts[] = {
       {388, u"400 m"}, {343, u"1/4 mi"}, {300, u"0.21 nm"}, {377, u"3200 km"}};
   PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);

@@ -5,6 +5,7 @@
 // the texts drawn, the engine's list and the saved selection are checked,
 // and PNG snapshots are written.
 #include "mapscreens/mapsscreen.h"
+#include "appcontrols/brenloalarms.h"
 #include "mapscreens/mapdetailsscreen.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,8 @@ class MapsScreen : public maptest::MapFiles {
     PegResetResources();
     Maps().SetEngineLoader(nullptr);
     Maps().Reset();
+    // Alarm glue a case made goes before its engine.
+    CBrenloAlarms::Destroy();
     m_engine.Stop();
     *AppPaths::Instance() = m_saved;
   }

@@ -3,6 +3,7 @@
 // engine, a real object store and the saved-settings component; the lists
 // the engine gets are recorded on their way to ChangeSarvikDB.
 #include <gtest/gtest.h>
+#include "appcontrols/brenloalarms.h"
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,8 @@ class MapStartup : public maptest::MapFiles {
     });
   }
   ~MapStartup() override {
+    // Alarm glue a case made goes before its engine.
+    CBrenloAlarms::Destroy();
     Stop();
     m_app.SetMapImageStartup({});
     Maps().SetEngineLoader(nullptr);

@@ -81,6 +81,14 @@ CKeyHoldHandler& CKeyHoldHandler::Instance() {
 }
 
 void CKeyHoldHandler::Init(HWND window, uint32_t holdMs, uint32_t timerId) {
+  // A new window starts with no key held and holds enabled.
+  m_activeTimer = 0;
+  m_pending = 0;
+  m_savedParam = 0;
+  m_heldKey = 0;
+  m_enabled = 1;
+  m_fired = 0;
+  m_heldCharacter = 0;
   m_window = window;
   m_holdMs = holdMs;
   m_timerId = timerId;

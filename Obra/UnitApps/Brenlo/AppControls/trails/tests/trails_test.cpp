@@ -4,6 +4,9 @@
 // back and snapshots under the build's snapshot folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -123,6 +126,19 @@ class Trails : public ItemStoreTest {
   // plug-in keeps.
   // A layout file of its own name: the store keeps the layouts it loaded
   // by name for the whole process.
+  // The volume plug-in a plugged layout activates serves every store the
+  // process opens after it: a case using it runs in a process of its own.
+  void InOwnProcess(const std::function<void()>& body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          body();
+          // Out without the leak check: the case's objects are still alive here.
+          std::fflush(nullptr);
+          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
   void UseStowvolLayout() {
     Close();
     ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "plugged.lay", true));
@@ -158,54 +174,61 @@ TEST_F(Trails, RoomNameAndDeleteByName) {
   const bool caseFree = IsTrailNameFree(u"TRAIL1");
   EXPECT_EQ(caseFree, FindTrackByName(ctx_, u"TRAIL1").IsNull());
 
+  // The store's points, whatever else (the track log) keeps some there.
+  auto points = [this] {
+    TrackPointRecordSet set;
+    OpenTrackPointSet(ctx_, set);
+    int n = 0;
+    while (set.Next()) ++n;
+    return n;
+  };
+  const int before = points();
   EXPECT_TRUE(DeleteTrail(u"Trail2"));
   EXPECT_TRUE(DeleteTrail(u"Nothing"));  // unknown: success, nothing changed
   EXPECT_EQ(StoredTrails(), (std::vector<std::u16string>{u"Trail1", u"Trail3"}));
-  // Its points went with it.
-  TrackPointRecordSet points;
-  OpenTrackPointSet(ctx_, points);
-  int left = 0;
-  while (points.Next()) ++left;
-  EXPECT_EQ(left, 4);
+  // Its two points went with it, and only those.
+  EXPECT_EQ(points(), before - 2);
 }
 
 TEST_F(Trails, TheSavedTrailKeepsTheNewestPointsWithAndWithoutTheVolumeAggregates) {
-  for (bool stowvol : {false, true}) {
-    SCOPED_TRACE(stowvol);
-    if (stowvol) UseStowvolLayout();
-    struct Case {
-      int points;
-      bool saved;
-      int kept;
-    };
-    for (const Case& c : {Case{0, false, 0}, Case{1, false, 0}, Case{2, true, 2},
-                          Case{1100, true, 1100}, Case{12000, true, 10000}}) {
-      RecordTrack(c.points);
-      const std::u16string name = u"T" + ce::from_utf8(std::to_string(c.points));
-      EXPECT_EQ(SaveActiveTrackAsTrail(name.c_str()), c.saved) << c.points;
-      if (!c.saved) {
-        EXPECT_TRUE(IsTrailNameFree(name.c_str()));
-        continue;
-      }
-      const TrailDetails d = Details(name.c_str());
-      ASSERT_EQ(d.points.size(), static_cast<size_t>(c.kept));
-      // The newest: the last point recorded is the last one kept.
-      EXPECT_FLOAT_EQ(static_cast<float>(d.points.back().value),
-                      static_cast<float>(400 + c.points - 1));
-      EXPECT_FLOAT_EQ(static_cast<float>(d.points.front().value),
-                      static_cast<float>(400 + c.points - c.kept));
-      EXPECT_EQ(d.hasPointCount, stowvol);
-      // Reversing keeps every point, in the other order.
-      ASSERT_TRUE(ReverseTrailByName(name.c_str()));
-      const TrailDetails r = Details(name.c_str());
-      ASSERT_EQ(r.points.size(), static_cast<size_t>(c.kept));
-      EXPECT_FLOAT_EQ(static_cast<float>(r.points.front().value),
-                      static_cast<float>(400 + c.points - 1));
-      if (stowvol) {
-        EXPECT_EQ(d.pointCount, c.kept);
+  InOwnProcess([&] {
+    for (bool stowvol : {false, true}) {
+      SCOPED_TRACE(stowvol);
+      if (stowvol) UseStowvolLayout();
+      struct Case {
+        int points;
+        bool saved;
+        int kept;
+      };
+      for (const Case& c : {Case{0, false, 0}, Case{1, false, 0}, Case{2, true, 2},
+                            Case{1100, true, 1100}, Case{12000, true, 10000}}) {
+        RecordTrack(c.points);
+        const std::u16string name = u"T" + ce::from_utf8(std::to_string(c.points));
+        EXPECT_EQ(SaveActiveTrackAsTrail(name.c_str()), c.saved) << c.points;
+        if (!c.saved) {
+          EXPECT_TRUE(IsTrailNameFree(name.c_str()));
+          continue;
+        }
+        const TrailDetails d = Details(name.c_str());
+        ASSERT_EQ(d.points.size(), static_cast<size_t>(c.kept));
+        // The newest: the last point recorded is the last one kept.
+        EXPECT_FLOAT_EQ(static_cast<float>(d.points.back().value),
+                        static_cast<float>(400 + c.points - 1));
+        EXPECT_FLOAT_EQ(static_cast<float>(d.points.front().value),
+                        static_cast<float>(400 + c.points - c.kept));
+        EXPECT_EQ(d.hasPointCount, stowvol);
+        // Reversing keeps every point, in the other order.
+        ASSERT_TRUE(ReverseTrailByName(name.c_str()));
+        const TrailDetails r = Details(name.c_str());
+        ASSERT_EQ(r.points.size(), static_cast<size_t>(c.kept));
+        EXPECT_FLOAT_EQ(static_cast<float>(r.points.front().value),
+                        static_cast<float>(400 + c.points - 1));
+        if (stowvol) {
+          EXPECT_EQ(d.pointCount, c.kept);
+        }
       }
     }
-  }
+  });
 }
 
 TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
@@ -506,103 +529,107 @@ class TrailPages : public Trails {
 };
 
 TEST_F(TrailPages, InfoShowsTheTrailInTheUnitsAndSavesEditsOnceOnClose) {
-  UseStowvolLayout();
-  StoreTrail(u"Ridge", 1100);
-  StoreTrail(u"Dot", 2);
-  ASSERT_TRUE(DeleteTrail(u"Dot"));
-  RecordTrack(1);
-  EXPECT_FALSE(SaveActiveTrackAsTrail(u"One"));
+  InOwnProcess([&] {
+    UseStowvolLayout();
+    StoreTrail(u"Ridge", 1100);
+    StoreTrail(u"Dot", 2);
+    ASSERT_TRUE(DeleteTrail(u"Dot"));
+    RecordTrack(1);
+    EXPECT_FALSE(SaveActiveTrackAsTrail(u"One"));
 
-  CAppScreenFlowMap flow(1);
-  AddFactories();
-  Host host(&flow, &AppLayouts());
-  OpenInfo(host, u"ridge");  // found without regard to case
-  EXPECT_EQ(info->FieldText(CTrailInfoScreen::kName), u"Ridge");
-  EXPECT_EQ(info->FieldText(CTrailInfoScreen::kPoints), u"1100");
-  EXPECT_EQ(info->Positions().size(), 1100u);
-  EXPECT_EQ(TrackProfile().count, 1100);
-  const std::u16string length = info->FieldText(CTrailInfoScreen::kLength);
-  EXPECT_NE(length.find(u" mi"), std::u16string::npos) << ce::to_utf8(length);
-  EXPECT_FALSE(info->FieldText(CTrailInfoScreen::kStart).empty());
-  Host::Script("snap trails_info");
-  CloseInfo(host);
-  EXPECT_EQ(TrackProfile().count, 0) << "closing releases the profile";
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    OpenInfo(host, u"ridge");  // found without regard to case
+    EXPECT_EQ(info->FieldText(CTrailInfoScreen::kName), u"Ridge");
+    EXPECT_EQ(info->FieldText(CTrailInfoScreen::kPoints), u"1100");
+    EXPECT_EQ(info->Positions().size(), 1100u);
+    EXPECT_EQ(TrackProfile().count, 1100);
+    const std::u16string length = info->FieldText(CTrailInfoScreen::kLength);
+    EXPECT_NE(length.find(u" mi"), std::u16string::npos) << ce::to_utf8(length);
+    EXPECT_FALSE(info->FieldText(CTrailInfoScreen::kStart).empty());
+    Host::Script("snap trails_info");
+    CloseInfo(host);
+    EXPECT_EQ(TrackProfile().count, 0) << "closing releases the profile";
 
-  // Edits: rename, comment and colour reach the store once, on close.
-  OpenInfo(host, u"Ridge");
-  // The name field opens the name entry; its OK shows the new name.
-  const PegRect field = info->Find(CTrailInfoScreen::kName, true)->Rect();
-  Host::Script(Tap((field.left + field.right) / 2, (field.top + field.bottom) / 2));
-  ASSERT_EQ(host.Children(34), std::vector<int>{84}) << ::testing::PrintToString(host.Stack());
-  EXPECT_EQ(GetTextEntryData()->title, u"Enter Trail Name");
-  EXPECT_EQ(GetTextEntryData()->initial, u"Ridge");
-  ConfirmEntry(u"RIDGE");  // a change of case only: the index decides
-  ASSERT_TRUE(host.Children(34).empty());
-  EXPECT_EQ(info->FieldText(CTrailInfoScreen::kName),
-            IsTrailNameFree(u"RIDGE") ? u"RIDGE" : u"Ridge");
-  screentest::RunOnUi([this] {
-    info->Message(PegMessage(PegSignalType(CTrailInfoScreen::kComment, kPegSigClicked), info));
-    GetTextEntryData()->result = u"Windy";
-    info->Message(PegMessage(kPegMsgCurrent, info));
-    GetColourChoice(info->ObjectMap())->position = info->ColourIndex();
-    info->Message(PegMessage(PegSignalType(CTrailInfoScreen::kColour, kPegSigClicked), info));
-    GetColourChoice(info->ObjectMap())->position = 5;
-    info->Message(PegMessage(kPegMsgCurrent, info));
+    // Edits: rename, comment and colour reach the store once, on close.
+    OpenInfo(host, u"Ridge");
+    // The name field opens the name entry; its OK shows the new name.
+    const PegRect field = info->Find(CTrailInfoScreen::kName, true)->Rect();
+    Host::Script(Tap((field.left + field.right) / 2, (field.top + field.bottom) / 2));
+    ASSERT_EQ(host.Children(34), std::vector<int>{84}) << ::testing::PrintToString(host.Stack());
+    EXPECT_EQ(GetTextEntryData()->title, u"Enter Trail Name");
+    EXPECT_EQ(GetTextEntryData()->initial, u"Ridge");
+    ConfirmEntry(u"RIDGE");  // a change of case only: the index decides
+    ASSERT_TRUE(host.Children(34).empty());
+    EXPECT_EQ(info->FieldText(CTrailInfoScreen::kName),
+              IsTrailNameFree(u"RIDGE") ? u"RIDGE" : u"Ridge");
+    screentest::RunOnUi([this] {
+      info->Message(PegMessage(PegSignalType(CTrailInfoScreen::kComment, kPegSigClicked), info));
+      GetTextEntryData()->result = u"Windy";
+      info->Message(PegMessage(kPegMsgCurrent, info));
+      GetColourChoice(info->ObjectMap())->position = info->ColourIndex();
+      info->Message(PegMessage(PegSignalType(CTrailInfoScreen::kColour, kPegSigClicked), info));
+      GetColourChoice(info->ObjectMap())->position = 5;
+      info->Message(PegMessage(kPegMsgCurrent, info));
+    });
+    EXPECT_TRUE(info->Modified());
+    EXPECT_EQ(StoredTrails(), std::vector<std::u16string>{u"Ridge"}) << "nothing before closing";
+    const std::u16string expected = info->Name();
+    CloseInfo(host);
+    const TrailDetails d = Details(expected.c_str());
+    EXPECT_EQ(d.name, expected);
+    EXPECT_EQ(d.comment, u"Windy");
+    EXPECT_EQ(d.colour, TrailColourOf(5));
+    EXPECT_EQ(TrailColourIndexOf(d.colour), 5);
+    // A stored colour off the palette takes the nearest entry.
+    EXPECT_EQ(TrailColourIndexOf(d.colour + 0x030102), 5);
   });
-  EXPECT_TRUE(info->Modified());
-  EXPECT_EQ(StoredTrails(), std::vector<std::u16string>{u"Ridge"}) << "nothing before closing";
-  const std::u16string expected = info->Name();
-  CloseInfo(host);
-  const TrailDetails d = Details(expected.c_str());
-  EXPECT_EQ(d.name, expected);
-  EXPECT_EQ(d.comment, u"Windy");
-  EXPECT_EQ(d.colour, TrailColourOf(5));
-  EXPECT_EQ(TrailColourIndexOf(d.colour), 5);
-  // A stored colour off the palette takes the nearest entry.
-  EXPECT_EQ(TrailColourIndexOf(d.colour + 0x030102), 5);
 }
 
 // 1,100 points 0.0001 degree of latitude apart: 12.22 km, in each units
 // type's unit, with the volume's length and with the one along the points
 // where the store keeps none.
 TEST_F(TrailPages, TheLengthIsShownInTheUnitsTypesUnit) {
-  const int32_t saved = CUnitSettings::Instance()->unitsType;
-  struct Case {
-    int32_t units;
-    const char16_t* unit;
-    double perMetre;
-  };
-  const Case cases[] = {{kUnitsMetric, u" km", 0.001},
-                        {kUnitsNautical, u" nm", 0.000542143},
-                        {kUnitsNauticalFeet, u" nm", 0.000542143},
-                        {kUnitsStatuteFeet, u" mi", 0.000621142},
-                        {kUnitsStatuteYards, u" mi", 0.000621142}};
-  const double metres = 1099 * 0.0001 * 111195.0;
-  CAppScreenFlowMap flow(1);
-  AddFactories();
-  Host host(&flow, &AppLayouts());
-  for (bool stowvol : {false, true}) {
-    SCOPED_TRACE(stowvol);
-    if (stowvol) UseStowvolLayout();
-    StoreTrail(u"Ridge", 1100);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.units);
-      CUnitSettings::Instance()->unitsType = c.units;
-      OpenInfo(host, u"Ridge");
-      const std::u16string length = info->FieldText(CTrailInfoScreen::kLength);
-      ASSERT_GT(length.size(), 4u);
-      EXPECT_EQ(length.substr(length.size() - 3), c.unit) << ce::to_utf8(length);
-      EXPECT_NEAR(std::atof(ce::to_utf8(length).c_str()), metres * c.perMetre,
-                  metres * c.perMetre * 0.01)
-          << ce::to_utf8(length);
-      // Three decimals.
-      const size_t point = length.find(u'.');
-      ASSERT_NE(point, std::u16string::npos);
-      EXPECT_EQ(length.find(u' '), point + 4) << ce::to_utf8(length);
-      CloseInfo(host);
+  InOwnProcess([&] {
+    const int32_t saved = CUnitSettings::Instance()->unitsType;
+    struct Case {
+      int32_t units;
+      const char16_t* unit;
+      double perMetre;
+    };
+    const Case cases[] = {{kUnitsMetric, u" km", 0.001},
+                          {kUnitsNautical, u" nm", 0.000542143},
+                          {kUnitsNauticalFeet, u" nm", 0.000542143},
+                          {kUnitsStatuteFeet, u" mi", 0.000621142},
+                          {kUnitsStatuteYards, u" mi", 0.000621142}};
+    const double metres = 1099 * 0.0001 * 111195.0;
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    for (bool stowvol : {false, true}) {
+      SCOPED_TRACE(stowvol);
+      if (stowvol) UseStowvolLayout();
+      StoreTrail(u"Ridge", 1100);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        CUnitSettings::Instance()->unitsType = c.units;
+        OpenInfo(host, u"Ridge");
+        const std::u16string length = info->FieldText(CTrailInfoScreen::kLength);
+        ASSERT_GT(length.size(), 4u);
+        EXPECT_EQ(length.substr(length.size() - 3), c.unit) << ce::to_utf8(length);
+        EXPECT_NEAR(std::atof(ce::to_utf8(length).c_str()), metres * c.perMetre,
+                    metres * c.perMetre * 0.01)
+            << ce::to_utf8(length);
+        // Three decimals.
+        const size_t point = length.find(u'.');
+        ASSERT_NE(point, std::u16string::npos);
+        EXPECT_EQ(length.find(u' '), point + 4) << ce::to_utf8(length);
+        CloseInfo(host);
+      }
     }
-  }
-  CUnitSettings::Instance()->unitsType = saved;
+    CUnitSettings::Instance()->unitsType = saved;
+  });
 }
 
 TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {

@@ -235,6 +235,25 @@ TEST_F(TideInterface, AFailedTideDayAndANameLongerThanTheEngineKeeps) {
   EXPECT_EQ(std::strlen(GetEngineStationName()), 263u);
 }
 
+TEST_F(TideInterface, AYearOutsideWhatTheTwoDigitDateHoldsIsRefusedAndLeavesTheDay) {
+  Write(marine.bl3);
+  ASSERT_EQ(OpenStationFiles("nav.blu", "nav.bl3", kImage), 1);
+  ASSERT_FALSE(Names(false, true).empty());
+  SYSTEMTIME low{}, high{};
+  ASSERT_EQ(ComputeTideDay(Day(2016, 7, 13), "Lewes", &low, &high), 1);
+  // 2070 and 1969 share their last two digits with years the date can
+  // hold; neither may be taken for them.
+  for (WORD year : {2070, 1969, 2116, 1916, 65535}) {
+    SCOPED_TRACE(year);
+    EXPECT_EQ(ComputeTideDay(Day(year, 7, 13), "Lewes", &low, &high), 0);
+    SYSTEMTIME engine{};
+    GetEngineDate(&engine);
+    EXPECT_EQ(engine.wYear, 2016);
+    EXPECT_EQ(engine.wMonth, 7);
+    EXPECT_EQ(engine.wDay, 13);
+  }
+}
+
 TEST_F(TideInterface, HighsAtOrBelowZeroAndLowsAtOrAbove100MetresGiveMidnight) {
   // The same curve lifted or lowered by its datum (feet).
   const struct {

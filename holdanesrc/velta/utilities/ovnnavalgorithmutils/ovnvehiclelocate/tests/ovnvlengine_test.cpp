@@ -307,6 +307,27 @@ TEST(VehicleLocateState, OffRoadCrossStreetsFromTheNearestSegmentsSpot) {
   EXPECT_EQ(out.prev.m_CrossNode, P(300, 0));
 }
 
+// The spot's full scale is the whole segment: a fix past Main St's far end
+// (no road leaves it there) stands at spot 255, so the next crossing is the
+// segment's whole length back and the previous one no distance at all.
+TEST(VehicleLocateState, OffRoadPastASegmentsEndPutsTheWholeLengthAhead) {
+  FakeMapDb db;
+  db.AddSegment({P(0, 0), P(300, 0)}, Road("Main St"));
+  db.AddSegment({P(0, 0), P(0, -200)}, Road("Elm St"));
+  const int32_t L = static_cast<int32_t>(ovntest::MeasureShape({P(0, 0), P(300, 0)}));
+  auto vl = MakeLocate(db.Handle());
+  ovnMMResult_t off;
+  off.m_nStatus = OVN_MM_STATUS_OFF_ROAD;
+  off.m_nLongitude = P(330, 5).x;
+  off.m_nLatitude = P(330, 5).y;
+  const Located out = Locate(*vl, off);
+  EXPECT_EQ(out.location.m_nState, 2u);
+  EXPECT_STREQ(out.location.Text(ovnVehicleLocation_t::kStreet), "Main St");
+  EXPECT_EQ(out.next.m_nDistance, L);
+  EXPECT_EQ(out.prev.m_nDistance, 0);
+  EXPECT_STREQ(out.next.Name(), "Elm St");
+}
+
 TEST(VehicleLocateState, NewSegmentSettlesBeforeAChangeIsReported) {
   // Rank 4 (level 0): 55 m, or half the segment when that is shorter.
   for (int length : {200, 60}) {

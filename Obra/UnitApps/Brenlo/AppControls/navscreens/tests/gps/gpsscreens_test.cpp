@@ -687,6 +687,11 @@ TEST_F(GpsScreens, DataFieldsFormatEachTypeInTheUsersUnits) {
     panel->Update();
   });
   EXPECT_EQ(TextOf(box).back(), u'\u00AE');
+  // At 64 N 22 W the 2009 model puts magnetic north 16.38 degrees west
+  // (16.68 in 2008), so a course of 100 reads 116 and not 117.
+  m_receiver.Fix(64.0, -22.0, 100.0f, 1.0f);
+  screentest::RunOnUi([&] { panel->Update(); });
+  EXPECT_EQ(TextOf(box).substr(0, 3), u"116");
   // A field of type 0 is refused but uses up a sequence number.
   screentest::RunOnUi([&] { EXPECT_FALSE(panel->AddField(0, box)); });
   Host::Script("key 0x1B; idle");

@@ -1,0 +1,312 @@
+// Same-scale quarter turns of planar 4:2:0 images written straight as
+// RGB565 with the error carries of the 4:2:0-to-RGB565 conversion. Carries
+// follow SOURCE rows (from column 0, restarting every row), so they run
+// down destination columns at 90, right to left at 180 and up at 270.
+// Only the word variant takes the equal-luma short cut; the byte and
+// halfword variants convert every pixel, and they alone meet odd heights.
+#include <cstddef>
+#include <cstring>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
+#include "imgkernels.h"
+
+namespace {
+
+// Destination offset, in pixels, of source (column c, row r).
+template <int A>
+inline ptrdiff_t DestAt(int32_t c, int32_t r, int32_t w, int32_t h, int32_t dp) {
+  if constexpr (A == 90) return static_cast<ptrdiff_t>(c) * dp + (h - 1 - r);
+  if constexpr (A == 180) return static_cast<ptrdiff_t>(h - 1 - r) * dp + (w - 1 - c);
+  return static_cast<ptrdiff_t>(w - 1 - c) * dp + r;
+}
+
+struct Ctx {
+  uint8_t* out;
+  const ImgPlanes* src;
+  int32_t dp, sp, csp;
+};
+
+// Source rows r and r + 1 with chroma row cr; the chroma terms of each
+// sample serve the four pixels of its block.
+template <int A, bool Shortcut>
+void RowPair(const Ctx& x, int32_t r, int32_t cr) {
+  const ImgPlanes* s = x.src;
+  const int32_t w = s->width, h = s->height;
+  const uint8_t* y0 = s->y + static_cast<ptrdiff_t>(r) * x.sp;
+  const uint8_t* y1 = y0 + x.sp;
+  const uint8_t* u = s->u + static_cast<ptrdiff_t>(cr) * x.csp;
+  const uint8_t* v = s->v + static_cast<ptrdiff_t>(cr) * x.csp;
+  ImgCarry k0, k1;
+  int32_t c = 0;
+  for (; c + 1 < w; c += 2) {
+    const ImgChroma ch = ImgChromaTerms(u[c / 2], v[c / 2]);
+    uint16_t a0, a1, b0, b1;
+    ImgRgb565Pair(y0[c], y0[c + 1], ch, k0, Shortcut, a0, a1);
+    ImgRgb565Pair(y1[c], y1[c + 1], ch, k1, Shortcut, b0, b1);
+    ImgStore565(x.out + 2 * DestAt<A>(c, r, w, h, x.dp), a0);
+    ImgStore565(x.out + 2 * DestAt<A>(c + 1, r, w, h, x.dp), a1);
+    ImgStore565(x.out + 2 * DestAt<A>(c, r + 1, w, h, x.dp), b0);
+    ImgStore565(x.out + 2 * DestAt<A>(c + 1, r + 1, w, h, x.dp), b1);
+  }
+  if (c < w) {
+    const ImgChroma ch = ImgChromaTerms(u[c / 2], v[c / 2]);
+    ImgStore565(x.out + 2 * DestAt<A>(c, r, w, h, x.dp), ImgRgb565Pixel(y0[c], ch, k0));
+    ImgStore565(x.out + 2 * DestAt<A>(c, r + 1, w, h, x.dp), ImgRgb565Pixel(y1[c], ch, k1));
+  }
+}
+
+// The lone row of an odd-height source, fresh carries, every pixel in full.
+template <int A>
+void LoneRow(const Ctx& x, int32_t r, int32_t cr) {
+  const ImgPlanes* s = x.src;
+  const int32_t w = s->width, h = s->height;
+  const uint8_t* y = s->y + static_cast<ptrdiff_t>(r) * x.sp;
+  const uint8_t* u = s->u + static_cast<ptrdiff_t>(cr) * x.csp;
+  const uint8_t* v = s->v + static_cast<ptrdiff_t>(cr) * x.csp;
+  ImgCarry k;
+  for (int32_t c = 0; c < w; ++c)
+    ImgStore565(x.out + 2 * DestAt<A>(c, r, w, h, x.dp),
+                ImgRgb565Pixel(y[c], ImgChromaTerms(u[c / 2], v[c / 2]), k));
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The word variant at 90 and 270 degrees on sixteen source rows at once,
+// one 16-bit lane per row, where the processor has AVX2 (chosen at run
+// time; the build targets plain x86-64): the rows' carries are
+// independent, and one source column of the sixteen rows lands side by
+// side in one destination row. The table products are split so every
+// lane stays within 16 bits: 298a = 256a + 42a, 517b = 512b + 5b,
+// 208c = 256c - 48c, 409c = 512c - 103c (a = Y - 16, b = Cb - 128,
+// c = Cr - 128), the multiples of 256 leaving the floor shift exact:
+// blue = a + 2b + ((42a + 5b) >> 8), and so on.
+#define IMG_AVX2 __attribute__((target("avx2")))
+
+struct Lanes16 {
+  __m256i b, g, r;
+};
+struct Chroma16 {
+  __m256i b2, eb, mc, eg, c2, er;
+};
+IMG_AVX2 inline __m256i Multiplier16(int16_t v) { return _mm256_set1_epi16(v); }
+struct Muls16 {
+  __m256i m5, m100, m48, m103, m42;
+};
+
+IMG_AVX2 inline Chroma16 ChromaOf16(__m256i cb, __m256i cr, const Muls16& m) {
+  const __m256i b = _mm256_sub_epi16(cb, _mm256_set1_epi16(128));
+  const __m256i c = _mm256_sub_epi16(cr, _mm256_set1_epi16(128));
+  return {_mm256_add_epi16(b, b),
+          _mm256_mullo_epi16(b, m.m5),
+          _mm256_sub_epi16(_mm256_setzero_si256(), c),
+          _mm256_add_epi16(_mm256_mullo_epi16(b, m.m100), _mm256_mullo_epi16(c, m.m48)),
+          _mm256_add_epi16(c, c),
+          _mm256_mullo_epi16(c, m.m103)};
+}
+
+IMG_AVX2 inline void PixelLanes16(__m256i y, const Chroma16& ch, Lanes16& k, const Muls16& m) {
+  const __m256i a = _mm256_sub_epi16(y, _mm256_set1_epi16(16));
+  const __m256i a42 = _mm256_mullo_epi16(a, m.m42);
+  const __m256i b = _mm256_add_epi16(_mm256_add_epi16(a, ch.b2),
+                                     _mm256_srai_epi16(_mm256_add_epi16(a42, ch.eb), 8));
+  const __m256i g = _mm256_add_epi16(_mm256_add_epi16(a, ch.mc),
+                                     _mm256_srai_epi16(_mm256_add_epi16(a42, ch.eg), 8));
+  const __m256i r = _mm256_add_epi16(_mm256_add_epi16(a, ch.c2),
+                                     _mm256_srai_epi16(_mm256_add_epi16(a42, ch.er), 8));
+  k.b = _mm256_add_epi16(b, _mm256_and_si256(k.b, _mm256_set1_epi16(7)));
+  k.g = _mm256_add_epi16(g, _mm256_and_si256(k.g, _mm256_set1_epi16(3)));
+  k.r = _mm256_add_epi16(r, _mm256_and_si256(k.r, _mm256_set1_epi16(7)));
+}
+
+// The unsigned packs and byte interleaves work within 128-bit halves, so
+// rows 0-7 stay in the low half and rows 8-15 in the high one throughout.
+IMG_AVX2 inline void PairLanes16(uint8_t* d, ptrdiff_t step, __m256i y0, __m256i y1,
+                                 const Chroma16& ch, Lanes16& k, const Muls16& m) {
+  PixelLanes16(y0, ch, k, m);
+  Lanes16 k1 = k;
+  PixelLanes16(y1, ch, k1, m);
+  const __m256i r8 = _mm256_packus_epi16(k.r, k1.r), g8 = _mm256_packus_epi16(k.g, k1.g);
+  const __m256i b8 = _mm256_packus_epi16(k.b, k1.b);
+  const __m256i hi =
+      _mm256_or_si256(_mm256_and_si256(r8, _mm256_set1_epi8(static_cast<char>(0xF8))),
+                      _mm256_and_si256(_mm256_srli_epi16(g8, 5), _mm256_set1_epi8(0x07)));
+  const __m256i lo = _mm256_or_si256(
+      _mm256_and_si256(_mm256_slli_epi16(g8, 3), _mm256_set1_epi8(static_cast<char>(0xE0))),
+      _mm256_and_si256(_mm256_srli_epi16(b8, 3), _mm256_set1_epi8(0x1F)));
+  const __m256i p0 = _mm256_unpacklo_epi8(lo, hi);
+  const __m256i eq = _mm256_cmpeq_epi16(y0, y1);
+  const __m256i p1 = _mm256_blendv_epi8(_mm256_unpackhi_epi8(lo, hi), p0, eq);
+  k.b = _mm256_blendv_epi8(k1.b, k.b, eq);
+  k.g = _mm256_blendv_epi8(k1.g, k.g, eq);
+  k.r = _mm256_blendv_epi8(k1.r, k.r, eq);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), p0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + step), p1);
+}
+
+// Rows i and i + 8 of the lanes in the two 128-bit halves of one vector,
+// so that each unpack transposes both halves at once.
+IMG_AVX2 inline __m256i PairRows16(const uint8_t* lo, const uint8_t* hi) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+// Chroma rows 0-3 of the lanes in the low half, 4-7 in the high one:
+// m[k] holds, per half, the four rows of chroma columns 4k..4k+3.
+IMG_AVX2 inline void Chroma8x8(const uint8_t* plane, int32_t cs, __m256i m[2]) {
+  __m256i q[4];
+  for (int32_t j = 0; j < 4; ++j)
+    q[j] = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + j * cs))),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + (j + 4) * cs)), 1);
+  const __m256i s0 = _mm256_unpacklo_epi8(q[0], q[1]), s1 = _mm256_unpacklo_epi8(q[2], q[3]);
+  m[0] = _mm256_unpacklo_epi16(s0, s1), m[1] = _mm256_unpackhi_epi16(s0, s1);
+}
+
+// Chroma column p's four bytes doubled and widened: lanes r0 r0 r1 r1 ...
+IMG_AVX2 inline __m256i ChromaColumn16(const __m256i m[2], int32_t p) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i dup =
+      (p & 2) ? _mm256_unpackhi_epi8(m[p / 4], m[p / 4]) : _mm256_unpacklo_epi8(m[p / 4], m[p / 4]);
+  return (p & 1) ? _mm256_unpackhi_epi8(dup, zero) : _mm256_unpacklo_epi8(dup, zero);
+}
+
+// Lanes in destination order: at 90 lane i is row r + 15 - i, at 270 r + i.
+template <int A>
+IMG_AVX2 void RowLanes16(const Ctx& x, int32_t r) {
+  const ImgPlanes* s = x.src;
+  const int32_t w = s->width, csp = x.csp;
+  uint8_t* d = x.out + 2 * DestAt<A>(0, A == 90 ? r + 15 : r, w, s->height, x.dp);
+  const ptrdiff_t step = 2 * static_cast<ptrdiff_t>(A == 90 ? x.dp : -x.dp);
+  const int32_t sp = A == 90 ? -x.sp : x.sp, cs = A == 90 ? -csp : csp;
+  const uint8_t* y = s->y + static_cast<ptrdiff_t>(A == 90 ? r + 15 : r) * x.sp;
+  const uint8_t* u = s->u + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 7 : 0)) * csp;
+  const uint8_t* v = s->v + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 7 : 0)) * csp;
+  const Muls16 m{Multiplier16(5), Multiplier16(-100), Multiplier16(48), Multiplier16(-103),
+                 Multiplier16(42)};
+  Lanes16 k{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t c = 0;
+  for (; c + 16 <= w; c += 16) {
+    __m256i q[8];
+    for (int32_t i = 0; i < 8; ++i) q[i] = PairRows16(y + i * sp + c, y + (i + 8) * sp + c);
+    __m256i cols[8];  // cols[p]: columns 2p and 2p + 1, eight rows per half
+    for (int32_t half = 0; half < 2; ++half) {
+      __m256i t[4];
+      for (int32_t j = 0; j < 4; ++j)
+        t[j] = half ? _mm256_unpackhi_epi8(q[2 * j], q[2 * j + 1])
+                    : _mm256_unpacklo_epi8(q[2 * j], q[2 * j + 1]);
+      const __m256i u0 = _mm256_unpacklo_epi16(t[0], t[1]), u1 = _mm256_unpackhi_epi16(t[0], t[1]);
+      const __m256i u2 = _mm256_unpacklo_epi16(t[2], t[3]), u3 = _mm256_unpackhi_epi16(t[2], t[3]);
+      cols[4 * half + 0] = _mm256_unpacklo_epi32(u0, u2);
+      cols[4 * half + 1] = _mm256_unpackhi_epi32(u0, u2);
+      cols[4 * half + 2] = _mm256_unpacklo_epi32(u1, u3);
+      cols[4 * half + 3] = _mm256_unpackhi_epi32(u1, u3);
+    }
+    // Chroma rows 0-3 of the lanes in the low half, 4-7 in the high one;
+    // m[k] holds, per half, four rows of chroma columns 4k..4k+3.
+    __m256i mu[2], mv[2];
+    Chroma8x8(u + c / 2, cs, mu);
+    Chroma8x8(v + c / 2, cs, mv);
+#pragma GCC unroll 8
+    for (int32_t p = 0; p < 8; ++p) {
+      const Chroma16 ch = ChromaOf16(ChromaColumn16(mu, p), ChromaColumn16(mv, p), m);
+      PairLanes16(d, step, _mm256_unpacklo_epi8(cols[p], zero), _mm256_unpackhi_epi8(cols[p], zero),
+                  ch, k, m);
+      d += 2 * step;
+    }
+  }
+  for (; c + 1 < w; c += 2) {
+    alignas(32) int16_t y0[16], y1[16], cb[16], cr[16];
+    for (int32_t i = 0; i < 16; ++i) {
+      y0[i] = y[i * sp + c], y1[i] = y[i * sp + c + 1];
+      cb[i] = u[(i / 2) * cs + c / 2], cr[i] = v[(i / 2) * cs + c / 2];
+    }
+    const __m256i* l = reinterpret_cast<const __m256i*>(y0);
+    const __m256i* h = reinterpret_cast<const __m256i*>(y1);
+    const Chroma16 ch = ChromaOf16(_mm256_load_si256(reinterpret_cast<const __m256i*>(cb)),
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(cr)), m);
+    PairLanes16(d, step, _mm256_load_si256(l), _mm256_load_si256(h), ch, k, m);
+    d += 2 * step;
+  }
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+template <int A>
+int32_t Rotate(ImgPlanes* dst, const ImgPlanes* src) {
+  const Ctx x{dst->pixels, src, dst->pitch, src->pitch, ImgChromaPitch(src->pitch)};
+  const int32_t h = src->height;
+  const bool word = reinterpret_cast<uintptr_t>(dst->pixels) % 4 == 0 &&
+                    reinterpret_cast<uintptr_t>(src->y) % 2 == 0 && src->width % 2 == 0 &&
+                    h % 2 == 0 && dst->pitch % 2 == 0 && src->pitch % 2 == 0;
+  if (word) {
+    int32_t r = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if constexpr (A != 180)
+      if (HaveAvx2())
+        for (; r + 16 <= h; r += 16) RowLanes16<A>(x, r);
+#endif
+    for (; r + 1 < h; r += 2) RowPair<A, true>(x, r, r / 2);
+    return 0;
+  }
+  // At 90 the lone row is the first, and the pairs after it take chroma
+  // rows 1, 2, ...; at 180 and 270 it is the last, with chroma row h / 2.
+  int32_t first = 0, cr = 0;
+  if (A == 90 && (h & 1)) LoneRow<A>(x, 0, 0), first = 1, cr = 1;
+  for (int32_t r = first; r + 1 < h; r += 2, ++cr) RowPair<A, false>(x, r, cr);
+  if (A != 90 && (h & 1)) LoneRow<A>(x, h - 1, h / 2);
+  return 0;
+}
+
+bool AngleOk(int32_t a) { return a == 90 || a == 180 || a == 270; }
+
+int32_t RotateInto(ImgPlanes* dst, const ImgPlanes* src, int32_t angle, int32_t format) {
+  if (format == IMG_FMT_RGB565) {
+    if (angle == 90) return ImgRgb565Rotate90(dst, src);
+    if (angle == 270) return ImgRgb565Rotate270(dst, src);
+    return ImgRgb565Rotate180(dst, src);
+  }
+  if (angle == 90) return ImgYuv422Rotate90(dst, src);
+  if (angle == 270) return ImgYuv422Rotate270(dst, src);
+  return ImgYuv422Rotate180(dst, src);
+}
+
+// The source window a crop of the rotated image selects, rotated into dst.
+int32_t WindowConvert(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect, int32_t angle,
+                      int32_t format) {
+  const int32_t w = dst->width, h = dst->height, sw = src->width, sh = src->height;
+  int32_t row, col, ww, wh;
+  if (angle == 90) {
+    row = sh - rect->right, col = rect->top, ww = h, wh = w;
+  } else if (angle == 270) {
+    row = rect->left, col = sw - rect->bottom, ww = h, wh = w;
+  } else {
+    row = sh - rect->bottom, col = sw - rect->right, ww = w, wh = h;
+  }
+  if (row < 0 || col < 0 || row + wh > sh || col + ww > sw) return 1;
+  const ImgPlanes win = ImgWindow(src, col, row, ww, wh);
+  return RotateInto(dst, &win, angle, format);
+}
+
+}  // namespace
+
+int32_t ImgRgb565Rotate90(ImgPlanes* dst, const ImgPlanes* src) { return Rotate<90>(dst, src); }
+int32_t ImgRgb565Rotate180(ImgPlanes* dst, const ImgPlanes* src) { return Rotate<180>(dst, src); }
+int32_t ImgRgb565Rotate270(ImgPlanes* dst, const ImgPlanes* src) { return Rotate<270>(dst, src); }
+
+int32_t ImgYuvRotateConvert(ImgPlanes* dst, const ImgPlanes* src, int32_t angle, int32_t layout,
+                            int32_t format) {
+  if (layout != IMG_FMT_YUV420 || !AngleOk(angle)) return 5;
+  return RotateInto(dst, src, angle, format);
+}
+
+int32_t ImgYuvRotateCropConvert(const ImgTransformRequest* req, const ImgTransformSource* source) {
+  if (source->format != IMG_FMT_YUV420 || !AngleOk(req->angle)) return 8;
+  return WindowConvert(req->dst, source->image, req->crop, req->angle, req->format);
+}

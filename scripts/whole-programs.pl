@@ -1,0 +1,100 @@
+#!/usr/bin/env perl
+# Runs every GoogleTest program of a build whole, in one process and in a
+# shuffled order, as a person runs a test program: cases that lean on each
+# other's state, or leave processes and folders behind, fail here though
+# ctest's one case per process passes.
+#
+# Usage: scripts/whole-programs.pl BUILD_DIR [JOBS] [SEED]
+# Each program runs in its tests' working folder with their environment;
+# a failed program's output stays in BUILD_DIR/whole/<program>.log.
+use strict;
+use warnings;
+use JSON::PP;
+use File::Basename qw(basename);
+use File::Path qw(make_path);
+use POSIX qw(WNOHANG);
+use Time::HiRes qw(time);
+
+my $build = shift // die "usage: $0 BUILD_DIR [JOBS] [SEED]\n";
+my $jobs = shift // 2;
+my $seed = shift // int(rand(99999)) + 1;
+my $limit = 900;    # seconds a program may take whole
+
+# Programs known not to pass run whole yet, each with its reason; they run
+# and report, but do not fail the check.
+my %known = (
+);
+
+my $json = `cd '$build' && ctest --show-only=json-v1`;
+die "ctest --show-only failed\n" if $? != 0;
+my $tests = decode_json($json)->{tests} // [];
+
+# One entry a program: the first case that names it gives its folder and
+# environment (gtest_discover_tests sets both alike for all its cases).
+my (%seen, @programs);
+for my $t (@$tests) {
+  my $cmd = $t->{command} or next;
+  next unless grep { /^--gtest_filter=/ } @$cmd;
+  my $exe = $cmd->[0];
+  next if $seen{$exe}++;
+  my %prop = map { $_->{name} => $_->{value} } @{ $t->{properties} // [] };
+  push @programs, { exe => $exe, dir => $prop{WORKING_DIRECTORY} // $build,
+                    env => $prop{ENVIRONMENT} // [] };
+}
+die "no test programs found under $build\n" unless @programs;
+
+my $logs = "$build/whole";
+make_path($logs);
+print "running ", scalar(@programs), " test programs whole, shuffled with seed $seed, $jobs at a time\n";
+
+my (%running, @failed);
+my $start = time;
+my @queue = @programs;
+while (@queue || %running) {
+  while (@queue && keys(%running) < $jobs) {
+    my $p = shift @queue;
+    my $log = "$logs/" . basename($p->{exe}) . ".log";
+    my $pid = fork() // die "fork: $!\n";
+    if ($pid == 0) {
+      chdir $p->{dir} or die "chdir $p->{dir}: $!\n";
+      for my $kv (@{ $p->{env} }) {
+        my ($k, $v) = split /=/, $kv, 2;
+        $ENV{$k} = $v;
+      }
+      open(STDOUT, '>', $log) or die "$log: $!\n";
+      open(STDERR, '>&', \*STDOUT);
+      exec 'timeout', '--kill-after=10', $limit, $p->{exe}, '--gtest_shuffle',
+        "--gtest_random_seed=$seed";
+      die "exec $p->{exe}: $!\n";
+    }
+    $running{$pid} = { %$p, log => $log, t0 => time };
+  }
+  my $pid = waitpid(-1, 0);
+  last if $pid <= 0;
+  my $p = delete $running{$pid} or next;
+  next if $? == 0;
+  my $code = $? >> 8;
+  my @cases;
+  if (open(my $fh, '<', $p->{log})) {
+    while (<$fh>) { push @cases, $1 if /^\[  FAILED  \] (\S+) \(/; }
+  }
+  my $signal = $? & 127;
+  my $why = $code == 124 ? "ran past ${limit}s"
+          : $signal       ? "ended by signal $signal"
+          : @cases        ? join(' ', @cases)
+          :                 "exit $code";
+  my $name = basename($p->{exe});
+  if (exists $known{$name}) {
+    print "known not to pass whole: $name ($known{$name}): $why\n";
+    next;
+  }
+  push @failed, "$name: $why (log $p->{log})";
+}
+printf "whole programs: %d of %d passed in %.0fs\n", @programs - @failed, scalar(@programs),
+  time - $start;
+if (@failed) {
+  print STDERR "failed run whole (seed $seed):\n";
+  print STDERR "  $_\n" for @failed;
+  exit 1;
+}
+exit 0;
