@@ -249,14 +249,18 @@ TEST_F(ProgramPath, AltimeterBarometerScreenShowsTheLiveAltitudeAndPressure) {
     EXPECT_TRUE(Host::Has(drawn, t)) << std::string(t, t + std::char_traits<char16_t>::length(t));
   Host::Script("idle; snap sensors_program10");
 
-  u.pressure = 95000;  // 712.5 mm Hg
-  ce::sensors::set_unit(u);
+  // The pressure a sensor script gives: rising from 87000 to 95000 Pa in
+  // four seconds, then holding (712 mm Hg).
+  const std::filesystem::path script = m_root.path() / "pressure.csv";
+  std::ofstream(script) << "0,0,0,0,87000,200\n4000,0,0,0,95000,200\n600000,0,0,0,95000,200\n";
+  ASSERT_TRUE(ce::sensors::load_script(script.string()));
   fix.m_dAltitude = 540.2;
   PositionCache().Store(fix);
-  for (int i = 0; i < 30; ++i) sensortest::Drive(*host, 100);
+  for (int i = 0; i < 60; ++i) sensortest::Drive(*host, 100);
   drawn = host->Drawn();
   EXPECT_TRUE(Host::Has(drawn, u"712 "));
   EXPECT_TRUE(Host::Has(drawn, u"540 "));
+  ce::sensors::stop_script();
   Host::Script("key 0x1B; idle");
   PositionCache().Store(ovnPositionData_t{});
 }
