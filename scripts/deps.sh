@@ -8,7 +8,8 @@ TREK_PACKAGES=(cmake ninja-build g++ ccache pkg-config perl clang-format git
   libsdl2-dev xvfb xdotool netpbm
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3 tzdata libxml2-utils
-  binutils-mingw-w64-x86-64 gpsbabel libtcd-dev xtide-data imagemagick ffmpeg)
+  binutils-mingw-w64-x86-64 gpsbabel libtcd-dev xtide-data imagemagick ffmpeg
+  libunicorn-dev)
 
 trek_install_deps() {
   local missing=()

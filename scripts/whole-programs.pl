@@ -11,11 +11,13 @@ use strict;
 use warnings;
 use JSON::PP;
 use File::Basename qw(basename);
+use File::Spec;
 use File::Path qw(make_path);
 use POSIX qw(WNOHANG);
 use Time::HiRes qw(time);
 
 my $build = shift // die "usage: $0 BUILD_DIR [JOBS] [SEED]\n";
+$build = File::Spec->rel2abs($build);
 my $jobs = shift // 2;
 my $seed = shift // int(rand(99999)) + 1;
 my $limit = 900;    # seconds a program may take whole

@@ -8,6 +8,7 @@
 //           clamp (index 0 at byte 512).
 //   S-3072 Y table, S-2048 U table, S-1024 V table: 256 words each.
 #include "media/blitsetup.h"
+#include "media/pixfmt.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -31,19 +32,6 @@ bool full(uint32_t w) { return (w & 3) == 2; }
 
 int32_t cut128(int32_t v) { return std::clamp(v, -128, 128); }
 int32_t halved_when_negative(int32_t v) { return v < 0 ? v / 2 : v; }
-
-int32_t lowest_bit(uint32_t m) {
-  if (!m) return 0;
-  int32_t s = 0;
-  while (!(m & 1)) m >>= 1, ++s;
-  return s;
-}
-
-int32_t bit_count(uint32_t m) {
-  int32_t n = 0;
-  for (; m; m &= m - 1) ++n;
-  return n;
-}
 
 uint32_t u32(int64_t v) { return static_cast<uint32_t>(v); }
 
@@ -205,12 +193,12 @@ void BlitSetPlanes(uint32_t kind, const BlitLayout* layout, uint8_t* const plane
 void BlitMaskShifts(BlitDescription* d) {
   for (int32_t i = 0; i < 3; ++i) {
     if (d->srcLayout.kind == kBlitKindRgb) {
-      d->srcShift[i] = lowest_bit(d->srcChannels.mask[i]);
-      d->srcBits[i] = bit_count(d->srcChannels.mask[i]);
+      d->srcShift[i] = BitShiftOfMask(d->srcChannels.mask[i]);
+      d->srcBits[i] = BitCount(d->srcChannels.mask[i]);
     }
     if (d->dstLayout.kind == kBlitKindRgb) {
-      d->dstShift[i] = lowest_bit(d->dstChannels.mask[i]);
-      d->dstBits[i] = bit_count(d->dstChannels.mask[i]);
+      d->dstShift[i] = BitShiftOfMask(d->dstChannels.mask[i]);
+      d->dstBits[i] = BitCount(d->dstChannels.mask[i]);
     }
   }
 }

@@ -1,7 +1,9 @@
-// The settings store's INI back end. The whole file is read at open and
+// The settings store. INI back end: the whole file is read at open and
 // kept as characters (the mark is character 0); sections and keys remember
 // the character positions of their lines, and the rewrite copies the old
-// text between the lines it replaces or inserts before.
+// text between the lines it replaces or inserts before. Registry back end:
+// one key per section under HKEY_LOCAL_MACHINE\SOFTWARE\Corvane\, the last
+// one kept open for the next call.
 //
 // Rewrite order (SysProfileClose): text to "<path>_tmp", flush, close the
 // old file, rename the temporary over it; any failure before the rename
@@ -16,6 +18,7 @@
 
 #include "ce/bytes.h"
 #include "ce/files.h"
+#include "ce/registry.h"
 #include "ce/wstr.h"
 #include "media/sysfile.h"
 #include "sysfile_internal.h"
@@ -65,6 +68,9 @@ bool same_name(const std::u16string& a, const std::u16string& b) {
 }  // namespace
 
 struct SysProfile {
+  bool registry = false;
+  HKEY key = nullptr;         // registry mode: the open section's key
+  std::u16string keySection;  // and its section name
   SysFile* file = nullptr;
   std::u16string path, temporary;
   std::u16string text;  // the file as read, mark included
@@ -243,12 +249,68 @@ void SysProfileFlush(SysProfile* p) {
     SysFileDelete(p->temporary.c_str());
 }
 
+constexpr const WCHAR* kRegistryRoot = u"SOFTWARE\\Corvane\\";
+
+// Keeps the section's key open, closing the one of another section first.
+bool registry_key(SysProfile* p, const SysProfileItem* item) {
+  const std::u16string section = item->section ? item->section : u"Default";
+  if (p->key && !same_name(p->keySection, section)) {
+    HKEY old = p->key;
+    p->key = nullptr;
+    if (RegCloseKey(old) != ERROR_SUCCESS) return false;
+  }
+  if (p->key) return true;
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  const std::u16string path = kRegistryRoot + section;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, 0,
+                      nullptr, &key, &disposition) != ERROR_SUCCESS)
+    return false;
+  p->key = key;
+  p->keySection = section;
+  return true;
+}
+
+int32_t registry_write(SysProfile* p, const SysProfileItem* item) {
+  if (!registry_key(p, item)) return 0;
+  LONG status;
+  if (item->type == kSysProfileString) {
+    const auto* text = static_cast<const WCHAR*>(item->value);
+    const size_t bytes = (std::char_traits<WCHAR>::length(text) + 1) * 2;
+    if (bytes > CE_REG_MAX_VALUE_DATA) return 0;
+    status = RegSetValueExW(p->key, item->key, 0, REG_SZ, static_cast<const BYTE*>(item->value),
+                            static_cast<DWORD>(bytes));
+  } else {
+    uint8_t b[4] = {0, 0, 0, 0};
+    std::memcpy(b, item->value, std::min<size_t>(static_cast<size_t>(item->size), 4));
+    status = RegSetValueExW(p->key, item->key, 0, REG_DWORD, b, 4);
+  }
+  return status == ERROR_SUCCESS ? 1 : 0;
+}
+
+int32_t registry_read(SysProfile* p, SysProfileItem* item) {
+  if (!registry_key(p, item)) return 0;
+  DWORD type = REG_NONE;
+  DWORD size = static_cast<DWORD>(item->size);
+  if (RegQueryValueExW(p->key, item->key, nullptr, &type, static_cast<BYTE*>(item->value), &size) !=
+      ERROR_SUCCESS)
+    return 0;
+  if (type != REG_SZ && type != REG_DWORD) return 0;
+  item->size = static_cast<int32_t>(size);
+  item->type = type == REG_SZ ? kSysProfileString : kSysProfileInteger;
+  return 1;
+}
+
 }  // namespace
 
 SysProfile* SysProfileOpen(const WCHAR* path) {
-  if (!path || !*path) return nullptr;
+  if (path && !*path) return nullptr;
   auto* p = new (std::nothrow) SysProfile;
   if (!p) return nullptr;
+  if (!path) {
+    p->registry = true;
+    return p;
+  }
   try {
     p->path = path;
     p->temporary = p->path + u"_tmp";
@@ -265,6 +327,7 @@ SysProfile* SysProfileOpen(const WCHAR* path) {
 int32_t SysProfileWrite(SysProfile* p, SysProfileItem* item) {
   if (!item_ok(p, item)) return 0;
   try {
+    if (p->registry) return registry_write(p, item);
     const std::u16string section = item->section ? normalised(item->section) : u"default";
     const std::u16string key = normalised(item->key);
     std::u16string value = value_text(item);
@@ -302,6 +365,7 @@ int32_t SysProfileWrite(SysProfile* p, SysProfileItem* item) {
 int32_t SysProfileRead(SysProfile* p, SysProfileItem* item) {
   if (!item_ok(p, item)) return 0;
   try {
+    if (p->registry) return registry_read(p, item);
     Section* s = p->find_section(item->section ? normalised(item->section) : u"default");
     Key* k = s ? SysProfile::find_key(*s, normalised(item->key)) : nullptr;
     if (!k) return 0;
@@ -325,5 +389,6 @@ void SysProfileClose(SysProfile* p) {
   if (!p) return;
   if (p->changed && p->file) SysProfileFlush(p);
   SysFileClose(p->file);
+  if (p->key) RegCloseKey(p->key);
   delete p;
 }

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "ce/bytes.h"
 #include "ce/files.h"
+#include "ce/registry.h"
 
 namespace {
 
@@ -186,6 +188,78 @@ TEST_F(SysProfileTest, FirstOfTwoEqualNamesWinsAndTheDefaultSectionIsNamedDefaul
   EXPECT_EQ(write_text(p, u"s", u"k", u"one"), 1);
   SysProfileClose(p);
   EXPECT_EQ(bytes(), utf16(u"[default]\r\nk=d\r\n[S]\r\nk=one\r\nK=2\r\n[s]\r\nk=3\r\n"));
+}
+
+// The registry store: values land as REG_SZ / REG_DWORD under one key per
+// section, and reads answer the stored type.
+DWORD registry_value(const WCHAR* section, const WCHAR* name, BYTE* data, DWORD size, DWORD* type) {
+  HKEY key = nullptr;
+  const std::u16string path = std::u16string(u"SOFTWARE\\Corvane\\") + section;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  const LONG status = RegQueryValueExW(key, name, nullptr, type, data, &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS ? size : 0;
+}
+
+TEST_F(SysProfileTest, WithoutAPathValuesGoToOneRegistryKeyPerSection) {
+  SysProfile* p = SysProfileOpen(nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(write_int(p, u"Player", u"Volume", -7), 1);
+  EXPECT_EQ(write_text(p, nullptr, u"Skin", u"blue"), 1);
+  EXPECT_EQ(write_int(p, u"player", u"Loop", 1), 1);  // same key, other case
+  EXPECT_EQ(write_text(p, u"Player", u"Title", u"Dawn"), 1);
+
+  int32_t v = 0;
+  SysProfileItem item{u"PLAYER", u"volume", &v, kSysProfileString, 4};  // type is answered
+  EXPECT_EQ(SysProfileRead(p, &item), 1);
+  EXPECT_EQ(v, -7);
+  EXPECT_EQ(item.type, kSysProfileInteger);
+  EXPECT_EQ(item.size, 4);
+  EXPECT_EQ(read_text(p, nullptr, u"Skin"), u"blue");
+  EXPECT_EQ(read_text(p, u"Player", u"Missing"), u"<none>");
+
+  WCHAR small[4];  // "Dawn" needs 10 bytes
+  SysProfileItem tight{u"Player", u"Title", small, kSysProfileString, sizeof small};
+  EXPECT_EQ(SysProfileRead(p, &tight), 0);
+  EXPECT_EQ(tight.size, static_cast<int32_t>(sizeof small));
+  v = 0;
+  SysProfileItem asInt{u"Player", u"Title", &v, kSysProfileInteger, 4};
+  EXPECT_EQ(SysProfileRead(p, &asInt), 0);
+  SysProfileClose(p);
+
+  BYTE data[32];
+  DWORD type = 0;
+  EXPECT_EQ(registry_value(u"Player", u"Volume", data, sizeof data, &type), 4u);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(ce::get_le32(data), static_cast<uint32_t>(-7));
+  EXPECT_EQ(registry_value(u"Player", u"Loop", data, sizeof data, &type), 4u);
+  EXPECT_EQ(registry_value(u"Default", u"Skin", data, sizeof data, &type), 10u);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(data)), u"blue");
+  EXPECT_EQ(registry_value(u"Player", u"Title", data, sizeof data, &type), 10u);
+  EXPECT_FALSE(fs::exists(file()));  // no INI file was made
+}
+
+TEST_F(SysProfileTest, ARegistryStoreKeepsValuesAcrossStoresAndRefusesBadItems) {
+  SysProfile* p = SysProfileOpen(nullptr);
+  ASSERT_NE(p, nullptr);
+  int16_t shortValue = 300;  // an integer of 2 bytes is widened
+  SysProfileItem two{u"Cache", u"Entries", &shortValue, kSysProfileInteger, 2};
+  EXPECT_EQ(SysProfileWrite(p, &two), 1);
+  SysProfileItem noKey{u"Cache", nullptr, &shortValue, kSysProfileInteger, 2};
+  EXPECT_EQ(SysProfileWrite(p, &noKey), 0);
+  SysProfileItem badType{u"Cache", u"Entries", &shortValue, 3, 2};
+  EXPECT_EQ(SysProfileWrite(p, &badType), 0);
+  SysProfileClose(p);
+
+  p = SysProfileOpen(nullptr);
+  ASSERT_NE(p, nullptr);
+  int32_t v = 0;
+  SysProfileItem item{u"Cache", u"Entries", &v, kSysProfileInteger, 4};
+  EXPECT_EQ(SysProfileRead(p, &item), 1);
+  EXPECT_EQ(v, 300);
+  SysProfileClose(p);
+  EXPECT_EQ(SysProfileOpen(u""), nullptr);
 }
 
 }  // namespace

@@ -81,6 +81,16 @@ bool ovnCUdsSynchMap::Load(ovnCUdsSynchCtxt* owner) {
     m_remoteToLocal.emplace(remote, local);
     m_localToRemote.emplace(local, remote);
   }
+  // A's log too, (A id, B id): the store that took a copy names its pair
+  // with the copy, so a run that ended before the other store's log was
+  // written, or a run with the roles swapped (the device's store imports
+  // the PC's), still finds what was paired.
+  if (ovnCUdsStore* a = owner->GetLocalStore()) {
+    for (const auto& [local, remote] : a->ReadSyncLogOrThrow()) {
+      m_remoteToLocal.emplace(remote, local);
+      m_localToRemote.emplace(local, remote);
+    }
+  }
   return true;
 }
 
@@ -90,26 +100,39 @@ bool ovnCUdsSynchMap::AddPendingLink(const ovnCUdsRoot& source, const ovnCUdsRoo
   if (!m_pOwner || source.IsNull() || target.IsNull() || !targetRecord) return false;
   const int32_t oid = source.GetOID();
   if (m_pending.count(oid)) return true;
+  // The target's log names the pair at once, in the transaction that
+  // stores the copy: a run killed before the commit leaves a copy that the
+  // next run finds instead of making another.
+  if (ovnCUdsStore* to = m_pOwner->GetTargetStore()) {
+    const int32_t t = target.GetOID();
+    std::pair<int32_t, int32_t> ids{t, 0};
+    if (to->FindSyncLogEntryOrThrow(ids)) to->DeleteSyncLogEntryOrThrow(t);
+    to->AddSyncLogEntryOrThrow(t, oid);
+  }
   m_pending.emplace(oid, Pending{source, target, ovnCUDSRecordPtr(targetRecord)});
   return true;
 }
 
-// Direction 1 asks A's sync log, direction 2 the maps read from B's.
+// Direction 1 asks A's sync log first, direction 2 the maps read from both
+// logs.
 bool ovnCUdsSynchMap::Lookup(int32_t oid, bool toTarget, int32_t* out) {
   if (!m_pOwner || !out) return false;
+  const auto inMaps = [&](const std::map<int32_t, int32_t>& map) {
+    auto it = map.find(oid);
+    if (it == map.end()) return false;
+    *out = it->second;
+    return true;
+  };
   switch (m_pOwner->GetDirection()) {
     case 1: {
       ovnCUdsStore* a = m_pOwner->GetLocalStore();
       if (!a) return false;
-      return toTarget ? a->GetRemoteOIDOrThrow(oid, out) : a->GetLocalOIDOrThrow(oid, out);
+      if (toTarget ? a->GetRemoteOIDOrThrow(oid, out) : a->GetLocalOIDOrThrow(oid, out))
+        return true;
+      // A pair only B's log names (its copy went in, A's log did not).
+      return inMaps(toTarget ? m_localToRemote : m_remoteToLocal);
     }
-    case 2: {
-      const auto& map = toTarget ? m_remoteToLocal : m_localToRemote;
-      auto it = map.find(oid);
-      if (it == map.end()) return false;
-      *out = it->second;
-      return true;
-    }
+    case 2: return inMaps(toTarget ? m_remoteToLocal : m_localToRemote);
     default: return false;
   }
 }
@@ -287,6 +310,11 @@ void ovnCUdsSynchMap::EndHeld() {
     held.reset();
     UdsCheck(status);
   }
+}
+
+void ovnCUdsSynchMap::ForgetPending(int32_t sourceOid) {
+  Guard lock(m_lock);
+  m_pending.erase(sourceOid);
 }
 
 bool ovnCUdsSynchMap::QueueMaskClear(const ovnCUdsRoot& entry) {
@@ -581,13 +609,46 @@ bool ovnCUdsSynchCtxt::Loop(ovnCUdsCollectionRW<T>& collection,
     T target;
     ovnCUDSRecordPtr found;
     if (m_map.FindCounterpart(source, found)) target = T(found.get());
-    result = (this->*step)(source, target);
+    // One object's copy, its children and the pair in the target's log go
+    // in as one change: a kill part-way leaves the target as it was.
+    ovnCUdsStore* to = GetTargetStore();
+    ovnCUDSLocalTrans copy(to ? to->GetContext() : nullptr, false);
+    if (to) UdsCheck(copy.Start());
+    m_bCopyStored = false;
+    try {
+      result = (this->*step)(source, target);
+    } catch (const ovnCUDSException&) {
+      // A cancel after the copy was stored keeps it; any other failure
+      // leaves the target as it was.
+      if (m_bCopyStored)
+        EndCopy(copy, ObjectId(source));
+      else
+        m_map.ForgetPending(ObjectId(source));  // its copy rolls back
+      throw;
+    }
+    if (result)
+      EndCopy(copy, ObjectId(source));
+    else
+      copy.End(false);  // nothing of a failed copy stays
   }
   if (result)
     m_map.Commit();
   else
     m_map.Rollback();
   return result;
+}
+
+void ovnCUdsSynchCtxt::CancelAfterCopy() {
+  m_bCopyStored = true;
+  throw ovnCUDSException(kCancelled);
+}
+
+void ovnCUdsSynchCtxt::EndCopy(ovnCUDSLocalTrans& copy, int32_t sourceOid) {
+  const int32_t status = copy.End(true);
+  if (status >= 0) return;
+  // The copy is rolled back: no pair may name it.
+  m_map.ForgetPending(sourceOid);
+  UdsCheck(status);
 }
 
 bool ovnCUdsSynchCtxt::SynchWayPoints(ovnCUdsCollectionRW<ovnCUdsWayPoint> collection) {
@@ -781,8 +842,7 @@ bool ovnCUdsSynchCtxt::RegisterCopy(const ovnCUdsRoot& source, const ovnBCObject
   const ovnCUdsRoot t = EntryOf(target);
   if (!m_map.AddPendingLink(source, t, target.GetRecord())) return false;
   ++m_nProcessed;
-  if (!AllowPair(source, t, m_nDirection, m_nProcessed, m_nSecond))
-    throw ovnCUDSException(kCancelled);
+  if (!AllowPair(source, t, m_nDirection, m_nProcessed, m_nSecond)) CancelAfterCopy();
   return true;
 }
 
@@ -1034,6 +1094,8 @@ bool ovnCUdsSynchCtxt::SynchMultiMedia(ovnCUdsMultiMedia source, bool keepPath) 
   ovnCUdsTrack track = source.Track().Get();
   ovnCUdsPOI poi = source.POI().Get();
   ovnCUdsMultiMedia target;
+  ovnCUDSLocalTrans copy(store->GetContext(), false);
+  UdsCheck(copy.Start());
   auto create = [&]() {
     UdsCheck(store->Create(target));
     if (target.IsNull()) return false;
@@ -1083,9 +1145,10 @@ bool ovnCUdsSynchCtxt::SynchMultiMedia(ovnCUdsMultiMedia source, bool keepPath) 
   const ovnCUdsRoot s = EntryOf(source);
   const ovnCUdsRoot t = EntryOf(target);
   if (!m_map.AddPendingLink(s, t, target.GetRecord())) return false;
+  EndCopy(copy, s.GetOID());
   m_map.Commit();
   ++m_nProcessed;
-  if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) throw ovnCUDSException(kCancelled);
+  if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) CancelAfterCopy();
   return true;
 }
 
@@ -1332,7 +1395,7 @@ bool ovnCUdsSynchCtxt::SynchGeoCache(ovnCUdsGeoCache source, ovnCUdsGeoCache& ta
     ++m_nProcessed;
     result = AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond);
   }
-  if (!result) throw ovnCUDSException(kCancelled);
+  if (!result) CancelAfterCopy();
   return true;
 }
 
@@ -1587,8 +1650,7 @@ bool ovnCUdsSynchCtxt::FinishStep(const ovnCUdsRoot& source, ovnBCObject& target
       isNew ? m_map.AddPendingLink(source, t, target.GetRecord()) : MarkSynchronised(source, t);
   if (result) {
     ++m_nProcessed;
-    if (!AllowPair(source, t, m_nDirection, m_nProcessed, m_nSecond))
-      throw ovnCUDSException(kCancelled);
+    if (!AllowPair(source, t, m_nDirection, m_nProcessed, m_nSecond)) CancelAfterCopy();
   }
   return result;
 }

@@ -382,6 +382,47 @@ TEST_P(DeviceStore, DeviceDataArrivesWholeOnThePcAndPlacesAndContactsGoBothWays)
   }
 }
 
+// Device -> PC -> device over the link: after the PC imported the unit's
+// store, neither a pass from the PC to the unit nor the unit's store
+// importing the PC's (the roles swapped) brings a waypoint back twice.
+TEST_P(DeviceStore, ARoundTripThroughThePcCopiesNothingBack) {
+  if (!std::getenv("TREK_SYSTEM_DIR")) GTEST_SKIP() << "TREK_SYSTEM_DIR not set";
+  ASSERT_EQ(0, DeviceLayer(root_, "write").first);
+  const fs::path pcRoot = root_ / "pc";
+  ASSERT_TRUE(lw::WriteUserLayout(pcRoot / "USER", "uds.bin"));
+  const std::string saved = ce::device_root();
+  ce::set_device_root(pcRoot.string());
+  {
+    ovnCUdsStore device, pc;
+    device.OpenDevice(Api(), 0, 0, u"");
+    pc.OpenLocal(u"\\USER", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+    const auto once = Names<ovnCUdsWayPoint>(device, 4);
+    ASSERT_FALSE(once.empty());
+    struct Pass {
+      const char* legend;
+      ovnCUdsStore* local;
+      ovnCUdsStore* partner;
+      int32_t mode;
+    } passes[] = {{"device to PC", &pc, &device, 2},
+                  {"PC to device", &pc, &device, 1},
+                  {"the device's store imports the PC's", &device, &pc, 2},
+                  {"device to PC again", &pc, &device, 2}};
+    for (const Pass& p : passes) {
+      SCOPED_TRACE(p.legend);
+      ovnCUdsSynchCtxt ctx;
+      ASSERT_TRUE(ctx.Attach(p.local, p.partner));
+      const bool ok = ctx.Run(p.mode, ovnCUdsSynchCtxt::kWizardImportFlags);
+      ctx.Finish(ok);
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(once, Names<ovnCUdsWayPoint>(device, 4));
+      EXPECT_EQ(once, Names<ovnCUdsWayPoint>(pc, 4));
+    }
+    pc.Close();
+    device.Close();
+  }
+  ce::set_device_root(saved);
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, DeviceStore,
                          ::testing::Values(farhandtest::Carrier::SocketPair,
                                            farhandtest::Carrier::Frames));

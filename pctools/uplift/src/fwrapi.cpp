@@ -278,6 +278,35 @@ void ovnCFWRAPI::DeleteDeviceDirectoryFiles(const std::u16string& deviceDir) {
   m_pRemote->FindClose(h);
 }
 
+bool ovnCFWRAPI::DevicePathExists(const std::u16string& path) {
+  return m_pRemote->GetFileAttributes(path.c_str()) != kBadHandle;
+}
+
+std::vector<std::u16string> ovnCFWRAPI::DeviceSubfolders(const std::u16string& dir) {
+  std::vector<std::u16string> names;
+  DeviceFind find{};
+  const DWORD h = m_pRemote->FindFirstFile(Joined(dir, u"*.*").c_str(), &find);
+  if (h == kBadHandle || h == 0) return names;
+  do {
+    const std::u16string name = NameOf(find.name, 260);
+    if ((find.attributes & FILE_ATTRIBUTE_DIRECTORY) && name != u"." && name != u"..")
+      names.push_back(name);
+  } while (m_pRemote->FindNextFile(h, &find));
+  m_pRemote->FindClose(h);
+  return names;
+}
+
+void ovnCFWRAPI::MoveDevicePath(const std::u16string& from, const std::u16string& to) {
+  if (m_pRemote->MoveFile(from.c_str(), to.c_str()) == 1) return;
+  ThrowDeviceError("Couldn't move %ls to %ls (%x)",
+                   {Arg(from), Arg(to), Arg(static_cast<uint32_t>(m_pRemote->GetLastCallError()))});
+}
+
+void ovnCFWRAPI::RemoveDeviceDirectory(const std::u16string& dir) {
+  DeleteDeviceDirectoryFiles(dir);
+  m_pRemote->RemoveDirectory(dir.c_str());
+}
+
 void ovnCFWRAPI::MakeObjectStoreTempName(std::u16string* name) {
   WCHAR temp[MAX_PATH] = {};
   const std::u16string folder = GetProgramFolder();
@@ -287,6 +316,46 @@ void ovnCFWRAPI::MakeObjectStoreTempName(std::u16string* name) {
   const std::u16string full = NameOf(temp, MAX_PATH);
   const size_t slash = full.find_last_of(u"\\/");
   *name = u"\\" + (slash == std::u16string::npos ? full : full.substr(slash + 1));
+  m_temporaries.push_back(*name);
+}
+
+void ovnCFWRAPI::RemoveStaleTemporaries() {
+  const auto lower = [](std::u16string text) {
+    for (char16_t& c : text)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    return text;
+  };
+  std::vector<std::u16string> stale;
+  DeviceFind find{};
+  const DWORD h = m_pRemote->FindFirstFile(u"\\*.*", &find);
+  if (h == kBadHandle || h == 0) return;
+  do {
+    const std::u16string name = lower(NameOf(find.name, 260));
+    if (!(find.attributes & FILE_ATTRIBUTE_DIRECTORY) && name.starts_with(u"fw") &&
+        name.ends_with(u".tmp"))
+      stale.push_back(u"\\" + NameOf(find.name, 260));
+  } while (m_pRemote->FindNextFile(h, &find));
+  m_pRemote->FindClose(h);
+  for (const std::u16string& path : stale) {
+    LogWide(u"Removing %ls, left by an earlier run\n", {Arg(path)});
+    try {
+      DeleteDeviceFile(path);
+    } catch (const std::exception& e) {
+      LogException(e.what());
+    }
+  }
+}
+
+void ovnCFWRAPI::RemoveTemporaries() {
+  std::vector<std::u16string> names;
+  names.swap(m_temporaries);
+  for (const std::u16string& name : names) {
+    try {
+      DeleteDeviceFile(name);  // one moved to its place is gone already
+    } catch (const std::exception& e) {
+      LogException(e.what());
+    }
+  }
 }
 
 void ovnCFWRAPI::ClearDeviceReadOnly(const std::u16string& path) {

@@ -46,9 +46,58 @@ bool HasDrive(const std::u16string& path) {
          ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
 }
 
-// The PC source: a drive path as it stands, else under the program folder.
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// The path with "." and ".." taken out and '/' read as '\'; false when a
+// ".." climbs above the drive.
+bool Normalised(const std::u16string& path, std::u16string* out) {
+  std::vector<std::u16string> parts;
+  std::u16string part;
+  const auto take = [&] {
+    if (part == u"..") {
+      if (parts.size() <= 1) return false;  // the drive stays
+      parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    part.clear();
+    return true;
+  };
+  for (char16_t c : path) {
+    if (c == u'\\' || c == u'/') {
+      if (!take()) return false;
+    } else {
+      part += c;
+    }
+  }
+  if (!take()) return false;
+  out->clear();
+  for (const std::u16string& p : parts) *out += (out->empty() ? u"" : u"\\") + p;
+  return true;
+}
+
+}  // namespace
+
+// A package names its files inside its own folder: a source that leaves it
+// ("..\Secret\", another drive) would copy any PC file to the unit.
+std::u16string InPackage(const std::u16string& path) {
+  std::u16string folder, full;
+  if (!Normalised(GetProgramFolder(), &folder) || !Normalised(path, &full))
+    ThrowDeviceError("Source outside the package folder (%ls)", {Arg(path)});
+  bool inside =
+      full.size() == folder.size() || (full.size() > folder.size() && full[folder.size()] == u'\\');
+  for (size_t i = 0; inside && i < folder.size(); ++i) inside = Lower(full[i]) == Lower(folder[i]);
+  if (!inside) ThrowDeviceError("Source outside the package folder (%ls)", {Arg(path)});
+  return path;
+}
+
+namespace {
+
+// The PC source: a drive path as it stands, else under the program folder;
+// either way inside the package's folder.
 std::u16string PcSource(const std::u16string& sourcePath, const std::u16string& file) {
-  return Joined(HasDrive(sourcePath) ? sourcePath : GetProgramFolder() + sourcePath, file);
+  return InPackage(
+      Joined(HasDrive(sourcePath) ? sourcePath : GetProgramFolder() + sourcePath, file));
 }
 
 // The size of a PC file that opens for reading, or false.
@@ -301,6 +350,7 @@ void ovnCFWUpdateDirectory::Parse(ce::XmlNode* element) {
   const std::u16string source =
       Need(element, u"source-path", "source-path attribute not specified.");
   m_bstrSource = GetProgramFolder() + source;
+  InPackage(m_bstrSource);
   WIN32_FIND_DATAW find{};
   HANDLE h = FindFirstFileW(Joined(m_bstrSource, u"*.*").c_str(), &find);
   if (h == INVALID_HANDLE_VALUE)
@@ -324,14 +374,76 @@ void ovnCFWUpdateDirectory::Validate(FreeSpace& space) {
   space.totalBytes += m_qwTotal;
 }
 
+// A device folder is replaced as one switch, so that a unit cut off at any
+// point keeps a whole folder (a user store and its catalogue together):
+//   T      the folder            T.new  the package's copy, staged
+//   T.old  T moved aside
+//   1. stage: T.new filled from the package, then T's subfolders moved in
+//   2. switch: T -> T.old, T.new -> T
+//   3. tidy: T.old removed
+// RecoverDeviceFolder turns whatever a kill left back into a whole T.
+
+namespace {
+
+std::u16string Trimmed(std::u16string dir) {
+  while (dir.size() > 1 && (dir.back() == u'\\' || dir.back() == u'/')) dir.pop_back();
+  return dir;
+}
+
+// Subfolders travel with the folder; one already at the far end stays.
+void MoveSubfolders(ovnCFWRAPI* rapi, const std::u16string& from, const std::u16string& to) {
+  for (const std::u16string& name : rapi->DeviceSubfolders(from))
+    if (!rapi->DevicePathExists(Joined(to, name)))
+      rapi->MoveDevicePath(Joined(from, name), Joined(to, name));
+}
+
+}  // namespace
+
+void RecoverDeviceFolder(ovnCFWRAPI* rapi, const std::u16string& target) {
+  const std::u16string t = Trimmed(target), staged = t + u".new", old = t + u".old";
+  if (rapi->DevicePathExists(old)) {
+    const bool cut = rapi->DevicePathExists(staged) || !rapi->DevicePathExists(t);
+    if (cut) {
+      // Cut between the two renames: the staged copy was whole. A folder
+      // made at that path since holds nothing of the user's.
+      LogWide(u"Completing the update of %ls\n", {Arg(t)});
+      if (rapi->DevicePathExists(staged)) {
+        if (rapi->DevicePathExists(t)) rapi->RemoveDeviceDirectory(t);
+        rapi->MoveDevicePath(staged, t);
+      } else {
+        rapi->MoveDevicePath(old, t);
+      }
+    }
+    if (rapi->DevicePathExists(old)) {
+      MoveSubfolders(rapi, old, t);
+      rapi->RemoveDeviceDirectory(old);
+    }
+  }
+  if (rapi->DevicePathExists(staged)) {
+    // A copy that never switched: T is the folder as it was.
+    LogWide(u"Removing an unfinished copy of %ls\n", {Arg(t)});
+    MoveSubfolders(rapi, staged, t);
+    rapi->RemoveDeviceDirectory(staged);
+  }
+}
+
 void ovnCFWUpdateDirectory::Execute(int*) {
   LogWide(u"Updating directory (%ls) ...\n", {Arg(m_bstrTarget)});
-  m_rapi->DeleteDeviceDirectoryFiles(m_bstrTarget);
+  const std::u16string t = Trimmed(m_bstrTarget), staged = t + u".new", old = t + u".old";
+  RecoverDeviceFolder(m_rapi, m_bstrTarget);
   ShowStatus(kTextCopying);
-  m_rapi->CopyDirectoryToDevice(m_bstrSource, m_bstrTarget);
+  m_rapi->CopyDirectoryToDevice(m_bstrSource, staged);
+  if (m_rapi->DevicePathExists(t)) {
+    MoveSubfolders(m_rapi, t, staged);
+    m_rapi->MoveDevicePath(t, old);
+  }
+  m_rapi->MoveDevicePath(staged, t);
+  m_rapi->RemoveDeviceDirectory(old);
   LogWide(u"Update complete (%ls) (%ls)\n", {Arg(m_bstrSource), Arg(m_bstrTarget)});
   ShowStatus(kTextReady);
 }
+
+void ovnCFWUpdateDirectory::Rollback() { RecoverDeviceFolder(m_rapi, m_bstrTarget); }
 
 // ---- ini files --------------------------------------------------------------
 
@@ -553,10 +665,10 @@ void UploadDeviceHandler(ovnCFWUpdate* update, ce::XmlNode* root) {
     ovnCFWRAPI* rapi = update->Device();
     std::u16string devicePath;
     rapi->MakeObjectStoreTempName(&devicePath);
-    rapi->CopyFileToDevice(GetProgramFolder() + *handler, devicePath);
+    rapi->CopyFileToDevice(InPackage(GetProgramFolder() + *handler), devicePath);
     rapi->m_bstrHandler = devicePath;
   } catch (const std::runtime_error& e) {
-    ThrowDeviceError("Coundn't copy main module (%s)", {Arg(e.what())});
+    ThrowDeviceError("Coundn't copy main module (%hs)", {Arg(e.what())});
   }
 }
 
@@ -567,6 +679,20 @@ void Append(ce::XmlNode* element, ovnCFWUpdateItem* owner, ItemQueue& queue, ovn
   Ref<ovnCFWUpdateItem> item(new Item(rapi, owner));
   item->Parse(element);  // a failing item is released here
   queue.push_back(item);
+}
+
+// An ini line ends at CR or LF: a section, key or value holding one (or
+// another control character) would write lines of its own, a new section
+// among them. Refused while the package is read, before the unit changes.
+void CheckIniTexts(ce::XmlNode* element) {
+  for (const char16_t* name : {u"section", u"key", u"value"}) {
+    const std::u16string* text = Attr(element, name);
+    if (!text) continue;
+    for (char16_t c : *text)
+      if (c < 0x20 || c == 0x7F)
+        ThrowDeviceError("Invalid ini %ls: control character 0x%x",
+                         {Arg(std::u16string(name)), Arg(static_cast<uint32_t>(c))});
+  }
 }
 
 ovnCFWRAPI* DeviceOf(ovnCFWUpdateItem* owner) {
@@ -612,8 +738,10 @@ void ParseUpdateElement(ce::XmlNode* element, ovnCFWUpdateItem* owner, ItemQueue
     else
       Append<ovnCFWIniFile>(element, owner, queue, rapi);
   } else if (kind == u"ovnFWINIDelete") {
+    CheckIniTexts(element);
     Append<ovnCFWIniDelete>(element, owner, queue, rapi);
   } else if (kind == u"ovnFWINIAdd") {
+    CheckIniTexts(element);
     Append<ovnCFWIniAdd>(element, owner, queue, rapi);
   } else if (kind == u"ovnFWUpdateTransaction") {
     if (!inTransaction) Append<ovnCFWUpdateTransaction>(element, owner, queue, rapi);
@@ -635,11 +763,19 @@ bool UpdateGpsChip(ovnCFWRAPI* rapi, ce::XmlNode* document) {
     if (!version || !file || !library || version->empty() || file->empty() || library->empty())
       throw std::runtime_error("Invalid script format! ( <ovnFWGPSUpdate> )");
     SetStepIcon(CurrentStep(), 1);
+    InPackage(GetProgramFolder() + *file);
+    InPackage(GetProgramFolder() + *library);
     ovnCFWGpsHandler handler;
     handler.Create(rapi, *library);
-    if (CompareGpsVersions(handler.GetFirmwareVersion(), *version) >= 0) return false;
+    const std::u16string unit = handler.GetFirmwareVersion();
+    LogWide(u"GPS chip firmware: unit %ls, package %ls\r", {Arg(unit), Arg(*version)});
+    if (CompareGpsVersions(unit, *version) >= 0) {
+      LogNarrow("GPS chip firmware is up to date\r");
+      return false;
+    }
     ShowStatus(kTextGpsUpdate);
     handler.UpdateFirmware(*file);
+    LogWide(u"GPS chip firmware updated to %ls\r", {Arg(*version)});
     return true;
   } catch (const std::exception& e) {
     LogNarrow("%s", {Arg(e.what())});

@@ -163,6 +163,28 @@ void GiveBackRemote(ovnCRemoteAPI* api) { api->Downcount(); }
 
 // ---- the run ----------------------------------------------------------------
 
+namespace {
+
+// The temporaries of the run in the unit's root go at its end (the device
+// handler library's copy, which the reboot call still needs, among them); a
+// unit already restarting keeps them (logged).
+void RemoveTemporaries(ovnCFWRAPI* rapi) {
+  rapi->RemoveTemporaries();
+  rapi->m_bstrHandler.clear();
+}
+
+// Folders an earlier run was cut off while switching are made whole before
+// anything reads them (the user store the conversion reads among them).
+void RecoverPackageFolders(ovnCFWRAPI* rapi, ce::XmlDocument& package) {
+  ce::XmlNode* document = package.Document();
+  if (!document) return;
+  for (ce::XmlNode* folder : document->SelectNodes(u"//ovnFWUpdateDirectory"))
+    if (const std::u16string* target = folder->Attribute(u"target-path"))
+      RecoverDeviceFolder(rapi, *target);
+}
+
+}  // namespace
+
 bool RunUpdate(std::unique_ptr<ce::XmlDocument> package, ovnCFWRAPI* rapi, ovnCFWSheet* sheet) {
   Held held(rapi);
   rapi->ConnectAndUnloadShell();
@@ -170,6 +192,8 @@ bool RunUpdate(std::unique_ptr<ce::XmlDocument> package, ovnCFWRAPI* rapi, ovnCF
   Ref<ovnCFWUpdate> hold(update);
   const HWND page = sheet ? sheet->m_progress.m_hWnd : nullptr;
   try {
+    rapi->RemoveStaleTemporaries();
+    RecoverPackageFolders(rapi, *package);
     ShowStatusText(u"Converting user database...");
     ConvertUserDatabase(rapi, page);
     FreeSpace space;
@@ -200,6 +224,7 @@ bool RunUpdate(std::unique_ptr<ce::XmlDocument> package, ovnCFWRAPI* rapi, ovnCF
     DeleteLocalDatabaseCopies();
   } catch (...) {
     update->Rollback();
+    RemoveTemporaries(rapi);
     rapi->Disconnect();
     throw;
   }
@@ -213,6 +238,7 @@ bool RunUpdate(std::unique_ptr<ce::XmlDocument> package, ovnCFWRAPI* rapi, ovnCF
     // A unit that does not restart on request is updated all the same.
     SetStepIcon(3, 2);
   }
+  RemoveTemporaries(rapi);
   return true;
 }
 

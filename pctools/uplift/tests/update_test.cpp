@@ -5,6 +5,7 @@
 #include <ce/bytes.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <typeinfo>
 
 #include "devicefixture.h"
@@ -371,3 +372,179 @@ TEST(UpliftHandler, RequestsAndAnswersKeepTheirLayout) {
   EXPECT_EQ(uplift::ReadNandProgress(progress, 12).second, 50u);
   EXPECT_THROW(uplift::ReadNandProgress(progress, 11), std::runtime_error);
 }
+
+namespace {
+
+class UpliftPackageChecks : public UpliftUpdate {};
+
+}  // namespace
+
+// Found when a package named a source "..\Secret\": any PC file could be
+// copied to the unit. Sources resolve inside the package's folder or the
+// parse fails before the unit changes.
+TEST_P(UpliftPackageChecks, SourcesStayInsideThePackageFolder) {
+  fs::create_directories(pkg.host("Secret"));
+  std::ofstream(pkg.host("Secret/s.txt")) << "secret";
+  std::ofstream(pkg.host("Secret/h.dll")) << "x";
+  Put("Sub/a.txt", "a");
+  const std::string outside = "Source outside the package folder (";
+  struct Case {
+    const char* legend;
+    std::string items;
+    std::string handler;
+    std::string thrown;  // empty: the parse passes
+  } cases[] = {
+      {"up and out",
+       "<ovnFWUpdateFile file='s.txt' target-path='\\HDD' source-path='..\\Secret\\'/>",
+       "handler.dll", outside + "C:\\Pkg\\..\\Secret\\s.txt)"},
+      {"a drive path elsewhere",
+       "<ovnFWUpdateFile file='s.txt' target-path='\\HDD' source-path='C:\\Secret'/>",
+       "handler.dll", outside + "C:\\Secret\\s.txt)"},
+      {"down, then further up",
+       "<ovnFWUpdateFile file='s.txt' target-path='\\HDD' source-path='Sub\\..\\..\\Secret'/>",
+       "handler.dll", outside + "C:\\Pkg\\Sub\\..\\..\\Secret\\s.txt)"},
+      {"above the drive",
+       "<ovnFWUpdateFile file='s.txt' target-path='\\HDD' source-path='..\\..\\..\\Secret'/>",
+       "handler.dll", outside + "C:\\Pkg\\..\\..\\..\\Secret\\s.txt)"},
+      {"a folder item", "<ovnFWUpdateDirectory target-path='\\HDD\\S' source-path='..\\Secret\\'/>",
+       "handler.dll", outside + "C:\\Pkg\\..\\Secret\\)"},
+      {"the handler", "", "..\\Secret\\h.dll",
+       "Coundn't copy main module (" + outside + "C:\\Pkg\\..\\Secret\\h.dll))"},
+      {"a prefix of the folder's name is not the folder",
+       "<ovnFWUpdateFile file='s.txt' target-path='\\HDD' source-path='C:\\PkgSecret'/>",
+       "handler.dll", outside + "C:\\PkgSecret\\s.txt)"},
+      {"inside, by a detour and in other letters",
+       "<ovnFWUpdateFile file='a.txt' target-path='\\HDD' source-path='c:\\pkg\\Sub\\..\\Sub\\'/>",
+       "handler.dll", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    fs::create_directories(pkg.host("PkgSecret"));
+    std::ofstream(pkg.host("PkgSecret/s.txt")) << "secret";
+    Put("ovnFWUpd.xml", "<ovnFWUpdate target-model='0140' device-handler='" + c.handler + "'>" +
+                            c.items + "</ovnFWUpdate>");
+    Ref<uplift::ovnCFWUpdate> update(new uplift::ovnCFWUpdate(rapi_));
+    EXPECT_EQ(ThrownBy([&] { update->ParsePackage(); }), c.thrown);
+    EXPECT_FALSE(fs::exists(Device("HDD/s.txt")));
+    EXPECT_FALSE(fs::exists(Device("HDD/S")));
+  }
+}
+
+// Found when an ini value held CR LF: it wrote a section of its own into
+// the unit's ini file. A section, key or value with a control character
+// fails the parse, before the unit changes, with a clear error.
+TEST_P(UpliftPackageChecks, IniTextsWithControlCharactersAreRefused) {
+  const std::string ini = "[Main]\r\nk=old\r\n";
+  farhandtest::WriteFile(Device("HDD/s.ini"), ini);
+  struct Case {
+    const char* entry;
+    const char* thrown;
+  } cases[] = {
+      {"<ovnFWINIAdd section='Main' key='k' value='v&#13;&#10;[Evil]&#13;&#10;x=1'/>",
+       "Invalid ini value: control character 0xd"},
+      {"<ovnFWINIAdd section='Main' key='k&#10;y' value='v'/>",
+       "Invalid ini key: control character 0xa"},
+      {"<ovnFWINIAdd section='Ma]&#10;[in' key='k' value='v'/>",
+       "Invalid ini section: control character 0xa"},
+      {"<ovnFWINIDelete section='Main' key='k&#9;'/>", "Invalid ini key: control character 0x9"},
+      {"<ovnFWINIAdd section='Main' key='k' value='tab-free, quotes \"and\" = fine'/>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Put("ovnFWUpd.xml", std::string("<ovnFWUpdate target-model='0140' device-handler='handler.dll'>"
+                                    "<ovnFWINIUpdate file='s.ini' source-path='\\HDD'>") +
+                            c.entry + "</ovnFWINIUpdate></ovnFWUpdate>");
+    Ref<uplift::ovnCFWUpdate> update(new uplift::ovnCFWUpdate(rapi_));
+    EXPECT_EQ(ThrownBy([&] { update->ParsePackage(); }), c.thrown);
+    EXPECT_EQ(Slurp(Device("HDD/s.ini")), ini);
+  }
+}
+
+// The folder item replaces the unit's folder as one switch: the package's
+// files staged beside it, the subfolders moved over, then two renames. A
+// unit cut off at any point is made whole again before the next run reads
+// it, whichever side of the switch it was cut on.
+TEST_P(UpliftPackageChecks, AFolderIsReplacedAsOneSwitchAndACutSwitchIsMadeWhole) {
+  const auto reset = [&] {
+    for (const char* d : {"HDD/USER", "HDD/USER.new", "HDD/USER.old"}) fs::remove_all(Device(d));
+  };
+  const auto files = [&](const char* rel) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(Device(rel))) return out;
+    for (const auto& e : fs::recursive_directory_iterator(Device(rel)))
+      if (e.is_regular_file()) out[fs::relative(e.path(), Device(rel)).string()] = Slurp(e.path());
+    return out;
+  };
+  const std::map<std::string, std::string> oldFolder = {
+      {"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}, {"Photos/p.jpg", "photo"}};
+  const std::map<std::string, std::string> newFolder = {
+      {"user1.uds", "new store"}, {"user1.uds.meta", "new catalogue"}, {"Photos/p.jpg", "photo"}};
+  const auto write = [&](const char* rel, const std::map<std::string, std::string>& content) {
+    for (const auto& [name, text] : content)
+      farhandtest::WriteFile(Device(std::string(rel) + "/" + name), text);
+  };
+  Put("HDD/USER/user1.uds", "new store");
+  Put("HDD/USER/user1.uds.meta", "new catalogue");
+
+  // The whole item: the old folder's extra file goes, its subfolder stays.
+  reset();
+  write("HDD/USER", oldFolder);
+  farhandtest::WriteFile(Device("HDD/USER/stale.dat"), "stale");
+  auto update =
+      Parse("<ovnFWUpdateDirectory target-path='\\HDD\\USER' source-path='HDD\\USER\\'/>");
+  Run(update.get());
+  EXPECT_EQ(files("HDD/USER"), newFolder);
+  EXPECT_FALSE(fs::exists(Device("HDD/USER.new")));
+  EXPECT_FALSE(fs::exists(Device("HDD/USER.old")));
+
+  struct Cut {
+    const char* legend;
+    std::function<void()> leave;
+    std::map<std::string, std::string> whole;
+  } cuts[] = {
+      {"while staging",
+       [&] {
+         write("HDD/USER", oldFolder);
+         farhandtest::WriteFile(Device("HDD/USER.new/user1.uds"), "new st");
+       },
+       oldFolder},
+      {"after the subfolders moved",
+       [&] {
+         write("HDD/USER", {{"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}});
+         write("HDD/USER.new", newFolder);
+       },
+       oldFolder},
+      {"between the renames",
+       [&] {
+         write("HDD/USER.old", {{"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}});
+         write("HDD/USER.new", newFolder);
+       },
+       newFolder},
+      {"between the renames, the unit started meanwhile",
+       [&] {
+         write("HDD/USER.old", {{"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}});
+         write("HDD/USER.new", newFolder);
+         farhandtest::WriteFile(Device("HDD/USER/kxErrorlog1.dat"), "log");
+       },
+       newFolder},
+      {"before the old folder went",
+       [&] {
+         write("HDD/USER.old", {{"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}});
+         write("HDD/USER", newFolder);
+       },
+       newFolder},
+      {"clean", [&] { write("HDD/USER", oldFolder); }, oldFolder},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.legend);
+    reset();
+    c.leave();
+    uplift::RecoverDeviceFolder(rapi_, u"\\HDD\\USER\\");
+    EXPECT_EQ(files("HDD/USER"), c.whole);
+    EXPECT_FALSE(fs::exists(Device("HDD/USER.new")));
+    EXPECT_FALSE(fs::exists(Device("HDD/USER.old")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, UpliftPackageChecks, ::testing::Values(Carrier::SocketPair),
+                         ::testing::PrintToStringParamName());

@@ -117,6 +117,16 @@ class UpliftRun : public UpliftDevice {
     }
   }
   std::string HandlerLog() { return Slurp(Device("FwHandler.log")); }
+  // The unit's store written by its own layer, the package's user folder
+  // with the layout only, the link connected; false when that layer is not
+  // built.
+  bool UnitWithItsStore() {
+    EXPECT_TRUE(WriteUserLayout(Device("HDD/USER").string(), "uds.bin"));
+    if (!DeviceLayerWrites(root_.string())) return false;
+    EXPECT_TRUE(WriteUserLayout(pkg.host("Pkg/HDD/USER"), "uds.bin"));
+    Connect();
+    return true;
+  }
 
   Bars bars;
   std::vector<std::u16string> boxes;
@@ -274,11 +284,7 @@ TEST_P(UpliftRun, ShortFreeSpaceWarnsBeforeAnyItem) {
 // package's "HDD\USER\": the same waypoints, geocache and logs, route in
 // order and track points.
 TEST_P(UpliftRun, DeviceStoreConvertedIntoThePackagesFolder) {
-  ASSERT_TRUE(WriteUserLayout(Device("HDD/USER").string(), "uds.bin"));
-  if (!DeviceLayerWrites(root_.string()))
-    GTEST_SKIP() << "the device's user-data layer is not built";
-  ASSERT_TRUE(WriteUserLayout(pkg.host("Pkg/HDD/USER"), "uds.bin"));
-  Connect();
+  if (!UnitWithItsStore()) GTEST_SKIP() << "the device's user-data layer is not built";
   const std::string device = DeviceStoreText(rapi_->Remote());
   ASSERT_NE(device.find("route Town Tour: ("), std::string::npos) << device;
   ASSERT_NE(device.find("geocache Mill Wheel of GC7MILL, logs Bo Cy"), std::string::npos) << device;
@@ -287,6 +293,36 @@ TEST_P(UpliftRun, DeviceStoreConvertedIntoThePackagesFolder) {
   EXPECT_EQ(uplift::ImportUserDatabase(rapi_), 1);
   EXPECT_EQ(LocalStoreText(u"C:\\Pkg\\HDD\\USER\\"), device);
   EXPECT_EQ(LogLines("Done.").size(), 1u);
+}
+
+// Found when a run was cut off while it replaced "\HDD\USER": the unit kept
+// a torn store, and the next run's conversion recreated the package's copy,
+// the only good one, before it found the unit's store unreadable. The copy
+// is now only read: the rerun, told to go on without the conversion,
+// brings the unit's data back from it, and leaves no temporaries behind.
+TEST_P(UpliftRun, ARerunAfterATornStoreRestoresTheUnitFromThePackagesCopy) {
+  if (!UnitWithItsStore()) GTEST_SKIP() << "the device's user-data layer is not built";
+  const std::string device = DeviceStoreText(rapi_->Remote());
+  ASSERT_NE(device.find("waypoint"), std::string::npos) << device;
+  // The first run's conversion went through.
+  rapi_->AddRef();
+  ASSERT_EQ(uplift::ImportUserDatabase(rapi_), 1);
+  ASSERT_EQ(LocalStoreText(u"C:\\Pkg\\HDD\\USER\\"), device);
+  rapi_->Disconnect();
+  // Then the unit's store was torn: cut short, its catalogue gone.
+  fs::resize_file(Device("HDD/USER/user1.uds"), fs::file_size(Device("HDD/USER/user1.uds")) / 3);
+  fs::remove(Device("HDD/USER/user1.uds.meta"));
+  Put("ovnFWUpd.xml", Package("<ovnFWUpdateDirectory target-path='\\HDD\\USER' "
+                              "source-path='HDD\\USER\\'/>"));
+  EXPECT_TRUE(Run(5, true)) << thrown;  // Ignore; no NAND repair
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], uplift::kConvertFailedQuestion);
+  EXPECT_EQ(DeviceStoreText(rapi_->Remote()), device);
+  for (const auto& e : fs::directory_iterator(root_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.starts_with("FW") && name.ends_with(".tmp")) << name;
+  }
+  EXPECT_EQ(LogLines("GPS chip").size(), 0u) << "no receiver step in this package";
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, UpliftRun, ::testing::Values(Carrier::SocketPair),

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -57,6 +58,27 @@ struct Region {
   DWORD protect;
 };
 std::mutex g_vm_lock;
+
+// Failure seams; a countdown of 0 is disarmed.
+struct FailSeam {
+  std::atomic<uint32_t> countdown{0};
+  std::atomic<bool> failing{false};
+  bool hit() {
+    if (failing) return true;
+    uint32_t n = countdown.load();
+    while (n != 0 && !countdown.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n == 1) failing = true;
+    return n == 1;
+  }
+  void arm(uint32_t n) {
+    failing = false;
+    countdown = n;
+  }
+};
+FailSeam g_fail_alloc, g_fail_protect;
+std::mutex g_sync_lock;
+std::map<uint32_t, uint32_t> g_syncs;  // flags -> calls
 std::map<uintptr_t, Region>& regions() {
   static auto* r = new std::map<uintptr_t, Region>;
   return *r;
@@ -213,6 +235,10 @@ HLOCAL LocalFree(HLOCAL mem) { return HeapFree(GetProcessHeap(), 0, mem) ? nullp
 // ---- virtual memory -------------------------------------------------------------
 
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
+  if (g_fail_alloc.hit()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   if (size == 0 || host_prot(protect) < 0 || !(type & (MEM_RESERVE | MEM_COMMIT))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -291,6 +317,10 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD type) {
 }
 
 BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD newProtect, PDWORD oldProtect) {
+  if (g_fail_protect.hit()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
   const SIZE_T page = page_size();
   uintptr_t p = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
   SIZE_T n = ((reinterpret_cast<uintptr_t>(address) + size + page - 1) & ~(page - 1)) - p;
@@ -305,6 +335,22 @@ BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD newProtect, PDWORD oldPro
   it->second.protect = newProtect;
   return TRUE;
 }
+
+void CacheSync(int flags) {
+  std::lock_guard lk(g_sync_lock);
+  ++g_syncs[static_cast<uint32_t>(flags)];
+}
+
+uint32_t ce::cache_syncs(uint32_t flags) {
+  std::lock_guard lk(g_sync_lock);
+  uint32_t n = 0;
+  for (const auto& [f, calls] : g_syncs)
+    if ((f & flags) == flags) n += calls;
+  return n;
+}
+
+void ce::fail_virtual_alloc_from(uint32_t n) { g_fail_alloc.arm(n); }
+void ce::fail_virtual_protect_from(uint32_t n) { g_fail_protect.arm(n); }
 
 void GetSystemInfo(LPSYSTEM_INFO info) {
   std::memset(info, 0, sizeof(*info));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "ce/bytes.h"
 #include "peg/pegresource.h"
@@ -46,7 +47,7 @@ PegScreen::PegScreen(const PegRect& rect)
     : m_width(std::max(rect.Width(), 0)),
       m_height(std::max(rect.Height(), 0)),
       m_pixels(static_cast<size_t>(m_width) * m_height, 0) {
-  m_canvases.push_back({m_pixels.data(), m_width, m_height, rect.left, rect.top, {}});
+  m_canvases.push_back({m_pixels.data(), m_width, m_height, rect.left, rect.top, {}, {}});
   UpdateClip();
 }
 
@@ -90,6 +91,7 @@ void PegScreen::BeginDraw(const PegThing* caller, const PegRect& clip) {
     if (caller) r = r & caller->Rect();
   }
   c.clips.push_back(r);
+  c.callers.push_back(caller ? caller : (c.callers.empty() ? nullptr : c.callers.back()));
   UpdateClip();
 }
 
@@ -97,6 +99,7 @@ void PegScreen::EndDraw() {
   Canvas& c = m_canvases.back();
   if (c.clips.empty()) return;
   c.clips.pop_back();
+  if (!c.callers.empty()) c.callers.pop_back();
   UpdateClip();
   if (c.clips.empty() && m_canvases.size() == 1 && !m_damage.IsEmpty()) {
     const PegRect damage = m_damage;
@@ -519,7 +522,19 @@ int PegScreen::DrawText(PegPoint at, const WCHAR* text, PegColour colour, const 
   // The journal is a test seam; a long-running screen keeps its newest part.
   if (m_journal.size() >= kJournalLimit)
     m_journal.erase(m_journal.begin(), m_journal.begin() + kJournalLimit / 2);
-  m_journal.push_back({std::u16string(text, n), rect, font, colour});
+  PegTextRecord record;
+  record.text.assign(text, n);
+  record.rect = rect;
+  record.font = font;
+  record.colour = colour;
+  const Canvas& c = m_canvases.back();
+  if (const PegThing* owner = c.callers.empty() ? nullptr : c.callers.back()) {
+    record.ownerType = typeid(*owner).name();
+    record.ownerId = owner->Id();
+    record.owner = owner;
+  }
+  if (m_canvases.size() == 1) record.shown = rect & m_clip;
+  m_journal.push_back(std::move(record));
   Damage(rect);
   int x = at.x;
   const PegFont* lastPage = nullptr;
@@ -570,7 +585,7 @@ void PegScreen::DestroyBitmap(PegBitmap* b) {
 void PegScreen::OpenCanvas(PegBitmap* b, PegPoint origin) {
   for (const auto& o : m_owned) {
     if (&o->bitmap != b) continue;
-    m_canvases.push_back({o->pixels.data(), b->width, b->height, origin.x, origin.y, {}});
+    m_canvases.push_back({o->pixels.data(), b->width, b->height, origin.x, origin.y, {}, {}});
     UpdateClip();
     return;
   }

@@ -834,6 +834,10 @@ std::vector<std::string> Broker::window_request(int slot, const std::vector<std:
     windows_.raise(hwnd, (given & 1u) != 0);
     return ok();
   }
+  if (c == "win_top") {
+    windows_.bring_to_top(hwnd);
+    return ok();
+  }
   if (c == "win_region") return boxes(windows_.visible_region(hwnd));
   if (c == "win_paints") return boxes(windows_.take_paints(hwnd));
   return err(ERROR_INVALID_FUNCTION);

@@ -198,7 +198,7 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     if (flags & 0x40) windows_.show(hwnd, true);
     if (flags & 0x80) windows_.show(hwnd, false);
     if (!(flags & 4) && (number(r[2]) == 0 || static_cast<int32_t>(number(r[2])) == -1))
-      windows_.raise(hwnd, false);
+      windows_.bring_to_top(hwnd);
     notify_paints(slot);
     return ok();
   }
@@ -293,14 +293,8 @@ std::vector<std::string> Broker::key(uint32_t vk, bool down, bool repeat) {
          {"post", text(k.hwnd), text(kHotKeyMessage), text(k.id), text(low | (vk << 16))});
     return ok();
   }
-  uint32_t fg = windows_.foreground();
-  if (!fg || !windows_.find(fg)) {
-    for (uint32_t h : windows_.z_order())
-      if (windows_.find(h)->visible) {
-        fg = h;
-        break;
-      }
-  }
+  // Only a shown window that was activated takes keys; with none they go nowhere.
+  const uint32_t fg = windows_.foreground();
   if (!fg) return ok();
   push(route(fg), {"key", text(vk), down ? "1" : "0", repeat ? "1" : "0", text(fg)});
   return ok();

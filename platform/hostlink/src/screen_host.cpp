@@ -42,7 +42,7 @@ class BrokerScreenHost : public ScreenHost {
       const std::string h = std::to_string(it->second);
       control({"win_pos", h, x, y, cx, cy});
       control({"win_show", h, visible ? "1" : "0"});
-      if (to_top) control({"win_raise", h});
+      if (to_top) control({"win_top", h});
     }
     return exposures();
   }
@@ -119,6 +119,23 @@ class BrokerScreenHost : public ScreenHost {
     if (info.size() < 7 || info[0] != "ok") return false;
     control({"win_show", std::to_string(hwnd), visible ? "1" : "0"});
     return info[6] == "1";
+  }
+
+  void activate(uint32_t id, bool withOwned) override {
+    std::lock_guard lk(m_);
+    auto it = hwnd_.find(id);
+    if (it != hwnd_.end())
+      control({"win_raise", std::to_string(it->second | (withOwned ? 1u : 0u))});
+  }
+
+  bool foreground(uint32_t* hwnd) override {
+    std::lock_guard lk(m_);
+    auto a = control({"win_foreground"});
+    if (a.size() != 2 || a[0] != "ok") return false;
+    const uint32_t h = static_cast<uint32_t>(std::stoul(a[1]));
+    auto it = local_.find(h);
+    *hwnd = it == local_.end() ? h : it->second;
+    return true;
   }
 
   bool raise_other(uint32_t hwnd) override {

@@ -79,7 +79,7 @@ bool WindowTable::destroy(uint32_t hwnd) {
   paints_.erase(std::remove_if(paints_.begin(), paints_.end(),
                                [&](const auto& p) { return p.first == hwnd; }),
                 paints_.end());
-  if (foreground_ == hwnd) foreground_ = 0;
+  std::erase(activated_, hwnd);
   if (visible) expose(box);
   return true;
 }
@@ -87,6 +87,7 @@ bool WindowTable::destroy(uint32_t hwnd) {
 bool WindowTable::show(uint32_t hwnd, bool visible) {
   TopWindow* w = get(hwnd);
   if (!w) return false;
+  if (!visible) std::erase(activated_, hwnd);
   if (w->visible == visible) return true;
   w->visible = visible;
   expose(w->box);
@@ -111,17 +112,26 @@ bool WindowTable::raise(uint32_t hwnd, bool withOwned) {
   if (withOwned)
     for (auto it = z_.rbegin(); it != z_.rend(); ++it)
       if (find(*it)->owner == hwnd) order.push_back(*it);
-  for (uint32_t h : order) {
-    const std::vector<Box> before = visible_region(h);
-    place_front(h);
-    std::vector<Box> gained = visible_region(h);
-    for (const Box& b : before) gained = subtract_all(gained, b);
-    if (!gained.empty()) {
-      for (const Box& g : gained) expose(g);
-    }
-  }
-  foreground_ = hwnd;
+  for (uint32_t h : order) bring_to_top(h);
+  std::erase(activated_, hwnd);
+  activated_.push_back(hwnd);
   return true;
+}
+
+bool WindowTable::bring_to_top(uint32_t hwnd) {
+  if (!get(hwnd)) return false;
+  const std::vector<Box> before = visible_region(hwnd);
+  place_front(hwnd);
+  std::vector<Box> gained = visible_region(hwnd);
+  for (const Box& b : before) gained = subtract_all(gained, b);
+  for (const Box& g : gained) expose(g);
+  return true;
+}
+
+uint32_t WindowTable::foreground() const {
+  for (auto it = activated_.rbegin(); it != activated_.rend(); ++it)
+    if (const TopWindow* w = find(*it); w && w->visible) return *it;
+  return 0;
 }
 
 std::vector<Box> WindowTable::visible_region(uint32_t hwnd) const {

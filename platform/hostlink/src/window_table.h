@@ -41,7 +41,12 @@ class WindowTable {
   // Raises the window (and, when `withOwned`, the windows it owns above
   // it) and makes it the foreground.
   bool raise(uint32_t hwnd, bool withOwned);
-  uint32_t foreground() const { return foreground_; }
+  // Raises the window alone, the foreground staying where it is.
+  bool bring_to_top(uint32_t hwnd);
+  // The window that takes the keys: the one activated last among those
+  // still shown; 0 for none. A hidden or closed window hands it back to
+  // the one activated before it.
+  uint32_t foreground() const;
   // Handles front to back.
   const std::vector<uint32_t>& z_order() const { return z_; }
   // The part of the window no visible window above it covers.
@@ -69,7 +74,7 @@ class WindowTable {
   std::vector<std::pair<uint32_t, std::vector<Box>>> paints_;
   // Apart from the handles a program gives its own child windows.
   uint32_t next_ = 0x00800000u;
-  uint32_t foreground_ = 0;
+  std::vector<uint32_t> activated_;  // activation order, latest last
 };
 
 }  // namespace ce::hostlink

@@ -307,11 +307,12 @@ TEST(Cehostd, GdiOfOneProgramIsClippedByAnotherProgramsWindow) {
   // FindWindowW and GetWindowThreadProcessId in the program see the host's
   // window (the host is no device program: process 0).
   EXPECT_NE(d.output().find("shell " + shell[1] + " 77 0"), std::string::npos) << d.output();
-  // It raised the host's window and hid it again.
-  EXPECT_EQ(d.ctl({"win_foreground"}), (std::vector<std::string>{"ok", shell[1]}));
+  // It raised the host's window and hid it again: a hidden window takes no
+  // keys, so the foreground went back to the program's own window.
   EXPECT_EQ(d.ctl({"win_info", shell[1]})[6], "0");
   auto b = d.ctl({"win_find", "Pane", "B"});
   ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(d.ctl({"win_foreground"}), (std::vector<std::string>{"ok", b[1]}));
   EXPECT_EQ(d.ctl({"win_region", b[1]}),
             (std::vector<std::string>{"ok", "0 23 240 100", "0 200 240 320"}));
   EXPECT_EQ(d.ctl({"pixel", "120", "50"}), (std::vector<std::string>{"ok", "0xF800"}));

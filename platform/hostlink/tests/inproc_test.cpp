@@ -412,4 +412,32 @@ TEST(WindowTable, TopMostStaysInFrontAndRaisingWithOwnedBringsTheOwnedWindowAlon
   EXPECT_EQ(t.find(u"", u"")->hwnd, bar);
 }
 
+// The foreground is the window activated last of those shown: raising a
+// window alone (a strip shown without activation) leaves it, and a hidden
+// or closed foreground hands it back to the one activated before.
+TEST(WindowTable, HiddenOrClosedForegroundHandsTheKeysBack) {
+  WindowTable t;
+  const uint32_t shell = t.create(window(u"Shell", {0, 0, 240, 320}));
+  const uint32_t app = t.create(window(u"App", {0, 23, 240, 320}));
+  const uint32_t bar = t.create(window(u"Bar", {0, 0, 240, 23}));
+  const uint32_t box = t.create(window(u"Box", {20, 100, 220, 200}));
+  EXPECT_EQ(t.foreground(), 0u) << "nothing activated yet";
+  t.raise(shell, false);
+  t.raise(app, false);
+  t.bring_to_top(bar);
+  EXPECT_EQ(t.foreground(), app);
+  EXPECT_EQ(t.z_order().front(), bar);
+  t.raise(shell, true);
+  t.show(shell, false);
+  EXPECT_EQ(t.foreground(), app) << "the hidden shell";
+  t.show(shell, true);
+  EXPECT_EQ(t.foreground(), app) << "shown again without activation";
+  t.raise(box, false);
+  EXPECT_EQ(t.foreground(), box);
+  t.destroy(box);
+  EXPECT_EQ(t.foreground(), app);
+  t.show(app, false);
+  EXPECT_EQ(t.foreground(), 0u) << "no shown window was activated";
+}
+
 }  // namespace

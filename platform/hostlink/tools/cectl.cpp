@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
                  "usage: cectl [--socket PATH] clock advance MS | clock now | battery N | ac on|off"
                  " | resume | reboots | card in|out|state | gps FILE [--speed N] | gps stop | ps"
                  " | start PATH | pwr1 | upd0 | upd0_image | watchdog | fs_power | keylock | "
-                 "backlight | volume | win_list | win_find "
+                 "backlight | volume | win_list | win_foreground | win_top HWND | win_find "
                  "CLASS TITLE | "
                  "win_at X Y | snap PNG | "
                  "pixel X Y | expect-pixel X Y RGB565 | tap X Y | drag X1 Y1 X2 Y2 [STEPS] | "

@@ -722,6 +722,7 @@ BOOL ShowWindow(HWND window, int command) {
       if (activate) {
         s.foreground = w->id;
         s.focus = w->id;
+        ce::screen_host().activate(w->id, false);
       }
     }
   }
@@ -958,18 +959,27 @@ HWND GetCapture() { return read_slot(&State::capture); }
 BOOL SetForegroundWindow(HWND window) {
   auto& s = state();
   std::lock_guard lk(s.m);
-  Window* w = find(s, window);
+  // handle | 1: the window with the windows it owns.
+  const bool withOwned = (handle_id(window) & 1u) != 0;
+  Window* w = find(s, to_hwnd(handle_id(window) & ~1u));
   if (!w) return ce::screen_host().raise_other(handle_id(window)) ? TRUE : FALSE;
   uint32_t top = top_of(s, w->id);
   s.foreground = top;
   s.focus = top;
   place(s, s.windows[top], true);
+  ce::screen_host().activate(top, withOwned);
   return TRUE;
 }
 
-HWND GetForegroundWindow() { return read_slot(&State::foreground); }
+HWND GetForegroundWindow() {
+  // On a shared screen the device's foreground may be another program's.
+  uint32_t shared = 0;
+  if (ce::screen_host().foreground(&shared)) return to_hwnd(shared);
+  return read_slot(&State::foreground);
+}
 
-HWND GetActiveWindow() { return GetForegroundWindow(); }
+// This program's own active window, as a thread sees it.
+HWND GetActiveWindow() { return read_slot(&State::foreground); }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR title) {
   auto& s = state();

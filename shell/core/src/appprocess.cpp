@@ -229,7 +229,10 @@ uint32_t CAppProcessManager::ActivateProcess(DWORD processId) {
   if (!FindProcess(processId)) return kInvalidParameter;
   HWND w = WindowOf(processId);
   if (!w) return kInvalidParameter;
-  return SetForegroundWindow(w) ? 0 : kInvalidHandle;
+  // The low bit: the window with the windows it owns.
+  return SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(w) | 1))
+             ? 0
+             : kInvalidHandle;
 }
 
 uint32_t CAppProcessManager::ActivateApplication(uint32_t applicationId) {

@@ -138,6 +138,25 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
   return true;
 }
 
+int32_t StartBroker(const std::string& bin, const std::string& root, const std::string& socket,
+                    const std::string& log, bool virtualClock) {
+  ::setenv("TREK_DEVICEHOST", "1", 1);
+  ::setenv("TREK_DRIVER_DIR", (fs::path(bin).parent_path() / "drivers").string().c_str(), 1);
+  std::vector<std::string> args = {bin + "/cehostd", "--root", root, "--socket", socket};
+  if (virtualClock) args.push_back("--virtual-clock");
+  std::vector<char*> argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  return spawned == 0 ? pid : -1;
+}
+
 std::string BootTour() {
   // Broker requests, one a line, as cectl takes them; "wait MS" waits.
   // Escape on the low-battery warning suspends the device.
@@ -185,23 +204,11 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
   const std::string socket = std::string(folder) + "/sock";
   const std::string log = shots + "/device.log";
   ::unlink(log.c_str());
-  ::setenv("TREK_DEVICEHOST", "1", 1);
-  ::setenv("TREK_DRIVER_DIR", (fs::path(bin).parent_path() / "drivers").string().c_str(), 1);
   ::setenv("TREK_SNAPSHOT_DIR", shots.c_str(), 1);
   if (o.window || o.sdl) ::setenv("TREK_DISPLAY", "sdl", 1);
-  std::vector<std::string> args = {bin + "/cehostd", "--root", root, "--socket", socket};
-  std::vector<char*> argv;
-  for (auto& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  pid_t broker = 0;
-  const int spawned = posix_spawn(&broker, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (spawned != 0) {
-    err << "trekdemo: cannot start " << args[0] << "\n";
+  pid_t broker = StartBroker(bin, root, socket, log, false);
+  if (broker < 0) {
+    err << "trekdemo: cannot start " << bin << "/cehostd\n";
     return 1;
   }
   auto ctl = [&](std::vector<std::string> words) {

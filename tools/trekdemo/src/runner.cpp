@@ -625,9 +625,10 @@ int32_t RunApp(const Options& o, std::ostream& out, std::ostream& err) {
 }
 
 std::string DefaultTour() {
-  // The first screen, the page key (0xEB) through the main pages to the
+  // The main menu the map opens 2 s after the start, closed with Escape;
+  // the first screen, the page key (0xEB) through the main pages to the
   // compass, the rose turning with the drive, then the window closes.
-  return "wait 3000\nidle\nsnap first_screen\n"
+  return "wait 3000\nidle\nsnap main_menu\nkey 0x1B\nidle\nwait 500\nidle\nsnap first_screen\n"
          "key 0xEB\nidle\nkey 0xEB\nidle\nkey 0xEB\nidle\nkey 0xEB\nidle\n"
          "wait 1000\nidle\nsnap compass_1\nwait 4000\nidle\nsnap compass_2\n";
 }

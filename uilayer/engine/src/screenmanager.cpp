@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "textjournal.h"
+
 namespace {
 
 // Application key code -> kit key code; 0 when the key has none.
@@ -234,6 +236,7 @@ bool CScreenManager::Init(HWND window, int width, int height) {
   if (!m_root) m_ownRoot = std::make_unique<CUiPresentation>(&m_kit->Presentation());
   m_kit->Presentation().Invalidate();
   m_cursor = 0;
+  InstallTextJournal(window, m_kit.get());
   return true;
 }
 

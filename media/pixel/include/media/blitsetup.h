@@ -33,6 +33,8 @@ static_assert(sizeof(BlitParams) == 64, "the parameter block is 16 words");
 // colour-space word, three masks (RGB, lowest channel first) or the
 // horizontal factors of planes 0-2 (generic planar), and the vertical
 // factors of planes 0-2.
+// Palettes (kind 256 from a palette code) keep their pointer in its own
+// field rather than in vfactor[1], which cannot hold a host pointer.
 struct BlitFormat {
   uint32_t kind;
   int32_t width;
@@ -40,7 +42,23 @@ struct BlitFormat {
   uint32_t depth;
   uint32_t mask[3];
   uint32_t vfactor[3];
+  const uint8_t* palette;
 };
+
+// An image as the blit context is given it: layout code, size and, for
+// palette codes, 2^depth entries of blue, green, red and an unread byte.
+struct BlitImageDesc {
+  uint32_t format;
+  int32_t width;
+  int32_t height;
+  const uint8_t* palette;
+};
+
+// Decodes the layout code into kind, depth (bits, or the colour-space
+// word) and masks or plane factors. 0; 2 for a null pointer; 3 for a code
+// the blitter does not take (32-bit alpha family, 2-bit palettes, grey
+// other than 8 bits, packed YUV orders it has no kind for).
+int32_t BlitFormatDecode(BlitFormat* out, const BlitImageDesc* desc);
 
 // Normalised kinds.
 constexpr uint32_t kBlitKindRgb = 256;

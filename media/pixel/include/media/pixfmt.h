@@ -30,3 +30,25 @@ uint32_t PixFmtIdToCode(uint32_t id);
 // Unlisted ids get 1, 1, 8, 1.
 uint32_t PixFmtGeometry(uint32_t id, int32_t* horizontal, int32_t* vertical, int32_t* bitsPerSample,
                         int32_t* planes);
+
+// What PixFmtDescribe tells of an id: bits per pixel and the masks of blue,
+// green and red (24-bit ids in byte order, 16-bit ids lowest first; 0xFF
+// thrice for palettes; none for grey and 32-bit ids).
+struct PixFmtInfo {
+  uint32_t id;
+  uint32_t bitsPerPixel;
+  uint32_t mask0, mask1, mask2;
+  uint32_t reserved[2];
+};
+static_assert(sizeof(PixFmtInfo) == 28, "seven words");
+
+// Zeroes the record, then fills it: 0; 2 null record; 3 an id without a
+// description (packed YUV, 35, 36, 18, unknown ids), the record left zero.
+// Planar YUV ids get only their id.
+int32_t PixFmtDescribe(uint32_t id, PixFmtInfo* info);
+// 1 RGB, palette and grey ids (1-6, 17, 22-37); 3 planar YUV (15, 19-21);
+// 0 the rest.
+int32_t PixFmtColourClass(uint32_t id);
+int32_t BitCount(uint32_t mask);
+// Zero bits below the lowest set bit; 0 for 0.
+int32_t BitShiftOfMask(uint32_t mask);

@@ -18,6 +18,11 @@
 // case; the first of two equal names wins; a null section is "default".
 // Written lines are "[%s]\r\n" and "key=value\r\n", integers "%ld".
 //
+// Without a path the store is the registry instead: each section is the key
+// HKEY_LOCAL_MACHINE\SOFTWARE\Corvane\<section> (the default section is
+// "Default"), strings REG_SZ values, integers REG_DWORD values; a read
+// answers the value's type in the item.
+//
 // A store is used from one thread.
 #pragma once
 
@@ -38,9 +43,8 @@ struct SysProfileItem {
   int32_t size;  // bytes: the value buffer's capacity in, the length out
 };
 
-// Opens the file (creating it empty when missing) and parses it. Null when
-// it cannot be opened or parsed, or without a path (the registry back end
-// is not provided: no program of the suite opens one).
+// Opens the file (creating it empty when missing) and parses it; null when
+// it cannot be opened or parsed. A null path gives a registry store.
 SysProfile* SysProfileOpen(const WCHAR* path);
 // 1 when found and copied. A string needs (length + 1) * 2 bytes and sets
 // the size to length * 2; an integer copies min(size, 4) bytes of the

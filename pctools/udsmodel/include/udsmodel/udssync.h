@@ -25,14 +25,17 @@ class ovnCUdsSynchMap {
   ovnCUdsSynchMap(const ovnCUdsSynchMap&) = delete;
   ovnCUdsSynchMap& operator=(const ovnCUdsSynchMap&) = delete;
 
-  // Reads B's sync log (B id, A id) into both maps; the first pair of a key
-  // stays. False without an owner.
+  // Reads B's sync log (B id, A id), then A's (A id, B id), into both maps;
+  // the first pair of a key stays. False without an owner.
   bool Load(ovnCUdsSynchCtxt* owner);
   void Reset();
 
   // Locked operations (the same thread may enter again).
+  // A new pending link also goes into the target store's log at once.
   bool AddPendingLink(const ovnCUdsRoot& source, const ovnCUdsRoot& target,
                       ovnCUDSRecord* targetRecord);
+  // Drops the source's pending link (its copy did not go in).
+  void ForgetPending(int32_t sourceOid);
   // The target typed record of the source's counterpart (a pending link
   // first); a stale pair is removed from maps and sync logs.
   bool FindCounterpart(const ovnBCObject& source, ovnCUDSRecordPtr& out);
@@ -246,6 +249,11 @@ class ovnCUdsSynchCtxt {
   bool PositionsDiffer(ovnCUdsWayPoint& source, ovnCUdsWayPoint& target);
   template <class T>
   bool Loop(ovnCUdsCollectionRW<T>& collection, bool (ovnCUdsSynchCtxt::*step)(T, T&));
+  // Commits one object's copy; a failed commit forgets its pending link and
+  // throws.
+  void EndCopy(ovnCUDSLocalTrans& copy, int32_t sourceOid);
+  // The run is cancelled after the step stored its copy (the hook said so).
+  [[noreturn]] void CancelAfterCopy();
   bool GeoCacheStep(ovnCUdsGeoCache source, ovnCUdsGeoCache& target) {
     return SynchGeoCache(source, target, false);
   }
@@ -279,6 +287,8 @@ class ovnCUdsSynchCtxt {
   int32_t m_nSecond = 0;
   ovnCUdsSynchMap m_map;
   std::set<int32_t> m_handled;
+  // Set when a step stored its copy before cancelling the run.
+  bool m_bCopyStored = false;
   // Categories whose step is running (the parent chain's guard).
   std::set<int32_t> m_categoriesRunning;
   ovnCRemoteAPI* m_pRemoteApi = nullptr;

@@ -69,7 +69,21 @@ class ovnCFWRAPI : public ovnBCRefCount {
   uint64_t GetDeviceDirectorySize(const std::u16string& dir);
   void CopyDirectoryToDevice(const std::u16string& pcDir, const std::u16string& deviceDir);
   void DeleteDeviceDirectoryFiles(const std::u16string& deviceDir);
+  // A file or folder of that path is there.
+  bool DevicePathExists(const std::u16string& path);
+  std::vector<std::u16string> DeviceSubfolders(const std::u16string& dir);
+  // Renames a file or folder; throws when the unit refuses.
+  void MoveDevicePath(const std::u16string& from, const std::u16string& to);
+  // Its files, then the folder when that left it empty.
+  void RemoveDeviceDirectory(const std::u16string& dir);
+  // Each name made is remembered for RemoveTemporaries.
   void MakeObjectStoreTempName(std::u16string* name);
+  // Deletes the temporaries made so far that are still on the unit (the
+  // handler libraries' and the firmware's copies among them).
+  void RemoveTemporaries();
+  // Deletes the "\FW*.tmp" files in the unit's root that a run cut off
+  // left there (the wizard's temporaries are named so).
+  void RemoveStaleTemporaries();
   void ClearDeviceReadOnly(const std::u16string& path);
   void DeleteDeviceFile(const std::u16string& path);
   void CopyFileToDevice(const std::u16string& pcPath, const std::u16string& devicePath);
@@ -87,6 +101,7 @@ class ovnCFWRAPI : public ovnBCRefCount {
   std::u16string m_bstrHandler;
 
  private:
+  std::vector<std::u16string> m_temporaries;
   bool DeviceFileOpens(const std::u16string& path);
   uint64_t FreeSpace(const char16_t* path, WORD text, const char* failure);
   uint32_t m_lastProgress = 0xFFFFFFFFu;

@@ -155,9 +155,11 @@ class ovnCFWUpdateDirectory : public ovnCFWUpdateItem {
   using ovnCFWUpdateItem::ovnCFWUpdateItem;
   void Parse(ce::XmlNode* element) override;
   void Validate(FreeSpace& space) override;
+  // Stages the copy beside the device folder, then switches the two.
   void Execute(int* transaction) override;
   void Commit() override {}
-  void Rollback() override {}
+  // An unfinished copy goes; the device folder stays whole.
+  void Rollback() override;
 
  private:
   std::u16string m_bstrSource;
@@ -275,5 +277,14 @@ inline constexpr uint64_t kCrc64Init = ~uint64_t{0};
 
 // A new empty PC temporary file with the prefix "FW".
 std::u16string MakePcTempFile();
+
+// The PC path when it lies inside the package's folder (after "." and ".."
+// are taken out, letters compared without case); else throws "Source
+// outside the package folder (...)".
+std::u16string InPackage(const std::u16string& path);
+
+// Brings a device folder that a cut-off update left half switched (see
+// ovnCFWUpdateDirectory) back to one whole folder.
+void RecoverDeviceFolder(ovnCFWRAPI* rapi, const std::u16string& target);
 
 }  // namespace uplift

@@ -204,6 +204,7 @@ HLOCAL LocalFree(HLOCAL mem);
 #define PAGE_EXECUTE 0x10u
 #define PAGE_EXECUTE_READ 0x20u
 #define PAGE_EXECUTE_READWRITE 0x40u
+#define PAGE_NOCACHE 0x200u  // accepted; the host has no uncached pages
 
 // Reserve maps the range inaccessible; commit (within a reserved range, or
 // reserve-and-commit with a null address) gives it the protection.
@@ -211,6 +212,25 @@ HLOCAL LocalFree(HLOCAL mem);
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect);
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD type);
 BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD newProtect, PDWORD oldProtect);
+
+// Cache maintenance: the host keeps caches coherent itself, so the call only
+// counts (ce::cache_syncs).
+#define CACHE_SYNC_DISCARD 0x001u
+#define CACHE_SYNC_INSTRUCTIONS 0x002u
+#define CACHE_SYNC_WRITEBACK 0x004u
+void CacheSync(int flags);
+
+namespace ce {
+
+// Calls of CacheSync so far whose flags include all of `flags`.
+uint32_t cache_syncs(uint32_t flags);
+// Test seams for exhausted memory: the n-th VirtualAlloc (or VirtualProtect)
+// from now (1 = the next) fails, and every one after it, until disarmed
+// with 0.
+void fail_virtual_alloc_from(uint32_t n);
+void fail_virtual_protect_from(uint32_t n);
+
+}  // namespace ce
 
 typedef struct _SYSTEM_INFO {
   WORD wProcessorArchitecture;

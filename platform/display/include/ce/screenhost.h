@@ -46,6 +46,12 @@ class ScreenHost {
   // Raises another program's window (handle | 1: with the windows it owns)
   // and makes it the foreground; false when there is none.
   virtual bool raise_other(uint32_t) { return false; }
+  // Makes one of this program's top-level windows (already placed) the
+  // foreground, raising the windows it owns too when asked.
+  virtual void activate(uint32_t, bool) {}
+  // The device's foreground window when the screen is shared (0: none);
+  // false when the screen is this program's alone.
+  virtual bool foreground(uint32_t*) { return false; }
 };
 
 ScreenHost& screen_host();

@@ -119,7 +119,17 @@ int32_t ovnSHBrightness(DWORD processId, int32_t mode, int32_t level) {
 }
 
 // The reading form: mode 2 reads the level, mode 0 sets it (capped at 100).
-int32_t ovnSHBrightness(DWORD, int32_t mode, DWORD* value) {
+int32_t ovnSHBrightness(DWORD processId, int32_t mode, DWORD* value) {
+  if (mode == kBrightnessScreen) {
+    // Request 6 in mode 1: the shell shows its volume and brightness screen
+    // for the caller and answers once it closes.
+    if (!ovnSHShellRunning()) return -1;
+    uint8_t r[kDeckappRecordSize] = {};
+    ce::put_le32(r, 6);
+    ce::put_le32(r + 4, processId);
+    ce::put_le32(r + 12, static_cast<uint32_t>(mode));
+    return ovnSHRequest(r) == 0 ? 0 : -1;
+  }
   if (value == nullptr || (mode != kVolumeGet && mode != kVolumeSet)) return -1;
   std::lock_guard<std::mutex> g(g_lock);
   if (mode == kVolumeGet)

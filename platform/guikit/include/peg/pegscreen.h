@@ -44,8 +44,18 @@ struct PegBrush {
 struct PegTextRecord {
   std::u16string text;
   PegRect rect;
-  const PegFont* font;
-  PegColour colour;
+  const PegFont* font = nullptr;
+  PegColour colour = 0;
+  // The object whose drawing drew it (innermost BeginDraw caller): its
+  // class's type name and id, kept as names so the object may go first.
+  const char* ownerType = nullptr;
+  WORD ownerId = 0;
+  // The object itself: valid only while it lives (a caller reading the
+  // journal right after a redraw).
+  const PegThing* owner = nullptr;
+  // The part inside the clip, on the screen itself (empty when clipped
+  // away or drawn into an off-screen canvas).
+  PegRect shown = kPegEmptyRect;
 };
 
 class PegScreen {
@@ -126,6 +136,7 @@ class PegScreen {
     int width, height;
     int ox, oy;                  // screen coordinates of pixel (0, 0)
     std::vector<PegRect> clips;  // BeginDraw nesting on this canvas
+    std::vector<const PegThing*> callers;
   };
   struct Owned;
 

@@ -17,8 +17,10 @@
 // windows" for win_raise):
 //   win_create CLASS TITLE X Y CX CY FLAGS(1 visible, 2 top-most, 4 tool)
 //     OWNER THREAD | win_find CLASS TITLE ("" any) | win_list | win_at X Y
-//   win_foreground | win_info|win_destroy|win_raise|win_region|win_paints HWND
-//   win_show HWND 0|1 | win_pos HWND X Y CX CY | win_title HWND TITLE
+//   win_foreground (the window keys go to: the one activated last of those
+//   shown) | win_info|win_destroy|win_raise|win_top|win_region|win_paints HWND
+//   (win_raise activates, win_top only raises) | win_show HWND 0|1 |
+//   win_pos HWND X Y CX CY | win_title HWND TITLE
 // A program's own windows carry handles from its process slot's range
 // (ce::dev::window_base), so one number names one window on the device.
 // Messages between programs (the window layer's pump takes them with

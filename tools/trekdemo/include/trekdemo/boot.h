@@ -37,6 +37,13 @@ struct BootOptions {
 bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error,
                        const std::string& factory = "");
 
+// Starts the broker cehostd of `bin` on the device root at `socket`, its
+// output appended to `log`, on the device's virtual clock when asked, with
+// the environment this process has (the device host, the driver folder and
+// the snapshot folder set for it); its process id, or -1.
+int32_t StartBroker(const std::string& bin, const std::string& root, const std::string& socket,
+                    const std::string& log, bool virtualClock);
+
 // The tour's steps: broker requests as cectl takes them ("snap NAME" under
 // the output folder, "battery 5", "card out", "key 27" ...), "wait MS",
 // and "{shell}" for the shell's main window.

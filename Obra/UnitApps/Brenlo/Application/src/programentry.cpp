@@ -157,7 +157,63 @@ void ReportShellVersion() {
   BrenloShell::ovnSHVersion(version);
 }
 
+namespace {
+
+// What an escaping exception says, for the error log.
+std::string EscapedText(std::exception_ptr escaped) {
+  try {
+    std::rethrow_exception(escaped);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "unknown exception";
+}
+
+void LogEscaped(const char* where, std::exception_ptr escaped) {
+  const std::string text = std::string("Trekmoor: ") + where + ": " + EscapedText(escaped);
+  OVN_ERROR_POST(text.c_str());
+  OutputDebugStringW(ce::from_utf8(text + "\n").c_str());
+}
+
+// The name caches fill from the user store; a record they cannot read must
+// not keep the program from starting: what was read stays, the rest is
+// found by the lists' own walks.
+void LoadNameCaches() {
+  try {
+    CGeocacheNameCache::Instance().Load();
+  } catch (...) {
+    LogEscaped("geocache names", std::current_exception());
+  }
+  try {
+    CWaypointNameCache::Instance().Load();
+  } catch (...) {
+    LogEscaped("waypoint names", std::current_exception());
+  }
+}
+
+int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine);
+
+}  // namespace
+
+// Nothing thrown leaves the program entry: it is logged and the program
+// ends with the start failure's message box, never a bare terminate.
 int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
+  try {
+    return RunTrekmoorSteps(instance, commandLine);
+  } catch (const std::exception& e) {
+    LogEscaped("stopped", std::current_exception());
+    ShowStartFailure(ce::from_utf8(e.what()));
+  } catch (...) {
+    LogEscaped("stopped", std::current_exception());
+    ShowStartFailure(u"Internal error while initialize BrenloManager.");
+  }
+  return -1;
+}
+
+namespace {
+
+int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
   Step("error log");
   ovnErrorLogInit("\\HDD\\USER\\", 1000);
   Step("main window");
@@ -198,8 +254,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
 
   Step("settings and caches");
   CUnitSettings::Instance()->Load();
-  CGeocacheNameCache::Instance().Load();
-  CWaypointNameCache::Instance().Load();
+  LoadNameCaches();
   AppPaths::Instance()->Load();
   ApplyClearMemoryOption(commandLine);
 
@@ -318,3 +373,5 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   Step("done");
   return exitCode;
 }
+
+}  // namespace

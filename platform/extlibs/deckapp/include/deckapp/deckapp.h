@@ -26,7 +26,10 @@ int32_t ovnSHVolumeAlone(int32_t mode, DWORD* value);
 // The backlight brightness in percent: mode 2 reads it into `value`, mode 0
 // stores `value` (0-100). The level is kept here for the asking program
 // (the shell's own brightness page does not send it back); 0 on success,
-// -1 for another mode or a null value. Starts at 100.
+// -1 for another mode or a null value. Starts at 100. Mode 1 asks the
+// running shell to show its volume and brightness screen (`value` unused):
+// 0 once the screen closed, -1 without a shell.
+constexpr int32_t kBrightnessScreen = 1;
 int32_t ovnSHBrightness(DWORD processId, int32_t mode, DWORD* value);
 
 // The version record an application reports: 200 bytes, its first 32-bit

@@ -45,9 +45,11 @@ const char16_t* StoredText(const UdsRecord& record, const UdsField& field) {
   return v->GetText();
 }
 
-// As TextOf, reading the stored text in place where there is one.
+// As TextOf, reading the stored text in place where there is one. A column
+// left NULL (the PC side writes waypoints without a symbol) reads as empty.
 std::u16string KeyText(const UdsRecord& record, const UdsStringField& field) {
   if (const char16_t* text = StoredText(record, field)) return text;
+  if (field.IsNull()) return std::u16string();
   return TextOf(field);
 }
 
@@ -76,11 +78,14 @@ WaypointDetails DetailsOf(const ItemContent& content) {
   return d;
 }
 
+// A coordinate left NULL reads as 0.
+double DegreesOr0(UdsInt64Field field) { return field.IsNull() ? 0.0 : field.Get(); }
+
 void ReadPosition(const WaypointRecord& waypoint, CItemBase& item) {
   LatLonRecord where = waypoint.GetRef100502().GetTarget();
   if (where.IsNull()) throw ovnCUDSException(UDS_E_NOTANOBJECT);
-  item.latitude = DegreesToE5(where.GetField1().Get());
-  item.longitude = DegreesToE5(where.GetField2().Get());
+  item.latitude = DegreesToE5(DegreesOr0(where.GetField1()));
+  item.longitude = DegreesToE5(DegreesOr0(where.GetField2()));
 }
 
 // A position still pending, from the waypoint at hand: the content just
@@ -89,7 +94,8 @@ void TakePendingPosition(const WaypointRecord& waypoint, CItemBase& item) {
   if (!item.PositionPending() || waypoint.IsNull()) return;
   LatLonRecord where = waypoint.GetRef100502().GetTarget();
   if (where.IsNull()) return;
-  item.SetPosition(DegreesToE5(where.GetField2().Get()), DegreesToE5(where.GetField1().Get()));
+  item.SetPosition(DegreesToE5(DegreesOr0(where.GetField2())),
+                   DegreesToE5(DegreesOr0(where.GetField1())));
 }
 
 // Begins the holder's transaction; a store that is not there or refuses
@@ -198,8 +204,8 @@ void CItem::ReadPendingPosition() {
   const LatLonRecord where =
       RecordById<LatLonRecord>(CWaypointNameCache::Instance().OwnContext(), m_nPositionFrom);
   if (where.IsNull()) return;
-  latitude = DegreesToE5(where.GetField1().Get());
-  longitude = DegreesToE5(where.GetField2().Get());
+  latitude = DegreesToE5(DegreesOr0(where.GetField1()));
+  longitude = DegreesToE5(DegreesOr0(where.GetField2()));
 }
 
 void LoadWaypointContent(ItemContent& content, const WaypointRecord& record) {
@@ -337,8 +343,8 @@ void CGeocacheItem::ReadPendingPosition() {
   if (waypoint.IsNull()) return;
   const LatLonRecord where = waypoint.GetRef100502().GetTarget();
   if (where.IsNull()) return;
-  latitude = DegreesToE5(where.GetField1().Get());
-  longitude = DegreesToE5(where.GetField2().Get());
+  latitude = DegreesToE5(DegreesOr0(where.GetField1()));
+  longitude = DegreesToE5(DegreesOr0(where.GetField2()));
 }
 
 GeocacheItemContent& CGeocacheItem::GetDetails() {

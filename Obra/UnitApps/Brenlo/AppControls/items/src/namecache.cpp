@@ -298,8 +298,10 @@ void ReadPendingPositions() {
       auto at = std::lower_bound(wanted.begin(), wanted.end(), oid,
                                  [](const auto& entry, int32_t id) { return entry.first < id; });
       if (at == wanted.end() || at->first != oid) continue;
-      const int32_t latitude = DegreesToE5(where.GetField1().Get());
-      const int32_t longitude = DegreesToE5(where.GetField2().Get());
+      // A coordinate left NULL reads as 0.
+      UdsInt64Field lat = where.GetField1(), lon = where.GetField2();
+      const int32_t latitude = DegreesToE5(lat.IsNull() ? 0.0 : lat.Get());
+      const int32_t longitude = DegreesToE5(lon.IsNull() ? 0.0 : lon.Get());
       for (; at != wanted.end() && at->first == oid; ++at)
         at->second->SetPosition(longitude, latitude);
     }
@@ -331,6 +333,7 @@ bool CWaypointNameCache::LeftOut(const WaypointRecord& record) const {
 
 std::u16string CWaypointNameCache::KeyOf(const WaypointRecord& record) const {
   UdsStringField field = record.GetName();
+  if (field.IsNull()) return std::u16string();
   const ovnstring_t& text = field.Get();
   return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
 }
@@ -430,6 +433,7 @@ CGeocacheNameCache::~CGeocacheNameCache() {
 
 std::u16string CGeocacheNameCache::KeyOf(const GeocacheRecord& record) const {
   UdsStringField field = record.GetField1();
+  if (field.IsNull()) return std::u16string();
   const ovnstring_t& text = field.Get();
   return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
 }

@@ -31,6 +31,8 @@ constexpr WORD kBox1Clicked = PegSignalType(1, kPegSigClicked);    // 0x8014
 constexpr WORD kBox2Clicked = PegSignalType(2, kPegSigClicked);    // 0x8024
 constexpr WORD kHolderClicked = PegSignalType(3, kPegSigClicked);  // 0x8034
 constexpr WORD kOpenChooser = PegSignalType(4, kPegSigClicked);    // 0x8044
+// Posted to itself as it is made: handled once its screen is up.
+constexpr WORD kTakeFocus = 0x4103;
 
 bool IsSbas(int prn) { return prn >= 33 && prn <= 51; }
 
@@ -250,6 +252,7 @@ bool CSkyViewControl::Initialize() {
   m_plotRight = static_cast<SHORT>(r.right - m_plotLeft);
   m_plotBottom = static_cast<SHORT>(m_plotTop + HeightOf(263));
   m_backgroundImage = GetBackgroundBitmap();
+  if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kTakeFocus, this));
   return true;
 }
 
@@ -342,6 +345,18 @@ int CSkyViewControl::Message(const PegMessage& m) {
       SetFocusState(kPegMsgKeyDown, false);
       break;
     case kPegMsgHide: StoreFieldTypes(); break;
+    case kTakeFocus:
+      // The focus holder takes the keys once the screen is up, so the page
+      // key reaches this control instead of stopping at the screen.
+      if (PegPresentationManager* pm = Presentation()) {
+        // Unless the keys already go to this control or its screen is covered.
+        bool inside = false;
+        for (PegThing* t = pm->CurrentThing(); t && !inside; t = t->Parent()) inside = t == this;
+        const PegThing* screen = this;
+        while (screen->Parent() && screen->Parent() != pm) screen = screen->Parent();
+        if (!inside && pm->First() == screen) SetFocusState(kPegMsgKeyDown, true);
+      }
+      return 0;
     case kPegMsgKeyDown:
       if (m.param == kKeyPage) {
         if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())

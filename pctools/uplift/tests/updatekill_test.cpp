@@ -1,0 +1,202 @@
+// The wizard killed (SIGKILL, with its device process) at random points of
+// a unit's update, 25 times: afterwards the unit's user folder holds a
+// whole store with the user's data, or a switch cut between its two
+// renames that the next run completes; the next run then updates the unit
+// with its data once and leaves nothing of its own behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ce/files.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "storesnapshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+
+class UpliftKilled : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/uplift_killXXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    saved_ = ce::device_root();
+  }
+  void TearDown() override {
+    ce::set_device_root(saved_);
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(dir_, ec);
+  }
+  static void Put(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  // The package: the English texts, the handler double, the user tables'
+  // layout and a file; its items replace the unit's user folder.
+  void WritePackage() {
+    const fs::path pkg = dir_ / "pc" / "Pkg";
+    fs::create_directories(pkg / "LNG");
+    for (const char* name : {"En.dll", "En_Lic.rtf"})
+      fs::copy_file(fs::path(UPLIFT_PACKAGE_DIR) / "LNG" / name, pkg / "LNG" / name,
+                    fs::copy_options::overwrite_existing);
+    fs::copy_file(UPLIFT_FWHANDLER, pkg / "handler.dll", fs::copy_options::overwrite_existing);
+    Put(pkg / "README.txt", "new software");
+    Put(pkg / "ovnFWUpd.xml",
+        "<ovnFWUpdate target-model=\"0140\" device-handler=\"handler.dll\">"
+        "<ovnFWUpdateDirectory target-path=\"\\HDD\\USER\" source-path=\"HDD\\USER\\\"/>"
+        "<ovnFWUpdateFile file=\"README.txt\" target-path=\"\\HDD\\APP\" source-path=\"\"/>"
+        "</ovnFWUpdate>");
+  }
+  // A fresh unit from the template and the package's user folder as
+  // shipped (the layout only).
+  void Fresh() {
+    std::error_code ec;
+    fs::remove_all(Unit(), ec);
+    fs::copy(dir_ / "template", Unit(), fs::copy_options::recursive);
+    const fs::path user = dir_ / "pc" / "Pkg" / "HDD";
+    fs::remove_all(user, ec);
+    ASSERT_TRUE(uplift_test::WriteUserLayout((user / "USER").string(), "uds.bin"));
+  }
+  fs::path Unit() const { return dir_ / "unit"; }
+  // The unit's store as text, read from its folder.
+  std::string UnitStore() {
+    ce::set_device_root(Unit().string());
+    return uplift_test::LocalStoreText(u"\\HDD\\USER\\");
+  }
+  // Starts the update in a process group of its own.
+  pid_t Spawn() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      const std::string log = (dir_ / "child.log").string();
+      if (FILE* f = std::freopen(log.c_str(), "a", stdout)) (void)f;
+      if (FILE* f = std::freopen(log.c_str(), "a", stderr)) (void)f;
+      ::execl(UPLIFT_UPDATE_CHILD, UPLIFT_UPDATE_CHILD, Unit().c_str(), (dir_ / "pc").c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid > 0) ::setpgid(pid, pid);
+    return pid;
+  }
+  // Waits at most `limit` for the child's exit code; -1 (and the group
+  // killed) past it.
+  static int Reap(pid_t pid, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    int status = 0;
+    while (Clock::now() < end) {
+      if (::waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+  }
+  // Kills the wizard and its device process and waits until none is left.
+  static void KillGroup(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    Reap(pid, std::chrono::seconds(30));
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (::kill(-pid, 0) == 0 && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  bool Staged() const { return fs::exists(Unit() / "HDD" / "USER.new"); }
+  bool SwitchCut() const {
+    return fs::exists(Unit() / "HDD" / "USER.old") &&
+           (fs::exists(Unit() / "HDD" / "USER.new") || !fs::exists(Unit() / "HDD" / "USER"));
+  }
+
+  fs::path dir_;
+  std::string saved_;
+};
+
+TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
+  // The unit: model 0140, its store written by its own user-data layer.
+  const fs::path unit = dir_ / "template";
+  ASSERT_TRUE(uplift_test::WriteUserLayout((unit / "HDD" / "USER").string(), "uds.bin"));
+  if (!uplift_test::DeviceLayerWrites(unit.string()))
+    GTEST_SKIP() << "the device's user-data layer is not built";
+  Put(unit / "HDD" / "APP" / "Unit.xml", "<Unit><SerialNumber>01401234</SerialNumber></Unit>");
+  WritePackage();
+  Fresh();
+  const std::string data = UnitStore();
+  ASSERT_NE(data.find("waypoint"), std::string::npos) << data;
+
+  // One whole update, timed: the run, and the folder's switch within it.
+  const auto start = Clock::now();
+  const pid_t whole = Spawn();
+  ASSERT_GT(whole, 0);
+  Clock::time_point staged{}, switched{};
+  int status = -1;
+  while (Clock::now() - start < std::chrono::seconds(120)) {
+    if (staged == Clock::time_point{} && Staged()) staged = Clock::now();
+    if (staged != Clock::time_point{} && switched == Clock::time_point{} && !Staged())
+      switched = Clock::now();
+    int raw = 0;
+    if (::waitpid(whole, &raw, WNOHANG) == whole) {
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+      break;
+    }
+    std::this_thread::sleep_for(microseconds(200));
+  }
+  ASSERT_EQ(0, status) << "the uncut update failed";
+  const auto span = std::chrono::duration_cast<microseconds>(Clock::now() - start);
+  ASSERT_EQ(data, UnitStore());
+  ASSERT_NE(staged, Clock::time_point{}) << "the folder was never staged";
+  if (switched == Clock::time_point{}) switched = staged + std::chrono::milliseconds(5);
+  const int64_t stage = std::chrono::duration_cast<microseconds>(switched - staged).count() + 1;
+
+  std::mt19937 random(137);
+  int cutInStage = 0, cutSwitches = 0;
+  for (int trial = 0; trial < 25; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    Fresh();
+    const pid_t pid = Spawn();
+    ASSERT_GT(pid, 0);
+    if (trial % 2 == 0) {
+      // Anywhere in the run.
+      std::this_thread::sleep_for(
+          microseconds(std::uniform_int_distribution<int64_t>(0, span.count())(random)));
+    } else {
+      // While the unit's folder is replaced: early in its staging, which
+      // runs faster or slower with the machine's load.
+      const auto end = Clock::now() + std::chrono::seconds(60);
+      while (!Staged() && Clock::now() < end) std::this_thread::sleep_for(microseconds(20));
+      std::this_thread::sleep_for(
+          microseconds(std::uniform_int_distribution<int64_t>(0, stage / 3)(random)));
+    }
+    KillGroup(pid);
+    if (Staged() || SwitchCut()) ++cutInStage;
+    // Old or new, the unit's folder holds its data, or a cut switch that
+    // the next run completes.
+    if (SwitchCut())
+      ++cutSwitches;
+    else
+      EXPECT_EQ(data, UnitStore());
+    // The next run updates the unit with its data, once.
+    ASSERT_EQ(0, Reap(Spawn(), std::chrono::seconds(120))) << "the rerun failed";
+    EXPECT_EQ(data, UnitStore());
+    EXPECT_FALSE(fs::exists(Unit() / "HDD" / "USER.new"));
+    EXPECT_FALSE(fs::exists(Unit() / "HDD" / "USER.old"));
+    for (const auto& e : fs::directory_iterator(Unit())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_FALSE(name.starts_with("FW") && name.ends_with(".tmp")) << name;
+    }
+  }
+  RecordProperty("cut_in_stage", cutInStage);
+  RecordProperty("cut_switches", cutSwitches);
+  // The kills aimed at the folder's replacement landed there.
+  EXPECT_GE(cutInStage, 3);
+}
+
+}  // namespace

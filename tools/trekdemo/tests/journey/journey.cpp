@@ -1,0 +1,373 @@
+#include "journey.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "broker_wire.h"
+#include "trekdemo/boot.h"
+#include "trekdemo/nmea.h"
+#include "trekdemo/town.h"
+
+namespace journey {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kSliceMs = 100;
+constexpr uint32_t kSliceIdleMs = 1500;  // host time a slice may take to settle
+constexpr uint32_t kFixEveryMs = 1000;
+constexpr uint32_t kBroadcast = 0xFFFF;
+const std::vector<trekdemo::DriveFix>& DemoFixes() {
+  static const std::vector<trekdemo::DriveFix> fixes = trekdemo::DemoDrive(600);
+  return fixes;
+}
+
+bool Ok(const std::vector<std::string>& a) { return !a.empty() && a[0] == "ok"; }
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+Journal Parse(const std::string& text) {
+  Journal j;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("screen ")) {
+      j.screens.push_back(line.substr(7));
+    } else if (line.starts_with("focus ")) {
+      j.focus = line.substr(6);
+    } else if (line.starts_with("within ")) {
+      j.within = line.substr(7);
+    } else if (line.starts_with("text ")) {
+      const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+      if (tab == std::string::npos || tab2 == std::string::npos) continue;
+      Text t;
+      std::istringstream box(line.substr(5, tab - 5));
+      box >> t.left >> t.top >> t.right >> t.bottom;
+      t.control = line.substr(tab + 1, tab2 - tab - 1);
+      t.text = line.substr(tab2 + 1);
+      j.texts.push_back(std::move(t));
+    }
+  }
+  return j;
+}
+
+}  // namespace
+
+const Text* Journal::Find(const std::string& text, bool part) const {
+  for (const Text& t : texts)
+    if (part ? t.text.find(text) != std::string::npos : t.text == text) return &t;
+  return nullptr;
+}
+
+std::string Journal::Dump() const {
+  std::string out;
+  for (const std::string& s : screens) out += "screen " + s + "\n";
+  out += "focus " + within + "\n";
+  for (const Text& t : texts)
+    out += std::to_string(t.left) + "," + std::to_string(t.top) + "-" + std::to_string(t.right) +
+           "," + std::to_string(t.bottom) + " " + t.control + " \"" + t.text + "\"\n";
+  return out;
+}
+
+Device::~Device() { Shutdown(); }
+
+bool Device::Boot(const std::string& name, std::string* error, const BootOptions& o) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin) {
+    *error = "TREK_SYSTEM_DIR is not set (run through ctest)";
+    return false;
+  }
+  std::error_code ec;
+  bin_ = fs::absolute(bin, ec).string();
+  out_ = (fs::path(bin_).parent_path() / "journeys" / name).string();
+  fs::remove_all(out_, ec);
+  fs::create_directories(out_, ec);
+  char folder[] = "/tmp/journey-XXXXXX";
+  if (!::mkdtemp(folder)) {
+    *error = "no folder for the device";
+    return false;
+  }
+  folder_ = folder;
+  root_ = folder_ + "/device";
+  socket_ = folder_ + "/sock";
+  journals_ = folder_ + "/journal";
+  fs::create_directories(journals_, ec);
+  if (!trekdemo::InstallBootDevice(root_, bin_, error, o.factory)) return false;
+  const std::string log = out_ + "/device.log";
+  ::setenv("TREK_SNAPSHOT_DIR", out_.c_str(), 1);
+  ::setenv("TREK_TEXT_JOURNAL", journals_.c_str(), 1);
+  ::unsetenv("TREK_DISPLAY");
+  broker_ = trekdemo::StartBroker(bin_, root_, socket_, log, true);
+  if (broker_ < 0) {
+    *error = "cannot start " + bin_ + "/cehostd";
+    return false;
+  }
+  const auto by = Clock::now() + std::chrono::seconds(20);
+  while (!Ok(Ask({"ps"}))) {
+    if (Clock::now() > by) {
+      *error = "the broker did not come up (see " + log + ")";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // 80 % on battery: on external power the shell waits for a PC.
+  if (!AskOk({"battery", "80"}) || !AskOk({"ac", "off"}) ||
+      !AskOk({"start", "\\Windows\\devicehost.exe"}) ||
+      !AskOk({"start", "\\Windows\\HubdeckV.exe"})) {
+    *error = "the broker refused the boot's requests";
+    return false;
+  }
+  auto registered = Ask({"msg_register", "TrekTextJournal"});
+  if (registered.size() == 2) journal_message_ = static_cast<uint32_t>(std::stoul(registered[1]));
+  drive_ = o.drive;
+  // Trekmoor up, in front and showing its first screen.
+  if (!WaitFor([&] { return TrekmoorInFront() && !Texts().screens.empty(); }, 60000)) {
+    *error = "Trekmoor did not come to the front (see " + log + ")";
+    Keep("boot");
+    return false;
+  }
+  return true;
+}
+
+void Device::Shutdown() {
+  if (broker_ > 0) {
+    ::kill(broker_, SIGTERM);
+    int st = 0;
+    const auto by = Clock::now() + std::chrono::seconds(20);
+    while (::waitpid(broker_, &st, WNOHANG) == 0) {
+      if (Clock::now() > by) {
+        ::kill(broker_, SIGKILL);
+        ::waitpid(broker_, &st, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    broker_ = -1;
+  }
+  std::error_code ec;
+  if (!folder_.empty()) fs::remove_all(folder_, ec);
+  folder_.clear();
+}
+
+std::vector<std::string> Device::Ask(const std::vector<std::string>& words) {
+  std::vector<std::string> answer;
+  const int fd = ce::hostlink::connect_unix(socket_);
+  if (fd < 0) return answer;
+  if (!ce::hostlink::send_frame(fd, words) || !ce::hostlink::recv_frame(fd, answer)) answer.clear();
+  ::close(fd);
+  return answer;
+}
+
+bool Device::AskOk(const std::vector<std::string>& words) { return Ok(Ask(words)); }
+
+bool Device::Settle() {
+  // A busy program (a map drawing under the sanitizers) only slows a step.
+  WaitIdle(kSliceIdleMs);
+  return Up();
+}
+
+bool Device::Tap(int32_t x, int32_t y) {
+  return AskOk({"tap", std::to_string(x), std::to_string(y)}) && Settle();
+}
+
+bool Device::Drag(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t steps) {
+  return AskOk({"drag", std::to_string(x1), std::to_string(y1), std::to_string(x2),
+                std::to_string(y2), std::to_string(steps)}) &&
+         Settle();
+}
+
+bool Device::Press(uint32_t vk) { return AskOk({"key", std::to_string(vk)}) && Settle(); }
+
+bool Device::Hold(uint32_t vk, uint32_t ms) {
+  return AskOk({"key", std::to_string(vk), "hold", std::to_string(ms)}) && Settle();
+}
+
+bool Device::Type(const std::string& keys) {
+  for (char c : keys) {
+    const char up = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    if (!((up >= '0' && up <= '9') || (up >= 'A' && up <= 'Z'))) return false;
+    if (!Press(static_cast<uint32_t>(up))) return false;
+  }
+  return true;
+}
+
+bool Device::Wait(uint32_t ms) {
+  for (uint32_t passed = 0; passed < ms; passed += kSliceMs) {
+    const uint32_t step = std::min(kSliceMs, ms - passed);
+    if (!AskOk({"clock", "advance", std::to_string(step)})) return false;
+    since_fix_ms_ += step;
+    if (drive_ && since_fix_ms_ >= kFixEveryMs) {
+      since_fix_ms_ = 0;
+      NextFix();
+    }
+    Settle();
+  }
+  return Up();
+}
+
+bool Device::WaitIdle(uint32_t ms) { return AskOk({"wait-idle", std::to_string(ms)}); }
+
+bool Device::WaitFor(const std::function<bool()>& seen, uint32_t ms) {
+  // Bounded in host time too: a program that never settles slows each slice.
+  const auto by = Clock::now() + std::chrono::milliseconds(20000 + 4 * uint64_t(ms));
+  for (uint32_t waited = 0;; waited += 500) {
+    if (seen()) return true;
+    if (waited >= ms || Clock::now() > by || !Wait(500)) return false;
+  }
+}
+
+bool Device::NextFix() {
+  const auto& fixes = DemoFixes();
+  const trekdemo::DriveFix& f = fixes[fix_++ % fixes.size()];
+  const std::string path = folder_ + "/fix.nmea";
+  std::ofstream(path, std::ios::trunc) << trekdemo::NmeaEpoch(f);
+  return AskOk({"gps", path, "--speed", "1000"});
+}
+
+bool Device::FixAt(double lat, double lon, double knots, double course) {
+  trekdemo::DriveFix f = DemoFixes()[fix_ % DemoFixes().size()];
+  f.at.lat = lat;
+  f.at.lon = lon;
+  f.speed = knots * 1852.0 / 3600.0;
+  f.course = course;
+  const std::string path = folder_ + "/fix.nmea";
+  std::ofstream(path, std::ios::trunc) << trekdemo::NmeaEpoch(f);
+  return AskOk({"gps", path, "--speed", "1000"}) && Settle();
+}
+
+bool Device::Gps(const std::string& capture, double speed) {
+  return AskOk({"gps", fs::absolute(capture).string(), "--speed", std::to_string(speed)});
+}
+
+bool Device::Sensor(const std::vector<std::string>& words) {
+  std::vector<std::string> r{"sensor"};
+  r.insert(r.end(), words.begin(), words.end());
+  return AskOk(r) && Settle();
+}
+
+bool Device::Card(bool in) { return AskOk({"card", in ? "in" : "out"}) && Settle(); }
+
+bool Device::Battery(int percent) {
+  return AskOk({"battery", std::to_string(percent)}) && Settle();
+}
+
+bool Device::Ac(bool on) { return AskOk({"ac", on ? "on" : "off"}) && Settle(); }
+
+bool Device::Resume() { return AskOk({"resume"}) && Settle(); }
+
+uint32_t Device::Foreground() {
+  auto a = Ask({"win_foreground"});
+  return a.size() == 2 && a[0] == "ok" ? static_cast<uint32_t>(std::stoul(a[1])) : 0;
+}
+
+std::string Device::WindowClass(uint32_t hwnd) {
+  auto a = Ask({"win_info", std::to_string(hwnd)});
+  return a.size() > 3 && a[0] == "ok" ? a[3] : "";
+}
+
+std::string Device::WindowProgram(uint32_t hwnd) {
+  auto info = Ask({"win_info", std::to_string(hwnd)});
+  if (info.size() < 2 || info[0] != "ok") return "";
+  char id[16];
+  std::snprintf(id, sizeof id, "0x%08X", static_cast<uint32_t>(std::stoul(info[1])));
+  for (const std::string& line : Ask({"ps"}))
+    if (line.starts_with(id)) return line.substr(line.rfind(' ') + 1);
+  return "";
+}
+
+bool Device::TrekmoorInFront() {
+  const uint32_t fg = Foreground();
+  return fg && WindowProgram(fg).ends_with("Trekmoor.exe");
+}
+
+Journal Device::Texts(const std::string& program) {
+  const fs::path file = fs::path(journals_) / (program + ".txt");
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (!journal_message_ ||
+      !AskOk({"msg_post", std::to_string(kBroadcast), std::to_string(journal_message_), "0", "0"}))
+    return {};
+  // The programs write on their GUI threads: idle again means written.
+  const auto by = Clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(file, ec) && Clock::now() < by) {
+    WaitIdle(1000);
+    if (!fs::exists(file, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return Parse(Slurp(file));
+}
+
+uint16_t Device::Pixel(int32_t x, int32_t y) {
+  auto a = Ask({"pixel", std::to_string(x), std::to_string(y)});
+  return a.size() == 2 && a[0] == "ok" ? static_cast<uint16_t>(std::stoul(a[1], nullptr, 0)) : 0;
+}
+
+std::string Device::Snap(const std::string& name) {
+  const std::string path = out_ + "/" + name + ".png";
+  return AskOk({"snap", path}) ? path : "";
+}
+
+std::string Device::HostPath(const std::string& devicePath) const {
+  std::string p = devicePath;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (!p.starts_with("/")) p = "/" + p;
+  return root_ + p;
+}
+
+std::string Device::Log() const { return Slurp(out_ + "/device.log"); }
+
+void Device::Keep(const std::string& what) {
+  const std::string name = std::to_string(++kept_) + "_" + what;
+  Snap(name);
+  for (const char* program : {"Trekmoor.exe", "HubdeckV.exe"}) {
+    const Journal j = Texts(program);
+    std::ofstream(out_ + "/" + name + "." + program + ".journal") << j.Dump();
+  }
+  std::ofstream(out_ + "/" + name + ".windows")
+      << "foreground " << Foreground() << " " << WindowClass(Foreground()) << " "
+      << WindowProgram(Foreground()) << "\n";
+}
+
+bool Device::OnMap() {
+  const Journal j = Texts();
+  return j.screens.size() == 1 && j.screens.front() == kMapScreen;
+}
+
+bool Device::BackToMap() {
+  for (int i = 0; i < 8; ++i) {
+    if (TrekmoorInFront() && OnMap()) return true;
+    Press(kEscape);
+    Wait(300);
+  }
+  return TrekmoorInFront() && OnMap();
+}
+
+Device* Shared(const std::string& name, std::string* error) {
+  static std::unique_ptr<Device> device;
+  static std::string failed;
+  if (!device && failed.empty()) {
+    auto d = std::make_unique<Device>();
+    if (d->Boot(name, &failed))
+      device = std::move(d);
+    else if (failed.empty())
+      failed = "the device did not boot";
+  }
+  if (!device) *error = failed;
+  return device.get();
+}
+
+}  // namespace journey

@@ -1,0 +1,147 @@
+// Journeys over the booted device: the broker cehostd on a virtual clock,
+// the device host with the toolbar driver, the shell HubdeckV and Trekmoor,
+// which the shell starts from "Startup.xml", on the demo device, headless,
+// the receiver on "COM1:". A journey plays what a person does (taps, drags,
+// keys, held keys, time passing, fixes, the card, the battery, the cable)
+// and checks what the person then sees: the window in front, the texts the
+// kit drew (each with its rectangle and the control that drew it), pixels
+// and what the device stored. See README.md beside this file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace journey {
+
+// Windows key codes the device's keys send.
+enum Key : uint32_t {
+  kEnter = 0x0D,
+  kEscape = 0x1B,
+  kLeft = 0x25,
+  kUp = 0x26,
+  kRight = 0x27,
+  kDown = 0x28,
+  kMenu = 0x12,  // held: the main menu
+  kZoomIn = 0xE9,
+  kZoomOut = 0xEA,
+  kPage = 0xEB,
+};
+
+// Trekmoor's map screen as the kit's journal names it.
+inline constexpr const char* kMapScreen = "UiKitWindow#23";
+
+// One text the kit drew: the visible part of its rectangle (screen
+// coordinates, inclusive), the control that drew it ("Type#id") and the text.
+struct Text {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  std::string control, text;
+};
+
+// What one program's kit shows, as its text journal gives it.
+struct Journal {
+  std::vector<std::string> screens;  // top-level screens, top first ("Type#id")
+  std::string focus;                 // the deepest current object
+  std::string within;                // it and its holders up to its screen ("A < B < C")
+  std::vector<Text> texts;
+  // The first text equal to `text` (or, with `part`, holding it); null if none.
+  const Text* Find(const std::string& text, bool part = false) const;
+  bool Has(const std::string& text, bool part = false) const { return Find(text, part); }
+  // The screens, the focus and every text, one a line (for failure notes).
+  std::string Dump() const;
+};
+
+struct BootOptions {
+  std::string factory;  // "Factory.xml" settings, as trekdemo::InstallBootDevice takes them
+  bool drive = true;    // one fix of the demo drive per device second from the start
+};
+
+class Device {
+ public:
+  Device() = default;
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // Writes the demo device under a new folder, starts the broker and the
+  // programs and waits (bounded) until Trekmoor's window takes the keys.
+  // `name` names the output folder "<build>/journeys/<name>"; false with
+  // `error` set when the device did not come up.
+  bool Boot(const std::string& name, std::string* error, const BootOptions& o = {});
+  // Ends every program and the broker; the device folder goes.
+  void Shutdown();
+  bool Up() const { return broker_ > 0; }
+
+  // A broker request in cectl's words; its answer ("ok" ... or "err" CODE),
+  // empty when the broker is gone.
+  std::vector<std::string> Ask(const std::vector<std::string>& words);
+  bool AskOk(const std::vector<std::string>& words);
+
+  // Steps. Each one that changes the device waits for it to settle after.
+  bool Tap(int32_t x, int32_t y);
+  bool Drag(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t steps = 8);
+  bool Press(uint32_t vk);               // down and up
+  bool Hold(uint32_t vk, uint32_t ms);   // held on the device clock (repeats)
+  bool Type(const std::string& digits);  // a key per character (0-9, A-Z)
+  // Lets `ms` of device time pass in 100 ms slices, the programs settling
+  // after each; one drive fix per device second while driving.
+  bool Wait(uint32_t ms);
+  // Every program waits for input (bounded by `ms` of host time).
+  bool WaitIdle(uint32_t ms = 5000);
+  // Waits (device time, at most `ms`) until `seen` holds; checks first.
+  bool WaitFor(const std::function<bool()>& seen, uint32_t ms);
+  // The receiver: the demo drive's next fix now, a fix of one's own
+  // (lat/lon in degrees, knots, degrees), or a capture file played.
+  void Drive(bool on) { drive_ = on; }
+  bool NextFix();
+  bool FixAt(double lat, double lon, double knots = 0, double course = 0);
+  bool Gps(const std::string& capture, double speed = 10);
+  bool Sensor(const std::vector<std::string>& words);  // "sensor ..." as the broker takes it
+  bool Card(bool in);
+  bool Battery(int percent);
+  bool Ac(bool on);
+  bool Resume();
+
+  // What a person sees.
+  uint32_t Foreground();                     // the window keys go to, 0 for none
+  std::string WindowClass(uint32_t hwnd);    // its class
+  std::string WindowProgram(uint32_t hwnd);  // the device path of its program
+  bool TrekmoorInFront();                    // Trekmoor's window takes the keys
+  // The program's journal now ("Trekmoor.exe" or "HubdeckV.exe"); empty
+  // screens when it did not answer.
+  Journal Texts(const std::string& program = "Trekmoor.exe");
+  uint16_t Pixel(int32_t x, int32_t y);
+  // A PNG of the screen under the output folder; its path.
+  std::string Snap(const std::string& name);
+  // Host path of a device path ("\HDD\USER\..." or "/HDD/USER/...").
+  std::string HostPath(const std::string& devicePath) const;
+  std::string Log() const;  // the programs' output so far
+  const std::string& Out() const { return out_; }
+
+  // After a failure: a snapshot and every program's journal under the
+  // output folder, named after `what`.
+  void Keep(const std::string& what);
+  // Escape until Trekmoor's map screen is up again (bounded); false when
+  // it never came.
+  bool BackToMap();
+  // Whether Trekmoor's top screen is the map.
+  bool OnMap();
+
+ private:
+  bool Settle();
+  std::string bin_, root_, out_, socket_, folder_, journals_;
+  int broker_ = -1;
+  bool drive_ = false;
+  uint32_t fix_ = 0;
+  uint64_t since_fix_ms_ = 0;
+  uint32_t journal_message_ = 0;
+  uint32_t kept_ = 0;
+};
+
+// The device shared by the journeys of one test program run (booted on
+// first use as `name`, ended at exit); null with `error` set when it does
+// not boot.
+Device* Shared(const std::string& name, std::string* error);
+
+}  // namespace journey

@@ -1,0 +1,399 @@
+// Journeys over the booted device (journey/README.md): each starts from
+// Trekmoor's map, plays what a person does with keys and taps and ends on
+// what the person came for. The journeys of a suite share one boot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "journey.h"
+
+namespace {
+
+using journey::Device;
+using journey::Journal;
+using journey::Text;
+
+// Trekmoor's screens as the kit numbers them.
+using journey::kMapScreen;
+constexpr const char* kMainMenu = "UiKitWindow#1";
+constexpr const char* kCreateMenu = "UiKitWindow#3";
+
+std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
+
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+    if (suite.ends_with("Journey")) suite.resize(suite.size() - 7);
+    std::string error;
+    d = journey::Shared(suite, &error);
+    ASSERT_NE(d, nullptr) << error;
+    d->Drive(true);
+    ASSERT_TRUE(d->BackToMap()) << "not back on the map: " << d->Texts().Dump();
+  }
+  void TearDown() override {
+    if (d && HasFailure()) d->Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  // Taps the middle of the first text `text` Trekmoor shows.
+  bool TapText(const std::string& text, const std::string& program = "Trekmoor.exe") {
+    const Journal j = d->Texts(program);
+    const Text* t = j.Find(text);
+    if (!t) {
+      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
+      return false;
+    }
+    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+  }
+  // Waits (device time) until Trekmoor's top screen is `screen`.
+  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
+    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
+  }
+  bool Shows(const std::string& text, uint32_t ms = 3000,
+             const std::string& program = "Trekmoor.exe") {
+    return d->WaitFor([&] { return d->Texts(program).Has(text); }, ms);
+  }
+  // The main menu, as the held menu key opens it.
+  bool MainMenu() {
+    d->Hold(journey::kMenu, 2500);
+    return TopIs(kMainMenu);
+  }
+  // Pixels of the map area (below the strip, above the data fields) that
+  // two snapshots do not share.
+  static int MapDiffers(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  }
+  std::vector<uint16_t> MapArea() {
+    std::vector<uint16_t> px;
+    for (int32_t y = 30; y < 210; y += 3)
+      for (int32_t x = 0; x < 240; x += 3) px.push_back(d->Pixel(x, y));
+    return px;
+  }
+
+  Device* d = nullptr;
+};
+
+class KeysJourney : public Journey {};
+
+// The page key from the map through the main pages (trip computer, data,
+// speedometer, compass, GPS status) and back to the map, each page a
+// screen of its own that the next press replaces.
+TEST_F(KeysJourney, PageKeyThroughTheMainPagesAndBackToTheMap) {
+  struct Page {
+    const char* screen;
+    const char* shows;  // a text or the control that draws the page
+  };
+  const Page pages[] = {{"UiKitWindow#40", "ODOMETER"},
+                        {"UiKitWindow#79", "BEARING"},
+                        {"UiKitWindow#41", "Speedometer"},
+                        {"UiKitWindow#6", "CCompassControl"},
+                        {"UiKitWindow#43", "CSkyViewControl"}};
+  for (const Page& p : pages) {
+    ASSERT_TRUE(d->Press(journey::kPage));
+    ASSERT_TRUE(TopIs(p.screen)) << p.screen << "\n" << d->Texts().Dump();
+    auto drawn = [&] {
+      const Journal j = d->Texts();
+      bool seen = j.Has(p.shows);
+      for (const Text& t : j.texts) seen = seen || t.control.starts_with(p.shows);
+      return seen;
+    };
+    EXPECT_TRUE(d->WaitFor(drawn, 2000)) << p.shows << "\n" << d->Texts().Dump();
+    EXPECT_TRUE(d->TrekmoorInFront());
+  }
+  ASSERT_TRUE(d->Press(journey::kPage));
+  EXPECT_TRUE(TopIs(kMapScreen)) << "the GPS status page passes the page key on\n"
+                                 << d->Texts().Dump();
+  EXPECT_EQ(d->Texts().screens.size(), 1u) << "the pages closed behind";
+}
+
+// Zoom in and out by key on the map: the map is drawn anew at each press
+// and zooming back out gives the first picture again (the drive stopped).
+TEST_F(KeysJourney, ZoomInAndOutByKeyOnTheMap) {
+  d->Drive(false);
+  d->Wait(1500);
+  const std::vector<uint16_t> before = MapArea();
+  ASSERT_TRUE(d->Press(journey::kZoomIn));
+  d->Wait(1000);
+  const std::vector<uint16_t> in = MapArea();
+  EXPECT_GT(MapDiffers(before, in), 150) << "zoomed in";
+  ASSERT_TRUE(d->Press(journey::kZoomOut));
+  d->Wait(1000);
+  EXPECT_LT(MapDiffers(before, MapArea()), 40) << "zoomed out again";
+  EXPECT_EQ(Top(d->Texts()), kMapScreen);
+}
+
+// Menus by keys alone: the arrows move the focus through the main menu,
+// Enter opens the item in focus, Escape closes one screen at a time.
+TEST_F(KeysJourney, ArrowsEnterAndEscapeWorkTheMenus) {
+  ASSERT_TRUE(MainMenu()) << d->Texts().Dump();
+  EXPECT_TRUE(d->Texts().Has("Go To"));
+  EXPECT_EQ(d->Texts().focus, "CIconButton#1");
+  ASSERT_TRUE(d->Press(journey::kDown));
+  EXPECT_EQ(d->Texts().focus, "CIconButton#3") << "Create in focus";
+  ASSERT_TRUE(d->Press(journey::kUp));
+  EXPECT_EQ(d->Texts().focus, "CIconButton#1") << "Go To in focus again";
+  ASSERT_TRUE(d->Press(journey::kDown));
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(TopIs(kCreateMenu)) << d->Texts().Dump();
+  EXPECT_TRUE(d->Texts().Has("Waypoint"));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(TopIs(kMainMenu));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(TopIs(kMapScreen));
+}
+
+// A shell screen on Trekmoor's behalf (Settings -> About, the shell's about
+// menu) takes the keys; Escape closes it and the keys reach Trekmoor again.
+TEST_F(KeysJourney, KeysReachTrekmoorAgainAfterAShellScreen) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("View"));
+  ASSERT_TRUE(Shows("Settings")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Settings"));
+  ASSERT_TRUE(Shows("About")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("About"));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+  EXPECT_EQ(d->WindowProgram(d->Foreground()), "\\Windows\\HubdeckV.exe");
+  EXPECT_TRUE(Shows("Version", 3000, "HubdeckV.exe")) << d->Texts("HubdeckV.exe").Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+  // Escape back to the map and the page key works there.
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(d->Press(journey::kPage));
+  EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
+}
+
+class WaypointsJourney : public Journey {};
+
+// Whether the user store holds `text` (as the store writes names: UTF-16
+// or 8-bit).
+bool Stored(Device& d, const std::string& text) {
+  std::ifstream f(d.HostPath("\\HDD\\USER\\user1.uds"), std::ios::binary);
+  std::stringstream all;
+  all << f.rdbuf();
+  std::string wide;
+  for (char c : text) wide += std::string{c, '\0'};
+  return all.str().find(text) != std::string::npos || all.str().find(wide) != std::string::npos;
+}
+
+// Create -> Waypoint from the current location: the editor names it
+// "WP0001" at the fix's position; Save keeps it in the user store and goes
+// back to the map; Go To -> Waypoint lists it; its delete arrow asks and
+// Yes deletes it from the list and the store.
+TEST_F(WaypointsJourney, CreateAWaypointFindItInGoToAndDeleteIt) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Create"));
+  ASSERT_TRUE(Shows("Waypoint"));
+  ASSERT_TRUE(TapText("Waypoint"));
+  ASSERT_TRUE(Shows("Current Location")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Current Location"));
+  ASSERT_TRUE(Shows("WP0001")) << d->Texts().Dump();
+  const Journal editor = d->Texts();
+  EXPECT_TRUE(editor.Has("° N", true)) << editor.Dump();
+  EXPECT_EQ(editor.Find("WP0001")->control.rfind("CIconText", 0), 0u);
+  ASSERT_TRUE(TapText("Save"));
+  ASSERT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+  EXPECT_TRUE(d->WaitFor([&] { return Stored(*d, "WP0001"); }, 3000));
+
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Waypoint"));
+  ASSERT_TRUE(TapText("Waypoint"));
+  ASSERT_TRUE(Shows("Select Waypoint")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("WP0001")) << d->Texts().Dump();
+  const Text row = *d->Texts().Find("WP0001");
+  ASSERT_TRUE(TapText("WP0001"));
+  // The overlay's second arrow, at the row's right end, deletes.
+  ASSERT_TRUE(d->Tap(207, (row.top + row.bottom) / 2));
+  ASSERT_TRUE(Shows("Delete Waypoint")) << d->Texts().Dump();
+  // Yes is the box's second button.
+  ASSERT_TRUE(d->Tap(161, 243));
+  EXPECT_TRUE(d->WaitFor([&] { return !d->Texts().Has("WP0001"); }, 3000)) << d->Texts().Dump();
+  // Read from the store again: the list opened anew has no such waypoint.
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Waypoint"));
+  ASSERT_TRUE(TapText("Waypoint"));
+  ASSERT_TRUE(Shows("Select Waypoint")) << d->Texts().Dump();
+  d->Wait(500);
+  EXPECT_FALSE(d->Texts().Has("WP0001")) << d->Texts().Dump();
+}
+
+class SettingsJourney : public Journey {};
+
+// Each shell screen of Trekmoor's Settings menu: the shell takes the front
+// and the keys with its screen, Escape hands both back to Trekmoor, whose
+// page key then works on the map.
+TEST_F(SettingsJourney, ShellScreensOfTheSettingsMenuHandTheKeysBack) {
+  struct Item {
+    const char* item;
+    const char* shell;  // a text of the shell's screen
+  };
+  const Item items[] = {{"Volume & Brightness", "Volume"},
+                        {"Memory", "Memory"},
+                        {"Connectivity", "USB Mode"},
+                        {"About", "Version"},
+                        {"Diagnostics", "Diagnostics"}};
+  for (const Item& it : items) {
+    SCOPED_TRACE(it.item);
+    ASSERT_TRUE(MainMenu());
+    ASSERT_TRUE(TapText("View"));
+    ASSERT_TRUE(Shows("Settings"));
+    ASSERT_TRUE(TapText("Settings"));
+    ASSERT_TRUE(Shows(it.item)) << d->Texts().Dump();
+    ASSERT_TRUE(TapText(it.item));
+    ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+    EXPECT_EQ(d->WindowProgram(d->Foreground()), "\\Windows\\HubdeckV.exe");
+    EXPECT_TRUE(Shows(it.shell, 3000, "HubdeckV.exe")) << d->Texts("HubdeckV.exe").Dump();
+    ASSERT_TRUE(d->Press(journey::kEscape));
+    ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000))
+        << d->Texts("HubdeckV.exe").Dump();
+    ASSERT_TRUE(d->BackToMap());
+    ASSERT_TRUE(d->Press(journey::kPage));
+    EXPECT_TRUE(TopIs("UiKitWindow#40"));
+  }
+}
+
+class DeviceEventsJourney : public Journey {
+ protected:
+  // Trekmoor on the map with its keys: the page key opens the trip computer.
+  void ExpectMapWithKeys() {
+    ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000))
+        << d->WindowProgram(d->Foreground());
+    ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
+    ASSERT_TRUE(d->Press(journey::kPage));
+    EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
+  }
+};
+
+// The battery runs low: the shell's warning takes the front; Escape on it
+// suspends the device; on resume Trekmoor is in front with its keys.
+TEST_F(DeviceEventsJourney, LowBatteryWarningSuspendAndResumeReturnToTheMap) {
+  ASSERT_TRUE(d->Battery(5));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 8000));
+  EXPECT_EQ(d->WindowProgram(d->Foreground()), "\\Windows\\HubdeckV.exe");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(
+      d->WaitFor([&] { return d->Log().find("HubdeckV: suspend") != std::string::npos; }, 3000));
+  ASSERT_TRUE(d->Battery(80));
+  ASSERT_TRUE(d->Resume());
+  EXPECT_TRUE(
+      d->WaitFor([&] { return d->Log().find("HubdeckV: resumed") != std::string::npos; }, 5000));
+  ExpectMapWithKeys();
+}
+
+// The card out and in again: the map stays in front with its keys.
+TEST_F(DeviceEventsJourney, CardOutAndInReturnToTheMap) {
+  ASSERT_TRUE(d->Card(false));
+  d->Wait(1500);
+  ExpectMapWithKeys();
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(d->Card(true));
+  d->Wait(2500);
+  ExpectMapWithKeys();
+}
+
+// The USB cable plugged: the shell's connection screen asks for the mode;
+// "Power Only" leaves it, and Trekmoor is in front with its keys again.
+TEST_F(DeviceEventsJourney, UsbCableShowsTheModeScreenAndReturnsToTheMap) {
+  ASSERT_TRUE(d->Ac(true));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+  EXPECT_EQ(d->WindowProgram(d->Foreground()), "\\Windows\\HubdeckV.exe");
+  ASSERT_TRUE(Shows("Please Select Mode:", 2000, "HubdeckV.exe"))
+      << d->Texts("HubdeckV.exe").Dump();
+  ASSERT_TRUE(TapText("Power Only", "HubdeckV.exe"));
+  ExpectMapWithKeys();
+  ASSERT_TRUE(d->Ac(false));
+}
+
+// The map's current speed, as its data field shows it; -1 when none.
+double MapSpeed(Device& d) {
+  const Journal j = d.Texts();
+  const Text* label = j.Find("CURRENT SPEED");
+  if (!label) return -1;
+  for (const Text& t : j.texts)
+    if (t.control == label->control && t.text != label->text) return std::atof(t.text.c_str());
+  return -1;
+}
+
+// Settings -> Navigation: the units to metric, and the map's speed field
+// gives kilometres an hour at the next fix; back to statute, miles an hour.
+TEST_F(SettingsJourney, UnitsChangeTheMapsSpeedAtTheNextFix) {
+  ASSERT_TRUE(d->WaitFor([&] { return MapSpeed(*d) > 0; }, 3000)) << d->Texts().Dump();
+  const double mph = MapSpeed(*d);
+  for (const char* units : {"Km / M / Kph", "Mi / Ft / Mph"}) {
+    SCOPED_TRACE(units);
+    ASSERT_TRUE(MainMenu());
+    ASSERT_TRUE(TapText("View"));
+    ASSERT_TRUE(Shows("Settings"));
+    ASSERT_TRUE(TapText("Settings"));
+    ASSERT_TRUE(Shows("Navigation"));
+    ASSERT_TRUE(TapText("Navigation"));
+    ASSERT_TRUE(Shows("Navigation Options")) << d->Texts().Dump();
+    const Journal options = d->Texts();
+    const Text* label = options.Find("UNITS");
+    ASSERT_NE(label, nullptr);
+    // The drop-down under the label opens its list; the row is chosen.
+    ASSERT_TRUE(d->Tap(50, label->bottom + 12));
+    ASSERT_TRUE(d->WaitFor(
+        [&] {
+          const Journal j = d->Texts();
+          const Text* row = j.Find(units);
+          return row && row->control.starts_with("CListRowItem");
+        },
+        2000))
+        << d->Texts().Dump();
+    const Text row = *d->Texts().Find(units);
+    ASSERT_TRUE(d->Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+    ASSERT_TRUE(d->BackToMap());
+    const double want = units[0] == 'K' ? mph * 1.609344 : mph;
+    EXPECT_TRUE(d->WaitFor([&] { return std::abs(MapSpeed(*d) - want) < 0.3; }, 3000))
+        << "speed " << MapSpeed(*d) << " for " << want;
+  }
+}
+
+class ViewsJourney : public Journey {
+ protected:
+  bool ViewItem(const std::string& item) {
+    return MainMenu() && TapText("View") && Shows(item) && TapText(item);
+  }
+};
+
+// View -> Local Info -> Sun and Moon: today's date at the current location
+// with the rise and set times of the sun and the moon.
+TEST_F(ViewsJourney, SunAndMoonShowTodaysRiseAndSetTimes) {
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Sun and Moon")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Sun and Moon"));
+  ASSERT_TRUE(Shows("RISES")) << d->Texts().Dump();
+  const Journal j = d->Texts();
+  EXPECT_TRUE(j.Has("May 01, 2026")) << j.Dump();
+  EXPECT_TRUE(j.Has("Current Location"));
+  int times = 0;
+  for (const Text& t : j.texts)
+    times += t.text.size() == 8 && t.text[2] == ':' &&
+             (t.text.ends_with("am") || t.text.ends_with("pm"));
+  EXPECT_EQ(times, 4) << j.Dump();
+}
+
+// View -> Local Info -> Fish and Hunt: today's date at the current location
+// with the excellent and the good periods, two of each.
+TEST_F(ViewsJourney, FishAndHuntShowTodaysBestPeriods) {
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Fish and Hunt")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Fish and Hunt"));
+  ASSERT_TRUE(Shows("EXCELLENT")) << d->Texts().Dump();
+  const Journal j = d->Texts();
+  EXPECT_TRUE(j.Has("GOOD")) << j.Dump();
+  EXPECT_TRUE(j.Has("May 01, 2026"));
+  int periods = 0;
+  for (const Text& t : j.texts) periods += t.text.size() == 20 && t.text.find(" to ") == 8;
+  EXPECT_EQ(periods, 4) << j.Dump();
+}
+
+}  // namespace
