@@ -101,7 +101,8 @@ TEST_F(KeysJourney, PageKeyThroughTheMainPagesAndBackToTheMap) {
       for (const Text& t : j.texts) seen = seen || t.control.starts_with(p.shows);
       return seen;
     };
-    EXPECT_TRUE(d->WaitFor(drawn, 2000)) << p.shows << "\n" << d->Texts().Dump();
+    // The compass measures its sensor's offsets when it opens.
+    EXPECT_TRUE(d->WaitFor(drawn, 8000)) << p.shows << "\n" << d->Texts().Dump();
     EXPECT_TRUE(d->TrekmoorInFront());
   }
   ASSERT_TRUE(d->Press(journey::kPage));
