@@ -2,6 +2,9 @@
 // "SHL0:" (the PC end answering the handshake over the USB bridge) and
 // over its USB function driver's queues (the test plays the driver).
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <link/protocol.h>
 #include <link/usbendpoint.h>
 #include <link/wire.h>
@@ -124,7 +127,9 @@ TEST(DeviceUsbEndpoint, OverTheToolbarDriverAcrossALinkDrop) {
   ce::serial_map_port(u"COM9:", "");
 }
 
-TEST(DeviceUsbEndpoint, CarriersThatAreMissingOrUnknown) {
+namespace {
+
+void CarriersThatAreMissingOrUnknown() {
   ovnCStreamIOUSB usb;
   ovnSStreamSettings s;
   s.SetKind(kStreamUsbDevice);
@@ -143,6 +148,22 @@ TEST(DeviceUsbEndpoint, CarriersThatAreMissingOrUnknown) {
   EXPECT_EQ(110u, none.Write(b, 4, &n));
   EXPECT_FALSE(none.Connect(0));
   EXPECT_FALSE(none.Purge());
+}
+
+}  // namespace
+
+// The toolbar driver a case registers stays for the rest of its process, so
+// the case that needs none runs in a process of its own.
+TEST(DeviceUsbEndpoint, CarriersThatAreMissingOrUnknown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CarriersThatAreMissingOrUnknown();
+        // Out without the leak check: the case's objects are still alive here.
+        std::fflush(nullptr);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DeviceUsbEndpoint, OverTheFunctionDriversQueues) {
