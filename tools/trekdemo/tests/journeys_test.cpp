@@ -68,12 +68,15 @@ class Journey : public ::testing::Test {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
     return n;
   }
-  std::vector<uint16_t> MapArea() {
+  // Every `step`-th pixel of the rectangle, row by row.
+  std::vector<uint16_t> Area(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                             int32_t step) {
     std::vector<uint16_t> px;
-    for (int32_t y = 30; y < 210; y += 3)
-      for (int32_t x = 0; x < 240; x += 3) px.push_back(d->Pixel(x, y));
+    for (int32_t y = top; y < bottom; y += step)
+      for (int32_t x = left; x < right; x += step) px.push_back(d->Pixel(x, y));
     return px;
   }
+  std::vector<uint16_t> MapArea() { return Area(0, 30, 240, 210, 3); }
 
   Device* d = nullptr;
 };
@@ -419,12 +422,7 @@ class SensorsJourney : public Journey {
     return false;
   }
   // Pixels of the compass rose (the middle of the compass page).
-  std::vector<uint16_t> Rose() {
-    std::vector<uint16_t> px;
-    for (int32_t y = 70; y < 270; y += 2)
-      for (int32_t x = 20; x < 220; x += 2) px.push_back(d->Pixel(x, y));
-    return px;
-  }
+  std::vector<uint16_t> Rose() { return Area(20, 70, 220, 270, 2); }
 };
 
 // The compass rose follows the unit as the script turns it (the compass's
