@@ -86,7 +86,9 @@ int Spawn(const std::vector<std::string>& args, const std::string& log = "") {
 
 bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error,
                        const std::string& factory) {
-  if (!WriteDemoDevice(root, error)) return false;
+  DemoDeviceOptions unit;
+  unit.sensors = true;
+  if (!WriteDemoDevice(root, error, unit)) return false;
   const fs::path r(root), b(bin);
   const fs::path win = r / "Windows";
   // Programs under their device names; the shell's image pack beside it.

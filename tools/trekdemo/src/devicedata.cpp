@@ -308,7 +308,7 @@ Bytes SilentWav(uint32_t ms) {
   return h;
 }
 
-std::string Ini() {
+std::string Ini(bool sensors) {
   std::ostringstream s;
   s << "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\\\n"
     << "[SAVEDSETTINGS]\nFile=" << kSettingsPath << "\n"
@@ -324,8 +324,8 @@ std::string Ini() {
     << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n"
     << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=user1.uds\nDBSchema=uds.bin\n"
     << "[UDS_LIMITATIONS]\nWP_GC=2000\nTrails=20\nRoutes=50\nRoutePoints=250\n"
-    // The variant with the electronic compass and the barometer.
-    << "[VERSION]\nProductName=BRENLO1\n"
+    // BRENLO1: the variant with the electronic compass and the barometer.
+    << "[VERSION]\nProductName=" << (sensors ? "BRENLO1" : "BRENLO0") << "\n"
     << "[PATH]\nGraphics=" << kGraphicsPath << "\nBrenloMediaRoot=" << kCardRoot << "\n"
     << "BrenloAppRoot=\\HDD\\App\\Trekmoor\\\nMarineMaps=\\SDMMC Card\\Maps\\\n"
     << "MapData=" << kMapFolder << "\nIconsRoot=\\HDD\\App\\Trekmoor\\Icons\\\n";
@@ -349,7 +349,7 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error,
       fs::create_directories(fs::path(host).parent_path(), ec);
   }
   const Town& t = DemoTown();
-  if (!WriteDevice(kIniPath, Text(Ini()), error)) return false;
+  if (!WriteDevice(kIniPath, Text(Ini(options.sensors)), error)) return false;
   // A factory calibration the unit's own run wrote is kept.
   std::string calibration;
   if (ce::resolve_device_path(kSensorCalibrationPath, calibration) &&

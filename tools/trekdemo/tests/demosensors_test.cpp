@@ -27,7 +27,9 @@ TEST(DemoSensors, TheDemoUnitHasACalibratedCompassAndABarometer) {
   fs::remove_all(root);
   const std::string saved = ce::device_root();
   std::string error;
-  ASSERT_TRUE(trekdemo::WriteDemoDevice(root.string(), &error)) << error;
+  trekdemo::DemoDeviceOptions unit;
+  unit.sensors = true;
+  ASSERT_TRUE(trekdemo::WriteDemoDevice(root.string(), &error, unit)) << error;
 
   // The variant with the compass and the barometer ("BRENLO1").
   std::string ini;
@@ -65,7 +67,7 @@ TEST(DemoSensors, TheDemoUnitHasACalibratedCompassAndABarometer) {
   ASSERT_TRUE(ce::resolve_device_path(trekdemo::kSensorCalibrationPath, host));
   const auto size = fs::file_size(host);
   std::ofstream(host, std::ios::app) << "x";
-  ASSERT_TRUE(trekdemo::WriteDemoDevice(root.string(), &error)) << error;
+  ASSERT_TRUE(trekdemo::WriteDemoDevice(root.string(), &error, unit)) << error;
   EXPECT_EQ(fs::file_size(host), size + 1);
   SensorsClose();
   ce::sensors::reset();

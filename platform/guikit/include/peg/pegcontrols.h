@@ -59,7 +59,6 @@ class PegSpinButton : public PegThing {
                 bool vertical = false);
   void Draw() override;
   int Message(const PegMessage& m) override;
-  bool TakesInput() const override { return (Style() & kPegStyleEnabled) != 0; }
 
  private:
   bool m_vertical;

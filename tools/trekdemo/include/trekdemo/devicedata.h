@@ -62,6 +62,9 @@ struct DemoDeviceOptions {
   // own categories (code: their count plus 1; its subcategories' codes
   // from 1 in order).
   bool largeCategory = false;
+  // The unit with the electronic compass and the barometer (the booted
+  // demo device); without, the variant a program alone is tried on.
+  bool sensors = false;
 };
 
 // Writes the demo device under `hostRoot` (created when missing); files

@@ -22,8 +22,6 @@ class CIconText : public PegPrompt {
 
   void Draw() override;
   int Message(const PegMessage& m) override;
-  // Switched off (style bit 31 clear): no tap, Enter or space clicks it.
-  bool TakesInput() const override { return (Style() & kPegStyleEnabled) != 0; }
   virtual PegRect GetTextArea() const;
 
   // A null text changes nothing.

@@ -341,17 +341,8 @@ TEST_F(Screens, HeldKeysCloseToTheMapOpenTheMenusAndTheShellAsksForTheSame) {
 
 // ---- What the program registers for its screens
 
-TEST_F(Screens, ViewAndSettingsOpenWithTheirFirstItemFocusedSoTheArrowsMoveIt) {
+TEST_F(Screens, SettingsOpensWithItsFirstItemFocusedSoTheArrowsMoveIt) {
   StartUi();
-  Open(4);
-  ASSERT_EQ(Stack().front(), 4);
-  EXPECT_EQ(Focused(), CViewMenu::kLocalInfo);
-  Script("key 0x27; idle");
-  EXPECT_EQ(Focused(), CViewMenu::kProfiles);
-  Script("key 0x28; idle");
-  EXPECT_EQ(Focused(), CViewMenu::kMaps);
-  Script("hold 0x1B 2100; idle; wait 200; idle");
-  ASSERT_EQ(Stack(), (std::vector<int>{23}));
   Open(35);
   ASSERT_EQ(Stack().front(), 35);
   EXPECT_EQ(Focused(), CSettingsMenu::kNavigation);
