@@ -254,6 +254,55 @@ TEST_F(UpliftWizard, ProgressPageShowsStepsBarsAndLinesThenFinishOnFailure) {
   ui.join();
 }
 
+// The closing box as drawn on the screen: framed, over the sheet's foot,
+// the step names still readable above it.
+TEST_F(UpliftWizard, DrawnClosingBoxHasItsFrameAndLeavesTheStepNamesVisible) {
+  ce::set_message_boxes_drawn(true);
+  struct Undrawn {
+    ~Undrawn() { ce::set_message_boxes_drawn(false); }
+  } undrawn;
+  uplift::SetUpdateRun([](uplift::ovnCFWSheet*) { return false; });
+  Start();
+  Plug(u"01400001");
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  Tap(sheet().m_licence.m_hWnd, 1014);
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  HWND box = nullptr;
+  for (int i = 0; i < 500 && !box; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (HWND w : ce::top_level_windows())
+      if (w != sheet().m_hWnd && IsWindowVisible(w)) box = w;
+  }
+  ASSERT_NE(box, nullptr);
+  Play("idle; snap progress_failed_box");
+  EXPECT_EQ(Text(box, -1), u"The update failed. See ovnFWUpd.log for details.");
+  RECT boxRect, sheetRect;
+  GetWindowRect(box, &boxRect);
+  GetWindowRect(sheet().m_hWnd, &sheetRect);
+  EXPECT_GE(boxRect.left, sheetRect.left);
+  EXPECT_LE(boxRect.right, sheetRect.right);
+  EXPECT_EQ(boxRect.bottom, sheetRect.bottom);
+  for (int id : {1017, 1018, 1019, 1020}) {
+    RECT name;
+    GetWindowRect(GetDlgItem(sheet().m_progress.m_hWnd, id), &name);
+    EXPECT_LE(name.bottom, boxRect.top) << "step name " << id << " is covered";
+  }
+  // The edge is drawn: dark outside, not the face colour of the sheet below.
+  auto& fb = ce::screen_host().frame_buffer();
+  const uint16_t face = ce::rgb_to_565(192, 192, 192);
+  EXPECT_NE(fb.pixel(boxRect.left, (boxRect.top + boxRect.bottom) / 2), face);
+  EXPECT_NE(fb.pixel((boxRect.left + boxRect.right) / 2, boxRect.bottom - 1), face);
+  EXPECT_EQ(fb.pixel(boxRect.left + 4, boxRect.bottom - 4), face);
+  Tap(box, IDOK);
+  for (int i = 0; i < 300 && sheet().WizardButtons() != PSWIZB_FINISH; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Play("idle");
+  }
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_FINISH));
+  Tap(sheet().m_hWnd, ID_WIZFINISH);
+  ui.join();
+}
+
 TEST_F(UpliftWizard, MissingSwedishLibraryEndsWithADrawnBoxNamingTheFile) {
   Lang swedish("sv_SE.UTF-8");
   ce::set_message_boxes_drawn(true);
