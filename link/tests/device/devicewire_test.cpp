@@ -3,6 +3,8 @@
 // over its USB function driver's queues (the test plays the driver).
 #include <gtest/gtest.h>
 
+#include "cetest/ownprocess.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <link/protocol.h>
@@ -155,15 +157,7 @@ void CarriersThatAreMissingOrUnknown() {
 // The toolbar driver a case registers stays for the rest of its process, so
 // the case that needs none runs in a process of its own.
 TEST(DeviceUsbEndpoint, CarriersThatAreMissingOrUnknown) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        CarriersThatAreMissingOrUnknown();
-        // Out without the leak check: the case's objects are still alive here.
-        std::fflush(nullptr);
-        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  cetest::InOwnProcess([&] { CarriersThatAreMissingOrUnknown(); });
 }
 
 TEST(DeviceUsbEndpoint, OverTheFunctionDriversQueues) {

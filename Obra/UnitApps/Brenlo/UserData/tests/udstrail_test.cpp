@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ovnudsapi.h"
+
+#include "cetest/ownprocess.h"
 #include "userdata/udsscreenhook.h"
 #include "userdata/udstrail.h"
 #include "userstorefixture.h"
@@ -257,17 +259,11 @@ class StowvolTrails : public Trails {
   void SetUp() override {}
   void TearDown() override {}
   void InOwnProcess(const std::function<void()>& body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-          Trails::SetUp();
-          if (!::testing::Test::HasFatalFailure()) body();
-          Trails::TearDown();
-          // Out without the leak check: the runtime's objects are still alive here.
-          std::fflush(nullptr);
-          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    cetest::InOwnProcess([&] {
+      Trails::SetUp();
+      if (!::testing::Test::HasFatalFailure()) body();
+      Trails::TearDown();
+    });
   }
 };
 
