@@ -1,9 +1,11 @@
 // The wizard's sheet, pages and application object.
 #include "uplift/wizard.h"
 
+#include <ce/displaybackend.h>
 #include <ce/files.h>
 #include <ce/msxml.h>
 #include <ce/resources.h>
+#include <ce/utf.h>
 
 #include <mutex>
 #include <thread>
@@ -49,6 +51,16 @@ DWORD RunThread(LPVOID param) {
   return ok ? 0 : 1;
 }
 
+// A wizard's window bears the caption of the page it shows; the screen's
+// window takes it as well.
+void ShowPageTitle(CPropertyPage& page) {
+  WCHAR caption[256];
+  const int n = GetWindowTextW(page.m_hWnd, caption, 256);
+  const std::u16string text(caption, static_cast<size_t>(n > 0 ? n : 0));
+  SetWindowTextW(page.GetSheet()->m_hWnd, text.c_str());
+  ce::display_set_title(ce::to_utf8(text));
+}
+
 }  // namespace
 
 void SetUpdateRun(UpdateRun run) {
@@ -63,6 +75,11 @@ BOOL ovnCFWWelcome::OnInitDialog() {
   SetDlgItemText(1018, LoadText(kTextNote).c_str());
   SetDlgItemText(1019, LoadText(kTextWarning).c_str());
   SetDlgItemText(1016, Formatted(kTextTargetModel, GetModelName(sheet->m_strTargetModel)).c_str());
+  return TRUE;
+}
+
+BOOL ovnCFWWelcome::OnSetActive() {
+  ShowPageTitle(*this);
   return TRUE;
 }
 
@@ -114,6 +131,7 @@ BOOL ovnCFWLicence::OnInitDialog() {
 }
 
 BOOL ovnCFWLicence::OnSetActive() {
+  ShowPageTitle(*this);
   CheckDlgButton(m_hWnd, 1014, BST_UNCHECKED);
   GetSheet()->SetWizardButtons(PSWIZB_BACK);
   SendDlgItemMessageW(m_hWnd, 1013, EM_SETSEL, 0, 0);
@@ -143,6 +161,7 @@ BOOL ovnCFWPage::OnInitDialog() {
 }
 
 BOOL ovnCFWPage::OnSetActive() {
+  ShowPageTitle(*this);
   g_progressPage = m_hWnd;
   SetProgressView(this);
   CPropertySheet* sheet = GetSheet();

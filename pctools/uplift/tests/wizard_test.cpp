@@ -8,6 +8,7 @@
 #include <ce/screenhost.h>
 #include <ce/setupapi.h>
 #include <ce/uiscript.h>
+#include <ce/utf.h>
 #include <ce/windowinput.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -75,6 +76,14 @@ class UpliftWizard : public ::testing::Test {
   void Play(const std::string& script) { uplift_test::Play(script); }
   void Tap(HWND dialog, int id) { uplift_test::Tap(dialog, id); }
   std::u16string Text(HWND dialog, int id) { return uplift_test::Text(dialog, id); }
+  // The sheet's caption and the screen window's title, which must agree.
+  std::u16string Title() {
+    WCHAR buffer[256] = {};
+    GetWindowTextW(sheet().m_hWnd, buffer, 256);
+    const std::u16string caption = buffer;
+    EXPECT_EQ(ce::display_title(), ce::to_utf8(caption));
+    return caption;
+  }
   void Plug(const char16_t* instance) {
     cables.push_back("/tmp/uplift_wizard_cable_" + std::to_string(cables.size()));
     ce::usb_plug(GUID_CLASS_KSD, uplift::kVendorId, uplift::kProductId, cables.back(), u"KSD",
@@ -104,6 +113,8 @@ TEST_F(UpliftWizard, WelcomeWaitsForTheRightModelThenLicenceNeedsTheTick) {
   EXPECT_EQ(Text(welcome, -1), u"Please connect your Trailhand 140 with the USB cable.");
   EXPECT_EQ(sheet().WizardButtons(), 0u);
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet().m_hWnd, IDCANCEL)));
+  // The window is titled by the page it shows.
+  EXPECT_EQ(Title(), u"Tolvanex Software Update Wizard");
   Play("snap welcome_waiting");
 
   // Another model: no buttons, the attached model named.
@@ -130,6 +141,7 @@ TEST_F(UpliftWizard, WelcomeWaitsForTheRightModelThenLicenceNeedsTheTick) {
 
   Tap(sheet().m_hWnd, ID_WIZNEXT);
   ASSERT_EQ(sheet().GetActiveIndex(), 1);
+  EXPECT_EQ(Title(), u"Licence Agreement");
   HWND licence = sheet().m_licence.m_hWnd;
   const std::u16string text = Text(licence, 1013);
   EXPECT_EQ(text.substr(0, 17), u"Licence agreement");
@@ -146,6 +158,7 @@ TEST_F(UpliftWizard, WelcomeWaitsForTheRightModelThenLicenceNeedsTheTick) {
   // Back and return: the box is unticked and Next disabled again.
   Tap(sheet().m_hWnd, ID_WIZBACK);
   EXPECT_EQ(sheet().GetActiveIndex(), 0);
+  EXPECT_EQ(Title(), u"Tolvanex Software Update Wizard");
   EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_NEXT));
   Tap(sheet().m_hWnd, ID_WIZNEXT);
   EXPECT_EQ(sheet().GetActiveIndex(), 1);
@@ -230,12 +243,62 @@ TEST_F(UpliftWizard, ProgressPageShowsStepsBarsAndLinesThenFinishOnFailure) {
   EXPECT_EQ(SendDlgItemMessageW(page, 1011, STM_GETICON, 0, 0), 0);  // step 3 untouched
   EXPECT_EQ(uplift::CurrentStep(), 2);
   EXPECT_EQ(Text(page, 1017), u"Checking the unit");
+  EXPECT_EQ(Title(), u"Unit Update");
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet().m_hWnd, IDCANCEL)));
   Play("snap progress_failed");
   std::ifstream log(pkg.host("Pkg/ovnFWUpd.log"), std::ios::binary);
   std::stringstream bytes;
   bytes << log.rdbuf();
   EXPECT_EQ(bytes.str(), "\r\ncopied 2 files");
+  Tap(sheet().m_hWnd, ID_WIZFINISH);
+  ui.join();
+}
+
+// The closing box as drawn on the screen: framed, over the sheet's foot,
+// the step names still readable above it.
+TEST_F(UpliftWizard, DrawnClosingBoxHasItsFrameAndLeavesTheStepNamesVisible) {
+  ce::set_message_boxes_drawn(true);
+  struct Undrawn {
+    ~Undrawn() { ce::set_message_boxes_drawn(false); }
+  } undrawn;
+  uplift::SetUpdateRun([](uplift::ovnCFWSheet*) { return false; });
+  Start();
+  Plug(u"01400001");
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  Tap(sheet().m_licence.m_hWnd, 1014);
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  HWND box = nullptr;
+  for (int i = 0; i < 500 && !box; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (HWND w : ce::top_level_windows())
+      if (w != sheet().m_hWnd && IsWindowVisible(w)) box = w;
+  }
+  ASSERT_NE(box, nullptr);
+  Play("idle; snap progress_failed_box");
+  EXPECT_EQ(Text(box, -1), u"The update failed. See ovnFWUpd.log for details.");
+  RECT boxRect, sheetRect;
+  GetWindowRect(box, &boxRect);
+  GetWindowRect(sheet().m_hWnd, &sheetRect);
+  EXPECT_GE(boxRect.left, sheetRect.left);
+  EXPECT_LE(boxRect.right, sheetRect.right);
+  EXPECT_EQ(boxRect.bottom, sheetRect.bottom);
+  for (int id : {1017, 1018, 1019, 1020}) {
+    RECT name;
+    GetWindowRect(GetDlgItem(sheet().m_progress.m_hWnd, id), &name);
+    EXPECT_LE(name.bottom, boxRect.top) << "step name " << id << " is covered";
+  }
+  // The edge is drawn: dark outside, not the face colour of the sheet below.
+  auto& fb = ce::screen_host().frame_buffer();
+  const uint16_t face = ce::rgb_to_565(192, 192, 192);
+  EXPECT_NE(fb.pixel(boxRect.left, (boxRect.top + boxRect.bottom) / 2), face);
+  EXPECT_NE(fb.pixel((boxRect.left + boxRect.right) / 2, boxRect.bottom - 1), face);
+  EXPECT_EQ(fb.pixel(boxRect.left + 4, boxRect.bottom - 4), face);
+  Tap(box, IDOK);
+  for (int i = 0; i < 300 && sheet().WizardButtons() != PSWIZB_FINISH; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Play("idle");
+  }
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_FINISH));
   Tap(sheet().m_hWnd, ID_WIZFINISH);
   ui.join();
 }
@@ -331,7 +394,8 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   std::string id;
   // Bounded, and long enough for a machine busy with other tests.
   for (int i = 0; i < 500 && id.empty(); ++i) {
-    id = Output("xdotool search --name 'Trekmoor PC' 2>/dev/null | head -1");
+    // The window bears the title the wizard gives it.
+    id = Output("xdotool search --name '^Tolvanex Software Update Wizard$' 2>/dev/null | head -1");
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_FALSE(id.empty());

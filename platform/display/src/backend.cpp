@@ -15,6 +15,9 @@ namespace {
 std::mutex g_m;
 std::string g_backend = "headless";
 const SdlBackEnd* g_sdl = nullptr;  // the window module once opened; never unloaded
+// Its own lock: the window's thread reads it while display_start holds g_m.
+std::mutex g_title_m;
+std::string g_title;
 
 #ifdef TREK_HAVE_SDL2
 // The window module beside this library, opened on first use; null with the
@@ -95,6 +98,16 @@ void display_stop() {
 std::string display_backend() {
   std::lock_guard lk(g_m);
   return g_backend;
+}
+
+void display_set_title(const std::string& title) {
+  std::lock_guard lk(g_title_m);
+  g_title = title;
+}
+
+std::string display_title() {
+  std::lock_guard lk(g_title_m);
+  return g_title;
 }
 
 void display_flush() {

@@ -58,10 +58,13 @@ void run(DisplayInput* input) {
   // The device's small screen at twice its size, the PC's as it is.
   const int32_t w = screen_width(), h = screen_height();
   const int32_t scale = pc_screen() ? 1 : 2;
+  // Until the program names its window.
+  const std::string fallback = pc_screen() ? "Trekmoor PC" : "Trekmoor device";
+  std::string title = display_title();
   bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   if (ok) {
     window =
-        SDL_CreateWindow(pc_screen() ? "Trekmoor PC" : "Trekmoor device", SDL_WINDOWPOS_UNDEFINED,
+        SDL_CreateWindow(title.empty() ? fallback.c_str() : title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                          SDL_WINDOWPOS_UNDEFINED, w * scale, h * scale, SDL_WINDOW_SHOWN);
     renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
@@ -108,6 +111,10 @@ void run(DisplayInput* input) {
             default: break;
           }
         } while (SDL_PollEvent(&e));
+      }
+      if (std::string now = display_title(); now != title) {
+        title = now;
+        SDL_SetWindowTitle(window, title.empty() ? fallback.c_str() : title.c_str());
       }
       uint64_t asked;
       {

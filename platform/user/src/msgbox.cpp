@@ -14,6 +14,7 @@
 #include <ce/framebuffer.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,31 @@ struct Box {
   int answer = 0;
 };
 
+// A box floats over other windows: it needs an edge of its own.
+void draw_frame(HWND w, HDC dc) {
+  RECT r;
+  GetClientRect(w, &r);
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  HBRUSH dark = CreateSolidBrush(RGB(64, 64, 64)), light = CreateSolidBrush(RGB(255, 255, 255));
+  for (int i = 0; i < 2; ++i) {
+    HBRUSH top = i == 0 ? dark : light;
+    RECT edges[4] = {{r.left + i, r.top + i, r.right - i, r.top + i + 1},
+                     {r.left + i, r.top + i, r.left + i + 1, r.bottom - i},
+                     {r.left + i, r.bottom - i - 1, r.right - i, r.bottom - i},
+                     {r.right - i - 1, r.top + i, r.right - i, r.bottom - i}};
+    for (int e = 0; e < 4; ++e) FillRect(dc, &edges[e], e < 2 ? top : dark);
+  }
+  DeleteObject(dark);
+  DeleteObject(light);
+}
+
 INT_PTR box_proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrW(w, GWL_USERDATA, lParam);
+    return TRUE;
+  }
+  if (message == WM_ERASEBKGND) {
+    draw_frame(w, reinterpret_cast<HDC>(wParam));
     return TRUE;
   }
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
@@ -80,9 +103,41 @@ std::string utf8_line(const std::u16string& text) {
   return out;
 }
 
-// A box in the middle of the screen: caption, text, the type's buttons;
-// runs its own loop until a button or the script answers.
-int drawn_box(const std::u16string& text, const std::u16string& caption, UINT type) {
+// Lines the text takes in the box, wrapped at words: a dialog unit is a
+// quarter of the font's mean character width.
+int text_lines(const std::u16string& text, int cx_units) {
+  const size_t per_line = static_cast<size_t>(cx_units / 4 - 4);
+  int lines = 1;
+  size_t used = 0, word = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u' ' && text[i] != u'\n') {
+      ++word;
+      continue;
+    }
+    if (used && used + 1 + word > per_line) {
+      ++lines;
+      used = 0;
+    }
+    used += (used ? 1 : 0) + word;
+    while (used > per_line) {  // a word longer than a line
+      ++lines;
+      used -= per_line;
+    }
+    word = 0;
+    if (i < text.size() && text[i] == u'\n') {
+      ++lines;
+      used = 0;
+    }
+  }
+  return lines;
+}
+
+// A box with its frame, as tall as its text: caption, text, the type's
+// buttons. Over the foot of its owner's window (where the owner's buttons
+// are) so what the owner shows stays readable; without an owner, in the
+// middle of the screen. Runs its own loop until a button or the script
+// answers.
+int drawn_box(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
   struct Button {
     int id;
     const char* label;
@@ -95,24 +150,34 @@ int drawn_box(const std::u16string& text, const std::u16string& caption, UINT ty
     case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
     default: buttons = {{IDOK, "OK"}}; break;
   }
-  const int cx = 220, cy = 90;
+  const int cx = 220, text_cy = 9 * text_lines(text, 204), buttons_y = 18 + text_cy + 4;
+  const int cy = buttons_y + 14 + 5;
   std::string tmpl = "DIALOG " + std::to_string(cx) + " " + std::to_string(cy) + " \"" +
                      utf8_line(caption) + "\"\n";
-  tmpl += "LTEXT -2 6 4 208 10 \"" + utf8_line(caption) + "\"\n";
-  tmpl += "ETCHEDLINE -3 0 16 220 1\n";
-  tmpl += "CTEXT -1 8 24 204 40 \"" + utf8_line(text) + "\"\n";
+  tmpl += "LTEXT -2 6 3 208 10 \"" + utf8_line(caption) + "\"\n";
+  tmpl += "ETCHEDLINE -3 2 14 216 1\n";
+  tmpl += "CTEXT -1 8 18 204 " + std::to_string(text_cy) + " \"" + utf8_line(text) + "\"\n";
   int x = (cx - int(buttons.size()) * 54) / 2;
   for (const Button& b : buttons) {
-    tmpl += "PUSHBUTTON " + std::to_string(b.id) + " " + std::to_string(x) + " 70 50 14 \"" +
-            b.label + "\"\n";
+    tmpl += "PUSHBUTTON " + std::to_string(b.id) + " " + std::to_string(x) + " " +
+            std::to_string(buttons_y) + " 50 14 \"" + b.label + "\"\n";
     x += 54;
   }
   Box box;
   HWND w = ce::create_dialog_from_text(tmpl, nullptr, &box_proc, reinterpret_cast<LPARAM>(&box));
   if (!w) return first_button(type);
   const int32_t width = ce::dialog_x(cx), height = ce::dialog_y(cy);
-  MoveWindow(w, (ce::screen_width() - width) / 2, (ce::screen_height() - height) / 2, width, height,
-             FALSE);
+  int32_t left = (ce::screen_width() - width) / 2, top = (ce::screen_height() - height) / 2;
+  HWND root = owner && IsWindow(owner) ? owner : nullptr;
+  while (root && GetParent(root)) root = GetParent(root);
+  RECT frame;
+  if (root && GetWindowRect(root, &frame) && frame.bottom - frame.top >= height) {
+    left = std::clamp<int32_t>((frame.left + frame.right - width) / 2, 0,
+                               std::max<int32_t>(0, ce::screen_width() - width));
+    top = std::clamp<int32_t>(frame.bottom - height, 0,
+                              std::max<int32_t>(0, ce::screen_height() - height));
+  }
+  MoveWindow(w, left, top, width, height, FALSE);
   ShowWindow(w, SW_SHOW);
   auto& a = answers();
   {
@@ -151,7 +216,7 @@ int drawn_box(const std::u16string& text, const std::u16string& caption, UINT ty
 
 }  // namespace
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   std::u16string t = text ? text : u"";
   std::u16string c = caption ? caption : u"Error";
   std::u16string line = u"MessageBox \"" + c + u"\": " + t + u"\n";
@@ -177,7 +242,7 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     std::lock_guard lk(a.m);
     drawn = a.drawn;
   }
-  return drawn ? drawn_box(t, c, type) : first_button(type);
+  return drawn ? drawn_box(owner, t, c, type) : first_button(type);
 }
 
 namespace ce {

@@ -32,6 +32,7 @@ class ovnCFWWelcome : public CPropertyPage {
  public:
   ovnCFWWelcome() : CPropertyPage(104) {}
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
   void OnShowWindow(BOOL show) override;
   CString m_strAttachedModel;
 };

@@ -30,6 +30,10 @@ void display_stop();
 // "headless" or "sdl".
 std::string display_backend();
 bool display_sdl_built();
+// The window's title (UTF-8), as the program running on the screen names
+// it; empty until it does, and the back end shows a name of its own then.
+void display_set_title(const std::string& title);
+std::string display_title();
 // Shows the damage now instead of at the back end's next frame (tests).
 void display_flush();
 
