@@ -460,6 +460,49 @@ TEST_F(SettingsJourney, UnitsChangeTheMapsSpeedAtTheNextFix) {
   }
 }
 
+// Settings -> About -> Owner, the shell's screen: the name typed on the
+// shell's keyboard and taken with OK is the name's field; after a reboot
+// of the device the owner screen shows it again.
+TEST_F(SettingsJourney, OwnerTypedOnTheShellsKeyboardIsKeptAfterAReboot) {
+  const std::string shell = "HubdeckV.exe";
+  auto ownerScreen = [&] {
+    return MainMenu() && TapText("View") && Shows("Settings") && TapText("Settings") &&
+           Shows("About") && TapText("About") && Shows("Owner", 5000, shell) &&
+           TapText("Owner", shell) && Shows("Name:", 3000, shell);
+  };
+  ASSERT_TRUE(ownerScreen()) << d->Texts(shell).Dump();
+  const Journal owner = d->Texts(shell);
+  const Text* label = owner.Find("Name:");
+  ASSERT_NE(label, nullptr);
+  // The name's field, under its label.
+  ASSERT_TRUE(d->Tap(60, label->bottom + 18));
+  ASSERT_TRUE(Shows("Enter Name", 3000, shell)) << d->Texts(shell).Dump();
+  for (const char* key : {"J", "O", "E"}) ASSERT_TRUE(TapText(key, shell));
+  const Journal keyboard = d->Texts(shell);
+  const Text* ok = nullptr;
+  for (const Text& t : keyboard.texts)
+    if (t.text == "OK" && t.control.starts_with("CMultiLineText")) ok = &t;
+  ASSERT_NE(ok, nullptr) << keyboard.Dump();
+  ASSERT_TRUE(d->Tap((ok->left + ok->right) / 2, (ok->top + ok->bottom) / 2));
+  ASSERT_TRUE(Shows("JOE", 3000, shell)) << d->Texts(shell).Dump();
+  const Journal named = d->Texts(shell);
+  ASSERT_TRUE(named.Has("JOE"));
+  EXPECT_EQ(named.Find("JOE")->control, "CMultiLineText#771") << "the name's field";
+  // Leaving the screen stores the owner.
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+
+  std::string error;
+  ASSERT_TRUE(d->Reboot(&error)) << error;
+  ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
+  ASSERT_TRUE(ownerScreen()) << d->Texts(shell).Dump();
+  EXPECT_TRUE(Shows("JOE", 3000, shell)) << d->Texts(shell).Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+}
+
 class ViewsJourney : public Journey {
  protected:
   bool ViewItem(const std::string& item) {
