@@ -63,6 +63,48 @@ function(trek_test)
                ENVIRONMENT "TREK_SYSTEM_DIR=${CMAKE_BINARY_DIR}/bin;TREK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# The build's resource step: a version block in a target's ".ce_rsrc"
+# section, read back by GetFileVersionInfoW.
+#   trek_version_resource(target "ProductVersion=1,5" "FileDescription=...")
+function(trek_version_resource target)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.cpp)
+  add_custom_command(OUTPUT ${out} COMMAND ce_verinfo ${out} ${ARGN} DEPENDS ce_verinfo
+                     COMMENT "Version resource of ${target}" VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# The release of the tree's VERSION file: TREK_RELEASE_VERSION "1,5,7" (the
+# form version resources carry) and TREK_RELEASE_DATE "16/03/09".
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/VERSION)
+file(STRINGS ${PROJECT_SOURCE_DIR}/VERSION _trek_release REGEX "^[a-z]+=")
+foreach(_line IN LISTS _trek_release)
+  string(REGEX MATCH "^([a-z]+)=(.*)$" _ ${_line})
+  set(_trek_release_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+set(TREK_RELEASE_DATE "")
+if(_trek_release_date MATCHES "^[0-9][0-9]([0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+  set(TREK_RELEASE_DATE "${CMAKE_MATCH_3}/${CMAKE_MATCH_2}/${CMAKE_MATCH_1}")
+endif()
+foreach(_part major minor build)
+  if(NOT _trek_release_${_part} MATCHES "^[0-9]+$")
+    set(TREK_RELEASE_DATE "")
+  endif()
+endforeach()
+if(TREK_RELEASE_DATE STREQUAL "")
+  message(FATAL_ERROR "VERSION: needs major=, minor=, build= numbers and date=YYYY-MM-DD")
+endif()
+set(TREK_RELEASE_VERSION "${_trek_release_major},${_trek_release_minor},${_trek_release_build}")
+set(TREK_RELEASE_BUILD "${_trek_release_build}")
+
+# A program or library of the device with the release's version resource:
+# ProductVersion and FileVersion "1,5,7", PrivateBuild the build, Date.
+function(trek_release_resource target description)
+  trek_version_resource(${target} "FileDescription=${description}"
+    "ProductVersion=${TREK_RELEASE_VERSION}" "FileVersion=${TREK_RELEASE_VERSION}"
+    "PrivateBuild=${TREK_RELEASE_BUILD}" "Date=${TREK_RELEASE_DATE}")
+endfunction()
+
 function(trek_fuzz)
   if(NOT TREK_FUZZ)
     return()

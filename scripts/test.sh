@@ -68,5 +68,6 @@ if [ $first -ne 0 ]; then
 fi
 # Every test program run whole, in a shuffled order, as a person runs one.
 if [ $# -eq 0 ]; then
-  perl "$ROOT/scripts/whole-programs.pl" "$PWD" "$(nproc)"
+  # One seed by default, so a run is repeatable; TREK_SHUFFLE_SEED picks another.
+  perl "$ROOT/scripts/whole-programs.pl" "$PWD" "$(nproc)" "${TREK_SHUFFLE_SEED:-1}"
 fi

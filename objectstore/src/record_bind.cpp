@@ -589,7 +589,9 @@ int32_t ovnCUDSRecord::GetFirstBoundRecord(int32_t refId, ovnCUDSRecord** record
   if (!context) return UDS_E_INTERNAL;
   if (!record) return UDS_E_INVALIDARG;
   *record = nullptr;
-  if (m_pBindingCache) {
+  // The cache keeps the record a link names; the holders of a link to this
+  // record (a self-relation's other direction) are always looked up.
+  if (m_pBindingCache && directions != ovnbrfChildren) {
     const int32_t i = m_pBindingCache->Find(refId, 0);
     if (i >= 0) {
       auto& e = m_pBindingCache->At(i);

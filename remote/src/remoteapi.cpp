@@ -1,4 +1,10 @@
+#include <ce/codepage.h>
+#include <ce/utf.h>
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -58,6 +64,7 @@ HRESULT ovnCRemoteApiImpl::Disconnect() {
 
 void ovnCRemoteApiImpl::OnDisconnect() {
   SetHandle(0);
+  m_bPasswordAnswered = false;
   ovnCCommAPI::OnDisconnect();
 }
 
@@ -74,6 +81,7 @@ bool ovnCRemoteApiImpl::CallRemote(unsigned char request, ovnCBuffer* in, ovnCBu
       SetError(E_FAIL, ERROR_DEVICE_NOT_CONNECTED);
       return false;
     }
+    GivePassword();
     ovnCMessage message(ovnCMessage::kValid, ovnCMessage::kBinary, 255);
     // One frame area per calling thread, not a fresh 128 KB per call.
     static thread_local std::vector<unsigned char> frame(linkwire::kFrameMax);
@@ -152,7 +160,62 @@ void ovnCRemoteApiImpl::DrainLateReplies() {
     if (TakeWaiting() < 0) std::this_thread::yield();
 }
 
+namespace {
+
+// The device password of the PC program's setting as the sentence carries
+// it: ANSI bytes, no white space, at most 259 bytes; false without one.
+bool PasswordSetting(std::string& out) {
+  const char* text = std::getenv("PC_DEVICE_PASSWORD");
+  if (!text || !*text) return false;
+  const std::u16string wide = ce::from_utf8(text);
+  char ansi[260] = {};
+  const int32_t n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int32_t>(wide.size()),
+                                        ansi, 259, nullptr, nullptr);
+  if (n <= 0) return false;
+  out.assign(ansi, static_cast<size_t>(n));
+  std::memset(ansi, 0, sizeof ansi);
+  for (char c : out)
+    if (std::isspace(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+void ovnCRemoteApiImpl::GivePassword() {
+  if (m_bPasswordAnswered) return;
+  std::string sentence;
+  if (!PasswordSetting(sentence)) return;
+  sentence = "$POVLN,GET,DEVICE,ATTRIBUTES,7," + sentence + "\r\n";
+  // The message only points at the sentence: it is wiped once sent.
+  ovnCMessage message(ovnCMessage::kValid, ovnCMessage::kNMEA, 255);
+  message.Set(sentence.data(), static_cast<DWORD>(sentence.size()));
+  m_wAttributes = 0;
+  Set(0, farhand::kWaitAttributes);
+  const bool sent = Write(&message) == 0;
+  std::fill(sentence.begin(), sentence.end(), '\0');
+  // Unanswered (a device still starting), the call goes on and the next
+  // gives the password again.
+  if (sent && WaitForIdle(farhand::kReplyWaitMs))
+    m_bPasswordAnswered = true;
+  else
+    Set(0, kIdle);
+}
+
+bool ovnCRemoteApiImpl::TakeAttributes(const ovnCMessage* m) {
+  if (!m || !m->IsNMEA() || !WaitForEvent(farhand::kWaitAttributes)) return false;
+  const std::string text(reinterpret_cast<const char*>(m->GetData()), m->GetLength());
+  unsigned short mask = 0;
+  char end[3] = {};
+  if (std::sscanf(text.c_str(), "$POVLN,DEVICE,ATTRIBUTES,%hu%2c", &mask, end) != 2 ||
+      end[0] != '\r' || end[1] != '\n')
+    return false;
+  m_wAttributes = mask;
+  Set(0, kIdle);
+  return true;
+}
+
 void ovnCRemoteApiImpl::OnReceive(const ovnCMessage* m) {
+  if (TakeAttributes(m)) return;
   m_dwReplyError = 0;
   bool reply = WaitForEvent(1) && m && m->IsBinaryModel() &&
                m_Reply.SetIn(m->GetData(), m->GetLength()) == 1 &&
@@ -171,6 +234,14 @@ void ovnCRemoteApiImpl::OnReceive(const ovnCMessage* m) {
         return;
       case 1:
         m_dwReplyError = ERROR_INSUFFICIENT_BUFFER;
+        SetStatus(-1);
+        Set(-1, kIdle);
+        return;
+      case farhand::kRefusedStatus:
+        // The device holds its password back from this link: given again
+        // before the next call.
+        m_dwReplyError = ERROR_ACCESS_DENIED;
+        m_bPasswordAnswered = false;
         SetStatus(-1);
         Set(-1, kIdle);
         return;

@@ -2,6 +2,7 @@
 // takes, and the reply matching on the link's receive thread.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "link/sbin.h"
@@ -16,6 +17,11 @@ constexpr BYTE kReadRequest = 28;
 // File data crosses in frames of at most this many bytes.
 constexpr DWORD kTransferChunk = 61440;
 constexpr DWORD kFindDataSize = 560;
+// The state of a link awaiting the device's attribute sentence.
+constexpr BYTE kWaitAttributes = 120;
+// The reply status of a request the device refused: this link never gave
+// the device password.
+constexpr unsigned char kRefusedStatus = 3;
 
 // Texts cross as UTF-16 units and their terminator.
 inline void PutText(ovnCBuffer& b, const WCHAR* text) {
@@ -42,7 +48,9 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
   ~ovnCRemoteApiImpl() override;
 
   void OnReceive(const ovnCMessage* m) override;
-  void OnSend(const ovnCMessage* m) override { ovnCCommAPI::OnSend(m); }
+  void OnSend(const ovnCMessage* m) override {
+    if (!TakeAttributes(m)) ovnCCommAPI::OnSend(m);
+  }
   void OnConnect() override {}
   void OnDisconnect() override;
   void OnReconnect() override;
@@ -171,6 +179,12 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
     return m_hrLastResult = h;
   }
   void DrainLateReplies();
+  // Gives the device password of the PC program's setting (see
+  // remoteapi.h) in the attribute sentence, once per link, before a call.
+  void GivePassword();
+  // The device's attribute sentence while one is awaited (a direct link
+  // hands the device's texts in as this side's own); false for any other.
+  bool TakeAttributes(const ovnCMessage* m);
   // A call whose reply is u32 result, u32 error; ok when result != failure.
   DWORD ResultErrorCall(BYTE request, ovnCBuffer& in, DWORD failure);
   BOOL PathCall(BYTE request, const WCHAR* path);
@@ -199,6 +213,9 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
   unsigned char m_bExtraAttempts = 0;
   ovnCSBINMessage m_Reply;
   DWORD m_dwReplyError = 0;
+  // The device answered this link's attribute sentence (the answer's mask).
+  std::atomic<bool> m_bPasswordAnswered{false};
+  WORD m_wAttributes = 0;
   HRESULT m_hrLastResult = S_OK;
   DWORD m_dwLastError = 0;
   HANDLE m_hMutex = nullptr;

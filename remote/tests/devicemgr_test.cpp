@@ -3,6 +3,8 @@
 // iteration, lookups by path, and devices whose paths lack a part.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <ce/setupapi.h>
 #include <ce/utf.h>
 #include <link/usbendpoint.h>
@@ -67,8 +69,11 @@ TEST(ovnCRlxDeviceMgr, ListsDevicesAndReportsArrivalsAndRemovals) {
   d->Downcount();
   EXPECT_FALSE(mgr->NextDevice(d));
   EXPECT_FALSE(mgr->NextDevice(d));
-  ASSERT_TRUE(
-      mgr->FindDevice(u"\\\\?\\USB#VID_1234&PID_5678#2#{44C998DD-64EC-48BB-BEBF-039E7C6C6E11}", d))
+  // Its short path in capitals (the instance number is the platform's: other
+  // cases may have plugged devices before).
+  std::string shortPath = second.substr(0, second.rfind('\\'));
+  for (char& c : shortPath) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(mgr->FindDevice(ce::from_utf8(shortPath).c_str(), d))
       << "a short path without regard to case";
   EXPECT_EQ(second, Path(d));
   d->Downcount();

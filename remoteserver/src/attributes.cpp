@@ -1,6 +1,7 @@
 // Device attribute sentences: the PC asks which attributes hold (the device
 // understands the request, a password is active, the given text is the
-// password); any other sentence is acknowledged.
+// password); any other sentence is acknowledged. Giving the password this
+// way is what opens the device's requests to the link (server.cpp).
 #include <ce/codepage.h>
 #include <ce/sysinfo.h>
 
@@ -11,7 +12,7 @@
 
 namespace farhand {
 
-std::string AnswerSentence(const char* text, DWORD length) {
+std::string AnswerSentence(const char* text, DWORD length, bool* checked, bool* given) {
   char sentence[512];
   DWORD n = length < sizeof sentence - 1 ? length : sizeof sentence - 1;
   std::memcpy(sentence, text, n);
@@ -32,7 +33,13 @@ std::string AnswerSentence(const char* text, DWORD length) {
     WCHAR wide[260] = {};
     if (MultiByteToWideChar(CP_ACP, 0, password, -1, wide, 260) > 0 && CheckPassword(wide))
       answer |= 4;
+    if (checked) *checked = true;
+    if (given) *given = (answer & 4) != 0;
+    // The text is a secret: none of it stays in this frame.
+    std::memset(password, 0, sizeof password);
+    std::memset(wide, 0, sizeof wide);
   }
+  std::memset(sentence, 0, sizeof sentence);
   char reply[64];
   std::snprintf(reply, sizeof reply, "$POVLN,DEVICE,ATTRIBUTES,%hu\r\n", answer);
   return reply;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include <ce/sysinfo.h>
+
 #include "farhand/farhandce.h"
 #include "server.h"
 
@@ -54,6 +56,8 @@ void ovnCRemoteServer::OnStateEvent() {
   m_Finds.Items().clear();
   for (auto& [id, process] : m_Processes.Items()) ::CloseHandle(process);
   m_Processes.Items().clear();
+  // A new link gives the password again.
+  m_bPasswordGiven = false;
   if (locked) Unlock();
 }
 
@@ -61,8 +65,10 @@ void ovnCRemoteServer::OnReceive(const ovnCMessage* m) {
   if (!m || !m->IsValid()) return;
   if (m->IsNMEA()) {
     if (m->GetLength() < 6) return;
-    std::string answer =
-        farhand::AnswerSentence(reinterpret_cast<const char*>(m->GetData()), m->GetLength());
+    bool checked = false, given = false;
+    std::string answer = farhand::AnswerSentence(reinterpret_cast<const char*>(m->GetData()),
+                                                 m->GetLength(), &checked, &given);
+    if (checked) m_bPasswordGiven = given;
     Send(ovnCMessage::kNMEA, 0, 0, answer.data(), static_cast<DWORD>(answer.size()));
     return;
   }
@@ -71,6 +77,12 @@ void ovnCRemoteServer::OnReceive(const ovnCMessage* m) {
   if (frame.SetIn(m->GetData(), m->GetLength()) != 1 || frame.GetStatus() != 2) return;
   static ovnCBuffer reply(farhand::kAreaSize);
   reply.Empty();
+  // With a device password set, a link that has not given it gets every
+  // request refused, whatever the request.
+  if (GetPasswordActive() && !m_bPasswordGiven) {
+    SendRefusal(frame.GetType(), frame.GetSender());
+    return;
+  }
   ProcessMessage(1, frame.GetType(), frame.GetData(), frame.GetDataSize(), reply);
   Send(ovnCMessage::kBinary, frame.GetType(), frame.GetSender(), reply.GetData(),
        reply.GetLength());
@@ -95,6 +107,17 @@ void ovnCRemoteServer::Send(LONG format, unsigned char type, DWORD sender, const
   } else {
     return;
   }
+  Write(&message);
+}
+
+void ovnCRemoteServer::SendRefusal(unsigned char type, DWORD sender) {
+  DWORD frameLength = 0;
+  const unsigned char retry = 1;
+  if (!ovnCSBINMessage::FillSBIN(type, retry, farhand::kRefusedStatus, sender, nullptr, 0,
+                                 g_FrameArea, farhand::kAreaSize, frameLength))
+    return;
+  ovnCMessage message(ovnCMessage::kValid, ovnCMessage::kBinary, 255);
+  message.Set(g_FrameArea, frameLength);
   Write(&message);
 }
 

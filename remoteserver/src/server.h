@@ -6,6 +6,7 @@
 #include <ce/cedb.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -200,6 +201,8 @@ class ovnCRemoteServer : public ovnCCommAPI {
   HRESULT Lock();
   void Unlock();
   void Send(LONG format, unsigned char type, DWORD sender, const void* text, DWORD textLength);
+  // The reply to a request the device password holds back.
+  void SendRefusal(unsigned char type, DWORD sender);
 
  private:
   // Handlers of the device requests that need the tables.
@@ -212,6 +215,10 @@ class ovnCRemoteServer : public ovnCCommAPI {
 
   HANDLE m_hLock = nullptr;
   DWORD m_dwLockOwner = 0;
+  // The link gave the device password in an attribute sentence; while a
+  // password is set, no request of a link without it is handled. Taken
+  // back by a wrong one and when the link goes.
+  std::atomic<bool> m_bPasswordGiven{false};
   ovnCIdTable<HANDLE> m_Finds;
   farhand::DeviceSettings m_Settings;
   ovnCIdTable<ovnCRemoteFile*> m_Files;
@@ -255,6 +262,12 @@ namespace farhand {
 HRESULT DispatchSession(ovnSSessionRegistry& registry, DWORD length, const BYTE* data,
                         DWORD* replySize, BYTE** reply);
 void CleanupSessions(ovnSSessionRegistry& registry);
-// The answer sentence to a text sentence from the PC.
-std::string AnswerSentence(const char* text, DWORD length);
+// The answer sentence to a text sentence from the PC. *checked (when
+// given) is set when the sentence asked to check a password: *given then
+// says whether it was the device password.
+std::string AnswerSentence(const char* text, DWORD length, bool* checked = nullptr,
+                           bool* given = nullptr);
+// The reply status of a request refused because the link never gave the
+// device password (0 is a reply, 1 one too large).
+constexpr unsigned char kRefusedStatus = 3;
 }  // namespace farhand

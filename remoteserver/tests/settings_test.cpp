@@ -1,5 +1,7 @@
 // Device settings from the defaults and "\HDD\App\RlxSettings.ini", and the
 // attribute sentences.
+#include <ce/sysinfo.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -40,30 +42,39 @@ TEST(DeviceSettingsTest, FileOverridesOnlyTheKeysItHas) {
 
 TEST(AttributeSentenceTest, AnswersTheBitsThatHold) {
   struct Case {
-    const char* password;  // DEVICE_PASSWORD, null when none is set
+    const char16_t* password;  // the device password, null when none is set
     std::string sentence;
     std::string answer;
   } cases[] = {
       {nullptr, "$POVLN,GET,DEVICE,ATTRIBUTES,1\r\n", "$POVLN,DEVICE,ATTRIBUTES,1\r\n"},
       {nullptr, "$POVLN,GET,DEVICE,ATTRIBUTES,1,x\r\n", "$POVLN,DEVICE,ATTRIBUTES,1\r\n"},
       {nullptr, "$POVLN,GET,DEVICE,ATTRIBUTES,6,wrong\r\n", "$POVLN,DEVICE,ATTRIBUTES,0\r\n"},
-      {"s3cret", "$POVLN,GET,DEVICE,ATTRIBUTES,7,s3cret\r\n", "$POVLN,DEVICE,ATTRIBUTES,7\r\n"},
-      {"s3cret", "$POVLN,GET,DEVICE,ATTRIBUTES,6,wrong\r\n", "$POVLN,DEVICE,ATTRIBUTES,2\r\n"},
-      {"s3cret", "$POVLN,GET,DEVICE,ATTRIBUTES,4\r\n", "$POVLN,DEVICE,ATTRIBUTES,0\r\n"},
+      {u"s3cret", "$POVLN,GET,DEVICE,ATTRIBUTES,7,s3cret\r\n", "$POVLN,DEVICE,ATTRIBUTES,7\r\n"},
+      {u"s3cret", "$POVLN,GET,DEVICE,ATTRIBUTES,6,wrong\r\n", "$POVLN,DEVICE,ATTRIBUTES,2\r\n"},
+      {u"s3cret", "$POVLN,GET,DEVICE,ATTRIBUTES,4\r\n", "$POVLN,DEVICE,ATTRIBUTES,0\r\n"},
       {nullptr, "$GPGGA,hello\r\n", "$POVN,ACK\r\n"},
       {nullptr, "$POVLN,GET,DEVICE,ATTRIBUTES,1," + std::string(400, 'p') + "\r\n",
        "$POVLN,DEVICE,ATTRIBUTES,1\r\n"},
   };
+  auto root = farhandtest::FreshRoot("attributes_");
+  ce::set_device_root(root.string());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);
-    if (c.password)
-      ::setenv("DEVICE_PASSWORD", c.password, 1);
-    else
-      ::unsetenv("DEVICE_PASSWORD");
+    std::filesystem::remove(root / "Windows" / "Password.dat");
+    if (c.password) {
+      ASSERT_TRUE(SetPassword(nullptr, const_cast<LPWSTR>(c.password)));
+    }
+    bool checked = false, given = false;
     EXPECT_EQ(c.answer,
-              farhand::AnswerSentence(c.sentence.data(), static_cast<DWORD>(c.sentence.size())));
+              farhand::AnswerSentence(c.sentence.data(), static_cast<DWORD>(c.sentence.size()),
+                                      &checked, &given));
+    // Only a sentence that asked for the check says whether it was given.
+    EXPECT_EQ(checked, c.sentence.find("ATTRIBUTES,7") != std::string::npos ||
+                           c.sentence.find("ATTRIBUTES,6") != std::string::npos ||
+                           c.sentence.find("ATTRIBUTES,4") != std::string::npos);
+    EXPECT_EQ(given, c.answer == "$POVLN,DEVICE,ATTRIBUTES,7\r\n");
   }
-  ::unsetenv("DEVICE_PASSWORD");
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // function invocation and storage calls.
 #include <ce/bytes.h>
 #include <ce/process.h>
+#include <ce/files.h>
 #include <ce/registry.h>
+#include <ce/sysinfo.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -239,6 +241,66 @@ TEST_P(DeviceProcess, AttributeSentencesAreAnsweredAcrossTheLink) {
     for (const Case& c : cases) EXPECT_EQ(c.answer, pc.Ask(c.ask)) << c.ask;
   }
   EXPECT_NE(0xFFFFFFFFu, WaitDevice());
+}
+
+// Found with a device password set: a PC that never gave it read and wrote
+// the device's files, no request handler asking for it.
+TEST_P(DeviceProcess, WithAPasswordSetOnlyAPcThatGivesItReachesTheFiles) {
+  Write("HDD/USER/note.txt", "kept");
+  {
+    const std::string was = ce::device_root();
+    ce::set_device_root(root_.string());
+    ASSERT_TRUE(SetPassword(nullptr, const_cast<LPWSTR>(u"s3cret")));
+    ce::set_device_root(was);
+  }
+  struct Setting {
+    const char* legend;
+    const char* password;  // the PC program's setting, null: none
+  } refused[] = {{"no password", nullptr}, {"a wrong one", "wrong"}};
+  ::unsetenv("PC_DEVICE_PASSWORD");
+  Start();
+  for (const Setting& s : refused) {
+    SCOPED_TRACE(s.legend);
+    if (s.password) ::setenv("PC_DEVICE_PASSWORD", s.password, 1);
+    BYTE find[560] = {};
+    const DWORD denied = ERROR_ACCESS_DENIED;
+    EXPECT_EQ(0xFFFFFFFFu, api_->GetFileAttributes(u"\\HDD\\USER\\note.txt"));
+    EXPECT_EQ(denied, api_->GetLastCallError());
+    EXPECT_EQ(0xFFFFFFFFu,
+              api_->CreateFile(u"\\HDD\\USER\\note.txt", GENERIC_READ, 0, OPEN_EXISTING, 0));
+    EXPECT_EQ(denied, api_->GetLastCallError());
+    EXPECT_EQ(0xFFFFFFFFu,
+              api_->CreateFile(u"\\HDD\\USER\\new.txt", GENERIC_WRITE, 0, CREATE_ALWAYS, 0));
+    EXPECT_EQ(denied, api_->GetLastCallError());
+    EXPECT_EQ(0xFFFFFFFFu, api_->FindFirstFile(u"\\HDD\\USER\\*", find));
+    EXPECT_EQ(denied, api_->GetLastCallError());
+    EXPECT_FALSE(api_->CopyFile(u"\\HDD\\USER\\note.txt", u"\\HDD\\USER\\copy.txt", FALSE));
+    EXPECT_EQ(denied, api_->GetLastCallError());
+    EXPECT_FALSE(api_->MoveFile(u"\\HDD\\USER\\note.txt", u"\\HDD\\USER\\moved.txt"));
+    EXPECT_EQ(denied, api_->GetLastCallError());
+    EXPECT_FALSE(api_->DeleteFile(u"\\HDD\\USER\\note.txt"));
+    EXPECT_EQ(denied, api_->GetLastCallError());
+    EXPECT_FALSE(api_->CreateDirectory(u"\\HDD\\NEW"));
+    EXPECT_EQ(denied, api_->GetLastCallError());
+  }
+  EXPECT_TRUE(fs::exists(root_ / "HDD" / "USER" / "note.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "HDD" / "USER" / "new.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "HDD" / "USER" / "copy.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "HDD" / "NEW"));
+
+  // The PC program's setting names the password: the next call gives it.
+  ::setenv("PC_DEVICE_PASSWORD", "s3cret", 1);
+  DWORD h = api_->CreateFile(u"\\HDD\\USER\\note.txt", GENERIC_READ, 0, OPEN_EXISTING, 0);
+  ASSERT_NE(0xFFFFFFFFu, h) << api_->GetLastCallError();
+  char buf[16] = {};
+  DWORD n = 0;
+  EXPECT_TRUE(api_->ReadFile(h, buf, sizeof buf, &n));
+  EXPECT_EQ("kept", std::string(buf, n));
+  EXPECT_TRUE(api_->CloseHandle(h));
+  EXPECT_TRUE(api_->CreateDirectory(u"\\HDD\\NEW"));
+  EXPECT_TRUE(api_->CopyFile(u"\\HDD\\USER\\note.txt", u"\\HDD\\NEW\\copy.txt", FALSE));
+  EXPECT_TRUE(fs::exists(root_ / "HDD" / "NEW" / "copy.txt"));
+  ::unsetenv("PC_DEVICE_PASSWORD");
 }
 
 TEST_P(DeviceProcess, ContainerEntriesReadButNeverWritten) {

@@ -205,7 +205,9 @@ struct ovnLdpRequest_t : public ovnSerialObject {
       << m_nFlag;
     return 0;
   }
+  // A form shorter than the record leaves the record as it was.
   int32_t Deserialize(ovnCSerialStream& s) override {
+    if (s.GetRemaining() < kSerialSize) return -1;
     for (WCHAR& c : m_szPath) {
       uint16_t u = 0;
       s >> u;

@@ -2,6 +2,11 @@
 // "SHL0:" (the PC end answering the handshake over the USB bridge) and
 // over its USB function driver's queues (the test plays the driver).
 #include <gtest/gtest.h>
+
+#include "cetest/ownprocess.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <link/protocol.h>
 #include <link/usbendpoint.h>
 #include <link/wire.h>
@@ -124,7 +129,9 @@ TEST(DeviceUsbEndpoint, OverTheToolbarDriverAcrossALinkDrop) {
   ce::serial_map_port(u"COM9:", "");
 }
 
-TEST(DeviceUsbEndpoint, CarriersThatAreMissingOrUnknown) {
+namespace {
+
+void CarriersThatAreMissingOrUnknown() {
   ovnCStreamIOUSB usb;
   ovnSStreamSettings s;
   s.SetKind(kStreamUsbDevice);
@@ -143,6 +150,14 @@ TEST(DeviceUsbEndpoint, CarriersThatAreMissingOrUnknown) {
   EXPECT_EQ(110u, none.Write(b, 4, &n));
   EXPECT_FALSE(none.Connect(0));
   EXPECT_FALSE(none.Purge());
+}
+
+}  // namespace
+
+// The toolbar driver a case registers stays for the rest of its process, so
+// the case that needs none runs in a process of its own.
+TEST(DeviceUsbEndpoint, CarriersThatAreMissingOrUnknown) {
+  cetest::InOwnProcess([&] { CarriersThatAreMissingOrUnknown(); });
 }
 
 TEST(DeviceUsbEndpoint, OverTheFunctionDriversQueues) {

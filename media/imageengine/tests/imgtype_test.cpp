@@ -91,6 +91,22 @@ TEST(ImgProbe, HeadersGiveTypeSizeAndBits) {
       {"PNG RGBA 8-bit", png(100, 50, 8, 6), {0, 8, 100, 50, 32, 0}},
       {"PNG palette 4-bit", png(7, 9, 4, 3), {0, 8, 7, 9, 4, 0}},
       {"PNG of 25 bytes", cut(png(1, 1, 8, 2), 25), {3, -1, -1, -1, -1, -1}},
+      // The signature's line ends turned into a bare LF, as a text-mode copy does.
+      {"PNG whose signature lost its CR",
+       [] {
+         Bytes b = png(1, 1, 8, 2);
+         b.erase(b.begin() + 4);
+         b.push_back(0);
+         return b;
+       }(),
+       {3, -1, -1, -1, -1, -1}},
+      {"PNG whose last signature byte changed",
+       [] {
+         Bytes b = png(1, 1, 8, 2);
+         b[7] = 0x0D;
+         return b;
+       }(),
+       {3, -1, -1, -1, -1, -1}},
       {"WBMP width 0x81 0x00", Bytes{0, 0, 0x81, 0x00, 0x05}, {0, 32, 128, 5, 1, 0}},
       {"WBMP zero height", Bytes{0, 0, 0x05, 0x00}, {3, -1, -1, -1, -1, -1}},
       {"unknown", Bytes{'R', 'I', 'F', 'F'}, {3, -1, -1, -1, -1, -1}},

@@ -74,6 +74,13 @@ TEST(SysText, FormattersStopAtTheDestinationSize) {
   EXPECT_EQ(narrow[6], 'x');
   EXPECT_EQ(SysSprintf(narrow, sizeof narrow, "%d", 42), 2);
   EXPECT_STREQ(narrow, "42");
+  // A text exactly as long as the destination has no room for its end.
+  std::memset(narrow, 'x', sizeof narrow);
+  EXPECT_EQ(SysSprintf(narrow, 5, "%s", "abcde"), -1);
+  EXPECT_STREQ(narrow, "abcd");
+  EXPECT_EQ(narrow[5], 'x');
+  EXPECT_EQ(SysSprintf(narrow, 5, "%s", "abcd"), 4);
+  EXPECT_STREQ(narrow, "abcd");
 
   WCHAR wide[6];
   EXPECT_EQ(SysSwprintf(wide, 6, u"%s %08X", u"T", 0x1234u), -1);

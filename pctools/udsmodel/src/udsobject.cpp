@@ -7,35 +7,7 @@
 #include <cstring>
 #include <string>
 
-// --- exception ---
-
-ovnCUDSException::ovnCUDSException(int32_t status) : m_nStatus(status) {
-  ovnstring_t text;
-  UDSErrorMessageFromStatus(status, text);
-  const std::string narrow = text.c_str() ? ce::to_utf8(text.c_str()) : std::string();
-  m_pText = new char[narrow.size() + 1];
-  std::memcpy(m_pText, narrow.c_str(), narrow.size() + 1);
-}
-
-ovnCUDSException::ovnCUDSException(const ovnCUDSException& other)
-    : std::exception(other), m_nStatus(other.m_nStatus) {
-  const size_t n = std::strlen(other.what());
-  m_pText = new char[n + 1];
-  std::memcpy(m_pText, other.what(), n + 1);
-}
-
-ovnCUDSException& ovnCUDSException::operator=(const ovnCUDSException& other) {
-  if (this == &other) return *this;
-  const size_t n = std::strlen(other.what());
-  char* copy = new char[n + 1];
-  std::memcpy(copy, other.what(), n + 1);
-  delete[] m_pText;
-  m_pText = copy;
-  m_nStatus = other.m_nStatus;
-  return *this;
-}
-
-ovnCUDSException::~ovnCUDSException() { delete[] m_pText; }
+// --- status check ---
 
 int32_t UdsCheck(int32_t status) {
   if (status < 0) throw ovnCUDSException(status);

@@ -307,6 +307,7 @@ TEST_F(LocalStoreTest, SyncLogIsExtractedInHundredBytePacks) {
   auto entries = store_.ReadSyncLogOrThrow(&fetches);
   ASSERT_EQ(12u, entries.size());
   EXPECT_EQ(std::make_pair(12, 112), entries.back());
+  EXPECT_EQ(2, fetches) << "twelve fill the pack; the second fetch reports the end";
   // A thirteenth no longer fits one 100-byte pack.
   store_.AddSyncLogEntryOrThrow(13, 113);
   entries = store_.ReadSyncLogOrThrow(&fetches);

@@ -550,6 +550,24 @@ namespace {
 
 // A route's segments, each as the names of what its via points stand for
 // ("?" for a via point standing for nothing), in list order.
+// A segment of the route with a via point on each named waypoint, in order.
+void AddSegment(ovnCUdsStore& store, ovnCUdsRoute& route,
+                std::map<std::string, ovnCUdsWayPoint>& wps,
+                const std::vector<const char*>& names) {
+  auto segment = store.CreateOrThrow<ovnCUdsRouteSegment>();
+  segment.Route().SetOrThrow(route);
+  segment.WriteOrThrow();
+  auto cursor = segment.GetListCursor();
+  for (const char* n : names) {
+    auto via = store.CreateOrThrow<ovnCUdsViaPoint>();
+    via.Entry().SetEntryOrThrow(wps.at(n));
+    via.Position().SetOrThrow(wps.at(n).Position().Get());
+    ASSERT_TRUE(via.Kind().Set({3}));
+    via.WriteOrThrow();
+    cursor.AppendOrThrow(via);
+  }
+}
+
 std::vector<std::vector<std::string>> RouteShape(ovnCUdsStore& store, const char* name) {
   std::vector<std::vector<std::string>> out;
   auto routes = store.GetRoutes();
@@ -589,20 +607,7 @@ TEST_F(SyncTest, RoutesArriveInOrderWithViaPointsOnTheCounterpartsAndAreRebuiltW
   ASSERT_TRUE(tag.Name().Set(u"Sea"));
   route.Tag().SetOrThrow(tag);
   route.WriteOrThrow();
-  auto addSegment = [&](std::vector<const char*> names) {
-    auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
-    segment.Route().SetOrThrow(route);
-    segment.WriteOrThrow();
-    auto cursor = segment.GetListCursor();
-    for (const char* n : names) {
-      auto via = b_.CreateOrThrow<ovnCUdsViaPoint>();
-      via.Entry().SetEntryOrThrow(wps.at(n));
-      via.Position().SetOrThrow(wps.at(n).Position().Get());
-      ASSERT_TRUE(via.Kind().Set({3}));
-      via.WriteOrThrow();
-      cursor.AppendOrThrow(via);
-    }
-  };
+  auto addSegment = [&](std::vector<const char*> names) { AddSegment(b_, route, wps, names); };
   addSegment({"P3", "P1", "P2"});
   addSegment({"P5", "P4"});
   addSegment({"P2"});
@@ -1168,6 +1173,95 @@ TEST_F(SyncTest, ALoopingParentChainEndsFalseAndNamelessCategoriesMatchNothing) 
   auto sorted = Categories(a_);
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ((std::vector<std::string>{"-: device nameless", "-: pc nameless", "Food: "}), sorted);
+}
+
+namespace {
+
+// A via point's waypoint name, "-" for none.
+std::string ViaName(ovnCUdsViaPoint via) {
+  if (via.IsNull()) return "-";
+  auto entry = via.Entry().Get();
+  return entry.IsNull() ? "?" : Narrow(entry.GetWayPoint().Get().Name().Get());
+}
+
+// From the first via point of the route's first segment on through Next(),
+// then from its last back through Previous().
+std::pair<std::vector<std::string>, std::vector<std::string>> WalkBothWays(ovnCUdsStore& store) {
+  std::pair<std::vector<std::string>, std::vector<std::string>> out;
+  auto routes = store.GetRoutes();
+  if (!routes.MoveNextOrThrow()) return out;
+  auto segments = routes.GetCurrentOrThrow().Segments();
+  if (!segments.MoveNextOrThrow()) return out;
+  auto segment = segments.GetCurrentOrThrow();
+  for (auto via = segment.First().Get(); !via.IsNull() && out.first.size() < 10;
+       via = via.Next().Get())
+    out.first.push_back(ViaName(via));
+  for (auto via = segment.Last().Get(); !via.IsNull() && out.second.size() < 10;
+       via = via.Previous().Get())
+    out.second.push_back(ViaName(via));
+  return out;
+}
+
+std::string ChildName(ovnCUdsCategory c) {
+  auto child = c.Child().Get();
+  return child.IsNull() ? "-" : Narrow(child.Name().Get());
+}
+
+}  // namespace
+
+// Relations of a table to itself, read from stores opened afresh (nothing
+// cached from the writes): each side in its own direction.
+TEST_F(SyncTest, AThreeLevelCategoryChainAndAThreePointRouteKeepTheirDirections) {
+  {
+    auto region = NewCategory(b_, u"Region", u"top");
+    auto town = NewCategory(b_, u"Town", u"middle");
+    town.Parent().SetOrThrow(region);
+    town.WriteOrThrow();
+    auto street = NewCategory(b_, u"Street", u"leaf");
+    street.Parent().SetOrThrow(town);
+    street.WriteOrThrow();
+    std::map<std::string, ovnCUdsWayPoint> wps;
+    for (const char16_t* n : {u"P1", u"P2", u"P3"}) wps[Narrow(n)] = NewWayPoint(b_, n, 1, 2);
+    auto route = b_.CreateOrThrow<ovnCUdsRoute>();
+    ASSERT_TRUE(route.Name().Set(u"Ridge"));
+    route.WriteOrThrow();
+    AddSegment(b_, route, wps, {"P1", "P2", "P3"});
+  }
+  auto reopen = [&](ovnCUdsStore& store, const char16_t* folder) {
+    store.Close();
+    store.OpenLocal(folder, u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+  };
+  reopen(b_, u"\\B");
+
+  const std::vector<std::string> forward = {"P1", "P2", "P3"}, back = {"P3", "P2", "P1"};
+  {
+    std::map<std::string, ovnCUdsCategory> byName;
+    auto all = b_.GetCategories();
+    while (all.MoveNextOrThrow()) {
+      auto c = all.GetCurrentOrThrow();
+      byName[Narrow(c.Name().Get())] = c;
+    }
+    ASSERT_EQ(3u, byName.size());
+    EXPECT_TRUE(byName["Region"].Parent().Get().IsNull());
+    EXPECT_EQ("Region", Narrow(byName["Town"].Parent().Get().Name().Get()));
+    EXPECT_EQ("Town", Narrow(byName["Street"].Parent().Get().Name().Get()));
+    EXPECT_EQ("Town", ChildName(byName["Region"]));
+    EXPECT_EQ("Street", ChildName(byName["Town"]));
+    EXPECT_EQ("-", ChildName(byName["Street"]));
+    EXPECT_EQ(forward, WalkBothWays(b_).first);
+    EXPECT_EQ(back, WalkBothWays(b_).second);
+  }
+
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs |
+                         ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchRoutes;
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  reopen(a_, u"\\A");
+  auto copied = Categories(a_);
+  std::sort(copied.begin(), copied.end());
+  EXPECT_EQ((std::vector<std::string>{"Region: top", "Street: leaf ^Town", "Town: middle ^Region"}),
+            copied);
+  EXPECT_EQ(forward, WalkBothWays(a_).first);
+  EXPECT_EQ(back, WalkBothWays(a_).second);
 }
 
 namespace {

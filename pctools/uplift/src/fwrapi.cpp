@@ -91,7 +91,9 @@ void WaitOnDevice(DWORD ms) { Wait(ms); }
 
 void ThrowDeviceError(const char* format, const std::vector<FormatArg>& args) {
   const std::u16string wide = ce::from_ansi(format);
-  const std::u16string text = FormatFits(wide, args) ? FillFormat(wide, args) : wide;
+  const std::u16string text = FormatFits(wide, args, FormatRules::kNarrow)
+                                  ? FillFormat(wide, args, FormatRules::kNarrow)
+                                  : wide;
   throw std::runtime_error(ce::to_ansi(text.c_str()));
 }
 

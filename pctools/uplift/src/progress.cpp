@@ -39,8 +39,9 @@ void WithView(Fn fn) {
 
 // A format given by the program itself: used when it fits, else shown as
 // it stands rather than read past the arguments.
-std::u16string Filled(const std::u16string& format, const std::vector<FormatArg>& args) {
-  if (FormatFits(format, args)) return FillFormat(format, args);
+std::u16string Filled(const std::u16string& format, const std::vector<FormatArg>& args,
+                      FormatRules rules = FormatRules::kWide) {
+  if (FormatFits(format, args, rules)) return FillFormat(format, args, rules);
   return format.size() > kTextMax ? format.substr(0, kTextMax) : format;
 }
 
@@ -54,7 +55,7 @@ void SetProgressView(ProgressView* view) {
 void LogText(WORD id, const std::vector<FormatArg>& args) { WriteEntry(FormatText(id, args)); }
 
 void LogNarrow(const std::string& format, const std::vector<FormatArg>& args) {
-  WriteEntry(Filled(ce::from_ansi(format.c_str()), args));
+  WriteEntry(Filled(ce::from_ansi(format.c_str()), args, FormatRules::kNarrow));
 }
 
 void LogWide(const std::u16string& format, const std::vector<FormatArg>& args) {

@@ -55,11 +55,14 @@ std::u16string MissingText(WORD id) { return u"STRING_ID: " + ce::from_utf8(std:
 struct Conversion {
   size_t begin = 0, end = 0;
   FormatArg::Kind kind = FormatArg::kInt;
+  size_t sizeAt = 0;     // where the size prefix (or the conversion letter) starts
   bool percent = false;  // "%%"
   bool bad = false;
 };
 
-std::vector<Conversion> Scan(const std::u16string& f) {
+// Narrow rules read an unsized %s/%c as narrow and %S/%C as wide, the wide
+// rules the other way round.
+std::vector<Conversion> Scan(const std::u16string& f, bool narrow) {
   std::vector<Conversion> out;
   for (size_t i = 0; i < f.size(); ++i) {
     if (f[i] != u'%') continue;
@@ -85,6 +88,7 @@ std::vector<Conversion> Scan(const std::u16string& f) {
       digits();
     }
     enum { kNone, kShort, kLong, kLongLong, kI64 } size = kNone;
+    c.sizeAt = i;
     if (f.compare(i, 3, u"I64") == 0) {
       size = kI64;
       i += 3;
@@ -121,13 +125,12 @@ std::vector<Conversion> Scan(const std::u16string& f) {
         c.bad = c.bad || size == kI64 || size == kLongLong;
         break;
       case u's':
-        c.kind = size == kShort ? FormatArg::kNarrow : FormatArg::kWide;
+      case u'S': {
+        const bool wide = size == kLong ? true : size == kShort ? false : (conv == u's') != narrow;
+        c.kind = wide ? FormatArg::kWide : FormatArg::kNarrow;
         c.bad = c.bad || size == kI64 || size == kLongLong;
         break;
-      case u'S':
-        c.kind = size == kLong ? FormatArg::kWide : FormatArg::kNarrow;
-        c.bad = c.bad || size == kI64 || size == kLongLong;
-        break;
+      }
       case u'f':
       case u'e':
       case u'E':
@@ -243,9 +246,10 @@ std::u16string LoadText(WORD id) {
   return text;
 }
 
-bool FormatFits(const std::u16string& format, const std::vector<FormatArg>& args) {
+bool FormatFits(const std::u16string& format, const std::vector<FormatArg>& args,
+                FormatRules rules) {
   size_t next = 0;
-  for (const Conversion& c : Scan(format)) {
+  for (const Conversion& c : Scan(format, rules == FormatRules::kNarrow)) {
     if (c.percent) continue;
     if (c.bad || next >= args.size()) return false;
     const FormatArg::Kind given = args[next++].kind;
@@ -256,10 +260,11 @@ bool FormatFits(const std::u16string& format, const std::vector<FormatArg>& args
   return true;
 }
 
-std::u16string FillFormat(const std::u16string& format, const std::vector<FormatArg>& args) {
+std::u16string FillFormat(const std::u16string& format, const std::vector<FormatArg>& args,
+                          FormatRules rules) {
   std::u16string out;
   size_t at = 0, next = 0;
-  for (const Conversion& c : Scan(format)) {
+  for (const Conversion& c : Scan(format, rules == FormatRules::kNarrow)) {
     out += format.substr(at, c.begin - at);
     at = c.end;
     if (c.percent) {
@@ -268,7 +273,12 @@ std::u16string FillFormat(const std::u16string& format, const std::vector<Format
     }
     if (c.bad || next >= args.size()) break;
     const FormatArg& a = args[next++];
-    const std::u16string conversion = format.substr(c.begin, c.end - c.begin);
+    std::u16string conversion = format.substr(c.begin, c.end - c.begin);
+    if (c.kind == FormatArg::kWide || c.kind == FormatArg::kNarrow) {
+      // The filling below reads wide rules: the string's width made explicit.
+      conversion =
+          format.substr(c.begin, c.sizeAt - c.begin) + (c.kind == FormatArg::kWide ? u"ls" : u"hs");
+    }
     switch (c.kind) {
       case FormatArg::kInt: out += ce::format(conversion.c_str(), static_cast<int32_t>(a.i)); break;
       case FormatArg::kInt64: out += ce::format(conversion.c_str(), a.i); break;

@@ -58,12 +58,14 @@ TEST_F(UpliftProgress, LogHasEmptyFirstLineCrLfAndNoFinalBreak) {
   uplift::LogText(10302, {Arg(u"0140")});
   uplift::LogWide(u"%d files, %I64u bytes", {Arg(int32_t{3}), Arg(uint64_t{5000000000})});
   uplift::LogNarrow("caf\xe9 %hs", {Arg("ok")});
+  uplift::LogNarrow("%s", {Arg(std::string("Failed to get GPS Firmware version!"))});
   // Exception texts are written as they are, never read as formats.
   uplift::LogException("Couldn't copy %s%n\nsecond line");
   EXPECT_EQ(LogBytes(),
             "\r\nAngeschlossenes Ger\xe4t: 0140"
             "\r\n3 files, 5000000000 bytes"
             "\r\ncaf\xe9 ok"
+            "\r\nFailed to get GPS Firmware version!"
             "\r\nCouldn't copy %s%n\r\nsecond line");
 }
 

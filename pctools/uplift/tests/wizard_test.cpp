@@ -31,6 +31,10 @@ using uplift_test::Package;
 
 namespace {
 
+// The wizard is a PC program: its screen is the PC's from the program's
+// start, as its own main sets it, whichever case asks for a screen first.
+[[maybe_unused]] const bool kPcScreen = (ce::use_pc_screen(), true);
+
 class UpliftWizard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -311,12 +315,22 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   ::setenv("TREK_DISPLAY", "sdl", 1);
   std::string error;
   ASSERT_TRUE(ce::display_start(&ce::window_input(), &error)) << error;
+  // The window goes before its server, however the case ends.
+  struct DisplayGuard {
+    std::thread& ui;
+    ~DisplayGuard() {
+      ce::input_close();
+      if (ui.joinable()) ui.join();
+      ce::display_stop();
+    }
+  } displayGuard{ui};
   Start();
   Plug(u"01400001");
   ASSERT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_NEXT));
   ce::display_flush();
   std::string id;
-  for (int i = 0; i < 100 && id.empty(); ++i) {
+  // Bounded, and long enough for a machine busy with other tests.
+  for (int i = 0; i < 500 && id.empty(); ++i) {
     id = Output("xdotool search --name 'Trekmoor PC' 2>/dev/null | head -1");
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -332,9 +346,6 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   }
   EXPECT_EQ(sheet().GetActiveIndex(), 1);
   EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_BACK));
-  ce::input_close();
-  ui.join();
-  ce::display_stop();
 }
 
 TEST_F(UpliftWizard, CablePluggedBeforeStartRunsTheSetupProgramOnceWithPackagePaths) {

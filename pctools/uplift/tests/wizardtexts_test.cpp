@@ -121,6 +121,29 @@ TEST(UpliftTexts, FormatFitsTable) {
   }
 }
 
+// A format of 8-bit text reads %s as narrow: the reason it carries is filled
+// in, and a wide argument for it is refused rather than misread.
+TEST(UpliftTexts, NarrowRulesSwapUnsizedStrings) {
+  using uplift::FormatRules;
+  struct Case {
+    const char16_t* format;
+    std::vector<uplift::FormatArg> args;
+    const char16_t* filled;  // null: does not fit
+  } cases[] = {
+      {u"%s", {Arg("reason")}, u"reason"}, {u"[%-4s]", {Arg("ab")}, u"[ab  ]"},
+      {u"%S", {Arg(u"wide")}, u"wide"},    {u"%hs/%ls", {Arg("n"), Arg(u"w")}, u"n/w"},
+      {u"%s", {Arg(u"wide")}, nullptr},    {u"%S", {Arg("narrow")}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ce::to_utf8(c.format));
+    const bool fits = uplift::FormatFits(c.format, c.args, FormatRules::kNarrow);
+    EXPECT_EQ(fits, c.filled != nullptr);
+    if (fits) {
+      EXPECT_EQ(uplift::FillFormat(c.format, c.args, FormatRules::kNarrow), c.filled);
+    }
+  }
+}
+
 TEST(UpliftTexts, FilledTextIsCutTo511) {
   const std::u16string longText(700, u'x');
   const std::u16string out = uplift::FillFormat(u"[%s]", {Arg(longText)});

@@ -2,6 +2,8 @@
 // and of the l length (32 bits), for wide and narrow formats alike.
 // Numbers are rendered by the C library from a rebuilt, fixed-width conversion;
 // text arguments are copied here so no host wide-character call is made.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,6 +68,17 @@ struct Directive {
 // Reads flags, width, precision and length after a '%'; '*' takes its value
 // from the arguments. The va_list travels by pointer, so the caller's list
 // moves on with every argument taken here.
+// Widths and precisions in a format stop growing here: a translated text
+// may carry any digits, and none may overflow or ask for gigabytes.
+constexpr int kMaxField = 65536;
+
+template <class C>
+int field_digits(const C*& f) {
+  int n = 0;
+  while (*f >= '0' && *f <= '9') n = std::min(n * 10 + (*f++ - '0'), kMaxField);
+  return n;
+}
+
 template <class C>
 void parse_directive(const C*& f, va_list* ap, Directive& dir) {
   std::string& flags = dir.flags;
@@ -78,21 +91,21 @@ void parse_directive(const C*& f, va_list* ap, Directive& dir) {
     width = va_arg(*ap, int);
     if (width < 0) {
       flags.push_back('-');
-      width = -width;
+      width = width == INT_MIN ? kMaxField : -width;
     }
+    width = std::min(width, kMaxField);
     ++f;
   } else if (*f >= '0' && *f <= '9') {
-    width = 0;
-    while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
+    width = field_digits(f);
   }
   if (*f == '.') {
     ++f;
     precision = 0;
     if (*f == '*') {
-      precision = va_arg(*ap, int);
+      precision = std::min(va_arg(*ap, int), kMaxField);
       ++f;
     } else {
-      while (*f >= '0' && *f <= '9') precision = precision * 10 + (*f++ - '0');
+      precision = field_digits(f);
     }
   }
   if (f[0] == 'h') {

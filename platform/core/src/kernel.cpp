@@ -773,7 +773,26 @@ DWORD CeGetThreadQuantum(HANDLE thread) {
 
 HANDLE GetCurrentThread() { return kPseudoThread; }
 DWORD GetCurrentThreadId() { return current_thread()->tid; }
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+// Under the broker, the id the device gave this program (fixed for its
+// life, so kept once read); alone, the host's process id.
+DWORD GetCurrentProcessId() {
+  static std::atomic<DWORD> device{0};
+  if (const DWORD id = device.load(std::memory_order_relaxed)) return id;
+  ce::dev::Table* t = ce::dev::table();
+  const int self = ce::dev::self_slot();
+  if (t && self >= 0 && static_cast<uint32_t>(self) < ce::dev::kProcSlots) {
+    DWORD id = 0;
+    {
+      ce::dev::Lock lk(t);
+      id = t->procs[self].id;
+    }
+    if (id) {
+      device.store(id, std::memory_order_relaxed);
+      return id;
+    }
+  }
+  return static_cast<DWORD>(::getpid());
+}
 HANDLE GetCurrentProcess() { return kPseudoProcess; }
 
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, PHANDLE target,

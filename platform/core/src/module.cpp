@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ce/debug.h"
 #include "ce/files.h"
 #include "ce/kernel.h"
 #include "ce/module.h"
@@ -76,7 +77,18 @@ std::vector<std::string> SearchDirs() {
   }
   if (const char* env = std::getenv("TREK_SYSTEM_DIR"); env && *env) return {env};
   const std::string dir = ProgramDir();
-  return {dir, dir + "/../bin"};
+  std::vector<std::string> dirs{dir};
+  // The device's own system folder, whatever folder the program runs from.
+  std::string windows;
+  if (ce::resolve_device_path(u"\\Windows", windows) && windows != dir) dirs.push_back(windows);
+  dirs.push_back(dir + "/../bin");
+  return dirs;
+}
+
+// The device's loader names what it could not find on the debug port.
+void ReportMissing(const std::u16string& name) {
+  NKDbgPrintfW(u"LoadLibrary: module %s not found\r\n", name.c_str());
+  SetLastError(ERROR_MOD_NOT_FOUND);
 }
 
 // The entry of `dir` whose name equals one of `wanted` without regard to
@@ -282,7 +294,7 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD /*flags*/) {
     // A path: the device's folders live under the device root.
     std::string host;
     if (!ce::resolve_device_path(name, host)) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
+      ReportMissing(wide);
       return nullptr;
     }
     const size_t slash = host.rfind('/');
@@ -295,11 +307,12 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD /*flags*/) {
     }
   }
   if (path.empty()) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
+    ReportMissing(wide);
     return nullptr;
   }
   void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!dl) {
+    NKDbgPrintfW(u"LoadLibrary: module %s cannot load: %hs\r\n", wide.c_str(), dlerror());
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
@@ -345,11 +358,12 @@ HMODULE ce::load_system_library(LPCWSTR relativePath) {
     if (!path.empty()) break;
   }
   if (path.empty()) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
+    ReportMissing(relativePath);
     return nullptr;
   }
   void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!dl) {
+    NKDbgPrintfW(u"LoadLibrary: module %s cannot load: %hs\r\n", relativePath, dlerror());
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "ce/msgqueue.h"
 #include "ce/process.h"
 #include "ce/utf.h"
+#include "sha256.h"
 
 namespace {
 
@@ -138,15 +140,76 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL) {
   return CopyText(text, path, MAX_PATH) ? TRUE : FALSE;
 }
 
+namespace {
+
+// The device password as the device keeps it: never the text, only a
+// digest of a salt and the text, in the device's system folder.
+//   offset size
+//   0      4    "PWD1"
+//   4      16   salt (random)
+//   20     32   SHA-256 of the salt, then the password in UTF-8
+constexpr const char16_t* kPasswordFile = u"\\Windows\\Password.dat";
+constexpr size_t kSaltBytes = 16, kPasswordFileBytes = 4 + kSaltBytes + 32;
+
+bool ReadPasswordRecord(std::vector<uint8_t>& record) {
+  std::string host;
+  if (!ce::resolve_device_path(ce::to_utf8(kPasswordFile).c_str(), host)) return false;
+  std::FILE* f = std::fopen(host.c_str(), "rb");
+  if (!f) return false;
+  record.assign(kPasswordFileBytes + 1, 0);
+  const size_t n = std::fread(record.data(), 1, record.size(), f);
+  std::fclose(f);
+  return n == kPasswordFileBytes && std::memcmp(record.data(), "PWD1", 4) == 0;
+}
+
+std::array<uint8_t, 32> PasswordDigest(const uint8_t* salt, const char16_t* password) {
+  std::vector<uint8_t> input(salt, salt + kSaltBytes);
+  const std::string text = ce::to_utf8(std::u16string(password ? password : u""));
+  input.insert(input.end(), text.begin(), text.end());
+  return ce::detail::sha256(input.data(), input.size());
+}
+
+// Compares all 32 bytes whatever the first difference.
+bool SameDigest(const uint8_t* a, const uint8_t* b) {
+  uint8_t diff = 0;
+  for (size_t i = 0; i < 32; ++i) diff |= static_cast<uint8_t>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
 BOOL GetPasswordActive() {
-  const char* p = std::getenv("DEVICE_PASSWORD");
-  return p && *p ? TRUE : FALSE;
+  std::vector<uint8_t> record;
+  return ReadPasswordRecord(record) ? TRUE : FALSE;
 }
 
 BOOL CheckPassword(LPWSTR password) {
-  const char* p = std::getenv("DEVICE_PASSWORD");
-  if (!p || !*p || !password) return FALSE;
-  return ce::to_utf8(std::u16string(password)) == p ? TRUE : FALSE;
+  std::vector<uint8_t> record;
+  if (!password || !ReadPasswordRecord(record)) return FALSE;
+  return SameDigest(PasswordDigest(record.data() + 4, password).data(), record.data() + 20) ? TRUE
+                                                                                            : FALSE;
+}
+
+BOOL SetPassword(LPWSTR oldPassword, LPWSTR newPassword) {
+  if (GetPasswordActive() && !CheckPassword(oldPassword)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!newPassword || !*newPassword) {
+    std::string host;
+    if (ce::resolve_device_path(ce::to_utf8(kPasswordFile).c_str(), host)) ::unlink(host.c_str());
+    return TRUE;
+  }
+  CreateDirectoryW(u"\\Windows", nullptr);
+  std::vector<uint8_t> record(kPasswordFileBytes);
+  std::memcpy(record.data(), "PWD1", 4);
+  if (::getentropy(record.data() + 4, kSaltBytes) != 0) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  const auto digest = PasswordDigest(record.data() + 4, newPassword);
+  std::memcpy(record.data() + 20, digest.data(), digest.size());
+  return ce::write_file_atomic(kPasswordFile, record.data(), record.size());
 }
 
 DWORD GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD length, BOOL) {
@@ -239,6 +302,9 @@ BOOL KernelIoControl(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outS
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
+  // The broker ends this program with the session: it does not come back.
+  if (a.size() > 1 && a[1] == "ends")
+    for (;;) ::pause();
   return TRUE;
 }
 

@@ -133,50 +133,41 @@ bool ReadPeVersion(const std::vector<uint8_t>& b, std::vector<uint8_t>& out) {
   return true;
 }
 
-// The ".ce_rsrc" section of an ELF64 little-endian file, bounds-checked.
-bool ReadSection(LPCWSTR file, std::vector<uint8_t>& out) {
-  FILE* f = _wfopen(file, u"rb");
-  if (!f) return false;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (bytes.size() > (64u << 20)) break;
-  }
-  std::fclose(f);
-  if (ReadPeVersion(bytes, out)) return true;
-  if (bytes.size() < 64 ||
-      std::memcmp(bytes.data(),
-                  "\x7F"
-                  "ELF",
-                  4) != 0 ||
-      bytes[4] != 2 || bytes[5] != 1)
+// `size` bytes at `offset` of the file, within its `fileSize`.
+bool ReadAt(FILE* f, uint64_t fileSize, uint64_t offset, uint64_t size, std::vector<uint8_t>& out) {
+  if (offset > fileSize || size > fileSize - offset || size > (64u << 20)) return false;
+  out.resize(size);
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  return size == 0 || std::fread(out.data(), 1, size, f) == size;
+}
+
+// The ".ce_rsrc" section of an ELF64 little-endian file, bounds-checked;
+// only the headers, the section names and the section are read, so a
+// large program costs no more than a small one.
+bool ReadElfSection(FILE* f, uint64_t fileSize, std::vector<uint8_t>& out) {
+  std::vector<uint8_t> head;
+  if (!ReadAt(f, fileSize, 0, 64, head)) return false;
+  const uint64_t shoff = ce::get_le64(head.data() + 0x28);
+  const uint16_t shentsize = ce::get_le16(head.data() + 0x3A);
+  const uint16_t shnum = ce::get_le16(head.data() + 0x3C);
+  const uint16_t shstrndx = ce::get_le16(head.data() + 0x3E);
+  std::vector<uint8_t> table;
+  if (shentsize < 64 || shstrndx >= shnum ||
+      !ReadAt(f, fileSize, shoff, static_cast<uint64_t>(shnum) * shentsize, table))
     return false;
-  const uint64_t shoff = ce::get_le64(bytes.data() + 0x28);
-  const uint16_t shentsize = ce::get_le16(bytes.data() + 0x3A);
-  const uint16_t shnum = ce::get_le16(bytes.data() + 0x3C);
-  const uint16_t shstrndx = ce::get_le16(bytes.data() + 0x3E);
-  if (shentsize < 64 || shstrndx >= shnum || shoff > bytes.size() ||
-      static_cast<uint64_t>(shnum) * shentsize > bytes.size() - shoff)
-    return false;
-  auto section = [&](uint16_t i) {
-    return bytes.data() + shoff + static_cast<uint64_t>(i) * shentsize;
-  };
-  const uint64_t strOff = ce::get_le64(section(shstrndx) + 0x18);
+  auto section = [&](uint16_t i) { return table.data() + static_cast<uint64_t>(i) * shentsize; };
+  std::vector<uint8_t> names;
   const uint64_t strSize = ce::get_le64(section(shstrndx) + 0x20);
-  if (strOff > bytes.size() || strSize > bytes.size() - strOff) return false;
+  if (!ReadAt(f, fileSize, ce::get_le64(section(shstrndx) + 0x18), strSize, names)) return false;
   for (uint16_t i = 0; i < shnum; ++i) {
     const uint8_t* s = section(i);
     const uint32_t name = ce::get_le32(s);
     if (name >= strSize) continue;
-    const char* text = reinterpret_cast<const char*>(bytes.data() + strOff + name);
+    const char* text = reinterpret_cast<const char*>(names.data() + name);
     if (strnlen(text, strSize - name) != 8 || std::memcmp(text, ".ce_rsrc", 8) != 0) continue;
-    const uint64_t off = ce::get_le64(s + 0x18);
     const uint64_t size = ce::get_le64(s + 0x20);
-    if (off > bytes.size() || size > bytes.size() - off || size < 6 || size > kMaxBlock)
+    if (size < 6 || size > kMaxBlock || !ReadAt(f, fileSize, ce::get_le64(s + 0x18), size, out))
       return false;
-    out.assign(bytes.begin() + static_cast<int64_t>(off),
-               bytes.begin() + static_cast<int64_t>(off + size));
     // The block's own length says where it ends.
     const uint16_t length = ce::get_le16(out.data());
     if (length < 6 || length > out.size()) return false;
@@ -184,6 +175,38 @@ bool ReadSection(LPCWSTR file, std::vector<uint8_t>& out) {
     return true;
   }
   return false;
+}
+
+// The version block of a file: an ELF file's section, else a PE file's
+// resource (read whole, up to 64 MB).
+bool ReadSection(LPCWSTR file, std::vector<uint8_t>& out) {
+  FILE* f = _wfopen(file, u"rb");
+  if (!f) return false;
+  uint8_t ident[6] = {};
+  const bool elf = std::fread(ident, 1, sizeof ident, f) == sizeof ident && std::memcmp(ident,
+                                                                                        "\x7F"
+                                                                                        "ELF",
+                                                                                        4) == 0;
+  bool ok = false;
+  if (elf) {
+    uint64_t fileSize = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+      const long end = std::ftell(f);
+      fileSize = end > 0 ? static_cast<uint64_t>(end) : 0;
+    }
+    ok = ident[4] == 2 && ident[5] == 1 && ReadElfSection(f, fileSize, out);
+  } else {
+    std::rewind(f);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+      bytes.insert(bytes.end(), chunk, chunk + n);
+      if (bytes.size() > (64u << 20)) break;
+    }
+    ok = ReadPeVersion(bytes, out);
+  }
+  std::fclose(f);
+  return ok;
 }
 
 struct Block {
@@ -335,4 +358,26 @@ BOOL VerQueryValueW(const void* block, LPCWSTR subBlock, LPVOID* value, UINT* le
   *value = const_cast<uint8_t*>(base + b.value);
   if (length) *length = b.valueLength;
   return b.valueLength != 0;
+}
+
+bool ce::version_text(const void* block, size_t size, const char16_t* query, std::u16string& out) {
+  if (!block || !query || size < 6) return false;
+  const auto* base = static_cast<const uint8_t*>(block);
+  // VerQueryValueW trusts the root's length: it must lie within the buffer.
+  if (ce::get_le16(base) > size) return false;
+  LPVOID value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block, query, &value, &length) || !value) return false;
+  const auto* at = static_cast<const uint8_t*>(value);
+  if (at < base || at > base + size) return false;
+  const size_t room = static_cast<size_t>(base + size - at) / 2;
+  const size_t units = std::min<size_t>(length, room);
+  std::u16string text;
+  for (size_t i = 0; i < units; ++i) {
+    const char16_t c = ce::get_le16(at + 2 * i);
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  out = std::move(text);
+  return true;
 }

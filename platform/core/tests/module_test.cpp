@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "ce/debug.h"
 #include "ce/files.h"
 #include "ce/module.h"
 #include "ce/utf.h"
@@ -140,6 +142,33 @@ TEST_F(ModuleFixture, PathsResolveUnderTheDeviceRoot) {
   EXPECT_TRUE(FreeLibrary(h));
   // The bare name is looked up in the system folder only.
   EXPECT_EQ(LoadLibraryW(u"FarCopy.dll"), nullptr);
+}
+
+// With no folder named for it, the loader also searches the device's own
+// "\Windows", wherever the program runs from; what it cannot find it names
+// on the debug port.
+TEST_F(ModuleFixture, BareNamesFindTheDeviceSystemFolderWithoutSettings) {
+  ce::set_system_dir("");
+  const char* env = std::getenv("TREK_SYSTEM_DIR");
+  const std::string saved = env ? env : "";
+  ::unsetenv("TREK_SYSTEM_DIR");
+  Install(dir / "root" / "Windows" / "LocaleFra.dll");
+  HMODULE h = LoadLibraryW(u"localefra.dll");
+  ce::DebugCapture port;
+  SetLastError(0);
+  HMODULE missing = LoadLibraryW(u"NoSuchLocale.dll");
+  const DWORD missingError = GetLastError();
+  HMODULE missingPath = LoadLibraryW(u"\\Windows\\Gone.dll");
+  if (env) ::setenv("TREK_SYSTEM_DIR", saved.c_str(), 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(GetProcAddress(h, "zlibVersion"), nullptr);
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(missing, nullptr);
+  EXPECT_EQ(missingPath, nullptr);
+  EXPECT_EQ(missingError, ERROR_MOD_NOT_FOUND);
+  const std::string text = ce::to_utf8(port.text());
+  EXPECT_NE(text.find("NoSuchLocale.dll"), std::string::npos) << text;
+  EXPECT_NE(text.find("\\Windows\\Gone.dll"), std::string::npos) << text;
 }
 
 TEST_F(ModuleFixture, SystemFolderPathsStayBelowTheSystemFolder) {

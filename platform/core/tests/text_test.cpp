@@ -46,6 +46,19 @@ TEST(Format, WideFormatsFollowWindowsSemantics) {
   }
 }
 
+// Found by fuzzing a translation's texts: a width of many digits overflowed
+// an int. Widths and precisions stop at 65536.
+TEST(Format, WidthsOfManyDigitsStopGrowing) {
+  // Numbers are rendered into a bounded buffer of their own.
+  for (const char16_t* f : {u"%99999999999d", u"%.99999999999d", u"%2147483648d"}) {
+    const size_t n = ce::format(f, 7).size();
+    EXPECT_GT(n, 5u);
+    EXPECT_LE(n, 65536u);
+  }
+  EXPECT_EQ(ce::format("%-565656586567s|", "x").size(), 65537u);
+  EXPECT_EQ(ce::format(u"%5d|", 7), u"    7|");
+}
+
 TEST(Format, NarrowFormatsSwapTheMeaningOfS) {
   EXPECT_EQ(ce::format("%s|%S|%ls|%hs", "n", u"w", u"\u20ac", "h"), "n|w|\x80|h");
   EXPECT_EQ(ce::format("%S", u"\u4e00"), "?") << "not in code page 1252";

@@ -1,6 +1,7 @@
 // GUI kit string lookup.
 #include "peg/pegstring.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -28,6 +29,11 @@ std::vector<Table>& tables() {
 std::unordered_map<WORD, Place>& places() {
   static std::unordered_map<WORD, Place> p;
   return p;
+}
+// Ids asked for and not found, in order, once each.
+std::vector<WORD>& missed() {
+  static std::vector<WORD> m;
+  return m;
 }
 
 // Under gLock. A table added later never takes an id an earlier one has.
@@ -65,10 +71,23 @@ const WCHAR* PegLookupString(WORD id) {
   const WORD language = gLanguage;
   std::lock_guard<std::mutex> g(gLock);
   const auto found = places().find(id);
-  if (found == places().end()) return nullptr;
+  if (found == places().end()) {
+    if (std::find(missed().begin(), missed().end(), id) == missed().end()) missed().push_back(id);
+    return nullptr;
+  }
   const Table& t = tables()[found->second.table];
   const size_t i = found->second.entry;
   if (t.entries) return t.entries[i].text;
   const WORD column = language < t.columns->languages ? language : 0;
   return t.columns->texts[i * t.columns->languages + column];
+}
+
+std::vector<WORD> PegMissedStringIds() {
+  std::lock_guard<std::mutex> g(gLock);
+  return missed();
+}
+
+void PegForgetMissedStrings() {
+  std::lock_guard<std::mutex> g(gLock);
+  missed().clear();
 }

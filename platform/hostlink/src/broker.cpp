@@ -29,6 +29,7 @@
 #include "ce/process.h"
 #include "ce/sysinfo.h"
 #include "ce/utf.h"
+#include "broker_fields.h"
 
 extern char** environ;
 
@@ -40,11 +41,11 @@ using Answer = std::vector<std::string>;
 // The shared screen follows the display setting (ce::screen_width()).
 size_t screen_bytes() { return size_t(ce::screen_width()) * size_t(ce::screen_height()) * 2; }
 constexpr DWORD kInvalidWindow = 1400;  // ERROR_INVALID_WINDOW_HANDLE
+// A clock step of at most ten years.
+constexpr uint64_t kMaxAdvanceMs = 10ull * 366 * 24 * 3600 * 1000;
 
 Answer ok() { return {"ok"}; }
 Answer err(DWORD code) { return {"err", std::to_string(code)}; }
-
-uint64_t number(const std::string& s) { return std::stoull(s, nullptr, 0); }
 
 bool executable(const std::string& p) {
   struct stat st {};
@@ -97,6 +98,11 @@ Broker::~Broker() {
   if (pty_slave_ >= 0) ::close(pty_slave_);
   if (pty_master_ >= 0) ::close(pty_master_);
   if (log_fd_ >= 0) ::close(log_fd_);
+  // The shared table and screen go with the broker that made them.
+  if (screen_) ::munmap(screen_, screen_bytes());
+  if (screen_fd_ >= 0) ::close(screen_fd_);
+  if (table_) ::munmap(table_, sizeof(ce::dev::Table));
+  if (memfd_ >= 0) ::close(memfd_);
 }
 
 void Broker::end_session() {
@@ -191,12 +197,18 @@ std::vector<std::string> Broker::hello(pid_t peer, const std::string& id, const 
     std::thread([this, slot, peer] { watch_joined(slot, peer); }).detach();
     return {"ok", std::to_string(slot)};
   }
+  uint32_t given = 0;
+  try {
+    given = word(id);
+  } catch (const BadField& e) {
+    return {"err", std::to_string(ERROR_INVALID_PARAMETER), e.what()};
+  }
   // The spawner records the pid just after the program starts, so a quick
   // program may say hello first: give it a moment.
   for (int tries = 0; tries < 1000; ++tries) {
     {
       ce::dev::Lock lk(table_);
-      int s = ce::dev::find_process(table_, static_cast<uint32_t>(number(id)));
+      int s = ce::dev::find_process(table_, given);
       if (s < 0) return err(ERROR_INVALID_PARAMETER);
       if (table_->procs[s].pid == peer) return {"ok", std::to_string(s)};
       if (table_->procs[s].pid != 0) return err(ERROR_ACCESS_DENIED);
@@ -417,8 +429,7 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
             std::to_string(battery_)};
   }
   if (c == "battery" && r.size() == 2) {
-    int v = static_cast<int>(number(r[1]));
-    if (v < 0 || v > 100) return err(ERROR_INVALID_PARAMETER);
+    const int v = static_cast<int>(number(r[1], 100));
     {
       std::lock_guard lk(m_);
       battery_ = v;
@@ -437,12 +448,12 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
   if (c == "power_notify" && r.size() == 3) {
     std::lock_guard lk(m_);
     uint32_t id = next_notify_++;
-    notify_[id] = {ce::from_utf8(r[1]), static_cast<DWORD>(number(r[2]))};
+    notify_[id] = {ce::from_utf8(r[1]), word(r[2])};
     return {"ok", std::to_string(id)};
   }
   if (c == "power_stop" && r.size() == 2) {
     std::lock_guard lk(m_);
-    return notify_.erase(static_cast<uint32_t>(number(r[1]))) ? ok() : err(ERROR_INVALID_HANDLE);
+    return notify_.erase(word(r[1])) ? ok() : err(ERROR_INVALID_HANDLE);
   }
   if (c == "suspend") {
     // Only the caller waits; every other program runs on.
@@ -462,7 +473,15 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
   }
   if (c == "reboot") {
     reboot((r.size() > 1 ? r[1] : std::string("reboot")) + " from " + caller_path(slot));
-    return ok();
+    // A program the broker started ends with the session: it is told so and
+    // waits for its end rather than running on.
+    pid_t pid = 0;
+    if (table_ && slot >= 0) {
+      ce::dev::Lock lk(table_);
+      pid = table_->procs[slot].pid;
+    }
+    std::lock_guard lk(m_);
+    return pid > 0 && spawned_.count(pid) ? Answer{"ok", "ends"} : ok();
   }
   if (c == "reboots") {
     std::lock_guard lk(m_);
@@ -472,8 +491,8 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
     std::lock_guard lk(m_);
     settle_countdown(ce::clock_now_ms());
     if (r.size() == 3) {
-      uint32_t code = static_cast<uint32_t>(number(r[1]));
-      uint32_t v = static_cast<uint32_t>(number(r[2]));
+      const uint32_t code = word(r[1]);
+      const uint32_t v = word(r[2]);
       if (code == 0x42FD4u)
         pwr_switch_ = v & 0xFF;
       else if (code == 0x42FE0u)
@@ -495,9 +514,10 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
     const uint64_t ran = upd_on_ ? now - upd_mark_ms_ : 0;
     const uint64_t left = upd_left_ms_ > ran ? upd_left_ms_ - ran : 0;
     if (r.size() == 3) {
-      const uint32_t code = static_cast<uint32_t>(number(r[1]));
+      const uint32_t code = word(r[1]);
+      const uint32_t value = word(r[2]);
       if (code == 0xF23A38CCu) {
-        upd_period_ = static_cast<uint32_t>(number(r[2]));
+        upd_period_ = value;
         upd_left_ms_ = uint64_t{upd_period_} * 1000;
       } else if (code == 0xF23A38DCu) {
         upd_left_ms_ = uint64_t{upd_period_} * 1000;
@@ -549,7 +569,7 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
   if (c == "keylock") {
     std::lock_guard lk(m_);
     if (r.size() == 2) {
-      platform_locked_ = number(r[1]) == 0 ? 1 : 0;
+      platform_locked_ = word(r[1]) == 0 ? 1 : 0;
       return ok();
     }
     return {"ok", std::to_string(platform_locked_)};
@@ -560,8 +580,7 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
 std::vector<std::string> Broker::queue_request(int slot, const std::vector<std::string>& r) {
   const std::string& c = r[0];
   if (c == "mq_open" && r.size() == 6) {
-    MSGQUEUEOPTIONS o{sizeof o, static_cast<DWORD>(number(r[4])), static_cast<DWORD>(number(r[2])),
-                      static_cast<DWORD>(number(r[3])), r[5] == "1" ? TRUE : FALSE};
+    MSGQUEUEOPTIONS o{sizeof o, word(r[4]), word(r[2]), word(r[3]), r[5] == "1" ? TRUE : FALSE};
     std::u16string name = ce::from_utf8(r[1]);
     HANDLE h = CreateMsgQueue(name.c_str(), &o);
     if (!h) return err(GetLastError());
@@ -571,7 +590,7 @@ std::vector<std::string> Broker::queue_request(int slot, const std::vector<std::
     return {"ok", std::to_string(id)};
   }
   HANDLE h = nullptr;
-  const uint32_t id = r.size() > 1 ? static_cast<uint32_t>(number(r[1])) : 0;
+  const uint32_t id = r.size() > 1 ? word(r[1]) : 0;
   {
     std::lock_guard lk(m_);
     auto it = queues_.find(id);
@@ -584,17 +603,16 @@ std::vector<std::string> Broker::queue_request(int slot, const std::vector<std::
     return ok();
   }
   if (c == "mq_read" && r.size() == 4) {
-    std::string buf(static_cast<size_t>(std::min<uint64_t>(number(r[2]), 1u << 20)), '\0');
+    std::string buf(static_cast<size_t>(std::min<uint64_t>(word(r[2]), 1u << 20)), '\0');
     DWORD got = 0, flags = 0;
-    if (!ReadMsgQueue(h, buf.data(), static_cast<DWORD>(buf.size()), &got,
-                      static_cast<DWORD>(number(r[3])), &flags))
+    if (!ReadMsgQueue(h, buf.data(), static_cast<DWORD>(buf.size()), &got, word(r[3]), &flags))
       return err(GetLastError());
     buf.resize(got);
     return {"ok", buf, std::to_string(flags)};
   }
   if (c == "mq_write" && r.size() == 5) {
     if (!WriteMsgQueue(h, const_cast<char*>(r[2].data()), static_cast<DWORD>(r[2].size()),
-                       static_cast<DWORD>(number(r[3])), static_cast<DWORD>(number(r[4]))))
+                       word(r[3]), word(r[4])))
       return err(GetLastError());
     return ok();
   }
@@ -606,14 +624,14 @@ std::vector<std::string> Broker::clock_request(const std::vector<std::string>& r
   if (r.size() == 3 && r[1] == "advance") {
     if (!table_->clock_virtual.load()) return err(ERROR_NOT_SUPPORTED);
     ce::dev::Lock lk(table_);
-    table_->clock_ms.fetch_add(number(r[2]));
+    table_->clock_ms.fetch_add(number(r[2], kMaxAdvanceMs));
     ce::dev::bump(table_);
     return ok();
   }
   if (r.size() == 2 && r[1] == "now") return {"ok", std::to_string(ce::clock_now_ms())};
   if (r.size() == 3 && r[1] == "waiters") {
     // Bounded: a program that never reaches its wait must not hang a script.
-    const uint32_t n = static_cast<uint32_t>(number(r[2]));
+    const uint32_t n = word(r[2]);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (table_->timed_waiters.load() < n) {
       if (std::chrono::steady_clock::now() > until) return err(ERROR_TIMEOUT);
@@ -643,9 +661,8 @@ std::vector<std::string> Broker::card_request(const std::vector<std::string>& r)
   // "in MS [ERROR]": the card mounts for MS ms first, its paths failing
   // meanwhile with ERROR (4319 device not available, or 4318).
   if ((r.size() >= 2 && r.size() <= 4) && r[1] == "in") {
-    const uint32_t mount = r.size() >= 3 ? static_cast<uint32_t>(number(r[2])) : 0;
-    const DWORD error =
-        r.size() == 4 ? static_cast<DWORD>(number(r[3])) : ERROR_DEVICE_NOT_AVAILABLE;
+    const uint32_t mount = r.size() >= 3 ? word(r[2]) : 0;
+    const DWORD error = r.size() == 4 ? word(r[3]) : ERROR_DEVICE_NOT_AVAILABLE;
     if (error != ERROR_DEVICE_NOT_AVAILABLE && error != ERROR_MEDIA_NOT_AVAILABLE)
       return err(ERROR_INVALID_PARAMETER);
     if (present) return ok();
@@ -670,9 +687,8 @@ std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) 
   if (gps_.joinable()) gps_.join();
   if (r.size() == 2 && r[1] == "stop") return ok();
   if (r.size() < 2) return err(ERROR_INVALID_PARAMETER);
-  double speed = 1;
-  if (r.size() == 4 && r[2] == "--speed") speed = std::stod(r[3]);
-  if (speed <= 0) return err(ERROR_INVALID_PARAMETER);
+  if (r.size() != 2 && !(r.size() == 4 && r[2] == "--speed")) return err(ERROR_INVALID_PARAMETER);
+  const double speed = r.size() == 4 ? feed_speed(r[3]) : 1;
   auto lines = std::make_shared<std::vector<std::string>>();
   {
     std::ifstream f(r[1]);
@@ -717,8 +733,8 @@ std::vector<std::string> Broker::screen_request(const std::vector<std::string>& 
                : err(ERROR_ACCESS_DENIED);
   }
   if (r[0] == "pixel" && r.size() == 3) {
-    const int32_t x = static_cast<int32_t>(std::stol(r[1], nullptr, 0));
-    const int32_t y = static_cast<int32_t>(std::stol(r[2], nullptr, 0));
+    const int32_t x = coordinate(r[1]);
+    const int32_t y = coordinate(r[2]);
     if (x < 0 || y < 0 || x >= ce::screen_width() || y >= ce::screen_height())
       return err(ERROR_INVALID_PARAMETER);
     char hex[8];
@@ -742,8 +758,6 @@ Answer boxes(const std::vector<Box>& list) {
   return a;
 }
 
-int32_t coordinate(const std::string& s) { return static_cast<int32_t>(std::stol(s, nullptr, 0)); }
-
 }  // namespace
 
 // Window requests; a handle with its low bit set means "with its owned
@@ -758,22 +772,21 @@ std::vector<std::string> Broker::window_request(int slot, const std::vector<std:
       ce::dev::Lock tl(table_);
       w.process = table_->procs[slot].id;
     }
-    w.thread = static_cast<uint32_t>(number(r[9]));
+    w.thread = word(r[9]);
     w.cls = ce::from_utf8(r[1]);
     w.title = ce::from_utf8(r[2]);
-    const int32_t x = coordinate(r[3]), y = coordinate(r[4]);
-    const int32_t cx = coordinate(r[5]), cy = coordinate(r[6]);
-    if (cx < 0 || cy < 0 || w.cls.empty()) return err(ERROR_INVALID_PARAMETER);
-    w.box = {x, y, x + cx, y + cy};
-    const uint64_t flags = number(r[7]);
+    if (w.cls.empty()) return err(ERROR_INVALID_PARAMETER);
+    w.box = checked_box(coordinate(r[3]), coordinate(r[4]), coordinate(r[5]), coordinate(r[6]),
+                        "win_create");
+    const uint32_t flags = word(r[7]);
     w.visible = flags & 1;
     w.topmost = flags & 2;
     w.tool = flags & 4;
-    w.owner = static_cast<uint32_t>(number(r[8])) & ~1u;
+    w.owner = word(r[8]) & ~1u;
     if (w.owner && !windows_.find(w.owner)) return err(kInvalidWindow);
     // A program names its windows from its own range of handles.
     if (r.size() == 11) {
-      const uint32_t h = static_cast<uint32_t>(number(r[10]));
+      const uint32_t h = word(r[10]);
       if (slot >= 0 && ce::dev::window_slot(h) == slot) w.hwnd = h;
     }
     return {"ok", std::to_string(windows_.create(std::move(w)))};
@@ -792,7 +805,7 @@ std::vector<std::string> Broker::window_request(int slot, const std::vector<std:
   if (c == "win_at" && r.size() == 3)
     return {"ok", std::to_string(windows_.at(coordinate(r[1]), coordinate(r[2])))};
   if (r.size() < 2) return err(ERROR_INVALID_PARAMETER);
-  const uint32_t given = static_cast<uint32_t>(number(r[1]));
+  const uint32_t given = word(r[1]);
   const uint32_t hwnd = given & ~1u;
   const TopWindow* w = windows_.find(hwnd);
   if (!w) return err(kInvalidWindow);
@@ -815,7 +828,7 @@ std::vector<std::string> Broker::window_request(int slot, const std::vector<std:
   if (c == "win_show" && r.size() == 3) {
     // Another program's window: its own program learns it too.
     if (w->slot >= 0 && w->slot != slot) push(w->slot, {"show", std::to_string(hwnd), r[2]});
-    windows_.show(hwnd, number(r[2]) != 0);
+    windows_.show(hwnd, word(r[2]) != 0);
     return ok();
   }
   if (c == "win_title" && r.size() == 3) {
@@ -824,10 +837,8 @@ std::vector<std::string> Broker::window_request(int slot, const std::vector<std:
     return ok();
   }
   if (c == "win_pos" && r.size() == 6) {
-    const int32_t x = coordinate(r[2]), y = coordinate(r[3]);
-    const int32_t cx = coordinate(r[4]), cy = coordinate(r[5]);
-    if (cx < 0 || cy < 0) return err(ERROR_INVALID_PARAMETER);
-    windows_.move(hwnd, {x, y, x + cx, y + cy});
+    windows_.move(hwnd, checked_box(coordinate(r[2]), coordinate(r[3]), coordinate(r[4]),
+                                    coordinate(r[5]), "win_pos"));
     return ok();
   }
   if (c == "win_raise") {
@@ -850,7 +861,7 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
   try {
     if (c == "spawn" && r.size() == 4) {
       if (slot < 0 && table_) return err(ERROR_ACCESS_DENIED);
-      return spawn(slot, r[1], r[2], static_cast<DWORD>(number(r[3])));
+      return spawn(slot, r[1], r[2], word(r[3]));
     }
     if (c == "start" && r.size() >= 2) {  // cectl start PATH [ARGS...]
       std::string line = r[1];
@@ -863,14 +874,14 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
       int s;
       {
         ce::dev::Lock lk(table_);
-        s = ce::dev::find_process(table_, static_cast<uint32_t>(number(r[1])));
+        s = ce::dev::find_process(table_, word(r[1]));
         if (s < 0) return err(ERROR_INVALID_HANDLE);
         if (table_->procs[s].state != ce::dev::kProcRunning) return ok();
         pid = table_->procs[s].pid;
       }
       {
         std::lock_guard lk(m_);
-        kill_codes_[s] = static_cast<DWORD>(number(r[2]));
+        kill_codes_[s] = word(r[2]);
       }
       ::kill(pid, SIGKILL);
       return ok();
@@ -915,6 +926,8 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
     if (c == "gps") return gps_request(r);
     if (c.starts_with("mq_")) return queue_request(slot, r);
     return power_request(slot, r);
+  } catch (const BadField& e) {
+    return {"err", std::to_string(ERROR_INVALID_PARAMETER), e.what()};
   } catch (const std::exception&) {
     return err(ERROR_INVALID_PARAMETER);
   }

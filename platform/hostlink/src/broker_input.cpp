@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "broker.h"
+#include "broker_fields.h"
 #include "ce/devicewide.h"
 #include "ce/error.h"
 #include "ce/utf.h"
@@ -36,8 +37,6 @@ constexpr uint32_t kHoldSettleMs = 250;
 
 Answer ok() { return {"ok"}; }
 Answer err(DWORD code) { return {"err", std::to_string(code)}; }
-uint64_t number(const std::string& s) { return std::stoull(s, nullptr, 0); }
-int32_t coordinate(const std::string& s) { return static_cast<int32_t>(std::stol(s, nullptr, 0)); }
 std::string text(uint64_t v) { return std::to_string(v); }
 
 std::u16string fold(const std::string& name) {
@@ -118,7 +117,11 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     return a;
   }
   if (c == "msg_post" && (r.size() == 5 || (r.size() == 6 && r[5] == "ring"))) {
-    const uint32_t hwnd = static_cast<uint32_t>(number(r[1]));
+    const uint32_t hwnd = word(r[1]);
+    // The receiver reads them as numbers.
+    (void)word(r[2]);
+    (void)number(r[3]);
+    (void)number(r[4]);
     if (hwnd == kBroadcast) {
       std::set<int> slots;
       for (const auto& [s, q] : inbox_) slots.insert(s);
@@ -136,7 +139,11 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     return ok();
   }
   if (c == "msg_send" && (r.size() == 6 || r.size() == 8)) {
-    const uint32_t hwnd = static_cast<uint32_t>(number(r[2]));
+    const uint32_t hwnd = word(r[2]);
+    (void)word(r[3]);
+    (void)number(r[4]);
+    (void)number(r[5]);
+    if (r.size() == 8) (void)word(r[6]);
     const int to = route(hwnd);
     if (to == -1) return err(kInvalidWindow);
     if (to == -2) return {"ok", "done", "0"};  // the host's windows have no procedure
@@ -155,6 +162,8 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     return ok();
   }
   if (c == "msg_reply" && r.size() >= 3) {
+    (void)number(r[2]);
+    if (r.size() > 3) (void)word(r[3]);
     auto it = sends_.find(number(r[1]));
     if (it == sends_.end()) return ok();  // its sender ended: the reply is dropped
     Answer item{"reply", it->second.from_id, r[2]};
@@ -178,7 +187,11 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     return ok();
   }
   if (c == "msg_setpos" && r.size() == 8) {
-    const uint32_t hwnd = static_cast<uint32_t>(number(r[1])) & ~1u;
+    const uint32_t hwnd = word(r[1]) & ~1u;
+    const int64_t after = signed_number(r[2], INT64_MIN, INT64_MAX);
+    const int32_t x = coordinate(r[3]), y = coordinate(r[4]);
+    const int32_t cx = coordinate(r[5]), cy = coordinate(r[6]);
+    const uint32_t flags = word(r[7]);
     const int to = route(hwnd);
     if (to == -1) return err(kInvalidWindow);
     if (to >= 0) {
@@ -187,17 +200,14 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     }
     // The host's window is placed here.
     const TopWindow* w = windows_.find(hwnd);
-    const uint64_t flags = number(r[7]);
-    Box b = w->box;
-    if (!(flags & 2)) b = b.offset(coordinate(r[3]) - b.left, coordinate(r[4]) - b.top);
-    if (!(flags & 1)) {
-      b.right = b.left + std::max(coordinate(r[5]), 0);
-      b.bottom = b.top + std::max(coordinate(r[6]), 0);
-    }
-    windows_.move(hwnd, b);
+    const Box& now = w->box;
+    const int64_t left = (flags & 2) ? now.left : x, top = (flags & 2) ? now.top : y;
+    const int64_t width = (flags & 1) ? int64_t{now.right} - now.left : std::max(cx, 0);
+    const int64_t height = (flags & 1) ? int64_t{now.bottom} - now.top : std::max(cy, 0);
+    windows_.move(hwnd, checked_box(left, top, width, height, "msg_setpos"));
     if (flags & 0x40) windows_.show(hwnd, true);
     if (flags & 0x80) windows_.show(hwnd, false);
-    if (!(flags & 4) && (number(r[2]) == 0 || static_cast<int32_t>(number(r[2])) == -1))
+    if (!(flags & 4) && (after == 0 || static_cast<int32_t>(after) == -1))
       windows_.bring_to_top(hwnd);
     notify_paints(slot);
     return ok();
@@ -216,7 +226,7 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
   }
   if ((c == "msg_box_open" || c == "msg_box_close") && r.size() == 2) {
     if (slot < 0) return err(ERROR_INVALID_PARAMETER);
-    const uint32_t hwnd = static_cast<uint32_t>(number(r[1]));
+    const uint32_t hwnd = word(r[1]);
     if (c == "msg_box_open")
       boxes_[hwnd] = slot;
     else
@@ -225,15 +235,14 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
   }
   if (c == "pen_capture" && r.size() == 2) {
     // A program takes the pen for one of its windows, or gives it back.
-    const uint32_t hwnd = static_cast<uint32_t>(number(r[1])) & ~1u;
+    const uint32_t hwnd = word(r[1]) & ~1u;
     if (hwnd && route(hwnd) != slot) return err(kInvalidWindow);
     if (!hwnd && capture_ && route(capture_) != slot && route(capture_) >= 0) return ok();
     capture_ = hwnd;
     return ok();
   }
   if (c == "hotkey_add" && r.size() == 5) {
-    HotKey k{static_cast<uint32_t>(number(r[1])) & ~1u, static_cast<uint32_t>(number(r[2])),
-             static_cast<uint32_t>(number(r[3])), static_cast<uint32_t>(number(r[4])) & 0xFF, slot};
+    HotKey k{word(r[1]) & ~1u, word(r[2]), word(r[3]), word(r[4]) & 0xFF, slot};
     if (route(k.hwnd) == -1) return err(kInvalidWindow);
     for (const HotKey& o : hotkeys_)
       if (o.vk == k.vk && (o.mods & 0xF) == (k.mods & 0xF) && !(o.hwnd == k.hwnd && o.id == k.id))
@@ -243,16 +252,16 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     return ok();
   }
   if (c == "hotkey_del" && r.size() == 3) {
-    const uint32_t hwnd = static_cast<uint32_t>(number(r[1])) & ~1u;
-    const uint32_t id = static_cast<uint32_t>(number(r[2]));
+    const uint32_t hwnd = word(r[1]) & ~1u;
+    const uint32_t id = word(r[2]);
     return std::erase_if(hotkeys_, [&](const HotKey& o) { return o.hwnd == hwnd && o.id == id; })
                ? ok()
                : err(kHotKeyUnknown);
   }
   if (c == "hotkey_free" && r.size() == 3) {
     // Whoever holds the key gives it up, so the caller may register it.
-    const uint32_t mods = static_cast<uint32_t>(number(r[1])) & 0xF;
-    const uint32_t vk = static_cast<uint32_t>(number(r[2])) & 0xFF;
+    const uint32_t mods = word(r[1]) & 0xF;
+    const uint32_t vk = word(r[2]) & 0xFF;
     std::erase_if(hotkeys_, [&](const HotKey& o) { return o.vk == vk && (o.mods & 0xF) == mods; });
     return ok();
   }
@@ -366,13 +375,15 @@ std::vector<std::string> Broker::input_request(int slot, const std::vector<std::
     const int32_t steps = r.size() == 6 ? coordinate(r[5]) : 8;
     if (steps < 1 || steps > 1000) return err(ERROR_INVALID_PARAMETER);
     pen(0, x1, y1);
+    // In 64 bits: the steps between two far 32-bit points stay between them.
     for (int32_t i = 1; i <= steps; ++i)
-      pen(1, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+      pen(1, static_cast<int32_t>(x1 + (int64_t{x2} - x1) * i / steps),
+          static_cast<int32_t>(y1 + (int64_t{y2} - y1) * i / steps));
     return pen(2, x2, y2);
   }
   if (c == "key" && r.size() >= 2) {
-    const uint32_t vk = static_cast<uint32_t>(number(r[1]));
-    if (vk == 0 || vk > 0xFF) return err(ERROR_INVALID_PARAMETER);
+    const uint32_t vk = static_cast<uint32_t>(number(r[1], 0xFF));
+    if (vk == 0) return err(ERROR_INVALID_PARAMETER);
     if (r.size() == 2) {
       key(vk, true, false);
       return key(vk, false, false);
@@ -381,8 +392,7 @@ std::vector<std::string> Broker::input_request(int slot, const std::vector<std::
     if (r.size() == 3 && r[2] == "up") return key(vk, false, false);
     if (r.size() == 4 && r[2] == "hold") {
       // Held on the device clock: auto-repeats, then one release.
-      const uint64_t ms = number(r[3]);
-      if (ms > 600000) return err(ERROR_INVALID_PARAMETER);
+      const uint64_t ms = number(r[3], 600000);
       key(vk, true, false);
       uint64_t at = 0;
       auto pass = [&](uint64_t to) {

@@ -1,6 +1,7 @@
 #include "broker_wire.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -90,9 +91,17 @@ int listen_unix(const std::string& path) {
   sockaddr_un a;
   int fd = unix_socket(path, a);
   if (fd < 0) return -1;
-  ::unlink(path.c_str());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0) {
+  // Nobody connects before listen(), so the socket is closed to other users
+  // before anyone can reach it.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ::close(fd);
+    return -1;
+  }
+  if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+    const int e = errno;
+    ::unlink(path.c_str());
+    ::close(fd);
+    errno = e;
     return -1;
   }
   return fd;

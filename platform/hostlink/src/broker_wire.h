@@ -11,8 +11,9 @@ namespace ce::hostlink {
 constexpr uint32_t kMaxFrameStrings = 64;
 constexpr uint32_t kMaxFrameBytes = 1u << 20;
 
-// A connected or a listening Unix socket at `path`; -1 on failure. Listening
-// replaces an old socket file there.
+// A connected or a listening Unix socket at `path`; -1 on failure (errno
+// set). Listening makes a new socket file, open to this user only, and
+// fails on any path that exists.
 int connect_unix(const std::string& path);
 int listen_unix(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -395,7 +396,38 @@ int main(int argc, char** argv) {
   }
   if (role == "reboot") {
     KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr);
-    Sleep(INFINITE);
+    say("came back from the reboot");
+    return 9;
+  }
+  if (role == "ids") {
+    // The device's id, as the broker gave it, not the host's.
+    const char* given = std::getenv("CE_PROCESS_ID");
+    if (!given || GetCurrentProcessId() != std::strtoul(given, nullptr, 10)) return 1;
+    if (GetCurrentProcessId() == static_cast<DWORD>(::getpid())) return 2;
+    HANDLE self = OpenProcess(0, FALSE, GetCurrentProcessId());
+    return self ? 0 : 3;
+  }
+  if (role == "hidden") {
+    // A top-level window never shown, left open until the program is ended.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"Hidden";
+    RegisterClassW(&wc);
+    if (!CreateWindowExW(0, u"Hidden", u"H", 0, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr))
+      return 1;
+    say("hidden ready");
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(never, INFINITE);
+    return 1;
+  }
+  if (role == "find-hidden") {
+    HWND h = FindWindowW(u"Hidden", u"H");
+    if (!h) return 1;
+    DWORD pid = 0;
+    if (!GetWindowThreadProcessId(h, &pid)) return 2;
+    std::printf("hidden window of %u\n", static_cast<unsigned>(pid));
+    std::fflush(stdout);
+    return IsWindowVisible(h) ? 3 : 0;
   }
   if (role == "pong") {
     // Answers each "Ping" with a "Pong" until the ping stays away 10 s.

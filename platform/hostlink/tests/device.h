@@ -31,6 +31,22 @@ std::string bin_dir() {
   return d ? d : "../bin";
 }
 
+// Starts cehostd with `args` (the program first), its output and errors
+// in the file `out`; its host pid, or 0.
+inline pid_t spawn_daemon(std::vector<std::string> args, const std::string& out) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
 class Device {
  public:
   explicit Device(bool virtualClock, const std::string& boot = "") {
@@ -48,15 +64,7 @@ class Device {
       args.push_back("--boot");
       args.push_back(boot);
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    pid_ = spawn_daemon(args, out);
     for (int i = 0; i < 500 && ctl({"ps"}).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

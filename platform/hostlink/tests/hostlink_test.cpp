@@ -42,6 +42,98 @@ TEST(Cehostd, SocketFolderIsPrivateAndParentStepsAreRefused) {
               (std::vector<std::string>{"err", "87"}));
 }
 
+// cehostd with --socket PATH: found running it by hand, it set an existing
+// folder (/tmp, the current folder) to 0700 and deleted whatever PATH named.
+class SocketDaemon {
+ public:
+  SocketDaemon(const fs::path& root, const std::string& socket) {
+    const std::string bin = device_test::bin_dir() + "/cehostd";
+    out_ = root.parent_path() / "daemon.out";
+    pid_ = device_test::spawn_daemon({bin, "--root", root.string(), "--socket", socket},
+                                     out_.string());
+    if (pid_ == 0) pid_ = -1;
+  }
+  ~SocketDaemon() { stop(); }
+  // Bounded: the socket line written, or the daemon ended (-1 then).
+  bool listening() {
+    for (int i = 0; i < 1000; ++i) {
+      if (output().find("CEHOST=") != std::string::npos) return true;
+      if (ended()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  bool ended() {
+    int st = 0;
+    if (pid_ > 0 && ::waitpid(pid_, &st, WNOHANG) == pid_) {
+      pid_ = -1;
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    return pid_ < 0;
+  }
+  int stop() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 2000 && !ended(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (pid_ > 0) ::kill(pid_, SIGKILL), ::waitpid(pid_, nullptr, 0), pid_ = -1;
+    return status_;
+  }
+  std::string output() const {
+    std::ifstream f(out_);
+    std::stringstream t;
+    t << f.rdbuf();
+    return t.str();
+  }
+
+ private:
+  fs::path out_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+TEST(Cehostd, SocketGetsItsOwnFolderOrLeavesWhatExistsAsItIs) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("hostlink-socket-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "root");
+  fs::create_directories(dir / "open");
+  fs::permissions(dir / "open", fs::perms::all | fs::perms::sticky_bit);
+  const auto mode = [](const fs::path& p) { return fs::symlink_status(p).permissions(); };
+  {
+    SCOPED_TRACE("a missing folder is made closed and removed at the end");
+    SocketDaemon d(dir / "root", (dir / "own" / "sock").string());
+    ASSERT_TRUE(d.listening()) << d.output();
+    EXPECT_EQ(mode(dir / "own") & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(d.stop(), 0);
+    EXPECT_FALSE(fs::exists(dir / "own"));
+  }
+  {
+    SCOPED_TRACE("an existing shared folder keeps its mode; the socket is the user's");
+    SocketDaemon d(dir / "root", (dir / "open" / "sock").string());
+    ASSERT_TRUE(d.listening()) << d.output();
+    EXPECT_EQ(mode(dir / "open"), fs::perms::all | fs::perms::sticky_bit);
+    EXPECT_EQ(fs::symlink_status(dir / "open" / "sock").type(), fs::file_type::socket);
+    EXPECT_EQ(mode(dir / "open" / "sock") & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    EXPECT_EQ(d.stop(), 0);
+    EXPECT_TRUE(fs::exists(dir / "open"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "open" / "sock")));
+  }
+  {
+    SCOPED_TRACE("a path that exists is refused and kept");
+    { std::ofstream(dir / "open" / "notes.txt") << "keep me"; }
+    SocketDaemon d(dir / "root", (dir / "open" / "notes.txt").string());
+    EXPECT_FALSE(d.listening());
+    EXPECT_EQ(d.stop(), 1);
+    EXPECT_NE(d.output().find("exists"), std::string::npos) << d.output();
+    std::ifstream f(dir / "open" / "notes.txt");
+    std::string text;
+    std::getline(f, text);
+    EXPECT_EQ(text, "keep me");
+  }
+  fs::remove_all(dir);
+}
+
 // Start by device path (259, then the exit code), OpenProcess and
 // TerminateProcess on the id, ".." refused with 87, a suspended primary
 // thread, a killed mutex holder, GetModuleFileNameW.
@@ -176,12 +268,32 @@ TEST(Cehostd, RebootRequestIsCountedWithItsReasonAndKeepsTheHive) {
   EXPECT_EQ(d.ctl({"reboots"}), (std::vector<std::string>{"ok", "0", ""}));
   std::string id = d.start("reboot");
   EXPECT_EQ(d.exit_code(id), 137);
+  // Found by a program that ran on after asking: the call does not return.
+  EXPECT_EQ(d.output().find("came back"), std::string::npos) << d.output();
   auto r = d.ctl({"reboots"});
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[1], "1");
   EXPECT_NE(r[2].find("KernelIoControl"), std::string::npos) << r[2];
   EXPECT_NE(r[2].find("\\Windows\\child.exe"), std::string::npos) << r[2];
   EXPECT_EQ(d.exit_code(d.start("regread")), 0);
+}
+
+// Found through the shell's requests, which carry the caller's process id:
+// under the broker it was the host's pid, not the device's.
+TEST(Cehostd, ProcessIdIsTheOneTheDeviceGave) {
+  Device d(false);
+  EXPECT_EQ(d.exit_code(d.start("ids")), 0) << d.output();
+}
+
+// Found with a window created without WS_VISIBLE: no other program could
+// find it by name until it was shown.
+TEST(Cehostd, AnotherProgramFindsATopLevelWindowNeverShown) {
+  Device d(false);
+  const std::string hidden = d.start("hidden");
+  ASSERT_TRUE(d.said("hidden ready")) << d.output();
+  EXPECT_EQ(d.exit_code(d.start("find-hidden")), 0) << d.output();
+  EXPECT_TRUE(d.said("hidden window of " + hidden)) << d.output();
+  ASSERT_EQ(d.ctl({"terminate", hidden, "0"})[0], "ok");
 }
 
 TEST(Cehostd, CardOutAndInTogglesAllThreeAliases) {

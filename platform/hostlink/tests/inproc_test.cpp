@@ -394,6 +394,31 @@ TEST(WindowTable, HiddenWindowGivesTheOneBeneathAPaintForItsRectangleOnly) {
   EXPECT_EQ(t.at(120, 150), a);
 }
 
+// Keys go to the window last activated that is still shown: hiding it hands
+// them back to the one before, and a hidden window never has them.
+TEST(WindowTable, TheForegroundIsTheLastActivatedWindowStillShown) {
+  WindowTable t;
+  const uint32_t shell = t.create(window(u"Shell", {0, 0, 240, 320}));
+  const uint32_t app = t.create(window(u"App", {0, 0, 240, 320}));
+  t.raise(shell, false);
+  t.raise(app, false);
+  EXPECT_EQ(t.foreground(), app);
+  // Raised before it is ever shown, as the shell's hidden main window is.
+  TopWindow unseen = window(u"Hidden", {0, 0, 240, 320});
+  unseen.visible = false;
+  const uint32_t hidden = t.create(unseen);
+  t.raise(hidden, false);
+  EXPECT_EQ(t.foreground(), app);
+  t.show(app, false);
+  EXPECT_EQ(t.foreground(), shell);
+  t.show(shell, false);
+  EXPECT_EQ(t.foreground(), 0u);
+  t.show(app, true);
+  EXPECT_EQ(t.foreground(), 0u) << "shown again, not activated again";
+  t.raise(app, false);
+  EXPECT_EQ(t.foreground(), app);
+}
+
 TEST(WindowTable, TopMostStaysInFrontAndRaisingWithOwnedBringsTheOwnedWindowAlong) {
   WindowTable t;
   const uint32_t bar = t.create(window(u"Bar", {0, 0, 240, 23}, true));

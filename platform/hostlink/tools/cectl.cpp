@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (answer[0] != "ok") {
-    std::fprintf(stderr, "cectl: error %s\n", answer.size() > 1 ? answer[1].c_str() : "?");
+    std::fprintf(stderr, "cectl: error %s%s%s\n", answer.size() > 1 ? answer[1].c_str() : "?",
+                 answer.size() > 2 ? ": " : "", answer.size() > 2 ? answer[2].c_str() : "");
     return 1;
   }
   if (!expected.empty()) {

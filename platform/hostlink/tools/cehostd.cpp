@@ -3,7 +3,10 @@
 // LIST is a comma-separated list of programs (device paths, or names in
 // "\Windows") started in order at each session start; none is restarted
 // when it ends. Without --socket the socket is made in a new 0700 folder
-// under the temporary folder. The first line written is "CEHOST=<socket>".
+// under the temporary folder; --socket PATH makes PATH's folder (0700)
+// when it is missing, uses an existing one as it is and refuses a PATH
+// that exists. The socket is open to this user only; at the end only what
+// the broker made is removed. The first line written is "CEHOST=<socket>".
 // TREK_DISPLAY=sdl shows the screen in a window at twice its size (mouse as
 // the pen, keys as the device's); closing it ends the session. Runs until
 // SIGTERM or SIGINT, then ends every program of the device.
@@ -71,26 +74,14 @@ int main(int argc, char** argv) {
   }
   char resolved[4096];
   if (::realpath(o.root.c_str(), resolved)) o.root = resolved;
-  std::string folder;
-  if (o.socket.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/cehost-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) {
-      std::perror("cehostd: mkdtemp");
-      return 1;
-    }
-    folder = tmpl;
-    o.socket = folder + "/socket";
-  } else {
-    folder = o.socket.substr(0, o.socket.find_last_of('/') + 1);
-    if (folder.empty()) folder = ".";
-    ::mkdir(folder.c_str(), 0700);
-  }
-  // Only the device's user may reach the socket.
-  if (::chmod(folder.c_str(), 0700) != 0) {
-    std::perror("cehostd: socket folder");
+  // Made before the device table, so a refused socket starts nothing.
+  ce::hostlink::SocketPlace place;
+  std::string why;
+  if (!ce::hostlink::open_socket(o.socket, place, &why)) {
+    std::fprintf(stderr, "cehostd: socket: %s\n", why.c_str());
     return 1;
   }
+  o.socket = place.path;
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
@@ -102,27 +93,22 @@ int main(int argc, char** argv) {
   auto& broker = *new ce::hostlink::Broker(o);
   if (!broker.table()) {
     std::fprintf(stderr, "cehostd: cannot make the device table\n");
+    ce::hostlink::close_socket(place);
     return 1;
   }
   ce::dev::attach(broker.table(), ce::dev::kProcSlots, nullptr);
-  int fd = ce::hostlink::listen_on(o.socket);
-  if (fd < 0) {
-    std::perror("cehostd: socket");
-    return 1;
-  }
-  std::string why;
   if (!ce::hostlink::start_display(broker, broker.screen(), &why)) {
     std::fprintf(stderr, "cehostd: %s\n", why.c_str());
+    ce::hostlink::close_socket(place);
     return 1;
   }
   std::printf("CEHOST=%s\n", o.socket.c_str());
   std::fflush(stdout);
-  std::thread(ce::hostlink::serve, std::ref(broker), fd).detach();
+  std::thread(ce::hostlink::serve, std::ref(broker), place.fd).detach();
   broker.start_session();
   int sig = 0;
   sigwait(&set, &sig);
-  ::close(fd);
-  ::unlink(o.socket.c_str());
+  ce::hostlink::close_socket(place);
   broker.end_session();
   std::fflush(nullptr);
   std::_Exit(0);

@@ -4,6 +4,8 @@
 #include <ce/registry.h>
 #include <ce/utf.h>
 #include <gtest/gtest.h>
+
+#include "cetest/ownprocess.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -189,15 +191,7 @@ std::string FileText(const std::string& path) {
 // The switch is for the rest of the process, so the case runs in a process
 // of its own: other cases here may have switched theirs already.
 TEST_F(PcPaths, APcProgramKeepsItsRegistryInThePcsOwnHive) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        SwitchToThePcsHive();
-        // Out without the leak check: the case's objects are still alive here.
-        std::fflush(nullptr);
-        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  cetest::InOwnProcess([&] { SwitchToThePcsHive(); });
 }
 
 void PcPaths::SwitchToThePcsHive() {

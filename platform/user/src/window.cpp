@@ -623,7 +623,14 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
     return nullptr;
   }
   if (!IsWindow(h)) return nullptr;
-  if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
+  if (style & WS_VISIBLE) {
+    ShowWindow(h, SW_SHOW);
+  } else if (!parent) {
+    // Placed hidden at once, so other programs find it by name before it
+    // is first shown.
+    std::lock_guard lk(s.m);
+    if (Window* w = find(s, h); w && !w->parent && !w->message_only) place(s, *w, false);
+  }
   return h;
 }
 

@@ -3,6 +3,11 @@
 // reply frame of the same type. Programs hold ovnCRemoteAPI pointers from
 // ovnCRemoteAPIFx::Create, count them with Upcount/Downcount and read the
 // outcome of the last call through GetLastCallResult/GetLastCallError.
+// A device with a password set refuses every call (ERROR_ACCESS_DENIED)
+// of a link that has not given it: the PC program's setting
+// PC_DEVICE_PASSWORD (the password's text, in the environment, never on a
+// command line) is given in the attribute sentence before the first call
+// of each link, and again after a refusal. It is never logged.
 #pragma once
 
 #include <ce/cedb.h>

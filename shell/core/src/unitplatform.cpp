@@ -21,12 +21,11 @@ bool ReadStrings(const std::u16string& path, const std::vector<const char16_t*>&
   std::vector<uint8_t> block(size);
   if (!GetFileVersionInfoW(path.c_str(), handle, size, block.data())) return false;
   out.assign(names.size(), u"");
+  // Each text bounded by the block: one without its zero, or binary, stops
+  // at the block's end.
   for (size_t i = 0; i < names.size(); ++i) {
-    LPVOID value = nullptr;
-    UINT length = 0;
     const std::u16string query = std::u16string(u"\\StringFileInfo\\040904b0\\") + names[i];
-    if (VerQueryValueW(block.data(), query.c_str(), &value, &length) && length > 0)
-      out[i].assign(static_cast<const char16_t*>(value), length - 1);
+    ce::version_text(block.data(), block.size(), query.c_str(), out[i]);
   }
   return true;
 }

@@ -38,8 +38,8 @@ bool UnitFileTransform(const std::u16string& input, const std::u16string& output
     parser.SetContentHandler(&doc);
     parser.Parse(&in);
   }
+  // A plain stream: the ANSI code page, no byte-order mark.
   CXmlFileStream out;
-  out.SetEncoding(u"UTF-8");
   if (!out.Open(output.c_str(), u"w")) return false;
   XmlWriterHost host;
   host.SetStream(&out);

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ce/bytes.h"
+#include "ce/version.h"
+#include "cetest/versionfile.h"
 #include "shellfixture.h"
 
 namespace {
@@ -194,6 +197,32 @@ TEST_F(DeviceVersions, ProgramsWithVersionResourcesGiveTheirTexts) {
   EXPECT_EQ(v.fileVersion, u"3,10");
   EXPECT_EQ(v.privateBuild, u"42");
   EXPECT_FALSE(DeviceVersionReader()(u"\\HDD\\APP\\Missing.exe", v));
+}
+
+// Found with a damaged program file: the unit description, read at every
+// shell start, read a binary value under a text's name (its length in
+// bytes taken for characters) past the end of the block.
+TEST_F(DeviceVersions, ABinaryValueUnderATextsNameEndsAtTheBlocksEnd) {
+  std::filesystem::create_directories(Host("HDD/APP"));
+  std::vector<uint8_t> block = ce::make_version_info(
+      {{u"FileDescription", u"Damaged"}, {u"FileVersion", u"1,2"}, {u"PrivateBuild", u"4242"}});
+  const std::u16string key = u"PrivateBuild";
+  for (size_t at = 6; at + 2 * key.size() <= block.size(); at += 2) {
+    std::u16string here;
+    for (size_t i = 0; i < key.size(); ++i)
+      here += char16_t(ce::get_le16(block.data() + at + 2 * i));
+    if (here != key) continue;
+    ce::put_le16(block.data() + at - 4,
+                 static_cast<uint16_t>(2 * ce::get_le16(block.data() + at - 4)));
+    ce::put_le16(block.data() + at - 2, 0);  // binary: the length counts bytes
+    break;
+  }
+  cetest::write_version_program(Host("HDD/APP/Damaged.exe").string(), block);
+  UnitVersionInfo v;
+  ASSERT_TRUE(DeviceVersionReader()(u"\\HDD\\APP\\Damaged.exe", v));
+  EXPECT_EQ(v.description, u"Damaged");
+  EXPECT_EQ(v.fileVersion, u"1,2");
+  EXPECT_EQ(v.privateBuild, u"4242");
 }
 
 }  // namespace

@@ -44,6 +44,16 @@ TEST_F(UnitRefresh, AReadOnlyUnitFileIsReplacedByTheRefreshedDocument) {
   EXPECT_EQ(idFiles_, 1);
 }
 
+// What PC programs read: a plain stream in the ANSI code page, no mark; the
+// 8-bit text read in that code page comes back as its character reference.
+TEST_F(UnitRefresh, TheRefreshedDocumentIsWrittenInTheAnsiCodePageWithoutAMark) {
+  Put("Windows/Unit.xml", "<TolvanexGPS><ModelName>Rang\xe9r</ModelName><ID>3</ID></TolvanexGPS>");
+  UnitFileRefresh(Context());
+  const std::string now = Take("Windows/Unit.xml");
+  EXPECT_EQ(now.rfind("<?xml version='1.0' encoding='windows-1252'?>\r\n", 0), 0u) << now;
+  EXPECT_NE(now.find("<ModelName>Rang&#x00E9;r</ModelName>"), std::string::npos) << now;
+}
+
 TEST_F(UnitRefresh, WithoutAUnitFileNothingHappens) {
   UnitFileRefresh(Context());
   EXPECT_EQ(Take("Windows/Unit.xml"), "<none>");

@@ -64,6 +64,7 @@
 #include "shell/systemsettings.h"
 #include "shell/timezonelist.h"
 #include "shell/unitinfo.h"
+#include "shell/unitrefresh.h"
 #include "shell/usbclients.h"
 #include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
@@ -143,8 +144,7 @@ class Shell {
   }
 
   int Run() {
-    CUnitXmlHandler unit(processes_, &unit_);
-    ReadShellDocument(ShellFilePath(u"\\Unit.xml"), unit);
+    RefreshUnitFile();
     for (uint32_t i = 0; i < kSlotCount; ++i) Applications[i].Init(i);
     ovnSHRegisterShell(ovnSHProcessId());
     window_ = CreateMainWindow();
@@ -170,6 +170,20 @@ class Shell {
   static Shell* instance;
 
  private:
+  // "Unit.xml" read for the application list and the unit's identity, then
+  // rewritten with today's versions and sizes; the identity files follow.
+  void RefreshUnitFile() {
+    UnitRefreshContext context;
+    context.versions = DeviceVersionReader();
+    context.facts = DeviceLiveFacts(unit_.serial_.value_or(u""));
+    context.readUnit = [this](const std::u16string& path) {
+      CUnitXmlHandler unit(processes_, &unit_);
+      ReadShellDocument(path, unit);
+    };
+    context.writeIdFiles = [this] { unit_.WriteUnitIdFiles(); };
+    UnitFileRefresh(context);
+  }
+
   static bool OpenToolbar(CToolbarHandle& toolbar) {
     if (!toolbar.Register() && !toolbar.Open()) {
       Say("no toolbar");

@@ -32,6 +32,7 @@ void Install(Device& d, const std::string& moreApplications, const std::string& 
   fs::copy_file(device_test::bin_dir() + "/HubdeckV.pgf", win / "HubdeckV.pgf");
   fs::create_directories(win / "Slotprobe");
   fs::create_directories(d.root() / "hdd" / "APP");
+  fs::create_directories(d.root() / "hdd" / "Sys" / "USBTrans");
   fs::copy_file(device_test::bin_dir() + "/shell_slotprobe", win / "Slotprobe" / "slotprobe.exe");
   Write(win / "Unit.xml",
         "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
@@ -91,6 +92,22 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
   ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
   EXPECT_TRUE(d_.said("HubdeckV: USB clients 1")) << d_.output();
+  // Its start rewrote "Unit.xml" with the serial number's check digit and
+  // wrote the identity file the PC companion reads.
+  auto read = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    return text.str();
+  };
+  const std::string unit = read(d_.root() / "Windows" / "Unit.xml");
+  EXPECT_EQ(unit.rfind("<?xml version='1.0' encoding='windows-1252'?>\r\n", 0), 0u) << unit;
+  EXPECT_NE(unit.find("<SerialNumber>0001234567895</SerialNumber>"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("<Application ID=\"140\">"), std::string::npos) << unit;
+  EXPECT_FALSE(fs::exists(d_.root() / "Windows" / "UnitOut.xml"));
+  const std::string id = read(d_.root() / "hdd" / "Sys" / "USBTrans" / "Unit_ID.dat");
+  EXPECT_EQ(id.rfind("Model name=Ranger\r\n", 0), 0u) << id;
+  EXPECT_NE(id.find("\r\nSerial number=0001234567895\r\n"), std::string::npos) << id;
   // The probe starts in the first slot (the application outside the root
   // is refused and takes none) and all its requests are answered.
   ASSERT_TRUE(d_.said("slotprobe: slot 0 run 1")) << d_.output();

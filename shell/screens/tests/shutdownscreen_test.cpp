@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cetest/ownprocess.h"
+
 #include <ce/clock.h>
 #include <ce/kernel.h>
 #include <ce/framebuffer.h>
@@ -113,17 +115,7 @@ class Shutdown : public ::testing::Test {
   // worker's settling sleep and the screen's wait for it.
   // A thread ended by TerminateThread stays parked, a waiter of the clock,
   // for the rest of its process: such a case runs in a process of its own.
-  void InOwnProcess(const std::function<void()>& body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-          body();
-          // Out without the leak check: the case's objects are still alive here.
-          std::fflush(nullptr);
-          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-  }
+  void InOwnProcess(const std::function<void()>& body) { cetest::InOwnProcess(body); }
   std::thread Mover(uint64_t ms) {
     return std::thread([ms] {
       if (ce::await_timed_waiters(2)) ce::virtual_clock_advance(ms);

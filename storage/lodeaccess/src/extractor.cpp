@@ -275,6 +275,12 @@ extern "C" DWORD UdaExtractorFetch(HANDLE handle, LPBYTE buffer, DWORD size, DWO
       if (r != 0) return r;
       GiveBack(x);
       ++placed;
+      // Records of one fixed size: a buffer without room for another is
+      // full, and the end, if it comes next, is the next call's answer.
+      if (x.fixedSize >= 0 && room < static_cast<DWORD>(x.fixedSize)) {
+        *records = placed;
+        return 0;
+      }
     }
     if (!ReadNext(x)) {
       *records = placed;

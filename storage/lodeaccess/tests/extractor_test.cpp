@@ -84,6 +84,29 @@ TEST_F(ExtractorTest, FetchRespectsTheBufferAndResetStartsOver) {
   EXPECT_TRUE(UdaCloseExtractor(x));
 }
 
+TEST_F(ExtractorTest, ABufferTheLastRecordsFillExactlyIsFullAndTheEndComesNext) {
+  // Fixed 8-byte records: 24 bytes take all three, 28 leave 4 unused.
+  for (DWORD size : {24u, 28u}) {
+    SCOPED_TRACE(size);
+    HANDLE x = Make({kOid, 1});
+    alignas(8) BYTE buf[32] = {};
+    DWORD n = 9;
+    ASSERT_EQ(0u, UdaExtractorFetch(x, buf, size, &n)) << "full, not the end yet";
+    EXPECT_EQ(3u, n);
+    EXPECT_EQ(oids_[2], U32(buf + 16));
+    ASSERT_EQ(2u, UdaExtractorFetch(x, buf, size, &n));
+    EXPECT_EQ(0u, n);
+    EXPECT_TRUE(UdaCloseExtractor(x));
+  }
+  // Records of varying size still learn the end in the call that finds it.
+  HANDLE x = Make({kOid, 2});
+  alignas(8) BYTE buf[64] = {};
+  DWORD n = 0;
+  ASSERT_EQ(2u, UdaExtractorFetch(x, buf, sizeof buf, &n));
+  EXPECT_EQ(3u, n);
+  EXPECT_TRUE(UdaCloseExtractor(x));
+}
+
 TEST_F(ExtractorTest, UpdateWritesRecordsBackAndRefusesBadInput) {
   HANDLE x = Make({kCount, 1});
   EXPECT_EQ(3u, ids_[0]);  // -3 became the property count

@@ -8,6 +8,8 @@
 
 #include "uda_test_util.h"
 
+#include "cetest/ownprocess.h"
+
 using namespace udatest;
 
 namespace {
@@ -81,17 +83,7 @@ using PlugB = FakePlugin<2>;
 // of its own, so neither it nor the cases after it meet another's.
 class PluginTest : public VolumeTest {
  protected:
-  void InOwnProcess(const std::function<void()>& body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-          body();
-          // Out without the leak check: the case's objects are still alive here.
-          std::fflush(nullptr);
-          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-  }
+  void InOwnProcess(const std::function<void()>& body) { cetest::InOwnProcess(body); }
 };
 
 TEST_F(PluginTest, PluginsServeTheirDatabasesAfterTheBackEnd) {

@@ -17,7 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "trekdemo/boot.h"
 #include "trekdemo/devicedata.h"
@@ -104,6 +107,35 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
     if (fs::exists(b / lib[0], ec) && !Copy(b / lib[0], r / "HDD" / "App" / lib[1], error))
       return false;
   }
+  // The release stamp, whose version the shell shows as the firmware's.
+  {
+    std::error_code ec;
+    if (fs::exists(b / "Relstamp.so", ec) &&
+        !Copy(b / "Relstamp.so", r / "HDD" / "App" / "Relstamp.dll", error))
+      return false;
+  }
+  // The system folder holds what programs load by name: the locale
+  // libraries, the receiver's stand-in and its flasher. Copies, not links:
+  // the device's file calls refuse links, and a copy over one would write
+  // into the build.
+  std::vector<std::pair<fs::path, std::string>> systemLibraries;
+  for (const char* name : {"Gps", "Satmgr", "Fixflash"})
+    systemLibraries.emplace_back(b / (std::string(name) + ".so"), std::string(name) + ".dll");
+  std::error_code listError;
+  for (const fs::directory_entry& e : fs::directory_iterator(b, listError)) {
+    const std::string file = e.path().filename().string();
+    if (file.starts_with("Decklang") && file.ends_with(".so"))
+      systemLibraries.emplace_back(e.path(), file.substr(0, file.size() - 3) + ".dll");
+  }
+  for (const auto& [from, name] : systemLibraries) {
+    std::error_code ec;
+    if (fs::exists(from, ec) && !Copy(from, win / name, error)) return false;
+  }
+  // The folder the shell writes the unit's identity file into for the PC.
+  {
+    std::error_code ec;
+    fs::create_directories(r / "HDD" / "Sys" / "USBTrans", ec);
+  }
   // The unit: Trekmoor is application 133, the one the start-up list starts.
   if (!Put(win / "Unit.xml",
            "<?xml version=\"1.0\"?>\n<TolvanexGPS>\n\t<ModelName>Ranger</ModelName>\n"
@@ -151,8 +183,16 @@ int32_t StartBroker(const std::string& bin, const std::string& root, const std::
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  // The device finds its libraries as the unit does, in its own "\Windows",
+  // not through the build's test setting.
+  std::vector<std::string> deviceEnv;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 16) != "TREK_SYSTEM_DIR=") deviceEnv.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& v : deviceEnv) envp.push_back(v.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   return spawned == 0 ? pid : -1;
 }

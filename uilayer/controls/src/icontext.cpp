@@ -77,6 +77,14 @@ void CIconText::SetSecondText(uint32_t id, uint32_t font, uint32_t colour, int16
   m_secondY = y;
 }
 
+void CIconText::SetSideText(const std::u16string& text, int16_t x, int16_t y) {
+  if (text == m_sideText && x == m_sideX && y == m_sideY) return;
+  m_sideText = text;
+  m_sideX = x;
+  m_sideY = y;
+  Invalidate();
+}
+
 void CIconText::SetCaptionLook(uint32_t font, int16_t x, int16_t y, BYTE colour) {
   m_captionFont = font;
   m_captionX = x;
@@ -146,6 +154,9 @@ void CIconText::Draw() {
       s->DrawText({static_cast<SHORT>(r.left + m_captionX), static_cast<SHORT>(r.top + m_captionY)},
                   reinterpret_cast<const WCHAR*>(m_caption.c_str()),
                   m_captionColour ? PegGetColour(m_captionColour) : text, f);
+  if (!m_sideText.empty())
+    s->DrawText({static_cast<SHORT>(r.left + m_sideX), static_cast<SHORT>(r.top + m_sideY)},
+                reinterpret_cast<const WCHAR*>(m_sideText.c_str()), text, Font());
   if (m_secondId)
     if (const WCHAR* second = PegLookupString(static_cast<WORD>(m_secondId)))
       if (const PegFont* f = FontOrNone(m_secondFont))
@@ -160,6 +171,8 @@ int CIconText::Message(const PegMessage& m) {
   PegPresentationManager* pm = Presentation();
   switch (m.type) {
     case kPegMsgPointerDown:
+      // Also when handed on by a parent: switched off, it takes no tap.
+      if (!TakesInput()) return 0;
       m_press = m.point;
       m_held = true;
       if (pm) pm->CapturePointer(this);
@@ -183,7 +196,8 @@ int CIconText::Message(const PegMessage& m) {
       return 0;
     case kPegMsgKeyDown:
       if (m.param == kPegKeyEnter || m.param == kPegKeySpace) {
-        if (!CheckSendSignal(kPegSigClicked) && Parent()) return Parent()->Message(m);
+        if ((!TakesInput() || !CheckSendSignal(kPegSigClicked)) && Parent())
+          return Parent()->Message(m);
         return 0;
       }
       return PegPrompt::Message(m);

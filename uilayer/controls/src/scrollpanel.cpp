@@ -13,34 +13,21 @@ int SignalOf(const PegMessage& m) {
 }
 }  // namespace
 
-CScrollPanel::CScrollPanel(const PegRect& rect) : PegWindow(rect, 0x40000001) {
+CVerticalPanel::CVerticalPanel(const PegRect& rect) : PegWindow(rect, 0x40000001) {
   AddStatus(0x4C0);
   SetScrollMode(kPegScrollAutoV);
   const PegRect& c = ClientRect();
   m_barRect = {static_cast<SHORT>(c.right - kPegSpinArrow + 1), c.top, c.right, c.bottom};
 }
 
-void CScrollPanel::Grow(PegThing* what) {
-  if (what->Status() & kPegStatNonClient) return;
+bool CVerticalPanel::Grow(PegThing* what) {
+  if (what->Status() & kPegStatNonClient) return false;
   const int below = what->Rect().bottom - Rect().bottom;
   if (below > m_extent) m_extent = below;
-  what->RemoveStatus(0x44);
+  return true;
 }
 
-void CScrollPanel::Add(PegThing* what, bool draw) {
-  if (!what) return;
-  Grow(what);
-  PegWindow::Add(what, draw);
-  if (IsVisible() && !(what->Status() & kPegStatNonClient)) ScrollIntoView(what->Rect());
-}
-
-void CScrollPanel::AddToEnd(PegThing* what, bool draw) {
-  if (!what) return;
-  Grow(what);
-  PegWindow::AddToEnd(what, draw);
-}
-
-void CScrollPanel::Resize(const PegRect& rect) {
+void CVerticalPanel::Resize(const PegRect& rect) {
   const int dx = rect.left - Rect().left, dy = rect.top - Rect().top;
   PegWindow::Resize(rect);
   m_barRect = {static_cast<SHORT>(m_barRect.left + dx), static_cast<SHORT>(m_barRect.top + dy),
@@ -48,25 +35,13 @@ void CScrollPanel::Resize(const PegRect& rect) {
   if (m_bar) m_bar->Resize(m_barRect);
 }
 
-int CScrollPanel::AddExtent(int pixels) {
+int CVerticalPanel::AddExtent(int pixels) {
   const int was = m_extent;
   m_extent += pixels;
   return was;
 }
 
-void CScrollPanel::RecomputeExtent() {
-  const PegRect& c = ClientRect();
-  int below = 0, above = 0;
-  for (PegThing* k = First(); k; k = k->Next()) {
-    if (k->Status() & kPegStatNonClient) continue;
-    below = std::max(below, k->Rect().bottom - c.bottom);
-    above = std::max(above, c.top - k->Rect().top);
-  }
-  m_extent = below + above;
-  m_offset = -above;
-}
-
-void CScrollPanel::UpdateScrollBar() {
+void CVerticalPanel::UpdateScrollBar() {
   if (m_extent <= 0) {
     if (m_bar) {
       PegThing* gone = Remove(m_bar, false);
@@ -84,19 +59,80 @@ void CScrollPanel::UpdateScrollBar() {
   m_bar->SetValue(-m_offset);
 }
 
-void CScrollPanel::ScrollBy(int dy) {
-  RecomputeExtent();
+void CVerticalPanel::MoveContent(int dy) {
   if (m_offset + dy >= 1)
     dy = -m_offset;
   else if (m_offset + dy < -m_extent)
     dy = -m_offset - m_extent;
-  if (dy != 0) {
-    for (PegThing* k = First(); k; k = k->Next())
-      if (!(k->Status() & kPegStatNonClient)) k->Shift(0, dy);
-    m_offset += dy;
-  }
+  if (dy == 0) return;
+  for (PegThing* k = First(); k; k = k->Next())
+    if (!(k->Status() & kPegStatNonClient)) k->Shift(0, dy);
+  m_offset += dy;
+}
+
+void CVerticalPanel::ScrollBy(int dy) {
+  MoveContent(dy);
   UpdateScrollBar();
   Invalidate();
+}
+
+bool CVerticalPanel::DragMessage(const PegMessage& m) {
+  PegPresentationManager* pm = Presentation();
+  switch (m.type) {
+    case kPegMsgPointerMove:
+      if (m_dragging) {
+        ScrollBy(m.point.y - m_lastY);
+        m_lastY = m.point.y;
+      } else if (m.param & 0x8000) {
+        m_dragging = true;
+        m_lastY = m.point.y;
+        if (pm) pm->CapturePointer(this);
+      }
+      return true;
+    case kPegMsgPointerUp:
+      m_dragging = false;
+      if (pm && pm->PointerOwner() == this) pm->ReleasePointer(this);
+      return true;
+    default: return false;
+  }
+}
+
+void CVerticalPanel::Draw() {
+  PegScreen* s = Screen();
+  if (!s || !IsVisible()) return;
+  s->BeginDraw(this);
+  PegWindow::Draw();
+  s->EndDraw();
+}
+
+void CScrollPanel::Add(PegThing* what, bool draw) {
+  if (!what) return;
+  if (Grow(what)) what->RemoveStatus(0x44);
+  PegWindow::Add(what, draw);
+  if (IsVisible() && !(what->Status() & kPegStatNonClient)) ScrollIntoView(what->Rect());
+}
+
+void CScrollPanel::AddToEnd(PegThing* what, bool draw) {
+  if (!what) return;
+  if (Grow(what)) what->RemoveStatus(0x44);
+  PegWindow::AddToEnd(what, draw);
+}
+
+void CScrollPanel::RecomputeExtent() {
+  const PegRect& c = ClientRect();
+  int below = 0, above = 0;
+  for (PegThing* k = First(); k; k = k->Next()) {
+    if (k->Status() & kPegStatNonClient) continue;
+    below = std::max(below, k->Rect().bottom - c.bottom);
+    above = std::max(above, c.top - k->Rect().top);
+  }
+  m_extent = below + above;
+  m_offset = -above;
+}
+
+void CScrollPanel::ScrollBy(int dy) {
+  RecomputeExtent();
+  CVerticalPanel::ScrollBy(dy);
 }
 
 void CScrollPanel::ScrollIntoView(const PegRect& r) {
@@ -227,7 +263,7 @@ int CScrollPanel::Message(const PegMessage& m) {
       PegWindow::Message(m);
       RecomputeExtent();
       UpdateScrollBar();
-      if (m_bar) m_bar->RemoveStatus(kPegStatSelectable);
+      if (ScrollBar()) ScrollBar()->RemoveStatus(kPegStatSelectable);
       if (!m_focus) {
         PegThing* top = nullptr;
         for (PegThing* k = First(); k; k = k->Next())
@@ -237,15 +273,7 @@ int CScrollPanel::Message(const PegMessage& m) {
       return 0;
     }
     case kPegMsgPointerMove:
-      if (m_dragging) {
-        ScrollBy(m.point.y - m_lastY);
-        m_lastY = m.point.y;
-      } else if (m.param & 0x8000) {
-        m_dragging = true;
-        m_lastY = m.point.y;
-        if (pm) pm->CapturePointer(this);
-      }
-      return 0;
+    case kPegMsgPointerUp: DragMessage(m); return 0;
     case kPegMsgPointerDown: {
       if (m_busy) return 0;
       PegThing* at = InnermostAt(m.point);
@@ -261,10 +289,6 @@ int CScrollPanel::Message(const PegMessage& m) {
       m_busy = false;
       return 0;
     }
-    case kPegMsgPointerUp:
-      m_dragging = false;
-      if (pm && pm->PointerOwner() == this) pm->ReleasePointer(this);
-      return 0;
     case kPegMsgKeyDown:
       if (m.param == kPegKeyUp || m.param == kPegKeyDown || m.param == kPegKeyLeft ||
           m.param == kPegKeyRight)
@@ -280,12 +304,4 @@ int CScrollPanel::Message(const PegMessage& m) {
       return m.type == kPegMsgKeyDown ? PegWindow::Message(m) : 0;
     default: return PegWindow::Message(m);
   }
-}
-
-void CScrollPanel::Draw() {
-  PegScreen* s = Screen();
-  if (!s || !IsVisible()) return;
-  s->BeginDraw(this);
-  PegWindow::Draw();
-  s->EndDraw();
 }

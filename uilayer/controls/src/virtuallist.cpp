@@ -285,6 +285,8 @@ namespace {
 class DescriptorRow : public CIconText {
  public:
   using CIconText::CIconText;
+  // Its list takes the pen and decides, whatever the descriptor's style.
+  bool TakesInput() const override { return true; }
   int Message(const PegMessage& m) override {
     const bool pen =
         m.type == kPegMsgPointerDown || m.type == kPegMsgPointerMove || m.type == kPegMsgPointerUp;

@@ -312,7 +312,13 @@ int CDropDownList::Message(const PegMessage& m) {
       }
       return CIconText::Message(m);
     case kPegMsgPointerDown:
-      if (!m_open) Open();
+      if (!m_open) {
+        // Tapped, it takes the keys: Escape then closes the pop-up rather
+        // than reaching the screen beneath.
+        if (PegPresentationManager* pm = Presentation(); pm && (Style() & kPegStyleEnabled))
+          pm->SetCurrentThing(this);
+        Open();
+      }
       return 0;
     case kPegMsgPointerUp:
     case kPegMsgPointerMove: return 0;

@@ -97,6 +97,23 @@ TEST_F(DropDownTest, EscapeInTheDropDownKeepsTheMoveButEscapeInThePopupGoesBack)
   EXPECT_EQ(LastParam(PegSignalType(40, kPegSigListSelect)), 2);
 }
 
+TEST_F(DropDownTest, ATappedDropDownTakesTheKeysSoEscapeClosesItsPopup) {
+  CDropDownList* d = Make({10, 40, 129, 59}, 3);
+  auto* other = new CIconText(W(u"Other"), {10, 100, 129, 119}, 41, 0x80000000 | kPegTextLeft);
+  other->AddStatus(kPegStatFocusBits);
+  screen->Add(other);
+  kit.Presentation().SetCurrentThing(other);
+  Run();
+  Tap(50, 50);
+  ASSERT_TRUE(d->IsOpen());
+  EXPECT_EQ(kit.Presentation().CurrentThing(), d);
+  Key(kPegKeyDown);
+  Key(kPegKeyEscape);
+  EXPECT_FALSE(d->IsOpen());
+  EXPECT_EQ(Shown(d), u"Item B");
+  EXPECT_EQ(kit.Presentation().CurrentThing(), d);
+}
+
 TEST_F(DropDownTest, PopupsStayInsideTheirParent) {
   enum Where { kParentTop, kMovedUp, kOverTheBox };
   struct Case {

@@ -43,7 +43,7 @@ CListRowItem* MakeTextItem(const PegThing* row, const WCHAR* text, uint16_t id, 
   const PegBitmap* bitmap = bitmapId != 0 ? PegGetBitmap(bitmapId) : nullptr;
   const int16_t height = bitmap != nullptr ? static_cast<int16_t>(bitmap->height) : 0;
   const PegRect r = row->Rect();
-  const PegRect area(r.left, r.top, r.right, static_cast<SHORT>(r.top + height - 1));
+  const PegRect area{r.left, r.top, r.right, static_cast<SHORT>(r.top + height - 1)};
   auto* item = new (std::nothrow) CListRowItem(text, area, id, style);
   if (item == nullptr) return nullptr;
   item->SetBitmap(0, bitmapId);

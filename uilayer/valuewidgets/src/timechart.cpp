@@ -11,6 +11,7 @@
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
 #include "peg/pegstring.h"
+#include "ui/skinbars.h"
 
 namespace {
 
@@ -349,11 +350,54 @@ void CTimeChart::Rebuild() {
   m_plot = Rect();
   // The range slider takes the top when it has thumbs; without them the
   // range moves by keys only.
+  BuildSlider();
   LayOutLabels();
   BuildAxis();
   BuildCurve();
   FillColumns();
   Invalidate();
+}
+
+void CTimeChart::BuildSlider() {
+  if (m_slider) {
+    Remove(m_slider, false);
+    delete m_slider;
+    m_slider = nullptr;
+  }
+  const PegBitmap* lower = PegGetBitmap(m_bitmaps[0]);
+  const PegBitmap* upper = PegGetBitmap(m_bitmaps[1]);
+  if (!lower || !upper) return;
+  const int height = std::max<int>(lower->height, upper->height);
+  if (height <= 0) return;
+  const PegRect r = {Rect().left, Rect().top, Rect().right,
+                     static_cast<SHORT>(Rect().top + height - 1)};
+  m_slider = new CRangeSlider(r, {}, std::max(m_count - 1, 0), 0, m_bitmaps[0], m_bitmaps[1],
+                              m_bitmaps[2], kSliderId, 0);
+  m_slider->RemoveStatus(0x440);
+  m_slider->SetLocked(m_count < 2);
+  Add(m_slider, false);
+  if (m_count > 0) {
+    m_slider->MoveUpper(m_end);
+    m_slider->MoveLower(m_start);
+  }
+  m_plot.top = static_cast<SHORT>(r.bottom + 1);
+}
+
+void CTimeChart::SliderMoved(bool upper, int index) {
+  if (m_count <= 0) return;
+  if (upper) {
+    m_end = std::clamp(index, 0, m_count - 1);
+  } else {
+    m_start = std::clamp(index, 0, std::max(m_count - 2, 0));
+  }
+  ShowRange();
+  BuildCurve();
+  FillColumns();
+  const Mode mode = upper ? kModeEnd : kModeStart;
+  if (m_mode != mode)
+    SetMode(mode);  // repaints the whole chart
+  else
+    Invalidate();
 }
 
 int CTimeChart::CursorX() const {
@@ -595,6 +639,8 @@ void CTimeChart::MoveRangeEnd(bool start, int by) {
     const int to = m_end + by;
     if (to <= m_count - 1 && to > m_start + (by > 0 ? 0 : 1)) m_end = to;
   }
+  // The slider's thumb follows.
+  if (m_slider) start ? m_slider->MoveLower(m_start) : m_slider->MoveUpper(m_end);
   ShowRange();
   BuildCurve();
   FillColumns();
@@ -602,6 +648,10 @@ void CTimeChart::MoveRangeEnd(bool start, int by) {
 }
 
 int CTimeChart::Message(const PegMessage& m) {
+  if (m.type == PegSignalType(kSliderId, kPegSigBack) && m_slider && m.source == m_slider) {
+    SliderMoved(m.words[1] != 0, static_cast<int>(m.words[0]));
+    return 0;
+  }
   switch (m.type) {
     case kPegMsgShow:
       PegWindow::Message(m);

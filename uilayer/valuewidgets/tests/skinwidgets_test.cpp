@@ -17,6 +17,7 @@
 #include "ui/skinbuttons.h"
 #include "ui/skinscroll.h"
 #include "ui/textboxes.h"
+#include "ui/timechart.h"
 
 namespace {
 
@@ -240,6 +241,60 @@ TEST_F(SliderTest, ALockedSliderNeitherMovesNorReports) {
   EXPECT_EQ(slider->GetImage(0), 0);
   EXPECT_EQ(slider->GetImage(2), 722);
   EXPECT_EQ(slider->GetImage(3), 0);
+}
+
+TEST_F(SkinTest, TheTimeChartsRangeSliderTakesItsTopAndItsThumbsChooseTheRange) {
+  Bitmaps({{721, 10, 20, kRed}, {722, 10, 20, kBlue}});
+  auto* chart = new CTimeChart({10, 40, 129, 239}, 60);
+  chart->SetFonts(0, 0);
+  chart->SetBitmap(0, 721);
+  chart->SetBitmap(1, 722);
+  screen->Add(chart);
+  std::vector<uint8_t> samples(12 * 8, 0);
+  for (int i = 0; i < 12; ++i) samples[size_t(i) * 8] = static_cast<uint8_t>(i * 3);
+  chart->SetValues(samples.data(), 0, CTimeChart::kIntegerValues, true, 12);
+  Run();
+  CRangeSlider* slider = chart->Slider();
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->Id(), 1000);
+  EXPECT_EQ(slider->Rect().top, 40);
+  EXPECT_EQ(slider->Rect().bottom, 59);
+  EXPECT_GT(chart->PlotRect().top, 59);
+  EXPECT_EQ(slider->LastStep(), 11);
+  EXPECT_FALSE(slider->IsLocked());
+  EXPECT_EQ(slider->Upper()->Position(), 11);
+
+  // The pen drags the upper thumb half way back: the range ends there and
+  // the end label is the one lit.
+  const PegRect upper = slider->Upper()->Rect();
+  Pen(kPegMsgPointerDown, upper.left + 5, 50);
+  for (int x = upper.left; x >= 70; x -= 4) Pen(kPegMsgPointerMove, x, 50, true);
+  Pen(kPegMsgPointerUp, 70, 50);
+  EXPECT_LT(chart->RangeEnd(), 11);
+  EXPECT_EQ(chart->RangeEnd(), slider->Upper()->Position());
+  EXPECT_EQ(chart->CurrentMode(), CTimeChart::kModeEnd);
+  // The lower thumb: the range's start.
+  const PegRect lower = slider->Lower()->Rect();
+  Pen(kPegMsgPointerDown, lower.left + 5, 50);
+  for (int x = lower.left; x <= 40; x += 4) Pen(kPegMsgPointerMove, x, 50, true);
+  Pen(kPegMsgPointerUp, 40, 50);
+  EXPECT_GT(chart->RangeStart(), 0);
+  EXPECT_EQ(chart->RangeStart(), slider->Lower()->Position());
+  EXPECT_EQ(chart->CurrentMode(), CTimeChart::kModeStart);
+
+  // Keys move the ends and the thumbs follow.
+  kit.Presentation().SetCurrentThing(chart);
+  Key(kPegKeyUp);  // cursor -> end
+  const int end = chart->RangeEnd();
+  Key(kPegKeyLeft);
+  EXPECT_EQ(chart->RangeEnd(), end - 1);
+  EXPECT_EQ(slider->Upper()->Position(), end - 1);
+
+  // One sample: the slider is there but locked.
+  chart->SetValues(samples.data(), 0, CTimeChart::kIntegerValues, true, 1);
+  Run();
+  ASSERT_NE(chart->Slider(), nullptr);
+  EXPECT_TRUE(chart->Slider()->IsLocked());
 }
 
 // A row that tells its list about the pen and grows while current.

@@ -15,23 +15,10 @@
 #include "ovnstring.h"
 #include "ovnudsstatus.h"
 #include "ovnvariant.h"
+#include "userdata/udsexception.h"
 
-// A negative object-store status carried out of the OrThrow forms, with the
-// status's fixed text.
-class ovnCUDSException : public std::exception {
- public:
-  explicit ovnCUDSException(int32_t status);
-  ovnCUDSException(const ovnCUDSException& other);
-  ovnCUDSException& operator=(const ovnCUDSException& other);
-  ~ovnCUDSException() override;
-  int32_t GetStatus() const noexcept { return m_nStatus; }
-  const char* what() const noexcept override { return m_pText ? m_pText : ""; }
-
- private:
-  int32_t m_nStatus;
-  char* m_pText = nullptr;
-};
-
+// The object store's failures are the user data layer's exception,
+// ovnCUDSException (userdata/udsexception.h).
 // Throws for a negative status, else returns it.
 int32_t UdsCheck(int32_t status);
 
@@ -150,14 +137,20 @@ class ovnCUdsTextRW : public ovnCUdsFieldRW<ovnstring_t> {
   bool LoadValue(const ovnCStdVariant& value) override;
 };
 
-// Resolves the record bound through one relation, from either end.
+// Resolves the record bound through one relation. A relation between two
+// tables is read from either end; one that links a table to itself is read
+// in the direction given: ovnbrfOwner the record this one's link names (a
+// category's parent, a via point's predecessor), ovnbrfChildren the first
+// record whose link names this one (a child, the successor).
 template <class T>
 class ovnCUdsRefRW {
  public:
-  ovnCUdsRefRW(ovnCUDSRecord* record, int32_t relation) : m_pRecord(record), m_nRelation(relation) {
+  ovnCUdsRefRW(ovnCUDSRecord* record, int32_t relation, uint32_t directions = 0)
+      : m_pRecord(record), m_nRelation(relation), m_nDirections(directions) {
     if (m_pRecord) m_pRecord->_AddRef();
   }
-  ovnCUdsRefRW(const ovnCUdsRefRW& other) : ovnCUdsRefRW(other.m_pRecord, other.m_nRelation) {}
+  ovnCUdsRefRW(const ovnCUdsRefRW& other)
+      : ovnCUdsRefRW(other.m_pRecord, other.m_nRelation, other.m_nDirections) {}
   ~ovnCUdsRefRW() {
     delete m_pTarget;
     if (m_pRecord) m_pRecord->_Release();
@@ -176,7 +169,8 @@ class ovnCUdsRefRW {
     }
     if (!m_pRecord) return UDS_E_NOTANOBJECT;
     ovnCUDSRecordPtr found;
-    const int32_t status = m_pRecord->GetFirstBoundRecord(m_nRelation, found.Receive(), 0);
+    const int32_t status =
+        m_pRecord->GetFirstBoundRecord(m_nRelation, found.Receive(), m_nDirections);
     if (status < 0) return status;
     m_pTarget = new T(found.get());
     out = *m_pTarget;
@@ -197,12 +191,12 @@ class ovnCUdsRefRW {
   // An object without record removes the binding.
   int32_t Set(const ovnBCObject& object) {
     if (!m_pRecord) return UDS_E_NOTANOBJECT;
+    if (object.IsNull()) return Unbind();
     delete m_pTarget;
     m_pTarget = nullptr;
-    if (object.IsNull()) {
-      const int32_t status = m_pRecord->Unbind(m_nRelation);
-      return status < 0 ? status : 0;
-    }
+    // Read towards the children, this record names the object's link.
+    if (m_nDirections == ovnbrfChildren)
+      return m_pRecord->BindRecord(object.GetRecord(), m_nRelation, false);
     // The record on the relation's owning side binds the holder (relation
     // / 100 is the holder's table; object-list entries always own).
     if (m_nRelation / 100 == m_pRecord->GetObjectType())
@@ -212,9 +206,7 @@ class ovnCUdsRefRW {
   void SetOrThrow(const ovnBCObject& object) { UdsCheck(Set(object)); }
   void UnbindOrThrow() {
     if (!m_pRecord) throw ovnCUDSException(UDS_E_NOTANOBJECT);
-    delete m_pTarget;
-    m_pTarget = nullptr;
-    UdsCheck(m_pRecord->Unbind(m_nRelation));
+    UdsCheck(Unbind());
   }
   // Binds the object-list entry of the object instead of the object.
   void SetEntryOrThrow(ovnBCObject& object) {
@@ -223,8 +215,27 @@ class ovnCUdsRefRW {
   }
 
  private:
+  // Towards the children the child's own link goes; otherwise this one's.
+  int32_t Unbind() {
+    if (m_nDirections == ovnbrfChildren) {
+      T child;
+      const int32_t found = Resolve(child);
+      delete m_pTarget;
+      m_pTarget = nullptr;
+      if (found < 0) return found;
+      if (child.IsNull()) return 0;
+      const int32_t status = child.GetRecord()->Unbind(m_nRelation);
+      return status < 0 ? status : 0;
+    }
+    delete m_pTarget;
+    m_pTarget = nullptr;
+    const int32_t status = m_pRecord->Unbind(m_nRelation);
+    return status < 0 ? status : 0;
+  }
+
   ovnCUDSRecord* m_pRecord;
   int32_t m_nRelation;
+  uint32_t m_nDirections;
   T* m_pTarget = nullptr;
 };
 

@@ -216,8 +216,8 @@ class ovnCUdsCollectionRW : public ovnBCUdsCollectionRW {
   ovnCUdsFieldRW<CEGUID> Guid(uint16_t o) const { return {m_pRecord, o}; }             \
   ovnCUdsTextRW LongText(uint16_t o) const { return {m_pRecord, o}; }                  \
   template <class R>                                                                   \
-  ovnCUdsRefRW<R> Ref(int32_t relation) const {                                        \
-    return {m_pRecord, relation};                                                      \
+  ovnCUdsRefRW<R> Ref(int32_t relation, uint32_t directions = 0) const {               \
+    return {m_pRecord, relation, directions};                                          \
   }                                                                                    \
   template <class E>                                                                   \
   ovnCUdsCollectionRW<E> Bound(int32_t relation, ovnBCFilter* query = nullptr) const { \
@@ -286,7 +286,9 @@ ovnCUdsFieldRW<ovnstring_t> Name() const { return Str(1); }
 ovnCUdsFieldRW<ovnstring_t> Description() const { return Str(2); }
 ovnCUdsFieldRW<bool> Visible() const { return Flag(3); }
 ovnCUdsFieldRW<ovnCategoryType_t> Kind() const { return {m_pRecord, 6}; }
-ovnCUdsRefRW<ovnCUdsCategory> Parent() const { return Ref<ovnCUdsCategory>(100801); }
+ovnCUdsRefRW<ovnCUdsCategory> Parent() const { return Ref<ovnCUdsCategory>(100801, ovnbrfOwner); }
+// The first category whose parent this one is.
+ovnCUdsRefRW<ovnCUdsCategory> Child() const { return Ref<ovnCUdsCategory>(100801, ovnbrfChildren); }
 ovnCUdsRefRW<ovnCUdsAddress> Address() const { return Ref<ovnCUdsAddress>(100802); }
 ovnCUdsRefRW<ovnCUdsIcons> Icons() const;
 ovnCUdsCollectionRW<ovnCUdsAlerts> Alerts(ovnBCFilter* query = nullptr) const;
@@ -404,7 +406,8 @@ ovnCUdsFieldRW<ovnViaPointType_t> Kind() const { return {m_pRecord, 7}; }
 ovnCUdsRefRW<ovnCUdsGeoPoint> Position() const { return Ref<ovnCUdsGeoPoint>(102004); }
 // The object-list entry of the waypoint or geocache it stands for.
 ovnCUdsRefRW<ovnCUdsRoot> Entry() const;
-ovnCUdsRefRW<ovnCUdsViaPoint> Previous() const { return Ref<ovnCUdsViaPoint>(102002); }
+ovnCUdsRefRW<ovnCUdsViaPoint> Previous() const { return Ref<ovnCUdsViaPoint>(102002, ovnbrfOwner); }
+ovnCUdsRefRW<ovnCUdsViaPoint> Next() const { return Ref<ovnCUdsViaPoint>(102002, ovnbrfChildren); }
 ovnCUdsRefRW<ovnCUdsRouteSegment> Segment() const { return Ref<ovnCUdsRouteSegment>(102003); }
 }
 ;

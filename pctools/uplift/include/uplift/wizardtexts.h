@@ -78,9 +78,14 @@ inline constexpr size_t kTextMax = 511;
 // place (%d/%u/%x/%c an int, %I64d/%lld a 64-bit one, %s/%ls wide, %S/%hs
 // narrow, %f a double) and no more are asked than given. %n, %p and '*'
 // never fit.
-bool FormatFits(const std::u16string& format, const std::vector<FormatArg>& args);
+// Under narrow rules (a format of 8-bit text) an unsized %s is narrow and %S
+// wide.
+enum class FormatRules { kWide, kNarrow };
+bool FormatFits(const std::u16string& format, const std::vector<FormatArg>& args,
+                FormatRules rules = FormatRules::kWide);
 // Fills a format that fits (the caller checked), cut to kTextMax.
-std::u16string FillFormat(const std::u16string& format, const std::vector<FormatArg>& args);
+std::u16string FillFormat(const std::u16string& format, const std::vector<FormatArg>& args,
+                          FormatRules rules = FormatRules::kWide);
 // Text `id` filled: the user library's text when it is a format for these
 // arguments, else the English one, else "STRING_ID: <id>".
 std::u16string FormatText(WORD id, const std::vector<FormatArg>& args);

@@ -2,7 +2,9 @@
 // our own shared-library builds, found under its device name ("Gps.dll") in
 // the folder that stands for the device's system folder:
 //   ce::set_system_dir(), else env TREK_SYSTEM_DIR, else the program's own
-//   folder and then "../bin" beside it (where the build puts libraries).
+//   folder, the device root's "\Windows", then "../bin" beside the program
+//   (where the build puts libraries).
+// A library that is not found is named on the debug port.
 // A name with a folder ("\Windows\FarhandCE.dll") is a device path under the
 // device root. For base name "X.dll" the files tried are "X.dll", "X.so" and
 // "libX.so", matched without regard to case. "coredll.dll" and "kernel32"

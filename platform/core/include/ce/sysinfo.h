@@ -4,8 +4,8 @@
 // pointers in them); the figures of a host have no device meaning, so the
 // fixed ones below describe a unit on external power with a screen of 16
 // bits per pixel, 240 x 320 unless the setting TREK_SCREEN ("320x240") says
-// otherwise. The password comes from the setting
-// DEVICE_PASSWORD (unset or empty: no password is active).
+// otherwise. The device password is kept as the device keeps it: a salted
+// digest in "\Windows\Password.dat" of the device root, never its text.
 #pragma once
 
 #include "ce/types.h"
@@ -82,8 +82,14 @@ int GetSystemMetrics(int index);
 DWORD GetTempPathW(DWORD capacity, LPWSTR buffer);
 // The device path of a shell folder into a buffer of MAX_PATH characters.
 BOOL SHGetSpecialFolderPath(HWND window, LPWSTR path, int folder, BOOL create);
+// Whether a device password is set.
 BOOL GetPasswordActive();
+// Whether `password` is the device password (FALSE when none is set).
 BOOL CheckPassword(LPWSTR password);
+// Replaces the device password; `oldPassword` must be the current one when
+// one is set (else FALSE, ERROR_ACCESS_DENIED). An empty or null
+// `newPassword` removes it.
+BOOL SetPassword(LPWSTR oldPassword, LPWSTR newPassword);
 
 // ---- power ---------------------------------------------------------------
 // The battery and power source are the device's power model, held by the
@@ -169,9 +175,10 @@ DWORD SetSystemPowerState(LPCWSTR state, DWORD stateFlags, DWORD options);
 #define IOCTL_HAL_PLATFORM_VERSION 0x01013874u
 #define IOCTL_HAL_KEY_LOCK 0x01013A1Cu
 // IOCTL_HAL_REBOOT restarts the device's session (programs restarted from
-// the boot list; the device root and registry kept); the caller does not
-// come back under the broker. IOCTL_HAL_SERIAL_NUMBER answers the serial
-// number (the setting TREK_DEVICE_SERIAL, else "000123456789") and
+// the boot list; the device root and registry kept); a program the broker
+// started does not come back (it waits for the end the broker gives it); a
+// program alone, or one that joined the broker, gets TRUE. IOCTL_HAL_SERIAL_NUMBER answers the
+// serial number (the setting TREK_DEVICE_SERIAL, else "000123456789") and
 // IOCTL_HAL_PLATFORM_VERSION the platform version "5.00", each as UTF-16
 // with its zero; a short output fails with 122. IOCTL_HAL_KEY_LOCK takes a
 // 4-byte value (0 locks the keys, else unlocks; echoed in a 4-byte output)

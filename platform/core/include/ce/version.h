@@ -44,6 +44,12 @@ BOOL GetFileVersionInfoW(LPCWSTR file, DWORD handle, DWORD length, LPVOID data);
 BOOL VerQueryValueW(const void* block, LPCWSTR subBlock, LPVOID* value, UINT* length);
 
 namespace ce {
+// The text `query` names in the version block of `size` bytes at `block`:
+// its characters up to its zero, its stated length or the end of the
+// block, whichever comes first (a text without its zero, or a binary value
+// under a text's name, is never read past the block). False, `out`
+// untouched, when the block is malformed or has no such value.
+bool version_text(const void* block, size_t size, const char16_t* query, std::u16string& out);
 // A version block with the given texts in the 0x0409/1200 table; the fixed
 // record's versions are taken from "FileVersion" and "ProductVersion".
 std::vector<uint8_t> make_version_info(

@@ -59,6 +59,7 @@ class PegSpinButton : public PegThing {
                 bool vertical = false);
   void Draw() override;
   int Message(const PegMessage& m) override;
+  bool TakesInput() const override { return (Style() & kPegStyleEnabled) != 0; }
 
  private:
   bool m_vertical;

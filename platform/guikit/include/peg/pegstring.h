@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "ce/types.h"
 
@@ -21,5 +22,9 @@ void PegAddStringTable(const PegStringTable* table);
 // Forgets every table (tests).
 void PegClearStringTables();
 const WCHAR* PegLookupString(WORD id);
+// The ids looked up without a text since the last forget, each once, in
+// the order first asked: what a screen shows as an empty text.
+std::vector<WORD> PegMissedStringIds();
+void PegForgetMissedStrings();
 void PegSetLanguage(WORD language);
 WORD PegLanguage();

@@ -22,6 +22,8 @@ class CIconText : public PegPrompt {
 
   void Draw() override;
   int Message(const PegMessage& m) override;
+  // Switched off (style bit 31 clear): no tap, Enter or space clicks it.
+  bool TakesInput() const override { return (Style() & kPegStyleEnabled) != 0; }
   virtual PegRect GetTextArea() const;
 
   // A null text changes nothing.
@@ -41,6 +43,11 @@ class CIconText : public PegPrompt {
   WORD Bitmap(int slot) const { return slot >= 0 && slot < 4 ? m_bitmaps[slot] : 0; }
   void SetIconMargin(int pixels) { m_margin = pixels; }
   void SetSecondText(uint32_t id, uint32_t font, uint32_t colour, int16_t x, int16_t y);
+  // A text given as it stands, in the control's own font and text colour,
+  // at x, y from the top-left corner; empty draws nothing.
+  void SetSideText(const std::u16string& text, int16_t x, int16_t y);
+  const std::u16string& SideText() const { return m_sideText; }
+  int16_t TextYOffset() const { return m_textY; }
   // The second text's id alone (its font, colour and place kept).
   void SetSecondTextId(uint32_t id) { m_secondId = id; }
   uint32_t SecondTextId() const { return m_secondId; }
@@ -61,6 +68,8 @@ class CIconText : public PegPrompt {
   BYTE m_captionColour = 0;
   int16_t m_inset = 0, m_textY = -1;
   std::u16string m_caption;
+  std::u16string m_sideText;
+  int16_t m_sideX = 0, m_sideY = 0;
   const PegBitmap* m_image = nullptr;
   bool m_ownsImage = false;
   PegPoint m_press = {0, 0};

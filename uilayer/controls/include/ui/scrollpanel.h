@@ -10,14 +10,14 @@
 #include "peg/pegcontrols.h"
 #include "peg/pegthing.h"
 
-class CScrollPanel : public PegWindow {
+// What the scroll panel and the drag panel share: the extent and offset
+// of their content, its move between the ends, the scroll bar and the pen's
+// drag.
+class CVerticalPanel : public PegWindow {
  public:
-  explicit CScrollPanel(const PegRect& rect);
-  int Message(const PegMessage& m) override;
-  void Draw() override;
-  void Add(PegThing* what, bool draw = true) override;
-  void AddToEnd(PegThing* what, bool draw = true) override;
+  explicit CVerticalPanel(const PegRect& rect);
   void Resize(const PegRect& rect) override;
+  void Draw() override;
 
   void SetScrollBarRect(const PegRect& r) { m_barRect = r; }
   const PegRect& ScrollBarRect() const { return m_barRect; }
@@ -26,30 +26,52 @@ class CScrollPanel : public PegWindow {
   int Extent() const { return m_extent; }
   // Minus the pixels the content is scrolled up (0 at the top).
   int Offset() const { return m_offset; }
-  // dy > 0 moves the content down; kept between the ends.
-  void ScrollBy(int dy);
-  void ScrollIntoView(const PegRect& r);
-  void SetFocusChild(PegThing* child);
-  PegThing* FocusChild() const { return m_focus; }
   PegScrollBar* ScrollBar() const { return m_bar; }
+  // dy > 0 moves the content down; kept between the ends.
+  virtual void ScrollBy(int dy);
 
  protected:
-  void RecomputeExtent();
+  // The extent grows to what a client child reaches below the panel;
+  // false for a non-client child.
+  bool Grow(PegThing* what);
+  // Moves the client children by dy, kept between the ends.
+  void MoveContent(int dy);
   // Places and sets the bar from the extent and offset (made on first
   // need, dropped while nothing reaches outside).
   void UpdateScrollBar();
-  bool HandleDirection(SHORT key);
+  // The drag's pointer moves and pointer up; false for another message.
+  bool DragMessage(const PegMessage& m);
+  bool Dragging() const { return m_dragging; }
 
- private:
-  void Grow(PegThing* what);
-  PegThing* InnermostAt(PegPoint p) const;
-
-  PegRect m_barRect;
   int m_extent = 0;
   int m_offset = 0;
-  bool m_busy = false;
-  PegThing* m_focus = nullptr;
+
+ private:
+  PegRect m_barRect;
   bool m_dragging = false;
   int m_lastY = 0;
   PegScrollBar* m_bar = nullptr;
+};
+
+class CScrollPanel : public CVerticalPanel {
+ public:
+  explicit CScrollPanel(const PegRect& rect) : CVerticalPanel(rect) {}
+  int Message(const PegMessage& m) override;
+  void Add(PegThing* what, bool draw = true) override;
+  void AddToEnd(PegThing* what, bool draw = true) override;
+
+  void ScrollBy(int dy) override;
+  void ScrollIntoView(const PegRect& r);
+  void SetFocusChild(PegThing* child);
+  PegThing* FocusChild() const { return m_focus; }
+
+ protected:
+  void RecomputeExtent();
+  bool HandleDirection(SHORT key);
+
+ private:
+  PegThing* InnermostAt(PegPoint p) const;
+
+  bool m_busy = false;
+  PegThing* m_focus = nullptr;
 };

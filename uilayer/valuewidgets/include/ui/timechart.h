@@ -12,6 +12,8 @@
 
 #include "peg/pegthing.h"
 
+class CRangeSlider;
+
 class CTimeChart : public PegWindow {
  public:
   static constexpr int kColourSlots = 11;
@@ -59,10 +61,17 @@ class CTimeChart : public PegWindow {
   // The area's outline: the curve, then the four closing points.
   const std::vector<PegPoint>& Curve() const { return m_curve; }
   PegPrompt* StartLabel() const { return m_startLabel; }
+  // Null without both thumb bitmaps (slots 0 and 1).
+  CRangeSlider* Slider() const { return m_slider; }
   PegPrompt* EndLabel() const { return m_endLabel; }
   float Value(int index) const;
 
  private:
+  // The range slider over the top (its thumbs from bitmap slots 0 and 1,
+  // its track from slot 2), made again on each rebuild.
+  void BuildSlider();
+  // A thumb of the slider dragged to a sample.
+  void SliderMoved(bool upper, int index);
   void BuildAxis();
   void FillColumns();
   void BuildCurve();
@@ -109,6 +118,7 @@ class CTimeChart : public PegWindow {
   std::vector<WORD> m_plotPixels;
   std::vector<int16_t> m_columnRows;
   std::vector<WORD> m_rowPattern;
+  CRangeSlider* m_slider = nullptr;
   PegPrompt* m_startLabel = nullptr;
   PegPrompt* m_endLabel = nullptr;
   PegPrompt* m_startCaption = nullptr;

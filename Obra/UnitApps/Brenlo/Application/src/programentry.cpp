@@ -9,10 +9,12 @@
 #include "appscreens/alarmclock.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/appflowmap.h"
+#include "brenlo/brenloexception.h"
 #include "brenlo/brenlomanager.h"
 #include "brenlo/busyindicator.h"
 #include "brenlo/frameactions.h"
 #include "brenlo/mainwindow.h"
+#include "brenlo/programscreens.h"
 #include "brenlo/screencontroller.h"
 #include "ce/bytes.h"
 #include "ce/debug.h"
@@ -127,6 +129,18 @@ void ShowStartFailure(const std::u16string& text) {
   MessageBoxW(nullptr, text.c_str(), nullptr, MB_ICONERROR);
 }
 
+// What ran before the engine failed stops before the program ends: the
+// busy indicator's and the forwarder's threads, and the components and map
+// engine a part-way start left behind, which the exit would otherwise tear
+// down after the statics they use.
+void EndAfterStartFailure(HWND window) {
+  StopBusyIndicator();
+  DestroyNmeaForwarder();
+  CKeyHoldHandler::Instance().StopTimer();
+  BrenloManager::Instance().Terminate();
+  if (IsWindow(window)) DestroyWindow(window);
+}
+
 }  // namespace
 
 PegResourceRecord& AppResources() {
@@ -231,11 +245,17 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
     // The engine starts on the empty map, then takes the user's maps.
     InstallMapImageStartup(BrenloManager::Instance());
     BrenloManager::Instance().Init(kBrenloIniPath);
+  } catch (const CBrenloException&) {
+    // The application's own failure says nothing a user can act on.
+    ShowStartFailure(u"Internal error while initialize BrenloManager.");
+    return -1;
   } catch (const std::exception& e) {
     ShowStartFailure(ce::from_utf8(e.what()));
+    EndAfterStartFailure(window);
     return -1;
   } catch (...) {
     ShowStartFailure(u"Internal error while initialize BrenloManager.");
+    EndAfterStartFailure(window);
     return -1;
   }
   // The screens' position cache follows the provider from here on.
@@ -268,54 +288,13 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
 
   Step("layouts and factories");
   static LayoutTables tables;
-  FillAppLayouts(&tables);
-  AddLocalInfoScreen(&tables);
-  AddCreateFromScreens(&tables);
-  AddCalibrationMenuScreen(&tables);
-  AddTrailScreens(&tables);
-  AddRouteCreationScreens(&tables);
+  FillProgramLayouts(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
   g_reader.Take(new LayoutReader(&tables, root), true);
   g_flowMap.Take(new CAppScreenFlowMap(), true);
-  RegisterWidgetBuilders();
-  RegisterNavMenuTexts();
-  JoinAppScreens();
-  RegisterSensorScreens();
-  JoinTideScreens();
-  JoinMapControlClass();
-  RegisterMapModalTexts();
-  JoinMapScreenClasses();
-  JoinTextEntryPage();
-  JoinTrackLogOptions();
-  JoinIconSelection();
-  JoinInfoPageHost();
-  JoinItemDetailPage();
-  JoinProfileScreens();
-  JoinAlarmPages();
-  JoinNavigationOptions();
-  JoinItemListClasses();
-  JoinPlaceSearchScreens();
-  JoinRouteListClass();
-  JoinRouteEditorClasses();
-  JoinRouteCreationScreens();
-  RegisterNavScreenTexts();
-  JoinNavMenus();
-  JoinLocalInfoMenu();
-  JoinCreateFromMenus();
-  JoinWaypointItemScreen();
-  JoinGeocacheItemScreen();
-  JoinDayTimeScreens();
-  JoinServiceMenus();
-  JoinSatelliteScreens();
-  JoinTripScreens();
-  SetMapPanelMaker(&MakeMapDataFieldPanel);
-  JoinNavFieldScreens();
-  JoinSettingsMenu();
-  JoinCustomPositionPage();
-  JoinMediaScreens();
-  JoinTrailScreens();
+  JoinProgramScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

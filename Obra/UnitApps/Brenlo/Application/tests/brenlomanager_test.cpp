@@ -337,19 +337,21 @@ TEST(FrameData, ProviderRequestSerialForm) {
   EXPECT_TRUE(std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; }));
   delete[] bytes;
 
+  // The engine's own record: the coordinates are doubles, the path's last
+  // character is its end.
   ovnLdpRequest_t r;
-  r.path[0] = u'\\';
-  r.path[259] = u'z';
-  r.mode = 3;
-  r.first = -700000;
-  r.second = 4600000;
-  r.count = 2;
-  r.option = 0x01020304;
-  r.flag = 1;
+  r.m_szPath[0] = u'\\';
+  r.m_szPath[258] = u'z';
+  r.m_nMode = 3;
+  r.m_dLongitude = -7.25;
+  r.m_dLatitude = 46.5;
+  r.m_nValue16 = 2;
+  r.m_nValue32 = 0x01020304;
+  r.m_nFlag = 1;
   data.SetRecord(r);
   ASSERT_EQ(data.GetSerialData(&bytes, &length, &tag), 0);
   ASSERT_EQ(length, 555u);
-  EXPECT_EQ(ce::get_le16(bytes + 518), u'z');
+  EXPECT_EQ(ce::get_le16(bytes + 516), u'z');
   EXPECT_EQ(ce::get_le32(bytes + 520), 3u);
   EXPECT_EQ(ce::get_le16(bytes + 548), 2u);
   EXPECT_EQ(ce::get_le32(bytes + 550), 0x01020304u);
@@ -358,14 +360,15 @@ TEST(FrameData, ProviderRequestSerialForm) {
   ASSERT_EQ(back.SetSerialData(kLdpRequestDataId, bytes, length, tag), 0);
   ovnLdpRequest_t got;
   back.GetRecord(got);
-  EXPECT_EQ(got.path[259], u'z');
-  EXPECT_EQ(got.first, -700000);
-  EXPECT_EQ(got.second, 4600000);
-  EXPECT_EQ(got.count, 2);
+  EXPECT_EQ(got.m_szPath[258], u'z');
+  EXPECT_EQ(got.m_dLongitude, -7.25);
+  EXPECT_EQ(got.m_dLatitude, 46.5);
+  EXPECT_EQ(got.m_nValue16, 2);
   // A form one byte short is refused and the record kept.
   EXPECT_NE(back.SetSerialData(kLdpRequestDataId, bytes, length - 1, tag), 0);
   back.GetRecord(got);
-  EXPECT_EQ(got.flag, 1);
+  EXPECT_EQ(got.m_nFlag, 1);
+  EXPECT_EQ(got.m_dLatitude, 46.5);
   delete[] bytes;
 
   ovnCByteData stop(kNavInfoTrackStopId);

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +25,9 @@
 #include "brenlo/appflowmap.h"
 #include "brenlo/appsingletons.h"
 #include "brenlo/mainwindow.h"
+#include "brenlo/programscreens.h"
 #include "brenlo/screencontroller.h"
+#include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/files.h"
 #include "ce/framebuffer.h"
@@ -31,9 +35,12 @@
 #include "ce/uiscript.h"
 #include "coords/sunmoon.h"
 #include "kxtest/mapfiles.h"
+#include "mapscreens/mapdetailsscreen.h"
 #include "mapscreens/mapimage.h"
 #include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mappresentation.h"
+#include "mapscreens/mapsetup.h"
+#include "media/viewmenu.h"
 #include "navcommon/dateselection.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/position.h"
@@ -51,6 +58,7 @@
 #include "peg/pegresource.h"
 #include "peg/pegstring.h"
 #include "peg/pegwidgets.h"
+#include "settings/settingsmenu.h"
 #include "standins/routemanager.h"
 #include "ui/calendar.h"
 #include "ui/guiengine.h"
@@ -111,21 +119,16 @@ class Screens : public ::testing::Test {
     PlaceAppPack();
     m_engine.Start(true);
     CRouteManager::Instance()->CancelRoute();
+    // The program's own classes and texts, as the program joins them.
     static bool joined = [] {
-      RegisterWidgetBuilders();
-      RegisterNavScreenTexts();
-      JoinNavMenus();
-      JoinLocalInfoMenu();
-      JoinDayTimeScreens();
-      JoinServiceMenus();
+      JoinProgramScreens();
       return true;
     }();
     (void)joined;
   }
   // The UI starts once the test has set up what the screens read.
   void StartUi() {
-    FillAppLayouts(&m_tables);
-    AddLocalInfoScreen(&m_tables);
+    FillProgramLayouts(&m_tables);
     if (m_extraScreens) m_extraScreens(&m_tables);
     const ScreenDescriptor* root = nullptr;
     for (const LayoutScreenEntry& s : m_tables.screens)
@@ -334,6 +337,127 @@ TEST_F(Screens, HeldKeysCloseToTheMapOpenTheMenusAndTheShellAsksForTheSame) {
   PostMessageW(m_window, kShellShortcutMessage, 30, 12);
   Script("idle; wait 200; idle");
   EXPECT_EQ(Stack(), (std::vector<int>{23}));
+}
+
+// ---- What the program registers for its screens
+
+TEST_F(Screens, ViewAndSettingsOpenWithTheirFirstItemFocusedSoTheArrowsMoveIt) {
+  StartUi();
+  Open(4);
+  ASSERT_EQ(Stack().front(), 4);
+  EXPECT_EQ(Focused(), CViewMenu::kLocalInfo);
+  Script("key 0x27; idle");
+  EXPECT_EQ(Focused(), CViewMenu::kProfiles);
+  Script("key 0x28; idle");
+  EXPECT_EQ(Focused(), CViewMenu::kMaps);
+  Script("hold 0x1B 2100; idle; wait 200; idle");
+  ASSERT_EQ(Stack(), (std::vector<int>{23}));
+  Open(35);
+  ASSERT_EQ(Stack().front(), 35);
+  EXPECT_EQ(Focused(), CSettingsMenu::kNavigation);
+
+  Script("key 0x28; idle");
+  EXPECT_EQ(Focused(), CSettingsMenu::kVolumeBrightness);
+  Script("key 0x26; idle; key 0x26; idle");
+  EXPECT_EQ(Focused(), CSettingsMenu::kDiagnostics);
+}
+
+TEST_F(Screens, TheMapsScaleAndMapDetailsTextsAreTheProgramsOwn) {
+  struct Case {
+    int32_t level, slot;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{1, 0, u"30 m"}, Case{6, 3, u"0.21 nm"}, Case{6, 2, u"400 m"},
+                        Case{6, 4, u"1/4 mi"}, Case{24, 1, u"2000 mi"}, Case{24, 3, u"1700 nm"}}) {
+    const WCHAR* text = PegLookupString(ScaleTextId(c.level, c.slot));
+    ASSERT_NE(text, nullptr) << c.level << "/" << c.slot;
+    EXPECT_EQ(std::u16string(text), c.text);
+  }
+  for (int32_t level = 1; level <= kMapZoomLevels; ++level)
+    for (int32_t slot = 0; slot < kMapScaleSystems; ++slot)
+      EXPECT_NE(PegLookupString(ScaleTextId(level, slot)), nullptr) << level << "/" << slot;
+  for (WORD id : {765, 600, 572, 962, 630, 552}) EXPECT_NE(PegLookupString(id), nullptr) << id;
+  EXPECT_EQ(CMapDetailsScreen::FormatLocation(u"\\SDMMC Card\\b.imi"), u"(SD Card) b.imi");
+  EXPECT_EQ(CMapDetailsScreen::FormatLocation(u"\\HDD\\Maps\\a.imi"), u"(Internal) a.imi");
+}
+
+TEST_F(Screens, EveryTextTheScreensOfTheFlowsLookUpIsRegistered) {
+  // The tables' builders ask whether their texts are there yet; from the
+  // first screen on, every look-up counts.
+  m_extraScreens = [](LayoutTables*) { PegForgetMissedStrings(); };
+  StartUi();
+  for (int screen : {1, 2, 3, 4, 25, 35, 55, 110}) {
+    SCOPED_TRACE(screen);
+    Open(screen);
+    EXPECT_EQ(Stack().front(), screen);
+    Script("hold 0x1B 2100; idle; wait 200; idle");
+  }
+  EXPECT_EQ(PegMissedStringIds(), std::vector<WORD>{});
+}
+
+// The program's layout records, walked once.
+struct ProgramRecords {
+  std::set<uint32_t> tags;
+  std::set<uint16_t> classes;  // of the application's factory records
+  ProgramRecords() {
+    static LayoutTables tables;
+    FillProgramLayouts(&tables);
+    auto walk = [this](const LayoutNode* n) {
+      for (; n != nullptr; n = n->next) {
+        if (n->record == nullptr) continue;
+        tags.insert(n->record->tag);
+        if (n->record->tag == kLayoutTagFactory) classes.insert(ce::get_le16(n->record->body + 8));
+      }
+    };
+    for (const LayoutNode* list : tables.lists) walk(list);
+    for (const ScreenDescriptor* d : tables.descriptors)
+      for (; d != nullptr; d = d->next) walk(d->controls);
+  }
+  static const ProgramRecords& Get() {
+    static const ProgramRecords records;
+    return records;
+  }
+};
+
+TEST(ProgramLayouts, EveryControlClassOfTheLayoutsIsMadeByTheProgram) {
+  JoinProgramScreens();
+  const ProgramRecords& r = ProgramRecords::Get();
+  EXPECT_GT(r.classes.size(), 50u);
+  std::set<uint16_t> missing;
+  for (uint16_t c : r.classes)
+    if (!ControlFactory::IsJoinedClass(c)) missing.insert(c);
+  EXPECT_EQ(missing, std::set<uint16_t>{});
+}
+
+TEST(ProgramLayouts, EveryWidgetBuilderIsUsedByTheProgramsLayoutsOrListedWithItsReason) {
+  JoinProgramScreens();
+  const ProgramRecords& r = ProgramRecords::Get();
+  // Builders no layout of the program uses, and why.
+  const char* kitOnly = "a widget of the UI layer's kit that no screen of the program lays out";
+  const char* shells = "laid out by the shell's screens (shell/screens/layouts), not the program's";
+  const std::map<uint32_t, const char*> apart = {
+      {0, kitOnly},  // frame animation
+      {3, "the loader's end of a record list: it builds nothing"},
+      {4, shells},    // multi-line text
+      {11, kitOnly},  // framed text box
+      {14, kitOnly},  // check box
+      {16, "the loader's ignored record: it builds nothing"},
+      {25, kitOnly},  // progress bar
+      {26, kitOnly},  // image text button
+      {27, kitOnly},  // scroll bar
+      {29, shells},   // sliding panel
+      {32, kitOnly},  // status bar
+      {37, kitOnly},  // data table
+      {39, shells},   // caption bar with close key
+      {40, kitOnly},  // title band with children
+      {41, kitOnly},  // time chart
+  };
+  // A listed builder that a layout comes to use leaves the list.
+  for (const auto& [tag, why] : apart) EXPECT_FALSE(r.tags.count(tag)) << tag << ": " << why;
+  std::set<uint32_t> unused;
+  for (const LayoutTagInfo& t : LayoutLoader::TagTable())
+    if (t.builder != nullptr && !r.tags.count(t.tag) && !apart.count(t.tag)) unused.insert(t.tag);
+  EXPECT_EQ(unused, std::set<uint32_t>{});
 }
 
 // ---- Main and Go To menus
@@ -793,6 +917,22 @@ TEST_F(Screens, TheHiddenMenuAsksBeforeRecordingAndWithoutSensorsTwoButtonsAreOf
   Script("tap 120 " + std::to_string(kTop + 85) + "; idle; wait 200; idle");
   ASSERT_TRUE(navtest::WaitFor(
       [&] { return m_engine.Provider()->Actions().back() == LDP_RECORD_STOP_ID; }));
+}
+
+TEST_F(Screens, HoldingEscapeOverTheRecordQuestionClosesBoxAndMenuToTheMap) {
+  // The hold closes the box's screen and the menu that asked, both while
+  // the box's own loop still runs.
+  StartUi();
+  Open(55);
+  ASSERT_EQ(Stack(), (std::vector<int>{55, 23}));
+  Script("tap 120 " + std::to_string(kTop + 40) + "; idle; wait 200; idle");
+  ASSERT_EQ(Stack(), (std::vector<int>{58, 55, 23}));
+  Script("hold 0x1B 2100; idle; wait 200; idle");
+  EXPECT_EQ(Stack(), (std::vector<int>{23}));
+  for (ovnDataID_t id : m_engine.Provider()->Actions()) EXPECT_NE(id, LDP_RECORD_START_ID);
+  // The map takes keys again.
+  Script("hold 0x70 2500; idle; wait 200; idle");
+  EXPECT_EQ(Stack(), (std::vector<int>{1, 23}));
 }
 
 TEST_F(Screens, WithoutTheAutotestProgramTheDebuggerMenuSaysItCannotStartIt) {

@@ -63,19 +63,20 @@ class TrekmoorProgram : public ::testing::Test {
     for (const trekdemo::DriveFix& f : trekdemo::DemoDrive(120)) nmea << trekdemo::NmeaEpoch(f);
   }
   ProgramRun Start(const std::string& script, const std::string& args = "",
-                   const std::string& display = "") {
+                   const std::string& display = "", bool receiver = true) {
     std::ofstream(m_dir / "tour.uiscript") << script;
     const std::string program = ce::system_dir() + "/Trekmoor";
     const std::string command =
         "cd '" + m_dir.string() + "' && DEVICE_ROOT='" + (m_dir / "device").string() +
-        "' TREK_COM1='" + (m_dir / "drive.nmea").string() + "' TREK_SNAPSHOT_DIR='" +
-        (m_dir / "shots").string() +
+        (receiver ? "' TREK_COM1='" + (m_dir / "drive.nmea").string() : std::string()) +
+        "' TREK_SNAPSHOT_DIR='" + (m_dir / "shots").string() +
         (script.empty() ? std::string("'")
                         : "' TREK_UI_SCRIPT='" + (m_dir / "tour.uiscript").string() + "'") +
         " TREK_DEBUG_PORT=1 " +
         (display.empty() ? std::string("TREK_DISPLAY=headless")
                          : "TREK_DISPLAY=sdl DISPLAY=" + display) +
-        " timeout 120 '" + program + "' " + args + " > '" + (m_dir / "out.txt").string() + "' 2>&1";
+        (receiver ? " " : " env -u TREK_COM1 ") + "timeout 120 '" + program + "' " + args + " > '" +
+        (m_dir / "out.txt").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     ProgramRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
@@ -198,6 +199,37 @@ TEST_F(TrekmoorProgram, WithoutItsIniFileSaysSoAndEndsWithMinusOne) {
   EXPECT_EQ(r.exitCode, 255) << r.output;  // -1 as the process's status
   EXPECT_NE(r.output.find("Failed to initialize"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Trekmoor: gui"), std::string::npos);
+}
+
+TEST_F(TrekmoorProgram, WithoutAnyMapTheStartFailureIsTheGenericText) {
+  WriteDevice();
+  // Neither the default map nor the empty map to fall back to (the
+  // card's folder has a host name of its own: found by file name).
+  for (const std::string image : {trekdemo::kMapImages[0], trekdemo::kEmptyMap}) {
+    const std::string name = image.substr(image.rfind('\\') + 1);
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(m_dir / "device"))
+      if (e.path().filename() == name) found.push_back(e.path());
+    ASSERT_EQ(found.size(), 1u) << name;
+    fs::remove(found.front());
+  }
+  const ProgramRun r = Start("");
+  EXPECT_EQ(r.exitCode, 255) << r.output;
+  EXPECT_NE(r.output.find("Internal error while initialize BrenloManager."), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("Empty map is absent"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Trekmoor: gui"), std::string::npos);
+}
+
+TEST_F(TrekmoorProgram, WithoutAReceiverPortSaysSoAndEndsWithMinusOneCleanly) {
+  WriteDevice();
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const ProgramRun r = Start("", "", "", false);
+    EXPECT_EQ(r.exitCode, 255) << r.output;  // -1, not a signal
+    EXPECT_NE(r.output.find("Failed to initialize"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
+  }
 }
 
 bool OnPath(const char* tool) {

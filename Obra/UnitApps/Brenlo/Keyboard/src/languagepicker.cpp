@@ -108,6 +108,11 @@ int CTextListControl::SelectedRowId() const {
   return row ? row->Id() : -1;
 }
 
+int CTextListControl::SelectedRowIndex() const {
+  PegThing* row = m_list ? m_list->GetSelected() : nullptr;
+  return row ? m_list->IndexOf(row) : -1;
+}
+
 int CTextListControl::Message(const PegMessage& m) {
   if (m.type == kSelectSignal) {
     if (PegThing* parent = Parent()) {
@@ -163,7 +168,8 @@ bool CLanguagePicker::CreateChildren() {
 
 bool CLanguagePicker::ApplyLanguage(uint16_t row) {
   SwitchUiLanguage(row);
-  const int selected = m_list ? m_list->SelectedRowId() : -1;
+  // The row's place is the language: its id is the list's for row 0.
+  const int selected = m_list ? m_list->SelectedRowIndex() : -1;
   if (selected < 0) return false;
   g_currentUiLanguage = static_cast<uint16_t>(selected);
   uint8_t bytes[2];
@@ -180,8 +186,8 @@ bool CLanguagePicker::ApplyLanguage(uint16_t row) {
 int CLanguagePicker::Message(const PegMessage& m) {
   if (m.type == kSelectSignal) {
     if (m_list) {
-      const int id = m_list->SelectedRowId();
-      if (id >= 0) m_pending = static_cast<uint16_t>(id);
+      const int row = m_list->SelectedRowIndex();
+      if (row >= 0) m_pending = static_cast<uint16_t>(row);
     }
     return Parent() ? Parent()->Message(m) : 0;
   }

@@ -189,6 +189,18 @@ TEST_F(PickerTest, ConfirmingSwitchesTheColumnRedrawsAndStoresTheRow) {
   EXPECT_EQ(CurrentUiLanguage(), 16);
   ASSERT_TRUE(navtest::WaitFor([&] { return LanguageStores().size() == 2; }));
   EXPECT_EQ(LanguageStores().back().value, (std::vector<uint8_t>{16, 0}));
+
+  // English, the first row: stored as row 0.
+  kit.Presentation().SetCurrentThing(picker->LanguageList()->List());
+  for (int i = 16; i > 0; --i) Key(kPegKeyUp);
+  Run();
+  TapRow(picker->LanguageList(), 0);
+  EXPECT_EQ(picker->PendingLanguage(), 0);
+  TapThing(ok);
+  Run();
+  EXPECT_EQ(CurrentUiLanguage(), 0);
+  ASSERT_TRUE(navtest::WaitFor([&] { return LanguageStores().size() == 3; }));
+  EXPECT_EQ(LanguageStores().back().value, (std::vector<uint8_t>{0, 0}));
 }
 
 TEST_F(PickerTest, TheSubscriptionFollowsAChangeStoredElsewhere) {

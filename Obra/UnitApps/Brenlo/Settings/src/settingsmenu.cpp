@@ -3,6 +3,7 @@
 #include "appcontrols/controlfactory.h"
 #include "ce/process.h"
 #include "deckapp/deckapp.h"
+#include "navscreens/navmenus.h"
 #include "peg/pegkit.h"
 #include "settings/versioninfo.h"
 
@@ -27,15 +28,26 @@ CSettingsMenu::CSettingsMenu(uint16_t id, const PegRect& rect, ovnCNamedObjectMa
 bool CSettingsMenu::CreateChildren() {
   if (!LoadChildren()) return false;
   SetTitle(u"Settings");
+  // The rows are the kit's moves between the linked ends.
+  for (WORD item : {kNavigation, kVolumeBrightness, kMemory, kConnectivity, kAbout, kDiagnostics})
+    if (PegThing* row = Find(item, false)) row->AddStatus(kPegStatFocusBits);
   m_focusLinks.Set(kNavigation, 606, kDiagnostics);
   m_focusLinks.Set(kDiagnostics, 607, kNavigation);
   SetTimer(kCoverTimer, 1, 1);
   return true;
 }
 
+bool CSettingsMenu::Initialize() {
+  if (!CreateChildren()) return false;
+  // Opened with the screen itself current, the arrows would move nothing.
+  PostTakeFocus(this, kNavigation);
+  return true;
+}
+
 int CSettingsMenu::Message(const PegMessage& m) {
   PegKit* kit = PegKit::Current();
   switch (m.type) {
+    case kMsgTakeFocus: TakeFocus(this, m); return 0;
     case kPegMsgCurrent: m_openedShellScreen = false; break;
     case kPegMsgTimer:
       if (m.param == kCoverTimer && kit != nullptr && Parent() != nullptr) {

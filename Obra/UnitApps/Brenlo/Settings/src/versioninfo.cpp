@@ -66,10 +66,8 @@ std::u16string ReadVersionString(const WCHAR* path, const WCHAR* key) {
     std::snprintf(name, sizeof name, "\\StringFileInfo\\%04X04B0\\%s",
                   static_cast<unsigned>(GetUserDefaultLangID()), k.c_str());
   }
-  const std::u16string query = Widen(name);
-  value = nullptr;
-  if (VerQueryValueW(block.data(), query.c_str(), &value, &length) && value != nullptr)
-    result = static_cast<const WCHAR*>(value);
+  // Bounded by the block: a text without its zero stops at the block's end.
+  ce::version_text(block.data(), block.size(), Widen(name).c_str(), result);
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "ce/process.h"
 #include "ce/version.h"
 #include "cetest/deviceroot.h"
+#include "cetest/versionfile.h"
 #include "deckapp/deckapp.h"
 #include "navengine.h"
 #include "settingsstage.h"
@@ -61,36 +62,8 @@ void WriteProgram(const std::string& host,
                   const std::vector<std::pair<std::u16string, std::u16string>>& texts,
                   uint16_t language = 0x0409, uint16_t codePage = 0x04B0,
                   bool translation = false) {
-  const std::vector<uint8_t> block = ce::make_version_info(texts, language, codePage, translation);
-  const char names[] = "\0.shstrtab\0.ce_rsrc";
-  std::vector<uint8_t> f(64, 0);
-  std::memcpy(f.data(),
-              "\x7F"
-              "ELF",
-              4);
-  f[4] = 2;
-  f[5] = 1;
-  const size_t namesAt = f.size();
-  f.insert(f.end(), names, names + sizeof names);
-  const size_t blockAt = f.size();
-  f.insert(f.end(), block.begin(), block.end());
-  while (f.size() % 8) f.push_back(0);
-  const size_t headersAt = f.size();
-  f.resize(headersAt + 3 * 64, 0);
-  auto header = [&](int i, uint32_t name, uint64_t at, uint64_t size) {
-    uint8_t* h = f.data() + headersAt + 64 * i;
-    ce::put_le32(h, name);
-    ce::put_le64(h + 0x18, at);
-    ce::put_le64(h + 0x20, size);
-  };
-  header(1, 1, namesAt, sizeof names);
-  header(2, 11, blockAt, block.size());
-  ce::put_le64(f.data() + 0x28, headersAt);
-  ce::put_le16(f.data() + 0x3A, 64);
-  ce::put_le16(f.data() + 0x3C, 3);
-  ce::put_le16(f.data() + 0x3E, 1);
-  std::ofstream(host, std::ios::binary)
-      .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+  cetest::write_version_program(host,
+                                ce::make_version_info(texts, language, codePage, translation));
 }
 
 // The provider holding the receiver information, as the location provider does.
@@ -141,6 +114,19 @@ TEST_F(VersionRecord, TheShellGetsTheProgramsBlockAndTheReceiversCurrentText) {
   // A key the block lacks, and a file without a block.
   EXPECT_EQ(ReadVersionString(u"\\Windows\\navfields.exe", u"Comments"), u"N/A");
   EXPECT_EQ(ReadVersionString(u"\\Windows\\none.exe", u"ProductVersion"), u"N/A");
+}
+
+// Found with damaged program files: a text without its zero at the end of
+// the block was read past it.
+TEST_F(VersionRecord, ATextWithoutItsZeroEndsAtTheBlocksEnd) {
+  std::string host;
+  ASSERT_TRUE(ce::resolve_device_path("\\Windows\\navfields.exe", host));
+  cetest::write_version_program(
+      host, cetest::unterminated_text(
+                ce::make_version_info({{u"ProductVersion", u"2.40"}, {u"Date", u"Dec 19 2026"}}),
+                u"Dec 19 2026"));
+  EXPECT_EQ(ReadVersionString(u"\\Windows\\navfields.exe", u"Date"), u"Dec 19 2026Z");
+  EXPECT_EQ(ReadVersionString(u"\\Windows\\navfields.exe", u"ProductVersion"), u"2.40");
 }
 
 TEST_F(VersionRecord, WithoutReceiverInformationTheReceiverFieldStaysEmpty) {

@@ -33,14 +33,22 @@ GeocacheRecord FindGeocacheByCacheId(const UdsContextPtr& context, const char16_
   return set.Next() ? set.GetCurrent() : GeocacheRecord();
 }
 
+void ThrowIfCacheIdTaken(const UdsContextPtr& context, const char16_t* cacheId, int32_t self) {
+  GeocacheRecordSet set =
+      FindGeocachesByCacheId(context, ovnSeekEqual, TextVariant(cacheId ? cacheId : u""));
+  while (set.Next())
+    if (set.GetCurrent().GetOID() != self) throw ovnCUDSException(UDS_E_DUPLICATEKEY);
+}
+
 void StoreNewGeocache(GeocacheDetails& details, const UdsContextPtr& context, GeocacheRecord& out) {
-  GeocacheRecord geocache;
-  UdsThrowIfFailed(CreateGeocacheRecord(context, geocache));
   std::u16string waypointName = details.cacheId;
   if (details.cacheId.empty()) {
     details.cacheId = Numbered("GC", details.number);
     waypointName = Numbered("WPGC", details.number);
   }
+  ThrowIfCacheIdTaken(context, details.cacheId.c_str());
+  GeocacheRecord geocache;
+  UdsThrowIfFailed(CreateGeocacheRecord(context, geocache));
   WaypointRecord waypoint;
   StoreNewWaypoint(details.waypoint, context, waypointName.c_str(), details.position,
                    waypointName.c_str(), waypoint);

@@ -9,6 +9,7 @@
 #include "userdata/udsscreenhook.h"
 
 #include <ce/bytes.h>
+#include <ce/wstr.h>
 
 using uds_detail::SetOrThrow;
 using uds_detail::TextOf;
@@ -75,8 +76,9 @@ const char16_t* MimeTypeFromExtension(const char16_t* path) {
   const size_t dot = text.rfind(u'.');
   if (dot == std::u16string::npos) return nullptr;
   const std::u16string extension = text.substr(dot + 1);
+  // Cameras name their files in capitals; the card's FAT volume ignores case.
   for (const MimeEntry& e : kMimeTypes)
-    if (extension == e.extension) return e.type;
+    if (_wcsicmp(extension.c_str(), e.extension) == 0) return e.type;
   return nullptr;
 }
 
@@ -228,7 +230,7 @@ int32_t Attach(const MediaAttachRequest& request, const UdsContextPtr& context, 
   std::vector<std::u16string> files;
   while (set.Next()) {
     const std::u16string path = TextOf(set.GetCurrent().GetField3());
-    if (path == request.path) {
+    if (_wcsicmp(path.c_str(), request.path.c_str()) == 0) {
       if (UdsScreenHook* hook = UdsGetScreenHook()) {
         UdsScreenMessage message;
         message.id = AttachedMessage(request.kind);

@@ -54,6 +54,7 @@ UdsRecordSet& UdsRecordSet::operator=(const UdsRecordSet& other) {
   m_pSource = other.m_pSource;
   m_nRelation = other.m_nRelation;
   m_bFirst = other.m_bFirst;
+  m_bPastEnd = other.m_bPastEnd;
   m_pRowset = other.m_pRowset;
   m_pContext = other.m_pContext;
   m_nTableId = other.m_nTableId;
@@ -92,6 +93,7 @@ void UdsRecordSet::Close() {
   m_pCurrent.Release();
   m_nRelation = 0;
   m_bFirst = false;
+  m_bPastEnd = false;
   m_nTableId = 0;
 }
 
@@ -157,6 +159,7 @@ int32_t UdsRecordSet::OpenAndMove() {
 void UdsRecordSet::Reset() {
   m_pCurrent.Release();
   m_bFirst = true;
+  m_bPastEnd = false;
 }
 
 int32_t UdsRecordSet::OpenStream(const char16_t* fieldName, uint32_t flags, UdsStreamPtr& out) {

@@ -1,6 +1,7 @@
 // Geocaches: store with their waypoint, find by identifier, read, list,
 // the list filters, delete.
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "ovnudsapi.h"
@@ -79,6 +80,84 @@ TEST_F(Geocaches, StoredWithWaypointFoundReadListedAndDeleted) {
   EXPECT_FALSE(FindWaypointByName(ctx_, u"GC0001").IsNull());
   EXPECT_FALSE(DeleteGeocache(ctx_, u"GC1X2Y"));
   EXPECT_EQ(0, Count(FindGeocachesByCacheId(ctx_, ovnSeekEqual, Text(u"GCNONE"))));
+}
+
+int32_t StatusOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ovnCUDSException& e) {
+    return e.GetStatus();
+  }
+  return 0;
+}
+
+// A geocache written as a raw record, past the identifier check.
+int32_t WriteRaw(UdsContextPtr& ctx, const char16_t* id) {
+  GeocacheRecord cache;
+  const int32_t created = CreateGeocacheRecord(ctx, cache);
+  if (created != 0) return created;
+  if (!cache.GetField1().Set(id)) return UDS_E_INTERNAL;
+  return StatusOf([&] { cache.WriteOrThrow(); });
+}
+
+void WriteLayout(const std::filesystem::path& file, const lw::Layout& layout) {
+  const std::vector<uint8_t> bytes = lw::Write(layout);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(Geocaches, AnIdentifierIsStoredOnceAndAnOlderStoresTwinsStayReadable) {
+  GeocacheDetails first = Details(u"GC77", u"Weir");
+  Store(ctx_, first);
+  GeocacheDetails twin = Details(u"GC77", u"Weir again");
+  ctx_.BeginTransOrThrow();
+  GeocacheRecord none;
+  EXPECT_EQ(UDS_E_DUPLICATEKEY, StatusOf([&] { StoreNewGeocache(twin, ctx_, none); }));
+  ctx_.Abort();
+  EXPECT_EQ(1, Count(FindGeocachesByCacheId(ctx_, ovnSeekEqual, Text(u"GC77"))));
+  EXPECT_EQ(1, Count(FindWaypointsByName(ctx_, ovnSeekEqual, Text(u"GC77"))))
+      << "no waypoint left behind";
+  // The store's own index refuses a twin that skips the check.
+  EXPECT_EQ(UDS_E_DUPLICATEKEY, WriteRaw(ctx_, u"GC77"));
+  EXPECT_EQ(1, Count(FindGeocachesByCacheId(ctx_, ovnSeekEqual, Text(u"GC77"))));
+  // The same geocache under its own identifier is not its own twin.
+  EXPECT_NO_THROW(ThrowIfCacheIdTaken(ctx_, u"GC77", first.oid));
+
+  // A store made while the index allowed twins: it keeps them and opens,
+  // with its own layout and with the current one, but makes no new twin.
+  const std::filesystem::path folder = root_ / "HDD" / "USER";
+  lw::Layout before = lw::UserLayout();
+  for (lw::Table& table : before.tables)
+    if (table.id == 1014)
+      for (lw::Index& index : table.indexes)
+        if (index.name == u"IX_CacheID") index.flags = 0;
+  WriteLayout(folder / "before.lay", before);
+  {
+    UdsContextPtr old;
+    old.OpenOrThrow(u"\\HDD\\USER", u"old.uds", u"before.lay", 0, 0, u"", false, u"", u"");
+    ASSERT_EQ(0, WriteRaw(old, u"GC5"));
+    ASSERT_EQ(0, WriteRaw(old, u"GC5"));
+    old.Close();
+  }
+  WriteLayout(folder / "current.lay", lw::UserLayout());
+  for (const char16_t* layout : {u"before.lay", u"current.lay"}) {
+    SCOPED_TRACE(std::string(layout, layout + std::char_traits<char16_t>::length(layout)));
+    UdsContextPtr old;
+    old.OpenOrThrow(u"\\HDD\\USER", u"old.uds", layout, 0, 0, u"", false, u"", u"");
+    EXPECT_EQ(2, Count(FindGeocachesByCacheId(old, ovnSeekEqual, Text(u"GC5"))));
+    GeocacheDetails third = Details(u"GC5", u"Third");
+    old.BeginTransOrThrow();
+    GeocacheRecord out;
+    EXPECT_EQ(UDS_E_DUPLICATEKEY, StatusOf([&] { StoreNewGeocache(third, old, out); }));
+    old.Abort();
+    EXPECT_EQ(2, Count(FindGeocachesByCacheId(old, ovnSeekEqual, Text(u"GC5"))));
+    GeocacheDetails other = Details(layout[0] == u'b' ? u"GC6" : u"GC7", u"Other");
+    old.BeginTransOrThrow();
+    EXPECT_NO_THROW(StoreNewGeocache(other, old, out));
+    old.CommitOrThrow();
+    old.Close();
+  }
 }
 
 TEST_F(Geocaches, GeneratedIdentifierAndWaypointName) {

@@ -42,7 +42,7 @@ std::vector<std::u16string> Paths(MediaRecordSet set) {
   return out;
 }
 
-TEST(MimeTypes, ByExactExtension) {
+TEST(MimeTypes, ByExtensionInAnyLetterCase) {
   struct Case {
     const char16_t* path;
     const char16_t* type;
@@ -51,7 +51,9 @@ TEST(MimeTypes, ByExactExtension) {
       {u"b.mpg", u"video/mpeg"},
       {u"c.3gp", u"video/3gp"},
       {u"d.wav", u"audio/wav"},
-      {u"e.JPG", nullptr},
+      {u"\\SD\\DCIM\\IMG_0001.JPG", u"image/jpeg"},
+      {u"e.Mp4", u"video/mpeg"},
+      {u"REC.WAV", u"audio/wav"},
       {u"noext", nullptr},
       {u"f.jpeg", nullptr},
       {u"x.tar.png", u"image/png"},
@@ -181,6 +183,7 @@ TEST_F(Attach, AFileIsAttachedOnceAndAgainGivesItsKindsMessage) {
       {MediaFileKind::Photo, u"\\SD\\DCIM\\p1.jpg", kMsgPhotoAttached},
       {MediaFileKind::Audio, u"\\SD\\rec.wav", kMsgAudioAttached},
       {MediaFileKind::Video, u"\\SD\\clip.3gp", kMsgVideoAttached},
+      {MediaFileKind::Photo, u"\\SD\\DCIM\\IMG_0043.JPG", kMsgPhotoAttached},
   };
   for (const auto& k : cases) {
     MediaAttachRequest request{false, u"Lake", k.path, k.kind};
@@ -196,8 +199,14 @@ TEST_F(Attach, AFileIsAttachedOnceAndAgainGivesItsKindsMessage) {
     EXPECT_EQ((std::vector<std::u16string>{path.substr(path.rfind(u'\\') + 1), u"Lake"}),
               hook_.shown[0].args);
   }
+  // The card ignores case: the same file under other capitals is not added.
+  MediaAttachAnswer again;
+  hook_.shown.clear();
+  EXPECT_EQ(UDS_S_FALSE,
+            AttachMediaFileToWaypoint({false, u"Lake", u"\\sd\\dcim\\img_0043.jpg"}, ctx_, again));
+  EXPECT_EQ(1u, hook_.shown.size());
   // The earlier attachment stays; each file once.
-  EXPECT_EQ(4, CountItemMedia(ctx_, wp.GetOID()));
+  EXPECT_EQ(5, CountItemMedia(ctx_, wp.GetOID()));
   EXPECT_EQ(UDS_E_NOTANOBJECT, [&] {
     MediaAttachAnswer a;
     return AttachMediaFileToWaypoint({false, u"Nowhere", u"x.jpg"}, ctx_, a);

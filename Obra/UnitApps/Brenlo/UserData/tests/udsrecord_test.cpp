@@ -1,6 +1,7 @@
 // Record wrappers, field accessors, record sets and queries over the test
 // layout of the user store.
 #include <cstring>
+#include <map>
 
 #include "userstorefixture.h"
 
@@ -303,6 +304,64 @@ TEST_F(Records, ReferenceAccessorBindsResolvesAndUnbinds) {
   EXPECT_TRUE(wp.GetRef100502().GetTarget().IsNull());
 }
 
+// Read back from the store (nothing cached from the binds), a link of a
+// table to itself names what the record's own link field names.
+TEST_F(Records, ALinkOfATableToItselfNamesWhatItsOwnFieldNames) {
+  std::vector<int32_t> chain;  // parent first
+  CategoryRecord above;
+  for (const char16_t* name : {u"Region", u"Town", u"Street"}) {
+    CategoryRecord c;
+    ASSERT_EQ(0, CreateCategoryRecord(ctx_, c));
+    ASSERT_TRUE(c.GetName().Set(name));
+    c.WriteOrThrow();
+    if (!above.IsNull()) c.GetRef100801().BindOrThrow(above);
+    c.WriteOrThrow();
+    chain.push_back(c.GetOID());
+    above = c;
+  }
+  std::vector<int32_t> points;
+  RoutePointRecord before;
+  for (int i = 0; i < 3; ++i) {
+    RoutePointRecord p;
+    ASSERT_EQ(0, CreateRoutePointRecord(ctx_, p));
+    p.WriteOrThrow();
+    if (!before.IsNull()) p.GetRef102002().BindOrThrow(before);
+    p.WriteOrThrow();
+    points.push_back(p.GetOID());
+    before = p;
+  }
+  above = CategoryRecord();
+  before = RoutePointRecord();
+
+  UdsContextPtr fresh;
+  master_.CloneOrThrow(fresh);
+  std::map<int32_t, int32_t> parentOf, childOf, previousOf;
+  CategoryRecordSet categories;
+  OpenCategorySet(fresh, categories);
+  while (categories.Next()) {
+    CategoryRecord c = categories.GetCurrent();
+    CategoryRecord parent = c.GetRef100801().GetTarget();
+    parentOf[c.GetOID()] = parent.IsNull() ? 0 : parent.GetOID();
+    CategoryRecordSet children = c.GetChildren();
+    childOf[c.GetOID()] = children.Next() ? children.GetCurrent().GetOID() : 0;
+  }
+  EXPECT_EQ((std::map<int32_t, int32_t>{{chain[0], 0}, {chain[1], chain[0]}, {chain[2], chain[1]}}),
+            parentOf);
+  EXPECT_EQ((std::map<int32_t, int32_t>{{chain[0], chain[1]}, {chain[1], chain[2]}, {chain[2], 0}}),
+            childOf);
+  RoutePointRecordSet all;
+  OpenRoutePointSet(fresh, all);
+  while (all.Next()) {
+    RoutePointRecord p = all.GetCurrent();
+    RoutePointRecord previous = p.GetRef102002().GetTarget();
+    previousOf[p.GetOID()] = previous.IsNull() ? 0 : previous.GetOID();
+  }
+  EXPECT_EQ(
+      (std::map<int32_t, int32_t>{{points[0], 0}, {points[1], points[0]}, {points[2], points[1]}}),
+      previousOf);
+  fresh.Close();
+}
+
 TEST_F(Records, EmptyTableAnswersEndOfRowsOnEveryStep) {
   RouteRecordSet routes;
   OpenRouteSet(ctx_, routes);
@@ -337,6 +396,16 @@ TEST_F(Records, SetStepsResetsAndCopies) {
 
   while (set.Next()) {
   }
+  // Past the last row there is no current row, not the last one again.
+  try {
+    set.GetCurrent();
+    ADD_FAILURE() << "a row after the end";
+  } catch (const ovnCUDSException& e) {
+    EXPECT_EQ(UDS_E_NOTANOBJECT, e.GetStatus());
+  }
+  ovnCUDSRecord* raw = nullptr;
+  EXPECT_EQ(UDS_E_NOTANOBJECT, set.GetCurrentRecord(&raw));
+  EXPECT_EQ(nullptr, raw);
   set.Reset();
   ASSERT_TRUE(set.Next());
   EXPECT_EQ(first, set.GetCurrent().GetOID());

@@ -1,9 +1,14 @@
 // Trails: saving the active track, copying, reversing, the detail screen's
 // read and edit, and the trails drawn on the map.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ovnudsapi.h"
+
+#include "cetest/ownprocess.h"
 #include "userdata/udsscreenhook.h"
 #include "userdata/udstrail.h"
 #include "userstorefixture.h"
@@ -249,28 +254,41 @@ TEST_F(Trails, AtMostFortyDrawnTrailsLoad) {
 class StowvolTrails : public Trails {
  protected:
   bool TrackPointsInStowvol() const override { return true; }
+  // The plug-in the layout activates serves every store the process opens
+  // after it: the store is opened, used and closed in the case's own process.
+  void SetUp() override {}
+  void TearDown() override {}
+  void InOwnProcess(const std::function<void()>& body) {
+    cetest::InOwnProcess([&] {
+      Trails::SetUp();
+      if (!::testing::Test::HasFatalFailure()) body();
+      Trails::TearDown();
+    });
+  }
 };
 
 TEST_F(StowvolTrails, DetailsReadThePluginsCountAndLength) {
-  const std::vector<TrailPoint> track = Track(25);
-  ASSERT_TRUE(SaveActiveTrackAsTrail(ctx_, u"Plugged", track));
-  // A segment's points read twice: the second read re-keys the store's
-  // pooled rowset, which must still find the plug-in's rows.
-  {
-    TrackSegmentRecordSet segments = FindTrackByName(ctx_, u"Plugged").GetSegments();
-    ASSERT_TRUE(segments.Next());
-    const TrackSegmentRecord segment = segments.GetCurrent();
-    EXPECT_EQ(25, Count(segment.GetPoints()));
-    EXPECT_EQ(25, Count(segment.GetPoints()));
-  }
-  TrailDetails shown;
-  ASSERT_EQ(0, ShowTrailDetails(ctx_, u"Plugged", shown));
-  EXPECT_EQ(25, shown.pointCount);
-  ASSERT_EQ(25u, shown.points.size());
-  EXPECT_EQ(24.0, shown.points.back().value);
-  // 24 steps of 1e-4 degree in latitude and longitude at 45 degrees north.
-  ASSERT_TRUE(shown.hasLength);
-  EXPECT_NEAR(24 * 13.6, shown.lengthMetres, 24 * 13.6 * 0.05);
+  InOwnProcess([&] {
+    const std::vector<TrailPoint> track = Track(25);
+    ASSERT_TRUE(SaveActiveTrackAsTrail(ctx_, u"Plugged", track));
+    // A segment's points read twice: the second read re-keys the store's
+    // pooled rowset, which must still find the plug-in's rows.
+    {
+      TrackSegmentRecordSet segments = FindTrackByName(ctx_, u"Plugged").GetSegments();
+      ASSERT_TRUE(segments.Next());
+      const TrackSegmentRecord segment = segments.GetCurrent();
+      EXPECT_EQ(25, Count(segment.GetPoints()));
+      EXPECT_EQ(25, Count(segment.GetPoints()));
+    }
+    TrailDetails shown;
+    ASSERT_EQ(0, ShowTrailDetails(ctx_, u"Plugged", shown));
+    EXPECT_EQ(25, shown.pointCount);
+    ASSERT_EQ(25u, shown.points.size());
+    EXPECT_EQ(24.0, shown.points.back().value);
+    // 24 steps of 1e-4 degree in latitude and longitude at 45 degrees north.
+    ASSERT_TRUE(shown.hasLength);
+    EXPECT_NEAR(24 * 13.6, shown.lengthMetres, 24 * 13.6 * 0.05);
+  });
 }
 
 }  // namespace

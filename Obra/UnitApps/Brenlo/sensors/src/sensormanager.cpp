@@ -1,6 +1,7 @@
 // The sensor manager, its reader thread and the module's entry points.
 #include "sensors/sensormanager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,28 @@ constexpr DWORD kBaroRead = 0x42EE0, kBaroMode = 0x42EE8, kPowerState = 0x42FD8;
 constexpr DWORD kWaitMs = 45, kSettleMs = 22, kSuspendWaitMs = 20000, kStopWaitMs = 2000;
 constexpr DWORD kAliveMs = 60000, kOffsetIntervalMs = 300000;
 constexpr size_t kMaxName = 122;
+
+// A file's calibration as the models use it: every value finite (DBL_MAX
+// stands for "none"), the reference offsets within 32-bit sensor counts.
+bool CalibrationInRange(const CSensorModel& m) {
+  auto finite = [](const double* v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+  };
+  if (!finite(m.m_range) || !finite(m.m_zeroOffset) || !finite(m.m_referenceOffset) ||
+      !finite(m.m_drift))
+    return false;
+  for (int r = 0; r < 3; ++r)
+    if (!finite(m.m_rotation.Row(r))) return false;
+  for (double v : m.m_referenceOffset)
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+  return true;
+}
+
+// Sensor counts of an offset kept as a double: 0 for none, else clamped.
+int32_t Counts(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, double{INT32_MIN}, double{INT32_MAX}));
+}
 
 CSensorManager* g_manager = nullptr;
 HANDLE g_thread = nullptr;
@@ -150,7 +173,14 @@ bool CSensorBase::ReadCalibration(const char* name) {
       if (!chunk(144 + 8 * e, 8)) good = false;
   }
   CloseHandle(f);
+  // A model whose values are out of range keeps none of them.
+  for (CSensorModel* m : m_models)
+    if (!CalibrationInRange(*m)) {
+      m->ResetCalibration();
+      good = false;
+    }
   m_calibrationInvalid = good ? 0 : 1;
+  if (!good) SetLastError(ERROR_INVALID_DATA);
   return good;
 }
 
@@ -406,8 +436,7 @@ bool CSensorManager::MeasureCompassOffset(int32_t force) {
     }
   }
   if (!result)
-    for (int k = 0; k < 3; ++k)
-      c->m_measuredOffset[k] = static_cast<int32_t>(c->m_referenceOffset[k]);
+    for (int k = 0; k < 3; ++k) c->m_measuredOffset[k] = Counts(c->m_referenceOffset[k]);
   for (int i = 0; i < kSensorCount; ++i) m_models[i]->m_enabled = enabled[i];
   m_measuring = 0;
   SensorsResume();

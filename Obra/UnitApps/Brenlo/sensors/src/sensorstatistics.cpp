@@ -1,6 +1,7 @@
 // Statistics of a still unit's log of raw readings, in two passes so only
 // per-axis sums are held: means and extremes first, then the squared
 // deviations, with one noise line per sample.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,13 @@
 namespace {
 
 constexpr size_t kLineBytes = 512;
+
+// A value in one of the log's 32-bit columns: clamped to them, NaN as 0, so
+// no reading or difference of readings overflows.
+int32_t Column(double v) {
+  if (v != v) return 0;
+  return static_cast<int32_t>(std::clamp(v, double{INT32_MIN}, double{INT32_MAX}));
+}
 
 // One sample line's fields.
 struct Sample {
@@ -33,7 +41,7 @@ bool ParseSample(const char* line, char separator, Sample& s, bool& hasReadings)
   int32_t values[8] = {};
   for (int32_t& v : values) {
     p = GetField(field, sizeof field, p, 0, separator, false);
-    v = static_cast<int32_t>(std::atol(field));
+    v = Column(static_cast<double>(std::strtoll(field, nullptr, 10)));
     if (p == nullptr) break;
   }
   s.temperature = values[0];
@@ -132,22 +140,22 @@ bool RunSensorStatistics(int32_t /*mode*/, char separator, const char* logPath) 
     for (int a = 0; a < 3; ++a) {
       m.squares[2][a] += Square(m.compass.m_mean[a] - s.compass[a]);
       m.squares[3][a] += Square(m.accel.m_mean[a] - s.accel[a]);
-      dc[a] = static_cast<int32_t>(m.compass.m_mean[a]) - s.compass[a];
-      da[a] = static_cast<int32_t>(m.accel.m_mean[a]) - s.accel[a];
+      dc[a] = Column(static_cast<double>(Column(m.compass.m_mean[a])) - s.compass[a]);
+      da[a] = Column(static_cast<double>(Column(m.accel.m_mean[a])) - s.accel[a]);
     }
     const double cn = m.compass.RawNorm(), an = m.accel.RawNorm();
     m.squares[4][0] += Square(m.norm.m_mean[0] - cn);
     m.squares[4][1] += Square(m.norm.m_mean[1] - an);
-    const int32_t cni = static_cast<int32_t>(cn), ani = static_cast<int32_t>(an);
+    const int32_t cni = Column(cn), ani = Column(an);
     const double t = s.time - origin;
     if (out[0])
       std::fprintf(out[0], "%10.3f%10d %10d %10d,%10d   %8d %8d %8d %8d %8d\r\n", t, s.compass[0],
                    s.compass[1], s.compass[2], cni, dc[0], dc[1], dc[2],
-                   static_cast<int32_t>(m.norm.m_mean[0]) - cni, s.temperature);
+                   Column(static_cast<double>(Column(m.norm.m_mean[0])) - cni), s.temperature);
     if (out[1])
       std::fprintf(out[1], "%10.3f%10d %10d %10d %10d   %8d %8d %8d %10d %8d\r\n", t, s.accel[0],
                    s.accel[1], s.accel[2], ani, da[0], da[1], da[2],
-                   static_cast<int32_t>(m.norm.m_mean[1]) - ani, s.temperature);
+                   Column(static_cast<double>(Column(m.norm.m_mean[1])) - ani), s.temperature);
   }
   std::fclose(log);
 

@@ -233,6 +233,45 @@ TEST_F(SensorManagerTest, CloseKeepsTheManagerWhileTheReaderHangs) {
 // The set/reset measurement: A after the negative pulse, B after the
 // positive one; offset (A + B) / 2 truncated toward zero, a pass only when
 // the spread exceeds 500.
+// Found with a damaged calibration file: NaN or 1e300 compass reference
+// offsets, with a failing set/reset pulse, reached an undefined cast to an
+// integer. Such a file is refused and the compass keeps no value of it.
+TEST_F(SensorManagerTest, CalibrationOutOfRangeIsRefusedAndNeverCounted) {
+  ASSERT_TRUE(SensorsOpen(false));
+  CSensorManager* m = SensorManager();
+  struct Case {
+    const char* legend;
+    double value;
+    int at;  // double index within the compass block
+  } cases[] = {
+      {"NaN reference offset", std::nan(""), 6},          {"1e300 reference offset", 1e300, 7},
+      {"reference offset past 32 bits", 2147483648.0, 8}, {"infinite drift", INFINITY, 9},
+      {"NaN in the rotation", std::nan(""), 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    std::vector<uint8_t> bytes = CalibBytes(kCalibFileBytes);
+    std::memcpy(bytes.data() + kCalibBlockBytes * kSensorCompass + 8 * c.at, &c.value, 8);
+    WriteFile("bad.bin", bytes);
+    EXPECT_FALSE(m->ReadCalibration("bad.bin"));
+    EXPECT_EQ(m->m_calibrationInvalid, 1);
+    CVectorSensorModel* compass = m->Compass();
+    for (double v : compass->m_referenceOffset) EXPECT_EQ(v, 0);
+    EXPECT_EQ(m->Model(kSensorAccelerometer)->m_range[0], 0) << "a good block keeps its values";
+  }
+  // A reference offset that slipped past the file still measures to counts.
+  m->Compass()->m_referenceOffset[0] = std::nan("");
+  m->Compass()->m_referenceOffset[1] = 1e300;
+  ce::sensors::fail_request(ce::sensors::kCompassPulseNegative, true);
+  {
+    Ticker ticker;
+    EXPECT_FALSE(m->MeasureCompassOffset(1));
+  }
+  ce::sensors::fail_request(ce::sensors::kCompassPulseNegative, false);
+  EXPECT_EQ(m->Compass()->m_measuredOffset[0], 0);
+  EXPECT_EQ(m->Compass()->m_measuredOffset[1], INT32_MAX);
+}
+
 TEST_F(SensorManagerTest, CompassOffsetMeasurement) {
   struct Case {
     const char* legend;

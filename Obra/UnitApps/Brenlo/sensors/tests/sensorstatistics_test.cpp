@@ -77,6 +77,22 @@ TEST_F(SensorStatisticsTest, IdenticalSamplesGiveZeroDeviations) {
   EXPECT_EQ(sum[10].substr(14, 7), "1000.25");
 }
 
+// Found by fuzzing the log: readings at the ends of 32 bits overflowed the
+// differences and the norm's cast, and a reading past them the parse. The
+// columns now hold the nearest 32-bit value.
+TEST_F(SensorStatisticsTest, ReadingsAtTheEndsOf32BitsStayInTheirColumns) {
+  Log(std::string(kHeader) +
+      "0.0 215 0 2147483646 2147483646 2147483646 -2147483648 0 0\r\n"
+      "1.0 215 0 -2147483648 -2147483648 -2147483648 2147483646 0 0\r\n"
+      "2.0 215 0 99999999999 0 0 0 0 0\r\n");
+  ASSERT_TRUE(Run());
+  auto com = Lines("SensorStatistic_com_noise.txt");
+  ASSERT_EQ(com.size(), 4u);
+  // The norm of (2^31 - 2) on all three axes is past 32 bits.
+  EXPECT_NE(com[1].find("2147483646,2147483647"), std::string::npos) << com[1];
+  EXPECT_EQ(com[3].substr(10, 10), "2147483647") << com[3];
+}
+
 TEST_F(SensorStatisticsTest, DeviationsAgainstTheTruncatedMean) {
   // Compass x 10, 11, 11: mean 10.67 truncates to 10, so the deviations
   // print 0, -1, -1; the population deviation is sqrt(2/9).

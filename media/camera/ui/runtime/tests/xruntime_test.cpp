@@ -350,6 +350,8 @@ Block pack(const std::vector<std::u16string>& texts) {
 }
 
 TEST_F(Runtime, ConstantTextsDecompressOnceAndMoveToTheFront) {
+  // The cache is the process's: earlier cases' blocks may be in it.
+  const size_t cached = GetRuntimeCounts().cache_entries;
   Block views = pack({u"The view does not belong to this group", u"View already in a group",
                       u"View is not in this group", u"No modal form active"});
   EXPECT_EQ(views.offsets, (std::vector<uint16_t>{2, 43, 69, 97}));
@@ -358,7 +360,7 @@ TEST_F(Runtime, ConstantTextsDecompressOnceAndMoveToTheFront) {
   EXPECT_EQ(text(ConstString(other.ref(0))), u"...");
   XString again = ConstString(views.ref(3));
   EXPECT_EQ(text(again), u"No modal form active");
-  EXPECT_EQ(GetRuntimeCounts().cache_entries, 2u);
+  EXPECT_EQ(GetRuntimeCounts().cache_entries, cached + 2);
   // Texts of one block share its one decompressed copy.
   EXPECT_EQ(ConstString(views.ref(0)) + 41, ConstString(views.ref(1)));
 }

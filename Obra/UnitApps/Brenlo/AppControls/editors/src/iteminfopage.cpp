@@ -95,6 +95,24 @@ bool ZoneFormat() {
   return (c >= 1152 && c <= 1294) || (c >= 256 && c <= 386);
 }
 
+// The grid zone shown before the first coordinate, by format.
+const char16_t* ZoneCaption(int32_t code) {
+  struct Range {
+    int32_t first, last;
+    const char16_t* caption;
+  };
+  static constexpr Range kCaptions[] = {
+      {1024, 1026, u"1"},  {896, 898, u"2"},    {1027, 1029, u"2"},  {899, 901, u"3"},
+      {1030, 1032, u"3"},  {902, 904, u"4"},    {1033, 1035, u"4"},  {905, 907, u"5"},
+      {908, 910, u"6"},    {1408, 1410, u"0"},  {1411, 1413, u"1A"}, {1414, 1416, u"1B"},
+      {1417, 1419, u"2A"}, {1420, 1422, u"2B"}, {1423, 1425, u"3A"}, {1429, 1431, u"4A"},
+      {1432, 1434, u"4B"},
+  };
+  for (const Range& r : kCaptions)
+    if (code >= r.first && code <= r.last) return r.caption;
+  return u" ";
+}
+
 // The coordinate system's name for the invalid-grid message.
 const char16_t* GridName(int32_t code) {
   struct Range {
@@ -320,6 +338,7 @@ void CItemInfoPage::Refresh() {
   FormatPositionForEntry(m_latitude, m_longitude, first, second);
   SetText(kFirstCoord, first);
   SetText(kSecondCoord, second);
+  ShowZoneCaption(first);
   SetText(kElevation, ce::format(u"%.0f %s", m_elevation * HeightFactor(), HeightUnit()));
   // The name as much as fits with room to spare.
   if (PegThing* field = Find(kName, true)) {
@@ -342,6 +361,19 @@ void CItemInfoPage::Refresh() {
   ShowSymbol();
   ShowDistanceAndDirection();
   RefreshOwn();
+}
+
+// Left of the first coordinate's right-aligned text, ten pixels apart.
+void CItemInfoPage::ShowZoneCaption(const std::u16string& first) {
+  auto* field = dynamic_cast<CIconText*>(Find(kFirstCoord, true));
+  if (!field) return;
+  std::u16string caption;
+  if (first.size() >= 2 && first.find(Text(kTextInvalid)) == std::u16string::npos)
+    caption = ZoneCaption(CoordCode());
+  const uint16_t font = field->FontId();
+  const int textX = field->Rect().Width() - GetTextWidthByFontId(first.c_str(), font) - 4;
+  const int x = textX - GetTextWidthByFontId(caption.c_str(), font) - 10;
+  field->SetSideText(caption, static_cast<int16_t>(x), field->TextYOffset());
 }
 
 void CItemInfoPage::ShowSymbol() {

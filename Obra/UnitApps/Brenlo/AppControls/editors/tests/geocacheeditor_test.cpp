@@ -8,6 +8,8 @@
 #include "ui/dropdown.h"
 #include "ui/notebook.h"
 #include "userdata/udsfunctions.h"
+#include "userdata/udsgeocache.h"
+#include "items/defaultnames.h"
 
 namespace {
 
@@ -175,6 +177,38 @@ TEST_F(GeocacheEditor, ANameAnotherGeocacheHasIsKeptUnderItsOwnIdentifier) {
   const std::vector<std::u16string> keys = CGeocacheNameCache::Instance().KeysWithPrefix(u"");
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_NE(keys[0], keys[1]);
+}
+
+TEST_F(GeocacheEditor, AnIdentifierTheStoreHoldsIsRefusedWithItsText) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  // The identifier the new geocache will get reaches the store another way
+  // (from the PC) while the screen is open: the lists do not know it.
+  WCHAR code[32] = {};
+  ASSERT_TRUE(MakeDefaultGeocacheName(code));
+  const std::u16string id(reinterpret_cast<const char16_t*>(code));
+  GeocacheDetails other;
+  other.cacheId = id;
+  other.name = u"From the PC";
+  GeocacheRecord stored;
+  ctx_.BeginTransOrThrow();
+  StoreNewGeocache(other, ctx_, stored);
+  ctx_.CommitOrThrow();
+  host.Drawn();
+  Host::Script(TapOn(Editor(), CItemInfoPage::kSave));
+  const std::u16string shown = Host::Joined(host.Drawn());
+  EXPECT_NE(shown.find(u"Geocache"), std::u16string::npos);
+  EXPECT_NE(shown.find(u"already exists"), std::u16string::npos) << "text 646";
+  // The notice over the screen, which stays for another name.
+  EXPECT_EQ(host.Stack(), (std::vector<int>{60, 108, 109, 23}));
+  ovnCStdVariant key;
+  key.VariantSetString(id.c_str(), true);
+  GeocacheRecordSet same = FindGeocachesByCacheId(ctx_, ovnSeekEqual, key);
+  int count = 0;
+  while (same.Next()) ++count;
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(GeocacheEditor, TheDetailsKeepEachLabelEightPixelsBelowTheGrownFieldAbove) {

@@ -9,6 +9,7 @@
 #include "navmenu/navcommands.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/textentry.h"
+#include "ui/icontext.h"
 #include "userdata/udsfunctions.h"
 
 namespace {
@@ -175,6 +176,43 @@ TEST_F(ItemEntries, AnEntryFromTheScreenAListOpenedOpensOverThatScreen) {
             if (d->Type() == CUiWindow::kMadeFromId) over.push_back(d->Id());
   });
   EXPECT_EQ(over, std::vector<int>{84});
+}
+
+TEST_F(ItemEntries, TheFirstCoordinateShowsItsGridZoneByTheUsersFormat) {
+  ovnPositionData_t fix{};
+  fix.m_dLatitude = 31.0;
+  fix.m_dLongitude = 77.0;
+  fix.m_nFixState = OVN_FIX_STATE_VALID;
+  PositionCache().Store(fix);
+  struct Case {
+    int32_t format;
+    const char16_t* caption;
+  };
+  for (const Case& c : {Case{1411, u"1A"}, Case{1426, u" "}, Case{1024, u"1"}, Case{0, u" "}}) {
+    SCOPED_TRACE(c.format);
+    CUnitSettings::Instance()->SetDefaults();
+    CUnitSettings::Instance()->coordinateFormat = c.format;
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    OpenNew(host);
+    std::u16string caption, first;
+    screentest::RunOnUi([&] {
+      auto* field = dynamic_cast<CIconText*>(Editor()->Find(CItemInfoPage::kFirstCoord, true));
+      ASSERT_NE(field, nullptr);
+      caption = field->SideText();
+      first = field->DataGet();
+    });
+    if (first.find(u"Invalid") != std::u16string::npos)
+      EXPECT_EQ(caption, u"") << "no zone beside an invalid position";
+    else
+      EXPECT_EQ(caption, c.caption);
+    if (c.format == 1411) {
+      EXPECT_EQ(first.find(u"Invalid"), std::u16string::npos) << "31 N 77 E lies in zone 1A";
+      EXPECT_TRUE(Host::Has(host.Drawn(), u"1A"));
+    }
+  }
+  CUnitSettings::Instance()->SetDefaults();
 }
 
 TEST(CompassPoint, EachBearingHasItsPointAndTheBoundsBelongToTheNextPoint) {

@@ -72,6 +72,8 @@ bool ControlFactory::IsListedClass(uint16_t classId) {
   return std::binary_search(std::begin(kListed), std::end(kListed), classId);
 }
 
+bool ControlFactory::IsJoinedClass(uint16_t classId) { return Table().count(classId) != 0; }
+
 bool ControlFactory::JoinClass(uint16_t classId, ControlMaker maker) {
   if (!IsListedClass(classId) || maker == nullptr) return false;
   Table()[classId] = maker;

@@ -426,6 +426,7 @@ void CGeocacheItem::Write(const char16_t* storedKey, bool keyChanged) {
   const GeocacheItemContent& content = GetDetails();
   WaypointRecord waypoint = record.GetRef101402().GetTarget();
   if (waypoint.IsNull()) throw ovnCUDSException(UDS_E_NOTANOBJECT);
+  if (keyChanged) ThrowIfCacheIdTaken(context, key.c_str(), record.GetOID());
   const std::u16string typeName = GeocacheTypeTable::Instance().GetName(symbol);
   // The waypoint of a geocache carries the geocache's identifier as its
   // name, so a new identifier renames it too.
@@ -453,6 +454,7 @@ void CGeocacheItem::Create() {
     MakeDefaultGeocacheName(buffer);
     key = buffer;
   }
+  ThrowIfCacheIdTaken(context, key.c_str());
   WaypointRecord waypoint;
   CreateWaypointRecords(context, waypointName, longitude, latitude, typeName, content, waypoint);
   SetGeocacheFields(record, *this, content, typeName);

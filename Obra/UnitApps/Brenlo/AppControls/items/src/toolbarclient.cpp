@@ -63,22 +63,76 @@ bool CToolbarClient::Send(DWORD code, const void* in, DWORD inSize, void* out, D
                          nullptr) != FALSE;
 }
 
+size_t ToolbarTextRun::Encode(uint8_t* out) const {
+  const size_t n = std::min(text.size(), kToolbarTitleChars);
+  out[0] = face;
+  out[1] = style;
+  out[2] = static_cast<uint8_t>(n);
+  for (size_t i = 0; i < n; ++i) Put16(out + 3 + 2 * i, text[i]);
+  return 3 + 2 * n;
+}
+
+void ToolbarItemHeader::Init(uint16_t x_, uint32_t id_, uint16_t width_, uint32_t layout_,
+                             uint32_t notifyWindow_, uint32_t notifyMessage_) {
+  x = x_;
+  id = id_;
+  width = width_;
+  layout = layout_;
+  notifyWindow = notifyWindow_;
+  notifyMessage = notifyMessage_;
+}
+
+CToolbarTextItem::CToolbarTextItem(uint16_t x, uint32_t id, uint16_t width, uint32_t layout,
+                                   uint32_t notifyWindow, uint32_t notifyMessage) {
+  m_header.Init(x, id, width, layout, notifyWindow, notifyMessage);
+}
+
+const ToolbarTextRun& CToolbarTextItem::AddRun(const char16_t* text, uint8_t face, uint8_t style) {
+  ToolbarTextRun run;
+  run.face = face;
+  run.style = style;
+  if (text) run.text = text;
+  if (run.text.size() > ToolbarTextRun::kMaxChars) run.text.resize(ToolbarTextRun::kMaxChars);
+  m_runs.push_back(std::move(run));
+  return m_runs.back();
+}
+
+size_t CToolbarTextItem::EncodeRuns(uint8_t* out) const {
+  // Only whole runs that fit; the count byte names those.
+  size_t n = 0, length = 1;
+  for (const ToolbarTextRun& r : m_runs) {
+    const size_t k = 3 + 2 * std::min(r.text.size(), kToolbarTitleChars) + 1;
+    if (length + k > kMaxBlock) break;
+    length += k;
+    ++n;
+  }
+  out[0] = static_cast<uint8_t>(n);
+  size_t p = 1;
+  for (size_t i = 0; i < n; ++i) {
+    p += m_runs[i].Encode(out + p);
+    out[p++] = static_cast<uint8_t>(n);
+  }
+  return p;
+}
+
+void CToolbarTextItem::BuildRecord(uint8_t out[kToolbarItemSize]) const {
+  std::memset(out, 0, kToolbarItemSize);
+  Put16(out + 0, static_cast<uint16_t>(m_header.id));
+  Put16(out + 2, m_header.x);
+  Put16(out + 4, m_header.width);
+  out[6] = 2;
+  Put32(out + 8, m_header.layout);
+  EncodeRuns(out + 12);
+  Put32(out + 620, m_header.notifyWindow);
+  Put32(out + 624, m_header.notifyMessage);
+}
+
+// The title: one bold run, centred over the free gap.
 void CToolbarClient::BuildTitleItem(const std::u16string& title, uint16_t left, uint16_t right,
                                     uint8_t out[kToolbarItemSize]) {
-  std::memset(out, 0, kToolbarItemSize);
-  Put16(out + 0, 1);
-  Put16(out + 2, left);
-  Put16(out + 4, static_cast<uint16_t>(right - left));
-  out[6] = 2;
-  Put32(out + 8, 1);
-  uint8_t* runs = out + 12;
-  const size_t n = std::min(title.size(), kToolbarTitleChars);
-  runs[0] = 1;  // one run
-  runs[1] = 0;  // attribute A
-  runs[2] = 1;  // attribute B
-  runs[3] = static_cast<uint8_t>(n);
-  for (size_t i = 0; i < n; ++i) Put16(runs + 4 + 2 * i, title[i]);
-  runs[4 + 2 * n] = 1;  // separator: the run count
+  CToolbarTextItem item(left, 1, static_cast<uint16_t>(right - left), 1);
+  item.AddRun(title.c_str(), 0, 1);
+  item.BuildRecord(out);
 }
 
 bool CToolbarClient::Refresh() {
@@ -98,6 +152,13 @@ bool CToolbarClient::Refresh() {
   BuildTitleItem(m_title, m_left, m_right, item);
   uint8_t reply[2] = {};
   return Send(kAddItem, item, kToolbarItemSize, reply, sizeof reply);
+}
+
+bool CToolbarClient::AddTextItem(const CToolbarTextItem& item) {
+  uint8_t record[kToolbarItemSize];
+  item.BuildRecord(record);
+  uint8_t reply[2] = {};
+  return Send(kAddItem, record, kToolbarItemSize, reply, sizeof reply);
 }
 
 bool CToolbarClient::SetTitle(const std::u16string& title) {

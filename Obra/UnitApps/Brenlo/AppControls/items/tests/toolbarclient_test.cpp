@@ -106,6 +106,65 @@ TEST_F(Toolbar, TitleItemAsTheDriverReadsIt) {
   EXPECT_EQ(0, g_log.back().in[15]) << "an empty title is a run of no characters";
 }
 
+TEST(ToolbarTextItem, RunsAreEncodedInOrderEachFollowedByTheCount) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::u16string, std::pair<uint8_t, uint8_t>>> runs;
+    std::vector<uint8_t> block;
+  };
+  const std::u16string thirty(30, u'x');
+  std::vector<uint8_t> cut = {1, 1, 4, 24};
+  for (int i = 0; i < 24; ++i) cut.insert(cut.end(), {'x', 0});
+  cut.push_back(1);
+  const Case cases[] = {
+      {"two runs",
+       {{u"AB", {0, 1}}, {u"C", {2, 0}}},
+       {0x02, 0x00, 0x01, 0x02, 0x41, 0x00, 0x42, 0x00, 0x02, 0x02, 0x00, 0x01, 0x43, 0x00, 0x02}},
+      {"no runs", {}, {0x00}},
+      {"thirty characters", {{thirty, {1, 4}}}, cut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CToolbarTextItem item(10, 7, 100, 0);
+    for (const auto& [text, look] : c.runs) item.AddRun(text.c_str(), look.first, look.second);
+    uint8_t block[CToolbarTextItem::kMaxBlock + 64] = {};
+    const size_t n = item.EncodeRuns(block);
+    EXPECT_EQ(c.block, std::vector<uint8_t>(block, block + n));
+  }
+  // Five runs of 24 characters do not fit 255 bytes: four are sent.
+  CToolbarTextItem full(0, 1, 200, 0);
+  for (int i = 0; i < 5; ++i) full.AddRun(std::u16string(24, u'a').c_str(), 0, 0);
+  uint8_t block[400] = {};
+  EXPECT_EQ(1u + 4 * 52, full.EncodeRuns(block));
+  EXPECT_EQ(4, block[0]);
+  // A run keeps at most 47 characters; a null text is empty.
+  CToolbarTextItem item(0, 1, 10, 0);
+  EXPECT_EQ(47u, item.AddRun(std::u16string(60, u'b').c_str(), 0, 0).text.size());
+  EXPECT_TRUE(item.AddRun(nullptr, 0, 0).text.empty());
+  EXPECT_EQ(2u, item.RunCount());
+}
+
+TEST_F(Toolbar, ATwoRunTextItemIsPlacedAsItsRecord) {
+  CToolbarTextItem item(60, 0x10005, 80, 2, 0x1234, 1129);
+  item.AddRun(u"12", 1, 0);
+  item.AddRun(u"km", 2, 2);
+  ASSERT_TRUE(client.AddTextItem(item));
+  ASSERT_EQ((std::vector<DWORD>{kAddItem}), Codes());
+  const std::vector<uint8_t>& r = g_log[0].in;
+  ASSERT_EQ(kToolbarItemSize, r.size());
+  EXPECT_EQ(5, ce::get_le16(&r[0])) << "the id's low 16 bits";
+  EXPECT_EQ(60, ce::get_le16(&r[2]));
+  EXPECT_EQ(80, ce::get_le16(&r[4]));
+  EXPECT_EQ(2, r[6]) << "a text item";
+  EXPECT_EQ(2u, U32(r, 8)) << "laid out from the right";
+  const std::vector<uint8_t> block = {2, 1, 0, 2, '1', 0, '2', 0, 2, 2, 2, 2, 'k', 0, 'm', 0, 2};
+  EXPECT_EQ(block, std::vector<uint8_t>(r.begin() + 12, r.begin() + 12 + block.size()));
+  EXPECT_EQ(0x1234u, U32(r, 620));
+  EXPECT_EQ(1129u, U32(r, 624));
+  client.Close();
+  EXPECT_FALSE(client.AddTextItem(item)) << "no handle";
+}
+
 TEST_F(Toolbar, ResetThenAnotherScreenShowsOnlyItsTitle) {
   client.SetTitle(u"List");
   g_log.clear();

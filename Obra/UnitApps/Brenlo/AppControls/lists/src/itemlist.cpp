@@ -29,7 +29,6 @@ constexpr uint16_t kErrorBox = 66, kErrorLayout = 302;
 constexpr DWORD kRowStyle = 0xD0000041;
 constexpr WORD kRowFont = 39;
 
-
 // The screen's named-object map, else the screen controller's.
 ovnCNamedObjectMap* Registry(ovnCNamedObjectMap* own) {
   if (own != nullptr) return own;
@@ -101,6 +100,13 @@ CItemListScreen::CItemListScreen(uint16_t id, const PegRect& rect, const LayoutN
       m_title(std::move(title)) {}
 
 CItemListScreen::~CItemListScreen() {
+  // Back may close the screen's window before the list hears the key (the
+  // window holds the keys itself then): the sort chosen is kept all the same.
+  if (m_selector) {
+    const int slot = ListSortSlot(m_classId);
+    const int chosen = m_selector->GetSelectedIndex();
+    if (slot >= 0 && chosen >= 0 && m_sort.index[slot] != chosen) SetListSortIndex(chosen);
+  }
   if (ovnCNamedObjectMap* map = Registry(ObjectMap())) map->Erase(kTextEntryKey, nullptr);
   // The one of the two that is off the screen is not among the children.
   if (m_emptyShown) {

@@ -222,6 +222,22 @@ TEST_F(ItemLists, AThousandWaypointsByNearestNameDateAndSearchAndBackKeepsTheSor
   EXPECT_EQ(Screen()->Selector()->GetSelectedIndex(), 1);
   host.Drawn();
   Host::Script("key 0x1B; idle");
+
+  // Back taken by the screen's window itself (its kept control went): the
+  // list never hears the key, and the chosen sort is kept all the same.
+  host.Post(screentest::kOpen, 97, 0);
+  ASSERT_EQ(host.Stack().front(), 97);
+  Choose(2);
+  screentest::RunOnUi(
+      [] { PegKit::Current()->Presentation().SetCurrentThing(Screen()->Parent()); });
+  Host::Script("key 0x1B; idle");
+  EXPECT_NE(host.Stack().front(), 97);
+  EXPECT_EQ(SortSetting()[0], 2);
+  host.Post(screentest::kOpen, 97, 0);
+  ASSERT_EQ(host.Stack().front(), 97);
+  EXPECT_EQ(Screen()->Selector()->GetSelectedIndex(), 2);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"by: Date Added"));
+  Host::Script("key 0x1B; idle");
 }
 
 TEST_F(ItemLists, ARowOpensOrDeletesAfterTheQuestionAndTheLastOneLeavesTheEmptyText) {

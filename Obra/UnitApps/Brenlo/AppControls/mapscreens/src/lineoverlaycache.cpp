@@ -11,6 +11,8 @@
 #include "kx/raster/label_placer.h"
 #include "mapscreens/itemoverlays.h"
 
+CMapOverlayItem::~CMapOverlayItem() = default;
+
 namespace {
 
 // Hands the source's items on, notes each line's colour and style, and

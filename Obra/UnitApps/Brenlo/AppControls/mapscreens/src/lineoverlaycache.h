@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kx/mapview/overlay.h"
+#include "mapscreens/mapoverlayitem.h"
 
 class ItemsOverlay;
 
@@ -39,10 +40,13 @@ struct CCachedView {
   static bool PixelShift(const CCachedView& from, const CCachedView& to, int32_t* dx, int32_t* dy);
 };
 
-class CPointOverlayCache final : public kxIOverlayObject {
+class CPointOverlayCache final : public CMapOverlayItem {
  public:
-  explicit CPointOverlayCache(ItemsOverlay* source) : m_source(source) {}
+  explicit CPointOverlayCache(ItemsOverlay* source)
+      : CMapOverlayItem(kKindSinglePoints), m_source(source) {}
   void Draw(kxCMapRenderer& renderer) override;
+  // The next Draw projects every item again.
+  void Forget() override { m_valid = false; }
 
  private:
   // Every entry's screen point in the kept view.
@@ -57,12 +61,13 @@ class CPointOverlayCache final : public kxIOverlayObject {
   const kxFont_t* m_widthFont = nullptr;
 };
 
-class CLineOverlayCache final : public kxIOverlayObject {
+class CLineOverlayCache final : public CMapOverlayItem {
  public:
-  explicit CLineOverlayCache(kxIOverlaySource* source) : m_source(source) {}
+  explicit CLineOverlayCache(kxIOverlaySource* source)
+      : CMapOverlayItem(kKindPointLists), m_source(source) {}
   void Draw(kxCMapRenderer& renderer) override;
   // The next Draw draws the lines again.
-  void Forget() { m_valid = false; }
+  void Forget() override { m_valid = false; }
   bool Valid() const { return m_valid; }
 
  private:

@@ -144,6 +144,26 @@ void LoadScaleTexts(MapSetupTarget& target) {
     }
 }
 
+void RegisterScaleTexts() {
+  static const PegStringEntry kTexts[] = {
+      {300, u"0.21 nm"}, {301, u"0.43 nm"}, {304, u"0.65 nm"}, {305, u"0.86 nm"}, {307, u"100 ft"},
+      {309, u"100 yd"},  {310, u"1025 nm"}, {311, u"105 nm"},  {315, u"11 nm"},   {317, u"1200 mi"},
+      {319, u"120 mi"},  {321, u"12 km"},   {322, u"12 mi"},   {323, u"1300 km"}, {324, u"130 km"},
+      {325, u"150 m"},   {328, u"165 yd"},  {329, u"16 nm"},   {330, u"1700 nm"}, {331, u"170 nm"},
+      {335, u"1900 km"}, {336, u"190 km"},  {338, u"1.0 mi"},  {340, u"1.2 km"},  {341, u"1/2 mi"},
+      {342, u"1.3 nm"},  {343, u"1/4 mi"},  {344, u"1.5 mi"},  {345, u"1.6 km"},  {346, u"1.7 nm"},
+      {352, u"2000 mi"}, {353, u"200 ft"},  {355, u"200 mi"},  {356, u"20 km"},   {358, u"20 mi"},
+      {361, u"240 m"},   {364, u"250 yd"},  {365, u"2.0 mi"},  {367, u"2.4 km"},  {368, u"2.6 nm"},
+      {371, u"300 ft"},  {372, u"30 km"},   {373, u"30 m"},    {376, u"30 yd"},   {377, u"3200 km"},
+      {378, u"320 km"},  {380, u"32 nm"},   {385, u"3.0 mi"},  {386, u"3.2 km"},  {387, u"3/4 mi"},
+      {388, u"400 m"},   {389, u"40 mi"},   {390, u"430 nm"},  {391, u"4.3 nm"},  {392, u"4.8 km"},
+      {393, u"500 ft"},  {395, u"500 mi"},  {398, u"5.0 mi"},  {403, u"60 km"},   {404, u"60 m"},
+      {408, u"65 yd"},   {409, u"6.5 nm"},  {410, u"700 nm"},  {411, u"70 nm"},   {412, u"800 ft"},
+      {413, u"800 km"},  {414, u"800 m"},   {415, u"800 mi"},  {416, u"80 mi"},   {417, u"8.0 mi"},
+      {418, u"8 km"},    {419, u"90 m"}};
+  PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
+}
+
 void InstallSavedTrackLineStyle(MapSetupTarget& target) {
   uint32_t words[kMapLineStyleWords] = {};
   words[2] = words[3] = 6;

@@ -163,6 +163,23 @@ class PointOverlayCache : public ::testing::Test {
   const kxBitmap_t m_icon{0, 16, 6, 4, 0xFFFFFFFFu, m_iconPx.data()};
 };
 
+TEST_F(PointOverlayCache, TheMapsPointsAndLinesAreOverlayItemsOfTheirKindForLife) {
+  WaypointsOverlay source(true);
+  std::unique_ptr<CMapOverlayItem> points = std::make_unique<CPointOverlayCache>(&source);
+  std::unique_ptr<CMapOverlayItem> lines = std::make_unique<CLineOverlayCache>(&source);
+  EXPECT_EQ(points->GetKind(), 2);
+  EXPECT_EQ(lines->GetKind(), 0);
+  Rig rig;
+  rig.renderer.AddOverlay(points.get(), 13);
+  rig.renderer.DrawPass(true, true, 1, 0, 0);
+  points->Forget();
+  lines->Forget();
+  rig.renderer.DrawPass(true, true, 1, 0, 0);
+  rig.renderer.RemoveOverlay(points.get(), 13);
+  EXPECT_EQ(points->GetKind(), CMapOverlayItem::kKindSinglePoints);
+  EXPECT_EQ(lines->GetKind(), CMapOverlayItem::kKindPointLists);
+}
+
 TEST_F(PointOverlayCache, KeptPointsPlaceWhatAFreshDrawingPlaces) {
   for (const bool scrollPass : {false, true})
     for (const kxPoint_t drag : {kxPoint_t{0, 0}, kxPoint_t{-3, 0}, kxPoint_t{3, 0},

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "ce/bytes.h"
+#include "ce/wstr.h"
 #include "ce/time.h"
 #include "items/defaultnames.h"
 #include "items/itemholder.h"
@@ -315,8 +316,9 @@ int32_t MediaKindOf(const std::u16string& path) {
 
 bool AddMediaFile(AttachmentList& list, const std::u16string& path) {
   if (path.empty() || MediaKindOf(path) < 0) return false;
+  // One file of the FAT volume whatever the letter case of its path.
   for (const std::u16string& f : list.files)
-    if (f == path) return false;
+    if (_wcsicmp(f.c_str(), path.c_str()) == 0) return false;
   SYSTEMTIME local;
   GetLocalTime(&local);
   FILETIME when{};

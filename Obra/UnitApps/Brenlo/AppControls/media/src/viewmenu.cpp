@@ -15,6 +15,7 @@ namespace {
 constexpr WORD kMsgFlowEvent = 0x4005;
 constexpr SHORT kEventBack = 34;
 constexpr SHORT kCloseValue = 3;
+constexpr WORD kTitleFrame = 1;
 
 MadeControl MakeViewMenu(const ControlArgs& a) {
   return {new CViewMenu(a.id, a.rect, a.node), &InitializeBaseControl};
@@ -36,6 +37,9 @@ CViewMenu::CViewMenu(uint16_t id, const PegRect& rect, const LayoutNode* node)
 
 bool CViewMenu::CreateChildren() {
   if (!Node() || !LoadChildren()) return false;
+  // The title's frame touches the top row: the kit's move to the right
+  // would land on it.
+  if (PegThing* title = Find(kTitleFrame, false)) title->RemoveStatus(kPegStatFocus);
   if (GetProductVariant() == 1) {
     // This model has no media application: the button looks off.
     if (auto* media = dynamic_cast<PegBitmapButton*>(Find(kMedia, true))) {
@@ -58,12 +62,15 @@ bool CViewMenu::Initialize() {
   m_links[kMaps] = {0, kTracks, 0, 0};
   m_links[kMedia] = {kSettings, 0, 0, kProfiles};
   m_links[kSettings] = {0, kMedia, 0, kLocalInfo};
+  // Opened with the screen itself current, the arrows would move nothing.
+  PostTakeFocus(this, kLocalInfo);
   return true;
 }
 
 int CViewMenu::Message(const PegMessage& m) {
   switch (m.type) {
     case kPegMsgShow: MarkPopup(this); break;
+    case kMsgTakeFocus: TakeFocus(this, m); return 0;
     case kPegMsgCurrent: m_keepOpen = false; break;
     case kPegMsgNotCurrent:
       // Covered by another screen without a button used: the menu goes.

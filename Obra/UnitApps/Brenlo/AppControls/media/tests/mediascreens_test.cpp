@@ -253,6 +253,18 @@ class AddMedia : public ItemStoreTest {
   UdsScreenHook* m_old = nullptr;
 };
 
+TEST(AddMediaFile, ACameraNameIsTakenOnceWhateverItsLetterCase) {
+  AttachmentList list;
+  EXPECT_TRUE(AddMediaFile(list, u"\\SD\\DCIM\\IMG_0001.JPG"));
+  EXPECT_FALSE(AddMediaFile(list, u"\\sd\\dcim\\img_0001.jpg"));
+  EXPECT_FALSE(AddMediaFile(list, u"\\SD\\notes.TXT"));
+  EXPECT_TRUE(AddMediaFile(list, u"\\SD\\REC.Wav"));
+  EXPECT_EQ((std::vector<std::u16string>{u"\\SD\\DCIM\\IMG_0001.JPG", u"\\SD\\REC.Wav"}),
+            list.files);
+  EXPECT_EQ(0, MediaKindOf(u"IMG_0002.JPG"));
+  EXPECT_EQ(2, MediaKindOf(u"CLIP.3GP"));
+}
+
 TEST(MediaRowText, NameUpToItsFirstDotThenDateAndTwelveHourTime) {
   SYSTEMTIME t{};
   t.wYear = 2007;

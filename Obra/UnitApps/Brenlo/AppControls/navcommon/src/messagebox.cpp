@@ -1,6 +1,8 @@
 // Message-box layouts, their root control and the modal run.
 #include "navcommon/messagebox.h"
 
+#include <vector>
+
 #include "navcommon/displayformat.h"
 #include "navcommon/navtexts.h"
 #include "peg/pegkit.h"
@@ -325,23 +327,42 @@ PegWindow* OpenMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text
   return screen;
 }
 
-bool RunModalLoop(const std::function<bool(const PegMessage&)>& ends) {
+bool RunModalLoop(const std::function<bool(const PegMessage&)>& ends, const PegThing* watched,
+                  bool* watchedDestroyed) {
   PegPresentationManager* pm = PegThing::Presentation();
   PegMessageQueue* q = PegThing::MessageQueue();
+  if (watchedDestroyed) *watchedDestroyed = false;
   if (!pm || !q) return false;
+  // Objects destroyed meanwhile (a screen closed under the box, the box
+  // itself) are deleted by the loop outside this one: the caller below
+  // may be a member of one of them.
+  std::vector<PegMessage> held;
+  bool ended = false;
   PegMessage m;
   while (q->Take(&m)) {
-    if (ends(m)) return true;
+    if (m.type == kPegMsgDestroy && m.source && m.source != pm) {
+      held.push_back(m);
+      if (m.source == watched) {
+        if (watchedDestroyed) *watchedDestroyed = true;
+        break;
+      }
+      continue;
+    }
+    if (ends(m)) {
+      ended = true;
+      break;
+    }
     if (m.type == kPegMsgExit) {
       q->Post(m);  // the outer loop ends as well
-      return false;
+      break;
     }
     if (pm->Dispatch(m) == kPegLoopExit) {
       q->Post(PegMessage(kPegMsgExit, pm));
-      return false;
+      break;
     }
   }
-  return false;
+  for (const PegMessage& d : held) q->Post(d);
+  return ended;
 }
 
 uint16_t RunMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text, int, int) {
@@ -350,7 +371,11 @@ uint16_t RunMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text, i
   PegWindow* screen = q ? OpenMessageBox(layout, textChild, text) : nullptr;
   if (!screen) return 0;
   WORD result = 0;
-  RunModalLoop([&result](const PegMessage& m) { return Ends(m.type, &result); });
+  bool destroyed = false;
+  if (!RunModalLoop([&result](const PegMessage& m) { return Ends(m.type, &result); }, screen,
+                    &destroyed))
+    result = 0;
+  if (destroyed) return 0;  // closed with the screens under it: its deletion is queued
   pm->Remove(screen);
   delete screen;
   return result;

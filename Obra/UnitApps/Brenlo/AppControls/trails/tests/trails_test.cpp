@@ -4,6 +4,8 @@
 // back and snapshots under the build's snapshot folder.
 #include <gtest/gtest.h>
 
+#include "cetest/ownprocess.h"
+
 #include <cstdlib>
 #include <functional>
 
@@ -128,17 +130,7 @@ class Trails : public ItemStoreTest {
   // by name for the whole process.
   // The volume plug-in a plugged layout activates serves every store the
   // process opens after it: a case using it runs in a process of its own.
-  void InOwnProcess(const std::function<void()>& body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-          body();
-          // Out without the leak check: the case's objects are still alive here.
-          std::fflush(nullptr);
-          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-  }
+  void InOwnProcess(const std::function<void()>& body) { cetest::InOwnProcess(body); }
   void UseStowvolLayout() {
     Close();
     ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "plugged.lay", true));

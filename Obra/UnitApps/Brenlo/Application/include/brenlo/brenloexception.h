@@ -1,4 +1,5 @@
-// The application's own start-up failure, its text shown to the user.
+// The application's own failure: the screens show its text; one that
+// escapes the start shows the program's generic start failure instead.
 #pragma once
 
 #include <stdexcept>

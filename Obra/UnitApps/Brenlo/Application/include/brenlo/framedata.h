@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ovndata.h"
+#include "ovnldprecords.h"
 #include "ovnserialstream.h"
 
 constexpr ovnDataID_t kLdpRequestDataId = 0x02003002;
@@ -27,22 +28,6 @@ struct ovnByteRecord_t : public ovnSerialObject {
 };
 using ovnCByteData = ovnCData<ovnByteRecord_t>;
 
-// The provider's request. Serial form, little-endian, no tags: the path as
-// 520 raw bytes, mode (4), two coordinates and a third value (8 each),
-// count (2), option (4), flag (1): 555 bytes.
-struct ovnLdpRequest_t : public ovnSerialObject {
-  static constexpr int32_t kSerialSize = 555;
-  char16_t path[260] = {};
-  int32_t mode = 0;
-  int64_t first = 0;
-  int64_t second = 0;
-  int64_t third = 0;
-  int16_t count = 0;
-  int32_t option = 0;
-  uint8_t flag = 0;
-
-  int32_t Serialize(ovnCSerialStream& s) const override;
-  // -1, the record untouched, when the form is shorter than 555 bytes.
-  int32_t Deserialize(ovnCSerialStream& s) override;
-};
+// The provider's request is the engine's own record (ovnldprecords.h):
+// one class for one serial form.
 using ovnCLdpRequestData = ovnCData<ovnLdpRequest_t>;

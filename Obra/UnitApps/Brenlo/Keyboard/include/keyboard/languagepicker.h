@@ -48,6 +48,9 @@ class CTextListControl : public CBaseControl {
   CScrollList* List() const { return m_list; }
   // The id of the selected row, or -1.
   int SelectedRowId() const;
+  // The place of the selected row in the list, or -1 (a row added with
+  // id 0 gets another id from the list).
+  int SelectedRowIndex() const;
 
  private:
   uint32_t m_rowFont = 4;

@@ -22,7 +22,8 @@ class CSettingsMenu : public CTitledScreen {
     kDiagnostics = 7,
   };
   CSettingsMenu(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map, const LayoutNode* node);
-  bool Initialize() override { return CreateChildren(); }
+  // The children, then the focus on the first item once shown.
+  bool Initialize() override;
   bool CreateChildren() override;
   int Message(const PegMessage& m) override;
   bool OpenedShellScreen() const { return m_openedShellScreen; }

@@ -35,10 +35,16 @@ GeocacheRecordSet FindGeocachesByCacheId(const UdsContextPtr& context, ovnSeekTy
 // The first geocache with that identifier, or an empty one.
 GeocacheRecord FindGeocacheByCacheId(const UdsContextPtr& context, const char16_t* cacheId);
 
+// Throws -65583 when a geocache other than `self` (an object id, 0 for a
+// new one) holds the identifier. Stores made before the identifier's index
+// was unique may keep twins; they open as they are, but no new one is made.
+void ThrowIfCacheIdTaken(const UdsContextPtr& context, const char16_t* cacheId, int32_t self = 0);
+
 // The geocache with its waypoint (named by the identifier, or "WPGC" and
 // the number when the identifier is generated), linked and written; the
 // caller that began a transaction commits it. The new object id goes into
-// details.oid (and the generated identifier into details.cacheId).
+// details.oid (and the generated identifier into details.cacheId). Throws
+// -65583, storing nothing, when the identifier is taken.
 void StoreNewGeocache(GeocacheDetails& details, const UdsContextPtr& context, GeocacheRecord& out);
 // Waypoint details and every field that holds a value; the rest empty.
 void ReadGeocacheDetails(const GeocacheRecord& geocache, GeocacheDetails& out);

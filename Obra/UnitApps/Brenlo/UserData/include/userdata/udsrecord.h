@@ -281,7 +281,8 @@ int32_t UdsEnumFromName(const UdsEnumName* table, size_t count, const char16_t* 
 int32_t UdsEnumCheck(const UdsEnumName* table, size_t count, int32_t value);
 
 // Reference accessor: one link (reference id) of one record; resolves the
-// first record bound through it, from either end, and keeps it.
+// first record bound through it, from either end, and keeps it. A link of
+// a table to itself gives the record this one's link names.
 template <class T>
 class UdsRefField {
  public:
@@ -337,7 +338,12 @@ class UdsRefField {
   int32_t Resolve(UdsRecord& into) {
     if (!m_pRecord) return UDS_E_NOTANOBJECT;
     ovnCUDSRecordPtr found;
-    const int32_t status = m_pRecord->GetFirstBoundRecord(m_nRefId, found.Receive(), 0);
+    // A link of the table to itself is read from the holder's side.
+    uint32_t directions = 0;
+    if constexpr (requires { T::kTableId; })
+      if (m_nRefId / 100 == T::kTableId && m_pRecord->GetObjectType() == T::kTableId)
+        directions = ovnbrfOwner;
+    const int32_t status = m_pRecord->GetFirstBoundRecord(m_nRefId, found.Receive(), directions);
     if (status < 0) return status;
     into.Attach(found.get());
     return 0;

@@ -85,8 +85,10 @@ class UdsRecordSet : public UdsFilterSource {
   // A step of an open set goes straight to its rowset.
   int32_t MoveNext() {
     m_pCurrent.Release();
-    if (m_pRowset && !m_bFirst) return m_pRowset->MoveNext();
-    return OpenAndMove();
+    const int32_t status = m_pRowset && !m_bFirst ? m_pRowset->MoveNext() : OpenAndMove();
+    // The rowset stays on its last row after the end; the set does not.
+    m_bPastEnd = status == UDS_S_NOMOREROWS;
+    return status;
   }
   void Reset();
   // The current row as a raw record with a reference; fetched when the set
@@ -96,7 +98,7 @@ class UdsRecordSet : public UdsFilterSource {
     if (out) *out = nullptr;
     if (!m_pCurrent) {
       // Never opened, or not yet on a row.
-      if (!m_pRowset || m_bFirst) return UDS_E_NOTANOBJECT;
+      if (!m_pRowset || m_bFirst || m_bPastEnd) return UDS_E_NOTANOBJECT;
       const int32_t status = m_pRowset->GetRecord(m_pCurrent.Receive());
       if (status == UDS_S_NOMOREROWS) return UDS_E_NOTANOBJECT;
       if (status < 0) return status;
@@ -128,6 +130,7 @@ class UdsRecordSet : public UdsFilterSource {
   ovnCUDSRecordPtr m_pSource;
   int32_t m_nRelation = 0;
   bool m_bFirst = false;
+  bool m_bPastEnd = false;
   ovnCUDSObjectPtr<ovnCUDSRowset> m_pRowset;
   ovnCUDSObjectPtr<ovnCUDSQuery> m_pQuery;
   int32_t m_nTableId = 0;

@@ -118,7 +118,7 @@ const std::vector<NamedIndex>& NamedIndexes() {
       {1007, u"UQ_Address_UID", {1}, 0},
       {1009, u"UQ_Icons", {1}, 0},
       {1011, u"IX_OwnerID", {1}, 0},
-      {1014, u"IX_CacheID", {1}, 0},
+      {1014, u"IX_CacheID", {1}, kIndexUnique},
       {1015, u"UQ_RouteName", {2}, kIndexUnique},
       {1017, u"UQ_TrackName", {2}, kIndexUnique},
       {1024, u"UQ_Contact_UID", {1}, 0},

@@ -124,6 +124,7 @@ class CItemInfoPage : public CBaseControlInfoPage {
   // A message box over the page; the answer's button id.
   uint16_t Box(uint16_t layout, const WCHAR* text);
   void Refresh();
+  void ShowZoneCaption(const std::u16string& first);
   void StoreFields();
   void SetModified() { m_modified = true; }
   // The event that lets the flow map open the child's screen.

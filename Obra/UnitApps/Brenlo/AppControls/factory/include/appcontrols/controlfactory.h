@@ -59,6 +59,8 @@ class ControlFactory : public ControlFactoryBase {
   static bool JoinClass(uint16_t classId, ControlMaker maker);
   // True for the class ids the application's layouts may name.
   static bool IsListedClass(uint16_t classId);
+  // True once a class has joined: the factory makes it.
+  static bool IsJoinedClass(uint16_t classId);
 };
 
 // The map control base: the factory makes the last map control built the

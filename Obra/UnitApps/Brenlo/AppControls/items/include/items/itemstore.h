@@ -12,13 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "brenlo/brenloexception.h"
 #include "userdata/udsfunctions.h"
-
-// The screens' own failure, with the text the message box shows.
-class CBrenloException : public std::runtime_error {
- public:
-  explicit CBrenloException(const std::string& text) : std::runtime_error(text) {}
-};
 
 // The application's context source; by default the engine manager's. Tests
 // and programs without an engine install their own (null restores it).

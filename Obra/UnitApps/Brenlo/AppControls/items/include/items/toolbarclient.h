@@ -7,9 +7,9 @@
 //   0  2  item id (1)            2  2  x (free area left)
 //   4  2  width                  6  1  kind bits (2: text runs follow)
 //   7  1  unused                 8  4  item option (1)
-//   12 96 text runs: count, then per run A, B, n, n UTF-16LE units, and a
-//         separator byte holding the run count
-//   108 512 image pixels (zero)  620 4 option 2 (0)   624 4 option 3 (0)
+//   12 .. text block: run count, then per run face, style, n, n UTF-16LE
+//         units, and a byte repeating the run count (at most 255 bytes)
+//   620 4 notify window (0)      624 4 notify message (0)
 //
 // SetTitle and Reset run on the UI thread; the indicator and clock calls run
 // in the position provider's thread. The handle is shared under a lock, so
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace toolbar_codes {
 constexpr DWORD kSetMode = 0x12000004;
@@ -36,8 +37,54 @@ constexpr DWORD kSetClock = 0x12000050;
 }  // namespace toolbar_codes
 
 inline constexpr size_t kToolbarItemSize = 628;
-inline constexpr size_t kToolbarTextBlock = 96;
 inline constexpr size_t kToolbarTitleChars = 24;
+
+// One run of a text item: face 1 condensed, 2 bold, else the default;
+// style bits 1 bold, 2 italic, 4 underline. It keeps at most 47 characters,
+// of which the first 24 are sent.
+struct ToolbarTextRun {
+  static constexpr size_t kMaxChars = 47;
+  uint8_t face = 0;
+  uint8_t style = 0;
+  std::u16string text;
+  // face, style, L = min(length, 24), then L characters UTF-16LE; 3 + 2 L.
+  size_t Encode(uint8_t* out) const;
+};
+
+struct ToolbarItemHeader {
+  uint16_t x = 0;
+  uint16_t width = 0;
+  uint32_t id = 0;  // the low 16 bits are sent; the driver refuses 0
+  // Bit 1 lays the runs out from the right, else bit 0 centres them; bits 2
+  // and 3 go into every run's drawing format.
+  uint32_t layout = 0;
+  uint32_t notifyWindow = 0;
+  uint32_t notifyMessage = 0;
+  void Init(uint16_t x, uint32_t id, uint16_t width, uint32_t layout, uint32_t notifyWindow,
+            uint32_t notifyMessage);
+};
+
+// A text item of runs drawn one after the other.
+class CToolbarTextItem {
+ public:
+  // The text block's offsets are 8-bit: it holds at most 255 bytes.
+  static constexpr size_t kMaxBlock = 255;
+  CToolbarTextItem(uint16_t x, uint32_t id, uint16_t width, uint32_t layout,
+                   uint32_t notifyWindow = 0, uint32_t notifyMessage = 0);
+  // Appended after the runs there are; a null text is empty.
+  const ToolbarTextRun& AddRun(const char16_t* text, uint8_t face, uint8_t style);
+  size_t RunCount() const { return m_runs.size(); }
+  // The run count, then each run with a byte repeating the count; runs that
+  // would take the block past 255 bytes are left out. Returns the length.
+  size_t EncodeRuns(uint8_t* out) const;
+  // The 628-byte request of code 0x1200000C, kind 2.
+  void BuildRecord(uint8_t out[kToolbarItemSize]) const;
+  const ToolbarItemHeader& Header() const { return m_header; }
+
+ private:
+  ToolbarItemHeader m_header;
+  std::vector<ToolbarTextRun> m_runs;
+};
 
 class CToolbarClient {
  public:
@@ -55,6 +102,9 @@ class CToolbarClient {
   // A one-byte request (kShowWindow: 1 shows the toolbar, 2 hides it).
   bool SendByte(DWORD code, uint8_t value) { return Send(code, &value, 1); }
   bool SetTitle(const std::u16string& title);
+  // Places the item; false when it is refused (id 0, an overlap) or there
+  // is no handle.
+  bool AddTextItem(const CToolbarTextItem& item);
   bool Reset();
   // One write of the bytes to the driver; true only when all were taken.
   bool Write(const void* bytes, DWORD size);

@@ -57,6 +57,8 @@ void LoadBitmapTables(MapSetupTarget& target);
 void LoadNorthArrowSet(MapSetupTarget& target, int32_t set);
 // In the language current now.
 void LoadScaleTexts(MapSetupTarget& target);
+// The scale texts (string ids 300-419) in the program's string table.
+void RegisterScaleTexts();
 // Line style 62 of the saved tracks: widths by zoom class, the pattern word.
 void InstallSavedTrackLineStyle(MapSetupTarget& target);
 

@@ -89,8 +89,11 @@ PegWindow* CreateMessageBoxScreen(uint16_t layout);
 PegWindow* OpenMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text);
 
 // Runs the kit's queue until `ends` takes a message (true), or the kit
-// ends first (false; its exit is posted again for the outer loop).
-bool RunModalLoop(const std::function<bool(const PegMessage&)>& ends);
+// ends first (false; its exit is posted again for the outer loop), or
+// `watched` is destroyed (false, *watchedDestroyed set). Deletions queued
+// meanwhile are left to the outer loop.
+bool RunModalLoop(const std::function<bool(const PegMessage&)>& ends,
+                  const PegThing* watched = nullptr, bool* watchedDestroyed = nullptr);
 
 // Runs the layout modally; the id of the control whose signal 4 ended it,
 // or 0 for an unknown layout or when the kit ended first.

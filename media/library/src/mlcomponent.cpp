@@ -1,0 +1,382 @@
+// The component block and its entry table. Entries whose objects are not
+// in this block answer 2, as for a component whose object is missing.
+#include <ce/files.h>
+#include <sqlite3.h>
+
+#include <new>
+#include <string>
+
+#include "media/medialibrary.h"
+#include "mlcore.h"
+#include "mlfolders.h"
+#include "mlschema.h"
+#include "mlstate.h"
+#include "mlvfs.h"
+
+namespace {
+
+constexpr uint32_t kVersionMajor = 1;
+constexpr uint32_t kVersionMinor = 5;
+constexpr uint32_t kVersionBuild = 0;
+constexpr char16_t kVersionText[] = u"07172006";
+// Uninit's commit-and-close while the database is busy: 50 ms apart, at
+// most this many times, so a stuck connection cannot hang the host.
+constexpr int32_t kCloseAttempts = 20;
+constexpr uint32_t kCloseRetryMs = 50;
+
+MediaLibState* State(void* component) { return static_cast<MediaLibState*>(component); }
+
+WCHAR* CopyText(SysPool pool, const WCHAR* text, bool& failed) {
+  if (!text || !text[0]) return nullptr;
+  const size_t n = SysWcsLen(text) + 1;
+  auto* copy = static_cast<WCHAR*>(SysMemAlloc(pool, n * sizeof(WCHAR)));
+  if (!copy) {
+    failed = true;
+    return nullptr;
+  }
+  SysMemCopy(copy, text, n * sizeof(WCHAR));
+  return copy;
+}
+
+void FreeText(SysPool pool, WCHAR*& text) {
+  if (text) SysMemFree(pool, text);
+  text = nullptr;
+}
+
+int32_t OpenDatabase(MediaLibState* s) {
+  std::string host;
+  const char* vfs = MediaLibVfsName();
+  if (!s->databasePath || !vfs || !ce::resolve_device_path(s->databasePath, host))
+    return kMediaLibNotOpened;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    return kMediaLibNotOpened;
+  }
+  // Takes effect only on a new file, whose text is then stored as UTF-16.
+  if (sqlite3_exec(db, "PRAGMA encoding = 'UTF-16'", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return kMediaLibNotOpened;
+  }
+  s->db = db;
+  return kSysOk;
+}
+
+int32_t Init(void* component, const void* configuration) {
+  MediaLibState* s = State(component);
+  const auto* config = static_cast<const MediaLibConfig*>(configuration);
+  if (!s || !config) return kSysBadArg;
+  if (s->storages) s->storages->RemoveAll();
+  s->heapLimitKb = config->heapLimitKb;
+  s->tags = MediaTagCallbacks{};
+  s->tagUser = 0;
+  s->location = nullptr;
+  s->locationUser = 0;
+  if (!s->sql) s->sql = static_cast<WCHAR*>(SysMemAlloc(s->pool, kSqlBufferBytes));
+  if (!s->sql) return kSysNoMemory;
+  bool failed = false;
+  WCHAR** fields[] = {&s->photoExtensions,     &s->musicExtensions, &s->videoExtensions,
+                      &s->audiobookExtensions, &s->databasePath,    &s->cardRoot};
+  const WCHAR* values[] = {config->photoExtensions, config->musicExtensions,
+                           config->videoExtensions, config->audiobookExtensions,
+                           config->databasePath,    config->cardRoot};
+  for (int32_t i = 0; i < 6; ++i) {
+    FreeText(s->pool, *fields[i]);
+    *fields[i] = CopyText(s->pool, values[i], failed);
+  }
+  if (failed) return kSysNoMemory;
+  s->statementCount = 0;
+  if (!s->db) {
+    const int32_t rc = OpenDatabase(s);
+    if (rc != kSysOk) return rc;
+  }
+  sqlite3_soft_heap_limit64(static_cast<sqlite3_int64>(s->heapLimitKb) * 1024);
+  if (!s->core) s->core = new (std::nothrow) CMediaLibCore(s);
+  if (!s->core) return kSysNoMemory;
+  static_cast<CMediaLibCore*>(s->core)->Reset();
+  if (!s->defaultHandle) {
+    auto* folders = new (std::nothrow) CFolderHandle(s);
+    if (!folders) return kSysNoMemory;
+    s->defaultHandle = folders;
+    return folders->Open(nullptr);
+  }
+  return kSysOk;
+}
+
+CFolderHandle* Folders(void* component) {
+  MediaLibState* s = State(component);
+  return s ? static_cast<CFolderHandle*>(s->defaultHandle) : nullptr;
+}
+
+int32_t CloseDatabase(MediaLibState* s) {
+  // Statements a caller left open would keep the close busy for ever.
+  while (sqlite3_stmt* open = sqlite3_next_stmt(s->db, nullptr)) sqlite3_finalize(open);
+  int32_t rc = SQLITE_OK;
+  for (int32_t attempt = 0; attempt < kCloseAttempts; ++attempt) {
+    CMediaLibTable(s).Commit();
+    rc = sqlite3_close(s->db);
+    if (rc == SQLITE_OK) {
+      s->db = nullptr;
+      return kSysOk;
+    }
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    SysSleep(nullptr, kCloseRetryMs);
+  }
+  return rc;
+}
+
+int32_t Uninit(void* component) {
+  MediaLibState* s = State(component);
+  if (!s) return kSysOk;
+  int32_t rc = kSysOk;
+  auto* core = static_cast<CMediaLibCore*>(s->core);
+  if (auto* folders = static_cast<CFolderHandle*>(s->defaultHandle)) {
+    if (core) core->RemoveHandle(folders);
+    folders->Close();
+    delete folders;
+    s->defaultHandle = nullptr;
+  }
+  if (core) {
+    core->ClearTables();
+    delete core;
+    s->core = nullptr;
+  }
+  if (s->db) rc = CloseDatabase(s);
+  const SysPool pool = s->pool;
+  WCHAR** fields[] = {&s->databasePath,
+                      &s->cardRoot,
+                      &s->photoExtensions,
+                      &s->musicExtensions,
+                      &s->videoExtensions,
+                      &s->audiobookExtensions,
+                      &s->sql};
+  for (WCHAR** field : fields) FreeText(pool, *field);
+  if (s->storages) {
+    for (int32_t i = s->storages->Count() - 1; i >= 0; --i) SysMemFree(pool, s->storages->GetAt(i));
+    s->storages->~CMPtrArray();
+    SysMemFree(pool, s->storages);
+  }
+  SysMemFree(pool, s);
+  return rc;
+}
+
+int32_t GetClassId(void* component, uint32_t* out) {
+  if (!component || !out) return kSysBadArg;
+  *out = kClassMediaLibrary;
+  return kSysOk;
+}
+
+int32_t GetVersion(void*, int32_t* major, int32_t* minor, int32_t* build, WCHAR* text,
+                   int32_t capacity) {
+  if (major) *major = kVersionMajor;
+  if (minor) *minor = kVersionMinor;
+  if (build) *build = kVersionBuild;
+  if (text)
+    SysFormatVersion(kVersionMajor, kVersionMinor, kVersionBuild, kVersionText, text, capacity);
+  return kSysOk;
+}
+
+int32_t SetLocationProvider(void* component, MediaLocationFn location, int32_t user) {
+  MediaLibState* s = State(component);
+  if (!s) return kSysBadArg;
+  // A view that goes away unregisters with a null function.
+  s->location = location;
+  s->locationUser = location ? user : 0;
+  return kSysOk;
+}
+
+int32_t SetTagCallbacks(void* component, const MediaTagCallbacks* callbacks, int32_t user) {
+  MediaLibState* s = State(component);
+  if (!s || !callbacks) return kSysBadArg;
+  s->tags = *callbacks;
+  s->tagUser = user;
+  return kSysOk;
+}
+
+int32_t GetMediaCounts(void* component, uint32_t* counts) {
+  CFolderHandle* h = Folders(component);
+  return h ? h->Folders()->GetMediaCounts(counts) : kSysBadArg;
+}
+
+// Adds the folder itself; its subfolders come with the folder scan.
+int32_t AddFolderTree(void* component, MediaAddFolder* record) {
+  CFolderHandle* h = Folders(component);
+  if (!h || !record) return kSysBadArg;
+  const int32_t rc = h->Folders()->AddFolder(record, CardIdOfPath(State(component), record->path));
+  CMediaLibTable(State(component)).Commit();
+  return rc;
+}
+
+int32_t DeleteFolder(void* component, int32_t id) {
+  CFolderHandle* h = Folders(component);
+  if (!h) return kSysBadArg;
+  const int32_t rc = h->DeleteItem(id, 0);
+  CMediaLibTable(State(component)).Commit();
+  return rc;
+}
+
+int32_t GetFolderCount(void* component, int32_t, int32_t* out) {
+  CFolderHandle* h = Folders(component);
+  return h ? h->GetCount(out) : kSysBadArg;
+}
+
+int32_t GetFolderInfo(void* component, int32_t index, MediaFolderInfo* out) {
+  CFolderHandle* h = Folders(component);
+  return h ? h->Folders()->GetFolderInfo(index, out) : kSysBadArg;
+}
+
+CMediaLibCore* Core(void* component) {
+  MediaLibState* s = State(component);
+  return s ? static_cast<CMediaLibCore*>(s->core) : nullptr;
+}
+
+int32_t SetEventCallback(void* component, MediaLibEventCallback callback, void* user) {
+  CMediaLibCore* core = Core(component);
+  return core ? core->SetEventCallback(callback, user) : kSysBadArg;
+}
+
+int32_t OpenResult(void* component, CMediaLibHandle** out, const MediaQuerySpec* query) {
+  CMediaLibCore* core = Core(component);
+  if (!core || !out) return kSysBadArg;
+  *out = nullptr;
+  const int32_t type = query ? query->queryType : kQueryFolders;
+  CMediaLibHandle* handle = nullptr;
+  if (type == kQueryFolders)
+    handle = new (std::nothrow) CFolderHandle(State(component));
+  else if (type == kQueryMedia)
+    handle = new (std::nothrow) CMediaHandle(State(component));
+  else
+    return kSysCompFail;  // the other handle classes are not here yet
+  if (!handle) return kSysNoMemory;
+  const int32_t rc = handle->Open(query);
+  if (rc != kSysOk) {
+    delete handle;
+    return rc;
+  }
+  core->AddHandle(handle);
+  *out = handle;
+  return kSysOk;
+}
+
+int32_t CloseResult(void* component, CMediaLibHandle* handle) {
+  CMediaLibCore* core = Core(component);
+  if (!handle) return kSysBadArg;
+  if (core) core->RemoveHandle(handle);
+  const int32_t rc = handle->Close();
+  if (rc == kSysOk) delete handle;
+  return rc;
+}
+
+int32_t ResultIsEmpty(void*, CMediaLibHandle* h, int32_t* out) {
+  return h ? h->IsEmpty(out) : kSysBadArg;
+}
+int32_t ResultGetCount(void*, CMediaLibHandle* h, int32_t* out) {
+  return h ? h->GetCount(out) : kSysBadArg;
+}
+int32_t ResultGetItem(void*, CMediaLibHandle* h, int32_t index, void* record) {
+  return h ? h->GetItem(index, record) : kSysBadArg;
+}
+int32_t ResultFindIndex(void*, CMediaLibHandle* h, int32_t id, int32_t* out) {
+  return h ? h->FindIndex(id, out) : kSysBadArg;
+}
+int32_t ResultSetSelected(void*, CMediaLibHandle* h, int32_t index, int32_t mark) {
+  return h ? h->SetSelected(index, mark) : kSysBadArg;
+}
+int32_t ResultGetSelected(void*, CMediaLibHandle* h, int32_t index, int32_t* out) {
+  return h && out ? h->GetSelected(index, out) : kSysBadArg;
+}
+int32_t ResultGetSelectedCount(void*, CMediaLibHandle* h, int32_t* out) {
+  return h && out ? h->GetSelectedCount(out) : kSysBadArg;
+}
+int32_t ResultGetSelectedList(void*, CMediaLibHandle* h, int32_t* out, int32_t capacity) {
+  return h && out ? h->GetSelectedList(out, capacity) : kSysBadArg;
+}
+int32_t ResultSetCurrent(void*, CMediaLibHandle* h, int32_t index) {
+  return h ? h->SetCurrent(index) : kSysBadArg;
+}
+int32_t ResultGetCurrent(void*, CMediaLibHandle* h, int32_t* out) {
+  return h && out ? h->GetCurrent(out) : kSysBadArg;
+}
+int32_t ResultMoveItem(void*, CMediaLibHandle* h, int32_t from, int32_t to) {
+  return h ? h->MoveItem(from, to) : kSysBadArg;
+}
+int32_t ResultRequery(void*, CMediaLibHandle* h, const MediaQuerySpec* query) {
+  return h && query ? h->Requery(query) : kSysBadArg;
+}
+
+int32_t AddMediaFile(void* component, const WCHAR* path, int32_t, int32_t* id) {
+  CMediaLibCore* core = Core(component);
+  return core && path && id ? core->AddMediaFile(path, id) : kSysBadArg;
+}
+int32_t DeleteMedia(void* component, int32_t id) {
+  CMediaLibCore* core = Core(component);
+  return core ? core->DeleteMedia(id) : kSysBadArg;
+}
+int32_t SetMediaValue(void* component, int32_t id, uint32_t code, const void* data, int32_t size) {
+  CMediaLibCore* core = Core(component);
+  return core && data ? core->SetMediaValue(id, code, data, size) : kSysBadArg;
+}
+int32_t GetMediaValue(void* component, int32_t id, uint32_t code, void* buffer, int32_t* size) {
+  CMediaLibCore* core = Core(component);
+  return core && buffer ? core->GetMediaValue(id, code, buffer, size) : kSysBadArg;
+}
+
+// Entries whose object (core, default handle, result handle, scheduler) is
+// missing from this block.
+int32_t Missing(void*) { return kSysBadArg; }
+
+}  // namespace
+
+int32_t MediaLibComponent::Create(SysCompMgr* manager, void** out) {
+  if (!manager || !out) return kSysBadArg;
+  const SysPool pool = SysCompMgrPool(manager);
+  auto* s = static_cast<MediaLibState*>(SysMemAlloc(pool, sizeof(MediaLibState)));
+  if (!s) return kSysNoMemory;
+  SysMemSet(s, 0, sizeof(MediaLibState));
+  void* array = SysMemAlloc(pool, sizeof(CMPtrArray));
+  if (!array) {
+    SysMemFree(pool, s);
+    return kSysNoMemory;
+  }
+  s->storages = new (array) CMPtrArray(pool);
+  s->entries = s->table;
+  s->manager = manager;
+  s->pool = pool;
+  for (SysEntry& slot : s->table) slot = reinterpret_cast<SysEntry>(Missing);
+  s->table[kMediaLibInit] = reinterpret_cast<SysEntry>(Init);
+  s->table[kMediaLibUninit] = reinterpret_cast<SysEntry>(Uninit);
+  s->table[kMediaLibGetClassId] = reinterpret_cast<SysEntry>(GetClassId);
+  s->table[kMediaLibGetVersion] = reinterpret_cast<SysEntry>(GetVersion);
+  s->table[4] = reinterpret_cast<SysEntry>(GetMediaCounts);
+  s->table[5] = reinterpret_cast<SysEntry>(SetEventCallback);
+  s->table[6] = reinterpret_cast<SysEntry>(SetLocationProvider);
+  s->table[7] = reinterpret_cast<SysEntry>(SetTagCallbacks);
+  s->table[8] = reinterpret_cast<SysEntry>(AddFolderTree);
+  s->table[9] = reinterpret_cast<SysEntry>(DeleteFolder);
+  s->table[10] = reinterpret_cast<SysEntry>(GetFolderCount);
+  s->table[11] = reinterpret_cast<SysEntry>(GetFolderInfo);
+  const SysEntry results[] = {
+      reinterpret_cast<SysEntry>(OpenResult),
+      reinterpret_cast<SysEntry>(CloseResult),
+      reinterpret_cast<SysEntry>(ResultIsEmpty),
+      reinterpret_cast<SysEntry>(ResultGetCount),
+      reinterpret_cast<SysEntry>(ResultGetItem),
+      reinterpret_cast<SysEntry>(ResultFindIndex),
+      reinterpret_cast<SysEntry>(ResultSetSelected),
+      reinterpret_cast<SysEntry>(ResultGetSelected),
+      reinterpret_cast<SysEntry>(ResultGetSelectedCount),
+      reinterpret_cast<SysEntry>(ResultGetSelectedList),
+      reinterpret_cast<SysEntry>(ResultSetCurrent),
+      reinterpret_cast<SysEntry>(ResultGetCurrent),
+      reinterpret_cast<SysEntry>(ResultMoveItem),
+      reinterpret_cast<SysEntry>(ResultRequery),
+      reinterpret_cast<SysEntry>(AddMediaFile),
+      reinterpret_cast<SysEntry>(DeleteMedia),
+      reinterpret_cast<SysEntry>(SetMediaValue),
+      reinterpret_cast<SysEntry>(GetMediaValue),
+  };
+  for (int32_t i = 0; i < 18; ++i) s->table[13 + i] = results[i];
+  *out = s;
+  return kSysOk;
+}

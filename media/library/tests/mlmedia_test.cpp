@@ -1,0 +1,241 @@
+// Media records through the component's entries, read back by sqlite3.
+#include "mlmedia.h"
+
+#include <sys/wait.h>
+#include <utime.h>
+
+#include <ce/time.h>
+
+#include <csignal>
+#include <string>
+
+#include "mlcore.h"
+#include "mlfolders.h"
+#include "mltestsupport.h"
+
+namespace {
+
+using namespace mltest;
+
+typedef int32_t (*AddFileFn)(void*, const WCHAR*, int32_t, int32_t*);
+typedef int32_t (*SetValueFn)(void*, int32_t, uint32_t, const void*, int32_t);
+typedef int32_t (*GetValueFn)(void*, int32_t, uint32_t, void*, int32_t*);
+
+class MediaRecordTest : public MediaLibFixture {
+ protected:
+  void SetUp() override {
+    MediaLibFixture::SetUp();
+    ASSERT_EQ(Start(), kSysOk);
+  }
+  int32_t Add(const std::u16string& path, int32_t* id) {
+    *id = 0;
+    return SysCompEntry<AddFileFn>(lib_, 27)(lib_, path.c_str(), 0, id);
+  }
+  int32_t Set(int32_t id, uint32_t code, const void* data, int32_t size) {
+    return SysCompEntry<SetValueFn>(lib_, 29)(lib_, id, code, data, size);
+  }
+  int32_t Get(int32_t id, uint32_t code, void* buffer, int32_t* size) {
+    return SysCompEntry<GetValueFn>(lib_, 30)(lib_, id, code, buffer, size);
+  }
+  std::string Column(int32_t id, const std::string& column) {
+    return Client(db_,
+                  "SELECT " + column + " FROM ORVIK_MEDIA_BASE WHERE Id = " + std::to_string(id));
+  }
+};
+
+TEST_F(MediaRecordTest, OddNamesAreCataloguedIntact) {
+  if (!HaveClient()) GTEST_SKIP() << "sqlite3 client absent";
+  MediaAddFolder folder{};
+  std::u16string(u"\\hdd\\photos").copy(folder.path, 11);
+  ASSERT_EQ(static_cast<CFolderHandle*>(State()->defaultHandle)->Folders()->AddFolder(&folder, 0),
+            kSqlOk);
+  const std::u16string longName = u"\\hdd\\photos\\" + std::u16string(244, u'n') + u".jpg";
+  ASSERT_EQ(longName.size(), 260u);
+  struct Case {
+    std::u16string path;
+    std::string name, title, type;
+  };
+  const Case cases[] = {
+      {u"\\HDD\\Photos\\x'.jp", "\\hdd\\photos\\x'.jp", "x", "1"},
+      {u"\\hdd\\music\\'Don''t' \"Stop\".mp3", "\\hdd\\music\\'don''t' \"stop\".mp3",
+       "'Don''t' \"Stop\"", "2"},
+      {longName, "\\hdd\\photos\\" + std::string(244, 'n') + ".jpg", std::string(244, 'n'), "1"},
+      {u"\\hdd\\a.jpeg", "\\hdd\\a.jpeg", "a.", "1"},  // the last four characters go
+  };
+  for (const Case& c : cases) {
+    int32_t id = 0;
+    ASSERT_EQ(Add(c.path, &id), kSqlOk) << c.name;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Column(id, "Name"), c.name);
+    EXPECT_EQ(Column(id, "S1"), c.title);
+    EXPECT_EQ(Column(id, "Type"), c.type);
+  }
+  EXPECT_EQ(Column(1, "FolderId"), "1");
+  EXPECT_EQ(Column(2, "FolderId"), "0");  // no folder row
+  int32_t id = 0;
+  EXPECT_EQ(Add(u"\\hdd\\x'.jp", &id), kSqlOk);
+  EXPECT_EQ(Add(u"\\hdd\\x'.jp", &id), kListUnsupported);  // the same record again
+  EXPECT_EQ(Add(u"\\hdd\\list.m3u", &id), kListUnsupported);
+  EXPECT_EQ(Add(u"noslash.jpg", &id), kListUnsupported);
+  EXPECT_EQ(Client(db_, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(MediaRecordTest, RecordingsAndLocalFileTimes) {
+  if (!HaveClient()) GTEST_SKIP() << "sqlite3 client absent";
+  TIME_ZONE_INFORMATION saved{}, zone{};
+  GetTimeZoneInformation(&saved);
+  zone.Bias = -120;  // UTC+2
+  ASSERT_TRUE(SetTimeZoneInformation(&zone));
+  ASSERT_EQ(mkdir((root_ + "/HDD/music").c_str(), 0755), 0);
+  WriteBytes(root_ + "/HDD/music/song.mp3", "x");
+  const utimbuf times{1700000000, 1700000000};  // 2023-11-14 22:13:20 UTC
+  ASSERT_EQ(utime((root_ + "/HDD/music/song.mp3").c_str(), &times), 0);
+  struct Case {
+    const char16_t* path;
+    const char* a24;
+  };
+  const Case cases[] = {
+      {u"\\sdmmc\\My Music\\Recordings\\r.aac", "1"},
+      {u"\\sdmmc\\My Music\\r.aac", "0"},
+      {u"\\sdmmc\\my music\\recordings\\r.mp3", "0"},
+  };
+  ASSERT_EQ(mkdir((root_ + "/sdmmc").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    int32_t id = 0;
+    ASSERT_EQ(Add(c.path, &id), kSqlOk);
+    EXPECT_EQ(Column(id, "A24"), c.a24);
+    EXPECT_NE(Column(id, "StorageId"), "0");
+  }
+  int32_t id = 0;
+  ASSERT_EQ(Add(u"\\HDD\\Music\\Song.mp3", &id), kSqlOk);
+  SetTimeZoneInformation(&saved);
+  EXPECT_EQ(Column(id, "T2"), "2023-11-15 00:13:20");
+  EXPECT_EQ(Column(id, "printf('%.4d-%.2d-%.2d', A1, A2, A3) = substr(T1, 1, 10)"), "1");
+  EXPECT_EQ(Column(id, "A4 > 0 AND A5 > 0 AND A6 > 0"), "1");  // the "Unknown" groupings
+}
+
+TEST_F(MediaRecordTest, PropertiesBySizeAndCode) {
+  int32_t id = 0;
+  ASSERT_EQ(Add(u"\\hdd\\music\\t.mp3", &id), kSqlOk);
+  const int32_t rating = 4, duration = 215;
+  EXPECT_EQ(Set(id, 0xDC8A, &rating, 4), kSqlOk);
+  EXPECT_EQ(Set(id, 0xDC89, &duration, 4), kSqlOk);
+  EXPECT_EQ(Set(id, 0xDC91, &rating, 4), kSqlOk);  // one more use, data ignored
+  EXPECT_EQ(Set(id, 0xDC91, &rating, 4), kSqlOk);
+  EXPECT_EQ(Set(id, 0xDC02, &rating, 4), kListUnsupported);
+  EXPECT_EQ(Set(id, 0xDC44, u"It's a title", 0), kSqlOk);
+  EXPECT_EQ(Set(id, 0xDC9A, u"Blue 'n' Gold", 0), kSqlOk);
+  EXPECT_EQ(Set(id, 0xDC99, &rating, 4), kSqlOk);
+  EXPECT_EQ(Set(id, 0xDC4B, u"(c) me", 0), kSqlOk);   // an extend row
+  EXPECT_EQ(Set(id, 0xDC4B, u"(c) you", 0), kSqlOk);  // the same row updated
+  EXPECT_EQ(Set(id, 0xE123, u"free text", 0), kSqlOk);
+
+  int32_t value = 0, size = 4;
+  EXPECT_EQ(Get(id, 0xDC8A, &value, &size), kSqlOk);
+  EXPECT_EQ(value, 4);
+  EXPECT_EQ(Get(id, 0xDC91, &value, &size), kSqlOk);
+  EXPECT_EQ(value, 2);
+  int64_t bytes = -1;
+  size = 4;
+  EXPECT_EQ(Get(id, 0xDC04, &bytes, &size), kListUnsupported);
+  EXPECT_EQ(size, 8);
+  EXPECT_EQ(Get(id, 0xDC04, &bytes, &size), kSqlOk);
+  EXPECT_EQ(bytes, 0);
+  char16_t text[40];
+  size = 25;  // "It's a title" needs 26 with its terminator
+  EXPECT_EQ(Get(id, 0xDC44, text, &size), kListUnsupported);
+  EXPECT_EQ(size, 26);
+  EXPECT_EQ(Get(id, 0xDC44, text, &size), kSqlOk);
+  EXPECT_EQ(std::u16string(text), u"It's a title");
+  size = sizeof text;
+  EXPECT_EQ(Get(id, 0xDC9A, text, &size), kSqlOk);
+  EXPECT_EQ(std::u16string(text), u"Blue 'n' Gold");
+  size = sizeof text;
+  EXPECT_EQ(Get(id, 0xDC4B, text, &size), kSqlOk);  // read from S3, not the extend row
+  size = sizeof text;
+  EXPECT_EQ(Get(id, 0xE123, text, &size), kSqlOk);
+  EXPECT_EQ(std::u16string(text), u"free text");
+  size = sizeof text;
+  EXPECT_EQ(Get(id + 50, 0xDC44, text, &size), kListUnsupported);
+
+  // A17: a record in the list keeps its place; 0 takes it out.
+  const int32_t three = 3, five = 5, zero = 0;
+  EXPECT_EQ(Set(id, 0xFF07, &three, 4), kSqlOk);
+  EXPECT_EQ(Set(id, 0xFF07, &five, 4), kSqlOk);
+  uint8_t position = 0;
+  size = 1;
+  EXPECT_EQ(Get(id, 0xFF07, &position, &size), kSqlOk);
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(Set(id, 0xFF07, &zero, 4), kSqlOk);
+  EXPECT_EQ(Get(id, 0xFF07, &position, &size), kSqlOk);
+  EXPECT_EQ(position, 0);
+  if (!HaveClient()) GTEST_SKIP() << "sqlite3 client absent";
+  EXPECT_EQ(Client(db_, "SELECT S1 FROM ORVIK_MEDIA_EXTEND WHERE Name = 56395"), "(c) you");
+  EXPECT_EQ(Column(id, "A20"), "4");
+  ASSERT_EQ(Set(id, 0xDC9A, u"Blue 'n' Gold", 0), kSqlOk);  // an existing album is reused
+  EXPECT_EQ(Client(db_, "SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Type = 3"), "2");
+}
+
+TEST_F(MediaRecordTest, EditsSurviveAKillAndAFullDiskKeepsTheRows) {
+  if (!HaveClient()) GTEST_SKIP() << "sqlite3 client absent";
+  int32_t id = 0;
+  ASSERT_EQ(Add(u"\\hdd\\a.jpg", &id), kSqlOk);
+  ASSERT_EQ(Stop(), kSysOk);
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int32_t five = 5;
+    const bool ok = Start() == kSysOk && Set(id, 0xDC8A, &five, 4) == kSqlOk;
+    kill(getpid(), ok ? SIGKILL : SIGTERM);  // no Uninit, no final commit
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(Column(id, "A15"), "5");
+
+  ASSERT_EQ(Start(), kSysOk);
+  ce::fail_file_writes_from(1);
+  int32_t other = 0;
+  const int32_t added = Add(u"\\hdd\\b.jpg", &other);
+  ce::fail_file_writes_from(0);
+  EXPECT_EQ(added, kListUnsupported);
+  ASSERT_EQ(Stop(), kSysOk);
+  EXPECT_EQ(Client(db_, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(Client(db_, "SELECT group_concat(Name) FROM ORVIK_MEDIA_BASE"), "\\hdd\\a.jpg");
+}
+
+TEST_F(MediaRecordTest, HandlesRegisterAndEventsReachTheHost) {
+  typedef int32_t (*Open)(void*, CMediaLibHandle**, const MediaQuerySpec*);
+  typedef int32_t (*Close)(void*, CMediaLibHandle*);
+  typedef int32_t (*Count)(void*, CMediaLibHandle*, int32_t*);
+  CMediaLibHandle* folders = nullptr;
+  ASSERT_EQ(SysCompEntry<Open>(lib_, 13)(lib_, &folders, nullptr), kSqlOk);
+  int32_t n = -1;
+  EXPECT_EQ(SysCompEntry<Count>(lib_, 16)(lib_, folders, &n), kSqlOk);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(SysCompEntry<Count>(lib_, 16)(lib_, nullptr, &n), kSysBadArg);
+  MediaQuerySpec places{};
+  places.queryType = kQueryPlaces;
+  CMediaLibHandle* none = nullptr;
+  EXPECT_EQ(SysCompEntry<Open>(lib_, 13)(lib_, &none, &places), kSysCompFail);
+
+  std::vector<MediaLibEvent> seen;
+  MediaLibEventCallback record = [](int32_t argument, const MediaLibEvent* event, void* user) {
+    if (argument == 1) static_cast<std::vector<MediaLibEvent>*>(user)->push_back(*event);
+  };
+  typedef int32_t (*SetCallback)(void*, MediaLibEventCallback, void*);
+  ASSERT_EQ(SysCompEntry<SetCallback>(lib_, 5)(lib_, record, &seen), kSqlOk);
+  auto* core = static_cast<CMediaLibCore*>(State()->core);
+  const MediaLibProgress progress{0, 2, 1, 4, 3};
+  EXPECT_EQ(core->EventSink(1, &progress), kListBadArg);
+  EXPECT_EQ(core->EventSink(3, &progress), kSqlOk);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].source, 0);
+  EXPECT_EQ(seen[0].second, -1);
+  EXPECT_EQ(seen[0].reason * 10 + seen[0].phase, 43);
+  EXPECT_EQ(SysCompEntry<Close>(lib_, 14)(lib_, folders), kSqlOk);
+  EXPECT_EQ(SysCompEntry<Close>(lib_, 14)(lib_, nullptr), kSysBadArg);
+}
+
+}  // namespace
