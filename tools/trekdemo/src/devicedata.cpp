@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <climits>
 #include <bit>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "ce/bytes.h"
 #include "ce/files.h"
 #include "ce/module.h"
+#include "ce/sensordevices.h"
 #include "dbwriter/mapimage_records.h"
 #include "dbwriter/placedb_writer.h"
 #include "kx/records/cell_index.h"
@@ -73,6 +75,31 @@ bool WriteDevice(const char* devicePath, const Bytes& data, std::string* error) 
 }
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The factory calibration of the simulated unit's chips, so that its
+// compass and barometer open. Four blocks of 27 little-endian doubles
+// (accelerometer, compass, pressure, temperature): range, zero offset,
+// reference offset, drift (3 each), 6 reserved, the 3 x 3 rotation.
+Bytes SensorCalibration() {
+  Bytes out;
+  auto put = [&out](double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    for (int k = 0; k < 8; ++k) out.push_back(static_cast<uint8_t>(bits >> (8 * k)));
+  };
+  for (int model = 0; model < 4; ++model) {
+    const bool chip = model < 2;
+    const ce::sensors::Chip c = ce::sensors::default_chip(model == 1 ? ce::sensors::kMagnetometer
+                                                                     : ce::sensors::kAccelerometer);
+    for (int a = 0; a < 3; ++a) put(chip ? c.gain[a] : a == 0 ? DBL_MAX : 0.0);
+    for (int twice = 0; twice < 2; ++twice)
+      for (int a = 0; a < 3; ++a) put(chip ? c.offset[a] : 0.0);
+    for (int a = 0; a < 3; ++a) put(DBL_MAX);  // no drift measured yet
+    for (int a = 0; a < 6; ++a) put(0.0);
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k) put(r == k ? 1.0 : 0.0);
+  }
+  return out;
+}
 
 // A map image as the device's map lists read it: the table's two counts
 // agree (the engine itself reads only the first).
@@ -297,7 +324,8 @@ std::string Ini() {
     << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n"
     << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=user1.uds\nDBSchema=uds.bin\n"
     << "[UDS_LIMITATIONS]\nWP_GC=2000\nTrails=20\nRoutes=50\nRoutePoints=250\n"
-    << "[VERSION]\nProductName=BRENLO0\n"
+    // The variant with the electronic compass and the barometer.
+    << "[VERSION]\nProductName=BRENLO1\n"
     << "[PATH]\nGraphics=" << kGraphicsPath << "\nBrenloMediaRoot=" << kCardRoot << "\n"
     << "BrenloAppRoot=\\HDD\\App\\Trekmoor\\\nMarineMaps=\\SDMMC Card\\Maps\\\n"
     << "MapData=" << kMapFolder << "\nIconsRoot=\\HDD\\App\\Trekmoor\\Icons\\\n";
@@ -322,6 +350,11 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error,
   }
   const Town& t = DemoTown();
   if (!WriteDevice(kIniPath, Text(Ini()), error)) return false;
+  // A factory calibration the unit's own run wrote is kept.
+  std::string calibration;
+  if (ce::resolve_device_path(kSensorCalibrationPath, calibration) &&
+      !fs::exists(calibration, ec) && !WriteHost(calibration, SensorCalibration(), error))
+    return false;
   // The user store as on a new device: the application's layout, from which
   // the engine's first open makes the empty store.
   if (!WriteMissingUserLayout(u"\\HDD\\USER", u"uds.bin")) {

@@ -68,12 +68,15 @@ class Journey : public ::testing::Test {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
     return n;
   }
-  std::vector<uint16_t> MapArea() {
+  // Every `step`-th pixel of the rectangle, row by row.
+  std::vector<uint16_t> Area(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                             int32_t step) {
     std::vector<uint16_t> px;
-    for (int32_t y = 30; y < 210; y += 3)
-      for (int32_t x = 0; x < 240; x += 3) px.push_back(d->Pixel(x, y));
+    for (int32_t y = top; y < bottom; y += step)
+      for (int32_t x = left; x < right; x += step) px.push_back(d->Pixel(x, y));
     return px;
   }
+  std::vector<uint16_t> MapArea() { return Area(0, 30, 240, 210, 3); }
 
   Device* d = nullptr;
 };
@@ -81,18 +84,17 @@ class Journey : public ::testing::Test {
 class KeysJourney : public Journey {};
 
 // The page key from the map through the main pages (trip computer, data,
-// speedometer, compass, GPS status) and back to the map, each page a
-// screen of its own that the next press replaces.
+// speedometer, compass, altimeter/barometer on this unit with its sensors,
+// GPS status) and back to the map, each page a screen of its own that the
+// next press replaces.
 TEST_F(KeysJourney, PageKeyThroughTheMainPagesAndBackToTheMap) {
   struct Page {
     const char* screen;
     const char* shows;  // a text or the control that draws the page
   };
-  const Page pages[] = {{"UiKitWindow#40", "ODOMETER"},
-                        {"UiKitWindow#79", "BEARING"},
-                        {"UiKitWindow#41", "Speedometer"},
-                        {"UiKitWindow#6", "CCompassControl"},
-                        {"UiKitWindow#43", "CSkyViewControl"}};
+  const Page pages[] = {{"UiKitWindow#40", "ODOMETER"},    {"UiKitWindow#79", "BEARING"},
+                        {"UiKitWindow#41", "Speedometer"}, {"UiKitWindow#6", "CCompassControl"},
+                        {"UiKitWindow#10", "ALTIMETER"},   {"UiKitWindow#43", "CSkyViewControl"}};
   for (const Page& p : pages) {
     ASSERT_TRUE(d->Press(journey::kPage));
     ASSERT_TRUE(TopIs(p.screen)) << p.screen << "\n" << d->Texts().Dump();
@@ -102,7 +104,8 @@ TEST_F(KeysJourney, PageKeyThroughTheMainPagesAndBackToTheMap) {
       for (const Text& t : j.texts) seen = seen || t.control.starts_with(p.shows);
       return seen;
     };
-    EXPECT_TRUE(d->WaitFor(drawn, 2000)) << p.shows << "\n" << d->Texts().Dump();
+    // The compass measures its sensor's offsets when it opens.
+    EXPECT_TRUE(d->WaitFor(drawn, 8000)) << p.shows << "\n" << d->Texts().Dump();
     EXPECT_TRUE(d->TrekmoorInFront());
   }
   ASSERT_TRUE(d->Press(journey::kPage));
@@ -629,6 +632,97 @@ TEST_F(ViewsJourney, ProfilesToMarineAndBackToHiking) {
         << d->Texts().within;
     ASSERT_TRUE(d->BackToMap());
   }
+}
+
+// The unit's sensors under a script of the test's: a turn every ten
+// seconds at an air pressure of 95000 Pa (28.0 inHg), for as long as the
+// device runs. The drive stops, so only the script turns the compass.
+class SensorsJourney : public Journey {
+ protected:
+  void SetUp() override {
+    static const std::string script = [] {
+      const std::string path = ::testing::TempDir() + "/journey_sensors.csv";
+      std::ofstream(path) << "loop\n0,0,0,0,95000,215\n10000,360,0,0,95000,215\n";
+      return path;
+    }();
+    ::setenv("TREK_SENSOR_SCRIPT", script.c_str(), 1);  // read when the device boots
+    Journey::SetUp();
+  }
+  // The main pages by the page key, up to `screen`.
+  bool PageTo(const std::string& screen) {
+    for (int i = 0; i < 8; ++i) {
+      if (!d->Press(journey::kPage)) return false;
+      if (TopIs(screen, 2000)) return true;
+    }
+    return false;
+  }
+  // Pixels of the compass rose (the middle of the compass page).
+  std::vector<uint16_t> Rose() { return Area(20, 70, 220, 270, 2); }
+};
+
+// The compass rose follows the unit as the script turns it (the compass's
+// smoothing settles within a second), and stands still for no moment of
+// the turn: a quarter turn apart, the rose is drawn anew.
+TEST_F(SensorsJourney, CompassRoseFollowsTheScriptsTurn) {
+  d->Drive(false);
+  ASSERT_TRUE(PageTo("UiKitWindow#6")) << d->Texts().Dump();
+  d->Wait(2000);
+  const std::vector<uint16_t> a = Rose();
+  d->Wait(2500);  // a quarter turn
+  const std::vector<uint16_t> b = Rose();
+  d->Wait(2500);
+  const std::vector<uint16_t> c = Rose();
+  EXPECT_GT(MapDiffers(a, b), 200) << "the rose did not turn";
+  EXPECT_GT(MapDiffers(b, c), 200) << "the rose stopped turning";
+  d->Snap("sensors_compass");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+}
+
+// The altimeter/barometer page shows the pressure the script gives, in the
+// unit's units, beside the altitude of the last fix.
+TEST_F(SensorsJourney, BarometerShowsTheScriptsPressure) {
+  ASSERT_TRUE(d->NextFix());
+  ASSERT_TRUE(PageTo("UiKitWindow#10")) << d->Texts().Dump();
+  EXPECT_TRUE(Shows("ALTIMETER")) << d->Texts().Dump();
+  EXPECT_TRUE(Shows("BAROMETER"));
+  EXPECT_TRUE(d->WaitFor([&] { return d->Texts().Has("28.0", true); }, 5000)) << d->Texts().Dump();
+  EXPECT_TRUE(d->Texts().Has("inHg"));
+  EXPECT_TRUE(d->Texts().Has("Ft"));
+  d->Snap("sensors_barometer");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+}
+
+// "cectl gps stop": the receiver falls silent; three seconds after its last
+// sentence the strip's signal gauge shows no fix (its red mark) and the
+// map's data fields show no speed. The drive's last fix came at the stop:
+// the screens follow within two 100 ms steps of device time.
+TEST_F(SensorsJourney, AStoppedReceiverGivesNoFixThreeSecondsAfterItsLastSentence) {
+  d->Wait(2000);  // the drive's fixes
+  auto red = [&] {
+    const uint16_t p = d->Pixel(235, 7);  // the no-fix mark of the gauge
+    return (p >> 11) > 20 && ((p >> 5) & 63) < 24 && (p & 31) < 12;
+  };
+  ASSERT_FALSE(red()) << "no fix before the stop";
+  d->Drive(false);
+  ASSERT_TRUE(d->AskOk({"gps", "stop"}));
+  d->Wait(2500);
+  EXPECT_FALSE(red()) << "2.5 s are no silence yet";
+  d->Wait(500);
+  for (int step = 0; step < 3 && !red(); ++step) d->Wait(100);
+  EXPECT_TRUE(red()) << "the gauge still shows a fix";
+  // The speed field's value below its label: dashes, not a speed.
+  Journal j;
+  auto noSpeed = [&] {
+    j = d->Texts();
+    const Text* label = j.Find("CURRENT SPEED");
+    bool dashes = false;
+    for (const Text& t : j.texts)
+      dashes =
+          dashes || (label && t.text == "-------" && t.top > label->top && t.left < label->right);
+    return dashes;
+  };
+  EXPECT_TRUE(d->WaitFor(noSpeed, 500)) << j.Dump();
+  d->Snap("sensors_gps_stop");
 }
 
 }  // namespace

@@ -374,46 +374,56 @@ std::string Epoch(int second, double lon, double lat) {
          Sentence("GPRMC," + std::string(time) + ",A," + la + ",N," + lo + ",E,0.5,0.0,150309,,,A");
 }
 
+// Three seconds at (7.0, lat) from second `first`, and a GGA of the next
+// second that closes the last epoch.
+std::string WriteCapture(const fs::path& path, int first, double lat) {
+  std::ofstream out(path, std::ios::binary);
+  for (int s = first; s < first + 3; ++s) out << Epoch(s, 7.0, lat);
+  out << Sentence("GPGGA,1200" + std::to_string(first + 3) + ".00," + Angle(lat, 2) + ",N," +
+                  Angle(7.0, 3) + ",E,1,08,1.0,100.0,M,0.0,M,,");
+  return path.string();
+}
+
+// The serial-port provider in place of the fix source, on a silent "COM6:":
+// sentences that arrive before its own thread runs wait in the ring for the
+// next ones.
+ovnCLdpCom* SerialProvider(const fs::path& root, ovnComponentEntry_t* table,
+                           ovnBCComponent* alarms) {
+  const fs::path silent = root / "silent.nmea";
+  std::ofstream(silent).close();
+  fs::create_directories(root / "HDD" / "App" / "Trekmoor");
+  std::ofstream(root / "HDD" / "App" / "Trekmoor" / "WinCE.ini") << "[LDP]\nCOM=COM6:\n";
+  ce::serial_map_port(u"COM6:", silent.string());
+  auto* ldp = new ovnCLdpCom(u"\\HDD\\App\\Trekmoor\\WinCE.ini", 2);
+  table[0] = {OVN_OWNER_LDP, ldp};
+  table[1] = {OVN_OWNER_ALARMS, alarms};
+  table[2] = {0, nullptr};
+  g_pComponentTable = table;
+  return ldp;
+}
+
+// The receiver opened again on the capture; waits until `fixes` came.
+void PlayCapture(const std::string& path, size_t fixes) {
+  ce::serial_map_port(u"COM6:", path);
+  ovnCData<ovnLdpRequest_t> reopen(LDP_RECEIVER_START_ID);
+  ASSERT_EQ(ovnCManager::DoAction(LDP_RECEIVER_START_ID, &reopen), 0);
+  ce::virtual_clock_advance(1000);  // a read on the closed port backs off
+  ASSERT_TRUE(WaitFor([fixes] { return Fixes() >= fixes; })) << Fixes();
+}
+
 // The provider's ring holds 15 sentences and an unpaced replay runs ahead
 // of the pump, so each part of the capture stays below that; between the
 // parts the receiver is opened again on the next file.
 TEST_F(AlarmEngine, CaptureReplayedThroughTheProviderRaisesTheDistanceAlarm) {
   // Three seconds two kilometres south of the place, then three at it.
-  auto writeCapture = [this](const char* name, int first, double lat) {
-    const fs::path path = m_root.path() / name;
-    std::ofstream out(path, std::ios::binary);
-    for (int s = first; s < first + 3; ++s) out << Epoch(s, 7.0, lat);
-    // A GGA of the next second closes the last epoch.
-    out << Sentence("GPGGA,1200" + std::to_string(first + 3) + ".00," + Angle(lat, 2) + ",N," +
-                    Angle(7.0, 3) + ",E,1,08,1.0,100.0,M,0.0,M,,");
-    return path.string();
-  };
-  const std::string away = writeCapture("away.nmea", 10, 45.982);
-  const std::string at = writeCapture("at.nmea", 20, 46.0);
-  const fs::path silent = m_root.path() / "silent.nmea";
-  std::ofstream(silent).close();
-  fs::create_directories(m_root.path() / "HDD" / "App" / "Trekmoor");
-  std::ofstream(m_root.path() / "HDD" / "App" / "Trekmoor" / "WinCE.ini") << "[LDP]\nCOM=COM6:\n";
-  // The provider starts on a silent port: sentences that arrive before its
-  // own thread runs wait in the ring for the next ones.
-  ce::serial_map_port(u"COM6:", silent.string());
-
-  auto* ldp = new ovnCLdpCom(u"\\HDD\\App\\Trekmoor\\WinCE.ini", 2);
+  const std::string away = WriteCapture(m_root.path() / "away.nmea", 10, 45.982);
+  const std::string at = WriteCapture(m_root.path() / "at.nmea", 20, 46.0);
   delete m_fixes;
   m_fixes = nullptr;
   delete m_guidance;
   m_guidance = nullptr;
-  m_table[0] = {OVN_OWNER_LDP, ldp};
-  m_table[1] = {OVN_OWNER_ALARMS, m_alarms};
-  m_table[2] = {0, nullptr};
-  g_pComponentTable = m_table;
-  auto play = [&ldp](const std::string& path, size_t fixes) {
-    ce::serial_map_port(u"COM6:", path);
-    ovnCData<ovnLdpRequest_t> reopen(LDP_RECEIVER_START_ID);
-    ASSERT_EQ(ovnCManager::DoAction(LDP_RECEIVER_START_ID, &reopen), 0);
-    ce::virtual_clock_advance(1000);  // a read on the closed port backs off
-    ASSERT_TRUE(WaitFor([fixes] { return Fixes() >= fixes; })) << Fixes();
-  };
+  ovnCLdpCom* ldp = SerialProvider(m_root.path(), m_table, m_alarms);
+  auto play = PlayCapture;
   {
     // Nothing waits for time to pass: the replay is not paced.
     ce::VirtualClockScope clock(5000);
@@ -433,6 +443,41 @@ TEST_F(AlarmEngine, CaptureReplayedThroughTheProviderRaisesTheDistanceAlarm) {
     m_listener.UnsubscribeFromAll();
   }
   // Stopping threads polls the clock: off the virtual one.
+  m_alarms->Terminate();
+  ldp->Terminate();
+  ce::serial_map_port(u"COM6:", "");
+}
+
+// A receiver that stopped sending kept its last fix for good, and the
+// fix-lost alarm never came: three seconds of silence now end the fix.
+TEST_F(AlarmEngine, AReceiverFallenSilentRaisesTheFixLostAlarm) {
+  const std::string capture = WriteCapture(m_root.path() / "fix.nmea", 10, 46.0);
+  delete m_fixes;
+  m_fixes = nullptr;
+  delete m_guidance;
+  m_guidance = nullptr;
+  ovnCLdpCom* ldp = SerialProvider(m_root.path(), m_table, m_alarms);
+  {
+    ce::VirtualClockScope clock(5000);
+    ASSERT_EQ(m_alarms->Init(), 0);
+    Listen();
+    ovnCFixAlarm lost(1, 1);  // fix state above 1: lost
+    Act(ALARM_ACTION_ADD, 0, &lost);
+    ASSERT_TRUE(WaitFor([] { return Registered() == 1; }));
+    ASSERT_EQ(m_listener.SubscribeTo(ldp, LDP_PVT_DATA_ID, 100), 0);
+    ASSERT_EQ(ldp->Init(), 0);
+    PlayCapture(capture, 4);
+    Sync();
+    EXPECT_EQ(Triggered(), 0u);
+    // The capture has ended: the receiver says nothing from now on.
+    for (int i = 0; i < 80 && Triggered() == 0; ++i) {
+      ce::virtual_clock_advance(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(WaitFor([] { return Triggered() == 1; }));
+    EXPECT_EQ(Fixes(), 5u) << "the fixes, then the lost one";
+    m_listener.UnsubscribeFromAll();
+  }
   m_alarms->Terminate();
   ldp->Terminate();
   ce::serial_map_port(u"COM6:", "");

@@ -42,6 +42,7 @@ struct Driver {
   int32_t baroMode = 2;
   uint32_t noiseState = 12345;
   std::vector<ScriptRow> script;
+  bool scriptLoops = false;  // starts again after its last row
   std::function<double()> turntable;
   uint64_t scriptStart = 0;
   std::map<HANDLE, int> open;  // handle -> device
@@ -56,8 +57,8 @@ Driver& drv() {
 
 void Defaults(Driver& d) {
   d.unit = Unit{};
-  d.chips[0] = Chip{{12, -15, 8}, {1, 1, 1}, 0};
-  d.chips[1] = Chip{{120, -80, 40}, {1.0, 1.1, 1.0 / 1.23}, 0};
+  d.chips[0] = ce::sensors::default_chip(ce::sensors::kAccelerometer);
+  d.chips[1] = ce::sensors::default_chip(ce::sensors::kMagnetometer);
   for (bool& p : d.present) p = true;
   d.failing.clear();
   d.counts.clear();
@@ -67,6 +68,7 @@ void Defaults(Driver& d) {
   d.baroMode = 2;
   d.noiseState = 12345;
   d.script.clear();
+  d.scriptLoops = false;
   d.turntable = nullptr;
   d.stall = false;
 }
@@ -79,7 +81,10 @@ Unit Now(Driver& d) {
     return u;
   }
   if (d.script.empty()) return d.unit;
-  const double t = static_cast<double>(ce::clock_now_ms() - d.scriptStart);
+  double t = static_cast<double>(ce::clock_now_ms() - d.scriptStart);
+  const double length = d.script.back().ms - d.script.front().ms;
+  if (d.scriptLoops && length > 0 && t > d.script.back().ms)
+    t = d.script.front().ms + std::fmod(t - d.script.front().ms, length);
   const ScriptRow* a = &d.script.front();
   const ScriptRow* b = a;
   for (const ScriptRow& r : d.script) {
@@ -253,12 +258,18 @@ BOOL NoBytes(HANDLE h, bool& handled) {
   return Fail(ERROR_INVALID_FUNCTION);
 }
 
-bool ParseScript(const std::string& path, std::vector<ScriptRow>& rows) {
+bool ParseScript(const std::string& path, std::vector<ScriptRow>& rows, bool& loops) {
   std::ifstream f(path);
   if (!f) return false;
+  loops = false;
   std::string line;
   while (std::getline(f, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
+    if (line == "loop") {
+      loops = true;
+      continue;
+    }
     for (char& c : line)
       if (c == ',') c = ' ';
     std::istringstream s(line);
@@ -342,9 +353,11 @@ void set_zero_axis(int32_t axis) {
 }
 bool load_script(const std::string& hostPath) {
   std::vector<ScriptRow> rows;
-  if (!ParseScript(hostPath, rows)) return false;
+  bool loops = false;
+  if (!ParseScript(hostPath, rows, loops)) return false;
   Locked([&](Driver& d) {
     d.script = std::move(rows);
+    d.scriptLoops = loops;
     d.scriptStart = ce::clock_now_ms();
   });
   return true;

@@ -131,4 +131,26 @@ TEST_F(SensorDevices, ScriptMovesTheUnitOnThePlatformClock) {
   std::filesystem::remove(path);
 }
 
+// The demo's script ended after its last row and the unit stood still for
+// the rest of the run; a "loop" script starts again for as long as it runs.
+TEST_F(SensorDevices, LoopingScriptStartsAgainAfterItsLastRow) {
+  ce::VirtualClockScope clock(1000);
+  const auto path = std::filesystem::temp_directory_path() / "sensorloop_test.csv";
+  std::ofstream(path) << "loop\r\n0,0,0,0,101000,200\r\n1000,360,0,0,102000,200\r\n";
+  ASSERT_TRUE(ce::sensors::load_script(path.string()));
+  const struct {
+    uint64_t advance;
+    double heading;
+    int32_t pressure;
+  } steps[] = {{250, 90, 101250}, {1000, 90, 101250}, {10500, 270, 101750}, {3600000, 270, 101750}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.advance);
+    ce::virtual_clock_advance(s.advance);
+    const ce::sensors::Unit u = ce::sensors::unit();
+    EXPECT_NEAR(u.heading, s.heading, 1e-6);
+    EXPECT_EQ(u.pressure, s.pressure);
+  }
+  std::filesystem::remove(path);
+}
+
 }  // namespace

@@ -28,6 +28,9 @@ inline constexpr const char* kRasterMap = "\\SDMMC Card\\Maps\\Town.rmp";
 // The application's image pack and sound files.
 inline constexpr const char* kImagePack = "\\hdd\\app\\images.bin";
 inline constexpr const char* kAudioFolder = "\\HDD\\APP\\Trekmoor\\AUDIO\\";
+// The sensors' factory calibration (written once; the unit's own
+// calibration runs replace it).
+inline constexpr const char* kSensorCalibrationPath = "\\HDD\\SensorFactCalib.bin";
 inline constexpr const char* kSounds[] = {"Get_FIX.wav", "Lost_FIX.wav", "Keys_low.wav",
                                           "Keys_medium.wav", "Keys.wav"};
 // The memory card ([PATH] BrenloMediaRoot), the internal map folder

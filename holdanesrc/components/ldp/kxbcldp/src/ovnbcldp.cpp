@@ -124,6 +124,8 @@ int32_t ovnBCLdp::Init() {
     }
     m_pThread = thread;
   }
+  // This provider's present starts at its stored fix.
+  SetDateReference(0);
   RestoreLastPosition();
   for (ovnDataID_t id = LDP_GPS_TIME_DATA_ID; id <= LDP_AUX2_DATA_ID; ++id) Authorize(id);
   ovnBCComponent* owner = ovnCManager::GetComponent(ACTIVE_ROUTELIST);
@@ -220,14 +222,10 @@ void ovnBCLdp::ReadMapMatchingProfiles(const ovnCIniFile* ini) {
 
 namespace {
 
-// yyyymmdd of the build; receivers' dates are taken to be no older than a
-// year before it.
-std::atomic<int32_t> g_dateReference{TREK_BUILD_DATE};
-
 constexpr int64_t kRolloverDays = 1024 * 7;
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+constexpr int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -248,13 +246,43 @@ void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
   y = yoe + era * 400 + (m <= 2);
 }
 
+constexpr int64_t DaysOf(int32_t yyyymmdd) {
+  return DaysFromCivil(yyyymmdd / 10000, (yyyymmdd / 100) % 100, yyyymmdd % 100);
+}
+
+constexpr int64_t kGpsEpochDays = DaysFromCivil(1980, 1, 6);
+// The first week rollover: a week counter that started in 1980 and still
+// counts dates before it missed that rollover (no receiver this unit talks
+// to predates it).
+constexpr int64_t kFirstRolloverDays = kGpsEpochDays + kRolloverDays;
+// The last date the unit saw may lie a day after a right date (a receiver's
+// clock against the unit's last fix, time zones in stored dates).
+constexpr int64_t kReferenceSlackDays = 1;
+// A remembered date more than half a period after this firmware was built
+// comes from a receiver pushed on by mistake: it is not taken as the
+// present.
+constexpr int64_t kLatestReferenceDays = DaysOf(TREK_BUILD_DATE) + kRolloverDays / 2;
+
+// Days since 1970 of the last date the unit saw (-1: none yet).
+std::atomic<int64_t> g_lastDateSeen{-1};
+
 }  // namespace
 
 void ovnBCLdp::SetDateReference(int32_t yyyymmdd) {
-  g_dateReference = yyyymmdd != 0 ? yyyymmdd : TREK_BUILD_DATE;
+  g_lastDateSeen = yyyymmdd > 0 ? DaysOf(yyyymmdd) : -1;
 }
 
-void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day) {
+void ovnBCLdp::NoteDateSeen(uint16_t year, uint8_t month, uint8_t day) {
+  if (month < 1 || month > 12 || day < 1 || day > 31) return;
+  const int64_t days = DaysFromCivil(year, month, day);
+  if (days > kLatestReferenceDays) return;
+  int64_t seen = g_lastDateSeen.load();
+  while (days > seen && !g_lastDateSeen.compare_exchange_weak(seen, days)) {
+  }
+}
+
+void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day,
+                            bool againstLastDate) {
   const int64_t dd = ddmmyy / 10000, mm = (ddmmyy / 100) % 100, yy = ddmmyy % 100;
   // Two-digit years run from the GPS epoch on.
   const int64_t fullYear = yy >= 80 ? 1900 + yy : 2000 + yy;
@@ -262,12 +290,20 @@ void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint
   month = static_cast<uint8_t>(mm);
   year = static_cast<uint16_t>(fullYear);
   if (dd < 1 || dd > 31 || mm < 1 || mm > 12) return;  // no date: as the receiver sent it
-  // A receiver whose week counter rolled over reports a date whole 1024-week
-  // periods early.
-  const int32_t ref = g_dateReference.load();
-  const int64_t oldest = DaysFromCivil(ref / 10000, (ref / 100) % 100, ref % 100) - 365;
+  // A week counter that missed a rollover gives dates whole 1024-week
+  // periods early. Only a date that cannot be right moves on: one before the
+  // first rollover, or one before the last date the unit saw that whole
+  // periods bring to within half a period after it (a receiver a few days
+  // or years behind keeps its date). A date after both is the receiver's
+  // own, however old it looks.
   int64_t days = DaysFromCivil(fullYear, mm, dd);
-  while (days < oldest) days += kRolloverDays;
+  while (days < kFirstRolloverDays) days += kRolloverDays;
+  const int64_t seen = againstLastDate ? g_lastDateSeen.load() : -1;
+  if (seen >= 0 && days < seen - kReferenceSlackDays) {
+    const int64_t floor = seen - kReferenceSlackDays;
+    const int64_t moved = days + (floor - days + kRolloverDays - 1) / kRolloverDays * kRolloverDays;
+    if (moved - floor < kRolloverDays / 2) days = moved;
+  }
   int64_t y = 0, m = 0, d = 0;
   CivilFromDays(days, y, m, d);
   year = static_cast<uint16_t>(y);
@@ -278,7 +314,13 @@ void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint
 void ovnBCLdp::SetGPSTime(double utcTime, int32_t date) {
   if (m_bTimePublished != 0) return;
   ovnGPSTime_t t;
-  ReceiverDate(date, t.m_nYear, t.m_nMonth, t.m_nDay);
+  // A recording replays its own dates: the unit's present does not judge
+  // them, nor do they move it on. Nor does the date of a cycle without a
+  // fix (receivers fill it with their build's date or with nothing).
+  const bool live = !IsPlaying();
+  ReceiverDate(date, t.m_nYear, t.m_nMonth, t.m_nDay, live);
+  if (live && m_Position.m_nFixState == OVN_FIX_STATE_VALID)
+    NoteDateSeen(t.m_nYear, t.m_nMonth, t.m_nDay);
   t.m_nHour = static_cast<uint8_t>(static_cast<uint32_t>(utcTime * 0.0001));
   t.m_nMinute = static_cast<uint8_t>(static_cast<uint32_t>(utcTime * 0.01) % 100);
   t.m_nSecond = static_cast<uint8_t>(static_cast<uint32_t>(utcTime) % 100);
@@ -352,6 +394,13 @@ int32_t ovnBCLdp::RestoreLastPosition() {
   m_InitialPosition.m_dLatitude = last.m_dLatitude;
   m_InitialPosition.m_dAltitude = last.m_dAltitude;
   SetInitialPosition(last.m_dLongitude, last.m_dLatitude, last.m_nGPSWeek, last.m_nGPSSeconds);
+  // The stored fix's date is the last date the unit saw.
+  if (last.m_nGPSWeek != 0) {
+    int64_t y = 0, m = 0, d = 0;
+    CivilFromDays(kGpsEpochDays + int64_t{last.m_nGPSWeek} * 7 + last.m_nGPSSeconds / 86400, y, m,
+                  d);
+    NoteDateSeen(static_cast<uint16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(d));
+  }
 
   // The stored position stands in until the first fix, whether or not
   // anyone listens yet.

@@ -1,6 +1,7 @@
 // Fix processing of the location data provider: completing a fix from the
 // sentences seen, the stationary and course filters, the last-good-position
 // fill and the publication of one fix.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -338,6 +339,40 @@ void ovnBCLdp::ResetWorkingRecords() {
   m_DetailedPVT.m_nQuality = 0;
   m_DetailedPVT.m_fEPE = 0.0f;
   m_DetailedPVT.m_nSatsUsed = 0;
+}
+
+void ovnBCLdp::NoteReceiverSentence() {
+  m_nLastSentenceTick = GetTickCount();
+  m_bReceiverHeard = true;
+}
+
+uint32_t ovnBCLdp::CheckReceiverSilence(uint32_t longest) {
+  // Only a live receiver: a recording and the simulator set their own pace.
+  if (!m_bReceiverHeard || m_bNmeaEnabled == 0 || IsPlaying() || m_bSimulationActive != 0)
+    return longest;
+  const uint32_t quiet = GetTickCount() - m_nLastSentenceTick;
+  if (quiet < kReceiverSilenceMs) return std::min(longest, kReceiverSilenceMs - quiet);
+  if (!ReceiverSilenceCounts()) return longest;
+  m_bReceiverHeard = false;
+  PublishReceiverLost();
+  return longest;
+}
+
+void ovnBCLdp::PublishReceiverLost() {
+  // The cycle the receiver left open is dropped with the rest.
+  ClearFixFlags();
+  ResetWorkingRecords();
+  m_dEpochTime = -1.0;
+  if (m_Position.m_nFixState != OVN_FIX_STATE_NONE) m_Position.m_nFixState = OVN_FIX_STATE_LOST;
+  m_nMeanCount = 0;
+  m_SatelliteData.Store(ovnSatelliteList_t{});
+  if ((m_nConsumerMarks & LDP_MARK_SATELLITES) != 0)
+    PublishOncePerFix(LDP_SATELLITE_DATA_ID, m_bSatellitesPublished);
+  m_bGsvDone = 1;  // an empty sky
+  PublishFix();
+  RawMatchResult(true);
+  ResetWorkingRecords();
+  ClearFixFlags();
 }
 
 void ovnBCLdp::ClearFixFlags() {

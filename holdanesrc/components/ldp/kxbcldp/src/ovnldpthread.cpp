@@ -103,7 +103,9 @@ void ovnCLdpThread::Run() {
   }
   for (;;) {
     uint32_t event = 0;
-    const int32_t rc = WaitForEvents(&event, LDP_THREAD_WAIT_MS);
+    // The wait ends when a quiet receiver's time is up.
+    const uint32_t wait = m_pProvider->CheckReceiverSilence(LDP_THREAD_WAIT_MS);
+    const int32_t rc = WaitForEvents(&event, wait);
     if (rc == WAIT_TIMEOUT) continue;
     if (rc != 0) continue;
     {

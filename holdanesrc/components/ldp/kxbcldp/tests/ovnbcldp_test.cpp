@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -88,7 +89,9 @@ class TestLdp : public ovnBCLdp {
   void SetGpsCtrl(ovnCGpsCtrl* ctrl) { m_pGpsCtrl = ctrl; }
   float Smoothed() const { return m_fSmoothedCourse; }
 
+  // Each call stands for one sentence from the receiver.
   int32_t ProcessReceiverData() override {
+    NoteReceiverSentence();
     ++processed;
     return 0;
   }
@@ -321,8 +324,8 @@ TEST_F(LdpTest, RmcDateAndTimeBecomeTheGpsTime) {
       {0.0, 10100, 2000, 1, 1, 0, 0, 0, 0, 1042, 518400},
       {235959.25, 311299, 1999, 12, 31, 23, 59, 59, 250, 1042, 518399},  // 99 is 1999
   };
-  // As built in mid-2000: none of these is a week-counter rollover.
-  ovnBCLdp::SetDateReference(20000601);
+  // No date seen yet: none of these is a week-counter rollover.
+  ovnBCLdp::SetDateReference(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
     m_ldp.SetGPSTime(c.time, c.date);
@@ -545,6 +548,77 @@ TEST_F(LdpTest, TheThreadDecodesOutsideTheLockAndEndsOnTerminate) {
 }  // namespace
 
 namespace {
+
+// A receiver that stopped sending kept its last fix (speed, heading, full
+// bars) for good: three seconds without a sentence now end the fix once.
+TEST_F(LdpTest, AReceiverSilentForThreeSecondsEndsTheFixOnce) {
+  // Stopping the thread polls the clock: the teardown runs off the virtual one.
+  ce::VirtualClockScope clock(1000);
+  ASSERT_EQ(m_ldp.Init(), 0);
+  Listen({LDP_PVT_DATA_ID, LDP_DETAILED_PVT_DATA_ID, LDP_SATELLITE_DATA_ID,
+          LDP_SATELLITE_STATUS_DATA_ID});
+  auto sentence = [this] {
+    const int before = m_ldp.processed;
+    m_ldp.SignalThread(LDP_RECEIVER_DATA);
+    for (int i = 0; i < 5000 && m_ldp.processed == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(m_ldp.processed, before);
+  };
+  auto pvts = [] {
+    int n = 0;
+    for (ovnDataID_t id : Log()) n += id == LDP_PVT_DATA_ID;
+    return n;
+  };
+  // The clock moves in steps of 50 ms, each given the thread's wake-up:
+  // its timed wait ends at the silence's due time.
+  auto advance = [](uint64_t ms) {
+    for (uint64_t done = 0; done < ms; done += 50) {
+      ce::virtual_clock_advance(std::min<uint64_t>(50, ms - done));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+
+  m_ldp.FeedGsvSet(6);
+  m_ldp.FeedGga({120000.0, 48.5, 11.25, 520.0, 6, 1.2f});
+  m_ldp.FeedRmc(120000.0, 150309, 12.0f, 45.0f);
+  ASSERT_EQ(m_ldp.FixComplete(), 1);
+  sentence();
+  ClearLog();
+  advance(2950);
+  settle();
+  EXPECT_EQ(pvts(), 0) << "2950 ms are not yet silence";
+  advance(100);
+  for (int i = 0; i < 100 && pvts() == 0; ++i) settle();
+  ASSERT_EQ(pvts(), 1);
+  const auto pvt = Read<ovnPVTData_t>(LDP_PVT_DATA_ID);
+  EXPECT_EQ(pvt.m_Position.m_nFixState, OVN_FIX_STATE_LOST);
+  EXPECT_EQ(pvt.m_nFixMode, OVN_FIX_MODE_NONE);
+  EXPECT_EQ(pvt.m_fSpeed, 0.0f);
+  EXPECT_DOUBLE_EQ(pvt.m_Position.m_dLatitude, 48.5) << "the last good position stays";
+  const auto detailed = Read<ovnDetailedPVTData_t>(LDP_DETAILED_PVT_DATA_ID);
+  EXPECT_STREQ(detailed.m_szStatus, "NA");
+  EXPECT_EQ(detailed.m_nSatsUsed, 0);
+  EXPECT_EQ(Read<ovnSatelliteList_t>(LDP_SATELLITE_DATA_ID).m_nInView, 0);
+  EXPECT_EQ(Read<ovnSatelliteStatusData_t>(LDP_SATELLITE_STATUS_DATA_ID).m_Sats.m_nInView, 0);
+
+  // Still silent: once only. A sentence, then silence again: once more.
+  advance(10000);
+  settle();
+  EXPECT_EQ(pvts(), 1);
+  sentence();
+  advance(3050);
+  for (int i = 0; i < 100 && pvts() < 2; ++i) settle();
+  EXPECT_EQ(pvts(), 2);
+
+  // With the GPS input off, nothing is lost by silence.
+  Act(0x02001002u);
+  sentence();
+  ClearLog();
+  advance(4000);
+  settle();
+  EXPECT_EQ(pvts(), 0);
+}
 
 TEST(LdpProfiles, ProfileKeysInRangeReplaceTheDefaults) {
   const char text[] =

@@ -349,6 +349,7 @@ int32_t ovnCLdpCom::PumpNmeaLines() {
       m_iRingRead.store((r + 1) % OVN_LDP_RING_SLOTS, std::memory_order_release);
     }
     m_uPumped.fetch_add(1, std::memory_order_relaxed);
+    NoteReceiverSentence();
     if (m_pRecorder && m_nSourceMode == LDP_SOURCE_RECORDING)
       m_pRecorder->AppendLine(static_cast<uint32_t>(std::strlen(m_szSentence)), m_szSentence);
     if (CheckNmeaChecksum())

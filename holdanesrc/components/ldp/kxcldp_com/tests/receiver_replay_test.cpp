@@ -372,38 +372,65 @@ TEST_F(ReceiverReplay, ALostFixIsPublishedAsLostUntilTheNextGoodCycle) {
   }
 }
 
-TEST_F(ReceiverReplay, DatesPastAWeekRolloverMoveOnByWholePeriods) {
-  // As a program built in 2020 sees a receiver that rolled over in April 2019.
-  ovnBCLdp::SetDateReference(20200101);
-  Start();
-  CycleForm form;
-  form.date = "220899";
-  Replay(WriteCapture(0, 2, form));
-  auto pvts = Pvts();
-  ASSERT_EQ(2u, pvts.size());
-  EXPECT_EQ(2019, pvts[0].m_Time.m_nYear);
-  EXPECT_EQ(4, pvts[0].m_Time.m_nMonth);
-  EXPECT_EQ(7, pvts[0].m_Time.m_nDay);
-  EXPECT_EQ(2048, pvts[0].m_Time.m_nGPSWeek);
-  Stop();
+// Receivers whose dates were right were published 1024 weeks late
+// ("210706" as 2026-03-08): a date moves on only where it cannot be right.
+TEST_F(ReceiverReplay, RightDatesStandAndOnlyAMissedRolloverMovesOn) {
+  struct Receiver {
+    const char* legend;
+    std::string date;
+    int32_t lastDateSeen;  // 0: none
+    uint16_t year;
+    uint8_t month, day;
+  } receivers[] = {
+      {"2006", "210706", 0, 2006, 7, 21},
+      {"2011", "140311", 0, 2011, 3, 14},
+      {"2019", "050219", 0, 2019, 2, 5},
+      {"2019, the day before the rollover", "060419", 0, 2019, 4, 6},
+      {"2006 after a unit that saw 2005", "210706", 20051224, 2006, 7, 21},
+      // A receiver that missed the 2019 rollover, on a unit that saw 2026.
+      {"2007 on a unit of 2026", "080407", 20261101, 2026, 11, 22},
+  };
+  for (const Receiver& r : receivers) {
+    SCOPED_TRACE(r.legend);
+    Start();
+    ovnBCLdp::SetDateReference(r.lastDateSeen);
+    CycleForm form;
+    form.order = {"GGA", "GSA", "RMC"};
+    form.date = r.date;
+    Replay(WriteCapture(0, 3, form));
+    const auto pvts = Pvts();
+    ASSERT_EQ(3u, pvts.size());
+    for (const ovnPVTData_t& p : pvts) {
+      EXPECT_EQ(r.year, p.m_Time.m_nYear);
+      EXPECT_EQ(r.month, p.m_Time.m_nMonth);
+      EXPECT_EQ(r.day, p.m_Time.m_nDay);
+    }
+    Stop();
+  }
+}
 
+TEST(ReceiverDates, AMissedRolloverMovesOnOnlyWhereTheDateCannotBeRight) {
   struct Row {
-    int32_t reference, date;
+    int32_t lastDateSeen, date;
     uint16_t year;
     uint8_t month, day;
   } rows[] = {
-      {20200101, 220899, 2019, 4, 7},    // 1999-08-22
-      {20200101, 60419, 2019, 4, 6},     // the last day before the rollover stays
-      {20150101, 311214, 2014, 12, 31},  // within a year of the build
-      {20261218, 80407, 2026, 11, 22},   // 2007-04-08, one period on
-      {20261218, 220899, 2038, 11, 21},  // two periods on, until within the year
-      {20261218, 311279, 2079, 12, 31},  // two-digit years run 1980..2079
-      {20261218, 0, 2000, 0, 0},         // no date: left as sent
-      {20261218, 321399, 1999, 13, 32},  // not a date: left as sent
+      {0, 210706, 2006, 7, 21},          // no date seen: an old date stands
+      {0, 220899, 1999, 8, 22},          // the first rollover's day
+      {0, 210899, 2019, 4, 6},           // before it: moved on
+      {0, 60180, 1999, 8, 22},           // the GPS epoch: one period on
+      {0, 311279, 2079, 12, 31},         // two-digit years run 1980..2079
+      {20261101, 80407, 2026, 11, 22},   // one period behind the unit
+      {20261101, 311026, 2026, 10, 31},  // a day behind: the slack
+      {20261101, 301026, 2026, 10, 30},  // days behind: left, not 2046
+      {20261101, 150107, 2007, 1, 15},   // moved on it would pass the unit by years
+      {20261101, 20326, 2026, 3, 2},     // after the first rollover, behind by months
+      {20261101, 0, 2000, 0, 0},         // no date: left as sent
+      {20261101, 321399, 1999, 13, 32},  // not a date: left as sent
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.date);
-    ovnBCLdp::SetDateReference(r.reference);
+    ovnBCLdp::SetDateReference(r.lastDateSeen);
     uint16_t year = 0;
     uint8_t month = 0, day = 0;
     ovnBCLdp::ReceiverDate(r.date, year, month, day);
@@ -411,6 +438,22 @@ TEST_F(ReceiverReplay, DatesPastAWeekRolloverMoveOnByWholePeriods) {
     EXPECT_EQ(r.month, month);
     EXPECT_EQ(r.day, day);
   }
+  // A recording's dates are not judged against the present.
+  ovnBCLdp::SetDateReference(20261101);
+  uint16_t year = 0;
+  uint8_t month = 0, day = 0;
+  ovnBCLdp::ReceiverDate(80407, year, month, day, false);
+  EXPECT_EQ(2007, year);
+  // A remembered date far past the build is not taken as the present.
+  ovnBCLdp::SetDateReference(0);
+  ovnBCLdp::NoteDateSeen(2100, 1, 1);
+  ovnBCLdp::ReceiverDate(80407, year, month, day);
+  EXPECT_EQ(2007, year);
+  ovnBCLdp::NoteDateSeen(2026, 11, 1);
+  ovnBCLdp::NoteDateSeen(2020, 1, 1);  // never back
+  ovnBCLdp::ReceiverDate(80407, year, month, day);
+  EXPECT_EQ(2026, year);
+  ovnBCLdp::SetDateReference(0);
 }
 
 // "nan", "inf" and huge numbers reached the float-to-integer casts of the

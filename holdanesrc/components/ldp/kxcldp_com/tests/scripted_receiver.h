@@ -56,6 +56,10 @@ class ScriptedReceiver {
   std::atomic<bool> binary{false};
   std::atomic<bool> emitGga{true};
   std::atomic<bool> chatty{true};  // periodic output
+  // In binary: measured navigation (2) and tracker (4) data each period, as
+  // later chips send them, in place of message 41; their fields hold the
+  // frame marks A0 A2 and B0 B3.
+  std::atomic<bool> navigationAndTracker{false};
   std::string version = "GSW3.2.4_3.1.00.12-SDK003P1.00a";
 
   std::vector<Bytes> Received() {
@@ -172,7 +176,26 @@ class ScriptedReceiver {
         next += std::chrono::milliseconds(40);
         if (!binary && emitGga)
           Send(Line("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"));
-        else if (binary)
+        else if (binary && navigationAndTracker) {
+          Bytes nav(41, 0);
+          nav[0] = 2;
+          nav[1] = 0xA0;  // X
+          nav[2] = 0xA2;
+          nav[19] = 0xB0;  // HDOP, mode 2
+          nav[20] = 0xB3;
+          Bytes tracker(188, 0);
+          tracker[0] = 4;
+          tracker[7] = 12;
+          for (size_t c = 0; c < 12; ++c) {
+            tracker[8 + 15 * c] = static_cast<uint8_t>(c + 1);
+            tracker[9 + 15 * c] = 0xA0;  // azimuth, elevation
+            tracker[10 + 15 * c] = 0xA2;
+            tracker[11 + 15 * c] = 0xB0;  // state
+            tracker[12 + 15 * c] = 0xB3;
+          }
+          Send(Frame(nav));
+          Send(Frame(tracker));
+        } else if (binary)
           Send(Frame(Bytes{41, 0, 0, 0, 1, 2, 3}));
       }
       if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -111,6 +111,113 @@ TEST(SirfFrames, LongerNavigationMessagesDecodeTheirFirstFields) {
   }
 }
 
+// A payload written field by field as SiRF's binary protocol reference
+// lays it out: big-endian, packed.
+struct Wire {
+  Bytes b;
+  Wire& u8(uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    return *this;
+  }
+  Wire& u16(uint32_t v) {
+    uint8_t x[2];
+    ce::put_be16(x, static_cast<uint16_t>(v));
+    b.insert(b.end(), x, x + 2);
+    return *this;
+  }
+  Wire& u32(uint32_t v) {
+    uint8_t x[4];
+    ce::put_be32(x, v);
+    b.insert(b.end(), x, x + 4);
+    return *this;
+  }
+};
+
+// The frame a receiver sends: A0 A2, length, payload, 15-bit sum, B0 B3.
+Bytes Frame(const Bytes& payload) {
+  Bytes f{0xA0, 0xA2, 0, 0};
+  ce::put_be16(f.data() + 2, static_cast<uint16_t>(payload.size()));
+  f.insert(f.end(), payload.begin(), payload.end());
+  const uint16_t sum = SirfChecksum(payload.data(), static_cast<uint32_t>(payload.size()));
+  f.insert(f.end(), {static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum), 0xB0, 0xB3});
+  return f;
+}
+
+// Measured navigation data (MID 2) and measured tracker data (MID 4) as a
+// receiver of the SiRFstarV generation sends them each second, decoded into
+// their structures at every field's offset, and encoded back to the same
+// frames.
+TEST(SirfFrames, NavigationAndTrackerDataDecodeEveryFieldInPlace) {
+  // MID 2: X, Y, Z (m), vX, vY, vZ (m/s x 8), mode 1, HDOP (x 5), mode 2,
+  // GPS week, time of week (s x 100), satellites in the fix, 12 channels'
+  // satellite IDs.
+  Wire nav;
+  nav.u8(2).u32(static_cast<uint32_t>(-2681859)).u32(static_cast<uint32_t>(-4290045));
+  nav.u32(3864938).u16(static_cast<uint16_t>(-12)).u16(35).u16(static_cast<uint16_t>(-3));
+  nav.u8(0x04).u8(6).u8(0x02).u16(2087).u32(34567890).u8(9);
+  for (uint32_t c = 0; c < 12; ++c) nav.u8(c < 9 ? 3 + 2 * c : 0);
+  ASSERT_EQ(41u, nav.b.size());
+  // MID 4: GPS week, time of week (s x 100), channel count, then per
+  // channel: satellite ID, azimuth (x 2/3 degree), elevation (x 1/2
+  // degree), state (16 bits), ten C/N0 values (dB-Hz).
+  Wire tracker;
+  tracker.u8(4).u16(2087).u32(34567890).u8(12);
+  for (uint32_t c = 0; c < 12; ++c) {
+    tracker.u8(3 + 2 * c).u8(10 * c + 5).u8(7 * c + 2).u16(c < 9 ? 0xBF : 0x00);
+    for (uint32_t k = 0; k < 10; ++k) tracker.u8(c < 9 ? 30 + c + k % 3 : 0);
+  }
+  ASSERT_EQ(188u, tracker.b.size());
+
+  auto decode = [](const Bytes& frame, uint32_t size) {
+    const uint32_t length = ce::get_be16(frame.data() + 2);
+    Bytes s(SIRF_MAX_STRUCT, 0xAA);
+    uint32_t id = 0, got = 0;
+    EXPECT_EQ(SIRF_STATUS_OK, SirfDecodeMessage(frame.data() + 4, length, &id, s.data(),
+                                                static_cast<uint32_t>(s.size()), &got));
+    EXPECT_EQ(size, got);
+    EXPECT_EQ(frame[4], id);
+    s.resize(got);
+    uint8_t back[SIRF_MAX_FRAME];
+    uint32_t backLength = 0;
+    EXPECT_EQ(SIRF_STATUS_OK, SirfEncodeMessage(id, s.data(), got, back, sizeof back, &backLength));
+    EXPECT_EQ(frame, Bytes(back, back + backLength)) << "encoded back";
+    return s;
+  };
+  auto s16 = [](const Bytes& s, size_t at) { return static_cast<int16_t>(ce::get_le16(&s[at])); };
+  auto s32 = [](const Bytes& s, size_t at) { return static_cast<int32_t>(ce::get_le32(&s[at])); };
+
+  const Bytes n = decode(Frame(nav.b), 44);
+  ASSERT_EQ(44u, n.size());
+  EXPECT_EQ(-2681859, s32(n, 0));
+  EXPECT_EQ(-4290045, s32(n, 4));
+  EXPECT_EQ(3864938, s32(n, 8));
+  EXPECT_EQ(-12, s16(n, 12));
+  EXPECT_EQ(35, s16(n, 14));
+  EXPECT_EQ(-3, s16(n, 16));
+  EXPECT_EQ(0x04, n[18]);  // mode 1
+  EXPECT_EQ(6, n[19]);     // HDOP x 5
+  EXPECT_EQ(0x02, n[20]);  // mode 2
+  EXPECT_EQ(2087, ce::get_le16(&n[22]));
+  EXPECT_EQ(34567890u, ce::get_le32(&n[24]));
+  EXPECT_EQ(9, n[28]);
+  for (uint32_t c = 0; c < 12; ++c) EXPECT_EQ(c < 9 ? 3 + 2 * c : 0, n[29 + c]) << c;
+
+  const Bytes t = decode(Frame(tracker.b), 204);
+  ASSERT_EQ(204u, t.size());
+  EXPECT_EQ(2087, ce::get_le16(&t[0]));
+  EXPECT_EQ(34567890u, ce::get_le32(&t[4]));
+  EXPECT_EQ(12, t[8]);
+  for (uint32_t c = 0; c < 12; ++c) {
+    SCOPED_TRACE(c);
+    const size_t at = 10 + 16 * c;  // each channel a 16-byte element
+    EXPECT_EQ(3 + 2 * c, t[at]);
+    EXPECT_EQ(10 * c + 5, t[at + 1]);
+    EXPECT_EQ(7 * c + 2, t[at + 2]);
+    EXPECT_EQ(c < 9 ? 0xBF : 0, ce::get_le16(&t[at + 4]));
+    for (uint32_t k = 0; k < 10; ++k) EXPECT_EQ(c < 9 ? 30 + c + k % 3 : 0, t[at + 6 + k]);
+  }
+}
+
 TEST(SirfFrames, OutputBufferIsCheckedAgainstTheMessagesOwnStructure) {
   struct Row {
     const char* legend;

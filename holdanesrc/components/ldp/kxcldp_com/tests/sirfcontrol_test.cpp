@@ -80,6 +80,18 @@ TEST_F(SirfControl, MatchingSettingsAreReadAndNothingIsChanged) {
   EXPECT_STREQ(rx_.version.c_str(), ctrl.GetReceiverInfo().m_szText);
 }
 
+// A receiver that sends measured navigation and tracker data every period
+// (frame marks inside their fields): the answers among them are read whole.
+TEST_F(SirfControl, AnswersAmongNavigationAndTrackerFramesAreFound) {
+  rx_.navigationAndTracker = true;
+  rx_.Start();
+  ovnCLdpGpsSirfControl ctrl(&recorderState_, nullptr, &config_, &settings_);
+  ASSERT_TRUE(ctrl.Open());
+  EXPECT_EQ(0, ctrl.SetNavMode(OVN_LDP_NAV_MODE_OUTDOOR));
+  EXPECT_EQ(OVN_LDP_NAV_MODE_OUTDOOR, ctrl.GetReceiverInfo().m_nValue2);
+  EXPECT_STREQ(rx_.version.c_str(), ctrl.GetReceiverInfo().m_szText);
+}
+
 TEST_F(SirfControl, DifferingSettingsAreSentAndCheckedAgain) {
   rx_.Start();
   ovnCLdpGpsSirfControl ctrl(&recorderState_, nullptr, &config_, &settings_);

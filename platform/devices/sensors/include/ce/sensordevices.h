@@ -29,7 +29,9 @@
 //
 // A script ("ms,heading,pitch,roll,pressure,temperature" lines; '#'
 // comments) moves the unit on the platform clock, linear between rows and
-// holding the last row; TREK_SENSOR_SCRIPT names one to load at start.
+// holding the last row, or, with a line "loop", starting again from the
+// first row for as long as it runs; TREK_SENSOR_SCRIPT names one to load at
+// start.
 #pragma once
 
 #include <cstdint>
@@ -65,10 +67,17 @@ struct Unit {
   int32_t temperature = 215;                          // tenths of a degree
 };
 
+// The chips of a unit after reset(): magnetometer offsets 120, -80, 40,
+// gains 1.0, 1.1, 1/1.23; accelerometer offsets 12, -15, 8, gains 1. The
+// barometer has none (its chip is the accelerometer's).
+inline Chip default_chip(Device d) {
+  if (d == kMagnetometer) return Chip{{120, -80, 40}, {1.0, 1.1, 1.0 / 1.23}, 0, {0, 0, 0}};
+  return Chip{{12, -15, 8}, {1, 1, 1}, 0, {0, 0, 0}};
+}
+
 // Back to the defaults: every device present, no failing code, no exact-0
-// axis, no script, the default chips (magnetometer offsets 120, -80, 40,
-// gains 1.0, 1.1, 1/1.23; accelerometer offsets 12, -15, 8, gains 1),
-// counters cleared, the unit level facing north.
+// axis, no script, the default chips, counters cleared, the unit level
+// facing north.
 void reset();
 
 Unit unit();

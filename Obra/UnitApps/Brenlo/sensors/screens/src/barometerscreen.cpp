@@ -123,6 +123,15 @@ bool CBarometerScreen::Initialize() {
   return true;
 }
 
+void CBarometerScreen::Draw() {
+  if (!m_focusTaken && IsVisible()) {
+    m_focusTaken = true;
+    if (PegPresentationManager* pm = Presentation())
+      if (!(Status() & kPegStatCurrent)) pm->SetCurrentThing(this);
+  }
+  CBaseControl::Draw();
+}
+
 void CBarometerScreen::SetBarometer(bool on) {
   if (CSensorManager* m = SensorManager()) {
     m->Model(kSensorPressure)->m_enabled = on;
@@ -236,6 +245,14 @@ void AddCalibrationMenuScreen(LayoutTables* tables) {
 }
 
 void RegisterSensorScreens() {
+  // The texts of screen 10's layout, where no language library gave them.
+  static const PegStringEntry kTexts[] = {{440, u"Altimeter/Barometer"},
+                                          {439, u"ALTIMETER"},
+                                          {462, u"BAROMETER"},
+                                          {738, u"Meters"},
+                                          {673, u"inHg"},
+                                          {740, u"mm Hg"}};
+  if (PegLookupString(440) == nullptr) PegAddStringTable(kTexts, 6);
   ControlFactory::JoinClass(CBarometerScreen::kClassId, &MakeBarometer);
   ControlFactory::JoinClass(CSensorGateScreen::kClassId, &MakeGate);
   RegisterCalibrationScreens();

@@ -74,8 +74,17 @@ std::u16string SensorText(uint16_t id, const char16_t* english) {
   return t && *t ? std::u16string(t) : std::u16string(english);
 }
 
+PegPrompt* FindPrompt(const PegThing* owner, uint16_t id) {
+  // Depth first, in layout order: a frame may share its value text's id.
+  for (PegThing* c = owner->First(); c; c = c->Next()) {
+    if (auto* p = dynamic_cast<PegPrompt*>(c); p && c->Id() == id) return p;
+    if (PegPrompt* p = FindPrompt(c, id)) return p;
+  }
+  return nullptr;
+}
+
 void SetChildText(PegThing* screen, uint16_t id, const std::u16string& text) {
-  if (auto* prompt = dynamic_cast<PegPrompt*>(screen->Find(id, true))) {
+  if (PegPrompt* prompt = FindPrompt(screen, id)) {
     prompt->SetStyle(prompt->Style() | kPegStyleCopyText);
     prompt->DataSet(text.c_str());
     prompt->Invalidate();

@@ -100,14 +100,25 @@ class ovnBCLdp : public ovnBCComponent {
   // defaults.
   void ReadMapMatchingProfiles(const ovnCIniFile* ini);
   // Fills the GPS time from an RMC's hhmmss.sss and ddmmyy and publishes it
-  // once per fix.
-  // `date` is the receiver's ddmmyy; a date more than a year before the
-  // build date moves on by whole 1024-week periods (week counter rollover).
+  // once per fix. The date of a live receiver's fix (ReceiverDate against
+  // the last date seen) becomes the last date the unit saw when it is later.
   void SetGPSTime(double utcTime, int32_t date);
-  static void ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day);
-  // The date (yyyymmdd) taken as the build date, 0 for the build's own;
-  // tests replay old captures.
+  // The date of a receiver's ddmmyy (years 80-99 are 1980-1999). A receiver
+  // whose week counter missed a rollover reports dates whole 1024-week
+  // periods early; such a date moves on by whole periods only while it lies
+  // before the first rollover (1999-08-22) or, `againstLastDate`, more than
+  // a day before the last date the unit saw, and then only when whole
+  // periods bring it to within half a period after that date. A date after
+  // both stands.
+  static void ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day,
+                           bool againstLastDate = true);
+  // The last date the unit saw (yyyymmdd; 0 for none). Init starts it from
+  // the stored last position; the live receiver's fixes move it on; tests
+  // set it.
   static void SetDateReference(int32_t yyyymmdd);
+  // Moves the last date seen on to this one when it is later (a date more
+  // than half a period after the build is not taken).
+  static void NoteDateSeen(uint16_t year, uint8_t month, uint8_t day);
   void SetGpsTime(double utcTime, int32_t date) { SetGPSTime(utcTime, date); }
   void SetReceiverInfo(const ovnReceiverInfo_t& info);
   void PublishReceiverInfo(const ovnReceiverInfo_t& info) { SetReceiverInfo(info); }
@@ -126,6 +137,18 @@ class ovnBCLdp : public ovnBCComponent {
   // Resets the matching engine's road state (at the end of a playback).
   void ResetMapMatching();
   void ResetMapMatcher() { ResetMapMatching(); }
+
+  // ---- a receiver gone quiet (provider thread) --------------------------------
+  // A live receiver that sends no sentence for this long has no fix.
+  static constexpr uint32_t kReceiverSilenceMs = 3000;
+  // The subclass calls it for each sentence the receiver sent.
+  void NoteReceiverSentence();
+  // When the live receiver, heard since the last such report, has been
+  // silent for kReceiverSilenceMs: publishes a fix without position (fix
+  // state lost once it had a fix, no fix mode, speed 0, status "NA", no
+  // satellites). Returns the milliseconds the thread may wait before the
+  // next check (at most `longest`).
+  uint32_t CheckReceiverSilence(uint32_t longest);
 
   // ---- state, for the subclass, the thread and tests --------------------------
   uint32_t GetConsumerMarks() const { return m_nConsumerMarks; }
@@ -184,6 +207,15 @@ class ovnBCLdp : public ovnBCComponent {
   int32_t CreateEngine();
   // Stops the simulation timer and the simulation (provider thread).
   void StopSimulation();
+  // Whether the receiver's silence counts now; the subclass says no while
+  // it holds the port for commands of its own.
+  virtual bool ReceiverSilenceCounts() { return true; }
+  void PublishReceiverLost();
+
+  // Tick of the receiver's last sentence, and whether one came since the
+  // last silence was reported (both provider thread).
+  uint32_t m_nLastSentenceTick = 0;
+  bool m_bReceiverHeard = false;
 
   // Owned; made in Init.
   ovnCLdpThread* m_pThread = nullptr;

@@ -1,7 +1,9 @@
 // The provider thread: waits in 2000 ms slices for its eight events, handles
 // each under the provider lock and calls the subclass's ProcessReceiverData
 // after releasing it when receiver data is waiting (event 2). Its periodic
-// 1000 ms timer drives the route simulation (event 3).
+// 1000 ms timer drives the route simulation (event 3). Before each wait it
+// ends the fix of a receiver gone quiet, and it waits no longer than until
+// a quiet receiver's time is up.
 #pragma once
 
 #include <cstdint>

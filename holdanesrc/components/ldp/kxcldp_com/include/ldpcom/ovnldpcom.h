@@ -118,6 +118,8 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   void LoadSatelliteList(ovnSatelliteList_t& list) override { m_SatelliteData.Load(list); }
   void StoreSatelliteList(const ovnSatelliteList_t& list) override { m_SatelliteData.Store(list); }
   uint8_t PublishedSatellitesUsed() override;
+  // A receiver held for commands is quiet on purpose.
+  bool ReceiverSilenceCounts() override { return !ReceiverHeld(); }
 
  private:
   friend class ovnCLdpUartThread;

@@ -239,3 +239,42 @@ TEST_F(ToolbarReplay, CapturesGiveTheIndicatorLevelsAndOneClockSetPerFixAcquisit
     Stop();
   }
 }
+
+// A receiver that stopped sending left the indicator's full bars up: three
+// seconds of silence now take them down, with the fix flag.
+TEST_F(ToolbarReplay, AReceiverFallenSilentTakesTheBarsDown) {
+  Start();
+  std::vector<std::string> lines;
+  for (int s = 0; s < 3; ++s) {
+    const std::string t = "1200" + std::to_string(10 + s) + ".000";
+    lines.push_back(
+        NmeaSentence("GPGGA," + t + ",4807.038,N,01131.000,E,1,08,1.1,545.4,M,46.9,M,,"));
+    lines.push_back(NmeaSentence("GPGSA,A,3,04,05,09,12,14,16,21,25,,,,,1.8,1.1,1.4"));
+    lines.push_back(
+        NmeaSentence("GPRMC," + t + ",A,4807.038,N,01131.000,E,022.4,084.4,010526,,,A"));
+  }
+  Replay(lines);
+  auto last = [] {
+    Indicator shown{99, 99};
+    for (const ItemRequest& q : shell_state().itemRequests)
+      if (q.code == kGpsLevel && q.in.size() == 8)
+        shown = {ce::get_le32(q.in.data()), ce::get_le32(q.in.data() + 4)};
+    return shown;
+  };
+  EXPECT_EQ(last().level, 5u);
+  EXPECT_EQ(last().flag, 1u);
+  {
+    // The silence passes on the virtual clock, from the time it is now, in
+    // steps that give the provider's thread its wake-up.
+    ce::VirtualClockScope clock(ce::clock_now_ms());
+    for (int i = 0; i < 80 && last().flag != 0; ++i) {
+      ce::virtual_clock_advance(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int i = 0; i < 500 && last().flag != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(last().level, 0u);
+  EXPECT_EQ(last().flag, 0u);
+  Stop();
+}

@@ -40,6 +40,9 @@ class CBarometerScreen : public CBaseControl {
   ~CBarometerScreen() override;
   bool Initialize() override;
   int Message(const PegMessage& m) override;
+  // The first time it is drawn the screen takes the input focus, so that it
+  // becomes current (and reads) as soon as it opens.
+  void Draw() override;
   bool TimerRunning() const { return m_timerRunning; }
 
  private:
@@ -47,6 +50,7 @@ class CBarometerScreen : public CBaseControl {
   void SetText(uint16_t id, const std::u16string& text);
   void SetBarometer(bool on);
   bool m_timerRunning = false;
+  bool m_focusTaken = false;
 };
 
 // Whether the compass can be used: a sensor manager, a calibration file

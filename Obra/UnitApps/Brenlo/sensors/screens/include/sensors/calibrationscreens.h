@@ -11,9 +11,14 @@
 
 #include "ui/basecontrol.h"
 
+class PegPrompt;
+
 // A text of the string table, or `english` where it has none.
 std::u16string SensorText(uint16_t id, const char16_t* english);
 
+// The first prompt `id` among the descendants of `owner` (other kinds of
+// object with that id are passed over), or null.
+PegPrompt* FindPrompt(const PegThing* owner, uint16_t id);
 // Shows `text` (copied) in the prompt `id` below `screen`; nothing when
 // there is none.
 void SetChildText(PegThing* screen, uint16_t id, const std::u16string& text);

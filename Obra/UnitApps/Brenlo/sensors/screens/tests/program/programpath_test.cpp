@@ -16,6 +16,8 @@
 #include "ce/screenhost.h"
 #include "ce/sensordevices.h"
 #include "navcommon/messagebox.h"
+#include "navcommon/position.h"
+#include "navcommon/usersettings.h"
 #include "cetest/deviceroot.h"
 #include "sensorfixture.h"
 #include "sensorlayouts.h"
@@ -35,7 +37,7 @@ TEST(ProgramLayouts, EachCalibrationScreenIsLaidOutOnceWithItsControlFirst) {
   const struct {
     int16_t screen;
     uint16_t classId;
-  } cases[] = {{13, 3114}, {14, 3115}, {15, 3116}, {16, 3117}, {17, 3118}};
+  } cases[] = {{10, 3111}, {13, 3114}, {14, 3115}, {15, 3116}, {16, 3117}, {17, 3118}};
   for (const auto& c : cases) {
     int found = 0;
     for (const LayoutScreenEntry& s : t.screens) {
@@ -209,6 +211,58 @@ TEST_F(ProgramPath, FactoryCalibrationCancelAsksAndYesKeepsTheFactoryFile) {
   // The run's Start cleared the models' calibration; the stored one is back.
   EXPECT_EQ(SensorManager()->Compass()->m_zeroOffset[0],
             ce::sensors::chip(ce::sensors::kMagnetometer).offset[0]);
+}
+
+// Screen 10 had no layout of the program's and opened empty: over the
+// program's layout it shows its title, captions and frames, and while it is
+// current the altitude of the last fix and the pressure the unit measures,
+// which follow the unit.
+TEST_F(ProgramPath, AltimeterBarometerScreenShowsTheLiveAltitudeAndPressure) {
+  ProfileRecord* profile = CProfileSettings::Instance()->Active();
+  ASSERT_NE(profile, nullptr);
+  profile->bytes[100] = profile->bytes[101] = 1;
+  CUnitSettings::Instance()->unitsType = kUnitsMetric;
+  ResetBarometerUnits();
+  ovnPositionData_t fix;
+  fix.m_dLatitude = 46.0;
+  fix.m_dLongitude = 7.0;
+  fix.m_dAltitude = 1234.6;
+  fix.m_nFixState = OVN_FIX_STATE_VALID;
+  PositionCache().Store(fix);
+  ce::sensors::Unit u = ce::sensors::unit();
+  u.pressure = 87000;  // 652.5 mm Hg
+  ce::sensors::set_unit(u);
+
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  auto host = std::make_unique<Host>(&m_map, &brenlotest::ProgramLayouts());
+  host->Post(screentest::kOpen, 10, 0);
+  Host::Script("idle; wait 200; idle");
+  ASSERT_EQ(host->Stack().front(), 10);
+  auto* screen = sensortest::FindScreen<CBarometerScreen>();
+  ASSERT_NE(screen, nullptr);
+  // Opened, it is current: the refresh runs every 20 ticks.
+  EXPECT_NE(screen->Status() & kPegStatCurrent, 0u) << "not current when opened";
+  for (int i = 0; i < 20; ++i) sensortest::Drive(*host, 100);
+  std::vector<std::u16string> drawn = host->Drawn();
+  for (const char16_t* t :
+       {u"Altimeter/Barometer", u"ALTIMETER", u"BAROMETER", u"1234 ", u"Meters", u"652 ", u"mm Hg"})
+    EXPECT_TRUE(Host::Has(drawn, t)) << std::string(t, t + std::char_traits<char16_t>::length(t));
+  Host::Script("idle; snap sensors_program10");
+
+  // The pressure a sensor script gives: rising from 87000 to 95000 Pa in
+  // four seconds, then holding (712 mm Hg).
+  const std::filesystem::path script = m_root.path() / "pressure.csv";
+  std::ofstream(script) << "0,0,0,0,87000,200\n4000,0,0,0,95000,200\n600000,0,0,0,95000,200\n";
+  ASSERT_TRUE(ce::sensors::load_script(script.string()));
+  fix.m_dAltitude = 540.2;
+  PositionCache().Store(fix);
+  for (int i = 0; i < 60; ++i) sensortest::Drive(*host, 100);
+  drawn = host->Drawn();
+  EXPECT_TRUE(Host::Has(drawn, u"712 "));
+  EXPECT_TRUE(Host::Has(drawn, u"540 "));
+  ce::sensors::stop_script();
+  Host::Script("key 0x1B; idle");
+  PositionCache().Store(ovnPositionData_t{});
 }
 
 }  // namespace
