@@ -107,6 +107,16 @@ bool Device::Boot(const std::string& name, std::string* error, const BootOptions
   journals_ = folder_ + "/journal";
   fs::create_directories(journals_, ec);
   if (!trekdemo::InstallBootDevice(root_, bin_, error, o.factory)) return false;
+  drive_ = o.drive;
+  return Start(error);
+}
+
+bool Device::Reboot(std::string* error) {
+  StopBroker();
+  return Start(error);
+}
+
+bool Device::Start(std::string* error) {
   const std::string log = out_ + "/device.log";
   ::setenv("TREK_SNAPSHOT_DIR", out_.c_str(), 1);
   ::setenv("TREK_TEXT_JOURNAL", journals_.c_str(), 1);
@@ -133,7 +143,6 @@ bool Device::Boot(const std::string& name, std::string* error, const BootOptions
   }
   auto registered = Ask({"msg_register", "TrekTextJournal"});
   if (registered.size() == 2) journal_message_ = static_cast<uint32_t>(std::stoul(registered[1]));
-  drive_ = o.drive;
   // Trekmoor up, in front and showing its first screen.
   if (!WaitFor([&] { return TrekmoorInFront() && !Texts().screens.empty(); }, 60000)) {
     *error = "Trekmoor did not come to the front (see " + log + ")";
@@ -144,6 +153,13 @@ bool Device::Boot(const std::string& name, std::string* error, const BootOptions
 }
 
 void Device::Shutdown() {
+  StopBroker();
+  std::error_code ec;
+  if (!folder_.empty()) fs::remove_all(folder_, ec);
+  folder_.clear();
+}
+
+void Device::StopBroker() {
   if (broker_ > 0) {
     ::kill(broker_, SIGTERM);
     int st = 0;
@@ -158,9 +174,6 @@ void Device::Shutdown() {
     }
     broker_ = -1;
   }
-  std::error_code ec;
-  if (!folder_.empty()) fs::remove_all(folder_, ec);
-  folder_.clear();
 }
 
 std::vector<std::string> Device::Ask(const std::vector<std::string>& words) {

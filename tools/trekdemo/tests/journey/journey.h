@@ -69,6 +69,9 @@ class Device {
   // `name` names the output folder "<build>/journeys/<name>"; false with
   // `error` set when the device did not come up.
   bool Boot(const std::string& name, std::string* error, const BootOptions& o = {});
+  // Ends every program and the broker and starts them again on the same
+  // device folder (what the device stored stays), waiting as Boot does.
+  bool Reboot(std::string* error);
   // Ends every program and the broker; the device folder goes.
   void Shutdown();
   bool Up() const { return broker_ > 0; }
@@ -130,6 +133,8 @@ class Device {
 
  private:
   bool Settle();
+  bool Start(std::string* error);
+  void StopBroker();
   std::string bin_, root_, out_, socket_, folder_, journals_;
   int broker_ = -1;
   bool drive_ = false;

@@ -672,6 +672,7 @@ int CItemInfoPage::Message(const PegMessage& m) {
     case kPegMsgNotCurrent:
       KillTimer(kFixTimer);
       StoreFields();
+      if (m_pending != kNothing) m_entryShown = true;
       break;
     case kPegMsgTimer:
       if (m.param == kFixTimer) {
@@ -683,7 +684,9 @@ int CItemInfoPage::Message(const PegMessage& m) {
       // The item screen hands its page "current again" once; the kit's own
       // notice to the page changes nothing more, nor does the focus coming
       // back after a message box.
-      if (dynamic_cast<CInfoPageHost*>(m.source) && m.param != kPegFocusGivenBack) {
+      if (dynamic_cast<CInfoPageHost*>(m.source) &&
+          (m.param != kPegFocusGivenBack || m_entryShown)) {
+        m_entryShown = false;
         ApplyEntry();
         Refresh();
       }

@@ -152,6 +152,9 @@ class CItemInfoPage : public CBaseControlInfoPage {
   std::u16string m_name;
   EntryStep m_entry = kNoEntry;
   Pending m_pending = kNothing;
+  // The entry, symbol or date screen took the focus from the page: its
+  // closing gives the focus back like a message box's, and is its return.
+  bool m_entryShown = false;
   bool m_dateKnown = false;
   bool m_modified = false;
 };
