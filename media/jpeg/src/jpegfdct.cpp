@@ -3,6 +3,8 @@
 // Independent JPEG Group's jfdctfst.c) with 8-bit constants, fused with
 // quantisation by reciprocals, and the gathering of interleaved YCbCr rows
 // into the MCU's sample blocks.
+#include <cstring>
+
 #include "media/jpeg_encoder.h"
 
 namespace {
@@ -10,31 +12,11 @@ namespace {
 // (x * c) >> 8 with an arithmetic shift: truncation toward minus infinity.
 inline int32_t Mul(int32_t x, int32_t c) { return (x * c) >> 8; }
 
-template <class T>
-inline void Butterflies(T& d0, T& d1, T& d2, T& d3, T& d4, T& d5, T& d6, T& d7, int32_t shift) {
-  const int32_t t0 = d0 + d7, t7 = d0 - d7, t1 = d1 + d6, t6 = d1 - d6;
-  const int32_t t2 = d2 + d5, t5 = d2 - d5, t3 = d3 + d4, t4 = d3 - d4;
-  const int32_t e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
-  const int32_t z1 = Mul(e12 + e13, 181);
-  const int32_t o10 = t4 + t5, o11 = t5 + t6, o12 = t6 + t7;
-  const int32_t z5 = Mul(o10 - o12, 98);
-  const int32_t z2 = z5 + Mul(o10, 139);
-  const int32_t z4 = z5 + o12 + Mul(o12, 78);
-  const int32_t z3 = Mul(o11, 181);
-  const int32_t z11 = t7 + z3, z13 = t7 - z3;
-  d0 = static_cast<T>(e10 + e11 - shift);
-  d4 = static_cast<T>(e10 - e11);
-  d2 = static_cast<T>(e13 + z1);
-  d6 = static_cast<T>(e13 - z1);
-  d5 = static_cast<T>(z13 + z2);
-  d3 = static_cast<T>(z13 - z2);
-  d1 = static_cast<T>(z11 + z4);
-  d7 = static_cast<T>(z11 - z4);
-}
-
+// floor((|x| + floor(d/2)) / d) with the sign of x, by the reciprocal (exact
+// for every d below kJpegReciprocalEntries and y below 65536).
 inline int16_t Quantise(int32_t x, int32_t d) {
-  const uint32_t y = static_cast<uint32_t>(x < 0 ? -x : x) + static_cast<uint32_t>(d >> 1);
-  if (y < static_cast<uint32_t>(d)) return 0;
+  const int32_t sign = x >> 31;
+  const uint32_t y = static_cast<uint32_t>((x ^ sign) - sign) + static_cast<uint32_t>(d >> 1);
   uint32_t q;
   if (d < kJpegReciprocalEntries) {
     const uint64_t r = JpegReciprocalTable[d];
@@ -42,29 +24,94 @@ inline int16_t Quantise(int32_t x, int32_t d) {
   } else {
     q = y / static_cast<uint32_t>(d);
   }
-  return static_cast<int16_t>(x < 0 ? -static_cast<int32_t>(q) : static_cast<int32_t>(q));
+  return static_cast<int16_t>((static_cast<int32_t>(q) ^ sign) - sign);
+}
+
+// One 8-point AAN pass in eight lanes: in[n][lane] -> out[n][lane].
+inline void Pass(const int32_t (&in)[8][8], int32_t (&out)[8][8], int32_t shift) {
+  for (int32_t c = 0; c < 8; ++c) {
+    const int32_t t0 = in[0][c] + in[7][c], t7 = in[0][c] - in[7][c];
+    const int32_t t1 = in[1][c] + in[6][c], t6 = in[1][c] - in[6][c];
+    const int32_t t2 = in[2][c] + in[5][c], t5 = in[2][c] - in[5][c];
+    const int32_t t3 = in[3][c] + in[4][c], t4 = in[3][c] - in[4][c];
+    const int32_t e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+    const int32_t z1 = Mul(e12 + e13, 181);
+    const int32_t o10 = t4 + t5, o11 = t5 + t6, o12 = t6 + t7;
+    const int32_t z5 = Mul(o10 - o12, 98);
+    const int32_t z2 = z5 + Mul(o10, 139);
+    const int32_t z4 = z5 + o12 + Mul(o12, 78);
+    const int32_t z3 = Mul(o11, 181);
+    const int32_t z11 = t7 + z3, z13 = t7 - z3;
+    out[0][c] = e10 + e11 - shift;
+    out[4][c] = e10 - e11;
+    out[2][c] = e13 + z1;
+    out[6][c] = e13 - z1;
+    out[5][c] = z13 + z2;
+    out[3][c] = z13 - z2;
+    out[1][c] = z11 + z4;
+    out[7][c] = z11 - z4;
+  }
 }
 
 }  // namespace
 
 void JpegFdctQuantize(const int32_t* divisors, const uint8_t* samples, int16_t* block,
                       int32_t rowStep) {
+  // Row pass with the rows in lanes (sample n of row r at in[n][r]); its
+  // results are kept as 16-bit values, then turned so that the column
+  // pass has the columns in lanes.
+  int32_t in[8][8], rows[8][8], cols[8][8], out[8][8];
   for (int32_t r = 0; r < 8; ++r) {
     const uint8_t* s = samples + r * rowStep;
-    int16_t* o = block + 8 * r;
-    int32_t d[8];
-    for (int32_t i = 0; i < 8; ++i) d[i] = s[i];
-    Butterflies(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], 1024);
-    for (int32_t i = 0; i < 8; ++i) o[i] = static_cast<int16_t>(d[i]);
+    for (int32_t n = 0; n < 8; ++n) in[n][r] = s[n];
   }
-  for (int32_t c = 0; c < 8; ++c) {
-    int32_t d[8];
-    for (int32_t i = 0; i < 8; ++i) d[i] = block[8 * i + c];
-    Butterflies(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], 0);
-    for (int32_t i = 0; i < 8; ++i) {
-      const int32_t k = 8 * i + c;
-      block[k] = Quantise(d[i], divisors[k] < 1 ? 1 : divisors[k]);
+  Pass(in, rows, 1024);
+  for (int32_t n = 0; n < 8; ++n)
+    for (int32_t r = 0; r < 8; ++r) cols[r][n] = static_cast<int16_t>(rows[n][r]);
+  Pass(cols, out, 0);
+  // Quantisation by reciprocals in branch-free lanes. The reciprocals of
+  // the last few divisor tables are kept (compared by content), as a core
+  // would prepare them once per image. A divisor outside the table (never
+  // from quantisers 1..255) takes the scalar path.
+  struct Prepared {
+    int32_t divisors[64];
+    uint32_t reciprocal[64], half[64];
+    bool valid;
+  };
+  static thread_local Prepared cache[4];
+  static thread_local uint32_t nextSlot;
+  const Prepared* prepared = nullptr;
+  for (const Prepared& p : cache)
+    if (p.valid && std::memcmp(p.divisors, divisors, sizeof p.divisors) == 0) prepared = &p;
+  if (!prepared) {
+    bool inTable = true;
+    for (int32_t k = 0; k < 64; ++k) inTable &= divisors[k] >= 1 && divisors[k] < kJpegReciprocalEntries;
+    if (!inTable) {
+      for (int32_t k = 0; k < 64; ++k) {
+        const int32_t d = divisors[k];
+        block[k] = Quantise(out[k >> 3][k & 7], d < 1 ? 1 : d);
+      }
+      return;
     }
+    Prepared& p = cache[nextSlot++ & 3];
+    std::memcpy(p.divisors, divisors, sizeof p.divisors);
+    for (int32_t k = 0; k < 64; ++k) {
+      p.reciprocal[k] = JpegReciprocalTable[divisors[k]];
+      p.half[k] = static_cast<uint32_t>(divisors[k]) >> 1;
+    }
+    p.valid = true;
+    prepared = &p;
+  }
+  const uint32_t* reciprocal = prepared->reciprocal;
+  const uint32_t* half = prepared->half;
+  const int32_t* flat = &out[0][0];
+  for (int32_t k = 0; k < 64; ++k) {
+    const int32_t x = flat[k];
+    const int32_t sign = x >> 31;
+    const uint32_t y = static_cast<uint32_t>((x ^ sign) - sign) + half[k];
+    const uint64_t r = reciprocal[k];
+    const int32_t q = static_cast<int32_t>((y * r + (r >> 1)) >> 32);
+    block[k] = static_cast<int16_t>((q ^ sign) - sign);
   }
 }
 

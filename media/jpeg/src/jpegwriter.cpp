@@ -54,16 +54,20 @@ struct BitSink {
     return true;
   }
 
-  inline bool Emit(uint32_t bits, int32_t n) {
-    s->pending = (s->pending << n) | (bits & ((1u << n) - 1));
-    s->pendingCount += n;
-    while (s->pendingCount >= 8) {
-      s->pendingCount -= 8;
-      const uint8_t b = static_cast<uint8_t>(s->pending >> s->pendingCount);
+  // A code and its value bits together: at most 16 + 11 bits beside the
+  // 7 pending ones, so the 64-bit accumulator never overflows.
+  inline bool Emit(uint32_t code, int32_t codeSize, uint32_t value = 0, int32_t valueSize = 0) {
+    uint64_t acc = (static_cast<uint64_t>(s->pending) << codeSize) | code;
+    acc = (acc << valueSize) | (value & ((1u << valueSize) - 1));
+    int32_t count = s->pendingCount + codeSize + valueSize;
+    while (count >= 8) {
+      count -= 8;
+      const uint8_t b = static_cast<uint8_t>(acc >> count);
       if (!Store(b)) return false;
       if (b == 0xFF && !Store(0)) return false;
     }
-    s->pending &= (1u << s->pendingCount) - 1;
+    s->pending = static_cast<uint32_t>(acc & ((1u << count) - 1));
+    s->pendingCount = count;
     return true;
   }
 };
@@ -81,8 +85,7 @@ int32_t EncodeBlock(JpegStreamWriter* writer, JpegBitWriterState* state, const i
   const uint32_t mag = static_cast<uint32_t>(diff < 0 ? -diff : diff);
   const int32_t s = BitLength(mag);
   if (s > 11 || dc->size[s] == 0) return 1;
-  if (!sink.Emit(dc->code[s], dc->size[s])) return sink.failed;
-  if (s > 0 && !sink.Emit(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), s))
+  if (!sink.Emit(dc->code[s], dc->size[s], static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), s))
     return sink.failed;
   int32_t run = 0;
   for (int32_t k = 1; k < 64; ++k) {
@@ -100,8 +103,8 @@ int32_t EncodeBlock(JpegStreamWriter* writer, JpegBitWriterState* state, const i
     if (n > 10) return 1;
     const int32_t symbol = run * 16 + n;
     if (ac->size[symbol] == 0) return 1;
-    if (!sink.Emit(ac->code[symbol], ac->size[symbol])) return sink.failed;
-    if (!sink.Emit(static_cast<uint32_t>(v < 0 ? v - 1 : v), n)) return sink.failed;
+    if (!sink.Emit(ac->code[symbol], ac->size[symbol], static_cast<uint32_t>(v < 0 ? v - 1 : v), n))
+      return sink.failed;
     run = 0;
   }
   if (run > 0) {
