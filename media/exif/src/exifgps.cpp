@@ -21,17 +21,20 @@ constexpr int32_t kAltitudeBytes = 32;
 constexpr int32_t kAreaFixedBytes = 13;  // entry and terminating zero
 
 void Put16(uint8_t* p, uint32_t v, int32_t be) {
-  if (be) put_be16(p, static_cast<uint16_t>(v));
-  else put_le16(p, static_cast<uint16_t>(v));
+  if (be)
+    put_be16(p, static_cast<uint16_t>(v));
+  else
+    put_le16(p, static_cast<uint16_t>(v));
 }
 
 void Put32(uint8_t* p, uint32_t v, int32_t be) {
-  if (be) put_be32(p, v);
-  else put_le32(p, v);
+  if (be)
+    put_be32(p, v);
+  else
+    put_le32(p, v);
 }
 
-void Entry(uint8_t* p, uint32_t tag, uint32_t type, uint32_t count, uint32_t value,
-           int32_t be) {
+void Entry(uint8_t* p, uint32_t tag, uint32_t type, uint32_t count, uint32_t value, int32_t be) {
   Put16(p, tag, be);
   Put16(p + 2, type, be);
   Put32(p + 4, count, be);
@@ -103,8 +106,7 @@ int32_t ExifWriteGpsVersion(uint8_t* buffer, int32_t offset, int32_t be) {
   return 0;
 }
 
-int32_t ExifWriteLatitudeRef(uint8_t* buffer, int32_t offset, const ExifGpsInfo* info,
-                             int32_t be) {
+int32_t ExifWriteLatitudeRef(uint8_t* buffer, int32_t offset, const ExifGpsInfo* info, int32_t be) {
   if (!buffer || !info) return 2;
   const uint8_t letter[2] = {static_cast<uint8_t>(info->latitudeRef), 0};
   InlineEntry(buffer + offset, 1, 2, 2, letter, 2, be);
@@ -131,8 +133,7 @@ int32_t ExifWriteLongitudeTag(uint8_t* buffer, int32_t offset, int32_t dataOffse
   return 0;
 }
 
-int32_t ExifWriteAltitudeRef(uint8_t* buffer, int32_t offset, const ExifGpsInfo* info,
-                             int32_t be) {
+int32_t ExifWriteAltitudeRef(uint8_t* buffer, int32_t offset, const ExifGpsInfo* info, int32_t be) {
   if (!buffer || !info) return 2;
   // Sea level itself is written as "below": kept as the product has it.
   const uint8_t ref[1] = {static_cast<uint8_t>(info->altitude <= 0 ? 1 : 0)};
@@ -165,8 +166,8 @@ int32_t ExifWriteLatitudeData(uint8_t* buffer, int32_t offset, const ExifGpsInfo
 int32_t ExifWriteLongitudeData(uint8_t* buffer, int32_t offset, const ExifGpsInfo* info,
                                int32_t be) {
   if (!buffer || !info) return 2;
-  Position(buffer + offset, info->longitudeDegrees, info->longitudeMinutes,
-           info->longitudeSeconds, be);
+  Position(buffer + offset, info->longitudeDegrees, info->longitudeMinutes, info->longitudeSeconds,
+           be);
   return 0;
 }
 

@@ -3,6 +3,8 @@
 // exiv2, gpsbabel and djpeg.
 #include <gtest/gtest.h>
 
+#include "ce/bytes.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -52,9 +54,9 @@ TEST(ExifGps, NothingPresentGivesTheVersionOnlyIfd) {
   EXPECT_EQ(n, 1);
   const std::vector<uint8_t> b = Segment(none, 1);
   const std::vector<uint8_t> expect = {
-      0xFF, 0xE1, 0x00, 48, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
-      0, 1, 0x88, 0x25, 0, 4, 0, 0, 0, 1, 0, 0, 0, 26, 0, 0, 0, 0,
-      0, 1, 0, 0, 0, 1, 0, 0, 0, 4, 2, 2, 0, 0};
+      0xFF, 0xE1, 0x00, 48,   'E',  'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0,  0, 0,
+      8,    0,    1,    0x88, 0x25, 0,   4,   0,   0, 0, 1,   0,   0, 0,  26, 0, 0,
+      0,    0,    0,    1,    0,    0,   0,   1,   0, 0, 0,   4,   2, 2,  0,  0};
   EXPECT_EQ(b, expect);
   EXPECT_EQ(ExifGpsIfdSize(&none, nullptr, &n), 2);
   EXPECT_EQ(ExifWriteGpsVersion(nullptr, 0, 1), 2);
@@ -66,14 +68,13 @@ TEST(ExifGps, LatitudeExampleBytes) {
   g.latitudeDegrees = 48, g.latitudeMinutes = 8, g.latitudeSeconds = 30, g.latitudeRef = 'N';
   const std::vector<uint8_t> b = Segment(g, 1);
   EXPECT_EQ(b[37], 3);  // version and the latitude pair
-  EXPECT_EQ(Sub(b, 38 + 12, 12),
-            (std::vector<uint8_t>{0, 1, 0, 2, 0, 0, 0, 2, 0x4E, 0, 0, 0}));
+  EXPECT_EQ(Sub(b, 38 + 12, 12), (std::vector<uint8_t>{0, 1, 0, 2, 0, 0, 0, 2, 0x4E, 0, 0, 0}));
   EXPECT_EQ(Sub(b, 38 + 24, 8), (std::vector<uint8_t>{0, 2, 0, 5, 0, 0, 0, 3}));
   const int32_t data = 28 + 12 * 3;
   EXPECT_EQ(Sub(b, 38 + 32, 4), (std::vector<uint8_t>{0, 0, 0, static_cast<uint8_t>(data)}));
   EXPECT_EQ(Sub(b, 10 + data, 24),
-            (std::vector<uint8_t>{0, 0, 0, 0x30, 0, 0, 0, 1, 0, 0, 0, 8, 0, 0, 0, 1,
-                                  0, 0, 0x75, 0x30, 0, 0, 3, 0xE8}));
+            (std::vector<uint8_t>{0, 0, 0, 0x30, 0, 0, 0,    1,    0, 0, 0, 8,
+                                  0, 0, 0, 1,    0, 0, 0x75, 0x30, 0, 0, 3, 0xE8}));
   // Intel order: the same entry least significant byte first.
   const std::vector<uint8_t> le = Segment(g, 0);
   EXPECT_EQ(le[10], 'I');
@@ -82,16 +83,14 @@ TEST(ExifGps, LatitudeExampleBytes) {
 }
 
 TEST(ExifGps, AltitudeReferenceAndAreaText) {
-  const struct {
-    int32_t altitude, ref, value;
-  } rows[] = {{0, 1, 0}, {-12, 1, 12}, {35, 0, 35}};
+  const struct { int32_t altitude, ref, value; } rows[] = {{0, 1, 0}, {-12, 1, 12}, {35, 0, 35}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.altitude);
     const std::vector<uint8_t> b = Segment(Position(r.altitude), 1);
     // Entries: version, lat ref, lat, lon ref, lon, alt ref, alt.
     const size_t altRef = 38 + 12 * 5;
-    EXPECT_EQ(Sub(b, altRef, 12), (std::vector<uint8_t>{0, 5, 0, 1, 0, 0, 0, 1,
-                                                        static_cast<uint8_t>(r.ref), 0, 0, 0}));
+    EXPECT_EQ(Sub(b, altRef, 12),
+              (std::vector<uint8_t>{0, 5, 0, 1, 0, 0, 0, 1, static_cast<uint8_t>(r.ref), 0, 0, 0}));
     const size_t data = 38 + 12 * 7 + 48;
     EXPECT_EQ(Sub(b, data, 8),
               (std::vector<uint8_t>{0, 0, 0, static_cast<uint8_t>(r.value), 0, 0, 0, 1}));
@@ -122,7 +121,7 @@ TEST(ExifGps, LongAreaTextIsCutToFitTheSegment) {
   ExifGpsIfdSize(&g, &size, &n);
   EXPECT_EQ(size + kExifSegmentFixedBytes - 2, 65535);
   const std::vector<uint8_t> b = Segment(g, 1);
-  EXPECT_EQ((b[2] << 8) | b[3], 65535);
+  EXPECT_EQ(ce::get_be16(&b[2]), 65535);
   EXPECT_EQ(b.size(), 65537u);
   EXPECT_EQ(b.back(), 0);
   EXPECT_EQ(b[b.size() - 2], 'a');
@@ -166,8 +165,7 @@ TEST(ExifGps, ExiftoolReadsThePositionBack) {
     SCOPED_TRACE(r.altitude);
     const std::string path = WritePhoto(Position(r.altitude), 1, "exiftool.jpg");
     std::string out;
-    ASSERT_EQ(RunTool("exiftool -n -s3 -GPSLatitude -GPSLongitude -GPSAltitude " + path, &out),
-              0);
+    ASSERT_EQ(RunTool("exiftool -n -s3 -GPSLatitude -GPSLongitude -GPSAltitude " + path, &out), 0);
     std::string joined;
     for (char c : out) joined += c == '\n' ? ' ' : c;
     while (!joined.empty() && joined.back() == ' ') joined.pop_back();

@@ -85,7 +85,8 @@ void JpegFdctQuantize(const int32_t* divisors, const uint8_t* samples, int16_t* 
     if (p.valid && std::memcmp(p.divisors, divisors, sizeof p.divisors) == 0) prepared = &p;
   if (!prepared) {
     bool inTable = true;
-    for (int32_t k = 0; k < 64; ++k) inTable &= divisors[k] >= 1 && divisors[k] < kJpegReciprocalEntries;
+    for (int32_t k = 0; k < 64; ++k)
+      inTable &= divisors[k] >= 1 && divisors[k] < kJpegReciprocalEntries;
     if (!inTable) {
       for (int32_t k = 0; k < 64; ++k) {
         const int32_t d = divisors[k];

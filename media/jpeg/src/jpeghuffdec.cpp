@@ -283,8 +283,8 @@ int32_t JpegDecodeAcFast(JpegBitReader* reader, const JpegHuffDecTable* table, i
   return DecodeAc<false>(reader, table, block, end);
 }
 
-int32_t JpegDecodeAcBounded(JpegBitReader* reader, const JpegHuffDecTable* table,
-                            int16_t* block, int32_t end) {
+int32_t JpegDecodeAcBounded(JpegBitReader* reader, const JpegHuffDecTable* table, int16_t* block,
+                            int32_t end) {
   return DecodeAc<true>(reader, table, block, end);
 }
 
@@ -314,9 +314,10 @@ int32_t JpegDecodeMcu(JpegBitReader* reader, int16_t* blocks) {
     // Without a block nothing is stored: end 0 keeps the decoder off it.
     int16_t scratch[64];
     int16_t* target = block ? block : scratch;
-    const int32_t ok = reader->left >= kJpegDecFastMargin
-                           ? JpegDecodeAcFast(reader, e.blockAcTable[b], target, block ? end : 0)
-                           : JpegDecodeAcBounded(reader, e.blockAcTable[b], target, block ? end : 0);
+    const int32_t ok =
+        reader->left >= kJpegDecFastMargin
+            ? JpegDecodeAcFast(reader, e.blockAcTable[b], target, block ? end : 0)
+            : JpegDecodeAcBounded(reader, e.blockAcTable[b], target, block ? end : 0);
     if (!ok) return 0;
   }
   return 1;

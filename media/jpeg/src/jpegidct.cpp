@@ -187,8 +187,8 @@ int32_t JpegIdct4x4Low(const int32_t* m, int16_t* block, uint8_t* dst, int32_t s
     int16_t* col = block + c;
     const int32_t* q = m + c;
     W o[4];
-    Reduced4(W{col[0]} * q[0] * 16384, W{col[8]} * q[8], W{col[16]} * q[16], W{col[24]} * q[24],
-             0, 0, 0, o);
+    Reduced4(W{col[0]} * q[0] * 16384, W{col[8]} * q[8], W{col[16]} * q[16], W{col[24]} * q[24], 0,
+             0, 0, o);
     for (int32_t i = 0; i < 4; ++i) col[8 * i] = static_cast<int16_t>(o[i] >> 12);
   }
   for (int32_t r = 0; r < 4; ++r) {

@@ -277,8 +277,7 @@ int32_t JpegDecodeMcuTracked(JpegDecContext* context, void*, int16_t* blocks) {
   return 1;
 }
 
-int32_t JpegCursorDecodeMcu(JpegDecContext* context, int16_t* blocks, int32_t mcu,
-                            int32_t record) {
+int32_t JpegCursorDecodeMcu(JpegDecContext* context, int16_t* blocks, int32_t mcu, int32_t record) {
   JpegMcuCursor* cur = context->cursor;
   JpegDecEntropyState& e = context->entropy;
   JpegInputStream* s = &context->input;

@@ -233,11 +233,11 @@ int32_t JpegWriteSof(JpegEncContext* context, int32_t markerCode) {
   if (!JpegPutMarker(context, markerCode) || !JpegPutU16(context, 8 + 3 * n) ||
       !PutByte(context, 8))
     return 0;
-  if (context->heightDeferred) context->heightFieldOffset = JpegStreamWriterOffset(&context->writer);
+  if (context->heightDeferred)
+    context->heightFieldOffset = JpegStreamWriterOffset(&context->writer);
   if (!JpegPutU16(context, context->height)) return 0;
   if (context->widthDeferred) context->widthFieldOffset = JpegStreamWriterOffset(&context->writer);
-  if (!JpegPutU16(context, context->width) || !PutByte(context, static_cast<uint8_t>(n)))
-    return 0;
+  if (!JpegPutU16(context, context->width) || !PutByte(context, static_cast<uint8_t>(n))) return 0;
   for (int32_t i = 0; i < n; ++i) {
     const JpegEncComponent& c = context->components[i];
     if (!PutByte(context, static_cast<uint8_t>(c.id)) ||

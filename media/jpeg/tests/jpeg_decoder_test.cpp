@@ -4,6 +4,8 @@
 // refused Huffman tables and the input stream's seeking.
 #include <gtest/gtest.h>
 
+#include "ce/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -70,9 +72,7 @@ TEST(JpegDecoder, PlanesEqualLibjpegTurboInEveryOrder) {
     int32_t kind;
     const char* name;
   } kinds[] = {{1, "4:2:0"}, {2, "4:2:2"}, {3, "4:4:0"}, {4, "4:4:4"}, {0, "grey"}};
-  const struct {
-    int32_t width, height;
-  } sizes[] = {{48, 32}, {37, 23}, {160, 96}};
+  const struct { int32_t width, height; } sizes[] = {{48, 32}, {37, 23}, {160, 96}};
   const struct {
     int32_t pattern, quality;
     const char* name;
@@ -83,12 +83,11 @@ TEST(JpegDecoder, PlanesEqualLibjpegTurboInEveryOrder) {
       for (const auto& content : contents)
         for (int32_t restart : {0, 1, 3}) {
           const std::string legend = std::string(k.name) + " " + std::to_string(s.width) + "x" +
-                                     std::to_string(s.height) + " " + content.name +
-                                     " restart " + std::to_string(restart);
+                                     std::to_string(s.height) + " " + content.name + " restart " +
+                                     std::to_string(restart);
           SCOPED_TRACE(legend);
           const TestPlanes p = MakePlanes(k.kind, s.width, s.height, content.pattern, 3);
-          const std::vector<uint8_t> bytes =
-              TurboEncodeScanlines(p, content.quality, restart);
+          const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, content.quality, restart);
           ASSERT_FALSE(bytes.empty());
           const TurboRaw turbo = TurboDecodeRaw(bytes);
           JpegDriverImage image;
@@ -176,7 +175,7 @@ TEST(JpegDecoder, TruncatedScanSetsEndMcuAndKeepsTheRestZero) {
 size_t ScanStart(const std::vector<uint8_t>& b) {
   size_t i = 2;
   while (i + 4 <= b.size()) {
-    const size_t length = (b[i + 2] << 8) | b[i + 3];
+    const size_t length = ce::get_be16(&b[i + 2]);
     if (b[i + 1] == 0xDA) return i + 2 + length;
     i += 2 + length;
   }
@@ -340,8 +339,7 @@ TEST(JpegDecoder, ReducedStorageKeepsTheBitPosition) {
       for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x)
           sum += full.plane[0][static_cast<size_t>(by * 8 + y) * full.pitch[0] + bx * 8 + x];
-      EXPECT_NEAR(eighth.plane[0][static_cast<size_t>(by) * eighth.pitch[0] + bx], sum / 64.0,
-                  3)
+      EXPECT_NEAR(eighth.plane[0][static_cast<size_t>(by) * eighth.pitch[0] + bx], sum / 64.0, 3)
           << bx << "," << by;
     }
 }

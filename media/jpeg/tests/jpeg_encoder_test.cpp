@@ -4,6 +4,8 @@
 // gathering of interleaved rows.
 #include <gtest/gtest.h>
 
+#include "ce/bytes.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,7 +46,7 @@ std::vector<int> Markers(const std::vector<uint8_t>& b) {
   while (i + 4 <= b.size() && b[i] == 0xFF) {
     out.push_back(b[i + 1]);
     if (b[i + 1] == 0xDA) break;
-    i += 2 + ((b[i + 2] << 8) | b[i + 3]);
+    i += 2 + ce::get_be16(&b[i + 2]);
   }
   if (b.size() >= 2 && b[b.size() - 2] == 0xFF) out.push_back(b.back());
   return out;
@@ -235,7 +237,7 @@ TEST(JpegEncoder, EveryFfIsStuffedAlsoTheOneTheFinalFillMakes) {
   size_t sos = 0;
   for (size_t i = 0; i + 1 < b.size(); ++i)
     if (b[i] == 0xFF && b[i + 1] == 0xDA) sos = i;
-  const size_t start = sos + 2 + ((b[sos + 2] << 8) | b[sos + 3]);
+  const size_t start = sos + 2 + ce::get_be16(&b[sos + 2]);
   int stuffed = 0;
   for (size_t i = start; i + 2 < b.size(); ++i)
     if (b[i] == 0xFF) {

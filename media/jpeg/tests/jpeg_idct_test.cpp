@@ -51,9 +51,9 @@ TEST(JpegIdct, DcOnlyBlocksGiveTheirFlooredMean) {
 TEST(JpegIdct, RangeLimitClampsAndWraps) {
   const struct {
     int32_t value, sample;
-  } rows[] = {{-128, 0}, {-129, 0}, {-512, 0}, {127, 255}, {511, 255},
-              {512, 0},  // wraps to -512
-              {640, 0},  {1023, 127}, {1024 + 5, 133}, {0, 128}};
+  } rows[] = {{-128, 0},  {-129, 0},   {-512, 0},       {127, 255},
+              {511, 255}, {512, 0},  // wraps to -512
+              {640, 0},   {1023, 127}, {1024 + 5, 133}, {0, 128}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.value);
     // 1x1 with multiplier 8: the sample is the limit of the DC itself.

@@ -151,9 +151,8 @@ using JpegEncodeBlockFn = int32_t (*)(JpegStreamWriter* writer, JpegBitWriterSta
 using JpegEncodeMcuFn = int32_t (*)(JpegEncContext* context, const int16_t* blocks);
 using JpegFdctFn = void (*)(const int32_t* divisors, const uint8_t* samples, int16_t* block,
                             int32_t rowStep);
-using JpegGatherFn = int32_t (*)(JpegEncContext* context, uint8_t* area,
-                                 const uint8_t* const* rows, int32_t rowCount,
-                                 int32_t groupCount);
+using JpegGatherFn = int32_t (*)(JpegEncContext* context, uint8_t* area, const uint8_t* const* rows,
+                                 int32_t rowCount, int32_t groupCount);
 // The core's planar driver: one MCU straight from the planes.
 using JpegPlanarMcuFn = int32_t (*)(JpegEncContext* context, const uint8_t* const* planes,
                                     const int32_t* pitches, int32_t mcuColumn, int32_t mcuRow);
@@ -161,13 +160,13 @@ using JpegPlanarMcuFn = int32_t (*)(JpegEncContext* context, const uint8_t* cons
 // Colour types of the encoder and the input kinds of the YCbCr type.
 constexpr int32_t kJpegColourGrey = 1;
 constexpr int32_t kJpegColourYCbCr = 4;
-constexpr int32_t kJpegKind420 = 1;          // planar, luma 2x2
-constexpr int32_t kJpegKind422 = 2;          // planar, luma 2x1
-constexpr int32_t kJpegKind440 = 3;          // luma 1x2
-constexpr int32_t kJpegKind444 = 4;          // luma 1x1
-constexpr int32_t kJpegKindCbYCrY = 13;      // interleaved Cb Y Cr Y
-constexpr int32_t kJpegKindYCbYCr = 14;      // interleaved Y Cb Y Cr
-constexpr int32_t kJpegKindCrYCbY = 15;      // interleaved Cr Y Cb Y
+constexpr int32_t kJpegKind420 = 1;      // planar, luma 2x2
+constexpr int32_t kJpegKind422 = 2;      // planar, luma 2x1
+constexpr int32_t kJpegKind440 = 3;      // luma 1x2
+constexpr int32_t kJpegKind444 = 4;      // luma 1x1
+constexpr int32_t kJpegKindCbYCrY = 13;  // interleaved Cb Y Cr Y
+constexpr int32_t kJpegKindYCbYCr = 14;  // interleaved Y Cb Y Cr
+constexpr int32_t kJpegKindCrYCbY = 15;  // interleaved Cr Y Cb Y
 
 struct JpegEncContext {
   int32_t width, height;
@@ -249,7 +248,7 @@ struct JpegDecEntropyState {
   int32_t dcNeeded[6];
   int32_t acNeeded[6];
   int32_t nextBitPos;
-  int32_t restartNumber;  // the restart marker expected next (0..7)
+  int32_t restartNumber;        // the restart marker expected next (0..7)
   JpegHuffDecTable storage[4];  // DC 0, AC 0, DC 1, AC 1
 };
 
@@ -290,8 +289,7 @@ struct JpegScanComponent {
 using JpegDecodeAcFn = int32_t (*)(JpegBitReader* reader, const JpegHuffDecTable* table,
                                    int16_t* block, int32_t end);
 using JpegDecodeMcuFn = int32_t (*)(JpegBitReader* reader, int16_t* blocks);
-using JpegDecodeMcuTrackedFn = int32_t (*)(JpegDecContext* context, void* unused,
-                                           int16_t* blocks);
+using JpegDecodeMcuTrackedFn = int32_t (*)(JpegDecContext* context, void* unused, int16_t* blocks);
 using JpegCursorDecodeFn = int32_t (*)(JpegDecContext* context, int16_t* blocks, int32_t mcu,
                                        int32_t record);
 using JpegDivModFn = int32_t (*)(int32_t a, int32_t b, int32_t* quotient);

@@ -43,8 +43,8 @@ int32_t JpegHuffDecodeSlow(JpegBitReader* reader, uint32_t buffer, int32_t count
 // of the buffer rather than read past it); 1. Bounded: 1, or 0 failure.
 int32_t JpegDecodeAcFast(JpegBitReader* reader, const JpegHuffDecTable* table, int16_t* block,
                          int32_t end);
-int32_t JpegDecodeAcBounded(JpegBitReader* reader, const JpegHuffDecTable* table,
-                            int16_t* block, int32_t end);
+int32_t JpegDecodeAcBounded(JpegBitReader* reader, const JpegHuffDecTable* table, int16_t* block,
+                            int32_t end);
 // All blocks of one MCU (blocks 64 apart; null stores nothing): 1, also
 // once the data has ended; 0 on input failure.
 int32_t JpegDecodeMcu(JpegBitReader* reader, int16_t* blocks);
@@ -75,8 +75,7 @@ int32_t JpegDivMod(int32_t a, int32_t b, int32_t* quotient);
 int32_t JpegDecReadRestartMarker(JpegDecContext* context);
 int32_t JpegProcessRestart(JpegDecContext* context);
 int32_t JpegDecodeMcuTracked(JpegDecContext* context, void* unused, int16_t* blocks);
-int32_t JpegCursorDecodeMcu(JpegDecContext* context, int16_t* blocks, int32_t mcu,
-                            int32_t record);
+int32_t JpegCursorDecodeMcu(JpegDecContext* context, int16_t* blocks, int32_t mcu, int32_t record);
 // The MCU at (column, row) into blocks cleared by the caller: 1, or 0 for
 // a null context or blocks, or an input failure.
 int32_t JpegDecodeMcuAt(JpegDecContext* context, int16_t* blocks, int32_t mcuColumn,

@@ -150,8 +150,7 @@ int32_t JpegDriverEncode(SysFile* out, const JpegDriverEncodeParams& p,
           const int32_t x = (mx * comp.hSampling + k % comp.hSampling) * 8;
           const int32_t y = (my * comp.vSampling + k / comp.hSampling) * 8;
           c->fdct(c->divisors[comp.quantIndex],
-                  planes[ci] + static_cast<size_t>(y) * pitches[ci] + x, c->blocks[b],
-                  pitches[ci]);
+                  planes[ci] + static_cast<size_t>(y) * pitches[ci] + x, c->blocks[b], pitches[ci]);
         }
       }
       if (!c->encodeMcu(c, &c->blocks[0][0])) rc = 1;
@@ -331,11 +330,8 @@ int32_t ParseHeaders(JpegDriverDecoder* d) {
       case 0xCB:
       case 0xCD:
       case 0xCE:
-      case 0xCF:
-        return 3;
-      default:
-        JpegInputStreamSkip(s, left);
-        break;
+      case 0xCF: return 3;
+      default: JpegInputStreamSkip(s, left); break;
     }
   }
 }
@@ -402,7 +398,7 @@ void JpegDriverSetScale(JpegDriverDecoder* d, int32_t scale, bool accurate,
   d->accurate = accurate;
   c->scaleH = c->scaleV = scale;
   c->coefLimit = scale == 2 ? 24 : scale == 4 ? 4 : scale == 8 ? 0 : 63;
-  c->idct = scale == 1 ? (accurate ? JpegIdctAccurate : JpegIdctFast)
+  c->idct = scale == 1   ? (accurate ? JpegIdctAccurate : JpegIdctFast)
             : scale == 2 ? JpegIdct4x4Low
             : scale == 4 ? JpegIdct2x2
                          : JpegIdct1x1;
@@ -424,9 +420,8 @@ void JpegDriverSetScale(JpegDriverDecoder* d, int32_t scale, bool accurate,
     image->compWidth[i] = (w + scale - 1) / scale;
     image->compHeight[i] = (h + scale - 1) / scale;
     image->pitch[i] = cur->mcusPerRow * sc.hSampling * 8 / scale;
-    image->plane[i].assign(static_cast<size_t>(image->pitch[i]) * cur->mcuRows * sc.vSampling * 8 /
-                               scale,
-                           0);
+    image->plane[i].assign(
+        static_cast<size_t>(image->pitch[i]) * cur->mcuRows * sc.vSampling * 8 / scale, 0);
   }
 }
 

@@ -16,8 +16,8 @@
 struct JpegDriverEncodeParams {
   int32_t width = 0, height = 0;
   int32_t quality = 85;
-  int32_t kind = 1;      // 0 grey, 1 4:2:0, 2 4:2:2, 3 4:4:0, 4 4:4:4, 13-15 interleaved
-  bool deferSize = false;  // open with size 0, patch SOF at the end
+  int32_t kind = 1;                 // 0 grey, 1 4:2:0, 2 4:2:2, 3 4:4:0, 4 4:4:4, 13-15 interleaved
+  bool deferSize = false;           // open with size 0, patch SOF at the end
   const uint8_t* header = nullptr;  // bytes written after SOI in place of APP0
   int32_t headerLength = 0;
 };

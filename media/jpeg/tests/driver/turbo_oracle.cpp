@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 #include <jpeglib.h>
 #include <unistd.h>
@@ -38,14 +39,21 @@ uint8_t Sample(int32_t pattern, int32_t c, int32_t x, int32_t y, uint32_t* rng) 
   }
 }
 
+// libjpeg's own size type, as its memory destination takes it.
+template <typename T>
+struct ThirdArgument;
+template <typename R, typename A, typename B, typename C>
+struct ThirdArgument<R (*)(A, B, C)> {
+  using type = std::remove_pointer_t<C>;
+};
+using JpegSize = ThirdArgument<decltype(&jpeg_mem_dest)>::type;
+
 struct ErrorMgr {
   jpeg_error_mgr pub;
   jmp_buf jump;
 };
 
-void OnError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorMgr*>(cinfo->err)->jump, 1);
-}
+void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorMgr*>(cinfo->err)->jump, 1); }
 
 void Sampling(int32_t kind, int32_t* h, int32_t* v) {
   switch (kind) {
@@ -74,8 +82,7 @@ void SetUp(jpeg_compress_struct* c, const TestPlanes& p, int32_t quality) {
 
 }  // namespace
 
-TestPlanes MakePlanes(int32_t kind, int32_t width, int32_t height, int32_t pattern,
-                      uint32_t seed) {
+TestPlanes MakePlanes(int32_t kind, int32_t width, int32_t height, int32_t pattern, uint32_t seed) {
   TestPlanes p;
   p.kind = kind;
   p.width = width;
@@ -111,7 +118,7 @@ std::vector<uint8_t> TurboEncodeRaw(const TestPlanes& p, int32_t quality) {
   c.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = OnError;
   unsigned char* out = nullptr;
-  unsigned long size = 0;  // the library's own type
+  JpegSize size = 0;
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&c);
     std::free(out);
@@ -129,8 +136,8 @@ std::vector<uint8_t> TurboEncodeRaw(const TestPlanes& p, int32_t quality) {
     JSAMPARRAY arrays[3];
     for (int32_t i = 0; i < p.components; ++i) {
       for (int32_t r = 0; r < 8 * p.v[i]; ++r)
-        rows[i][r] = const_cast<JSAMPROW>(p.ptr[i] + static_cast<size_t>(m * 8 * p.v[i] + r) *
-                                                         p.pitch[i]);
+        rows[i][r] =
+            const_cast<JSAMPROW>(p.ptr[i] + static_cast<size_t>(m * 8 * p.v[i] + r) * p.pitch[i]);
       arrays[i] = rows[i].data();
     }
     jpeg_write_raw_data(&c, arrays, 8 * p.v[0]);
@@ -149,7 +156,7 @@ std::vector<uint8_t> TurboEncodeScanlines(const TestPlanes& p, int32_t quality,
   c.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = OnError;
   unsigned char* out = nullptr;
-  unsigned long size = 0;  // the library's own type
+  JpegSize size = 0;
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&c);
     std::free(out);
@@ -263,7 +270,8 @@ std::string TempPath(const std::string& name) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
