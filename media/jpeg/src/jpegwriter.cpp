@@ -8,14 +8,7 @@
 
 namespace {
 
-inline int32_t BitLength(uint32_t v) {
-  int32_t n = 0;
-  while (v) {
-    ++n;
-    v >>= 1;
-  }
-  return n;
-}
+inline int32_t BitLength(uint32_t v) { return v ? 32 - __builtin_clz(v) : 0; }
 
 // One byte through the writer; a full buffer is flushed at once.
 inline int32_t PutByte(JpegEncContext* c, uint8_t b) {
@@ -87,13 +80,18 @@ int32_t EncodeBlock(JpegStreamWriter* writer, JpegBitWriterState* state, const i
   if (s > 11 || dc->size[s] == 0) return 1;
   if (!sink.Emit(dc->code[s], dc->size[s], static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), s))
     return sink.failed;
-  int32_t run = 0;
-  for (int32_t k = 1; k < 64; ++k) {
+  // Nonzero coefficients in zigzag order as bits, so zero runs cost
+  // nothing: the run before position k is k - last - 1.
+  uint64_t nonzero = 0;
+  for (int32_t k = 1; k < 64; ++k)
+    nonzero |= static_cast<uint64_t>(block[JpegNaturalOrder[k]] != 0) << k;
+  int32_t last = 0;
+  while (nonzero) {
+    const int32_t k = __builtin_ctzll(nonzero);
+    nonzero &= nonzero - 1;
+    int32_t run = k - last - 1;
+    last = k;
     const int32_t v = block[JpegNaturalOrder[k]];
-    if (v == 0) {
-      ++run;
-      continue;
-    }
     while (run > 15) {
       if (ac->size[0xF0] == 0) return 1;
       if (!sink.Emit(ac->code[0xF0], ac->size[0xF0])) return sink.failed;
@@ -105,9 +103,8 @@ int32_t EncodeBlock(JpegStreamWriter* writer, JpegBitWriterState* state, const i
     if (ac->size[symbol] == 0) return 1;
     if (!sink.Emit(ac->code[symbol], ac->size[symbol], static_cast<uint32_t>(v < 0 ? v - 1 : v), n))
       return sink.failed;
-    run = 0;
   }
-  if (run > 0) {
+  if (last < 63) {
     if (ac->size[0] == 0) return 1;
     if (!sink.Emit(ac->code[0], ac->size[0])) return sink.failed;
   }
