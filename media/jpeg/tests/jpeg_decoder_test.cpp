@@ -345,3 +345,95 @@ TEST(JpegDecoder, ReducedStorageKeepsTheBitPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// A decoder context over `bytes` (the stream at their start).
+struct MarkerFixture {
+  std::vector<uint8_t> bytes, storage;
+  SysFile* file = nullptr;
+  JpegDecContext* c = new JpegDecContext{};
+  explicit MarkerFixture(std::vector<uint8_t> b) : bytes(std::move(b)), storage(4096) {
+    file = SysMemFileOpen(bytes.data(), static_cast<int32_t>(bytes.size()));
+    c->input.buffer = storage.data();
+    JpegInputStreamInit(&c->input, 4096, file);
+  }
+  ~MarkerFixture() {
+    SysFileClose(file);
+    delete c;
+  }
+};
+
+TEST(JpegDecoder, RestartMarkersResolveAgainstTheExpectedNumber) {
+  const struct {
+    const char* legend;
+    int32_t pending, expected;
+    std::vector<uint8_t> bytes;
+    int32_t marker;  // unreadMarker afterwards
+  } rows[] = {
+      {"read from the data, any number is consumed", 0, 5, {0x12, 0xFF, 0x00, 0xFF, 0xD2}, 0},
+      {"pending restart, any number is consumed", 0xD3, 0, {}, 0},
+      {"a pending marker below 0xC0 is dropped and the next read", 0xB5, 0, {0x00, 0xFF, 0xD0}, 0},
+      {"n+1 stays pending", 0xB5, 0, {0xFF, 0xD1}, 0xD1},
+      {"n+2 stays pending", 0xB5, 6, {0xFF, 0xD0}, 0xD0},
+      {"n-1 is dropped and the next read", 0xB5, 3, {0xFF, 0xD2, 0xFF, 0xD3}, 0},
+      {"a far restart is consumed", 0xB5, 0, {0xFF, 0xD4}, 0},
+      {"another marker stays pending", 0xC4, 0, {}, 0xC4},
+      {"so does an APPn", 0xE1, 0, {0xFF, 0xD0}, 0xE1},
+      {"at the end of the file an EOI is pending", 0, 0, {0x01, 0x02}, 0xD9},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    std::vector<uint8_t> b = r.bytes;
+    b.push_back(0x77);  // never an empty file
+    MarkerFixture f(b);
+    f.c->unreadMarker = r.pending;
+    f.c->entropy.restartNumber = r.expected;
+    ASSERT_EQ(JpegDecReadRestartMarker(f.c), 1);
+    EXPECT_EQ(f.c->unreadMarker, r.marker);
+    EXPECT_EQ(f.c->entropy.restartNumber, (r.expected + 1) & 7);
+  }
+}
+
+TEST(JpegEncoder, App1DescriptorIsCheckedBeforeWriting) {
+  const uint8_t main[8] = {0, 8, 'E', 'x', 'i', 'f', 0, 0};
+  const uint8_t appendix[3] = {1, 2, 3};
+  const struct {
+    const char* legend;
+    JpegExifSegment e;
+    int32_t result;
+    std::vector<uint8_t> written;
+  } rows[] = {
+      {"absent: nothing, success", {}, 1, {}},
+      {"no main data", {1, nullptr, 1, 0, nullptr, 0, 0, 0, nullptr, 0, 8}, 0, {}},
+      {"main required is 0", {1, main, 0, 0, nullptr, 0, 0, 0, nullptr, 0, 8}, 0, {}},
+      {"longer than a segment", {1, main, 1, 0, nullptr, 0, 0, 0, nullptr, 0, 65536}, 0, {}},
+      {"main data after its length field",
+       {1, main, 1, 0, nullptr, 0, 0, 0, nullptr, 0, 8},
+       1,
+       {0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}},
+      {"appendix B on but not enabled: its size still leaves the main data",
+       {1, main, 1, 0, nullptr, 0, 1, 0, appendix, 3, 11},
+       1,
+       {0xFF, 0xE1, 0, 11, 'E', 'x', 'i', 'f', 0, 0}},
+      {"appendix A after the main data",
+       {1, main, 1, 1, appendix, 3, 0, 0, nullptr, 0, 11},
+       1,
+       {0xFF, 0xE1, 0, 11, 'E', 'x', 'i', 'f', 0, 0, 1, 2, 3}},
+      {"appendix A on without data", {1, main, 1, 1, nullptr, 0, 0, 0, nullptr, 0, 8}, 0, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    auto* c = new JpegEncContext{};
+    JpegStreamWriterInit(&c->writer, nullptr);
+    c->exif = r.e;
+    EXPECT_EQ(JpegWriteApp1(c), r.result);
+    if (r.result == 1) {
+      const std::vector<uint8_t> got(c->writer.buffer, c->writer.next);
+      EXPECT_EQ(got, r.written);
+    }
+    delete c;
+  }
+}
+
+}  // namespace
