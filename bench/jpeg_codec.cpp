@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr int32_t kW = 1600, kH = 1200;
 
 void BM_DecodeToPlanesAgainstLibjpegTurbo(benchmark::State& state) {

@@ -7,6 +7,8 @@
 // where jidctred.c rounds, and the 2x2 reads only four coefficients.
 #include "media/jpeg_idct.h"
 
+#include <cstring>
+
 #include "media/jpeg_core.h"
 
 namespace {
@@ -14,6 +16,18 @@ namespace {
 using W = int64_t;
 
 inline uint8_t Limit(W x) { return JpegRangeLimit[x & 1023]; }
+
+// True when coefficients 1..63 are all zero.
+inline bool DcOnly(const int16_t* block) {
+  int32_t any = 0;
+  for (int32_t k = 1; k < 64; ++k) any |= block[k];
+  return any == 0;
+}
+
+// The whole block at one value, as both passes' shortcuts give it.
+inline void Fill8x8(uint8_t* dst, int32_t stride, uint8_t v) {
+  for (int32_t r = 0; r < 8; ++r) std::memset(dst + r * stride, v, 8);
+}
 
 // (x c + 128) >> 8.
 inline W M(W x, W c) { return (x * c + 128) >> 8; }
@@ -95,6 +109,12 @@ inline void Reduced4(W t0, W r1, W r2, W r3, W r5, W r6, W r7, W out[4]) {
 }  // namespace
 
 int32_t JpegIdctFast(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
+  if (DcOnly(block)) {
+    const int16_t w = static_cast<int16_t>(W{block[0]} * m[0]);
+    Fill8x8(dst, stride, Limit(W{w} >> 5));
+    for (int32_t i = 0; i < 64; i += 8) block[i] = w;  // the column pass's work area
+    return 1;
+  }
   for (int32_t c = 0; c < 8; ++c) {
     int16_t* col = block + c;
     const int32_t* q = m + c;
@@ -124,6 +144,12 @@ int32_t JpegIdctFast(const int32_t* m, int16_t* block, uint8_t* dst, int32_t str
 }
 
 int32_t JpegIdctAccurate(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
+  if (DcOnly(block)) {
+    const int16_t w = static_cast<int16_t>(W{block[0]} * m[0] * 4);
+    Fill8x8(dst, stride, Limit((W{w} + 16) >> 5));
+    for (int32_t i = 0; i < 64; i += 8) block[i] = w;  // the column pass's work area
+    return 1;
+  }
   for (int32_t c = 0; c < 8; ++c) {
     int16_t* col = block + c;
     const int32_t* q = m + c;
