@@ -6,6 +6,7 @@
 
 #include "ce/bytes.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,6 +81,31 @@ TEST(JpegEncoder, BytesEqualLibjpegTurboRawEncode) {
     ASSERT_FALSE(turbo.empty());
     ASSERT_EQ(ours.size(), turbo.size());
     EXPECT_TRUE(ours == turbo);
+  }
+}
+
+TEST(JpegEncoder, WrittenFilesOpenInDjpeg) {
+  if (!HaveTool("djpeg")) GTEST_SKIP() << "needs djpeg";
+  const struct {
+    int32_t kind, width, height, quality;
+    bool defer;
+  } cases[] = {{1, 45, 29, 85, false},
+               {0, 17, 9, 85, true},
+               {2, 32, 16, 50, false},
+               {3, 24, 32, 100, true},
+               {4, 64, 64, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string path = TempPath("written.jpg");
+    WriteFile(path, Encode(MakePlanes(c.kind, c.width, c.height, 0), c.quality, c.defer));
+    std::string out;
+    ASSERT_EQ(RunTool("djpeg -pnm " + path + " > " + path + ".pnm", &out), 0) << out;
+    int32_t w = 0, h = 0;
+    const std::vector<uint8_t> pnm = ReadFile(path + ".pnm");
+    ASSERT_GT(pnm.size(), 2u);
+    std::sscanf(reinterpret_cast<const char*>(pnm.data()) + 2, "%d %d", &w, &h);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
   }
 }
 
