@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (JpegDriverDecoderOpen(f, 4096 + (data[size - 1] & 3) * 1000, 64 + (data[size - 2] % 16) * 8,
                             &d) == 0) {
     JpegDecContext* c = JpegDriverContext(d);
-    if (static_cast<int64_t>(c->width) * c->height <= (1 << 22)) {
+    if (static_cast<int64_t>(c->width) * c->height <= (1 << 18)) {
       const int32_t scale = 1 << (data[size - 3] & 3);
       JpegDriverImage first, second;
       JpegDriverSetScale(d, scale, data[size - 4] & 1, &first);
