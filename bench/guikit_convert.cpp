@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "../platform/guikit/tests/imagewriters.h"
+#include "../platform/testimages/include/imagewriters.h"
 #include "benchstats.h"
 #include "peg/pegimage.h"
 
