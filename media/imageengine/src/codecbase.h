@@ -62,7 +62,7 @@ class BufferedReader {
   BufferedReader(SysFile* stream, size_t capacity) : stream_(stream), buffer_(capacity) {}
   // 0, or 4101 when the seek fails.
   int32_t Seek(int64_t offset) {
-    if (offset >= start_ && offset <= start_ + static_cast<int64_t>(fill_)) {
+    if (fill_ > 0 && offset >= start_ && offset <= start_ + static_cast<int64_t>(fill_)) {
       pos_ = static_cast<size_t>(offset - start_);
       return kSysOk;
     }

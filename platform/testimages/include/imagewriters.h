@@ -331,6 +331,12 @@ inline std::vector<uint8_t> GifFrames(int w, int h, int bits, const std::vector<
     const size_t n = EGifGCBToExtension(&gcb, ext);
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK;
     ColorMapObject* local = f.localBits > 0 ? makeMap(f.localBits, f.local) : nullptr;
+    // giflib drops the previous frame's table copy without freeing it when
+    // the next frame has none.
+    if (!local && gif->Image.ColorMap) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     ok = ok && EGifPutImageDesc(gif, f.left, f.top, f.w, f.h, f.interlace, local) == GIF_OK;
     std::vector<GifPixelType> line(static_cast<size_t>(f.w));
     auto putRow = [&](int y) {
