@@ -21,8 +21,10 @@ using Bytes = std::vector<uint8_t>;
 // A memory stream over a copy of the bytes, closed with the object.
 class MemStream {
  public:
+  // An empty file is a fixed stream of 0 bytes (a null buffer would make a
+  // growable one).
   explicit MemStream(Bytes b) : bytes_(std::move(b)) {
-    stream_ = SysMemFileOpen(bytes_.empty() ? nullptr : bytes_.data(),
+    stream_ = SysMemFileOpen(bytes_.empty() ? &empty_ : bytes_.data(),
                              static_cast<int32_t>(bytes_.size()));
   }
   ~MemStream() { SysFileClose(stream_); }
@@ -32,6 +34,7 @@ class MemStream {
 
  private:
   Bytes bytes_;
+  uint8_t empty_ = 0;
   SysFile* stream_ = nullptr;
 };
 
