@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "media/component.h"
 #include "media/imgcodec.h"
 #include "media/imgtype.h"
@@ -48,13 +49,9 @@ SysEntry Entry(Fn fn) {
   return reinterpret_cast<SysEntry>(fn);
 }
 
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint32_t Be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
+inline uint16_t Le16(const uint8_t* p) { return ce::get_le16(p); }
+inline uint32_t Le32(const uint8_t* p) { return ce::get_le32(p); }
+inline uint32_t Be32(const uint8_t* p) { return ce::get_be32(p); }
 
 // Reads a stream through a window of `capacity` bytes.
 class BufferedReader {

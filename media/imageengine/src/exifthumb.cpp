@@ -15,7 +15,8 @@
 #include <map>
 #include <mutex>
 
-#include "media/imgframes.h"
+#include "ce/bytes.h"
+#include "media/frameroutines.h"
 
 namespace {
 
@@ -40,15 +41,8 @@ struct TiffReader {
   bool at(int64_t offset, int64_t n) const {
     return offset >= 0 && n >= 0 && base + offset <= end && end - (base + offset) >= n;
   }
-  uint32_t u16(int64_t o) const {
-    const uint8_t* p = base + o;
-    return little ? (p[0] | p[1] << 8) : (p[0] << 8 | p[1]);
-  }
-  uint32_t u32(int64_t o) const {
-    const uint8_t* p = base + o;
-    return little ? (p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24)
-                  : (static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
-  }
+  uint32_t u16(int64_t o) const { return little ? ce::get_le16(base + o) : ce::get_be16(base + o); }
+  uint32_t u32(int64_t o) const { return little ? ce::get_le32(base + o) : ce::get_be32(base + o); }
   // An entry's value: 16-bit types keep their first two bytes.
   uint32_t value(int64_t entry) const {
     return u16(entry + 2) == 3 ? u16(entry + 8) : u32(entry + 8);
@@ -72,7 +66,7 @@ int32_t JpegCollectAppSegments(SysFile* stream, uint8_t** buffer, int32_t* count
     if (b[1] == 0xD9 || b[1] == 0xDA) break;
     if (b[1] == 0xDB && first) return kSysOk;  // tables first: no application segments
     if (!read_exact(stream, b + 2, 2)) return kImgReadFailed;
-    const int32_t length = b[2] << 8 | b[3];
+    const int32_t length = ce::get_be16(b + 2);
     if (length < 2) return kSysCompFail;
     if (counted(b[1])) total += length + 2;
     if (SysFileSeek(stream, 2, length - 2) != 0) return kImgSeekFailed;
@@ -91,7 +85,7 @@ int32_t JpegCollectAppSegments(SysFile* stream, uint8_t** buffer, int32_t* count
   int64_t at = 0;
   while (at < total) {
     if (!read_exact(stream, b, 4)) return fail(kImgReadFailed);
-    const int32_t length = b[2] << 8 | b[3];
+    const int32_t length = ce::get_be16(b + 2);
     if (b[0] != 0xFF || length < 2) return fail(kSysCompFail);
     if (!counted(b[1])) {
       if (SysFileSeek(stream, 2, length - 2) != 0) return fail(kImgSeekFailed);
@@ -120,8 +114,7 @@ int32_t ExifThumbnailLocate(SysFile* stream, uint8_t** thumbnail, int32_t* lengt
   if (!buffer) return kSysCompFail;
   const uint8_t* end = buffer + total;
   int64_t at = 0;
-  while (total - at >= 4 && buffer[at + 1] != 0xE1)
-    at += (buffer[at + 2] << 8 | buffer[at + 3]) + 2;
+  while (total - at >= 4 && buffer[at + 1] != 0xE1) at += ce::get_be16(buffer + at + 2) + 2;
   const uint8_t* seg = buffer + at;
   if (total - at < 18 || seg[1] != 0xE1 || std::memcmp(seg + 4, "Exif", 4) != 0) return none();
   TiffReader t{seg + 10, end, seg[10] == 'I' && seg[11] == 'I'};

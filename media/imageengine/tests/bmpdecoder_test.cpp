@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codectest.h"
-#include "imagewriters.h"
+#include "testimages/writers.h"
 #include "media/imgtype.h"
 
 namespace {

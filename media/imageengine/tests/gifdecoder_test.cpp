@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "codectest.h"
-#include "imagewriters.h"
+#include "testimages/writers.h"
 #include "media/gifcompositor.h"
 #include "media/imgtype.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codectest.h"
-#include "imagewriters.h"
+#include "testimages/writers.h"
 
 namespace {
 

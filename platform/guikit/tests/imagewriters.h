@@ -1,5 +1,5 @@
-// The image writers moved to platform/testimages; this name stays for the
-// tests that still find them through this folder.
+// The image writers moved to platform/testimages (testimages/writers.h);
+// this name stays for the tests that still find them through this folder.
 #pragma once
 
-#include "../../testimages/include/imagewriters.h"
+#include "../../testimages/include/testimages/writers.h"

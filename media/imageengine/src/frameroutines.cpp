@@ -1,7 +1,7 @@
 // Image frame routines: sizes, planes, copies, fitting, thumbnail blits,
 // blends and alpha compositing. Blends work a row at a time with integer
 // arithmetic; division truncates towards zero as the rules say.
-#include "media/imgframes.h"
+#include "media/frameroutines.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "media/imgconvert.h"
 
 namespace {
@@ -313,7 +314,7 @@ struct Channels {
 };
 
 Channels unpack16(const uint8_t* p) {
-  const uint32_t w = p[0] | p[1] << 8;
+  const uint32_t w = ce::get_le16(p);
   return {{static_cast<int32_t>((w >> 11) << 3), static_cast<int32_t>(((w >> 5) & 63) << 2),
            static_cast<int32_t>((w & 31) << 3)}};
 }
@@ -402,7 +403,7 @@ void FadedCopy(uint8_t* target, int32_t tw, int32_t th, const uint8_t* source, i
         continue;
       }
       // On the 5-6-5 fields themselves.
-      const int32_t tw16 = t[0] | t[1] << 8, sw16 = s[0] | s[1] << 8;
+      const int32_t tw16 = ce::get_le16(t), sw16 = ce::get_le16(s);
       const int32_t shifts[3] = {11, 5, 0}, masks[3] = {31, 63, 31};
       int32_t out = 0;
       for (int i = 0; i < 3; ++i) {

@@ -1,7 +1,7 @@
 // Image frame routines: sizes and planes, copies and conversions, fitting,
 // thumbnail blits, blends, alpha compositing, and Exif thumbnails in JPEG
 // files that exiftool writes in both byte orders.
-#include "media/imgframes.h"
+#include "media/frameroutines.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "codectest.h"
-#include "imagewriters.h"
+#include "testimages/writers.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST(ImageFrames, ConversionsTurnAndScaleThroughTheBlit) {
   ASSERT_EQ(FrameAllocPlanes(&rgb565), kSysOk);
   rgb565.height = -3;
   ASSERT_EQ(FrameConvert(&rgb565, &src, 0), kSysOk);
-  const uint32_t last = rgb565.planes[0][0] | rgb565.planes[0][1] << 8;
+  const uint32_t last = ce::get_le16(rgb565.planes[0]);
   const uint8_t* p = &storage[2 * s];  // blue, green, red of the source's last row
   EXPECT_EQ(last, static_cast<uint32_t>((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3));
   FrameFreePlanes(&rgb565);
@@ -207,8 +208,8 @@ TEST(ImageFrames, PatternBlendsAndFadedCopiesFollowTheirRules) {
   uint8_t dst[4] = {0, 0, 0, 0};
   const uint8_t src[4] = {0x00, 0xF8, 0x00, 0xF8};
   FadedCopy(dst, 2, 1, src, 2, 1, 1, 0, 0, 0, -1, -1, 128, 0x15000454);
-  EXPECT_EQ(dst[0] | dst[1] << 8, 0);
-  EXPECT_EQ(dst[2] | dst[3] << 8, 15 << 11);
+  EXPECT_EQ(ce::get_le16(dst), 0);
+  EXPECT_EQ(ce::get_le16(dst + 2), 15 << 11);
 }
 
 TEST(ImageFrames, AlphaCompositingHonoursTheAlphaSense) {
@@ -221,7 +222,7 @@ TEST(ImageFrames, AlphaCompositingHonoursTheAlphaSense) {
   const int32_t sense = AlphaSenseFor(&src, 0);
   EXPECT_EQ(sense, 0);
   ASSERT_EQ(AlphaComposite(&src, &dst, nullptr, sense), kSysOk);
-  const uint32_t word = out[0] | out[1] << 8;
+  const uint32_t word = ce::get_le16(out);
   EXPECT_EQ(word, static_cast<uint32_t>((0xF0 >> 3) << 11 | (0x20 >> 2) << 5 | 0x10 >> 3));
   // Opacity 128 over white in 24-bit: d + ((s - d) × 128 >> 8).
   px[3] = 128;
