@@ -30,6 +30,7 @@ namespace {
 using namespace imgcodec;
 
 constexpr int32_t kReadBuffer = 10240;
+constexpr int32_t kMaxSide = 65535;
 
 struct BmpReader {
   explicit BmpReader(SysFile* s) : stream(s), in(s, kReadBuffer) {}
@@ -146,6 +147,9 @@ int32_t build_reader(BmpReader& r) {
     r.topDown = 1;
   }
   if (r.width <= 0 || r.height <= 0) return kSysCompFail;
+  // Row tables and the 16-bit column map are sized by these; a header
+  // claiming more is refused rather than allowed to exhaust memory.
+  if (r.width > kMaxSide || r.height > kMaxSide) return kSysCompFail;
   // Each pair of compression and depth has its row reader; others are
   // refused here rather than left without one.
   const bool rowReader = r.compression == 0 || r.compression == 3 ||

@@ -12,6 +12,10 @@
 #include "media/imgconvert.h"
 #include "media/pixfmt.h"
 
+namespace {
+constexpr int64_t kMaxCanvasBytes = int64_t{1} << 26;
+}  // namespace
+
 struct GifFrameCompositor {
   SysCompMgr* manager;
   void* decoder;
@@ -227,6 +231,7 @@ int32_t GifCompPrepare(GifFrameCompositor* c, uint32_t format, int32_t bottomUp,
     if (int32_t st = ImgCodecGetProp(c->decoder, kImgPropSize, box, 8)) return st;
   const uint32_t id = PixFmtCodeToId(format);
   if (id != 1 && id != 2 && id != 5 && id != 6) return kSysCompFail;
+  if (c->screenW <= 0 || c->screenH <= 0) return kSysCompFail;  // no picture to fit
   c->outputId = id;
   c->blueFirst = id == 2 || id == 6;
   c->bottomUp = bottomUp ? 1 : 0;
@@ -249,6 +254,8 @@ int32_t GifCompPrepare(GifFrameCompositor* c, uint32_t format, int32_t bottomUp,
     c->canvasW = c->fittedW;
     c->canvasH = c->fittedH;
     c->canvasStride = (c->canvasW * 24 + 31) / 32 * 4;
+    // A screen of 65535 × 65535 asked at its own size would need 12 GB.
+    if (static_cast<int64_t>(c->canvasStride) * c->canvasH > kMaxCanvasBytes) return kSysNoMemory;
     c->canvas.assign(static_cast<size_t>(c->canvasStride) * c->canvasH, 255);
     c->saved.clear();
     c->hasSaved = false;

@@ -114,6 +114,16 @@ TEST_F(GifDecoder, SignaturesInAnyCaseOpenAndOthersAreRefused) {
   }
   Gif tiny(manager_, Bytes(file.begin(), file.begin() + 12));
   EXPECT_EQ(tiny.open(), kSysCompFail);
+  // The global table (4 entries) cut short: refused at open.
+  Gif cutTable(manager_, Bytes(file.begin(), file.begin() + 20));
+  EXPECT_EQ(cutTable.open(), kSysNoMemory);
+  // Through the session: zero bytes are no known type; a cut header and a
+  // file cut before its first frame get their errors.
+  EXPECT_EQ(codectest::DecodeAll(manager_, {}, 5).status, kSysCompFail);
+  EXPECT_EQ(codectest::DecodeAll(manager_, Bytes(file.begin(), file.begin() + 20), 5).status,
+            kSysNoMemory);
+  EXPECT_EQ(codectest::DecodeAll(manager_, Bytes(file.begin(), file.begin() + 26), 5).status,
+            kSysFail);
 }
 
 // The image descriptor of a one-frame file written by imgw::Gif without
@@ -475,6 +485,14 @@ TEST_F(GifCompositor, BadFormatsAndFilesAreRefused) {
   EXPECT_EQ(GifCompPrepare(comp, 0x37001777, 0, &w, &h), kSysCompFail);
   uint8_t out[4];
   EXPECT_EQ(GifCompRenderNext(comp, out, 4), kSysBadArg) << "not prepared";
+  GifCompDestroy(comp);
+  // Found 2026-12 by the fuzz target: a screen of height 0 gave a 0 × 0 canvas.
+  Bytes flat = ThreeFrames();
+  flat[8] = flat[9] = 0;
+  MemStream f(flat);
+  ASSERT_EQ(GifCompCreate(manager_, f.get(), &comp), kSysOk);
+  w = h = 0;
+  EXPECT_EQ(GifCompPrepare(comp, PixFmtIdToCode(1), 0, &w, &h), kSysCompFail);
   GifCompDestroy(comp);
   MemStream bad(Bytes{'G', 'I', 'F', '8', '9', 'a', 0});
   EXPECT_EQ(GifCompCreate(manager_, bad.get(), &comp), kSysCompFail);
