@@ -372,14 +372,22 @@ int32_t start_frame_data(GifReader& r) {
 }
 
 // Decodes the next source row into the line buffer; answers its index, or
-// a negative status (-1 error, -2 truncated). A short frame fills with 0.
+// a negative status (-1 error, -2 truncated). When the data ends inside a
+// row, the row is filled with index 0 and is the frame's last: a header
+// claiming a huge frame costs no more than its data.
 int32_t decode_source_row(GifReader& r, int32_t* index) {
   *index = r.row;
+  bool ended = false;
   for (int32_t x = 0; x < r.frameW; ++x) {
-    const int32_t p = r.lzw.dataEnded && r.lzw.sp == 0 ? kCodeEnd : next_pixel(r);
+    const int32_t p = ended ? kCodeEnd : next_pixel(r);
     if (p == kCodeError) return kCodeError;
     if (p == kCodeTruncated) return kCodeTruncated;
+    if (p == kCodeEnd) ended = true;
     r.line[static_cast<size_t>(x)] = p >= 0 ? static_cast<uint8_t>(p) : 0;
+  }
+  if (ended) {
+    finish_frame(r);
+    return 0;
   }
   ++r.rowsDone;
   if (r.interlaced) {

@@ -259,8 +259,9 @@ TEST_F(GifDecoder, OnlyAClearCodeMayFollowAFullTable) {
       EXPECT_EQ(got.size(), 40u) << "the row with the bad code is not delivered";
       continue;
     }
-    ASSERT_EQ(got.size(), 100u) << "a short frame is filled with index 0";
+    ASSERT_EQ(got.size(), 41u) << "the data ends in row 40: the frame ends with it";
     EXPECT_EQ(got[40].second[90], 0);
+    EXPECT_EQ(got[40].second[92], 0) << "the rest of the row is index 0";
     EXPECT_EQ(got[40].second[91], 1) << "the literal after the clear";
   }
 }

@@ -240,6 +240,85 @@ TEST_F(Session, BadArgumentsAndPropertiesWithoutAComponent) {
   ImgDecClose(session);
 }
 
+// A fake encoder that keeps the rows it is given (3 bytes a pixel).
+struct FakeEncoder {
+  SysComponent component;
+  SysEntry table[kImgCodecEntries];
+  ImgEncParams params;
+  uint32_t format;
+};
+std::vector<Bytes> g_encoded;
+std::vector<int32_t> g_bands;
+
+int32_t enc_open(void* o, const void* p) {
+  static_cast<FakeEncoder*>(o)->params = *static_cast<const ImgEncParams*>(p);
+  return 0;
+}
+int32_t enc_close(void* o) {
+  delete static_cast<FakeEncoder*>(o);
+  return 0;
+}
+int32_t enc_class(void*, uint32_t* id) {
+  *id = 0x70002002;
+  return 0;
+}
+int32_t enc_get(void*, uint32_t, void*, int32_t) { return kSysBadArg; }
+int32_t enc_set(void* o, uint32_t id, const void* v, int32_t) {
+  if (id != kImgPropEncoderFormat) return kSysBadArg;
+  static_cast<FakeEncoder*>(o)->format = *static_cast<const uint32_t*>(v);
+  return 0;
+}
+int32_t enc_encode(void* o, uint8_t** planes, const int32_t* strides, int32_t* count) {
+  auto* e = static_cast<FakeEncoder*>(o);
+  g_bands.push_back(*count);
+  for (int32_t y = 0; y < *count; ++y)
+    g_encoded.emplace_back(planes[0] + y * strides[0],
+                           planes[0] + y * strides[0] + 3 * e->params.width);
+  return 0;
+}
+int32_t enc_factory(SysCompMgr* manager, void** object) {
+  auto* e = new FakeEncoder{};
+  const SysEntry entries[kImgCodecEntries] = {
+      reinterpret_cast<SysEntry>(enc_open),  reinterpret_cast<SysEntry>(enc_close),
+      reinterpret_cast<SysEntry>(enc_class), reinterpret_cast<SysEntry>(ImgCodecVersion),
+      reinterpret_cast<SysEntry>(enc_get),   reinterpret_cast<SysEntry>(enc_set),
+      reinterpret_cast<SysEntry>(enc_encode)};
+  std::memcpy(e->table, entries, sizeof entries);
+  e->component = {e->table, manager};
+  *object = e;
+  return 0;
+}
+
+TEST_F(Session, EncodeRowsAreConvertedToTheEncodersFormatInBandsOf32) {
+  g_encoded.clear();
+  g_bands.clear();
+  ASSERT_EQ(
+      SysCompMgrRegister(manager_, 0x70002002, kTypeImageEncoder, kImgSubJpeg, 3, enc_factory),
+      kSysOk);
+  ImgEncParams params{nullptr, 3, 40, 2};  // the encoder takes blue-first 24-bit rows
+  ImgDecSession* session = nullptr;
+  ASSERT_EQ(ImgEncOpen(manager_, &params, kImgTypeJpeg, 0, &session), kSysOk);
+  EXPECT_EQ(params.formatId, 2u);
+  const uint32_t rgb = 1;
+  EXPECT_EQ(ImgDecSetProp(session, kImgPropOutFormat, &rgb, 4), kSysCompFail) << "encode session";
+  // The caller hands red-first rows: the session swaps them into blue first.
+  ASSERT_EQ(ImgDecSetProp(session, kImgPropEncoderFormat, &rgb, 4), kSysOk);
+  Bytes rows(40 * 12, 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 3; ++x) {
+      rows[y * 12 + 3 * x] = static_cast<uint8_t>(y);            // red
+      rows[y * 12 + 3 * x + 2] = static_cast<uint8_t>(200 + x);  // blue
+    }
+  uint8_t* planes[3] = {rows.data(), nullptr, nullptr};
+  const int32_t strides[3] = {12, 0, 0};
+  int32_t count = 40;
+  ASSERT_EQ(ImgEncEncodeRows(session, planes, strides, &count), kSysOk);
+  EXPECT_EQ(g_bands, (std::vector<int32_t>{32, 8}));
+  ASSERT_EQ(g_encoded.size(), 40u);
+  EXPECT_EQ(g_encoded[39], (Bytes{200, 0, 39, 201, 0, 39, 202, 0, 39}));
+  ImgDecClose(session);
+}
+
 TEST_F(Session, AnEncodeOpenWithoutAnEncoderIsRefused) {
   ImgEncParams params{nullptr, 16, 16, 5};
   ImgDecSession* session = nullptr;
