@@ -248,8 +248,14 @@ int32_t GifCompPrepare(GifFrameCompositor* c, uint32_t format, int32_t bottomUp,
     if (factor < 1000) {
       c->columnMap.resize(static_cast<size_t>(c->fittedW));
       c->rowMap.resize(static_cast<size_t>(c->fittedH));
-      for (int32_t i = 0; i < c->fittedW; ++i) c->columnMap[i] = i * 1000 / factor;
-      for (int32_t j = 0; j < c->fittedH; ++j) c->rowMap[j] = j * 1000 / factor;
+      // A very thin picture can round the factor down to 0 (a 1-pixel side).
+      const int64_t by = std::max(factor, 1);
+      for (int32_t i = 0; i < c->fittedW; ++i)
+        c->columnMap[i] =
+            static_cast<int32_t>(std::min<int64_t>(i * int64_t{1000} / by, c->screenW - 1));
+      for (int32_t j = 0; j < c->fittedH; ++j)
+        c->rowMap[j] =
+            static_cast<int32_t>(std::min<int64_t>(j * int64_t{1000} / by, c->screenH - 1));
     }
     c->canvasW = c->fittedW;
     c->canvasH = c->fittedH;
@@ -280,7 +286,11 @@ int32_t GifCompRenderNext(GifFrameCompositor* c, uint8_t* dst, int32_t dstStride
     }
     return kSysFail;
   }
-  if (!clip_frame(c, f)) return kSysFail;
+  if (!clip_frame(c, f)) {
+    // Nothing of it shows; the next call goes on with the frame after it.
+    ++c->frameIndex;
+    return kSysFail;
+  }
   try {
     if (int32_t st = decode_frame(c, f)) return st;
     if (c->prevDisposal == 3 && c->hasSaved) c->canvas = c->saved;

@@ -495,6 +495,19 @@ TEST_F(GifCompositor, BadFormatsAndFilesAreRefused) {
   w = h = 0;
   EXPECT_EQ(GifCompPrepare(comp, PixFmtIdToCode(1), 0, &w, &h), kSysCompFail);
   GifCompDestroy(comp);
+  // Found 2026-12 by the fuzz target: 8 × 65535 in a 64 × 64 box rounds the
+  // factor to 0, which divided the canvas maps.
+  Bytes thin = imgw::Gif(8, 6, 2, kPalette, 0, 0, 8, 6, Indexes(8, 6, 4));
+  thin[8] = thin[9] = 0xFF;
+  MemStream t(thin);
+  ASSERT_EQ(GifCompCreate(manager_, t.get(), &comp), kSysOk);
+  w = h = 64;
+  ASSERT_EQ(GifCompPrepare(comp, PixFmtIdToCode(1), 0, &w, &h), kSysOk);
+  EXPECT_EQ(w, 1);
+  EXPECT_EQ(h, 1);
+  uint8_t pixel[4] = {};
+  EXPECT_EQ(GifCompRenderNext(comp, pixel, 4), kSysOk);
+  GifCompDestroy(comp);
   MemStream bad(Bytes{'G', 'I', 'F', '8', '9', 'a', 0});
   EXPECT_EQ(GifCompCreate(manager_, bad.get(), &comp), kSysCompFail);
   EXPECT_EQ(comp, nullptr);
