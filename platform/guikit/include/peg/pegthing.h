@@ -47,6 +47,10 @@ class PegThing {
   virtual void Draw();
   // Kit handling of a message; 0 when handled.
   virtual int Message(const PegMessage& m);
+  // False for a control switched off (by the program, or a disabled button
+  // or spin button): the presentation gives it, and what it holds, no
+  // pointer message, and hands its keys to what holds it.
+  virtual bool TakesInput() const { return (Status() & kPegStatSwitchedOff) == 0; }
 
   // Adds `what` as the first child (found first by Find); it is taken off a
   // previous parent. With `draw` its area is queued for drawing.
