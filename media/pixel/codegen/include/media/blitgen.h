@@ -1,0 +1,94 @@
+// The blit routine generators: the routine frame and prologue shared by
+// every generated routine, the colour sequences (YUV to RGB through the
+// appended colour table, RGB to YUV by shifts and additions), the 2x2
+// block sequences and the unscaled generator with its word-moving bodies.
+//
+// A generated routine is called with the band rectangle (r0), the
+// destination pitches (r1), the source pitches (r2), the destination start
+// pointers (r3) and the source plane bases (fifth argument, on the stack).
+// After the prologue r0-r2 hold the source planes, r3-r5 the destination
+// planes; the pitches and derived values live in frame slots.
+#pragma once
+
+#include <cstdint>
+
+#include "media/armemit.h"
+#include "media/blitrecord.h"
+
+struct BlitGenScratch {
+  int32_t labels[10];
+  int32_t srcPlanes, dstPlanes;
+  int32_t colsPerStep, rowsPerStep;
+  int32_t passIndex, passCount;
+  int32_t bodyKind;      // 0 the 2x2 body; 4 the per-plane word copy
+  int32_t packedSource;  // the source is packed 4:2:2
+  int32_t srcFlags, dstFlags;
+  ArmCodeGen* g;
+};
+
+// Source and destination flags of the frame.
+constexpr int32_t kBlitKeepPlanes = 1, kBlitKeepPitches = 2, kBlitRowSkips = 4,
+                  kBlitTranslate = 8, kBlitScaledLayout = 0x100, kBlitSaveRect = 0x200;
+
+// The frame's slot offsets and size into r->slots.
+void BlitGenLayoutFrame(BlitBuildRecord* r, int32_t srcFlags, int32_t dstFlags);
+void BlitGenEmitPrologue(BlitBuildRecord* r, BlitGenScratch* s, int32_t srcFlags,
+                         int32_t dstFlags);
+void BlitGenEmitEpilogue(BlitBuildRecord* r, BlitGenScratch* s);
+// Side 0 the destination, 1 the source.
+void BlitGenEmitPlaneSetup(BlitBuildRecord* r, BlitGenScratch* s, int32_t flags, int32_t side);
+void BlitGenEmitStartPos(BlitBuildRecord* r, BlitGenScratch* s, uint32_t step, int32_t slot,
+                         int32_t dstOrigin, int32_t srcOrigin, int32_t coordReg);
+void BlitGenEmitRowSkip(BlitBuildRecord* r, BlitGenScratch* s, int32_t transposed, int32_t slot,
+                        int32_t xSub, int32_t ySub, int32_t bytesPerPixel, int32_t widthReg,
+                        int32_t pitchReg, int32_t resultReg);
+
+// Colour sequences. The colour table is appended at label 6.
+void BlitGenEmitTableAddress(BlitGenScratch* s, int32_t reg);
+// Tu, Tv of U in u and V in v into tu, tv (scratch: the table register).
+void BlitGenEmitYuvToRgbChroma(BlitBuildRecord* r, BlitGenScratch* s, int32_t u, int32_t v,
+                               int32_t tu, int32_t tv, int32_t table);
+// Y in r6, Tu/Tv in tu/tv: red, green, blue channels into r6, r7, r8
+// (scratch r9-r11).
+void BlitGenEmitYuvToRgbLuma(BlitBuildRecord* r, BlitGenScratch* s, int32_t tu, int32_t tv);
+void BlitGenShiftOr(int32_t op, int32_t rd, int32_t rn, int32_t rm, int32_t amount, ArmCodeGen* g);
+// out (|)= (value >> fraction) << 8 * byte.
+void BlitGenPlaceByte(int32_t out, int32_t value, int32_t fraction, int32_t byte, int32_t orIn,
+                      int32_t scratch, ArmCodeGen* g);
+// Y of R, G, B registers for the destination's standard into out (acc scratch).
+void BlitGenEmitRgbToY(BlitBuildRecord* r, BlitGenScratch* s, int32_t red, int32_t green,
+                       int32_t blue, int32_t out, int32_t acc);
+void BlitGenEmitRgbToU(BlitBuildRecord* r, BlitGenScratch* s, int32_t red, int32_t green,
+                       int32_t blue, int32_t out, int32_t acc);
+void BlitGenEmitRgbToV(BlitBuildRecord* r, BlitGenScratch* s, int32_t red, int32_t green,
+                       int32_t blue, int32_t out, int32_t acc);
+void BlitGenEmitRgbToUv(BlitBuildRecord* r, BlitGenScratch* s, int32_t red, int32_t green,
+                        int32_t blue, int32_t outU, int32_t outV, int32_t acc);
+
+// 2x2 block sequences.
+void BlitGenEmitPlaneAccess(BlitGenScratch* s, int32_t op, int32_t step, int32_t hf, int32_t vf,
+                            int32_t value, int32_t plane, int32_t s1, int32_t s2,
+                            int32_t pitchSlot, int32_t transposed, int32_t exchange, int32_t row,
+                            int32_t col);
+void BlitGenEmitChromaAccess(BlitBuildRecord* r, BlitGenScratch* s, int32_t op, int32_t side,
+                             int32_t row, int32_t col);
+void BlitGenEmitFetchRgb(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t col);
+void BlitGenEmitPackRgb(BlitBuildRecord* r, BlitGenScratch* s, int32_t target);
+void BlitGenEmitStoreRgb(BlitBuildRecord* r, BlitGenScratch* s, int32_t pitchReg, int32_t row,
+                         int32_t col);
+void BlitGenEmitStorePixel(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t col,
+                           int32_t storeChroma, int32_t pitchReg);
+void BlitGenEmitYuvRemap(BlitBuildRecord* r, BlitGenScratch* s, int32_t chroma);
+void BlitGenEmitRgbToYuv(BlitBuildRecord* r, BlitGenScratch* s, int32_t chroma);
+void BlitGenEmitDstAdvance(BlitBuildRecord* r, BlitGenScratch* s, int32_t pitchReg);
+void BlitGenEmitAddRowSkips(BlitGenScratch* s, int32_t count, int32_t slot, int32_t a, int32_t b,
+                            int32_t c);
+
+// The unscaled generator: 0, -1 (no code buffer), -2 (not writable). On
+// success the record's sub-blitter holds the code, its entry and words.
+int32_t BlitGenEmitUnscaled(BlitBuildRecord* r);
+void BlitGenEmitRowSetup(BlitBuildRecord* r, BlitGenScratch* s);
+void BlitGenEmitUnscaledBlock(BlitBuildRecord* r, BlitGenScratch* s);
+// Body 4: one plane of a planar-to-planar copy per pass, 4x4 luma steps.
+void BlitGenEmitPlanePassSetup(BlitBuildRecord* r, BlitGenScratch* s);
+void BlitGenEmitPlaneCopy(BlitBuildRecord* r, BlitGenScratch* s);

@@ -1,0 +1,101 @@
+#include "src/blitarm.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+#include "armexec/armexec.h"
+#include "media/blitnative.h"
+#include "media/codebuffer.h"
+
+namespace {
+
+std::atomic<int32_t> g_faulted{0};
+
+struct Range {
+  uint8_t* low;
+  uint8_t* high;
+  bool writable;
+};
+
+// The bytes of one plane over rows [r0, r1] and columns [c0, c1] of its
+// own sample grid.
+Range plane_range(uint8_t* base, int32_t pitch, int32_t step, int32_t r0, int32_t r1, int32_t c0,
+                  int32_t c1, bool writable) {
+  const int64_t a = int64_t{r0} * pitch, b = int64_t{r1} * pitch;
+  const int64_t rowLow = std::min(a, b), rowHigh = std::max(a, b);
+  const int64_t colLow = int64_t{c0} * std::abs(step);
+  const int64_t colHigh = int64_t{c1} * std::abs(step) + std::abs(step);
+  uint8_t* low = base + rowLow + colLow;
+  uint8_t* high = base + rowHigh + colHigh;
+  // Guest addresses keep the host's alignment within a word.
+  low -= reinterpret_cast<uintptr_t>(low) & 3;
+  return {low, high, writable};
+}
+
+int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+int32_t BlitterArmexecFaulted() { return g_faulted.load(); }
+
+bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t dstPitches[3],
+                     const int32_t srcPitches[3], uint8_t* const dstStarts[3],
+                     uint8_t* const srcBases[3]) {
+  std::vector<Range> ranges;
+  for (int32_t i = 0; i < s->dst.planeCount; ++i) {
+    if (!s->dst.plane[i]) break;
+    const int32_t h = s->dstHFactor[i], v = s->dstVFactor[i];
+    ranges.push_back(plane_range(s->dst.plane[i], s->dst.pitch[i], s->dstStep[i],
+                                 floor_div(s->dstY, v), floor_div(s->dstY + s->dstHeight - 1, v),
+                                 floor_div(s->dstX, h), floor_div(s->dstX + s->dstWidth - 1, h),
+                                 true));
+  }
+  const BlitBuildRecord* r = s->nativeState ? &s->nativeState->rec : nullptr;
+  for (int32_t i = 0; i < s->src.planeCount && r; ++i) {
+    if (!srcBases[i]) break;
+    // The routine reads inside the source image and its clip.
+    const int32_t h = r->srcSub.horizontal[i], v = r->srcSub.vertical[i];
+    const int32_t x0 = std::min(s->srcRect[0], s->srcOriginX);
+    const int32_t y0 = std::min(s->srcRect[1], s->srcOriginY);
+    const int32_t x1 = std::max(s->srcRect[2], s->srcOriginX + s->srcWidth) - 1;
+    const int32_t y1 = std::max(s->srcRect[3], s->srcOriginY + s->srcHeight) - 1;
+    const int32_t step = s->src.packedYuv ? s->src.step[i] : s->src.step[i];
+    ranges.push_back(plane_range(srcBases[i], srcPitches[i], step, floor_div(y0, v),
+                                 floor_div(y1, v), floor_div(x0, h), floor_div(x1, h), false));
+  }
+  // Overlapping windows (packed planes, shared buffers) become one mapping.
+  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.low < b.low; });
+  std::vector<Range> merged;
+  for (const Range& r : ranges) {
+    if (!merged.empty() && r.low <= merged.back().high) {
+      merged.back().high = std::max(merged.back().high, r.high);
+      merged.back().writable = merged.back().writable || r.writable;
+    } else {
+      merged.push_back(r);
+    }
+  }
+  armexec::Machine m;
+  for (const Range& r : merged) {
+    const int64_t bytes = r.high - r.low;
+    if (bytes <= 0 || bytes > 0x40000000 || !m.map_anywhere(r.low, static_cast<uint32_t>(bytes), r.writable)) {
+      g_faulted = 1;
+      return false;
+    }
+  }
+  uint32_t block[16];
+  for (int32_t i = 0; i < 4; ++i) block[i] = static_cast<uint32_t>(band[i]);
+  for (int32_t i = 0; i < 3; ++i) {
+    block[4 + i] = static_cast<uint32_t>(dstPitches[i]);
+    block[7 + i] = static_cast<uint32_t>(srcPitches[i]);
+    block[10 + i] = dstStarts[i] ? m.guest_of(dstStarts[i]) : 0;
+    block[13 + i] = srcBases[i] ? m.guest_of(srcBases[i]) : 0;
+  }
+  const uint32_t entry = m.load_code(static_cast<const uint32_t*>(s->entry),
+                                     static_cast<size_t>(s->codeWords));
+  const uint32_t args = m.map_copy(block, sizeof block, false);
+  const bool ok = entry && args && m.call(entry, {args, args + 16, args + 28, args + 40, args + 52});
+  g_faulted = ok ? 0 : 1;
+  return ok;
+}
