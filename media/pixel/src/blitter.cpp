@@ -344,6 +344,7 @@ int32_t SubBlitterRunBand(SubBlitter* s, const int32_t bandIn[4]) {
   if (s->mirrorRows) RectFlipVertical(frame, band);
   if (s->mirrorColumns) RectFlipHorizontal(frame, band);
   if (s->transpose) RectTranspose(band);
+  ++s->bands;
   if (g_armexec.load() && s->entry) {
     BlitArmexecBand(s, band, pitches, s->src.pitch, starts, s->src.plane);
     return 0;

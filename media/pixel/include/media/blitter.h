@@ -79,6 +79,7 @@ struct SubBlitter {
   int32_t blockSize;    // bands must be multiples of it (1, 2 or 4)
   int32_t codeWords;    // words in code (0 without)
   BlitNativeFn native;  // always set
+  int32_t bands;        // bands run so far (observed by tests)
   BlitNativeState* nativeState;
 };
 
