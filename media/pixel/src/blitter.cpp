@@ -271,6 +271,12 @@ bool clipped(const SubBlitter* s, const int32_t* rect, int32_t out[4]) {
   return !empty(out) && out[3] > 0;
 }
 
+// The quad routines move words: a destination origin that lies off the
+// source's by other than whole words would read them unaligned.
+bool word_aligned_origins(const SubBlitter* q) {
+  return (q->dstOriginX - q->srcOriginX) % 4 == 0 && (q->dstOriginY - q->srcOriginY) % 4 == 0;
+}
+
 bool aligned4(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
 
 int32_t floor_to(int32_t v, int32_t a) { return v / a * a; }
@@ -400,7 +406,7 @@ int32_t BlitterRun(Blitter* b, uint8_t* const dstPlanes[3], const int32_t* rect,
   }
   const bool four = aligned4(dstPlanes[0]) && aligned4(srcPlanes[0]) && dstPitches[0] % 4 == 0 &&
                     srcPitches[0] % 4 == 0 && b->quad && !b->quad->mirrorColumns &&
-                    !b->quad->mirrorRows;
+                    !b->quad->mirrorRows && word_aligned_origins(b->quad);
   const int32_t a = four ? 4 : 2;
   int32_t m[4] = {ceil_to(r[0], a), ceil_to(r[1], a), floor_to(r[2], a), floor_to(r[3], a)};
   if (m[0] > m[2]) m[0] = m[2];

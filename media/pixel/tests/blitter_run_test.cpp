@@ -1,0 +1,317 @@
+// Routing of each build, the split of level-256 runs, clipping, rectangle
+// mapping, refused requests and the colour facts of the conversions.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "blit_testing.h"
+#include "media/blitnative.h"
+#include "media/blitter.h"
+
+namespace {
+
+using blit_testing::Image;
+
+constexpr uint32_t kYuv420 = 0x50000811, kYuv420Full = 0x50001811, kYuv709Full = 0x50003811,
+                   kYuyv = 0x50000010, kRgb565 = 0x15000454, kRgb24 = 0x16001777,
+                   kGrey = 0x64000000, kRgb444 = 0x15000333, kPalette8 = 0x44000000;
+
+struct Built {
+  Blitter* b = nullptr;
+  int32_t status = 0;
+  Built(uint32_t dst, int32_t dw, int32_t dh, uint32_t src, int32_t sw, int32_t sh,
+        const BlitParams& p, const uint8_t* palette = nullptr) {
+    const BlitImageDesc d{dst, dw, dh, nullptr}, s{src, sw, sh, palette};
+    status = BlitterCreate(&d, &s, &p, &b);
+  }
+  ~Built() { BlitterDestroy(b); }
+  BlitterRoute route(int32_t i) const {
+    BlitterRoute r[3];
+    BlitterGetRoutes(b, r);
+    return r[i];
+  }
+};
+
+BlitParams params(int32_t level, int32_t orientation = 0, int32_t sampling = 0) {
+  BlitParams p{};
+  p.level = level;
+  p.orientation = orientation;
+  p.sampling = sampling;
+  return p;
+}
+
+int32_t run(Blitter* b, Image& dst, const Image& src, const int32_t* rect = nullptr) {
+  uint8_t* sp[3] = {src.ptr[0], src.ptr[1], src.ptr[2]};
+  return BlitterRun(b, dst.ptr, rect, dst.pitch, sp, src.pitch);
+}
+
+}  // namespace
+
+TEST(BlitRouting, EachBuildGoesToTheGeneratorItsLevelStepsAndLayoutsChoose) {
+  std::vector<uint8_t> palette(1024, 0x40);
+  struct Case {
+    const char* what;
+    uint32_t dst;
+    int32_t dw, dh;
+    uint32_t src;
+    int32_t sw, sh;
+    int32_t level, sampling, brightness;
+    int32_t generator, builtLevel, words;
+  } cases[] = {
+      {"1:1 YUV to RGB at 3: direct", kRgb565, 16, 16, kYuv420, 16, 16, 3, 0, 0, kBlitGenL3Direct, 3, 0},
+      {"1:1 packed side at 3: unscaled", kRgb565, 16, 16, kYuyv, 16, 16, 3, 0, 0, kBlitGenUnscaled, 3, 1},
+      {"doubled onto 16 bits: direct", kRgb565, 16, 16, kYuv420, 8, 8, 3, 0, 0, kBlitGenL3Direct, 3, 0},
+      {"doubled onto 24 bits: to RGB", kRgb24, 16, 16, kYuv420, 8, 8, 3, 0, 0, kBlitGenL3ToRgb, 3, 0},
+      {"bilinear scaling at 3: level 2", kRgb565, 24, 24, kYuv420, 16, 16, 3, 2, 0, kBlitGenL2, 2, 0},
+      {"palette source: level 1", kRgb565, 16, 16, kPalette8, 16, 16, 3, 0, 0, kBlitGenL1, 1, 0},
+      {"1:1 YUV to YUV at 3: unscaled", kYuv420, 16, 16, kYuv420, 16, 16, 3, 0, 0, kBlitGenUnscaled, 3, 1},
+      {"remap at 1:1 level 3: level 2", kYuv420, 16, 16, kYuv420, 16, 16, 3, 0, 20, kBlitGenUnscaled, 2, 1},
+      {"scaled YUV to YUV at 3", kYuv420, 16, 16, kYuv420, 32, 32, 3, 0, 0, kBlitGenL3ToYuv, 3, 0},
+      {"scaled RGB to YUV at 3", kYuv420, 16, 16, kRgb565, 32, 32, 3, 0, 0, kBlitGenL3ToYuv, 3, 0},
+      {"scaled RGB to RGB at 3", kRgb565, 16, 16, kRgb24, 32, 32, 3, 0, 0, kBlitGenL3ToRgb, 3, 0},
+      {"1:1 at 2: unscaled", kRgb24, 16, 16, kRgb565, 16, 16, 2, 0, 0, kBlitGenUnscaled, 2, 1},
+      {"scaled at 2", kRgb24, 16, 16, kRgb565, 32, 32, 2, 0, 0, kBlitGenL2, 2, 0},
+      {"any other level: 1", kRgb24, 16, 16, kRgb565, 16, 16, 7, 0, 0, kBlitGenL1, 1, 0},
+      {"generic planar: level 1", kRgb565, 18, 18, 0x50000822, 18, 18, 3, 0, 0, kBlitGenL1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlitParams p = params(c.level, 0, c.sampling);
+    p.brightness = c.brightness;
+    Built b(c.dst, c.dw, c.dh, c.src, c.sw, c.sh, p, palette.data());
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(b.route(0).generator, c.generator);
+    EXPECT_EQ(b.route(0).level, c.builtLevel);
+    EXPECT_EQ(b.route(0).hasWords, c.words);
+    EXPECT_EQ(b.route(1).generator, 0);  // no split
+  }
+  Built split(kRgb565, 16, 16, kYuv420, 16, 16, params(256));
+  ASSERT_EQ(split.status, 0);
+  EXPECT_EQ(split.route(0).generator, kBlitGenL1);
+  EXPECT_EQ(split.route(1).generator, kBlitGenUnscaled);
+  EXPECT_EQ(split.route(2).generator, kBlitGenL3Direct);
+  EXPECT_EQ(split.route(1).level, 2);
+  EXPECT_EQ(split.route(2).level, 3);
+}
+
+TEST(BlitSplit, MiddleGoesToTheFastestFittingRoutineAndEdgesToTheGeneral) {
+  Image src(kYuv420, 16, 16);
+  blit_testing::draw_cells(src, 0, 3);
+  struct Case {
+    const char* what;
+    int32_t rect[4];
+    int32_t pad, orientation;
+    int32_t general, pair, quad;
+  } cases[] = {
+      {"whole aligned area", {0, 0, 16, 16}, 0, 0, 0, 0, 1},
+      {"under 4 columns: empty middle", {1, 1, 3, 15}, 0, 0, 3, 0, 0},
+      {"ragged edges: four strips", {1, 2, 15, 13}, 0, 0, 4, 0, 1},
+      {"a pitch that is not a multiple of 4", {0, 0, 16, 16}, 2, 0, 0, 1, 0},
+      {"mirrored columns take pairs", {0, 0, 16, 16}, 0, 2, 0, 1, 0},
+      {"mirrored rows take pairs", {1, 0, 16, 16}, 0, 4, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Built b(kRgb565, 16, 16, kYuv420, 16, 16, params(256, c.orientation));
+    Built one(kRgb565, 16, 16, kYuv420, 16, 16, params(1, c.orientation));
+    ASSERT_EQ(b.status, 0);
+    Image split(kRgb565, 16, 16, c.pad), whole(kRgb565, 16, 16, c.pad);
+    split.fill(0x33);
+    whole.fill(0x33);
+    ASSERT_EQ(run(b.b, split, src, c.rect), 0);
+    ASSERT_EQ(run(one.b, whole, src, c.rect), 0);
+    EXPECT_EQ(b.b->general->bands, c.general);
+    EXPECT_EQ(b.b->pair->bands, c.pair);
+    EXPECT_EQ(b.b->quad->bands, c.quad);
+    EXPECT_TRUE(split.same(whole));  // the pieces tile the rectangle exactly
+  }
+}
+
+// Both sides clipped separately, and a split whose rectangle reaches past
+// an area that is not a multiple of 4 never hands a ragged band to the
+// word-moving routine (which would run past its loop end), nor a band
+// whose source words lie off the destination's.
+TEST(BlitSplit, RectanglesAreClippedToTheAreaBeforeTheMiddleIsAligned) {
+  Image src(kYuv420, 18, 14);
+  src.draw(2, 5);
+  BlitParams p = params(256);
+  p.dstX = 2, p.dstY = 1;
+  Built b(kYuv420, 18, 14, kYuv420, 18, 14, p);
+  ASSERT_EQ(b.status, 0);
+  ASSERT_TRUE(b.route(2).hasWords);
+  Image dst(kYuv420, 24, 20);
+  dst.fill(0x5A);
+  BlitParams q = params(256);
+  q.dstX = 4, q.dstY = 4;
+  Built words(kYuv420, 16, 12, kYuv420, 16, 12, q);
+  Image n0, a0;
+  blit_testing::run_both(words.b, src, dst, &n0, &a0);
+  EXPECT_TRUE(n0.same(a0));
+  EXPECT_EQ(words.b->quad->bands, 2);  // word-aligned origins take the quad routine
+  const int32_t rects[][4] = {{-7, -3, 40, 50}, {0, 0, 24, 20}, {3, -9, 17, 8}};
+  for (const auto& r : rects) {
+    Image n, a;
+    blit_testing::run_both(b.b, src, dst, &n, &a, r);
+    EXPECT_TRUE(n.same(a));
+    for (int32_t y = 0; y < 20; ++y)
+      for (int32_t x = 0; x < 24; ++x) {
+        const bool inside = x >= std::max(2, r[0]) && x < std::min(20, r[2]) &&
+                            y >= std::max(1, r[1]) && y < std::min(15, r[3]);
+        const uint8_t v = n.data[0][y * n.pitch[0] + x];
+        if (inside)
+          ASSERT_EQ(v, src.data[0][(y - 1) * src.pitch[0] + x - 2]) << x << "," << y;
+        else
+          ASSERT_EQ(v, 0x5A) << x << "," << y;
+      }
+  }
+}
+
+// A blitter without split whose routine moves 2x2 or 4x4 blocks refuses a
+// rectangle of another size rather than run past its loop ends.
+TEST(BlitFaults, UnsplitBlockRoutinesRefuseRaggedRectanglesWithoutWriting) {
+  Image src(kYuv420, 16, 16);
+  src.draw(0);
+  struct Case {
+    int32_t level;
+    int32_t rect[4];
+    int32_t result;
+  } cases[] = {
+      {2, {0, 0, 5, 4}, 2}, {2, {0, 0, 6, 3}, 2}, {2, {2, 2, 8, 6}, 0},
+      {3, {0, 0, 6, 4}, 2}, {3, {0, 0, 8, 4}, 0}, {1, {1, 1, 6, 4}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Built b(kYuv420, 16, 16, kYuv420, 16, 16, params(c.level));
+    ASSERT_EQ(b.status, 0);
+    for (int32_t arm : {0, 1}) {
+      Image dst(kYuv420, 16, 16);
+      dst.fill(0x11);
+      const Image before = dst;
+      BlitterSetRunArmexec(arm);
+      EXPECT_EQ(run(b.b, dst, src, c.rect), c.result);
+      BlitterSetRunArmexec(0);
+      EXPECT_EQ(dst.same(before), c.result != 0);
+    }
+  }
+}
+
+TEST(BlitFaults, RefusedLayoutsAndArguments) {
+  Blitter* b = reinterpret_cast<Blitter*>(1);
+  const BlitImageDesc yuv{kYuv420, 8, 8, nullptr}, rgb444{kRgb444, 8, 8, nullptr},
+      rgb565{kRgb565, 8, 8, nullptr}, empty{kRgb565, 0, 8, nullptr},
+      palette{kPalette8, 8, 8, nullptr}, family3{0x37000777, 8, 8, nullptr};
+  const BlitParams p = params(256);
+  // 4-4-4 has no clamp for YUV's colours; RGB into it is fine.
+  EXPECT_EQ(BlitterCreate(&rgb444, &yuv, &p, &b), 3);
+  EXPECT_EQ(b, nullptr);
+  ASSERT_EQ(BlitterCreate(&rgb444, &rgb565, &p, &b), 0);
+  BlitterDestroy(b);
+  EXPECT_EQ(BlitterCreate(&rgb565, &empty, &p, &b), 2);
+  EXPECT_EQ(BlitterCreate(&rgb565, &yuv, nullptr, &b), 2);
+  EXPECT_EQ(BlitterCreate(&rgb565, &palette, &p, &b), 2);  // indices without a palette
+  EXPECT_EQ(BlitterCreate(&rgb565, &family3, &p, &b), 3);
+  EXPECT_EQ(b, nullptr);
+  ASSERT_EQ(BlitterCreate(&rgb565, &yuv, &p, &b), 0);
+  uint8_t* planes[3] = {};
+  int32_t pitches[3] = {};
+  EXPECT_EQ(BlitterRun(b, nullptr, nullptr, pitches, planes, pitches), 2);
+  EXPECT_EQ(BlitterRun(b, planes, nullptr, pitches, planes, nullptr), 2);
+  BlitterDestroy(b);
+  BlitterDestroy(nullptr);
+}
+
+TEST(BlitMapRect, MapsWhicheverRectangleIsGiven) {
+  Built b(kRgb565, 16, 12, kRgb565, 32, 24, params(1));
+  ASSERT_EQ(b.status, 0);
+  int32_t d[4] = {2, 2, 6, 6}, s[4] = {1, 1, 1, 1};
+  EXPECT_EQ(BlitterMapRect(b.b, d, s), 2);
+  EXPECT_EQ(d[0], 2);
+  EXPECT_EQ(s[0], 1);
+  int32_t none[4] = {};
+  EXPECT_EQ(BlitterMapRect(b.b, d, none), 0);
+  EXPECT_EQ(std::vector<int32_t>(none, none + 4), (std::vector<int32_t>{4, 4, 11, 11}));
+  int32_t back[4] = {}, from[4] = {4, 4, 12, 12};
+  EXPECT_EQ(BlitterMapRect(b.b, back, from), 0);
+  EXPECT_EQ(std::vector<int32_t>(back, back + 4), (std::vector<int32_t>{2, 2, 6, 6}));
+  EXPECT_EQ(std::vector<int32_t>(from, from + 4), (std::vector<int32_t>{4, 4, 12, 12}));
+  // Clamped to the source clip; bilinear widens by its margin.
+  Built f(kRgb565, 16, 12, kRgb565, 32, 24, params(1, 0, 2));
+  int32_t all[4] = {0, 0, 16, 12}, got[4] = {};
+  EXPECT_EQ(BlitterMapRect(f.b, all, got), 0);
+  EXPECT_EQ(std::vector<int32_t>(got, got + 4), (std::vector<int32_t>{0, 0, 32, 24}));
+}
+
+// The colour facts of the conversions, through both runners.
+TEST(BlitColours, KnownColoursConvertAsTheStandardsSay) {
+  struct Case {
+    const char* what;
+    uint32_t src, dst;
+    int32_t in[3];   // source RGB or Y, U, V
+    int32_t out[3];  // destination Y, Cb, Cr or red, green, blue (top at bit 7)
+  } cases[] = {
+      {"white, BT.601 video", kRgb24, kYuv420, {255, 255, 255}, {234, 128, 128}},
+      {"black, BT.601 video", kRgb24, kYuv420, {0, 0, 0}, {16, 128, 128}},
+      {"565 white, BT.601 video", kRgb565, kYuv420, {255, 255, 255}, {230, 126, 126}},
+      {"565 white, BT.601 full", kRgb565, kYuv420Full, {255, 255, 255}, {250, 126, 126}},
+      {"white, BT.709 full", kRgb24, kYuv709Full, {255, 255, 255}, {254, 128, 128}},
+      {"black, BT.709 full", kRgb24, kYuv709Full, {0, 0, 0}, {0, 128, 128}},
+      {"Y 16 video: black", kYuv420, kRgb24, {16, 128, 128}, {0, 0, 0}},
+      {"Y 128 video", kYuv420, kRgb24, {128, 128, 128}, {131, 131, 131}},
+      {"Y 235 video: white", kYuv420, kRgb24, {235, 128, 128}, {255, 255, 255}},
+      {"Y 240 video: white", kYuv420, kRgb565, {240, 128, 128}, {248, 252, 248}},
+      {"Y 77 full passes", kYuv420Full, kRgb24, {77, 128, 128}, {77, 77, 77}},
+      {"grey source is grey", kGrey, kRgb24, {128, 0, 0}, {131, 131, 131}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image src(c.src, 2, 2), dst(c.dst, 2, 2);
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 2; ++x) {
+        if (blit_testing::is_rgb(c.src)) {
+          blit_testing::write_rgb(src, x, y, c.in);
+        } else {
+          for (int32_t i = 0; i < ((c.src >> 28) == 6 ? 1 : 3); ++i)
+            *blit_testing::yuv_at(src, i, x, y) = static_cast<uint8_t>(c.in[i]);
+        }
+      }
+    Built b(c.dst, 2, 2, c.src, 2, 2, params(2));
+    ASSERT_EQ(b.status, 0);
+    Image n, a;
+    blit_testing::run_both(b.b, src, dst, &n, &a);
+    ASSERT_TRUE(n.same(a));
+    int32_t got[3];
+    if (blit_testing::is_rgb(c.dst))
+      blit_testing::read_rgb(n, 1, 1, got);
+    else
+      blit_testing::read_yuv(n, 1, 1, got);
+    EXPECT_EQ(std::vector<int32_t>(got, got + 3), std::vector<int32_t>(c.out, c.out + 3));
+  }
+}
+
+// The shift-and-add sequences give what the formulas give for every
+// standard over a grid of colours.
+TEST(BlitColours, RgbToYuvSequencesEvaluateTheFormulas) {
+  for (uint32_t code : {kYuv420, kYuv420Full, 0x50002811u, kYuv709Full}) {
+    Image src(kRgb24, 16, 16), dst(code, 16, 16);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x) {
+        const int32_t c[3] = {x * 17, y * 17, (x * 5 + y * 11) * 3 % 256};
+        blit_testing::write_rgb(src, x, y, c);
+      }
+    Built b(code, 16, 16, kRgb24, 16, 16, params(2));
+    Image n, a;
+    blit_testing::run_both(b.b, src, dst, &n, &a);
+    ASSERT_TRUE(n.same(a));
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x) {
+        int32_t in[3], w[3];
+        blit_testing::read_rgb(src, x, y, in);
+        BlitRgbToYuv(blit_testing::standard_of(code), in[0], in[1], in[2], &w[0], &w[1], &w[2]);
+        ASSERT_EQ(*blit_testing::yuv_at(a, 0, x, y), w[0]) << x << "," << y;
+        if (x % 2 == 0 && y % 2 == 0) {  // the cell's anchor pixel
+          ASSERT_EQ(*blit_testing::yuv_at(a, 1, x, y), w[1]);
+          ASSERT_EQ(*blit_testing::yuv_at(a, 2, x, y), w[2]);
+        }
+      }
+  }
+}
