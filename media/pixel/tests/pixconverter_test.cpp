@@ -5,16 +5,27 @@
 
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "blit_testing.h"
+#include "ce/bytes.h"
 #include "media/pixconv.h"
 
 namespace {
 
 using blit_testing::Image;
+
+// libjpeg's own length type, as its memory destination takes it.
+template <typename T>
+struct ThirdArgument;
+template <typename R, typename A, typename B, typename C>
+struct ThirdArgument<R (*)(A, B, C)> {
+  using type = std::remove_pointer_t<C>;
+};
+using JpegSize = ThirdArgument<decltype(&jpeg_mem_dest)>::type;
 
 PixFmtInfo info(uint32_t id) {
   PixFmtInfo i{};
@@ -49,7 +60,7 @@ RawJpeg encode_and_decode_raw(int32_t w, int32_t h) {
   c.err = jpeg_std_error(&err);
   jpeg_create_compress(&c);
   unsigned char* mem = nullptr;
-  unsigned long size = 0;
+  JpegSize size = 0;
   jpeg_mem_dest(&c, &mem, &size);
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
@@ -167,8 +178,8 @@ TEST(PixConv, SingleRowsRefusePalettePairsRatherThanReadANullPalette) {
   EXPECT_EQ(PixConvLine(in.data(), out.data(), 17, 1, 4), 3);  // no routine
   std::vector<uint8_t> bgr = {0, 0, 255, 0, 255, 0};             // red, green
   EXPECT_EQ(PixConvLine(bgr.data(), out.data(), 2, 5, 2), 0);
-  EXPECT_EQ(out[0] | out[1] << 8, 0xF800);
-  EXPECT_EQ(out[2] | out[3] << 8, 0x07E0);
+  EXPECT_EQ(ce::get_le16(&out[0]), 0xF800);
+  EXPECT_EQ(ce::get_le16(&out[2]), 0x07E0);
 }
 
 // libjpeg-turbo's raw planes are BT.601 full range 4:2:0: id 15.

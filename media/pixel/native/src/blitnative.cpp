@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ce/bytes.h"
+
 namespace {
 
 uint8_t* copy_of(const uint8_t* p, size_t n) {
@@ -19,9 +21,9 @@ uint8_t* copy_of(const uint8_t* p, size_t n) {
 uint32_t load(const uint8_t* p, int32_t bytes) {
   switch (bytes) {
     case 1: return p[0];
-    case 2: return static_cast<uint32_t>(p[0] | p[1] << 8);
-    case 3: return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
-    default: return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | uint32_t{p[3]} << 24;
+    case 2: return ce::get_le16(p);
+    case 3: return ce::get_le16(p) | uint32_t{p[2]} << 16;
+    default: return ce::get_le32(p);
   }
 }
 
