@@ -208,7 +208,8 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
     if ((status = BlitGenEmitUnscaled(r)) != 0) return fail(status);
   }
   sub->native = BlitNativeRun;
-  sub->nativeState = BlitNativeCreate(r, gen == kBlitGenUnscaled);
+  // Every unscaled route of 2x2 granularity walks the blocks natively.
+  sub->nativeState = BlitNativeCreate(r, gen == kBlitGenUnscaled || (d.unscaled && level >= 2));
   if (!sub->nativeState) return fail(4);
 
   sub->srcX = params->srcX, sub->srcY = params->srcY;

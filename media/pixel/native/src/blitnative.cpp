@@ -4,6 +4,7 @@
 #include "media/blitnative.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -144,6 +145,7 @@ class Runner {
       else
         dstSkip[i] = dp[i] * (2 / b) - width * s.dst.step[i] / a;
     }
+    if (fast_420_to_16(width, rows, dp, sp, dst, src)) return;
     const BlitPixelTables& t = r_.pixels;
     for (int32_t row = 0; row < rows; row += 2) {
       for (int32_t col = 0; col < width; col += 2) {
@@ -193,6 +195,47 @@ class Runner {
       for (int32_t i = 0; i < r_.srcPlanes; ++i) src[i] += srcSkip[i];
       for (int32_t i = 0; i < r_.dstPlanes; ++i) dst[i] += dstSkip[i];
     }
+  }
+
+  // 4:2:0 to 16-bit RGB without turning or mirroring columns (the decode
+  // path): the same table arithmetic as the blocks, without their generality.
+  bool fast_420_to_16(int32_t width, int32_t rows, const int32_t dp[3], const int32_t sp[3],
+                      uint8_t* const dst[3], uint8_t* const src[3]) const {
+    const BlitDescription& d = r_.d;
+    if (r_.direction != kBlitYuvToRgb || d.dstLayout.bitsPerPixel != 16 || s_->transpose ||
+        s_->mirrorColumns || r_.srcSwap || (d.src.kind != 1025 && d.src.kind != 769) ||
+        !r_.needsRepack)
+      return false;
+    uint32_t yt[256], ut[256], vt[256];
+    const uint8_t* t = st_.yuvToRgb;
+    for (int32_t i = 0; i < 256; ++i) {
+      yt[i] = ce::get_le32(t + 4 * (d.yTableWord + i));
+      ut[i] = ce::get_le32(t + 4 * (d.uTableWord + i));
+      vt[i] = ce::get_le32(t + 4 * (d.vTableWord + i));
+    }
+    const int32_t shR = 28 - r_.producedBits[0], shG = 28 - r_.producedBits[1],
+                  shB = 28 - r_.producedBits[2];
+    const int32_t pR = d.dstShift[2], pG = d.dstShift[1], pB = d.dstShift[0];
+    auto pixel = [&](uint32_t ty, uint32_t tu, uint32_t tv, uint32_t tg) {
+      return static_cast<uint16_t>(t[(ty + tv) >> shR] << pR | t[(ty + tg) >> shG] << pG |
+                                   t[(ty + tu) >> shB] << pB);
+    };
+    for (int32_t row = 0; row < rows; row += 2) {
+      const uint8_t* y0 = src[0] + static_cast<std::ptrdiff_t>(row) * sp[0];
+      const uint8_t* y1 = y0 + sp[0];
+      const uint8_t* u = src[1] + static_cast<std::ptrdiff_t>(row / 2) * sp[1];
+      const uint8_t* v = src[2] + static_cast<std::ptrdiff_t>(row / 2) * sp[2];
+      uint8_t* d0 = dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0];
+      uint8_t* d1 = d0 + dp[0];
+      for (int32_t c = 0; c < width; c += 2) {
+        const uint32_t tu = ut[u[c / 2]], tv = vt[v[c / 2]], tg = (tu + tv) << 16;
+        ce::put_le16(d0 + 2 * c, pixel(yt[y0[c]], tu, tv, tg));
+        ce::put_le16(d0 + 2 * c + 2, pixel(yt[y0[c + 1]], tu, tv, tg));
+        ce::put_le16(d1 + 2 * c, pixel(yt[y1[c]], tu, tv, tg));
+        ce::put_le16(d1 + 2 * c + 2, pixel(yt[y1[c + 1]], tu, tv, tg));
+      }
+    }
+    return true;
   }
 
   // Pixel by pixel over the band, from exact positions.
