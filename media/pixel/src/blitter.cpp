@@ -320,8 +320,9 @@ int32_t BlitterGetRoutes(const Blitter* b, BlitterRoute routes[3]) {
   if (!b || !routes) return 2;
   const SubBlitter* subs[3] = {b->general, b->pair, b->quad};
   for (int32_t i = 0; i < 3; ++i)
-    routes[i] = subs[i] ? BlitterRoute{subs[i]->generator, subs[i]->level, subs[i]->entry != nullptr}
-                        : BlitterRoute{0, 0, 0};
+    routes[i] = subs[i] ? BlitterRoute{subs[i]->generator, subs[i]->level, subs[i]->entry != nullptr,
+                                     subs[i]->body}
+                        : BlitterRoute{0, 0, 0, 0};
   return 0;
 }
 

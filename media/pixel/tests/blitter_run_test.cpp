@@ -85,6 +85,23 @@ TEST(BlitRouting, EachBuildGoesToTheGeneratorItsLevelStepsAndLayoutsChoose) {
     EXPECT_EQ(b.route(0).hasWords, c.words);
     EXPECT_EQ(b.route(1).generator, 0);  // no split
   }
+  // The unscaled generator's bodies at level 3.
+  struct Body {
+    uint32_t dst, src;
+    int32_t orientation, body;
+  } bodies[] = {
+      {kRgb565, kYuyv, 0, 1},   {kRgb565, kYuyv, 2, 1},   {kRgb565, kYuyv, 1, 0},
+      {kYuv420, kYuyv, 0, 2},   {0x50000810, kYuyv, 4, 2}, {kYuv420, kYuyv, 2, 0},
+      {kYuv420, kYuv420, 0, 4}, {0x50000810, kYuv420, 0, 4}, {kYuv420, kYuv420, 3, 0},
+      {kRgb24, kYuyv, 0, 0},
+  };
+  for (const Body& c : bodies) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.src << " -> " << c.dst << " o " << c.orientation);
+    Built b(c.dst, 16, 16, c.src, 16, 16, params(3, c.orientation));
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(b.route(0).generator, kBlitGenUnscaled);
+    EXPECT_EQ(b.route(0).body, c.body);
+  }
   Built split(kRgb565, 16, 16, kYuv420, 16, 16, params(256));
   ASSERT_EQ(split.status, 0);
   EXPECT_EQ(split.route(0).generator, kBlitGenL1);

@@ -75,20 +75,20 @@ void BlitGenEmitYuvToRgbChroma(BlitBuildRecord* r, BlitGenScratch* s, int32_t u,
 
 void BlitGenEmitYuvToRgbLuma(BlitBuildRecord* r, BlitGenScratch* s, int32_t tu, int32_t tv) {
   ArmCodeGen* g = s->g;
+  const int32_t* bits = r->producedBits;  // red, green, blue
   BlitGenEmitTableAddress(s, 9);
-  ArmEmitAddConst(10, 9, r->d.yTableWord * 4, g);
-  ArmEmitLdrStrReg(kArmLdr, 10, 10, 6, kLsl, 2, g);  // Ty
-  const int32_t* bits = r->producedBits;             // red, green, blue
-  ArmEmitDp(kArmAdd, 11, 10, tu, g);                  // blue sum
+  ArmEmitAddConst(12, 9, r->d.yTableWord * 4, g);
+  ArmEmitLdrStrReg(kArmLdr, 12, 12, 6, kLsl, 2, g);  // Ty
+  ArmEmitDp(kArmAdd, 8, 12, tu, g);                   // blue sum
   ArmSetModifier(0x10, g);
-  ArmEmitLdrStrReg(kArmLdr, 8, 9, 11, kLsr, 28 - bits[2], g);
-  ArmEmitDp(kArmAdd, 11, 10, tv, g);  // red sum
+  ArmEmitLdrStrReg(kArmLdr, 8, 9, 8, kLsr, 28 - bits[2], g);
+  ArmEmitDp(kArmAdd, 6, 12, tv, g);  // red sum
   ArmSetModifier(0x10, g);
-  ArmEmitLdrStrReg(kArmLdr, 6, 9, 11, kLsr, 28 - bits[0], g);
-  ArmEmitDp(kArmAdd, 11, tu, tv, g);
-  ArmEmitDpShift(kArmAdd, 11, 10, 11, kLsl, 16, g);  // green sum
+  ArmEmitLdrStrReg(kArmLdr, 6, 9, 6, kLsr, 28 - bits[0], g);
+  ArmEmitDp(kArmAdd, 7, tu, tv, g);
+  ArmEmitDpShift(kArmAdd, 7, 12, 7, kLsl, 16, g);  // green sum
   ArmSetModifier(0x10, g);
-  ArmEmitLdrStrReg(kArmLdr, 7, 9, 11, kLsr, 28 - bits[1], g);
+  ArmEmitLdrStrReg(kArmLdr, 7, 9, 7, kLsr, 28 - bits[1], g);
 }
 
 void BlitGenShiftOr(int32_t op, int32_t rd, int32_t rn, int32_t rm, int32_t amount, ArmCodeGen* g) {

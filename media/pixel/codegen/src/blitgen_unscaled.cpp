@@ -61,10 +61,15 @@ int32_t generate(void* context, ArmCodeGen* g) {
   for (int32_t p = 0; p < s->passCount; ++p) {
     s->passIndex = p;
     if (s->bodyKind == 4) BlitGenEmitPlanePassSetup(r, s);
+    if (s->bodyKind == 1 || s->bodyKind == 2) BlitGenEmitPackedSetup(r, s);
     BlitGenEmitRowSetup(r, s);
     s->labels[p] = s->labels[p + 3] = g->count;
     if (s->bodyKind == 4)
       BlitGenEmitPlaneCopy(r, s);
+    else if (s->bodyKind == 1)
+      BlitGenEmitPackedToRgb(r, s);
+    else if (s->bodyKind == 2)
+      BlitGenEmitPackedToPlanar(r, s);
     else
       BlitGenEmitUnscaledBlock(r, s);
     ArmEmitLdrStr(kArmLdr, 9, 13, f.rowEnd, g);
@@ -78,6 +83,15 @@ int32_t generate(void* context, ArmCodeGen* g) {
       if (std::min(pr.src, pr.dst) > 2 || pr.src > 2) ArmEmitDp(kArmAdd, 1, 1, 9, g);
       ArmEmitDp(kArmAdd, 3, 3, 10, g);
       if (pr.dst > 2) ArmEmitDp(kArmAdd, 4, 4, 10, g);
+    } else if (s->bodyKind == 1 || s->bodyKind == 2) {
+      ArmEmitLdrStr(kArmLdr, 9, 13, f.srcRowSkip, g);
+      ArmEmitDp(kArmAdd, 0, 0, 9, g);
+      ArmEmitDp(kArmAdd, 1, 1, 9, g);
+      BlitGenEmitAddRowSkips(s, s->dstPlanes, f.dstRowSkip, 3, 4, 5);
+      if (s->bodyKind == 1) {  // the second destination row pointer
+        ArmEmitLdrStr(kArmLdr, 9, 13, f.dstRowSkip, g);
+        ArmEmitDp(kArmAdd, 4, 4, 9, g);
+      }
     } else {
       BlitGenEmitAddRowSkips(s, s->srcPlanes, f.srcRowSkip, 0, 1, 2);
       BlitGenEmitAddRowSkips(s, s->dstPlanes, f.dstRowSkip, 3, 4, 5);
@@ -230,9 +244,16 @@ int32_t BlitGenEmitUnscaled(BlitBuildRecord* r) {
   s.colsPerStep = 2, s.rowsPerStep = 2, s.passCount = 1, s.bodyKind = 0;
   s.srcFlags = kBlitKeepPitches | kBlitRowSkips | kBlitTranslate;
   s.dstFlags = kBlitKeepPitches | kBlitRowSkips | kBlitSaveRect;
-  int32_t yPos[2], u = 0, v = 0;
-  BlitGenPackedLayout(&s.packedSource, r->d.src.kind, yPos, &u, &v);
-  if (r->level == 3 && !s.packedSource && sub->src.planeCount == 3 && sub->dst.planeCount == 3 &&
+  BlitGenPackedLayout(&s.packedSource, r->d.src.kind, s.yPos, &s.uPos, &s.vPos);
+  const BlitDescription& d = r->d;
+  if (r->level == 3 && s.packedSource && !sub->transpose && d.dst.kind == kBlitKindRgb &&
+      d.dstLayout.bitsPerPixel == 16) {
+    s.bodyKind = 1;
+  } else if (r->level == 3 && s.packedSource && !sub->transpose && !sub->mirrorColumns &&
+             sub->dst.planeCount == 3 && !sub->dst.packedYuv && r->dstSub.horizontal[1] == 2 &&
+             r->dstSub.horizontal[2] == 2 && r->dstSub.vertical[1] <= 2 && !r->yuvRemap) {
+    s.bodyKind = 2, s.colsPerStep = 4, s.rowsPerStep = 4;
+  } else if (r->level == 3 && !s.packedSource && sub->src.planeCount == 3 && sub->dst.planeCount == 3 &&
       !sub->src.packedYuv && !sub->dst.packedYuv && !sub->transpose && !sub->mirrorColumns &&
       !r->yuvRemap) {
     // Word moves need the same samples per row on both sides.
@@ -257,6 +278,7 @@ int32_t BlitGenEmitUnscaled(BlitBuildRecord* r) {
   }
   sub->entry = entry;
   sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
-  if (s.bodyKind == 4) sub->blockSize = 4;
+  if (s.bodyKind == 4 || s.bodyKind == 2) sub->blockSize = 4;
+  sub->body = s.bodyKind;
   return 0;
 }

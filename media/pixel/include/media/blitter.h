@@ -78,6 +78,7 @@ struct SubBlitter {
   int32_t generator;    // BlitGenerator
   int32_t blockSize;    // bands must be multiples of it (1, 2 or 4)
   int32_t codeWords;    // words in code (0 without)
+  int32_t body;         // the unscaled generator's body: 0 2x2, 1, 2 packed, 4 per plane
   BlitNativeFn native;  // always set
   int32_t bands;        // bands run so far (observed by tests)
   BlitNativeState* nativeState;
@@ -119,6 +120,7 @@ struct BlitterRoute {
   int32_t generator;
   int32_t level;
   int32_t hasWords;
+  int32_t body;
 };
 // 0 with general, pair and quad filled (zeros where absent); 2 for nulls.
 int32_t BlitterGetRoutes(const Blitter* blitter, BlitterRoute routes[3]);

@@ -20,8 +20,10 @@ struct BlitGenScratch {
   int32_t srcPlanes, dstPlanes;
   int32_t colsPerStep, rowsPerStep;
   int32_t passIndex, passCount;
-  int32_t bodyKind;      // 0 the 2x2 body; 4 the per-plane word copy
+  int32_t bodyKind;      // 0 the 2x2 body; 1 packed to 16-bit RGB, 2 packed to planar,
+                         // 4 the per-plane word copy
   int32_t packedSource;  // the source is packed 4:2:2
+  int32_t yPos[2], uPos, vPos;  // its byte positions in a group
   int32_t srcFlags, dstFlags;
   ArmCodeGen* g;
 };
@@ -49,7 +51,7 @@ void BlitGenEmitTableAddress(BlitGenScratch* s, int32_t reg);
 void BlitGenEmitYuvToRgbChroma(BlitBuildRecord* r, BlitGenScratch* s, int32_t u, int32_t v,
                                int32_t tu, int32_t tv, int32_t table);
 // Y in r6, Tu/Tv in tu/tv: red, green, blue channels into r6, r7, r8
-// (scratch r9-r11).
+// (scratch r9 and r12).
 void BlitGenEmitYuvToRgbLuma(BlitBuildRecord* r, BlitGenScratch* s, int32_t tu, int32_t tv);
 void BlitGenShiftOr(int32_t op, int32_t rd, int32_t rn, int32_t rm, int32_t amount, ArmCodeGen* g);
 // out (|)= (value >> fraction) << 8 * byte.
@@ -89,6 +91,14 @@ void BlitGenEmitAddRowSkips(BlitGenScratch* s, int32_t count, int32_t slot, int3
 int32_t BlitGenEmitUnscaled(BlitBuildRecord* r);
 void BlitGenEmitRowSetup(BlitBuildRecord* r, BlitGenScratch* s);
 void BlitGenEmitUnscaledBlock(BlitBuildRecord* r, BlitGenScratch* s);
+// Bodies 1 and 2: a packed 4:2:2 source moved a group (word) at a time.
+void BlitGenEmitPackedSetup(BlitBuildRecord* r, BlitGenScratch* s);
+void BlitGenEmitPackedToRgb(BlitBuildRecord* r, BlitGenScratch* s);
+void BlitGenEmitPackedToPlanar(BlitBuildRecord* r, BlitGenScratch* s);
+// target = (word >> 8 x lane) & 255; one instruction with a mask register
+// holding 255 (mask >= 0), else two.
+void BlitGenEmitExtractByte(int32_t target, int32_t word, int32_t lane, int32_t mask,
+                            ArmCodeGen* g);
 // Body 4: one plane of a planar-to-planar copy per pass, 4x4 luma steps.
 void BlitGenEmitPlanePassSetup(BlitBuildRecord* r, BlitGenScratch* s);
 void BlitGenEmitPlaneCopy(BlitBuildRecord* r, BlitGenScratch* s);

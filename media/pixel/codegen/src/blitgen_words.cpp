@@ -1,0 +1,146 @@
+// Word-moving bodies for packed 4:2:2 sources: a group of two pixels is
+// one word, converted once for its chroma (body 1, to 16-bit RGB) or split
+// into luma words and chroma halfwords (body 2, to planar YUV).
+#include <cstdlib>
+
+#include "media/blitgen.h"
+
+namespace {
+
+constexpr int32_t kLsl = 0, kLsr = 1;
+
+}  // namespace
+
+void BlitGenEmitExtractByte(int32_t target, int32_t word, int32_t lane, int32_t mask,
+                            ArmCodeGen* g) {
+  if (mask >= 0) {
+    if (lane == 0)
+      ArmEmitDp(kArmAnd, target, mask, word, g);
+    else
+      ArmEmitDpShift(kArmAnd, target, mask, word, kLsr, 8 * lane, g);
+    return;
+  }
+  if (lane == 3) {
+    ArmEmitDpShift(kArmMov, target, 0, word, kLsr, 24, g);
+    return;
+  }
+  if (lane == 0) {
+    ArmEmitDpImm(kArmAnd, target, word, 0xFF, 0, g);
+    return;
+  }
+  ArmEmitDpShift(kArmMov, target, 0, word, kLsr, 8 * lane, g);
+  ArmEmitDpImm(kArmAnd, target, target, 0xFF, 0, g);
+}
+
+void BlitGenEmitPackedSetup(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const SubBlitter* sub = r->sub;
+  const BlitFrameSlots& f = r->slots;
+  // r0 addresses the first pixel's Y byte: back to its group's start.
+  ArmEmitSubConst(0, 0, sub->src.offset[0], g);
+  ArmEmitLdrStr(kArmLdr, 9, 13, f.srcPitches, g);
+  ArmEmitDpShift(kArmAdd, 1, 0, 9, kLsl, s->rowsPerStep == 4 ? 1 : 0, g);
+  if (sub->mirrorColumns)
+    ArmEmitSubConst(3, 3, (s->colsPerStep / r->dstSub.horizontal[0] - 1) * std::abs(sub->dst.step[0]), g);
+  if (s->bodyKind == 2) {
+    ArmEmitLdrStr(kArmLdr, 2, 13, f.dstPitches, g);
+    ArmEmitDpImm(kArmMov, 14, 0, 0xFF, 0, g);
+  } else {
+    ArmEmitLdrStr(kArmLdr, 9, 13, f.dstPitches, g);
+    ArmEmitDp(kArmAdd, 4, 3, 9, g);
+  }
+}
+
+void BlitGenEmitPackedToRgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const SubBlitter* sub = r->sub;
+  ArmSetModifier(2, g);
+  ArmEmitLdrStr(kArmLdr, 10, 0, 4, g);
+  ArmSetModifier(2, g);
+  ArmEmitLdrStr(kArmLdr, 11, 1, 4, g);
+  for (int32_t row = 0; row < 2; ++row) {
+    const int32_t word = row ? 11 : 10;
+    BlitGenEmitExtractByte(7, word, s->uPos, -1, g);
+    BlitGenEmitExtractByte(8, word, s->vPos, -1, g);
+    BlitGenEmitYuvToRgbChroma(r, s, 7, 8, 5, 14, 9);
+    BlitGenEmitExtractByte(6, word, s->yPos[0], -1, g);
+    BlitGenEmitYuvToRgbLuma(r, s, 5, 14);
+    BlitGenEmitPackRgb(r, s, 2);
+    BlitGenEmitExtractByte(6, word, s->yPos[1], -1, g);
+    BlitGenEmitYuvToRgbLuma(r, s, 5, 14);
+    BlitGenEmitPackRgb(r, s, 10);
+    if (sub->mirrorColumns)
+      ArmEmitDpShift(kArmOrr, 2, 10, 2, kLsl, 16, g);
+    else
+      ArmEmitDpShift(kArmOrr, 2, 2, 10, kLsl, 16, g);
+    ArmSetModifier(2, g);
+    ArmEmitLdrStr(kArmStr, 2, row ? 4 : 3, sub->mirrorColumns ? -4 : 4, g);
+  }
+}
+
+void BlitGenEmitPackedToPlanar(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const int32_t chromaRows = 4 / r->dstSub.vertical[1];
+  // Rows 2 and 3 through r1, then rows 0 and 1 through r0; each pair's
+  // words: first row r10, r11, second row r7, r8.
+  for (int32_t pair = 1; pair >= 0; --pair) {
+    const int32_t ptr = pair ? 1 : 0;
+    ArmEmitLdrStr(kArmLdr, 12, 13, f.srcPitches, g);
+    ArmEmitDp(kArmAdd, 9, ptr, 12, g);
+    ArmSetModifier(1, g);
+    ArmEmitLdmStm(kArmLdm, 9, 0x0180, g);  // r7, r8: the pair's second row
+    ArmSetModifier(0x11, g);
+    ArmEmitLdmStm(kArmLdm, ptr, 0x0C00, g);  // r10, r11: its first row, pointer += 8
+    // Luma: the second row first, so that row 0's store moves r3 last.
+    for (int32_t second = 1; second >= 0; --second) {
+      const int32_t k = 2 * pair + second;
+      const int32_t a = second ? 7 : 10, b = second ? 8 : 11;
+      BlitGenEmitExtractByte(6, a, s->yPos[0], 14, g);
+      BlitGenEmitExtractByte(9, a, s->yPos[1], 14, g);
+      ArmEmitDpShift(kArmOrr, 6, 6, 9, kLsl, 8, g);
+      BlitGenEmitExtractByte(9, b, s->yPos[0], 14, g);
+      ArmEmitDpShift(kArmOrr, 6, 6, 9, kLsl, 16, g);
+      BlitGenEmitExtractByte(9, b, s->yPos[1], 14, g);
+      ArmEmitDpShift(kArmOrr, 6, 6, 9, kLsl, 24, g);
+      if (k == 0) {
+        ArmSetModifier(2, g);
+        ArmEmitLdrStr(kArmStr, 6, 3, 4, g);
+      } else if (k == 1) {
+        ArmEmitLdrStrReg(kArmStr, 6, 3, 2, kLsl, 0, g);
+      } else {
+        ArmEmitDpShift(kArmAdd, 9, 3, 2, kLsl, 1, g);
+        if (k == 3) ArmEmitDp(kArmAdd, 9, 9, 2, g);
+        ArmEmitLdrStr(kArmStr, 6, 9, 0, g);
+      }
+    }
+    // Chroma of the rows the destination keeps, at its own chroma pitches.
+    for (int32_t second = 1; second >= 0; --second) {
+      const int32_t k = 2 * pair + second;
+      const int32_t c = chromaRows == 4 ? k : (second ? -1 : pair);
+      if (c < 0) continue;
+      const int32_t a = second ? 7 : 10, b = second ? 8 : 11;
+      for (int32_t plane = 1; plane <= 2; ++plane) {
+        const int32_t lane = plane == 1 ? s->uPos : s->vPos, dst = plane == 1 ? 4 : 5;
+        BlitGenEmitExtractByte(6, a, lane, 14, g);
+        BlitGenEmitExtractByte(9, b, lane, 14, g);
+        ArmEmitDpShift(kArmOrr, 6, 6, 9, kLsl, 8, g);
+        if (c == 0) {
+          ArmSetModifier(0x22, g);
+          ArmEmitLdrStr(kArmStr, 6, dst, 2, g);
+          continue;
+        }
+        ArmEmitLdrStr(kArmLdr, 12, 13, f.dstPitches + 4 * plane, g);
+        if (c == 1) {
+          ArmSetModifier(0x20, g);
+          ArmEmitLdrStrReg(kArmStr, 6, dst, 12, kLsl, 0, g);
+        } else {
+          ArmEmitDpShift(kArmAdd, 9, dst, 12, kLsl, 1, g);
+          if (c == 3) ArmEmitDp(kArmAdd, 9, 9, 12, g);
+          ArmSetModifier(0x20, g);
+          ArmEmitLdrStr(kArmStr, 6, 9, 0, g);
+        }
+      }
+    }
+  }
+}
