@@ -18,7 +18,8 @@ constexpr int kW = 240, kH = 320, kRounds = 15, kFrames = 20;
 
 struct Frame {
   std::vector<uint8_t> y = std::vector<uint8_t>(kW * kH), u = std::vector<uint8_t>(kW * kH / 4),
-                       v = std::vector<uint8_t>(kW * kH / 4), rgb = std::vector<uint8_t>(kW * kH * 2),
+                       v = std::vector<uint8_t>(kW * kH / 4),
+                       rgb = std::vector<uint8_t>(kW * kH * 2),
                        copy = std::vector<uint8_t>(kW * kH * 2);
   Frame() {
     for (size_t i = 0; i < y.size(); ++i) y[i] = static_cast<uint8_t>(i * 2654435761u >> 11);

@@ -66,7 +66,8 @@ bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t d
                                  floor_div(y1, v), floor_div(x0, h), floor_div(x1, h), false));
   }
   // Overlapping windows (packed planes, shared buffers) become one mapping.
-  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.low < b.low; });
+  std::sort(ranges.begin(), ranges.end(),
+            [](const Range& a, const Range& b) { return a.low < b.low; });
   std::vector<Range> merged;
   for (const Range& r : ranges) {
     if (!merged.empty() && r.low <= merged.back().high) {
@@ -79,7 +80,8 @@ bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t d
   armexec::Machine m;
   for (const Range& r : merged) {
     const int64_t bytes = r.high - r.low;
-    if (bytes <= 0 || bytes > 0x40000000 || !m.map_anywhere(r.low, static_cast<uint32_t>(bytes), r.writable)) {
+    if (bytes <= 0 || bytes > 0x40000000 ||
+        !m.map_anywhere(r.low, static_cast<uint32_t>(bytes), r.writable)) {
       g_faulted = 1;
       return false;
     }
@@ -92,10 +94,11 @@ bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t d
     block[10 + i] = dstStarts[i] ? m.guest_of(dstStarts[i]) : 0;
     block[13 + i] = srcBases[i] ? m.guest_of(srcBases[i]) : 0;
   }
-  const uint32_t entry = m.load_code(static_cast<const uint32_t*>(s->entry),
-                                     static_cast<size_t>(s->codeWords));
+  const uint32_t entry =
+      m.load_code(static_cast<const uint32_t*>(s->entry), static_cast<size_t>(s->codeWords));
   const uint32_t args = m.map_copy(block, sizeof block, false);
-  const bool ok = entry && args && m.call(entry, {args, args + 16, args + 28, args + 40, args + 52});
+  const bool ok =
+      entry && args && m.call(entry, {args, args + 16, args + 28, args + 40, args + 52});
   g_faulted = ok ? 0 : 1;
   return ok;
 }

@@ -16,7 +16,13 @@
 
 namespace {
 
-std::atomic<int32_t> g_armexec{0};
+// TREK_BLIT_ARMEXEC=1 in the environment starts with the interpreter on.
+int32_t armexec_from_environment() {
+  const char* v = std::getenv("TREK_BLIT_ARMEXEC");
+  return v && v[0] == '1' ? 1 : 0;
+}
+
+std::atomic<int32_t> g_armexec{armexec_from_environment()};
 
 // Holders of the image engine destroy their blitters through this call.
 void BlitterHolderRegister() {
@@ -98,7 +104,8 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
   const int32_t* pr = params->srcRect;
   if (pr[0] == 0 && pr[1] == 0 && pr[2] == 0 && pr[3] == 0) {
     sub->srcRect[0] = params->srcX, sub->srcRect[1] = params->srcY;
-    sub->srcRect[2] = params->srcX + srcDesc->width, sub->srcRect[3] = params->srcY + srcDesc->height;
+    sub->srcRect[2] = params->srcX + srcDesc->width,
+    sub->srcRect[3] = params->srcY + srcDesc->height;
   } else {
     std::copy(pr, pr + 4, sub->srcRect);
   }
@@ -108,13 +115,13 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
     sub->dstVFactor[i] = r->dstSub.vertical[i];
   }
   const bool srcRgb = d.src.kind == kBlitKindRgb, dstRgb = d.dst.kind == kBlitKindRgb;
-  r->direction = srcRgb ? (dstRgb ? kBlitRgbToRgb : kBlitRgbToYuv)
-                        : (dstRgb ? kBlitYuvToRgb : kBlitYuvToYuv);
+  r->direction =
+      srcRgb ? (dstRgb ? kBlitRgbToRgb : kBlitRgbToYuv) : (dstRgb ? kBlitYuvToRgb : kBlitYuvToYuv);
   if (!dstRgb) d.dst.depth = normalised_standard(d.dst.depth);
   if (!srcRgb) d.src.depth = normalised_standard(d.src.depth);
   if (r->direction == kBlitYuvToYuv)
-    r->yuvRemap = d.brightness || d.contrast || d.saturation ||
-                  ((d.src.depth & 3) != (d.dst.depth & 3));
+    r->yuvRemap =
+        d.brightness || d.contrast || d.saturation || ((d.src.depth & 3) != (d.dst.depth & 3));
   // A 16-bit destination takes YUV only through the 5- and 6-bit clamps.
   if (r->direction == kBlitYuvToRgb && d.dstLayout.bitsPerPixel == 16)
     for (int32_t i = 0; i < 3; ++i)
@@ -153,7 +160,8 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
   r->level = d.level = level;
 
   sub->transpose = d.exchange, sub->mirrorColumns = d.mirrorColumns, sub->mirrorRows = d.mirrorRows;
-  sub->stepX = d.stepX, sub->stepY = d.stepY, sub->invStepX = d.invStepX, sub->invStepY = d.invStepY;
+  sub->stepX = d.stepX, sub->stepY = d.stepY, sub->invStepX = d.invStepX,
+  sub->invStepY = d.invStepY;
   if (sub->mirrorColumns)
     for (int32_t& s : sub->dst.step) s = -s;
   if (sub->transpose) {
@@ -162,14 +170,15 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
   }
   // Destination columns and rows whose samples fall inside the source clip.
   auto bound = [](int32_t origin, int32_t edge, int32_t srcOrigin, uint32_t step, int32_t bias) {
-    const uint32_t dividend =
-        static_cast<uint32_t>((edge - srcOrigin) * 65536 + bias) + step / 2;
+    const uint32_t dividend = static_cast<uint32_t>((edge - srcOrigin) * 65536 + bias) + step / 2;
     return origin + static_cast<int32_t>(step ? dividend / step : 0);
   };
   sub->dstBounds[0] = bound(sub->dstOriginX, sub->srcRect[0], sub->srcOriginX, d.stepX, 0x8000);
-  sub->dstBounds[2] = bound(sub->dstOriginX, sub->srcRect[2], sub->srcOriginX, d.stepX, -0x8000) + 1;
+  sub->dstBounds[2] =
+      bound(sub->dstOriginX, sub->srcRect[2], sub->srcOriginX, d.stepX, -0x8000) + 1;
   sub->dstBounds[1] = bound(sub->dstOriginY, sub->srcRect[1], sub->srcOriginY, d.stepY, 0x8000);
-  sub->dstBounds[3] = bound(sub->dstOriginY, sub->srcRect[3], sub->srcOriginY, d.stepY, -0x8000) + 1;
+  sub->dstBounds[3] =
+      bound(sub->dstOriginY, sub->srcRect[3], sub->srcOriginY, d.stepY, -0x8000) + 1;
   if (r->interpolate) r->upscaleX = d.stepX < 0x10000, r->upscaleY = d.stepY < 0x10000;
 
   // What the bodies share with the native routine.
@@ -182,9 +191,8 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
   r->srcSwap = d.src.kind >= 528 && d.src.kind <= 531 ? std::abs(sub->src.step[0]) : 0;
   r->dstSwap = d.dst.kind >= 528 && d.dst.kind <= 531 ? std::abs(sub->dst.step[0]) : 0;
   for (int32_t i = 0; i < 3; ++i)
-    r->producedBits[i] = r->direction == kBlitYuvToRgb && d.dstLayout.bitsPerPixel == 16
-                             ? d.dstBits[2 - i]
-                             : 8;
+    r->producedBits[i] =
+        r->direction == kBlitYuvToRgb && d.dstLayout.bitsPerPixel == 16 ? d.dstBits[2 - i] : 8;
   BlitGenPixelTables(r);
 
   const bool unscaled = d.unscaled;
@@ -320,8 +328,8 @@ int32_t BlitterGetRoutes(const Blitter* b, BlitterRoute routes[3]) {
   if (!b || !routes) return 2;
   const SubBlitter* subs[3] = {b->general, b->pair, b->quad};
   for (int32_t i = 0; i < 3; ++i)
-    routes[i] = subs[i] ? BlitterRoute{subs[i]->generator, subs[i]->level, subs[i]->entry != nullptr,
-                                     subs[i]->body}
+    routes[i] = subs[i] ? BlitterRoute{subs[i]->generator, subs[i]->level,
+                                       subs[i]->entry != nullptr, subs[i]->body}
                         : BlitterRoute{0, 0, 0, 0};
   return 0;
 }
@@ -456,7 +464,8 @@ int32_t BlitterMapRect(Blitter* b, int32_t dstRect[4], int32_t srcRect[4]) {
     if (o & 4) RectFlipVertical(frame, t);
     if (o & 2) RectFlipHorizontal(frame, t);
     if (o & 1) RectTranspose(t);
-    const int64_t offX = bilinear ? stepX / 2 - 0x8000 : 0, offY = bilinear ? stepY / 2 - 0x8000 : 0;
+    const int64_t offX = bilinear ? stepX / 2 - 0x8000 : 0,
+                  offY = bilinear ? stepY / 2 - 0x8000 : 0;
     const int32_t margin = bilinear ? 3 : 1;
     int32_t l = static_cast<int32_t>((offX + stepX * t[0]) >> 16);
     int32_t tp = static_cast<int32_t>((offY + stepY * t[1]) >> 16);

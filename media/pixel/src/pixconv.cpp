@@ -47,7 +47,8 @@ int32_t PixConvRun(PixConv* c, uint8_t* const dstPlanes[3], const int32_t* rect,
                    const int32_t dstPitches[3], uint32_t /*unused*/, uint8_t* const srcPlanes[3],
                    const int32_t srcPitches[3]) {
   if (!c) return 2;
-  if (!c->useLine) return BlitterRun(c->blitter, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
+  if (!c->useLine)
+    return BlitterRun(c->blitter, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
   if (!rect || !dstPlanes || !srcPlanes || !dstPitches || !srcPitches || !dstPlanes[0] ||
       !srcPlanes[0])
     return 2;

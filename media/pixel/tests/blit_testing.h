@@ -24,7 +24,12 @@ struct Image {
 
   Image() = default;
   Image(const Image& o)
-      : code(o.code), width(o.width), height(o.height), planes(o.planes), hf(o.hf), vf(o.vf),
+      : code(o.code),
+        width(o.width),
+        height(o.height),
+        planes(o.planes),
+        hf(o.hf),
+        vf(o.vf),
         bytes(o.bytes) {
     for (int32_t i = 0; i < 3; ++i) {
       data[i] = o.data[i];
@@ -154,10 +159,10 @@ inline bool is_rgb(uint32_t code) { return (code >> 28) == 1; }
 // Byte positions of Y0, U, Y1, V in a packed 4:2:2 group of the code.
 inline void packed_positions(uint32_t code, int32_t* y0, int32_t* y1, int32_t* u, int32_t* v) {
   switch ((code >> 8) & 7) {
-    case 0: *y0 = 0, *u = 1, *y1 = 2, *v = 3; break;  // Y0 U Y1 V
-    case 2: *y0 = 0, *v = 1, *y1 = 2, *u = 3; break;  // Y0 V Y1 U
-    case 4: *u = 0, *y0 = 1, *v = 2, *y1 = 3; break;  // U Y0 V Y1
-    default: *v = 0, *y0 = 1, *u = 2, *y1 = 3; break; // V Y0 U Y1
+    case 0: *y0 = 0, *u = 1, *y1 = 2, *v = 3; break;   // Y0 U Y1 V
+    case 2: *y0 = 0, *v = 1, *y1 = 2, *u = 3; break;   // Y0 V Y1 U
+    case 4: *u = 0, *y0 = 1, *v = 2, *y1 = 3; break;   // U Y0 V Y1
+    default: *v = 0, *y0 = 1, *u = 2, *y1 = 3; break;  // V Y0 U Y1
   }
 }
 
@@ -196,9 +201,11 @@ inline void draw_cells(Image& im, int32_t pattern, uint32_t seed) {
       int32_t base[3];
       for (int32_t i = 0; i < 3; ++i) {
         int32_t v = 0;
-        if (pattern == 0) v = 20 + (cx * 23 + cy * 17 + i * 50 + static_cast<int32_t>(seed % 97) * 7) % 180;
+        if (pattern == 0)
+          v = 20 + (cx * 23 + cy * 17 + i * 50 + static_cast<int32_t>(seed % 97) * 7) % 180;
         if (pattern == 1) v = ((cx ^ cy) & 1) ? 180 - i * 30 : 40 + i * 25;
-        if (pattern == 2) v = 20 + (((cx * 37) ^ (cy * 59) ^ (i * 91 + static_cast<int32_t>(seed % 251))) & 0x7F);
+        if (pattern == 2)
+          v = 20 + (((cx * 37) ^ (cy * 59) ^ (i * 91 + static_cast<int32_t>(seed % 251))) & 0x7F);
         base[i] = v;
       }
       const int32_t d = 8 * ((x & 1) + 2 * (y & 1));

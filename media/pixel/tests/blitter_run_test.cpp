@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "blit_testing.h"
+#include "media/blitgen.h"
 #include "media/blitnative.h"
 #include "media/blitter.h"
 
@@ -58,14 +59,21 @@ TEST(BlitRouting, EachBuildGoesToTheGeneratorItsLevelStepsAndLayoutsChoose) {
     int32_t level, sampling, brightness;
     int32_t generator, builtLevel, words;
   } cases[] = {
-      {"1:1 YUV to RGB at 3: direct", kRgb565, 16, 16, kYuv420, 16, 16, 3, 0, 0, kBlitGenL3Direct, 3, 0},
-      {"1:1 packed side at 3: unscaled", kRgb565, 16, 16, kYuyv, 16, 16, 3, 0, 0, kBlitGenUnscaled, 3, 1},
-      {"doubled onto 16 bits: direct", kRgb565, 16, 16, kYuv420, 8, 8, 3, 0, 0, kBlitGenL3Direct, 3, 0},
-      {"doubled onto 24 bits: to RGB", kRgb24, 16, 16, kYuv420, 8, 8, 3, 0, 0, kBlitGenL3ToRgb, 3, 0},
-      {"bilinear scaling at 3: level 2", kRgb565, 24, 24, kYuv420, 16, 16, 3, 2, 0, kBlitGenL2, 2, 0},
+      {"1:1 YUV to RGB at 3: direct", kRgb565, 16, 16, kYuv420, 16, 16, 3, 0, 0, kBlitGenL3Direct,
+       3, 0},
+      {"1:1 packed side at 3: unscaled", kRgb565, 16, 16, kYuyv, 16, 16, 3, 0, 0, kBlitGenUnscaled,
+       3, 1},
+      {"doubled onto 16 bits: direct", kRgb565, 16, 16, kYuv420, 8, 8, 3, 0, 0, kBlitGenL3Direct, 3,
+       0},
+      {"doubled onto 24 bits: to RGB", kRgb24, 16, 16, kYuv420, 8, 8, 3, 0, 0, kBlitGenL3ToRgb, 3,
+       0},
+      {"bilinear scaling at 3: level 2", kRgb565, 24, 24, kYuv420, 16, 16, 3, 2, 0, kBlitGenL2, 2,
+       0},
       {"palette source: level 1", kRgb565, 16, 16, kPalette8, 16, 16, 3, 0, 0, kBlitGenL1, 1, 0},
-      {"1:1 YUV to YUV at 3: unscaled", kYuv420, 16, 16, kYuv420, 16, 16, 3, 0, 0, kBlitGenUnscaled, 3, 1},
-      {"remap at 1:1 level 3: level 2", kYuv420, 16, 16, kYuv420, 16, 16, 3, 0, 20, kBlitGenUnscaled, 2, 1},
+      {"1:1 YUV to YUV at 3: unscaled", kYuv420, 16, 16, kYuv420, 16, 16, 3, 0, 0, kBlitGenUnscaled,
+       3, 1},
+      {"remap at 1:1 level 3: level 2", kYuv420, 16, 16, kYuv420, 16, 16, 3, 0, 20,
+       kBlitGenUnscaled, 2, 1},
       {"scaled YUV to YUV at 3", kYuv420, 16, 16, kYuv420, 32, 32, 3, 0, 0, kBlitGenL3ToYuv, 3, 0},
       {"scaled RGB to YUV at 3", kYuv420, 16, 16, kRgb565, 32, 32, 3, 0, 0, kBlitGenL3ToYuv, 3, 0},
       {"scaled RGB to RGB at 3", kRgb565, 16, 16, kRgb24, 32, 32, 3, 0, 0, kBlitGenL3ToRgb, 3, 0},
@@ -90,13 +98,14 @@ TEST(BlitRouting, EachBuildGoesToTheGeneratorItsLevelStepsAndLayoutsChoose) {
     uint32_t dst, src;
     int32_t orientation, body;
   } bodies[] = {
-      {kRgb565, kYuyv, 0, 1},   {kRgb565, kYuyv, 2, 1},   {kRgb565, kYuyv, 1, 0},
-      {kYuv420, kYuyv, 0, 2},   {0x50000810, kYuyv, 4, 2}, {kYuv420, kYuyv, 2, 0},
+      {kRgb565, kYuyv, 0, 1},   {kRgb565, kYuyv, 2, 1},      {kRgb565, kYuyv, 1, 0},
+      {kYuv420, kYuyv, 0, 2},   {0x50000810, kYuyv, 4, 2},   {kYuv420, kYuyv, 2, 0},
       {kYuv420, kYuv420, 0, 4}, {0x50000810, kYuv420, 0, 4}, {kYuv420, kYuv420, 3, 0},
       {kRgb24, kYuyv, 0, 0},
   };
   for (const Body& c : bodies) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.src << " -> " << c.dst << " o " << c.orientation);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << c.src << " -> " << c.dst << " o " << c.orientation);
     Built b(c.dst, 16, 16, c.src, 16, 16, params(3, c.orientation));
     ASSERT_EQ(b.status, 0);
     EXPECT_EQ(b.route(0).generator, kBlitGenUnscaled);
@@ -181,6 +190,44 @@ TEST(BlitSplit, RectanglesAreClippedToTheAreaBeforeTheMiddleIsAligned) {
           ASSERT_EQ(v, 0x5A) << x << "," << y;
       }
   }
+}
+
+// Turning runs walk the destination in bands of 32 rows (64 with tuning 4).
+TEST(BlitSplit, TransposedRunsGoInBandsOfRows) {
+  Image src(kYuv420, 72, 16);
+  src.draw(0, 9);
+  for (int32_t tuning : {0, 4}) {
+    BlitParams p = params(2, 3);
+    p.tuning = tuning;
+    Built b(kRgb565, 16, 72, kYuv420, 72, 16, p);
+    ASSERT_EQ(b.status, 0);
+    Image dst(kRgb565, 16, 72);
+    Image n, a;
+    blit_testing::run_both(b.b, src, dst, &n, &a);
+    EXPECT_TRUE(n.same(a));
+    EXPECT_EQ(b.b->general->bands, tuning == 4 ? 4 : 6);  // both runs: 64 + 8, or 32 + 32 + 8
+  }
+}
+
+// The frame of the generated routines: slots in their order, the largest
+// frame within the 8-bit immediate that opens it.
+TEST(BlitFrame, SlotsFollowTheFlags) {
+  BlitBuildRecord r{};
+  BlitGenLayoutFrame(&r, 0x10F, 0x203);
+  EXPECT_EQ(r.slots.frameSize, 156);
+  EXPECT_EQ(r.slots.srcBases, 28);
+  EXPECT_EQ(r.slots.srcPitches, 64);
+  EXPECT_EQ(r.slots.dstPlanes, 100);
+  EXPECT_EQ(r.slots.dstPitches, 112);
+  EXPECT_EQ(r.slots.rect, 136);
+  BlitGenLayoutFrame(&r, 14, 518);
+  EXPECT_EQ(r.slots.rowEnd, 4);
+  EXPECT_EQ(r.slots.srcPitches, 12);
+  EXPECT_EQ(r.slots.srcRowSkip, 24);
+  EXPECT_EQ(r.slots.dstPitches, 48);
+  EXPECT_EQ(r.slots.dstRowSkip, 60);
+  EXPECT_EQ(r.slots.rect, 72);
+  EXPECT_EQ(r.slots.frameSize, 92);
 }
 
 // A blitter without split whose routine moves 2x2 or 4x4 blocks refuses a
@@ -331,4 +378,85 @@ TEST(BlitColours, RgbToYuvSequencesEvaluateTheFormulas) {
         }
       }
   }
+}
+
+// Palette sources (level 1 only) look their indices up, most significant
+// bits first for 4-bit indices.
+TEST(BlitGeneral, PaletteIndicesBecomeTheirColours) {
+  std::vector<uint8_t> palette(4 * 256, 0);
+  for (int32_t i = 0; i < 256; ++i) {
+    palette[4 * i] = static_cast<uint8_t>(i);            // blue
+    palette[4 * i + 1] = static_cast<uint8_t>(255 - i);  // green
+    palette[4 * i + 2] = static_cast<uint8_t>(i * 3);    // red
+  }
+  for (uint32_t code : {kPalette8, 0x43000000u}) {
+    SCOPED_TRACE(code);
+    const int32_t bits = code == kPalette8 ? 8 : 4;
+    Built b(kRgb24, 8, 2, code, 8, 2, params(256), palette.data());
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(b.route(2).level, 1);  // every routine is built at level 1
+    Image src(kGrey, 8, 2), dst(kRgb24, 8, 2);
+    for (int32_t x = 0; x < 8; ++x) {
+      const int32_t index = x * 2 + 1;
+      if (bits == 8)
+        src.data[0][x] = static_cast<uint8_t>(index);
+      else
+        src.data[0][x / 2] |= static_cast<uint8_t>(index << (x % 2 ? 0 : 4));
+    }
+    ASSERT_EQ(run(b.b, dst, src), 0);
+    for (int32_t x = 0; x < 8; ++x) {
+      const int32_t index = x * 2 + 1;
+      int32_t c[3];
+      blit_testing::read_rgb(dst, x, 0, c);
+      EXPECT_EQ(c[0], (index * 3) & 0xFF) << x;
+      EXPECT_EQ(c[1], 255 - index) << x;
+      EXPECT_EQ(c[2], index) << x;
+    }
+  }
+}
+
+// Scaled routes sample the nearest source pixel, inside the source clip.
+TEST(BlitGeneral, NearestSamplingHalvesAndDoublesExactly) {
+  Image big(kRgb565, 16, 16), small(kRgb565, 8, 8);
+  big.draw(2, 4);
+  for (int32_t level : {1, 2, 256}) {
+    SCOPED_TRACE(level);
+    Built down(kRgb565, 8, 8, kRgb565, 16, 16, params(level));
+    ASSERT_EQ(down.status, 0);
+    small.fill(0);
+    ASSERT_EQ(run(down.b, small, big), 0);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        int32_t a[3], b[3];
+        blit_testing::read_rgb(small, x, y, a);
+        blit_testing::read_rgb(big, 2 * x, 2 * y, b);
+        ASSERT_EQ(std::vector<int32_t>(a, a + 3), std::vector<int32_t>(b, b + 3)) << x << "," << y;
+      }
+    Built up(kRgb565, 16, 16, kRgb565, 8, 8, params(level));
+    Image back(kRgb565, 16, 16);
+    ASSERT_EQ(run(up.b, back, small), 0);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x) {
+        int32_t a[3], b[3];
+        blit_testing::read_rgb(back, x, y, a);
+        blit_testing::read_rgb(small, x / 2, y / 2, b);
+        ASSERT_EQ(std::vector<int32_t>(a, a + 3), std::vector<int32_t>(b, b + 3)) << x << "," << y;
+      }
+  }
+  // Bilinear doubling of a flat picture stays flat; nothing is read
+  // outside the source (ASan watches the buffers).
+  Image flat(kRgb24, 5, 3), wide(kRgb24, 10, 6);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      const int32_t c[3] = {200, 100, 50};
+      blit_testing::write_rgb(flat, x, y, c);
+    }
+  Built lerp(kRgb24, 10, 6, kRgb24, 5, 3, params(1, 0, 2));
+  ASSERT_EQ(run(lerp.b, wide, flat), 0);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 10; ++x) {
+      int32_t c[3];
+      blit_testing::read_rgb(wide, x, y, c);
+      ASSERT_EQ(std::vector<int32_t>(c, c + 3), (std::vector<int32_t>{200, 100, 50}));
+    }
 }

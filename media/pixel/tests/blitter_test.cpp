@@ -84,7 +84,8 @@ std::string check_pixel(const Image& src, const Image& dst, int32_t x, int32_t y
     return std::string(msg);
   };
   if (sy_ && dy) {
-    const uint32_t ss = blit_testing::standard_of(src.code), ds = blit_testing::standard_of(dst.code);
+    const uint32_t ss = blit_testing::standard_of(src.code),
+                   ds = blit_testing::standard_of(dst.code);
     const bool sFull = (ss & 3) == 2, dFull = (ds & 3) == 2;
     for (int32_t c = 0; c < (greyDst ? 1 : 3); ++c) {
       double want = in[c];
@@ -102,7 +103,8 @@ std::string check_pixel(const Image& src, const Image& dst, int32_t x, int32_t y
     for (int32_t c = 0; c < 3; ++c) {
       const int32_t b = dst_bits(dst.code, c);
       const double scale = std::ldexp(1.0, 8 - b);
-      const double want = std::clamp(std::floor((lv[c] + 0.5) / scale), 0.0, std::ldexp(1.0, b) - 1);
+      const double want =
+          std::clamp(std::floor((lv[c] + 0.5) / scale), 0.0, std::ldexp(1.0, b) - 1);
       if (std::fabs((got[c] >> (8 - b)) - want) > 1.0) return fail(c, want * scale);
     }
     return {};

@@ -100,7 +100,8 @@ RawJpeg encode_and_decode_raw(int32_t w, int32_t h) {
       const int32_t first = static_cast<int32_t>(d.output_scanline) * d.comp_info[i].v_samp_factor /
                             d.max_v_samp_factor;
       rows[i].resize(static_cast<size_t>(n));
-      for (int32_t r = 0; r < n; ++r) rows[i][r] = &out.plane[i][static_cast<size_t>(first + r) * out.pitch[i]];
+      for (int32_t r = 0; r < n; ++r)
+        rows[i][r] = &out.plane[i][static_cast<size_t>(first + r) * out.pitch[i]];
       arrays[i] = rows[i].data();
     }
     jpeg_read_raw_data(&d, arrays, static_cast<JDIMENSION>(rowsPerCall));
@@ -176,7 +177,7 @@ TEST(PixConv, SingleRowsRefusePalettePairsRatherThanReadANullPalette) {
   EXPECT_EQ(PixConvLine(in.data(), out.data(), 25, 5, 16), 3);
   EXPECT_EQ(out, std::vector<uint8_t>(32, 0xEE));
   EXPECT_EQ(PixConvLine(in.data(), out.data(), 17, 1, 4), 3);  // no routine
-  std::vector<uint8_t> bgr = {0, 0, 255, 0, 255, 0};             // red, green
+  std::vector<uint8_t> bgr = {0, 0, 255, 0, 255, 0};           // red, green
   EXPECT_EQ(PixConvLine(bgr.data(), out.data(), 2, 5, 2), 0);
   EXPECT_EQ(ce::get_le16(&out[0]), 0xF800);
   EXPECT_EQ(ce::get_le16(&out[2]), 0x07E0);
@@ -191,7 +192,8 @@ TEST(PixConv, RawJpegPlanesConvertAsTheFormulasSay) {
     PixConv* c = create(dstId, 15, 32, 32);
     ASSERT_NE(c, nullptr);
     Image out(PixFmtIdToCode(dstId), 32, 32);
-    uint8_t* sp[3] = {const_cast<uint8_t*>(j.plane[0].data()), const_cast<uint8_t*>(j.plane[1].data()),
+    uint8_t* sp[3] = {const_cast<uint8_t*>(j.plane[0].data()),
+                      const_cast<uint8_t*>(j.plane[1].data()),
                       const_cast<uint8_t*>(j.plane[2].data())};
     for (int32_t arm : {0, 1}) {
       out.fill(0);

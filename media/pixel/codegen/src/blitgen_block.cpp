@@ -14,9 +14,8 @@ int32_t size_flag(int32_t bits) { return bits == 8 ? 0x10 : bits == 16 ? 0x20 : 
 }  // namespace
 
 void BlitGenEmitPlaneAccess(BlitGenScratch* s, int32_t op, int32_t step, int32_t hf, int32_t vf,
-                            int32_t value, int32_t plane, int32_t s1, int32_t s2,
-                            int32_t pitchSlot, int32_t transposed, int32_t exchange, int32_t row,
-                            int32_t col) {
+                            int32_t value, int32_t plane, int32_t s1, int32_t s2, int32_t pitchSlot,
+                            int32_t transposed, int32_t exchange, int32_t row, int32_t col) {
   ArmCodeGen* g = s->g;
   int32_t offset = 0;
   bool pitch = false;
@@ -176,8 +175,8 @@ void BlitGenEmitStorePixel(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, i
   const SubBlitter* sub = r->sub;
   if (r->direction == kBlitYuvToYuv || r->direction == kBlitRgbToYuv) {
     BlitGenEmitPlaneAccess(s, kArmStr, sub->dst.step[0], r->dstSub.horizontal[0],
-                           r->dstSub.vertical[0], 6, 3, 9, 10, r->slots.dstPitches,
-                           sub->transpose, r->dstSwap, row, col);
+                           r->dstSub.vertical[0], 6, 3, 9, 10, r->slots.dstPitches, sub->transpose,
+                           r->dstSwap, row, col);
     if (storeChroma && s->dstPlanes == 3) BlitGenEmitChromaAccess(r, s, kArmStr, 0, row, col);
     return;
   }

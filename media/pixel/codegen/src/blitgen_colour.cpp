@@ -42,15 +42,15 @@ void add_term(int32_t acc, int32_t reg, int32_t c, ArmCodeGen* g) {
   }
 }
 
-void formula(const Formula& f, int32_t red, int32_t green, int32_t blue, int32_t out,
-             int32_t acc, ArmCodeGen* g) {
+void formula(const Formula& f, int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
+             ArmCodeGen* g) {
   ArmEmitLoadConst(acc, f.constant, g);
   add_term(acc, red, f.red, g);
   add_term(acc, green, f.green, g);
   add_term(acc, blue, f.blue, g);
   if (f.capped) {
     ArmEmitDpImm(kArmCmp, 0, acc, 0xFF, 4, g);  // 0xFF00
-    ArmSetCond(12, g);                           // gt
+    ArmSetCond(12, g);                          // gt
     ArmEmitDpImm(kArmMov, acc, 0, 0xFF, 4, g);
   }
   BlitGenPlaceByte(out, acc, f.shift, 0, 0, acc, g);
@@ -79,7 +79,7 @@ void BlitGenEmitYuvToRgbLuma(BlitBuildRecord* r, BlitGenScratch* s, int32_t tu, 
   BlitGenEmitTableAddress(s, 9);
   ArmEmitAddConst(12, 9, r->d.yTableWord * 4, g);
   ArmEmitLdrStrReg(kArmLdr, 12, 12, 6, kLsl, 2, g);  // Ty
-  ArmEmitDp(kArmAdd, 8, 12, tu, g);                   // blue sum
+  ArmEmitDp(kArmAdd, 8, 12, tu, g);                  // blue sum
   ArmSetModifier(0x10, g);
   ArmEmitLdrStrReg(kArmLdr, 8, 9, 8, kLsr, 28 - bits[2], g);
   ArmEmitDp(kArmAdd, 6, 12, tv, g);  // red sum

@@ -8,8 +8,12 @@ namespace {
 
 constexpr int32_t kLsl = 0, kAsr = 2;
 
-void sp_ldr(int32_t rd, int32_t offset, ArmCodeGen* g) { ArmEmitLdrStr(kArmLdr, rd, 13, offset, g); }
-void sp_str(int32_t rd, int32_t offset, ArmCodeGen* g) { ArmEmitLdrStr(kArmStr, rd, 13, offset, g); }
+void sp_ldr(int32_t rd, int32_t offset, ArmCodeGen* g) {
+  ArmEmitLdrStr(kArmLdr, rd, 13, offset, g);
+}
+void sp_str(int32_t rd, int32_t offset, ArmCodeGen* g) {
+  ArmEmitLdrStr(kArmStr, rd, 13, offset, g);
+}
 
 int32_t log2_of(int32_t v) {
   int32_t l = 0;
@@ -34,7 +38,8 @@ void BlitGenPixelTables(BlitBuildRecord* r) {
     std::swap(t.storePos[1], t.storePos[2]);
   }
   if (r->d.src.kind == kBlitKindGrey) t.fetchChroma[1] = t.fetchChroma[2] = t.fetchChroma[3] = 0;
-  if (r->d.dst.kind == kBlitKindGrey) t.storeChroma[0] = t.storeChroma[1] = t.storeChroma[2] = t.storeChroma[3] = 0;
+  if (r->d.dst.kind == kBlitKindGrey)
+    t.storeChroma[0] = t.storeChroma[1] = t.storeChroma[2] = t.storeChroma[3] = 0;
   const int32_t dir = r->direction;
   if ((dir == kBlitYuvToYuv || dir == kBlitYuvToRgb) && r->d.noReduction) {
     int32_t first = s.horizontal[1], second = s.vertical[1];
@@ -212,9 +217,9 @@ void BlitGenEmitStartPos(BlitBuildRecord* r, BlitGenScratch* s, uint32_t step, i
   sp_str(10, slot, g);
 }
 
-void BlitGenEmitRowSkip(BlitBuildRecord* /*r*/, BlitGenScratch* s, int32_t transposed,
-                        int32_t slot, int32_t a, int32_t b, int32_t n, int32_t width,
-                        int32_t pitch, int32_t result) {
+void BlitGenEmitRowSkip(BlitBuildRecord* /*r*/, BlitGenScratch* s, int32_t transposed, int32_t slot,
+                        int32_t a, int32_t b, int32_t n, int32_t width, int32_t pitch,
+                        int32_t result) {
   ArmCodeGen* g = s->g;
   const int32_t k = s->rowsPerStep;
   if (transposed) {

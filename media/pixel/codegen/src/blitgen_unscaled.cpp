@@ -160,8 +160,8 @@ void BlitGenEmitUnscaledBlock(BlitBuildRecord* r, BlitGenScratch* s) {
     if (dir == kBlitYuvToRgb) ArmEmitLdrStr(kArmLdr, 14, 13, r->slots.dstPitches, g);
     if (dir == kBlitYuvToYuv || dir == kBlitYuvToRgb) {
       BlitGenEmitPlaneAccess(s, kArmLdr, sub->src.step[0], r->srcSub.horizontal[0],
-                             r->srcSub.vertical[0], 6, 0, 9, 10, r->slots.srcPitches, 0,
-                             r->srcSwap, fr, fc);
+                             r->srcSub.vertical[0], 6, 0, 9, 10, r->slots.srcPitches, 0, r->srcSwap,
+                             fr, fc);
       if (t.fetchChroma[k]) {
         if (r->d.src.kind == kBlitKindGrey) {
           ArmEmitDpImm(kArmMov, 7, 0, 128, 0, g);
@@ -253,9 +253,9 @@ int32_t BlitGenEmitUnscaled(BlitBuildRecord* r) {
              sub->dst.planeCount == 3 && !sub->dst.packedYuv && r->dstSub.horizontal[1] == 2 &&
              r->dstSub.horizontal[2] == 2 && r->dstSub.vertical[1] <= 2 && !r->yuvRemap) {
     s.bodyKind = 2, s.colsPerStep = 4, s.rowsPerStep = 4;
-  } else if (r->level == 3 && !s.packedSource && sub->src.planeCount == 3 && sub->dst.planeCount == 3 &&
-      !sub->src.packedYuv && !sub->dst.packedYuv && !sub->transpose && !sub->mirrorColumns &&
-      !r->yuvRemap) {
+  } else if (r->level == 3 && !s.packedSource && sub->src.planeCount == 3 &&
+             sub->dst.planeCount == 3 && !sub->src.packedYuv && !sub->dst.packedYuv &&
+             !sub->transpose && !sub->mirrorColumns && !r->yuvRemap) {
     // Word moves need the same samples per row on both sides.
     bool same = true;
     for (int32_t i = 0; i < 3; ++i)

@@ -41,7 +41,8 @@ void BlitGenEmitPackedSetup(BlitBuildRecord* r, BlitGenScratch* s) {
   ArmEmitLdrStr(kArmLdr, 9, 13, f.srcPitches, g);
   ArmEmitDpShift(kArmAdd, 1, 0, 9, kLsl, s->rowsPerStep == 4 ? 1 : 0, g);
   if (sub->mirrorColumns)
-    ArmEmitSubConst(3, 3, (s->colsPerStep / r->dstSub.horizontal[0] - 1) * std::abs(sub->dst.step[0]), g);
+    ArmEmitSubConst(3, 3,
+                    (s->colsPerStep / r->dstSub.horizontal[0] - 1) * std::abs(sub->dst.step[0]), g);
   if (s->bodyKind == 2) {
     ArmEmitLdrStr(kArmLdr, 2, 13, f.dstPitches, g);
     ArmEmitDpImm(kArmMov, 14, 0, 0xFF, 0, g);

@@ -109,7 +109,8 @@ void BlitterDestroy(Blitter* blitter);
 int32_t BlitterMapRect(Blitter* blitter, int32_t dstRect[4], int32_t srcRect[4]);
 
 // Runs the generated words in platform/armexec (1) or the native routines
-// (0, the default). Process-wide; answers the previous setting.
+// (0, the default; TREK_BLIT_ARMEXEC=1 in the environment starts at 1).
+// Process-wide; answers the previous setting.
 int32_t BlitterSetRunArmexec(int32_t on);
 // 1 when the last band run through armexec failed in the interpreter.
 int32_t BlitterArmexecFaulted();

@@ -42,8 +42,8 @@ int32_t unpack(uint32_t pixel, int32_t shift, int32_t bits) {
 }
 
 struct Pixel {
-  int32_t c[3];    // YUV: Y, U, V; RGB: red, green, blue (8 bits, or produced bits)
-  uint32_t raw;    // RGB source value when no repacking is needed
+  int32_t c[3];  // YUV: Y, U, V; RGB: red, green, blue (8 bits, or produced bits)
+  uint32_t raw;  // RGB source value when no repacking is needed
 };
 
 class Runner {
@@ -136,8 +136,8 @@ class Runner {
                 (bx >> log2(r_.srcSub.horizontal[i])) * s.src.step[i];
     int32_t srcSkip[3] = {}, dstSkip[3] = {};
     for (int32_t i = 0; i < r_.srcPlanes; ++i)
-      srcSkip[i] = sp[i] * (2 / r_.srcSub.vertical[i]) -
-                   width * s.src.step[i] / r_.srcSub.horizontal[i];
+      srcSkip[i] =
+          sp[i] * (2 / r_.srcSub.vertical[i]) - width * s.src.step[i] / r_.srcSub.horizontal[i];
     for (int32_t i = 0; i < r_.dstPlanes; ++i) {
       const int32_t a = r_.dstSub.horizontal[i], b = r_.dstSub.vertical[i];
       if (transposed)
@@ -239,8 +239,8 @@ class Runner {
   }
 
   // Pixel by pixel over the band, from exact positions.
-  void pixels(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3],
-              uint8_t* const ds[3], uint8_t* const sb[3]) const {
+  void pixels(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3], uint8_t* const ds[3],
+              uint8_t* const sb[3]) const {
     const SubBlitter& s = *s_;
     for (int32_t y = rect[1]; y < rect[3]; ++y)
       for (int32_t x = rect[0]; x < rect[2]; ++x) {
@@ -287,7 +287,8 @@ class Runner {
   }
   static uint8_t* swapped(uint8_t* p, int32_t exchange) {
     if (!exchange) return p;
-    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) ^ static_cast<uintptr_t>(exchange));
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) ^
+                                      static_cast<uintptr_t>(exchange));
   }
 
   // A block position's byte of a plane, as the plane access sequence forms it.
@@ -324,10 +325,15 @@ class Runner {
     if (lerpX) fx += s.stepX / 2 - 0x8000;
     if (lerpY) fy += s.stepY / 2 - 0x8000;
     const int32_t* c = s.srcRect;
-    auto clampx = [c](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, c[0], c[2] - 1)); };
-    auto clampy = [c](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, c[1], c[3] - 1)); };
+    auto clampx = [c](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, c[0], c[2] - 1));
+    };
+    auto clampy = [c](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, c[1], c[3] - 1));
+    };
     const int32_t x0 = clampx(fx >> 16), y0 = clampy(fy >> 16);
-    const int32_t x1 = lerpX ? clampx((fx >> 16) + 1) : x0, y1 = lerpY ? clampy((fy >> 16) + 1) : y0;
+    const int32_t x1 = lerpX ? clampx((fx >> 16) + 1) : x0,
+                  y1 = lerpY ? clampy((fy >> 16) + 1) : y0;
     const int32_t ax = lerpX && fx >= 0 ? static_cast<int32_t>((fx >> 8) & 0xFF) : 0;
     const int32_t ay = lerpY && fy >= 0 ? static_cast<int32_t>((fy >> 8) & 0xFF) : 0;
     Pixel q[4];
@@ -361,12 +367,13 @@ class Runner {
       if (st_.palette && bits < 8) {
         const uint8_t* row = sb[0] + static_cast<int64_t>(y) * sp[0];
         const int32_t perByte = 8 / bits, bit = x % perByte;
-        const uint8_t index = static_cast<uint8_t>(
-            (row[x / perByte] >> (8 - bits * (bit + 1))) & ((1 << bits) - 1));
+        const uint8_t index =
+            static_cast<uint8_t>((row[x / perByte] >> (8 - bits * (bit + 1))) & ((1 << bits) - 1));
         fetch_rgb(&index, px);
         return;
       }
-      fetch_rgb(sb[0] + static_cast<int64_t>(y) * sp[0] + static_cast<int64_t>(x) * s.src.step[0], px);
+      fetch_rgb(sb[0] + static_cast<int64_t>(y) * sp[0] + static_cast<int64_t>(x) * s.src.step[0],
+                px);
       return;
     }
     for (int32_t i = 0; i < 3; ++i) {
@@ -388,8 +395,7 @@ class Runner {
 
 }  // namespace
 
-void BlitRgbToYuv(uint32_t w, int32_t r, int32_t g, int32_t b, int32_t* y, int32_t* u,
-                  int32_t* v) {
+void BlitRgbToYuv(uint32_t w, int32_t r, int32_t g, int32_t b, int32_t* y, int32_t* u, int32_t* v) {
   auto cap = [](int32_t s) { return std::min(s, 0xFF00); };
   switch (w) {
     case 0x10002:

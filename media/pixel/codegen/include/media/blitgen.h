@@ -20,22 +20,21 @@ struct BlitGenScratch {
   int32_t srcPlanes, dstPlanes;
   int32_t colsPerStep, rowsPerStep;
   int32_t passIndex, passCount;
-  int32_t bodyKind;      // 0 the 2x2 body; 1 packed to 16-bit RGB, 2 packed to planar,
-                         // 4 the per-plane word copy
-  int32_t packedSource;  // the source is packed 4:2:2
+  int32_t bodyKind;             // 0 the 2x2 body; 1 packed to 16-bit RGB, 2 packed to planar,
+                                // 4 the per-plane word copy
+  int32_t packedSource;         // the source is packed 4:2:2
   int32_t yPos[2], uPos, vPos;  // its byte positions in a group
   int32_t srcFlags, dstFlags;
   ArmCodeGen* g;
 };
 
 // Source and destination flags of the frame.
-constexpr int32_t kBlitKeepPlanes = 1, kBlitKeepPitches = 2, kBlitRowSkips = 4,
-                  kBlitTranslate = 8, kBlitScaledLayout = 0x100, kBlitSaveRect = 0x200;
+constexpr int32_t kBlitKeepPlanes = 1, kBlitKeepPitches = 2, kBlitRowSkips = 4, kBlitTranslate = 8,
+                  kBlitScaledLayout = 0x100, kBlitSaveRect = 0x200;
 
 // The frame's slot offsets and size into r->slots.
 void BlitGenLayoutFrame(BlitBuildRecord* r, int32_t srcFlags, int32_t dstFlags);
-void BlitGenEmitPrologue(BlitBuildRecord* r, BlitGenScratch* s, int32_t srcFlags,
-                         int32_t dstFlags);
+void BlitGenEmitPrologue(BlitBuildRecord* r, BlitGenScratch* s, int32_t srcFlags, int32_t dstFlags);
 void BlitGenEmitEpilogue(BlitBuildRecord* r, BlitGenScratch* s);
 // Side 0 the destination, 1 the source.
 void BlitGenEmitPlaneSetup(BlitBuildRecord* r, BlitGenScratch* s, int32_t flags, int32_t side);
@@ -69,9 +68,8 @@ void BlitGenEmitRgbToUv(BlitBuildRecord* r, BlitGenScratch* s, int32_t red, int3
 
 // 2x2 block sequences.
 void BlitGenEmitPlaneAccess(BlitGenScratch* s, int32_t op, int32_t step, int32_t hf, int32_t vf,
-                            int32_t value, int32_t plane, int32_t s1, int32_t s2,
-                            int32_t pitchSlot, int32_t transposed, int32_t exchange, int32_t row,
-                            int32_t col);
+                            int32_t value, int32_t plane, int32_t s1, int32_t s2, int32_t pitchSlot,
+                            int32_t transposed, int32_t exchange, int32_t row, int32_t col);
 void BlitGenEmitChromaAccess(BlitBuildRecord* r, BlitGenScratch* s, int32_t op, int32_t side,
                              int32_t row, int32_t col);
 void BlitGenEmitFetchRgb(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t col);
