@@ -64,8 +64,9 @@ uint32_t normalised_standard(uint32_t w) {
   return (w == 0x10002 || w == 0x20001 || w == 0x20002) ? w : 0x10001;
 }
 
+// fitLevel: the granularity the aspect fit rounds to (0: the build's own).
 int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const BlitParams* params,
-              SubBlitter** out) {
+              int32_t fitLevel, SubBlitter** out) {
   *out = nullptr;
   if (!params || !dstDesc || !srcDesc || dstDesc->width == 0 || dstDesc->height == 0 ||
       srcDesc->width == 0 || srcDesc->height == 0)
@@ -144,7 +145,9 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
     d.dstAreaWidth = dstDesc->width, d.dstAreaHeight = dstDesc->height;
     d.srcAreaX = params->srcX, d.srcAreaY = params->srcY;
     d.srcAreaWidth = srcDesc->width, d.srcAreaHeight = srcDesc->height;
+    if (fitLevel) d.level = fitLevel;
     if ((status = BlitFitSteps(r)) != 0) return fail(status);
+    d.level = level;
     sub->dstOriginX = d.dstAreaX, sub->dstOriginY = d.dstAreaY;
     sub->srcOriginX = d.srcAreaX, sub->srcOriginY = d.srcAreaY;
     if (pr[0] == 0 && pr[1] == 0 && pr[2] == 0 && pr[3] == 0) {
@@ -387,10 +390,11 @@ int32_t BlitterCreate(const BlitImageDesc* dst, const BlitImageDesc* src, const 
     SubBlitter** slots[3] = {&b->general, &b->pair, &b->quad};
     for (int32_t l = 1; l <= 3 && status == 0; ++l) {
       p.level = l;
-      status = build(dst, src, &p, slots[l - 1]);
+      // One fitted area for the three routines, rounded for the coarsest.
+      status = build(dst, src, &p, 3, slots[l - 1]);
     }
   } else {
-    status = build(dst, src, params, &b->general);
+    status = build(dst, src, params, 0, &b->general);
   }
   if (status) {
     BlitterDestroy(b);

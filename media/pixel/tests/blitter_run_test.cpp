@@ -460,3 +460,50 @@ TEST(BlitGeneral, NearestSamplingHalvesAndDoublesExactly) {
       ASSERT_EQ(std::vector<int32_t>(c, c + 3), (std::vector<int32_t>{200, 100, 50}));
     }
 }
+
+// Keeping the aspect: letterboxing shrinks the destination area (the same
+// for all three routines of a split), cropping cuts the source.
+TEST(BlitGeneral, FitModesKeepTheAspect) {
+  Image src(kRgb565, 32, 16);
+  src.draw(0, 2);
+  for (int32_t level : {1, 256}) {
+    SCOPED_TRACE(level);
+    BlitParams p = params(level);
+    p.fitMode = 1;
+    Built box(kRgb565, 16, 16, kRgb565, 32, 16, p);
+    ASSERT_EQ(box.status, 0);
+    if (level == 256) {
+      EXPECT_EQ(box.b->quad->dstY, box.b->general->dstY);
+      EXPECT_EQ(box.b->quad->dstHeight, box.b->general->dstHeight);
+    }
+    Image dst(kRgb565, 16, 16);
+    dst.fill(0x77);
+    ASSERT_EQ(run(box.b, dst, src), 0);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x) {
+        const bool inside = y >= 4 && y < 12;
+        const uint8_t* p0 = &dst.data[0][y * dst.pitch[0] + 2 * x];
+        if (!inside) {
+          ASSERT_EQ(p0[0], 0x77) << x << "," << y;
+          continue;
+        }
+        int32_t a[3], b[3];
+        blit_testing::read_rgb(dst, x, y, a);
+        blit_testing::read_rgb(src, 2 * x, 2 * (y - 4), b);
+        ASSERT_EQ(std::vector<int32_t>(a, a + 3), std::vector<int32_t>(b, b + 3)) << x << "," << y;
+      }
+  }
+  BlitParams p = params(1);
+  p.fitMode = 2;
+  Built crop(kRgb565, 16, 16, kRgb565, 32, 16, p);
+  ASSERT_EQ(crop.status, 0);
+  Image dst(kRgb565, 16, 16);
+  ASSERT_EQ(run(crop.b, dst, src), 0);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      int32_t a[3], b[3];
+      blit_testing::read_rgb(dst, x, y, a);
+      blit_testing::read_rgb(src, x + 8, y, b);  // the middle 16 columns, 1:1
+      ASSERT_EQ(std::vector<int32_t>(a, a + 3), std::vector<int32_t>(b, b + 3)) << x << "," << y;
+    }
+}
