@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "armexec/armexec.h"
@@ -12,6 +13,7 @@
 namespace {
 
 std::atomic<int32_t> g_faulted{0};
+thread_local std::string g_error;
 
 struct Range {
   uint8_t* low;
@@ -39,6 +41,7 @@ int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1)
 }  // namespace
 
 int32_t BlitterArmexecFaulted() { return g_faulted.load(); }
+const char* BlitterArmexecError() { return g_error.c_str(); }
 
 bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t dstPitches[3],
                      const int32_t srcPitches[3], uint8_t* const dstStarts[3],
@@ -100,5 +103,6 @@ bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t d
   const bool ok =
       entry && args && m.call(entry, {args, args + 16, args + 28, args + 40, args + 52});
   g_faulted = ok ? 0 : 1;
+  g_error = ok ? std::string() : m.error;
   return ok;
 }

@@ -109,7 +109,7 @@ inline void run_both(Blitter* b, const Image& src, const Image& dst, Image* nati
   BlitterSetRunArmexec(1);
   ASSERT_EQ(BlitterRun(b, arm->ptr, rect, arm->pitch, sp, src.pitch), 0);
   BlitterSetRunArmexec(0);
-  EXPECT_EQ(BlitterArmexecFaulted(), 0);
+  EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
 }
 
 }  // namespace blit_testing

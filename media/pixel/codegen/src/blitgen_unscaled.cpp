@@ -88,7 +88,7 @@ int32_t generate(void* context, ArmCodeGen* g) {
       ArmEmitDp(kArmAdd, 0, 0, 9, g);
       ArmEmitDp(kArmAdd, 1, 1, 9, g);
       BlitGenEmitAddRowSkips(s, s->dstPlanes, f.dstRowSkip, 3, 4, 5);
-      if (s->bodyKind == 1) {  // the second destination row pointer
+      if (s->bodyKind == 1 && !r->sub->transpose) {  // the second destination row pointer
         ArmEmitLdrStr(kArmLdr, 9, 13, f.dstRowSkip, g);
         ArmEmitDp(kArmAdd, 4, 4, 9, g);
       }
@@ -246,7 +246,7 @@ int32_t BlitGenEmitUnscaled(BlitBuildRecord* r) {
   s.dstFlags = kBlitKeepPitches | kBlitRowSkips | kBlitSaveRect;
   BlitGenPackedLayout(&s.packedSource, r->d.src.kind, s.yPos, &s.uPos, &s.vPos);
   const BlitDescription& d = r->d;
-  if (r->level == 3 && s.packedSource && !sub->transpose && d.dst.kind == kBlitKindRgb &&
+  if (r->level == 3 && s.packedSource && d.dst.kind == kBlitKindRgb &&
       d.dstLayout.bitsPerPixel == 16) {
     s.bodyKind = 1;
   } else if (r->level == 3 && s.packedSource && !sub->transpose && !sub->mirrorColumns &&

@@ -9,6 +9,14 @@ namespace {
 
 constexpr int32_t kLsl = 0, kLsr = 1;
 
+// low = low | high << 16, or with mirrored columns low = high | low << 16.
+void combine(int32_t low, int32_t high, int32_t mirrored, ArmCodeGen* g) {
+  if (mirrored)
+    ArmEmitDpShift(kArmOrr, low, high, low, kLsl, 16, g);
+  else
+    ArmEmitDpShift(kArmOrr, low, low, high, kLsl, 16, g);
+}
+
 }  // namespace
 
 void BlitGenEmitExtractByte(int32_t target, int32_t word, int32_t lane, int32_t mask,
@@ -40,10 +48,13 @@ void BlitGenEmitPackedSetup(BlitBuildRecord* r, BlitGenScratch* s) {
   ArmEmitSubConst(0, 0, sub->src.offset[0], g);
   ArmEmitLdrStr(kArmLdr, 9, 13, f.srcPitches, g);
   ArmEmitDpShift(kArmAdd, 1, 0, 9, kLsl, s->rowsPerStep == 4 ? 1 : 0, g);
-  if (sub->mirrorColumns)
-    ArmEmitSubConst(3, 3,
-                    (s->colsPerStep / r->dstSub.horizontal[0] - 1) * std::abs(sub->dst.step[0]), g);
-  if (s->bodyKind == 2) {
+  if (sub->mirrorColumns) {
+    const int32_t factor = sub->transpose ? r->dstSub.vertical[0] : r->dstSub.horizontal[0];
+    ArmEmitSubConst(3, 3, (s->colsPerStep / factor - 1) * std::abs(sub->dst.step[0]), g);
+  }
+  if (s->bodyKind == 1 && sub->transpose) {
+    ArmEmitLdrStr(kArmLdr, 4, 13, f.dstPitches, g);
+  } else if (s->bodyKind == 2) {
     ArmEmitLdrStr(kArmLdr, 2, 13, f.dstPitches, g);
     ArmEmitDpImm(kArmMov, 14, 0, 0xFF, 0, g);
   } else {
@@ -66,14 +77,27 @@ void BlitGenEmitPackedToRgb(BlitBuildRecord* r, BlitGenScratch* s) {
     BlitGenEmitYuvToRgbChroma(r, s, 7, 8, 5, 14, 9);
     BlitGenEmitExtractByte(6, word, s->yPos[0], -1, g);
     BlitGenEmitYuvToRgbLuma(r, s, 5, 14);
+    if (sub->transpose && row == 1) {
+      // Source row 1 is the second pixel of each destination row: the
+      // halves of the two words, each stored and stepped down a pitch.
+      BlitGenEmitPackRgb(r, s, 9);
+      combine(2, 9, sub->mirrorColumns, g);
+      ArmSetModifier(2, g);
+      ArmEmitLdrStrReg(kArmStr, 2, 3, 4, kLsl, 0, g);
+      BlitGenEmitExtractByte(6, word, s->yPos[1], -1, g);
+      BlitGenEmitYuvToRgbLuma(r, s, 5, 14);
+      BlitGenEmitPackRgb(r, s, 9);
+      combine(10, 9, sub->mirrorColumns, g);
+      ArmSetModifier(2, g);
+      ArmEmitLdrStrReg(kArmStr, 10, 3, 4, kLsl, 0, g);
+      continue;
+    }
     BlitGenEmitPackRgb(r, s, 2);
     BlitGenEmitExtractByte(6, word, s->yPos[1], -1, g);
     BlitGenEmitYuvToRgbLuma(r, s, 5, 14);
     BlitGenEmitPackRgb(r, s, 10);
-    if (sub->mirrorColumns)
-      ArmEmitDpShift(kArmOrr, 2, 10, 2, kLsl, 16, g);
-    else
-      ArmEmitDpShift(kArmOrr, 2, 2, 10, kLsl, 16, g);
+    if (sub->transpose) continue;  // row 0 waits for row 1
+    combine(2, 10, sub->mirrorColumns, g);
     ArmSetModifier(2, g);
     ArmEmitLdrStr(kArmStr, 2, row ? 4 : 3, sub->mirrorColumns ? -4 : 4, g);
   }

@@ -114,6 +114,8 @@ int32_t BlitterMapRect(Blitter* blitter, int32_t dstRect[4], int32_t srcRect[4])
 int32_t BlitterSetRunArmexec(int32_t on);
 // 1 when the last band run through armexec failed in the interpreter.
 int32_t BlitterArmexecFaulted();
+// The interpreter's message for that fault, empty after a clean run.
+const char* BlitterArmexecError();
 
 // What each routine of a blitter was routed to (test introspection):
 // generator (BlitGenerator, 0 for none), level and whether it has words.

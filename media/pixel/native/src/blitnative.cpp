@@ -159,7 +159,8 @@ class Runner {
             if (r_.direction == kBlitRgbToYuv) rgb_to_yuv(&px, t.storeChroma[k]);
           } else {
             px.c[0] = *src_at(src, sp, 0, fr, fc);
-            if (t.fetchChroma[k]) {
+            // The packed-to-RGB body converts each group with its own chroma.
+            if (t.fetchChroma[k] || s.body == 1) {
               if (r_.d.src.kind == kBlitKindGrey) {
                 px.c[1] = px.c[2] = 128;
               } else {
@@ -168,7 +169,7 @@ class Runner {
               }
               if (r_.direction == kBlitYuvToRgb) chroma_terms(px.c[1], px.c[2], &tu, &tv);
             }
-            remap(&px, t.fetchChroma[k]);
+            remap(&px, t.fetchChroma[k] || s.body == 1);
             if (r_.direction == kBlitYuvToRgb) {
               Pixel out = px;
               yuv_to_rgb(&out, tu, tv);
