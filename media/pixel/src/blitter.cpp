@@ -291,6 +291,15 @@ bool word_aligned_origins(const SubBlitter* q) {
 
 bool aligned4(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
 
+// The quad routines move the chroma planes by halfwords and words too:
+// every plane a side uses must start and step on words.
+bool planes_aligned(const BlitPlaneSet& set, uint8_t* const planes[3], const int32_t pitches[3]) {
+  const int32_t n = set.planeCount == 3 && !set.packedYuv ? 3 : 1;
+  for (int32_t i = 0; i < n; ++i)
+    if (!aligned4(planes[i]) || pitches[i] % 4 != 0) return false;
+  return true;
+}
+
 int32_t floor_to(int32_t v, int32_t a) { return v / a * a; }
 int32_t ceil_to(int32_t v, int32_t a) { return (v >= 0 ? (v + a - 1) / a : v / a) * a; }
 
@@ -418,9 +427,10 @@ int32_t BlitterRun(Blitter* b, uint8_t* const dstPlanes[3], const int32_t* rect,
     run_sub(g, r, dstPlanes, dstPitches, srcPlanes, srcPitches);
     return 0;
   }
-  const bool four = aligned4(dstPlanes[0]) && aligned4(srcPlanes[0]) && dstPitches[0] % 4 == 0 &&
-                    srcPitches[0] % 4 == 0 && b->quad && !b->quad->mirrorColumns &&
-                    !b->quad->mirrorRows && word_aligned_origins(b->quad);
+  const bool four = b->quad && planes_aligned(b->quad->dst, dstPlanes, dstPitches) &&
+                    planes_aligned(b->quad->src, srcPlanes, srcPitches) &&
+                    !b->quad->mirrorColumns && !b->quad->mirrorRows &&
+                    word_aligned_origins(b->quad);
   const int32_t a = four ? 4 : 2;
   int32_t m[4] = {ceil_to(r[0], a), ceil_to(r[1], a), floor_to(r[2], a), floor_to(r[3], a)};
   if (m[0] > m[2]) m[0] = m[2];

@@ -153,6 +153,25 @@ TEST(BlitSplit, MiddleGoesToTheFastestFittingRoutineAndEdgesToTheGeneral) {
   }
 }
 
+// Chroma planes that do not start or step on words keep the middle off
+// the word-moving routine.
+TEST(BlitSplit, ChromaPlanesOffWordsTakeThePairRoutine) {
+  Image src(kYuv420, 16, 16), aligned(kYuv420, 16, 16), odd(kYuv420, 16, 16, 2);
+  src.draw(0, 1);
+  Built b(kYuv420, 16, 16, kYuv420, 16, 16, params(256));
+  ASSERT_TRUE(b.route(2).hasWords);
+  Image n, a;
+  blit_testing::run_both(b.b, src, aligned, &n, &a);
+  EXPECT_TRUE(n.same(a));
+  EXPECT_EQ(b.b->quad->bands, 2);
+  EXPECT_EQ(b.b->pair->bands, 0);
+  odd.pitch[0] = 16;  // luma on words, chroma pitches 10
+  blit_testing::run_both(b.b, src, odd, &n, &a);
+  EXPECT_TRUE(n.same(a));
+  EXPECT_EQ(b.b->quad->bands, 2);
+  EXPECT_EQ(b.b->pair->bands, 2);
+}
+
 // Both sides clipped separately, and a split whose rectangle reaches past
 // an area that is not a multiple of 4 never hands a ragged band to the
 // word-moving routine (which would run past its loop end), nor a band
