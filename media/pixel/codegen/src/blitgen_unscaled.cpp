@@ -82,7 +82,7 @@ int32_t generate(void* context, ArmCodeGen* g) {
       ArmEmitDp(kArmAdd, 0, 0, 9, g);
       if (std::min(pr.src, pr.dst) > 2 || pr.src > 2) ArmEmitDp(kArmAdd, 1, 1, 9, g);
       ArmEmitDp(kArmAdd, 3, 3, 10, g);
-      if (pr.dst > 2) ArmEmitDp(kArmAdd, 4, 4, 10, g);
+      if (pr.dst > 2 && !r->sub->transpose) ArmEmitDp(kArmAdd, 4, 4, 10, g);
     } else if (s->bodyKind == 1 || s->bodyKind == 2) {
       ArmEmitLdrStr(kArmLdr, 9, 13, f.srcRowSkip, g);
       ArmEmitDp(kArmAdd, 0, 0, 9, g);
@@ -191,13 +191,39 @@ void BlitGenEmitPlanePassSetup(BlitBuildRecord* r, BlitGenScratch* s) {
     ArmEmitLdrStr(kArmLdr, 2, 13, f.srcPitches + 4 * p, g);
     if (pr.src == 4) ArmEmitDpShift(kArmAdd, 1, 0, 2, kLsl, 1, g);
   }
-  // The destination pointer of the plane as the prologue positioned it.
+  // The destination pointer of the plane as the prologue positioned it,
+  // moved to the left end of its block when columns are mirrored.
+  const SubBlitter* sub = r->sub;
   ArmEmitLdrStr(kArmLdr, 3, 13, f.dstPlanes + 4 * p, g);
-  if (pr.dst > 1) {
+  if (sub->mirrorColumns) {
+    const int32_t factor = sub->transpose ? r->dstSub.vertical[p] : r->dstSub.horizontal[p];
+    ArmEmitSubConst(3, 3, (4 / factor - 1) * std::abs(sub->dst.step[p]), g);
+  }
+  if (sub->transpose) {
+    ArmEmitLdrStr(kArmLdr, 5, 13, f.dstPitches + 4 * p, g);
+  } else if (pr.dst > 1) {
     ArmEmitLdrStr(kArmLdr, 5, 13, f.dstPitches + 4 * p, g);
     if (pr.dst == 4) ArmEmitDpShift(kArmAdd, 4, 3, 5, kLsl, 1, g);
   }
 }
+
+namespace {
+
+// Reverses the lanes of a unit of 2 or 4 bytes (scratch t).
+void reverse_lanes(int32_t v, int32_t unit, int32_t t, ArmCodeGen* g) {
+  if (unit == 2) {
+    ArmEmitDpShift(kArmMov, t, 0, v, 1, 8, g);  // LSR
+    ArmEmitDpImm(kArmAnd, v, v, 0xFF, 0, g);
+    ArmEmitDpShift(kArmOrr, v, t, v, kLsl, 8, g);
+  } else if (unit == 4) {
+    ArmEmitDpShift(kArmEor, t, v, v, 3, 16, g);  // ROR
+    ArmEmitDpImm(kArmBic, t, t, 0xFF, 8, g);     // 0xFF0000
+    ArmEmitDpShift(kArmMov, v, 0, v, 3, 8, g);
+    ArmEmitDpShift(kArmEor, v, v, t, 1, 8, g);
+  }
+}
+
+}  // namespace
 
 void BlitGenEmitPlaneCopy(BlitBuildRecord* r, BlitGenScratch* s) {
   ArmCodeGen* g = s->g;
@@ -227,11 +253,46 @@ void BlitGenEmitPlaneCopy(BlitBuildRecord* r, BlitGenScratch* s) {
       if ((q & 1) != pass) continue;
       access(kArmLdr, regOf[j], q, (q & 1) == 0, 1, 2, 0);
     }
+  const SubBlitter* sub = r->sub;
+  if (sub->transpose) {
+    // Sample k of every row, row j in lane j, is the next destination
+    // row's unit (a byte transpose); mirrored columns reverse the lanes.
+    for (int32_t k = 0; k < pr.unit; ++k) {
+      for (int32_t j = 0; j < loaded; ++j) {
+        const int32_t lane = sub->mirrorColumns ? loaded - 1 - j : j;
+        const int32_t t = j == 0 ? 10 : 11;
+        if (k == 0) {
+          ArmEmitDpImm(kArmAnd, t, regOf[j], 0xFF, 0, g);
+        } else {
+          ArmEmitDpShift(kArmMov, t, 0, regOf[j], 1, 8 * k, g);  // LSR
+          if (k < 3) ArmEmitDpImm(kArmAnd, t, t, 0xFF, 0, g);
+        }
+        if (j > 0)
+          ArmEmitDpShift(kArmOrr, 10, 10, 11, kLsl, 8 * lane, g);
+        else if (lane)
+          ArmEmitDpShift(kArmMov, 10, 0, 10, kLsl, 8 * lane, g);
+      }
+      ArmSetModifier(size | 2, g);
+      ArmEmitLdrStrReg(kArmStr, 10, 3, 5, kLsl, 0, g);
+    }
+    return;
+  }
+  if (sub->mirrorColumns)
+    for (int32_t j = 0; j < loaded; ++j) reverse_lanes(regOf[j], pr.unit, 12, g);
+  const int32_t step = sub->mirrorColumns ? -pr.unit : pr.unit;
+  auto store = [&](int32_t value, int32_t q, bool last) {
+    const int32_t base = q >= 2 ? 4 : 3;
+    ArmSetModifier(size | (last ? 2 : 0), g);
+    if (q & 1)
+      ArmEmitLdrStrReg(kArmStr, value, base, 5, kLsl, 0, g);
+    else
+      ArmEmitLdrStr(kArmStr, value, base, last ? step : 0, g);
+  };
   const int32_t repeat = pr.dst / loaded;
   for (int32_t pass = 1; pass >= 0; --pass)
     for (int32_t t = 0; t < pr.dst; ++t) {
       if ((t & 1) != pass) continue;
-      access(kArmStr, regOf[t / repeat], t, (t & 1) == 0, 4, 5, 3);
+      store(regOf[t / repeat], t, (t & 1) == 0);
     }
 }
 
@@ -255,12 +316,15 @@ int32_t BlitGenEmitUnscaled(BlitBuildRecord* r) {
     s.bodyKind = 2, s.colsPerStep = 4, s.rowsPerStep = 4;
   } else if (r->level == 3 && !s.packedSource && sub->src.planeCount == 3 &&
              sub->dst.planeCount == 3 && !sub->src.packedYuv && !sub->dst.packedYuv &&
-             !sub->transpose && !sub->mirrorColumns && !r->yuvRemap) {
-    // Word moves need the same samples per row on both sides.
+             !r->yuvRemap) {
+    // Word moves need the same samples per row on both sides; a turned
+    // copy transposes square blocks of samples.
     bool same = true;
-    for (int32_t i = 0; i < 3; ++i)
-      same = same && r->srcSub.horizontal[i] == r->dstSub.horizontal[i] &&
-             r->srcSub.vertical[i] <= 4 && r->dstSub.vertical[i] <= 4;
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t sh = r->srcSub.horizontal[i], sv = r->srcSub.vertical[i];
+      same = same && sh == r->dstSub.horizontal[i] && sv <= 4 && r->dstSub.vertical[i] <= 4;
+      if (sub->transpose) same = same && sh == sv && r->dstSub.vertical[i] == sv;
+    }
     if (same) {
       s.passCount = 3, s.colsPerStep = 4, s.rowsPerStep = 4, s.bodyKind = 4;
       s.srcFlags |= kBlitKeepPlanes;
