@@ -291,6 +291,13 @@ bool word_aligned_origins(const SubBlitter* q) {
 
 bool aligned4(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
 
+bool planes_present(const BlitPlaneSet& set, uint8_t* const planes[3]) {
+  const int32_t n = set.planeCount == 3 && !set.packedYuv ? 3 : 1;
+  for (int32_t i = 0; i < n; ++i)
+    if (!planes[i]) return false;
+  return true;
+}
+
 // The quad routines move the chroma planes by halfwords and words too:
 // every plane a side uses must start and step on words.
 bool planes_aligned(const BlitPlaneSet& set, uint8_t* const planes[3], const int32_t pitches[3]) {
@@ -418,6 +425,8 @@ int32_t BlitterRun(Blitter* b, uint8_t* const dstPlanes[3], const int32_t* rect,
                    const int32_t srcPitches[3]) {
   if (!b || !b->general || !dstPlanes || !dstPitches || !srcPlanes || !srcPitches) return 2;
   SubBlitter* g = b->general;
+  // A plane the routines would address must be there.
+  if (!planes_present(g->dst, dstPlanes) || !planes_present(g->src, srcPlanes)) return 2;
   int32_t r[4];
   if (!clipped(g, rect, r)) return 0;
   if (b->level != 256) {

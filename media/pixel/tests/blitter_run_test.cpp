@@ -300,6 +300,15 @@ TEST(BlitFaults, RefusedLayoutsAndArguments) {
   int32_t pitches[3] = {};
   EXPECT_EQ(BlitterRun(b, nullptr, nullptr, pitches, planes, pitches), 2);
   EXPECT_EQ(BlitterRun(b, planes, nullptr, pitches, planes, nullptr), 2);
+  // Planes the layouts use must be given (a 4:2:0 source has three).
+  std::vector<uint8_t> rgb(8 * 8 * 2), y(64), u(16);
+  uint8_t* dst[3] = {rgb.data()};
+  uint8_t* src[3] = {y.data(), u.data(), nullptr};
+  const int32_t dp[3] = {16}, sp[3] = {8, 4, 4};
+  EXPECT_EQ(BlitterRun(b, dst, nullptr, dp, src, sp), 2);
+  EXPECT_EQ(rgb, std::vector<uint8_t>(8 * 8 * 2, 0));
+  src[2] = u.data();
+  EXPECT_EQ(BlitterRun(b, dst, nullptr, dp, src, sp), 0);
   BlitterDestroy(b);
   BlitterDestroy(nullptr);
 }

@@ -97,7 +97,8 @@ struct Blitter {
 int32_t BlitterCreate(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitParams* params,
                       Blitter** out);
 // Rectangle in destination plane coordinates, null for the whole area.
-// 0; 2 for a null array, or for a blitter without split whose routine
+// 0; 2 for a null array or a null plane the layout uses, or for a
+// blitter without split whose routine
 // needs bands of 2 or 4 and is given a rectangle that is not (nothing
 // is written then).
 int32_t BlitterRun(Blitter* blitter, uint8_t* const dstPlanes[3], const int32_t* rect,
