@@ -98,11 +98,11 @@ TEST(BlitRouting, EachBuildGoesToTheGeneratorItsLevelStepsAndLayoutsChoose) {
     uint32_t dst, src;
     int32_t orientation, body;
   } bodies[] = {
-      {kRgb565, kYuyv, 0, 1},   {kRgb565, kYuyv, 2, 1},   {kRgb565, kYuyv, 1, 1},
-      {kRgb565, kYuyv, 7, 1},   {kYuv420, kYuyv, 0, 2},   {0x50000810, kYuyv, 4, 2},
-      {kYuv420, kYuyv, 2, 0},   {kYuv420, kYuv420, 0, 4}, {0x50000810, kYuv420, 0, 4},
-      {kYuv420, kYuv420, 3, 4}, {kYuv420, kYuv420, 2, 4}, {kYuv420, 0x50000810, 1, 0},
-      {kRgb24, kYuyv, 0, 0},
+      {kRgb565, kYuyv, 0, 1},   {kRgb565, kYuyv, 2, 1},      {kRgb565, kYuyv, 1, 1},
+      {kRgb565, kYuyv, 7, 1},   {kYuv420, kYuyv, 0, 2},      {0x50000810, kYuyv, 4, 2},
+      {kYuv420, kYuyv, 2, 2},   {kYuv420, kYuyv, 3, 2},      {0x50000810, kYuyv, 1, 0},
+      {kYuv420, kYuv420, 0, 4}, {0x50000810, kYuv420, 0, 4}, {kYuv420, kYuv420, 3, 4},
+      {kYuv420, kYuv420, 2, 4}, {kYuv420, 0x50000810, 1, 0}, {kRgb24, kYuyv, 0, 0},
   };
   for (const Body& c : bodies) {
     SCOPED_TRACE(testing::Message()

@@ -310,9 +310,10 @@ int32_t BlitGenEmitUnscaled(BlitBuildRecord* r) {
   if (r->level == 3 && s.packedSource && d.dst.kind == kBlitKindRgb &&
       d.dstLayout.bitsPerPixel == 16) {
     s.bodyKind = 1;
-  } else if (r->level == 3 && s.packedSource && !sub->transpose && !sub->mirrorColumns &&
-             sub->dst.planeCount == 3 && !sub->dst.packedYuv && r->dstSub.horizontal[1] == 2 &&
-             r->dstSub.horizontal[2] == 2 && r->dstSub.vertical[1] <= 2 && !r->yuvRemap) {
+  } else if (r->level == 3 && s.packedSource && sub->dst.planeCount == 3 && !sub->dst.packedYuv &&
+             r->dstSub.horizontal[1] == 2 && r->dstSub.horizontal[2] == 2 &&
+             r->dstSub.vertical[1] <= 2 && (!sub->transpose || r->dstSub.vertical[1] == 2) &&
+             !r->yuvRemap) {
     s.bodyKind = 2, s.colsPerStep = 4, s.rowsPerStep = 4;
   } else if (r->level == 3 && !s.packedSource && sub->src.planeCount == 3 &&
              sub->dst.planeCount == 3 && !sub->src.packedYuv && !sub->dst.packedYuv &&

@@ -49,8 +49,11 @@ void BlitGenEmitPackedSetup(BlitBuildRecord* r, BlitGenScratch* s) {
   ArmEmitLdrStr(kArmLdr, 9, 13, f.srcPitches, g);
   ArmEmitDpShift(kArmAdd, 1, 0, 9, kLsl, s->rowsPerStep == 4 ? 1 : 0, g);
   if (sub->mirrorColumns) {
-    const int32_t factor = sub->transpose ? r->dstSub.vertical[0] : r->dstSub.horizontal[0];
-    ArmEmitSubConst(3, 3, (s->colsPerStep / factor - 1) * std::abs(sub->dst.step[0]), g);
+    const int32_t planes = s->bodyKind == 2 ? 3 : 1;
+    for (int32_t i = 0; i < planes; ++i) {
+      const int32_t factor = sub->transpose ? r->dstSub.vertical[i] : r->dstSub.horizontal[i];
+      ArmEmitSubConst(3 + i, 3 + i, (s->colsPerStep / factor - 1) * std::abs(sub->dst.step[i]), g);
+    }
   }
   if (s->bodyKind == 1 && sub->transpose) {
     ArmEmitLdrStr(kArmLdr, 4, 13, f.dstPitches, g);
@@ -103,9 +106,70 @@ void BlitGenEmitPackedToRgb(BlitBuildRecord* r, BlitGenScratch* s) {
   }
 }
 
-void BlitGenEmitPackedToPlanar(BlitBuildRecord* r, BlitGenScratch* s) {
+namespace {
+
+// out = the bytes at lane `from` of the words, word i into lane lanes[i].
+void gather(int32_t out, int32_t temp, const int32_t* words, const int32_t* lanes, int32_t count,
+            const int32_t* from, ArmCodeGen* g) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t t = i == 0 ? out : temp;
+    BlitGenEmitExtractByte(t, words[i], from[i], 14, g);
+    if (i == 0) {
+      if (lanes[0]) ArmEmitDpShift(kArmMov, out, 0, out, kLsl, 8 * lanes[0], g);
+    } else {
+      ArmEmitDpShift(kArmOrr, out, out, t, kLsl, 8 * lanes[i], g);
+    }
+  }
+}
+
+// A turned packed-to-planar step: per group, the four rows' Y0 then Y1
+// samples are destination luma rows, U and V of rows 0 and 2 chroma rows.
+void packed_to_planar_turned(BlitBuildRecord* r, BlitGenScratch* s) {
   ArmCodeGen* g = s->g;
   const BlitFrameSlots& f = r->slots;
+  const bool mirrored = r->sub->mirrorColumns;
+  const int32_t rows[4] = {6, 7, 8, 9};
+  const int32_t lanes4[4] = {mirrored ? 3 : 0, mirrored ? 2 : 1, mirrored ? 1 : 2,
+                             mirrored ? 0 : 3};
+  const int32_t lanes2[2] = {mirrored ? 1 : 0, mirrored ? 0 : 1};
+  for (int32_t group = 0; group < 2; ++group) {
+    ArmEmitLdrStr(kArmLdr, 12, 13, f.srcPitches, g);
+    ArmEmitLdrStr(kArmLdr, 6, 0, 4 * group, g);
+    ArmEmitDp(kArmAdd, 11, 0, 12, g);
+    ArmEmitLdrStr(kArmLdr, 7, 11, 4 * group, g);
+    ArmEmitLdrStr(kArmLdr, 8, 1, 4 * group, g);
+    ArmEmitDp(kArmAdd, 11, 1, 12, g);
+    ArmEmitLdrStr(kArmLdr, 9, 11, 4 * group, g);
+    for (int32_t y = 0; y < 2; ++y) {
+      const int32_t from[4] = {s->yPos[y], s->yPos[y], s->yPos[y], s->yPos[y]};
+      gather(10, 11, rows, lanes4, 4, from, g);
+      ArmSetModifier(2, g);
+      ArmEmitLdrStrReg(kArmStr, 10, 3, 2, kLsl, 0, g);
+    }
+    const int32_t even[2] = {6, 8};
+    for (int32_t plane = 1; plane <= 2; ++plane) {
+      const int32_t lane = plane == 1 ? s->uPos : s->vPos;
+      const int32_t from[2] = {lane, lane};
+      gather(10, 11, even, lanes2, 2, from, g);
+      ArmEmitLdrStr(kArmLdr, 12, 13, f.dstPitches + 4 * plane, g);
+      ArmSetModifier(0x22, g);
+      ArmEmitLdrStrReg(kArmStr, 10, plane == 1 ? 4 : 5, 12, kLsl, 0, g);
+    }
+  }
+  ArmEmitDpImm(kArmAdd, 0, 0, 8, 0, g);
+  ArmEmitDpImm(kArmAdd, 1, 1, 8, 0, g);
+}
+
+}  // namespace
+
+void BlitGenEmitPackedToPlanar(BlitBuildRecord* r, BlitGenScratch* s) {
+  if (r->sub->transpose) {
+    packed_to_planar_turned(r, s);
+    return;
+  }
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const bool mirrored = r->sub->mirrorColumns;
   const int32_t chromaRows = 4 / r->dstSub.vertical[1];
   // Rows 2 and 3 through r1, then rows 0 and 1 through r0; each pair's
   // words: first row r10, r11, second row r7, r8.
@@ -121,16 +185,14 @@ void BlitGenEmitPackedToPlanar(BlitBuildRecord* r, BlitGenScratch* s) {
     for (int32_t second = 1; second >= 0; --second) {
       const int32_t k = 2 * pair + second;
       const int32_t a = second ? 7 : 10, b = second ? 8 : 11;
-      BlitGenEmitExtractByte(6, a, s->yPos[0], 14, g);
-      BlitGenEmitExtractByte(9, a, s->yPos[1], 14, g);
-      ArmEmitDpShift(kArmOrr, 6, 6, 9, kLsl, 8, g);
-      BlitGenEmitExtractByte(9, b, s->yPos[0], 14, g);
-      ArmEmitDpShift(kArmOrr, 6, 6, 9, kLsl, 16, g);
-      BlitGenEmitExtractByte(9, b, s->yPos[1], 14, g);
-      ArmEmitDpShift(kArmOrr, 6, 6, 9, kLsl, 24, g);
+      const int32_t words[4] = {a, a, b, b};
+      const int32_t from[4] = {s->yPos[0], s->yPos[1], s->yPos[0], s->yPos[1]};
+      const int32_t lanes[4] = {mirrored ? 3 : 0, mirrored ? 2 : 1, mirrored ? 1 : 2,
+                                mirrored ? 0 : 3};
+      gather(6, 9, words, lanes, 4, from, g);
       if (k == 0) {
         ArmSetModifier(2, g);
-        ArmEmitLdrStr(kArmStr, 6, 3, 4, g);
+        ArmEmitLdrStr(kArmStr, 6, 3, mirrored ? -4 : 4, g);
       } else if (k == 1) {
         ArmEmitLdrStrReg(kArmStr, 6, 3, 2, kLsl, 0, g);
       } else {
@@ -147,12 +209,12 @@ void BlitGenEmitPackedToPlanar(BlitBuildRecord* r, BlitGenScratch* s) {
       const int32_t a = second ? 7 : 10, b = second ? 8 : 11;
       for (int32_t plane = 1; plane <= 2; ++plane) {
         const int32_t lane = plane == 1 ? s->uPos : s->vPos, dst = plane == 1 ? 4 : 5;
-        BlitGenEmitExtractByte(6, a, lane, 14, g);
-        BlitGenEmitExtractByte(9, b, lane, 14, g);
-        ArmEmitDpShift(kArmOrr, 6, 6, 9, kLsl, 8, g);
+        const int32_t words[2] = {a, b}, from[2] = {lane, lane};
+        const int32_t lanes[2] = {mirrored ? 1 : 0, mirrored ? 0 : 1};
+        gather(6, 9, words, lanes, 2, from, g);
         if (c == 0) {
           ArmSetModifier(0x22, g);
-          ArmEmitLdrStr(kArmStr, 6, dst, 2, g);
+          ArmEmitLdrStr(kArmStr, 6, dst, mirrored ? -2 : 2, g);
           continue;
         }
         ArmEmitLdrStr(kArmLdr, 12, 13, f.dstPitches + 4 * plane, g);
