@@ -536,3 +536,37 @@ TEST(BlitGeneral, FitModesKeepTheAspect) {
       ASSERT_EQ(std::vector<int32_t>(a, a + 3), std::vector<int32_t>(b, b + 3)) << x << "," << y;
     }
 }
+
+// A bottom-up destination (pointer at its last row, negative pitch) holds
+// what a mirrored-rows blit writes top-down, in both runners.
+TEST(BlitGeneral, BottomUpDestinationsEqualMirroredRows) {
+  Image src(kYuv420, 16, 12);
+  src.draw(1, 3);
+  for (int32_t level : {2, 3}) {
+    SCOPED_TRACE(level);
+    for (uint32_t code : {kRgb565, kYuv420}) {
+      if (level == 3 && code == kRgb565) continue;  // no words at 3
+      Built up(code, 16, 12, kYuv420, 16, 12, params(level));
+      Built flipped(code, 16, 12, kYuv420, 16, 12, params(level, 4));
+      Image a(code, 16, 12), b(code, 16, 12);
+      for (int32_t arm : {0, 1}) {
+        a.fill(0), b.fill(0);
+        Image bottomUp = a;
+        uint8_t* planes[3] = {};
+        int32_t pitches[3] = {};
+        for (int32_t i = 0; i < bottomUp.planes; ++i) {
+          const int32_t rows = i ? 6 : 12;
+          planes[i] = bottomUp.data[i].data() + (rows - 1) * bottomUp.pitch[i];
+          pitches[i] = -bottomUp.pitch[i];
+        }
+        uint8_t* sp[3] = {src.ptr[0], src.ptr[1], src.ptr[2]};
+        BlitterSetRunArmexec(arm);
+        ASSERT_EQ(BlitterRun(up.b, planes, nullptr, pitches, sp, src.pitch), 0);
+        ASSERT_EQ(run(flipped.b, b, src), 0);
+        BlitterSetRunArmexec(0);
+        EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
+        EXPECT_TRUE(bottomUp.same(b)) << "arm " << arm;
+      }
+    }
+  }
+}
