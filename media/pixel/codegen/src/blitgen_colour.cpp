@@ -43,7 +43,8 @@ void add_term(int32_t acc, int32_t reg, int32_t c, ArmCodeGen* g) {
 }
 
 void formula(const Formula& f, int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
-             ArmCodeGen* g) {
+             ArmCodeGen* g, int32_t byte = 0, int32_t orIn = 0) {
+  if (out < 0) return;
   ArmEmitLoadConst(acc, f.constant, g);
   add_term(acc, red, f.red, g);
   add_term(acc, green, f.green, g);
@@ -53,7 +54,7 @@ void formula(const Formula& f, int32_t red, int32_t green, int32_t blue, int32_t
     ArmSetCond(12, g);                          // gt
     ArmEmitDpImm(kArmMov, acc, 0, 0xFF, 4, g);
   }
-  BlitGenPlaceByte(out, acc, f.shift, 0, 0, acc, g);
+  BlitGenPlaceByte(out, acc, f.shift, byte, orIn, acc, g);
 }
 
 }  // namespace
@@ -129,4 +130,50 @@ void BlitGenEmitRgbToUv(BlitBuildRecord* r, BlitGenScratch* s, int32_t red, int3
                         int32_t blue, int32_t outU, int32_t outV, int32_t acc) {
   BlitGenEmitRgbToU(r, s, red, green, blue, outU, acc);
   BlitGenEmitRgbToV(r, s, red, green, blue, outV, acc);
+}
+
+void BlitGenEmitRgbToY601Video(int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
+                               int32_t byte, int32_t orIn, ArmCodeGen* g) {
+  formula(kY[0], red, green, blue, out, acc, g, byte, orIn);
+}
+void BlitGenEmitRgbToY601Full(int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
+                              int32_t byte, int32_t orIn, ArmCodeGen* g) {
+  formula(kY[1], red, green, blue, out, acc, g, byte, orIn);
+}
+void BlitGenEmitRgbToY709Video(int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
+                               int32_t byte, int32_t orIn, ArmCodeGen* g) {
+  formula(kY[2], red, green, blue, out, acc, g, byte, orIn);
+}
+void BlitGenEmitRgbToY709Full(int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
+                              int32_t byte, int32_t orIn, ArmCodeGen* g) {
+  formula(kY[3], red, green, blue, out, acc, g, byte, orIn);
+}
+
+namespace {
+
+void uv(int32_t index, int32_t red, int32_t green, int32_t blue, int32_t outU, int32_t outV,
+        int32_t acc, int32_t byte, int32_t orIn, ArmCodeGen* g) {
+  formula(kU[index], red, green, blue, outU, acc, g, byte, orIn);
+  formula(kV[index], red, green, blue, outV, acc, g, byte, orIn);
+}
+
+}  // namespace
+
+void BlitGenEmitRgbToUv601Video(int32_t red, int32_t green, int32_t blue, int32_t outU,
+                                int32_t outV, int32_t acc, int32_t byte, int32_t orIn,
+                                ArmCodeGen* g) {
+  uv(0, red, green, blue, outU, outV, acc, byte, orIn, g);
+}
+void BlitGenEmitRgbToUv601Full(int32_t red, int32_t green, int32_t blue, int32_t outU, int32_t outV,
+                               int32_t acc, int32_t byte, int32_t orIn, ArmCodeGen* g) {
+  uv(1, red, green, blue, outU, outV, acc, byte, orIn, g);
+}
+void BlitGenEmitRgbToUv709Video(int32_t red, int32_t green, int32_t blue, int32_t outU,
+                                int32_t outV, int32_t acc, int32_t byte, int32_t orIn,
+                                ArmCodeGen* g) {
+  uv(2, red, green, blue, outU, outV, acc, byte, orIn, g);
+}
+void BlitGenEmitRgbToUv709Full(int32_t red, int32_t green, int32_t blue, int32_t outU, int32_t outV,
+                               int32_t acc, int32_t byte, int32_t orIn, ArmCodeGen* g) {
+  uv(3, red, green, blue, outU, outV, acc, byte, orIn, g);
 }

@@ -25,6 +25,11 @@ struct BlitGenScratch {
   int32_t packedSource;         // the source is packed 4:2:2
   int32_t yPos[2], uPos, vPos;  // its byte positions in a group
   int32_t srcFlags, dstFlags;
+  // Level-3 blocks: destination slot of each source pixel and its inverse,
+  // the chroma anchors, and for each destination anchor slot the source
+  // pixel whose chroma it stores (-1 for none).
+  int32_t l3Slot[4], l3Inverse[4];
+  int32_t srcAnchor[4], dstAnchor[4], anchorSource[4];
   ArmCodeGen* g;
 };
 
@@ -65,6 +70,63 @@ void BlitGenEmitRgbToV(BlitBuildRecord* r, BlitGenScratch* s, int32_t red, int32
                        int32_t blue, int32_t out, int32_t acc);
 void BlitGenEmitRgbToUv(BlitBuildRecord* r, BlitGenScratch* s, int32_t red, int32_t green,
                         int32_t blue, int32_t outU, int32_t outV, int32_t acc);
+
+// Level-3 block sequences. Registers are the caller's; -1 skips an output.
+void BlitGenL3PixelSlot(BlitBuildRecord* r, BlitGenScratch* s);
+void BlitGenL3ChromaAnchors(BlitBuildRecord* r, BlitGenScratch* s);
+// Both sides RGB with equal bits per pixel and equal green and red masks.
+int32_t BlitSameRgbLayout(const BlitBuildRecord* r);
+// The four standards' formulas, the result's byte placed at `byte` of out
+// (ORed in when orIn).
+void BlitGenEmitRgbToY601Video(int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
+                               int32_t byte, int32_t orIn, ArmCodeGen* g);
+void BlitGenEmitRgbToY601Full(int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
+                              int32_t byte, int32_t orIn, ArmCodeGen* g);
+void BlitGenEmitRgbToY709Video(int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
+                               int32_t byte, int32_t orIn, ArmCodeGen* g);
+void BlitGenEmitRgbToY709Full(int32_t red, int32_t green, int32_t blue, int32_t out, int32_t acc,
+                              int32_t byte, int32_t orIn, ArmCodeGen* g);
+void BlitGenEmitRgbToUv601Video(int32_t red, int32_t green, int32_t blue, int32_t outU,
+                                int32_t outV, int32_t acc, int32_t byte, int32_t orIn,
+                                ArmCodeGen* g);
+void BlitGenEmitRgbToUv601Full(int32_t red, int32_t green, int32_t blue, int32_t outU, int32_t outV,
+                               int32_t acc, int32_t byte, int32_t orIn, ArmCodeGen* g);
+void BlitGenEmitRgbToUv709Video(int32_t red, int32_t green, int32_t blue, int32_t outU,
+                                int32_t outV, int32_t acc, int32_t byte, int32_t orIn,
+                                ArmCodeGen* g);
+void BlitGenEmitRgbToUv709Full(int32_t red, int32_t green, int32_t blue, int32_t outU, int32_t outV,
+                               int32_t acc, int32_t byte, int32_t orIn, ArmCodeGen* g);
+// Channels (top bit on bit 7) of a source pixel in `pixel`: a 16-bit one
+// in half 0 or 1 of the word, or a 32-bit one (half 0).
+void BlitGenUnpackRgb16(BlitBuildRecord* r, BlitGenScratch* s, int32_t pixel, int32_t half,
+                        int32_t red, int32_t green, int32_t blue);
+// A 24-bit source pixel at [base, #offset] as channels: whole-byte masks
+// by single byte loads, any other layout assembled and masked (scratch).
+void BlitGenFetchRgb24(BlitBuildRecord* r, BlitGenScratch* s, int32_t base, int32_t offset,
+                       int32_t red, int32_t green, int32_t blue, int32_t scratch);
+// One 16- or 32-bit source pixel into the destination layout, channel by
+// channel (narrowing truncates, widening appends zeros).
+void BlitGenRepackRgb(BlitBuildRecord* r, BlitGenScratch* s, int32_t in, int32_t out,
+                      int32_t scratch);
+// 8-bit channels into the destination layout.
+void BlitGenPackChannels(BlitBuildRecord* r, BlitGenScratch* s, int32_t red, int32_t green,
+                         int32_t blue, int32_t out, int32_t scratch);
+// Two rows of two 24-bit pixels, each row as lo (pixel 0 and byte 0 of
+// pixel 1) and hi (bytes 1-2 of pixel 1): word then halfword on a word
+// boundary, halfword then word two bytes past one, chosen at run time.
+void BlitGenStore24Pair(int32_t ptr, int32_t pitch, int32_t lo0, int32_t hi0, int32_t lo1,
+                        int32_t hi1, int32_t scratch, int32_t scratch2, ArmCodeGen* g);
+void BlitGenStore32Block(int32_t ptr, int32_t pitch, const int32_t pixels[4], int32_t scratch,
+                         ArmCodeGen* g);
+// Cb and Cr of a block by the destination's planar kind: bytes (4:2:0),
+// halfwords of two columns (halved vertically), row 0 and 1 bytes at the
+// chroma pitch (halved horizontally), or a halfword per row (4:4:4).
+void BlitGenStoreChroma(BlitBuildRecord* r, int32_t cb, int32_t cr, int32_t uPtr, int32_t vPtr,
+                        int32_t uPitch, int32_t vPitch, int32_t scratch, ArmCodeGen* g);
+// ptr += columns x bytes per pixel / sub-sampling (doubled in the exact
+// half-step mode), or that many pitches when transposing.
+void BlitGenAdvance(int32_t ptr, int32_t columns, int32_t bytesPerPixel, int32_t subsampling,
+                    int32_t exactHalf, int32_t pitch, int32_t scratch, ArmCodeGen* g);
 
 // 2x2 block sequences.
 void BlitGenEmitPlaneAccess(BlitGenScratch* s, int32_t op, int32_t step, int32_t hf, int32_t vf,
