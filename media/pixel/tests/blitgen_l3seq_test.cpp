@@ -269,3 +269,79 @@ TEST(BlitL3Blocks, AdvanceAndPlacedFormulas) {
       {255, 255, 255});
   EXPECT_EQ(chroma.m.reg[4], 128u);
 }
+
+// A block of four 16-bit pixels fetched, converted by the slot map and
+// stored: each destination pixel holds the source pixel the orientation
+// puts there, in the destination's layout.
+TEST(BlitL3Blocks, RgbBlocksLandByTheSlotMap) {
+  struct Case {
+    uint32_t dst;
+    int32_t bytes;
+  } cases[] = {{0x15000454, 2}, {0x15000444, 2}, {0x16001777, 3}, {0x17000777, 4}};
+  const uint16_t px[4] = {0xF800, 0x07E0, 0x001F, 0xA5C3};  // rows 0 and 1 of the source
+  for (const Case& c : cases)
+    for (int32_t o = 0; o < 4; ++o) {
+      SCOPED_TRACE(testing::Message() << std::hex << c.dst << " o " << o);
+      Record rec(c.dst, 0x15000454, o);
+      std::vector<uint8_t> mem(64, 0);
+      for (int32_t i = 0; i < 4; ++i) {
+        mem[(i >> 1) * 16 + (i & 1) * 2] = static_cast<uint8_t>(px[i]);
+        mem[(i >> 1) * 16 + (i & 1) * 2 + 1] = static_cast<uint8_t>(px[i] >> 8);
+      }
+      // r0, r1 source rows, r2 destination, r3 its pitch.
+      Sequence run(
+          [&](BlitGenScratch* s) {
+            const int32_t in[4] = {4, 5, 6, 7};
+            BlitGenFetchRgbBlock(&rec.r, s, 0, 1, in);
+            if (c.bytes == 4) {
+              // Split the two words into four pixels for the 32-bit path.
+              ArmEmitDpShift(kArmMov, 7, 0, 5, 1, 16, s->g);
+              ArmEmitDpShift(kArmMov, 6, 0, 5, 0, 16, s->g);
+              ArmEmitDpShift(kArmMov, 6, 0, 6, 1, 16, s->g);
+              ArmEmitDpShift(kArmMov, 5, 0, 4, 1, 16, s->g);
+              ArmEmitDpShift(kArmMov, 4, 0, 4, 0, 16, s->g);
+              ArmEmitDpShift(kArmMov, 4, 0, 4, 1, 16, s->g);
+              const int32_t out[4] = {8, 9, 10, 11};
+              BlitGenConvertRgbBlock32(&rec.r, s, in, out, 12);
+              BlitGenStoreRgbBlock(&rec.r, s, 2, 3, out, 12, 1);
+            } else if (c.bytes == 2) {
+              BlitGenConvertRgbBlock16(&rec.r, s, 4, 5, 8, 9, 10, 11, 12);
+              const int32_t out[4] = {8, 9, -1, -1};
+              BlitGenStoreRgbBlock(&rec.r, s, 2, 3, out, 12, 1);
+            } else {
+              // 24 bits: each pixel repacked, placed into its row's pair.
+              BlitGenL3PixelSlot(&rec.r, s);
+              const int32_t out[4] = {8, 9, 10, 11};
+              for (int32_t reg : out) ArmEmitDpImm(kArmMov, reg, 0, 0, 0, s->g);
+              for (int32_t i = 0; i < 4; ++i) {
+                const int32_t word = i < 2 ? 4 : 5;
+                ArmEmitDpShift(kArmMov, 6, 0, word, 0, (i & 1) ? 0 : 16, s->g);
+                ArmEmitDpShift(kArmMov, 6, 0, 6, 1, 16, s->g);
+                BlitGenRepackRgb(&rec.r, s, 6, 7, 12);
+                BlitGenPackRgbPixel(&rec.r, s, 7, s->l3Slot[i], out, 2, 3, 12);
+              }
+              BlitGenStoreRgbBlock(&rec.r, s, 2, 3, out, 12, 1);
+            }
+          },
+          {kAt, kAt + 16, kAt + 32, 16}, &mem);
+      ASSERT_TRUE(run.ok) << run.m.error;
+      EXPECT_EQ(run.m.reg[0], run.buffer + 4);  // one post-incremented word per row
+      BlitGenScratch s{};
+      BlitGenL3PixelSlot(&rec.r, &s);
+      const BlitDescription& d = rec.r.d;
+      for (int32_t i = 0; i < 4; ++i) {
+        uint32_t want = 0;
+        for (int32_t ch = 0; ch < 3; ++ch) {
+          uint32_t v = (px[i] & d.srcChannels.mask[ch]) >> d.srcShift[ch];
+          v = d.srcBits[ch] >= d.dstBits[ch] ? v >> (d.srcBits[ch] - d.dstBits[ch])
+                                             : v << (d.dstBits[ch] - d.srcBits[ch]);
+          want |= v << d.dstShift[ch];
+        }
+        const int32_t slot = s.l3Slot[i];
+        const uint8_t* at = &mem[32 + (slot >> 1) * 16 + (slot & 1) * c.bytes];
+        uint32_t got = 0;
+        for (int32_t b = 0; b < c.bytes; ++b) got |= uint32_t{at[b]} << (8 * b);
+        EXPECT_EQ(got, want) << "pixel " << i;
+      }
+    }
+}

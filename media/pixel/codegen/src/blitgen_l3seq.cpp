@@ -250,3 +250,112 @@ void BlitGenAdvance(int32_t ptr, int32_t columns, int32_t bytesPerPixel, int32_t
   ArmEmitMulConst(scratch, pitch, scratch, count, g);
   ArmEmitDp(kArmAdd, ptr, ptr, scratch, g);
 }
+
+void BlitGenFetchRgbBlock(BlitBuildRecord* r, BlitGenScratch* s, int32_t row0, int32_t row1,
+                          const int32_t out[4]) {
+  ArmCodeGen* g = s->g;
+  const bool wide = r->d.srcLayout.bitsPerPixel == 32;
+  const int32_t loads[4][2] = {
+      {out[0], row0}, {out[1], wide ? row0 : row1}, {out[2], row1}, {out[3], row1}};
+  for (int32_t i = 0; i < (wide ? 4 : 2); ++i) {
+    ArmSetModifier(2, g);
+    ArmEmitLdrStr(kArmLdr, loads[i][0], loads[i][1], 4, g);
+  }
+}
+
+void BlitGenFetchRgbScaled(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t posX,
+                           int32_t out, int32_t scratch) {
+  ArmCodeGen* g = s->g;
+  ArmEmitDpShift(kArmMov, scratch, 0, posX, kLsr, 16, g);
+  if (r->d.srcLayout.bitsPerPixel == 32) {
+    ArmEmitLdrStrReg(kArmLdr, out, row, scratch, kLsl, 2, g);
+    return;
+  }
+  ArmEmitDpShift(kArmAdd, scratch, row, scratch, kLsl, 1, g);
+  ArmSetModifier(0x20, g);
+  ArmEmitLdrStr(kArmLdr, out, scratch, 0, g);
+}
+
+void BlitGenFetchRgb24Scaled(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t posX,
+                             int32_t red, int32_t green, int32_t blue, int32_t scratch,
+                             int32_t scratch2) {
+  ArmCodeGen* g = s->g;
+  ArmEmitDpShift(kArmMov, scratch, 0, posX, kLsr, 16, g);
+  ArmEmitDpShift(kArmAdd, scratch, scratch, scratch, kLsl, 1, g);  // x 3
+  ArmEmitDp(kArmAdd, scratch, row, scratch, g);
+  BlitGenFetchRgb24(r, s, scratch, 0, red, green, blue, scratch2);
+}
+
+void BlitGenPackRgbPixel(BlitBuildRecord* r, BlitGenScratch* s, int32_t pixel, int32_t slot,
+                         const int32_t out[4], int32_t ptr, int32_t pitch, int32_t scratch) {
+  ArmCodeGen* g = s->g;
+  const int32_t row = slot >> 1, col = slot & 1;
+  switch (r->d.dstLayout.bitsPerPixel) {
+    case 16: ArmEmitDpShift(kArmOrr, out[row], out[row], pixel, kLsl, 16 * col, g); break;
+    case 24:
+      if (col == 0) {
+        ArmEmitDp(kArmOrr, out[2 * row], out[2 * row], pixel, g);
+      } else {
+        ArmEmitDpShift(kArmOrr, out[2 * row], out[2 * row], pixel, kLsl, 24, g);
+        ArmEmitDpShift(kArmOrr, out[2 * row + 1], out[2 * row + 1], pixel, kLsr, 8, g);
+      }
+      break;
+    case 32:
+      if (row) {
+        ArmEmitDp(kArmAdd, scratch, ptr, pitch, g);
+        ArmEmitLdrStr(kArmStr, pixel, scratch, 4 * col, g);
+      } else {
+        ArmEmitLdrStr(kArmStr, pixel, ptr, 4 * col, g);
+      }
+      break;
+    default: break;
+  }
+}
+
+void BlitGenConvertRgbBlock16(BlitBuildRecord* r, BlitGenScratch* s, int32_t word0, int32_t word1,
+                              int32_t out0, int32_t out1, int32_t scratch, int32_t scratch2,
+                              int32_t scratch3) {
+  ArmCodeGen* g = s->g;
+  BlitGenL3PixelSlot(r, s);
+  ArmEmitDpImm(kArmMov, out0, 0, 0, 0, g);
+  ArmEmitDpImm(kArmMov, out1, 0, 0, 0, g);
+  const int32_t outs[4] = {out0, out1, -1, -1};
+  const bool same = BlitSameRgbLayout(r);
+  for (int32_t i = 0; i < 4; ++i) {
+    const int32_t word = i < 2 ? word0 : word1;
+    if (i & 1) {
+      ArmEmitDpShift(kArmMov, scratch, 0, word, kLsr, 16, g);
+    } else {
+      ArmEmitDpShift(kArmMov, scratch, 0, word, kLsl, 16, g);
+      ArmEmitDpShift(kArmMov, scratch, 0, scratch, kLsr, 16, g);
+    }
+    int32_t pixel = scratch;
+    if (!same) {
+      BlitGenRepackRgb(r, s, scratch, scratch2, scratch3);
+      pixel = scratch2;
+    }
+    BlitGenPackRgbPixel(r, s, pixel, s->l3Slot[i], outs, -1, -1, -1);
+  }
+}
+
+void BlitGenConvertRgbBlock32(BlitBuildRecord* r, BlitGenScratch* s, const int32_t in[4],
+                              const int32_t out[4], int32_t scratch) {
+  BlitGenL3PixelSlot(r, s);
+  for (int32_t i = 0; i < 4; ++i) BlitGenRepackRgb(r, s, in[i], out[s->l3Slot[i]], scratch);
+}
+
+void BlitGenStoreRgbBlock(BlitBuildRecord* r, BlitGenScratch* s, int32_t ptr, int32_t pitch,
+                          const int32_t out[4], int32_t scratch, int32_t scratch2) {
+  ArmCodeGen* g = s->g;
+  switch (r->d.dstLayout.bitsPerPixel) {
+    case 16:
+      ArmEmitLdrStr(kArmStr, out[0], ptr, 0, g);
+      ArmEmitLdrStrReg(kArmStr, out[1], ptr, pitch, kLsl, 0, g);
+      break;
+    case 24:
+      BlitGenStore24Pair(ptr, pitch, out[0], out[1], out[2], out[3], scratch, scratch2, g);
+      break;
+    case 32: BlitGenStore32Block(ptr, pitch, out, scratch, g); break;
+    default: break;
+  }
+}

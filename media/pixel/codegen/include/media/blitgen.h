@@ -128,6 +128,34 @@ void BlitGenStoreChroma(BlitBuildRecord* r, int32_t cb, int32_t cr, int32_t uPtr
 void BlitGenAdvance(int32_t ptr, int32_t columns, int32_t bytesPerPixel, int32_t subsampling,
                     int32_t exactHalf, int32_t pitch, int32_t scratch, ArmCodeGen* g);
 
+// A block's source pixels with post-incremented loads: 16 bits, one word
+// per row (out[0] row 0, out[1] row 1); 32 bits, two words per row.
+void BlitGenFetchRgbBlock(BlitBuildRecord* r, BlitGenScratch* s, int32_t row0, int32_t row1,
+                          const int32_t out[4]);
+// The 16- or 32-bit pixel at the 16.16 column position of a row.
+void BlitGenFetchRgbScaled(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t posX,
+                           int32_t out, int32_t scratch);
+void BlitGenFetchRgb24Scaled(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t posX,
+                             int32_t red, int32_t green, int32_t blue, int32_t scratch,
+                             int32_t scratch2);
+// A converted pixel into the block's output by its slot: 16 bits, half of
+// word slot >> 1 (ORed; the words start at 0); 24 bits, its row's lo/hi
+// pair (out[2 x row], out[2 x row + 1]); 32 bits, stored at ptr (+4,
+// +pitch).
+void BlitGenPackRgbPixel(BlitBuildRecord* r, BlitGenScratch* s, int32_t pixel, int32_t slot,
+                         const int32_t out[4], int32_t ptr, int32_t pitch, int32_t scratch);
+// Four 16-bit pixels (two words, rows 0 and 1) converted into out0/out1
+// by the slot map; four 32-bit pixels converted into out[slot].
+void BlitGenConvertRgbBlock16(BlitBuildRecord* r, BlitGenScratch* s, int32_t word0, int32_t word1,
+                              int32_t out0, int32_t out1, int32_t scratch, int32_t scratch2,
+                              int32_t scratch3);
+void BlitGenConvertRgbBlock32(BlitBuildRecord* r, BlitGenScratch* s, const int32_t in[4],
+                              const int32_t out[4], int32_t scratch);
+// The block's output: 16 bits two words, 24 bits the pair store, 32 bits
+// the four-word store.
+void BlitGenStoreRgbBlock(BlitBuildRecord* r, BlitGenScratch* s, int32_t ptr, int32_t pitch,
+                          const int32_t out[4], int32_t scratch, int32_t scratch2);
+
 // 2x2 block sequences.
 void BlitGenEmitPlaneAccess(BlitGenScratch* s, int32_t op, int32_t step, int32_t hf, int32_t vf,
                             int32_t value, int32_t plane, int32_t s1, int32_t s2, int32_t pitchSlot,
