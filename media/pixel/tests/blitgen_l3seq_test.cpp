@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "armexec/armexec.h"
+#include "ce/bytes.h"
 #include "media/blitgen.h"
 #include "media/blitnative.h"
 
@@ -344,4 +345,25 @@ TEST(BlitL3Blocks, RgbBlocksLandByTheSlotMap) {
         EXPECT_EQ(got, want) << "pixel " << i;
       }
     }
+}
+
+TEST(BlitL3Blocks, ScaledFetchesReadTheColumnOfTheWholePosition) {
+  std::vector<uint8_t> row(64);
+  for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 7 + 1);
+  const uint32_t pos = 0x38000;  // 3.5: column 3
+  Record r16(0x15000454, 0x15000454), r32(0x17000777, 0x17000777), r24(0x15000454, 0x16000777);
+  Sequence a([&](BlitGenScratch* s) { BlitGenFetchRgbScaled(&r16.r, s, 0, 1, 2, 3); }, {kAt, pos},
+             &row);
+  ASSERT_TRUE(a.ok) << a.m.error;
+  EXPECT_EQ(a.m.reg[2], ce::get_le16(&row[6]));
+  Sequence b([&](BlitGenScratch* s) { BlitGenFetchRgbScaled(&r32.r, s, 0, 1, 2, 3); }, {kAt, pos},
+             &row);
+  ASSERT_TRUE(b.ok) << b.m.error;
+  EXPECT_EQ(b.m.reg[2], ce::get_le32(&row[12]));
+  Sequence c([&](BlitGenScratch* s) { BlitGenFetchRgb24Scaled(&r24.r, s, 0, 1, 2, 3, 4, 5, 6); },
+             {kAt, pos}, &row);
+  ASSERT_TRUE(c.ok) << c.m.error;
+  EXPECT_EQ(c.m.reg[4], row[9]);  // bytes B, G, R of pixel 3
+  EXPECT_EQ(c.m.reg[3], row[10]);
+  EXPECT_EQ(c.m.reg[2], row[11]);
 }
