@@ -8,6 +8,8 @@
 #include "media/blitter.h"
 
 // False when the interpreter faulted (BlitterArmexecFaulted then answers 1).
-bool BlitArmexecBand(const SubBlitter* sub, const int32_t band[4], const int32_t dstPitches[3],
-                     const int32_t srcPitches[3], uint8_t* const dstStarts[3],
-                     uint8_t* const srcBases[3]);
+// band: the routine's (transformed) band; dstBand: the same in destination
+// plane coordinates.
+bool BlitArmexecBand(const SubBlitter* sub, const int32_t band[4], const int32_t dstBand[4],
+                     const int32_t dstPitches[3], const int32_t srcPitches[3],
+                     uint8_t* const dstStarts[3], uint8_t* const srcBases[3]);

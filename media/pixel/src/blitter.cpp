@@ -381,7 +381,7 @@ int32_t SubBlitterRunBand(SubBlitter* s, const int32_t bandIn[4]) {
   if (s->transpose) RectTranspose(band);
   ++s->bands;
   if (g_armexec.load() && s->entry) {
-    BlitArmexecBand(s, band, pitches, s->src.pitch, starts, s->src.plane);
+    BlitArmexecBand(s, band, bandIn, pitches, s->src.pitch, starts, s->src.plane);
     return 0;
   }
   if (s->native) s->native(s, band, pitches, s->src.pitch, starts, s->src.plane);
