@@ -224,3 +224,32 @@ TEST(PixConv, RawJpegPlanesConvertAsTheFormulasSay) {
     PixConvDestroy(c);
   }
 }
+
+// The decode session's converter: 25600 x 25600 sizes (unscaled), run on
+// band rectangles with pointers at the band's first pixel; the interpreter
+// maps only what a band touches.
+TEST(PixConv, SessionSizedConvertersRunBandsInBothRunners) {
+  const RawJpeg j = encode_and_decode_raw(32, 32);
+  PixConv* c = create(5, 15, 25600, 25600);
+  ASSERT_NE(c, nullptr);
+  // Rows of 66 bytes keep the middle on the pair routine, which has words.
+  Image native(PixFmtIdToCode(5), 32, 32, 2), arm(PixFmtIdToCode(5), 32, 32, 2);
+  uint8_t* sp[3] = {const_cast<uint8_t*>(j.plane[0].data()),
+                    const_cast<uint8_t*>(j.plane[1].data()),
+                    const_cast<uint8_t*>(j.plane[2].data())};
+  const int32_t band[4] = {0, 0, 32, 16};
+  for (int32_t k = 0; k < 2; ++k) {
+    uint8_t* s[3] = {sp[0] + 16 * k * j.pitch[0], sp[1] + 8 * k * j.pitch[1],
+                     sp[2] + 8 * k * j.pitch[2]};
+    uint8_t* dn[3] = {native.ptr[0] + 16 * k * native.pitch[0]};
+    uint8_t* da[3] = {arm.ptr[0] + 16 * k * arm.pitch[0]};
+    ASSERT_EQ(PixConvRun(c, dn, band, native.pitch, 0, s, j.pitch), 0);
+    BlitterSetRunArmexec(1);
+    ASSERT_EQ(PixConvRun(c, da, band, arm.pitch, 0, s, j.pitch), 0);
+    BlitterSetRunArmexec(0);
+    EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
+  }
+  EXPECT_TRUE(native.same(arm));
+  EXPECT_GT(c->blitter->pair->bands, 0);
+  PixConvDestroy(c);
+}
