@@ -225,12 +225,7 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
 
   sub->srcX = params->srcX, sub->srcY = params->srcY;
   sub->dstX = params->dstX, sub->dstY = params->dstY;
-  if (d.stepX != d.stepY || d.dstAreaWidth) {
-    // A fitted destination area replaces the caller's.
-    if (d.dstAreaWidth) {
-      sub->dstX = d.dstAreaX, sub->dstY = d.dstAreaY;
-    }
-  }
+  if (d.dstAreaWidth) sub->dstX = d.dstAreaX, sub->dstY = d.dstAreaY;  // a fitted area
   sub->tuning = params->tuning;
   sub->srcWidth = srcDesc->width, sub->srcHeight = srcDesc->height;
   sub->dstWidth = d.dstAreaWidth ? d.dstAreaWidth : dstDesc->width;

@@ -6,19 +6,13 @@
 
 namespace {
 
-constexpr int32_t kLsl = 0, kAsr = 2;
+constexpr int32_t kLsl = 0;
 
 void sp_ldr(int32_t rd, int32_t offset, ArmCodeGen* g) {
   ArmEmitLdrStr(kArmLdr, rd, 13, offset, g);
 }
 void sp_str(int32_t rd, int32_t offset, ArmCodeGen* g) {
   ArmEmitLdrStr(kArmStr, rd, 13, offset, g);
-}
-
-int32_t log2_of(int32_t v) {
-  int32_t l = 0;
-  while (v > 1) v >>= 1, ++l;
-  return l;
 }
 
 }  // namespace
@@ -247,6 +241,4 @@ void BlitGenEmitRowSkip(BlitBuildRecord* /*r*/, BlitGenScratch* s, int32_t trans
     ArmEmitDpShift(kArmRsb, result, result, pitch, kLsl, l, g);
   }
   sp_str(result, slot, g);
-  (void)kAsr;
-  (void)log2_of;
 }

@@ -55,8 +55,6 @@ class Runner {
     const BlitDescription& d = r_.d;
     const int32_t bytes = (d.srcLayout.bitsPerPixel + 7) / 8;
     if (st_.palette) {
-      const int32_t bits = d.srcLayout.bitsPerPixel;
-      (void)bits;
       const uint8_t* e = st_.palette + 4 * p[0];
       px->c[0] = e[2], px->c[1] = e[1], px->c[2] = e[0];
       px->raw = 0;
