@@ -214,11 +214,10 @@ int32_t GetMediaCounts(void* component, uint32_t* counts) {
   return h ? h->Folders()->GetMediaCounts(counts) : kSysBadArg;
 }
 
-// Adds the folder itself; its subfolders come with the folder scan.
 int32_t AddFolderTree(void* component, MediaAddFolder* record) {
   CFolderHandle* h = Folders(component);
   if (!h || !record) return kSysBadArg;
-  const int32_t rc = h->Folders()->AddFolder(record, CardIdOfPath(State(component), record->path));
+  const int32_t rc = h->AddFolderTree(record);
   CMediaLibTable(State(component)).Commit();
   return rc;
 }

@@ -97,3 +97,13 @@ int32_t CMediaLibScheduler::ScheduleTick(uint32_t milliseconds) {
   Arm(milliseconds);
   return kSysOk;
 }
+
+int32_t MediaLibRequestScan(MediaLibState* lib) {
+  auto* scheduler = lib ? static_cast<CMediaLibScheduler*>(lib->scheduler) : nullptr;
+  return scheduler ? scheduler->Request() : kSysOk;
+}
+
+int32_t MediaLibPauseScan(MediaLibState* lib) {
+  auto* scheduler = lib ? static_cast<CMediaLibScheduler*>(lib->scheduler) : nullptr;
+  return scheduler ? scheduler->PauseAndReport() : kSysOk;
+}

@@ -65,3 +65,8 @@ class CMediaLibScheduler {
   SysTimer* m_timer = nullptr;
   uint32_t m_interval = kSchedulerTickMs;
 };
+
+// What the folder handle asks of the component's scheduler; 0 and nothing
+// done without one.
+int32_t MediaLibRequestScan(MediaLibState* lib);
+int32_t MediaLibPauseScan(MediaLibState* lib);
