@@ -222,6 +222,14 @@ int32_t AddFolderTree(void* component, MediaAddFolder* record) {
   return rc;
 }
 
+int32_t NotifyPathChange(void* component, const MediaPathChange* change) {
+  CFolderHandle* h = Folders(component);
+  if (!h || !change) return kSysBadArg;
+  const int32_t rc = h->NotifyPathChange(change);
+  CMediaLibTable(State(component)).Commit();
+  return rc;
+}
+
 int32_t DeleteFolder(void* component, int32_t id) {
   CFolderHandle* h = Folders(component);
   if (!h) return kSysBadArg;
@@ -467,6 +475,7 @@ int32_t MediaLibComponent::Create(SysCompMgr* manager, void** out) {
       reinterpret_cast<SysEntry>(GetMediaValue),
   };
   for (int32_t i = 0; i < 18; ++i) s->table[13 + i] = results[i];
+  s->table[12] = reinterpret_cast<SysEntry>(NotifyPathChange);
   s->table[31] = reinterpret_cast<SysEntry>(AddListItem);
   s->table[32] = reinterpret_cast<SysEntry>(DeleteListItem);
   s->table[33] = reinterpret_cast<SysEntry>(RenameListItem);

@@ -141,7 +141,12 @@ int32_t CMediaLibCore::AddMediaFile(const WCHAR* path, int32_t* id) {
   if (!path || !id) return kListBadArg;
   const int32_t type = ClassifyMediaPath(path, m_lib->photoExtensions, m_lib->musicExtensions,
                                          m_lib->videoExtensions, m_lib->audiobookExtensions);
-  if (type <= 0) return kListUnsupported;  // folder changes come through entry 12
+  if (type <= 0) {
+    // Not a media file: a folder path counts as a created folder.
+    typedef int32_t (*NotifyFn)(void*, const MediaPathChange*);
+    const MediaPathChange change{2, path, nullptr};
+    return reinterpret_cast<NotifyFn>(m_lib->table[12])(m_lib, &change);
+  }
   CMediaBaseTable* table = MediaTable();
   return table ? table->AddFile(path, id) : kListNoMemory;
 }

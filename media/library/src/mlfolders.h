@@ -97,6 +97,21 @@ class CFolderHandle : public CMediaLibHandle {
   // Hands the core's event sink {id, 0, type, 4, state}.
   void ReportChange(int32_t mediaType, int32_t recordId, int32_t state);
 
+  // Entry 12: a path event as the database change, host reports and scan
+  // requests it calls for.
+  int32_t NotifyPathChange(const struct MediaPathChange* change);
+  // The database side of a change code; storages come and go here, the
+  // file and folder updates answer 3 until they are applied.
+  virtual int32_t ApplyChange(int32_t code, int32_t storage, const WCHAR* path,
+                              const WCHAR* newPath);
+
   int32_t fileAdded = 0;
   int32_t foldersAdded = 0;
+};
+
+// Entry 12's record.
+struct MediaPathChange {
+  int32_t event;  // 1 rescan, 2 created or present, 3 deleted or gone, 4 changed, 5 new name
+  const WCHAR* path;
+  const WCHAR* newPath;  // event 5 only
 };

@@ -43,6 +43,9 @@ class CMediaBaseTable : public CMediaQuery {
   int32_t SetExtend(int32_t id, uint32_t code, const WCHAR* text);
   // The full path of a record (storage root put back); 3 when none.
   int32_t ReadPath(int32_t id, std::u16string& path);
+  // Its own path when it carries a picture, else that of an album mate
+  // that does; 2 when none.
+  int32_t AlbumArtPath(int32_t id, std::u16string& path);
   // The linked list's current item id and query type; false when none.
   bool LinkedItem(int32_t* id, int32_t* type) const;
 

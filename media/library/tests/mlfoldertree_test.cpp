@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "mlcore.h"
+#include "ce/clock.h"
 #include "mlfolders.h"
+#include "mlscheduler.h"
 #include "mltestsupport.h"
 
 namespace {
@@ -69,6 +71,55 @@ TEST_F(MediaFolderTreeTest, ChangeCodesOfPathEvents) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].reason, 4);
   EXPECT_EQ(seen[0].phase, 3);
+}
+
+TEST_F(MediaFolderTreeTest, CardPresentAddsItsTreeAndAsksForAScan) {
+  Dir("/SDMMC");
+  Dir("/SDMMC/DCIM");
+  std::vector<int32_t> seen;
+  typedef int32_t (*SetCallback)(void*, MediaLibEventCallback, void*);
+  MediaLibEventCallback record = [](int32_t, const MediaLibEvent* e, void* user) {
+    static_cast<std::vector<int32_t>*>(user)->push_back(e->reason * 10 + e->phase);
+  };
+  ASSERT_EQ(SysCompEntry<SetCallback>(lib_, 5)(lib_, record, &seen), kSqlOk);
+  typedef int32_t (*NotifyFn)(void*, const MediaPathChange*);
+  auto notify = [&](int32_t event, const char16_t* path) {
+    const MediaPathChange change{event, path, nullptr};
+    return SysCompEntry<NotifyFn>(lib_, 12)(lib_, &change);
+  };
+  // The host's start: gone, present, rescan.
+  EXPECT_EQ(notify(3, u"\\sdmmc"), kSqlOk);
+  EXPECT_EQ(notify(2, u"\\sdmmc"), kSqlOk);
+  auto* scheduler = static_cast<CMediaLibScheduler*>(State()->scheduler);
+  EXPECT_EQ(scheduler->Idle(), 0);
+  EXPECT_EQ(scheduler->RunState(), kSchedulerRunning);
+  // gone {0,0,3}; present {0,0,2}, then the scan's start
+  EXPECT_EQ(seen, (std::vector<int32_t>{43, 42, 41}));
+  EXPECT_EQ(notify(1, u"\\sdmmc"), kSqlOk);
+  EXPECT_EQ(notify(3, u"\\sdmmc"), kSqlOk);  // gone again: the scan pauses and ends
+  EXPECT_EQ(scheduler->RunState(), kSchedulerPaused);
+  EXPECT_EQ(seen.back(), 43);
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  EXPECT_EQ(Client(db_, "SELECT group_concat(FolderName || ':' || Status) FROM (SELECT * FROM "
+                        "ORVIK_FOLDER ORDER BY Id)"),
+            "\\sdmmc:5,\\sdmmc\\dcim:5");
+}
+
+TEST_F(MediaFolderTreeTest, ANewCardNeverTakesAKnownIdentity) {
+  // The draw is seeded by the clock: the first number it would give is
+  // made a known card's.
+  ce::VirtualClockScope clock(4242);
+  srand(GetTickCount());
+  const int32_t first = rand() % 32768;
+  CMediaLibTable t(State());
+  ASSERT_EQ(t.Exec(t.Format(u"INSERT INTO ORVIK_FOLDER (StorageId,Status,FolderName,InsertDate) "
+                            u"VALUES (%d,4,'\\sdmmc','2026-01-01 00:00:00')",
+                            first)),
+            kSqlOk);
+  Dir("/SDMMC");
+  const int32_t id = CardIdOfPath(State(), u"\\sdmmc\\a.jpg");
+  EXPECT_GE(id, 2);
+  EXPECT_NE(id, first);
 }
 
 }  // namespace

@@ -142,4 +142,34 @@ TEST_F(MediaLoadTest, PlaylistListsShowTheirOwnMembersInOrder) {
   EXPECT_EQ(Ids(songs), (std::vector<int32_t>{s1, s2}));
 }
 
+TEST_F(MediaLoadTest, AlbumArtFromTheFileOrAnAlbumMate) {
+  const int32_t bare = Media(2, u"bare", u",A4", u",7");
+  const int32_t pictured = Media(2, u"pictured", u",A4,A23", u",7,1");
+  const int32_t alone = Media(2, u"alone", u",A4", u",8");
+  typedef int32_t (*GetValueFn)(void*, int32_t, uint32_t, void*, int32_t*);
+  auto art = [&](int32_t id, int32_t* rc, int32_t room = 520) {
+    std::vector<char16_t> buffer(static_cast<size_t>(room / 2 + 1));
+    int32_t size = room;
+    *rc = SysCompEntry<GetValueFn>(lib_, 30)(lib_, id, 0xFF09, buffer.data(), &size);
+    return *rc == kSqlOk ? std::u16string(buffer.data()) : u"#" + Num(size);
+  };
+  int32_t rc = 0;
+  const std::u16string own = art(pictured, &rc);
+  EXPECT_EQ(rc, kSqlOk);
+  EXPECT_EQ(own.substr(0, 19), u"\\hdd\\media\\pictured");
+  EXPECT_EQ(art(bare, &rc), own);
+  art(alone, &rc);
+  EXPECT_EQ(rc, kListBadArg);
+  EXPECT_EQ(art(bare, &rc, 8), u"#" + Num(static_cast<int64_t>((own.size() + 1) * 2)));
+  EXPECT_EQ(rc, kListBadArg);
+  // A listed item keeps the answer.
+  CMediaLibHandle* h = Open(Query(kQueryMedia, 2));
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(art(bare, &rc), own);
+  int32_t index = -1;
+  ASSERT_EQ(h->FindIndex(bare, &index), kSqlOk);
+  ASSERT_NE(h->Table()->Item(index)->texts[3], nullptr);
+  EXPECT_EQ(std::u16string(h->Table()->Item(index)->texts[3]), own);
+}
+
 }  // namespace
