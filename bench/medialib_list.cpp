@@ -28,9 +28,8 @@ typedef int32_t (*CloseFn)(void*, void*);
 typedef int32_t (*CountFn)(void*, void*, int32_t*);
 typedef int32_t (*ItemFn)(void*, void*, int32_t, void*);
 
-const MediaLibConfig kConfig = {100000,          MEDIA_DB_PATH,   u"\\sdmmc",
-                                u"*.jpg;*.png",  u"*.mp3;*.wma",  u"*.mp4",
-                                u"*.aa"};
+const MediaLibConfig kConfig = {100000,         MEDIA_DB_PATH, u"\\sdmmc", u"*.jpg;*.png",
+                                u"*.mp3;*.wma", u"*.mp4",      u"*.aa"};
 
 class Library {
  public:

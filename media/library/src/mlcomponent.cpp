@@ -358,8 +358,7 @@ int32_t AddListItem(void* component, int32_t type, const WCHAR* name, int32_t* i
   if (type != kQueryFolders) return core->AddListItem(type, name, id);
   CFolderHandle* h = Folders(component);
   if (!h || !h->Folders()) return kSysBadArg;
-  const int32_t rc =
-      h->Folders()->AddFolderByPath(CardIdOfPath(State(component), name), name, id);
+  const int32_t rc = h->Folders()->AddFolderByPath(CardIdOfPath(State(component), name), name, id);
   CMediaLibTable(State(component)).Commit();
   return rc;
 }

@@ -204,7 +204,8 @@ int32_t CMediaLibCore::AddListItem(int32_t type, const WCHAR* name, int32_t* id)
   if (type == kQueryBookmarks) {
     // The name carries the position as decimal text; id in is the record.
     int32_t position = 0;
-    for (const WCHAR* c = name; *c >= u'0' && *c <= u'9'; ++c) position = position * 10 + (*c - u'0');
+    for (const WCHAR* c = name; *c >= u'0' && *c <= u'9'; ++c)
+      position = position * 10 + (*c - u'0');
     rc = static_cast<CMediaMarkTable*>(table)->AddMark(position, id);
   } else if (IsGroupingType(type)) {
     rc = static_cast<CMediaResearchTable*>(table)->AddGrouping(type, name, id);
@@ -284,5 +285,6 @@ int32_t CMediaLibCore::ChangePlaylist(int32_t type, int32_t playlist, int32_t me
     table = static_cast<CMediaResearchTable*>(GetTable(type));
     if (!table) return kListNoMemory;
   }
-  return Kept(m_lib, add ? table->AddRelation(playlist, media) : table->RemoveRelation(playlist, media));
+  return Kept(m_lib,
+              add ? table->AddRelation(playlist, media) : table->RemoveRelation(playlist, media));
 }

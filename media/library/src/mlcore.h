@@ -20,7 +20,8 @@ struct MediaLibProgress {
 
 class CMediaLibCore {
  public:
-  explicit CMediaLibCore(MediaLibState* lib) : m_lib(lib), m_tables(lib->pool), m_queries(lib->pool), m_handles(lib->pool) {}
+  explicit CMediaLibCore(MediaLibState* lib)
+      : m_lib(lib), m_tables(lib->pool), m_queries(lib->pool), m_handles(lib->pool) {}
   virtual ~CMediaLibCore();
   CMediaLibCore(const CMediaLibCore&) = delete;
   CMediaLibCore& operator=(const CMediaLibCore&) = delete;

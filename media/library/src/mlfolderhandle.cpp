@@ -84,8 +84,7 @@ void CFolderHandle::ReportChange(int32_t mediaType, int32_t recordId, int32_t st
   core->EventSink(3, &progress);
 }
 
-int32_t CFolderHandle::ApplyChange(int32_t code, int32_t storage, const WCHAR* path,
-                                   const WCHAR*) {
+int32_t CFolderHandle::ApplyChange(int32_t code, int32_t storage, const WCHAR* path, const WCHAR*) {
   if (!Folders()) return kListBadArg;
   if (code == 8) return Folders()->OnCardChange(storage, path, 0);
   if (code == 9) return Folders()->OnCardChange(storage, path, kFolderAbsent);
@@ -103,9 +102,9 @@ int32_t RecordOfFile(MediaLibState* lib, CFolderTable* folders, const WCHAR* pat
   CMediaLibTable t(lib);
   const WCHAR* texts[] = {stored.c_str()};
   sqlite3_stmt* statement = nullptr;
-  if (t.Prepare(t.Format(u"SELECT Id FROM ORVIK_MEDIA_BASE WHERE FolderId = %d AND Name = ?",
-                         folder),
-                &statement, texts, 1) != kSqlOk)
+  if (t.Prepare(
+          t.Format(u"SELECT Id FROM ORVIK_MEDIA_BASE WHERE FolderId = %d AND Name = ?", folder),
+          &statement, texts, 1) != kSqlOk)
     return -1;
   const int32_t id =
       CMediaLibTable::Step(statement) == kSqlRow ? CMediaLibTable::ColumnInt(statement, 0) : -1;

@@ -117,9 +117,10 @@ int32_t CMediaResearchTable::Filter(std::u16string& sql) {
         sql += Text(opened ? u" OR A%d = %d" : u" AND (A%d = %d", column, id);
       } else if (k == kQueryPlaylists) {
         sql += opened ? Text(u" OR ResearchId = %d", id)
-                      : Text(u" AND ORVIK_MEDIA_BASE.Id IN (SELECT MediaId FROM "
-                             u"ORVIK_MEDIA_RELATION WHERE ResearchId = %d",
-                             id);
+                      : Text(
+                            u" AND ORVIK_MEDIA_BASE.Id IN (SELECT MediaId FROM "
+                            u"ORVIK_MEDIA_RELATION WHERE ResearchId = %d",
+                            id);
       } else if (k == kQueryFolders) {
         continue;
       } else {
@@ -138,15 +139,16 @@ int32_t CMediaResearchTable::GetCounts(int32_t grouping, int32_t* count, int32_t
   const int32_t t = GetQueryType();
   const WCHAR* text;
   if (const int32_t column = GroupingColumn(t))
-    text = Format(u"SELECT A13 FROM ORVIK_MEDIA_BASE WHERE Type = %d AND A%d = %d AND FolderId "
-                  u"IN(SELECT Id FROM ORVIK_FOLDER WHERE Status< %d)",
-                  t <= kQueryGenres ? kMediaMusic : kMediaAudiobook, column, grouping,
-                  kFolderBound);
+    text = Format(
+        u"SELECT A13 FROM ORVIK_MEDIA_BASE WHERE Type = %d AND A%d = %d AND FolderId "
+        u"IN(SELECT Id FROM ORVIK_FOLDER WHERE Status< %d)",
+        t <= kQueryGenres ? kMediaMusic : kMediaAudiobook, column, grouping, kFolderBound);
   else if (t == kQueryPlaylists)
-    text = Format(u"SELECT A13 FROM ORVIK_MEDIA_BASE WHERE Type = %d AND Id IN(SELECT MediaId "
-                  u"FROM ORVIK_MEDIA_RELATION WHERE ResearchId = %d) AND FolderId IN(SELECT Id "
-                  u"FROM ORVIK_FOLDER WHERE Status< %d)",
-                  kMediaMusic, grouping, kFolderBound);
+    text = Format(
+        u"SELECT A13 FROM ORVIK_MEDIA_BASE WHERE Type = %d AND Id IN(SELECT MediaId "
+        u"FROM ORVIK_MEDIA_RELATION WHERE ResearchId = %d) AND FolderId IN(SELECT Id "
+        u"FROM ORVIK_FOLDER WHERE Status< %d)",
+        kMediaMusic, grouping, kFolderBound);
   else
     return kListUnsupported;
   sqlite3_stmt* statement = nullptr;
@@ -171,9 +173,10 @@ int32_t CMediaResearchTable::Load() {
   if (t >= kQueryAlbums && t <= kQueryBookGenres) {
     const bool music = t <= kQueryGenres;
     if (!(mask & (music ? kAudioBit : kBookBit))) return kListUnsupported;
-    sql += Text(u" AND Id IN (SELECT A%d from ORVIK_MEDIA_BASE WHERE Type = %d AND FolderId "
-                u"IN(SELECT Id FROM ORVIK_FOLDER WHERE Status< %d)",
-                GroupingColumn(t), music ? kMediaMusic : kMediaAudiobook, kFolderBound);
+    sql += Text(
+        u" AND Id IN (SELECT A%d from ORVIK_MEDIA_BASE WHERE Type = %d AND FolderId "
+        u"IN(SELECT Id FROM ORVIK_FOLDER WHERE Status< %d)",
+        GroupingColumn(t), music ? kMediaMusic : kMediaAudiobook, kFolderBound);
     if (Filter(sql) != kSqlOk) return kListUnsupported;
     sql += u")";
   } else if (t == kQueryPlaylists) {
@@ -202,8 +205,8 @@ int32_t CMediaResearchTable::Load() {
       if (description.size() < prefixLength) continue;
       if (SysWcsICmp(description.substr(0, prefixLength).c_str(), prefix) != 0) continue;
     }
-    rows.push_back({ColumnInt(statement, 0), ColumnInt(statement, 1), description,
-                    file ? file : u""});
+    rows.push_back(
+        {ColumnInt(statement, 0), ColumnInt(statement, 1), description, file ? file : u""});
   }
   Finalize(statement);
   for (const Row& row : rows) {
@@ -228,9 +231,8 @@ int32_t CMediaResearchTable::Load() {
 int32_t CMediaResearchTable::AddGrouping(int32_t kind, const WCHAR* name, int32_t* id) {
   if (!name || !id) return kListUnsupported;
   const WCHAR* texts[] = {name};
-  const int32_t rc =
-      Exec(Format(u"INSERT INTO ORVIK_MEDIA_RESEARCH(Type,Description) VALUES(%d,?)", kind), texts,
-           1);
+  const int32_t rc = Exec(
+      Format(u"INSERT INTO ORVIK_MEDIA_RESEARCH(Type,Description) VALUES(%d,?)", kind), texts, 1);
   if (rc != kSqlOk && rc != kSqlFailed) return rc;
   sqlite3_stmt* statement = nullptr;
   const int32_t prepared = Prepare(
@@ -287,9 +289,9 @@ int32_t CMediaResearchTable::AddRelation(int32_t grouping, int32_t media) {
       n = std::max(n, ColumnInt(statement, 0) + 1);
     Finalize(statement);
   }
-  const int32_t rc = Exec(Format(
-      u"INSERT INTO ORVIK_MEDIA_RELATION(MediaId,ResearchId,MediaOrder) VALUES(%d,%d,%d)", media,
-      grouping, n));
+  const int32_t rc = Exec(
+      Format(u"INSERT INTO ORVIK_MEDIA_RELATION(MediaId,ResearchId,MediaOrder) VALUES(%d,%d,%d)",
+             media, grouping, n));
   if (rc != kSqlOk) return rc;
   if (MediaLibItem* item = FindItem(grouping)) SetText(m_pool, item->texts[3], nullptr);
   const std::u16string now = UtcNowText();
@@ -316,14 +318,16 @@ int32_t CMediaResearchTable::RepresentativeName(int32_t grouping, void* buffer, 
   const int32_t t = m_query->queryType;
   const WCHAR* text;
   if (t >= kQueryAlbums && t <= kQueryGenres)
-    text = Format(u"SELECT Name FROM ORVIK_MEDIA_BASE WHERE Type = %d AND A11 = 1 AND A%d = %d "
-                  u"AND Status < %d AND FolderId IN(SELECT Id FROM ORVIK_FOLDER WHERE Status < 2)",
-                  kMediaMusic, t + 1, grouping, kStatusBound);
+    text = Format(
+        u"SELECT Name FROM ORVIK_MEDIA_BASE WHERE Type = %d AND A11 = 1 AND A%d = %d "
+        u"AND Status < %d AND FolderId IN(SELECT Id FROM ORVIK_FOLDER WHERE Status < 2)",
+        kMediaMusic, t + 1, grouping, kStatusBound);
   else if (t == kQueryPlaylists)
-    text = Format(u"SELECT Name FROM ORVIK_MEDIA_BASE WHERE Id IN (SELECT MediaId FROM "
-                  u"ORVIK_MEDIA_RELATION WHERE ResearchId = %d) AND Type = %d AND A11 = 1 AND "
-                  u"Status < %d AND FolderId IN(SELECT Id FROM ORVIK_FOLDER WHERE Status < 2)",
-                  grouping, kMediaMusic, kStatusBound);
+    text = Format(
+        u"SELECT Name FROM ORVIK_MEDIA_BASE WHERE Id IN (SELECT MediaId FROM "
+        u"ORVIK_MEDIA_RELATION WHERE ResearchId = %d) AND Type = %d AND A11 = 1 AND "
+        u"Status < %d AND FolderId IN(SELECT Id FROM ORVIK_FOLDER WHERE Status < 2)",
+        grouping, kMediaMusic, kStatusBound);
   else
     return kListBadArg;
   sqlite3_stmt* statement = nullptr;
@@ -392,11 +396,10 @@ int32_t CMediaResearchTable::SetCachedText(int32_t id, int32_t slot, const std::
 
 int32_t CMediaResearchTable::SetValue(int32_t g, uint32_t c, const void* v, int32_t size) {
   if (!v) return kListBadArg;
-  const std::u16string text =
-      (c == 3 || c == 7 || c == 0xDC07 || c == 0xDC44 || c == 0xDC46 || c == 0xDC8C ||
-       c == 0xDC9A || c == 0xDC4F || c >= 13)
-          ? TextOf(v)
-          : std::u16string();
+  const std::u16string text = (c == 3 || c == 7 || c == 0xDC07 || c == 0xDC44 || c == 0xDC46 ||
+                               c == 0xDC8C || c == 0xDC9A || c == 0xDC4F || c >= 13)
+                                  ? TextOf(v)
+                                  : std::u16string();
   const WCHAR* texts[] = {text.c_str()};
   if (m_row && m_row->id == g) {
     delete m_row;
@@ -415,11 +418,11 @@ int32_t CMediaResearchTable::SetValue(int32_t g, uint32_t c, const void* v, int3
       if (c != 3) return SetCachedText(g, 0, text);
       break;
     case 0xD901:
-      return Exec(Format(u"UPDATE ORVIK_MEDIA_RESEARCH SET Flag = %d WHERE ID = %d", IntOf(v, size),
-                         g));
+      return Exec(
+          Format(u"UPDATE ORVIK_MEDIA_RESEARCH SET Flag = %d WHERE ID = %d", IntOf(v, size), g));
     case 0xDC02:
-      return Exec(Format(u"UPDATE ORVIK_MEDIA_RESEARCH SET Type = %d WHERE ID = %d", IntOf(v, size),
-                         g));
+      return Exec(
+          Format(u"UPDATE ORVIK_MEDIA_RESEARCH SET Type = %d WHERE ID = %d", IntOf(v, size), g));
     case 0xDC03:
       return Exec(
           Format(u"UPDATE ORVIK_MEDIA_RESEARCH SET Status = %d WHERE ID = %d", IntOf(v, size), g));
@@ -632,8 +635,8 @@ int32_t CMediaMarkTable::Load() {
 int32_t CMediaMarkTable::AddMark(int32_t position, int32_t* media) {
   if (!media) return kListUnsupported;
   const int32_t m = *media;
-  const int32_t rc = Exec(
-      Format(u"INSERT INTO ORVIK_MEDIA_MARK(MediaId,Position) VALUES(%d,%d)", m, position));
+  const int32_t rc =
+      Exec(Format(u"INSERT INTO ORVIK_MEDIA_MARK(MediaId,Position) VALUES(%d,%d)", m, position));
   if (rc != kSqlOk && rc != kSqlFailed) return rc;
   // Only audiobooks carry the has-bookmarks mark.
   Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET A17 = %d WHERE ID = %d AND TYPE = %d", 1, m,

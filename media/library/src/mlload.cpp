@@ -105,9 +105,10 @@ void CMediaBaseTable::SaveOrder() {
     else if (media.a16Only == 1)
       Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET A16 = %d WHERE Id = %d", i + 1, id));
     else if (inPlaylist)
-      Exec(Format(u"UPDATE ORVIK_MEDIA_RELATION SET MediaOrder = %d WHERE MediaId = %d AND "
-                  u"ResearchId = %d",
-                  i, id, playlist));
+      Exec(
+          Format(u"UPDATE ORVIK_MEDIA_RELATION SET MediaOrder = %d WHERE MediaId = %d AND "
+                 u"ResearchId = %d",
+                 i, id, playlist));
   }
   // A user's order is a user edit: it is kept at once.
   Commit();
@@ -207,8 +208,8 @@ int32_t CMediaBaseTable::Load() {
     if (sort.distance) {
       const int32_t a7 = ColumnInt(statement, 6), a8 = ColumnInt(statement, 7);
       int32_t distance = kNoDistance;
-      const bool placed = a7 > -kNoPosition && a7 < kNoPosition && a8 > -kNoPosition &&
-                          a8 < kNoPosition;
+      const bool placed =
+          a7 > -kNoPosition && a7 < kNoPosition && a8 > -kNoPosition && a8 < kNoPosition;
       if (placed && m_lib->location) {
         if (!asked) m_lib->location(&positionX, &positionY, m_lib->locationUser);
         asked = true;

@@ -37,8 +37,9 @@ TEST_F(MediaFolderTreeTest, TreesSkipHiddenFoldersAndGoDeep) {
   ASSERT_EQ(SysCompEntry<AddTree>(lib_, 8)(lib_, &record), kSqlOk);
   EXPECT_EQ(handle_->foldersAdded, 1);
   if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
-  EXPECT_EQ(Client(db_, "SELECT group_concat(FolderName, '|') FROM (SELECT FolderName FROM "
-                        "ORVIK_FOLDER ORDER BY Id)"),
+  EXPECT_EQ(Client(db_,
+                   "SELECT group_concat(FolderName, '|') FROM (SELECT FolderName FROM "
+                   "ORVIK_FOLDER ORDER BY Id)"),
             "\\hdd\\music|\\hdd\\music\\rock|\\hdd\\music\\rock\\live|"
             "\\hdd\\music\\rock\\live\\1999");
 }
@@ -50,11 +51,11 @@ TEST_F(MediaFolderTreeTest, ChangeCodesOfPathEvents) {
     int32_t event, code;
   };
   const Case cases[] = {
-      {u"\\SDMMC", 2, 8},           {u"\\sdmmc", 3, 9},         {u"\\sdmmc", 4, -1},
-      {u"\\HDD\\Photos", 2, 5},     {u"\\HDD\\Photos", 3, 6},   {u"\\HDD\\Photos", 5, 7},
-      {u"\\HDD\\Photos", 4, -1},    {u"\\HDD\\gone.jpg", 2, 1}, {u"\\HDD\\gone.jpg", 3, 2},
-      {u"\\HDD\\gone.jpg", 4, 3},   {u"\\HDD\\gone.jpg", 5, 4}, {u"\\HDD\\gone.jpg", 1, 0},
-      {u"\\sdmmc\\a.jpg", 3, 2},    // on the card, not its root
+      {u"\\SDMMC", 2, 8},         {u"\\sdmmc", 3, 9},         {u"\\sdmmc", 4, -1},
+      {u"\\HDD\\Photos", 2, 5},   {u"\\HDD\\Photos", 3, 6},   {u"\\HDD\\Photos", 5, 7},
+      {u"\\HDD\\Photos", 4, -1},  {u"\\HDD\\gone.jpg", 2, 1}, {u"\\HDD\\gone.jpg", 3, 2},
+      {u"\\HDD\\gone.jpg", 4, 3}, {u"\\HDD\\gone.jpg", 5, 4}, {u"\\HDD\\gone.jpg", 1, 0},
+      {u"\\sdmmc\\a.jpg", 3, 2},  // on the card, not its root
   };
   for (const Case& c : cases)
     EXPECT_EQ(handle_->ClassifyChange(c.path, nullptr, c.event), c.code)
@@ -100,8 +101,9 @@ TEST_F(MediaFolderTreeTest, CardPresentAddsItsTreeAndAsksForAScan) {
   EXPECT_EQ(scheduler->RunState(), kSchedulerPaused);
   EXPECT_EQ(seen.back(), 43);
   if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
-  EXPECT_EQ(Client(db_, "SELECT group_concat(FolderName || ':' || Status) FROM (SELECT * FROM "
-                        "ORVIK_FOLDER ORDER BY Id)"),
+  EXPECT_EQ(Client(db_,
+                   "SELECT group_concat(FolderName || ':' || Status) FROM (SELECT * FROM "
+                   "ORVIK_FOLDER ORDER BY Id)"),
             "\\sdmmc:5,\\sdmmc\\dcim:5");
 }
 

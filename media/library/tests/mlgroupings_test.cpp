@@ -24,15 +24,16 @@ TEST(MediaGroupingOrder, LastWordFirstKeys) {
     int sign;
   };
   const Case cases[] = {
-      {u"Anna Bell", u"Bell", 1},         // "BellAnna " after "Bell"
-      {u"Anna Bell", u"Bellanna ", 0},    // the key, ignoring case
-      {u"Zed Adams", u"Ann Brown", -1},   // Adams before Brown
+      {u"Anna Bell", u"Bell", 1},        // "BellAnna " after "Bell"
+      {u"Anna Bell", u"Bellanna ", 0},   // the key, ignoring case
+      {u"Zed Adams", u"Ann Brown", -1},  // Adams before Brown
       {u"Plain", u"plain", 0},
-      {u"Trailing ", u"Trailing", 1},     // a last blank with nothing after it: the name
+      {u"Trailing ", u"Trailing", 1},  // a last blank with nothing after it: the name
   };
   for (const Case& c : cases) {
     const int32_t r = CompareLastWordFirst(c.a, c.b);
-    EXPECT_EQ((r > 0) - (r < 0), c.sign) << std::string(c.a, c.a + std::char_traits<char16_t>::length(c.a));
+    EXPECT_EQ((r > 0) - (r < 0), c.sign)
+        << std::string(c.a, c.a + std::char_traits<char16_t>::length(c.a));
   }
 }
 
@@ -46,7 +47,8 @@ class MediaGroupingTest : public ListFixture {
   }
   std::vector<std::u16string> Names(const CMediaLibHandle* h) {
     std::vector<std::u16string> names;
-    for (int32_t i = 0; i < h->Table()->Count(); ++i) names.push_back(h->Table()->Item(i)->texts[0]);
+    for (int32_t i = 0; i < h->Table()->Count(); ++i)
+      names.push_back(h->Table()->Item(i)->texts[0]);
     return names;
   }
   int32_t Add(int32_t type, const std::u16string& name) {
@@ -123,9 +125,9 @@ TEST_F(MediaGroupingTest, OneGroupingPerKindAndNameAndBookOrder) {
   EXPECT_NE(book, album);
   const int32_t quoted = Add(kQueryPlaylists, u"it's 'mine'");
   if (HaveClient()) {
-    EXPECT_EQ(Db("SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Id = " +
-                  std::to_string(quoted)),
-              "it's 'mine'");
+    EXPECT_EQ(
+        Db("SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Id = " + std::to_string(quoted)),
+        "it's 'mine'");
   }
 
   // Audiobook albums sort by last word first, all but the last loaded.
@@ -136,7 +138,7 @@ TEST_F(MediaGroupingTest, OneGroupingPerKindAndNameAndBookOrder) {
   CMediaLibHandle* books = Open(Query(kQueryBookAlbums, 8));
   ASSERT_NE(books, nullptr);
   EXPECT_EQ(Names(books), (std::vector<std::u16string>{u"Cara Adams", u"Same", u"Al Young",
-                                                        u"Bo Zed", u"Unknown"}));
+                                                       u"Bo Zed", u"Unknown"}));
 }
 
 TEST_F(MediaGroupingTest, PlaylistMembersKeepTheirOrder) {

@@ -2,6 +2,7 @@
 // result handles opened and read through its entries.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ class ListFixture : public MediaLibFixture {
   }
   void Close(CMediaLibHandle* h) {
     for (size_t i = 0; i < open_.size(); ++i)
-      if (open_[i] == h) open_.erase(open_.begin() + static_cast<long>(i));
+      if (open_[i] == h) open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(i));
     SysCompEntry<CloseFn>(lib_, 14)(lib_, h);
   }
   static std::vector<int32_t> Ids(const CMediaLibHandle* h) {
@@ -63,7 +64,8 @@ class ListFixture : public MediaLibFixture {
     for (int32_t i = 0; i < n; ++i) ids.push_back(h->GetIdAt(i));
     return ids;
   }
-  static MediaQuerySpec Query(int32_t type, int32_t mask, int32_t sort = 1, void* parent = nullptr) {
+  static MediaQuerySpec Query(int32_t type, int32_t mask, int32_t sort = 1,
+                              void* parent = nullptr) {
     MediaQuerySpec q{};
     q.queryType = type;
     q.typeMask = mask;

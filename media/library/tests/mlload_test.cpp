@@ -17,13 +17,13 @@ TEST(MediaDistance, ShorterWayRoundAndMissingPositions) {
     int32_t a7, a8, x, y, distance;
   };
   const Case cases[] = {
-      {0, 0, 3, 2, 5},                        // dx 3, dy 2 x 2
+      {0, 0, 3, 2, 5},  // dx 3, dy 2 x 2
       {100, 100, 100, 100, 0},
-      {-640000, 0, 640000, 0, 16000},         // east of the photo across 180 degrees
-      {640000, 0, -640000, 0, 16000},         // and west of it
-      {-10, 0, 648000, 0, 647990},            // just over half a turn: the other way
-      {0, 0, 0, 300000, 600000},              // squares beyond 32 bits
-      {651600, 0, 0, 0, kNoDistance},         // the schema's "no position"
+      {-640000, 0, 640000, 0, 16000},  // east of the photo across 180 degrees
+      {640000, 0, -640000, 0, 16000},  // and west of it
+      {-10, 0, 648000, 0, 647990},     // just over half a turn: the other way
+      {0, 0, 0, 300000, 600000},       // squares beyond 32 bits
+      {651600, 0, 0, 0, kNoDistance},  // the schema's "no position"
       {0, -651600, 0, 0, kNoDistance},
   };
   for (const Case& c : cases)
@@ -112,7 +112,7 @@ TEST_F(MediaLoadTest, MovedItemsKeepTheirOrderInTheDatabase) {
   EXPECT_EQ(Ids(h), (std::vector<int32_t>{ids[3], ids[0], ids[1], ids[2]}));
   if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
   EXPECT_EQ(Db("SELECT group_concat(Id || ':' || A17) FROM (SELECT Id, A17 FROM ORVIK_MEDIA_BASE "
-                "ORDER BY Id)"),
+               "ORDER BY Id)"),
             "1:2,2:3,3:4,4:1");
 }
 
@@ -124,7 +124,8 @@ TEST_F(MediaLoadTest, PlaylistListsShowTheirOwnMembersInOrder) {
   ASSERT_EQ(SysCompEntry<AddItem>(lib_, 31)(lib_, kQueryPlaylists, u"mine", &mine), kSqlOk);
   ASSERT_EQ(SysCompEntry<AddItem>(lib_, 31)(lib_, kQueryPlaylists, u"other", &other), kSqlOk);
   for (int32_t s : {s3, s1}) ASSERT_EQ(SysCompEntry<Playlist>(lib_, 36)(lib_, 10, mine, s), kSqlOk);
-  for (int32_t s : {s1, s2}) ASSERT_EQ(SysCompEntry<Playlist>(lib_, 36)(lib_, 10, other, s), kSqlOk);
+  for (int32_t s : {s1, s2})
+    ASSERT_EQ(SysCompEntry<Playlist>(lib_, 36)(lib_, 10, other, s), kSqlOk);
   CMediaLibHandle* lists = Open(Query(kQueryPlaylists, 2));
   ASSERT_NE(lists, nullptr);
   ASSERT_EQ(Ids(lists), (std::vector<int32_t>{mine, other}));

@@ -20,7 +20,8 @@ typedef int32_t (*TickFn)(void*, uint32_t);
 // Counts its steps and the clock at each; done after `work` steps.
 class CountingTask : public CMediaLibTask {
  public:
-  explicit CountingTask(std::vector<uint32_t>* steps, int32_t work) : m_steps(steps), m_work(work) {}
+  explicit CountingTask(std::vector<uint32_t>* steps, int32_t work)
+      : m_steps(steps), m_work(work) {}
   int32_t Step() override {
     m_steps->push_back(GetTickCount());
     return static_cast<int32_t>(m_steps->size()) >= m_work;
