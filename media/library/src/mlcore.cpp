@@ -244,8 +244,9 @@ int32_t CMediaLibCore::RenameListItem(int32_t type, int32_t id, const WCHAR* nam
   CMediaLibHandle* handle = FindLatestHandle(type);
   CMediaLibTable* table = nullptr;
   if (!handle) {
+    // A bookmark's id names no grouping: bookmarks keep their own table.
     table = Existing(type);
-    if (!table) table = GetTable(kQueryPlaylists);
+    if (!table) table = GetTable(type == kQueryBookmarks ? kQueryBookmarks : kQueryPlaylists);
     if (!table) return kListNoMemory;
   } else if (type == kQueryBookmarks || (handle->Query() && handle->Query()->queryType == 10)) {
     table = handle->Table();

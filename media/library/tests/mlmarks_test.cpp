@@ -91,6 +91,18 @@ TEST_F(MediaMarkTest, OnlyAudiobooksCarryTheMarkAndBookmarksLeaveWithTheirRecord
   Mark(song, 8);
   ASSERT_EQ(SysCompEntry<DeleteMediaFn>(lib_, 28)(lib_, book), kSqlOk);
   EXPECT_EQ(Db("SELECT group_concat(MediaId) FROM ORVIK_MEDIA_MARK"), std::to_string(song));
+
+  // With no bookmark list open a rename still names the bookmark, not a
+  // playlist that happens to have its id.
+  const int32_t mark = std::stoi(Db("SELECT Id FROM ORVIK_MEDIA_MARK"));
+  ASSERT_EQ(Sql(u"INSERT INTO ORVIK_MEDIA_RESEARCH(Id,Type,Description) VALUES(" + Num(mark) +
+                u",10,'list')"),
+            kSqlOk);
+  Close(all);
+  typedef int32_t (*RenameFn)(void*, int32_t, int32_t, const WCHAR*);
+  ASSERT_EQ(SysCompEntry<RenameFn>(lib_, 33)(lib_, 12, mark, u"chapter 2"), kSqlOk);
+  EXPECT_EQ(Db("SELECT Description FROM ORVIK_MEDIA_MARK"), "chapter 2");
+  EXPECT_EQ(Db("SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Type = 10"), "list");
   EXPECT_EQ(Db("PRAGMA integrity_check"), "ok");
 }
 
