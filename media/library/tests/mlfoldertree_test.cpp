@@ -44,6 +44,22 @@ TEST_F(MediaFolderTreeTest, TreesSkipHiddenFoldersAndGoDeep) {
             "\\hdd\\music\\rock\\live\\1999");
 }
 
+TEST_F(MediaFolderTreeTest, FolderPathsAreCutAsGivenNotAsEscaped) {
+  // 300 characters, quotes all through: the stored name is the first 259
+  // of them, every quote single.
+  std::u16string path = u"\\hdd\\";
+  while (path.size() < 300) path += u"it's ";
+  path.resize(300);
+  typedef int32_t (*AddItemFn)(void*, int32_t, const WCHAR*, int32_t*);
+  int32_t id = 0;
+  ASSERT_EQ(SysCompEntry<AddItemFn>(lib_, 31)(lib_, kQueryFolders, path.c_str(), &id), kSqlOk);
+  EXPECT_GT(id, 0);
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  std::string expected;
+  for (char16_t c : path.substr(0, 259)) expected += static_cast<char>(c);
+  EXPECT_EQ(Client(db_, "SELECT FolderName FROM ORVIK_FOLDER"), expected);
+}
+
 TEST_F(MediaFolderTreeTest, ChangeCodesOfPathEvents) {
   Dir("/HDD/Photos");
   struct Case {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mlcore.h"
+#include "mlfolders.h"
 #include "mllists.h"
 
 namespace {
@@ -60,6 +61,25 @@ TEST_F(MediaRouteTest, WritesGoThroughTheNewestListingHandle) {
   EXPECT_EQ(Db("SELECT S1 || ',' || A15 || ',' || A17 FROM ORVIK_MEDIA_BASE WHERE Id = " +
                std::to_string(song)),
             "new,4,0");
+}
+
+TEST_F(MediaRouteTest, ChangeReportsNameTheListingHandleAndIndex) {
+  Media(1, u"a");
+  const int32_t photo = Media(1, u"b");
+  CMediaLibHandle* photos = Open(Query(kQueryMedia, 1));
+  ASSERT_NE(photos, nullptr);
+  std::vector<MediaLibEvent> seen;
+  typedef int32_t (*SetCallback)(void*, MediaLibEventCallback, void*);
+  MediaLibEventCallback record = [](int32_t, const MediaLibEvent* e, void* user) {
+    static_cast<std::vector<MediaLibEvent>*>(user)->push_back(*e);
+  };
+  ASSERT_EQ(SysCompEntry<SetCallback>(lib_, 5)(lib_, record, &seen), kSqlOk);
+  static_cast<CFolderHandle*>(State()->defaultHandle)->ReportChange(1, photo, 3);
+  ASSERT_EQ(seen.size(), 1u);
+  int32_t index = -1;
+  ASSERT_EQ(photos->FindIndex(photo, &index), kSqlOk);
+  EXPECT_EQ(seen[0].source, reinterpret_cast<intptr_t>(photos));
+  EXPECT_EQ(seen[0].second, index);
 }
 
 TEST_F(MediaRouteTest, FolderAndPlaylistPathsAreNoMediaFiles) {
