@@ -502,12 +502,14 @@ TEST_F(KitTest, DisabledControlsAndWhatTheyHoldTakeNoPenOrKey) {
   Run();
   kit.Presentation().SetCurrentThing(button);
   button->SetStyle(button->Style() & ~static_cast<DWORD>(kPegStyleEnabled));
+  button->AddStatus(kPegStatSwitchedOff);
   Tap(20, 20);  // on the badge the button holds
   Tap(60, 35);  // on the button itself
   Key(kPegKeyEnter);
   EXPECT_EQ(badge->taps, 0);
   EXPECT_TRUE(window->signals.empty());
   button->SetStyle(button->Style() | kPegStyleEnabled);
+  button->RemoveStatus(kPegStatSwitchedOff);
   Tap(60, 35);
   Tap(20, 20);
   EXPECT_EQ(badge->taps, 1);

@@ -59,9 +59,6 @@ class PegSpinButton : public PegThing {
                 bool vertical = false);
   void Draw() override;
   int Message(const PegMessage& m) override;
-  bool TakesInput() const override {
-    return (Style() & kPegStyleEnabled) != 0 && PegThing::TakesInput();
-  }
 
  private:
   bool m_vertical;

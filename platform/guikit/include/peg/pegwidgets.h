@@ -80,7 +80,6 @@ class PegButtonBase : public PegThing {
   int Message(const PegMessage& m) override;
   bool IsPressed() const { return m_pressed; }
   bool IsEnabled() const { return (Style() & kPegStyleEnabled) != 0; }
-  bool TakesInput() const override { return IsEnabled() && PegThing::TakesInput(); }
   bool IsCurrent() const { return (Status() & kPegStatCurrent) != 0; }
 
  protected:
