@@ -3,9 +3,9 @@
 // which stores the context there, and destroy the holder when done. The
 // holder destroys the context it holds unless it is borrowed.
 //
-// The blitter's library registers its destroy call here once
-// (BlitterHolderRegisterDestroy), so this library needs no link to it; a
-// context left in a holder before any registration is not freed.
+// The blit context registers its destroy call here on its first create
+// (BlitterHolderRegisterDestroy; tests put their own in); a context left in
+// a holder before any registration is not freed.
 #pragma once
 
 #include <cstdint>
