@@ -86,9 +86,9 @@ int32_t ImgConvRows(ImgRowConverter* c, const uint8_t* src, int32_t srcStride, u
   return 0;
 }
 
-int32_t ImgConvPlanes(ImgRowConverter* c, uint8_t* const dstPlanes[3],
-                      const int32_t dstStrides[3], uint8_t* const srcPlanes[3],
-                      const int32_t srcStrides[3], const int32_t rect[4]) {
+int32_t ImgConvPlanes(ImgRowConverter* c, uint8_t* const dstPlanes[3], const int32_t dstStrides[3],
+                      uint8_t* const srcPlanes[3], const int32_t srcStrides[3],
+                      const int32_t rect[4]) {
   if (!c || !dstPlanes || !dstStrides || !srcPlanes || !srcStrides || !rect) return 2;
   if (rect[2] <= rect[0] || rect[3] <= rect[1]) return 0;
   if (!c->conv)
