@@ -66,6 +66,10 @@ struct BlitFast420 {
   uint16_t yLow, yHigh;
   uint16_t base[3], top[3];
   alignas(16) uint16_t cu[256][4], cv[256][4];
+  // The chroma halves as bits 12-27 of base + sample * step (the colour
+  // block's own terms, checked against its words).
+  int32_t chromaFormula;
+  uint32_t chromaTerms[4][2];
 };
 
 namespace {
@@ -130,6 +134,16 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t) {
     f->base[c] = static_cast<uint16_t>(base);
     f->top[c] = static_cast<uint16_t>((1 << bits) - 1);
   }
+  std::memcpy(f->chromaTerms, d.chromaTerms, sizeof f->chromaTerms);
+  auto term = [&](int32_t t, int32_t i) {
+    return static_cast<uint16_t>(
+        (f->chromaTerms[t][0] + static_cast<uint32_t>(i) * f->chromaTerms[t][1]) >> 12);
+  };
+  f->chromaFormula = 1;
+  for (int32_t i = 0; i < 256; ++i)
+    if (term(0, i) != (f->ut[i] & 0xFFFF) || term(1, i) != f->ut[i] >> 16 ||
+        term(2, i) != (f->vt[i] & 0xFFFF) || term(3, i) != f->vt[i] >> 16)
+      f->chromaFormula = 0;
   f->vector = ok ? 1 : 0;
 #if defined(__GNUC__) && defined(__x86_64__)
   if (ok && __builtin_cpu_supports("avx2")) f->vector = 2;
@@ -262,43 +276,117 @@ TREK_AVX2 TREK_INLINE __m256i carried(__m256i yl, __m256i yh, __m256i cl, __m256
   return _mm256_add_epi16(_mm256_add_epi16(yh, ch1), same);
 }
 
-TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
-#define TREK_WIDE(v) _mm256_set1_epi16(static_cast<int16_t>(v))
-  const __m256i kLow = TREK_WIDE(f.yLow), kHigh = TREK_WIDE(f.yHigh);
-  const __m128i shR = _mm_cvtsi32_si128(f.shift[0] - 16), shG = _mm_cvtsi32_si128(f.shift[1] - 16),
-                shB = _mm_cvtsi32_si128(f.shift[2] - 16);
-  const __m128i pR = _mm_cvtsi32_si128(f.place[0]), pG = _mm_cvtsi32_si128(f.place[1]),
-                pB = _mm_cvtsi32_si128(f.place[2]);
-  const __m256i bR = TREK_WIDE(f.base[0]), bG = TREK_WIDE(f.base[1]), bB = TREK_WIDE(f.base[2]);
-  const __m256i mR = TREK_WIDE(f.top[0]), mG = TREK_WIDE(f.top[1]), mB = TREK_WIDE(f.top[2]);
-#undef TREK_WIDE
+// Bits 12-27 of base + sample * step (mod 2^32), in 16-bit lanes: the
+// chroma words' halves computed rather than looked up.
+TREK_AVX2 TREK_INLINE __m256i chroma_term(__m256i sample, const uint32_t term[2]) {
+  const __m256i stepLow = _mm256_set1_epi16(static_cast<int16_t>(term[1] & 0xFFFF)),
+                stepHigh = _mm256_set1_epi16(static_cast<int16_t>(term[1] >> 16)),
+                baseLow = _mm256_set1_epi16(static_cast<int16_t>(term[0] & 0xFFFF)),
+                baseHigh = _mm256_set1_epi16(static_cast<int16_t>(term[0] >> 16));
+  const __m256i pl = _mm256_mullo_epi16(sample, stepLow);
+  const __m256i ph =
+      _mm256_add_epi16(_mm256_mullo_epi16(sample, stepHigh), _mm256_mulhi_epu16(sample, stepLow));
+  const __m256i ql = _mm256_add_epi16(pl, baseLow);
+  // -1 without a carry out of the low halves, so the high half gains 1 + it.
+  const __m256i same = _mm256_cmpeq_epi16(ql, _mm256_adds_epu16(pl, baseLow));
+  const __m256i qh = _mm256_add_epi16(_mm256_add_epi16(ph, baseHigh),
+                                      _mm256_add_epi16(same, _mm256_set1_epi16(1)));
+  return _mm256_or_si256(_mm256_slli_epi16(qh, 4), _mm256_srli_epi16(ql, 12));
+}
+
+// Sixteen chroma samples, 64-bit blocks in the order 0, 2, 1, 3.
+TREK_AVX2 TREK_INLINE __m256i samples16(const uint8_t* row) {
+  return _mm256_permute4x64_epi64(
+      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))), 0xD8);
+}
+
+struct Avx2Lanes {
+  __m256i kLow, kHigh, base[3], top[3];
+  __m128i shift[3], place[3];
+};
+
+// Sixteen pixels of one row from their Y bytes and chroma halves; RGB565
+// (Fixed) takes its shifts as immediates, which frees registers.
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE __m256i shifted_right(__m256i v, __m128i count, int imm) {
+  return Fixed ? _mm256_srli_epi16(v, imm) : _mm256_srl_epi16(v, count);
+}
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE __m256i shifted_left(__m256i v, __m128i count, int imm) {
+  return Fixed ? _mm256_slli_epi16(v, imm) : _mm256_sll_epi16(v, count);
+}
+
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i ul, __m256i uh,
+                                 __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
+  const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys)));
+  const __m256i yl = _mm256_mullo_epi16(y, k.kLow);
+  const __m256i yh =
+      _mm256_add_epi16(_mm256_mullo_epi16(y, k.kHigh), _mm256_mulhi_epu16(y, k.kLow));
+  const __m256i r = _mm256_min_epi16(
+      _mm256_subs_epu16(shifted_right<Fixed>(carried(yl, yh, vl, vh), k.shift[0], 7), k.base[0]),
+      k.top[0]);
+  const __m256i g = _mm256_min_epi16(
+      _mm256_subs_epu16(shifted_right<Fixed>(_mm256_add_epi16(yh, gl), k.shift[1], 6), k.base[1]),
+      k.top[1]);
+  const __m256i b = _mm256_min_epi16(
+      _mm256_subs_epu16(shifted_right<Fixed>(carried(yl, yh, ul, uh), k.shift[2], 7), k.base[2]),
+      k.top[2]);
+  const __m256i rg = _mm256_or_si256(shifted_left<Fixed>(r, k.place[0], 11),
+                                     shifted_left<Fixed>(g, k.place[1], 5));
+  const __m256i px = _mm256_or_si256(rg, Fixed ? b : _mm256_sll_epi16(b, k.place[2]));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+}
+
+template <bool Fixed>
+TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int32_t width) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  const uint8_t* ys[2] = {p.y0, p.y1};
+  uint8_t* ds[2] = {p.d0, p.d1};
   int32_t c = 0;
+  // Thirty-two columns at a time, sixteen chroma samples computed at once;
+  // the 64-bit blocks are ordered so that spreading each sample over its
+  // two columns stays inside the 128-bit lanes.
+  for (; f.chromaFormula && c + 32 <= width; c += 32) {
+    const __m256i u = samples16(p.u + c / 2), v = samples16(p.v + c / 2);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i ul = chroma_term(u, f.chromaTerms[0]),
+                  uh = _mm256_add_epi16(chroma_term(u, f.chromaTerms[1]), one),
+                  vl = chroma_term(v, f.chromaTerms[2]),
+                  vh = _mm256_add_epi16(chroma_term(v, f.chromaTerms[3]), one);
+    const __m256i half[2][4] = {{_mm256_unpacklo_epi16(ul, ul), _mm256_unpacklo_epi16(uh, uh),
+                                 _mm256_unpacklo_epi16(vl, vl), _mm256_unpacklo_epi16(vh, vh)},
+                                {_mm256_unpackhi_epi16(ul, ul), _mm256_unpackhi_epi16(uh, uh),
+                                 _mm256_unpackhi_epi16(vl, vl), _mm256_unpackhi_epi16(vh, vh)}};
+    for (int32_t h = 0; h < 2; ++h) {
+      const __m256i* q = half[h];
+      const __m256i gl = _mm256_add_epi16(q[0], q[2]);
+      for (int32_t r = 0; r < 2; ++r)
+        row16<Fixed>(k, ys[r] + c + 16 * h, q[0], q[1], q[2], q[3], gl, ds[r] + 2 * (c + 16 * h));
+    }
+  }
   for (; c + 16 <= width; c += 16) {
     __m256i ul, uh, vl, vh;
     halves(f.cu, p.u + c / 2, &ul, &uh);
     halves(f.cv, p.v + c / 2, &vl, &vh);
     const __m256i gl = _mm256_add_epi16(ul, vl);
-    const uint8_t* ys[2] = {p.y0 + c, p.y1 + c};
-    uint8_t* ds[2] = {p.d0 + 2 * c, p.d1 + 2 * c};
-    for (int32_t k = 0; k < 2; ++k) {
-      const __m256i y =
-          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[k])));
-      const __m256i yl = _mm256_mullo_epi16(y, kLow);
-      const __m256i yh =
-          _mm256_add_epi16(_mm256_mullo_epi16(y, kHigh), _mm256_mulhi_epu16(y, kLow));
-      const __m256i r = _mm256_min_epi16(
-          _mm256_subs_epu16(_mm256_srl_epi16(carried(yl, yh, vl, vh), shR), bR), mR);
-      const __m256i g = _mm256_min_epi16(
-          _mm256_subs_epu16(_mm256_srl_epi16(_mm256_add_epi16(yh, gl), shG), bG), mG);
-      const __m256i b = _mm256_min_epi16(
-          _mm256_subs_epu16(_mm256_srl_epi16(carried(yl, yh, ul, uh), shB), bB), mB);
-      const __m256i px =
-          _mm256_or_si256(_mm256_or_si256(_mm256_sll_epi16(r, pR), _mm256_sll_epi16(g, pG)),
-                          _mm256_sll_epi16(b, pB));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[k]), px);
-    }
+    for (int32_t r = 0; r < 2; ++r) row16<Fixed>(k, ys[r] + c, ul, uh, vl, vh, gl, ds[r] + 2 * c);
   }
   return c;
+}
+
+TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
+  const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
+                     f.place[1] == 5 && f.place[2] == 0;
+  return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
 }
 #endif
 
