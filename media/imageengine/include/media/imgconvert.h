@@ -26,7 +26,9 @@ int32_t ImgConvSetPalette(ImgRowConverter* conv, const uint8_t* palette);
 void ImgConvSetAlphaSense(ImgRowConverter* conv, int32_t sense);
 void ImgConvSetAlphaBlend(ImgRowConverter* conv, int32_t on);
 // Mode 1: the pair's alternative row routine, which leaves destination
-// pixels alone where the source is transparent. 0; 3 the pair has none.
+// pixels alone where the source is transparent. 0 for line-converter
+// pairs (with or without one, as PixConvSetMode answers); 3 for pairs a
+// blit context converts, and for equal ids.
 int32_t ImgConvSetMode(ImgRowConverter* conv, int32_t mode);
 // `rows` rows of `width` pixels, each stepping by its stride. 0; 2 for a
 // null argument.
