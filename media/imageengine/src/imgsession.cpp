@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "media/blitter.h"
+#include "media/blitterholder.h"
 #include "media/imgconvert.h"
 #include "media/imgtype.h"
 #include "media/pixfmt.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr int32_t kPaletteBytes = 1024;
 constexpr int32_t kMaxCandidates = 5;
 constexpr int32_t kBandRows = 32;
+constexpr int32_t kPlanarOrganisation = 4;
+constexpr int32_t kKeptBufferBytes = 32768;  // larger planar buffers go after each call
 
 }  // namespace
 
@@ -48,6 +52,10 @@ struct ImgDecSession {
   int32_t paletteGiven, row0Count, multiPass, buffersReady;
   int32_t fileType;
   uint32_t callerCode, encoderCode;  // encode sessions, by 8194
+  // Planar decoders: the buffer's three planes and strides.
+  int32_t planar;
+  uint8_t* planes[3];
+  int32_t strides[3];
 };
 
 namespace {
@@ -88,6 +96,20 @@ void drop_buffer(ImgDecSession* s) {
   s->buffer = nullptr;
   s->bufferSize = 0;
   s->buffersReady = 0;
+  for (auto& p : s->planes) p = nullptr;
+}
+
+// A zeroed buffer of at least `bytes`, reused when large enough.
+int32_t reserve_buffer(ImgDecSession* s, int64_t bytes) {
+  if (bytes <= 0 || bytes > INT32_MAX) return kSysCompFail;
+  if (bytes > s->bufferSize) {
+    drop_buffer(s);
+    s->buffer = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(bytes)));
+    if (!s->buffer) return kSysNoMemory;
+    s->bufferSize = static_cast<int32_t>(bytes);
+  }
+  std::memset(s->buffer, 0, static_cast<size_t>(s->bufferSize));
+  return kSysOk;
 }
 
 // Fills a palette copy from 4097, making it first when absent.
@@ -272,10 +294,40 @@ int32_t ImgDecSetProp(ImgDecSession* s, uint32_t id, const void* value, int32_t 
 
 namespace {
 
+// A planar decoder's buffer: the region's three planes, one after another,
+// of the sizes and strides the decoder gives.
+int32_t set_up_planes(ImgDecSession* s) {
+  int32_t region[4] = {};
+  int32_t sizes[3] = {}, strides[3] = {};
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropRegion, region, 16)) return st;
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropPlaneSizes, sizes, 12)) return st;
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropPlaneStrides, strides, 12)) return st;
+  s->frameWidth = region[2] - region[0];
+  s->frameHeight = region[3] - region[1];
+  int64_t total = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    if (sizes[i] < 0 || strides[i] < 0) return kSysCompFail;
+    total += sizes[i];
+  }
+  if (s->frameWidth <= 0 || s->frameHeight <= 0) return kSysCompFail;
+  if (int32_t st = reserve_buffer(s, total)) return st;
+  int64_t at = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    s->planes[i] = sizes[i] > 0 ? s->buffer + at : nullptr;
+    s->strides[i] = strides[i];
+    at += sizes[i];
+  }
+  s->planar = 1;
+  s->buffersReady = 1;
+  return kSysOk;
+}
+
 // The one-row buffer for the current frame.
 int32_t set_up_buffers(ImgDecSession* s) {
   int32_t organisation = 0;
   const int32_t st = ImgCodecGetProp(s->codec, kImgPropOrganisation, &organisation, 4);
+  if (st == kSysOk && organisation == kPlanarOrganisation) return set_up_planes(s);
+  s->planar = 0;
   if (!s->frameSized) {
     int32_t out[2] = {s->width, s->height};
     if (ImgCodecGetProp(s->codec, kImgPropOutputSize, out, 8) == kSysOk)
@@ -286,18 +338,30 @@ int32_t set_up_buffers(ImgDecSession* s) {
   const int64_t bits = PixFmtBitsPerPixel(s->native);
   const int64_t stride = (bits * s->frameWidth + 31) / 32 * 4;
   if (stride <= 0 || stride > INT32_MAX) return kSysCompFail;
-  if (stride > s->bufferSize) {
-    drop_buffer(s);
-    s->buffer = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(stride)));
-    if (!s->buffer) return kSysNoMemory;
-    s->bufferSize = static_cast<int32_t>(stride);
-  }
-  std::memset(s->buffer, 0, static_cast<size_t>(s->bufferSize));
+  if (int32_t made = reserve_buffer(s, stride)) return made;
   s->stride = static_cast<int32_t>(stride);
+  s->planes[0] = s->buffer;
+  s->strides[0] = s->stride;
   s->buffersReady = 1;
   // A decoder that cannot say how it delivers is taken as a row decoder
   // from the next call on.
-  return organisation == 4 ? kSysCompFail : st;
+  return st;
+}
+
+// One call of a planar decoder fills the frame; it is converted at once.
+int32_t decode_planar(ImgDecSession* s, uint8_t** planes, const int32_t* strides, int32_t* firstRow,
+                      int32_t* count) {
+  int32_t row = 0;
+  int32_t st = ImgCodecDecode(s->codec, s->planes, s->strides, &row, count);
+  if (st == kSysOk) {
+    if (firstRow) *firstRow = row;
+    const int32_t rect[4] = {0, 0, s->frameWidth, s->frameHeight};
+    if (ImgConvPlanes(s->converter, planes, strides, s->planes, s->strides, rect) != kSysOk)
+      st = kSysCompFail;
+  }
+  if (s->bufferSize > kKeptBufferBytes) drop_buffer(s);
+  s->buffersReady = 0;
+  return st;
 }
 
 void hand_palette(ImgDecSession* s) {
@@ -322,6 +386,7 @@ int32_t ImgDecDecodeFrame(ImgDecSession* s, uint8_t** planes, const int32_t* str
   }
   if (!s->buffersReady)
     if (int32_t st = set_up_buffers(s)) return st;
+  if (s->planar) return decode_planar(s, planes, strides, firstRow, count);
   uint8_t* out = planes[0];
   int32_t row = 0;
   bool ended = false;
@@ -394,33 +459,84 @@ int32_t ImgEncPutRows(ImgDecSession* s, uint8_t** planes, const int32_t* strides
   return ImgCodecEncode(s->codec, planes, strides, count);
 }
 
+namespace {
+
+// Plane count and subsampling of a layout code (three planes: 8-bit
+// samples), or bytes per pixel of a single-plane one (0: unknown).
+struct CodeGeometry {
+  int32_t planes, bytes, hf, vf;
+};
+
+CodeGeometry geometry_of(uint32_t code) {
+  if ((code >> 28) == 5 && (code & 0x800))
+    return {3, 1, (code & 0x10) ? 2 : 1, (code & 0x01) ? 2 : 1};
+  if ((code >> 24) == 0x64) return {1, 1, 1, 1};  // grey
+  if ((code >> 28) == 5) return {1, 2, 1, 1};     // packed 4:2:2
+  return {1, ImgCodeBytesPerPixel(code), 1, 1};
+}
+
+}  // namespace
+
 int32_t ImgEncEncodeRows(ImgDecSession* s, uint8_t** planes, const int32_t* strides,
                          int32_t* count) {
   if (!s || !planes || !strides || !count) return kSysBadArg;
   if (s->callerCode == s->encoderCode) return ImgEncPutRows(s, planes, strides, count);
-  const int32_t bpp = ImgCodeBytesPerPixel(s->encoderCode);
-  const int32_t callerBpp = ImgCodeBytesPerPixel(s->callerCode);
-  if (bpp == 0 || callerBpp == 0) return kSysCompFail;  // planar layouts: not served here
-  const int64_t bandStride = (static_cast<int64_t>(s->frameWidth) * bpp + 15) / 16 * 16;
-  const int64_t bandBytes = bandStride * kBandRows;
+  const CodeGeometry to = geometry_of(s->encoderCode), from = geometry_of(s->callerCode);
+  if (to.bytes == 0 || from.bytes == 0) return kSysCompFail;
+  const int32_t width = s->frameWidth, total = *count;
+  if (total <= 0) return ImgEncPutRows(s, planes, strides, count);
+  // The band: 32 rows of the encoder's layout, chroma planes after luma.
+  const int64_t lumaStride = (static_cast<int64_t>(width) * to.bytes + 15) / 16 * 16;
+  int64_t bandStrides[3] = {lumaStride, 0, 0}, planeBytes[3] = {lumaStride * kBandRows, 0, 0};
+  for (int32_t i = 1; i < to.planes; ++i) {
+    bandStrides[i] = lumaStride / to.hf;
+    planeBytes[i] = bandStrides[i] * (kBandRows / to.vf);
+  }
+  const int64_t bandBytes = planeBytes[0] + planeBytes[1] + planeBytes[2];
   if (bandBytes > INT32_MAX) return kSysNoMemory;
+  const BlitImageDesc dstDesc{s->encoderCode, width, total, nullptr};
+  const BlitImageDesc srcDesc{s->callerCode, width, total, nullptr};
+  BlitParams p{};
+  p.sampling = 0;
+  p.level = width % 2 == 0 && total % 2 == 0 ? 2 : 1;
+  BlitterHolder* holder = nullptr;
+  Blitter** slot = nullptr;
+  if (BlitterHolderCreate(s->manager, &holder) != kSysOk) return kSysNoMemory;
+  BlitterHolderGet(holder, &slot);
+  if (int32_t st = BlitterCreate(&dstDesc, &srcDesc, &p, slot)) {
+    BlitterHolderDestroy(holder);
+    return st == kSysNoMemory ? st : kSysCompFail;
+  }
   auto* band = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(bandBytes)));
-  if (!band) return kSysNoMemory;
+  if (!band) {
+    BlitterHolderDestroy(holder);
+    return kSysNoMemory;
+  }
   std::memset(band, 0, static_cast<size_t>(bandBytes));
+  uint8_t* bandPlanes[3] = {band, nullptr, nullptr};
+  int32_t bandPitches[3] = {static_cast<int32_t>(lumaStride), 0, 0};
+  for (int32_t i = 1; i < to.planes; ++i) {
+    bandPlanes[i] = bandPlanes[i - 1] + planeBytes[i - 1];
+    bandPitches[i] = static_cast<int32_t>(bandStrides[i]);
+  }
   int32_t st = kSysOk;
-  const int32_t total = *count;
   for (int32_t top = 0; top < total && st == kSysOk; top += kBandRows) {
     const int32_t rows = std::min(kBandRows, total - top);
-    ImgPicture src{s->callerCode, s->frameWidth, rows,
-                   planes[0] + static_cast<ptrdiff_t>(top) * strides[0], strides[0]};
-    ImgPicture dst{s->encoderCode, s->frameWidth, rows, band, static_cast<int32_t>(bandStride)};
-    st = ImgBlitPicture(&dst, &src, 0);
-    if (st != kSysOk) break;
-    uint8_t* bandPlanes[3] = {band, nullptr, nullptr};
-    const int32_t bandStrides[3] = {static_cast<int32_t>(bandStride), 0, 0};
+    // The band's source rows: each plane from its own row of the band top.
+    uint8_t* srcPlanes[3] = {};
+    for (int32_t i = 0; i < from.planes; ++i) {
+      const int32_t f = i == 0 ? 1 : from.vf;
+      srcPlanes[i] = planes[i] ? planes[i] + static_cast<ptrdiff_t>(top / f) * strides[i] : nullptr;
+    }
+    const int32_t rect[4] = {0, 0, width, rows};
+    if (BlitterRun(*slot, bandPlanes, rect, bandPitches, srcPlanes, strides) != 0) {
+      st = kSysCompFail;
+      break;
+    }
     int32_t n = rows;
-    st = ImgEncPutRows(s, bandPlanes, bandStrides, &n);
+    st = ImgEncPutRows(s, bandPlanes, bandPitches, &n);
   }
   ImgFree(s->allocator, band);
+  BlitterHolderDestroy(holder);
   return st;
 }

@@ -24,15 +24,6 @@ int32_t armexec_from_environment() {
 
 std::atomic<int32_t> g_armexec{armexec_from_environment()};
 
-// Holders of the image engine destroy their blitters through this call.
-void BlitterHolderRegister() {
-  static const bool once = [] {
-    BlitterHolderRegisterDestroy(BlitterDestroy);
-    return true;
-  }();
-  (void)once;
-}
-
 bool generic_planar(uint32_t kind) { return kind == 768 || kind == 1024; }
 
 int32_t level_block(int32_t level) { return level == 3 ? 4 : level == 2 ? 2 : 1; }
@@ -387,7 +378,6 @@ int32_t BlitterCreate(const BlitImageDesc* dst, const BlitImageDesc* src, const 
                       Blitter** out) {
   if (!out) return 2;
   *out = nullptr;
-  BlitterHolderRegister();
   auto* b = static_cast<Blitter*>(std::calloc(1, sizeof(Blitter)));
   if (!b) return 4;
   if (!params) {

@@ -4,11 +4,20 @@
 #include "media/blitnative.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "ce/bytes.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -40,6 +49,346 @@ int32_t unpack(uint32_t pixel, int32_t shift, int32_t bits) {
   const uint32_t v = pixel & mask;
   return static_cast<int32_t>(s >= 0 ? v >> s : v << -s);
 }
+
+std::atomic<int32_t> g_fastPaths{3};
+
+}  // namespace
+
+// What the 4:2:0 to 16-bit route reads per pixel, out of the colour block.
+struct BlitFast420 {
+  uint32_t yt[256], ut[256], vt[256];  // the block's Y, U and V words
+  const uint8_t* clamp;                // the block's clamp bytes
+  int32_t shift[3];                    // index shifts of red, green, blue
+  int32_t place[3];                    // their places in the pixel
+  // The vector form: Y words are multiples of one constant; each chroma
+  // sample's word halves, twice each, with 1 added to the high halves.
+  int32_t vector;
+  uint16_t yLow, yHigh;
+  uint16_t base[3], top[3];
+  alignas(16) uint16_t cu[256][4], cv[256][4];
+  // The chroma halves as bits 12-27 of base + sample * step (the colour
+  // block's own terms, checked against its words).
+  int32_t chromaFormula;
+  uint32_t chromaTerms[4][2];
+};
+
+namespace {
+
+// The clamp bytes of one channel as a formula over the indices a table can
+// reach: the vector route computes them rather than looking them up.
+bool clamp_is_formula(const uint8_t* t, int32_t bytes, int64_t lo, int64_t hi, int32_t base,
+                      int32_t top) {
+  if (lo < 0 || hi >= bytes || hi > 32767) return false;
+  for (int64_t i = lo; i <= hi; ++i)
+    if (t[i] != std::clamp<int64_t>(i - base, 0, top)) return false;
+  return true;
+}
+
+BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t) {
+  const BlitDescription& d = r.d;
+  if (r.direction != kBlitYuvToRgb || d.dstLayout.bitsPerPixel != 16 || r.srcSwap ||
+      (d.src.kind != 1025 && d.src.kind != 769) || !r.needsRepack || !t ||
+      d.yuvToRgbBytes < 4 * (d.vTableWord + 256))
+    return nullptr;
+  auto* f = static_cast<BlitFast420*>(std::calloc(1, sizeof(BlitFast420)));
+  if (!f) return nullptr;
+  for (int32_t i = 0; i < 256; ++i) {
+    f->yt[i] = ce::get_le32(t + 4 * (d.yTableWord + i));
+    f->ut[i] = ce::get_le32(t + 4 * (d.uTableWord + i));
+    f->vt[i] = ce::get_le32(t + 4 * (d.vTableWord + i));
+  }
+  f->clamp = t;
+  for (int32_t c = 0; c < 3; ++c) {
+    f->shift[c] = 28 - r.producedBits[c];
+    f->place[c] = d.dstShift[2 - c];
+  }
+  // The vector route holds when every index the tables can form lies where
+  // the clamp bytes follow their formula; it checks that once, here.
+  bool ok = true;
+  for (int32_t i = 0; i < 256 && ok; ++i) ok = f->yt[i] == static_cast<uint32_t>(i) * f->yt[1];
+  for (int32_t c = 0; c < 3 && ok; ++c) ok = f->shift[c] >= 16 && f->shift[c] <= 27;
+  int64_t yMin = INT64_MAX, yMax = INT64_MIN, hMin = INT64_MAX, hMax = INT64_MIN;
+  int64_t u[2] = {INT64_MAX, INT64_MIN}, v[2] = {INT64_MAX, INT64_MIN};
+  int64_t ul[2] = {INT64_MAX, INT64_MIN}, vl[2] = {INT64_MAX, INT64_MIN};
+  auto widen = [](int64_t* range, int64_t x) {
+    range[0] = std::min(range[0], x), range[1] = std::max(range[1], x);
+  };
+  for (int32_t i = 0; i < 256; ++i) {
+    yMin = std::min<int64_t>(yMin, f->yt[i]), yMax = std::max<int64_t>(yMax, f->yt[i]);
+    hMin = std::min<int64_t>(hMin, f->yt[i] >> 16), hMax = std::max<int64_t>(hMax, f->yt[i] >> 16);
+    widen(u, static_cast<int32_t>(f->ut[i]));
+    widen(v, static_cast<int32_t>(f->vt[i]));
+    widen(ul, static_cast<int16_t>(f->ut[i] & 0xFFFF));
+    widen(vl, static_cast<int16_t>(f->vt[i] & 0xFFFF));
+  }
+  // Red and blue: Y word plus a chroma word, as integers inside 32 bits;
+  // green: the high half of Y plus both low halves, inside 16 bits.
+  const int64_t lo[3] = {yMin + v[0], hMin + ul[0] + vl[0], yMin + u[0]};
+  const int64_t hi[3] = {yMax + v[1], hMax + ul[1] + vl[1], yMax + u[1]};
+  for (int32_t c = 0; c < 3 && ok; ++c) {
+    const int32_t bits = r.producedBits[c];
+    const int32_t base = bits == 5 ? 64 : 288, sh = c == 1 ? f->shift[c] - 16 : f->shift[c];
+    const int64_t limit = c == 1 ? int64_t{1} << 16 : int64_t{1} << 32;
+    ok = lo[c] >= 0 && hi[c] < limit &&
+         clamp_is_formula(t, d.yuvToRgbBytes, lo[c] >> sh, hi[c] >> sh, base, (1 << bits) - 1);
+    f->base[c] = static_cast<uint16_t>(base);
+    f->top[c] = static_cast<uint16_t>((1 << bits) - 1);
+  }
+  std::memcpy(f->chromaTerms, d.chromaTerms, sizeof f->chromaTerms);
+  auto term = [&](int32_t t, int32_t i) {
+    return static_cast<uint16_t>(
+        (f->chromaTerms[t][0] + static_cast<uint32_t>(i) * f->chromaTerms[t][1]) >> 12);
+  };
+  f->chromaFormula = 1;
+  for (int32_t i = 0; i < 256; ++i)
+    if (term(0, i) != (f->ut[i] & 0xFFFF) || term(1, i) != f->ut[i] >> 16 ||
+        term(2, i) != (f->vt[i] & 0xFFFF) || term(3, i) != f->vt[i] >> 16)
+      f->chromaFormula = 0;
+  f->vector = ok ? 1 : 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (ok && __builtin_cpu_supports("avx2")) f->vector = 2;
+#endif
+  f->yLow = static_cast<uint16_t>(f->yt[1] & 0xFFFF);
+  f->yHigh = static_cast<uint16_t>(f->yt[1] >> 16);
+  for (int32_t i = 0; i < 256; ++i) {
+    const uint16_t u0 = static_cast<uint16_t>(f->ut[i]),
+                   u1 = static_cast<uint16_t>((f->ut[i] >> 16) + 1);
+    const uint16_t v0 = static_cast<uint16_t>(f->vt[i]),
+                   v1 = static_cast<uint16_t>((f->vt[i] >> 16) + 1);
+    f->cu[i][0] = f->cu[i][1] = u0, f->cu[i][2] = f->cu[i][3] = u1;
+    f->cv[i][0] = f->cv[i][1] = v0, f->cv[i][2] = f->cv[i][3] = v1;
+  }
+  return f;
+}
+
+// Two destination rows of a row pair and what they read.
+struct RowPair {
+  const uint8_t *y0, *y1, *u, *v;
+  uint8_t *d0, *d1;
+  // The same rows from an even column on.
+  RowPair from(int32_t c) const {
+    return {y0 + c, y1 + c, u + c / 2, v + c / 2, d0 + 2 * c, d1 + 2 * c};
+  }
+};
+
+// Columns [from, width) of a row pair, a 2x2 block at a time: the reference
+// of the vector form.
+void fast420_scalar(const BlitFast420& f, const RowPair& p, int32_t from, int32_t width) {
+  const uint8_t* t = f.clamp;
+  auto pixel = [&](uint32_t ty, uint32_t tu, uint32_t tv, uint32_t tg) {
+    return static_cast<uint16_t>(t[(ty + tv) >> f.shift[0]] << f.place[0] |
+                                 t[(ty + tg) >> f.shift[1]] << f.place[1] |
+                                 t[(ty + tu) >> f.shift[2]] << f.place[2]);
+  };
+  for (int32_t c = from; c < width; c += 2) {
+    const uint32_t tu = f.ut[p.u[c / 2]], tv = f.vt[p.v[c / 2]], tg = (tu + tv) << 16;
+    ce::put_le16(p.d0 + 2 * c, pixel(f.yt[p.y0[c]], tu, tv, tg));
+    ce::put_le16(p.d0 + 2 * c + 2, pixel(f.yt[p.y0[c + 1]], tu, tv, tg));
+    ce::put_le16(p.d1 + 2 * c, pixel(f.yt[p.y1[c]], tu, tv, tg));
+    ce::put_le16(p.d1 + 2 * c + 2, pixel(f.yt[p.y1[c + 1]], tu, tv, tg));
+  }
+}
+
+#ifdef __SSE2__
+// Eight columns of a row pair at a time, in 16-bit lanes: Y words from two
+// multiplications, red and blue high halves with the low halves' carry,
+// green from the high half alone; clamps as formulas (checked at creation).
+// Returns the columns done.
+int32_t fast420_vector(const BlitFast420& f, const RowPair& p, int32_t width) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i kLow = _mm_set1_epi16(static_cast<int16_t>(f.yLow)),
+                kHigh = _mm_set1_epi16(static_cast<int16_t>(f.yHigh));
+  const __m128i shR = _mm_cvtsi32_si128(f.shift[0] - 16), shG = _mm_cvtsi32_si128(f.shift[1] - 16),
+                shB = _mm_cvtsi32_si128(f.shift[2] - 16);
+  const __m128i pR = _mm_cvtsi32_si128(f.place[0]), pG = _mm_cvtsi32_si128(f.place[1]),
+                pB = _mm_cvtsi32_si128(f.place[2]);
+  const __m128i bR = _mm_set1_epi16(static_cast<int16_t>(f.base[0])),
+                bG = _mm_set1_epi16(static_cast<int16_t>(f.base[1])),
+                bB = _mm_set1_epi16(static_cast<int16_t>(f.base[2]));
+  const __m128i mR = _mm_set1_epi16(static_cast<int16_t>(f.top[0])),
+                mG = _mm_set1_epi16(static_cast<int16_t>(f.top[1])),
+                mB = _mm_set1_epi16(static_cast<int16_t>(f.top[2]));
+  auto halves = [](const uint16_t(*table)[4], const uint8_t* s, __m128i* low, __m128i* high) {
+    const __m128i a =
+        _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[0]])),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[1]])));
+    const __m128i b =
+        _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[2]])),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[3]])));
+    *low = _mm_unpacklo_epi64(a, b);
+    *high = _mm_unpackhi_epi64(a, b);
+  };
+  // High half of a Y word plus a chroma word: the low halves' carry is 1
+  // where the saturated sum differs from the wrapped one.
+  auto carried = [](__m128i yl, __m128i yh, __m128i cl, __m128i ch1) {
+    const __m128i same = _mm_cmpeq_epi16(_mm_add_epi16(yl, cl), _mm_adds_epu16(yl, cl));
+    return _mm_add_epi16(_mm_add_epi16(yh, ch1), same);
+  };
+  int32_t c = 0;
+  for (; c + 8 <= width; c += 8) {
+    __m128i ul, uh, vl, vh;
+    halves(f.cu, p.u + c / 2, &ul, &uh);
+    halves(f.cv, p.v + c / 2, &vl, &vh);
+    const __m128i gl = _mm_add_epi16(ul, vl);
+    const uint8_t* ys[2] = {p.y0 + c, p.y1 + c};
+    uint8_t* ds[2] = {p.d0 + 2 * c, p.d1 + 2 * c};
+    for (int32_t k = 0; k < 2; ++k) {
+      const __m128i y =
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys[k])), zero);
+      const __m128i yl = _mm_mullo_epi16(y, kLow);
+      const __m128i yh = _mm_add_epi16(_mm_mullo_epi16(y, kHigh), _mm_mulhi_epu16(y, kLow));
+      const __m128i r =
+          _mm_min_epi16(_mm_subs_epu16(_mm_srl_epi16(carried(yl, yh, vl, vh), shR), bR), mR);
+      const __m128i g =
+          _mm_min_epi16(_mm_subs_epu16(_mm_srl_epi16(_mm_add_epi16(yh, gl), shG), bG), mG);
+      const __m128i b =
+          _mm_min_epi16(_mm_subs_epu16(_mm_srl_epi16(carried(yl, yh, ul, uh), shB), bB), mB);
+      const __m128i px = _mm_or_si128(_mm_or_si128(_mm_sll_epi16(r, pR), _mm_sll_epi16(g, pG)),
+                                      _mm_sll_epi16(b, pB));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ds[k]), px);
+    }
+  }
+  return c;
+}
+#else
+int32_t fast420_vector(const BlitFast420&, const RowPair&, int32_t) { return 0; }
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TREK_BLIT_AVX2 1
+#define TREK_AVX2 __attribute__((target("avx2")))
+#define TREK_INLINE inline __attribute__((always_inline))
+// The same lanes twice as wide, sixteen columns at a time, where the
+// processor has them (chosen when the tables are built).
+TREK_AVX2 TREK_INLINE __m128i quarter(const uint16_t (*table)[4], const uint8_t* s) {
+  return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[0]])),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[1]])));
+}
+TREK_AVX2 TREK_INLINE void halves(const uint16_t (*table)[4], const uint8_t* s, __m256i* low,
+                                  __m256i* high) {
+  const __m128i a = quarter(table, s), b = quarter(table, s + 2), c = quarter(table, s + 4),
+                d = quarter(table, s + 6);
+  *low = _mm256_set_m128i(_mm_unpacklo_epi64(c, d), _mm_unpacklo_epi64(a, b));
+  *high = _mm256_set_m128i(_mm_unpackhi_epi64(c, d), _mm_unpackhi_epi64(a, b));
+}
+TREK_AVX2 TREK_INLINE __m256i carried(__m256i yl, __m256i yh, __m256i cl, __m256i ch1) {
+  const __m256i same = _mm256_cmpeq_epi16(_mm256_add_epi16(yl, cl), _mm256_adds_epu16(yl, cl));
+  return _mm256_add_epi16(_mm256_add_epi16(yh, ch1), same);
+}
+
+// Bits 12-27 of base + sample * step (mod 2^32), in 16-bit lanes: the
+// chroma words' halves computed rather than looked up.
+TREK_AVX2 TREK_INLINE __m256i chroma_term(__m256i sample, const uint32_t term[2]) {
+  const __m256i stepLow = _mm256_set1_epi16(static_cast<int16_t>(term[1] & 0xFFFF)),
+                stepHigh = _mm256_set1_epi16(static_cast<int16_t>(term[1] >> 16)),
+                baseLow = _mm256_set1_epi16(static_cast<int16_t>(term[0] & 0xFFFF)),
+                baseHigh = _mm256_set1_epi16(static_cast<int16_t>(term[0] >> 16));
+  const __m256i pl = _mm256_mullo_epi16(sample, stepLow);
+  const __m256i ph =
+      _mm256_add_epi16(_mm256_mullo_epi16(sample, stepHigh), _mm256_mulhi_epu16(sample, stepLow));
+  const __m256i ql = _mm256_add_epi16(pl, baseLow);
+  // -1 without a carry out of the low halves, so the high half gains 1 + it.
+  const __m256i same = _mm256_cmpeq_epi16(ql, _mm256_adds_epu16(pl, baseLow));
+  const __m256i qh = _mm256_add_epi16(_mm256_add_epi16(ph, baseHigh),
+                                      _mm256_add_epi16(same, _mm256_set1_epi16(1)));
+  return _mm256_or_si256(_mm256_slli_epi16(qh, 4), _mm256_srli_epi16(ql, 12));
+}
+
+// Sixteen chroma samples, 64-bit blocks in the order 0, 2, 1, 3.
+TREK_AVX2 TREK_INLINE __m256i samples16(const uint8_t* row) {
+  return _mm256_permute4x64_epi64(
+      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))), 0xD8);
+}
+
+struct Avx2Lanes {
+  __m256i kLow, kHigh, base[3], top[3];
+  __m128i shift[3], place[3];
+};
+
+// Sixteen pixels of one row from their Y bytes and chroma halves; RGB565
+// (Fixed) takes its shifts as immediates, which frees registers.
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE __m256i shifted_right(__m256i v, __m128i count, int imm) {
+  return Fixed ? _mm256_srli_epi16(v, imm) : _mm256_srl_epi16(v, count);
+}
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE __m256i shifted_left(__m256i v, __m128i count, int imm) {
+  return Fixed ? _mm256_slli_epi16(v, imm) : _mm256_sll_epi16(v, count);
+}
+
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i ul, __m256i uh,
+                                 __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
+  const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys)));
+  const __m256i yl = _mm256_mullo_epi16(y, k.kLow);
+  const __m256i yh =
+      _mm256_add_epi16(_mm256_mullo_epi16(y, k.kHigh), _mm256_mulhi_epu16(y, k.kLow));
+  const __m256i r = _mm256_min_epi16(
+      _mm256_subs_epu16(shifted_right<Fixed>(carried(yl, yh, vl, vh), k.shift[0], 7), k.base[0]),
+      k.top[0]);
+  const __m256i g = _mm256_min_epi16(
+      _mm256_subs_epu16(shifted_right<Fixed>(_mm256_add_epi16(yh, gl), k.shift[1], 6), k.base[1]),
+      k.top[1]);
+  const __m256i b = _mm256_min_epi16(
+      _mm256_subs_epu16(shifted_right<Fixed>(carried(yl, yh, ul, uh), k.shift[2], 7), k.base[2]),
+      k.top[2]);
+  const __m256i rg = _mm256_or_si256(shifted_left<Fixed>(r, k.place[0], 11),
+                                     shifted_left<Fixed>(g, k.place[1], 5));
+  const __m256i px = _mm256_or_si256(rg, Fixed ? b : _mm256_sll_epi16(b, k.place[2]));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+}
+
+template <bool Fixed>
+TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int32_t width) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  const uint8_t* ys[2] = {p.y0, p.y1};
+  uint8_t* ds[2] = {p.d0, p.d1};
+  int32_t c = 0;
+  // Thirty-two columns at a time, sixteen chroma samples computed at once;
+  // the 64-bit blocks are ordered so that spreading each sample over its
+  // two columns stays inside the 128-bit lanes.
+  for (; f.chromaFormula && c + 32 <= width; c += 32) {
+    const __m256i u = samples16(p.u + c / 2), v = samples16(p.v + c / 2);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i ul = chroma_term(u, f.chromaTerms[0]),
+                  uh = _mm256_add_epi16(chroma_term(u, f.chromaTerms[1]), one),
+                  vl = chroma_term(v, f.chromaTerms[2]),
+                  vh = _mm256_add_epi16(chroma_term(v, f.chromaTerms[3]), one);
+    const __m256i half[2][4] = {{_mm256_unpacklo_epi16(ul, ul), _mm256_unpacklo_epi16(uh, uh),
+                                 _mm256_unpacklo_epi16(vl, vl), _mm256_unpacklo_epi16(vh, vh)},
+                                {_mm256_unpackhi_epi16(ul, ul), _mm256_unpackhi_epi16(uh, uh),
+                                 _mm256_unpackhi_epi16(vl, vl), _mm256_unpackhi_epi16(vh, vh)}};
+    for (int32_t h = 0; h < 2; ++h) {
+      const __m256i* q = half[h];
+      const __m256i gl = _mm256_add_epi16(q[0], q[2]);
+      for (int32_t r = 0; r < 2; ++r)
+        row16<Fixed>(k, ys[r] + c + 16 * h, q[0], q[1], q[2], q[3], gl, ds[r] + 2 * (c + 16 * h));
+    }
+  }
+  for (; c + 16 <= width; c += 16) {
+    __m256i ul, uh, vl, vh;
+    halves(f.cu, p.u + c / 2, &ul, &uh);
+    halves(f.cv, p.v + c / 2, &vl, &vh);
+    const __m256i gl = _mm256_add_epi16(ul, vl);
+    for (int32_t r = 0; r < 2; ++r) row16<Fixed>(k, ys[r] + c, ul, uh, vl, vh, gl, ds[r] + 2 * c);
+  }
+  return c;
+}
+
+TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
+  const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
+                     f.place[1] == 5 && f.place[2] == 0;
+  return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
+}
+#endif
 
 struct Pixel {
   int32_t c[3];  // YUV: Y, U, V; RGB: red, green, blue (8 bits, or produced bits)
@@ -197,42 +546,26 @@ class Runner {
   }
 
   // 4:2:0 to 16-bit RGB without turning or mirroring columns (the decode
-  // path): the same table arithmetic as the blocks, without their generality.
+  // path): the same table arithmetic as the blocks, a row pair at a time.
   bool fast_420_to_16(int32_t width, int32_t rows, const int32_t dp[3], const int32_t sp[3],
                       uint8_t* const dst[3], uint8_t* const src[3]) const {
-    const BlitDescription& d = r_.d;
-    if (r_.direction != kBlitYuvToRgb || d.dstLayout.bitsPerPixel != 16 || s_->transpose ||
-        s_->mirrorColumns || r_.srcSwap || (d.src.kind != 1025 && d.src.kind != 769) ||
-        !r_.needsRepack)
-      return false;
-    uint32_t yt[256], ut[256], vt[256];
-    const uint8_t* t = st_.yuvToRgb;
-    for (int32_t i = 0; i < 256; ++i) {
-      yt[i] = ce::get_le32(t + 4 * (d.yTableWord + i));
-      ut[i] = ce::get_le32(t + 4 * (d.uTableWord + i));
-      vt[i] = ce::get_le32(t + 4 * (d.vTableWord + i));
-    }
-    const int32_t shR = 28 - r_.producedBits[0], shG = 28 - r_.producedBits[1],
-                  shB = 28 - r_.producedBits[2];
-    const int32_t pR = d.dstShift[2], pG = d.dstShift[1], pB = d.dstShift[0];
-    auto pixel = [&](uint32_t ty, uint32_t tu, uint32_t tv, uint32_t tg) {
-      return static_cast<uint16_t>(t[(ty + tv) >> shR] << pR | t[(ty + tg) >> shG] << pG |
-                                   t[(ty + tu) >> shB] << pB);
-    };
+    const BlitFast420* f = st_.fast420;
+    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
+    if (!f || level == 0 || s_->transpose || s_->mirrorColumns) return false;
+    const bool vector = level >= 2 && f->vector;
     for (int32_t row = 0; row < rows; row += 2) {
-      const uint8_t* y0 = src[0] + static_cast<std::ptrdiff_t>(row) * sp[0];
-      const uint8_t* y1 = y0 + sp[0];
-      const uint8_t* u = src[1] + static_cast<std::ptrdiff_t>(row / 2) * sp[1];
-      const uint8_t* v = src[2] + static_cast<std::ptrdiff_t>(row / 2) * sp[2];
-      uint8_t* d0 = dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0];
-      uint8_t* d1 = d0 + dp[0];
-      for (int32_t c = 0; c < width; c += 2) {
-        const uint32_t tu = ut[u[c / 2]], tv = vt[v[c / 2]], tg = (tu + tv) << 16;
-        ce::put_le16(d0 + 2 * c, pixel(yt[y0[c]], tu, tv, tg));
-        ce::put_le16(d0 + 2 * c + 2, pixel(yt[y0[c + 1]], tu, tv, tg));
-        ce::put_le16(d1 + 2 * c, pixel(yt[y1[c]], tu, tv, tg));
-        ce::put_le16(d1 + 2 * c + 2, pixel(yt[y1[c + 1]], tu, tv, tg));
-      }
+      const RowPair p{src[0] + static_cast<std::ptrdiff_t>(row) * sp[0],
+                      src[0] + static_cast<std::ptrdiff_t>(row) * sp[0] + sp[0],
+                      src[1] + static_cast<std::ptrdiff_t>(row / 2) * sp[1],
+                      src[2] + static_cast<std::ptrdiff_t>(row / 2) * sp[2],
+                      dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0],
+                      dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0] + dp[0]};
+      int32_t done = 0;
+#ifdef TREK_BLIT_AVX2
+      if (level >= 3 && f->vector == 2) done = fast420_avx2(*f, p, width);
+#endif
+      if (vector) done += fast420_vector(*f, p.from(done), width - done);
+      fast420_scalar(*f, p, done, width);
     }
     return true;
   }
@@ -437,6 +770,7 @@ BlitNativeState* BlitNativeCreate(const BlitBuildRecord* r, int32_t blocks) {
     return nullptr;
   }
   st->rec.sub = nullptr;
+  if (blocks) st->fast420 = fast420_create(st->rec, st->yuvToRgb);
   return st;
 }
 
@@ -445,8 +779,11 @@ void BlitNativeFree(BlitNativeState* st) {
   std::free(st->yuvToRgb);
   std::free(st->range);
   std::free(st->palette);
+  std::free(st->fast420);
   std::free(st);
 }
+
+int32_t BlitNativeSetFastPaths(int32_t level) { return g_fastPaths.exchange(level); }
 
 void BlitNativeRun(const SubBlitter* sub, const int32_t rect[4], const int32_t dstPitches[3],
                    const int32_t srcPitches[3], uint8_t* const dstStarts[3],

@@ -10,12 +10,15 @@
 
 #include "media/blitrecord.h"
 
+struct BlitFast420;  // tables of the 4:2:0 to 16-bit RGB row-pair route
+
 struct BlitNativeState {
   BlitBuildRecord rec;  // table pointers below are the state's own copies
   uint8_t* yuvToRgb;
   uint8_t* range;
   uint8_t* palette;
-  int32_t blocks;  // 1: the 2x2 walk of the unscaled generator
+  int32_t blocks;        // 1: the 2x2 walk of the unscaled generator
+  BlitFast420* fast420;  // null when the route or its tables do not allow it
   // Set by each band run: the destination pixel the start pointers address.
   int32_t startX, startY;
 };
@@ -26,6 +29,12 @@ void BlitNativeFree(BlitNativeState* state);
 void BlitNativeRun(const SubBlitter* sub, const int32_t rect[4], const int32_t dstPitches[3],
                    const int32_t srcPitches[3], uint8_t* const dstStarts[3],
                    uint8_t* const srcBases[3]);
+
+// Test hook for the 4:2:0 to 16-bit route: 3 (the default) runs its row
+// pairs in the widest vectors the processor has, 2 in 128-bit vectors, 1
+// in scalar code, 0 sends it through the general 2x2 walk.
+// Returns the previous setting; all three give equal bytes.
+int32_t BlitNativeSetFastPaths(int32_t level);
 
 // The colour arithmetic the routines share, for tests' oracles too.
 // RGB to Y, Cb, Cr of 8-bit channels under a colour-standard word.
