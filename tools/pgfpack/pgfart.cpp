@@ -10,7 +10,6 @@
 namespace {
 
 bool Starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -22,7 +21,10 @@ PgfArtSize PgfArtSizeFor(const std::string& n) {
   if (Starts(n, "a_Bat") || Starts(n, "i_") || n == "Warning.bmp" || Starts(n, "b_Selected") ||
       Starts(n, "b_UnSelected") || Starts(n, "b_Close"))
     return {24, 24};
-  if (Starts(n, "b_PopUp") && !Has(n, "OK") && !Has(n, "Cancel")) return {220, 140};
+  // The message box's buttons, at the rectangles of its layout.
+  if (Starts(n, "b_Ok2")) return {97, 36};
+  if (Starts(n, "b_PopUpOK") || Starts(n, "b_PopUpCancel")) return {69, 34};
+  if (Starts(n, "b_PopUp")) return {220, 140};
   if (n == "PopUp1.bmp") return {220, 140};
   if (n == "BrightnessBar.bmp" || n == "VolumeBar.bmp") return {12, 20};
   // The options menu's buttons span the screen.
