@@ -390,29 +390,32 @@ $DRAW{unit} = sub {
     f($size), $ink, esc($t));
 };
 
-# The map's position marker: an arrowhead turned to the heading.
+# The map's position marker: an arrowhead turned to the heading. The map's
+# marks use the palette's paper for their light parts: pure white is the
+# streets' colour.
 $DRAW{marker} = sub {
   my ($w, $h, %a) = @_;
   my $s = $w / 24;
   return sprintf('<g transform="scale(%s) rotate(%s 12 12)">'
       . '<path d="M12 1.5 L20.5 21 L12 16.5 L3.5 21 Z" fill="%s" stroke="%s" stroke-width="%s" '
-      . 'stroke-linejoin="round"/></g>', f($s), f($a{heading}), $P{red}, $P{white}, $STROKE);
+      . 'stroke-linejoin="round"/></g>', f($s), f($a{heading}), $P{red}, $P{paper}, $STROKE);
 };
 
-# The map's cursor: a ring with cross hairs and a tick towards the
-# direction from the current position.
+# The map's cursor: a ring with cross hairs and, given `dir`, a tick
+# towards the direction from the current position.
 $DRAW{cursor} = sub {
   my ($w, $h, %a) = @_;
   my $s = $w / 24;
   my $ring = '<circle cx="12" cy="12" r="7" fill="none" stroke="%s" stroke-width="%s"/>';
   my $b = sprintf('<g transform="scale(%s)">', f($s));
-  $b .= sprintf($ring, $P{white}, 4) . sprintf($ring, $P{ink}, 2);
+  $b .= sprintf($ring, $P{paper}, 4) . sprintf($ring, $P{ink}, 2);
   for my $d ('M12 1 V8', 'M12 16 V23', 'M1 12 H8', 'M16 12 H23') {
-    $b .= "<path d=\"$d\" stroke=\"$P{white}\" stroke-width=\"3.5\"/>"
+    $b .= "<path d=\"$d\" stroke=\"$P{paper}\" stroke-width=\"3.5\"/>"
       . "<path d=\"$d\" stroke=\"$P{ink}\" stroke-width=\"1.5\"/>";
   }
   $b .= sprintf('<g transform="rotate(%s 12 12)"><path d="M12 2.5 L15 7 H9 Z" fill="%s" '
-      . 'stroke="%s" stroke-width="1"/></g>', f($a{dir}), $P{red}, $P{white});
+      . 'stroke="%s" stroke-width="1"/></g>', f($a{dir}), $P{red}, $P{paper})
+    if defined $a{dir};
   return $b . '</g>';
 };
 
@@ -426,10 +429,10 @@ $DRAW{north} = sub {
   my $letter = {true => 'N', magnetic => 'M', grid => 'N', fixed => 'N'}->{$kind};
   my $tip = {true => $P{red}, magnetic => $P{blue}, grid => $P{green}, fixed => $P{red}}->{$kind};
   my $b = sprintf('<g transform="scale(%s)"><circle cx="12" cy="12" r="11" fill="%s" '
-      . 'fill-opacity="0.85" stroke="%s" stroke-width="1"/>', f($s), $P{white}, $P{rim});
+      . 'stroke="%s" stroke-width="1"/>', f($s), $P{paper}, $P{rim});
   $b .= sprintf('<g transform="rotate(%s 12 12)"><path d="M12 2 L16 12 H8 Z" fill="%s"/>'
       . '<path d="M12 22 L16 12 H8 Z" fill="%s"/></g>', f($a{angle} // 0), $tip, $P{grey});
-  $b .= text($letter, 12, 12.5, 9, 10, $P{white}, size => 8);
+  $b .= text($letter, 12, 12.5, 9, 10, $P{paper}, size => 8);
   $b .= sprintf('<circle cx="19.5" cy="4.5" r="2.5" fill="%s"/>', $P{amber}) if $kind eq 'true';
   return $b . '</g>';
 };
