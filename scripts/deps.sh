@@ -9,7 +9,8 @@ TREK_PACKAGES=(cmake ninja-build g++ ccache pkg-config perl clang-format git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3 tzdata libxml2-utils
   binutils-mingw-w64-x86-64 gpsbabel libtcd-dev xtide-data imagemagick ffmpeg
-  libunicorn-dev libjpeg-turbo-progs exiv2 libimage-exiftool-perl)
+  libunicorn-dev libjpeg-turbo-progs exiv2 libimage-exiftool-perl librsvg2-bin
+  fonts-dejavu-extra)
 
 trek_install_deps() {
   local missing=()

@@ -528,7 +528,13 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error,
     *error = "device path outside the root: " + folder;
     return false;
   }
+  // The build's rendered faces when they are beside the programs, the
+  // plain ones otherwise (a tree built without the artwork).
   const int faceHeight = kbskins::FaceHeight(46, 296, PegDefaultFont()->height);
+  const std::string art = ce::system_dir() + "/art/keys";
+  if (fs::is_directory(art))
+    return kbskins::WriteCoordKeyboardArt(art, fs::path(skins).parent_path().string(), faceHeight,
+                                          error);
   return kbskins::WriteCoordKeyboardSkins(fs::path(skins).parent_path().string(), faceHeight, "",
                                           error);
 }

@@ -2,8 +2,10 @@
 #include "ui/mapwidget.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "ovnerrorlog.h"
 #include "peg/pegscreen.h"
 #include "ui/mappositionfollower.h"
 
@@ -575,7 +577,14 @@ const PegBitmap* CMapWidget::CursorArrow() const {
 }
 
 void CMapWidget::DrawCentred(const PegBitmap* b, int32_t x, int32_t y) {
-  if (b == nullptr || b->width == 0 || b->height == 0) return;
+  if (b == nullptr || b->width == 0 || b->height == 0) {
+    // A pack without the marker, cursor or north-arrow images: said once,
+    // not at every frame.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+      ovnErrorLogPost(__FILE__, __LINE__, "map widget: a marker bitmap is missing from the pack");
+    return;
+  }
   Screen()->Bitmap({static_cast<SHORT>(Rect().left + x - b->width / 2),
                     static_cast<SHORT>(Rect().top + y - b->height / 2)},
                    b);
