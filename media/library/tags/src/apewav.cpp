@@ -41,25 +41,73 @@ struct Wave {
   int64_t fileSize = 0;
   int64_t riffEnd = 0;
   int64_t dataEnd = 0;
+  int64_t walkFrom = 0;  // first chunk the tag walks look at
+  int32_t sampleRate = 0;
+  int64_t bitRate = 0;
+  int64_t dataSize = 0;
 };
 
-int32_t WavReadHeader(Reader& reader, MediaTagInfo* info, Wave* w) {
+// The stream values come from the "fmt " and "data" chunks found by
+// walking the RIFF body, so files whose chunks are not in the canonical
+// order (ffmpeg puts LIST before data) read right; without them the
+// canonical 44-byte positions are taken.
+int32_t WavReadLayout(Reader& reader, Wave* w) {
   uint8_t h[44];
+  w->fileSize = reader.size();
   if (!reader.ReadAt(0, h, 44)) return kTagReadFail;
-  info->sampleRate = static_cast<int32_t>(Le32(h + 24) & 0x7FFFFFFF);
-  const int64_t bitRate = static_cast<int64_t>(Le32(h + 28)) * 8;
-  info->bitRate = bitRate > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(bitRate);
   w->riffEnd = static_cast<int64_t>(Le32(h + 4)) + 8;
-  int64_t dataSize = Le32(h + 40);
-  w->dataEnd = dataSize + 44;
-  if (w->fileSize < dataSize) dataSize = w->fileSize - 44;
+  w->sampleRate = static_cast<int32_t>(Le32(h + 24) & 0x7FFFFFFF);
+  w->bitRate = static_cast<int64_t>(Le32(h + 28)) * 8;
+  w->dataSize = Le32(h + 40);
+  w->dataEnd = w->dataSize + 44;
+  w->walkFrom = w->dataEnd;
+  const int64_t end = w->riffEnd < w->fileSize ? w->riffEnd : w->fileSize;
+  bool fmt = false, data = false;
+  int64_t dataAt = 0, dataSize = 0;
+  int32_t rate = 0;
+  int64_t bitRate = 0;
+  for (int64_t pos = 12; pos + 8 <= end && !(fmt && data);) {
+    uint8_t c[16];
+    if (!reader.ReadAt(pos, c, 8)) break;
+    if (c[0] == 0) {
+      ++pos;
+      continue;
+    }
+    const int64_t size = Le32(c + 4);
+    if (std::memcmp(c, "fmt ", 4) == 0 && size >= 16 && reader.ReadAt(pos + 8, c, 16)) {
+      rate = static_cast<int32_t>(Le32(c + 4) & 0x7FFFFFFF);
+      bitRate = static_cast<int64_t>(Le32(c + 8)) * 8;
+      fmt = true;
+    } else if (std::memcmp(c, "data", 4) == 0) {
+      dataAt = pos + 8;
+      dataSize = size;
+      data = true;
+    }
+    pos += 8 + size;
+  }
+  if (fmt && data) {
+    w->sampleRate = rate;
+    w->bitRate = bitRate;
+    w->dataSize = dataSize;
+    w->dataEnd = dataAt + dataSize;
+    w->walkFrom = 12;
+  }
+  return kTagOk;
+}
+
+void WavStoreHeader(const Wave& w, MediaTagInfo* info) {
+  info->sampleRate = w.sampleRate;
+  info->bitRate = w.bitRate > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(w.bitRate);
+  const int64_t dataStart = w.dataEnd - w.dataSize;
+  int64_t dataSize = w.dataSize;
+  if (w.fileSize - dataStart < dataSize) dataSize = w.fileSize - dataStart;
+  if (dataSize < 0) dataSize = 0;
   // A byte rate of 0 has no duration.
-  if (bitRate > 0) {
-    const int64_t seconds = dataSize * 8 / bitRate;
+  if (w.bitRate > 0) {
+    const int64_t seconds = dataSize * 8 / w.bitRate;
     info->duration =
         seconds == 0 ? 1 : static_cast<int32_t>(seconds > 0x7FFFFFFF ? 0x7FFFFFFF : seconds);
   }
-  return kTagOk;
 }
 
 // Walks the chunks between the data end and the RIFF end (cut to the
@@ -69,7 +117,7 @@ int32_t WavReadHeader(Reader& reader, MediaTagInfo* info, Wave* w) {
 template <class Visit>
 int32_t WalkChunks(Reader& reader, const Wave& w, Visit visit) {
   const int64_t end = w.riffEnd < w.fileSize ? w.riffEnd : w.fileSize;
-  int64_t pos = w.dataEnd;
+  int64_t pos = w.walkFrom;
   while (pos + 8 <= end) {
     uint8_t c[8];
     if (!reader.ReadAt(pos, c, 8)) return kTagReadFail;
@@ -92,7 +140,6 @@ bool CheckId3Header(const uint8_t* h, int32_t* bodySize) {
 }
 
 int32_t WavFindId3Chunk(Reader& reader, const Wave& w, int64_t* offset, int64_t* total) {
-  if (w.dataEnd >= w.riffEnd) return kTagNoTag;
   return WalkChunks(reader, w, [&](int64_t pos, const uint8_t* c, int64_t) -> int32_t {
     if (std::memcmp(c, "id3", 3) != 0) return -1;
     uint8_t h[10];
@@ -256,9 +303,9 @@ int32_t WavReadTags(SysFile* stream, MediaTagInfo* info) {
   Reader reader(stream);
   if (!reader.ok()) return kTagReadFail;
   Wave w;
-  w.fileSize = reader.size();
-  int32_t status = WavReadHeader(reader, info, &w);
+  int32_t status = WavReadLayout(reader, &w);
   if (status != kTagOk) return status;
+  WavStoreHeader(w, info);
   bool tagRead = false;
   if (w.riffEnd < w.fileSize && w.fileSize >= 32) {
     uint8_t footer[32];
@@ -270,9 +317,13 @@ int32_t WavReadTags(SysFile* stream, MediaTagInfo* info) {
     }
   }
   if (!tagRead) {
-    if (w.dataEnd >= w.riffEnd) return kTagOk;
+    if (w.walkFrom >= w.riffEnd) return kTagOk;
     status = WavReadId3Chunk(reader, info, w);
-    if (status != kTagOk) return WavReadInfoList(reader, info, w);
+    if (status != kTagOk) {
+      status = WavReadInfoList(reader, info, w);
+      // A file with nothing after its data has no tag to miss.
+      return status == kTagNoTag && w.dataEnd >= w.riffEnd ? kTagOk : status;
+    }
   }
   int64_t offset = 0, total = 0;
   if (WavFindId3Chunk(reader, w, &offset, &total) == kTagOk) {
@@ -291,13 +342,10 @@ int32_t WavReadCoverPicture(SysFile* stream, int32_t* format, int32_t* size, uin
   Reader reader(stream);
   if (!reader.ok()) return kTagReadFail;
   Wave w;
-  w.fileSize = reader.size();
-  uint8_t h[44];
-  if (!reader.ReadAt(0, h, 44)) return kTagReadFail;
-  w.riffEnd = static_cast<int64_t>(Le32(h + 4)) + 8;
-  w.dataEnd = static_cast<int64_t>(Le32(h + 40)) + 44;
+  int32_t status = WavReadLayout(reader, &w);
+  if (status != kTagOk) return status;
   int64_t offset = 0, total = 0;
-  const int32_t status = WavFindId3Chunk(reader, w, &offset, &total);
+  status = WavFindId3Chunk(reader, w, &offset, &total);
   if (status != kTagOk) return status;
   return Id3v2ReadCoverPicture(reader, offset, format, size, buffer);
 }

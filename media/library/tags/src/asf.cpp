@@ -289,9 +289,11 @@ int32_t ReadContentDescription(Reader& r, MediaTagInfo* info, int64_t object) {
 }
 
 int32_t ReadFileProperties(Reader& r, MediaTagInfo* info, int64_t object) {
-  uint64_t duration = 0, size = 0;
+  uint64_t duration = 0, size = 0, preroll = 0;
   uint32_t rate = 0;
   if (!U64(r, object + 64, &duration) || !U64(r, object + 16, &size)) return kTagReadFail;
+  // The play duration counts the preroll (milliseconds at 80) too.
+  if (U64(r, object + 80, &preroll) && preroll < duration / 10000) duration -= preroll * 10000;
   const uint64_t seconds = duration / 10000000ull;
   info->duration = seconds > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(seconds);
   if (size < 28 || size > static_cast<uint64_t>(r.size())) return kTagReadFail;

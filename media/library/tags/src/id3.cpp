@@ -185,8 +185,38 @@ int32_t ReadTextFrame(MediaTagInfo* info, int32_t code, const uint8_t* d, int32_
   }
 }
 
-void ReadTrack(MediaTagInfo* info, const uint8_t* d, int32_t dlen) {
+// The text of a number frame as 8-bit characters: UTF-16 texts (as lame
+// writes TRCK and TYER) are narrowed by their byte order, so their digits
+// read like those of 8-bit texts. Byte 0 of the result stands for the
+// encoding byte.
+std::vector<uint8_t> NumberText(const uint8_t* d, int32_t dlen) {
+  std::vector<uint8_t> out{0};
+  if (dlen < 1) return out;
+  const uint8_t enc = d[0];
+  if (enc != 1 && enc != 2) {
+    out.insert(out.end(), d + 1, d + dlen);
+    return out;
+  }
+  int32_t i = 1;
+  bool big = enc == 2;
+  if (dlen - i >= 2 && d[i] == 0xFE && d[i + 1] == 0xFF)
+    big = true, i += 2;
+  else if (dlen - i >= 2 && d[i] == 0xFF && d[i + 1] == 0xFE)
+    big = false, i += 2;
+  for (; i + 1 < dlen; i += 2) {
+    const uint16_t c = big ? static_cast<uint16_t>(d[i] << 8 | d[i + 1])
+                           : static_cast<uint16_t>(d[i] | d[i + 1] << 8);
+    if (c == 0) break;
+    out.push_back(c < 0x80 ? static_cast<uint8_t>(c) : '?');
+  }
+  return out;
+}
+
+void ReadTrack(MediaTagInfo* info, const uint8_t* raw, int32_t rawLength) {
   info->track = info->trackTotal = 0;
+  const std::vector<uint8_t> text = NumberText(raw, rawLength);
+  const uint8_t* d = text.data();
+  const int32_t dlen = static_cast<int32_t>(text.size());
   if (dlen < 2) return;
   int32_t i = 1;
   int32_t j = i;
@@ -197,21 +227,32 @@ void ReadTrack(MediaTagInfo* info, const uint8_t* d, int32_t dlen) {
   info->trackTotal = LeadingNumber(d + i, dlen - i);
 }
 
-// Returns 0, 14, or -1 when the walk has to end here (a UTF-16 comment
-// too short for its marks).
+// A comment: encoding, language, a description ended by the NUL of its
+// encoding, then the text. The description is skipped by its terminator
+// (lame writes an empty UTF-16 description without a byte-order mark, so
+// fixed offsets would cut into the text).
 int32_t ReadComment(MediaTagInfo* info, bool first, const uint8_t* d, int32_t dlen) {
   if (dlen <= 5) return kTagOk;
   const uint8_t enc = d[0];
-  if (enc == 1 && dlen <= 10) return -1;
+  int32_t text = 4;
+  if (enc == 1 || enc == 2) {
+    while (text + 1 < dlen && !(d[text] == 0 && d[text + 1] == 0)) text += 2;
+    text += 2;
+  } else {
+    while (text < dlen && d[text] != 0) ++text;
+    text += 1;
+  }
+  if (text > dlen) text = dlen;
   TagComment* node = AppendComment(info, first);
   if (!node) return kTagNoMemory;
   std::memcpy(node->language, d + 1, 3);
   node->language[3] = 0;
+  const int32_t n = dlen - text;
   switch (enc) {
-    case 0: return SetText(&node->text, kTagOem, d + 5, dlen - 5, dlen - 5);
-    case 1: return SetUtf16WithBom(&node->text, d + 8, dlen - 8, dlen - 10);
-    case 2: return TagTextConvert(2, &node->text, d + 6, dlen - 6);
-    case 3: return TagTextConvert(3, &node->text, d + 5, dlen - 5);
+    case 0: return SetText(&node->text, kTagOem, d + text, n, n);
+    case 1: return SetUtf16WithBom(&node->text, d + text, n, n);
+    case 2:
+    case 3: return TagTextConvert(enc, &node->text, d + text, n);
     default: return kTagOk;
   }
 }
@@ -488,17 +529,23 @@ int32_t Id3v2ReadFrames(MediaTagInfo* info, const uint8_t* body, int32_t length,
       case 5:
         if (seen & bit) break;
         seen |= bit;
-        if (dlen > 1) info->year = LeadingNumber(d + 1, dlen - 1, 4);
+        if (dlen > 1) {
+          const std::vector<uint8_t> text = NumberText(d, dlen);
+          info->year = LeadingNumber(text.data() + 1, static_cast<int64_t>(text.size()) - 1, 4);
+        }
         break;
       case 10:
         if (seen & bit) break;
         seen |= bit;
-        if (dlen > 1) info->duration = LeadingNumber(d + 1, dlen - 1) / 1000;
+        if (dlen > 1) {
+          const std::vector<uint8_t> text = NumberText(d, dlen);
+          info->duration =
+              LeadingNumber(text.data() + 1, static_cast<int64_t>(text.size()) - 1) / 1000;
+        }
         break;
       case 8: info->pictureSize = kTagPictureMarker; break;
       case 7:
         status = ReadComment(info, firstComment, d, dlen);
-        if (status == -1) return kTagOk;
         if (dlen > 5) firstComment = false;
         break;
       case 12:

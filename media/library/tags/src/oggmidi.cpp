@@ -54,7 +54,14 @@ void ParseComment(MediaTagInfo* info, const uint8_t* f, int64_t n) {
       "TITLE=", "ALBUM=", "GENRE=", "ARTIST=", "COPYRIGHT=", "COMMENT=", "DATE=", "TRACKNUMBER="};
   for (int32_t k = 0; k < 8; ++k) {
     const int64_t len = static_cast<int64_t>(std::strlen(kNames[k]));
-    if (n < len || std::memcmp(f, kNames[k], static_cast<size_t>(len)) != 0) continue;
+    // Field names are case-insensitive ASCII (oggenc writes "title=").
+    if (n < len) continue;
+    bool same = true;
+    for (int64_t i = 0; i < len && same; ++i) {
+      const uint8_t c = f[i] >= 'a' && f[i] <= 'z' ? static_cast<uint8_t>(f[i] - 'a' + 'A') : f[i];
+      same = c == static_cast<uint8_t>(kNames[k][i]);
+    }
+    if (!same) continue;
     const uint8_t* value = f + len;
     const int32_t count = static_cast<int32_t>(n - len);
     if (count < 1) return;

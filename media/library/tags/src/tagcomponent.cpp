@@ -57,9 +57,9 @@ int32_t ReadFileTags(void* component, const WCHAR* path, MediaTagInfo** info, in
   SysFile* stream = SysFileOpen(path, 1);
   if (!stream) return kTagCannotOpen;
   const int32_t type = TagFileTypeFromPath(path);
-  const int32_t status = type < 0 || type > 12 ? type : TagReadStream(stream, type, record);
+  const int32_t status = type < 0 ? kTagBadType : TagReadStream(stream, type, record);
   SysFileClose(stream);
-  return type == kTagBadType || type == kTagNoMemory ? type : status;
+  return status;
 }
 
 int32_t ReadStreamTags(void* component, SysFile* stream, int32_t type, MediaTagInfo** info,
@@ -96,7 +96,6 @@ int32_t ReadCoverPicture(void* component, const WCHAR* path, int32_t* format, in
     case kTagM4b:
     case kTagM4p: status = Mp4ReadCoverPicture(stream, format, size, buffer); break;
     case kTagWav: status = WavReadCoverPicture(stream, format, size, buffer); break;
-    case kTagNoMemory: status = kTagNoMemory; break;
     default: status = kTagBadType; break;
   }
   SysFileClose(stream);
@@ -166,25 +165,25 @@ void MediaTagInfoFree(MediaTagInfo* info) {
 }
 
 int32_t TagFileTypeFromPath(const WCHAR* path) {
-  if (!path) return kTagBadType;
+  if (!path) return -1;
   const WCHAR* dot = nullptr;
   for (const WCHAR* p = path; *p; ++p)
     if (*p == '.') dot = p;
-  if (!dot) return kTagBadType;
+  if (!dot) return -1;
   static const char* const kExtensions[13] = {".MP3", ".AAC", ".WMA", ".MP4", ".M4A",
                                               ".M4B", ".M4P", ".ASX", ".WAV", ".ASF",
                                               ".MID", ".OGG", ".3G2"};
   char narrow[8] = {};
   size_t n = 0;
   for (const WCHAR* p = dot; *p; ++p, ++n) {
-    if (n >= 7) return kTagBadType;
+    if (n >= 7) return -1;
     char c = static_cast<char>(*p & 0xFF);
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     narrow[n] = c;
   }
   for (int32_t i = 0; i < 13; ++i)
     if (std::strcmp(narrow, kExtensions[i]) == 0) return i;
-  return kTagBadType;
+  return -1;
 }
 
 int32_t TagReadStream(SysFile* stream, int32_t type, MediaTagInfo* info) {

@@ -48,8 +48,8 @@ TEST(TagFileType, ByExtension) {
   } cases[] = {{u"\\a\\b.mp3", 0}, {u"x.Mp3", 0},      {u"x.MP3", 0},  {u"x.aac", 1},
                {u"x.wma", 2},      {u"x.mp4", 3},      {u"x.m4a", 4},  {u"x.M4B", 5},
                {u"x.m4p", 6},      {u"x.asx", 7},      {u"x.wav", 8},  {u"x.asf", 9},
-               {u"x.mid", 10},     {u"x.ogg", 11},     {u"x.3g2", 12}, {u"noext", 11},
-               {u"x.flac", 11},    {u"a.mp3.txt", 11}, {u"x.mp3x", 11}};
+               {u"x.mid", 10},     {u"x.ogg", 11},     {u"x.3g2", 12}, {u"noext", -1},
+               {u"x.flac", -1},    {u"a.mp3.txt", -1}, {u"x.mp3x", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
     EXPECT_EQ(TagFileTypeFromPath(c.path), c.type);
@@ -62,13 +62,16 @@ TEST_F(Component, ReadFileTagsHandsOutARecordOnEveryStatus) {
   auto freeTags = SysCompEntry<TagFreeTagsFn>(c_, kTagEntryFreeTags);
   root.Write("song.MP3", Concat({Id3v2(3, 0, TextFrame(3, "TIT2", "Hi")), MpegFrames(10)}));
   root.Write("notes.txt", Str("text"));
+  // Found 2026-12: "no extension" shared code 11 with Ogg, so such files were read as Ogg.
+  root.Write("noext", Concat({OggPage(2, 0, 0, VorbisId(8000, 1000))}));
   struct Case {
     const char16_t* path;
     int32_t status;
     const char* title;
   } cases[] = {{u"\\song.mp3", 0, "Hi"},
                {u"\\missing.mp3", kTagCannotOpen, ""},
-               {u"\\notes.txt", kTagBadType, ""}};
+               {u"\\notes.txt", kTagBadType, ""},
+               {u"\\noext", kTagBadType, ""}};
   for (const Case& c : cases) {
     MediaTagInfo* info = nullptr;
     EXPECT_EQ(read(c_, c.path, &info, 0), c.status);

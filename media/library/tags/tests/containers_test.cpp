@@ -289,15 +289,17 @@ TEST(Ogg, VorbisHeadersAndDuration) {
   const Bytes file =
       Concat({OggPage(2, 0, 0, VorbisId(44100, 128003)),
               OggPage(0, 0, 1,
-                      VorbisComments({"TITLE=Song", "title=lower", "ARTIST=Band", "DATE=2007-05-01",
-                                      "TRACKNUMBER=3", "ALBUM=", "GENRE=Folk"})),
+                      VorbisComments({"TITLE=Song", "title=lower", "artist=lower", "ARTIST=Band",
+                                      "DATE=2007-05-01", "TRACKNUMBER=3", "ALBUM=", "GENRE=Folk"})),
               OggPage(0, 4410000, 2, Bytes(300, 0)), OggPage(4, 13230000, 3, Bytes(200, 0))});
   Result r = ReadBytes(kTagOgg, file);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.info->sampleRate, 44100);
   EXPECT_EQ(r.info->bitRate, 128000);
   EXPECT_EQ(r.info->duration, 300);
-  EXPECT_EQ(Text(r.info->title), "Song");
+  // Found 2026-12: lower-case names (as oggenc writes them) were not read;
+  // names are case-insensitive and a later field replaces the earlier.
+  EXPECT_EQ(Text(r.info->title), "lower");
   EXPECT_EQ(Text(r.info->artist), "Band");
   EXPECT_EQ(Text(r.info->album), "");
   EXPECT_EQ(Text(r.info->genre), "Folk");

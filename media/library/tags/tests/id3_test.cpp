@@ -209,11 +209,25 @@ TEST(Id3v2, CommentsChainInFileOrder) {
   EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
                      {"eng", "one"}, {"deu", "zwei"}, {"fra", "trois"}}));
 
-  // A UTF-16 comment of 10 data bytes ends the walk: the title after it is not read.
+  // Found 2026-12: a short UTF-16 comment ended the whole frame walk; the
+  // title after it is read now.
   r = ReadBytes(kTagMp3, Id3v2(3, 0,
                                Concat({Comm(3, 1, "eng", Bytes{0xFF, 0xFE, 0, 0, 0xFF, 0xFE}),
                                        TextFrame(3, "TIT2", "late")})));
-  EXPECT_EQ(Text(r.info->title), "");
+  EXPECT_EQ(Text(r.info->title), "late");
+  // Descriptions are skipped by their terminator: lame's empty UTF-16
+  // description has no byte-order mark; UTF-16 numbers read too.
+  Bytes lame = Comm(3, 1, "eng", Bytes{0, 0, 0xFF, 0xFE, 'n', 0, 'o', 0});
+  Append(lame, Comm(3, 0, "eng", Bytes{'d', 0, 't', 'x', 't'}));
+  Append(lame, Frame(3, "TRCK", Bytes{1, 0xFF, 0xFE, '5', 0, '/', 0, '9', 0}));
+  Append(lame, Frame(3, "TYER", Bytes{1, 0xFE, 0xFF, 0, '2', 0, '0', 0, '0', 0, '4'}));
+  r = ReadBytes(kTagMp3, Id3v2(3, 0, lame));
+  EXPECT_EQ(Text(r.info->comment.text), "no");
+  ASSERT_TRUE(r.info->comment.next);
+  EXPECT_EQ(Text(r.info->comment.next->text), "txt");
+  EXPECT_EQ(r.info->track, 5);
+  EXPECT_EQ(r.info->trackTotal, 9);
+  EXPECT_EQ(r.info->year, 2004);
 }
 
 TEST(Id3v2, UrlFrameGivesDescriptionAndCoverUrl) {

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     const int32_t type = TagFileTypeFromPath(reinterpret_cast<const WCHAR*>(device.c_str()));
     if (ext == ".jpg" || ext == ".jpeg")
       result |= DumpExif(stream);
-    else if (type == kTagBadType)
+    else if (type < 0)
       std::printf("status=%d\n", kTagBadType);
     else
       result |= DumpTags(stream, type);

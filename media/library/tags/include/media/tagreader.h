@@ -132,7 +132,8 @@ constexpr int32_t kTagEntryFreeCoverPicture = 8;
 MediaTagInfo* MediaTagInfoCreate();
 // Frees every text, the chained comments and the record; null is ignored.
 void MediaTagInfoFree(MediaTagInfo* info);
-// The type of a path by its extension (ASCII case ignored); 11 when none.
+// The type of a path by its extension (ASCII case ignored); -1 when it has
+// none of the table (code 11 is Ogg, so "no type" cannot share it).
 int32_t TagFileTypeFromPath(const WCHAR* path);
 // The name of a genre index (above 148: 148, "Unknown").
 const char* Id3GenreNameText(int32_t index);
