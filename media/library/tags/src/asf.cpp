@@ -78,7 +78,7 @@ bool Bytes(Reader& r, int64_t at, int64_t n, std::vector<uint8_t>* out) {
 std::u16string Wide(const std::vector<uint8_t>& b) {
   std::u16string s;
   for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    const char16_t c = static_cast<char16_t>(b[i] | b[i + 1] << 8);
+    const char16_t c = static_cast<char16_t>(Le16(b.data() + i));
     if (!c) break;
     s += c;
   }
@@ -170,7 +170,7 @@ int32_t ParsePicture(Reader& r, int64_t at, int64_t length, Picture* out) {
   size_t i = 5;
   std::u16string mime;
   for (; i + 1 < v.size(); i += 2) {
-    const char16_t c = static_cast<char16_t>(v[i] | v[i + 1] << 8);
+    const char16_t c = static_cast<char16_t>(Le16(v.data() + i));
     if (!c) break;
     mime += c;
   }

@@ -285,7 +285,7 @@ int32_t ExifRead(SysFile* stream, ExifInfo** out, int32_t mode) {
     marker = c == 0xFF;
     if (!((c >= 0xE0 && c <= 0xEF) || c == 0xFE)) continue;
     if (SysFileRead(stream, b, 2) != 2) return fail(kExifReadFailed);
-    const int32_t length = b[0] << 8 | b[1];
+    const int32_t length = ce::get_be16(b);
     if (length < 2) return fail(kExifNotFound);
     if (c == 0xE1) {
       if (length < 8) return fail(kExifNotFound);

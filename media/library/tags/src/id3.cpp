@@ -204,8 +204,7 @@ std::vector<uint8_t> NumberText(const uint8_t* d, int32_t dlen) {
   else if (dlen - i >= 2 && d[i] == 0xFF && d[i + 1] == 0xFE)
     big = false, i += 2;
   for (; i + 1 < dlen; i += 2) {
-    const uint16_t c = big ? static_cast<uint16_t>(d[i] << 8 | d[i + 1])
-                           : static_cast<uint16_t>(d[i] | d[i + 1] << 8);
+    const uint16_t c = big ? Be16(d + i) : Le16(d + i);
     if (c == 0) break;
     out.push_back(c < 0x80 ? static_cast<uint8_t>(c) : '?');
   }

@@ -229,7 +229,7 @@ void ParseTrack(Midi* m, const uint8_t* e, int64_t n) {
       if (type == 0x51 && len >= 3) {
         m->ms += TicksToMs(m->tempo, m->division, tick - m->lastTempoTick);
         m->lastTempoTick = tick;
-        m->tempo = e[i] << 16 | e[i + 1] << 8 | e[i + 2];
+        m->tempo = e[i] << 16 | e[i + 1] << 8 | e[i + 2];  // byteorder-ok: a 24-bit field
       }
       i += len;
       continue;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ce/bytes.h"
 #include "media/sys.h"
 #include "media/sysfile.h"
 #include "media/tagreader.h"
@@ -59,26 +60,16 @@ class Reader {
   int64_t size_;
 };
 
-inline uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-inline uint32_t Be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-inline uint64_t Be64(const uint8_t* p) {
-  return static_cast<uint64_t>(Be32(p)) << 32 | Be32(p + 4);
-}
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p) {
-  return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint64_t Le64(const uint8_t* p) {
-  return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32;
-}
+inline uint16_t Be16(const uint8_t* p) { return ce::get_be16(p); }
+inline uint32_t Be32(const uint8_t* p) { return ce::get_be32(p); }
+inline uint64_t Be64(const uint8_t* p) { return ce::get_be64(p); }
+inline uint16_t Le16(const uint8_t* p) { return ce::get_le16(p); }
+inline uint32_t Le32(const uint8_t* p) { return ce::get_le32(p); }
+inline uint64_t Le64(const uint8_t* p) { return ce::get_le64(p); }
 // 28 bits of four 7-bit bytes; -1 when a byte has its top bit set.
 inline int32_t Syncsafe(const uint8_t* p) {
   if ((p[0] | p[1] | p[2] | p[3]) & 0x80) return -1;
-  return p[0] << 21 | p[1] << 14 | p[2] << 7 | p[3];
+  return p[0] << 21 | p[1] << 14 | p[2] << 7 | p[3];  // byteorder-ok: 7 bits per byte
 }
 
 inline uint8_t* HeapAlloc(int64_t bytes) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ce/bytes.h"
 #include "ce/files.h"
 #include "media/tagreader.h"
 #include "tagbuilders.h"
@@ -47,7 +48,7 @@ inline std::string Text(const TagText& t) {
   std::string s;
   if (t.encoding == kTagUtf16) {
     for (int32_t i = 0;; i += 2) {
-      const uint16_t c = static_cast<uint16_t>(t.data[i] | t.data[i + 1] << 8);
+      const uint16_t c = ce::get_le16(t.data + i);
       if (!c) break;
       s += c < 0x80 ? static_cast<char>(c) : '#';
     }

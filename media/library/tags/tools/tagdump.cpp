@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ce/bytes.h"
 #include "ce/files.h"
 #include "media/exifreader.h"
 #include "media/tagreader.h"
@@ -45,7 +46,7 @@ std::string Text(const TagText& t) {
   switch (t.encoding) {
     case kTagUtf16:
       for (int32_t i = 0; i + 1 < t.length + 2; i += 2) {
-        const char16_t c = static_cast<char16_t>(t.data[i] | t.data[i + 1] << 8);
+        const char16_t c = static_cast<char16_t>(ce::get_le16(t.data + i));
         if (!c) break;
         s += c;
       }
