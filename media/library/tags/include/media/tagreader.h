@@ -10,9 +10,10 @@
 #include <cstdint>
 
 #include "media/component.h"
+#include "media/medialib.h"
 #include "media/sysfile.h"
 
-constexpr uint32_t kClassTagReader = 0x94140075;
+// kClassTagReader (0x94140075) is media/medialib.h's.
 
 // Status codes of the component and its readers.
 constexpr int32_t kTagOk = 0;

@@ -1,0 +1,118 @@
+// The folder scan: walks the queued folders (ORVIK_FOLDER Status 1) one at
+// a time in short steps, stores new and changed media files with the
+// values of their tags, removes the rows of vanished files, publishes new
+// photos in groups and reads photo and music details afterwards.
+//
+// Lifecycle of a scan (CMediaScanTask::Step, one unit or <= 100 ms each):
+//   0 start -> 1 pick a folder -> 2 load its media -> 3 walk its files
+//   -> 4 remove vanished, mark scanned -> 1 ... -> 5 detail pass
+//   -> 6 playlists -> 0 (Step answers 8: finished)
+// The scheduler that gives the steps their timer ticks is not built yet:
+// whoever runs the scan calls Step until it answers 8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/sysfile.h"
+#include "mlcore.h"
+#include "mlfiletypes.h"
+#include "mltable.h"
+
+struct MediaTagInfo;
+struct TagText;
+
+constexpr int32_t kScanNoFolder = 0x1001;
+constexpr int32_t kScanFinished = 8;
+
+class CMediaScanner : public CMediaLibTable {
+ public:
+  explicit CMediaScanner(MediaLibState* lib) : CMediaLibTable(lib) {}
+  ~CMediaScanner() override;
+  // Binds the component; makes the tag reader (class 0x94140075) when the
+  // manager knows it, else music rows get file names and no tag values.
+  int32_t AttachScanner();
+  int32_t Close() override;
+
+  int32_t PickFolder(int32_t* folderId, int32_t* storage, std::u16string* path);
+  int32_t LoadFolderMedia(int32_t folderId);
+  int32_t StoreFile(int32_t kind, int32_t folderId, int32_t storage, const std::u16string& realPath,
+                    uint64_t size, const MediaDateTime& created, const MediaDateTime& written);
+  int32_t RemoveVanishedMedia();
+  int32_t PublishType(int32_t type);
+  int32_t FinishFolder(int32_t folderId);
+  // 0 while there is detail work, non-zero when the pass ends.
+  int32_t DetailStep();
+
+  // The grouping of a type and name ("Unknown", level 1, without a name);
+  // the name given back when asked for.
+  int32_t FindOrCreateGrouping(int32_t type, const std::u16string* name, int32_t* id);
+
+ private:
+  struct Resolved {
+    int32_t album = 0, artist = 0, genre = 0;
+    int32_t track = 0, duration = 0, picture = 0, year = 0;
+    std::u16string title, copyright;
+  };
+  struct CacheItem {
+    int32_t id;
+    std::u16string name;
+  };
+  struct Pending {
+    int32_t kind, id, storage;
+    std::u16string name;
+  };
+
+  // Caches by grouping type (3 to 8), so an audiobook album never takes
+  // the id of a music album of the same name.
+  std::vector<CacheItem>& Cache(int32_t type) { return m_caches[type - 3]; }
+  int32_t LookupGrouping(int32_t type, const TagText* text);
+  Resolved Resolve(int32_t kind, const MediaTagInfo* info);
+  MediaTagInfo* ReadTags(const std::u16string& realPath);
+  MediaTagInfo* ReadProviderInfo(const std::u16string& realPath, bool video);
+  void FreeTags(MediaTagInfo* info);
+  int32_t ReadPhotoDetails(const Pending& row);
+  int32_t ReadMusicDetails(const Pending& row);
+  void DropUnusedMusicGroupings();
+
+  void* m_tagReader = nullptr;
+  std::vector<CacheItem> m_caches[6];
+  std::vector<Pending> m_pending;
+  bool m_reloadPending = false;
+};
+
+// Reports of the scan: the core's event sink with call code 3.
+typedef int32_t (*MediaScanSink)(void* user, const MediaLibProgress* progress);
+
+class CMediaScanTask {
+ public:
+  CMediaScanTask() = default;
+  ~CMediaScanTask() { End(); }
+  CMediaScanTask(const CMediaScanTask&) = delete;
+  CMediaScanTask& operator=(const CMediaScanTask&) = delete;
+
+  int32_t Attach(MediaLibState* lib, MediaScanSink sink, void* user);
+  int32_t End();
+  // 0 to stay busy, 8 when the scan has finished.
+  int32_t Step();
+  int32_t state() const { return m_state; }
+
+ private:
+  int32_t Report(int32_t source, int32_t type, int32_t state);
+  void StoreFileStep(int32_t kind, const std::u16string& path, const SysFileInfo& info);
+
+  MediaLibState* m_lib = nullptr;
+  CMediaScanner* m_scanner = nullptr;
+  MediaScanSink m_sink = nullptr;
+  void* m_user = nullptr;
+  int32_t m_state = 0;
+  int32_t m_progress = 0;
+  int32_t m_typeMask = 0;
+  bool m_detailDone = false;
+  int32_t m_publish[3] = {};  // photos; music and audiobooks; videos
+  int32_t m_folderId = 0;
+  int32_t m_storage = 0;
+  std::u16string m_path;
+  SysFind* m_find = nullptr;
+};

@@ -1,0 +1,246 @@
+// The folder scan over a temporary device tree: files written by the tag
+// test builders are scanned into a new library, read back with the sqlite3
+// client, then changed, removed and scanned again.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ce/files.h"
+#include "media/component.h"
+#include "media/medialib.h"
+#include "media/medialibrary.h"
+#include "media/tagreader.h"
+#include "mlscan.h"
+#include "mlstate.h"
+#include "mltestsupport.h"
+#include "tagbuilders.h"
+
+using namespace mltest;
+using tagtest::Bytes;
+
+namespace {
+
+std::vector<MediaLibProgress> g_events;
+int32_t RecordEvent(void*, const MediaLibProgress* p) {
+  g_events.push_back(*p);
+  return 0;
+}
+
+// The host's tag callbacks: audiobooks (".aa") get album "Shared".
+std::u16string g_open;
+int32_t CbRead(const WCHAR* path, int32_t) {
+  g_open = path;
+  return 0;
+}
+int32_t CbGet(const uint16_t* code, void** value, int32_t* length, int32_t) {
+  static const char album[] = "Shared";
+  static const char title[] = "Book One";
+  const bool book = g_open.size() > 3 && g_open.compare(g_open.size() - 3, 3, u".aa") == 0;
+  if (!book) return 1;
+  const char* text = *code == 0xDC9A ? album : *code == 0xDC44 ? title : nullptr;
+  if (!text) return 1;
+  *length = static_cast<int32_t>(std::strlen(text)) + 1;
+  *value = std::malloc(static_cast<size_t>(*length));
+  std::memcpy(*value, text, static_cast<size_t>(*length));
+  return 0;
+}
+void CbRelease(void* value, int32_t) { std::free(value); }
+void CbFinish(int32_t) {}
+
+class FolderScan : public MediaLibFixture {
+ protected:
+  void SetUp() override {
+    MediaLibFixture::SetUp();
+    ASSERT_EQ(SysCompMgrRegister(manager_, kClassTagReader, 0, 0, 0, &TagReaderComponent::Create),
+              kSysOk);
+    MediaLibConfig config = kConfig;
+    config.musicExtensions = u"*.mp3;*.wav;*.wma;*.ogg;*.aac;*.m4a";
+    ASSERT_EQ(Start(config), 0);
+    g_events.clear();
+  }
+  void Write(const std::string& relative, const Bytes& bytes) {
+    const std::string path = root_ + "/" + relative;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  void Dir(const std::string& relative) {
+    ASSERT_EQ(mkdir((root_ + "/" + relative).c_str(), 0755), 0);
+  }
+  // Runs a whole scan; the number of steps it took.
+  int Scan() {
+    CMediaScanTask task;
+    EXPECT_EQ(task.Attach(State(), &RecordEvent, nullptr), 0);
+    int steps = 0;
+    while (task.Step() != kScanFinished && steps < 10000) ++steps;
+    EXPECT_LT(steps, 10000) << "the scan did not finish";
+    return steps;
+  }
+  void Requeue() { Client(db_, "UPDATE ORVIK_FOLDER SET Status = 1"); }
+  std::string Q(const std::string& sql) { return Client(db_, sql); }
+};
+
+Bytes Song(const std::string& title, const std::string& album, int frames = 40) {
+  using namespace tagtest;
+  Bytes body;
+  if (!title.empty()) Append(body, TextFrame(3, "TIT2", title));
+  Append(body, TextFrame(3, "TPE1", "Band"));
+  Append(body, TextFrame(3, "TALB", album));
+  Append(body, TextFrame(3, "TCON", "(17)"));
+  Append(body, TextFrame(3, "TRCK", "4/10"));
+  return Concat({Id3v2(3, 0, body), MpegFrames(frames)});
+}
+
+Bytes Photo(const std::string& date) {
+  using namespace tagtest;
+  return Jpeg(Tiff(true, {{271, 2, 4, Ascii("Cam")}},
+                   {{36867, 2, 20, Ascii(date)},
+                    {40962, 4, 1, Long(true, 2048)},
+                    {40963, 3, 1, Short(true, 1536)}}));
+}
+
+}  // namespace
+
+TEST_F(FolderScan, StoresTitledGroupedTimedRowsAndPhotoDetails) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  using namespace tagtest;
+  Dir("HDD/Music");
+  Dir("HDD/Photos");
+  Write("HDD/Music/one.mp3", Song("First Song", "Album A", 400));  // 10.4 s at 128 kbit/s
+  Write("HDD/Music/No Title.MP3", Song("", "Album A"));
+  Write("HDD/Music/it's.mp3", Song("Quote's", "Album 'B'"));
+  Write("HDD/Music/tune.m4a",
+        Concat({Box("ftyp", Bytes(8, 0)),
+                Box("moov",
+                    Concat({Mvhd(1000, 7000, 2), Ilst(Item("\xA9nam", 1, Str("Mp4 Tune")))}))}));
+  const Bytes cut = Song("Cut", "Album A");
+  Write("HDD/Music/cut.mp3", Bytes(cut.begin(), cut.begin() + 30));
+  Write("HDD/Music/empty.mp3", {});
+  Write("HDD/Photos/a.jpg", Photo("2008:07:14 10:23:45"));
+  Write("HDD/Photos/bad.jpg", Concat({Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x20},
+                                      Str("Exif\0\0MM\0\x2a\xff\xff\xff\xff", 14)}));
+  Write("HDD/Photos/short.jpg", Bytes{0xFF, 0xD8, 0xFF});
+  Write("HDD/Photos/notes.txt", Str("not media"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Photos"), 0);
+  Scan();
+
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_FOLDER WHERE Status = 1"), "0");
+  EXPECT_EQ(Q("SELECT S1, A13, A14 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\one.mp3'"),
+            "First Song|10|4");
+  EXPECT_EQ(Q("SELECT R.Description FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE M.Name = "
+              "'\\hdd\\music\\one.mp3' AND R.Id = M.A4 AND R.Type = 3"),
+            "Album A");
+  EXPECT_EQ(Q("SELECT R.Description FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE M.Name = "
+              "'\\hdd\\music\\one.mp3' AND R.Id = M.A6"),
+            "Rock");
+  // A name without a title: the lower-cased file name; quotes stay whole.
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\no title.mp3'"),
+            "no title");
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\it''s.mp3'"), "Quote's");
+  EXPECT_EQ(
+      Q("SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Description = 'Album ''B''' AND Type = 3"),
+      "1");
+  EXPECT_EQ(Q("SELECT S1, A13 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\tune.m4a'"),
+            "Mp4 Tune|7");
+  // Truncated and empty files give a row from what was read.
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\cut.mp3'"), "cut");
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\empty.mp3'"), "empty");
+  // Photos: Exif date and size after the detail pass; bad Exif keeps the file's date.
+  EXPECT_EQ(Q("SELECT Status, A1, A2, A3, A11, A12, T2 FROM ORVIK_MEDIA_BASE WHERE Name = "
+              "'\\hdd\\photos\\a.jpg'"),
+            "0|2008|7|14|2048|1536|2008-07-14 10:23:45");
+  EXPECT_EQ(Q("SELECT Status, A11 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\photos\\bad.jpg'"),
+            "0|0");
+  EXPECT_EQ(Q("SELECT Status FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\photos\\short.jpg'"), "0");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE"), "9");
+
+  ASSERT_FALSE(g_events.empty());
+  EXPECT_EQ(g_events.back().state, 3);
+  EXPECT_EQ(g_events.back().source, 2);
+  EXPECT_EQ(g_events.back().kind, 4);
+}
+
+TEST_F(FolderScan, UnchangedFilesStayChangedOnesAreReadAgainVanishedOnesGo) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/Music");
+  Write("HDD/Music/a.mp3", Song("Keep", "X"));
+  Write("HDD/Music/b.mp3", Song("Goes", "Y"));
+  Write("HDD/Music/c.mp3", Song("Old", "X"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  Scan();
+  const std::string before = Q("SELECT Id, T2, S1 FROM ORVIK_MEDIA_BASE WHERE S1 = 'Keep'");
+  ASSERT_FALSE(before.empty());
+  Client(db_,
+         "UPDATE ORVIK_MEDIA_BASE SET A15 = 7 WHERE S1 = 'Keep'");  // untouched unless rewritten
+  unlink((root_ + "/HDD/Music/b.mp3").c_str());
+  Write("HDD/Music/c.mp3", Song("New Title", "X", 60));  // another size
+  Requeue();
+  Scan();
+  EXPECT_EQ(Q("SELECT Id, T2, S1 FROM ORVIK_MEDIA_BASE WHERE S1 = 'Keep'"), before);
+  EXPECT_EQ(Q("SELECT A15 FROM ORVIK_MEDIA_BASE WHERE S1 = 'Keep'"), "7");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE S1 = 'Goes'"), "0");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE S1 = 'New Title'"), "1");
+  // The album only the vanished file used is gone; "Unknown" stays.
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Type = 3 AND Description = 'Y'"),
+            "0");
+  EXPECT_EQ(
+      Q("SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Type = 3 AND Description = 'Unknown'"),
+      "1");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(FolderScan, VanishedFolderGoesWithItsSubfoldersNotItsSibling) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/music2");
+  Write("HDD/music2/s.mp3", Song("Sibling", "Z"));
+  ASSERT_EQ(AddFolder(u"\\hdd\\music"), 0);
+  ASSERT_EQ(AddFolder(u"\\hdd\\music\\sub"), 0);
+  ASSERT_EQ(AddFolder(u"\\hdd\\music2"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT FolderName FROM ORVIK_FOLDER ORDER BY FolderName"), "\\hdd\\music2");
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE"), "Sibling");
+}
+
+TEST_F(FolderScan, AudiobookAlbumsNeverJoinMusicAlbums) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  // Found 2026-12: the name caches were shared by slot, so an audiobook
+  // album took the id of a music album of the same name.
+  MediaTagCallbacks callbacks{&CbRead, &CbGet, &CbRelease, &CbFinish};
+  ASSERT_EQ(SysCompEntry<int32_t (*)(void*, const MediaTagCallbacks*, int32_t)>(lib_, 7)(
+                lib_, &callbacks, 0),
+            0);
+  Dir("HDD/Books");
+  Write("HDD/Books/song.mp3", Song("Song", "Shared"));
+  Write("HDD/Books/book.aa", Bytes(64, 1));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Books"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT R.Type FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE M.Type = 8 AND "
+              "R.Id = M.A4"),
+            "6");
+  EXPECT_EQ(Q("SELECT R.Type FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE M.Type = 2 AND "
+              "R.Id = M.A4"),
+            "3");
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Type = 8"), "Book One");
+}
+
+TEST_F(FolderScan, PhotosArePublishedInGroups) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/Many");
+  for (int i = 0; i < 103; ++i)
+    Write("HDD/Many/p" + std::to_string(i) + ".jpg", Photo("2010:01:02 03:04:05"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Many"), 0);
+  Scan();
+  int published = 0;
+  for (const MediaLibProgress& p : g_events)
+    if (p.source == 1 && p.mediaType == 1) ++published;
+  EXPECT_EQ(published, 1) << "the 102nd stored photo publishes";
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Status = 0 AND A1 = 2010"), "103");
+}
