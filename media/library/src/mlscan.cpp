@@ -41,8 +41,7 @@ void TrimTrailingBlanks(std::u16string& s) {
   while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.pop_back();
 }
 
-// A tag text as UTF-16, cut to `limit` characters.
-std::u16string TagTextToWide(const TagText& t, int32_t limit) {
+std::u16string WideOfTag(const TagText& t, int32_t limit) {
   std::u16string out;
   if (t.length <= 0 || !t.data) return out;
   switch (t.encoding) {
@@ -93,6 +92,12 @@ int32_t SetWideText(TagText* text, const std::u16string& s) {
   return kTagOk;
 }
 
+}  // namespace
+
+std::u16string TagTextToWide(const TagText& t, int32_t limit) { return WideOfTag(t, limit); }
+
+namespace {
+
 std::u16string DisplayName(const std::u16string& stored) {
   const size_t slash = stored.rfind(u'\\');
   std::u16string name = slash == std::u16string::npos ? stored : stored.substr(slash + 1);
@@ -133,7 +138,8 @@ int32_t CMediaScanner::Close() {
   return kSqlOk;
 }
 
-int32_t CMediaScanner::FindOrCreateGrouping(int32_t type, const std::u16string* name, int32_t* id) {
+int32_t CMediaLibTable::FindOrCreateGrouping(int32_t type, const std::u16string* name,
+                                             int32_t* id) {
   const bool unknown = !name || name->empty();
   const std::u16string text =
       unknown ? std::u16string(u"Unknown") : name->substr(0, kGroupingChars);
@@ -210,10 +216,11 @@ void CMediaScanner::FreeTags(MediaTagInfo* info) {
 
 // Values through the host's tag callbacks (the audiobook reader is reached
 // this way); null unless all four are set and the file opens.
-MediaTagInfo* CMediaScanner::ReadProviderInfo(const std::u16string& realPath, bool narrowTexts) {
-  const MediaTagCallbacks& cb = m_lib->tags;
+MediaTagInfo* ReadTagsByCallbacks(MediaLibState* lib, const std::u16string& realPath,
+                                  bool narrowTexts) {
+  const MediaTagCallbacks& cb = lib->tags;
   if (!cb.read || !cb.get || !cb.release || !cb.finish) return nullptr;
-  const int32_t user = m_lib->tagUser;
+  const int32_t user = lib->tagUser;
   if (cb.read(realPath.c_str(), user) != 0) return nullptr;
   MediaTagInfo* info = MediaTagInfoCreate();
   if (!info) {
@@ -288,12 +295,12 @@ int32_t CMediaScanner::PickFolder(int32_t* folderId, int32_t* storage, std::u16s
   if (SysIsDirectory(path->c_str())) return kSqlOk;
   // The folder is gone: it and the folders below it (not a sibling whose
   // name only begins with the same letters).
-  const std::u16string below = stored + u"\\%";
+  const std::u16string below = stored + u"\\";
   const WCHAR* texts[] = {stored.c_str(), below.c_str()};
   if (Exec(Format(u"DELETE FROM ORVIK_FOLDER WHERE StorageId = %d AND (FolderName = ? OR "
-                  u"FolderName LIKE ? "
-                  u"ESCAPE '|')",
-                  *storage),
+                  u"substr(FolderName, 1, %d) = "
+                  u"?)",
+                  *storage, static_cast<int32_t>(below.size())),
            texts, 2) == kSqlOk)
     DropUnusedMusicGroupings();
   return kScanNoFolder;
@@ -371,14 +378,14 @@ int32_t CMediaScanner::StoreFile(int32_t kind, int32_t folderId, int32_t storage
     if (format == kOggFormat) {
       // A second read through the host's callbacks when it has them; the
       // tag reader's values stay otherwise.
-      if (MediaTagInfo* provided = ReadProviderInfo(real, false)) {
+      if (MediaTagInfo* provided = ReadTagsByCallbacks(m_lib, real, false)) {
         r = Resolve(kind, provided);
         MediaTagInfoFree(provided);
       }
     }
   } else if (kind == kMediaAudiobook) {
     // Audiobooks come through the host's callbacks (its audiobook reader).
-    MediaTagInfo* info = ReadProviderInfo(real, true);
+    MediaTagInfo* info = ReadTagsByCallbacks(m_lib, real, true);
     r = Resolve(kind, info);
     MediaTagInfoFree(info);
   } else if (kind == kMediaVideo && !found) {

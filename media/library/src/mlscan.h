@@ -45,10 +45,6 @@ class CMediaScanner : public CMediaLibTable {
   // 0 while there is detail work, non-zero when the pass ends.
   int32_t DetailStep();
 
-  // The grouping of a type and name ("Unknown", level 1, without a name);
-  // the name given back when asked for.
-  int32_t FindOrCreateGrouping(int32_t type, const std::u16string* name, int32_t* id);
-
  private:
   struct Resolved {
     int32_t album = 0, artist = 0, genre = 0;
@@ -70,7 +66,6 @@ class CMediaScanner : public CMediaLibTable {
   int32_t LookupGrouping(int32_t type, const TagText* text);
   Resolved Resolve(int32_t kind, const MediaTagInfo* info);
   MediaTagInfo* ReadTags(const std::u16string& realPath);
-  MediaTagInfo* ReadProviderInfo(const std::u16string& realPath, bool video);
   void FreeTags(MediaTagInfo* info);
   int32_t ReadPhotoDetails(const Pending& row);
   int32_t ReadMusicDetails(const Pending& row);
@@ -81,6 +76,14 @@ class CMediaScanner : public CMediaLibTable {
   std::vector<Pending> m_pending;
   bool m_reloadPending = false;
 };
+
+// A tag text as UTF-16 (8-bit texts through the OEM code page), cut to
+// `limit` characters.
+std::u16string TagTextToWide(const TagText& text, int32_t limit);
+// The values of the host's four tag callbacks for a path as a tag record
+// (UTF-16 texts; audiobook texts are 8-bit, one byte a character); null
+// unless all four are set and the file opens. Freed with MediaTagInfoFree.
+MediaTagInfo* ReadTagsByCallbacks(MediaLibState* lib, const std::u16string& path, bool narrowTexts);
 
 // Reports of the scan: the core's event sink with call code 3.
 typedef int32_t (*MediaScanSink)(void* user, const MediaLibProgress* progress);
