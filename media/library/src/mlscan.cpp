@@ -10,6 +10,7 @@
 #include "ce/bytes.h"
 
 #include "media/exifreader.h"
+#include "media/playlistfile.h"
 #include "media/tagreader.h"
 #include "mlfolders.h"
 #include "mlstate.h"
@@ -625,6 +626,243 @@ int32_t CMediaScanner::ReadMusicDetails(const Pending& row) {
               texts, 2);
 }
 
+// ---- playlist files ------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kPlaylistType = 10;
+constexpr size_t kEntryChars = 259;
+
+std::u16string FolderPart(const std::u16string& text) {
+  const size_t slash = text.rfind(u'\\');
+  return slash == std::u16string::npos ? std::u16string() : text.substr(0, slash);
+}
+
+}  // namespace
+
+int32_t CMediaScanner::ClearImportedPlaylists(const std::u16string& folderPath) {
+  std::u16string folder = Lowered(folderPath);
+  while (!folder.empty() && folder.back() == u'\\') folder.pop_back();
+  std::vector<int32_t> ids;
+  sqlite3_stmt* statement = nullptr;
+  if (Prepare(Format(u"SELECT Id,PlayListFilePath FROM ORVIK_MEDIA_RESEARCH WHERE PlayListFilePath "
+                     u"<> '0'"),
+              &statement) == kSqlOk) {
+    while (Step(statement) == kSqlRow) {
+      const WCHAR* path = ColumnText(statement, 1);
+      if (path && Lowered(FolderPart(path)) == folder) ids.push_back(ColumnInt(statement, 0));
+    }
+    Finalize(statement);
+  }
+  for (int32_t id : ids) {
+    Exec(Format(u"DELETE FROM ORVIK_MEDIA_RESEARCH WHERE Id = %d", id));
+    Exec(Format(u"DELETE FROM ORVIK_MEDIA_RELATION WHERE ResearchId = %d", id));
+  }
+  return kSqlOk;
+}
+
+int32_t CMediaScanner::RegisterPlaylistFile(const WCHAR* path) {
+  if (!path) return kListBadArg;
+  const std::u16string file = std::u16string(path).substr(0, kEntryChars);
+  {
+    // An earlier registration of the same file goes first.
+    const WCHAR* texts[] = {file.c_str()};
+    sqlite3_stmt* statement = nullptr;
+    std::vector<int32_t> ids;
+    if (Prepare(
+            Format(u"SELECT Id FROM ORVIK_MEDIA_RESEARCH WHERE Type = %d AND PlayListFilePath = ?",
+                   kPlaylistType),
+            &statement, texts, 1) == kSqlOk) {
+      while (Step(statement) == kSqlRow) ids.push_back(ColumnInt(statement, 0));
+      Finalize(statement);
+    }
+    for (int32_t id : ids) {
+      Exec(Format(u"DELETE FROM ORVIK_MEDIA_RESEARCH WHERE Id = %d", id));
+      Exec(Format(u"DELETE FROM ORVIK_MEDIA_RELATION WHERE ResearchId = %d", id));
+    }
+  }
+  const size_t slash = file.rfind(u'\\');
+  std::u16string name = slash == std::u16string::npos ? file : file.substr(slash + 1);
+  name.resize(name.size() > 4 ? name.size() - 4 : 0);
+  int32_t rc = kSqlFailed;
+  for (int32_t i = 0; i <= 100 && rc != kSqlOk; ++i) {
+    const std::u16string description = i == 0 ? name : name + u"_" + Format(u"%d", i);
+    const WCHAR* texts[] = {description.c_str(), file.c_str()};
+    rc = Exec(Format(u"INSERT INTO ORVIK_MEDIA_RESEARCH(Status,Type,Description,PlayListFilePath) "
+                     u"VALUES(%d,%d,?,?)",
+                     1, kPlaylistType),
+              texts, 2);
+  }
+  return rc;
+}
+
+int32_t CMediaScanner::NextPendingPlaylist(std::u16string* path) {
+  if (!path) return kListBadArg;
+  path->clear();
+  sqlite3_stmt* statement = nullptr;
+  int32_t rc =
+      Prepare(Format(u"SELECT Id,PlayListFilePath FROM ORVIK_MEDIA_RESEARCH WHERE Status = %d", 1),
+              &statement);
+  if (rc == kSqlOk) {
+    int32_t id = 0;
+    if (Step(statement) == kSqlRow) {
+      id = ColumnInt(statement, 0);
+      if (const WCHAR* text = ColumnText(statement, 1))
+        *path = std::u16string(text).substr(0, kEntryChars);
+    }
+    Finalize(statement);
+    if (id == 0) {
+      rc = 1;
+    } else {
+      Exec(Format(u"UPDATE  ORVIK_MEDIA_RESEARCH SET Status = 0 WHERE Id = %d", id));
+      rc = kSqlOk;
+    }
+  }
+  Commit();
+  Begin();
+  return rc;
+}
+
+int32_t CMediaScanner::IsStreamUrl(const WCHAR* text, int32_t* flag) {
+  if (!text || !flag) return kListBadArg;
+  const std::u16string t = text;
+  *flag = t.rfind(u"http://", 0) == 0 || t.rfind(u"mms://", 0) == 0 || t.rfind(u"rtsp://", 0) == 0;
+  return kSqlOk;
+}
+
+int32_t CMediaScanner::CountParentSteps(const WCHAR* text, int32_t* count) {
+  if (!text || !count) return kListBadArg;
+  const std::u16string t = text;
+  *count = 0;
+  for (size_t i = 0; i + 3 <= t.size(); i += 3)
+    if (t.compare(i, 3, u"..\\") == 0) ++*count;
+  return kSqlOk;
+}
+
+int32_t CMediaScanner::SkipParentSteps(const WCHAR* text, int32_t* position) {
+  if (!text || !position) return kListBadArg;
+  const std::u16string t = text;
+  size_t i = 0;
+  while (i + 3 <= t.size() && t.compare(i, 3, u"..\\") == 0) i += 3;
+  *position = static_cast<int32_t>(i);
+  return kSqlOk;
+}
+
+int32_t CMediaScanner::CountSeparators(const WCHAR* text, int32_t* count) {
+  if (!text || !count) return kListBadArg;
+  *count = 0;
+  for (const WCHAR* p = text; *p; ++p)
+    if (*p == u'\\') ++*count;
+  return kSqlOk;
+}
+
+int32_t CMediaScanner::ResolveEntryFolder(const WCHAR* entry, const WCHAR* playlist,
+                                          std::u16string* folder) const {
+  if (!entry || !playlist || !folder) return kListBadArg;
+  folder->clear();
+  const std::u16string e = entry, p = playlist;
+  std::u16string root = m_lib->cardRoot ? m_lib->cardRoot : u"";
+  if (e.find(u'\\') == std::u16string::npos) {
+    *folder = FolderPart(p);
+  } else if (e.size() >= 2 && e[1] == u':' && ((e[0] | 0x20) >= 'a' && (e[0] | 0x20) <= 'z')) {
+    if (!root.empty() && root.back() == u'\\') root.pop_back();
+    *folder = root + FolderPart(e).substr(2);
+  } else if (e[0] == u'\\') {
+    *folder = FolderPart(e);
+  } else if (e.rfind(u"..", 0) == 0) {
+    int32_t steps = 0, separators = 0, at = 0;
+    CountParentSteps(entry, &steps);
+    CountSeparators(playlist, &separators);
+    if (steps == 0 || separators < steps + 2) return kListBadArg;
+    *folder = FolderPart(p);
+    for (int32_t i = 0; i < steps; ++i) {
+      const size_t slash = folder->rfind(u'\\');
+      if (slash != std::u16string::npos) folder->resize(slash);
+    }
+    SkipParentSteps(entry, &at);
+    const size_t from = static_cast<size_t>(at) - 1;  // the '\\' ending the steps
+    const size_t last = e.rfind(u'\\');
+    if (last != std::u16string::npos && last > from) *folder += e.substr(from, last - from);
+  } else if (e[0] == u'.') {
+    *folder = FolderPart(e);
+  } else {
+    if (root.empty() || root.back() != u'\\') root += u'\\';
+    *folder = root + FolderPart(e);
+  }
+  return kSqlOk;
+}
+
+int32_t CMediaScanner::ImportPlaylist(const WCHAR* path) {
+  if (!path) return kListBadArg;
+  int32_t playlist = -1;
+  {
+    const WCHAR* texts[] = {path};
+    sqlite3_stmt* statement = nullptr;
+    if (Prepare(
+            Format(u"SELECT Id FROM ORVIK_MEDIA_RESEARCH WHERE Type = %d AND PlayListFilePath = ?",
+                   kPlaylistType),
+            &statement, texts, 1) == kSqlOk) {
+      if (Step(statement) == kSqlRow) playlist = ColumnInt(statement, 0);
+      Finalize(statement);
+    }
+  }
+  void* reader = nullptr;
+  const int32_t made =
+      m_lib->manager ? SysCompMgrCreateInstance(m_lib->manager, kClassPlaylistFile, &reader) : 1;
+  if (made != kSysOk || !reader) return made != kSysOk ? made : 1;
+  const PlaylistOpenRecord record{path};
+  SysCompEntry<PlaylistOpenFn>(reader, 0)(reader, &record);
+  PlaylistEntry* head = nullptr;
+  const int32_t rc = SysCompEntry<PlaylistReadEntriesFn>(reader, 4)(reader, &head);
+  if (rc != 0) {
+    SysCompUninit(reader);
+    return rc;
+  }
+  for (PlaylistEntry* e = head; e; e = e->next) {
+    if (!e->text) continue;
+    // Entries are OEM-code-page texts; one too long for the buffer is skipped.
+    const size_t bytes = std::strlen(e->text);
+    if (bytes == 0 || bytes > kEntryChars) continue;
+    std::u16string text(bytes + 1, u'\0');
+    int32_t n = SysMbToWide(1, e->text, static_cast<int32_t>(bytes), text.data(),
+                            static_cast<int32_t>(bytes + 1));
+    if (n <= 0) {
+      for (size_t i = 0; i < bytes; ++i) text[i] = static_cast<unsigned char>(e->text[i]);
+      n = static_cast<int32_t>(bytes);
+    }
+    text.resize(static_cast<size_t>(n > static_cast<int32_t>(bytes) ? bytes : n));
+    while (!text.empty() && text.back() == 0) text.pop_back();
+    int32_t stream = 0;
+    IsStreamUrl(text.c_str(), &stream);
+    if (stream) continue;
+    LowerCasePath(text.data());
+    std::u16string folder;
+    if (ResolveEntryFolder(text.c_str(), path, &folder) != kSqlOk) continue;
+    const size_t slash = text.rfind(u'\\');
+    std::u16string candidate =
+        folder + u"\\" + (slash == std::u16string::npos ? text : text.substr(slash + 1));
+    if (candidate.size() > kEntryChars) continue;
+    // Rows hold stored paths: a card mounted elsewhere is named "\\sdmmc".
+    candidate =
+        Lowered(ToStoredPath(m_lib, CardIdOfPath(m_lib, candidate.c_str()), candidate.c_str()));
+    const WCHAR* texts[] = {candidate.c_str()};
+    int32_t media = -1;
+    sqlite3_stmt* statement = nullptr;
+    if (Prepare(
+            Format(u"SELECT Id FROM ORVIK_MEDIA_BASE WHERE Type = %d AND Name = ?", kMediaMusic),
+            &statement, texts, 1) == kSqlOk) {
+      if (Step(statement) == kSqlRow) media = ColumnInt(statement, 0);
+      Finalize(statement);
+    }
+    if (media >= 0 && playlist >= 0)
+      Exec(Format(u"INSERT INTO ORVIK_MEDIA_RELATION(MediaId,ResearchId) VALUES(%d,%d)", media,
+                  playlist));
+  }
+  Commit();
+  SysCompUninit(reader);
+  return kSqlOk;
+}
+
 // ---- CMediaScanTask ----------------------------------------------------------
 
 int32_t CMediaScanTask::Attach(MediaLibState* lib, MediaScanSink sink, void* user) {
@@ -684,8 +922,8 @@ int32_t CMediaScanTask::Step() {
   };
   switch (m_state) {
     case 0:
-      // Imported playlists are not removed here: playlist import does not
-      // exist yet, and nothing of a folder outside the walk may go.
+      // Imported playlists go folder by folder as each is walked (state 1),
+      // so those of folders this run does not walk stay.
       m_detailDone = false;
       m_publish[0] = m_publish[1] = m_publish[2] = 0;
       m_state = 1;
@@ -715,6 +953,7 @@ int32_t CMediaScanTask::Step() {
       if (m_find) {
         m_typeMask = 0;
         m_state = 2;
+        m_scanner->ClearImportedPlaylists(m_path);
       } else {
         Report(2, 0, 2);
         m_scanner->FinishFolder(m_folderId);
@@ -741,7 +980,7 @@ int32_t CMediaScanTask::Step() {
         }
         const int32_t kind = ClassifyMediaPath(path, m_lib->photoExtensions, m_lib->musicExtensions,
                                                m_lib->videoExtensions, m_lib->audiobookExtensions);
-        // Playlist files (kind 22) wait for the playlist import, not built yet.
+        if (kind == kMediaPlaylistFile) m_scanner->RegisterPlaylistFile(path);
         if (kind == kMediaPhoto || kind == kMediaMusic || kind == kMediaVideo ||
             kind == kMediaAudiobook)
           StoreFileStep(kind, path, info);
@@ -762,6 +1001,14 @@ int32_t CMediaScanTask::Step() {
       }
       if (m_detailDone) m_state = 6;
       return 0;
+    case 6: {
+      std::u16string playlist;
+      if (m_scanner->NextPendingPlaylist(&playlist) == kSqlOk) {
+        m_scanner->ImportPlaylist(playlist.c_str());
+        return 0;
+      }
+    }
+      [[fallthrough]];
     default:
       m_progress = 0;
       m_state = 0;

@@ -45,6 +45,20 @@ class CMediaScanner : public CMediaLibTable {
   // 0 while there is detail work, non-zero when the pass ends.
   int32_t DetailStep();
 
+  // Playlist files: imported playlists of a folder about to be walked go
+  // (those of other folders stay); each playlist file met is registered
+  // (Status 1), then imported one per step.
+  int32_t ClearImportedPlaylists(const std::u16string& folderPath);
+  int32_t RegisterPlaylistFile(const WCHAR* path);
+  int32_t NextPendingPlaylist(std::u16string* path);
+  int32_t ImportPlaylist(const WCHAR* path);
+  static int32_t IsStreamUrl(const WCHAR* text, int32_t* flag);
+  int32_t ResolveEntryFolder(const WCHAR* entry, const WCHAR* playlist,
+                             std::u16string* folder) const;
+  static int32_t CountParentSteps(const WCHAR* text, int32_t* count);
+  static int32_t SkipParentSteps(const WCHAR* text, int32_t* position);
+  static int32_t CountSeparators(const WCHAR* text, int32_t* count);
+
  private:
   struct Resolved {
     int32_t album = 0, artist = 0, genre = 0;

@@ -15,6 +15,7 @@
 #include "media/component.h"
 #include "media/medialib.h"
 #include "media/medialibrary.h"
+#include "media/playlistfile.h"
 #include "media/tagreader.h"
 #include "mlscan.h"
 #include "mlstate.h"
@@ -59,6 +60,9 @@ class FolderScan : public MediaLibFixture {
     MediaLibFixture::SetUp();
     ASSERT_EQ(SysCompMgrRegister(manager_, kClassTagReader, 0, 0, 0, &TagReaderComponent::Create),
               kSysOk);
+    ASSERT_EQ(
+        SysCompMgrRegister(manager_, kClassPlaylistFile, 0, 0, 0, &PlaylistFileComponent::Create),
+        kSysOk);
     MediaLibConfig config = kConfig;
     config.musicExtensions = u"*.mp3;*.wav;*.wma;*.ogg;*.aac;*.m4a";
     ASSERT_EQ(Start(config), 0);
@@ -243,4 +247,91 @@ TEST_F(FolderScan, PhotosArePublishedInGroups) {
     if (p.source == 1 && p.mediaType == 1) ++published;
   EXPECT_EQ(published, 1) << "the 102nd stored photo publishes";
   EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Status = 0 AND A1 = 2010"), "103");
+}
+
+TEST_F(FolderScan, PlaylistFilesBecomePlaylists) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  using tagtest::Str;
+  Dir("HDD/Music");
+  Dir("HDD/Music/Rock");
+  Dir("HDD/Lists");
+  Write("HDD/Music/a.mp3", Song("A", "X"));
+  Write("HDD/Music/Rock/b.mp3", Song("B", "X"));
+  Write("HDD/Music/v.mp4", Bytes(10, 0));
+  Write("HDD/Lists/Mix.m3u",
+        Str("#EXTM3U\r\n\\HDD\\Music\\a.mp3\r\n\\HDD\\Music\\A.MP3\r\n..\\Music\\Rock\\b.mp3\r\n"
+            "http://radio/x.mp3\r\n\\HDD\\Music\\v.mp4\r\nmissing.mp3\r\n"));
+  Write("HDD/Music/mix.pls",
+        Str("[playlist]\nFile1=a.mp3\nFile2=Rock\\b.mp3\nNumberOfEntries=2\n"));
+  Write("HDD/Lists/it's.m3u", Str("\\HDD\\Music\\a.mp3\n"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music\\Rock"), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Lists"), 0);
+  Scan();
+  // Names compare without regard to case: the second "mix" met is "Mix_1".
+  EXPECT_EQ(Q("SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Type = 10 ORDER BY Description"),
+            "it's\nmix\nMix_1");
+  auto members = [&](const std::string& list) {
+    return Q(
+        "SELECT group_concat(M.S1) FROM (SELECT M.S1 FROM ORVIK_MEDIA_RELATION R, ORVIK_MEDIA_BASE "
+        "M, "
+        "ORVIK_MEDIA_RESEARCH P WHERE R.MediaId = M.Id AND R.ResearchId = P.Id AND P.Type = 10 AND "
+        "P.Description = '" +
+        list + "' ORDER BY M.S1) M");
+  };
+  // Named twice, one member; stream and video entries give none.
+  EXPECT_EQ(members("Mix_1"), "A,B");
+  // A bare name lies in the playlist's folder; other relative entries on the card.
+  EXPECT_EQ(members("mix"), "A");
+  EXPECT_EQ(members("it''s"), "A");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Status = 1"), "0");
+
+  // Found 2026-12: a scan deleted every imported playlist, also those of
+  // folders it did not walk. Re-queue only the lists folder: the music
+  // folder's playlist stays.
+  Client(db_, "UPDATE ORVIK_FOLDER SET Status = 1 WHERE FolderName = '\\hdd\\lists'");
+  Scan();
+  EXPECT_EQ(Q("SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Type = 10 ORDER BY Description"),
+            "it's\nmix\nMix_1");
+  EXPECT_EQ(members("Mix_1"), "A,B");
+  EXPECT_EQ(members("mix"), "A");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(FolderScan, PlaylistEntriesResolveToFolders) {
+  CMediaScanner scanner(State());
+  struct Case {
+    const char16_t* entry;
+    const char16_t* playlist;
+    const char16_t* folder;  // null: not resolved
+  } cases[] = {
+      {u"e:\\music\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u"\\sdmmc\\music"},
+      {u"music\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u"\\sdmmc\\music"},
+      {u"a.mp3", u"\\sdmmc\\lists\\x.m3u", u"\\sdmmc\\lists"},
+      {u"\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u""},
+      {u"..\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u"\\sdmmc"},
+      {u"..\\..\\a.mp3", u"\\sdmmc\\lists\\x.m3u", nullptr},
+      {u"..\\..\\rock\\a.mp3", u"\\sdmmc\\music\\lists\\best.m3u", u"\\sdmmc\\rock"},
+      {u".\\sub\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u".\\sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry, c.entry + std::char_traits<char16_t>::length(c.entry)));
+    std::u16string folder;
+    const int32_t rc = scanner.ResolveEntryFolder(c.entry, c.playlist, &folder);
+    if (!c.folder) {
+      EXPECT_NE(rc, 0);
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(folder, c.folder);
+    }
+  }
+  int32_t flag = 0;
+  for (const char16_t* url : {u"http://a", u"mms://a", u"rtsp://a"}) {
+    CMediaScanner::IsStreamUrl(url, &flag);
+    EXPECT_EQ(flag, 1);
+  }
+  for (const char16_t* name : {u"HTTP://a", u"mms_song.mp3"}) {
+    CMediaScanner::IsStreamUrl(name, &flag);
+    EXPECT_EQ(flag, 0);
+  }
 }
