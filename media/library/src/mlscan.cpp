@@ -10,6 +10,7 @@
 #include "ce/bytes.h"
 
 #include "media/exifreader.h"
+#include "media/placelayer.h"
 #include "media/playlistfile.h"
 #include "media/tagreader.h"
 #include "mlfolders.h"
@@ -568,6 +569,10 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
   if (!file) return 2;
   ExifInfo* exif = nullptr;
   ExifRead(file, &exif, kExifParse);
+  // The position through the least GPS reader (the Exif metadata
+  // component of the image viewer is not in the tree yet).
+  ExifGps gps{};
+  const bool positioned = ExifReadGps(file, &gps) == 0;
   SysFileClose(file);
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (exif && exif->present[kExifDateTimeOriginal]) {
@@ -580,7 +585,8 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
     year = field(0, 4), month = field(5, 2), day = field(8, 2);
     hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
   }
-  int32_t rc;
+  std::u16string sql = Format(u"UPDATE ORVIK_MEDIA_BASE SET Status = %d", 0);
+  std::u16string t2;
   if (year > 0) {
     if (month < 1) month = 1;
     if (day < 1) day = 1;
@@ -591,18 +597,92 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
                               static_cast<uint16_t>(minute),
                               static_cast<uint16_t>(second),
                               0};
-    const std::u16string t2 = TimeText(taken);
-    const WCHAR* texts[] = {t2.c_str()};
-    rc = Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET Status = %d,A1 = %.4d,A2 = %.2d,A3 = %.2d,A11 = "
-                     u"%d,A12 = %d,T2 "
-                     u"= ? WHERE Id = %d",
-                     0, year, month, day, static_cast<int32_t>(exif->pixelXDimension),
-                     static_cast<int32_t>(exif->pixelYDimension), row.id),
-              texts, 1);
+    t2 = TimeText(taken);
+    sql += Format(u",A1 = %.4d,A2 = %.2d,A3 = %.2d,A11 = %d,A12 = %d,T2 = ?", year, month, day,
+                  static_cast<int32_t>(exif->pixelXDimension),
+                  static_cast<int32_t>(exif->pixelYDimension));
   } else {
-    rc = Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET Status = %d WHERE Id = %d", 0, row.id));
+    year = month = day = 0;
   }
+  int32_t longitude = 0, latitude = 0;
+  if (positioned) {
+    auto units = [](const double dms[3], bool positive) {
+      const int64_t v = static_cast<int64_t>(dms[0] * 3600 + dms[1] * 60 + dms[2]);
+      const int32_t clamped = static_cast<int32_t>(v > 648000 ? 648000 : v < 0 ? 0 : v);
+      return positive ? clamped : -clamped;
+    };
+    longitude = units(gps.longitude, gps.longitudeRef == 'E');
+    latitude = units(gps.latitude, gps.latitudeRef == 'N');
+    sql += Format(u",A7 = %d,A8 = %d", longitude, latitude);
+  }
+  sql += Format(u" WHERE Id = %d", row.id);
+  const WCHAR* dateText[] = {t2.c_str()};
+  int32_t rc = Exec(sql.c_str(), dateText, t2.empty() ? 0 : 1);
   ExifFree(exif);
+  if (!positioned) return rc;
+
+  // The photo's date range: its day.
+  const std::u16string dayText = Format(u"%.4d-%.2d-%.2d", year, month, day);
+  const WCHAR* days[] = {dayText.c_str(), dayText.c_str()};
+  int32_t range = 0;
+  sqlite3_stmt* statement = nullptr;
+  auto queryRange = [&](const char16_t* text, int32_t count) {
+    if (Prepare(text, &statement, days, count) == kSqlOk) {
+      if (Step(statement) == kSqlRow) range = ColumnInt(statement, 0);
+      Finalize(statement);
+    }
+  };
+  queryRange(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate >= ? and EndDate <= ?"),
+             2);
+  if (range <= 0) {
+    Exec(Format(u"INSERT INTO ORVIK_PHOTO_GEO_DATE(StartDate,EndDate) VALUES(?,?)"), days, 2);
+    queryRange(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate = ?"), 1);
+  }
+  if (range <= 0) return rc;
+  std::u16string area;
+  for (const char* p = gps.area; *p && area.size() < 62; ++p)
+    area += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  if (!area.empty()) {
+    std::u16string wide(area.size() + 1, u'\0');
+    const int32_t n = SysMbToWide(1, gps.area, static_cast<int32_t>(area.size()), wide.data(),
+                                  static_cast<int32_t>(area.size() + 1));
+    if (n > 0)
+      area.assign(wide.data(),
+                  static_cast<size_t>(n > static_cast<int32_t>(area.size()) ? area.size() : n));
+    while (!area.empty() && area.back() == 0) area.pop_back();
+  }
+  const WCHAR* areaText[] = {area.c_str()};
+  rc = Exec(Format(area.empty() ? u"UPDATE ORVIK_MEDIA_BASE SET A21 = %d WHERE Id = %d"
+                                : u"UPDATE ORVIK_MEDIA_BASE SET A21 = %d,S1 = ? WHERE Id = %d",
+                   range, row.id),
+            areaText, area.empty() ? 0 : 1);
+  // One cell per layer; without the place layer no place is filed.
+  void* layer = nullptr;
+  if (!m_lib->manager ||
+      SysCompMgrCreateInstance(m_lib->manager, kClassPlaceLayer, &layer) != kSysOk || !layer)
+    return rc;
+  const PlaceLayerConfig config{kPlaceLayers};
+  SysCompEntry<PlaceLayerInitFn>(layer, 0)(layer, &config);
+  int32_t cells[10] = {};
+  const int32_t computed =
+      SysCompEntry<PlaceLayerComputeFn>(layer, 4)(layer, longitude, latitude, cells);
+  SysCompUninit(layer);
+  if (computed != 0) return rc;
+  for (int32_t i = 0; i < kPlaceLayers; ++i) {
+    Exec(Format(u"INSERT INTO ORVIK_PHOTO_GEO_RESEARCH(Layer,Longitude,Latitude) VALUES(%d,%d,%d)",
+                i, cells[i], cells[kPlaceLayers + i]));
+    int32_t cell = 0;
+    if (Prepare(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_RESEARCH WHERE Layer = %d AND Longitude = "
+                       u"%d AND Latitude = %d",
+                       i, cells[i], cells[kPlaceLayers + i]),
+                &statement) == kSqlOk) {
+      if (Step(statement) == kSqlRow) cell = ColumnInt(statement, 0);
+      Finalize(statement);
+    }
+    if (cell > 0)
+      rc = Exec(Format(u"INSERT INTO ORVIK_PHOTO_GEO_RELATION(MediaId,ResearchId) VALUES(%d,%d)",
+                       row.id, cell));
+  }
   return rc;
 }
 

@@ -15,6 +15,7 @@
 #include "media/component.h"
 #include "media/medialib.h"
 #include "media/medialibrary.h"
+#include "media/placelayer.h"
 #include "media/playlistfile.h"
 #include "media/tagreader.h"
 #include "mlscan.h"
@@ -63,6 +64,8 @@ class FolderScan : public MediaLibFixture {
     ASSERT_EQ(
         SysCompMgrRegister(manager_, kClassPlaylistFile, 0, 0, 0, &PlaylistFileComponent::Create),
         kSysOk);
+    ASSERT_EQ(SysCompMgrRegister(manager_, kClassPlaceLayer, 0, 0, 0, &PlaceLayerComponent::Create),
+              kSysOk);
     MediaLibConfig config = kConfig;
     config.musicExtensions = u"*.mp3;*.wav;*.wma;*.ogg;*.aac;*.m4a";
     ASSERT_EQ(Start(config), 0);
@@ -334,4 +337,49 @@ TEST_F(FolderScan, PlaylistEntriesResolveToFolders) {
     CMediaScanner::IsStreamUrl(name, &flag);
     EXPECT_EQ(flag, 0);
   }
+}
+
+TEST_F(FolderScan, PhotoPlacesFromGpsThatExiftoolWrote) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  if (std::system("command -v exiftool >/dev/null && command -v convert >/dev/null") != 0)
+    GTEST_SKIP() << "needs exiftool and convert (imagemagick)";
+  Dir("HDD/Trip");
+  const std::string dir = root_ + "/HDD/Trip";
+  const std::string make =
+      "cd '" + dir +
+      "' && convert -size 8x8 xc:blue %s && exiftool -q -overwrite_original "
+      "'-DateTimeOriginal=%s' -GPSLatitude=%s -GPSLatitudeRef=%s -GPSLongitude=%s "
+      "-GPSLongitudeRef=%s %s %s >/dev/null 2>&1";
+  auto photo = [&](const char* name, const char* date, const char* lat, const char* latRef,
+                   const char* lon, const char* lonRef, const char* extra) {
+    char command[1024];
+    std::snprintf(command, sizeof command, make.c_str(), name, date, lat, latRef, lon, lonRef,
+                  extra, name);
+    ASSERT_EQ(std::system(command), 0) << command;
+  };
+  photo("alps.jpg", "2011:08:01 10:00:00", "47.5", "N", "8.25", "E", "'-GPSAreaInformation=Alps'");
+  photo("same.jpg", "2011:08:01 18:00:00", "47.5", "N", "8.25", "E", "");
+  photo("south.jpg", "2012:02:03 04:05:06", "33.5", "S", "70.75", "W", "");
+  Write("HDD/Trip/none.jpg", Photo("2013:01:01 00:00:00"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Trip"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT A7, A8, A1, A2, A3, S1 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%alps.jpg'"),
+            "29700|171000|2011|8|1|Alps");
+  EXPECT_EQ(Q("SELECT A7, A8 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%south.jpg'"),
+            "-254700|-120600");
+  EXPECT_EQ(Q("SELECT A7, A8, A21 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%none.jpg'"),
+            "651600|651600|0");
+  // One date range per day with positioned photos; both Alps photos share it.
+  EXPECT_EQ(Q("SELECT StartDate, EndDate FROM ORVIK_PHOTO_GEO_DATE ORDER BY StartDate"),
+            "2011-08-01|2011-08-01\n2012-02-03|2012-02-03");
+  EXPECT_EQ(Q("SELECT count(DISTINCT A21) FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%alps.jpg' OR "
+              "Name LIKE '%same.jpg'"),
+            "1");
+  // Five cells per positioned photo; equal positions share them.
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RELATION"), "15");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RESEARCH"), "10");
+  EXPECT_EQ(Q("SELECT Longitude, Latitude FROM ORVIK_PHOTO_GEO_RESEARCH WHERE Layer = 1 ORDER BY "
+              "Longitude"),
+            "-255600|-122400\n28800|169200");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
 }

@@ -6,6 +6,7 @@
 // dimensions both read.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "media/exifreader.h"
 #include "tagio.h"
@@ -259,6 +260,51 @@ void ExifFree(ExifInfo* info) {
   std::free(info);
 }
 
+namespace {
+
+// Finds the APP1 Exif segment and reads its TIFF bytes. 0, or the codes of ExifRead.
+int32_t ReadExifSegment(SysFile* stream, std::vector<uint8_t>* tiff, bool parse) {
+  if (SysFileSeek(stream, 0, 0) != 0) return kExifSeekFailed;
+  uint8_t b[8];
+  if (SysFileRead(stream, b, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8) return kExifNotFound;
+  bool marker = false;
+  for (;;) {
+    if (SysFileRead(stream, b, 1) != 1) return kExifReadFailed;
+    const uint8_t c = b[0];
+    if (c == 0xDB) return kExifNotFound;
+    if (!marker) {
+      marker = c == 0xFF;
+      continue;
+    }
+    marker = c == 0xFF;
+    if (!((c >= 0xE0 && c <= 0xEF) || c == 0xFE)) continue;
+    if (SysFileRead(stream, b, 2) != 2) return kExifReadFailed;
+    const int32_t length = ce::get_be16(b);
+    if (length < 2) return kExifNotFound;
+    if (c == 0xE1) {
+      if (length < 8) return kExifNotFound;
+      if (SysFileRead(stream, b, 6) != 6) return kExifReadFailed;
+      if (std::memcmp(b, "Exif\0\0", 6) == 0) {
+        if (length == 8 || !parse) return kExifNotFound;
+        const int32_t n = length - 8;
+        try {
+          tiff->resize(static_cast<size_t>(n));
+        } catch (...) {
+          return kExifNotFound;
+        }
+        if (SysFileRead(stream, tiff->data(), n) != n) return kExifNotFound;
+        return 0;
+      }
+      // Another APP1 (XMP and the like): skip it and look on.
+      if (SysFileSeek(stream, 2, length - 8) != 0) return kExifSeekFailed;
+      continue;
+    }
+    if (SysFileSeek(stream, 2, length - 2) != 0) return kExifSeekFailed;
+  }
+}
+
+}  // namespace
+
 int32_t ExifRead(SysFile* stream, ExifInfo** out, int32_t mode) {
   if (!out) return kExifNotFound;
   *out = nullptr;
@@ -266,49 +312,62 @@ int32_t ExifRead(SysFile* stream, ExifInfo** out, int32_t mode) {
   auto* info = static_cast<ExifInfo*>(std::calloc(1, sizeof(ExifInfo)));
   if (!info) return kExifNoRecord;
   info->valid = 1;
-  auto fail = [&](int32_t status) {
+  std::vector<uint8_t> tiff;
+  int32_t result = ReadExifSegment(stream, &tiff, mode == kExifParse);
+  if (result == 0 && ExifParseTiff(tiff.data(), static_cast<int64_t>(tiff.size()), info) != 0)
+    result = kExifNotFound;
+  if (result != 0) {
     ExifFree(info);
-    return status;
-  };
-  if (SysFileSeek(stream, 0, 0) != 0) return fail(kExifSeekFailed);
-  uint8_t b[8];
-  if (SysFileRead(stream, b, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8) return fail(kExifNotFound);
-  bool marker = false;
-  for (;;) {
-    if (SysFileRead(stream, b, 1) != 1) return fail(kExifReadFailed);
-    const uint8_t c = b[0];
-    if (c == 0xDB) return fail(kExifNotFound);
-    if (!marker) {
-      marker = c == 0xFF;
-      continue;
-    }
-    marker = c == 0xFF;
-    if (!((c >= 0xE0 && c <= 0xEF) || c == 0xFE)) continue;
-    if (SysFileRead(stream, b, 2) != 2) return fail(kExifReadFailed);
-    const int32_t length = ce::get_be16(b);
-    if (length < 2) return fail(kExifNotFound);
-    if (c == 0xE1) {
-      if (length < 8) return fail(kExifNotFound);
-      if (SysFileRead(stream, b, 6) != 6) return fail(kExifReadFailed);
-      if (std::memcmp(b, "Exif\0\0", 6) == 0) {
-        if (length == 8 || mode != kExifParse) return fail(kExifNotFound);
-        const int32_t n = length - 8;
-        auto* tiff = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n)));
-        if (!tiff) return fail(kExifNotFound);
-        if (SysFileRead(stream, tiff, n) != n) {
-          std::free(tiff);
-          return fail(kExifNotFound);
-        }
-        const int32_t result = ExifParseTiff(tiff, n, info);
-        std::free(tiff);
-        if (result != 0) return fail(kExifNotFound);
-        *out = info;
-        return 0;
-      }
-      // Another APP1 (XMP and the like): skip it and look on.
-      if (SysFileSeek(stream, 2, length - 8) != 0) return fail(kExifSeekFailed);
-      continue;
-    }
-    if (SysFileSeek(stream, 2, length - 2) != 0) return fail(kExifSeekFailed);
+    return result;
   }
+  *out = info;
+  return 0;
+}
+
+int32_t ExifReadGps(SysFile* stream, ExifGps* out) {
+  if (!stream || !out) return kExifNotFound;
+  std::memset(out, 0, sizeof *out);
+  std::vector<uint8_t> bytes;
+  const int32_t result = ReadExifSegment(stream, &bytes, true);
+  if (result != 0) return result;
+  const Tiff t(bytes.data(), static_cast<int64_t>(bytes.size()));
+  if (t.size() < 8) return kExifNotFound;
+  // IFD0's GPS pointer.
+  int64_t gps = -1;
+  const int64_t ifd0 = t.U32(4);
+  if (!t.In(ifd0, 2)) return kExifNotFound;
+  for (uint32_t i = 0, n = t.U16(ifd0); i < n; ++i) {
+    const int64_t at = ifd0 + 2 + 12 * static_cast<int64_t>(i);
+    if (!t.In(at, 12)) break;
+    if (t.U16(at) == 34853) gps = t.U32(at + 8);
+  }
+  if (gps < 0 || !t.In(gps, 2)) return kExifNotFound;
+  bool lat = false, lon = false;
+  for (uint32_t i = 0, n = t.U16(gps); i < n; ++i) {
+    const int64_t at = gps + 2 + 12 * static_cast<int64_t>(i);
+    if (!t.In(at, 12)) break;
+    const uint16_t tag = t.U16(at), type = t.U16(at + 2);
+    const uint32_t count = t.U32(at + 4);
+    const int64_t size = TypeSize(type) * count;
+    const int64_t value = size <= 4 ? at + 8 : t.U32(at + 8);
+    if (size == 0 || !t.In(value, size)) continue;
+    if ((tag == 1 || tag == 3) && type == 2)
+      (tag == 1 ? out->latitudeRef : out->longitudeRef) = static_cast<char>(*t.At(value));
+    if ((tag == 2 || tag == 4) && type == 5 && count >= 3) {
+      double* dms = tag == 2 ? out->latitude : out->longitude;
+      bool ok = true;
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t num = t.U32(value + 8 * k), den = t.U32(value + 8 * k + 4);
+        ok = ok && den != 0;
+        dms[k] = den ? static_cast<double>(num) / den : 0;
+      }
+      (tag == 2 ? lat : lon) = ok;
+    }
+    if (tag == 0x1C && type == 7 && size > 8) {
+      const int64_t n8 = size - 8 < 63 ? size - 8 : 63;
+      std::memcpy(out->area, t.At(value + 8), static_cast<size_t>(n8));
+      out->area[n8] = 0;
+    }
+  }
+  return lat && lon ? 0 : kExifNotFound;
 }

@@ -103,3 +103,17 @@ int32_t ExifRead(SysFile* stream, ExifInfo** out, int32_t mode);
 int32_t ExifParseTiff(const uint8_t* tiff, int64_t length, ExifInfo* info);
 // Frees a record of ExifRead with its buffers; null and other records are ignored.
 void ExifFree(ExifInfo* info);
+
+// The position of a photo from its GPS IFD (Exif tag 34853): the least
+// reader the photo places need (references, degrees-minutes-seconds and
+// the area text), not the whole GPS record.
+struct ExifGps {
+  char latitudeRef;    // 'N' or 'S'; 0 when absent
+  char longitudeRef;   // 'E' or 'W'
+  double latitude[3];  // degrees, minutes, seconds
+  double longitude[3];
+  char area[64];  // GPSAreaInformation after its 8-byte code, 8-bit text
+};
+// 0 when both coordinates were read (each as three rationals with non-zero
+// denominators); -1 otherwise, and for the reasons of ExifRead.
+int32_t ExifReadGps(SysFile* stream, ExifGps* out);
