@@ -10,6 +10,7 @@
 #include "mlcore.h"
 #include "mlfolders.h"
 #include "mlschema.h"
+#include "mlscan.h"
 #include "mlstate.h"
 #include "mlvfs.h"
 
@@ -131,6 +132,7 @@ int32_t Uninit(void* component) {
   if (!s) return kSysOk;
   int32_t rc = kSysOk;
   auto* core = static_cast<CMediaLibCore*>(s->core);
+  MediaLibEndScan(s);
   if (auto* folders = static_cast<CFolderHandle*>(s->defaultHandle)) {
     if (core) core->RemoveHandle(folders);
     folders->Close();

@@ -99,6 +99,9 @@ std::u16string TagTextToWide(const TagText& text, int32_t limit);
 // unless all four are set and the file opens. Freed with MediaTagInfoFree.
 MediaTagInfo* ReadTagsByCallbacks(MediaLibState* lib, const std::u16string& path, bool narrowTexts);
 
+// Ends the component's scan task of MediaLibScanStep (Uninit calls it).
+void MediaLibEndScan(MediaLibState* lib);
+
 // Reports of the scan: the core's event sink with call code 3.
 typedef int32_t (*MediaScanSink)(void* user, const MediaLibProgress* progress);
 

@@ -383,3 +383,30 @@ TEST_F(FolderScan, PhotoPlacesFromGpsThatExiftoolWrote) {
             "-255600|-122400\n28800|169200");
   EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
 }
+
+namespace {
+
+std::vector<MediaLibEvent> g_hostEvents;
+void HostEvent(int32_t argument, const MediaLibEvent* event, void*) {
+  if (argument == 1 && event) g_hostEvents.push_back(*event);
+}
+
+}  // namespace
+
+TEST_F(FolderScan, HostStepsTheScanAndHearsItsPhases) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  g_hostEvents.clear();
+  ASSERT_EQ(SysCompEntry<MediaLibSetEventCallbackFn>(lib_, 5)(lib_, &HostEvent, nullptr), 0);
+  Dir("HDD/Music");
+  Write("HDD/Music/a.mp3", Song("A", "X"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  int steps = 0;
+  while (MediaLibScanStep(lib_) != kScanFinished && steps < 1000) ++steps;
+  ASSERT_LT(steps, 1000);
+  ASSERT_GE(g_hostEvents.size(), 3u);
+  EXPECT_EQ(g_hostEvents.front().phase, kMediaLibPhaseStart);
+  EXPECT_EQ(g_hostEvents.back().phase, 3);
+  for (const MediaLibEvent& e : g_hostEvents) EXPECT_EQ(e.reason, 4);
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE"), "A");
+  EXPECT_EQ(MediaLibScanStep(nullptr), 2);
+}
