@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ce/bytes.h"
@@ -546,11 +547,13 @@ int32_t CMediaScanner::DetailStep() {
         m_pending.push_back(std::move(p));
       }
       Finalize(statement);
+      // Taken from the back, so the rows go in the order they were listed.
+      std::reverse(m_pending.begin(), m_pending.end());
     }
     m_reloadPending = false;
     return kSqlOk;
   }
-  const Pending row = m_pending.front();
+  const Pending row = m_pending.back();
   int32_t rc = 2;
   if (row.kind == kMediaPhoto)
     rc = ReadPhotoDetails(row);
@@ -559,7 +562,7 @@ int32_t CMediaScanner::DetailStep() {
   if (rc != kSqlOk)
     m_pending.clear();
   else
-    m_pending.erase(m_pending.begin());
+    m_pending.pop_back();
   return rc;
 }
 
@@ -569,11 +572,12 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
   SysFile* file = SysFileOpen(real.c_str(), 1);
   if (!file) return 2;
   ExifInfo* exif = nullptr;
-  ExifRead(file, &exif, kExifParse);
   // The position through the least GPS reader (the Exif metadata
-  // component of the image viewer is not in the tree yet).
+  // component of the image viewer is not in the tree yet), from the same
+  // segment.
   ExifGps gps{};
-  const bool positioned = ExifReadGps(file, &gps) == 0;
+  ExifRead(file, &exif, kExifParse, &gps);
+  const bool positioned = gps.valid == 1;
   SysFileClose(file);
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (exif && exif->present[kExifDateTimeOriginal]) {

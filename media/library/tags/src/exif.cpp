@@ -262,14 +262,17 @@ void ExifFree(ExifInfo* info) {
 
 namespace {
 
-// Finds the APP1 Exif segment and reads its TIFF bytes. 0, or the codes of ExifRead.
+// Finds the APP1 Exif segment and reads its TIFF bytes. 0, or the codes of
+// ExifRead. Reads go through the readers' window, not a call per byte.
 int32_t ReadExifSegment(SysFile* stream, std::vector<uint8_t>* tiff, bool parse) {
-  if (SysFileSeek(stream, 0, 0) != 0) return kExifSeekFailed;
+  tags::Reader r(stream);
+  if (!r.ok()) return kExifSeekFailed;
   uint8_t b[8];
-  if (SysFileRead(stream, b, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8) return kExifNotFound;
+  if (!r.ReadAt(0, b, 2) || b[0] != 0xFF || b[1] != 0xD8) return kExifNotFound;
+  int64_t pos = 2;
   bool marker = false;
   for (;;) {
-    if (SysFileRead(stream, b, 1) != 1) return kExifReadFailed;
+    if (!r.ReadAt(pos++, b, 1)) return kExifReadFailed;
     const uint8_t c = b[0];
     if (c == 0xDB) return kExifNotFound;
     if (!marker) {
@@ -278,12 +281,12 @@ int32_t ReadExifSegment(SysFile* stream, std::vector<uint8_t>* tiff, bool parse)
     }
     marker = c == 0xFF;
     if (!((c >= 0xE0 && c <= 0xEF) || c == 0xFE)) continue;
-    if (SysFileRead(stream, b, 2) != 2) return kExifReadFailed;
+    if (!r.ReadAt(pos, b, 2)) return kExifReadFailed;
     const int32_t length = ce::get_be16(b);
     if (length < 2) return kExifNotFound;
     if (c == 0xE1) {
       if (length < 8) return kExifNotFound;
-      if (SysFileRead(stream, b, 6) != 6) return kExifReadFailed;
+      if (!r.ReadAt(pos + 2, b, 6)) return kExifReadFailed;
       if (std::memcmp(b, "Exif\0\0", 6) == 0) {
         if (length == 8 || !parse) return kExifNotFound;
         const int32_t n = length - 8;
@@ -292,20 +295,21 @@ int32_t ReadExifSegment(SysFile* stream, std::vector<uint8_t>* tiff, bool parse)
         } catch (...) {
           return kExifNotFound;
         }
-        if (SysFileRead(stream, tiff->data(), n) != n) return kExifNotFound;
+        if (!r.ReadAt(pos + 8, tiff->data(), n)) return kExifNotFound;
         return 0;
       }
-      // Another APP1 (XMP and the like): skip it and look on.
-      if (SysFileSeek(stream, 2, length - 8) != 0) return kExifSeekFailed;
-      continue;
     }
-    if (SysFileSeek(stream, 2, length - 2) != 0) return kExifSeekFailed;
+    // Another APP1 (XMP and the like), other APPn and COM: skip.
+    pos += length;
+    if (pos > r.size()) return kExifReadFailed;
   }
 }
 
 }  // namespace
 
-int32_t ExifRead(SysFile* stream, ExifInfo** out, int32_t mode) {
+static int32_t ParseGps(const std::vector<uint8_t>& bytes, ExifGps* out);
+
+int32_t ExifRead(SysFile* stream, ExifInfo** out, int32_t mode, ExifGps* gps) {
   if (!out) return kExifNotFound;
   *out = nullptr;
   if (!stream) return kExifNotFound;
@@ -316,6 +320,10 @@ int32_t ExifRead(SysFile* stream, ExifInfo** out, int32_t mode) {
   int32_t result = ReadExifSegment(stream, &tiff, mode == kExifParse);
   if (result == 0 && ExifParseTiff(tiff.data(), static_cast<int64_t>(tiff.size()), info) != 0)
     result = kExifNotFound;
+  if (gps) {
+    std::memset(gps, 0, sizeof *gps);
+    if (result == 0) ParseGps(tiff, gps);
+  }
   if (result != 0) {
     ExifFree(info);
     return result;
@@ -330,6 +338,10 @@ int32_t ExifReadGps(SysFile* stream, ExifGps* out) {
   std::vector<uint8_t> bytes;
   const int32_t result = ReadExifSegment(stream, &bytes, true);
   if (result != 0) return result;
+  return ParseGps(bytes, out);
+}
+
+static int32_t ParseGps(const std::vector<uint8_t>& bytes, ExifGps* out) {
   const Tiff t(bytes.data(), static_cast<int64_t>(bytes.size()));
   if (t.size() < 8) return kExifNotFound;
   // IFD0's GPS pointer.
@@ -369,5 +381,6 @@ int32_t ExifReadGps(SysFile* stream, ExifGps* out) {
       out->area[n8] = 0;
     }
   }
+  out->valid = lat && lon ? 1 : 0;
   return lat && lon ? 0 : kExifNotFound;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "ce/bytes.h"
 #include "media/sys.h"
@@ -14,18 +15,30 @@
 
 namespace tags {
 
-// A stream with its size taken once.
+// A stream with its size taken once, read through a window of 64 KiB:
+// the small reads of header walks cost no system call each.
 class Reader {
  public:
   explicit Reader(SysFile* stream) : stream_(stream) {
     size_ = stream ? SysFileGetSize(stream) : -1;
   }
+  ~Reader() { delete[] window_; }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
   bool ok() const { return size_ >= 0; }
   int64_t size() const { return size_; }
   SysFile* stream() const { return stream_; }
   // Exactly `count` bytes at `offset`; false when they do not lie in the file.
   bool ReadAt(int64_t offset, void* buffer, int64_t count) {
     if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset) return false;
+    if (count == 0) return true;
+    if (count <= kWindow / 2) {
+      if (!(offset >= windowAt_ && offset + count <= windowAt_ + windowGot_) && !Load(offset))
+        return false;
+      if (offset + count > windowAt_ + windowGot_) return false;
+      std::memcpy(buffer, window_ + (offset - windowAt_), static_cast<size_t>(count));
+      return true;
+    }
     if (SysFileSeek(stream_, 0, offset) != 0) return false;
     return ReadRaw(buffer, count);
   }
@@ -33,6 +46,7 @@ class Reader {
   int64_t ReadSome(int64_t offset, void* buffer, int64_t count) {
     if (offset < 0 || offset > size_) return -1;
     if (count > size_ - offset) count = size_ - offset;
+    if (count <= kWindow / 2) return ReadAt(offset, buffer, count) ? count : -1;
     if (SysFileSeek(stream_, 0, offset) != 0) return -1;
     int64_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
@@ -46,6 +60,26 @@ class Reader {
   }
 
  private:
+  static constexpr int64_t kWindow = 65536;
+  bool Load(int64_t offset) {
+    if (!window_) window_ = new (std::nothrow) uint8_t[kWindow];
+    if (!window_) return false;
+    // Start a little before the offset: walks that step back stay inside.
+    int64_t at = offset >= 4096 ? (offset - 4096) / 4096 * 4096 : 0;
+    if (size_ - at < kWindow) at = size_ > kWindow ? size_ - kWindow : 0;
+    if (offset < at) at = offset;
+    windowAt_ = at;
+    windowGot_ = 0;
+    if (SysFileSeek(stream_, 0, at) != 0) return false;
+    const int64_t want = size_ - at < kWindow ? size_ - at : kWindow;
+    while (windowGot_ < want) {
+      const int32_t got =
+          SysFileRead(stream_, window_ + windowGot_, static_cast<int32_t>(want - windowGot_));
+      if (got <= 0) break;
+      windowGot_ += got;
+    }
+    return true;
+  }
   bool ReadRaw(void* buffer, int64_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
     while (count > 0) {
@@ -58,6 +92,9 @@ class Reader {
   }
   SysFile* stream_;
   int64_t size_;
+  uint8_t* window_ = nullptr;
+  int64_t windowAt_ = 0;
+  int64_t windowGot_ = 0;
 };
 
 inline uint16_t Be16(const uint8_t* p) { return ce::get_be16(p); }

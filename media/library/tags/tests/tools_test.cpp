@@ -44,10 +44,14 @@ Fields Probe(const std::filesystem::path& p) {
 // the build's bin/ next to this program's folder.
 std::string TagdumpPath() {
   if (const char* dir = std::getenv("TREK_SYSTEM_DIR")) return std::string(dir) + "/tagdump";
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "tagdump").string();
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
+          "tagdump")
+      .string();
 }
 
-Fields Tagdump(const std::filesystem::path& p) { return KeyValues(RunCommand(Quote(TagdumpPath()) + " " + Quote(p))); }
+Fields Tagdump(const std::filesystem::path& p) {
+  return KeyValues(RunCommand(Quote(TagdumpPath()) + " " + Quote(p)));
+}
 
 bool HaveMutagen() {
   return std::system("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1") == 0;

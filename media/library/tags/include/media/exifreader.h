@@ -97,7 +97,10 @@ constexpr int32_t kExifReadFailed = 4102;
 // 0 with *out set; on any other result *out is null. Mode 1 parses; any
 // other mode only finds the segment and answers -1. -1: not a JPEG file,
 // no Exif segment before the first 0xDB byte, or no memory while parsing.
-int32_t ExifRead(SysFile* stream, ExifInfo** out, int32_t mode);
+// With `gps`, the photo's position is read from the same segment too (its
+// `valid` is 1 when both coordinates were read).
+struct ExifGps;
+int32_t ExifRead(SysFile* stream, ExifInfo** out, int32_t mode, ExifGps* gps = nullptr);
 // Parses TIFF bytes into the record: 0 (also when it stops at a value
 // outside the data, keeping what it read), -1 out of memory.
 int32_t ExifParseTiff(const uint8_t* tiff, int64_t length, ExifInfo* info);
@@ -108,6 +111,7 @@ void ExifFree(ExifInfo* info);
 // reader the photo places need (references, degrees-minutes-seconds and
 // the area text), not the whole GPS record.
 struct ExifGps {
+  int32_t valid;
   char latitudeRef;    // 'N' or 'S'; 0 when absent
   char longitudeRef;   // 'E' or 'W'
   double latitude[3];  // degrees, minutes, seconds
