@@ -10,6 +10,7 @@
 #include "mlcore.h"
 #include "mlfolders.h"
 #include "mlschema.h"
+#include "mlplaces.h"
 #include "mlscan.h"
 #include "mlstate.h"
 #include "mlvfs.h"
@@ -248,6 +249,10 @@ int32_t OpenResult(void* component, CMediaLibHandle** out, const MediaQuerySpec*
     handle = new (std::nothrow) CFolderHandle(State(component));
   else if (type == kQueryMedia)
     handle = new (std::nothrow) CMediaHandle(State(component));
+  else if (type == kQueryDateGroups)
+    handle = new (std::nothrow) CDateGroupHandle(State(component));
+  else if (type == kQueryPlaces)
+    handle = new (std::nothrow) CPhotoPlaceHandle(State(component));
   else
     return kSysCompFail;  // the other handle classes are not here yet
   if (!handle) return kSysNoMemory;

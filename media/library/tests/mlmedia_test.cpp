@@ -215,10 +215,11 @@ TEST_F(MediaRecordTest, HandlesRegisterAndEventsReachTheHost) {
   EXPECT_EQ(SysCompEntry<Count>(lib_, 16)(lib_, folders, &n), kSqlOk);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(SysCompEntry<Count>(lib_, 16)(lib_, nullptr, &n), kSysBadArg);
-  MediaQuerySpec places{};
-  places.queryType = kQueryPlaces;
+  // A query type whose handle class is not built yet.
+  MediaQuerySpec bookmarks{};
+  bookmarks.queryType = kQueryBookmarks;
   CMediaLibHandle* none = nullptr;
-  EXPECT_EQ(SysCompEntry<Open>(lib_, 13)(lib_, &none, &places), kSysCompFail);
+  EXPECT_EQ(SysCompEntry<Open>(lib_, 13)(lib_, &none, &bookmarks), kSysCompFail);
 
   std::vector<MediaLibEvent> seen;
   MediaLibEventCallback record = [](int32_t argument, const MediaLibEvent* event, void* user) {

@@ -18,6 +18,8 @@
 #include "media/placelayer.h"
 #include "media/playlistfile.h"
 #include "media/tagreader.h"
+#include "media/mediaquery.h"
+#include "mlhandle.h"
 #include "mlscan.h"
 #include "mlstate.h"
 #include "mltestsupport.h"
@@ -102,6 +104,31 @@ Bytes Song(const std::string& title, const std::string& album, int frames = 40) 
   Append(body, TextFrame(3, "TCON", "(17)"));
   Append(body, TextFrame(3, "TRCK", "4/10"));
   return Concat({Id3v2(3, 0, body), MpegFrames(frames)});
+}
+
+typedef int32_t (*OpenResultFn)(void*, CMediaLibHandle**, const MediaQuerySpec*);
+typedef int32_t (*CloseResultFn)(void*, CMediaLibHandle*);
+
+// The items of a result handle of the query, as "v0:v1:v2:v3[:text]".
+std::vector<std::string> Items(void* lib, const MediaQuerySpec& query) {
+  CMediaLibHandle* handle = nullptr;
+  std::vector<std::string> out;
+  if (SysCompEntry<OpenResultFn>(lib, 13)(lib, &handle, &query) != 0 || !handle)
+    return {"open failed"};
+  CMediaLibTable* t = handle->Table();
+  for (int32_t i = 0; i < t->Count(); ++i) {
+    const MediaLibItem* item = t->Item(i);
+    std::string text = std::to_string(item->values[0]) + ":" + std::to_string(item->values[1]) +
+                       ":" + std::to_string(item->values[2]) + ":" +
+                       std::to_string(item->values[3]);
+    if (item->texts[0]) {
+      text += ":";
+      for (const WCHAR* c = item->texts[0]; *c; ++c) text += static_cast<char>(*c);
+    }
+    out.push_back(text);
+  }
+  SysCompEntry<CloseResultFn>(lib, 14)(lib, handle);
+  return out;
 }
 
 Bytes Photo(const std::string& date) {
@@ -381,6 +408,18 @@ TEST_F(FolderScan, PhotoPlacesFromGpsThatExiftoolWrote) {
   EXPECT_EQ(Q("SELECT Longitude, Latitude FROM ORVIK_PHOTO_GEO_RESEARCH WHERE Layer = 1 ORDER BY "
               "Longitude"),
             "-255600|-122400\n28800|169200");
+  MediaQuerySpec q{};
+  q.size = MediaQuerySpecSize(kQueryPlaces);
+  q.queryType = kQueryPlaces;
+  q.typeMask = 1;
+  q.tail.place.kind = 1;
+  q.tail.place.layer = 1;
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"-255600:-122400:0:0", "28800:169200:0:0"}));
+  q.fromYear = 2012, q.fromMonth = 1, q.fromDay = 1;  // only the southern photo's cell
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"-255600:-122400:0:0"}));
+  q.fromYear = q.fromMonth = q.fromDay = 0;
+  q.tail.place.kind = 2;
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"0:0:0:0:2011-08-01", "0:0:0:0:2012-02-03"}));
   EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
 }
 
@@ -409,4 +448,52 @@ TEST_F(FolderScan, HostStepsTheScanAndHearsItsPhases) {
   for (const MediaLibEvent& e : g_hostEvents) EXPECT_EQ(e.reason, 4);
   EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE"), "A");
   EXPECT_EQ(MediaLibScanStep(nullptr), 2);
+}
+
+TEST_F(FolderScan, DateGroupsByYearMonthAndDay) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/Days");
+  Write("HDD/Days/a.jpg", Photo("2008:11:20 10:00:00"));
+  Write("HDD/Days/b.jpg", Photo("2008:11:20 11:00:00"));
+  Write("HDD/Days/c.jpg", Photo("2009:02:10 12:00:00"));
+  Write("HDD/Days/d.jpg", Photo("2007:05:01 12:00:00"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Days"), 0);
+  Scan();
+  MediaQuerySpec q{};
+  q.size = MediaQuerySpecSize(kQueryDateGroups);
+  q.queryType = kQueryDateGroups;
+  q.typeMask = 1;
+  q.tail.date.depth = 1;
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"1:2007:1:1", "2:2008:1:1", "1:2009:1:1"}));
+  q.tail.date.depth = 2;
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"1:2007:5:1", "2:2008:11:1", "1:2009:2:1"}));
+  q.tail.date.depth = 3;
+  EXPECT_EQ(Items(lib_, q),
+            (std::vector<std::string>{"1:2009:2:10", "2:2008:11:20", "1:2007:5:1"}));
+  // A span of 2008-11-20 to 2009-02-10 at depth 3 bounds each part alone:
+  // no group meets 11 <= A2 <= 2.
+  q.fromYear = 2008, q.fromMonth = 11, q.fromDay = 20, q.toYear = 2009, q.toMonth = 2, q.toDay = 10;
+  EXPECT_TRUE(Items(lib_, q).empty());
+  q.fromYear = q.fromMonth = q.fromDay = q.toYear = q.toMonth = q.toDay = 0;
+  q.typeMask = 2;  // music only
+  EXPECT_TRUE(Items(lib_, q).empty());
+  // The day's count, date and one name through the value kinds.
+  q.typeMask = 1;
+  CMediaLibHandle* handle = nullptr;
+  ASSERT_EQ(SysCompEntry<OpenResultFn>(lib_, 13)(lib_, &handle, &q), 0);
+  int32_t count = 0, size = 4;
+  EXPECT_EQ(handle->GetValue(1, 4, &count, &size), 0);
+  EXPECT_EQ(count, 2);
+  WCHAR date[20];
+  size = 10;
+  EXPECT_EQ(handle->GetValue(1, 9, date, &size), 3);
+  EXPECT_EQ(size, 40);
+  EXPECT_EQ(handle->GetValue(1, 9, date, &size), 0);
+  EXPECT_EQ(std::u16string(date), u"2008-11-20");
+  WCHAR name[260];
+  size = sizeof name;
+  EXPECT_EQ(handle->GetValue(1, 6, name, &size), 0);
+  EXPECT_EQ(std::u16string(name).substr(0, 10), u"\\hdd\\days\\");
+  EXPECT_EQ(handle->GetValue(1, 1, name, &size), 2);
+  SysCompEntry<CloseResultFn>(lib_, 14)(lib_, handle);
 }
