@@ -19,6 +19,7 @@
 #include "media/playlistfile.h"
 #include "media/tagreader.h"
 #include "media/mediaquery.h"
+#include "mlfolders.h"
 #include "mlhandle.h"
 #include "mlscan.h"
 #include "mlstate.h"
@@ -496,4 +497,32 @@ TEST_F(FolderScan, DateGroupsByYearMonthAndDay) {
   EXPECT_EQ(std::u16string(name).substr(0, 10), u"\\hdd\\days\\");
   EXPECT_EQ(handle->GetValue(1, 1, name, &size), 2);
   SysCompEntry<CloseResultFn>(lib_, 14)(lib_, handle);
+}
+
+TEST_F(FolderScan, CardFoldersAreStoredUnderSdmmc) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("sdmmc");
+  Dir("sdmmc/My Music");
+  Dir("sdmmc/My Music/Recordings");
+  Write("sdmmc/My Music/song.mp3", Song("On Card", "Card Album"));
+  Write("sdmmc/My Music/Recordings/memo.aac", tagtest::AdtsFrames(100, 372));
+  const int32_t card = CardIdOfPath(State(), u"\\sdmmc\\My Music");
+  ASSERT_GT(card, 1);
+  CFolderTable folders(State());
+  folders.Attach(State(), 0);
+  for (const char16_t* path : {u"\\sdmmc\\My Music", u"\\sdmmc\\My Music\\Recordings"}) {
+    MediaAddFolder record{};
+    std::char_traits<char16_t>::copy(record.path, path, std::char_traits<char16_t>::length(path));
+    ASSERT_EQ(folders.AddFolder(&record, card), 0);
+  }
+  folders.Commit();
+  Scan();
+  EXPECT_EQ(Q("SELECT StorageId = " + std::to_string(card) +
+              ", S1 FROM ORVIK_MEDIA_BASE WHERE Name = "
+              "'\\sdmmc\\my music\\song.mp3'"),
+            "1|On Card");
+  // A recording: an .aac under \sdmmc\my music\recordings.
+  EXPECT_EQ(Q("SELECT A24, A13 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%memo.aac'"), "1|2");
+  EXPECT_EQ(Q("SELECT A24 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%song.mp3'"), "0");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
 }
