@@ -526,3 +526,26 @@ TEST_F(FolderScan, CardFoldersAreStoredUnderSdmmc) {
   EXPECT_EQ(Q("SELECT A24 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%song.mp3'"), "0");
   EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
 }
+
+TEST_F(FolderScan, LongUtf16TagTextsAreCutToTheirBuffers) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  using namespace tagtest;
+  // Found 2026-12: UTF-16 texts were taken without a limit. A 600-character
+  // title (with quotes) and album are cut to 260 and 63 characters.
+  std::u16string title(600, u'q');
+  title[0] = u'\'';
+  Bytes frame{1, 0xFF, 0xFE};
+  for (char16_t c : title) Le(frame, c, 2);
+  Bytes album{1, 0xFF, 0xFE};
+  for (int i = 0; i < 100; ++i) Le(album, u'a', 2);
+  Dir("HDD/Long");
+  Write("HDD/Long/x.mp3",
+        Concat({Id3v2(3, 0, Concat({Frame(3, "TIT2", frame), Frame(3, "TALB", album)})),
+                MpegFrames(10)}));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Long"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT length(S1), substr(S1, 1, 2) FROM ORVIK_MEDIA_BASE"), "260|'q");
+  EXPECT_EQ(Q("SELECT length(R.Description) FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE "
+              "R.Id = M.A4"),
+            "63");
+}
