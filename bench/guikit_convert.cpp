@@ -1,4 +1,4 @@
-// bench-links: platform_guikit png jpeg gif
+// bench-links: platform_guikit platform_testimages
 // The kit's PNG and JPEG converters against their libraries' own decodes
 // of the same 640 x 480 pictures, measured in the same run (median of
 // several rounds, alternating): the PNG converter (decode and RGB565
@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "../platform/guikit/tests/imagewriters.h"
+#include "testimages/writers.h"
 #include "benchstats.h"
 #include "peg/pegimage.h"
 

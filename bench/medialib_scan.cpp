@@ -21,6 +21,8 @@ extern "C" {
 #include "../media/library/tags/tests/tagbuilders.h"
 #include "benchstats.h"
 #include "ce/files.h"
+#include "ce/winuser.h"
+#include "media/component.h"
 #include "media/medialib.h"
 #include "media/medialibrary.h"
 #include "media/placelayer.h"
@@ -68,6 +70,30 @@ const MediaLibConfig kConfig = {100000,          u"\\HDD\\USER\\Sonapix.db", u"\
                                 u"*.jpg;*.jpeg", u"*.mp3;*.m4a;*.aac;*.wav", u"*.mp4",
                                 u"*.aa"};
 
+// The host's side of a scan: a rescan event (entry 12), then the
+// scheduler's ticks until the scan reports its end. Each next tick is
+// asked for at once (entry 41), so the run measures the scan's own steps
+// rather than the 30 ms the host's timer leaves between them.
+bool RunScan(void* lib) {
+  bool done = false;
+  typedef int32_t (*SetCallbackFn)(void*, MediaLibEventCallback, void*);
+  MediaLibEventCallback onEvent = [](int32_t, const MediaLibEvent* e, void* user) {
+    if (e && e->reason == 4 && e->phase == kMediaLibPhaseEnd) *static_cast<bool*>(user) = true;
+  };
+  if (SysCompEntry<SetCallbackFn>(lib, 5)(lib, onEvent, &done) != 0) return false;
+  typedef int32_t (*NotifyFn)(void*, const MediaPathChange*);
+  const MediaPathChange rescan{1, u"\\hdd\\bench", nullptr};
+  if (SysCompEntry<NotifyFn>(lib, 12)(lib, &rescan) != 0) return false;
+  typedef int32_t (*TickFn)(void*, uint32_t);
+  for (int ticks = 0; !done && ticks < 1000000; ++ticks) {
+    SysCompEntry<TickFn>(lib, 41)(lib, 1);
+    MSG m;
+    if (GetMessageW(&m, nullptr, 0, 0) <= 0) return false;
+    DispatchMessageW(&m);
+  }
+  return done;
+}
+
 // A new library over the tree; answers false when a step fails.
 bool ScanIntoNewLibrary(const fs::path& root) {
   fs::remove_all(root / "HDD" / "USER");
@@ -84,10 +110,7 @@ bool ScanIntoNewLibrary(const fs::path& root) {
     void* lib = nullptr;
     ok = SysCompMgrCreateInstance(manager, kClassMediaLibrary, &lib) == 0 &&
          SysCompInit(lib, &kConfig) == 0;
-    if (ok && pass == 1) {
-      int steps = 0;
-      while (MediaLibScanStep(lib) != 8 && steps < 10000000) ++steps;
-    }
+    if (ok && pass == 1) ok = RunScan(lib);
     if (lib) SysCompUninit(lib);
     if (ok && pass == 0) {
       // Queue the folder between the two starts (the library holds its

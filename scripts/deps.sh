@@ -9,8 +9,8 @@ TREK_PACKAGES=(cmake ninja-build g++ ccache pkg-config perl clang-format git
   libgtest-dev libgmock-dev googletest libbenchmark-dev libavformat-dev
   proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3 tzdata libxml2-utils
   binutils-mingw-w64-x86-64 gpsbabel libtcd-dev xtide-data imagemagick ffmpeg
-  libunicorn-dev libimage-exiftool-perl golang-github-rwcarlsen-goexif-dev python3-mutagen lame sox
-  vorbis-tools)
+  libunicorn-dev libjpeg-turbo-progs exiv2 libimage-exiftool-perl
+  golang-github-rwcarlsen-goexif-dev python3-mutagen lame sox vorbis-tools)
 
 trek_install_deps() {
   local missing=()

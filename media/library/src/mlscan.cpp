@@ -1103,39 +1103,6 @@ int32_t CMediaScanTask::Step() {
   }
 }
 
-// ---- the component's scan ------------------------------------------------------
-
-namespace {
-
-int32_t CoreSink(void* user, const MediaLibProgress* progress) {
-  auto* core = static_cast<CMediaLibCore*>(static_cast<MediaLibState*>(user)->core);
-  return core ? core->EventSink(3, progress) : 0;
-}
-
-}  // namespace
-
-void MediaLibEndScan(MediaLibState* lib) {
-  if (!lib || !lib->scanTask) return;
-  delete static_cast<CMediaScanTask*>(lib->scanTask);
-  lib->scanTask = nullptr;
-}
-
-int32_t MediaLibScanStep(void* component) {
-  auto* lib = static_cast<MediaLibState*>(component);
-  if (!lib || !lib->db) return 2;
-  if (!lib->scanTask) {
-    auto* task = new (std::nothrow) CMediaScanTask();
-    if (!task) return 4;
-    if (task->Attach(lib, &CoreSink, lib) != 0) {
-      delete task;
-      return 2;
-    }
-    lib->scanTask = task;
-    // The start of a scan, as the scheduler reports it.
-    const MediaLibProgress start{0, 2, 0, 4, 1};
-    CoreSink(lib, &start);
-  }
-  const int32_t rc = static_cast<CMediaScanTask*>(lib->scanTask)->Step();
-  if (rc == kScanFinished) MediaLibEndScan(lib);
-  return rc;
+int32_t MediaScanCoreSink(void* core, const MediaLibProgress* progress) {
+  return core ? static_cast<CMediaLibCore*>(core)->EventSink(3, progress) : 0;
 }

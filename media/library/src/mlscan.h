@@ -7,8 +7,8 @@
 //   0 start -> 1 pick a folder -> 2 load its media -> 3 walk its files
 //   -> 4 remove vanished, mark scanned -> 1 ... -> 5 detail pass
 //   -> 6 playlists -> 0 (Step answers 8: finished)
-// The scheduler that gives the steps their timer ticks is not built yet:
-// whoever runs the scan calls Step until it answers 8.
+// The task is the background scheduler's (Init makes it, Uninit ends it):
+// one step per timer tick while a scan is requested.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "media/sysfile.h"
 #include "mlcore.h"
 #include "mlfiletypes.h"
+#include "mlscheduler.h"
 #include "mltable.h"
 
 struct MediaTagInfo;
@@ -99,23 +100,22 @@ std::u16string TagTextToWide(const TagText& text, int32_t limit);
 // unless all four are set and the file opens. Freed with MediaTagInfoFree.
 MediaTagInfo* ReadTagsByCallbacks(MediaLibState* lib, const std::u16string& path, bool narrowTexts);
 
-// Ends the component's scan task of MediaLibScanStep (Uninit calls it).
-void MediaLibEndScan(MediaLibState* lib);
-
 // Reports of the scan: the core's event sink with call code 3.
 typedef int32_t (*MediaScanSink)(void* user, const MediaLibProgress* progress);
+// The sink that hands a report to the core given as the user value.
+int32_t MediaScanCoreSink(void* core, const MediaLibProgress* progress);
 
-class CMediaScanTask {
+class CMediaScanTask : public CMediaLibTask {
  public:
   CMediaScanTask() = default;
-  ~CMediaScanTask() { End(); }
+  ~CMediaScanTask() override { End(); }
   CMediaScanTask(const CMediaScanTask&) = delete;
   CMediaScanTask& operator=(const CMediaScanTask&) = delete;
 
   int32_t Attach(MediaLibState* lib, MediaScanSink sink, void* user);
   int32_t End();
   // 0 to stay busy, 8 when the scan has finished.
-  int32_t Step();
+  int32_t Step() override;
   int32_t state() const { return m_state; }
 
  private:

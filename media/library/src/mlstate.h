@@ -34,7 +34,6 @@ struct MediaLibState {
   sqlite3* db;
   void* core;
   void* scheduler;
-  void* scanTask;  // CMediaScanTask of MediaLibScanStep, until Uninit
   void* defaultHandle;
   MediaTagCallbacks tags;
   int32_t tagUser;

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ce/files.h"
 #include "media/medialib.h"
 #include "media/tagreader.h"
 #include "mlfolders.h"
+#include "mlhandle.h"
 #include "mlstate.h"
 #include "mltestsupport.h"
 #include "tagbuilders.h"
@@ -120,4 +123,65 @@ TEST_F(FolderChanges, FolderChanges) {
   EXPECT_EQ(Q("SELECT FolderName FROM ORVIK_FOLDER ORDER BY FolderName"),
             "\\hdd\\mu_ic\n\\hdd\\tunes");
   EXPECT_EQ(Change(42, u"\\x"), 3);
+}
+
+// The same changes as the host reports them: path events through entry 12
+// and a folder given to entry 27, each applied at once and reported.
+TEST_F(FolderChanges, PathEventsReachTheFolderTable) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  std::vector<MediaLibEvent> seen;
+  typedef int32_t (*SetCallback)(void*, MediaLibEventCallback, void*);
+  MediaLibEventCallback record = [](int32_t, const MediaLibEvent* e, void* user) {
+    static_cast<std::vector<MediaLibEvent>*>(user)->push_back(*e);
+  };
+  ASSERT_EQ(SysCompEntry<SetCallback>(lib_, 5)(lib_, record, &seen), 0);
+  typedef int32_t (*NotifyFn)(void*, const MediaPathChange*);
+  auto notify = [&](int32_t event, const char16_t* path, const char16_t* newPath = nullptr) {
+    const MediaPathChange change{event, path, newPath};
+    return SysCompEntry<NotifyFn>(lib_, 12)(lib_, &change);
+  };
+  typedef int32_t (*AddFileFn)(void*, const WCHAR*, int32_t, int32_t*);
+  Dir("HDD/Photos");
+  int32_t id = 0;
+  EXPECT_EQ(SysCompEntry<AddFileFn>(lib_, 27)(lib_, u"\\HDD\\Photos", 0, &id), 0);
+  EXPECT_EQ(Q("SELECT FolderName, Status FROM ORVIK_FOLDER"), "\\hdd\\photos|0");
+
+  Write("HDD/Photos/a.jpg", Bytes(10, 1));
+  Write("HDD/Photos/song.mp3", Song("Heard", "Album"));
+  seen.clear();
+  EXPECT_EQ(notify(2, u"\\HDD\\Photos\\a.jpg"), 0);
+  EXPECT_EQ(notify(2, u"\\HDD\\Photos\\song.mp3"), 0);
+  EXPECT_EQ(Q("SELECT group_concat(Type || ':' || S1) FROM (SELECT * FROM ORVIK_MEDIA_BASE ORDER "
+              "BY Id)"),
+            "1:a,2:Heard");
+  ASSERT_EQ(seen.size(), 1u) << "a new photo is reported";
+  EXPECT_EQ(seen[0].reason, 4);
+
+  // Changed contents of a listed photo: the host hears the list and the
+  // photo's index in it.
+  const std::string photo = Q("SELECT Id FROM ORVIK_MEDIA_BASE WHERE Type = 1");
+  typedef int32_t (*OpenFn)(void*, CMediaLibHandle**, const MediaQuerySpec*);
+  typedef int32_t (*CloseFn)(void*, CMediaLibHandle*);
+  MediaQuerySpec photos{};
+  photos.queryType = kQueryMedia;
+  photos.typeMask = 1;
+  photos.sortCode = 1;
+  CMediaLibHandle* list = nullptr;
+  ASSERT_EQ(SysCompEntry<OpenFn>(lib_, 13)(lib_, &list, &photos), 0);
+  seen.clear();
+  EXPECT_EQ(notify(4, u"\\HDD\\Photos\\a.jpg"), 1) << "the row is there already";
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].source, reinterpret_cast<intptr_t>(list));
+  EXPECT_EQ(seen[0].second, 0);
+  ASSERT_EQ(list->GetIdAt(0), std::stoi(photo));
+  SysCompEntry<CloseFn>(lib_, 14)(lib_, list);
+
+  ASSERT_EQ(
+      std::rename((root_ + "/HDD/Photos/a.jpg").c_str(), (root_ + "/HDD/Photos/b.jpg").c_str()), 0);
+  EXPECT_EQ(notify(5, u"\\HDD\\Photos\\a.jpg", u"\\HDD\\Photos\\b.jpg"), 0);
+  EXPECT_EQ(Q("SELECT Id FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\photos\\b.jpg'"), photo);
+  std::remove((root_ + "/HDD/Photos/song.mp3").c_str());
+  EXPECT_EQ(notify(3, u"\\HDD\\Photos\\song.mp3"), 0);
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 2"), "0");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
 }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "ce/clock.h"
 #include "ce/files.h"
+#include "ce/winuser.h"
 #include "media/component.h"
 #include "media/medialib.h"
 #include "media/medialibrary.h"
@@ -22,6 +24,7 @@
 #include "mlfolders.h"
 #include "mlhandle.h"
 #include "mlscan.h"
+#include "mlscheduler.h"
 #include "mlstate.h"
 #include "mltestsupport.h"
 #include "tagbuilders.h"
@@ -69,9 +72,9 @@ class FolderScan : public MediaLibFixture {
         kSysOk);
     ASSERT_EQ(SysCompMgrRegister(manager_, kClassPlaceLayer, 0, 0, 0, &PlaceLayerComponent::Create),
               kSysOk);
-    MediaLibConfig config = kConfig;
-    config.musicExtensions = u"*.mp3;*.wav;*.wma;*.ogg;*.aac;*.m4a";
-    ASSERT_EQ(Start(config), 0);
+    config_ = kConfig;
+    config_.musicExtensions = u"*.mp3;*.wav;*.wma;*.ogg;*.aac;*.m4a";
+    ASSERT_EQ(Start(config_), 0);
     g_events.clear();
   }
   void Write(const std::string& relative, const Bytes& bytes) {
@@ -94,6 +97,7 @@ class FolderScan : public MediaLibFixture {
   }
   void Requeue() { Client(db_, "UPDATE ORVIK_FOLDER SET Status = 1"); }
   std::string Q(const std::string& sql) { return Client(db_, sql); }
+  MediaLibConfig config_{};
 };
 
 Bytes Song(const std::string& title, const std::string& album, int frames = 40) {
@@ -433,22 +437,42 @@ void HostEvent(int32_t argument, const MediaLibEvent* event, void*) {
 
 }  // namespace
 
-TEST_F(FolderScan, HostStepsTheScanAndHearsItsPhases) {
+TEST_F(FolderScan, ARescanEventRunsTheScanOnTheSchedulersTicks) {
   if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  // The scheduler's timer runs on the virtual clock from Init on.
+  ASSERT_EQ(Stop(), 0);
+  ce::VirtualClockScope clock(1000);
+  ASSERT_EQ(Start(config_), 0);
   g_hostEvents.clear();
   ASSERT_EQ(SysCompEntry<MediaLibSetEventCallbackFn>(lib_, 5)(lib_, &HostEvent, nullptr), 0);
   Dir("HDD/Music");
   Write("HDD/Music/a.mp3", Song("A", "X"));
   ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
-  int steps = 0;
-  while (MediaLibScanStep(lib_) != kScanFinished && steps < 1000) ++steps;
-  ASSERT_LT(steps, 1000);
+  // Scanned once: only the rescan event queues it again.
+  ASSERT_EQ(CMediaLibTable(State()).Exec(u"UPDATE ORVIK_FOLDER SET Status = 0"), 0);
+  typedef int32_t (*NotifyFn)(void*, const MediaPathChange*);
+  const MediaPathChange rescan{1, u"\\HDD\\Music", nullptr};
+  ASSERT_EQ(SysCompEntry<NotifyFn>(lib_, 12)(lib_, &rescan), 0);
+  auto* scheduler = static_cast<CMediaLibScheduler*>(State()->scheduler);
+  ASSERT_NE(scheduler, nullptr);
+  EXPECT_EQ(scheduler->Idle(), 0);
+  int ticks = 0;
+  for (; scheduler->Idle() == 0 && ticks < 1000; ++ticks) {
+    ce::virtual_clock_advance(kSchedulerTickMs);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+  ASSERT_LT(ticks, 1000) << "the scan did not finish";
+  EXPECT_GT(ticks, 3) << "one step per tick";
+  EXPECT_FALSE(scheduler->TimerPending()) << "no ticks once the scan is done";
   ASSERT_GE(g_hostEvents.size(), 3u);
   EXPECT_EQ(g_hostEvents.front().phase, kMediaLibPhaseStart);
   EXPECT_EQ(g_hostEvents.back().phase, 3);
   for (const MediaLibEvent& e : g_hostEvents) EXPECT_EQ(e.reason, 4);
   EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE"), "A");
-  EXPECT_EQ(MediaLibScanStep(nullptr), 2);
+  EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER"), "0");
+  // Kill the timer before the virtual clock goes.
+  EXPECT_EQ(Stop(), 0);
 }
 
 TEST_F(FolderScan, DateGroupsByYearMonthAndDay) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../tests/imagewriters.h"
+#include "testimages/writers.h"
 #include "convertfuzz.h"
 #include "trek_fuzz_seeds.h"
 

@@ -12,7 +12,7 @@
 
 #include "ce/bytes.h"
 #include "ce/files.h"
-#include "imagewriters.h"
+#include "testimages/writers.h"
 #include "peg/pegimage.h"
 #include "peg/pegresource.h"
 

@@ -6,6 +6,7 @@
 
 #include "media/blitterholder.h"
 #include "media/imageframe.h"
+#include "media/imgsession.h"
 #include "media/imgtype.h"
 #include "media/pixfmt.h"
 #include "media/sysarray.h"
@@ -20,6 +21,12 @@ inline int32_t ImageTypeFromName(const WCHAR* path) { return ImgTypeByExtension(
 inline int32_t ImageFileInfo(SysFile* stream, int32_t* type, int32_t* width, int32_t* height,
                              void* /*unused*/) {
   return ImgDetectType(stream, type, width, height, nullptr);
+}
+
+// The encode session's row call under the pipeline's name.
+inline int32_t ImgEncEncodeFrame(ImgDecSession* session, uint8_t** planes, const int32_t* strides,
+                                 int32_t* count) {
+  return ImgEncEncodeRows(session, planes, strides, count);
 }
 
 inline int32_t BlitHolderCreate(SysCompMgr* manager, BlitterHolder** holder) {

@@ -39,13 +39,12 @@ constexpr int32_t kMediaLibUninit = 1;
 constexpr int32_t kMediaLibGetClassId = 2;
 constexpr int32_t kMediaLibGetVersion = 3;
 
-// One step of the folder scan of the queued folders (ORVIK_FOLDER Status
-// 1), reported to the host through the event callback (entry 5): 0 while
-// the scan goes on, 8 when it has finished (the next call starts another),
-// 2 for a component that is not initialised. The background scheduler
-// that will give these steps their timer ticks is not built yet; a host
-// calls this from its timer.
-int32_t MediaLibScanStep(void* component);
+// Entry 12's record: a path event of the host.
+struct MediaPathChange {
+  int32_t event;  // 1 rescan, 2 created or present, 3 deleted or gone, 4 changed, 5 new name
+  const WCHAR* path;
+  const WCHAR* newPath;  // event 5 only
+};
 
 // Clears the attributes of the database, its journal and the version file;
 // unless the version file holds the 4 bytes of kMediaDbVersion, deletes the

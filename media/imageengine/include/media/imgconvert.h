@@ -1,0 +1,55 @@
+// The narrow pixel-conversion interface the image engine calls: rows of
+// one format id to another (the decode session's native-to-requested
+// conversion, the compositor's RGB565 rows, the encode session's rows),
+// and whole single-plane pictures blitted onto a size with an orientation
+// code (bit 0 exchanges the axes, bit 1 mirrors horizontally, bit 2
+// vertically: 3, 6 and 5 turn by 90, 180 and 270 degrees).
+//
+// Only src/imgconvert_lines.cpp implements it: over the pixel pipeline's
+// row converters (media/lineconv.h), nearest-neighbour for sizes. Moving
+// it onto the pipeline's converters and blit contexts replaces that one
+// file. A converter is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+struct ImgRowConverter;
+
+// Between two format ids of media/pixfmt.h; equal ids copy. 0; 2 for a
+// null out pointer; 3 when the pair is not served (planar sources among
+// them); 4 out of memory. *out is null after a failure.
+int32_t ImgConvCreate(uint32_t srcId, uint32_t dstId, ImgRowConverter** out);
+// The source palette: 256 entries of blue, green, red, fourth byte (only
+// the entries of the source's depth are read). 0, 2 null, 4 out of memory.
+int32_t ImgConvSetPalette(ImgRowConverter* conv, const uint8_t* palette);
+// The alpha byte's sense (255: 255 is opaque) and whether 32-bit sources
+// blend against white (on at creation).
+void ImgConvSetAlphaSense(ImgRowConverter* conv, int32_t sense);
+void ImgConvSetAlphaBlend(ImgRowConverter* conv, int32_t on);
+// Mode 1: the pair's alternative row routine, which leaves destination
+// pixels alone where the source is transparent. 0; 3 the pair has none.
+int32_t ImgConvSetMode(ImgRowConverter* conv, int32_t mode);
+// `rows` rows of `width` pixels, each stepping by its stride. 0; 2 for a
+// null argument.
+int32_t ImgConvRows(ImgRowConverter* conv, const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                    int32_t dstStride, int32_t width, int32_t rows);
+void ImgConvDestroy(ImgRowConverter* conv);  // null ignored
+// One row through a temporary converter: 0 or the creation status.
+int32_t ImgConvLine(const void* src, void* dst, uint32_t srcId, uint32_t dstId, int32_t count);
+
+// A single-plane picture: 32-bit layout code, size, first row, stride.
+struct ImgPicture {
+  uint32_t code;
+  int32_t width;
+  int32_t height;
+  uint8_t* plane;
+  int32_t stride;
+};
+
+// The whole source scaled onto the whole destination, turned by the
+// orientation code, converted from the source's code to the destination's
+// (0x37... to 0x17... keeps the alpha byte). 0; 2 null or empty picture;
+// 3 a pair of codes not served; 4 out of memory.
+int32_t ImgBlitPicture(const ImgPicture* dst, const ImgPicture* src, int32_t orientation);
+// Bytes per pixel of a single-plane layout code (0 for planar codes).
+int32_t ImgCodeBytesPerPixel(uint32_t code);

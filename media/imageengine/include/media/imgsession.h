@@ -1,0 +1,51 @@
+// The decode session: the one front end through which the media suite
+// turns an image file into pixels. It detects the file's type from its
+// first bytes, opens the best registered decoder for it (highest priority
+// first, at most five tried), answers the image's properties and hands out
+// rows in the pixel format id the caller asks for (property 3), converting
+// from the decoder's native format through media/imgconvert.h. With a
+// second opening call the same record is an encode session that feeds
+// rows to an encoder component.
+//
+// Statuses: 0; 1 decoder failure; 2 bad argument; 3 unsupported; 4 out of
+// memory; 5 no component or not ready; 4101 seek failed; 4102 read failed
+// or file cut short; 0x80000 no component of the wanted kind; others are
+// the component's, passed up unchanged.
+//
+// Calling order: ImgDecOpen; ImgDecGetProp of 2 (size), 3 (format) or
+// 4869 (a GIF frame record); ImgDecSetProp of 3 with the wanted format id
+// (4611 = 1 first for BMP rows top row first); ImgDecDecodeFrame until all
+// rows are delivered; ImgDecClose. The stream stays borrowed until close.
+// A session is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "media/component.h"
+#include "media/imgcodec.h"
+#include "media/sysfile.h"
+
+struct ImgDecSession;
+
+// classId 0 chooses by content.
+int32_t ImgDecOpen(SysCompMgr* manager, SysFile* stream, uint32_t classId, ImgDecSession** out);
+// size must be at least 4; 4097 needs 1024 when the session holds a copy.
+int32_t ImgDecGetProp(ImgDecSession* session, uint32_t id, void* buffer, int32_t size);
+int32_t ImgDecSetProp(ImgDecSession* session, uint32_t id, const void* value, int32_t size);
+// *count rows wanted in, rounds done out; *firstRow the row index the
+// decoder reported last. Converted rows step by strides[0].
+int32_t ImgDecDecodeFrame(ImgDecSession* session, uint8_t** planes, const int32_t* strides,
+                          int32_t* firstRow, int32_t* count);
+// 2 for null, else 0.
+int32_t ImgDecClose(ImgDecSession* session);
+
+// Encode session: params' format id is rewritten with the format handed
+// to the encoder. fileType is one of media/imgtype.h's codes.
+int32_t ImgEncOpen(SysCompMgr* manager, ImgEncParams* params, int32_t fileType, uint32_t classId,
+                   ImgDecSession** out);
+// Rows in the caller's format (property 8194 names it); converted in bands
+// of 32 rows when the encoder's differs.
+int32_t ImgEncEncodeRows(ImgDecSession* session, uint8_t** planes, const int32_t* strides,
+                         int32_t* count);
+int32_t ImgEncPutRows(ImgDecSession* session, uint8_t** planes, const int32_t* strides,
+                      int32_t* count);

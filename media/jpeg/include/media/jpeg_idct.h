@@ -1,0 +1,29 @@
+// Inverse DCTs of the JPEG decoder: fast (AAN, 8-bit constants) and
+// accurate (Loeffler-Ligtenberg-Moschytz, 13-bit constants) 8x8, and the
+// reduced 4x4, 2x2 and 1x1 outputs of 1/2, 1/4 and 1/8 scale decoding.
+//
+// Each takes the component's multipliers (fast: (q x JpegAanScales + 2048)
+// >> 12; the others: q itself), a block of 64 coefficients in natural
+// order that it uses as its work area (its contents are lost), and writes
+// unsigned samples rows `stride` bytes apart, level-shifted by 128 and
+// clamped through JpegRangeLimit. Each answers 1.
+#pragma once
+
+#include <cstdint>
+
+int32_t JpegIdctFast(const int32_t* multipliers, int16_t* block, uint8_t* destination,
+                     int32_t stride);
+int32_t JpegIdctAccurate(const int32_t* multipliers, int16_t* block, uint8_t* destination,
+                         int32_t stride);
+// All coefficients but row 4 and column 4.
+int32_t JpegIdct4x4(const int32_t* multipliers, int16_t* block, uint8_t* destination,
+                    int32_t stride);
+// Rows and columns 0..3 only (the decoder stores zigzag 0..24 at 1/2).
+int32_t JpegIdct4x4Low(const int32_t* multipliers, int16_t* block, uint8_t* destination,
+                       int32_t stride);
+// (0,0), (0,1), (1,0), (1,1).
+int32_t JpegIdct2x2(const int32_t* multipliers, int16_t* block, uint8_t* destination,
+                    int32_t stride);
+// The DC; the stride is not used.
+int32_t JpegIdct1x1(const int32_t* multipliers, int16_t* block, uint8_t* destination,
+                    int32_t stride);

@@ -1,0 +1,324 @@
+// Entropy decoding of baseline JPEG scans (ITU-T T.81 Annex C, F.2.2):
+// derived tables with an 8-bit lookahead, the bit reader over the input
+// stream's buffer, and block and MCU decoding with reduced storage.
+//
+// Departures, on purpose:
+// - Both block decoders test the buffer end and refill; the fast one is
+//   merely the one that skips the end-of-file check, and it is chosen only
+//   with kJpegDecFastMargin bytes left.
+// - Zeros added after a marker are counted (`phantom`), and consuming one
+//   sets `insufficient` and ends the block: the bit position a cursor
+//   records stays exact and a cut file leaves its missing blocks zero.
+// - The end-of-file check looks for the stream's own stand-in EOI (its
+//   buffer outside the file), not for any 2-byte buffer: a file whose last
+//   read happens to bring exactly FF D9 still decodes its last MCU.
+#include <cstring>
+
+#include "media/jpeg_decoder.h"
+
+namespace {
+
+const JpegHuffTable kEmptyTable{};
+
+enum FillResult { kFillFailed = 0, kFillOk = 1, kFillAtEnd = 2 };
+
+inline bool StreamAtSyntheticEnd(const JpegInputStream* s) {
+  return s->bufferOffset == s->endOffset;
+}
+
+inline bool NextByte(JpegBitReader* r, uint8_t* b) {
+  if (r->left == 0) {
+    JpegInputStream* s = &r->context->input;
+    s->next = r->next;
+    s->left = 0;
+    if (!JpegInputStreamRefill(s)) return false;
+    r->next = s->next;
+    r->left = s->left;
+  }
+  *b = *r->next++;
+  --r->left;
+  return true;
+}
+
+// To at least 25 bits, zeros (counted in `phantom`) after a marker. With
+// detectEnd, meeting the stream's end-of-file EOI answers kFillAtEnd.
+FillResult Fill(JpegBitReader* r, bool detectEnd) {
+  JpegDecContext* c = r->context;
+  while (c->unreadMarker == 0 && r->count < 25) {
+    uint8_t b;
+    if (!NextByte(r, &b)) return kFillFailed;
+    if (b == 0xFF) {
+      uint8_t n;
+      do {
+        if (!NextByte(r, &n)) return kFillFailed;
+      } while (n == 0xFF);
+      if (n != 0) {
+        c->unreadMarker = n;
+        if (detectEnd && n == 0xD9 && StreamAtSyntheticEnd(&c->input)) {
+          c->entropy.insufficient = 1;
+          return kFillAtEnd;
+        }
+        break;
+      }
+    }
+    r->buffer = (r->buffer << 8) | b;
+    r->count += 8;
+  }
+  if (c->unreadMarker != 0 && r->count < 25) {
+    const int32_t add = 25 - r->count;
+    r->buffer <<= add;
+    r->count = 25;
+    r->phantom += add;
+  }
+  return kFillOk;
+}
+
+inline uint32_t Peek(const JpegBitReader* r, int32_t n) {
+  return (r->buffer >> (r->count - n)) & ((1u << n) - 1);
+}
+
+inline void Consume(JpegBitReader* r, int32_t n) {
+  r->count -= n;
+  if (r->count < r->phantom) {
+    r->phantom = r->count;
+    r->context->entropy.insufficient = 1;
+  }
+}
+
+// Symbol from length `l` on; 0 past 16 bits, -1 input failure.
+int32_t SlowSearch(JpegBitReader* r, const JpegHuffDecTable* t, int32_t l) {
+  if (r->count < 17 && Fill(r, false) == kFillFailed) return -1;
+  int32_t code = static_cast<int32_t>(Peek(r, l));
+  while (code > t->maxCode[l]) {
+    ++l;
+    code = static_cast<int32_t>(Peek(r, l));
+  }
+  Consume(r, l);
+  if (l > 16) return 0;
+  return t->source->symbols[(code + t->valOffset[l]) & 0xFF];
+}
+
+inline int32_t DecodeSymbol(JpegBitReader* r, const JpegHuffDecTable* t) {
+  if (r->count >= 8) {
+    const uint32_t look = Peek(r, 8);
+    const int32_t len = t->lookLength[look];
+    if (len) {
+      Consume(r, len);
+      return t->lookSymbol[look];
+    }
+    return SlowSearch(r, t, 9);
+  }
+  return SlowSearch(r, t, 1);
+}
+
+inline int32_t Extend(uint32_t v, int32_t s) {
+  const int32_t x = static_cast<int32_t>(v);
+  return x < JpegExtendTest[s] ? x + JpegExtendOffset[s] : x;
+}
+
+template <bool Bounded>
+int32_t DecodeAc(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* block, int32_t end) {
+  int32_t& insufficient = r->context->entropy.insufficient;
+  for (int32_t k = 1; k < 64;) {
+    if (r->count < 16) {
+      const FillResult f = Fill(r, Bounded);
+      if (f == kFillFailed) return 0;
+      if (f == kFillAtEnd) return 1;
+    }
+    const int32_t symbol = DecodeSymbol(r, t);
+    if (symbol < 0) return 0;
+    if (insufficient) return 1;
+    const int32_t run = symbol >> 4, s = symbol & 15;
+    if (s) {
+      k += run;
+      if (r->count < s && Fill(r, false) == kFillFailed) return 0;
+      const uint32_t bits = Peek(r, s);
+      Consume(r, s);
+      if (insufficient) return 1;
+      if (k < end) block[JpegNaturalOrder[k]] = static_cast<int16_t>(Extend(bits, s));
+      ++k;
+    } else if (run == 15) {
+      k += 16;
+    } else {
+      break;
+    }
+  }
+  return 1;
+}
+
+void MakeEmpty(JpegHuffDecTable* d) {
+  for (int32_t l = 0; l < 17; ++l) d->maxCode[l] = -1;
+  d->maxCode[17] = 0xFFFFF;
+  std::memset(d->valOffset, 0, sizeof d->valOffset);
+  std::memset(d->lookLength, 0, sizeof d->lookLength);
+  d->source = &kEmptyTable;
+}
+
+}  // namespace
+
+void JpegDecInitEntropyState(JpegDecEntropyState* state) {
+  state->dcTable[0] = &state->storage[0];
+  state->acTable[0] = &state->storage[1];
+  state->dcTable[1] = &state->storage[2];
+  state->acTable[1] = &state->storage[3];
+  for (int32_t i = 0; i < 4; ++i) MakeEmpty(&state->storage[i]);
+}
+
+int32_t JpegDecCheckHuffTable(int32_t dcClass, const uint8_t* bits, const uint8_t* symbols) {
+  int32_t n = 0;
+  uint32_t code = 0;
+  for (int32_t l = 1; l <= 16; ++l) {
+    n += bits[l];
+    if (n > 256) return 0;
+    code += bits[l];
+    if (code >= (1u << l)) return 0;
+    code <<= 1;
+  }
+  if (dcClass && symbols)
+    for (int32_t i = 0; i < n; ++i)
+      if (symbols[i] > 15) return 0;
+  return 1;
+}
+
+int32_t JpegDecDeriveHuffTable(JpegDecContext* context, int32_t dcClass, int32_t index,
+                               JpegHuffDecTable* destination) {
+  if (!destination) return 0;
+  MakeEmpty(destination);
+  if (!context || index < 0 || index > 1) return 0;
+  const JpegHuffTable* t = (dcClass ? &context->dcTables : &context->acTables)->tables[index];
+  if (!t) return 0;
+  uint8_t sizes[256];
+  int32_t count = 0;
+  for (int32_t l = 1; l <= 16; ++l) {
+    if (count + t->bits[l] > 256) return 0;
+    for (int32_t i = 0; i < t->bits[l]; ++i) sizes[count++] = static_cast<uint8_t>(l);
+  }
+  uint16_t codes[256];
+  uint32_t code = 0;
+  int32_t p = 0;
+  int32_t length = count ? sizes[0] : 0;
+  while (p < count) {
+    while (p < count && sizes[p] == length) codes[p++] = static_cast<uint16_t>(code++);
+    if (code >= (1u << length)) {
+      MakeEmpty(destination);
+      return 0;
+    }
+    code <<= 1;
+    ++length;
+  }
+  if (dcClass)
+    for (int32_t i = 0; i < count; ++i)
+      if (t->symbols[i] > 15) {
+        MakeEmpty(destination);
+        return 0;
+      }
+  destination->source = t;
+  p = 0;
+  for (int32_t l = 1; l <= 16; ++l) {
+    if (t->bits[l]) {
+      destination->valOffset[l] = p - codes[p];
+      p += t->bits[l];
+      destination->maxCode[l] = codes[p - 1];
+    } else {
+      destination->maxCode[l] = -1;
+    }
+  }
+  destination->maxCode[17] = 0xFFFFF;
+  for (p = 0; p < count; ++p) {
+    const int32_t l = sizes[p];
+    if (l > 8) break;
+    const int32_t first = codes[p] << (8 - l);
+    for (int32_t i = 0; i < (1 << (8 - l)); ++i) {
+      destination->lookLength[first + i] = static_cast<uint8_t>(l);
+      destination->lookSymbol[first + i] = t->symbols[p];
+    }
+  }
+  return 1;
+}
+
+int32_t JpegDecStartScan(JpegDecContext* context) {
+  if (!context) return 0;
+  JpegDecEntropyState& e = context->entropy;
+  for (int32_t i = 0; i < context->scanComponentCount && i < 3; ++i) {
+    const JpegScanComponent& sc = context->scanComponents[i];
+    const int32_t dc = sc.dcIndex & 1, ac = sc.acIndex & 1;
+    JpegDecDeriveHuffTable(context, 1, sc.dcIndex, e.dcTable[dc]);
+    JpegDecDeriveHuffTable(context, 0, sc.acIndex, e.acTable[ac]);
+    e.lastDc[i] = 0;
+  }
+  for (int32_t b = 0; b < context->blocksInMcu && b < 6; ++b) {
+    const JpegScanComponent& sc = context->scanComponents[context->mcuMembership[b]];
+    e.blockDcTable[b] = e.dcTable[sc.dcIndex & 1];
+    e.blockAcTable[b] = e.acTable[sc.acIndex & 1];
+    e.acNeeded[b] = 0;
+  }
+  e.insufficient = 0;
+  e.savedBits = 0;
+  e.savedCount = 0;
+  e.restartsToGo = context->restartInterval;
+  e.restartNumber = 0;
+  return 1;
+}
+
+int32_t JpegFillBitBuffer(JpegBitReader* reader, uint32_t buffer, int32_t count, int32_t needed) {
+  reader->buffer = buffer;
+  reader->count = count;
+  if (reader->phantom > count) reader->phantom = count;
+  if (count >= needed && count >= 25) return 1;
+  return Fill(reader, false) != kFillFailed;
+}
+
+int32_t JpegHuffDecodeSlow(JpegBitReader* reader, uint32_t buffer, int32_t count,
+                           const JpegHuffDecTable* table, int32_t minLength) {
+  reader->buffer = buffer;
+  reader->count = count;
+  if (reader->phantom > count) reader->phantom = count;
+  if (minLength < 1) minLength = 1;
+  if (minLength > 16) minLength = 16;
+  return SlowSearch(reader, table, minLength);
+}
+
+int32_t JpegDecodeAcFast(JpegBitReader* reader, const JpegHuffDecTable* table, int16_t* block,
+                         int32_t end) {
+  return DecodeAc<false>(reader, table, block, end);
+}
+
+int32_t JpegDecodeAcBounded(JpegBitReader* reader, const JpegHuffDecTable* table, int16_t* block,
+                            int32_t end) {
+  return DecodeAc<true>(reader, table, block, end);
+}
+
+int32_t JpegDecodeMcu(JpegBitReader* reader, int16_t* blocks) {
+  JpegDecContext* c = reader->context;
+  JpegDecEntropyState& e = c->entropy;
+  for (int32_t b = 0; b < c->blocksInMcu; ++b) {
+    if (e.insufficient) return 1;
+    int16_t* block = blocks ? blocks + 64 * b : nullptr;
+    if (reader->count < 16 && Fill(reader, false) == kFillFailed) return 0;
+    const int32_t s = DecodeSymbol(reader, e.blockDcTable[b]);
+    if (s < 0) return 0;
+    int32_t diff = 0;
+    if (s > 0) {
+      if (reader->count < s && Fill(reader, false) == kFillFailed) return 0;
+      const uint32_t bits = Peek(reader, s);
+      Consume(reader, s);
+      diff = Extend(bits, s);
+    }
+    if (e.insufficient) return 1;
+    const int32_t ci = c->mcuMembership[b];
+    if (e.dcNeeded[b]) {
+      e.lastDc[ci] += diff;
+      if (block) block[0] = static_cast<int16_t>(e.lastDc[ci]);
+    }
+    const int32_t end = e.acNeeded[b] ? c->coefLimit + 1 : 0;
+    // Without a block nothing is stored: end 0 keeps the decoder off it.
+    int16_t scratch[64];
+    int16_t* target = block ? block : scratch;
+    const int32_t ok =
+        reader->left >= kJpegDecFastMargin
+            ? JpegDecodeAcFast(reader, e.blockAcTable[b], target, block ? end : 0)
+            : JpegDecodeAcBounded(reader, e.blockAcTable[b], target, block ? end : 0);
+    if (!ok) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,249 @@
+// Inverse DCTs: the AAN factorisation (Arai, Agui, Nakajima 1988) with
+// 8-bit constants, the Loeffler-Ligtenberg-Moschytz factorisation (ICASSP
+// 1989) with 13-bit constants as in the Independent JPEG Group's
+// jidctint.c, and the reduced 4-, 2- and 1-point outputs of its jidctred.c.
+// Departures: intermediate products are 64-bit, so corrupt coefficients
+// give wrong samples rather than overflow; the reduced routines truncate
+// where jidctred.c rounds, and the 2x2 reads only four coefficients.
+#include "media/jpeg_idct.h"
+
+#include <cstring>
+
+#include "media/jpeg_core.h"
+
+namespace {
+
+using W = int64_t;
+
+inline uint8_t Limit(W x) { return JpegRangeLimit[x & 1023]; }
+
+// True when coefficients 1..63 are all zero.
+inline bool DcOnly(const int16_t* block) {
+  int32_t any = 0;
+  for (int32_t k = 1; k < 64; ++k) any |= block[k];
+  return any == 0;
+}
+
+// The whole block at one value, as both passes' shortcuts give it.
+inline void Fill8x8(uint8_t* dst, int32_t stride, uint8_t v) {
+  for (int32_t r = 0; r < 8; ++r) std::memset(dst + r * stride, v, 8);
+}
+
+// (x c + 128) >> 8.
+inline W M(W x, W c) { return (x * c + 128) >> 8; }
+
+struct Fast8 {
+  W o[8];
+  void Run(W r0, W r1, W r2, W r3, W r4, W r5, W r6, W r7, bool evenShortcut) {
+    W e0, e1, e2, e3;
+    if (evenShortcut && r2 == 0 && r4 == 0 && r6 == 0) {
+      e0 = e1 = e2 = e3 = r0;
+    } else {
+      const W t10 = r0 + r4, t11 = r0 - r4, t13 = r2 + r6;
+      const W t12 = M(r2 - r6, 362) - t13;
+      e0 = t10 + t13;
+      e3 = t10 - t13;
+      e1 = t11 + t12;
+      e2 = t11 - t12;
+    }
+    const W z13 = r5 + r3, z10 = r5 - r3, z11 = r1 + r7, z12 = r1 - r7;
+    const W o7 = z11 + z13;
+    const W o11 = M(z11 - z13, 362);
+    const W zs = z10 + z12;
+    const W z5 = zs + ((zs * 217 + 128) >> 8);
+    const W o10 = M(z12, 277) - z5;
+    const W o12 = ((128 - z10 * 669) >> 8) + z5;
+    const W o6 = o12 - o7;
+    const W o5 = o11 - o6;
+    const W o4 = o10 + o5;
+    o[0] = e0 + o7;
+    o[7] = e0 - o7;
+    o[1] = e1 + o6;
+    o[6] = e1 - o6;
+    o[2] = e2 + o5;
+    o[5] = e2 - o5;
+    o[4] = e3 + o4;
+    o[3] = e3 - o4;
+  }
+};
+
+struct Accurate8 {
+  W o[8];
+  void Run(W r0, W r1, W r2, W r3, W r4, W r5, W r6, W r7) {
+    const W t0 = (r0 + r4) * 8192, t1 = (r0 - r4) * 8192;
+    const W z1 = (r2 + r6) * 4433;
+    const W t2 = z1 - r6 * 15137, t3 = z1 + r2 * 6270;
+    const W t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+    const W z5 = (r7 + r3 + r5 + r1) * 9633;
+    const W u3 = (r7 + r3) * -16069 + z5;
+    const W u4 = (r5 + r1) * -3196 + z5;
+    const W u1 = (r7 + r1) * -7373;
+    const W u2 = (r5 + r3) * -20995;
+    const W o0 = r7 * 2446 + u1 + u3;
+    const W o1 = r5 * 16819 + u2 + u4;
+    const W o2 = r3 * 25172 + u2 + u3;
+    const W o3 = r1 * 12299 + u1 + u4;
+    o[0] = t10 + o3;
+    o[7] = t10 - o3;
+    o[1] = t11 + o2;
+    o[6] = t11 - o2;
+    o[2] = t12 + o1;
+    o[5] = t12 - o1;
+    o[3] = t13 + o0;
+    o[4] = t13 - o0;
+  }
+};
+
+// The 4-point outputs from t0 (DC term, already scaled) and coefficients 1,
+// 2, 3, 5, 6, 7 of one line.
+inline void Reduced4(W t0, W r1, W r2, W r3, W r5, W r6, W r7, W out[4]) {
+  const W t2 = r2 * 15137 - r6 * 6270;
+  const W a = r7 * -1730 + r5 * 11893 + r3 * -17799 + r1 * 8697;
+  const W b = r7 * -4176 + r5 * -4926 + r3 * 7373 + r1 * 20995;
+  out[0] = t0 + t2 + b;
+  out[1] = t0 - t2 + a;
+  out[2] = t0 - t2 - a;
+  out[3] = t0 + t2 - b;
+}
+
+}  // namespace
+
+int32_t JpegIdctFast(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
+  if (DcOnly(block)) {
+    const int16_t w = static_cast<int16_t>(W{block[0]} * m[0]);
+    Fill8x8(dst, stride, Limit(W{w} >> 5));
+    for (int32_t i = 0; i < 64; i += 8) block[i] = w;  // the column pass's work area
+    return 1;
+  }
+  for (int32_t c = 0; c < 8; ++c) {
+    int16_t* col = block + c;
+    const int32_t* q = m + c;
+    if (!(col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56])) {
+      const int16_t dc = static_cast<int16_t>(W{col[0]} * q[0]);
+      for (int32_t i = 0; i < 8; ++i) col[8 * i] = dc;
+      continue;
+    }
+    Fast8 f;
+    f.Run(W{col[0]} * q[0], W{col[8]} * q[8], W{col[16]} * q[16], W{col[24]} * q[24],
+          W{col[32]} * q[32], W{col[40]} * q[40], W{col[48]} * q[48], W{col[56]} * q[56], true);
+    for (int32_t i = 0; i < 8; ++i) col[8 * i] = static_cast<int16_t>(f.o[i]);
+  }
+  for (int32_t r = 0; r < 8; ++r) {
+    const int16_t* w = block + 8 * r;
+    uint8_t* out = dst + r * stride;
+    if (!(w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7])) {
+      const uint8_t v = Limit(W{w[0]} >> 5);
+      for (int32_t i = 0; i < 8; ++i) out[i] = v;
+      continue;
+    }
+    Fast8 f;
+    f.Run(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], false);
+    for (int32_t i = 0; i < 8; ++i) out[i] = Limit(f.o[i] >> 5);
+  }
+  return 1;
+}
+
+int32_t JpegIdctAccurate(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
+  if (DcOnly(block)) {
+    const int16_t w = static_cast<int16_t>(W{block[0]} * m[0] * 4);
+    Fill8x8(dst, stride, Limit((W{w} + 16) >> 5));
+    for (int32_t i = 0; i < 64; i += 8) block[i] = w;  // the column pass's work area
+    return 1;
+  }
+  for (int32_t c = 0; c < 8; ++c) {
+    int16_t* col = block + c;
+    const int32_t* q = m + c;
+    if (!(col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56])) {
+      const int16_t dc = static_cast<int16_t>(W{col[0]} * q[0] * 4);
+      for (int32_t i = 0; i < 8; ++i) col[8 * i] = dc;
+      continue;
+    }
+    Accurate8 a;
+    a.Run(W{col[0]} * q[0], W{col[8]} * q[8], W{col[16]} * q[16], W{col[24]} * q[24],
+          W{col[32]} * q[32], W{col[40]} * q[40], W{col[48]} * q[48], W{col[56]} * q[56]);
+    for (int32_t i = 0; i < 8; ++i) col[8 * i] = static_cast<int16_t>((a.o[i] + 1024) >> 11);
+  }
+  for (int32_t r = 0; r < 8; ++r) {
+    const int16_t* w = block + 8 * r;
+    uint8_t* out = dst + r * stride;
+    if (!(w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7])) {
+      const uint8_t v = Limit((W{w[0]} + 16) >> 5);
+      for (int32_t i = 0; i < 8; ++i) out[i] = v;
+      continue;
+    }
+    Accurate8 a;
+    a.Run(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    for (int32_t i = 0; i < 8; ++i) out[i] = Limit((a.o[i] + 131072) >> 18);
+  }
+  return 1;
+}
+
+int32_t JpegIdct4x4(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
+  for (int32_t c = 0; c < 8; ++c) {
+    if (c == 4) continue;  // the row pass does not read column 4
+    int16_t* col = block + c;
+    const int32_t* q = m + c;
+    const W dc = W{col[0]} * q[0];
+    if (!(col[8] | col[16] | col[24] | col[40] | col[48] | col[56])) {
+      for (int32_t i = 0; i < 4; ++i) col[8 * i] = static_cast<int16_t>(dc * 4);
+      continue;
+    }
+    W o[4];
+    Reduced4(dc * 16384, W{col[8]} * q[8], W{col[16]} * q[16], W{col[24]} * q[24],
+             W{col[40]} * q[40], W{col[48]} * q[48], W{col[56]} * q[56], o);
+    for (int32_t i = 0; i < 4; ++i) col[8 * i] = static_cast<int16_t>(o[i] >> 12);
+  }
+  for (int32_t r = 0; r < 4; ++r) {
+    const int16_t* w = block + 8 * r;
+    uint8_t* out = dst + r * stride;
+    if (!(w[1] | w[2] | w[3] | w[5] | w[6] | w[7])) {
+      const uint8_t v = Limit(W{w[0]} >> 5);
+      for (int32_t i = 0; i < 4; ++i) out[i] = v;
+      continue;
+    }
+    W o[4];
+    Reduced4(W{w[0]} * 16384, w[1], w[2], w[3], w[5], w[6], w[7], o);
+    for (int32_t i = 0; i < 4; ++i) out[i] = Limit(o[i] >> 19);
+  }
+  return 1;
+}
+
+int32_t JpegIdct4x4Low(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
+  for (int32_t c = 0; c < 4; ++c) {
+    int16_t* col = block + c;
+    const int32_t* q = m + c;
+    W o[4];
+    Reduced4(W{col[0]} * q[0] * 16384, W{col[8]} * q[8], W{col[16]} * q[16], W{col[24]} * q[24], 0,
+             0, 0, o);
+    for (int32_t i = 0; i < 4; ++i) col[8 * i] = static_cast<int16_t>(o[i] >> 12);
+  }
+  for (int32_t r = 0; r < 4; ++r) {
+    const int16_t* w = block + 8 * r;
+    uint8_t* out = dst + r * stride;
+    W o[4];
+    Reduced4(W{w[0]} * 16384, w[1], w[2], w[3], 0, 0, 0, o);
+    for (int32_t i = 0; i < 4; ++i) out[i] = Limit(o[i] >> 19);
+  }
+  return 1;
+}
+
+int32_t JpegIdct2x2(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
+  for (int32_t c = 0; c < 2; ++c) {
+    const W a = W{block[c]} * m[c] * 32768;
+    const W b = W{block[8 + c]} * m[8 + c] * 29692;
+    block[c] = static_cast<int16_t>((a + b) >> 13);
+    block[8 + c] = static_cast<int16_t>((a - b) >> 13);
+  }
+  for (int32_t r = 0; r < 2; ++r) {
+    const int16_t* w = block + 8 * r;
+    const W a = W{w[1]} * 29692, b = W{w[0]} * 32768;
+    dst[r * stride] = Limit((b + a) >> 20);
+    dst[r * stride + 1] = Limit((b - a) >> 20);
+  }
+  return 1;
+}
+
+int32_t JpegIdct1x1(const int32_t* m, int16_t* block, uint8_t* dst, int32_t) {
+  dst[0] = Limit((W{block[0]} * m[0]) >> 3);
+  return 1;
+}

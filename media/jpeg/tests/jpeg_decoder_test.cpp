@@ -1,0 +1,439 @@
+// The decoder pieces through the test driver: planes against libjpeg-turbo's
+// raw decode for files written with the library's API, in raster, reverse
+// and random MCU order, truncated scans, byte stuffing and fill bytes,
+// refused Huffman tables and the input stream's seeking.
+#include <gtest/gtest.h>
+
+#include "ce/bytes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jpegdriver.h"
+#include "media/jpeg_decoder.h"
+#include "media/jpeg_encoder.h"
+#include "turbo_oracle.h"
+
+namespace {
+
+// Visible samples of every component equal.
+::testing::AssertionResult SamePlanes(const JpegDriverImage& ours, const TurboRaw& turbo) {
+  if (!turbo.ok) return ::testing::AssertionFailure() << "oracle failed";
+  if (ours.components != turbo.components)
+    return ::testing::AssertionFailure() << "components " << ours.components;
+  for (int32_t c = 0; c < ours.components; ++c) {
+    if (ours.compWidth[c] != turbo.compWidth[c] || ours.compHeight[c] != turbo.compHeight[c])
+      return ::testing::AssertionFailure() << "size of component " << c;
+    for (int32_t y = 0; y < ours.compHeight[c]; ++y)
+      for (int32_t x = 0; x < ours.compWidth[c]; ++x) {
+        const int a = ours.plane[c][static_cast<size_t>(y) * ours.pitch[c] + x];
+        const int b = turbo.plane[c][static_cast<size_t>(y) * turbo.pitch[c] + x];
+        if (a != b)
+          return ::testing::AssertionFailure()
+                 << "component " << c << " at " << x << "," << y << ": " << a << " vs " << b;
+      }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int32_t Decode(const std::vector<uint8_t>& bytes, JpegDriverImage* image,
+               const std::vector<int32_t>& order, int32_t budget, int32_t bufferSize = 4096) {
+  std::vector<uint8_t> copy(bytes);
+  SysFile* f = SysMemFileOpen(copy.data(), static_cast<int32_t>(copy.size()));
+  JpegDriverDecoder* d = nullptr;
+  int32_t rc = JpegDriverDecoderOpen(f, bufferSize, budget, &d);
+  if (rc == 0) {
+    JpegDriverSetScale(d, 1, true, image);
+    rc = JpegDriverDecodeAll(d, image, order);
+    JpegDriverDecoderClose(d);
+  }
+  SysFileClose(f);
+  return rc;
+}
+
+int32_t McuCount(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> copy(bytes);
+  SysFile* f = SysMemFileOpen(copy.data(), static_cast<int32_t>(copy.size()));
+  JpegDriverDecoder* d = nullptr;
+  int32_t cols = 0, rows = 0;
+  if (JpegDriverDecoderOpen(f, 4096, -1, &d) == 0) {
+    JpegDriverGrid(d, &cols, &rows);
+    JpegDriverDecoderClose(d);
+  }
+  SysFileClose(f);
+  return cols * rows;
+}
+
+TEST(JpegDecoder, PlanesEqualLibjpegTurboInEveryOrder) {
+  const struct {
+    int32_t kind;
+    const char* name;
+  } kinds[] = {{1, "4:2:0"}, {2, "4:2:2"}, {3, "4:4:0"}, {4, "4:4:4"}, {0, "grey"}};
+  const struct { int32_t width, height; } sizes[] = {{48, 32}, {37, 23}, {160, 96}};
+  const struct {
+    int32_t pattern, quality;
+    const char* name;
+  } contents[] = {{0, 85, "gradients q85"}, {2, 100, "checkerboard q100, rich in 0xFF"}};
+  std::mt19937 rng(5);
+  for (const auto& k : kinds)
+    for (const auto& s : sizes)
+      for (const auto& content : contents)
+        for (int32_t restart : {0, 1, 3}) {
+          const std::string legend = std::string(k.name) + " " + std::to_string(s.width) + "x" +
+                                     std::to_string(s.height) + " " + content.name + " restart " +
+                                     std::to_string(restart);
+          SCOPED_TRACE(legend);
+          const TestPlanes p = MakePlanes(k.kind, s.width, s.height, content.pattern, 3);
+          const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, content.quality, restart);
+          ASSERT_FALSE(bytes.empty());
+          const TurboRaw turbo = TurboDecodeRaw(bytes);
+          JpegDriverImage image;
+          ASSERT_EQ(Decode(bytes, &image, {}, -1), 0);
+          EXPECT_TRUE(SamePlanes(image, turbo));
+          EXPECT_EQ(image.endMcu, -1);
+          const int32_t total = McuCount(bytes);
+          std::vector<int32_t> order(total);
+          for (int32_t m = 0; m < total; ++m) order[m] = total - 1 - m;
+          // Reverse with a checkpoint every few MCUs, random with none and
+          // with a small budget, and a small buffer that makes the cursor
+          // seek back across buffers.
+          JpegDriverImage reverse;
+          ASSERT_EQ(Decode(bytes, &reverse, order, 64 + 8 * 8), 0);
+          EXPECT_TRUE(SamePlanes(reverse, turbo)) << "reverse";
+          std::shuffle(order.begin(), order.end(), rng);
+          JpegDriverImage random;
+          ASSERT_EQ(Decode(bytes, &random, order, 0), 0);
+          EXPECT_TRUE(SamePlanes(random, turbo)) << "random, no checkpoints";
+          JpegDriverImage small;
+          ASSERT_EQ(Decode(bytes, &small, order, 64 + 8 * 5, 600), 0);
+          EXPECT_TRUE(SamePlanes(small, turbo)) << "random, small buffer";
+        }
+}
+
+TEST(JpegDecoder, CheckpointsCostOneIntervalAndRepeatsReplay) {
+  const TestPlanes p = MakePlanes(1, 256, 64, 0);
+  const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 85, 0);
+  std::vector<uint8_t> copy(bytes);
+  SysFile* f = SysMemFileOpen(copy.data(), static_cast<int32_t>(copy.size()));
+  JpegDriverDecoder* d = nullptr;
+  // 64 MCUs; a budget for 9 checkpoints gives an interval of 8.
+  ASSERT_EQ(JpegDriverDecoderOpen(f, 4096, 64 + 9 * 12, &d), 0);
+  JpegDecContext* c = JpegDriverContext(d);
+  EXPECT_EQ(c->cursor->interval, 8);
+  JpegDriverImage image;
+  JpegDriverSetScale(d, 1, true, &image);
+  for (int32_t m = 0; m < 64; ++m) ASSERT_EQ(JpegDriverDecodeMcu(d, m % 16, m / 16, &image), 0);
+  EXPECT_EQ(c->cursor->checkpointCount, 8);
+  // Back to MCU 21: the jump lands on checkpoint 2 (MCU 16).
+  ASSERT_EQ(JpegDriverDecodeMcu(d, 5, 1, &image), 0);
+  EXPECT_EQ(c->cursor->nextMcu, 22);
+  ASSERT_EQ(JpegDriverDecodeMcu(d, 5, 1, &image), 0);
+  EXPECT_EQ(c->cursor->nextMcu, 22);
+  EXPECT_TRUE(SamePlanes(image, TurboDecodeRaw(bytes)));
+  JpegDriverDecoderClose(d);
+  SysFileClose(f);
+}
+
+TEST(JpegDecoder, TruncatedScanSetsEndMcuAndKeepsTheRestZero) {
+  for (int32_t restart : {0, 2}) {
+    SCOPED_TRACE(restart);
+    const TestPlanes p = MakePlanes(1, 128, 64, 1);
+    std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 90, restart);
+    const int32_t total = McuCount(bytes);
+    bytes.resize(bytes.size() * 6 / 10);
+    JpegDriverImage image;
+    ASSERT_EQ(Decode(bytes, &image, {}, -1), 0);
+    ASSERT_GT(image.endMcu, 0);
+    ASSERT_LT(image.endMcu, total);
+    // Past the end every block decodes to zero coefficients: mid grey.
+    const int32_t cols = 128 / 16;
+    for (int32_t m = image.endMcu + 1; m < total; ++m)
+      for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+          ASSERT_EQ(image.plane[0][static_cast<size_t>((m / cols) * 16 + y) * image.pitch[0] +
+                                   (m % cols) * 16 + x],
+                    128)
+              << "MCU " << m;
+    // Asking again, backwards, keeps the same end and the same MCUs before
+    // it (the MCU that meets the end keeps what it decoded in order).
+    std::vector<int32_t> order(total);
+    for (int32_t m = 0; m < total; ++m) order[m] = total - 1 - m;
+    JpegDriverImage again;
+    ASSERT_EQ(Decode(bytes, &again, order, 64 + 4 * 8), 0);
+    EXPECT_EQ(again.endMcu, image.endMcu);
+    const int32_t endRow = image.endMcu / cols;
+    const size_t before = static_cast<size_t>(endRow) * 16 * image.pitch[0];
+    EXPECT_TRUE(std::equal(image.plane[0].begin(), image.plane[0].begin() + before,
+                           again.plane[0].begin()));
+  }
+}
+
+// Offset of the first coded byte.
+size_t ScanStart(const std::vector<uint8_t>& b) {
+  size_t i = 2;
+  while (i + 4 <= b.size()) {
+    const size_t length = ce::get_be16(&b[i + 2]);
+    if (b[i + 1] == 0xDA) return i + 2 + length;
+    i += 2 + length;
+  }
+  return 0;
+}
+
+TEST(JpegDecoder, FillBytesBeforeStuffingDecodeAsOneFf) {
+  const TestPlanes p = MakePlanes(4, 64, 32, 2);
+  const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 100, 0);
+  const TurboRaw turbo = TurboDecodeRaw(bytes);
+  std::vector<uint8_t> filled;
+  const size_t start = ScanStart(bytes);
+  int inserted = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    // Each third stuffed 0xFF gets two fill bytes: FF FF FF 00.
+    if (i >= start && bytes[i] == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == 0 &&
+        inserted++ % 3 == 0) {
+      filled.push_back(0xFF);
+      filled.push_back(0xFF);
+    }
+    filled.push_back(bytes[i]);
+  }
+  ASSERT_GT(inserted, 20);
+  JpegDriverImage image;
+  ASSERT_EQ(Decode(filled, &image, {}, -1), 0);
+  EXPECT_TRUE(SamePlanes(image, turbo));
+  std::vector<int32_t> order;
+  for (int32_t m = McuCount(filled) - 1; m >= 0; --m) order.push_back(m);
+  JpegDriverImage reverse;
+  ASSERT_EQ(Decode(filled, &reverse, order, 64 + 6 * 8), 0);
+  EXPECT_TRUE(SamePlanes(reverse, turbo));
+}
+
+// Fault: a DHT whose counts pass 256 symbols or whose codes overflow their
+// length was decoded; it is refused as a read error.
+TEST(JpegDecoder, RefusesOverfullHuffmanTables) {
+  const std::vector<uint8_t> good = TurboEncodeScanlines(MakePlanes(0, 16, 16, 0), 85, 0);
+  size_t dht = 0;
+  for (size_t i = 2; i + 1 < good.size(); ++i)
+    if (good[i] == 0xFF && good[i + 1] == 0xC4) {
+      dht = i;
+      break;
+    }
+  ASSERT_GT(dht, 0u);
+  struct {
+    const char* legend;
+    uint8_t bits[16];
+  } rows[] = {
+      {"three codes of length 1", {3, 0}},
+      {"two codes of length 1 leave no prefix for longer codes", {2, 1}},
+      {"257 symbols", {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 243}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    std::vector<uint8_t> bad(good.begin(), good.begin() + dht);
+    int32_t n = 0;
+    for (uint8_t b : r.bits) n += b;
+    const int32_t length = 19 + n;
+    const uint8_t head[] = {0xFF, 0xC4, static_cast<uint8_t>(length >> 8),
+                            static_cast<uint8_t>(length), 0x10};
+    bad.insert(bad.end(), head, head + 5);
+    bad.insert(bad.end(), r.bits, r.bits + 16);
+    for (int32_t i = 0; i < n; ++i) bad.push_back(static_cast<uint8_t>(i));
+    bad.insert(bad.end(), good.begin() + dht, good.end());
+    JpegDriverImage image;
+    EXPECT_EQ(Decode(bad, &image, {}, -1), kJpegReadFailed);
+    EXPECT_EQ(JpegDecCheckHuffTable(0, std::vector<uint8_t>(17).data(), nullptr), 1);
+  }
+  uint8_t dcBits[17] = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0};
+  uint8_t dcSymbols[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 16};
+  EXPECT_EQ(JpegDecCheckHuffTable(1, dcBits, dcSymbols), 0);
+  EXPECT_EQ(JpegDecCheckHuffTable(1, JpegStdDcLumaBits, JpegStdDcLumaSymbols), 1);
+  EXPECT_EQ(JpegDecCheckHuffTable(0, JpegStdAcChromaBits, JpegStdAcChromaSymbols), 1);
+}
+
+TEST(JpegDecoder, DerivedTableLookaheadAndSlowSearchAgree) {
+  JpegDecContext c{};
+  JpegHuffTableSetInit(&c.dcTables);
+  JpegHuffTableSetInit(&c.acTables);
+  JpegDecInitEntropyState(&c.entropy);
+  std::memcpy(c.acTables.tables[0]->bits, JpegStdAcLumaBits, 17);
+  std::memcpy(c.acTables.tables[0]->symbols, JpegStdAcLumaSymbols, 162);
+  JpegHuffDecTable t;
+  ASSERT_EQ(JpegDecDeriveHuffTable(&c, 0, 0, &t), 1);
+  JpegHuffDecTable refused;
+  EXPECT_EQ(JpegDecDeriveHuffTable(&c, 0, 2, &refused), 0);
+  EXPECT_EQ(JpegDecDeriveHuffTable(nullptr, 0, 0, &refused), 0);
+  // Every symbol's code, from the encoder's derivation, decodes back.
+  JpegEncContext e{};
+  JpegHuffTableSetInit(&e.acTables);
+  JpegEncAddHuffTable(&e, 0, 0, JpegStdAcLumaBits, JpegStdAcLumaSymbols);
+  JpegHuffEncTable enc;
+  ASSERT_EQ(JpegEncDeriveHuffTable(&e, 0, 0, &enc), 1);
+  uint8_t none[2] = {0xFF, 0xD9};
+  c.input.buffer = none;
+  for (int32_t s = 0; s < 256; ++s) {
+    if (!enc.size[s]) continue;
+    JpegBitReader r{none, 0, 0, 0, &c, 0};
+    c.unreadMarker = 0xD9;  // nothing more to read: the code alone
+    const int32_t n = enc.size[s];
+    const uint32_t buffer = static_cast<uint32_t>(enc.code[s]) << (24 - n);
+    EXPECT_EQ(JpegHuffDecodeSlow(&r, buffer, 24, &t, 1), s) << s;
+    if (n <= 8) {
+      EXPECT_EQ(t.lookLength[(enc.code[s] << (8 - n)) & 0xFF], n);
+    }
+  }
+}
+
+TEST(JpegInputStream, SeeksInsideAndBeforeTheBuffer) {
+  std::vector<uint8_t> data(20000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31 + (i >> 8));
+  SysFile* f = SysMemFileOpen(data.data(), static_cast<int32_t>(data.size()));
+  std::vector<uint8_t> storage(JpegInputStreamCapacity(100));
+  EXPECT_EQ(storage.size(), 4096u);
+  EXPECT_EQ(JpegInputStreamCapacity(5001), 5004);
+  JpegInputStream s{};
+  s.buffer = storage.data();
+  ASSERT_EQ(JpegInputStreamInit(&s, 100, f), 1);
+  JpegInputStreamSkip(&s, 9000);
+  EXPECT_EQ(JpegInputStreamTell(&s), 9000);
+  EXPECT_EQ(s.bufferOffset, 8192);
+  // Back before the buffer: the byte lands 256 bytes before the new end.
+  ASSERT_EQ(JpegInputStreamSeekBitBack(&s, 5000 * 8 + 3), 1);
+  EXPECT_EQ(*s.next, data[5000]);
+  EXPECT_EQ(s.endOffset - 5000, 256);
+  ASSERT_EQ(JpegInputStreamSeekBit(&s, 5100 * 8), 1);  // inside: no read
+  EXPECT_EQ(s.bufferOffset, 5000 - 4096 + 256);
+  EXPECT_EQ(*s.next, data[5100]);
+  ASSERT_EQ(JpegInputStreamSeekBitBack(&s, 100 * 8), 1);
+  EXPECT_EQ(s.bufferOffset, 0);
+  EXPECT_EQ(*s.next, data[100]);
+  // Past the end the stream presents an EOI.
+  ASSERT_EQ(JpegInputStreamSeekBit(&s, 30000 * 8), 1);
+  EXPECT_EQ(s.left, 2);
+  EXPECT_EQ(s.next[0], 0xFF);
+  EXPECT_EQ(s.next[1], 0xD9);
+  EXPECT_EQ(s.bufferOffset, 30000);
+  EXPECT_EQ(s.endOffset, 30000);
+  SysFileClose(f);
+  SysFile* empty = SysMemFileOpen(data.data(), 0);
+  EXPECT_EQ(JpegInputStreamInit(&s, 100, empty), 0);
+  SysFileClose(empty);
+  int32_t q = 0;
+  EXPECT_EQ(JpegDivMod(-7, 2, &q), -1);
+  EXPECT_EQ(q, -3);
+  EXPECT_EQ(JpegDivMod(7, 2, nullptr), 1);
+}
+
+TEST(JpegDecoder, ReducedStorageKeepsTheBitPosition) {
+  // Scale 8 stores only DCs but decodes every AC: later DCs stay right.
+  const TestPlanes p = MakePlanes(1, 64, 64, 1);
+  const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 95, 0);
+  JpegDriverImage full, eighth;
+  ASSERT_EQ(JpegDriverDecodeBytes(bytes, 1, true, &full), 0);
+  ASSERT_EQ(JpegDriverDecodeBytes(bytes, 8, true, &eighth), 0);
+  EXPECT_EQ(eighth.compWidth[0], 8);
+  // Each 1x1 sample is the block mean, within rounding of the full decode.
+  for (int32_t by = 0; by < 8; ++by)
+    for (int32_t bx = 0; bx < 8; ++bx) {
+      int32_t sum = 0;
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+          sum += full.plane[0][static_cast<size_t>(by * 8 + y) * full.pitch[0] + bx * 8 + x];
+      EXPECT_NEAR(eighth.plane[0][static_cast<size_t>(by) * eighth.pitch[0] + bx], sum / 64.0, 3)
+          << bx << "," << by;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A decoder context over `bytes` (the stream at their start).
+struct MarkerFixture {
+  std::vector<uint8_t> bytes, storage;
+  SysFile* file = nullptr;
+  JpegDecContext* c = new JpegDecContext{};
+  explicit MarkerFixture(std::vector<uint8_t> b) : bytes(std::move(b)), storage(4096) {
+    file = SysMemFileOpen(bytes.data(), static_cast<int32_t>(bytes.size()));
+    c->input.buffer = storage.data();
+    JpegInputStreamInit(&c->input, 4096, file);
+  }
+  ~MarkerFixture() {
+    SysFileClose(file);
+    delete c;
+  }
+};
+
+TEST(JpegDecoder, RestartMarkersResolveAgainstTheExpectedNumber) {
+  const struct {
+    const char* legend;
+    int32_t pending, expected;
+    std::vector<uint8_t> bytes;
+    int32_t marker;  // unreadMarker afterwards
+  } rows[] = {
+      {"read from the data, any number is consumed", 0, 5, {0x12, 0xFF, 0x00, 0xFF, 0xD2}, 0},
+      {"pending restart, any number is consumed", 0xD3, 0, {}, 0},
+      {"a pending marker below 0xC0 is dropped and the next read", 0xB5, 0, {0x00, 0xFF, 0xD0}, 0},
+      {"n+1 stays pending", 0xB5, 0, {0xFF, 0xD1}, 0xD1},
+      {"n+2 stays pending", 0xB5, 6, {0xFF, 0xD0}, 0xD0},
+      {"n-1 is dropped and the next read", 0xB5, 3, {0xFF, 0xD2, 0xFF, 0xD3}, 0},
+      {"a far restart is consumed", 0xB5, 0, {0xFF, 0xD4}, 0},
+      {"another marker stays pending", 0xC4, 0, {}, 0xC4},
+      {"so does an APPn", 0xE1, 0, {0xFF, 0xD0}, 0xE1},
+      {"at the end of the file an EOI is pending", 0, 0, {0x01, 0x02}, 0xD9},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    std::vector<uint8_t> b = r.bytes;
+    b.push_back(0x77);  // never an empty file
+    MarkerFixture f(b);
+    f.c->unreadMarker = r.pending;
+    f.c->entropy.restartNumber = r.expected;
+    ASSERT_EQ(JpegDecReadRestartMarker(f.c), 1);
+    EXPECT_EQ(f.c->unreadMarker, r.marker);
+    EXPECT_EQ(f.c->entropy.restartNumber, (r.expected + 1) & 7);
+  }
+}
+
+TEST(JpegEncoder, App1DescriptorIsCheckedBeforeWriting) {
+  const uint8_t main[8] = {0, 8, 'E', 'x', 'i', 'f', 0, 0};
+  const uint8_t appendix[3] = {1, 2, 3};
+  const struct {
+    const char* legend;
+    JpegExifSegment e;
+    int32_t result;
+    std::vector<uint8_t> written;
+  } rows[] = {
+      {"absent: nothing, success", {}, 1, {}},
+      {"no main data", {1, nullptr, 1, 0, nullptr, 0, 0, 0, nullptr, 0, 8}, 0, {}},
+      {"main required is 0", {1, main, 0, 0, nullptr, 0, 0, 0, nullptr, 0, 8}, 0, {}},
+      {"longer than a segment", {1, main, 1, 0, nullptr, 0, 0, 0, nullptr, 0, 65536}, 0, {}},
+      {"main data after its length field",
+       {1, main, 1, 0, nullptr, 0, 0, 0, nullptr, 0, 8},
+       1,
+       {0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}},
+      {"appendix B on but not enabled: its size still leaves the main data",
+       {1, main, 1, 0, nullptr, 0, 1, 0, appendix, 3, 11},
+       1,
+       {0xFF, 0xE1, 0, 11, 'E', 'x', 'i', 'f', 0, 0}},
+      {"appendix A after the main data",
+       {1, main, 1, 1, appendix, 3, 0, 0, nullptr, 0, 11},
+       1,
+       {0xFF, 0xE1, 0, 11, 'E', 'x', 'i', 'f', 0, 0, 1, 2, 3}},
+      {"appendix A on without data", {1, main, 1, 1, nullptr, 0, 0, 0, nullptr, 0, 8}, 0, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    auto* c = new JpegEncContext{};
+    JpegStreamWriterInit(&c->writer, nullptr);
+    c->exif = r.e;
+    EXPECT_EQ(JpegWriteApp1(c), r.result);
+    if (r.result == 1) {
+      const std::vector<uint8_t> got(c->writer.buffer, c->writer.next);
+      EXPECT_EQ(got, r.written);
+    }
+    delete c;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The inverse DCTs: DC-only blocks, clamping and wrapping through the range
+// limit, the coefficients each reduced routine reads, and reduced decodes
+// against djpeg's scaled output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "jpegdriver.h"
+#include "media/jpeg_core.h"
+#include "media/jpeg_idct.h"
+#include "turbo_oracle.h"
+
+namespace {
+
+int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+uint8_t Limit(int32_t v) { return JpegRangeLimit[v & 1023]; }
+
+TEST(JpegIdct, DcOnlyBlocksGiveTheirFlooredMean) {
+  for (int32_t q : {1, 3, 16, 99}) {
+    for (int32_t d = -130; d <= 130; d += 7) {
+      // The fast routine's DC product (4 d q) must fit its 16-bit work area.
+      if (std::abs(4 * d * q) > 32767) continue;
+      SCOPED_TRACE("q " + std::to_string(q) + " d " + std::to_string(d));
+      int32_t plain[64], aan[64];
+      for (int32_t k = 0; k < 64; ++k) {
+        plain[k] = q;
+        aan[k] = (q * JpegAanScales[k] + 2048) >> 12;
+      }
+      ASSERT_EQ(aan[0], 4 * q);
+      uint8_t out[64];
+      int16_t block[64] = {static_cast<int16_t>(d)};
+      const int32_t fast = Limit(FloorDiv(d * q, 8));
+      const int32_t accurate = Limit(FloorDiv(d * q + 4, 8));
+      JpegIdctFast(aan, block, out, 8);
+      for (uint8_t v : out) ASSERT_EQ(v, fast);
+      std::memset(block, 0, sizeof block);
+      block[0] = static_cast<int16_t>(d);
+      JpegIdctAccurate(plain, block, out, 8);
+      for (uint8_t v : out) ASSERT_EQ(v, accurate);
+      std::memset(block, 0, sizeof block);
+      block[0] = static_cast<int16_t>(d);
+      JpegIdct1x1(plain, block, out, 0);
+      EXPECT_EQ(out[0], fast);
+    }
+  }
+}
+
+TEST(JpegIdct, RangeLimitClampsAndWraps) {
+  const struct {
+    int32_t value, sample;
+  } rows[] = {{-128, 0},  {-129, 0},   {-512, 0},       {127, 255},
+              {511, 255}, {512, 0},  // wraps to -512
+              {640, 0},   {1023, 127}, {1024 + 5, 133}, {0, 128}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value);
+    // 1x1 with multiplier 8: the sample is the limit of the DC itself.
+    int32_t m[64] = {8};
+    int16_t block[64] = {static_cast<int16_t>(r.value)};
+    uint8_t out = 0;
+    JpegIdct1x1(m, block, &out, 0);
+    EXPECT_EQ(out, r.sample);
+  }
+}
+
+TEST(JpegIdct, ReducedRoutinesReadOnlyTheirCoefficients) {
+  int32_t m[64];
+  for (int32_t& v : m) v = 4;
+  int16_t block[64] = {};
+  block[0] = 40;
+  block[1] = 10;
+  block[8] = -6;
+  uint8_t base[16], with[16];
+  int16_t copy[64];
+  std::memcpy(copy, block, sizeof copy);
+  JpegIdct2x2(m, copy, base, 4);
+  std::memcpy(copy, block, sizeof copy);
+  copy[2] = 50;   // (0,2)
+  copy[16] = 50;  // (2,0)
+  JpegIdct2x2(m, copy, with, 4);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 2; ++x) EXPECT_EQ(base[y * 4 + x], with[y * 4 + x]);
+  // 4x4 ignores row 4 and column 4; the low variant everything past 3.
+  std::memcpy(copy, block, sizeof copy);
+  JpegIdct4x4(m, copy, base, 4);
+  std::memcpy(copy, block, sizeof copy);
+  copy[4] = 70;
+  copy[32] = 70;
+  JpegIdct4x4(m, copy, with, 4);
+  EXPECT_EQ(0, std::memcmp(base, with, 16));
+  std::memcpy(copy, block, sizeof copy);
+  JpegIdct4x4Low(m, copy, base, 4);
+  std::memcpy(copy, block, sizeof copy);
+  copy[5] = 70, copy[7 * 8] = 70, copy[6 * 8 + 6] = 70;
+  JpegIdct4x4Low(m, copy, with, 4);
+  EXPECT_EQ(0, std::memcmp(base, with, 16));
+}
+
+// PGM/PPM body of a djpeg output.
+std::vector<uint8_t> PnmBody(const std::vector<uint8_t>& pnm, int32_t* width, int32_t* height) {
+  std::string head(pnm.begin(), pnm.begin() + std::min<size_t>(pnm.size(), 64));
+  int32_t maxval = 0;
+  char magic[3] = {};
+  int consumed = 0;
+  std::sscanf(head.c_str(), "%2s %d %d %d%n", magic, width, height, &maxval, &consumed);
+  return std::vector<uint8_t>(pnm.begin() + consumed + 1, pnm.end());
+}
+
+TEST(JpegIdct, ReducedDecodesMatchDjpegScaledLuma) {
+  if (!HaveTool("djpeg")) GTEST_SKIP() << "needs djpeg";
+  const TestPlanes p = MakePlanes(1, 160, 120, 0, 9);
+  const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 90, 0);
+  const std::string path = TempPath("reduced.jpg");
+  WriteFile(path, bytes);
+  for (int32_t scale : {2, 4, 8}) {
+    SCOPED_TRACE(scale);
+    const std::string out = path + std::to_string(scale) + ".pgm";
+    std::string log;
+    ASSERT_EQ(RunTool("djpeg -grayscale -pnm -scale 1/" + std::to_string(scale) + " " + path +
+                          " > " + out,
+                      &log),
+              0)
+        << log;
+    int32_t w = 0, h = 0;
+    const std::vector<uint8_t> ref = PnmBody(ReadFile(out), &w, &h);
+    JpegDriverImage image;
+    ASSERT_EQ(JpegDriverDecodeBytes(bytes, scale, true, &image), 0);
+    ASSERT_EQ(image.compWidth[0], w);
+    ASSERT_EQ(image.compHeight[0], h);
+    ASSERT_EQ(ref.size(), static_cast<size_t>(w * h));
+    double se = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const double d = image.plane[0][static_cast<size_t>(y) * image.pitch[0] + x] -
+                         ref[static_cast<size_t>(y) * w + x];
+        se += d * d;
+      }
+    const double mse = se / (w * h);
+    const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+    EXPECT_GE(psnr, 35.0);
+  }
+}
+
+TEST(JpegIdct, FastFullSizeDecodeStaysCloseToTheAccurateOne) {
+  const TestPlanes p = MakePlanes(1, 64, 48, 0);
+  const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 85, 0);
+  JpegDriverImage fast, accurate;
+  ASSERT_EQ(JpegDriverDecodeBytes(bytes, 1, false, &fast), 0);
+  ASSERT_EQ(JpegDriverDecodeBytes(bytes, 1, true, &accurate), 0);
+  int32_t worst = 0;
+  for (int32_t c = 0; c < 3; ++c)
+    for (size_t i = 0; i < fast.plane[c].size(); ++i)
+      worst = std::max(worst, std::abs(fast.plane[c][i] - accurate.plane[c][i]));
+  // The AAN transform with 8-bit constants: a few levels at most.
+  EXPECT_LE(worst, 4);
+}
+
+}  // namespace

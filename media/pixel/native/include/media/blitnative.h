@@ -1,0 +1,33 @@
+// Native blit routines: what a sub-blitter's generated words do, written
+// for the host and built from the same build record. The unscaled routes
+// walk the band in the 2x2 blocks of the generated routine (same pixel
+// order, chroma sharing, row skips and pointer walks), so both give equal
+// bytes; every other route converts pixel by pixel, sampling nearest or
+// bilinear within the source clip.
+#pragma once
+
+#include <cstdint>
+
+#include "media/blitrecord.h"
+
+struct BlitNativeState {
+  BlitBuildRecord rec;  // table pointers below are the state's own copies
+  uint8_t* yuvToRgb;
+  uint8_t* range;
+  uint8_t* palette;
+  int32_t blocks;  // 1: the 2x2 walk of the unscaled generator
+  // Set by each band run: the destination pixel the start pointers address.
+  int32_t startX, startY;
+};
+
+// Copies what the routine needs out of the record (null when memory runs out).
+BlitNativeState* BlitNativeCreate(const BlitBuildRecord* r, int32_t blocks);
+void BlitNativeFree(BlitNativeState* state);
+void BlitNativeRun(const SubBlitter* sub, const int32_t rect[4], const int32_t dstPitches[3],
+                   const int32_t srcPitches[3], uint8_t* const dstStarts[3],
+                   uint8_t* const srcBases[3]);
+
+// The colour arithmetic the routines share, for tests' oracles too.
+// RGB to Y, Cb, Cr of 8-bit channels under a colour-standard word.
+void BlitRgbToYuv(uint32_t standard, int32_t r, int32_t g, int32_t b, int32_t* y, int32_t* u,
+                  int32_t* v);
