@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "kx/core/allocseam.h"
 #include "kx/core/feature.h"
 #include "kx/maps/dbregistry.h"
+#include "kx/places/placelink.h"
 
 namespace {
 
@@ -26,6 +28,23 @@ kxCDbHandlePart* MakePart(kxCDbHandle* handle) {
     part->NameObjectsFrom(handle->Registry()->m_pLayerTable, setup.databaseMaps);
   return part;
 }
+
+// A feature's place link: its place tables are those of the handle whose
+// layer table the feature reads, looked up when it loads.
+class kxCHandlePlaceLink final : public kxCPlaceLinkFacet {
+ public:
+  int32_t Load() override {
+    ExternalDBase* database = nullptr;
+    std::vector<int16_t> tables;
+    if (kxCPlaceHandlePart::RegistryOf(m_pOwner, &database, &tables))
+      SetRegistry(database, std::move(tables));
+    else
+      SetRegistry(nullptr, {});
+    return kxCPlaceLinkFacet::Load();
+  }
+};
+
+kxCFacet* MakePlaceLink() { return kxCoreNew<kxCHandlePlaceLink>(); }
 
 }  // namespace
 
@@ -48,6 +67,7 @@ kxCPlaceHandlePart::kxCPlaceHandlePart(const kxPlaceDatabaseSetup_t& setup) {
   }
   // A clone takes its source's name sources over; they go with the source.
   for (int32_t k = 0; k < m_database->DatabaseCount(); ++k) m_database->SetObjectNames(k, nullptr);
+  m_layerTables = setup.layerTables;
   m_layers = std::make_unique<kxCPlaceLayerList>(m_database.get(), setup.layerTables);
   m_layers->SetGeometry(setup.geometry);
   std::vector<kxCPlaceLayerGroup*> descriptors;
@@ -100,6 +120,19 @@ const kxCCollation* kxCPlaceHandlePart::CollationOf(kxCFeature* feature, int32_t
   return nullptr;
 }
 
+bool kxCPlaceHandlePart::RegistryOf(kxCFeature* feature, ExternalDBase** database,
+                                    std::vector<int16_t>* layerTables) {
+  if (!feature || !database || !layerTables) return false;
+  std::lock_guard<std::mutex> hold(g_lock);
+  for (kxCPlaceHandlePart* part : g_live) {
+    if (part->m_pLayerTable != feature->Layers() || !part->m_database) continue;
+    *database = part->m_database.get();
+    *layerTables = part->m_layerTables;
+    return true;
+  }
+  return false;
+}
+
 kxCPlaceHandlePart* kxCPlaceHandlePart::Of(kxCDbHandle* handle) {
   return handle ? dynamic_cast<kxCPlaceHandlePart*>(handle->Part()) : nullptr;
 }
@@ -111,4 +144,5 @@ void kxInstallPlaceDatabases(const kxPlaceDatabaseSetup_t* setup) {
   }
   kxCDbHandle::InstallPartMaker(setup ? MakePart : nullptr);
   kxCFeature::InstallPlaceCollationLookup(setup ? &kxCPlaceHandlePart::CollationOf : nullptr);
+  kxCFeature::InstallFacetMaker(kxCFeature::kPlaceLink, setup ? &MakePlaceLink : nullptr);
 }
