@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "kx/core/allocseam.h"
+#include "kx/catalog/catalog.h"
 #include "kx/core/feature.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/places/placelink.h"
@@ -36,10 +38,17 @@ class kxCHandlePlaceLink final : public kxCPlaceLinkFacet {
   int32_t Load() override {
     ExternalDBase* database = nullptr;
     std::vector<int16_t> tables;
-    if (kxCPlaceHandlePart::RegistryOf(m_pOwner, &database, &tables))
-      SetRegistry(database, std::move(tables));
-    else
-      SetRegistry(nullptr, {});
+    if (!kxCPlaceHandlePart::RegistryOf(m_pOwner, &database, &tables)) database = nullptr;
+    // Without a table list of the setup, each layer's place table is the
+    // one its catalogue entry refers to.
+    kxCMapCatalog* catalog = m_pOwner != nullptr ? m_pOwner->Catalog() : nullptr;
+    if (database != nullptr && tables.empty() && catalog != nullptr) {
+      for (uint16_t i = 0; i < catalog->LayerCount(); ++i) {
+        const int16_t ref = catalog->Layers()[i].dbRef;
+        tables.push_back(ref >= 0 && ref < database->PlaceTableCount() ? ref : int16_t{-1});
+      }
+    }
+    SetRegistry(database, std::move(tables));
     return kxCPlaceLinkFacet::Load();
   }
 };
@@ -124,13 +133,19 @@ bool kxCPlaceHandlePart::RegistryOf(kxCFeature* feature, ExternalDBase** databas
                                     std::vector<int16_t>* layerTables) {
   if (!feature || !database || !layerTables) return false;
   std::lock_guard<std::mutex> hold(g_lock);
-  for (kxCPlaceHandlePart* part : g_live) {
-    if (part->m_pLayerTable != feature->Layers() || !part->m_database) continue;
-    *database = part->m_database.get();
-    *layerTables = part->m_layerTables;
-    return true;
-  }
-  return false;
+  // The handle whose layer table the feature reads; else (a map view's
+  // own copy of the tables) the calling thread's handle: every handle's
+  // place tables are a clone of the same databases, with the same layers,
+  // and a handle is used by its own thread only.
+  kxCPlaceHandlePart* found = nullptr;
+  for (kxCPlaceHandlePart* part : g_live)
+    if (part->m_database && part->m_pLayerTable == feature->Layers()) found = part;
+  for (kxCPlaceHandlePart* part : g_live)
+    if (!found && part->m_database && part->m_thread == std::this_thread::get_id()) found = part;
+  if (!found) return false;
+  *database = found->m_database.get();
+  *layerTables = found->m_layerTables;
+  return true;
 }
 
 kxCPlaceHandlePart* kxCPlaceHandlePart::Of(kxCDbHandle* handle) {

@@ -209,6 +209,8 @@ std::optional<Marker> FindMarker(const std::vector<PegBitmap>& markers,
 TEST_F(MapJourney, TheMarkerMovesAndTurnsWithTheDrive) {
   std::vector<uint8_t> pack;
   const std::vector<PegBitmap> markers = PositionMarkers(*d, &pack);
+  d->Wait(2000);
+  d->Snap("map_on_the_drive");
   if (markers.empty())
     GTEST_SKIP() << "the image pack has no position markers yet (images 330-345)";
   std::vector<Marker> seen;
@@ -280,9 +282,13 @@ TEST_F(MapJourney, GoToAPlaceAndTheCompassPointsToIt) {
   ASSERT_TRUE(TopIs(kMapScreen, 5000)) << "the route taken, the map is back\n" << d->Texts().Dump();
   // The compass page, by the page key.
   bool compass = false;
+  // (The compass measures its sensor's offsets as it opens: its journal
+  // may take a few seconds.)
   for (int i = 0; i < 8 && !compass; ++i) {
     ASSERT_TRUE(d->Press(journey::kPage));
-    compass = TopIs(kCompassScreen, 2000);
+    std::string top;
+    d->WaitFor([&] { return !(top = Top(d->Texts())).empty(); }, 8000);
+    compass = top == kCompassScreen;
   }
   ASSERT_TRUE(compass) << d->Texts().Dump();
   EXPECT_TRUE(Shows(cafe.name, 8000)) << "the target's name\n" << d->Texts().Dump();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kx/maps/dbhandle.h"
@@ -60,8 +61,9 @@ class kxCPlaceHandlePart : public kxCDbHandlePart {
   // place part of the handle whose layer table the feature reads; null when
   // that handle has no part or the layer no place table.
   static const kxCCollation* CollationOf(kxCFeature* feature, int32_t layer);
-  // The place tables a feature's place link reads, found the same way:
-  // false when no live handle reads the feature's layer table.
+  // The place tables a feature's place link reads: those of the handle
+  // whose layer table the feature reads, else those of the calling
+  // thread's handle; false when there is neither.
   static bool RegistryOf(kxCFeature* feature, ExternalDBase** database,
                          std::vector<int16_t>* layerTables);
 
@@ -72,6 +74,7 @@ class kxCPlaceHandlePart : public kxCDbHandlePart {
   std::unique_ptr<kxCPlaceLayerList> m_layers;
   std::unique_ptr<kxCPlaceDatabase> m_view;
   std::vector<int16_t> m_layerTables;
+  std::thread::id m_thread = std::this_thread::get_id();  // the handle's thread
 };
 
 // Every later handle gets a place part over these databases, and every

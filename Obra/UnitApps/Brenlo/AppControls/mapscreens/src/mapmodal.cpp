@@ -249,8 +249,10 @@ void CMapControl::RunModal(const int32_t* centreOn, const int32_t* cursorAt, boo
   PegPresentationManager* pm = Presentation();
   if (main == nullptr || w == nullptr || pm == nullptr || main == this) return;
   // What had the keys before (the screen that opened this one) gets them
-  // back after: given to the main map's widget under that screen, they
-  // reached nothing the user saw.
+  // back when the user left without a choice: given to the main map's
+  // widget under that screen, they reached nothing the user saw. After a
+  // choice the caller goes on (closing its screens down to the map), and
+  // the widget has them as before.
   PegThing* before = pm->CurrentThing();
   main->Remove(w, false);
   m_widget = w;
@@ -274,7 +276,8 @@ void CMapControl::RunModal(const int32_t* centreOn, const int32_t* cursorAt, boo
   main->Add(w, false);
   bool attached = false;
   for (PegThing* t = before; t != nullptr && !attached; t = t->Parent()) attached = t == pm;
-  pm->SetCurrentThing(attached && before != this ? before : w);
+  const bool back = attached && before != this && m_keys.result != kMapModalSelected;
+  pm->SetCurrentThing(back ? before : w);
   main->Invalidate();
 }
 

@@ -657,9 +657,9 @@ TEST_F(MapControlTest, ItemsAtAPointAndTheCursorLabelGeocachesFirst) {
 
 // The map's objects under a point are named by their place rows (the
 // place link facet the engine makes for every feature): each of the
-// town's points of interest answers its name there, the cursor's label
-// names the one under it, and the screens' terrain height goes through
-// the map (none in the town).
+// town's points of interest answers its name there, the map's item lookup
+// lists it by name, and the screens' terrain height goes through the map
+// (none in the town).
 TEST_F(MapControlTest, PointsOfInterestUnderAPointAreNamedByTheirPlaceRows) {
   CWaypointNameCache::Instance().Clear();
   CGeocacheNameCache::Instance().Clear();
@@ -678,17 +678,18 @@ TEST_F(MapControlTest, PointsOfInterestUnderAPointAreNamedByTheirPlaceRows) {
   }
   // Points close together answer their neighbour first at times.
   EXPECT_GE(named * 4, town.pois.size() * 3);
+  // What lies at a place, as the map's item lookup gives it: the map's
+  // object there with the place's name.
   const trekdemo::Poi& hall = town.pois[0];
-  w->EnterCursorMode();
   w->CentreOnPosition(hall.at.lon, hall.at.lat);
-  w->SetCursorPosition(hall.at.lat, hall.at.lon);
-  m_map->UpdateCursorLabel();
-  ASSERT_NE(w->CursorLabel(), nullptr);
-  EXPECT_FALSE(std::u16string(reinterpret_cast<const char16_t*>(w->CursorLabel())).empty());
+  const std::u16string want(hall.name.begin(), hall.name.end());
+  bool listed = false;
+  for (const MapItem& item : GetMapItemsAt(hall.at.lon, hall.at.lat))
+    listed = listed || (item.kind == 2 && item.name == want);
+  EXPECT_TRUE(listed) << hall.name;
   int16_t height = 1;
   EXPECT_FALSE(GetMapElevationAt(hall.at.lon, hall.at.lat, &height));
   EXPECT_EQ(height, 0);
-  w->LeaveCursorMode();
 }
 
 }  // namespace
