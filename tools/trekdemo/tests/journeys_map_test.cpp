@@ -25,8 +25,8 @@ namespace {
 
 using journey::Device;
 using journey::Journal;
-using journey::Text;
 using journey::kMapScreen;
+using journey::Text;
 using trekdemo::GeoPoint;
 
 constexpr const char* kMainMenu = "UiKitWindow#1";

@@ -56,10 +56,12 @@ class Journey : public ::testing::Test {
              const std::string& program = "Trekmoor.exe", bool part = false) {
     return d->WaitFor([&] { return d->Texts(program).Has(text, part); }, ms);
   }
-  // The main menu, as the held menu key opens it.
+  // The main menu, as the held menu key opens it. The hold lets 2.5 s of
+  // device time pass without a fix; the fixes come back before the menu
+  // is used (the screens ask for a fix).
   bool MainMenu() {
     d->Hold(journey::kMenu, 2500);
-    return TopIs(kMainMenu);
+    return TopIs(kMainMenu) && d->Wait(1500);
   }
   // Pixels of the map area (below the strip, above the data fields) that
   // two snapshots do not share.

@@ -206,16 +206,7 @@ bool Device::Drag(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t steps)
 bool Device::Press(uint32_t vk) { return AskOk({"key", std::to_string(vk)}) && Settle(); }
 
 bool Device::Hold(uint32_t vk, uint32_t ms) {
-  // The broker lets the held time pass without a fix of the drive: one
-  // just before and one just after keep the receiver's fix through a hold
-  // below 3 s.
-  if (drive_) NextFix();
-  const bool held = AskOk({"key", std::to_string(vk), "hold", std::to_string(ms)});
-  if (drive_) {
-    NextFix();
-    since_fix_ms_ = 0;
-  }
-  return held && Settle();
+  return AskOk({"key", std::to_string(vk), "hold", std::to_string(ms)}) && Settle();
 }
 
 bool Device::Type(const std::string& keys) {
