@@ -475,10 +475,12 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error,
   // place table 0 (the street layer's rows; its zip/city link, attribute
   // list and address list in columns 0 to 2) and its record set as place
   // table 1, which the point layer's rows live in.
+  // The layers are named as the place lists show their groups.
   kxtest::IniSection layers{"LAYERS", {}};
+  static const char* const kLayerNames[5] = {"Streets", "Roads", "Water", "Parks", "Places"};
   for (int32_t n = 0; n < 5; ++n)
     layers.keys.push_back(
-        {std::to_string(n), "n" + std::to_string(n) + " town" + std::to_string(n)});
+        {std::to_string(n), std::string(kLayerNames[n]) + " town" + std::to_string(n)});
   layers.keys.insert(layers.keys.begin(), {"NUMBER", "5"});
   layers.keys.push_back({"DB_NAME", kPlaceDbName});
   layers.keys.push_back({"POI_INDEX", "1"});

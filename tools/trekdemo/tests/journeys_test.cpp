@@ -56,10 +56,12 @@ class Journey : public ::testing::Test {
              const std::string& program = "Trekmoor.exe", bool part = false) {
     return d->WaitFor([&] { return d->Texts(program).Has(text, part); }, ms);
   }
-  // The main menu, as the held menu key opens it.
+  // The main menu, as the held menu key opens it. The hold lets 2.5 s of
+  // device time pass without a fix; the fixes come back before the menu
+  // is used (the screens ask for a fix).
   bool MainMenu() {
     d->Hold(journey::kMenu, 2500);
-    return TopIs(kMainMenu);
+    return TopIs(kMainMenu) && d->Wait(1500);
   }
   // Pixels of the map area (below the strip, above the data fields) that
   // two snapshots do not share.
@@ -249,7 +251,8 @@ TEST_F(WaypointsJourney, CreateAWaypointFindItInGoToAndDeleteIt) {
 
 // The main map's latitude field ("47.00360° N"); empty when not shown.
 std::string MapLatitude(Device& d) {
-  const Text* t = d.Texts().Find("° N", true);
+  const Journal j = d.Texts();  // the text lives in the journal
+  const Text* t = j.Find("° N", true);
   return t ? t->text : "";
 }
 
@@ -292,8 +295,6 @@ TEST_F(WaypointsJourney, RenameAWaypointOnTheKeyboard) {
 
 // Go To -> Place -> Points of Interest -> Food -> Market Cafe: its details
 // give the place's name and position; GO shows the way there on the map.
-// Today the details come without the name and position, and the way leads
-// to 0° N 0° E: the journey stops there until the details are mended.
 TEST_F(WaypointsJourney, GoToAPlaceFromItsDetails) {
   ASSERT_TRUE(MainMenu());
   ASSERT_TRUE(TapText("Go To"));
@@ -323,10 +324,9 @@ TEST_F(WaypointsJourney, GoToAPlaceFromItsDetails) {
 
 // A waypoint shown on the map: GO in its editor brings the map up on top,
 // the way from here to the waypoint drawn with its distance in the title;
-// Escape leaves it for the editor again, which takes the keys (today they
-// go to the main map's widget under the editor: the suite's last journey); back on the
-// main map, the map follows the drive once more (its latitude and picture
-// move with the fixes).
+// Escape leaves it for the editor again, which takes the keys (the suite's
+// last journey); back on the main map, the map follows the drive once more
+// (its latitude and picture move with the fixes).
 TEST_F(WaypointsJourney, ShowAWaypointOnTheMapThenTheMapFollowsTheDriveAgain) {
   const std::string name = CreateWaypointHere();
   ASSERT_FALSE(name.empty()) << d->Texts().Dump();

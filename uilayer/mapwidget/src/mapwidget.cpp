@@ -457,8 +457,9 @@ void CMapWidget::SetOrientationMode(int32_t mode) {
 }
 
 void CMapWidget::SetLabelMode(int32_t mode) {
+  // The distance unit picks the scale texts only: the view's draw mode is
+  // the raster mode's, which a units change must not take away.
   m_labelMode = std::clamp(mode, 0, 4);
-  if (m_view) m_view->impl()->SetDrawMode(mode == 0 || mode == 2 || mode == 3 ? mode : 1);
 }
 
 void CMapWidget::SetZoomText(int32_t zoomIndex, int32_t mode, const std::u16string& text) {
@@ -516,6 +517,12 @@ kxCObjectPicker* CMapWidget::SelectAt(int32_t x, int32_t y, bool busy) {
   m_viewChanged = false;
   const PegPoint o = Origin();
   return m_view->impl()->FindObjectsNear(x + o.x, y + o.y, 0.1f);
+}
+
+double CMapWidget::GetHeightAt(int32_t x, int32_t y) {
+  if (!m_view) return kNoHeight - 0.9;
+  const PegPoint o = Origin();
+  return m_view->impl()->GetTerrainHeight(x + o.x, y + o.y);
 }
 
 int32_t CMapWidget::GetMapColor(int32_t index) const {
