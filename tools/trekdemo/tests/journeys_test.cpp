@@ -695,7 +695,7 @@ TEST_F(SensorsJourney, BarometerShowsTheScriptsPressure) {
 // "cectl gps stop": the receiver falls silent; three seconds after its last
 // sentence the strip's signal gauge shows no fix (its red mark) and the
 // map's data fields show no speed. The drive's last fix came at the stop:
-// the screens follow within a second of device time.
+// the screens follow within two 100 ms steps of device time.
 TEST_F(SensorsJourney, AStoppedReceiverGivesNoFixThreeSecondsAfterItsLastSentence) {
   d->Wait(2000);  // the drive's fixes
   auto red = [&] {
@@ -708,9 +708,14 @@ TEST_F(SensorsJourney, AStoppedReceiverGivesNoFixThreeSecondsAfterItsLastSentenc
   d->Wait(2500);
   EXPECT_FALSE(red()) << "2.5 s are no silence yet";
   d->Wait(500);
-  // A second of device time for the screens to follow: under load a step
-  // may pass before a busy program has drawn.
-  EXPECT_TRUE(d->WaitFor(red, 1000)) << "the gauge still shows a fix";
+  // Within two 100 ms steps of device time; each check first lets busy
+  // programs (under load) catch up in host time, the device clock held.
+  auto redSettled = [&] {
+    d->WaitIdle(5000);
+    return red();
+  };
+  for (int step = 0; step < 3 && !redSettled(); ++step) d->Wait(100);
+  EXPECT_TRUE(red()) << "the gauge still shows a fix";
   // The speed field's value below its label: dashes, not a speed.
   Journal j;
   auto noSpeed = [&] {
@@ -722,7 +727,8 @@ TEST_F(SensorsJourney, AStoppedReceiverGivesNoFixThreeSecondsAfterItsLastSentenc
           dashes || (label && t.text == "-------" && t.top > label->top && t.left < label->right);
     return dashes;
   };
-  EXPECT_TRUE(d->WaitFor(noSpeed, 1000)) << j.Dump();
+  d->WaitIdle(5000);
+  EXPECT_TRUE(d->WaitFor(noSpeed, 500)) << j.Dump();
   d->Snap("sensors_gps_stop");
 }
 
