@@ -3,6 +3,7 @@
 // pick the nearest source pixel of each destination pixel. This is the one
 // file to replace when the pipeline's own converters and blit contexts
 // serve these calls.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -138,5 +139,165 @@ int32_t ImgBlitPicture(const ImgPicture* dst, const ImgPicture* src, int32_t ori
       std::memcpy(row, gathered.data(), gathered.size());
   }
   ImgConvDestroy(conv);
+  return 0;
+}
+
+// ---- scaled rectangles ------------------------------------------------------------
+
+namespace {
+
+struct Layout {
+  int32_t planes, hs, vs, bytes;  // bytes per pixel of single-plane ids
+};
+
+bool layout_of(uint32_t id, Layout* l) {
+  switch (id) {
+    case 15: *l = {3, 2, 2, 1}; return true;
+    case 19: *l = {3, 1, 2, 1}; return true;
+    case 20: *l = {3, 2, 1, 1}; return true;
+    case 21: *l = {3, 1, 1, 1}; return true;
+    case 29: *l = {1, 1, 1, 1}; return true;
+    default: {
+      const int32_t bits = PixFmtBitsPerPixel(id);
+      if (bits < 8 || bits % 8 != 0) return false;
+      *l = {1, 1, 1, bits / 8};
+      return true;
+    }
+  }
+}
+
+uint8_t clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Y Cb Cr to blue, green, red (JFIF, 16 fractional bits).
+void ycc_to_bgr(int32_t y, int32_t cb, int32_t cr, uint8_t* out) {
+  cb -= 128;
+  cr -= 128;
+  constexpr int32_t half = 1 << 15;
+  out[0] = clamp255(y + ((116130 * cb + half) >> 16));
+  out[1] = clamp255(y - ((22554 * cb + 46802 * cr - half) >> 16));
+  out[2] = clamp255(y + ((91881 * cr + half) >> 16));
+}
+
+void bgr_to_ycc(const uint8_t* bgr, uint8_t* ycc) {
+  const int32_t b = bgr[0], g = bgr[1], r = bgr[2];
+  ycc[0] = clamp255((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+  ycc[1] = clamp255(((-11059 * r - 21709 * g + 32768 * b + 32767) >> 16) + 128);
+  ycc[2] = clamp255(((32768 * r - 27439 * g - 5329 * b + 32767) >> 16) + 128);
+}
+
+int64_t map_coord(int64_t d, int64_t toStart, int64_t toSize, int64_t fromStart, int64_t fromSize) {
+  return fromStart + ((2 * (d - toStart) + 1) * fromSize) / (2 * toSize);
+}
+
+bool empty(const ImgRect* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+
+}  // namespace
+
+void ImgScaleMapRect(const ImgRect* to, const ImgRect* from, const ImgRect* run, ImgRect* needed) {
+  if (!needed) return;
+  *needed = {0, 0, 0, 0};
+  if (empty(to) || empty(from) || empty(run)) return;
+  const int64_t tw = to->right - to->left, th = to->bottom - to->top;
+  const int64_t fw = from->right - from->left, fh = from->bottom - from->top;
+  needed->left = static_cast<int32_t>(map_coord(run->left, to->left, tw, from->left, fw));
+  needed->top = static_cast<int32_t>(map_coord(run->top, to->top, th, from->top, fh));
+  needed->right = static_cast<int32_t>(map_coord(run->right - 1, to->left, tw, from->left, fw)) + 1;
+  needed->bottom = static_cast<int32_t>(map_coord(run->bottom - 1, to->top, th, from->top, fh)) + 1;
+}
+
+int32_t ImgScaleRect(const ImgPlaneView* dst, const ImgRect* to, const ImgPlaneView* src,
+                     const ImgRect* from, const ImgRect* run, int32_t) {
+  if (!dst || !src || empty(to) || empty(from) || empty(run) || !src->plane[0] || !dst->plane[0] ||
+      src->width <= 0 || src->height <= 0)
+    return 2;
+  Layout sl, dl;
+  if (!layout_of(src->id, &sl) || !layout_of(dst->id, &dl)) return 3;
+  // Other single-plane sources pass through 24-bit blue, green, red rows.
+  ImgRowConverter* toBgr = nullptr;
+  if (sl.planes == 1 && src->id != 29 && src->id != 2) {
+    const int32_t st = ImgConvCreate(src->id, 2, &toBgr);
+    if (st != 0) return st;
+  }
+  if ((sl.planes == 3 && (!src->plane[1] || !src->plane[2])) ||
+      (dl.planes == 3 && (!dst->plane[1] || !dst->plane[2])))
+    return 2;
+  ImgRowConverter* conv = nullptr;
+  if (dl.planes == 1 && dst->id != 2) {
+    const int32_t st = ImgConvCreate(2, dst->id, &conv);
+    if (st != 0) {
+      ImgConvDestroy(toBgr);
+      return st;
+    }
+  }
+  const int64_t tw = to->right - to->left, th = to->bottom - to->top;
+  const int64_t fw = from->right - from->left, fh = from->bottom - from->top;
+  const int32_t x0 = std::max(run->left, to->left), x1 = std::min(run->right, to->right);
+  const int32_t y0 = std::max(run->top, to->top), y1 = std::min(run->bottom, to->bottom);
+  if (x1 <= x0 || y1 <= y0) {
+    ImgConvDestroy(conv);
+    ImgConvDestroy(toBgr);
+    return 0;
+  }
+  std::vector<uint8_t> sourceRow(toBgr ? static_cast<size_t>(src->width) * 3 : 0);
+  std::vector<int32_t> columns(static_cast<size_t>(x1 - x0));
+  for (int32_t x = x0; x < x1; ++x) {
+    int64_t sx = map_coord(x, to->left, tw, from->left, fw) - src->originX;
+    columns[static_cast<size_t>(x - x0)] =
+        static_cast<int32_t>(std::clamp<int64_t>(sx, 0, src->width - 1));
+  }
+  std::vector<uint8_t> bgr(static_cast<size_t>(x1 - x0) * 3);
+  for (int32_t y = y0; y < y1; ++y) {
+    const int64_t sy = std::clamp<int64_t>(
+        map_coord(y, to->top, th, from->top, fh) - src->originY, 0, src->height - 1);
+    const uint8_t* luma = src->plane[0] + sy * src->stride[0];
+    if (toBgr) {
+      ImgConvRows(toBgr, luma, 0, sourceRow.data(), 0, src->width, 1);
+      luma = sourceRow.data();
+    }
+    const uint8_t* cb = nullptr;
+    const uint8_t* cr = nullptr;
+    if (sl.planes == 3) {
+      const int64_t cy = (sy + src->originY) / sl.vs - src->originY / sl.vs;
+      cb = src->plane[1] + cy * src->stride[1];
+      cr = src->plane[2] + cy * src->stride[2];
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const int32_t sx = columns[i];
+      uint8_t* out = &bgr[i * 3];
+      if (sl.planes == 3) {
+        const int32_t cx = (sx + src->originX) / sl.hs - src->originX / sl.hs;
+        ycc_to_bgr(luma[sx], cb[cx], cr[cx], out);
+      } else if (src->id == 29) {
+        out[0] = out[1] = out[2] = luma[sx];
+      } else {
+        std::memcpy(out, luma + static_cast<ptrdiff_t>(sx) * 3, 3);
+      }
+    }
+    const int64_t dy = y - dst->originY;
+    if (dl.planes == 3) {
+      uint8_t* dluma = dst->plane[0] + dy * dst->stride[0];
+      const bool chromaRow = y % dl.vs == 0;
+      const int64_t cy = y / dl.vs - dst->originY / dl.vs;
+      for (int32_t x = x0; x < x1; ++x) {
+        uint8_t ycc[3];
+        bgr_to_ycc(&bgr[static_cast<size_t>(x - x0) * 3], ycc);
+        dluma[x - dst->originX] = ycc[0];
+        if (chromaRow && x % dl.hs == 0) {
+          const int64_t cx = x / dl.hs - dst->originX / dl.hs;
+          dst->plane[1][cy * dst->stride[1] + cx] = ycc[1];
+          dst->plane[2][cy * dst->stride[2] + cx] = ycc[2];
+        }
+      }
+    } else {
+      uint8_t* row = dst->plane[0] + dy * dst->stride[0] +
+                     static_cast<int64_t>(x0 - dst->originX) * dl.bytes;
+      if (conv)
+        ImgConvRows(conv, bgr.data(), 0, row, 0, x1 - x0, 1);
+      else
+        std::memcpy(row, bgr.data(), bgr.size());
+    }
+  }
+  ImgConvDestroy(conv);
+  ImgConvDestroy(toBgr);
   return 0;
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "media/imgtype.h"
+
 struct ImgRowConverter;
 
 // Between two format ids of media/pixfmt.h; equal ids copy. 0; 2 for a
@@ -53,3 +55,31 @@ struct ImgPicture {
 int32_t ImgBlitPicture(const ImgPicture* dst, const ImgPicture* src, int32_t orientation);
 // Bytes per pixel of a single-plane layout code (0 for planar codes).
 int32_t ImgCodeBytesPerPixel(uint32_t code);
+
+// ---- scaled rectangles between plane sets ------------------------------------
+
+// Pixels in up to three planes: a format id (single-plane ids, grey 29,
+// planar Y Cb Cr 15, 19, 20, 21), planes addressing pixel (originX,
+// originY) of the picture's coordinates (chroma planes at that pixel
+// divided by the subsampling, so the origin is a multiple of it), and the
+// width and height that exist from the origin on.
+struct ImgPlaneView {
+  uint32_t id;
+  uint8_t* plane[3];
+  int32_t stride[3];
+  int32_t originX, originY;
+  int32_t width, height;
+};
+
+// The source rectangle `from` mapped onto the destination rectangle `to`
+// (each destination pixel takes the source pixel under its centre),
+// written for the destination pixels inside `run` only. Y Cb Cr sources
+// are converted by the JFIF equations; planar Y Cb Cr destinations take
+// the chroma of the top-left pixel of each subsampled group. Source reads
+// are clamped to the view. `mode` (the resampling mode) is accepted and
+// read as nearest-pixel. 0; 2 null views or empty rectangles; 3 a pair of
+// formats not served.
+int32_t ImgScaleRect(const ImgPlaneView* dst, const ImgRect* to, const ImgPlaneView* src,
+                     const ImgRect* from, const ImgRect* run, int32_t mode);
+// The source pixels the destination pixels of `run` read (inside `from`).
+void ImgScaleMapRect(const ImgRect* to, const ImgRect* from, const ImgRect* run, ImgRect* needed);
