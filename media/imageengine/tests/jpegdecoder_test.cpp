@@ -16,7 +16,7 @@ using jpegtest::Bytes;
 using jpegtest::MemStream;
 using imgw::JpegSpec;
 
-class JpegDecoder : public CodecTest {
+class JpegDecoderComponent : public CodecTest {
  protected:
   // Opens the bytes with the JPEG decoder named (no type detection).
   int32_t Open(const Bytes& file) {
@@ -65,7 +65,7 @@ const LayoutCase kLayouts[] = {
     {"progressive 4:2:2", {41, 18, 3, 2, 1, false, true}, 20, 24},
 };
 
-TEST_F(JpegDecoder, AccuratePlanesEqualLibjpegsRawDecode) {
+TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
   for (const LayoutCase& c : kLayouts) {
     SCOPED_TRACE(c.name);
     const Bytes file = jpegtest::File(c.spec);
@@ -103,7 +103,7 @@ TEST_F(JpegDecoder, AccuratePlanesEqualLibjpegsRawDecode) {
   }
 }
 
-TEST_F(JpegDecoder, FastAndReducedLumaMatchDjpegScale) {
+TEST_F(JpegDecoderComponent, FastAndReducedLumaMatchDjpegScale) {
   if (!HaveTool("djpeg")) GTEST_SKIP() << "needs djpeg";
   const JpegSpec specs[] = {{96, 80, 3, 2, 2}, {90, 70, 3, 1, 1, false, true}, {75, 64, 1, 1, 1}};
   int n = 0;
@@ -130,7 +130,7 @@ TEST_F(JpegDecoder, FastAndReducedLumaMatchDjpegScale) {
   }
 }
 
-TEST_F(JpegDecoder, UpTo511BytesBeforeTheImageAreSkipped) {
+TEST_F(JpegDecoderComponent, UpTo511BytesBeforeTheImageAreSkipped) {
   const Bytes file = jpegtest::File({16, 16, 1, 1, 1});
   for (size_t junk : {size_t{1}, size_t{200}, size_t{511}}) {
     Bytes b(junk, 0x5A);
@@ -144,7 +144,7 @@ TEST_F(JpegDecoder, UpTo511BytesBeforeTheImageAreSkipped) {
   EXPECT_EQ(Open(b), kSysCompFail);
 }
 
-TEST_F(JpegDecoder, OtherProcessesAndArithmeticCodingAreRefused) {
+TEST_F(JpegDecoderComponent, OtherProcessesAndArithmeticCodingAreRefused) {
   const Bytes file = jpegtest::File({16, 16, 3, 1, 1});
   const ptrdiff_t sof = FindMarker(file, 0xC0);
   ASSERT_GT(sof, 0);
@@ -161,7 +161,7 @@ TEST_F(JpegDecoder, OtherProcessesAndArithmeticCodingAreRefused) {
   EXPECT_EQ(Open(jpegtest::File({16, 16, 3, 1, 1, false, true})), kSysOk);
 }
 
-TEST_F(JpegDecoder, ComponentsNamedRgbGiveBlueGreenRedPixels) {
+TEST_F(JpegDecoderComponent, ComponentsNamedRgbGiveBlueGreenRedPixels) {
   JpegSpec spec{40, 24, 3, 1, 1, true};
   const Bytes file = jpegtest::File(spec);
   ASSERT_EQ(Open(file), kSysOk);
@@ -185,7 +185,7 @@ TEST_F(JpegDecoder, ComponentsNamedRgbGiveBlueGreenRedPixels) {
   EXPECT_EQ(Open(jpegtest::File(spec)), kSysCompFail) << "named R, G, B with 2 x 2 sampling";
 }
 
-TEST_F(JpegDecoder, ACutScanDecodesWithAFlatRest) {
+TEST_F(JpegDecoderComponent, ACutScanDecodesWithAFlatRest) {
   for (bool progressive : {false, true}) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
     const JpegSpec spec{64, 64, 3, 2, 2, false, progressive};
@@ -205,7 +205,7 @@ TEST_F(JpegDecoder, ACutScanDecodesWithAFlatRest) {
   }
 }
 
-TEST_F(JpegDecoder, DamagedHeadersFailTheOpenWithoutReadingOn) {
+TEST_F(JpegDecoderComponent, DamagedHeadersFailTheOpenWithoutReadingOn) {
   const Bytes grey = jpegtest::File({16, 16, 1, 1, 1});
   const ptrdiff_t dht = FindMarker(grey, 0xC4), sos = FindMarker(grey, 0xDA),
                   dqt = FindMarker(grey, 0xDB);
@@ -238,7 +238,7 @@ TEST_F(JpegDecoder, DamagedHeadersFailTheOpenWithoutReadingOn) {
   EXPECT_EQ(Open(huge), kSysNoMemory);
 }
 
-TEST_F(JpegDecoder, ABadProgressiveScanFailsTheDecode) {
+TEST_F(JpegDecoderComponent, ABadProgressiveScanFailsTheDecode) {
   Bytes file = jpegtest::File({32, 32, 1, 1, 1, false, true});
   // The DC refinement scan (Ss 0, Se 0, Ah 1, Al 0) made Ah 2.
   ptrdiff_t at = 0;
@@ -257,7 +257,7 @@ TEST_F(JpegDecoder, ABadProgressiveScanFailsTheDecode) {
   EXPECT_EQ(jpegtest::DecodePlanes(session_).status, kSysFail);
 }
 
-TEST_F(JpegDecoder, RegionsAreGrantedInWholeMcusAndSizesPickAScale) {
+TEST_F(JpegDecoderComponent, RegionsAreGrantedInWholeMcusAndSizesPickAScale) {
   ASSERT_EQ(Open(jpegtest::File({640, 480, 3, 2, 2, false, false, 0, 50})), kSysOk);
   const int32_t region[4] = {10, 10, 20, 20};
   ASSERT_EQ(Set(kImgPropRegion, region, 16), kSysOk);
@@ -291,7 +291,7 @@ TEST_F(JpegDecoder, RegionsAreGrantedInWholeMcusAndSizesPickAScale) {
   EXPECT_EQ(Set(kImgPropOutFormat, &rgb565, 4), kSysOk);
 }
 
-TEST_F(JpegDecoder, SubsampledEdgesRepeatTheLastRealColumnAndRow) {
+TEST_F(JpegDecoderComponent, SubsampledEdgesRepeatTheLastRealColumnAndRow) {
   ASSERT_EQ(Open(jpegtest::File({7, 7, 3, 2, 2})), kSysOk);
   const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
   ASSERT_EQ(p.status, kSysOk);
