@@ -247,8 +247,8 @@ int32_t ImgScaleRect(const ImgPlaneView* dst, const ImgRect* to, const ImgPlaneV
   }
   std::vector<uint8_t> bgr(static_cast<size_t>(x1 - x0) * 3);
   for (int32_t y = y0; y < y1; ++y) {
-    const int64_t sy = std::clamp<int64_t>(
-        map_coord(y, to->top, th, from->top, fh) - src->originY, 0, src->height - 1);
+    const int64_t sy = std::clamp<int64_t>(map_coord(y, to->top, th, from->top, fh) - src->originY,
+                                           0, src->height - 1);
     const uint8_t* luma = src->plane[0] + sy * src->stride[0];
     if (toBgr) {
       ImgConvRows(toBgr, luma, 0, sourceRow.data(), 0, src->width, 1);
@@ -289,8 +289,8 @@ int32_t ImgScaleRect(const ImgPlaneView* dst, const ImgRect* to, const ImgPlaneV
         }
       }
     } else {
-      uint8_t* row = dst->plane[0] + dy * dst->stride[0] +
-                     static_cast<int64_t>(x0 - dst->originX) * dl.bytes;
+      uint8_t* row =
+          dst->plane[0] + dy * dst->stride[0] + static_cast<int64_t>(x0 - dst->originX) * dl.bytes;
       if (conv)
         ImgConvRows(conv, bgr.data(), 0, row, 0, x1 - x0, 1);
       else

@@ -284,8 +284,8 @@ int32_t ImgDecSetProp(ImgDecSession* s, uint32_t id, const void* value, int32_t 
     s->regionMode = 1;
     if (size != 16) return kSysBadArg;
     std::memcpy(s->region, value, 16);
-    const bool odd = (s->region[0] & 1) && (s->region[1] & 1) && (s->region[2] & 1) &&
-                     (s->region[3] & 1);
+    const bool odd =
+        (s->region[0] & 1) && (s->region[1] & 1) && (s->region[2] & 1) && (s->region[3] & 1);
     return odd ? kSysBadArg : kSysOk;
   }
   if (id == kImgPropRegion && s->classId == kClassJpegDecoder) s->regionMode = 0;
@@ -483,8 +483,10 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
   for (int32_t i = 0; i < 1; ++i)
     if (!planes[i]) return kSysBadArg;
   // 1. The region in image pixels (16.16 ratios).
-  const uint64_t rx = (uint64_t(W) << 16) / uint64_t(outW), ry = (uint64_t(H) << 16) / uint64_t(outH);
-  ImgRect src{static_cast<int32_t>((rx * out.left) >> 16), static_cast<int32_t>((ry * out.top) >> 16),
+  const uint64_t rx = (uint64_t(W) << 16) / uint64_t(outW),
+                 ry = (uint64_t(H) << 16) / uint64_t(outH);
+  ImgRect src{static_cast<int32_t>((rx * out.left) >> 16),
+              static_cast<int32_t>((ry * out.top) >> 16),
               static_cast<int32_t>((rx * out.right + 0x8000) >> 16),
               static_cast<int32_t>((ry * out.bottom + 0x8000) >> 16)};
   src.right = std::clamp(src.right, src.left + 1, W);
@@ -496,9 +498,8 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
   ImgCodecGetProp(s->codec, kImgPropProgress, &kept, sizeof kept);
   // 3. The decoder's reduction.
   int32_t reducedW, reducedH;
-  const int32_t shift =
-      choose_shift(W, H, RectWidth(&out), RectHeight(&out), RectWidth(&src), RectHeight(&src),
-                   &reducedW, &reducedH);
+  const int32_t shift = choose_shift(W, H, RectWidth(&out), RectHeight(&out), RectWidth(&src),
+                                     RectHeight(&src), &reducedW, &reducedH);
   const int32_t imageRW = std::max(1, W >> shift), imageRH = std::max(1, H >> shift);
   int32_t hs = 1, vs = 1;
   PixFmtGeometry(s->requested, &hs, &vs, nullptr, nullptr);
@@ -507,7 +508,9 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
   bool done = false;
   reset_decoder(s);
   // 6. Direct path: the decoder's own reduction gives the output as it is.
-  const auto aligned = [&](int32_t v, int32_t unit, int32_t edge) { return v % unit == 0 || v == edge; };
+  const auto aligned = [&](int32_t v, int32_t unit, int32_t edge) {
+    return v % unit == 0 || v == edge;
+  };
   if (s->requested == s->native && aligned(src.left, 8 * hs, -1) && aligned(src.top, 8 * vs, -1) &&
       aligned(src.right, 8 * hs, W) && aligned(src.bottom, 8 * vs, H) &&
       reducedW == RectWidth(&out) && reducedH == RectHeight(&out)) {
@@ -534,14 +537,15 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
       ImgCodecSetProp(s->codec, kImgPropProgress, &none, sizeof none);
       progressOff = true;
     }
-    const ImgPlaneView dst =
-        view_of(s->requested, planes, strides, out.left, out.top, RectWidth(&out), RectHeight(&out));
+    const ImgPlaneView dst = view_of(s->requested, planes, strides, out.left, out.top,
+                                     RectWidth(&out), RectHeight(&out));
     for (int32_t y = out.top; y < out.bottom && st == kSysOk; y += band) {
       const ImgRect run{out.left, y, out.right, std::min(y + band, out.bottom)};
       ImgRect need;
       ImgScaleMapRect(&to, &from, &run, &need);
       const int32_t margin = s->resampling == 2 ? 1 : 0;
-      ImgRect needImage{std::max(0, (need.left - margin) << shift), std::max(0, (need.top - margin) << shift),
+      ImgRect needImage{std::max(0, (need.left - margin) << shift),
+                        std::max(0, (need.top - margin) << shift),
                         std::min(W, (need.right + margin) << shift),
                         std::min(H, (need.bottom + margin) << shift)};
       st = set_decoder_rect(s, needImage, shift);
@@ -552,8 +556,7 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
                                           RectWidth(&decoded), RectHeight(&decoded));
       st = ImgScaleRect(&dst, &to, &source, &from, &run, s->resampling);
       if (st == kSysOk && kept.fn) {
-        const int32_t answer =
-            kept.fn((run.bottom - out.top) * 100 / RectHeight(&out), kept.user);
+        const int32_t answer = kept.fn((run.bottom - out.top) * 100 / RectHeight(&out), kept.user);
         if (answer != 0) st = answer;
       }
     }
@@ -612,7 +615,8 @@ int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source
   while ((1 << shift) < factor) ++shift;
   // 2. The source clamped to the picture.
   ImgRect src = *source, dst = *destination;
-  if (src.left < 0 || src.top < 0 || src.left >= s->width || src.top >= s->height) return kSysBadArg;
+  if (src.left < 0 || src.top < 0 || src.left >= s->width || src.top >= s->height)
+    return kSysBadArg;
   if (src.right > s->width) {
     src.right = s->width;
     dst.right = dst.left + static_cast<int32_t>(std::floor((src.right - src.left) * scale + 0.5));
@@ -662,8 +666,8 @@ int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source
     const ImgPlaneView from = view_of(s->native, moved, p.stride, 0, 0, availW, availH);
     const int32_t dstStrides[3] = {stride, 0, 0};
     uint8_t* dstPlanes[3] = {buffer, nullptr, nullptr};
-    const ImgPlaneView to = view_of(s->requested, dstPlanes, dstStrides, 0, 0, RectWidth(&dst),
-                                    RectHeight(&dst));
+    const ImgPlaneView to =
+        view_of(s->requested, dstPlanes, dstStrides, 0, 0, RectWidth(&dst), RectHeight(&dst));
     const ImgRect fromRect{0, 0, std::max(1, RectWidth(&scaled)), std::max(1, RectHeight(&scaled))};
     const ImgRect toRect{0, 0, RectWidth(&dst), RectHeight(&dst)};
     st = ImgScaleRect(&to, &toRect, &from, &fromRect, &toRect, s->resampling);
@@ -724,8 +728,8 @@ int32_t ImgDecDecodeRegion(ImgDecSession* s, double scale, const ImgRect* source
   const ImgRect clip{0, 0, reduced[0], reduced[1]};
   ImgRect part;
   if (RectIntersect(&part, &scaled, &clip)) {
-    const size_t bytes = std::min<size_t>(static_cast<size_t>(stride),
-                                          static_cast<size_t>(RectWidth(&part)) * bpp);
+    const size_t bytes =
+        std::min<size_t>(static_cast<size_t>(stride), static_cast<size_t>(RectWidth(&part)) * bpp);
     for (int32_t y = part.top; y < part.bottom; ++y)
       std::memcpy(buffer + static_cast<ptrdiff_t>(y - scaled.top) * stride,
                   picture + y * rowBytes + static_cast<int64_t>(part.left) * bpp, bytes);
@@ -734,8 +738,8 @@ int32_t ImgDecDecodeRegion(ImgDecSession* s, double scale, const ImgRect* source
   return st;
 }
 
-int32_t ImgDecDecodeRegionAt(ImgDecSession* s, double scale, const ImgRect* source,
-                             uint8_t* buffer, int32_t stride) {
+int32_t ImgDecDecodeRegionAt(ImgDecSession* s, double scale, const ImgRect* source, uint8_t* buffer,
+                             int32_t stride) {
   return ImgDecDecodeRegion(s, scale, source, buffer, stride);
 }
 
@@ -818,8 +822,8 @@ int32_t ImgEncOpen(SysCompMgr* manager, ImgEncParams* params, int32_t fileType, 
   return kSysOk;
 }
 
-int32_t ImgEncOpenFor(SysCompMgr* manager, ImgEncParams* params, int32_t fileType,
-                      uint32_t classId, ImgDecSession** out) {
+int32_t ImgEncOpenFor(SysCompMgr* manager, ImgEncParams* params, int32_t fileType, uint32_t classId,
+                      ImgDecSession** out) {
   if (!params) return kSysBadArg;
   const uint32_t caller = params->formatId;
   if (int32_t st = ImgEncOpen(manager, params, fileType, classId, out)) return st;
@@ -863,8 +867,10 @@ int32_t encode_planar(ImgDecSession* s, uint8_t** planes, const int32_t* strides
       const int32_t ph = (rows + (i ? vs : 1) - 1) / (i ? vs : 1);
       for (int32_t y = 0; y < rowsOf[i]; ++y) {
         uint8_t* row = bandPlanes[i] + static_cast<ptrdiff_t>(y) * strideOf[i];
-        if (y >= ph) std::memcpy(row, row - strideOf[i], static_cast<size_t>(strideOf[i]));
-        else std::memset(row + pw, row[pw - 1], static_cast<size_t>(strideOf[i] - pw));
+        if (y >= ph)
+          std::memcpy(row, row - strideOf[i], static_cast<size_t>(strideOf[i]));
+        else
+          std::memset(row + pw, row[pw - 1], static_cast<size_t>(strideOf[i] - pw));
       }
     }
     int32_t n = rows;
@@ -874,7 +880,9 @@ int32_t encode_planar(ImgDecSession* s, uint8_t** planes, const int32_t* strides
   return st;
 }
 
-bool planar_encoder(uint32_t id) { return id == 15 || id == 19 || id == 20 || id == 21 || id == 29; }
+bool planar_encoder(uint32_t id) {
+  return id == 15 || id == 19 || id == 20 || id == 21 || id == 29;
+}
 
 }  // namespace
 

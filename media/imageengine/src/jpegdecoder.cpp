@@ -160,8 +160,7 @@ int32_t ReadDqt(Engine* e, JpegInputStream* s, int32_t left) {
     const int32_t precision = pq >> 4, index = pq & 15;
     if (index > 3 || precision > 1 || left < 1 + 64 * (precision + 1)) return kSysCompFail;
     JpegQuantTable* t = e->c->quantTables.tables[index];
-    for (int32_t k = 0; k < 64; ++k)
-      t->values[JpegNaturalOrder[k]] = precision ? U16(s) : Byte(s);
+    for (int32_t k = 0; k < 64; ++k) t->values[JpegNaturalOrder[k]] = precision ? U16(s) : Byte(s);
     left -= 1 + 64 * (precision + 1);
     if (!e->quantDefined[index]) ++e->c->quantTables.count;
     e->quantDefined[index] = 1;
@@ -190,6 +189,9 @@ int32_t ReadFrame(Engine* e, JpegInputStream* s, int32_t left) {
   for (int32_t i = 0; i < e->count; ++i) {
     const FrameComp& f = e->comp[i];
     if (f.id > smallest && (f.h != 1 || f.v != 1)) return kSysCompFail;
+    // The planes put luminance first: only the first component may be
+    // subsampled against.
+    if (i > 0 && (f.h != 1 || f.v != 1)) return kSysCompFail;
     e->hmax = std::max(e->hmax, f.h);
     e->vmax = std::max(e->vmax, f.v);
   }
@@ -222,11 +224,15 @@ int32_t ReadBaselineScan(Engine* e, JpegInputStream* s, int32_t left) {
   const int32_t n = Byte(s);
   if (n < 1 || n > 3 || left != 4 + 2 * n) return kSysCompFail;
   if (n != e->count) return kSysCompFail;  // sequential files in several scans
+  int32_t named = 0;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t id = Byte(s), tables = Byte(s);
     int32_t f = e->count - 1;
     for (int32_t j = 0; j < e->count; ++j)
       if (e->comp[j].id == id) f = j;
+    // Each component once: its blocks have one place in the planes.
+    if (named & (1 << f)) return kSysCompFail;
+    named |= 1 << f;
     const int32_t dcIndex = tables >> 4, acIndex = tables & 15;
     if (dcIndex > 1 || acIndex > 1 || !e->dc[dcIndex].defined || !e->ac[acIndex].defined)
       return kSysFail;
@@ -330,7 +336,8 @@ void BuildMultipliers(Engine* e) {
   for (int32_t i = 0; i < e->count; ++i) {
     const JpegQuantTable* q = e->c->quantTables.tables[e->comp[i].tq];
     for (int32_t k = 0; k < 64; ++k)
-      e->c->multipliers[i][k] = fast ? (q->values[k] * JpegAanScales[k] + 2048) >> 12 : q->values[k];
+      e->c->multipliers[i][k] =
+          fast ? (q->values[k] * JpegAanScales[k] + 2048) >> 12 : q->values[k];
   }
 }
 
@@ -405,11 +412,11 @@ int32_t Decode(BitReader* r, const ProgTable* t) {
   }
   int32_t l = 9;
   int32_t code = static_cast<int32_t>((r->bits >> (r->count - 9)) & 0x1FF);
-  while (l <= 16 && code > t->maxCode[l]) {
+  while (l < 16 && code > t->maxCode[l]) {
     ++l;
     code = static_cast<int32_t>((r->bits >> (r->count - l)) & ((1u << l) - 1));
   }
-  if (l > 16) {
+  if (code > t->maxCode[l]) {
     r->count -= 16;
     return 0;  // corrupt: an empty symbol
   }
@@ -429,7 +436,8 @@ struct Scan {
 void DcFirst(BitReader* r, Scan* sc, int32_t ci, int16_t* block, const ProgTable* t) {
   const int32_t s = Decode(r, t);
   const int32_t diff = s ? Extend(Bits(r, s), s) : 0;
-  sc->pred[ci] += diff;
+  // Kept to 16 bits as the coefficients are, whatever a damaged scan adds.
+  sc->pred[ci] = static_cast<int16_t>(sc->pred[ci] + diff);
   block[0] = static_cast<int16_t>(sc->pred[ci] * (1 << sc->al));
 }
 
@@ -885,14 +893,14 @@ int32_t jd_get(void* o, uint32_t id, void* buffer, int32_t size) {
   auto word = [&](int32_t v) { return size == 4 ? AnswerWord(buffer, size, v) : kSysBadArg; };
   switch (id) {
     case kImgPropOrganisation: return word(4);
-    case kImgPropSize: return size == 8 ? AnswerPair(buffer, size, d->width, d->height) : kSysBadArg;
+    case kImgPropSize:
+      return size == 8 ? AnswerPair(buffer, size, d->width, d->height) : kSysBadArg;
     case kImgPropProgress:
       return size == static_cast<int32_t>(sizeof(ImgProgress))
                  ? Answer(buffer, size, &e->progress, sizeof(ImgProgress))
                  : kSysBadArg;
     case kImgPropBitsPerPixel: return word(d->bits);
-    case kImgPropRegion:
-      return size == 16 ? Answer(buffer, size, e->decoded, 16) : kSysBadArg;
+    case kImgPropRegion: return size == 16 ? Answer(buffer, size, e->decoded, 16) : kSysBadArg;
     case kImgPropOutputSize:
       return size == 8 ? AnswerPair(buffer, size, d->outW, d->outH) : kSysBadArg;
     case kImgPropNativeFormat: return word(static_cast<int32_t>(d->format));

@@ -201,8 +201,8 @@ int32_t je_start(void* o, const void* config) {
   const int32_t kind = KindOf(p->formatId);
   if (kind < 0) return kSysCompFail;
   Encoder* e = nullptr;
-  const int32_t st = EncOpen(SysCompMgrPool(d->head.component.manager), p->stream, p->width,
-                             p->height, kind, &e);
+  const int32_t st =
+      EncOpen(SysCompMgrPool(d->head.component.manager), p->stream, p->width, p->height, kind, &e);
   if (st != kSysOk) return st;
   if (d->quality > 0) ScaleQuantTables(e, d->quality);
   d->encoder = e;
@@ -230,7 +230,8 @@ int32_t je_get(void* o, uint32_t id, void* buffer, int32_t size) {
   if (!d || !buffer) return kSysBadArg;
   switch (id) {
     case kImgPropOrganisation: return size == 4 ? AnswerWord(buffer, size, 4) : kSysBadArg;
-    case kImgPropSize: return size == 8 ? AnswerPair(buffer, size, d->width, d->height) : kSysBadArg;
+    case kImgPropSize:
+      return size == 8 ? AnswerPair(buffer, size, d->width, d->height) : kSysBadArg;
     case 8193:
     case kImgPropEncoderFormat:
     case 8195:

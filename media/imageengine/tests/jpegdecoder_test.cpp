@@ -12,9 +12,9 @@
 namespace {
 
 using codectest::CodecTest;
+using imgw::JpegSpec;
 using jpegtest::Bytes;
 using jpegtest::MemStream;
-using imgw::JpegSpec;
 
 class JpegDecoderComponent : public CodecTest {
  protected:
@@ -87,7 +87,8 @@ TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
     // Subsampled layouts repeat their last column and row over the
     // padding; with an odd height the last row is that repeat.
     const bool padded = format == 15 || format == 19 || format == 20;
-    const int32_t hs = format == 15 || format == 20 ? 2 : 1, vs = format == 15 || format == 19 ? 2 : 1;
+    const int32_t hs = format == 15 || format == 20 ? 2 : 1,
+                  vs = format == 15 || format == 19 ? 2 : 1;
     for (int i = 0; i < raw.components; ++i) {
       int32_t w = raw.compWidth[i], h = raw.compHeight[i];
       if (padded && (c.spec.h & 1)) --h;
@@ -178,9 +179,9 @@ TEST_F(JpegDecoderComponent, ComponentsNamedRgbGiveBlueGreenRedPixels) {
   Bytes bgr(pixels.size());
   for (size_t i = 0; i < pixels.size(); i += 3)
     bgr[i] = pixels[i + 2], bgr[i + 1] = pixels[i + 1], bgr[i + 2] = pixels[i];
-  EXPECT_GT(jpegtest::Psnr(p.plane[0].data(), p.strides[0], bgr.data(), spec.w * 3, spec.w * 3,
-                           spec.h),
-            30.0);
+  EXPECT_GT(
+      jpegtest::Psnr(p.plane[0].data(), p.strides[0], bgr.data(), spec.w * 3, spec.w * 3, spec.h),
+      30.0);
   spec.hSampling = spec.vSampling = 2;
   EXPECT_EQ(Open(jpegtest::File(spec)), kSysCompFail) << "named R, G, B with 2 x 2 sampling";
 }
@@ -229,6 +230,12 @@ TEST_F(JpegDecoderComponent, DamagedHeadersFailTheOpenWithoutReadingOn) {
     std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + static_cast<ptrdiff_t>(c.at));
     EXPECT_EQ(Open(b), c.want) << c.name;
   }
+  // A scan naming one component twice would put two blocks in one place.
+  Bytes twice = jpegtest::File({16, 16, 3, 1, 1});
+  const ptrdiff_t scan = FindMarker(twice, 0xDA);
+  ASSERT_GT(scan, 0);
+  twice[static_cast<size_t>(scan) + 9] = twice[static_cast<size_t>(scan) + 7];
+  EXPECT_EQ(Open(twice), kSysCompFail);
   // A progressive header asking for more coefficients than a picture may
   // take fails before anything is allocated.
   Bytes huge = jpegtest::File({16, 16, 3, 2, 2, false, true});

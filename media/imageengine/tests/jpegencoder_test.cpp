@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/files.h"
 #include "ce/storemgr.h"
 #include "jpegtest.h"
@@ -68,10 +69,11 @@ std::vector<int> Markers(const Bytes& b) {
     const int code = b[i + 1];
     m.push_back(code);
     if (code == 0xD9 || i + 3 >= b.size()) break;
-    const size_t length = static_cast<size_t>(b[i + 2] << 8 | b[i + 3]);
+    const size_t length = ce::get_be16(&b[i + 2]);
     i += 2 + length;
     if (code == 0xDA) {
-      while (i + 1 < b.size() && !(b[i] == 0xFF && b[i + 1] != 0 && (b[i + 1] < 0xD0 || b[i + 1] > 0xD7)))
+      while (i + 1 < b.size() &&
+             !(b[i] == 0xFF && b[i + 1] != 0 && (b[i + 1] < 0xD0 || b[i + 1] > 0xD7)))
         ++i;
     }
   }
@@ -109,8 +111,8 @@ TEST_F(JpegEncoderComponent, GreyAndColourWriteTheirTablesOnce) {
   ASSERT_EQ(EncodePlanes(MakePlanes(0, 8, 8, 0), 29, 0, &grey), kSysOk);
   ASSERT_EQ(EncodePlanes(MakePlanes(1, 16, 16, 0), 15, 0, &colour), kSysOk);
   EXPECT_EQ(Markers(grey), (std::vector<int>{0xD8, 0xE0, 0xDB, 0xC0, 0xC4, 0xC4, 0xDA, 0xD9}));
-  EXPECT_EQ(Markers(colour), (std::vector<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4,
-                                               0xC4, 0xDA, 0xD9}));
+  EXPECT_EQ(Markers(colour),
+            (std::vector<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9}));
 }
 
 TEST_F(JpegEncoderComponent, UnsupportedFormatsAreAskedAs420Planes) {
@@ -156,7 +158,8 @@ TEST_F(JpegEncoderComponent, EveryLayoutOpensInDjpegWithinPsnr) {
         jpegtest::Djpeg(file, "-grayscale", &dw, &dh, &ch, "layout" + std::to_string(c.format));
     ASSERT_EQ(dw, w);
     ASSERT_EQ(dh, h);
-    EXPECT_GT(jpegtest::Psnr(luma.data(), w, p.plane[0].data(), p.pitch[0], w, h), 32.0) << c.format;
+    EXPECT_GT(jpegtest::Psnr(luma.data(), w, p.plane[0].data(), p.pitch[0], w, h), 32.0)
+        << c.format;
   }
 }
 
@@ -199,8 +202,8 @@ TEST_F(JpegEncoderComponent, CallerRowsAreConvertedForTheEncoder) {
 }
 
 TEST_F(JpegEncoderComponent, AFullCardAnswersTheWriteError) {
-  const auto root = std::filesystem::temp_directory_path() /
-                    ("media_jpegenc_" + std::to_string(::getpid()));
+  const auto root =
+      std::filesystem::temp_directory_path() / ("media_jpegenc_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root);
   ce::set_device_root(root.string());
   SysFile* f = SysFileCreate(u"\\full.jpg");

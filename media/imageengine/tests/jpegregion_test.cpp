@@ -15,9 +15,9 @@
 
 namespace {
 
+using imgw::JpegSpec;
 using jpegtest::Bytes;
 using jpegtest::MemStream;
-using imgw::JpegSpec;
 
 class JpegRegion : public codectest::CodecTest {
  protected:
@@ -53,8 +53,13 @@ class JpegRegion : public codectest::CodecTest {
     EXPECT_EQ(ImgDecSetProp(s, kImgPropOutputSize, size, 8), kSysOk);
     jpegtest::Planes p = jpegtest::DecodePlanes(s);
     EXPECT_EQ(p.status, kSysOk);
-    ImgPlaneView src{p.format, {p.plane[0].data(), p.plane[1].data(), p.plane[2].data()},
-                     {p.strides[0], p.strides[1], p.strides[2]}, 0, 0, p.width, p.height};
+    ImgPlaneView src{p.format,
+                     {p.plane[0].data(), p.plane[1].data(), p.plane[2].data()},
+                     {p.strides[0], p.strides[1], p.strides[2]},
+                     0,
+                     0,
+                     p.width,
+                     p.height};
     Bytes out(static_cast<size_t>(RectWidth(&to)) * RectHeight(&to) * 3);
     ImgPlaneView dst{2, {out.data()}, {RectWidth(&to) * 3}, 0, 0, RectWidth(&to), RectHeight(&to)};
     EXPECT_EQ(ImgScaleRect(&dst, &to, &src, &from, &to, 0), kSysOk);

@@ -29,13 +29,16 @@ inline Bytes Pixels(int w, int h, int components, uint32_t seed = 7) {
         r = r * 1103515245u + 12345u;
         const int base = c == 0 ? x * 2 + y : c == 1 ? 255 - y * 2 + x / 3 : 90 + (x ^ y) % 64;
         const int v = base % 256 + static_cast<int>((r >> 28) & 7) - 4;
-        p[(static_cast<size_t>(y) * w + x) * components + c] =
-            static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        p[(static_cast<size_t>(y) * w + x) * components + c] = static_cast<uint8_t>(v < 0     ? 0
+                                                                                    : v > 255 ? 255
+                                                                                              : v);
       }
   return p;
 }
 
-inline Bytes File(const imgw::JpegSpec& s) { return imgw::JpegFile(s, Pixels(s.w, s.h, s.components)); }
+inline Bytes File(const imgw::JpegSpec& s) {
+  return imgw::JpegFile(s, Pixels(s.w, s.h, s.components));
+}
 
 // Native planes of a whole decode at the decoder's current region and scale.
 struct Planes {

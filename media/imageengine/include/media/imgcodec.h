@@ -73,10 +73,10 @@ constexpr uint32_t kImgPropHasTransparency = 5122;
 constexpr uint32_t kImgPropPlaneSizes = 5380;    // 12
 constexpr uint32_t kImgPropPlaneStrides = 5381;  // 12
 constexpr uint32_t kImgPropEncoderFormat = 8194;
-constexpr uint32_t kImgPropQuality = 8449;     // encoders, 4
-constexpr uint32_t kImgPropHeaderBytes = 8450;  // encoders: the bytes, their count
-constexpr uint32_t kImgPropProgressive = 5382;  // JPEG decoder, 4
-constexpr uint32_t kImgPropRgbNamed = 5383;     // JPEG decoder, 4
+constexpr uint32_t kImgPropQuality = 8449;       // encoders, 4
+constexpr uint32_t kImgPropHeaderBytes = 8450;   // encoders: the bytes, their count
+constexpr uint32_t kImgPropProgressive = 5382;   // JPEG decoder, 4
+constexpr uint32_t kImgPropRgbNamed = 5383;      // JPEG decoder, 4
 constexpr uint32_t kImgPropAccurateIdct = 5384;  // JPEG decoder, 4
 
 // Progress (4098): the function gets a percentage and the user value and

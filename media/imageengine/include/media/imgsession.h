@@ -78,7 +78,7 @@ int32_t ImgEncEncodeRows(ImgDecSession* session, uint8_t** planes, const int32_t
 // (params' format id as given) so rows in it are converted when the
 // encoder takes another. ImgEncOpen's status, else that of setting the
 // format (5 without an encoder component).
-int32_t ImgEncOpenFor(SysCompMgr* manager, ImgEncParams* params, int32_t fileType,
-                      uint32_t classId, ImgDecSession** out);
+int32_t ImgEncOpenFor(SysCompMgr* manager, ImgEncParams* params, int32_t fileType, uint32_t classId,
+                      ImgDecSession** out);
 int32_t ImgEncPutRows(ImgDecSession* session, uint8_t** planes, const int32_t* strides,
                       int32_t* count);

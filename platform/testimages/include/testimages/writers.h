@@ -427,8 +427,8 @@ inline std::vector<uint8_t> JpegFile(const JpegSpec& s, const std::vector<uint8_
   if (s.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(
-        &pixels[static_cast<size_t>(c.next_scanline) * s.w * s.components]);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(&pixels[static_cast<size_t>(c.next_scanline) * s.w * s.components]);
     jpeg_write_scanlines(&c, &row, 1);
   }
   jpeg_finish_compress(&c);
