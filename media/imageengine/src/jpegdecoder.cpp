@@ -655,6 +655,25 @@ int32_t ReadProgressiveScans(Engine* e) {
 
 // ---- band decoding ------------------------------------------------------------------
 
+// Clears what the scale's transform reads and the decoder may leave
+// unwritten: every coefficient at 1/1 (and for the full 4 x 4 transform of
+// the edges), the top-left 4 x 4 at 1/2, 2 x 2 at 1/4; the DC alone, which
+// every MCU writes, at 1/8.
+void ClearBlocks(JpegDecContext* c, int32_t blocks, int32_t scale, bool edge) {
+  if (scale == 1 || (scale == 2 && edge)) {
+    std::memset(c->blocks, 0, sizeof(int16_t) * 64 * blocks);
+    return;
+  }
+  for (int32_t b = 0; b < blocks; ++b) {
+    int16_t* block = c->blocks[b];
+    if (scale == 2) {
+      for (int32_t r = 0; r < 4; ++r) std::memset(block + 8 * r, 0, 8);
+    } else if (scale == 4) {
+      block[0] = block[1] = block[8] = block[9] = 0;
+    }
+  }
+}
+
 bool Progress(Engine* e, int32_t percent) {
   return !e->progress.fn || e->progress.fn(percent, e->progress.user) == 0;
 }
@@ -683,10 +702,15 @@ int32_t DecodeRows(Engine* e, uint8_t** planes, const int32_t* strides, int32_t*
     }
     for (int32_t mc = c0; mc < c1; ++mc) {
       const bool edge = mc == e->mcusX - 1 || mr == e->mcusY - 1;
-      std::memset(c->blocks, 0, sizeof c->blocks);
-      if (!e->progressive && !JpegDecodeMcuAt(c, &c->blocks[0][0], mc, mr)) {
-        st = kSysFail;
-        break;
+      if (!e->progressive) {
+        ClearBlocks(c, e->blocksInMcu, s, edge);
+        if (!JpegDecodeMcuAt(c, &c->blocks[0][0], mc, mr)) {
+          st = kSysFail;
+          break;
+        }
+        // MCUs past the end of the data come out of cleared blocks.
+        if (c->endMcu >= 0 && mr * e->mcusX + mc >= c->endMcu)
+          std::memset(c->blocks, 0, sizeof c->blocks);
       }
       int32_t seen[3] = {0, 0, 0};
       for (int32_t k = 0; k < e->blocksInMcu; ++k) {
