@@ -250,4 +250,34 @@ TEST_F(JpegRegion, RegionDecodesOfAnyPicture) {
   EXPECT_NEAR(half[1], whole.pixels[static_cast<size_t>(6) * whole.stride + 10 * 3 + 1], 12);
 }
 
+TEST_F(JpegRegion, APngThroughTheRegionDecodeIsTakenAsOpaque) {
+  // Opaque dark red; with the alpha byte's sense at 0 it would be blended
+  // away towards white.
+  imgw::PngImage png;
+  png.w = 8, png.h = 4, png.colourType = 6;
+  for (int y = 0; y < png.h; ++y) {
+    std::vector<uint8_t> row;
+    for (int x = 0; x < png.w; ++x) row.insert(row.end(), {120, 0, 0, 255});
+    png.rows.push_back(row);
+  }
+  const Bytes file = imgw::Png(png);
+  const uint32_t bgr = 2;
+  const uint8_t senseZero = 0;
+  ImgDecSession* plain = Open(file);
+  ASSERT_EQ(ImgDecSetProp(plain, kImgPropOutFormat, &bgr, 4), kSysOk);
+  ASSERT_EQ(ImgDecSetProp(plain, kImgPropAlpha, &senseZero, 1), kSysOk);
+  Bytes row(8 * 3);
+  uint8_t* planes[3] = {row.data()};
+  const int32_t strides[3] = {24};
+  int32_t first = 0, count = 1;
+  ASSERT_EQ(ImgDecDecodeFrame(plain, planes, strides, &first, &count), kSysOk);
+  EXPECT_EQ(Bytes(row.begin(), row.begin() + 3), (Bytes{255, 255, 255})) << "blended away";
+  ImgDecSession* s = Open(file);
+  ASSERT_EQ(ImgDecSetProp(s, kImgPropOutFormat, &bgr, 4), kSysOk);
+  ASSERT_EQ(ImgDecSetProp(s, kImgPropAlpha, &senseZero, 1), kSysOk);
+  Bytes out(8 * 4 * 3, 0);
+  ASSERT_EQ(ImgDecDecodeRegion(s, 1.0, nullptr, out.data(), 24), kSysOk);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 3), (Bytes{0, 0, 120}));
+}
+
 }  // namespace
