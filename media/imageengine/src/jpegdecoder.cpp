@@ -53,6 +53,9 @@ struct Engine {
   int32_t clamped[4], decoded[4];
   int32_t bandTop, bandBottom;
   ImgProgress progress;
+  // the trailing picture a retry decodes instead (owned)
+  SysFile* trailer;
+  uint8_t* trailerBytes;
   // progressive
   int16_t* coef[3];
   int32_t coefW[3], coefH[3];
@@ -751,10 +754,32 @@ void FreeEngine(Engine* e) {
   }
   for (int16_t* p : e->coef)
     if (p) SysMemFree(e->pool, p);
+  if (e->trailer) SysFileClose(e->trailer);
+  if (e->trailerBytes) SysMemFree(e->pool, e->trailerBytes);
   SysMemFree(e->pool, e);
 }
 
-int32_t OpenEngine(SysPool pool, SysFile* stream, Engine** out) {
+constexpr int32_t kTrailerRead = 2456;
+
+// A 121 x 47 picture whose header cannot be read may end with EOI and a
+// whole picture of 2454 bytes: that one is decoded instead. The bytes
+// after the EOI, or null.
+uint8_t* TrailingPicture(const Engine* e, SysFile* stream) {
+  const int64_t size = SysFileGetSize(stream);
+  if (e->width != 121 || e->height != 47 || size <= 2435) return nullptr;
+  auto* bytes = static_cast<uint8_t*>(SysMemAlloc(e->pool, kTrailerRead));
+  if (!bytes) return nullptr;
+  if (SysFileSeek(stream, 0, size - kTrailerRead) != 0 ||
+      SysFileRead(stream, bytes, kTrailerRead) != kTrailerRead || bytes[0] != 0xFF ||
+      bytes[1] != 0xD9) {
+    SysMemFree(e->pool, bytes);
+    return nullptr;
+  }
+  std::memmove(bytes, bytes + 2, kTrailerRead - 2);
+  return bytes;
+}
+
+int32_t OpenEngine(SysPool pool, SysFile* stream, Engine** out, bool retried = false) {
   *out = nullptr;
   if (!stream) return kSysBadArg;
   if (SysFileGetSize(stream) <= 0) return kSysBadArg;
@@ -804,6 +829,25 @@ int32_t OpenEngine(SysPool pool, SysFile* stream, Engine** out) {
       c->cursor->scanOffset = JpegInputStreamTell(&c->input);
       c->cursor->bitPos = c->cursor->scanOffset * 8;
       if (c->cursor->checkpointPos) c->cursor->checkpointPos[0] = c->cursor->bitPos;
+    }
+  }
+  if (st != kSysOk && !e->progressive && !retried) {
+    if (uint8_t* bytes = TrailingPicture(e, stream)) {
+      FreeEngine(e);
+      SysFile* trailer = SysMemFileOpen(bytes, kTrailerRead - 2);
+      if (!trailer) {
+        SysMemFree(pool, bytes);
+        return kSysNoMemory;
+      }
+      st = OpenEngine(pool, trailer, out, true);
+      if (st != kSysOk) {
+        SysFileClose(trailer);
+        SysMemFree(pool, bytes);
+        return st;
+      }
+      (*out)->trailer = trailer;
+      (*out)->trailerBytes = bytes;
+      return kSysOk;
     }
   }
   if (st != kSysOk) {

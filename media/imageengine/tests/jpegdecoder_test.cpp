@@ -298,6 +298,40 @@ TEST_F(JpegDecoderComponent, RegionsAreGrantedInWholeMcusAndSizesPickAScale) {
   EXPECT_EQ(Set(kImgPropOutFormat, &rgb565, 4), kSysOk);
 }
 
+TEST_F(JpegDecoderComponent, A121By47HeaderThatFailsGivesWayToTheTrailingPicture) {
+  Bytes outer = jpegtest::File({121, 47, 3, 2, 2});
+  const ptrdiff_t sos = FindMarker(outer, 0xDA);
+  ASSERT_GT(sos, 0);
+  outer[static_cast<size_t>(sos) + 4] = 0;  // a scan of no components
+  ASSERT_EQ(Open(outer), kSysCompFail);
+  // The picture after the EOI, 2454 bytes with a comment filling it up.
+  Bytes inner = jpegtest::File({24, 16, 1, 1, 1});
+  const size_t fill = 2454 - inner.size();
+  ASSERT_GE(fill, 4u);
+  Bytes comment = {0xFF, 0xFE, static_cast<uint8_t>((fill - 2) >> 8),
+                   static_cast<uint8_t>(fill - 2)};
+  comment.resize(fill, 0x20);
+  inner.insert(inner.begin() + 2, comment.begin(), comment.end());
+  ASSERT_EQ(inner.size(), 2454u);
+  Bytes file = outer;
+  file.push_back(0xFF);
+  file.push_back(0xD9);
+  file.insert(file.end(), inner.begin(), inner.end());
+  ASSERT_EQ(Open(file), kSysOk);
+  int32_t size[2] = {};
+  ImgDecGetProp(session_, kImgPropSize, size, 8);
+  EXPECT_EQ(size[0], 24);
+  EXPECT_EQ(size[1], 16);
+  EXPECT_EQ(jpegtest::DecodePlanes(session_).status, kSysOk);
+  // Another size keeps the refusal.
+  Bytes other = jpegtest::File({120, 47, 3, 2, 2});
+  other[static_cast<size_t>(FindMarker(other, 0xDA)) + 4] = 0;
+  other.push_back(0xFF);
+  other.push_back(0xD9);
+  other.insert(other.end(), inner.begin(), inner.end());
+  EXPECT_EQ(Open(other), kSysCompFail);
+}
+
 TEST_F(JpegDecoderComponent, SubsampledEdgesRepeatTheLastRealColumnAndRow) {
   ASSERT_EQ(Open(jpegtest::File({7, 7, 3, 2, 2})), kSysOk);
   const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
