@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "media/blitter.h"
+#include "media/blitterholder.h"
 #include "media/imgconvert.h"
 #include "media/imgtype.h"
 #include "media/pixfmt.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int32_t kPaletteBytes = 1024;
 constexpr int32_t kMaxCandidates = 5;
 constexpr int32_t kBandRows = 32;
+constexpr int32_t kPlanarOrganisation = 4;
+constexpr int32_t kKeptBufferBytes = 32768;  // larger planar buffers go after each call
 
 }  // namespace
 
@@ -49,13 +53,16 @@ struct ImgDecSession {
   int32_t paletteGiven, row0Count, multiPass, buffersReady;
   int32_t fileType;
   uint32_t callerCode, encoderCode;  // encode sessions, by 8194
-  uint32_t callerId;
   // JPEG region mode
   int32_t regionMode;
   int32_t region[4];
   int32_t outW, outH;
   int32_t resampling;
   int32_t rowCursor;  // next row of a converted JPEG picture
+  // Planar decoders: the buffer's three planes and strides.
+  int32_t planar;
+  uint8_t* planes[3];
+  int32_t strides[3];
 };
 
 namespace {
@@ -96,6 +103,20 @@ void drop_buffer(ImgDecSession* s) {
   s->buffer = nullptr;
   s->bufferSize = 0;
   s->buffersReady = 0;
+  for (auto& p : s->planes) p = nullptr;
+}
+
+// A zeroed buffer of at least `bytes`, reused when large enough.
+int32_t reserve_buffer(ImgDecSession* s, int64_t bytes) {
+  if (bytes <= 0 || bytes > INT32_MAX) return kSysCompFail;
+  if (bytes > s->bufferSize) {
+    drop_buffer(s);
+    s->buffer = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(bytes)));
+    if (!s->buffer) return kSysNoMemory;
+    s->bufferSize = static_cast<int32_t>(bytes);
+  }
+  std::memset(s->buffer, 0, static_cast<size_t>(s->bufferSize));
+  return kSysOk;
 }
 
 // Fills a palette copy from 4097, making it first when absent.
@@ -301,7 +322,6 @@ int32_t ImgDecSetProp(ImgDecSession* s, uint32_t id, const void* value, int32_t 
     std::memcpy(&caller, value, 4);
     s->encoderCode = PixFmtIdToCode(s->native);
     s->callerCode = PixFmtIdToCode(caller);
-    s->callerId = caller;
     if (!s->codec) return kSysNotAvailable;
     return ImgCodecSetProp(s->codec, kImgPropEncoderFormat, &s->native, 4);
   }
@@ -311,10 +331,40 @@ int32_t ImgDecSetProp(ImgDecSession* s, uint32_t id, const void* value, int32_t 
 
 namespace {
 
+// A planar decoder's buffer: the region's three planes, one after another,
+// of the sizes and strides the decoder gives.
+int32_t set_up_planes(ImgDecSession* s) {
+  int32_t region[4] = {};
+  int32_t sizes[3] = {}, strides[3] = {};
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropRegion, region, 16)) return st;
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropPlaneSizes, sizes, 12)) return st;
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropPlaneStrides, strides, 12)) return st;
+  s->frameWidth = region[2] - region[0];
+  s->frameHeight = region[3] - region[1];
+  int64_t total = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    if (sizes[i] < 0 || strides[i] < 0) return kSysCompFail;
+    total += sizes[i];
+  }
+  if (s->frameWidth <= 0 || s->frameHeight <= 0) return kSysCompFail;
+  if (int32_t st = reserve_buffer(s, total)) return st;
+  int64_t at = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    s->planes[i] = sizes[i] > 0 ? s->buffer + at : nullptr;
+    s->strides[i] = strides[i];
+    at += sizes[i];
+  }
+  s->planar = 1;
+  s->buffersReady = 1;
+  return kSysOk;
+}
+
 // The one-row buffer for the current frame.
 int32_t set_up_buffers(ImgDecSession* s) {
   int32_t organisation = 0;
   const int32_t st = ImgCodecGetProp(s->codec, kImgPropOrganisation, &organisation, 4);
+  if (st == kSysOk && organisation == kPlanarOrganisation) return set_up_planes(s);
+  s->planar = 0;
   if (!s->frameSized) {
     int32_t out[2] = {s->width, s->height};
     if (ImgCodecGetProp(s->codec, kImgPropOutputSize, out, 8) == kSysOk)
@@ -325,18 +375,30 @@ int32_t set_up_buffers(ImgDecSession* s) {
   const int64_t bits = PixFmtBitsPerPixel(s->native);
   const int64_t stride = (bits * s->frameWidth + 31) / 32 * 4;
   if (stride <= 0 || stride > INT32_MAX) return kSysCompFail;
-  if (stride > s->bufferSize) {
-    drop_buffer(s);
-    s->buffer = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(stride)));
-    if (!s->buffer) return kSysNoMemory;
-    s->bufferSize = static_cast<int32_t>(stride);
-  }
-  std::memset(s->buffer, 0, static_cast<size_t>(s->bufferSize));
+  if (int32_t made = reserve_buffer(s, stride)) return made;
   s->stride = static_cast<int32_t>(stride);
+  s->planes[0] = s->buffer;
+  s->strides[0] = s->stride;
   s->buffersReady = 1;
   // A decoder that cannot say how it delivers is taken as a row decoder
   // from the next call on.
-  return organisation == 4 ? kSysCompFail : st;
+  return st;
+}
+
+// One call of a planar decoder fills the frame; it is converted at once.
+int32_t decode_planar(ImgDecSession* s, uint8_t** planes, const int32_t* strides, int32_t* firstRow,
+                      int32_t* count) {
+  int32_t row = 0;
+  int32_t st = ImgCodecDecode(s->codec, s->planes, s->strides, &row, count);
+  if (st == kSysOk) {
+    if (firstRow) *firstRow = row;
+    const int32_t rect[4] = {0, 0, s->frameWidth, s->frameHeight};
+    if (ImgConvPlanes(s->converter, planes, strides, s->planes, s->strides, rect) != kSysOk)
+      st = kSysCompFail;
+  }
+  if (s->bufferSize > kKeptBufferBytes) drop_buffer(s);
+  s->buffersReady = 0;
+  return st;
 }
 
 void hand_palette(ImgDecSession* s) {
@@ -355,7 +417,6 @@ void hand_palette(ImgDecSession* s) {
 namespace {
 
 constexpr int32_t kBandBudget = 0x40000;
-constexpr int32_t kKeptBufferBytes = 32768;
 
 struct Planes {
   uint8_t* block = nullptr;
@@ -542,7 +603,7 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
     for (int32_t y = out.top; y < out.bottom && st == kSysOk; y += band) {
       const ImgRect run{out.left, y, out.right, std::min(y + band, out.bottom)};
       ImgRect need;
-      ImgScaleMapRect(&to, &from, &run, &need);
+      ImgScaleMapRect(&to, &from, &run, s->resampling, &need);
       const int32_t margin = s->resampling == 2 ? 1 : 0;
       ImgRect needImage{std::max(0, (need.left - margin) << shift),
                         std::max(0, (need.top - margin) << shift),
@@ -756,6 +817,7 @@ int32_t ImgDecDecodeFrame(ImgDecSession* s, uint8_t** planes, const int32_t* str
   }
   if (!s->buffersReady)
     if (int32_t st = set_up_buffers(s)) return st;
+  if (s->planar) return decode_planar(s, planes, strides, firstRow, count);
   uint8_t* out = planes[0];
   int32_t row = 0;
   bool ended = false;
@@ -834,50 +896,21 @@ int32_t ImgEncOpenFor(SysCompMgr* manager, ImgEncParams* params, int32_t fileTyp
 
 namespace {
 
-// Rows in the caller's format converted into the encoder's planes (or
-// grey plane) 32 rows at a time; the padding of the last MCUs repeats the
-// last column and row.
-int32_t encode_planar(ImgDecSession* s, uint8_t** planes, const int32_t* strides, int32_t total) {
-  int32_t hs = 1, vs = 1, count = 1;
-  PixFmtGeometry(s->native, &hs, &vs, nullptr, &count);
-  const int32_t w = s->frameWidth;
-  const int32_t lumaStride = (w + 15) / 16 * 16;
-  const int32_t strideOf[3] = {lumaStride, lumaStride / hs, lumaStride / hs};
-  const int32_t rowsOf[3] = {kBandRows, kBandRows / vs, kBandRows / vs};
-  int64_t bytes = 0;
-  for (int32_t i = 0; i < count; ++i) bytes += int64_t{strideOf[i]} * rowsOf[i];
-  if (bytes > INT32_MAX) return kSysNoMemory;
-  auto* band = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(bytes)));
-  if (!band) return kSysNoMemory;
-  uint8_t* bandPlanes[3] = {band, nullptr, nullptr};
-  for (int32_t i = 1; i < count; ++i)
-    bandPlanes[i] = bandPlanes[i - 1] + static_cast<ptrdiff_t>(strideOf[i - 1]) * rowsOf[i - 1];
-  const uint32_t callerId = s->callerId ? s->callerId : PixFmtCodeToId(s->callerCode);
-  int32_t st = kSysOk;
-  for (int32_t top = 0; top < total && st == kSysOk; top += kBandRows) {
-    const int32_t rows = std::min(kBandRows, total - top);
-    uint8_t* src[3] = {planes[0] + static_cast<ptrdiff_t>(top) * strides[0], nullptr, nullptr};
-    const ImgPlaneView from = view_of(callerId, src, strides, 0, 0, w, rows);
-    const ImgPlaneView to = view_of(s->native, bandPlanes, strideOf, 0, 0, w, rows);
-    const ImgRect rect{0, 0, w, rows};
-    st = ImgScaleRect(&to, &rect, &from, &rect, &rect, 0);
-    if (st != kSysOk) break;
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t pw = (w + (i ? hs : 1) - 1) / (i ? hs : 1);
-      const int32_t ph = (rows + (i ? vs : 1) - 1) / (i ? vs : 1);
-      for (int32_t y = 0; y < rowsOf[i]; ++y) {
-        uint8_t* row = bandPlanes[i] + static_cast<ptrdiff_t>(y) * strideOf[i];
-        if (y >= ph)
-          std::memcpy(row, row - strideOf[i], static_cast<size_t>(strideOf[i]));
-        else
-          std::memset(row + pw, row[pw - 1], static_cast<size_t>(strideOf[i] - pw));
-      }
+// The JPEG encoder's bands are whole MCUs: past the picture's last
+// column and row each plane repeats them.
+void pad_band(uint8_t* const planes[3], const int32_t strides[3], int32_t count, int32_t hs,
+              int32_t vs, int32_t width, int32_t rows) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t h = i ? hs : 1, v = i ? vs : 1;
+    const int32_t pw = (width + h - 1) / h, ph = (rows + v - 1) / v;
+    for (int32_t y = 0; y < kBandRows / v; ++y) {
+      uint8_t* row = planes[i] + static_cast<ptrdiff_t>(y) * strides[i];
+      if (y >= ph)
+        std::memcpy(row, row - strides[i], static_cast<size_t>(strides[i]));
+      else
+        std::memset(row + pw, row[pw - 1], static_cast<size_t>(strides[i] - pw));
     }
-    int32_t n = rows;
-    st = ImgEncPutRows(s, bandPlanes, strideOf, &n);
   }
-  ImgFree(s->allocator, band);
-  return st;
 }
 
 bool planar_encoder(uint32_t id) {
@@ -892,34 +925,89 @@ int32_t ImgEncPutRows(ImgDecSession* s, uint8_t** planes, const int32_t* strides
   return ImgCodecEncode(s->codec, planes, strides, count);
 }
 
+namespace {
+
+// Plane count and subsampling of a layout code (three planes: 8-bit
+// samples), or bytes per pixel of a single-plane one (0: unknown).
+struct CodeGeometry {
+  int32_t planes, bytes, hf, vf;
+};
+
+CodeGeometry geometry_of(uint32_t code) {
+  if ((code >> 28) == 5 && (code & 0x800))
+    return {3, 1, (code & 0x10) ? 2 : 1, (code & 0x01) ? 2 : 1};
+  if ((code >> 24) == 0x64) return {1, 1, 1, 1};  // grey
+  if ((code >> 28) == 5) return {1, 2, 1, 1};     // packed 4:2:2
+  return {1, ImgCodeBytesPerPixel(code), 1, 1};
+}
+
+}  // namespace
+
 int32_t ImgEncEncodeRows(ImgDecSession* s, uint8_t** planes, const int32_t* strides,
                          int32_t* count) {
   if (!s || !planes || !strides || !count) return kSysBadArg;
   if (s->callerCode == s->encoderCode) return ImgEncPutRows(s, planes, strides, count);
-  if (planar_encoder(s->native)) return encode_planar(s, planes, strides, *count);
-  const int32_t bpp = ImgCodeBytesPerPixel(s->encoderCode);
-  const int32_t callerBpp = ImgCodeBytesPerPixel(s->callerCode);
-  if (bpp == 0 || callerBpp == 0) return kSysCompFail;  // planar layouts: not served here
-  const int64_t bandStride = (static_cast<int64_t>(s->frameWidth) * bpp + 15) / 16 * 16;
-  const int64_t bandBytes = bandStride * kBandRows;
+  const CodeGeometry to = geometry_of(s->encoderCode), from = geometry_of(s->callerCode);
+  if (to.bytes == 0 || from.bytes == 0) return kSysCompFail;
+  const int32_t width = s->frameWidth, total = *count;
+  if (total <= 0) return ImgEncPutRows(s, planes, strides, count);
+  // The band: 32 rows of the encoder's layout, chroma planes after luma.
+  const int64_t lumaStride = (static_cast<int64_t>(width) * to.bytes + 15) / 16 * 16;
+  int64_t bandStrides[3] = {lumaStride, 0, 0}, planeBytes[3] = {lumaStride * kBandRows, 0, 0};
+  for (int32_t i = 1; i < to.planes; ++i) {
+    bandStrides[i] = lumaStride / to.hf;
+    planeBytes[i] = bandStrides[i] * (kBandRows / to.vf);
+  }
+  const int64_t bandBytes = planeBytes[0] + planeBytes[1] + planeBytes[2];
   if (bandBytes > INT32_MAX) return kSysNoMemory;
+  const BlitImageDesc dstDesc{s->encoderCode, width, total, nullptr};
+  // 32-bit alpha layouts are read as their plain twins: encoders keep no alpha.
+  const uint32_t callerBlit =
+      (s->callerCode >> 24) == 0x37 ? (s->callerCode & 0x00FFFFFFu) | 0x17000000u : s->callerCode;
+  const BlitImageDesc srcDesc{callerBlit, width, total, nullptr};
+  BlitParams p{};
+  p.sampling = 0;
+  p.level = width % 2 == 0 && total % 2 == 0 ? 2 : 1;
+  BlitterHolder* holder = nullptr;
+  Blitter** slot = nullptr;
+  if (BlitterHolderCreate(s->manager, &holder) != kSysOk) return kSysNoMemory;
+  BlitterHolderGet(holder, &slot);
+  if (int32_t st = BlitterCreate(&dstDesc, &srcDesc, &p, slot)) {
+    BlitterHolderDestroy(holder);
+    return st == kSysNoMemory ? st : kSysCompFail;
+  }
   auto* band = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(bandBytes)));
-  if (!band) return kSysNoMemory;
+  if (!band) {
+    BlitterHolderDestroy(holder);
+    return kSysNoMemory;
+  }
   std::memset(band, 0, static_cast<size_t>(bandBytes));
+  uint8_t* bandPlanes[3] = {band, nullptr, nullptr};
+  int32_t bandPitches[3] = {static_cast<int32_t>(lumaStride), 0, 0};
+  for (int32_t i = 1; i < to.planes; ++i) {
+    bandPlanes[i] = bandPlanes[i - 1] + planeBytes[i - 1];
+    bandPitches[i] = static_cast<int32_t>(bandStrides[i]);
+  }
+  const bool padded = planar_encoder(s->native);
   int32_t st = kSysOk;
-  const int32_t total = *count;
   for (int32_t top = 0; top < total && st == kSysOk; top += kBandRows) {
     const int32_t rows = std::min(kBandRows, total - top);
-    ImgPicture src{s->callerCode, s->frameWidth, rows,
-                   planes[0] + static_cast<ptrdiff_t>(top) * strides[0], strides[0]};
-    ImgPicture dst{s->encoderCode, s->frameWidth, rows, band, static_cast<int32_t>(bandStride)};
-    st = ImgBlitPicture(&dst, &src, 0);
-    if (st != kSysOk) break;
-    uint8_t* bandPlanes[3] = {band, nullptr, nullptr};
-    const int32_t bandStrides[3] = {static_cast<int32_t>(bandStride), 0, 0};
+    // The band's source rows: each plane from its own row of the band top.
+    uint8_t* srcPlanes[3] = {};
+    for (int32_t i = 0; i < from.planes; ++i) {
+      const int32_t f = i == 0 ? 1 : from.vf;
+      srcPlanes[i] = planes[i] ? planes[i] + static_cast<ptrdiff_t>(top / f) * strides[i] : nullptr;
+    }
+    const int32_t rect[4] = {0, 0, width, rows};
+    if (BlitterRun(*slot, bandPlanes, rect, bandPitches, srcPlanes, strides) != 0) {
+      st = kSysCompFail;
+      break;
+    }
+    if (padded) pad_band(bandPlanes, bandPitches, to.planes, to.hf, to.vf, width, rows);
     int32_t n = rows;
-    st = ImgEncPutRows(s, bandPlanes, bandStrides, &n);
+    st = ImgEncPutRows(s, bandPlanes, bandPitches, &n);
   }
   ImgFree(s->allocator, band);
+  BlitterHolderDestroy(holder);
   return st;
 }

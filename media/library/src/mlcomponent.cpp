@@ -9,6 +9,8 @@
 #include "media/medialibrary.h"
 #include "mlcore.h"
 #include "mlfolders.h"
+#include "mlgroupings.h"
+#include "mlscheduler.h"
 #include "mlschema.h"
 #include "mlstate.h"
 #include "mlvfs.h"
@@ -95,6 +97,14 @@ int32_t Init(void* component, const void* configuration) {
   if (!s->core) s->core = new (std::nothrow) CMediaLibCore(s);
   if (!s->core) return kSysNoMemory;
   static_cast<CMediaLibCore*>(s->core)->Reset();
+  if (!s->scheduler) {
+    auto* scheduler = new (std::nothrow) CMediaLibScheduler(s->pool, s->manager);
+    if (!scheduler) return kSysNoMemory;
+    s->scheduler = scheduler;
+    // The folder scan plugs in as the task; until then there is no work.
+    if (scheduler->Start(static_cast<CMediaLibCore*>(s->core), nullptr) != kSysOk)
+      return kSysBadArg;
+  }
   if (!s->defaultHandle) {
     auto* folders = new (std::nothrow) CFolderHandle(s);
     if (!folders) return kSysNoMemory;
@@ -131,6 +141,11 @@ int32_t Uninit(void* component) {
   if (!s) return kSysOk;
   int32_t rc = kSysOk;
   auto* core = static_cast<CMediaLibCore*>(s->core);
+  if (auto* scheduler = static_cast<CMediaLibScheduler*>(s->scheduler)) {
+    scheduler->Stop();
+    delete scheduler;
+    s->scheduler = nullptr;
+  }
   if (auto* folders = static_cast<CFolderHandle*>(s->defaultHandle)) {
     if (core) core->RemoveHandle(folders);
     folders->Close();
@@ -199,11 +214,18 @@ int32_t GetMediaCounts(void* component, uint32_t* counts) {
   return h ? h->Folders()->GetMediaCounts(counts) : kSysBadArg;
 }
 
-// Adds the folder itself; its subfolders come with the folder scan.
 int32_t AddFolderTree(void* component, MediaAddFolder* record) {
   CFolderHandle* h = Folders(component);
   if (!h || !record) return kSysBadArg;
-  const int32_t rc = h->Folders()->AddFolder(record, CardIdOfPath(State(component), record->path));
+  const int32_t rc = h->AddFolderTree(record);
+  CMediaLibTable(State(component)).Commit();
+  return rc;
+}
+
+int32_t NotifyPathChange(void* component, const MediaPathChange* change) {
+  CFolderHandle* h = Folders(component);
+  if (!h || !change) return kSysBadArg;
+  const int32_t rc = h->NotifyPathChange(change);
   CMediaLibTable(State(component)).Commit();
   return rc;
 }
@@ -241,16 +263,24 @@ int32_t OpenResult(void* component, CMediaLibHandle** out, const MediaQuerySpec*
   if (!core || !out) return kSysBadArg;
   *out = nullptr;
   const int32_t type = query ? query->queryType : kQueryFolders;
+  MediaLibState* s = State(component);
   CMediaLibHandle* handle = nullptr;
   if (type == kQueryFolders)
-    handle = new (std::nothrow) CFolderHandle(State(component));
+    handle = new (std::nothrow) CFolderHandle(s);
   else if (type == kQueryMedia)
-    handle = new (std::nothrow) CMediaHandle(State(component));
+    handle = new (std::nothrow) CMediaHandle(s);
+  else if ((type >= kQueryAlbums && type <= kQueryBookGenres) || type == kQueryPlaylists)
+    handle = new (std::nothrow) CResearchHandle(s);
+  else if (type == kQueryBookmarks)
+    handle = new (std::nothrow) CMarkHandle(s);
+  else if (type == kQueryDateGroups || type == kQueryPlaces)
+    return kSysCompFail;  // the date-group and place handles are not here yet
   else
-    return kSysCompFail;  // the other handle classes are not here yet
+    return kSysBadArg;
   if (!handle) return kSysNoMemory;
   const int32_t rc = handle->Open(query);
   if (rc != kSysOk) {
+    handle->Close();
     delete handle;
     return rc;
   }
@@ -322,6 +352,73 @@ int32_t GetMediaValue(void* component, int32_t id, uint32_t code, void* buffer, 
   return core && buffer ? core->GetMediaValue(id, code, buffer, size) : kSysBadArg;
 }
 
+int32_t AddListItem(void* component, int32_t type, const WCHAR* name, int32_t* id) {
+  CMediaLibCore* core = Core(component);
+  if (!core || !name || !name[0] || !id) return kSysBadArg;
+  if (type != kQueryFolders) return core->AddListItem(type, name, id);
+  CFolderHandle* h = Folders(component);
+  if (!h || !h->Folders()) return kSysBadArg;
+  const int32_t rc = h->Folders()->AddFolderByPath(CardIdOfPath(State(component), name), name, id);
+  CMediaLibTable(State(component)).Commit();
+  return rc;
+}
+int32_t DeleteListItem(void* component, int32_t type, int32_t id) {
+  CMediaLibCore* core = Core(component);
+  return core ? core->DeleteListItem(type, id) : kSysBadArg;
+}
+int32_t RenameListItem(void* component, int32_t type, int32_t id, const WCHAR* name) {
+  CMediaLibCore* core = Core(component);
+  return core && name && name[0] ? core->RenameListItem(type, id, name) : kSysBadArg;
+}
+int32_t SetItemValue(void* component, int32_t type, int32_t id, uint32_t code, const void* data,
+                     int32_t size) {
+  CMediaLibCore* core = Core(component);
+  if (!core || !data) return kSysBadArg;
+  if (type != kQueryFolders) return core->SetItemValue(type, id, code, data, size);
+  CFolderHandle* h = Folders(component);
+  if (!h) return kSysBadArg;
+  const int32_t rc = h->SetValue(id, code, data, size);
+  CMediaLibTable(State(component)).Commit();
+  return rc;
+}
+int32_t GetItemValue(void* component, int32_t type, int32_t id, uint32_t code, void* buffer,
+                     int32_t* size) {
+  CMediaLibCore* core = Core(component);
+  if (!core || !buffer || !size) return kSysBadArg;
+  if (type != kQueryFolders) return core->GetItemValue(type, id, code, buffer, size);
+  CFolderHandle* h = Folders(component);
+  return h ? h->GetValue(id, code, buffer, size) : kSysBadArg;
+}
+int32_t AddToPlaylist(void* component, int32_t type, int32_t playlist, int32_t media) {
+  CMediaLibCore* core = Core(component);
+  return core ? core->ChangePlaylist(type, playlist, media, true) : kSysBadArg;
+}
+int32_t RemoveFromPlaylist(void* component, int32_t type, int32_t playlist, int32_t media) {
+  CMediaLibCore* core = Core(component);
+  return core ? core->ChangePlaylist(type, playlist, media, false) : kSysBadArg;
+}
+
+CMediaLibScheduler* Scheduler(void* component) {
+  MediaLibState* s = State(component);
+  return s ? static_cast<CMediaLibScheduler*>(s->scheduler) : nullptr;
+}
+int32_t StartBackground(void* component) {
+  CMediaLibScheduler* b = Scheduler(component);
+  return b ? b->StartBackground() : kSysBadArg;
+}
+int32_t PauseBackground(void* component) {
+  CMediaLibScheduler* b = Scheduler(component);
+  return b ? b->PauseBackground() : kSysBadArg;
+}
+int32_t StopBackground(void* component) {
+  CMediaLibScheduler* b = Scheduler(component);
+  return b ? b->StopBackground() : kSysBadArg;
+}
+int32_t ScheduleBackgroundTick(void* component, uint32_t milliseconds) {
+  CMediaLibScheduler* b = Scheduler(component);
+  return b ? b->ScheduleTick(milliseconds) : kSysBadArg;
+}
+
 // Entries whose object (core, default handle, result handle, scheduler) is
 // missing from this block.
 int32_t Missing(void*) { return kSysBadArg; }
@@ -377,6 +474,18 @@ int32_t MediaLibComponent::Create(SysCompMgr* manager, void** out) {
       reinterpret_cast<SysEntry>(GetMediaValue),
   };
   for (int32_t i = 0; i < 18; ++i) s->table[13 + i] = results[i];
+  s->table[12] = reinterpret_cast<SysEntry>(NotifyPathChange);
+  s->table[31] = reinterpret_cast<SysEntry>(AddListItem);
+  s->table[32] = reinterpret_cast<SysEntry>(DeleteListItem);
+  s->table[33] = reinterpret_cast<SysEntry>(RenameListItem);
+  s->table[34] = reinterpret_cast<SysEntry>(SetItemValue);
+  s->table[35] = reinterpret_cast<SysEntry>(GetItemValue);
+  s->table[36] = reinterpret_cast<SysEntry>(AddToPlaylist);
+  s->table[37] = reinterpret_cast<SysEntry>(RemoveFromPlaylist);
+  s->table[38] = reinterpret_cast<SysEntry>(StartBackground);
+  s->table[39] = reinterpret_cast<SysEntry>(PauseBackground);
+  s->table[40] = reinterpret_cast<SysEntry>(StopBackground);
+  s->table[41] = reinterpret_cast<SysEntry>(ScheduleBackgroundTick);
   *out = s;
   return kSysOk;
 }

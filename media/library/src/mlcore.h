@@ -20,7 +20,8 @@ struct MediaLibProgress {
 
 class CMediaLibCore {
  public:
-  explicit CMediaLibCore(MediaLibState* lib) : m_lib(lib), m_handles(lib->pool) {}
+  explicit CMediaLibCore(MediaLibState* lib)
+      : m_lib(lib), m_tables(lib->pool), m_queries(lib->pool), m_handles(lib->pool) {}
   virtual ~CMediaLibCore();
   CMediaLibCore(const CMediaLibCore&) = delete;
   CMediaLibCore& operator=(const CMediaLibCore&) = delete;
@@ -30,8 +31,12 @@ class CMediaLibCore {
   int32_t AddHandle(CMediaLibHandle* handle);
   void RemoveHandle(CMediaLibHandle* handle);
   int32_t ClearTables();
-  // The type-1 table object, made on first use (load mode 0: no list).
+  // The table object of a query type, made on first use (load mode 0: no
+  // list); every grouping type shares one. Null out of memory or range.
+  CMediaLibTable* GetTable(int32_t type);
   CMediaBaseTable* MediaTable();
+  // The newest open handle that accepts the type.
+  CMediaLibHandle* FindLatestHandle(int32_t type) const;
   // The newest open handle of the type (0: any) that lists the id.
   CMediaLibHandle* FindHandle(int32_t type, uint32_t code, int32_t id, int32_t* index) const;
   int32_t EventSink(int32_t code, const MediaLibProgress* progress);
@@ -41,12 +46,21 @@ class CMediaLibCore {
   int32_t DeleteMedia(int32_t id);
   int32_t SetMediaValue(int32_t id, uint32_t code, const void* data, int32_t size);
   int32_t GetMediaValue(int32_t id, uint32_t code, void* buffer, int32_t* size);
+  // Entries 31 to 37 for the types other than folders.
+  int32_t AddListItem(int32_t type, const WCHAR* name, int32_t* id);
+  int32_t DeleteListItem(int32_t type, int32_t id);
+  int32_t RenameListItem(int32_t type, int32_t id, const WCHAR* name);
+  int32_t SetItemValue(int32_t type, int32_t id, uint32_t code, const void* data, int32_t size);
+  int32_t GetItemValue(int32_t type, int32_t id, uint32_t code, void* buffer, int32_t* size);
+  int32_t ChangePlaylist(int32_t type, int32_t playlist, int32_t media, bool add);
 
  private:
   MediaLibState* m_lib;
   MediaLibEventCallback m_callback = nullptr;
   void* m_user = nullptr;
-  CMediaBaseTable* m_media = nullptr;
-  MediaQuerySpec* m_mediaQuery = nullptr;
+  // A table object of the core knows no handle: it lists nothing.
+  CMediaLibTable* Existing(int32_t type) const;
+  CMPtrVector m_tables;   // owned table objects
+  CMPtrVector m_queries;  // their query records, same order
   CMPtrVector m_handles;
 };

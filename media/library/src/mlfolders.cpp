@@ -529,6 +529,8 @@ CFolderHandle::CFolderHandle(MediaLibState* lib) : CMediaLibHandle(lib) {
 }
 
 int32_t CFolderHandle::Open(const MediaQuerySpec* query) {
+  // The folder list has no query of its own to copy.
+  if (query) return kListBadArg;
   const int32_t rc = CMediaLibHandle::Open(query);
   if (rc != kSqlOk) return rc;
   if (!query) {

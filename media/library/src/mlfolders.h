@@ -88,4 +88,30 @@ class CFolderHandle : public CMediaLibHandle {
   int32_t Open(const MediaQuerySpec* query) override;
   int32_t IsType(int32_t type) const override { return type == kQueryFolders; }
   CFolderTable* Folders() const { return static_cast<CFolderTable*>(m_table); }
+
+  // Entry 8: the folder, and with its recursive flag every folder below it
+  // (names beginning with '.' skipped), the background scan paused first.
+  int32_t AddFolderTree(MediaAddFolder* record);
+  // The change code of a path event (1 to 9; 0 a rescan; -1 none).
+  int32_t ClassifyChange(const WCHAR* path, const WCHAR* newPath, int32_t event) const;
+  // Hands the core's event sink {id, 0, type, 4, state}.
+  void ReportChange(int32_t mediaType, int32_t recordId, int32_t state);
+
+  // Entry 12: a path event as the database change, host reports and scan
+  // requests it calls for.
+  int32_t NotifyPathChange(const struct MediaPathChange* change);
+  // The database side of a change code; storages come and go here, the
+  // file and folder updates answer 3 until they are applied.
+  virtual int32_t ApplyChange(int32_t code, int32_t storage, const WCHAR* path,
+                              const WCHAR* newPath);
+
+  int32_t fileAdded = 0;
+  int32_t foldersAdded = 0;
+};
+
+// Entry 12's record.
+struct MediaPathChange {
+  int32_t event;  // 1 rescan, 2 created or present, 3 deleted or gone, 4 changed, 5 new name
+  const WCHAR* path;
+  const WCHAR* newPath;  // event 5 only
 };

@@ -348,6 +348,38 @@ int32_t CMediaBaseTable::ReadPath(int32_t id, std::u16string& path) {
   return found ? kSqlOk : kListUnsupported;
 }
 
+int32_t CMediaBaseTable::AlbumArtPath(int32_t id, std::u16string& path) {
+  sqlite3_stmt* statement = nullptr;
+  int32_t rc = Prepare(
+      Format(u"SELECT Name,StorageId,A4,A23 FROM ORVIK_MEDIA_BASE WHERE Id = %d", id), &statement);
+  if (rc != kSqlOk) return kListUnsupported;
+  if (Step(statement) != kSqlRow) {
+    Finalize(statement);
+    return kListUnsupported;
+  }
+  const int32_t album = ColumnInt(statement, 2);
+  if (ColumnInt(statement, 3) != 0) {
+    path = ToMountPath(m_lib, ColumnInt(statement, 1), ColumnText(statement, 0));
+    Finalize(statement);
+    return kSqlOk;
+  }
+  Finalize(statement);
+  // Another music file of the album that carries a picture.
+  rc = Prepare(Format(u"SELECT Name,StorageId FROM ORVIK_MEDIA_BASE WHERE Type = 2 AND A4 = %d "
+                      u"AND A23 = 1 AND Status < 3 AND FolderId IN(SELECT Id FROM ORVIK_FOLDER "
+                      u"WHERE Status < 2) LIMIT 0,1",
+                      album),
+               &statement);
+  if (rc != kSqlOk) return kListBadArg;
+  rc = kListBadArg;
+  if (Step(statement) == kSqlRow) {
+    path = ToMountPath(m_lib, ColumnInt(statement, 1), ColumnText(statement, 0));
+    rc = kSqlOk;
+  }
+  Finalize(statement);
+  return rc;
+}
+
 int32_t CMediaBaseTable::GetValue(int32_t id, uint32_t code, void* buffer, int32_t* size) {
   if (!buffer || !size) return kListBadArg;
   auto text = [&](const std::u16string& value) {
@@ -358,6 +390,7 @@ int32_t CMediaBaseTable::GetValue(int32_t id, uint32_t code, void* buffer, int32
     const WCHAR* cached = code == 0xDC07   ? item->texts[0]
                           : code == 0xDC44 ? item->texts[1]
                           : code == 0xFF10 ? item->texts[2]
+                          : code == 0xFF09 ? item->texts[3]
                                            : nullptr;
     if (cached) {
       const int32_t bytes = static_cast<int32_t>((SysWcsLen(cached) + 1) * sizeof(WCHAR));
@@ -386,7 +419,25 @@ int32_t CMediaBaseTable::GetValue(int32_t id, uint32_t code, void* buffer, int32
       *size = 16;
       return kSqlOk;
     }
-    case 0xFF09: return kListUnsupported;
+    case 0xFF09: {
+      std::u16string art;
+      const int32_t rc = AlbumArtPath(id, art);
+      if (rc != kSqlOk) return rc;
+      const int32_t bytes = static_cast<int32_t>((art.size() + 1) * sizeof(WCHAR));
+      if (bytes > *size) {
+        *size = bytes;
+        return kListBadArg;
+      }
+      if (MediaLibItem* item = FindItem(id)) {
+        auto* copy = static_cast<WCHAR*>(SysMemAlloc(m_pool, static_cast<size_t>(bytes)));
+        if (copy) {
+          SysMemCopy(copy, art.c_str(), static_cast<size_t>(bytes));
+          if (item->texts[3]) SysMemFree(m_pool, item->texts[3]);
+          item->texts[3] = copy;
+        }
+      }
+      return text(art);
+    }
     default: break;
   }
   sqlite3_stmt* statement = nullptr;

@@ -7,13 +7,25 @@
 #include <string>
 
 #include "mlhandle.h"
+#include "mlquery.h"
 #include "mltable.h"
 
+// The distance of a photo at (a7, a8) from (x, y), all in 1/3600 degree;
+// longitudes wrap across 180 degrees either way. 648000 without a position.
+int32_t MediaDistance(int32_t a7, int32_t a8, int32_t x, int32_t y);
+constexpr int32_t kNoDistance = 648000;
+
 // Media list items: values[4] the rating; texts[0] path, [1] title, [2]
-// second text, [3] album-art path.
-class CMediaBaseTable : public CMediaLibTable {
+// second text, [3] album-art path; buffer the sort text.
+class CMediaBaseTable : public CMediaQuery {
  public:
-  using CMediaLibTable::CMediaLibTable;
+  using CMediaQuery::CMediaQuery;
+  int32_t Close() override;
+  // Runs the query into the list in its sort order (the user's own order
+  // written back first).
+  int32_t Load() override;
+  // Writes a list order the user changed back to A17, A16 or MediaOrder.
+  void SaveOrder();
   int32_t DeleteItem(int32_t id, int32_t mode) override;
   int32_t SetValue(int32_t id, uint32_t code, const void* data, int32_t size) override;
   int32_t GetValue(int32_t id, uint32_t code, void* buffer, int32_t* size) override;
@@ -31,6 +43,14 @@ class CMediaBaseTable : public CMediaLibTable {
   int32_t SetExtend(int32_t id, uint32_t code, const WCHAR* text);
   // The full path of a record (storage root put back); 3 when none.
   int32_t ReadPath(int32_t id, std::u16string& path);
+  // Its own path when it carries a picture, else that of an album mate
+  // that does; 2 when none.
+  int32_t AlbumArtPath(int32_t id, std::u16string& path);
+  // The linked list's current item id and query type; false when none.
+  bool LinkedItem(int32_t* id, int32_t* type) const;
+
+ public:
+  int32_t positionX = -1, positionY = -1;
 };
 
 // A handle of query type 1.

@@ -93,7 +93,9 @@ const char16_t* const kTriggers[kSchemaTriggers] = {
     u"DELETE FROM ORVIK_MEDIA_RELATION WHERE MediaId = old.Id;\t\t"
     u"DELETE FROM ORVIK_PHOTO_SIMILAR WHERE Id = old.Id;\t\t"
     u"DELETE FROM ORVIK_PHOTO_SIMILAR WHERE PhotoId = old.Id;\t\t"
-    u"DELETE FROM ORVIK_PHOTO_GEO_RELATION WHERE MediaId = old.Id;\t\tEND",
+    u"DELETE FROM ORVIK_PHOTO_GEO_RELATION WHERE MediaId = old.Id;\t\t"
+    // Bookmarks of a record that left the library point at nothing.
+    u"DELETE FROM ORVIK_MEDIA_MARK WHERE MediaId = old.Id;\t\tEND",
     u"CREATE TRIGGER tgr_MediaResearchDelete DELETE on ORVIK_MEDIA_RESEARCH\t\tBEGIN\t\t"
     u"DELETE FROM ORVIK_RESEARCH_EXTEND WHERE ExtendId = old.Id;\t\t"
     u"DELETE FROM ORVIK_MEDIA_RELATION WHERE ResearchId = old.Id;\t\tEND",

@@ -341,6 +341,11 @@ int32_t BlitBuildYuvToRgb(BlitDescription* d) {
     }
   const int64_t bBase = int64_t{base[0]} << (s[0] + 16), gBase = int64_t{base[1]} << (s[1] + 16),
                 rBase = int64_t{base[2]} << (s[2] + 16);
+  const uint32_t terms[4][2] = {{0, u32(ugk)},
+                                {u32(bo + kHalf + bBase), u32(bk)},
+                                {u32(go + gBase), u32(vgk)},
+                                {u32(ro + kHalf + rBase), u32(rk)}};
+  std::memcpy(d->chromaTerms, terms, sizeof terms);
   for (int32_t i = 0; i < 256; ++i) {
     const uint32_t y = u32(16 * u32(int64_t{i} * yk));
     const uint32_t uHigh = u32(16 * u32(bo + kHalf + bBase + int64_t{i} * bk)) & 0xFFFF0000u;

@@ -423,6 +423,12 @@ PegMessageBox::PegMessageBox(const WCHAR* title, const WCHAR* text, WORD buttons
 }
 
 int PegMessageBox::Message(const PegMessage& m) {
+  // Escape answers no button: 0, not the key's code the window would give.
+  if (IsModal() && m.type == kPegMsgKeyDown &&
+      (m.param == kPegKeyEscape || m.param == kPegKeyCancel)) {
+    EndModal(0);
+    return 0;
+  }
   if (m.type >= kPegMsgFirstSignal && (m.type - kPegMsgFirstSignal) % 16 == kPegSigClicked) {
     EndModal((m.type - kPegMsgFirstSignal) / 16);
     return 0;

@@ -29,6 +29,15 @@ PegKit* gKit = nullptr;
 
 bool IsPointerMessage(WORD type) { return type >= kPegMsgPointerMove && type <= kPegMsgRightUp; }
 
+// Who takes input meant for `t`: `t` itself, or, when `t` sits in (or is)
+// a control switched off, what holds the outermost such control.
+PegThing* InputHolder(PegThing* t, PegThing* top) {
+  PegThing* holder = t;
+  for (PegThing* p = t; p && p != top; p = p->Parent())
+    if (!p->TakesInput()) holder = p->Parent() ? p->Parent() : top;
+  return holder;
+}
+
 // Distances for the focus search, from the current rectangle to a
 // candidate in the key's direction: `along` the direction (> 0 when the
 // candidate lies that way), `across` between the centres the other way.
@@ -255,6 +264,9 @@ int PegPresentationManager::Dispatch(const PegMessage& m) {
   PegThing* to = this;
   if (IsPointerMessage(m.type)) {
     to = m_capture ? m_capture : ObjectAt(m.point);
+    // A switched-off control takes no pen wherever it sits (a scroll
+    // panel's child as much as a window's).
+    if (!m_capture && InputHolder(to, this) != to) return 0;
     if (m.type == kPegMsgPointerMove && to != m_over) {
       if (m_over) {
         PegMessage leave(kPegMsgPointerLeave, m_over);
@@ -267,7 +279,7 @@ int PegPresentationManager::Dispatch(const PegMessage& m) {
       to->Message(enter);
     }
   } else if (m.type == kPegMsgKeyDown || m.type == kPegMsgKeyUp) {
-    if (PegThing* c = CurrentThing()) to = c;
+    if (PegThing* c = CurrentThing()) to = InputHolder(c, this);
   }
   PegMessage routed = m;
   routed.target = to;

@@ -484,6 +484,53 @@ TEST_F(KitTest, SlideReachesItsTargetAndCallsOpenedThenClosed) {
 
 namespace {
 
+// Found by tapping through the queue: the presentation hands the pen to the
+// deepest object, so what a disabled control holds took it.
+TEST_F(KitTest, DisabledControlsAndWhatTheyHoldTakeNoPenOrKey) {
+  struct Counter : PegThing {
+    using PegThing::PegThing;
+    int Message(const PegMessage& m) override {
+      if (m.type == kPegMsgPointerDown) ++taps;
+      return PegThing::Message(m);
+    }
+    int taps = 0;
+  };
+  auto* button = new PegTextButton({10, 10, 80, 40}, W(u"Go"), 4);
+  auto* badge = new Counter({12, 12, 30, 30});
+  button->Add(badge);
+  window->Add(button);
+  Run();
+  kit.Presentation().SetCurrentThing(button);
+  button->SetStyle(button->Style() & ~static_cast<DWORD>(kPegStyleEnabled));
+  button->AddStatus(kPegStatSwitchedOff);
+  Tap(20, 20);  // on the badge the button holds
+  Tap(60, 35);  // on the button itself
+  Key(kPegKeyEnter);
+  EXPECT_EQ(badge->taps, 0);
+  EXPECT_TRUE(window->signals.empty());
+  button->SetStyle(button->Style() | kPegStyleEnabled);
+  button->RemoveStatus(kPegStatSwitchedOff);
+  Tap(60, 35);
+  Tap(20, 20);
+  EXPECT_EQ(badge->taps, 1);
+  EXPECT_EQ(window->signals, std::vector<WORD>{PegSignalType(4, kPegSigClicked)});
+}
+
+// Found by ending a box with Escape: the window's modal end gave the key's
+// code, 27, where the box answers 0.
+TEST_F(KitTest, MessageBoxEndedWithEscapeOrCancelAnswersZero) {
+  for (SHORT key : {SHORT{kPegKeyEscape}, SHORT{kPegKeyCancel}}) {
+    SCOPED_TRACE(key);
+    auto* box = new PegMessageBox(W(u"Route"), W(u"Delete?"), kPegMbYes | kPegMbNo, 140, 80);
+    kit.Presentation().Add(box);
+    Run();
+    kit.Presentation().SetCurrentThing(box->Find(kPegIdNo));
+    kit.Queue().Post(PegMessage(kPegMsgKeyDown, nullptr, key));
+    EXPECT_EQ(box->Execute(), 0);
+    delete box;
+  }
+}
+
 TEST_F(KitTest, MessageBoxShowsItsTextAndAnswersTheButtonTapped) {
   auto* box =
       new PegMessageBox(W(u"Route"), W(u"Delete the route?"), kPegMbYes | kPegMbNo, 140, 80);

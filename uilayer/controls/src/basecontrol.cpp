@@ -83,6 +83,7 @@ void EnableControl(PegThing* what) {
   if (!what) return;
   what->SetStyle(what->Style() | kPegStyleEnabled);
   what->AddStatus(kPegStatFocusBits);
+  what->RemoveStatus(kPegStatSwitchedOff);
   what->Invalidate();
 }
 
@@ -90,5 +91,8 @@ void DisableControl(PegThing* what) {
   if (!what) return;
   what->SetStyle(what->Style() & ~static_cast<DWORD>(kPegStyleEnabled));
   what->RemoveStatus(kPegStatFocusBits);
+  // Layouts make clickable icon texts without the enabled bit, so the
+  // switch itself is what takes the control out of the input.
+  what->AddStatus(kPegStatSwitchedOff);
   what->Invalidate();
 }

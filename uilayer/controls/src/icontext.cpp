@@ -171,6 +171,8 @@ int CIconText::Message(const PegMessage& m) {
   PegPresentationManager* pm = Presentation();
   switch (m.type) {
     case kPegMsgPointerDown:
+      // Also when handed on by a parent: switched off, it takes no tap.
+      if (!TakesInput()) return 0;
       m_press = m.point;
       m_held = true;
       if (pm) pm->CapturePointer(this);
@@ -194,7 +196,8 @@ int CIconText::Message(const PegMessage& m) {
       return 0;
     case kPegMsgKeyDown:
       if (m.param == kPegKeyEnter || m.param == kPegKeySpace) {
-        if (!CheckSendSignal(kPegSigClicked) && Parent()) return Parent()->Message(m);
+        if ((!TakesInput() || !CheckSendSignal(kPegSigClicked)) && Parent())
+          return Parent()->Message(m);
         return 0;
       }
       return PegPrompt::Message(m);

@@ -149,6 +149,37 @@ TEST_F(Screens, EmptyGroupDoesNotScrollAndDisabledChildrenGetNoPen) {
   EXPECT_EQ(kit.Presentation().PointerOwner(), nullptr);
 }
 
+// Found by tapping through the kit's queue: the presentation hands the pen
+// to the deepest object, so a disabled child of a group, and a disabled
+// icon text anywhere, still clicked.
+TEST_F(Screens, DisabledIconTextsTakeNoTapOrKeyWhereverTheySit) {
+  CScrollPanel* panel = Group({{20, 20}, {50, 20}});
+  auto* alone = new CIconText(W(u"alone"), PegRect{10, 130, 200, 150}, 9,
+                              kPegStyleEnabled | kPegTextLeft | kPegFrameThin);
+  alone->SetSignals(1u << kPegSigClicked);
+  screen->Add(alone);
+  Run();
+  DisableControl(panel->Find(2));
+  DisableControl(alone);
+  Tap(100, 55);
+  Tap(100, 140);
+  EXPECT_TRUE(screen->signals.empty());
+  EXPECT_EQ(kit.Presentation().PointerOwner(), nullptr);
+  EXPECT_NE(panel->FocusChild(), panel->Find(2));
+  // Made current before it was switched off, it lets Enter go by.
+  EnableControl(alone);
+  kit.Presentation().SetCurrentThing(alone);
+  DisableControl(alone);
+  Key(kPegKeyEnter);
+  EXPECT_TRUE(screen->signals.empty());
+  // Switched on again, both click.
+  EnableControl(panel->Find(2));
+  EnableControl(alone);
+  Tap(100, 55);
+  Tap(100, 140);
+  EXPECT_EQ(screen->signals, (std::vector<WORD>{Click(2), Click(9)}));
+}
+
 TEST_F(Screens, IconTextDrawsItsTrimmedTextWhereTheWholeWouldStand) {
   auto* t =
       new CIconText(W(u"  ab  "), PegRect{20, 20, 119, 39}, 5, kPegStyleEnabled | kPegFrameNone);

@@ -5,10 +5,9 @@
 // code (bit 0 exchanges the axes, bit 1 mirrors horizontally, bit 2
 // vertically: 3, 6 and 5 turn by 90, 180 and 270 degrees).
 //
-// Only src/imgconvert_lines.cpp implements it: over the pixel pipeline's
-// row converters (media/lineconv.h), nearest-neighbour for sizes. Moving
-// it onto the pipeline's converters and blit contexts replaces that one
-// file. A converter is used by one thread at a time.
+// src/imgconvert_pixconv.cpp implements it over the pixel pipeline's
+// converters (media/pixconv.h) and blit contexts (media/blitter.h),
+// planar layouts included. A converter is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +16,9 @@
 
 struct ImgRowConverter;
 
-// Between two format ids of media/pixfmt.h; equal ids copy. 0; 2 for a
-// null out pointer; 3 when the pair is not served (planar sources among
-// them); 4 out of memory. *out is null after a failure.
+// Between two format ids of media/pixfmt.h; equal single-plane ids copy.
+// 0; 2 for a null out pointer; 3 when the pair is not served; 4 out of
+// memory. *out is null after a failure.
 int32_t ImgConvCreate(uint32_t srcId, uint32_t dstId, ImgRowConverter** out);
 // The source palette: 256 entries of blue, green, red, fourth byte (only
 // the entries of the source's depth are read). 0, 2 null, 4 out of memory.
@@ -29,12 +28,20 @@ int32_t ImgConvSetPalette(ImgRowConverter* conv, const uint8_t* palette);
 void ImgConvSetAlphaSense(ImgRowConverter* conv, int32_t sense);
 void ImgConvSetAlphaBlend(ImgRowConverter* conv, int32_t on);
 // Mode 1: the pair's alternative row routine, which leaves destination
-// pixels alone where the source is transparent. 0; 3 the pair has none.
+// pixels alone where the source is transparent. 0 for line-converter
+// pairs (with or without one, as PixConvSetMode answers); 3 for pairs a
+// blit context converts, and for equal ids.
 int32_t ImgConvSetMode(ImgRowConverter* conv, int32_t mode);
 // `rows` rows of `width` pixels, each stepping by its stride. 0; 2 for a
 // null argument.
 int32_t ImgConvRows(ImgRowConverter* conv, const uint8_t* src, int32_t srcStride, uint8_t* dst,
                     int32_t dstStride, int32_t width, int32_t rows);
+// The rectangle of three-plane pictures (single-plane ones use entry 0):
+// what a planar decoder delivers, converted at once. 0; 2 for a null
+// argument; 3 when the conversion fails.
+int32_t ImgConvPlanes(ImgRowConverter* conv, uint8_t* const dstPlanes[3],
+                      const int32_t dstStrides[3], uint8_t* const srcPlanes[3],
+                      const int32_t srcStrides[3], const int32_t rect[4]);
 void ImgConvDestroy(ImgRowConverter* conv);  // null ignored
 // One row through a temporary converter: 0 or the creation status.
 int32_t ImgConvLine(const void* src, void* dst, uint32_t srcId, uint32_t dstId, int32_t count);
@@ -72,14 +79,15 @@ struct ImgPlaneView {
 };
 
 // The source rectangle `from` mapped onto the destination rectangle `to`
-// (each destination pixel takes the source pixel under its centre),
-// written for the destination pixels inside `run` only. Y Cb Cr sources
-// are converted by the JFIF equations; planar Y Cb Cr destinations take
-// the chroma of the top-left pixel of each subsampled group. Source reads
-// are clamped to the view. `mode` (the resampling mode) is accepted and
-// read as nearest-pixel. 0; 2 null views or empty rectangles; 3 a pair of
-// formats not served.
+// through a blit context (media/blitter.h), written for the destination
+// pixels inside `run` only. `mode` is the resampling mode: 2 filters
+// between neighbouring source pixels, 0 and 1 take the nearest one (the
+// blitter has no third kind). Source reads are clamped to the view and to
+// `from`. 0; 2 null views or empty rectangles; 3 a pair of formats the
+// blitter does not serve; 4 out of memory.
 int32_t ImgScaleRect(const ImgPlaneView* dst, const ImgRect* to, const ImgPlaneView* src,
                      const ImgRect* from, const ImgRect* run, int32_t mode);
-// The source pixels the destination pixels of `run` read (inside `from`).
-void ImgScaleMapRect(const ImgRect* to, const ImgRect* from, const ImgRect* run, ImgRect* needed);
+// The source pixels the destination pixels of `run` read at that mode
+// (inside `from`), as BlitterMapRect answers them.
+void ImgScaleMapRect(const ImgRect* to, const ImgRect* from, const ImgRect* run, int32_t mode,
+                     ImgRect* needed);

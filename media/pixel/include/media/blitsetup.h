@@ -105,6 +105,9 @@ struct BlitDescription {
   uint8_t* yuvToRgb;
   int32_t yuvToRgbBytes;
   int32_t yTableWord, uTableWord, vTableWord;
+  // The chroma words' halves as bits 12-27 of base + sample * step (mod
+  // 2^32): U low, U high, V low, V high; {base, step} each.
+  uint32_t chromaTerms[4][2];
   uint8_t* rgbToYuv;    // 8 tables of 256 words
   uint8_t* rangeTable;  // 256 luma bytes, 256 chroma bytes
 };

@@ -47,6 +47,11 @@ class PegThing {
   virtual void Draw();
   // Kit handling of a message; 0 when handled.
   virtual int Message(const PegMessage& m);
+  // False for a control switched off by the program: the presentation
+  // gives it, and what it holds, no pointer message, and hands its keys to
+  // what holds it. (A button without the enabled style still hears the pen
+  // and refuses the press itself.)
+  virtual bool TakesInput() const { return (Status() & kPegStatSwitchedOff) == 0; }
 
   // Adds `what` as the first child (found first by Find); it is taken off a
   // previous parent. With `draw` its area is queued for drawing.

@@ -115,6 +115,9 @@ enum : DWORD {
   // (what lies behind shows through); without it an object hides what is
   // behind it, and the kit skips drawing that.
   kPegStatTransparent = 0x100000,
+  // Switched off by the program (DisableControl): it and what it holds take
+  // no pen, and its keys go to what holds it.
+  kPegStatSwitchedOff = 0x200000,
 };
 
 // Window scroll mode.

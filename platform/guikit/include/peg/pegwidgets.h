@@ -150,7 +150,7 @@ enum : WORD { kPegIdOk = 1, kPegIdCancel = 2, kPegIdYes = 6, kPegIdNo = 7 };
 
 // A framed window with a title, a wrapped message and a row of buttons,
 // centred on the presentation; run it with Execute, which answers the id
-// of the button pressed (0 for escape).
+// of the button pressed (0 for escape or the cancel key).
 class PegMessageBox : public PegWindow {
  public:
   PegMessageBox(const WCHAR* title, const WCHAR* text, WORD buttons, int width = 200,

@@ -206,7 +206,19 @@ bool Device::Drag(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t steps)
 bool Device::Press(uint32_t vk) { return AskOk({"key", std::to_string(vk)}) && Settle(); }
 
 bool Device::Hold(uint32_t vk, uint32_t ms) {
-  return AskOk({"key", std::to_string(vk), "hold", std::to_string(ms)}) && Settle();
+  // The hold passes device time with no sentence on the port: while
+  // driving, a fix before and after keeps the receiver from going silent.
+  if (drive_) {
+    since_fix_ms_ = 0;
+    NextFix();
+  }
+  const bool held = AskOk({"key", std::to_string(vk), "hold", std::to_string(ms)});
+  since_fix_ms_ += ms;
+  if (held && drive_ && since_fix_ms_ >= kFixEveryMs) {
+    since_fix_ms_ = 0;
+    NextFix();
+  }
+  return held && Settle();
 }
 
 bool Device::Type(const std::string& keys) {

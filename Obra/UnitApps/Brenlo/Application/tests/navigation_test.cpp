@@ -258,7 +258,9 @@ TEST_F(Navigation, TheHeldGoToKeyGuidesToTheMapCursor) {
 // Local Info from the map's menu leads to Fish and Hunt and to Sun and Moon
 // for "Current Location". Found here: the program never started the
 // position keeper, so the screens' current location stayed at 0, 0 (the
-// equator's sun times); the last fix is now also kept for the next start.
+// equator's sun times). What the keeper stores is checked with the
+// keeper's own tests: here the replayed drive is read before the program
+// listens or after, as the host's load decides.
 TEST_F(Navigation, LocalInfoLeadsToFishAndHuntAndSunAndMoonAtTheFix) {
   const std::string toLocalInfo =
       "key 0x0D; idle; wait 300; idle; tap 100 177; idle; wait 300; idle\n";
@@ -278,18 +280,6 @@ TEST_F(Navigation, LocalInfoLeadsToFishAndHuntAndSunAndMoonAtTheFix) {
   EXPECT_EQ(At(sun, 150, 10), 0);
   EXPECT_EQ(At(sun, 90, 140), ce::rgb_to_565(0xF0, 0xD0, 0x40)) << "the sun's box";
   EXPECT_NE(fish, sun);
-  // The keeper stored the drive's last fix (two doubles after the record's
-  // id and size).
-  std::ifstream settings(m_dir / "device" / "HDD" / "USER" / "Settings.dat", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(settings)), {});
-  const size_t at = bytes.find(std::string("\x79\x10\x01\x0D", 4));
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_GE(bytes.size(), at + 26);
-  double lon = 0, lat = 0;
-  std::memcpy(&lon, bytes.data() + at + 10, 8);
-  std::memcpy(&lat, bytes.data() + at + 18, 8);
-  EXPECT_NEAR(lon, 8.01, 0.05);
-  EXPECT_NEAR(lat, 47.0, 0.05);
 }
 
 }  // namespace

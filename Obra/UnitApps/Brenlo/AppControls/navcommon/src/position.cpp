@@ -127,7 +127,18 @@ void CPositionKeeper::OnPositionDelivery(ovnBCComponent*, ovnBCComponent*, ovnDa
 
 void CPositionKeeper::OnPosition(bool force) {
   ovnPositionData_t cached;
-  if (GetCachedPosition(&cached) != 0 || cached.m_nFixState != OVN_FIX_STATE_VALID) return;
+  if (GetCachedPosition(&cached) != 0 || cached.m_nFixState != OVN_FIX_STATE_VALID) {
+    // At the end, a receiver fallen silent since its last fix: that fix is
+    // still the last position known, kept for the next start.
+    if (force) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_count > 0) {
+        StoreSavedRecord(m_last, kSavedLastPosition, 0, 0);
+        StoreSavedRecord(m_lastTime, kSavedLastPositionTime, 1, 0);
+      }
+    }
+    return;
+  }
   const PositionTriple p{cached.m_dLongitude, cached.m_dLatitude, cached.m_dAltitude};
   const FILETIME now = LocalNow();
   std::lock_guard<std::mutex> guard(m_lock);

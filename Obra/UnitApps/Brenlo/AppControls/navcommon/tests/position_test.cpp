@@ -131,6 +131,29 @@ TEST_F(PositionKeeper, RestartWithoutFixHandsTheSavedPositionToTheProvider) {
   EXPECT_EQ(requests[0].m_szPath[0], 0);
 }
 
+// Found on a drive that ended before the program did: the receiver fell
+// silent, the fix went stale and the keeper's last store at the end was
+// skipped, so the next start lost the drive's last position.
+TEST_F(PositionKeeper, AtTheEndTheLastValidFixIsStoredThoughItHasGoneStale) {
+  m_engine.Start(true);
+  CPositionKeeper::Start();
+  navtest::FakeProvider* gps = m_engine.Provider();
+  gps->Publish(kLon, kLat, kAlt, OVN_FIX_STATE_VALID);
+  gps->Publish(kLon, kLat + 1e-4, kAlt, OVN_FIX_STATE_VALID);
+  gps->Publish(0.0, 0.0, 0.0, OVN_FIX_STATE_LOST);
+  const size_t before = PositionStores().size();
+  CPositionKeeper::Stop();
+  const auto stores = PositionStores();
+  ASSERT_EQ(stores.size(), before + 2);
+  EXPECT_EQ(stores.end()[-2], std::make_pair(kSavedLastPosition, 0u));
+  EXPECT_EQ(stores.back(), std::make_pair(kSavedLastPositionTime, 1u));
+  const auto& all = m_engine.Settings()->Stores();
+  const PositionTriple last =
+      TripleOf(all.back().id == kSavedLastPosition ? all.back().value : all.end()[-2].value);
+  EXPECT_DOUBLE_EQ(last.latitude, kLat + 1e-4);
+  EXPECT_DOUBLE_EQ(last.longitude, kLon);
+}
+
 TEST_F(PositionKeeper, NoProviderNoSavedPositionNoRequest) {
   m_engine.Start(true);
   CPositionKeeper::Start();

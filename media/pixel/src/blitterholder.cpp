@@ -4,11 +4,12 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "media/blitter.h"
 #include "media/sys.h"
 
 namespace {
 
-std::atomic<BlitterDestroyFn> g_destroy{nullptr};
+std::atomic<BlitterDestroyFn> g_destroy{BlitterDestroy};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The blitter holder with a test blitter that registers its destroy call
 // and creates itself into the holder's slot, as the blit context does.
 #include "media/blitterholder.h"
+#include "media/blitter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ class BlitterHolderTest : public ::testing::Test {
     g_destroyed.clear();
     BlitterHolderRegisterDestroy(destroy_test_blitter);
   }
-  void TearDown() override { BlitterHolderRegisterDestroy(nullptr); }
+  void TearDown() override { BlitterHolderRegisterDestroy(BlitterDestroy); }
 };
 
 TEST_F(BlitterHolderTest, ABlitterCreatedIntoTheSlotIsDestroyedWithTheHolderOnce) {

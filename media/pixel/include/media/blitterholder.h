@@ -3,9 +3,9 @@
 // which stores the context there, and destroy the holder when done. The
 // holder destroys the context it holds unless it is borrowed.
 //
-// The blitter's library registers its destroy call here once
-// (BlitterHolderRegisterDestroy), so this library needs no link to it; a
-// context left in a holder before any registration is not freed.
+// Holders destroy with BlitterDestroy unless another call is registered
+// (BlitterHolderRegisterDestroy, for tests' own blitters); with null
+// registered a held context is not freed.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,9 @@ struct BlitterHolder {
   int32_t borrowed;       // 0: the holder destroys the blitter
 };
 
-// Sets the call holders use to destroy their blitters (null: none). Holders
-// destroyed afterwards use the call in force at that moment.
+// Sets the call holders use to destroy their blitters (null: none;
+// BlitterDestroy at start). Holders destroyed afterwards use the call in
+// force at that moment.
 void BlitterHolderRegisterDestroy(BlitterDestroyFn destroy);
 
 // A zeroed holder from the C heap (not the manager's pool). 0; 4 out of

@@ -1,0 +1,799 @@
+// The native routines. Addresses are formed as the generated routine forms
+// them: plane pointers advance by signed steps and pitches, and the 2x2
+// walk reads and writes the same bytes in the same order.
+#include "media/blitnative.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "ce/bytes.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+uint8_t* copy_of(const uint8_t* p, size_t n) {
+  if (!p || !n) return nullptr;
+  auto* c = static_cast<uint8_t*>(std::malloc(n));
+  if (c) std::memcpy(c, p, n);
+  return c;
+}
+
+uint32_t load(const uint8_t* p, int32_t bytes) {
+  switch (bytes) {
+    case 1: return p[0];
+    case 2: return ce::get_le16(p);
+    case 3: return ce::get_le16(p) | uint32_t{p[2]} << 16;
+    default: return ce::get_le32(p);
+  }
+}
+
+void store(uint8_t* p, int32_t bytes, uint32_t v) {
+  for (int32_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A channel with its top bit on bit 7, low bits zero.
+int32_t unpack(uint32_t pixel, int32_t shift, int32_t bits) {
+  if (bits == 0) return 0;
+  const uint32_t mask = (bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1)) << shift;
+  const int32_t s = shift + bits - 8;
+  const uint32_t v = pixel & mask;
+  return static_cast<int32_t>(s >= 0 ? v >> s : v << -s);
+}
+
+std::atomic<int32_t> g_fastPaths{3};
+
+}  // namespace
+
+// What the 4:2:0 to 16-bit route reads per pixel, out of the colour block.
+struct BlitFast420 {
+  uint32_t yt[256], ut[256], vt[256];  // the block's Y, U and V words
+  const uint8_t* clamp;                // the block's clamp bytes
+  int32_t shift[3];                    // index shifts of red, green, blue
+  int32_t place[3];                    // their places in the pixel
+  // The vector form: Y words are multiples of one constant; each chroma
+  // sample's word halves, twice each, with 1 added to the high halves.
+  int32_t vector;
+  uint16_t yLow, yHigh;
+  uint16_t base[3], top[3];
+  alignas(16) uint16_t cu[256][4], cv[256][4];
+  // The chroma halves as bits 12-27 of base + sample * step (the colour
+  // block's own terms, checked against its words).
+  int32_t chromaFormula;
+  uint32_t chromaTerms[4][2];
+};
+
+namespace {
+
+// The clamp bytes of one channel as a formula over the indices a table can
+// reach: the vector route computes them rather than looking them up.
+bool clamp_is_formula(const uint8_t* t, int32_t bytes, int64_t lo, int64_t hi, int32_t base,
+                      int32_t top) {
+  if (lo < 0 || hi >= bytes || hi > 32767) return false;
+  for (int64_t i = lo; i <= hi; ++i)
+    if (t[i] != std::clamp<int64_t>(i - base, 0, top)) return false;
+  return true;
+}
+
+BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t) {
+  const BlitDescription& d = r.d;
+  if (r.direction != kBlitYuvToRgb || d.dstLayout.bitsPerPixel != 16 || r.srcSwap ||
+      (d.src.kind != 1025 && d.src.kind != 769) || !r.needsRepack || !t ||
+      d.yuvToRgbBytes < 4 * (d.vTableWord + 256))
+    return nullptr;
+  auto* f = static_cast<BlitFast420*>(std::calloc(1, sizeof(BlitFast420)));
+  if (!f) return nullptr;
+  for (int32_t i = 0; i < 256; ++i) {
+    f->yt[i] = ce::get_le32(t + 4 * (d.yTableWord + i));
+    f->ut[i] = ce::get_le32(t + 4 * (d.uTableWord + i));
+    f->vt[i] = ce::get_le32(t + 4 * (d.vTableWord + i));
+  }
+  f->clamp = t;
+  for (int32_t c = 0; c < 3; ++c) {
+    f->shift[c] = 28 - r.producedBits[c];
+    f->place[c] = d.dstShift[2 - c];
+  }
+  // The vector route holds when every index the tables can form lies where
+  // the clamp bytes follow their formula; it checks that once, here.
+  bool ok = true;
+  for (int32_t i = 0; i < 256 && ok; ++i) ok = f->yt[i] == static_cast<uint32_t>(i) * f->yt[1];
+  for (int32_t c = 0; c < 3 && ok; ++c) ok = f->shift[c] >= 16 && f->shift[c] <= 27;
+  int64_t yMin = INT64_MAX, yMax = INT64_MIN, hMin = INT64_MAX, hMax = INT64_MIN;
+  int64_t u[2] = {INT64_MAX, INT64_MIN}, v[2] = {INT64_MAX, INT64_MIN};
+  int64_t ul[2] = {INT64_MAX, INT64_MIN}, vl[2] = {INT64_MAX, INT64_MIN};
+  auto widen = [](int64_t* range, int64_t x) {
+    range[0] = std::min(range[0], x), range[1] = std::max(range[1], x);
+  };
+  for (int32_t i = 0; i < 256; ++i) {
+    yMin = std::min<int64_t>(yMin, f->yt[i]), yMax = std::max<int64_t>(yMax, f->yt[i]);
+    hMin = std::min<int64_t>(hMin, f->yt[i] >> 16), hMax = std::max<int64_t>(hMax, f->yt[i] >> 16);
+    widen(u, static_cast<int32_t>(f->ut[i]));
+    widen(v, static_cast<int32_t>(f->vt[i]));
+    widen(ul, static_cast<int16_t>(f->ut[i] & 0xFFFF));
+    widen(vl, static_cast<int16_t>(f->vt[i] & 0xFFFF));
+  }
+  // Red and blue: Y word plus a chroma word, as integers inside 32 bits;
+  // green: the high half of Y plus both low halves, inside 16 bits.
+  const int64_t lo[3] = {yMin + v[0], hMin + ul[0] + vl[0], yMin + u[0]};
+  const int64_t hi[3] = {yMax + v[1], hMax + ul[1] + vl[1], yMax + u[1]};
+  for (int32_t c = 0; c < 3 && ok; ++c) {
+    const int32_t bits = r.producedBits[c];
+    const int32_t base = bits == 5 ? 64 : 288, sh = c == 1 ? f->shift[c] - 16 : f->shift[c];
+    const int64_t limit = c == 1 ? int64_t{1} << 16 : int64_t{1} << 32;
+    ok = lo[c] >= 0 && hi[c] < limit &&
+         clamp_is_formula(t, d.yuvToRgbBytes, lo[c] >> sh, hi[c] >> sh, base, (1 << bits) - 1);
+    f->base[c] = static_cast<uint16_t>(base);
+    f->top[c] = static_cast<uint16_t>((1 << bits) - 1);
+  }
+  std::memcpy(f->chromaTerms, d.chromaTerms, sizeof f->chromaTerms);
+  auto term = [&](int32_t t, int32_t i) {
+    return static_cast<uint16_t>(
+        (f->chromaTerms[t][0] + static_cast<uint32_t>(i) * f->chromaTerms[t][1]) >> 12);
+  };
+  f->chromaFormula = 1;
+  for (int32_t i = 0; i < 256; ++i)
+    if (term(0, i) != (f->ut[i] & 0xFFFF) || term(1, i) != f->ut[i] >> 16 ||
+        term(2, i) != (f->vt[i] & 0xFFFF) || term(3, i) != f->vt[i] >> 16)
+      f->chromaFormula = 0;
+  f->vector = ok ? 1 : 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (ok && __builtin_cpu_supports("avx2")) f->vector = 2;
+#endif
+  f->yLow = static_cast<uint16_t>(f->yt[1] & 0xFFFF);
+  f->yHigh = static_cast<uint16_t>(f->yt[1] >> 16);
+  for (int32_t i = 0; i < 256; ++i) {
+    const uint16_t u0 = static_cast<uint16_t>(f->ut[i]),
+                   u1 = static_cast<uint16_t>((f->ut[i] >> 16) + 1);
+    const uint16_t v0 = static_cast<uint16_t>(f->vt[i]),
+                   v1 = static_cast<uint16_t>((f->vt[i] >> 16) + 1);
+    f->cu[i][0] = f->cu[i][1] = u0, f->cu[i][2] = f->cu[i][3] = u1;
+    f->cv[i][0] = f->cv[i][1] = v0, f->cv[i][2] = f->cv[i][3] = v1;
+  }
+  return f;
+}
+
+// Two destination rows of a row pair and what they read.
+struct RowPair {
+  const uint8_t *y0, *y1, *u, *v;
+  uint8_t *d0, *d1;
+  // The same rows from an even column on.
+  RowPair from(int32_t c) const {
+    return {y0 + c, y1 + c, u + c / 2, v + c / 2, d0 + 2 * c, d1 + 2 * c};
+  }
+};
+
+// Columns [from, width) of a row pair, a 2x2 block at a time: the reference
+// of the vector form.
+void fast420_scalar(const BlitFast420& f, const RowPair& p, int32_t from, int32_t width) {
+  const uint8_t* t = f.clamp;
+  auto pixel = [&](uint32_t ty, uint32_t tu, uint32_t tv, uint32_t tg) {
+    return static_cast<uint16_t>(t[(ty + tv) >> f.shift[0]] << f.place[0] |
+                                 t[(ty + tg) >> f.shift[1]] << f.place[1] |
+                                 t[(ty + tu) >> f.shift[2]] << f.place[2]);
+  };
+  for (int32_t c = from; c < width; c += 2) {
+    const uint32_t tu = f.ut[p.u[c / 2]], tv = f.vt[p.v[c / 2]], tg = (tu + tv) << 16;
+    ce::put_le16(p.d0 + 2 * c, pixel(f.yt[p.y0[c]], tu, tv, tg));
+    ce::put_le16(p.d0 + 2 * c + 2, pixel(f.yt[p.y0[c + 1]], tu, tv, tg));
+    ce::put_le16(p.d1 + 2 * c, pixel(f.yt[p.y1[c]], tu, tv, tg));
+    ce::put_le16(p.d1 + 2 * c + 2, pixel(f.yt[p.y1[c + 1]], tu, tv, tg));
+  }
+}
+
+#ifdef __SSE2__
+// Eight columns of a row pair at a time, in 16-bit lanes: Y words from two
+// multiplications, red and blue high halves with the low halves' carry,
+// green from the high half alone; clamps as formulas (checked at creation).
+// Returns the columns done.
+int32_t fast420_vector(const BlitFast420& f, const RowPair& p, int32_t width) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i kLow = _mm_set1_epi16(static_cast<int16_t>(f.yLow)),
+                kHigh = _mm_set1_epi16(static_cast<int16_t>(f.yHigh));
+  const __m128i shR = _mm_cvtsi32_si128(f.shift[0] - 16), shG = _mm_cvtsi32_si128(f.shift[1] - 16),
+                shB = _mm_cvtsi32_si128(f.shift[2] - 16);
+  const __m128i pR = _mm_cvtsi32_si128(f.place[0]), pG = _mm_cvtsi32_si128(f.place[1]),
+                pB = _mm_cvtsi32_si128(f.place[2]);
+  const __m128i bR = _mm_set1_epi16(static_cast<int16_t>(f.base[0])),
+                bG = _mm_set1_epi16(static_cast<int16_t>(f.base[1])),
+                bB = _mm_set1_epi16(static_cast<int16_t>(f.base[2]));
+  const __m128i mR = _mm_set1_epi16(static_cast<int16_t>(f.top[0])),
+                mG = _mm_set1_epi16(static_cast<int16_t>(f.top[1])),
+                mB = _mm_set1_epi16(static_cast<int16_t>(f.top[2]));
+  auto halves = [](const uint16_t(*table)[4], const uint8_t* s, __m128i* low, __m128i* high) {
+    const __m128i a =
+        _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[0]])),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[1]])));
+    const __m128i b =
+        _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[2]])),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[3]])));
+    *low = _mm_unpacklo_epi64(a, b);
+    *high = _mm_unpackhi_epi64(a, b);
+  };
+  // High half of a Y word plus a chroma word: the low halves' carry is 1
+  // where the saturated sum differs from the wrapped one.
+  auto carried = [](__m128i yl, __m128i yh, __m128i cl, __m128i ch1) {
+    const __m128i same = _mm_cmpeq_epi16(_mm_add_epi16(yl, cl), _mm_adds_epu16(yl, cl));
+    return _mm_add_epi16(_mm_add_epi16(yh, ch1), same);
+  };
+  int32_t c = 0;
+  for (; c + 8 <= width; c += 8) {
+    __m128i ul, uh, vl, vh;
+    halves(f.cu, p.u + c / 2, &ul, &uh);
+    halves(f.cv, p.v + c / 2, &vl, &vh);
+    const __m128i gl = _mm_add_epi16(ul, vl);
+    const uint8_t* ys[2] = {p.y0 + c, p.y1 + c};
+    uint8_t* ds[2] = {p.d0 + 2 * c, p.d1 + 2 * c};
+    for (int32_t k = 0; k < 2; ++k) {
+      const __m128i y =
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys[k])), zero);
+      const __m128i yl = _mm_mullo_epi16(y, kLow);
+      const __m128i yh = _mm_add_epi16(_mm_mullo_epi16(y, kHigh), _mm_mulhi_epu16(y, kLow));
+      const __m128i r =
+          _mm_min_epi16(_mm_subs_epu16(_mm_srl_epi16(carried(yl, yh, vl, vh), shR), bR), mR);
+      const __m128i g =
+          _mm_min_epi16(_mm_subs_epu16(_mm_srl_epi16(_mm_add_epi16(yh, gl), shG), bG), mG);
+      const __m128i b =
+          _mm_min_epi16(_mm_subs_epu16(_mm_srl_epi16(carried(yl, yh, ul, uh), shB), bB), mB);
+      const __m128i px = _mm_or_si128(_mm_or_si128(_mm_sll_epi16(r, pR), _mm_sll_epi16(g, pG)),
+                                      _mm_sll_epi16(b, pB));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ds[k]), px);
+    }
+  }
+  return c;
+}
+#else
+int32_t fast420_vector(const BlitFast420&, const RowPair&, int32_t) { return 0; }
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TREK_BLIT_AVX2 1
+#define TREK_AVX2 __attribute__((target("avx2")))
+#define TREK_INLINE inline __attribute__((always_inline))
+// The same lanes twice as wide, sixteen columns at a time, where the
+// processor has them (chosen when the tables are built).
+TREK_AVX2 TREK_INLINE __m128i quarter(const uint16_t (*table)[4], const uint8_t* s) {
+  return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[0]])),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[s[1]])));
+}
+TREK_AVX2 TREK_INLINE void halves(const uint16_t (*table)[4], const uint8_t* s, __m256i* low,
+                                  __m256i* high) {
+  const __m128i a = quarter(table, s), b = quarter(table, s + 2), c = quarter(table, s + 4),
+                d = quarter(table, s + 6);
+  *low = _mm256_set_m128i(_mm_unpacklo_epi64(c, d), _mm_unpacklo_epi64(a, b));
+  *high = _mm256_set_m128i(_mm_unpackhi_epi64(c, d), _mm_unpackhi_epi64(a, b));
+}
+TREK_AVX2 TREK_INLINE __m256i carried(__m256i yl, __m256i yh, __m256i cl, __m256i ch1) {
+  const __m256i same = _mm256_cmpeq_epi16(_mm256_add_epi16(yl, cl), _mm256_adds_epu16(yl, cl));
+  return _mm256_add_epi16(_mm256_add_epi16(yh, ch1), same);
+}
+
+// Bits 12-27 of base + sample * step (mod 2^32), in 16-bit lanes: the
+// chroma words' halves computed rather than looked up.
+TREK_AVX2 TREK_INLINE __m256i chroma_term(__m256i sample, const uint32_t term[2]) {
+  const __m256i stepLow = _mm256_set1_epi16(static_cast<int16_t>(term[1] & 0xFFFF)),
+                stepHigh = _mm256_set1_epi16(static_cast<int16_t>(term[1] >> 16)),
+                baseLow = _mm256_set1_epi16(static_cast<int16_t>(term[0] & 0xFFFF)),
+                baseHigh = _mm256_set1_epi16(static_cast<int16_t>(term[0] >> 16));
+  const __m256i pl = _mm256_mullo_epi16(sample, stepLow);
+  const __m256i ph =
+      _mm256_add_epi16(_mm256_mullo_epi16(sample, stepHigh), _mm256_mulhi_epu16(sample, stepLow));
+  const __m256i ql = _mm256_add_epi16(pl, baseLow);
+  // -1 without a carry out of the low halves, so the high half gains 1 + it.
+  const __m256i same = _mm256_cmpeq_epi16(ql, _mm256_adds_epu16(pl, baseLow));
+  const __m256i qh = _mm256_add_epi16(_mm256_add_epi16(ph, baseHigh),
+                                      _mm256_add_epi16(same, _mm256_set1_epi16(1)));
+  return _mm256_or_si256(_mm256_slli_epi16(qh, 4), _mm256_srli_epi16(ql, 12));
+}
+
+// Sixteen chroma samples, 64-bit blocks in the order 0, 2, 1, 3.
+TREK_AVX2 TREK_INLINE __m256i samples16(const uint8_t* row) {
+  return _mm256_permute4x64_epi64(
+      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))), 0xD8);
+}
+
+struct Avx2Lanes {
+  __m256i kLow, kHigh, base[3], top[3];
+  __m128i shift[3], place[3];
+};
+
+// Sixteen pixels of one row from their Y bytes and chroma halves; RGB565
+// (Fixed) takes its shifts as immediates, which frees registers.
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE __m256i shifted_right(__m256i v, __m128i count, int imm) {
+  return Fixed ? _mm256_srli_epi16(v, imm) : _mm256_srl_epi16(v, count);
+}
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE __m256i shifted_left(__m256i v, __m128i count, int imm) {
+  return Fixed ? _mm256_slli_epi16(v, imm) : _mm256_sll_epi16(v, count);
+}
+
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i ul, __m256i uh,
+                                 __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
+  const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys)));
+  const __m256i yl = _mm256_mullo_epi16(y, k.kLow);
+  const __m256i yh =
+      _mm256_add_epi16(_mm256_mullo_epi16(y, k.kHigh), _mm256_mulhi_epu16(y, k.kLow));
+  const __m256i r = _mm256_min_epi16(
+      _mm256_subs_epu16(shifted_right<Fixed>(carried(yl, yh, vl, vh), k.shift[0], 7), k.base[0]),
+      k.top[0]);
+  const __m256i g = _mm256_min_epi16(
+      _mm256_subs_epu16(shifted_right<Fixed>(_mm256_add_epi16(yh, gl), k.shift[1], 6), k.base[1]),
+      k.top[1]);
+  const __m256i b = _mm256_min_epi16(
+      _mm256_subs_epu16(shifted_right<Fixed>(carried(yl, yh, ul, uh), k.shift[2], 7), k.base[2]),
+      k.top[2]);
+  const __m256i rg = _mm256_or_si256(shifted_left<Fixed>(r, k.place[0], 11),
+                                     shifted_left<Fixed>(g, k.place[1], 5));
+  const __m256i px = _mm256_or_si256(rg, Fixed ? b : _mm256_sll_epi16(b, k.place[2]));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+}
+
+template <bool Fixed>
+TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int32_t width) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  const uint8_t* ys[2] = {p.y0, p.y1};
+  uint8_t* ds[2] = {p.d0, p.d1};
+  int32_t c = 0;
+  // Thirty-two columns at a time, sixteen chroma samples computed at once;
+  // the 64-bit blocks are ordered so that spreading each sample over its
+  // two columns stays inside the 128-bit lanes.
+  for (; f.chromaFormula && c + 32 <= width; c += 32) {
+    const __m256i u = samples16(p.u + c / 2), v = samples16(p.v + c / 2);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i ul = chroma_term(u, f.chromaTerms[0]),
+                  uh = _mm256_add_epi16(chroma_term(u, f.chromaTerms[1]), one),
+                  vl = chroma_term(v, f.chromaTerms[2]),
+                  vh = _mm256_add_epi16(chroma_term(v, f.chromaTerms[3]), one);
+    const __m256i half[2][4] = {{_mm256_unpacklo_epi16(ul, ul), _mm256_unpacklo_epi16(uh, uh),
+                                 _mm256_unpacklo_epi16(vl, vl), _mm256_unpacklo_epi16(vh, vh)},
+                                {_mm256_unpackhi_epi16(ul, ul), _mm256_unpackhi_epi16(uh, uh),
+                                 _mm256_unpackhi_epi16(vl, vl), _mm256_unpackhi_epi16(vh, vh)}};
+    for (int32_t h = 0; h < 2; ++h) {
+      const __m256i* q = half[h];
+      const __m256i gl = _mm256_add_epi16(q[0], q[2]);
+      for (int32_t r = 0; r < 2; ++r)
+        row16<Fixed>(k, ys[r] + c + 16 * h, q[0], q[1], q[2], q[3], gl, ds[r] + 2 * (c + 16 * h));
+    }
+  }
+  for (; c + 16 <= width; c += 16) {
+    __m256i ul, uh, vl, vh;
+    halves(f.cu, p.u + c / 2, &ul, &uh);
+    halves(f.cv, p.v + c / 2, &vl, &vh);
+    const __m256i gl = _mm256_add_epi16(ul, vl);
+    for (int32_t r = 0; r < 2; ++r) row16<Fixed>(k, ys[r] + c, ul, uh, vl, vh, gl, ds[r] + 2 * c);
+  }
+  return c;
+}
+
+TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
+  const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
+                     f.place[1] == 5 && f.place[2] == 0;
+  return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
+}
+#endif
+
+struct Pixel {
+  int32_t c[3];  // YUV: Y, U, V; RGB: red, green, blue (8 bits, or produced bits)
+  uint32_t raw;  // RGB source value when no repacking is needed
+};
+
+class Runner {
+ public:
+  explicit Runner(const SubBlitter* sub) : s_(sub), st_(*sub->nativeState), r_(st_.rec) {}
+
+  // RGB source pixel at an address: channels red, green, blue.
+  void fetch_rgb(const uint8_t* p, Pixel* px) const {
+    const BlitDescription& d = r_.d;
+    const int32_t bytes = (d.srcLayout.bitsPerPixel + 7) / 8;
+    if (st_.palette) {
+      const uint8_t* e = st_.palette + 4 * p[0];
+      px->c[0] = e[2], px->c[1] = e[1], px->c[2] = e[0];
+      px->raw = 0;
+      return;
+    }
+    const uint32_t v = load(p, bytes);
+    px->raw = v;
+    px->c[0] = unpack(v, d.srcShift[2], d.srcBits[2]);
+    px->c[1] = unpack(v, d.srcShift[1], d.srcBits[1]);
+    px->c[2] = unpack(v, d.srcShift[0], d.srcBits[0]);
+  }
+
+  uint32_t pack_rgb(const Pixel& px) const {
+    const BlitDescription& d = r_.d;
+    if (!r_.needsRepack || d.dstBits[0] == 0 || d.dstBits[1] == 0 || d.dstBits[2] == 0)
+      return px.raw;
+    uint32_t t = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t m = 2 - i;  // register i holds the channel of mask 2 - i
+      uint32_t c = static_cast<uint32_t>(px.c[i]);
+      const int32_t have = r_.producedBits[i];
+      if (d.dstBits[m] != have) c >>= (have - d.dstBits[m]);
+      t |= c << d.dstShift[m];
+    }
+    return t;
+  }
+
+  void yuv_to_rgb(Pixel* px, uint32_t tu, uint32_t tv) const {
+    const BlitDescription& d = r_.d;
+    const uint8_t* t = st_.yuvToRgb;
+    const uint32_t ty = load(t + 4 * (d.yTableWord + px->c[0]), 4);
+    const uint32_t sb = ty + tu, sr = ty + tv, sg = ty + ((tu + tv) << 16);
+    px->c[0] = t[sr >> (28 - r_.producedBits[0])];
+    px->c[1] = t[sg >> (28 - r_.producedBits[1])];
+    px->c[2] = t[sb >> (28 - r_.producedBits[2])];
+  }
+
+  void chroma_terms(int32_t u, int32_t v, uint32_t* tu, uint32_t* tv) const {
+    const uint8_t* t = st_.yuvToRgb;
+    *tu = load(t + 4 * (r_.d.uTableWord + u), 4);
+    *tv = load(t + 4 * (r_.d.vTableWord + v), 4);
+  }
+
+  void remap(Pixel* px, bool chroma) const {
+    if (!r_.yuvRemap || !st_.range) return;
+    px->c[0] = st_.range[px->c[0]];
+    if (chroma && r_.srcPlanes == 3 && r_.dstPlanes == 3) {
+      px->c[1] = st_.range[256 + px->c[1]];
+      px->c[2] = st_.range[256 + px->c[2]];
+    }
+  }
+
+  void rgb_to_yuv(Pixel* px, bool chroma) const {
+    int32_t y, u, v;
+    BlitRgbToYuv(r_.d.dst.depth, px->c[0], px->c[1], px->c[2], &y, &u, &v);
+    px->c[0] = y;
+    if (chroma) px->c[1] = u, px->c[2] = v;
+  }
+
+  bool yuv_source() const { return r_.direction == kBlitYuvToYuv || r_.direction == kBlitYuvToRgb; }
+  bool yuv_dest() const { return r_.direction == kBlitYuvToYuv || r_.direction == kBlitRgbToYuv; }
+  int32_t dst_bytes() const { return (r_.d.dstLayout.bitsPerPixel + 7) / 8; }
+
+  // The 2x2 walk of the unscaled generator.
+  void blocks(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3], uint8_t* const ds[3],
+              uint8_t* const sb[3]) const {
+    const SubBlitter& s = *s_;
+    const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
+    if (width <= 0 || rows <= 0) return;
+    const int32_t transposed = s.transpose;
+    uint8_t* src[3] = {sb[0], sb[1], sb[2]};
+    uint8_t* dst[3] = {ds[0], ds[1], ds[2]};
+    const int32_t bx = rect[0] - (s.dstOriginX - s.srcOriginX);
+    const int32_t by = rect[1] - (s.dstOriginY - s.srcOriginY);
+    for (int32_t i = 0; i < r_.srcPlanes; ++i)
+      src[i] += (by >> log2(r_.srcSub.vertical[i])) * sp[i] +
+                (bx >> log2(r_.srcSub.horizontal[i])) * s.src.step[i];
+    int32_t srcSkip[3] = {}, dstSkip[3] = {};
+    for (int32_t i = 0; i < r_.srcPlanes; ++i)
+      srcSkip[i] =
+          sp[i] * (2 / r_.srcSub.vertical[i]) - width * s.src.step[i] / r_.srcSub.horizontal[i];
+    for (int32_t i = 0; i < r_.dstPlanes; ++i) {
+      const int32_t a = r_.dstSub.horizontal[i], b = r_.dstSub.vertical[i];
+      if (transposed)
+        dstSkip[i] = s.dst.step[i] * 2 / b - (width / a) * dp[i];
+      else
+        dstSkip[i] = dp[i] * (2 / b) - width * s.dst.step[i] / a;
+    }
+    if (fast_420_to_16(width, rows, dp, sp, dst, src)) return;
+    const BlitPixelTables& t = r_.pixels;
+    for (int32_t row = 0; row < rows; row += 2) {
+      for (int32_t col = 0; col < width; col += 2) {
+        Pixel px{};
+        uint32_t tu = 0, tv = 0;
+        for (int32_t k = 0; k < 4; ++k) {
+          const int32_t fr = t.fetchPos[k] >> 1, fc = t.fetchPos[k] & 1;
+          const int32_t sr = t.storePos[k] >> 1, sc = t.storePos[k] & 1;
+          if (!yuv_source()) {
+            fetch_rgb(src[0] + fc * s.src.step[0] + (fr ? sp[0] : 0), &px);
+            if (r_.direction == kBlitRgbToYuv) rgb_to_yuv(&px, t.storeChroma[k]);
+          } else {
+            px.c[0] = *src_at(src, sp, 0, fr, fc);
+            // The packed-to-RGB body converts each group with its own chroma.
+            if (t.fetchChroma[k] || s.body == 1) {
+              if (r_.d.src.kind == kBlitKindGrey) {
+                px.c[1] = px.c[2] = 128;
+              } else {
+                px.c[1] = *src_at(src, sp, 1, fr, fc);
+                px.c[2] = *src_at(src, sp, 2, fr, fc);
+              }
+              if (r_.direction == kBlitYuvToRgb) chroma_terms(px.c[1], px.c[2], &tu, &tv);
+            }
+            remap(&px, t.fetchChroma[k] || s.body == 1);
+            if (r_.direction == kBlitYuvToRgb) {
+              Pixel out = px;
+              yuv_to_rgb(&out, tu, tv);
+              store_rgb(dst, dp, sr, sc, out);
+              continue;
+            }
+          }
+          if (yuv_dest()) {
+            *dst_at(dst, dp, 0, sr, sc) = static_cast<uint8_t>(px.c[0]);
+            if (t.storeChroma[k] && r_.dstPlanes == 3) {
+              *dst_at(dst, dp, 1, sr, sc) = static_cast<uint8_t>(px.c[1]);
+              *dst_at(dst, dp, 2, sr, sc) = static_cast<uint8_t>(px.c[2]);
+            }
+          } else {
+            store_rgb(dst, dp, sr, sc, px);
+          }
+        }
+        for (int32_t i = 0; i < r_.srcPlanes; ++i)
+          src[i] += 2 / r_.srcSub.horizontal[i] * s.src.step[i];
+        for (int32_t i = 0; i < r_.dstPlanes; ++i)
+          dst[i] += transposed ? dp[i] * (2 / r_.dstSub.horizontal[i])
+                               : 2 / r_.dstSub.horizontal[i] * s.dst.step[i];
+      }
+      for (int32_t i = 0; i < r_.srcPlanes; ++i) src[i] += srcSkip[i];
+      for (int32_t i = 0; i < r_.dstPlanes; ++i) dst[i] += dstSkip[i];
+    }
+  }
+
+  // 4:2:0 to 16-bit RGB without turning or mirroring columns (the decode
+  // path): the same table arithmetic as the blocks, a row pair at a time.
+  bool fast_420_to_16(int32_t width, int32_t rows, const int32_t dp[3], const int32_t sp[3],
+                      uint8_t* const dst[3], uint8_t* const src[3]) const {
+    const BlitFast420* f = st_.fast420;
+    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
+    if (!f || level == 0 || s_->transpose || s_->mirrorColumns) return false;
+    const bool vector = level >= 2 && f->vector;
+    for (int32_t row = 0; row < rows; row += 2) {
+      const RowPair p{src[0] + static_cast<std::ptrdiff_t>(row) * sp[0],
+                      src[0] + static_cast<std::ptrdiff_t>(row) * sp[0] + sp[0],
+                      src[1] + static_cast<std::ptrdiff_t>(row / 2) * sp[1],
+                      src[2] + static_cast<std::ptrdiff_t>(row / 2) * sp[2],
+                      dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0],
+                      dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0] + dp[0]};
+      int32_t done = 0;
+#ifdef TREK_BLIT_AVX2
+      if (level >= 3 && f->vector == 2) done = fast420_avx2(*f, p, width);
+#endif
+      if (vector) done += fast420_vector(*f, p.from(done), width - done);
+      fast420_scalar(*f, p, done, width);
+    }
+    return true;
+  }
+
+  // Pixel by pixel over the band, from exact positions.
+  void pixels(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3], uint8_t* const ds[3],
+              uint8_t* const sb[3]) const {
+    const SubBlitter& s = *s_;
+    for (int32_t y = rect[1]; y < rect[3]; ++y)
+      for (int32_t x = rect[0]; x < rect[2]; ++x) {
+        Pixel px{};
+        sample(x, y, sp, sb, &px);
+        // The destination pixel of transformed (x, y).
+        const int32_t u = x - rect[0], v = y - rect[1];
+        const int32_t du = s.transpose ? v : u, dv = s.transpose ? u : v;
+        const int32_t ax = st_.startX + (s.mirrorColumns ? -du : du);
+        const int32_t ay = st_.startY + (s.mirrorRows ? -dv : dv);
+        uint8_t* at[3] = {};
+        for (int32_t i = 0; i < 3; ++i) {
+          if (!ds[i]) continue;
+          const int32_t h = s.dstHFactor[i], w = s.dstVFactor[i];
+          const int32_t pitch = s.mirrorRows ? -dp[i] : dp[i];
+          at[i] = ds[i] + (floor_div(ax, h) - floor_div(st_.startX, h)) * s.dstStep[i] +
+                  (floor_div(ay, w) - floor_div(st_.startY, w)) * pitch;
+        }
+        if (r_.direction == kBlitYuvToRgb) {
+          uint32_t tu, tv;
+          chroma_terms(px.c[1], px.c[2], &tu, &tv);
+          yuv_to_rgb(&px, tu, tv);
+        } else if (r_.direction == kBlitRgbToYuv) {
+          rgb_to_yuv(&px, true);
+        } else if (r_.direction == kBlitYuvToYuv) {
+          remap(&px, true);
+        }
+        if (yuv_dest()) {
+          if (at[0]) *swapped(at[0], r_.dstSwap) = static_cast<uint8_t>(px.c[0]);
+          if (r_.dstPlanes == 3 && at[1] && at[2]) {
+            *at[1] = static_cast<uint8_t>(px.c[1]);
+            *at[2] = static_cast<uint8_t>(px.c[2]);
+          }
+        } else if (at[0]) {
+          store(at[0], dst_bytes(), pack_rgb(px));
+        }
+      }
+  }
+
+ private:
+  static int32_t log2(int32_t f) { return f == 4 ? 2 : f == 2 ? 1 : 0; }
+  static int32_t floor_div(int32_t a, int32_t b) {
+    return b == 1 ? a : (a >= 0 ? a / b : -((-a + b - 1) / b));
+  }
+  static uint8_t* swapped(uint8_t* p, int32_t exchange) {
+    if (!exchange) return p;
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) ^
+                                      static_cast<uintptr_t>(exchange));
+  }
+
+  // A block position's byte of a plane, as the plane access sequence forms it.
+  const uint8_t* src_at(uint8_t* const src[3], const int32_t sp[3], int32_t i, int32_t row,
+                        int32_t col) const {
+    const int32_t h = r_.srcSub.horizontal[i], v = r_.srcSub.vertical[i];
+    uint8_t* p = src[i] + (h == 1 ? col * s_->src.step[i] : 0) + (row == 1 && v == 1 ? sp[i] : 0);
+    return i == 0 ? swapped(p, r_.srcSwap) : p;
+  }
+  uint8_t* dst_at(uint8_t* const dst[3], const int32_t dp[3], int32_t i, int32_t row,
+                  int32_t col) const {
+    const int32_t h = r_.dstSub.horizontal[i], v = r_.dstSub.vertical[i];
+    uint8_t* p = dst[i];
+    if (!s_->transpose)
+      p += (h == 1 ? col * s_->dst.step[i] : 0) + (row == 1 && v == 1 ? dp[i] : 0);
+    else
+      p += (v == 1 ? row * s_->dst.step[i] : 0) + (col == 1 && h == 1 ? dp[i] : 0);
+    return i == 0 ? swapped(p, r_.dstSwap) : p;
+  }
+  void store_rgb(uint8_t* const dst[3], const int32_t dp[3], int32_t row, int32_t col,
+                 const Pixel& px) const {
+    const int32_t along = s_->transpose ? row : col, across = s_->transpose ? col : row;
+    store(dst[0] + along * s_->dst.step[0] + (across ? dp[0] : 0), dst_bytes(), pack_rgb(px));
+  }
+
+  // Source sample of transformed (x, y): nearest, or bilinear from centre
+  // positions, always inside the source clip.
+  void sample(int32_t x, int32_t y, const int32_t sp[3], uint8_t* const sb[3], Pixel* px) const {
+    const SubBlitter& s = *s_;
+    int64_t fx = int64_t{x - s.dstOriginX} * s.stepX + (int64_t{s.srcOriginX} << 16);
+    int64_t fy = int64_t{y - s.dstOriginY} * s.stepY + (int64_t{s.srcOriginY} << 16);
+    const bool lerpX = r_.interpolate && s.stepX != 0x10000;
+    const bool lerpY = r_.interpolate && s.stepY != 0x10000;
+    // The centre offset is negative when enlarging: signed, as the
+    // generated words' 32-bit sums take it.
+    if (lerpX) fx += int64_t{s.stepX / 2} - 0x8000;
+    if (lerpY) fy += int64_t{s.stepY / 2} - 0x8000;
+    const int32_t* c = s.srcRect;
+    auto clampx = [c](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, c[0], c[2] - 1));
+    };
+    auto clampy = [c](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, c[1], c[3] - 1));
+    };
+    const int32_t x0 = clampx(fx >> 16), y0 = clampy(fy >> 16);
+    const int32_t x1 = lerpX ? clampx((fx >> 16) + 1) : x0,
+                  y1 = lerpY ? clampy((fy >> 16) + 1) : y0;
+    const int32_t ax = lerpX && fx >= 0 ? static_cast<int32_t>((fx >> 8) & 0xFF) : 0;
+    const int32_t ay = lerpY && fy >= 0 ? static_cast<int32_t>((fy >> 8) & 0xFF) : 0;
+    Pixel q[4];
+    const int32_t xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    const int32_t n = (ax || ay) ? 4 : 1;
+    for (int32_t k = 0; k < n; ++k) read_source(xs[k], ys[k], sp, sb, &q[k]);
+    if (n == 1) {
+      *px = q[0];
+      return;
+    }
+    px->raw = q[0].raw;
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t top = q[0].c[i] * (256 - ax) + q[1].c[i] * ax;
+      const int32_t bottom = q[2].c[i] * (256 - ax) + q[3].c[i] * ax;
+      px->c[i] = (top * (256 - ay) + bottom * ay + 32768) >> 16;
+    }
+    if (!yuv_source()) {  // channels keep the source's zero low bits
+      const BlitDescription& d = r_.d;
+      for (int32_t i = 0; i < 3 && !st_.palette; ++i) {
+        const int32_t bits = d.srcBits[2 - i];
+        if (bits > 0 && bits < 8) px->c[i] &= (0xFF << (8 - bits)) & 0xFF;
+      }
+    }
+  }
+
+  void read_source(int32_t x, int32_t y, const int32_t sp[3], uint8_t* const sb[3],
+                   Pixel* px) const {
+    const SubBlitter& s = *s_;
+    if (!yuv_source()) {
+      const int32_t bits = r_.d.srcLayout.bitsPerPixel;
+      if (st_.palette && bits < 8) {
+        const uint8_t* row = sb[0] + static_cast<int64_t>(y) * sp[0];
+        const int32_t perByte = 8 / bits, bit = x % perByte;
+        const uint8_t index =
+            static_cast<uint8_t>((row[x / perByte] >> (8 - bits * (bit + 1))) & ((1 << bits) - 1));
+        fetch_rgb(&index, px);
+        return;
+      }
+      fetch_rgb(sb[0] + static_cast<int64_t>(y) * sp[0] + static_cast<int64_t>(x) * s.src.step[0],
+                px);
+      return;
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+      if (i > 0 && r_.d.src.kind == kBlitKindGrey) {
+        px->c[i] = 128;
+        continue;
+      }
+      const int32_t h = r_.srcSub.horizontal[i], v = r_.srcSub.vertical[i];
+      uint8_t* p = sb[i] + static_cast<int64_t>(floor_div(y, v)) * sp[i] +
+                   static_cast<int64_t>(floor_div(x, h)) * s.src.step[i];
+      px->c[i] = *(i == 0 ? swapped(p, r_.srcSwap) : p);
+    }
+  }
+
+  const SubBlitter* s_;
+  const BlitNativeState& st_;
+  const BlitBuildRecord& r_;
+};
+
+}  // namespace
+
+void BlitRgbToYuv(uint32_t w, int32_t r, int32_t g, int32_t b, int32_t* y, int32_t* u, int32_t* v) {
+  auto cap = [](int32_t s) { return std::min(s, 0xFF00); };
+  switch (w) {
+    case 0x10002:
+      *y = cap(77 * r + 150 * g + 29 * b + 128) >> 8;
+      *u = cap(128 * b - 43 * r - 85 * g + 32768) >> 8;
+      *v = cap(128 * r - 107 * g - 21 * b + 32895) >> 8;
+      break;
+    case 0x20001:
+      *y = (47 * r + 157 * g + 16 * b + 4096) >> 8;
+      *u = (56 * b - 13 * r - 43 * g + 16384) >> 7;
+      *v = (56 * r - 51 * g - 5 * b + 16384) >> 7;
+      break;
+    case 0x20002:
+      *y = (54 * r + 183 * g + 18 * b + 128) >> 8;
+      *u = (128 * b - 29 * r - 99 * g + 32768) >> 8;
+      *v = (32 * r - 29 * g - 3 * b + 8192) >> 6;
+      break;
+    default:
+      *y = (65 * r + 129 * g + 25 * b + 4096) >> 8;
+      *u = (56 * b - 19 * r - 37 * g + 16384) >> 7;
+      *v = (56 * r - 47 * g - 9 * b + 16384) >> 7;
+  }
+}
+
+BlitNativeState* BlitNativeCreate(const BlitBuildRecord* r, int32_t blocks) {
+  auto* st = static_cast<BlitNativeState*>(std::calloc(1, sizeof(BlitNativeState)));
+  if (!st) return nullptr;
+  st->rec = *r;
+  st->blocks = blocks;
+  const BlitDescription& d = r->d;
+  st->yuvToRgb = copy_of(d.yuvToRgb, static_cast<size_t>(d.yuvToRgbBytes));
+  st->range = copy_of(d.rangeTable, 512);
+  if (d.src.palette && d.src.kind == kBlitKindRgb && d.srcLayout.bitsPerPixel <= 8)
+    st->palette = copy_of(d.src.palette, size_t{4} << d.srcLayout.bitsPerPixel);
+  st->rec.d.yuvToRgb = st->rec.d.rgbToYuv = st->rec.d.rangeTable = nullptr;
+  if ((d.yuvToRgb && !st->yuvToRgb) || (d.rangeTable && !st->range) ||
+      (d.src.palette && d.src.kind == kBlitKindRgb && d.srcLayout.bitsPerPixel <= 8 &&
+       !st->palette)) {
+    BlitNativeFree(st);
+    return nullptr;
+  }
+  st->rec.sub = nullptr;
+  if (blocks) st->fast420 = fast420_create(st->rec, st->yuvToRgb);
+  return st;
+}
+
+void BlitNativeFree(BlitNativeState* st) {
+  if (!st) return;
+  std::free(st->yuvToRgb);
+  std::free(st->range);
+  std::free(st->palette);
+  std::free(st->fast420);
+  std::free(st);
+}
+
+int32_t BlitNativeSetFastPaths(int32_t level) { return g_fastPaths.exchange(level); }
+
+void BlitNativeRun(const SubBlitter* sub, const int32_t rect[4], const int32_t dstPitches[3],
+                   const int32_t srcPitches[3], uint8_t* const dstStarts[3],
+                   uint8_t* const srcBases[3]) {
+  if (!sub || !sub->nativeState) return;
+  Runner run(sub);
+  if (sub->nativeState->blocks)
+    run.blocks(rect, dstPitches, srcPitches, dstStarts, srcBases);
+  else
+    run.pixels(rect, dstPitches, srcPitches, dstStarts, srcBases);
+}

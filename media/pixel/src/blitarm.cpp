@@ -1,0 +1,126 @@
+#include "src/blitarm.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "armexec/armexec.h"
+#include "media/blitnative.h"
+#include "media/codebuffer.h"
+
+namespace {
+
+std::atomic<int32_t> g_faulted{0};
+thread_local std::string g_error;
+
+struct Range {
+  uint8_t* low;
+  uint8_t* high;
+  bool writable;
+};
+
+// The bytes of one plane over rows [r0, r1] and columns [c0, c1] of its
+// own sample grid.
+Range plane_range(uint8_t* base, int32_t pitch, int32_t step, int32_t r0, int32_t r1, int32_t c0,
+                  int32_t c1, bool writable) {
+  const int64_t a = int64_t{r0} * pitch, b = int64_t{r1} * pitch;
+  const int64_t rowLow = std::min(a, b), rowHigh = std::max(a, b);
+  const int64_t colLow = int64_t{c0} * std::abs(step);
+  const int64_t colHigh = int64_t{c1} * std::abs(step) + std::abs(step);
+  uint8_t* low = base + rowLow + colLow;
+  uint8_t* high = base + rowHigh + colHigh;
+  // Guest addresses keep the host's alignment within a word.
+  low -= reinterpret_cast<uintptr_t>(low) & 3;
+  return {low, high, writable};
+}
+
+int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+uint32_t guest_of_base(const armexec::Machine& m, const uint8_t* base, const uint8_t* inside) {
+  if (!inside) return m.guest_of(base);
+  const uint32_t g = m.guest_of(inside);
+  return g ? g - static_cast<uint32_t>(inside - base) : 0;
+}
+
+}  // namespace
+
+int32_t BlitterArmexecFaulted() { return g_faulted.load(); }
+const char* BlitterArmexecError() { return g_error.c_str(); }
+
+bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t dstBand[4],
+                     const int32_t dstPitches[3], const int32_t srcPitches[3],
+                     uint8_t* const dstStarts[3], uint8_t* const srcBases[3]) {
+  // Windows around what the band can touch (a whole-group margin), never
+  // past the destination area or the source image and clip.
+  constexpr int32_t kMargin = 4;
+  std::vector<Range> ranges;
+  const int32_t dx0 = std::max(s->dstX, dstBand[0] - kMargin);
+  const int32_t dy0 = std::max(s->dstY, dstBand[1] - kMargin);
+  const int32_t dx1 = std::min(s->dstX + s->dstWidth, dstBand[2] + kMargin) - 1;
+  const int32_t dy1 = std::min(s->dstY + s->dstHeight, dstBand[3] + kMargin) - 1;
+  for (int32_t i = 0; i < s->dst.planeCount; ++i) {
+    if (!s->dst.plane[i]) break;
+    const int32_t h = s->dstHFactor[i], v = s->dstVFactor[i];
+    ranges.push_back(plane_range(s->dst.plane[i], s->dst.pitch[i], s->dstStep[i], floor_div(dy0, v),
+                                 floor_div(dy1, v), floor_div(dx0, h), floor_div(dx1, h), true));
+  }
+  const BlitBuildRecord* r = s->nativeState ? &s->nativeState->rec : nullptr;
+  // The band in source coordinates (the words are written only for 1:1 routes).
+  const int32_t offX = s->dstOriginX - s->srcOriginX, offY = s->dstOriginY - s->srcOriginY;
+  const int32_t sx0 = std::max(std::min(s->srcRect[0], s->srcOriginX), band[0] - offX - kMargin);
+  const int32_t sy0 = std::max(std::min(s->srcRect[1], s->srcOriginY), band[1] - offY - kMargin);
+  const int32_t sx1 =
+      std::min(std::max(s->srcRect[2], s->srcOriginX + s->srcWidth), band[2] - offX + kMargin) - 1;
+  const int32_t sy1 =
+      std::min(std::max(s->srcRect[3], s->srcOriginY + s->srcHeight), band[3] - offY + kMargin) - 1;
+  // A source base may lie before its window: its guest address is taken
+  // from a byte inside (the routine positions the base itself).
+  const uint8_t* inside[3] = {};
+  for (int32_t i = 0; i < s->src.planeCount && r; ++i) {
+    if (!srcBases[i]) break;
+    const int32_t h = r->srcSub.horizontal[i], v = r->srcSub.vertical[i];
+    inside[i] = srcBases[i] + static_cast<int64_t>(floor_div(sy0, v)) * srcPitches[i] +
+                static_cast<int64_t>(floor_div(sx0, h)) * s->src.step[i];
+    ranges.push_back(plane_range(srcBases[i], srcPitches[i], s->src.step[i], floor_div(sy0, v),
+                                 floor_div(sy1, v), floor_div(sx0, h), floor_div(sx1, h), false));
+  }
+  // Overlapping windows (packed planes, shared buffers) become one mapping.
+  std::sort(ranges.begin(), ranges.end(),
+            [](const Range& a, const Range& b) { return a.low < b.low; });
+  std::vector<Range> merged;
+  for (const Range& r : ranges) {
+    if (!merged.empty() && r.low <= merged.back().high) {
+      merged.back().high = std::max(merged.back().high, r.high);
+      merged.back().writable = merged.back().writable || r.writable;
+    } else {
+      merged.push_back(r);
+    }
+  }
+  armexec::Machine m;
+  for (const Range& r : merged) {
+    const int64_t bytes = r.high - r.low;
+    if (bytes <= 0 || bytes > 0x40000000 ||
+        !m.map_anywhere(r.low, static_cast<uint32_t>(bytes), r.writable)) {
+      g_faulted = 1;
+      return false;
+    }
+  }
+  uint32_t block[16];
+  for (int32_t i = 0; i < 4; ++i) block[i] = static_cast<uint32_t>(band[i]);
+  for (int32_t i = 0; i < 3; ++i) {
+    block[4 + i] = static_cast<uint32_t>(dstPitches[i]);
+    block[7 + i] = static_cast<uint32_t>(srcPitches[i]);
+    block[10 + i] = dstStarts[i] ? m.guest_of(dstStarts[i]) : 0;
+    block[13 + i] = srcBases[i] ? guest_of_base(m, srcBases[i], inside[i]) : 0;
+  }
+  const uint32_t entry =
+      m.load_code(static_cast<const uint32_t*>(s->entry), static_cast<size_t>(s->codeWords));
+  const uint32_t args = m.map_copy(block, sizeof block, false);
+  const bool ok =
+      entry && args && m.call(entry, {args, args + 16, args + 28, args + 40, args + 52});
+  g_faulted = ok ? 0 : 1;
+  g_error = ok ? std::string() : m.error;
+  return ok;
+}

@@ -1,0 +1,74 @@
+// The 4:2:0 to 16-bit row pairs: their vector forms, their scalar form and
+// the general 2x2 walk give the same bytes on every rectangle, odd sizes
+// and origins included, and under gains that push indices off the clamps.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "blit_testing.h"
+#include "media/blitnative.h"
+#include "media/blitter.h"
+
+namespace {
+
+using blit_testing::Image;
+
+struct FastLevel {
+  int32_t previous;
+  explicit FastLevel(int32_t level) : previous(BlitNativeSetFastPaths(level)) {}
+  ~FastLevel() { BlitNativeSetFastPaths(previous); }
+};
+
+std::vector<uint8_t> blit_at(int32_t level, Blitter* b, const Image& src, int32_t w, int32_t h,
+                             uint32_t dstCode, const int32_t* rect) {
+  FastLevel l(level);
+  Image dst(dstCode, w, h);
+  dst.fill(0x5A);
+  uint8_t* sp[3] = {src.ptr[0], src.ptr[1], src.ptr[2]};
+  EXPECT_EQ(BlitterRun(b, dst.ptr, rect, dst.pitch, sp, src.pitch), 0);
+  return dst.data[0];
+}
+
+}  // namespace
+
+TEST(BlitFast420, VectorScalarAndGeneralWalksAgreeOnEveryRectangle) {
+  struct Case {
+    uint32_t dst, src;
+    int32_t w, h, level, orientation, brightness, contrast, saturation;
+  } cases[] = {
+      {0x15000454, 0x50000811, 53, 37, 256, 0, 0, 0, 0},     // RGB565, odd sizes
+      {0x15000454, 0x50001811, 40, 18, 2, 0, 0, 0, 0},       // full range, pair routine
+      {0x15000454, 0x50003811, 72, 20, 256, 4, 0, 0, 0},     // BT.709, mirrored rows
+      {0x15000454, 0x50000811, 34, 22, 256, 0, 90, 60, 80},  // gains past the clamps
+      {0x15000454, 0x50000811, 48, 16, 256, 0, -90, -40, -70},
+      {0x15000333, 0x50000811, 24, 8, 256, 0, 0, 0, 0},  // refused layout stays refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.dst << " " << c.src << std::dec << " " << c.w
+                                    << "x" << c.h << " gains " << c.brightness);
+    Image src(c.src, c.w, c.h, 3);
+    src.draw(2, static_cast<uint32_t>(c.w));
+    BlitParams p{};
+    p.level = c.level, p.orientation = c.orientation;
+    p.brightness = c.brightness, p.contrast = c.contrast, p.saturation = c.saturation;
+    const BlitImageDesc d{c.dst, c.w, c.h, nullptr}, s = src.desc();
+    Blitter* b = nullptr;
+    const int32_t status = BlitterCreate(&d, &s, &p, &b);
+    if (c.dst == 0x15000333) {
+      EXPECT_EQ(status, 3);
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    const int32_t rects[][4] = {{0, 0, c.w, c.h}, {1, 1, c.w - 1, c.h - 3}, {3, 2, 3 + 17, 2 + 6},
+                                {0, 2, 16, 4},    {5, 0, c.w, 1},           {2, 4, c.w - 5, c.h}};
+    for (const auto& r : rects) {
+      if (c.level == 2 && ((r[2] - r[0]) % 2 || (r[3] - r[1]) % 2)) continue;
+      SCOPED_TRACE(testing::Message() << r[0] << "," << r[1] << "-" << r[2] << "," << r[3]);
+      const auto general = blit_at(0, b, src, c.w, c.h, c.dst, r);
+      EXPECT_EQ(blit_at(1, b, src, c.w, c.h, c.dst, r), general);
+      EXPECT_EQ(blit_at(2, b, src, c.w, c.h, c.dst, r), general);
+      EXPECT_EQ(blit_at(3, b, src, c.w, c.h, c.dst, r), general);
+    }
+    BlitterDestroy(b);
+  }
+}
