@@ -6,10 +6,11 @@ TREK_PACKAGES=(cmake ninja-build g++ ccache pkg-config perl clang-format git
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libsqlite3-dev
   libopencore-amrnb-dev libiniparser-dev libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb xdotool netpbm
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libavformat-dev
   proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3 tzdata libxml2-utils
   binutils-mingw-w64-x86-64 gpsbabel libtcd-dev xtide-data imagemagick ffmpeg
-  libunicorn-dev libjpeg-turbo-progs exiv2 libimage-exiftool-perl)
+  libunicorn-dev libjpeg-turbo-progs exiv2 libimage-exiftool-perl librsvg2-bin
+  fonts-dejavu-extra golang-github-rwcarlsen-goexif-dev python3-mutagen lame sox vorbis-tools)
 
 trek_install_deps() {
   local missing=()

@@ -5,9 +5,12 @@
 //                                  degrees (longer every 30)
 //   image ID W H needle #RRGGBB    a pointer up the middle, the rest clear
 //   image ID W H disc #RRGGBB      a round mark, the rest clear
+//   image ID W H art               the artwork the build rendered for the id
+//                                  (ART_DIR/app/ID.png, art/render.pl), W x H
+//                                  exactly; clear pixels take the colour key
 //   image ID png FILE           a PNG (relative to the manifest's folder)
 //   font ID KITFONT             one of the kit's built-in fonts
-// Usage: imagepack MANIFEST OUT
+// Usage: imagepack MANIFEST OUT [ART_DIR]
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -106,11 +109,12 @@ bool Fail(int line, const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: imagepack MANIFEST OUT\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: imagepack MANIFEST OUT [ART_DIR]\n");
     return 2;
   }
   const std::string manifest = argv[1];
+  const std::string artDir = argc == 4 ? std::string(argv[3]) + "/app/" : "";
   std::ifstream in(manifest);
   if (!in) {
     std::fprintf(stderr, "imagepack: cannot read %s\n", manifest.c_str());
@@ -167,10 +171,33 @@ int main(int argc, char** argv) {
       }
       w = pw;
       h = ph;
-    } else {
-      std::string how, colour;
+    } else if (std::string how; (words >> h >> how) && how == "art") {
       w = std::atoi(first.c_str());
-      if (!(words >> h >> how >> colour) || w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
+      int32_t pw = 0, ph = 0;
+      bool keyed = false;
+      const std::string file = artDir + std::to_string(id) + ".png";
+      if (artDir.empty()) {
+        ok = Fail(line, "art images need the art folder");
+        break;
+      }
+      if (!ce::read_png_565_keyed(file, kClear, &p->px, &pw, &ph, &keyed)) {
+        ok = Fail(line, "no rendered art " + file);
+        break;
+      }
+      if (pw != w || ph != h) {
+        ok = Fail(line, "the art of " + std::to_string(id) + " is " + std::to_string(pw) + " x " +
+                            std::to_string(ph) + ", the manifest says " + std::to_string(w) +
+                            " x " + std::to_string(h));
+        break;
+      }
+      if (keyed) {
+        p->bitmap.flags = kPegBitmapColourKey;
+        p->bitmap.transparent = kClear;
+      }
+    } else {
+      std::string colour;
+      w = std::atoi(first.c_str());
+      if (!(words >> colour) || w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
           (how != "fill" && how != "box" && how != "rose" && how != "needle" && how != "disc")) {
         ok = Fail(line, "expected W H fill|box|rose|needle|disc #RRGGBB");
         break;

@@ -1,24 +1,15 @@
 #include "pgfart.h"
 
-#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ce/bytes.h"
+#include "ce/framebuffer.h"
 #include "shell/imagenames.h"
 
 namespace {
 
 bool Starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-uint16_t Rgb565(int r, int g, int b) {
-  return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-}
-
-uint32_t Hash(const std::string& s) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ c) * 16777619u;
-  return h;
-}
 
 }  // namespace
 
@@ -30,7 +21,10 @@ PgfArtSize PgfArtSizeFor(const std::string& n) {
   if (Starts(n, "a_Bat") || Starts(n, "i_") || n == "Warning.bmp" || Starts(n, "b_Selected") ||
       Starts(n, "b_UnSelected") || Starts(n, "b_Close"))
     return {24, 24};
-  if (Starts(n, "b_PopUp") && !Has(n, "OK") && !Has(n, "Cancel")) return {220, 140};
+  // The message box's buttons, at the rectangles of its layout.
+  if (Starts(n, "b_Ok2")) return {97, 36};
+  if (Starts(n, "b_PopUpOK") || Starts(n, "b_PopUpCancel")) return {69, 34};
+  if (Starts(n, "b_PopUp")) return {220, 140};
   if (n == "PopUp1.bmp") return {220, 140};
   if (n == "BrightnessBar.bmp" || n == "VolumeBar.bmp") return {12, 20};
   // The options menu's buttons span the screen.
@@ -47,42 +41,52 @@ PgfArtSize PgfArtSizeFor(const std::string& n) {
   return {104, 36};
 }
 
-std::vector<uint8_t> PgfArtPixels(const std::string& name) {
+std::vector<uint8_t> PgfArtPixels(const std::string& artDir, const std::string& name,
+                                  std::string* error) {
   const PgfArtSize s = PgfArtSizeFor(name);
-  const uint32_t h = Hash(name);
-  // A pressed, highlighted or selected face is the lighter one.
-  const bool lit = Has(name, "_d.") || Has(name, "_h.") || Has(name, "_s.") || Has(name, "_d_");
-  int r = 40 + h % 120, g = 60 + (h >> 8) % 120, b = 90 + (h >> 16) % 120;
-  if (lit) r += 60, g += 60, b += 40;
-  const uint16_t fill = Rgb565(r, g, b);
-  const uint16_t frame = Rgb565(r / 3, g / 3, b / 3);
-  const bool rounded = name != "bknd2.bmp" && s.width >= 8 && s.height >= 8;
-  std::vector<uint8_t> px(size_t{s.width} * s.height * 2);
-  for (int y = 0; y < s.height; ++y) {
-    for (int x = 0; x < s.width; ++x) {
-      const int dx = x < 3 ? 3 - x : x > s.width - 4 ? x - (s.width - 4) : 0;
-      const int dy = y < 3 ? 3 - y : y > s.height - 4 ? y - (s.height - 4) : 0;
-      uint16_t v;
-      if (rounded && dx * dx + dy * dy > 9)
-        v = static_cast<uint16_t>(kShellPackColourKey);
-      else if (x == 0 || y == 0 || x == s.width - 1 || y == s.height - 1)
-        v = frame;
-      else  // a soft top-down shade
-        v = Rgb565(std::min(255, r + (s.height - y) * 40 / s.height),
-                   std::min(255, g + (s.height - y) * 40 / s.height), std::min(255, b));
-      if (v == kShellPackColourKey && !(rounded && dx * dx + dy * dy > 9)) v = fill;
-      ce::put_le16(px.data() + 2 * (size_t{s.width} * y + x), v);
-    }
+  std::string file = name;
+  const size_t dot = file.rfind('.');
+  if (dot != std::string::npos) file.resize(dot);
+  file = artDir + "/shell/" + file + ".png";
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  bool keyed = false;
+  if (!ce::read_png_565_keyed(file, static_cast<uint16_t>(kShellPackColourKey), &px, &w, &h,
+                              &keyed)) {
+    *error = "no rendered art " + file;
+    return {};
   }
-  return px;
+  if (w != s.width || h != s.height) {
+    *error = file + " is " + std::to_string(w) + " x " + std::to_string(h) + ", the shell places " +
+             std::to_string(s.width) + " x " + std::to_string(s.height);
+    return {};
+  }
+  // The one image drawn without a key must not lose pixels to it.
+  if (name == "bknd2.bmp")
+    for (uint16_t& v : px)
+      if (v == kShellPackColourKey) v ^= 0x0020;
+  std::vector<uint8_t> bytes(px.size() * 2);
+  for (size_t i = 0; i < px.size(); ++i) ce::put_le16(bytes.data() + 2 * i, px[i]);
+  return bytes;
 }
 
-ShellImagePackWriter PgfArtPack() {
-  ShellImagePackWriter w;
+bool PgfArtPack(const std::string& artDir, ShellImagePackWriter* pack, std::string* error) {
   for (uint32_t i = 0; i < kShellImageCount; ++i) {
     const std::string name = ShellImageName(i);
     const PgfArtSize s = PgfArtSizeFor(name);
-    w.Add(name, 16, s.width, s.height, PgfArtPixels(name));
+    std::vector<uint8_t> px = PgfArtPixels(artDir, name, error);
+    if (px.empty()) return false;
+    pack->Add(name, 16, s.width, s.height, std::move(px));
   }
-  return w;
+  return true;
+}
+
+ShellImagePackWriter PgfArtPack() {
+  ShellImagePackWriter pack;
+  std::string error;
+  if (!PgfArtPack(TREK_ART_DIR, &pack, &error)) {
+    std::fprintf(stderr, "pgfpack: %s\n", error.c_str());
+    std::abort();
+  }
+  return pack;
 }

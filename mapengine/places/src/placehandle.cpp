@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
+#include "kx/core/allocseam.h"
+#include "kx/catalog/catalog.h"
 #include "kx/core/feature.h"
 #include "kx/maps/dbregistry.h"
+#include "kx/places/placelink.h"
 
 namespace {
 
@@ -26,6 +30,30 @@ kxCDbHandlePart* MakePart(kxCDbHandle* handle) {
     part->NameObjectsFrom(handle->Registry()->m_pLayerTable, setup.databaseMaps);
   return part;
 }
+
+// A feature's place link: its place tables are those of the handle whose
+// layer table the feature reads, looked up when it loads.
+class kxCHandlePlaceLink final : public kxCPlaceLinkFacet {
+ public:
+  int32_t Load() override {
+    ExternalDBase* database = nullptr;
+    std::vector<int16_t> tables;
+    if (!kxCPlaceHandlePart::RegistryOf(m_pOwner, &database, &tables)) database = nullptr;
+    // Without a table list of the setup, each layer's place table is the
+    // one its catalogue entry refers to.
+    kxCMapCatalog* catalog = m_pOwner != nullptr ? m_pOwner->Catalog() : nullptr;
+    if (database != nullptr && tables.empty() && catalog != nullptr) {
+      for (uint16_t i = 0; i < catalog->LayerCount(); ++i) {
+        const int16_t ref = catalog->Layers()[i].dbRef;
+        tables.push_back(ref >= 0 && ref < database->PlaceTableCount() ? ref : int16_t{-1});
+      }
+    }
+    SetRegistry(database, std::move(tables));
+    return kxCPlaceLinkFacet::Load();
+  }
+};
+
+kxCFacet* MakePlaceLink() { return kxCoreNew<kxCHandlePlaceLink>(); }
 
 }  // namespace
 
@@ -48,6 +76,7 @@ kxCPlaceHandlePart::kxCPlaceHandlePart(const kxPlaceDatabaseSetup_t& setup) {
   }
   // A clone takes its source's name sources over; they go with the source.
   for (int32_t k = 0; k < m_database->DatabaseCount(); ++k) m_database->SetObjectNames(k, nullptr);
+  m_layerTables = setup.layerTables;
   m_layers = std::make_unique<kxCPlaceLayerList>(m_database.get(), setup.layerTables);
   m_layers->SetGeometry(setup.geometry);
   std::vector<kxCPlaceLayerGroup*> descriptors;
@@ -100,6 +129,25 @@ const kxCCollation* kxCPlaceHandlePart::CollationOf(kxCFeature* feature, int32_t
   return nullptr;
 }
 
+bool kxCPlaceHandlePart::RegistryOf(kxCFeature* feature, ExternalDBase** database,
+                                    std::vector<int16_t>* layerTables) {
+  if (!feature || !database || !layerTables) return false;
+  std::lock_guard<std::mutex> hold(g_lock);
+  // The handle whose layer table the feature reads; else (a map view's
+  // own copy of the tables) the calling thread's handle: every handle's
+  // place tables are a clone of the same databases, with the same layers,
+  // and a handle is used by its own thread only.
+  kxCPlaceHandlePart* found = nullptr;
+  for (kxCPlaceHandlePart* part : g_live)
+    if (part->m_database && part->m_pLayerTable == feature->Layers()) found = part;
+  for (kxCPlaceHandlePart* part : g_live)
+    if (!found && part->m_database && part->m_thread == std::this_thread::get_id()) found = part;
+  if (!found) return false;
+  *database = found->m_database.get();
+  *layerTables = found->m_layerTables;
+  return true;
+}
+
 kxCPlaceHandlePart* kxCPlaceHandlePart::Of(kxCDbHandle* handle) {
   return handle ? dynamic_cast<kxCPlaceHandlePart*>(handle->Part()) : nullptr;
 }
@@ -111,4 +159,5 @@ void kxInstallPlaceDatabases(const kxPlaceDatabaseSetup_t* setup) {
   }
   kxCDbHandle::InstallPartMaker(setup ? MakePart : nullptr);
   kxCFeature::InstallPlaceCollationLookup(setup ? &kxCPlaceHandlePart::CollationOf : nullptr);
+  kxCFeature::InstallFacetMaker(kxCFeature::kPlaceLink, setup ? &MakePlaceLink : nullptr);
 }

@@ -12,6 +12,8 @@
 #include "mlgroupings.h"
 #include "mlscheduler.h"
 #include "mlschema.h"
+#include "mlplaces.h"
+#include "mlscan.h"
 #include "mlstate.h"
 #include "mlvfs.h"
 
@@ -101,9 +103,14 @@ int32_t Init(void* component, const void* configuration) {
     auto* scheduler = new (std::nothrow) CMediaLibScheduler(s->pool, s->manager);
     if (!scheduler) return kSysNoMemory;
     s->scheduler = scheduler;
-    // The folder scan plugs in as the task; until then there is no work.
-    if (scheduler->Start(static_cast<CMediaLibCore*>(s->core), nullptr) != kSysOk)
-      return kSysBadArg;
+    // The folder scan is the scheduler's task, reporting through the core.
+    auto* scan = new (std::nothrow) CMediaScanTask();
+    if (!scan) return kSysNoMemory;
+    if (scan->Attach(s, &MediaScanCoreSink, s->core) != kSqlOk) {
+      delete scan;
+      return kSysNoMemory;
+    }
+    if (scheduler->Start(static_cast<CMediaLibCore*>(s->core), scan) != kSysOk) return kSysBadArg;
   }
   if (!s->defaultHandle) {
     auto* folders = new (std::nothrow) CFolderHandle(s);
@@ -142,6 +149,7 @@ int32_t Uninit(void* component) {
   int32_t rc = kSysOk;
   auto* core = static_cast<CMediaLibCore*>(s->core);
   if (auto* scheduler = static_cast<CMediaLibScheduler*>(s->scheduler)) {
+    // Ends and deletes the scan task as well.
     scheduler->Stop();
     delete scheduler;
     s->scheduler = nullptr;
@@ -271,10 +279,12 @@ int32_t OpenResult(void* component, CMediaLibHandle** out, const MediaQuerySpec*
     handle = new (std::nothrow) CMediaHandle(s);
   else if ((type >= kQueryAlbums && type <= kQueryBookGenres) || type == kQueryPlaylists)
     handle = new (std::nothrow) CResearchHandle(s);
+  else if (type == kQueryDateGroups)
+    handle = new (std::nothrow) CDateGroupHandle(s);
+  else if (type == kQueryPlaces)
+    handle = new (std::nothrow) CPhotoPlaceHandle(s);
   else if (type == kQueryBookmarks)
     handle = new (std::nothrow) CMarkHandle(s);
-  else if (type == kQueryDateGroups || type == kQueryPlaces)
-    return kSysCompFail;  // the date-group and place handles are not here yet
   else
     return kSysBadArg;
   if (!handle) return kSysNoMemory;

@@ -6,6 +6,7 @@
 #include "mlfiletypes.h"
 #include "mlfolders.h"
 #include "mlgroupings.h"
+#include "mlplaces.h"
 
 CMediaLibCore::~CMediaLibCore() { ClearTables(); }
 
@@ -74,9 +75,13 @@ CMediaLibTable* CMediaLibCore::GetTable(int32_t type) {
     table = new (std::nothrow) CFolderTable(m_lib);
   else if (IsGroupingType(type))
     table = new (std::nothrow) CMediaResearchTable(m_lib);
+  else if (type == kQueryDateGroups)
+    table = new (std::nothrow) CDateGroupTable(m_lib);
+  else if (type == kQueryPlaces)
+    table = new (std::nothrow) CPhotoPlaceTable(m_lib);
   else if (type == kQueryBookmarks)
     table = new (std::nothrow) CMediaMarkTable(m_lib);
-  if (!table) return nullptr;  // date groups and places have no table here
+  if (!table) return nullptr;
   auto* query = static_cast<MediaQuerySpec*>(SysMemAlloc(m_lib->pool, sizeof(MediaQuerySpec)));
   if (!query || m_tables.EnsureRoom(1) != 1 || m_queries.EnsureRoom(1) != 1) {
     if (query) SysMemFree(m_lib->pool, query);

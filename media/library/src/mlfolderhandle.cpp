@@ -1,7 +1,5 @@
 // The folder handle's own work: folder trees added breadth first, and the
 // change code and host report of a path event.
-#include <sqlite3.h>
-
 #include <deque>
 #include <new>
 #include <string>
@@ -84,35 +82,11 @@ void CFolderHandle::ReportChange(int32_t mediaType, int32_t recordId, int32_t st
   core->EventSink(3, &progress);
 }
 
-int32_t CFolderHandle::ApplyChange(int32_t code, int32_t storage, const WCHAR* path, const WCHAR*) {
+int32_t CFolderHandle::ApplyChange(int32_t code, int32_t storage, const WCHAR* path,
+                                   const WCHAR* newPath) {
   if (!Folders()) return kListBadArg;
-  if (code == 8) return Folders()->OnCardChange(storage, path, 0);
-  if (code == 9) return Folders()->OnCardChange(storage, path, kFolderAbsent);
-  return kListUnsupported;
+  return Folders()->ApplyChange(code, storage, path, newPath);
 }
-
-namespace {
-
-int32_t RecordOfFile(MediaLibState* lib, CFolderTable* folders, const WCHAR* path) {
-  const int32_t storage = CardIdOfPath(lib, path);
-  std::u16string stored = ToStoredPath(lib, storage, path);
-  LowerCasePath(stored.data());
-  int32_t folder = 0;
-  if (folders->FindFolderId(storage, stored.c_str(), &folder, 0) != kSqlOk) return -1;
-  CMediaLibTable t(lib);
-  const WCHAR* texts[] = {stored.c_str()};
-  sqlite3_stmt* statement = nullptr;
-  if (t.Prepare(
-          t.Format(u"SELECT Id FROM ORVIK_MEDIA_BASE WHERE FolderId = %d AND Name = ?", folder),
-          &statement, texts, 1) != kSqlOk)
-    return -1;
-  const int32_t id =
-      CMediaLibTable::Step(statement) == kSqlRow ? CMediaLibTable::ColumnInt(statement, 0) : -1;
-  CMediaLibTable::Finalize(statement);
-  return id;
-}
-
-}  // namespace
 
 int32_t CFolderHandle::NotifyPathChange(const MediaPathChange* change) {
   if (!change || !Folders()) return kListBadArg;
@@ -140,7 +114,9 @@ int32_t CFolderHandle::NotifyPathChange(const MediaPathChange* change) {
     AddFolderTree(&record);
   }
   const int32_t rc = ApplyChange(code, storage, change->path, change->newPath);
-  if (rc == kSqlOk) {
+  // A changed file that is listed already fails its insert; its record is
+  // still the one the host hears about.
+  if (rc == kSqlOk || (code == 3 && rc == kSqlFailed)) {
     switch (code) {
       case 1:
         if (kind >= 1) fileAdded = 1;
@@ -150,8 +126,10 @@ int32_t CFolderHandle::NotifyPathChange(const MediaPathChange* change) {
         if (kind >= 1) ReportChange(kind, 0, 3);
         break;
       case 3: {
-        const int32_t id = RecordOfFile(m_lib, Folders(), change->path);
-        if (id > 0 && (kind == kMediaPhoto || kind == kMediaMusic || kind == kMediaVideo))
+        int32_t id = 0;
+        const int32_t found =
+            Folders()->FindMediaId(change->path, kind, CardIdOfPath(m_lib, change->path), &id);
+        if (found == kSqlOk && (kind == kMediaPhoto || kind == kMediaMusic || kind == kMediaVideo))
           ReportChange(kind, id, 3);
         if (fileAdded && kind >= 1) ReportChange(kind, 0, 3);
         fileAdded = 0;

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include "media/medialibrary.h"
 #include "mlhandle.h"
+#include "mlfiletypes.h"
 #include "mltable.h"
 
 #define MEDIA_CARD_ID_FILE u"orvik_card.id"
@@ -73,7 +75,35 @@ class CFolderTable : public CMediaLibTable {
   int32_t OnCardChange(int32_t storage, const WCHAR* mount, int32_t removed);
   int32_t SetFolderTreeState(int32_t id, int32_t tree);
 
+  // Single changes the host reports (codes 1 file created, 2 deleted, 3
+  // contents changed, 4 renamed, 5 folder created, 6 deleted, 7 renamed, 8
+  // card present, 9 card gone); 3 for other codes. Paths are real paths;
+  // newPath only for the renames.
+  int32_t ApplyChange(int32_t code, int32_t storage, const WCHAR* path, const WCHAR* newPath);
+  int32_t FileAdded(int32_t storage, const WCHAR* path, int32_t kind);
+  int32_t FileRemoved(int32_t storage, const WCHAR* path, int32_t kind);
+  int32_t FileNameChanged(int32_t storage, const WCHAR* path, int32_t kind, const WCHAR* newPath,
+                          int32_t newKind);
+  int32_t FolderAdded(int32_t storage, const WCHAR* path);
+  int32_t FolderRemoved(int32_t storage, const WCHAR* path);
+  int32_t FolderNameChanged(int32_t storage, const WCHAR* path, const WCHAR* newPath);
+  int32_t FindMediaId(const WCHAR* path, int32_t kind, int32_t storage, int32_t* id);
+
  private:
+  struct NewFile {
+    int32_t kind;
+    int32_t storage;
+    std::u16string path;
+    uint64_t size;
+    MediaDateTime written;
+    int32_t folderId;
+  };
+  int32_t InsertMediaRow(NewFile* file);
+  int32_t RefreshMusicTags(int32_t storage, const WCHAR* path, int32_t folderId);
+  int32_t Kind(const WCHAR* path) const;
+  int32_t m_changeKind = -1;
+  int32_t m_changeNewKind = -1;
+
   // A one-column integer query with the texts bound; 0 and the value, or
   // 2 when there is no row.
   int32_t QueryInt(const WCHAR* text, int32_t* out, const WCHAR* const* texts, int32_t count);
@@ -99,19 +129,11 @@ class CFolderHandle : public CMediaLibHandle {
 
   // Entry 12: a path event as the database change, host reports and scan
   // requests it calls for.
-  int32_t NotifyPathChange(const struct MediaPathChange* change);
-  // The database side of a change code; storages come and go here, the
-  // file and folder updates answer 3 until they are applied.
+  int32_t NotifyPathChange(const MediaPathChange* change);
+  // The database side of a change code: the folder table's dispatcher.
   virtual int32_t ApplyChange(int32_t code, int32_t storage, const WCHAR* path,
                               const WCHAR* newPath);
 
   int32_t fileAdded = 0;
   int32_t foldersAdded = 0;
-};
-
-// Entry 12's record.
-struct MediaPathChange {
-  int32_t event;  // 1 rescan, 2 created or present, 3 deleted or gone, 4 changed, 5 new name
-  const WCHAR* path;
-  const WCHAR* newPath;  // event 5 only
 };

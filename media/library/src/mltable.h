@@ -6,6 +6,8 @@
 // they are bound in order, so a quote or a long name cannot change it.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "media/mediaquery.h"
@@ -105,6 +107,9 @@ class CMediaLibTable {
   static const WCHAR* ColumnText(sqlite3_stmt* statement, int32_t column);
   static int32_t ColumnInt(sqlite3_stmt* statement, int32_t column);
   static void Finalize(sqlite3_stmt* statement);
+  // The id of the grouping of a type and name, made when missing; no name
+  // (or an empty one) is the type's "Unknown" grouping of level 1.
+  int32_t FindOrCreateGrouping(int32_t type, const std::u16string* name, int32_t* id);
   // Doubles every single quote in place; false (text unchanged) when the
   // grown text would not fit `capacity` characters with its terminator.
   static bool EscapeQuotes(WCHAR* text, int32_t capacity);

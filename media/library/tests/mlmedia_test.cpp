@@ -215,10 +215,12 @@ TEST_F(MediaRecordTest, HandlesRegisterAndEventsReachTheHost) {
   EXPECT_EQ(SysCompEntry<Count>(lib_, 16)(lib_, folders, &n), kSqlOk);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(SysCompEntry<Count>(lib_, 16)(lib_, nullptr, &n), kSysBadArg);
-  MediaQuerySpec places{};
-  places.queryType = kQueryPlaces;
+  // A query type without a handle class.
+  MediaQuerySpec unknown{};
+  unknown.queryType = 13;
   CMediaLibHandle* none = nullptr;
-  EXPECT_EQ(SysCompEntry<Open>(lib_, 13)(lib_, &none, &places), kSysCompFail);
+  EXPECT_EQ(SysCompEntry<Open>(lib_, 13)(lib_, &none, &unknown), kSysBadArg);
+  EXPECT_EQ(none, nullptr);
 
   std::vector<MediaLibEvent> seen;
   MediaLibEventCallback record = [](int32_t argument, const MediaLibEvent* event, void* user) {

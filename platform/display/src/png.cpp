@@ -141,4 +141,58 @@ bool read_png_565(const std::string& path, std::vector<uint16_t>* pixels, int32_
   return true;
 }
 
+bool read_png_565_keyed(const std::string& path, uint16_t key, std::vector<uint16_t>* pixels,
+                        int32_t* width, int32_t* height, bool* keyed) {
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  std::vector<png_byte> row;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  png_set_strip_16(png);
+  png_set_palette_to_rgb(png);
+  png_set_gray_to_rgb(png);
+  png_set_tRNS_to_alpha(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  const int32_t w = int32_t(png_get_image_width(png, info));
+  const int32_t h = int32_t(png_get_image_height(png, info));
+  row.resize(png_get_rowbytes(png, info));
+  if (row.size() < size_t(w) * 4) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  pixels->assign(size_t(w) * h, 0);
+  bool any = false;
+  const uint16_t moved = static_cast<uint16_t>(key ^ 0x0020);
+  for (int32_t y = 0; y < h; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    for (int32_t x = 0; x < w; ++x) {
+      const png_byte* p = &row[size_t(x) * 4];
+      uint16_t v = rgb_to_565(p[0], p[1], p[2]);
+      if (p[3] < 128) {
+        v = key;
+        any = true;
+      } else if (v == key) {
+        v = moved;
+      }
+      (*pixels)[size_t(y) * w + x] = v;
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  *width = w;
+  *height = h;
+  if (keyed) *keyed = any;
+  return true;
+}
+
 }  // namespace ce

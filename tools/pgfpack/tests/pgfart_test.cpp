@@ -1,9 +1,15 @@
-// The generated pack: every name of the shell's table is found in it, the
-// background has no colour key and is opaque, buttons have transparent
-// corners and their pressed faces differ.
+// The rendered pack: every name of the shell's table is found in it at its
+// size, the background has no colour key and is opaque, buttons have
+// transparent corners and their pressed faces differ; a missing or
+// mis-sized rendering is refused with its name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "ce/bytes.h"
+#include "ce/framebuffer.h"
 #include "pgfart.h"
 #include "shell/imagenames.h"
 
@@ -19,7 +25,8 @@ TEST(PgfPack, EveryShellImageIsInThePack) {
     const PegBitmap* b = pack.Find(ShellImageName(i));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->bpp, 16);
-    EXPECT_GT(b->width, 0);
+    EXPECT_EQ(b->width, PgfArtSizeFor(ShellImageName(i)).width);
+    EXPECT_EQ(b->height, PgfArtSizeFor(ShellImageName(i)).height);
   }
   const PegBitmap* bg = pack.Find("bknd2.bmp");
   EXPECT_EQ(bg->width, 240);
@@ -29,7 +36,24 @@ TEST(PgfPack, EveryShellImageIsInThePack) {
   const PegBitmap* ok = pack.Find("b_Ok2.bmp");
   EXPECT_EQ(ce::get_le16(ok->data), kShellPackColourKey);  // a rounded corner
   EXPECT_NE(ce::get_le16(ok->data + 2 * (ok->width * 10 + 10)), kShellPackColourKey);
-  EXPECT_NE(PgfArtPixels("b_Ok2.bmp"), PgfArtPixels("b_Ok2_h.bmp"));
+  std::string error;
+  EXPECT_NE(PgfArtPixels(TREK_ART_DIR, "b_Ok2.bmp", &error),
+            PgfArtPixels(TREK_ART_DIR, "b_Ok2_h.bmp", &error));
+}
+
+TEST(PgfPack, MissingOrMisSizedArtIsRefused) {
+  std::string error;
+  const auto dir = std::filesystem::temp_directory_path() / ("pgfart_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "shell");
+  std::vector<uint16_t> px(10 * 10, 0x1234);
+  ASSERT_TRUE(ce::write_png_565((dir / "shell" / "b_Ok2.png").string(), px.data(), 10, 10));
+  EXPECT_TRUE(PgfArtPixels(dir.string(), "b_Ok2.bmp", &error).empty());
+  EXPECT_NE(error.find("b_Ok2.png is 10 x 10"), std::string::npos) << error;
+  EXPECT_TRUE(PgfArtPixels(dir.string(), "b_Ok2_h.bmp", &error).empty());
+  EXPECT_NE(error.find("no rendered art"), std::string::npos) << error;
+  ShellImagePackWriter pack;
+  EXPECT_FALSE(PgfArtPack(dir.string(), &pack, &error));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

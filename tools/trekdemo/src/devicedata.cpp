@@ -475,10 +475,12 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error,
   // place table 0 (the street layer's rows; its zip/city link, attribute
   // list and address list in columns 0 to 2) and its record set as place
   // table 1, which the point layer's rows live in.
+  // The layers are named as the place lists show their groups.
   kxtest::IniSection layers{"LAYERS", {}};
+  static const char* const kLayerNames[5] = {"Streets", "Roads", "Water", "Parks", "Places"};
   for (int32_t n = 0; n < 5; ++n)
     layers.keys.push_back(
-        {std::to_string(n), "n" + std::to_string(n) + " town" + std::to_string(n)});
+        {std::to_string(n), std::string(kLayerNames[n]) + " town" + std::to_string(n)});
   layers.keys.insert(layers.keys.begin(), {"NUMBER", "5"});
   layers.keys.push_back({"DB_NAME", kPlaceDbName});
   layers.keys.push_back({"POI_INDEX", "1"});
@@ -528,7 +530,13 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error,
     *error = "device path outside the root: " + folder;
     return false;
   }
+  // The build's rendered faces when they are beside the programs, the
+  // plain ones otherwise (a tree built without the artwork).
   const int faceHeight = kbskins::FaceHeight(46, 296, PegDefaultFont()->height);
+  const std::string art = ce::system_dir() + "/art/keys";
+  if (fs::is_directory(art))
+    return kbskins::WriteCoordKeyboardArt(art, fs::path(skins).parent_path().string(), faceHeight,
+                                          error);
   return kbskins::WriteCoordKeyboardSkins(fs::path(skins).parent_path().string(), faceHeight, "",
                                           error);
 }

@@ -1,11 +1,14 @@
 // The engine as the device program starts it - the default component
-// table, the demo town's WinCE.ini, the receiver on a pty - and nothing
-// installed by the test: the program's own map database handle answers the
+// table, the demo town's WinCE.ini, the application manager with its map
+// start-up (the empty map first, the town loaded behind it once the
+// components run), the receiver on a pty - and nothing installed by the
+// test: the program's own map database handle answers the
 // nearest street with its house ranges, map matching puts the drive's fixes on the road and nav
 // info publishes their street and location with house ranges and cross
 // streets, destination
-// selection lists points of interest with their distances, and a
-// point-of-interest alarm fires on the drive.
+// selection (the engine's and the product's, over one database and over
+// every database of the image) lists points of interest with their
+// distances, and a point-of-interest alarm fires on the drive.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
@@ -22,18 +25,23 @@
 
 #include "alarms/ovnalarmcomponent.h"
 #include "alarms/ovnpoialarm.h"
+#include "brenlo/brenlomanager.h"
 #include "ce/serial.h"
+#include "geocoding/destinationselection.h"
+#include "geocoding/placerecords.h"
+#include "geocoding/placerequests.h"
 #include "kx/maps/dbengine.h"
 #include "kxdb/placenames.h"
 #include "kxdb/placesearch.h"
 #include "kxdb/roadnetwork.h"
+#include "mapscreens/mapimagemanager.h"
+#include "mapscreens/mapstartup.h"
 #include "navinfo/ovnnavinforecords.h"
 #include "ovndataids.h"
 #include "ovndefaulttable.h"
 #include "ovnguidancerecords.h"
 #include "ovnholdanemanager.h"
 #include "ovnsavedsettings.h"
-#include "trekdemo/demoengine.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
@@ -103,17 +111,21 @@ class EngineJoin : public ::testing::Test {
     ASSERT_EQ(0, openpty(&master, &slave, name, &raw, nullptr));
     ce::serial_map_port(kReceiverPort, name);
     g_inbox = &inbox;
-    // As the device program starts the engine.
+    // As the device program starts the engine: its component table, its
+    // application manager and its map start-up.
     ASSERT_EQ(0, ovnFillDefaultComponentTable(table, new ovnCSavedSettings()));
     g_pComponentTable = table;
-    WCHAR ini[128] = {};
-    for (size_t i = 0; kIniPath[i] != 0; ++i) ini[i] = static_cast<WCHAR>(kIniPath[i]);
-    ASSERT_EQ(0, ovnCManager::Initialize(&manager, ini));
+    CMapImageManager::Instance().Reset();
+    InstallMapImageStartup(manager);
+    manager.Init(kBrenloIniPath);
     started = true;
   }
   void TearDown() override {
     listener.UnsubscribeFromAll();
-    if (started) ovnCManager::Terminate(&manager);
+    if (started) manager.Terminate();
+    manager.SetMapImageStartup({});
+    CMapImageManager::Instance().SetEngineLoader(nullptr);
+    CMapImageManager::Instance().Reset();
     g_pComponentTable = nullptr;
     g_inbox = nullptr;
     ce::serial_map_port(kReceiverPort, "");
@@ -151,7 +163,7 @@ class EngineJoin : public ::testing::Test {
   fs::path dir;
   int master = -1, slave = -1;
   ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
-  DemoEngineManager manager;
+  BrenloManager manager;
   bool started = false;
   Listener listener;
   Inbox inbox;
@@ -269,6 +281,47 @@ TEST_F(EngineJoin, TheDeviceProgramAnswersRoadsMatchesFixesListsPoisAndRaisesAla
       EXPECT_NEAR(want, r.m_nDistance, 5.0 + want * 0.01);
       EXPECT_GE(r.m_nDistance, previous) << "nearest first";
       previous = r.m_nDistance;
+    }
+
+    // The product's destination selection as the place screens ask it,
+    // category by category, over the town's database alone and over every
+    // database of the image: each place with its distance from the centre.
+    ovnCDestinationSelection selection;
+    selection.Init(handle, image, database, false, false, -1);
+    PlaceOutput categories;
+    ovnPOICatRequestOptions_t flags;
+    flags.allDatabases = 0;
+    ovnCPOICatRequest byCategory(4, 0, OVN_REQUEST_POI_CATEGORIES, -1, "", nullptr, flags);
+    selection.Fetch(&byCategory, &categories);
+    ASSERT_EQ(static_cast<int32_t>(town.categories.size()), categories.GetCount());
+    for (const uint8_t all : {uint8_t{0}, uint8_t{1}}) {
+      SCOPED_TRACE(all ? "every database" : "one database");
+      size_t listed = 0;
+      for (int32_t c = 0; c < categories.GetCount(); ++c) {
+        ovnPOIRequestOptions_t o;
+        o.allDatabases = all;
+        o.lon = centre.lon;
+        o.lat = centre.lat;
+        o.radius = 0;
+        ovnCPOIRequest request(4, 0, OVN_REQUEST_POIS, 50, "", categories.GetAt(c), o);
+        PlaceOutput places;
+        selection.Fetch(&request, &places);
+        for (int32_t i = 0; i < places.GetCount(); ++i) {
+          const auto* place = dynamic_cast<const ovnCPOIPlace*>(places.GetAt(i));
+          ASSERT_NE(nullptr, place);
+          // The list's names hide a leading marker byte.
+          std::string name = place->GetName();
+          if (!name.empty() && static_cast<unsigned char>(name[0]) < 0x20) name.erase(0, 1);
+          SCOPED_TRACE(name);
+          const auto poi = std::find_if(town.pois.begin(), town.pois.end(),
+                                        [&](const Poi& p) { return p.name == name; });
+          ASSERT_NE(town.pois.end(), poi);
+          const double want = DistanceMetres(centre, poi->at);
+          EXPECT_NEAR(want, place->GetDistance(), 5.0 + want * 0.01);
+          ++listed;
+        }
+      }
+      EXPECT_EQ(town.pois.size(), listed) << "every place in its category";
     }
   }
 

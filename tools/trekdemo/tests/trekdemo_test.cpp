@@ -695,4 +695,14 @@ TEST_F(TrekDemo, TheDeviceCarriesTheKeyboardFacesUnderItsGraphicsFolder) {
     ASSERT_TRUE(ce::read_png_565((faces / name).string(), &px, &w, &h));
     EXPECT_GT(h, 20);
   }
+  // They are the build's renderings: OK carries its word, not a flat face.
+  const fs::path art = fs::path(ce::system_dir()) / "art/keys/b_OK3.png";
+  if (!fs::exists(art)) GTEST_SKIP() << "needs the rendered artwork (target trek_art)";
+  std::vector<uint16_t> face, rendered;
+  int32_t w = 0, h = 0, rw = 0, rh = 0;
+  ASSERT_TRUE(ce::read_png_565((faces / "b_OK3.png").string(), &face, &w, &h));
+  ASSERT_TRUE(ce::read_png_565(art.string(), &rendered, &rw, &rh));
+  EXPECT_EQ(face, rendered);
+  std::sort(face.begin(), face.end());
+  EXPECT_GT(std::unique(face.begin(), face.end()) - face.begin(), 8) << "a drawn face";
 }

@@ -72,13 +72,18 @@ TEST(AppImagePack, CompassScreenDrawsFromTheApplicationsPack) {
 
   ce::FrameBuffer& fb = ce::screen_host().frame_buffer();
   const int top = 23;  // the window sits below a 23-pixel bar
-  EXPECT_EQ(fb.pixel(200, top + 30), PegRgb(0x20, 0x30, 0x40));   // title band
-  EXPECT_EQ(fb.pixel(5, top + 100), PegRgb(0x1C, 0x30, 0x48));    // background
-  EXPECT_EQ(fb.pixel(150, top + 200), PegRgb(0xD8, 0xD8, 0xC8));  // rose
-  EXPECT_EQ(fb.pixel(200, top + 285), PegRgb(0x28, 0x38, 0x48));  // bottom bar
-  // The title band's box prints its id from (2, 2): the 4 of 416 has its
-  // top-left bit set.
-  EXPECT_EQ(fb.pixel(2, top + 2), 0);
+  // Each panel shows its bitmap's own pixel: title band, background, rose,
+  // bottom bar.
+  auto packPixel = [](uint32_t id, int x, int y) {
+    const PegBitmap* b = PegGetBitmap(id);
+    return reinterpret_cast<const uint16_t*>(b->data)[y * b->width + x];
+  };
+  EXPECT_EQ(fb.pixel(200, top + 30), packPixel(416, 200, 30));
+  EXPECT_EQ(fb.pixel(5, top + 100), packPixel(435, 5, 100));
+  EXPECT_EQ(fb.pixel(150, top + 200), packPixel(239, 130, 144));
+  EXPECT_EQ(fb.pixel(200, top + 285), packPixel(223, 200, 16));
+  // Drawn art, not a flat box: the title band shades from top to foot.
+  EXPECT_NE(packPixel(416, 100, 2), packPixel(416, 100, 40));
   ce::write_png_565(ce::snapshot_dir() + "/uilayer_app_images.png", fb.pixels(), 240, 320);
 
   e->Shutdown();

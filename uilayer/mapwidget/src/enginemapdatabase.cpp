@@ -14,6 +14,10 @@ kxIMapViewSource* CEngineMapDatabase::Source() {
   kxCDbEngine* engine = kxCDbEngine::Instance();
   kxCMapSet* set = engine != nullptr ? engine->MapSet() : nullptr;
   if (set == nullptr || !set->IsLoaded()) return nullptr;
+  // The view's objects are named through the place tables of this
+  // thread's handle: it has one before the view draws.
+  kxCDbHandle* handle = nullptr;
+  ovnCHoldaneManager::GetDBHandle(&handle);
   if (set != m_set || !m_source) {
     m_set = set;
     m_source = std::make_unique<kxCMapSetViewSource>(set);

@@ -2,8 +2,10 @@
 #include "ui/mapwidget.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "ovnerrorlog.h"
 #include "peg/pegscreen.h"
 #include "ui/mappositionfollower.h"
 
@@ -455,8 +457,9 @@ void CMapWidget::SetOrientationMode(int32_t mode) {
 }
 
 void CMapWidget::SetLabelMode(int32_t mode) {
+  // The distance unit picks the scale texts only: the view's draw mode is
+  // the raster mode's, which a units change must not take away.
   m_labelMode = std::clamp(mode, 0, 4);
-  if (m_view) m_view->impl()->SetDrawMode(mode == 0 || mode == 2 || mode == 3 ? mode : 1);
 }
 
 void CMapWidget::SetZoomText(int32_t zoomIndex, int32_t mode, const std::u16string& text) {
@@ -514,6 +517,12 @@ kxCObjectPicker* CMapWidget::SelectAt(int32_t x, int32_t y, bool busy) {
   m_viewChanged = false;
   const PegPoint o = Origin();
   return m_view->impl()->FindObjectsNear(x + o.x, y + o.y, 0.1f);
+}
+
+double CMapWidget::GetHeightAt(int32_t x, int32_t y) {
+  if (!m_view) return kNoHeight - 0.9;
+  const PegPoint o = Origin();
+  return m_view->impl()->GetTerrainHeight(x + o.x, y + o.y);
 }
 
 int32_t CMapWidget::GetMapColor(int32_t index) const {
@@ -575,7 +584,14 @@ const PegBitmap* CMapWidget::CursorArrow() const {
 }
 
 void CMapWidget::DrawCentred(const PegBitmap* b, int32_t x, int32_t y) {
-  if (b == nullptr || b->width == 0 || b->height == 0) return;
+  if (b == nullptr || b->width == 0 || b->height == 0) {
+    // A pack without the marker, cursor or north-arrow images: said once,
+    // not at every frame.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+      ovnErrorLogPost(__FILE__, __LINE__, "map widget: a marker bitmap is missing from the pack");
+    return;
+  }
   Screen()->Bitmap({static_cast<SHORT>(Rect().left + x - b->width / 2),
                     static_cast<SHORT>(Rect().top + y - b->height / 2)},
                    b);

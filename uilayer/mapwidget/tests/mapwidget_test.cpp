@@ -270,6 +270,11 @@ TEST_F(MapWidgetTest, TheRasterModeSetsTheViewsDrawModeAndOutlivesARebuiltView) 
   EXPECT_EQ(widget->View()->GetDrawMode(), 2);  // the raster where it covers
   ASSERT_TRUE(widget->RebuildView());
   EXPECT_EQ(widget->View()->GetDrawMode(), 2);
+  // The units (the scale texts' label mode) leave the raster as it is.
+  for (int32_t mode : {0, 1, 2, 3, 4}) {
+    widget->SetLabelMode(mode);
+    EXPECT_EQ(widget->View()->GetDrawMode(), 2) << mode;
+  }
   widget->SetRasterMode(false);
   EXPECT_EQ(widget->View()->GetDrawMode(), 1);
 }

@@ -39,6 +39,13 @@ constexpr int32_t kMediaLibUninit = 1;
 constexpr int32_t kMediaLibGetClassId = 2;
 constexpr int32_t kMediaLibGetVersion = 3;
 
+// Entry 12's record: a path event of the host.
+struct MediaPathChange {
+  int32_t event;  // 1 rescan, 2 created or present, 3 deleted or gone, 4 changed, 5 new name
+  const WCHAR* path;
+  const WCHAR* newPath;  // event 5 only
+};
+
 // Clears the attributes of the database, its journal and the version file;
 // unless the version file holds the 4 bytes of kMediaDbVersion, deletes the
 // database, the version file and the journal and writes a new version file.

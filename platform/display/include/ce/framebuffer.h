@@ -105,6 +105,12 @@ bool write_png_565(const std::string& path, const uint16_t* pixels, int32_t widt
 // Reads a PNG back into RGB565 (for tests and comparisons).
 bool read_png_565(const std::string& path, std::vector<uint16_t>* pixels, int32_t* width,
                   int32_t* height);
+// Reads a PNG with its alpha into RGB565 for a colour-keyed bitmap: pixels
+// less than half covered become `key`, an opaque pixel of the key's own
+// value moves one green step so it stays drawn. `keyed` tells whether any
+// pixel became the key.
+bool read_png_565_keyed(const std::string& path, uint16_t key, std::vector<uint16_t>* pixels,
+                        int32_t* width, int32_t* height, bool* keyed);
 
 inline uint16_t rgb_to_565(uint32_t r, uint32_t g, uint32_t b) {
   return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));

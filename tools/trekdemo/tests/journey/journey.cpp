@@ -256,6 +256,12 @@ bool Device::WaitFor(const std::function<bool()>& seen, uint32_t ms) {
 }
 
 bool Device::NextFix() {
+  if (standing_) {
+    // The drive's clock goes on: each fix a second after the last.
+    const bool sent = FixAt(stand_lat_, stand_lon_);
+    ++fix_;
+    return sent;
+  }
   const auto& fixes = DemoFixes();
   const trekdemo::DriveFix& f = fixes[fix_++ % fixes.size()];
   const std::string path = folder_ + "/fix.nmea";

@@ -96,7 +96,16 @@ class Device {
   bool WaitFor(const std::function<bool()>& seen, uint32_t ms);
   // The receiver: the demo drive's next fix now, a fix of one's own
   // (lat/lon in degrees, knots, degrees), or a capture file played.
-  void Drive(bool on) { drive_ = on; }
+  void Drive(bool on) {
+    drive_ = on;
+    standing_ = false;
+  }
+  // One fix a device second at a position (standing, heading north) in
+  // place of the drive's, until Drive is called again.
+  void StandAt(double lat, double lon) {
+    drive_ = standing_ = true;
+    stand_lat_ = lat, stand_lon_ = lon;
+  }
   bool NextFix();
   bool FixAt(double lat, double lon, double knots = 0, double course = 0);
   bool Gps(const std::string& capture, double speed = 10);
@@ -138,6 +147,8 @@ class Device {
   std::string bin_, root_, out_, socket_, folder_, journals_;
   int broker_ = -1;
   bool drive_ = false;
+  bool standing_ = false;
+  double stand_lat_ = 0, stand_lon_ = 0;
   uint32_t fix_ = 0;
   uint64_t since_fix_ms_ = 0;
   uint32_t journal_message_ = 0;

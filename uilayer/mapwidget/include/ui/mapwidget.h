@@ -141,6 +141,11 @@ class CMapWidget : public CBaseControl {
   // that runs clears the pending flag (ViewChanged).
   kxCObjectPicker* SelectAt(int32_t x, int32_t y, bool busy);
   int32_t GetMapColor(int32_t index) const;
+  // The terrain height sample (metres) under a point (control
+  // coordinates); -999999 or below when the map has no terrain there or
+  // there is no view.
+  static constexpr double kNoHeight = -999999.0;
+  double GetHeightAt(int32_t x, int32_t y);
   // Items of a point overlay drawn within `radius` pixels of a point
   // (control coordinates), in the overlay's order; false when none (or no
   // view).

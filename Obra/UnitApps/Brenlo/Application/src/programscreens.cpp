@@ -81,6 +81,13 @@ void JoinProgramScreens() {
   JoinNavMenus();
   JoinLocalInfoMenu();
   JoinCreateFromMenus();
+  // Create From -> Point on Map: the point picked on the map.
+  SetMapPointPicker([](int32_t* longitude, int32_t* latitude) {
+    int32_t at[2] = {0, 0};
+    const int32_t result = PickPositionOnMap(at, nullptr, 0, nullptr, nullptr);
+    if (result == kMapModalSelected) *longitude = at[0], *latitude = at[1];
+    return result;
+  });
   JoinWaypointItemScreen();
   JoinGeocacheItemScreen();
   JoinDayTimeScreens();

@@ -15,10 +15,12 @@ namespace mapframe {
 const uint16_t kMapGround = ce::rgb_to_565(0xC6, 0xCC, 0x9C);
 constexpr size_t kBandTop = 40, kBandBottom = 23 + 200;  // the panel's top, on the screen
 
-// The commonest colour of rows [top, bottom).
-inline uint16_t Commonest(const std::vector<uint16_t>& frame, size_t top, size_t bottom) {
+// The commonest colour of rows [top, bottom), columns [left, right).
+inline uint16_t Commonest(const std::vector<uint16_t>& frame, size_t top, size_t bottom,
+                          size_t left = 0, size_t right = 240) {
   std::map<uint16_t, size_t> counts;
-  for (size_t i = top * 240; i < bottom * 240 && i < frame.size(); ++i) ++counts[frame[i]];
+  for (size_t i = top * 240; i < bottom * 240 && i < frame.size(); ++i)
+    if (i % 240 >= left && i % 240 < right) ++counts[frame[i]];
   auto most = counts.begin();
   for (auto it = counts.begin(); it != counts.end(); ++it)
     if (it->second > most->second) most = it;
@@ -46,7 +48,11 @@ inline size_t BandStreetPixels(const std::vector<uint16_t>& frame) {
 // The map page is showing: nothing over the band, the ground its
 // commonest colour and streets drawn on it.
 inline bool MapShowing(const std::vector<uint16_t>& frame) {
-  return BandGround(frame) == kMapGround && BandStreetPixels(frame) > 100;
+  // The middle too: a shaded pop-up over it has no one commonest colour
+  // of its own, and the ground beside it would win the whole band.
+  return BandGround(frame) == kMapGround &&
+         Commonest(frame, kBandTop, kBandBottom, 40, 200) == kMapGround &&
+         BandStreetPixels(frame) > 100;
 }
 
 }  // namespace mapframe

@@ -93,11 +93,24 @@ class Navigation : public ::testing::Test {
   fs::path m_dir;
 };
 
-// Colours of the image pack's placeholders: the main menu's Go To button,
-// the Go To pop-up's title bar, the application background.
-const uint16_t kGoToButton = ce::rgb_to_565(0x30, 0x60, 0xA0);
-const uint16_t kGoToTitle = ce::rgb_to_565(0x20, 0x38, 0x50);
-const uint16_t kBackground = ce::rgb_to_565(0x1C, 0x30, 0x48);
+// A pixel of the pack's image `id` as the build rendered it (clear pixels
+// as the pack's colour key).
+uint16_t ArtPixel(uint32_t id, int x, int y) {
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  bool keyed = false;
+  if (!ce::read_png_565_keyed(std::string(TREK_ART_DIR) + "/app/" + std::to_string(id) + ".png",
+                              0xF81F, &px, &w, &h, &keyed) ||
+      x < 0 || y < 0 || x >= w || y >= h)
+    return 0xF81F;
+  return px[static_cast<size_t>(y) * w + x];
+}
+// The pack's pictures where the screens place them: the main menu's Go To
+// button (105 at 27, 13) and the Go To pop-up's title bar (262 at 28, 10)
+// at the points the tests look at; the application background (435).
+const uint16_t kGoToButton = ArtPixel(105, 60 - 27, 30 - 13);
+const uint16_t kGoToTitle = ArtPixel(262, 205 - 28, 20 - 10);
+uint16_t Background(int x, int y) { return ArtPixel(435, x, y); }
 
 bool Logged(const ProgramRun& r, const std::string& line) {
   return r.output.find(line) != std::string::npos;
@@ -143,8 +156,8 @@ TEST_F(Navigation, TheMainMenuClosesByItselfUnlessTouchedAndTheMenusWrapTheirFoc
   EXPECT_EQ(At(Shot("goto_menu"), 205, 20), kGoToTitle);
   EXPECT_EQ(At(Shot("goto_escaped"), 60, 30), kGoToButton);
   const std::vector<uint16_t> trips = Shot("trips");
-  EXPECT_EQ(At(trips, 10, 250), kBackground);
-  EXPECT_EQ(At(trips, 60, 30), kBackground);
+  EXPECT_FALSE(mapframe::MapShowing(trips));
+  EXPECT_NE(At(trips, 60, 30), kGoToButton) << "the pop-up is gone";
   EXPECT_TRUE(mapframe::MapShowing(Shot("back_on_map")));
   EXPECT_FALSE(Logged(r, "No layout for screen 96")) << r.output;
   const std::vector<uint16_t> places = Shot("place_search");
@@ -227,11 +240,11 @@ TEST_F(Navigation, TheCompassKeySequencesOpenTheHiddenAndTheDebuggerMenus) {
             "hold 0x1B 2500; idle\n");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   // The hidden menu: "Start Record PVT" first, with the focus.
-  EXPECT_EQ(At(Shot("hidden_menu"), 40, 40), ce::rgb_to_565(0x40, 0x80, 0xC0));
+  EXPECT_NE(At(Shot("hidden_menu"), 40, 40), Background(40, 40));
   // The debugger menu under its black title band.
   const std::vector<uint16_t> debugger = Shot("debugger_menu");
   EXPECT_EQ(At(debugger, 150, 10), 0);
-  EXPECT_EQ(At(debugger, 30, 50), ce::rgb_to_565(0xA0, 0xB0, 0xC0));
+  EXPECT_NE(At(debugger, 30, 50), Background(30, 50));
 }
 
 // With the map's cursor shown, the held go-to key guides to the cursor at
@@ -249,9 +262,10 @@ TEST_F(Navigation, TheHeldGoToKeyGuidesToTheMapCursor) {
   const std::vector<uint16_t> map = Shot("goto_cursor");
   EXPECT_TRUE(mapframe::MapShowing(map));
   EXPECT_NE(At(map, 205, 20), kGoToTitle) << "no Go To pop-up";
-  // The bearing needle (the pack's green) is drawn only while a route runs.
+  // The bearing needle (253, the pack's green) is drawn only while a route
+  // runs.
   const std::vector<uint16_t> compass = Shot("compass_to_cursor");
-  const size_t green = std::count(compass.begin(), compass.end(), ce::rgb_to_565(0x40, 0xA0, 0x40));
+  const size_t green = std::count(compass.begin(), compass.end(), ArtPixel(253, 12, 40));
   EXPECT_GT(green, 200u);
 }
 
@@ -278,7 +292,7 @@ TEST_F(Navigation, LocalInfoLeadsToFishAndHuntAndSunAndMoonAtTheFix) {
   EXPECT_EQ(At(fish, 150, 10), 0) << "the title band";
   const std::vector<uint16_t> sun = Shot("sun_moon");
   EXPECT_EQ(At(sun, 150, 10), 0);
-  EXPECT_EQ(At(sun, 90, 140), ce::rgb_to_565(0xF0, 0xD0, 0x40)) << "the sun's box";
+  EXPECT_NE(At(sun, 90, 140), Background(90, 140)) << "the sun's picture";
   EXPECT_NE(fish, sun);
 }
 

@@ -30,8 +30,21 @@
 
 namespace {
 
-// The application background and the map's ground colour.
-const uint16_t kBackground = ce::rgb_to_565(0x1C, 0x30, 0x48);
+// A pixel of the pack's image `id` as the build rendered it (clear pixels
+// as the pack's colour key).
+uint16_t ArtPixel(uint32_t id, int x, int y) {
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  bool keyed = false;
+  if (!ce::read_png_565_keyed(std::string(TREK_ART_DIR) + "/app/" + std::to_string(id) + ".png",
+                              0xF81F, &px, &w, &h, &keyed) ||
+      x < 0 || y < 0 || x >= w || y >= h)
+    return 0xF81F;
+  return px[static_cast<size_t>(y) * w + x];
+}
+// The application background (435) at the middle of the screen, and the
+// map's ground colour.
+const uint16_t kBackground = ArtPixel(435, 120, 150 - 23);
 using mapframe::kMapGround;
 
 namespace fs = std::filesystem;
@@ -139,10 +152,10 @@ TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShut
   // started on: its streets are drawn.
   EXPECT_GT(StreetPixels(first), 500u);
   // Four presses of the page key lead through the main pages to the
-  // compass: its rose (the pack's placeholder, light grey) at the centre.
+  // compass: its rose (239 at 20, 33) left of the centre, on its face.
   const std::vector<uint16_t> compass = Shot("compass");
   ASSERT_EQ(compass.size(), 240u * 320u);
-  EXPECT_EQ(compass[(133 + 23 - 90) * 240 + 120 - 90], ce::rgb_to_565(0xD8, 0xD8, 0xC8));
+  EXPECT_EQ(compass[(133 + 23) * 240 + 60], ArtPixel(239, 40, 100));
   // Closing saved the settings (the compass's field kinds, stored when the
   // cancel key left it, among them) and the active track.
   std::ifstream settings(m_dir / "device" / "HDD" / "USER" / "Settings.dat", std::ios::binary);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kx/maps/dbhandle.h"
@@ -60,6 +61,11 @@ class kxCPlaceHandlePart : public kxCDbHandlePart {
   // place part of the handle whose layer table the feature reads; null when
   // that handle has no part or the layer no place table.
   static const kxCCollation* CollationOf(kxCFeature* feature, int32_t layer);
+  // The place tables a feature's place link reads: those of the handle
+  // whose layer table the feature reads, else those of the calling
+  // thread's handle; false when there is neither.
+  static bool RegistryOf(kxCFeature* feature, ExternalDBase** database,
+                         std::vector<int16_t>* layerTables);
 
  private:
   kxCLayerTable* m_pLayerTable = nullptr;  // the handle's, named by NameObjectsFrom
@@ -67,8 +73,12 @@ class kxCPlaceHandlePart : public kxCDbHandlePart {
   std::vector<std::unique_ptr<kxCLayerObjectNames>> m_objectNames;
   std::unique_ptr<kxCPlaceLayerList> m_layers;
   std::unique_ptr<kxCPlaceDatabase> m_view;
+  std::vector<int16_t> m_layerTables;
+  std::thread::id m_thread = std::this_thread::get_id();  // the handle's thread
 };
 
-// Every later handle gets a place part over these databases; null setup
-// removes the maker. The setup is copied.
+// Every later handle gets a place part over these databases, and every
+// feature a place link facet over its handle's place tables (so a map
+// object under the cursor or a label is named by its place row); null
+// setup removes both makers. The setup is copied.
 void kxInstallPlaceDatabases(const kxPlaceDatabaseSetup_t* setup);

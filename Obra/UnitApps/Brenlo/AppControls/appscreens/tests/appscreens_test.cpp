@@ -447,7 +447,11 @@ TEST_F(AppScreens, CompassPointsAtTheRouteTargetAndNamesIt) {
   CAppScreenFlowMap map(1);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
   Host host(&map, &ProgramLayouts());
-  const uint16_t pointer = ce::rgb_to_565(0x40, 0xA0, 0x40);  // image 253
+  // The bearing pointer's fill: image 253's pixel in its middle.
+  const PegBitmap* needle = PegGetBitmap(253);
+  ASSERT_NE(needle, nullptr);
+  const uint16_t pointer = reinterpret_cast<const uint16_t*>(
+      needle->data)[needle->height / 2 * needle->width + needle->width / 2];
   for (const bool route : {true, false}) {
     SCOPED_TRACE(route ? "a route" : "no route");
     CRoute r;

@@ -559,13 +559,32 @@ bool CMapControl::GetMapCenter(double* longitude, double* latitude) const {
   return true;
 }
 
-bool CMapControl::GetMapElevationAt(double longitude, double latitude, double* metres) const {
-  int16_t h = 0;
-  // Heights at or below -999999 mean none; the engine's 16-bit reading
-  // never reaches that, so a reading is a height.
-  if (!::GetMapElevationAt(longitude, latitude, &h)) return false;
-  *metres = h;
+namespace {
+
+// The widget's height sample at a position; false when there is none.
+bool WidgetHeightAt(CMapWidget* w, double longitude, double latitude, double* metres) {
+  PegPoint at{0, 0};
+  if (w == nullptr || !w->PositionToPoint(longitude, latitude, &at)) return false;
+  const double h = w->GetHeightAt(at.x, at.y);
+  if (!(h > CMapWidget::kNoHeight)) return false;
+  if (metres != nullptr) *metres = h;
   return true;
+}
+
+// The screens' terrain heights (GetMapElevationAt of navcommon) come from
+// the one map widget.
+bool MapElevation(double longitude, double latitude, int16_t* height) {
+  double metres = 0;
+  if (!WidgetHeightAt(M().widget, longitude, latitude, &metres)) return false;
+  if (height != nullptr)
+    *height = static_cast<int16_t>(std::clamp(std::lround(metres), -32768L, 32767L));
+  return true;
+}
+
+}  // namespace
+
+bool CMapControl::GetMapElevationAt(double longitude, double latitude, double* metres) const {
+  return WidgetHeightAt(m_widget, longitude, latitude, metres);
 }
 
 std::vector<std::u16string> CMapControl::NamedPlacesAt(double longitude, double latitude) const {
@@ -648,6 +667,7 @@ bool JoinMapControlClass() {
         ResumeMapView();
         SetMapSuspended(false);
       });
+  SetMapElevationSource(&MapElevation);
   // The map's Enter opens its Options menu.
   RegisterMapMenuTexts();
   const bool menu = JoinMapMenuClass();

@@ -248,6 +248,12 @@ void CMapControl::RunModal(const int32_t* centreOn, const int32_t* cursorAt, boo
   CMapWidget* w = TheMapWidget();
   PegPresentationManager* pm = Presentation();
   if (main == nullptr || w == nullptr || pm == nullptr || main == this) return;
+  // What had the keys before (the screen that opened this one) gets them
+  // back when the user left without a choice: given to the main map's
+  // widget under that screen, they reached nothing the user saw. After a
+  // choice the caller goes on (closing its screens down to the map), and
+  // the widget has them as before.
+  PegThing* before = pm->CurrentThing();
   main->Remove(w, false);
   m_widget = w;
   Add(w, false);
@@ -268,7 +274,10 @@ void CMapControl::RunModal(const int32_t* centreOn, const int32_t* cursorAt, boo
   m_widget = nullptr;
   pm->Remove(this, false);
   main->Add(w, false);
-  pm->SetCurrentThing(w);
+  bool attached = false;
+  for (PegThing* t = before; t != nullptr && !attached; t = t->Parent()) attached = t == pm;
+  const bool back = attached && before != this && m_keys.result != kMapModalSelected;
+  pm->SetCurrentThing(back ? before : w);
   main->Invalidate();
 }
 
@@ -304,12 +313,7 @@ int32_t PickPositionOnMap(int32_t out[2], char* name, size_t nameSize, const int
       }
     }
     // The sample as it is, without the no-data test of GetMapElevationAt.
-    int16_t h = -32768;
-    if (height != nullptr && w->PointToPosition(at.x, at.y, &lon, &lat) &&
-        ::GetMapElevationAt(lon, lat, &h))
-      *height = h;
-    else if (height != nullptr)
-      *height = -999999.0f;
+    if (height != nullptr) *height = static_cast<float>(w->GetHeightAt(at.x, at.y));
   }
   Close(&m);
   return result;
@@ -326,8 +330,12 @@ int32_t ShowPositionOnMap(const int32_t position[2]) {
 }
 
 void RegisterMapModalTexts() {
-  static const PegStringEntry kTexts[] = {{kShowTitleText, u"Press ESC to exit"}};
-  if (PegLookupString(kShowTitleText) == nullptr) PegAddStringTable(kTexts, 1);
+  // The pick screen's hint too: without it the screen opened without a word
+  // of what to do.
+  static const PegStringEntry kTexts[] = {{kShowTitleText, u"Press ESC to exit"},
+                                          {kPickTitleText, u"Enter to select, ESC to cancel"}};
+  for (const PegStringEntry& e : kTexts)
+    if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
 }
 
 std::u16string PathLengthTitle(const std::vector<std::pair<int32_t, int32_t>>& positions,

@@ -28,6 +28,7 @@
 #include "items/namecache.h"
 #include "kx/maps/layerareas.h"
 #include "kx/mapview/palette.h"
+#include "navcommon/coordtext.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
 #include "navinfo/ovnactivetrackref.h"
@@ -449,9 +450,10 @@ TEST(MapModal, WithoutAMainMapNothingOpens) {
 // title gives its length, the button's Enter answers 2; a path of one position opens nothing. The
 // zoom level and the widget come back to the main map each time.
 TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
-  static const PegStringEntry kTexts[] = {{kPickTitleText, u"Enter to select, ESC to cancel"},
-                                          {kKmText, u"km"}};
-  PegAddStringTable(kTexts, 2);
+  // The pick screen's hint comes with the modal screens' texts.
+  RegisterMapModalTexts();
+  static const PegStringEntry kTexts[] = {{kKmText, u"km"}};
+  PegAddStringTable(kTexts, 1);
   CMapWidget* w = m_map->Widget();
   w->SetZoomLevel(3);
   w->SetLabelMode(0);                                              // kilometres
@@ -475,6 +477,8 @@ TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
   // The town's streets carry no place names: the buffer stays as it was.
   EXPECT_STREQ(name, "none");
   EXPECT_TRUE(Drew(m_kit, u"Enter to select, ESC to cancel"));
+  // The height sample as it is: the town has no terrain.
+  EXPECT_LE(height, CMapWidget::kNoHeight);
   EXPECT_EQ(w->GetZoomLevel(), 3);
   EXPECT_EQ(w->Parent(), m_map);
   EXPECT_EQ(LiveMapControls(), 1);
@@ -489,7 +493,6 @@ TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
   EXPECT_EQ(untouched[1], 6);
   EXPECT_STREQ(name, "none");
 
-  RegisterMapModalTexts();
   m_kit.Screen().ClearJournal();
   QueueKeys({{kPegMsgPaint, 0}, {kPegMsgKeyDown, 5}, {kPegMsgKeyDown, kPegKeyCancel}});
   EXPECT_EQ(ShowPositionOnMap(start), kMapModalCancelled);
@@ -650,6 +653,43 @@ TEST_F(MapControlTest, ItemsAtAPointAndTheCursorLabelGeocachesFirst) {
   CWaypointNameCache::Instance().Clear();
   CGeocacheNameCache::Instance().Clear();
   m_map->ShowOverlays();
+}
+
+// The map's objects under a point are named by their place rows (the
+// place link facet the engine makes for every feature): each of the
+// town's points of interest answers its name there, the map's item lookup
+// lists it by name, and the screens' terrain height goes through the map
+// (none in the town).
+TEST_F(MapControlTest, PointsOfInterestUnderAPointAreNamedByTheirPlaceRows) {
+  CWaypointNameCache::Instance().Clear();
+  CGeocacheNameCache::Instance().Clear();
+  m_map->ShowOverlays();
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  CMapWidget* w = m_map->Widget();
+  w->CentreOnPosition(town.pois[0].at.lon, town.pois[0].at.lat);
+  w->SetZoomLevel(8);
+  size_t named = 0;
+  for (const trekdemo::Poi& poi : town.pois) {
+    SCOPED_TRACE(poi.name);
+    w->CentreOnPosition(poi.at.lon, poi.at.lat);
+    const std::vector<std::u16string> names = m_map->NamedPlacesAt(poi.at.lon, poi.at.lat);
+    const std::u16string want(poi.name.begin(), poi.name.end());
+    named += std::find(names.begin(), names.end(), want) != names.end();
+  }
+  // Points close together answer their neighbour first at times.
+  EXPECT_GE(named * 4, town.pois.size() * 3);
+  // What lies at a place, as the map's item lookup gives it: the map's
+  // object there with the place's name.
+  const trekdemo::Poi& hall = town.pois[0];
+  w->CentreOnPosition(hall.at.lon, hall.at.lat);
+  const std::u16string want(hall.name.begin(), hall.name.end());
+  bool listed = false;
+  for (const MapItem& item : GetMapItemsAt(hall.at.lon, hall.at.lat))
+    listed = listed || (item.kind == 2 && item.name == want);
+  EXPECT_TRUE(listed) << hall.name;
+  int16_t height = 1;
+  EXPECT_FALSE(GetMapElevationAt(hall.at.lon, hall.at.lat, &height));
+  EXPECT_EQ(height, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "navcommon/coordtext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -272,9 +273,18 @@ std::u16string GetCoordinateInputMask(bool firstField, int32_t code) {
   return u"";
 }
 
-bool GetMapElevationAt(double, double, int16_t* height) {
-  if (height) *height = 0;
-  return false;
+namespace {
+std::atomic<MapElevationSource> g_elevationSource{nullptr};
+}  // namespace
+
+void SetMapElevationSource(MapElevationSource source) { g_elevationSource = source; }
+
+bool GetMapElevationAt(double longitude, double latitude, int16_t* height) {
+  int16_t h = 0;
+  const MapElevationSource source = g_elevationSource.load();
+  const bool known = source != nullptr && source(longitude, latitude, &h);
+  if (height) *height = known ? h : 0;
+  return known;
 }
 
 PositionTriple ParsePositionEntry(const WCHAR* first, const WCHAR* second) {

@@ -60,8 +60,15 @@ bool PlaceAppPack(std::string* why) {
 }
 
 // Fill colours of the pack's boxes (app.manifest).
-const uint16_t kWarningFrame = PegRgb(0x80, 0x20, 0x20);
-const uint16_t kYesButton = PegRgb(0x30, 0xA0, 0x40);
+// A pixel of a pack image, as the screen shows it where the box places it.
+uint16_t PackPixel(uint32_t id, int x, int y) {
+  const PegBitmap* b = PegGetBitmap(id);
+  return b != nullptr ? reinterpret_cast<const uint16_t*>(b->data)[y * b->width + x] : 0;
+}
+// The warning frame (434 at 13, 30) and the yes button (161 at 126, 202)
+// at the points the tests look at.
+uint16_t WarningFrame() { return PackPixel(434, 17 - 13, 195 - 30); }
+uint16_t YesButton() { return PackPixel(161, 186 - 126, 232 - 202); }
 
 std::mutex g_mutex;
 std::vector<int> g_answers;
@@ -205,14 +212,14 @@ TEST_F(MessageBoxScreen, QuestionAnswersTheButtonTappedAndEscape) {
   Run(59);
   // The frame, the icon and the yes button are on the screen, and the
   // caller's text in child 302.
-  EXPECT_EQ(Pixel(17, 195), kWarningFrame);
-  EXPECT_EQ(Pixel(186, 232), kYesButton);
+  EXPECT_EQ(Pixel(17, 195), WarningFrame());
+  EXPECT_EQ(Pixel(186, 232), YesButton());
   EXPECT_TRUE(Has(Drawn(), u"Save the route"));
   EXPECT_TRUE(Answers().empty());
   Script("tap 160 " + std::to_string(kTop + 220) + "; idle");
   EXPECT_EQ(Answers(), std::vector<int>{304});
   // The box is gone: the screen below shows again.
-  EXPECT_NE(Pixel(17, 195), kWarningFrame);
+  EXPECT_NE(Pixel(17, 195), WarningFrame());
 
   Run(59);
   Script("tap 80 " + std::to_string(kTop + 220) + "; idle");
@@ -281,7 +288,7 @@ TEST_F(MessageBoxScreen, UserDataQuestionsAndMessagesAreAskedThroughTheBoxes) {
   PostMessageW(m_window, kAskLayer, 0, 0);
   Script("idle");
   EXPECT_TRUE(Has(Drawn(), u"Delete all tracks?"));
-  EXPECT_EQ(Pixel(17, 195), kWarningFrame);  // layout 59
+  EXPECT_EQ(Pixel(17, 195), WarningFrame());  // layout 59
   Script("tap 160 " + std::to_string(kTop + 220) + "; idle");
   PostMessageW(m_window, kAskLayer, 0, 0);
   Script("idle; key 0x1B; idle");

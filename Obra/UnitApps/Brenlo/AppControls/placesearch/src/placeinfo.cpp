@@ -397,7 +397,9 @@ void CPlaceInfoScreen::Fill() {
   std::u16string name;
   double lon = 0, lat = 0;
   const int32_t state = m_client->GetStateWord();
-  if (state == kPlaceStatePlaces && m_client->GetRequestKind() == 2) {
+  // A chosen place of any searched image: a map image with its place
+  // database searches as kind 3, a place database alone as kind 2.
+  if (state == kPlaceStatePlaces && m_client->GetRequestKind() != 0) {
     auto* poi = dynamic_cast<const ovnCPOIPlace*>(m_client->GetSelection());
     if (poi == nullptr) return;
     name = ShownPlaceName(poi->GetName());

@@ -4,6 +4,7 @@
 #include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
 #include "items/itemvalues.h"
+#include "mapscreens/mapmodal.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/messagebox.h"
 #include "navcommon/selection.h"
@@ -127,6 +128,10 @@ void CPlaceOptionsScreen::ShowOnMap() {
     slot->SetName(m_name.c_str());
     slot->SetKind(kLocationNamedPoint);
   }
+  // The place on the map until the user leaves it; the map then follows
+  // the position again.
+  const int32_t at[2] = {DegreesToE5(m_longitude), DegreesToE5(m_latitude)};
+  ShowPositionOnMap(at);
 }
 
 int CPlaceOptionsScreen::Message(const PegMessage& m) {

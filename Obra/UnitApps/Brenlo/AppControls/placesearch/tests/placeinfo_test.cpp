@@ -153,9 +153,9 @@ class PlaceInfo : public townplaces::ScreensTest {
   // Here: the town's centre, with or without a fix.
   static void StandInTown(bool fix) { townplaces::StandInTheTownsCentre(fix); }
   // The town's nearest Food place chosen as the result list leaves it.
-  static void ChooseNearestFood() {
+  static void ChooseNearestFood(bool ownKind = false) {
     CPlaceSearchClient* client = GetPlaceSearchClient(Map());
-    ASSERT_TRUE(townplaces::ChooseCategory(client, "Food"));
+    ASSERT_TRUE(townplaces::ChooseCategory(client, "Food", ownKind));
     client->SetSortFlag(1);
     ASSERT_TRUE(client->RefreshPlacesFor(10, true, 0));
     ASSERT_GT(client->Results(CPlaceSearchClient::kPlaces).GetCount(), 0);
@@ -211,6 +211,30 @@ TEST_F(PlaceInfo, TheChosenPlaceWithItsPositionDirectionDistanceAndCategory) {
   const std::u16string direction = Info()->FieldText(CPlaceInfoScreen::kDirection);
   EXPECT_NE(direction, u"-");
   EXPECT_LE(direction.size(), 2u);
+}
+
+// The town's map searched as the kind it reports (a map image with its
+// place database), as the device's search screens choose it: the chosen
+// place fills the page all the same.
+TEST_F(PlaceInfo, APlaceOfAMapImageSearchedAsItsOwnKindFillsThePage) {
+  StandInTown(true);
+  CAppScreenFlowMap flow(1);
+  Host host(&flow, &AppLayouts());
+  screentest::RunOnUi([] { ChooseNearestFood(true); });
+  CPlaceSearchClient* client = GetPlaceSearchClient(Map());
+  ASSERT_EQ(client->GetRequestKind(), 3) << "the town's image has its place database";
+  std::u16string name;
+  double lon = 0, lat = 0;
+  ASSERT_TRUE(GetChosenPlace(client, &name, &lon, &lat));
+  host.Post(screentest::kOpen, CPlaceSearchPages::kScreenId, 0);
+  ASSERT_NE(Info(), nullptr);
+  EXPECT_EQ(Info()->FieldText(CPlaceInfoScreen::kName), name);
+  EXPECT_EQ(Info()->Longitude(), DegreesToE5(lon));
+  EXPECT_FALSE(Info()->FieldText(CPlaceInfoScreen::kFirstLine).empty());
+  EXPECT_NE(Info()->FieldText(CPlaceInfoScreen::kDirection), u"-");
+  EXPECT_GT(Info()->Distance(), 0);
+  EXPECT_EQ(Info()->InfoText().rfind(u"Category: Food\n", 0), 0u)
+      << ce::to_utf8(Info()->InfoText());
 }
 
 // A member of one of the town's groups: its name and the position of

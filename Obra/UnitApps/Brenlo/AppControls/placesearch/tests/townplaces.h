@@ -28,18 +28,21 @@ inline ovnPositionData_t StandInTheTownsCentre(bool fix) {
 }
 
 // The client searches the town's map alone, as a map of kind 2, whose
-// walk goes through the subcategories.
-inline void SearchTheTownsMap(CPlaceSearchClient* client) {
+// walk goes through the subcategories; with `ownKind`, as the kind the
+// image reports (3: a map image with its place database), as the
+// device's search screens choose it.
+inline void SearchTheTownsMap(CPlaceSearchClient* client, bool ownKind = false) {
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
     if (std::string(i->GetPath()).find("Town.imi") != std::string::npos)
-      client->SetRequestContext(i, 2, nullptr);
+      client->SetRequestContext(i, ownKind ? i->GetType() : 2, nullptr);
   client->SetImageOnly(true);
 }
 
 // False when the town's map offers no such category.
-inline bool ChooseCategory(CPlaceSearchClient* client, const std::string& category) {
-  SearchTheTownsMap(client);
+inline bool ChooseCategory(CPlaceSearchClient* client, const std::string& category,
+                           bool ownKind = false) {
+  SearchTheTownsMap(client, ownKind);
   if (!client->RefreshCategories(true)) return false;
   bool found = false;
   for (int32_t i = 0; i < client->Results(CPlaceSearchClient::kCategories).GetCount(); ++i)

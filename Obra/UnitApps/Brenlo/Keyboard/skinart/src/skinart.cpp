@@ -63,6 +63,34 @@ void Le(std::vector<uint8_t>& b, uint32_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// A 24-bit bottom-up BMP of RGB565 pixels.
+std::vector<uint8_t> Bmp(int w, int h, const std::vector<uint16_t>& px) {
+  const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+  const uint32_t size = stride * static_cast<uint32_t>(h);
+  std::vector<uint8_t> b;
+  b.push_back('B');
+  b.push_back('M');
+  Le(b, 54 + size, 4);
+  Le(b, 0, 4);
+  Le(b, 54, 4);
+  Le(b, 40, 4);
+  Le(b, static_cast<uint32_t>(w), 4);
+  Le(b, static_cast<uint32_t>(h), 4);
+  Le(b, 1, 2);
+  Le(b, 24, 2);
+  for (int i = 0; i < 6; ++i) Le(b, 0, 4);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const uint16_t v = px[static_cast<size_t>(y) * w + x];
+      b.push_back(static_cast<uint8_t>((v & 0x1F) << 3 | (v & 0x1F) >> 2));
+      b.push_back(static_cast<uint8_t>((v >> 5 & 0x3F) << 2 | (v >> 5 & 0x3F) >> 4));
+      b.push_back(static_cast<uint8_t>((v >> 11) << 3 | (v >> 11) >> 2));
+    }
+    for (uint32_t p = static_cast<uint32_t>(w) * 3; p < stride; ++p) b.push_back(0);
+  }
+  return b;
+}
+
 // A 24-bit bottom-up BMP of one colour.
 std::vector<uint8_t> FlatBmp(int w, int h, uint8_t r, uint8_t g, uint8_t bl) {
   const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
@@ -106,6 +134,46 @@ int FaceHeight(int top, int bottom, int fontHeight) {
   const int height = bottom - keysTop;
   const int six = (height - 6) / 6;
   return (height - (six / 2 + six) - 5) / 5;
+}
+
+bool WriteCoordKeyboardArt(const std::string& artFolder, const std::string& folder, int faceHeight,
+                           std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  auto load = [&](const std::string& name, int width, std::vector<uint16_t>* px) {
+    const std::string stem = name.substr(0, name.rfind('.'));
+    const std::string file = artFolder + "/" + stem + ".png";
+    int32_t w = 0, h = 0;
+    if (!ce::read_png_565(file, px, &w, &h)) {
+      if (error) *error = "no rendered face " + file;
+      return false;
+    }
+    if (w != width || h != faceHeight) {
+      if (error)
+        *error = file + " is " + std::to_string(w) + " x " + std::to_string(h) +
+                 ", the keyboard needs " + std::to_string(width) + " x " +
+                 std::to_string(faceHeight);
+      return false;
+    }
+    return true;
+  };
+  std::vector<uint16_t> px;
+  if (!load(kBmpName, 32, &px)) return false;
+  const std::vector<uint8_t> bmp = Bmp(32, faceHeight, px);
+  std::ofstream out(folder + "/" + kBmpName, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+  if (!out) {
+    if (error) *error = "cannot write " + folder + "/" + kBmpName;
+    return false;
+  }
+  for (const Face& f : kFaces) {
+    if (!load(f.name, f.width, &px)) return false;
+    if (!ce::write_png_565(folder + "/" + f.name, px.data(), f.width, faceHeight)) {
+      if (error) *error = "cannot write " + folder + "/" + f.name;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool WriteCoordKeyboardSkins(const std::string& folder, int faceHeight, const std::string& leaveOut,

@@ -32,5 +32,8 @@ std::u16string GetCoordinateInputMask(bool firstField, int32_t code);
 PositionTriple ParsePositionEntry(const WCHAR* first, const WCHAR* second);
 
 // The terrain height at a position, metres; false when the map has none
-// there (the map screen answers it; until then there is none).
+// there. The map screen answers it once it installed its source; until
+// then there is none.
 bool GetMapElevationAt(double longitude, double latitude, int16_t* height);
+using MapElevationSource = bool (*)(double longitude, double latitude, int16_t* height);
+void SetMapElevationSource(MapElevationSource source);

@@ -17,6 +17,14 @@ const std::vector<std::string>& SkinFileNames();
 // `fontHeight` high above them).
 int FaceHeight(int top, int bottom, int fontHeight);
 
+// Writes the build's rendered faces (art/art.manifest; `artFolder` holds
+// NAME.png for each face, the BMP's as "b_KeyboardAlpha.png") into
+// `folder`: the PNGs as RGB565 PNGs, the letter face as a 24-bit BMP.
+// False with a message when a rendering is missing, is not `faceHeight`
+// high or not as wide as its plain face, or a file cannot be written.
+bool WriteCoordKeyboardArt(const std::string& artFolder, const std::string& folder, int faceHeight,
+                           std::string* error);
+
 // Writes every face but `leaveOut` into `folder` (a host folder, created
 // when missing). False with a message when a file cannot be written.
 bool WriteCoordKeyboardSkins(const std::string& folder, int faceHeight, const std::string& leaveOut,

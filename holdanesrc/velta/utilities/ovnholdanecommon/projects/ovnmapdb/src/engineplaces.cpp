@@ -1147,6 +1147,7 @@ class EnginePoiSearch : public kxCDbGroupSearch {
                                 int32_t maximum, float radius, uint32_t options, const char* text,
                                 Progress progress, void* context) override {
     m_byName = false;
+    m_near = true;
     m_centre = {lon, lat};
     if (!IsReady()) return kNotReady;
     ProgressRelay relay{progress, context, radius};
@@ -1157,6 +1158,7 @@ class EnginePoiSearch : public kxCDbGroupSearch {
   int32_t BeginByName(int32_t category, int32_t subcategory, const char* text,
                       uint32_t options) override {
     m_byName = false;
+    m_near = false;
     m_byNameCount = 0;
     if (!IsReady()) return kNotReady;
     const char* t = text != nullptr ? text : "";
@@ -1195,6 +1197,7 @@ class EnginePoiSearch : public kxCDbGroupSearch {
     q.startElement = p.elementIndex;
     q.position = {p.lon, p.lat};
     m_centre = q.position;
+    m_near = true;
     q.filterCount = p.filterCount;
     q.filters = filters.data();
     q.maximum = p.maximum;
@@ -1220,7 +1223,10 @@ class EnginePoiSearch : public kxCDbGroupSearch {
     if (result == nullptr) return kNoArgument;
     if (!IsReady() || m_search.GetResultById(id, &r) != kxsearch::kxSearchOk || r == nullptr)
       return kNotReady;
-    Fill(r, false, result);
+    // A hit of a search over several databases is read back by its id:
+    // it measures from the centre of the last search near a position as
+    // the search's own reading does.
+    Fill(r, m_near, result);
     return 0;
   }
   int32_t GetSearchNumber() const override { return m_number; }
@@ -1298,6 +1304,7 @@ class EnginePoiSearch : public kxCDbGroupSearch {
   // The last search's centre (longitude, latitude): a result measures from it.
   kxDblPoint_t m_centre{0, 0};
   bool m_byName = false;
+  bool m_near = false;  // the last search was near a position (or along the route)
   int32_t m_byNameCount = 0;
   std::vector<std::unique_ptr<EngineMediaItem>> m_media;
 };

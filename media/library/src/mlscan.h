@@ -1,0 +1,138 @@
+// The folder scan: walks the queued folders (ORVIK_FOLDER Status 1) one at
+// a time in short steps, stores new and changed media files with the
+// values of their tags, removes the rows of vanished files, publishes new
+// photos in groups and reads photo and music details afterwards.
+//
+// Lifecycle of a scan (CMediaScanTask::Step, one unit or <= 100 ms each):
+//   0 start -> 1 pick a folder -> 2 load its media -> 3 walk its files
+//   -> 4 remove vanished, mark scanned -> 1 ... -> 5 detail pass
+//   -> 6 playlists -> 0 (Step answers 8: finished)
+// The task is the background scheduler's (Init makes it, Uninit ends it):
+// one step per timer tick while a scan is requested.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/sysfile.h"
+#include "mlcore.h"
+#include "mlfiletypes.h"
+#include "mlscheduler.h"
+#include "mltable.h"
+
+struct MediaTagInfo;
+struct TagText;
+
+constexpr int32_t kScanNoFolder = 0x1001;
+constexpr int32_t kScanFinished = 8;
+
+class CMediaScanner : public CMediaLibTable {
+ public:
+  explicit CMediaScanner(MediaLibState* lib) : CMediaLibTable(lib) {}
+  ~CMediaScanner() override;
+  // Binds the component; makes the tag reader (class 0x94140075) when the
+  // manager knows it, else music rows get file names and no tag values.
+  int32_t AttachScanner();
+  int32_t Close() override;
+
+  int32_t PickFolder(int32_t* folderId, int32_t* storage, std::u16string* path);
+  int32_t LoadFolderMedia(int32_t folderId);
+  int32_t StoreFile(int32_t kind, int32_t folderId, int32_t storage, const std::u16string& realPath,
+                    uint64_t size, const MediaDateTime& created, const MediaDateTime& written);
+  int32_t RemoveVanishedMedia();
+  int32_t PublishType(int32_t type);
+  int32_t FinishFolder(int32_t folderId);
+  // 0 while there is detail work, non-zero when the pass ends.
+  int32_t DetailStep();
+
+  // Playlist files: imported playlists of a folder about to be walked go
+  // (those of other folders stay); each playlist file met is registered
+  // (Status 1), then imported one per step.
+  int32_t ClearImportedPlaylists(const std::u16string& folderPath);
+  int32_t RegisterPlaylistFile(const WCHAR* path);
+  int32_t NextPendingPlaylist(std::u16string* path);
+  int32_t ImportPlaylist(const WCHAR* path);
+  static int32_t IsStreamUrl(const WCHAR* text, int32_t* flag);
+  int32_t ResolveEntryFolder(const WCHAR* entry, const WCHAR* playlist,
+                             std::u16string* folder) const;
+  static int32_t CountParentSteps(const WCHAR* text, int32_t* count);
+  static int32_t SkipParentSteps(const WCHAR* text, int32_t* position);
+  static int32_t CountSeparators(const WCHAR* text, int32_t* count);
+
+ private:
+  struct Resolved {
+    int32_t album = 0, artist = 0, genre = 0;
+    int32_t track = 0, duration = 0, picture = 0, year = 0;
+    std::u16string title, copyright;
+  };
+  struct CacheItem {
+    int32_t id;
+    std::u16string name;
+  };
+  struct Pending {
+    int32_t kind, id, storage;
+    std::u16string name;
+  };
+
+  // Caches by grouping type (3 to 8), so an audiobook album never takes
+  // the id of a music album of the same name.
+  std::vector<CacheItem>& Cache(int32_t type) { return m_caches[type - 3]; }
+  int32_t LookupGrouping(int32_t type, const TagText* text);
+  Resolved Resolve(int32_t kind, const MediaTagInfo* info);
+  MediaTagInfo* ReadTags(const std::u16string& realPath);
+  void FreeTags(MediaTagInfo* info);
+  int32_t ReadPhotoDetails(const Pending& row);
+  int32_t ReadMusicDetails(const Pending& row);
+  void DropUnusedMusicGroupings();
+
+  void* m_tagReader = nullptr;
+  std::vector<CacheItem> m_caches[6];
+  std::vector<Pending> m_pending;
+  bool m_reloadPending = false;
+};
+
+// A tag text as UTF-16 (8-bit texts through the OEM code page), cut to
+// `limit` characters.
+std::u16string TagTextToWide(const TagText& text, int32_t limit);
+// The values of the host's four tag callbacks for a path as a tag record
+// (UTF-16 texts; audiobook texts are 8-bit, one byte a character); null
+// unless all four are set and the file opens. Freed with MediaTagInfoFree.
+MediaTagInfo* ReadTagsByCallbacks(MediaLibState* lib, const std::u16string& path, bool narrowTexts);
+
+// Reports of the scan: the core's event sink with call code 3.
+typedef int32_t (*MediaScanSink)(void* user, const MediaLibProgress* progress);
+// The sink that hands a report to the core given as the user value.
+int32_t MediaScanCoreSink(void* core, const MediaLibProgress* progress);
+
+class CMediaScanTask : public CMediaLibTask {
+ public:
+  CMediaScanTask() = default;
+  ~CMediaScanTask() override { End(); }
+  CMediaScanTask(const CMediaScanTask&) = delete;
+  CMediaScanTask& operator=(const CMediaScanTask&) = delete;
+
+  int32_t Attach(MediaLibState* lib, MediaScanSink sink, void* user);
+  int32_t End();
+  // 0 to stay busy, 8 when the scan has finished.
+  int32_t Step() override;
+  int32_t state() const { return m_state; }
+
+ private:
+  int32_t Report(int32_t source, int32_t type, int32_t state);
+  void StoreFileStep(int32_t kind, const std::u16string& path, const SysFileInfo& info);
+
+  MediaLibState* m_lib = nullptr;
+  CMediaScanner* m_scanner = nullptr;
+  MediaScanSink m_sink = nullptr;
+  void* m_user = nullptr;
+  int32_t m_state = 0;
+  int32_t m_progress = 0;
+  int32_t m_typeMask = 0;
+  bool m_detailDone = false;
+  int32_t m_publish[3] = {};  // photos; music and audiobooks; videos
+  int32_t m_folderId = 0;
+  int32_t m_storage = 0;
+  std::u16string m_path;
+  SysFind* m_find = nullptr;
+};

@@ -1,0 +1,575 @@
+// The folder scan over a temporary device tree: files written by the tag
+// test builders are scanned into a new library, read back with the sqlite3
+// client, then changed, removed and scanned again.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ce/clock.h"
+#include "ce/files.h"
+#include "ce/winuser.h"
+#include "media/component.h"
+#include "media/medialib.h"
+#include "media/medialibrary.h"
+#include "media/placelayer.h"
+#include "media/playlistfile.h"
+#include "media/tagreader.h"
+#include "media/mediaquery.h"
+#include "mlfolders.h"
+#include "mlhandle.h"
+#include "mlscan.h"
+#include "mlscheduler.h"
+#include "mlstate.h"
+#include "mltestsupport.h"
+#include "tagbuilders.h"
+
+using namespace mltest;
+using tagtest::Bytes;
+
+namespace {
+
+std::vector<MediaLibProgress> g_events;
+int32_t RecordEvent(void*, const MediaLibProgress* p) {
+  g_events.push_back(*p);
+  return 0;
+}
+
+// The host's tag callbacks: audiobooks (".aa") get album "Shared".
+std::u16string g_open;
+int32_t CbRead(const WCHAR* path, int32_t) {
+  g_open = path;
+  return 0;
+}
+int32_t CbGet(const uint16_t* code, void** value, int32_t* length, int32_t) {
+  static const char album[] = "Shared";
+  static const char title[] = "Book One";
+  const bool book = g_open.size() > 3 && g_open.compare(g_open.size() - 3, 3, u".aa") == 0;
+  if (!book) return 1;
+  const char* text = *code == 0xDC9A ? album : *code == 0xDC44 ? title : nullptr;
+  if (!text) return 1;
+  *length = static_cast<int32_t>(std::strlen(text)) + 1;
+  *value = std::malloc(static_cast<size_t>(*length));
+  std::memcpy(*value, text, static_cast<size_t>(*length));
+  return 0;
+}
+void CbRelease(void* value, int32_t) { std::free(value); }
+void CbFinish(int32_t) {}
+
+class FolderScan : public MediaLibFixture {
+ protected:
+  void SetUp() override {
+    MediaLibFixture::SetUp();
+    ASSERT_EQ(SysCompMgrRegister(manager_, kClassTagReader, 0, 0, 0, &TagReaderComponent::Create),
+              kSysOk);
+    ASSERT_EQ(
+        SysCompMgrRegister(manager_, kClassPlaylistFile, 0, 0, 0, &PlaylistFileComponent::Create),
+        kSysOk);
+    ASSERT_EQ(SysCompMgrRegister(manager_, kClassPlaceLayer, 0, 0, 0, &PlaceLayerComponent::Create),
+              kSysOk);
+    config_ = kConfig;
+    config_.musicExtensions = u"*.mp3;*.wav;*.wma;*.ogg;*.aac;*.m4a";
+    ASSERT_EQ(Start(config_), 0);
+    g_events.clear();
+  }
+  void Write(const std::string& relative, const Bytes& bytes) {
+    const std::string path = root_ + "/" + relative;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  void Dir(const std::string& relative) {
+    ASSERT_EQ(mkdir((root_ + "/" + relative).c_str(), 0755), 0);
+  }
+  // Runs a whole scan; the number of steps it took.
+  int Scan() {
+    CMediaScanTask task;
+    EXPECT_EQ(task.Attach(State(), &RecordEvent, nullptr), 0);
+    int steps = 0;
+    while (task.Step() != kScanFinished && steps < 10000) ++steps;
+    EXPECT_LT(steps, 10000) << "the scan did not finish";
+    return steps;
+  }
+  void Requeue() { Client(db_, "UPDATE ORVIK_FOLDER SET Status = 1"); }
+  std::string Q(const std::string& sql) { return Client(db_, sql); }
+  MediaLibConfig config_{};
+};
+
+Bytes Song(const std::string& title, const std::string& album, int frames = 40) {
+  using namespace tagtest;
+  Bytes body;
+  if (!title.empty()) Append(body, TextFrame(3, "TIT2", title));
+  Append(body, TextFrame(3, "TPE1", "Band"));
+  Append(body, TextFrame(3, "TALB", album));
+  Append(body, TextFrame(3, "TCON", "(17)"));
+  Append(body, TextFrame(3, "TRCK", "4/10"));
+  return Concat({Id3v2(3, 0, body), MpegFrames(frames)});
+}
+
+typedef int32_t (*OpenResultFn)(void*, CMediaLibHandle**, const MediaQuerySpec*);
+typedef int32_t (*CloseResultFn)(void*, CMediaLibHandle*);
+
+// The items of a result handle of the query, as "v0:v1:v2:v3[:text]".
+std::vector<std::string> Items(void* lib, const MediaQuerySpec& query) {
+  CMediaLibHandle* handle = nullptr;
+  std::vector<std::string> out;
+  if (SysCompEntry<OpenResultFn>(lib, 13)(lib, &handle, &query) != 0 || !handle)
+    return {"open failed"};
+  CMediaLibTable* t = handle->Table();
+  for (int32_t i = 0; i < t->Count(); ++i) {
+    const MediaLibItem* item = t->Item(i);
+    std::string text = std::to_string(item->values[0]) + ":" + std::to_string(item->values[1]) +
+                       ":" + std::to_string(item->values[2]) + ":" +
+                       std::to_string(item->values[3]);
+    if (item->texts[0]) {
+      text += ":";
+      for (const WCHAR* c = item->texts[0]; *c; ++c) text += static_cast<char>(*c);
+    }
+    out.push_back(text);
+  }
+  SysCompEntry<CloseResultFn>(lib, 14)(lib, handle);
+  return out;
+}
+
+Bytes Photo(const std::string& date) {
+  using namespace tagtest;
+  return Jpeg(Tiff(true, {{271, 2, 4, Ascii("Cam")}},
+                   {{36867, 2, 20, Ascii(date)},
+                    {40962, 4, 1, Long(true, 2048)},
+                    {40963, 3, 1, Short(true, 1536)}}));
+}
+
+}  // namespace
+
+TEST_F(FolderScan, StoresTitledGroupedTimedRowsAndPhotoDetails) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  using namespace tagtest;
+  Dir("HDD/Music");
+  Dir("HDD/Photos");
+  Write("HDD/Music/one.mp3", Song("First Song", "Album A", 400));  // 10.4 s at 128 kbit/s
+  Write("HDD/Music/No Title.MP3", Song("", "Album A"));
+  Write("HDD/Music/it's.mp3", Song("Quote's", "Album 'B'"));
+  Write("HDD/Music/tune.m4a",
+        Concat({Box("ftyp", Bytes(8, 0)),
+                Box("moov",
+                    Concat({Mvhd(1000, 7000, 2), Ilst(Item("\xA9nam", 1, Str("Mp4 Tune")))}))}));
+  const Bytes cut = Song("Cut", "Album A");
+  Write("HDD/Music/cut.mp3", Bytes(cut.begin(), cut.begin() + 30));
+  Write("HDD/Music/empty.mp3", {});
+  Write("HDD/Photos/a.jpg", Photo("2008:07:14 10:23:45"));
+  Write("HDD/Photos/bad.jpg", Concat({Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x20},
+                                      Str("Exif\0\0MM\0\x2a\xff\xff\xff\xff", 14)}));
+  Write("HDD/Photos/short.jpg", Bytes{0xFF, 0xD8, 0xFF});
+  Write("HDD/Photos/notes.txt", Str("not media"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Photos"), 0);
+  Scan();
+
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_FOLDER WHERE Status = 1"), "0");
+  EXPECT_EQ(Q("SELECT S1, A13, A14 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\one.mp3'"),
+            "First Song|10|4");
+  EXPECT_EQ(Q("SELECT R.Description FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE M.Name = "
+              "'\\hdd\\music\\one.mp3' AND R.Id = M.A4 AND R.Type = 3"),
+            "Album A");
+  EXPECT_EQ(Q("SELECT R.Description FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE M.Name = "
+              "'\\hdd\\music\\one.mp3' AND R.Id = M.A6"),
+            "Rock");
+  // A name without a title: the lower-cased file name; quotes stay whole.
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\no title.mp3'"),
+            "no title");
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\it''s.mp3'"), "Quote's");
+  EXPECT_EQ(
+      Q("SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Description = 'Album ''B''' AND Type = 3"),
+      "1");
+  EXPECT_EQ(Q("SELECT S1, A13 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\tune.m4a'"),
+            "Mp4 Tune|7");
+  // Truncated and empty files give a row from what was read.
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\cut.mp3'"), "cut");
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\empty.mp3'"), "empty");
+  // Photos: Exif date and size after the detail pass; bad Exif keeps the file's date.
+  EXPECT_EQ(Q("SELECT Status, A1, A2, A3, A11, A12, T2 FROM ORVIK_MEDIA_BASE WHERE Name = "
+              "'\\hdd\\photos\\a.jpg'"),
+            "0|2008|7|14|2048|1536|2008-07-14 10:23:45");
+  EXPECT_EQ(Q("SELECT Status, A11 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\photos\\bad.jpg'"),
+            "0|0");
+  EXPECT_EQ(Q("SELECT Status FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\photos\\short.jpg'"), "0");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE"), "9");
+
+  ASSERT_FALSE(g_events.empty());
+  EXPECT_EQ(g_events.back().state, 3);
+  EXPECT_EQ(g_events.back().source, 2);
+  EXPECT_EQ(g_events.back().kind, 4);
+}
+
+TEST_F(FolderScan, UnchangedFilesStayChangedOnesAreReadAgainVanishedOnesGo) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/Music");
+  Write("HDD/Music/a.mp3", Song("Keep", "X"));
+  Write("HDD/Music/b.mp3", Song("Goes", "Y"));
+  Write("HDD/Music/c.mp3", Song("Old", "X"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  Scan();
+  const std::string before = Q("SELECT Id, T2, S1 FROM ORVIK_MEDIA_BASE WHERE S1 = 'Keep'");
+  ASSERT_FALSE(before.empty());
+  Client(db_,
+         "UPDATE ORVIK_MEDIA_BASE SET A15 = 7 WHERE S1 = 'Keep'");  // untouched unless rewritten
+  unlink((root_ + "/HDD/Music/b.mp3").c_str());
+  Write("HDD/Music/c.mp3", Song("New Title", "X", 60));  // another size
+  Requeue();
+  Scan();
+  EXPECT_EQ(Q("SELECT Id, T2, S1 FROM ORVIK_MEDIA_BASE WHERE S1 = 'Keep'"), before);
+  EXPECT_EQ(Q("SELECT A15 FROM ORVIK_MEDIA_BASE WHERE S1 = 'Keep'"), "7");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE S1 = 'Goes'"), "0");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE S1 = 'New Title'"), "1");
+  // The album only the vanished file used is gone; "Unknown" stays.
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Type = 3 AND Description = 'Y'"),
+            "0");
+  EXPECT_EQ(
+      Q("SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Type = 3 AND Description = 'Unknown'"),
+      "1");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(FolderScan, VanishedFolderGoesWithItsSubfoldersNotItsSibling) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/music2");
+  Write("HDD/music2/s.mp3", Song("Sibling", "Z"));
+  ASSERT_EQ(AddFolder(u"\\hdd\\music"), 0);
+  ASSERT_EQ(AddFolder(u"\\hdd\\music\\sub"), 0);
+  ASSERT_EQ(AddFolder(u"\\hdd\\music2"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT FolderName FROM ORVIK_FOLDER ORDER BY FolderName"), "\\hdd\\music2");
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE"), "Sibling");
+}
+
+TEST_F(FolderScan, AudiobookAlbumsNeverJoinMusicAlbums) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  // Found 2026-12: the name caches were shared by slot, so an audiobook
+  // album took the id of a music album of the same name.
+  MediaTagCallbacks callbacks{&CbRead, &CbGet, &CbRelease, &CbFinish};
+  ASSERT_EQ(SysCompEntry<int32_t (*)(void*, const MediaTagCallbacks*, int32_t)>(lib_, 7)(
+                lib_, &callbacks, 0),
+            0);
+  Dir("HDD/Books");
+  Write("HDD/Books/song.mp3", Song("Song", "Shared"));
+  Write("HDD/Books/book.aa", Bytes(64, 1));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Books"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT R.Type FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE M.Type = 8 AND "
+              "R.Id = M.A4"),
+            "6");
+  EXPECT_EQ(Q("SELECT R.Type FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE M.Type = 2 AND "
+              "R.Id = M.A4"),
+            "3");
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Type = 8"), "Book One");
+}
+
+TEST_F(FolderScan, PhotosArePublishedInGroups) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/Many");
+  for (int i = 0; i < 103; ++i)
+    Write("HDD/Many/p" + std::to_string(i) + ".jpg", Photo("2010:01:02 03:04:05"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Many"), 0);
+  Scan();
+  int published = 0;
+  for (const MediaLibProgress& p : g_events)
+    if (p.source == 1 && p.mediaType == 1) ++published;
+  EXPECT_EQ(published, 1) << "the 102nd stored photo publishes";
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Status = 0 AND A1 = 2010"), "103");
+}
+
+TEST_F(FolderScan, PlaylistFilesBecomePlaylists) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  using tagtest::Str;
+  Dir("HDD/Music");
+  Dir("HDD/Music/Rock");
+  Dir("HDD/Lists");
+  Write("HDD/Music/a.mp3", Song("A", "X"));
+  Write("HDD/Music/Rock/b.mp3", Song("B", "X"));
+  Write("HDD/Music/v.mp4", Bytes(10, 0));
+  Write("HDD/Lists/Mix.m3u",
+        Str("#EXTM3U\r\n\\HDD\\Music\\a.mp3\r\n\\HDD\\Music\\A.MP3\r\n..\\Music\\Rock\\b.mp3\r\n"
+            "http://radio/x.mp3\r\n\\HDD\\Music\\v.mp4\r\nmissing.mp3\r\n"));
+  Write("HDD/Music/mix.pls",
+        Str("[playlist]\nFile1=a.mp3\nFile2=Rock\\b.mp3\nNumberOfEntries=2\n"));
+  Write("HDD/Lists/it's.m3u", Str("\\HDD\\Music\\a.mp3\n"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music\\Rock"), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Lists"), 0);
+  Scan();
+  // Names compare without regard to case: the second "mix" met is "Mix_1".
+  EXPECT_EQ(Q("SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Type = 10 ORDER BY Description"),
+            "it's\nmix\nMix_1");
+  auto members = [&](const std::string& list) {
+    return Q(
+        "SELECT group_concat(M.S1) FROM (SELECT M.S1 FROM ORVIK_MEDIA_RELATION R, ORVIK_MEDIA_BASE "
+        "M, "
+        "ORVIK_MEDIA_RESEARCH P WHERE R.MediaId = M.Id AND R.ResearchId = P.Id AND P.Type = 10 AND "
+        "P.Description = '" +
+        list + "' ORDER BY M.S1) M");
+  };
+  // Named twice, one member; stream and video entries give none.
+  EXPECT_EQ(members("Mix_1"), "A,B");
+  // A bare name lies in the playlist's folder; other relative entries on the card.
+  EXPECT_EQ(members("mix"), "A");
+  EXPECT_EQ(members("it''s"), "A");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Status = 1"), "0");
+
+  // Found 2026-12: a scan deleted every imported playlist, also those of
+  // folders it did not walk. Re-queue only the lists folder: the music
+  // folder's playlist stays.
+  Client(db_, "UPDATE ORVIK_FOLDER SET Status = 1 WHERE FolderName = '\\hdd\\lists'");
+  Scan();
+  EXPECT_EQ(Q("SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Type = 10 ORDER BY Description"),
+            "it's\nmix\nMix_1");
+  EXPECT_EQ(members("Mix_1"), "A,B");
+  EXPECT_EQ(members("mix"), "A");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(FolderScan, PlaylistEntriesResolveToFolders) {
+  CMediaScanner scanner(State());
+  struct Case {
+    const char16_t* entry;
+    const char16_t* playlist;
+    const char16_t* folder;  // null: not resolved
+  } cases[] = {
+      {u"e:\\music\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u"\\sdmmc\\music"},
+      {u"music\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u"\\sdmmc\\music"},
+      {u"a.mp3", u"\\sdmmc\\lists\\x.m3u", u"\\sdmmc\\lists"},
+      {u"\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u""},
+      {u"..\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u"\\sdmmc"},
+      {u"..\\..\\a.mp3", u"\\sdmmc\\lists\\x.m3u", nullptr},
+      {u"..\\..\\rock\\a.mp3", u"\\sdmmc\\music\\lists\\best.m3u", u"\\sdmmc\\rock"},
+      {u".\\sub\\a.mp3", u"\\sdmmc\\lists\\x.m3u", u".\\sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry, c.entry + std::char_traits<char16_t>::length(c.entry)));
+    std::u16string folder;
+    const int32_t rc = scanner.ResolveEntryFolder(c.entry, c.playlist, &folder);
+    if (!c.folder) {
+      EXPECT_NE(rc, 0);
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(folder, c.folder);
+    }
+  }
+  int32_t flag = 0;
+  for (const char16_t* url : {u"http://a", u"mms://a", u"rtsp://a"}) {
+    CMediaScanner::IsStreamUrl(url, &flag);
+    EXPECT_EQ(flag, 1);
+  }
+  for (const char16_t* name : {u"HTTP://a", u"mms_song.mp3"}) {
+    CMediaScanner::IsStreamUrl(name, &flag);
+    EXPECT_EQ(flag, 0);
+  }
+}
+
+TEST_F(FolderScan, PhotoPlacesFromGpsThatExiftoolWrote) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  if (std::system("command -v exiftool >/dev/null && command -v convert >/dev/null") != 0)
+    GTEST_SKIP() << "needs exiftool and convert (imagemagick)";
+  Dir("HDD/Trip");
+  const std::string dir = root_ + "/HDD/Trip";
+  const std::string make =
+      "cd '" + dir +
+      "' && convert -size 8x8 xc:blue %s && exiftool -q -overwrite_original "
+      "'-DateTimeOriginal=%s' -GPSLatitude=%s -GPSLatitudeRef=%s -GPSLongitude=%s "
+      "-GPSLongitudeRef=%s %s %s >/dev/null 2>&1";
+  auto photo = [&](const char* name, const char* date, const char* lat, const char* latRef,
+                   const char* lon, const char* lonRef, const char* extra) {
+    char command[1024];
+    std::snprintf(command, sizeof command, make.c_str(), name, date, lat, latRef, lon, lonRef,
+                  extra, name);
+    ASSERT_EQ(std::system(command), 0) << command;
+  };
+  photo("alps.jpg", "2011:08:01 10:00:00", "47.5", "N", "8.25", "E", "'-GPSAreaInformation=Alps'");
+  photo("same.jpg", "2011:08:01 18:00:00", "47.5", "N", "8.25", "E", "");
+  photo("south.jpg", "2012:02:03 04:05:06", "33.5", "S", "70.75", "W", "");
+  Write("HDD/Trip/none.jpg", Photo("2013:01:01 00:00:00"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Trip"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT A7, A8, A1, A2, A3, S1 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%alps.jpg'"),
+            "29700|171000|2011|8|1|Alps");
+  EXPECT_EQ(Q("SELECT A7, A8 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%south.jpg'"),
+            "-254700|-120600");
+  EXPECT_EQ(Q("SELECT A7, A8, A21 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%none.jpg'"),
+            "651600|651600|0");
+  // One date range per day with positioned photos; both Alps photos share it.
+  EXPECT_EQ(Q("SELECT StartDate, EndDate FROM ORVIK_PHOTO_GEO_DATE ORDER BY StartDate"),
+            "2011-08-01|2011-08-01\n2012-02-03|2012-02-03");
+  EXPECT_EQ(Q("SELECT count(DISTINCT A21) FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%alps.jpg' OR "
+              "Name LIKE '%same.jpg'"),
+            "1");
+  // Five cells per positioned photo; equal positions share them.
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RELATION"), "15");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RESEARCH"), "10");
+  EXPECT_EQ(Q("SELECT Longitude, Latitude FROM ORVIK_PHOTO_GEO_RESEARCH WHERE Layer = 1 ORDER BY "
+              "Longitude"),
+            "-255600|-122400\n28800|169200");
+  MediaQuerySpec q{};
+  q.size = MediaQuerySpecSize(kQueryPlaces);
+  q.queryType = kQueryPlaces;
+  q.typeMask = 1;
+  q.tail.place.kind = 1;
+  q.tail.place.layer = 1;
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"-255600:-122400:0:0", "28800:169200:0:0"}));
+  q.fromYear = 2012, q.fromMonth = 1, q.fromDay = 1;  // only the southern photo's cell
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"-255600:-122400:0:0"}));
+  q.fromYear = q.fromMonth = q.fromDay = 0;
+  q.tail.place.kind = 2;
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"0:0:0:0:2011-08-01", "0:0:0:0:2012-02-03"}));
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+
+namespace {
+
+std::vector<MediaLibEvent> g_hostEvents;
+void HostEvent(int32_t argument, const MediaLibEvent* event, void*) {
+  if (argument == 1 && event) g_hostEvents.push_back(*event);
+}
+
+}  // namespace
+
+TEST_F(FolderScan, ARescanEventRunsTheScanOnTheSchedulersTicks) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  // The scheduler's timer runs on the virtual clock from Init on.
+  ASSERT_EQ(Stop(), 0);
+  ce::VirtualClockScope clock(1000);
+  ASSERT_EQ(Start(config_), 0);
+  g_hostEvents.clear();
+  ASSERT_EQ(SysCompEntry<MediaLibSetEventCallbackFn>(lib_, 5)(lib_, &HostEvent, nullptr), 0);
+  Dir("HDD/Music");
+  Write("HDD/Music/a.mp3", Song("A", "X"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  // Scanned once: only the rescan event queues it again.
+  ASSERT_EQ(CMediaLibTable(State()).Exec(u"UPDATE ORVIK_FOLDER SET Status = 0"), 0);
+  typedef int32_t (*NotifyFn)(void*, const MediaPathChange*);
+  const MediaPathChange rescan{1, u"\\HDD\\Music", nullptr};
+  ASSERT_EQ(SysCompEntry<NotifyFn>(lib_, 12)(lib_, &rescan), 0);
+  auto* scheduler = static_cast<CMediaLibScheduler*>(State()->scheduler);
+  ASSERT_NE(scheduler, nullptr);
+  EXPECT_EQ(scheduler->Idle(), 0);
+  int ticks = 0;
+  for (; scheduler->Idle() == 0 && ticks < 1000; ++ticks) {
+    ce::virtual_clock_advance(kSchedulerTickMs);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+  ASSERT_LT(ticks, 1000) << "the scan did not finish";
+  EXPECT_GT(ticks, 3) << "one step per tick";
+  EXPECT_FALSE(scheduler->TimerPending()) << "no ticks once the scan is done";
+  ASSERT_GE(g_hostEvents.size(), 3u);
+  EXPECT_EQ(g_hostEvents.front().phase, kMediaLibPhaseStart);
+  EXPECT_EQ(g_hostEvents.back().phase, 3);
+  for (const MediaLibEvent& e : g_hostEvents) EXPECT_EQ(e.reason, 4);
+  EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE"), "A");
+  EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER"), "0");
+  // Kill the timer before the virtual clock goes.
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(FolderScan, DateGroupsByYearMonthAndDay) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/Days");
+  Write("HDD/Days/a.jpg", Photo("2008:11:20 10:00:00"));
+  Write("HDD/Days/b.jpg", Photo("2008:11:20 11:00:00"));
+  Write("HDD/Days/c.jpg", Photo("2009:02:10 12:00:00"));
+  Write("HDD/Days/d.jpg", Photo("2007:05:01 12:00:00"));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Days"), 0);
+  Scan();
+  MediaQuerySpec q{};
+  q.size = MediaQuerySpecSize(kQueryDateGroups);
+  q.queryType = kQueryDateGroups;
+  q.typeMask = 1;
+  q.tail.date.depth = 1;
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"1:2007:1:1", "2:2008:1:1", "1:2009:1:1"}));
+  q.tail.date.depth = 2;
+  EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"1:2007:5:1", "2:2008:11:1", "1:2009:2:1"}));
+  q.tail.date.depth = 3;
+  EXPECT_EQ(Items(lib_, q),
+            (std::vector<std::string>{"1:2009:2:10", "2:2008:11:20", "1:2007:5:1"}));
+  // A span of 2008-11-20 to 2009-02-10 at depth 3 bounds each part alone:
+  // no group meets 11 <= A2 <= 2.
+  q.fromYear = 2008, q.fromMonth = 11, q.fromDay = 20, q.toYear = 2009, q.toMonth = 2, q.toDay = 10;
+  EXPECT_TRUE(Items(lib_, q).empty());
+  q.fromYear = q.fromMonth = q.fromDay = q.toYear = q.toMonth = q.toDay = 0;
+  q.typeMask = 2;  // music only
+  EXPECT_TRUE(Items(lib_, q).empty());
+  // The day's count, date and one name through the value kinds.
+  q.typeMask = 1;
+  CMediaLibHandle* handle = nullptr;
+  ASSERT_EQ(SysCompEntry<OpenResultFn>(lib_, 13)(lib_, &handle, &q), 0);
+  int32_t count = 0, size = 4;
+  EXPECT_EQ(handle->GetValue(1, 4, &count, &size), 0);
+  EXPECT_EQ(count, 2);
+  WCHAR date[20];
+  size = 10;
+  EXPECT_EQ(handle->GetValue(1, 9, date, &size), 3);
+  EXPECT_EQ(size, 40);
+  EXPECT_EQ(handle->GetValue(1, 9, date, &size), 0);
+  EXPECT_EQ(std::u16string(date), u"2008-11-20");
+  WCHAR name[260];
+  size = sizeof name;
+  EXPECT_EQ(handle->GetValue(1, 6, name, &size), 0);
+  EXPECT_EQ(std::u16string(name).substr(0, 10), u"\\hdd\\days\\");
+  EXPECT_EQ(handle->GetValue(1, 1, name, &size), 2);
+  SysCompEntry<CloseResultFn>(lib_, 14)(lib_, handle);
+}
+
+TEST_F(FolderScan, CardFoldersAreStoredUnderSdmmc) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("sdmmc");
+  Dir("sdmmc/My Music");
+  Dir("sdmmc/My Music/Recordings");
+  Write("sdmmc/My Music/song.mp3", Song("On Card", "Card Album"));
+  Write("sdmmc/My Music/Recordings/memo.aac", tagtest::AdtsFrames(100, 372));
+  const int32_t card = CardIdOfPath(State(), u"\\sdmmc\\My Music");
+  ASSERT_GT(card, 1);
+  CFolderTable folders(State());
+  folders.Attach(State(), 0);
+  for (const char16_t* path : {u"\\sdmmc\\My Music", u"\\sdmmc\\My Music\\Recordings"}) {
+    MediaAddFolder record{};
+    std::char_traits<char16_t>::copy(record.path, path, std::char_traits<char16_t>::length(path));
+    ASSERT_EQ(folders.AddFolder(&record, card), 0);
+  }
+  folders.Commit();
+  Scan();
+  EXPECT_EQ(Q("SELECT StorageId = " + std::to_string(card) +
+              ", S1 FROM ORVIK_MEDIA_BASE WHERE Name = "
+              "'\\sdmmc\\my music\\song.mp3'"),
+            "1|On Card");
+  // A recording: an .aac under \sdmmc\my music\recordings.
+  EXPECT_EQ(Q("SELECT A24, A13 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%memo.aac'"), "1|2");
+  EXPECT_EQ(Q("SELECT A24 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%song.mp3'"), "0");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(FolderScan, LongUtf16TagTextsAreCutToTheirBuffers) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  using namespace tagtest;
+  // Found 2026-12: UTF-16 texts were taken without a limit. A 600-character
+  // title (with quotes) and album are cut to 260 and 63 characters.
+  std::u16string title(600, u'q');
+  title[0] = u'\'';
+  Bytes frame{1, 0xFF, 0xFE};
+  for (char16_t c : title) Le(frame, c, 2);
+  Bytes album{1, 0xFF, 0xFE};
+  for (int i = 0; i < 100; ++i) Le(album, u'a', 2);
+  Dir("HDD/Long");
+  Write("HDD/Long/x.mp3",
+        Concat({Id3v2(3, 0, Concat({Frame(3, "TIT2", frame), Frame(3, "TALB", album)})),
+                MpegFrames(10)}));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Long"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT length(S1), substr(S1, 1, 2) FROM ORVIK_MEDIA_BASE"), "260|'q");
+  EXPECT_EQ(Q("SELECT length(R.Description) FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE "
+              "R.Id = M.A4"),
+            "63");
+}

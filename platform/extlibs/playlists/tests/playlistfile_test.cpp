@@ -1,0 +1,64 @@
+// The playlist file reader on M3U and PLS files: entries in file order,
+// comments and blank lines left out, texts kept as their bytes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ce/files.h"
+#include "media/playlistfile.h"
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& name, const std::string& content) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("playlists_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ce::set_device_root(dir.string());
+  std::ofstream(dir / name, std::ios::binary) << content;
+  SysCompMgr* manager = nullptr;
+  SysCompMgrCreate(nullptr, &manager);
+  void* reader = nullptr;
+  std::vector<std::string> out;
+  if (PlaylistFileComponent::Create(manager, &reader) == 0) {
+    const std::u16string path = u"\\" + std::filesystem::path(name).u16string();
+    const PlaylistOpenRecord record{path.c_str()};
+    SysCompEntry<PlaylistOpenFn>(reader, 0)(reader, &record);
+    PlaylistEntry* head = nullptr;
+    if (SysCompEntry<PlaylistReadEntriesFn>(reader, 4)(reader, &head) == 0)
+      for (PlaylistEntry* e = head; e; e = e->next) out.push_back(e->text);
+    SysCompUninit(reader);
+  }
+  SysCompMgrDestroy(manager);
+  std::filesystem::remove_all(dir);
+  return out;
+}
+
+}  // namespace
+
+TEST(PlaylistFile, ReadsM3uAndPlsEntries) {
+  struct Case {
+    const char* legend;
+    const char* name;
+    std::string content;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"M3U with comments, CRLF and blanks",
+       "a.m3u",
+       "#EXTM3U\r\n#EXTINF:1,x\r\nsong.mp3\r\n\r\n ..\\b.mp3 \r\nhttp://s/x",
+       {"song.mp3", "..\\b.mp3", "http://s/x"}},
+      {"PLS",
+       "b.pls",
+       "[playlist]\nFile1=e:\\music\\a.mp3\nTitle1=A\nfile2=b.mp3\nNumberOfEntries=2\n",
+       {"e:\\music\\a.mp3", "b.mp3"}},
+      {"CP437 bytes stay as they are", "c.m3u", "caf\x82.mp3\n", {"caf\x82.mp3"}},
+      {"empty file", "d.m3u", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    EXPECT_EQ(Entries(c.name, c.content), c.want);
+  }
+}

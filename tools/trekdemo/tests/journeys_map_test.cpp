@@ -1,0 +1,397 @@
+// Journeys over the booted device (journey/README.md) through the map and
+// the places: the position marker on the drive, a place shown on the map
+// and the map following the drive again, a place's Info page with its
+// distance, Go To a place with the compass pointing to it, and a waypoint
+// made from a point picked on the map. Each starts from Trekmoor's map;
+// the journeys of a suite share one boot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "journey.h"
+#include "kx/raster_tools/scene.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/town.h"
+#include "ui/imagepack.h"
+
+namespace {
+
+using journey::Device;
+using journey::Journal;
+using journey::kMapScreen;
+using journey::Text;
+using trekdemo::GeoPoint;
+
+constexpr const char* kMainMenu = "UiKitWindow#1";
+constexpr const char* kCompassScreen = "UiKitWindow#6";
+constexpr double kMetresPerMile = 1609.344;
+
+std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
+
+const trekdemo::Poi& TownPoi(const std::string& name) {
+  for (const trekdemo::Poi& p : trekdemo::DemoTown().pois)
+    if (p.name == name) return p;
+  ADD_FAILURE() << "no town place " << name;
+  return trekdemo::DemoTown().pois.front();
+}
+
+// The town's centre, where the journeys that need a known fix stand.
+GeoPoint TownCentre() {
+  const trekdemo::Town& t = trekdemo::DemoTown();
+  return {(t.west + t.east) / 2, (t.south + t.north) / 2};
+}
+
+// A coordinate text of the kit ("N 47°00.360'", "47.00360° N", ...) as
+// degrees; NaN when it holds no number.
+double Degrees(const std::string& text) {
+  std::vector<double> parts;
+  std::string number;
+  for (char c : text + " ") {
+    if ((c >= '0' && c <= '9') || c == '.') {
+      number += c;
+    } else if (!number.empty()) {
+      parts.push_back(std::atof(number.c_str()));
+      number.clear();
+    }
+  }
+  if (parts.empty()) return std::nan("");
+  double d = parts[0];
+  if (parts.size() > 1) d += parts[1] / 60;
+  if (parts.size() > 2) d += parts[2] / 3600;
+  const bool negative = text.find('S') != std::string::npos || text.find('W') != std::string::npos;
+  return negative ? -d : d;
+}
+
+class MapJourneyBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+    if (suite.ends_with("Journey")) suite.resize(suite.size() - 7);
+    std::string error;
+    d = journey::Shared(suite, &error);
+    ASSERT_NE(d, nullptr) << error;
+    d->Drive(true);
+    ASSERT_TRUE(d->BackToMap()) << "not back on the map: " << d->Texts().Dump();
+  }
+  void TearDown() override {
+    if (d == nullptr) return;
+    if (HasFailure()) d->Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    d->Drive(true);
+  }
+
+  bool TapAt(const Text& t) { return d->Tap((t.left + t.right) / 2, (t.top + t.bottom) / 2); }
+  bool TapText(const std::string& text, bool part = false) {
+    const Journal j = d->Texts();
+    const Text* t = j.Find(text, part);
+    if (!t) {
+      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
+      return false;
+    }
+    return TapAt(*t);
+  }
+  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
+    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
+  }
+  bool Shows(const std::string& text, uint32_t ms = 3000, bool part = false) {
+    return d->WaitFor([&] { return d->Texts().Has(text, part); }, ms);
+  }
+  // The held key lets 2.5 s of device time pass without a fix; the fixes
+  // come back before the menu is used (the screens ask for a fix).
+  bool MainMenu() {
+    d->Hold(journey::kMenu, 2500);
+    return TopIs(kMainMenu) && d->Wait(1500);
+  }
+  // The drive stopped, the receiver standing at `at` (heading north), one
+  // fix a device second, for a few seconds.
+  bool StandAt(GeoPoint at) {
+    d->StandAt(at.lat, at.lon);
+    return d->Wait(3000);
+  }
+  // Go To -> Place -> Points of Interest -> Food -> the place: its pages,
+  // the Info page first.
+  bool OpenFoodPlace(const std::string& name) {
+    return MainMenu() && TapText("Go To") && Shows("Place") && TapText("Place") &&
+           Shows("Points of Interest", 3000, true) && TapText("Points of Interest", true) &&
+           Shows("Select Category") && TapText("Food") && Shows(name, 5000) && TapText(name) &&
+           Shows("GO") && d->WaitFor([&] { return d->Texts().Has(name); }, 3000);
+  }
+  // The text a control of the screen shows (the first with a number when
+  // the control draws several).
+  static std::string ControlText(const Journal& j, const std::string& control) {
+    for (const Text& t : j.texts)
+      if (t.control == control && t.text.find_first_of("0123456789") != std::string::npos)
+        return t.text;
+    for (const Text& t : j.texts)
+      if (t.control == control) return t.text;
+    return "";
+  }
+  // The main map's position fields (latitude, longitude in degrees).
+  std::optional<GeoPoint> MapPosition() {
+    const Journal j = d->Texts();
+    const Text* lat = j.Find("° N", true);
+    const Text* lon = j.Find("° W", true);
+    if (lon == nullptr) lon = j.Find("° E", true);
+    if (lat == nullptr || lon == nullptr) return std::nullopt;
+    return GeoPoint{Degrees(lon->text), Degrees(lat->text)};
+  }
+
+  Device* d = nullptr;
+};
+
+class MapJourney : public MapJourneyBase {};
+
+// The position markers of the image pack (images 330-345, one per 22.5
+// degrees of heading), as the map draws them; empty when the pack has none.
+struct Marker {
+  int32_t index = -1;  // the marker's heading sector
+  int32_t x = 0, y = 0;
+};
+std::vector<PegBitmap> PositionMarkers(const Device& d, std::vector<uint8_t>* bytes) {
+  std::ifstream f(d.HostPath(trekdemo::kImagePack), std::ios::binary);
+  bytes->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  static CImagePack pack;
+  static bool open = false;
+  if (!open) open = pack.OpenMemory(bytes->data(), bytes->size());
+  std::vector<PegBitmap> out;
+  if (!open) return out;
+  // Sector k of the heading is the map's marker k: images 338 down to 330,
+  // then 345 down to 339.
+  static const uint32_t kIds[16] = {338, 337, 336, 335, 334, 333, 332, 331,
+                                    330, 345, 344, 343, 342, 341, 340, 339};
+  for (uint32_t id : kIds) {
+    const PegBitmap* found = nullptr;
+    for (uint32_t i = 0; i < pack.ImageCount(); ++i)
+      if (const ImagePackImage* image = pack.GetImage(static_cast<int>(i));
+          image && image->id == id)
+        found = &image->bitmap;
+    if (found == nullptr || found->bpp != 16 || found->data == nullptr) return {};
+    out.push_back(*found);
+  }
+  return out;
+}
+
+// Where a snapshot shows one of the markers whole (its keyed-out pixels
+// aside), searched over the map area.
+std::optional<Marker> FindMarker(const std::vector<PegBitmap>& markers,
+                                 const std::vector<uint16_t>& px, int32_t w, int32_t h) {
+  for (size_t k = 0; k < markers.size(); ++k) {
+    const PegBitmap& b = markers[k];
+    const auto* bits = reinterpret_cast<const uint16_t*>(b.data);
+    const bool keyed = (b.flags & kPegBitmapColourKey) != 0;
+    for (int32_t y = 30; y + b.height < h - 90; ++y)
+      for (int32_t x = 0; x + b.width <= w; ++x) {
+        bool all = true;
+        int32_t inked = 0;
+        for (int32_t by = 0; by < b.height && all; ++by)
+          for (int32_t bx = 0; bx < b.width && all; ++bx) {
+            const uint16_t want = bits[by * b.width + bx];
+            if (keyed && want == b.transparent) continue;
+            ++inked;
+            all = px[static_cast<size_t>((y + by) * w + x + bx)] == want;
+          }
+        if (all && inked > 0)
+          return Marker{static_cast<int32_t>(k), x + b.width / 2, y + b.height / 2};
+      }
+  }
+  return std::nullopt;
+}
+
+// The position marker moves with the drive and turns with its heading: at
+// the drive's turns its picture changes to another heading's, and it is
+// found where the fixes put the unit, on the map.
+TEST_F(MapJourney, TheMarkerMovesAndTurnsWithTheDrive) {
+  std::vector<uint8_t> pack;
+  const std::vector<PegBitmap> markers = PositionMarkers(*d, &pack);
+  d->Wait(2000);
+  d->Snap("map_on_the_drive");
+  if (markers.empty())
+    GTEST_SKIP() << "the image pack has no position markers yet (images 330-345)";
+  std::vector<Marker> seen;
+  for (int i = 0; i < 12; ++i) {
+    d->Wait(3000);
+    const std::string snap = d->Snap("marker_" + std::to_string(i));
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(kxReadScenePng(snap, false, &px, &w, &h)) << snap;
+    if (const std::optional<Marker> m = FindMarker(markers, px, w, h)) seen.push_back(*m);
+  }
+  ASSERT_GE(seen.size(), 10u) << "the marker is on the map";
+  bool turned = false, moved = false;
+  for (size_t i = 1; i < seen.size(); ++i) {
+    turned = turned || seen[i].index != seen[0].index;
+    moved = moved || seen[i].x != seen[0].x || seen[i].y != seen[0].y;
+  }
+  EXPECT_TRUE(turned) << "the marker turns at the drive's corners";
+  (void)moved;  // the map follows the unit: the marker may stay in place
+}
+
+// Go To -> Place -> Points of Interest -> Food -> Market Cafe: its Info page
+// gives the place's name, its position and its distance and direction from
+// the fix (statute units: miles).
+TEST_F(MapJourney, APlacesInfoPageGivesItsDistanceFromTheFix) {
+  const GeoPoint here = TownCentre();
+  ASSERT_TRUE(StandAt(here));
+  const trekdemo::Poi& cafe = TownPoi("Market Cafe");
+  ASSERT_TRUE(OpenFoodPlace(cafe.name)) << d->Texts().Dump();
+  const Journal info = d->Texts();
+  EXPECT_TRUE(info.Has("° N", true)) << info.Dump();
+  const Text* lat = info.Find("° N", true);
+  if (lat != nullptr) {
+    EXPECT_NEAR(Degrees(lat->text), cafe.at.lat, 2e-5) << lat->text;
+  }
+  const double miles = trekdemo::DistanceMetres(here, cafe.at) / kMetresPerMile;
+  const std::string distance = ControlText(info, "CIconText#135");
+  ASSERT_FALSE(distance.empty()) << info.Dump();
+  EXPECT_NEAR(std::atof(distance.c_str()), miles, 0.011) << distance;
+  // The compass point of the bearing.
+  static const char* const kPoints[8] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+  const double bearing = trekdemo::BearingDegrees(here, cafe.at);
+  const char* want = kPoints[static_cast<int>(std::fmod(bearing + 22.5, 360.0) / 45.0)];
+  EXPECT_EQ(ControlText(info, "CIconText#136"), want) << bearing;
+}
+
+// Go To a place from its Info page: GO shows the way there on the map with
+// its length; Enter takes it, guidance starts and the map is back; the
+// compass page names the place and points its bearing pointer at it.
+TEST_F(MapJourney, GoToAPlaceAndTheCompassPointsToIt) {
+  const GeoPoint here = TownCentre();
+  ASSERT_TRUE(StandAt(here));
+  const trekdemo::Poi& cafe = TownPoi("Market Cafe");
+  ASSERT_TRUE(OpenFoodPlace(cafe.name)) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("GO"));
+  ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()).starts_with("CMapControl"); }, 3000))
+      << d->Texts().Dump();
+  const Journal shown = d->Texts();
+  // The title: the way's length, "%.2f mi" (the scale bar's texts aside).
+  const Text* length = nullptr;
+  for (const Text& t : shown.texts)
+    if (t.text.ends_with(" mi") && t.text.find('.') != std::string::npos &&
+        t.text.find('/') == std::string::npos)
+      length = &t;
+  ASSERT_NE(length, nullptr) << shown.Dump();
+  const double miles = trekdemo::DistanceMetres(here, cafe.at) / kMetresPerMile;
+  EXPECT_NEAR(std::atof(length->text.c_str()), miles, 0.011) << length->text;
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(TopIs(kMapScreen, 5000)) << "the route taken, the map is back\n" << d->Texts().Dump();
+  // The compass page, by the page key.
+  bool compass = false;
+  // (The compass measures its sensor's offsets as it opens: its journal
+  // may take a few seconds.)
+  for (int i = 0; i < 8 && !compass; ++i) {
+    ASSERT_TRUE(d->Press(journey::kPage));
+    std::string top;
+    d->WaitFor([&] { return !(top = Top(d->Texts())).empty(); }, 8000);
+    compass = top == kCompassScreen;
+  }
+  ASSERT_TRUE(compass) << d->Texts().Dump();
+  EXPECT_TRUE(Shows(cafe.name, 8000)) << "the target's name\n" << d->Texts().Dump();
+  d->Snap("compass_to_market_cafe");
+  // The bearing pointer (the pack's green needle) lies on the side of the
+  // rose the place is on, as the rose turns with the unit's heading: its
+  // pixels' mean is away from the rose's centre.
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(kxReadScenePng(d->Snap("compass_pointer"), false, &px, &w, &h));
+  double sx = 0, sy = 0;
+  int32_t n = 0;
+  for (int32_t y = 40; y < 260; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint16_t p = px[static_cast<size_t>(y * w + x)];
+      const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+      if (g > 30 && r < 14 && b < 14) sx += x, sy += y, ++n;
+    }
+  ASSERT_GT(n, 20) << "the bearing pointer is drawn";
+  // The rose's letters give its centre and where north is on the screen;
+  // the pointer's angle from north is the place's bearing.
+  Journal rose;
+  double cx = 0, cy = 0, nx = 0, ny = 0;
+  int32_t letters = 0;
+  auto readRose = [&] {
+    rose = d->Texts();
+    cx = cy = nx = ny = 0;
+    letters = 0;
+    for (const Text& t : rose.texts) {
+      if (!t.control.starts_with("CCompassControl") || t.text.size() != 1 ||
+          std::string("NESW").find(t.text) == std::string::npos)
+        continue;
+      const double x = (t.left + t.right) / 2.0, y = (t.top + t.bottom) / 2.0;
+      cx += x, cy += y, ++letters;
+      if (t.text == "N") nx = x, ny = y;
+    }
+    return letters == 4;
+  };
+  ASSERT_TRUE(d->WaitFor(readRose, 3000)) << rose.Dump();
+  cx /= 4, cy /= 4;
+  constexpr double kDeg = 180 / 3.14159265358979323846;
+  const double north = std::atan2(nx - cx, cy - ny) * kDeg;
+  const double pointer = std::atan2(sx / n - cx, cy - sy / n) * kDeg;
+  const double pointing = std::fmod(pointer - north + 720, 360);
+  const double bearing = trekdemo::BearingDegrees(here, cafe.at);
+  const double off = std::fabs(std::remainder(pointing - bearing, 360.0));
+  EXPECT_LT(off, 15.0) << "pointer at " << pointing << " for a bearing of " << bearing;
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// Show on Map of a place (its Options page): the map shows the place with
+// "Press ESC to exit"; Escape leaves it, and back on the main map the map
+// follows the drive again.
+TEST_F(MapJourney, ShowAPlaceOnTheMapThenTheMapFollowsTheDriveAgain) {
+  const trekdemo::Poi& cafe = TownPoi("Market Cafe");
+  ASSERT_TRUE(StandAt(TownCentre()));
+  ASSERT_TRUE(OpenFoodPlace(cafe.name)) << d->Texts().Dump();
+  // The Options tab, the second of the pages' tabs over the page.
+  ASSERT_TRUE(d->Tap(177, 32));
+  ASSERT_TRUE(Shows("Show on Map")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Show on Map"));
+  ASSERT_TRUE(Shows("Press ESC to exit")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->Texts().Has("Press ESC to exit"); }, 3000))
+      << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
+  d->Drive(true);
+  d->Wait(2000);
+  const std::optional<GeoPoint> before = MapPosition();
+  ASSERT_TRUE(before.has_value()) << d->Texts().Dump();
+  d->Wait(4000);
+  const std::optional<GeoPoint> after = MapPosition();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_GT(trekdemo::DistanceMetres(*before, *after), 10.0) << "the map's position follows";
+}
+
+// Create -> Waypoint -> Point on Map: the map to pick on opens at the map's
+// centre with "Enter to select, ESC to cancel"; the arrows move the cursor
+// away from the fix, Enter takes the point; the waypoint's editor opens
+// there, its elevation the map's height at the point (the demo town has
+// no terrain: none), and Save keeps it.
+TEST_F(MapJourney, PointOnMapMakesAWaypointWithTheMapsHeight) {
+  const GeoPoint here = TownCentre();
+  ASSERT_TRUE(StandAt(here));
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Create"));
+  ASSERT_TRUE(Shows("Waypoint"));
+  ASSERT_TRUE(TapText("Waypoint"));
+  ASSERT_TRUE(Shows("Point on Map")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Point on Map"));
+  ASSERT_TRUE(Shows("Enter to select, ESC to cancel")) << d->Texts().Dump();
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(d->Press(journey::kRight));
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(Shows("WP0", 5000, true)) << "the editor\n" << d->Texts().Dump();
+  const Journal editor = d->Texts();
+  EXPECT_TRUE(editor.Has("ELEVATION")) << editor.Dump();
+  // The point lies east of the fix, on the same latitude.
+  const Text* lon = editor.Find("° W", true);
+  if (lon == nullptr) lon = editor.Find("° E", true);
+  ASSERT_NE(lon, nullptr) << editor.Dump();
+  EXPECT_GT(Degrees(lon->text), here.lon + 1e-5) << lon->text;
+  ASSERT_TRUE(TapText("Save"));
+  EXPECT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+}
+
+}  // namespace
