@@ -24,11 +24,18 @@ int32_t ImgRegisterDecoders(SysCompMgr* manager) {
   };
   const Row rows[] = {{kClassBmpDecoder, kImgSubBmp, BmpDecoderCreate},
                       {kClassPngDecoder, kImgSubPng, PngDecoderCreate},
-                      {kClassGifDecoder, kImgSubGif, GifDecoderCreate}};
+                      {kClassGifDecoder, kImgSubGif, GifDecoderCreate},
+                      {kClassJpegDecoder, kImgSubJpeg, JpegDecoderCreate}};
   for (const Row& r : rows) {
     const int32_t st = SysCompMgrRegister(manager, r.classId, kTypeImageDecoder, r.subType,
                                           kImgCodecPriority, r.factory);
     if (st != kSysOk) return st;
   }
   return kSysOk;
+}
+
+int32_t ImgRegisterEncoders(SysCompMgr* manager) {
+  if (!manager) return kSysBadArg;
+  return SysCompMgrRegister(manager, kClassJpegEncoder, kTypeImageEncoder, kImgSubJpeg,
+                            kImgCodecPriority, JpegEncoderCreate);
 }

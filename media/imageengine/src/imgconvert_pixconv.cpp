@@ -2,6 +2,7 @@
 // through a pixel converter (PixConv: line converters for the RGB, palette
 // and grey pairs, an unscaled blit context for planar layouts); pictures
 // are blitted by a blit context built for their two sizes and orientation.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -157,4 +158,110 @@ int32_t ImgBlitPicture(const ImgPicture* dst, const ImgPicture* src, int32_t ori
   const int32_t run = BlitterRun(b, dp, nullptr, dPitch, sp, sPitch);
   BlitterDestroy(b);
   return run == 0 ? 0 : 3;
+}
+
+// ---- scaled rectangles ------------------------------------------------------------
+
+namespace {
+
+bool empty(const ImgRect* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+
+// The blit context's sampling of a resampling mode: 2 filters, 0 and 1
+// both take the nearest source pixel (the blitter has no other kind).
+int32_t sampling_of(int32_t mode) { return mode == 2 ? 2 : 0; }
+
+// 32-bit alpha layouts travel as their plain twins; the alpha byte of a
+// destination is then set opaque.
+uint32_t blit_code(uint32_t id, bool* alpha) {
+  const uint32_t code = PixFmtIdToCode(id);
+  *alpha = (code >> 24) == 0x37;
+  return *alpha ? same_layout(code) : code;
+}
+
+// A context scaling `from` (source coordinates shifted by the source
+// view's origin) onto `to` (shifted by the destination view's origin),
+// reading only inside `clip`.
+int32_t make_scaler(uint32_t dstCode, uint32_t srcCode, const ImgRect& to, const ImgRect& from,
+                    const int32_t clip[4], int32_t mode, Blitter** out) {
+  const BlitImageDesc d{dstCode, to.right - to.left, to.bottom - to.top, nullptr};
+  const BlitImageDesc s{srcCode, from.right - from.left, from.bottom - from.top, nullptr};
+  BlitParams p{};
+  p.sampling = sampling_of(mode);
+  // Level 1: the single-pixel routine keeps every read inside the clip.
+  p.level = 1;
+  p.srcX = from.left, p.srcY = from.top;
+  p.dstX = to.left, p.dstY = to.top;
+  for (int32_t i = 0; i < 4; ++i) p.srcRect[i] = clip[i];
+  const int32_t st = BlitterCreate(&d, &s, &p, out);
+  return st == 0 ? 0 : st == 4 ? 4 : 3;
+}
+
+ImgRect shifted(const ImgRect& r, int32_t x, int32_t y) {
+  return {r.left - x, r.top - y, r.right - x, r.bottom - y};
+}
+
+}  // namespace
+
+void ImgScaleMapRect(const ImgRect* to, const ImgRect* from, const ImgRect* run, int32_t mode,
+                     ImgRect* needed) {
+  if (!needed) return;
+  *needed = {0, 0, 0, 0};
+  if (empty(to) || empty(from) || empty(run)) return;
+  // Any single-plane pair maps alike: the steps come from the sizes alone.
+  const int32_t clip[4] = {from->left, from->top, from->right, from->bottom};
+  Blitter* b = nullptr;
+  if (make_scaler(0x16000777, 0x16000777, *to, *from, clip, mode, &b) != 0) return;
+  int32_t dstRect[4] = {std::max(run->left, to->left), std::max(run->top, to->top),
+                        std::min(run->right, to->right), std::min(run->bottom, to->bottom)};
+  int32_t srcRect[4] = {};
+  if (dstRect[2] > dstRect[0] && dstRect[3] > dstRect[1] &&
+      BlitterMapRect(b, dstRect, srcRect) == 0) {
+    *needed = {srcRect[0], srcRect[1], srcRect[2], srcRect[3]};
+    if (empty(needed)) *needed = {0, 0, 0, 0};
+  }
+  BlitterDestroy(b);
+}
+
+int32_t ImgScaleRect(const ImgPlaneView* dst, const ImgRect* to, const ImgPlaneView* src,
+                     const ImgRect* from, const ImgRect* run, int32_t mode) {
+  if (!dst || !src || empty(to) || empty(from) || empty(run) || !src->plane[0] || !dst->plane[0] ||
+      src->width <= 0 || src->height <= 0)
+    return 2;
+  int32_t srcPlanes = 1, dstPlanes = 1;
+  PixFmtGeometry(src->id, nullptr, nullptr, nullptr, &srcPlanes);
+  PixFmtGeometry(dst->id, nullptr, nullptr, nullptr, &dstPlanes);
+  if ((srcPlanes == 3 && (!src->plane[1] || !src->plane[2])) ||
+      (dstPlanes == 3 && (!dst->plane[1] || !dst->plane[2])))
+    return 2;
+  bool srcAlpha = false, dstAlpha = false;
+  const uint32_t srcCode = blit_code(src->id, &srcAlpha), dstCode = blit_code(dst->id, &dstAlpha);
+  // Both sides in their views' coordinates, so the planes are used as
+  // given: the view's first pixel is (0, 0).
+  const ImgRect toV = shifted(*to, dst->originX, dst->originY);
+  const ImgRect fromV = shifted(*from, src->originX, src->originY);
+  const ImgRect runV = shifted(*run, dst->originX, dst->originY);
+  // Reads stay inside both the view and `from`.
+  const int32_t clip[4] = {std::max(0, fromV.left), std::max(0, fromV.top),
+                           std::min(src->width, fromV.right), std::min(src->height, fromV.bottom)};
+  if (clip[2] <= clip[0] || clip[3] <= clip[1]) return 2;
+  // Writes stay inside `to`, the run and the destination view.
+  const int32_t rect[4] = {std::max({runV.left, toV.left, 0}), std::max({runV.top, toV.top, 0}),
+                           std::min({runV.right, toV.right, dst->width}),
+                           std::min({runV.bottom, toV.bottom, dst->height})};
+  if (rect[2] <= rect[0] || rect[3] <= rect[1]) return 0;
+  Blitter* b = nullptr;
+  if (int32_t st = make_scaler(dstCode, srcCode, toV, fromV, clip, mode, &b)) return st;
+  uint8_t* dp[3] = {dst->plane[0], dst->plane[1], dst->plane[2]};
+  uint8_t* sp[3] = {src->plane[0], src->plane[1], src->plane[2]};
+  const int32_t dPitch[3] = {dst->stride[0], dst->stride[1], dst->stride[2]};
+  const int32_t sPitch[3] = {src->stride[0], src->stride[1], src->stride[2]};
+  const int32_t ran = BlitterRun(b, dp, rect, dPitch, sp, sPitch);
+  BlitterDestroy(b);
+  if (ran != 0) return 3;
+  if (dstAlpha)
+    for (int32_t y = rect[1]; y < rect[3]; ++y) {
+      uint8_t* row = dst->plane[0] + static_cast<ptrdiff_t>(y) * dst->stride[0];
+      for (int32_t x = rect[0]; x < rect[2]; ++x) row[static_cast<ptrdiff_t>(x) * 4 + 3] = 255;
+    }
+  return 0;
 }

@@ -10,6 +10,7 @@
 #include "media/imgsession.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +53,12 @@ struct ImgDecSession {
   int32_t paletteGiven, row0Count, multiPass, buffersReady;
   int32_t fileType;
   uint32_t callerCode, encoderCode;  // encode sessions, by 8194
+  // JPEG region mode
+  int32_t regionMode;
+  int32_t region[4];
+  int32_t outW, outH;
+  int32_t resampling;
+  int32_t rowCursor;  // next row of a converted JPEG picture
   // Planar decoders: the buffer's three planes and strides.
   int32_t planar;
   uint8_t* planes[3];
@@ -120,6 +127,15 @@ int32_t fetch_palette(ImgDecSession* s, uint8_t*& copy, int32_t bytes) {
   }
   std::memset(copy, 0, kPaletteBytes);
   return ImgCodecGetProp(s->codec, kImgPropPalette, copy, std::min(bytes, kPaletteBytes));
+}
+
+// Formats the band scaler writes.
+bool scaler_serves(uint32_t id) {
+  if (id == 2 || id == 15 || id == 19 || id == 20 || id == 21 || id == 29) return true;
+  ImgRowConverter* c = nullptr;
+  if (ImgConvCreate(2, id, &c) != kSysOk) return false;
+  ImgConvDestroy(c);
+  return true;
 }
 
 void release_codec(ImgDecSession* s) {
@@ -252,6 +268,13 @@ int32_t ImgDecSetProp(ImgDecSession* s, uint32_t id, const void* value, int32_t 
     if (size < 4) return kSysBadArg;
     uint32_t want;
     std::memcpy(&want, value, 4);
+    if (s->classId == kClassJpegDecoder) {
+      // The JPEG decoder's planes are scaled and converted in bands; the
+      // row converter is not used.
+      if (want != s->native && !scaler_serves(want)) return kSysCompFail;
+      s->requested = want;
+      return kSysOk;
+    }
     if (want == s->requested) return kSysOk;
     s->requested = want;
     if (s->codec && ImgCodecSetProp(s->codec, kImgPropNativeFormat, &want, 4) == kSysOk)
@@ -274,10 +297,24 @@ int32_t ImgDecSetProp(ImgDecSession* s, uint32_t id, const void* value, int32_t 
     }
     return kSysOk;
   }
-  if (id == kImgPropResampling) return kSysOk;
+  if (id == kImgPropResampling) {
+    if (size >= 4) std::memcpy(&s->resampling, value, 4);
+    return kSysOk;
+  }
   if (id == kImgPropSessionRegion && s->classId == kClassJpegDecoder) {
-    // Region decoding comes with the JPEG decoder's region mode.
-    return kSysCompFail;
+    s->regionMode = 1;
+    if (size != 16) return kSysBadArg;
+    std::memcpy(s->region, value, 16);
+    const bool odd =
+        (s->region[0] & 1) && (s->region[1] & 1) && (s->region[2] & 1) && (s->region[3] & 1);
+    return odd ? kSysBadArg : kSysOk;
+  }
+  if (id == kImgPropRegion && s->classId == kClassJpegDecoder) s->regionMode = 0;
+  if (id == kImgPropOutputSize && s->regionMode) {
+    if (size != 8) return kSysBadArg;
+    std::memcpy(&s->outW, value, 4);
+    std::memcpy(&s->outH, static_cast<const uint8_t*>(value) + 4, 4);
+    return kSysOk;
   }
   if (id == kImgPropEncoderFormat && s->mode == 0) {
     if (size < 4) return kSysBadArg;
@@ -375,10 +412,404 @@ void hand_palette(ImgDecSession* s) {
 
 }  // namespace
 
+// ---- JPEG region mode and scaled decoding -----------------------------------------
+
+namespace {
+
+constexpr int32_t kBandBudget = 0x40000;
+
+struct Planes {
+  uint8_t* block = nullptr;
+  uint8_t* plane[3] = {};
+  int32_t stride[3] = {};
+};
+
+// Decoder planes for the decoded region as it stands (sizes 5380, row
+// lengths 5381), in one block from the session's allocator.
+int32_t alloc_planes(ImgDecSession* s, Planes* p) {
+  int32_t sizes[3] = {}, strides[3] = {};
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropPlaneSizes, sizes, 12)) return st;
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropPlaneStrides, strides, 12)) return st;
+  const int64_t total = int64_t{sizes[0]} + sizes[1] + sizes[2];
+  if (total <= 0 || total > kImgMaxWorkBytes) return kSysNoMemory;
+  ImgFree(s->allocator, p->block);
+  p->block = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(total)));
+  if (!p->block) return kSysNoMemory;
+  std::memset(p->block, 0xFF, static_cast<size_t>(total));
+  p->plane[0] = p->block;
+  p->plane[1] = sizes[1] ? p->block + sizes[0] : nullptr;
+  p->plane[2] = sizes[2] ? p->block + sizes[0] + sizes[1] : nullptr;
+  std::memcpy(p->stride, strides, 12);
+  return kSysOk;
+}
+
+// The decoder back at scale 1 with a small region, as every region
+// decode leaves it.
+void reset_decoder(ImgDecSession* s) {
+  const int32_t small[4] = {0, 0, 16, 16}, size[2] = {16, 16};
+  ImgCodecSetProp(s->codec, kImgPropRegion, small, 16);
+  ImgCodecSetProp(s->codec, kImgPropOutputSize, size, 8);
+}
+
+int32_t ceil_shift(int32_t v, int32_t shift) { return (v + (1 << shift) - 1) >> shift; }
+
+// The decoder's region (image pixels) and its reduced output size.
+int32_t set_decoder_rect(ImgDecSession* s, const ImgRect& r, int32_t shift) {
+  const int32_t region[4] = {r.left, r.top, r.right, r.bottom};
+  if (int32_t st = ImgCodecSetProp(s->codec, kImgPropRegion, region, 16)) return st;
+  const int32_t size[2] = {std::max(1, ceil_shift(r.right, shift) - (r.left >> shift)),
+                           std::max(1, ceil_shift(r.bottom, shift) - (r.top >> shift))};
+  return ImgCodecSetProp(s->codec, kImgPropOutputSize, size, 8);
+}
+
+int32_t decode_planes(ImgDecSession* s, Planes* p, ImgRect* decoded) {
+  int32_t region[4] = {};
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropRegion, region, 16)) return st;
+  *decoded = {region[0], region[1], region[2], region[3]};
+  if (int32_t st = alloc_planes(s, p)) return st;
+  int32_t first = 0, rows = std::max(1, region[3] - region[1]);
+  return ImgCodecDecode(s->codec, p->plane, p->stride, &first, &rows);
+}
+
+ImgPlaneView view_of(uint32_t id, uint8_t* const* planes, const int32_t* strides, int32_t x,
+                     int32_t y, int32_t w, int32_t h) {
+  ImgPlaneView v{};
+  v.id = id;
+  int32_t count = 1;
+  PixFmtGeometry(id, nullptr, nullptr, nullptr, &count);
+  for (int32_t i = 0; i < std::min(count, 3); ++i) {
+    v.plane[i] = planes[i];
+    v.stride[i] = strides[i];
+  }
+  v.originX = x, v.originY = y, v.width = w, v.height = h;
+  return v;
+}
+
+// Bytes of native source per pixel, in quarters.
+int32_t quarter_bytes(uint32_t id) {
+  switch (id) {
+    case 15: return 6;
+    case 19:
+    case 20: return 8;
+    case 21:
+    case 2: return 12;
+    default: return 4;
+  }
+}
+
+// The largest reduction that leaves at least the pixels the output needs.
+int32_t choose_shift(int32_t imageW, int32_t imageH, int32_t regionW, int32_t regionH,
+                     int32_t sourceW, int32_t sourceH, int32_t* reducedW, int32_t* reducedH) {
+  *reducedW = sourceW, *reducedH = sourceH;
+  if (imageW < 16 || imageH < 16 || sourceW <= 0) return 0;
+  const double r = static_cast<double>(regionW) / sourceW;
+  for (int32_t shift = 3; shift >= 1; --shift)
+    if (r == 1.0 / (1 << shift)) {
+      *reducedW = regionW, *reducedH = regionH;
+      return shift;
+    }
+  int32_t shift = 0;
+  if (r < 0.125)
+    shift = 3;
+  else if (r < 0.25)
+    shift = 2;
+  else if (r < 0.5)
+    shift = 1;
+  *reducedW = ceil_shift(sourceW, shift), *reducedH = ceil_shift(sourceH, shift);
+  return shift;
+}
+
+// Copies the rows of the decoded planes (whose top-left is the region's)
+// into the caller's planes.
+void copy_region(uint32_t id, const Planes& p, uint8_t** planes, const int32_t* strides, int32_t w,
+                 int32_t h) {
+  int32_t hs = 1, vs = 1, count = 1;
+  PixFmtGeometry(id, &hs, &vs, nullptr, &count);
+  const int32_t bpp = id == 2 ? 3 : 1;
+  for (int32_t i = 0; i < std::min(count, 3); ++i) {
+    const int32_t pw = i ? (w + hs - 1) / hs : w * bpp, ph = i ? (h + vs - 1) / vs : h;
+    for (int32_t y = 0; y < ph; ++y)
+      std::memcpy(planes[i] + static_cast<ptrdiff_t>(y) * strides[i],
+                  p.plane[i] + static_cast<ptrdiff_t>(y) * p.stride[i], static_cast<size_t>(pw));
+  }
+}
+
+int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides,
+                      const int32_t* region, int32_t outW, int32_t outH, int32_t* rowsOut) {
+  const int32_t W = s->width, H = s->height;
+  if (outW <= 0 || outH <= 0 || W <= 0 || H <= 0) return kSysBadArg;
+  const ImgRect out{std::max(region[0], 0), std::max(region[1], 0), std::min(region[2], outW),
+                    std::min(region[3], outH)};
+  if (out.right <= out.left || out.bottom <= out.top) return kSysBadArg;
+  for (int32_t i = 0; i < 1; ++i)
+    if (!planes[i]) return kSysBadArg;
+  // 1. The region in image pixels (16.16 ratios).
+  const uint64_t rx = (uint64_t(W) << 16) / uint64_t(outW),
+                 ry = (uint64_t(H) << 16) / uint64_t(outH);
+  ImgRect src{static_cast<int32_t>((rx * out.left) >> 16),
+              static_cast<int32_t>((ry * out.top) >> 16),
+              static_cast<int32_t>((rx * out.right + 0x8000) >> 16),
+              static_cast<int32_t>((ry * out.bottom + 0x8000) >> 16)};
+  src.right = std::clamp(src.right, src.left + 1, W);
+  src.bottom = std::clamp(src.bottom, src.top + 1, H);
+  src.left = std::min(src.left, src.right - 1);
+  src.top = std::min(src.top, src.bottom - 1);
+  // 2. The caller's progress callback.
+  ImgProgress kept{};
+  ImgCodecGetProp(s->codec, kImgPropProgress, &kept, sizeof kept);
+  // 3. The decoder's reduction.
+  int32_t reducedW, reducedH;
+  const int32_t shift = choose_shift(W, H, RectWidth(&out), RectHeight(&out), RectWidth(&src),
+                                     RectHeight(&src), &reducedW, &reducedH);
+  const int32_t imageRW = std::max(1, W >> shift), imageRH = std::max(1, H >> shift);
+  int32_t hs = 1, vs = 1;
+  PixFmtGeometry(s->requested, &hs, &vs, nullptr, nullptr);
+  Planes p;
+  int32_t st = kSysOk;
+  bool done = false;
+  reset_decoder(s);
+  // 6. Direct path: the decoder's own reduction gives the output as it is.
+  const auto aligned = [&](int32_t v, int32_t unit, int32_t edge) {
+    return v % unit == 0 || v == edge;
+  };
+  if (s->requested == s->native && aligned(src.left, 8 * hs, -1) && aligned(src.top, 8 * vs, -1) &&
+      aligned(src.right, 8 * hs, W) && aligned(src.bottom, 8 * vs, H) &&
+      reducedW == RectWidth(&out) && reducedH == RectHeight(&out)) {
+    ImgRect decoded;
+    st = set_decoder_rect(s, src, shift);
+    if (st == kSysOk) {
+      if (decode_planes(s, &p, &decoded) == kSysOk) {
+        copy_region(s->native, p, planes, strides, RectWidth(&out), RectHeight(&out));
+        done = true;
+      }
+      reset_decoder(s);
+    }
+  }
+  // 7-10. Band path: the decoder's reduced rows scaled the rest of the way.
+  bool progressOff = false;
+  if (st == kSysOk && !done) {
+    const ImgRect to{0, 0, outW, outH}, from{0, 0, imageRW, imageRH};
+    const int64_t perRow = int64_t{imageRW} * quarter_bytes(s->native) / 4;
+    const double vertical = static_cast<double>(imageRH) / outH;
+    int32_t band = 16;
+    while (band > 1 && 2.0 * perRow * band * vertical > kBandBudget) band /= 2;
+    if (kept.fn && RectHeight(&out) > band) {
+      const ImgProgress none{};
+      ImgCodecSetProp(s->codec, kImgPropProgress, &none, sizeof none);
+      progressOff = true;
+    }
+    const ImgPlaneView dst = view_of(s->requested, planes, strides, out.left, out.top,
+                                     RectWidth(&out), RectHeight(&out));
+    for (int32_t y = out.top; y < out.bottom && st == kSysOk; y += band) {
+      const ImgRect run{out.left, y, out.right, std::min(y + band, out.bottom)};
+      ImgRect need;
+      ImgScaleMapRect(&to, &from, &run, s->resampling, &need);
+      const int32_t margin = s->resampling == 2 ? 1 : 0;
+      ImgRect needImage{std::max(0, (need.left - margin) << shift),
+                        std::max(0, (need.top - margin) << shift),
+                        std::min(W, (need.right + margin) << shift),
+                        std::min(H, (need.bottom + margin) << shift)};
+      st = set_decoder_rect(s, needImage, shift);
+      ImgRect decoded{};
+      if (st == kSysOk) st = decode_planes(s, &p, &decoded);
+      if (st != kSysOk) break;
+      const ImgPlaneView source = view_of(s->native, p.plane, p.stride, decoded.left, decoded.top,
+                                          RectWidth(&decoded), RectHeight(&decoded));
+      st = ImgScaleRect(&dst, &to, &source, &from, &run, s->resampling);
+      if (st == kSysOk && kept.fn) {
+        const int32_t answer = kept.fn((run.bottom - out.top) * 100 / RectHeight(&out), kept.user);
+        if (answer != 0) st = answer;
+      }
+    }
+  }
+  // 11. Always: the decoder reset, the buffers freed, the callback back.
+  reset_decoder(s);
+  ImgFree(s->allocator, p.block);
+  if (progressOff) ImgCodecSetProp(s->codec, kImgPropProgress, &kept, sizeof kept);
+  if (rowsOut) *rowsOut = RectHeight(&out);
+  return st;
+}
+
+// Whole pictures in a format other than the decoder's, a band of rows
+// per call from where the last call ended; and region mode, whose rows
+// must all fit the caller's count.
+int32_t jpeg_frame(ImgDecSession* s, uint8_t** planes, const int32_t* strides, int32_t* firstRow,
+                   int32_t* count) {
+  if (s->regionMode) {
+    const int32_t height = s->region[3] - s->region[1];
+    if (*count < height) return kSysBadArg;
+    int32_t rows = 0;
+    const int32_t st = region_decode(s, planes, strides, s->region, s->outW, s->outH, &rows);
+    *count = rows;
+    return st;
+  }
+  int32_t size[2] = {s->width, s->height};
+  ImgCodecGetProp(s->codec, kImgPropOutputSize, size, 8);
+  if (s->rowCursor >= size[1]) s->rowCursor = 0;
+  const int32_t top = s->rowCursor;
+  const int32_t band[4] = {0, top, size[0], std::min(size[1], top + std::max(*count, 0))};
+  int32_t rows = 0;
+  int32_t st = kSysOk;
+  if (band[3] > band[1]) st = region_decode(s, planes, strides, band, size[0], size[1], &rows);
+  // Back to the whole picture at the size the caller chose.
+  const int32_t image[4] = {0, 0, s->width, s->height};
+  ImgCodecSetProp(s->codec, kImgPropRegion, image, 16);
+  ImgCodecSetProp(s->codec, kImgPropOutputSize, size, 8);
+  if (st == kSysOk) s->rowCursor = top + rows;
+  if (firstRow) *firstRow = top;
+  *count = st == kSysOk ? rows : 0;
+  return st;
+}
+
+}  // namespace
+
+int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source,
+                           const ImgRect* destination, uint8_t* buffer, int32_t stride) {
+  if (!s || !source || !destination || !buffer) return kSysBadArg;
+  if (!s->codec || s->mode != 1) return kSysNotAvailable;
+  if (!(scale > 0.0) || scale > 1.0) return kSysBadArg;
+  // 1. The scale rounded up to a power of two.
+  double power = 0.125;
+  while (power < scale) power *= 2;
+  const int32_t factor = static_cast<int32_t>(1.0 / power + 0.5);
+  int32_t shift = 0;
+  while ((1 << shift) < factor) ++shift;
+  // 2. The source clamped to the picture.
+  ImgRect src = *source, dst = *destination;
+  if (src.left < 0 || src.top < 0 || src.left >= s->width || src.top >= s->height)
+    return kSysBadArg;
+  if (src.right > s->width) {
+    src.right = s->width;
+    dst.right = dst.left + static_cast<int32_t>(std::floor((src.right - src.left) * scale + 0.5));
+  }
+  if (src.bottom > s->height) {
+    src.bottom = s->height;
+    dst.bottom = dst.top + static_cast<int32_t>(std::floor((src.bottom - src.top) * scale + 0.5));
+  }
+  if (RectIsEmpty(&src) || RectIsEmpty(&dst)) return kSysBadArg;
+  // 3. The decoder at scale 1, given the source, then the reduction.
+  reset_decoder(s);
+  const int32_t region[4] = {src.left, src.top, src.right, src.bottom};
+  if (int32_t st = ImgCodecSetProp(s->codec, kImgPropRegion, region, 16)) return st;
+  int32_t granted[4] = {};
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropRegion, granted, 16)) return st;
+  ImgRect scaled = src;
+  RectScale(&scaled, power);
+  if (int32_t st = set_decoder_rect(s, src, shift)) return st;
+  // 4. The whole granted rectangle in one call; its status is not looked
+  // at: whatever arrived is converted.
+  ImgConvDestroy(s->converter);
+  s->converter = nullptr;
+  Planes p;
+  ImgRect decoded{};
+  if (int32_t st = alloc_planes(s, &p)) return st;
+  {
+    int32_t now[4] = {};
+    ImgCodecGetProp(s->codec, kImgPropRegion, now, 16);
+    decoded = {now[0], now[1], now[2], now[3]};
+    int32_t first = 0, rows = std::max(1, granted[3] - granted[1]);
+    ImgCodecDecode(s->codec, p.plane, p.stride, &first, &rows);
+  }
+  // 5. The planes moved to the source's top-left pixel.
+  const int32_t x = static_cast<int32_t>(std::floor((src.left - granted[0]) * power + 0.5));
+  const int32_t y = static_cast<int32_t>(std::floor((src.top - granted[1]) * power + 0.5));
+  int32_t hs = 1, vs = 1, count = 1;
+  PixFmtGeometry(s->native, &hs, &vs, nullptr, &count);
+  const int32_t bpp = s->native == 2 ? 3 : 1;
+  uint8_t* moved[3] = {p.plane[0] + static_cast<ptrdiff_t>(y) * p.stride[0] + x * bpp, nullptr,
+                       nullptr};
+  for (int32_t i = 1; i < std::min(count, 3); ++i)
+    moved[i] = p.plane[i] + static_cast<ptrdiff_t>(y / vs) * p.stride[i] + x / hs;
+  // 6. One conversion onto the caller's rectangle.
+  const int32_t availW = RectWidth(&decoded) - x, availH = RectHeight(&decoded) - y;
+  int32_t st = kSysCompFail;
+  if (availW > 0 && availH > 0) {
+    const ImgPlaneView from = view_of(s->native, moved, p.stride, 0, 0, availW, availH);
+    const int32_t dstStrides[3] = {stride, 0, 0};
+    uint8_t* dstPlanes[3] = {buffer, nullptr, nullptr};
+    const ImgPlaneView to =
+        view_of(s->requested, dstPlanes, dstStrides, 0, 0, RectWidth(&dst), RectHeight(&dst));
+    const ImgRect fromRect{0, 0, std::max(1, RectWidth(&scaled)), std::max(1, RectHeight(&scaled))};
+    const ImgRect toRect{0, 0, RectWidth(&dst), RectHeight(&dst)};
+    st = ImgScaleRect(&to, &toRect, &from, &fromRect, &toRect, s->resampling);
+    if (st == 2) st = kSysCompFail;
+  }
+  // 7. Large intermediate buffers are not kept.
+  ImgFree(s->allocator, p.block);
+  reset_decoder(s);
+  s->buffersReady = 0;
+  return st;
+}
+
+int32_t ImgDecDecodeRegion(ImgDecSession* s, double scale, const ImgRect* source, uint8_t* buffer,
+                           int32_t stride) {
+  if (!s || !s->codec || s->mode != 1 || scale > 1.0) return kSysNotAvailable;
+  if (!buffer || !(scale > 0.0)) return kSysBadArg;
+  ImgRect src = source ? *source : ImgRect{0, 0, s->width, s->height};
+  ImgRect scaled = src;
+  RectScale(&scaled, scale);
+  if (scaled.right <= scaled.left) scaled.right = scaled.left + 1;
+  if (scaled.bottom <= scaled.top) scaled.bottom = scaled.top + 1;
+  if (s->classId == kClassJpegDecoder)
+    return ImgDecDecodeScaled(s, scale, &src, &scaled, buffer, stride);
+  const int32_t order = 1;
+  ImgDecSetProp(s, kImgPropRowOrder, &order, 4);
+  int32_t size[2] = {s->width, s->height};
+  ImgDecGetProp(s, kImgPropSize, size, 8);
+  int32_t reduced[2] = {std::max(1, static_cast<int32_t>(std::floor(size[0] * scale + 0.5))),
+                        std::max(1, static_cast<int32_t>(std::floor(size[1] * scale + 0.5)))};
+  ImgDecSetProp(s, kImgPropOutputSize, reduced, 8);
+  int32_t got[2] = {reduced[0], reduced[1]};
+  if (ImgCodecGetProp(s->codec, kImgPropOutputSize, got, 8) == kSysOk) {
+    reduced[0] = got[0];
+    reduced[1] = got[1];
+  }
+  int32_t passes = 1;
+  if (ImgCodecGetProp(s->codec, kImgPropPasses, &passes, 4) == kSysOk) {
+    const uint8_t opaque = 255;
+    ImgDecSetProp(s, kImgPropAlpha, &opaque, 1);
+  } else {
+    passes = 1;
+  }
+  const int64_t bits = PixFmtBitsPerPixel(s->requested);
+  const int64_t rowBytes = (bits * reduced[0] + 31) / 32 * 4;
+  const int64_t total = rowBytes * reduced[1];
+  if (rowBytes <= 0 || total > kImgMaxWorkBytes) return kSysNoMemory;
+  auto* picture = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(total)));
+  if (!picture) return kSysNoMemory;
+  std::memset(picture, 0, static_cast<size_t>(total));
+  int32_t st = kSysOk;
+  for (int32_t pass = 0; pass < std::max(1, passes) && st == kSysOk; ++pass) {
+    uint8_t* planes[3] = {picture, nullptr, nullptr};
+    const int32_t strides[3] = {static_cast<int32_t>(rowBytes), 0, 0};
+    int32_t first = 0, rows = reduced[1];
+    st = ImgDecDecodeFrame(s, planes, strides, &first, &rows);
+  }
+  const int32_t bpp = static_cast<int32_t>(bits / 8);
+  const ImgRect clip{0, 0, reduced[0], reduced[1]};
+  ImgRect part;
+  if (RectIntersect(&part, &scaled, &clip)) {
+    const size_t bytes =
+        std::min<size_t>(static_cast<size_t>(stride), static_cast<size_t>(RectWidth(&part)) * bpp);
+    for (int32_t y = part.top; y < part.bottom; ++y)
+      std::memcpy(buffer + static_cast<ptrdiff_t>(y - scaled.top) * stride,
+                  picture + y * rowBytes + static_cast<int64_t>(part.left) * bpp, bytes);
+  }
+  ImgFree(s->allocator, picture);
+  return st;
+}
+
+int32_t ImgDecDecodeRegionAt(ImgDecSession* s, double scale, const ImgRect* source, uint8_t* buffer,
+                             int32_t stride) {
+  return ImgDecDecodeRegion(s, scale, source, buffer, stride);
+}
+
 int32_t ImgDecDecodeFrame(ImgDecSession* s, uint8_t** planes, const int32_t* strides,
                           int32_t* firstRow, int32_t* count) {
   if (!s || !planes || !strides || !count) return kSysBadArg;
   if (!s->codec) return kSysNotAvailable;
+  if (s->classId == kClassJpegDecoder && (s->regionMode || s->requested != s->native))
+    return jpeg_frame(s, planes, strides, firstRow, count);
   if (!s->converter) return ImgCodecDecode(s->codec, planes, strides, firstRow, count);
   if (!s->paletteGiven) {
     hand_palette(s);
@@ -453,6 +884,41 @@ int32_t ImgEncOpen(SysCompMgr* manager, ImgEncParams* params, int32_t fileType, 
   return kSysOk;
 }
 
+int32_t ImgEncOpenFor(SysCompMgr* manager, ImgEncParams* params, int32_t fileType, uint32_t classId,
+                      ImgDecSession** out) {
+  if (!params) return kSysBadArg;
+  const uint32_t caller = params->formatId;
+  if (int32_t st = ImgEncOpen(manager, params, fileType, classId, out)) return st;
+  ImgDecSession* s = *out;
+  if (!s->codec) return kSysNotAvailable;
+  return ImgDecSetProp(s, kImgPropEncoderFormat, &caller, 4);
+}
+
+namespace {
+
+// The JPEG encoder's bands are whole MCUs: past the picture's last
+// column and row each plane repeats them.
+void pad_band(uint8_t* const planes[3], const int32_t strides[3], int32_t count, int32_t hs,
+              int32_t vs, int32_t width, int32_t rows) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t h = i ? hs : 1, v = i ? vs : 1;
+    const int32_t pw = (width + h - 1) / h, ph = (rows + v - 1) / v;
+    for (int32_t y = 0; y < kBandRows / v; ++y) {
+      uint8_t* row = planes[i] + static_cast<ptrdiff_t>(y) * strides[i];
+      if (y >= ph)
+        std::memcpy(row, row - strides[i], static_cast<size_t>(strides[i]));
+      else
+        std::memset(row + pw, row[pw - 1], static_cast<size_t>(strides[i] - pw));
+    }
+  }
+}
+
+bool planar_encoder(uint32_t id) {
+  return id == 15 || id == 19 || id == 20 || id == 21 || id == 29;
+}
+
+}  // namespace
+
 int32_t ImgEncPutRows(ImgDecSession* s, uint8_t** planes, const int32_t* strides, int32_t* count) {
   if (!s) return kSysBadArg;
   if (!s->codec) return kSysNotAvailable;
@@ -495,7 +961,10 @@ int32_t ImgEncEncodeRows(ImgDecSession* s, uint8_t** planes, const int32_t* stri
   const int64_t bandBytes = planeBytes[0] + planeBytes[1] + planeBytes[2];
   if (bandBytes > INT32_MAX) return kSysNoMemory;
   const BlitImageDesc dstDesc{s->encoderCode, width, total, nullptr};
-  const BlitImageDesc srcDesc{s->callerCode, width, total, nullptr};
+  // 32-bit alpha layouts are read as their plain twins: encoders keep no alpha.
+  const uint32_t callerBlit =
+      (s->callerCode >> 24) == 0x37 ? (s->callerCode & 0x00FFFFFFu) | 0x17000000u : s->callerCode;
+  const BlitImageDesc srcDesc{callerBlit, width, total, nullptr};
   BlitParams p{};
   p.sampling = 0;
   p.level = width % 2 == 0 && total % 2 == 0 ? 2 : 1;
@@ -519,6 +988,7 @@ int32_t ImgEncEncodeRows(ImgDecSession* s, uint8_t** planes, const int32_t* stri
     bandPlanes[i] = bandPlanes[i - 1] + planeBytes[i - 1];
     bandPitches[i] = static_cast<int32_t>(bandStrides[i]);
   }
+  const bool padded = planar_encoder(s->native);
   int32_t st = kSysOk;
   for (int32_t top = 0; top < total && st == kSysOk; top += kBandRows) {
     const int32_t rows = std::min(kBandRows, total - top);
@@ -533,6 +1003,7 @@ int32_t ImgEncEncodeRows(ImgDecSession* s, uint8_t** planes, const int32_t* stri
       st = kSysCompFail;
       break;
     }
+    if (padded) pad_band(bandPlanes, bandPitches, to.planes, to.hf, to.vf, width, rows);
     int32_t n = rows;
     st = ImgEncPutRows(s, bandPlanes, bandPitches, &n);
   }

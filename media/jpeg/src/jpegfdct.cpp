@@ -146,7 +146,8 @@ int32_t JpegGatherMcuSamples(JpegEncContext* context, uint8_t* area, const uint8
           } else if (kind == kJpegKindYCbYCr) {
             y0 = q[0], cb = q[1], y1 = q[2], cr = q[3];
           } else {
-            cr = q[0], y0 = q[1], cb = q[2], y1 = q[3];
+            // The bytes of Y0 Cb Y1 Cr in reverse.
+            cr = q[0], y1 = q[1], cb = q[2], y0 = q[3];
           }
           uint8_t* y = (g < 4 ? b0 : b1) + 8 * r + 2 * (g & 3);
           y[0] = y0;

@@ -164,7 +164,9 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
   }
   // Destination columns and rows whose samples fall inside the source clip.
   auto bound = [](int32_t origin, int32_t edge, int32_t srcOrigin, uint32_t step, int32_t bias) {
-    const uint32_t dividend = static_cast<uint32_t>((edge - srcOrigin) * 65536 + bias) + step / 2;
+    // In 64 bits: edges of pictures 32768 pixels and wider overflow 32.
+    const uint32_t dividend =
+        static_cast<uint32_t>(int64_t{edge - srcOrigin} * 65536 + bias) + step / 2;
     return origin + static_cast<int32_t>(step ? dividend / step : 0);
   };
   sub->dstBounds[0] = bound(sub->dstOriginX, sub->srcRect[0], sub->srcOriginX, d.stepX, 0x8000);

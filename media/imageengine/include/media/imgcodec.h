@@ -73,6 +73,24 @@ constexpr uint32_t kImgPropHasTransparency = 5122;
 constexpr uint32_t kImgPropPlaneSizes = 5380;    // 12
 constexpr uint32_t kImgPropPlaneStrides = 5381;  // 12
 constexpr uint32_t kImgPropEncoderFormat = 8194;
+constexpr uint32_t kImgPropQuality = 8449;       // encoders, 4
+constexpr uint32_t kImgPropHeaderBytes = 8450;   // encoders: the bytes, their count
+constexpr uint32_t kImgPropProgressive = 5382;   // JPEG decoder, 4
+constexpr uint32_t kImgPropRgbNamed = 5383;      // JPEG decoder, 4
+constexpr uint32_t kImgPropAccurateIdct = 5384;  // JPEG decoder, 4
+
+// Progress (4098): the function gets a percentage and the user value and
+// answers 0 to go on; anything else stops the decode with that answer.
+typedef int32_t (*ImgProgressFn)(int32_t percent, void* user);
+struct ImgProgress {
+  ImgProgressFn fn;
+  void* user;
+};
+
+// The most one open picture's working buffers (coefficients, planes,
+// bands) may take; a header asking for more fails with 4 before anything
+// is allocated.
+constexpr int64_t kImgMaxWorkBytes = int64_t{1} << 28;
 
 // ---- records ----------------------------------------------------------------
 
@@ -147,11 +165,15 @@ constexpr uint32_t kImgCodecPriority = 3;
 int32_t BmpDecoderCreate(SysCompMgr* manager, void** object);
 int32_t GifDecoderCreate(SysCompMgr* manager, void** object);
 int32_t PngDecoderCreate(SysCompMgr* manager, void** object);
+int32_t JpegDecoderCreate(SysCompMgr* manager, void** object);
+int32_t JpegEncoderCreate(SysCompMgr* manager, void** object);
 
-// Registers the BMP, PNG and GIF decoders (main type 0x1000000, their sub
-// types, priority 3) in the host's registration order. The first failure
-// is answered; classes already registered answer 5.
+// Registers the BMP, PNG, GIF and JPEG decoders (main type 0x1000000,
+// their sub types, priority 3) in the host's registration order. The first
+// failure is answered; classes already registered answer 5.
 int32_t ImgRegisterDecoders(SysCompMgr* manager);
+// Registers the JPEG encoder (main type 0x2000000, sub type 2, priority 3).
+int32_t ImgRegisterEncoders(SysCompMgr* manager);
 
 // Entry 3 of every codec: 2, 0, 2 and the text "2.0.2.01252007", cut to
 // fit a short buffer. Always 0.

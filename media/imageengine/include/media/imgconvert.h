@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "media/imgtype.h"
+
 struct ImgRowConverter;
 
 // Between two format ids of media/pixfmt.h; equal single-plane ids copy.
@@ -60,3 +62,32 @@ struct ImgPicture {
 int32_t ImgBlitPicture(const ImgPicture* dst, const ImgPicture* src, int32_t orientation);
 // Bytes per pixel of a single-plane layout code (0 for planar codes).
 int32_t ImgCodeBytesPerPixel(uint32_t code);
+
+// ---- scaled rectangles between plane sets ------------------------------------
+
+// Pixels in up to three planes: a format id (single-plane ids, grey 29,
+// planar Y Cb Cr 15, 19, 20, 21), planes addressing pixel (originX,
+// originY) of the picture's coordinates (chroma planes at that pixel
+// divided by the subsampling, so the origin is a multiple of it), and the
+// width and height that exist from the origin on.
+struct ImgPlaneView {
+  uint32_t id;
+  uint8_t* plane[3];
+  int32_t stride[3];
+  int32_t originX, originY;
+  int32_t width, height;
+};
+
+// The source rectangle `from` mapped onto the destination rectangle `to`
+// through a blit context (media/blitter.h), written for the destination
+// pixels inside `run` only. `mode` is the resampling mode: 2 filters
+// between neighbouring source pixels, 0 and 1 take the nearest one (the
+// blitter has no third kind). Source reads are clamped to the view and to
+// `from`. 0; 2 null views or empty rectangles; 3 a pair of formats the
+// blitter does not serve; 4 out of memory.
+int32_t ImgScaleRect(const ImgPlaneView* dst, const ImgRect* to, const ImgPlaneView* src,
+                     const ImgRect* from, const ImgRect* run, int32_t mode);
+// The source pixels the destination pixels of `run` read at that mode
+// (inside `from`), as BlitterMapRect answers them.
+void ImgScaleMapRect(const ImgRect* to, const ImgRect* from, const ImgRect* run, int32_t mode,
+                     ImgRect* needed);

@@ -23,6 +23,7 @@
 
 #include "media/component.h"
 #include "media/imgcodec.h"
+#include "media/imgtype.h"
 #include "media/sysfile.h"
 
 struct ImgDecSession;
@@ -39,6 +40,32 @@ int32_t ImgDecDecodeFrame(ImgDecSession* session, uint8_t** planes, const int32_
 // 2 for null, else 0.
 int32_t ImgDecClose(ImgDecSession* session);
 
+// JPEG region mode: 4106 (region {left, top, right, bottom} of the output),
+// 3 (format), 4103 (output width and height), optionally 4107; then one
+// ImgDecDecodeFrame fills the caller's planes with the output region, top
+// left pixel first, through the decoder's 1/2, 1/4, 1/8 reductions and a
+// scaling of the rest in bands, with the decoder's progress callback
+// (4098) told after each band (a nonzero answer ends the decode with it).
+// 4102 leaves the mode.
+//
+// The source rectangle of the picture decoded at `scale` (0 < scale <= 1,
+// rounded up to 1/8, 1/4, 1/2 or 1 for the decoder) and scaled onto the
+// destination rectangle, whose top-left pixel is at `buffer` (rows
+// `stride` bytes apart) in the session's format (property 3). JPEG only.
+// 0; 2 bad arguments or a source starting outside the picture; 3 a format
+// that cannot be converted to; 4 out of memory.
+int32_t ImgDecDecodeScaled(ImgDecSession* session, double scale, const ImgRect* source,
+                           const ImgRect* destination, uint8_t* buffer, int32_t stride);
+// The part of the picture covering `source` (null: all of it) scaled by
+// `scale` (at most 1.0) into `buffer`, rows `stride` bytes apart, in the
+// session's format: JPEG through ImgDecDecodeScaled, other decoders by
+// decoding the whole picture at the reduced size. 0; 5 no decoder, an
+// encode session or a scale above 1.0; else the decode's status.
+int32_t ImgDecDecodeRegion(ImgDecSession* session, double scale, const ImgRect* source,
+                           uint8_t* buffer, int32_t stride);
+int32_t ImgDecDecodeRegionAt(ImgDecSession* session, double scale, const ImgRect* source,
+                             uint8_t* buffer, int32_t stride);
+
 // Encode session: params' format id is rewritten with the format handed
 // to the encoder. fileType is one of media/imgtype.h's codes.
 int32_t ImgEncOpen(SysCompMgr* manager, ImgEncParams* params, int32_t fileType, uint32_t classId,
@@ -47,5 +74,11 @@ int32_t ImgEncOpen(SysCompMgr* manager, ImgEncParams* params, int32_t fileType, 
 // of 32 rows when the encoder's differs.
 int32_t ImgEncEncodeRows(ImgDecSession* session, uint8_t** planes, const int32_t* strides,
                          int32_t* count);
+// ImgEncOpen, then the encoder's input set to the caller's format
+// (params' format id as given) so rows in it are converted when the
+// encoder takes another. ImgEncOpen's status, else that of setting the
+// format (5 without an encoder component).
+int32_t ImgEncOpenFor(SysCompMgr* manager, ImgEncParams* params, int32_t fileType, uint32_t classId,
+                      ImgDecSession** out);
 int32_t ImgEncPutRows(ImgDecSession* session, uint8_t** planes, const int32_t* strides,
                       int32_t* count);

@@ -166,7 +166,7 @@ constexpr int32_t kJpegKind440 = 3;      // luma 1x2
 constexpr int32_t kJpegKind444 = 4;      // luma 1x1
 constexpr int32_t kJpegKindCbYCrY = 13;  // interleaved Cb Y Cr Y
 constexpr int32_t kJpegKindYCbYCr = 14;  // interleaved Y Cb Y Cr
-constexpr int32_t kJpegKindCrYCbY = 15;  // interleaved Cr Y Cb Y
+constexpr int32_t kJpegKindCrYCbY = 15;  // interleaved Cr Y1 Cb Y0
 
 struct JpegEncContext {
   int32_t width, height;

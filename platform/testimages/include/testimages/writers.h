@@ -387,6 +387,57 @@ inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector
   return out;
 }
 
+// JPEG with its coding chosen: sampling of the first component (h x v,
+// the others 1 x 1; grey when `components` is 1), components named R, G,
+// B (JCS_RGB) instead of Y Cb Cr, progressive scans, a restart interval
+// in MCUs. `pixels` are R G B (or grey) samples, row after row.
+struct JpegSpec {
+  int w = 0, h = 0;
+  int components = 3;
+  int hSampling = 2, vSampling = 2;
+  bool rgbNamed = false;
+  bool progressive = false;
+  int restartInterval = 0;
+  int quality = 90;
+  bool fastDct = false;
+};
+
+inline std::vector<uint8_t> JpegFile(const JpegSpec& s, const std::vector<uint8_t>& pixels) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = static_cast<JDIMENSION>(s.w);
+  c.image_height = static_cast<JDIMENSION>(s.h);
+  c.input_components = s.components;
+  c.in_color_space = s.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  if (s.rgbNamed) jpeg_set_colorspace(&c, JCS_RGB);
+  jpeg_set_quality(&c, s.quality, TRUE);
+  if (s.fastDct) c.dct_method = JDCT_IFAST;
+  if (s.components == 3) {
+    c.comp_info[0].h_samp_factor = s.hSampling;
+    c.comp_info[0].v_samp_factor = s.vSampling;
+    for (int i = 1; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  }
+  c.restart_interval = static_cast<unsigned int>(s.restartInterval);
+  if (s.progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row =
+        const_cast<JSAMPROW>(&pixels[static_cast<size_t>(c.next_scanline) * s.w * s.components]);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> out(mem, mem + size);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
 inline void PngWrite(png_structp png, png_bytep data, png_size_t n) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + n);

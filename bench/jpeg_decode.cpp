@@ -1,0 +1,155 @@
+// bench-links: media_imageengine media_jpeg_testdriver platform_testimages
+// A 2048 x 1536 4:2:0 photo-like JPEG through the decode session: whole to
+// planes (accurate IDCT) against libjpeg-turbo's raw decode (JDCT_ISLOW),
+// at 1/8 against its 1/8 scaled Y Cb Cr scanlines, and encoded from planes
+// through the encode session (q85) against its raw encode (JDCT_IFAST).
+// libjpeg-turbo runs with its SIMD off (JSIMD_FORCENONE). Medians of
+// alternating rounds in the same run, each held to 1.5x.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "benchstats.h"
+#include "media/imgsession.h"
+#include "turbo_oracle.h"
+
+namespace {
+
+const bool kTurboWithoutSimd = setenv("JSIMD_FORCENONE", "1", 1) == 0;
+
+constexpr int kRounds = 9;
+constexpr int32_t kW = 2048, kH = 1536;
+using Bytes = std::vector<uint8_t>;
+
+struct Manager {
+  SysCompMgr* m = nullptr;
+  Manager() {
+    SysCompMgrCreate(nullptr, &m);
+    ImgRegisterDecoders(m);
+    ImgRegisterEncoders(m);
+  }
+  ~Manager() { SysCompMgrDestroy(m); }
+};
+
+// Whole planes, or the 1/8 planes, through the session.
+int32_t SessionDecode(SysCompMgr* m, const Bytes& file, int32_t scale, Bytes* out) {
+  SysFile* s = SysMemFileOpen(const_cast<uint8_t*>(file.data()), static_cast<int32_t>(file.size()));
+  ImgDecSession* session = nullptr;
+  int32_t st = ImgDecOpen(m, s, 0, &session);
+  if (st == kSysOk) {
+    const int32_t accurate = 1;
+    if (scale == 1) ImgDecSetProp(session, kImgPropAccurateIdct, &accurate, 4);
+    const int32_t size[2] = {(kW + scale - 1) / scale, (kH + scale - 1) / scale};
+    ImgDecSetProp(session, kImgPropOutputSize, size, 8);
+    int32_t sizes[3] = {}, strides[3] = {};
+    ImgDecGetProp(session, kImgPropPlaneSizes, sizes, 12);
+    ImgDecGetProp(session, kImgPropPlaneStrides, strides, 12);
+    out->resize(static_cast<size_t>(sizes[0]) + sizes[1] + sizes[2]);
+    uint8_t* planes[3] = {out->data(), out->data() + sizes[0], out->data() + sizes[0] + sizes[1]};
+    int32_t first = 0, rows = size[1];
+    st = ImgDecDecodeFrame(session, planes, strides, &first, &rows);
+    ImgDecClose(session);
+  }
+  SysFileClose(s);
+  return st;
+}
+
+// libjpeg-turbo at 1/8, Y Cb Cr scanlines without fancy upsampling.
+void TurboEighth(const Bytes& file, Bytes* out) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, file.data(), file.size());
+  jpeg_read_header(&d, TRUE);
+  d.scale_num = 1;
+  d.scale_denom = 8;
+  d.out_color_space = JCS_YCbCr;
+  d.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&d);
+  out->resize(static_cast<size_t>(d.output_width) * d.output_height * 3);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = out->data() + static_cast<size_t>(d.output_scanline) * d.output_width * 3;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+}
+
+Bytes SessionEncode(SysCompMgr* m, const TestPlanes& p) {
+  SysFile* f = SysMemFileOpen(nullptr, 0);
+  SysMemFileSetSize(f, 0);
+  ImgEncParams params{f, p.width, p.height, 15};
+  ImgDecSession* s = nullptr;
+  if (ImgEncOpen(m, &params, kImgTypeJpeg, 0, &s) == kSysOk) {
+    uint8_t* planes[3] = {const_cast<uint8_t*>(p.ptr[0]), const_cast<uint8_t*>(p.ptr[1]),
+                          const_cast<uint8_t*>(p.ptr[2])};
+    int32_t rows = p.height;
+    ImgEncEncodeRows(s, planes, p.pitch, &rows);
+    ImgDecClose(s);
+  }
+  Bytes bytes(static_cast<size_t>(SysFileGetSize(f)));
+  SysFileSeek(f, 0, 0);
+  SysFileRead(f, bytes.data(), static_cast<int32_t>(bytes.size()));
+  SysFileClose(f);
+  return bytes;
+}
+
+void Report(benchmark::State& state, const char* ours, const char* name,
+            const std::vector<double>& a, const std::vector<double>& b) {
+  state.counters[ours] = Median(a) * 1e3;
+  state.counters["turbo_ms"] = Median(b) * 1e3;
+  state.counters[name] = Median(a) / Median(b);
+  state.counters["limit"] = 1.5;
+}
+
+void BM_JpegWholeAgainstLibjpegTurbo(benchmark::State& state) {
+  Manager m;
+  const Bytes file = TurboEncodeRaw(MakePlanes(1, kW, kH, 0, 5), 85);
+  for (auto _ : state) {
+    std::vector<double> ours, turbo;
+    for (int r = 0; r < kRounds; ++r) {
+      Bytes out;
+      ours.push_back(Seconds([&] { benchmark::DoNotOptimize(SessionDecode(m.m, file, 1, &out)); }));
+      turbo.push_back(Seconds([&] { benchmark::DoNotOptimize(TurboDecodeRaw(file).ok); }));
+    }
+    Report(state, "session_ms", "whole_vs_turbo", ours, turbo);
+  }
+}
+BENCHMARK(BM_JpegWholeAgainstLibjpegTurbo)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_JpegEighthAgainstLibjpegTurbo(benchmark::State& state) {
+  Manager m;
+  const Bytes file = TurboEncodeRaw(MakePlanes(1, kW, kH, 0, 5), 85);
+  for (auto _ : state) {
+    std::vector<double> ours, turbo;
+    for (int r = 0; r < kRounds; ++r) {
+      Bytes a, b;
+      ours.push_back(Seconds([&] { benchmark::DoNotOptimize(SessionDecode(m.m, file, 8, &a)); }));
+      turbo.push_back(Seconds([&] { TurboEighth(file, &b); }));
+    }
+    Report(state, "session_ms", "eighth_vs_turbo", ours, turbo);
+  }
+}
+BENCHMARK(BM_JpegEighthAgainstLibjpegTurbo)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_JpegEncodeAgainstLibjpegTurbo(benchmark::State& state) {
+  Manager m;
+  const TestPlanes p = MakePlanes(1, kW, kH, 0, 5);
+  Bytes a, b;
+  for (auto _ : state) {
+    std::vector<double> ours, turbo;
+    for (int r = 0; r < kRounds; ++r) {
+      ours.push_back(Seconds([&] { a = SessionEncode(m.m, p); }));
+      turbo.push_back(Seconds([&] { b = TurboEncodeRaw(p, 85); }));
+    }
+    Report(state, "session_ms", "encode_vs_turbo", ours, turbo);
+  }
+  if (a != b) state.SkipWithError("the session's file differs from libjpeg-turbo's");
+}
+BENCHMARK(BM_JpegEncodeAgainstLibjpegTurbo)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

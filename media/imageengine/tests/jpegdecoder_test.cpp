@@ -1,0 +1,354 @@
+// The JPEG decoder through the decode session: planes against libjpeg's
+// raw decode and djpeg's scaled output, the layouts and their formats,
+// regions and output sizes, damaged and refused files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "jpegtest.h"
+
+namespace {
+
+using codectest::CodecTest;
+using imgw::JpegSpec;
+using jpegtest::Bytes;
+using jpegtest::MemStream;
+
+class JpegDecoderComponent : public CodecTest {
+ protected:
+  // Opens the bytes with the JPEG decoder named (no type detection).
+  int32_t Open(const Bytes& file) {
+    if (session_) ImgDecClose(session_);
+    session_ = nullptr;
+    stream_ = std::make_unique<MemStream>(file);
+    return ImgDecOpen(manager_, stream_->get(), kClassJpegDecoder, &session_);
+  }
+  void TearDown() override {
+    if (session_) ImgDecClose(session_);
+    stream_.reset();
+    CodecTest::TearDown();
+  }
+  int32_t Set(uint32_t id, const void* value, int32_t size) {
+    return ImgDecSetProp(session_, id, value, size);
+  }
+  std::unique_ptr<MemStream> stream_;
+  ImgDecSession* session_ = nullptr;
+};
+
+// Offset of the first marker `code` in the file, or -1.
+ptrdiff_t FindMarker(const Bytes& b, uint8_t code, size_t from = 2) {
+  for (size_t i = from; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == code) return static_cast<ptrdiff_t>(i);
+  return -1;
+}
+
+struct LayoutCase {
+  const char* name;
+  JpegSpec spec;
+  uint32_t format;
+  int32_t bits;
+};
+
+const LayoutCase kLayouts[] = {
+    {"4:4:4", {32, 24, 3, 1, 1}, 21, 24},
+    {"4:2:2", {40, 16, 3, 2, 1}, 20, 24},
+    {"4:2:0", {48, 32, 3, 2, 2}, 15, 24},
+    {"4:2:0 odd size", {37, 29, 3, 2, 2}, 15, 24},
+    {"4:4:0", {24, 32, 3, 1, 2}, 19, 24},
+    {"grey", {33, 17, 1, 1, 1}, 29, 8},
+    {"4:2:0 restarts", {64, 48, 3, 2, 2, false, false, 2}, 15, 24},
+    {"progressive 4:2:0", {64, 48, 3, 2, 2, false, true}, 15, 24},
+    {"progressive grey odd", {30, 21, 1, 1, 1, false, true}, 29, 8},
+    {"progressive 4:4:4 restarts", {40, 24, 3, 1, 1, false, true, 3}, 21, 24},
+    {"progressive 4:2:2", {41, 18, 3, 2, 1, false, true}, 20, 24},
+};
+
+TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
+  for (const LayoutCase& c : kLayouts) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = jpegtest::File(c.spec);
+    ASSERT_EQ(Open(file), kSysOk);
+    uint32_t format = 0;
+    int32_t bits = 0, progressive = -1;
+    ImgDecGetProp(session_, kImgPropNativeFormat, &format, 4);
+    ImgDecGetProp(session_, kImgPropBitsPerPixel, &bits, 4);
+    ImgDecGetProp(session_, kImgPropProgressive, &progressive, 4);
+    EXPECT_EQ(format, c.format);
+    EXPECT_EQ(bits, c.bits);
+    EXPECT_EQ(progressive, c.spec.progressive ? 1 : 0);
+    const int32_t accurate = 1;
+    ASSERT_EQ(Set(kImgPropAccurateIdct, &accurate, 4), kSysOk);
+    const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
+    ASSERT_EQ(p.status, kSysOk);
+    const TurboRaw raw = TurboDecodeRaw(file);
+    ASSERT_TRUE(raw.ok);
+    // Subsampled layouts repeat their last column and row over the
+    // padding; with an odd height the last row is that repeat.
+    const bool padded = format == 15 || format == 19 || format == 20;
+    const int32_t hs = format == 15 || format == 20 ? 2 : 1,
+                  vs = format == 15 || format == 19 ? 2 : 1;
+    for (int i = 0; i < raw.components; ++i) {
+      int32_t w = raw.compWidth[i], h = raw.compHeight[i];
+      if (padded && (c.spec.h & 1)) --h;
+      if (padded && i > 0) w = c.spec.w / hs, h = (c.spec.h + vs - 1) / vs - (c.spec.h & 1);
+      for (int32_t y = 0; y < h; ++y)
+        ASSERT_EQ(0, std::memcmp(&p.plane[i][static_cast<size_t>(y) * p.strides[i]],
+                                 &raw.plane[i][static_cast<size_t>(y) * raw.pitch[i]],
+                                 static_cast<size_t>(w)))
+            << "component " << i << " row " << y;
+    }
+    ImgDecClose(session_);
+    session_ = nullptr;
+  }
+}
+
+TEST_F(JpegDecoderComponent, FastAndReducedLumaMatchDjpegScale) {
+  if (!HaveTool("djpeg")) GTEST_SKIP() << "needs djpeg";
+  const JpegSpec specs[] = {{96, 80, 3, 2, 2}, {90, 70, 3, 1, 1, false, true}, {75, 64, 1, 1, 1}};
+  int n = 0;
+  for (const JpegSpec& spec : specs) {
+    const Bytes file = jpegtest::File(spec);
+    for (int32_t scale : {1, 2, 4, 8}) {
+      SCOPED_TRACE(std::to_string(spec.w) + " at 1/" + std::to_string(scale));
+      ASSERT_EQ(Open(file), kSysOk);
+      const int32_t size[2] = {(spec.w + scale - 1) / scale, (spec.h + scale - 1) / scale};
+      ASSERT_EQ(Set(kImgPropOutputSize, size, 8), kSysOk);
+      const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
+      ASSERT_EQ(p.status, kSysOk);
+      EXPECT_EQ(p.width, size[0]);
+      EXPECT_EQ(p.height, size[1]);
+      int w = 0, h = 0, ch = 0;
+      const Bytes ref = jpegtest::Djpeg(file, "-grayscale -scale 1/" + std::to_string(scale), &w,
+                                        &h, &ch, "scaled" + std::to_string(n++));
+      ASSERT_EQ(w, size[0]);
+      ASSERT_EQ(h, size[1]);
+      EXPECT_GT(jpegtest::Psnr(p.plane[0].data(), p.strides[0], ref.data(), w, w - 1, h - 1), 33.0);
+      ImgDecClose(session_);
+      session_ = nullptr;
+    }
+  }
+}
+
+TEST_F(JpegDecoderComponent, UpTo511BytesBeforeTheImageAreSkipped) {
+  const Bytes file = jpegtest::File({16, 16, 1, 1, 1});
+  for (size_t junk : {size_t{1}, size_t{200}, size_t{511}}) {
+    Bytes b(junk, 0x5A);
+    b.insert(b.end(), file.begin(), file.end());
+    EXPECT_EQ(Open(b), kSysOk) << junk;
+    ImgDecClose(session_);
+    session_ = nullptr;
+  }
+  Bytes b(512, 0x5A);
+  b.insert(b.end(), file.begin(), file.end());
+  EXPECT_EQ(Open(b), kSysCompFail);
+}
+
+TEST_F(JpegDecoderComponent, OtherProcessesAndArithmeticCodingAreRefused) {
+  const Bytes file = jpegtest::File({16, 16, 3, 1, 1});
+  const ptrdiff_t sof = FindMarker(file, 0xC0);
+  ASSERT_GT(sof, 0);
+  for (uint8_t code : {0xC1, 0xC3, 0xC9}) {
+    Bytes b = file;
+    b[static_cast<size_t>(sof) + 1] = code;
+    EXPECT_EQ(Open(b), kSysCompFail) << std::hex << int(code);
+  }
+  Bytes dac = file;
+  const uint8_t segment[] = {0xFF, 0xCC, 0x00, 0x04, 0x00, 0x11};
+  dac.insert(dac.begin() + sof, segment, segment + sizeof segment);
+  EXPECT_EQ(Open(dac), kSysCompFail);
+  // A progressive file opens through its own path.
+  EXPECT_EQ(Open(jpegtest::File({16, 16, 3, 1, 1, false, true})), kSysOk);
+}
+
+TEST_F(JpegDecoderComponent, ComponentsNamedRgbGiveBlueGreenRedPixels) {
+  JpegSpec spec{40, 24, 3, 1, 1, true};
+  const Bytes file = jpegtest::File(spec);
+  ASSERT_EQ(Open(file), kSysOk);
+  uint32_t format = 0;
+  int32_t rgb = 0;
+  ImgDecGetProp(session_, kImgPropNativeFormat, &format, 4);
+  ImgDecGetProp(session_, kImgPropRgbNamed, &rgb, 4);
+  EXPECT_EQ(format, 2u);
+  EXPECT_EQ(rgb, 1);
+  const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
+  ASSERT_EQ(p.status, kSysOk);
+  // Red, green, blue as written, in blue, green, red order.
+  const Bytes pixels = jpegtest::Pixels(spec.w, spec.h, 3);
+  Bytes bgr(pixels.size());
+  for (size_t i = 0; i < pixels.size(); i += 3)
+    bgr[i] = pixels[i + 2], bgr[i + 1] = pixels[i + 1], bgr[i + 2] = pixels[i];
+  EXPECT_GT(
+      jpegtest::Psnr(p.plane[0].data(), p.strides[0], bgr.data(), spec.w * 3, spec.w * 3, spec.h),
+      30.0);
+  spec.hSampling = spec.vSampling = 2;
+  EXPECT_EQ(Open(jpegtest::File(spec)), kSysCompFail) << "named R, G, B with 2 x 2 sampling";
+}
+
+TEST_F(JpegDecoderComponent, ACutScanDecodesWithAFlatRest) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const JpegSpec spec{64, 64, 3, 2, 2, false, progressive};
+    Bytes file = jpegtest::File(spec);
+    file.resize(progressive ? file.size() * 3 / 10 : file.size() / 2);
+    ASSERT_EQ(Open(file), kSysOk);
+    const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
+    ASSERT_EQ(p.status, kSysOk);
+    // The last MCU row lies past the data: every block of it is flat.
+    const uint8_t* last = &p.plane[0][static_cast<size_t>(48) * p.strides[0]];
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(last[y * p.strides[0] + x], last[(y & ~7) * p.strides[0] + (x & ~7)])
+            << x << "," << y;
+    ImgDecClose(session_);
+    session_ = nullptr;
+  }
+}
+
+TEST_F(JpegDecoderComponent, DamagedHeadersFailTheOpenWithoutReadingOn) {
+  const Bytes grey = jpegtest::File({16, 16, 1, 1, 1});
+  const ptrdiff_t dht = FindMarker(grey, 0xC4), sos = FindMarker(grey, 0xDA),
+                  dqt = FindMarker(grey, 0xDB);
+  ASSERT_GT(dht, 0);
+  ASSERT_GT(sos, 0);
+  struct Case {
+    const char* name;
+    size_t at;
+    std::vector<uint8_t> bytes;
+    int32_t want;
+  } cases[] = {
+      // K.3's counts 0 1 5 made 0 4 2: four codes of length 2 leave none.
+      {"overflowing Huffman codes", static_cast<size_t>(dht) + 5, {0, 4, 2}, kSysFail},
+      {"scan names an undefined table", static_cast<size_t>(sos) + 6, {0x11}, kSysFail},
+      {"segment length 0", static_cast<size_t>(dqt) + 2, {0, 0}, kSysCompFail},
+      {"segment length 1", static_cast<size_t>(dqt) + 2, {0, 1}, kSysCompFail},
+      {"segment past the file", static_cast<size_t>(dqt) + 2, {0xFF, 0xF0}, kSysCompFail},
+  };
+  for (const Case& c : cases) {
+    Bytes b = grey;
+    std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + static_cast<ptrdiff_t>(c.at));
+    EXPECT_EQ(Open(b), c.want) << c.name;
+  }
+  // A scan naming one component twice would put two blocks in one place.
+  Bytes twice = jpegtest::File({16, 16, 3, 1, 1});
+  const ptrdiff_t scan = FindMarker(twice, 0xDA);
+  ASSERT_GT(scan, 0);
+  twice[static_cast<size_t>(scan) + 9] = twice[static_cast<size_t>(scan) + 7];
+  EXPECT_EQ(Open(twice), kSysCompFail);
+  // A progressive header asking for more coefficients than a picture may
+  // take fails before anything is allocated.
+  Bytes huge = jpegtest::File({16, 16, 3, 2, 2, false, true});
+  const ptrdiff_t sof = FindMarker(huge, 0xC2);
+  ASSERT_GT(sof, 0);
+  for (int i = 0; i < 4; ++i) huge[static_cast<size_t>(sof) + 5 + i] = 0xFF;
+  EXPECT_EQ(Open(huge), kSysNoMemory);
+}
+
+TEST_F(JpegDecoderComponent, ABadProgressiveScanFailsTheDecode) {
+  Bytes file = jpegtest::File({32, 32, 1, 1, 1, false, true});
+  // The DC refinement scan (Ss 0, Se 0, Ah 1, Al 0) made Ah 2.
+  ptrdiff_t at = 0;
+  bool patched = false;
+  while ((at = FindMarker(file, 0xDA, static_cast<size_t>(at) + 2)) > 0) {
+    const size_t n = file[static_cast<size_t>(at) + 4];
+    const size_t ahal = static_cast<size_t>(at) + 5 + 2 * n + 2;
+    if (file[ahal - 2] == 0 && file[ahal - 1] == 0 && file[ahal] == 0x10) {
+      file[ahal] = 0x20;
+      patched = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(patched);
+  ASSERT_EQ(Open(file), kSysOk);
+  EXPECT_EQ(jpegtest::DecodePlanes(session_).status, kSysFail);
+}
+
+TEST_F(JpegDecoderComponent, RegionsAreGrantedInWholeMcusAndSizesPickAScale) {
+  ASSERT_EQ(Open(jpegtest::File({640, 480, 3, 2, 2, false, false, 0, 50})), kSysOk);
+  const int32_t region[4] = {10, 10, 20, 20};
+  ASSERT_EQ(Set(kImgPropRegion, region, 16), kSysOk);
+  int32_t got[4] = {};
+  ImgDecGetProp(session_, kImgPropRegion, got, 16);
+  EXPECT_EQ(std::vector<int32_t>(got, got + 4), (std::vector<int32_t>{0, 0, 32, 32}));
+  const int32_t five[2] = {5, 5};
+  ASSERT_EQ(Set(kImgPropOutputSize, five, 8), kSysOk);
+  ImgDecGetProp(session_, kImgPropRegion, got, 16);
+  EXPECT_EQ(std::vector<int32_t>(got, got + 4), (std::vector<int32_t>{0, 0, 16, 16}));
+  const int32_t whole[4] = {0, 0, 640, 480};
+  ASSERT_EQ(Set(kImgPropRegion, whole, 16), kSysOk);
+  struct {
+    int32_t w, h, status;
+  } sizes[] = {{320, 240, kSysOk}, {80, 60, kSysOk}, {480, 360, kSysCompFail}, {640, 480, kSysOk}};
+  for (const auto& s : sizes) {
+    const int32_t wh[2] = {s.w, s.h};
+    EXPECT_EQ(Set(kImgPropOutputSize, wh, 8), s.status) << s.w;
+  }
+  int32_t size[2] = {};
+  const int32_t eighth[2] = {80, 60};
+  Set(kImgPropOutputSize, eighth, 8);
+  ImgDecGetProp(session_, kImgPropOutputSize, size, 8);
+  EXPECT_EQ(size[0], 80);
+  EXPECT_EQ(size[1], 60);
+  const int32_t accurate = 1;
+  EXPECT_EQ(Set(kImgPropAccurateIdct, &accurate, 4), kSysBadArg) << "accurate only at scale 1";
+  const uint32_t rgb565 = 5, other = 21;
+  EXPECT_EQ(Set(kImgPropNativeFormat, &other, 4), kSysCompFail);
+  EXPECT_EQ(Set(kImgPropSize, eighth, 8), kSysCompFail) << "read-only";
+  EXPECT_EQ(Set(kImgPropOutFormat, &rgb565, 4), kSysOk);
+}
+
+TEST_F(JpegDecoderComponent, A121By47HeaderThatFailsGivesWayToTheTrailingPicture) {
+  Bytes outer = jpegtest::File({121, 47, 3, 2, 2});
+  const ptrdiff_t sos = FindMarker(outer, 0xDA);
+  ASSERT_GT(sos, 0);
+  outer[static_cast<size_t>(sos) + 4] = 0;  // a scan of no components
+  ASSERT_EQ(Open(outer), kSysCompFail);
+  // The picture after the EOI, 2454 bytes with a comment filling it up.
+  Bytes inner = jpegtest::File({24, 16, 1, 1, 1});
+  const size_t fill = 2454 - inner.size();
+  ASSERT_GE(fill, 4u);
+  Bytes comment = {0xFF, 0xFE, static_cast<uint8_t>((fill - 2) >> 8),
+                   static_cast<uint8_t>(fill - 2)};
+  comment.resize(fill, 0x20);
+  inner.insert(inner.begin() + 2, comment.begin(), comment.end());
+  ASSERT_EQ(inner.size(), 2454u);
+  Bytes file = outer;
+  file.push_back(0xFF);
+  file.push_back(0xD9);
+  file.insert(file.end(), inner.begin(), inner.end());
+  ASSERT_EQ(Open(file), kSysOk);
+  int32_t size[2] = {};
+  ImgDecGetProp(session_, kImgPropSize, size, 8);
+  EXPECT_EQ(size[0], 24);
+  EXPECT_EQ(size[1], 16);
+  EXPECT_EQ(jpegtest::DecodePlanes(session_).status, kSysOk);
+  // Another size keeps the refusal.
+  Bytes other = jpegtest::File({120, 47, 3, 2, 2});
+  other[static_cast<size_t>(FindMarker(other, 0xDA)) + 4] = 0;
+  other.push_back(0xFF);
+  other.push_back(0xD9);
+  other.insert(other.end(), inner.begin(), inner.end());
+  EXPECT_EQ(Open(other), kSysCompFail);
+}
+
+TEST_F(JpegDecoderComponent, SubsampledEdgesRepeatTheLastRealColumnAndRow) {
+  ASSERT_EQ(Open(jpegtest::File({7, 7, 3, 2, 2})), kSysOk);
+  const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
+  ASSERT_EQ(p.status, kSysOk);
+  ASSERT_EQ(p.strides[0], 16);
+  ASSERT_EQ(p.strides[1], 8);
+  for (int y = 0; y < 7; ++y) {
+    const uint8_t* row = &p.plane[0][static_cast<size_t>(y) * 16];
+    for (int x = 7; x < 16; ++x) EXPECT_EQ(row[x], row[6]) << x << "," << y;
+  }
+  for (int i = 1; i < 3; ++i)
+    for (int y = 0; y < 4; ++y) {
+      const uint8_t* row = &p.plane[i][static_cast<size_t>(y) * 8];
+      for (int x = 3; x < 8; ++x) EXPECT_EQ(row[x], row[2]);
+    }
+  EXPECT_EQ(0, std::memcmp(&p.plane[0][6 * 16], &p.plane[0][5 * 16], 16));
+  EXPECT_EQ(0, std::memcmp(&p.plane[1][3 * 8], &p.plane[1][2 * 8], 8));
+}
+
+}  // namespace
