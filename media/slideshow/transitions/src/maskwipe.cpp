@@ -162,9 +162,8 @@ int32_t MaskWipeRgb24To565(TransitionCtx* ctx) {
   return r;
 }
 
-int32_t MaskWipeYuv420(const TransitionFrame* a, const TransitionFrame* b,
-                       const TransitionFrame* o, TransitionMask* m, uint8_t* const dst[3],
-                       int32_t* col) {
+int32_t MaskWipeYuv420(const TransitionFrame* a, const TransitionFrame* b, const TransitionFrame* o,
+                       TransitionMask* m, uint8_t* const dst[3], int32_t* col) {
   const int32_t w = o->width, h = o->height;
   const int32_t p = Up16(w), cp = p / 2;
   ClearYuv(dst, w, h);

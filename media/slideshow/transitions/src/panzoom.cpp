@@ -157,20 +157,17 @@ int32_t PanZoomRun(TransitionCtx* ctx) {
       ctx->newFixedW = ctx->newClipW = ctx->newFixedH = ctx->newClipH = 0;
     }
     const int32_t w = PanZoomWeight(ctx->oldMotion, ctx->newMotion);
-    const Placed po =
-        PlaceOne(ctx->oldMotion, a, d, &ctx->oldFixedW, &ctx->oldClipW, &ctx->oldFixedH,
-                 &ctx->oldClipH);
-    const Placed pn =
-        PlaceOne(ctx->newMotion, b, d, &ctx->newFixedW, &ctx->newClipW, &ctx->newFixedH,
-                 &ctx->newClipH);
+    const Placed po = PlaceOne(ctx->oldMotion, a, d, &ctx->oldFixedW, &ctx->oldClipW,
+                               &ctx->oldFixedH, &ctx->oldClipH);
+    const Placed pn = PlaceOne(ctx->newMotion, b, d, &ctx->newFixedW, &ctx->newClipW,
+                               &ctx->newFixedH, &ctx->newClipH);
     if (rgb) return PanZoomDrawRgb(a, b, o, po.r, pn.r, d, w);
     return PanZoomDrawTwoYuv(ctx, po.c, pn.c, po.d, pn.d, po.step, pn.step, w);
   }
-  const Placed pn = PlaceOne(ctx->newMotion, b, d, &ctx->newFixedW, &ctx->newClipW,
-                             &ctx->newFixedH, &ctx->newClipH);
-  const int32_t r =
-      rgb ? PanZoomDrawRgb(b, nullptr, o, pn.r, nullptr, d, 256)
-          : PanZoomDrawOneYuv(ctx, pn.c, pn.d, pn.step[0], pn.step[1]);
+  const Placed pn = PlaceOne(ctx->newMotion, b, d, &ctx->newFixedW, &ctx->newClipW, &ctx->newFixedH,
+                             &ctx->newClipH);
+  const int32_t r = rgb ? PanZoomDrawRgb(b, nullptr, o, pn.r, nullptr, d, 256)
+                        : PanZoomDrawOneYuv(ctx, pn.c, pn.d, pn.step[0], pn.step[1]);
   ctx->twoPictures = 0;
   return r;
 }

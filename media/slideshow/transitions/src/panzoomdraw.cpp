@@ -82,8 +82,8 @@ void ConvertIfNeeded(TransitionCtx* ctx) {
   TransitionRoutines* t = ctx->routines;
   if (t->convert.routine == nullptr) return;
   const TransitionFrame* o = ctx->outFrame;
-  t->convert.routine(o->planes[0], ctx->work, o->width, o->height, o->pitches[0],
-                     ctx->workFormat, o->format);
+  t->convert.routine(o->planes[0], ctx->work, o->width, o->height, o->pitches[0], ctx->workFormat,
+                     o->format);
 }
 
 void Put(const TransitionFrame* out, uint8_t* d, int32_t b, int32_t g, int32_t r) {
@@ -104,8 +104,7 @@ struct RgbSampler {
   bool colOk(int32_t x) const { return x >= 0 && (x >> 15) < pic->width - 1; }
   void sample(int32_t x, int32_t y, int32_t c[3]) const {
     for (int i = 0; i < 3; ++i)
-      c[i] = PanZoomBilinear(pic->planes[0] + i, pic->pitches[0], 3, pic->width, pic->height, x,
-                             y);
+      c[i] = PanZoomBilinear(pic->planes[0] + i, pic->pitches[0], 3, pic->width, pic->height, x, y);
   }
 };
 
@@ -121,9 +120,9 @@ int32_t PanZoomScaleYuv(const TransitionFrame* pic, const int32_t src[4], const 
   return 0;
 }
 
-int32_t PanZoomScaleBlendYuv(const TransitionFrame* pic, const int32_t src[4],
-                             const int32_t dst[4], int32_t sx, int32_t sy,
-                             uint8_t* const planes[3], int32_t p, int32_t weight) {
+int32_t PanZoomScaleBlendYuv(const TransitionFrame* pic, const int32_t src[4], const int32_t dst[4],
+                             int32_t sx, int32_t sy, uint8_t* const planes[3], int32_t p,
+                             int32_t weight) {
   ScaleYuv(pic, src, dst, sx, sy, planes, p, Clamp(weight, 0, 256));
   return 0;
 }
@@ -151,7 +150,11 @@ int32_t PanZoomDrawOneYuv(TransitionCtx* ctx, const int32_t clipped[4], const in
                           int32_t sx, int32_t sy) {
   const TransitionFrame* o = ctx->outFrame;
   uint8_t* const* planes = YuvTarget(ctx);
-  if (dst[2] - dst[0] < o->width || dst[3] - dst[1] < o->height) ClearYuv(planes, o->width, o->height);
+  // An odd output side is never drawn in full (2 x 2 blocks): its last
+  // column or row is cleared too rather than left from an earlier frame.
+  if (dst[2] - dst[0] < o->width || dst[3] - dst[1] < o->height || (o->width & 1) != 0 ||
+      (o->height & 1) != 0)
+    ClearYuv(planes, o->width, o->height);
   ctx->routines->scaleCopy.routine(ctx->newFrame, clipped, dst, sx, sy, planes, Up16(o->width));
   ConvertIfNeeded(ctx);
   return 0;
@@ -234,8 +237,8 @@ int32_t PanZoomBlendRgb(const TransitionFrame* oldPic, const TransitionFrame* ne
 }
 
 int32_t PanZoomDrawRgb(const TransitionFrame* oldPic, const TransitionFrame* newPic,
-                       const TransitionFrame* out, const int32_t oldSrc[4],
-                       const int32_t newSrc[4], const int32_t /*dst*/[4], int32_t w) {
+                       const TransitionFrame* out, const int32_t oldSrc[4], const int32_t newSrc[4],
+                       const int32_t /*dst*/[4], int32_t w) {
   if (newPic != nullptr && w != 0) return PanZoomBlendRgb(oldPic, newPic, out, oldSrc, newSrc, w);
   const TransitionFrame* pic = newPic != nullptr ? newPic : oldPic;
   const int32_t* src = newPic != nullptr ? newSrc : oldSrc;

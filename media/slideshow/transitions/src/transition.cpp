@@ -20,16 +20,18 @@ void ClearYuv(uint8_t* const planes[3], int32_t width, int32_t height) {
   std::memset(planes[2], 128, p * r / 4);
 }
 
-void Scratch24To565(const uint8_t* scratch, int32_t scratchPitch, const TransitionFrame* out) {
-  for (int32_t y = 0; y < out->height; ++y) {
-    const uint8_t* s = scratch + static_cast<size_t>(y) * scratchPitch;
-    uint8_t* d = Row(out, 0, y);
-    for (int32_t x = 0; x < out->width; ++x, s += 3, d += 2) {
-      const uint32_t v = ((s[2] >> 3) << 11) | ((s[1] >> 2) << 5) | (s[0] >> 3);
-      d[0] = static_cast<uint8_t>(v);
-      d[1] = static_cast<uint8_t>(v >> 8);
-    }
+TRANS_HOT void Pack565Row(uint8_t* dst, const uint8_t* src, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint32_t v =
+        ((src[3 * x + 2] >> 3) << 11) | ((src[3 * x + 1] >> 2) << 5) | (src[3 * x] >> 3);
+    dst[2 * x] = static_cast<uint8_t>(v);
+    dst[2 * x + 1] = static_cast<uint8_t>(v >> 8);
   }
+}
+
+void Scratch24To565(const uint8_t* scratch, int32_t scratchPitch, const TransitionFrame* out) {
+  for (int32_t y = 0; y < out->height; ++y)
+    Pack565Row(Row(out, 0, y), scratch + static_cast<size_t>(y) * scratchPitch, out->width);
 }
 
 }  // namespace trans
@@ -155,14 +157,10 @@ int32_t TransitionStep(TransitionCtx* ctx, int32_t effect) {
   if (wf == kTransRgb24 && of != kTransRgb24 && of != kTransRgb565) return 3;
   ctx->routines->convert.routine = (IsYuv(wf) && wf != of) ? TransitionConvertOut : nullptr;
   switch (effect) {
-    case 1:
-      return MaskWipeRun(ctx);
-    case 2:
-      return PanZoomRun(ctx);
-    case 3:
-      return CrossFadeRun(ctx);
-    default:
-      return 3;
+    case 1: return MaskWipeRun(ctx);
+    case 2: return PanZoomRun(ctx);
+    case 3: return CrossFadeRun(ctx);
+    default: return 3;
   }
 }
 

@@ -6,6 +6,14 @@
 
 #include "media/transition.h"
 
+// The per-pixel byte loops: vectorised, with an AVX2 clone picked at load
+// time where the processor has it.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define TRANS_HOT __attribute__((target_clones("avx2", "default"), optimize("O3")))
+#else
+#define TRANS_HOT __attribute__((optimize("O3")))
+#endif
+
 namespace trans {
 
 inline bool IsYuv(uint32_t f) { return f == kTransYuv420 || f == kTransYuv420Alt; }
@@ -34,6 +42,8 @@ inline void Put565(uint8_t* d, int32_t b, int32_t g, int32_t r) {
   d[0] = static_cast<uint8_t>(((g << 3) & 0xE0) | (b >> 3));
   d[1] = static_cast<uint8_t>((r & 0xF8) | (g >> 5));
 }
+// One row of blue, green, red bytes packed into 565.
+void Pack565Row(uint8_t* dst, const uint8_t* src, int32_t width);
 // A 24-bit scratch image row by row into a 565 output frame.
 void Scratch24To565(const uint8_t* scratch, int32_t scratchPitch, const TransitionFrame* out);
 inline int32_t Scratch24Pitch(int32_t width) { return ((24 * width + 31) / 32) * 4; }

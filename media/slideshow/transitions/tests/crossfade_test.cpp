@@ -42,8 +42,11 @@ TEST(CrossFade, WeightFallsLinearly) {
 TEST(CrossFade, MidPointValuesInEveryRoute) {
   struct Row {
     int oldV, newV, t, expect;
-  } rows[] = {{200, 100, 500, 150}, {100, 200, 500, 150}, {99, 200, 500, 149},
-              {200, 100, 0, 200},   {200, 100, 1000, 100}};
+  } rows[] = {{200, 100, 500, 150},
+              {100, 200, 500, 150},
+              {99, 200, 500, 149},
+              {200, 100, 0, 200},
+              {200, 100, 1000, 100}};
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.oldV << "->" << r.newV << " at " << r.t);
     {
@@ -117,10 +120,34 @@ TEST(CrossFade, FramesMatchTheOracle) {
     EXPECT_EQ(tt::RgbBytes(out.frame), tt::FadeRgbOracle(ra.frame, rb.frame, 12, 6, t));
     // The direct CrossFadeYuv420 into a cleared buffer of the output size.
     tt::Pic yout(12, 8, kTransYuv420Alt);
-    EXPECT_EQ(CrossFadeYuv420(&ya.frame, &yb.frame, &yout.frame, yout.planes,
-                              (10 - 7) >> 1, (6 - 5) >> 1, CrossFadeWeight(t)),
+    EXPECT_EQ(CrossFadeYuv420(&ya.frame, &yb.frame, &yout.frame, yout.planes, (10 - 7) >> 1,
+                              (6 - 5) >> 1, CrossFadeWeight(t)),
               0);
     EXPECT_EQ(tt::YuvBytes(yout.frame), tt::FadeYuvOracle(ya.frame, yb.frame, 12, 8, t));
+  }
+}
+
+// Rows both pictures cover take the one-pass blend-and-pack (16 pixels a
+// step and a scalar tail); the bytes equal the 24-bit blend packed.
+TEST(CrossFade, Rgb565RowsCoveredByBothPictures) {
+  tt::Pic a(41, 9, kTransRgb24), b(39, 7, kTransRgb24);
+  tt::DrawRgbPattern(a, 0);
+  tt::DrawRgbPattern(b, 1);
+  for (size_t i = 0; i < a.bytes.size(); ++i)
+    a.bytes[i] = static_cast<uint8_t>(a.bytes[i] ^ (i * 37));
+  for (int32_t t : {0, 1, 333, 500, 999, 1000}) {
+    SCOPED_TRACE(t);
+    Fade f(kTransRgb24);
+    tt::Pic out(37, 8, kTransRgb565), ref(37, 8, kTransRgb24);
+    ASSERT_EQ(f.frame(&a.frame, &b.frame, &out.frame, t), 0);
+    const auto expect = tt::FadeRgbOracle(a.frame, b.frame, 37, 8, t);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 37; ++x) {
+        const uint8_t* e = &expect[(y * 37 + x) * 3];
+        const uint16_t v =
+            static_cast<uint16_t>(((e[2] >> 3) << 11) | ((e[1] >> 2) << 5) | (e[0] >> 3));
+        ASSERT_EQ(out.px565(x, y), v) << x << "," << y;
+      }
   }
 }
 

@@ -134,7 +134,7 @@ TEST(TransitionEngine, SetSizeRefusesABufferBeyond32Bits) {
   EXPECT_EQ(c->workWidth, 0);
   EXPECT_EQ(c->workHeight, 0);
   EXPECT_EQ(TransitionSetSize(c.get(), 53520, 53520), 4);  // just past 2^32
-  EXPECT_EQ(TransitionSetSize(c.get(), 64, 64), 0);       // the next call allocates again
+  EXPECT_EQ(TransitionSetSize(c.get(), 64, 64), 0);        // the next call allocates again
   EXPECT_NE(c->work[0], nullptr);
   EXPECT_EQ(TransitionSetSize(c.get(), -1, 8), 2);
 }
@@ -205,9 +205,9 @@ TEST(TransitionEngine, ConvertOutTurnsTheWorkingLayoutIntoTheOutput) {
   for (uint32_t f : {kTransRgb24, kTransRgb565}) {
     SCOPED_TRACE(f);
     tt::Pic out(20, 6, f);
-    EXPECT_EQ(TransitionConvertOut(out.planes[0], src.planes, 20, 6, out.pitches[0],
-                                   kTransYuv420Alt, f),
-              0);
+    EXPECT_EQ(
+        TransitionConvertOut(out.planes[0], src.planes, 20, 6, out.pitches[0], kTransYuv420Alt, f),
+        0);
     const auto rows = tt::RgbRows(out.frame);
     for (int x : {0, 9, 10, 19}) {
       const uint8_t* p = &rows[3][3 * x];

@@ -26,8 +26,8 @@ inline Levels WipeLevels(int32_t e, int32_t d) {
 inline int32_t MaskAt(const TransitionFrame& m, int32_t s, int32_t x, int32_t y, int32_t w,
                       int32_t h) {
   const float step = static_cast<float>(s * m.width) / static_cast<float>(w);
-  const int32_t col = std::min(static_cast<int32_t>(static_cast<float>(x) * step + 0.5f),
-                               s * m.width - 1);
+  const int32_t col =
+      std::min(static_cast<int32_t>(static_cast<float>(x) * step + 0.5f), s * m.width - 1);
   return Px(m, 0, col, static_cast<int32_t>(static_cast<int64_t>(y) * m.height / h));
 }
 // The switched value of sample c towards n (n = 0 and inside false: toward black).
@@ -106,13 +106,13 @@ inline std::vector<uint8_t> WipeYuvOracle(const TransitionFrame* a, const Transi
       const int32_t v = MaskAt(mask, 1, x, y, w, h);
       const int32_t by = y - dyB, bx = x - dxB;
       const bool inside = by >= 0 && by < b.height && bx >= 0 && bx < b.width;
-      uint8_t* s[6] = {&Y[y * p + x],           &Y[y * p + x + 1],    &Y[(y + 1) * p + x],
+      uint8_t* s[6] = {&Y[y * p + x],           &Y[y * p + x + 1],      &Y[(y + 1) * p + x],
                        &Y[(y + 1) * p + x + 1], &U[y / 2 * cp + x / 2], &V[y / 2 * cp + x / 2]};
       if (inside) {
         const int32_t by1 = std::min(by + 1, b.height - 1), bx1 = std::min(bx + 1, b.width - 1);
-        const int32_t n[6] = {Px(b, 0, bx, by),  Px(b, 0, bx1, by),      Px(b, 0, bx, by1),
-                              Px(b, 0, bx1, by1), Px(b, 1, bx >> 1, by >> 1),
-                              Px(b, 2, bx >> 1, by >> 1)};
+        const int32_t n[6] = {Px(b, 0, bx, by),           Px(b, 0, bx1, by),
+                              Px(b, 0, bx, by1),          Px(b, 0, bx1, by1),
+                              Px(b, 1, bx >> 1, by >> 1), Px(b, 2, bx >> 1, by >> 1)};
         for (int i = 0; i < 6; ++i) *s[i] = Wipe(*s[i], n[i], v, lv);
       } else {
         for (int i = 0; i < 4; ++i) *s[i] = Wipe(*s[i], 0, v, lv);
@@ -239,6 +239,37 @@ inline std::vector<uint8_t> ScaleRgbOracle(const TransitionFrame& pic, int32_t w
             static_cast<uint8_t>(Bilinear(pic, 0, 3, ch, X, Y));
     }
   return out;
+}
+
+}  // namespace tt
+
+namespace tt {
+
+// Expected YUV pan-and-zoom block samples of one picture over the whole
+// output from source start (x0, y0) with steps (sx, sy): luma bilinear at
+// each pixel's own position, chroma unfiltered at the block's top left.
+struct YuvSample {
+  std::vector<uint8_t> y, u, v;  // P-pitch luma, P/2-pitch chroma
+};
+inline YuvSample ScaleYuvOracle(const TransitionFrame& pic, int32_t w, int32_t h, int32_t x0,
+                                int32_t y0, int32_t sx, int32_t sy) {
+  const int32_t p = Up16(w), r = Up16(h), cp = p / 2;
+  YuvSample s{std::vector<uint8_t>(static_cast<size_t>(p) * r, 0),
+              std::vector<uint8_t>(static_cast<size_t>(p) * r / 4, 128),
+              std::vector<uint8_t>(static_cast<size_t>(p) * r / 4, 128)};
+  for (int32_t by = 0; by + 1 < h; by += 2)
+    for (int32_t bx = 0; bx + 1 < w; bx += 2) {
+      const int32_t X = x0 + bx * sx, Y = y0 + by * sy;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+          s.y[static_cast<size_t>(by + dy) * p + bx + dx] =
+              static_cast<uint8_t>(Bilinear(pic, 0, 1, 0, X + dx * sx, Y + dy * sy));
+      const int32_t cy = std::clamp(Y >> 16, 0, (pic.height + 1) / 2 - 1),
+                    cx = std::clamp(X >> 16, 0, (pic.width + 1) / 2 - 1);
+      s.u[static_cast<size_t>(by / 2) * cp + bx / 2] = Px(pic, 1, cx, cy);
+      s.v[static_cast<size_t>(by / 2) * cp + bx / 2] = Px(pic, 2, cx, cy);
+    }
+  return s;
 }
 
 }  // namespace tt

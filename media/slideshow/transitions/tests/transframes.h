@@ -46,8 +46,12 @@ struct Pic {
 
   int32_t w() const { return frame.width; }
   int32_t h() const { return frame.height; }
-  uint8_t* at(int p, int32_t x, int32_t y) { return planes[p] + static_cast<size_t>(y) * pitches[p] + x; }
-  uint8_t* rgb(int32_t x, int32_t y) { return planes[0] + static_cast<size_t>(y) * pitches[0] + 3 * x; }
+  uint8_t* at(int p, int32_t x, int32_t y) {
+    return planes[p] + static_cast<size_t>(y) * pitches[p] + x;
+  }
+  uint8_t* rgb(int32_t x, int32_t y) {
+    return planes[0] + static_cast<size_t>(y) * pitches[0] + 3 * x;
+  }
   uint16_t px565(int32_t x, int32_t y) {
     const uint8_t* d = planes[0] + static_cast<size_t>(y) * pitches[0] + 2 * x;
     return static_cast<uint16_t>(d[0] | d[1] << 8);

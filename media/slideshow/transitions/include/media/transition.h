@@ -166,8 +166,7 @@ int32_t MaskWipeYuv420(const TransitionFrame* oldFrame, const TransitionFrame* n
                        uint8_t* const dstPlanes[3], int32_t* columns);
 // The mask's byte offset of every output column (`bytesPerSample` 1 or 3),
 // never past the mask row's last byte.
-void MaskWipeColumns(int32_t* columns, int32_t outWidth, int32_t maskWidth,
-                     int32_t bytesPerSample);
+void MaskWipeColumns(int32_t* columns, int32_t outWidth, int32_t maskWidth, int32_t bytesPerSample);
 
 // ---- cross-fade -------------------------------------------------------------
 // The old picture's share for progress t in thousandths (clamped to 0..1000).
@@ -206,9 +205,9 @@ int32_t PanZoomWeight(const TransitionMotion* oldMotion, const TransitionMotion*
 int32_t PanZoomScaleYuv(const TransitionFrame* pic, const int32_t src[4], const int32_t dst[4],
                         int32_t stepX, int32_t stepY, uint8_t* const dstPlanes[3],
                         int32_t lumaPitch);
-int32_t PanZoomScaleBlendYuv(const TransitionFrame* pic, const int32_t src[4],
-                             const int32_t dst[4], int32_t stepX, int32_t stepY,
-                             uint8_t* const dstPlanes[3], int32_t lumaPitch, int32_t weight);
+int32_t PanZoomScaleBlendYuv(const TransitionFrame* pic, const int32_t src[4], const int32_t dst[4],
+                             int32_t stepX, int32_t stepY, uint8_t* const dstPlanes[3],
+                             int32_t lumaPitch, int32_t weight);
 int32_t PanZoomDimOutsideYuv(uint8_t* const planes[3], const int32_t oldRect[4],
                              const int32_t newRect[4], int32_t lumaPitch, int32_t weight);
 int32_t PanZoomDrawOneYuv(TransitionCtx* ctx, const int32_t clipped[4], const int32_t dst[4],
@@ -218,8 +217,8 @@ int32_t PanZoomDrawTwoYuv(TransitionCtx* ctx, const int32_t oldClipped[4],
                           const int32_t newDst[4], const int32_t oldSteps[2],
                           const int32_t newSteps[2], int32_t weight);
 int32_t PanZoomDrawRgb(const TransitionFrame* oldPic, const TransitionFrame* newPic,
-                       const TransitionFrame* out, const int32_t oldSrc[4],
-                       const int32_t newSrc[4], const int32_t dst[4], int32_t weight);
+                       const TransitionFrame* out, const int32_t oldSrc[4], const int32_t newSrc[4],
+                       const int32_t dst[4], int32_t weight);
 int32_t PanZoomScaleRgb(const TransitionFrame* pic, const TransitionFrame* out,
                         const int32_t src[4]);
 int32_t PanZoomScaleRowsRgb(const TransitionFrame* pic, const TransitionFrame* out,
