@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "media/transition.h"
 #include "testimages/writers.h"
 
@@ -54,7 +55,7 @@ struct Pic {
   }
   uint16_t px565(int32_t x, int32_t y) {
     const uint8_t* d = planes[0] + static_cast<size_t>(y) * pitches[0] + 2 * x;
-    return static_cast<uint16_t>(d[0] | d[1] << 8);
+    return ce::get_le16(d);
   }
   void fillRgb(uint8_t b, uint8_t g, uint8_t r) {
     for (int32_t y = 0; y < h(); ++y)
@@ -109,7 +110,7 @@ inline std::vector<std::vector<uint8_t>> RgbRows(const TransitionFrame& f) {
         b = s[0], g = s[1], r = s[2];
       } else if (f.format == kTransRgb565) {
         const uint8_t* s = f.planes[0] + static_cast<intptr_t>(y) * f.pitches[0] + 2 * x;
-        const int v = s[0] | s[1] << 8;
+        const int v = ce::get_le16(s);
         r = (v >> 11) << 3, g = ((v >> 5) & 63) << 2, b = (v & 31) << 3;
       } else if (f.format == kTransGrey || f.format == kTransGreyAlt) {
         r = g = b = f.planes[0][static_cast<intptr_t>(y) * f.pitches[0] + x];
