@@ -63,13 +63,12 @@ struct Gather {
 
 #define TRANS_SSSE3 __attribute__((target("ssse3")))
 
-TRANS_SSSE3 inline __m128i Blend16(const uint8_t* pa, const uint8_t* pn, __m128i vw, __m128i viw) {
+TRANS_SSSE3 inline __m128i Blend16(const uint8_t* pa, const uint8_t* pn, __m128i vw) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
   const __m128i vn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pn));
   // (n << 8) + (d - n) x w: the true value lies in 0..65280, so the
   // 16-bit wrap of the negative products cancels.
-  (void)viw;
   const __m128i nlo = _mm_unpacklo_epi8(zero, vn), nhi = _mm_unpackhi_epi8(zero, vn);
   const __m128i dlo = _mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vn, zero));
   const __m128i dhi = _mm_sub_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vn, zero));
@@ -89,15 +88,14 @@ TRANS_SSSE3 inline __m128i Channel(const __m128i v[3], const uint8_t (*mask)[16]
 TRANS_SSSE3 void BlendPack565Ssse3(uint8_t* dst, const uint8_t* a, const uint8_t* n, int32_t count,
                                    uint16_t w) {
   static const Gather g;
-  const __m128i vw = _mm_set1_epi16(static_cast<short>(w)),
-                viw = _mm_set1_epi16(static_cast<short>(256 - w));
+  const __m128i vw = _mm_set1_epi16(static_cast<short>(w));
   const __m128i m1f = _mm_set1_epi8(0x1F), me0 = _mm_set1_epi8(static_cast<char>(0xE0)),
                 mf8 = _mm_set1_epi8(static_cast<char>(0xF8)), m07 = _mm_set1_epi8(0x07);
   int32_t x = 0;
   for (; x + 16 <= count; x += 16) {
-    const __m128i v[3] = {Blend16(a + 3 * x, n + 3 * x, vw, viw),
-                          Blend16(a + 3 * x + 16, n + 3 * x + 16, vw, viw),
-                          Blend16(a + 3 * x + 32, n + 3 * x + 32, vw, viw)};
+    const __m128i v[3] = {Blend16(a + 3 * x, n + 3 * x, vw),
+                          Blend16(a + 3 * x + 16, n + 3 * x + 16, vw),
+                          Blend16(a + 3 * x + 32, n + 3 * x + 32, vw)};
     const __m128i b = Channel(v, g.mask[0]), gr = Channel(v, g.mask[1]), r = Channel(v, g.mask[2]);
     const __m128i low = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(gr, 3), me0),
                                      _mm_and_si128(_mm_srli_epi16(b, 3), m1f));
