@@ -262,7 +262,7 @@ int32_t CrossFadeDraw(const TransitionFrame* a, const TransitionFrame* b, const 
   const int32_t w8 = CrossFadeWeight(t);
   if (IsYuv(b->format)) {
     if (IsYuv(o->format)) {
-      if (!HasYuvPlanes(o)) return 0;
+      if (!DirectYuvOk(o)) return 0;
       CrossFadeYuv420(a, b, o, o->planes, dx, dy, w8);
       return 0;
     }

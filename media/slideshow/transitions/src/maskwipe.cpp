@@ -78,7 +78,9 @@ int32_t WipeRgb(TransitionCtx* ctx, uint8_t* base, intptr_t pitch, bool keepWhen
   const TransitionFrame *a = ctx->oldFrame, *b = ctx->newFrame, *o = ctx->outFrame;
   const TransitionFrame* mask = ctx->mask->mask;
   const int32_t w = o->width, h = o->height;
-  const int32_t s = mask->format == kTransGrey ? 1 : 3;
+  // Bytes per mask sample. A 565 mask is read byte by byte over its two
+  // bytes a pixel: three would run a third past every row.
+  const int32_t s = mask->format == kTransGrey ? 1 : mask->format == kTransRgb565 ? 2 : 3;
   auto* col = static_cast<int32_t*>(SysMemAlloc(nullptr, sizeof(int32_t) * w));
   auto* black = static_cast<uint8_t*>(SysMemAlloc(nullptr, 3 * static_cast<size_t>(w)));
   if (col == nullptr || black == nullptr) {
@@ -246,7 +248,7 @@ int32_t MaskWipeRun(TransitionCtx* ctx) {
       t->convert.routine(o->planes[0], ctx->work, o->width, o->height, o->pitches[0],
                          ctx->workFormat, o->format);
     } else {
-      if (!HasYuvPlanes(o)) return 2;
+      if (!DirectYuvOk(o)) return 2;
       t->maskWipe.routine(a, b, o, ctx->mask, o->planes, ctx->columns);
     }
     return 0;

@@ -141,7 +141,7 @@ int32_t PanZoomRun(TransitionCtx* ctx) {
     if (ctx->routines->convert.routine != nullptr) {
       if (ctx->work[0] == nullptr || ctx->workWidth != o->width || ctx->workHeight != o->height)
         return 2;
-    } else if (!HasYuvPlanes(o)) {
+    } else if (!DirectYuvOk(o)) {
       return 2;
     }
   }

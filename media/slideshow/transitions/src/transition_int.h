@@ -26,6 +26,11 @@ inline bool HasYuvPlanes(const TransitionFrame* f) {
 inline bool HasPlane0(const TransitionFrame* f) {
   return Present(f) && f->pitches != nullptr && f->planes[0] != nullptr;
 }
+// A YUV output drawn into directly must have the working-buffer pitches.
+inline bool DirectYuvOk(const TransitionFrame* f) {
+  const int32_t p = Up16(f->width);
+  return HasYuvPlanes(f) && f->pitches[0] == p && f->pitches[1] == p / 2 && f->pitches[2] == p / 2;
+}
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Row y of plane p (the pitch may be negative).

@@ -151,7 +151,8 @@ TEST(MaskWipe, MasksOfOtherSizesMatchTheOracle) {
   } rows[] = {{"3x2 grey", 3, 2, kTransGrey},
               {"40x30 grey", 40, 30, kTransGrey},
               {"5x3 24-bit", 5, 3, kTransRgb24},
-              {"1x1 grey", 1, 1, kTransGrey}};
+              {"1x1 grey", 1, 1, kTransGrey},
+              {"3x2 565 (two bytes a pixel)", 3, 2, kTransRgb565}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
     tt::Pic mask(r.mw, r.mh, r.maskFormat);
@@ -163,10 +164,20 @@ TEST(MaskWipe, MasksOfOtherSizesMatchTheOracle) {
     for (int32_t e : {0, 300, 500, 700, 1000}) {
       SCOPED_TRACE(e);
       Wipe w(kTransRgb24);
-      tt::Pic out(8, 4, kTransRgb24);
+      tt::Pic out(8, 4, kTransRgb24), o565(8, 4, kTransRgb565);
       ASSERT_EQ(w.frame(&old.frame, &nw.frame, &out.frame, &mask.frame, e, 1000), 0);
-      EXPECT_EQ(tt::RgbBytes(out.frame),
-                tt::WipeRgbOracle(&old.frame, &nw.frame, mask.frame, 8, 4, e, 1000, out.bytes));
+      const auto expect =
+          tt::WipeRgbOracle(&old.frame, &nw.frame, mask.frame, 8, 4, e, 1000, out.bytes);
+      // The 24-bit routine refuses a 565 mask; the 565 one takes it.
+      if (r.maskFormat != kTransRgb565) {
+        EXPECT_EQ(tt::RgbBytes(out.frame), expect);
+      }
+      ASSERT_EQ(w.frame(&old.frame, &nw.frame, &o565.frame, &mask.frame, e, 1000), 0);
+      for (int32_t i = 0; i < 32; ++i) {
+        const uint8_t* p = &expect[3 * i];
+        EXPECT_EQ(o565.px565(i % 8, i / 8), ((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3))
+            << i;
+      }
     }
     tt::Pic yold(6, 4, kTransYuv420Alt), ynew(10, 6, kTransYuv420Alt);
     tt::DrawYuvPattern(yold, 0);
@@ -256,6 +267,11 @@ TEST(MaskWipe, RefusesMissingPiecesAndUnfitFormats) {
   // An output wider than the working size would run off the column table.
   tt::Pic wide(24, 4, kTransYuv420Alt);
   ASSERT_EQ(TransitionSetFrames(w.ctx, nullptr, &nw.frame, &wide.frame), 0);
+  EXPECT_EQ(MaskWipeRun(w.ctx), 2);
+  // A YUV output drawn into directly must have the working pitches.
+  tt::Pic odd(8, 4, kTransYuv420Alt);
+  odd.pitches[0] = 8;
+  ASSERT_EQ(TransitionSetFrames(w.ctx, nullptr, &nw.frame, &odd.frame), 0);
   EXPECT_EQ(MaskWipeRun(w.ctx), 2);
   // RGB new picture into a YUV output: no routine fits.
   ASSERT_EQ(TransitionSetFrames(w.ctx, nullptr, &rgb.frame, &out.frame), 0);

@@ -55,7 +55,7 @@ inline std::vector<uint8_t> WipeRgbOracle(const TransitionFrame* a, const Transi
                                           int32_t e, int32_t d, const std::vector<uint8_t>& prior) {
   std::vector<uint8_t> out(static_cast<size_t>(3) * w * h);
   const Levels lv = WipeLevels(e, d);
-  const int32_t s = mask.format == kTransGrey ? 1 : 3;
+  const int32_t s = mask.format == kTransGrey ? 1 : mask.format == kTransRgb565 ? 2 : 3;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       for (int ch = 0; ch < 3; ++ch) {
