@@ -1,0 +1,175 @@
+// The cross-fade: the weight, the blend's rounding, the two ends, margins
+// of narrower pictures in RGB and YUV, the scratch and direct YUV paths.
+#include <gtest/gtest.h>
+
+#include "media/transition.h"
+#include "oracles.h"
+#include "transframes.h"
+
+namespace {
+
+struct Fade {
+  TransitionCtx* ctx = nullptr;
+  TransitionMotion oldM{}, newM{};
+  explicit Fade(uint32_t work) {
+    TransitionParams p{nullptr, nullptr, nullptr, work};
+    EXPECT_EQ(TransitionCreate(&ctx, &p), 0);
+  }
+  ~Fade() { TransitionDestroy(ctx); }
+  int32_t frame(const TransitionFrame* a, const TransitionFrame* b, const TransitionFrame* o,
+                int32_t t) {
+    oldM.elapsed = t;
+    oldM.duration = 1000;
+    EXPECT_EQ(TransitionSetMotion(ctx, &oldM, &newM), 0);
+    EXPECT_EQ(TransitionSetSize(ctx, o->width, o->height), 0);
+    EXPECT_EQ(TransitionSetFrames(ctx, a, b, o), 0);
+    return TransitionStep(ctx, 3);
+  }
+};
+
+TEST(CrossFade, WeightFallsLinearly) {
+  EXPECT_EQ(CrossFadeWeight(0), 256);
+  EXPECT_EQ(CrossFadeWeight(500), 128);
+  EXPECT_EQ(CrossFadeWeight(1000), 0);
+  EXPECT_EQ(CrossFadeWeight(999), 0);
+  EXPECT_EQ(CrossFadeWeight(1), 255);
+  EXPECT_EQ(CrossFadeWeight(1500), 0);  // held inside the byte range
+  EXPECT_EQ(CrossFadeWeight(-20), 256);
+}
+
+// Mid-point: 100 + ((100 x 128) >> 8) = 150 and 200 + ((-100 x 128) >> 8)
+// = 150; a negative product rounds toward minus infinity (99 -> 100 + -50).
+TEST(CrossFade, MidPointValuesInEveryRoute) {
+  struct Row {
+    int oldV, newV, t, expect;
+  } rows[] = {{200, 100, 500, 150},
+              {100, 200, 500, 150},
+              {99, 200, 500, 149},
+              {200, 100, 0, 200},
+              {200, 100, 1000, 100}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.oldV << "->" << r.newV << " at " << r.t);
+    {
+      Fade f(kTransRgb24);
+      tt::Pic out(4, 2, kTransRgb24), a(4, 2, kTransRgb24), b(4, 2, kTransRgb24);
+      a.fillRgb(static_cast<uint8_t>(r.oldV), 0, 0);
+      b.fillRgb(static_cast<uint8_t>(r.newV), 0, 0);
+      ASSERT_EQ(f.frame(&a.frame, &b.frame, &out.frame, r.t), 0);
+      EXPECT_EQ(out.rgb(3, 1)[0], r.expect);
+    }
+    {
+      Fade f(kTransYuv420Alt);
+      tt::Pic out(4, 2, kTransYuv420Alt), a(4, 2, kTransYuv420Alt), b(4, 2, kTransYuv420Alt);
+      a.fillYuv(static_cast<uint8_t>(r.oldV), static_cast<uint8_t>(r.oldV), 128);
+      b.fillYuv(static_cast<uint8_t>(r.newV), static_cast<uint8_t>(r.newV), 128);
+      ASSERT_EQ(f.frame(&a.frame, &b.frame, &out.frame, r.t), 0);
+      EXPECT_EQ(*out.at(0, 3, 1), r.expect);
+      EXPECT_EQ(*out.at(1, 1, 0), r.expect);
+    }
+  }
+}
+
+TEST(CrossFade, RgbEndsAndMarginsOfANarrowerNewPicture) {
+  Fade f(kTransRgb24);
+  tt::Pic out(8, 4, kTransRgb24), a(6, 4, kTransRgb24), b(4, 4, kTransRgb24);
+  out.fillGrey(33);
+  a.fillRgb(200, 200, 200);
+  b.fillRgb(10, 20, 30);
+  ASSERT_EQ(f.frame(&a.frame, &b.frame, &out.frame, 0), 0);
+  const int t0[8] = {0, 200, 200, 200, 200, 200, 200, 0};  // old centred on black
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(out.rgb(x, 2)[0], t0[x]) << x;
+  ASSERT_EQ(f.frame(&a.frame, &b.frame, &out.frame, 500), 0);
+  const int t5[8] = {0, 100, 105, 105, 105, 105, 100, 0};  // margins fade to black
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(out.rgb(x, 2)[0], t5[x]) << x;
+  ASSERT_EQ(f.frame(&a.frame, &b.frame, &out.frame, 1000), 0);
+  const int t10[8] = {0, 0, 10, 10, 10, 10, 0, 0};
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(out.rgb(x, 2)[0], t10[x]) << x;
+}
+
+TEST(CrossFade, YuvKeepsTheOldSidesAndLeavesAnOddLastRow) {
+  Fade f(kTransYuv420Alt);
+  tt::Pic out(8, 5, kTransRgb565), a(8, 4, kTransYuv420Alt), b(4, 4, kTransYuv420Alt);
+  a.fillYuv(200, 128, 128);
+  b.fillYuv(10, 128, 128);
+  tt::Pic yout(8, 5, kTransYuv420Alt);
+  yout.fillYuv(55, 55, 55);
+  ASSERT_EQ(f.frame(&a.frame, &b.frame, &yout.frame, 1000), 0);
+  // Drawn into the output's own planes: not cleared, the old sides stay.
+  EXPECT_EQ(*yout.at(0, 0, 0), 200);
+  EXPECT_EQ(*yout.at(0, 2, 0), 10);
+  EXPECT_EQ(*yout.at(0, 7, 3), 200);
+  EXPECT_EQ(*yout.at(0, 3, 4), 55);  // odd last row not drawn
+  // Through the scratch buffer and the converter the last row is black.
+  ASSERT_EQ(f.frame(&a.frame, &b.frame, &out.frame, 1000), 0);
+  EXPECT_EQ(out.px565(3, 4), 0);
+  EXPECT_NE(out.px565(0, 0), 0);
+}
+
+TEST(CrossFade, FramesMatchTheOracle) {
+  tt::Pic ra(10, 6, kTransRgb24), rb(14, 4, kTransRgb24);
+  tt::DrawRgbPattern(ra, 0);
+  tt::DrawRgbPattern(rb, 1);
+  tt::Pic ya(10, 6, kTransYuv420Alt), yb(7, 5, kTransYuv420Alt);
+  tt::DrawYuvPattern(ya, 0);
+  tt::DrawYuvPattern(yb, 1);
+  for (int32_t t : {0, 250, 500, 999, 1000}) {
+    SCOPED_TRACE(t);
+    Fade fr(kTransRgb24);
+    tt::Pic out(12, 6, kTransRgb24);
+    ASSERT_EQ(fr.frame(&ra.frame, &rb.frame, &out.frame, t), 0);
+    EXPECT_EQ(tt::RgbBytes(out.frame), tt::FadeRgbOracle(ra.frame, rb.frame, 12, 6, t));
+    // The direct CrossFadeYuv420 into a cleared buffer of the output size.
+    tt::Pic yout(12, 8, kTransYuv420Alt);
+    EXPECT_EQ(CrossFadeYuv420(&ya.frame, &yb.frame, &yout.frame, yout.planes, (10 - 7) >> 1,
+                              (6 - 5) >> 1, CrossFadeWeight(t)),
+              0);
+    EXPECT_EQ(tt::YuvBytes(yout.frame), tt::FadeYuvOracle(ya.frame, yb.frame, 12, 8, t));
+  }
+}
+
+// Rows both pictures cover take the one-pass blend-and-pack (16 pixels a
+// step and a scalar tail); the bytes equal the 24-bit blend packed.
+TEST(CrossFade, Rgb565RowsCoveredByBothPictures) {
+  tt::Pic a(41, 9, kTransRgb24), b(39, 7, kTransRgb24);
+  tt::DrawRgbPattern(a, 0);
+  tt::DrawRgbPattern(b, 1);
+  for (size_t i = 0; i < a.bytes.size(); ++i)
+    a.bytes[i] = static_cast<uint8_t>(a.bytes[i] ^ (i * 37));
+  for (int32_t t : {0, 1, 333, 500, 999, 1000}) {
+    SCOPED_TRACE(t);
+    Fade f(kTransRgb24);
+    tt::Pic out(37, 8, kTransRgb565), ref(37, 8, kTransRgb24);
+    ASSERT_EQ(f.frame(&a.frame, &b.frame, &out.frame, t), 0);
+    const auto expect = tt::FadeRgbOracle(a.frame, b.frame, 37, 8, t);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 37; ++x) {
+        const uint8_t* e = &expect[(y * 37 + x) * 3];
+        const uint16_t v =
+            static_cast<uint16_t>(((e[2] >> 3) << 11) | ((e[1] >> 2) << 5) | (e[0] >> 3));
+        ASSERT_EQ(out.px565(x, y), v) << x << "," << y;
+      }
+  }
+}
+
+TEST(CrossFade, RefusalsLeaveTheOutputAlone) {
+  Fade f(kTransYuv420Alt);
+  tt::Pic out(4, 2, kTransRgb24), a(4, 2, kTransRgb24), big(8, 8, kTransYuv420Alt),
+      small(4, 2, kTransYuv420Alt), yout(4, 2, kTransYuv420Alt);
+  out.fillGrey(9);
+  EXPECT_EQ(CrossFadeRun(nullptr), 2);
+  ASSERT_EQ(TransitionSetFrames(f.ctx, nullptr, &a.frame, &out.frame), 0);
+  EXPECT_EQ(CrossFadeRun(f.ctx), 2);
+  EXPECT_EQ(CrossFadeDraw(&a.frame, &a.frame, nullptr, 0, 0, 0), 2);
+  // A YUV picture larger than the output is not drawn.
+  yout.fillYuv(9, 9, 9);
+  EXPECT_EQ(CrossFadeDraw(&small.frame, &big.frame, &yout.frame, 0, 0, 500), 0);
+  EXPECT_EQ(*yout.at(0, 0, 0), 9);
+  // A 24-bit new picture into a YUV output: no routine, 0, nothing drawn.
+  EXPECT_EQ(CrossFadeDraw(&a.frame, &a.frame, &yout.frame, 0, 0, 500), 0);
+  EXPECT_EQ(*yout.at(0, 0, 0), 9);
+  // RGB routines refuse a YUV picture.
+  EXPECT_EQ(CrossFadeRgb24(&small.frame, &a.frame, &out.frame, 128), 2);
+  EXPECT_EQ(out.bytes[0], 9);
+}
+
+}  // namespace
