@@ -97,11 +97,30 @@ class Atlas {
     const journey::Journal before = d_.Texts(exe);
     const Journal under = ParseJournal(Slurp(fs::path(d_.JournalFolder()) / (exe + ".txt")));
     Post(program, id, false);
-    d_.Wait(800);
-    const journey::Journal j = d_.Texts(exe);
-    const std::string raw = Slurp(fs::path(d_.JournalFolder()) / (exe + ".txt"));
+    // Up as soon as the top screen changes (bounded: some ids open nothing).
+    const std::string was = before.screens.empty() ? "" : before.screens.front();
+    d_.WaitFor(
+        [&] {
+          const journey::Journal now = d_.Texts(exe);
+          return !now.screens.empty() &&
+                 (now.screens.front() != was || now.screens.size() != before.screens.size());
+        },
+        2500);
+    d_.Wait(300);
+    journey::Journal j = d_.Texts(exe);
+    std::string raw = Slurp(fs::path(d_.JournalFolder()) / (exe + ".txt"));
+    if (j.screens.empty()) {
+      // A screen that measures first (the compass) keeps its program busy
+      // a while; a program gone answers no more.
+      d_.WaitFor([&] { return !d_.Texts(exe).screens.empty(); }, 15000);
+      j = d_.Texts(exe);
+      raw = Slurp(fs::path(d_.JournalFolder()) / (exe + ".txt"));
+    }
     if (j.screens.empty()) {
       findings.push_back({"screen-crash", name, "-", "the program gave no journal after opening"});
+      std::error_code ec;
+      fs::copy_file(d_.Out() + "/device.log", o_.out + "/screens/" + name + ".device.log",
+                    fs::copy_options::overwrite_existing, ec);
       d_.Shutdown();
       return;
     }
@@ -137,13 +156,12 @@ class Atlas {
   }
   void Close(int program, int id) {
     if (program == 2) {
+      // The shell's run of the screen ends as its close button ends it.
+      Post(program, id, true);
+      d_.WaitFor([&] { return d_.TrekmoorInFront(); }, 2000);
       for (int i = 0; i < 3 && !d_.TrekmoorInFront(); ++i) {
         d_.Press(journey::kEscape);
         d_.Wait(300);
-      }
-      if (!d_.TrekmoorInFront()) {
-        Post(program, id, true);
-        d_.Wait(500);
       }
     }
     if (!d_.BackToMap()) {
@@ -243,7 +261,8 @@ int main(int argc, char** argv) {
     atlas.Visit(1, id, findings);
     // A target that neither a layout nor the code makes.
     for (size_t i = from; i < findings.size(); ++i)
-      if (findings[i].kind == "screen-not-opened" && !tables.layouts.count(id))
+      if ((findings[i].kind == "screen-not-opened" || findings[i].kind == "screen-empty") &&
+          !tables.layouts.count(id))
         findings[i] = {"flow-no-layout", findings[i].where, std::to_string(id),
                        "the flow map leads to it; no layout or code makes it"};
   }

@@ -178,21 +178,25 @@ void Check(const Journal& j, const Journal& before, const std::string& where,
     }
   }
   auto ofTop = [&](const std::string& control) { return mine.count(control) > 0; };
+  if (mine.size() == 1)
+    out.push_back({"screen-empty", where, top, "the screen opened without a control"});
 
   // Texts.
   std::vector<const Drawn*> texts;
   for (const Drawn& d : j.texts) {
-    if (!ofTop(d.control)) continue;
+    // Blanks leave no ink on the screen.
+    if (!ofTop(d.control) || Trim(d.text).empty()) continue;
     // A text drawn twice in one place is one text.
     bool again = false;
     for (const Drawn* o : texts) again = again || (o->whole == d.whole && o->text == d.text);
     if (again) continue;
     texts.push_back(&d);
     const std::string subject = d.control + " \"" + d.text + "\"";
-    if (!d.whole.Inside(d.owner))
+    // A font's line may stand a pixel past its control (its leading).
+    if (!d.whole.Inside(d.owner, 1))
       out.push_back({"text-outside", where, subject,
                      "text " + Show(d.whole) + " outside its control " + Show(d.owner)});
-    else if (!(d.shown == d.whole))
+    else if (!d.whole.Inside(d.shown, 1))
       out.push_back(
           {"text-clipped", where, subject, "text " + Show(d.whole) + " shown as " + Show(d.shown)});
     if (!d.lacking.empty())

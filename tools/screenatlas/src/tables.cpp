@@ -14,7 +14,7 @@ namespace {
 
 class Tables : public CAppScreenFlowMap {
  public:
-  Tables() : CAppScreenFlowMap(0) {}
+  explicit Tables(int32_t variant) : CAppScreenFlowMap(variant) {}
   void Print() const {
     for (const FlowScreenEntry* s = m_tableA; s && s->marker != -1; ++s)
       for (const FlowKeyEntry* k = s->keys; k && k->marker != -1; ++k)
@@ -34,6 +34,9 @@ int main() {
   LayoutTables tables;
   FillProgramLayouts(&tables);
   for (const LayoutScreenEntry& s : tables.screens) std::printf("layout %d\n", s.id);
-  Tables().Print();
+  // The plain products and those with the compass and barometer (3 and 5
+  // step through one page more).
+  Tables(0).Print();
+  Tables(3).Print();
   return 0;
 }

@@ -10,7 +10,9 @@ using namespace atlas;
 
 // A screen "W#5" holding the lines given (thing/text/drawn/image lines).
 std::string Screen(const std::string& lines) {
-  return "screen W#5\nscreen Map#23\nthing 0 0 239 319\tW#5\t-\tshown\n" + lines;
+  return "screen W#5\nscreen Map#23\nthing 0 0 239 319\tW#5\t-\tshown\n"
+         "thing 236 316 239 319\tCorner#99\tW#5\tshown\n" +
+         lines;
 }
 
 std::vector<Finding> Findings(const std::string& raw, const std::string& before = "") {
@@ -50,6 +52,13 @@ TEST(AtlasChecks, EachClassOfFindingFromAScreenThatShowsIt) {
                "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
                "text 40 14 90 27\tL#1\t47.5\ndrawn 40 14 90 27\t10 10 99 29\tL#1\t\t47.5\n",
        {"text-overprint"}},
+      {"a pixel of the font's leading past the control is no fault",
+       label + "text 12 9 50 25\tL#1\tGO\ndrawn 12 9 50 25\t10 10 99 29\tL#1\t\tGO\n",
+       {}},
+      {"a blank on a text leaves no ink",
+       label + "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
+               "text 40 12 44 25\tL#1\t \ndrawn 40 12 44 25\t10 10 99 29\tL#1\t\t \n",
+       {}},
       {"the same text drawn twice in its place is one",
        label + "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
                "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n",
@@ -93,6 +102,12 @@ TEST(AtlasChecks, EachClassOfFindingFromAScreenThatShowsIt) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Kinds(Findings(Screen(c.lines))), c.kinds);
   }
+}
+
+TEST(AtlasChecks, AScreenWithoutControlsIsEmpty) {
+  EXPECT_EQ(Kinds(Findings("screen W#5\nthing 0 0 239 319\tW#5\t-\tshown\n"
+                           "thing 0 0 9 9\tOther#1\tMap#23\tshown\n")),
+            (std::vector<std::string>{"screen-empty"}));
 }
 
 TEST(AtlasChecks, ImagesOfTheScreensUnderneathAreNotTheScreens) {

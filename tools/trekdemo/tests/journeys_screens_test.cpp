@@ -83,29 +83,74 @@ class ScreensJourney : public ::testing::Test {
 class MapScreensJourney : public ScreensJourney {};
 
 // View -> Maps: the Maps screen lists the installed maps under their
-// group headings, the town's map among them; its options lead to Map
-// Details, which names the map's file and where it lies.
+// group headings: the town's detail map, the marine map of the demo device
+// (chosen among its maps from the start) and the town's image map. The
+// menu key on a row opens its options; Map Details there names the map,
+// its version and its file on the card.
 TEST_F(MapScreensJourney, ViewMapsListsTheInstalledMapsAndTheirDetails) {
   ASSERT_TRUE(ViewItem("Maps"));
-  ASSERT_TRUE(Shows("Maps")) << d->Texts().Dump();
-  ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()) != kMainMenu; }, 3000));
-  const Journal maps = d->Texts();
-  EXPECT_FALSE(maps.Has("No Maps Available")) << maps.Dump();
-  ExpectReadable({"Maps"});
+  ASSERT_TRUE(TopIs("UiKitWindow#25")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("DETAIL MAPS")) << d->Texts().Dump();
+  ExpectReadable(
+      {"Maps", "DETAIL MAPS", "MARINE MAPS", "IMAGE MAPS", "Town", "Delaware Bay Tides"});
   d->Snap("maps");
+  ASSERT_TRUE(TapText("Delaware Bay Tides"));
+  ASSERT_TRUE(d->Press(journey::kMenu));
+  ASSERT_TRUE(Shows("Map Details")) << d->Texts().Dump();
+  EXPECT_TRUE(d->Texts().Has("Disable Map")) << "the marine map is on\n" << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Map Details"));
+  ASSERT_TRUE(TopIs("UiKitWindow#27")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("File:")) << d->Texts().Dump();
+  ExpectReadable({"Version:", "Provider:", "File:"});
+  EXPECT_TRUE(d->Texts().Has("Delaware Bay Tides", true)) << d->Texts().Dump();
+  d->Snap("map_details");
 }
 
 class TrackScreensJourney : public ScreensJourney {};
 
-// View -> Tracks -> Track Log Options: the screen's title and its
-// captions, each readable.
+// View -> Tracks -> Options: Track Log Options, its title, both captions
+// and the choices as stored (the track shown, logged automatically).
 TEST_F(TrackScreensJourney, TrackLogOptionsFromTheTracksMenu) {
   ASSERT_TRUE(ViewItem("Tracks"));
-  ASSERT_TRUE(Shows("Track Log Options")) << d->Texts().Dump();
-  ASSERT_TRUE(TapText("Track Log Options"));
+  ASSERT_TRUE(Shows("Options")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Options"));
   ASSERT_TRUE(TopIs("UiKitWindow#54")) << d->Texts().Dump();
-  ExpectReadable({"Track Log Options"});
+  ASSERT_TRUE(Shows("Track Log Options")) << d->Texts().Dump();
+  ExpectReadable(
+      {"Track Log Options", "DISPLAY TRACK", "LOGGING MODE", "Always", "Auto (Continuous)"});
   d->Snap("track_log_options");
+}
+
+class AlarmScreensJourney : public ScreensJourney {};
+
+// View -> Profiles -> Hiking: the profile's notebook; its Alerts page (the
+// fifth tab) is far longer than the screen. Dragging the page up by the
+// pen brings the alarm clock's row, the sunrise and sunset alarms below
+// it; its button opens the alarm clock with the time to ring at.
+TEST_F(AlarmScreensJourney, TheAlarmClockAtTheFootOfTheAlertsPage) {
+  ASSERT_TRUE(ViewItem("Profiles"));
+  ASSERT_TRUE(Shows("Profiles Settings")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Hiking"));
+  ASSERT_TRUE(Shows("Activate Profile")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Tap(211, 38));  // the Alerts tab
+  ASSERT_TRUE(Shows("GPS FIX")) << d->Texts().Dump();
+  EXPECT_FALSE(d->Texts().Has("Set Alarm Clock")) << "the foot of the page is below the screen";
+  // The pen drags the page up beside its rows, a little more than half
+  // the screen a time.
+  for (int i = 0; i < 8 && !d->Texts().Has("Set Alarm Clock"); ++i)
+    ASSERT_TRUE(d->Drag(225, 280, 225, 120));
+  ASSERT_TRUE(Shows("Set Alarm Clock")) << d->Texts().Dump();
+  const Journal page = d->Texts();
+  EXPECT_TRUE(page.Has("ALARM CLOCK")) << page.Dump();
+  const Text row = *page.Find("Set Alarm Clock");
+  EXPECT_GT(row.top, 40) << "below the tabs";
+  EXPECT_LT(row.bottom, 320);
+  for (int i = 0; i < 3 && !d->Texts().Has("Sunset Alarm"); ++i)
+    ASSERT_TRUE(d->Drag(225, 280, 225, 200));
+  ASSERT_TRUE(TapText("Set Alarm Clock"));
+  ASSERT_TRUE(TopIs("UiKitWindow#76")) << d->Texts().Dump();
+  ExpectReadable({"Set"});
+  d->Snap("alarm_clock");
 }
 
 class ShellScreensJourney : public ScreensJourney {};
