@@ -380,7 +380,9 @@ class Shell {
       }
       const HWND back = GetForegroundWindow();
       SetFlags(kShellFlagScreenForApp, true);
-      if (window_) PostMessageW(window_, 0x5701, 0, 0);
+      // In front at once: a screen that cannot be built returns at once,
+      // and a posted request would bring the shell up after it.
+      if (window_) procedure_.Handle(window_, 0x5701, 0, 0);
       n->RunScreen(id);
       SetFlags(kShellFlagScreenForApp, false);
       if (window_) ShowWindow(window_, SW_HIDE);

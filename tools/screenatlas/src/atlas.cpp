@@ -106,7 +106,8 @@ class Atlas {
                  (now.screens.front() != was || now.screens.size() != before.screens.size());
         },
         2500);
-    d_.Wait(300);
+    // The shell runs a screen a moment after it takes the request.
+    d_.Wait(shell ? 800 : 300);
     journey::Journal j = d_.Texts(exe);
     std::string raw = Slurp(fs::path(d_.JournalFolder()) / (exe + ".txt"));
     if (j.screens.empty()) {
