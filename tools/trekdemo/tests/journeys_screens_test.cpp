@@ -106,6 +106,21 @@ TEST_F(MapScreensJourney, ViewMapsListsTheInstalledMapsAndTheirDetails) {
   d->Snap("map_details");
 }
 
+// With the marine map on from the start, Local Info -> Tides and Currents
+// is open to the user: the tide screen names its station and today.
+TEST_F(MapScreensJourney, TidesAndCurrentsFromLocalInfoWithTheMarineMap) {
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Tides and Currents"));
+  ASSERT_TRUE(TopIs("UiKitWindow#45")) << "the tides entry is usable\n" << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
+  const Journal tides = d->Texts();
+  EXPECT_TRUE(tides.Has("New Jersey", true)) << "the nearest station" << tides.Dump();
+  EXPECT_TRUE(tides.Has("High") && tides.Has("Low")) << tides.Dump();
+  EXPECT_TRUE(tides.Has("May 01, 2026", true)) << tides.Dump();
+  d->Snap("tides");
+}
+
 class TrackScreensJourney : public ScreensJourney {};
 
 // View -> Tracks -> Options: Track Log Options, its title, both captions

@@ -278,6 +278,10 @@ bool CItemInfoPage::BuildChildren(const Row* own, size_t ownCount) {
         t->RemoveStatus(kPegStatFocusBits);
       else
         t->SetSignals(static_cast<WORD>(t->SignalMask() | (1u << kPegSigClicked)));
+      // A button's word stands in its middle, clear of its raised frame.
+      if (button)
+        if (const PegFont* f = t->Font())
+          t->SetTextYOffset(static_cast<int16_t>((at.bottom - at.top + 1 - f->height) / 2));
       Add(t, false);
     }
   }
