@@ -68,14 +68,19 @@ class Atlas {
     d_.Drive(true);
     d_.Wait(5000);
     d_.BackToMap();
-    if (Menu() && TapText("Create") && Shows("Waypoint") && TapText("Waypoint") &&
-        Shows("Current Location") && TapText("Current Location") && Shows("WP0", true))
+    // The menus opened through the atlas's own message: a held menu key
+    // would keep the drive's fixes back for its hold.
+    Post(1, 3, false);  // Create
+    if (Shows("Waypoint") && TapText("Waypoint") && Shows("Current Location") &&
+        TapText("Current Location") && Shows("WP0", true))
       TapText("Save");
     d_.BackToMap();
-    if (Menu() && TapText("View") && Shows("Tracks") && TapText("Tracks") && Shows("Save Track") &&
-        TapText("Save Track") && Shows("Enter Trail Name"))
+    d_.Wait(2000);
+    Post(1, 29, false);  // the track's menu
+    if (Shows("Save Track") && TapText("Save Track") && Shows("Enter Trail Name"))
       d_.Tap(65, 290);  // the keyboard's OK
     d_.BackToMap();
+    d_.Wait(2000);
   }
 
   // Opens screen `id` of `program` (kAtlasApplication or kAtlasShell),
@@ -170,10 +175,6 @@ class Atlas {
       d_.Wait(500);
       d_.BackToMap();
     }
-  }
-  bool Menu() {
-    d_.Hold(journey::kMenu, 2500);
-    return d_.WaitFor([&] { return d_.Texts().Has("Go To"); }, 3000);
   }
   bool TapText(const std::string& text) {
     const journey::Journal j = d_.Texts();

@@ -186,9 +186,13 @@ void Check(const Journal& j, const Journal& before, const std::string& where,
   for (const Drawn& d : j.texts) {
     // Blanks leave no ink on the screen.
     if (!ofTop(d.control) || Trim(d.text).empty()) continue;
-    // A text drawn twice in one place is one text.
+    // A text drawn twice in one place is one text, and so is a text drawn
+    // a pixel or two around itself (its outline).
     bool again = false;
-    for (const Drawn* o : texts) again = again || (o->whole == d.whole && o->text == d.text);
+    for (const Drawn* o : texts)
+      again = again || (o->text == d.text && o->control == d.control &&
+                        std::abs(o->whole.left - d.whole.left) <= 2 &&
+                        std::abs(o->whole.top - d.whole.top) <= 2);
     if (again) continue;
     texts.push_back(&d);
     const std::string subject = d.control + " \"" + d.text + "\"";

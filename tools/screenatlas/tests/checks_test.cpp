@@ -59,6 +59,10 @@ TEST(AtlasChecks, EachClassOfFindingFromAScreenThatShowsIt) {
        label + "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
                "text 40 12 44 25\tL#1\t \ndrawn 40 12 44 25\t10 10 99 29\tL#1\t\t \n",
        {}},
+      {"a text drawn round itself as its outline is one",
+       label + "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
+               "text 13 13 51 26\tL#1\tLAT\ndrawn 13 13 51 26\t10 10 99 29\tL#1\t\tLAT\n",
+       {}},
       {"the same text drawn twice in its place is one",
        label + "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
                "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n",
