@@ -3,11 +3,14 @@
 #include "peg/pegresource.h"
 
 #include <array>
+#include <map>
+#include <utility>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "peg/pegbitmaplog.h"
 #include "peg/pegkit.h"
 #include "pegglyphruns.h"
 #include "pegstrikes.h"
@@ -24,6 +27,8 @@ struct Resources {
   std::mutex lock;
   std::vector<const PegBitmap*> bitmaps;
   std::vector<const PegFont*> fonts;
+  bool logAsks = false;
+  std::map<DWORD, bool> asked;  // while logAsks
   // Runs of the installed fonts' pages, made on their first text; a page
   // is known by its header, which holds where its rows and offsets lie.
   struct Runs {
@@ -134,7 +139,22 @@ void PegInstallResources(const PegResourceRecord& record) {
 const PegBitmap* PegGetBitmap(DWORD id) {
   Resources& r = Res();
   std::lock_guard<std::mutex> g(r.lock);
-  return ById(r.bitmaps, id);
+  const PegBitmap* b = ById(r.bitmaps, id);
+  if (r.logAsks && id != 0) r.asked[id] = b != nullptr;
+  return b;
+}
+
+void PegEnableBitmapLog(bool on) {
+  Resources& r = Res();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.logAsks = on;
+  if (!on) r.asked.clear();
+}
+
+std::map<DWORD, bool> PegTakeBitmapLog() {
+  Resources& r = Res();
+  std::lock_guard<std::mutex> g(r.lock);
+  return std::exchange(r.asked, {});
 }
 
 const PegFont* PegGetFont(DWORD id) {

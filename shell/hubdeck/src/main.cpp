@@ -66,6 +66,7 @@
 #include "shell/unitinfo.h"
 #include "shell/unitrefresh.h"
 #include "shell/usbclients.h"
+#include "ui/screenatlas.h"
 #include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
 
@@ -368,6 +369,25 @@ class Shell {
     CMessageScreen::Register();
     SetShellPromptPorts(PromptPorts());
     SetShellDialogPorts(DialogPorts());
+    // The screen atlas opens the shell's screens as an application asks
+    // for one: the shell in front while it runs, the keys handed back after.
+    SetAtlasScreenOpener(kAtlasShell, [this](int32_t id, bool close) {
+      ShellScreenNavigator* n = ShellScreenNavigator::Current();
+      if (!n) return;
+      if (close) {
+        ShellScreenNavigator::EndScreen(n->FindOpenScreen(id), 3);
+        return;
+      }
+      const HWND back = GetForegroundWindow();
+      SetFlags(kShellFlagScreenForApp, true);
+      // In front at once: a screen that cannot be built returns at once,
+      // and a posted request would bring the shell up after it.
+      if (window_) procedure_.Handle(window_, 0x5701, 0, 0);
+      n->RunScreen(id);
+      SetFlags(kShellFlagScreenForApp, false);
+      if (window_) ShowWindow(window_, SW_HIDE);
+      if (back) SetForegroundWindow(back);
+    });
     CShutdownScreen::SetPorts(ShutdownPorts());
     CShutdownScreen::Register();
     CVolumeBrightnessScreen::SetPorts(VolumePorts());

@@ -36,11 +36,29 @@ void RemoveChild(PegThing* screen, uint16_t id) {
   }
 }
 
+}  // namespace
+
+std::u16string SentencesOnTheirLines(const std::u16string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == u'.' && i > 0 && text[i - 1] >= u'a' && text[i - 1] <= u'z' &&
+        i + 1 < text.size() && text[i + 1] >= u'A' && text[i + 1] <= u'Z')
+      out += u'\n';
+  }
+  return out;
+}
+
+namespace {
+
 void SetBoxText(PegThing* box, const std::u16string& text) {
   auto* t = dynamic_cast<CFramedTextBox*>(box);
   if (!t) return;
   t->SetStyle((t->Style() | kStyleWrap) & ~kStyleFrame);
-  t->SetText(reinterpret_cast<const WCHAR*>(text.c_str()));
+  // Some of the shell's texts run one sentence into the next ("Low.We"):
+  // each sentence starts a line, as the box's wrap cannot break there.
+  const std::u16string shown = SentencesOnTheirLines(text);
+  t->SetText(reinterpret_cast<const WCHAR*>(shown.c_str()));
   t->RemoveStatus(kStyleWrap);
 }
 

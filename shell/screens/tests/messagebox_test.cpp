@@ -323,3 +323,22 @@ TEST_F(MessageBox, PcModeRebootOnlyWithTheFlagInModeZeroUnderThePcScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The battery warning runs its sentences together ("Low.We"): the box
+// starts each on a line of its own; other full stops stay as they are.
+TEST(MessageBoxText, SentencesRunTogetherStartLinesOfTheirOwn) {
+  const struct {
+    std::u16string text, shown;
+  } cases[] = {
+      {u"Battery Level - Low.We recommend charging the device.Please press OK",
+       u"Battery Level - Low.\nWe recommend charging the device.\nPlease press OK"},
+      {u"Version 1.5. Done.", u"Version 1.5. Done."},
+      {u"", u""},
+      {u"A.", u"A."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SentencesOnTheirLines(c.text), c.shown);
+}
+
+}  // namespace

@@ -22,7 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "ce/codepage.h"
+#include "ovndatablob.h"
+#include "ovnsavedsettingsutility.h"
 #include "trekdemo/boot.h"
+#include "trekdemo/marine.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
@@ -82,13 +86,52 @@ int Spawn(const std::vector<std::string>& args, const std::string& log = "") {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+// The map selection record ("MAP1.0", one path record a map) as the map
+// screens store it.
+std::vector<uint8_t> MapSelection(const std::vector<std::u16string>& paths) {
+  std::vector<uint8_t> out = {'M', 'A', 'P', '1', '.', '0', 0, 0};
+  auto put32 = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put32(static_cast<uint32_t>(paths.size()));
+  for (const std::u16string& p : paths) {
+    const uint32_t size = (2 * (static_cast<uint32_t>(p.size()) + 1) + 7) / 8 * 8;
+    put32(0);  // one file, named by its path
+    put32(size);
+    const size_t at = out.size();
+    for (char16_t c : p) {
+      out.push_back(static_cast<uint8_t>(c));
+      out.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    out.resize(at + size, 0);
+  }
+  return out;
+}
+
+// The booted device's maps as its user left them: the town's map and the
+// marine map on the card (the default selection has the base map alone,
+// and Tides and Currents wants a marine map).
+bool WriteMapSelection(std::string* error) {
+  const std::vector<uint8_t> record =
+      MapSelection({ce::from_ansi(kMapImage), ce::from_ansi(kMarineImage)});
+  ovnCSavedSettingsUtility settings(ce::from_ansi(kSettingsPath).c_str(), false);
+  ovnDataBlob value;
+  value.m_ID = 0x0D011080;  // the map selection
+  value.SetValue(record.data(), static_cast<uint32_t>(record.size()));
+  if (settings.Load() != 0 || settings.StoreSetting(&value) != 0 || settings.WriteChanges() != 0) {
+    *error = std::string("cannot store the map selection in ") + kSettingsPath;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error,
                        const std::string& factory) {
   DemoDeviceOptions unit;
   unit.sensors = true;
-  if (!WriteDemoDevice(root, error, unit)) return false;
+  if (!WriteDemoDevice(root, error, unit) || !WriteMapSelection(error)) return false;
   const fs::path r(root), b(bin);
   const fs::path win = r / "Windows";
   // Programs under their device names; the shell's image pack beside it.

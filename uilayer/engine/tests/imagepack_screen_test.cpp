@@ -3,7 +3,9 @@
 // the colour scheme's window entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "ce/files.h"
 #include "ce/framebuffer.h"
@@ -11,6 +13,8 @@
 #include "ce/uiscript.h"
 #include "enginetestsupport.h"
 #include "ui/colorscheme.h"
+#include "peg/pegrecords.h"
+#include "peg/pegscreen.h"
 #include "ui/guiengine.h"
 
 namespace {
@@ -69,6 +73,46 @@ TEST(GuiEngineImagePack, BitmapByIdOverTheSchemeBackground) {
   CGuiEngine::Destroy();
   CColorScheme::Release();
   CColorScheme::SetActiveScheme(0);
+  PegResetResources();
+  DestroyWindow(w);
+  std::remove(host.c_str());
+}
+
+// The program's fonts give magnetic headings ("%02d" and U+00AE) the
+// degree sign's mark, not the registered sign the kit's fonts draw there.
+TEST(GuiEngineImagePack, ProgramFontsDrawTheMagneticMarkAsTheDegreeSign) {
+  ImagePackWriter writer;
+  writer.AddFont(32, *PegGetFont(kPegFontDefault));
+  const std::vector<uint8_t> bytes = writer.Build();
+  std::string host;
+  ASSERT_TRUE(enginetest::PlaceAppPack(bytes.data(), bytes.size(), &host));
+  HWND w = enginetest::PlainWindow(u"PackFont", 23);
+  ASSERT_NE(w, nullptr);
+  PegResourceRecord app;
+  CGuiEngine* e = CGuiEngine::Instance();
+  ASSERT_TRUE(e->Init(w, 1, 0, 240, 297, 3, 300000));
+  e->AddResources(&app);
+  ASSERT_TRUE(e->LoadImagePack(u"images.bin", u""));
+  ASSERT_TRUE(e->SetUp(false));
+  const PegFont* font = PegGetFont(32);
+  ASSERT_NE(font, nullptr);
+  // Both marks drawn on a canvas of their own: the same pixels.
+  auto draw = [&](const WCHAR* text) {
+    PegScreen canvas(PegRect{0, 0, 15, 15});
+    PegBitmap* b = canvas.CreateBitmap(16, 16);
+    canvas.OpenCanvas(b, {0, 0});
+    canvas.DrawText({0, 0}, text, 0xFFFF, font);
+    canvas.CloseCanvas();
+    const WORD* px = reinterpret_cast<const WORD*>(b->data);
+    return std::vector<WORD>(px, px + 256);
+  };
+  const std::vector<WORD> degree = draw(u"\u00B0"), magnetic = draw(u"\u00AE");
+  EXPECT_EQ(magnetic, degree);
+  EXPECT_NE(std::count(degree.begin(), degree.end(), 0), 256) << "the degree sign draws";
+  // The kit's own font keeps its registered sign.
+  EXPECT_NE(PegFontPageFor(PegGetFont(kPegFontDefault), 0x00AE), PegFontPageFor(font, 0x00AE));
+  e->Shutdown();
+  CGuiEngine::Destroy();
   PegResetResources();
   DestroyWindow(w);
   std::remove(host.c_str());

@@ -33,6 +33,10 @@ struct MessageBoxPorts {
   std::function<void(uint16_t code)> postToMainScreen;
 };
 
+// The text as the box shows it: a sentence that runs into the next without
+// a blank ("Low.We recommend") ends its line there.
+std::u16string SentencesOnTheirLines(const std::u16string& text);
+
 class CMessageScreen : public CBaseControl {
  public:
   static constexpr uint16_t kCountdownTimer = 111;

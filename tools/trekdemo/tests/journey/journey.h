@@ -129,6 +129,9 @@ class Device {
   // Host path of a device path ("\HDD\USER\..." or "/HDD/USER/...").
   std::string HostPath(const std::string& devicePath) const;
   std::string Log() const;  // the programs' output so far
+  // The folder the programs write their journals to (the last one that
+  // Texts read stays there whole, with the lines Journal leaves out).
+  const std::string& JournalFolder() const { return journals_; }
   const std::string& Out() const { return out_; }
 
   // After a failure: a snapshot and every program's journal under the

@@ -7,10 +7,14 @@
 
 // A text prompt on a button: its pointer messages go to the button. The
 // layout loader makes every prompt laid out inside a button one of these.
+// It shows the button's face through it: only its text is drawn, and a
+// label drawn on its own has its button draw (face, then labels) instead,
+// so a changed text never stands on the old one.
 class CButtonLabel : public PegPrompt {
  public:
   using PegPrompt::PegPrompt;
   int Message(const PegMessage& m) override;
+  void Draw() override;
 };
 
 // Replaces each text prompt directly on `button` (made in code) by one that passes the

@@ -33,7 +33,7 @@ DWORD IndicatorThread(void*) {
       painter.Init(g_window, kPeriod, kDelay, data.data(), data.size());
       ready = true;
     }
-    if (ready) painter.Check(now, last);
+    if (ready) painter.Check(now, last, GetForegroundWindow() == g_window);
     ++g_checks;
   }
   painter.Destroy();
@@ -75,8 +75,8 @@ bool BusyPainter::Init(HWND window, DWORD period, DWORD delay, const uint8_t* da
   return m_background != nullptr;
 }
 
-bool BusyPainter::Check(DWORD now, DWORD last) {
-  if (now - last > m_delay) {
+bool BusyPainter::Check(DWORD now, DWORD last, bool inFront) {
+  if (inFront && now - last > m_delay) {
     if (!m_showing) {
       SaveBackground();
       m_showing = true;

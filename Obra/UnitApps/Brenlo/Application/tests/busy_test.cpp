@@ -200,8 +200,25 @@ TEST_F(BusyIndicatorOnScreen, ExactlyTheDelayShowsNothingOneMoreShowsFrames) {
   EXPECT_EQ(At(p.Left() + 49, p.Top() + 13), RGB(0, 0, 255));
 }
 
+// A program waiting on a screen of another (a shell screen it asked for)
+// is not in front: however long the silence, no ring is drawn over that
+// screen, and a ring showing goes when the window leaves the front.
+TEST_F(BusyIndicatorOnScreen, NoRingWhileTheWindowIsNotInFront) {
+  BusyPainter p;
+  const std::vector<uint8_t>& data = BusySpinnerData();
+  ASSERT_TRUE(p.Init(m_window, 180, 2000, data.data(), data.size()));
+  EXPECT_FALSE(p.Check(60000, 3000, false));
+  EXPECT_EQ(At(p.Left() + 49, p.Top() + 13), RGB(0, 0, 255));
+  EXPECT_TRUE(p.Check(60000, 3000, true));
+  EXPECT_NE(At(p.Left() + 49, p.Top() + 13), RGB(0, 0, 255));
+  EXPECT_FALSE(p.Check(60180, 3000, false));
+  EXPECT_EQ(At(p.Left() + 49, p.Top() + 13), RGB(0, 0, 255)) << "the background back";
+}
+
 TEST_F(BusyIndicatorOnScreen, ThreadShowsAfterTheSilenceAndKeepsARepaintMadeMeanwhile) {
   ce::VirtualClockScope clock(100000);
+  SetForegroundWindow(m_window);  // the program's own screen is up
+  ASSERT_EQ(GetForegroundWindow(), m_window);
   NoteMessageTick(GetTickCount());
   ASSERT_TRUE(StartBusyIndicator(m_window));
   ASSERT_TRUE(ce::await_timed_waiters(1));

@@ -24,6 +24,7 @@
 #include "navscreens/navmenus.h"
 #include "navscreens/textentry.h"
 #include "peg/pegmessage.h"
+#include "peg/pegrecords.h"
 #include "peg/pegresource.h"
 #include "peg/pegstring.h"
 #include "mapscreens/mapmodal.h"
@@ -226,6 +227,17 @@ uint16_t CItemInfoPage::Box(uint16_t layout, const WCHAR* text) {
   return answer;
 }
 
+// The width of a caption in the font it is drawn in.
+static int CaptionWidth(const WCHAR* text, const PegFont* font) {
+  int width = 0;
+  for (; text && *text; ++text)
+    if (const PegFont* page = PegFontPageFor(font ? font : PegDefaultFont(), *text)) {
+      const int k = *text - page->first;
+      width += page->offsets[k + 1] - page->offsets[k];
+    }
+  return width;
+}
+
 // The rows both pages have, down to the date.
 constexpr CItemInfoPage::Row kSharedRows[] = {
     {CItemInfoPage::kGoCaption, kTextGo, {0, 0, 86, 40}, true},
@@ -266,6 +278,10 @@ bool CItemInfoPage::BuildChildren(const Row* own, size_t ownCount) {
         t->RemoveStatus(kPegStatFocusBits);
       else
         t->SetSignals(static_cast<WORD>(t->SignalMask() | (1u << kPegSigClicked)));
+      // A button's word stands in its middle, clear of its raised frame.
+      if (button)
+        if (const PegFont* f = t->Font())
+          t->SetTextYOffset(static_cast<int16_t>((at.bottom - at.top + 1 - f->height) / 2));
       Add(t, false);
     }
   }
@@ -275,8 +291,20 @@ bool CItemInfoPage::BuildChildren(const Row* own, size_t ownCount) {
   // The coordinate captions follow the user's format.
   const WORD first = LatLongFormat() ? kTextLat : ZoneFormat() ? kTextZone : kTextX;
   const WORD second = LatLongFormat() ? kTextLong : ZoneFormat() ? kTextZone : kTextY;
-  if (auto* t = dynamic_cast<CIconText*>(Find(kFirstCoord, true))) t->SetCaptionById(first);
-  if (auto* t = dynamic_cast<CIconText*>(Find(kSecondCoord, true))) t->SetCaptionById(second);
+  auto* one = dynamic_cast<CIconText*>(Find(kFirstCoord, true));
+  auto* two = dynamic_cast<CIconText*>(Find(kSecondCoord, true));
+  if (one) one->SetCaptionById(first);
+  if (two) two->SetCaptionById(second);
+  // The values start past the wider caption, so neither stands on its
+  // caption and both line up.
+  int captions = 0;
+  for (CIconText* t : {one, two})
+    if (t) {
+      const WORD id = t == one ? first : second;
+      captions = std::max(captions, CaptionWidth(PegLookupString(id), t->Font()));
+    }
+  for (CIconText* t : {one, two})
+    if (t) t->SetTextInset(static_cast<int16_t>(captions + 4));
   return true;
 }
 

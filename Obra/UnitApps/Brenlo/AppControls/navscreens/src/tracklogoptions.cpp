@@ -1,6 +1,8 @@
 // Track Log Options screen.
 #include "navscreens/tracklogoptions.h"
 
+#include "peg/pegstring.h"
+
 #include "appcontrols/controlfactory.h"
 #include "ce/bytes.h"
 #include "navcommon/savedsetting.h"
@@ -168,6 +170,66 @@ void CTrackLogOptionsControl::Apply() {
   ovnCManager::DoAction(id, &value);
 }
 
+namespace {
+
+// The screen's English texts: its captions, the modes and every step.
+void RegisterTrackLogTexts() {
+  static const PegStringEntry kTexts[] = {
+      {933, u"Track Log Options"},
+      {576, u"DISPLAY TRACK"},
+      {697, u"LOGGING MODE"},
+      {753, u"Never"},
+      {442, u"Always"},
+      {779, u"Off"},
+      {453, u"Auto (Coarse)"},
+      {454, u"Auto (Continuous)"},
+      {478, u"By Time"},
+      {473, u"By Distance"},
+      {350, u"1 second"},
+      {400, u"5 seconds"},
+      {314, u"10 seconds"},
+      {359, u"20 seconds"},
+      {407, u"60 second"},
+      {312, u"10 m"},
+      {357, u"20 m"},
+      {397, u"50 m"},
+      {308, u"100 m"},
+      {354, u"200 m"},
+      {394, u"500 m"},
+      {348, u"1 km"},
+      {369, u"2 km"},
+      {396, u"50 ft"},
+      {307, u"100 ft"},
+      {363, u"250 ft"},
+      {393, u"500 ft"},
+      {306, u"1000 ft"},
+      {302, u"0.5 mi"},
+      {338, u"1.0 mi"},
+      {365, u"2.0 mi"},
+      {360, u"20 yd"},
+      {383, u"35 yd"},
+      {420, u"90 yd"},
+      {333, u"175 yd"},
+      {381, u"350 yd"},
+      {382, u"35 m"},
+      {419, u"90 m"},
+      {334, u"185 m"},
+      {384, u"370 m"},
+      {303, u"0.5 nm"},
+      {339, u"1 nm"},
+      {366, u"2 nm"},
+      {402, u"60 ft"},
+      {318, u"120 ft"},
+      {371, u"300 ft"},
+      {401, u"600 ft"},
+      {316, u"1200 ft"},
+  };
+  PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
+}
+
+}  // namespace
+
 void JoinTrackLogOptions() {
   ControlFactory::JoinClass(CTrackLogOptionsControl::kClassId, &MakeTrackLog);
+  RegisterTrackLogTexts();
 }

@@ -28,10 +28,12 @@ class BusyPainter {
 
   // The animation centred in the 240 x 297 client area of `window`.
   bool Init(HWND window, DWORD period, DWORD delay, const uint8_t* data, size_t length);
-  // One check: with more than the delay of silence since `last`, shows
-  // (saving the background first) and draws the next frame; otherwise
-  // hides when showing. True while showing.
-  bool Check(DWORD now, DWORD last);
+  // One check: with more than the delay of silence since `last` while the
+  // window is in front, shows (saving the background first) and draws the
+  // next frame; otherwise hides when showing. A window not in front waits
+  // on another program's screen (a shell screen it asked for): nothing is
+  // drawn over that. True while showing.
+  bool Check(DWORD now, DWORD last, bool inFront = true);
   void SaveBackground();
   void DrawFrame();
   void Restore();

@@ -1,0 +1,288 @@
+// The screen atlas: boots the demo device headless (tools/trekdemo's
+// journey runner), gives it what a user has there (a fix, a waypoint, a
+// trail, the town's places, the marine map), opens every screen of the
+// navigation application's layout and flow tables and every shell screen,
+// writes a PNG of each, a contact sheet and a report of what a person would
+// call wrong. Exits 1 when a finding is not in the exceptions table.
+//
+// Usage: screenatlas --tables PROGRAM --out FOLDER [--exceptions FILE]
+//        [--shell-layout FILE] [--manifest FILE] [--only ID,ID,...]
+// (TREK_SYSTEM_DIR names the build's device programs, as for the journeys.)
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "atlas.h"
+#include "journey.h"
+
+namespace fs = std::filesystem;
+using namespace atlas;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A shot's name: "app-25", "shell-39".
+std::string Where(int program, int id) {
+  return (program == 2 ? "shell-" : "app-") + std::to_string(id);
+}
+
+struct Options {
+  std::string tables, out, exceptions, shellLayout, manifest;
+  std::set<int> only;
+};
+
+// The device and the posting of the atlas's registered message.
+class Atlas {
+ public:
+  explicit Atlas(const Options& o) : o_(o) {}
+
+  bool Boot(std::string* error) {
+    if (!d_.Boot("atlas", error)) return false;
+    const auto r = d_.Ask({"msg_register", "TrekOpenScreen"});
+    if (r.size() != 2 || r[0] != "ok") {
+      *error = "no TrekOpenScreen message";
+      return false;
+    }
+    open_ = r[1];
+    return true;
+  }
+
+  // What a user has on the unit: a waypoint saved here and the track as a
+  // trail (both through the menus, as the journeys do).
+  void GiveData() {
+    d_.Drive(true);
+    d_.Wait(5000);
+    d_.BackToMap();
+    // The menus opened through the atlas's own message: a held menu key
+    // would keep the drive's fixes back for its hold.
+    Post(1, 3, false);  // Create
+    if (Shows("Waypoint") && TapText("Waypoint") && Shows("Current Location") &&
+        TapText("Current Location") && Shows("WP0", true))
+      TapText("Save");
+    d_.BackToMap();
+    d_.Wait(2000);
+    Post(1, 29, false);  // the track's menu
+    if (Shows("Save Track") && TapText("Save Track") && Shows("Enter Trail Name"))
+      d_.Tap(65, 290);  // the keyboard's OK
+    d_.BackToMap();
+    d_.Wait(2000);
+  }
+
+  // Opens screen `id` of `program` (kAtlasApplication or kAtlasShell),
+  // records it and closes it again.
+  void Visit(int program, int id, std::vector<Finding>& findings) {
+    const bool shell = program == 2;
+    const std::string name = Where(program, id);
+    const std::string exe = shell ? "HubdeckV.exe" : "Trekmoor.exe";
+    if (!Ready()) {
+      std::string error;
+      d_.Shutdown();
+      if (!d_.Boot("atlas", &error)) {
+        findings.push_back({"screen-crash", name, "-", "the device did not boot again: " + error});
+        return;
+      }
+      GiveData();
+    }
+    d_.Texts(exe);  // empties the bitmap log
+    const journey::Journal before = d_.Texts(exe);
+    const Journal under = ParseJournal(Slurp(fs::path(d_.JournalFolder()) / (exe + ".txt")));
+    Post(program, id, false);
+    // Up as soon as the top screen changes (bounded: some ids open nothing).
+    const std::string was = before.screens.empty() ? "" : before.screens.front();
+    d_.WaitFor(
+        [&] {
+          const journey::Journal now = d_.Texts(exe);
+          return !now.screens.empty() &&
+                 (now.screens.front() != was || now.screens.size() != before.screens.size());
+        },
+        2500);
+    // The shell runs a screen a moment after it takes the request.
+    d_.Wait(shell ? 800 : 300);
+    journey::Journal j = d_.Texts(exe);
+    std::string raw = Slurp(fs::path(d_.JournalFolder()) / (exe + ".txt"));
+    if (j.screens.empty()) {
+      // A screen that measures first (the compass) keeps its program busy
+      // a while; a program gone answers no more.
+      d_.WaitFor([&] { return !d_.Texts(exe).screens.empty(); }, 15000);
+      j = d_.Texts(exe);
+      raw = Slurp(fs::path(d_.JournalFolder()) / (exe + ".txt"));
+    }
+    if (j.screens.empty()) {
+      findings.push_back({"screen-crash", name, "-", "the program gave no journal after opening"});
+      std::error_code ec;
+      fs::copy_file(d_.Out() + "/device.log", o_.out + "/screens/" + name + ".device.log",
+                    fs::copy_options::overwrite_existing, ec);
+      d_.Shutdown();
+      return;
+    }
+    const std::string top = j.screens.front();
+    // The map is open already under everything.
+    const bool opened = top.ends_with("#" + std::to_string(id)) ||
+                        (!before.screens.empty() && (top != before.screens.front() ||
+                                                     j.screens.size() != before.screens.size()));
+    if (!opened) {
+      findings.push_back({"screen-not-opened", name, "-", "no screen came up for the id"});
+    } else {
+      std::ofstream(o_.out + "/screens/" + name + ".journal") << raw;
+      d_.Snap("shot");
+      std::error_code ec;
+      fs::copy_file(d_.Out() + "/shot.png", o_.out + "/screens/" + name + ".png",
+                    fs::copy_options::overwrite_existing, ec);
+      shots_.push_back({name, o_.out + "/screens/" + name + ".png"});
+      Check(ParseJournal(raw), under, name, placeholders_, findings);
+    }
+    Close(program, id);
+  }
+
+  void SetPlaceholders(std::set<int> ids) { placeholders_ = std::move(ids); }
+  const std::vector<Shot>& Shots() const { return shots_; }
+  journey::Device& Device() { return d_; }
+
+ private:
+  bool Ready() { return d_.Up() && d_.BackToMap(); }
+  void Post(int program, int id, bool close) {
+    d_.Ask({"msg_post", "65535", open_, std::to_string(id | (close ? 0x8000 : 0)),
+            std::to_string(program)});
+    d_.WaitIdle(3000);
+  }
+  void Close(int program, int id) {
+    if (program == 2) {
+      // The shell's run of the screen ends as its close button ends it.
+      Post(program, id, true);
+      d_.WaitFor([&] { return d_.TrekmoorInFront(); }, 2000);
+      for (int i = 0; i < 3 && !d_.TrekmoorInFront(); ++i) {
+        d_.Press(journey::kEscape);
+        d_.Wait(300);
+      }
+    }
+    if (!d_.BackToMap()) {
+      Post(program, id, true);
+      d_.Wait(500);
+      d_.BackToMap();
+    }
+  }
+  bool TapText(const std::string& text) {
+    const journey::Journal j = d_.Texts();
+    const journey::Text* t = j.Find(text);
+    return t && d_.Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+  }
+  bool Shows(const std::string& text, bool part = false) {
+    return d_.WaitFor([&] { return d_.Texts().Has(text, part); }, 3000);
+  }
+
+  const Options& o_;
+  journey::Device d_;
+  std::string open_;
+  std::set<int> placeholders_;
+  std::vector<Shot> shots_;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i], v = argv[i + 1];
+    if (a == "--tables") {
+      o.tables = v;
+    } else if (a == "--out") {
+      o.out = v;
+    } else if (a == "--exceptions") {
+      o.exceptions = v;
+    } else if (a == "--shell-layout") {
+      o.shellLayout = v;
+    } else if (a == "--manifest") {
+      o.manifest = v;
+    } else if (a == "--only") {
+      std::istringstream in(v);
+      for (std::string id; std::getline(in, id, ',');) o.only.insert(std::atoi(id.c_str()));
+    } else {
+      return false;
+    }
+  }
+  return !o.tables.empty() && !o.out.empty();
+}
+
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: screenatlas --tables PROGRAM --out FOLDER [--exceptions FILE] "
+                 "[--shell-layout FILE] [--manifest FILE] [--only ID,...]\n");
+    return 2;
+  }
+  std::error_code ec;
+  fs::remove_all(o.out + "/screens", ec);
+  fs::create_directories(o.out + "/screens", ec);
+
+  const AppTables tables = ParseTables(Run("'" + o.tables + "'"));
+  if (tables.layouts.empty()) {
+    std::fprintf(stderr, "screenatlas: %s gave no layouts\n", o.tables.c_str());
+    return 2;
+  }
+  std::vector<Finding> findings = CheckTables(tables);
+  const std::vector<int> shellScreens =
+      o.shellLayout.empty() ? std::vector<int>{} : ShellScreens(Slurp(o.shellLayout));
+
+  Atlas atlas(o);
+  if (!o.manifest.empty()) atlas.SetPlaceholders(Placeholders(Slurp(o.manifest)));
+  std::string error;
+  if (!atlas.Boot(&error)) {
+    std::fprintf(stderr, "screenatlas: %s\n", error.c_str());
+    return 2;
+  }
+  atlas.GiveData();
+  for (int id : ScreensToOpen(tables)) {
+    if (!o.only.empty() && !o.only.count(id)) continue;
+    std::fprintf(stderr, "screenatlas: application screen %d\n", id);
+    const size_t from = findings.size();
+    atlas.Visit(1, id, findings);
+    // A target that neither a layout nor the code makes.
+    for (size_t i = from; i < findings.size(); ++i)
+      if ((findings[i].kind == "screen-not-opened" || findings[i].kind == "screen-empty") &&
+          !tables.layouts.count(id))
+        findings[i] = {"flow-no-layout", findings[i].where, std::to_string(id),
+                       "the flow map leads to it; no layout or code makes it"};
+  }
+  for (int id : shellScreens) {
+    if (!o.only.empty() && !o.only.count(-id)) continue;
+    // The shell's main screen is the one it runs under the others.
+    if (id == 16) continue;
+    std::fprintf(stderr, "screenatlas: shell screen %d\n", id);
+    atlas.Visit(2, id, findings);
+  }
+  atlas.Device().Shutdown();
+
+  const std::vector<Exception> exceptions =
+      o.exceptions.empty() ? std::vector<Exception>{} : ParseExceptions(Slurp(o.exceptions));
+  const Report report = Judge(findings, exceptions);
+  std::ofstream(o.out + "/report.txt") << report.text;
+  std::fputs(report.text.c_str(), stdout);
+  if (!WriteContactSheet(atlas.Shots(), o.out + "/contact.png"))
+    std::fprintf(stderr, "screenatlas: no contact sheet written\n");
+  return report.unexcepted == 0 ? 0 : 1;
+}

@@ -1,0 +1,158 @@
+// The atlas's checks over journals written here: each class of finding
+// from the smallest screen that shows it, and the exceptions table.
+#include <gtest/gtest.h>
+
+#include "atlas.h"
+
+namespace {
+
+using namespace atlas;
+
+// A screen "W#5" holding the lines given (thing/text/drawn/image lines).
+std::string Screen(const std::string& lines) {
+  return "screen W#5\nscreen Map#23\nthing 0 0 239 319\tW#5\t-\tshown\n"
+         "thing 236 316 239 319\tCorner#99\tW#5\tshown\n" +
+         lines;
+}
+
+std::vector<Finding> Findings(const std::string& raw, const std::string& before = "") {
+  std::vector<Finding> out;
+  Check(ParseJournal(raw), ParseJournal(before), "app-5", {77}, out);
+  return out;
+}
+
+std::vector<std::string> Kinds(const std::vector<Finding>& f) {
+  std::vector<std::string> out;
+  for (const Finding& x : f) out.push_back(x.kind);
+  return out;
+}
+
+TEST(AtlasChecks, EachClassOfFindingFromAScreenThatShowsIt) {
+  struct Case {
+    const char* what;
+    std::string lines;
+    std::vector<std::string> kinds;
+  };
+  const std::string label = "thing 10 10 99 29\tL#1\tW#5\tshown\n";
+  const std::vector<Case> cases = {
+      {"a text inside its control",
+       label + "text 12 12 50 25\tL#1\tLAT\n"
+               "drawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n",
+       {}},
+      {"a text past its control's right edge",
+       label + "text 60 12 99 25\tL#1\tRISES\n"
+               "drawn 60 12 120 25\t10 10 99 29\tL#1\t\tRISES\n",
+       {"text-outside"}},
+      {"a text cut by a holder",
+       label + "text 12 12 50 20\tL#1\tLAT\n"
+               "drawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n",
+       {"text-clipped"}},
+      {"two texts on each other",
+       label + "thing 10 30 99 49\tL#2\tW#5\tshown\n"
+               "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
+               "text 40 14 90 27\tL#1\t47.5\ndrawn 40 14 90 27\t10 10 99 29\tL#1\t\t47.5\n",
+       {"text-overprint"}},
+      {"a pixel of the font's leading past the control is no fault",
+       label + "text 12 9 50 25\tL#1\tGO\ndrawn 12 9 50 25\t10 10 99 29\tL#1\t\tGO\n",
+       {}},
+      {"a blank on a text leaves no ink",
+       label + "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
+               "text 40 12 44 25\tL#1\t \ndrawn 40 12 44 25\t10 10 99 29\tL#1\t\t \n",
+       {}},
+      {"a text drawn round itself as its outline is one",
+       label + "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
+               "text 13 13 51 26\tL#1\tLAT\ndrawn 13 13 51 26\t10 10 99 29\tL#1\t\tLAT\n",
+       {}},
+      {"the same text drawn twice in its place is one",
+       label + "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n"
+               "text 12 12 50 25\tL#1\tLAT\ndrawn 12 12 50 25\t10 10 99 29\tL#1\t\tLAT\n",
+       {}},
+      {"a glyph the font lacks",
+       label + "text 12 12 50 25\tL#1\t12\xC2\xAE\n"
+               "drawn 12 12 50 25\t10 10 99 29\tL#1\tU+00AE\t12\xC2\xAE\n",
+       {"glyph-missing"}},
+      {"a control past the screen's foot",
+       "thing 0 300 239 340\tB#9\tW#5\tshown\n",
+       {"control-offscreen"}},
+      {"a hidden control past the foot is not seen", "thing 0 300 239 340\tB#9\tW#5\thidden\n", {}},
+      {"siblings partly on each other",
+       "thing 0 0 100 50\tA#1\tW#5\tshown\nthing 50 20 150 80\tB#2\tW#5\tshown\n",
+       {"control-overlap"}},
+      {"neighbours sharing their edge pixels",
+       "thing 0 0 100 50\tA#1\tW#5\tshown\nthing 100 0 200 50\tB#2\tW#5\tshown\n",
+       {}},
+      {"a control inside its sibling (a picture under buttons) is no overlap",
+       "thing 0 0 200 200\tA#1\tW#5\tshown\nthing 50 20 150 80\tB#2\tW#5\tshown\n",
+       {}},
+      {"an image the pack lacks and a placeholder",
+       "image 12 missing\nimage 77 found\n",
+       {"image-missing", "image-placeholder"}},
+      {"a data field's number with no unit",
+       "thing 0 0 100 40\tCDataField#4\tW#5\tshown\n"
+       "text 2 2 90 14\tCDataField#4\tELEVATION\ndrawn 2 2 90 14\t0 0 100 40\tCDataField#4\t\t"
+       "ELEVATION\ntext 2 20 40 34\tCDataField#4\t1234\ndrawn 2 20 40 34\t0 0 100 40\t"
+       "CDataField#4\t\t1234\n",
+       {"field-no-unit"}},
+      {"a data field's number with its unit",
+       "thing 0 0 100 40\tCDataField#4\tW#5\tshown\n"
+       "text 2 20 40 34\tCDataField#4\t1234\ndrawn 2 20 40 34\t0 0 100 40\tCDataField#4\t\t1234\n"
+       "text 50 20 60 34\tCDataField#4\tft\ndrawn 50 20 60 34\t0 0 100 40\tCDataField#4\t\tft\n",
+       {}},
+      {"texts of the screen under it are not its own",
+       "text 12 12 50 25\tM#1\tLAT\ndrawn 12 12 90 25\t10 10 20 20\tM#1\t\tLAT\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Kinds(Findings(Screen(c.lines))), c.kinds);
+  }
+}
+
+TEST(AtlasChecks, AScreenWithoutControlsIsEmpty) {
+  EXPECT_EQ(Kinds(Findings("screen W#5\nthing 0 0 239 319\tW#5\t-\tshown\n"
+                           "thing 0 0 9 9\tOther#1\tMap#23\tshown\n")),
+            (std::vector<std::string>{"screen-empty"}));
+}
+
+TEST(AtlasChecks, ImagesOfTheScreensUnderneathAreNotTheScreens) {
+  EXPECT_TRUE(Findings(Screen("image 12 missing\n"), Screen("image 12 missing\n")).empty());
+}
+
+TEST(AtlasChecks, TablesGiveUnreachedScreensAndEveryScreenToOpen) {
+  const AppTables t = ParseTables(
+      "layout 23\nlayout 4\nlayout 25\nlayout 54\nflow 1 5 4 2\nflow 4 3 25 2\nflow 4 9 26 3\n"
+      "hotkey 0 23\noverride 31 23 40\n");
+  const std::vector<Finding> f = CheckTables(t);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].where, "app-54");
+  // Kind 3 leads nowhere; 40 is an override's target without a layout.
+  EXPECT_EQ(ScreensToOpen(t), (std::vector<int>{4, 23, 25, 40, 54}));
+}
+
+TEST(AtlasChecks, ExceptionsNeedAReasonAndMatchByKindWhereAndPartOfTheSubject) {
+  const std::vector<Exception> table = ParseExceptions(
+      "# comment\n"
+      "image-placeholder * * -- artwork not drawn yet\n"
+      "text-clipped app-5 CListRow -- a scrolled row\n"
+      "text-outside app-5 L#1\n");  // no reason: not an exception
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_NE(Excepted({"image-placeholder", "shell-39", "77", ""}, table), nullptr);
+  EXPECT_NE(Excepted({"text-clipped", "app-5", "CListRowItem#3 \"x\"", ""}, table), nullptr);
+  EXPECT_EQ(Excepted({"text-clipped", "app-6", "CListRowItem#3 \"x\"", ""}, table), nullptr);
+  EXPECT_EQ(Excepted({"text-outside", "app-5", "L#1", ""}, table), nullptr);
+  const Report r =
+      Judge({{"image-placeholder", "app-5", "77", "box"}, {"text-outside", "app-5", "L#1", "past"}},
+            table);
+  EXPECT_EQ(r.unexcepted, 1);
+  EXPECT_NE(r.text.find("count image-placeholder 1 (excepted 1)"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("FINDING text-outside app-5 L#1"), std::string::npos) << r.text;
+}
+
+TEST(AtlasChecks, ShellScreensAndPlaceholdersFromTheirTexts) {
+  EXPECT_EQ(ShellScreens("# x\nscreen 16\n  frame 0 0 1 1\nscreen 39\nscreen 65   # box\n"),
+            (std::vector<int>{16, 39, 65}));
+  EXPECT_EQ(Placeholders("image 435 240 297 fill #1C3048\nimage 32 16 16 box #C0C0C0\n"),
+            (std::set<int>{32}));
+}
+
+}  // namespace

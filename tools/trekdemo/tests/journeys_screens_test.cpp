@@ -1,0 +1,201 @@
+// Journeys to the screens the screen atlas found out of reach or hard to
+// read (journey/README.md): each starts from Trekmoor's map, goes where a
+// person goes by taps and keys, and checks the texts the person reads
+// there. The journeys of a suite share one boot.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "journey.h"
+
+namespace {
+
+using journey::Device;
+using journey::Journal;
+using journey::Text;
+
+constexpr const char* kMainMenu = "UiKitWindow#1";
+constexpr const char* kShell = "HubdeckV.exe";
+
+std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
+
+class ScreensJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+    if (suite.ends_with("Journey")) suite.resize(suite.size() - 7);
+    std::string error;
+    d = journey::Shared(suite, &error);
+    ASSERT_NE(d, nullptr) << error;
+    d->Drive(true);
+    ASSERT_TRUE(d->BackToMap()) << "not back on the map: " << d->Texts().Dump();
+  }
+  void TearDown() override {
+    if (d && HasFailure()) d->Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  bool TapText(const std::string& text, const std::string& program = "Trekmoor.exe") {
+    const Journal j = d->Texts(program);
+    const Text* t = j.Find(text);
+    if (!t) {
+      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
+      return false;
+    }
+    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+  }
+  bool Shows(const std::string& text, uint32_t ms = 3000,
+             const std::string& program = "Trekmoor.exe") {
+    return d->WaitFor([&] { return d->Texts(program).Has(text); }, ms);
+  }
+  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
+    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
+  }
+  bool MainMenu() {
+    d->Hold(journey::kMenu, 2500);
+    return TopIs(kMainMenu);
+  }
+  bool ViewItem(const std::string& item) {
+    return MainMenu() && TapText("View") && Shows(item) && TapText(item);
+  }
+  // Every text of `want` is on the screen, each inside the screen and
+  // none on another (the reader sees each whole).
+  void ExpectReadable(const std::vector<std::string>& want,
+                      const std::string& program = "Trekmoor.exe") {
+    const Journal j = d->Texts(program);
+    for (const std::string& w : want) EXPECT_TRUE(j.Has(w)) << "\"" << w << "\"\n" << j.Dump();
+    for (size_t a = 0; a < j.texts.size(); ++a) {
+      const Text& x = j.texts[a];
+      EXPECT_TRUE(x.left >= 0 && x.right < 240 && x.top >= 0 && x.bottom < 320) << x.text;
+      for (size_t b = a + 1; b < j.texts.size(); ++b) {
+        const Text& y = j.texts[b];
+        const bool meet =
+            x.left <= y.right && y.left <= x.right && x.top <= y.bottom && y.top <= x.bottom;
+        EXPECT_FALSE(meet && !(x.text == y.text && x.left == y.left && x.top == y.top))
+            << "\"" << x.text << "\" on \"" << y.text << "\"";
+      }
+    }
+  }
+
+  Device* d = nullptr;
+};
+
+class MapScreensJourney : public ScreensJourney {};
+
+// View -> Maps: the Maps screen lists the installed maps under their
+// group headings: the town's detail map, the marine map of the demo device
+// (chosen among its maps from the start) and the town's image map. The
+// menu key on a row opens its options; Map Details there names the map,
+// its version and its file on the card.
+TEST_F(MapScreensJourney, ViewMapsListsTheInstalledMapsAndTheirDetails) {
+  ASSERT_TRUE(ViewItem("Maps"));
+  ASSERT_TRUE(TopIs("UiKitWindow#25")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("DETAIL MAPS")) << d->Texts().Dump();
+  ExpectReadable(
+      {"Maps", "DETAIL MAPS", "MARINE MAPS", "IMAGE MAPS", "Town", "Delaware Bay Tides"});
+  d->Snap("maps");
+  ASSERT_TRUE(TapText("Delaware Bay Tides"));
+  ASSERT_TRUE(d->Press(journey::kMenu));
+  ASSERT_TRUE(Shows("Map Details")) << d->Texts().Dump();
+  EXPECT_TRUE(d->Texts().Has("Disable Map")) << "the marine map is on\n" << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Map Details"));
+  ASSERT_TRUE(TopIs("UiKitWindow#27")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("File:")) << d->Texts().Dump();
+  ExpectReadable({"Version:", "Provider:", "File:"});
+  EXPECT_TRUE(d->Texts().Has("Delaware Bay Tides", true)) << d->Texts().Dump();
+  d->Snap("map_details");
+}
+
+// With the marine map on from the start, Local Info -> Tides and Currents
+// is open to the user: the tide screen names its station and today.
+TEST_F(MapScreensJourney, TidesAndCurrentsFromLocalInfoWithTheMarineMap) {
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Tides and Currents"));
+  ASSERT_TRUE(TopIs("UiKitWindow#45")) << "the tides entry is usable\n" << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
+  const Journal tides = d->Texts();
+  EXPECT_TRUE(tides.Has("New Jersey", true)) << "the nearest station" << tides.Dump();
+  EXPECT_TRUE(tides.Has("High") && tides.Has("Low")) << tides.Dump();
+  EXPECT_TRUE(tides.Has("May 01, 2026", true)) << tides.Dump();
+  d->Snap("tides");
+}
+
+class TrackScreensJourney : public ScreensJourney {};
+
+// View -> Tracks -> Options: Track Log Options, its title, both captions
+// and the choices as stored (the track shown, logged automatically).
+TEST_F(TrackScreensJourney, TrackLogOptionsFromTheTracksMenu) {
+  ASSERT_TRUE(ViewItem("Tracks"));
+  ASSERT_TRUE(Shows("Options")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Options"));
+  ASSERT_TRUE(TopIs("UiKitWindow#54")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Track Log Options")) << d->Texts().Dump();
+  ExpectReadable(
+      {"Track Log Options", "DISPLAY TRACK", "LOGGING MODE", "Always", "Auto (Continuous)"});
+  d->Snap("track_log_options");
+}
+
+class AlarmScreensJourney : public ScreensJourney {};
+
+// View -> Profiles -> Hiking: the profile's notebook; its Alerts page (the
+// fifth tab) is far longer than the screen. Dragging the page up by the
+// pen brings the alarm clock's row, the sunrise and sunset alarms below
+// it; its button opens the alarm clock with the time to ring at.
+TEST_F(AlarmScreensJourney, TheAlarmClockAtTheFootOfTheAlertsPage) {
+  ASSERT_TRUE(ViewItem("Profiles"));
+  ASSERT_TRUE(Shows("Profiles Settings")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Hiking"));
+  ASSERT_TRUE(Shows("Activate Profile")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Tap(211, 38));  // the Alerts tab
+  ASSERT_TRUE(Shows("GPS FIX")) << d->Texts().Dump();
+  EXPECT_FALSE(d->Texts().Has("Set Alarm Clock")) << "the foot of the page is below the screen";
+  // The pen drags the page up beside its rows, a little more than half
+  // the screen a time.
+  for (int i = 0; i < 8 && !d->Texts().Has("Set Alarm Clock"); ++i)
+    ASSERT_TRUE(d->Drag(225, 280, 225, 120));
+  ASSERT_TRUE(Shows("Set Alarm Clock")) << d->Texts().Dump();
+  const Journal page = d->Texts();
+  EXPECT_TRUE(page.Has("ALARM CLOCK")) << page.Dump();
+  const Text row = *page.Find("Set Alarm Clock");
+  EXPECT_GT(row.top, 40) << "below the tabs";
+  EXPECT_LT(row.bottom, 320);
+  for (int i = 0; i < 3 && !d->Texts().Has("Sunset Alarm"); ++i)
+    ASSERT_TRUE(d->Drag(225, 280, 225, 200));
+  ASSERT_TRUE(TapText("Set Alarm Clock"));
+  ASSERT_TRUE(TopIs("UiKitWindow#76")) << d->Texts().Dump();
+  ExpectReadable({"Set"});
+  d->Snap("alarm_clock");
+}
+
+class ShellScreensJourney : public ScreensJourney {};
+
+// Settings -> Volume & Brightness: the shell's screen with both captions;
+// Escape hands the keys back to Trekmoor.
+TEST_F(ShellScreensJourney, VolumeAndBrightnessShowsBothLevels) {
+  ASSERT_TRUE(ViewItem("Settings"));
+  ASSERT_TRUE(Shows("Volume & Brightness")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Volume & Brightness"));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+  ASSERT_TRUE(Shows("Volume", 3000, kShell)) << d->Texts(kShell).Dump();
+  ExpectReadable({"Volume", "Brightness"}, kShell);
+  d->Snap("volume_brightness");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+}
+
+// View -> Media: the media application is not on this device, so the
+// button opens nothing and the View menu stays up with the keys.
+TEST_F(ShellScreensJourney, MediaWithoutTheMediaApplicationKeepsTheViewMenu) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("View"));
+  ASSERT_TRUE(Shows("Media")) << d->Texts().Dump();
+  const std::string view = Top(d->Texts());
+  ASSERT_TRUE(TapText("Media"));
+  d->Wait(500);
+  EXPECT_EQ(Top(d->Texts()), view) << d->Texts().Dump();
+  EXPECT_TRUE(d->TrekmoorInFront());
+  ExpectReadable({"Media", "Maps", "Tracks", "Settings", "Profiles", "Local Info"});
+}
+
+}  // namespace
