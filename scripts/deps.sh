@@ -5,7 +5,7 @@ set -euo pipefail
 TREK_PACKAGES=(cmake ninja-build g++ ccache pkg-config perl clang-format git
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libsqlite3-dev
   libopencore-amrnb-dev libiniparser-dev libfreetype-dev fonts-dejavu-core
-  libsdl2-dev xvfb xdotool netpbm
+  libsdl2-dev xvfb xdotool netpbm imagemagick
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3 tzdata libxml2-utils
   binutils-mingw-w64-x86-64 gpsbabel libtcd-dev xtide-data imagemagick ffmpeg

@@ -654,8 +654,9 @@ class Runner {
     int64_t fy = int64_t{y - s.dstOriginY} * s.stepY + (int64_t{s.srcOriginY} << 16);
     const bool lerpX = r_.interpolate && s.stepX != 0x10000;
     const bool lerpY = r_.interpolate && s.stepY != 0x10000;
-    if (lerpX) fx += s.stepX / 2 - 0x8000;
-    if (lerpY) fy += s.stepY / 2 - 0x8000;
+    // Signed: an upscale's half step is below half a pixel.
+    if (lerpX) fx += int64_t{s.stepX / 2} - 0x8000;
+    if (lerpY) fy += int64_t{s.stepY / 2} - 0x8000;
     const int32_t* c = s.srcRect;
     auto clampx = [c](int64_t v) {
       return static_cast<int32_t>(std::clamp<int64_t>(v, c[0], c[2] - 1));
