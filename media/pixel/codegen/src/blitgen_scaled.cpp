@@ -1,0 +1,140 @@
+// The scaled loop at level 1 for one-plane RGB on both sides with nearest
+// sampling: the 16.16 walk of source rows and columns, one pixel a step.
+#include <cstring>
+
+#include "media/blitgen.h"
+#include "media/codebuffer.h"
+
+namespace {
+
+constexpr int32_t kSp = 13;
+
+void SpLdr(int32_t rd, int32_t offset, ArmCodeGen* g) {
+  ArmEmitLdrStr(kArmLdr, rd, kSp, offset, g);
+}
+void SpStr(int32_t rd, int32_t offset, ArmCodeGen* g) {
+  ArmEmitLdrStr(kArmStr, rd, kSp, offset, g);
+}
+void BranchTo(int32_t cond, int32_t label, ArmCodeGen* g) {
+  ArmSetCond(cond, g);
+  ArmEmitBranch(kArmB, (label - g->count - 2) * 4, g);
+}
+
+constexpr int32_t kLt = 11, kGe = 10;
+
+struct Job {
+  BlitBuildRecord* r;
+  BlitGenScratch* s;
+};
+
+int32_t Generate(void* context, ArmCodeGen* g) {
+  auto* job = static_cast<Job*>(context);
+  BlitBuildRecord* r = job->r;
+  BlitGenScratch* s = job->s;
+  s->g = g;
+  const BlitFrameSlots& f = r->slots;
+  const SubBlitter* sub = r->sub;
+  const BlitDescription& d = r->d;
+  BlitGenEmitPrologue(r, s, s->srcFlags, s->dstFlags);
+  const int32_t rect = f.rect;
+
+  s->labels[0] = g->count;  // row loop
+  SpLdr(9, f.posY, g);
+  SpLdr(0, f.srcBases, g);
+  ArmEmitAddConst(9, 9, static_cast<int32_t>(sub->stepY), g);
+  SpStr(9, f.posY, g);
+  ArmEmitDpShift(kArmMov, 6, 0, 9, 2, 16, g);
+  SpLdr(10, f.srcPitches, g);
+  ArmEmitMul(kArmMla, 0, 6, 10, 0, g);
+  SpStr(0, f.rowPtrs0, g);
+  SpLdr(9, rect, g);
+  SpLdr(14, f.startX, g);
+  SpStr(9, f.curCol, g);
+
+  s->labels[3] = g->count;  // pixel loop
+  ArmEmitAddConst(14, 14, static_cast<int32_t>(sub->stepX), g);
+  ArmEmitDpShift(kArmMov, 12, 0, 14, 2, 16, g);
+  SpLdr(0, f.rowPtrs0, g);
+  BlitGenEmitFetchRgbScaled(s, f.nextRow1, f.fracY0, sub->src.step[0], 0, d.srcLayout.bitsPerPixel,
+                            d.srcShift, d.srcBits, 0, BlitGenLerpVariant(sub->tuning),
+                            r->needsRepack);
+  // store at the column within the band
+  SpLdr(11, f.curCol, g);
+  SpLdr(10, rect, g);
+  ArmEmitDp(kArmSub, 11, 11, 10, g);
+  ArmEmitMulConst(9, 11, 10, sub->dst.step[0], g);
+  BlitGenEmitPackRgb(r, s, 12);
+  const int32_t bits = d.dstLayout.bitsPerPixel;
+  if (bits == 24) {
+    ArmEmitDpShift(kArmMov, 10, 0, 12, 1, 16, g);
+    ArmEmitDpShift(kArmMov, 11, 0, 12, 1, 8, g);
+    ArmEmitDp(kArmAdd, 9, 9, 3, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStr(kArmStr, 12, 9, 0, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStr(kArmStr, 11, 9, 1, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStr(kArmStr, 10, 9, 2, g);
+  } else {
+    ArmSetModifier(bits == 8 ? 0x10 : bits == 16 ? 0x20 : 0, g);
+    ArmEmitLdrStrReg(kArmStr, 12, 3, 9, 0, 0, g);
+  }
+  SpLdr(9, f.curCol, g);
+  SpLdr(10, rect + 8, g);
+  ArmEmitDpImm(kArmAdd, 9, 9, 1, 0, g);
+  ArmEmitDp(kArmCmp, 0, 9, 10, g);
+  SpStr(9, f.curCol, g);
+  BranchTo(kLt, s->labels[3], g);
+
+  s->labels[5] = g->count;  // row end: the destination's next row
+  SpLdr(3, f.dstPlanes, g);
+  SpLdr(10, f.dstPitches, g);
+  ArmEmitDp(kArmAdd, 3, 3, 10, g);
+  SpStr(3, f.dstPlanes, g);
+  SpLdr(9, f.curRow, g);
+  SpLdr(10, rect + 12, g);
+  ArmEmitDpImm(kArmAdd, 9, 9, 1, 0, g);
+  ArmEmitDp(kArmCmp, 0, 9, 10, g);
+  ArmSetCond(kLt, g);
+  SpStr(9, f.curRow, g);
+  BranchTo(kLt, s->labels[0], g);
+  (void)kGe;
+  BlitGenEmitEpilogue(r, s);
+  return 0;
+}
+
+}  // namespace
+
+int32_t BlitGenScaledHasWords(const BlitBuildRecord* r) {
+  const SubBlitter* sub = r->sub;
+  const BlitDescription& d = r->d;
+  const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
+  return r->level == 1 && r->direction == 2 && !r->interpolate && !r->interpolateX &&
+         !r->interpolateY && !sub->transpose && !sub->mirrorColumns && !sub->mirrorRows &&
+         d.src.kind == kBlitKindRgb && d.dst.kind == kBlitKindRgb && !d.src.palette &&
+         sub->src.planeCount == 1 && sub->dst.planeCount == 1 &&
+         (sb == 16 || sb == 24 || sb == 32) && (db == 16 || db == 24 || db == 32);
+}
+
+int32_t BlitGenEmitL1(BlitBuildRecord* r) {
+  if (!BlitGenScaledHasWords(r)) return -1;
+  SubBlitter* sub = r->sub;
+  BlitGenScratch s;
+  std::memset(&s, 0, sizeof s);
+  s.srcPlanes = 1, s.dstPlanes = 1;
+  s.colsPerStep = 1, s.rowsPerStep = 1, s.passCount = 1;
+  s.srcFlags = kBlitScaledLayout | kBlitKeepPlanes | kBlitKeepPitches;
+  s.dstFlags = kBlitSaveRect | kBlitKeepPlanes | kBlitKeepPitches;
+  BlitGenLayoutFrame(r, s.srcFlags, s.dstFlags);
+  Job job{r, &s};
+  void* entry = nullptr;
+  const int32_t status = ArmGenerate(Generate, &job, &sub->code, &entry);
+  if (status) {
+    sub->code = nullptr;
+    sub->entry = nullptr;
+    return status;
+  }
+  sub->entry = entry;
+  sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
+  return 0;
+}

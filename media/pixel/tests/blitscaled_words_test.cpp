@@ -1,0 +1,87 @@
+// The level-1 scaled loop's words run in the interpreter give the native
+// routine's bytes: one-plane RGB pairs, nearest, shrinking and enlarging,
+// whole areas and bands inside them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "media/blitter.h"
+
+namespace {
+
+struct Layout {
+  uint32_t code;
+  int32_t bytes;
+};
+const Layout kLayouts[] = {{0x15000454, 2}, {0x16000777, 3}, {0x16001777, 3}, {0x15000555, 2}};
+
+std::vector<uint8_t> RunBlit(Blitter* b, int32_t dw, int32_t dh, int32_t db,
+                             const std::vector<uint8_t>& src, int32_t sw, int32_t sbytes,
+                             const int32_t* rect, int32_t armexec) {
+  std::vector<uint8_t> dst(static_cast<size_t>(dw) * dh * db, 0x5A);
+  uint8_t* dp[3] = {dst.data(), nullptr, nullptr};
+  uint8_t* sp[3] = {const_cast<uint8_t*>(src.data()), nullptr, nullptr};
+  const int32_t dpitch[3] = {dw * db, 0, 0}, spitch[3] = {sw * sbytes, 0, 0};
+  const int32_t before = BlitterSetRunArmexec(armexec);
+  EXPECT_EQ(BlitterRun(b, dp, rect, dpitch, sp, spitch), 0);
+  BlitterSetRunArmexec(before);
+  if (armexec) {
+    EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
+  }
+  return dst;
+}
+
+TEST(BlitScaledWords, Level1RgbNearestEqualsTheNativeRoutine) {
+  const int32_t sizes[][2] = {{24, 18}, {36, 27}, {48, 36}, {8, 6}};  // 1/3, 1.5, 1, 2 of 24x18
+  for (const Layout& s : kLayouts) {
+    for (const Layout& d : kLayouts) {
+      const int32_t sw = 24, sh = 18;
+      std::vector<uint8_t> src(static_cast<size_t>(sw) * sh * s.bytes);
+      for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 131 + (i >> 5));
+      for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << std::hex << s.code << " -> " << d.code << std::dec << " "
+                                        << size[0] << "x" << size[1]);
+        const BlitImageDesc dd{d.code, size[0], size[1], nullptr}, sd{s.code, sw, sh, nullptr};
+        BlitParams p{};
+        p.level = 1;
+        Blitter* b = nullptr;
+        ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
+        BlitterRoute routes[3];
+        ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
+        EXPECT_EQ(routes[0].hasWords, 1);
+        const int32_t band[4] = {1, 2, size[0] - 1, size[1] - 1};
+        for (const int32_t* rect : {static_cast<const int32_t*>(nullptr), band}) {
+          auto native = RunBlit(b, size[0], size[1], d.bytes, src, sw, s.bytes, rect, 0);
+          auto words = RunBlit(b, size[0], size[1], d.bytes, src, sw, s.bytes, rect, 1);
+          ASSERT_EQ(native, words) << (rect ? "band" : "whole");
+        }
+        BlitterDestroy(b);
+      }
+    }
+  }
+}
+
+TEST(BlitScaledWords, OtherLevel1BuildsStayNative) {
+  struct Case {
+    uint32_t dst, src;
+    int32_t sampling, orientation;
+  } cases[] = {{0x15000454, 0x16000777, 2, 0},
+               {0x15000454, 0x16000777, 0, 1},
+               {0x15000454, 0x50000811, 0, 0},
+               {0x50000811, 0x15000454, 0, 0}};
+  for (const Case& c : cases) {
+    const BlitImageDesc dd{c.dst, 16, 12, nullptr}, sd{c.src, 24, 18, nullptr};
+    BlitParams p{};
+    p.level = 1;
+    p.sampling = c.sampling;
+    p.orientation = c.orientation;
+    Blitter* b = nullptr;
+    ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
+    BlitterRoute routes[3];
+    ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
+    EXPECT_EQ(routes[0].hasWords, 0) << std::hex << c.src << " -> " << c.dst;
+    BlitterDestroy(b);
+  }
+}
+
+}  // namespace
