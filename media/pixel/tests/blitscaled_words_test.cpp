@@ -61,13 +61,72 @@ TEST(BlitScaledWords, Level1RgbNearestEqualsTheNativeRoutine) {
   }
 }
 
+struct Yuv {
+  uint32_t code;
+  int32_t h, v, planes;
+};
+
+TEST(BlitScaledWords, Level1PlanarYuvNearestEqualsTheNativeRoutine) {
+  const Yuv sources[] = {{0x50000811, 2, 2, 3},
+                         {0x50000810, 2, 1, 3},
+                         {0x50000800, 1, 1, 3},
+                         {0x64000000, 1, 1, 1},
+                         {0x50000822, 1, 1, 3}};  // generic planar: full-size planes
+  const Layout dsts[] = {{0x15000454, 2}, {0x16000777, 3}};
+  const int32_t sizes[][2] = {{24, 18}, {36, 27}, {48, 36}, {8, 6}};
+  const int32_t sw = 24, sh = 18;
+  for (const Yuv& y : sources) {
+    std::vector<uint8_t> planes[3];
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t w = i ? sw / y.h : sw, h = i ? sh / y.v : sh;
+      planes[i].resize(static_cast<size_t>(w) * h);
+      for (size_t k = 0; k < planes[i].size(); ++k)
+        planes[i][k] = static_cast<uint8_t>(k * (37 + 20 * i) + (k >> 4));
+    }
+    for (const Layout& d : dsts) {
+      for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << std::hex << y.code << " -> " << d.code << std::dec << " "
+                                        << size[0] << "x" << size[1]);
+        const BlitImageDesc dd{d.code, size[0], size[1], nullptr}, sd{y.code, sw, sh, nullptr};
+        BlitParams p{};
+        p.level = 1;
+        Blitter* b = nullptr;
+        ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
+        BlitterRoute routes[3];
+        ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
+        EXPECT_EQ(routes[0].hasWords, 1);
+        const int32_t band[4] = {1, 2, size[0] - 1, size[1] - 1};
+        for (const int32_t* rect : {static_cast<const int32_t*>(nullptr), band}) {
+          std::vector<uint8_t> out[2];
+          for (int32_t arm : {0, 1}) {
+            out[arm].assign(static_cast<size_t>(size[0]) * size[1] * d.bytes, 0x5A);
+            uint8_t* dp[3] = {out[arm].data(), nullptr, nullptr};
+            uint8_t* sp[3] = {planes[0].data(), y.planes == 3 ? planes[1].data() : nullptr,
+                              y.planes == 3 ? planes[2].data() : nullptr};
+            const int32_t dpitch[3] = {size[0] * d.bytes, 0, 0},
+                          spitch[3] = {sw, sw / y.h, sw / y.h};
+            const int32_t before = BlitterSetRunArmexec(arm);
+            EXPECT_EQ(BlitterRun(b, dp, rect, dpitch, sp, spitch), 0);
+            BlitterSetRunArmexec(before);
+            if (arm) {
+              EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
+            }
+          }
+          ASSERT_EQ(out[0], out[1]) << (rect ? "band" : "whole");
+        }
+        BlitterDestroy(b);
+      }
+    }
+  }
+}
+
 TEST(BlitScaledWords, OtherLevel1BuildsStayNative) {
   struct Case {
     uint32_t dst, src;
     int32_t sampling, orientation;
   } cases[] = {{0x15000454, 0x16000777, 2, 0},
                {0x15000454, 0x16000777, 0, 1},
-               {0x15000454, 0x50000811, 0, 0},
+               {0x15000454, 0x50001210, 0, 0},
                {0x50000811, 0x15000454, 0, 0}};
   for (const Case& c : cases) {
     const BlitImageDesc dd{c.dst, 16, 12, nullptr}, sd{c.src, 24, 18, nullptr};

@@ -39,14 +39,36 @@ int32_t Generate(void* context, ArmCodeGen* g) {
   const int32_t rect = f.rect;
 
   s->labels[0] = g->count;  // row loop
+  const bool yuv = r->direction == kBlitYuvToRgb;
   SpLdr(9, f.posY, g);
-  SpLdr(0, f.srcBases, g);
   ArmEmitAddConst(9, 9, static_cast<int32_t>(sub->stepY), g);
   SpStr(9, f.posY, g);
   ArmEmitDpShift(kArmMov, 6, 0, 9, 2, 16, g);
-  SpLdr(10, f.srcPitches, g);
-  ArmEmitMul(kArmMla, 0, 6, 10, 0, g);
-  SpStr(0, f.rowPtrs0, g);
+  if (s->srcPlanes == 3) {
+    ArmEmitAddConst(9, 13, f.srcBases, g);
+    ArmSetModifier(1, g);
+    ArmEmitLdmStm(kArmLdm, 9, 0x7, g);
+    ArmEmitAddConst(9, 13, f.srcPitches, g);
+    ArmSetModifier(1, g);
+    ArmEmitLdmStm(kArmLdm, 9, 0x1C00, g);
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t v = r->srcSub.vertical[i];
+      int32_t row = 6;
+      if (v != 1) {
+        ArmEmitDivConst(9, 6, 7, v, 65535, g);
+        row = 9;
+      }
+      ArmEmitMul(kArmMla, i, row, 10 + i, i, g);
+    }
+    ArmEmitAddConst(9, 13, f.rowPtrs0, g);
+    ArmSetModifier(1, g);
+    ArmEmitLdmStm(kArmStm, 9, 0x7, g);
+  } else {
+    SpLdr(0, f.srcBases, g);
+    SpLdr(10, f.srcPitches, g);
+    ArmEmitMul(kArmMla, 0, 6, 10, 0, g);
+    SpStr(0, f.rowPtrs0, g);
+  }
   SpLdr(9, rect, g);
   SpLdr(14, f.startX, g);
   SpStr(9, f.curCol, g);
@@ -55,9 +77,26 @@ int32_t Generate(void* context, ArmCodeGen* g) {
   ArmEmitAddConst(14, 14, static_cast<int32_t>(sub->stepX), g);
   ArmEmitDpShift(kArmMov, 12, 0, 14, 2, 16, g);
   SpLdr(0, f.rowPtrs0, g);
-  BlitGenEmitFetchRgbScaled(s, f.nextRow1, f.fracY0, sub->src.step[0], 0, d.srcLayout.bitsPerPixel,
-                            d.srcShift, d.srcBits, 0, BlitGenLerpVariant(sub->tuning),
-                            r->needsRepack);
+  if (yuv) {
+    BlitGenEmitNearestPlane(s, sub->src.step[0], 6, 0, 12, 0);
+    if (s->srcPlanes == 1) {
+      ArmEmitDpImm(kArmMov, 7, 0, 128, 0, g);
+      ArmEmitDpImm(kArmMov, 8, 0, 128, 0, g);
+    } else {
+      ArmEmitDivConst(12, 12, 9, r->srcSub.horizontal[1], 65535, g);
+      SpLdr(0, f.rowPtrs0 + 4, g);
+      BlitGenEmitNearestPlane(s, sub->src.step[1], 7, 0, 12, 0);
+      SpLdr(0, f.rowPtrs0 + 8, g);
+      BlitGenEmitNearestPlane(s, sub->src.step[2], 8, 0, 12, 0);
+    }
+    BlitGenEmitYuvToRgbChroma(r, s, 7, 8, 4, 5, 9);
+    BlitGenEmitYuvRemap(r, s, 1);
+    BlitGenEmitYuvToRgbLuma(r, s, 4, 5);
+  } else {
+    BlitGenEmitFetchRgbScaled(s, f.nextRow1, f.fracY0, sub->src.step[0], 0,
+                              d.srcLayout.bitsPerPixel, d.srcShift, d.srcBits, 0,
+                              BlitGenLerpVariant(sub->tuning), r->needsRepack);
+  }
   // store at the column within the band
   SpLdr(11, f.curCol, g);
   SpLdr(10, rect, g);
@@ -100,6 +139,10 @@ int32_t Generate(void* context, ArmCodeGen* g) {
   BranchTo(kLt, s->labels[0], g);
   (void)kGe;
   BlitGenEmitEpilogue(r, s);
+  if (yuv && d.yuvToRgb) {
+    s->labels[6] = g->count;
+    ArmEmitBytes(d.yuvToRgb, static_cast<size_t>(d.yuvToRgbBytes), g);
+  }
   return 0;
 }
 
@@ -109,11 +152,17 @@ int32_t BlitGenScaledHasWords(const BlitBuildRecord* r) {
   const SubBlitter* sub = r->sub;
   const BlitDescription& d = r->d;
   const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
-  return r->level == 1 && r->direction == 2 && !r->interpolate && !r->interpolateX &&
+  const bool planarYuv =
+      r->direction == kBlitYuvToRgb && !sub->src.packedYuv && r->srcSwap == 0 &&
+      ((d.src.kind == kBlitKindGrey && sub->src.planeCount == 1) ||
+       (sub->src.planeCount == 3 && r->srcSub.horizontal[1] == r->srcSub.horizontal[2] &&
+        r->srcSub.vertical[0] == 1 && r->srcSub.horizontal[0] == 1));
+  const bool rgb = r->direction == kBlitRgbToRgb && d.src.kind == kBlitKindRgb && !d.src.palette &&
+                   sub->src.planeCount == 1 && (sb == 16 || sb == 24 || sb == 32);
+  return r->level == 1 && (rgb || planarYuv) && !r->interpolate && !r->interpolateX &&
          !r->interpolateY && !sub->transpose && !sub->mirrorColumns && !sub->mirrorRows &&
-         d.src.kind == kBlitKindRgb && d.dst.kind == kBlitKindRgb && !d.src.palette &&
-         sub->src.planeCount == 1 && sub->dst.planeCount == 1 &&
-         (sb == 16 || sb == 24 || sb == 32) && (db == 16 || db == 24 || db == 32);
+         d.dst.kind == kBlitKindRgb && sub->dst.planeCount == 1 &&
+         (db == 16 || db == 24 || db == 32);
 }
 
 int32_t BlitGenEmitL1(BlitBuildRecord* r) {
@@ -121,7 +170,7 @@ int32_t BlitGenEmitL1(BlitBuildRecord* r) {
   SubBlitter* sub = r->sub;
   BlitGenScratch s;
   std::memset(&s, 0, sizeof s);
-  s.srcPlanes = 1, s.dstPlanes = 1;
+  s.srcPlanes = r->sub->src.planeCount, s.dstPlanes = 1;
   s.colsPerStep = 1, s.rowsPerStep = 1, s.passCount = 1;
   s.srcFlags = kBlitScaledLayout | kBlitKeepPlanes | kBlitKeepPitches;
   s.dstFlags = kBlitSaveRect | kBlitKeepPlanes | kBlitKeepPitches;
