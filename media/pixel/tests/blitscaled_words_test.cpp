@@ -1,6 +1,7 @@
 // The level-1 scaled loop's words run in the interpreter give the native
-// routine's bytes: one-plane RGB pairs, nearest, shrinking and enlarging,
-// whole areas and bands inside them.
+// routine's bytes: one-plane RGB pairs and planar YUV into RGB, nearest,
+// shrinking and enlarging, in all eight orientations, whole areas and
+// bands inside them.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -42,20 +43,23 @@ TEST(BlitScaledWords, Level1RgbNearestEqualsTheNativeRoutine) {
         SCOPED_TRACE(testing::Message() << std::hex << s.code << " -> " << d.code << std::dec << " "
                                         << size[0] << "x" << size[1]);
         const BlitImageDesc dd{d.code, size[0], size[1], nullptr}, sd{s.code, sw, sh, nullptr};
-        BlitParams p{};
-        p.level = 1;
-        Blitter* b = nullptr;
-        ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
-        BlitterRoute routes[3];
-        ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
-        EXPECT_EQ(routes[0].hasWords, 1);
-        const int32_t band[4] = {1, 2, size[0] - 1, size[1] - 1};
-        for (const int32_t* rect : {static_cast<const int32_t*>(nullptr), band}) {
-          auto native = RunBlit(b, size[0], size[1], d.bytes, src, sw, s.bytes, rect, 0);
-          auto words = RunBlit(b, size[0], size[1], d.bytes, src, sw, s.bytes, rect, 1);
-          ASSERT_EQ(native, words) << (rect ? "band" : "whole");
+        for (int32_t o = 0; o < 8; ++o) {
+          BlitParams p{};
+          p.level = 1;
+          p.orientation = o;
+          Blitter* b = nullptr;
+          ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
+          BlitterRoute routes[3];
+          ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
+          EXPECT_EQ(routes[0].hasWords, 1);
+          const int32_t band[4] = {1, 2, size[0] - 1, size[1] - 1};
+          for (const int32_t* rect : {static_cast<const int32_t*>(nullptr), band}) {
+            auto native = RunBlit(b, size[0], size[1], d.bytes, src, sw, s.bytes, rect, 0);
+            auto words = RunBlit(b, size[0], size[1], d.bytes, src, sw, s.bytes, rect, 1);
+            ASSERT_EQ(native, words) << (rect ? "band" : "whole");
+          }
+          BlitterDestroy(b);
         }
-        BlitterDestroy(b);
       }
     }
   }
@@ -88,33 +92,36 @@ TEST(BlitScaledWords, Level1PlanarYuvNearestEqualsTheNativeRoutine) {
         SCOPED_TRACE(testing::Message() << std::hex << y.code << " -> " << d.code << std::dec << " "
                                         << size[0] << "x" << size[1]);
         const BlitImageDesc dd{d.code, size[0], size[1], nullptr}, sd{y.code, sw, sh, nullptr};
-        BlitParams p{};
-        p.level = 1;
-        Blitter* b = nullptr;
-        ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
-        BlitterRoute routes[3];
-        ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
-        EXPECT_EQ(routes[0].hasWords, 1);
-        const int32_t band[4] = {1, 2, size[0] - 1, size[1] - 1};
-        for (const int32_t* rect : {static_cast<const int32_t*>(nullptr), band}) {
-          std::vector<uint8_t> out[2];
-          for (int32_t arm : {0, 1}) {
-            out[arm].assign(static_cast<size_t>(size[0]) * size[1] * d.bytes, 0x5A);
-            uint8_t* dp[3] = {out[arm].data(), nullptr, nullptr};
-            uint8_t* sp[3] = {planes[0].data(), y.planes == 3 ? planes[1].data() : nullptr,
-                              y.planes == 3 ? planes[2].data() : nullptr};
-            const int32_t dpitch[3] = {size[0] * d.bytes, 0, 0},
-                          spitch[3] = {sw, sw / y.h, sw / y.h};
-            const int32_t before = BlitterSetRunArmexec(arm);
-            EXPECT_EQ(BlitterRun(b, dp, rect, dpitch, sp, spitch), 0);
-            BlitterSetRunArmexec(before);
-            if (arm) {
-              EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
+        for (int32_t o = 0; o < 8; ++o) {
+          BlitParams p{};
+          p.level = 1;
+          p.orientation = o;
+          Blitter* b = nullptr;
+          ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
+          BlitterRoute routes[3];
+          ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
+          EXPECT_EQ(routes[0].hasWords, 1);
+          const int32_t band[4] = {1, 2, size[0] - 1, size[1] - 1};
+          for (const int32_t* rect : {static_cast<const int32_t*>(nullptr), band}) {
+            std::vector<uint8_t> out[2];
+            for (int32_t arm : {0, 1}) {
+              out[arm].assign(static_cast<size_t>(size[0]) * size[1] * d.bytes, 0x5A);
+              uint8_t* dp[3] = {out[arm].data(), nullptr, nullptr};
+              uint8_t* sp[3] = {planes[0].data(), y.planes == 3 ? planes[1].data() : nullptr,
+                                y.planes == 3 ? planes[2].data() : nullptr};
+              const int32_t dpitch[3] = {size[0] * d.bytes, 0, 0},
+                            spitch[3] = {sw, sw / y.h, sw / y.h};
+              const int32_t before = BlitterSetRunArmexec(arm);
+              EXPECT_EQ(BlitterRun(b, dp, rect, dpitch, sp, spitch), 0);
+              BlitterSetRunArmexec(before);
+              if (arm) {
+                EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
+              }
             }
+            ASSERT_EQ(out[0], out[1]) << (rect ? "band" : "whole");
           }
-          ASSERT_EQ(out[0], out[1]) << (rect ? "band" : "whole");
+          BlitterDestroy(b);
         }
-        BlitterDestroy(b);
       }
     }
   }
@@ -125,7 +132,7 @@ TEST(BlitScaledWords, OtherLevel1BuildsStayNative) {
     uint32_t dst, src;
     int32_t sampling, orientation;
   } cases[] = {{0x15000454, 0x16000777, 2, 0},
-               {0x15000454, 0x16000777, 0, 1},
+               {0x15000454, 0x16000777, 2, 1},
                {0x15000454, 0x50001210, 0, 0},
                {0x50000811, 0x15000454, 0, 0}};
   for (const Case& c : cases) {

@@ -101,7 +101,12 @@ int32_t Generate(void* context, ArmCodeGen* g) {
   SpLdr(11, f.curCol, g);
   SpLdr(10, rect, g);
   ArmEmitDp(kArmSub, 11, 11, 10, g);
-  ArmEmitMulConst(9, 11, 10, sub->dst.step[0], g);
+  if (sub->transpose) {  // columns of the band run down the destination
+    SpLdr(10, f.dstPitches, g);
+    ArmEmitMul(kArmMul, 9, 10, 11, 0, g);
+  } else {
+    ArmEmitMulConst(9, 11, 10, sub->dst.step[0], g);
+  }
   BlitGenEmitPackRgb(r, s, 12);
   const int32_t bits = d.dstLayout.bitsPerPixel;
   if (bits == 24) {
@@ -127,8 +132,12 @@ int32_t Generate(void* context, ArmCodeGen* g) {
 
   s->labels[5] = g->count;  // row end: the destination's next row
   SpLdr(3, f.dstPlanes, g);
-  SpLdr(10, f.dstPitches, g);
-  ArmEmitDp(kArmAdd, 3, 3, 10, g);
+  if (sub->transpose) {
+    ArmEmitAddConst(3, 3, sub->dst.step[0], g);
+  } else {
+    SpLdr(10, f.dstPitches, g);
+    ArmEmitDp(kArmAdd, 3, 3, 10, g);
+  }
   SpStr(3, f.dstPlanes, g);
   SpLdr(9, f.curRow, g);
   SpLdr(10, rect + 12, g);
@@ -160,8 +169,7 @@ int32_t BlitGenScaledHasWords(const BlitBuildRecord* r) {
   const bool rgb = r->direction == kBlitRgbToRgb && d.src.kind == kBlitKindRgb && !d.src.palette &&
                    sub->src.planeCount == 1 && (sb == 16 || sb == 24 || sb == 32);
   return r->level == 1 && (rgb || planarYuv) && !r->interpolate && !r->interpolateX &&
-         !r->interpolateY && !sub->transpose && !sub->mirrorColumns && !sub->mirrorRows &&
-         d.dst.kind == kBlitKindRgb && sub->dst.planeCount == 1 &&
+         !r->interpolateY && d.dst.kind == kBlitKindRgb && sub->dst.planeCount == 1 &&
          (db == 16 || db == 24 || db == 32);
 }
 

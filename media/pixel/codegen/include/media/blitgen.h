@@ -241,7 +241,7 @@ void BlitGenEmitFetchPalette(BlitGenScratch* s, int32_t fractionSlot, int32_t ne
                              int32_t interpolate, int32_t bits, int32_t variant);
 
 // The level-1 scaled loop's words, written into one-plane RGB from one-
-// plane RGB or planar YUV with nearest sampling and no turn or mirror
+// plane RGB or planar YUV with nearest sampling, in every orientation
 // (other level-1 builds run their native routine only). BlitGenEmitL1: 0, -1 for a build outside
 // that set or no code buffer, -2 not writable.
 int32_t BlitGenScaledHasWords(const BlitBuildRecord* r);
