@@ -134,7 +134,8 @@ TEST(BlitScaledWords, OtherLevel1BuildsStayNative) {
   } cases[] = {{0x15000454, 0x16000777, 2, 0},
                {0x15000454, 0x16000777, 2, 1},
                {0x15000454, 0x50001210, 0, 0},
-               {0x50000811, 0x15000454, 0, 0}};
+               {0x50001210, 0x15000454, 0, 0},
+               {0x50000810, 0x17000888, 0, 0}};  // 32-bit sources stay native
   for (const Case& c : cases) {
     const BlitImageDesc dd{c.dst, 16, 12, nullptr}, sd{c.src, 24, 18, nullptr};
     BlitParams p{};
@@ -147,6 +148,71 @@ TEST(BlitScaledWords, OtherLevel1BuildsStayNative) {
     ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
     EXPECT_EQ(routes[0].hasWords, 0) << std::hex << c.src << " -> " << c.dst;
     BlitterDestroy(b);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Into planar YUV: from planar YUV (a copy, remapped with brightness) and
+// from RGB. Planes are full size with the luma pitch, so any sample grid
+// fits them.
+TEST(BlitScaledWords, Level1IntoPlanarYuvEqualsTheNativeRoutine) {
+  struct Case {
+    uint32_t dst, src;
+    int32_t srcBytes, srcPlanes, brightness;
+  } cases[] = {
+      {0x50000811, 0x50000811, 1, 3, 0},  {0x50000811, 0x50000800, 1, 3, 0},
+      {0x50000810, 0x50000811, 1, 3, 20}, {0x50000800, 0x64000000, 1, 1, 0},
+      {0x50000811, 0x15000454, 2, 1, 0},  {0x50000811, 0x16000777, 3, 1, 0},
+  };
+  const int32_t sizes[][2] = {{24, 18}, {36, 28}, {8, 6}, {48, 36}};
+  const int32_t sw = 24, sh = 18;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> planes[3];
+    for (int32_t i = 0; i < 3; ++i) {
+      planes[i].resize(static_cast<size_t>(sw) * sh * c.srcBytes);
+      for (size_t k = 0; k < planes[i].size(); ++k)
+        planes[i][k] = static_cast<uint8_t>(k * (29 + 14 * i) + (k >> 3));
+    }
+    for (const auto& size : sizes) {
+      for (int32_t o : {0, 2, 4, 6}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.src << " -> " << c.dst << std::dec << " "
+                                        << size[0] << "x" << size[1] << " o " << o);
+        const BlitImageDesc dd{c.dst, size[0], size[1], nullptr}, sd{c.src, sw, sh, nullptr};
+        BlitParams p{};
+        p.level = 1;
+        p.orientation = o;
+        p.brightness = c.brightness;
+        Blitter* b = nullptr;
+        ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
+        BlitterRoute routes[3];
+        ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
+        EXPECT_EQ(routes[0].hasWords, 1);
+        const int32_t band[4] = {1, 3, size[0] - 1, size[1] - 1};
+        for (const int32_t* rect : {static_cast<const int32_t*>(nullptr), band}) {
+          std::vector<uint8_t> out[2][3];
+          for (int32_t arm : {0, 1}) {
+            for (auto& plane : out[arm]) plane.assign(static_cast<size_t>(size[0]) * size[1], 0x5A);
+            uint8_t* dp[3] = {out[arm][0].data(), out[arm][1].data(), out[arm][2].data()};
+            uint8_t* sp[3] = {planes[0].data(), c.srcPlanes == 3 ? planes[1].data() : nullptr,
+                              c.srcPlanes == 3 ? planes[2].data() : nullptr};
+            const int32_t dpitch[3] = {size[0], size[0], size[0]};
+            const int32_t spitch[3] = {sw * c.srcBytes, sw, sw};
+            const int32_t before = BlitterSetRunArmexec(arm);
+            EXPECT_EQ(BlitterRun(b, dp, rect, dpitch, sp, spitch), 0);
+            BlitterSetRunArmexec(before);
+            if (arm) {
+              EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
+            }
+          }
+          for (int32_t i = 0; i < 3; ++i)
+            ASSERT_EQ(out[0][i], out[1][i]) << "plane " << i << (rect ? " band" : " whole");
+        }
+        BlitterDestroy(b);
+      }
+    }
   }
 }
 

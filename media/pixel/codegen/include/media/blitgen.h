@@ -240,9 +240,9 @@ void BlitGenEmitPaletteIndex(BlitGenScratch* s, int32_t bits, int32_t result, in
 void BlitGenEmitFetchPalette(BlitGenScratch* s, int32_t fractionSlot, int32_t nextRowSlot,
                              int32_t interpolate, int32_t bits, int32_t variant);
 
-// The level-1 scaled loop's words, written into one-plane RGB from one-
-// plane RGB or planar YUV with nearest sampling, in every orientation
-// (other level-1 builds run their native routine only). BlitGenEmitL1: 0, -1 for a build outside
-// that set or no code buffer, -2 not writable.
+// The level-1 scaled loop's words with nearest sampling: 16- and 24-bit
+// RGB or planar YUV sources into one-plane RGB (every orientation) or
+// planar YUV (unturned); other level-1 builds run natively only. BlitGenEmitL1: 0, -1 for a build
+// outside that set or no code buffer, -2 not writable.
 int32_t BlitGenScaledHasWords(const BlitBuildRecord* r);
 int32_t BlitGenEmitL1(BlitBuildRecord* r);
