@@ -67,14 +67,23 @@ bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t d
                                  floor_div(dy1, v), floor_div(dx0, h), floor_div(dx1, h), true));
   }
   const BlitBuildRecord* r = s->nativeState ? &s->nativeState->rec : nullptr;
-  // The band in source coordinates (the words are written only for 1:1 routes).
+  // The band in source coordinates.
   const int32_t offX = s->dstOriginX - s->srcOriginX, offY = s->dstOriginY - s->srcOriginY;
-  const int32_t sx0 = std::max(std::min(s->srcRect[0], s->srcOriginX), band[0] - offX - kMargin);
-  const int32_t sy0 = std::max(std::min(s->srcRect[1], s->srcOriginY), band[1] - offY - kMargin);
+  // Scaled routes: the band's edges walked by the steps.
+  auto along = [](int32_t v, int32_t dstOrigin, int32_t srcOrigin, uint32_t step, int32_t off) {
+    if (step == 0x10000) return v - off;
+    return static_cast<int32_t>((int64_t{v - dstOrigin} * step) >> 16) + srcOrigin;
+  };
+  const int32_t bx0 = along(band[0], s->dstOriginX, s->srcOriginX, s->stepX, offX);
+  const int32_t by0 = along(band[1], s->dstOriginY, s->srcOriginY, s->stepY, offY);
+  const int32_t bx1 = along(band[2], s->dstOriginX, s->srcOriginX, s->stepX, offX);
+  const int32_t by1 = along(band[3], s->dstOriginY, s->srcOriginY, s->stepY, offY);
+  const int32_t sx0 = std::max(std::min(s->srcRect[0], s->srcOriginX), bx0 - kMargin);
+  const int32_t sy0 = std::max(std::min(s->srcRect[1], s->srcOriginY), by0 - kMargin);
   const int32_t sx1 =
-      std::min(std::max(s->srcRect[2], s->srcOriginX + s->srcWidth), band[2] - offX + kMargin) - 1;
+      std::min(std::max(s->srcRect[2], s->srcOriginX + s->srcWidth), bx1 + kMargin) - 1;
   const int32_t sy1 =
-      std::min(std::max(s->srcRect[3], s->srcOriginY + s->srcHeight), band[3] - offY + kMargin) - 1;
+      std::min(std::max(s->srcRect[3], s->srcOriginY + s->srcHeight), by1 + kMargin) - 1;
   // A source base may lie before its window: its guest address is taken
   // from a byte inside (the routine positions the base itself).
   const uint8_t* inside[3] = {};

@@ -210,6 +210,8 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
   sub->blockSize = level_block(level);
   if (gen == kBlitGenUnscaled) {
     if ((status = BlitGenEmitUnscaled(r)) != 0) return fail(status);
+  } else if (gen == kBlitGenL1 && BlitGenScaledHasWords(r)) {
+    if ((status = BlitGenEmitL1(r)) != 0) return fail(status);
   }
   sub->native = BlitNativeRun;
   // Every unscaled route of 2x2 granularity walks the blocks natively.

@@ -79,8 +79,8 @@ TEST(BlitRouting, EachBuildGoesToTheGeneratorItsLevelStepsAndLayoutsChoose) {
       {"scaled RGB to RGB at 3", kRgb565, 16, 16, kRgb24, 32, 32, 3, 0, 0, kBlitGenL3ToRgb, 3, 0},
       {"1:1 at 2: unscaled", kRgb24, 16, 16, kRgb565, 16, 16, 2, 0, 0, kBlitGenUnscaled, 2, 1},
       {"scaled at 2", kRgb24, 16, 16, kRgb565, 32, 32, 2, 0, 0, kBlitGenL2, 2, 0},
-      {"any other level: 1", kRgb24, 16, 16, kRgb565, 16, 16, 7, 0, 0, kBlitGenL1, 1, 0},
-      {"generic planar: level 1", kRgb565, 18, 18, 0x50000822, 18, 18, 3, 0, 0, kBlitGenL1, 1, 0},
+      {"any other level: 1", kRgb24, 16, 16, kRgb565, 16, 16, 7, 0, 0, kBlitGenL1, 1, 1},
+      {"generic planar: level 1", kRgb565, 18, 18, 0x50000822, 18, 18, 3, 0, 0, kBlitGenL1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

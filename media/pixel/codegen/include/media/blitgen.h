@@ -190,3 +190,59 @@ void BlitGenEmitExtractByte(int32_t target, int32_t word, int32_t lane, int32_t 
 // Body 4: one plane of a planar-to-planar copy per pass, 4x4 luma steps.
 void BlitGenEmitPlanePassSetup(BlitBuildRecord* r, BlitGenScratch* s);
 void BlitGenEmitPlaneCopy(BlitBuildRecord* r, BlitGenScratch* s);
+
+// Sample fetches of the scaled loops. Inputs: r0 the plane's row pointer,
+// r12 the integer source x, r1 the right neighbour's x, r11 the x fraction
+// (0-65535); the frame's next-row slot holds the byte offset to the next
+// source row (0 when the y fraction is 0) and its fraction slot the y
+// fraction. One interpolation step is a + ((b - a) * w >> 16).
+//
+// Variant word: odd selects SMLAWB for each step. SMLAWB takes the
+// fraction's low half as signed, so fractions of 0x8000 and above would
+// weigh negatively: the scaled loops always emit the MUL form
+// (BlitGenLerpVariant), and the SMLAWB form is kept for its words only.
+int32_t BlitGenLerpVariant(int32_t tuningWord);
+// One byte at [row + x * step]; exchange (non-zero) is EORed into x
+// around the load (the pixel index inside a packed pair).
+void BlitGenEmitNearestPlane(BlitGenScratch* s, int32_t step, int32_t result, int32_t row,
+                             int32_t x, int32_t exchange);
+// One byte interpolated from its four neighbours; samples land in
+// scratch1 (top left), scratch2 (top right), scratch3 (bottom left) and
+// result (bottom right) before they are weighed.
+void BlitGenEmitBilinearPlane(BlitGenScratch* s, int32_t fractionSlot, int32_t step, int32_t result,
+                              int32_t row, int32_t x, int32_t neighbour, int32_t fx,
+                              int32_t scratch1, int32_t scratch2, int32_t scratch3,
+                              int32_t nextRowSlot, int32_t exchange, int32_t variant);
+// One channel (shift, width) of the samples {top left, top right, bottom
+// left, bottom right} widened to 8 bits with its top bit at bit 7 and,
+// with interpolate, weighed. In place, the sample registers are the
+// scratch (the last channel).
+void BlitGenEmitLerpChannel(BlitGenScratch* s, int32_t fractionSlot, int32_t result,
+                            const int32_t samples[4], int32_t scratch1, int32_t scratch2,
+                            int32_t fx, int32_t shift, int32_t width, int32_t interpolate,
+                            int32_t inPlace, int32_t variant);
+// A one-plane RGB pixel of 16, 24 or 32 bits at x (and, with interpolate,
+// its three neighbours) into r9, r10, r2, r1. With needsRepack its
+// channels (shifts and widths lowest mask first) land in r6 (third mask),
+// r7 (second) and r8 (first) as 8-bit values; otherwise r6 is the raw
+// pixel.
+void BlitGenEmitFetchRgbScaled(BlitGenScratch* s, int32_t nextRowSlot, int32_t fractionSlot,
+                               int32_t step, int32_t interpolate, int32_t bitsPerPixel,
+                               const int32_t shifts[3], const int32_t widths[3], int32_t exchange,
+                               int32_t variant, int32_t needsRepack);
+// Palette index of bits (1, 2, 4, 8) per pixel from the byte [base,
+// index], shifted right by shiftReg (-1 none) and masked.
+void BlitGenEmitPaletteIndex(BlitGenScratch* s, int32_t bits, int32_t result, int32_t base,
+                             int32_t index, int32_t shiftReg);
+// A palette pixel (the first pixel of a byte in its highest bits) looked
+// up in the palette at label 9 (entries blue, green, red from the low
+// byte): red, green and blue in r6, r7 and r8.
+void BlitGenEmitFetchPalette(BlitGenScratch* s, int32_t fractionSlot, int32_t nextRowSlot,
+                             int32_t interpolate, int32_t bits, int32_t variant);
+
+// The level-1 scaled loop's words with nearest sampling: 16- and 24-bit
+// RGB or planar YUV sources into one-plane RGB (every orientation) or
+// planar YUV (unturned); other level-1 builds run natively only. BlitGenEmitL1: 0, -1 for a build
+// outside that set or no code buffer, -2 not writable.
+int32_t BlitGenScaledHasWords(const BlitBuildRecord* r);
+int32_t BlitGenEmitL1(BlitBuildRecord* r);
