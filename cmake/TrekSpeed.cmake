@@ -6,9 +6,9 @@
 #   include, and GoogleTest for the programs trek_test() makes. A header is
 #   precompiled once per kind of code, since g++ refuses a header built with
 #   -fPIC in an -fPIE compile: libraries, programs and test programs each
-#   reuse one. A target with the property TREK_NO_PCH set keeps its own
-#   includes.
-#   Test programs' own sources at TREK_TEST_OPTIMIZE (below).
+#   reuse one. A target with the property TREK_NO_PCH set, or linking a
+#   library that adds a -D of its own, keeps its own includes.
+#   The test programs' own sources compile at TREK_TEST_OPTIMIZE (below).
 
 option(TREK_PCH "Precompile the C++ library's headers and GoogleTest's" ON)
 # A header g++ cannot use is read as text instead: slower, never wrong.
@@ -102,8 +102,9 @@ function(trek_speed_up_build)
     return()
   endif()
   set(dir ${CMAKE_BINARY_DIR}/trek_pch)
-  file(WRITE ${dir}/pch.cpp "// The precompiled headers' own compile.\n")
-  file(WRITE ${dir}/pch_main.cpp "int main() { return 0; }\n")
+  # Written only when they differ, so a new configure rebuilds nothing.
+  file(CONFIGURE OUTPUT ${dir}/pch.cpp CONTENT "// The precompiled headers' own compile.\n")
+  file(CONFIGURE OUTPUT ${dir}/pch_main.cpp CONTENT "int main() { return 0; }\n")
   add_library(trek_pch_library OBJECT ${dir}/pch.cpp)
   target_precompile_headers(trek_pch_library PRIVATE ${_trek_pch_std})
   add_executable(trek_pch_program ${dir}/pch_main.cpp)

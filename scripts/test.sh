@@ -41,11 +41,12 @@ trek_timer_start
 cmake -S . -B "$BUILD" -G Ninja -DTREK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 trek_timer_report configure
 trek_timer_start
-# The steps this build runs, of all the tree's (a cold build runs them all).
-steps=$(ninja -C "$BUILD" -n 2>/dev/null | grep -c '^\[' || true)
+# The steps this build ran (ninja's last [N/M]), of all the tree's: a cold
+# build runs them all.
+cmake --build "$BUILD" -j "$(nproc)" | tee "$BUILD/build.log"
+steps=$(grep -o '^\[[0-9]*/' "$BUILD/build.log" | tail -1 | tr -d '[/' || true)
 total=$(ninja -C "$BUILD" -t commands all 2>/dev/null | wc -l || true)
-cmake --build "$BUILD" -j "$(nproc)"
-trek_timer_report build "$steps of $total steps"
+trek_timer_report build "${steps:-0} of $total steps"
 trek_build_check "$_trek_last_cpu" "$steps" "$total"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}

@@ -9,11 +9,11 @@
 TREK_COLD_BUILD_CPU_MIN=${TREK_COLD_BUILD_CPU_MIN:-80}
 TREK_TIMES=()
 
-# Seconds of processor time the shell's finished children used so far.
+# Seconds of processor time the script's finished children used so far:
+# the cutime and cstime fields of the script's own /proc entry ($$ is the
+# script even inside a command substitution).
 _trek_children_cpu() {
-  times | awk 'NR == 2 {
-    split($1, u, /[ms]/); split($2, s, /[ms]/)
-    printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+  sed 's/^.*) //' "/proc/$$/stat" | awk -v hz="$(getconf CLK_TCK)" '{ printf "%.1f", ($14 + $15) / hz }'
 }
 
 trek_timer_start() {
