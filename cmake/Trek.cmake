@@ -52,7 +52,9 @@ function(trek_test)
   cmake_parse_arguments(T "" "NAME;LABEL;WORKDIR" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # TREK_TEST: the program reuses the tests' precompiled headers (cmake/TrekSpeed.cmake).
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                             TREK_TEST TRUE)
   if(NOT T_WORKDIR)
     set(T_WORKDIR ${CMAKE_BINARY_DIR}/tests)
   endif()

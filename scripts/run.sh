@@ -21,9 +21,14 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 trek_install_deps
 BUILD=${TREK_BUILD_DIR:-build/release}
+# Each mode builds only the targets it runs, and says how long that took
+# (the processor time halved is the first estimate on two cores).
+. scripts/timing.sh
+trek_timer_start
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
 if [ "${1:-}" = "--uplift" ]; then
   cmake --build "$BUILD" -j "$(nproc)" --target uplift_demo
+  trek_timer_report build
   echo
   TREK_DISPLAY=${TREK_DISPLAY:-sdl} "$BUILD/bin/uplift_demo"
   exit
@@ -47,6 +52,7 @@ if [ "$MODE" = boot ]; then
     PoolkeepCE \
     DecklangEng DecklangFra DecklangSpn DecklangGrm DecklangDut DecklangFin DecklangItl \
     DecklangPrt DecklangDan DecklangSwd DecklangNrw
+  trek_timer_report build
   echo
   if [ "$FORCED" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then ARGS+=(--window); fi
   export TREK_SENSOR_SCRIPT=${TREK_SENSOR_SCRIPT:-$PWD/platform/devices/sensors/data/turning.csv}
@@ -55,6 +61,7 @@ fi
 if [ "$MODE" = app ]; then
   # The demo tool, the program and its image pack.
   cmake --build "$BUILD" -j "$(nproc)" --target trekdemo Trekmoor app_images
+  trek_timer_report build
   echo
   # The simulated unit turns slowly under the compass.
   export TREK_SENSOR_SCRIPT=${TREK_SENSOR_SCRIPT:-$PWD/platform/devices/sensors/data/turning.csv}
@@ -62,5 +69,6 @@ if [ "$MODE" = app ]; then
 fi
 # Only the demo tool and the libraries it links: no tests.
 cmake --build "$BUILD" -j "$(nproc)" --target trekdemo
+trek_timer_report build
 echo
 "$BUILD/bin/trekdemo" "${ARGS[@]}"

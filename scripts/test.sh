@@ -36,8 +36,18 @@ fi
 BUILD=${TREK_BUILD_DIR:-build/test}
 # Let ccache hit across clones in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+. scripts/timing.sh
+trek_timer_start
 cmake -S . -B "$BUILD" -G Ninja -DTREK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-cmake --build "$BUILD" -j "$(nproc)"
+trek_timer_report configure
+trek_timer_start
+# The steps this build ran (ninja's last [N/M]), of all the tree's: a cold
+# build runs them all.
+cmake --build "$BUILD" -j "$(nproc)" | tee "$BUILD/build.log"
+steps=$(grep -o '^\[[0-9]*/' "$BUILD/build.log" | tail -1 | tr -d '[/' || true)
+total=$(ninja -C "$BUILD" -t commands all 2>/dev/null | wc -l || true)
+trek_timer_report build "${steps:-0} of $total steps"
+trek_build_check "$_trek_last_cpu" "$steps" "$total"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -47,8 +57,10 @@ cd "$BUILD"
 # log; a case that passed only on its second run is named, so a flaky test
 # shows instead of hiding behind the rerun.
 set +e
+trek_timer_start
 ctest --output-on-failure -j "$(nproc)" --timeout 240 "$@"
 first=$?
+trek_timer_report tests
 set -e
 if [ $first -ne 0 ]; then
   failed_log=Testing/Temporary/LastTestsFailed.log
@@ -69,5 +81,8 @@ fi
 # Every test program run whole, in a shuffled order, as a person runs one.
 if [ $# -eq 0 ]; then
   # One seed by default, so a run is repeatable; TREK_SHUFFLE_SEED picks another.
+  trek_timer_start
   perl "$ROOT/scripts/whole-programs.pl" "$PWD" "$(nproc)" "${TREK_SHUFFLE_SEED:-1}"
+  trek_timer_report "whole programs"
 fi
+trek_timer_summary
