@@ -6,8 +6,11 @@
 // the journeys of a suite share one boot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -142,36 +145,112 @@ class MapJourneyBase : public ::testing::Test {
     return GeoPoint{Degrees(lon->text), Degrees(lat->text)};
   }
 
+  // View -> Profiles -> the current profile -> Alerts (the last of the
+  // tabs over the pages): WAYPOINT PROXIMITY
+  // set to `distance` ("500 Ft"), kept as the options close.
+  bool SetWaypointProximity(const std::string& distance) {
+    if (!(MainMenu() && TapText("View") && Shows("Profiles") && TapText("Profiles") &&
+          Shows("Profiles Settings") && TapText("Hiking") && Shows("Activate Profile") &&
+          d->Tap(214, 32) && Shows("GPS FIX")))
+      return false;
+    // The row lies below the page's first screenful: the page dragged up to
+    // its choice,
+    // which sits under its label.
+    const Text* choice = nullptr;
+    Journal j;
+    for (int i = 0; i < 24 && choice == nullptr; ++i) {
+      j = d->Texts();
+      if (const Text* label = j.Find("WAYPOINT PROXIMITY"))
+        for (const Text& t : j.texts)
+          if (t.top > label->top && t.top < 300 && t.control.starts_with("CDropDownList") &&
+              (choice == nullptr || t.top < choice->top))
+            choice = &t;
+      if (choice != nullptr) break;
+      // Dragged by a label (the choices would open under the pen).
+      const Text* by = nullptr;
+      for (const Text& t : j.texts)
+        if (t.control.starts_with("PegPrompt") && t.top > 150 && t.bottom < 290) by = &t;
+      if (by == nullptr) return false;
+      const int32_t y = (by->top + by->bottom) / 2;
+      if (!(d->Drag((by->left + by->right) / 2, y, (by->left + by->right) / 2, y - 100) &&
+            d->Wait(300)))
+        return false;
+    }
+    if (choice == nullptr) return false;
+    // Already so: nothing to choose.
+    if (choice->text == distance) return d->BackToMap();
+    if (!TapAt(*choice) || !Shows(distance)) return false;
+    if (!TapText(distance)) return false;
+    d->Wait(500);
+    return d->BackToMap();
+  }
+  // The alarm notice with `text` in it, then closed by Enter.
+  bool NoticeShows(const std::string& text, uint32_t ms) {
+    if (!Shows(text, ms, true)) return false;
+    d->Press(journey::kEnter);
+    return d->WaitFor([&] { return !d->Texts().Has(text, true); }, 3000);
+  }
+
   Device* d = nullptr;
 };
 
 class MapJourney : public MapJourneyBase {};
 
-// The position markers of the image pack (images 330-345, one per 22.5
-// degrees of heading), as the map draws them; empty when the pack has none.
+// A bitmap of a set of 16 (one per 22.5 degrees of heading) found on a
+// snapshot: the position markers (images 330-345) and the north arrows.
 struct Marker {
-  int32_t index = -1;  // the marker's heading sector
+  int32_t index = -1;  // the bitmap's heading sector
   int32_t x = 0, y = 0;
 };
-std::vector<PegBitmap> PositionMarkers(const Device& d, std::vector<uint8_t>* bytes) {
-  std::ifstream f(d.HostPath(trekdemo::kImagePack), std::ios::binary);
-  bytes->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+// A device file on the host: the device's names match whatever their case.
+std::string HostFile(const Device& d, const std::string& devicePath) {
+  std::filesystem::path at = d.HostPath("");
+  std::string rest = devicePath;
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  std::stringstream parts(rest);
+  const auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  for (std::string part; std::getline(parts, part, '/');) {
+    if (part.empty()) continue;
+    std::filesystem::path next = at / part;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(at, ec))
+      if (lower(e.path().filename().string()) == lower(part)) next = e.path();
+    at = next;
+  }
+  return at.string();
+}
+
+// The pack's 16-bit bitmaps of `ids`, in that order; empty (and `why`
+// says why) when one is missing.
+std::vector<PegBitmap> PackBitmaps(const Device& d, const std::vector<uint32_t>& ids,
+                                   std::string* why) {
+  // The pack borrows its bytes: both live as long as the program.
+  static std::vector<uint8_t> bytes;
   static CImagePack pack;
   static bool open = false;
-  if (!open) open = pack.OpenMemory(bytes->data(), bytes->size());
+  if (!open) {
+    std::ifstream f(HostFile(d, trekdemo::kImagePack), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    open = !bytes.empty() && pack.OpenMemory(bytes.data(), bytes.size());
+  }
   std::vector<PegBitmap> out;
-  if (!open) return out;
-  // Sector k of the heading is the map's marker k: images 338 down to 330,
-  // then 345 down to 339.
-  static const uint32_t kIds[16] = {338, 337, 336, 335, 334, 333, 332, 331,
-                                    330, 345, 344, 343, 342, 341, 340, 339};
-  for (uint32_t id : kIds) {
+  if (!open) {
+    *why = "no image pack at " + HostFile(d, trekdemo::kImagePack);
+    return out;
+  }
+  for (uint32_t id : ids) {
     const PegBitmap* found = nullptr;
     for (uint32_t i = 0; i < pack.ImageCount(); ++i)
       if (const ImagePackImage* image = pack.GetImage(static_cast<int>(i));
           image && image->id == id)
         found = &image->bitmap;
-    if (found == nullptr || found->bpp != 16 || found->data == nullptr) return {};
+    if (found == nullptr || found->bpp != 16 || found->data == nullptr) {
+      *why = "image " + std::to_string(id) + " is missing or not a 16-bit bitmap";
+      return {};
+    }
     out.push_back(*found);
   }
   return out;
@@ -185,7 +264,7 @@ std::optional<Marker> FindMarker(const std::vector<PegBitmap>& markers,
     const PegBitmap& b = markers[k];
     const auto* bits = reinterpret_cast<const uint16_t*>(b.data);
     const bool keyed = (b.flags & kPegBitmapColourKey) != 0;
-    for (int32_t y = 30; y + b.height < h - 90; ++y)
+    for (int32_t y = 20; y + b.height < h - 90; ++y)
       for (int32_t x = 0; x + b.width <= w; ++x) {
         bool all = true;
         int32_t inked = 0;
@@ -203,33 +282,63 @@ std::optional<Marker> FindMarker(const std::vector<PegBitmap>& markers,
   return std::nullopt;
 }
 
-// The position marker moves with the drive and turns with its heading: at
-// the drive's turns its picture changes to another heading's, and it is
-// found where the fixes put the unit, on the map.
+// The position marker and the north arrow on the drive: at the drive's
+// turns the marker's picture changes to another heading's on a north-up
+// map; on a map that turns with the heading (the Hiking profile's) the
+// marker points up and the north arrow turns instead.
 TEST_F(MapJourney, TheMarkerMovesAndTurnsWithTheDrive) {
-  std::vector<uint8_t> pack;
-  const std::vector<PegBitmap> markers = PositionMarkers(*d, &pack);
+  // Sector k of the heading is the map's marker k: images 338 down to 330,
+  // then 345 down to 339; the north arrows turn the same way from 346
+  // (true), 379 (grid) and 395 (magnetic) on.
+  std::string why;
+  const std::vector<PegBitmap> markers = PackBitmaps(
+      *d, {338, 337, 336, 335, 334, 333, 332, 331, 330, 345, 344, 343, 342, 341, 340, 339}, &why);
+  ASSERT_FALSE(markers.empty()) << why;
+  std::vector<std::vector<PegBitmap>> arrowSets;
+  for (uint32_t first : {346u, 379u, 395u}) {
+    std::vector<uint32_t> ids;
+    for (uint32_t k = 0; k < 16; ++k) ids.push_back(first + k);
+    arrowSets.push_back(PackBitmaps(*d, ids, &why));
+    ASSERT_FALSE(arrowSets.back().empty()) << why;
+  }
   d->Wait(2000);
   d->Snap("map_on_the_drive");
-  if (markers.empty())
-    GTEST_SKIP() << "the image pack has no position markers yet (images 330-345)";
-  std::vector<Marker> seen;
-  for (int i = 0; i < 12; ++i) {
+  const auto turns = [](const std::vector<Marker>& m) {
+    for (const Marker& x : m)
+      if (x.index != m.front().index) return true;
+    return false;
+  };
+  // Snapshots every 3 device seconds until the drive has turned (its
+  // blocks take about a minute), at most two minutes of it.
+  std::vector<Marker> seen, arrows;
+  int32_t snaps = 0;
+  for (; snaps < 40 && !(snaps >= 12 && (turns(seen) || turns(arrows))); ++snaps) {
     d->Wait(3000);
-    const std::string snap = d->Snap("marker_" + std::to_string(i));
+    const std::string snap = d->Snap("marker_" + std::to_string(snaps % 12));
     std::vector<uint16_t> px;
     int32_t w = 0, h = 0;
     ASSERT_TRUE(kxReadScenePng(snap, false, &px, &w, &h)) << snap;
     if (const std::optional<Marker> m = FindMarker(markers, px, w, h)) seen.push_back(*m);
+    for (const std::vector<PegBitmap>& set : arrowSets)
+      if (const std::optional<Marker> a = FindMarker(set, px, w, h)) {
+        arrows.push_back(*a);
+        break;
+      }
   }
-  ASSERT_GE(seen.size(), 10u) << "the marker is on the map";
-  bool turned = false, moved = false;
-  for (size_t i = 1; i < seen.size(); ++i) {
-    turned = turned || seen[i].index != seen[0].index;
-    moved = moved || seen[i].x != seen[0].x || seen[i].y != seen[0].y;
-  }
-  EXPECT_TRUE(turned) << "the marker turns at the drive's corners";
-  (void)moved;  // the map follows the unit: the marker may stay in place
+  ASSERT_GE(seen.size() * 10, static_cast<size_t>(snaps) * 8) << "the marker is on the map";
+  EXPECT_GE(arrows.size() * 10, static_cast<size_t>(snaps) * 8) << "the north arrow is on the map";
+  std::string headings;
+  for (const Marker& m : seen) headings += " " + std::to_string(m.index);
+  headings += "; north arrows:";
+  for (const Marker& a : arrows) headings += " " + std::to_string(a.index);
+  // On a map that turns with the heading the marker points up and the
+  // north arrow turns; on a north-up map the marker turns.
+  if (!seen.empty() && !turns(seen) && seen.front().index == 4)
+    EXPECT_TRUE(!arrows.empty() && turns(arrows))
+        << "the north arrow turns at the drive's corners:" << headings;
+  else
+    EXPECT_TRUE(turns(seen)) << "the marker turns at the drive's corners:" << headings;
+  // The map follows the unit: the marker may stay in place.
 }
 
 // Go To -> Place -> Points of Interest -> Food -> Market Cafe: its Info page
@@ -392,6 +501,87 @@ TEST_F(MapJourney, PointOnMapMakesAWaypointWithTheMapsHeight) {
   EXPECT_GT(Degrees(lon->text), here.lon + 1e-5) << lon->text;
   ASSERT_TRUE(TapText("Save"));
   EXPECT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+}
+
+// A point of interest's alert: with a waypoint proximity of 500 ft in the
+// profile, Alert on the place's Options page warns "Near to POI" and the
+// place's name as the fix comes within that distance, not before.
+TEST_F(MapJourney, APlacesAlertFiresAsTheFixComesNearIt) {
+  ASSERT_TRUE(SetWaypointProximity("500 Ft")) << d->Texts().Dump();
+  const trekdemo::Poi& hall = TownPoi("Town Market Hall");
+  ASSERT_TRUE(StandAt(TownCentre()));
+  ASSERT_TRUE(MainMenu() && TapText("Go To") && Shows("Place") && TapText("Place") &&
+              Shows("Points of Interest", 3000, true) && TapText("Points of Interest", true) &&
+              Shows("Select Category"))
+      << d->Texts().Dump();
+  // The hall's category, as the town files it.
+  ASSERT_TRUE(TapText(hall.category)) << d->Texts().Dump();
+  ASSERT_TRUE(Shows(hall.name, 5000)) << d->Texts().Dump();
+  ASSERT_TRUE(TapText(hall.name));
+  ASSERT_TRUE(Shows("GO"));
+  ASSERT_TRUE(d->Tap(177, 32));
+  ASSERT_TRUE(Shows("Alert is OFF")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Alert is OFF"));
+  ASSERT_TRUE(Shows("Alert is ON")) << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+  // Towards the hall from the south: 400 m off, then 100 m.
+  const double metresPerDegree = 111320.0;
+  ASSERT_TRUE(StandAt({hall.at.lon, hall.at.lat - 400 / metresPerDegree}));
+  EXPECT_FALSE(d->Texts().Has("Near to POI", true)) << "not yet";
+  ASSERT_TRUE(StandAt({hall.at.lon, hall.at.lat - 100 / metresPerDegree}));
+  EXPECT_TRUE(NoticeShows("Near to POI " + hall.name, 8000)) << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// A waypoint's proximity alarm: with a waypoint proximity of 500 ft, a
+// waypoint made on the map with its alert on and gone to from 600 m away
+// warns "Coming to Waypoint" as the fix comes within that distance, not
+// before.
+TEST_F(MapJourney, AWaypointsProximityAlarmFiresOnTheWayToIt) {
+  ASSERT_TRUE(SetWaypointProximity("500 Ft")) << d->Texts().Dump();
+  ASSERT_TRUE(StandAt(TownCentre()));
+  ASSERT_TRUE(MainMenu() && TapText("Create") && Shows("Waypoint") && TapText("Waypoint") &&
+              Shows("Point on Map") && TapText("Point on Map") &&
+              Shows("Enter to select, ESC to cancel"))
+      << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(Shows("WP0", 5000, true)) << d->Texts().Dump();
+  d->Snap("waypoint_editor");
+  const Journal editor = d->Texts();
+  const Text* lat = editor.Find("° N", true);
+  const Text* lon = editor.Find("° W", true);
+  if (lon == nullptr) lon = editor.Find("° E", true);
+  ASSERT_TRUE(lat != nullptr && lon != nullptr) << editor.Dump();
+  const GeoPoint waypoint{Degrees(lon->text), Degrees(lat->text)};
+  // South of it, 600 m off, as the way there begins.
+  const auto south = [&](double metres) {
+    return GeoPoint{waypoint.lon, waypoint.lat - metres / 111320.0};
+  };
+  ASSERT_TRUE(StandAt(south(600)));
+  // Its alert on, on the Options page (the last tab), then back on its
+  // first page.
+  ASSERT_TRUE(d->Tap(198, 30));
+  ASSERT_TRUE(Shows("Alert is OFF")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Alert is OFF"));
+  ASSERT_TRUE(Shows("Alert is ON")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Tap(22, 30));
+  ASSERT_TRUE(Shows("FROM HERE")) << d->Texts().Dump();
+  // The GO button of the editor's top row (its tab has the word too).
+  const Journal page = d->Texts();
+  const Text* go = nullptr;
+  for (const Text& t : page.texts)
+    if (t.text == "GO" && (go == nullptr || t.left > go->left)) go = &t;
+  ASSERT_NE(go, nullptr) << page.Dump();
+  ASSERT_TRUE(TapAt(*go));
+  ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()).starts_with("CMapControl"); }, 3000))
+      << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(TopIs(kMapScreen, 5000)) << d->Texts().Dump();
+  ASSERT_TRUE(StandAt(south(300)));
+  EXPECT_FALSE(d->Texts().Has("Coming to Waypoint", true)) << "not yet";
+  ASSERT_TRUE(StandAt(south(100)));
+  EXPECT_TRUE(NoticeShows("Coming to Waypoint", 8000)) << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ std::u16string CAlarmNoticeListener::NoticeText(const ovnCAlarm& alarm, int32_t 
         return NameFormat(kTextGeocache, alarm.GetName(), lon, lat);
       if (category == kAlarmCatWaypoint)
         return NameFormat(kTextWaypoint, alarm.GetName(), lon, lat);
+      if (category == kAlarmCatPlace) return alarm.GetText();
       if (category != kAlarmCatAnchor) return {};
       const WORD base = alarm.GetMode() == 1   ? kTextCloser
                         : alarm.GetMode() == 2 ? kTextFarther

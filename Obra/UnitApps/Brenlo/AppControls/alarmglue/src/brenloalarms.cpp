@@ -305,6 +305,14 @@ int32_t CBrenloAlarms::AddLocationProximityAlarm(const WCHAR* name, int32_t lon,
                       armed);
 }
 
+int32_t CBrenloAlarms::AddPlaceProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat,
+                                              uint8_t armed) {
+  if (name == nullptr) return 0;
+  const std::u16string text = u"Near to POI " + std::u16string(name);
+  return AddProximity(alarmsettings::kWaypointProximity, kAlarmCatPlace, name, lon, lat, 1, armed,
+                      text.c_str());
+}
+
 int32_t CBrenloAlarms::AddOffCourseAlarm(const WCHAR* name, uint8_t armed) {
   const int32_t distance = ProfileU16(alarmsettings::kOffCourse);
   if (name == nullptr || distance == 0) return 0;
@@ -445,6 +453,7 @@ bool CBrenloAlarms::FindAlarm(const WCHAR* pattern, ovnAlarmEntry_t& entry) {
       case kAlarmCatAnchor:
       case kAlarmCatArrival:
       case kAlarmCatWaypoint:
+      case kAlarmCatPlace:
         if (auto* d = dynamic_cast<const ovnCDistanceAlarm*>(alarm)) entry.value = d->m_nThreshold;
         break;
       case kAlarmCatOffCourse:

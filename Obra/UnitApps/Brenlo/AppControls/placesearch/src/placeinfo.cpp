@@ -239,6 +239,14 @@ std::u16string ShownPlaceName(const char* name) {
   return Widen(name);
 }
 
+std::u16string PlaceDistanceText(int32_t metres) {
+  double distance = 1;
+  GetUnitFactors(nullptr, &distance, nullptr);
+  const int32_t type = CUnitSettings::Instance()->unitsType;
+  const char16_t* unit = type == kUnitsMetric ? u"km" : type >= kUnitsNautical ? u"nm" : u"mi";
+  return ce::format(u"%.2f %s", std::max(metres, 0) * distance, unit);
+}
+
 std::u16string BuildPlaceInfoText(const char* category, const char* subcategory,
                                   const ovnCPlaceAttributeList* attributes) {
   RegisterTexts();

@@ -103,12 +103,15 @@ void CPlaceOptionsScreen::Toggle() {
   auto* button = dynamic_cast<CIconText*>(Find(kAlert, true));
   CBrenloAlarms* alarms = CBrenloAlarms::Instance();
   if (m_alert) {
-    alarms->AddArrivalAlarm(m_name.c_str(), lon, lat, 1);
+    // Its arrival alarm, and the warning as the user comes near it.
+    alarms->AddPlaceProximityAlarm(m_name.c_str(), lon, lat, 1);
   } else {
     ovnAlarmEntry_t entry;
     // The glue names the arrival alarm after the place.
-    if (!m_name.empty() && alarms->FindAlarm(m_name.c_str(), entry))
+    if (!m_name.empty() && alarms->FindAlarm(m_name.c_str(), entry)) {
       alarms->RemoveAlarm((m_name + u"_" + Text(kTextArrival)).c_str());
+      alarms->RemoveAlarm(m_name.c_str());
+    }
   }
   if (button) {
     button->SetBitmap(2, m_alert ? kAlertOnImage : kAlertOffImage);

@@ -65,6 +65,14 @@ std::vector<ovnBCPlace*> Entries(const PlaceOutput& out) {
   return v;
 }
 
+// The distance of a found place or group member from the search position
+// (metres); -1 for the other records.
+int32_t DistanceOf(const ovnBCPlace* p) {
+  if (auto* c = dynamic_cast<const ovnCPOIPlace*>(p)) return c->GetDistance();
+  if (auto* c = dynamic_cast<const ovnCGroupMemberPlace*>(p)) return c->GetDistance();
+  return -1;
+}
+
 }  // namespace
 
 ovnCNamedObjectMap* PlaceScreensRegistry(ovnCNamedObjectMap* own) {
@@ -241,6 +249,18 @@ void CPlaceResultList::AddTwoLineRow(const std::u16string& text) {
                           419, 419, kRowFont, kRowFont, nullptr);
 }
 
+void CPlaceResultList::AddPlaceRow(const ovnBCPlace* place) {
+  const int32_t metres = DistanceOf(place);
+  std::u16string text = ShownPlaceName(NameOf(place));
+  if (metres < 0) {
+    AddRow(text);
+    return;
+  }
+  // The name carries no line mark of its own: the row's lines are split there.
+  std::replace(text.begin(), text.end(), u'|', u' ');
+  AddTwoLineRow(text + u"|" + PlaceDistanceText(metres));
+}
+
 void CPlaceResultList::EmptyRows() {
   m_list->RemoveAllRows();
   m_list->doubleHeight = 0;
@@ -306,7 +326,7 @@ void CPlaceResultList::ShowPlaces() {
       ShowNoResult();
     } else {
       m_client->SetNoResults(false);
-      for (ovnBCPlace* p : places) AddRow(ShownPlaceName(NameOf(p)));
+      for (ovnBCPlace* p : places) AddPlaceRow(p);
     }
   }
   m_client->ClearNameFilter();
@@ -331,7 +351,7 @@ bool CPlaceResultList::ShowGroupMembers() {
     if (m_selector != nullptr) ShowNoResult();
   } else {
     m_client->SetNoResults(false);
-    for (ovnBCPlace* p : members) AddRow(ShownPlaceName(NameOf(p)));
+    for (ovnBCPlace* p : members) AddPlaceRow(p);
   }
   if (m_mode == 1) m_client->ClearNameFilter();
   FinishFill();

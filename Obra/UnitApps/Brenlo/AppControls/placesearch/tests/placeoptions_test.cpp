@@ -4,6 +4,8 @@
 // profile forbids arrival alarms; Show on Map hands the place to the map.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
@@ -52,9 +54,11 @@ class PlaceOptions : public ::testing::Test {
     const trekdemo::Town& t = trekdemo::DemoTown();
     CPlaceSearchClient::SetSearchCentre((t.west + t.east) / 2, (t.north + t.south) / 2);
     m_arrival = Profile()[alarmsettings::kArrival];
+    std::memcpy(&m_proximity, Profile() + alarmsettings::kWaypointProximity, 2);
   }
   void TearDown() override {
     Profile()[alarmsettings::kArrival] = m_arrival;
+    std::memcpy(Profile() + alarmsettings::kWaypointProximity, &m_proximity, 2);
     CPlaceSearchClient::SetSearchCentre(0, 0);
     CBrenloAlarms::Destroy();
     m_engine.Stop();
@@ -109,6 +113,7 @@ class PlaceOptions : public ::testing::Test {
 
   mwtest::TownEngine m_engine;
   uint8_t m_arrival = 0;
+  int16_t m_proximity = 0;
 };
 
 TEST_F(PlaceOptions, TheAlertReachesAndLeavesTheAlarmsAndIsFoundAgainOnReopening) {
@@ -149,6 +154,31 @@ TEST_F(PlaceOptions, AProfileThatForbidsArrivalAlarmsAddsNone) {
   Close();
   Open();
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Alert is OFF"));
+  Close();
+}
+
+// With a proximity distance in the profile the alert also warns as the
+// user comes near the place: an alarm under the place's own name at that
+// distance, which the alert switched off takes away with the arrival.
+TEST_F(PlaceOptions, TheAlertWarnsWithinTheProfilesProximityDistance) {
+  Profile()[alarmsettings::kArrival] = 1;
+  const int16_t metres = 150;
+  std::memcpy(Profile() + alarmsettings::kWaypointProximity, &metres, 2);
+  CAppScreenFlowMap flow(1);
+  Host host(&flow, &Layouts());
+  const std::u16string name = ChooseNearestFood();
+  ASSERT_FALSE(name.empty());
+  Open();
+  ASSERT_NE(Screen(), nullptr);
+  Host::Script(TapOn(CPlaceOptionsScreen::kAlert));
+  EXPECT_TRUE(HasAlarm(name));
+  CBrenloAlarms* alarms = CBrenloAlarms::Instance();
+  ASSERT_NE(alarms->FindAlarmId(name.c_str()), 0);
+  EXPECT_EQ(alarms->CategoryOf(static_cast<uint32_t>(alarms->FindAlarmId(name.c_str()))),
+            kAlarmCatPlace);
+  Host::Script(TapOn(CPlaceOptionsScreen::kAlert));
+  EXPECT_FALSE(HasAlarm(name));
+  EXPECT_EQ(alarms->FindAlarmId(name.c_str()), 0);
   Close();
 }
 

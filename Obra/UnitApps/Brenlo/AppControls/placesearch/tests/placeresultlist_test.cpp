@@ -31,6 +31,7 @@
 #include "lists/pickeditems.h"
 #include "mapscreens/cardlistener.h"
 #include "navcommon/position.h"
+#include "navcommon/usersettings.h"
 #include "ce/utf.h"
 #include "ui/virtuallist.h"
 #include "profilestage.h"
@@ -95,6 +96,15 @@ class PlaceResults : public townplaces::ScreensTest {
     for (int32_t i = 0; i < List()->RowCount(); ++i) out.push_back(List()->RowText(i));
     return out;
   }
+  // A row's first line: a place's name over its distance.
+  static std::u16string FirstLine(const std::u16string& row) {
+    return row.substr(0, row.find(u'|'));
+  }
+  static std::vector<std::u16string> RowNames() {
+    std::vector<std::u16string> out;
+    for (const std::u16string& r : Rows()) out.push_back(FirstLine(r));
+    return out;
+  }
   static void TapRow(int row) {
     PegThing* item = List()->List()->InnerList()->GetItem(row);
     ASSERT_NE(item, nullptr) << row;
@@ -110,7 +120,7 @@ class PlaceResults : public townplaces::ScreensTest {
     for (int32_t i = 0; i < List()->RowCount(); ++i) {
       const PegRect row = List()->List()->InnerList()->GetItem(i)->Rect();
       if (row.bottom > view.bottom) break;
-      const std::u16string text = List()->RowText(i);
+      const std::u16string text = FirstLine(List()->RowText(i));
       SCOPED_TRACE(ce::to_utf8(text));
       const auto drawn =
           std::find_if(journal.rbegin(), journal.rend(), [&](const PegTextRecord& r) {
@@ -233,7 +243,7 @@ TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
   // The places come once the list's timer fired.
   Host::Script("wait 1000; idle");
   // The chosen map's place only, though its copy holds it too.
-  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Market Cafe"}));
+  EXPECT_EQ(RowNames(), (std::vector<std::u16string>{u"Market Cafe"}));
   ExpectRowsDrawn();
   EXPECT_TRUE(GetTextEntryData()->result.empty());
   EXPECT_EQ(Client()->GetNameFilter(), nullptr);
@@ -268,7 +278,50 @@ TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
   ASSERT_NE(Client()->GetSelection(), nullptr);
   WCHAR name[CPlaceSearchClient::kTextSize] = {};
   ASSERT_TRUE(Client()->GetPlaceName(name, CPlaceSearchClient::kTextSize));
-  EXPECT_EQ(std::u16string(name), rows[0]);
+  EXPECT_EQ(std::u16string(name), FirstLine(rows[0]));
+}
+
+// The places found near the user give, under each name, the place's
+// distance from where the user stands in the long unit of the user's units.
+TEST_F(PlaceResults, PlaceRowsGiveTheirDistanceInTheUsersUnits) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  const ovnPositionData_t here = townplaces::StandInTheTownsCentre(true);
+  const trekdemo::GeoPoint centre{here.m_dLongitude, here.m_dLatitude};
+  std::map<std::u16string, double> metres;
+  for (const trekdemo::Poi& p : trekdemo::DemoTown().pois)
+    if (p.category == "Food")
+      metres[std::u16string(p.name.begin(), p.name.end())] = trekdemo::DistanceMetres(centre, p.at);
+  const int32_t units = CUnitSettings::Instance()->unitsType;
+  struct Case {
+    int32_t units;
+    const char16_t* unit;
+    double metresPerUnit;
+  };
+  for (const Case& c :
+       {Case{kUnitsMetric, u"km", 1000.0}, Case{kUnitsStatuteFeet, u"mi", 1609.0045},
+        Case{kUnitsNautical, u"nm", 1852.27}}) {
+    SCOPED_TRACE(ce::to_utf8(c.unit));
+    CUnitSettings::Instance()->unitsType = c.units;
+    screentest::RunOnUi([] { ChooseFood(1, u""); });
+    host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+    Host::Script("wait 1000; idle");
+    const std::vector<std::u16string> rows = Rows();
+    ASSERT_FALSE(rows.empty());
+    for (const std::u16string& row : rows) {
+      SCOPED_TRACE(ce::to_utf8(row));
+      const size_t bar = row.find(u'|');
+      ASSERT_NE(bar, std::u16string::npos) << "a distance line";
+      const std::u16string name = row.substr(0, bar), distance = row.substr(bar + 1);
+      ASSERT_EQ(metres.count(name), 1u);
+      EXPECT_TRUE(distance.ends_with(std::u16string(u" ") + c.unit));
+      const double want = metres[name] / c.metresPerUnit;
+      EXPECT_NEAR(std::atof(ce::to_utf8(distance).c_str()), want, 0.006 + want * 0.01);
+    }
+    host.Post(screentest::kClose, 96, 0);
+  }
+  CUnitSettings::Instance()->unitsType = units;
+  PositionCache().Store(ovnPositionData_t{});
 }
 
 // "by: Name" opens the "Search For:" entry with its keyboard; the typed
@@ -333,7 +386,7 @@ TEST_F(PlaceResults, TheSearchForEntryHandsTheTypedNameToANewList) {
   EXPECT_EQ(host.Stack().front(), CPlaceResultList::kScreenId);
   ASSERT_NE(List(), nullptr);
   EXPECT_EQ(Client()->GetSortFlag(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Market Cafe"}));
+  EXPECT_EQ(RowNames(), (std::vector<std::u16string>{u"Market Cafe"}));
 }
 
 // The places list of screen 75 over the chosen category.
@@ -556,7 +609,7 @@ TEST_F(PlaceResults, APlaceChosenForANewRouteJoinsIt) {
   });
   host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
   Host::Script("wait 1000; idle");
-  ASSERT_EQ(List()->RowText(0), u"Market Cafe");
+  ASSERT_EQ(FirstLine(List()->RowText(0)), u"Market Cafe");
   TapRow(0);
   EXPECT_EQ(host.Children(96), (std::vector<int>{72}));
   RouteCreationContext* creation = GetRouteCreationContext();

@@ -35,6 +35,10 @@ CRoutePoint* MakeWaypointPoint(CRoutePoint* point, WaypointRecord waypoint) {
   p.name = TextOf(waypoint.GetName());
   PositionOf(waypoint, &p);
   p.itemOid = p.storedOid = waypoint.GetOID();
+  // A waypoint whose alert is on warns on the way to it (the route alarms
+  // arm the points with the flag).
+  UdsIntField alert = waypoint.GetField3();
+  p.alarm = !alert.IsNull() && alert.Get() != 0 ? 1 : 0;
   return Filled(point, std::move(p));
 }
 

@@ -34,6 +34,7 @@ enum : int32_t {
   kAlarmCatWaypoint = 8,
   kAlarmCatTime = 9,
   kAlarmCatLocation = 10,
+  kAlarmCatPlace = 11,  // a point of interest the user asked to be told of
 };
 
 struct ovnAlarmEntry_t {
@@ -57,6 +58,9 @@ class CBrenloAlarms : public ovnBCComponent {
   int32_t AddGeocacheProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
   int32_t AddLocationProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
   int32_t AddArrivalAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
+  // A point of interest's alert: its arrival alarm, then "Near to POI" and
+  // its name within the profile's waypoint proximity (nothing when off).
+  int32_t AddPlaceProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
   int32_t AddOffCourseAlarm(const WCHAR* name, uint8_t armed);
   // The arrival alarm of the place, then "Coming to end of route" within
   // the profile's end-of-route distance, ringing by `mode`.

@@ -69,5 +69,8 @@ std::u16string BuildPlaceInfoText(const char* category, const char* subcategory,
 // A place or group member name as the screens show it: without the hidden
 // marker byte (a control character) the map database may put first.
 std::u16string ShownPlaceName(const char* name);
+// A distance in metres as the result rows show it: "%.2f" in the long unit
+// of the user's units (km, mi, nm) and its short name.
+std::u16string PlaceDistanceText(int32_t metres);
 
 void JoinPlaceInfoScreen();

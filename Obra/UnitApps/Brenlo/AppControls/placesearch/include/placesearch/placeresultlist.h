@@ -73,6 +73,9 @@ class CPlaceResultList : public CBaseControl, public CPlaceSearchListener {
   void ShowNoResult();
   void AddRow(const std::u16string& text);
   void AddTwoLineRow(const std::u16string& text);
+  // A found place or group member: its name over its distance from the
+  // search position.
+  void AddPlaceRow(const ovnBCPlace* place);
   void EmptyRows();
   void FinishFill();
   void Choose(const PegMessage& m);
