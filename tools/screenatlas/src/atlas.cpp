@@ -104,13 +104,17 @@ class Atlas {
     Post(program, id, false);
     // Up as soon as the top screen changes (bounded: some ids open nothing).
     const std::string was = before.screens.empty() ? "" : before.screens.front();
-    d_.WaitFor(
-        [&] {
-          const journey::Journal now = d_.Texts(exe);
-          return !now.screens.empty() &&
-                 (now.screens.front() != was || now.screens.size() != before.screens.size());
-        },
-        2500);
+    auto changed = [&] {
+      const journey::Journal now = d_.Texts(exe);
+      return !now.screens.empty() &&
+             (now.screens.front() != was || now.screens.size() != before.screens.size());
+    };
+    if (!d_.WaitFor(changed, 2500) && !before.screens.empty()) {
+      // A busy program (a loaded host) may have let the request go by:
+      // once more, with longer to come up.
+      Post(program, id, false);
+      d_.WaitFor(changed, 6000);
+    }
     // The shell runs a screen a moment after it takes the request.
     d_.Wait(shell ? 800 : 300);
     journey::Journal j = d_.Texts(exe);
