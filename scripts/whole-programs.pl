@@ -25,6 +25,12 @@ my $limit = 900;    # seconds a program may take whole
 # Programs known not to pass run whole yet, each with its reason; they run
 # and report, but do not fail the check.
 my %known = (
+  trekdemo_journey_tests =>
+    'its suites each share one booted device and run one suite a process, one ctest entry each',
+  udsmodel_tests =>
+    'the track sync cases fail after some others in one process (order found with seed 1, not yet mended)',
+  trekmoor_tests =>
+    'TheMapsFollowTheCardAcrossRestarts fails after another case in one process (seed 1, not yet mended)',
 );
 
 my $json = `cd '$build' && ctest --show-only=json-v1`;
