@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "journey.h"
+#include "journeyfixture.h"
 #include "testimages/writers.h"
 
 namespace {
@@ -26,21 +27,8 @@ constexpr const char* kMainMenu = "UiKitWindow#1";
 
 std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
 
-class ItemJourney : public ::testing::Test {
+class ItemJourney : public journey::Fixture {
  protected:
-  void SetUp() override {
-    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
-    if (suite.ends_with("Journey")) suite.resize(suite.size() - 7);
-    std::string error;
-    d = journey::Shared(suite, &error);
-    ASSERT_NE(d, nullptr) << error;
-    d->Drive(true);
-    ASSERT_TRUE(d->BackToMap()) << "not back on the map: " << d->Texts().Dump();
-  }
-  void TearDown() override {
-    if (d && HasFailure()) d->Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-
   // Taps the middle of the first text `text` Trekmoor shows.
   bool TapText(const std::string& text, bool part = false) {
     const Journal j = d->Texts();
@@ -69,7 +57,6 @@ class ItemJourney : public ::testing::Test {
     }
     return false;
   }
-  Device* d = nullptr;
 };
 
 // The unit's sensors under the journey's script, read when Trekmoor starts:

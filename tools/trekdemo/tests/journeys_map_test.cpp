@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "journey.h"
+#include "journeyfixture.h"
 #include "kx/raster_tools/scene.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/town.h"
@@ -72,21 +73,11 @@ double Degrees(const std::string& text) {
   return negative ? -d : d;
 }
 
-class MapJourneyBase : public ::testing::Test {
+class MapJourneyBase : public journey::Fixture {
  protected:
-  void SetUp() override {
-    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
-    if (suite.ends_with("Journey")) suite.resize(suite.size() - 7);
-    std::string error;
-    d = journey::Shared(suite, &error);
-    ASSERT_NE(d, nullptr) << error;
-    d->Drive(true);
-    ASSERT_TRUE(d->BackToMap()) << "not back on the map: " << d->Texts().Dump();
-  }
   void TearDown() override {
-    if (d == nullptr) return;
-    if (HasFailure()) d->Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    d->Drive(true);
+    Fixture::TearDown();
+    if (d) d->Drive(true);
   }
 
   bool TapAt(const Text& t) { return d->Tap((t.left + t.right) / 2, (t.top + t.bottom) / 2); }
@@ -190,8 +181,6 @@ class MapJourneyBase : public ::testing::Test {
     d->Press(journey::kEnter);
     return d->WaitFor([&] { return !d->Texts().Has(text, true); }, 3000);
   }
-
-  Device* d = nullptr;
 };
 
 class MapJourney : public MapJourneyBase {};

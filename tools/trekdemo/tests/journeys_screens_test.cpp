@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "journey.h"
+#include "journeyfixture.h"
 
 namespace {
 
@@ -20,21 +21,8 @@ constexpr const char* kShell = "HubdeckV.exe";
 
 std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
 
-class ScreensJourney : public ::testing::Test {
+class ScreensJourney : public journey::Fixture {
  protected:
-  void SetUp() override {
-    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
-    if (suite.ends_with("Journey")) suite.resize(suite.size() - 7);
-    std::string error;
-    d = journey::Shared(suite, &error);
-    ASSERT_NE(d, nullptr) << error;
-    d->Drive(true);
-    ASSERT_TRUE(d->BackToMap()) << "not back on the map: " << d->Texts().Dump();
-  }
-  void TearDown() override {
-    if (d && HasFailure()) d->Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-
   bool TapText(const std::string& text, const std::string& program = "Trekmoor.exe") {
     const Journal j = d->Texts(program);
     const Text* t = j.Find(text);
@@ -76,8 +64,6 @@ class ScreensJourney : public ::testing::Test {
       }
     }
   }
-
-  Device* d = nullptr;
 };
 
 class MapScreensJourney : public ScreensJourney {};

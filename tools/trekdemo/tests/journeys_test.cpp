@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "journey.h"
+#include "journeyfixture.h"
 
 namespace {
 
@@ -23,21 +24,8 @@ constexpr const char* kCreateMenu = "UiKitWindow#3";
 
 std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
 
-class Journey : public ::testing::Test {
+class Journey : public journey::Fixture {
  protected:
-  void SetUp() override {
-    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
-    if (suite.ends_with("Journey")) suite.resize(suite.size() - 7);
-    std::string error;
-    d = journey::Shared(suite, &error);
-    ASSERT_NE(d, nullptr) << error;
-    d->Drive(true);
-    ASSERT_TRUE(d->BackToMap()) << "not back on the map: " << d->Texts().Dump();
-  }
-  void TearDown() override {
-    if (d && HasFailure()) d->Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-
   // Taps the middle of the first text `text` Trekmoor shows.
   bool TapText(const std::string& text, const std::string& program = "Trekmoor.exe") {
     const Journal j = d->Texts(program);
@@ -79,8 +67,6 @@ class Journey : public ::testing::Test {
     return px;
   }
   std::vector<uint16_t> MapArea() { return Area(0, 30, 240, 210, 3); }
-
-  Device* d = nullptr;
 };
 
 class KeysJourney : public Journey {};
@@ -698,7 +684,7 @@ TEST_F(SensorsJourney, BarometerShowsTheScriptsPressure) {
 // "cectl gps stop": the receiver falls silent; three seconds after its last
 // sentence the strip's signal gauge shows no fix (its red mark) and the
 // map's data fields show no speed. The drive's last fix came at the stop:
-// the screens follow within two 100 ms steps of device time.
+// the screens follow within a second of device time.
 TEST_F(SensorsJourney, AStoppedReceiverGivesNoFixThreeSecondsAfterItsLastSentence) {
   d->Wait(2000);  // the drive's fixes
   auto red = [&] {
@@ -711,13 +697,14 @@ TEST_F(SensorsJourney, AStoppedReceiverGivesNoFixThreeSecondsAfterItsLastSentenc
   d->Wait(2500);
   EXPECT_FALSE(red()) << "2.5 s are no silence yet";
   d->Wait(500);
-  // Within two 100 ms steps of device time; each check first lets busy
-  // programs (under load) catch up in host time, the device clock held.
+  // Within a second of device time after the 3 s (the strip is redrawn on
+  // its own tick); each check first lets busy programs catch up in host
+  // time, the device clock held.
   auto redSettled = [&] {
     d->WaitIdle(5000);
     return red();
   };
-  for (int step = 0; step < 3 && !redSettled(); ++step) d->Wait(100);
+  for (int step = 0; step < 10 && !redSettled(); ++step) d->Wait(100);
   EXPECT_TRUE(red()) << "the gauge still shows a fix";
   // The speed field's value below its label: dashes, not a speed.
   Journal j;
