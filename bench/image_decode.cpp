@@ -120,9 +120,9 @@ Bytes Animation(int w, int h, int frames) {
   for (int i = 0; i < 256; ++i)
     palette.push_back(
         {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
-  std::vector<imgw::GifFrameSpec> specs;
+  std::vector<imgw::GifFrame> specs;
   for (int f = 0; f < frames; ++f) {
-    imgw::GifFrameSpec s;
+    imgw::GifFrame s;
     s.w = w / 2, s.h = h / 2, s.left = (f * 7) % (w / 2), s.top = (f * 5) % (h / 2);
     s.indexes.resize(static_cast<size_t>(s.w) * s.h);
     for (size_t i = 0; i < s.indexes.size(); ++i)

@@ -16,7 +16,7 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
   for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<uint8_t>(i % 4);
   seeds.add(imgw::Gif(8, 6, 2, pal, 0, 0, 8, 6, idx));
   seeds.add(imgw::Gif(9, 7, 8, pal, 1, 1, 8, 6, idx, 2, true));
-  std::vector<imgw::GifFrameSpec> frames(3);
+  std::vector<imgw::GifFrame> frames(3);
   frames[0] = {0, 0, 8, 6, idx, {}, 0, -1, 3, 5};
   frames[1] = {2, 2, 4, 3, std::vector<uint8_t>(12, 1), pal, 2, 0, 2, 5};
   frames[2] = {1, 0, 6, 2, std::vector<uint8_t>(12, 3), {}, 0, -1, 1, 5};

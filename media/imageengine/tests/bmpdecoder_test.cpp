@@ -36,19 +36,19 @@ struct Bgr {
 
 struct Case {
   const char* legend;
-  imgw::BmpSpec spec;
+  imgw::BmpImage pic;
   uint32_t native;
   std::vector<Bgr> expected;  // top row first
 };
 
 Case PaletteCase(const char* legend, int bpp, uint32_t native, bool os2 = false) {
   Case c{legend, {}, native, {}};
-  c.spec.w = kW, c.spec.h = kH, c.spec.bpp = bpp, c.spec.os2 = os2;
-  c.spec.palette = Palette(1 << bpp);
+  c.pic.w = kW, c.pic.h = kH, c.pic.bpp = bpp, c.pic.os2 = os2;
+  c.pic.palette = Palette(1 << bpp);
   for (int i = 0; i < kW * kH; ++i) {
     const uint32_t idx = static_cast<uint32_t>(i * 7 + 1) % (1u << bpp);
-    c.spec.pixels.push_back(idx);
-    const imgw::Rgb8 p = c.spec.palette[idx];
+    c.pic.pixels.push_back(idx);
+    const imgw::Rgb8 p = c.pic.palette[idx];
     c.expected.push_back({p.b, p.g, p.r});
   }
   return c;
@@ -56,8 +56,8 @@ Case PaletteCase(const char* legend, int bpp, uint32_t native, bool os2 = false)
 
 Case DirectCase(const char* legend, int bpp, uint32_t native, std::vector<uint32_t> masks = {}) {
   Case c{legend, {}, native, {}};
-  c.spec.w = kW, c.spec.h = kH, c.spec.bpp = bpp;
-  if (!masks.empty()) c.spec.compression = 3, c.spec.masks = masks;
+  c.pic.w = kW, c.pic.h = kH, c.pic.bpp = bpp;
+  if (!masks.empty()) c.pic.compression = 3, c.pic.masks = masks;
   for (int i = 0; i < kW * kH; ++i) {
     const uint8_t r = static_cast<uint8_t>(i * 17), g = static_cast<uint8_t>(200 - i * 9),
                   b = static_cast<uint8_t>(i * 5 + 40);
@@ -81,7 +81,7 @@ Case DirectCase(const char* legend, int bpp, uint32_t native, std::vector<uint32
       v = 0x80u << 24 | static_cast<uint32_t>(r) << 16 | g << 8 | b;
       e = {b, g, r};
     }
-    c.spec.pixels.push_back(v);
+    c.pic.pixels.push_back(v);
     c.expected.push_back(e);
   }
   return c;
@@ -120,27 +120,27 @@ TEST_F(BmpDecoder, EveryDepthAndCompressionDecodesToTheWrittenPixels) {
       DirectCase("32-bit common bit fields", 32, 37, {0xFF0000, 0xFF00, 0xFF}),
   };
   Case rle8 = PaletteCase("RLE8", 8, 25);
-  rle8.spec.compression = 1;
-  for (auto& i : rle8.spec.pixels) i %= 3;  // runs
+  rle8.pic.compression = 1;
+  for (auto& i : rle8.pic.pixels) i %= 3;  // runs
   rle8.expected.clear();
-  for (auto i : rle8.spec.pixels) {
-    const imgw::Rgb8 p = rle8.spec.palette[i];
+  for (auto i : rle8.pic.pixels) {
+    const imgw::Rgb8 p = rle8.pic.palette[i];
     rle8.expected.push_back({p.b, p.g, p.r});
   }
-  std::vector<uint8_t> idx(rle8.spec.pixels.begin(), rle8.spec.pixels.end());
-  rle8.spec.rle = imgw::Rle8(kW, kH, idx);
+  std::vector<uint8_t> idx(rle8.pic.pixels.begin(), rle8.pic.pixels.end());
+  rle8.pic.rle = imgw::Rle8(kW, kH, idx);
   cases.push_back(rle8);
   Case rle4 = PaletteCase("RLE4 with runs and absolute runs", 4, 24);
-  rle4.spec.compression = 2;
-  idx.assign(rle4.spec.pixels.begin(), rle4.spec.pixels.end());
-  rle4.spec.rle = imgw::Rle4(kW, kH, idx);
+  rle4.pic.compression = 2;
+  idx.assign(rle4.pic.pixels.begin(), rle4.pic.pixels.end());
+  rle4.pic.rle = imgw::Rle4(kW, kH, idx);
   cases.push_back(rle4);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     int32_t status = -1;
     uint32_t native = 0;
-    const std::vector<Bgr> got = DecodeBgr(manager_, imgw::BmpFile(c.spec), &status, &native);
+    const std::vector<Bgr> got = DecodeBgr(manager_, imgw::BmpFile(c.pic), &status, &native);
     EXPECT_EQ(status, kSysOk);
     EXPECT_EQ(native, c.native);
     EXPECT_EQ(got, c.expected);
@@ -161,7 +161,7 @@ TEST_F(BmpDecoder, FormatAnswersFollowDepthAndMasks) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
-    imgw::BmpSpec s;
+    imgw::BmpImage s;
     s.w = 2, s.h = 2, s.bpp = r.bpp, s.compression = 3, s.masks = r.masks;
     s.pixels.assign(4, 0);
     MemStream m(imgw::BmpFile(s));
@@ -180,11 +180,11 @@ TEST_F(BmpDecoder, FormatAnswersFollowDepthAndMasks) {
 
 TEST_F(BmpDecoder, TopDownAndBottomUpFilesDeliverTheSameRows) {
   Case c = DirectCase("24-bit", 24, 2);
-  imgw::BmpSpec down = c.spec;
+  imgw::BmpImage down = c.pic;
   down.topDown = true;
   for (int32_t order : {0, 1}) {
     SCOPED_TRACE(order);
-    const auto a = DecodeAll(manager_, imgw::BmpFile(c.spec), 0, {{kImgPropRowOrder, order}});
+    const auto a = DecodeAll(manager_, imgw::BmpFile(c.pic), 0, {{kImgPropRowOrder, order}});
     const auto b = DecodeAll(manager_, imgw::BmpFile(down), 0, {{kImgPropRowOrder, order}});
     ASSERT_EQ(a.status, kSysOk);
     ASSERT_EQ(b.status, kSysOk);
@@ -192,16 +192,16 @@ TEST_F(BmpDecoder, TopDownAndBottomUpFilesDeliverTheSameRows) {
   }
   // Without 4611 the bottom row comes first.
   const auto bottomFirst = DecodeAll(manager_, imgw::BmpFile(down), 0);
-  EXPECT_EQ(bottomFirst.pixels[0], c.spec.pixels[(kH - 1) * kW] & 0xFF);
+  EXPECT_EQ(bottomFirst.pixels[0], c.pic.pixels[(kH - 1) * kW] & 0xFF);
 }
 
 TEST_F(BmpDecoder, Rle8EndingHalfwayLeavesTheRestZero) {
   Case c = PaletteCase("RLE8", 8, 25);
-  c.spec.compression = 1;
-  std::vector<uint8_t> idx(c.spec.pixels.begin(), c.spec.pixels.end());
+  c.pic.compression = 1;
+  std::vector<uint8_t> idx(c.pic.pixels.begin(), c.pic.pixels.end());
   for (auto& i : idx) i = static_cast<uint8_t>(i | 1);  // no zero index in the written rows
-  c.spec.rle = imgw::Rle8(kW, kH, idx, 1);              // end of bitmap after the bottom row
-  const auto d = DecodeAll(manager_, imgw::BmpFile(c.spec), 0);
+  c.pic.rle = imgw::Rle8(kW, kH, idx, 1);               // end of bitmap after the bottom row
+  const auto d = DecodeAll(manager_, imgw::BmpFile(c.pic), 0);
   ASSERT_EQ(d.status, kSysOk);
   for (int x = 0; x < kW; ++x) EXPECT_EQ(d.pixels[x], idx[(kH - 1) * kW + x]);
   for (size_t i = d.stride; i < d.pixels.size(); ++i) EXPECT_EQ(d.pixels[i], 0) << i;
@@ -209,7 +209,7 @@ TEST_F(BmpDecoder, Rle8EndingHalfwayLeavesTheRestZero) {
 
 // Found 2026-12: runs and deltas could be taken past the row's end.
 TEST_F(BmpDecoder, RleRunsAndDeltasStopAtTheRowEnd) {
-  imgw::BmpSpec s;
+  imgw::BmpImage s;
   s.w = 4, s.h = 2, s.bpp = 8, s.compression = 1;
   s.palette = Palette(256);
   // Bottom row: a run of 200, then a delta of 250 columns and a literal
@@ -231,7 +231,7 @@ TEST_F(BmpDecoder, ColoursUsedBeyondTheDepthOrTableIsRefused) {
               {24, 300, kSysCompFail}, {8, 256, kSysOk},      {24, 2, kSysOk}};
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.bpp << " bits, " << r.used << " colours");
-    imgw::BmpSpec s;
+    imgw::BmpImage s;
     s.w = 2, s.h = 2, s.bpp = r.bpp, s.coloursUsed = r.used;
     s.palette = Palette(static_cast<int>(std::min<int64_t>(r.used, 300)));
     s.pixels.assign(4, 0);
@@ -248,7 +248,7 @@ TEST_F(BmpDecoder, ColoursUsedBeyondTheDepthOrTableIsRefused) {
 }
 
 TEST_F(BmpDecoder, OutputSizeShrinksKeepingAspectAndIsFixedOnceDecoding) {
-  imgw::BmpSpec s;
+  imgw::BmpImage s;
   s.w = 8, s.h = 4, s.bpp = 8, s.palette = Palette(256);
   for (int i = 0; i < 32; ++i) s.pixels.push_back(static_cast<uint32_t>(i));
   MemStream m(imgw::BmpFile(s));
@@ -283,11 +283,11 @@ TEST_F(BmpDecoder, OutputSizeShrinksKeepingAspectAndIsFixedOnceDecoding) {
 
 TEST_F(BmpDecoder, DamagedFilesGetTheirErrorsWithoutACrash) {
   Case c = DirectCase("24-bit", 24, 2);
-  const Bytes whole = imgw::BmpFile(c.spec);
+  const Bytes whole = imgw::BmpFile(c.pic);
   Case r8 = PaletteCase("RLE8", 8, 25);
-  r8.spec.compression = 1;
-  r8.spec.rle = imgw::Rle8(kW, kH, Bytes(r8.spec.pixels.begin(), r8.spec.pixels.end()));
-  const Bytes rle = imgw::BmpFile(r8.spec);
+  r8.pic.compression = 1;
+  r8.pic.rle = imgw::Rle8(kW, kH, Bytes(r8.pic.pixels.begin(), r8.pic.pixels.end()));
+  const Bytes rle = imgw::BmpFile(r8.pic);
   struct Row {
     const char* legend;
     Bytes file;

@@ -267,7 +267,7 @@ TEST_F(GifDecoder, OnlyAClearCodeMayFollowAFullTable) {
 }
 
 Bytes ThreeFrames() {
-  std::vector<imgw::GifFrameSpec> frames(4);
+  std::vector<imgw::GifFrame> frames(4);
   frames[0] = {0, 0, 6, 4, Indexes(6, 4, 8), {}, 0, -1, 1, 10};
   frames[1] = {2, 1, 3, 2, Indexes(3, 2, 4, 1), {{9, 9, 9}, {1, 2, 3}}, 2, 0, 2, 20};
   frames[2] = {1, 1, 4, 3, Indexes(4, 3, 8, 2), {}, 0, 3, 3, 30};
@@ -423,7 +423,7 @@ TEST_F(GifCompositor, ComposedFramesEqualGiflibsDecode) {
 }
 
 TEST_F(GifCompositor, DisposalTwoClearsToWhiteAndThreeRestores) {
-  std::vector<imgw::GifFrameSpec> frames(3);
+  std::vector<imgw::GifFrame> frames(3);
   frames[0] = {0, 0, 2, 1, {1, 1}, {}, 0, -1, 3, 0};  // red, restored afterwards
   frames[1] = {1, 0, 1, 1, {2}, {}, 0, -1, 2, 0};     // green, cleared afterwards
   frames[2] = {0, 0, 1, 1, {0}, {}, 0, 0, 0, 0};      // transparent

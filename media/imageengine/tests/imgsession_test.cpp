@@ -167,7 +167,7 @@ TEST_F(Session, APaletteClaimBeyond256EntriesStaysInsideTheCopy) {
 }
 
 TEST_F(Session, AskingTheNativeFormatAgainKeepsNoConverter) {
-  imgw::BmpSpec s;
+  imgw::BmpImage s;
   s.w = 3, s.h = 2, s.bpp = 24;
   for (uint32_t i = 0; i < 6; ++i) s.pixels.push_back(0x102030 * (i + 1));
   const Bytes file = imgw::BmpFile(s);
@@ -195,13 +195,13 @@ TEST_F(Session, AskingTheNativeFormatAgainKeepsNoConverter) {
 }
 
 TEST_F(Session, RowsConvertToRgb565AndTheFormatThatFailsStaysRecorded) {
-  imgw::BmpSpec s;
+  imgw::BmpImage s;
   s.w = 2, s.h = 1, s.bpp = 24, s.pixels = {0xFF0000, 0x00FF00};
   const auto d = DecodeAll(manager_, imgw::BmpFile(s), 5);
   ASSERT_EQ(d.status, kSysOk);
   EXPECT_EQ(Bytes(d.pixels.begin(), d.pixels.begin() + 4), (Bytes{0x00, 0xF8, 0xE0, 0x07}));
   // A 4-4-4 file has no converter to RGB565 here: 3, and rows stay native.
-  imgw::BmpSpec f;
+  imgw::BmpImage f;
   f.w = 2, f.h = 1, f.bpp = 16, f.compression = 3, f.masks = {0xF00, 0xF0, 0xF};
   f.pixels = {0x0F00, 0x00F0};
   MemStream m(imgw::BmpFile(f));
@@ -225,7 +225,7 @@ TEST_F(Session, BadArgumentsAndPropertiesWithoutAComponent) {
   ImgDecSession* session = nullptr;
   EXPECT_EQ(ImgDecOpen(nullptr, nullptr, 0, &session), kSysBadArg);
   EXPECT_EQ(ImgDecClose(nullptr), kSysBadArg);
-  imgw::BmpSpec s;
+  imgw::BmpImage s;
   s.w = 1, s.h = 1, s.bpp = 24, s.pixels = {0};
   MemStream m(imgw::BmpFile(s));
   ASSERT_EQ(ImgDecOpen(manager_, m.get(), 0, &session), kSysOk);

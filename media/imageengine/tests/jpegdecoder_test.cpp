@@ -12,7 +12,7 @@
 namespace {
 
 using codectest::CodecTest;
-using imgw::JpegSpec;
+using imgw::JpegImage;
 using jpegtest::Bytes;
 using jpegtest::MemStream;
 
@@ -46,7 +46,7 @@ ptrdiff_t FindMarker(const Bytes& b, uint8_t code, size_t from = 2) {
 
 struct LayoutCase {
   const char* name;
-  JpegSpec spec;
+  JpegImage pic;
   uint32_t format;
   int32_t bits;
 };
@@ -68,7 +68,7 @@ const LayoutCase kLayouts[] = {
 TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
   for (const LayoutCase& c : kLayouts) {
     SCOPED_TRACE(c.name);
-    const Bytes file = jpegtest::File(c.spec);
+    const Bytes file = jpegtest::File(c.pic);
     ASSERT_EQ(Open(file), kSysOk);
     uint32_t format = 0;
     int32_t bits = 0, progressive = -1;
@@ -77,7 +77,7 @@ TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
     ImgDecGetProp(session_, kImgPropProgressive, &progressive, 4);
     EXPECT_EQ(format, c.format);
     EXPECT_EQ(bits, c.bits);
-    EXPECT_EQ(progressive, c.spec.progressive ? 1 : 0);
+    EXPECT_EQ(progressive, c.pic.progressive ? 1 : 0);
     const int32_t accurate = 1;
     ASSERT_EQ(Set(kImgPropAccurateIdct, &accurate, 4), kSysOk);
     const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
@@ -91,8 +91,8 @@ TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
                   vs = format == 15 || format == 19 ? 2 : 1;
     for (int i = 0; i < raw.components; ++i) {
       int32_t w = raw.compWidth[i], h = raw.compHeight[i];
-      if (padded && (c.spec.h & 1)) --h;
-      if (padded && i > 0) w = c.spec.w / hs, h = (c.spec.h + vs - 1) / vs - (c.spec.h & 1);
+      if (padded && (c.pic.h & 1)) --h;
+      if (padded && i > 0) w = c.pic.w / hs, h = (c.pic.h + vs - 1) / vs - (c.pic.h & 1);
       for (int32_t y = 0; y < h; ++y)
         ASSERT_EQ(0, std::memcmp(&p.plane[i][static_cast<size_t>(y) * p.strides[i]],
                                  &raw.plane[i][static_cast<size_t>(y) * raw.pitch[i]],
@@ -106,14 +106,14 @@ TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
 
 TEST_F(JpegDecoderComponent, FastAndReducedLumaMatchDjpegScale) {
   if (!HaveTool("djpeg")) GTEST_SKIP() << "needs djpeg";
-  const JpegSpec specs[] = {{96, 80, 3, 2, 2}, {90, 70, 3, 1, 1, false, true}, {75, 64, 1, 1, 1}};
+  const JpegImage pictures[] = {{96, 80, 3, 2, 2}, {90, 70, 3, 1, 1, false, true}, {75, 64, 1, 1, 1}};
   int n = 0;
-  for (const JpegSpec& spec : specs) {
-    const Bytes file = jpegtest::File(spec);
+  for (const JpegImage& pic : pictures) {
+    const Bytes file = jpegtest::File(pic);
     for (int32_t scale : {1, 2, 4, 8}) {
-      SCOPED_TRACE(std::to_string(spec.w) + " at 1/" + std::to_string(scale));
+      SCOPED_TRACE(std::to_string(pic.w) + " at 1/" + std::to_string(scale));
       ASSERT_EQ(Open(file), kSysOk);
-      const int32_t size[2] = {(spec.w + scale - 1) / scale, (spec.h + scale - 1) / scale};
+      const int32_t size[2] = {(pic.w + scale - 1) / scale, (pic.h + scale - 1) / scale};
       ASSERT_EQ(Set(kImgPropOutputSize, size, 8), kSysOk);
       const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
       ASSERT_EQ(p.status, kSysOk);
@@ -163,8 +163,8 @@ TEST_F(JpegDecoderComponent, OtherProcessesAndArithmeticCodingAreRefused) {
 }
 
 TEST_F(JpegDecoderComponent, ComponentsNamedRgbGiveBlueGreenRedPixels) {
-  JpegSpec spec{40, 24, 3, 1, 1, true};
-  const Bytes file = jpegtest::File(spec);
+  JpegImage pic{40, 24, 3, 1, 1, true};
+  const Bytes file = jpegtest::File(pic);
   ASSERT_EQ(Open(file), kSysOk);
   uint32_t format = 0;
   int32_t rgb = 0;
@@ -175,22 +175,22 @@ TEST_F(JpegDecoderComponent, ComponentsNamedRgbGiveBlueGreenRedPixels) {
   const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
   ASSERT_EQ(p.status, kSysOk);
   // Red, green, blue as written, in blue, green, red order.
-  const Bytes pixels = jpegtest::Pixels(spec.w, spec.h, 3);
+  const Bytes pixels = jpegtest::Pixels(pic.w, pic.h, 3);
   Bytes bgr(pixels.size());
   for (size_t i = 0; i < pixels.size(); i += 3)
     bgr[i] = pixels[i + 2], bgr[i + 1] = pixels[i + 1], bgr[i + 2] = pixels[i];
   EXPECT_GT(
-      jpegtest::Psnr(p.plane[0].data(), p.strides[0], bgr.data(), spec.w * 3, spec.w * 3, spec.h),
+      jpegtest::Psnr(p.plane[0].data(), p.strides[0], bgr.data(), pic.w * 3, pic.w * 3, pic.h),
       30.0);
-  spec.hSampling = spec.vSampling = 2;
-  EXPECT_EQ(Open(jpegtest::File(spec)), kSysCompFail) << "named R, G, B with 2 x 2 sampling";
+  pic.hSampling = pic.vSampling = 2;
+  EXPECT_EQ(Open(jpegtest::File(pic)), kSysCompFail) << "named R, G, B with 2 x 2 sampling";
 }
 
 TEST_F(JpegDecoderComponent, ACutScanDecodesWithAFlatRest) {
   for (bool progressive : {false, true}) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
-    const JpegSpec spec{64, 64, 3, 2, 2, false, progressive};
-    Bytes file = jpegtest::File(spec);
+    const JpegImage pic{64, 64, 3, 2, 2, false, progressive};
+    Bytes file = jpegtest::File(pic);
     file.resize(progressive ? file.size() * 3 / 10 : file.size() / 2);
     ASSERT_EQ(Open(file), kSysOk);
     const jpegtest::Planes p = jpegtest::DecodePlanes(session_);

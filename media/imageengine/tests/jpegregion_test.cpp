@@ -15,7 +15,7 @@
 
 namespace {
 
-using imgw::JpegSpec;
+using imgw::JpegImage;
 using jpegtest::Bytes;
 using jpegtest::MemStream;
 

@@ -36,7 +36,7 @@ inline Bytes Pixels(int w, int h, int components, uint32_t seed = 7) {
   return p;
 }
 
-inline Bytes File(const imgw::JpegSpec& s) {
+inline Bytes File(const imgw::JpegImage& s) {
   return imgw::JpegFile(s, Pixels(s.w, s.h, s.components));
 }
 

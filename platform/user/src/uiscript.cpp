@@ -18,8 +18,9 @@ namespace ce {
 
 namespace {
 
-// Host-clock bound on every wait for the windows to settle.
-constexpr uint32_t kIdleWaitMs = 10000;
+// Host-clock bound on every wait for the windows to settle: a map drawn
+// under the sanitizers on a loaded host can take more than ten seconds.
+constexpr uint32_t kIdleWaitMs = 30000;
 
 struct Command {
   int line = 0;
@@ -128,7 +129,7 @@ std::string hex565(uint16_t p) {
 
 bool settle(std::string* why) {
   if (wait_ui_idle(kIdleWaitMs)) return true;
-  *why = "the windows did not settle within 10 s";
+  *why = "the windows did not settle within 30 s";
   return false;
 }
 

@@ -102,7 +102,7 @@ inline std::vector<uint8_t> Bmp(int w, int h, int bpp, bool topDown,
 // (16: as stored, 24: 0xRRGGBB, 32: the little-endian word). Compression
 // 1 and 2 store `rle` as the pixel data (see Rle8, Rle4); 3 writes `masks`
 // after a 40-byte header. `coloursUsed` < 0 writes the palette's size.
-struct BmpSpec {
+struct BmpImage {
   int w = 0, h = 0, bpp = 8;
   bool topDown = false;
   bool os2 = false;  // 12-byte core header, 3-byte palette entries
@@ -114,7 +114,7 @@ struct BmpSpec {
   std::vector<uint8_t> rle = {};
 };
 
-inline std::vector<uint8_t> BmpFile(const BmpSpec& s) {
+inline std::vector<uint8_t> BmpFile(const BmpImage& s) {
   const uint32_t stride = (static_cast<uint32_t>(s.w) * s.bpp + 31) / 32 * 4;
   const uint32_t entry = s.os2 ? 3 : 4;
   const uint32_t paletteBytes = entry * static_cast<uint32_t>(s.palette.size());
@@ -282,7 +282,7 @@ inline std::vector<uint8_t> Gif(int w, int h, int bits, const std::vector<Rgb8>&
 
 // One frame of GifFrames: its place, indexes (fw × fh, top row first), an
 // optional local table of 2^localBits entries, and its graphic control.
-struct GifFrameSpec {
+struct GifFrame {
   int left = 0, top = 0, w = 0, h = 0;
   std::vector<uint8_t> indexes = {};
   std::vector<Rgb8> local = {};
@@ -298,7 +298,7 @@ struct GifFrameSpec {
 // each with a graphic control block, and a looping application block when
 // `loop` is not negative.
 inline std::vector<uint8_t> GifFrames(int w, int h, int bits, const std::vector<Rgb8>& palette,
-                                      const std::vector<GifFrameSpec>& frames, int loop = -1) {
+                                      const std::vector<GifFrame>& frames, int loop = -1) {
   std::vector<uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &error);
@@ -321,7 +321,7 @@ inline std::vector<uint8_t> GifFrames(int w, int h, int bits, const std::vector<
          EGifPutExtensionBlock(gif, sizeof count, count) == GIF_OK &&
          EGifPutExtensionTrailer(gif) == GIF_OK;
   }
-  for (const GifFrameSpec& f : frames) {
+  for (const GifFrame& f : frames) {
     if (!ok) break;
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = f.disposal;
@@ -391,7 +391,7 @@ inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector
 // the others 1 x 1; grey when `components` is 1), components named R, G,
 // B (JCS_RGB) instead of Y Cb Cr, progressive scans, a restart interval
 // in MCUs. `pixels` are R G B (or grey) samples, row after row.
-struct JpegSpec {
+struct JpegImage {
   int w = 0, h = 0;
   int components = 3;
   int hSampling = 2, vSampling = 2;
@@ -402,7 +402,7 @@ struct JpegSpec {
   bool fastDct = false;
 };
 
-inline std::vector<uint8_t> JpegFile(const JpegSpec& s, const std::vector<uint8_t>& pixels) {
+inline std::vector<uint8_t> JpegFile(const JpegImage& s, const std::vector<uint8_t>& pixels) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);

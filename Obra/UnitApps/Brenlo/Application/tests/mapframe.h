@@ -6,11 +6,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "ce/framebuffer.h"
 
 namespace mapframe {
+
+#ifdef TREK_ART_DIR
+// A pixel of the pack's image `id` as the build rendered it (clear pixels
+// as the pack's colour key).
+inline uint16_t ArtPixel(uint32_t id, int x, int y) {
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  bool keyed = false;
+  if (!ce::read_png_565_keyed(std::string(TREK_ART_DIR) + "/app/" + std::to_string(id) + ".png",
+                              0xF81F, &px, &w, &h, &keyed) ||
+      x < 0 || y < 0 || x >= w || y >= h)
+    return 0xF81F;
+  return px[static_cast<size_t>(y) * w + x];
+}
+#endif
 
 const uint16_t kMapGround = ce::rgb_to_565(0xC6, 0xCC, 0x9C);
 constexpr size_t kBandTop = 40, kBandBottom = 23 + 200;  // the panel's top, on the screen

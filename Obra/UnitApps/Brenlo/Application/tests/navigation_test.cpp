@@ -93,18 +93,7 @@ class Navigation : public ::testing::Test {
   fs::path m_dir;
 };
 
-// A pixel of the pack's image `id` as the build rendered it (clear pixels
-// as the pack's colour key).
-uint16_t ArtPixel(uint32_t id, int x, int y) {
-  std::vector<uint16_t> px;
-  int32_t w = 0, h = 0;
-  bool keyed = false;
-  if (!ce::read_png_565_keyed(std::string(TREK_ART_DIR) + "/app/" + std::to_string(id) + ".png",
-                              0xF81F, &px, &w, &h, &keyed) ||
-      x < 0 || y < 0 || x >= w || y >= h)
-    return 0xF81F;
-  return px[static_cast<size_t>(y) * w + x];
-}
+using mapframe::ArtPixel;
 // The pack's pictures where the screens place them: the main menu's Go To
 // button (105 at 27, 13) and the Go To pop-up's title bar (262 at 28, 10)
 // at the points the tests look at; the application background (435).
