@@ -16,12 +16,12 @@ namespace {
 
 void WriteSeeds(trek_fuzz::Seeds& seeds) {
   const imgw::JpegImage pictures[] = {{24, 17, 3, 2, 2},
-                                   {20, 12, 3, 2, 1, false, false, 1},
-                                   {9, 16, 3, 1, 2},
-                                   {16, 8, 1, 1, 1},
-                                   {17, 9, 3, 1, 1, true},
-                                   {32, 24, 3, 2, 2, false, true},
-                                   {18, 10, 1, 1, 1, false, true, 2}};
+                                      {20, 12, 3, 2, 1, false, false, 1},
+                                      {9, 16, 3, 1, 2},
+                                      {16, 8, 1, 1, 1},
+                                      {17, 9, 3, 1, 1, true},
+                                      {32, 24, 3, 2, 2, false, true},
+                                      {18, 10, 1, 1, 1, false, true, 2}};
   for (const imgw::JpegImage& s : pictures) {
     std::vector<uint8_t> pixels(static_cast<size_t>(s.w) * s.h * s.components);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + i / 7);

@@ -106,7 +106,8 @@ TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
 
 TEST_F(JpegDecoderComponent, FastAndReducedLumaMatchDjpegScale) {
   if (!HaveTool("djpeg")) GTEST_SKIP() << "needs djpeg";
-  const JpegImage pictures[] = {{96, 80, 3, 2, 2}, {90, 70, 3, 1, 1, false, true}, {75, 64, 1, 1, 1}};
+  const JpegImage pictures[] = {
+      {96, 80, 3, 2, 2}, {90, 70, 3, 1, 1, false, true}, {75, 64, 1, 1, 1}};
   int n = 0;
   for (const JpegImage& pic : pictures) {
     const Bytes file = jpegtest::File(pic);
