@@ -92,7 +92,9 @@ class Atlas {
     if (!Ready()) {
       std::string error;
       d_.Shutdown();
-      if (!d_.Boot("atlas", &error)) {
+      // Registered message numbers follow the order the programs asked for
+      // them, which differs from boot to boot: the open message is asked for again.
+      if (!Boot(&error)) {
         findings.push_back({"screen-crash", name, "-", "the device did not boot again: " + error});
         return;
       }
@@ -141,6 +143,12 @@ class Atlas {
                                                      j.screens.size() != before.screens.size()));
     if (!opened) {
       findings.push_back({"screen-not-opened", name, "-", "no screen came up for the id"});
+      // What the screen shows instead, and what the journal says, for the report's reader.
+      std::ofstream(o_.out + "/screens/" + name + ".unopened.journal") << raw;
+      d_.Snap("shot");
+      std::error_code ec;
+      fs::copy_file(d_.Out() + "/shot.png", o_.out + "/screens/" + name + ".unopened.png",
+                    fs::copy_options::overwrite_existing, ec);
     } else {
       std::ofstream(o_.out + "/screens/" + name + ".journal") << raw;
       d_.Snap("shot");
