@@ -203,10 +203,7 @@ void ovnRegisterEnglishCoordTexts() {
       {kTextUtm, u"UTM"},   {kTextPoint, u"."}, {kTextDegree, u"\u00b0"}, {kTextMinute, u"'"},
       {kTextSecond, u"\""}, {kTextGrad, u"Gr"},
   };
-  static bool done = false;
-  if (done && PegLookupString(kTextEast)) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
-  done = true;
 }
 
 ovnCoordFormatter::ovnCoordFormatter(WORD east, WORD west, WORD north, WORD south, WORD utm,

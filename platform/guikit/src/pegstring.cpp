@@ -48,12 +48,16 @@ void Add(const Table& table) {
 void PegAddStringTable(const PegStringEntry* entries, size_t count) {
   if (!entries || count == 0) return;
   std::lock_guard<std::mutex> g(gLock);
+  for (const Table& t : tables())
+    if (t.entries == entries) return;
   Add({entries, nullptr, count});
 }
 
 void PegAddStringTable(const PegStringTable* table) {
   if (!table || !table->ids || !table->texts || table->count == 0 || table->languages == 0) return;
   std::lock_guard<std::mutex> g(gLock);
+  for (const Table& t : tables())
+    if (t.columns == table) return;
   Add({nullptr, table, table->count});
 }
 

@@ -184,4 +184,23 @@ TEST(PegResources, StringTablesWithLanguageColumnsKeepTheFirstTableRule) {
   PegClearStringTables();
 }
 
+// A module adds its table on every use: the add is idempotent, and a table
+// whose first id another table already holds still brings its other ids
+// (a menu's rows once came out blank because a sentinel id was taken).
+TEST(PegResources, AStringTableAddedAgainIsKeptOnceAndItsFreeIdsStillCount) {
+  static const PegStringEntry first[] = {{965, u"no profile (navigation)"}};
+  static const PegStringEntry mine[] = {{965, u"no profile (tracks)"}, {864, u"Save Track"}};
+  PegClearStringTables();
+  PegAddStringTable(first, 1);
+  for (int i = 0; i < 3; ++i) PegAddStringTable(mine, 2);
+  ASSERT_NE(PegLookupString(864), nullptr);
+  EXPECT_EQ(std::u16string(PegLookupString(864)), u"Save Track");
+  EXPECT_EQ(std::u16string(PegLookupString(965)), u"no profile (navigation)");
+  PegClearStringTables();
+  EXPECT_EQ(PegLookupString(864), nullptr);
+  PegAddStringTable(mine, 2);  // after a clear it is added afresh
+  EXPECT_EQ(std::u16string(PegLookupString(965)), u"no profile (tracks)");
+  PegClearStringTables();
+}
+
 }  // namespace

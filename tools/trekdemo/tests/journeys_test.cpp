@@ -569,10 +569,7 @@ TEST_F(ViewsJourney, FishAndHuntShowTodaysBestPeriods) {
 TEST_F(ViewsJourney, SaveTheTrackAsATrailSeeItListedAndEraseTheTrack) {
   d->Wait(5000);  // a few fixes of the drive on the track
   ASSERT_TRUE(ViewItem("Tracks"));
-  if (!Shows("Save Track"))
-    GTEST_SKIP() << "the Tracks menu shows Vertical Profile and Options but not its Save Track "
-                    "and Erase Track rows:\n"
-                 << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Save Track")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Save Track"));
   ASSERT_TRUE(Shows("Enter Trail Name")) << d->Texts().Dump();
   ASSERT_TRUE(Shows("Trail0001"));

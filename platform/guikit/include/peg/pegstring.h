@@ -16,7 +16,8 @@ struct PegStringEntry {
 };
 struct PegStringTable;
 
-// Appends a table (kept by reference, not copied).
+// Appends a table (kept by reference, not copied); a table already added
+// is not added twice, so a module may add its own on every use.
 void PegAddStringTable(const PegStringEntry* entries, size_t count);
 void PegAddStringTable(const PegStringTable* table);
 // Forgets every table (tests).

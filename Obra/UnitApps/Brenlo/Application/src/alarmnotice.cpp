@@ -99,7 +99,6 @@ void RegisterFrameTexts() {
       {kTextClockName, u"GpsTime"},
   };
   RegisterNavCommonTexts();
-  if (PegLookupString(kTextClockName)) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 

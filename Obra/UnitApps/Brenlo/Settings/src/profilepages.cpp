@@ -763,10 +763,7 @@ void RegisterProfileTexts() {
       {353, u"200 ft"},
   };
   RegisterNavCommonTexts();
-  static bool done = false;
-  if (done && PegLookupString(669)) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
-  done = true;
 }
 
 void JoinProfileScreens() {

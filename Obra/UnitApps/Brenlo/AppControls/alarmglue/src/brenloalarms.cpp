@@ -38,14 +38,14 @@ void RegisterAlarmTexts() {
   static const PegStringEntry kTexts[] = {
       {447, u"ARRIVAL"}, {780, u"OFF COURSE"}, {658, u"GpsTime"}, {910, u"SunRise"},
       {911, u"SunSet"},  {744, u"MoonRise"},   {745, u"MoonSet"}, {499, u"Coming to end of route"}};
-  if (PegLookupString(447) == nullptr) PegAddStringTable(kTexts, 3);
-  if (PegLookupString(910) == nullptr) PegAddStringTable(kTexts + 3, 4);
-  if (PegLookupString(499) == nullptr) PegAddStringTable(kTexts + 7, 1);
+  PegAddStringTable(kTexts, 3);
+  PegAddStringTable(kTexts + 3, 4);
+  PegAddStringTable(kTexts + 7, 1);
   static const PegStringEntry kFixTexts[] = {{915, u"GPS Fix available"},
                                              {916, u"GPS Fix available"},
                                              {660, u"GPS signal Lost"},
                                              {700, u"GPS signal lost"}};
-  if (PegLookupString(915) == nullptr) PegAddStringTable(kFixTexts, 4);
+  PegAddStringTable(kFixTexts, 4);
 }
 
 void CopyText(WCHAR* to, size_t units, const std::u16string& from) {

@@ -22,7 +22,7 @@ constexpr WORD kLowerCatcher = 8, kRightCatcher = 9;
 void RegisterScreenTexts() {
   static const PegStringEntry kTexts[] = {
       {443, u"am"}, {810, u"pm"}, {910, u"SunRise"}, {911, u"SunSet"}, {871, u"Select Color"}};
-  if (PegLookupString(443) == nullptr) PegAddStringTable(kTexts, 5);
+  PegAddStringTable(kTexts, 5);
 }
 const WCHAR* Text(WORD id, const WCHAR* fallback) {
   const WCHAR* t = PegLookupString(id);

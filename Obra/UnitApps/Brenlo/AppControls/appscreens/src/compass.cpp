@@ -42,7 +42,7 @@ const PegBitmap* Image(WORD id) { return PegGetBitmap(id); }
 void RegisterRoseTexts() {
   static const PegStringEntry kTexts[] = {{748, u"N"}, {589, u"E"},       {855, u"S"},
                                           {971, u"W"}, {464, u"BEARING"}, {661, u"HEADING"}};
-  if (PegLookupString(748) == nullptr) PegAddStringTable(kTexts, 6);
+  PegAddStringTable(kTexts, 6);
 }
 
 PegBrush Solid(PegColour c, bool filled) {

@@ -91,7 +91,6 @@ void RegisterCreateFromTexts() {
       {kTextPointLimit, u"The point limit for this unit has been reached."},
   };
   RegisterItemTexts();
-  if (PegLookupString(kTextCreateFrom) != nullptr) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 

@@ -113,7 +113,6 @@ void RegisterTexts() {
       {kTextEnterShort, u"Enter Short Description"},
       {kTextEnterLong, u"Enter Long Description"},
   };
-  if (PegLookupString(kTextCancelCreate) != nullptr) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 

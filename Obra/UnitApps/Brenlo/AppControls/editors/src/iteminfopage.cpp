@@ -197,7 +197,6 @@ void RegisterItemInfoTexts() {
       {kTextWest, u"W"},
       {kTextNorthWest, u"NW"},
   };
-  if (PegLookupString(kTextEnterElevation) != nullptr) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 

@@ -57,7 +57,6 @@ void RegisterTexts() {
       {kTextGeocacheNameTitle, u"Enter Geocache Name"},
       {kTextPointLimit, u"The point limit for this unit has been reached."},
   };
-  if (PegLookupString(kTextDeleteGeocacheQuestion) != nullptr) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 

@@ -37,7 +37,6 @@ void RegisterSpeedometerOptionsTexts() {
       {kTextResetSpeed, u"Reset Speed"},
       {kTextResetTrip, u"Reset Trip Odometer"},
   };
-  if (PegLookupString(kTextTitle) != nullptr) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 

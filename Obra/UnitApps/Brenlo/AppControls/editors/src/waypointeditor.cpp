@@ -55,7 +55,6 @@ void RegisterWaypointEditorTexts() {
       {kTextNameEntryTitle, u"Enter Waypoint Name"},
       {kTextCommentEntryTitle, u"Enter Comment"},
   };
-  if (PegLookupString(kTextCancelCreate) != nullptr) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 

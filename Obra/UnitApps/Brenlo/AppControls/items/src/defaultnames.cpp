@@ -17,7 +17,6 @@ void RegisterItemTexts() {
       {kTextTrailPrefix, u"Trail"},
       {kTextRoutePrefix, u"Route"},
   };
-  if (PegLookupString(kTextWaypointPrefix) != nullptr) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 

@@ -51,7 +51,7 @@ void RegisterListTexts() {
       {772, u"No Waypoints Found"}, {761, u"No Geocaches Found"}, {559, u"Delete Waypoint"},
       {551, u"Delete Geocache?"},   {868, u"Search For:"},
   };
-  if (PegLookupString(880) == nullptr) PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
+  PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
 }
 
 bool NameStartsWith(const std::u16string& name, const std::u16string& text) {

@@ -328,7 +328,7 @@ void JoinMediaScreens() {
   JoinAttachToList();
   static const PegStringEntry kTexts[] = {{kTextAddMedia, u"Add Media"},
                                           {kTextAttachedPlaces, u"Attached places"}};
-  if (PegLookupString(kTextAttachedPlaces) == nullptr) PegAddStringTable(kTexts, 2);
+  PegAddStringTable(kTexts, 2);
   ControlFactory::JoinClass(CAttachedPlacesScreen::kClassId, &MakeAttachedPlaces);
   ControlFactory::JoinClass(CMediaControl::kWaypointClass, &MakeMediaControl);
   ControlFactory::JoinClass(CMediaControl::kGeocacheClass, &MakeMediaControl);

@@ -25,7 +25,6 @@ void RegisterViewTexts() {
       {967, u"View"},     {695, u"Local Info"}, {931, u"Tracks"},   {734, u"Media"},
       {824, u"Profiles"}, {718, u"Maps"},       {884, u"Settings"},
   };
-  if (PegLookupString(734) != nullptr) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 

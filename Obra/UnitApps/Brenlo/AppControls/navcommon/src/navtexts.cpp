@@ -47,10 +47,7 @@ void RegisterNavCommonTexts() {
       {496, u"Change map"},
   };
   ovnRegisterEnglishCoordTexts();
-  static bool done = false;
-  if (done && PegLookupString(443)) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
-  done = true;
 }
 
 const WCHAR* NavText(WORD id) {

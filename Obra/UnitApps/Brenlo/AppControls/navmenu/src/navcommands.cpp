@@ -61,7 +61,7 @@ void RegisterNavMenuTexts() {
   };
   RegisterNavCommonTexts();
   RegisterItemTexts();
-  if (PegLookupString(522) == nullptr) PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
+  PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
 }
 
 int NavDialog(uint16_t screen, const WCHAR* text) {

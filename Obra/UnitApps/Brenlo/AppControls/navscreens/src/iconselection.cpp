@@ -193,6 +193,6 @@ int CIconSelectionControl::Message(const PegMessage& m) {
 void JoinIconSelection() {
   // The screen's title (its layout names the text).
   static const PegStringEntry kTexts[] = {{874, u"Select Icon"}};
-  if (PegLookupString(874) == nullptr) PegAddStringTable(kTexts, 1);
+  PegAddStringTable(kTexts, 1);
   ControlFactory::JoinClass(CIconSelectionControl::kClassId, &MakeIconSelection);
 }

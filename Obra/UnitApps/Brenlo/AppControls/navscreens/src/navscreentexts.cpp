@@ -64,5 +64,5 @@ void RegisterNavScreenTexts() {
       {3030, u"Select Date"},
   };
   RegisterNavCommonTexts();
-  if (PegLookupString(3030) == nullptr) PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
+  PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
 }

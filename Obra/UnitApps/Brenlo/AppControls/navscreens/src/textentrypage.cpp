@@ -35,7 +35,7 @@ void RegisterEntryTexts() {
       {679, u"Invalid Coordinates entered. Please Retry."},
       {614, u"Enter Trail Name"},
   };
-  if (!PegLookupString(679)) PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
+  PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
 
 }  // namespace

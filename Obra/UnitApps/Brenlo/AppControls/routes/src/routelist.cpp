@@ -22,8 +22,7 @@ void RegisterRouteListTexts() {
       {kDeleteQuestion, u"Delete Route"},
   };
   RegisterListTexts();
-  if (PegLookupString(kTitle) == nullptr)
-    PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
+  PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
 }
 
 uint16_t Ask(const WCHAR* question) {

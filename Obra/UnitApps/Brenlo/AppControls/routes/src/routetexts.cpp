@@ -10,6 +10,5 @@ void RegisterRouteTexts() {
       {kTextRouteNotMade, u"Route %s cannot be Created."},
       {kTextRouteNotSaved, u"Route %s cannot be Saved."},
   };
-  if (PegLookupString(kTextRoutePoint) == nullptr)
-    PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
+  PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
 }

@@ -70,6 +70,5 @@ void RegisterTrailTexts() {
   };
   // A table already holding an id wins the lookup, so adding ours once
   // (after any clearing of the tables) is harmless.
-  if (PegLookupString(kNoProfile) != nullptr) return;
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }

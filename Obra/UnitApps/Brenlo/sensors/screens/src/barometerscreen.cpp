@@ -231,7 +231,7 @@ void AddCalibrationMenuScreen(LayoutTables* tables) {
   if (!tables) return;
   static const PegStringEntry kTexts[] = {
       {479, u"Calibrate"}, {960, u"User Calibration"}, {886, u"Set true north direction"}};
-  if (PegLookupString(960) == nullptr) PegAddStringTable(kTexts, 3);
+  PegAddStringTable(kTexts, 3);
   static MenuStyle style;
   MenuStyle::SetDefaults(&style);
   // The records live as long as the tables that point at them.
@@ -252,7 +252,7 @@ void RegisterSensorScreens() {
                                           {738, u"Meters"},
                                           {673, u"inHg"},
                                           {740, u"mm Hg"}};
-  if (PegLookupString(440) == nullptr) PegAddStringTable(kTexts, 6);
+  PegAddStringTable(kTexts, 6);
   ControlFactory::JoinClass(CBarometerScreen::kClassId, &MakeBarometer);
   ControlFactory::JoinClass(CSensorGateScreen::kClassId, &MakeGate);
   RegisterCalibrationScreens();

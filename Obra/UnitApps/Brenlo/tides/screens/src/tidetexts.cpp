@@ -67,7 +67,7 @@ void RegisterTideTexts() {
       {703, u"Low Tide"},
       {643, u"ft"},
   };
-  if (PegLookupString(921) == nullptr) PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
+  PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
 }
 
 namespace tidetext {
