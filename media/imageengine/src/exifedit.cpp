@@ -58,15 +58,16 @@ bool IsOffsetField(Kind kind, const Entry& e) {
 bool ReadIfd(const Bytes& seg, uint32_t offset, bool be, bool strict, bool nextWord, Ifd* ifd) {
   const int64_t size = static_cast<int64_t>(seg.size());
   const int64_t at = kTiff + offset;
-  if (at + 2 > size) return false;
-  ifd->at = at;
-  ifd->count = Get16(seg, at, be);
-  int64_t fit = (size - at - 2 - (nextWord ? 4 : 0)) / 12;
-  if (fit < 0) fit = 0;
-  if (ifd->count > fit) {
+  *ifd = Ifd{};
+  const int64_t room = size - at - 2 - (nextWord ? 4 : 0);
+  if (room < 0) return false;
+  uint32_t count = Get16(seg, at, be);
+  if (count > room / 12) {
     if (strict) return false;
-    ifd->count = static_cast<uint32_t>(fit);
+    count = static_cast<uint32_t>(room / 12);
   }
+  ifd->at = at;
+  ifd->count = count;
   for (uint32_t i = 0; i < ifd->count; ++i) {
     const int64_t p = at + 2 + 12 * static_cast<int64_t>(i);
     ifd->entries.push_back(
@@ -328,7 +329,7 @@ int32_t AddGps(Bytes& seg, const ExifGpsInfo& info) {
     ExifWriteAltitudeRef(b, entry, &info, be);
     ExifWriteAltitudeTag(b, entry + 12, static_cast<int32_t>(data), be);
     ExifWriteAltitudeData(b, dataAt, &info, be);
-    entry += 24, data += 24, dataAt += 24;
+    entry += 24, data += 8, dataAt += 8;
   }
   if (ExifGpsAreaLength(&info) > 0) {
     ExifWriteAreaTag(b, entry, static_cast<int32_t>(data), &info, be);

@@ -425,6 +425,12 @@ TEST_F(ExifMeta, MalformedBlocksAreRefusedOrReadAsAbsent) {
          s[14] = 0x7F;
          return s;
        }(), 1, 1, false},
+      // IFD0 in the segment's last two bytes: no room for its next word.
+      {"ifd0 at the end", [] {
+         Bytes s = Crafted({}, {});
+         s[17] = static_cast<uint8_t>(s.size() - 10 - 2);
+         return s;
+       }(), 1, 1, false},
       // GPS IFD pointer past the segment.
       {"gps pointer", Crafted({{gps, 4, 1, 0x10000}}, {}), 1, 0, false},
       // GPS IFD count past the segment.
@@ -475,6 +481,33 @@ TEST_F(ExifMeta, MalformedBlocksAreRefusedOrReadAsAbsent) {
     }
     EXPECT_TRUE(Others(name).size() == static_cast<size_t>(n - 1));
   }
+}
+
+// Every field, area text included, added to a segment that has none.
+TEST_F(ExifMeta, AddingEveryFieldToAnExistingSegment) {
+  const Bytes seg = Crafted({{271, 2, 4, 0x41424300}}, {});
+  const Bytes file = WithSegment(exiftest::Photo(32, 16), seg);
+  GpsExifRecord r = Position(-45.5, 170.25, 2300);
+  r.gps.areaPresent = 1;
+  r.gps.areaText = "Glacier";
+  uint8_t* out = nullptr;
+  int32_t n = 0;
+  ASSERT_EQ(ExifRewriteBytes(file.data(), static_cast<int32_t>(file.size()), 0, &r, 0, &out, &n),
+            0);
+  Put("e.jpg", Bytes(out, out + n));
+  std::free(out);
+  GpsExifRecord back;
+  ASSERT_EQ(ExifReadGpsFromFile(Device("e.jpg").c_str(), &back), 0);
+  EXPECT_EQ(back.gps.latitudeRef, 'S');
+  EXPECT_EQ(back.gps.latitudeMinutes, 30);
+  EXPECT_EQ(back.gps.longitudeMinutes, 15);
+  EXPECT_EQ(back.gps.altitude, 2300);
+  ASSERT_EQ(back.gps.areaPresent, 1);
+  EXPECT_STREQ(back.gps.areaText, "Glacier");
+  ExifReleaseGpsInfo(&back);
+  EXPECT_EQ(App1(Get("e.jpg")).size(), seg.size() + 12 + 14 + 48 + 48 + 32 + 13 + 7);
+  if (!HaveTool("exiftool")) GTEST_SKIP() << "needs exiftool";
+  EXPECT_EQ(Tool("exiftool -s3 -GPSAreaInformation -Make " + Host("e.jpg")), "Glacier\nABC\n");
 }
 
 // A segment that cannot take the GPS IFD within its 16-bit length.
