@@ -67,7 +67,7 @@ int Reference(const std::vector<Bytes>& photos, Bytes& bgr, Bytes& out) {
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
     jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_mem_src(&c, file.data(), file.size());
     jpeg_read_header(&c, TRUE);
     c.scale_num = 1, c.scale_denom = 8;
     c.out_color_space = JCS_EXT_BGR;

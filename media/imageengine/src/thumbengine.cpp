@@ -654,3 +654,175 @@ int32_t CTETaskDriver::Tick(void* user) {
   if (d->stop_) return 0;
   return SysTimerStart(d->timer_, kTickMs, &CTETaskDriver::Tick, d);
 }
+
+// ---- CTEngine and its component --------------------------------------------------
+
+CTEngine::CTEngine(SysCompMgr* m) : manager(m), cacheMan(m, &settings) {}
+
+int32_t CTEngine::Init(const ThumbEngineConfig* config) {
+  driver.SetCacheMan(&cacheMan);
+  const uint32_t target[3] = {config->format, static_cast<uint32_t>(config->width),
+                              static_cast<uint32_t>(config->height)};
+  settings.SetTarget(target);
+  return cacheMan.Init(config->count, config->path, config->user);
+}
+
+int32_t CTEngine::SetEnabled(int32_t on) {
+  enabled = on;
+  if (!hold) cacheMan.AutoRunChanged(on);
+  if (!on) return driver.Pause();
+  return driver.GetState() == CTETaskDriver::kPaused ? driver.Resume() : driver.Start();
+}
+
+int32_t CTEngine::SetRange(int32_t first, int32_t last) {
+  if (const int32_t st = settings.Apply(manager)) return st;
+  if (enabled) driver.Stop();
+  const int32_t st = cacheMan.SetRange(first, last);
+  if (st == kSysOk && enabled) return driver.Start();
+  return st;
+}
+
+int32_t CTEngine::GetProp(uint32_t id, void* buffer, int32_t size) {
+  if (id != kTEPropBudget || size != 4 || !buffer) return kSysBadArg;
+  std::memcpy(buffer, &settings.budgetKB, 4);
+  return 0;
+}
+
+int32_t CTEngine::SetProp(uint32_t id, const void* value, int32_t size) {
+  if (!value) return kSysBadArg;
+  if (id == kTEPropFolders) return size == 2 * static_cast<int32_t>(sizeof(void*)) ? 0 : 2;
+  int32_t* field = nullptr;
+  switch (id) {
+    case kTEPropBudget: field = &settings.budgetKB; break;
+    case kTEPropStoreFiles: field = &settings.storeFiles; break;
+    case kTEPropKeepAlpha: field = &settings.keepAlpha; break;
+    case kTEPropFitExif: field = &settings.fitExif; break;
+    case kTEPropHold: field = &hold; break;
+    case kTEPropKeepOnSameRange: field = &cacheMan.keepOnSameRange; break;
+    case kTEPropSmall: field = &settings.smallThumbs; break;
+    default: return kSysCompFail;
+  }
+  if (size != 4) return kSysBadArg;
+  int32_t v = 0;
+  std::memcpy(&v, value, 4);
+  if (id == kTEPropBudget && v == 0) return 0;
+  *field = v;
+  return 0;
+}
+
+void CTEngine::Release() {
+  driver.Stop();
+  cacheMan.Abort();
+}
+
+namespace {
+
+struct EngineComponent {
+  const SysEntry* entries;
+  SysCompMgr* manager;
+  CTEngine* engine;
+  SysPool pool;
+};
+
+CTEngine* EngineOf(void* o) { return o ? static_cast<EngineComponent*>(o)->engine : nullptr; }
+
+int32_t TEInit(void* o, const void* config) {
+  if (!o || !config) return 2;
+  auto* c = static_cast<EngineComponent*>(o);
+  if (c->engine) return kSysNotAvailable;
+  c->engine = new (std::nothrow) CTEngine(c->manager);
+  if (!c->engine) return kSysNoMemory;
+  const int32_t st = c->engine->Init(static_cast<const ThumbEngineConfig*>(config));
+  if (st) {
+    delete c->engine;
+    c->engine = nullptr;
+  }
+  return st;
+}
+int32_t TEUninit(void* o) {
+  if (!o) return 2;
+  auto* c = static_cast<EngineComponent*>(o);
+  if (c->engine) {
+    c->engine->Release();
+    delete c->engine;
+  }
+  SysMemFree(c->pool, c);
+  return 0;
+}
+int32_t TEClassId(void*, uint32_t* id) {
+  if (!id) return 2;
+  *id = kClassThumbEngine;
+  return 0;
+}
+int32_t TEVersion(void*, int32_t* major, int32_t* minor, int32_t* build, WCHAR* text,
+                  int32_t capacity) {
+  if (major) *major = 1;
+  if (minor) *minor = 0;
+  if (build) *build = 0;
+  if (text && capacity > 0) SysFormatVersion(1, 0, 0, u"Nov 20 2007", text, capacity);
+  return 0;
+}
+#define TE_ENGINE(o)            \
+  if (!(o)) return 2;           \
+  CTEngine* e = EngineOf(o);    \
+  if (!e) return kSysNotAvailable
+int32_t TESetActive(void* o, int32_t on) {
+  TE_ENGINE(o);
+  return e->SetEnabled(on);
+}
+int32_t TENone(void* o) { return o ? kSysCompFail : 2; }
+int32_t TEGetProp(void* o, uint32_t id, void* buffer, int32_t size) {
+  TE_ENGINE(o);
+  return e->GetProp(id, buffer, size);
+}
+int32_t TESetProp(void* o, uint32_t id, const void* value, int32_t size) {
+  TE_ENGINE(o);
+  return e->SetProp(id, value, size);
+}
+int32_t TESetNotify(void* o, TENotifyFn fn, void* user) {
+  TE_ENGINE(o);
+  e->cacheMan.SetNotify(fn, user);
+  return 0;
+}
+int32_t TEGetThumb(void* o, int32_t index, ImageFrame** thumb, int32_t* w, int32_t* h) {
+  TE_ENGINE(o);
+  return e->cacheMan.GetThumb(index, thumb, w, h);
+}
+int32_t TEReleaseThumb(void* o, int32_t index) {
+  TE_ENGINE(o);
+  return e->cacheMan.ReleaseThumb(index);
+}
+int32_t TESetRange(void* o, int32_t first, int32_t last) {
+  TE_ENGINE(o);
+  return e->SetRange(first, last);
+}
+#undef TE_ENGINE
+
+const SysEntry kTEEntries[] = {
+    reinterpret_cast<SysEntry>(&TEInit),       reinterpret_cast<SysEntry>(&TEUninit),
+    reinterpret_cast<SysEntry>(&TEClassId),    reinterpret_cast<SysEntry>(&TEVersion),
+    reinterpret_cast<SysEntry>(&TESetActive),  reinterpret_cast<SysEntry>(&TENone),
+    reinterpret_cast<SysEntry>(&TEGetProp),    reinterpret_cast<SysEntry>(&TESetProp),
+    reinterpret_cast<SysEntry>(&TESetNotify),  reinterpret_cast<SysEntry>(&TENone),
+    reinterpret_cast<SysEntry>(&TENone),       reinterpret_cast<SysEntry>(&TEGetThumb),
+    reinterpret_cast<SysEntry>(&TEReleaseThumb), reinterpret_cast<SysEntry>(&TESetRange)};
+
+int32_t TEFactory(SysCompMgr* manager, void** object) {
+  if (!manager || !object) return 2;
+  const SysPool pool = SysCompMgrPool(manager);
+  auto* c = static_cast<EngineComponent*>(SysMemAlloc(pool, sizeof(EngineComponent)));
+  if (!c) return 4;
+  std::memset(c, 0, sizeof(*c));
+  c->entries = kTEEntries;
+  c->manager = manager;
+  c->pool = pool;
+  *object = c;
+  return 0;
+}
+
+}  // namespace
+
+int32_t ThumbEngineRegister(SysCompMgr* manager) {
+  if (!manager) return 2;
+  return SysCompMgrRegister(manager, kClassThumbEngine, 0, 0, 0, &TEFactory);
+}

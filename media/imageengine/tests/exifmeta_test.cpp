@@ -86,7 +86,7 @@ TEST_F(ExifMeta, PhotoWithoutExifGetsTheSegmentAfterApp0) {
   const Bytes before = Get("p.jpg");
   ASSERT_EQ(before[2], 0xFF);
   ASSERT_EQ(before[3], 0xE0);
-  const size_t app0End = 4 + (before[4] << 8 | before[5]);
+  const size_t app0End = 4 + ce::get_be16(&before[4]);
   const GpsExifRecord r = Position(48.8583, 2.2945, 35);
   ASSERT_EQ(ExifWriteGps(Device("p.jpg").c_str(), &r), 0);
   const Bytes after = Get("p.jpg");
@@ -319,8 +319,8 @@ TEST_F(ExifMeta, App1AfterDqtCountsAsNone) {
   const Bytes seg = App1(f);
   f.erase(f.begin() + at, f.begin() + at + seg.size());
   size_t dqt = 2;
-  while (f[dqt + 1] != 0xDB) dqt += 2 + (f[dqt + 2] << 8 | f[dqt + 3]);
-  const size_t afterDqt = dqt + 2 + (f[dqt + 2] << 8 | f[dqt + 3]);
+  while (f[dqt + 1] != 0xDB) dqt += 2 + ce::get_be16(&f[dqt + 2]);
+  const size_t afterDqt = dqt + 2 + ce::get_be16(&f[dqt + 2]);
   f.insert(f.begin() + afterDqt, seg.begin(), seg.end());
   Put("late.jpg", f);
   GpsExifRecord back;
@@ -385,7 +385,7 @@ Bytes Crafted(const std::vector<std::array<uint32_t, 4>>& entries, const Bytes& 
 
 Bytes WithSegment(const Bytes& photo, const Bytes& seg) {
   Bytes f = photo;
-  const size_t app0End = 4 + (f[4] << 8 | f[5]);
+  const size_t app0End = 4 + ce::get_be16(&f[4]);
   f.insert(f.begin() + app0End, seg.begin(), seg.end());
   return f;
 }

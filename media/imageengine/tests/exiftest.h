@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/files.h"
 #include "jpegtest.h"
 #include "testimages/writers.h"
@@ -79,7 +80,7 @@ inline size_t App1At(const Bytes& f) {
   size_t at = 2;
   while (at + 4 <= f.size() && f[at] == 0xFF && f[at + 1] != 0xDB && f[at + 1] != 0xDA) {
     if (f[at + 1] == 0xE1) return at;
-    at += 2 + (static_cast<size_t>(f[at + 2]) << 8 | f[at + 3]);
+    at += 2 + static_cast<size_t>(ce::get_be16(&f[at + 2]));
   }
   return 0;
 }
@@ -87,16 +88,16 @@ inline size_t App1At(const Bytes& f) {
 inline Bytes App1(const Bytes& f) {
   const size_t at = App1At(f);
   if (!at) return {};
-  const size_t n = 2 + (static_cast<size_t>(f[at + 2]) << 8 | f[at + 3]);
+  const size_t n = 2 + static_cast<size_t>(ce::get_be16(&f[at + 2]));
   return Bytes(f.begin() + at, f.begin() + at + n);
 }
 
 // TIFF reads of a segment in its own byte order.
 inline uint32_t T16(const Bytes& s, size_t at) {
-  return s[10] == 'M' ? (s[at] << 8 | s[at + 1]) : (s[at] | s[at + 1] << 8);
+  return s[10] == 'M' ? ce::get_be16(&s[at]) : ce::get_le16(&s[at]);
 }
 inline uint32_t T32(const Bytes& s, size_t at) {
-  return s[10] == 'M' ? (T16(s, at) << 16 | T16(s, at + 2)) : (T16(s, at) | T16(s, at + 2) << 16);
+  return s[10] == 'M' ? ce::get_be32(&s[at]) : ce::get_le32(&s[at]);
 }
 inline size_t Ifd0(const Bytes& s) { return 10 + T32(s, 14); }
 // The value of an IFD's tag (~0u when absent).

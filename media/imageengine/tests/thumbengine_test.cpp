@@ -351,3 +351,68 @@ TEST(ThumbCacheList, VictimsComeFromOutsideTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+typedef int32_t (*SetRangeFn)(void*, int32_t, int32_t);
+typedef int32_t (*PropFn)(void*, uint32_t, const void*, int32_t);
+typedef int32_t (*GetPropFn)(void*, uint32_t, void*, int32_t);
+typedef int32_t (*NotifyFn)(void*, TENotifyFn, void*);
+typedef int32_t (*GetThumbFn)(void*, int32_t, ImageFrame**, int32_t*, int32_t*);
+typedef int32_t (*ActiveFn)(void*, int32_t);
+
+// The engine through its component entries, stepped by its timer.
+TEST_F(ThumbList, EngineComponentMakesTheVisibleThumbnails) {
+  ce::VirtualClockScope clock(5000);
+  for (int i = 0; i < 4; ++i) AddPhoto(96, 64);
+  ASSERT_EQ(ThumbEngineRegister(manager_), 0);
+  void* c = nullptr;
+  ASSERT_EQ(SysCompMgrCreateInstance(manager_, kClassThumbEngine, &c), 0);
+  const int32_t budget = 300;
+  EXPECT_EQ(SysCompEntry<PropFn>(c, 7)(c, kTEPropBudget, &budget, 4), kSysNotAvailable);
+  EXPECT_EQ(SysCompInit(c, nullptr), 2);
+  const ThumbEngineConfig config{kRgb565, 48, 32, &Count, nullptr, &PathAt, this};
+  ASSERT_EQ(SysCompInit(c, &config), 0);
+  const int32_t zero = 0;
+  EXPECT_EQ(SysCompEntry<PropFn>(c, 7)(c, kTEPropBudget, &budget, 4), 0);
+  EXPECT_EQ(SysCompEntry<PropFn>(c, 7)(c, kTEPropBudget, &zero, 4), 0);
+  int32_t got = 0;
+  EXPECT_EQ(SysCompEntry<GetPropFn>(c, 6)(c, kTEPropBudget, &got, 4), 0);
+  EXPECT_EQ(got, 300);
+  EXPECT_EQ(SysCompEntry<GetPropFn>(c, 6)(c, kTEPropStoreFiles, &got, 4), 2);
+  EXPECT_EQ(SysCompEntry<PropFn>(c, 7)(c, kTEPropStoreFiles, &zero, 2), 2);
+  EXPECT_EQ(SysCompEntry<PropFn>(c, 7)(c, 0xA6FFFF, &zero, 4), 3);
+  EXPECT_EQ(SysCompEntry<PropFn>(c, 7)(c, kTEPropStoreFiles, &zero, 4), 0);
+  EXPECT_EQ(SysCompEntry<NotifyFn>(c, 8)(c, &Notified, this), 0);
+  ASSERT_EQ(SysCompEntry<SetRangeFn>(c, 13)(c, 0, 1), 0);
+  for (int i = 0; i < 400 && events_.size() < 2; ++i) {
+    ce::virtual_clock_advance(5);
+    Pump();
+  }
+  const std::vector<std::pair<uint32_t, int32_t>> told = {{kThumbReady, 0}, {kThumbReady, 1}};
+  EXPECT_EQ(events_, told);
+  ImageFrame* thumb = nullptr;
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(SysCompEntry<GetThumbFn>(c, 11)(c, 1, &thumb, &w, &h), 0);
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(thumb->width, 48);
+  EXPECT_EQ(w, 96);
+  EXPECT_EQ(SysCompEntry<ActiveFn>(c, 4)(c, 0), 0);
+  EXPECT_EQ(SysCompUninit(c), 0);
+  EXPECT_FALSE(Exists("DCIM/_cache"));
+}
+
+TEST_F(ThumbList, EngineRefusesABudgetBelowOneThumbnail) {
+  AddPhoto(32, 32);
+  ASSERT_EQ(ThumbEngineRegister(manager_), 0);
+  void* c = nullptr;
+  ASSERT_EQ(SysCompMgrCreateInstance(manager_, kClassThumbEngine, &c), 0);
+  const ThumbEngineConfig config{kRgb565, 100, 75, &Count, nullptr, &PathAt, this};
+  ASSERT_EQ(SysCompInit(c, &config), 0);
+  const int32_t budget = 14;  // 15,000 bytes a thumbnail
+  ASSERT_EQ(SysCompEntry<PropFn>(c, 7)(c, kTEPropBudget, &budget, 4), 0);
+  EXPECT_EQ(SysCompEntry<SetRangeFn>(c, 13)(c, 0, 0), 2);
+  EXPECT_EQ(SysCompUninit(c), 0);
+}
+
+}  // namespace

@@ -216,3 +216,50 @@ class CTETaskDriver {
   bool stop_ = false;
   int32_t state_ = kStopped;
 };
+
+// ---- the engine component ------------------------------------------------------
+
+constexpr uint32_t kClassThumbEngine = 0x90840323;
+constexpr uint32_t kTEPropBudget = 0xA60001;      // KB; 0 leaves it
+constexpr uint32_t kTEPropStoreFiles = 0xA60007;  // write thumbnail files
+constexpr uint32_t kTEPropFolders = 0xA60008;     // two text pointers
+constexpr uint32_t kTEPropKeepAlpha = 0xA6000C;
+constexpr uint32_t kTEPropFitExif = 0xA61001;
+constexpr uint32_t kTEPropHold = 0xA61002;  // while set, disabling keeps the task
+constexpr uint32_t kTEPropKeepOnSameRange = 0xA61003;
+constexpr uint32_t kTEPropSmall = 0xA61004;
+
+// The init record (seven words on the device).
+struct ThumbEngineConfig {
+  uint32_t format;
+  int32_t width, height;
+  TECountFn count;
+  void* reserved;  // copied, not used
+  TEPathFn path;
+  void* user;  // handed to both callbacks
+};
+
+class CTEngine {
+ public:
+  explicit CTEngine(SysCompMgr* manager);
+  int32_t Init(const ThumbEngineConfig* config);
+  int32_t SetEnabled(int32_t on);
+  int32_t SetRange(int32_t first, int32_t last);
+  int32_t GetProp(uint32_t id, void* buffer, int32_t size);
+  int32_t SetProp(uint32_t id, const void* value, int32_t size);
+  void Release();
+
+  SysCompMgr* manager;
+  int32_t enabled = 1;
+  int32_t hold = 0;
+  CTESettings settings;
+  CTECacheMan cacheMan;
+  CTETaskDriver driver;
+};
+
+// Entries: 0 Init(config), 1 Uninit, 2 class id, 3 version, 4 SetActive(on),
+// 6 GetProperty(id, buffer, size), 7 SetProperty(id, value, size),
+// 8 SetNotify(callback, user), 11 GetThumb(index, out frame, out width,
+// out height), 12 ReleaseThumb(index), 13 SetRange(first, last). Entries
+// from 4 answer 2 for a null component and 5 before Init.
+int32_t ThumbEngineRegister(SysCompMgr* manager);
