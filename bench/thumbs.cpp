@@ -43,7 +43,8 @@ std::vector<Bytes> Photos() {
 int Generator(SysCompMgr* manager, const std::vector<Bytes>& photos) {
   int made = 0;
   for (const Bytes& file : photos) {
-    SysFile* s = SysMemFileOpen(const_cast<uint8_t*>(file.data()), static_cast<int32_t>(file.size()));
+    SysFile* s =
+        SysMemFileOpen(const_cast<uint8_t*>(file.data()), static_cast<int32_t>(file.size()));
     CTEImageTG g(manager);
     const TGRequest request{nullptr, s, kRgb565, kBoxW, kBoxH, 0, 0};
     const TGOptions options{16, 0, 0, 1};

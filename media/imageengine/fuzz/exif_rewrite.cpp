@@ -44,12 +44,11 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
   seeds.add(Rewritten(tagged, 0, &b, 0));
   seeds.add(Rewritten(tagged, 3, nullptr, 2));
   // The same segment in Intel order with an IFD1 after the GPS IFD.
-  std::vector<uint8_t> intel = {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0,
-                                'I',  'I',  42,   0,    8, 0, 0,   0,   1,   0,   0x25, 0x88,
-                                4,    0,    1,    0,    0, 0, 26,  0,   0,   0,   44,  0,
-                                0,    0,    1,    0,    0, 0, 1,   0,   4,   0,   2,   2,
-                                0,    0,    0,    0,    0, 0, 1,   0,   0x01, 0x02, 4, 0,
-                                1,    0,    0,    0,    0, 0, 0,   0,   0,   0,   0,   0};
+  std::vector<uint8_t> intel = {
+      0xFF, 0xD8, 0xFF, 0xE1, 0,    0,    'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8,  0,
+      0,    0,    1,    0,    0x25, 0x88, 4,   0,   1,   0,   0, 0, 26,  0,   0,  0, 44, 0,
+      0,    0,    1,    0,    0,    0,    1,   0,   4,   0,   2, 2, 0,   0,   0,  0, 0,  0,
+      1,    0,    0x01, 0x02, 4,    0,    1,   0,   0,   0,   0, 0, 0,   0,   0,  0, 0,  0};
   intel[4] = 0, intel[5] = static_cast<uint8_t>(intel.size() - 4);
   intel.insert(intel.end(), plain.begin() + 2, plain.end());
   seeds.add(intel);
@@ -62,8 +61,8 @@ TREK_FUZZ_SEEDS(WriteSeeds)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   std::vector<uint8_t> photo(data, data + size);
-  SysFile* s = SysMemFileOpen(photo.empty() ? nullptr : photo.data(),
-                              static_cast<int32_t>(photo.size()));
+  SysFile* s =
+      SysMemFileOpen(photo.empty() ? nullptr : photo.data(), static_cast<int32_t>(photo.size()));
   if (!photo.empty() && s) {
     GpsExifRecord r;
     ExifReadGpsFromStream(s, &r);
@@ -74,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GpsExifRecord position = Record(61.25, -149.9, 120, "Anchorage");
   const std::vector<uint8_t> written = Rewritten(photo, 0, &position, 0);
   if (!written.empty() && written != photo) {
-    SysFile* w = SysMemFileOpen(const_cast<uint8_t*>(written.data()),
-                                static_cast<int32_t>(written.size()));
+    SysFile* w =
+        SysMemFileOpen(const_cast<uint8_t*>(written.data()), static_cast<int32_t>(written.size()));
     GpsExifRecord back;
     if (ExifReadGpsFromStream(w, &back) != 0) std::abort();
     SysMemFree(nullptr, back.dateText);

@@ -22,9 +22,8 @@ bool AlwaysOffset(uint32_t tag) {
 }
 
 bool MainIfdOffsetTag(uint32_t tag) {
-  static const uint32_t kTags[] = {258, 270, 271, 272,  273,   279,  282,
-                                   283, 284, 301, 305,  306,   315,  318,
-                                   319, 513, 529, 532,  33432, 34665};
+  static const uint32_t kTags[] = {258, 270, 271, 272, 273, 279, 282, 283, 284,   301,
+                                   305, 306, 315, 318, 319, 513, 529, 532, 33432, 34665};
   return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 
@@ -70,8 +69,8 @@ bool ReadIfd(const Bytes& seg, uint32_t offset, bool be, bool strict, bool nextW
   ifd->count = count;
   for (uint32_t i = 0; i < ifd->count; ++i) {
     const int64_t p = at + 2 + 12 * static_cast<int64_t>(i);
-    ifd->entries.push_back(
-        {p, Get16(seg, p, be), Get16(seg, p + 2, be), Get32(seg, p + 4, be), Get32(seg, p + 8, be)});
+    ifd->entries.push_back({p, Get16(seg, p, be), Get16(seg, p + 2, be), Get32(seg, p + 4, be),
+                            Get32(seg, p + 8, be)});
   }
   return true;
 }
@@ -81,9 +80,7 @@ void AddFields(Layout* l, const Ifd& ifd, Kind kind) {
     if (IsOffsetField(kind, e)) l->fields.push_back(e.at + 8);
 }
 
-void SetLength(Bytes& seg) {
-  ce::put_be16(&seg[2], static_cast<uint16_t>(seg.size() - 2));
-}
+void SetLength(Bytes& seg) { ce::put_be16(&seg[2], static_cast<uint16_t>(seg.size() - 2)); }
 
 // Every offset field whose value is at least `from` moves by delta.
 void Shift(Bytes& seg, const Layout& l, int64_t from, int64_t delta) {
@@ -179,8 +176,9 @@ int32_t SetData(Bytes& seg, uint32_t tag, uint32_t type, uint32_t count, const B
   if (const int32_t s = Parse(seg, &l, true)) return s;
   const int64_t slot = SortedSlot(l.gps, tag);
   const int64_t dataAt = slot - kTiff <= t ? t + 12 : t;
-  if (const int32_t s = Insert(seg, slot - kTiff, EntryBytes(tag, type, count, nullptr, 0,
-                                                             static_cast<uint32_t>(dataAt), l.be)))
+  if (const int32_t s =
+          Insert(seg, slot - kTiff,
+                 EntryBytes(tag, type, count, nullptr, 0, static_cast<uint32_t>(dataAt), l.be)))
     return s;
   Put16(seg, l.gps.at, l.gps.count + 1, l.be);
   return 0;
@@ -336,9 +334,9 @@ int32_t AddGps(Bytes& seg, const ExifGpsInfo& info) {
     ExifWriteAreaData(b, dataAt, &info);
   }
   if (const int32_t s = Insert(seg, t, block)) return s;
-  if (const int32_t s = Insert(seg, l.ifd0.entriesEnd() - kTiff,
-                               EntryBytes(kTagGpsIfd, 4, 1, nullptr, 0,
-                                          static_cast<uint32_t>(at), l.be)))
+  if (const int32_t s =
+          Insert(seg, l.ifd0.entriesEnd() - kTiff,
+                 EntryBytes(kTagGpsIfd, 4, 1, nullptr, 0, static_cast<uint32_t>(at), l.be)))
     return s;
   Put16(seg, l.ifd0.at, l.ifd0.count + 1, l.be);
   return 0;
@@ -359,8 +357,8 @@ int32_t UpdateGps(Bytes& seg, const ExifGpsInfo& info) {
   };
   const Coordinate coords[] = {{info.latitudePresent, info.latitudeDegrees, info.latitudeMinutes,
                                 info.latitudeSeconds, info.latitudeRef, 2},
-                               {info.longitudePresent, info.longitudeDegrees,
-                                info.longitudeMinutes, info.longitudeSeconds, info.longitudeRef, 4}};
+                               {info.longitudePresent, info.longitudeDegrees, info.longitudeMinutes,
+                                info.longitudeSeconds, info.longitudeRef, 4}};
   for (const Coordinate& c : coords) {
     if (c.present != 1) continue;
     const uint8_t letter[2] = {static_cast<uint8_t>(c.ref & 0xFF), 0};
@@ -418,8 +416,7 @@ int32_t RemoveGpsIfd(Bytes& seg) {
   int64_t end = l.gps.entriesEnd();
   // A zero next-IFD word that no field points at belongs to the IFD.
   const int64_t after = end - kTiff;
-  if (end + 4 <= static_cast<int64_t>(seg.size()) && Get32(seg, end, l.be) == 0 &&
-      end + 4 <= l.t) {
+  if (end + 4 <= static_cast<int64_t>(seg.size()) && Get32(seg, end, l.be) == 0 && end + 4 <= l.t) {
     bool pointedAt = false;
     for (int64_t p : l.fields) pointedAt |= Get32(seg, p, l.be) == after;
     if (!pointedAt) end += 4;

@@ -301,8 +301,7 @@ int32_t Factory(SysCompMgr* manager, void** object) {
 
 }  // namespace
 
-void GpsExifFromDegrees(double latitude, double longitude, double altitude,
-                        GpsExifRecord* record) {
+void GpsExifFromDegrees(double latitude, double longitude, double altitude, GpsExifRecord* record) {
   if (!record) return;
   ClearRecord(record);
   auto split = [](double angle, int32_t* d, int32_t* m, int32_t* s, int32_t* ref, char plus,
@@ -316,10 +315,10 @@ void GpsExifFromDegrees(double latitude, double longitude, double altitude,
   };
   ExifGpsInfo& g = record->gps;
   g.latitudePresent = g.longitudePresent = g.altitudePresent = 1;
-  split(latitude, &g.latitudeDegrees, &g.latitudeMinutes, &g.latitudeSeconds, &g.latitudeRef,
-        'N', 'S');
-  split(longitude, &g.longitudeDegrees, &g.longitudeMinutes, &g.longitudeSeconds,
-        &g.longitudeRef, 'E', 'W');
+  split(latitude, &g.latitudeDegrees, &g.latitudeMinutes, &g.latitudeSeconds, &g.latitudeRef, 'N',
+        'S');
+  split(longitude, &g.longitudeDegrees, &g.longitudeMinutes, &g.longitudeSeconds, &g.longitudeRef,
+        'E', 'W');
   g.altitude = static_cast<int32_t>(altitude);
 }
 

@@ -215,16 +215,24 @@ int32_t CTESettings::ThumbCapacity(int32_t w, int32_t h, uint32_t f, int32_t bud
   const int64_t W = (w + 15) / 16 * 16, H = (h + 15) / 16 * 16;
   int64_t bytes = 0;
   switch (f) {
-    case 0x15000454: case 0x15001454: bytes = int64_t{h} * 4 * ((16 * int64_t{w} + 31) / 32); break;
-    case 0x16000777: case 0x16001777: bytes = int64_t{h} * 4 * ((24 * int64_t{w} + 31) / 32); break;
-    case 0x17000777: case 0x17001777: case 0x37000777: case 0x37001777:
-      bytes = int64_t{h} * 4 * ((32 * int64_t{w} + 31) / 32);
-      break;
-    case 0x50000800: case 0x50001800: bytes = 3 * W * H; break;
-    case 0x50000801: case 0x50001801: case 0x50000810: case 0x50001810: bytes = 2 * W * H; break;
-    case 0x50000811: case 0x50001811: case 0x64000000: case 0x64001000:
-      bytes = W * H + W * H / 2;
-      break;
+    case 0x15000454:
+    case 0x15001454: bytes = int64_t{h} * 4 * ((16 * int64_t{w} + 31) / 32); break;
+    case 0x16000777:
+    case 0x16001777: bytes = int64_t{h} * 4 * ((24 * int64_t{w} + 31) / 32); break;
+    case 0x17000777:
+    case 0x17001777:
+    case 0x37000777:
+    case 0x37001777: bytes = int64_t{h} * 4 * ((32 * int64_t{w} + 31) / 32); break;
+    case 0x50000800:
+    case 0x50001800: bytes = 3 * W * H; break;
+    case 0x50000801:
+    case 0x50001801:
+    case 0x50000810:
+    case 0x50001810: bytes = 2 * W * H; break;
+    case 0x50000811:
+    case 0x50001811:
+    case 0x64000000:
+    case 0x64001000: bytes = W * H + W * H / 2; break;
     default: return 10;
   }
   const int64_t budget = int64_t{budgetKB} * 1024;
@@ -439,8 +447,13 @@ int32_t CTECacheMan::StartItem() {
   if (!generator_) return kSysCompFail;
   SysFile* source = SysFileOpen(pathBuffer_, 1);
   if (!source) return kTGNoSource;
-  const TGRequest request{nullptr, source, settings_->Format(), settings_->Width(),
-                          settings_->Height(), 0, settings_->keepAlpha};
+  const TGRequest request{nullptr,
+                          source,
+                          settings_->Format(),
+                          settings_->Width(),
+                          settings_->Height(),
+                          0,
+                          settings_->keepAlpha};
   // Thumbnails stay frames: the generator is never asked for streams.
   const TGOptions options{16, 0, settings_->smallThumbs, settings_->fitExif};
   return SysCompEntry<BeginFn>(generator_, 4)(generator_, &request, &options);
@@ -537,9 +550,7 @@ int32_t CTECacheMan::Step() {
       // Nothing is listed for housekeeping: done at once.
       phase_ = 4;
       return 0;
-    default:
-      phase_ = 0;
-      return 0;
+    default: phase_ = 0; return 0;
   }
 }
 
@@ -584,15 +595,14 @@ int32_t CTECacheMan::Retire() {
   return 0;
 }
 
-int32_t CTECacheMan::GetThumb(int32_t index, ImageFrame** thumb, int32_t* width,
-                              int32_t* height) {
+int32_t CTECacheMan::GetThumb(int32_t index, ImageFrame** thumb, int32_t* width, int32_t* height) {
   if (PathOf(index)) return 1;
   uint8_t key[16];
   TEPathKey(pathBuffer_, key);
   CTECacheEntry* e = active_.Find(key, false);
   if (!e) return 0;
-  if (thumb) *thumb = EntryField(e->flags, 1) == kKindFrame ? static_cast<ImageFrame*>(e->thumb)
-                                                           : nullptr;
+  if (thumb)
+    *thumb = EntryField(e->flags, 1) == kKindFrame ? static_cast<ImageFrame*>(e->thumb) : nullptr;
   e->flags = WithField(e->flags, 4, kUseHanded);
   if (width && height) *width = e->sourceWidth, *height = e->sourceHeight;
   return 0;
@@ -602,8 +612,10 @@ int32_t CTECacheMan::ReleaseThumb(int32_t index) {
   if (PathOf(index)) return 1;
   uint8_t key[16];
   TEPathKey(pathBuffer_, key);
-  if (CTECacheEntry* e = active_.Find(key, false)) e->flags = WithField(e->flags, 4, kUseFree);
-  else if (CTECacheEntry* r = reserve_.Find(key, false)) r->flags = WithField(r->flags, 4, kUseFree);
+  if (CTECacheEntry* e = active_.Find(key, false))
+    e->flags = WithField(e->flags, 4, kUseFree);
+  else if (CTECacheEntry* r = reserve_.Find(key, false))
+    r->flags = WithField(r->flags, 4, kUseFree);
   return 0;
 }
 
@@ -762,9 +774,9 @@ int32_t TEVersion(void*, int32_t* major, int32_t* minor, int32_t* build, WCHAR* 
   if (text && capacity > 0) SysFormatVersion(1, 0, 0, u"Nov 20 2007", text, capacity);
   return 0;
 }
-#define TE_ENGINE(o)            \
-  if (!(o)) return 2;           \
-  CTEngine* e = EngineOf(o);    \
+#define TE_ENGINE(o)         \
+  if (!(o)) return 2;        \
+  CTEngine* e = EngineOf(o); \
   if (!e) return kSysNotAvailable
 int32_t TESetActive(void* o, int32_t on) {
   TE_ENGINE(o);
@@ -799,12 +811,12 @@ int32_t TESetRange(void* o, int32_t first, int32_t last) {
 #undef TE_ENGINE
 
 const SysEntry kTEEntries[] = {
-    reinterpret_cast<SysEntry>(&TEInit),       reinterpret_cast<SysEntry>(&TEUninit),
-    reinterpret_cast<SysEntry>(&TEClassId),    reinterpret_cast<SysEntry>(&TEVersion),
-    reinterpret_cast<SysEntry>(&TESetActive),  reinterpret_cast<SysEntry>(&TENone),
-    reinterpret_cast<SysEntry>(&TEGetProp),    reinterpret_cast<SysEntry>(&TESetProp),
-    reinterpret_cast<SysEntry>(&TESetNotify),  reinterpret_cast<SysEntry>(&TENone),
-    reinterpret_cast<SysEntry>(&TENone),       reinterpret_cast<SysEntry>(&TEGetThumb),
+    reinterpret_cast<SysEntry>(&TEInit),         reinterpret_cast<SysEntry>(&TEUninit),
+    reinterpret_cast<SysEntry>(&TEClassId),      reinterpret_cast<SysEntry>(&TEVersion),
+    reinterpret_cast<SysEntry>(&TESetActive),    reinterpret_cast<SysEntry>(&TENone),
+    reinterpret_cast<SysEntry>(&TEGetProp),      reinterpret_cast<SysEntry>(&TESetProp),
+    reinterpret_cast<SysEntry>(&TESetNotify),    reinterpret_cast<SysEntry>(&TENone),
+    reinterpret_cast<SysEntry>(&TENone),         reinterpret_cast<SysEntry>(&TEGetThumb),
     reinterpret_cast<SysEntry>(&TEReleaseThumb), reinterpret_cast<SysEntry>(&TESetRange)};
 
 int32_t TEFactory(SysCompMgr* manager, void** object) {

@@ -152,7 +152,8 @@ int32_t CTEImageTG::Begin(const TGRequest* request, const TGOptions* options) {
   sourceWidth_ = w, sourceHeight_ = h;
   if (targetWidth_ <= 0 || targetHeight_ <= 0) return kSysBadArg;
   // A portrait source in a landscape box (or the other way) turns the box.
-  if (!small && ((w > h && targetWidth_ < targetHeight_) || (w < h && targetWidth_ > targetHeight_)))
+  if (!small &&
+      ((w > h && targetWidth_ < targetHeight_) || (w < h && targetWidth_ > targetHeight_)))
     std::swap(targetWidth_, targetHeight_);
   if (kind_ == kImgTypeJpeg && small) {
     fitExif_ = options->fitExif != 0;
@@ -207,8 +208,8 @@ int32_t CTEImageTG::Begin(const TGRequest* request, const TGOptions* options) {
       const uint32_t nativeCode = PixFmtIdToCode(nativeId);
       if (st == kSysOk && nativeId == 25 && (pngPaletteAlpha_ || gifTransparency_)) {
         int32_t bytes = 0;
-        palettePath_ = ImgDecGetProp(session_, kImgPropPaletteSize, &bytes, 4) == kSysOk &&
-                       bytes > 0;
+        palettePath_ =
+            ImgDecGetProp(session_, kImgPropPaletteSize, &bytes, 4) == kSysOk && bytes > 0;
         if (palettePath_) {
           paletteBytes_ = std::max(bytes, 1024);
           std::free(palette_);
@@ -417,8 +418,8 @@ int32_t CTEImageTG::Step() {
     const int32_t chromaLine = HalfHeightChroma(f->format) ? currentLine_ / 2 : currentLine_;
     for (int i = 0; i < 3; ++i)
       if (f->planes[i])
-        planes[i] = f->planes[i] + static_cast<size_t>(i ? chromaLine : currentLine_) *
-                                       f->strides[i];
+        planes[i] =
+            f->planes[i] + static_cast<size_t>(i ? chromaLine : currentLine_) * f->strides[i];
     int32_t first = 0, count = band;
     if (st == kSysOk) st = ImgDecDecodeFrame(session_, planes, f->strides, &first, &count);
     if (st == kSysOk && count <= 0) st = kImgReadFailed;
@@ -619,6 +620,5 @@ int32_t TGFactory(SysCompMgr* manager, void** object) {
 
 int32_t TGRegister(SysCompMgr* manager) {
   if (!manager) return 2;
-  return SysCompMgrRegister(manager, kClassThumbGenerator, kTypeThumbGenerator, 255, 3,
-                            &TGFactory);
+  return SysCompMgrRegister(manager, kClassThumbGenerator, kTypeThumbGenerator, 255, 3, &TGFactory);
 }

@@ -20,9 +20,9 @@ using exiftest::App1;
 using exiftest::App1At;
 using exiftest::Bytes;
 using exiftest::Ifd0;
-using exiftest::TagValue;
 using exiftest::T16;
 using exiftest::T32;
+using exiftest::TagValue;
 
 class ExifMeta : public exiftest::PhotoTest {
  protected:
@@ -54,10 +54,9 @@ GpsExifRecord Position(double lat, double lon, double alt) {
 }
 
 double Degrees(const ExifGpsInfo& g, bool latitude) {
-  const double v = latitude ? g.latitudeDegrees + g.latitudeMinutes / 60.0 +
-                                  g.latitudeSeconds / 3600.0
-                            : g.longitudeDegrees + g.longitudeMinutes / 60.0 +
-                                  g.longitudeSeconds / 3600.0;
+  const double v =
+      latitude ? g.latitudeDegrees + g.latitudeMinutes / 60.0 + g.latitudeSeconds / 3600.0
+               : g.longitudeDegrees + g.longitudeMinutes / 60.0 + g.longitudeSeconds / 3600.0;
   const int32_t ref = latitude ? g.latitudeRef : g.longitudeRef;
   return ref == 'S' || ref == 'W' ? -v : v;
 }
@@ -115,8 +114,10 @@ TEST_F(ExifMeta, GeotagsReadBackByTheTools) {
   struct Case {
     const char* kind;
     double lat, lon, alt;
-  } cases[] = {{"plain", 48.8583, 2.2945, 35},    {"camera", -33.8568, 151.2153, -12},
-               {"gps", 61.5, -149.75, 0},          {"camera", 0.0005, -0.0005, 8848},
+  } cases[] = {{"plain", 48.8583, 2.2945, 35},
+               {"camera", -33.8568, 151.2153, -12},
+               {"gps", 61.5, -149.75, 0},
+               {"camera", 0.0005, -0.0005, 8848},
                {"gps", -10.25, 20.5, -400}};
   const bool exiftool = HaveTool("exiftool");
   const bool exiv2 = HaveTool("exiv2");
@@ -147,9 +148,10 @@ TEST_F(ExifMeta, GeotagsReadBackByTheTools) {
     SysMemFree(nullptr, back.dateText);
     ExifReleaseGpsInfo(&back);
 
-    std::istringstream tool(Tool("exiftool -n -s3 -GPSLatitude -GPSLongitude -GPSAltitude "
-                                 "-GPSLatitudeRef -GPSLongitudeRef -GPSAltitudeRef " +
-                                 Host(name)));
+    std::istringstream tool(
+        Tool("exiftool -n -s3 -GPSLatitude -GPSLongitude -GPSAltitude "
+             "-GPSLatitudeRef -GPSLongitudeRef -GPSAltitudeRef " +
+             Host(name)));
     double lat = 0, lon = 0, alt = 0;
     std::string latRef, lonRef;
     int altRef = -1;
@@ -210,7 +212,8 @@ TEST_F(ExifMeta, AddingTheGpsIfdMovesIfd0AndTheExifIfd) {
   EXPECT_EQ(ifd1After, ifd1Before + grown);
   EXPECT_EQ(TagValue(b, 10 + ifd1After, 513), thumbBefore + grown);
   // The thumbnail's bytes are where its offset says.
-  EXPECT_TRUE(std::equal(a.begin() + 10 + thumbBefore, a.end(), b.begin() + 10 + thumbBefore + grown));
+  EXPECT_TRUE(
+      std::equal(a.begin() + 10 + thumbBefore, a.end(), b.begin() + 10 + thumbBefore + grown));
 }
 
 TEST_F(ExifMeta, RemovingLatitudeCutsTwoEntriesAndTheirData) {
@@ -411,45 +414,56 @@ TEST_F(ExifMeta, MalformedBlocksAreRefusedOrReadAsAbsent) {
     int32_t read;   // ExifReadGpsFromFile
     bool latitude;  // read back
   };
-  const Bytes rational = {0, 0, 0, 10, 0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0x75, 0x30, 0, 0, 3, 0xE8};
+  const Bytes rational = {0, 0, 0, 10, 0, 0, 0,    1,    0, 0, 0, 20,
+                          0, 0, 0, 1,  0, 0, 0x75, 0x30, 0, 0, 3, 0xE8};
   const Case cases[] = {
       // IFD0 count far past the segment.
-      {"ifd0 count", [] {
+      {"ifd0 count",
+       [] {
          Bytes s = Crafted({{271, 2, 4, 0x41424300}}, {});
          s[18] = 0xFF, s[19] = 0xFF;
          return s;
-       }(), 1, 1, false},
+       }(),
+       1, 1, false},
       // IFD0 beyond the segment.
-      {"ifd0 offset", [] {
+      {"ifd0 offset",
+       [] {
          Bytes s = Crafted({}, {});
          s[14] = 0x7F;
          return s;
-       }(), 1, 1, false},
+       }(),
+       1, 1, false},
       // IFD0 in the segment's last two bytes: no room for its next word.
-      {"ifd0 at the end", [] {
+      {"ifd0 at the end",
+       [] {
          Bytes s = Crafted({}, {});
          s[17] = static_cast<uint8_t>(s.size() - 10 - 2);
          return s;
-       }(), 1, 1, false},
+       }(),
+       1, 1, false},
       // GPS IFD pointer past the segment.
       {"gps pointer", Crafted({{gps, 4, 1, 0x10000}}, {}), 1, 0, false},
       // GPS IFD count past the segment.
-      {"gps count", [&] {
+      {"gps count",
+       [&] {
          Bytes s = Crafted({{gps, 4, 1, 26}}, GpsBlock({{1, 2, 2, 0x4E000000}}, {0xFF}));
          s[36] = 0x01;  // 257 entries
          return s;
-       }(), 1, 0, false},
+       }(),
+       1, 0, false},
       // Latitude rationals past the segment.
-      {"gps value", Crafted({{gps, 4, 1, 26}},
-                            GpsBlock({{1, 2, 2, 0x4E000000}, {2, 5, 3, 0xFFF0}}, rational)),
+      {"gps value",
+       Crafted({{gps, 4, 1, 26}}, GpsBlock({{1, 2, 2, 0x4E000000}, {2, 5, 3, 0xFFF0}}, rational)),
        0, 0, false},
       // A sound one for contrast: latitude 10 20 30 N.
-      {"sound", Crafted({{gps, 4, 1, 26}},
-                        GpsBlock({{1, 2, 2, 0x4E000000}, {2, 5, 3, 26 + 2 + 24}}, rational)),
+      {"sound",
+       Crafted({{gps, 4, 1, 26}},
+               GpsBlock({{1, 2, 2, 0x4E000000}, {2, 5, 3, 26 + 2 + 24}}, rational)),
        0, 0, true},
       // Reference letter 'X': no latitude.
-      {"letter", Crafted({{gps, 4, 1, 26}},
-                         GpsBlock({{1, 2, 2, 0x58000000}, {2, 5, 3, 26 + 2 + 24}}, rational)),
+      {"letter",
+       Crafted({{gps, 4, 1, 26}},
+               GpsBlock({{1, 2, 2, 0x58000000}, {2, 5, 3, 26 + 2 + 24}}, rational)),
        0, 0, false},
       // Exif IFD pointer past the segment.
       {"exif pointer", Crafted({{34665, 4, 1, 0x4000}}, {}), 1, 4, false},

@@ -68,11 +68,12 @@ inline int32_t Exiftool(const std::string& args, const std::string& path) {
 // Ten IFD0 entries (with the Exif IFD pointer), a DateTimeOriginal and an
 // IFD1 thumbnail of the given file.
 inline int32_t AddCameraExif(const std::string& path, const std::string& thumbPath) {
-  return Exiftool("-Make=Trekker -Model=T1 -Software=fw1 -Artist=me "
-                  "-ModifyDate='2026:01:02 03:04:05' -DateTimeOriginal='2026:01:02 03:04:05' "
-                  "'-ThumbnailImage<=" +
-                      thumbPath + "'",
-                  path);
+  return Exiftool(
+      "-Make=Trekker -Model=T1 -Software=fw1 -Artist=me "
+      "-ModifyDate='2026:01:02 03:04:05' -DateTimeOriginal='2026:01:02 03:04:05' "
+      "'-ThumbnailImage<=" +
+          thumbPath + "'",
+      path);
 }
 
 // The position of the first APP1 in the bytes (0 when none before DQT).

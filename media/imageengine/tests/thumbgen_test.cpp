@@ -42,8 +42,8 @@ class ThumbGen : public exiftest::PhotoTest {
     int32_t begin = -1, last = -1, steps = 0;
     TGResult result{};
   };
-  Run Make(const Bytes& file, uint32_t format, int32_t w, int32_t h, TGOptions options = {16, 0, 0, 1},
-           int32_t keepAlpha = 0) {
+  Run Make(const Bytes& file, uint32_t format, int32_t w, int32_t h,
+           TGOptions options = {16, 0, 0, 1}, int32_t keepAlpha = 0) {
     Run r;
     CTEImageTG g(manager_);
     const TGRequest request{nullptr, Stream(file), format, w, h, 0, keepAlpha};
@@ -82,9 +82,9 @@ TEST_F(ThumbGen, PortraitPhotoInALandscapeBoxTurnsTheBox) {
     int w, h, bw, bh;
     bool small;
     int ow, oh;
-  } cases[] = {{96, 128, 100, 75, false, 75, 100},  {128, 96, 75, 100, false, 100, 75},
-               {96, 128, 100, 75, true, 56, 75},    {64, 64, 100, 75, false, 64, 64},
-               {200, 100, 50, 50, false, 50, 25},   {33, 17, 100, 75, false, 33, 17}};
+  } cases[] = {{96, 128, 100, 75, false, 75, 100}, {128, 96, 75, 100, false, 100, 75},
+               {96, 128, 100, 75, true, 56, 75},   {64, 64, 100, 75, false, 64, 64},
+               {200, 100, 50, 50, false, 50, 25},  {33, 17, 100, 75, false, 33, 17}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " in " << c.bw << "x" << c.bh);
     Run r = Make(exiftest::Photo(c.w, c.h), kRgb565, c.bw, c.bh, {16, 0, c.small, 1});
@@ -212,7 +212,8 @@ TEST_F(ThumbGen, CorruptExifThumbnailFallsBackToThePhoto) {
   Bytes cut = Get("cam.jpg");
   const Bytes seg = exiftest::App1(cut);
   const size_t app1 = exiftest::App1At(cut);
-  const size_t ifd1 = 10 + exiftest::T32(seg, exiftest::Ifd0(seg) + 2 + 12 * exiftest::T16(seg, exiftest::Ifd0(seg)));
+  const size_t ifd1 = 10 + exiftest::T32(seg, exiftest::Ifd0(seg) + 2 +
+                                                  12 * exiftest::T16(seg, exiftest::Ifd0(seg)));
   const uint32_t n = exiftest::T16(seg, ifd1);
   for (uint32_t i = 0; i < n; ++i) {
     const size_t e = app1 + ifd1 + 2 + 12 * i;
@@ -248,11 +249,12 @@ TEST(ThumbGenNames, FilesKindsAndExtensions) {
   struct Case {
     const char16_t* path;
     int32_t status, supported;
-  } cases[] = {{u"/a/b.JPG", 0, 1},   {u"x.jpeg", 0, 1},  {u"x.Png", 0, 1},
-               {u"x.wbmp", 0, 1},     {u"x.gif", 0, 1},   {u"x.bmp", 0, 1},
-               {u"x.jpe", 0, 0},      {u"x.tiff", 0, 0},  {u"nodot", 2, 0},
-               {u"", 2, 0},           {u"x.jpg.txt", 0, 0},
-               {u"x.jpgaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 0, 0}};
+  } cases[] = {{u"/a/b.JPG", 0, 1},  {u"x.jpeg", 0, 1},
+               {u"x.Png", 0, 1},     {u"x.wbmp", 0, 1},
+               {u"x.gif", 0, 1},     {u"x.bmp", 0, 1},
+               {u"x.jpe", 0, 0},     {u"x.tiff", 0, 0},
+               {u"nodot", 2, 0},     {u"", 2, 0},
+               {u"x.jpg.txt", 0, 0}, {u"x.jpgaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 0, 0}};
   for (const Case& c : cases) {
     int32_t out = 7;
     EXPECT_EQ(CTEImageTG::IsFileSupported(c.path, &out), c.status);

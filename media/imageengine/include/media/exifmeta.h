@@ -44,8 +44,7 @@ constexpr int32_t kExifNoMemory = 8;
 
 // Fills the record from degrees and metres as the navigation link does:
 // whole arc-seconds, 'S' / 'W' for negative angles, the altitude truncated.
-void GpsExifFromDegrees(double latitude, double longitude, double altitude,
-                        GpsExifRecord* record);
+void GpsExifFromDegrees(double latitude, double longitude, double altitude, GpsExifRecord* record);
 
 // The first Exif APP1 segment (marker 0xFFE1, "Exif" 0 0) before the
 // quantisation tables: 0 with the file position of its marker; 1 not a
@@ -77,8 +76,7 @@ int32_t ExifRemoveGpsField(const WCHAR* path, int32_t tag);
 // photo's new bytes in *out (malloc'ed, free with std::free) on 0.
 // operation: 0 write GPS, 1 remove APP1, 2 remove GPS IFD, 3 remove field.
 int32_t ExifRewriteBytes(const uint8_t* photo, int32_t size, int32_t operation,
-                         const GpsExifRecord* record, int32_t tag, uint8_t** out,
-                         int32_t* outSize);
+                         const GpsExifRecord* record, int32_t tag, uint8_t** out, int32_t* outSize);
 
 // The component's entries: 0 answers 2, 1 close, 2 class id, 3 version
 // (1.5.0 "03262007"), 4..10 the operations above in header order.
