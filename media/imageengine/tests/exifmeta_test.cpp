@@ -169,11 +169,31 @@ TEST_F(ExifMeta, GeotagsReadBackByTheTools) {
 
     if (exiv2) {
       const std::string pv = Tool("exiv2 -pv " + Host(name) + " 2>&1");
-      std::ostringstream want;
-      want << r.gps.latitudeDegrees << "/1 " << r.gps.latitudeMinutes << "/1 "
-           << r.gps.latitudeSeconds * 1000 << "/1000";
-      EXPECT_NE(pv.find(want.str()), std::string::npos) << pv;
-      EXPECT_NE(pv.find("GPSLongitudeRef"), std::string::npos);
+      // The value column of the line naming the tag (first match).
+      auto value = [&](const std::string& tag) {
+        std::istringstream lines(pv);
+        for (std::string line; std::getline(lines, line);) {
+          std::istringstream words(line);
+          std::string id, group, t, type, count, rest;
+          words >> id >> group >> t >> type >> count;
+          if (t != tag) continue;
+          std::getline(words, rest);
+          return rest.substr(rest.find_first_not_of(' '));
+        }
+        return std::string("(none)");
+      };
+      auto dms = [](int32_t d, int32_t m, int32_t sec) {
+        return std::to_string(d) + "/1 " + std::to_string(m) + "/1 " + std::to_string(sec * 1000) +
+               "/1000";
+      };
+      EXPECT_EQ(value("GPSLatitude"),
+                dms(r.gps.latitudeDegrees, r.gps.latitudeMinutes, r.gps.latitudeSeconds));
+      EXPECT_EQ(value("GPSLongitude"),
+                dms(r.gps.longitudeDegrees, r.gps.longitudeMinutes, r.gps.longitudeSeconds));
+      EXPECT_EQ(value("GPSLatitudeRef"), std::string(1, static_cast<char>(r.gps.latitudeRef)));
+      EXPECT_EQ(value("GPSLongitudeRef"), std::string(1, static_cast<char>(r.gps.longitudeRef)));
+      EXPECT_EQ(value("GPSAltitude"), std::to_string(std::abs(r.gps.altitude)) + "/1");
+      EXPECT_EQ(value("GPSAltitudeRef"), std::to_string(altRef));
       EXPECT_EQ(pv.find("rror"), std::string::npos) << pv;
     }
     if (djpeg) {
