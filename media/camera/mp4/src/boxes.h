@@ -342,7 +342,7 @@ class CSampleSizeBox : public CBlockListBox {
 
  protected:
   int32_t WriteHeader(uint32_t size) override;
-  bool WritesEntries() const override { return entries > 0 && sampleSize == 0; }
+  bool WritesEntries() const override { return entries > 0 && !allEqual; }
   friend class CTrackBox;
 };
 

@@ -148,7 +148,7 @@ inline bool HaveTool(const std::string& tool) {
 
 // Runs a shell command; answers its standard output (stderr joined when
 // asked).
-inline std::string Run(const std::string& command, bool withStderr = false) {
+inline std::string Shell(const std::string& command, bool withStderr = false) {
   std::string full = command + (withStderr ? " 2>&1" : " 2>/dev/null");
   std::string out;
   if (FILE* p = ::popen(full.c_str(), "r")) {
