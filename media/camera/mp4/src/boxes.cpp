@@ -262,8 +262,8 @@ CEditListBox::~CEditListBox() { SysMemFree(nullptr, entries); }
 
 int32_t CEditListBox::Append(uint32_t movieStart, uint32_t duration, uint32_t mediaTime) {
   if (count == capacity) {
-    auto* grown = static_cast<EditEntry*>(
-        SysMemAlloc(nullptr, sizeof(EditEntry) * size_t(capacity + 64)));
+    auto* grown =
+        static_cast<EditEntry*>(SysMemAlloc(nullptr, sizeof(EditEntry) * size_t(capacity + 64)));
     if (!grown) return kMp4NoMemory;
     if (entries) SysMemCopy(grown, entries, sizeof(EditEntry) * count);
     SysMemFree(nullptr, entries);
@@ -377,9 +377,12 @@ int32_t CMediaInfoBox::Prepare(uint32_t kind, uint32_t entryType, SysFile* file)
   if (!dinf) return kMp4ChildFailed;
   AddChild(dinf);
   CBox* header = nullptr;
-  if (kind == FourCC("vide")) header = new (std::nothrow) CVideoMediaHeaderBox(stream);
-  else if (kind == FourCC("soun")) header = new (std::nothrow) CSoundMediaHeaderBox(stream);
-  else if (kind == FourCC("text")) header = new (std::nothrow) CTextMediaHeaderBox(stream);
+  if (kind == FourCC("vide"))
+    header = new (std::nothrow) CVideoMediaHeaderBox(stream);
+  else if (kind == FourCC("soun"))
+    header = new (std::nothrow) CSoundMediaHeaderBox(stream);
+  else if (kind == FourCC("text"))
+    header = new (std::nothrow) CTextMediaHeaderBox(stream);
   if (kind == FourCC("vide") || kind == FourCC("soun") || kind == FourCC("text")) {
     if (!header) return kMp4ChildFailed;
     AddChild(header);

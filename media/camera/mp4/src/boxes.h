@@ -14,10 +14,10 @@ namespace mp4 {
 
 constexpr uint32_t FourCC(const char (&s)[5]) { return Mp4FourCC(s); }
 
-#define MP4_TRY(expr)             \
-  do {                            \
-    const int32_t rc_ = (expr);   \
-    if (rc_ != 0) return rc_;     \
+#define MP4_TRY(expr)           \
+  do {                          \
+    const int32_t rc_ = (expr); \
+    if (rc_ != 0) return rc_;   \
   } while (0)
 
 // Write-behind buffer over the output file; a buffer that fills is written

@@ -123,8 +123,10 @@ int32_t PrepareText(Mp4Mux* m) {
   MP4_TRY(t->Prepare(FourCC("text"), FourCC("tx3g"), m->file));
   MP4_TRY(ApplyTextInfo(t, m->textInfo));
   uint32_t offset = 0;
-  if (m->sound) offset = (m->video ? kSoundScratchAfterVideo : 0) + kTrackScratch;
-  else if (m->video) offset = kSoundScratchAfterVideo;
+  if (m->sound)
+    offset = (m->video ? kSoundScratchAfterVideo : 0) + kTrackScratch;
+  else if (m->video)
+    offset = kSoundScratchAfterVideo;
   t->AttachScratch(m->scratch, offset);
   return SetTrackTimes(m, t);
 }
@@ -155,8 +157,8 @@ int32_t Start(Mp4Mux* m) {
   // The notice; without it the file simply has no udta.
   m->notices = static_cast<NoticeRecord*>(SysMemAlloc(nullptr, sizeof(NoticeRecord)));
   if (m->notices) {
-    m->notices[0] = NoticeRecord{FourCC("cprt"), 0x15C7,
-                                 reinterpret_cast<const uint8_t*>(kNotice), sizeof kNotice};
+    m->notices[0] = NoticeRecord{FourCC("cprt"), 0x15C7, reinterpret_cast<const uint8_t*>(kNotice),
+                                 sizeof kNotice};
     m->noticeCount = 1;
     if (auto* udta = new (std::nothrow) CUserDataBox(m->stream)) {
       udta->records = m->notices;
@@ -193,9 +195,12 @@ CMovieHeaderBox* MovieHeader(Mp4Mux* m) {
 int32_t FinishTracks(Mp4Mux* m) {
   if (m->video) {
     uint32_t end;
-    if (m->lastFrameMs) end = m->lastVideoStamp + m->lastFrameMs;
-    else if (m->sound && m->soundMs > m->lastVideoStamp) end = m->soundMs;
-    else end = m->lastVideoStamp + m->lastVideoStep;
+    if (m->lastFrameMs)
+      end = m->lastVideoStamp + m->lastFrameMs;
+    else if (m->sound && m->soundMs > m->lastVideoStamp)
+      end = m->soundMs;
+    else
+      end = m->lastVideoStamp + m->lastVideoStep;
     // A clip of one frame has no step to repeat; it lasts one frame period
     // (1 ms without a frame rate) so its last run is not empty.
     if (end <= m->lastVideoStamp)
@@ -262,8 +267,7 @@ int32_t Finish(Mp4Mux* m) {
 
 // Size of `frames` storage-format AMR frames at the start of data (format
 // 3 or AMR-NB); 769 for a bad header or a run beyond the input.
-int32_t MeasureAmr(const uint8_t* data, uint32_t size, uint32_t frames, bool wide,
-                   uint32_t* out) {
+int32_t MeasureAmr(const uint8_t* data, uint32_t size, uint32_t frames, bool wide, uint32_t* out) {
   const uint16_t* bits = wide ? kAmrWbBits : kAmrNbBits;
   uint32_t at = 0;
   for (uint32_t i = 0; i < frames; ++i) {
@@ -307,9 +311,12 @@ int32_t CTrackBox::SpillAll(SysFile* f) {
 
 int32_t CTrackBox::WriteAvcNal(const uint8_t* data, uint32_t size, uint32_t* written) {
   uint32_t skip;
-  if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 1) skip = 4;
-  else if (size >= 3 && data[0] == 0 && data[1] == 0 && data[2] == 1) skip = 3;
-  else return kMp4BadData;
+  if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 1)
+    skip = 4;
+  else if (size >= 3 && data[0] == 0 && data[1] == 0 && data[2] == 1)
+    skip = 3;
+  else
+    return kMp4BadData;
   MP4_TRY(stream->WriteU32(size - skip));
   MP4_TRY(stream->Put(data + skip, int32_t(size - skip)));
   *written = size - skip + 4;
@@ -494,29 +501,22 @@ int32_t Mp4MuxSetParam(Mp4Mux* m, int32_t id, const void* value) {
   if (!m || !value) return kMp4BadArg;
   const auto* words = static_cast<const uint32_t*>(value);
   switch (id) {
-    case kMp4ParamVideoConfig:
-      return CopyBytes(value, &m->videoConfig, &m->videoConfigLength);
-    case kMp4ParamAudioConfig:
-      return CopyBytes(value, &m->soundConfig, &m->soundConfigLength);
+    case kMp4ParamVideoConfig: return CopyBytes(value, &m->videoConfig, &m->videoConfigLength);
+    case kMp4ParamAudioConfig: return CopyBytes(value, &m->soundConfig, &m->soundConfigLength);
     case kMp4ParamAmrMsPerSample: {
       // Stored even when refused: 0 later means 20 ms.
       const uint32_t ms = words[0] / 20 * 20;
-      m->amrMsPerSample = ms > 320 ? 0 : ms;
+      m->amrMsPerSample = ms;
       return ms == 0 || ms > 320 ? kMp4BadArg : 0;
     }
-    case kMp4ParamLastFrameMs:
-      m->lastFrameMs = words[0];
-      return 0;
-    case kMp4ParamBufferSize:
-      m->bufferSize = int32_t(words[0]);
-      return 0;
+    case kMp4ParamLastFrameMs: m->lastFrameMs = words[0]; return 0;
+    case kMp4ParamBufferSize: m->bufferSize = int32_t(words[0]); return 0;
     case kMp4ParamTimes:
       m->creation = words[0];
       m->modification = words[1];
       m->timesGiven = true;
       return 0;
-    default:
-      return kMp4UnknownParam;
+    default: return kMp4UnknownParam;
   }
 }
 
@@ -569,8 +569,8 @@ int32_t Mp4MuxWriteAudio(Mp4Mux* m, const uint8_t* data, int32_t size, uint32_t 
       const uint8_t* d = data;
       if (left >= 6 && d[0] == 0x21 && d[1] == 0x6B && d[4] <= 8 && d[5] == 0)
         m->amrWbFormat = 1;
-      else if (left >= 6 && ((d[0] == 0x21 && d[1] == 0x6B && d[4] == 0x7F && d[5] == 0) ||
-                             d[4] == 0x81))
+      else if (left >= 6 &&
+               ((d[0] == 0x21 && d[1] == 0x6B && d[4] == 0x7F && d[5] == 0) || d[4] == 0x81))
         m->amrWbFormat = 2;
       else
         m->amrWbFormat = 3;

@@ -15,8 +15,8 @@ bool IsVisual(uint32_t t) {
   return t == FourCC("avc1") || t == FourCC("mp4v") || t == FourCC("s263");
 }
 bool IsSound(uint32_t t) {
-  return t == FourCC("mp4a") || t == FourCC("mp3a") || t == FourCC("sqcp") ||
-         t == FourCC("samr") || t == FourCC("sawb") || t == FourCC("sevc");
+  return t == FourCC("mp4a") || t == FourCC("mp3a") || t == FourCC("sqcp") || t == FourCC("samr") ||
+         t == FourCC("sawb") || t == FourCC("sevc");
 }
 
 // Descriptor length field: one byte up to 127, else the four-byte
@@ -42,27 +42,26 @@ EsdLayout EsdFor(uint32_t L) {
   return e;
 }
 
-const uint8_t kMp3aDescriptors[] = {0x03, 0x80, 0x80, 0x80, 0x1B, 0x00, 0x00, 0x00, 0x04, 0x80,
-                                    0x80, 0x80, 0x0D, 0x69, 0x15, 0x00, 0x01, 0xA3, 0x00, 0x01,
-                                    0x09, 0xD8, 0x00, 0x00, 0xF7, 0xE6, 0x06, 0x80, 0x80, 0x80,
-                                    0x01, 0x02};
+const uint8_t kMp3aDescriptors[] = {
+    0x03, 0x80, 0x80, 0x80, 0x1B, 0x00, 0x00, 0x00, 0x04, 0x80, 0x80, 0x80, 0x0D, 0x69, 0x15, 0x00,
+    0x01, 0xA3, 0x00, 0x01, 0x09, 0xD8, 0x00, 0x00, 0xF7, 0xE6, 0x06, 0x80, 0x80, 0x80, 0x01, 0x02};
 static_assert(sizeof(kMp3aDescriptors) == 32);
 
 // QCELP-13K: ES, decoder configuration and a QCP 'fmt ' chunk (RFC 3625).
 const uint8_t kSqcpPayload[194] = {
-    0x00, 0x00, 0x00, 0x00, 0x03, 0x81, 0x3B, 0x00, 0x00, 0x10, 0x04, 0x81, 0x32, 0xE1, 0x15, 0x00,
-    0x10, 0x00, 0x00, 0x00, 0x36, 0xB0, 0x00, 0x00, 0x36, 0xB0, 0x05, 0x81, 0x22, 0x51, 0x4C, 0x43,
-    0x4D, 0x66, 0x6D, 0x74, 0x20, 0x96, 0x00, 0x00, 0x00, 0x01, 0x00, 0x41, 0x6D, 0x7F, 0x5E, 0x15,
-    0xB1, 0xD0, 0x11, 0xBA, 0x91, 0x00, 0x80, 0x5F, 0xB4, 0xB9, 0x7E, 0x01, 0x00, 0x51, 0x63, 0x65,
-    0x6C, 0x70, 0x20, 0x31, 0x34, 0x4B, 0x20, 0x66, 0x69, 0x78, 0x65, 0x64, 0x20, 0x72, 0x61, 0x74,
-    0x65, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB0, 0x36, 0x23, 0x00, 0xA0, 0x00, 0x40, 0x1F, 0x10, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06,
-    0x01, 0x02};
+    0x00, 0x00, 0x00, 0x00, 0x03, 0x81, 0x3B, 0x00, 0x00, 0x10, 0x04, 0x81, 0x32, 0xE1, 0x15,
+    0x00, 0x10, 0x00, 0x00, 0x00, 0x36, 0xB0, 0x00, 0x00, 0x36, 0xB0, 0x05, 0x81, 0x22, 0x51,
+    0x4C, 0x43, 0x4D, 0x66, 0x6D, 0x74, 0x20, 0x96, 0x00, 0x00, 0x00, 0x01, 0x00, 0x41, 0x6D,
+    0x7F, 0x5E, 0x15, 0xB1, 0xD0, 0x11, 0xBA, 0x91, 0x00, 0x80, 0x5F, 0xB4, 0xB9, 0x7E, 0x01,
+    0x00, 0x51, 0x63, 0x65, 0x6C, 0x70, 0x20, 0x31, 0x34, 0x4B, 0x20, 0x66, 0x69, 0x78, 0x65,
+    0x64, 0x20, 0x72, 0x61, 0x74, 0x65, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0xB0, 0x36, 0x23, 0x00, 0xA0, 0x00, 0x40, 0x1F, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x01, 0x02};
 
 }  // namespace
 
@@ -86,11 +85,16 @@ int32_t CESDBox::SetDecoderSpecificInfo(const uint8_t* bytes, uint32_t length, b
 
 int32_t CESDBox::GetSize(uint32_t* outSize, SysFile*, bool) {
   if (!outSize) return kMp4BadArg;
-  if (entry == FourCC("mp3a")) *outSize = 44;
-  else if (entry == FourCC("sqcp")) *outSize = 202;
-  else if (entry == FourCC("mp4v") && !given) *outSize = 65;
-  else if (entry == FourCC("mp4a") && !info) *outSize = EsdFor(2).total;
-  else *outSize = EsdFor(infoLength).total;
+  if (entry == FourCC("mp3a"))
+    *outSize = 44;
+  else if (entry == FourCC("sqcp"))
+    *outSize = 202;
+  else if (entry == FourCC("mp4v") && !given)
+    *outSize = 65;
+  else if (entry == FourCC("mp4a") && !info)
+    *outSize = EsdFor(2).total;
+  else
+    *outSize = EsdFor(infoLength).total;
   return 0;
 }
 
@@ -108,9 +112,9 @@ int32_t CESDBox::Write(uint32_t* outSize, SysFile* file) {
     // The raw first bytes of the stream. A stream that starts at its video
     // object gets the sequence and visual object headers in front, and the
     // muxer cut the 18 bytes taken here from the first sample.
-    static const uint8_t head[] = {0x03, 0x33, 0x00, 0x00, 0x00, 0x04, 0x2B, 0x20, 0x11, 0x00,
-                                   0x05, 0xD3, 0x00, 0x00, 0x5A, 0x00, 0x00, 0x00, 0x5A, 0x00,
-                                   0x05, 0x1C};
+    static const uint8_t head[] = {0x03, 0x33, 0x00, 0x00, 0x00, 0x04, 0x2B, 0x20,
+                                   0x11, 0x00, 0x05, 0xD3, 0x00, 0x00, 0x5A, 0x00,
+                                   0x00, 0x00, 0x5A, 0x00, 0x05, 0x1C};
     uint8_t raw[28] = {};
     if (info) SysMemCopy(raw, info, infoLength < 28 ? infoLength : 28);
     static const uint8_t vos[] = {0x00, 0x00, 0x01, 0xB0, 0x03, 0x00, 0x00, 0x01, 0xB5, 0x09};
@@ -215,8 +219,10 @@ int32_t CAVCSpecificBox::SetParameterSets(const uint8_t* buf, uint32_t length) {
       return;
     }
     SysMemCopy(set.bytes, buf + s.begin, set.length);
-    if (s.isSps) sps[spsCount++] = set;
-    else pps[ppsCount++] = set;
+    if (s.isSps)
+      sps[spsCount++] = set;
+    else
+      pps[ppsCount++] = set;
   });
   if (failed) {
     Free();
@@ -286,14 +292,17 @@ CSampleDescriptionBox::~CSampleDescriptionBox() {
 int32_t CSampleDescriptionBox::Prepare(uint32_t kind, uint32_t entry, SysFile* file) {
   entryType = entry;
   CBox* child = nullptr;
-  if (entry == FourCC("avc1")) child = new (std::nothrow) CAVCSpecificBox(stream);
+  if (entry == FourCC("avc1"))
+    child = new (std::nothrow) CAVCSpecificBox(stream);
   else if (entry == FourCC("mp4v") || entry == FourCC("mp4a") || entry == FourCC("mp3a") ||
            entry == FourCC("sqcp"))
     child = new (std::nothrow) CESDBox(stream, entry);
-  else if (entry == FourCC("s263")) child = new (std::nothrow) CH263SpecificBox(stream);
+  else if (entry == FourCC("s263"))
+    child = new (std::nothrow) CH263SpecificBox(stream);
   else if (entry == FourCC("samr") || entry == FourCC("sawb"))
     child = new (std::nothrow) CAMRSpecificBox(stream);
-  else if (entry != FourCC("sevc") && entry != FourCC("tx3g")) return kMp4BadArg;
+  else if (entry != FourCC("sevc") && entry != FourCC("tx3g"))
+    return kMp4BadArg;
   const bool wantsChild = entry != FourCC("sevc") && entry != FourCC("tx3g");
   if (wantsChild && !child) return kMp4NoMemory;
   if (child) AddChild(child);
@@ -315,9 +324,12 @@ int32_t CSampleDescriptionBox::EntrySize(uint32_t* out, SysFile* file, bool fina
     return 0;
   }
   uint32_t base;
-  if (IsVisual(entryType)) base = 86;
-  else if (IsSound(entryType)) base = 36;
-  else return kMp4BadArg;
+  if (IsVisual(entryType))
+    base = 86;
+  else if (IsSound(entryType))
+    base = 36;
+  else
+    return kMp4BadArg;
   if (entryType == FourCC("avc1") && !FindChild(nullptr, FourCC("avcC"))) return kMp4MissingBox;
   uint32_t children = 0;
   for (CBox* c = first; c; c = c->next) {
@@ -356,8 +368,8 @@ int32_t CSampleDescriptionBox::WriteVisual(uint32_t size) {
 }
 
 int32_t CSampleDescriptionBox::WriteSound(uint32_t size) {
-  const bool aac = entryType == FourCC("mp4a") || entryType == FourCC("mp3a") ||
-                   entryType == FourCC("sqcp");
+  const bool aac =
+      entryType == FourCC("mp4a") || entryType == FourCC("mp3a") || entryType == FourCC("sqcp");
   if (channels == 0) channels = 2;
   if (sampleBits == 0) sampleBits = 16;
   if (sampleRate == 0) sampleRate = (aac ? 44100u : 8000u) << 16;
@@ -382,9 +394,12 @@ int32_t CSampleDescriptionBox::WriteText() {
     uint32_t flags = 0;
     if (e.scrollIn) flags |= 0x20;
     if (e.scrollOut) flags |= 0x40;
-    if (e.scrollDirection == 1) flags |= 0x100;
-    else if (e.scrollDirection == 3) flags |= 0x180;
-    else if (e.scrollDirection == 4) flags |= 0x080;
+    if (e.scrollDirection == 1)
+      flags |= 0x100;
+    else if (e.scrollDirection == 3)
+      flags |= 0x180;
+    else if (e.scrollDirection == 4)
+      flags |= 0x080;
     if (e.continuousKaraoke) flags |= 0x800;
     if (e.vertical) flags |= 0x20000;
     if (e.fillRegion) flags |= 0x40000;
@@ -432,8 +447,10 @@ int32_t CSampleDescriptionBox::Write(uint32_t* outSize, SysFile* file) {
     *outSize = size;
     return 0;
   }
-  if (IsVisual(entryType)) MP4_TRY(WriteVisual(size - 16));
-  else MP4_TRY(WriteSound(size - 16));
+  if (IsVisual(entryType))
+    MP4_TRY(WriteVisual(size - 16));
+  else
+    MP4_TRY(WriteSound(size - 16));
   if (entryType == FourCC("mp4a")) {
     auto* esd = static_cast<CESDBox*>(FindChild(nullptr, FourCC("esds")));
     if (esd && !esd->info) {
@@ -442,7 +459,8 @@ int32_t CSampleDescriptionBox::Write(uint32_t* outSize, SysFile* file) {
                                          24000, 22050, 16000, 12000, 11025, 8000};
       const uint32_t r = sampleRate >> 16;
       uint32_t index = 11;
-      if (r >= 96000) index = 0;
+      if (r >= 96000)
+        index = 0;
       else
         for (uint32_t i = 1; i < 12; ++i)
           if (rates[i] <= r) {
@@ -481,9 +499,12 @@ uint16_t CSampleDescriptionBox::GetFontIndex(uint32_t entryIndex, uint32_t code)
   for (uint32_t i = 0; i < e.fontCount; ++i)
     if (e.fontCodes[i] == code) return uint16_t(i);
   const char* name = nullptr;
-  if (code == FourCC("seri")) name = "Serif";
-  else if (code == FourCC("sans")) name = "Sans-Serif";
-  else if (code == FourCC("mono")) name = "Monospace";
+  if (code == FourCC("seri"))
+    name = "Serif";
+  else if (code == FourCC("sans"))
+    name = "Sans-Serif";
+  else if (code == FourCC("mono"))
+    name = "Monospace";
   if (!name || e.fontCount >= 20) return 0;
   if (!e.fonts) {
     e.fonts = static_cast<TextFont*>(SysMemAlloc(nullptr, sizeof(TextFont) * 20));

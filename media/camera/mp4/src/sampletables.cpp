@@ -109,8 +109,10 @@ int32_t CSampleSizeBox::AddSampleSize(uint32_t size) {
   uint8_t* slot = nullptr;
   MP4_TRY(Reserve(&slot));
   ce::put_be32(slot, size);
-  if (entries == 1) sampleSize = size;
-  else if (size != sampleSize) allEqual = false;
+  if (entries == 1)
+    sampleSize = size;
+  else if (size != sampleSize)
+    allEqual = false;
   return 0;
 }
 

@@ -65,7 +65,8 @@ int32_t AddTextEdit(CTrackBox* t, uint32_t gapStart, uint32_t gapEnd, bool final
   CEditListBox* l = t->edts->list;
   constexpr uint32_t kEmpty = 0xFFFFFFFF;
   if (final) {
-    if (l->count) l->entries[l->count - 1].duration = gapStart - l->entries[l->count - 1].movieStart;
+    if (l->count)
+      l->entries[l->count - 1].duration = gapStart - l->entries[l->count - 1].movieStart;
     return 0;
   }
   if (l->count == 0) {
@@ -137,8 +138,8 @@ struct Writer {
   }
 };
 
-int32_t WriteTextSample(CTrackBox* t, const WCHAR* text, int32_t length,
-                        const Mp4TextAttributes& a, uint32_t* size, int64_t* offset) {
+int32_t WriteTextSample(CTrackBox* t, const WCHAR* text, int32_t length, const Mp4TextAttributes& a,
+                        uint32_t* size, int64_t* offset) {
   if (!t->mdia || !t->mdia->stsc || !t->mdia->stsd) return kMp4MissingBox;
   CSampleDescriptionBox* d = t->mdia->stsd;
   ++t->samples;
@@ -213,8 +214,8 @@ int32_t WriteTextSample(CTrackBox* t, const WCHAR* text, int32_t length,
       ++counted;
     }
   }
-  const bool boxGiven = !(a.left == e.left && a.top == e.top && a.right == e.right &&
-                          a.bottom == e.bottom);
+  const bool boxGiven =
+      !(a.left == e.left && a.top == e.top && a.right == e.right && a.bottom == e.bottom);
 
   uint8_t* utf8 = static_cast<uint8_t*>(SysMemAlloc(nullptr, 2048));
   if (!utf8) {

@@ -31,7 +31,8 @@ class Mp4Audio : public DeviceRoot {
     const Box stsz = Find(f, "moov/trak/mdia/minf/stbl/stsz");
     std::vector<uint32_t> out;
     const uint32_t common = Be32(f, stsz.at + 12), count = Be32(f, stsz.at + 16);
-    for (uint32_t i = 0; i < count; ++i) out.push_back(common ? common : Be32(f, stsz.at + 20 + 4 * i));
+    for (uint32_t i = 0; i < count; ++i)
+      out.push_back(common ? common : Be32(f, stsz.at + 20 + 4 * i));
     return out;
   }
 };
@@ -44,8 +45,11 @@ TEST_F(Mp4Audio, AmrFramesAreGroupedIntoSamples) {
     std::vector<uint32_t> sizes;  // bytes of each sample written
     uint32_t mdhdDuration;        // 8000 Hz units
   } cases[] = {
-      {"200 ms fed 20 ms at a time; the five frames left at close are dropped", 200,
-       std::vector<int>(25, 1), {320, 320}, 3200},
+      {"200 ms fed 20 ms at a time; the five frames left at close are dropped",
+       200,
+       std::vector<int>(25, 1),
+       {320, 320},
+       3200},
       {"one call of 200 ms is one sample", 200, {10}, {320}, 1600},
       {"a call across two samples splits at the sample end", 200, {7, 7, 6}, {320, 320}, 3200},
       {"without parameter 52 each 20 ms frame is a sample", 0, {3}, {32, 32, 32}, 480},
@@ -59,7 +63,8 @@ TEST_F(Mp4Audio, AmrFramesAreGroupedIntoSamples) {
     size_t next = 0;
     for (int n : c.framesPerCall) {
       Bytes in;
-      for (int k = 0; k < n; ++k, ++next) in.insert(in.end(), frames[next].begin(), frames[next].end());
+      for (int k = 0; k < n; ++k, ++next)
+        in.insert(in.end(), frames[next].begin(), frames[next].end());
       ASSERT_EQ(Mp4MuxWriteAudio(m, in.data(), int32_t(in.size()), uint32_t(20 * n)), 0);
     }
     ASSERT_EQ(Mp4MuxClose(m), 0);
@@ -111,7 +116,8 @@ TEST_F(Mp4Audio, AmrWbFileHeaderNeverReachesTheFile) {
   // Mode 2 (253 bits): 33-byte frames.
   Bytes frame(33, 0x55);
   frame[0] = 2 << 3 | 0x04;
-  Bytes in(reinterpret_cast<const uint8_t*>("#!AMR-WB\n"), reinterpret_cast<const uint8_t*>("#!AMR-WB\n") + 9);
+  Bytes in(reinterpret_cast<const uint8_t*>("#!AMR-WB\n"),
+           reinterpret_cast<const uint8_t*>("#!AMR-WB\n") + 9);
   in.insert(in.end(), frame.begin(), frame.end());
   in.insert(in.end(), frame.begin(), frame.end());
   ASSERT_EQ(Mp4MuxWriteAudio(m, in.data(), int32_t(in.size()), 40), 0);

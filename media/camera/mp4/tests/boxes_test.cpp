@@ -62,8 +62,8 @@ class Mp4Boxes : public DeviceRoot {
     if (extra) extra(m);
     int32_t first = 0;
     for (size_t i = 0; i < video.size(); ++i) {
-      const int32_t r = Mp4MuxWriteVideo(m, video[i].data(), int32_t(video[i].size()), i != 0,
-                                         uint32_t(40 * i));
+      const int32_t r =
+          Mp4MuxWriteVideo(m, video[i].data(), int32_t(video[i].size()), i != 0, uint32_t(40 * i));
       if (r && !first) first = r;
     }
     if (s.audioCodec == F("amrn")) {
@@ -82,8 +82,10 @@ class Mp4Boxes : public DeviceRoot {
       EXPECT_EQ(Mp4MuxWriteText(m, u"Hi", 2, 0, 200, &at), 0);
     }
     const int32_t closed = Mp4MuxClose(m);
-    if (rc) *rc = first ? first : closed;
-    else EXPECT_EQ(closed, 0);
+    if (rc)
+      *rc = first ? first : closed;
+    else
+      EXPECT_EQ(closed, 0);
     return Slurp("clip.mp4");
   }
   // Video frames of a hand-made MPEG-4 stream: VOS, VO, VOL, then a VOP
@@ -96,7 +98,8 @@ class Mp4Boxes : public DeviceRoot {
     return {first, Hex("000001B6 5000 1111"), Hex("000001B6 5000 2222")};
   }
   static std::vector<Bytes> H263Frames() {
-    return {Hex("0000 8002 0A00 1234 5678"), Hex("0000 8402 0A10 4444"), Hex("0000 8802 0A10 4444")};
+    return {Hex("0000 8002 0A00 1234 5678"), Hex("0000 8402 0A10 4444"),
+            Hex("0000 8802 0A10 4444")};
   }
 };
 
@@ -228,8 +231,7 @@ TEST_F(Mp4Boxes, SampleEntriesAreExact) {
        "00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 B0 00 90 00 48 00 00 00 48 "
        "00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
        "00 00 00 00 00 00 00 00 00 00 00 00 18 FF FF 00 00 00 0F 64 32 36 33 51 56 45 4B 00 0A "
-       "00"
-      },
+       "00"},
       {"MPEG-4 Visual: the 27 header bytes before the first VOP become the configuration", mp4v,
        "moov/trak/mdia/minf/stbl/stsd/mp4v/esds",
        "00 00 00 40 65 73 64 73 00 00 00 00 03 32 00 00 00 04 2A 20 11 00 05 D3 00 00 5A 00 00 "
@@ -238,12 +240,40 @@ TEST_F(Mp4Boxes, SampleEntriesAreExact) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    const Bytes f = Make(c.setup, c.setup.videoCodec == F("263 ")  ? H263Frames()
+    const Bytes f = Make(c.setup, c.setup.videoCodec == F("263 ")   ? H263Frames()
                                   : c.setup.videoCodec == F("m4vs") ? Mpeg4Frames()
                                                                     : std::vector<Bytes>{});
     const Box b = Find(f, c.path);
     ASSERT_TRUE(b.found);
     EXPECT_EQ(ToHex(b.Of(f)), c.bytes);
+  }
+}
+
+TEST_F(Mp4Boxes, OtherSoundEntriesSizesAndTypes) {
+  struct Case {
+    uint32_t codec;
+    const char* entry;  // as written
+    uint32_t stsd, child;
+    const char* childStart;
+  } cases[] = {{F("mp3 "), "mp4a", 96, 44, "00 00 00 2C 65 73 64 73 00 00 00 00 03 80 80 80 1B"},
+               {F("qcp "), "mp4a", 254, 202, "00 00 00 CA 65 73 64 73 00 00 00 00 03 81 3B"},
+               {F("evrc"), "sevc", 52, 0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Setup s;
+    s.audioCodec = c.codec;
+    const Bytes f = Make(s, {});
+    const Box stsd = Find(f, "moov/trak/mdia/minf/stbl/stsd");
+    EXPECT_EQ(stsd.size, c.stsd);
+    const auto entries = Children(f, stsd.at + 16, stsd.at + stsd.size);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, c.entry);
+    if (!c.child) continue;
+    const Bytes child(f.begin() + ptrdiff_t(entries[0].at + 36),
+                      f.begin() + ptrdiff_t(stsd.at + stsd.size));
+    ASSERT_EQ(child.size(), c.child);
+    EXPECT_EQ(ToHex(Bytes(child.begin(), child.begin() + ptrdiff_t(Hex(c.childStart).size()))),
+              c.childStart);
   }
 }
 
@@ -285,7 +315,7 @@ TEST_F(Mp4Boxes, ShortMpeg4FirstFrameIsTakenAsNoConfiguration) {
   const Bytes esds = Find(f, "moov/trak/mdia/minf/stbl/stsd/mp4v/esds").Of(f);
   EXPECT_EQ(ToHex(Bytes(esds.end() - 5, esds.end())), "05 00 06 01 02");
   EXPECT_EQ(Be32(f, Find(f, "moov/trak/mdia/minf/stbl/stsz").at + 12), first.size());
-  EXPECT_EQ(Bytes(f.begin() + 32, f.begin() + 32 + long(first.size())), first);
+  EXPECT_EQ(Bytes(f.begin() + 32, f.begin() + 32 + ptrdiff_t(first.size())), first);
 }
 
 TEST_F(Mp4Boxes, Mpeg4FirstFrameWithoutVopIsRefused) {
@@ -334,7 +364,8 @@ TEST_F(Mp4Boxes, AvcParameterSetsAndLengthPrefixedSamples) {
   EXPECT_EQ(ToHex(Bytes(f.begin() + 32, f.begin() + 32 + 21)),
             "00 00 00 05 65 88 88 88 88 00 00 00 03 41 99 99 00 00 00 03 41");
   const Bytes stsz = Find(f, "moov/trak/mdia/minf/stbl/stsz").Of(f);
-  EXPECT_EQ(ToHex(Bytes(stsz.begin() + 12, stsz.end())), "00 00 00 00 00 00 00 02 00 00 00 10 00 00 00 07");
+  EXPECT_EQ(ToHex(Bytes(stsz.begin() + 12, stsz.end())),
+            "00 00 00 00 00 00 00 02 00 00 00 10 00 00 00 07");
 }
 
 // Found while building the writer: more than 31 sequence parameter sets
@@ -393,6 +424,44 @@ TEST_F(Mp4Boxes, ArgumentErrors) {
   EXPECT_EQ(Mp4MuxWriteVideo(m, &b, 1, 0, 0), kMp4NoFile);
   EXPECT_EQ(Mp4MuxClose(m), 0);
   EXPECT_EQ(Mp4MuxClose(nullptr), kMp4BadArg);
+}
+
+TEST_F(Mp4Boxes, ShortWriteAtCloseIsReported) {
+  Mp4Mux* m = nullptr;
+  ASSERT_EQ(Mp4MuxCreate(u"\\short.3gp", &m), 0);
+  Mp4ContainerInfo c{};
+  c.hasSound = 1;
+  Mp4MuxSetContainerInfo(m, &c);
+  Mp4AudioInfo a{};
+  a.codec = F("evrc");
+  a.sampleRate = 8000;
+  Mp4MuxSetAudioInfo(m, &a);
+  const Bytes au(50, 1);
+  ASSERT_EQ(Mp4MuxWriteAudio(m, au.data(), 50, 20), 0);
+  ce::fail_file_writes_from(1);  // the stream's flush at close fails
+  EXPECT_EQ(Mp4MuxClose(m), kMp4ShortWrite);
+}
+
+TEST_F(Mp4Boxes, TimesAndFixedLastFrame) {
+  Setup s;
+  s.videoCodec = F("263 ");
+  const Bytes f = Make(s, H263Frames(), nullptr, [](Mp4Mux* m) {
+    const uint32_t times[2] = {0xC0000000, 0xC0000010}, last = 500, buffer = 100;
+    ASSERT_EQ(Mp4MuxSetParam(m, kMp4ParamTimes, times), 0);
+    ASSERT_EQ(Mp4MuxSetParam(m, kMp4ParamLastFrameMs, &last), 0);
+    ASSERT_EQ(Mp4MuxSetParam(m, kMp4ParamBufferSize, &buffer), 0);  // a small write buffer
+  });
+  for (const char* box : {"moov/mvhd", "moov/trak/tkhd", "moov/trak/mdia/mdhd"}) {
+    SCOPED_TRACE(box);
+    const Box b = Find(f, box);
+    EXPECT_EQ(Be32(f, b.at + 12), 0xC0000000u);
+    EXPECT_EQ(Be32(f, b.at + 16), 0xC0000010u);
+  }
+  EXPECT_EQ(Be32(f, Find(f, "moov/mvhd").at + 24), 80u + 500);
+  // The last frame lasts the fixed 500 ms: runs {2, 40}, {1, 500}.
+  const Box stts = Find(f, "moov/trak/mdia/minf/stbl/stts");
+  EXPECT_EQ(Be32(f, stts.at + 12), 2u);
+  EXPECT_EQ(Be32(f, stts.at + 28), 500u);
 }
 
 TEST_F(Mp4Boxes, UnknownCodecGivesNoSampleEntry) {

@@ -54,7 +54,7 @@ struct Box {
   std::string type;
   bool found = false;
   Bytes Of(const Bytes& file) const {
-    return Bytes(file.begin() + long(at), file.begin() + long(at + size));
+    return Bytes(file.begin() + ptrdiff_t(at), file.begin() + ptrdiff_t(at + size));
   }
 };
 
@@ -180,7 +180,7 @@ inline std::vector<Bytes> SplitFrames(const Bytes& es, int marker) {
     // The first MPEG-4 frame carries the headers in front of its VOP.
     const size_t from = k == 0 ? 0 : starts[k];
     const size_t to = k + 1 < starts.size() ? starts[k + 1] : es.size();
-    frames.emplace_back(es.begin() + long(from), es.begin() + long(to));
+    frames.emplace_back(es.begin() + ptrdiff_t(from), es.begin() + ptrdiff_t(to));
   }
   return frames;
 }
@@ -195,19 +195,20 @@ inline bool IsH263Intra(const Bytes& f) {
 }
 inline bool IsMpeg4Intra(const Bytes& f) {
   for (size_t i = 0; i + 4 < f.size(); ++i)
-    if (f[i] == 0 && f[i + 1] == 0 && f[i + 2] == 1 && f[i + 3] == 0xB6) return (f[i + 4] >> 6) == 0;
+    if (f[i] == 0 && f[i + 1] == 0 && f[i + 2] == 1 && f[i + 3] == 0xB6)
+      return (f[i + 4] >> 6) == 0;
   return false;
 }
 
 // An ffmpeg-encoded elementary stream of `frames` test pictures at 15 fps.
-inline Bytes FfmpegStream(const std::string& dir, const std::string& codec, int width,
-                          int height, int frames) {
+inline Bytes FfmpegStream(const std::string& dir, const std::string& codec, int width, int height,
+                          int frames) {
   const std::string out = dir + "/es." + codec;
   const std::string format = codec == "h263" ? "h263" : "m4v";
   const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(width) +
                           "x" + std::to_string(height) + ":rate=15 -frames:v " +
-                          std::to_string(frames) + " -c:v " + codec +
-                          " -g 5 -bf 0 -f " + format + " " + out;
+                          std::to_string(frames) + " -c:v " + codec + " -g 5 -bf 0 -f " + format +
+                          " " + out;
   if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0) return {};
   return ReadFile(out);
 }

@@ -49,9 +49,13 @@ TEST_F(Mp4Tables, VideoRunsFromTimeStamps) {
     std::vector<uint32_t> stts;
   } cases[] = {
       {"0, 40, 80 ms with 200 ms of sound: the last frame lasts to 200 ms",
-       {0, 40, 80}, 200, {2, 2, 40, 1, 120}},
+       {0, 40, 80},
+       200,
+       {2, 2, 40, 1, 120}},
       {"first stamp 500 ms: the first frame lasts from 0 to the second stamp",
-       {500, 540, 580}, 0, {2, 1, 540, 2, 40}},
+       {500, 540, 580},
+       0,
+       {2, 1, 540, 2, 40}},
       {"steady 66 ms steps: one run, the last step repeated", {0, 66, 132, 198}, 0, {1, 4, 66}},
   };
   const Bytes frame = Hex("0000 8002 0A00 1234");
@@ -141,7 +145,7 @@ TEST_F(Mp4Tables, SampleSizesKeepTheCommonSize) {
   struct Case {
     const char* legend;
     std::vector<uint32_t> sizes;
-    uint32_t grow;  // added to the last size
+    uint32_t grow;                // added to the last size
     std::vector<uint32_t> words;  // after the version: size, count, entries
   } cases[] = {
       {"all equal: 20 bytes", {32, 32, 32}, 0, {32, 3}},
@@ -268,8 +272,8 @@ TEST_F(Mp4Tables, SpillLimitRefusesTheSampleAndTheFileStillCloses) {
   // The last offset points at a sample byte.
   EXPECT_EQ(f[Be32(f, stco.at + 12 + 4 * limit)], 0x5A);
   if (!HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
-  const std::string out = Shell("ffprobe -v error -show_entries stream=nb_frames -of csv=p=0 " +
-                              Host("t.mp4"));
+  const std::string out =
+      Shell("ffprobe -v error -show_entries stream=nb_frames -of csv=p=0 " + Host("t.mp4"));
   EXPECT_EQ(out, std::to_string(limit) + "\n");
 }
 

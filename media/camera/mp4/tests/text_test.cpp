@@ -55,9 +55,12 @@ TEST_F(Mp4Text, GapsBecomeEmptyEdits) {
     std::vector<Timed> samples;
     std::vector<std::vector<uint32_t>> edits;  // {segment duration, media time}
   } cases[] = {
-      {"0-1000 and 3000-4000", {{0, 1000}, {3000, 1000}}, {{1000, 0}, {2000, kEmpty}, {1000, 1000}}},
+      {"0-1000 and 3000-4000",
+       {{0, 1000}, {3000, 1000}},
+       {{1000, 0}, {2000, kEmpty}, {1000, 1000}}},
       {"first sample at 500", {{500, 1000}}, {{500, kEmpty}, {1000, 0}}},
-      {"two gaps", {{0, 100}, {200, 100}, {400, 100}},
+      {"two gaps",
+       {{0, 100}, {200, 100}, {400, 100}},
        {{100, 0}, {100, kEmpty}, {100, 100}, {100, kEmpty}, {100, 200}}},
       {"no gaps: no edit list", {{0, 500}, {500, 500}}, {}},
   };
@@ -65,7 +68,8 @@ TEST_F(Mp4Text, GapsBecomeEmptyEdits) {
     SCOPED_TRACE(c.legend);
     Mp4Mux* m = Open();
     const Mp4TextAttributes a = Plain();
-    for (const Timed& t : c.samples) ASSERT_EQ(Mp4MuxWriteText(m, u"x", 1, t.start, t.duration, &a), 0);
+    for (const Timed& t : c.samples)
+      ASSERT_EQ(Mp4MuxWriteText(m, u"x", 1, t.start, t.duration, &a), 0);
     const Bytes f = Close(m);
     EXPECT_EQ(EditList(f), c.edits);
     const Box trak = Find(f, "moov/trak");
@@ -105,8 +109,9 @@ TEST_F(Mp4Text, EntriesAreSharedUntilTheSetUpChanges) {
   EXPECT_EQ(w, (std::vector<uint32_t>{2, 1, 1, 1, 3, 1, 2}));
   // The second entry carries the background colour at offset 22.
   const Box second = Find(f, "moov/trak/mdia/minf/stbl/stsd/tx3g[1]");
-  EXPECT_EQ(ToHex(Bytes(f.begin() + long(second.at) + 22, f.begin() + long(second.at) + 26)),
-            "FF 00 00 FF");
+  EXPECT_EQ(
+      ToHex(Bytes(f.begin() + ptrdiff_t(second.at) + 22, f.begin() + ptrdiff_t(second.at) + 26)),
+      "FF 00 00 FF");
 }
 
 TEST_F(Mp4Text, EntryBytesAndDefaultFont) {
@@ -179,9 +184,11 @@ TEST(Mp4TextFonts, FontIndexAddsKnownFontsOnce) {
   EXPECT_EQ(d.GetFontIndex(0, F("sans")), 0);
   EXPECT_EQ(d.GetFontIndex(0, F("bold")), 0);  // unknown: nothing added
   ASSERT_EQ(d.text[0].fontCount, 2u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.text[0].fonts[0].name), d.text[0].fonts[0].nameLength),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.text[0].fonts[0].name),
+                        d.text[0].fonts[0].nameLength),
             "Sans-Serif");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.text[0].fonts[1].name), d.text[0].fonts[1].nameLength),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.text[0].fonts[1].name),
+                        d.text[0].fonts[1].nameLength),
             "Serif");
   // Entries grow 20 at a time and keep what they held.
   for (uint32_t i = 1; i < 45; ++i) {

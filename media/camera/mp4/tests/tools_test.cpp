@@ -66,9 +66,8 @@ class Mp4Tools : public DeviceRoot {
       const uint32_t stamp = uint32_t(i * 1000 / 15);
       const bool key = codec == "h263" ? IsH263Intra(frames[i]) : IsMpeg4Intra(frames[i]);
       clip.keys.push_back(key);
-      EXPECT_EQ(Mp4MuxWriteVideo(m, frames[i].data(), int32_t(frames[i].size()), key ? 0 : 1,
-                                 stamp),
-                0);
+      EXPECT_EQ(
+          Mp4MuxWriteVideo(m, frames[i].data(), int32_t(frames[i].size()), key ? 0 : 1, stamp), 0);
       for (; audio < amr.size() && audio * 20 < stamp + 67; ++audio)
         EXPECT_EQ(Mp4MuxWriteAudio(m, amr[audio].data(), int32_t(amr[audio].size()), 20), 0);
     }
@@ -101,7 +100,8 @@ bool Has(const std::string& text, const std::string& line) {
 std::vector<bool> SyncSamples(const Bytes& f, size_t count) {
   std::vector<bool> keys(count, false);
   const Box stss = Find(f, "moov/trak[1]/mdia/minf/stbl/stss");
-  for (uint32_t i = 0; i < Be32(f, stss.at + 12); ++i) keys[Be32(f, stss.at + 16 + 4 * i) - 1] = true;
+  for (uint32_t i = 0; i < Be32(f, stss.at + 12); ++i)
+    keys[Be32(f, stss.at + 16 + 4 * i) - 1] = true;
   return keys;
 }
 
@@ -112,8 +112,9 @@ struct ClipCase {
   const char* probeName;
   int width, height;
 };
-const ClipCase kClips[] = {{"3GP: H.263 and AMR-NB", "clip.3gp", "h263", "h263", 176, 144},
-                           {"MP4: MPEG-4 Visual and AMR-NB", "clip.mp4", "mpeg4", "mpeg4", 320, 240}};
+const ClipCase kClips[] = {
+    {"3GP: H.263 and AMR-NB", "clip.3gp", "h263", "h263", 176, 144},
+    {"MP4: MPEG-4 Visual and AMR-NB", "clip.mp4", "mpeg4", "mpeg4", 320, 240}};
 
 TEST_F(Mp4Tools, FfprobeReadsStreamsAndKeyFramesAndFfmpegDecodesCleanly) {
   if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "needs ffmpeg and ffprobe";
@@ -137,8 +138,10 @@ TEST_F(Mp4Tools, FfprobeReadsStreamsAndKeyFramesAndFfmpegDecodesCleanly) {
       // d263 says level 10 profile 0; ffprobe takes neither from it.
       EXPECT_TRUE(Has(streams, "level=-99\n"));
     }
-    const auto flags = Lines(Shell("ffprobe -v error -select_streams v -show_entries packet=flags "
-                                   "-of csv=p=0 " + clip.path));
+    const auto flags =
+        Lines(Shell("ffprobe -v error -select_streams v -show_entries packet=flags "
+                    "-of csv=p=0 " +
+                    clip.path));
     ASSERT_EQ(flags.size(), clip.keys.size());
     const std::vector<bool> stss = SyncSamples(ReadFile(clip.path), clip.keys.size());
     int keys = 0;
@@ -148,8 +151,10 @@ TEST_F(Mp4Tools, FfprobeReadsStreamsAndKeyFramesAndFfmpegDecodesCleanly) {
       keys += stss[i];
     }
     EXPECT_EQ(keys, 9);  // ffmpeg asked for an intra picture every 5 frames
-    const auto audio = Lines(Shell("ffprobe -v error -select_streams a -show_entries "
-                                   "packet=duration_time,size -of csv=p=0 " + clip.path));
+    const auto audio =
+        Lines(Shell("ffprobe -v error -select_streams a -show_entries "
+                    "packet=duration_time,size -of csv=p=0 " +
+                    clip.path));
     ASSERT_EQ(audio.size(), 15u);
     EXPECT_EQ(audio[0], "0.200000,320");  // ten 32-byte frames a sample
     EXPECT_EQ(Shell("ffmpeg -v error -i " + clip.path + " -f null -", true), "");
@@ -164,7 +169,8 @@ TEST_F(Mp4Tools, MediainfoAndAtomicParsleyReadBrandAndBoxOrder) {
     const std::string info = Shell("mediainfo " + clip.path);
     EXPECT_TRUE(Has(info, "Codec ID                                 : 3gp5 (3gp5/3gp4)"));
     EXPECT_TRUE(Has(info, "Format profile                           : 3GPP Media Release 5"));
-    EXPECT_TRUE(Has(info, "Copyright                                : Recorded by the camera recorder."));
+    EXPECT_TRUE(
+        Has(info, "Copyright                                : Recorded by the camera recorder."));
     EXPECT_TRUE(Has(info, "Codec ID                                 : samr"));
     EXPECT_TRUE(Has(info, "Sampling rate                            : 8 000 Hz"));
   }
@@ -175,7 +181,8 @@ TEST_F(Mp4Tools, MediainfoAndAtomicParsleyReadBrandAndBoxOrder) {
     if (atom == std::string::npos || atom > 5) continue;  // levels 0 and 1 only
     top.push_back(line.substr(atom + 5, 4));
   }
-  EXPECT_EQ(top, (std::vector<std::string>{"ftyp", "mdat", "moov", "mvhd", "udta", "trak", "trak"}));
+  EXPECT_EQ(top,
+            (std::vector<std::string>{"ftyp", "mdat", "moov", "mvhd", "udta", "trak", "trak"}));
 }
 
 TEST_F(Mp4Tools, ExiftoolReadsHandlersAndTheNotice) {
@@ -195,7 +202,8 @@ TEST_F(Mp4Tools, TextTrackReadsAsMovTextWithItsTimes) {
   if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "needs ffmpeg and ffprobe";
   const Clip clip = Write("clip.3gp", "h263", 176, 144, true);
   ASSERT_FALSE(clip.path.empty());
-  const std::string streams = Shell("ffprobe -v error -select_streams s -show_streams " + clip.path);
+  const std::string streams =
+      Shell("ffprobe -v error -select_streams s -show_streams " + clip.path);
   EXPECT_TRUE(Has(streams, "codec_name=mov_text\n"));
   EXPECT_TRUE(Has(streams, "codec_tag_string=tx3g\n"));
   EXPECT_TRUE(Has(streams, "TAG:language=eng\n"));
@@ -204,17 +212,21 @@ TEST_F(Mp4Tools, TextTrackReadsAsMovTextWithItsTimes) {
   // ffprobe puts the second at 1.5 s (and fills the gap by repeating the
   // first, its way with empty edits after the start).
   EXPECT_EQ(Lines(Shell("ffprobe -v error -ignore_editlist 1 -select_streams s -show_entries "
-                        "packet=pts_time,size -of csv=p=0 " + clip.path)),
+                        "packet=pts_time,size -of csv=p=0 " +
+                        clip.path)),
             (std::vector<std::string>{"0.000000,7", "1.000000,8"}));
-  const auto timed = Lines(Shell("ffprobe -v error -select_streams s -show_entries "
-                                 "packet=pts_time,size -of csv=p=0 " + clip.path));
+  const auto timed =
+      Lines(Shell("ffprobe -v error -select_streams s -show_entries "
+                  "packet=pts_time,size -of csv=p=0 " +
+                  clip.path));
   ASSERT_FALSE(timed.empty());
   EXPECT_EQ(timed.front(), "0.000000,7");
   EXPECT_EQ(timed.back(), "1.500000,8");
   const std::string srt = Shell("ffmpeg -v error -i " + clip.path + " -map 0:s -f srt -");
   // The default style of the entry: Serif, 14, black, top left.
-  EXPECT_TRUE(Has(srt, "00:00:00,000 --> 00:00:01,000\n<font face=\"Serif\" size=\"14\" "
-                       "color=\"#000000\">{\\an7}First</font>"));
+  EXPECT_TRUE(Has(srt,
+                  "00:00:00,000 --> 00:00:01,000\n<font face=\"Serif\" size=\"14\" "
+                  "color=\"#000000\">{\\an7}First</font>"));
   EXPECT_TRUE(Has(srt, "00:00:01,500 --> "));
   EXPECT_TRUE(Has(srt, "Second</font>"));
 }

@@ -105,24 +105,15 @@ int32_t CVideoEncoderWrapper::SetProperty(uint32_t id, const void* value) {
       }
       return 0;
     }
-    case kPropOption:
-      settings_->option = w[0] <= 2 ? w[0] : 2;
-      return 0;
+    case kPropOption: settings_->option = w[0] <= 2 ? w[0] : 2; return 0;
     case kPropPacketSize:
       packetSize_ = w[0];
       packetSizeSet_ = true;
       return Pass(kVencPacketSize, w[0]);
-    case kPropEncoderSpare:
-      spare_ = w[0];
-      return Pass(kVencNop, w[0]);
-    case kPropFrameRate:
-      settings_->frameRate = w[0];
-      return Pass(kVencFrameRate, w[0]);
-    case kPropBitRate:
-      settings_->bitRate = w[0];
-      return Pass(kVencBitRate, w[0]);
-    default:
-      return kRecBadArg;
+    case kPropEncoderSpare: spare_ = w[0]; return Pass(kVencNop, w[0]);
+    case kPropFrameRate: settings_->frameRate = w[0]; return Pass(kVencFrameRate, w[0]);
+    case kPropBitRate: settings_->bitRate = w[0]; return Pass(kVencBitRate, w[0]);
+    default: return kRecBadArg;
   }
 }
 
@@ -152,7 +143,9 @@ struct AmrEncoderState {
   AmrFrameEncoderApi api;
 };
 
-int32_t AmrFrameBytes(int32_t mode) { return mode >= 101 && mode <= 108 ? kAmrBytes[mode - 101] : 0; }
+int32_t AmrFrameBytes(int32_t mode) {
+  return mode >= 101 && mode <= 108 ? kAmrBytes[mode - 101] : 0;
+}
 
 AmrEncoderState* AmrEncoderCreate(int32_t dtx) {
   if (!g_amrSet || !g_amr.create || !g_amr.encodeFrame) return nullptr;
@@ -229,21 +222,28 @@ int32_t CAmrEncoder::SetProperty(uint32_t id, const void* value) {
     case kPropAudioParams: {
       const uint32_t rate = w[6];
       if (rate == 0) break;
-      if (rate > 12199) mode_ = 108;
-      else if (rate > 10199) mode_ = 107;
-      else if (rate > 7949) mode_ = 106;
-      else if (rate >= 7400) mode_ = 105;
-      else if (rate > 6699) mode_ = 104;
-      else if (rate > 5899) mode_ = 103;
-      else if (rate < 4751) mode_ = 101;
-      else mode_ = 102;
+      if (rate > 12199)
+        mode_ = 108;
+      else if (rate > 10199)
+        mode_ = 107;
+      else if (rate > 7949)
+        mode_ = 106;
+      else if (rate >= 7400)
+        mode_ = 105;
+      else if (rate > 6699)
+        mode_ = 104;
+      else if (rate > 5899)
+        mode_ = 103;
+      else if (rate < 4751)
+        mode_ = 101;
+      else
+        mode_ = 102;
       break;
     }
     case kPropOption:
       if (w[0] >= 101 && w[0] <= 108) mode_ = int32_t(w[0]);
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

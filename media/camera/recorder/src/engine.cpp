@@ -23,9 +23,12 @@ int32_t CreateEngineObject(uint32_t type, uint32_t subType, CEngineObject** out)
   *out = nullptr;
   CEngineObject* made = nullptr;
   if (type == FourCC("encd")) {
-    if (subType == FourCC("263 ")) made = new (std::nothrow) CH263Encoder;
-    else if (subType == FourCC("m4vs")) made = new (std::nothrow) CMpeg4Encoder;
-    else if (subType == FourCC("amrn")) made = new (std::nothrow) CAmrEncoder;
+    if (subType == FourCC("263 "))
+      made = new (std::nothrow) CH263Encoder;
+    else if (subType == FourCC("m4vs"))
+      made = new (std::nothrow) CMpeg4Encoder;
+    else if (subType == FourCC("amrn"))
+      made = new (std::nothrow) CAmrEncoder;
   }
   // 'camr', 'mips', 'muxr' and 'recd' objects are not part of this build.
   if (!made) return kRecNotSupported;

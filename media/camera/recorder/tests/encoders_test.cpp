@@ -68,7 +68,8 @@ class VideoWrapper : public ::testing::Test {
   }
   int32_t EncodeOne(CEncoder* e, int32_t* key = nullptr) {
     int32_t produced = 0, k = 0;
-    const int32_t rc = e->Encode(yuv_.data(), int32_t(yuv_.size()), out_, sizeof out_, &produced, &k);
+    const int32_t rc =
+        e->Encode(yuv_.data(), int32_t(yuv_.size()), out_, sizeof out_, &produced, &k);
     if (key) *key = k;
     return rc;
   }
@@ -199,7 +200,8 @@ class AmrWrapper : public ::testing::Test {
   }
   static std::vector<int16_t> Tone(int samples) {
     std::vector<int16_t> pcm(static_cast<size_t>(samples));
-    for (int i = 0; i < samples; ++i) pcm[size_t(i)] = int16_t(6000 * std::sin(i * 0.31) + 900 * std::sin(i * 0.023));
+    for (int i = 0; i < samples; ++i)
+      pcm[size_t(i)] = int16_t(6000 * std::sin(i * 0.31) + 900 * std::sin(i * 0.023));
     return pcm;
   }
   CEncoder* amr_ = nullptr;
@@ -282,11 +284,15 @@ TEST_F(AmrWrapper, OutputTooSmallForAFrameTakesNothing) {
   uint8_t out[64];
   std::memset(out, 0xEE, sizeof out);
   int32_t produced = -1;
-  ASSERT_EQ(amr_->Encode(reinterpret_cast<const uint8_t*>(pcm.data()), 960, out, 10, &produced, nullptr), 0);
+  ASSERT_EQ(
+      amr_->Encode(reinterpret_cast<const uint8_t*>(pcm.data()), 960, out, 10, &produced, nullptr),
+      0);
   EXPECT_EQ(produced, 0);
   EXPECT_EQ(out[0], 0xEE);
   // Room for two of three frames: two are encoded.
-  ASSERT_EQ(amr_->Encode(reinterpret_cast<const uint8_t*>(pcm.data()), 960, out, 30, &produced, nullptr), 0);
+  ASSERT_EQ(
+      amr_->Encode(reinterpret_cast<const uint8_t*>(pcm.data()), 960, out, 30, &produced, nullptr),
+      0);
   EXPECT_EQ(produced, 28);  // mode 102 at creation: 14-byte frames
 }
 
@@ -313,8 +319,14 @@ TEST(EngineObjects, FactoryAndResultMapping) {
   EXPECT_EQ(DestroyEngineObject(FourCC("encd"), FourCC("amrn"), nullptr), kRecBadArg);
   struct Case {
     int32_t in, out;
-  } cases[] = {{0, 0},           {2, 2},          {0x1FFFF, 0x1FFFF}, {0x20000, 0x10020000},
-               {0x80000, 0x80000}, {0xFFFFF, 0xFFFFF}, {0x100000, 0x10100000}, {-1, -1}};
+  } cases[] = {{0, 0},
+               {2, 2},
+               {0x1FFFF, 0x1FFFF},
+               {0x20000, 0x10020000},
+               {0x80000, 0x80000},
+               {0xFFFFF, 0xFFFFF},
+               {0x100000, 0x10100000},
+               {-1, -1}};
   for (const Case& c : cases) EXPECT_EQ(MapComponentResult(c.in), c.out) << c.in;
 }
 

@@ -16,21 +16,23 @@
 
 // Four-character code with the first character in the most significant byte.
 constexpr uint32_t Mp4FourCC(const char (&s)[5]) {
-  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-         (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+  return (uint32_t(uint8_t(s[0])) << 24) |  // byteorder-ok: a code from text
+         (uint32_t(uint8_t(s[1])) << 16) |  // byteorder-ok: a code from text
+         (uint32_t(uint8_t(s[2])) << 8) |   // byteorder-ok: a code from text
+         uint32_t(uint8_t(s[3]));
 }
 
 // Result codes.
 constexpr int32_t kMp4Ok = 0;
-constexpr int32_t kMp4BadArg = 257;        // null/out-of-range argument, time stamp order
-constexpr int32_t kMp4NoMemory = 258;      // also: a sample table past its spill limit
-constexpr int32_t kMp4NoFile = 259;        // file did not open; no track of that kind
-constexpr int32_t kMp4SeekFailed = 260;    // reading spilled table blocks back
+constexpr int32_t kMp4BadArg = 257;      // null/out-of-range argument, time stamp order
+constexpr int32_t kMp4NoMemory = 258;    // also: a sample table past its spill limit
+constexpr int32_t kMp4NoFile = 259;      // file did not open; no track of that kind
+constexpr int32_t kMp4SeekFailed = 260;  // reading spilled table blocks back
 constexpr int32_t kMp4ShortRead = 261;
 constexpr int32_t kMp4ShortWrite = 262;
 constexpr int32_t kMp4UnknownParam = 263;
-constexpr int32_t kMp4BadData = 769;       // malformed AMR, missing VOP, AVC without start code
-constexpr int32_t kMp4Unsupported = 771;   // codec without a sample entry
+constexpr int32_t kMp4BadData = 769;      // malformed AMR, missing VOP, AVC without start code
+constexpr int32_t kMp4Unsupported = 771;  // codec without a sample entry
 constexpr int32_t kMp4MissingBox = 772;
 constexpr int32_t kMp4ChildFailed = 773;
 
@@ -80,12 +82,12 @@ struct Mp4MuxBytes {
 };
 
 // Parameter ids of Mp4MuxSetParam.
-constexpr int32_t kMp4ParamVideoConfig = 51;   // Mp4MuxBytes
+constexpr int32_t kMp4ParamVideoConfig = 51;     // Mp4MuxBytes
 constexpr int32_t kMp4ParamAmrMsPerSample = 52;  // uint32 ms, multiple of 20 up to 320
-constexpr int32_t kMp4ParamLastFrameMs = 54;   // uint32 ms
-constexpr int32_t kMp4ParamBufferSize = 55;    // int32 bytes of the write buffer
-constexpr int32_t kMp4ParamTimes = 150;        // uint32[2] creation, modification
-constexpr int32_t kMp4ParamAudioConfig = 204;  // Mp4MuxBytes
+constexpr int32_t kMp4ParamLastFrameMs = 54;     // uint32 ms
+constexpr int32_t kMp4ParamBufferSize = 55;      // int32 bytes of the write buffer
+constexpr int32_t kMp4ParamTimes = 150;          // uint32[2] creation, modification
+constexpr int32_t kMp4ParamAudioConfig = 204;    // Mp4MuxBytes
 
 // Timed-text sample attributes, copied for each sample. Colours are bytes
 // R, G, B, A. Justification codes: 3 centred, 2 right/bottom, other

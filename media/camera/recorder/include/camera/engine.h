@@ -17,8 +17,10 @@ namespace camrec {
 
 // Four-character code, first character in the most significant byte.
 constexpr uint32_t FourCC(const char (&s)[5]) {
-  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-         (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+  return (uint32_t(uint8_t(s[0])) << 24) |  // byteorder-ok: a code from text
+         (uint32_t(uint8_t(s[1])) << 16) |  // byteorder-ok: a code from text
+         (uint32_t(uint8_t(s[2])) << 8) |   // byteorder-ok: a code from text
+         uint32_t(uint8_t(s[3]));
 }
 
 // Result codes (0 success).
@@ -75,7 +77,7 @@ enum : uint32_t {
   kPropOption = 0x11000006,       // video: option word; AMR: mode code
   kPropInputFrameSize = 0x11000008,
   kPropOutputFrameSize = 0x11000009,
-  kPropPacketSize = 0x1100000D,  // to the video encoder as parameter 4098
+  kPropPacketSize = 0x1100000D,    // to the video encoder as parameter 4098
   kPropEncoderSpare = 0x1100000E,  // parameter 4097
   kPropFrameRate = 0x1100000F,
   kPropBitRate = 0x11000010,
