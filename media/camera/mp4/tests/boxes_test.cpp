@@ -426,6 +426,41 @@ TEST_F(Mp4Boxes, ArgumentErrors) {
   EXPECT_EQ(Mp4MuxClose(nullptr), kMp4BadArg);
 }
 
+TEST_F(Mp4Boxes, Mpeg4ConfigurationGivenAsParameter) {
+  Setup s;
+  s.videoCodec = F("m4vs");
+  s.videoConfig = Hex("000001B0 03 000001B5 09");
+  const Bytes vop = Hex("000001B6 1000 5555");
+  const Bytes f = Make(s, {vop});
+  const Bytes esds = Find(f, "moov/trak/mdia/minf/stbl/stsd/mp4v/esds").Of(f);
+  ASSERT_EQ(esds.size(), 37u + 10);
+  EXPECT_EQ(ToHex(Bytes(esds.begin() + 12, esds.begin() + 20)), "03 21 00 00 00 04 19 20");
+  EXPECT_EQ(ToHex(Bytes(esds.begin() + 32, esds.begin() + 44)),
+            "05 0A 00 00 01 B0 03 00 00 01 B5 09");
+  // The first sample is written whole.
+  EXPECT_EQ(Bytes(f.begin() + 32, f.begin() + 32 + ptrdiff_t(vop.size())), vop);
+}
+
+// Found while building the writer: a clip of one video frame and no sound
+// had no step to repeat, so its last time-to-sample run had a delta of 0
+// and the close failed with 257, leaving no moov.
+TEST_F(Mp4Boxes, OneFrameClipLastsOneFramePeriod) {
+  Setup s;
+  s.videoCodec = F("263 ");
+  const Bytes f = Make(s, {H263Frames()[0]}, nullptr, [](Mp4Mux* m) {
+    Mp4VideoInfo v{};
+    v.codec = F("263 ");
+    v.width = 176;
+    v.height = 144;
+    v.frameRate = 15;
+    Mp4MuxSetVideoInfo(m, &v);
+  });
+  const Box stts = Find(f, "moov/trak/mdia/minf/stbl/stts");
+  ASSERT_TRUE(stts.found);
+  EXPECT_EQ(Be32(f, stts.at + 16), 1u);
+  EXPECT_EQ(Be32(f, stts.at + 20), 66u);
+}
+
 TEST_F(Mp4Boxes, ShortWriteAtCloseIsReported) {
   Mp4Mux* m = nullptr;
   ASSERT_EQ(Mp4MuxCreate(u"\\short.3gp", &m), 0);

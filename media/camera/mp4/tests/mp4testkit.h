@@ -185,13 +185,21 @@ inline std::vector<Bytes> SplitFrames(const Bytes& es, int marker) {
   return frames;
 }
 
-// Intra or not, from the picture header.
+// Intra or not, from the picture header: PSC (22 bits), TR (8), PTYPE
+// (8: 1 0 split camera freeze format); format 7 is the extended type,
+// where UFEP (3), OPPTYPE (18 bits when UFEP is 1) and then the picture
+// type code (3 bits, 0 intra) follow.
+inline uint32_t Bits(const Bytes& f, size_t pos, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i, ++pos) v = (v << 1) | ((f[pos / 8] >> (7 - pos % 8)) & 1);
+  return v;
+}
 inline bool IsH263Intra(const Bytes& f) {
-  // PSC (22 bits) TR (8) PTYPE: bits 1 0, split, camera, freeze, format(3), coding type.
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | f[size_t(i)];
-  const int codingBit = 22 + 8 + 2 + 3 + 3;  // from the top
-  return ((bits >> (63 - codingBit)) & 1) == 0;
+  const uint32_t format = Bits(f, 35, 3);
+  if (format != 7) return Bits(f, 38, 1) == 0;
+  size_t pos = 41;
+  if (Bits(f, 38, 3) == 1) pos += 18;
+  return Bits(f, pos, 3) == 0;
 }
 inline bool IsMpeg4Intra(const Bytes& f) {
   for (size_t i = 0; i + 4 < f.size(); ++i)
@@ -204,7 +212,7 @@ inline bool IsMpeg4Intra(const Bytes& f) {
 inline Bytes FfmpegStream(const std::string& dir, const std::string& codec, int width, int height,
                           int frames) {
   const std::string out = dir + "/es." + codec;
-  const std::string format = codec == "h263" ? "h263" : "m4v";
+  const std::string format = codec == "mpeg4" ? "m4v" : "h263";
   const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(width) +
                           "x" + std::to_string(height) + ":rate=15 -frames:v " +
                           std::to_string(frames) + " -c:v " + codec + " -g 5 -bf 0 -f " + format +

@@ -26,7 +26,8 @@ class Mp4Tools : public DeviceRoot {
     Clip clip;
     const Bytes es = FfmpegStream(root_.string(), codec, width, height, 45);
     if (es.empty()) return clip;
-    const auto frames = SplitFrames(es, codec == "h263" ? -1 : 0xB6);
+    const bool h263 = codec != "mpeg4";
+    const auto frames = SplitFrames(es, h263 ? -1 : 0xB6);
     const std::vector<Bytes> amr = [] {
       std::vector<Bytes> each;
       AmrNbFrames(150, &each);
@@ -36,12 +37,12 @@ class Mp4Tools : public DeviceRoot {
     const std::u16string device = u"\\" + std::u16string(name.begin(), name.end());
     EXPECT_EQ(Mp4MuxCreate(device.c_str(), &m), 0);
     Mp4ContainerInfo c{};
-    c.container = codec == "h263" ? F("3gp ") : F("mp4 ");
+    c.container = h263 ? F("3gp ") : F("mp4 ");
     c.hasVideo = 1;
     c.hasSound = 1;
     Mp4MuxSetContainerInfo(m, &c);
     Mp4VideoInfo v{};
-    v.codec = codec == "h263" ? F("263 ") : F("m4vs");
+    v.codec = h263 ? F("263 ") : F("m4vs");
     v.width = uint32_t(width);
     v.height = uint32_t(height);
     v.frameRate = 15;
@@ -64,7 +65,7 @@ class Mp4Tools : public DeviceRoot {
     size_t audio = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
       const uint32_t stamp = uint32_t(i * 1000 / 15);
-      const bool key = codec == "h263" ? IsH263Intra(frames[i]) : IsMpeg4Intra(frames[i]);
+      const bool key = h263 ? IsH263Intra(frames[i]) : IsMpeg4Intra(frames[i]);
       clip.keys.push_back(key);
       EXPECT_EQ(
           Mp4MuxWriteVideo(m, frames[i].data(), int32_t(frames[i].size()), key ? 0 : 1, stamp), 0);
@@ -134,9 +135,12 @@ TEST_F(Mp4Tools, FfprobeReadsStreamsAndKeyFramesAndFfmpegDecodesCleanly) {
     EXPECT_TRUE(Has(streams, "TAG:compatible_brands=3gp53gp4\n"));
     EXPECT_TRUE(Has(streams, "TAG:language=eng\n"));
     EXPECT_TRUE(Has(streams, "duration=3.000000\n"));
-    if (std::string(c.codec) == "h263") {
-      // d263 says level 10 profile 0; ffprobe takes neither from it.
+    if (std::string(c.probeName) == "h263") {
+      // d263 says level 10 profile 0, also for the custom size; ffprobe
+      // takes neither from it.
       EXPECT_TRUE(Has(streams, "level=-99\n"));
+      EXPECT_TRUE(Has(streams, "profile=unknown\n"));
+      EXPECT_TRUE(Has(streams, "codec_tag_string=s263\n"));
     }
     const auto flags =
         Lines(Shell("ffprobe -v error -select_streams v -show_entries packet=flags "
