@@ -1,5 +1,7 @@
 // The timed-text track: entries chosen per sample, the sample bytes with
 // their modifier boxes, and the edit list standing for the gaps.
+#include <cstring>
+
 #include "boxes.h"
 #include "mp4testkit.h"
 
@@ -172,6 +174,29 @@ TEST_F(Mp4Text, SampleModifierBoxes) {
             "00 00 00 0C 62 6C 6E 6B 00 01 00 02 "
             "00 00 00 10 74 62 6F 78 00 02 00 00 00 1E 00 B0 "
             "00 00 00 09 74 77 72 70 01");
+}
+
+// Found while building the writer: a hypertext length above 255 did not
+// fit its one-byte field and read past the 256-byte URL.
+TEST_F(Mp4Text, HypertextLengthsAreHeldToTheirField) {
+  Mp4Mux* m = Open();
+  Mp4TextAttributes a = Plain();
+  static Mp4TextHypertext link{};
+  link.startChar = 0;
+  link.endChar = 1;
+  link.urlLength = 300;
+  std::memset(link.url, 'u', sizeof link.url);
+  link.altLength = 1;
+  link.alt[0] = 'a';
+  a.hypertextCount = 1;
+  a.hypertexts = &link;
+  ASSERT_EQ(Mp4MuxWriteText(m, u"x", 1, 0, 100, &a), 0);
+  const Bytes f = Close(m);
+  const uint32_t at = Be32(f, Find(f, "moov/trak/mdia/minf/stbl/stco").at + 16);
+  // 3 bytes of text, then href: 255 + 1 + 14 bytes.
+  EXPECT_EQ(Be32(f, at + 3), 270u);
+  EXPECT_EQ(f[at + 3 + 12], 255);
+  EXPECT_EQ(Be32(f, Find(f, "moov/trak/mdia/minf/stbl/stsz").at + 12), 3u + 270);
 }
 
 TEST(Mp4TextFonts, FontIndexAddsKnownFontsOnce) {

@@ -23,7 +23,7 @@ struct FakeVideo {
   std::vector<std::pair<uint32_t, uint32_t>> setParams;
   uint32_t capacitySeen = 0;
   int pictures = 0;
-  bool failCreate = false, failEncode = false, refuse = false;
+  bool failCreate = false, failEncode = false, refuse = false, overrun = false;
 };
 FakeVideo* g_fake = nullptr;
 
@@ -36,6 +36,11 @@ void* FakeCreate(VideoEncoderParams* p) {
 int32_t FakeEncode(void* e, VideoEncoderFrame* f) {
   auto* fake = static_cast<FakeVideo*>(e);
   if (fake->failEncode) return 0x1009;
+  if (fake->overrun) {
+    f->bytesWritten += 1;
+    f->pictureType = 0;
+    return 0;
+  }
   fake->capacitySeen = f->bytesWritten;
   const bool intra = fake->pictures++ % fake->params.intraPeriod == 0;
   f->output[0] = intra ? 'I' : 'P';
@@ -147,6 +152,13 @@ TEST_F(VideoWrapper, FailuresAndRefusals) {
   fake_.failEncode = true;
   EXPECT_EQ(EncodeOne(e), kRecVideoEncode);
   fake_.failEncode = false;
+  // An encoder that reports more bytes than the buffer holds is not
+  // believed: the length is never handed on.
+  fake_.overrun = true;
+  produced = -1;
+  EXPECT_EQ(e->Encode(yuv_.data(), 1, out_, 10, &produced, &key), kRecVideoOutputTooLarge);
+  EXPECT_EQ(produced, -1);
+  fake_.overrun = false;
   fake_.refuse = true;
   const uint32_t rate = 10;
   EXPECT_EQ(e->SetProperty(kPropFrameRate, &rate), kRecEncoderRefused);
