@@ -1,0 +1,73 @@
+// The engine object factory, the component-boundary result mapping and the
+// trace call.
+#include <cstdarg>
+#include <new>
+#include <string>
+
+#include "camera/encoders.h"
+#include "ce/debug.h"
+#include "ce/time.h"
+#include "ce/wstr.h"
+#include "encoderclasses.h"
+
+namespace camrec {
+
+int32_t MapComponentResult(int32_t code) {
+  if (code == 0 || (code >= 1 && code <= 0x1FFFF) || (code >= 0x80000 && code <= 0xFFFFF))
+    return code;
+  return int32_t(uint32_t(code) | 0x10000000u);
+}
+
+int32_t CreateEngineObject(uint32_t type, uint32_t subType, CEngineObject** out) {
+  if (!out) return kRecBadArg;
+  *out = nullptr;
+  CEngineObject* made = nullptr;
+  if (type == FourCC("encd")) {
+    if (subType == FourCC("263 "))
+      made = new (std::nothrow) CH263Encoder;
+    else if (subType == FourCC("m4vs"))
+      made = new (std::nothrow) CMpeg4Encoder;
+    else if (subType == FourCC("amrn"))
+      made = new (std::nothrow) CAmrEncoder;
+  }
+  // 'camr', 'mips', 'muxr' and 'recd' objects are not part of this build.
+  if (!made) return kRecNotSupported;
+  *out = made;
+  return 0;
+}
+
+int32_t DestroyEngineObject(uint32_t, uint32_t, CEngineObject* object) {
+  if (!object) return kRecBadArg;
+  delete object;
+  return 0;
+}
+
+namespace {
+TraceSink* g_sink = nullptr;
+}
+
+void AttachTraceSink(TraceSink* sink) { g_sink = sink; }
+
+void EngineTrace(const WCHAR* format, ...) {
+  TraceSink* sink = g_sink;
+  if (!sink || !(sink->flags & 2) || !format) return;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  WCHAR head[32];
+  SysSwprintf(head, 32, u"%02d:%02d:%02d:%03d\t", now.wHour, now.wMinute, now.wSecond,
+              int(GetTickCount() % 1000));
+  va_list args;
+  va_start(args, format);
+  std::u16string line = std::u16string(head) + ce::vformat(format, args);
+  va_end(args);
+  OutputDebugStringW((line + u"\n").c_str());
+  if (!sink->file) return;
+  std::string narrow;
+  for (char16_t c : line) narrow.push_back(c < 0x80 ? char(c) : '?');
+  narrow.push_back('\n');
+  if (sink->lock) SysMutexLock(sink->lock);
+  SysFileWrite(sink->file, narrow.data(), int32_t(narrow.size()));
+  if (sink->lock) SysMutexUnlock(sink->lock);
+}
+
+}  // namespace camrec
