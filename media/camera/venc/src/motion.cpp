@@ -1,0 +1,226 @@
+// Motion search and the macroblock mode decision of predicted pictures:
+// a predictive search (predictor, zero, neighbours, previous vector), a
+// diamond walk at whole samples and a half-sample refinement, all costed
+// as SAD plus vector bits times the adaptive weight.
+#include <algorithm>
+#include <cstdlib>
+
+#include "venc_internal.h"
+
+namespace {
+
+const uint8_t kWeightTable[64] = {25, 25, 25, 25, 25, 25, 25, 25, 26, 27, 29, 30, 32, 33, 34, 35,
+                                  37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 47, 48, 49, 50, 51,
+                                  52, 52, 53, 54, 55, 56, 56, 57, 58, 58, 59, 60, 61, 61, 62, 63,
+                                  63, 64, 65, 65, 66, 66, 67, 68, 68, 69, 70, 70, 71, 71, 72, 72};
+
+struct Sad {
+  int total;
+  int quarter[4];
+};
+
+// Full SAD of the 16x16 source block against the reference at vector v
+// (half samples), with the four 8x8 quarters.
+Sad SadAt(const uint8_t* src, int srcStride, const uint8_t* ref, int refStride, int vx, int vy) {
+  const uint8_t* p = ref + (vy >> 1) * refStride + (vx >> 1);
+  const int hx = vx & 1, hy = vy & 1;
+  Sad s{0, {0, 0, 0, 0}};
+  for (int r = 0; r < 16; ++r) {
+    const uint8_t* a = src + r * srcStride;
+    const uint8_t* b = p + r * refStride;
+    int left = 0, right = 0;
+    for (int c = 0; c < 16; ++c) {
+      int v;
+      if (!hx && !hy)
+        v = b[c];
+      else if (hx && !hy)
+        v = (b[c] + b[c + 1] + 1) >> 1;
+      else if (!hx)
+        v = (b[c] + b[c + refStride] + 1) >> 1;
+      else
+        v = (b[c] + b[c + 1] + b[c + refStride] + b[c + refStride + 1] + 2) >> 2;
+      const int d = std::abs(a[c] - v);
+      (c < 8 ? left : right) += d;
+    }
+    s.quarter[(r >> 3) * 2] += left;
+    s.quarter[(r >> 3) * 2 + 1] += right;
+  }
+  s.total = s.quarter[0] + s.quarter[1] + s.quarter[2] + s.quarter[3];
+  return s;
+}
+
+int Median(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+int VectorBits(int d) {
+  d = std::abs(d);
+  return kMvBits[d > 64 ? 64 : d];
+}
+
+}  // namespace
+
+int32_t MacroblockActivity(const uint8_t* source, int32_t stride) {
+  int32_t total = 0;
+  for (int b = 0; b < 4; ++b) {
+    const uint8_t* p = source + (b >> 1) * 8 * stride + (b & 1) * 8;
+    int sum = 0;
+    for (int r = 0; r < 8; ++r)
+      for (int c = (r & 1) ? 4 : 0, n = 0; n < 4; ++n, ++c) sum += p[r * stride + c];
+    const int m = sum / 32;
+    for (int r = (b & 1); r < 8; r += 2)
+      for (int c = 0; c < 8; ++c) total += std::abs(p[r * stride + c] - m);
+  }
+  return 2 * total;
+}
+
+MotionVector PredictVector(const VideoEncoder* e, int mbx, int mby, int block) {
+  (void)block;
+  const int cols = e->mbCols;
+  const int first = e->packetFirstMb;
+  const int index = mby * cols + mbx;
+  auto present = [&](int x, int y) { return x >= 0 && y >= 0 && x < cols && y * cols + x >= first; };
+  bool has[3] = {present(mbx - 1, mby), present(mbx, mby - 1), present(mbx + 1, mby - 1)};
+  MotionVector v[3] = {{0, 0}, {0, 0}, {0, 0}};
+  if (has[0]) v[0] = e->mb[index - 1].mv[1];
+  if (has[1]) v[1] = e->mb[index - cols].mv[2];
+  if (has[2]) v[2] = e->mb[index - cols + 1].mv[2];
+  const int n = has[0] + has[1] + has[2];
+  if (mby == 0 || (!has[1] && !has[2])) return has[0] ? v[0] : MotionVector{0, 0};
+  if (n == 1) return has[0] ? v[0] : has[1] ? v[1] : v[2];
+  return {int16_t(Median(v[0].x, v[1].x, v[2].x)), int16_t(Median(v[0].y, v[1].y, v[2].y))};
+}
+
+int32_t DecideMacroblocks(VideoEncoder* e) {
+  const int q = e->quant;
+  const bool h263 = e->syntax == VENC_SYNTAX_H263;
+  const int rs = e->refStride;
+  const int ss = e->frames.sourceStride;
+  int32_t sadSum = 0;
+  e->mvCostSum = 0;
+  const uint16_t savedFirst = e->packetFirstMb;
+  e->packetFirstMb = 0;  // the search ignores video packets
+  for (int mby = 0; mby < e->mbRows; ++mby)
+    for (int mbx = 0; mbx < e->mbCols; ++mbx) {
+      MacroblockInfo& m = e->mb[mby * e->mbCols + mbx];
+      const MotionVector previous = m.mv[0];
+      const uint8_t* src = e->frames.sourceY + mby * 16 * ss + mbx * 16;
+      const uint8_t* ref = e->frames.reference.y + mby * 16 * rs + mbx * 16;
+      const int lambda = e->mvWeight * q;
+      const MotionVector pred = PredictVector(e, mbx, mby, 0);
+      auto bitsCost = [&](int vx, int vy, int scale) {
+        return ((VectorBits(vx - pred.x) + VectorBits(vy - pred.y)) * lambda * scale) >> 6;
+      };
+      const Sad zero = SadAt(src, ss, ref, rs, 0, 0);
+      e->zeroSad = uint16_t(std::min(zero.total, 0xFFFF));
+      auto setInter = [&](int vx, int vy, const Sad& s, int cost) {
+        m.mode = kModeInter;
+        for (auto& v : m.mv) v = {int16_t(vx), int16_t(vy)};
+        m.mvd[0] = {int16_t(vx - pred.x), int16_t(vy - pred.y)};
+        for (int k = 0; k < 4; ++k) m.blockCost[k] = uint16_t(std::min(s.quarter[k], 0xFFFF));
+        m.blockCost[4] = m.blockCost[5] = 0;
+        m.bestCost = uint16_t(std::min(s.total, 0xFFFF));
+        e->mvCost = uint16_t(std::min(cost, 0xFFFF));
+      };
+      auto adapt = [&](int cost) {
+        e->mvWeight = kWeightTable[std::min(cost, 2016) >> 5];
+      };
+      if (zero.quarter[0] < 18 * q && zero.quarter[1] < 18 * q && zero.quarter[2] < 18 * q &&
+          zero.quarter[3] < 18 * q) {
+        const int cost = bitsCost(0, 0, 2);
+        setInter(0, 0, zero, cost);
+        adapt(zero.total + cost);
+        sadSum += zero.total;
+        continue;
+      }
+      const int32_t activity = MacroblockActivity(src, ss);
+      int w = e->mvWeight;
+      const bool lowActivity = activity < 1024;
+      if (lowActivity) w = std::min(w, activity < 400 ? 43 : 53);
+      const int lam = w * q;
+      auto cost16 = [&](int vx, int vy, int sad) {
+        return sad + (((VectorBits(vx - pred.x) + VectorBits(vy - pred.y)) * lam) >> 6);
+      };
+      // Window: +-16 samples; H.263 keeps vectors inside the picture.
+      int xmin = -32, xmax = 31, ymin = -32, ymax = 31;
+      if (h263) {
+        if (mbx == 0) xmin = 0;
+        if (mbx == e->mbCols - 1) xmax = 0;
+        if (mby == 0) ymin = 0;
+        if (mby == e->mbRows - 1) ymax = 0;
+      }
+      auto inside = [&](int x, int y) { return x >= xmin && x <= xmax && y >= ymin && y <= ymax; };
+      int bx = 0, by = 0;
+      Sad best = zero;
+      int bestCost = cost16(0, 0, zero.total);
+      auto tryAt = [&](int x, int y) {
+        if (!inside(x, y)) return false;
+        const Sad s = SadAt(src, ss, ref, rs, x, y);
+        const int c = cost16(x, y, s.total);
+        if (c < bestCost) {
+          bestCost = c;
+          best = s;
+          bx = x;
+          by = y;
+          return true;
+        }
+        return false;
+      };
+      tryAt(pred.x, pred.y);
+      if (mbx > 0) tryAt((&m - 1)->mv[0].x & ~1, (&m - 1)->mv[0].y & ~1);
+      if (mby > 0) tryAt((&m - e->mbCols)->mv[0].x & ~1, (&m - e->mbCols)->mv[0].y & ~1);
+      tryAt(previous.x, previous.y);
+      // Diamond walk at whole samples.
+      int cx = bx & ~1, cy = by & ~1;
+      if (cx != bx || cy != by) tryAt(cx, cy);
+      cx = bx & ~1;
+      cy = by & ~1;
+      for (int move = 0; move < 10; ++move) {
+        const int step = best.total >= 512 ? 4 : 2;
+        static const int kDir[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        bool moved = false;
+        for (const auto& d : kDir)
+          if (tryAt(cx + d[0] * step, cy + d[1] * step)) {
+            moved = true;
+            break;
+          }
+        if (!moved) {
+          if (step == 4) {
+            bool any = false;
+            for (const auto& d : kDir) any |= tryAt(cx + d[0] * 2, cy + d[1] * 2);
+            if (!any) break;
+          } else {
+            break;
+          }
+        }
+        cx = bx;
+        cy = by;
+      }
+      // Half-sample refinement around the best whole-sample position.
+      const int wx = bx, wy = by;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (dx || dy) tryAt(wx + dx, wy + dy);
+      const int S = best.total;
+      const int G = bestCost - S;
+      if (activity < S + G - 128) {
+        m.mode = kModeIntra;
+        for (auto& v : m.mv) v = {0, 0};
+        for (auto& v : m.mvd) v = {0, 0};
+        m.bestCost = uint16_t(std::min(activity, 0xFFFF));
+        for (int k = 0; k < 4; ++k) m.blockCost[k] = uint16_t(std::min(activity >> 2, 0xFFFF));
+        e->mvCost = 0;
+        sadSum += activity;
+        continue;
+      }
+      setInter(bx, by, best, G);
+      e->mvCostSum += G;
+      adapt(S + G);
+      sadSum += S;
+      if (lowActivity) {
+        for (int k = 0; k < 4; ++k)
+          m.blockCost[k] = uint16_t(std::min(m.blockCost[k] + 15 * q, 0xFFFF));
+        m.blockCost[4] = m.blockCost[5] = uint16_t(15 * q);
+      }
+    }
+  e->packetFirstMb = savedFirst;
+  return sadSum;
+}
