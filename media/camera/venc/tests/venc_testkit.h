@@ -18,13 +18,14 @@
 
 namespace venctest {
 
-enum class Scene { Gradient, MovingSquare, Noise, Static };
+enum class Scene { Gradient, MovingSquare, Noise, Static, Texture };
 
 inline const char* SceneName(Scene s) {
   switch (s) {
     case Scene::Gradient: return "gradient";
     case Scene::MovingSquare: return "square";
     case Scene::Noise: return "noise";
+    case Scene::Texture: return "texture";
     default: return "static";
   }
 }
@@ -52,7 +53,14 @@ inline std::vector<uint8_t> MakePicture(Scene s, int w, int h, int n) {
           break;
         }
         case Scene::Noise: v = int(rnd()); break;
-        case Scene::Static: v = 64 + ((c / 8 + r / 8) & 1) * 96 + c * 32 / w; break;
+        case Scene::Texture: {  // a fine texture panning right and down
+          uint32_t x = uint32_t(c + 2 * n) / 2, yy = uint32_t(r + n) / 2;
+          uint32_t hsh = (x * 73856093u) ^ (yy * 19349663u);
+          hsh = (hsh ^ (hsh >> 13)) * 1274126177u;
+          v = 60 + int((hsh >> 24) & 0x7F) + c / 8;
+          break;
+        }
+        case Scene::Static: v = 64 + c * 96 / w + r * 48 / h + ((c / 16 + r / 16) & 1) * 12; break;
       }
       y[r * w + c] = uint8_t(v);
     }
