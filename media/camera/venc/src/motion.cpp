@@ -3,6 +3,10 @@
 // diamond walk at whole samples and a half-sample refinement, all costed
 // as SAD plus vector bits times the adaptive weight.
 #include <algorithm>
+#include <iterator>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 
 #include "venc_internal.h"
@@ -19,8 +23,53 @@ struct Sad {
   int quarter[4];
 };
 
-// Full SAD of the 16x16 source block against the reference at vector v
-// (half samples), with the four 8x8 quarters.
+// SAD of the 16x16 source block against the reference at vector v (half
+// samples, bilinear with rounding control 0), with the four 8x8 quarters.
+// Every pixel is counted; the sums are on the scale of the doubled
+// half-pixel sums the thresholds were set for.
+#ifdef __SSE2__
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline __m128i Diagonal(const uint8_t* b, int stride) {
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  const __m128i p0 = Load(b), p1 = Load(b + 1), p2 = Load(b + stride), p3 = Load(b + stride + 1);
+  __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p0, zero), _mm_unpacklo_epi8(p1, zero)),
+                             _mm_add_epi16(_mm_unpacklo_epi8(p2, zero), _mm_unpacklo_epi8(p3, zero)));
+  __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(p0, zero), _mm_unpackhi_epi8(p1, zero)),
+                             _mm_add_epi16(_mm_unpackhi_epi8(p2, zero), _mm_unpackhi_epi8(p3, zero)));
+  lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+  hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+  return _mm_packus_epi16(lo, hi);
+}
+
+Sad SadAt(const uint8_t* src, int srcStride, const uint8_t* ref, int refStride, int vx, int vy) {
+  const uint8_t* p = ref + (vy >> 1) * refStride + (vx >> 1);
+  const int kind = (vx & 1) | (vy & 1) << 1;
+  __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
+  for (int r = 0; r < 16; ++r) {
+    const uint8_t* b = p + r * refStride;
+    __m128i pred;
+    switch (kind) {
+      case 0: pred = Load(b); break;
+      case 1: pred = _mm_avg_epu8(Load(b), Load(b + 1)); break;
+      case 2: pred = _mm_avg_epu8(Load(b), Load(b + refStride)); break;
+      default: pred = Diagonal(b, refStride); break;
+    }
+    const __m128i d = _mm_sad_epu8(Load(src + r * srcStride), pred);
+    if (r < 8)
+      top = _mm_add_epi64(top, d);
+    else
+      bottom = _mm_add_epi64(bottom, d);
+  }
+  Sad s;
+  s.quarter[0] = _mm_cvtsi128_si32(top);
+  s.quarter[1] = _mm_cvtsi128_si32(_mm_srli_si128(top, 8));
+  s.quarter[2] = _mm_cvtsi128_si32(bottom);
+  s.quarter[3] = _mm_cvtsi128_si32(_mm_srli_si128(bottom, 8));
+  s.total = s.quarter[0] + s.quarter[1] + s.quarter[2] + s.quarter[3];
+  return s;
+}
+#else
 Sad SadAt(const uint8_t* src, int srcStride, const uint8_t* ref, int refStride, int vx, int vy) {
   const uint8_t* p = ref + (vy >> 1) * refStride + (vx >> 1);
   const int hx = vx & 1, hy = vy & 1;
@@ -28,7 +77,7 @@ Sad SadAt(const uint8_t* src, int srcStride, const uint8_t* ref, int refStride, 
   for (int r = 0; r < 16; ++r) {
     const uint8_t* a = src + r * srcStride;
     const uint8_t* b = p + r * refStride;
-    int left = 0, right = 0;
+    const uint8_t* b2 = b + refStride;
     for (int c = 0; c < 16; ++c) {
       int v;
       if (!hx && !hy)
@@ -36,18 +85,16 @@ Sad SadAt(const uint8_t* src, int srcStride, const uint8_t* ref, int refStride, 
       else if (hx && !hy)
         v = (b[c] + b[c + 1] + 1) >> 1;
       else if (!hx)
-        v = (b[c] + b[c + refStride] + 1) >> 1;
+        v = (b[c] + b2[c] + 1) >> 1;
       else
-        v = (b[c] + b[c + 1] + b[c + refStride] + b[c + refStride + 1] + 2) >> 2;
-      const int d = std::abs(a[c] - v);
-      (c < 8 ? left : right) += d;
+        v = (b[c] + b[c + 1] + b2[c] + b2[c + 1] + 2) >> 2;
+      s.quarter[(r >> 3) * 2 + (c >> 3)] += std::abs(a[c] - v);
     }
-    s.quarter[(r >> 3) * 2] += left;
-    s.quarter[(r >> 3) * 2 + 1] += right;
   }
   s.total = s.quarter[0] + s.quarter[1] + s.quarter[2] + s.quarter[3];
   return s;
 }
+#endif
 
 int Median(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
@@ -96,6 +143,12 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
   const int ss = e->frames.sourceStride;
   int32_t sadSum = 0;
   e->mvCostSum = 0;
+  static thread_local uint32_t tried[64 * 64];
+  static thread_local uint32_t stamp = 0;
+  if (stamp > 0xFFFF0000u) {
+    std::fill(std::begin(tried), std::end(tried), 0u);
+    stamp = 0;
+  }
   const uint16_t savedFirst = e->packetFirstMb;
   e->packetFirstMb = 0;  // the search ignores video packets
   for (int mby = 0; mby < e->mbRows; ++mby)
@@ -151,8 +204,14 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
       int bx = 0, by = 0;
       Sad best = zero;
       int bestCost = cost16(0, 0, zero.total);
+      // Positions already tried for this macroblock cost nothing again.
+      ++stamp;
+      tried[32 * 64 + 32] = stamp;
       auto tryAt = [&](int x, int y) {
         if (!inside(x, y)) return false;
+        uint32_t& mark = tried[(y + 32) * 64 + (x + 32)];
+        if (mark == stamp) return false;
+        mark = stamp;
         const Sad s = SadAt(src, ss, ref, rs, x, y);
         const int c = cost16(x, y, s.total);
         if (c < bestCost) {
@@ -164,41 +223,69 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
         }
         return false;
       };
-      tryAt(pred.x, pred.y);
-      if (mbx > 0) tryAt((&m - 1)->mv[0].x & ~1, (&m - 1)->mv[0].y & ~1);
-      if (mby > 0) tryAt((&m - e->mbCols)->mv[0].x & ~1, (&m - e->mbCols)->mv[0].y & ~1);
-      tryAt(previous.x, previous.y);
-      // Diamond walk at whole samples.
-      int cx = bx & ~1, cy = by & ~1;
-      if (cx != bx || cy != by) tryAt(cx, cy);
-      cx = bx & ~1;
-      cy = by & ~1;
-      for (int move = 0; move < 10; ++move) {
-        const int step = best.total >= 512 ? 4 : 2;
-        static const int kDir[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-        bool moved = false;
-        for (const auto& d : kDir)
-          if (tryAt(cx + d[0] * step, cy + d[1] * step)) {
-            moved = true;
-            break;
-          }
-        if (!moved) {
-          if (step == 4) {
-            bool any = false;
-            for (const auto& d : kDir) any |= tryAt(cx + d[0] * 2, cy + d[1] * 2);
-            if (!any) break;
-          } else {
-            break;
-          }
-        }
-        cx = bx;
-        cy = by;
+      // Early exits against the cost expected from the neighbours.
+      const int cols = e->mbCols;
+      const int index = mby * cols + mbx;
+      auto costOf = [&](int x, int y) -> int {
+        if (x < 0 || y < 0 || x >= cols) return 0xFFFF;
+        return e->mb[y * cols + x].bestCost;
+      };
+      int expected;
+      if (mby == 0) {
+        expected = mbx ? costOf(mbx - 1, 0) : 0xFFFF;
+      } else {
+        const int sum = costOf(mbx - 1, mby) + costOf(mbx, mby - 1) + costOf(mbx + 1, mby - 1);
+        expected = int((int64_t(sum) * 21846) >> 16) + 1;
       }
-      // Half-sample refinement around the best whole-sample position.
-      const int wx = bx, wy = by;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-          if (dx || dy) tryAt(wx + dx, wy + dy);
+      const int T = index == 0 ? 512 : std::min(expected, 1024);
+      bool done = false;
+      auto stopBelow = [&](int limit) {
+        if (best.total < limit) done = true;
+        return done;
+      };
+      tryAt(pred.x, pred.y);
+      if (best.total < T && mbx > 0) done = true;
+      if (!done) stopBelow(T / 2);
+      const MacroblockInfo* left = mbx > 0 ? &m - 1 : nullptr;
+      const MacroblockInfo* above = mby > 0 ? &m - cols : nullptr;
+      const MacroblockInfo* aboveRight = mby > 0 && mbx + 1 < cols ? &m - cols + 1 : nullptr;
+      for (const MacroblockInfo* n : {left, above, aboveRight})
+        if (!done && n) {
+          tryAt(n->mv[0].x & ~1, n->mv[0].y & ~1);
+          stopBelow(T / 2);
+        }
+      if (!done) {
+        tryAt(previous.x, previous.y);
+        stopBelow(T / 2);
+      }
+      if (!done) {
+        // Diamond walk at whole samples.
+        if ((bx & 1) || (by & 1)) tryAt(bx & ~1, by & ~1);
+        int cx = bx & ~1, cy = by & ~1;
+        static const int kDir[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        for (int move = 0; move < 10 && !done; ++move) {
+          const int step = best.total >= 512 ? 4 : 2;
+          bool moved = false;
+          for (const auto& d : kDir)
+            if (tryAt(cx + d[0] * step, cy + d[1] * step)) {
+              moved = true;
+              break;
+            }
+          if (!moved && step == 4)
+            for (const auto& d : kDir)
+              if (tryAt(cx + d[0] * 2, cy + d[1] * 2)) {
+                moved = true;
+                break;
+              }
+          if (!moved) break;
+          cx = bx;
+          cy = by;
+          stopBelow(T / 2);
+        }
+        // Half-sample refinement, one pass per axis: x, then y.
+        if (!done && !tryAt(bx - 1, by)) tryAt(bx + 1, by);
+        if (!stopBelow(T / 2) && !tryAt(bx, by - 1)) tryAt(bx, by + 1);
+      }
       const int S = best.total;
       const int G = bestCost - S;
       if (activity < S + G - 128) {

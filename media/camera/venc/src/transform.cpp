@@ -401,6 +401,8 @@ void CodeInterResidual(VideoEncoder* e, int mbx, int mby) {
   e->lowFreqMask = 0;
   for (int b = 0; b < 6; ++b) {
     const BlockPlace p = Place(e, planes, mbx, mby, b);
+    // Luminance blocks below the coding threshold need no residual at all.
+    if (b < 4 && int(m.blockCost[b]) < (e->quantMode == 1 ? 40 * q + 1 : 30 * q)) continue;
     int16_t residual[64];
     uint32_t sad = 0;
     for (int r = 0; r < 8; ++r)
