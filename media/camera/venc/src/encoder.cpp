@@ -160,7 +160,7 @@ void WriteVopHeader(VideoEncoder* e, bool coded) {
   }
   BitWriterPutBit(w, 1);
   if (e->codingType == 1) BitWriterPutBit(w, 0);  // rounding
-  BitWriterPut(w, 0, 3);  // intra_dc_vlc_thr
+  BitWriterPut(w, 0, 3);                          // intra_dc_vlc_thr
   BitWriterPut(w, e->quant, 5);
   if (e->codingType == 1) BitWriterPut(w, e->fcode, 3);
 }
@@ -412,11 +412,12 @@ VideoEncoder* VideoEncoderCreate(VideoEncoderParams* p) {
   e->dcChroma[0] = static_cast<int16_t*>(AlignedAlloc(size_t(2 * n)));
   e->dcChroma[1] = static_cast<int16_t*>(AlignedAlloc(size_t(2 * n)));
   e->mb = static_cast<MacroblockInfo*>(AlignedAlloc(sizeof(MacroblockInfo) * size_t(n)));
+  e->searchTried = static_cast<uint32_t*>(AlignedAlloc(64 * 64 * sizeof(uint32_t)));
   const size_t reconBytes = size_t(e->refStride) * size_t(e->refHeight) * 3 / 2;
   e->recon[0] = static_cast<uint8_t*>(AlignedAlloc(reconBytes));
   e->recon[1] = static_cast<uint8_t*>(AlignedAlloc(reconBytes));
   bool ok = e->coeff && e->level && e->dcLuma && e->dcChroma[0] && e->dcChroma[1] && e->mb &&
-            e->recon[0] && e->recon[1];
+            e->searchTried && e->recon[0] && e->recon[1];
   if (ok && (p->width % 16 || p->height % 16)) {
     e->sourceCopy = static_cast<uint8_t*>(
         AlignedAlloc(size_t(e->paddedWidth) * size_t(e->paddedHeight) * 3 / 2));
@@ -427,6 +428,7 @@ VideoEncoder* VideoEncoderCreate(VideoEncoderParams* p) {
     return nullptr;
   }
   std::memset(e->mb, 0, sizeof(MacroblockInfo) * size_t(n));
+  std::memset(e->searchTried, 0, 64 * 64 * sizeof(uint32_t));
   std::memset(e->recon[0], 128, reconBytes);
   std::memset(e->recon[1], 128, reconBytes);
   e->frames.current = PlanesOf(e, e->recon[0]);
@@ -512,17 +514,13 @@ int32_t VideoEncoderSetParam(VideoEncoder* e, int32_t id, uint32_t* value) {
       RateControlSetBudget(e, int32_t(e->bitRate), e->frameRate, e->intraPeriod);
       return 0;
     }
-    case VENC_PARAM_NOP:
-      return 0;
+    case VENC_PARAM_NOP: return 0;
     case VENC_PARAM_PACKET_SIZE:
       e->maxPacketSize = int32_t(*value);
       e->packetsOff = e->maxPacketSize < 1 ? 1 : 0;
       return 0;
-    case VENC_PARAM_SPARE:
-      e->spare = uint8_t(*value);
-      return 0;
-    default:
-      return VENC_ERR_PARAM;
+    case VENC_PARAM_SPARE: e->spare = uint8_t(*value); return 0;
+    default: return VENC_ERR_PARAM;
   }
 }
 
@@ -534,6 +532,7 @@ int32_t VideoEncoderDestroy(VideoEncoder* e) {
   AlignedFree(e->dcChroma[0]);
   AlignedFree(e->dcChroma[1]);
   AlignedFree(e->mb);
+  AlignedFree(e->searchTried);
   AlignedFree(e->recon[0]);
   AlignedFree(e->recon[1]);
   AlignedFree(e->sourceCopy);

@@ -3,7 +3,6 @@
 // diamond walk at whole samples and a half-sample refinement, all costed
 // as SAD plus vector bits times the adaptive weight.
 #include <algorithm>
-#include <iterator>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -28,15 +27,19 @@ struct Sad {
 // Every pixel is counted; the sums are on the scale of the doubled
 // half-pixel sums the thresholds were set for.
 #ifdef __SSE2__
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 inline __m128i Diagonal(const uint8_t* b, int stride) {
   const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
   const __m128i p0 = Load(b), p1 = Load(b + 1), p2 = Load(b + stride), p3 = Load(b + stride + 1);
-  __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p0, zero), _mm_unpacklo_epi8(p1, zero)),
-                             _mm_add_epi16(_mm_unpacklo_epi8(p2, zero), _mm_unpacklo_epi8(p3, zero)));
-  __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(p0, zero), _mm_unpackhi_epi8(p1, zero)),
-                             _mm_add_epi16(_mm_unpackhi_epi8(p2, zero), _mm_unpackhi_epi8(p3, zero)));
+  __m128i lo =
+      _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p0, zero), _mm_unpacklo_epi8(p1, zero)),
+                    _mm_add_epi16(_mm_unpacklo_epi8(p2, zero), _mm_unpacklo_epi8(p3, zero)));
+  __m128i hi =
+      _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(p0, zero), _mm_unpackhi_epi8(p1, zero)),
+                    _mm_add_epi16(_mm_unpackhi_epi8(p2, zero), _mm_unpackhi_epi8(p3, zero)));
   lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
   hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
   return _mm_packus_epi16(lo, hi);
@@ -124,7 +127,9 @@ MotionVector PredictVector(const VideoEncoder* e, int mbx, int mby, int block) {
   const int cols = e->mbCols;
   const int first = e->packetFirstMb;
   const int index = mby * cols + mbx;
-  auto present = [&](int x, int y) { return x >= 0 && y >= 0 && x < cols && y * cols + x >= first; };
+  auto present = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < cols && y * cols + x >= first;
+  };
   bool has[3] = {present(mbx - 1, mby), present(mbx, mby - 1), present(mbx + 1, mby - 1)};
   MotionVector v[3] = {{0, 0}, {0, 0}, {0, 0}};
   if (has[0]) v[0] = e->mb[index - 1].mv[1];
@@ -143,10 +148,10 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
   const int ss = e->frames.sourceStride;
   int32_t sadSum = 0;
   e->mvCostSum = 0;
-  static thread_local uint32_t tried[64 * 64];
-  static thread_local uint32_t stamp = 0;
+  uint32_t* tried = e->searchTried;
+  uint32_t& stamp = e->searchStamp;
   if (stamp > 0xFFFF0000u) {
-    std::fill(std::begin(tried), std::end(tried), 0u);
+    std::fill(tried, tried + 64 * 64, 0u);
     stamp = 0;
   }
   const uint16_t savedFirst = e->packetFirstMb;
@@ -173,9 +178,7 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
         m.bestCost = uint16_t(std::min(s.total, 0xFFFF));
         e->mvCost = uint16_t(std::min(cost, 0xFFFF));
       };
-      auto adapt = [&](int cost) {
-        e->mvWeight = kWeightTable[std::min(cost, 2016) >> 5];
-      };
+      auto adapt = [&](int cost) { e->mvWeight = kWeightTable[std::min(cost, 2016) >> 5]; };
       if (zero.quarter[0] < 18 * q && zero.quarter[1] < 18 * q && zero.quarter[2] < 18 * q &&
           zero.quarter[3] < 18 * q) {
         const int cost = bitsCost(0, 0, 2);

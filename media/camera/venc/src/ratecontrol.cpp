@@ -41,14 +41,15 @@ void UpdateRatio(RateControl& rc) {
     hp += rc.interHistory[i].header;
   }
   if (ti == 0 || hp + tp == 0 || qp == 0) return;
-  double k = rc.intraCoeff * ai / (rc.interCoeff * sp / qp * qi + 0.001) * (hi + ti) / ti * tp /
-             (hp + tp);
+  double k =
+      rc.intraCoeff * ai / (rc.interCoeff * sp / qp * qi + 0.001) * (hi + ti) / ti * tp / (hp + tp);
   rc.ratio = float(std::clamp(k, 1.0, 20.0));
 }
 
 }  // namespace
 
-void RateControlSetBudget(VideoEncoder* e, int32_t bitRate, int32_t frameRate, int32_t intraPeriod) {
+void RateControlSetBudget(VideoEncoder* e, int32_t bitRate, int32_t frameRate,
+                          int32_t intraPeriod) {
   RateControl& rc = e->rc;
   if (frameRate < 1) frameRate = 1;
   rc.bitRate = bitRate;
@@ -200,7 +201,8 @@ void RateControlUpdate(VideoEncoder* e) {
     if (rc.intraCount < 6) ++rc.intraCount;
     rc.intraTarget = bits;
     if (P > 1)
-      rc.interTarget = std::max<int32_t>(0, int32_t((int64_t(rc.bitsPerPicture) * P - bits) / (P - 1)));
+      rc.interTarget =
+          std::max<int32_t>(0, int32_t((int64_t(rc.bitsPerPicture) * P - bits) / (P - 1)));
     rc.intraCoeff = Refit(rc.intraHistory, rc.intraCount);
   } else {
     RateSlot& s = rc.interHistory[rc.interIndex];

@@ -176,13 +176,14 @@ void InverseDct(int16_t* blk) {
   auto clip = [](int v) { return int16_t(v < -256 ? -256 : v > 255 ? 255 : v); };
   for (int c = 0; c < 8; ++c) {
     int16_t* b = blk + c;
-    int x1 = b[32] << 8, x2 = b[48], x3 = b[16], x4 = b[8], x5 = b[56], x6 = b[40], x7 = b[24];
+    const int x1in = b[32];
+    int x1 = x1in * 256, x2 = b[48], x3 = b[16], x4 = b[8], x5 = b[56], x6 = b[40], x7 = b[24];
     if (!(x1 | x2 | x3 | x4 | x5 | x6 | x7)) {
       const int16_t v = clip((b[0] + 32) >> 6);
       for (int i = 0; i < 8; ++i) b[8 * i] = v;
       continue;
     }
-    int x0 = (b[0] << 8) + 8192;
+    int x0 = (b[0] << 8) + 8192;  // byteorder-ok: IDCT scaling
     int x8 = W7 * (x4 + x5) + 4;
     x4 = (x8 + (W1 - W7) * x4) >> 3;
     x5 = (x8 - (W1 + W7) * x5) >> 3;
@@ -373,10 +374,12 @@ void CompensateMacroblock(VideoEncoder* e, int mbx, int mby) {
   if (m.mode == kModeInter4v) {
     for (int b = 0; b < 4; ++b) {
       const int bo = off + (b >> 1) * 8 * rs + (b & 1) * 8;
-      Predict(e->frames.reference.y + bo, rs, m.mv[b].x, m.mv[b].y, e->frames.current.y + bo, rs, 8, 8);
+      Predict(e->frames.reference.y + bo, rs, m.mv[b].x, m.mv[b].y, e->frames.current.y + bo, rs, 8,
+              8);
     }
   } else {
-    Predict(e->frames.reference.y + off, rs, m.mv[0].x, m.mv[0].y, e->frames.current.y + off, rs, 16, 16);
+    Predict(e->frames.reference.y + off, rs, m.mv[0].x, m.mv[0].y, e->frames.current.y + off, rs,
+            16, 16);
   }
   int cx, cy;
   if (m.mode == kModeInter4v) {

@@ -38,10 +38,10 @@ struct Vlc {
 };
 // Run/level event tables: 102 codes, index by (last, run, level).
 struct EventTable {
-  const Vlc* codes;  // 102 entries: last 0 by run then level, then last 1
+  const Vlc* codes;            // 102 entries: last 0 by run then level, then last 1
   const uint8_t* maxLevel[2];  // LMAX by run, 0 past the table
-  const uint8_t* maxRun[2];  // RMAX by level
-  int16_t start[2][64];  // index of (last, run, level 1), -1 when none
+  const uint8_t* maxRun[2];    // RMAX by level
+  int16_t start[2][64];        // index of (last, run, level 1), -1 when none
 };
 extern const EventTable kIntraEvents;  // MPEG-4 intra
 extern const EventTable kInterEvents;  // MPEG-4 inter, also H.263 TCOEF
@@ -120,7 +120,7 @@ struct VideoEncoder {
   BitWriter writer;
   FrameSet frames;
   // Reconstructed DC per block of this picture (1024 when not intra here).
-  int16_t* dcLuma;  // (2 cols) x (2 rows)
+  int16_t* dcLuma;       // (2 cols) x (2 rows)
   int16_t* dcChroma[2];  // cols x rows
   int32_t paddedWidth, paddedHeight, mbCols, mbRows, refStride, refHeight, width, height;
   uint8_t lowFreqMask;
@@ -136,12 +136,16 @@ struct VideoEncoder {
   int16_t packetsOff;
   int32_t maxPacketSize;
   VopTimeBase time;
-  VopTimeBase timeBefore;  // at the start of the current picture
+  VopTimeBase timeBefore;            // at the start of the current picture
   int32_t vopMtbOnes, vopIncrement;  // the current VOP header's time
-  int16_t dcLevels[6];  // intra DC levels before prediction
+  int16_t dcLevels[6];               // intra DC levels before prediction
   int32_t packetStartBits;
   H263Format h263;
   uint32_t quantMode;
+  // Motion search cache: the stamp of the macroblock that last tried each
+  // vector (x + 32, y + 32).
+  uint32_t* searchTried;
+  uint32_t searchStamp;
   // Allocations (aligned blocks).
   uint8_t* recon[2];
   uint8_t* sourceCopy;

@@ -33,7 +33,8 @@ TEST_P(DecodeTest, FfmpegShowsTheReconstruction) {
   // skipped picture shows the previous one again.
   std::vector<const std::vector<uint8_t>*> shown;
   for (int n = 0; n < pictures; ++n)
-    if (!(c.syntax == VENC_SYNTAX_MPEG4 && st.skipped[size_t(n)])) shown.push_back(&st.recon[size_t(n)]);
+    if (!(c.syntax == VENC_SYNTAX_MPEG4 && st.skipped[size_t(n)]))
+      shown.push_back(&st.recon[size_t(n)]);
   const size_t frame = size_t(c.w * c.h * 3 / 2);
   ASSERT_EQ(yuv.size(), frame * shown.size());
   // Decoders' inverse DCTs differ from ours within the standard's accuracy;

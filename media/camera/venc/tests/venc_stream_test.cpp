@@ -41,7 +41,8 @@ std::vector<std::vector<uint8_t>> Pictures(const Stream& s) {
   std::vector<std::vector<uint8_t>> out;
   size_t at = 0;
   for (uint32_t n : s.sizes) {
-    out.emplace_back(s.bytes.begin() + long(at), s.bytes.begin() + long(at + n));
+    out.emplace_back(s.bytes.begin() + std::ptrdiff_t(at),
+                     s.bytes.begin() + std::ptrdiff_t(at + n));
     at += n;
   }
   return out;
@@ -329,7 +330,8 @@ TEST(Pictures, VideoPackets) {
   EXPECT_EQ(messages, "");
   const size_t frame = 176 * 144 * 3 / 2;
   ASSERT_EQ(yuv.size(), frame * 10);
-  for (size_t n = 0; n < 10; ++n) EXPECT_GT(Psnr(yuv.data() + frame * n, st.recon[n].data(), frame), 40);
+  for (size_t n = 0; n < 10; ++n)
+    EXPECT_GT(Psnr(yuv.data() + frame * n, st.recon[n].data(), frame), 40);
 }
 
 // 300 pictures at 15 per second hold the rate within 15 percent.
@@ -415,7 +417,8 @@ TEST(Quality, WithinThreeDecibelsOfFfmpegMpeg4) {
   std::vector<uint8_t> buf(200000);
   double oursSum = 0;
   for (int n = 0; n < pictures; ++n) {
-    VideoEncoderFrame f{source.data() + frame * size_t(n), nullptr, buf.data(), uint32_t(buf.size()), 0};
+    VideoEncoderFrame f{source.data() + frame * size_t(n), nullptr, buf.data(),
+                        uint32_t(buf.size()), 0};
     ASSERT_EQ(VideoEncoderEncode(e, &f), 0);
     oursSum += Psnr(Reconstruction(e).data(), source.data() + frame * size_t(n), frame);
   }
@@ -424,13 +427,14 @@ TEST(Quality, WithinThreeDecibelsOfFfmpegMpeg4) {
   WriteFile(dir / "src.yuv", source);
   int rc = 0;
   venctest::Run("ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p -s 176x144 -r 15 -i " +
-          (dir / "src.yuv").string() + " -c:v mpeg4 -b:v 128k -g 30 -bf 0 -f m4v -y " +
-          (dir / "ref.m4v").string(),
-      &rc);
+                    (dir / "src.yuv").string() + " -c:v mpeg4 -b:v 128k -g 30 -bf 0 -f m4v -y " +
+                    (dir / "ref.m4v").string(),
+                &rc);
   ASSERT_EQ(rc, 0);
   venctest::Run("ffmpeg -nostdin -v error -f m4v -i " + (dir / "ref.m4v").string() +
-          " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -y " + (dir / "ref.yuv").string(),
-      &rc);
+                    " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -y " +
+                    (dir / "ref.yuv").string(),
+                &rc);
   const auto ref = ReadFile(dir / "ref.yuv");
   std::filesystem::remove_all(dir);
   ASSERT_EQ(ref.size(), source.size());
@@ -465,7 +469,8 @@ TEST(Xvid, DecodesTheMpeg4Sequences) {
       std::vector<uint8_t> out(frame);
       size_t at = 0, shown = 0;
       for (size_t n = 0; n < st.sizes.size(); ++n) {
-        std::vector<uint8_t> chunk(st.bytes.begin() + long(at), st.bytes.begin() + long(at + st.sizes[n]));
+        std::vector<uint8_t> chunk(st.bytes.begin() + std::ptrdiff_t(at),
+                                   st.bytes.begin() + std::ptrdiff_t(at + st.sizes[n]));
         at += st.sizes[n];
         size_t used = 0;
         while (used < chunk.size()) {

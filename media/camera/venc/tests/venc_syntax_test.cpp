@@ -48,9 +48,11 @@ TEST(BitWriter, WordsBytesAndAlignment) {
   EXPECT_EQ(buf[3], 0xEF);
   // MPEG-4 stuffing is 1..8 bits; zero alignment 0..7.
   EXPECT_EQ(Written([](BitWriter* x) { BitWriterStuffMpeg4(x); }), "01111111");
-  EXPECT_EQ(Written([](BitWriter* x) { BitWriterPut(x, 1, 3), BitWriterStuffMpeg4(x); }), "00101111");
+  EXPECT_EQ(Written([](BitWriter* x) { BitWriterPut(x, 1, 3), BitWriterStuffMpeg4(x); }),
+            "00101111");
   EXPECT_EQ(Written([](BitWriter* x) { BitWriterAlignMpeg4(x); }), "");
-  EXPECT_EQ(Written([](BitWriter* x) { BitWriterPut(x, 1, 1), BitWriterAlignZero(x); }), "10000000");
+  EXPECT_EQ(Written([](BitWriter* x) { BitWriterPut(x, 1, 1), BitWriterAlignZero(x); }),
+            "10000000");
 }
 
 TEST(BitWriter, StopsAtTheCapacity) {
@@ -73,7 +75,8 @@ TEST(Tables, EventCodesAreCompletePrefixCodes) {
     for (int i = 0; i < 102; ++i) {
       kraft += std::ldexp(1.0, -t->codes[i].bits);
       std::string s;
-      for (int b = t->codes[i].bits - 1; b >= 0; --b) s += char('0' + ((t->codes[i].code >> b) & 1));
+      for (int b = t->codes[i].bits - 1; b >= 0; --b)
+        s += char('0' + ((t->codes[i].code >> b) & 1));
       EXPECT_TRUE(words.insert(s).second) << s;
     }
     // Complete but for the prefix 000000000, left unused so that no run of
@@ -97,12 +100,31 @@ TEST(Tables, EscapeForms) {
     int last, run, level;
     const char* bits;
   } rows[] = {
-      {false, 0, 0, 13, "0000011" "0" "10" "0"},  // type 1: level 13 - 12
-      {false, 0, 27, 1, "0000011" "10" "10" "0"},  // type 2: run 27 - 26 - 1
-      {false, 0, 20, 9, "0000011" "11" "0" "010100" "1" "000000001001" "1"},  // type 3
+      {false, 0, 0, 13,
+       "0000011"
+       "0"
+       "10"
+       "0"},  // type 1: level 13 - 12
+      {false, 0, 27, 1,
+       "0000011"
+       "10"
+       "10"
+       "0"},  // type 2: run 27 - 26 - 1
+      {false, 0, 20, 9,
+       "0000011"
+       "11"
+       "0"
+       "010100"
+       "1"
+       "000000001001"
+       "1"},  // type 3
       {false, 0, 0, -1, "101"},
       {false, 1, 0, 1, "01110"},
-      {true, 0, 0, 28, "0000011" "0" "10" "0"},  // intra LMAX(0) = 27
+      {true, 0, 0, 28,
+       "0000011"
+       "0"
+       "10"
+       "0"},  // intra LMAX(0) = 27
       {true, 1, 0, -2, "0011001"},
   };
   for (const Row& r : rows) {

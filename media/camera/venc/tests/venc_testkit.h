@@ -88,7 +88,7 @@ struct Stream {
   std::vector<uint32_t> sizes;
   std::vector<int32_t> types;
   std::vector<std::vector<uint8_t>> recon;  // what a decoder shows, w x h 4:2:0
-  std::vector<bool> skipped;  // replaced by an empty picture
+  std::vector<bool> skipped;                // replaced by an empty picture
 };
 
 // The reconstruction a decoder should show after the last call.
@@ -113,7 +113,8 @@ struct Settings {
 };
 
 inline VideoEncoder* Create(const Settings& s) {
-  VideoEncoderParams p{s.w, s.h, s.intraPeriod, s.frameRate, 0, s.bitRate, 0, s.quantMode, s.syntax};
+  VideoEncoderParams p{s.w,       s.h, s.intraPeriod, s.frameRate, 0,
+                       s.bitRate, 0,   s.quantMode,   s.syntax};
   return VideoEncoderCreate(&p);
 }
 
@@ -162,13 +163,14 @@ inline std::string Run(const std::string& cmd, int* status = nullptr) {
 }
 
 inline void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                           std::streamsize(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                              std::istreambuf_iterator<char>());
 }
 
 // Decodes the elementary stream with ffmpeg; `messages` gets what it said.

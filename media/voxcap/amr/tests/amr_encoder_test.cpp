@@ -57,15 +57,18 @@ Pcm Speech() {
   const std::string wav = dir + "/s.wav", raw = dir + "/s.raw";
   const std::string cmd = "espeak-ng -w " + wav +
                           " 'The trail turns north at the old bridge, then climbs to the ridge.'"
-                          " >/dev/null 2>&1 && sox " + wav +
-                          " -r 8000 -c 1 -b 16 -e signed-integer -t raw " + raw + " >/dev/null 2>&1";
+                          " >/dev/null 2>&1 && sox " +
+                          wav + " -r 8000 -c 1 -b 16 -e signed-integer -t raw " + raw +
+                          " >/dev/null 2>&1";
   Pcm p;
   if (std::system(cmd.c_str()) == 0) {
     std::ifstream f(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     p.resize(bytes.size() / 2);
     for (size_t i = 0; i < p.size(); ++i)
-      p[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
+      p[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) |
+                     uint16_t(uint8_t(bytes[2 * i + 1]))
+                         << 8);  // byteorder-ok: sox writes little-endian raw
     p.resize(p.size() / 160 * 160);
   }
   std::filesystem::remove_all(dir);
@@ -80,7 +83,7 @@ std::vector<Frame> Reference(const Pcm& pcm, int mode, int dtx) {
   for (size_t at = 0; at + 160 <= pcm.size(); at += 160) {
     uint8_t buf[32];
     int16_t speech[160];  // opencore works on its input in place
-    std::copy(pcm.begin() + long(at), pcm.begin() + long(at + 160), speech);
+    std::copy(pcm.begin() + std::ptrdiff_t(at), pcm.begin() + std::ptrdiff_t(at + 160), speech);
     const int n = Encoder_Interface_Encode(s, Mode(mode), speech, buf, 0);
     out.emplace_back(buf, buf + n);
     if (AmrIsHomingFrame(pcm.data() + at)) {
@@ -146,7 +149,8 @@ TEST(AmrEncoder, EqualsOpencoreInEveryModeAndSignal) {
         const Coded got = EncodeNew(pcm, mode, dtx);
         ASSERT_EQ(got.frames.size(), ref.size());
         for (size_t i = 0; i < ref.size(); ++i) {
-          ASSERT_EQ(got.frames[i], ref[i]) << name << " mode " << mode << " dtx " << dtx << " frame " << i;
+          ASSERT_EQ(got.frames[i], ref[i])
+              << name << " mode " << mode << " dtx " << dtx << " frame " << i;
           if (!dtx) {
             EXPECT_EQ(got.used[i], mode);
             EXPECT_EQ(int(got.frames[i].size()), kBytes[mode]);
@@ -172,7 +176,8 @@ TEST(AmrEncoder, DtxSequence) {
   EXPECT_LE(first, 30u + 8);  // the standard hangover
   auto isSid = [&](size_t i, int sti) {
     const Frame& f = r.frames[i];
-    return f.size() == 6 && f[0] == (8 << 3 | 4) && ((f[5] >> 4) & 1) == sti && ((f[5] >> 1) & 7) == 5;
+    return f.size() == 6 && f[0] == (8 << 3 | 4) && ((f[5] >> 4) & 1) == sti &&
+           ((f[5] >> 1) & 7) == 5;
   };
   auto isNoData = [&](size_t i) { return r.frames[i] == Frame{0x7C}; };
   EXPECT_TRUE(isSid(first, 0));

@@ -26,17 +26,17 @@ struct VideoEncoderParams {
   int32_t height;
   uint32_t intraPeriod;  // 0 -> 1, above 100 -> 100
   uint32_t frameRate;
-  uint32_t word5;  // the recorder's own
-  uint32_t bitRate;  // 0 -> 100000
-  uint32_t word7;  // the recorder's own
+  uint32_t word5;      // the recorder's own
+  uint32_t bitRate;    // 0 -> 100000
+  uint32_t word7;      // the recorder's own
   uint32_t quantMode;  // 1: dead-zone inter quantiser
-  uint32_t syntax;  // VENC_SYNTAX_*
+  uint32_t syntax;     // VENC_SYNTAX_*
 };
 static_assert(sizeof(VideoEncoderParams) == 36);
 
 struct VideoEncoderFrame {
   const uint8_t* input;  // Y, then Cb, then Cr, rows packed
-  const void* word2;  // not read
+  const void* word2;     // not read
   uint8_t* output;
   // In: the capacity of output in bytes. Out: the coded picture's length.
   uint32_t bytesWritten;
