@@ -228,3 +228,94 @@ TEST(RateControl, BudgetOfTheWorkedExample) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block whose cost lies between 30 x Q and 38 x Q is coded only in its
+// top-left 4x4, flagged low-frequency for the 25-position scan.
+TEST(Quantisers, BlockBetweenThirtyAndThirtyEightQIsCodedLowFrequency) {
+  Settings s;
+  VideoEncoder* e = Create(s);
+  ASSERT_NE(e, nullptr);
+  std::vector<uint8_t> pic = MakePicture(Scene::Noise, 176, 144, 3);
+  e->frames.sourceY = pic.data();
+  e->frames.sourceCb = pic.data() + 176 * 144;
+  e->frames.sourceCr = e->frames.sourceCb + 176 * 144 / 4;
+  e->frames.sourceStride = 176;
+  e->quant = 4;
+  e->codingType = 1;
+  MacroblockInfo& m = e->mb[0];
+  m = MacroblockInfo{};
+  m.mode = kModeInter;
+  m.blockCost[0] = 35 * 4;
+  m.blockCost[1] = 29 * 4;  // below 30 x Q: not coded
+  m.blockCost[2] = m.blockCost[3] = 0;
+  CompensateMacroblock(e, 0, 0);
+  CodeInterResidual(e, 0, 0);
+  EXPECT_TRUE(m.cbp & 32);
+  EXPECT_FALSE(m.cbp & 16);
+  EXPECT_TRUE(e->lowFreqMask & 32);
+  for (int i = 0; i < 64; ++i) {
+    if ((i & 7) >= 4 || (i >> 3) >= 4) {
+      EXPECT_EQ(e->level[i], 0) << i;
+    }
+  }
+  VideoEncoderDestroy(e);
+}
+
+TEST(RateControl, IntraPeriodOneDrainsTheLastPictureBits) {
+  Settings s;
+  s.intraPeriod = 1;
+  s.bitRate = 200000;
+  VideoEncoder* e = Create(s);
+  ASSERT_NE(e, nullptr);
+  std::vector<uint8_t> buf(200000);
+  for (int n = 0; n < 4; ++n) {
+    const auto p = MakePicture(Scene::MovingSquare, 176, 144, n);
+    const int32_t before = e->rc.fullness, target = e->rc.interTarget;
+    VideoEncoderFrame f{p.data(), nullptr, buf.data(), uint32_t(buf.size()), 0};
+    ASSERT_EQ(VideoEncoderEncode(e, &f), 0);
+    EXPECT_EQ(f.pictureType, 1);
+    EXPECT_EQ(e->rc.gopPosition, 0);
+    const int32_t bits = int32_t((f.bytesWritten * 8 + 7) / 8 * 8);
+    EXPECT_NEAR(e->rc.fullness, std::max(before - e->rc.lastPictureBits + bits, 0), 8);
+    if (n > 0) {
+      EXPECT_EQ(e->rc.interTarget, target);  // never recomputed
+    }
+  }
+  VideoEncoderDestroy(e);
+}
+
+// An intra picture above the whole group's budget leaves a predicted
+// target of 0, not a huge unsigned quotient: the next quantiser is coarse.
+TEST(RateControl, OversizedIntraPictureFloorsTheTargets) {
+  Settings s;
+  s.intraPeriod = 3;
+  s.bitRate = 20000;
+  VideoEncoder* e = Create(s);
+  ASSERT_NE(e, nullptr);
+  std::vector<uint8_t> buf(400000);
+  const auto noise = MakePicture(Scene::Noise, 176, 144, 0);
+  VideoEncoderFrame f{noise.data(), nullptr, buf.data(), uint32_t(buf.size()), 0};
+  ASSERT_EQ(VideoEncoderEncode(e, &f), 0);  // the first picture is never replaced
+  ASSERT_GT(int64_t(f.bytesWritten) * 8, int64_t(e->rc.bitsPerPicture) * 3);
+  EXPECT_EQ(e->rc.interTarget, 0);
+  e->sinceIntra = 2;
+  e->interSad = 50000;
+  EXPECT_EQ(RateControlInterQuant(e), 31);
+  VideoEncoderDestroy(e);
+}
+
+TEST(RateControl, FullBufferNeverLowersThePredictedQuantiser) {
+  Settings s;
+  VideoEncoder* e = Create(s);
+  ASSERT_NE(e, nullptr);
+  e->rc.fullness = int32_t(0.85 * e->rc.bufferSize);
+  e->previousQuant = 20;
+  e->interSad = 1;  // a model answer of 1
+  e->sinceIntra = 1;
+  EXPECT_GE(RateControlInterQuant(e), 20);
+  VideoEncoderDestroy(e);
+}
+
+}  // namespace
