@@ -177,14 +177,23 @@ void WritePacketHeader(VideoEncoder* e, int mbIndex) {
   if (e->codingType == 1) BitWriterPut(w, e->fcode, 3);
 }
 
+// Vector differences against the packet-limited predictors.
+void RecomputeDifferences(VideoEncoder* e, int mbx, int mby) {
+  MacroblockInfo& m = e->mb[mby * e->mbCols + mbx];
+  const int vectors = m.mode == kModeInter4v ? 4 : 1;
+  for (int k = 0; k < vectors; ++k) {
+    const MotionVector p = PredictVector(e, mbx, mby, k);
+    m.mvd[k] = {int16_t(m.mv[k].x - p.x), int16_t(m.mv[k].y - p.y)};
+  }
+}
+
 void RedoMacroblockPrediction(VideoEncoder* e, int mbx, int mby) {
   MacroblockInfo& m = e->mb[mby * e->mbCols + mbx];
   if (m.mode == kModeIntra) {
     for (int b = 0; b < 6; ++b) e->level[64 * b] = e->dcLevels[b];
     PredictIntraDc(e, mbx, mby);
   } else if (m.mode != kModeNotCoded) {
-    const MotionVector p = PredictVector(e, mbx, mby, 0);
-    m.mvd[0] = {int16_t(m.mv[0].x - p.x), int16_t(m.mv[0].y - p.y)};
+    RecomputeDifferences(e, mbx, mby);
   }
 }
 
@@ -287,10 +296,8 @@ int CodePredictedPicture(VideoEncoder* e) {
           PredictIntraDc(e, mbx, mby);
         }
       } else {
-        if (Mpeg4(e) && !e->packetsOff && index < e->packetFirstMb + e->mbCols) {
-          const MotionVector p = PredictVector(e, mbx, mby, 0);
-          m.mvd[0] = {int16_t(m.mv[0].x - p.x), int16_t(m.mv[0].y - p.y)};
-        }
+        if (Mpeg4(e) && !e->packetsOff && index < e->packetFirstMb + e->mbCols)
+          RecomputeDifferences(e, mbx, mby);
         CompensateMacroblock(e, mbx, mby);
         CodeInterResidual(e, mbx, mby);
       }

@@ -123,23 +123,136 @@ int32_t MacroblockActivity(const uint8_t* source, int32_t stride) {
 }
 
 MotionVector PredictVector(const VideoEncoder* e, int mbx, int mby, int block) {
-  (void)block;
+  // Left, above and above-right candidate blocks of each block, as
+  // (macroblock offset x, y, block).
+  static const int kCandidates[4][3][3] = {{{-1, 0, 1}, {0, -1, 2}, {1, -1, 2}},
+                                           {{0, 0, 0}, {0, -1, 3}, {1, -1, 2}},
+                                           {{-1, 0, 3}, {0, 0, 0}, {0, 0, 1}},
+                                           {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}}};
   const int cols = e->mbCols;
   const int first = e->packetFirstMb;
-  const int index = mby * cols + mbx;
-  auto present = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < cols && y * cols + x >= first;
-  };
-  bool has[3] = {present(mbx - 1, mby), present(mbx, mby - 1), present(mbx + 1, mby - 1)};
   MotionVector v[3] = {{0, 0}, {0, 0}, {0, 0}};
-  if (has[0]) v[0] = e->mb[index - 1].mv[1];
-  if (has[1]) v[1] = e->mb[index - cols].mv[2];
-  if (has[2]) v[2] = e->mb[index - cols + 1].mv[2];
-  const int n = has[0] + has[1] + has[2];
-  if (mby == 0 || (!has[1] && !has[2])) return has[0] ? v[0] : MotionVector{0, 0};
-  if (n == 1) return has[0] ? v[0] : has[1] ? v[1] : v[2];
+  int valid = 0, only = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int* c = kCandidates[block][i];
+    const int x = mbx + c[0], y = mby + c[1];
+    if (x < 0 || y < 0 || x >= cols || y * cols + x < first) continue;
+    v[i] = e->mb[y * cols + x].mv[c[2]];
+    ++valid;
+    only = i;
+  }
+  if (valid == 0) return {0, 0};
+  if (valid == 1) return v[only];
   return {int16_t(Median(v[0].x, v[1].x, v[2].x)), int16_t(Median(v[0].y, v[1].y, v[2].y))};
 }
+
+namespace {
+
+// MPEG-4 four-vector mode: one search per 8x8 block from the 16x16 vector,
+// given up as soon as the optimistic four-vector cost exceeds the 16x16
+// cost. Leaves the macroblock as it was when four vectors lose.
+bool TryFourVectors(VideoEncoder* e, MacroblockInfo& m, int mbx, int mby, const uint8_t* src,
+                    int ss, const uint8_t* ref, int rs, int vx, int vy, int S, int G, int lambda,
+                    const int quarterBest[4]) {
+  const int q = e->quant;
+  if (!(S >= 512 || S >= 40 * q)) return false;
+  if (quarterBest[0] + quarterBest[1] + quarterBest[2] + quarterBest[3] + 20 >= S) return false;
+  const int cols = e->mbCols;
+  bool neighbourFour = false;
+  if (mbx > 0 && e->mb[mby * cols + mbx - 1].mode == kModeInter4v) neighbourFour = true;
+  if (mby > 0 && e->mb[(mby - 1) * cols + mbx].mode == kModeInter4v) neighbourFour = true;
+  if (mby > 0 && mbx + 1 < cols && e->mb[(mby - 1) * cols + mbx + 1].mode == kModeInter4v)
+    neighbourFour = true;
+  if (S <= (neighbourFour ? 768 : 1024)) return false;
+  const int c16 = S + G;
+  const MacroblockInfo saved = m;
+  MotionVector vec[4];
+  int sads[4], costs[4];
+  int spentSad = 0, spentCost = 0;
+  static const int kGiveUpShift[3] = {0, 4, 5};  // lambda x 3 >> 5, lambda >> 4, lambda >> 5
+  for (int k = 0; k < 4; ++k) {
+    const MotionVector pred = PredictVector(e, mbx, mby, k);
+    auto cost8 = [&](int x, int y, int sad) {
+      const int dx = std::min(std::abs(x - pred.x), 64), dy = std::min(std::abs(y - pred.y), 64);
+      return sad + (((kMvBits[dx] + kMvBits[dy]) * lambda * 2) >> 6);
+    };
+    int bx = vx, by = vy;
+    int bestSad = SadAt(src, ss, ref, rs, bx, by).quarter[k];
+    int best = cost8(bx, by, bestSad);
+    auto tryAt = [&](int x, int y) {
+      if (x < -32 || x > 31 || y < -32 || y > 31) return false;
+      const int sad = SadAt(src, ss, ref, rs, x, y).quarter[k];
+      const int c = cost8(x, y, sad);
+      if (c < best) {
+        best = c;
+        bestSad = sad;
+        bx = x;
+        by = y;
+        return true;
+      }
+      return false;
+    };
+    if (pred.x != vx || pred.y != vy) tryAt(pred.x, pred.y);
+    if (bestSad >= 128) {
+      static const int kDir[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+      int cx = bx & ~1, cy = by & ~1;
+      for (int move = 0; move < 10; ++move) {
+        const int step = bestSad >= 256 ? 4 : 2;
+        bool moved = false;
+        for (const auto& d : kDir)
+          if (tryAt(cx + d[0] * step, cy + d[1] * step)) {
+            moved = true;
+            break;
+          }
+        if (!moved || bestSad < 128) break;
+        cx = bx & ~1;
+        cy = by & ~1;
+      }
+      if (!tryAt(bx - 1, by)) tryAt(bx + 1, by);
+      if (!tryAt(bx, by - 1)) tryAt(bx, by + 1);
+    }
+    vec[k] = {int16_t(bx), int16_t(by)};
+    sads[k] = bestSad;
+    costs[k] = best - bestSad;
+    spentSad += bestSad;
+    spentCost += costs[k];
+    // The later blocks predict from this one.
+    m.mv[k] = vec[k];
+    if (k < 3) {
+      int rest = 0;
+      for (int j = k + 1; j < 4; ++j) rest += quarterBest[j];
+      const int bias = k == 0 ? (lambda * 3) >> 5 : lambda >> kGiveUpShift[k];
+      if (c16 < spentCost + bias + spentSad + rest) {
+        m = saved;
+        return false;
+      }
+    }
+  }
+  const int s4 = spentSad, g4 = spentCost;
+  if (c16 < s4 + g4 + 16) {
+    m = saved;
+    return false;
+  }
+  bool same = true;
+  for (int k = 1; k < 4; ++k) same &= vec[k].x == vec[0].x && vec[k].y == vec[0].y;
+  if (same) {  // one vector after all: 16x16 coding of it
+    m = saved;
+    return false;
+  }
+  m.mode = kModeInter4v;
+  for (int k = 0; k < 4; ++k) {
+    m.mv[k] = vec[k];
+    const MotionVector pred = PredictVector(e, mbx, mby, k);
+    m.mvd[k] = {int16_t(vec[k].x - pred.x), int16_t(vec[k].y - pred.y)};
+    m.blockCost[k] = uint16_t(std::min(sads[k], 0xFFFF));
+  }
+  m.blockCost[4] = m.blockCost[5] = 0;
+  m.bestCost = uint16_t(std::min(s4, 0xFFFF));
+  e->mvCost = uint16_t(std::min(g4, 0xFFFF));
+  return true;
+}
+
+}  // namespace
 
 int32_t DecideMacroblocks(VideoEncoder* e) {
   const int q = e->quant;
@@ -206,6 +319,7 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
       auto inside = [&](int x, int y) { return x >= xmin && x <= xmax && y >= ymin && y <= ymax; };
       int bx = 0, by = 0;
       Sad best = zero;
+      int quarterBest[4] = {zero.quarter[0], zero.quarter[1], zero.quarter[2], zero.quarter[3]};
       int bestCost = cost16(0, 0, zero.total);
       // Positions already tried for this macroblock cost nothing again.
       ++stamp;
@@ -216,6 +330,7 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
         if (mark == stamp) return false;
         mark = stamp;
         const Sad s = SadAt(src, ss, ref, rs, x, y);
+        for (int k = 0; k < 4; ++k) quarterBest[k] = std::min(quarterBest[k], s.quarter[k]);
         const int c = cost16(x, y, s.total);
         if (c < bestCost) {
           bestCost = c;
@@ -302,9 +417,15 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
         continue;
       }
       setInter(bx, by, best, G);
-      e->mvCostSum += G;
-      adapt(S + G);
-      sadSum += S;
+      int chosenSad = S, chosenCost = G;
+      if (!h263 &&
+          TryFourVectors(e, m, mbx, mby, src, ss, ref, rs, bx, by, S, G, lam, quarterBest)) {
+        chosenSad = m.bestCost;
+        chosenCost = e->mvCost;
+      }
+      e->mvCostSum += chosenCost;
+      adapt(chosenSad + chosenCost);
+      sadSum += chosenSad;
       if (lowActivity) {
         for (int k = 0; k < 4; ++k)
           m.blockCost[k] = uint16_t(std::min(m.blockCost[k] + 15 * q, 0xFFFF));

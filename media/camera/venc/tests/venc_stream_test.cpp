@@ -501,3 +501,67 @@ TEST(Xvid, DecodesTheMpeg4Sequences) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// MPEG-4 macroblocks with four vectors, and the decoder agrees with them.
+TEST(Pictures, FourVectorMacroblocksDecode) {
+  Settings s;
+  s.bitRate = 128000;
+  VideoEncoder* e = Create(s);
+  ASSERT_NE(e, nullptr);
+  std::vector<uint8_t> buf(200000);
+  Stream st;
+  int four = 0;
+  for (int n = 0; n < 20; ++n) {
+    const auto p = MakePicture(Scene::Gradient, 176, 144, n);
+    VideoEncoderFrame f{p.data(), nullptr, buf.data(), uint32_t(buf.size()), 0};
+    ASSERT_EQ(VideoEncoderEncode(e, &f), 0);
+    st.bytes.insert(st.bytes.end(), buf.begin(), buf.begin() + f.bytesWritten);
+    st.recon.push_back(Reconstruction(e));
+    for (int i = 0; i < 99; ++i) four += e->mb[i].mode == kModeInter4v;
+  }
+  VideoEncoderDestroy(e);
+  EXPECT_GT(four, 0);
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  std::string messages;
+  const auto yuv = FfmpegDecode(st, VENC_SYNTAX_MPEG4, &messages);
+  EXPECT_EQ(messages, "");
+  const size_t frame = 176 * 144 * 3 / 2;
+  ASSERT_EQ(yuv.size(), frame * 20);
+  for (size_t n = 0; n < 20; ++n)
+    EXPECT_GT(Psnr(yuv.data() + frame * n, st.recon[n].data(), frame), 40);
+}
+
+// The vector predictor: the left, above and above-right candidates of each
+// block, missing ones as the rules say.
+TEST(Motion, BlockPredictors) {
+  Settings s;
+  VideoEncoder* e = Create(s);
+  ASSERT_NE(e, nullptr);
+  const int cols = e->mbCols;
+  auto at = [&](int x, int y) -> MacroblockInfo& { return e->mb[y * cols + x]; };
+  for (int i = 0; i < cols * e->mbRows; ++i)
+    for (auto& v : e->mb[i].mv) v = {0, 0};
+  for (int k = 0; k < 4; ++k) at(0, 1).mv[k] = {int16_t(2 + k), 0};         // left of (1, 1)
+  for (int k = 0; k < 4; ++k) at(1, 0).mv[k] = {0, int16_t(4 + k)};         // above
+  for (int k = 0; k < 4; ++k) at(2, 0).mv[k] = {int16_t(-6), int16_t(-6)};  // above-right
+  auto eq = [](MotionVector v, int x, int y) { return v.x == x && v.y == y; };
+  // Block 0: median of left block 1 (3, 0), above block 2 (0, 6), above-right block 2 (-6, -6).
+  EXPECT_TRUE(eq(PredictVector(e, 1, 1, 0), 0, 0));
+  at(1, 1).mv[0] = {10, 10};
+  // Block 1: current block 0 (10, 10), above block 3 (0, 7), above-right (-6, -6).
+  EXPECT_TRUE(eq(PredictVector(e, 1, 1, 1), 0, 7));
+  // First row: the left candidate alone; none in the first column.
+  at(0, 0).mv[1] = {8, -2};
+  EXPECT_TRUE(eq(PredictVector(e, 1, 0, 0), 8, -2));
+  EXPECT_TRUE(eq(PredictVector(e, 0, 0, 0), 0, 0));
+  // A packet starting at (1, 1): everything before it is missing.
+  e->packetFirstMb = uint16_t(cols + 1);
+  at(1, 1).mv[0] = {10, 10};
+  EXPECT_TRUE(eq(PredictVector(e, 1, 1, 1), 10, 10));  // only block 0 of the same macroblock
+  e->packetFirstMb = 0;
+  VideoEncoderDestroy(e);
+}
+
+}  // namespace
