@@ -1,5 +1,6 @@
 // The encoder's entry points, its memory, the picture loops and every
 // header above the macroblock layer.
+#include <algorithm>
 #include <cstring>
 
 #include "media/sys.h"
@@ -501,10 +502,16 @@ int32_t VideoEncoderSetParam(VideoEncoder* e, int32_t id, uint32_t* value) {
       const uint32_t previous = e->frameRate;
       e->frameRate = uint8_t(*value);
       if (Mpeg4(e)) {
-        e->time.ticks = e->time.resolution / e->frameRate;
-        int n = 1;
-        while ((1 << n) < e->time.resolution) ++n;
-        e->time.incrementBits = n;
+        if (e->picturesCoded == 0) {
+          SetTicks(e);  // the layer header is not written yet
+        } else {
+          // The resolution is fixed by the layer header; a rate above it
+          // would give 0 ticks and stop the clock.
+          e->time.ticks = std::max(1, e->time.resolution / e->frameRate);
+          int n = 1;
+          while ((1 << n) < e->time.resolution) ++n;
+          e->time.incrementBits = n;
+        }
       }
       e->rc.intraTarget = int32_t(int64_t(e->rc.intraTarget) * (previous + 1) / e->frameRate);
       e->rc.interTarget = int32_t(int64_t(e->rc.interTarget) * (previous + 1) / e->frameRate);

@@ -565,3 +565,30 @@ TEST(Motion, BlockPredictors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new frame rate before the first picture gives the time base of that
+// rate; later, the layer's resolution stays and the clock never stops.
+TEST(EntryPoints, FrameRateChangesKeepTheClockRunning) {
+  Settings s;
+  s.frameRate = 15;
+  VideoEncoder* e = Create(s);
+  ASSERT_NE(e, nullptr);
+  uint32_t rate = 30;
+  ASSERT_EQ(VideoEncoderSetParam(e, VENC_PARAM_FRAME_RATE, &rate), 0);
+  EXPECT_EQ(e->time.resolution, 30);
+  EXPECT_EQ(e->time.ticks, 1);
+  VideoEncoderDestroy(e);
+  e = Create(s);
+  std::vector<uint8_t> buf(100000);
+  const auto p = MakePicture(Scene::Gradient, 176, 144, 0);
+  VideoEncoderFrame f{p.data(), nullptr, buf.data(), uint32_t(buf.size()), 0};
+  ASSERT_EQ(VideoEncoderEncode(e, &f), 0);
+  ASSERT_EQ(VideoEncoderSetParam(e, VENC_PARAM_FRAME_RATE, &rate), 0);
+  EXPECT_EQ(e->time.resolution, 15);
+  EXPECT_EQ(e->time.ticks, 1);
+  VideoEncoderDestroy(e);
+}
+
+}  // namespace
