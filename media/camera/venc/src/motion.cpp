@@ -273,6 +273,7 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
     for (int mbx = 0; mbx < e->mbCols; ++mbx) {
       MacroblockInfo& m = e->mb[mby * e->mbCols + mbx];
       const MotionVector previous = m.mv[0];
+      const int previousCost = m.bestCost;
       const uint8_t* src = e->frames.sourceY + mby * 16 * ss + mbx * 16;
       const uint8_t* ref = e->frames.reference.y + mby * 16 * rs + mbx * 16;
       const int lambda = e->mvWeight * q;
@@ -361,17 +362,26 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
         if (best.total < limit) done = true;
         return done;
       };
-      tryAt(pred.x, pred.y);
-      if (best.total < T && mbx > 0) done = true;
-      if (!done) stopBelow(T / 2);
       const MacroblockInfo* left = mbx > 0 ? &m - 1 : nullptr;
       const MacroblockInfo* above = mby > 0 ? &m - cols : nullptr;
       const MacroblockInfo* aboveRight = mby > 0 && mbx + 1 < cols ? &m - cols + 1 : nullptr;
-      for (const MacroblockInfo* n : {left, above, aboveRight})
-        if (!done && n) {
-          tryAt(n->mv[0].x & ~1, n->mv[0].y & ~1);
-          stopBelow(T / 2);
-        }
+      auto vectorOf = [](const MacroblockInfo* n) { return n ? n->mv[0] : MotionVector{0, 0}; };
+      const MotionVector c0 = vectorOf(left), c1 = vectorOf(above), c2 = vectorOf(aboveRight);
+      const bool candidatesEqual = c0.x == c1.x && c0.y == c1.y && c1.x == c2.x && c1.y == c2.y;
+      tryAt(pred.x, pred.y);
+      if (best.total < T) {
+        // In the first column only a settled neighbourhood stops here.
+        if (mbx > 0 || (best.total < previousCost && pred.x == previous.x && pred.y == previous.y &&
+                        candidatesEqual && e->sinceIntra != 1))
+          done = true;
+      }
+      if (!done) stopBelow(T / 2);
+      if (!candidatesEqual)
+        for (const MacroblockInfo* n : {left, above, aboveRight})
+          if (!done && n) {
+            tryAt(n->mv[0].x & ~1, n->mv[0].y & ~1);
+            stopBelow(T / 2);
+          }
       if (!done) {
         tryAt(previous.x, previous.y);
         stopBelow(T / 2);
@@ -380,21 +390,27 @@ int32_t DecideMacroblocks(VideoEncoder* e) {
         // Diamond walk at whole samples.
         if ((bx & 1) || (by & 1)) tryAt(bx & ~1, by & ~1);
         int cx = bx & ~1, cy = by & ~1;
+        // Right, down, left, up; each walk starts after the direction that
+        // made the previous move.
         static const int kDir[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        int lastDir = 3;
         for (int move = 0; move < 10 && !done; ++move) {
           const int step = best.total >= 512 ? 4 : 2;
           bool moved = false;
-          for (const auto& d : kDir)
-            if (tryAt(cx + d[0] * step, cy + d[1] * step)) {
+          for (int i = 1; i <= 4 && !moved; ++i) {
+            const int d = (lastDir + i) & 3;
+            if (tryAt(cx + kDir[d][0] * step, cy + kDir[d][1] * step)) {
               moved = true;
-              break;
+              lastDir = d;
             }
-          if (!moved && step == 4)
-            for (const auto& d : kDir)
-              if (tryAt(cx + d[0] * 2, cy + d[1] * 2)) {
-                moved = true;
-                break;
-              }
+          }
+          for (int i = 1; i <= 4 && !moved && step == 4; ++i) {
+            const int d = (lastDir + i) & 3;
+            if (tryAt(cx + kDir[d][0] * 2, cy + kDir[d][1] * 2)) {
+              moved = true;
+              lastDir = d;
+            }
+          }
           if (!moved) break;
           cx = bx;
           cy = by;

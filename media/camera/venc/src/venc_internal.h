@@ -69,6 +69,7 @@ struct MacroblockInfo {
   uint8_t cbp;
   MotionVector mvd[4];
 };
+static_assert(sizeof(MacroblockInfo) == 48);
 constexpr uint8_t kModeInter = 0, kModeInter4v = 2, kModeIntra = 3, kModeNotCoded = 5;
 
 struct Planes {
