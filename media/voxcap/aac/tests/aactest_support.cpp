@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,13 +17,13 @@ Pcm Sine(int rate, int channels, double hz, double amplitude, double seconds) {
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < channels; ++c)
       out[static_cast<size_t>(i) * channels + c] =
-          static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * (1 + 0.1 * c) * i / rate)));
+          static_cast<int16_t>(std::lround(amplitude * (c ? 0.5 : 1.0) * std::sin(2 * M_PI * hz * i / rate + c)));
   return out;
 }
 
 Pcm Chirp(int rate, int channels, double seconds) {
   const int n = static_cast<int>(rate * seconds);
-  const double top = rate * 0.45, rise = (top - 100) / seconds;
+  const double top = std::fmin(rate * 0.45, 15000.0), rise = (top - 100) / seconds;
   Pcm out(static_cast<size_t>(n) * channels);
   for (int i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / rate;
@@ -34,11 +35,29 @@ Pcm Chirp(int rate, int channels, double seconds) {
 }
 
 Pcm Noise(int rate, int channels, double seconds, uint32_t seed) {
+  // Band-limited noise: 96 sines of random frequency and phase below the
+  // coded bandwidth (white noise above 16 kHz would only measure the cut).
   std::mt19937 gen(seed);
-  std::normal_distribution<double> d(0, 3000);
+  const double top = std::fmin(rate * 0.45, 15000.0);
+  std::uniform_real_distribution<double> freq(50, top), phase(0, 2 * M_PI);
   const int n = static_cast<int>(rate * seconds);
   Pcm out(static_cast<size_t>(n) * channels);
-  for (auto& v : out) v = static_cast<int16_t>(std::lround(std::fmax(-32767, std::fmin(32767, d(gen)))));
+  for (int c = 0; c < channels; ++c) {
+    std::vector<double> acc(static_cast<size_t>(n), 0.0);
+    for (int k = 0; k < 96; ++k) {
+      const double w = 2 * M_PI * freq(gen) / rate, p = phase(gen);
+      // Rotation recurrence in place of a sine per sample.
+      double re = std::cos(p), im = std::sin(p);
+      const double cr = std::cos(w), ci = std::sin(w);
+      for (int i = 0; i < n; ++i) {
+        acc[static_cast<size_t>(i)] += im;
+        const double t = re * cr - im * ci;
+        im = re * ci + im * cr, re = t;
+      }
+    }
+    for (int i = 0; i < n; ++i)
+      out[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(std::lround(600 * acc[static_cast<size_t>(i)]));
+  }
   return out;
 }
 
@@ -72,6 +91,26 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 Bytes ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+Pcm ReadWav(const std::string& path, int* rate, int* channels) {
+  const Bytes b = ReadFile(path);
+  *rate = *channels = 0;
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0) return {};
+  size_t at = 12;
+  while (at + 8 <= b.size()) {
+    const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | static_cast<uint32_t>(b[at + 7]) << 24;
+    if (std::memcmp(&b[at], "fmt ", 4) == 0 && at + 16 <= b.size()) {
+      *channels = b[at + 10] | b[at + 11] << 8;
+      *rate = static_cast<int>(b[at + 12] | b[at + 13] << 8 | b[at + 14] << 16 | static_cast<uint32_t>(b[at + 15]) << 24);
+    }
+    if (std::memcmp(&b[at], "data", 4) == 0) {
+      const size_t end = std::min(b.size(), at + 8 + size);
+      return ToPcm(Bytes(b.begin() + static_cast<long>(at) + 8, b.begin() + static_cast<long>(end)));
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
 }
 
 Pcm ToPcm(const Bytes& b) {
@@ -120,15 +159,26 @@ Stream Encode(int rate, int channels, int qualityIndex, int outputFormat, const 
 
 double Snr(const Pcm& input, const Pcm& decoded, int channels, int* delayOut, double* gainOut) {
   const long frames = static_cast<long>(std::min(input.size(), decoded.size()) / channels);
-  const long from = 2048, span = std::min<long>(8192, frames - from - 4096 - 1024);
-  if (span <= 0) return -1e9;
+  const long span = std::min<long>(4096, frames - 2048 - 4096 - 1024);
+  if (span < 1024) return -1e9;
+  // Correlate over the loudest window, away from both ends.
+  long from = 2048;
+  double loudest = -1;
+  for (long at = 2048; at + span + 4096 + 1024 <= frames; at += span) {
+    double e = 0;
+    for (long i = at; i < at + span; ++i)
+      for (int c = 0; c < channels; ++c) e += std::pow(input[static_cast<size_t>(i * channels + c)], 2);
+    if (e > loudest) loudest = e, from = at;
+  }
   // The decoder's delay: the lag of best correlation over one window.
   double bestScore = -1e300;
   int delay = 0;
   for (int lag = 0; lag <= 4096; ++lag) {
     double xy = 0;
     for (long i = from; i < from + span; ++i)
-      xy += static_cast<double>(input[static_cast<size_t>(i * channels)]) * decoded[static_cast<size_t>((i + lag) * channels)];
+      for (int c = 0; c < channels; ++c)
+        xy += static_cast<double>(input[static_cast<size_t>(i * channels + c)]) *
+              decoded[static_cast<size_t>((i + lag) * channels + c)];
     if (xy > bestScore) bestScore = xy, delay = lag;
   }
   double sig = 0, err = 0, xy = 0, yy = 0;

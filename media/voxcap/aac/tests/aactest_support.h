@@ -36,6 +36,8 @@ std::string FreshFolder();
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);
 Pcm ToPcm(const Bytes& bytes);
+// The samples of a 16-bit WAV file, with its rate and channel count.
+Pcm ReadWav(const std::string& path, int* rate, int* channels);
 
 // SNR in dB of `decoded` against `input` over the best alignment of the
 // decoder's delay (0..4096 samples per channel, found by correlation),
