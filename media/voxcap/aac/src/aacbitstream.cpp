@@ -15,7 +15,7 @@ void PutBits(BitSink* sink, uint32_t value, int32_t count) {
     const int32_t take = count < room ? count : room;
     const uint32_t part = (value >> (count - take)) & ((1u << take) - 1u);
     if (byte < sink->capacity) {  // the frame loop makes every frame fit; never write past it
-      const uint8_t old = used == 0 ? 0 : sink->bytes[byte];
+      const uint8_t old = static_cast<uint8_t>(sink->bytes[byte] & ~(0xFFu >> used));  // earlier bits only
       sink->bytes[byte] = static_cast<uint8_t>(old | (part << (room - take)));
     }
     sink->bits += take;

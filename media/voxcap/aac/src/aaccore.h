@@ -114,6 +114,10 @@ void QuantizeChannel(ChannelCoding* coding, const int32_t* spectrum, int32_t qua
 void QuantizeBands(ChannelCoding* coding, const int32_t* power, int32_t* quant,
                    const FxValue* target, int32_t* scaled);
 int32_t PowerOf(int32_t value);
+// The band's first exponent: -floor((16/3) log2 peak), log2 from six bits.
+int32_t StartExponent(int32_t peak);
+// q = round(|v|^(3/4) 2^(3E/16)) with v's sign, magnitudes clamped to 8191.
+void RequantizeBand(const int32_t* spectrum, int32_t* q, int32_t n, int32_t e);
 // Requantises every coded band `steps` scale-factor steps coarser and
 // rebuilds the code words; false when nothing is left to coarsen.
 bool CoarsenChannel(ChannelCoding* coding, const int32_t* spectrum, int32_t steps,

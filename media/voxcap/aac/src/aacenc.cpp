@@ -38,6 +38,7 @@ struct AacEncHandle {
   int32_t pendingBytes;
   uint8_t* pending;
   int32_t allocations;
+  int32_t frameLimit;  // test seam: a tighter target than the buffer's, 0 for none
 };
 
 namespace {
@@ -163,7 +164,7 @@ int32_t* FftScratch(uint8_t* work) { return reinterpret_cast<int32_t*>(work + 40
 
 // One frame of interleaved samples into target; the byte count, or -1.
 int32_t CoreEncodeFrame(AacCoreState* core, uint8_t* work, const int16_t* samples,
-                        uint8_t* target, int32_t capacity) {
+                        uint8_t* target, int32_t capacity, int32_t frameLimit) {
   const int32_t channels = core->channels;
   const QuantScratch scratch = Scratch(work);
   for (int32_t ch = 0; ch < 2; ++ch) {
@@ -214,7 +215,8 @@ int32_t CoreEncodeFrame(AacCoreState* core, uint8_t* work, const int16_t* sample
 
   // No bit budget steers the quantiser, so a frame that would not fit its
   // target (or the ADTS length field) is requantised coarser until it does.
-  const int32_t limit = capacity < kMaxAdtsFrame ? capacity : kMaxAdtsFrame;
+  int32_t limit = capacity < kMaxAdtsFrame ? capacity : kMaxAdtsFrame;
+  if (frameLimit > 0 && frameLimit < limit) limit = frameLimit;
   CountFrameBits(core, channels);
   while (core->frameLength > limit) {
     bool coarsened = false;
@@ -234,6 +236,10 @@ bool ValidQualityIndex(int32_t v) { return v >= 0 && v <= 2; }
 }  // namespace
 
 int32_t AacEncAllocationCount(const AacEncHandle* handle) { return handle ? handle->allocations : 0; }
+
+void AacEncLimitFrames(AacEncHandle* handle, int32_t bytes) {
+  if (handle) handle->frameLimit = bytes;
+}
 
 int32_t AacEncCreate(AacEncHandle** handle) {
   if (!handle) return kAacEncBadArg;
@@ -321,7 +327,7 @@ int32_t AacEncEncode(AacEncHandle* h, AacEncInput* in, AacEncOutput* out) {
     in->consumed = frameSamples * 2;
   }
 
-  const int32_t bytes = CoreEncodeFrame(core, h->work, frame, target, capacity);
+  const int32_t bytes = CoreEncodeFrame(core, h->work, frame, target, capacity, h->frameLimit);
   if (frame == h->accumulation) h->held = h->writePosition = 0;
   if (bytes < 0) return kAacEncFailed;
   if (!direct) {

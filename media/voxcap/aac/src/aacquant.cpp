@@ -44,8 +44,9 @@ int64_t SumOfSquares(const int32_t* q, int32_t n) {
   return s;
 }
 
-// q = round(p 2^(3E/16)) with the sign of the spectrum value, clamped.
-void QuantizeAtExponent(const int32_t* spectrum, int32_t* q, int32_t n, int32_t e) {
+}  // namespace
+
+void RequantizeBand(const int32_t* spectrum, int32_t* q, int32_t n, int32_t e) {
   int32_t shift = 0;
   const int32_t m = FxExp2(3 * e * (1 << 20), &shift);
   for (int32_t j = 0; j < n; ++j) {
@@ -55,6 +56,10 @@ void QuantizeAtExponent(const int32_t* spectrum, int32_t* q, int32_t n, int32_t 
     q[j] = spectrum[j] < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
   }
 }
+
+int32_t StartExponent(int32_t peak) { return -static_cast<int32_t>((Log2Q28(peak) * 16 / 3) >> 28); }
+
+namespace {
 
 int32_t BestCodebook(const int32_t* q, int32_t n) {
   ChannelCoding one{};
@@ -85,7 +90,7 @@ void KeepScaleFactorRange(ChannelCoding* coding, const int32_t* spectrum, int32_
       const int32_t o = coding->bandOffset[i];
       const int32_t w = coding->bandOffset[i + 1] - o;
       coding->scaleFactor[i] = running + (d > 0 ? 60 : -60);
-      QuantizeAtExponent(spectrum + o, q + o, w, 100 - coding->scaleFactor[i]);
+      RequantizeBand(spectrum + o, q + o, w, 100 - coding->scaleFactor[i]);
       coding->codebook[i] = BestCodebook(q + o, w);
       if (coding->codebook[i] == 0) continue;
     }
@@ -126,7 +131,7 @@ void QuantizeBands(ChannelCoding* coding, const int32_t* power, int32_t* quant,
       continue;
     }
     FxValue b = Reciprocal(peak);
-    int32_t e = -static_cast<int32_t>((Log2Q28(peak) * 16 / 3) >> 28);
+    int32_t e = StartExponent(peak);
     for (int32_t j = 0; j < w; ++j) {
       s[j] = static_cast<int32_t>((static_cast<int64_t>(p[j]) * b.mantissa) >> (b.exponent - 18));
       q[j] = (s[j] + 1) >> 18;
@@ -216,7 +221,7 @@ bool CoarsenChannel(ChannelCoding* coding, const int32_t* spectrum, int32_t step
     }
     int32_t sf = coding->scaleFactor[i] + steps;
     coding->scaleFactor[i] = sf > 255 ? 255 : sf;
-    QuantizeAtExponent(spectrum + o, q + o, w, 100 - coding->scaleFactor[i]);
+    RequantizeBand(spectrum + o, q + o, w, 100 - coding->scaleFactor[i]);
     coding->codebook[i] = BestCodebook(q + o, w);
   }
   if (coding->codebook[0] != 0) coding->globalGain = coding->scaleFactor[0];
