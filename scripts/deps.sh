@@ -10,7 +10,8 @@ TREK_PACKAGES=(cmake ninja-build g++ ccache mold pkg-config perl clang-format gi
   proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3 tzdata libxml2-utils
   binutils-mingw-w64-x86-64 gpsbabel libtcd-dev xtide-data imagemagick ffmpeg
   libunicorn-dev libjpeg-turbo-progs exiv2 libimage-exiftool-perl librsvg2-bin
-  fonts-dejavu-extra golang-github-rwcarlsen-goexif-dev python3-mutagen lame sox vorbis-tools)
+  fonts-dejavu-extra golang-github-rwcarlsen-goexif-dev python3-mutagen lame sox vorbis-tools
+  espeak-ng faad libvo-aacenc-dev libavcodec-dev)
 
 trek_install_deps() {
   local missing=()

@@ -15,7 +15,8 @@ void PutBits(BitSink* sink, uint32_t value, int32_t count) {
     const int32_t take = count < room ? count : room;
     const uint32_t part = (value >> (count - take)) & ((1u << take) - 1u);
     if (byte < sink->capacity) {  // the frame loop makes every frame fit; never write past it
-      const uint8_t old = static_cast<uint8_t>(sink->bytes[byte] & ~(0xFFu >> used));  // earlier bits only
+      const uint8_t old =
+          static_cast<uint8_t>(sink->bytes[byte] & ~(0xFFu >> used));  // earlier bits only
       sink->bytes[byte] = static_cast<uint8_t>(old | (part << (room - take)));
     }
     sink->bits += take;
@@ -79,7 +80,8 @@ int32_t WriteChannelStream(const ChannelCoding* coding, BitSink* sink, bool comm
   w.bits += WriteTnsData(coding, sink, write);
   w.Put(0, 1);  // gain_control_data_present
   for (int32_t i = 0; i < coding->codeWordCount; ++i)
-    if (coding->codeLength[i] > 0) w.Put(static_cast<uint32_t>(coding->codeWord[i]), coding->codeLength[i]);
+    if (coding->codeLength[i] > 0)
+      w.Put(static_cast<uint32_t>(coding->codeWord[i]), coding->codeLength[i]);
   return w.bits;
 }
 
@@ -104,7 +106,8 @@ int32_t WriteChannelPair(const ChannelCoding* first, const ChannelCoding* partne
     w.Put(static_cast<uint32_t>(element->msMaskMode), 2);
     if (element->msMaskMode == 1)
       for (int32_t g = 0; g < first->windowGroups; ++g)
-        for (int32_t b = 0; b < first->maxSfb; ++b) w.Put(static_cast<uint32_t>(element->msFlag[b]), 1);
+        for (int32_t b = 0; b < first->maxSfb; ++b)
+          w.Put(static_cast<uint32_t>(element->msFlag[b]), 1);
   }
   w.bits += WriteChannelStream(first, sink, common, write);
   w.bits += WriteChannelStream(partner, sink, common, write);

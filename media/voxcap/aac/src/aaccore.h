@@ -60,8 +60,8 @@ struct AacCoreState {
   int32_t frameLength;
   const BandRow* rateRow;
   const int16_t* staged[2];
-  int16_t* overlap[2];     // previous frame's 1024 samples
-  int32_t* spectrum[2];    // 2048 values: eight windows and the overhang
+  int16_t* overlap[2];   // previous frame's 1024 samples
+  int32_t* spectrum[2];  // 2048 values: eight windows and the overhang
   int32_t shortLines;
   ChannelCoding coding[2];
   ChannelElementInfo element[2];
@@ -81,10 +81,10 @@ struct BitSink {
 
 // Scratch of one channel's quantisation, carved from the work buffer.
 struct QuantScratch {
-  int32_t* power;    // 1024
-  int32_t* quant;    // 1024
-  int32_t* scaled;   // 1024, Q18
-  FxValue* target;   // kMaxBands
+  int32_t* power;   // 1024
+  int32_t* quant;   // 1024
+  int32_t* scaled;  // 1024, Q18
+  FxValue* target;  // kMaxBands
 };
 
 // ---- rates and band table (aacfilterbank.cpp) ------------------------------

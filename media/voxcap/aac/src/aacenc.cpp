@@ -99,9 +99,12 @@ AacCoreState* CoreCreate(AacEncHandle* h, int32_t sampleRate, int32_t channels) 
     ResetCoding(&core->coding[ch]);
     core->spectrum[ch] = static_cast<int32_t*>(Allocate(h, kSpectrumValues * sizeof(int32_t)));
     core->overlap[ch] = static_cast<int16_t*>(Allocate(h, 1024 * sizeof(int16_t)));
-    core->coding[ch].codeWord = static_cast<int32_t*>(Allocate(h, kCodeWordCapacity * sizeof(int32_t)));
-    core->coding[ch].codeLength = static_cast<int32_t*>(Allocate(h, kCodeWordCapacity * sizeof(int32_t)));
-    ok = core->spectrum[ch] && core->overlap[ch] && core->coding[ch].codeWord && core->coding[ch].codeLength;
+    core->coding[ch].codeWord =
+        static_cast<int32_t*>(Allocate(h, kCodeWordCapacity * sizeof(int32_t)));
+    core->coding[ch].codeLength =
+        static_cast<int32_t*>(Allocate(h, kCodeWordCapacity * sizeof(int32_t)));
+    ok = core->spectrum[ch] && core->overlap[ch] && core->coding[ch].codeWord &&
+         core->coding[ch].codeLength;
   }
   if (!ok) {
     FreeCore(core);
@@ -127,7 +130,8 @@ bool Open(AacEncHandle* h) {
   const int32_t channels = h->config.channels;
   AacCoreState* core = CoreCreate(h, h->config.sampleRate, channels);
   if (!core) return false;
-  h->bandwidth = core->bandwidth = h->config.sampleRate / 2 < 16000 ? h->config.sampleRate / 2 : 16000;
+  h->bandwidth = core->bandwidth =
+      h->config.sampleRate / 2 < 16000 ? h->config.sampleRate / 2 : 16000;
   static const int32_t kQuality[3] = {100, 50, 25};
   core->quality = kQuality[h->config.qualityIndex];
   core->outputFormat = h->config.outputFormat;
@@ -160,11 +164,13 @@ QuantScratch Scratch(uint8_t* work) {
   auto* base = reinterpret_cast<int32_t*>(work + 4096);
   return {base, base + 1024, base + 2048, reinterpret_cast<FxValue*>(base + 3072)};
 }
-int32_t* FftScratch(uint8_t* work) { return reinterpret_cast<int32_t*>(work + 4096) + 3072 + 2 * kMaxBands; }
+int32_t* FftScratch(uint8_t* work) {
+  return reinterpret_cast<int32_t*>(work + 4096) + 3072 + 2 * kMaxBands;
+}
 
 // One frame of interleaved samples into target; the byte count, or -1.
-int32_t CoreEncodeFrame(AacCoreState* core, uint8_t* work, const int16_t* samples,
-                        uint8_t* target, int32_t capacity, int32_t frameLimit) {
+int32_t CoreEncodeFrame(AacCoreState* core, uint8_t* work, const int16_t* samples, uint8_t* target,
+                        int32_t capacity, int32_t frameLimit) {
   const int32_t channels = core->channels;
   const QuantScratch scratch = Scratch(work);
   for (int32_t ch = 0; ch < 2; ++ch) {
@@ -201,7 +207,8 @@ int32_t CoreEncodeFrame(AacCoreState* core, uint8_t* work, const int16_t* sample
     InterleaveShortWindows(&c, row, spectrum, scratch.power);
     ChannelEnergy(&c, spectrum);
   }
-  if (channels == 2) MidSideDecide(core->coding, core->element, core->spectrum[0], core->spectrum[1], 1);
+  if (channels == 2)
+    MidSideDecide(core->coding, core->element, core->spectrum[0], core->spectrum[1], 1);
   for (int32_t ch = 0; ch < channels; ++ch)
     QuantizeChannel(&core->coding[ch], core->spectrum[ch], core->quality, scratch);
   for (int32_t ch = 0; ch < channels; ++ch) {
@@ -235,7 +242,9 @@ bool ValidQualityIndex(int32_t v) { return v >= 0 && v <= 2; }
 
 }  // namespace
 
-int32_t AacEncAllocationCount(const AacEncHandle* handle) { return handle ? handle->allocations : 0; }
+int32_t AacEncAllocationCount(const AacEncHandle* handle) {
+  return handle ? handle->allocations : 0;
+}
 
 void AacEncLimitFrames(AacEncHandle* handle, int32_t bytes) {
   if (handle) handle->frameLimit = bytes;

@@ -68,7 +68,8 @@ int32_t FxLn(int32_t x, int32_t* exponent) {
   const int32_t c = b - 6 - *exponent;
   const int32_t magnitude = c < 0 ? -c : c;
   const int32_t e = magnitude <= 1 ? 28 : 29 - BitLength(static_cast<uint32_t>(magnitude));
-  const int32_t sum = (kLog2Table[v & 63u] >> (28 - e)) + static_cast<int32_t>(static_cast<uint32_t>(c) << e);
+  const int32_t sum =
+      (kLog2Table[v & 63u] >> (28 - e)) + static_cast<int32_t>(static_cast<uint32_t>(c) << e);
   *exponent = e;
   return MulQ31(sum, kLn2Q31);
 }
@@ -81,7 +82,8 @@ int32_t FxPow(int32_t x, int32_t y, int32_t* exponent) {
 
   // ln(x / 2^31) from the six leading bits: integer part -(n + 5).
   const int32_t n = CLZ(static_cast<uint32_t>(x));
-  const uint32_t six = n <= 26 ? static_cast<uint32_t>(x) >> (26 - n) : static_cast<uint32_t>(x) << (n - 26);
+  const uint32_t six =
+      n <= 26 ? static_cast<uint32_t>(x) >> (26 - n) : static_cast<uint32_t>(x) << (n - 26);
   const int32_t whole = n + 5;
   const int32_t s = 29 - BitLength(static_cast<uint32_t>(whole));
   const int32_t log2x = (kLog2Table[six & 63u] >> (28 - s)) - (whole << s);

@@ -31,7 +31,8 @@ int32_t BookIndex(int32_t cb, const int32_t* v) {
 }
 
 void Append(ChannelCoding* c, int32_t code, int32_t length) {
-  if (c->codeWordCount >= kCodeWordCapacity) return;  // cannot happen: 1024 values need at most 2560
+  if (c->codeWordCount >= kCodeWordCapacity)
+    return;  // cannot happen: 1024 values need at most 2560
   c->codeWord[c->codeWordCount] = code;
   c->codeLength[c->codeWordCount] = length;
   ++c->codeWordCount;
@@ -42,7 +43,8 @@ void Append(ChannelCoding* c, int32_t code, int32_t length) {
 int32_t EscapeCode(int32_t magnitude, int32_t* length) {
   const int32_t n = 31 - CLZ(static_cast<uint32_t>(magnitude)) - 4;
   *length = 2 * n + 5;
-  return static_cast<int32_t>((((1u << n) - 1u) << (n + 5)) + static_cast<uint32_t>(magnitude - (1 << (n + 4))));
+  return static_cast<int32_t>((((1u << n) - 1u) << (n + 5)) +
+                              static_cast<uint32_t>(magnitude - (1 << (n + 4))));
 }
 
 int32_t CountCodebookBits(int32_t cb, const int32_t* values, int32_t width, int32_t start) {
@@ -63,14 +65,21 @@ int32_t CountCodebookBits(int32_t cb, const int32_t* values, int32_t width, int3
 }
 
 int32_t SelectCodebooks(ChannelCoding* coding, const int32_t* quant, CodeChoice* choice) {
-  static const int32_t kCandidates[7][4] = {{0}, {1, 2, 3}, {3, 4, 5}, {5, 6, 7}, {7, 8, 9}, {9, 10}, {11}};
+  static const int32_t kCandidates[7][4] = {{0},       {1, 2, 3}, {3, 4, 5}, {5, 6, 7},
+                                            {7, 8, 9}, {9, 10},   {11}};
   int32_t total = 0;
   for (int32_t i = 0; i < coding->numBands; ++i) {
     const int32_t o = coding->bandOffset[i];
     const int32_t w = coding->bandOffset[i + 1] - o;
     int32_t m = 0;
     for (int32_t j = 0; j < w; ++j) m = Abs(quant[o + j]) > m ? Abs(quant[o + j]) : m;
-    const int32_t row = m == 0 ? 0 : m == 1 ? 1 : m == 2 ? 2 : m <= 4 ? 3 : m <= 7 ? 4 : m <= 12 ? 5 : 6;
+    const int32_t row = m == 0    ? 0
+                        : m == 1  ? 1
+                        : m == 2  ? 2
+                        : m <= 4  ? 3
+                        : m <= 7  ? 4
+                        : m <= 12 ? 5
+                                  : 6;
     choice[i] = {0, 0};
     if (row != 0) {
       choice[i] = {-1, 0};

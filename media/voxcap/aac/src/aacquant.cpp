@@ -57,7 +57,9 @@ void RequantizeBand(const int32_t* spectrum, int32_t* q, int32_t n, int32_t e) {
   }
 }
 
-int32_t StartExponent(int32_t peak) { return -static_cast<int32_t>((Log2Q28(peak) * 16 / 3) >> 28); }
+int32_t StartExponent(int32_t peak) {
+  return -static_cast<int32_t>((Log2Q28(peak) * 16 / 3) >> 28);
+}
 
 namespace {
 
@@ -141,7 +143,8 @@ void QuantizeBands(ChannelCoding* coding, const int32_t* power, int32_t* quant,
     int32_t h = kQuarterQ30;
     int32_t g = 1 << 16;
     for (int32_t round = 0; round < kSearchLimit; ++round) {
-      const FxValue base = Product(sum > 0 ? FxNormalise(sum, 0) : FxValue{1 << 30, 49}, inverseWidth);
+      const FxValue base =
+          Product(sum > 0 ? FxNormalise(sum, 0) : FxValue{1 << 30, 49}, inverseWidth);
       FxValue y{0, base.exponent};
       y.mantissa = FxPow(base.mantissa, kPowExponentQ31, &y.exponent);
       const bool finer = FxGreater(y, target[i]);

@@ -41,7 +41,9 @@ int32_t QualityConstantK(int32_t quality) {
   return quality >= 100 ? 420000000 : quality >= 50 ? 354000000 : 336300000;
 }
 
-static int32_t QualityShift(int32_t quality) { return quality >= 100 ? 28 : quality >= 50 ? 29 : 30; }
+static int32_t QualityShift(int32_t quality) {
+  return quality >= 100 ? 28 : quality >= 50 ? 29 : 30;
+}
 
 void ChannelEnergy(ChannelCoding* coding, const int32_t* spectrum) {
   const int32_t count = coding->bandOffset[coding->numBands];
@@ -75,7 +77,8 @@ void ComputeBandTargets(const ChannelCoding* coding, const int32_t* spectrum, Fx
 
   for (int32_t i = 0; i <= f; ++i) {
     int64_t energy = 0;
-    for (int32_t j = o[i]; j < o[i + 1]; ++j) energy += static_cast<int64_t>(spectrum[j]) * spectrum[j];
+    for (int32_t j = o[i]; j < o[i + 1]; ++j)
+      energy += static_cast<int64_t>(spectrum[j]) * spectrum[j];
     int32_t power = 0;  // 1.4 R^g as mantissa 'power' with exponent 'powerExp'
     int32_t powerExp = 0;
     if (energy > 0) {

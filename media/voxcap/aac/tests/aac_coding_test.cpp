@@ -28,7 +28,8 @@ struct Book {
 std::vector<Book> AllBooks() {
   std::vector<Book> books;
   for (int b = 1; b <= 11; ++b)
-    books.push_back({kSpectrumBooks[b].entries, kSpectrumBooks[b].length, nullptr, kSpectrumBooks[b].code});
+    books.push_back(
+        {kSpectrumBooks[b].entries, kSpectrumBooks[b].length, nullptr, kSpectrumBooks[b].code});
   books.push_back({121, kScaleFactorLength, kScaleFactorCode, nullptr});
   return books;
 }
@@ -37,7 +38,8 @@ TEST(AacCoding, EveryCodebookIsAPrefixCode) {
   const int sizes[] = {81, 81, 81, 81, 81, 81, 64, 64, 169, 169, 289, 121};
   const std::vector<Book> books = AllBooks();
   for (size_t b = 0; b < books.size(); ++b) {
-    SCOPED_TRACE(b < 11 ? "spectrum codebook " + std::to_string(b + 1) : std::string("scale-factor codebook"));
+    SCOPED_TRACE(b < 11 ? "spectrum codebook " + std::to_string(b + 1)
+                        : std::string("scale-factor codebook"));
     const Book& book = books[b];
     ASSERT_EQ(book.entries, sizes[b]);
     double kraft = 0;
@@ -47,7 +49,8 @@ TEST(AacCoding, EveryCodebookIsAPrefixCode) {
       kraft += std::ldexp(1.0, -book.length[i]);
       for (int j = 0; j < book.entries; ++j) {
         if (i == j || book.length[j] < book.length[i]) continue;
-        ASSERT_NE(book.Code(j) >> (book.length[j] - book.length[i]), book.Code(i)) << i << " is a prefix of " << j;
+        ASSERT_NE(book.Code(j) >> (book.length[j] - book.length[i]), book.Code(i))
+            << i << " is a prefix of " << j;
       }
     }
     EXPECT_LE(kraft, 1.0);
@@ -55,7 +58,8 @@ TEST(AacCoding, EveryCodebookIsAPrefixCode) {
 }
 
 struct Words {
-  std::vector<int32_t> code = std::vector<int32_t>(kCodeWordCapacity), length = std::vector<int32_t>(kCodeWordCapacity);
+  std::vector<int32_t> code = std::vector<int32_t>(kCodeWordCapacity),
+                       length = std::vector<int32_t>(kCodeWordCapacity);
   ChannelCoding c{};
   Words() {
     c.codeWord = code.data();
@@ -105,7 +109,8 @@ TEST(AacCoding, EscapesOfCodebook11) {
 
 std::string Bits(const std::vector<uint8_t>& bytes, int count) {
   std::string s;
-  for (int i = 0; i < count; ++i) s += (bytes[static_cast<size_t>(i / 8)] >> (7 - i % 8)) & 1 ? '1' : '0';
+  for (int i = 0; i < count; ++i)
+    s += (bytes[static_cast<size_t>(i / 8)] >> (7 - i % 8)) & 1 ? '1' : '0';
   return s;
 }
 
@@ -115,10 +120,26 @@ TEST(AacCoding, SectionRunsEscapeAtSeven) {
     std::vector<int32_t> books;
     const char* bits;
   } cases[] = {
-      {"run of 7: 7 then 0", {5, 5, 5, 5, 5, 5, 5}, "0101" "111" "000"},
-      {"run of 8: 7 then 1", {5, 5, 5, 5, 5, 5, 5, 5}, "0101" "111" "001"},
-      {"two sections", {1, 1, 0}, "0001" "010" "0000" "001"},
-      {"single band", {0}, "0000" "001"},
+      {"run of 7: 7 then 0",
+       {5, 5, 5, 5, 5, 5, 5},
+       "0101"
+       "111"
+       "000"},
+      {"run of 8: 7 then 1",
+       {5, 5, 5, 5, 5, 5, 5, 5},
+       "0101"
+       "111"
+       "001"},
+      {"two sections",
+       {1, 1, 0},
+       "0001"
+       "010"
+       "0000"
+       "001"},
+      {"single band",
+       {0},
+       "0000"
+       "001"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -193,8 +214,10 @@ std::vector<uint8_t> EveryIndexStream() {
       for (int k = dim - 1; k >= 0; --k) {
         int v = rest % base;
         rest /= base;
-        if (signedBook) v -= base / 2;
-        else if (index % 2) v = -v;  // signs of unsigned books alternate
+        if (signedBook)
+          v -= base / 2;
+        else if (index % 2)
+          v = -v;  // signs of unsigned books alternate
         if (book == 11 && (v == 16 || v == -16)) v = v > 0 ? 16 + index : -16 - index;  // escapes
         q[static_cast<size_t>(index * dim + k)] = v;
       }
@@ -220,13 +243,18 @@ TEST(AacCoding, DecodersReadEveryIndexOfEveryCodebook) {
   ASSERT_TRUE(aacref::FfmpegAacDecode(stream, &pcm, &rate, &channels));
   EXPECT_EQ(pcm.size(), 11u * 1024u);
   EXPECT_EQ(rate, 44100);
-  if (!aactest::HaveTool("faad") || !aactest::HaveTool("ffmpeg")) GTEST_SKIP() << "needs faad and ffmpeg";
+  if (!aactest::HaveTool("faad") || !aactest::HaveTool("ffmpeg"))
+    GTEST_SKIP() << "needs faad and ffmpeg";
   const std::string folder = aactest::FreshFolder();
   aactest::WriteFile(folder + "/books.aac", stream);
   std::string errors;
-  EXPECT_EQ(aactest::RunCommand("ffmpeg -v error -y -i " + folder + "/books.aac -f s16le " + folder + "/a.raw", &errors), 0);
+  EXPECT_EQ(
+      aactest::RunCommand(
+          "ffmpeg -v error -y -i " + folder + "/books.aac -f s16le " + folder + "/a.raw", &errors),
+      0);
   EXPECT_EQ(errors, "");
-  EXPECT_EQ(aactest::RunCommand("faad -q -o " + folder + "/b.wav " + folder + "/books.aac", &errors), 0);
+  EXPECT_EQ(
+      aactest::RunCommand("faad -q -o " + folder + "/b.wav " + folder + "/books.aac", &errors), 0);
   EXPECT_EQ(errors, "");
   std::filesystem::remove_all(folder);
 }

@@ -66,11 +66,13 @@ TEST(AacFilterbank, BlockFourSeesOnlyItsSpan) {
   std::vector<int32_t> a(2048), b(2048), scratch(128);
   std::vector<int16_t> overlap(previous);
   ShortBlockAnalysis(current.data(), overlap.data(), a.data(), scratch.data());
-  for (int i = 0; i < 960; ++i) previous[static_cast<size_t>(i)] = static_cast<int16_t>(-previous[static_cast<size_t>(i)]);
+  for (int i = 0; i < 960; ++i)
+    previous[static_cast<size_t>(i)] = static_cast<int16_t>(-previous[static_cast<size_t>(i)]);
   for (int i = 192; i < 1024; ++i) current[static_cast<size_t>(i)] = 0;
   overlap = previous;
   ShortBlockAnalysis(current.data(), overlap.data(), b.data(), scratch.data());
-  for (int k = 0; k < 128; ++k) EXPECT_EQ(a[static_cast<size_t>(512 + k)], b[static_cast<size_t>(512 + k)]) << k;
+  for (int k = 0; k < 128; ++k)
+    EXPECT_EQ(a[static_cast<size_t>(512 + k)], b[static_cast<size_t>(512 + k)]) << k;
   EXPECT_NE(a[128 * 3], b[128 * 3]);  // block 3 does see the change
 }
 
@@ -84,7 +86,8 @@ TEST(AacFilterbank, BandTableRowsCoverAWindow) {
 TEST(AacFilterbank, ShortLinesFollowTheBandwidth) {
   const struct {
     int32_t rate, lines;
-  } cases[] = {{8000, 128}, {16000, 128}, {22050, 128}, {32000, 128}, {44100, 93}, {48000, 86}, {96000, 43}};
+  } cases[] = {{8000, 128}, {16000, 128}, {22050, 128}, {32000, 128},
+               {44100, 93}, {48000, 86},  {96000, 43}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate);
     EXPECT_EQ(ShortLines(c.rate / 2 < 16000 ? c.rate / 2 : 16000, c.rate), c.lines);
@@ -105,7 +108,8 @@ TEST(AacFilterbank, InterleaveGathersEachBandAcrossTheEightWindows) {
   for (int b = 0; b < row->bands; ++b) {
     EXPECT_EQ(c.bandOffset[b], at);
     for (int w = 0; w < 8; ++w)
-      for (int k = 0; k < row->width[b]; ++k) ASSERT_EQ(spectrum[static_cast<size_t>(at++)], 1000 * w + line + k);
+      for (int k = 0; k < row->width[b]; ++k)
+        ASSERT_EQ(spectrum[static_cast<size_t>(at++)], 1000 * w + line + k);
     line += row->width[b];
   }
   EXPECT_EQ(c.bandOffset[row->bands], 1024);

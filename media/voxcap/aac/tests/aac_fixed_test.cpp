@@ -16,7 +16,8 @@ TEST(AacFixed, ClzCountsLeadingZeros) {
   const struct {
     uint32_t v;
     int32_t zeros;
-  } cases[] = {{0, 32}, {1, 31}, {0x80000000u, 0}, {0xFFFF, 16}, {0x10000, 15}, {0x7FFFFFFF, 1}, {3, 30}};
+  } cases[] = {{0, 32},       {1, 31},         {0x80000000u, 0}, {0xFFFF, 16},
+               {0x10000, 15}, {0x7FFFFFFF, 1}, {3, 30}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.v);
     EXPECT_EQ(CLZ(c.v), c.zeros);
@@ -61,18 +62,19 @@ TEST(AacFixed, PowOfOneHundredAndOfAHundredth) {
     const int32_t m = FxPow(1 << 30, y, &e);
     EXPECT_NEAR(Value(m, e), 1.0, 1e-4) << y;
   }
-  int32_t e = 24;  // 100 = 100 * 2^24 with exponent 24
+  int32_t e = 24;                               // 100 = 100 * 2^24 with exponent 24
   int32_t m = FxPow(100 << 24, 644245094, &e);  // y = 0.3
   EXPECT_NEAR(Value(m, e), std::pow(100.0, 0.3), 0.01 * 3.981);
   // 0.01 normalised: 0.01 * 2^37 in [2^30, 2^31).
   e = 37;
-  m = FxPow(static_cast<int32_t>(std::lround(0.01 * std::ldexp(1.0, 37))), 858993459, &e);  // y = 0.4
+  m = FxPow(static_cast<int32_t>(std::lround(0.01 * std::ldexp(1.0, 37))), 858993459,
+            &e);  // y = 0.4
   EXPECT_NEAR(Value(m, e), 0.157, 0.0025);
   EXPECT_EQ(FxPow(0, 858993459, &e), 0);
 }
 
 TEST(AacFixed, GreaterAlignsExponents) {
-  EXPECT_TRUE(FxGreater({1 << 30, 30}, {1 << 30, 31}));   // 1 > 0.5
+  EXPECT_TRUE(FxGreater({1 << 30, 30}, {1 << 30, 31}));  // 1 > 0.5
   EXPECT_FALSE(FxGreater({1 << 30, 31}, {1 << 30, 30}));
   EXPECT_FALSE(FxGreater({1 << 30, 30}, {1 << 30, 30}));
   EXPECT_TRUE(FxGreater({1 << 30, -10}, {1 << 30, 90}));  // far apart

@@ -33,8 +33,8 @@ struct Handle {
     c.sampleRate = rate, c.channels = channels, c.outputFormat = format, c.qualityIndex = quality;
     ASSERT_EQ(AacEncSetConfig(h, &c, 0), kAacEncOk);
   }
-  int32_t Encode(const int16_t* samples, int32_t count, uint8_t* out, int32_t capacity, int32_t* consumed,
-                 int32_t* written) {
+  int32_t Encode(const int16_t* samples, int32_t count, uint8_t* out, int32_t capacity,
+                 int32_t* consumed, int32_t* written) {
     AacEncInput in{samples, count * 2, -1};
     AacEncOutput o{out, capacity, -1};
     const int32_t status = AacEncEncode(h, &in, &o);
@@ -43,7 +43,9 @@ struct Handle {
   }
 };
 
-bool SameConfig(const AacEncConfig& a, const AacEncConfig& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameConfig(const AacEncConfig& a, const AacEncConfig& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(AacInterface, SetConfigChecksFieldByField) {
   const AacEncConfig defaults{44100, 2, 1, 2, 0, 1, 0};
@@ -53,19 +55,31 @@ TEST(AacInterface, SetConfigChecksFieldByField) {
     int32_t status;
     AacEncConfig after;
   } cases[] = {
-      {"unsupported rate 44000", [](AacEncConfig& c) { c.sampleRate = 44000; }, kAacEncBadArg, defaults},
-      {"bytesPerSample 1 alone", [](AacEncConfig& c) { c.bytesPerSample = 1; }, kAacEncBadArg, defaults},
+      {"unsupported rate 44000", [](AacEncConfig& c) { c.sampleRate = 44000; }, kAacEncBadArg,
+       defaults},
+      {"bytesPerSample 1 alone", [](AacEncConfig& c) { c.bytesPerSample = 1; }, kAacEncBadArg,
+       defaults},
       {"fields before a bad one stay changed",
-       [](AacEncConfig& c) { c.sampleRate = 8000, c.channels = 1, c.bytesPerSample = 1, c.qualityIndex = 2; },
-       kAacEncBadArg, {8000, 1, 1, 2, 0, 1, 0}},
-      {"outputFormat 3", [](AacEncConfig& c) { c.outputFormat = 3, c.qualityIndex = 0; }, kAacEncBadArg, defaults},
+       [](AacEncConfig& c) {
+         c.sampleRate = 8000, c.channels = 1, c.bytesPerSample = 1, c.qualityIndex = 2;
+       },
+       kAacEncBadArg,
+       {8000, 1, 1, 2, 0, 1, 0}},
+      {"outputFormat 3", [](AacEncConfig& c) { c.outputFormat = 3, c.qualityIndex = 0; },
+       kAacEncBadArg, defaults},
       {"channels 3", [](AacEncConfig& c) { c.channels = 3; }, kAacEncBadArg, defaults},
       {"qualityIndex -1", [](AacEncConfig& c) { c.qualityIndex = -1; }, kAacEncBadArg, defaults},
-      {"auxFlag 1 accepted, not stored", [](AacEncConfig& c) { c.auxFlag = 1; }, kAacEncOk, defaults},
+      {"auxFlag 1 accepted, not stored", [](AacEncConfig& c) { c.auxFlag = 1; }, kAacEncOk,
+       defaults},
       {"auxFlag 2", [](AacEncConfig& c) { c.auxFlag = 2; }, kAacEncBadArg, defaults},
-      {"reserved neither tested nor stored", [](AacEncConfig& c) { c.reserved = 77; }, kAacEncOk, defaults},
-      {"all valid", [](AacEncConfig& c) { c.sampleRate = 22050, c.channels = 1, c.outputFormat = 0, c.qualityIndex = 2; },
-       kAacEncOk, {22050, 1, 0, 2, 0, 2, 0}},
+      {"reserved neither tested nor stored", [](AacEncConfig& c) { c.reserved = 77; }, kAacEncOk,
+       defaults},
+      {"all valid",
+       [](AacEncConfig& c) {
+         c.sampleRate = 22050, c.channels = 1, c.outputFormat = 0, c.qualityIndex = 2;
+       },
+       kAacEncOk,
+       {22050, 1, 0, 2, 0, 2, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -101,7 +115,8 @@ TEST(AacInterface, EncodeProtocolGathersAndHoldsPendingFrames) {
     int written;  // -1: any frame size > 0
   } steps[] = {
       {"short input gathered", 300, 768, kAacEncNeedInput, 600, 0},
-      {"next input completes the frame, only the missing samples", 2048, 768, kAacEncOk, 2 * 724, -1},
+      {"next input completes the frame, only the missing samples", 2048, 768, kAacEncOk, 2 * 724,
+       -1},
       {"still gathering: a frame's worth", 1024, 768, kAacEncOk, 2048, -1},
       {"small buffer: frame pending", 1024, 8, kAacEncPending, 2048, 0},
       {"pending larger than the buffer: nothing moves", 1024, 8, kAacEncPending, 0, 0},
@@ -158,13 +173,15 @@ std::vector<uint8_t> Bitstring(std::initializer_list<std::pair<uint32_t, int>> f
 
 TEST(AacInterface, SilentMonoFrameByteForByte) {
   const std::vector<uint8_t> expected = Bitstring({
-      {0xFFF, 12}, {1, 1}, {0, 2}, {1, 1}, {1, 2}, {4, 4}, {0, 1}, {1, 3}, {0, 2}, {0, 2},  // fixed header
-      {13, 13}, {0x7FF, 11}, {0, 2},                                                      // variable header
-      {0, 3}, {0, 4}, {100, 8},                     // single channel element, tag 0, global gain 100
-      {0, 1}, {2, 2}, {0, 1}, {1, 4}, {0x7F, 7},    // ics_info: eight short windows, max_sfb 1, one group
-      {0, 4}, {1, 3},                               // one section of codebook 0 over one band
-      {0, 1}, {0, 1}, {0, 1},                       // no pulse, TNS or gain control data
-      {7, 3},                                       // end element
+      {0xFFF, 12}, {1, 1},      {0, 2},   {1, 1}, {1, 2},    {4, 4},
+      {0, 1},      {1, 3},      {0, 2},   {0, 2},  // fixed header
+      {13, 13},    {0x7FF, 11}, {0, 2},            // variable header
+      {0, 3},      {0, 4},      {100, 8},          // single channel element, tag 0, global gain 100
+      {0, 1},      {2, 2},      {0, 1},   {1, 4}, {0x7F, 7},  // ics_info: eight short windows,
+                                                              // max_sfb 1, one group
+      {0, 4},      {1, 3},               // one section of codebook 0 over one band
+      {0, 1},      {0, 1},      {0, 1},  // no pulse, TNS or gain control data
+      {7, 3},                            // end element
   });
   ASSERT_EQ(expected.size(), 13u);
   Handle h;
@@ -189,8 +206,9 @@ TEST(AacInterface, RawFramesAreTheAdtsFramesWithoutTheirHeader) {
     size_t a = 0, r = 0;
     for (size_t f = 0; f < raw.frameSizes.size(); ++f) {
       ASSERT_EQ(raw.frameSizes[f] + 7, adts.frameSizes[f]);
-      ASSERT_TRUE(std::equal(raw.bytes.begin() + static_cast<long>(r), raw.bytes.begin() + static_cast<long>(r) + raw.frameSizes[f],
-                             adts.bytes.begin() + static_cast<long>(a) + 7));
+      ASSERT_TRUE(std::equal(raw.bytes.begin() + static_cast<std::ptrdiff_t>(r),
+                             raw.bytes.begin() + static_cast<std::ptrdiff_t>(r) + raw.frameSizes[f],
+                             adts.bytes.begin() + static_cast<std::ptrdiff_t>(a) + 7));
       r += static_cast<size_t>(raw.frameSizes[f]);
       a += static_cast<size_t>(adts.frameSizes[f]);
     }
@@ -200,14 +218,15 @@ TEST(AacInterface, RawFramesAreTheAdtsFramesWithoutTheirHeader) {
 TEST(AacInterface, HeaderCarriesRateIndexChannelsAndLength) {
   const struct {
     int32_t rate, index;
-  } cases[] = {{96000, 0}, {88200, 1}, {64000, 2}, {48000, 3}, {44100, 4}, {32000, 5},
+  } cases[] = {{96000, 0}, {88200, 1}, {64000, 2}, {48000, 3}, {44100, 4},  {32000, 5},
                {24000, 6}, {22050, 7}, {16000, 8}, {12000, 9}, {11025, 10}, {8000, 11}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate);
     EXPECT_EQ(voxaac::AacRateIndex(c.rate), c.index);
     EXPECT_EQ(voxaac::AacIsSupportedRate(c.rate), 0);
     for (int channels : {1, 2}) {
-      const aactest::Stream s = aactest::Encode(c.rate, channels, 0, 1, aactest::Noise(c.rate, channels, 0.3, 2));
+      const aactest::Stream s =
+          aactest::Encode(c.rate, channels, 0, 1, aactest::Noise(c.rate, channels, 0.3, 2));
       ASSERT_FALSE(s.frameSizes.empty());
       size_t at = 0;
       for (int32_t size : s.frameSizes) {
@@ -253,8 +272,10 @@ TEST(AacInterface, ResetStartsTheStreamOver) {
   EXPECT_EQ(AacEncReset(h.h), kAacEncOk);  // before opening: nothing to do
   std::vector<uint8_t> out(768);
   int32_t consumed = 0, written = 0;
-  for (int i = 0; i < 3; ++i) h.Encode(pcm.data() + 1024 * i, 1024, out.data(), 768, &consumed, &written);
-  EXPECT_EQ(h.Encode(pcm.data(), 100, out.data(), 768, &consumed, &written), kAacEncNeedInput);  // held, then dropped
+  for (int i = 0; i < 3; ++i)
+    h.Encode(pcm.data() + 1024 * i, 1024, out.data(), 768, &consumed, &written);
+  EXPECT_EQ(h.Encode(pcm.data(), 100, out.data(), 768, &consumed, &written),
+            kAacEncNeedInput);  // held, then dropped
   ASSERT_EQ(AacEncReset(h.h), kAacEncOk);
   std::vector<uint8_t> again;
   for (size_t at = 0; at + 1024 <= pcm.size(); at += 1024) {
@@ -273,13 +294,16 @@ TEST(AacInterface, MemoryIsTakenAtCreateAndOpenOnly) {
     const Pcm pcm = aactest::Noise(32000, channels, 1.0, 9);
     std::vector<uint8_t> out(768u * static_cast<size_t>(channels));
     int32_t consumed = 0, written = 0;
-    ASSERT_EQ(h.Encode(pcm.data(), 1024 * channels, out.data(), static_cast<int32_t>(out.size()), &consumed, &written), kAacEncOk);
+    ASSERT_EQ(h.Encode(pcm.data(), 1024 * channels, out.data(), static_cast<int32_t>(out.size()),
+                       &consumed, &written),
+              kAacEncOk);
     const int32_t opened = AacEncAllocationCount(h.h);
     EXPECT_GT(opened, 1);
     // Gathering, pending frames and resets take nothing more.
     h.Encode(pcm.data(), 10, out.data(), 4, &consumed, &written);
     for (size_t at = 2048; at + 2048u * channels <= pcm.size(); at += 1024u * channels)
-      h.Encode(pcm.data() + at, 1024 * channels, out.data(), (at / 1024) % 3 ? static_cast<int32_t>(out.size()) : 8, &consumed, &written);
+      h.Encode(pcm.data() + at, 1024 * channels, out.data(),
+               (at / 1024) % 3 ? static_cast<int32_t>(out.size()) : 8, &consumed, &written);
     AacEncReset(h.h);
     EXPECT_EQ(AacEncAllocationCount(h.h), opened);
   }
@@ -307,9 +331,12 @@ TEST(AacInterface, FramesAreRequantisedToFitTheirTarget) {
     int largest = 0;
     for (size_t at = 0; at + 1024u * channels <= pcm.size(); at += 1024u * channels) {
       int32_t consumed = 0, written = 0;
-      ASSERT_EQ(roomy.Encode(pcm.data() + at, 1024 * channels, big.data(), m, &consumed, &written), kAacEncOk);
+      ASSERT_EQ(roomy.Encode(pcm.data() + at, 1024 * channels, big.data(), m, &consumed, &written),
+                kAacEncOk);
       largest = std::max(largest, written);
-      ASSERT_EQ(tight.Encode(pcm.data() + at, 1024 * channels, guarded.data(), m, &consumed, &written), kAacEncOk);
+      ASSERT_EQ(
+          tight.Encode(pcm.data() + at, 1024 * channels, guarded.data(), m, &consumed, &written),
+          kAacEncOk);
       ASSERT_LE(written, kLimit);
       EXPECT_GT(written, kLimit / 2);  // coarser in steps of 4 scale factors, not emptied
       EXPECT_EQ(((guarded[3] & 3) << 11) | (guarded[4] << 3) | (guarded[5] >> 5), written);
@@ -321,7 +348,10 @@ TEST(AacInterface, FramesAreRequantisedToFitTheirTarget) {
     const std::string folder = aactest::FreshFolder();
     aactest::WriteFile(folder + "/tight.aac", stream);
     std::string errors;
-    EXPECT_EQ(aactest::RunCommand("ffmpeg -v error -y -i " + folder + "/tight.aac -f s16le " + folder + "/a.raw", &errors), 0);
+    EXPECT_EQ(aactest::RunCommand(
+                  "ffmpeg -v error -y -i " + folder + "/tight.aac -f s16le " + folder + "/a.raw",
+                  &errors),
+              0);
     EXPECT_EQ(errors, "");
     std::filesystem::remove_all(folder);
   }

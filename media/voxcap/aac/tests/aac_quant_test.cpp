@@ -71,7 +71,8 @@ TEST(AacQuant, StartExponentFromTheSixBitLogarithm) {
 TEST(AacQuant, BandBelowPower15IsZeroedWithScaleFactor85) {
   Channel ch(16000);
   std::vector<int32_t> v(1024, 0);
-  for (int j = 0; j < 32; ++j) v[static_cast<size_t>(j)] = (j % 2 ? -35 : 20);  // band 0, peak power 14
+  for (int j = 0; j < 32; ++j)
+    v[static_cast<size_t>(j)] = (j % 2 ? -35 : 20);  // band 0, peak power 14
   for (int j = 32; j < 64; ++j) v[static_cast<size_t>(j)] = 3000 * ((j % 3) - 1);
   ch.Quantize(v);
   EXPECT_EQ(ch.c.codebook[0], 0);
@@ -109,8 +110,10 @@ TEST(AacQuant, MaxSfbStopsAfterTheLastCodedBand) {
 TEST(AacQuant, ScaleFactorDifferencesStayCodableWithBandZeroUncoded) {
   Channel ch(16000);
   std::vector<int32_t> v(1024, 0);
-  for (int j = 64; j < 96; ++j) v[static_cast<size_t>(j)] = (j % 2 ? 1 : -1) * 4000000;  // band 2, very loud
-  for (int j = 96; j < 128; ++j) v[static_cast<size_t>(j)] = (j % 2 ? 1 : -1) * 60;    // band 3, faint
+  for (int j = 64; j < 96; ++j)
+    v[static_cast<size_t>(j)] = (j % 2 ? 1 : -1) * 4000000;  // band 2, very loud
+  for (int j = 96; j < 128; ++j)
+    v[static_cast<size_t>(j)] = (j % 2 ? 1 : -1) * 60;  // band 3, faint
   ch.Quantize(v);
   EXPECT_EQ(ch.c.codebook[0], 0);
   EXPECT_EQ(ch.c.globalGain, ch.c.scaleFactor[2]);
@@ -127,7 +130,8 @@ TEST(AacQuant, ScaleFactorDifferencesStayCodableOnWildSpectra) {
       const double level = std::pow(10.0, static_cast<double>(gen() % 70) / 10.0);  // 0 .. 69 dB
       if (gen() % 4 == 0) continue;
       for (int j = ch.c.bandOffset[i]; j < ch.c.bandOffset[i + 1]; ++j)
-        v[static_cast<size_t>(j)] = static_cast<int32_t>(level * ((gen() % 2001) - 1000.0) / 1000.0);
+        v[static_cast<size_t>(j)] =
+            static_cast<int32_t>(level * ((gen() % 2001) - 1000.0) / 1000.0);
     }
     ch.Quantize(v, trial % 3 == 0 ? 25 : 100);
     ExpectCodableScaleFactors(ch.c);
@@ -158,8 +162,10 @@ TEST(AacQuant, ReconstructionMatchesTheScaleFactor) {
     int peak = ch.c.bandOffset[i];
     for (int j = ch.c.bandOffset[i]; j < ch.c.bandOffset[i + 1]; ++j)
       if (std::abs(v[static_cast<size_t>(j)]) > std::abs(v[static_cast<size_t>(peak)])) peak = j;
-    const double x = std::copysign(std::pow(std::abs(ch.quant[static_cast<size_t>(peak)]), 4.0 / 3.0), ch.quant[static_cast<size_t>(peak)]) *
-                     std::exp2((ch.c.scaleFactor[i] - 100) / 4.0);
+    const double x =
+        std::copysign(std::pow(std::abs(ch.quant[static_cast<size_t>(peak)]), 4.0 / 3.0),
+                      ch.quant[static_cast<size_t>(peak)]) *
+        std::exp2((ch.c.scaleFactor[i] - 100) / 4.0);
     EXPECT_NEAR(x / v[static_cast<size_t>(peak)], 1.0, 0.35) << "band " << i;
   }
 }

@@ -69,13 +69,14 @@ Pcm Signal(const Row& row, const std::string& folder) {
 }
 
 // Reference coder's SNR at our bit rate, or NAN when it refuses.
-double ReferenceSnr(bool (*encode)(const aacref::Pcm&, int, int, int, aacref::Bytes*), const Pcm& pcm,
-                    const Row& row, int bitRate) {
+double ReferenceSnr(bool (*encode)(const aacref::Pcm&, int, int, int, aacref::Bytes*),
+                    const Pcm& pcm, const Row& row, int bitRate) {
   aacref::Bytes adts;
   aacref::Pcm decoded;
   int rate = 0, channels = 0;
   if (!encode(pcm, row.rate, row.channels, bitRate, &adts) || adts.empty()) return NAN;
-  if (!aacref::FfmpegAacDecode(adts, &decoded, &rate, &channels) || channels != row.channels) return NAN;
+  if (!aacref::FfmpegAacDecode(adts, &decoded, &rate, &channels) || channels != row.channels)
+    return NAN;
   return Snr(pcm, decoded, row.channels);
 }
 
@@ -84,8 +85,10 @@ double ReferenceSnr(bool (*encode)(const aacref::Pcm&, int, int, int, aacref::By
 Pcm FromFaad(const Pcm& wav, int rate, int channels, const Row& row) {
   const int step = rate == 2 * row.rate ? 2 : 1;
   Pcm out;
-  for (size_t i = 0; i + static_cast<size_t>(channels) <= wav.size(); i += static_cast<size_t>(channels * step))
-    for (int c = 0; c < row.channels; ++c) out.push_back(wav[i + static_cast<size_t>(std::min(c, channels - 1))]);
+  for (size_t i = 0; i + static_cast<size_t>(channels) <= wav.size();
+       i += static_cast<size_t>(channels * step))
+    for (int c = 0; c < row.channels; ++c)
+      out.push_back(wav[i + static_cast<size_t>(std::min(c, channels - 1))]);
   return out;
 }
 
@@ -103,7 +106,8 @@ class AacStream : public ::testing::Test {
 };
 
 TEST_F(AacStream, EveryStreamParsesAndDecodesCleanlyWithinItsSnrBound) {
-  std::printf("%-28s %8s %8s %8s %8s %8s\n", "stream", "kbit/s", "ours", "faad", "ffmpeg", "vo-aac");
+  std::printf("%-28s %8s %8s %8s %8s %8s\n", "stream", "kbit/s", "ours", "faad", "ffmpeg",
+              "vo-aac");
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.legend);
     const Pcm pcm = Signal(row, folder_);
@@ -117,16 +121,22 @@ TEST_F(AacStream, EveryStreamParsesAndDecodesCleanlyWithinItsSnrBound) {
     WriteFile(aac, s.bytes);
 
     std::string errors;
-    ASSERT_EQ(RunCommand("ffprobe -v error -show_entries stream=codec_name,profile,sample_rate,channels -of "
-                         "csv=p=0 " + aac + " > " + folder_ + "/probe.txt",
-                         &errors),
-              0);
+    ASSERT_EQ(
+        RunCommand(
+            "ffprobe -v error -show_entries stream=codec_name,profile,sample_rate,channels -of "
+            "csv=p=0 " +
+                aac + " > " + folder_ + "/probe.txt",
+            &errors),
+        0);
     EXPECT_EQ(errors, "");
     const Bytes probe = ReadFile(folder_ + "/probe.txt");
     const std::string line(probe.begin(), probe.end());
-    EXPECT_EQ(line, "aac,LC," + std::to_string(row.rate) + "," + std::to_string(row.channels) + "\n");
+    EXPECT_EQ(line,
+              "aac,LC," + std::to_string(row.rate) + "," + std::to_string(row.channels) + "\n");
 
-    ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + aac + " -f s16le " + folder_ + "/ffmpeg.raw", &errors), 0);
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + aac + " -f s16le " + folder_ + "/ffmpeg.raw",
+                         &errors),
+              0);
     EXPECT_EQ(errors, "");
     const Pcm viaFfmpeg = ToPcm(ReadFile(folder_ + "/ffmpeg.raw"));
     ASSERT_EQ(RunCommand("faad -q -o " + folder_ + "/faad.wav " + aac, &errors), 0);

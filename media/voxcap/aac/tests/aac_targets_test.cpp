@@ -22,7 +22,8 @@ ChannelCoding Layout(int rate) {
   return c;
 }
 
-std::vector<double> RuleTargets(const ChannelCoding& c, const std::vector<int32_t>& v, int quality) {
+std::vector<double> RuleTargets(const ChannelCoding& c, const std::vector<int32_t>& v,
+                                int quality) {
   const double q = quality == 100 ? 1.01700 : quality == 50 ? 0.428595 : 0.203582;
   const int a = c.activeLines;
   int f = 0;
@@ -31,7 +32,8 @@ std::vector<double> RuleTargets(const ChannelCoding& c, const std::vector<int32_
   std::vector<double> t(static_cast<size_t>(c.numBands), 0.0);
   for (int i = 0; i <= f; ++i) {
     double e = 0;
-    for (int j = c.bandOffset[i]; j < c.bandOffset[i + 1]; ++j) e += static_cast<double>(v[static_cast<size_t>(j)]) * v[static_cast<size_t>(j)];
+    for (int j = c.bandOffset[i]; j < c.bandOffset[i + 1]; ++j)
+      e += static_cast<double>(v[static_cast<size_t>(j)]) * v[static_cast<size_t>(j)];
     const double w = c.bandOffset[i + 1] - c.bandOffset[i];
     const double r = e / (w * static_cast<double>(c.meanEnergy));
     const double gamma = f == 0 ? 0.3 : 0.3 + 0.1 * (f - i) / f;
@@ -46,7 +48,8 @@ std::vector<int32_t> ShapedSpectrum(uint32_t seed, int activeTo, double level) {
   std::normal_distribution<double> d(0, 1);
   std::vector<int32_t> v(1024, 0);
   for (int j = 0; j < activeTo; ++j)
-    v[static_cast<size_t>(j)] = static_cast<int32_t>(std::lround(level * d(gen) * std::exp(-j / 300.0) * (1 + (j / 64) % 3)));
+    v[static_cast<size_t>(j)] = static_cast<int32_t>(
+        std::lround(level * d(gen) * std::exp(-j / 300.0) * (1 + (j / 64) % 3)));
   return v;
 }
 
@@ -55,7 +58,8 @@ TEST(AacTargets, FixedPointFollowsTheRuleWithinOnePercent) {
     for (int quality : {100, 50, 25})
       for (uint32_t seed : {1u, 2u})
         for (int active : {1024, 700, 90}) {
-          SCOPED_TRACE(::testing::Message() << rate << " Hz, quality " << quality << ", seed " << seed << ", active " << active);
+          SCOPED_TRACE(::testing::Message() << rate << " Hz, quality " << quality << ", seed "
+                                            << seed << ", active " << active);
           ChannelCoding c = Layout(rate);
           const std::vector<int32_t> v = ShapedSpectrum(seed, active, 20000);
           ChannelEnergy(&c, v.data());
@@ -90,7 +94,8 @@ TEST(AacTargets, BandsAboveTheLastLineAreNotCoded) {
   ChannelEnergy(&c, v.data());
   FxValue t[kMaxBands];
   ComputeBandTargets(&c, v.data(), t, 100);
-  for (int i = 0; i < c.numBands; ++i) EXPECT_EQ(t[i].mantissa == 0, c.bandOffset[i] >= c.activeLines) << i;
+  for (int i = 0; i < c.numBands; ++i)
+    EXPECT_EQ(t[i].mantissa == 0, c.bandOffset[i] >= c.activeLines) << i;
 }
 
 TEST(AacTargets, LevelDoesNotMoveTargetsAndQualityScalesThem) {

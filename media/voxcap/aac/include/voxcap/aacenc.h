@@ -12,8 +12,8 @@
 
 // Status of every call.
 constexpr int32_t kAacEncOk = 0;
-constexpr int32_t kAacEncNeedInput = 1;    // samples gathered, frame incomplete
-constexpr int32_t kAacEncPending = 2;      // output buffer too small: frame held
+constexpr int32_t kAacEncNeedInput = 1;  // samples gathered, frame incomplete
+constexpr int32_t kAacEncPending = 2;    // output buffer too small: frame held
 constexpr int32_t kAacEncNoMemory = 3;
 constexpr int32_t kAacEncBadArg = 4;
 constexpr int32_t kAacEncFailed = 5;

@@ -19,7 +19,8 @@ namespace aacref {
 namespace {
 
 int RateIndex(int rate) {
-  static const int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
+  static const int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000,
+                               24000, 22050, 16000, 12000, 11025, 8000};
   for (int i = 0; i < 12; ++i)
     if (kRates[i] == rate) return i;
   return 15;
@@ -28,10 +29,13 @@ int RateIndex(int rate) {
 void AppendAdts(Bytes* out, const uint8_t* raw, int size, int rate, int channels) {
   const int length = size + 7;
   const int index = RateIndex(rate);
-  const uint8_t h[7] = {0xFF, 0xF1, static_cast<uint8_t>((1 << 6) | (index << 2) | (channels >> 2)),
+  const uint8_t h[7] = {0xFF,
+                        0xF1,
+                        static_cast<uint8_t>((1 << 6) | (index << 2) | (channels >> 2)),
                         static_cast<uint8_t>(((channels & 3) << 6) | (length >> 11)),
                         static_cast<uint8_t>((length >> 3) & 0xFF),
-                        static_cast<uint8_t>(((length & 7) << 5) | 0x1F), 0xFC};
+                        static_cast<uint8_t>(((length & 7) << 5) | 0x1F),
+                        0xFC};
   out->insert(out->end(), h, h + 7);
   out->insert(out->end(), raw, raw + size);
 }
@@ -66,7 +70,8 @@ bool FfmpegAacEncode(const Pcm& pcm, int rate, int channels, int bitRate, Bytes*
     ok = av_frame_get_buffer(frame, 0) == 0;
     for (int c = 0; ok && c < channels; ++c) {
       auto* plane = reinterpret_cast<float*>(frame->data[c]);
-      for (int i = 0; i < 1024; ++i) plane[i] = pcm[at + static_cast<size_t>(i * channels + c)] / 32768.0f;
+      for (int i = 0; i < 1024; ++i)
+        plane[i] = pcm[at + static_cast<size_t>(i * channels + c)] / 32768.0f;
     }
     ok = ok && avcodec_send_frame(ctx, frame) == 0;
     av_frame_unref(frame);
@@ -132,7 +137,8 @@ bool FfmpegAacDecode(const Bytes& adts, Pcm* pcm, int* rate, int* channels) {
   size_t at = 0;
   while (ok && at + 7 <= adts.size()) {
     const int length = ((adts[at + 3] & 3) << 11) | (adts[at + 4] << 3) | (adts[at + 5] >> 5);
-    if (adts[at] != 0xFF || (adts[at + 1] & 0xF0) != 0xF0 || length < 7 || at + static_cast<size_t>(length) > adts.size()) {
+    if (adts[at] != 0xFF || (adts[at + 1] & 0xF0) != 0xF0 || length < 7 ||
+        at + static_cast<size_t>(length) > adts.size()) {
       ok = false;
       break;
     }
@@ -148,7 +154,8 @@ bool FfmpegAacDecode(const Bytes& adts, Pcm* pcm, int* rate, int* channels) {
       for (int i = 0; i < frame->nb_samples; ++i)
         for (int c = 0; c < n; ++c) {
           const float v = reinterpret_cast<const float*>(frame->data[c])[i] * 32768.0f;
-          pcm->push_back(static_cast<int16_t>(std::lround(std::fmax(-32768.0f, std::fmin(32767.0f, v)))));
+          pcm->push_back(
+              static_cast<int16_t>(std::lround(std::fmax(-32768.0f, std::fmin(32767.0f, v)))));
         }
       av_frame_unref(frame);
     }

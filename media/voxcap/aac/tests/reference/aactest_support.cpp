@@ -1,5 +1,7 @@
 #include "aactest_support.h"
 
+#include "ce/bytes.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +18,8 @@ Pcm Sine(int rate, int channels, double hz, double amplitude, double seconds) {
   Pcm out(static_cast<size_t>(n) * channels);
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < channels; ++c)
-      out[static_cast<size_t>(i) * channels + c] =
-          static_cast<int16_t>(std::lround(amplitude * (c ? 0.5 : 1.0) * std::sin(2 * M_PI * hz * i / rate + c)));
+      out[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(
+          std::lround(amplitude * (c ? 0.5 : 1.0) * std::sin(2 * M_PI * hz * i / rate + c)));
   return out;
 }
 
@@ -56,7 +58,8 @@ Pcm Noise(int rate, int channels, double seconds, uint32_t seed) {
       }
     }
     for (int i = 0; i < n; ++i)
-      out[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(std::lround(600 * acc[static_cast<size_t>(i)]));
+      out[static_cast<size_t>(i) * channels + c] =
+          static_cast<int16_t>(std::lround(600 * acc[static_cast<size_t>(i)]));
   }
   return out;
 }
@@ -99,14 +102,15 @@ Pcm ReadWav(const std::string& path, int* rate, int* channels) {
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0) return {};
   size_t at = 12;
   while (at + 8 <= b.size()) {
-    const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | static_cast<uint32_t>(b[at + 7]) << 24;
+    const uint32_t size = ce::get_le32(&b[at + 4]);
     if (std::memcmp(&b[at], "fmt ", 4) == 0 && at + 16 <= b.size()) {
-      *channels = b[at + 10] | b[at + 11] << 8;
-      *rate = static_cast<int>(b[at + 12] | b[at + 13] << 8 | b[at + 14] << 16 | static_cast<uint32_t>(b[at + 15]) << 24);
+      *channels = ce::get_le16(&b[at + 10]);
+      *rate = static_cast<int>(ce::get_le32(&b[at + 12]));
     }
     if (std::memcmp(&b[at], "data", 4) == 0) {
       const size_t end = std::min(b.size(), at + 8 + size);
-      return ToPcm(Bytes(b.begin() + static_cast<long>(at) + 8, b.begin() + static_cast<long>(end)));
+      return ToPcm(Bytes(b.begin() + static_cast<std::ptrdiff_t>(at) + 8,
+                         b.begin() + static_cast<std::ptrdiff_t>(end)));
     }
     at += 8 + size + (size & 1);
   }
@@ -115,7 +119,7 @@ Pcm ReadWav(const std::string& path, int* rate, int* channels) {
 
 Pcm ToPcm(const Bytes& b) {
   Pcm p(b.size() / 2);
-  for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+  for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<int16_t>(ce::get_le16(&b[2 * i]));
   return p;
 }
 
@@ -126,9 +130,9 @@ Pcm Speech(int rate, int channels, const std::string& folder) {
       "The track log holds every point of the walk. Turn left at the old bridge, then follow "
       "the river north for two kilometres until the path climbs towards the ridge.";
   if (RunCommand("espeak-ng -w " + wav + " '" + text + "'", nullptr) != 0) return {};
-  if (RunCommand("sox " + wav + " -t raw -e signed -b 16 -L -c " + std::to_string(channels) + " " + raw +
-              " rate " + std::to_string(rate),
-          nullptr) != 0)
+  if (RunCommand("sox " + wav + " -t raw -e signed -b 16 -L -c " + std::to_string(channels) + " " +
+                     raw + " rate " + std::to_string(rate),
+                 nullptr) != 0)
     return {};
   return ToPcm(ReadFile(raw));
 }
@@ -139,7 +143,8 @@ Stream Encode(int rate, int channels, int qualityIndex, int outputFormat, const 
   if (AacEncCreate(&h) != 0) return s;
   AacEncConfig c{};
   AacEncGetConfig(h, &c, 0);
-  c.sampleRate = rate, c.channels = channels, c.qualityIndex = qualityIndex, c.outputFormat = outputFormat;
+  c.sampleRate = rate, c.channels = channels, c.qualityIndex = qualityIndex,
+  c.outputFormat = outputFormat;
   if (AacEncSetConfig(h, &c, 0) != 0) {
     AacEncDestroy(h);
     return s;
@@ -158,16 +163,18 @@ Stream Encode(int rate, int channels, int qualityIndex, int outputFormat, const 
 }
 
 double Snr(const Pcm& input, const Pcm& decoded, int channels, int* delayOut, double* gainOut) {
-  const long frames = static_cast<long>(std::min(input.size(), decoded.size()) / channels);
-  const long span = std::min<long>(4096, frames - 2048 - 4096 - 1024);
+  const int64_t frames =
+      static_cast<std::ptrdiff_t>(std::min(input.size(), decoded.size()) / channels);
+  const int64_t span = std::min<int64_t>(4096, frames - 2048 - 4096 - 1024);
   if (span < 1024) return -1e9;
   // Correlate over the loudest window, away from both ends.
-  long from = 2048;
+  int64_t from = 2048;
   double loudest = -1;
-  for (long at = 2048; at + span + 4096 + 1024 <= frames; at += span) {
+  for (int64_t at = 2048; at + span + 4096 + 1024 <= frames; at += span) {
     double e = 0;
-    for (long i = at; i < at + span; ++i)
-      for (int c = 0; c < channels; ++c) e += std::pow(input[static_cast<size_t>(i * channels + c)], 2);
+    for (int64_t i = at; i < at + span; ++i)
+      for (int c = 0; c < channels; ++c)
+        e += std::pow(input[static_cast<size_t>(i * channels + c)], 2);
     if (e > loudest) loudest = e, from = at;
   }
   // The decoder's delay: the lag of best correlation over one window.
@@ -175,14 +182,14 @@ double Snr(const Pcm& input, const Pcm& decoded, int channels, int* delayOut, do
   int delay = 0;
   for (int lag = 0; lag <= 4096; ++lag) {
     double xy = 0;
-    for (long i = from; i < from + span; ++i)
+    for (int64_t i = from; i < from + span; ++i)
       for (int c = 0; c < channels; ++c)
         xy += static_cast<double>(input[static_cast<size_t>(i * channels + c)]) *
               decoded[static_cast<size_t>((i + lag) * channels + c)];
     if (xy > bestScore) bestScore = xy, delay = lag;
   }
   double sig = 0, err = 0, xy = 0, yy = 0;
-  for (long i = from; i < frames - 1024 - delay; ++i)
+  for (int64_t i = from; i < frames - 1024 - delay; ++i)
     for (int c = 0; c < channels; ++c) {
       const double x = input[static_cast<size_t>(i * channels + c)];
       const double y = decoded[static_cast<size_t>((i + delay) * channels + c)];
