@@ -59,7 +59,7 @@ struct AacCoreState {
   int32_t rateIndex;
   int32_t frameLength;
   const BandRow* rateRow;
-  const int16_t* staged[2];
+  int16_t* staged[2];    // this frame's 1024 samples per channel (work buffer)
   int16_t* overlap[2];   // previous frame's 1024 samples
   int32_t* spectrum[2];  // 2048 values: eight windows and the overhang
   int32_t shortLines;

@@ -185,7 +185,7 @@ int32_t CoreEncodeFrame(AacCoreState* core, uint8_t* work, const int16_t* sample
     }
   }
   for (int32_t ch = 0; ch < channels; ++ch) {
-    auto* staged = const_cast<int16_t*>(core->staged[ch]);
+    int16_t* staged = core->staged[ch];
     if (channels == 1) {
       SysMemCopy(staged, samples, 1024 * sizeof(int16_t));
     } else {

@@ -3,7 +3,9 @@
 // place below the last non-zero line and the quality constant:
 //   t_i = Q / (1.4 R_i^g_i + 0.075 + rho_i^3),
 //   g_i = 0.3 + 0.1 (F - i) / F,  rho_i = (A - o_i) / A.
-// Every quotient is a product with a reciprocal; quantities are FxValues.
+// Quotients by the mean energy, the band width and T are products with
+// reciprocals; the two fractions in [0, 1] are 64-bit integer divisions.
+// Quantities are FxValues.
 #include "aaccore.h"
 
 namespace voxaac {

@@ -173,15 +173,34 @@ std::vector<uint8_t> Bitstring(std::initializer_list<std::pair<uint32_t, int>> f
 
 TEST(AacInterface, SilentMonoFrameByteForByte) {
   const std::vector<uint8_t> expected = Bitstring({
-      {0xFFF, 12}, {1, 1},      {0, 2},   {1, 1}, {1, 2},    {4, 4},
-      {0, 1},      {1, 3},      {0, 2},   {0, 2},  // fixed header
-      {13, 13},    {0x7FF, 11}, {0, 2},            // variable header
-      {0, 3},      {0, 4},      {100, 8},          // single channel element, tag 0, global gain 100
-      {0, 1},      {2, 2},      {0, 1},   {1, 4}, {0x7F, 7},  // ics_info: eight short windows,
-                                                              // max_sfb 1, one group
-      {0, 4},      {1, 3},               // one section of codebook 0 over one band
-      {0, 1},      {0, 1},      {0, 1},  // no pulse, TNS or gain control data
-      {7, 3},                            // end element
+      {0xFFF, 12},
+      {1, 1},
+      {0, 2},
+      {1, 1},
+      {1, 2},
+      {4, 4},
+      {0, 1},
+      {1, 3},
+      {0, 2},
+      {0, 2},  // fixed header
+      {13, 13},
+      {0x7FF, 11},
+      {0, 2},  // variable header
+      {0, 3},
+      {0, 4},
+      {100, 8},  // single channel element, tag 0, global gain 100
+      {0, 1},
+      {2, 2},
+      {0, 1},
+      {1, 4},
+      {0x7F, 7},  // ics_info: eight short windows,
+                  // max_sfb 1, one group
+      {0, 4},
+      {1, 3},  // one section of codebook 0 over one band
+      {0, 1},
+      {0, 1},
+      {0, 1},  // no pulse, TNS or gain control data
+      {7, 3},  // end element
   });
   ASSERT_EQ(expected.size(), 13u);
   Handle h;

@@ -181,3 +181,45 @@ TEST(AacQuality, Quality25GivesLargerFramesThan100) {
 }
 
 }  // namespace
+
+namespace {
+
+// Full-scale and degenerate inputs: the filterbank's and quantiser's
+// intermediate values must stay inside their integer widths (the
+// sanitizers watch) and the streams must still decode.
+TEST(AacExtremes, FullScaleAndDegenerateInputsDecode) {
+  const struct {
+    const char* legend;
+    int16_t (*sample)(int i, int c);
+  } cases[] = {
+      {"full-scale square",
+       [](int i, int c) { return static_cast<int16_t>((i / 37 + c) % 2 ? 32767 : -32768); }},
+      {"alternating at the Nyquist rate",
+       [](int i, int) { return static_cast<int16_t>(i % 2 ? 32767 : -32768); }},
+      {"DC at full scale", [](int, int c) { return static_cast<int16_t>(c ? -32768 : 32767); }},
+      {"lone impulses",
+       [](int i, int) { return static_cast<int16_t>(i % 1500 == 0 ? -32768 : 0); }},
+      {"one count of noise",
+       [](int i, int c) { return static_cast<int16_t>(((i * 7919 + c * 31) >> 3) % 3 - 1); }},
+  };
+  for (const auto& c : cases)
+    for (int rate : {8000, 44100, 96000})
+      for (int channels : {1, 2})
+        for (int quality : {0, 2}) {
+          SCOPED_TRACE(::testing::Message()
+                       << c.legend << ", " << rate << " Hz, " << channels << " ch, q" << quality);
+          Pcm pcm(static_cast<size_t>(8 * 1024 * channels));
+          for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = c.sample(static_cast<int>(i) / channels, static_cast<int>(i) % channels);
+          const Stream s = Encode(rate, channels, quality, 1, pcm);
+          ASSERT_EQ(s.frameSizes.size(), 8u);
+          for (int32_t size : s.frameSizes) ASSERT_LE(size, 768 * channels);
+          aacref::Pcm decoded;
+          int decodedRate = 0, decodedChannels = 0;
+          ASSERT_TRUE(aacref::FfmpegAacDecode(s.bytes, &decoded, &decodedRate, &decodedChannels));
+          EXPECT_EQ(decoded.size(), pcm.size());
+          EXPECT_EQ(decodedChannels, channels);
+        }
+}
+
+}  // namespace
