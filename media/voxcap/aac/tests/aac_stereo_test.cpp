@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "aaccore.h"
+#include "aactest_support.h"
 
 namespace {
 
@@ -96,6 +97,28 @@ TEST(AacStereo, DecisionSharesTheWindowAndAveragesTheMeanEnergy) {
   MidSideDecide(coding, mono, left.data(), right.data(), 1);
   EXPECT_EQ(mono[0].commonWindow, 0);
   EXPECT_EQ(coding[0].meanEnergy, 10);
+}
+
+// Every stereo frame is one channel pair element with a common window of
+// eight short windows and a mid/side mask of mode 1.
+TEST(AacStereo, StereoFramesShareTheWindowAndCarryAMask) {
+  const aactest::Stream s = aactest::Encode(22050, 2, 1, 1, aactest::Noise(22050, 2, 0.5, 4));
+  ASSERT_FALSE(s.frameSizes.empty());
+  size_t at = 0;
+  for (int32_t size : s.frameSizes) {
+    const uint8_t* f = &s.bytes[at];
+    auto bits = [&](int from, int n) {
+      uint32_t v = 0;
+      for (int i = from; i < from + n; ++i) v = (v << 1) | ((f[i / 8] >> (7 - i % 8)) & 1u);
+      return v;
+    };
+    EXPECT_EQ(bits(56, 3), 1u);     // channel pair element
+    EXPECT_EQ(bits(63, 1), 1u);     // common_window
+    EXPECT_EQ(bits(65, 2), 2u);     // EIGHT_SHORT_SEQUENCE
+    EXPECT_EQ(bits(72, 7), 0x7Fu);  // one group of eight windows
+    EXPECT_EQ(bits(79, 2), 1u);     // ms_mask_present: a flag per band
+    at += static_cast<size_t>(size);
+  }
 }
 
 }  // namespace
