@@ -62,6 +62,7 @@ struct Journal {
   std::vector<Thing> things;
   std::vector<Drawn> texts;
   std::vector<std::pair<int, bool>> images;  // id, found
+  std::vector<int> missingTexts;             // text ids no string table holds
 };
 Journal ParseJournal(const std::string& raw);
 

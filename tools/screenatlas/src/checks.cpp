@@ -158,6 +158,11 @@ Journal ParseJournal(const std::string& raw) {
       int id = 0;
       std::string state;
       if (w >> id >> state) j.images.push_back({id, state == "found"});
+    } else if (line.starts_with("string ")) {
+      std::istringstream w(line.substr(7));
+      int id = 0;
+      std::string state;
+      if (w >> id >> state && state == "missing") j.missingTexts.push_back(id);
     }
   }
   return j;
@@ -251,6 +256,10 @@ void Check(const Journal& j, const Journal& before, const std::string& where,
       out.push_back({"image-placeholder", where, std::to_string(id),
                      "the pack draws a framed box with the id"});
   }
+
+  // Texts the screen asked for that no table holds: an empty label.
+  for (int id : j.missingTexts)
+    out.push_back({"text-missing", where, std::to_string(id), "no string table holds the text id"});
 
   // Data fields: a number without its unit. A field control draws its
   // caption, its value and (where the value has one) its unit.

@@ -87,6 +87,7 @@ TEST(AtlasChecks, EachClassOfFindingFromAScreenThatShowsIt) {
       {"an image the pack lacks and a placeholder",
        "image 12 missing\nimage 77 found\n",
        {"image-missing", "image-placeholder"}},
+      {"a text id no table holds", "string 864 missing\n", {"text-missing"}},
       {"a data field's number with no unit",
        "thing 0 0 100 40\tCDataField#4\tW#5\tshown\n"
        "text 2 2 90 14\tCDataField#4\tELEVATION\ndrawn 2 2 90 14\t0 0 100 40\tCDataField#4\t\t"

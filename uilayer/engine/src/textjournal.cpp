@@ -13,6 +13,7 @@
 
 #include "ce/utf.h"
 #include "ce/winmsg.h"
+#include "peg/pegstring.h"
 #include "peg/pegbitmaplog.h"
 #include "peg/pegkit.h"
 #include "peg/pegrecords.h"
@@ -148,6 +149,10 @@ void Write(HWND window, PegKit& kit, const std::string& folder) {
   }
   for (const auto& [id, found] : PegTakeBitmapLog())
     out += "image " + std::to_string(id) + (found ? " found" : " missing") + "\n";
+  // Text ids looked up since the last journal that no string table holds:
+  // a label that shows nothing.
+  for (WORD id : PegMissedStringIds()) out += "string " + std::to_string(id) + " missing\n";
+  PegForgetMissedStrings();
   const std::string path = folder + "/" + program_invocation_short_name + ".txt";
   {
     std::ofstream f(path + ".tmp", std::ios::binary | std::ios::trunc);

@@ -4,8 +4,8 @@
 // navigation application, 2 the shell), or closes it when wParam has bit
 // 0x8000 set; the journal then also lists every object of the screens
 // with its rectangle and holder, each text's whole rectangle with the
-// characters its font lacks, and the bitmap ids looked up since the last
-// journal.
+// characters its font lacks, and the bitmap ids and the text ids without
+// a text looked up since the last journal.
 #pragma once
 
 #include <cstdint>
