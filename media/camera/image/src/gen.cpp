@@ -43,6 +43,7 @@ struct Gen {
   uint32_t** w() { return &cursor; }
   void dp(int32_t op, int32_t rd, int32_t rn, int32_t rm, int32_t type = kLsl, int32_t amt = 0,
           int32_t cond = kAl, int32_t s = 0) {
+    if (amt == 0) type = kLsl;  // LSR/ASR #0 would encode a shift by 32
     EmitDpShiftImm(op, cond, s, rd, rn, rm, type, amt, n(), w());
   }
   void imm(int32_t op, int32_t rd, int32_t rn, int32_t v, int32_t half = 0, int32_t cond = kAl) {

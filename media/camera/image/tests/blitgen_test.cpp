@@ -1,0 +1,168 @@
+// The generated blit routines against the native blitter: every generator
+// in every rotation and mirror over synthetic frames, byte for byte, with
+// the sizing pass's count equal to the words written; the orientation
+// itself against the unturned blit; the pass guard.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "blit_testing.h"
+#include "camimg/blitcontext.h"
+#include "camimg/blitgen.h"
+
+namespace camimg {
+namespace {
+
+using namespace camimg_testing;
+
+struct Config {
+  const char* legend;
+  uint32_t dstKind, dw, dh, srcKind, sw, sh;
+  int32_t mode;
+  uint32_t matrix;  // the YUV side's
+  BlitGenerator expected;
+};
+
+const Config kConfigs[] = {
+    {"general: odd 4:2:0 to RGB565", 5, 33, 21, 15, 33, 21, 3, 0x10001, kGenGeneral},
+    {"general: odd scaled 4:2:0 to RGB565", 5, 27, 19, 15, 40, 30, 3, 0x10002, kGenGeneral},
+    {"general: odd RGB565 to 4:2:0", 15, 21, 15, 5, 21, 15, 3, 0x10001, kGenGeneral},
+    {"general: odd luma to 24-bit", 1, 19, 13, 18, 19, 13, 3, 0x10001, kGenGeneral},
+    {"block: 4:2:0 to RGB565", 5, 32, 24, 15, 32, 24, 3, 0x10001, kGenBlock},
+    {"block: RGB565 to 4:2:0", 15, 32, 24, 5, 32, 24, 3, 0x10001, kGenBlock},
+    {"block: 4:2:0 to 4:2:2", 20, 32, 24, 15, 32, 24, 1, 0x10002, kGenBlock},
+    {"block: 24-bit to 32-bit", 256, 16, 12, 1, 16, 12, 3, 0x10001, kGenBlock},
+    {"block scaled: 4:2:0 to RGB565 through the coordinate map", 5, 32, 24, 15, 48, 36, 3, 0x10001,
+     kGenBlockScaled},
+    {"block scaled: 32-bit to 4:2:0", 15, 24, 18, 256, 40, 30, 3, 0x10001, kGenBlockScaled},
+    {"direct: 4:2:0 to RGB565", 5, 32, 24, 15, 32, 24, 1, 0x10001, kGenDirect},
+    {"direct: 24-bit to 4:2:0, BT.601 studio", 15, 32, 24, 1, 32, 24, 1, 0x10001, kGenDirect},
+    {"direct: 24-bit to 4:2:0, BT.601 full", 15, 32, 24, 1, 32, 24, 1, 0x10002, kGenDirect},
+    {"direct: RGB565 to 24-bit", 1, 16, 12, 5, 16, 12, 1, 0x10001, kGenDirect},
+    {"scaled to RGB: 4:2:0 to RGB565", 5, 32, 24, 15, 48, 36, 1, 0x10001, kGenScaledToRgb},
+    {"scaled to YUV: 24-bit to 4:2:0, BT.601 studio", 15, 32, 24, 1, 48, 36, 1, 0x10001,
+     kGenScaledToYuv},
+    {"scaled to YUV: 24-bit to 4:2:0, BT.601 full", 15, 32, 24, 1, 48, 36, 1, 0x10002,
+     kGenScaledToYuv},
+    {"scaled to YUV: 4:2:0 to 4:4:4", 21, 24, 18, 15, 40, 30, 1, 0x10001, kGenScaledToYuv},
+};
+
+struct Made {
+  BlitContext* ctx = nullptr;
+  Image dst, src;
+  ~Made() { BlitContextDestroy(ctx); }
+};
+
+
+// The context of a config with the flags; destination sizes exchanged when
+// the axes are swapped so that the same source fills it.
+int32_t make(const Config& cf, int32_t flags, Made* m) {
+  uint32_t dw = cf.dw, dh = cf.dh;
+  if (flags & 1) std::swap(dw, dh);
+  m->dst = make_image(cf.dstKind, dw, dh, cf.matrix);
+  m->src = make_image(cf.srcKind, cf.sw, cf.sh, cf.matrix);
+  BlitParams p{};
+  p.flags = flags;
+  p.mode = cf.mode;
+  return BlitContextCreate(&m->dst.desc, &m->src.desc, &p, &m->ctx);
+}
+
+TEST(CamBlitGen, EveryGeneratorAndOrientationEqualsTheNativeBlitter) {
+  for (const Config& cf : kConfigs) {
+    for (int32_t flags = 0; flags < 8; ++flags) {
+      SCOPED_TRACE(std::string(cf.legend) + ", flags " + std::to_string(flags));
+      Made m;
+      ASSERT_EQ(make(cf, flags, &m), 0);
+      EXPECT_EQ(m.ctx->generator, cf.expected);
+      EXPECT_EQ(BlitGenCount(m.ctx), m.ctx->routineWords) << "sizing pass against words written";
+      struct Frame {
+        Pattern p;
+        int n;
+      };
+      for (const Frame f : {Frame{Pattern::kUniform, 0}, Frame{Pattern::kGradient, 0},
+                            Frame{Pattern::kBars, 0}, Frame{Pattern::kSquare, 0},
+                            Frame{Pattern::kSquare, 5}}) {
+        fill(m.src, f.p, f.n, 90);
+        Image native = m.dst, words = m.dst;
+        clear(native, 0xA5);
+        clear(words, 0xA5);
+        ASSERT_EQ(run(m.ctx, native, m.src, false), 0);
+        ASSERT_EQ(run(m.ctx, words, m.src, true), 0) << "the interpreter faulted";
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
+        // Every destination sample written (no 0xA5 row left behind) for
+        // the patterns that cannot produce that byte by chance.
+        if (f.p == Pattern::kUniform)
+          for (int i = 0; i < 3; ++i)
+            for (int32_t y = 0; y < native.rows[i]; ++y) {
+              const int32_t row = static_cast<int32_t>(
+                  i == 0 ? (cf.dstKind == 5 ? 2 : cf.dstKind == 1 ? 3 : cf.dstKind == 256 ? 4 : 1) *
+                               static_cast<int32_t>(m.dst.desc.width)
+                         : native.stride[i] - 8);
+              for (int32_t x = 0; x < row && !native.plane[i].empty(); ++x)
+                ASSERT_NE(native.plane[i][static_cast<size_t>(y) * native.stride[i] + x], 0xA5)
+                    << "plane " << i << " at " << x << "," << y;
+            }
+      }
+    }
+  }
+}
+
+TEST(CamBlitGen, TwoGenerationsGiveTheSameWords) {
+  Made a, b;
+  ASSERT_EQ(make(kConfigs[8], 3, &a), 0);
+  ASSERT_EQ(make(kConfigs[8], 3, &b), 0);
+  ASSERT_EQ(a.ctx->routineWords, b.ctx->routineWords);
+  EXPECT_EQ(0, std::memcmp(a.ctx->routine, b.ctx->routine, static_cast<size_t>(a.ctx->routineWords) * 4));
+  // The frame: prologue first, the table block appended after the epilogue.
+  EXPECT_EQ(a.ctx->routine[0], 0xE92D4FF8u);
+  EXPECT_EQ(a.ctx->routine[1], 0xE24DD0F4u);
+  const int32_t table = a.ctx->routineWords - (a.ctx->blockSize + a.ctx->workSize) / 4;
+  EXPECT_EQ(a.ctx->routine[table - 1], 0xE8BD8FF8u);
+  EXPECT_EQ(a.ctx->routine[table - 2], 0xE28DD0F4u);
+  EXPECT_EQ(0, std::memcmp(a.ctx->routine + table, a.ctx->block, static_cast<size_t>(a.ctx->blockSize)));
+}
+
+// Unscaled blits turned or mirrored equal the unturned blit read through
+// the same turn: dest(x, y) = base(u, v).
+TEST(CamBlitGen, OrientationsMoveThePixelsTheyName) {
+  for (const Config* cf : {&kConfigs[4], &kConfigs[10], &kConfigs[13]}) {
+    Made base;
+    ASSERT_EQ(make(*cf, 0, &base), 0);
+    fill(base.src, Pattern::kSquare, 3);
+    ASSERT_EQ(run(base.ctx, base.dst, base.src, false), 0);
+    const int bpp = cf->dstKind == 5 ? 2 : 3;
+    for (int32_t flags = 1; flags < 8; ++flags) {
+      SCOPED_TRACE(std::string(cf->legend) + ", flags " + std::to_string(flags));
+      Made m;
+      ASSERT_EQ(make(*cf, flags, &m), 0);
+      fill(m.src, Pattern::kSquare, 3);
+      ASSERT_EQ(run(m.ctx, m.dst, m.src, true), 0);
+      const int32_t W = static_cast<int32_t>(m.dst.desc.width), H = static_cast<int32_t>(m.dst.desc.height);
+      for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+          const int32_t mx = (flags & 2) ? W - 1 - x : x, my = (flags & 4) ? H - 1 - y : y;
+          const int32_t u = (flags & 1) ? my : mx, v = (flags & 1) ? mx : my;
+          const uint8_t* got = &m.dst.plane[0][static_cast<size_t>(y) * m.dst.stride[0] + x * bpp];
+          const uint8_t* want = &base.dst.plane[0][static_cast<size_t>(v) * base.dst.stride[0] + u * bpp];
+          ASSERT_EQ(0, std::memcmp(got, want, static_cast<size_t>(bpp))) << x << "," << y;
+        }
+    }
+  }
+}
+
+// Fault found in review: a writing pass that emitted more words than the
+// sizing pass counted ran on past the buffer. It now fails, buffer freed.
+TEST(CamBlitGen, APassThatDiffersFailsWithItsBufferFreed) {
+  Made m;
+  ASSERT_EQ(make(kConfigs[0], 0, &m), 0);
+  EXPECT_EQ(BlitGenerateSkewed(m.ctx, 3), -4);
+  EXPECT_EQ(m.ctx->code, nullptr);
+  EXPECT_EQ(m.ctx->routine, nullptr);
+  EXPECT_EQ(BlitGenerateSkewed(m.ctx, 0), 0);
+  EXPECT_NE(m.ctx->code, nullptr);
+  EXPECT_EQ(BlitGenCount(m.ctx), m.ctx->routineWords);
+}
+
+}  // namespace
+}  // namespace camimg
