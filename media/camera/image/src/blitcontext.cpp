@@ -127,7 +127,10 @@ void fill_planes(const BlitImageDesc& d, BlitPlaneSet* p) {
   p->vsub[1] = p->vsub[2] = (base == 1 || base == 2) ? 2 : 1;
 }
 
-int64_t round256(int64_t x) { return x >= 0 ? (x + 128) >> 8 : (x - 128) >> 8; }
+// Rounds x / 256 half away from zero. A floor shift of x - 128 would move
+// every negative coefficient by one even with neutral adjustments, which
+// must keep the matrices' values.
+int64_t round256(int64_t x) { return x >= 0 ? (x + 128) >> 8 : -((-x + 128) >> 8); }
 
 struct Adjust {
   int32_t s, c;  // halved when negative
