@@ -16,6 +16,7 @@ namespace {
 
 int32_t g_runArmexec = -1;  // -1: not read from the environment yet
 uint64_t g_lastSteps = 0;
+BlitRunHook g_hook = nullptr;
 
 bool run_armexec() {
   if (g_runArmexec < 0) {
@@ -432,6 +433,7 @@ bool side_holds(const BlitPlaneSet& s, const int32_t* strides, uint8_t* const* p
 
 void BlitContextSetRunArmexec(int32_t on) { g_runArmexec = on ? 1 : 0; }
 uint64_t BlitContextLastArmexecSteps() { return g_lastSteps; }
+void BlitSetRunHook(BlitRunHook hook) { g_hook = hook; }
 
 int32_t BlitContextCreate(const BlitImageDesc* dst, const BlitImageDesc* src,
                           const BlitParams* params, BlitContext** out) {
@@ -515,8 +517,17 @@ int32_t BlitContextRun(BlitContext* c, uint8_t* const dst[3], const int32_t* rec
   for (int i = 0; i < 3; ++i)
     if (dp[i]) dp[i] += offs[i];
   if (c->swap) std::swap(r[0], r[1]), std::swap(r[2], r[3]);
-  if (run_armexec()) {
-    return ArmexecBlit(c, r, ds, ss, dp, sp, dst, dstBytes, src, srcBytes, &g_lastSteps) ? 0 : 1;
+  if (g_hook || run_armexec()) {
+    BlitCall call{};
+    for (int i = 0; i < 4; ++i) call.rect[i] = r[i];
+    for (int i = 0; i < 3; ++i) {
+      call.dstStrides[i] = ds[i], call.srcStrides[i] = ss[i];
+      call.dst[i] = dp[i], call.src[i] = sp[i];
+      call.dstBase[i] = dst[i], call.dstBytes[i] = dstBytes[i];
+      call.srcBase[i] = src[i], call.srcBytes[i] = srcBytes[i];
+    }
+    if (g_hook) return g_hook(c, call) ? 0 : 1;
+    return ArmexecBlit(c, call, &g_lastSteps) ? 0 : 1;
   }
   NativeBlit(c, r, ds, ss, dp, sp);
   return 0;

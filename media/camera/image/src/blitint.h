@@ -20,12 +20,25 @@ int32_t BlitGenerate(BlitContext* c);
 // strides and plane pointers as BlitContextRun hands them over.
 void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstStrides[3],
                 const int32_t srcStrides[3], uint8_t* const dst[3], uint8_t* const src[3]);
-// The same call on the words in the ARM interpreter, the caller's whole
-// planes mapped (destination writable); false on a fault.
-bool ArmexecBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstStrides[3],
-                 const int32_t srcStrides[3], uint8_t* const dst[3], uint8_t* const src[3],
-                 uint8_t* const dstBase[3], const size_t dstBytes[3], uint8_t* const srcBase[3],
-                 const size_t srcBytes[3], uint64_t* steps);
+// One routine call as a run prepares it: the routine's arguments and the
+// caller's whole planes they point into.
+struct BlitCall {
+  int32_t rect[4];
+  int32_t dstStrides[3], srcStrides[3];
+  uint8_t* dst[3];
+  uint8_t* src[3];
+  uint8_t* dstBase[3];
+  size_t dstBytes[3];
+  uint8_t* srcBase[3];
+  size_t srcBytes[3];
+};
+// The call on the words in the ARM interpreter, the caller's planes mapped
+// (destination writable); false on a fault.
+bool ArmexecBlit(const BlitContext* c, const BlitCall& call, uint64_t* steps);
+// Test seam: a hook that runs the call in place of the native blitter and
+// the interpreter (null restores them); false answers 1 from the run.
+using BlitRunHook = bool (*)(const BlitContext* c, const BlitCall& call);
+void BlitSetRunHook(BlitRunHook hook);
 
 // What EmitDivConst's sequence computes.
 inline int32_t DivConstValue(int32_t n, uint32_t d) {

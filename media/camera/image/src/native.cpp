@@ -247,10 +247,16 @@ void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstSt
   else w.blocks();
 }
 
-bool ArmexecBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstStrides[3],
-                 const int32_t srcStrides[3], uint8_t* const dst[3], uint8_t* const src[3],
-                 uint8_t* const dstBase[3], const size_t dstBytes[3], uint8_t* const srcBase[3],
-                 const size_t srcBytes[3], uint64_t* steps) {
+bool ArmexecBlit(const BlitContext* c, const BlitCall& call, uint64_t* steps) {
+  const int32_t* rect = call.rect;
+  const int32_t* dstStrides = call.dstStrides;
+  const int32_t* srcStrides = call.srcStrides;
+  uint8_t* const* dst = call.dst;
+  uint8_t* const* src = call.src;
+  uint8_t* const* dstBase = call.dstBase;
+  uint8_t* const* srcBase = call.srcBase;
+  const size_t* dstBytes = call.dstBytes;
+  const size_t* srcBytes = call.srcBytes;
   armexec::Machine m;
   const uint32_t entry = m.load_code(c->routine, static_cast<size_t>(c->routineWords));
   if (!entry) return false;
