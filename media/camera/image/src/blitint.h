@@ -18,6 +18,9 @@ int32_t BlitGenerate(BlitContext* c);
 
 // The routine's call: rectangle in the routine's (transposed) frame,
 // strides and plane pointers as BlitContextRun hands them over.
+// 0: the native blitter walks every routine pixel by pixel (the reference
+// its row fast paths are tested against).
+void NativeSetFastPaths(int32_t on);
 void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstStrides[3],
                 const int32_t srcStrides[3], uint8_t* const dst[3], uint8_t* const src[3]);
 // One routine call as a run prepares it: the routine's arguments and the

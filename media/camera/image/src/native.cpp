@@ -237,14 +237,86 @@ struct Walker {
 
 int32_t planes_of(const BlitPlaneSet& s) { return s.kind == 256 || s.kind == 640 ? 1 : 3; }
 
+bool g_fastPaths = true;
+
+// The block routines' YUV to 16- or 32-bit RGB from one-byte planes: every
+// pixel of a block reads its own chroma there (scaled), or chroma equal to
+// the shared pixel's (unscaled, even geometry), so a row is one pass over
+// precomputed source columns and destination offsets.
+bool fast_yuv_to_rgb(Walker& w) {
+  const BlitContext* c = w.c;
+  const BlitPlaneSet& s = c->srcSet;
+  const BlitPlaneSet& d = c->dstSet;
+  if (c->generator == kGenGeneral || c->conversion != kYuvToRgb || s.planeCount != 3 ||
+      s.bps[0] != 1 || s.bps[1] != 1 || (d.bitsPerPixel != 16 && d.bitsPerPixel != 32))
+    return false;
+  const int32_t* r = w.rect;
+  const int32_t cols = r[2] - r[0];
+  std::vector<int32_t> xs(static_cast<size_t>(cols)), cs(static_cast<size_t>(cols)),
+      colOff(static_cast<size_t>(cols));
+  const int32_t bps = d.bps[0] < 0 ? -d.bps[0] : d.bps[0];
+  const auto along = [&](int32_t k) -> int32_t {  // destination offset of a routine step
+    return static_cast<int32_t>(static_cast<uint32_t>(k) * static_cast<uint32_t>(bps));
+  };
+  for (int32_t i = 0; i < cols; ++i) {
+    const int32_t x = w.source_coord(false, r[0] + i);
+    xs[static_cast<size_t>(i)] = x;
+    cs[static_cast<size_t>(i)] = DivConstValue(x, static_cast<uint32_t>(s.hsub[1]));
+    colOff[static_cast<size_t>(i)] =
+        c->swap ? static_cast<int32_t>(static_cast<uint32_t>(i) * static_cast<uint32_t>(w.ds[0]))
+                : (d.bps[0] < 0 ? -along(i) : along(i));
+  }
+  const auto* table = reinterpret_cast<const uint32_t*>(c->block);
+  const uint32_t* yt = table + c->yIndex;
+  const uint32_t* ut = table + c->uIndex;
+  const uint32_t* vt = table + c->vIndex;
+  const uint8_t* clip = c->block;
+  const bool rgb16 = d.bitsPerPixel == 16;
+  const int sr = rgb16 ? 28 - d.maskBits[0] : 20, sg = rgb16 ? 28 - d.maskBits[1] : 20,
+            sb = rgb16 ? 28 - d.maskBits[2] : 20;
+  const int bits[3] = {std::min(d.maskBits[0], 8), std::min(d.maskBits[1], 8), std::min(d.maskBits[2], 8)};
+  const int down[3] = {c->clip8 && bits[0] < 8 ? 8 - bits[0] : 0, c->clip8 && bits[1] < 8 ? 8 - bits[1] : 0,
+                       c->clip8 && bits[2] < 8 ? 8 - bits[2] : 0};
+  const int lr = d.maskLow[0], lg = d.maskLow[1], lb = d.maskLow[2];
+  for (int32_t row = r[1]; row < r[3]; ++row) {
+    w.source_rows(w.source_coord(true, row));
+    const uint8_t* y0 = w.rows[0];
+    const uint8_t* u0 = w.rows[1];
+    const uint8_t* v0 = w.rows[2];
+    const uint32_t k = static_cast<uint32_t>(row - r[1]);
+    const int32_t rowOff = c->swap ? static_cast<int32_t>(d.bps[0] < 0 ? 0u - k * static_cast<uint32_t>(bps)
+                                                                       : k * static_cast<uint32_t>(bps))
+                                   : static_cast<int32_t>(k * static_cast<uint32_t>(w.ds[0]));
+    uint8_t* base = w.dst[0] + rowOff;
+    for (int32_t i = 0; i < cols; ++i) {
+      const uint32_t yy = yt[y0[xs[static_cast<size_t>(i)]]];
+      const uint32_t uu = ut[u0[cs[static_cast<size_t>(i)]]];
+      const uint32_t vv = vt[v0[cs[static_cast<size_t>(i)]]];
+      const uint32_t px = static_cast<uint32_t>(clip[(vv + yy) >> sr] >> down[0]) << lr |
+                          static_cast<uint32_t>(clip[(yy + (uu << 16) + (vv << 16)) >> sg] >> down[1]) << lg |
+                          static_cast<uint32_t>(clip[(uu + yy) >> sb] >> down[2]) << lb;
+      uint8_t* at = base + colOff[static_cast<size_t>(i)];
+      if (rgb16) {
+        const uint16_t h = static_cast<uint16_t>(px);
+        std::memcpy(at, &h, 2);
+      } else {
+        std::memcpy(at, &px, 4);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+void NativeSetFastPaths(int32_t on) { g_fastPaths = on != 0; }
 
 void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstStrides[3],
                 const int32_t srcStrides[3], uint8_t* const dst[3], uint8_t* const src[3]) {
   Walker w{c, c->generator, rect, dstStrides, srcStrides, dst, src,
            planes_of(c->srcSet), planes_of(c->dstSet)};
   if (c->generator == kGenGeneral) w.general();
-  else w.blocks();
+  else if (!g_fastPaths || !fast_yuv_to_rgb(w)) w.blocks();
 }
 
 bool ArmexecBlit(const BlitContext* c, const BlitCall& call, uint64_t* steps) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blit_testing.h"
+#include "blitint.h"
 #include "camimg/blitcontext.h"
 #include "camimg/blitgen.h"
 
@@ -84,12 +85,17 @@ TEST(CamBlitGen, EveryGeneratorAndOrientationEqualsTheNativeBlitter) {
                             Frame{Pattern::kBars, 0}, Frame{Pattern::kSquare, 0},
                             Frame{Pattern::kSquare, 5}}) {
         fill(m.src, f.p, f.n, 90);
-        Image native = m.dst, words = m.dst;
+        Image native = m.dst, words = m.dst, walked = m.dst;
         clear(native, 0xA5);
         clear(words, 0xA5);
+        clear(walked, 0xA5);
         ASSERT_EQ(run(m.ctx, native, m.src, false), 0);
         ASSERT_EQ(run(m.ctx, words, m.src, true), 0) << "the interpreter faulted";
+        NativeSetFastPaths(0);
+        ASSERT_EQ(run(m.ctx, walked, m.src, false), 0);
+        NativeSetFastPaths(1);
         for (int i = 0; i < 3; ++i) ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(walked.plane[i], words.plane[i]) << "walked plane " << i;
         // Every destination sample written (no 0xA5 row left behind) for
         // the patterns that cannot produce that byte by chance.
         if (f.p == Pattern::kUniform)
