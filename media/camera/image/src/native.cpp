@@ -239,6 +239,24 @@ int32_t planes_of(const BlitPlaneSet& s) { return s.kind == 256 || s.kind == 640
 
 bool g_fastPaths = true;
 
+struct Col {
+  int32_t x, c;  // luma and chroma column of a destination column
+};
+
+// One RGB565 row from the tables; the luma word is the Y table's
+// (lumaGain x Y) << 4 computed, not loaded.
+void convert_row_565(const Col* __restrict at, int32_t cols, const uint8_t* __restrict y0,
+                     const uint8_t* __restrict u0, const uint8_t* __restrict v0,
+                     const uint32_t* __restrict ut, const uint32_t* __restrict vt, uint32_t lg16,
+                     const uint8_t* __restrict clip, uint16_t* __restrict out) {
+  for (int32_t i = 0; i < cols; ++i) {
+    const Col q = at[i];
+    const uint32_t yy = y0[q.x] * lg16, uu = ut[u0[q.c]], vv = vt[v0[q.c]];
+    out[i] = static_cast<uint16_t>(clip[(vv + yy) >> 23] << 11 |
+                                   clip[(yy + ((uu + vv) << 16)) >> 22] << 5 | clip[(uu + yy) >> 23]);
+  }
+}
+
 // The block routines' YUV to 16- or 32-bit RGB from one-byte planes: every
 // pixel of a block reads its own chroma there (scaled), or chroma equal to
 // the shared pixel's (unscaled, even geometry), so a row is one pass over
@@ -278,6 +296,14 @@ bool fast_yuv_to_rgb(Walker& w) {
   const int down[3] = {c->clip8 && bits[0] < 8 ? 8 - bits[0] : 0, c->clip8 && bits[1] < 8 ? 8 - bits[1] : 0,
                        c->clip8 && bits[2] < 8 ? 8 - bits[2] : 0};
   const int lr = d.maskLow[0], lg = d.maskLow[1], lb = d.maskLow[2];
+  std::vector<Col> at(static_cast<size_t>(cols));
+  for (int32_t i = 0; i < cols; ++i) at[static_cast<size_t>(i)] = {xs[static_cast<size_t>(i)], cs[static_cast<size_t>(i)]};
+  // The screen's own layout, unturned and unmirrored: constants folded and
+  // the row written in order.
+  const bool plain565 = rgb16 && !c->swap && d.bps[0] == 2 && lr == 11 && lg == 5 && lb == 0 &&
+                        bits[0] == 5 && bits[1] == 6 && bits[2] == 5 && !c->clip8;
+  std::vector<uint16_t> line(static_cast<size_t>(cols));
+
   for (int32_t row = r[1]; row < r[3]; ++row) {
     w.source_rows(w.source_coord(true, row));
     const uint8_t* y0 = w.rows[0];
@@ -288,19 +314,26 @@ bool fast_yuv_to_rgb(Walker& w) {
                                                                        : k * static_cast<uint32_t>(bps))
                                    : static_cast<int32_t>(k * static_cast<uint32_t>(w.ds[0]));
     uint8_t* base = w.dst[0] + rowOff;
+    if (plain565) {
+      convert_row_565(at.data(), cols, y0, u0, v0, ut, vt, static_cast<uint32_t>(c->lumaGain) << 4,
+                      clip, line.data());
+      std::memcpy(base, line.data(), static_cast<size_t>(cols) * 2);
+      continue;
+    }
     for (int32_t i = 0; i < cols; ++i) {
-      const uint32_t yy = yt[y0[xs[static_cast<size_t>(i)]]];
-      const uint32_t uu = ut[u0[cs[static_cast<size_t>(i)]]];
-      const uint32_t vv = vt[v0[cs[static_cast<size_t>(i)]]];
+      const Col& q = at[static_cast<size_t>(i)];
+      const uint32_t yy = yt[y0[q.x]];
+      const uint32_t uu = ut[u0[q.c]];
+      const uint32_t vv = vt[v0[q.c]];
       const uint32_t px = static_cast<uint32_t>(clip[(vv + yy) >> sr] >> down[0]) << lr |
                           static_cast<uint32_t>(clip[(yy + (uu << 16) + (vv << 16)) >> sg] >> down[1]) << lg |
                           static_cast<uint32_t>(clip[(uu + yy) >> sb] >> down[2]) << lb;
-      uint8_t* at = base + colOff[static_cast<size_t>(i)];
+      uint8_t* out = base + colOff[static_cast<size_t>(i)];
       if (rgb16) {
         const uint16_t h = static_cast<uint16_t>(px);
-        std::memcpy(at, &h, 2);
+        std::memcpy(out, &h, 2);
       } else {
-        std::memcpy(at, &px, 4);
+        std::memcpy(out, &px, 4);
       }
     }
   }

@@ -32,7 +32,8 @@ struct Image {
 };
 
 // Plane geometry by given kind: 5 RGB565, 1 24-bit RGB, 256/32 32-bit RGB,
-// 15 planar 4:2:0, 20 planar 4:2:2, 21 planar 4:4:4, 18 luma only.
+// 15 planar 4:2:0, 20 planar 4:2:2, 21 planar 4:4:4, 18 luma only, 7 and
+// 528 packed 4:2:2, 576 and 579 packed 4:4:4.
 inline Image make_image(uint32_t kind, uint32_t w, uint32_t h, uint32_t matrix = 0x10001) {
   Image im;
   im.desc.kind = kind, im.desc.width = w, im.desc.height = h;
@@ -42,6 +43,13 @@ inline Image make_image(uint32_t kind, uint32_t w, uint32_t h, uint32_t matrix =
     im.plane[0].assign(static_cast<size_t>(im.stride[0]) * h, 0);
   };
   if (kind == 5) one(static_cast<int32_t>(w) * 2);
+  else if (kind == 7 || kind == 528) {  // packed 4:2:2 pairs
+    im.desc.bitsOrMatrix = matrix;
+    one(static_cast<int32_t>((w + 1) / 2) * 4);
+  } else if (kind == 576 || kind == 579) {  // packed 4:4:4
+    im.desc.bitsOrMatrix = matrix;
+    one(static_cast<int32_t>(w) * 3);
+  }
   else if (kind == 1) one(static_cast<int32_t>(w) * 3);
   else if (kind == 256) {
     im.desc.bitsOrMatrix = 32, im.desc.w4 = 0xFF0000, im.desc.w5 = 0xFF00, im.desc.w6 = 0xFF;

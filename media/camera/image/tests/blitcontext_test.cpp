@@ -275,3 +275,35 @@ TEST(CamBlitContext, RunRejectsWhatWouldLeaveThePlanes) {
 
 }  // namespace
 }  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// Kind 528 is kind 512 with the two luma samples of every pair exchanged.
+TEST(CamBlitContext, ExchangedLumaKindReadsThePairTheOtherWayRound) {
+  Image a = make_image(7, 16, 8), b = make_image(528, 16, 8);
+  fill(a, Pattern::kGradient);
+  b.plane[0] = a.plane[0];
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; x += 2) {
+      uint8_t* p = &b.plane[0][static_cast<size_t>(y * b.stride[0] + 2 * x)];
+      std::swap(p[0], p[2]);  // Y0 V Y1 U: luma at bytes 0 and 2
+    }
+  for (bool words : {false, true}) {
+    Image da = make_image(5, 16, 8), db = make_image(5, 16, 8);
+    BlitContext* ca = nullptr;
+    BlitContext* cb = nullptr;
+    BlitParams p{};
+    p.mode = 3;
+    ASSERT_EQ(BlitContextCreate(&da.desc, &a.desc, &p, &ca), 0);
+    ASSERT_EQ(BlitContextCreate(&db.desc, &b.desc, &p, &cb), 0);
+    ASSERT_EQ(run(ca, da, a, words), 0);
+    ASSERT_EQ(run(cb, db, b, words), 0);
+    EXPECT_EQ(da.plane[0], db.plane[0]);
+    BlitContextDestroy(ca);
+    BlitContextDestroy(cb);
+  }
+}
+
+}  // namespace
+}  // namespace camimg

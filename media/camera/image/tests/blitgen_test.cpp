@@ -47,6 +47,13 @@ const Config kConfigs[] = {
     {"scaled to YUV: 24-bit to 4:2:0, BT.601 full", 15, 32, 24, 1, 48, 36, 1, 0x10002,
      kGenScaledToYuv},
     {"scaled to YUV: 4:2:0 to 4:4:4", 21, 24, 18, 15, 40, 30, 1, 0x10001, kGenScaledToYuv},
+    {"block: packed 4:2:2 Y0 V Y1 U to RGB565, even in mode 1", 5, 32, 24, 7, 32, 24, 1, 0x10001,
+     kGenBlock},
+    {"block scaled: packed 4:2:2 with exchanged luma to 24-bit", 1, 24, 18, 528, 40, 30, 1,
+     0x20001, kGenBlockScaled},
+    {"general: packed 4:4:4 V U Y, odd height, to 4:2:0", 15, 16, 11, 579, 16, 11, 3, 0x20002,
+     kGenGeneral},
+    {"block: 4:2:0 into packed 4:4:4", 576, 16, 12, 15, 16, 12, 3, 0x10001, kGenBlock},
 };
 
 struct Made {
@@ -101,10 +108,7 @@ TEST(CamBlitGen, EveryGeneratorAndOrientationEqualsTheNativeBlitter) {
         if (f.p == Pattern::kUniform)
           for (int i = 0; i < 3; ++i)
             for (int32_t y = 0; y < native.rows[i]; ++y) {
-              const int32_t row = static_cast<int32_t>(
-                  i == 0 ? (cf.dstKind == 5 ? 2 : cf.dstKind == 1 ? 3 : cf.dstKind == 256 ? 4 : 1) *
-                               static_cast<int32_t>(m.dst.desc.width)
-                         : native.stride[i] - 8);
+              const int32_t row = native.stride[i] - 8;  // the pad stays untouched
               for (int32_t x = 0; x < row && !native.plane[i].empty(); ++x)
                 ASSERT_NE(native.plane[i][static_cast<size_t>(y) * native.stride[i] + x], 0xA5)
                     << "plane " << i << " at " << x << "," << y;
