@@ -43,7 +43,8 @@ void BM_CameraReviewBlitAgainstNearestLuma(benchmark::State& state) {
     std::vector<double> blits, samples;
     for (int r = 0; r < kRounds; ++r) {
       blits.push_back(Seconds([&] {
-        for (int i = 0; i < kFrames; ++i) camimg::BlitContextRun(c, dp, nullptr, ds, sp, ss, db, sb);
+        for (int i = 0; i < kFrames; ++i)
+          camimg::BlitContextRun(c, dp, nullptr, ds, sp, ss, db, sb);
         benchmark::ClobberMemory();
       }));
       samples.push_back(Seconds([&] {

@@ -37,9 +37,9 @@ uint32_t normalise(BlitImageDesc* d) {
     uint32_t kind, bits, r, g, b;
   };
   static const Rgb rgb[] = {
-      {1, 24, 0xFF0000, 0xFF00, 0xFF},   {2, 24, 0xFF, 0xFF00, 0xFF0000},
-      {3, 24, 0x3F000, 0xFC0, 0x3F},     {4, 24, 0x3F, 0xFC0, 0x3F000},
-      {5, 16, 0xF800, 0x7E0, 0x1F},      {6, 16, 0x1F, 0x7E0, 0xF800},
+      {1, 24, 0xFF0000, 0xFF00, 0xFF}, {2, 24, 0xFF, 0xFF00, 0xFF0000},
+      {3, 24, 0x3F000, 0xFC0, 0x3F},   {4, 24, 0x3F, 0xFC0, 0x3F000},
+      {5, 16, 0xF800, 0x7E0, 0x1F},    {6, 16, 0x1F, 0x7E0, 0xF800},
   };
   for (const Rgb& r : rgb)
     if (k == r.kind) {
@@ -119,8 +119,7 @@ void fill_planes(const BlitImageDesc& d, BlitPlaneSet* p) {
   p->bitsPerPixel = 8, p->planeCount = 3;
   if (k == 768 || k == 1024) {
     const uint32_t h[3] = {d.w4, d.w5, d.w6}, v[3] = {d.w7, d.w8, d.w9};
-    for (int i = 0; i < 3; ++i)
-      p->hsub[i] = h[i] == 2 ? 2 : 1, p->vsub[i] = v[i] == 2 ? 2 : 1;
+    for (int i = 0; i < 3; ++i) p->hsub[i] = h[i] == 2 ? 2 : 1, p->vsub[i] = v[i] == 2 ? 2 : 1;
     return;
   }
   const uint32_t base = k >= 1024 ? k - 1024 : k - 768;  // 1 4:2:0, 2 v, 3 h (4:2:2), 4 4:4:4
@@ -180,7 +179,8 @@ void build_yuv_to_rgb(BlitContext* c, const Adjust& a) {
   c->blockSize = rgb16 ? 3552 : 4352;
   uint8_t* t = c->block;
   if (rgb16) {
-    for (int i = -64; i <= 95; ++i) t[64 + i] = static_cast<uint8_t>(i < 0 ? 0 : i * 8 > 255 ? 31 : i);
+    for (int i = -64; i <= 95; ++i)
+      t[64 + i] = static_cast<uint8_t>(i < 0 ? 0 : i * 8 > 255 ? 31 : i);
     for (int i = -128; i <= 191; ++i)
       t[288 + i] = static_cast<uint8_t>(i < 0 ? 0 : i * 4 > 255 ? 63 : i);
   } else {
@@ -190,7 +190,9 @@ void build_yuv_to_rgb(BlitContext* c, const Adjust& a) {
   c->uIndex = (c->blockSize - 2048) / 4;
   c->vIndex = (c->blockSize - 1024) / 4;
   auto* w = reinterpret_cast<uint32_t*>(t);
-  const auto bias = [&](int ch) { return static_cast<int64_t>(c->chanBias[ch]) << (c->chanShift[ch] + 16); };
+  const auto bias = [&](int ch) {
+    return static_cast<int64_t>(c->chanBias[ch]) << (c->chanShift[ch] + 16);
+  };
   for (int64_t i = 0; i < 256; ++i) {
     w[c->yIndex + i] = static_cast<uint32_t>((c->lumaGain * i) << 4);
     const uint32_t ub = static_cast<uint32_t>((c->bFromU * i + c->bOffset + bias(2) + 0x8000) << 4);
@@ -205,10 +207,14 @@ void build_yuv_to_rgb(BlitContext* c, const Adjust& a) {
 void build_rgb_to_yuv(BlitContext* c) {
   const uint32_t m = c->dst.bitsOrMatrix;
   int32_t yr, yg, yb, ur, ug, vg, vb, ub;
-  if (m == 0x10002) yr = 19595, yg = 38470, yb = 7471, ur = 11058, ug = 21710, vg = 27439, vb = 5329, ub = 32768;
-  else if (m == 0x20002) yr = 13933, yg = 46871, yb = 4732, ur = 7510, ug = 25258, vg = 29766, vb = 3005, ub = 32768;
-  else if (m == 0x20001) yr = 11921, yg = 40095, yb = 4050, ur = 6573, ug = 22099, vg = 26044, vb = 2629, ub = 28672;
-  else yr = 16763, yg = 32910, yb = 6391, ur = 9676, ug = 18999, vg = 24012, vb = 4663, ub = 28672;
+  if (m == 0x10002)
+    yr = 19595, yg = 38470, yb = 7471, ur = 11058, ug = 21710, vg = 27439, vb = 5329, ub = 32768;
+  else if (m == 0x20002)
+    yr = 13933, yg = 46871, yb = 4732, ur = 7510, ug = 25258, vg = 29766, vb = 3005, ub = 32768;
+  else if (m == 0x20001)
+    yr = 11921, yg = 40095, yb = 4050, ur = 6573, ug = 22099, vg = 26044, vb = 2629, ub = 28672;
+  else
+    yr = 16763, yg = 32910, yb = 6391, ur = 9676, ug = 18999, vg = 24012, vb = 4663, ub = 28672;
   c->blockSize = 8192;
   auto* w = reinterpret_cast<int32_t*>(c->block);
   const int32_t studio = (m & 1) ? 16 << 16 : 0;
@@ -242,7 +248,8 @@ void build_yuv_to_yuv(BlitContext* c, const Adjust& a) {
   c->blockSize = 512;
   for (int64_t i = 0; i < 256; ++i) {
     c->block[i] = static_cast<uint8_t>(std::clamp<int64_t>((lo + i * lg + 0x8000) >> 16, 0, 255));
-    c->block[256 + i] = static_cast<uint8_t>(std::clamp<int64_t>((co + i * cg + 0x8000) >> 16, 0, 255));
+    c->block[256 + i] =
+        static_cast<uint8_t>(std::clamp<int64_t>((co + i * cg + 0x8000) >> 16, 0, 255));
   }
 }
 
@@ -294,8 +301,10 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
   c->stepX = (src->width << 16) / dw, c->stepY = (src->height << 16) / dh;
   c->invStepX = (dw << 16) / src->width, c->invStepY = (dh << 16) / src->height;
   if (p.uniformScale) {
-    if (c->stepX > c->stepY) c->stepX = c->stepY, c->invStepX = c->invStepY;
-    else c->stepY = c->stepX, c->invStepY = c->invStepX;
+    if (c->stepX > c->stepY)
+      c->stepX = c->stepY, c->invStepX = c->invStepY;
+    else
+      c->stepY = c->stepX, c->invStepY = c->invStepX;
   }
 
   normalise(&c->src);
@@ -323,8 +332,10 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
     c->dstRect[2] = p.dstOriginX + static_cast<int32_t>(dst->width);
     c->dstRect[3] = p.dstOriginY + static_cast<int32_t>(dst->height);
   }
-  if (any(p.srcClip)) std::memcpy(c->srcClip, p.srcClip, sizeof(c->srcClip));
-  else std::memcpy(c->srcClip, c->srcFull, sizeof(c->srcClip));
+  if (any(p.srcClip))
+    std::memcpy(c->srcClip, p.srcClip, sizeof(c->srcClip));
+  else
+    std::memcpy(c->srcClip, c->srcFull, sizeof(c->srcClip));
   // A clip or destination rectangle outside its image would send the
   // routine outside the planes the caller sizes by the descriptors.
   const int32_t* sc = c->srcClip;
@@ -335,8 +346,7 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
   const int32_t* dr = c->dstRect;
   if (dr[0] < p.dstOriginX || dr[1] < p.dstOriginY ||
       dr[2] > p.dstOriginX + static_cast<int32_t>(dst->width) ||
-      dr[3] > p.dstOriginY + static_cast<int32_t>(dst->height) || dr[0] >= dr[2] ||
-      dr[1] >= dr[3])
+      dr[3] > p.dstOriginY + static_cast<int32_t>(dst->height) || dr[0] >= dr[2] || dr[1] >= dr[3])
     return 2;
 
   for (int i = 0; i < 3; ++i)
@@ -350,7 +360,7 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
   int32_t w = static_cast<int32_t>(dst->width), h = static_cast<int32_t>(dst->height);
   if (c->swap) std::swap(w, h);
   const int32_t mapBytes = c->filtered ? (p.dstOriginX + p.dstOriginY + w + h) * 4 : 0;
-  const int32_t tableBytes = c->conversion == kYuvToRgb   ? (c->dst.bitsOrMatrix == 16 ? 3552 : 4352)
+  const int32_t tableBytes = c->conversion == kYuvToRgb ? (c->dst.bitsOrMatrix == 16 ? 3552 : 4352)
                              : c->conversion == kRgbToYuv ? 8192
                              : c->conversion == kYuvToYuv ? 512
                                                           : 0;
@@ -368,10 +378,10 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
 
   const int32_t* f = c->srcFull;
   c->general = c->src.kind == 768 || c->src.kind == 1024 || c->dst.kind == 768 ||
-               c->dst.kind == 1024 || odd(p.dstOriginX) || odd(p.dstOriginY) ||
-               odd(p.srcOriginX) || odd(p.srcOriginY) || odd(src->width) || odd(src->height) ||
-               odd(dst->width) || odd(dst->height) || odd(f[0]) || odd(f[1]) || odd(f[2]) ||
-               odd(f[3]) || odd(dr[0]) || odd(dr[1]) || odd(dr[2]) || odd(dr[3]);
+               c->dst.kind == 1024 || odd(p.dstOriginX) || odd(p.dstOriginY) || odd(p.srcOriginX) ||
+               odd(p.srcOriginY) || odd(src->width) || odd(src->height) || odd(dst->width) ||
+               odd(dst->height) || odd(f[0]) || odd(f[1]) || odd(f[2]) || odd(f[3]) || odd(dr[0]) ||
+               odd(dr[1]) || odd(dr[2]) || odd(dr[3]);
 
   if (c->mirrorX)
     for (int i = 0; i < 3; ++i) c->dstSet.bps[i] = -c->dstSet.bps[i];
@@ -382,10 +392,12 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
 
   const int64_t sx = c->stepX, sy = c->stepY;
   const auto col = [&](int32_t edge, int64_t bias) {
-    return static_cast<int32_t>(((static_cast<int64_t>(edge - p.srcOriginX) << 16) + sx / 2 + bias) / sx);
+    return static_cast<int32_t>(
+        ((static_cast<int64_t>(edge - p.srcOriginX) << 16) + sx / 2 + bias) / sx);
   };
   const auto row = [&](int32_t edge, int64_t bias) {
-    return static_cast<int32_t>(((static_cast<int64_t>(edge - p.srcOriginY) << 16) + sy / 2 + bias) / sy);
+    return static_cast<int32_t>(
+        ((static_cast<int64_t>(edge - p.srcOriginY) << 16) + sy / 2 + bias) / sy);
   };
   // In the routine's frame: origins already exchanged when swapped.
   c->span[0] = c->dstOriginX + col(sc[0], 0x8000);
@@ -399,9 +411,8 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
 }
 
 // Bytes a plane must hold for samples up to (right, bottom) exclusive.
-bool plane_holds(const uint8_t* plane, int32_t stride, size_t bytes, int32_t right,
-                 int32_t bottom, int32_t hsub, int32_t vsub, int32_t bps, int32_t offset,
-                 int32_t rowBytes) {
+bool plane_holds(const uint8_t* plane, int32_t stride, size_t bytes, int32_t right, int32_t bottom,
+                 int32_t hsub, int32_t vsub, int32_t bps, int32_t offset, int32_t rowBytes) {
   if (!plane || stride <= 0 || right <= 0 || bottom <= 0) return false;
   const int64_t cols = (right - 1) / hsub + 1, rows = (bottom - 1) / vsub + 1;
   const int64_t row = rowBytes ? rowBytes : (cols - 1) * bps + 1 + offset;

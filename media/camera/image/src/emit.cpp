@@ -66,8 +66,8 @@ int32_t EmitDpImm(int32_t op, int32_t cond, int32_t s, int32_t rd, int32_t rn, i
   return put(EncodeDpImm(op, cond, s, rd, rn, static_cast<uint32_t>(imm8), half), count, cursor);
 }
 
-int32_t EmitMul(int32_t op, int32_t cond, int32_t s, int32_t rd, int32_t rm, int32_t rs,
-                int32_t rn, int32_t* count, uint32_t** cursor) {
+int32_t EmitMul(int32_t op, int32_t cond, int32_t s, int32_t rd, int32_t rm, int32_t rs, int32_t rn,
+                int32_t* count, uint32_t** cursor) {
   return put(EncodeMul(op, cond, s, rd, rm, rs, rn), count, cursor);
 }
 

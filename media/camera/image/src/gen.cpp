@@ -16,7 +16,7 @@
 
 #include "blitint.h"
 #include "camimg/blitcontext.h"
-#include "camimg/blitgen.h"
+#include "camimg/camblitgen.h"
 #include "camimg/emit.h"
 #include "media/codebuffer.h"
 
@@ -25,8 +25,8 @@ namespace {
 
 constexpr int32_t kFrame = 244;
 // Frame slots (bytes from sp after the prologue).
-constexpr int32_t kRow = 0, kCol = 4, kXPos = 8, kXStart = 12, kXStep = 16, kYPos = 20,
-                  kYStep = 24, kYFrac = 28, kSrcPlanes = 32, kSrcStrides = 56, kDstPlanes = 80,
+constexpr int32_t kRow = 0, kCol = 4, kXPos = 8, kXStart = 12, kXStep = 16, kYPos = 20, kYStep = 24,
+                  kYFrac = 28, kSrcPlanes = 32, kSrcStrides = 56, kDstPlanes = 80,
                   kDstStrides = 104, kRect = 128, kPixRow = 144, kPixCol = 148, kChroma = 152;
 
 struct Gen {
@@ -62,7 +62,9 @@ struct Gen {
   void strr(int32_t rd, int32_t rn, int32_t rm, int32_t flags = kWord) {
     EmitLdrStrReg(kStr, kAl, flags, rd, rn, rm, kLsl, 0, n(), w());
   }
-  void branch(int32_t cond, int32_t target) { EmitBranch(kB, cond, (target - count - 2) * 4, n(), w()); }
+  void branch(int32_t cond, int32_t target) {
+    EmitBranch(kB, cond, (target - count - 2) * 4, n(), w());
+  }
 };
 
 // The general flavour walks pixels; the others 2 x 2 blocks.
@@ -118,8 +120,10 @@ void fetch(Gen& g, bool withChroma, int32_t chromaSlot) {
       g.imm(kMov, 8, 0, 128);
       return;
     }
-    if (s.bitsPerPixel == 16) g.ldrr(11, 0, 10, kHalf);
-    else if (s.bitsPerPixel == 32) g.ldrr(11, 0, 10);
+    if (s.bitsPerPixel == 16)
+      g.ldrr(11, 0, 10, kHalf);
+    else if (s.bitsPerPixel == 32)
+      g.ldrr(11, 0, 10);
     else {
       g.dp(kAdd, 10, 0, 10);
       g.ldr(11, 10, 0, kByte);
@@ -139,7 +143,8 @@ void fetch(Gen& g, bool withChroma, int32_t chromaSlot) {
   const bool toggle = s.kind >= 528 && s.kind <= 531;
   int32_t idx = 9;
   if (toggle) g.imm(kEor, 10, 9, 1), idx = 10;
-  if (s.bps[0] != 1) EmitMulConst(10, idx, static_cast<uint32_t>(s.bps[0]), 11, g.n(), g.w()), idx = 10;
+  if (s.bps[0] != 1)
+    EmitMulConst(10, idx, static_cast<uint32_t>(s.bps[0]), 11, g.n(), g.w()), idx = 10;
   g.ldrr(6, 0, idx, kByte);
   if (s.kind == 640) {
     g.imm(kMov, 7, 0, 128);
@@ -179,14 +184,12 @@ void convert(Gen& g) {
       g.ldrr(7, 10, 7, kWord, kLsl, 2);
       EmitAddConst(10, 9, static_cast<uint32_t>(c->vIndex * 4), g.n(), g.w());
       g.ldrr(8, 10, 8, kWord, kLsl, 2);
-      g.dp(kAdd, 11, 7, 6);               // blue
-      g.dp(kAdd, 12, 6, 7, kLsl, 16);     // green
+      g.dp(kAdd, 11, 7, 6);            // blue
+      g.dp(kAdd, 12, 6, 7, kLsl, 16);  // green
       g.dp(kAdd, 12, 12, 8, kLsl, 16);
-      g.dp(kAdd, 10, 8, 6);               // red
+      g.dp(kAdd, 10, 8, 6);  // red
       const bool rgb16 = c->dst.bitsOrMatrix == 16;
-      const auto sh = [&](int ch) {
-        return rgb16 ? 28 - c->dstSet.maskBits[ch] : 20;
-      };
+      const auto sh = [&](int ch) { return rgb16 ? 28 - c->dstSet.maskBits[ch] : 20; };
       g.ldrr(6, 9, 10, kByte, kLsr, sh(0));
       g.ldrr(7, 9, 12, kByte, kLsr, sh(1));
       g.ldrr(8, 9, 11, kByte, kLsr, sh(2));
@@ -233,8 +236,7 @@ void convert(Gen& g) {
       g.ldrr(7, 9, 7, kByte);
       g.ldrr(8, 9, 8, kByte);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -277,13 +279,18 @@ void store(Gen& g, int32_t rowSlot, int32_t colSlot, bool withChroma) {
       const int32_t bits = std::min(d.maskBits[ch], 8), low = d.maskLow[ch];
       int32_t src = 6 + ch;
       if (c->clip8 && bits < 8) g.dp(kMov, 10, 0, src, kLsr, 8 - bits), src = 10;
-      if (ch == 0) g.dp(kMov, 9, 0, src, kLsl, low);
-      else g.dp(kOrr, 9, 9, src, kLsl, low);
+      if (ch == 0)
+        g.dp(kMov, 9, 0, src, kLsl, low);
+      else
+        g.dp(kOrr, 9, 9, src, kLsl, low);
     }
     const int32_t bpp = d.bitsPerPixel;
-    if (bpp == 16) g.strr(9, 3, 12, kHalf);
-    else if (bpp == 32) g.strr(9, 3, 12);
-    else if (bpp == 8) g.strr(9, 3, 12, kByte);
+    if (bpp == 16)
+      g.strr(9, 3, 12, kHalf);
+    else if (bpp == 32)
+      g.strr(9, 3, 12);
+    else if (bpp == 8)
+      g.strr(9, 3, 12, kByte);
     else if (bpp == 24) {
       g.dp(kAdd, 12, 3, 12);
       g.str(9, 12, 0, kByte);
@@ -357,8 +364,8 @@ void source_coord(Gen& g, bool vertical, int32_t slot) {
     const int32_t w = c->swap ? r[3] - r[1] : r[2] - r[0];
     const int32_t left = c->swap ? r[1] : r[0], top = c->swap ? r[0] : r[1];
     const int32_t base = c->workOffset / 4;
-    const int32_t off = vertical ? base + w + c->dstOriginX + c->dstOriginY - top
-                                 : base + c->dstOriginX - left;
+    const int32_t off =
+        vertical ? base + w + c->dstOriginX + c->dstOriginY - top : base + c->dstOriginX - left;
     EmitTableLoad(9, slot, off, g.tableLabel, g.n(), g.w());
     g.dp(kMov, 9, 0, 9, kLsl, 16);
     g.dp(kMov, 9, 0, 9, kLsr, 16);
@@ -367,8 +374,10 @@ void source_coord(Gen& g, bool vertical, int32_t slot) {
   g.ldr(9, kSp, slot);
   if (!scaled(g.kind)) {
     const int32_t d = sOrigin - dOrigin;
-    if (d >= 0) EmitAddConst(9, 9, static_cast<uint32_t>(d), g.n(), g.w());
-    else EmitSubConst(9, 9, static_cast<uint32_t>(-d), g.n(), g.w());
+    if (d >= 0)
+      EmitAddConst(9, 9, static_cast<uint32_t>(d), g.n(), g.w());
+    else
+      EmitSubConst(9, 9, static_cast<uint32_t>(-d), g.n(), g.w());
     return;
   }
   EmitSubConst(9, 9, static_cast<uint32_t>(dOrigin), g.n(), g.w());
@@ -427,8 +436,10 @@ void emit_routine(Gen& g, int32_t extra = 0) {
   for (int32_t i = 0; i < extra; ++i) g.dp(kMov, 0, 0, 0);
   EmitArgCopy(g.dstPlanes, g.srcPlanes, g.n(), g.w());
   for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, kDstPlanes + 4 * p);
-  if (blocks(g.kind)) block_body(g);
-  else general_body(g);
+  if (blocks(g.kind))
+    block_body(g);
+  else
+    general_body(g);
   EmitBlitEpilogue(g.n(), g.w());
   const int32_t bytes = g.c->blockSize + g.c->workSize;
   if (g.pass == 0) g.tableLabel = g.count;
@@ -447,7 +458,8 @@ int32_t generate(BlitContext* c, int32_t skew) {
   const int32_t capacity = words;
   c->code = SysCodeBufferAlloc(static_cast<size_t>(capacity) * 4);
   if (!c->code) return -1;
-  auto* base = static_cast<uint32_t*>(SysCodeBufferWritable(c->code, static_cast<size_t>(capacity) * 4));
+  auto* base =
+      static_cast<uint32_t*>(SysCodeBufferWritable(c->code, static_cast<size_t>(capacity) * 4));
   if (!base) {
     SysCodeBufferFree(c->code);
     c->code = nullptr;
@@ -577,7 +589,8 @@ void BlitBlockPlan(const BlitContext* c, BlitGenerator kind, BlockPlan* plan) {
     // The top-left destination pixel first, so its chroma is written first.
     for (int i = 0; i < 4; ++i) plan->order[i] = i ^ tl;
     // Chroma shared across the source block must be loaded before use.
-    for (int p = 0; p < 4; ++p) plan->chromaFrom[p] = srcChroma && !scaledKind ? plan->chromaFrom[p] : p;
+    for (int p = 0; p < 4; ++p)
+      plan->chromaFrom[p] = srcChroma && !scaledKind ? plan->chromaFrom[p] : p;
     // Sharing from a pixel processed later is turned into a load of its own.
     int32_t seen = 0;
     for (int i = 0; i < 4; ++i) {
@@ -622,18 +635,16 @@ int32_t BlitGenCount(const BlitContext* c) {
 
 void DirectCoefficients(uint32_t code, int32_t k[3][4]) {
   static const int32_t t[4][3][4] = {
-      {{8, 16, 3, 512}, {-5, -9, 14, 4096}, {14, -12, -2, 4096}},    // 0x10001
-      {{19, 37, 7, 0}, {-5, -11, 16, 4096}, {16, -13, -3, 4096}},    // 0x10002
-      {{12, 39, 4, 1024}, {-3, -11, 14, 4096}, {14, -13, -1, 4096}}, // 0x20001
-      {{7, 23, 2, 0}, {-4, -12, 16, 4096}, {16, -15, -1, 4096}},     // 0x20002
+      {{8, 16, 3, 512}, {-5, -9, 14, 4096}, {14, -12, -2, 4096}},     // 0x10001
+      {{19, 37, 7, 0}, {-5, -11, 16, 4096}, {16, -13, -3, 4096}},     // 0x10002
+      {{12, 39, 4, 1024}, {-3, -11, 14, 4096}, {14, -13, -1, 4096}},  // 0x20001
+      {{7, 23, 2, 0}, {-4, -12, 16, 4096}, {16, -15, -1, 4096}},      // 0x20002
   };
   const int i = (code & 0x20000 ? 2 : 0) + (code & 2 ? 1 : 0);
   std::memcpy(k, t[i], sizeof(t[i]));
 }
 
-int32_t DirectLumaShift(uint32_t code) {
-  return code == 0x10001 || code == 0x20002 ? 5 : 6;
-}
+int32_t DirectLumaShift(uint32_t code) { return code == 0x10001 || code == 0x20002 ? 5 : 6; }
 
 void DirectRgbToYuv(uint32_t code, int32_t r, int32_t g, int32_t b, int32_t* y, int32_t* u,
                     int32_t* v) {

@@ -9,7 +9,7 @@
 
 #include "armexec/armexec.h"
 #include "blitint.h"
-#include "camimg/blitgen.h"
+#include "camimg/camblitgen.h"
 
 namespace camimg {
 namespace {
@@ -46,14 +46,16 @@ struct Walker {
         const uint32_t vs = static_cast<uint32_t>(c->srcSet.vsub[p]);
         idx = std::min(DivConstValue(y, vs), DivConstValue(c->srcClip[3] - 1, vs));
       }
-      rows[p] = src[p] + static_cast<int32_t>(static_cast<uint32_t>(idx) * static_cast<uint32_t>(ss[p]));
+      rows[p] =
+          src[p] + static_cast<int32_t>(static_cast<uint32_t>(idx) * static_cast<uint32_t>(ss[p]));
     }
   }
 
   void fetch(int32_t x, bool withChroma, int32_t from) {
     const BlitPlaneSet& s = c->srcSet;
     if (s.kind == 256) {
-      const uint8_t* px = rows[0] + static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(s.bps[0]));
+      const uint8_t* px = rows[0] + static_cast<int32_t>(static_cast<uint32_t>(x) *
+                                                         static_cast<uint32_t>(s.bps[0]));
       if (s.bitsPerPixel == 8) {
         comp[0] = *px, comp[1] = comp[2] = 128;
         return;
@@ -86,9 +88,12 @@ struct Walker {
   void convert() {
     switch (c->conversion) {
       case kYuvToRgb: {
-        const uint32_t y = static_cast<uint32_t>(tableWord(c->yIndex + static_cast<int32_t>(comp[0])));
-        const uint32_t u = static_cast<uint32_t>(tableWord(c->uIndex + static_cast<int32_t>(comp[1])));
-        const uint32_t v = static_cast<uint32_t>(tableWord(c->vIndex + static_cast<int32_t>(comp[2])));
+        const uint32_t y =
+            static_cast<uint32_t>(tableWord(c->yIndex + static_cast<int32_t>(comp[0])));
+        const uint32_t u =
+            static_cast<uint32_t>(tableWord(c->uIndex + static_cast<int32_t>(comp[1])));
+        const uint32_t v =
+            static_cast<uint32_t>(tableWord(c->vIndex + static_cast<int32_t>(comp[2])));
         const uint32_t blue = u + y, green = y + (u << 16) + (v << 16), red = v + y;
         const bool rgb16 = c->dst.bitsOrMatrix == 16;
         const auto sh = [&](int ch) { return rgb16 ? 28 - c->dstSet.maskBits[ch] : 20; };
@@ -120,8 +125,7 @@ struct Walker {
         comp[1] = c->block[256 + comp[1]];
         comp[2] = c->block[256 + comp[2]];
         return;
-      default:
-        return;
+      default: return;
     }
   }
 
@@ -154,7 +158,8 @@ struct Walker {
         w |= v << d.maskLow[ch];
       }
       const int bytes = d.bitsPerPixel / 8;
-      if (d.bitsPerPixel == 8 || d.bitsPerPixel == 16 || d.bitsPerPixel == 24 || d.bitsPerPixel == 32)
+      if (d.bitsPerPixel == 8 || d.bitsPerPixel == 16 || d.bitsPerPixel == 24 ||
+          d.bitsPerPixel == 32)
         for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(w >> (8 * i));
       return;
     }
@@ -173,15 +178,16 @@ struct Walker {
       const int32_t w = c->swap ? r[3] - r[1] : r[2] - r[0];
       const int32_t left = c->swap ? r[1] : r[0], top = c->swap ? r[0] : r[1];
       const int32_t base = c->workOffset / 4;
-      const int32_t off = vertical ? base + w + c->dstOriginX + c->dstOriginY - top
-                                   : base + c->dstOriginX - left;
+      const int32_t off =
+          vertical ? base + w + c->dstOriginX + c->dstOriginY - top : base + c->dstOriginX - left;
       return tableWord(off + v) & 0xFFFF;
     }
     const bool isScaled =
         kind == kGenBlockScaled || kind == kGenScaledToRgb || kind == kGenScaledToYuv;
     if (!isScaled) return v + sOrigin - dOrigin;
     const uint32_t step = vertical ? c->stepY : c->stepX;
-    const uint32_t t = static_cast<uint32_t>(v - dOrigin) * step + (static_cast<uint32_t>(sOrigin) << 16);
+    const uint32_t t =
+        static_cast<uint32_t>(v - dOrigin) * step + (static_cast<uint32_t>(sOrigin) << 16);
     const int32_t x = static_cast<int32_t>(t) >> 16;
     const int32_t clip = vertical ? c->srcClip[1] : c->srcClip[0];
     return clip > x ? clip : x;
@@ -252,8 +258,9 @@ void convert_row_565(const Col* __restrict at, int32_t cols, const uint8_t* __re
   for (int32_t i = 0; i < cols; ++i) {
     const Col q = at[i];
     const uint32_t yy = y0[q.x] * lg16, uu = ut[u0[q.c]], vv = vt[v0[q.c]];
-    out[i] = static_cast<uint16_t>(clip[(vv + yy) >> 23] << 11 |
-                                   clip[(yy + ((uu + vv) << 16)) >> 22] << 5 | clip[(uu + yy) >> 23]);
+    out[i] =
+        static_cast<uint16_t>(clip[(vv + yy) >> 23] << 11 |
+                              clip[(yy + ((uu + vv) << 16)) >> 22] << 5 | clip[(uu + yy) >> 23]);
   }
 }
 
@@ -292,12 +299,15 @@ bool fast_yuv_to_rgb(Walker& w) {
   const bool rgb16 = d.bitsPerPixel == 16;
   const int sr = rgb16 ? 28 - d.maskBits[0] : 20, sg = rgb16 ? 28 - d.maskBits[1] : 20,
             sb = rgb16 ? 28 - d.maskBits[2] : 20;
-  const int bits[3] = {std::min(d.maskBits[0], 8), std::min(d.maskBits[1], 8), std::min(d.maskBits[2], 8)};
-  const int down[3] = {c->clip8 && bits[0] < 8 ? 8 - bits[0] : 0, c->clip8 && bits[1] < 8 ? 8 - bits[1] : 0,
+  const int bits[3] = {std::min(d.maskBits[0], 8), std::min(d.maskBits[1], 8),
+                       std::min(d.maskBits[2], 8)};
+  const int down[3] = {c->clip8 && bits[0] < 8 ? 8 - bits[0] : 0,
+                       c->clip8 && bits[1] < 8 ? 8 - bits[1] : 0,
                        c->clip8 && bits[2] < 8 ? 8 - bits[2] : 0};
   const int lr = d.maskLow[0], lg = d.maskLow[1], lb = d.maskLow[2];
   std::vector<Col> at(static_cast<size_t>(cols));
-  for (int32_t i = 0; i < cols; ++i) at[static_cast<size_t>(i)] = {xs[static_cast<size_t>(i)], cs[static_cast<size_t>(i)]};
+  for (int32_t i = 0; i < cols; ++i)
+    at[static_cast<size_t>(i)] = {xs[static_cast<size_t>(i)], cs[static_cast<size_t>(i)]};
   // The screen's own layout, unturned and unmirrored: constants folded and
   // the row written in order.
   const bool plain565 = rgb16 && !c->swap && d.bps[0] == 2 && lr == 11 && lg == 5 && lb == 0 &&
@@ -310,9 +320,10 @@ bool fast_yuv_to_rgb(Walker& w) {
     const uint8_t* u0 = w.rows[1];
     const uint8_t* v0 = w.rows[2];
     const uint32_t k = static_cast<uint32_t>(row - r[1]);
-    const int32_t rowOff = c->swap ? static_cast<int32_t>(d.bps[0] < 0 ? 0u - k * static_cast<uint32_t>(bps)
-                                                                       : k * static_cast<uint32_t>(bps))
-                                   : static_cast<int32_t>(k * static_cast<uint32_t>(w.ds[0]));
+    const int32_t rowOff =
+        c->swap ? static_cast<int32_t>(d.bps[0] < 0 ? 0u - k * static_cast<uint32_t>(bps)
+                                                    : k * static_cast<uint32_t>(bps))
+                : static_cast<int32_t>(k * static_cast<uint32_t>(w.ds[0]));
     uint8_t* base = w.dst[0] + rowOff;
     if (plain565) {
       convert_row_565(at.data(), cols, y0, u0, v0, ut, vt, static_cast<uint32_t>(c->lumaGain) << 4,
@@ -325,9 +336,10 @@ bool fast_yuv_to_rgb(Walker& w) {
       const uint32_t yy = yt[y0[q.x]];
       const uint32_t uu = ut[u0[q.c]];
       const uint32_t vv = vt[v0[q.c]];
-      const uint32_t px = static_cast<uint32_t>(clip[(vv + yy) >> sr] >> down[0]) << lr |
-                          static_cast<uint32_t>(clip[(yy + (uu << 16) + (vv << 16)) >> sg] >> down[1]) << lg |
-                          static_cast<uint32_t>(clip[(uu + yy) >> sb] >> down[2]) << lb;
+      const uint32_t px =
+          static_cast<uint32_t>(clip[(vv + yy) >> sr] >> down[0]) << lr |
+          static_cast<uint32_t>(clip[(yy + (uu << 16) + (vv << 16)) >> sg] >> down[1]) << lg |
+          static_cast<uint32_t>(clip[(uu + yy) >> sb] >> down[2]) << lb;
       uint8_t* out = base + colOff[static_cast<size_t>(i)];
       if (rgb16) {
         const uint16_t h = static_cast<uint16_t>(px);
@@ -346,10 +358,13 @@ void NativeSetFastPaths(int32_t on) { g_fastPaths = on != 0; }
 
 void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstStrides[3],
                 const int32_t srcStrides[3], uint8_t* const dst[3], uint8_t* const src[3]) {
-  Walker w{c, c->generator, rect, dstStrides, srcStrides, dst, src,
-           planes_of(c->srcSet), planes_of(c->dstSet)};
-  if (c->generator == kGenGeneral) w.general();
-  else if (!g_fastPaths || !fast_yuv_to_rgb(w)) w.blocks();
+  Walker w{c,          c->generator,         rect,
+           dstStrides, srcStrides,           dst,
+           src,        planes_of(c->srcSet), planes_of(c->dstSet)};
+  if (c->generator == kGenGeneral)
+    w.general();
+  else if (!g_fastPaths || !fast_yuv_to_rgb(w))
+    w.blocks();
 }
 
 bool ArmexecBlit(const BlitContext* c, const BlitCall& call, uint64_t* steps) {

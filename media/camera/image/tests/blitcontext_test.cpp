@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "blit_testing.h"
+#include "camblit_testing.h"
 #include "camimg/blitcontext.h"
 
 namespace camimg {
@@ -60,8 +60,10 @@ TEST(CamBlitContext, TableBlocksByConversionAndMatrixRewrite) {
     uint32_t dstKind, srcKind;
     int32_t block, conversion;
   } rows[] = {
-      {"YUV to 16-bit RGB", 5, 15, 3552, kYuvToRgb},  {"YUV to 24-bit RGB", 1, 15, 4352, kYuvToRgb},
-      {"RGB to YUV", 15, 1, 8192, kRgbToYuv},         {"YUV to YUV", 20, 15, 512, kYuvToYuv},
+      {"YUV to 16-bit RGB", 5, 15, 3552, kYuvToRgb},
+      {"YUV to 24-bit RGB", 1, 15, 4352, kYuvToRgb},
+      {"RGB to YUV", 15, 1, 8192, kRgbToYuv},
+      {"YUV to YUV", 20, 15, 512, kYuvToYuv},
       {"RGB to RGB", 1, 5, 0, kRgbToRgb},
   };
   for (const Row& r : rows) {
@@ -188,8 +190,10 @@ TEST(CamBlitContext, DirectRgbToYuvOfRedAndBlack) {
   struct Row {
     uint32_t code;
     int32_t r, y, u, v;
-  } rows[] = {{0x10001, 255, 79, 88, 239}, {0x10002, 255, 75, 88, 255},
-              {0x10001, 0, 16, 128, 128}, {0x10002, 0, 0, 128, 128}};
+  } rows[] = {{0x10001, 255, 79, 88, 239},
+              {0x10002, 255, 75, 88, 255},
+              {0x10001, 0, 16, 128, 128},
+              {0x10002, 0, 0, 128, 128}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.code) + " red " + std::to_string(row.r));
     int32_t y, u, v;
@@ -201,7 +205,8 @@ TEST(CamBlitContext, DirectRgbToYuvOfRedAndBlack) {
     Image src = make_image(1, 16, 8), dst = make_image(15, 16, 8, row.code);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 16; ++x)  // kind 1: red in the top byte
-        src.plane[0][static_cast<size_t>(y * src.stride[0] + 3 * x + 2)] = static_cast<uint8_t>(row.r);
+        src.plane[0][static_cast<size_t>(y * src.stride[0] + 3 * x + 2)] =
+            static_cast<uint8_t>(row.r);
     Ctx c;
     ASSERT_EQ(create(dst, src, mode(1), &c), 0);
     ASSERT_EQ(c.c->generator, kGenDirect);
@@ -224,7 +229,8 @@ TEST(CamBlitContext, CreationRejectsBadArguments) {
   EXPECT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 2) << "clip beyond the source";
   p = mode(3);
   p.dstRect[0] = 0, p.dstRect[1] = 0, p.dstRect[2] = 18, p.dstRect[3] = 16;
-  EXPECT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 2) << "rectangle beyond the destination";
+  EXPECT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 2)
+      << "rectangle beyond the destination";
   EXPECT_EQ(c, nullptr);
 }
 
@@ -243,10 +249,10 @@ TEST(CamBlitContext, RunRejectsWhatWouldLeaveThePlanes) {
   struct Row {
     const char* legend;
     int32_t rect[4];
-    int plane;        // -1 none
+    int plane;  // -1 none
     bool srcSide;
-    int32_t stride;   // 0 keep
-    size_t shrink;    // bytes taken off the plane
+    int32_t stride;  // 0 keep
+    size_t shrink;   // bytes taken off the plane
   } rows[] = {
       {"rectangle beyond the right edge", {0, 0, 18, 16}, -1, false, 0, 0},
       {"empty rectangle", {4, 4, 4, 8}, -1, false, 0, 0},
@@ -269,7 +275,8 @@ TEST(CamBlitContext, RunRejectsWhatWouldLeaveThePlanes) {
   uint8_t* dp[3] = {dst.ptr(0), nullptr, nullptr};
   uint8_t* sp[3] = {src.ptr(0), nullptr, src.ptr(2)};
   const size_t db[3] = {dst.bytes(0), 0, 0}, sb[3] = {src.bytes(0), 0, src.bytes(2)};
-  EXPECT_EQ(BlitContextRun(c.c, dp, whole, dst.stride, sp, src.stride, db, sb), 2) << "missing plane";
+  EXPECT_EQ(BlitContextRun(c.c, dp, whole, dst.stride, sp, src.stride, db, sb), 2)
+      << "missing plane";
   EXPECT_EQ(BlitContextRun(c.c, dp, whole, dst.stride, sp, src.stride, nullptr, sb), 2);
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "blit_testing.h"
+#include "camblit_testing.h"
 #include "blitint.h"
 #include "camimg/blitcontext.h"
-#include "camimg/blitgen.h"
+#include "camimg/camblitgen.h"
 
 namespace camimg {
 namespace {
@@ -49,8 +49,8 @@ const Config kConfigs[] = {
     {"scaled to YUV: 4:2:0 to 4:4:4", 21, 24, 18, 15, 40, 30, 1, 0x10001, kGenScaledToYuv},
     {"block: packed 4:2:2 Y0 V Y1 U to RGB565, even in mode 1", 5, 32, 24, 7, 32, 24, 1, 0x10001,
      kGenBlock},
-    {"block scaled: packed 4:2:2 with exchanged luma to 24-bit", 1, 24, 18, 528, 40, 30, 1,
-     0x20001, kGenBlockScaled},
+    {"block scaled: packed 4:2:2 with exchanged luma to 24-bit", 1, 24, 18, 528, 40, 30, 1, 0x20001,
+     kGenBlockScaled},
     {"general: packed 4:4:4 V U Y, odd height, to 4:2:0", 15, 16, 11, 579, 16, 11, 3, 0x20002,
      kGenGeneral},
     {"block: 4:2:0 into packed 4:4:4", 576, 16, 12, 15, 16, 12, 3, 0x10001, kGenBlock},
@@ -61,7 +61,6 @@ struct Made {
   Image dst, src;
   ~Made() { BlitContextDestroy(ctx); }
 };
-
 
 // The context of a config with the flags; destination sizes exchanged when
 // the axes are swapped so that the same source fills it.
@@ -88,9 +87,9 @@ TEST(CamBlitGen, EveryGeneratorAndOrientationEqualsTheNativeBlitter) {
         Pattern p;
         int n;
       };
-      for (const Frame f : {Frame{Pattern::kUniform, 0}, Frame{Pattern::kGradient, 0},
-                            Frame{Pattern::kBars, 0}, Frame{Pattern::kSquare, 0},
-                            Frame{Pattern::kSquare, 5}}) {
+      for (const Frame f :
+           {Frame{Pattern::kUniform, 0}, Frame{Pattern::kGradient, 0}, Frame{Pattern::kBars, 0},
+            Frame{Pattern::kSquare, 0}, Frame{Pattern::kSquare, 5}}) {
         fill(m.src, f.p, f.n, 90);
         Image native = m.dst, words = m.dst, walked = m.dst;
         clear(native, 0xA5);
@@ -102,7 +101,8 @@ TEST(CamBlitGen, EveryGeneratorAndOrientationEqualsTheNativeBlitter) {
         ASSERT_EQ(run(m.ctx, walked, m.src, false), 0);
         NativeSetFastPaths(1);
         for (int i = 0; i < 3; ++i) ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(walked.plane[i], words.plane[i]) << "walked plane " << i;
+        for (int i = 0; i < 3; ++i)
+          ASSERT_EQ(walked.plane[i], words.plane[i]) << "walked plane " << i;
         // Every destination sample written (no 0xA5 row left behind) for
         // the patterns that cannot produce that byte by chance.
         if (f.p == Pattern::kUniform)
@@ -123,14 +123,16 @@ TEST(CamBlitGen, TwoGenerationsGiveTheSameWords) {
   ASSERT_EQ(make(kConfigs[8], 3, &a), 0);
   ASSERT_EQ(make(kConfigs[8], 3, &b), 0);
   ASSERT_EQ(a.ctx->routineWords, b.ctx->routineWords);
-  EXPECT_EQ(0, std::memcmp(a.ctx->routine, b.ctx->routine, static_cast<size_t>(a.ctx->routineWords) * 4));
+  EXPECT_EQ(
+      0, std::memcmp(a.ctx->routine, b.ctx->routine, static_cast<size_t>(a.ctx->routineWords) * 4));
   // The frame: prologue first, the table block appended after the epilogue.
   EXPECT_EQ(a.ctx->routine[0], 0xE92D4FF8u);
   EXPECT_EQ(a.ctx->routine[1], 0xE24DD0F4u);
   const int32_t table = a.ctx->routineWords - (a.ctx->blockSize + a.ctx->workSize) / 4;
   EXPECT_EQ(a.ctx->routine[table - 1], 0xE8BD8FF8u);
   EXPECT_EQ(a.ctx->routine[table - 2], 0xE28DD0F4u);
-  EXPECT_EQ(0, std::memcmp(a.ctx->routine + table, a.ctx->block, static_cast<size_t>(a.ctx->blockSize)));
+  EXPECT_EQ(
+      0, std::memcmp(a.ctx->routine + table, a.ctx->block, static_cast<size_t>(a.ctx->blockSize)));
 }
 
 // Unscaled blits turned or mirrored equal the unturned blit read through
@@ -148,13 +150,15 @@ TEST(CamBlitGen, OrientationsMoveThePixelsTheyName) {
       ASSERT_EQ(make(*cf, flags, &m), 0);
       fill(m.src, Pattern::kSquare, 3);
       ASSERT_EQ(run(m.ctx, m.dst, m.src, true), 0);
-      const int32_t W = static_cast<int32_t>(m.dst.desc.width), H = static_cast<int32_t>(m.dst.desc.height);
+      const int32_t W = static_cast<int32_t>(m.dst.desc.width),
+                    H = static_cast<int32_t>(m.dst.desc.height);
       for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) {
           const int32_t mx = (flags & 2) ? W - 1 - x : x, my = (flags & 4) ? H - 1 - y : y;
           const int32_t u = (flags & 1) ? my : mx, v = (flags & 1) ? mx : my;
           const uint8_t* got = &m.dst.plane[0][static_cast<size_t>(y) * m.dst.stride[0] + x * bpp];
-          const uint8_t* want = &base.dst.plane[0][static_cast<size_t>(v) * base.dst.stride[0] + u * bpp];
+          const uint8_t* want =
+              &base.dst.plane[0][static_cast<size_t>(v) * base.dst.stride[0] + u * bpp];
           ASSERT_EQ(0, std::memcmp(got, want, static_cast<size_t>(bpp))) << x << "," << y;
         }
     }

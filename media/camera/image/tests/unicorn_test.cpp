@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "blit_testing.h"
+#include "camblit_testing.h"
 #include "blitint.h"
 
 #ifdef CAMIMG_HAVE_UNICORN
@@ -84,7 +84,8 @@ bool unicorn_call(const BlitContext* c, const BlitCall& call) {
     ADD_FAILURE() << "unicorn: " << uc_strerror(err) << " at " << std::hex << pc;
     g_faulted = true;
   }
-  for (size_t i = 0; i < bufs.size(); ++i) uc_mem_read(uc, guests[i], bufs[i].first, bufs[i].second);
+  for (size_t i = 0; i < bufs.size(); ++i)
+    uc_mem_read(uc, guests[i], bufs[i].first, bufs[i].second);
   uc_close(uc);
   return err == UC_ERR_OK;
 }
@@ -109,7 +110,8 @@ TEST(CamBlitUnicorn, InterpreterAndUnicornLeaveTheSameBytes) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
-    Image dst = make_image(r.dstKind, r.dw, r.dh, r.matrix), src = make_image(r.srcKind, r.sw, r.sh, r.matrix);
+    Image dst = make_image(r.dstKind, r.dw, r.dh, r.matrix),
+          src = make_image(r.srcKind, r.sw, r.sh, r.matrix);
     fill(src, Pattern::kSquare, 4);
     BlitParams p{};
     p.flags = r.flags, p.mode = r.mode;

@@ -23,8 +23,42 @@ enum : int32_t {
   kLdm = 61,
   kStm = 62,
 };
-enum : int32_t { kAnd = 0, kEor, kSub, kRsb, kAdd, kAdc, kSbc, kRsc, kTst, kTeq, kCmp, kCmn, kOrr, kMov, kBic, kMvn };
-enum : int32_t { kEq = 0, kNe, kCs, kCc, kMi, kPl, kVs, kVc, kHi, kLs, kGe, kLt, kGt, kLe, kAl, kNv };
+enum : int32_t {
+  kAnd = 0,
+  kEor,
+  kSub,
+  kRsb,
+  kAdd,
+  kAdc,
+  kSbc,
+  kRsc,
+  kTst,
+  kTeq,
+  kCmp,
+  kCmn,
+  kOrr,
+  kMov,
+  kBic,
+  kMvn
+};
+enum : int32_t {
+  kEq = 0,
+  kNe,
+  kCs,
+  kCc,
+  kMi,
+  kPl,
+  kVs,
+  kVc,
+  kHi,
+  kLs,
+  kGe,
+  kLt,
+  kGt,
+  kLe,
+  kAl,
+  kNv
+};
 enum : int32_t { kLsl = 0, kLsr, kAsr, kRor };
 // Transfer flags: 0 word, 16 byte, 32 unsigned halfword; +1 pre-indexed
 // with write-back, +2 post-indexed. Block modes 0 DA, 1 IA, 2 DB, 3 IB,
@@ -41,8 +75,8 @@ int32_t EmitDpRegShiftReg(int32_t op, int32_t cond, int32_t s, int32_t rd, int32
 int32_t EmitDpImm(int32_t op, int32_t cond, int32_t s, int32_t rd, int32_t rn, int32_t imm8,
                   int32_t half, int32_t* count, uint32_t** cursor);
 // MUL Rd = Rm * Rs; MLA Rd = Rm * Rs + Rn.
-int32_t EmitMul(int32_t op, int32_t cond, int32_t s, int32_t rd, int32_t rm, int32_t rs,
-                int32_t rn, int32_t* count, uint32_t** cursor);
+int32_t EmitMul(int32_t op, int32_t cond, int32_t s, int32_t rd, int32_t rm, int32_t rs, int32_t rn,
+                int32_t* count, uint32_t** cursor);
 int32_t EmitLdrStrImm(int32_t op, int32_t cond, int32_t flags, int32_t rd, int32_t rn,
                       int32_t offset, int32_t* count, uint32_t** cursor);
 // A negated rm subtracts register -rm.

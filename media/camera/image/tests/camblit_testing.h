@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "camimg/blitcontext.h"
-#include "camimg/blitgen.h"
+#include "camimg/camblitgen.h"
 
 namespace camimg_testing {
 
@@ -42,15 +42,16 @@ inline Image make_image(uint32_t kind, uint32_t w, uint32_t h, uint32_t matrix =
     im.stride[0] = rowBytes + pad, im.rows[0] = static_cast<int32_t>(h);
     im.plane[0].assign(static_cast<size_t>(im.stride[0]) * h, 0);
   };
-  if (kind == 5) one(static_cast<int32_t>(w) * 2);
+  if (kind == 5)
+    one(static_cast<int32_t>(w) * 2);
   else if (kind == 7 || kind == 528) {  // packed 4:2:2 pairs
     im.desc.bitsOrMatrix = matrix;
     one(static_cast<int32_t>((w + 1) / 2) * 4);
   } else if (kind == 576 || kind == 579) {  // packed 4:4:4
     im.desc.bitsOrMatrix = matrix;
     one(static_cast<int32_t>(w) * 3);
-  }
-  else if (kind == 1) one(static_cast<int32_t>(w) * 3);
+  } else if (kind == 1)
+    one(static_cast<int32_t>(w) * 3);
   else if (kind == 256) {
     im.desc.bitsOrMatrix = 32, im.desc.w4 = 0xFF0000, im.desc.w5 = 0xFF00, im.desc.w6 = 0xFF;
     one(static_cast<int32_t>(w) * 4);
@@ -81,7 +82,9 @@ inline void fill(Image& im, Pattern p, int frame = 0, uint8_t level = 128) {
         switch (p) {
           case Pattern::kUniform: v = i ? 128 : level; break;
           case Pattern::kGradient: v = static_cast<uint8_t>(x * 7 + y * 3 + i * 50); break;
-          case Pattern::kBars: v = static_cast<uint8_t>(((x / 5) % 4) * 60 + i * 17 + (y & 1) * 3); break;
+          case Pattern::kBars:
+            v = static_cast<uint8_t>(((x / 5) % 4) * 60 + i * 17 + (y & 1) * 3);
+            break;
           case Pattern::kSquare: {
             const int32_t sx = (frame * 3) % 20, sy = (frame * 2) % 14;
             const bool in = x >= sx && x < sx + 9 && y >= sy && y < sy + 7;
