@@ -390,6 +390,34 @@ void source_coord(Gen& g, bool vertical, int32_t slot) {
   g.dp(kMov, 9, 0, 12, kLsl, 0, kGt);
 }
 
+// Word 18 = 4: before each row pair the source rows it reads are preloaded,
+// a cache line at a time (the second row too where a plane has it).
+void prefetch_rows(Gen& g) {
+  const BlitContext* c = g.c;
+  g.ldr(9, kSp, kRow);
+  source_coord(g, true, kRow);
+  source_rows(g);
+  const int32_t width = c->swap ? c->dstRect[3] - c->dstRect[1] : c->dstRect[2] - c->dstRect[0];
+  for (int p = 0; p < g.srcPlanes; ++p) {
+    const int32_t bps = c->srcSet.bps[p] < 0 ? -c->srcSet.bps[p] : c->srcSet.bps[p];
+    const int32_t bytes = (c->srcOriginX + width) / c->srcSet.hsub[p] * bps;
+    for (int row = 0; row < (c->srcSet.vsub[p] == 1 ? 2 : 1); ++row) {
+      g.dp(kMov, 9, 0, p);
+      if (row) {
+        g.ldr(10, kSp, kSrcStrides + 4 * p);
+        g.dp(kAdd, 9, 9, 10);
+      }
+      EmitAddConst(10, 9, static_cast<uint32_t>(bytes), g.n(), g.w());
+      const int32_t loop = g.count;
+      EmitLdrStrImm(kPld, kAl, 0, 0, 9, 32, g.n(), g.w());
+      g.imm(kAdd, 9, 9, 64);
+      g.dp(kCmp, 0, 9, 10);
+      EmitLdrStrImm(kPld, kAl, 0, 0, 9, 0, g.n(), g.w());
+      g.branch(kCc, loop);
+    }
+  }
+}
+
 void block_body(Gen& g) {
   const BlitContext* c = g.c;
   BlockPlan plan;
@@ -397,6 +425,7 @@ void block_body(Gen& g) {
   g.ldr(9, kSp, kRect + 4);
   g.str(9, kSp, kRow);
   const int32_t rowLoop = g.count;
+  if (g.kind == kGenBlock && c->params.unused18 == 4) prefetch_rows(g);
   g.ldr(9, kSp, kRect);
   g.str(9, kSp, kCol);
   const int32_t colLoop = g.count;

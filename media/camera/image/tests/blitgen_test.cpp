@@ -54,6 +54,8 @@ const Config kConfigs[] = {
     {"general: packed 4:4:4 V U Y, odd height, to 4:2:0", 15, 16, 11, 579, 16, 11, 3, 0x20002,
      kGenGeneral},
     {"block: 4:2:0 into packed 4:4:4", 576, 16, 12, 15, 16, 12, 3, 0x10001, kGenBlock},
+    {"block scaled: the recording preview, 16-bit blue-high to 160 x 120", 6, 160, 120, 6, 176, 144,
+     3, 0x10001, kGenBlockScaled},
 };
 
 struct Made {
@@ -162,6 +164,33 @@ TEST(CamBlitGen, OrientationsMoveThePixelsTheyName) {
           ASSERT_EQ(0, std::memcmp(got, want, static_cast<size_t>(bpp))) << x << "," << y;
         }
     }
+  }
+}
+
+// Word 18 = 4 adds the row preloads to the unscaled block routine only;
+// they change no byte.
+TEST(CamBlitGen, RowPreloadOnlyWithWord18SetToFour) {
+  const auto has_pld = [](const BlitContext* c) {
+    const int32_t code = c->routineWords - (c->blockSize + c->workSize) / 4;
+    for (int32_t i = 0; i < code; ++i)
+      if ((c->routine[i] & 0xFF70F000u) == 0xF550F000u) return true;
+    return false;
+  };
+  for (int32_t word18 : {0, 3, 4}) {
+    SCOPED_TRACE(word18);
+    Image dst = make_image(5, 32, 24), src = make_image(15, 32, 24);
+    fill(src, Pattern::kBars);
+    BlitParams p{};
+    p.mode = 3, p.unused18 = word18, p.flags = 4;
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+    ASSERT_EQ(c->generator, kGenBlock);
+    EXPECT_EQ(has_pld(c), word18 == 4);
+    Image words = dst;
+    ASSERT_EQ(run(c, dst, src, false), 0);
+    ASSERT_EQ(run(c, words, src, true), 0);
+    EXPECT_EQ(dst.plane[0], words.plane[0]);
+    BlitContextDestroy(c);
   }
 }
 

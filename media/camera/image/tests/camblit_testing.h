@@ -42,7 +42,7 @@ inline Image make_image(uint32_t kind, uint32_t w, uint32_t h, uint32_t matrix =
     im.stride[0] = rowBytes + pad, im.rows[0] = static_cast<int32_t>(h);
     im.plane[0].assign(static_cast<size_t>(im.stride[0]) * h, 0);
   };
-  if (kind == 5)
+  if (kind == 5 || kind == 6)
     one(static_cast<int32_t>(w) * 2);
   else if (kind == 7 || kind == 528) {  // packed 4:2:2 pairs
     im.desc.bitsOrMatrix = matrix;

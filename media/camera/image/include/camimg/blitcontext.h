@@ -38,7 +38,7 @@ struct BlitParams {
   int32_t dstOriginX, dstOriginY;
   int32_t srcClip[4];
   int32_t dstRect[4];
-  int32_t unused18;
+  int32_t unused18;  // 4: the unscaled block routine preloads its source rows
   int32_t uniformScale;
   int32_t mode;  // 1 permits the direct generators; the camera passes 3
 };
