@@ -27,7 +27,8 @@ constexpr int32_t kFrame = 244;
 // Frame slots (bytes from sp after the prologue).
 constexpr int32_t kRow = 0, kCol = 4, kXPos = 8, kXStart = 12, kXStep = 16, kYPos = 20, kYStep = 24,
                   kYFrac = 28, kSrcPlanes = 32, kSrcStrides = 56, kDstPlanes = 80,
-                  kDstStrides = 104, kRect = 128, kPixRow = 144, kPixCol = 148, kChroma = 152;
+                  kDstStrides = 104, kRect = 128, kPixRow = 144, kPixCol = 148, kChroma = 152,
+                  kRowBelow = 68;
 
 struct Gen {
   const BlitContext* c;
@@ -102,8 +103,66 @@ void source_rows(Gen& g) {
       g.dp(kMov, 10, 0, 11, kLsl, 0, kGe);
     }
     g.ldr(11, kSp, kSrcStrides + 4 * p);
+    if (c->interpolate[p] && g.kind == kGenGeneral) {
+      // Distance to the row below: none on the clip rectangle's last row
+      // (the flags are still those of the clamp's comparison).
+      g.imm(kMov, 12, 0, 0, 0, kGe);
+      g.dp(kMov, 12, 0, 11, kLsl, 0, kLt);
+      g.str(12, kSp, kRowBelow + 4 * p);
+    }
     EmitMul(kMla, kAl, 0, p, 10, 11, p, g.n(), g.w());
   }
+}
+
+// Luma (plane 0) interpolated at column r9 with x fraction lr: between the
+// row and the row below only (edge) or between four neighbours. r6 the
+// result; r7, r8, r10-r12 scratch.
+void fetch_luma_interpolated(Gen& g, bool bilinear) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  const bool toggle = s.kind >= 528 && s.kind <= 531;
+  const uint32_t bps = static_cast<uint32_t>(s.bps[0]);
+  const auto index = [&](int32_t rd, int32_t plus) {  // rd = ((x + plus) ^ toggle) x bps
+    int32_t from = 9;
+    if (plus) g.imm(kAdd, rd, 9, plus), from = rd;
+    if (toggle) g.imm(kEor, rd, from, 1), from = rd;
+    EmitMulConst(rd, from, bps, 12, g.n(), g.w());
+  };
+  index(10, 0);
+  g.ldrr(6, 0, 10, kByte);
+  if (bilinear) {
+    index(11, 1);
+    g.ldrr(7, 0, 11, kByte);
+    g.dp(kSub, 7, 7, 6);
+    EmitMul(kMul, kAl, 0, 12, 7, kLr, 0, g.n(), g.w());
+    g.dp(kAdd, 6, 6, 12, kAsr, 16);
+  }
+  g.ldr(12, kSp, kRowBelow);
+  g.dp(kAdd, 12, 0, 12);
+  g.ldrr(7, 12, 10, kByte);
+  if (bilinear) {
+    g.ldrr(8, 12, 11, kByte);
+    g.dp(kSub, 8, 8, 7);
+    EmitMul(kMul, kAl, 0, 11, 8, kLr, 0, g.n(), g.w());
+    g.dp(kAdd, 7, 7, 11, kAsr, 16);
+  }
+  g.dp(kSub, 7, 7, 6);
+  g.ldr(12, kSp, kYFrac);
+  EmitMul(kMul, kAl, 0, 11, 7, 12, 0, g.n(), g.w());
+  g.dp(kAdd, 6, 6, 11, kAsr, 16);
+}
+
+// The chroma (nearest) of the pixel at column r9 after an interpolated luma.
+void fetch_chroma(Gen& g) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  if (s.kind == 640) {
+    g.imm(kMov, 7, 0, 128);
+    g.imm(kMov, 8, 0, 128);
+    return;
+  }
+  EmitDivConst(10, 9, static_cast<uint32_t>(s.hsub[1]), 11, g.n(), g.w());
+  if (s.bps[1] != 1) EmitMulConst(10, 10, static_cast<uint32_t>(s.bps[1]), 11, g.n(), g.w());
+  g.ldrr(7, 1, 10, kByte);
+  g.ldrr(8, 2, 10, kByte);
 }
 
 // r9 = source column; leaves r6-r8 the pixel's components. withChroma 0:
@@ -311,10 +370,11 @@ void store(Gen& g, int32_t rowSlot, int32_t colSlot, bool withChroma) {
 void general_body(Gen& g) {
   const BlitContext* c = g.c;
   // x and y start positions one step before the first column and row.
+  const int32_t interp = c->interpolate[0];
   g.ldr(9, kSp, kRect);
-  EmitStepSetup(g.c->stepX, kXStep, kXStart, c->dstOriginX, c->srcOriginX, 9, 0, g.n(), g.w());
+  EmitStepSetup(g.c->stepX, kXStep, kXStart, c->dstOriginX, c->srcOriginX, 9, interp, g.n(), g.w());
   g.ldr(9, kSp, kRect + 4);
-  EmitStepSetup(g.c->stepY, kYStep, kYPos, c->dstOriginY, c->srcOriginY, 9, 0, g.n(), g.w());
+  EmitStepSetup(g.c->stepY, kYStep, kYPos, c->dstOriginY, c->srcOriginY, 9, interp, g.n(), g.w());
   g.ldr(9, kSp, kRect + 4);
   g.str(9, kSp, kRow);
   const int32_t rowLoop = g.count;
@@ -325,13 +385,52 @@ void general_body(Gen& g) {
   g.str(10, kSp, kCol);
   g.ldr(10, kSp, kXStart);
   g.str(10, kSp, kXPos);
+  const auto column_step = [&](int32_t target) {  // col += 1; leave at the right edge
+    g.ldr(10, kSp, kCol);
+    g.imm(kAdd, 10, 10, 1);
+    g.str(10, kSp, kCol);
+    g.ldr(11, kSp, kRect + 8);
+    g.dp(kCmp, 0, 10, 11);
+    g.branch(kGe, g.labels[0]);
+    if (target < 0) return;
+    EmitLoadConst(11, static_cast<uint32_t>(target), g.n(), g.w());
+    g.dp(kCmp, 0, 10, 11);
+  };
+  if (interp) {
+    // Left of the span every column shows the clip's left edge sample.
+    g.ldr(9, kSp, kRect);
+    EmitLoadConst(10, static_cast<uint32_t>(c->span[0]), g.n(), g.w());
+    EmitDpShiftImm(kSub, kAl, 1, 10, 10, 9, kLsl, 0, g.n(), g.w());
+    const int32_t skip = g.count;
+    g.branch(kLe, g.labels[1]);
+    (void)skip;
+    g.ldr(11, kSp, kXStep);
+    g.ldr(12, kSp, kXPos);
+    EmitMul(kMla, kAl, 0, 12, 10, 11, 12, g.n(), g.w());
+    g.str(12, kSp, kXPos);
+    EmitLoadConst(9, static_cast<uint32_t>(c->srcClip[0]), g.n(), g.w());
+    fetch_luma_interpolated(g, false);
+    fetch_chroma(g);
+    convert(g);
+    const int32_t leftLoop = g.count;
+    store(g, kRow, kCol, true);
+    column_step(c->span[0]);
+    g.branch(kLt, leftLoop);
+    g.labels[1] = g.count;
+  }
   const int32_t colLoop = g.count;
   g.ldr(10, kSp, kXPos);
   g.ldr(11, kSp, kXStep);
   g.dp(kAdd, 10, 10, 11);
   g.str(10, kSp, kXPos);
   g.dp(kMov, 9, 0, 10, kAsr, 16);
-  fetch(g, true, 0);
+  if (interp) {
+    g.dp(kSub, kLr, 10, 9, kLsl, 16);
+    fetch_luma_interpolated(g, true);
+    fetch_chroma(g);
+  } else {
+    fetch(g, true, 0);
+  }
   convert(g);
   store(g, kRow, kCol, true);
   g.ldr(10, kSp, kCol);
@@ -343,6 +442,17 @@ void general_body(Gen& g) {
   EmitLoadConst(11, static_cast<uint32_t>(c->span[2] - 1), g.n(), g.w());
   g.dp(kCmp, 0, 10, 11);
   g.branch(kLt, colLoop);
+  if (interp) {
+    // From the span's end every column shows the clip's right edge sample.
+    EmitLoadConst(9, static_cast<uint32_t>(c->srcClip[2] - 1), g.n(), g.w());
+    fetch_luma_interpolated(g, false);
+    fetch_chroma(g);
+    convert(g);
+    const int32_t rightLoop = g.count;
+    store(g, kRow, kCol, true);
+    column_step(-1);
+    g.branch(kAl, rightLoop);
+  }
   g.labels[0] = g.count;  // row end
   g.ldr(10, kSp, kRow);
   g.imm(kAdd, 10, 10, 1);
@@ -631,7 +741,9 @@ void BlitBlockPlan(const BlitContext* c, BlitGenerator kind, BlockPlan* plan) {
 }
 
 BlitGenerator BlitChooseGenerator(const BlitContext* c) {
-  if (c->interpolate[0]) return static_cast<BlitGenerator>(0);  // bilinear: not generated here
+  // Bilinear filtering is written by the general generator, from luma
+  // planes; interpolated RGB sources are not generated here.
+  if (c->interpolate[0]) return c->srcSet.kind == 256 ? static_cast<BlitGenerator>(0) : kGenGeneral;
   if (c->general) return kGenGeneral;
   const bool packed = c->srcSet.packed422 || c->dstSet.packed422;
   if (c->stepX == 0x10000 && c->stepY == 0x10000) {

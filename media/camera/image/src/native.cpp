@@ -39,16 +39,52 @@ struct Walker {
     return v;
   }
 
+  int32_t below[3] = {};  // bytes to the row below (0 on the clip's last row)
+  int32_t fy = 0;
+
   void source_rows(int32_t y) {
     int32_t idx = 0;
+    bool last = false;
     for (int p = 0; p < srcPlanes; ++p) {
       if (p < 2) {
         const uint32_t vs = static_cast<uint32_t>(c->srcSet.vsub[p]);
-        idx = std::min(DivConstValue(y, vs), DivConstValue(c->srcClip[3] - 1, vs));
+        const int32_t limit = DivConstValue(c->srcClip[3] - 1, vs);
+        idx = DivConstValue(y, vs);
+        last = idx >= limit;
+        if (last) idx = limit;
       }
+      below[p] = last ? 0 : ss[p];
       rows[p] =
           src[p] + static_cast<int32_t>(static_cast<uint32_t>(idx) * static_cast<uint32_t>(ss[p]));
     }
+  }
+
+  int32_t luma_index(int32_t x) const {
+    const BlitPlaneSet& s = c->srcSet;
+    if (s.kind >= 528 && s.kind <= 531) x ^= 1;
+    return static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(s.bps[0]));
+  }
+
+  // Plane 0 between the row and the row below (edge) or four neighbours,
+  // then the nearest chroma.
+  void fetch_interpolated(int32_t x, int32_t fx, bool bilinear) {
+    const BlitPlaneSet& s = c->srcSet;
+    const int32_t i0 = luma_index(x);
+    int32_t top = rows[0][i0];
+    const uint8_t* under = rows[0] + below[0];
+    int32_t bottom = under[i0];
+    if (bilinear) {
+      const int32_t i1 = luma_index(x + 1);
+      top += ((rows[0][i1] - top) * fx) >> 16;
+      bottom += ((under[i1] - bottom) * fx) >> 16;
+    }
+    comp[0] = static_cast<uint32_t>(top + (((bottom - top) * fy) >> 16));
+    if (s.kind == 640) {
+      comp[1] = comp[2] = 128;
+      return;
+    }
+    const int32_t ci = DivConstValue(x, static_cast<uint32_t>(s.hsub[1])) * s.bps[1];
+    comp[1] = rows[1][ci], comp[2] = rows[2][ci];
   }
 
   void fetch(int32_t x, bool withChroma, int32_t from) {
@@ -194,27 +230,59 @@ struct Walker {
   }
 
   void general() {
+    const bool interp = c->interpolate[0] != 0;
     const uint32_t xs = c->stepX, ys = c->stepY;
+    const uint32_t xback = interp ? xs / 2 + 0x8000 : xs, yback = interp ? ys / 2 + 0x8000 : ys;
     const uint32_t xstart = static_cast<uint32_t>(rect[0] - c->dstOriginX) * xs +
-                            (static_cast<uint32_t>(c->srcOriginX) << 16) - xs;
+                            (static_cast<uint32_t>(c->srcOriginX) << 16) - xback;
     uint32_t ypos = static_cast<uint32_t>(rect[1] - c->dstOriginY) * ys +
-                    (static_cast<uint32_t>(c->srcOriginY) << 16) - ys;
+                    (static_cast<uint32_t>(c->srcOriginY) << 16) - yback;
     int32_t row = rect[1];
     do {
       ypos += ys;
       int32_t y = static_cast<int32_t>(ypos) >> 16;
-      if (c->srcClip[1] > y) y = c->srcClip[1];
+      fy = static_cast<int32_t>(ypos - (static_cast<uint32_t>(y) << 16));
+      if (c->srcClip[1] > y) y = c->srcClip[1], fy = 0;
       source_rows(y);
       int32_t col = rect[0];
       uint32_t xpos = xstart;
-      do {
-        xpos += xs;
-        fetch(static_cast<int32_t>(xpos) >> 16, true, 0);
+      bool rowDone = false;
+      if (interp) {
+        const int32_t n = c->span[0] - rect[0];
+        if (n > 0) {
+          xpos += static_cast<uint32_t>(n) * xs;
+          fetch_interpolated(c->srcClip[0], 0, false);
+          convert();
+          do {
+            store(row, col, true);
+            ++col;
+            if (col >= rect[2]) rowDone = true;
+          } while (!rowDone && col < c->span[0]);
+        }
+      }
+      if (!rowDone) {
+        do {
+          xpos += xs;
+          const int32_t x = static_cast<int32_t>(xpos) >> 16;
+          if (interp)
+            fetch_interpolated(x, static_cast<int32_t>(xpos - (static_cast<uint32_t>(x) << 16)),
+                               true);
+          else
+            fetch(x, true, 0);
+          convert();
+          store(row, col, true);
+          ++col;
+          if (col >= rect[2]) rowDone = true;
+        } while (!rowDone && col < c->span[2] - 1);
+      }
+      if (!rowDone && interp) {
+        fetch_interpolated(c->srcClip[2] - 1, 0, false);
         convert();
-        store(row, col, true);
-        ++col;
-        if (col >= rect[2]) break;
-      } while (col < c->span[2] - 1);
+        do {
+          store(row, col, true);
+          ++col;
+        } while (col < rect[2]);
+      }
       ++row;
     } while (row < rect[3]);
   }

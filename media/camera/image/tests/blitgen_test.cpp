@@ -209,3 +209,80 @@ TEST(CamBlitGen, APassThatDiffersFailsWithItsBufferFreed) {
 
 }  // namespace
 }  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// Bilinear filtering, written by the general generator: words equal the
+// native blitter in every orientation, odd and even, luma planes of every
+// layout.
+TEST(CamBlitGen, BilinearRoutinesEqualTheNativeBlitter) {
+  const Config configs[] = {
+      {"bilinear 4:2:0 enlarged to RGB565", 5, 40, 30, 15, 22, 16, 3, 0x10001, kGenGeneral},
+      {"bilinear 4:2:0 reduced to RGB565, odd", 5, 27, 19, 15, 48, 36, 3, 0x10002, kGenGeneral},
+      {"bilinear luma to 4:2:0", 15, 24, 18, 18, 16, 12, 1, 0x10001, kGenGeneral},
+      {"bilinear packed 4:2:2 with exchanged luma to 24-bit", 1, 30, 20, 528, 20, 14, 3, 0x10001,
+       kGenGeneral},
+  };
+  for (const Config& cf : configs) {
+    for (int32_t flags = 0; flags < 8; ++flags) {
+      SCOPED_TRACE(std::string(cf.legend) + ", flags " + std::to_string(flags));
+      uint32_t dw = cf.dw, dh = cf.dh;
+      if (flags & 1) std::swap(dw, dh);
+      Image dst = make_image(cf.dstKind, dw, dh, cf.matrix),
+            src = make_image(cf.srcKind, cf.sw, cf.sh, cf.matrix);
+      BlitParams p{};
+      p.flags = flags, p.mode = cf.mode, p.filter = 2;
+      BlitContext* c = nullptr;
+      ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+      EXPECT_EQ(c->generator, kGenGeneral);
+      EXPECT_EQ(BlitGenCount(c), c->routineWords);
+      for (int frame : {0, 3}) {
+        fill(src, frame ? Pattern::kSquare : Pattern::kGradient, frame);
+        Image native = dst, words = dst;
+        clear(native, 0xA5);
+        clear(words, 0xA5);
+        ASSERT_EQ(run(c, native, src, false), 0);
+        ASSERT_EQ(run(c, words, src, true), 0);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
+      }
+      BlitContextDestroy(c);
+    }
+  }
+}
+
+// A luma ramp enlarged 2:1 with the clip ending above the last row:
+// columns left of the span take the clip's left sample, those from the
+// span's end its right sample, the rest lie between their neighbours; the
+// clip's last row blends with itself, never with the row below it.
+TEST(CamBlitGen, BilinearEdgesTakeTheClipsEdgeSamples) {
+  Image src = make_image(18, 8, 4), dst = make_image(18, 16, 8);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      src.plane[0][static_cast<size_t>(y * src.stride[0] + x)] =
+          static_cast<uint8_t>(10 + 20 * x + 30 * y);
+  BlitParams p{};
+  p.mode = 3, p.filter = 2;
+  p.srcClip[0] = 0, p.srcClip[1] = 0, p.srcClip[2] = 8, p.srcClip[3] = 3;
+  BlitContext* c = nullptr;
+  ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+  ASSERT_EQ(run(c, dst, src, true), 0);
+  for (int y = 0; y < 8; ++y) {
+    const uint8_t* row = &dst.plane[0][static_cast<size_t>(y * dst.stride[0])];
+    SCOPED_TRACE(y);
+    ASSERT_GT(c->span[0], 0);
+    for (int x = 0; x < c->span[0]; ++x) EXPECT_EQ(row[x], row[0]) << x;
+    for (int x = c->span[2] - 1; x < 16; ++x) EXPECT_EQ(row[x], row[15]) << x;
+    EXPECT_EQ(row[15] - row[0], 140) << "the clip's first and last columns";
+    for (int x = 1; x < 16; ++x) EXPECT_GE(row[x], row[x - 1]) << x;
+  }
+  const auto at = [&](int y) { return dst.plane[0][static_cast<size_t>(y * dst.stride[0])]; };
+  EXPECT_EQ(at(0), 10) << "above the first row's centre: the first row";
+  EXPECT_EQ(at(4), 62) << "rows 1 and 2 at three quarters";
+  EXPECT_EQ(at(5), 70) << "the clip's last row with itself (77 if it blended with row 3)";
+  EXPECT_EQ(at(7), 70);
+  BlitContextDestroy(c);
+}
+
+}  // namespace
+}  // namespace camimg
