@@ -28,7 +28,7 @@ constexpr int32_t kFrame = 244;
 constexpr int32_t kRow = 0, kCol = 4, kXPos = 8, kXStart = 12, kXStep = 16, kYPos = 20, kYStep = 24,
                   kYFrac = 28, kSrcPlanes = 32, kSrcStrides = 56, kDstPlanes = 80,
                   kDstStrides = 104, kRect = 128, kPixRow = 144, kPixCol = 148, kChroma = 152,
-                  kRowBelow = 68;
+                  kRowBelow = 68, kRgbSlots = 200;
 
 struct Gen {
   const BlitContext* c;
@@ -151,10 +151,62 @@ void fetch_luma_interpolated(Gen& g, bool bilinear) {
   g.dp(kAdd, 6, 6, 11, kAsr, 16);
 }
 
+void fetch_chroma(Gen& g);
+
+// rd = channel ch of the 16- or 32-bit pixel at [base, idx], in 8 bits.
+void load_channel(Gen& g, int32_t rd, int32_t base, int32_t idx, int ch) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  g.ldrr(rd, base, idx, s.bitsPerPixel == 16 ? kHalf : kWord);
+  const int32_t bits = std::min(s.maskBits[ch], 8);
+  g.dp(kMov, rd, 0, rd, kLsr, s.maskLow[ch]);
+  EmitAndConst(rd, rd, (1u << bits) - 1, g.n(), g.w());
+  if (bits < 8) g.dp(kMov, rd, 0, rd, kLsl, 8 - bits);
+}
+
+// The three channels of an RGB source interpolated at column r9 (x fraction
+// lr), each through frame slots 200-208.
+void fetch_rgb_interpolated(Gen& g, bool bilinear) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  EmitMulConst(10, 9, static_cast<uint32_t>(s.bps[0]), 11, g.n(), g.w());
+  if (bilinear) g.imm(kAdd, 11, 10, s.bps[0]);
+  g.ldr(12, kSp, kRowBelow);
+  g.dp(kAdd, 12, 0, 12);
+  for (int ch = 0; ch < 3; ++ch) {
+    load_channel(g, 6, 0, 10, ch);
+    if (bilinear) {
+      load_channel(g, 7, 0, 11, ch);
+      g.dp(kSub, 7, 7, 6);
+      EmitMul(kMul, kAl, 0, 8, 7, kLr, 0, g.n(), g.w());
+      g.dp(kAdd, 6, 6, 8, kAsr, 16);
+    }
+    load_channel(g, 7, 12, 10, ch);
+    if (bilinear) {
+      load_channel(g, 8, 12, 11, ch);
+      g.dp(kSub, 8, 8, 7);
+      EmitMul(kMul, kAl, 0, 9, 8, kLr, 0, g.n(), g.w());
+      g.dp(kAdd, 7, 7, 9, kAsr, 16);
+    }
+    g.dp(kSub, 7, 7, 6);
+    g.ldr(8, kSp, kYFrac);
+    EmitMul(kMul, kAl, 0, 9, 7, 8, 0, g.n(), g.w());
+    g.dp(kAdd, 6, 6, 9, kAsr, 16);
+    g.str(6, kSp, kRgbSlots + 4 * ch);
+  }
+  for (int ch = 0; ch < 3; ++ch) g.ldr(6 + ch, kSp, kRgbSlots + 4 * ch);
+}
+
+// An interpolated source pixel at column r9: luma planes or RGB channels.
+void fetch_interpolated(Gen& g, bool bilinear) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  if (s.kind == 256 && s.bitsPerPixel != 8) return fetch_rgb_interpolated(g, bilinear);
+  fetch_luma_interpolated(g, bilinear);
+  fetch_chroma(g);
+}
+
 // The chroma (nearest) of the pixel at column r9 after an interpolated luma.
 void fetch_chroma(Gen& g) {
   const BlitPlaneSet& s = g.c->srcSet;
-  if (s.kind == 640) {
+  if (s.kind == 640 || s.kind == 256) {
     g.imm(kMov, 7, 0, 128);
     g.imm(kMov, 8, 0, 128);
     return;
@@ -409,8 +461,7 @@ void general_body(Gen& g) {
     EmitMul(kMla, kAl, 0, 12, 10, 11, 12, g.n(), g.w());
     g.str(12, kSp, kXPos);
     EmitLoadConst(9, static_cast<uint32_t>(c->srcClip[0]), g.n(), g.w());
-    fetch_luma_interpolated(g, false);
-    fetch_chroma(g);
+    fetch_interpolated(g, false);
     convert(g);
     const int32_t leftLoop = g.count;
     store(g, kRow, kCol, true);
@@ -426,8 +477,7 @@ void general_body(Gen& g) {
   g.dp(kMov, 9, 0, 10, kAsr, 16);
   if (interp) {
     g.dp(kSub, kLr, 10, 9, kLsl, 16);
-    fetch_luma_interpolated(g, true);
-    fetch_chroma(g);
+    fetch_interpolated(g, true);
   } else {
     fetch(g, true, 0);
   }
@@ -445,8 +495,7 @@ void general_body(Gen& g) {
   if (interp) {
     // From the span's end every column shows the clip's right edge sample.
     EmitLoadConst(9, static_cast<uint32_t>(c->srcClip[2] - 1), g.n(), g.w());
-    fetch_luma_interpolated(g, false);
-    fetch_chroma(g);
+    fetch_interpolated(g, false);
     convert(g);
     const int32_t rightLoop = g.count;
     store(g, kRow, kCol, true);
@@ -741,9 +790,11 @@ void BlitBlockPlan(const BlitContext* c, BlitGenerator kind, BlockPlan* plan) {
 }
 
 BlitGenerator BlitChooseGenerator(const BlitContext* c) {
-  // Bilinear filtering is written by the general generator, from luma
-  // planes; interpolated RGB sources are not generated here.
-  if (c->interpolate[0]) return c->srcSet.kind == 256 ? static_cast<BlitGenerator>(0) : kGenGeneral;
+  // Bilinear filtering is written by the general generator; 24-bit RGB
+  // sources are not interpolated here.
+  if (c->interpolate[0])
+    return c->srcSet.kind == 256 && c->srcSet.bitsPerPixel == 24 ? static_cast<BlitGenerator>(0)
+                                                                 : kGenGeneral;
   if (c->general) return kGenGeneral;
   const bool packed = c->srcSet.packed422 || c->dstSet.packed422;
   if (c->stepX == 0x10000 && c->stepY == 0x10000) {

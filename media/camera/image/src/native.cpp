@@ -67,8 +67,33 @@ struct Walker {
 
   // Plane 0 between the row and the row below (edge) or four neighbours,
   // then the nearest chroma.
+  uint32_t channel(const uint8_t* at, int ch) const {
+    const BlitPlaneSet& s = c->srcSet;
+    const uint32_t w = load_le(at, s.bitsPerPixel / 8);
+    const int32_t bits = std::min(s.maskBits[ch], 8);
+    uint32_t v = (w >> s.maskLow[ch]) & ((1u << bits) - 1);
+    if (bits < 8) v <<= 8 - bits;
+    return v;
+  }
+
   void fetch_interpolated(int32_t x, int32_t fx, bool bilinear) {
     const BlitPlaneSet& s = c->srcSet;
+    if (s.kind == 256 && s.bitsPerPixel != 8) {
+      const int32_t i0 =
+          static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(s.bps[0]));
+      const int32_t i1 = i0 + s.bps[0];
+      const uint8_t* under = rows[0] + below[0];
+      for (int ch = 0; ch < 3; ++ch) {
+        int32_t top = static_cast<int32_t>(channel(rows[0] + i0, ch));
+        int32_t bottom = static_cast<int32_t>(channel(under + i0, ch));
+        if (bilinear) {
+          top += ((static_cast<int32_t>(channel(rows[0] + i1, ch)) - top) * fx) >> 16;
+          bottom += ((static_cast<int32_t>(channel(under + i1, ch)) - bottom) * fx) >> 16;
+        }
+        comp[ch] = static_cast<uint32_t>(top + (((bottom - top) * fy) >> 16));
+      }
+      return;
+    }
     const int32_t i0 = luma_index(x);
     int32_t top = rows[0][i0];
     const uint8_t* under = rows[0] + below[0];
@@ -79,7 +104,7 @@ struct Walker {
       bottom += ((under[i1] - bottom) * fx) >> 16;
     }
     comp[0] = static_cast<uint32_t>(top + (((bottom - top) * fy) >> 16));
-    if (s.kind == 640) {
+    if (s.kind == 640 || s.kind == 256) {
       comp[1] = comp[2] = 128;
       return;
     }

@@ -9,6 +9,7 @@
 
 #include "camblit_testing.h"
 #include "blitint.h"
+#include "ce/kernel.h"
 #include "camimg/blitcontext.h"
 #include "camimg/camblitgen.h"
 
@@ -223,6 +224,8 @@ TEST(CamBlitGen, BilinearRoutinesEqualTheNativeBlitter) {
       {"bilinear luma to 4:2:0", 15, 24, 18, 18, 16, 12, 1, 0x10001, kGenGeneral},
       {"bilinear packed 4:2:2 with exchanged luma to 24-bit", 1, 30, 20, 528, 20, 14, 3, 0x10001,
        kGenGeneral},
+      {"bilinear RGB565 reduced to 4:2:0", 15, 20, 14, 5, 33, 25, 3, 0x10001, kGenGeneral},
+      {"bilinear 32-bit enlarged to RGB565", 5, 30, 22, 256, 16, 12, 3, 0x10001, kGenGeneral},
   };
   for (const Config& cf : configs) {
     for (int32_t flags = 0; flags < 8; ++flags) {
@@ -282,6 +285,41 @@ TEST(CamBlitGen, BilinearEdgesTakeTheClipsEdgeSamples) {
   EXPECT_EQ(at(5), 70) << "the clip's last row with itself (77 if it blended with row 3)";
   EXPECT_EQ(at(7), 70);
   BlitContextDestroy(c);
+}
+
+}  // namespace
+}  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// No code buffer: -1 and no routine; a buffer that cannot be made writable:
+// -2, freed, the field cleared; creation then answers 1 with no context.
+// A sealed routine has had the instruction cache flushed.
+TEST(CamBlitGen, CodeBufferFailuresAreAnsweredAndLeaveNothing) {
+  Image dst = make_image(5, 32, 24), src = make_image(15, 32, 24);
+  BlitParams p{};
+  p.mode = 3;
+  BlitContext* c = nullptr;
+  ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+  const uint32_t syncs = ce::cache_syncs(CACHE_SYNC_INSTRUCTIONS);
+  ASSERT_EQ(BlitGenerateSkewed(c, 0), 0);
+  EXPECT_GT(ce::cache_syncs(CACHE_SYNC_INSTRUCTIONS), syncs);
+  ce::fail_virtual_alloc_from(1);
+  EXPECT_EQ(BlitGenerateSkewed(c, 0), -1);
+  ce::fail_virtual_alloc_from(0);
+  EXPECT_EQ(c->code, nullptr);
+  EXPECT_EQ(c->routine, nullptr);
+  ce::fail_virtual_protect_from(1);
+  EXPECT_EQ(BlitGenerateSkewed(c, 0), -2);
+  ce::fail_virtual_protect_from(0);
+  EXPECT_EQ(c->code, nullptr);
+  BlitContextDestroy(c);
+  BlitContext* none = reinterpret_cast<BlitContext*>(1);
+  ce::fail_virtual_alloc_from(1);
+  EXPECT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &none), 1);
+  ce::fail_virtual_alloc_from(0);
+  EXPECT_EQ(none, nullptr);
 }
 
 }  // namespace
