@@ -343,11 +343,13 @@ struct Col {
 };
 
 // One RGB565 row from the tables; the luma word is the Y table's
-// (lumaGain x Y) << 4 computed, not loaded.
-void convert_row_565(const Col* __restrict at, int32_t cols, const uint8_t* __restrict y0,
-                     const uint8_t* __restrict u0, const uint8_t* __restrict v0,
-                     const uint32_t* __restrict ut, const uint32_t* __restrict vt, uint32_t lg16,
-                     const uint8_t* __restrict clip, uint16_t* __restrict out) {
+// (lumaGain x Y) << 4 computed, not loaded. Kept out of line: inlined into
+// the walker it loses its registers to spills.
+__attribute__((noinline)) void convert_row_565(
+    const Col* __restrict at, int32_t cols, const uint8_t* __restrict y0,
+    const uint8_t* __restrict u0, const uint8_t* __restrict v0, const uint32_t* __restrict ut,
+    const uint32_t* __restrict vt, uint32_t lg16, const uint8_t* __restrict clip,
+    uint16_t* __restrict out) {
   for (int32_t i = 0; i < cols; ++i) {
     const Col q = at[i];
     const uint32_t yy = y0[q.x] * lg16, uu = ut[u0[q.c]], vv = vt[v0[q.c]];
