@@ -153,9 +153,16 @@ void fetch_luma_interpolated(Gen& g, bool bilinear) {
 
 void fetch_chroma(Gen& g);
 
-// rd = channel ch of the 16- or 32-bit pixel at [base, idx], in 8 bits.
+// rd = channel ch of the pixel at [base, idx], in 8 bits: 16- and 32-bit
+// pixels as a whole, the byte-aligned channels of 24-bit ones as a byte
+// (r9 scratch).
 void load_channel(Gen& g, int32_t rd, int32_t base, int32_t idx, int ch) {
   const BlitPlaneSet& s = g.c->srcSet;
+  if (s.bitsPerPixel == 24) {
+    g.dp(kAdd, 9, base, idx);
+    g.ldr(rd, 9, s.maskLow[ch] / 8, kByte);
+    return;
+  }
   g.ldrr(rd, base, idx, s.bitsPerPixel == 16 ? kHalf : kWord);
   const int32_t bits = std::min(s.maskBits[ch], 8);
   g.dp(kMov, rd, 0, rd, kLsr, s.maskLow[ch]);
@@ -791,10 +798,14 @@ void BlitBlockPlan(const BlitContext* c, BlitGenerator kind, BlockPlan* plan) {
 
 BlitGenerator BlitChooseGenerator(const BlitContext* c) {
   // Bilinear filtering is written by the general generator; 24-bit RGB
-  // sources are not interpolated here.
-  if (c->interpolate[0])
-    return c->srcSet.kind == 256 && c->srcSet.bitsPerPixel == 24 ? static_cast<BlitGenerator>(0)
-                                                                 : kGenGeneral;
+  // sources only with byte-aligned 8-bit channels.
+  if (c->interpolate[0]) {
+    const BlitPlaneSet& s = c->srcSet;
+    if (s.kind == 256 && s.bitsPerPixel == 24)
+      for (int ch = 0; ch < 3; ++ch)
+        if (s.maskBits[ch] != 8 || s.maskLow[ch] % 8) return static_cast<BlitGenerator>(0);
+    return kGenGeneral;
+  }
   if (c->general) return kGenGeneral;
   const bool packed = c->srcSet.packed422 || c->dstSet.packed422;
   if (c->stepX == 0x10000 && c->stepY == 0x10000) {

@@ -226,6 +226,7 @@ TEST(CamBlitGen, BilinearRoutinesEqualTheNativeBlitter) {
        kGenGeneral},
       {"bilinear RGB565 reduced to 4:2:0", 15, 20, 14, 5, 33, 25, 3, 0x10001, kGenGeneral},
       {"bilinear 32-bit enlarged to RGB565", 5, 30, 22, 256, 16, 12, 3, 0x10001, kGenGeneral},
+      {"bilinear 24-bit reduced to 4:2:2", 20, 18, 12, 1, 30, 21, 3, 0x10002, kGenGeneral},
   };
   for (const Config& cf : configs) {
     for (int32_t flags = 0; flags < 8; ++flags) {

@@ -101,12 +101,15 @@ TEST(CamBlitUnicorn, InterpreterAndUnicornLeaveTheSameBytes) {
     uint32_t dstKind, dw, dh, srcKind, sw, sh;
     int32_t mode, flags;
     uint32_t matrix;
+    int32_t filter = 0;
   } rows[] = {
       {"general, odd, scaled, turned", 5, 19, 27, 15, 40, 30, 3, 3, 0x10001},
       {"block scaled through the map, mirrored", 5, 32, 24, 15, 48, 36, 3, 6, 0x10001},
       {"direct RGB to 4:2:0 by shifts and adds", 15, 32, 24, 1, 32, 24, 1, 2, 0x10002},
       {"scaled to YUV, turned", 15, 24, 32, 1, 48, 36, 1, 1, 0x10001},
       {"block RGB565 to 4:2:0", 15, 32, 24, 5, 32, 24, 3, 5, 0x10001},
+      {"general bilinear 4:2:0 to RGB565, turned", 5, 30, 40, 15, 22, 16, 3, 7, 0x10001, 2},
+      {"general bilinear RGB565 to 4:2:0", 15, 20, 14, 5, 33, 25, 3, 2, 0x10001, 2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -114,7 +117,7 @@ TEST(CamBlitUnicorn, InterpreterAndUnicornLeaveTheSameBytes) {
           src = make_image(r.srcKind, r.sw, r.sh, r.matrix);
     fill(src, Pattern::kSquare, 4);
     BlitParams p{};
-    p.flags = r.flags, p.mode = r.mode;
+    p.flags = r.flags, p.mode = r.mode, p.filter = r.filter;
     BlitContext* c = nullptr;
     ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
     Image a = dst, u = dst;
