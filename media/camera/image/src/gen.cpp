@@ -114,6 +114,15 @@ void source_rows(Gen& g) {
   }
 }
 
+// r11 = r9 + 1, or r9's column again on the clip rectangle's last column:
+// a neighbour outside the clip may lie outside the plane.
+void right_neighbour(Gen& g) {
+  g.imm(kAdd, 11, 9, 1);
+  EmitLoadConst(12, static_cast<uint32_t>(g.c->srcClip[2] - 1), g.n(), g.w());
+  g.dp(kCmp, 0, 11, 12);
+  g.dp(kMov, 11, 0, 12, kLsl, 0, kGt);
+}
+
 // Luma (plane 0) interpolated at column r9 with x fraction lr: between the
 // row and the row below only (edge) or between four neighbours. r6 the
 // result; r7, r8, r10-r12 scratch.
@@ -130,7 +139,9 @@ void fetch_luma_interpolated(Gen& g, bool bilinear) {
   index(10, 0);
   g.ldrr(6, 0, 10, kByte);
   if (bilinear) {
-    index(11, 1);
+    right_neighbour(g);  // r11 = the column right of r9, inside the clip
+    if (toggle) g.imm(kEor, 11, 11, 1);
+    EmitMulConst(11, 11, bps, 12, g.n(), g.w());
     g.ldrr(7, 0, 11, kByte);
     g.dp(kSub, 7, 7, 6);
     EmitMul(kMul, kAl, 0, 12, 7, kLr, 0, g.n(), g.w());
@@ -175,7 +186,10 @@ void load_channel(Gen& g, int32_t rd, int32_t base, int32_t idx, int ch) {
 void fetch_rgb_interpolated(Gen& g, bool bilinear) {
   const BlitPlaneSet& s = g.c->srcSet;
   EmitMulConst(10, 9, static_cast<uint32_t>(s.bps[0]), 11, g.n(), g.w());
-  if (bilinear) g.imm(kAdd, 11, 10, s.bps[0]);
+  if (bilinear) {
+    right_neighbour(g);
+    EmitMulConst(11, 11, static_cast<uint32_t>(s.bps[0]), 12, g.n(), g.w());
+  }
   g.ldr(12, kSp, kRowBelow);
   g.dp(kAdd, 12, 0, 12);
   for (int ch = 0; ch < 3; ++ch) {

@@ -59,6 +59,9 @@ struct Walker {
     }
   }
 
+  // The right neighbour's column, kept inside the clip rectangle.
+  int32_t right(int32_t x) const { return std::min(x + 1, c->srcClip[2] - 1); }
+
   int32_t luma_index(int32_t x) const {
     const BlitPlaneSet& s = c->srcSet;
     if (s.kind >= 528 && s.kind <= 531) x ^= 1;
@@ -81,7 +84,8 @@ struct Walker {
     if (s.kind == 256 && s.bitsPerPixel != 8) {
       const int32_t i0 =
           static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(s.bps[0]));
-      const int32_t i1 = i0 + s.bps[0];
+      const int32_t i1 =
+          static_cast<int32_t>(static_cast<uint32_t>(right(x)) * static_cast<uint32_t>(s.bps[0]));
       const uint8_t* under = rows[0] + below[0];
       for (int ch = 0; ch < 3; ++ch) {
         int32_t top = static_cast<int32_t>(channel(rows[0] + i0, ch));
@@ -99,7 +103,7 @@ struct Walker {
     const uint8_t* under = rows[0] + below[0];
     int32_t bottom = under[i0];
     if (bilinear) {
-      const int32_t i1 = luma_index(x + 1);
+      const int32_t i1 = luma_index(right(x));
       top += ((rows[0][i1] - top) * fx) >> 16;
       bottom += ((under[i1] - bottom) * fx) >> 16;
     }

@@ -325,3 +325,33 @@ TEST(CamBlitGen, CodeBufferFailuresAreAnsweredAndLeaveNothing) {
 
 }  // namespace
 }  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// Fault found in review: an unscaled bilinear blit read the right
+// neighbour of the clip's last column, a byte past the end of a plane
+// sized to its last sample. The neighbour now stays inside the clip.
+TEST(CamBlitGen, BilinearNeverReadsPastTheLastSample) {
+  for (uint32_t kind : {15u, 18u, 5u}) {
+    SCOPED_TRACE(kind);
+    Image src = make_image(kind, 17, 9), dst = make_image(5, 17, 9);
+    fill(src, Pattern::kGradient);
+    const int32_t bytes[3] = {kind == 5 ? 34 : 17, 9, 9};
+    for (int i = 0; i < 3; ++i)
+      if (!src.plane[i].empty())
+        src.plane[i].resize(static_cast<size_t>((src.rows[i] - 1) * src.stride[i] + bytes[i]));
+    BlitParams p{};
+    p.mode = 3, p.filter = 2;
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+    Image words = dst;
+    ASSERT_EQ(run(c, dst, src, false), 0);
+    ASSERT_EQ(run(c, words, src, true), 0) << "the interpreter read outside the planes";
+    EXPECT_EQ(dst.plane[0], words.plane[0]);
+    BlitContextDestroy(c);
+  }
+}
+
+}  // namespace
+}  // namespace camimg
