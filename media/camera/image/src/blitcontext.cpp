@@ -475,6 +475,9 @@ int32_t BlitContextRun(BlitContext* c, uint8_t* const dst[3], const int32_t* rec
     const int32_t* d = c->dstRect;
     if (r[0] < d[0] || r[1] < d[1] || r[2] > d[2] || r[3] > d[3] || r[0] >= r[2] || r[1] >= r[3])
       return 2;
+    // The two-by-two routines write whole blocks: an odd edge would take
+    // them a column or a row past the rectangle.
+    if (c->generator != kGenGeneral && ((r[0] | r[1] | r[2] | r[3]) & 1)) return 2;
   } else {
     std::memcpy(r, c->dstRect, sizeof(r));
   }

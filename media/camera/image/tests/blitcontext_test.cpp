@@ -244,8 +244,10 @@ TEST(CamBlitContext, RunRejectsWhatWouldLeaveThePlanes) {
   p.useRunRect = 1;
   Ctx c;
   ASSERT_EQ(create(dst, src, p, &c), 0);
-  const int32_t whole[4] = {0, 0, 16, 16};
+  ASSERT_EQ(c.c->generator, kGenBlock);
+  const int32_t whole[4] = {0, 0, 16, 16}, inner[4] = {2, 4, 10, 12};
   ASSERT_EQ(run(c.c, dst, src, false, whole), 0);
+  ASSERT_EQ(run(c.c, dst, src, true, inner), 0);
   struct Row {
     const char* legend;
     int32_t rect[4];
@@ -257,6 +259,7 @@ TEST(CamBlitContext, RunRejectsWhatWouldLeaveThePlanes) {
       {"rectangle beyond the right edge", {0, 0, 18, 16}, -1, false, 0, 0},
       {"empty rectangle", {4, 4, 4, 8}, -1, false, 0, 0},
       {"negative corner", {-2, 0, 16, 16}, -1, false, 0, 0},
+      {"odd edge for a two-by-two routine", {0, 0, 15, 16}, -1, false, 0, 0},
       {"destination stride below a row", {0, 0, 16, 16}, 0, false, 30, 0},
       {"destination plane a byte short", {0, 0, 16, 16}, 0, false, 0, 9},
       {"source chroma plane short", {0, 0, 16, 16}, 2, true, 0, 17},
@@ -309,6 +312,52 @@ TEST(CamBlitContext, ExchangedLumaKindReadsThePairTheOtherWayRound) {
     EXPECT_EQ(da.plane[0], db.plane[0]);
     BlitContextDestroy(ca);
     BlitContextDestroy(cb);
+  }
+}
+
+}  // namespace
+}  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// A caller's rectangle gets exactly the pixels the whole blit gives it and
+// nothing outside it changes.
+TEST(CamBlitContext, RunRectangleWritesItsPixelsOnly) {
+  struct Row {
+    const char* legend;
+    uint32_t sw, sh, dw, dh;
+    int32_t rect[4];
+    BlitGenerator g;
+  } rows[] = {
+      {"block", 32, 24, 32, 24, {4, 6, 20, 18}, kGenBlock},
+      {"block scaled through the map", 48, 36, 32, 24, {6, 2, 30, 14}, kGenBlockScaled},
+      {"general, odd", 31, 23, 31, 23, {3, 5, 20, 22}, kGenGeneral},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    Image src = make_image(15, r.sw, r.sh), whole = make_image(5, r.dw, r.dh);
+    fill(src, Pattern::kSquare, 2);
+    BlitParams p{};
+    p.mode = 3, p.useRunRect = 1;
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&whole.desc, &src.desc, &p, &c), 0);
+    EXPECT_EQ(c->generator, r.g);
+    const int32_t all[4] = {0, 0, static_cast<int32_t>(r.dw), static_cast<int32_t>(r.dh)};
+    ASSERT_EQ(run(c, whole, src, false, all), 0);
+    for (bool words : {false, true}) {
+      Image part = whole;
+      clear(part, 0x5A);
+      ASSERT_EQ(run(c, part, src, words, r.rect), 0);
+      for (int32_t y = 0; y < static_cast<int32_t>(r.dh); ++y)
+        for (int32_t x = 0; x < static_cast<int32_t>(r.dw) * 2; ++x) {
+          const size_t i = static_cast<size_t>(y * part.stride[0] + x);
+          const bool in =
+              y >= r.rect[1] && y < r.rect[3] && x / 2 >= r.rect[0] && x / 2 < r.rect[2];
+          ASSERT_EQ(part.plane[0][i], in ? whole.plane[0][i] : 0x5A) << x / 2 << "," << y;
+        }
+    }
+    BlitContextDestroy(c);
   }
 }
 
