@@ -334,31 +334,32 @@ TEST(CamBlitContext, RunRectangleWritesItsPixelsOnly) {
       {"block scaled through the map", 48, 36, 32, 24, {6, 2, 30, 14}, kGenBlockScaled},
       {"general, odd", 31, 23, 31, 23, {3, 5, 20, 22}, kGenGeneral},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.legend);
-    Image src = make_image(15, r.sw, r.sh), whole = make_image(5, r.dw, r.dh);
-    fill(src, Pattern::kSquare, 2);
-    BlitParams p{};
-    p.mode = 3, p.useRunRect = 1;
-    BlitContext* c = nullptr;
-    ASSERT_EQ(BlitContextCreate(&whole.desc, &src.desc, &p, &c), 0);
-    EXPECT_EQ(c->generator, r.g);
-    const int32_t all[4] = {0, 0, static_cast<int32_t>(r.dw), static_cast<int32_t>(r.dh)};
-    ASSERT_EQ(run(c, whole, src, false, all), 0);
-    for (bool words : {false, true}) {
-      Image part = whole;
-      clear(part, 0x5A);
-      ASSERT_EQ(run(c, part, src, words, r.rect), 0);
-      for (int32_t y = 0; y < static_cast<int32_t>(r.dh); ++y)
-        for (int32_t x = 0; x < static_cast<int32_t>(r.dw) * 2; ++x) {
-          const size_t i = static_cast<size_t>(y * part.stride[0] + x);
-          const bool in =
-              y >= r.rect[1] && y < r.rect[3] && x / 2 >= r.rect[0] && x / 2 < r.rect[2];
-          ASSERT_EQ(part.plane[0][i], in ? whole.plane[0][i] : 0x5A) << x / 2 << "," << y;
-        }
+  for (const Row& r : rows)
+    for (int32_t flags : {0, 2, 4, 6}) {
+      SCOPED_TRACE(std::string(r.legend) + ", flags " + std::to_string(flags));
+      Image src = make_image(15, r.sw, r.sh), whole = make_image(5, r.dw, r.dh);
+      fill(src, Pattern::kSquare, 2);
+      BlitParams p{};
+      p.mode = 3, p.useRunRect = 1, p.flags = flags;
+      BlitContext* c = nullptr;
+      ASSERT_EQ(BlitContextCreate(&whole.desc, &src.desc, &p, &c), 0);
+      EXPECT_EQ(c->generator, r.g);
+      const int32_t all[4] = {0, 0, static_cast<int32_t>(r.dw), static_cast<int32_t>(r.dh)};
+      ASSERT_EQ(run(c, whole, src, false, all), 0);
+      for (bool words : {false, true}) {
+        Image part = whole;
+        clear(part, 0x5A);
+        ASSERT_EQ(run(c, part, src, words, r.rect), 0);
+        for (int32_t y = 0; y < static_cast<int32_t>(r.dh); ++y)
+          for (int32_t x = 0; x < static_cast<int32_t>(r.dw) * 2; ++x) {
+            const size_t i = static_cast<size_t>(y * part.stride[0] + x);
+            const bool in =
+                y >= r.rect[1] && y < r.rect[3] && x / 2 >= r.rect[0] && x / 2 < r.rect[2];
+            ASSERT_EQ(part.plane[0][i], in ? whole.plane[0][i] : 0x5A) << x / 2 << "," << y;
+          }
+      }
+      BlitContextDestroy(c);
     }
-    BlitContextDestroy(c);
-  }
 }
 
 }  // namespace
