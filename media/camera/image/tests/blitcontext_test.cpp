@@ -364,3 +364,63 @@ TEST(CamBlitContext, RunRectangleWritesItsPixelsOnly) {
 
 }  // namespace
 }  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// Chroma as the block and direct plans say: a luminance-only image scaled
+// into 4:2:0 has 0x80 in every chroma sample; RGB to 4:2:0 takes each
+// block's chroma from the pixel that lands top-left, unaveraged.
+TEST(CamBlitContext, ChromaFollowsTheBlockPlans) {
+  {
+    Image src = make_image(18, 40, 30), dst = make_image(15, 24, 18);
+    fill(src, Pattern::kGradient);
+    BlitParams p{};
+    p.mode = 1;
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+    EXPECT_EQ(c->generator, kGenScaledToYuv);
+    ASSERT_EQ(run(c, dst, src, true), 0);
+    for (int i = 1; i < 3; ++i)
+      for (int y = 0; y < dst.rows[i]; ++y)
+        for (int x = 0; x < 12; ++x)
+          ASSERT_EQ(dst.plane[i][static_cast<size_t>(y * dst.stride[i] + x)], 0x80);
+    BlitContextDestroy(c);
+  }
+  for (int32_t mode : {3, 1}) {
+    SCOPED_TRACE(mode == 3 ? "block" : "direct");
+    Image src = make_image(1, 8, 4), dst = make_image(15, 8, 4, 0x10002);
+    // Every pixel its own colour: red and blue from the position.
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) {
+        uint8_t* px = &src.plane[0][static_cast<size_t>(y * src.stride[0] + 3 * x)];
+        px[0] = static_cast<uint8_t>(40 * y + 5 * x), px[1] = 90,
+        px[2] = static_cast<uint8_t>(30 * x + 7 * y);
+      }
+    BlitParams p{};
+    p.mode = mode;
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+    ASSERT_EQ(run(c, dst, src, true), 0);
+    Image single = make_image(15, 2, 2, 0x10002), one = make_image(1, 2, 2);
+    for (int by = 0; by < 2; ++by)
+      for (int bx = 0; bx < 4; ++bx) {
+        // The block's top-left pixel blitted alone (a uniform 2 x 2 image).
+        for (int i = 0; i < 4; ++i)
+          std::memcpy(&one.plane[0][static_cast<size_t>((i / 2) * one.stride[0] + 3 * (i % 2))],
+                      &src.plane[0][static_cast<size_t>(2 * by * src.stride[0] + 6 * bx)], 3);
+        BlitContext* s = nullptr;
+        ASSERT_EQ(BlitContextCreate(&single.desc, &one.desc, &p, &s), 0);
+        ASSERT_EQ(run(s, single, one, false), 0);
+        EXPECT_EQ(dst.plane[1][static_cast<size_t>(by * dst.stride[1] + bx)], single.plane[1][0])
+            << bx << "," << by;
+        EXPECT_EQ(dst.plane[2][static_cast<size_t>(by * dst.stride[2] + bx)], single.plane[2][0])
+            << bx << "," << by;
+        BlitContextDestroy(s);
+      }
+    BlitContextDestroy(c);
+  }
+}
+
+}  // namespace
+}  // namespace camimg
