@@ -355,3 +355,36 @@ TEST(CamBlitGen, BilinearNeverReadsPastTheLastSample) {
 
 }  // namespace
 }  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// A 24-bit destination whose rows start 2 bytes past a word boundary gets
+// the same bytes as an aligned one (the routines store 24-bit pixels a
+// byte at a time).
+TEST(CamBlitGen, Unaligned24BitRowsGetTheAlignedBytes) {
+  Image src = make_image(5, 16, 12);
+  fill(src, Pattern::kSquare, 1);
+  for (int32_t mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    Image dst = make_image(1, 16, 12);
+    BlitParams p{};
+    p.mode = mode;
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+    ASSERT_EQ(run(c, dst, src, true), 0);
+    // The same plane two bytes further into a larger buffer.
+    std::vector<uint8_t> wide(dst.plane[0].size() + 4, 0);
+    uint8_t* dp[3] = {wide.data() + 2, nullptr, nullptr};
+    uint8_t* sp[3] = {src.ptr(0), nullptr, nullptr};
+    const size_t db[3] = {dst.plane[0].size(), 0, 0}, sb[3] = {src.bytes(0), 0, 0};
+    BlitContextSetRunArmexec(1);
+    ASSERT_EQ(BlitContextRun(c, dp, nullptr, dst.stride, sp, src.stride, db, sb), 0);
+    BlitContextSetRunArmexec(0);
+    EXPECT_EQ(0, std::memcmp(wide.data() + 2, dst.plane[0].data(), dst.plane[0].size()));
+    BlitContextDestroy(c);
+  }
+}
+
+}  // namespace
+}  // namespace camimg
