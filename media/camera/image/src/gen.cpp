@@ -1,0 +1,880 @@
+// The blit code generators: the routine frame shared by all six, the two
+// passes into a code buffer, the generator choice, and the routine bodies.
+//
+// Every routine keeps the source row pointers in r0-r2 and the destination
+// plane bases in r3-r5, brings each pixel to three 8-bit components in
+// r6-r8, converts them through the tables appended after the code and
+// stores them at row offset x stride + column offset x bytes per sample of
+// the (transposed, mirrored) destination. The generators differ in how they
+// walk the rectangle: the general one pixel by pixel with 16.16 positions
+// stepped from the frame; the block ones and the direct ones two by two,
+// sharing chroma inside a block as their plans say; the scaled YUV-to-RGB
+// block routine takes its source coordinates from the coordinate map; the
+// direct routines convert RGB to YUV by fixed shifts and adds.
+#include <algorithm>
+#include <cstring>
+
+#include "blitint.h"
+#include "camimg/blitcontext.h"
+#include "camimg/camblitgen.h"
+#include "camimg/emit.h"
+#include "media/codebuffer.h"
+
+namespace camimg {
+namespace {
+
+constexpr int32_t kFrame = 244;
+// Frame slots (bytes from sp after the prologue).
+constexpr int32_t kRow = 0, kCol = 4, kXPos = 8, kXStart = 12, kXStep = 16, kYPos = 20, kYStep = 24,
+                  kYFrac = 28, kSrcPlanes = 32, kSrcStrides = 56, kDstPlanes = 80,
+                  kDstStrides = 104, kRect = 128, kPixRow = 144, kPixCol = 148, kChroma = 152,
+                  kRowBelow = 68, kRgbSlots = 200;
+
+struct Gen {
+  const BlitContext* c;
+  BlitGenerator kind;
+  int32_t count = 0;
+  uint32_t* cursor = nullptr;
+  int32_t pass = 0;
+  int32_t srcPlanes = 1, dstPlanes = 1;
+  int32_t tableLabel = 0;  // word index of the appended block (pass 0's)
+  int32_t labels[8] = {};
+
+  int32_t* n() { return &count; }
+  uint32_t** w() { return &cursor; }
+  void dp(int32_t op, int32_t rd, int32_t rn, int32_t rm, int32_t type = kLsl, int32_t amt = 0,
+          int32_t cond = kAl, int32_t s = 0) {
+    if (amt == 0) type = kLsl;  // LSR/ASR #0 would encode a shift by 32
+    EmitDpShiftImm(op, cond, s, rd, rn, rm, type, amt, n(), w());
+  }
+  void imm(int32_t op, int32_t rd, int32_t rn, int32_t v, int32_t half = 0, int32_t cond = kAl) {
+    EmitDpImm(op, cond, 0, rd, rn, v, half, n(), w());
+  }
+  void ldr(int32_t rd, int32_t rn, int32_t off, int32_t flags = kWord) {
+    EmitLdrStrImm(kLdr, kAl, flags, rd, rn, off, n(), w());
+  }
+  void str(int32_t rd, int32_t rn, int32_t off, int32_t flags = kWord) {
+    EmitLdrStrImm(kStr, kAl, flags, rd, rn, off, n(), w());
+  }
+  void ldrr(int32_t rd, int32_t rn, int32_t rm, int32_t flags = kWord, int32_t type = kLsl,
+            int32_t amt = 0) {
+    EmitLdrStrReg(kLdr, kAl, flags, rd, rn, rm, type, amt, n(), w());
+  }
+  void strr(int32_t rd, int32_t rn, int32_t rm, int32_t flags = kWord) {
+    EmitLdrStrReg(kStr, kAl, flags, rd, rn, rm, kLsl, 0, n(), w());
+  }
+  void branch(int32_t cond, int32_t target) {
+    EmitBranch(kB, cond, (target - count - 2) * 4, n(), w());
+  }
+};
+
+// The general flavour walks pixels; the others 2 x 2 blocks.
+bool blocks(BlitGenerator k) { return k != kGenGeneral; }
+bool scaled(BlitGenerator k) {
+  return k == kGenBlockScaled || k == kGenScaledToRgb || k == kGenScaledToYuv;
+}
+bool direct(BlitGenerator k) {
+  return k == kGenDirect || k == kGenScaledToRgb || k == kGenScaledToYuv;
+}
+bool uses_map(const BlitContext* c, BlitGenerator k) {
+  return k == kGenBlockScaled && c->conversion == kYuvToRgb && c->filtered;
+}
+
+int32_t plane_count(const BlitPlaneSet& s) { return s.kind == 256 || s.kind == 640 ? 1 : 3; }
+
+// r10 = the table block's address (two PC-relative ADDs).
+void table_base(Gen& g, int32_t rd, int32_t wordOffset) {
+  const int32_t dist = g.tableLabel + wordOffset - g.count - 2;
+  g.imm(kAdd, rd, kPc, dist & 0xFF, 1);
+  g.imm(kAdd, rd, rd, (dist >> 8) & 0xFF, 5);
+}
+
+void source_rows(Gen& g) {
+  // r9 = source row (clamped from below); rows by the planes' subsampling,
+  // clamped to the clip rectangle's last row.
+  const BlitContext* c = g.c;
+  for (int p = 0; p < g.srcPlanes; ++p) {
+    g.ldr(p, kSp, kSrcPlanes + 4 * p);
+    if (p < 2) {
+      const uint32_t vs = static_cast<uint32_t>(c->srcSet.vsub[p]);
+      EmitDivConst(10, 9, vs, 11, g.n(), g.w());
+      EmitLoadConst(11, static_cast<uint32_t>(DivConstValue(c->srcClip[3] - 1, vs)), g.n(), g.w());
+      g.dp(kCmp, 0, 10, 11);
+      g.dp(kMov, 10, 0, 11, kLsl, 0, kGe);
+    }
+    g.ldr(11, kSp, kSrcStrides + 4 * p);
+    if (c->interpolate[p] && g.kind == kGenGeneral) {
+      // Distance to the row below: none on the clip rectangle's last row
+      // (the flags are still those of the clamp's comparison).
+      g.imm(kMov, 12, 0, 0, 0, kGe);
+      g.dp(kMov, 12, 0, 11, kLsl, 0, kLt);
+      g.str(12, kSp, kRowBelow + 4 * p);
+    }
+    EmitMul(kMla, kAl, 0, p, 10, 11, p, g.n(), g.w());
+  }
+}
+
+// r11 = r9 + 1, or r9's column again on the clip rectangle's last column:
+// a neighbour outside the clip may lie outside the plane.
+void right_neighbour(Gen& g) {
+  g.imm(kAdd, 11, 9, 1);
+  EmitLoadConst(12, static_cast<uint32_t>(g.c->srcClip[2] - 1), g.n(), g.w());
+  g.dp(kCmp, 0, 11, 12);
+  g.dp(kMov, 11, 0, 12, kLsl, 0, kGt);
+}
+
+// Luma (plane 0) interpolated at column r9 with x fraction lr: between the
+// row and the row below only (edge) or between four neighbours. r6 the
+// result; r7, r8, r10-r12 scratch.
+void fetch_luma_interpolated(Gen& g, bool bilinear) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  const bool toggle = s.kind >= 528 && s.kind <= 531;
+  const uint32_t bps = static_cast<uint32_t>(s.bps[0]);
+  const auto index = [&](int32_t rd, int32_t plus) {  // rd = ((x + plus) ^ toggle) x bps
+    int32_t from = 9;
+    if (plus) g.imm(kAdd, rd, 9, plus), from = rd;
+    if (toggle) g.imm(kEor, rd, from, 1), from = rd;
+    EmitMulConst(rd, from, bps, 12, g.n(), g.w());
+  };
+  index(10, 0);
+  g.ldrr(6, 0, 10, kByte);
+  if (bilinear) {
+    right_neighbour(g);  // r11 = the column right of r9, inside the clip
+    if (toggle) g.imm(kEor, 11, 11, 1);
+    EmitMulConst(11, 11, bps, 12, g.n(), g.w());
+    g.ldrr(7, 0, 11, kByte);
+    g.dp(kSub, 7, 7, 6);
+    EmitMul(kMul, kAl, 0, 12, 7, kLr, 0, g.n(), g.w());
+    g.dp(kAdd, 6, 6, 12, kAsr, 16);
+  }
+  g.ldr(12, kSp, kRowBelow);
+  g.dp(kAdd, 12, 0, 12);
+  g.ldrr(7, 12, 10, kByte);
+  if (bilinear) {
+    g.ldrr(8, 12, 11, kByte);
+    g.dp(kSub, 8, 8, 7);
+    EmitMul(kMul, kAl, 0, 11, 8, kLr, 0, g.n(), g.w());
+    g.dp(kAdd, 7, 7, 11, kAsr, 16);
+  }
+  g.dp(kSub, 7, 7, 6);
+  g.ldr(12, kSp, kYFrac);
+  EmitMul(kMul, kAl, 0, 11, 7, 12, 0, g.n(), g.w());
+  g.dp(kAdd, 6, 6, 11, kAsr, 16);
+}
+
+void fetch_chroma(Gen& g);
+
+// rd = channel ch of the pixel at [base, idx], in 8 bits: 16- and 32-bit
+// pixels as a whole, the byte-aligned channels of 24-bit ones as a byte
+// (r9 scratch).
+void load_channel(Gen& g, int32_t rd, int32_t base, int32_t idx, int ch) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  if (s.bitsPerPixel == 24) {
+    g.dp(kAdd, 9, base, idx);
+    g.ldr(rd, 9, s.maskLow[ch] / 8, kByte);
+    return;
+  }
+  g.ldrr(rd, base, idx, s.bitsPerPixel == 16 ? kHalf : kWord);
+  const int32_t bits = std::min(s.maskBits[ch], 8);
+  g.dp(kMov, rd, 0, rd, kLsr, s.maskLow[ch]);
+  EmitAndConst(rd, rd, (1u << bits) - 1, g.n(), g.w());
+  if (bits < 8) g.dp(kMov, rd, 0, rd, kLsl, 8 - bits);
+}
+
+// The three channels of an RGB source interpolated at column r9 (x fraction
+// lr), each through frame slots 200-208.
+void fetch_rgb_interpolated(Gen& g, bool bilinear) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  EmitMulConst(10, 9, static_cast<uint32_t>(s.bps[0]), 11, g.n(), g.w());
+  if (bilinear) {
+    right_neighbour(g);
+    EmitMulConst(11, 11, static_cast<uint32_t>(s.bps[0]), 12, g.n(), g.w());
+  }
+  g.ldr(12, kSp, kRowBelow);
+  g.dp(kAdd, 12, 0, 12);
+  for (int ch = 0; ch < 3; ++ch) {
+    load_channel(g, 6, 0, 10, ch);
+    if (bilinear) {
+      load_channel(g, 7, 0, 11, ch);
+      g.dp(kSub, 7, 7, 6);
+      EmitMul(kMul, kAl, 0, 8, 7, kLr, 0, g.n(), g.w());
+      g.dp(kAdd, 6, 6, 8, kAsr, 16);
+    }
+    load_channel(g, 7, 12, 10, ch);
+    if (bilinear) {
+      load_channel(g, 8, 12, 11, ch);
+      g.dp(kSub, 8, 8, 7);
+      EmitMul(kMul, kAl, 0, 9, 8, kLr, 0, g.n(), g.w());
+      g.dp(kAdd, 7, 7, 9, kAsr, 16);
+    }
+    g.dp(kSub, 7, 7, 6);
+    g.ldr(8, kSp, kYFrac);
+    EmitMul(kMul, kAl, 0, 9, 7, 8, 0, g.n(), g.w());
+    g.dp(kAdd, 6, 6, 9, kAsr, 16);
+    g.str(6, kSp, kRgbSlots + 4 * ch);
+  }
+  for (int ch = 0; ch < 3; ++ch) g.ldr(6 + ch, kSp, kRgbSlots + 4 * ch);
+}
+
+// An interpolated source pixel at column r9: luma planes or RGB channels.
+void fetch_interpolated(Gen& g, bool bilinear) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  if (s.kind == 256 && s.bitsPerPixel != 8) return fetch_rgb_interpolated(g, bilinear);
+  fetch_luma_interpolated(g, bilinear);
+  fetch_chroma(g);
+}
+
+// The chroma (nearest) of the pixel at column r9 after an interpolated luma.
+void fetch_chroma(Gen& g) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  if (s.kind == 640 || s.kind == 256) {
+    g.imm(kMov, 7, 0, 128);
+    g.imm(kMov, 8, 0, 128);
+    return;
+  }
+  EmitDivConst(10, 9, static_cast<uint32_t>(s.hsub[1]), 11, g.n(), g.w());
+  if (s.bps[1] != 1) EmitMulConst(10, 10, static_cast<uint32_t>(s.bps[1]), 11, g.n(), g.w());
+  g.ldrr(7, 1, 10, kByte);
+  g.ldrr(8, 2, 10, kByte);
+}
+
+// r9 = source column; leaves r6-r8 the pixel's components. withChroma 0:
+// the chroma bytes come from slot.
+void fetch(Gen& g, bool withChroma, int32_t chromaSlot) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& s = c->srcSet;
+  if (s.kind == 256) {
+    const int32_t bytes = s.bps[0];
+    EmitMulConst(10, 9, static_cast<uint32_t>(bytes), 11, g.n(), g.w());
+    if (s.bitsPerPixel == 8) {
+      g.ldrr(6, 0, 10, kByte);
+      g.imm(kMov, 7, 0, 128);
+      g.imm(kMov, 8, 0, 128);
+      return;
+    }
+    if (s.bitsPerPixel == 16)
+      g.ldrr(11, 0, 10, kHalf);
+    else if (s.bitsPerPixel == 32)
+      g.ldrr(11, 0, 10);
+    else {
+      g.dp(kAdd, 10, 0, 10);
+      g.ldr(11, 10, 0, kByte);
+      g.ldr(12, 10, 1, kByte);
+      g.dp(kOrr, 11, 11, 12, kLsl, 8);
+      g.ldr(12, 10, 2, kByte);
+      g.dp(kOrr, 11, 11, 12, kLsl, 16);
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+      const int32_t bits = std::min(s.maskBits[ch], 8), low = s.maskLow[ch];
+      g.dp(kMov, 6 + ch, 0, 11, kLsr, low);
+      EmitAndConst(6 + ch, 6 + ch, (1u << bits) - 1, g.n(), g.w());
+      if (bits < 8) g.dp(kMov, 6 + ch, 0, 6 + ch, kLsl, 8 - bits);
+    }
+    return;
+  }
+  const bool toggle = s.kind >= 528 && s.kind <= 531;
+  int32_t idx = 9;
+  if (toggle) g.imm(kEor, 10, 9, 1), idx = 10;
+  if (s.bps[0] != 1)
+    EmitMulConst(10, idx, static_cast<uint32_t>(s.bps[0]), 11, g.n(), g.w()), idx = 10;
+  g.ldrr(6, 0, idx, kByte);
+  if (s.kind == 640) {
+    g.imm(kMov, 7, 0, 128);
+    g.imm(kMov, 8, 0, 128);
+    return;
+  }
+  if (!withChroma) {
+    g.ldr(7, kSp, chromaSlot);
+    g.ldr(8, kSp, chromaSlot + 4);
+    return;
+  }
+  EmitDivConst(10, 9, static_cast<uint32_t>(s.hsub[1]), 11, g.n(), g.w());
+  if (s.bps[1] != 1) EmitMulConst(10, 10, static_cast<uint32_t>(s.bps[1]), 11, g.n(), g.w());
+  g.ldrr(7, 1, 10, kByte);
+  g.ldrr(8, 2, 10, kByte);
+  if (chromaSlot) {
+    g.str(7, kSp, chromaSlot);
+    g.str(8, kSp, chromaSlot + 4);
+  }
+}
+
+// Adds coefficient x reg by shifts (a negative coefficient subtracts).
+void shift_add(Gen& g, int32_t acc, int32_t reg, int32_t coef) {
+  const int32_t op = coef < 0 ? kSub : kAdd;
+  for (int b = 0; b < 8; ++b)
+    if ((coef < 0 ? -coef : coef) >> b & 1) g.dp(op, acc, acc, reg, kLsl, b);
+}
+
+void convert(Gen& g) {
+  const BlitContext* c = g.c;
+  switch (c->conversion) {
+    case kYuvToRgb: {
+      table_base(g, 9, 0);
+      EmitAddConst(10, 9, static_cast<uint32_t>(c->yIndex * 4), g.n(), g.w());
+      g.ldrr(6, 10, 6, kWord, kLsl, 2);
+      EmitAddConst(10, 9, static_cast<uint32_t>(c->uIndex * 4), g.n(), g.w());
+      g.ldrr(7, 10, 7, kWord, kLsl, 2);
+      EmitAddConst(10, 9, static_cast<uint32_t>(c->vIndex * 4), g.n(), g.w());
+      g.ldrr(8, 10, 8, kWord, kLsl, 2);
+      g.dp(kAdd, 11, 7, 6);            // blue
+      g.dp(kAdd, 12, 6, 7, kLsl, 16);  // green
+      g.dp(kAdd, 12, 12, 8, kLsl, 16);
+      g.dp(kAdd, 10, 8, 6);  // red
+      const bool rgb16 = c->dst.bitsOrMatrix == 16;
+      const auto sh = [&](int ch) { return rgb16 ? 28 - c->dstSet.maskBits[ch] : 20; };
+      g.ldrr(6, 9, 10, kByte, kLsr, sh(0));
+      g.ldrr(7, 9, 12, kByte, kLsr, sh(1));
+      g.ldrr(8, 9, 11, kByte, kLsr, sh(2));
+      return;
+    }
+    case kRgbToYuv: {
+      if (direct(g.kind)) {
+        int32_t k[3][4];
+        DirectCoefficients(c->dst.bitsOrMatrix, k);
+        static const int32_t shifts[3] = {0, 5, 5};
+        for (int o = 0; o < 3; ++o) {
+          const int32_t acc = 9 + o;
+          EmitLoadConst(acc, static_cast<uint32_t>(k[o][3]), g.n(), g.w());
+          for (int ch = 0; ch < 3; ++ch) shift_add(g, acc, 6 + ch, k[o][ch]);
+          g.dp(kMov, acc, 0, acc, kLsr, o == 0 ? DirectLumaShift(c->dst.bitsOrMatrix) : shifts[o]);
+        }
+        g.dp(kMov, 6, 0, 9);
+        g.dp(kMov, 7, 0, 10);
+        g.dp(kMov, 8, 0, 11);
+        return;
+      }
+      table_base(g, 9, 0);
+      g.dp(kAdd, 6, 9, 6, kLsl, 2);
+      g.dp(kAdd, 7, 9, 7, kLsl, 2);
+      g.imm(kAdd, 7, 7, 1, 5);  // + 1024
+      g.dp(kAdd, 8, 9, 8, kLsl, 2);
+      g.imm(kAdd, 8, 8, 2, 5);  // + 2048
+      g.ldr(11, 6, 0), g.ldr(14, 7, 0), g.dp(kAdd, 11, 11, 14), g.ldr(14, 8, 0),
+          g.dp(kAdd, 11, 11, 14);
+      g.ldr(12, 6, 3072), g.ldr(14, 7, 3072), g.dp(kAdd, 12, 12, 14), g.ldr(14, 8, 3072),
+          g.dp(kAdd, 12, 12, 14);
+      g.imm(kAdd, 6, 6, 1, 6), g.imm(kAdd, 7, 7, 1, 6), g.imm(kAdd, 8, 8, 1, 6);  // + 4096
+      g.ldr(10, 6, 1024), g.ldr(14, 7, 1024), g.dp(kAdd, 10, 10, 14), g.ldr(14, 8, 1024),
+          g.dp(kAdd, 10, 10, 14);
+      g.dp(kMov, 6, 0, 11, kAsr, 16);
+      g.dp(kMov, 7, 0, 12, kAsr, 16);
+      g.dp(kMov, 8, 0, 10, kAsr, 16);
+      return;
+    }
+    case kYuvToYuv:
+      table_base(g, 9, 0);
+      g.ldrr(6, 9, 6, kByte);
+      g.imm(kAdd, 9, 9, 1, 4);  // + 256
+      g.ldrr(7, 9, 7, kByte);
+      g.ldrr(8, 9, 8, kByte);
+      return;
+    default: return;
+  }
+}
+
+// r12 = row offset x stride + column offset x |bytes per sample| of plane p
+// for the pixel at (slot rowSlot, slot colSlot).
+void plane_offset(Gen& g, int32_t p, int32_t rowSlot, int32_t colSlot) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& d = c->dstSet;
+  const bool toggle = d.kind >= 528 && d.kind <= 531 && p == 0;
+  g.ldr(9, kSp, rowSlot);
+  g.ldr(10, kSp, kRect + 4);
+  if (p) {
+    EmitDivConst(9, 9, static_cast<uint32_t>(d.vsub[p]), 11, g.n(), g.w());
+    EmitDivConst(10, 10, static_cast<uint32_t>(d.vsub[p]), 11, g.n(), g.w());
+  }
+  g.dp(kSub, 9, 9, 10);
+  g.ldr(10, kSp, colSlot);
+  g.ldr(11, kSp, kRect);
+  if (p) {
+    EmitDivConst(10, 10, static_cast<uint32_t>(d.hsub[p]), 12, g.n(), g.w());
+    EmitDivConst(11, 11, static_cast<uint32_t>(d.hsub[p]), 12, g.n(), g.w());
+  }
+  g.dp(kSub, 10, 10, 11);
+  int32_t row = 9, col = 10;
+  if (c->swap) std::swap(row, col);
+  if (toggle) g.imm(kEor, col, col, 1);
+  g.ldr(11, kSp, kDstStrides + 4 * p);
+  EmitMul(kMul, kAl, 0, 12, row, 11, 0, g.n(), g.w());
+  const int32_t bps = d.bps[p] < 0 ? -d.bps[p] : d.bps[p];
+  EmitMulConst(11, col, static_cast<uint32_t>(bps), 14, g.n(), g.w());
+  g.dp(d.bps[p] < 0 ? kSub : kAdd, 12, 12, 11);
+}
+
+void store(Gen& g, int32_t rowSlot, int32_t colSlot, bool withChroma) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& d = c->dstSet;
+  plane_offset(g, 0, rowSlot, colSlot);
+  if (d.kind == 256) {
+    for (int ch = 0; ch < 3; ++ch) {
+      const int32_t bits = std::min(d.maskBits[ch], 8), low = d.maskLow[ch];
+      int32_t src = 6 + ch;
+      if (c->clip8 && bits < 8) g.dp(kMov, 10, 0, src, kLsr, 8 - bits), src = 10;
+      if (ch == 0)
+        g.dp(kMov, 9, 0, src, kLsl, low);
+      else
+        g.dp(kOrr, 9, 9, src, kLsl, low);
+    }
+    const int32_t bpp = d.bitsPerPixel;
+    if (bpp == 16)
+      g.strr(9, 3, 12, kHalf);
+    else if (bpp == 32)
+      g.strr(9, 3, 12);
+    else if (bpp == 8)
+      g.strr(9, 3, 12, kByte);
+    else if (bpp == 24) {
+      g.dp(kAdd, 12, 3, 12);
+      g.str(9, 12, 0, kByte);
+      g.dp(kMov, 9, 0, 9, kLsr, 8);
+      g.str(9, 12, 1, kByte);
+      g.dp(kMov, 9, 0, 9, kLsr, 8);
+      g.str(9, 12, 2, kByte);
+    }
+    return;
+  }
+  g.strr(6, 3, 12, kByte);
+  if (g.dstPlanes == 1 || !withChroma) return;
+  plane_offset(g, 1, rowSlot, colSlot);
+  g.strr(7, 4, 12, kByte);
+  g.strr(8, 5, 12, kByte);
+}
+
+void general_body(Gen& g) {
+  const BlitContext* c = g.c;
+  // x and y start positions one step before the first column and row.
+  const int32_t interp = c->interpolate[0];
+  g.ldr(9, kSp, kRect);
+  EmitStepSetup(g.c->stepX, kXStep, kXStart, c->dstOriginX, c->srcOriginX, 9, interp, g.n(), g.w());
+  g.ldr(9, kSp, kRect + 4);
+  EmitStepSetup(g.c->stepY, kYStep, kYPos, c->dstOriginY, c->srcOriginY, 9, interp, g.n(), g.w());
+  g.ldr(9, kSp, kRect + 4);
+  g.str(9, kSp, kRow);
+  const int32_t rowLoop = g.count;
+  EmitAdvanceSplit(9, kLr, kYStep, kYPos, c->srcClip[1], 1, 0, g.n(), g.w());
+  source_rows(g);
+  g.str(kLr, kSp, kYFrac);
+  g.ldr(10, kSp, kRect);
+  g.str(10, kSp, kCol);
+  g.ldr(10, kSp, kXStart);
+  g.str(10, kSp, kXPos);
+  const auto column_step = [&](int32_t target) {  // col += 1; leave at the right edge
+    g.ldr(10, kSp, kCol);
+    g.imm(kAdd, 10, 10, 1);
+    g.str(10, kSp, kCol);
+    g.ldr(11, kSp, kRect + 8);
+    g.dp(kCmp, 0, 10, 11);
+    g.branch(kGe, g.labels[0]);
+    if (target < 0) return;
+    EmitLoadConst(11, static_cast<uint32_t>(target), g.n(), g.w());
+    g.dp(kCmp, 0, 10, 11);
+  };
+  if (interp) {
+    // Left of the span every column shows the clip's left edge sample.
+    g.ldr(9, kSp, kRect);
+    EmitLoadConst(10, static_cast<uint32_t>(c->span[0]), g.n(), g.w());
+    EmitDpShiftImm(kSub, kAl, 1, 10, 10, 9, kLsl, 0, g.n(), g.w());
+    const int32_t skip = g.count;
+    g.branch(kLe, g.labels[1]);
+    (void)skip;
+    g.ldr(11, kSp, kXStep);
+    g.ldr(12, kSp, kXPos);
+    EmitMul(kMla, kAl, 0, 12, 10, 11, 12, g.n(), g.w());
+    g.str(12, kSp, kXPos);
+    EmitLoadConst(9, static_cast<uint32_t>(c->srcClip[0]), g.n(), g.w());
+    fetch_interpolated(g, false);
+    convert(g);
+    const int32_t leftLoop = g.count;
+    store(g, kRow, kCol, true);
+    column_step(c->span[0]);
+    g.branch(kLt, leftLoop);
+    g.labels[1] = g.count;
+  }
+  const int32_t colLoop = g.count;
+  g.ldr(10, kSp, kXPos);
+  g.ldr(11, kSp, kXStep);
+  g.dp(kAdd, 10, 10, 11);
+  g.str(10, kSp, kXPos);
+  g.dp(kMov, 9, 0, 10, kAsr, 16);
+  if (interp) {
+    g.dp(kSub, kLr, 10, 9, kLsl, 16);
+    fetch_interpolated(g, true);
+  } else {
+    fetch(g, true, 0);
+  }
+  convert(g);
+  store(g, kRow, kCol, true);
+  g.ldr(10, kSp, kCol);
+  g.imm(kAdd, 10, 10, 1);
+  g.str(10, kSp, kCol);
+  g.ldr(11, kSp, kRect + 8);
+  g.dp(kCmp, 0, 10, 11);
+  g.branch(kGe, g.labels[0]);
+  EmitLoadConst(11, static_cast<uint32_t>(c->span[2] - 1), g.n(), g.w());
+  g.dp(kCmp, 0, 10, 11);
+  g.branch(kLt, colLoop);
+  if (interp) {
+    // From the span's end every column shows the clip's right edge sample.
+    EmitLoadConst(9, static_cast<uint32_t>(c->srcClip[2] - 1), g.n(), g.w());
+    fetch_interpolated(g, false);
+    convert(g);
+    const int32_t rightLoop = g.count;
+    store(g, kRow, kCol, true);
+    column_step(-1);
+    g.branch(kAl, rightLoop);
+  }
+  g.labels[0] = g.count;  // row end
+  g.ldr(10, kSp, kRow);
+  g.imm(kAdd, 10, 10, 1);
+  g.str(10, kSp, kRow);
+  g.ldr(11, kSp, kRect + 12);
+  g.dp(kCmp, 0, 10, 11);
+  g.branch(kLt, rowLoop);
+}
+
+// r9 = source coordinate of the pixel at frame slot `slot` along one axis.
+void source_coord(Gen& g, bool vertical, int32_t slot) {
+  const BlitContext* c = g.c;
+  const int32_t dOrigin = vertical ? c->dstOriginY : c->dstOriginX;
+  const int32_t sOrigin = vertical ? c->srcOriginY : c->srcOriginX;
+  if (uses_map(c, g.kind)) {
+    // The context's origins are already in the routine's frame; its
+    // rectangle is in the destination's.
+    const int32_t* r = c->dstRect;
+    const int32_t w = c->swap ? r[3] - r[1] : r[2] - r[0];
+    const int32_t left = c->swap ? r[1] : r[0], top = c->swap ? r[0] : r[1];
+    const int32_t base = c->workOffset / 4;
+    const int32_t off =
+        vertical ? base + w + c->dstOriginX + c->dstOriginY - top : base + c->dstOriginX - left;
+    EmitTableLoad(9, slot, off, g.tableLabel, g.n(), g.w());
+    g.dp(kMov, 9, 0, 9, kLsl, 16);
+    g.dp(kMov, 9, 0, 9, kLsr, 16);
+    return;
+  }
+  g.ldr(9, kSp, slot);
+  if (!scaled(g.kind)) {
+    const int32_t d = sOrigin - dOrigin;
+    if (d >= 0)
+      EmitAddConst(9, 9, static_cast<uint32_t>(d), g.n(), g.w());
+    else
+      EmitSubConst(9, 9, static_cast<uint32_t>(-d), g.n(), g.w());
+    return;
+  }
+  EmitSubConst(9, 9, static_cast<uint32_t>(dOrigin), g.n(), g.w());
+  EmitLoadConst(10, vertical ? c->stepY : c->stepX, g.n(), g.w());
+  EmitMul(kMul, kAl, 0, 11, 9, 10, 0, g.n(), g.w());
+  EmitAddConst(11, 11, static_cast<uint32_t>(sOrigin) << 16, g.n(), g.w());
+  g.dp(kMov, 9, 0, 11, kAsr, 16);
+  EmitLoadConst(12, static_cast<uint32_t>(vertical ? c->srcClip[1] : c->srcClip[0]), g.n(), g.w());
+  g.dp(kCmp, 0, 12, 9);
+  g.dp(kMov, 9, 0, 12, kLsl, 0, kGt);
+}
+
+// Word 18 = 4: before each row pair the source rows it reads are preloaded,
+// a cache line at a time (the second row too where a plane has it).
+void prefetch_rows(Gen& g) {
+  const BlitContext* c = g.c;
+  g.ldr(9, kSp, kRow);
+  source_coord(g, true, kRow);
+  source_rows(g);
+  const int32_t width = c->swap ? c->dstRect[3] - c->dstRect[1] : c->dstRect[2] - c->dstRect[0];
+  for (int p = 0; p < g.srcPlanes; ++p) {
+    const int32_t bps = c->srcSet.bps[p] < 0 ? -c->srcSet.bps[p] : c->srcSet.bps[p];
+    const int32_t bytes = (c->srcOriginX + width) / c->srcSet.hsub[p] * bps;
+    for (int row = 0; row < (c->srcSet.vsub[p] == 1 ? 2 : 1); ++row) {
+      g.dp(kMov, 9, 0, p);
+      if (row) {
+        g.ldr(10, kSp, kSrcStrides + 4 * p);
+        g.dp(kAdd, 9, 9, 10);
+      }
+      EmitAddConst(10, 9, static_cast<uint32_t>(bytes), g.n(), g.w());
+      const int32_t loop = g.count;
+      EmitLdrStrImm(kPld, kAl, 0, 0, 9, 32, g.n(), g.w());
+      g.imm(kAdd, 9, 9, 64);
+      g.dp(kCmp, 0, 9, 10);
+      EmitLdrStrImm(kPld, kAl, 0, 0, 9, 0, g.n(), g.w());
+      g.branch(kCc, loop);
+    }
+  }
+}
+
+void block_body(Gen& g) {
+  const BlitContext* c = g.c;
+  BlockPlan plan;
+  BlitBlockPlan(c, g.kind, &plan);
+  g.ldr(9, kSp, kRect + 4);
+  g.str(9, kSp, kRow);
+  const int32_t rowLoop = g.count;
+  if (g.kind == kGenBlock && c->params.unused18 == 4) prefetch_rows(g);
+  g.ldr(9, kSp, kRect);
+  g.str(9, kSp, kCol);
+  const int32_t colLoop = g.count;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t p = plan.order[i], dx = p & 1, dy = p >> 1;
+    g.ldr(9, kSp, kRow);
+    g.imm(kAdd, 9, 9, dy);
+    g.str(9, kSp, kPixRow);
+    g.ldr(9, kSp, kCol);
+    g.imm(kAdd, 9, 9, dx);
+    g.str(9, kSp, kPixCol);
+    source_coord(g, true, kPixRow);
+    source_rows(g);
+    source_coord(g, false, kPixCol);
+    const int32_t from = plan.chromaFrom[p];
+    fetch(g, from == p, kChroma + 8 * from);
+    convert(g);
+    store(g, kPixRow, kPixCol, plan.storeChroma[p] != 0);
+  }
+  g.ldr(10, kSp, kCol);
+  g.imm(kAdd, 10, 10, 2);
+  g.str(10, kSp, kCol);
+  g.ldr(11, kSp, kRect + 8);
+  g.dp(kCmp, 0, 10, 11);
+  g.branch(kLt, colLoop);
+  g.ldr(10, kSp, kRow);
+  g.imm(kAdd, 10, 10, 2);
+  g.str(10, kSp, kRow);
+  g.ldr(11, kSp, kRect + 12);
+  g.dp(kCmp, 0, 10, 11);
+  g.branch(kLt, rowLoop);
+}
+
+void emit_routine(Gen& g, int32_t extra = 0) {
+  g.count = 0;
+  EmitBlitPrologue(g.n(), g.w());
+  for (int32_t i = 0; i < extra; ++i) g.dp(kMov, 0, 0, 0);
+  EmitArgCopy(g.dstPlanes, g.srcPlanes, g.n(), g.w());
+  for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, kDstPlanes + 4 * p);
+  if (blocks(g.kind))
+    block_body(g);
+  else
+    general_body(g);
+  EmitBlitEpilogue(g.n(), g.w());
+  const int32_t bytes = g.c->blockSize + g.c->workSize;
+  if (g.pass == 0) g.tableLabel = g.count;
+  if (bytes > 0) EmitData(g.c->block, static_cast<size_t>(bytes), g.n(), g.w());
+}
+
+int32_t generate(BlitContext* c, int32_t skew) {
+  Gen g;
+  g.c = c;
+  g.kind = c->generator;
+  g.srcPlanes = plane_count(c->srcSet);
+  g.dstPlanes = plane_count(c->dstSet);
+  g.pass = 0;
+  emit_routine(g);
+  const int32_t words = g.count;
+  const int32_t capacity = words;
+  c->code = SysCodeBufferAlloc(static_cast<size_t>(capacity) * 4);
+  if (!c->code) return -1;
+  auto* base =
+      static_cast<uint32_t*>(SysCodeBufferWritable(c->code, static_cast<size_t>(capacity) * 4));
+  if (!base) {
+    SysCodeBufferFree(c->code);
+    c->code = nullptr;
+    return -2;
+  }
+  // Pass 1 runs the same emission; it is sized first again so that a pass
+  // that would write more than pass 0 counted fails instead of overrunning.
+  g.pass = 1;
+  g.cursor = nullptr;
+  emit_routine(g, skew);
+  if (g.count != words) {
+    SysCodeBufferFree(c->code);
+    c->code = nullptr;
+    return -4;
+  }
+  g.cursor = base;
+  emit_routine(g, skew);
+  SysCodeBufferSeal(c->code, static_cast<size_t>(capacity) * 4);
+  c->routine = base;
+  c->routineWords = g.count;
+  return 0;
+}
+
+}  // namespace
+
+void EmitBlitPrologue(int32_t* count, uint32_t** cursor) {
+  EmitLdmStm(kStm, kAl, kFd | 16, kSp, 0x4FF8, count, cursor);
+  EmitDpImm(kSub, kAl, 0, kSp, kSp, kFrame, 0, count, cursor);
+}
+
+void EmitBlitEpilogue(int32_t* count, uint32_t** cursor) {
+  EmitDpImm(kAdd, kAl, 0, kSp, kSp, kFrame, 0, count, cursor);
+  EmitLdmStm(kLdm, kAl, kFd | 16, kSp, 0x8FF8, count, cursor);
+}
+
+void EmitArgCopy(int32_t dstPlanes, int32_t srcPlanes, int32_t* count, uint32_t** cursor) {
+  EmitLdmStm(kLdm, kAl, 1, 0, 0x00F0, count, cursor);  // r4-r7 = rectangle
+  EmitDpImm(kAdd, kAl, 0, 12, kSp, kRect, 0, count, cursor);
+  EmitLdmStm(kStm, kAl, 1, 12, 0x00F0, count, cursor);
+  const auto copy3 = [&](int32_t from, int32_t list, int32_t slot, int32_t planes, int32_t first) {
+    if (planes == 3) {
+      EmitLdmStm(kLdm, kAl, 1, from, static_cast<uint32_t>(list), count, cursor);
+      EmitDpImm(kAdd, kAl, 0, 12, kSp, slot, 0, count, cursor);
+      EmitLdmStm(kStm, kAl, 1, 12, static_cast<uint32_t>(list), count, cursor);
+    } else {
+      EmitLdrStrImm(kLdr, kAl, kWord, first, from, 0, count, cursor);
+      EmitLdrStrImm(kStr, kAl, kWord, first, kSp, slot, count, cursor);
+    }
+  };
+  copy3(1, 0x0070, kDstStrides, dstPlanes, 4);
+  copy3(3, 0x0070, kDstPlanes, dstPlanes, 4);
+  copy3(2, 0x0380, kSrcStrides, srcPlanes, 7);
+  EmitLdrStrImm(kLdr, kAl, kWord, 12, kSp, kFrame + 40, count, cursor);
+  copy3(12, 0x0380, kSrcPlanes, srcPlanes, 7);
+}
+
+void EmitStepSetup(uint32_t step, int32_t stepSlot, int32_t startSlot, int32_t dstOrigin,
+                   int32_t srcOrigin, int32_t posReg, int32_t interpolate, int32_t* count,
+                   uint32_t** cursor) {
+  EmitLoadConst(10, step, count, cursor);
+  EmitSubConst(posReg, posReg, static_cast<uint32_t>(dstOrigin), count, cursor);
+  EmitMul(kMul, kAl, 0, 11, posReg, 10, 0, count, cursor);
+  const uint32_t back = interpolate ? step / 2 + 0x8000 : step;
+  EmitAddConst(11, 11, (static_cast<uint32_t>(srcOrigin) << 16) - back, count, cursor);
+  EmitLdrStrImm(kStr, kAl, kWord, 10, kSp, stepSlot, count, cursor);
+  EmitLdrStrImm(kStr, kAl, kWord, 11, kSp, startSlot, count, cursor);
+}
+
+void EmitAdvanceSplit(int32_t intReg, int32_t fracReg, int32_t stepSlot, int32_t posSlot,
+                      int32_t limit, int32_t storeBack, int32_t shift, int32_t* count,
+                      uint32_t** cursor) {
+  EmitLdrStrImm(kLdr, kAl, kWord, 10, kSp, stepSlot, count, cursor);
+  EmitLdrStrImm(kLdr, kAl, kWord, 11, kSp, posSlot, count, cursor);
+  EmitLoadConst(12, static_cast<uint32_t>(limit), count, cursor);
+  EmitDpShiftImm(kAdd, kAl, 0, 11, 11, 10, kLsl, shift, count, cursor);
+  if (storeBack) EmitLdrStrImm(kStr, kAl, kWord, 11, kSp, posSlot, count, cursor);
+  EmitDpShiftImm(kMov, kAl, 0, intReg, 0, 11, kAsr, 16, count, cursor);
+  EmitDpShiftImm(kCmp, kAl, 0, 0, 12, intReg, kLsl, 0, count, cursor);
+  EmitDpShiftImm(kSub, kLe, 0, fracReg, 11, intReg, kLsl, 16, count, cursor);
+  EmitDpShiftImm(kMov, kGt, 0, intReg, 0, 12, kLsl, 0, count, cursor);
+  EmitDpImm(kMov, kGt, 0, fracReg, 0, 0, 0, count, cursor);
+}
+
+void EmitTableLoad(int32_t rd, int32_t indexSlot, int32_t wordOffset, int32_t tableLabel,
+                   int32_t* count, uint32_t** cursor) {
+  const int32_t dist = tableLabel + wordOffset - *count - 2;
+  EmitDpImm(kAdd, kAl, 0, rd, kPc, dist & 0xFF, 1, count, cursor);
+  const int32_t index = rd == 12 ? 11 : 12;
+  EmitLdrStrImm(kLdr, kAl, kWord, index, kSp, indexSlot, count, cursor);
+  EmitDpImm(kAdd, kAl, 0, rd, rd, (dist >> 8) & 0xFF, 5, count, cursor);
+  EmitLdrStrReg(kLdr, kAl, kWord, rd, rd, index, kLsl, 2, count, cursor);
+}
+
+void BlitBlockPlan(const BlitContext* c, BlitGenerator kind, BlockPlan* plan) {
+  for (int p = 0; p < 4; ++p) plan->order[p] = p;
+  const BlitPlaneSet& s = c->srcSet;
+  const BlitPlaneSet& d = c->dstSet;
+  const bool srcChroma = s.yuv && s.kind != 640, dstChroma = d.yuv && d.kind != 640;
+  const bool scaledKind = scaled(kind);
+  // The pixel of the routine's block that lands on the destination block's
+  // top-left: the direct routines take their chroma there.
+  const int32_t tl = c->swap ? (c->mirrorY ? 1 : 0) | (c->mirrorX ? 2 : 0)
+                             : (c->mirrorX ? 1 : 0) | (c->mirrorY ? 2 : 0);
+  for (int p = 0; p < 4; ++p) {
+    const int32_t dx = p & 1, dy = p >> 1;
+    int32_t from = p;
+    if (srcChroma && !scaledKind) {
+      const int32_t fx = s.hsub[1] == 2 ? 0 : dx, fy = s.vsub[1] == 2 ? 0 : dy;
+      from = fx | fy << 1;
+    }
+    plan->chromaFrom[p] = from;
+    int32_t storeIt = 1;
+    if (dstChroma) {
+      if (direct(kind)) {
+        // Plan in destination terms: the top-left always, others by the
+        // destination's own subsampling.
+        const int32_t rx = (p ^ tl) & 1, ry = (p ^ tl) >> 1;
+        const int32_t hx = c->swap ? ry : rx, hy = c->swap ? rx : ry;
+        storeIt = (c->walkHsub[1] == 1 || hx == 0) && (c->walkVsub[1] == 1 || hy == 0);
+      } else {
+        storeIt = (d.hsub[1] == 1 || dx == 0) && (d.vsub[1] == 1 || dy == 0);
+      }
+    }
+    plan->storeChroma[p] = storeIt;
+  }
+  if (direct(kind)) {
+    // The top-left destination pixel first, so its chroma is written first.
+    for (int i = 0; i < 4; ++i) plan->order[i] = i ^ tl;
+    // Chroma shared across the source block must be loaded before use.
+    for (int p = 0; p < 4; ++p)
+      plan->chromaFrom[p] = srcChroma && !scaledKind ? plan->chromaFrom[p] : p;
+    // Sharing from a pixel processed later is turned into a load of its own.
+    int32_t seen = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int32_t p = plan->order[i];
+      if (!(seen >> plan->chromaFrom[p] & 1)) plan->chromaFrom[p] = p;
+      seen |= 1 << p;
+    }
+  }
+}
+
+BlitGenerator BlitChooseGenerator(const BlitContext* c) {
+  // Bilinear filtering is written by the general generator; 24-bit RGB
+  // sources only with byte-aligned 8-bit channels.
+  if (c->interpolate[0]) {
+    const BlitPlaneSet& s = c->srcSet;
+    if (s.kind == 256 && s.bitsPerPixel == 24)
+      for (int ch = 0; ch < 3; ++ch)
+        if (s.maskBits[ch] != 8 || s.maskLow[ch] % 8) return static_cast<BlitGenerator>(0);
+    return kGenGeneral;
+  }
+  if (c->general) return kGenGeneral;
+  const bool packed = c->srcSet.packed422 || c->dstSet.packed422;
+  if (c->stepX == 0x10000 && c->stepY == 0x10000) {
+    if (packed || c->mode != 1) return kGenBlock;
+    return c->conversion == kYuvToYuv ? kGenBlock : kGenDirect;
+  }
+  if (packed || c->mode != 1 || c->interpolate[0]) return kGenBlockScaled;
+  return c->conversion == kYuvToYuv || c->conversion == kRgbToYuv ? kGenScaledToYuv
+                                                                  : kGenScaledToRgb;
+}
+
+int32_t BlitGenerate(BlitContext* c) { return generate(c, 0); }
+int32_t BlitGenerateSkewed(BlitContext* c, int32_t extraPass1Words) {
+  SysCodeBufferFree(c->code);
+  c->code = nullptr;
+  c->routine = nullptr;
+  c->routineWords = 0;
+  return generate(c, extraPass1Words);
+}
+
+int32_t BlitGenCount(const BlitContext* c) {
+  Gen g;
+  g.c = c;
+  g.kind = c->generator;
+  g.srcPlanes = plane_count(c->srcSet);
+  g.dstPlanes = plane_count(c->dstSet);
+  emit_routine(g);
+  return g.count;
+}
+
+void DirectCoefficients(uint32_t code, int32_t k[3][4]) {
+  static const int32_t t[4][3][4] = {
+      {{8, 16, 3, 512}, {-5, -9, 14, 4096}, {14, -12, -2, 4096}},     // 0x10001
+      {{19, 37, 7, 0}, {-5, -11, 16, 4096}, {16, -13, -3, 4096}},     // 0x10002
+      {{12, 39, 4, 1024}, {-3, -11, 14, 4096}, {14, -13, -1, 4096}},  // 0x20001
+      {{7, 23, 2, 0}, {-4, -12, 16, 4096}, {16, -15, -1, 4096}},      // 0x20002
+  };
+  const int i = (code & 0x20000 ? 2 : 0) + (code & 2 ? 1 : 0);
+  std::memcpy(k, t[i], sizeof(t[i]));
+}
+
+int32_t DirectLumaShift(uint32_t code) { return code == 0x10001 || code == 0x20002 ? 5 : 6; }
+
+void DirectRgbToYuv(uint32_t code, int32_t r, int32_t g, int32_t b, int32_t* y, int32_t* u,
+                    int32_t* v) {
+  int32_t k[3][4];
+  DirectCoefficients(code, k);
+  const int32_t c[3] = {r, g, b};
+  int32_t out[3];
+  for (int o = 0; o < 3; ++o) {
+    uint32_t acc = static_cast<uint32_t>(k[o][3]);
+    for (int ch = 0; ch < 3; ++ch) acc += static_cast<uint32_t>(k[o][ch] * c[ch]);
+    out[o] = static_cast<int32_t>(acc >> (o == 0 ? DirectLumaShift(code) : 5));
+  }
+  *y = out[0], *u = out[1], *v = out[2];
+}
+
+}  // namespace camimg

@@ -1,0 +1,505 @@
+// The native blitter: the generated routines' contract in C++, walking the
+// rectangle the way the chosen generator's words do (same positions,
+// clamps, divisions, chroma plan, table arithmetic and 32-bit wrap), so
+// its bytes equal the words' bytes run in the interpreter. Also the shim
+// that runs the words there.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "armexec/armexec.h"
+#include "blitint.h"
+#include "camimg/camblitgen.h"
+
+namespace camimg {
+namespace {
+
+uint32_t load_le(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+struct Walker {
+  const BlitContext* c;
+  BlitGenerator kind;
+  const int32_t* rect;
+  const int32_t* ds;
+  const int32_t* ss;
+  uint8_t* const* dst;
+  uint8_t* const* src;
+  int32_t srcPlanes, dstPlanes;
+  const uint8_t* rows[3] = {};
+  uint32_t comp[3] = {};
+  uint32_t saved[4][2] = {};
+
+  int32_t tableWord(int32_t i) const {
+    int32_t v;
+    std::memcpy(&v, c->block + 4 * i, 4);
+    return v;
+  }
+
+  int32_t below[3] = {};  // bytes to the row below (0 on the clip's last row)
+  int32_t fy = 0;
+
+  void source_rows(int32_t y) {
+    int32_t idx = 0;
+    bool last = false;
+    for (int p = 0; p < srcPlanes; ++p) {
+      if (p < 2) {
+        const uint32_t vs = static_cast<uint32_t>(c->srcSet.vsub[p]);
+        const int32_t limit = DivConstValue(c->srcClip[3] - 1, vs);
+        idx = DivConstValue(y, vs);
+        last = idx >= limit;
+        if (last) idx = limit;
+      }
+      below[p] = last ? 0 : ss[p];
+      rows[p] =
+          src[p] + static_cast<int32_t>(static_cast<uint32_t>(idx) * static_cast<uint32_t>(ss[p]));
+    }
+  }
+
+  // The right neighbour's column, kept inside the clip rectangle.
+  int32_t right(int32_t x) const { return std::min(x + 1, c->srcClip[2] - 1); }
+
+  int32_t luma_index(int32_t x) const {
+    const BlitPlaneSet& s = c->srcSet;
+    if (s.kind >= 528 && s.kind <= 531) x ^= 1;
+    return static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(s.bps[0]));
+  }
+
+  // Plane 0 between the row and the row below (edge) or four neighbours,
+  // then the nearest chroma.
+  uint32_t channel(const uint8_t* at, int ch) const {
+    const BlitPlaneSet& s = c->srcSet;
+    const uint32_t w = load_le(at, s.bitsPerPixel / 8);
+    const int32_t bits = std::min(s.maskBits[ch], 8);
+    uint32_t v = (w >> s.maskLow[ch]) & ((1u << bits) - 1);
+    if (bits < 8) v <<= 8 - bits;
+    return v;
+  }
+
+  void fetch_interpolated(int32_t x, int32_t fx, bool bilinear) {
+    const BlitPlaneSet& s = c->srcSet;
+    if (s.kind == 256 && s.bitsPerPixel != 8) {
+      const int32_t i0 =
+          static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(s.bps[0]));
+      const int32_t i1 =
+          static_cast<int32_t>(static_cast<uint32_t>(right(x)) * static_cast<uint32_t>(s.bps[0]));
+      const uint8_t* under = rows[0] + below[0];
+      for (int ch = 0; ch < 3; ++ch) {
+        int32_t top = static_cast<int32_t>(channel(rows[0] + i0, ch));
+        int32_t bottom = static_cast<int32_t>(channel(under + i0, ch));
+        if (bilinear) {
+          top += ((static_cast<int32_t>(channel(rows[0] + i1, ch)) - top) * fx) >> 16;
+          bottom += ((static_cast<int32_t>(channel(under + i1, ch)) - bottom) * fx) >> 16;
+        }
+        comp[ch] = static_cast<uint32_t>(top + (((bottom - top) * fy) >> 16));
+      }
+      return;
+    }
+    const int32_t i0 = luma_index(x);
+    int32_t top = rows[0][i0];
+    const uint8_t* under = rows[0] + below[0];
+    int32_t bottom = under[i0];
+    if (bilinear) {
+      const int32_t i1 = luma_index(right(x));
+      top += ((rows[0][i1] - top) * fx) >> 16;
+      bottom += ((under[i1] - bottom) * fx) >> 16;
+    }
+    comp[0] = static_cast<uint32_t>(top + (((bottom - top) * fy) >> 16));
+    if (s.kind == 640 || s.kind == 256) {
+      comp[1] = comp[2] = 128;
+      return;
+    }
+    const int32_t ci = DivConstValue(x, static_cast<uint32_t>(s.hsub[1])) * s.bps[1];
+    comp[1] = rows[1][ci], comp[2] = rows[2][ci];
+  }
+
+  void fetch(int32_t x, bool withChroma, int32_t from) {
+    const BlitPlaneSet& s = c->srcSet;
+    if (s.kind == 256) {
+      const uint8_t* px = rows[0] + static_cast<int32_t>(static_cast<uint32_t>(x) *
+                                                         static_cast<uint32_t>(s.bps[0]));
+      if (s.bitsPerPixel == 8) {
+        comp[0] = *px, comp[1] = comp[2] = 128;
+        return;
+      }
+      const uint32_t w = load_le(px, s.bitsPerPixel / 8);
+      for (int ch = 0; ch < 3; ++ch) {
+        const int32_t bits = std::min(s.maskBits[ch], 8);
+        uint32_t v = (w >> s.maskLow[ch]) & ((1u << bits) - 1);
+        if (bits < 8) v <<= 8 - bits;
+        comp[ch] = v;
+      }
+      return;
+    }
+    int32_t idx = x;
+    if (s.kind >= 528 && s.kind <= 531) idx ^= 1;
+    comp[0] = rows[0][idx * s.bps[0]];
+    if (s.kind == 640) {
+      comp[1] = comp[2] = 128;
+      return;
+    }
+    if (!withChroma) {
+      comp[1] = saved[from][0], comp[2] = saved[from][1];
+      return;
+    }
+    const int32_t ci = DivConstValue(x, static_cast<uint32_t>(s.hsub[1])) * s.bps[1];
+    comp[1] = rows[1][ci], comp[2] = rows[2][ci];
+    saved[from][0] = comp[1], saved[from][1] = comp[2];
+  }
+
+  void convert() {
+    switch (c->conversion) {
+      case kYuvToRgb: {
+        const uint32_t y =
+            static_cast<uint32_t>(tableWord(c->yIndex + static_cast<int32_t>(comp[0])));
+        const uint32_t u =
+            static_cast<uint32_t>(tableWord(c->uIndex + static_cast<int32_t>(comp[1])));
+        const uint32_t v =
+            static_cast<uint32_t>(tableWord(c->vIndex + static_cast<int32_t>(comp[2])));
+        const uint32_t blue = u + y, green = y + (u << 16) + (v << 16), red = v + y;
+        const bool rgb16 = c->dst.bitsOrMatrix == 16;
+        const auto sh = [&](int ch) { return rgb16 ? 28 - c->dstSet.maskBits[ch] : 20; };
+        comp[0] = c->block[red >> sh(0)];
+        comp[1] = c->block[green >> sh(1)];
+        comp[2] = c->block[blue >> sh(2)];
+        return;
+      }
+      case kRgbToYuv: {
+        const int32_t r = static_cast<int32_t>(comp[0]), g = static_cast<int32_t>(comp[1]),
+                      b = static_cast<int32_t>(comp[2]);
+        if (kind == kGenDirect || kind == kGenScaledToRgb || kind == kGenScaledToYuv) {
+          int32_t y, u, v;
+          DirectRgbToYuv(c->dst.bitsOrMatrix, r, g, b, &y, &u, &v);
+          comp[0] = static_cast<uint32_t>(y), comp[1] = static_cast<uint32_t>(u),
+          comp[2] = static_cast<uint32_t>(v);
+          return;
+        }
+        const auto t = [&](int table, int32_t i) {
+          return static_cast<uint32_t>(tableWord(256 * table + i));
+        };
+        comp[0] = static_cast<uint32_t>(static_cast<int32_t>(t(0, r) + t(1, g) + t(2, b)) >> 16);
+        comp[1] = static_cast<uint32_t>(static_cast<int32_t>(t(3, r) + t(4, g) + t(5, b)) >> 16);
+        comp[2] = static_cast<uint32_t>(static_cast<int32_t>(t(5, r) + t(6, g) + t(7, b)) >> 16);
+        return;
+      }
+      case kYuvToYuv:
+        comp[0] = c->block[comp[0]];
+        comp[1] = c->block[256 + comp[1]];
+        comp[2] = c->block[256 + comp[2]];
+        return;
+      default: return;
+    }
+  }
+
+  int32_t plane_offset(int p, int32_t row, int32_t col) const {
+    const BlitPlaneSet& d = c->dstSet;
+    int32_t top = rect[1], left = rect[0];
+    if (p) {
+      row = DivConstValue(row, static_cast<uint32_t>(d.vsub[p]));
+      top = DivConstValue(top, static_cast<uint32_t>(d.vsub[p]));
+      col = DivConstValue(col, static_cast<uint32_t>(d.hsub[p]));
+      left = DivConstValue(left, static_cast<uint32_t>(d.hsub[p]));
+    }
+    uint32_t ro = static_cast<uint32_t>(row - top), co = static_cast<uint32_t>(col - left);
+    if (c->swap) std::swap(ro, co);
+    if (p == 0 && d.kind >= 528 && d.kind <= 531) co ^= 1;
+    const uint32_t bps = static_cast<uint32_t>(d.bps[p] < 0 ? -d.bps[p] : d.bps[p]);
+    const uint32_t a = ro * static_cast<uint32_t>(ds[p]), b = co * bps;
+    return static_cast<int32_t>(d.bps[p] < 0 ? a - b : a + b);
+  }
+
+  void store(int32_t row, int32_t col, bool withChroma) {
+    const BlitPlaneSet& d = c->dstSet;
+    uint8_t* at = dst[0] + plane_offset(0, row, col);
+    if (d.kind == 256) {
+      uint32_t w = 0;
+      for (int ch = 0; ch < 3; ++ch) {
+        const int32_t bits = std::min(d.maskBits[ch], 8);
+        uint32_t v = comp[ch];
+        if (c->clip8 && bits < 8) v >>= 8 - bits;
+        w |= v << d.maskLow[ch];
+      }
+      const int bytes = d.bitsPerPixel / 8;
+      if (d.bitsPerPixel == 8 || d.bitsPerPixel == 16 || d.bitsPerPixel == 24 ||
+          d.bitsPerPixel == 32)
+        for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(w >> (8 * i));
+      return;
+    }
+    *at = static_cast<uint8_t>(comp[0]);
+    if (dstPlanes == 1 || !withChroma) return;
+    const int32_t off = plane_offset(1, row, col);
+    dst[1][off] = static_cast<uint8_t>(comp[1]);
+    dst[2][off] = static_cast<uint8_t>(comp[2]);
+  }
+
+  int32_t source_coord(bool vertical, int32_t v) const {
+    const int32_t dOrigin = vertical ? c->dstOriginY : c->dstOriginX;
+    const int32_t sOrigin = vertical ? c->srcOriginY : c->srcOriginX;
+    if (kind == kGenBlockScaled && c->conversion == kYuvToRgb && c->filtered) {
+      const int32_t* r = c->dstRect;
+      const int32_t w = c->swap ? r[3] - r[1] : r[2] - r[0];
+      const int32_t left = c->swap ? r[1] : r[0], top = c->swap ? r[0] : r[1];
+      const int32_t base = c->workOffset / 4;
+      const int32_t off =
+          vertical ? base + w + c->dstOriginX + c->dstOriginY - top : base + c->dstOriginX - left;
+      return tableWord(off + v) & 0xFFFF;
+    }
+    const bool isScaled =
+        kind == kGenBlockScaled || kind == kGenScaledToRgb || kind == kGenScaledToYuv;
+    if (!isScaled) return v + sOrigin - dOrigin;
+    const uint32_t step = vertical ? c->stepY : c->stepX;
+    const uint32_t t =
+        static_cast<uint32_t>(v - dOrigin) * step + (static_cast<uint32_t>(sOrigin) << 16);
+    const int32_t x = static_cast<int32_t>(t) >> 16;
+    const int32_t clip = vertical ? c->srcClip[1] : c->srcClip[0];
+    return clip > x ? clip : x;
+  }
+
+  void general() {
+    const bool interp = c->interpolate[0] != 0;
+    const uint32_t xs = c->stepX, ys = c->stepY;
+    const uint32_t xback = interp ? xs / 2 + 0x8000 : xs, yback = interp ? ys / 2 + 0x8000 : ys;
+    const uint32_t xstart = static_cast<uint32_t>(rect[0] - c->dstOriginX) * xs +
+                            (static_cast<uint32_t>(c->srcOriginX) << 16) - xback;
+    uint32_t ypos = static_cast<uint32_t>(rect[1] - c->dstOriginY) * ys +
+                    (static_cast<uint32_t>(c->srcOriginY) << 16) - yback;
+    int32_t row = rect[1];
+    do {
+      ypos += ys;
+      int32_t y = static_cast<int32_t>(ypos) >> 16;
+      fy = static_cast<int32_t>(ypos - (static_cast<uint32_t>(y) << 16));
+      if (c->srcClip[1] > y) y = c->srcClip[1], fy = 0;
+      source_rows(y);
+      int32_t col = rect[0];
+      uint32_t xpos = xstart;
+      bool rowDone = false;
+      if (interp) {
+        const int32_t n = c->span[0] - rect[0];
+        if (n > 0) {
+          xpos += static_cast<uint32_t>(n) * xs;
+          fetch_interpolated(c->srcClip[0], 0, false);
+          convert();
+          do {
+            store(row, col, true);
+            ++col;
+            if (col >= rect[2]) rowDone = true;
+          } while (!rowDone && col < c->span[0]);
+        }
+      }
+      if (!rowDone) {
+        do {
+          xpos += xs;
+          const int32_t x = static_cast<int32_t>(xpos) >> 16;
+          if (interp)
+            fetch_interpolated(x, static_cast<int32_t>(xpos - (static_cast<uint32_t>(x) << 16)),
+                               true);
+          else
+            fetch(x, true, 0);
+          convert();
+          store(row, col, true);
+          ++col;
+          if (col >= rect[2]) rowDone = true;
+        } while (!rowDone && col < c->span[2] - 1);
+      }
+      if (!rowDone && interp) {
+        fetch_interpolated(c->srcClip[2] - 1, 0, false);
+        convert();
+        do {
+          store(row, col, true);
+          ++col;
+        } while (col < rect[2]);
+      }
+      ++row;
+    } while (row < rect[3]);
+  }
+
+  void blocks() {
+    BlockPlan plan;
+    BlitBlockPlan(c, kind, &plan);
+    int32_t row = rect[1];
+    do {
+      int32_t col = rect[0];
+      do {
+        for (int i = 0; i < 4; ++i) {
+          const int32_t p = plan.order[i], pr = row + (p >> 1), pc = col + (p & 1);
+          source_rows(source_coord(true, pr));
+          const int32_t from = plan.chromaFrom[p];
+          fetch(source_coord(false, pc), from == p, from);
+          convert();
+          store(pr, pc, plan.storeChroma[p] != 0);
+        }
+        col += 2;
+      } while (col < rect[2]);
+      row += 2;
+    } while (row < rect[3]);
+  }
+};
+
+int32_t planes_of(const BlitPlaneSet& s) { return s.kind == 256 || s.kind == 640 ? 1 : 3; }
+
+bool g_fastPaths = true;
+
+struct Col {
+  int32_t x, c;  // luma and chroma column of a destination column
+};
+
+// One RGB565 row from the tables; the luma word is the Y table's
+// (lumaGain x Y) << 4 computed, not loaded. Kept out of line: inlined into
+// the walker it loses its registers to spills.
+__attribute__((noinline)) void convert_row_565(
+    const Col* __restrict at, int32_t cols, const uint8_t* __restrict y0,
+    const uint8_t* __restrict u0, const uint8_t* __restrict v0, const uint32_t* __restrict ut,
+    const uint32_t* __restrict vt, uint32_t lg16, const uint8_t* __restrict clip,
+    uint16_t* __restrict out) {
+  for (int32_t i = 0; i < cols; ++i) {
+    const Col q = at[i];
+    const uint32_t yy = y0[q.x] * lg16, uu = ut[u0[q.c]], vv = vt[v0[q.c]];
+    out[i] =
+        static_cast<uint16_t>(clip[(vv + yy) >> 23] << 11 |
+                              clip[(yy + ((uu + vv) << 16)) >> 22] << 5 | clip[(uu + yy) >> 23]);
+  }
+}
+
+// The block routines' YUV to 16- or 32-bit RGB from one-byte planes: every
+// pixel of a block reads its own chroma there (scaled), or chroma equal to
+// the shared pixel's (unscaled, even geometry), so a row is one pass over
+// precomputed source columns and destination offsets.
+bool fast_yuv_to_rgb(Walker& w) {
+  const BlitContext* c = w.c;
+  const BlitPlaneSet& s = c->srcSet;
+  const BlitPlaneSet& d = c->dstSet;
+  if (c->generator == kGenGeneral || c->conversion != kYuvToRgb || s.planeCount != 3 ||
+      s.bps[0] != 1 || s.bps[1] != 1 || (d.bitsPerPixel != 16 && d.bitsPerPixel != 32))
+    return false;
+  const int32_t* r = w.rect;
+  const int32_t cols = r[2] - r[0];
+  std::vector<int32_t> xs(static_cast<size_t>(cols)), cs(static_cast<size_t>(cols)),
+      colOff(static_cast<size_t>(cols));
+  const int32_t bps = d.bps[0] < 0 ? -d.bps[0] : d.bps[0];
+  const auto along = [&](int32_t k) -> int32_t {  // destination offset of a routine step
+    return static_cast<int32_t>(static_cast<uint32_t>(k) * static_cast<uint32_t>(bps));
+  };
+  for (int32_t i = 0; i < cols; ++i) {
+    const int32_t x = w.source_coord(false, r[0] + i);
+    xs[static_cast<size_t>(i)] = x;
+    cs[static_cast<size_t>(i)] = DivConstValue(x, static_cast<uint32_t>(s.hsub[1]));
+    colOff[static_cast<size_t>(i)] =
+        c->swap ? static_cast<int32_t>(static_cast<uint32_t>(i) * static_cast<uint32_t>(w.ds[0]))
+                : (d.bps[0] < 0 ? -along(i) : along(i));
+  }
+  const auto* table = reinterpret_cast<const uint32_t*>(c->block);
+  const uint32_t* yt = table + c->yIndex;
+  const uint32_t* ut = table + c->uIndex;
+  const uint32_t* vt = table + c->vIndex;
+  const uint8_t* clip = c->block;
+  const bool rgb16 = d.bitsPerPixel == 16;
+  const int sr = rgb16 ? 28 - d.maskBits[0] : 20, sg = rgb16 ? 28 - d.maskBits[1] : 20,
+            sb = rgb16 ? 28 - d.maskBits[2] : 20;
+  const int bits[3] = {std::min(d.maskBits[0], 8), std::min(d.maskBits[1], 8),
+                       std::min(d.maskBits[2], 8)};
+  const int down[3] = {c->clip8 && bits[0] < 8 ? 8 - bits[0] : 0,
+                       c->clip8 && bits[1] < 8 ? 8 - bits[1] : 0,
+                       c->clip8 && bits[2] < 8 ? 8 - bits[2] : 0};
+  const int lr = d.maskLow[0], lg = d.maskLow[1], lb = d.maskLow[2];
+  std::vector<Col> at(static_cast<size_t>(cols));
+  for (int32_t i = 0; i < cols; ++i)
+    at[static_cast<size_t>(i)] = {xs[static_cast<size_t>(i)], cs[static_cast<size_t>(i)]};
+  // The screen's own layout, unturned and unmirrored: constants folded and
+  // the row written in order.
+  const bool plain565 = rgb16 && !c->swap && d.bps[0] == 2 && lr == 11 && lg == 5 && lb == 0 &&
+                        bits[0] == 5 && bits[1] == 6 && bits[2] == 5 && !c->clip8;
+  std::vector<uint16_t> line(static_cast<size_t>(cols));
+
+  for (int32_t row = r[1]; row < r[3]; ++row) {
+    w.source_rows(w.source_coord(true, row));
+    const uint8_t* y0 = w.rows[0];
+    const uint8_t* u0 = w.rows[1];
+    const uint8_t* v0 = w.rows[2];
+    const uint32_t k = static_cast<uint32_t>(row - r[1]);
+    const int32_t rowOff =
+        c->swap ? static_cast<int32_t>(d.bps[0] < 0 ? 0u - k * static_cast<uint32_t>(bps)
+                                                    : k * static_cast<uint32_t>(bps))
+                : static_cast<int32_t>(k * static_cast<uint32_t>(w.ds[0]));
+    uint8_t* base = w.dst[0] + rowOff;
+    if (plain565) {
+      convert_row_565(at.data(), cols, y0, u0, v0, ut, vt, static_cast<uint32_t>(c->lumaGain) << 4,
+                      clip, line.data());
+      std::memcpy(base, line.data(), static_cast<size_t>(cols) * 2);
+      continue;
+    }
+    for (int32_t i = 0; i < cols; ++i) {
+      const Col& q = at[static_cast<size_t>(i)];
+      const uint32_t yy = yt[y0[q.x]];
+      const uint32_t uu = ut[u0[q.c]];
+      const uint32_t vv = vt[v0[q.c]];
+      const uint32_t px =
+          static_cast<uint32_t>(clip[(vv + yy) >> sr] >> down[0]) << lr |
+          static_cast<uint32_t>(clip[(yy + (uu << 16) + (vv << 16)) >> sg] >> down[1]) << lg |
+          static_cast<uint32_t>(clip[(uu + yy) >> sb] >> down[2]) << lb;
+      uint8_t* out = base + colOff[static_cast<size_t>(i)];
+      if (rgb16) {
+        const uint16_t h = static_cast<uint16_t>(px);
+        std::memcpy(out, &h, 2);
+      } else {
+        std::memcpy(out, &px, 4);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void NativeSetFastPaths(int32_t on) { g_fastPaths = on != 0; }
+
+void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstStrides[3],
+                const int32_t srcStrides[3], uint8_t* const dst[3], uint8_t* const src[3]) {
+  Walker w{c,          c->generator,         rect,
+           dstStrides, srcStrides,           dst,
+           src,        planes_of(c->srcSet), planes_of(c->dstSet)};
+  if (c->generator == kGenGeneral)
+    w.general();
+  else if (!g_fastPaths || !fast_yuv_to_rgb(w))
+    w.blocks();
+}
+
+bool ArmexecBlit(const BlitContext* c, const BlitCall& call, uint64_t* steps) {
+  const int32_t* rect = call.rect;
+  const int32_t* dstStrides = call.dstStrides;
+  const int32_t* srcStrides = call.srcStrides;
+  uint8_t* const* dst = call.dst;
+  uint8_t* const* src = call.src;
+  uint8_t* const* dstBase = call.dstBase;
+  uint8_t* const* srcBase = call.srcBase;
+  const size_t* dstBytes = call.dstBytes;
+  const size_t* srcBytes = call.srcBytes;
+  armexec::Machine m;
+  const uint32_t entry = m.load_code(c->routine, static_cast<size_t>(c->routineWords));
+  if (!entry) return false;
+  for (int side = 0; side < 2; ++side) {
+    uint8_t* const* base = side ? srcBase : dstBase;
+    const size_t* bytes = side ? srcBytes : dstBytes;
+    for (int i = 0; i < 3; ++i) {
+      if (!base[i] || m.guest_of(base[i])) continue;
+      if (!m.map_anywhere(base[i], static_cast<uint32_t>(bytes[i]), side == 0)) return false;
+    }
+  }
+  uint32_t block[16];
+  for (int i = 0; i < 4; ++i) block[i] = static_cast<uint32_t>(rect[i]);
+  for (int i = 0; i < 3; ++i) {
+    block[4 + i] = static_cast<uint32_t>(dstStrides[i]);
+    block[7 + i] = static_cast<uint32_t>(srcStrides[i]);
+    block[10 + i] = dst[i] ? m.guest_of(dst[i]) : 0;
+    block[13 + i] = src[i] ? m.guest_of(src[i]) : 0;
+  }
+  const uint32_t args = m.map_copy(block, sizeof block, false);
+  if (!args) return false;
+  const bool ok = m.call(entry, {args, args + 16, args + 28, args + 40, args + 52}, 4000000000ull);
+  if (steps) *steps = m.steps;
+  return ok;
+}
+
+}  // namespace camimg

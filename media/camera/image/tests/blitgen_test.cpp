@@ -1,0 +1,390 @@
+// The generated blit routines against the native blitter: every generator
+// in every rotation and mirror over synthetic frames, byte for byte, with
+// the sizing pass's count equal to the words written; the orientation
+// itself against the unturned blit; the pass guard.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "camblit_testing.h"
+#include "blitint.h"
+#include "ce/kernel.h"
+#include "camimg/blitcontext.h"
+#include "camimg/camblitgen.h"
+
+namespace camimg {
+namespace {
+
+using namespace camimg_testing;
+
+struct Config {
+  const char* legend;
+  uint32_t dstKind, dw, dh, srcKind, sw, sh;
+  int32_t mode;
+  uint32_t matrix;  // the YUV side's
+  BlitGenerator expected;
+};
+
+const Config kConfigs[] = {
+    {"general: odd 4:2:0 to RGB565", 5, 33, 21, 15, 33, 21, 3, 0x10001, kGenGeneral},
+    {"general: odd scaled 4:2:0 to RGB565", 5, 27, 19, 15, 40, 30, 3, 0x10002, kGenGeneral},
+    {"general: odd RGB565 to 4:2:0", 15, 21, 15, 5, 21, 15, 3, 0x10001, kGenGeneral},
+    {"general: odd luma to 24-bit", 1, 19, 13, 18, 19, 13, 3, 0x10001, kGenGeneral},
+    {"block: 4:2:0 to RGB565", 5, 32, 24, 15, 32, 24, 3, 0x10001, kGenBlock},
+    {"block: RGB565 to 4:2:0", 15, 32, 24, 5, 32, 24, 3, 0x10001, kGenBlock},
+    {"block: 4:2:0 to 4:2:2", 20, 32, 24, 15, 32, 24, 1, 0x10002, kGenBlock},
+    {"block: 24-bit to 32-bit", 256, 16, 12, 1, 16, 12, 3, 0x10001, kGenBlock},
+    {"block scaled: 4:2:0 to RGB565 through the coordinate map", 5, 32, 24, 15, 48, 36, 3, 0x10001,
+     kGenBlockScaled},
+    {"block scaled: 32-bit to 4:2:0", 15, 24, 18, 256, 40, 30, 3, 0x10001, kGenBlockScaled},
+    {"direct: 4:2:0 to RGB565", 5, 32, 24, 15, 32, 24, 1, 0x10001, kGenDirect},
+    {"direct: 24-bit to 4:2:0, BT.601 studio", 15, 32, 24, 1, 32, 24, 1, 0x10001, kGenDirect},
+    {"direct: 24-bit to 4:2:0, BT.601 full", 15, 32, 24, 1, 32, 24, 1, 0x10002, kGenDirect},
+    {"direct: RGB565 to 24-bit", 1, 16, 12, 5, 16, 12, 1, 0x10001, kGenDirect},
+    {"scaled to RGB: 4:2:0 to RGB565", 5, 32, 24, 15, 48, 36, 1, 0x10001, kGenScaledToRgb},
+    {"scaled to YUV: 24-bit to 4:2:0, BT.601 studio", 15, 32, 24, 1, 48, 36, 1, 0x10001,
+     kGenScaledToYuv},
+    {"scaled to YUV: 24-bit to 4:2:0, BT.601 full", 15, 32, 24, 1, 48, 36, 1, 0x10002,
+     kGenScaledToYuv},
+    {"scaled to YUV: 4:2:0 to 4:4:4", 21, 24, 18, 15, 40, 30, 1, 0x10001, kGenScaledToYuv},
+    {"block: packed 4:2:2 Y0 V Y1 U to RGB565, even in mode 1", 5, 32, 24, 7, 32, 24, 1, 0x10001,
+     kGenBlock},
+    {"block scaled: packed 4:2:2 with exchanged luma to 24-bit", 1, 24, 18, 528, 40, 30, 1, 0x20001,
+     kGenBlockScaled},
+    {"general: packed 4:4:4 V U Y, odd height, to 4:2:0", 15, 16, 11, 579, 16, 11, 3, 0x20002,
+     kGenGeneral},
+    {"block: 4:2:0 into packed 4:4:4", 576, 16, 12, 15, 16, 12, 3, 0x10001, kGenBlock},
+    {"block scaled: the recording preview, 16-bit blue-high to 160 x 120", 6, 160, 120, 6, 176, 144,
+     3, 0x10001, kGenBlockScaled},
+};
+
+struct Made {
+  BlitContext* ctx = nullptr;
+  Image dst, src;
+  ~Made() { BlitContextDestroy(ctx); }
+};
+
+// The context of a config with the flags; destination sizes exchanged when
+// the axes are swapped so that the same source fills it.
+int32_t make(const Config& cf, int32_t flags, Made* m) {
+  uint32_t dw = cf.dw, dh = cf.dh;
+  if (flags & 1) std::swap(dw, dh);
+  m->dst = make_image(cf.dstKind, dw, dh, cf.matrix);
+  m->src = make_image(cf.srcKind, cf.sw, cf.sh, cf.matrix);
+  BlitParams p{};
+  p.flags = flags;
+  p.mode = cf.mode;
+  return BlitContextCreate(&m->dst.desc, &m->src.desc, &p, &m->ctx);
+}
+
+TEST(CamBlitGen, EveryGeneratorAndOrientationEqualsTheNativeBlitter) {
+  for (const Config& cf : kConfigs) {
+    for (int32_t flags = 0; flags < 8; ++flags) {
+      SCOPED_TRACE(std::string(cf.legend) + ", flags " + std::to_string(flags));
+      Made m;
+      ASSERT_EQ(make(cf, flags, &m), 0);
+      EXPECT_EQ(m.ctx->generator, cf.expected);
+      EXPECT_EQ(BlitGenCount(m.ctx), m.ctx->routineWords) << "sizing pass against words written";
+      struct Frame {
+        Pattern p;
+        int n;
+      };
+      for (const Frame f :
+           {Frame{Pattern::kUniform, 0}, Frame{Pattern::kGradient, 0}, Frame{Pattern::kBars, 0},
+            Frame{Pattern::kSquare, 0}, Frame{Pattern::kSquare, 5}}) {
+        fill(m.src, f.p, f.n, 90);
+        Image native = m.dst, words = m.dst, walked = m.dst;
+        clear(native, 0xA5);
+        clear(words, 0xA5);
+        clear(walked, 0xA5);
+        ASSERT_EQ(run(m.ctx, native, m.src, false), 0);
+        ASSERT_EQ(run(m.ctx, words, m.src, true), 0) << "the interpreter faulted";
+        NativeSetFastPaths(0);
+        ASSERT_EQ(run(m.ctx, walked, m.src, false), 0);
+        NativeSetFastPaths(1);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
+        for (int i = 0; i < 3; ++i)
+          ASSERT_EQ(walked.plane[i], words.plane[i]) << "walked plane " << i;
+        // Every destination sample written (no 0xA5 row left behind) for
+        // the patterns that cannot produce that byte by chance.
+        if (f.p == Pattern::kUniform)
+          for (int i = 0; i < 3; ++i)
+            for (int32_t y = 0; y < native.rows[i]; ++y) {
+              const int32_t row = native.stride[i] - 8;  // the pad stays untouched
+              for (int32_t x = 0; x < row && !native.plane[i].empty(); ++x)
+                ASSERT_NE(native.plane[i][static_cast<size_t>(y) * native.stride[i] + x], 0xA5)
+                    << "plane " << i << " at " << x << "," << y;
+            }
+      }
+    }
+  }
+}
+
+TEST(CamBlitGen, TwoGenerationsGiveTheSameWords) {
+  Made a, b;
+  ASSERT_EQ(make(kConfigs[8], 3, &a), 0);
+  ASSERT_EQ(make(kConfigs[8], 3, &b), 0);
+  ASSERT_EQ(a.ctx->routineWords, b.ctx->routineWords);
+  EXPECT_EQ(
+      0, std::memcmp(a.ctx->routine, b.ctx->routine, static_cast<size_t>(a.ctx->routineWords) * 4));
+  // The frame: prologue first, the table block appended after the epilogue.
+  EXPECT_EQ(a.ctx->routine[0], 0xE92D4FF8u);
+  EXPECT_EQ(a.ctx->routine[1], 0xE24DD0F4u);
+  const int32_t table = a.ctx->routineWords - (a.ctx->blockSize + a.ctx->workSize) / 4;
+  EXPECT_EQ(a.ctx->routine[table - 1], 0xE8BD8FF8u);
+  EXPECT_EQ(a.ctx->routine[table - 2], 0xE28DD0F4u);
+  EXPECT_EQ(
+      0, std::memcmp(a.ctx->routine + table, a.ctx->block, static_cast<size_t>(a.ctx->blockSize)));
+}
+
+// Unscaled blits turned or mirrored equal the unturned blit read through
+// the same turn: dest(x, y) = base(u, v).
+TEST(CamBlitGen, OrientationsMoveThePixelsTheyName) {
+  for (const Config* cf : {&kConfigs[4], &kConfigs[10], &kConfigs[13]}) {
+    Made base;
+    ASSERT_EQ(make(*cf, 0, &base), 0);
+    fill(base.src, Pattern::kSquare, 3);
+    ASSERT_EQ(run(base.ctx, base.dst, base.src, false), 0);
+    const int bpp = cf->dstKind == 5 ? 2 : 3;
+    for (int32_t flags = 1; flags < 8; ++flags) {
+      SCOPED_TRACE(std::string(cf->legend) + ", flags " + std::to_string(flags));
+      Made m;
+      ASSERT_EQ(make(*cf, flags, &m), 0);
+      fill(m.src, Pattern::kSquare, 3);
+      ASSERT_EQ(run(m.ctx, m.dst, m.src, true), 0);
+      const int32_t W = static_cast<int32_t>(m.dst.desc.width),
+                    H = static_cast<int32_t>(m.dst.desc.height);
+      for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+          const int32_t mx = (flags & 2) ? W - 1 - x : x, my = (flags & 4) ? H - 1 - y : y;
+          const int32_t u = (flags & 1) ? my : mx, v = (flags & 1) ? mx : my;
+          const uint8_t* got = &m.dst.plane[0][static_cast<size_t>(y) * m.dst.stride[0] + x * bpp];
+          const uint8_t* want =
+              &base.dst.plane[0][static_cast<size_t>(v) * base.dst.stride[0] + u * bpp];
+          ASSERT_EQ(0, std::memcmp(got, want, static_cast<size_t>(bpp))) << x << "," << y;
+        }
+    }
+  }
+}
+
+// Word 18 = 4 adds the row preloads to the unscaled block routine only;
+// they change no byte.
+TEST(CamBlitGen, RowPreloadOnlyWithWord18SetToFour) {
+  const auto has_pld = [](const BlitContext* c) {
+    const int32_t code = c->routineWords - (c->blockSize + c->workSize) / 4;
+    for (int32_t i = 0; i < code; ++i)
+      if ((c->routine[i] & 0xFF70F000u) == 0xF550F000u) return true;
+    return false;
+  };
+  for (int32_t word18 : {0, 3, 4}) {
+    SCOPED_TRACE(word18);
+    Image dst = make_image(5, 32, 24), src = make_image(15, 32, 24);
+    fill(src, Pattern::kBars);
+    BlitParams p{};
+    p.mode = 3, p.unused18 = word18, p.flags = 4;
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+    ASSERT_EQ(c->generator, kGenBlock);
+    EXPECT_EQ(has_pld(c), word18 == 4);
+    Image words = dst;
+    ASSERT_EQ(run(c, dst, src, false), 0);
+    ASSERT_EQ(run(c, words, src, true), 0);
+    EXPECT_EQ(dst.plane[0], words.plane[0]);
+    BlitContextDestroy(c);
+  }
+}
+
+// Fault found in review: a writing pass that emitted more words than the
+// sizing pass counted ran on past the buffer. It now fails, buffer freed.
+TEST(CamBlitGen, APassThatDiffersFailsWithItsBufferFreed) {
+  Made m;
+  ASSERT_EQ(make(kConfigs[0], 0, &m), 0);
+  EXPECT_EQ(BlitGenerateSkewed(m.ctx, 3), -4);
+  EXPECT_EQ(m.ctx->code, nullptr);
+  EXPECT_EQ(m.ctx->routine, nullptr);
+  EXPECT_EQ(BlitGenerateSkewed(m.ctx, 0), 0);
+  EXPECT_NE(m.ctx->code, nullptr);
+  EXPECT_EQ(BlitGenCount(m.ctx), m.ctx->routineWords);
+}
+
+}  // namespace
+}  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// Bilinear filtering, written by the general generator: words equal the
+// native blitter in every orientation, odd and even, luma planes of every
+// layout.
+TEST(CamBlitGen, BilinearRoutinesEqualTheNativeBlitter) {
+  const Config configs[] = {
+      {"bilinear 4:2:0 enlarged to RGB565", 5, 40, 30, 15, 22, 16, 3, 0x10001, kGenGeneral},
+      {"bilinear 4:2:0 reduced to RGB565, odd", 5, 27, 19, 15, 48, 36, 3, 0x10002, kGenGeneral},
+      {"bilinear luma to 4:2:0", 15, 24, 18, 18, 16, 12, 1, 0x10001, kGenGeneral},
+      {"bilinear packed 4:2:2 with exchanged luma to 24-bit", 1, 30, 20, 528, 20, 14, 3, 0x10001,
+       kGenGeneral},
+      {"bilinear RGB565 reduced to 4:2:0", 15, 20, 14, 5, 33, 25, 3, 0x10001, kGenGeneral},
+      {"bilinear 32-bit enlarged to RGB565", 5, 30, 22, 256, 16, 12, 3, 0x10001, kGenGeneral},
+      {"bilinear 24-bit reduced to 4:2:2", 20, 18, 12, 1, 30, 21, 3, 0x10002, kGenGeneral},
+  };
+  for (const Config& cf : configs) {
+    for (int32_t flags = 0; flags < 8; ++flags) {
+      SCOPED_TRACE(std::string(cf.legend) + ", flags " + std::to_string(flags));
+      uint32_t dw = cf.dw, dh = cf.dh;
+      if (flags & 1) std::swap(dw, dh);
+      Image dst = make_image(cf.dstKind, dw, dh, cf.matrix),
+            src = make_image(cf.srcKind, cf.sw, cf.sh, cf.matrix);
+      BlitParams p{};
+      p.flags = flags, p.mode = cf.mode, p.filter = 2;
+      BlitContext* c = nullptr;
+      ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+      EXPECT_EQ(c->generator, kGenGeneral);
+      EXPECT_EQ(BlitGenCount(c), c->routineWords);
+      for (int frame : {0, 3}) {
+        fill(src, frame ? Pattern::kSquare : Pattern::kGradient, frame);
+        Image native = dst, words = dst;
+        clear(native, 0xA5);
+        clear(words, 0xA5);
+        ASSERT_EQ(run(c, native, src, false), 0);
+        ASSERT_EQ(run(c, words, src, true), 0);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
+      }
+      BlitContextDestroy(c);
+    }
+  }
+}
+
+// A luma ramp enlarged 2:1 with the clip ending above the last row:
+// columns left of the span take the clip's left sample, those from the
+// span's end its right sample, the rest lie between their neighbours; the
+// clip's last row blends with itself, never with the row below it.
+TEST(CamBlitGen, BilinearEdgesTakeTheClipsEdgeSamples) {
+  Image src = make_image(18, 8, 4), dst = make_image(18, 16, 8);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      src.plane[0][static_cast<size_t>(y * src.stride[0] + x)] =
+          static_cast<uint8_t>(10 + 20 * x + 30 * y);
+  BlitParams p{};
+  p.mode = 3, p.filter = 2;
+  p.srcClip[0] = 0, p.srcClip[1] = 0, p.srcClip[2] = 8, p.srcClip[3] = 3;
+  BlitContext* c = nullptr;
+  ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+  ASSERT_EQ(run(c, dst, src, true), 0);
+  for (int y = 0; y < 8; ++y) {
+    const uint8_t* row = &dst.plane[0][static_cast<size_t>(y * dst.stride[0])];
+    SCOPED_TRACE(y);
+    ASSERT_GT(c->span[0], 0);
+    for (int x = 0; x < c->span[0]; ++x) EXPECT_EQ(row[x], row[0]) << x;
+    for (int x = c->span[2] - 1; x < 16; ++x) EXPECT_EQ(row[x], row[15]) << x;
+    EXPECT_EQ(row[15] - row[0], 140) << "the clip's first and last columns";
+    for (int x = 1; x < 16; ++x) EXPECT_GE(row[x], row[x - 1]) << x;
+  }
+  const auto at = [&](int y) { return dst.plane[0][static_cast<size_t>(y * dst.stride[0])]; };
+  EXPECT_EQ(at(0), 10) << "above the first row's centre: the first row";
+  EXPECT_EQ(at(4), 62) << "rows 1 and 2 at three quarters";
+  EXPECT_EQ(at(5), 70) << "the clip's last row with itself (77 if it blended with row 3)";
+  EXPECT_EQ(at(7), 70);
+  BlitContextDestroy(c);
+}
+
+}  // namespace
+}  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// No code buffer: -1 and no routine; a buffer that cannot be made writable:
+// -2, freed, the field cleared; creation then answers 1 with no context.
+// A sealed routine has had the instruction cache flushed.
+TEST(CamBlitGen, CodeBufferFailuresAreAnsweredAndLeaveNothing) {
+  Image dst = make_image(5, 32, 24), src = make_image(15, 32, 24);
+  BlitParams p{};
+  p.mode = 3;
+  BlitContext* c = nullptr;
+  ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+  const uint32_t syncs = ce::cache_syncs(CACHE_SYNC_INSTRUCTIONS);
+  ASSERT_EQ(BlitGenerateSkewed(c, 0), 0);
+  EXPECT_GT(ce::cache_syncs(CACHE_SYNC_INSTRUCTIONS), syncs);
+  ce::fail_virtual_alloc_from(1);
+  EXPECT_EQ(BlitGenerateSkewed(c, 0), -1);
+  ce::fail_virtual_alloc_from(0);
+  EXPECT_EQ(c->code, nullptr);
+  EXPECT_EQ(c->routine, nullptr);
+  ce::fail_virtual_protect_from(1);
+  EXPECT_EQ(BlitGenerateSkewed(c, 0), -2);
+  ce::fail_virtual_protect_from(0);
+  EXPECT_EQ(c->code, nullptr);
+  BlitContextDestroy(c);
+  BlitContext* none = reinterpret_cast<BlitContext*>(1);
+  ce::fail_virtual_alloc_from(1);
+  EXPECT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &none), 1);
+  ce::fail_virtual_alloc_from(0);
+  EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
+}  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// Fault found in review: an unscaled bilinear blit read the right
+// neighbour of the clip's last column, a byte past the end of a plane
+// sized to its last sample. The neighbour now stays inside the clip.
+TEST(CamBlitGen, BilinearNeverReadsPastTheLastSample) {
+  for (uint32_t kind : {15u, 18u, 5u}) {
+    SCOPED_TRACE(kind);
+    Image src = make_image(kind, 17, 9), dst = make_image(5, 17, 9);
+    fill(src, Pattern::kGradient);
+    const int32_t bytes[3] = {kind == 5 ? 34 : 17, 9, 9};
+    for (int i = 0; i < 3; ++i)
+      if (!src.plane[i].empty())
+        src.plane[i].resize(static_cast<size_t>((src.rows[i] - 1) * src.stride[i] + bytes[i]));
+    BlitParams p{};
+    p.mode = 3, p.filter = 2;
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+    Image words = dst;
+    ASSERT_EQ(run(c, dst, src, false), 0);
+    ASSERT_EQ(run(c, words, src, true), 0) << "the interpreter read outside the planes";
+    EXPECT_EQ(dst.plane[0], words.plane[0]);
+    BlitContextDestroy(c);
+  }
+}
+
+}  // namespace
+}  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// A 24-bit destination whose rows start 2 bytes past a word boundary gets
+// the same bytes as an aligned one (the routines store 24-bit pixels a
+// byte at a time).
+TEST(CamBlitGen, Unaligned24BitRowsGetTheAlignedBytes) {
+  Image src = make_image(5, 16, 12);
+  fill(src, Pattern::kSquare, 1);
+  for (int32_t mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    Image dst = make_image(1, 16, 12);
+    BlitParams p{};
+    p.mode = mode;
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+    ASSERT_EQ(run(c, dst, src, true), 0);
+    // The same plane two bytes further into a larger buffer.
+    std::vector<uint8_t> wide(dst.plane[0].size() + 4, 0);
+    uint8_t* dp[3] = {wide.data() + 2, nullptr, nullptr};
+    uint8_t* sp[3] = {src.ptr(0), nullptr, nullptr};
+    const size_t db[3] = {dst.plane[0].size(), 0, 0}, sb[3] = {src.bytes(0), 0, 0};
+    BlitContextSetRunArmexec(1);
+    ASSERT_EQ(BlitContextRun(c, dp, nullptr, dst.stride, sp, src.stride, db, sb), 0);
+    BlitContextSetRunArmexec(0);
+    EXPECT_EQ(0, std::memcmp(wide.data() + 2, dst.plane[0].data(), dst.plane[0].size()));
+    BlitContextDestroy(c);
+  }
+}
+
+}  // namespace
+}  // namespace camimg
