@@ -102,10 +102,13 @@ bool ReadPackEntry(int32_t id, std::vector<uint8_t>* data) {
   return ok;
 }
 
+// The session's format id of a kit format. The kit's short code 1 is its
+// blue, green, red layout (0x16000777), which the session calls id 2; the
+// second 24-bit code is the session's id 1. The 16-bit ones agree.
 uint32_t SessionFormat(uint32_t format) {
   switch (format) {
-    case 0x16000777: return 1;
-    case 0x16001777: return 2;
+    case 1: case 0x16000777: return 2;
+    case 2: case 0x16001777: return 1;
     case 0x15000454: return 5;
     case 0x15001454: return 6;
     default: return format;
