@@ -2,7 +2,9 @@
 // helpers and the text helpers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "media/uibitmap.h"
 #include "media/uitext.h"
@@ -209,6 +211,52 @@ TEST(Surfaces, ACallersPixelsAreNeverFreedWithTheDescriptor) {
   EXPECT_EQ(ops.strides(own)[0], 12);
   ops.free(own);
   EXPECT_EQ(ops.create(3, 3, 77, nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The res.dat writer's output, read back by the kit: drawn kinds as BMP
+// pictures, PNG and BMP files as they are, skipped ids filled.
+TEST_F(Pack, TheResdatToolWritesWhatTheKitReads) {
+  const std::string tool = RESDAT_TOOL;
+  if (tool.empty()) GTEST_SKIP() << "needs resdat (tools/resdat)";
+  const auto dir = root_->path() / "manifest";
+  std::filesystem::create_directories(dir);
+  imgw::PngImage png;
+  png.w = 3, png.h = 2, png.colourType = PNG_COLOR_TYPE_RGB;
+  png.rows.assign(2, {0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0});  // green
+  const auto pngBytes = imgw::Png(png);
+  std::ofstream(dir / "button.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(pngBytes.data()), std::streamsize(pngBytes.size()));
+  const auto bmp = SolidBmp(5, 4, {0, 0, 255});
+  std::ofstream(dir / "icon.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+  std::ofstream(dir / "res.manifest") << "# kit pictures\n"
+                                         "image 1300 8 6 fill #FF0000\n"
+                                         "image 1302 png button.png\n"
+                                         "image 1303 bmp icon.bmp\n";
+  const std::string out = (folder_ / "res.dat").string();
+  ASSERT_EQ(std::system((tool + " " + (dir / "res.manifest").string() + " " + out).c_str()), 0);
+  struct Case {
+    int32_t id, w, h;
+    uint16_t first;
+  };
+  for (const Case& c : {Case{1300, 8, 6, 0xF800}, Case{1301, 1, 1, 0}, Case{1302, 3, 2, 0x07E0},
+                        Case{1303, 5, 4, 0x001F}}) {
+    SCOPED_TRACE(c.id);
+    UiBitmap* b = nullptr;
+    ASSERT_EQ(UiLoadResBitmap(c.id, &b, 16), 1);
+    EXPECT_EQ(b->width, c.w);
+    EXPECT_EQ(b->height, c.h);
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(b->pixels)[0], c.first);
+  }
+  UiBitmap* none = nullptr;
+  EXPECT_EQ(UiLoadResBitmap(1304, &none, 16), 0);
+  // A manifest the reader refuses leaves the tool failing.
+  std::ofstream(dir / "bad.manifest") << "image 0 4 4 fill #000000\n";
+  EXPECT_NE(std::system((tool + " " + (dir / "bad.manifest").string() + " " + out + ".bad 2>/dev/null").c_str()), 0);
 }
 
 }  // namespace
