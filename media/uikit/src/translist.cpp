@@ -537,7 +537,9 @@ void TransList::DrawItemBackground(const RECT& item, bool selected) {
   }
   RECT r{item.left, std::max<LONG>(item.top, m_top), item.right,
          std::min<LONG>(item.bottom, m_bottom)};
-  if (r.bottom > r.top) UiFillRect(m_dc, &r, selected ? 0xC0C0C0 : 0xFFFFFF);
+  if (r.bottom <= r.top) return;
+  // Stock brushes: the plain items are filled at every scroll step.
+  FillRect(m_dc, &r, static_cast<HBRUSH>(GetStockObject(selected ? LTGRAY_BRUSH : WHITE_BRUSH)));
 }
 
 void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour) {
@@ -545,48 +547,33 @@ void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour
   size_t n = 0;
   while (n < 259 && text[n]) line[n] = text[n], ++n;
   RECT r{item.left + 5, item.top, item.right - 5, item.bottom};
-  HGDIOBJ old = m_font ? SelectObject(m_dc, m_font) : nullptr;
   UiEllipsizeText(line, r.right - r.left, m_dc);
   const UINT format = m_alignment | DT_NOPREFIX | DT_SINGLELINE;
+  SetTextColor(m_dc, colour);
   if (item.top >= m_top && item.bottom <= m_bottom) {
-    SetTextColor(m_dc, colour);
     DrawTextW(m_dc, line, -1, &r, format);
   } else {
-    // Cut by the control's edge: the text goes through a picture of the
-    // item's size as its own mask, so nothing falls outside the control.
-    const int32_t w = item.right - item.left, h = item.bottom - item.top;
-    UiBitmap ink(0, w, h, 16), mask(0, w, h, 16);
-    HDC mem = CreateCompatibleDC(m_dc);
-    void* bits = nullptr;
-    HBITMAP section = UiCreateDibSection(mem, w, h, 5, DIB_RGB_COLORS, nullptr, &bits);
-    if (mem && section && bits && ink.pixels && mask.pixels) {
-      HGDIOBJ previous = SelectObject(mem, section);
-      HGDIOBJ memFont = m_font ? SelectObject(mem, m_font) : nullptr;
-      const RECT all{0, 0, w, h};
-      UiFillRect(mem, &all, 0);
-      SetBkMode(mem, TRANSPARENT);
-      SetTextColor(mem, 0xFFFFFF);
-      RECT tr{5, 0, w - 5, h};
-      DrawTextW(mem, line, -1, &tr, format);
-      std::memcpy(mask.pixels, bits, size_t(mask.RowBytes()) * size_t(h));
-      const uint16_t c = uint16_t(((GetRValue(colour) >> 3) << 11) |
-                                  ((GetGValue(colour) >> 2) << 5) | (GetBValue(colour) >> 3));
-      for (int32_t y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(ink.pixels + size_t(y) * ink.RowBytes());
-        std::fill(row, row + w, c);
-      }
-      const int32_t first = std::max<int32_t>(0, m_top - item.top);
-      const int32_t last = std::min<int32_t>(h, m_bottom - item.top);
-      if (last > first)
-        UiAlphaBlend565(m_pixels, item.left, item.top + first, m_bufferWidth, m_bufferHeight,
-                        &ink, &mask, 0, first, w, last - first);
-      if (memFont) SelectObject(mem, memFont);
-      SelectObject(mem, previous);
-    }
-    if (section) DeleteObject(section);
-    if (mem) DeleteDC(mem);
+    // Cut by the control's edge: laid out in the whole item, drawn only
+    // inside the control's rows, so nothing falls outside it.
+    TEXTMETRICW tm{};
+    GetTextMetricsW(m_dc, &tm);
+    SIZE extent{};
+    const int32_t n = int32_t(std::char_traits<char16_t>::length(line));
+    GetTextExtentPoint32W(m_dc, line, n, &extent);
+    int32_t x = r.left;
+    if (m_alignment & DT_CENTER)
+      x = r.left + (r.right - r.left - extent.cx) / 2;
+    else if (m_alignment & DT_RIGHT)
+      x = r.right - extent.cx;
+    int32_t y = r.top;
+    if (m_alignment & DT_VCENTER)
+      y = r.top + (r.bottom - r.top - tm.tmHeight) / 2;
+    else if (m_alignment & DT_BOTTOM)
+      y = r.bottom - tm.tmHeight;
+    const RECT clip{r.left, std::max<LONG>(r.top, m_top), r.right,
+                    std::min<LONG>(r.bottom, m_bottom)};
+    if (clip.bottom > clip.top) ExtTextOutW(m_dc, x, y, ETO_CLIPPED, &clip, line, UINT(n), nullptr);
   }
-  if (old) SelectObject(m_dc, old);
 }
 
 void TransList::DrawItemText(int32_t index, const RECT& item) {
@@ -616,12 +603,15 @@ int32_t TransList::Paint() {
   int32_t i = m_offset / h;
   MoveTextCache(i);
   const int32_t count = GetCount();
+  // The font stays selected for all the rows.
+  HGDIOBJ old = m_font ? SelectObject(m_dc, m_font) : nullptr;
   for (int32_t top = i * h + m_top - m_offset; top < m_bottom && i < count; ++i, top += h) {
     const RECT item = GetItemRect(i);
     DrawItemBackground(item, i == m_selected && m_focus);
     DrawItemText(i, item);
     DrawItemIcon(item);
   }
+  if (old) SelectObject(m_dc, old);
   if (m_bar) m_bar->Paint();
   return 1;
 }
