@@ -3,6 +3,8 @@
 // pen and keys.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,40 @@ TEST_F(WindowBase, ResumeAfterSuspendAsksTheApplicationAndReactivatesOnce) {
   EXPECT_EQ(p.Reactivating(), 0);
   DestroyWindow(app);
   UnregisterClassW(u"Sonapix", nullptr);
+}
+
+// WM_HELP starts the help viewer with the help text; an empty text starts
+// nothing.
+class Helpful : public UiWindow {
+ public:
+  std::u16string help;
+  void GetHelpText(std::u16string* text) override { *text = help; }
+};
+
+TEST_F(WindowBase, HelpStartsTheViewerWithTheTextAndAnEmptyTextNothing) {
+  const char* saved = std::getenv("DEVICE_ROOT");
+  const std::string keep = saved ? saved : "";
+  setenv("DEVICE_ROOT", root_->path().c_str(), 1);  // the viewer's device
+  Helpful w;
+  ASSERT_EQ(w.Create(u"KitHelp", u"help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                     reinterpret_cast<HBRUSH>(-1), nullptr),
+            1);
+  const auto log = folder_ / "peghelp.log";
+  EXPECT_EQ(SendMessageW(w.GetHandle(), WM_HELP, 0, 0), 0);
+  w.help = u"music-player.htm";
+  SendMessageW(w.GetHandle(), WM_HELP, 0, 0);
+  const bool written = kittest::WaitFor([&] { return std::filesystem::exists(log); });
+  if (saved)
+    setenv("DEVICE_ROOT", keep.c_str(), 1);
+  else
+    unsetenv("DEVICE_ROOT");
+  ASSERT_TRUE(written);
+  kittest::WaitFor([&] { return std::filesystem::file_size(log) > 0; });
+  std::ifstream f(log);
+  std::string first, second;
+  std::getline(f, first);
+  EXPECT_NE(first.find("music-player.htm"), std::string::npos) << first;
+  EXPECT_FALSE(std::getline(f, second));
 }
 
 // ---- simple controls -------------------------------------------------------------
