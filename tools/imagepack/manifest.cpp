@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "ce/bytes.h"
 #include "ce/framebuffer.h"
 
 namespace imagemanifest {
@@ -89,13 +90,10 @@ bool BmpSize(const std::string& file, int32_t* w, int32_t* h) {
   std::ifstream f(file, std::ios::binary);
   unsigned char b[26] = {};
   if (!f.read(reinterpret_cast<char*>(b), 26) || b[0] != 'B' || b[1] != 'M') return false;
-  auto le32 = [&](int at) {
-    return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                   uint32_t(b[at + 3]) << 24);
-  };
+  auto le32 = [&](int at) { return int32_t(ce::get_le32(b + at)); };
   if (le32(14) == 12) {
-    *w = b[18] | b[19] << 8;
-    *h = b[20] | b[21] << 8;
+    *w = ce::get_le16(b + 18);
+    *h = ce::get_le16(b + 20);
   } else {
     *w = le32(18);
     *h = std::abs(le32(22));
@@ -191,9 +189,10 @@ bool Read(const std::string& manifest, const std::string& artFolder, Manifest* r
         break;
       }
       if (pw != w || ph != h) {
-        ok = Fail(tool, line, "the art of " + std::to_string(id) + " is " + std::to_string(pw) + " x " +
-                            std::to_string(ph) + ", the manifest says " + std::to_string(w) +
-                            " x " + std::to_string(h));
+        ok = Fail(tool, line,
+                  "the art of " + std::to_string(id) + " is " + std::to_string(pw) + " x " +
+                      std::to_string(ph) + ", the manifest says " + std::to_string(w) + " x " +
+                      std::to_string(h));
         break;
       }
       p->keyed = keyed;

@@ -43,7 +43,6 @@ struct Manifest {
 };
 
 // artDir: the folder holding "app/ID.png" for art images ("" when none).
-bool Read(const std::string& path, const std::string& artDir, Manifest* out,
-          const char* tool);
+bool Read(const std::string& path, const std::string& artDir, Manifest* out, const char* tool);
 
 }  // namespace imagemanifest

@@ -6,12 +6,12 @@
 #include "ce/module.h"
 
 const char* const kPlayerEntryNames[31] = {
-    "Init",         "UnInit",       "PlaySingleFile", "SetPlaySetting", "GetPlayProgress",
-    "GetCurPlayID", "SetObserver",  "SetManager",     "SetView",        "SetPlayIndex",
-    "SetOrderType", "GetRepeatType", "GetOrderType",  "SetRepeatType",  "SetVolume",
-    "SetMute",      "SetPos",       "GetVolume",      "VolumeDown",     "VolumeUp",
-    "IsMute",       "GetMediaInfo", "GetPlayStaus",   "Play",           "Stop",
-    "Pause",        "Forward",      "Rewind",         "PlayPre",        "PlayNext",
+    "Init",         "UnInit",        "PlaySingleFile", "SetPlaySetting", "GetPlayProgress",
+    "GetCurPlayID", "SetObserver",   "SetManager",     "SetView",        "SetPlayIndex",
+    "SetOrderType", "GetRepeatType", "GetOrderType",   "SetRepeatType",  "SetVolume",
+    "SetMute",      "SetPos",        "GetVolume",      "VolumeDown",     "VolumeUp",
+    "IsMute",       "GetMediaInfo",  "GetPlayStaus",   "Play",           "Stop",
+    "Pause",        "Forward",       "Rewind",         "PlayPre",        "PlayNext",
     "SetEQ"};
 
 namespace {

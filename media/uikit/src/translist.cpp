@@ -163,9 +163,7 @@ int32_t TransList::Create() {
 
 int32_t TransList::GetCount() const { return m_source ? m_source->GetCount() : 0; }
 
-int32_t TransList::GetItemHeight() const {
-  return m_normalImage ? m_normalImage->height : 15;
-}
+int32_t TransList::GetItemHeight() const { return m_normalImage ? m_normalImage->height : 15; }
 
 int32_t TransList::GetItemWidth() const {
   return m_normalImage ? m_normalImage->width : GetWidth();
@@ -179,8 +177,7 @@ void TransList::ComputeMax() {
 
 void TransList::ClampOffset() { m_offset = std::clamp(m_offset, 0, m_maxOffset); }
 
-TransScrollBarHook* TransList::MakeScrollBar(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                             int32_t) {
+TransScrollBarHook* TransList::MakeScrollBar(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
   return nullptr;
 }
 
@@ -593,8 +590,8 @@ void TransList::DrawItemText(int32_t index, const RECT& item) {
 void TransList::DrawItemIcon(const RECT& item) {
   if (!HasPixels(m_icon) || !HasPixels(m_iconMask)) return;
   DrawCut(m_pixels, m_bufferWidth, m_bufferHeight, m_icon, m_iconMask,
-          item.right - 3 - m_icon->width,
-          item.top + (item.bottom - item.top - m_icon->height) / 2, m_top, m_bottom);
+          item.right - 3 - m_icon->width, item.top + (item.bottom - item.top - m_icon->height) / 2,
+          m_top, m_bottom);
 }
 
 int32_t TransList::Paint() {
@@ -618,14 +615,13 @@ int32_t TransList::Paint() {
 
 // ---- TransCheckList ----------------------------------------------------------------------
 
-TransCheckList::TransCheckList(HWND owner, int32_t left, int32_t top, int32_t width,
-                               int32_t height, TransListSource* source, UiBitmap* selected,
-                               UiBitmap* selectedMask, UiBitmap* normal, UiBitmap* normalMask,
-                               UiBitmap* track, UiBitmap* thumb, UiBitmap* check,
-                               UiBitmap* checkMask, uint16_t* pixels, HDC dc,
-                               int32_t bufferWidth, int32_t bufferHeight)
-    : TransList(owner, left, top, width, height, source, selected, selectedMask, normal,
-                normalMask, track, thumb, pixels, dc, bufferWidth, bufferHeight),
+TransCheckList::TransCheckList(HWND owner, int32_t left, int32_t top, int32_t width, int32_t height,
+                               TransListSource* source, UiBitmap* selected, UiBitmap* selectedMask,
+                               UiBitmap* normal, UiBitmap* normalMask, UiBitmap* track,
+                               UiBitmap* thumb, UiBitmap* check, UiBitmap* checkMask,
+                               uint16_t* pixels, HDC dc, int32_t bufferWidth, int32_t bufferHeight)
+    : TransList(owner, left, top, width, height, source, selected, selectedMask, normal, normalMask,
+                track, thumb, pixels, dc, bufferWidth, bufferHeight),
       m_check(check),
       m_checkMask(checkMask) {}
 

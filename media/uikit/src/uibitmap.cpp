@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/process.h"
 #include "media/gifcompositor.h"
 #include "media/imgsession.h"
@@ -16,15 +17,20 @@
 
 int32_t ImageFormatBitsPerPixel(uint32_t format) {
   switch (format) {
-    case 1: case 2: case 0x16000777: case 0x16001777: return 24;
-    case 5: case 6: case 0x15000454: case 0x15001454: return 16;
+    case 1:
+    case 2:
+    case 0x16000777:
+    case 0x16001777: return 24;
+    case 5:
+    case 6:
+    case 0x15000454:
+    case 0x15001454: return 16;
     default: return 0;
   }
 }
 
 UiBitmap::UiBitmap(int32_t id_, int32_t width_, int32_t height_, int32_t bits_)
-    : id(id_), width(width_), height(height_), bitsPerPixel(bits_), pixels(nullptr),
-      references(0) {
+    : id(id_), width(width_), height(height_), bitsPerPixel(bits_), pixels(nullptr), references(0) {
   if (width > 0 && height > 0 && bitsPerPixel > 0)
     pixels = static_cast<uint8_t*>(std::calloc(size_t(height), size_t(RowBytes())));
 }
@@ -60,9 +66,7 @@ std::u16string PackPath() {
   return p + u"\\res.dat";
 }
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t Le32(const uint8_t* p) { return ce::get_le32(p); }
 
 // Reads the picture's bytes. The table's length is not stored: it ends
 // where the first picture's data begins, so an id past it, or an entry
@@ -107,8 +111,10 @@ bool ReadPackEntry(int32_t id, std::vector<uint8_t>* data) {
 // second 24-bit code is the session's id 1. The 16-bit ones agree.
 uint32_t SessionFormat(uint32_t format) {
   switch (format) {
-    case 1: case 0x16000777: return 2;
-    case 2: case 0x16001777: return 1;
+    case 1:
+    case 0x16000777: return 2;
+    case 2:
+    case 0x16001777: return 1;
     case 0x15000454: return 5;
     case 0x15001454: return 6;
     default: return format;
@@ -206,8 +212,7 @@ void UiDecodeImage(SysCompMgr* manager, SysFile* stream, UiBitmap** out, uint32_
   *out = nullptr;
   SysFileSeek(stream, 0, 0);
   int32_t type = 0, width = 0, height = 0;
-  if (ImgDetectType(stream, &type, &width, &height, nullptr) != kSysOk || width <= 0 ||
-      height <= 0)
+  if (ImgDetectType(stream, &type, &width, &height, nullptr) != kSysOk || width <= 0 || height <= 0)
     return;
   auto* result = new (std::nothrow) UiBitmap(0, width, height, bits);
   if (!result) return;
@@ -239,10 +244,26 @@ namespace {
 // from (sx, sy) of a source of sw x sh: false when nothing is left.
 bool Clip(int32_t& x, int32_t& y, int32_t& sx, int32_t& sy, int32_t& w, int32_t& h, int32_t dw,
           int32_t dh, int32_t sw, int32_t sh) {
-  if (sx < 0) { x -= sx; w += sx; sx = 0; }
-  if (sy < 0) { y -= sy; h += sy; sy = 0; }
-  if (x < 0) { sx -= x; w += x; x = 0; }
-  if (y < 0) { sy -= y; h += y; y = 0; }
+  if (sx < 0) {
+    x -= sx;
+    w += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    y -= sy;
+    h += sy;
+    sy = 0;
+  }
+  if (x < 0) {
+    sx -= x;
+    w += x;
+    x = 0;
+  }
+  if (y < 0) {
+    sy -= y;
+    h += y;
+    y = 0;
+  }
   w = std::min({w, sw - sx, dw - x});
   h = std::min({h, sh - sy, dh - y});
   return w > 0 && h > 0;
@@ -250,9 +271,8 @@ bool Clip(int32_t& x, int32_t& y, int32_t& sx, int32_t& sy, int32_t& w, int32_t&
 
 }  // namespace
 
-void UiAlphaBlend(uint16_t* dst, int32_t x, int32_t y, int32_t dw, int32_t dh,
-                  const UiBitmap* pic, const UiBitmap* mask, int32_t sx, int32_t sy, int32_t w,
-                  int32_t h) {
+void UiAlphaBlend(uint16_t* dst, int32_t x, int32_t y, int32_t dw, int32_t dh, const UiBitmap* pic,
+                  const UiBitmap* mask, int32_t sx, int32_t sy, int32_t w, int32_t h) {
   if (!dst || !pic || !mask || !pic->pixels || !mask->pixels) return;
   if (pic->bitsPerPixel == 16 && mask->bitsPerPixel == 16) {
     UiAlphaBlend565(dst, x, y, dw, dh, pic, mask, sx, sy, w, h);
@@ -344,9 +364,9 @@ void UiBlit565(uint16_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_
   Blit<2>(dst, dw, dh, src, sw, sh, x, y, sx, sy, w, h);
 }
 
-void UiBlitBitmap(uint16_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
-                  int32_t sh, int32_t bits, int32_t x, int32_t y, int32_t sx, int32_t sy,
-                  int32_t w, int32_t h) {
+void UiBlitBitmap(uint16_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh,
+                  int32_t bits, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w,
+                  int32_t h) {
   if (bits == 24)
     UiBlit888To565(dst, dw, dh, src, sw, sh, x, y, sx, sy, w, h);
   else if (bits == 16)
@@ -381,8 +401,8 @@ HBITMAP UiCreateDibSection(HDC dc, int32_t width, int32_t height, uint32_t forma
   UiBitmapInfo info;
   UiMakeBitmapInfo(width, height, bits, &info);
   void* pixels = nullptr;
-  HBITMAP b = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info), usage, &pixels,
-                               nullptr, 0);
+  HBITMAP b =
+      CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info), usage, &pixels, nullptr, 0);
   if (infoOut) *infoOut = info;
   if (pixelsOut) *pixelsOut = pixels;
   return b;
@@ -540,6 +560,6 @@ void SurfaceFree(UiSurface* s) {
 
 void UiSurfaceOpsInit(UiSurfaceOps* ops) {
   if (!ops) return;
-  *ops = UiSurfaceOps{&SurfaceCreate, &SurfaceInfo, &SurfaceStrides,
+  *ops = UiSurfaceOps{&SurfaceCreate, &SurfaceInfo,  &SurfaceStrides,
                       &SurfacePlanes, &SurfaceSpare, &SurfaceFree};
 }

@@ -9,7 +9,9 @@
 
 namespace {
 
-LRESULT FocusIn(void* o, WPARAM, LPARAM) { return static_cast<SimpleCheckList*>(o)->OnFocusChange(1); }
+LRESULT FocusIn(void* o, WPARAM, LPARAM) {
+  return static_cast<SimpleCheckList*>(o)->OnFocusChange(1);
+}
 LRESULT FocusOut(void* o, WPARAM, LPARAM) {
   return static_cast<SimpleCheckList*>(o)->OnFocusChange(0);
 }
@@ -41,9 +43,10 @@ SimpleCheckList::SimpleCheckList(TransListSource* source, UiBitmap* selected,
                                  UiBitmap* selectedMask, UiBitmap* normal, UiBitmap* normalMask,
                                  UiBitmap* track, UiBitmap* thumb, UiBitmap* check,
                                  UiBitmap* checkMask, UiBitmap* background, uint16_t navigation)
-    : SimpleControl(background, navigation),
-      m_source(source),
-      m_images{selected, selectedMask, normal, normalMask, track, thumb, check, checkMask} {}
+    : SimpleControl(background, navigation), m_source(source), m_images{selected, selectedMask,
+                                                                        normal,   normalMask,
+                                                                        track,    thumb,
+                                                                        check,    checkMask} {}
 
 SimpleCheckList::~SimpleCheckList() {
   delete m_list;
@@ -82,9 +85,9 @@ int32_t SimpleCheckList::OnCreated() {
   if (!SimpleControl::OnCreated()) return 0;
   delete m_list;
   const int32_t w = m_client.right - m_client.left, h = m_client.bottom - m_client.top;
-  m_list = new TransCheckList(m_window, 0, 0, w, h, m_source, m_images[0], m_images[1],
-                              m_images[2], m_images[3], m_images[4], m_images[5], m_images[6],
-                              m_images[7], m_pixels, m_memDC, w, h);
+  m_list = new TransCheckList(m_window, 0, 0, w, h, m_source, m_images[0], m_images[1], m_images[2],
+                              m_images[3], m_images[4], m_images[5], m_images[6], m_images[7],
+                              m_pixels, m_memDC, w, h);
   if (!m_list->Create()) return 0;
   m_list->SetTextColour(m_textColour);
   m_list->SetFont(m_font, m_format);
@@ -248,14 +251,12 @@ void CMediaQueryList::OnChange(CMediaLibClient*, intptr_t result, int32_t reason
       m_count = count;
     if (m_count > 0) {
       if (m_lowestVisible > m_count - 1) m_lowestVisible = m_count - 1;
-      SysCompEntry<MediaLibSetViewRangeFn>(lib, kMediaLibSetViewRange)(lib, m_result,
-                                                                       m_lowestVisible,
-                                                                       m_count - 1);
+      SysCompEntry<MediaLibSetViewRangeFn>(lib, kMediaLibSetViewRange)(
+          lib, m_result, m_lowestVisible, m_count - 1);
     }
   }
   for (int32_t i = 0; i < m_listeners.Count(); ++i)
-    static_cast<IMediaQueryListener*>(m_listeners.GetAt(i))->OnResultChanged(&m_listeners,
-                                                                              m_count);
+    static_cast<IMediaQueryListener*>(m_listeners.GetAt(i))->OnResultChanged(&m_listeners, m_count);
 }
 
 void CMediaQueryList::OnItem(CMediaLibClient*, intptr_t result, int32_t value) {
@@ -286,8 +287,8 @@ int32_t CMediaQueryList::GetItemId(int32_t index) {
   return int32_t(record[0]);
 }
 
-int32_t CMediaQueryList::GetItemValue(int32_t value, int32_t isId, uint32_t property,
-                                      void* buffer, int32_t* size) {
+int32_t CMediaQueryList::GetItemValue(int32_t value, int32_t isId, uint32_t property, void* buffer,
+                                      int32_t* size) {
   void* lib = Library();
   if (!m_result || !lib || !m_source || !size) return 0;
   const int32_t id = isId ? value : GetItemId(value);

@@ -100,8 +100,8 @@ int32_t SimpleControl::OnCreated() {
 
 int32_t SimpleControl::OnDraw(HDC dc, PAINTSTRUCT*) {
   if (m_pixels)
-    UiDrawDib(dc, m_pixels, m_client.right - m_client.left, m_client.bottom - m_client.top, 16,
-              0, 0, 0, 0, -1);
+    UiDrawDib(dc, m_pixels, m_client.right - m_client.left, m_client.bottom - m_client.top, 16, 0,
+              0, 0, 0, -1);
   return 1;
 }
 
@@ -157,9 +157,9 @@ int32_t SimpleControl::CreateBackBuffer() {
   ReleaseDC(m_window, dc);
   if (!m_memDC) return 0;
   void* pixels = nullptr;
-  m_section = UiCreateDibSection(m_memDC, m_client.right - m_client.left,
-                                 m_client.bottom - m_client.top, 6, DIB_RGB_COLORS, &m_info,
-                                 &pixels);
+  m_section =
+      UiCreateDibSection(m_memDC, m_client.right - m_client.left, m_client.bottom - m_client.top, 6,
+                         DIB_RGB_COLORS, &m_info, &pixels);
   if (!m_section || !pixels) return 0;
   m_pixels = static_cast<uint16_t*>(pixels);
   m_previousBitmap = SelectObject(m_memDC, m_section);
@@ -187,9 +187,9 @@ void SimpleControl::FillBackground(const RECT* rect) {
   }
   RECT inParent;
   if (!ClientRectToParent(&r, &inParent)) return;
-  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels,
-               m_background->width, m_background->height, m_background->bitsPerPixel, r.left,
-               r.top, inParent.left, inParent.top, r.right - r.left, r.bottom - r.top);
+  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels, m_background->width,
+               m_background->height, m_background->bitsPerPixel, r.left, r.top, inParent.left,
+               inParent.top, r.right - r.left, r.bottom - r.top);
 }
 
 LRESULT SimpleControl::OnGetDlgCode(WPARAM, LPARAM) {
@@ -311,8 +311,8 @@ void SimpleLabel::DrawContent() {
       iy = (r.top + r.bottom - m_icon->height) / 2;
     }
     if (HasPixels(m_iconMask))
-      UiAlphaBlend(m_pixels, ix, iy, m_client.right, m_client.bottom, m_icon, m_iconMask, 0, 0,
-                   -1, -1);
+      UiAlphaBlend(m_pixels, ix, iy, m_client.right, m_client.bottom, m_icon, m_iconMask, 0, 0, -1,
+                   -1);
     else
       UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_icon->pixels, m_icon->width,
                    m_icon->height, m_icon->bitsPerPixel, ix, iy, 0, 0, -1, -1);
@@ -322,7 +322,8 @@ void SimpleLabel::DrawContent() {
   const int32_t lines = GetLineCount();
   if (r.right > r.left && r.bottom > r.top && lines > 0) {
     const int32_t lh = extent.cy;
-    int32_t y = (m_format & DT_BOTTOM) ? r.bottom - lines * lh : (r.top + r.bottom - lines * lh) / 2;
+    int32_t y =
+        (m_format & DT_BOTTOM) ? r.bottom - lines * lh : (r.top + r.bottom - lines * lh) / 2;
     SetTextColor(m_memDC, m_textColour);
     int32_t start = 0;
     for (int32_t l = 0; l < lines; ++l) {
@@ -463,8 +464,7 @@ void SimpleBmpButton::Redraw() {
       pair = m_focused;
     }
     if (HasPixels(pair[0]) && HasPixels(pair[1])) {
-      UiAlphaBlend(m_pixels, 0, 0, m_client.right, m_client.bottom, pair[0], pair[1], 0, 0, -1,
-                   -1);
+      UiAlphaBlend(m_pixels, 0, 0, m_client.right, m_client.bottom, pair[0], pair[1], 0, 0, -1, -1);
     } else {
       UiFillRect(m_memDC, &m_client, fill);
       UiDrawFrame(m_memDC, &m_client, frame, 0, 1);

@@ -647,8 +647,8 @@ INT_PTR UiShowMessageDialog(HWND parent, HINSTANCE module, const WCHAR* title, c
   return d.DoModal(module, kUiDialogTemplate, parent);
 }
 
-INT_PTR UiShowQuestionDialog(HWND parent, HINSTANCE module, const WCHAR* title,
-                             const WCHAR* body, int32_t kind, int32_t value) {
+INT_PTR UiShowQuestionDialog(HWND parent, HINSTANCE module, const WCHAR* title, const WCHAR* body,
+                             int32_t kind, int32_t value) {
   SimpleQuestionDialog d(title, body, kind, value);
   return d.DoModal(module, kUiDialogTemplate, parent);
 }

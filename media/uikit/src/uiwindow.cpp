@@ -117,16 +117,29 @@ LRESULT UiWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT UiWindow::OnKeyDown(WPARAM key, LPARAM) {
   switch (key) {
-    case 38: case 104: OnUpKeyDown(); break;
-    case 40: case 98: OnDownKeyDown(); break;
-    case 37: case 100: OnLeftKeyDown(); break;
-    case 39: case 102: OnRightKeyDown(); break;
-    case 105: case 233: OnKey9Down(); break;
-    case 36: case 103: case 113: case 234: OnKey7Down(); break;
-    case 99: case 235: OnKey3Down(); break;
-    case 18: case 97: OnKey1Down(); break;
-    case 13: case 101: OnEnterKeyDown(); break;
-    case 8: case 27: case 96: OnBackKeyDown(); break;
+    case 38:
+    case 104: OnUpKeyDown(); break;
+    case 40:
+    case 98: OnDownKeyDown(); break;
+    case 37:
+    case 100: OnLeftKeyDown(); break;
+    case 39:
+    case 102: OnRightKeyDown(); break;
+    case 105:
+    case 233: OnKey9Down(); break;
+    case 36:
+    case 103:
+    case 113:
+    case 234: OnKey7Down(); break;
+    case 99:
+    case 235: OnKey3Down(); break;
+    case 18:
+    case 97: OnKey1Down(); break;
+    case 13:
+    case 101: OnEnterKeyDown(); break;
+    case 8:
+    case 27:
+    case 96: OnBackKeyDown(); break;
     default: break;
   }
   return 1;
@@ -134,16 +147,30 @@ LRESULT UiWindow::OnKeyDown(WPARAM key, LPARAM) {
 
 LRESULT UiWindow::OnKeyUp(WPARAM key, LPARAM) {
   switch (key) {
-    case 38: case 104: OnUpKeyUp(); break;
-    case 40: case 98: OnDownKeyUp(); break;
-    case 37: case 100: OnLeftKeyUp(); break;
-    case 39: case 102: OnRightKeyUp(); break;
-    case 105: case 233: OnKey9Up(); break;
-    case 103: case 113: case 234: OnKey7Up(); break;
-    case 34: case 99: case 235: OnKey3Up(); break;
-    case 18: case 97: OnKey1Up(); break;
-    case 13: case 101: OnEnterKeyUp(); break;
-    case 8: case 27: case 96: case 173: OnBackKeyUp(); break;
+    case 38:
+    case 104: OnUpKeyUp(); break;
+    case 40:
+    case 98: OnDownKeyUp(); break;
+    case 37:
+    case 100: OnLeftKeyUp(); break;
+    case 39:
+    case 102: OnRightKeyUp(); break;
+    case 105:
+    case 233: OnKey9Up(); break;
+    case 103:
+    case 113:
+    case 234: OnKey7Up(); break;
+    case 34:
+    case 99:
+    case 235: OnKey3Up(); break;
+    case 18:
+    case 97: OnKey1Up(); break;
+    case 13:
+    case 101: OnEnterKeyUp(); break;
+    case 8:
+    case 27:
+    case 96:
+    case 173: OnBackKeyUp(); break;
     default: break;
   }
   return 1;
@@ -198,8 +225,7 @@ int32_t UiWindow::RegisterWindowClass(const WNDCLASSW* description) {
   return RegisterClassW(description) != 0 ? 1 : 0;
 }
 
-int32_t UiWindow::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam,
-                                     LRESULT* result) {
+int32_t UiWindow::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   for (const UiMessageMap* map = GetMessageMap(); map; map = map->base) {
     for (const UiMessageMapRow* row = map->rows + 1; row->kind != kUiRowLast; ++row) {
       if (row->kind == kUiRowCommand || row->id != message || !row->handler) continue;

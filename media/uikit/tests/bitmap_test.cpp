@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "ce/bytes.h"
 #include "media/uibitmap.h"
 #include "media/uitext.h"
 #include "support/kitfixture.h"
@@ -53,7 +54,8 @@ TEST_F(Pack, TheSameIdTwiceIsOneRecordWithTwoReferencesUntilReleased) {
 TEST_F(Pack, IdsOutsideTheTableAndEntriesPastTheFileGiveNoPicture) {
   // Pictures 600 and 601; after the table come the data bytes, which an id
   // past the table would otherwise read as an entry.
-  auto bytes = kittest::PackBytes({{600, SolidBmp(2, 2, {1, 2, 3})}, {601, SolidBmp(2, 2, {4, 5, 6})}});
+  auto bytes =
+      kittest::PackBytes({{600, SolidBmp(2, 2, {1, 2, 3})}, {601, SolidBmp(2, 2, {4, 5, 6})}});
   struct Case {
     const char* what;
     int32_t id;
@@ -68,7 +70,7 @@ TEST_F(Pack, IdsOutsideTheTableAndEntriesPastTheFileGiveNoPicture) {
   }
   // An entry whose data would end past the file.
   auto cut = bytes;
-  const uint32_t size = uint32_t(cut[4 + 12 + 4]) | uint32_t(cut[4 + 12 + 5]) << 8;
+  const uint32_t size = ce::get_le16(&cut[4 + 12 + 4]);
   const uint32_t bigger = size + 100;
   cut[4 + 12 + 4] = uint8_t(bigger), cut[4 + 12 + 5] = uint8_t(bigger >> 8);
   WriteRaw(cut);
@@ -84,8 +86,8 @@ TEST_F(Pack, IdsOutsideTheTableAndEntriesPastTheFileGiveNoPicture) {
 
 TEST(PixelRoutines, BlendsTakeTheMaskWeightsPerChannel) {
   UiBitmap pic(0, 2, 1, 24), mask(0, 2, 1, 24);
-  const uint8_t p[6] = {0, 0, 255, 255, 255, 255};   // red, white
-  const uint8_t m[6] = {255, 255, 255, 0, 0, 0};     // all, nothing
+  const uint8_t p[6] = {0, 0, 255, 255, 255, 255};  // red, white
+  const uint8_t m[6] = {255, 255, 255, 0, 0, 0};    // all, nothing
   std::memcpy(pic.pixels, p, 6);
   std::memcpy(mask.pixels, m, 6);
   uint16_t dst[4] = {0x001F, 0x001F, 0x001F, 0x001F};
@@ -256,7 +258,10 @@ TEST_F(Pack, TheResdatToolWritesWhatTheKitReads) {
   EXPECT_EQ(UiLoadResBitmap(1304, &none, 16), 0);
   // A manifest the reader refuses leaves the tool failing.
   std::ofstream(dir / "bad.manifest") << "image 0 4 4 fill #000000\n";
-  EXPECT_NE(std::system((tool + " " + (dir / "bad.manifest").string() + " " + out + ".bad 2>/dev/null").c_str()), 0);
+  EXPECT_NE(
+      std::system(
+          (tool + " " + (dir / "bad.manifest").string() + " " + out + ".bad 2>/dev/null").c_str()),
+      0);
 }
 
 }  // namespace

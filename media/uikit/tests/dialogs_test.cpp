@@ -75,9 +75,8 @@ class Dialogs : public kittest::KitTest {
 
 TEST_F(Dialogs, AMessageDialogOfKindZeroHasOneButtonBottomRight) {
   SimpleMessageDialog d(u"Notice", u"The photo was saved on the memory card.", 0, 0);
-  EXPECT_EQ(d.PictureIds(),
-            (std::vector<int32_t>{1167, 1170, 1168, 1169, 1171, 1174, 1172, 1173, 1355, 1312,
-                                  1313}));
+  EXPECT_EQ(d.PictureIds(), (std::vector<int32_t>{1167, 1170, 1168, 1169, 1171, 1174, 1172, 1173,
+                                                  1355, 1312, 1313}));
   std::atomic<bool> checked{false};
   Script(1, [&] {
     HWND w = d.GetHandle();
@@ -93,8 +92,7 @@ TEST_F(Dialogs, AMessageDialogOfKindZeroHasOneButtonBottomRight) {
     EXPECT_EQ(br.left - dr.left, 210 - 70 - 20);
     EXPECT_EQ(br.top - dr.top, 140 - 30 - 10);
     // The background's colour shows where no control lies.
-    EXPECT_EQ(kittest::ScreenPixel(dr.left + 5, dr.bottom - 5),
-              kittest::To565({0xF0, 0xE8, 0xD0}));
+    EXPECT_EQ(kittest::ScreenPixel(dr.left + 5, dr.bottom - 5), kittest::To565({0xF0, 0xE8, 0xD0}));
     kittest::Snapshot("message-kind0");
     checked = true;
     kittest::Tap(d.SingleButton()->GetHandle());

@@ -113,8 +113,8 @@ class Lists : public kittest::KitTest {
 
 TEST_F(Lists, ABarIsWantedOnlyWhenTheItemsDoNotFit) {
   Items twenty(20), more(21);
-  BarList a(owner_, 0, 0, 240, 300, &twenty, nullptr, nullptr, nullptr, nullptr, nullptr,
-            nullptr, px(), dc_, 240, 320);
+  BarList a(owner_, 0, 0, 240, 300, &twenty, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            px(), dc_, 240, 320);
   ASSERT_EQ(a.Create(), 1);
   EXPECT_EQ(a.GetMaxOffset(), 0);
   EXPECT_EQ(a.ScrollBar(), nullptr);
@@ -142,8 +142,8 @@ TEST_F(Lists, ABarIsWantedOnlyWhenTheItemsDoNotFit) {
 
 TEST_F(Lists, KeysMoveTheSelectionAndTheTopOfTheListIsLeftToTheHost) {
   Items items(30);
-  TransList l(owner_, 0, 0, 240, 150, &items, nullptr, nullptr, nullptr, nullptr, nullptr,
-              nullptr, px(), dc_, 240, 320);
+  TransList l(owner_, 0, 0, 240, 150, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
   ASSERT_EQ(l.Create(), 1);
   EXPECT_EQ(l.GetSelection(), 0);  // a list with items selects the first
   EXPECT_EQ(l.OnKeyDown(VK_UP), 0);
@@ -172,8 +172,8 @@ TEST_F(Lists, KeysMoveTheSelectionAndTheTopOfTheListIsLeftToTheHost) {
 TEST_F(Lists, ATapClicksWhileADragOfMoreThan200MsFlicks) {
   ce::VirtualClockScope clock(1000);
   Items items(1000);
-  TransList l(owner_, 0, 0, 240, 300, &items, nullptr, nullptr, nullptr, nullptr, nullptr,
-              nullptr, px(), dc_, 240, 320);
+  TransList l(owner_, 0, 0, 240, 300, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
   ASSERT_EQ(l.Create(), 1);
   // Down on item 5, up 150 ms later on it: selected (again, equal indexes
   // for the second time) and clicked.
@@ -219,8 +219,8 @@ TEST_F(Lists, ATapClicksWhileADragOfMoreThan200MsFlicks) {
 TEST_F(Lists, InertiaStopsAtTheEndOfTheList) {
   ce::VirtualClockScope clock(1000);
   Items items(40);  // 600 pixels in 300: 300 to scroll
-  TransList l(owner_, 0, 0, 240, 300, &items, nullptr, nullptr, nullptr, nullptr, nullptr,
-              nullptr, px(), dc_, 240, 320);
+  TransList l(owner_, 0, 0, 240, 300, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
   ASSERT_EQ(l.Create(), 1);
   l.HandlePenDown(20, 200);
   RunFor(240);
@@ -257,8 +257,8 @@ TEST_F(Lists, ACheckListTogglesWhenCheckableAndElseClicksAsAList) {
 
 TEST_F(Lists, TheTextCacheAsksTheSourceOncePerVisibleItem) {
   Items items(100);
-  TransList l(owner_, 0, 0, 240, 150, &items, nullptr, nullptr, nullptr, nullptr, nullptr,
-              nullptr, px(), dc_, 240, 320);
+  TransList l(owner_, 0, 0, 240, 150, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
   ASSERT_EQ(l.Create(), 1);
   l.SetTextCache(1);
   EXPECT_EQ(l.CacheEntries(), 11);
@@ -281,8 +281,8 @@ TEST_F(Lists, AnItemCutByTheEdgeDrawsNothingOutsideTheList) {
   // The list covers rows 100..160 of the buffer; the rest stays as filled.
   RECT all{0, 0, 240, 320};
   UiFillRect(dc_, &all, RGB(255, 0, 255));
-  TransList l(owner_, 0, 100, 240, 60, &items, nullptr, nullptr, nullptr, nullptr, nullptr,
-              nullptr, px(), dc_, 240, 320);
+  TransList l(owner_, 0, 100, 240, 60, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
   ASSERT_EQ(l.Create(), 1);
   l.CreateFont(12, 0, kUiFontFace, 1, 0, DT_VCENTER);
   l.OnScrollPos(7);  // items cut at both edges
@@ -302,8 +302,8 @@ class HostList : public Lists {};
 
 TEST_F(HostList, TheHostRelaysTheListsNoticesAndNavigatesWhenTheListCannot) {
   Items items(3);
-  SimpleCheckList c(&items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                    nullptr, nullptr, 8 | 4);
+  SimpleCheckList c(&items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, 8 | 4);
   ASSERT_EQ(c.Create(owner_, nullptr, 0, 0, 240, 200), 1);
   ASSERT_NE(c.List(), nullptr);
   c.SetFont(12, 0, kUiFontFace, 0, 0, DT_VCENTER);

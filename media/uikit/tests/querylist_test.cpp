@@ -15,7 +15,7 @@ namespace {
 struct FakeResults {
   SysComponent header{};
   SysEntry table[42]{};
-  std::vector<int32_t> records;  // what every query finds
+  std::vector<int32_t> records;         // what every query finds
   std::map<intptr_t, int32_t> results;  // handle -> count seen at the last run
   intptr_t next = 100;
   std::vector<std::string> calls;

@@ -85,10 +85,10 @@ TEST_F(WindowBase, KeysMapOntoTheLogicalSlotsAsPressedAndReleased) {
     std::vector<std::string> down, up;
   };
   const Case cases[] = {
-      {36, {"7down"}, {}},           // home: press only
-      {103, {"7down"}, {"7up"}},     // keypad 7
-      {34, {}, {"3up"}},             // page down: release only
-      {173, {}, {"backup"}},         // release only
+      {36, {"7down"}, {}},        // home: press only
+      {103, {"7down"}, {"7up"}},  // keypad 7
+      {34, {}, {"3up"}},          // page down: release only
+      {173, {}, {"backup"}},      // release only
       {27, {"backdown"}, {"backup"}},
       {101, {"enterdown"}, {}},
       {65, {}, {}},
@@ -209,8 +209,8 @@ class Controls : public kittest::KitTest {
     wc.lpfnWndProc = &Parent::Proc;
     wc.lpszClassName = u"KitParent";
     RegisterClassW(&wc);
-    parent_ = CreateWindowExW(0, u"KitParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320,
-                              nullptr, nullptr, nullptr, nullptr);
+    parent_ = CreateWindowExW(0, u"KitParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                              nullptr, nullptr, nullptr);
     ASSERT_NE(parent_, nullptr);
     SetForegroundWindow(parent_);
   }

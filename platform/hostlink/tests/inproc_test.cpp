@@ -489,10 +489,10 @@ TEST(BrokerInProcess, AReadOnlyCardRefusesEveryChangeWithWriteProtect) {
       bool done;
     };
     const Change changes[] = {
-        {"write", CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr) != INVALID_HANDLE_VALUE},
-        {"create", CreateFileW(fresh.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0,
-                               nullptr) != INVALID_HANDLE_VALUE},
+        {"write", CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr) !=
+                      INVALID_HANDLE_VALUE},
+        {"create", CreateFileW(fresh.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr) !=
+                       INVALID_HANDLE_VALUE},
         {"delete", DeleteFileW(file.c_str()) != FALSE},
         {"rename", MoveFileW(file.c_str(), fresh.c_str()) != FALSE},
         {"folder", CreateDirectoryW((b + u"\\New").c_str(), nullptr) != FALSE},

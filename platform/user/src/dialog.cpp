@@ -455,9 +455,9 @@ HWND MakeDialog(const std::string& text, HWND parent, bool child, DLGPROC proc, 
   RegisterClasses();
   const DWORD style = child ? WS_CHILD : WS_POPUP;
   // A modal dialog is top-level; its owner is only disabled meanwhile.
-  HWND dialog = CreateWindowExW(0, u"#32770", t.caption.c_str(), style, 0, 0, ce::dialog_x(t.cx),
-                                ce::dialog_y(t.cy), child ? parent : nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND dialog =
+      CreateWindowExW(0, u"#32770", t.caption.c_str(), style, 0, 0, ce::dialog_x(t.cx),
+                      ce::dialog_y(t.cy), child ? parent : nullptr, nullptr, nullptr, nullptr);
   if (!dialog) return nullptr;
   {
     std::lock_guard lk(state().m);
@@ -501,8 +501,8 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, const void* templateText, HWND parent
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  HWND dialog = MakeDialog(static_cast<const char*>(templateText), parent, false, proc, param,
-                           nullptr, true);
+  HWND dialog =
+      MakeDialog(static_cast<const char*>(templateText), parent, false, proc, param, nullptr, true);
   if (!dialog) return -1;
   const bool owner = parent && IsWindow(parent) && IsWindowEnabled(parent);
   if (owner) EnableWindow(parent, FALSE);
@@ -694,10 +694,10 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
     return nullptr;
   auto le32 = [&](size_t at) { return static_cast<int32_t>(ce::get_le32(data + at)); };
   const int32_t headerSize = le32(0), w = le32(4), h = le32(8);
-  const int32_t bits = data[14] | (data[15] << 8);
+  const int32_t bits = ce::get_le16(data + 14);
   const uint32_t compression = static_cast<uint32_t>(le32(16));
-  if (headerSize < 40 || static_cast<DWORD>(headerSize) > size || w <= 0 || h == 0 ||
-      w > 4096 || h > 4096 || h < -4096 || (bits != 16 && bits != 24 && bits != 32) ||
+  if (headerSize < 40 || static_cast<DWORD>(headerSize) > size || w <= 0 || h == 0 || w > 4096 ||
+      h > 4096 || h < -4096 || (bits != 16 && bits != 24 && bits != 32) ||
       (compression != BI_RGB && compression != BI_BITFIELDS))
     return nullptr;
   const size_t rows = size_t(h < 0 ? -h : h);
@@ -738,9 +738,9 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
     BYTE* dst = static_cast<BYTE*>(pixels) + y * outStride;
     for (int32_t x = 0; x < w; ++x) {
       if (bits == 16) {
-        const uint32_t v = src[x * 2] | (src[x * 2 + 1] << 8);
-        const uint32_t p = channel(v, masks[0], 5) << 11 | channel(v, masks[1], 6) << 5 |
-                           channel(v, masks[2], 5);
+        const uint32_t v = ce::get_le16(src + x * 2);
+        const uint32_t p =
+            channel(v, masks[0], 5) << 11 | channel(v, masks[1], 6) << 5 | channel(v, masks[2], 5);
         dst[x * 2] = BYTE(p);
         dst[x * 2 + 1] = BYTE(p >> 8);
       } else {

@@ -46,15 +46,15 @@ TEST(ModalDialog, RunsItsOwnLoopUntilEndDialogAndKeepsTheOwnerDisabledMeanwhile)
   wc.lpfnWndProc = &DefWindowProcW;
   wc.lpszClassName = u"ModalOwner";
   RegisterClassW(&wc);
-  HWND owner = CreateWindowExW(0, u"ModalOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
-                               nullptr, nullptr, nullptr, nullptr);
+  HWND owner = CreateWindowExW(0, u"ModalOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                               nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   Modal m;
   m.endWith = 77;
   m.nested = 1;
-  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, kTemplate, owner, &ModalProc,
-                                    reinterpret_cast<LPARAM>(&m)),
-            77);
+  EXPECT_EQ(
+      DialogBoxIndirectParamW(nullptr, kTemplate, owner, &ModalProc, reinterpret_cast<LPARAM>(&m)),
+      77);
   EXPECT_EQ(m.inits, 2);
   EXPECT_EQ(m.nestedResult, 77);
   EXPECT_TRUE(IsWindowEnabled(owner));
@@ -63,8 +63,8 @@ TEST(ModalDialog, RunsItsOwnLoopUntilEndDialogAndKeepsTheOwnerDisabledMeanwhile)
   DestroyWindow(owner);
   UnregisterClassW(u"ModalOwner", nullptr);
   // Through a resource: missing ones answer -1.
-  const CeResource res[] = {{RT_DIALOG, 103, reinterpret_cast<const BYTE*>(kTemplate),
-                             DWORD(sizeof kTemplate - 1)}};
+  const CeResource res[] = {
+      {RT_DIALOG, 103, reinterpret_cast<const BYTE*>(kTemplate), DWORD(sizeof kTemplate - 1)}};
   const CeResourceTable table{1, res};
   ce::set_program_resources(&table);
   Modal r;
@@ -157,14 +157,14 @@ TEST(Edges, RaisedAndSunkenEdgesSwapLightAndDarkAndAdjustShrinks) {
   EXPECT_EQ(r.left, 4);
   EXPECT_EQ(r.bottom, 16);
   EXPECT_TRUE(Same(GetPixel(s.dc, 2, 10), RGB(0x80, 0x80, 0x80)));  // outer shadow left
-  EXPECT_TRUE(Same(GetPixel(s.dc, 3, 10), 0));                       // inner dark left
-  EXPECT_TRUE(Same(GetPixel(s.dc, 17, 10), 0xFFFFFF));               // outer light right
-  EXPECT_TRUE(Same(GetPixel(s.dc, 16, 10), 0xDFDFDF));               // inner face right
+  EXPECT_TRUE(Same(GetPixel(s.dc, 3, 10), 0));                      // inner dark left
+  EXPECT_TRUE(Same(GetPixel(s.dc, 17, 10), 0xFFFFFF));              // outer light right
+  EXPECT_TRUE(Same(GetPixel(s.dc, 16, 10), 0xDFDFDF));              // inner face right
   RECT q{2, 2, 18, 18};
   DrawEdge(s.dc, &q, EDGE_RAISED, BF_LEFT);
-  EXPECT_EQ(q.left, 2);  // no BF_ADJUST
-  EXPECT_TRUE(Same(GetPixel(s.dc, 2, 10), 0xDFDFDF));  // outer face left
-  EXPECT_TRUE(Same(GetPixel(s.dc, 3, 10), 0xFFFFFF));  // inner light left
+  EXPECT_EQ(q.left, 2);                                 // no BF_ADJUST
+  EXPECT_TRUE(Same(GetPixel(s.dc, 2, 10), 0xDFDFDF));   // outer face left
+  EXPECT_TRUE(Same(GetPixel(s.dc, 3, 10), 0xFFFFFF));   // inner light left
   EXPECT_TRUE(Same(GetPixel(s.dc, 16, 10), 0xDFDFDF));  // the right edge untouched
 }
 

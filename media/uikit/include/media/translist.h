@@ -118,9 +118,9 @@ class TransScrollBarHook {
 class TransList : public TransControl {
  public:
   TransList(HWND owner, int32_t left, int32_t top, int32_t width, int32_t height,
-            TransListSource* source, UiBitmap* selected, UiBitmap* selectedMask,
-            UiBitmap* normal, UiBitmap* normalMask, UiBitmap* track, UiBitmap* thumb,
-            uint16_t* pixels, HDC dc, int32_t bufferWidth, int32_t bufferHeight);
+            TransListSource* source, UiBitmap* selected, UiBitmap* selectedMask, UiBitmap* normal,
+            UiBitmap* normalMask, UiBitmap* track, UiBitmap* thumb, uint16_t* pixels, HDC dc,
+            int32_t bufferWidth, int32_t bufferHeight);
   ~TransList() override;
 
   int32_t OnKeyDown(UINT key) override;

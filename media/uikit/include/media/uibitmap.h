@@ -99,8 +99,7 @@ HFONT UiCreateFont(HDC dc, const WCHAR* face, int32_t bold, int32_t points, int3
 void UiEllipsizeText(WCHAR* text, int32_t width, HDC dc);
 int32_t UiFillRect(HDC dc, const RECT* rect, COLORREF colour);
 // The outline in a pen of that colour and width (styles draw solid).
-int32_t UiDrawFrame(HDC dc, const RECT* rect, COLORREF colour, int32_t penStyle,
-                    int32_t penWidth);
+int32_t UiDrawFrame(HDC dc, const RECT* rect, COLORREF colour, int32_t penStyle, int32_t penWidth);
 // 2 for null or empty rectangles; else 0 with the content fitted into the
 // frame and the scale in per mille.
 int32_t UiFitRect(const RECT* frame, RECT* content, int32_t* scale);

@@ -12,8 +12,7 @@ class SimpleCheckList : public SimpleControl {
  public:
   SimpleCheckList(TransListSource* source, UiBitmap* selected, UiBitmap* selectedMask,
                   UiBitmap* normal, UiBitmap* normalMask, UiBitmap* track, UiBitmap* thumb,
-                  UiBitmap* check, UiBitmap* checkMask, UiBitmap* background,
-                  uint16_t navigation);
+                  UiBitmap* check, UiBitmap* checkMask, UiBitmap* background, uint16_t navigation);
   ~SimpleCheckList() override;
 
   void OnUpKeyDown() override;
@@ -82,8 +81,7 @@ typedef int32_t (*MediaLibReleaseResultFn)(void* lib, intptr_t result);
 typedef int32_t (*MediaLibResultCountFn)(void* lib, intptr_t result, int32_t* count);
 typedef int32_t (*MediaLibRecordAtFn)(void* lib, intptr_t result, int32_t position,
                                       uint32_t* record);
-typedef int32_t (*MediaLibSetViewRangeFn)(void* lib, intptr_t result, int32_t first,
-                                          int32_t last);
+typedef int32_t (*MediaLibSetViewRangeFn)(void* lib, intptr_t result, int32_t first, int32_t last);
 typedef int32_t (*MediaLibRerunQueryFn)(void* lib, intptr_t result, const uint32_t* query);
 constexpr int32_t kMediaReasonCurrent = 1000;
 
@@ -105,8 +103,7 @@ class CMediaQueryList : public IMediaLibListener {
   CMediaQuerySource* GetSource() const { return m_source; }
   intptr_t Result() const { return m_result; }
   int32_t GetItemId(int32_t index);
-  int32_t GetItemValue(int32_t value, int32_t isId, uint32_t property, void* buffer,
-                       int32_t* size);
+  int32_t GetItemValue(int32_t value, int32_t isId, uint32_t property, void* buffer, int32_t* size);
   int32_t SetItemValue(int32_t value, int32_t isId, uint32_t property, const void* data,
                        int32_t size);
   void AddListener(IMediaQueryListener* listener);

@@ -133,9 +133,9 @@ class SimpleLabel : public SimpleControl {
 
 class SimpleBmpButton : public SimpleLabel {
  public:
-  SimpleBmpButton(UiBitmap* pressed, UiBitmap* pressedMask, UiBitmap* normal,
-                  UiBitmap* normalMask, UiBitmap* disabled, UiBitmap* disabledMask,
-                  UiBitmap* background, uint16_t navigation);
+  SimpleBmpButton(UiBitmap* pressed, UiBitmap* pressedMask, UiBitmap* normal, UiBitmap* normalMask,
+                  UiBitmap* disabled, UiBitmap* disabledMask, UiBitmap* background,
+                  uint16_t navigation);
   void OnUpKeyDown() override { NotifyNavigate(4); }
   void OnDownKeyDown() override { NotifyNavigate(8); }
   void OnLeftKeyDown() override { NotifyNavigate(1); }

@@ -20,8 +20,7 @@ class SimpleDialog : public UiWindow {
   // Deletes the brush and takes the window off the open-dialog stack.
   ~SimpleDialog() override;
   LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-  int32_t DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam,
-                             LRESULT* result) override;
+  int32_t DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   const UiMessageMap* GetMessageMap() const override;
 
   virtual LRESULT OnOk();
@@ -166,8 +165,8 @@ class SimpleBusyDialog : public SimpleDialog {
 
 INT_PTR UiShowMessageDialog(HWND parent, HINSTANCE module, const WCHAR* title, const WCHAR* body,
                             int32_t kind, int32_t value);
-INT_PTR UiShowQuestionDialog(HWND parent, HINSTANCE module, const WCHAR* title,
-                             const WCHAR* body, int32_t kind, int32_t value);
+INT_PTR UiShowQuestionDialog(HWND parent, HINSTANCE module, const WCHAR* title, const WCHAR* body,
+                             int32_t kind, int32_t value);
 INT_PTR UiShowPopupDialog(HWND parent, HINSTANCE module, const WCHAR* upper, const WCHAR* lower);
 INT_PTR UiShowNoCardDialog(HINSTANCE module, UINT templateId, HWND parent);
 // The busy animation on a worker thread of its own; a second start only

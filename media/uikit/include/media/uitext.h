@@ -21,5 +21,4 @@ const WCHAR* SysPathExtension(const WCHAR* path);
 // Folder (with its separator), name and extension (with its dot); each out
 // optional and of 256 characters. 2 for an empty path, 4 without memory;
 // paths of 256 characters or more are cut.
-int32_t SysSplitPath(SysPool pool, const WCHAR* path, WCHAR* folder, WCHAR* name,
-                     WCHAR* extension);
+int32_t SysSplitPath(SysPool pool, const WCHAR* path, WCHAR* folder, WCHAR* name, WCHAR* extension);

@@ -87,10 +87,22 @@ struct UiMessageMap {
   const UiMessageMap* base;
   const UiMessageMapRow* rows;
 };
-#define UI_MAP_FIRST {kUiRowFirst, 0, nullptr, 0, {0, -1}}
-#define UI_MAP_LAST {kUiRowLast, 0, nullptr, 0, {0, -1}}
-#define UI_MAP_MESSAGE(m, h) {kUiRowMessage, (m), (h), 0, {0, 0}}
-#define UI_MAP_COMMAND(c, h) {kUiRowCommand, (c), (h), 0, {0, 0}}
+#define UI_MAP_FIRST                      \
+  {                                       \
+    kUiRowFirst, 0, nullptr, 0, { 0, -1 } \
+  }
+#define UI_MAP_LAST                      \
+  {                                      \
+    kUiRowLast, 0, nullptr, 0, { 0, -1 } \
+  }
+#define UI_MAP_MESSAGE(m, h)             \
+  {                                      \
+    kUiRowMessage, (m), (h), 0, { 0, 0 } \
+  }
+#define UI_MAP_COMMAND(c, h)             \
+  {                                      \
+    kUiRowCommand, (c), (h), 0, { 0, 0 } \
+  }
 
 class UiWindow {
  public:
@@ -149,9 +161,8 @@ class UiWindow {
   virtual const UiMessageMap* GetMessageMap() const;
 
   // brush -1: the system window colour.
-  int32_t Create(LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width,
-                 int height, HINSTANCE instance, HWND parent, HMENU menu, HBRUSH brush,
-                 HICON icon);
+  int32_t Create(LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
+                 HINSTANCE instance, HWND parent, HMENU menu, HBRUSH brush, HICON icon);
   int32_t IsValid() const;
   HWND GetHandle() const { return m_window; }
   HWND GetParent() const;

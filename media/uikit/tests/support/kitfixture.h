@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ce/framebuffer.h"
+#include "ce/utf.h"
 #include "ce/hostlink.h"
 #include "ce/winmsg.h"
 #include "ce/process.h"
@@ -126,7 +127,7 @@ class KitTest : public ::testing::Test {
     while (start < dir.size()) {
       size_t end = dir.find(u'\\', start);
       if (end == std::u16string::npos) end = dir.size();
-      if (end > start) folder_ /= std::string(dir.begin() + long(start), dir.begin() + long(end));
+      if (end > start) folder_ /= ce::to_utf8(dir.substr(start, end - start));
       start = end + 1;
     }
     std::filesystem::create_directories(folder_);

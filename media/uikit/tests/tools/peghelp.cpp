@@ -8,8 +8,8 @@
 
 int WinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
   const std::string line = ce::to_utf8(commandLine ? commandLine : u"") + "\n";
-  HANDLE f = CreateFileW(u"\\Windows\\peghelp.log", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0,
-                         nullptr);
+  HANDLE f =
+      CreateFileW(u"\\Windows\\peghelp.log", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 1;
   SetFilePointer(f, 0, nullptr, FILE_END);
   DWORD done = 0;
