@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ce/files.h"
+#include "ce/framebuffer.h"
 #include "ce/module.h"
 #include "ce/resources.h"
 #include "ce/winmsg.h"
@@ -122,7 +123,8 @@ void ReleasePictures(const int32_t* ids, int32_t n, UiBitmap** pictures) {
 void CentreOn(HWND w, const UiBitmap* picture) {
   const int32_t width = HasPixels(picture) ? picture->width : 200;
   const int32_t height = HasPixels(picture) ? picture->height : 150;
-  MoveWindow(w, (240 - width) / 2, (320 - height) / 2, width, height, FALSE);
+  MoveWindow(w, (ce::screen_width() - width) / 2, (ce::screen_height() - height) / 2, width, height,
+             FALSE);
 }
 
 std::u16string ModuleString(HINSTANCE module, UINT id) {

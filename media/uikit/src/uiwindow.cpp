@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "ce/framebuffer.h"
 #include "ce/kernel.h"
 #include "ce/process.h"
 #include "ce/winmsg.h"
@@ -211,7 +212,8 @@ void UiWindow::CheckReactivate() {
 
 void UiWindow::PlaceFullScreen() {
   if (!IsValid()) return;
-  MoveWindow(m_window, 0, 0, 240, 320, TRUE);
+  // The screen of the display setting (240 x 320 on the device).
+  MoveWindow(m_window, 0, 0, ce::screen_width(), ce::screen_height(), TRUE);
   SetForegroundWindow(m_window);
 }
 

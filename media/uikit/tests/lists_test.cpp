@@ -82,6 +82,7 @@ class Lists : public kittest::KitTest {
     Owner::notes().clear();
     WNDCLASSW wc{};
     wc.lpfnWndProc = &Owner::Proc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = u"KitListOwner";
     RegisterClassW(&wc);
     owner_ = CreateWindowExW(0, u"KitListOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320,
@@ -329,6 +330,8 @@ TEST_F(HostList, TheHostRelaysTheListsNoticesAndNavigatesWhenTheListCannot) {
   ASSERT_EQ(Owner::notes().size(), 2u);
   EXPECT_EQ(Owner::notes()[0].w, 0u);
   EXPECT_EQ(Owner::notes()[1].message, kTransMsgClicked);
+  InvalidateRect(owner_, nullptr, TRUE);
+  UpdateWindow(owner_);
   InvalidateRect(c.GetHandle(), nullptr, FALSE);
   UpdateWindow(c.GetHandle());
   Pump();

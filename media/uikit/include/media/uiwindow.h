@@ -149,6 +149,7 @@ class UiWindow {
   virtual void OnKey1Up() {}
   virtual void OnEnterKeyUp() {}
   virtual void OnBackKeyUp() {}
+  // The whole screen of the display setting, then to the foreground.
   virtual void PlaceFullScreen();
   virtual void SpareHook2() {}
   virtual void GetHelpText(std::u16string* text) { text->clear(); }
