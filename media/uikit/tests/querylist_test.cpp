@@ -193,6 +193,8 @@ TEST(PlayerBindingTest, TheLibraryBoundByNameIsReachedThroughTheWrappers) {
   EXPECT_EQ(b.GetPlayState(), 2);
   b.Play(3, 4);
   EXPECT_EQ(b.GetPlayState(), 1);
+  MusicPlayerLink& link = b;
+  EXPECT_EQ(link.GetState(), 1);
   b.Pause(0, 0);
   b.SetEQ(6);
   b.SetMute(1);

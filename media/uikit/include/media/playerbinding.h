@@ -30,6 +30,8 @@ struct PlayerBinding {
   void SetManager(HWND window);
   // 3 while unbound.
   int32_t GetPlayState();
+  // The photo view library's name for it (1 while music plays).
+  int32_t GetState() { return GetPlayState(); }
   void Play(int32_t a, int32_t b);
   void Stop(int32_t a, int32_t b);
   void Pause(int32_t a, int32_t b);
@@ -89,6 +91,10 @@ struct PlayerBinding {
   uint32_t state;
   HWND manager;
 };
+
+// The photo view library knows the same record as its background music
+// player link.
+using MusicPlayerLink = PlayerBinding;
 
 // The exported names in the record's order, for the library that binds it.
 extern const char* const kPlayerEntryNames[31];
