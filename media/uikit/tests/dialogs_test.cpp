@@ -233,6 +233,32 @@ TEST_F(Dialogs, TheBusyAnimationStepsThroughItsFramesEvery100Ms) {
   EXPECT_EQ(b->references, 1);
 }
 
+// The UI thread goes on loading and releasing pictures while the worker
+// animates: the shared cache keeps every count right.
+TEST_F(Dialogs, PicturesLoadedBesideTheBusyAnimationKeepTheirCounts) {
+  ce::VirtualClockScope clock;
+  UiBusyStart(reskit_);
+  ASSERT_TRUE(kittest::WaitFor([] { return UiOpenDialogs().size() == 1; }));
+  const int32_t ids[] = {1167, 1168, 1169, 1170, 1171, 1172, 1173, 1174, 1255, 1256, 1271};
+  for (int round = 0; round < 60; ++round) {
+    for (int32_t id : ids) {
+      UiBitmap* b = nullptr;
+      ASSERT_EQ(UiLoadResBitmap(id, &b, round % 2 ? 16 : 24), 1) << id;
+    }
+    if (round % 5 == 0) ce::virtual_clock_advance(100);
+    for (int32_t id : ids) EXPECT_EQ(UiReleaseResBitmap(id, round % 2 ? 16 : 24), 1);
+  }
+  UiBusyStop();
+  for (int32_t id : ids) {
+    for (int32_t bits : {16, 24}) {
+      UiBitmap* b = nullptr;
+      ASSERT_EQ(UiLoadResBitmap(id, &b, bits), 1);
+      EXPECT_EQ(b->references, 1) << id << " at " << bits;
+      UiReleaseResBitmap(id, bits);
+    }
+  }
+}
+
 TEST_F(Dialogs, StoppingTheBusyAnimationRightAfterItsStartLeavesNoThread) {
   for (int i = 0; i < 5; ++i) {
     UiBusyStart(reskit_);
