@@ -458,6 +458,7 @@ std::string (*drive_root_source(int drive))() {
 // which every process reads alike), else in this process.
 std::atomic<uint64_t> g_card_ready_ms{0};
 std::atomic<uint32_t> g_card_error{0};
+std::atomic<uint32_t> g_card_read_only{0};
 
 uint64_t card_clock_ms() {
   dev::Table* t = dev::table();
@@ -524,6 +525,23 @@ bool resolve_under(std::string cur, std::u16string_view path, bool cardAliases,
   return true;
 }
 
+// A change to a path on a write-protected card: fails it with
+// ERROR_WRITE_PROTECT.
+bool card_write_denied(const WCHAR* devicePath) {
+  if (!devicePath || !ce::card_read_only() || drive_of(devicePath) >= 0) return false;
+  auto parts = split(devicePath);
+  while (!parts.empty() && parts[0] == u".") parts.erase(parts.begin());
+  if (parts.empty()) return false;
+  const char16_t* first = parts[0].c_str();
+  if (_wcsicmp(first, u"SDMMC") != 0 && _wcsicmp(first, u"SDMMC Card") != 0 &&
+      _wcsicmp(first, u"Storage Card") != 0)
+    return false;
+  // The card folder itself is not the card's content.
+  if (parts.size() == 1) return false;
+  SetLastError(ERROR_WRITE_PROTECT);
+  return true;
+}
+
 }  // namespace
 
 void set_drive_root_source(char letter, std::string (*root)()) {
@@ -542,6 +560,18 @@ void set_card_mounting(uint32_t ms, DWORD error) {
     g_card_error.store(error);
     g_card_ready_ms.store(until);
   }
+}
+
+void set_card_read_only(bool readOnly) {
+  if (dev::Table* t = dev::table())
+    t->card_read_only.store(readOnly ? 1 : 0);
+  else
+    g_card_read_only.store(readOnly ? 1 : 0);
+}
+
+bool card_read_only() {
+  dev::Table* t = dev::table();
+  return (t ? t->card_read_only.load() : g_card_read_only.load()) != 0;
 }
 
 DWORD card_mounting_error() {
@@ -734,8 +764,14 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
   }
   std::string host;
   if (!ce::resolve_device_path(name, host)) return INVALID_HANDLE_VALUE;
+  if ((access & (GENERIC_WRITE | GENERIC_ALL)) || disposition == CREATE_NEW ||
+      disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) {
+    if (ce::card_write_denied(name)) return INVALID_HANDLE_VALUE;
+  }
   struct stat st;
   bool exists = ::lstat(host.c_str(), &st) == 0;
+  if (!exists && disposition == OPEN_ALWAYS && ce::card_write_denied(name))
+    return INVALID_HANDLE_VALUE;
   if (exists && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -1029,6 +1065,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAcce
 }
 
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
+  if (ce::card_write_denied(target)) return FALSE;
   std::string src, dst;
   if (!ce::resolve_device_path(existing, src) || !ce::resolve_device_path(target, dst))
     return FALSE;
@@ -1083,6 +1120,7 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
 }
 
 BOOL DeleteFileW(LPCWSTR name) {
+  if (ce::card_write_denied(name)) return FALSE;
   std::string host;
   if (!ce::resolve_device_path(name, host)) return FALSE;
   struct stat st;
@@ -1106,6 +1144,7 @@ BOOL DeleteFileW(LPCWSTR name) {
 }
 
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
+  if (ce::card_write_denied(existing) || ce::card_write_denied(target)) return FALSE;
   std::string src, dst;
   if (!ce::resolve_device_path(existing, src) || !ce::resolve_device_path(target, dst))
     return FALSE;
@@ -1136,6 +1175,7 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
 }
 
 BOOL DeleteAndRenameFile(LPCWSTR target, LPCWSTR source) {
+  if (ce::card_write_denied(source) || ce::card_write_denied(target)) return FALSE;
   std::string src, dst;
   if (!ce::resolve_device_path(source, src) || !ce::resolve_device_path(target, dst)) return FALSE;
   struct stat st;
@@ -1162,6 +1202,7 @@ BOOL DeleteAndRenameFile(LPCWSTR target, LPCWSTR source) {
 }
 
 BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {
+  if (ce::card_write_denied(name)) return FALSE;
   std::string host;
   if (!ce::resolve_device_path(name, host)) return FALSE;
   if (::mkdir(host.c_str(), 0777) != 0) {
@@ -1172,6 +1213,7 @@ BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {
 }
 
 BOOL RemoveDirectoryW(LPCWSTR name) {
+  if (ce::card_write_denied(name)) return FALSE;
   std::string host;
   if (!ce::resolve_device_path(name, host)) return FALSE;
   if (host == ce::device_root()) {
@@ -1206,6 +1248,7 @@ DWORD GetFileAttributesW(LPCWSTR name) {
 }
 
 BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
+  if (ce::card_write_denied(name)) return FALSE;
   std::string host;
   if (!ce::resolve_device_path(name, host)) return FALSE;
   struct stat st;

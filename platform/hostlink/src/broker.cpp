@@ -650,9 +650,15 @@ std::vector<std::string> Broker::card_request(const std::vector<std::string>& r)
   struct stat st {};
   const bool present = ::stat(in.c_str(), &st) == 0;
   if (r.size() == 2 && r[1] == "state") return {"ok", present ? "in" : "out"};
+  // "ro" write-protects the card until "rw" or until it is taken out.
+  if (r.size() == 2 && (r[1] == "ro" || r[1] == "rw")) {
+    ce::set_card_read_only(r[1] == "ro");
+    return ok();
+  }
   // A change is told to every top-level window.
   if (r.size() == 2 && r[1] == "out") {
     ce::set_card_mounting(0);
+    ce::set_card_read_only(false);
     if (!present) return ok();
     if (::rename(in.c_str(), out.c_str()) != 0) return err(ERROR_ACCESS_DENIED);
     post_card(false);

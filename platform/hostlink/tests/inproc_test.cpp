@@ -466,3 +466,51 @@ TEST(WindowTable, HiddenOrClosedForegroundHandsTheKeysBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write-protected card: reads go on, every change fails with error 19
+// on all three of the card's names, until "rw" or the card goes out.
+TEST(BrokerInProcess, AReadOnlyCardRefusesEveryChangeWithWriteProtect) {
+  cetest::TempDeviceRoot root("hostlink_card_ro");
+  std::filesystem::create_directories(root.path() / "SDMMC" / "Music");
+  std::ofstream(root.path() / "SDMMC" / "Music" / "a.txt") << "kept";
+  ASSERT_EQ(control({"card", "in"})[0], "ok");
+  ASSERT_EQ(control({"card", "ro"})[0], "ok");
+  for (const char16_t* base : {u"\\SDMMC", u"\\SDMMC Card", u"\\Storage Card"}) {
+    const std::u16string b(base), file = b + u"\\Music\\a.txt", fresh = b + u"\\Music\\b.txt";
+    SCOPED_TRACE(std::string(b.begin(), b.end()));
+    HANDLE r = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    EXPECT_NE(r, INVALID_HANDLE_VALUE);
+    if (r != INVALID_HANDLE_VALUE) CloseHandle(r);
+    struct Change {
+      const char* what;
+      bool done;
+    };
+    const Change changes[] = {
+        {"write", CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr) !=
+                      INVALID_HANDLE_VALUE},
+        {"create", CreateFileW(fresh.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr) !=
+                       INVALID_HANDLE_VALUE},
+        {"delete", DeleteFileW(file.c_str()) != FALSE},
+        {"rename", MoveFileW(file.c_str(), fresh.c_str()) != FALSE},
+        {"folder", CreateDirectoryW((b + u"\\New").c_str(), nullptr) != FALSE},
+        {"attributes", SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL) != FALSE},
+    };
+    for (const Change& c : changes) EXPECT_FALSE(c.done) << c.what;
+    DeleteFileW(file.c_str());
+    EXPECT_EQ(GetLastError(), 19u);
+  }
+  EXPECT_TRUE(std::filesystem::exists(root.path() / "SDMMC" / "Music" / "a.txt"));
+  // Other folders stay writable.
+  EXPECT_TRUE(CreateDirectoryW(u"\\Temp", nullptr));
+  ASSERT_EQ(control({"card", "rw"})[0], "ok");
+  EXPECT_TRUE(DeleteFileW(u"\\SDMMC\\Music\\a.txt"));
+  ASSERT_EQ(control({"card", "ro"})[0], "ok");
+  ASSERT_EQ(control({"card", "out"})[0], "ok");
+  ASSERT_EQ(control({"card", "in"})[0], "ok");
+  EXPECT_TRUE(CreateDirectoryW(u"\\SDMMC\\Again", nullptr));
+}
+
+}  // namespace

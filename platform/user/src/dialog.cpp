@@ -54,10 +54,17 @@ struct Dialog {
   DLGPROC proc = nullptr;
 };
 
+struct Modal {
+  bool ended = false;
+  INT_PTR result = 0;
+};
+
 struct State {
   std::mutex m;
   std::map<HWND, Control> controls;
   std::map<HWND, Dialog> dialogs;
+  std::map<HWND, Modal> modals;
+  std::vector<HWND> modal_order;
   HFONT font = nullptr;
 };
 
@@ -439,14 +446,18 @@ void DrawIcon(HDC dc, HICON icon, int x, int y) {
 int32_t ce::dialog_x(int32_t units) { return units * 6 / 4; }
 int32_t ce::dialog_y(int32_t units) { return units * 13 / 8; }
 
-HWND ce::create_dialog_from_text(const std::string& text, HWND parent, DLGPROC proc, LPARAM param,
-                                 std::string* error) {
+namespace {
+
+HWND MakeDialog(const std::string& text, HWND parent, bool child, DLGPROC proc, LPARAM param,
+                std::string* error, bool modal) {
   Template t;
   if (!ParseTemplate(text, &t, error)) return nullptr;
   RegisterClasses();
-  const DWORD style = parent ? WS_CHILD : WS_POPUP;
-  HWND dialog = CreateWindowExW(0, u"#32770", t.caption.c_str(), style, 0, 0, dialog_x(t.cx),
-                                dialog_y(t.cy), parent, nullptr, nullptr, nullptr);
+  const DWORD style = child ? WS_CHILD : WS_POPUP;
+  // A modal dialog is top-level; its owner is only disabled meanwhile.
+  HWND dialog =
+      CreateWindowExW(0, u"#32770", t.caption.c_str(), style, 0, 0, ce::dialog_x(t.cx),
+                      ce::dialog_y(t.cy), child ? parent : nullptr, nullptr, nullptr, nullptr);
   if (!dialog) return nullptr;
   {
     std::lock_guard lk(state().m);
@@ -454,16 +465,100 @@ HWND ce::create_dialog_from_text(const std::string& text, HWND parent, DLGPROC p
   }
   for (const Item& item : t.items) {
     HWND c = CreateWindowExW(
-        0, ClassOf(item.kind), item.text.c_str(), WS_CHILD | WS_VISIBLE, dialog_x(item.x),
-        dialog_y(item.y), dialog_x(item.cx), dialog_y(item.cy), dialog,
+        0, ClassOf(item.kind), item.text.c_str(), WS_CHILD | WS_VISIBLE, ce::dialog_x(item.x),
+        ce::dialog_y(item.y), ce::dialog_x(item.cx), ce::dialog_y(item.cy), dialog,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), nullptr, nullptr);
     if (!c) continue;
     SetWindowLongW(c, GWL_ID, item.id);
     std::lock_guard lk(state().m);
     state().controls[c].kind = item.kind;
   }
+  if (modal) {
+    // Known as modal before WM_INITDIALOG, which may already end it.
+    std::lock_guard lk(state().m);
+    state().modals[dialog] = Modal{};
+    state().modal_order.push_back(dialog);
+  }
   if (proc) proc(dialog, WM_INITDIALOG, 0, param);
   return dialog;
+}
+
+}  // namespace
+
+HWND ce::create_dialog_from_text(const std::string& text, HWND parent, DLGPROC proc, LPARAM param,
+                                 std::string* error) {
+  return MakeDialog(text, parent, parent != nullptr, proc, param, error, false);
+}
+
+std::vector<HWND> ce::modal_dialogs() {
+  std::lock_guard lk(state().m);
+  return state().modal_order;
+}
+
+INT_PTR DialogBoxIndirectParamW(HINSTANCE, const void* templateText, HWND parent, DLGPROC proc,
+                                LPARAM param) {
+  if (!templateText) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  HWND dialog =
+      MakeDialog(static_cast<const char*>(templateText), parent, false, proc, param, nullptr, true);
+  if (!dialog) return -1;
+  const bool owner = parent && IsWindow(parent) && IsWindowEnabled(parent);
+  if (owner) EnableWindow(parent, FALSE);
+  auto ended = [&](INT_PTR* result) {
+    std::lock_guard lk(state().m);
+    auto it = state().modals.find(dialog);
+    if (it == state().modals.end()) return true;
+    *result = it->second.result;
+    return it->second.ended;
+  };
+  INT_PTR result = 0;
+  if (IsWindow(dialog) && !ended(&result)) ShowWindow(dialog, SW_SHOW);
+  MSG msg;
+  while (IsWindow(dialog) && !ended(&result)) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+      // WM_QUIT belongs to the caller's own loop.
+      PostQuitMessage(int(msg.wParam));
+      result = 0;
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  {
+    std::lock_guard lk(state().m);
+    state().modals.erase(dialog);
+    std::erase(state().modal_order, dialog);
+  }
+  if (owner) EnableWindow(parent, TRUE);
+  if (IsWindow(dialog)) DestroyWindow(dialog);
+  return result;
+}
+
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  const UINT id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
+  if (id > 0xFFFF || !ce::find_resource(instance, RT_DIALOG, id, &data, &size)) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return -1;
+  }
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  return DialogBoxIndirectParamW(instance, text.c_str(), parent, proc, param);
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  {
+    std::lock_guard lk(state().m);
+    auto it = state().modals.find(dialog);
+    if (it == state().modals.end()) return FALSE;
+    it->second.ended = true;
+    it->second.result = result;
+  }
+  // Wakes the loop when it waits for a message.
+  PostMessageW(dialog, WM_NULL, 0, 0);
+  return TRUE;
 }
 
 std::u16string ce::rtf_plain_text(const std::string& rtf) {
@@ -589,6 +684,72 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
   if (!w) return FALSE;
   SendMessageW(w, BM_SETCHECK, check, 0);
   return TRUE;
+}
+
+HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  const UINT id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
+  if (id > 0xFFFF || !ce::find_resource(instance, RT_BITMAP, id, &data, &size) || size < 40)
+    return nullptr;
+  auto le32 = [&](size_t at) { return static_cast<int32_t>(ce::get_le32(data + at)); };
+  const int32_t headerSize = le32(0), w = le32(4), h = le32(8);
+  const int32_t bits = ce::get_le16(data + 14);
+  const uint32_t compression = static_cast<uint32_t>(le32(16));
+  if (headerSize < 40 || static_cast<DWORD>(headerSize) > size || w <= 0 || h == 0 || w > 4096 ||
+      h > 4096 || h < -4096 || (bits != 16 && bits != 24 && bits != 32) ||
+      (compression != BI_RGB && compression != BI_BITFIELDS))
+    return nullptr;
+  const size_t rows = size_t(h < 0 ? -h : h);
+  const size_t stride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
+  size_t at = size_t(headerSize);
+  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};  // BI_RGB 16 bits: 5-5-5
+  if (compression == BI_BITFIELDS) {
+    if (headerSize == 40) {
+      if (size < 52) return nullptr;
+      at += 12;
+    }
+    for (int i = 0; i < 3; ++i) masks[i] = static_cast<uint32_t>(le32(40 + size_t(i) * 4));
+  }
+  if (size < at + stride * rows) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = 40;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -static_cast<LONG>(rows);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = static_cast<WORD>(bits == 16 ? 16 : 24);
+  info.bmiHeader.biCompression = bits == 16 ? BI_BITFIELDS : BI_RGB;
+  const uint32_t out565[3] = {0xF800, 0x07E0, 0x001F};
+  std::memcpy(info.bmiColors, out565, sizeof out565);
+  void* pixels = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  if (!bitmap || !pixels) return nullptr;
+  const size_t outStride = (size_t(w) * (bits == 16 ? 16 : 24) + 31) / 32 * 4;
+  auto channel = [](uint32_t v, uint32_t mask, int outBits) -> uint32_t {
+    if (!mask) return 0;
+    int shift = 0, width = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    while ((mask >> (shift + width)) & 1) ++width;
+    const uint32_t c = (v & mask) >> shift;
+    return width >= outBits ? c >> (width - outBits) : c << (outBits - width);
+  };
+  for (size_t y = 0; y < rows; ++y) {
+    const BYTE* src = data + at + (h > 0 ? rows - 1 - y : y) * stride;
+    BYTE* dst = static_cast<BYTE*>(pixels) + y * outStride;
+    for (int32_t x = 0; x < w; ++x) {
+      if (bits == 16) {
+        const uint32_t v = ce::get_le16(src + x * 2);
+        const uint32_t p =
+            channel(v, masks[0], 5) << 11 | channel(v, masks[1], 6) << 5 | channel(v, masks[2], 5);
+        dst[x * 2] = BYTE(p);
+        dst[x * 2 + 1] = BYTE(p >> 8);
+      } else {
+        const BYTE* s = src + size_t(x) * size_t(bits / 8);
+        std::memcpy(dst + size_t(x) * 3, s, 3);
+      }
+    }
+  }
+  return bitmap;
 }
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {

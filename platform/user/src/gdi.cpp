@@ -355,6 +355,34 @@ DWORD GetSysColor(int index) {
   }
 }
 
+BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
+  if (!rect) return FALSE;
+  Target tg;
+  if (!open_target(dc, &tg)) return FALSE;
+  const uint32_t light = 0xFFFFFF, face = 0xDFDFDF, shadow = 0x808080, dark = 0x000000;
+  RECT r = *rect;
+  auto pair = [&](bool raised, bool outer) {
+    // Raised: top and left lighter; sunken the reverse.
+    const uint32_t topLeft = raised ? (outer ? face : light) : (outer ? shadow : dark);
+    const uint32_t bottomRight = raised ? (outer ? dark : shadow) : (outer ? light : face);
+    auto fill = [&](LONG l, LONG t, LONG rr, LONG b, uint32_t c) {
+      if (l < rr && t < b) tg.fill(ce::ScreenRect{l, t, rr, b}.offset(tg.origin_x, tg.origin_y), c);
+    };
+    if (flags & BF_LEFT) fill(r.left, r.top, r.left + 1, r.bottom, topLeft);
+    if (flags & BF_TOP) fill(r.left, r.top, r.right, r.top + 1, topLeft);
+    if (flags & BF_RIGHT) fill(r.right - 1, r.top, r.right, r.bottom, bottomRight);
+    if (flags & BF_BOTTOM) fill(r.left, r.bottom - 1, r.right, r.bottom, bottomRight);
+    if (flags & BF_LEFT) ++r.left;
+    if (flags & BF_TOP) ++r.top;
+    if (flags & BF_RIGHT) --r.right;
+    if (flags & BF_BOTTOM) --r.bottom;
+  };
+  if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) pair((edge & BDR_RAISEDOUTER) != 0, true);
+  if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) pair((edge & BDR_RAISEDINNER) != 0, false);
+  if (flags & BF_ADJUST) *rect = r;
+  return TRUE;
+}
+
 HBRUSH GetSysColorBrush(int index) {
   return reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(index + 1));
 }

@@ -231,6 +231,39 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
   if (any) tg.touched(line_box);
 }
 
+// The same line turned a quarter clockwise (escapement 2700): the cell's
+// top-left at (x, y), its top towards +x, the pen moving down.
+void draw_line_turned(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view text,
+                      uint32_t rgb) {
+  const int32_t cell = font.height();
+  int32_t pen = 0;
+  std::vector<uint8_t> turned;
+  for (char32_t c : text) {
+    const Glyph& g = font.glyph(c);
+    if (g.width > 0 && g.rows > 0) {
+      // Row i of the turned glyph is column i of the glyph, read bottom up.
+      turned.assign(size_t(g.width) * g.rows, 0);
+      for (int32_t j = 0; j < g.rows; ++j)
+        for (int32_t i = 0; i < g.width; ++i)
+          turned[size_t(i) * g.rows + size_t(g.rows - 1 - j)] = g.coverage[size_t(j) * g.width + i];
+      const int32_t gx = x + cell - font.ascent + g.top - g.rows, gy = y + pen + g.left;
+      const ScreenRect glyph_box{gx, gy, gx + g.rows, gy + g.width};
+      for (const auto& c2 : tg.clip.rects()) {
+        ScreenRect box = glyph_box.intersect(c2);
+        if (box.empty()) continue;
+        tg.blend_mask(box, turned.data(), g.rows, gx, gy, rgb);
+        tg.touched(box);
+      }
+    }
+    pen += g.advance;
+  }
+}
+
+bool turned_font(HDC dc) {
+  auto o = selected(dc, Kind::kFont);
+  return o && o->font && o->logfont.lfEscapement == 2700;
+}
+
 }  // namespace
 
 }  // namespace ce::gdi
@@ -363,7 +396,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     for (size_t i = 0; i < s.size(); ++i) w += dx ? dx[i] : font->glyph(s[i]).advance;
     tg.fill({px, py, px + w, py + font->height()}, back);
   }
-  draw_line(tg, *font, px, py, s, fore, dx);
+  if (turned_font(dc))
+    draw_line_turned(tg, *font, px, py, s, fore);
+  else
+    draw_line(tg, *font, px, py, s, fore, dx);
   return TRUE;
 }
 
@@ -386,7 +422,9 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     all.swap(out);
   }
   std::vector<std::u32string> lines;
-  const int32_t box_w = rect->right - rect->left;
+  const bool turned = turned_font(dc);
+  // Turned text runs along the rectangle's height.
+  const int32_t box_w = turned ? rect->bottom - rect->top : rect->right - rect->left;
   {
     std::lock_guard lk(font->m);
     if (format & DT_SINGLELINE) {
@@ -457,6 +495,24 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   ScreenRect box =
       ScreenRect{rect->left, rect->top, rect->right, rect->bottom}.offset(tg.origin_x, tg.origin_y);
   if (!(format & DT_NOCLIP)) tg.clip.intersect(box);
+  if (turned) {
+    std::lock_guard lk(font->m);
+    int32_t x = box.right - lh;
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
+      x = box.left + (box.width() - lh) / 2;
+    else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
+      x = box.left;
+    for (size_t i = 0; i < lines.size(); ++i, x -= lh) {
+      int32_t y = box.top;
+      if (format & DT_CENTER)
+        y = box.top + (box.height() - widths[i]) / 2;
+      else if (format & DT_RIGHT)
+        y = box.bottom - widths[i];
+      if (opaque_text) tg.fill({x, y, x + lh, y + widths[i]}, back);
+      draw_line_turned(tg, *font, x, y, lines[i], fore);
+    }
+    return total;
+  }
   int32_t y = box.top;
   if (format & DT_SINGLELINE) {
     if (format & DT_VCENTER)

@@ -9,6 +9,9 @@
 
 #define ERROR_MEDIA_NOT_AVAILABLE 4318u
 #define ERROR_DEVICE_NOT_AVAILABLE 4319u
+#ifndef ERROR_WRITE_PROTECT
+#define ERROR_WRITE_PROTECT 19u
+#endif
 
 namespace ce {
 
@@ -18,5 +21,13 @@ namespace ce {
 void set_card_mounting(uint32_t ms, DWORD error = ERROR_DEVICE_NOT_AVAILABLE);
 // The error the card's paths fail with now; 0 once it is mounted.
 DWORD card_mounting_error();
+
+// A write-protected card (`cectl card ro`, undone by `card rw` or a card
+// taken out): its files still open for reading, but every change (opening
+// for writing, creating, deleting, renaming, attributes, folders) fails
+// with ERROR_WRITE_PROTECT. Device-wide when the broker runs, else for
+// this process.
+void set_card_read_only(bool readOnly);
+bool card_read_only();
 
 }  // namespace ce

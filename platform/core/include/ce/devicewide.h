@@ -159,6 +159,8 @@ struct Table {
   // card_error meanwhile; 0 when it is mounted.
   std::atomic<uint64_t> card_ready_ms;
   std::atomic<uint32_t> card_error;
+  // 1 while the card is write-protected (`cectl card ro`).
+  std::atomic<uint32_t> card_read_only;
 };
 
 // Sets up a zeroed table (the broker does this once).

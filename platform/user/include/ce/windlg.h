@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef DWORD (*EDITSTREAMCALLBACK)(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got);
@@ -59,12 +60,31 @@ UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 // An RT_ICON resource (a packed DIB) of the module; null when missing.
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+// An RT_BITMAP resource (a packed DIB of 16, 24 or 32 bits, BI_RGB or
+// BI_BITFIELDS) as a new DIB section the caller deletes; null when missing
+// or malformed.
+HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+
+// Modal dialogs: a top-level dialog (the owner, when given, disabled
+// meanwhile) shown after WM_INITDIALOG and run in a loop of its own until
+// EndDialog; the result EndDialog gave. DialogBoxIndirectParamW takes the
+// template text itself, ended by a zero byte. -1 when the template is
+// missing or does not parse. A WM_QUIT ends the loop (with 0) and is posted
+// again for the caller's loop.
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param);
+INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const void* templateText, HWND parent,
+                                DLGPROC proc, LPARAM param);
+// Ends a modal dialog's loop with the result (the window goes when the
+// loop ends); FALSE for a window that runs no modal loop.
+BOOL EndDialog(HWND dialog, INT_PTR result);
 
 namespace ce {
 
 // A dialog from template text (see above).
 HWND create_dialog_from_text(const std::string& text, HWND parent, DLGPROC proc, LPARAM param,
                              std::string* error = nullptr);
+// Modal dialogs open now, innermost last.
+std::vector<HWND> modal_dialogs();
 // Dialog units of the template's font in pixels.
 int32_t dialog_x(int32_t units);
 int32_t dialog_y(int32_t units);

@@ -193,6 +193,29 @@ COLORREF SetBkColor(HDC dc, COLORREF colour);
 int SetBkMode(HDC dc, int mode);
 int GetDeviceCaps(HDC dc, int index);
 
+// 3-D edges: two lines on each chosen side, the outer pair (BDR_*OUTER)
+// and the inner pair (BDR_*INNER), raised ones light at the top and left,
+// sunken ones the reverse. BF_ADJUST shrinks the rectangle by what was
+// drawn.
+#define BDR_RAISEDOUTER 0x0001u
+#define BDR_SUNKENOUTER 0x0002u
+#define BDR_RAISEDINNER 0x0004u
+#define BDR_SUNKENINNER 0x0008u
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT 0x0001u
+#define BF_TOP 0x0002u
+#define BF_RIGHT 0x0004u
+#define BF_BOTTOM 0x0008u
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_ADJUST 0x2000u
+BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
+
+// lfEscapement 2700 turns the text a quarter clockwise: lines run down the
+// screen, the cell's top to the right, inside the rectangle DrawTextW is
+// given (extents stay those of the unturned text).
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 // Registers a TrueType file under its family name; the number of faces added.
 int AddFontResourceW(LPCWSTR path);

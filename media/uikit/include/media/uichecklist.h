@@ -1,0 +1,123 @@
+// SimpleCheckList hosts a windowless check list in a window (buffer,
+// keys, pen, focus, repaint and the list's notices passed to the parent);
+// CMediaQueryList is the live result of one media library query, told of
+// library changes by the client and telling its own listeners.
+#pragma once
+
+#include "media/medialibclient.h"
+#include "media/translist.h"
+#include "media/uicontrols.h"
+
+class SimpleCheckList : public SimpleControl {
+ public:
+  SimpleCheckList(TransListSource* source, UiBitmap* selected, UiBitmap* selectedMask,
+                  UiBitmap* normal, UiBitmap* normalMask, UiBitmap* track, UiBitmap* thumb,
+                  UiBitmap* check, UiBitmap* checkMask, UiBitmap* background, uint16_t navigation);
+  ~SimpleCheckList() override;
+
+  void OnUpKeyDown() override;
+  void OnDownKeyDown() override;
+  void OnLeftKeyDown() override { NotifyNavigate(1); }
+  void OnRightKeyDown() override;
+  void OnEnterKeyDown() override;
+  void OnUpKeyUp() override;
+  void OnDownKeyUp() override;
+  void OnLeftKeyUp() override {}
+  void OnRightKeyUp() override {}
+  void OnEnterKeyUp() override;
+  int32_t OnCreated() override;
+  void SetFont(int32_t points, COLORREF colour, const WCHAR* face, int32_t bold, int32_t italic,
+               UINT format) override;
+  void Redraw() override;
+  void GetClassName(WCHAR* buffer) override;
+  int32_t CreateBackBuffer() override;
+  void FreeBackBuffer() override;
+  void OnLButtonDown(int32_t x, int32_t y) override;
+  void OnLButtonUp(int32_t x, int32_t y) override;
+  void OnMouseMove(int32_t x, int32_t y) override;
+  const UiMessageMap* GetMessageMap() const override;
+  virtual void SetTextCache(int32_t flag);
+
+  void SetCheckable(int32_t value);
+  void SetFlickScroll(int32_t value);
+  TransCheckList* List() const { return m_list; }
+  LRESULT OnFocusChange(int32_t focused);
+  LRESULT Relay(UINT message, WPARAM wParam, LPARAM lParam);
+
+  static const UiMessageMap s_messageMap;
+
+ private:
+  TransCheckList* m_list = nullptr;
+  int32_t m_checkable = 0;
+  int32_t m_flick = 1;
+  int32_t m_textCache = 0;
+  UiBitmap* m_icon = nullptr;
+  UiBitmap* m_iconMask = nullptr;
+  TransListSource* m_source;
+  UiBitmap* m_images[8];
+};
+
+// What views of a query list implement; the collection passed identifies
+// the list (the address of its listener array).
+class IMediaQueryListener {
+ public:
+  virtual ~IMediaQueryListener() = default;
+  virtual void OnResultChanged(CMPtrArray* collection, int32_t count) = 0;
+  virtual void OnItem(CMPtrArray*, int32_t) {}
+  virtual void OnEvent(CMPtrArray*, int32_t) {}
+  virtual void OnEvent2(CMPtrArray*, int32_t, int32_t) {}
+};
+
+// Entries of the media library the lists use.
+constexpr int32_t kMediaLibCreateResult = 13;
+constexpr int32_t kMediaLibReleaseResult = 14;
+constexpr int32_t kMediaLibResultCount = 16;
+constexpr int32_t kMediaLibRecordAt = 17;
+constexpr int32_t kMediaLibSetViewRange = 23;
+constexpr int32_t kMediaLibRerunQuery = 26;
+constexpr int32_t kMediaRecordWords = 132;
+typedef int32_t (*MediaLibCreateResultFn)(void* lib, intptr_t* result, const uint32_t* query);
+typedef int32_t (*MediaLibReleaseResultFn)(void* lib, intptr_t result);
+typedef int32_t (*MediaLibResultCountFn)(void* lib, intptr_t result, int32_t* count);
+typedef int32_t (*MediaLibRecordAtFn)(void* lib, intptr_t result, int32_t position,
+                                      uint32_t* record);
+typedef int32_t (*MediaLibSetViewRangeFn)(void* lib, intptr_t result, int32_t first, int32_t last);
+typedef int32_t (*MediaLibRerunQueryFn)(void* lib, intptr_t result, const uint32_t* query);
+constexpr int32_t kMediaReasonCurrent = 1000;
+
+class CMediaQueryList : public IMediaLibListener {
+ public:
+  CMediaQueryList(CMediaLibClient* client, CMediaQuerySource* source);
+  // Unregisters, releases the result; the source stays the caller's.
+  ~CMediaQueryList() override;
+
+  void OnChange(CMediaLibClient* client, intptr_t result, int32_t reason) override;
+  void OnItem(CMediaLibClient* client, intptr_t result, int32_t value) override;
+  void OnRecord(CMediaLibClient*, int32_t, const MediaLibEvent*) override {}
+  void ForwardEvent(CMediaLibClient* client, intptr_t result, int32_t value);
+  void ForwardEvent2(CMediaLibClient* client, intptr_t result, int32_t value, int32_t value2);
+
+  int32_t Open();
+  void SetSource(CMediaQuerySource* source);
+  int32_t GetCount() const { return m_count; }
+  CMediaQuerySource* GetSource() const { return m_source; }
+  intptr_t Result() const { return m_result; }
+  int32_t GetItemId(int32_t index);
+  int32_t GetItemValue(int32_t value, int32_t isId, uint32_t property, void* buffer, int32_t* size);
+  int32_t SetItemValue(int32_t value, int32_t isId, uint32_t property, const void* data,
+                       int32_t size);
+  void AddListener(IMediaQueryListener* listener);
+  void RemoveListener(IMediaQueryListener* listener);
+  CMPtrArray* Collection() { return &m_listeners; }
+
+ private:
+  bool Mine(intptr_t result) const { return result == 0 || result == m_result; }
+  void* Library() const { return m_client ? m_client->Library() : nullptr; }
+
+  CMPtrArray m_listeners{nullptr};
+  intptr_t m_result = 0;
+  int32_t m_count = 0;
+  CMediaLibClient* m_client;
+  CMediaQuerySource* m_source;
+  int32_t m_lowestVisible = 0;
+};

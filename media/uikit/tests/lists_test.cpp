@@ -1,0 +1,341 @@
+// Windowless lists: geometry and the scroll bar's hook, key navigation,
+// taps against drags and the inertia that follows a flick, check lists,
+// and the check list host window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ce/clock.h"
+#include "ce/winmsg.h"
+#include "media/uichecklist.h"
+#include "support/kitfixture.h"
+
+namespace {
+
+using kittest::Pump;
+
+class Items : public TransListSource {
+ public:
+  explicit Items(int32_t n) : count(n), checked(size_t(n), 0) {}
+  int32_t GetCount() override { return count; }
+  int32_t GetText(int32_t i, WCHAR* buffer, int32_t length) override {
+    ++texts;
+    const std::u16string t = u"Track " + std::u16string(1, char16_t(u'0' + i % 10));
+    const size_t n = std::min(t.size(), size_t(length - 1));
+    std::copy_n(t.data(), n, buffer);
+    buffer[n] = 0;
+    return 1;
+  }
+  int32_t IsEnabled(int32_t i) override { return i != disabled; }
+  void SetChecked(int32_t i, int32_t f) override { checked[size_t(i)] = f; }
+  int32_t IsChecked(int32_t i) override { return checked[size_t(i)]; }
+  int32_t count;
+  int32_t disabled = -1;
+  int32_t texts = 0;
+  std::vector<int32_t> checked;
+};
+
+// The owner window: records the lists' notices.
+struct Owner {
+  struct Note {
+    UINT message;
+    WPARAM w;
+    LPARAM l;
+  };
+  static std::vector<Note>& notes() {
+    static std::vector<Note> n;
+    return n;
+  }
+  static LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == kTransMsgSelection || m == kTransMsgClicked || m == kTransMsgRight ||
+        m == kUiMsgNavigate)
+      notes().push_back({m, wp, lp});
+    return DefWindowProcW(w, m, wp, lp);
+  }
+};
+
+class FakeBar : public TransScrollBarHook {
+ public:
+  void SetRange(int32_t a, int32_t b) override { minimum = a, maximum = b; }
+  void SetPos(int32_t p) override { position = p; }
+  void SetDrawTarget(uint16_t*, HDC, int32_t, int32_t) override {}
+  void Paint() override {}
+  int32_t minimum = -1, maximum = -1, position = -1;
+};
+
+class BarList : public TransList {
+ public:
+  using TransList::TransList;
+  TransScrollBarHook* MakeScrollBar(int32_t, int32_t, int32_t, int32_t, int32_t page,
+                                    int32_t) override {
+    pages.push_back(page);
+    return new FakeBar;
+  }
+  std::vector<int32_t> pages;
+};
+
+class Lists : public kittest::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    Owner::notes().clear();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Owner::Proc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = u"KitListOwner";
+    RegisterClassW(&wc);
+    owner_ = CreateWindowExW(0, u"KitListOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320,
+                             nullptr, nullptr, nullptr, nullptr);
+    dc_ = CreateCompatibleDC(nullptr);
+    section_ = UiCreateDibSection(dc_, 240, 320, 6, DIB_RGB_COLORS, nullptr, &pixels_);
+    SelectObject(dc_, section_);
+  }
+  void TearDown() override {
+    DeleteDC(dc_);
+    DeleteObject(section_);
+    DestroyWindow(owner_);
+    UnregisterClassW(u"KitListOwner", nullptr);
+    KitTest::TearDown();
+  }
+  uint16_t* px() { return static_cast<uint16_t*>(pixels_); }
+  // Advances the virtual clock a millisecond at a time, running the timers.
+  void RunFor(uint32_t ms) {
+    for (uint32_t i = 0; i < ms; ++i) {
+      ce::virtual_clock_advance(1);
+      Pump();
+    }
+  }
+  HWND owner_ = nullptr;
+  HDC dc_ = nullptr;
+  HBITMAP section_ = nullptr;
+  void* pixels_ = nullptr;
+};
+
+TEST_F(Lists, ABarIsWantedOnlyWhenTheItemsDoNotFit) {
+  Items twenty(20), more(21);
+  BarList a(owner_, 0, 0, 240, 300, &twenty, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            px(), dc_, 240, 320);
+  ASSERT_EQ(a.Create(), 1);
+  EXPECT_EQ(a.GetMaxOffset(), 0);
+  EXPECT_EQ(a.ScrollBar(), nullptr);
+  EXPECT_TRUE(a.pages.empty());
+  BarList b(owner_, 0, 0, 240, 300, &more, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            px(), dc_, 240, 320);
+  ASSERT_EQ(b.Create(), 1);
+  EXPECT_EQ(b.GetMaxOffset(), 15);
+  ASSERT_NE(b.ScrollBar(), nullptr);
+  EXPECT_EQ(static_cast<FakeBar*>(b.ScrollBar())->minimum, 0);
+  EXPECT_EQ(static_cast<FakeBar*>(b.ScrollBar())->maximum, 15);
+  EXPECT_EQ(b.pages, std::vector<int32_t>{300});
+  // One item fewer again: the bar goes.
+  more.count = 20;
+  more.NotifyChanged();
+  EXPECT_EQ(b.ScrollBar(), nullptr);
+  // The kit's own list has no bar until the windowless scroll bar lands.
+  Items many(100);
+  TransList plain(owner_, 0, 0, 240, 300, &many, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, px(), dc_, 240, 320);
+  ASSERT_EQ(plain.Create(), 1);
+  EXPECT_EQ(plain.GetMaxOffset(), 1200);
+  EXPECT_EQ(plain.ScrollBar(), nullptr);
+}
+
+TEST_F(Lists, KeysMoveTheSelectionAndTheTopOfTheListIsLeftToTheHost) {
+  Items items(30);
+  TransList l(owner_, 0, 0, 240, 150, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
+  ASSERT_EQ(l.Create(), 1);
+  EXPECT_EQ(l.GetSelection(), 0);  // a list with items selects the first
+  EXPECT_EQ(l.OnKeyDown(VK_UP), 0);
+  EXPECT_EQ(l.OnKeyUp(VK_UP), 0);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(l.OnKeyDown(VK_DOWN), 1);
+  EXPECT_EQ(l.OnKeyUp(VK_DOWN), 1);
+  EXPECT_EQ(l.GetSelection(), 12);
+  EXPECT_EQ(l.GetOffset(), 13 * 15 - 150);  // scrolled so that 12 ends the view
+  ASSERT_FALSE(Owner::notes().empty());
+  EXPECT_EQ(Owner::notes().back().message, kTransMsgSelection);
+  EXPECT_EQ(Owner::notes().back().w, 12u);
+  EXPECT_EQ(Owner::notes().back().l, 11);
+  Owner::notes().clear();
+  EXPECT_EQ(l.OnKeyDown(VK_RIGHT), 1);
+  EXPECT_EQ(l.OnKeyDown(VK_RETURN), 1);
+  ASSERT_EQ(Owner::notes().size(), 2u);
+  EXPECT_EQ(Owner::notes()[0].message, kTransMsgRight);
+  EXPECT_EQ(Owner::notes()[1].message, kTransMsgClicked);
+  // A disabled item is not clicked.
+  Owner::notes().clear();
+  items.disabled = 12;
+  l.OnKeyDown(VK_RETURN);
+  EXPECT_TRUE(Owner::notes().empty());
+}
+
+TEST_F(Lists, ATapClicksWhileADragOfMoreThan200MsFlicks) {
+  ce::VirtualClockScope clock(1000);
+  Items items(1000);
+  TransList l(owner_, 0, 0, 240, 300, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
+  ASSERT_EQ(l.Create(), 1);
+  // Down on item 5, up 150 ms later on it: selected (again, equal indexes
+  // for the second time) and clicked.
+  for (int round = 0; round < 2; ++round) {
+    Owner::notes().clear();
+    ASSERT_EQ(l.HandlePenDown(20, 5 * 15 + 7), 1);
+    RunFor(150);
+    ASSERT_EQ(l.HandlePenUp(20, 5 * 15 + 7), 1);
+    ASSERT_EQ(Owner::notes().size(), 2u);
+    EXPECT_EQ(Owner::notes()[0].message, kTransMsgSelection);
+    EXPECT_EQ(Owner::notes()[0].w, 5u);
+    EXPECT_EQ(Owner::notes()[0].l, round == 0 ? 0 : 5);
+    EXPECT_EQ(Owner::notes()[1].message, kTransMsgClicked);
+    EXPECT_EQ(Owner::notes()[1].w, 5u);
+  }
+  // Released at 250 ms it never clicks: inertia starts instead.
+  Owner::notes().clear();
+  ASSERT_EQ(l.HandlePenDown(20, 150), 1);
+  RunFor(240);
+  l.HandlePenMove(20, 30);  // 120 pixels up in the last tick
+  RunFor(30);
+  EXPECT_EQ(l.GetOffset(), 120);
+  ASSERT_EQ(l.HandlePenUp(20, 30), 1);
+  EXPECT_EQ(l.GetInertia(), 1);
+  EXPECT_EQ(l.GetSpeed(), 120);
+  std::vector<int32_t> steps;
+  int32_t last = l.GetOffset();
+  for (int ms = 0; ms < 3000 && l.GetInertia(); ++ms) {
+    RunFor(1);
+    if (l.GetOffset() != last) {
+      steps.push_back(l.GetOffset() - last);
+      last = l.GetOffset();
+    }
+  }
+  std::vector<int32_t> expected = {120, 115, 110, 105, 100, 95, 75, 55, 47, 39};
+  for (int32_t s = 36; s >= 15; s -= 3) expected.push_back(s);
+  for (int32_t s = 12; s >= 1; --s) expected.push_back(s);
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(l.GetInertia(), 0);
+  for (const auto& n : Owner::notes()) EXPECT_NE(n.message, kTransMsgClicked);
+}
+
+TEST_F(Lists, InertiaStopsAtTheEndOfTheList) {
+  ce::VirtualClockScope clock(1000);
+  Items items(40);  // 600 pixels in 300: 300 to scroll
+  TransList l(owner_, 0, 0, 240, 300, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
+  ASSERT_EQ(l.Create(), 1);
+  l.HandlePenDown(20, 200);
+  RunFor(240);
+  l.HandlePenMove(20, 80);
+  RunFor(30);
+  l.HandlePenUp(20, 80);
+  RunFor(2000);
+  EXPECT_EQ(l.GetOffset(), 300);
+  EXPECT_EQ(l.GetInertia(), 0);
+}
+
+TEST_F(Lists, ACheckListTogglesWhenCheckableAndElseClicksAsAList) {
+  Items items(5);
+  UiBitmap check(0, 10, 10, 16), mask(0, 10, 10, 16);
+  TransCheckList l(owner_, 0, 0, 240, 100, &items, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, &check, &mask, px(), dc_, 240, 320);
+  ASSERT_EQ(l.Create(), 1);
+  EXPECT_EQ(l.GetIndent(), 13);
+  EXPECT_EQ(l.OnKeyDown(VK_RETURN), 1);
+  ASSERT_EQ(Owner::notes().size(), 1u);
+  EXPECT_EQ(Owner::notes()[0].message, kTransMsgClicked);
+  EXPECT_EQ(Owner::notes()[0].l, reinterpret_cast<LPARAM>(&l));
+  Owner::notes().clear();
+  l.SetCheckable(1);
+  l.OnKeyDown(VK_RETURN);
+  EXPECT_EQ(items.checked[0], 1);
+  l.OnKeyDown(VK_RETURN);
+  EXPECT_EQ(items.checked[0], 0);
+  EXPECT_TRUE(Owner::notes().empty());
+  TransCheckList bare(owner_, 0, 0, 240, 100, &items, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, px(), dc_, 240, 320);
+  EXPECT_EQ(bare.GetIndent(), 30);
+}
+
+TEST_F(Lists, TheTextCacheAsksTheSourceOncePerVisibleItem) {
+  Items items(100);
+  TransList l(owner_, 0, 0, 240, 150, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
+  ASSERT_EQ(l.Create(), 1);
+  l.SetTextCache(1);
+  EXPECT_EQ(l.CacheEntries(), 11);
+  l.Paint();
+  const int32_t first = items.texts;
+  EXPECT_EQ(first, 10);
+  l.Paint();
+  EXPECT_EQ(items.texts, first);
+  // One item down: only the new one is fetched.
+  l.OnScrollPos(15);
+  l.Paint();
+  EXPECT_EQ(items.texts, first + 1);
+  items.NotifyItem(3);
+  l.Paint();
+  EXPECT_EQ(items.texts, first + 2);
+}
+
+TEST_F(Lists, AnItemCutByTheEdgeDrawsNothingOutsideTheList) {
+  Items items(50);
+  // The list covers rows 100..160 of the buffer; the rest stays as filled.
+  RECT all{0, 0, 240, 320};
+  UiFillRect(dc_, &all, RGB(255, 0, 255));
+  TransList l(owner_, 0, 100, 240, 60, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
+  ASSERT_EQ(l.Create(), 1);
+  l.CreateFont(12, 0, kUiFontFace, 1, 0, DT_VCENTER);
+  l.OnScrollPos(7);  // items cut at both edges
+  l.Paint();
+  const uint16_t magenta = 0xF81F;
+  for (int x = 0; x < 240; ++x) {
+    EXPECT_EQ(px()[99 * 240 + x], magenta) << x;
+    EXPECT_EQ(px()[160 * 240 + x], magenta) << x;
+  }
+  int dark = 0;
+  for (int y = 100; y < 160; ++y)
+    for (int x = 0; x < 240; ++x) dark += px()[y * 240 + x] == 0;
+  EXPECT_GT(dark, 20);  // texts drawn
+}
+
+class HostList : public Lists {};
+
+TEST_F(HostList, TheHostRelaysTheListsNoticesAndNavigatesWhenTheListCannot) {
+  Items items(3);
+  SimpleCheckList c(&items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, 8 | 4);
+  ASSERT_EQ(c.Create(owner_, nullptr, 0, 0, 240, 200), 1);
+  ASSERT_NE(c.List(), nullptr);
+  c.SetFont(12, 0, kUiFontFace, 0, 0, DT_VCENTER);
+  Owner::notes().clear();
+  SendMessageW(c.GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(c.GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(c.GetHandle(), WM_KEYDOWN, VK_DOWN, 0);  // the last one: the list cannot
+  SendMessageW(c.GetHandle(), WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(c.GetHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+  std::vector<UINT> seen;
+  for (const auto& n : Owner::notes()) seen.push_back(n.message);
+  EXPECT_EQ(seen, (std::vector<UINT>{kTransMsgSelection, kTransMsgSelection, kUiMsgNavigate,
+                                     kTransMsgClicked, kTransMsgRight}));
+  EXPECT_EQ(Owner::notes()[2].w, 8u);
+  EXPECT_EQ(Owner::notes().back().l, reinterpret_cast<LPARAM>(&c));
+  // A pen tap on the first row through the window.
+  Owner::notes().clear();
+  Pump();
+  ce::input_pen(ce::Pen::kDown, 50, 7);
+  Pump();
+  ce::input_pen(ce::Pen::kUp, 50, 7);
+  Pump();
+  ASSERT_EQ(Owner::notes().size(), 2u);
+  EXPECT_EQ(Owner::notes()[0].w, 0u);
+  EXPECT_EQ(Owner::notes()[1].message, kTransMsgClicked);
+  InvalidateRect(owner_, nullptr, TRUE);
+  UpdateWindow(owner_);
+  InvalidateRect(c.GetHandle(), nullptr, FALSE);
+  UpdateWindow(c.GetHandle());
+  Pump();
+  kittest::Snapshot("checklist");
+}
+
+}  // namespace
