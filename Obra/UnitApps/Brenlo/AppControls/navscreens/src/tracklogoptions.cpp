@@ -23,6 +23,8 @@ constexpr uint16_t kDistanceSteps[5][8] = {
     {402, 318, 371, 401, 316, 303, 339, 366},
 };
 constexpr OptionEntryLook kStepLook{9, 79, 80, 7, 0xD0000041};
+// Posted to itself when the children are made.
+constexpr WORD kMsgHideStepsShown = 0x7E54;
 
 void Show(PegThing* t, bool shown) {
   if (!t) return;
@@ -97,6 +99,9 @@ bool CTrackLogOptionsControl::CreateChildren() {
   m_mode->SelectIndex(m_settings.mode);
   FillSteps();
   if (m_settings.mode > kLogAutoContinuous) SetOptionSelection(m_steps, m_settings.step);
+  // The screen's window is shown after its controls are made, and showing
+  // it shows every child again: the step list is hidden once more then.
+  if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kMsgHideStepsShown, this));
   return true;
 }
 
@@ -132,6 +137,9 @@ int CTrackLogOptionsControl::Message(const PegMessage& m) {
     case kPegMsgCurrent:
       if (m_settings.mode <= kLogAutoContinuous) HideSteps();
       break;
+    case kMsgHideStepsShown:
+      if (m_settings.mode <= kLogAutoContinuous) HideSteps();
+      return 0;
     case PegSignalType(2, kPegSigListSelect):
       m_settings.display = m_display->GetSelectedIndex() != 0 ? 1 : 0;
       break;

@@ -149,12 +149,15 @@ class TrackLog : public ctest::KitFixture {
     ce::put_le32(&v[0], static_cast<uint32_t>(units));
     Store(SS_UNIT_SETTINGS_ID, v);
   }
-  void Open() {
+  // `shownFirst` false: the window shown only after its controls are made,
+  // as the program opens its screens.
+  void Open(bool shownFirst = true) {
     m_host = new PegWindow({0, 0, 239, 296}, 0);
     m_host->SetId(54);
-    screen->Add(m_host);
+    if (shownFirst) screen->Add(m_host);
     LayoutLoader loader(m_host);
     ASSERT_TRUE(loader.Load(nullptr, &m_map));
+    if (!shownFirst) screen->Add(m_host);
     m_control = dynamic_cast<CTrackLogOptionsControl*>(m_host->Find(3171, false));
     ASSERT_NE(m_control, nullptr);
     Run();
@@ -199,6 +202,13 @@ TEST_F(TrackLog, OpensWithTheStoredChoicesAndTheirStepList) {
   EXPECT_EQ(Child(3)->GetSelectedIndex(), kLogAutoContinuous);
   EXPECT_FALSE(Child(4)->IsVisible());
   EXPECT_FALSE(Child(4)->Style() & kPegStyleEnabled);
+  // The program adds the screen's window after its controls are made:
+  // showing it again leaves the step list hidden.
+  screen->Remove(m_host, false);
+  delete m_host;
+  Open(false);
+  EXPECT_TRUE(Child(3)->IsVisible());
+  EXPECT_FALSE(Child(4)->IsVisible());
   screen->Remove(m_host, false);
   delete m_host;
   m_host = nullptr;
