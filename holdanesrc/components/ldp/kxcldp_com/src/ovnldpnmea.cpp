@@ -440,7 +440,7 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
       m_iGsvSatCount = 0;
       std::memset(list.m_InViewPRN, 0, sizeof list.m_InViewPRN);
       for (ovnSatellite_t& s : list.m_Sats) s = ovnSatellite_t{};
-      StoreSatelliteList(list);
+      // Stored below with this message's satellites.
     }
     if (m_nGsvTalkers < 8) std::memcpy(m_aGsvTalkers[m_nGsvTalkers++], m_szAddress + 1, 2);
     m_iGsvLastMsg = 0;
