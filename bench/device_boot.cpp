@@ -119,6 +119,7 @@ void BM_DeviceBootAgainstTrekmoorAlone(benchmark::State& state) {
   state.counters["boot_to_first_screen_ms"] = boot;
   state.counters["alone_to_first_screen_ms"] = alone;
   state.counters["ratio"] = alone > 0 ? boot / alone : 0;
+  state.counters["limit"] = 2;
 }
 
 }  // namespace

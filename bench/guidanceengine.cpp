@@ -138,11 +138,23 @@ void BM_GuidanceEngineAgainstPlainThreads(benchmark::State& state) {
   }
   target.Store(line);
   guidance->DoAction(&target);
-  receiver.Fix(0);  // the target is taken before the first timed fix
-  bool started = false;
+  // The target is taken before the first timed fix. The subscription hands
+  // over the current value at once, so only a publication after it shows a
+  // cycle; and a fix that comes while the target is still queued is taken
+  // first (its event ranks higher) and guides nothing: the fix is sent
+  // again until a cycle publishes.
+  int subscribed = 0;
   {
+    std::lock_guard<std::mutex> guard(g_lock);
+    subscribed = g_delivered;
+  }
+  bool started = false;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!started && std::chrono::steady_clock::now() < give_up) {
+    receiver.Fix(0);
     std::unique_lock<std::mutex> lock(g_lock);
-    started = g_cv.wait_for(lock, std::chrono::seconds(10), [] { return g_delivered > 0; });
+    started = g_cv.wait_for(lock, std::chrono::milliseconds(50),
+                            [subscribed] { return g_delivered > subscribed; });
   }
   double engine = 0, plain = 0;
   int lost = 0;
@@ -165,6 +177,7 @@ void BM_GuidanceEngineAgainstPlainThreads(benchmark::State& state) {
   state.counters["plain_us"] = plain;
   state.counters["ratio"] = plain > 0 ? engine / plain : 0;
   state.counters["lost"] = lost;
+  state.counters["limit"] = 5;
 }
 BENCHMARK(BM_GuidanceEngineAgainstPlainThreads)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,7 @@
 // decoder (with the base's fix completion, no subscribers), against a
 // minimal splitter on the same bytes that only cuts at "$", CR and LF and
 // checks each checksum. Each side runs five times; the counters give the
-// medians and the ratio ours/splitter (target: at most 10).
+// medians and the ratio ours/splitter (goal: at most 5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,6 +107,7 @@ void BM_NmeaDecodeAgainstSplitter(benchmark::State& state) {
   state.counters["ours_ms"] = ours;
   state.counters["splitter_ms"] = theirs;
   state.counters["ratio"] = ours / theirs;
+  state.counters["limit"] = 5;
   state.counters["epochs"] = static_cast<double>(epochs);
   state.counters["sentences"] = static_cast<double>(valid);
 }

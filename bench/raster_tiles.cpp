@@ -3,7 +3,7 @@
 // several rounds, alternating): DrawTiles of a 240 x 320 screen image from
 // the four 256 x 256 JPEG tiles it covers (read, decode, RGB565 rows, blit;
 // no tile cache) against libjpeg's own decode of the same six tiles (RGB
-// output, fast integer IDCT, one line at a time). Held to 1.5x.
+// output, fast integer IDCT, one line at a time). Held to 1.2x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -166,7 +166,7 @@ void BM_DrawTilesAgainstLibjpeg(benchmark::State& state) {
   }
   state.counters["tiles"] = static_cast<double>(same.size());
   state.counters["ratio"] = ratio;
-  state.counters["limit"] = 1.5;
+  state.counters["limit"] = 1.2;
 }
 BENCHMARK(BM_DrawTilesAgainstLibjpeg)->Unit(benchmark::kMillisecond);
 

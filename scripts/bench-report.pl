@@ -4,9 +4,9 @@
 # "<work>_vs_sqlite" counters, medians of its runs) beside their goals,
 # then the object store's times against raw SQLite on the same work: every
 # BM_Lodestore<X>[/size] beside its BM_Sqlite<X>[/size], with the limit the
-# store is held to where it has one (writes within 2x, key reads 1.5x, the
-# range and the query-language query 5x, at the largest size; smaller sizes
-# show whether the ratio grows with the size), and the store's own rows
+# store is held to where it has one (writes within 2x, key reads 1.2x, the
+# range query 5x and the query-language query 2x, at the largest size;
+# smaller sizes show whether the ratio grows with the size), and the store's own rows
 # written by raw SQLite one statement a row. Where runs are repeated only
 # their medians are taken.
 use strict; use warnings;
@@ -31,6 +31,49 @@ while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*?"real_time":\s*([0-9.eE+-]+)[
   $ns{$name} = $ns;
 }
 
+# Goals: every ratio a benchmark reports beside its goal - counters
+# "ratio" with "limit" (or "goal"), "<x>_ratio" with "<x>_limit" - and
+# every lost wait, each as a line "GOAL<TAB>name<TAB>ratio<TAB>goal<TAB>
+# met|MISSED" appended to the file named by TREK_BENCH_GOALS, which
+# scripts/bench.sh turns into its closing table.
+my @goals;
+sub Goal {
+  my ($name, $x, $goal) = @_;
+  push @goals, [$name, $x, $goal, $x <= $goal ? 'met' : 'MISSED'];
+}
+{
+  my %seen;
+  while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*\}/g) {
+    my ($name, $body) = ($1, $&);
+    next if $name =~ /_(mean|stddev|cv)$/;
+    (my $short = $name) =~ s{/(iterations|repeats):\d+}{}g;
+    $short =~ s/_median$//;
+    next if $seen{$short}++;
+    my %c;
+    $c{$1} = $2 while $body =~ /"(\w+)":\s*([0-9.eE+-]+)/g;
+    for my $k (sort keys %c) {
+      next unless $k =~ /^(?:(\w+)_)?ratio$/;
+      my $stem = defined $1 ? "$1_" : '';
+      my $goal = $c{"${stem}limit"} // $c{"${stem}goal"};
+      next unless defined $goal && $goal > 0;
+      Goal($short . ($stem ne '' ? " $1" : ''), $c{$k}, $goal);
+    }
+    push @goals, ["$short lost waits", $c{lost}, 0, $c{lost} > 0 ? 'MISSED' : 'met']
+      if exists $c{lost};
+  }
+}
+END {
+  return unless @goals;
+  print "\ngoals:\n";
+  my @rows = map { [$_->[0], sprintf('%.2f', $_->[1]), sprintf('%g', $_->[2]), $_->[3]] } @goals;
+  printf "  %-64s %8s %8s  %s\n", @$_ for @rows;
+  my $file = $ENV{TREK_BENCH_GOALS};
+  if ($file && open(my $out, '>>', $file)) {
+    print $out join("\t", 'GOAL', @$_), "\n" for @rows;
+    close $out;
+  }
+}
+
 # Ratios a benchmark measured against raw SQLite in its own runs, and the
 # goal of each kind of work (the user data layer and trails); round trips a
 # benchmark lost (a wait that ran out) are told too.
@@ -53,7 +96,7 @@ print "\nmeasured by the benchmarks themselves (ratios to raw SQLite, lost waits
 # "Write/100000". Each kind of work is held to its limit at the largest
 # size measured (100,000 waypoints, the size the limits are set for);
 # smaller sizes show how the ratio grows with the size.
-my %limit = ('Write' => 2, 'KeyRead' => 1.5, 'RangeQuery' => 5, 'OqlQuery' => 5);
+my %limit = ('Write' => 2, 'KeyRead' => 1.2, 'RangeQuery' => 5, 'OqlQuery' => 2);
 # A larger size may be this much worse before the ratio counts as growing
 # (runs on a shared machine differ by about as much).
 my $growth_slack = 1.15;
@@ -91,6 +134,7 @@ if (@pairs) {
       my $big = $at{$kind}{$largest{$kind}};
       if ($size == $largest{$kind}) {
         $verdict = $x <= $limit{$kind} ? "within $limit{$kind}x" : "OVER $limit{$kind}x";
+        Goal("$label", $x, $limit{$kind});
       } else {
         $verdict = sprintf('%s at %d (%+.0f%%)', $big <= $x * $growth_slack ? 'does not grow' : 'GROWS',
                            $largest{$kind}, 100 * ($big / $x - 1));

@@ -157,13 +157,33 @@ bool kxDecodeJpegTile(const uint8_t* data, uint32_t length, kxBitmap_t* bitmap, 
     pixels = own;
   }
   jpeg_start_decompress(&cinfo);
-  row = static_cast<uint8_t*>(std::malloc(size_t{w} * kRowStep));
+  // Rows are decoded a band at a time and converted after: a row converted
+  // just as it was written can make each of the conversion's reads wait
+  // for the decoder's stores to it (or to wherever the processor takes it
+  // for), several times slower, depending on where the buffers lie.
+  // A band is 64 rows of a 256-pixel tile; wider tiles take fewer rows.
+  constexpr uint32_t kMostRows = 64;
+  constexpr size_t kBandBytes = 65536;
+  const size_t stride = size_t{w} * kRowStep;
+  const uint32_t band =
+      static_cast<uint32_t>(std::clamp<size_t>(kBandBytes / stride, 1, kMostRows));
+  row = static_cast<uint8_t*>(std::malloc(stride * band));
   if (row == nullptr) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
-  while (cinfo.output_scanline < h) {
-    JSAMPROW line = row;
-    const uint32_t y = cinfo.output_scanline;
-    if (jpeg_read_scanlines(&cinfo, &line, 1) != 1) break;
-    RowTo565<kRowStep>(row, pixels + size_t{y} * w, w);
+  JSAMPROW lines[kMostRows];
+  for (uint32_t i = 0; i < band; ++i) lines[i] = row + stride * i;
+  bool shortRead = false;
+  while (cinfo.output_scanline < h && !shortRead) {
+    const uint32_t first = cinfo.output_scanline;
+    const uint32_t want = std::min(band, h - first);
+    uint32_t got = 0;
+    while (got < want) {
+      const JDIMENSION n = jpeg_read_scanlines(&cinfo, lines + got, want - got);
+      if (n == 0) break;
+      got += n;
+    }
+    for (uint32_t i = 0; i < got; ++i)
+      RowTo565<kRowStep>(lines[i], pixels + size_t{first + i} * w, w);
+    shortRead = got < want;
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);

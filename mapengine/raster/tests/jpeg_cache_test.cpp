@@ -24,7 +24,11 @@ TEST(JpegTile, DecodesToLibjpegsOwnOutputThroughTheRowRule) {
   struct Case {
     int w, h, quality;
   };
-  const Case cases[] = {{256, 256, 90}, {256, 256, 30}, {17, 5, 75}, {1, 1, 90}, {300, 9, 95}};
+  // Rows are decoded in bands (64 rows at 256 pixels, fewer when wider):
+  // heights that end inside a band, and widths that make bands of 14 and
+  // of 8 rows.
+  const Case cases[] = {{256, 256, 90}, {256, 256, 30}, {17, 5, 75},    {1, 1, 90},
+                        {300, 9, 95},   {256, 200, 80}, {1100, 70, 85}, {2000, 33, 80}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> jpeg = EncodeJpeg(c.w, c.h, Gradient, c.quality);
     int rw = 0, rh = 0;

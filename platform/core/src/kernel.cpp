@@ -772,7 +772,9 @@ DWORD CeGetThreadQuantum(HANDLE thread) {
 }
 
 HANDLE GetCurrentThread() { return kPseudoThread; }
-DWORD GetCurrentThreadId() { return current_thread()->tid; }
+// The calling thread's own record needs no reference taken: every critical
+// section asks for it.
+DWORD GetCurrentThreadId() { return t_self ? t_self->tid : current_thread()->tid; }
 // Under the broker, the id the device gave this program (fixed for its
 // life, so kept once read); alone, the host's process id.
 DWORD GetCurrentProcessId() {

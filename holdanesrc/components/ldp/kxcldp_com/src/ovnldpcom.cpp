@@ -275,7 +275,7 @@ void ovnCLdpCom::PublishSentence(const char* text, size_t length) {
 
 void ovnCLdpCom::ResetCollector() { m_iCollectLength = -1; }
 
-void ovnCLdpCom::CollectByte(uint8_t b) {
+void ovnCLdpCom::CollectByteSlow(uint8_t b) {
   if (m_iCollectLength < 0) {
     if (b == '$') {
       m_szCollect[0] = '$';
@@ -339,23 +339,40 @@ void ovnCLdpCom::ClmNmeaSink(const char* text) {
 }
 
 int32_t ovnCLdpCom::PumpNmeaLines() {
+  // What the ring holds is copied out under one lock, then decoded; the
+  // receiver counts as heard once a pass (the tick is read per pass, not
+  // per sentence).
+  bool heard = false;
   for (;;) {
+    char batch[OVN_LDP_RING_SLOTS][OVN_NMEA_MAX_SENTENCE + 1];
+    int32_t n = 0;
     {
       std::lock_guard<std::mutex> g(m_RingLock);
-      const int32_t r = m_iRingRead.load(std::memory_order_relaxed);
-      if (r == m_iRingWrite.load(std::memory_order_acquire)) break;
-      std::memcpy(m_szSentence, m_aNmeaRing[r], OVN_NMEA_MAX_SENTENCE);
-      m_szSentence[OVN_NMEA_MAX_SENTENCE] = 0;
-      m_iRingRead.store((r + 1) % OVN_LDP_RING_SLOTS, std::memory_order_release);
+      int32_t r = m_iRingRead.load(std::memory_order_relaxed);
+      const int32_t w = m_iRingWrite.load(std::memory_order_acquire);
+      while (r != w && n < OVN_LDP_RING_SLOTS) {
+        std::memcpy(batch[n], m_aNmeaRing[r], OVN_NMEA_MAX_SENTENCE);
+        batch[n][OVN_NMEA_MAX_SENTENCE] = 0;
+        ++n;
+        r = (r + 1) % OVN_LDP_RING_SLOTS;
+      }
+      m_iRingRead.store(r, std::memory_order_release);
     }
-    m_uPumped.fetch_add(1, std::memory_order_relaxed);
-    NoteReceiverSentence();
-    if (m_pRecorder && m_nSourceMode == LDP_SOURCE_RECORDING)
-      m_pRecorder->AppendLine(static_cast<uint32_t>(std::strlen(m_szSentence)), m_szSentence);
-    if (CheckNmeaChecksum())
-      DecodeNmeaSentence();
-    else
-      ++m_uBadChecksums;
+    if (n == 0) break;
+    for (int32_t i = 0; i < n; ++i) {
+      std::memcpy(m_szSentence, batch[i], OVN_NMEA_MAX_SENTENCE + 1);
+      m_uPumped.fetch_add(1, std::memory_order_relaxed);
+      if (!heard) {
+        NoteReceiverSentence();
+        heard = true;
+      }
+      if (m_pRecorder && m_nSourceMode == LDP_SOURCE_RECORDING)
+        m_pRecorder->AppendLine(static_cast<uint32_t>(std::strlen(m_szSentence)), m_szSentence);
+      if (CheckNmeaChecksum())
+        DecodeNmeaSentence();
+      else
+        ++m_uBadChecksums;
+    }
   }
   return m_iRingRead.load();
 }

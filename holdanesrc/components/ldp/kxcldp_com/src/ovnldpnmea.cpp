@@ -45,18 +45,27 @@ bool ovnCLdpNmeaDecoder::CheckNmeaChecksum() {
 
 bool ovnCLdpNmeaDecoder::NextNmeaField() {
   m_szField[0] = 0;
-  if (!m_pszCursor || !*m_pszCursor) return false;
+  // A local cursor: the field's char stores would make the member reload.
+  const char* p = m_pszCursor;
+  if (!p || !*p) return false;
   size_t i = 0;
-  while (*m_pszCursor && *m_pszCursor != ',' && *m_pszCursor != '*' && i < OVN_NMEA_MAX_SENTENCE) {
-    m_szField[i++] = *m_pszCursor++;
+  char c;
+  while ((c = *p) != 0 && c != ',' && c != '*' && i < OVN_NMEA_MAX_SENTENCE) {
+    m_szField[i++] = c;
+    ++p;
   }
   m_szField[i] = 0;
-  if (*m_pszCursor == ',' || *m_pszCursor == '*') ++m_pszCursor;
+  if (c == ',' || c == '*') ++p;
+  m_pszCursor = p;
   return true;
 }
 
 bool ovnCLdpNmeaDecoder::FieldIs(const char* text) const {
-  return std::strcmp(m_szField, text) == 0;
+  // The fields compared are a letter or two: no library call.
+  const char* f = m_szField;
+  for (; *text; ++f, ++text)
+    if (*f != *text) return false;
+  return *f == 0;
 }
 
 void ovnCLdpNmeaDecoder::CopyAddress(char* to, const char* from) {
@@ -70,8 +79,17 @@ bool ovnCLdpNmeaDecoder::HasTalker(const char* text) {
          text[2] <= 'Z';
 }
 
+namespace {
+// strlen(text) == 6, reading no further than the seventh character.
+bool SixLong(const char* text) {
+  for (int i = 0; i < 6; ++i)
+    if (text[i] == 0) return false;
+  return text[6] == 0;
+}
+}  // namespace
+
 const char* ovnCLdpNmeaDecoder::SentenceType() const {
-  return std::strlen(m_szAddress) == 6 ? m_szAddress + 3 : "";
+  return SixLong(m_szAddress) ? m_szAddress + 3 : "";
 }
 
 bool ovnCLdpNmeaDecoder::DecodeNmeaSentence() {
@@ -79,23 +97,27 @@ bool ovnCLdpNmeaDecoder::DecodeNmeaSentence() {
   m_szSentence[OVN_NMEA_MAX_SENTENCE] = 0;
   m_pszCursor = m_szSentence;
   if (!NextNmeaField()) return true;
-  const bool talker = std::strlen(m_szField) == 6 && HasTalker(m_szField);
+  const bool talker = SixLong(m_szField) && HasTalker(m_szField);
   CopyAddress(m_szAddress, talker ? m_szField : "");
   m_bGsvSeriesEnd = false;
+  // The type is three letters or empty.
   const char* type = SentenceType();
+  const auto is = [type](const char* t) {
+    return type[0] == t[0] && type[1] == t[1] && type[2] == t[2];
+  };
+  const bool gsv = is("GSV");
   bool ok = true;
-  if (std::strcmp(type, "GGA") == 0)
+  if (is("GGA"))
     ok = DecodeGGA();
-  else if (std::strcmp(type, "RMC") == 0)
+  else if (is("RMC"))
     ok = DecodeRMC();
-  else if (std::strcmp(type, "GSA") == 0)
+  else if (is("GSA"))
     ok = DecodeGSA();
-  else if (std::strcmp(type, "GSV") == 0)
+  else if (gsv)
     ok = DecodeGSV();
-  else if (std::strcmp(type, "VTG") == 0)
+  else if (is("VTG"))
     ok = DecodeVTG();
   // A GSV ends a cycle only as the last message of its series.
-  const bool gsv = std::strcmp(type, "GSV") == 0;
   CopyAddress(m_szLastAddress, gsv && !m_bGsvSeriesEnd ? "" : m_szAddress);
   // Until the receiver's last sentence is known, GGA and RMC of one time make
   // the cycle.
@@ -133,13 +155,72 @@ void ovnCLdpNmeaDecoder::CloseEpoch() {
   m_nGsvTalkers = 0;
 }
 
+namespace {
+
+// Exact powers of ten as doubles (all below 2^53 times a power of two).
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A field made only of an optional "-", digits and at most one ".", read
+// without the C library: the digits as an integer below 2^53 divided by an
+// exact power of ten is the correctly rounded value, which is what atof
+// returns. Anything else (blanks, "+", exponents, hex, more digits) is left
+// to atof: false.
+bool PlainDecimal(const char* text, double& out) {
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0, fraction = -1;
+  for (;; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else if (c == 0) {
+      break;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  double v = static_cast<double>(mantissa);
+  if (fraction > 0) v /= kPow10[fraction];
+  out = negative ? -v : v;
+  return true;
+}
+
+// An optional "-" and up to 18 digits, nothing else; the rest goes to strtoll.
+bool PlainInteger(const char* text, int64_t& out) {
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  int64_t v = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (++digits > 18) return false;
+    v = v * 10 + (*p - '0');
+  }
+  if (*p != 0 || digits == 0) return false;
+  out = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 double ovnCLdpNmeaDecoder::FieldNumber(const char* text, double lo, double hi) {
-  const double v = std::atof(text);
+  double v = 0.0;  // an empty field, as atof reads it
+  if (*text != 0 && !PlainDecimal(text, v)) v = std::atof(text);
   return std::isfinite(v) && v >= lo && v <= hi ? v : 0.0;
 }
 
 int32_t ovnCLdpNmeaDecoder::FieldInteger(const char* text, int32_t lo, int32_t hi) {
-  const int64_t v = std::strtoll(text, nullptr, 10);  // clamps where atoi is undefined
+  int64_t v = 0;
+  if (*text != 0 && !PlainInteger(text, v))
+    v = std::strtoll(text, nullptr, 10);  // clamps where atoi is undefined
   return v >= lo && v <= hi ? static_cast<int32_t>(v) : 0;
 }
 
@@ -359,7 +440,7 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
       m_iGsvSatCount = 0;
       std::memset(list.m_InViewPRN, 0, sizeof list.m_InViewPRN);
       for (ovnSatellite_t& s : list.m_Sats) s = ovnSatellite_t{};
-      StoreSatelliteList(list);
+      // Stored below with this message's satellites.
     }
     if (m_nGsvTalkers < 8) std::memcpy(m_aGsvTalkers[m_nGsvTalkers++], m_szAddress + 1, 2);
     m_iGsvLastMsg = 0;
@@ -395,7 +476,8 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
     AddSatellite(list, m_iGsvSatCount, s);
     list.m_nInView = static_cast<uint8_t>(m_iGsvSatCount);
   }
-  StoreSatelliteList(list);
+  // The series' last message stores the finished list once, below.
+  if (number != total) StoreSatelliteList(list);
   if (number == total) {
     for (int i = m_iGsvSatCount; i < OVN_MAX_SATELLITES; ++i) {
       list.m_Sats[i] = ovnSatellite_t{};

@@ -1,6 +1,7 @@
 // NMEA decoding against a model of the provider base: the working records
 // it fills, the seen flags, and when the base is asked to end an epoch.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,6 +110,59 @@ TEST(NmeaFields, EmptyFieldsAndTheChecksumComeOutAsFields) {
   while (b.NextNmeaField()) fields.push_back(b.m_szField);
   EXPECT_EQ((std::vector<std::string>{"$GPX", "", "a", "1F"}), fields);
   EXPECT_STREQ("", b.m_szField);
+}
+
+// Numbers are read without the C library where the text is plain; every
+// text must still read exactly as atof and strtoll read it (bit for bit,
+// the sign of zero included), the plain ones and those handed back alike.
+TEST(NmeaFields, NumbersReadExactlyAsTheCLibraryReadsThem) {
+  const char* const texts[] = {"",
+                               "0",
+                               "-0",
+                               "0.0",
+                               "-0.000",
+                               "4807.038",
+                               "01131.000",
+                               "0.1",
+                               ".5",
+                               "5.",
+                               "-.5",
+                               "-",
+                               ".",
+                               "545.4",
+                               "123456789012345",
+                               "1234567890123456",
+                               "0.30000000000000004",
+                               "99999.999999999",
+                               "1e3",
+                               "+12.5",
+                               " 12",
+                               "12a",
+                               "0x1A",
+                               "inf",
+                               "nan",
+                               "1.2.3",
+                               "--1",
+                               "9007199254740993",
+                               "235959.99",
+                               "999",
+                               "-999",
+                               "2147483648",
+                               "-2147483649",
+                               "99999999999999999999",
+                               "007",
+                               "-0007.5"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    const double want = std::atof(t);
+    const double wantRanged = std::isfinite(want) && want >= -1e9 && want <= 1e9 ? want : 0.0;
+    const double got = ovnCLdpNmeaDecoder::FieldNumber(t, -1e9, 1e9);
+    EXPECT_EQ(0, std::memcmp(&wantRanged, &got, sizeof got)) << got << " against " << want;
+    const long long whole = std::strtoll(t, nullptr, 10);
+    const int32_t wantInt =
+        whole >= -100000 && whole <= 2147483647 ? static_cast<int32_t>(whole) : 0;
+    EXPECT_EQ(wantInt, ovnCLdpNmeaDecoder::FieldInteger(t, -100000, 2147483647));
+  }
 }
 
 TEST(NmeaGga, ExampleFillsPositionAndDetailedRecord) {

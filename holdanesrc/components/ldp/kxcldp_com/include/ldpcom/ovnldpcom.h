@@ -81,7 +81,15 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
 
   // The sentence collector of the UART path: one received byte. Sentences
   // of at least 6 characters starting with "$" and a talker enter the ring.
-  void CollectByte(uint8_t byte);
+  // A byte inside a sentence is only stored: that path is inline.
+  void CollectByte(uint8_t byte) {
+    if (m_iCollectLength > 0 && m_iCollectLength < OVN_NMEA_MAX_SENTENCE && byte != '\r' &&
+        byte != '\n' && byte != '$') {
+      m_szCollect[m_iCollectLength++] = static_cast<char>(byte);
+      return;
+    }
+    CollectByteSlow(byte);
+  }
   // The kit's NMEA text: every line (blanks and tabs dropped, cut at 94)
   // enters the ring as it is.
   static void ClmNmeaSink(const char* text);
@@ -148,6 +156,8 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   std::atomic<int32_t> m_iRingRead{0};
   std::atomic<int32_t> m_iRingWrite{0};
   std::mutex m_RingLock;
+  // Sentence ends, the start and the overlong case of CollectByte.
+  void CollectByteSlow(uint8_t byte);
   // The UART collector's sentence in progress.
   char m_szCollect[OVN_NMEA_MAX_SENTENCE + 1] = {};
   int32_t m_iCollectLength = -1;  // -1 outside a sentence
