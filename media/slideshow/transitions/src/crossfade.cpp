@@ -217,14 +217,27 @@ int32_t CrossFadeYuv420(const TransitionFrame* a, const TransitionFrame* b,
                         int32_t w8) {
   const int32_t w = o->width, h = o->height, p = Up16(w), cp = p / 2;
   if (!HasYuvPlanes(a) || !HasYuvPlanes(b) || w < 1 || h < 1) return 2;
-  // Pictures larger than the output are not placed here (nothing drawn).
-  if (a->width > w || a->height > h || b->width > w || b->height > h) return 2;
-  w8 = Clamp(w8, 0, 256);
+  const auto wt = static_cast<uint16_t>(Clamp(w8, 0, 256));
   const bool scratch = dst[0] != o->planes[0];
   if (scratch) ClearYuv(dst, w, h);
+  // Placements may be negative: a picture larger than the output shows its
+  // centre, cropped to the output's columns and rows.
   const int32_t xa = ((w - a->width) >> 1) & ~1, ya = ((h - a->height) >> 1) & ~1;
   const int32_t xb = xa + dx, yb = ya + dy;
   const bool copyA = a->planes[0] != o->planes[0];
+  const int32_t ax0 = xa > 0 ? xa : 0, ax1 = xa + a->width < w ? xa + a->width : w;
+  const int32_t ca = (w - a->width) >> 2, caEnd = ca + (a->width + 1) / 2;
+  const int32_t acx0 = ca > 0 ? ca : 0, acx1 = caEnd < (w + 1) / 2 ? caEnd : (w + 1) / 2;
+  // The new picture's 2 x 2 blocks: even x in [bx0, bx1). Their luma is one
+  // run of the new rows from column c0 (the last column repeated when the
+  // run passes the picture's edge), their chroma one run from c0 >> 1.
+  int32_t bx0 = xb > 0 ? xb : 0;
+  bx0 += bx0 & 1;
+  const int32_t bx1 = xb + b->width < w ? xb + b->width : w;
+  const int32_t blocks = bx1 > bx0 ? (bx1 - bx0 + 1) / 2 : 0;
+  const int32_t c0 = bx0 - xb;
+  const bool edge = blocks > 0 && c0 + 2 * blocks > b->width;
+  const int32_t pairs = edge ? blocks - 1 : blocks;
   for (int32_t y = 0; y + 1 < h; y += 2) {
     uint8_t* y0 = dst[0] + static_cast<size_t>(y) * p;
     uint8_t* y1 = y0 + p;
@@ -232,25 +245,29 @@ int32_t CrossFadeYuv420(const TransitionFrame* a, const TransitionFrame* b,
     uint8_t* v = dst[2] + static_cast<size_t>(y / 2) * cp;
     if (copyA && y >= ya && y < a->height + ya) {
       const int32_t r = y - ya, r1 = r + 1 < a->height ? r + 1 : r;
-      std::memcpy(y0 + xa, Row(a, 0, r), a->width);
-      std::memcpy(y1 + xa, Row(a, 0, r1), a->width);
-      const int32_t cx = (w - a->width) >> 2;
-      std::memcpy(u + cx, Row(a, 1, r >> 1), (a->width + 1) / 2);
-      std::memcpy(v + cx, Row(a, 2, r >> 1), (a->width + 1) / 2);
+      if (ax1 > ax0) {
+        std::memcpy(y0 + ax0, Row(a, 0, r) + (ax0 - xa), static_cast<size_t>(ax1 - ax0));
+        std::memcpy(y1 + ax0, Row(a, 0, r1) + (ax0 - xa), static_cast<size_t>(ax1 - ax0));
+      }
+      if (acx1 > acx0) {
+        std::memcpy(u + acx0, Row(a, 1, r >> 1) + (acx0 - ca), static_cast<size_t>(acx1 - acx0));
+        std::memcpy(v + acx0, Row(a, 2, r >> 1) + (acx0 - ca), static_cast<size_t>(acx1 - acx0));
+      }
     }
-    if (y < yb || y >= b->height + yb) continue;
+    if (blocks == 0 || y < yb || y >= b->height + yb) continue;
     const int32_t r = y - yb, r1 = r + 1 < b->height ? r + 1 : r;
-    const uint8_t *n0 = Row(b, 0, r), *n1 = Row(b, 0, r1), *nu = Row(b, 1, r >> 1),
-                  *nv = Row(b, 2, r >> 1);
-    for (int32_t x = 0; x < w; x += 2) {
-      if (x < xb || x >= b->width + xb) continue;
-      const int32_t c = x - xb, c1 = c + 1 < b->width ? c + 1 : c;
-      y0[x] = Blend(y0[x], n0[c], w8);
-      y0[x + 1] = Blend(y0[x + 1], n0[c1], w8);
-      y1[x] = Blend(y1[x], n1[c], w8);
-      y1[x + 1] = Blend(y1[x + 1], n1[c1], w8);
-      u[x / 2] = Blend(u[x / 2], nu[c >> 1], w8);
-      v[x / 2] = Blend(v[x / 2], nv[c >> 1], w8);
+    const uint8_t *n0 = Row(b, 0, r) + c0, *n1 = Row(b, 0, r1) + c0,
+                  *nu = Row(b, 1, r >> 1) + (c0 >> 1), *nv = Row(b, 2, r >> 1) + (c0 >> 1);
+    BlendSpan(y0 + bx0, n0, 2 * pairs, wt);
+    BlendSpan(y1 + bx0, n1, 2 * pairs, wt);
+    BlendSpan(u + bx0 / 2, nu, blocks, wt);
+    BlendSpan(v + bx0 / 2, nv, blocks, wt);
+    if (edge) {
+      const int32_t x = bx0 + 2 * pairs, c = 2 * pairs;
+      y0[x] = Blend(y0[x], n0[c], wt);
+      y0[x + 1] = Blend(y0[x + 1], n0[c], wt);
+      y1[x] = Blend(y1[x], n1[c], wt);
+      y1[x + 1] = Blend(y1[x + 1], n1[c], wt);
     }
   }
   return 0;

@@ -127,6 +127,44 @@ TEST(CrossFade, FramesMatchTheOracle) {
   }
 }
 
+// YUV pictures larger than the output (wider, higher or both, odd sizes,
+// the new one on either side of the old) show their centres cropped, the
+// same as the formula placement clipped to the output.
+TEST(CrossFade, YuvPicturesLargerThanTheOutputAreCroppedCentred) {
+  struct Case {
+    int32_t aw, ah, bw, bh;
+  } cases[] = {{20, 14, 17, 11}, {12, 8, 30, 20}, {31, 5, 9, 19},
+               {6, 4, 13, 3},    {40, 30, 12, 8}, {13, 9, 14, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.aw << "x" << c.ah << " -> " << c.bw << "x" << c.bh);
+    tt::Pic ya(c.aw, c.ah, kTransYuv420Alt), yb(c.bw, c.bh, kTransYuv420Alt);
+    tt::DrawYuvPattern(ya, 2);
+    tt::DrawYuvPattern(yb, 3);
+    for (int32_t t : {0, 400, 1000}) {
+      SCOPED_TRACE(t);
+      tt::Pic yout(12, 8, kTransYuv420Alt);
+      ASSERT_EQ(CrossFadeYuv420(&ya.frame, &yb.frame, &yout.frame, yout.planes, (c.aw - c.bw) >> 1,
+                                (c.ah - c.bh) >> 1, CrossFadeWeight(t)),
+                0);
+      EXPECT_EQ(tt::YuvBytes(yout.frame), tt::FadeYuvOracle(ya.frame, yb.frame, 12, 8, t));
+    }
+  }
+  // Through the engine into a 565 screen: at t = 1000 the new picture's
+  // centre, the same as the direct routine's bytes converted.
+  tt::Pic big(64, 48, kTransYuv420Alt), old(16, 16, kTransYuv420Alt);
+  big.fillYuv(180, 128, 128);
+  *big.at(0, 31, 23) = 20;  // the centre, 16 x 16 around it lands at (7, 7)
+  old.fillYuv(60, 128, 128);
+  Fade f(kTransYuv420Alt);
+  tt::Pic screen(16, 16, kTransRgb565), direct(16, 16, kTransYuv420Alt);
+  ASSERT_EQ(f.frame(&old.frame, &big.frame, &direct.frame, 1000), 0);
+  EXPECT_EQ(*direct.at(0, 0, 0), 180);
+  EXPECT_EQ(*direct.at(0, 7, 7), 20);
+  ASSERT_EQ(f.frame(&old.frame, &big.frame, &screen.frame, 1000), 0);
+  EXPECT_NE(screen.px565(7, 7), screen.px565(0, 0));
+  EXPECT_EQ(screen.px565(0, 0), screen.px565(15, 15));
+}
+
 // Rows both pictures cover take the one-pass blend-and-pack (16 pixels a
 // step and a scalar tail); the bytes equal the 24-bit blend packed.
 TEST(CrossFade, Rgb565RowsCoveredByBothPictures) {
@@ -153,17 +191,14 @@ TEST(CrossFade, Rgb565RowsCoveredByBothPictures) {
 
 TEST(CrossFade, RefusalsLeaveTheOutputAlone) {
   Fade f(kTransYuv420Alt);
-  tt::Pic out(4, 2, kTransRgb24), a(4, 2, kTransRgb24), big(8, 8, kTransYuv420Alt),
-      small(4, 2, kTransYuv420Alt), yout(4, 2, kTransYuv420Alt);
+  tt::Pic out(4, 2, kTransRgb24), a(4, 2, kTransRgb24), small(4, 2, kTransYuv420Alt),
+      yout(4, 2, kTransYuv420Alt);
   out.fillGrey(9);
   EXPECT_EQ(CrossFadeRun(nullptr), 2);
   ASSERT_EQ(TransitionSetFrames(f.ctx, nullptr, &a.frame, &out.frame), 0);
   EXPECT_EQ(CrossFadeRun(f.ctx), 2);
   EXPECT_EQ(CrossFadeDraw(&a.frame, &a.frame, nullptr, 0, 0, 0), 2);
-  // A YUV picture larger than the output is not drawn.
   yout.fillYuv(9, 9, 9);
-  EXPECT_EQ(CrossFadeDraw(&small.frame, &big.frame, &yout.frame, 0, 0, 500), 0);
-  EXPECT_EQ(*yout.at(0, 0, 0), 9);
   // A 24-bit new picture into a YUV output: no routine, 0, nothing drawn.
   EXPECT_EQ(CrossFadeDraw(&a.frame, &a.frame, &yout.frame, 0, 0, 500), 0);
   EXPECT_EQ(*yout.at(0, 0, 0), 9);
