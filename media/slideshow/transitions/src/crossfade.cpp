@@ -106,14 +106,107 @@ TRANS_SSSE3 void BlendPack565Ssse3(uint8_t* dst, const uint8_t* a, const uint8_t
   }
   BlendPack565Scalar(dst + 2 * x, a + 3 * x, n + 3 * x, count - x, w);
 }
+
+#define TRANS_AVX2 __attribute__((target("avx2")))
+
+// Two groups of sixteen pixels a step, one per 128-bit lane: the 96 bytes
+// are blended as they lie, then lanes regrouped so that lane 0 holds bytes
+// 0..47 and lane 1 bytes 48..95, and the in-lane byte shuffles gather the
+// channels as the SSSE3 loop does.
+// a x w + n x (256 - w) as one multiply-add of byte pairs: the samples
+// biased by -128 into signed bytes, the weights unsigned bytes (so w = 0
+// and w = 256 are met by the caller), the sum less 32768 fits 16 bits and
+// its arithmetic shift by 8 is the blend less 128 exactly.
+TRANS_AVX2 inline __m256i Blend32(const uint8_t* pa, const uint8_t* pn, __m256i vw) {
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i va =
+      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa)), bias);
+  const __m256i vn =
+      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pn)), bias);
+  const __m256i lo = _mm256_srai_epi16(_mm256_maddubs_epi16(vw, _mm256_unpacklo_epi8(va, vn)), 8);
+  const __m256i hi = _mm256_srai_epi16(_mm256_maddubs_epi16(vw, _mm256_unpackhi_epi8(va, vn)), 8);
+  return _mm256_xor_si256(_mm256_packs_epi16(lo, hi), bias);
+}
+
+TRANS_AVX2 inline __m256i Channel2(const __m256i v[3], const __m256i mask[3]) {
+  const __m256i out =
+      _mm256_or_si256(_mm256_shuffle_epi8(v[0], mask[0]), _mm256_shuffle_epi8(v[1], mask[1]));
+  return _mm256_or_si256(out, _mm256_shuffle_epi8(v[2], mask[2]));
+}
+
+TRANS_AVX2 void BlendPack565Avx2(uint8_t* dst, const uint8_t* a, const uint8_t* n, int32_t count,
+                                 uint16_t w) {
+  static const Gather g;
+  __m256i mask[3][3];
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k)
+      mask[c][k] = _mm256_broadcastsi128_si256(
+          _mm_load_si128(reinterpret_cast<const __m128i*>(g.mask[c][k])));
+  // Weights 0 and 256 do not fit a byte: blending a row with itself at
+  // 128 gives it back exactly.
+  if (w >= 256) {
+    n = a;
+    w = 128;
+  } else if (w == 0) {
+    a = n;
+    w = 128;
+  }
+  const __m256i vw = _mm256_set1_epi16(static_cast<short>(((256 - w) << 8) | w));
+  const __m256i m1f = _mm256_set1_epi8(0x1F), me0 = _mm256_set1_epi8(static_cast<char>(0xE0)),
+                mf8 = _mm256_set1_epi8(static_cast<char>(0xF8)), m07 = _mm256_set1_epi8(0x07);
+  int32_t x = 0;
+  for (; x + 32 <= count; x += 32) {
+    const __m256i b0 = Blend32(a + 3 * x, n + 3 * x, vw),
+                  b1 = Blend32(a + 3 * x + 32, n + 3 * x + 32, vw),
+                  b2 = Blend32(a + 3 * x + 64, n + 3 * x + 64, vw);
+    const __m256i v[3] = {_mm256_permute2x128_si256(b0, b1, 0x30),
+                          _mm256_permute2x128_si256(b0, b2, 0x21),
+                          _mm256_permute2x128_si256(b1, b2, 0x30)};
+    const __m256i b = Channel2(v, mask[0]), gr = Channel2(v, mask[1]), r = Channel2(v, mask[2]);
+    const __m256i low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(gr, 3), me0),
+                                        _mm256_and_si256(_mm256_srli_epi16(b, 3), m1f));
+    const __m256i high =
+        _mm256_or_si256(_mm256_and_si256(r, mf8), _mm256_and_si256(_mm256_srli_epi16(gr, 5), m07));
+    // Per lane: pixels 0..7 and 8..15 of its group.
+    const __m256i p0 = _mm256_unpacklo_epi8(low, high), p1 = _mm256_unpackhi_epi8(low, high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x),
+                        _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x + 32),
+                        _mm256_permute2x128_si256(p0, p1, 0x31));
+  }
+  BlendPack565Ssse3(dst + 2 * x, a + 3 * x, n + 3 * x, count - x, w);
+}
 #endif
 
-void BlendPack565(uint8_t* dst, const uint8_t* a, const uint8_t* n, int32_t count, uint16_t w) {
+// The plain loop, the SSSE3 and the AVX2 routine make the same bytes; the
+// widest the processor has is picked once.
+int32_t Routines(const BlendPackRoutine** out) {
+  static const BlendPackRoutine all[] = {
+    {"plain", BlendPack565Scalar},
 #if defined(__x86_64__)
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) return BlendPack565Ssse3(dst, a, n, count, w);
+    {"ssse3", BlendPack565Ssse3},
+    {"avx2", BlendPack565Avx2}
 #endif
-  BlendPack565Scalar(dst, a, n, count, w);
+  };
+  static const int32_t count = [] {
+    int32_t n = 1;
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3")) n = 2;
+    if (n == 2 && __builtin_cpu_supports("avx2")) n = 3;
+#endif
+    return n;
+  }();
+  if (out) *out = all;
+  return count;
+}
+
+void BlendPack565(uint8_t* dst, const uint8_t* a, const uint8_t* n, int32_t count, uint16_t w) {
+  static const BlendPackFn fn = [] {
+    const BlendPackRoutine* all = nullptr;
+    const int32_t k = Routines(&all);
+    return all[k - 1].fn;
+  }();
+  fn(dst, a, n, count, w);
 }
 
 // The row of a picture at least as wide as the output that covers output
@@ -175,6 +268,8 @@ bool RgbOk(const TransitionFrame* a, const TransitionFrame* b, const TransitionF
 }
 
 }  // namespace
+
+int32_t trans::BlendPack565Routines(const BlendPackRoutine** out) { return Routines(out); }
 
 int32_t CrossFadeWeight(int32_t t) { return (256 * (1000 - Clamp(t, 0, 1000))) / 1000; }
 

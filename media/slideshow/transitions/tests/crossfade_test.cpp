@@ -2,8 +2,13 @@
 // of narrower pictures in RGB and YUV, the scratch and direct YUV paths.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "media/transition.h"
 #include "oracles.h"
+#include "transition_int.h"
 #include "transframes.h"
 
 namespace {
@@ -185,6 +190,31 @@ TEST(CrossFade, Rgb565RowsCoveredByBothPictures) {
         const uint16_t v =
             static_cast<uint16_t>(((e[2] >> 3) << 11) | ((e[1] >> 2) << 5) | (e[0] >> 3));
         ASSERT_EQ(out.px565(x, y), v) << x << "," << y;
+      }
+  }
+}
+
+// Every blend-and-pack routine the processor runs gives the plain loop's
+// bytes, for lengths around the 16- and 32-pixel steps and every weight
+// class, and writes nothing past its row.
+TEST(CrossFade, VectorRoutinesGiveThePlainLoopsBytes) {
+  const trans::BlendPackRoutine* routines = nullptr;
+  const int32_t count = trans::BlendPack565Routines(&routines);
+  ASSERT_GE(count, 1);
+  EXPECT_STREQ(routines[0].name, "plain");
+  std::mt19937 rng(155);
+  std::vector<uint8_t> a(3 * 260), n(3 * 260);
+  for (uint8_t& v : a) v = static_cast<uint8_t>(rng());
+  for (uint8_t& v : n) v = static_cast<uint8_t>(rng());
+  a[0] = 255, n[0] = 0, a[1] = 0, n[1] = 255;  // the extremes of the 16-bit sums
+  for (int32_t k = 1; k < count; ++k) {
+    SCOPED_TRACE(routines[k].name);
+    for (int32_t len : {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100, 240, 257})
+      for (uint16_t w : {0, 1, 2, 127, 128, 129, 254, 255, 256}) {
+        std::vector<uint8_t> want(2 * 260 + 8, 0xA5), got(2 * 260 + 8, 0xA5);
+        routines[0].fn(want.data(), a.data(), n.data(), len, w);
+        routines[k].fn(got.data(), a.data(), n.data(), len, w);
+        ASSERT_EQ(got, want) << "length " << len << " weight " << w;
       }
   }
 }
