@@ -109,10 +109,6 @@ TRANS_SSSE3 void BlendPack565Ssse3(uint8_t* dst, const uint8_t* a, const uint8_t
 
 #define TRANS_AVX2 __attribute__((target("avx2")))
 
-// Two groups of sixteen pixels a step, one per 128-bit lane: the 96 bytes
-// are blended as they lie, then lanes regrouped so that lane 0 holds bytes
-// 0..47 and lane 1 bytes 48..95, and the in-lane byte shuffles gather the
-// channels as the SSSE3 loop does.
 // a x w + n x (256 - w) as one multiply-add of byte pairs: the samples
 // biased by -128 into signed bytes, the weights unsigned bytes (so w = 0
 // and w = 256 are met by the caller), the sum less 32768 fits 16 bits and
@@ -134,6 +130,10 @@ TRANS_AVX2 inline __m256i Channel2(const __m256i v[3], const __m256i mask[3]) {
   return _mm256_or_si256(out, _mm256_shuffle_epi8(v[2], mask[2]));
 }
 
+// Two groups of sixteen pixels a step, one per 128-bit lane: the 96 bytes
+// are blended as they lie, then lanes regrouped so that lane 0 holds bytes
+// 0..47 and lane 1 bytes 48..95, and the in-lane byte shuffles gather the
+// channels as the SSSE3 loop does.
 TRANS_AVX2 void BlendPack565Avx2(uint8_t* dst, const uint8_t* a, const uint8_t* n, int32_t count,
                                  uint16_t w) {
   static const Gather g;
