@@ -1,13 +1,15 @@
 // The encoder wrappers over doubles of the two codecs: a video encoder
 // that records what it is told, and the AMR frame encoder played by
 // opencore-amr's own interface, so the wrapper's frames can be held
-// against the library's.
+// against the library's. The AMR cases also run over this tree's frame
+// layer (voxcap/amr), the table RecorderInit installs.
 #include <opencore-amrnb/interf_enc.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "camera/encoders.h"
@@ -179,7 +181,7 @@ int32_t OcCreate(void** state, int32_t dtx, const char*) {
   return *state ? 0 : -1;
 }
 int32_t OcReset(void* state) {
-  // The library resets itself after a homing frame; nothing to add.
+  // The homing frame is left to the library as it runs.
   (void)state;
   return 0;
 }
@@ -197,11 +199,12 @@ int32_t OcEncode(void* state, int32_t mode, const int16_t* samples, uint8_t* fra
   return Encoder_Interface_Encode(state, Mode(mode), samples, frame, 0);
 }
 
-class AmrWrapper : public ::testing::Test {
+const AmrFrameEncoderApi kOpencoreDouble{OcCreate, OcReset, OcDestroy, OcHoming, OcEncode};
+
+class AmrWrapper : public ::testing::TestWithParam<const AmrFrameEncoderApi*> {
  protected:
   void SetUp() override {
-    const AmrFrameEncoderApi api{OcCreate, OcReset, OcDestroy, OcHoming, OcEncode};
-    SetAmrFrameEncoderApi(&api);
+    SetAmrFrameEncoderApi(GetParam());
     CEngineObject* o = nullptr;
     ASSERT_EQ(CreateEngineObject(FourCC("encd"), FourCC("amrn"), &o), 0);
     amr_ = static_cast<CEncoder*>(o);
@@ -219,7 +222,7 @@ class AmrWrapper : public ::testing::Test {
   CEncoder* amr_ = nullptr;
 };
 
-TEST_F(AmrWrapper, ModeByBitRate) {
+TEST_P(AmrWrapper, ModeByBitRate) {
   struct Case {
     uint32_t bitRate;
     int32_t mode, frameBytes;
@@ -257,7 +260,7 @@ TEST_F(AmrWrapper, ModeByBitRate) {
   EXPECT_EQ(amr_->GetProperty(0x11000099, &bytes), kRecNotSupported);
 }
 
-TEST_F(AmrWrapper, FramesEqualTheLibraryAt122) {
+TEST_P(AmrWrapper, FramesEqualTheLibraryAt122) {
   const uint32_t record[8] = {FourCC("amrn"), 0, 1, 16, 0, 8000, 12200, 32};
   ASSERT_EQ(amr_->SetProperty(kPropAudioParams, record), 0);
   // 200 ms a call, as the audio input hands it; a homing frame in the middle.
@@ -274,12 +277,20 @@ TEST_F(AmrWrapper, FramesEqualTheLibraryAt122) {
     EXPECT_EQ(key, 1);
     ours.insert(ours.end(), out, out + produced);
   }
+  // The library's frames. This tree's layer starts its coder again after
+  // the homing frame (frame 10), so the frame after it is coded as a first
+  // frame; the double leaves the homing frame to the library itself.
+  const bool restarts = GetParam() == &kTreeAmrEncoder;
   void* ref = Encoder_Interface_init(0);
   std::vector<uint8_t> theirs;
   for (int f = 0; f < 30; ++f) {
     uint8_t frame[32];
     const int n = Encoder_Interface_Encode(ref, MR122, pcm.data() + 160 * f, frame, 0);
     theirs.insert(theirs.end(), frame, frame + n);
+    if (restarts && f == 10) {
+      Encoder_Interface_exit(ref);
+      ref = Encoder_Interface_init(0);
+    }
   }
   Encoder_Interface_exit(ref);
   EXPECT_EQ(ours, theirs);
@@ -291,7 +302,7 @@ TEST_F(AmrWrapper, FramesEqualTheLibraryAt122) {
 
 // Found while building the wrappers: the first frame of a call was always
 // written, also into an output smaller than one frame.
-TEST_F(AmrWrapper, OutputTooSmallForAFrameTakesNothing) {
+TEST_P(AmrWrapper, OutputTooSmallForAFrameTakesNothing) {
   const std::vector<int16_t> pcm = Tone(480);
   uint8_t out[64];
   std::memset(out, 0xEE, sizeof out);
@@ -308,7 +319,7 @@ TEST_F(AmrWrapper, OutputTooSmallForAFrameTakesNothing) {
   EXPECT_EQ(produced, 28);  // mode 102 at creation: 14-byte frames
 }
 
-TEST_F(AmrWrapper, ArgumentsAndMissingEncoder) {
+TEST_P(AmrWrapper, ArgumentsAndMissingEncoder) {
   uint8_t out[32];
   int32_t produced = 0;
   const uint8_t pcm[320] = {};
@@ -322,6 +333,13 @@ TEST_F(AmrWrapper, ArgumentsAndMissingEncoder) {
   EXPECT_EQ(amr_->Reset(), kRecNotReady);
   EXPECT_EQ(amr_->Encode(pcm, 320, out, 32, &produced, nullptr), kRecNotReady);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameLayers, AmrWrapper,
+                         ::testing::Values(&kOpencoreDouble, &kTreeAmrEncoder),
+                         [](const ::testing::TestParamInfo<const AmrFrameEncoderApi*>& info) {
+                           return std::string(info.param == &kOpencoreDouble ? "OpencoreDouble"
+                                                                             : "TreeLayer");
+                         });
 
 TEST(EngineObjects, FactoryAndResultMapping) {
   CEngineObject* o = reinterpret_cast<CEngineObject*>(1);

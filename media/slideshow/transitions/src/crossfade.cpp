@@ -106,14 +106,107 @@ TRANS_SSSE3 void BlendPack565Ssse3(uint8_t* dst, const uint8_t* a, const uint8_t
   }
   BlendPack565Scalar(dst + 2 * x, a + 3 * x, n + 3 * x, count - x, w);
 }
+
+#define TRANS_AVX2 __attribute__((target("avx2")))
+
+// a x w + n x (256 - w) as one multiply-add of byte pairs: the samples
+// biased by -128 into signed bytes, the weights unsigned bytes (so w = 0
+// and w = 256 are met by the caller), the sum less 32768 fits 16 bits and
+// its arithmetic shift by 8 is the blend less 128 exactly.
+TRANS_AVX2 inline __m256i Blend32(const uint8_t* pa, const uint8_t* pn, __m256i vw) {
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i va =
+      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa)), bias);
+  const __m256i vn =
+      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pn)), bias);
+  const __m256i lo = _mm256_srai_epi16(_mm256_maddubs_epi16(vw, _mm256_unpacklo_epi8(va, vn)), 8);
+  const __m256i hi = _mm256_srai_epi16(_mm256_maddubs_epi16(vw, _mm256_unpackhi_epi8(va, vn)), 8);
+  return _mm256_xor_si256(_mm256_packs_epi16(lo, hi), bias);
+}
+
+TRANS_AVX2 inline __m256i Channel2(const __m256i v[3], const __m256i mask[3]) {
+  const __m256i out =
+      _mm256_or_si256(_mm256_shuffle_epi8(v[0], mask[0]), _mm256_shuffle_epi8(v[1], mask[1]));
+  return _mm256_or_si256(out, _mm256_shuffle_epi8(v[2], mask[2]));
+}
+
+// Two groups of sixteen pixels a step, one per 128-bit lane: the 96 bytes
+// are blended as they lie, then lanes regrouped so that lane 0 holds bytes
+// 0..47 and lane 1 bytes 48..95, and the in-lane byte shuffles gather the
+// channels as the SSSE3 loop does.
+TRANS_AVX2 void BlendPack565Avx2(uint8_t* dst, const uint8_t* a, const uint8_t* n, int32_t count,
+                                 uint16_t w) {
+  static const Gather g;
+  __m256i mask[3][3];
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k)
+      mask[c][k] = _mm256_broadcastsi128_si256(
+          _mm_load_si128(reinterpret_cast<const __m128i*>(g.mask[c][k])));
+  // Weights 0 and 256 do not fit a byte: blending a row with itself at
+  // 128 gives it back exactly.
+  if (w >= 256) {
+    n = a;
+    w = 128;
+  } else if (w == 0) {
+    a = n;
+    w = 128;
+  }
+  const __m256i vw = _mm256_set1_epi16(static_cast<short>(((256 - w) << 8) | w));
+  const __m256i m1f = _mm256_set1_epi8(0x1F), me0 = _mm256_set1_epi8(static_cast<char>(0xE0)),
+                mf8 = _mm256_set1_epi8(static_cast<char>(0xF8)), m07 = _mm256_set1_epi8(0x07);
+  int32_t x = 0;
+  for (; x + 32 <= count; x += 32) {
+    const __m256i b0 = Blend32(a + 3 * x, n + 3 * x, vw),
+                  b1 = Blend32(a + 3 * x + 32, n + 3 * x + 32, vw),
+                  b2 = Blend32(a + 3 * x + 64, n + 3 * x + 64, vw);
+    const __m256i v[3] = {_mm256_permute2x128_si256(b0, b1, 0x30),
+                          _mm256_permute2x128_si256(b0, b2, 0x21),
+                          _mm256_permute2x128_si256(b1, b2, 0x30)};
+    const __m256i b = Channel2(v, mask[0]), gr = Channel2(v, mask[1]), r = Channel2(v, mask[2]);
+    const __m256i low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(gr, 3), me0),
+                                        _mm256_and_si256(_mm256_srli_epi16(b, 3), m1f));
+    const __m256i high =
+        _mm256_or_si256(_mm256_and_si256(r, mf8), _mm256_and_si256(_mm256_srli_epi16(gr, 5), m07));
+    // Per lane: pixels 0..7 and 8..15 of its group.
+    const __m256i p0 = _mm256_unpacklo_epi8(low, high), p1 = _mm256_unpackhi_epi8(low, high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x),
+                        _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x + 32),
+                        _mm256_permute2x128_si256(p0, p1, 0x31));
+  }
+  BlendPack565Ssse3(dst + 2 * x, a + 3 * x, n + 3 * x, count - x, w);
+}
 #endif
 
-void BlendPack565(uint8_t* dst, const uint8_t* a, const uint8_t* n, int32_t count, uint16_t w) {
+// The plain loop, the SSSE3 and the AVX2 routine make the same bytes; the
+// widest the processor has is picked once.
+int32_t Routines(const BlendPackRoutine** out) {
+  static const BlendPackRoutine all[] = {
+    {"plain", BlendPack565Scalar},
 #if defined(__x86_64__)
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) return BlendPack565Ssse3(dst, a, n, count, w);
+    {"ssse3", BlendPack565Ssse3},
+    {"avx2", BlendPack565Avx2}
 #endif
-  BlendPack565Scalar(dst, a, n, count, w);
+  };
+  static const int32_t count = [] {
+    int32_t n = 1;
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3")) n = 2;
+    if (n == 2 && __builtin_cpu_supports("avx2")) n = 3;
+#endif
+    return n;
+  }();
+  if (out) *out = all;
+  return count;
+}
+
+void BlendPack565(uint8_t* dst, const uint8_t* a, const uint8_t* n, int32_t count, uint16_t w) {
+  static const BlendPackFn fn = [] {
+    const BlendPackRoutine* all = nullptr;
+    const int32_t k = Routines(&all);
+    return all[k - 1].fn;
+  }();
+  fn(dst, a, n, count, w);
 }
 
 // The row of a picture at least as wide as the output that covers output
@@ -176,6 +269,8 @@ bool RgbOk(const TransitionFrame* a, const TransitionFrame* b, const TransitionF
 
 }  // namespace
 
+int32_t trans::BlendPack565Routines(const BlendPackRoutine** out) { return Routines(out); }
+
 int32_t CrossFadeWeight(int32_t t) { return (256 * (1000 - Clamp(t, 0, 1000))) / 1000; }
 
 int32_t CrossFadeRgb24(const TransitionFrame* a, const TransitionFrame* b, const TransitionFrame* o,
@@ -217,14 +312,27 @@ int32_t CrossFadeYuv420(const TransitionFrame* a, const TransitionFrame* b,
                         int32_t w8) {
   const int32_t w = o->width, h = o->height, p = Up16(w), cp = p / 2;
   if (!HasYuvPlanes(a) || !HasYuvPlanes(b) || w < 1 || h < 1) return 2;
-  // Pictures larger than the output are not placed here (nothing drawn).
-  if (a->width > w || a->height > h || b->width > w || b->height > h) return 2;
-  w8 = Clamp(w8, 0, 256);
+  const auto wt = static_cast<uint16_t>(Clamp(w8, 0, 256));
   const bool scratch = dst[0] != o->planes[0];
   if (scratch) ClearYuv(dst, w, h);
+  // Placements may be negative: a picture larger than the output shows its
+  // centre, cropped to the output's columns and rows.
   const int32_t xa = ((w - a->width) >> 1) & ~1, ya = ((h - a->height) >> 1) & ~1;
   const int32_t xb = xa + dx, yb = ya + dy;
   const bool copyA = a->planes[0] != o->planes[0];
+  const int32_t ax0 = xa > 0 ? xa : 0, ax1 = xa + a->width < w ? xa + a->width : w;
+  const int32_t ca = (w - a->width) >> 2, caEnd = ca + (a->width + 1) / 2;
+  const int32_t acx0 = ca > 0 ? ca : 0, acx1 = caEnd < (w + 1) / 2 ? caEnd : (w + 1) / 2;
+  // The new picture's 2 x 2 blocks: even x in [bx0, bx1). Their luma is one
+  // run of the new rows from column c0 (the last column repeated when the
+  // run passes the picture's edge), their chroma one run from c0 >> 1.
+  int32_t bx0 = xb > 0 ? xb : 0;
+  bx0 += bx0 & 1;
+  const int32_t bx1 = xb + b->width < w ? xb + b->width : w;
+  const int32_t blocks = bx1 > bx0 ? (bx1 - bx0 + 1) / 2 : 0;
+  const int32_t c0 = bx0 - xb;
+  const bool edge = blocks > 0 && c0 + 2 * blocks > b->width;
+  const int32_t pairs = edge ? blocks - 1 : blocks;
   for (int32_t y = 0; y + 1 < h; y += 2) {
     uint8_t* y0 = dst[0] + static_cast<size_t>(y) * p;
     uint8_t* y1 = y0 + p;
@@ -232,25 +340,29 @@ int32_t CrossFadeYuv420(const TransitionFrame* a, const TransitionFrame* b,
     uint8_t* v = dst[2] + static_cast<size_t>(y / 2) * cp;
     if (copyA && y >= ya && y < a->height + ya) {
       const int32_t r = y - ya, r1 = r + 1 < a->height ? r + 1 : r;
-      std::memcpy(y0 + xa, Row(a, 0, r), a->width);
-      std::memcpy(y1 + xa, Row(a, 0, r1), a->width);
-      const int32_t cx = (w - a->width) >> 2;
-      std::memcpy(u + cx, Row(a, 1, r >> 1), (a->width + 1) / 2);
-      std::memcpy(v + cx, Row(a, 2, r >> 1), (a->width + 1) / 2);
+      if (ax1 > ax0) {
+        std::memcpy(y0 + ax0, Row(a, 0, r) + (ax0 - xa), static_cast<size_t>(ax1 - ax0));
+        std::memcpy(y1 + ax0, Row(a, 0, r1) + (ax0 - xa), static_cast<size_t>(ax1 - ax0));
+      }
+      if (acx1 > acx0) {
+        std::memcpy(u + acx0, Row(a, 1, r >> 1) + (acx0 - ca), static_cast<size_t>(acx1 - acx0));
+        std::memcpy(v + acx0, Row(a, 2, r >> 1) + (acx0 - ca), static_cast<size_t>(acx1 - acx0));
+      }
     }
-    if (y < yb || y >= b->height + yb) continue;
+    if (blocks == 0 || y < yb || y >= b->height + yb) continue;
     const int32_t r = y - yb, r1 = r + 1 < b->height ? r + 1 : r;
-    const uint8_t *n0 = Row(b, 0, r), *n1 = Row(b, 0, r1), *nu = Row(b, 1, r >> 1),
-                  *nv = Row(b, 2, r >> 1);
-    for (int32_t x = 0; x < w; x += 2) {
-      if (x < xb || x >= b->width + xb) continue;
-      const int32_t c = x - xb, c1 = c + 1 < b->width ? c + 1 : c;
-      y0[x] = Blend(y0[x], n0[c], w8);
-      y0[x + 1] = Blend(y0[x + 1], n0[c1], w8);
-      y1[x] = Blend(y1[x], n1[c], w8);
-      y1[x + 1] = Blend(y1[x + 1], n1[c1], w8);
-      u[x / 2] = Blend(u[x / 2], nu[c >> 1], w8);
-      v[x / 2] = Blend(v[x / 2], nv[c >> 1], w8);
+    const uint8_t *n0 = Row(b, 0, r) + c0, *n1 = Row(b, 0, r1) + c0,
+                  *nu = Row(b, 1, r >> 1) + (c0 >> 1), *nv = Row(b, 2, r >> 1) + (c0 >> 1);
+    BlendSpan(y0 + bx0, n0, 2 * pairs, wt);
+    BlendSpan(y1 + bx0, n1, 2 * pairs, wt);
+    BlendSpan(u + bx0 / 2, nu, blocks, wt);
+    BlendSpan(v + bx0 / 2, nv, blocks, wt);
+    if (edge) {
+      const int32_t x = bx0 + 2 * pairs, c = 2 * pairs;
+      y0[x] = Blend(y0[x], n0[c], wt);
+      y0[x + 1] = Blend(y0[x + 1], n0[c], wt);
+      y1[x] = Blend(y1[x], n1[c], wt);
+      y1[x + 1] = Blend(y1[x + 1], n1[c], wt);
     }
   }
   return 0;

@@ -53,4 +53,15 @@ void Pack565Row(uint8_t* dst, const uint8_t* src, int32_t width);
 void Scratch24To565(const uint8_t* scratch, int32_t scratchPitch, const TransitionFrame* out);
 inline int32_t Scratch24Pitch(int32_t width) { return ((24 * width + 31) / 32) * 4; }
 
+// The cross-fade's one-pass blend of two 24-bit rows packed into 565:
+// dst = pack((a x w + n x (256 - w)) >> 8) for `count` pixels. The routines
+// this processor runs, the plain loop first and the one in use last.
+using BlendPackFn = void (*)(uint8_t* dst, const uint8_t* a, const uint8_t* n, int32_t count,
+                             uint16_t w);
+struct BlendPackRoutine {
+  const char* name;
+  BlendPackFn fn;
+};
+int32_t BlendPack565Routines(const BlendPackRoutine** out);
+
 }  // namespace trans

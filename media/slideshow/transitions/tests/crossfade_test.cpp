@@ -2,8 +2,13 @@
 // of narrower pictures in RGB and YUV, the scratch and direct YUV paths.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "media/transition.h"
 #include "oracles.h"
+#include "transition_int.h"
 #include "transframes.h"
 
 namespace {
@@ -127,6 +132,44 @@ TEST(CrossFade, FramesMatchTheOracle) {
   }
 }
 
+// YUV pictures larger than the output (wider, higher or both, odd sizes,
+// the new one on either side of the old) show their centres cropped, the
+// same as the formula placement clipped to the output.
+TEST(CrossFade, YuvPicturesLargerThanTheOutputAreCroppedCentred) {
+  struct Case {
+    int32_t aw, ah, bw, bh;
+  } cases[] = {{20, 14, 17, 11}, {12, 8, 30, 20}, {31, 5, 9, 19},
+               {6, 4, 13, 3},    {40, 30, 12, 8}, {13, 9, 14, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.aw << "x" << c.ah << " -> " << c.bw << "x" << c.bh);
+    tt::Pic ya(c.aw, c.ah, kTransYuv420Alt), yb(c.bw, c.bh, kTransYuv420Alt);
+    tt::DrawYuvPattern(ya, 2);
+    tt::DrawYuvPattern(yb, 3);
+    for (int32_t t : {0, 400, 1000}) {
+      SCOPED_TRACE(t);
+      tt::Pic yout(12, 8, kTransYuv420Alt);
+      ASSERT_EQ(CrossFadeYuv420(&ya.frame, &yb.frame, &yout.frame, yout.planes, (c.aw - c.bw) >> 1,
+                                (c.ah - c.bh) >> 1, CrossFadeWeight(t)),
+                0);
+      EXPECT_EQ(tt::YuvBytes(yout.frame), tt::FadeYuvOracle(ya.frame, yb.frame, 12, 8, t));
+    }
+  }
+  // Through the engine into a 565 screen: at t = 1000 the new picture's
+  // centre, the same as the direct routine's bytes converted.
+  tt::Pic big(64, 48, kTransYuv420Alt), old(16, 16, kTransYuv420Alt);
+  big.fillYuv(180, 128, 128);
+  *big.at(0, 31, 23) = 20;  // the centre, 16 x 16 around it lands at (7, 7)
+  old.fillYuv(60, 128, 128);
+  Fade f(kTransYuv420Alt);
+  tt::Pic screen(16, 16, kTransRgb565), direct(16, 16, kTransYuv420Alt);
+  ASSERT_EQ(f.frame(&old.frame, &big.frame, &direct.frame, 1000), 0);
+  EXPECT_EQ(*direct.at(0, 0, 0), 180);
+  EXPECT_EQ(*direct.at(0, 7, 7), 20);
+  ASSERT_EQ(f.frame(&old.frame, &big.frame, &screen.frame, 1000), 0);
+  EXPECT_NE(screen.px565(7, 7), screen.px565(0, 0));
+  EXPECT_EQ(screen.px565(0, 0), screen.px565(15, 15));
+}
+
 // Rows both pictures cover take the one-pass blend-and-pack (16 pixels a
 // step and a scalar tail); the bytes equal the 24-bit blend packed.
 TEST(CrossFade, Rgb565RowsCoveredByBothPictures) {
@@ -151,19 +194,41 @@ TEST(CrossFade, Rgb565RowsCoveredByBothPictures) {
   }
 }
 
+// Every blend-and-pack routine the processor runs gives the plain loop's
+// bytes, for lengths around the 16- and 32-pixel steps and every weight
+// class, and writes nothing past its row.
+TEST(CrossFade, VectorRoutinesGiveThePlainLoopsBytes) {
+  const trans::BlendPackRoutine* routines = nullptr;
+  const int32_t count = trans::BlendPack565Routines(&routines);
+  ASSERT_GE(count, 1);
+  EXPECT_STREQ(routines[0].name, "plain");
+  std::mt19937 rng(155);
+  std::vector<uint8_t> a(3 * 260), n(3 * 260);
+  for (uint8_t& v : a) v = static_cast<uint8_t>(rng());
+  for (uint8_t& v : n) v = static_cast<uint8_t>(rng());
+  a[0] = 255, n[0] = 0, a[1] = 0, n[1] = 255;  // the extremes of the 16-bit sums
+  for (int32_t k = 1; k < count; ++k) {
+    SCOPED_TRACE(routines[k].name);
+    for (int32_t len : {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100, 240, 257})
+      for (uint16_t w : {0, 1, 2, 127, 128, 129, 254, 255, 256}) {
+        std::vector<uint8_t> want(2 * 260 + 8, 0xA5), got(2 * 260 + 8, 0xA5);
+        routines[0].fn(want.data(), a.data(), n.data(), len, w);
+        routines[k].fn(got.data(), a.data(), n.data(), len, w);
+        ASSERT_EQ(got, want) << "length " << len << " weight " << w;
+      }
+  }
+}
+
 TEST(CrossFade, RefusalsLeaveTheOutputAlone) {
   Fade f(kTransYuv420Alt);
-  tt::Pic out(4, 2, kTransRgb24), a(4, 2, kTransRgb24), big(8, 8, kTransYuv420Alt),
-      small(4, 2, kTransYuv420Alt), yout(4, 2, kTransYuv420Alt);
+  tt::Pic out(4, 2, kTransRgb24), a(4, 2, kTransRgb24), small(4, 2, kTransYuv420Alt),
+      yout(4, 2, kTransYuv420Alt);
   out.fillGrey(9);
   EXPECT_EQ(CrossFadeRun(nullptr), 2);
   ASSERT_EQ(TransitionSetFrames(f.ctx, nullptr, &a.frame, &out.frame), 0);
   EXPECT_EQ(CrossFadeRun(f.ctx), 2);
   EXPECT_EQ(CrossFadeDraw(&a.frame, &a.frame, nullptr, 0, 0, 0), 2);
-  // A YUV picture larger than the output is not drawn.
   yout.fillYuv(9, 9, 9);
-  EXPECT_EQ(CrossFadeDraw(&small.frame, &big.frame, &yout.frame, 0, 0, 500), 0);
-  EXPECT_EQ(*yout.at(0, 0, 0), 9);
   // A 24-bit new picture into a YUV output: no routine, 0, nothing drawn.
   EXPECT_EQ(CrossFadeDraw(&a.frame, &a.frame, &yout.frame, 0, 0, 500), 0);
   EXPECT_EQ(*yout.at(0, 0, 0), 9);

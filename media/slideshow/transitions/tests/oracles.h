@@ -169,8 +169,8 @@ inline std::vector<uint8_t> FadeRgbOracle(const TransitionFrame& a, const Transi
   return out;
 }
 
-// Expected YUV cross-fade into a cleared buffer (pictures no larger than
-// the output).
+// Expected YUV cross-fade into a cleared buffer; a picture larger than the
+// output shows its centre.
 inline std::vector<uint8_t> FadeYuvOracle(const TransitionFrame& a, const TransitionFrame& b,
                                           int32_t w, int32_t h, int32_t t) {
   const int32_t p = Up16(w), r = Up16(h), cp = p / 2;
@@ -184,12 +184,13 @@ inline std::vector<uint8_t> FadeYuvOracle(const TransitionFrame& a, const Transi
   const int32_t xb = xa + ((a.width - b.width) >> 1), yb = ya + ((a.height - b.height) >> 1);
   for (int32_t y = 0; y + 1 < h; y += 2) {
     if (y >= ya && y < ya + a.height) {
-      for (int32_t X = xa; X < xa + a.width; ++X) {
+      for (int32_t X = std::max(xa, 0); X < std::min(xa + a.width, w); ++X) {
         Y[y * p + X] = Px(a, 0, X - xa, y - ya);
         Y[(y + 1) * p + X] = Px(a, 0, X - xa, std::min(y - ya + 1, a.height - 1));
       }
       const int32_t cx0 = (w - a.width) >> 2;
-      for (int32_t cx = cx0; cx < cx0 + (a.width + 1) / 2; ++cx) {
+      for (int32_t cx = std::max(cx0, 0); cx < std::min(cx0 + (a.width + 1) / 2, (w + 1) / 2);
+           ++cx) {
         U[y / 2 * cp + cx] = Px(a, 1, cx - cx0, (y - ya) >> 1);
         V[y / 2 * cp + cx] = Px(a, 2, cx - cx0, (y - ya) >> 1);
       }

@@ -1,8 +1,7 @@
 // The encoder wrappers: CH263Encoder and CMpeg4Encoder over the video
 // encoder, CAmrEncoder over the AMR frame encoder layer. Both encoders are
-// reached through a table of entry points, so the recorder is built and
-// tested before (and apart from) the codec libraries; the program that
-// links the codecs installs their tables once at start.
+// reached through a table of entry points, so the wrappers are tested over
+// doubles as well; RecorderInit installs the real encoders' tables.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +63,14 @@ struct AmrFrameEncoderApi {
 // video wrappers answer 0x5104, without an AMR table CAmrEncoder 5.
 void SetVideoEncoderApi(const VideoEncoderApi* api);
 void SetAmrFrameEncoderApi(const AmrFrameEncoderApi* api);
+
+// The tables over this tree's encoders (camera/venc's video encoder and
+// voxcap/amr's frame layer).
+extern const VideoEncoderApi kTreeVideoEncoder;
+extern const AmrFrameEncoderApi kTreeAmrEncoder;
+// The recording library's start-up: installs both tables. Called once by
+// the program before it makes encoders; a test may install doubles after.
+void RecorderInit();
 
 // The layer between CAmrEncoder and the frame encoder.
 struct AmrEncoderState;
