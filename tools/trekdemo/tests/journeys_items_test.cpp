@@ -359,22 +359,14 @@ TEST_F(ItemsSortJourney, AListSortedByNameStaysSoAfterBackAndARestart) {
       2000))
       << d->Texts().Dump();
   ASSERT_TRUE(TapText("by: Name"));
-  if (!d->WaitFor(
-          [&] {
-            return d->Texts().Find("by: Name") &&
-                   d->Texts().Find("by: Name")->control.starts_with("CDropDownList");
-          },
-          3000)) {
-    // Down and Enter on the open list do not choose either.
-    d->Press(journey::kDown);
-    d->Press(journey::kEnter);
-    const std::string shown = d->Texts().Dump();
-    d->BackToMap();
-    d->Drive(true);
-    GTEST_SKIP() << "the sort drop-down of Select Waypoint opens, but neither a tap on \"by: "
-                    "Name\" nor Down and Enter choose it: the list stays by: Nearest\n"
-                 << shown;
-  }
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        return d->Texts().Find("by: Name") &&
+               d->Texts().Find("by: Name")->control.starts_with("CDropDownList");
+      },
+      3000))
+      << "the sort drop-down shows the chosen order\n"
+      << d->Texts().Dump();
   auto sortedByName = [&] {
     const std::vector<std::string> rows = Rows();
     return rows.size() >= 2 && std::is_sorted(rows.begin(), rows.end()) &&
