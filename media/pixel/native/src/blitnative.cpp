@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ce/bytes.h"
 
@@ -51,6 +52,9 @@ int32_t unpack(uint32_t pixel, int32_t shift, int32_t bits) {
 }
 
 std::atomic<int32_t> g_fastPaths{3};
+
+// One interpolation step with a 16-bit fraction, the shift arithmetic.
+inline int32_t lerp16(int32_t a, int32_t b, int32_t w) { return a + (((b - a) * w) >> 16); }
 
 }  // namespace
 
@@ -574,6 +578,7 @@ class Runner {
   void pixels(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3], uint8_t* const ds[3],
               uint8_t* const sb[3]) const {
     const SubBlitter& s = *s_;
+    if (scaled_yuv_to_rgb(rect, dp, sp, ds, sb)) return;
     for (int32_t y = rect[1]; y < rect[3]; ++y)
       for (int32_t x = rect[0]; x < rect[2]; ++x) {
         Pixel px{};
@@ -646,6 +651,157 @@ class Runner {
     store(dst[0] + along * s_->dst.step[0] + (across ? dp[0] : 0), dst_bytes(), pack_rgb(px));
   }
 
+  // Where a band column or row samples: the clamped sample and its
+  // neighbour, and the 16-bit fraction between them (0 for nearest).
+  struct Tap {
+    int32_t at, next, weight;
+  };
+  static Tap tap(int64_t pos, bool lerp, int32_t lo, int32_t hi) {
+    auto clamp = [&](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi - 1));
+    };
+    const int32_t at = clamp(pos >> 16);
+    return {at, lerp ? clamp((pos >> 16) + 1) : at,
+            lerp && pos >= 0 ? static_cast<int32_t>(pos & 0xFFFF) : 0};
+  }
+  Tap tap_x(int32_t x) const {
+    const SubBlitter& s = *s_;
+    int64_t f = int64_t{x - s.dstOriginX} * s.stepX + (int64_t{s.srcOriginX} << 16);
+    const bool lerp = r_.interpolate && s.stepX != 0x10000;
+    if (lerp) f += int64_t{s.stepX / 2} - 0x8000;
+    return tap(f, lerp, s.srcRect[0], s.srcRect[2]);
+  }
+  Tap tap_y(int32_t y) const {
+    const SubBlitter& s = *s_;
+    int64_t f = int64_t{y - s.dstOriginY} * s.stepY + (int64_t{s.srcOriginY} << 16);
+    const bool lerp = r_.interpolate && s.stepY != 0x10000;
+    if (lerp) f += int64_t{s.stepY / 2} - 0x8000;
+    return tap(f, lerp, s.srcRect[1], s.srcRect[3]);
+  }
+
+  // Planar YUV to one-plane RGB, scaled or turned: what sample() and the
+  // pixel loop give, with the positions worked out once per column and
+  // row, each source row of a plane interpolated along once for all the
+  // band rows that read it, and the destination walked by two strides.
+  bool scaled_yuv_to_rgb(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3],
+                         uint8_t* const ds[3], uint8_t* const sb[3]) const {
+    const SubBlitter& s = *s_;
+    const BlitDescription& d = r_.d;
+    if (g_fastPaths.load(std::memory_order_relaxed) == 0 || r_.direction != kBlitYuvToRgb ||
+        r_.srcSwap || !ds[0] || r_.dstPlanes != 1 || s.dstHFactor[0] != 1 || s.dstVFactor[0] != 1 ||
+        !st_.yuvToRgb)
+      return false;
+    const bool grey = d.src.kind == kBlitKindGrey;
+    const int32_t planes = grey ? 1 : 3;
+    for (int32_t i = 0; i < planes; ++i)
+      if (!sb[i]) return false;
+    const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
+    if (width <= 0 || rows <= 0) return true;
+    const size_t w = static_cast<size_t>(width);
+    // Per column and plane: the byte offsets of both samples; the fraction.
+    std::vector<int32_t> offsets(w * 6), weight(w);
+    for (size_t u = 0; u < w; ++u) {
+      const Tap t = tap_x(rect[0] + static_cast<int32_t>(u));
+      weight[u] = t.weight;
+      for (int32_t i = 0; i < planes; ++i) {
+        const int32_t h = r_.srcSub.horizontal[i];
+        offsets[(2 * i) * w + u] = floor_div(t.at, h) * s.src.step[i];
+        offsets[(2 * i + 1) * w + u] = floor_div(t.next, h) * s.src.step[i];
+      }
+    }
+    // Per plane, two of its rows interpolated along, by the plane row.
+    struct Lines {
+      std::vector<int32_t> v[2];
+      int32_t held[2] = {INT32_MIN, INT32_MIN};
+    } lines[3];
+    for (int32_t i = 0; i < 3; ++i) lines[i].v[0].assign(w, 128), lines[i].v[1].assign(w, 128);
+    auto fill = [&](int32_t i, int32_t slot, int32_t row) {
+      Lines& l = lines[i];
+      l.held[slot] = row;
+      const uint8_t* p = sb[i] + static_cast<int64_t>(row) * sp[i];
+      const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
+      int32_t* out = l.v[slot].data();
+      for (size_t u = 0; u < w; ++u) out[u] = lerp16(p[a[u]], p[b[u]], weight[u]);
+      return slot;
+    };
+    // The two rows of plane i a band row reads (top, bottom).
+    auto pair = [&](int32_t i, const Tap& ty, const int32_t** top, const int32_t** bottom) {
+      Lines& l = lines[i];
+      const int32_t f = r_.srcSub.vertical[i];
+      const int32_t r0 = floor_div(ty.at, f), r1 = floor_div(ty.next, f);
+      auto find = [&](int32_t r) { return l.held[0] == r ? 0 : l.held[1] == r ? 1 : -1; };
+      int32_t a = find(r0), b = find(r1);
+      if (a < 0) a = fill(i, b == 0 ? 1 : 0, r0);
+      if (b < 0) b = r1 == r0 ? a : fill(i, a ^ 1, r1);
+      *top = l.v[a].data(), *bottom = l.v[b].data();
+    };
+    // (The start pointers already face the mirrored rows: a mirrored row
+    // index times the negated pitch.)
+    const int64_t rowStride = int64_t{s.mirrorRows ? -1 : 1} * (s.mirrorRows ? -dp[0] : dp[0]);
+    const int64_t colStride = s.mirrorColumns ? -s.dstStep[0] : s.dstStep[0];
+    const int64_t du = s.transpose ? rowStride : colStride,
+                  dv = s.transpose ? colStride : rowStride;
+    const int32_t bytes = dst_bytes();
+    const uint8_t* t = st_.yuvToRgb;
+    uint32_t yt[256], ut[256], vt[256];
+    for (int32_t k = 0; k < 256; ++k) {
+      yt[k] = ce::get_le32(t + 4 * (d.yTableWord + k));
+      ut[k] = ce::get_le32(t + 4 * (d.uTableWord + k));
+      vt[k] = ce::get_le32(t + 4 * (d.vTableWord + k));
+    }
+    int32_t shift[3], drop[3], place[3];
+    for (int32_t i = 0; i < 3; ++i) {
+      shift[i] = 28 - r_.producedBits[i];
+      const int32_t m = 2 - i;
+      drop[i] = d.dstBits[m] != r_.producedBits[i] ? r_.producedBits[i] - d.dstBits[m] : 0;
+      place[i] = d.dstShift[m];
+    }
+    // Without repacking the pixel passes as sample() leaves it: raw 0.
+    const bool raw = !r_.needsRepack || d.dstBits[0] == 0 || d.dstBits[1] == 0 || d.dstBits[2] == 0;
+    const bool rgb565 = !raw && bytes == 2 && shift[0] == 23 && shift[1] == 22 && shift[2] == 23 &&
+                        drop[0] == 0 && drop[1] == 0 && drop[2] == 0 && place[0] == 11 &&
+                        place[1] == 5 && place[2] == 0;
+    std::vector<int32_t> mixed(w * 3);
+    for (int32_t v = 0; v < rows; ++v) {
+      const Tap ty = tap_y(rect[1] + v);
+      for (int32_t i = 0; i < planes; ++i) {
+        const int32_t *top, *bottom;
+        pair(i, ty, &top, &bottom);
+        int32_t* out = &mixed[static_cast<size_t>(i) * w];
+        if (top == bottom || ty.weight == 0)
+          std::copy(top, top + w, out);
+        else
+          for (size_t u = 0; u < w; ++u) out[u] = lerp16(top[u], bottom[u], ty.weight);
+      }
+      if (grey) std::fill(mixed.begin() + static_cast<std::ptrdiff_t>(w), mixed.end(), 128);
+      const int32_t *my = mixed.data(), *mu = my + w, *mv = mu + w;
+      uint8_t* at = ds[0] + dv * v;
+      auto channels = [&](size_t u, uint32_t* ch) {
+        const uint32_t wy = yt[my[u]], wu = ut[mu[u]], wv = vt[mv[u]];
+        ch[0] = t[(wy + wv) >> shift[0]];
+        ch[1] = t[(wy + ((wu + wv) << 16)) >> shift[1]];
+        ch[2] = t[(wy + wu) >> shift[2]];
+      };
+      if (rgb565) {
+        for (size_t u = 0; u < w; ++u, at += du) {
+          const uint32_t wy = yt[my[u]], wu = ut[mu[u]], wv = vt[mv[u]];
+          ce::put_le16(at, static_cast<uint16_t>(t[(wy + wv) >> 23] << 11 |
+                                                 t[(wy + ((wu + wv) << 16)) >> 22] << 5 |
+                                                 t[(wy + wu) >> 23]));
+        }
+        continue;
+      }
+      for (size_t u = 0; u < w; ++u, at += du) {
+        uint32_t ch[3], px = 0;
+        channels(u, ch);
+        if (!raw)
+          for (int32_t i = 0; i < 3; ++i) px |= (ch[i] >> drop[i]) << place[i];
+        store(at, bytes, px);
+      }
+    }
+    return true;
+  }
+
   // Source sample of transformed (x, y): nearest, or bilinear from centre
   // positions, always inside the source clip.
   void sample(int32_t x, int32_t y, const int32_t sp[3], uint8_t* const sb[3], Pixel* px) const {
@@ -668,8 +824,8 @@ class Runner {
     const int32_t x0 = clampx(fx >> 16), y0 = clampy(fy >> 16);
     const int32_t x1 = lerpX ? clampx((fx >> 16) + 1) : x0,
                   y1 = lerpY ? clampy((fy >> 16) + 1) : y0;
-    const int32_t ax = lerpX && fx >= 0 ? static_cast<int32_t>((fx >> 8) & 0xFF) : 0;
-    const int32_t ay = lerpY && fy >= 0 ? static_cast<int32_t>((fy >> 8) & 0xFF) : 0;
+    const int32_t ax = lerpX && fx >= 0 ? static_cast<int32_t>(fx & 0xFFFF) : 0;
+    const int32_t ay = lerpY && fy >= 0 ? static_cast<int32_t>(fy & 0xFFFF) : 0;
     Pixel q[4];
     const int32_t xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
     const int32_t n = (ax || ay) ? 4 : 1;
@@ -679,10 +835,12 @@ class Runner {
       return;
     }
     px->raw = q[0].raw;
+    // The generated words' steps: along the rows with the x fraction, then
+    // between them with the y fraction, each a + ((b - a) * w >> 16).
     for (int32_t i = 0; i < 3; ++i) {
-      const int32_t top = q[0].c[i] * (256 - ax) + q[1].c[i] * ax;
-      const int32_t bottom = q[2].c[i] * (256 - ax) + q[3].c[i] * ax;
-      px->c[i] = (top * (256 - ay) + bottom * ay + 32768) >> 16;
+      const int32_t top = lerp16(q[0].c[i], q[1].c[i], ax);
+      const int32_t bottom = lerp16(q[2].c[i], q[3].c[i], ax);
+      px->c[i] = lerp16(top, bottom, ay);
     }
     if (!yuv_source()) {  // channels keep the source's zero low bits
       const BlitDescription& d = r_.d;
