@@ -80,7 +80,8 @@ TEST(BlitFast420, VectorScalarAndGeneralWalksAgreeOnEveryRectangle) {
 TEST(BlitFastScaled, RowOnceRouteEqualsThePixelWalk) {
   const uint32_t sources[] = {0x50000811, 0x50000810, 0x50000800, 0x64000000};
   const uint32_t dsts[] = {0x15000454, 0x16000777, 0x15000555};
-  const int32_t sizes[][2] = {{10, 7}, {45, 31}, {60, 42}, {31, 45}};  // 1/3, 1.5, 2, turned
+  // 1/3, 1.5, 2, turned, and wide enough for the sixteen-column lanes
+  const int32_t sizes[][2] = {{10, 7}, {45, 31}, {60, 42}, {31, 45}, {67, 9}};
   for (uint32_t sc : sources) {
     Image src(sc, 30, 21, 1);
     src.draw(2, sc);
@@ -100,8 +101,10 @@ TEST(BlitFastScaled, RowOnceRouteEqualsThePixelWalk) {
               const int32_t band[4] = {1, 2, size[0] - 2, size[1] - 1};
               for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
                 const auto general = blit_at(0, b, src, size[0], size[1], dc, r);
+                ASSERT_EQ(blit_at(1, b, src, size[0], size[1], dc, r), general)
+                    << "scalar, " << (r ? "band" : "whole");
                 ASSERT_EQ(blit_at(3, b, src, size[0], size[1], dc, r), general)
-                    << (r ? "band" : "whole");
+                    << "vector, " << (r ? "band" : "whole");
               }
               BlitterDestroy(b);
             }

@@ -88,10 +88,11 @@ bool clamp_is_formula(const uint8_t* t, int32_t bytes, int64_t lo, int64_t hi, i
   return true;
 }
 
-BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t) {
+// anyKind: only the colour arithmetic is wanted (the scaled route's).
+BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool anyKind) {
   const BlitDescription& d = r.d;
   if (r.direction != kBlitYuvToRgb || d.dstLayout.bitsPerPixel != 16 || r.srcSwap ||
-      (d.src.kind != 1025 && d.src.kind != 769) || !r.needsRepack || !t ||
+      (!anyKind && d.src.kind != 1025 && d.src.kind != 769) || !r.needsRepack || !t ||
       d.yuvToRgbBytes < 4 * (d.vTableWord + 256))
     return nullptr;
   auto* f = static_cast<BlitFast420*>(std::calloc(1, sizeof(BlitFast420)));
@@ -321,9 +322,8 @@ TREK_AVX2 TREK_INLINE __m256i shifted_left(__m256i v, __m128i count, int imm) {
 }
 
 template <bool Fixed>
-TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i ul, __m256i uh,
-                                 __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
-  const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys)));
+TREK_AVX2 TREK_INLINE void pixels16(const Avx2Lanes& k, __m256i y, __m256i ul, __m256i uh,
+                                    __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
   const __m256i yl = _mm256_mullo_epi16(y, k.kLow);
   const __m256i yh =
       _mm256_add_epi16(_mm256_mullo_epi16(y, k.kHigh), _mm256_mulhi_epu16(y, k.kLow));
@@ -340,6 +340,13 @@ TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i 
                                      shifted_left<Fixed>(g, k.place[1], 5));
   const __m256i px = _mm256_or_si256(rg, Fixed ? b : _mm256_sll_epi16(b, k.place[2]));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+}
+
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i ul, __m256i uh,
+                                 __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
+  pixels16<Fixed>(k, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys))),
+                  ul, uh, vl, vh, gl, out);
 }
 
 template <bool Fixed>
@@ -385,6 +392,74 @@ TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int3
     for (int32_t r = 0; r < 2; ++r) row16<Fixed>(k, ys[r] + c, ul, uh, vl, vh, gl, ds[r] + 2 * c);
   }
   return c;
+}
+
+TREK_AVX2 TREK_INLINE __m256i load16(const uint16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// One row of 16-bit Y, U and V samples, each pixel with its own chroma
+// (the scaled route's): sixteen pixels at a time. Returns the pixels done.
+template <bool Fixed>
+TREK_AVX2 int32_t samples_avx2_rows(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
+                                    const uint16_t* v, int32_t n, uint16_t* out) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  const __m256i one = _mm256_set1_epi16(1);
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    const __m256i su = load16(u + c), sv = load16(v + c);
+    const __m256i ul = chroma_term(su, f.chromaTerms[0]),
+                  uh = _mm256_add_epi16(chroma_term(su, f.chromaTerms[1]), one),
+                  vl = chroma_term(sv, f.chromaTerms[2]),
+                  vh = _mm256_add_epi16(chroma_term(sv, f.chromaTerms[3]), one);
+    pixels16<Fixed>(k, load16(y + c), ul, uh, vl, vh, _mm256_add_epi16(ul, vl),
+                    reinterpret_cast<uint8_t*>(out + c));
+  }
+  return c;
+}
+
+TREK_AVX2 TREK_INLINE __m256i lerp8(const int* base, const int32_t* a, const int32_t* b,
+                                    const int32_t* w) {
+  const __m256i bytes = _mm256_set1_epi32(0xFF);
+  const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)),
+                iw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+  const __m256i va = _mm256_and_si256(_mm256_i32gather_epi32(base, ia, 1), bytes),
+                vb = _mm256_and_si256(_mm256_i32gather_epi32(base, ib, 1), bytes);
+  const __m256i d = _mm256_mullo_epi32(_mm256_sub_epi32(vb, va), iw);
+  return _mm256_add_epi32(va, _mm256_srai_epi32(d, 16));
+}
+
+// One source row interpolated along: out[u] = a + ((b - a) * w[u] >> 16)
+// with a, b the bytes at offsets a[u], b[u] of the row, sixteen columns at
+// a time over the first n (whose four-byte reads stay inside the row).
+TREK_AVX2 int32_t lerp_row_avx2(const uint8_t* row, const int32_t* a, const int32_t* b,
+                                const int32_t* w, int32_t n, uint16_t* out) {
+  const int* base = reinterpret_cast<const int*>(row);
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    const __m256i lo = lerp8(base, a + c, b + c, w + c),
+                  hi = lerp8(base, a + c + 8, b + c + 8, w + c + 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8));
+  }
+  return c;
+}
+
+TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
+                               const uint16_t* v, int32_t n, uint16_t* out) {
+  const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
+                     f.place[1] == 5 && f.place[2] == 0;
+  return fixed ? samples_avx2_rows<true>(f, y, u, v, n, out)
+               : samples_avx2_rows<false>(f, y, u, v, n, out);
 }
 
 TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
@@ -709,9 +784,24 @@ class Runner {
         offsets[(2 * i + 1) * w + u] = floor_div(t.next, h) * s.src.step[i];
       }
     }
+    // The columns whose four-byte reads stay among the bytes a row's
+    // samples reach anyway (the vector form reads four bytes per sample).
+    int32_t gatherable[3] = {};
+    for (int32_t i = 0; i < planes; ++i) {
+      const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
+      int32_t last = 0;
+      for (size_t u = 0; u < w; ++u) last = std::max({last, a[u], b[u]});
+      size_t u = 0;
+      while (u < w && a[u] >= 0 && b[u] >= 0 && std::max(a[u], b[u]) + 3 <= last) ++u;
+      gatherable[i] = static_cast<int32_t>(u);
+    }
+    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
+    const BlitFast420* f = st_.fast420;
+    [[maybe_unused]] const bool lanes =
+        level >= 3 && f && f->vector == 2 && f->chromaFormula && dst_bytes() == 2;
     // Per plane, two of its rows interpolated along, by the plane row.
     struct Lines {
-      std::vector<int32_t> v[2];
+      std::vector<uint16_t> v[2];
       int32_t held[2] = {INT32_MIN, INT32_MIN};
     } lines[3];
     for (int32_t i = 0; i < 3; ++i) lines[i].v[0].assign(w, 128), lines[i].v[1].assign(w, 128);
@@ -720,12 +810,16 @@ class Runner {
       l.held[slot] = row;
       const uint8_t* p = sb[i] + static_cast<int64_t>(row) * sp[i];
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
-      int32_t* out = l.v[slot].data();
-      for (size_t u = 0; u < w; ++u) out[u] = lerp16(p[a[u]], p[b[u]], weight[u]);
+      uint16_t* out = l.v[slot].data();
+      size_t u = 0;
+#ifdef TREK_BLIT_AVX2
+      if (lanes) u = static_cast<size_t>(lerp_row_avx2(p, a, b, weight.data(), gatherable[i], out));
+#endif
+      for (; u < w; ++u) out[u] = static_cast<uint16_t>(lerp16(p[a[u]], p[b[u]], weight[u]));
       return slot;
     };
     // The two rows of plane i a band row reads (top, bottom).
-    auto pair = [&](int32_t i, const Tap& ty, const int32_t** top, const int32_t** bottom) {
+    auto pair = [&](int32_t i, const Tap& ty, const uint16_t** top, const uint16_t** bottom) {
       Lines& l = lines[i];
       const int32_t f = r_.srcSub.vertical[i];
       const int32_t r0 = floor_div(ty.at, f), r1 = floor_div(ty.next, f);
@@ -761,29 +855,31 @@ class Runner {
     const bool rgb565 = !raw && bytes == 2 && shift[0] == 23 && shift[1] == 22 && shift[2] == 23 &&
                         drop[0] == 0 && drop[1] == 0 && drop[2] == 0 && place[0] == 11 &&
                         place[1] == 5 && place[2] == 0;
-    std::vector<int32_t> mixed(w * 3);
+    std::vector<uint16_t> mixed(w * 3), out(w);
     for (int32_t v = 0; v < rows; ++v) {
       const Tap ty = tap_y(rect[1] + v);
       for (int32_t i = 0; i < planes; ++i) {
-        const int32_t *top, *bottom;
+        const uint16_t *top, *bottom;
         pair(i, ty, &top, &bottom);
-        int32_t* out = &mixed[static_cast<size_t>(i) * w];
+        uint16_t* m = &mixed[static_cast<size_t>(i) * w];
         if (top == bottom || ty.weight == 0)
-          std::copy(top, top + w, out);
+          std::copy(top, top + w, m);
         else
-          for (size_t u = 0; u < w; ++u) out[u] = lerp16(top[u], bottom[u], ty.weight);
+          for (size_t u = 0; u < w; ++u)
+            m[u] = static_cast<uint16_t>(lerp16(top[u], bottom[u], ty.weight));
       }
       if (grey) std::fill(mixed.begin() + static_cast<std::ptrdiff_t>(w), mixed.end(), 128);
-      const int32_t *my = mixed.data(), *mu = my + w, *mv = mu + w;
+      const uint16_t *my = mixed.data(), *mu = my + w, *mv = mu + w;
       uint8_t* at = ds[0] + dv * v;
-      auto channels = [&](size_t u, uint32_t* ch) {
-        const uint32_t wy = yt[my[u]], wu = ut[mu[u]], wv = vt[mv[u]];
-        ch[0] = t[(wy + wv) >> shift[0]];
-        ch[1] = t[(wy + ((wu + wv) << 16)) >> shift[1]];
-        ch[2] = t[(wy + wu) >> shift[2]];
-      };
+      size_t done = 0;
+#ifdef TREK_BLIT_AVX2
+      if (lanes) done = static_cast<size_t>(samples_avx2(*f, my, mu, mv, width, out.data()));
+#endif
+      if (done) {
+        for (size_t u = 0; u < done; ++u, at += du) ce::put_le16(at, out[u]);
+      }
       if (rgb565) {
-        for (size_t u = 0; u < w; ++u, at += du) {
+        for (size_t u = done; u < w; ++u, at += du) {
           const uint32_t wy = yt[my[u]], wu = ut[mu[u]], wv = vt[mv[u]];
           ce::put_le16(at, static_cast<uint16_t>(t[(wy + wv) >> 23] << 11 |
                                                  t[(wy + ((wu + wv) << 16)) >> 22] << 5 |
@@ -791,9 +887,11 @@ class Runner {
         }
         continue;
       }
-      for (size_t u = 0; u < w; ++u, at += du) {
-        uint32_t ch[3], px = 0;
-        channels(u, ch);
+      for (size_t u = done; u < w; ++u, at += du) {
+        const uint32_t wy = yt[my[u]], wu = ut[mu[u]], wv = vt[mv[u]];
+        const uint32_t ch[3] = {t[(wy + wv) >> shift[0]], t[(wy + ((wu + wv) << 16)) >> shift[1]],
+                                t[(wy + wu) >> shift[2]]};
+        uint32_t px = 0;
         if (!raw)
           for (int32_t i = 0; i < 3; ++i) px |= (ch[i] >> drop[i]) << place[i];
         store(at, bytes, px);
@@ -930,7 +1028,7 @@ BlitNativeState* BlitNativeCreate(const BlitBuildRecord* r, int32_t blocks) {
     return nullptr;
   }
   st->rec.sub = nullptr;
-  if (blocks) st->fast420 = fast420_create(st->rec, st->yuvToRgb);
+  st->fast420 = fast420_create(st->rec, st->yuvToRgb, !blocks);
   return st;
 }
 
