@@ -454,6 +454,25 @@ TREK_AVX2 int32_t lerp_row_avx2(const uint8_t* row, const int32_t* a, const int3
   return c;
 }
 
+// The same where eight columns' samples lie within sixteen bytes of the
+// row: one load and two byte shuffles per eight columns, the step's
+// product as the signed high half plus b - a where w >= 0x8000.
+TREK_AVX2 void lerp_row_shuffled(const uint8_t* row, const int32_t* base, const uint8_t* masks,
+                                 const uint16_t* w, int32_t groups, uint16_t* out) {
+  for (int32_t g = 0; g < groups; ++g) {
+    const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[g]));
+    const __m128i va =
+        _mm_shuffle_epi8(src, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 32 * g)));
+    const __m128i vb = _mm_shuffle_epi8(
+        src, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 32 * g + 16)));
+    const __m128i vw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * g));
+    const __m128i d = _mm_sub_epi16(vb, va);
+    const __m128i step =
+        _mm_add_epi16(_mm_mulhi_epi16(d, vw), _mm_and_si128(d, _mm_srai_epi16(vw, 15)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * g), _mm_add_epi16(va, step));
+  }
+}
+
 TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
                                const uint16_t* v, int32_t n, uint16_t* out) {
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
@@ -795,6 +814,36 @@ class Runner {
       while (u < w && a[u] >= 0 && b[u] >= 0 && std::max(a[u], b[u]) + 3 <= last) ++u;
       gatherable[i] = static_cast<int32_t>(u);
     }
+    // Leading groups of eight columns whose samples (and the sixteen bytes
+    // read for them) lie within sixteen bytes the row's samples reach.
+    std::vector<uint16_t> weight16(w);
+    for (size_t u = 0; u < w; ++u) weight16[u] = static_cast<uint16_t>(weight[u]);
+    struct Shuffles {
+      int32_t groups = 0;
+      std::vector<int32_t> base;
+      std::vector<uint8_t> masks;
+    } shuffles[3];
+    for (int32_t i = 0; i < planes; ++i) {
+      const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
+      int32_t last = 0;
+      for (size_t u = 0; u < w; ++u) last = std::max({last, a[u], b[u]});
+      Shuffles& sh = shuffles[i];
+      for (size_t g = 0; 8 * g + 8 <= w; ++g) {
+        const int32_t from = a[8 * g];
+        bool ok = from >= 0 && from + 15 <= last;
+        uint8_t m[32];
+        for (size_t k = 0; k < 8 && ok; ++k) {
+          const int32_t ra = a[8 * g + k] - from, rb = b[8 * g + k] - from;
+          ok = ra >= 0 && ra < 16 && rb >= 0 && rb < 16;
+          m[2 * k] = static_cast<uint8_t>(ra), m[2 * k + 1] = 0x80;
+          m[16 + 2 * k] = static_cast<uint8_t>(rb), m[16 + 2 * k + 1] = 0x80;
+        }
+        if (!ok) break;
+        sh.base.push_back(from);
+        sh.masks.insert(sh.masks.end(), m, m + 32);
+        ++sh.groups;
+      }
+    }
     const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
     const BlitFast420* f = st_.fast420;
     [[maybe_unused]] const bool lanes =
@@ -813,7 +862,14 @@ class Runner {
       uint16_t* out = l.v[slot].data();
       size_t u = 0;
 #ifdef TREK_BLIT_AVX2
-      if (lanes) u = static_cast<size_t>(lerp_row_avx2(p, a, b, weight.data(), gatherable[i], out));
+      if (lanes) {
+        const Shuffles& sh = shuffles[i];
+        lerp_row_shuffled(p, sh.base.data(), sh.masks.data(), weight16.data(), sh.groups, out);
+        u = static_cast<size_t>(sh.groups) * 8;
+        if (static_cast<int32_t>(u) < gatherable[i])
+          u += static_cast<size_t>(lerp_row_avx2(p, a + u, b + u, weight.data() + u,
+                                                 gatherable[i] - static_cast<int32_t>(u), out + u));
+      }
 #endif
       for (; u < w; ++u) out[u] = static_cast<uint16_t>(lerp16(p[a[u]], p[b[u]], weight[u]));
       return slot;
