@@ -911,28 +911,33 @@ class Runner {
     const bool rgb565 = !raw && bytes == 2 && shift[0] == 23 && shift[1] == 22 && shift[2] == 23 &&
                         drop[0] == 0 && drop[1] == 0 && drop[2] == 0 && place[0] == 11 &&
                         place[1] == 5 && place[2] == 0;
-    std::vector<uint16_t> mixed(w * 3), out(w);
+    std::vector<uint16_t> mixed(w * 3), out(w), grey128(w, 128);
     for (int32_t v = 0; v < rows; ++v) {
       const Tap ty = tap_y(rect[1] + v);
+      // Each plane's samples of the band row: one of its rows when the
+      // other has no weight, else the two mixed.
+      const uint16_t* plane[3] = {nullptr, grey128.data(), grey128.data()};
       for (int32_t i = 0; i < planes; ++i) {
         const uint16_t *top, *bottom;
         pair(i, ty, &top, &bottom);
+        if (top == bottom || ty.weight == 0) {
+          plane[i] = top;
+          continue;
+        }
         uint16_t* m = &mixed[static_cast<size_t>(i) * w];
-        if (top == bottom || ty.weight == 0)
-          std::copy(top, top + w, m);
-        else
-          for (size_t u = 0; u < w; ++u)
-            m[u] = static_cast<uint16_t>(lerp16(top[u], bottom[u], ty.weight));
+        for (size_t u = 0; u < w; ++u)
+          m[u] = static_cast<uint16_t>(lerp16(top[u], bottom[u], ty.weight));
+        plane[i] = m;
       }
-      if (grey) std::fill(mixed.begin() + static_cast<std::ptrdiff_t>(w), mixed.end(), 128);
-      const uint16_t *my = mixed.data(), *mu = my + w, *mv = mu + w;
+      const uint16_t *my = plane[0], *mu = plane[1], *mv = plane[2];
       uint8_t* at = ds[0] + dv * v;
       size_t done = 0;
 #ifdef TREK_BLIT_AVX2
       if (lanes) done = static_cast<size_t>(samples_avx2(*f, my, mu, mv, width, out.data()));
 #endif
       if (done) {
-        for (size_t u = 0; u < done; ++u, at += du) ce::put_le16(at, out[u]);
+        // (x86 only: its stores are little-endian.)
+        for (size_t u = 0; u < done; ++u, at += du) std::memcpy(at, &out[u], 2);
       }
       if (rgb565) {
         for (size_t u = done; u < w; ++u, at += du) {
