@@ -473,6 +473,22 @@ TREK_AVX2 void lerp_row_shuffled(const uint8_t* row, const int32_t* base, const 
   }
 }
 
+// Two interpolated rows mixed with one fraction: out = a + ((b - a) * w >> 16),
+// sixteen columns at a time. Returns the columns done.
+TREK_AVX2 int32_t mix_rows_avx2(const uint16_t* a, const uint16_t* b, int32_t weight, int32_t n,
+                                uint16_t* out) {
+  const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(weight));
+  const __m256i high = _mm256_srai_epi16(w, 15);
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    const __m256i va = load16(a + c), vb = load16(b + c);
+    const __m256i d = _mm256_sub_epi16(vb, va);
+    const __m256i step = _mm256_add_epi16(_mm256_mulhi_epi16(d, w), _mm256_and_si256(d, high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_add_epi16(va, step));
+  }
+  return c;
+}
+
 TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
                                const uint16_t* v, int32_t n, uint16_t* out) {
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
@@ -713,8 +729,12 @@ class Runner {
 
  private:
   static int32_t log2(int32_t f) { return f == 4 ? 2 : f == 2 ? 1 : 0; }
+  // The plane factors are 1, 2 or 4: shifts (arithmetic, so flooring).
   static int32_t floor_div(int32_t a, int32_t b) {
-    return b == 1 ? a : (a >= 0 ? a / b : -((-a + b - 1) / b));
+    if (b == 1) return a;
+    if (b == 2) return a >> 1;
+    if (b == 4) return a >> 2;
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
   }
   static uint8_t* swapped(uint8_t* p, int32_t exchange) {
     if (!exchange) return p;
@@ -925,8 +945,11 @@ class Runner {
           continue;
         }
         uint16_t* m = &mixed[static_cast<size_t>(i) * w];
-        for (size_t u = 0; u < w; ++u)
-          m[u] = static_cast<uint16_t>(lerp16(top[u], bottom[u], ty.weight));
+        size_t u = 0;
+#ifdef TREK_BLIT_AVX2
+        if (lanes) u = static_cast<size_t>(mix_rows_avx2(top, bottom, ty.weight, width, m));
+#endif
+        for (; u < w; ++u) m[u] = static_cast<uint16_t>(lerp16(top[u], bottom[u], ty.weight));
         plane[i] = m;
       }
       const uint16_t *my = plane[0], *mu = plane[1], *mv = plane[2];
