@@ -489,6 +489,41 @@ TREK_AVX2 int32_t mix_rows_avx2(const uint16_t* a, const uint16_t* b, int32_t we
   return c;
 }
 
+// Eight rows of pixels (pitch w) written where row k, column u goes to
+// at + u * du + k * dv with dv = 2 or -2: an 8x8 transpose per eight
+// columns, each column's eight pixels one 16-byte store. Returns the
+// columns done (multiples of eight up to n).
+TREK_AVX2 size_t store_turned_tiles(const uint16_t* rows, size_t w, size_t n, uint8_t* at,
+                                    int64_t du, int64_t dv) {
+  const __m128i reverse = _mm_set_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  size_t u = 0;
+  for (; u + 8 <= n; u += 8) {
+    __m128i r[8];
+    for (int32_t k = 0; k < 8; ++k)
+      r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + k * w + u));
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]),
+                  a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]),
+                  a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]),
+                  a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2),
+                  b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3),
+                  b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6),
+                  b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    const __m128i c[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4),
+                          _mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5),
+                          _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                          _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+    for (int32_t k = 0; k < 8; ++k) {
+      uint8_t* p = at + du * static_cast<int64_t>(u + k);
+      if (dv > 0)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c[k]);
+      else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p - 14), _mm_shuffle_epi8(c[k], reverse));
+    }
+  }
+  return u;
+}
+
 TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
                                const uint16_t* v, int32_t n, uint16_t* out) {
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
@@ -931,7 +966,28 @@ class Runner {
     const bool rgb565 = !raw && bytes == 2 && shift[0] == 23 && shift[1] == 22 && shift[2] == 23 &&
                         drop[0] == 0 && drop[1] == 0 && drop[2] == 0 && place[0] == 11 &&
                         place[1] == 5 && place[2] == 0;
-    std::vector<uint16_t> mixed(w * 3), out(w), grey128(w, 128);
+    std::vector<uint16_t> mixed(w * 3), grey128(w, 128);
+    // Converted pixels of up to eight band rows, written out together: a
+    // turned destination then takes eight rows' pixels of a column as one
+    // run of eight.
+    constexpr int32_t kTile = 8;
+    std::vector<uint16_t> tile(w * kTile);
+    int32_t tileFrom = 0;
+    size_t tileCols = 0;
+    auto flush = [&](int32_t end) {
+      size_t from = 0;  // columns already written for every row of the tile
+#ifdef TREK_BLIT_AVX2
+      if (end - tileFrom == kTile && (dv == 2 || dv == -2))
+        from = store_turned_tiles(tile.data(), w, tileCols, ds[0] + dv * tileFrom, du, dv);
+#endif
+      for (int32_t v = tileFrom; v < end; ++v) {
+        const uint16_t* row = &tile[static_cast<size_t>(v - tileFrom) * w];
+        uint8_t* at = ds[0] + dv * v + du * static_cast<int64_t>(from);
+        // (x86 only: its stores are little-endian.)
+        for (size_t u = from; u < tileCols; ++u, at += du) std::memcpy(at, &row[u], 2);
+      }
+      tileFrom = end;
+    };
     for (int32_t v = 0; v < rows; ++v) {
       const Tap ty = tap_y(rect[1] + v);
       // Each plane's samples of the band row: one of its rows when the
@@ -956,12 +1012,14 @@ class Runner {
       uint8_t* at = ds[0] + dv * v;
       size_t done = 0;
 #ifdef TREK_BLIT_AVX2
-      if (lanes) done = static_cast<size_t>(samples_avx2(*f, my, mu, mv, width, out.data()));
-#endif
-      if (done) {
-        // (x86 only: its stores are little-endian.)
-        for (size_t u = 0; u < done; ++u, at += du) std::memcpy(at, &out[u], 2);
+      if (lanes) {
+        done = static_cast<size_t>(
+            samples_avx2(*f, my, mu, mv, width, &tile[static_cast<size_t>(v - tileFrom) * w]));
+        tileCols = done;
+        if (v + 1 - tileFrom == kTile || v + 1 == rows) flush(v + 1);
+        at += du * static_cast<int64_t>(done);
       }
+#endif
       if (rgb565) {
         for (size_t u = done; u < w; ++u, at += du) {
           const uint32_t wy = yt[my[u]], wu = ut[mu[u]], wv = vt[mv[u]];
