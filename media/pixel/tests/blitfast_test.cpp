@@ -80,10 +80,12 @@ TEST(BlitFast420, VectorScalarAndGeneralWalksAgreeOnEveryRectangle) {
 TEST(BlitFastScaled, RowOnceRouteEqualsThePixelWalk) {
   const uint32_t sources[] = {0x50000811, 0x50000810, 0x50000800, 0x64000000};
   const uint32_t dsts[] = {0x15000454, 0x16000777, 0x15000555};
-  // 1/3, near 1/2, 1.5, 2, turned, and wide enough for the vector lanes
-  const int32_t sizes[][2] = {{10, 7}, {16, 11}, {45, 31}, {60, 42}, {31, 45}, {67, 9}, {24, 40}};
+  // 1/7 to 1.5 across, 1/3 to 2 down, turned, and wide enough for the
+  // vector lanes (chroma rows too)
+  const int32_t sizes[][2] = {{10, 7},  {16, 11}, {35, 11}, {45, 31}, {105, 31},
+                              {60, 42}, {31, 45}, {67, 9},  {24, 40}};
   for (uint32_t sc : sources) {
-    Image src(sc, 30, 21, 1);
+    Image src(sc, 70, 21, 1);
     src.draw(2, sc);
     for (uint32_t dc : dsts)
       for (const auto& size : sizes)

@@ -884,8 +884,9 @@ class Runner {
       for (size_t u = 0; u < w; ++u) last = std::max({last, a[u], b[u]});
       Shuffles& sh = shuffles[i];
       for (size_t g = 0; 8 * g + 8 <= w; ++g) {
-        const int32_t from = a[8 * g];
-        bool ok = from >= 0 && from + 15 <= last;
+        // (near the row's end the sixteen bytes end at its last sample)
+        const int32_t from = std::min(a[8 * g], last - 15);
+        bool ok = from >= 0;
         uint8_t m[32];
         for (size_t k = 0; k < 8 && ok; ++k) {
           const int32_t ra = a[8 * g + k] - from, rb = b[8 * g + k] - from;
