@@ -454,12 +454,32 @@ TREK_AVX2 int32_t lerp_row_avx2(const uint8_t* row, const int32_t* a, const int3
   return c;
 }
 
+// Sixteen bytes at lo in the low lane, sixteen at hi in the high one.
+TREK_AVX2 TREK_INLINE __m256i two_loads(const uint8_t* lo, const uint8_t* hi) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
 // The same where eight columns' samples lie within sixteen bytes of the
 // row: one load and two byte shuffles per eight columns, the step's
 // product as the signed high half plus b - a where w >= 0x8000.
 TREK_AVX2 void lerp_row_shuffled(const uint8_t* row, const int32_t* base, const uint8_t* masks,
                                  const uint16_t* w, int32_t groups, uint16_t* out) {
-  for (int32_t g = 0; g < groups; ++g) {
+  int32_t g = 0;
+  // two groups at a time, one in each 128-bit lane
+  for (; g + 2 <= groups; g += 2) {
+    const __m256i src = two_loads(row + base[g], row + base[g + 1]);
+    const __m256i va = _mm256_shuffle_epi8(src, two_loads(masks + 32 * g, masks + 32 * g + 32));
+    const __m256i vb =
+        _mm256_shuffle_epi8(src, two_loads(masks + 32 * g + 16, masks + 32 * g + 48));
+    const __m256i vw = load16(w + 8 * g);
+    const __m256i d = _mm256_sub_epi16(vb, va);
+    const __m256i step =
+        _mm256_add_epi16(_mm256_mulhi_epi16(d, vw), _mm256_and_si256(d, _mm256_srai_epi16(vw, 15)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * g), _mm256_add_epi16(va, step));
+  }
+  for (; g < groups; ++g) {
     const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[g]));
     const __m128i va =
         _mm_shuffle_epi8(src, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 32 * g)));
