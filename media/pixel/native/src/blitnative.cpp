@@ -969,11 +969,17 @@ class Runner {
                   dv = s.transpose ? colStride : rowStride;
     const int32_t bytes = dst_bytes();
     const uint8_t* t = st_.yuvToRgb;
-    uint32_t yt[256], ut[256], vt[256];
-    for (int32_t k = 0; k < 256; ++k) {
-      yt[k] = ce::get_le32(t + 4 * (d.yTableWord + k));
-      ut[k] = ce::get_le32(t + 4 * (d.uTableWord + k));
-      vt[k] = ce::get_le32(t + 4 * (d.vTableWord + k));
+    // The colour block's words: the state's own copy when it has one.
+    uint32_t words[3][256];
+    const uint32_t *yt = words[0], *ut = words[1], *vt = words[2];
+    if (f) {
+      yt = f->yt, ut = f->ut, vt = f->vt;
+    } else {
+      for (int32_t k = 0; k < 256; ++k) {
+        words[0][k] = ce::get_le32(t + 4 * (d.yTableWord + k));
+        words[1][k] = ce::get_le32(t + 4 * (d.uTableWord + k));
+        words[2][k] = ce::get_le32(t + 4 * (d.vTableWord + k));
+      }
     }
     int32_t shift[3], drop[3], place[3];
     for (int32_t i = 0; i < 3; ++i) {
