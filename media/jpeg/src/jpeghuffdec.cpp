@@ -457,10 +457,9 @@ int32_t JpegDecodeMcu(JpegBitReader* reader, int16_t* blocks) {
     const int32_t end = e.acNeeded[b] ? c->coefLimit + 1 : 0;
     // Without a block nothing is stored: end 0 keeps the decoder off it.
     int16_t* target = block ? block : blocks;
-    const int32_t ok =
-        FarFromEnd(reader)
-            ? DecodeAc<false>(reader, e.blockAcTable[b], target, block ? end : 0)
-            : DecodeAc<true>(reader, e.blockAcTable[b], target, block ? end : 0);
+    const int32_t ok = FarFromEnd(reader)
+                           ? DecodeAc<false>(reader, e.blockAcTable[b], target, block ? end : 0)
+                           : DecodeAc<true>(reader, e.blockAcTable[b], target, block ? end : 0);
     if (!ok) return 0;
   }
   return 1;
