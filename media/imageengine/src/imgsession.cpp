@@ -671,12 +671,16 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
     }
     const ImgPlaneView dst = view_of(s->requested, planes, strides, out.left, out.top,
                                      RectWidth(&out), RectHeight(&out));
+    // One blit context for every band; nothing to filter at 1:1.
+    const int32_t mode = imageRW == outW && imageRH == outH ? 0 : s->resampling;
+    ImgScaler* scaler = nullptr;
+    st = ImgScalerCreate(s->requested, &to, s->native, &from, mode, &scaler);
     HeldRows held;
     for (int32_t y = out.top; y < out.bottom && st == kSysOk; y += band) {
       const ImgRect run{out.left, y, out.right, std::min(y + band, out.bottom)};
       ImgRect need;
-      ImgScaleMapRect(&to, &from, &run, s->resampling, &need);
-      const int32_t margin = s->resampling == 2 ? 1 : 0;
+      ImgScaleMapRect(&to, &from, &run, mode, &need);
+      const int32_t margin = mode == 2 ? 1 : 0;
       const ImgRect needImage{std::max(0, (need.left - margin) << shift),
                               std::max(0, (need.top - margin) << shift),
                               std::min(W, (need.right + margin) << shift),
@@ -687,13 +691,14 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
       const ImgRect& decoded = held.rect;
       const ImgPlaneView source = view_of(s->native, held.p.plane, held.p.stride, decoded.left,
                                           decoded.top, RectWidth(&decoded), RectHeight(&decoded));
-      st = ImgScaleRect(&dst, &to, &source, &from, &run, s->resampling);
+      st = ImgScalerRun(scaler, &dst, &source, &run);
       if (st == kSysOk && kept.fn) {
         const int32_t answer = kept.fn((run.bottom - out.top) * 100 / RectHeight(&out), kept.user);
         if (answer != 0) st = answer;
       }
     }
     ImgFree(s->allocator, held.p.block);
+    ImgScalerDestroy(scaler);
   }
   // 11. Always: the decoder reset, the buffers freed, the callback back.
   reset_decoder(s);
