@@ -418,6 +418,18 @@ namespace {
 
 constexpr int32_t kBandBudget = 0x40000;
 
+// Output rows per band: 16 while twice the source bytes of 16 rows fit the
+// budget, else halved until the band's source rows (with the filter's
+// margin rows and the 4 rows it keeps buffered) fit half of it.
+int32_t band_rows(int64_t perRow, double vertical, bool filtered) {
+  if (2.0 * static_cast<double>(perRow) * 16 * vertical <= kBandBudget) return 16;
+  const double extra = filtered ? 2 + 4 : 0;
+  int32_t band = 8;
+  while (band > 1 && static_cast<double>(perRow) * (band * vertical + extra) > kBandBudget / 2)
+    band /= 2;
+  return band;
+}
+
 struct Planes {
   uint8_t* block = nullptr;
   uint8_t* plane[3] = {};
@@ -660,10 +672,11 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
   bool progressOff = false;
   if (st == kSysOk && !done) {
     const ImgRect to{0, 0, outW, outH}, from{0, 0, imageRW, imageRH};
+    // One blit context for every band; nothing to filter at 1:1.
+    const int32_t mode = imageRW == outW && imageRH == outH ? 0 : s->resampling;
     const int64_t perRow = int64_t{imageRW} * quarter_bytes(s->native) / 4;
     const double vertical = static_cast<double>(imageRH) / outH;
-    int32_t band = 16;
-    while (band > 1 && 2.0 * perRow * band * vertical > kBandBudget) band /= 2;
+    const int32_t band = band_rows(perRow, vertical, mode == 2);
     if (kept.fn && RectHeight(&out) > band) {
       const ImgProgress none{};
       ImgCodecSetProp(s->codec, kImgPropProgress, &none, sizeof none);
@@ -671,8 +684,6 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
     }
     const ImgPlaneView dst = view_of(s->requested, planes, strides, out.left, out.top,
                                      RectWidth(&out), RectHeight(&out));
-    // One blit context for every band; nothing to filter at 1:1.
-    const int32_t mode = imageRW == outW && imageRH == outH ? 0 : s->resampling;
     ImgScaler* scaler = nullptr;
     st = ImgScalerCreate(s->requested, &to, s->native, &from, mode, &scaler);
     HeldRows held;

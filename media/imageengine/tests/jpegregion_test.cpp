@@ -224,6 +224,36 @@ TEST_F(JpegRegion, ProgressIsToldPerBandAndANonzeroAnswerStops) {
   }
 }
 
+TEST_F(JpegRegion, BandsAreSixteenRowsUnlessTheirSourceBytesPassTheBudget) {
+  // Grey pictures decoded at full scale: one source byte per pixel, so the
+  // band height follows from the width, the rows per output row and the
+  // filter's extra rows; the progress reports count the bands.
+  const struct {
+    int32_t w, h, outW, outH, mode, bands;
+  } cases[] = {
+      {8192, 64, 8000, 64, 0, 4},     // 2 x 16 rows is the budget exactly
+      {8200, 64, 8000, 64, 0, 8},     // past it: halved to 8
+      {8200, 64, 8000, 64, 2, 8},     // 8 rows with the filter's 6 still fit
+      {12000, 64, 11000, 64, 0, 8},   //
+      {12000, 64, 11000, 64, 2, 16},  // the filter's rows halve it again
+      {8200, 128, 8000, 64, 0, 16},   // two source rows per output row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << c.mode);
+    const Bytes file = jpegtest::File({c.w, c.h, 1, 1, 1});
+    ImgDecSession* s = Open(file);
+    ASSERT_EQ(ImgDecSetProp(s, kImgPropResampling, &c.mode, 4), kSysOk);
+    Calls calls;
+    const ImgProgress progress{OnProgress, &calls};
+    ASSERT_EQ(ImgDecSetProp(s, kImgPropProgress, &progress, sizeof progress), kSysOk);
+    Bytes out(static_cast<size_t>(c.outW) * c.outH * 3);
+    uint8_t* planes[3] = {out.data()};
+    const int32_t strides[3] = {c.outW * 3};
+    ASSERT_EQ(Region(s, {0, 0, c.outW, c.outH}, c.outW, c.outH, 2, planes, strides), kSysOk);
+    EXPECT_EQ(static_cast<int32_t>(calls.percents.size()), c.bands);
+  }
+}
+
 TEST_F(JpegRegion, ARegionMatchesDjpegsScaledPicture) {
   if (!HaveTool("djpeg")) GTEST_SKIP() << "needs djpeg";
   const Bytes file = jpegtest::File({160, 120, 3, 2, 2, false, false, 3});
