@@ -291,6 +291,23 @@ int32_t ImgScalerRun(ImgScaler* scaler, const ImgPlaneView* dst, const ImgPlaneV
   return 0;
 }
 
+void ImgScalerMapRect(ImgScaler* scaler, const ImgRect* run, ImgRect* needed) {
+  if (!needed) return;
+  *needed = {0, 0, 0, 0};
+  if (!scaler || empty(run)) return;
+  const ImgRect& to = scaler->to;
+  int32_t dstRect[4] = {std::max(run->left, to.left), std::max(run->top, to.top),
+                        std::min(run->right, to.right), std::min(run->bottom, to.bottom)};
+  int32_t srcRect[4] = {};
+  if (dstRect[2] <= dstRect[0] || dstRect[3] <= dstRect[1] ||
+      BlitterMapRect(scaler->blitter, dstRect, srcRect) != 0)
+    return;
+  const ImgRect& from = scaler->from;
+  *needed = {std::max(srcRect[0], from.left), std::max(srcRect[1], from.top),
+             std::min(srcRect[2], from.right), std::min(srcRect[3], from.bottom)};
+  if (empty(needed)) *needed = {0, 0, 0, 0};
+}
+
 void ImgScalerDestroy(ImgScaler* scaler) {
   if (!scaler) return;
   BlitterDestroy(scaler->blitter);

@@ -672,7 +672,7 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
   bool progressOff = false;
   if (st == kSysOk && !done) {
     const ImgRect to{0, 0, outW, outH}, from{0, 0, imageRW, imageRH};
-    // One blit context for every band; nothing to filter at 1:1.
+    // Nothing to filter at 1:1.
     const int32_t mode = imageRW == outW && imageRH == outH ? 0 : s->resampling;
     const int64_t perRow = int64_t{imageRW} * quarter_bytes(s->native) / 4;
     const double vertical = static_cast<double>(imageRH) / outH;
@@ -684,13 +684,14 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
     }
     const ImgPlaneView dst = view_of(s->requested, planes, strides, out.left, out.top,
                                      RectWidth(&out), RectHeight(&out));
+    // One blit context maps and scales every band.
     ImgScaler* scaler = nullptr;
     st = ImgScalerCreate(s->requested, &to, s->native, &from, mode, &scaler);
     HeldRows held;
     for (int32_t y = out.top; y < out.bottom && st == kSysOk; y += band) {
       const ImgRect run{out.left, y, out.right, std::min(y + band, out.bottom)};
       ImgRect need;
-      ImgScaleMapRect(&to, &from, &run, mode, &need);
+      ImgScalerMapRect(scaler, &run, &need);
       const int32_t margin = mode == 2 ? 1 : 0;
       const ImgRect needImage{std::max(0, (need.left - margin) << shift),
                               std::max(0, (need.top - margin) << shift),

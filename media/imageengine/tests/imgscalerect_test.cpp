@@ -167,8 +167,13 @@ TEST(ImgScaler, OneContextServesEveryBandAndRefusesReadsOutsideTheView) {
       ASSERT_EQ(ImgScalerCreate(kBgr24, &to, kYuv420, &from, mode, &scaler), 0);
       for (int32_t y = top; y < th; y += 4) {
         const ImgRect run{left, y, tw, std::min(th, y + 4)};
-        ImgRect need{};
+        ImgRect need{}, own{};
         ImgScaleMapRect(&to, &from, &run, mode, &need);
+        // The scaler maps through its own context as a fresh one does.
+        ImgScalerMapRect(scaler, &run, &own);
+        EXPECT_TRUE(own.left == need.left && own.top == need.top && own.right == need.right &&
+                    own.bottom == need.bottom)
+            << y;
         const ImgPlaneView part =
             pic.View(0, need.top & ~1, pic.w, std::min(pic.h, (need.bottom + 1) & ~1));
         ASSERT_EQ(ImgScalerRun(scaler, &dst, &part, &run), 0) << y;
@@ -192,6 +197,9 @@ TEST(ImgScaler, OneContextServesEveryBandAndRefusesReadsOutsideTheView) {
   EXPECT_EQ(ImgScalerCreate(kBgr24, &empty, kYuv420, &from, 0, &none), 2);
   EXPECT_EQ(none, nullptr);
   ImgScalerDestroy(nullptr);
+  ImgRect need{1, 1, 1, 1};
+  ImgScalerMapRect(nullptr, &from, &need);
+  EXPECT_EQ(need.right, 0);
 }
 
 // Pictures 32768 pixels and wider (JPEG allows 65535) map without the

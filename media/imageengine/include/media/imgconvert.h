@@ -102,6 +102,9 @@ int32_t ImgScalerCreate(uint32_t dstId, const ImgRect* to, uint32_t srcId, const
 int32_t ImgScalerRun(ImgScaler* scaler, const ImgPlaneView* dst, const ImgPlaneView* src,
                      const ImgRect* run);
 void ImgScalerDestroy(ImgScaler* scaler);  // null is ignored
+// The source pixels `run` reads through the scaler's own context (inside
+// `from`); all zero for an empty run or a null scaler.
+void ImgScalerMapRect(ImgScaler* scaler, const ImgRect* run, ImgRect* needed);
 // The source pixels the destination pixels of `run` read at that mode
 // (inside `from`), as BlitterMapRect answers them.
 void ImgScaleMapRect(const ImgRect* to, const ImgRect* from, const ImgRect* run, int32_t mode,
