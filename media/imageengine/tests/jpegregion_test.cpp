@@ -234,7 +234,7 @@ TEST_F(JpegRegion, BandsAreSixteenRowsUnlessTheirSourceBytesPassTheBudget) {
       {8192, 64, 8000, 64, 0, 4},     // 2 x 16 rows is the budget exactly
       {8200, 64, 8000, 64, 0, 8},     // past it: halved to 8
       {8200, 64, 8000, 64, 2, 8},     // 8 rows with the filter's 6 still fit
-      {12000, 64, 11000, 64, 0, 8},   //
+      {12000, 64, 11000, 64, 0, 8},   // 12000 x 8 fits without the filter
       {12000, 64, 11000, 64, 2, 16},  // the filter's rows halve it again
       {8200, 128, 8000, 64, 0, 16},   // two source rows per output row
   };
