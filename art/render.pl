@@ -340,6 +340,27 @@ $DRAW{tab} = sub {
   return $b;
 };
 
+# A sliding panel's ground: its body in `ground` under a clear strip
+# `tab` pixels high (the map's scale shows there), with the handle at the
+# top right pointing the way the next tap slides it.
+$DRAW{handle} = sub {
+  my ($w, $h, %a) = @_;
+  my $th = $a{tab} // 18;
+  my $tw = $a{width} // 56;
+  my $c = col($a{colour} // 'band');
+  my $x = $w - $tw - 4;
+  my $s2 = $STROKE / 2;
+  my $b = '<defs>' . gradient('g', lighter($c, 0.2), $c) . '</defs>'
+    . sprintf('<rect y="%s" width="%s" height="%s" fill="%s"/>', $th, $w, $h - $th,
+    col($a{ground} // 'paper'))
+    . sprintf('<rect y="%s" width="%s" height="1" fill="%s"/>', $th, $w, $P{rim})
+    . sprintf('<clipPath id="tab"><rect x="0" y="0" width="%s" height="%s"/></clipPath>', $w, $th)
+    . rrect($x, $s2, $tw, $th + 8, 5,
+    "fill=\"url(#g)\" stroke=\"$P{rim}\" stroke-width=\"$STROKE\" clip-path=\"url(#tab)\"");
+  $b .= glyph($a{glyph} // "up", $x + ($tw - $th) / 2, 0.5, $th, $P{white});
+  return $b;
+};
+
 # An icon on a clear ground, on a round badge when `badge` is given.
 $DRAW{icon} = sub {
   my ($w, $h, %a) = @_;
