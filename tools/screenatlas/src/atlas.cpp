@@ -90,9 +90,11 @@ class Atlas {
     const std::string name = Where(program, id);
     const std::string exe = shell ? "HubdeckV.exe" : "Trekmoor.exe";
     if (!Ready()) {
+      // A device booted again registers its messages afresh: the open
+      // message's number is asked for again with it.
       std::string error;
       d_.Shutdown();
-      if (!d_.Boot("atlas", &error)) {
+      if (!Boot(&error)) {
         findings.push_back({"screen-crash", name, "-", "the device did not boot again: " + error});
         return;
       }
