@@ -361,6 +361,29 @@ $DRAW{handle} = sub {
   return $b;
 };
 
+# A volume step's picture: a loudspeaker over four bars rising to the
+# right, the first `level` of them filled; lit when highlighted.
+$DRAW{volume} = sub {
+  my ($w, $h, %a) = @_;
+  my $lit = ($a{state} // '') eq 'highlighted';
+  my $b = $DRAW{face}->($w, $h, colour => $a{colour} // 'steel', state => $lit ? 'highlighted' : 'normal');
+  my $ink = $lit ? $P{ink} : $P{white};
+  my $gs = $w * 0.6;
+  $b .= glyph('sound', ($w - $gs) / 2, 6, $gs, $ink);
+  my $level = $a{level} // 4;
+  my ($x0, $bw, $gap) = (6, ($w - 12 - 3 * 3) / 4, 3);
+  my $foot = $h - 8;
+  my $room = $foot - ($gs + 12);
+  for my $i (0 .. 3) {
+    my $bh = $room * ($i + 1) / 4;
+    my $x = $x0 + $i * ($bw + $gap);
+    my $fill = $i < $level ? ($lit ? $P{green} : $P{sky}) : 'none';
+    $b .= rrect($x, $foot - $bh, $bw, $bh, 1.5,
+      "fill=\"$fill\" stroke=\"$ink\" stroke-width=\"1\"");
+  }
+  return $b;
+};
+
 # An icon on a clear ground, on a round badge when `badge` is given.
 $DRAW{icon} = sub {
   my ($w, $h, %a) = @_;
