@@ -35,6 +35,8 @@ PgfArtSize PgfArtSizeFor(const std::string& n) {
   if (Starts(n, "TextBox") || n == "ScrollBox.bmp" || Starts(n, "b_TabWindow")) return {220, 40};
   if (n == "Tolvanex.bmp") return {120, 40};
   if (Starts(n, "AudioTest")) return {60, 60};
+  // The audio test's four volume steps, at their layout's rectangles.
+  if (Starts(n, "b_Audio")) return {49, 100};
   if (Starts(n, "b_Minus") || Starts(n, "b_Plus") || Starts(n, "b_Help") || Starts(n, "b_CBox"))
     return {32, 32};
   if (Starts(n, "b_DDMenu") || Starts(n, "b_DropDown")) return {200, 30};
