@@ -25,7 +25,10 @@ PgfArtSize PgfArtSizeFor(const std::string& n) {
   if (Starts(n, "b_Ok2")) return {97, 36};
   if (Starts(n, "b_PopUpOK") || Starts(n, "b_PopUpCancel")) return {69, 34};
   if (Starts(n, "b_PopUp")) return {220, 140};
-  if (n == "PopUp1.bmp") return {220, 140};
+  // The USB mode pop-up, behind its four rows and the countdown.
+  if (n == "PopUp1.bmp") return {223, 281};
+  // The menus' wide buttons (Memory, About, Diagnostics), at their rectangles.
+  if (Starts(n, "b_Button8")) return {230, 57};
   if (n == "BrightnessBar.bmp" || n == "VolumeBar.bmp") return {12, 20};
   // The options menu's buttons span the screen.
   if (Starts(n, "b_Button5") || Starts(n, "b_Button1")) return {240, 40};
