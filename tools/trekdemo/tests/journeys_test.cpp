@@ -541,6 +541,26 @@ TEST_F(ViewsJourney, SunAndMoonShowTodaysRiseAndSetTimes) {
   EXPECT_EQ(times, 4) << j.Dump();
 }
 
+// The View menu takes the arrow keys from its first button: Down moves the
+// focus on, Up brings it back, and Enter opens Local Info.
+TEST_F(ViewsJourney, TheViewMenuTakesTheArrowKeysFromItsFirstButton) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("View"));
+  ASSERT_TRUE(Shows("Local Info")) << d->Texts().Dump();
+  auto focus = [&] { return d->Texts().focus; };
+  ASSERT_TRUE(d->WaitFor([&] { return focus().find("Button") != std::string::npos; }, 2000))
+      << "a button takes the keys: " << focus();
+  const std::string first = focus();
+  ASSERT_TRUE(d->Press(journey::kDown));
+  ASSERT_TRUE(d->WaitFor([&] { return focus() != first; }, 2000)) << "Down moves on from " << first;
+  EXPECT_TRUE(d->Texts().Has("Local Info")) << "the menu stays open\n" << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kUp));
+  ASSERT_TRUE(d->WaitFor([&] { return focus() == first; }, 2000)) << focus();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  EXPECT_TRUE(Shows("Sun and Moon")) << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+}
+
 // View -> Local Info -> Fish and Hunt: today's date at the current location
 // with the excellent and the good periods, two of each.
 TEST_F(ViewsJourney, FishAndHuntShowTodaysBestPeriods) {
