@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "ce/bytes.h"
 #include "media/frameroutines.h"
 #include "media/imgsession.h"
 #include "media/pixfmt.h"
@@ -33,10 +34,6 @@ ImageFrame* NewFrame(uint32_t format, int32_t width, int32_t height) {
     return nullptr;
   }
   return f;
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 }  // namespace
@@ -462,9 +459,9 @@ int32_t CTECacheMan::StoreThumb(int32_t index) {
   SysFile* stream = EncodeThumbJpeg(manager_, e->thumb);
   if (!stream) return 0;
   uint8_t trailer[kThumbTrailerBytes] = {};
-  PutLe32(trailer, e->stamp);
-  PutLe32(trailer + 4, static_cast<uint32_t>(e->sourceWidth));
-  PutLe32(trailer + 8, static_cast<uint32_t>(e->sourceHeight));
+  ce::put_le32(trailer, e->stamp);
+  ce::put_le32(trailer + 4, static_cast<uint32_t>(e->sourceWidth));
+  ce::put_le32(trailer + 8, static_cast<uint32_t>(e->sourceHeight));
   int32_t st = kThumbWriteFailed;
   if (SysFileSeek(stream, 1, 0) == 0 &&
       SysFileWrite(stream, trailer, kThumbTrailerBytes) == kThumbTrailerBytes) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/winuser.h"
 #include "exiftest.h"
@@ -171,8 +172,7 @@ class ThumbFiles : public exiftest::PhotoTest {
     return std::system(cmd.c_str()) == 0;
   }
   static uint32_t TrailerTime(const exiftest::Bytes& b) {
-    const size_t t = b.size() - 16;
-    return b[t] | b[t + 1] << 8 | b[t + 2] << 16 | static_cast<uint32_t>(b[t + 3]) << 24;
+    return ce::get_le32(b.data() + b.size() - 16);
   }
   static int32_t Count(int32_t* n, void* user) {
     *n = static_cast<int32_t>(static_cast<ThumbFiles*>(user)->names_.size());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
+
 struct CTEThumbStorer::FolderRecord {
   WCHAR source[kThumbPathChars];
   WCHAR thumbs[kThumbPathChars];
@@ -258,10 +260,7 @@ SysFile* CTEThumbStorer::ReadThumbStream(const WCHAR* file, int32_t* width, int3
   if (stream) {
     uint8_t t[12];
     if (SysFileSeek(stream, 1, -kThumbTrailerBytes) == 0 && SysFileRead(stream, t, 12) == 12) {
-      const auto word = [&](int i) {
-        return uint32_t{t[4 * i]} | uint32_t{t[4 * i + 1]} << 8 | uint32_t{t[4 * i + 2]} << 16 |
-               uint32_t{t[4 * i + 3]} << 24;
-      };
+      const auto word = [&](int i) { return ce::get_le32(t + 4 * i); };
       if (word(0) == sourceTime_) {
         if (width) *width = static_cast<int32_t>(word(1));
         if (height) *height = static_cast<int32_t>(word(2));
