@@ -651,8 +651,13 @@ int32_t CTEngine::Init(const ThumbEngineConfig* config) {
 int32_t CTEngine::SetEnabled(int32_t on) {
   enabled = on;
   if (!hold) cacheMan.AutoRunChanged(on);
-  if (!on) return driver.Pause();
-  return driver.GetState() == CTETaskDriver::kPaused ? driver.Resume() : driver.Start();
+  if (!on) {
+    driver.Pause();
+    return 0;
+  }
+  // Resuming a running driver keeps its timer and answers 2: no failure.
+  const int32_t st = driver.GetState() == CTETaskDriver::kPaused ? driver.Resume() : driver.Start();
+  return st == kDriverNoTimer ? st : 0;
 }
 
 int32_t CTEngine::SetRange(int32_t first, int32_t last) {

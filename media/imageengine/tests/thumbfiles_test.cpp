@@ -319,6 +319,17 @@ TEST_F(ThumbFiles, PresentThumbnailsAndHeldThumbnails) {
   Run(*e, 0, 0);
   ASSERT_EQ(e->settings.Capacity(), 2);
   EXPECT_EQ(script.starts, 2);  // item 0 and the one ahead
+  // Switched on while its timer runs: the timer keeps running, no failure.
+  ASSERT_EQ(e->SetRange(0, 0), 0);
+  ASSERT_TRUE(e->driver.TimerArmed());
+  EXPECT_EQ(e->SetEnabled(1), 0);
+  EXPECT_TRUE(e->driver.TimerArmed());
+  EXPECT_EQ(e->SetEnabled(0), 0);
+  EXPECT_FALSE(e->driver.TimerArmed());
+  EXPECT_EQ(e->SetEnabled(0), 0);
+  EXPECT_EQ(e->SetEnabled(1), 0);
+  EXPECT_TRUE(e->driver.TimerArmed());
+  Run(*e, 0, 0);
   // Asked again: present, told without work.
   events_.clear();
   ASSERT_EQ(e->cacheMan.SetRange(0, 0), 0);
