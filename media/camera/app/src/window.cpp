@@ -112,7 +112,12 @@ class CBaseWnd {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = cls;
     RegisterWndClass(&wc);
-    hwnd_ = CreateWindowExW(0, cls, title, style, x, y, w, h, parent, menu, module, this);
+    // The window layer here has no owned popups: a window with a parent is
+    // a child, which no broadcast (the card's WM_DEVICECHANGE) reaches and
+    // no z-order lifts above the host. The camera window is therefore made
+    // top-level; the host window stays its owner in the camera's own books.
+    (void)parent;
+    hwnd_ = CreateWindowExW(0, cls, title, style, x, y, w, h, nullptr, menu, module, this);
     if (!hwnd_) return 0;
     return OnCreate();
   }
@@ -149,9 +154,9 @@ LRESULT BaseWndProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_CREATE) {
     object = static_cast<CBaseWnd*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
     if (object) object->hwnd_ = hwnd;
-    SetWindowLongW(hwnd, GWL_USERDATA, LONG(reinterpret_cast<intptr_t>(object)));
+    SetWindowLongPtrW(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(object));
   } else {
-    object = reinterpret_cast<CBaseWnd*>(intptr_t(GetWindowLongW(hwnd, GWL_USERDATA)));
+    object = reinterpret_cast<CBaseWnd*>(GetWindowLongPtrW(hwnd, GWL_USERDATA));
   }
   LRESULT result = 0;
   if (object && object->OnMessage(hwnd, message, w, l, &result)) return result;
@@ -172,7 +177,7 @@ class CCameraWnd : public CBaseWnd {
   explicit CCameraWnd(HWND host) : host_(host) {}
   ~CCameraWnd() override {
     if (hwnd_ && IsWindow(hwnd_)) {
-      SetWindowLongW(hwnd_, GWL_USERDATA, 0);
+      SetWindowLongPtrW(hwnd_, GWL_USERDATA, 0);
       DestroyWindow(hwnd_);
     }
     FreeBuffers();
