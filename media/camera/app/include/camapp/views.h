@@ -162,6 +162,10 @@ struct ReviewView : StateView {
 };
 
 struct PhotoReviewView : ReviewView {
+  void Init(XObject* owner, const void* argument) override {
+    ReviewView::Init(owner, argument);
+    cls = &Class;
+  }
   int32_t Kind() override { return 4; }
   bool IsVideo() override { return false; }
   const char16_t* CaptionOf(int32_t i) override;
@@ -169,6 +173,10 @@ struct PhotoReviewView : ReviewView {
   static const XClass Class;
 };
 struct PhotoMainReviewView : ReviewView {
+  void Init(XObject* owner, const void* argument) override {
+    ReviewView::Init(owner, argument);
+    cls = &Class;
+  }
   int32_t Kind() override { return 6; }
   bool IsVideo() override { return false; }
   const char16_t* CaptionOf(int32_t i) override;
@@ -176,6 +184,10 @@ struct PhotoMainReviewView : ReviewView {
   static const XClass Class;
 };
 struct VideoReviewView : ReviewView {
+  void Init(XObject* owner, const void* argument) override {
+    ReviewView::Init(owner, argument);
+    cls = &Class;
+  }
   int32_t Kind() override { return 3; }
   bool IsVideo() override { return true; }
   const char16_t* CaptionOf(int32_t i) override;
@@ -183,6 +195,10 @@ struct VideoReviewView : ReviewView {
   static const XClass Class;
 };
 struct VideoMainReviewView : ReviewView {
+  void Init(XObject* owner, const void* argument) override {
+    ReviewView::Init(owner, argument);
+    cls = &Class;
+  }
   int32_t Kind() override { return 7; }
   bool IsVideo() override { return true; }
   const char16_t* CaptionOf(int32_t i) override;
