@@ -55,7 +55,7 @@ bool InRoundRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r) {
 }
 
 // 0xAARRGGBB words.
-constexpr uint32_t kBar = 0xC0182838u, kEdge = 0xFF6890B0u, kClear = 0;
+constexpr uint32_t kBar = 0xFF182838u, kEdge = 0xFF6890B0u, kClear = 0;
 
 Artwork Make(std::vector<std::unique_ptr<Packed>>& k) {
   Artwork a{};
@@ -103,7 +103,7 @@ Artwork Make(std::vector<std::unique_ptr<Packed>>& k) {
   });
   a.zoomBar = Picture(k, 212, 15, [](int32_t x, int32_t y) {
     if (!InRoundRect(x, y, 212, 15, 7)) return kClear;
-    return (x == 106 || x == 3 || x == 208) && y > 3 && y < 12 ? 0xFFFFFFFFu : 0xB0304050u;
+    return (x == 106 || x == 3 || x == 208) && y > 3 && y < 12 ? 0xFFFFFFFFu : 0xFF304050u;
   });
   a.zoomMarker = Picture(k, 13, 8, [](int32_t x, int32_t y) {
     return std::abs(2 * x - 12) <= 2 * (7 - y) ? 0xFFF0C020u : kClear;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "camapp/cameraapp.h"
 #include "camapp/views.h"
@@ -13,9 +14,18 @@
 namespace camapp {
 namespace {
 
+// A run of canvas pixels that are not clear, in one row: opaque runs are
+// copied from the overlay's 5-6-5 form, the others blended pixel by pixel.
+struct Span {
+  uint32_t start, length;
+  bool opaque;
+};
+
 struct UiBridge {
   views::AppRoot* root;
   uint32_t* overlay;
+  uint16_t* opaque;  // the overlay packed to 5-6-5
+  std::vector<Span>* spans;
   CameraState* state;
   HWND window;
   HANDLE lock;
@@ -48,6 +58,47 @@ void Dispatch(int32_t code, int32_t x, int32_t y) {
   g_bridge.root->DispatchEvent(e);
 }
 
+inline uint16_t Pack565(uint32_t o) {
+  return uint16_t(((o >> 8) & 0xF800) | ((o >> 5) & 0x07E0) | ((o & 0xFF) >> 3));
+}
+
+inline uint16_t Blend(uint16_t e, uint32_t o) {
+  const int32_t a = int32_t(o >> 24);
+  const int32_t r = (e >> 8) & 0xF8, g = (e >> 3) & 0xFC, b = (e << 3) & 0xFF;
+  const int32_t R = (o >> 16) & 0xFF, G = (o >> 8) & 0xFF, B = o & 0xFF;
+  const int32_t r2 = r + (R - r) * a / 255, g2 = g + (G - g) * a / 255, b2 = b + (B - b) * a / 255;
+  return uint16_t(((r2 & 0xF8) << 8) | ((g2 & 0xFC) << 3) | (b2 >> 3));
+}
+
+// Alpha 1 moves a channel by at most (255 - 0) / 255 = 1 from 0, which
+// the 5-6-5 packing drops again, and the engine's blend leaves exactly that
+// alpha on clear canvas areas: such pixels count as clear.
+inline bool Clear(uint32_t o) { return (o >> 24) <= 1; }
+
+// Once per changed canvas: the runs every later picture composes.
+void IndexOverlay() {
+  std::vector<Span>& spans = *g_bridge.spans;
+  spans.clear();
+  const uint32_t* o = g_bridge.overlay;
+  for (uint32_t y = 0; y < uint32_t(kFrameHeight); ++y) {
+    const uint32_t row = y * kFrameWidth;
+    for (uint32_t x = 0; x < uint32_t(kFrameWidth);) {
+      if (Clear(o[row + x])) {
+        ++x;
+        continue;
+      }
+      const bool opaque = (o[row + x] >> 24) == 255;
+      const uint32_t start = x;
+      while (x < uint32_t(kFrameWidth) && !Clear(o[row + x]) &&
+             ((o[row + x] >> 24) == 255) == opaque)
+        ++x;
+      spans.push_back(Span{row + start, x - start, opaque});
+    }
+  }
+  for (size_t i = 0, n = size_t(kFrameWidth) * kFrameHeight; i < n; ++i)
+    g_bridge.opaque[i] = Pack565(o[i]);
+}
+
 }  // namespace
 
 void BridgeStart(HWND window, CameraState* state, HMODULE module) {
@@ -62,6 +113,12 @@ void BridgeStart(HWND window, CameraState* state, HMODULE module) {
     g_bridge.root->InitCanvas(kFrameWidth, kFrameHeight);
     g_bridge.overlay = static_cast<uint32_t*>(SysMemAlloc(nullptr, kOverlayBytes));
     if (g_bridge.overlay) std::memset(g_bridge.overlay, 0, kOverlayBytes);
+    g_bridge.opaque = static_cast<uint16_t*>(SysMemAlloc(nullptr, kFrameBytes));
+    g_bridge.spans = new std::vector<Span>();
+    if (!g_bridge.opaque) {
+      SysMemFree(nullptr, g_bridge.overlay);
+      g_bridge.overlay = nullptr;
+    }
     g_bridge.lock = CreateEventW(nullptr, FALSE, TRUE, u"UI_EVENT");
     g_bridge.started = true;
   }
@@ -108,12 +165,8 @@ void BridgeFrameUpdate() {
 }
 
 uint16_t BlendPixel(uint16_t e, uint32_t o) {
-  const int32_t a = int32_t(o >> 24);
-  if (!a) return e;
-  const int32_t r = (e >> 8) & 0xF8, g = (e >> 3) & 0xFC, b = (e << 3) & 0xFF;
-  const int32_t R = (o >> 16) & 0xFF, G = (o >> 8) & 0xFF, B = o & 0xFF;
-  const int32_t r2 = r + (R - r) * a / 255, g2 = g + (G - g) * a / 255, b2 = b + (B - b) * a / 255;
-  return uint16_t(((r2 & 0xF8) << 8) | ((g2 & 0xFC) << 3) | (b2 >> 3));
+  const uint32_t a = o >> 24;
+  return a == 0 ? e : a == 255 ? Pack565(o) : Blend(e, o);
 }
 
 int32_t BridgeCompose(uint16_t* frame, int32_t width, int32_t height) {
@@ -122,11 +175,21 @@ int32_t BridgeCompose(uint16_t* frame, int32_t width, int32_t height) {
       height != kFrameHeight)
     return 0;
   const camui::Rect changed = g_bridge.root->UpdateScreen();
-  if (!camui::RectIsEmpty(changed))
+  if (!camui::RectIsEmpty(changed)) {
     std::memcpy(g_bridge.overlay, g_bridge.root->canvas->surface->pixels, kOverlayBytes);
+    IndexOverlay();
+  }
+  // Clear canvas pixels keep the frame's, opaque ones replace them; only
+  // the rest pay for the blend.
   const uint32_t* o = g_bridge.overlay;
-  for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
-    if (o[i] >> 24) frame[i] = BlendPixel(frame[i], o[i]);
+  for (const Span& span : *g_bridge.spans) {
+    if (span.opaque) {
+      std::memcpy(frame + span.start, g_bridge.opaque + span.start, size_t(span.length) * 2);
+      continue;
+    }
+    for (uint32_t i = span.start, end = span.start + span.length; i < end; ++i)
+      frame[i] = Blend(frame[i], o[i]);
+  }
   return 0;
 }
 
@@ -195,6 +258,10 @@ void BridgeStop() {
     Locked lock;
     SysMemFree(nullptr, g_bridge.overlay);
     g_bridge.overlay = nullptr;
+    SysMemFree(nullptr, g_bridge.opaque);
+    g_bridge.opaque = nullptr;
+    delete g_bridge.spans;
+    g_bridge.spans = nullptr;
     camui::SysTextShutdown();
     if (g_bridge.root) {
       camui::RootsetRemove(g_bridge.root);

@@ -81,14 +81,21 @@ int32_t MenuButtonEvent(StateView* view, Views::Image& button, Core::Event* even
   const Rect b = button.GetBounds();
   const int32_t inside =
       view->HitTest(b.x1, b.y1, b.x2, b.y2, e->x, e->y, button.visible && button.GetMode() != 2);
+  const int32_t before = button.GetMode();
+  // An image's mode shows at its next redraw only.
+  auto shown = [&] {
+    if (button.GetMode() != before) button.Invalidate();
+  };
   switch (e->code) {
     case Core::kPenDown:
       if (inside) button.SetMode(3);
+      shown();
       view->Refresh();
       return 1;
     case Core::kPenUp:
       if (inside) {
         button.SetMode(1);
+        shown();
         view->Refresh();
         view->PostAction(28);
       }
@@ -96,6 +103,7 @@ int32_t MenuButtonEvent(StateView* view, Views::Image& button, Core::Event* even
     case Core::kFrameUpdate: view->Refresh(); return 1;
     case Core::kPenMove:
       button.SetMode(inside ? 3 : 1);
+      shown();
       view->Refresh();
       return 1;
     default: return 0;
@@ -104,6 +112,11 @@ int32_t MenuButtonEvent(StateView* view, Views::Image& button, Core::Event* even
 
 void ShowFrame(Views::Image& frame, int32_t selector) {
   frame.SetBitmap(Bitmap(selector ? GetArtwork().frameA : GetArtwork().frameB));
+}
+
+// The marker moves (and the control redraws) only for a new level.
+void UpdateZoom(CZoom& zoom) {
+  if (zoom.Level != State().CameraZoom) zoom.SetLevel(State().CameraZoom);
 }
 
 XString TwoDigits(uint32_t v) {
@@ -150,10 +163,12 @@ void StateView::Mark() {
   CBaseView::Mark();
 }
 
+// Every setter that changes the look invalidates its own area, so a
+// refresh that changes nothing redraws nothing and the bridge keeps its
+// overlay (a picture a second while recording costs only the blend).
 void StateView::Refresh() {
   if (GetViewKind() == Kind()) {
     Update();
-    Invalidate();
   } else {
     camui::SendSignal(onStateChange.object, onStateChange.method, this);
   }
@@ -327,7 +342,7 @@ int32_t PhotoPreviewView::HandleEvent(Core::Event* e) {
 }
 void PhotoPreviewView::Update() {
   photoCount.SetString(camui::StringFromInt(State().PhotosLeft, 0));
-  zoom.SetLevel(State().CameraZoom);
+  UpdateZoom(zoom);
 }
 
 void VideoPreviewView::Init(XObject* o, const void* a) {
@@ -374,7 +389,7 @@ int32_t VideoPreviewView::HandleEvent(Core::Event* e) {
 void VideoPreviewView::Update() {
   ShowFrame(frame, State().VideoResolution);
   time.SetString(TimeText(State().ShownSeconds));
-  zoom.SetLevel(State().CameraZoom);
+  UpdateZoom(zoom);
 }
 
 void VideoRecordingView::Init(XObject* o, const void* a) {
@@ -428,7 +443,7 @@ int32_t VideoRecordingView::HandleEvent(Core::Event* event) {
 }
 void VideoRecordingView::Update() {
   time.SetString(TimeText(State().ShownSeconds));
-  zoom.SetLevel(State().CameraZoom);
+  UpdateZoom(zoom);
   ShowFrame(frame, State().VideoResolution);
 }
 

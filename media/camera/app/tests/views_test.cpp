@@ -35,6 +35,10 @@ TEST(CameraBridge, TheCanvasBlendsOverTheFrameByItsAlpha) {
     SCOPED_TRACE(c.overlay);
     EXPECT_EQ(BlendPixel(c.frame, c.overlay), c.out);
   }
+  // Alpha 1 never moves a 5-6-5 pixel: the compose may skip such pixels.
+  for (uint32_t e = 0; e <= 0xFFFF; ++e)
+    for (uint32_t colour : {0x01000000u, 0x01FFFFFFu, 0x01FF00FFu, 0x0100FF00u})
+      ASSERT_EQ(BlendPixel(uint16_t(e), colour), e) << e << " " << colour;
   std::vector<uint16_t> frame(240 * 297, 0x4321);
   EXPECT_EQ(BridgeCompose(frame.data(), 240, 296), 0);
   EXPECT_EQ(BridgeCompose(frame.data(), 241, 297), 0);
