@@ -121,7 +121,8 @@ Artwork Make(std::vector<std::unique_ptr<Packed>>& k) {
   a.footer = Picture(k, 186, 11, [](int32_t x, int32_t y) {
     return InRoundRect(x, y + 11, 186, 22, 8) ? 0xF0204878u : kClear;
   });
-  a.item = Picture(k, 186, 26, [](int32_t, int32_t y) { return y == 0 ? 0xFFB8C4D0u : 0xF0E8ECF0u; });
+  a.item =
+      Picture(k, 186, 26, [](int32_t, int32_t y) { return y == 0 ? 0xFFB8C4D0u : 0xF0E8ECF0u; });
   a.itemSelected = Picture(k, 186, 26, [](int32_t, int32_t y) {
     const uint32_t g = uint32_t(0xC0 - y * 3);
     return 0xFF000000u | (0xF0u << 16) | (g << 8) | 0x30u;

@@ -142,7 +142,8 @@ int32_t BridgeInput(UINT message, WPARAM word, LPARAM lparam) {
   if (!g_bridge.root) return 1;
   Locked lock;
   if (!g_bridge.state) return 0;
-  const int32_t x = int32_t(uint32_t(lparam) & 0xFFFF), y = int32_t((uint32_t(lparam) >> 16) & 0xFFFF);
+  const int32_t x = int32_t(uint32_t(lparam) & 0xFFFF),
+                y = int32_t((uint32_t(lparam) >> 16) & 0xFFFF);
   switch (message) {
     case WM_KEYDOWN:
       if (word == 13) return Dispatch(camui::Core::kKeyEnter, 0, 0), 0;

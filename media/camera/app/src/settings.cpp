@@ -85,8 +85,8 @@ void LoadCameraSettings(CameraState* state) {
   auto* base = reinterpret_cast<uint8_t*>(state);
   for (const Item& it : kItems) {
     void* field = base + it.offset;
-    SysProfileItem item{it.section, it.key, field, it.string ? kSysProfileString : kSysProfileInteger,
-                        it.string ? 64 : 4};
+    SysProfileItem item{it.section, it.key, field,
+                        it.string ? kSysProfileString : kSysProfileInteger, it.string ? 64 : 4};
     if (it.string) {
       WCHAR text[32] = {};
       item.value = text;

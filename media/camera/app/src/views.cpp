@@ -45,8 +45,8 @@ const CameraState& State() {
   return s ? *s : kNone;
 }
 
-void InitImage(Views::Image& image, XObject* owner, Rect bounds,
-               const camui::ResourceEntry* bitmap, bool autoSize) {
+void InitImage(Views::Image& image, XObject* owner, Rect bounds, const camui::ResourceEntry* bitmap,
+               bool autoSize) {
   image.Init(owner, nullptr);
   image.SetBounds(bounds);
   image.SetBitmap(Bitmap(bitmap));
@@ -134,10 +134,9 @@ int32_t ViewKindOf(int32_t state) {
 XString TimeText(uint32_t seconds) {
   const uint32_t h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
   XString colon = StringFromWide(u":");
-  return camui::StringConcat(
-      camui::StringConcat(camui::StringConcat(TwoDigits(h), colon),
-                          camui::StringConcat(TwoDigits(m), colon)),
-      TwoDigits(s));
+  return camui::StringConcat(camui::StringConcat(camui::StringConcat(TwoDigits(h), colon),
+                                                 camui::StringConcat(TwoDigits(m), colon)),
+                             TwoDigits(s));
 }
 
 // ---- CBaseView ------------------------------------------------------------------
@@ -589,8 +588,10 @@ struct Line {
   const char16_t* caption;
   int32_t action;
 };
-constexpr Line kPhotoReview[5] = {{u"012", 27}, {u"005", 18}, {u"007", 20}, {u"008", 22}, {u"009", 24}};
-constexpr Line kVideoReview[5] = {{u"011", 26}, {u"006", 19}, {u"007", 21}, {u"008", 23}, {u"009", 25}};
+constexpr Line kPhotoReview[5] = {
+    {u"012", 27}, {u"005", 18}, {u"007", 20}, {u"008", 22}, {u"009", 24}};
+constexpr Line kVideoReview[5] = {
+    {u"011", 26}, {u"006", 19}, {u"007", 21}, {u"008", 23}, {u"009", 25}};
 constexpr Line kPhotoMain[5] = {{u"012", 27}, {u"001", 1}, {u"003", 3}, {u"004", 4}, {u"002", 2}};
 constexpr Line kVideoMain[5] = {{u"011", 26}, {u"001", 8}, {u"003", 10}, {u"004", 11}, {u"002", 9}};
 const Line& At(const Line* table, int32_t i) { return table[i < 0 || i > 4 ? 0 : i]; }
@@ -618,12 +619,12 @@ int32_t AppRoot::GetViewKind() { return ViewKindOf(State().ViewState); }
 
 StateView* AppRoot::ShowView() {
   static const XClass* const kClasses[9] = {
-      &PhotoPreviewView::Class, &PhotoPreviewView::Class,   &VideoPreviewView::Class,
-      &VideoReviewView::Class,  &PhotoReviewView::Class,    &VideoRecordingView::Class,
+      &PhotoPreviewView::Class,    &PhotoPreviewView::Class,    &VideoPreviewView::Class,
+      &VideoReviewView::Class,     &PhotoReviewView::Class,     &VideoRecordingView::Class,
       &PhotoMainReviewView::Class, &VideoMainReviewView::Class, &PhotoVideoReviewView::Class};
   const int32_t kind = GetViewKind();
-  auto* view = static_cast<StateView*>(
-      camui::CreateObject(kClasses[kind >= 1 && kind <= 8 ? kind : 1]));
+  auto* view =
+      static_cast<StateView*>(camui::CreateObject(kClasses[kind >= 1 && kind <= 8 ? kind : 1]));
   if (!view) return nullptr;
   view->SetOnStateChange(camui::MakeSlot(this, camui::MethodOf(&AppRoot::ViewStateChanged)));
   Add(view, 0);

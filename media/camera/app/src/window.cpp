@@ -91,8 +91,10 @@ void BesideProgram(const WCHAR* name, WCHAR* out, size_t capacity) {
   WCHAR path[MAX_PATH] = {};
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
   WCHAR* slash = n ? SysWcsRChr(path, u'\\') : nullptr;
-  if (slash) slash[1] = 0;
-  else path[0] = 0;
+  if (slash)
+    slash[1] = 0;
+  else
+    path[0] = 0;
   SysSwprintf(out, capacity, u"%s%s", path, name);
 }
 
@@ -208,8 +210,8 @@ class CCameraWnd : public CBaseWnd {
     }
     Show(SW_SHOW);
     state_.Mode = photo ? 0 : 1;
-    if (int32_t e = g_capture->Configure(photo ? state_.PhotoResolution : state_.VideoResolution,
-                                         30))
+    if (int32_t e =
+            g_capture->Configure(photo ? state_.PhotoResolution : state_.VideoResolution, 30))
       return error_ = e, 0;
     state_.ViewState = photo ? 0 : 3;
     POINT origin{0, 0};
@@ -334,16 +336,23 @@ class CCameraWnd : public CBaseWnd {
         break;
       case 13:
       case 101:
-        if (s == 0) TakePhoto();
-        else if (s == 3) StartRecording();
-        else if (s == 4) StopRecording();
-        else BridgeInput(WM_KEYDOWN, 13, 0);
+        if (s == 0)
+          TakePhoto();
+        else if (s == 3)
+          StartRecording();
+        else if (s == 4)
+          StopRecording();
+        else
+          BridgeInput(WM_KEYDOWN, 13, 0);
         break;
       case 18:
       case 97:
-        if (s == 0 || s == 3) RunSettingsDialog();
-        else if (s == 7) state_.ViewState = ReviewStateOfMode();
-        else if (s != 4) state_.ViewState = 7;
+        if (s == 0 || s == 3)
+          RunSettingsDialog();
+        else if (s == 7)
+          state_.ViewState = ReviewStateOfMode();
+        else if (s != 4)
+          state_.ViewState = 7;
         break;
       case 36:
       case 103:
@@ -511,8 +520,14 @@ class CCameraWnd : public CBaseWnd {
     WaitPhotoEncoded();
     lastInput_ = Now();
     switch (code) {
-      case 2049: state_.ViewState = 7; DrawFrame(preview_); break;
-      case 2050: HostRequest(510, false); ReturnToPreview(); break;
+      case 2049:
+        state_.ViewState = 7;
+        DrawFrame(preview_);
+        break;
+      case 2050:
+        HostRequest(510, false);
+        ReturnToPreview();
+        break;
       case 2051: AskDelete(50016); break;
       case 2052: HostRequest(501, false); break;
       case 2053: HostRequest(504, true); break;
@@ -530,7 +545,10 @@ class CCameraWnd : public CBaseWnd {
         break;
       case 2060: DiscardAndExit(50019); break;
       case 2061: PlayClip(); break;
-      case 2062: HostRequest(511, false); ReturnToPreview(); break;
+      case 2062:
+        HostRequest(511, false);
+        ReturnToPreview();
+        break;
       case 2063: AskDelete(50017); break;
       case 2064: HostRequest(502, false); break;
       case 2065: HostRequest(507, true); break;
@@ -592,8 +610,7 @@ class CCameraWnd : public CBaseWnd {
   void OnCloseRequest() {
     inputClosed_ = true;
     if (state_.ViewState == 4) {
-      if (host_)
-        Callback(kCamMsgHostRequest, 511, reinterpret_cast<LPARAM>(state_.CurrentFile));
+      if (host_) Callback(kCamMsgHostRequest, 511, reinterpret_cast<LPARAM>(state_.CurrentFile));
       StopRecording();
     }
     if (state_.ViewState != 0 && state_.ViewState != 3) Show(SW_HIDE);
@@ -656,7 +673,8 @@ HMODULE LoadResourceLibrary(int32_t language) {
   if (language != 1) {
     SysSwprintf(name, 300, u"%s%d.dll", u"Snapres", language);
     BesideProgram(name, path, MAX_PATH);
-    if ((g_resources = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE))) g_language = language;
+    if ((g_resources = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE)))
+      g_language = language;
   }
   if (!g_resources) {
     SysSwprintf(name, 300, u"%s.dll", u"Snapres");
@@ -689,9 +707,15 @@ void FreeDib(BITMAPINFOHEADER* dib) { SysMemFree(nullptr, dib); }
 
 bool GetCameraWindowInfo(CameraWindowInfo* info) {
   if (!info || !g_window) return false;
-  *info = CameraWindowInfo{g_window->hwnd_,        &g_window->state_,     g_window->active_,
-                           g_window->cardWritable_, g_window->inputClosed_, g_window->mainReview_,
-                           g_window->error_,        g_resources,          g_language};
+  *info = CameraWindowInfo{g_window->hwnd_,
+                           &g_window->state_,
+                           g_window->active_,
+                           g_window->cardWritable_,
+                           g_window->inputClosed_,
+                           g_window->mainReview_,
+                           g_window->error_,
+                           g_resources,
+                           g_language};
   return true;
 }
 

@@ -131,11 +131,11 @@ TEST_F(CameraSettings, PhotosAndSecondsThatFit) {
     int32_t resolution, quality;
     uint32_t photos;
   } photos[] = {
-      {4000000, 3, 100, 1},        // 4,000,000 - 2,457,600 - 307,200 over 1200 KB
-      {3993600, 3, 100, 0},        // at the threshold itself
-      {3993601, 3, 100, 1},        // just past it: one
+      {4000000, 3, 100, 1},     // 4,000,000 - 2,457,600 - 307,200 over 1200 KB
+      {3993600, 3, 100, 0},     // at the threshold itself
+      {3993601, 3, 100, 1},     // just past it: one
       {10u << 20, 3, 80, 108},  // 80: the 50 column, (10 MiB - 180 KB - 300 KB) / 90 KB
-      {10u << 20, 4, 70, 0},       // no such size
+      {10u << 20, 4, 70, 0},    // no such size
       {0, 0, 50, 0},
   };
   for (const auto& c : photos) {

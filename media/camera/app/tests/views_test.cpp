@@ -58,8 +58,8 @@ TEST(CameraBridge, TimeTextsKeepEveryHourDigit) {
   struct {
     uint32_t seconds;
     const char16_t* text;
-  } cases[] = {{0, u"00:00:00"},     {59, u"00:00:59"},      {3600, u"01:00:00"},
-               {3725, u"01:02:05"},  {360000, u"100:00:00"}, {86399, u"23:59:59"}};
+  } cases[] = {{0, u"00:00:00"},    {59, u"00:00:59"},      {3600, u"01:00:00"},
+               {3725, u"01:02:05"}, {360000, u"100:00:00"}, {86399, u"23:59:59"}};
   for (const auto& c : cases) {
     camui::XString s = nullptr;
     camui::StringAssign(&s, views::TimeText(c.seconds));
@@ -97,7 +97,8 @@ class CameraViews : public camtest::CardTest {
   std::vector<UINT> Drain() {
     std::vector<UINT> codes;
     MSG m;
-    while (PeekMessageW(&m, window_, kCamWmAction, kCamWmAction, PM_REMOVE)) codes.push_back(UINT(m.wParam));
+    while (PeekMessageW(&m, window_, kCamWmAction, kCamWmAction, PM_REMOVE))
+      codes.push_back(UINT(m.wParam));
     return codes;
   }
   void Pen(UINT message, int32_t x, int32_t y) {
@@ -111,11 +112,11 @@ TEST_F(CameraViews, EveryViewStateShowsItsView) {
   struct {
     int32_t state;
     const char* cls;
-  } cases[] = {{0, "RootUnit::PhotoPreviewView"},     {1, "RootUnit::PhotoReviewView"},
-               {2, "RootUnit::PhotoMainReviewView"},  {3, "RootUnit::VideoPreviewView"},
-               {4, "RootUnit::VideoRecordingView"},   {5, "RootUnit::VideoReviewView"},
-               {6, "RootUnit::VideoMainReviewView"},  {7, "RootUnit::PhotoVideoReviewView"},
-               {9, "RootUnit::PhotoPreviewView"},     {-1, "RootUnit::PhotoPreviewView"}};
+  } cases[] = {{0, "RootUnit::PhotoPreviewView"},    {1, "RootUnit::PhotoReviewView"},
+               {2, "RootUnit::PhotoMainReviewView"}, {3, "RootUnit::VideoPreviewView"},
+               {4, "RootUnit::VideoRecordingView"},  {5, "RootUnit::VideoReviewView"},
+               {6, "RootUnit::VideoMainReviewView"}, {7, "RootUnit::PhotoVideoReviewView"},
+               {9, "RootUnit::PhotoPreviewView"},    {-1, "RootUnit::PhotoPreviewView"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
     state_.ViewState = c.state;
@@ -285,8 +286,8 @@ TEST_F(CameraViews, StillsArePlacedInTheFrameAndCutAtItsTop) {
   struct {
     int32_t width, height;
     int32_t stillRowAtFrameRow100;  // -1: no still
-  } cases[] = {{240, 180, 60}, {240, 270, 100 + 5}, {240, 297, 100 + 18}, {160, 120, 100 - 70},
-               {240, 298, -1}, {241, 180, -1}};
+  } cases[] = {{240, 180, 60},       {240, 270, 100 + 5}, {240, 297, 100 + 18},
+               {160, 120, 100 - 70}, {240, 298, -1},      {241, 180, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.height);
     BITMAPINFOHEADER* still = MakeDib(c.width, c.height, 16);

@@ -72,8 +72,8 @@ TEST_F(CameraWindow, LanguageLibrariesComeFromTheProgramsFolderWithTheDefaultAsF
   CameraApp_Uninit(0, 1);
   std::filesystem::remove(program_ / "Snapres.dll");
   std::filesystem::remove(program_ / "Snapres7.dll");
-  const std::filesystem::path elsewhere = root_->path().parent_path() /
-                                          (root_->path().filename().string() + "_search");
+  const std::filesystem::path elsewhere =
+      root_->path().parent_path() / (root_->path().filename().string() + "_search");
   std::filesystem::create_directories(elsewhere);
   std::filesystem::copy_file(std::filesystem::path(CAMAPP_TEST_LIBS) / "SnapresCam.dll",
                              elsewhere / "Snapres.dll");
@@ -162,9 +162,8 @@ TEST_F(CameraWindow, KeysWalkTheViewStates) {
   Key(w, 38);  // Up in the video preview: no size changes
   EXPECT_EQ(State()->PhotoResolution, resolution);
   const Step video[] = {
-      {13, 4, "recording"},   {101, 5, "video_review"}, {100, 5, nullptr},
-      {8, 7, nullptr},        {27, 5, nullptr},          {18, 7, nullptr},
-      {97, 5, nullptr},
+      {13, 4, "recording"}, {101, 5, "video_review"}, {100, 5, nullptr}, {8, 7, nullptr},
+      {27, 5, nullptr},     {18, 7, nullptr},         {97, 5, nullptr},
   };
   for (const Step& s : video) {
     SCOPED_TRACE(s.key);
@@ -341,7 +340,8 @@ TEST_F(CameraWindow, ClipsPlayWithThePlayerBesideTheProgram) {
   Action(w, 2061);
   HMODULE player = GetModuleHandleW(u"Picshow.dll");
   ASSERT_NE(player, nullptr);
-  auto last = reinterpret_cast<const char16_t* (*)(int*)>(GetProcAddress(player, "PicshowLastPath"));
+  auto last =
+      reinterpret_cast<const char16_t* (*)(int*)>(GetProcAddress(player, "PicshowLastPath"));
   ASSERT_NE(last, nullptr);
   int calls = 0;
   EXPECT_EQ(std::u16string(last(&calls)), std::u16string(State()->CurrentFile));

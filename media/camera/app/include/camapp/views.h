@@ -10,10 +10,10 @@
 
 namespace camapp::views {
 
-using camui::XObject;
-using camui::XClass;
-using camui::XString;
 using camui::Rect;
+using camui::XClass;
+using camui::XObject;
+using camui::XString;
 namespace Core = camui::Core;
 namespace Views = camui::Views;
 
@@ -222,8 +222,8 @@ XString TimeText(uint32_t seconds);
 // The artwork and fonts of the screens, made once per process.
 struct Artwork {
   const camui::ResourceEntry *frameA, *frameB, *photoIcon, *videoIcon, *storageIcon, *menuButton,
-      *menuButtonPressed, *recordingDot, *zoomBar, *zoomMarker, *zoomIcon, *header, *footer,
-      *item, *itemSelected;
+      *menuButtonPressed, *recordingDot, *zoomBar, *zoomMarker, *zoomIcon, *header, *footer, *item,
+      *itemSelected;
   const camui::ResourceEntry *smallFont, *largeFont;  // null without the font file
 };
 const Artwork& GetArtwork();

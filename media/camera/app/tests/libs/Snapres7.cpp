@@ -3,7 +3,9 @@
 
 namespace {
 const CeStringResource kTexts[] = {
-    {3, u"Kamera"}, {50014, u"Kamerafehler"}, {50012, u"Zu wenig Speicher"},
+    {3, u"Kamera"},
+    {50014, u"Kamerafehler"},
+    {50012, u"Zu wenig Speicher"},
 };
 }  // namespace
 
