@@ -146,6 +146,12 @@ TEST_F(CameraWindow, KeysWalkTheViewStates) {
     if (s.snap) Snapshot(s.snap);
   }
   EXPECT_EQ(State()->PhotoResolution, 2);
+  // A hot key carries its key in the high word.
+  EXPECT_EQ(SendMessageW(w, WM_HOTKEY, 0, LPARAM(99) << 16), 1);
+  SendMessageW(w, WM_HOTKEY, 0, LPARAM(105) << 16);
+  EXPECT_EQ(State()->CameraZoom, 2);
+  SendMessageW(w, WM_HOTKEY, 0, LPARAM(36) << 16);
+  EXPECT_EQ(State()->CameraZoom, 1);
   EXPECT_EQ(Key(w, 99), 1);  // numpad 3 is swallowed
   EXPECT_EQ(Key(w, 235), 1);
   EXPECT_EQ(Key(w, 105), 0);
@@ -440,8 +446,10 @@ TEST_F(CameraWindow, ClosingWritesCameraIniAndSuspendingDoesNot) {
   Action(w, 2050);
   Key(w, 40);  // the next size
   const int32_t resolution = State()->PhotoResolution;
+  ce::clear_update_requests();
   CameraApp_Uninit(0, 0);
   CameraApp_Uninit(0, 0);  // the second finds it closing
+  EXPECT_EQ(ce::update_requests(), std::vector<uint32_t>{0xF23A38C4u});
   EXPECT_FALSE(std::filesystem::exists(Device("HDD/USER/Camera.ini")) &&
                std::filesystem::file_size(Device("HDD/USER/Camera.ini")) > 2);
   EXPECT_FALSE(IsWindowVisible(w));
@@ -462,6 +470,38 @@ TEST_F(CameraWindow, ClosingWritesCameraIniAndSuspendingDoesNot) {
   EXPECT_EQ(index, 1);
   EXPECT_EQ(size, resolution);
   CameraApp_Uninit(0, 1);  // no window: nothing
+}
+
+}  // namespace
+}  // namespace camapp
+
+namespace camapp {
+namespace {
+
+// The hosts load the camera library by name and reach its two exports.
+TEST_F(CameraWindow, HostsLoadTheLibraryByNameAndOpenItsWindow) {
+  DefaultLibrary();
+  HMODULE snapcore = LoadLibraryW(u"Snapcore.dll");
+  ASSERT_NE(snapcore, nullptr);
+  auto init =
+      reinterpret_cast<decltype(&CameraApp_Init)>(GetProcAddress(snapcore, "CameraApp_Init"));
+  auto uninit =
+      reinterpret_cast<decltype(&CameraApp_Uninit)>(GetProcAddress(snapcore, "CameraApp_Uninit"));
+  ASSERT_NE(init, nullptr);
+  ASSERT_NE(uninit, nullptr);
+  ASSERT_NE(init, &CameraApp_Init);  // the library's own, not this program's
+  HWND w = init(host_, nullptr, 0, 1, 1, &HostTest::Callback, reinterpret_cast<LPARAM>(this));
+  ASSERT_NE(w, nullptr);
+  camtest::Pump();
+  EXPECT_EQ(FindWindowW(u"LUMIVEX_CAMERA", nullptr), w);
+  EXPECT_FALSE(GetCameraWindowInfo(nullptr));  // this program's camera stays closed
+  EXPECT_EQ(SendMessageW(w, WM_KEYDOWN, 99, 0), 1);
+  SendMessageW(w, WM_KEYDOWN, 8, 0);  // Back in the video preview: leave
+  ASSERT_EQ(Calls(kCamMsgLeave).size(), 1u);
+  EXPECT_EQ(Calls(kCamMsgLeave)[0].word, 0u);
+  uninit(0, 1);
+  EXPECT_EQ(FindWindowW(u"LUMIVEX_CAMERA", nullptr), nullptr);
+  FreeLibrary(snapcore);
 }
 
 }  // namespace
