@@ -312,6 +312,40 @@ TEST_F(CameraWindow, EveryViewActionDoesWhatItsCodeSays) {
   }
 }
 
+TEST_F(CameraWindow, PreviewActionsTakeRecordZoomAndRunTheSettingsSteps) {
+  DefaultLibrary();
+  const struct {
+    UINT code;
+    int32_t photo;
+    int32_t toState;
+    int32_t settingsFlag;  // 516's pointer argument, -1 none
+    int32_t zoom, resolution;
+  } cases[] = {
+      {2055, 1, 2, -1, 1, 3}, {2066, 0, 4, -1, 1, 3}, {2054, 1, 0, -1, 1, 0},
+      {2054, 0, 3, -1, 1, 3}, {2073, 1, 0, -1, 2, 3}, {2074, 1, 0, -1, 1, 3},
+      {2056, 1, 0, 1, 1, 3},  {2068, 0, 3, 0, 1, 3},  {2075, 0, 3, 0, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(c.photo);
+    HWND w = Init(c.photo, 1);
+    ASSERT_NE(w, nullptr);
+    calls_.clear();
+    Action(w, c.code);
+    EXPECT_EQ(State()->ViewState, c.toState);
+    EXPECT_EQ(State()->CameraZoom, c.zoom);
+    EXPECT_EQ(State()->PhotoResolution, c.resolution);
+    const auto done = Calls(kCamMsgSettingsDone);
+    ASSERT_EQ(done.size(), c.settingsFlag >= 0 ? 1u : 0u);
+    if (c.settingsFlag >= 0) {
+      EXPECT_EQ(done[0].word, 0u);
+      EXPECT_EQ(done[0].pointer, LPARAM(c.settingsFlag));
+    }
+    CameraApp_Uninit(0, 1);
+    std::filesystem::remove(Device("HDD/USER/Camera.ini"));
+  }
+}
+
 TEST_F(CameraWindow, KeepWithoutAHostWindowReturnsWithoutARequest) {
   DefaultLibrary();
   HWND w = CameraApp_Init(nullptr, nullptr, 1, 1, 1, &HostTest::Callback,
