@@ -2,6 +2,7 @@
 // library and start failures, the keys through the view states with
 // snapshots, every view action, the idle end, the card and Camera.ini.
 #include <filesystem>
+#include <thread>
 
 #include "ce/clock.h"
 #include "ce/hostlink.h"
@@ -536,6 +537,44 @@ TEST_F(CameraWindow, HostsLoadTheLibraryByNameAndOpenItsWindow) {
   uninit(0, 1);
   EXPECT_EQ(FindWindowW(u"LUMIVEX_CAMERA", nullptr), nullptr);
   FreeLibrary(snapcore);
+}
+
+}  // namespace
+}  // namespace camapp
+
+namespace camapp {
+namespace {
+
+// The input runner's script plays keys and a tap into the device as its
+// keys and pen make them, while this thread runs the camera's message loop.
+TEST_F(CameraWindow, AnInputScriptWalksThePhotoScreens) {
+  DefaultLibrary();
+  HWND w = Init(1, 0);
+  ASSERT_NE(w, nullptr);
+  constexpr UINT kDone = WM_APP + 77;
+  std::string error;
+  bool ran = false;
+  std::thread script([&] {
+    ce::wait_ui_idle(5000);
+    // Enter takes a photo, Down moves to the second line, Alt shows the
+    // photo full screen and back; a tap on the first line ("View") asks for
+    // the full screen again.
+    ran = ce::run_ui_script("key 13\nidle\nkey 40\nidle", &error);
+    if (ran) Snapshot("script_photo_review");
+    ran = ran && ce::run_ui_script("key 18\nidle", &error);
+    if (ran) Snapshot("script_full_review");
+    ran = ran && ce::run_ui_script("key 18\nidle\ntap 100 197\nidle", &error);
+    PostMessageW(w, kDone, 0, 0);
+  });
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (m.message == kDone) break;
+    DispatchMessageW(&m);
+  }
+  script.join();
+  ASSERT_TRUE(ran) << error;
+  EXPECT_EQ(State()->ViewState, 7);
+  EXPECT_TRUE(std::filesystem::exists(ce::snapshot_dir() + "/camera/script_full_review.png"));
 }
 
 }  // namespace
