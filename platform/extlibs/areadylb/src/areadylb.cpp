@@ -85,6 +85,11 @@ int32_t ReadHeader(FILE* f, Header& h) {
   if (h.sampleRate == 0 || h.sampleRate > 192000) return kBookErrHeader;
   if (h.format == kBookFormatAdpcm && (h.blockBytes < 5 || h.blockBytes > 65536))
     return kBookErrHeader;
+  // Every section start lies in the payload.
+  std::vector<uint8_t> table(size_t(kept) * 4);
+  if (kept && !ReadAt(f, h.sectionOffset, table.data(), table.size())) return kBookErrHeader;
+  for (size_t i = 0; i < size_t(kept); ++i)
+    if (ce::get_le32(table.data() + i * 4) > h.payloadSize) return kBookErrHeader;
   return 0;
 }
 
