@@ -105,9 +105,13 @@ bool Fill(Player* p, WAVEHDR* h) {
   return true;
 }
 
+// 1 refilled (or let go while stopping), 0 the end or a failure, 2 a
+// release that belongs to a device closed meanwhile.
 int32_t Refill(Player* p, WAVEHDR* h) {
   std::lock_guard<std::recursive_mutex> g(p->m);
-  if (!p->wave) return 1;  // a buffer of a closed device: nothing to do
+  // A buffer still queued has not come back: the release was the closed
+  // device's, and the ring stays where it is.
+  if (!p->wave || !p->block || (h->dwFlags & WHDR_INQUEUE) || !(h->dwFlags & WHDR_DONE)) return 2;
   p->position = int32_t(h->dwUser);
   const MMRESULT u = waveOutUnprepareHeader(p->wave, h, sizeof(WAVEHDR));
   --p->queued;
@@ -120,6 +124,7 @@ int32_t Refill(Player* p, WAVEHDR* h) {
     } else {
       h->dwFlags = 0;
       h->dwLoops = 0;
+      h->lpData = reinterpret_cast<char*>(h + 1);
       if (waveOutPrepareHeader(p->wave, h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return 0;
       if (waveOutWrite(p->wave, h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return 0;
       ++p->queued;
@@ -137,7 +142,10 @@ DWORD Worker(LPVOID arg) {
     const DWORD w = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (w != WAIT_OBJECT_0 + 1) return 0;
     std::lock_guard<std::recursive_mutex> g(p->m);
-    if (!Refill(p, Header(p, p->ring))) {
+    if (!p->block) continue;
+    const int32_t r = Refill(p, Header(p, p->ring));
+    if (r == 2) continue;
+    if (r == 0) {
       StopOutput(p);
       Post(p, kPlayerMsgEnd, p->position);
     }
@@ -237,8 +245,8 @@ int32_t Close(Player* p) {
   if (p->semaphore) CloseHandle(p->semaphore);
   p->worker = p->quit = p->semaphore = nullptr;
   std::lock_guard<std::recursive_mutex> g(p->m);
+  FreeBlock(p);
   if (p->book) {
-    FreeBlock(p);
     AudibleAACloseFile(p->book);
     p->book = nullptr;
     return 1;

@@ -79,8 +79,10 @@ class BookController : public Controller {
   int32_t PlaySingleFile(const WCHAR* path, int32_t id, int32_t start) override {
     if (!m_entries[kPlayName]) return -1;
     if (!path || !ReadIdentity(path, &m_identity)) return 0;
-    std::memset(m_path, 0, sizeof m_path);
-    for (int32_t i = 0; i < kPathChars - 1 && path[i]; ++i) m_path[i] = path[i];
+    // The kept path may be the one passed (Play from the stopped state).
+    WCHAR copy[kPathChars] = {};
+    for (int32_t i = 0; i < kPathChars - 1 && path[i]; ++i) copy[i] = path[i];
+    std::memcpy(m_path, copy, sizeof m_path);
     FreeCover(m_meta.get());
     std::memset(static_cast<void*>(m_meta.get()), 0, sizeof(AudiobookMetadata));
     m_meta->size = kBookRecordVersion;
