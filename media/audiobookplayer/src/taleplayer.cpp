@@ -51,8 +51,12 @@ struct Player {
 
 Player* g_player = nullptr;
 
+// One buffer's header and payload; headers stay aligned for this build's
+// 64-bit pointers.
+size_t Stride(const Player* p) { return (sizeof(WAVEHDR) + p->payload + 7) & ~size_t(7); }
+
 WAVEHDR* Header(Player* p, int32_t i) {
-  return reinterpret_cast<WAVEHDR*>(p->block + size_t(i) * (sizeof(WAVEHDR) + p->payload));
+  return reinterpret_cast<WAVEHDR*>(p->block + size_t(i) * Stride(p));
 }
 
 void Post(Player* p, UINT message, int32_t position) {
@@ -160,7 +164,7 @@ void Callback(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) 
 int32_t Prime(Player* p) {
   std::lock_guard<std::recursive_mutex> g(p->m);
   p->queued = 0;
-  std::memset(p->block, 0, size_t(kBuffers) * (sizeof(WAVEHDR) + p->payload));
+  std::memset(p->block, 0, size_t(kBuffers) * Stride(p));
   int32_t filled = 0;
   for (int32_t i = 0; i < kBuffers; ++i) {
     WAVEHDR* h = Header(p, i);
@@ -314,7 +318,7 @@ EXPORT int32_t SetPlay() {
     SetDeviceVolume(p);
     p->payload = (f.nAvgBytesPerSec + 3) & ~3u;
     FreeBlock(p);
-    p->block = new uint8_t[size_t(kBuffers) * (sizeof(WAVEHDR) + p->payload)];
+    p->block = new uint8_t[size_t(kBuffers) * Stride(p)];
     Prime(p);
     return 0;
   }

@@ -97,7 +97,7 @@ void CopyText(char* to, size_t room, const std::vector<char>& block, size_t& at)
   size_t n = 0;
   while (at + n < block.size() && block[at + n]) ++n;
   const size_t keep = std::min(n, room - 1);
-  std::memcpy(to, block.data() + at, keep);
+  if (keep) std::memcpy(to, block.data() + at, keep);
   to[keep] = 0;
   at = std::min(block.size(), at + n + 1);
 }

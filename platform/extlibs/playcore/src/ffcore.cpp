@@ -1,6 +1,6 @@
 // The media player library over FFmpeg: a file's first audio stream is
 // decoded on a thread of its own, converted to 16-bit PCM and streamed to
-// wave out in quarter-second buffers; the device's returns pace the
+// wave out in half-second buffers; the device's returns pace the
 // progress notices, and the end notice follows the last returned buffer.
 // A file that breaks off plays what it holds and then ends the same way.
 extern "C" {
@@ -47,7 +47,7 @@ struct PinFfmpeg {
 } g_pin;
 
 constexpr int32_t kBuffers = 4;
-constexpr int32_t kBufferMs = 250;
+constexpr int32_t kBufferMs = 500;
 constexpr int32_t kSkipMs = 5000;
 
 struct Media {
