@@ -55,7 +55,8 @@ HWND NotifyWindow() {
 double PlayThrough(HMODULE lib, const std::u16string& path) {
   g_ended = false;
   return Seconds([&] {
-    reinterpret_cast<PlaycoreInitFn>(GetProcAddress(lib, "Init"))(NotifyWindow(), nullptr, nullptr, 0);
+    reinterpret_cast<PlaycoreInitFn>(GetProcAddress(lib, "Init"))(NotifyWindow(), nullptr, nullptr,
+                                                                  0);
     reinterpret_cast<PlaycorePlayNameFn>(GetProcAddress(lib, "PlayName"))(path.c_str(), 0);
     for (int i = 0; i < 2000000 && !g_ended; ++i) {
       ce::virtual_clock_advance(50);
@@ -92,8 +93,8 @@ double FfmpegDecode(const std::string& host) {
         while (avcodec_receive_frame(c, fr) >= 0) {
           pcm.resize(size_t(fr->nb_samples) * 4 + 4096);
           uint8_t* o = pcm.data();
-          swr_convert(swr, &o, fr->nb_samples + 1024, const_cast<const uint8_t**>(fr->extended_data),
-                      fr->nb_samples);
+          swr_convert(swr, &o, fr->nb_samples + 1024,
+                      const_cast<const uint8_t**>(fr->extended_data), fr->nb_samples);
         }
       av_packet_unref(p);
     }
@@ -116,8 +117,11 @@ std::string Folder() {
 void BM_PlaycoreMp3AgainstLibavcodec(benchmark::State& state) {
   const std::string dir = Folder();
   const std::string mp3 = dir + "/SDMMC/long.mp3";
-  if (std::system(("sox -n -r 44100 -c 2 " + dir + "/long.wav synth 60 sine 440 >/dev/null 2>&1 && "
-                   "lame --quiet -b 128 " + dir + "/long.wav " + mp3).c_str()) != 0) {
+  if (std::system(("sox -n -r 44100 -c 2 " + dir +
+                   "/long.wav synth 60 sine 440 >/dev/null 2>&1 && "
+                   "lame --quiet -b 128 " +
+                   dir + "/long.wav " + mp3)
+                      .c_str()) != 0) {
     state.SkipWithError("needs sox and lame");
     return;
   }
@@ -161,12 +165,13 @@ void WriteBook(const std::string& host) {
   }
   std::vector<uint8_t> o;
   Le32(o, kBookMagic), Le32(o, 1), Le32(o, kBookHeaderBytes), Le32(o, kBookFormatAdpcm);
-  Le32(o, rate), Le32(o, blockBytes * 8 * rate / perBlock), Le32(o, blocks * perBlock * 1000 / rate);
+  Le32(o, rate), Le32(o, blockBytes * 8 * rate / perBlock),
+      Le32(o, blocks * perBlock * 1000 / rate);
   Le32(o, 0), Le32(o, 64), Le32(o, 64), Le32(o, 0), Le32(o, 64), Le32(o, uint32_t(payload.size()));
   Le32(o, 64), Le32(o, 0), Le32(o, blockBytes);
   o.insert(o.end(), payload.begin(), payload.end());
-  std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(o.data()),
-                                              std::streamsize(o.size()));
+  std::ofstream(host, std::ios::binary)
+      .write(reinterpret_cast<const char*>(o.data()), std::streamsize(o.size()));
 }
 
 double PlainBookDecode(const std::u16string& path) {

@@ -42,7 +42,7 @@ struct Player {
   AudiobookMetadata meta{};
   void* book = nullptr;
   DWORD savedVolume = 0xFFFFFFFFu;
-  bool ending = false;      // the decoder ran dry; the queue plays out
+  bool ending = false;       // the decoder ran dry; the queue plays out
   HANDLE drained = nullptr;  // set by the worker when nothing is queued
   // The worker and the caller's thread share the device, the ring, the
   // count and the flags: every step on them holds this lock.
@@ -158,7 +158,8 @@ DWORD Worker(LPVOID arg) {
 }
 
 void Callback(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
-  if (message == WOM_DONE) ReleaseSemaphore(reinterpret_cast<Player*>(instance)->semaphore, 1, nullptr);
+  if (message == WOM_DONE)
+    ReleaseSemaphore(reinterpret_cast<Player*>(instance)->semaphore, 1, nullptr);
 }
 
 int32_t Prime(Player* p) {
@@ -421,7 +422,9 @@ EXPORT int32_t SetVolUp() { return Step(true); }
 EXPORT int32_t SetVolDown() { return Step(false); }
 
 EXPORT int32_t SetVolume(int32_t percent) {
-  const DWORD v = percent >= 100 ? 0xFFFF : percent <= 0 ? 0 : Clamp16(int64_t(percent) * 65536 / 100);
+  const DWORD v = percent >= 100 ? 0xFFFF
+                  : percent <= 0 ? 0
+                                 : Clamp16(int64_t(percent) * 65536 / 100);
   const DWORD both = v | (v << 16);
   waveOutSetVolume(nullptr, both);
   if (g_player) g_player->savedVolume = both;

@@ -18,10 +18,10 @@ constexpr int32_t kStoreEvery = 10;
 // Shared by the whole library: one store every eleven progress notices.
 int32_t g_progressCount = 0;
 
-constexpr Slot kBookNames[] = {kInit,      kPlayName, kSetPlay,   kSetBackward, kSetForward,
-                               kSetVolDown, kSetVolUp, kSetPause,  kSetOwner,    kSetStop,
-                               kClosePlayer, kGetVolume, kIsMute,  kSetMute,     kPlaySeekTo,
-                               kSetVolume, kSetPlaySetting};
+constexpr Slot kBookNames[] = {kInit,        kPlayName,      kSetPlay,  kSetBackward, kSetForward,
+                               kSetVolDown,  kSetVolUp,      kSetPause, kSetOwner,    kSetStop,
+                               kClosePlayer, kGetVolume,     kIsMute,   kSetMute,     kPlaySeekTo,
+                               kSetVolume,   kSetPlaySetting};
 static_assert(sizeof kBookNames / sizeof kBookNames[0] == 17);
 
 class BookController : public Controller {

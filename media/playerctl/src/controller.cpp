@@ -18,10 +18,11 @@ int32_t Controller::MakeWindow() {
 
 bool Controller::BindNames(HMODULE module, const Slot* slots, int32_t count) {
   static const char* const kNames[kSlotCount] = {
-      "Init",      "PlayName",      "SetPlay",          "SetBackward", "SetForward",   "SetVolDown",
-      "SetVolUp",  "SetPause",      "SetOwner",         "SetStop",     "ClosePlayer",  "GetMediaDuration",
-      "GetVolume", "IsMute",        "SetMute",          "PlaySeekTo",  "GetMediaInfo", "SetVolume",
-      "SetPlaySetting", "SetEQ",    "SetStartPause"};
+      "Init",         "PlayName",         "SetPlay",   "SetBackward",    "SetForward",
+      "SetVolDown",   "SetVolUp",         "SetPause",  "SetOwner",       "SetStop",
+      "ClosePlayer",  "GetMediaDuration", "GetVolume", "IsMute",         "SetMute",
+      "PlaySeekTo",   "GetMediaInfo",     "SetVolume", "SetPlaySetting", "SetEQ",
+      "SetStartPause"};
   for (int32_t i = 0; i < count; ++i) {
     FARPROC p = GetProcAddress(module, kNames[slots[i]]);
     if (!p) return false;
@@ -64,26 +65,13 @@ int32_t Controller::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lPara
                                        LRESULT* result) {
   const auto a = int32_t(wParam), b = int32_t(lParam);
   switch (message) {
-    case kPlayerMsgProgress:
-      OnProgressNotice(a, b);
-      break;
-    case kPlayerMsgPaused:
-      OnPausedNotice();
-      break;
-    case kPlayerMsgStopped:
-      OnStoppedNotice();
-      break;
-    case kPlayerMsgEnd:
-      OnEndNotice();
-      break;
-    case WM_TIMER:
-      OnTimer(UINT_PTR(wParam));
-      break;
-    case kUiMsgControllerSuspend:
-      TakeAudio();
-      break;
-    default:
-      return UiWindow::DispatchMessageMap(message, wParam, lParam, result);
+    case kPlayerMsgProgress: OnProgressNotice(a, b); break;
+    case kPlayerMsgPaused: OnPausedNotice(); break;
+    case kPlayerMsgStopped: OnStoppedNotice(); break;
+    case kPlayerMsgEnd: OnEndNotice(); break;
+    case WM_TIMER: OnTimer(UINT_PTR(wParam)); break;
+    case kUiMsgControllerSuspend: TakeAudio(); break;
+    default: return UiWindow::DispatchMessageMap(message, wParam, lParam, result);
   }
   *result = 0;
   return 1;

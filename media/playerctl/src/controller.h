@@ -68,8 +68,7 @@ class Controller : public UiWindow {
   virtual int32_t Start() = 0;
   virtual void Teardown() = 0;
 
-  int32_t DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam,
-                             LRESULT* result) override;
+  int32_t DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void CheckReactivate() override { AfterResume(); }
   void OnCardRemoved(int32_t) override { StopRequest(); }
   void OnCardInserted(int32_t) override {

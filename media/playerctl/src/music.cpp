@@ -19,12 +19,11 @@ int32_t CrtRand() {
   return int32_t((g_seed >> 16) & 0x7FFF);
 }
 
-constexpr Slot kMusicNames[] = {kInit,       kPlayName,   kSetPlay,       kSetBackward,
-                                kSetForward, kSetVolDown, kSetVolUp,      kSetPause,
-                                kSetOwner,   kSetStop,    kClosePlayer,   kGetMediaDuration,
-                                kGetVolume,  kIsMute,     kSetMute,       kPlaySeekTo,
-                                kGetMediaInfo, kSetVolume, kSetPlaySetting, kSetEQ,
-                                kSetStartPause};
+constexpr Slot kMusicNames[] = {
+    kInit,           kPlayName, kSetPlay,      kSetBackward, kSetForward,   kSetVolDown,
+    kSetVolUp,       kSetPause, kSetOwner,     kSetStop,     kClosePlayer,  kGetMediaDuration,
+    kGetVolume,      kIsMute,   kSetMute,      kPlaySeekTo,  kGetMediaInfo, kSetVolume,
+    kSetPlaySetting, kSetEQ,    kSetStartPause};
 static_assert(sizeof kMusicNames / sizeof kMusicNames[0] == 21);
 
 class MusicController : public Controller, public IMediaQueryListener {
@@ -77,7 +76,8 @@ class MusicController : public Controller, public IMediaQueryListener {
       m_orderType = s->orderType;
       m_repeatType = s->repeatType;
     }
-    if (m_entries[kSetPlaySetting]) reinterpret_cast<PlaycoreSettingFn>(m_entries[kSetPlaySetting])(s);
+    if (m_entries[kSetPlaySetting])
+      reinterpret_cast<PlaycoreSettingFn>(m_entries[kSetPlaySetting])(s);
   }
 
   void SetPlayIndex(int32_t index, int32_t restart) override {
@@ -295,8 +295,7 @@ class MusicController : public Controller, public IMediaQueryListener {
     if (!m_resumePending) return;
     if (m_seen503 && m_seen502) {
       m_seen503 = m_seen502 = m_resumePending = 0;
-      if (!IdentityUnchanged() || !Reopen())
-        StopRequest();
+      if (!IdentityUnchanged() || !Reopen()) StopRequest();
     } else {
       UiWindow::SetTimer(kTimerGiveUp, 3000, nullptr);
     }

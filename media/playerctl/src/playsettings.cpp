@@ -28,7 +28,8 @@ int32_t ReadPlaySettings(PlaySettingsView* view) {
     return 0;
   }
   bool missed = false;
-  if (!ReadInt(store, u"Shuffle", &view->setting.orderType)) view->setting.orderType = 0, missed = true;
+  if (!ReadInt(store, u"Shuffle", &view->setting.orderType))
+    view->setting.orderType = 0, missed = true;
   if (!ReadInt(store, u"Repeat", &view->setting.repeatType))
     view->setting.repeatType = kRepeatAll, missed = true;
   if (!ReadInt(store, u"EQMode", &view->setting.eqMode)) view->setting.eqMode = 0, missed = true;

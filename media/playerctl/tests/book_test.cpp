@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "ce/bytes.h"
 #include "ce/mmsystem.h"
 #include "playcore/playcore.h"
 #include "support/bookwriter.h"
@@ -29,8 +30,10 @@ TEST(BookRecord, ConversionsAndSectionsOfThePositions) {
   meta->sections[0] = 0, meta->sections[1] = 60000, meta->sections[2] = 120000;
   struct At {
     int32_t position, section;
-  } const at[] = {{0, 1}, {59999, 1}, {60000, 2}, {70000, 2}, {119999, 2}, {120000, 3}, {999999, 3}};
-  for (const At& a : at) EXPECT_EQ(SectionOfPosition(meta.get(), a.position), a.section) << a.position;
+  } const at[] = {{0, 1},      {59999, 1},  {60000, 2}, {70000, 2},
+                  {119999, 2}, {120000, 3}, {999999, 3}};
+  for (const At& a : at)
+    EXPECT_EQ(SectionOfPosition(meta.get(), a.position), a.section) << a.position;
   EXPECT_EQ(SectionOfPosition(nullptr, 5), 1);
   meta->sectionCount = 1;
   EXPECT_EQ(SectionOfPosition(meta.get(), 999999), 1);
@@ -81,7 +84,8 @@ TEST_F(BookFiles, TheRecordIsFilledFromTheContainerAndBadFilesAnswerACode) {
   // A caller's record of another size is never written.
   std::vector<uint8_t> small(40, 0x11);
   reinterpret_cast<uint32_t*>(small.data())[0] = 40;
-  EXPECT_EQ(AudibleAA_GetMetadata_WndCE(path.c_str(), reinterpret_cast<AudiobookMetadata*>(small.data()), 3),
+  EXPECT_EQ(AudibleAA_GetMetadata_WndCE(path.c_str(),
+                                        reinterpret_cast<AudiobookMetadata*>(small.data()), 3),
             kBookErrArgument);
   EXPECT_EQ(small[39], 0x11);
 
@@ -156,7 +160,8 @@ class Taleplayer : public BookFiles {
     return s;
   }
   static LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m >= kPlayerMsgProgress && m <= kPlayerMsgEnd) Seen().push_back({m, int32_t(wp), int32_t(lp)});
+    if (m >= kPlayerMsgProgress && m <= kPlayerMsgEnd)
+      Seen().push_back({m, int32_t(wp), int32_t(lp)});
     return DefWindowProcW(w, m, wp, lp);
   }
   void SetUp() override {
@@ -210,7 +215,8 @@ class Taleplayer : public BookFiles {
     std::ifstream f(sink_, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
     std::vector<int16_t> out;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2) out.push_back(int16_t(bytes[i] | (bytes[i + 1] << 8)));
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+      out.push_back(int16_t(ce::get_le16(bytes.data() + i)));
     return out;
   }
   HMODULE lib_ = nullptr;
@@ -226,8 +232,8 @@ TEST_F(Taleplayer, WithoutAPlayerAndTheVolumeTable) {
   struct V {
     int32_t percent;
     DWORD word;
-  } const table[] = {{50, 0x80008000u}, {1, 0x028F028Fu}, {100, 0xFFFFFFFFu}, {250, 0xFFFFFFFFu},
-                     {0, 0}, {-3, 0}};
+  } const table[] = {{50, 0x80008000u},  {1, 0x028F028Fu}, {100, 0xFFFFFFFFu},
+                     {250, 0xFFFFFFFFu}, {0, 0},           {-3, 0}};
   for (const V& v : table) {
     Fn1("SetVolume", v.percent);
     EXPECT_EQ(ce::audio::volume(), v.word) << v.percent;
@@ -298,8 +304,10 @@ TEST_F(Taleplayer, SkipsPauseAndTheMediaFormat) {
     int32_t from;
     const char* how;
     int32_t to;
-  } const skips[] = {{5000, "SetBackward", 0}, {17000, "SetForward", 20000},
-                     {10000, "SetForward", 18000}, {10000, "SetBackward", 2000}};
+  } const skips[] = {{5000, "SetBackward", 0},
+                     {17000, "SetForward", 20000},
+                     {10000, "SetForward", 18000},
+                     {10000, "SetBackward", 2000}};
   for (const Skip& k : skips) {
     reinterpret_cast<PlaycoreFn1>(GetProcAddress(lib_, "PlaySeekTo"))(k.from);
     Seen().clear();

@@ -1,4 +1,5 @@
 // The play views' settings in "MusicSetting" of the UTF-16 settings file.
+#include "ce/bytes.h"
 #include "media/playsettings.h"
 #include "media/sysprofile.h"
 #include "support/playerfixture.h"
@@ -12,7 +13,7 @@ class PlaySettings : public playertest::PlayerTest {
     std::ifstream f(Host("hdd/user/Setting.ini"), std::ios::binary);
     std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), {});
     std::u16string s;
-    for (size_t i = 0; i + 1 < b.size(); i += 2) s.push_back(char16_t(b[i] | (b[i + 1] << 8)));
+    for (size_t i = 0; i + 1 < b.size(); i += 2) s.push_back(char16_t(ce::get_le16(b.data() + i)));
     if (!s.empty() && s[0] == 0xFEFF) s.erase(0, 1);
     return ce::to_utf8(s);
   }

@@ -22,8 +22,9 @@ TEST_F(PlayerTest, AListWithACutAndAnEmptyFileGoesOnToItsEnd) {
   const std::string d = "'" + Host("SDMMC/Music").string() + "/";
   std::filesystem::create_directories(Host("SDMMC/Music"));
   ASSERT_EQ(std::system(("sox -n -r 16000 -c 1 " + d + "a.wav' synth 1 sine 440").c_str()), 0);
-  ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + d + "a.wav' -c:a aac -movflags +faststart " + d +
-                         "b.mp4'").c_str()),
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + d + "a.wav' -c:a aac -movflags +faststart " +
+                         d + "b.mp4'")
+                            .c_str()),
             0);
   std::filesystem::resize_file(Host("SDMMC/Music/b.mp4"),
                                std::filesystem::file_size(Host("SDMMC/Music/b.mp4")) * 2 / 3);
@@ -54,7 +55,8 @@ TEST_F(PlayerTest, AListWithACutAndAnEmptyFileGoesOnToItsEnd) {
   EXPECT_EQ(observer.Count("finished"), 1u);
   // The empty file never started; the others did.
   EXPECT_EQ(observer.Count("started 23"), 0u);
-  for (const char* line : {"started 21", "started 22", "started 24"}) EXPECT_EQ(observer.Count(line), 1u) << line;
+  for (const char* line : {"started 21", "started 22", "started 24"})
+    EXPECT_EQ(observer.Count(line), 1u) << line;
   binding.Release();
 }
 

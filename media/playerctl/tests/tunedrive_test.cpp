@@ -44,7 +44,8 @@ class TunedriveTest : public playertest::PlayerTest {
     HMODULE core = GetModuleHandleW(u"Playcore.dll");
     ASSERT_NE(core, nullptr);
     log_ = reinterpret_cast<PlaycoreDoubleLogFn>(GetProcAddress(core, "PlaycoreDoubleLog"));
-    script_ = reinterpret_cast<PlaycoreDoubleScriptFn>(GetProcAddress(core, "PlaycoreDoubleScript"));
+    script_ =
+        reinterpret_cast<PlaycoreDoubleScriptFn>(GetProcAddress(core, "PlaycoreDoubleScript"));
     ASSERT_NE(log_, nullptr);
   }
   // The songs played, by number, from the double's log.
@@ -57,8 +58,8 @@ class TunedriveTest : public playertest::PlayerTest {
     return out;
   }
   size_t Finished() {
-    return size_t(std::count(ManagerWindow::Seen().begin(), ManagerWindow::Seen().end(),
-                             kPlayerMsgListDone));
+    return size_t(
+        std::count(ManagerWindow::Seen().begin(), ManagerWindow::Seen().end(), kPlayerMsgListDone));
   }
 
   playertest::FakeLibrary lib_;

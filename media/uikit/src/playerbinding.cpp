@@ -123,14 +123,37 @@ namespace {
 
 // The names in the order the music view library looks them up, each with
 // its place in the record.
-const char* const kBindOrder[31] = {
-    "Init",         "UnInit",        "PlaySingleFile", "SetObserver",  "SetManager",
-    "SetView",      "SetPlayIndex",  "SetOrderType",   "GetRepeatType", "GetOrderType",
-    "SetRepeatType", "SetVolume",    "SetMute",        "SetPos",       "GetVolume",
-    "IsMute",       "GetMediaInfo",  "GetPlayStaus",   "Play",         "Stop",
-    "Pause",        "Forward",       "Rewind",         "VolumeDown",   "VolumeUp",
-    "PlayPre",      "PlayNext",      "GetCurPlayID",   "GetPlayProgress", "SetPlaySetting",
-    "SetEQ"};
+const char* const kBindOrder[31] = {"Init",
+                                    "UnInit",
+                                    "PlaySingleFile",
+                                    "SetObserver",
+                                    "SetManager",
+                                    "SetView",
+                                    "SetPlayIndex",
+                                    "SetOrderType",
+                                    "GetRepeatType",
+                                    "GetOrderType",
+                                    "SetRepeatType",
+                                    "SetVolume",
+                                    "SetMute",
+                                    "SetPos",
+                                    "GetVolume",
+                                    "IsMute",
+                                    "GetMediaInfo",
+                                    "GetPlayStaus",
+                                    "Play",
+                                    "Stop",
+                                    "Pause",
+                                    "Forward",
+                                    "Rewind",
+                                    "VolumeDown",
+                                    "VolumeUp",
+                                    "PlayPre",
+                                    "PlayNext",
+                                    "GetCurPlayID",
+                                    "GetPlayProgress",
+                                    "SetPlaySetting",
+                                    "SetEQ"};
 
 int32_t SlotOf(const char* name) {
   for (int32_t i = 0; i < 31; ++i)

@@ -349,7 +349,8 @@ int32_t CMediaQueryList::MoveRow(int32_t from, int32_t to) {
   int32_t current = -1;
   SysCompEntry<MediaLibGetCurrentFn>(lib, kMediaLibGetCurrent)(lib, m_result, &current);
   const int32_t keep = GetItemId(current);
-  const int32_t rc = SysCompEntry<MediaLibMoveRowFn>(lib, kMediaLibMoveRow)(lib, m_result, from, to);
+  const int32_t rc =
+      SysCompEntry<MediaLibMoveRowFn>(lib, kMediaLibMoveRow)(lib, m_result, from, to);
   if (rc != 0) return rc;
   if (keep != -1) SetCurrent(keep, 1);
   return 0;

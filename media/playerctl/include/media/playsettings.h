@@ -10,8 +10,8 @@
 #include "media/playerbinding.h"
 
 struct PlaySettingsView {
-  PlaySetting setting{};           // words 2, 3 and 4: Shuffle, Repeat, EQMode
-  int32_t position = 0;            // the view's position, ms
+  PlaySetting setting{};             // words 2, 3 and 4: Shuffle, Repeat, EQMode
+  int32_t position = 0;              // the view's position, ms
   PlayerBinding* binding = nullptr;  // asked for the current item at write time
   const WCHAR* file = u"\\hdd\\user\\Setting.ini";
 };

@@ -15,7 +15,7 @@ struct BookSpec {
   uint32_t format = kBookFormatPcm;
   uint32_t rate = 8000;
   std::vector<int16_t> samples;
-  std::vector<uint32_t> sections;  // byte offsets into the payload
+  std::vector<uint32_t> sections;           // byte offsets into the payload
   uint32_t sectionCountField = UINT32_MAX;  // the count written (default: the table's)
   std::vector<uint8_t> cover;
   std::string title = "A Test Book", author = "Ann Author";
@@ -28,12 +28,12 @@ struct BookSpec {
 inline std::vector<uint8_t> AdpcmEncode(const std::vector<int16_t>& in, uint32_t blockBytes,
                                         std::vector<int16_t>& decoded) {
   static const int16_t steps[89] = {
-      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-      25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-      88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-      307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-      1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-      3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+      25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+      88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+      307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+      1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+      3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
       12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
   static const int8_t idx[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
   const size_t perBlock = (blockBytes - 4) * 2 + 1;
@@ -84,7 +84,8 @@ inline std::vector<uint8_t> Book(const BookSpec& b, std::vector<int16_t>* decode
   }
   if (decoded) *decoded = pcm;
   std::vector<uint8_t> text;
-  for (const std::string& t : {b.title, b.author, std::string("Nat Narrator"), std::string("(c) 2026")})
+  for (const std::string& t :
+       {b.title, b.author, std::string("Nat Narrator"), std::string("(c) 2026")})
     text.insert(text.end(), t.begin(), t.end()), text.push_back(0);
   const uint32_t sectionAt = kBookHeaderBytes;
   const uint32_t coverAt = sectionAt + uint32_t(b.sections.size() * 4);

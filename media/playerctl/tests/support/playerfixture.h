@@ -62,6 +62,31 @@ struct FakeLibrary {
     Of(o)->currents.push_back(index);
     return 0;
   }
+  static int32_t GetCurrent(void* o, intptr_t, int32_t* index) {
+    *index = Of(o)->currents.empty() ? -1 : Of(o)->currents.back();
+    return 0;
+  }
+  static int32_t MoveRow(void* o, intptr_t, int32_t from, int32_t to) {
+    auto& r = Of(o)->records;
+    if (from < 0 || to < 0 || size_t(from) >= r.size() || size_t(to) >= r.size()) return 2;
+    const int32_t id = r[size_t(from)];
+    r.erase(r.begin() + from);
+    r.insert(r.begin() + to, id);
+    return 0;
+  }
+  std::vector<std::string> playlistCalls;
+  static int32_t AddToList(void* o, int32_t table, int32_t list, int32_t record) {
+    Of(o)->playlistCalls.push_back("add " + std::to_string(table) + " " + std::to_string(list) +
+                                   " " + std::to_string(record));
+    return 0;
+  }
+  static int32_t RemoveFromList(void* o, int32_t table, int32_t list, int32_t record) {
+    Of(o)->playlistCalls.push_back("remove " + std::to_string(table) + " " + std::to_string(list) +
+                                   " " + std::to_string(record));
+    auto& r = Of(o)->records;
+    r.erase(std::remove(r.begin(), r.end(), record), r.end());
+    return 0;
+  }
   static int32_t Rerun(void* o, intptr_t r, const uint32_t*) {
     Of(o)->results[r] = int32_t(Of(o)->records.size());
     return 0;
@@ -93,6 +118,10 @@ struct FakeLibrary {
     table[kMediaLibRecordAt] = reinterpret_cast<SysEntry>(&At);
     table[kMediaLibSetCurrent] = reinterpret_cast<SysEntry>(&SetCurrent);
     table[kMediaLibRerunQuery] = reinterpret_cast<SysEntry>(&Rerun);
+    table[kMediaLibGetCurrent] = reinterpret_cast<SysEntry>(&GetCurrent);
+    table[kMediaLibMoveRow] = reinterpret_cast<SysEntry>(&MoveRow);
+    table[kMediaLibAddToPlaylist] = reinterpret_cast<SysEntry>(&AddToList);
+    table[kMediaLibRemoveFromPlaylist] = reinterpret_cast<SysEntry>(&RemoveFromList);
     table[kMediaLibGetMediaValue] = reinterpret_cast<SysEntry>(&GetValue);
     table[kMediaLibSetMediaValue] = reinterpret_cast<SysEntry>(&SetValue);
     header.entries = table;
@@ -157,7 +186,9 @@ struct LogObserver : PlayerObserver {
       if (c.rfind("current ", 0) == 0) out.push_back(std::stoi(c.substr(8)));
     return out;
   }
-  size_t Count(const std::string& line) const { return size_t(std::count(calls.begin(), calls.end(), line)); }
+  size_t Count(const std::string& line) const {
+    return size_t(std::count(calls.begin(), calls.end(), line));
+  }
 };
 
 // A window that notes the messages posted to it.
@@ -176,8 +207,8 @@ struct ManagerWindow {
     wc.lpfnWndProc = &Proc;
     wc.lpszClassName = u"PlayerTestManager";
     RegisterClassW(&wc);
-    window = CreateWindowExW(0, u"PlayerTestManager", u"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                             nullptr, nullptr);
+    window = CreateWindowExW(0, u"PlayerTestManager", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                             nullptr);
   }
   ~ManagerWindow() { DestroyWindow(window); }
   HWND window = nullptr;

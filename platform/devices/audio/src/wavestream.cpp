@@ -24,9 +24,9 @@ struct Stream {
   std::deque<LPWAVEHDR> queue;
   HANDLE wake = nullptr;
   bool quit = false;
-  bool running = false;     // the queue plays without a gap
-  uint64_t runStart = 0;    // clock ms at which the run began
-  uint64_t runBytes = 0;    // bytes of the run finished so far
+  bool running = false;   // the queue plays without a gap
+  uint64_t runStart = 0;  // clock ms at which the run began
+  uint64_t runBytes = 0;  // bytes of the run finished so far
   std::thread thread;
 
   void Done(LPWAVEHDR h) {

@@ -18,12 +18,12 @@
 namespace {
 
 const int16_t kSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 const int8_t kIndexStep[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
@@ -107,14 +107,15 @@ struct Book {
   Header h{};
   uint64_t sample = 0;  // the next sample to deliver
   uint64_t totalSamples = 0;
-  uint32_t perBlock = 0;  // ADPCM samples per block
+  uint32_t perBlock = 0;         // ADPCM samples per block
   std::vector<int16_t> decoded;  // the current ADPCM block
   uint64_t decodedBlock = UINT64_MAX;
 
   bool DecodeBlock(uint64_t block) {
     if (decodedBlock == block) return true;
     std::vector<uint8_t> raw(h.blockBytes);
-    if (!ReadAt(file.f, h.payloadOffset + block * h.blockBytes, raw.data(), raw.size())) return false;
+    if (!ReadAt(file.f, h.payloadOffset + block * h.blockBytes, raw.data(), raw.size()))
+      return false;
     int32_t predictor = int16_t(ce::get_le16(raw.data()));
     int32_t index = std::min<int32_t>(raw[2], 88);
     decoded.assign(perBlock, 0);
@@ -204,7 +205,8 @@ EXPORT int32_t AudibleAAReadPCMAudio(void* handle, void* buffer, int32_t bytes, 
   auto* b = static_cast<Book*>(handle);
   if (length) *length = 0;
   if (!b || !buffer || bytes < 2 || !length) return kBookErrArgument;
-  const uint64_t want = std::min<uint64_t>(uint64_t(bytes) / 2, b->totalSamples - std::min(b->sample, b->totalSamples));
+  const uint64_t want = std::min<uint64_t>(uint64_t(bytes) / 2,
+                                           b->totalSamples - std::min(b->sample, b->totalSamples));
   auto* out = static_cast<int16_t*>(buffer);
   uint64_t done = 0;
   if (b->h.format == kBookFormatPcm) {

@@ -176,7 +176,8 @@ EXPORT int32_t PlayName(const WCHAR* path, int32_t start) {
   {
     std::lock_guard<std::mutex> g(D().m);
     for (const auto& [suffix, result] : D().script)
-      if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      if (name.size() >= suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         scripted = result;
   }
   if (scripted) return scripted;

@@ -234,7 +234,8 @@ void EndSession() {
   if (p.thread.joinable()) p.thread.join();
   p.position = std::min(Played(), p.duration > 0 ? p.duration : Played());
   for (Buffer& b : p.buffers)
-    if (b.header.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(p.wave, &b.header, sizeof(WAVEHDR));
+    if (b.header.dwFlags & WHDR_PREPARED)
+      waveOutUnprepareHeader(p.wave, &b.header, sizeof(WAVEHDR));
   waveOutClose(p.wave);
   CloseHandle(p.free);
   p.wave = nullptr;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/mmsystem.h"
 #include "ce/module.h"
@@ -32,8 +33,8 @@ bool Shell(const std::string& command) {
 
 // ffprobe's duration of the file in ms, -1 when it gives none.
 int32_t Probe(const std::filesystem::path& file) {
-  const std::string cmd = "ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
-                          file.string() + "'";
+  const std::string cmd =
+      "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "'";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   char line[64] = {};
@@ -44,8 +45,8 @@ int32_t Probe(const std::filesystem::path& file) {
 
 // What ffmpeg itself decodes of the file, in ms at the file's own rate.
 int32_t Decoded(const std::filesystem::path& file) {
-  const std::string cmd = "ffmpeg -v error -i '" + file.string() +
-                          "' -f s16le -ac 1 -ar 48000 - 2>/dev/null | wc -c";
+  const std::string cmd =
+      "ffmpeg -v error -i '" + file.string() + "' -f s16le -ac 1 -ar 48000 - 2>/dev/null | wc -c";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   char line[64] = {};
@@ -60,7 +61,8 @@ struct Notice {
 };
 std::vector<Notice> g_seen;
 LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m >= kPlayerMsgProgress && m <= kPlayerMsgEnd) g_seen.push_back({m, int32_t(wp), int32_t(lp)});
+  if (m >= kPlayerMsgProgress && m <= kPlayerMsgEnd)
+    g_seen.push_back({m, int32_t(wp), int32_t(lp)});
   return DefWindowProcW(w, m, wp, lp);
 }
 
@@ -97,7 +99,9 @@ class PlaycoreTest : public ::testing::Test {
     ce::set_system_dir("");
     root_.reset();
   }
-  std::u16string Device(const std::string& name) { return u"\\SDMMC\\Music\\" + ce::from_utf8(name); }
+  std::u16string Device(const std::string& name) {
+    return u"\\SDMMC\\Music\\" + ce::from_utf8(name);
+  }
   int32_t PlayName(const std::string& name) {
     return reinterpret_cast<PlaycorePlayNameFn>(GetProcAddress(lib_, "PlayName"))(
         Device(name).c_str(), 0);
@@ -126,7 +130,7 @@ class PlaycoreTest : public ::testing::Test {
     std::ifstream f(sink, std::ios::binary);
     std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), {});
     if (b.size() < 44) return -1;
-    const uint32_t rate = b[28] | (b[29] << 8) | (b[30] << 16) | (uint32_t(b[31]) << 24);
+    const uint32_t rate = ce::get_le32(b.data() + 28);
     return rate ? int32_t(uint64_t(b.size() - 44) * 1000 / rate) : -1;
   }
   std::unique_ptr<cetest::TempDeviceRoot> root_;
@@ -139,7 +143,8 @@ TEST_F(PlaycoreTest, EveryFormatPlaysWholeToTheSinkAtItsLength) {
   const std::string d = "'" + dir_.string() + "/";
   ASSERT_TRUE(Shell("sox -n -r 22050 -c 2 -b 16 " + d + "tone.wav' synth 2.5 sine 440"));
   ASSERT_TRUE(Shell("lame --quiet -b 128 " + d + "tone.wav' " + d + "tone.mp3'"));
-  ASSERT_TRUE(Shell("ffmpeg -y -i " + d + "tone.wav' -c:a aac -b:a 64k -f adts " + d + "tone.aac'"));
+  ASSERT_TRUE(
+      Shell("ffmpeg -y -i " + d + "tone.wav' -c:a aac -b:a 64k -f adts " + d + "tone.aac'"));
   ASSERT_TRUE(Shell("sox -n -r 8000 -c 1 " + d + "voice.wav' synth 2 sine 300"));
   ASSERT_TRUE(Shell("sox " + d + "voice.wav' -t amr-nb " + d + "voice.amr'"));
   ASSERT_TRUE(Shell("ffmpeg -y -i " + d + "voice.amr' -c copy " + d + "voice.3gp'"));
@@ -174,7 +179,7 @@ TEST_F(PlaycoreTest, CutFilesPlayWhatTheyHoldAndAnEmptyFileDoesNotOpen) {
   ASSERT_TRUE(Shell("sox -n -r 44100 -c 1 -b 16 " + d + "long.wav' synth 4 sine 500"));
   ASSERT_TRUE(Shell("lame --quiet -b 128 " + d + "long.wav' " + d + "cut.mp3'"));
   ASSERT_TRUE(Shell("ffmpeg -y -i " + d + "long.wav' -c:a aac -b:a 64k -movflags +faststart " + d +
-                  "cut.mp4'"));
+                    "cut.mp4'"));
   for (const char* name : {"cut.mp3", "cut.mp4"}) {
     SCOPED_TRACE(name);
     const auto size = std::filesystem::file_size(dir_ / name);
