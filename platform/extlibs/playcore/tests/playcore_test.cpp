@@ -148,7 +148,10 @@ TEST_F(PlaycoreTest, EveryFormatPlaysWholeToTheSinkAtItsLength) {
   ASSERT_TRUE(Shell("sox -n -r 8000 -c 1 " + d + "voice.wav' synth 2 sine 300"));
   ASSERT_TRUE(Shell("sox " + d + "voice.wav' -t amr-nb " + d + "voice.amr'"));
   ASSERT_TRUE(Shell("ffmpeg -y -i " + d + "voice.amr' -c copy " + d + "voice.3gp'"));
-  for (const char* name : {"tone.wav", "tone.mp3", "tone.aac", "voice.3gp"}) {
+  ASSERT_TRUE(Shell("ffmpeg -y -i " + d + "tone.wav' -c:a wmav2 -b:a 64k " + d + "tone.wma'"));
+  ASSERT_TRUE(Shell("ffmpeg -y -i " + d + "tone.wav' -c:a libvorbis " + d + "tone.ogg'"));
+  for (const char* name :
+       {"tone.wav", "tone.mp3", "tone.aac", "voice.3gp", "tone.wma", "tone.ogg"}) {
     SCOPED_TRACE(name);
     const int32_t probed = Probe(dir_ / name);
     ASSERT_GT(probed, 0);
@@ -160,9 +163,11 @@ TEST_F(PlaycoreTest, EveryFormatPlaysWholeToTheSinkAtItsLength) {
     PlayOut(probed + 3000);
     ASSERT_TRUE(Ended());
     reinterpret_cast<PlaycoreFn0>(GetProcAddress(lib_, "SetStop"))();
-    // ffprobe counts the MP3's encoder delay and padding; the sink holds
-    // what a decoder gives, as ffmpeg's own decode does.
-    EXPECT_NEAR(SinkMs(sink), std::string(name) == "tone.mp3" ? Decoded(dir_ / name) : probed, 50);
+    // ffprobe counts the MP3's and WMA's encoder delay and padding; the
+    // sink holds what a decoder gives, as ffmpeg's own decode does.
+    const std::string n = name;
+    EXPECT_NEAR(SinkMs(sink), n == "tone.mp3" || n == "tone.wma" ? Decoded(dir_ / name) : probed,
+                50);
     // Progress rose to the end.
     int32_t last = -1;
     for (const Notice& n : g_seen)
