@@ -277,4 +277,53 @@ TEST_F(TunedriveTest, TakingTheAudioAndAChangedFileGiveUpWithTheEndMessage) {
   EXPECT_EQ(Finished(), 1u);
 }
 
+TEST_F(TunedriveTest, AfterASuspendAnUnchangedFileReopensWhereItStoodPausedWhenItWas) {
+  BindMusic(0, kRepeatAll);
+  binding_->ShowMusic(1);
+  Run(600);
+  binding_->Pause();
+  Pump();
+  HWND controller = FindWindowW(kPlayerControllerClass, nullptr);
+  ASSERT_NE(controller, nullptr);
+  SendMessageW(controller, kUiMsgControllerSuspend, 0, 0);
+  SendMessageW(controller, kUiMsgShellNotify, 0, 11);
+  SendMessageW(controller, kUiMsgCardRemoved, 0, 0);
+  SendMessageW(controller, kUiMsgCardInserted, 0, 0);
+  observer_.calls.clear();
+  Run(400);
+  // Reopened paused at the kept position: the double logs the start-pause
+  // and the open at 500 ms.
+  const std::string log = log_();
+  EXPECT_NE(log.find("SetStartPause 1\nPlayName song2.wav 500"), std::string::npos) << log;
+  EXPECT_EQ(observer_.Count("paused 12"), 2u);  // told before the open, then by the player
+  EXPECT_EQ(observer_.Count("aborted"), 0u);
+  EXPECT_EQ(Finished(), 0u);
+  // Without both card notices the controller gives up three seconds on.
+  SendMessageW(controller, kUiMsgControllerSuspend, 0, 0);
+  SendMessageW(controller, kUiMsgShellNotify, 0, 11);
+  Run(3000);
+  EXPECT_EQ(observer_.Count("aborted"), 0u);
+  Run(500);
+  EXPECT_EQ(observer_.Count("aborted"), 1u);
+  EXPECT_EQ(Finished(), 1u);
+}
+
+TEST_F(TunedriveTest, ABookOfTheMediaFormatPlaysThroughThePlayerLibrary) {
+  if (!std::filesystem::exists(system_ / "Taleplayer.dll")) GTEST_SKIP() << "needs Taleplayer";
+  ASSERT_EQ(binding_->Bind(nullptr, nullptr, kControllerBookOnPlaycore), 1);
+  binding_->SetObserver(&observer_);
+  HMODULE core = GetModuleHandleW(u"Playcore.dll");
+  ASSERT_NE(core, nullptr);
+  log_ = reinterpret_cast<PlaycoreDoubleLogFn>(GetProcAddress(core, "PlaycoreDoubleLog"));
+  EXPECT_EQ(binding_->PlaySingleFile(Device("SDMMC/Music/song3.wav").c_str(), 13, 200), 0);
+  EXPECT_EQ(binding_->GetCurPlayID(), 13);
+  EXPECT_EQ(binding_->GetPlayState(), kPlayPlaying);
+  EXPECT_EQ(Played(), std::vector<int32_t>{3});
+  EXPECT_NE(std::string(log_()).find("PlayName song3.wav 200"), std::string::npos);
+  Run(1000);
+  EXPECT_EQ(observer_.Count("finished"), 1u);
+  // An unknown controller type binds nothing.
+  EXPECT_EQ(binding_->Bind(nullptr, nullptr, 7), 0);
+}
+
 }  // namespace
