@@ -142,4 +142,24 @@ TEST_F(BookController, PlayAfterTheStopStartsFromTheBeginningAndMissingBooksAreN
   EXPECT_TRUE(observer_.calls.empty());
 }
 
+TEST_F(BookController, TakingTheAudioPausesTheBookAndTheResumeReopensItWhereItStood) {
+  ASSERT_EQ(binding_->SetView(list_.get(), 0, 0), 0);
+  Play(2100);
+  HWND controller = FindWindowW(kPlayerControllerClass, nullptr);
+  ASSERT_NE(controller, nullptr);
+  SendMessageW(controller, kUiMsgControllerSuspend, 0, 0);
+  Play(20);
+  EXPECT_EQ(binding_->GetPlayState(), kPlayPaused);  // paused, not stopped
+  EXPECT_EQ(Stored(0xFF13), 2000u);
+  SendMessageW(controller, kUiMsgShellNotify, 0, 11);
+  SendMessageW(controller, kUiMsgCardRemoved, 0, 0);
+  SendMessageW(controller, kUiMsgCardInserted, 0, 0);
+  Play(400);
+  // Reopened at the kept position and playing again.
+  Play(1100);
+  EXPECT_EQ(binding_->GetPlayState(), kPlayPlaying);
+  EXPECT_EQ(observer_.last, 3000);
+  EXPECT_EQ(observer_.Count("aborted"), 0u);
+}
+
 }  // namespace
