@@ -154,6 +154,28 @@ TEST_F(AlarmScreensJourney, TheAlarmClockAtTheFootOfTheAlertsPage) {
   d->Snap("alarm_clock");
 }
 
+// The same page by the keys: Down steps through its rows and the page
+// follows the focus down to the alarm clock's row.
+TEST_F(AlarmScreensJourney, TheAlertsPageScrollsByTheKeysToTheAlarmClock) {
+  ASSERT_TRUE(ViewItem("Profiles"));
+  ASSERT_TRUE(Shows("Profiles Settings")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Hiking"));
+  ASSERT_TRUE(Shows("Activate Profile")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Tap(211, 38));  // the Alerts tab
+  ASSERT_TRUE(Shows("GPS FIX")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kEnter));  // into the page
+  std::string foci;
+  for (int i = 0; i < 30 && !d->Texts().Has("Set Alarm Clock"); ++i) {
+    ASSERT_TRUE(d->Press(journey::kDown));
+    foci += d->Texts().focus + "\n";
+  }
+  ASSERT_TRUE(Shows("Set Alarm Clock")) << foci << d->Texts().Dump();
+  const Text row = *d->Texts().Find("Set Alarm Clock");
+  EXPECT_GT(row.top, 40) << "below the tabs";
+  EXPECT_LT(row.bottom, 320);
+  ASSERT_TRUE(d->BackToMap());
+}
+
 class ShellScreensJourney : public ScreensJourney {};
 
 // Settings -> Volume & Brightness: the shell's screen with both captions;
