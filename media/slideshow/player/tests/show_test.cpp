@@ -1,0 +1,1 @@
+#include "slidetest.h"
