@@ -115,10 +115,10 @@ int32_t SlidePlayerComponentCreate(SysCompMgr* manager, void** object) {
   auto* c = static_cast<SlideComponent*>(SysMemAlloc(PoolOf(manager), sizeof(SlideComponent)));
   if (!c) return kSysNoMemory;
   SysMemSet(c, 0, sizeof(*c));
-  const SysEntry table[15] = {E(&Init),        E(&Uninit),    E(&GetClassId), E(&GetVersion),
-                              E(&SetActive),   nullptr,       E(&GetProperty), E(&SetProperty),
-                              E(&SetNotify),   E(&SetSurface), E(&Redraw),     E(&SetSource),
-                              E(&Play),        E(&Pause),     E(&StopShow)};
+  const SysEntry table[15] = {E(&Init),      E(&Uninit),     E(&GetClassId),  E(&GetVersion),
+                              E(&SetActive), nullptr,        E(&GetProperty), E(&SetProperty),
+                              E(&SetNotify), E(&SetSurface), E(&Redraw),      E(&SetSource),
+                              E(&Play),      E(&Pause),      E(&StopShow)};
   for (int i = 0; i < 15; ++i) c->table[i] = table[i];
   c->entries = c->table;
   c->manager = manager;

@@ -58,9 +58,7 @@ const WCHAR* CEffectMgr::MaskAt(int32_t i) const {
 
 int32_t CEffectMgr::Pick(int32_t* type, intptr_t* param) {
   switch (settings_.effectMode) {
-    case kEffectNone:
-      *type = 0, *param = SlideRandom() % 1;
-      return kSysOk;
+    case kEffectNone: *type = 0, *param = SlideRandom() % 1; return kSysOk;
     case kEffectMotion: {
       const int32_t r = SlideRandom() % 26;
       if (r >= 18) {
@@ -70,17 +68,14 @@ int32_t CEffectMgr::Pick(int32_t* type, intptr_t* param) {
       }
       return kSysOk;
     }
-    case kEffectCrossFade:
-      *type = 4, *param = 1;
-      return kSysOk;
+    case kEffectCrossFade: *type = 4, *param = 1; return kSysOk;
     case kEffectMask: {
       const int32_t n = GetCount();
       if (n <= 0) return kSysNotAvailable;
       *type = 1, *param = reinterpret_cast<intptr_t>(MaskAt(SlideRandom() % n));
       return kSysOk;
     }
-    default:
-      return kSysOk;
+    default: return kSysOk;
   }
 }
 

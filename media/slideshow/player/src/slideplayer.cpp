@@ -167,8 +167,8 @@ int32_t CSlidePlayer::EnsureEngine() {
   if (engine_) return kSysOk;
   if (SysCompMgrCreateInstance(manager_, kClassThumbEngine, &engine_) != kSysOk || !engine_)
     return engine_ = nullptr, kSysBadArg;
-  const ThumbEngineConfig config{0x50001811,  surface_.width, surface_.height, &CountThunk,
-                                 nullptr,     &PathThunk,     this};
+  const ThumbEngineConfig config{
+      0x50001811, surface_.width, surface_.height, &CountThunk, nullptr, &PathThunk, this};
   if (SysCompInit(engine_, &config) != kSysOk) {
     SysCompUninit(engine_);
     return engine_ = nullptr, kSysBadArg;
@@ -260,8 +260,7 @@ int32_t CSlidePlayer::OnTimer(void* self) {
     const uint32_t now = SysGetTickCount();
     int32_t r = 0;
     if (!p->current_) r = p->PrepareNext();
-    if (p->current_ &&
-        (now > p->nextFrameTick_ || p->nextFrameTick_ - now < 5)) {
+    if (p->current_ && (now > p->nextFrameTick_ || p->nextFrameTick_ - now < 5)) {
       p->nextFrameTick_ = now + p->framePeriod_;
       r = p->current_->Step();
       if (r == -1) p->current_ = nullptr, r = 0;

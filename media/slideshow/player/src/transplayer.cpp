@@ -169,7 +169,7 @@ ImageFrame* CTransitionPlayer::ConvertPicture(const ImageFrame* picture, int32_t
   int32_t code = ChooseOrientation(&w, &h);
   if (mode != kFitNoTurn && (w > h) != (sw > sh)) {
     std::swap(w, h);
-    static const int32_t kOneWay[8] = {3, 0, 0, 6, 0, 0, 5, 0};   // 0->3 3->6 6->5 5->0
+    static const int32_t kOneWay[8] = {3, 0, 0, 6, 0, 0, 5, 0};    // 0->3 3->6 6->5 5->0
     static const int32_t kOtherWay[8] = {5, 0, 0, 0, 0, 6, 3, 0};  // 0->5 3->0 6->3 5->6
     code = mode == kFitTurnOneWay ? kOneWay[code] : kOtherWay[code];
   }
@@ -322,11 +322,8 @@ int32_t CTransitionPlayer::Prepare(const TransitionRequest* request) {
         newPicture_ = ConvertPicture(pic, sw, sh, 0, fitRotate_, kYuv);
         oldMotion_ = newMotion_;
         break;
-      case 4:
-        newPicture_ = ConvertPicture(pic, sw, sh, 1, fitRotate_, kYuv);
-        break;
-      default:
-        return TransitionSetWorkFormat(engine_, outputFormat_);
+      case 4: newPicture_ = ConvertPicture(pic, sw, sh, 1, fitRotate_, kYuv); break;
+      default: return TransitionSetWorkFormat(engine_, outputFormat_);
     }
     // No converted picture (out of memory): the slide cannot be drawn.
     if (!newPicture_) return kSysNoMemory;
@@ -339,9 +336,8 @@ int32_t CTransitionPlayer::Prepare(const TransitionRequest* request) {
 
 int32_t CTransitionPlayer::Step() {
   frame_ += 1;
-  const int32_t limit = (effectType_ == 1 || effectType_ == 4)
-                            ? transitionFrames_ + displayFrames_
-                            : shortFrames_;
+  const int32_t limit =
+      (effectType_ == 1 || effectType_ == 4) ? transitionFrames_ + displayFrames_ : shortFrames_;
   if (frame_ > limit) return -1;
   RenderFrame();
   return 0;
@@ -394,8 +390,13 @@ void CTransitionPlayer::RenderFrame() {
   const TransitionFrame out{outPlanes, surface_->width, surface_->height, surface_->format,
                             outPitches};
   TransitionSetSize(engine_, surface_->width, surface_->height);
-  TransitionSetFrames(engine_, oldFrame.planes ? &oldFrame : nullptr,
-                      newFrame.planes ? &newFrame : nullptr, &out);
+  // The cross-fade blends two pictures: without an old one (the first
+  // slide, or once the old picture has faded out) the new picture is
+  // blended with itself, so it shows rather than nothing.
+  const TransitionFrame* oldArg = oldFrame.planes ? &oldFrame : nullptr;
+  const TransitionFrame* newArg = newFrame.planes ? &newFrame : nullptr;
+  if (effect == 3 && !oldArg) oldArg = newArg;
+  TransitionSetFrames(engine_, oldArg, newArg, &out);
   if (speedTest_ && haveOld) {
     const uint32_t before = SysGetTickCount();
     TransitionStep(engine_, effect);

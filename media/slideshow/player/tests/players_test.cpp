@@ -73,7 +73,8 @@ TEST(StillPlayer, SmallPictureIsCentredOnBlack) {
   EXPECT_FALSE(IsBlack(s.At(209, 149)));
   EXPECT_TRUE(IsBlack(s.At(210, 120)));
   EXPECT_TRUE(IsBlack(s.At(160, 150)));
-  s.Save(0);
+  s.dumpDir = st::SnapshotDir("still-small");
+  EXPECT_TRUE(s.Save(0));
 }
 
 TEST(StillPlayer, PortraitTurnsOnALandscapeSurfaceOnlyWhenTheModeSaysSo) {
@@ -136,7 +137,6 @@ TEST_F(GifPlayer, PauseKeepsTheRestOfTheDisplayTimeAndShortPassesRepeat) {
   EXPECT_EQ(st::FakeAnimation::last, nullptr);  // released with the player
 }
 
-
 // A picture in the thumbnail engine's format.
 struct YuvPicture {
   YuvPicture(int32_t w, int32_t h, uint8_t luma) {
@@ -160,7 +160,9 @@ TEST_F(TransitionPlayer, FrameBudgetsFollowTheTimes) {
   tp.SetFps(13);
   const struct {
     int32_t display, transition, displayFrames, shortFrames, transitionFrames;
-  } cases[] = {{4000, 1000, 52, 36, 13}, {4500, 1000, 52, 36, 13}, {999, 1000, 0, 0, 13},
+  } cases[] = {{4000, 1000, 52, 36, 13},
+               {4500, 1000, 52, 36, 13},
+               {999, 1000, 0, 0, 13},
                {2000, 0, 26, 18, 0}};
   for (const auto& c : cases) {
     tp.SetTiming(c.display, c.transition);
@@ -171,8 +173,8 @@ TEST_F(TransitionPlayer, FrameBudgetsFollowTheTimes) {
   YuvPicture a(320, 240, 60), b(320, 240, 200);
   const struct {
     int32_t type, param, display, frames;
-  } slides[] = {{4, 1, 4000, 65}, {2, 0, 4000, 36}, {3, 5, 4000, 36}, {2, 9, 999, 0},
-                {4, 1, 999, 13}};
+  } slides[] = {
+      {4, 1, 4000, 65}, {2, 0, 4000, 36}, {3, 5, 4000, 36}, {2, 9, 999, 0}, {4, 1, 999, 13}};
   for (const auto& c : slides) {
     const TransitionRequest req{c.type, c.param, 0, &b.frame};
     ASSERT_EQ(tp.Prepare(&req), 0);
@@ -218,18 +220,15 @@ TEST(SlideMotion, ZoomsAndPansFromTheViewport) {
   SlideZoomRects(a, b, S, full, 0);
   const int32_t mx = (320 * 13 / 10 - 320) / 2, my = (240 * 13 / 10 - 240) / 2;
   EXPECT_EQ(std::vector<int32_t>(a, a + 4), (std::vector<int32_t>{0, 0, 320, 240}));
-  EXPECT_EQ(std::vector<int32_t>(b, b + 4),
-            (std::vector<int32_t>{mx, my, 320 - mx, 240 - my}));
+  EXPECT_EQ(std::vector<int32_t>(b, b + 4), (std::vector<int32_t>{mx, my, 320 - mx, 240 - my}));
   // Variant 9 starts at the anchor window and ends at the viewport.
   SlideZoomRects(a, b, S, full, 9);
-  EXPECT_EQ(std::vector<int32_t>(a, a + 4),
-            (std::vector<int32_t>{mx, my, 320 - mx, 240 - my}));
+  EXPECT_EQ(std::vector<int32_t>(a, a + 4), (std::vector<int32_t>{mx, my, 320 - mx, 240 - my}));
   EXPECT_EQ(std::vector<int32_t>(b, b + 4), (std::vector<int32_t>{0, 0, 320, 240}));
   SlideZoomRects(a, b, S, full, 8);
   EXPECT_EQ(std::vector<int32_t>(b, b + 4), (std::vector<int32_t>{2 * mx, 2 * my, 320, 240}));
   SlidePanRects(a, b, S, full, 2);
-  EXPECT_EQ(std::vector<int32_t>(a, a + 4),
-            (std::vector<int32_t>{2 * mx, my, 320, 240 - my}));
+  EXPECT_EQ(std::vector<int32_t>(a, a + 4), (std::vector<int32_t>{2 * mx, my, 320, 240 - my}));
   EXPECT_EQ(std::vector<int32_t>(b, b + 4), (std::vector<int32_t>{0, my, 320 - 2 * mx, 240 - my}));
   // A narrower picture gets a window that covers the surface.
   const int32_t narrow[4] = {80, 0, 240, 240};
@@ -239,8 +238,7 @@ TEST(SlideMotion, ZoomsAndPansFromTheViewport) {
   // Motion is in the picture's own pixels.
   TransitionMotion m{};
   SlideComputeMotion(640, 480, 320, 240, 2, 0, &m);
-  EXPECT_EQ(std::vector<int32_t>(m.start, m.start + 4),
-            (std::vector<int32_t>{0, 0, 640, 480}));
+  EXPECT_EQ(std::vector<int32_t>(m.start, m.start + 4), (std::vector<int32_t>{0, 0, 640, 480}));
 }
 
 class EffectMgr : public SlideTest {};
@@ -296,9 +294,9 @@ TEST_F(EffectMgr, MotionModeZoomsEighteenTimesInTwentySix) {
 
 TEST_F(EffectMgr, MasksComeFromTheFolderAndItsDirectSubfolders) {
   const st::Bytes jpg = st::Jpeg(16, 16, 1);
-  for (const char* name : {"masks/a.jpg", "masks/B.JPG", "masks/c.jpeg", "masks/d.bmp",
-                           "masks/e.gif", "masks/f.png", "masks/g.jpg.txt", "masks/sub/h.jpg",
-                           "masks/sub/deeper/i.jpg", "empty/readme.txt"})
+  for (const char* name :
+       {"masks/a.jpg", "masks/B.JPG", "masks/c.jpeg", "masks/d.bmp", "masks/e.gif", "masks/f.png",
+        "masks/g.jpg.txt", "masks/sub/h.jpg", "masks/sub/deeper/i.jpg", "empty/readme.txt"})
     Put(name, jpg);
   auto names = [](const CEffectMgr& m) {
     std::vector<std::u16string> v;

@@ -173,8 +173,8 @@ struct FakeAnimation {
     a->plays += 1;
     SysTimerStart(a->timer, 1000, &Pass, a);
     ImageFrame* b = nullptr;
-    if (a->surface && a->surface->lock(&b, a->surface->width, a->surface->height,
-                                       a->surface->user) == 0) {
+    if (a->surface &&
+        a->surface->lock(&b, a->surface->width, a->surface->height, a->surface->user) == 0) {
       for (int32_t y = 0; y < a->surface->height; ++y)
         for (int32_t x = 0; x < a->surface->width; ++x) {
           uint8_t* p = b->planes[0] + static_cast<size_t>(y) * b->strides[0] + x * 3;
@@ -201,15 +201,21 @@ struct FakeAnimation {
   static int32_t Create(SysCompMgr* m, void** out) {
     auto* a = new FakeAnimation{};
     a->manager = m;
-    const SysEntry t[15] = {
-        reinterpret_cast<SysEntry>(&Init),   reinterpret_cast<SysEntry>(&Uninit),
-        reinterpret_cast<SysEntry>(&Id),     nullptr,
-        nullptr,                             nullptr,
-        nullptr,                             reinterpret_cast<SysEntry>(&Prop),
-        reinterpret_cast<SysEntry>(&Notify), reinterpret_cast<SysEntry>(&SetSurface),
-        reinterpret_cast<SysEntry>(&Redraw), reinterpret_cast<SysEntry>(&Source),
-        reinterpret_cast<SysEntry>(&Play),   reinterpret_cast<SysEntry>(&Pause),
-        reinterpret_cast<SysEntry>(&Stop)};
+    const SysEntry t[15] = {reinterpret_cast<SysEntry>(&Init),
+                            reinterpret_cast<SysEntry>(&Uninit),
+                            reinterpret_cast<SysEntry>(&Id),
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            reinterpret_cast<SysEntry>(&Prop),
+                            reinterpret_cast<SysEntry>(&Notify),
+                            reinterpret_cast<SysEntry>(&SetSurface),
+                            reinterpret_cast<SysEntry>(&Redraw),
+                            reinterpret_cast<SysEntry>(&Source),
+                            reinterpret_cast<SysEntry>(&Play),
+                            reinterpret_cast<SysEntry>(&Pause),
+                            reinterpret_cast<SysEntry>(&Stop)};
     for (int i = 0; i < 15; ++i) a->table[i] = t[i];
     a->entries = a->table;
     SysTimerCreate(&a->timer);
@@ -269,7 +275,9 @@ class SlideTest : public ::testing::Test {
     return 0;
   }
   static void Notified(uint32_t event, int32_t value, void* u) {
-    static_cast<SlideTest*>(u)->events_.push_back({event, value});
+    auto* t = static_cast<SlideTest*>(u);
+    t->events_.push_back({event, value});
+    t->presentsAt_.push_back(t->surface_ ? t->surface_->presents : 0);
   }
   SlideSource Source() { return SlideSource{&Count, &Start, &PathAt, this}; }
 
@@ -278,6 +286,8 @@ class SlideTest : public ::testing::Test {
   std::vector<std::u16string> paths_;
   int32_t start_ = 0;
   std::vector<std::pair<uint32_t, int32_t>> events_;
+  std::vector<int32_t> presentsAt_;
+  Surface* surface_ = nullptr;
 };
 
 }  // namespace st

@@ -97,8 +97,8 @@ void RectFitCenter(const int32_t full[4], int32_t r[4]);
 // ---- slide players --------------------------------------------------------------
 
 struct TransitionRequest {
-  int32_t type;     // 0 still, 1 mask, 2 zoom, 3 pan, 4 cross-fade
-  intptr_t param;   // variant, or the mask path (const WCHAR*)
+  int32_t type;    // 0 still, 1 mask, 2 zoom, 3 pan, 4 cross-fade
+  intptr_t param;  // variant, or the mask path (const WCHAR*)
   int32_t reserved;
   const ImageFrame* picture;  // format 0x50001811
 };
