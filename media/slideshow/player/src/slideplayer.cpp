@@ -410,7 +410,7 @@ int32_t CSlidePlayer::SetActive(int32_t active, int32_t extra) {
     } else {
       Pause();
     }
-  } else {
+  } else if (state_ == 2 || state_ == 4) {
     // The timer stops at its next tick, which does not re-arm it.
     state_ = 3;
   }

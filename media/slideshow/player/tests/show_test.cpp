@@ -427,6 +427,16 @@ TEST_F(Show, PauseKeepsTheSlideAndHidingStopsTheTimer) {
   EXPECT_EQ(SlidePlayerOf(c)->State(), 2);
   RunUntilStopped(10000);
   EXPECT_EQ(events_.back(), (std::pair<uint32_t, int32_t>{kSlideStopped, 1}));
+  // Hiding and showing a stopped show starts it again from the start.
+  EXPECT_EQ(SlidePlayerOf(c)->State(), 4);
+  EXPECT_EQ(SysCompEntry<ActiveFn>(c, 4)(c, 0, 0), 0);
+  EXPECT_EQ(SlidePlayerOf(c)->State(), 3);
+  events_.clear(), presentsAt_.clear();
+  EXPECT_EQ(SysCompEntry<ActiveFn>(c, 4)(c, 1, 0), 0);
+  EXPECT_EQ(SlidePlayerOf(c)->State(), 2);
+  RunUntilStopped(10000);
+  const std::vector<std::pair<int32_t, int32_t>> again = {{1, 26}, {2, 26}};
+  EXPECT_EQ(FramesPerSlide(s.presents), again);
   EXPECT_EQ(SysCompUninit(c), 0);
 }
 
