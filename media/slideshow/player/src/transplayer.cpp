@@ -237,15 +237,25 @@ ImageFrame* CTransitionPlayer::LoadMaskPicture(const WCHAR* path) {
   ImageFrame* decoded = nullptr;
   ImageFrame* result = nullptr;
   int32_t size[2] = {0, 0};
-  if (ImgDecOpen(manager_, file, 0, &session) == kSysOk && session &&
+  int32_t type = 0;
+  if (ImgDetectType(file, &type, nullptr, nullptr, nullptr) == kSysOk &&
+      ImgDecOpen(manager_, file, 0, &session) == kSysOk && session &&
       ImgDecGetProp(session, kImgPropSize, size, 8) == kSysOk && size[0] > 0 && size[1] > 0) {
-    // Decoded in 24-bit RGB at the surface's size or above it.
-    int32_t want[2] = {size[0], size[1]};
-    for (int32_t s : {8, 4, 2, 1}) {
-      if (CeilDiv(size[0], s) >= surface_->width || CeilDiv(size[1], s) >= surface_->height) {
-        want[0] = CeilDiv(size[0], s), want[1] = CeilDiv(size[1], s);
-        break;
+    // JPEG: the first reduction that still reaches the surface on one
+    // side; the others are asked for the surface's size.
+    int32_t want[2] = {surface_->width, surface_->height};
+    if (type == kImgTypeJpeg) {
+      want[0] = size[0], want[1] = size[1];
+      for (int32_t s : {8, 4, 2, 1}) {
+        if (CeilDiv(size[0], s) >= surface_->width || CeilDiv(size[1], s) >= surface_->height) {
+          want[0] = CeilDiv(size[0], s), want[1] = CeilDiv(size[1], s);
+          break;
+        }
       }
+    }
+    if (type == kImgTypeBmp) {
+      const int32_t one = 1;
+      ImgDecSetProp(session, kImgPropRowOrder, &one, 4);
     }
     const int32_t region[4] = {0, 0, size[0], size[1]};
     ImgDecSetProp(session, kImgPropRegion, region, 16);

@@ -212,6 +212,74 @@ TEST_F(TransitionPlayer, TheSpeedTestReadsTheClockAndOnlyRunsWithAnOldPicture) {
   EXPECT_EQ(tp.OutputFormat(), 0x16000777u);
 }
 
+TEST_F(TransitionPlayer, MaskPicturesAreReducedFittedAndUpright) {
+  Surface s(320, 240);
+  CTransitionPlayer tp(kFitTurnOneWay, 0);
+  ASSERT_EQ(tp.Open(&s.record, nullptr, manager_), 0);
+  // 1000 x 800: halved (500 x 400 reaches the surface), then fitted.
+  st::Bytes grey(1000 * 800, 90);
+  Put("m/big.jpg", imgw::Jpeg(1000, 800, 1, grey, 90));
+  ImageFrame* m = tp.LoadMaskPicture(u"/m/big.jpg");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->width, 300);
+  EXPECT_EQ(m->height, 240);
+  EXPECT_NEAR(m->planes[0][0], 90, 4);
+  SlideFrameFree(m);
+  // A bottom-up BMP, white above black, stays white above.
+  imgw::BmpImage bmp;
+  bmp.w = 64, bmp.h = 48, bmp.bpp = 24;
+  bmp.pixels.resize(64 * 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) bmp.pixels[y * 64 + x] = y < 24 ? 0xFFFFFF : 0;
+  Put("m/half.bmp", imgw::BmpFile(bmp));
+  m = tp.LoadMaskPicture(u"/m/half.bmp");
+  ASSERT_NE(m, nullptr);
+  const int32_t h = std::abs(m->height);
+  EXPECT_GT(m->planes[0][m->strides[0] * 1 + 3], 240);
+  EXPECT_LT(m->planes[0][m->strides[0] * (h - 2) + 3], 16);
+  SlideFrameFree(m);
+  Put("m/zero.jpg", {});
+  Put("m/cut.jpg", st::Bytes(grey.begin(), grey.begin() + 10));
+  for (const char16_t* bad : {u"/m/none.jpg", u"/m/zero.jpg", u"/m/cut.jpg"})
+    EXPECT_EQ(tp.LoadMaskPicture(bad), nullptr);
+}
+
+TEST_F(TransitionPlayer, RotationAndFitModeChooseTheOrientation) {
+  Surface s(320, 240);
+  YuvPicture land(160, 120, 100), port(120, 160, 100);
+  const struct {
+    int32_t rotation, mode;
+    bool portrait;
+    int32_t code, w, h;
+  } cases[] = {
+      {0, kFitNoTurn, true, 0, 120, 160},          {0, kFitTurnOneWay, true, 3, 160, 120},
+      {0, kFitTurnOtherWay, true, 5, 160, 120},    {0, kFitTurnOneWay, false, 0, 160, 120},
+      {90, kFitNoTurn, false, 3, 120, 160},        {90, kFitTurnOneWay, false, 6, 160, 120},
+      {90, kFitTurnOtherWay, false, 0, 160, 120},  {180, kFitTurnOneWay, false, 6, 160, 120},
+      {180, kFitTurnOneWay, true, 5, 160, 120},    {270, kFitTurnOneWay, false, 0, 160, 120},
+      {270, kFitTurnOtherWay, false, 6, 160, 120}, {270, kFitNoTurn, true, 5, 160, 120},
+  };
+  for (const auto& c : cases) {
+    CTransitionPlayer tp(c.mode, c.rotation);
+    ASSERT_EQ(tp.Open(&s.record, nullptr, manager_), 0);
+    ImageFrame* out =
+        tp.ConvertPicture(c.portrait ? &port.frame : &land.frame, 320, 240, 0, c.mode, 0x50001811);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(tp.Orientation(), c.code) << c.rotation << " " << std::hex << c.mode;
+    EXPECT_EQ(out->width, c.w) << c.rotation << " " << std::hex << c.mode;
+    EXPECT_EQ(out->height, c.h) << c.rotation << " " << std::hex << c.mode;
+    SlideFrameFree(out);
+  }
+  // Fitting enlarges as well as shrinks.
+  CTransitionPlayer tp(kFitNoTurn, 0);
+  ASSERT_EQ(tp.Open(&s.record, nullptr, manager_), 0);
+  ImageFrame* out = tp.ConvertPicture(&land.frame, 320, 240, 1, kFitNoTurn, 0x50001811);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->width, 320);
+  EXPECT_EQ(out->height, 240);
+  SlideFrameFree(out);
+}
+
 TEST(SlideMotion, ZoomsAndPansFromTheViewport) {
   const int32_t S[4] = {0, 0, 320, 240};
   // A covering picture keeps the surface as the viewport.

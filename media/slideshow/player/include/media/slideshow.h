@@ -206,6 +206,7 @@ class CTransitionPlayer : public ISLSPlayer {
   const ImageFrame* NewPicture() const { return newPicture_; }
   const ImageFrame* OldPicture() const { return oldPicture_; }
   int32_t EffectType() const { return effectType_; }
+  int32_t Orientation() const { return orientation_; }
 
  private:
   void RenderFrame();
