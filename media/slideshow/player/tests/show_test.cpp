@@ -298,9 +298,10 @@ struct FakeEngine {
     return 0;
   }
   static int32_t Release(void*, int32_t) { return 0; }
+  static bool lazy;  // report only the first picture of each range
   static int32_t Range(void* o, int32_t first, int32_t last) {
     auto* e = static_cast<FakeEngine*>(o);
-    for (int32_t i = first; i <= last; ++i) e->notify(kThumbReady, i, e->user);
+    for (int32_t i = first; i <= (lazy ? first : last); ++i) e->notify(kThumbReady, i, e->user);
     return 0;
   }
   static int32_t Create(SysCompMgr* m, void** out) {
@@ -319,6 +320,50 @@ struct FakeEngine {
     return 0;
   }
 };
+
+bool FakeEngine::lazy = false;
+
+TEST_F(Show, AZoomWhoseFollowerIsNotDecodedRunsHalfAsLongAgain) {
+  ce::VirtualClockScope clock(5000);
+  ASSERT_EQ(SysCompMgrRegister(manager_, kClassThumbEngine, 0, 0, 0, &FakeEngine::Create), 0);
+  for (int i = 0; i < 4; ++i) AddPicture("p" + std::to_string(i) + ".jpg", st::Jpeg(32, 32, i));
+  Surface s(320, 240);
+  for (bool lazy : {false, true}) {
+    FakeEngine::lazy = lazy;
+    void* c = Ready(s, kEffectMotion, 1, 2000);
+    ASSERT_EQ(Play(c), 0);
+    // 2000 ms at 13 fps: 26 frames, a zoom or pan slide 70 % of them;
+    // 3000 ms for a zoom while the engine is behind.
+    int32_t slides = 0, stretched = 0;
+    std::vector<int32_t> seen;
+    for (int32_t t = 0; t < 60000 && slides < 16; t += 5) {
+      st::Run(5);
+      const CTransitionPlayer* tp = SlidePlayerOf(c)->Transitions();
+      if (!tp || SlidePlayerOf(c)->Current() != tp) continue;
+      const int32_t type = tp->EffectType(), before = s.presents;
+      // The engine is behind while the picture after the next is unknown:
+      // the lazy engine has reported up to the position only, which is not
+      // the last picture for the slides at 0 and 1.
+      const int32_t position = SlidePlayerOf(c)->Position();
+      const bool behind = lazy && SlidePlayerOf(c)->LastKnown() - position < 1 && position < 4 &&
+                          SlidePlayerOf(c)->LastKnown() != 3;
+      while (SlidePlayerOf(c)->Current() == tp) st::Run(5);
+      EXPECT_EQ(s.presents - before, type == 2 && behind ? 27 : 18)
+          << "lazy " << lazy << " type " << type << " position " << position;
+      if (lazy) {
+        EXPECT_EQ(behind, position == 1 || position == 2) << position;
+      }
+      if (type == 2 && behind) ++stretched;
+      seen.push_back(type);
+      ++slides;
+    }
+    EXPECT_EQ(slides, 16);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 2), seen.end());
+    EXPECT_EQ(stretched > 0, lazy);
+    EXPECT_EQ(SysCompUninit(c), 0);
+  }
+  FakeEngine::lazy = false;
+}
 
 TEST_F(Show, GifSlidesRepeatTheirAnimationForTheDisplayTime) {
   ce::VirtualClockScope clock(5000);
