@@ -125,12 +125,18 @@ int32_t PvMediaQueryList::DeleteItem(int32_t value, int32_t isId) {
   if (id == -1) return 0;
   const int32_t rc = GetSource()->RemoveItem(lib, id);
   if (!rc) return 0;
-  if (lib && currentId != -1 && currentId != id) {
+  const auto keepCurrent = [&] {
+    if (!lib || currentId == -1 || currentId == id) return;
     const int32_t now = GetIndexOfId(currentId);
     if (now >= 0) SysCompEntry<SetCurrentFn>(lib, kMediaLibResultSetCurrent)(lib, Result(), now);
-  }
+  };
+  keepCurrent();
   m_pending = 1;
   RefreshAll();
+  // The kit's refresh hands entry 23 the lowest visible index, which the
+  // library takes for the current item: the noted record is made current
+  // again.
+  keepCurrent();
   return rc;
 }
 
