@@ -36,3 +36,10 @@ int32_t UiScaleBitmapToFit(const ImageBuffer* source, ImageBuffer** destination,
 // One-plane buffers of 16- or 24-bit formats; null for others or no memory.
 ImageBuffer* PvNewImage(uint32_t format, int32_t width, int32_t height);
 void PvFreeImage(ImageBuffer* image);
+
+// A closed polygon filled with the brush colour and outlined with the pen
+// colour (penWidth pixels square); nothing for a null context or points,
+// or a count of 0 or less. Points are (x, y) pairs. The platform has no
+// pens yet: rows are filled with FillRect, the outline set pixel by pixel.
+void UiDrawPolygon(HDC dc, const int32_t* points, int32_t count, COLORREF pen, COLORREF brush,
+                   int32_t penWidth);

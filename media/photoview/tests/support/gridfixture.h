@@ -33,7 +33,7 @@ inline std::vector<Note>& Notes() {
 
 // What the owner records: every private notice of the widgets.
 inline LRESULT OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m >= 0x400 && m != 0x3F5991) Notes().push_back({m, wp, lp});
+  if (m >= 0x400) Notes().push_back({m, wp, lp});
   return DefWindowProcW(w, m, wp, lp);
 }
 
