@@ -45,8 +45,7 @@ LRESULT PhotoListDlg::OnInitDialog() {
   if (m_library) m_list->Open();
   m_model = std::make_unique<PhotoListModel>(m_engine, m_list.get());
   m_grid = std::make_unique<ThumbnailView>(m_model.get(), nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           0);
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
   m_grid->SetBackColor(0x00201818);
   if (m_grid->Create(m_window, nullptr, 0, 0, 240, 320)) m_grid->SetFocus();
   return 0;

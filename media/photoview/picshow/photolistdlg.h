@@ -11,8 +11,8 @@
 
 class PhotoListDlg : public SimpleDialog {
  public:
-  PhotoListDlg(intptr_t spare, CMediaLibClient* library, ThumbEngineClient* engine,
-               void* query, void* extra);
+  PhotoListDlg(intptr_t spare, CMediaLibClient* library, ThumbEngineClient* engine, void* query,
+               void* extra);
   ~PhotoListDlg() override;
   LRESULT OnInitDialog() override;
   void OnBackKeyDown() override { OnCancel(); }

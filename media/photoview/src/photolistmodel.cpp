@@ -91,9 +91,9 @@ int32_t PvItemTypeOfPath(const WCHAR* path) {
   static const struct {
     const char* ext;
     int32_t type;
-  } kTable[] = {{".aif", 0},  {".aiff", 0}, {".3gp", 2}, {".3g2", 2}, {".wav", 3}, {".mp3", 3},
+  } kTable[] = {{".aif", 0},  {".aiff", 0}, {".3gp", 2}, {".3g2", 2}, {".wav", 3},  {".mp3", 3},
                 {".avi", 2},  {".mpg", 2},  {".asf", 2}, {".jpg", 1}, {".jpeg", 1}, {".tif", 1},
-                {".tiff", 1}, {".bmp", 1},  {".gif", 1}, {".png", 1}, {".wma", 3}, {".ogg", 3},
+                {".tiff", 1}, {".bmp", 1},  {".gif", 1}, {".png", 1}, {".wma", 3},  {".ogg", 3},
                 {".aac", 3},  {".aa", 0},   {".wmv", 2}, {".mp4", 2}};
   for (const auto& row : kTable)
     if (Same(ext, row.ext)) return row.type;
@@ -127,9 +127,8 @@ ImageFrame* PhotoListModel::GetThumbnail(int32_t index, int32_t* request) {
   if (!m_list || !IsValidIndex(index) || !m_client || !m_client->Engine()) return nullptr;
   void* engine = m_client->Engine();
   ImageFrame* thumb = nullptr;
-  if (SysCompEntry<EngGetThumbFn>(engine, kEngGetThumb)(engine, index, &thumb,
-                                                        request ? request : nullptr,
-                                                        request ? request + 1 : nullptr) != 0)
+  if (SysCompEntry<EngGetThumbFn>(engine, kEngGetThumb)(
+          engine, index, &thumb, request ? request : nullptr, request ? request + 1 : nullptr) != 0)
     return nullptr;
   // Without one yet the engine makes it while the index is in its range.
   return thumb;

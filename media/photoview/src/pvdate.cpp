@@ -16,7 +16,8 @@ constexpr int32_t kTextChars = 260;
 int32_t Number(const WCHAR* text, int32_t at, int32_t length) {
   while (at < length && text[at] == u' ') ++at;
   int32_t value = 0;
-  while (at < length && text[at] >= u'0' && text[at] <= u'9') value = value * 10 + (text[at++] - u'0');
+  while (at < length && text[at] >= u'0' && text[at] <= u'9')
+    value = value * 10 + (text[at++] - u'0');
   return value;
 }
 
@@ -60,8 +61,8 @@ int32_t FormatDateText(int32_t year, int32_t month, int32_t day, WCHAR* buffer, 
   if (size <= 0) return 0;
   SYSTEMTIME t{};
   t.wYear = WORD(year), t.wMonth = WORD(month), t.wDay = WORD(day);
-  const int written = GetDateFormatW(LOCALE_USER_DEFAULT, picture ? 0 : DATE_SHORTDATE, &t,
-                                     picture, buffer, size);
+  const int written =
+      GetDateFormatW(LOCALE_USER_DEFAULT, picture ? 0 : DATE_SHORTDATE, &t, picture, buffer, size);
   if (written > 0) return int32_t(SysWcsLen(buffer));
   SysSwprintf(buffer, size_t(size), u"%02d/%02d/%04d", day, month, year);
   return int32_t(SysWcsLen(buffer));

@@ -89,9 +89,8 @@ void PvFreeImage(ImageBuffer* image) {
   std::free(image);
 }
 
-int32_t UiScaleBitmapToFit(const ImageBuffer* source, ImageBuffer** destination,
-                           const RECT* target, RECT* result, uint32_t format,
-                           const int32_t* size, int32_t flags) {
+int32_t UiScaleBitmapToFit(const ImageBuffer* source, ImageBuffer** destination, const RECT* target,
+                           RECT* result, uint32_t format, const int32_t* size, int32_t flags) {
   if (result) *result = RECT{};
   if (destination) *destination = nullptr;
   if (!source || !destination || !target || !result || !source->planes[0]) return 2;

@@ -185,9 +185,9 @@ constexpr int32_t kEntryDeleteListItem = 32, kEntrySetItemValue = 34, kEntryGetI
 constexpr uint32_t kPropFilePath = 0xDC07;
 }  // namespace
 
-PhotoDateQuerySource::PhotoDateQuerySource(void*, int32_t depth, int32_t typeMask,
-                                           int32_t fromYear, int32_t toYear, int32_t fromMonth,
-                                           int32_t toMonth, int32_t fromDay, int32_t toDay)
+PhotoDateQuerySource::PhotoDateQuerySource(void*, int32_t depth, int32_t typeMask, int32_t fromYear,
+                                           int32_t toYear, int32_t fromMonth, int32_t toMonth,
+                                           int32_t fromDay, int32_t toDay)
     : m_depth(depth),
       m_typeMask(typeMask),
       m_from{fromYear, fromMonth, fromDay},

@@ -7,7 +7,8 @@ IThumbListListener* At(const CMPtrArray& a, int32_t i) {
 }  // namespace
 
 void CThumbListModel::NotifyReset(int32_t count) {
-  for (int32_t i = 0; i < m_listeners.Count(); ++i) At(m_listeners, i)->OnListReset(&m_listeners, count);
+  for (int32_t i = 0; i < m_listeners.Count(); ++i)
+    At(m_listeners, i)->OnListReset(&m_listeners, count);
 }
 
 void CThumbListModel::NotifyItemChanged(int32_t index) {

@@ -239,8 +239,8 @@ TEST_F(Grid, AScriptedFlingSlowsDownByTheDecayTable) {
   EXPECT_EQ(v->FlingDirection(), 1);
   EXPECT_EQ(v->FlingSpeed(), 100);
   // The offsets each fling step gives: 100, 95, 75, 55, 47, 39, 36, ... 1.
-  const std::vector<int32_t> steps = {100, 95, 75, 55, 47, 39, 36, 33, 30, 27, 24, 21, 18, 15,
-                                      12,  11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
+  const std::vector<int32_t> steps = {100, 95, 75, 55, 47, 39, 36, 33, 30, 27, 24, 21, 18,
+                                      15,  12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
   int32_t want = 100;
   for (int32_t s : steps) {
     pvtest::RunFor(50);
@@ -264,8 +264,8 @@ TEST_F(Grid, AScriptedFlingSlowsDownByTheDecayTable) {
 TEST(FlingDecay, SpeedsLoseByTheirBand) {
   struct Row {
     int in, out;
-  } rows[] = {{150, 145}, {100, 95}, {99, 79}, {60, 40}, {59, 51}, {40, 32}, {39, 36}, {15, 12},
-              {14, 13},   {1, 0}};
+  } rows[] = {{150, 145}, {100, 95}, {99, 79}, {60, 40}, {59, 51},
+              {40, 32},   {39, 36},  {15, 12}, {14, 13}, {1, 0}};
   for (const Row& r : rows) EXPECT_EQ(ThumbnailView::DecayFlingSpeed(r.in), r.out) << r.in;
 }
 
@@ -321,8 +321,8 @@ class CatalogueGrid : public pvtest::LibraryTest {
       if (i == 3) photo.resize(400);  // cut inside its tables: no thumbnail
       AddPhoto("P" + std::to_string(10 + i) + ".jpg", photo);
     }
-    source_ = std::make_unique<MediaRecordQuerySource>(nullptr, 1, kQueryMedia, 0, nullptr, nullptr,
-                                                       1);
+    source_ =
+        std::make_unique<MediaRecordQuerySource>(nullptr, 1, kQueryMedia, 0, nullptr, nullptr, 1);
     list_ = std::make_unique<PvMediaQueryList>(client_.get(), source_.get());
     ASSERT_EQ(list_->Open(), 1);
     ASSERT_EQ(list_->GetCount(), 12);
@@ -335,10 +335,9 @@ class CatalogueGrid : public pvtest::LibraryTest {
     check_ = pvtest::Solid(16, 16, 0x10, 0xE0, 0x10);
     full_ = pvtest::Solid(115, 77, 0xFF, 0xFF, 0xFF);
     background_ = pvtest::Solid(240, 320, 0x18, 0x18, 0x20);
-    view_ = std::make_unique<ThumbnailView>(model_.get(), placeholder_.get(), full_.get(),
-                                            placeholder_.get(), full_.get(), nullptr,
-                                            selection_.get(), full_.get(), nullptr, nullptr,
-                                            background_.get(), 0xFFFF);
+    view_ = std::make_unique<ThumbnailView>(
+        model_.get(), placeholder_.get(), full_.get(), placeholder_.get(), full_.get(), nullptr,
+        selection_.get(), full_.get(), nullptr, nullptr, background_.get(), 0xFFFF);
     view_->SetCheckImage(check_.get(), full_.get());
     ASSERT_EQ(view_->Create(owner_->window, nullptr, 0, 0, 240, 320), 1);
     view_->SetFocus();
@@ -368,7 +367,8 @@ class CatalogueGrid : public pvtest::LibraryTest {
   int32_t TruncatedIndex() {
     for (int32_t i = 0; i < list_->GetCount(); ++i) {
       WCHAR p[260];
-      if (list_->GetItemText(i, 0, p, 260) && std::u16string(p).find(u"p13.jpg") != std::u16string::npos)
+      if (list_->GetItemText(i, 0, p, 260) &&
+          std::u16string(p).find(u"p13.jpg") != std::u16string::npos)
         return i;
     }
     return -1;

@@ -12,8 +12,12 @@ namespace {
 struct Recorder : IThumbListListener {
   std::vector<std::string> seen;
   std::set<int32_t> thumbs;
-  void OnListReset(CMPtrArray*, int32_t n) override { seen.push_back("reset " + std::to_string(n)); }
-  void OnItemChanged(CMPtrArray*, int32_t i) override { seen.push_back("item " + std::to_string(i)); }
+  void OnListReset(CMPtrArray*, int32_t n) override {
+    seen.push_back("reset " + std::to_string(n));
+  }
+  void OnItemChanged(CMPtrArray*, int32_t i) override {
+    seen.push_back("item " + std::to_string(i));
+  }
   void OnThumbnailReady(CMPtrArray*, int32_t i) override { thumbs.insert(i); }
 };
 
@@ -23,8 +27,8 @@ class Lists : public pvtest::LibraryTest {
     LibraryTest::SetUp();
     for (int i = 0; i < 5; ++i)
       ids_.push_back(AddPhoto("P" + std::to_string(i) + ".jpg", pvtest::Photo(160, 120, i)));
-    source_ = std::make_unique<MediaRecordQuerySource>(nullptr, 1, kQueryMedia, 0, nullptr, nullptr,
-                                                       0);
+    source_ =
+        std::make_unique<MediaRecordQuerySource>(nullptr, 1, kQueryMedia, 0, nullptr, nullptr, 0);
     list_ = std::make_unique<PvMediaQueryList>(client_.get(), source_.get());
     ASSERT_EQ(list_->Open(), 1);
     ASSERT_EQ(list_->GetCount(), 5);

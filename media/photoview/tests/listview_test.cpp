@@ -38,10 +38,9 @@ class ListView : public ::testing::Test {
     ce::virtual_clock_disable();
   }
   ListThumbnailView* Make(int32_t mode) {
-    view_ = std::make_unique<ListThumbnailView>(&model_, mode, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                0xFFFF);
+    view_ = std::make_unique<ListThumbnailView>(
+        &model_, mode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0xFFFF);
     EXPECT_EQ(view_->Create(owner_->window, nullptr, 0, 0, 240, 320), 1);
     view_->SetFonts(12, 9, 0xFFFFFF, kUiFontFace, 1, 0, DT_VCENTER);
     view_->SetFocus();

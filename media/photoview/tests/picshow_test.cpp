@@ -53,7 +53,8 @@ class Picshow : public pvtest::LibraryTest {
 };
 
 TEST_F(Picshow, PhotoListOpensOverTheCatalogueWhileItsStackStandsInTheHostList) {
-  for (int i = 0; i < 6; ++i) AddPhoto("IMG" + std::to_string(i) + ".jpg", pvtest::Photo(320, 240, i));
+  for (int i = 0; i < 6; ++i)
+    AddPhoto("IMG" + std::to_string(i) + ".jpg", pvtest::Photo(320, 240, i));
   std::atomic<bool> seen{false}, closed{false};
   std::atomic<int> colours{0}, framed{0};
   std::atomic<int32_t> width{0}, height{0};

@@ -63,8 +63,8 @@ TEST_F(Popup, HeightFollowsTheItemCountAndEnterChoosesTheRow) {
     SCOPED_TRACE(r.items);
     PopupMenuDialog menu(reskit_, u"Sort", 20, 60);
     for (int i = 0; i < r.items; ++i)
-      ASSERT_EQ(menu.AddItem((u"Item " + std::u16string(1, char16_t(u'A' + i))).c_str(), 100 + i, 0),
-                1);
+      ASSERT_EQ(
+          menu.AddItem((u"Item " + std::u16string(1, char16_t(u'A' + i))).c_str(), 100 + i, 0), 1);
     std::atomic<int> height{0}, width{0}, left{0};
     Script([&](HWND w) {
       RECT rc{};

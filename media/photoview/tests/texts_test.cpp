@@ -71,11 +71,14 @@ TEST(KitFunctions, ImageKindsAndStreamUrls) {
     const char* path;
     int kind, url;
   } rows[] = {
-      {"\\SDMMC\\DCIM\\P1.JPG", 2, 0}, {"\\SDMMC\\a.gif", 1, 0},   {"\\SDMMC\\a.mp4", 0, 0},
-      {"\\HDD\\a.jpeg", 2, 0},         {"\\HDD\\a.Png", 2, 0},     {"\\HDD\\a.wbmp", 2, 0},
-      {"\\HDD\\a.bmp", 2, 0},          {"\\HDD\\noext", 0, 0},     {"a.jpgjpgjpgx", 0, 0},
-      {"a.jpegjpeg", 0, 0},            {"rtsp://h/a.jpg", 0, 1},   {"HTTP://h/a.gif", 0, 1},
-      {"file://a.png", 0, 1},          {"http://", 0, 0},          {"ftp://h/a.jpg", 2, 0},
+      {"\\SDMMC\\DCIM\\P1.JPG", 2, 0}, {"\\SDMMC\\a.gif", 1, 0},
+      {"\\SDMMC\\a.mp4", 0, 0},        {"\\HDD\\a.jpeg", 2, 0},
+      {"\\HDD\\a.Png", 2, 0},          {"\\HDD\\a.wbmp", 2, 0},
+      {"\\HDD\\a.bmp", 2, 0},          {"\\HDD\\noext", 0, 0},
+      {"a.jpgjpgjpgx", 0, 0},          {"a.jpegjpeg", 0, 0},
+      {"rtsp://h/a.jpg", 0, 1},        {"HTTP://h/a.gif", 0, 1},
+      {"file://a.png", 0, 1},          {"http://", 0, 0},
+      {"ftp://h/a.jpg", 2, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.path);
@@ -92,10 +95,10 @@ TEST(KitFunctions, ItemTypesByExtension) {
     const char* path;
     int type;
   } rows[] = {
-      {"a.jpg", 1},   {"a.JPEG", 1}, {"a.tif", 1},  {"a.tiff", 1}, {"a.bmp", 1},  {"a.gif", 1},
-      {"a.png", 1},   {"a.3gp", 2},  {"a.3g2", 2},  {"a.avi", 2},  {"a.mpg", 2},  {"a.asf", 2},
-      {"a.wmv", 2},   {"A.MP4", 2},  {"a.wav", 3},  {"a.mp3", 3},  {"a.wma", 3},  {"a.ogg", 3},
-      {"a.aac", 3},   {"a.AIF", 0},  {"a.aiff", 0}, {"a.aa", 0},   {"noext", 0},  {"a.jpgx", 0},
+      {"a.jpg", 1},    {"a.JPEG", 1}, {"a.tif", 1},  {"a.tiff", 1}, {"a.bmp", 1}, {"a.gif", 1},
+      {"a.png", 1},    {"a.3gp", 2},  {"a.3g2", 2},  {"a.avi", 2},  {"a.mpg", 2}, {"a.asf", 2},
+      {"a.wmv", 2},    {"A.MP4", 2},  {"a.wav", 3},  {"a.mp3", 3},  {"a.wma", 3}, {"a.ogg", 3},
+      {"a.aac", 3},    {"a.AIF", 0},  {"a.aiff", 0}, {"a.aa", 0},   {"noext", 0}, {"a.jpgx", 0},
       {"d.jpg\\x", 0}, {"", 0},
   };
   for (const Row& r : rows) {
@@ -109,10 +112,10 @@ TEST(KitFunctions, FitsTheLimitingSideExactly) {
     int sw, sh;
     RECT target, want;
   } rows[] = {
-      {640, 480, {0, 0, 95, 62}, {6, 0, 88, 62}},       // 82 x 62, centred
-      {480, 640, {0, 0, 95, 62}, {24, 0, 70, 62}},      // 46 x 62
+      {640, 480, {0, 0, 95, 62}, {6, 0, 88, 62}},         // 82 x 62, centred
+      {480, 640, {0, 0, 95, 62}, {24, 0, 70, 62}},        // 46 x 62
       {1000, 100, {10, 20, 105, 82}, {10, 46, 105, 55}},  // the width limits
-      {40, 30, {0, 0, 95, 62}, {27, 16, 67, 46}},       // smaller: centred only
+      {40, 30, {0, 0, 95, 62}, {27, 16, 67, 46}},         // smaller: centred only
       {95, 62, {0, 0, 95, 62}, {0, 0, 95, 62}},
   };
   for (const Row& r : rows) {
@@ -176,8 +179,12 @@ TEST(KitFunctions, ScalesAPictureToFitAThumbnailCell) {
 
 struct Recorder : IThumbListListener {
   std::vector<std::string> seen;
-  void OnListReset(CMPtrArray*, int32_t n) override { seen.push_back("reset " + std::to_string(n)); }
-  void OnItemChanged(CMPtrArray*, int32_t i) override { seen.push_back("item " + std::to_string(i)); }
+  void OnListReset(CMPtrArray*, int32_t n) override {
+    seen.push_back("reset " + std::to_string(n));
+  }
+  void OnItemChanged(CMPtrArray*, int32_t i) override {
+    seen.push_back("item " + std::to_string(i));
+  }
   void OnThumbnailReady(CMPtrArray*, int32_t i) override {
     seen.push_back("thumb " + std::to_string(i));
   }

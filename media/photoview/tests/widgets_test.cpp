@@ -84,9 +84,9 @@ TEST_F(Widgets, LabelTapsAndButtonPressReleaseClick) {
   Notes().clear();
   b.HandlePenDown(10, 50);
   b.HandlePenUp(10, 50);
-  EXPECT_EQ(NoteMessages(), (std::vector<UINT>{kPvMsgRedrawControls, kPvMsgButtonPressed,
-                                              kPvMsgRedrawControls, kPvMsgButtonReleased,
-                                              kPvMsgButtonClicked}));
+  EXPECT_EQ(NoteMessages(),
+            (std::vector<UINT>{kPvMsgRedrawControls, kPvMsgButtonPressed, kPvMsgRedrawControls,
+                               kPvMsgButtonReleased, kPvMsgButtonClicked}));
   // Released outside: no click.
   Notes().clear();
   b.HandlePenDown(10, 50);
@@ -98,7 +98,7 @@ TEST_F(Widgets, LabelTapsAndButtonPressReleaseClick) {
   b.Press();
   b.SetState(0);
   EXPECT_EQ(NoteMessages(), (std::vector<UINT>{kPvMsgRedrawControls, kPvMsgButtonPressed,
-                                              kPvMsgRedrawControls, kPvMsgButtonReleased}));
+                                               kPvMsgRedrawControls, kPvMsgButtonReleased}));
   Notes().clear();
   EXPECT_EQ(b.OnKeyDown(13), 1);
   EXPECT_EQ(b.OnKeyDown(40), 0);
@@ -174,7 +174,7 @@ TEST_F(Combo, OpensPicksAndClosesWithItsNotices) {
   EXPECT_FALSE(c->IsOpen());
   EXPECT_EQ(c->GetCurSel(), 1);
   EXPECT_EQ(NoteMessages(), (std::vector<UINT>{kComboOpening, kComboOpened, kComboClosing,
-                                              kComboPicked, kComboClosed}));
+                                               kComboPicked, kComboClosed}));
   EXPECT_EQ(Notes()[3].w, 1u);
   EXPECT_EQ(Notes()[3].l, reinterpret_cast<LPARAM>(c));
   GetWindowRect(c->GetHandle(), &w);
@@ -263,13 +263,13 @@ TEST_F(Widgets, ProgressLengthsAndRanges) {
   bar.SetPos(50);
   ASSERT_EQ(bar.Paint(), 1);
   const int32_t top = (100 + 120 - 6) >> 1;
-  EXPECT_EQ(At(20, top + 2), pvtest::To565(0, 0xFF, 0));     // done part of the plain bar
-  EXPECT_EQ(At(200, top + 2), 0);                           // the rest black
-  EXPECT_EQ(At(200, top), 0xFFFF);                          // its white frame
+  EXPECT_EQ(At(20, top + 2), pvtest::To565(0, 0xFF, 0));  // done part of the plain bar
+  EXPECT_EQ(At(200, top + 2), 0);                         // the rest black
+  EXPECT_EQ(At(200, top), 0xFFFF);                        // its white frame
   bar.SetStyle(1);
   bar.Paint();
   EXPECT_EQ(At(20, top + 2), pvtest::To565(0xFF, 0x80, 0x40));  // seek colour
-  EXPECT_EQ(At(10 + 105, top - 2), pvtest::To565(0xFF, 0, 0));   // the knob's outline
+  EXPECT_EQ(At(10 + 105, top - 2), pvtest::To565(0xFF, 0, 0));  // the knob's outline
   EXPECT_EQ(At(10 + 105 + 2, top - 1), 0);                      // outside the diamond
   pvtest::PaintScreen(owner());
 }
@@ -292,9 +292,9 @@ TEST_F(Widgets, SeekDragReportsPositionsEvery20ms) {
   EXPECT_EQ(bar.HandlePenUp(300, top), 1);
   EXPECT_FALSE(bar.IsSeeking());
   pvtest::RunFor(40);  // no more steps
-  EXPECT_EQ(log.seen, (std::vector<std::string>{"start 0 1", "move 0", "move 0",
-                                                "move " + std::to_string(105 * 999 / 210),
-                                                "end 999"}));
+  EXPECT_EQ(log.seen,
+            (std::vector<std::string>{"start 0 1", "move 0", "move 0",
+                                      "move " + std::to_string(105 * 999 / 210), "end 999"}));
   EXPECT_EQ(bar.PosFromX(11), 0);
   EXPECT_EQ(bar.PosFromX(221), 999);
   EXPECT_EQ(bar.PosFromX(222), 999);

@@ -30,9 +30,8 @@ constexpr int32_t kFitAutoTurn = 1;
 // the target; `result` the fitted rectangle in target coordinates. `size`
 // (two int32) overrides the source's size. 0 with *destination the caller's
 // (free with PvFreeImage); 2 bad arguments; 3 no blit; 4 no memory.
-int32_t UiScaleBitmapToFit(const ImageBuffer* source, ImageBuffer** destination,
-                           const RECT* target, RECT* result, uint32_t format,
-                           const int32_t* size, int32_t flags);
+int32_t UiScaleBitmapToFit(const ImageBuffer* source, ImageBuffer** destination, const RECT* target,
+                           RECT* result, uint32_t format, const int32_t* size, int32_t flags);
 // One-plane buffers of 16- or 24-bit formats; null for others or no memory.
 ImageBuffer* PvNewImage(uint32_t format, int32_t width, int32_t height);
 void PvFreeImage(ImageBuffer* image);

@@ -7,9 +7,13 @@
 namespace {
 
 bool HasPixels(const UiBitmap* b) { return b && b->pixels && b->width > 0 && b->height > 0; }
-bool Usable(const UiBitmap* image, const UiBitmap* mask) { return HasPixels(image) && HasPixels(mask); }
+bool Usable(const UiBitmap* image, const UiBitmap* mask) {
+  return HasPixels(image) && HasPixels(mask);
+}
 
-LRESULT KillFocus(void* o, WPARAM, LPARAM) { return static_cast<SimpleCombobox*>(o)->OnFocusLost(); }
+LRESULT KillFocus(void* o, WPARAM, LPARAM) {
+  return static_cast<SimpleCombobox*>(o)->OnFocusLost();
+}
 LRESULT SetFocusRow(void* o, WPARAM, LPARAM) {
   static_cast<SimpleCombobox*>(o)->Redraw();
   return 0;
@@ -35,9 +39,16 @@ SimpleCombobox::SimpleCombobox(UiBitmap* normal, UiBitmap* normalMask, UiBitmap*
                                UiBitmap* bottom, UiBitmap* bottomMask, UiBitmap* background,
                                uint16_t notifyMask)
     : SimpleControl(background, notifyMask),
-      m_normal(normal), m_focusImg(focus), m_selRow(selectedRow), m_row(row), m_bottom(bottom),
-      m_normalMask(normalMask), m_focusMask(focusMask), m_selRowMask(selectedRowMask),
-      m_rowMask(rowMask), m_bottomMask(bottomMask) {}
+      m_normal(normal),
+      m_focusImg(focus),
+      m_selRow(selectedRow),
+      m_row(row),
+      m_bottom(bottom),
+      m_normalMask(normalMask),
+      m_focusMask(focusMask),
+      m_selRowMask(selectedRowMask),
+      m_rowMask(rowMask),
+      m_bottomMask(bottomMask) {}
 
 SimpleCombobox::~SimpleCombobox() {
   for (int32_t i = 0; i < m_items.Count(); ++i) std::free(m_items.GetAt(i));
@@ -178,8 +189,7 @@ void SimpleCombobox::DropDown() {
   Tell(kComboOpening);
   RECT box{};
   ClientRectToParent(&m_box, &box);
-  const int32_t grow =
-      GetCount() * RowHeight() + (HasPixels(m_bottom) ? m_bottom->height : 0);
+  const int32_t grow = GetCount() * RowHeight() + (HasPixels(m_bottom) ? m_bottom->height : 0);
   m_list = RECT{m_box.left, m_box.bottom, m_box.left + (box.right - box.left), m_box.bottom + grow};
   // What lies under the rows, from the screen.
   if (!m_savedDC) m_savedDC = CreateCompatibleDC(nullptr);
@@ -198,8 +208,7 @@ void SimpleCombobox::DropDown() {
     ClientToScreen(m_window, &origin);
     BitBlt(m_savedDC, 0, 0, lw, lh, screen, origin.x, origin.y, SRCCOPY);
   }
-  MoveWindow(m_window, box.left, box.top, box.right - box.left, box.bottom - box.top + grow,
-             FALSE);
+  MoveWindow(m_window, box.left, box.top, box.right - box.left, box.bottom - box.top + grow, FALSE);
   ::GetClientRect(m_window, &m_client);
   FreeBackBuffer();
   CreateBackBuffer();

@@ -11,18 +11,23 @@ bool HasPixels(const UiBitmap* b) { return b && b->pixels && b->width > 0 && b->
 constexpr int32_t kTextChars = 260;
 }  // namespace
 
-ListThumbnailView::ListThumbnailView(
-    CThumbListModel* model, int32_t mode, UiBitmap* placeholder, UiBitmap* placeholderMask,
-    UiBitmap* videoPlaceholder, UiBitmap* videoPlaceholderMask, UiBitmap* videoOverlay,
-    UiBitmap* thumbSelection, UiBitmap* thumbSelectionMask, UiBitmap* rowSelection,
-    UiBitmap* rowSelectionMask, UiBitmap* rowBackground, UiBitmap* rowBackgroundMask,
-    UiBitmap* track, UiBitmap* thumb, UiBitmap* background, uint16_t notifyMask)
+ListThumbnailView::ListThumbnailView(CThumbListModel* model, int32_t mode, UiBitmap* placeholder,
+                                     UiBitmap* placeholderMask, UiBitmap* videoPlaceholder,
+                                     UiBitmap* videoPlaceholderMask, UiBitmap* videoOverlay,
+                                     UiBitmap* thumbSelection, UiBitmap* thumbSelectionMask,
+                                     UiBitmap* rowSelection, UiBitmap* rowSelectionMask,
+                                     UiBitmap* rowBackground, UiBitmap* rowBackgroundMask,
+                                     UiBitmap* track, UiBitmap* thumb, UiBitmap* background,
+                                     uint16_t notifyMask)
     : ThumbnailView(model, placeholder, placeholderMask, videoPlaceholder, videoPlaceholderMask,
                     videoOverlay, thumbSelection, thumbSelectionMask, track, thumb, background,
                     notifyMask),
-      m_rowSelection(rowSelection), m_rowBackground(rowBackground),
-      m_thumbSelection(thumbSelection), m_rowSelectionMask(rowSelectionMask),
-      m_rowBackgroundMask(rowBackgroundMask), m_thumbSelectionMask(thumbSelectionMask),
+      m_rowSelection(rowSelection),
+      m_rowBackground(rowBackground),
+      m_thumbSelection(thumbSelection),
+      m_rowSelectionMask(rowSelectionMask),
+      m_rowBackgroundMask(rowBackgroundMask),
+      m_thumbSelectionMask(thumbSelectionMask),
       m_mode(mode) {
   if (m_mode == 0) {
     m_images[kThumbImgSelection] = rowSelection;

@@ -18,7 +18,9 @@ LRESULT Init(void* o, WPARAM, LPARAM) { return static_cast<PopupMenuDialog*>(o)-
 LRESULT Activated(void* o, WPARAM w, LPARAM) {
   return static_cast<PopupMenuDialog*>(o)->OnActivated(w);
 }
-LRESULT Redraw(void* o, WPARAM, LPARAM) { return static_cast<PopupMenuDialog*>(o)->OnRedrawRequest(); }
+LRESULT Redraw(void* o, WPARAM, LPARAM) {
+  return static_cast<PopupMenuDialog*>(o)->OnRedrawRequest();
+}
 template <UINT M>
 LRESULT Pen(void* o, WPARAM, LPARAM l) {
   return static_cast<PopupMenuDialog*>(o)->OnPen(M, l);
@@ -158,9 +160,9 @@ LRESULT PopupMenuDialog::OnInitDialog() {
   m_titleLabel->SetIcon(title, m_images[kTitleMask], 0);
   m_titleLabel->SetText(m_title);
   m_titleLabel->SetMargins(0, 5, 0, 0);
-  m_list = std::make_unique<PopupMenuList>(
-      m_window, -1, titleH, w, rowH * n, this, m_images[kSel], m_images[kSelMask], m_images[kRow],
-      m_images[kRowMask], nullptr, nullptr, m_pixels, m_bufferDC, w, h);
+  m_list = std::make_unique<PopupMenuList>(m_window, -1, titleH, w, rowH * n, this, m_images[kSel],
+                                           m_images[kSelMask], m_images[kRow], m_images[kRowMask],
+                                           nullptr, nullptr, m_pixels, m_bufferDC, w, h);
   m_list->SetFont(m_itemFont, DT_VCENTER);
   m_list->SetFlickScroll(0);
   if (!m_list->Create()) {
@@ -189,13 +191,13 @@ void PopupMenuDialog::DrawAll() {
 }
 
 int32_t PopupMenuDialog::OnDraw(HDC dc, PAINTSTRUCT*) {
-  if (m_pixels)
-    UiDrawDib(dc, m_pixels, m_client.right, m_client.bottom, 16, 0, 0, 0, 0, -1);
+  if (m_pixels) UiDrawDib(dc, m_pixels, m_client.right, m_client.bottom, 16, 0, 0, 0, 0, -1);
   return 1;
 }
 
 LRESULT PopupMenuDialog::OnActivated(WPARAM) {
-  const auto* item = static_cast<const PopupMenuItem*>(m_items.GetAt(m_list ? m_list->GetSelection() : -1));
+  const auto* item =
+      static_cast<const PopupMenuItem*>(m_items.GetAt(m_list ? m_list->GetSelection() : -1));
   if (item && item->state) EndDialog(item->value);
   return 1;
 }

@@ -20,9 +20,14 @@ TransProgressBar::TransProgressBar(HWND owner, int32_t x, int32_t y, int32_t wid
                                    UiBitmap* progressMask, UiBitmap* knob, UiBitmap* knobMask,
                                    UiBitmap* seekProgress, UiBitmap* seekProgressMask)
     : TransControl(owner, x, y, width, height, pixels, dc, bufferWidth, bufferHeight),
-      m_background(background), m_progress(progress), m_seekProgress(seekProgress), m_knob(knob),
-      m_backgroundMask(backgroundMask), m_progressMask(progressMask),
-      m_seekProgressMask(seekProgressMask), m_knobMask(knobMask) {
+      m_background(background),
+      m_progress(progress),
+      m_seekProgress(seekProgress),
+      m_knob(knob),
+      m_backgroundMask(backgroundMask),
+      m_progressMask(progressMask),
+      m_seekProgressMask(seekProgressMask),
+      m_knobMask(knobMask) {
   SysWcsCopy(m_name, u"TransProgressBar");
 }
 

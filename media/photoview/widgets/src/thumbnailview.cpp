@@ -138,12 +138,14 @@ void ThumbnailView::Activate() {
     Redraw();
     return;
   }
-  SendMessageW(GetParent(), kPvMsgThumbActivated, WPARAM(m_selected), reinterpret_cast<LPARAM>(this));
+  SendMessageW(GetParent(), kPvMsgThumbActivated, WPARAM(m_selected),
+               reinterpret_cast<LPARAM>(this));
 }
 
 void ThumbnailView::NotifySelection() {
   if (!IsValidIndex(m_selected)) return;
-  SendMessageW(GetParent(), kPvMsgThumbSelected, WPARAM(m_selected), reinterpret_cast<LPARAM>(this));
+  SendMessageW(GetParent(), kPvMsgThumbSelected, WPARAM(m_selected),
+               reinterpret_cast<LPARAM>(this));
 }
 
 // ---- geometry ------------------------------------------------------------------------
@@ -198,7 +200,8 @@ void ThumbnailView::ComputeMaxScroll() {
   const int32_t count = GetCount();
   const int32_t rows = count / columns + (count % columns ? 1 : 0);
   const int32_t content = rows * h;
-  if (m_client.top + content >= m_client.bottom) m_maxScroll = m_client.top + content - m_client.bottom;
+  if (m_client.top + content >= m_client.bottom)
+    m_maxScroll = m_client.top + content - m_client.bottom;
 }
 
 int32_t ThumbnailView::EnsureVisible(int32_t index) {

@@ -17,9 +17,8 @@ constexpr UINT kComboClosed = 0xFD664B;
 class SimpleCombobox : public SimpleControl {
  public:
   SimpleCombobox(UiBitmap* normal, UiBitmap* normalMask, UiBitmap* focus, UiBitmap* focusMask,
-                 UiBitmap* selectedRow, UiBitmap* selectedRowMask, UiBitmap* row,
-                 UiBitmap* rowMask, UiBitmap* bottom, UiBitmap* bottomMask, UiBitmap* background,
-                 uint16_t notifyMask);
+                 UiBitmap* selectedRow, UiBitmap* selectedRowMask, UiBitmap* row, UiBitmap* rowMask,
+                 UiBitmap* bottom, UiBitmap* bottomMask, UiBitmap* background, uint16_t notifyMask);
   ~SimpleCombobox() override;
 
   void OnUpKeyDown() override;

@@ -13,8 +13,8 @@ class ListThumbnailView : public ThumbnailView {
   ListThumbnailView(CThumbListModel* model, int32_t mode, UiBitmap* placeholder,
                     UiBitmap* placeholderMask, UiBitmap* videoPlaceholder,
                     UiBitmap* videoPlaceholderMask, UiBitmap* videoOverlay,
-                    UiBitmap* thumbSelection, UiBitmap* thumbSelectionMask,
-                    UiBitmap* rowSelection, UiBitmap* rowSelectionMask, UiBitmap* rowBackground,
+                    UiBitmap* thumbSelection, UiBitmap* thumbSelectionMask, UiBitmap* rowSelection,
+                    UiBitmap* rowSelectionMask, UiBitmap* rowBackground,
                     UiBitmap* rowBackgroundMask, UiBitmap* track, UiBitmap* thumb,
                     UiBitmap* background, uint16_t notifyMask);
   ~ListThumbnailView() override;

@@ -30,7 +30,9 @@ class TransProgressBar : public TransControl {
   void SetRange(int32_t minimum, int32_t maximum);
   void SetPos(int32_t position);
   void SetStyle(int32_t style) { m_style = style == 1 ? 1 : 0; }
-  void SetProgressImage(UiBitmap* image, UiBitmap* mask) { m_progress = image, m_progressMask = mask; }
+  void SetProgressImage(UiBitmap* image, UiBitmap* mask) {
+    m_progress = image, m_progressMask = mask;
+  }
   int32_t GetPos() const { return m_position; }
   // The done part's length in pixels.
   int32_t DoneLength() const;

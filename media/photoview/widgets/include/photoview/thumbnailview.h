@@ -34,9 +34,9 @@ enum ThumbImage : int32_t {
 class ThumbnailView : public SimpleControl, public IThumbListListener {
  public:
   ThumbnailView(CThumbListModel* model, UiBitmap* placeholder, UiBitmap* placeholderMask,
-                UiBitmap* videoPlaceholder, UiBitmap* videoPlaceholderMask,
-                UiBitmap* videoOverlay, UiBitmap* selection, UiBitmap* selectionMask,
-                UiBitmap* track, UiBitmap* thumb, UiBitmap* background, uint16_t notifyMask);
+                UiBitmap* videoPlaceholder, UiBitmap* videoPlaceholderMask, UiBitmap* videoOverlay,
+                UiBitmap* selection, UiBitmap* selectionMask, UiBitmap* track, UiBitmap* thumb,
+                UiBitmap* background, uint16_t notifyMask);
   ~ThumbnailView() override;
 
   // Kit operations.
