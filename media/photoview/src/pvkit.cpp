@@ -138,48 +138,20 @@ int32_t UiScaleBitmapToFit(const ImageBuffer* source, ImageBuffer** destination,
 
 // ---- polygons ---------------------------------------------------------------------------
 
-#include <algorithm>
 #include <vector>
 
 void UiDrawPolygon(HDC dc, const int32_t* points, int32_t count, COLORREF pen, COLORREF brush,
                    int32_t penWidth) {
   if (!dc || !points || count <= 0) return;
-  int32_t top = points[1], bottom = points[1];
-  for (int32_t i = 1; i < count; ++i)
-    top = std::min(top, points[2 * i + 1]), bottom = std::max(bottom, points[2 * i + 1]);
-  // Fill: rows through pixel centres, spans between edge crossings (even-odd).
-  if (HBRUSH fill = CreateSolidBrush(brush)) {
-    std::vector<double> xs;
-    for (int32_t y = top; y <= bottom; ++y) {
-      const double cy = y + 0.5;
-      xs.clear();
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t j = (i + 1) % count;
-        const double y0 = points[2 * i + 1], y1 = points[2 * j + 1];
-        if ((cy < y0) == (cy < y1)) continue;
-        const double x0 = points[2 * i], x1 = points[2 * j];
-        xs.push_back(x0 + (cy - y0) * (x1 - x0) / (y1 - y0));
-      }
-      std::sort(xs.begin(), xs.end());
-      for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-        const RECT span{LONG(xs[k] + 0.5), y, LONG(xs[k + 1] + 0.5), y + 1};
-        if (span.right > span.left) FillRect(dc, &span, fill);
-      }
-    }
-    DeleteObject(fill);
-  }
-  // Outline: each edge stepped along its longer axis.
-  const int32_t w = std::max(penWidth, 1);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t j = (i + 1) % count;
-    const int32_t x0 = points[2 * i], y0 = points[2 * i + 1];
-    const int32_t x1 = points[2 * j], y1 = points[2 * j + 1];
-    const int32_t steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    for (int32_t s = 0; s <= steps; ++s) {
-      const int32_t x = steps ? x0 + (x1 - x0) * s / steps : x0;
-      const int32_t y = steps ? y0 + (y1 - y0) * s / steps : y0;
-      for (int32_t dy = 0; dy < w; ++dy)
-        for (int32_t dx = 0; dx < w; ++dx) SetPixel(dc, x + dx - w / 2, y + dy - w / 2, pen);
-    }
-  }
+  std::vector<POINT> corners(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) corners[size_t(i)] = POINT{points[2 * i], points[2 * i + 1]};
+  HPEN outline = CreatePen(PS_SOLID, penWidth, pen);
+  HBRUSH fill = CreateSolidBrush(brush);
+  HGDIOBJ oldPen = SelectObject(dc, outline);
+  HGDIOBJ oldBrush = SelectObject(dc, fill);
+  Polygon(dc, corners.data(), count);
+  if (oldPen) SelectObject(dc, oldPen);
+  if (oldBrush) SelectObject(dc, oldBrush);
+  DeleteObject(outline);
+  DeleteObject(fill);
 }
