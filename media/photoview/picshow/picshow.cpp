@@ -75,9 +75,9 @@ PICSHOW_EXPORT int fnPhoto(HINSTANCE resources, HWND parent, intptr_t spare, voi
   if (engine->Setup(kPvThumbFormat, kPvThumbWidth, kPvThumbHeight) &&
       UiInitResBitmaps(manager) == 1) {
     if (auto* dialog = new PhotoListDlg(spare, library, engine, nullptr, nullptr)) {
-      dialog->DoModal(resources, kUiDialogTemplate, parent);
+      // A module without the template runs no screen: that is no success.
+      result = dialog->DoModal(resources, kUiDialogTemplate, parent) == -1 ? 1 : 0;
       delete dialog;
-      result = 0;
     }
   }
   UiFreeResBitmaps();

@@ -116,6 +116,11 @@ TEST_F(Picshow, WithoutManagerOrEngineTheListIsLeftAsItWas) {
   EXPECT_TRUE(HostListUnchanged());
   EXPECT_EQ(Photo(bare, nullptr), 1);
   SysCompMgrDestroy(bare);
+  // A resource module without template 103: the list cannot start.
+  EXPECT_EQ(photo_(nullptr, nullptr, 0, nullptr, client_.get(), manager_, &navLink_, &musicLink_,
+                   &stacks_),
+            1);
+  EXPECT_TRUE(HostListUnchanged());
 }
 
 TEST_F(Picshow, RunsWithoutAHostList) {
