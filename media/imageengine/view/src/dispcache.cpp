@@ -124,7 +124,7 @@ void CIV3DispCacheMan::Send(uint32_t event, int32_t parameter) {
 }
 
 bool CIV3DispCacheMan::Reserve(int64_t bytes) {
-  if (budget < 0) return true;
+  if (budget == -1) return true;
   if (bytes > budget) return false;
   budget -= bytes;
   return true;
@@ -189,7 +189,7 @@ int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
     } else {
       bandRows_ = 16, previewLevel_ = 2, need = 2 * (p / 64);
     }
-    if (budget >= 0 && need > budget) return kSysNoMemory;
+    if (budget != -1 && need > budget) return kSysNoMemory;
   }
   requested_ = mode;
   index_ = index;
@@ -219,7 +219,7 @@ int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
       } else {
         SysFileClose(copy);
         SysFileSeek(stream, 0, 0);
-        if (budget >= 0) budget += size;
+        if (budget != -1) budget += size;
       }
     }
   }
@@ -235,7 +235,7 @@ int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
 
 int32_t CIV3DispCacheMan::OpenWhole(SysFile* stream, int32_t fileType, int32_t code) {
   if (!stream) return kSysBadArg;
-  if (budget >= 0) {
+  if (budget != -1) {
     const int64_t need = 3LL * picW_ * picH_;
     if (need > budget) return kSysNoMemory;
     budget -= need;
@@ -280,7 +280,7 @@ int32_t CIV3DispCacheMan::OpenWhole(SysFile* stream, int32_t fileType, int32_t c
 void CIV3DispCacheMan::FreeFrame(ImageFrame** frame, bool owned) {
   if (!*frame) return;
   if (owned) {
-    if (budget >= 0) budget += FrameByteSize((*frame)->format, (*frame)->width, AbsH(*frame));
+    if (budget != -1) budget += FrameByteSize((*frame)->format, (*frame)->width, AbsH(*frame));
     FrameFreePlanes(*frame);
     std::free(*frame);
   }

@@ -1,0 +1,680 @@
+// The image viewer component: properties and the memory budget, the
+// window and its composition frame, single images opened by path or
+// stream, orientation, zoom and pan entries, key commands with the long
+// press and continuous panning on the animation timer.
+#include "media/imageview.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "media/frameroutines.h"
+#include "media/gifcompositor.h"
+#include "media/imgtype.h"
+
+namespace {
+
+constexpr uint32_t kLongPress = 400;
+constexpr uint32_t kPanDelay = 200;
+constexpr uint32_t kPanTick = 10;
+constexpr int32_t kPathChars = 256;
+constexpr int32_t kFolderBytes = 512;
+
+}  // namespace
+
+CIV3View::CIV3View(SysCompMgr* manager, SysPool pool) : manager_(manager), pool_(pool) {}
+
+CIV3View::~CIV3View() {
+  // Timers first: no step reaches a view being taken apart.
+  for (SysTimer** t : {&slideTimer_, &animTimer_, &idleTimer_}) {
+    if (*t) {
+      SysTimerStop(*t);
+      SysTimerDestroy(*t);
+      *t = nullptr;
+    }
+  }
+  active_ = false;
+  cache_.Close();
+  if (file_) SysFileClose(file_);
+  FreeComposition();
+  if (path_) SysMemFree(pool_, path_);
+  for (WCHAR*& f : folders_)
+    if (f) SysMemFree(pool_, f), f = nullptr;
+}
+
+void CIV3View::FreeComposition() {
+  if (!composition_) return;
+  if (budget_ != -1)
+    budget_ += FrameByteSize(composition_->format, composition_->width, composition_->height);
+  FrameFreePlanes(composition_);
+  std::free(composition_);
+  composition_ = nullptr;
+}
+
+void CIV3View::Send(uint32_t event, int32_t parameter) {
+  if (event_) event_(event, parameter, eventUser_);
+}
+
+int32_t CIV3View::OnCacheEvent(uint32_t event, int32_t parameter, void* user) {
+  auto* v = static_cast<CIV3View*>(user);
+  return v->event_ ? v->event_(event, parameter, v->eventUser_) : 0;
+}
+
+bool CIV3View::Reserve(int64_t bytes) {
+  if (!active_) return true;
+  if (budget_ == -1) {
+    reservedUnlimited_ += bytes;
+    return true;
+  }
+  if (bytes > budget_) return false;
+  budget_ -= bytes;
+  return true;
+}
+
+void CIV3View::Settle() {
+  if (reservedUnlimited_ && budget_ != -1) {
+    budget_ -= reservedUnlimited_;
+    reservedUnlimited_ = 0;
+  }
+}
+
+int32_t CIV3View::Init(int32_t flag) {
+  if (flag != 0) return kSysBadArg;
+  if (!active_) return kSysNotAvailable;
+  if (int32_t st = cache_.Init(manager_, pool_)) return st;
+  if (!Reserve(512)) return kSysNoMemory;
+  if (!path_) {
+    path_ = static_cast<WCHAR*>(SysMemAlloc(pool_, kPathChars * sizeof(WCHAR)));
+    if (!path_) return kSysNoMemory;
+    path_[0] = 0;
+  }
+  event_ = nullptr;
+  int32_t st = kSysOk;
+  for (SysTimer** t : {&slideTimer_, &animTimer_, &idleTimer_})
+    if (!*t) st = SysTimerCreate(t);
+  return st;
+}
+
+// The rotation code from the angle, then a quarter turn more when the
+// picture's shape differs from the window's and the mode asks for it.
+void CIV3View::Orient(int32_t* w, int32_t* h) {
+  code_ = 0;
+  if (angle_ == 90) code_ = 3, std::swap(*w, *h);
+  if (angle_ == 180) code_ = 6;
+  if (angle_ == 270) code_ = 5, std::swap(*w, *h);
+  thumbCode_ = code_;
+  if (orientation_ != kOrientKeep && *w != *h && display_.width != display_.height &&
+      (*w < *h) != (display_.width < display_.height)) {
+    std::swap(*w, *h);
+    static const int32_t forward[7] = {3, 0, 0, 6, 0, 0, 5};  // 0->3->6->5->0
+    static const int32_t back[7] = {5, 0, 0, 0, 0, 6, 3};     // 0->5->6->3->0
+    if (orientation_ == kOrientTurn)
+      code_ = code_ == 5 ? 0 : forward[code_];
+    else
+      code_ = code_ == 3 ? 0 : back[code_];
+  }
+}
+
+int32_t CIV3View::Activate(int32_t flag) {
+  active_ = flag != 0;
+  if (!active_) {
+    if (strip_) Send(kViewEventTransition + 4, 0), strip_ = false;
+    if (transition_) Send(kViewEventTransition, 0), transition_ = false;
+    return kSysOk;
+  }
+  if (single_ && srcW_ > 0 && hasDisplay_) return Reopen();
+  return count_ < 0 ? 1 : kSysOk;
+}
+
+int32_t CIV3View::GetImageInfo(ViewImageInfo* info) {
+  if (!info) return kSysBadArg;
+  int32_t words[8] = {};
+  cache_.GetInfo(words);
+  std::memcpy(info, words, sizeof(words));
+  if (errorShown_) {
+    info->width = info->height = info->left = info->top = info->right = info->bottom = 0;
+    info->atFit = 1;
+    info->zoom = 0;
+  }
+  if (info->width == 0 && info->height == 0) info->zoom = 0;
+  info->index = index_;
+  info->rotation = code_ == 0 ? 0 : code_ == 3 ? 90 : code_ == 6 ? 180 : 270;
+  return kSysOk;
+}
+
+int32_t CIV3View::GetProperty(uint32_t id, void* buffer, int32_t size) {
+  if (!active_) return kSysNotAvailable;
+  if (!buffer) return kSysBadArg;
+  auto word = [&](int32_t v) {
+    if (size != 4) return kSysBadArg;
+    std::memcpy(buffer, &v, 4);
+    return kSysOk;
+  };
+  switch (id) {
+    case kViewPropBudget: return word(static_cast<int32_t>(budget_));
+    case kViewPropWord: return word(static_cast<int32_t>(word_));
+    case kViewPropOrientation: return word(static_cast<int32_t>(orientation_));
+    case kViewPropEffectGet: return word(static_cast<int32_t>(effect_));
+    case kViewPropRotation: return word(angle_);
+    case kViewPropStrip: return word(stripEnabled_);
+    case kViewPropThumbSize:
+    case kViewPropDecodeSizeGet: {
+      if (size != 8) return kSysBadArg;
+      const int32_t v[2] = {id == kViewPropThumbSize ? thumbW_ : decodeW_,
+                            id == kViewPropThumbSize ? thumbH_ : decodeH_};
+      std::memcpy(buffer, v, 8);
+      return kSysOk;
+    }
+    case kViewPropMaxZoom:
+    case kViewPropMinZoom: return size == 4 ? kSysOk : kSysBadArg;
+    case kViewPropFullPicture:
+    case kViewPropFullPictureUnturned:
+      // The full-size picture comes from the full-size loader, which a
+      // single image does not have.
+      return size == static_cast<int32_t>(sizeof(ImageFrame)) ? kSysNotAvailable : kSysBadArg;
+    default: return kSysBadArg;
+  }
+}
+
+int32_t CIV3View::SetProperty(uint32_t id, const void* value, int32_t size) {
+  if (!value) return kSysBadArg;
+  int32_t v = 0;
+  if (size == 4) std::memcpy(&v, value, 4);
+  auto needs = [&](int32_t n) { return size == n; };
+  switch (id) {
+    case kViewPropBudget:
+      if (!needs(4)) return kSysBadArg;
+      // Kept as the device has it: below the fixed 105 KB the budget is
+      // negative and every later reservation is refused.
+      budget_ = v <= 0 ? -1 : (static_cast<int64_t>(v) - 105) * 1024;
+      return kSysOk;
+    case kViewPropWord:
+      if (!needs(4)) return kSysBadArg;
+      word_ = static_cast<uint32_t>(v);
+      return kSysOk;
+    case kViewPropOrientation:
+      if (!needs(4)) return kSysBadArg;
+      orientation_ = static_cast<uint32_t>(v);
+      settingsChanged_ = true;
+      return kSysOk;
+    case kViewPropPanOverview:
+      if (!needs(4)) return kSysBadArg;
+      cache_.panFromOverview = v;
+      return kSysOk;
+    case kViewPropEffect:
+    case kViewPropEffectGet:
+      if (!needs(4)) return kSysBadArg;
+      if (static_cast<uint32_t>(v) != kEffectNone && static_cast<uint32_t>(v) != kEffectSlide)
+        return kSysCompFail;
+      effect_ = static_cast<uint32_t>(v);
+      return kSysOk;
+    case kViewPropLoaderOption:
+      if (!needs(4)) return kSysBadArg;
+      loaderOption_ = static_cast<uint32_t>(v);
+      return kSysOk;
+    case kViewPropFolders: {
+      if (!needs(static_cast<int32_t>(2 * sizeof(void*)))) return kSysBadArg;
+      const WCHAR* pair[2];
+      std::memcpy(pair, value, sizeof(pair));
+      if (!pair[0] || !pair[1]) return kSysBadArg;
+      if (folderPairs_ >= 5) return kSysNotAvailable;  // the store holds five pairs
+      if (!Reserve(2 * kFolderBytes)) return kSysNoMemory;
+      for (int32_t i = 0; i < 2; ++i) {
+        auto* b = static_cast<WCHAR*>(SysMemAlloc(pool_, kFolderBytes));
+        if (!b) return kSysNoMemory;
+        SysWcsNCopy(b, pair[i], kFolderBytes / sizeof(WCHAR) - 1);
+        b[kFolderBytes / sizeof(WCHAR) - 1] = 0;
+        folders_[folderPairs_ * 2 + i] = b;
+      }
+      ++folderPairs_;
+      return kSysOk;
+    }
+    case kViewPropRotation:
+      if (!needs(4)) return kSysBadArg;
+      if (v != 0 && v != 90 && v != 180 && v != 270) return kSysBadArg;
+      angle_ = v;
+      settingsChanged_ = true;
+      return kSysOk;
+    case kViewPropAlpha:
+      if (!needs(4)) return kSysBadArg;
+      alpha_ = static_cast<uint32_t>(v);
+      cache_.alpha = v;
+      return kSysOk;
+    case kViewPropDecodeSize:
+    case kViewPropDecodeSizeGet:
+    case kViewPropThumbSize: {
+      if (!needs(8)) return kSysBadArg;
+      int32_t wh[2];
+      std::memcpy(wh, value, 8);
+      if (id == kViewPropThumbSize) {
+        if (wh[0] <= 0 || wh[1] <= 0) return kSysBadArg;
+        thumbW_ = wh[0], thumbH_ = wh[1], cell_ = wh[1] + 10;
+      } else {
+        if (wh[0] == 0 || wh[1] == 0) return kSysBadArg;
+        decodeW_ = wh[0], decodeH_ = wh[1];
+      }
+      return kSysOk;
+    }
+    case kViewPropStrip:
+      if (!needs(4)) return kSysBadArg;
+      stripEnabled_ = v;
+      return kSysOk;
+    case kViewPropZoomAnimation:
+      if (!needs(4)) return kSysBadArg;
+      cache_.animate = v;
+      return kSysOk;
+    case kViewPropKeepThumbSize:
+      if (!needs(4)) return kSysBadArg;
+      keepThumbSize_ = v;
+      return kSysOk;
+    case kViewPropHooks: {
+      if (!needs(static_cast<int32_t>(3 * sizeof(void*)))) return kSysBadArg;
+      void* h[3];
+      std::memcpy(h, value, sizeof(h));
+      if (!h[0] || !h[1]) return kSysBadArg;
+      std::memcpy(hooks_, h, sizeof(h));
+      return kSysOk;
+    }
+    case kViewPropCallerWords: {
+      if (!needs(static_cast<int32_t>(2 * sizeof(void*)))) return kSysBadArg;
+      void* w[2];
+      std::memcpy(w, value, sizeof(w));
+      if (!w[0]) return kSysBadArg;
+      std::memcpy(callerWords_, w, sizeof(w));
+      return kSysOk;
+    }
+    case kViewPropMaxZoom:
+      if (!needs(4) || v == kZoomFit || v == kZoomFill) return kSysBadArg;
+      cache_.maxZoom = v;
+      return kSysOk;
+    case kViewPropMinZoom:
+      if (!needs(4)) return kSysBadArg;
+      cache_.minZoom = v;
+      return kSysOk;
+    default: return kSysBadArg;
+  }
+}
+
+int32_t CIV3View::SetEventCallback(ViewEventFn fn, void* user) {
+  event_ = fn;
+  eventUser_ = user;
+  cache_.SetEventCallback(&CIV3View::OnCacheEvent, this);
+  return kSysOk;
+}
+
+int32_t CIV3View::SetDisplay(const ViewDisplay* display) {
+  if (!display || !display->present || !display->acquire || !display->release) return kSysBadArg;
+  if (display->width <= 0 || display->height <= 0) return kSysBadArg;
+  if (animTimer_) SysTimerStop(animTimer_);
+  if (idleTimer_) SysTimerStop(idleTimer_);
+  strip_ = transition_ = false;
+  display_ = *display;
+  hasDisplay_ = true;
+  FreeComposition();
+  const int32_t bytes = FrameByteSize(display->format, display->width, display->height);
+  if (bytes <= 0) return kSysCompFail;
+  if (!Reserve(bytes)) return kSysNoMemory;
+  composition_ = static_cast<ImageFrame*>(std::calloc(1, sizeof(ImageFrame)));
+  if (!composition_) return kSysNoMemory;
+  composition_->format = display->format;
+  composition_->width = display->width;
+  composition_->height = display->height;
+  if (FrameAllocPlanes(composition_) != kSysOk) {
+    std::free(composition_);
+    composition_ = nullptr;
+    return kSysNoMemory;
+  }
+  std::memset(composition_->planes[0], 0, static_cast<size_t>(bytes));
+  if (decodeW_ == 0 || decodeH_ == 0) decodeW_ = display->width, decodeH_ = display->height;
+  cache_.SetDisplay(&display_, composition_);
+  settingsChanged_ = false;
+  if (single_ && srcW_ > 0) return Reopen();
+  return kSysOk;
+}
+
+int32_t CIV3View::Redraw() {
+  if (!active_ || strip_ || transition_ || Busy()) return kSysNotAvailable;
+  if (settingsChanged_) {
+    settingsChanged_ = false;
+    if (single_ && srcW_ > 0) return Reopen();
+  }
+  if (!composition_) return kSysNoMemory;
+  cache_.Present(composition_, 0);
+  return kSysOk;
+}
+
+int32_t CIV3View::SetSource(const ViewSource* source) {
+  if (!source) return kSysBadArg;
+  if (!active_) return kSysNotAvailable;
+  Settle();
+  if (budget_ != -1 && budget_ < 0) return kSysNoMemory;
+  // Browsing a list needs the loaders, which this view does not drive yet.
+  return kSysCompFail;
+}
+
+int32_t CIV3View::OpenImage(int32_t kind, const void* source) {
+  if (!active_) return kSysNotAvailable;
+  if (kind == 3) return kSysCompFail;
+  if (kind != 1 && kind != 2) return kSysBadArg;
+  if (!source) return kSysBadArg;
+  Settle();
+  count_ = 0;
+  index_ = 0;
+  itemState_ = 1;
+  single_ = true;
+  errorShown_ = false;
+  srcW_ = srcH_ = 0;
+  kind_ = kind;
+  callerStream_ = nullptr;
+  if (kind == 1) {
+    SysWcsNCopy(path_, static_cast<const WCHAR*>(source), kPathChars - 1);
+    path_[kPathChars - 1] = 0;
+  } else {
+    callerStream_ = static_cast<SysFile*>(const_cast<void*>(source));
+  }
+  return Reopen();
+}
+
+// The single image (again) from its path or the caller's stream, fitted.
+int32_t CIV3View::Reopen() {
+  cache_.Close();
+  reopen_ = true;
+  SysFile* stream = kind_ == 1 ? SysFileOpen(path_, 1) : callerStream_;
+  if (!stream) return kSysBadArg;
+  auto done = [&](int32_t st) {
+    if (kind_ == 1 && stream) SysFileClose(stream);
+    return st;
+  };
+  SysFileSeek(stream, 0, 0);
+  int32_t type = 0, w = 0, h = 0;
+  if (ImgDetectType(stream, &type, &w, &h, nullptr) != kSysOk || type == 0 || w <= 0 || h <= 0)
+    return done(kSysCompFail);
+  fileType_ = type;
+  srcW_ = w, srcH_ = h;
+  Orient(&w, &h);
+  SysFileSeek(stream, 0, 0);
+  cache_.SetGeometry(w, h, angle_, code_, 1);
+  cache_.budget = budget_ == -1 ? -1 : budget_ + extraReserve_;
+  SysFile* jpeg = nullptr;
+  if (type == kImgTypeJpeg) {
+    // The cache takes its stream over: the file itself, or a copy of the
+    // caller's stream, which stays the caller's.
+    if (kind_ == 1) {
+      jpeg = stream;
+      stream = nullptr;
+    } else {
+      const int64_t size = SysFileGetSize(stream);
+      jpeg = SysMemFileOpen(nullptr, 16384);
+      if (!jpeg || SysFileCopyData(stream, jpeg, static_cast<int32_t>(size)) != size) {
+        if (jpeg) SysFileClose(jpeg);
+        return done(kSysNoMemory);
+      }
+      SysFileSeek(jpeg, 0, 0);
+      SysFileSeek(stream, 0, 0);
+    }
+  } else {
+    // Animated GIFs show their first frame until the GIF player plays them.
+    if (int32_t st = cache_.OpenWhole(stream, type, code_)) return done(st);
+    done(0);
+    stream = nullptr;
+  }
+  if (int32_t st = cache_.Open(composition_, jpeg, nullptr, 0, kZoomFit)) {
+    cache_.Close();
+    return st;
+  }
+  reopen_ = false;
+  settingsChanged_ = false;
+  return cache_.Rezoom();
+}
+
+int32_t CIV3View::SetZoom(int32_t value, const int32_t* anchor, int32_t mode) {
+  if (errorShown_) return kSysCompFail;
+  if (!active_ || transition_ || strip_ || Busy() || itemState_ == 0) return kSysNotAvailable;
+  if (count_ < 0) return kSysBadArg;
+  if (mode == kZoomModeValue) {
+    if (value == 0) return kSysBadArg;
+    if (value == 1000) {
+      mode = kZoomModeActual;
+    } else if (value == kZoomFit || value == kZoomFill) {
+      mode = value;
+    } else {
+      value = std::min(value, cache_.maxZoom);
+      value = std::max(value, cache_.MinZoom());
+    }
+  } else if (value != 0) {
+    return kSysBadArg;
+  }
+  if (reopen_) return kSysNotAvailable;
+  return cache_.SetZoom(mode, value, anchor);
+}
+
+int32_t CIV3View::Pan(int32_t dx, int32_t dy) {
+  if (!active_ || reopen_ || errorShown_ || Busy() || strip_) return kSysNotAvailable;
+  if (count_ < 0 || fileType_ == kImgTypeGif) return kSysBadArg;
+  return cache_.Pan(dx, dy, 1);
+}
+
+int32_t CIV3View::KeyCommand(uint32_t code, int32_t released, const int32_t* anchor) {
+  if (!active_) return kSysNotAvailable;
+  if (count_ < 0) return kSysBadArg;
+  const bool zoomKey = code >= kKeyZoomIn && code <= kKeyZoomStepOut;
+  const bool panKey = code >= kKeyPanLeft && code <= kKeyPanDown;
+  const bool browseKey = code == kKeyPrevious || code == kKeyNext;
+  if (!zoomKey && !panKey && !browseKey) return kSysBadArg;
+  if (zoomKey) {
+    if (code == kKeyZoomStepIn || code == kKeyZoomStepOut) {
+      if (released) return kSysOk;
+      return SetZoom(0, anchor, code == kKeyZoomStepIn ? kZoomModeStepIn : kZoomModeStepOut);
+    }
+    if (released) return cache_.ContinuousZoom(0, code == kKeyZoomIn, anchor);
+    if (errorShown_) return kSysCompFail;
+    if (!single_ || transition_ || strip_) return kSysNotAvailable;
+    if (!cache_.CanZoom(code == kKeyZoomIn)) return kSysOk;
+    cache_.ContinuousZoom(1, code == kKeyZoomIn, anchor);
+    return kSysOk;
+  }
+  if (released) {
+    keyHeld_ = false;
+    keyReleased_ = true;
+    return kSysOk;
+  }
+  if (keyHeld_) return kSysOk;
+  keyHeld_ = true;
+  keyReleased_ = false;
+  lastKey_ = code;
+  if (panKey) {
+    const bool vertical = code == kKeyPanUp || code == kKeyPanDown;
+    if (strip_ || Busy() || (vertical && transition_)) {
+      keyHeld_ = false;
+      return kSysOk;
+    }
+    panX_ = code == kKeyPanLeft ? 16 : code == kKeyPanRight ? -16 : 0;
+    panY_ = code == kKeyPanUp ? 16 : code == kKeyPanDown ? -16 : 0;
+    direction_ = code == kKeyPanLeft ? -1 : code == kKeyPanRight ? 1 : 0;
+    SysTimerStart(animTimer_, kPanDelay, &CIV3View::OnAnimation, this);
+    return kSysOk;
+  }
+  // Browsing: the neighbours come from a source, which a single image has
+  // not; the press is not met.
+  keyHeld_ = false;
+  return kSysOk;
+}
+
+int32_t CIV3View::OnAnimation(void* user) {
+  auto* v = static_cast<CIV3View*>(user);
+  if (v->panning_) {
+    v->PanTick();
+    return 0;
+  }
+  if (v->keyReleased_) {
+    v->Pan(2 * v->panX_, 2 * v->panY_);
+    return 0;
+  }
+  v->panPercent_ = 100;
+  v->panning_ = true;
+  v->ticksAfterRelease_ = 0;
+  v->lastPanTick_ = SysGetTickCount() - 51;
+  v->Send(kViewEventPanning, 1);
+  v->PanTick();
+  return 0;
+}
+
+void CIV3View::PanTick() {
+  const uint32_t now = SysGetTickCount();
+  if (now - lastPanTick_ > 50) {
+    lastPanTick_ = now;
+    const int32_t dx = panX_ * panPercent_ / 100, dy = panY_ * panPercent_ / 100;
+    const int32_t st = cache_.Pan(dx, dy, 0);
+    if (!keyReleased_)
+      panPercent_ = std::min(400, panPercent_ + 5);
+    else
+      ++ticksAfterRelease_;
+    if (st != kSysOk || ticksAfterRelease_ > 2) {
+      panning_ = false;
+      cache_.Refine();
+      Send(kViewEventPanning, 0);
+      return;
+    }
+  }
+  SysTimerStart(animTimer_, kPanTick, &CIV3View::OnAnimation, this);
+}
+
+// ---- the component -------------------------------------------------------------
+
+namespace {
+
+struct ViewerComponent {
+  const SysEntry* entries;
+  SysCompMgr* manager;
+  CIV3View* view;
+  SysPool pool;
+  SysEntry table[20];
+};
+
+#define IV_VIEW(o)                                      \
+  if (!(o)) return kSysBadArg;                          \
+  CIV3View* v = static_cast<ViewerComponent*>(o)->view; \
+  if (!v) return kSysNotAvailable
+
+int32_t IVInit(void* o, int32_t flag) {
+  if (!o) return kSysBadArg;
+  CIV3View* v = static_cast<ViewerComponent*>(o)->view;
+  return v ? v->Init(flag) : kSysOk;
+}
+int32_t IVUninit(void* o) {
+  if (!o) return kSysBadArg;
+  auto* c = static_cast<ViewerComponent*>(o);
+  delete c->view;
+  SysMemFree(c->pool, c);
+  return kSysOk;
+}
+int32_t IVClassId(void*, uint32_t* id) {
+  if (!id) return kSysBadArg;
+  *id = kClassImageViewer;
+  return kSysOk;
+}
+int32_t IVVersion(void*, int32_t* major, int32_t* minor, int32_t* build, WCHAR* text,
+                  int32_t capacity) {
+  if (major) *major = 3;
+  if (minor) *minor = 0;
+  if (build) *build = 0;
+  if (text && capacity > 0) SysFormatVersion(3, 0, 0, u"Nov 20 2007", text, capacity);
+  return kSysOk;
+}
+int32_t IVActivate(void* o, int32_t flag) {
+  IV_VIEW(o);
+  return v->Activate(flag);
+}
+int32_t IVInfo(void* o, ViewImageInfo* info) {
+  IV_VIEW(o);
+  return v->GetImageInfo(info);
+}
+int32_t IVGetProp(void* o, uint32_t id, void* buffer, int32_t size) {
+  IV_VIEW(o);
+  return v->GetProperty(id, buffer, size);
+}
+int32_t IVSetProp(void* o, uint32_t id, const void* value, int32_t size) {
+  IV_VIEW(o);
+  return v->SetProperty(id, value, size);
+}
+int32_t IVSetEvent(void* o, ViewEventFn fn, void* user) {
+  IV_VIEW(o);
+  return v->SetEventCallback(fn, user);
+}
+int32_t IVSetDisplay(void* o, const ViewDisplay* d) {
+  IV_VIEW(o);
+  return v->SetDisplay(d);
+}
+int32_t IVRedraw(void* o, int32_t) {
+  IV_VIEW(o);
+  return v->Redraw();
+}
+int32_t IVSetSource(void* o, const ViewSource* s) {
+  IV_VIEW(o);
+  return v->SetSource(s);
+}
+int32_t IVOpen(void* o, int32_t kind, int32_t, const void* source) {
+  IV_VIEW(o);
+  return v->OpenImage(kind, source);
+}
+int32_t IVOpenPreview(void* o, int32_t, int32_t, const void*, const ImageFrame* preview) {
+  IV_VIEW(o);
+  return preview ? kSysCompFail : kSysBadArg;
+}
+int32_t IVKey(void* o, uint32_t code, int32_t released, const int32_t* anchor) {
+  IV_VIEW(o);
+  return v->KeyCommand(code, released, anchor);
+}
+int32_t IVBrowse(void* o) {
+  IV_VIEW(o);
+  return kSysNotAvailable;
+}
+int32_t IVZoom(void* o, int32_t value, const int32_t* anchor) {
+  IV_VIEW(o);
+  return v->SetZoom(value, anchor);
+}
+int32_t IVPan(void* o, int32_t dx, int32_t dy) {
+  IV_VIEW(o);
+  return v->Pan(dx, dy);
+}
+int32_t IVNone(void*) { return kSysCompFail; }
+#undef IV_VIEW
+
+int32_t IVFactory(SysCompMgr* manager, void** object) {
+  if (!manager || !object) return kSysBadArg;
+  SysPool pool = nullptr;
+  SysCompMgrGetProp(manager, kPropMemoryPool, &pool, sizeof(pool));
+  auto* c = static_cast<ViewerComponent*>(SysMemAlloc(pool, sizeof(ViewerComponent)));
+  if (!c) return kSysNoMemory;
+  std::memset(c, 0, sizeof(*c));
+  const SysEntry table[20] = {
+      reinterpret_cast<SysEntry>(&IVInit),     reinterpret_cast<SysEntry>(&IVUninit),
+      reinterpret_cast<SysEntry>(&IVClassId),  reinterpret_cast<SysEntry>(&IVVersion),
+      reinterpret_cast<SysEntry>(&IVActivate), reinterpret_cast<SysEntry>(&IVInfo),
+      reinterpret_cast<SysEntry>(&IVGetProp),  reinterpret_cast<SysEntry>(&IVSetProp),
+      reinterpret_cast<SysEntry>(&IVSetEvent), reinterpret_cast<SysEntry>(&IVSetDisplay),
+      reinterpret_cast<SysEntry>(&IVRedraw),   reinterpret_cast<SysEntry>(&IVSetSource),
+      reinterpret_cast<SysEntry>(&IVOpen),     reinterpret_cast<SysEntry>(&IVOpenPreview),
+      reinterpret_cast<SysEntry>(&IVKey),      reinterpret_cast<SysEntry>(&IVBrowse),
+      reinterpret_cast<SysEntry>(&IVBrowse),   reinterpret_cast<SysEntry>(&IVZoom),
+      reinterpret_cast<SysEntry>(&IVPan),      reinterpret_cast<SysEntry>(&IVNone)};
+  std::memcpy(c->table, table, sizeof(table));
+  c->entries = c->table;
+  c->manager = manager;
+  c->pool = pool;
+  c->view = new (std::nothrow) CIV3View(manager, pool);
+  if (!c->view) {
+    SysMemFree(pool, c);
+    return kSysBadArg;
+  }
+  *object = c;
+  return kSysOk;
+}
+
+}  // namespace
+
+int32_t ImageViewerRegister(SysCompMgr* manager) {
+  if (!manager) return kSysBadArg;
+  return SysCompMgrRegister(manager, kClassImageViewer, 0, 0, 0, &IVFactory);
+}
