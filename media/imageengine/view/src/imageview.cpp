@@ -10,6 +10,7 @@
 #include <new>
 
 #include "media/frameroutines.h"
+#include "media/gifanim.h"
 #include "media/gifcompositor.h"
 #include "media/imgtype.h"
 
@@ -35,6 +36,7 @@ CIV3View::~CIV3View() {
     }
   }
   active_ = false;
+  ReleaseGif();
   cache_.Close();
   if (file_) SysFileClose(file_);
   FreeComposition();
@@ -117,6 +119,10 @@ void CIV3View::Orient(int32_t* w, int32_t* h) {
 }
 
 int32_t CIV3View::Activate(int32_t flag) {
+  if (gif_) {
+    gif_->Enable(flag);
+    ReleaseGif();
+  }
   active_ = flag != 0;
   if (!active_) {
     if (strip_) Send(kViewEventTransition + 4, 0), strip_ = false;
@@ -378,6 +384,7 @@ int32_t CIV3View::OpenImage(int32_t kind, const void* source) {
 
 // The single image (again) from its path or the caller's stream, fitted.
 int32_t CIV3View::Reopen() {
+  ReleaseGif();
   cache_.Close();
   reopen_ = true;
   SysFile* stream = kind_ == 1 ? SysFileOpen(path_, 1) : callerStream_;
@@ -414,7 +421,26 @@ int32_t CIV3View::Reopen() {
       SysFileSeek(stream, 0, 0);
     }
   } else {
-    // Animated GIFs show their first frame until the GIF player plays them.
+    if (type == kImgTypeGif) {
+      int32_t frames = 0;
+      GifFrameCompositor* counter = nullptr;
+      if (GifCompCreate(manager_, stream, &counter) == kSysOk) GifCompFrameCount(counter, &frames);
+      GifCompDestroy(counter);
+      SysFileSeek(stream, 0, 0);
+      if (frames > 1) {
+        // The player reads its own stream: the file again, or a copy of
+        // the caller's.
+        SysFile* own = kind_ == 1 ? SysFileOpen(path_, 1) : SysMemFileOpen(nullptr, 16384);
+        if (own && kind_ != 1) {
+          SysFileCopyData(stream, own, static_cast<int32_t>(SysFileGetSize(stream)));
+          SysFileSeek(stream, 0, 0);
+          SysFileSeek(own, 0, 0);
+        }
+        done(0);
+        if (!own) return kSysNoMemory;
+        return StartGif(own);
+      }
+    }
     if (int32_t st = cache_.OpenWhole(stream, type, code_)) return done(st);
     done(0);
     stream = nullptr;
@@ -428,8 +454,39 @@ int32_t CIV3View::Reopen() {
   return cache_.Rezoom();
 }
 
+// Several frames: the GIF player draws into the window and is played
+// again at each end, so the animation loops.
+int32_t CIV3View::StartGif(SysFile* stream) {
+  ReleaseGif();
+  gif_ = new (std::nothrow) GifAnimator(manager_, pool_);
+  if (!gif_) {
+    SysFileClose(stream);
+    return kSysNoMemory;
+  }
+  const int32_t mode = static_cast<int32_t>(orientation_);
+  gif_->SetProp(kViewPropRotation, &angle_, 4);
+  gif_->SetProp(kViewPropOrientation, &mode, 4);
+  if (hasDisplay_) gif_->SetDisplay(&display_);
+  gif_->SetCallback(&CIV3View::OnGifEvent, this);
+  int32_t st = gif_->Open(2, stream);
+  if (st == kSysOk) st = gif_->Play();
+  if (st == kSysOk) reopen_ = false, settingsChanged_ = false;
+  return st;
+}
+
+void CIV3View::ReleaseGif() {
+  delete gif_;
+  gif_ = nullptr;
+}
+
+int32_t CIV3View::OnGifEvent(uint32_t event, int32_t, void* user) {
+  auto* v = static_cast<CIV3View*>(user);
+  if (event == kGifEventStopped && v->gif_) v->gif_->Play();
+  return 0;
+}
+
 int32_t CIV3View::SetZoom(int32_t value, const int32_t* anchor, int32_t mode) {
-  if (errorShown_) return kSysCompFail;
+  if (errorShown_ || gif_) return kSysCompFail;
   if (!active_ || transition_ || strip_ || Busy() || itemState_ == 0) return kSysNotAvailable;
   if (count_ < 0) return kSysBadArg;
   if (mode == kZoomModeValue) {
@@ -468,7 +525,7 @@ int32_t CIV3View::KeyCommand(uint32_t code, int32_t released, const int32_t* anc
       return SetZoom(0, anchor, code == kKeyZoomStepIn ? kZoomModeStepIn : kZoomModeStepOut);
     }
     if (released) return cache_.ContinuousZoom(0, code == kKeyZoomIn, anchor);
-    if (errorShown_) return kSysCompFail;
+    if (errorShown_ || gif_) return kSysCompFail;
     if (!single_ || transition_ || strip_) return kSysNotAvailable;
     if (!cache_.CanZoom(code == kKeyZoomIn)) return kSysOk;
     cache_.ContinuousZoom(1, code == kKeyZoomIn, anchor);

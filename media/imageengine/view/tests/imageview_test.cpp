@@ -175,18 +175,33 @@ TEST_F(ImageView, PhotosOfEveryKindOpenFitAndDamagedOnesFallBack) {
   EXPECT_EQ(OpenPath(u"/no/such/file.jpg"), kSysBadArg);
 }
 
-TEST_F(ImageView, ThreeFrameGifOpensAsItsFirstFrameAndRefusesPans) {
+TEST_F(ImageView, AnimatedGifsLoopInThePlayerAndStillOnesZoom) {
   ASSERT_EQ(Display(), kSysOk);
   const std::vector<imgw::Rgb8> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   std::vector<imgw::GifFrame> frames(3);
   for (int32_t i = 0; i < 3; ++i) {
-    frames[i].w = 200, frames[i].h = 100;
+    frames[i].w = 200, frames[i].h = 100, frames[i].delay = 10;
     frames[i].indexes.assign(200 * 100, static_cast<uint8_t>(i));
   }
   ASSERT_EQ(OpenPath(Write("anim.gif", imgw::GifFrames(200, 100, 2, palette, frames))), kSysOk);
-  Settle(View()->Cache());
-  EXPECT_EQ(Info().width, 200);
+  EXPECT_TRUE(View()->PlaysGif());
   EXPECT_EQ(win_.At(120, 160), 0xF800);  // red, the first frame
+  EXPECT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), kSysCompFail);
+  EXPECT_EQ(Entry<PanFn>(viewer_, 18)(viewer_, 5, 0), kSysBadArg);
+  // Red, green, blue, red again after the end: the view plays it once more.
+  std::vector<uint16_t> seen = {win_.At(120, 160)};
+  for (int32_t t = 0; t < 1000 && seen.size() < 6; ++t) {
+    Wait(1);
+    if (win_.At(120, 160) != seen.back()) seen.push_back(win_.At(120, 160));
+  }
+  EXPECT_EQ(seen, (std::vector<uint16_t>{0xF800, 0x07E0, 0x001F, 0xF800, 0x07E0, 0x001F}));
+  // One frame: a still picture that zooms.
+  frames.resize(1);
+  ASSERT_EQ(OpenPath(Write("still.gif", imgw::GifFrames(200, 100, 2, palette, frames))), kSysOk);
+  EXPECT_FALSE(View()->PlaysGif());
+  Settle(View()->Cache());
+  EXPECT_EQ(win_.At(120, 160), 0xF800);
+  EXPECT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), kSysOk);
   EXPECT_EQ(Entry<PanFn>(viewer_, 18)(viewer_, 5, 0), kSysBadArg);
 }
 

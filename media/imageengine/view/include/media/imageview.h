@@ -82,6 +82,8 @@ struct ViewImageInfo {
   int32_t rotation;
 };
 
+class GifAnimator;
+
 class CIV3View {
  public:
   CIV3View(SysCompMgr* manager, SysPool pool);
@@ -108,6 +110,7 @@ class CIV3View {
   int32_t Rotation() const { return angle_; }
   bool KeyHeld() const { return keyHeld_; }
   CIV3DispCacheMan& Cache() { return cache_; }
+  bool PlaysGif() const { return gif_ != nullptr; }
 
  private:
   static int32_t OnAnimation(void* user);
@@ -162,6 +165,10 @@ class CIV3View {
   uint32_t lastPanTick_ = 0;
 
   int32_t Reopen();
+  int32_t StartGif(SysFile* stream);
+  void ReleaseGif();
+  static int32_t OnGifEvent(uint32_t event, int32_t parameter, void* user);
+  GifAnimator* gif_ = nullptr;
   int32_t kind_ = 0;
   SysFile* callerStream_ = nullptr;
   SysFile* file_ = nullptr;
