@@ -12,7 +12,9 @@
 #include "media/frameroutines.h"
 #include "media/gifanim.h"
 #include "media/gifcompositor.h"
+#include "media/imgsession.h"
 #include "media/imgtype.h"
+#include "media/pixfmt.h"
 
 namespace {
 
@@ -39,7 +41,12 @@ CIV3View::~CIV3View() {
   ReleaseGif();
   cache_.Close();
   if (file_) SysFileClose(file_);
+  slide_.Stop();
   FreeComposition();
+  if (previous_) {
+    FrameFreePlanes(previous_);
+    std::free(previous_);
+  }
   if (path_) SysMemFree(pool_, path_);
   for (WCHAR*& f : folders_)
     if (f) SysMemFree(pool_, f), f = nullptr;
@@ -318,6 +325,13 @@ int32_t CIV3View::SetDisplay(const ViewDisplay* display) {
   display_ = *display;
   hasDisplay_ = true;
   FreeComposition();
+  if (previous_) {
+    if (budget_ != -1)
+      budget_ += FrameByteSize(previous_->format, previous_->width, previous_->height);
+    FrameFreePlanes(previous_);
+    std::free(previous_);
+    previous_ = nullptr;
+  }
   const int32_t bytes = FrameByteSize(display->format, display->width, display->height);
   if (bytes <= 0) return kSysCompFail;
   if (!Reserve(bytes)) return kSysNoMemory;
@@ -351,12 +365,192 @@ int32_t CIV3View::Redraw() {
 }
 
 int32_t CIV3View::SetSource(const ViewSource* source) {
+  if (!active_ || single_) return kSysNotAvailable;
   if (!source) return kSysBadArg;
-  if (!active_) return kSysNotAvailable;
   Settle();
-  if (budget_ != -1 && budget_ < 0) return kSysNoMemory;
-  // Browsing a list needs the loaders, which this view does not drive yet.
-  return kSysCompFail;
+  if (budget_ != -1 && budget_ < 1) return kSysNoMemory;
+  if (!source->getCount || !source->getCurrent || !source->getPath) return kSysBadArg;
+  source_ = *source;
+  int32_t current = -1, count = 0;
+  if (source_.getCurrent(&current, source_.user) != kSysOk) return kSysBadArg;
+  if (int32_t st = source_.getCount(&count, source_.user)) return st;
+  count_ = count;
+  if (count < 1) return kSysOk;
+  if (!slide_.Running() && slide_.Init() != kSysOk) return kSysNoMemory;
+  kind_ = 1;
+  return GoTo(current, false);
+}
+
+// The item made current and shown; a slide when asked and possible.
+int32_t CIV3View::GoTo(int32_t index, bool slide) {
+  if (!active_) return kSysNotAvailable;
+  if (index < 0 || index >= count_) return kSysOk;
+  if (effect_ == kEffectSlide && !previous_) {
+    const int32_t bytes = FrameByteSize(display_.format, display_.width, display_.height);
+    previous_ = bytes > 0 && Reserve(bytes) ? NewWindowFrame() : nullptr;
+    if (!previous_) effect_ = kEffectNone;  // for good: no memory for it
+  }
+  ReleaseGif();
+  cache_.Close();
+  reopen_ = true;
+  itemState_ = 0;
+  settingsChanged_ = errorShown_ = false;
+  prevDrawn_ = lastDrawn_;
+  index_ = index;
+  std::memset(path_, 0, kPathChars * sizeof(WCHAR));
+  if (source_.getPath(index, path_, source_.user) != kSysOk) path_[0] = 0;
+  return ShowItem(slide);
+}
+
+// The current item decoded at the window's fit into the composition frame
+// (the old picture kept for the slide), then slid in or presented.
+int32_t CIV3View::ShowItem(bool slide) {
+  if (!composition_) return kSysNoMemory;
+  if (animTimer_) SysTimerStop(animTimer_);
+  const bool sliding = slide && effect_ == kEffectSlide && previous_ && prevDrawn_ != index_ &&
+                       !(direction_ > 0 && index_ < prevDrawn_) &&
+                       !(direction_ < 0 && index_ > prevDrawn_);
+  if (sliding) {
+    std::swap(composition_, previous_);
+    cache_.SetDisplay(&display_, composition_);
+  }
+  const int32_t win[4] = {0, 0, display_.width, display_.height};
+  if (display_.erase) display_.erase(composition_, win, display_.user);
+  std::memset(composition_->planes[0], 0,
+              static_cast<size_t>(composition_->strides[0]) * composition_->height);
+  const bool vetoed = event_ && event_(kViewEventImageShown, index_, eventUser_) != 0;
+  int32_t gifFrames = 0;
+  const int32_t drawn = vetoed ? kSysCompFail : DrawFitted(&gifFrames);
+  errorShown_ = drawn != kSysOk;
+  itemState_ = 2;
+  lastDrawn_ = index_;
+  if (errorShown_) srcW_ = srcH_ = 0;
+  if (sliding) {
+    transition_ = true;
+    slide_.Start(&display_, previous_, composition_, direction_,
+                 (angle_ == 90 || angle_ == 270) ? 1 : 0, &CIV3View::OnCacheEvent, this,
+                 &CIV3View::SlideDone);
+    return kSysOk;
+  }
+  cache_.Present(composition_, 0);
+  Send(kViewEventTransition, 0);
+  if (gifFrames > 1) AfterShow();
+  return kSysOk;
+}
+
+void CIV3View::SlideDone(void* user) {
+  auto* v = static_cast<CIV3View*>(user);
+  v->transition_ = false;
+  v->AfterShow();
+}
+
+// An animated GIF plays once its first picture stands.
+void CIV3View::AfterShow() {
+  if (fileType_ != kImgTypeGif || errorShown_) return;
+  SysFile* f = SysFileOpen(path_, 1);
+  if (!f) return;
+  GifFrameCompositor* counter = nullptr;
+  int32_t frames = 0;
+  if (GifCompCreate(manager_, f, &counter) == kSysOk) GifCompFrameCount(counter, &frames);
+  GifCompDestroy(counter);
+  if (frames <= 1) {
+    SysFileClose(f);
+    return;
+  }
+  SysFileSeek(f, 0, 0);
+  StartGif(f);
+}
+
+// The picture at the item's path fitted into the composition frame with
+// the rotation code; 0, or why nothing could be drawn.
+int32_t CIV3View::DrawFitted(int32_t* gifFrames) {
+  *gifFrames = 0;
+  SysFile* f = path_[0] ? SysFileOpen(path_, 1) : nullptr;
+  if (!f) return kSysBadArg;
+  int32_t type = 0, w = 0, h = 0;
+  int32_t st = ImgDetectType(f, &type, &w, &h, nullptr);
+  if (st == kSysOk && (type == 0 || w <= 0 || h <= 0)) st = kSysCompFail;
+  if (st != kSysOk) {
+    SysFileClose(f);
+    return st;
+  }
+  fileType_ = type;
+  srcW_ = w, srcH_ = h;
+  Orient(&w, &h);
+  cache_.SetGeometry(w, h, angle_, code_, 1);
+  int32_t fw = w, fh = h;
+  double scale = 1.0;
+  ImgFitInside(display_.width, display_.height, &fw, &fh, &scale);
+  // Decoded in stored orientation at the fitted size, then turned.
+  const bool swap = code_ == 3 || code_ == 5;
+  ImageFrame stored{display_.format, swap ? fh : fw, swap ? fw : fh, {}, {}};
+  SysFileSeek(f, 0, 0);
+  ImgDecSession* s = nullptr;
+  st = ImgDecOpen(manager_, f, 0, &s);
+  if (st == kSysOk) {
+    const uint32_t id = PixFmtCodeToId(display_.format);
+    ImgDecSetProp(s, kImgPropOutFormat, &id, 4);
+    // A margin for the decoder's own rounding of the reduced size.
+    const int32_t sw = stored.width, sh = stored.height;
+    stored.width += 2, stored.height += 2;
+    st = FrameAllocPlanes(&stored);
+    stored.width = sw, stored.height = sh;
+    if (st == kSysOk) {
+      std::memset(stored.planes[0], 0xFF, static_cast<size_t>(stored.strides[0]) * stored.height);
+      const double k = std::min(1.0, static_cast<double>(stored.width) / srcW_);
+      st = ImgDecDecodeRegion(s, k, nullptr, stored.planes[0], stored.strides[0]);
+      // A damaged file shows what decoded.
+      if (st == kImgReadFailed || st == kSysFail) st = kSysOk;
+    }
+    ImgDecClose(s);
+  }
+  SysFileClose(f);
+  if (st == kSysOk) {
+    ImageFrame turned{display_.format, fw, fh, {}, {}};
+    const ImageFrame* src = &stored;
+    if (code_ != 0) {
+      if (FrameAllocPlanes(&turned) != kSysOk || FrameConvert(&turned, &stored, code_) != kSysOk)
+        st = kSysNoMemory;
+      src = &turned;
+    }
+    const int32_t bpp = FormatBitsPerPixel(display_.format) / 8;
+    const int32_t x0 = (display_.width - src->width) / 2, y0 = (display_.height - src->height) / 2;
+    for (int32_t y = 0; st == kSysOk && y < src->height && bpp; ++y)
+      std::memcpy(composition_->planes[0] +
+                      static_cast<ptrdiff_t>(y0 + y) * composition_->strides[0] + x0 * bpp,
+                  src->planes[0] + static_cast<ptrdiff_t>(y) * src->strides[0],
+                  static_cast<size_t>(src->width) * bpp);
+    if (turned.planes[0]) FrameFreePlanes(&turned);
+  }
+  if (stored.planes[0]) FrameFreePlanes(&stored);
+  if (st == kSysOk && type == kImgTypeGif) *gifFrames = 2;  // counted when shown
+  return st;
+}
+
+ImageFrame* CIV3View::NewWindowFrame() {
+  auto* f = static_cast<ImageFrame*>(std::calloc(1, sizeof(ImageFrame)));
+  if (!f) return nullptr;
+  f->format = display_.format;
+  f->width = display_.width;
+  f->height = display_.height;
+  if (FrameAllocPlanes(f) != kSysOk) {
+    std::free(f);
+    return nullptr;
+  }
+  std::memset(f->planes[0], 0, static_cast<size_t>(f->strides[0]) * f->height);
+  return f;
+}
+
+int32_t CIV3View::Browse(int32_t direction) {
+  if (!active_ || Busy() || strip_ || transition_) return kSysNotAvailable;
+  if (single_ || index_ < 0 || count_ <= 0) return kSysOk;
+  int32_t count = count_;
+  if (source_.getCount) source_.getCount(&count, source_.user);
+  if (direction == 0) return kSysBadArg;
+  const int32_t next = index_ + direction;
+  if (next < 0 || next >= count) return kSysBadArg;
+  direction_ = direction;
+  return GoTo(next, true);
 }
 
 int32_t CIV3View::OpenImage(int32_t kind, const void* source) {
@@ -502,7 +696,11 @@ int32_t CIV3View::SetZoom(int32_t value, const int32_t* anchor, int32_t mode) {
   } else if (value != 0) {
     return kSysBadArg;
   }
-  if (reopen_) return kSysNotAvailable;
+  if (reopen_) {
+    if (single_ || !path_[0]) return kSysNotAvailable;
+    if (int32_t st = Reopen()) return st;
+    if (mode == kZoomFit) return kSysOk;
+  }
   return cache_.SetZoom(mode, value, anchor);
 }
 
@@ -532,8 +730,17 @@ int32_t CIV3View::KeyCommand(uint32_t code, int32_t released, const int32_t* anc
     return kSysOk;
   }
   if (released) {
+    const bool wasHeld = keyHeld_;
     keyHeld_ = false;
     keyReleased_ = true;
+    if (browseKey && wasHeld && code == lastKey_ && !strip_) {
+      const bool pending = SysTimerIsRunning(animTimer_) != 0;
+      if (pending || longPress_) {
+        SysTimerStop(animTimer_);
+        longPress_ = false;
+        return Browse(code == kKeyPrevious ? -1 : 1);
+      }
+    }
     return kSysOk;
   }
   if (keyHeld_) return kSysOk;
@@ -552,14 +759,31 @@ int32_t CIV3View::KeyCommand(uint32_t code, int32_t released, const int32_t* anc
     SysTimerStart(animTimer_, kPanDelay, &CIV3View::OnAnimation, this);
     return kSysOk;
   }
-  // Browsing: the neighbours come from a source, which a single image has
-  // not; the press is not met.
-  keyHeld_ = false;
+  // Browse keys: a release before the long press slides to the neighbour.
+  if (Busy() || single_) {
+    keyHeld_ = false;
+    return kSysOk;
+  }
+  if (strip_) return kSysOk;
+  direction_ = code == kKeyPrevious ? -1 : 1;
+  longPress_ = false;
+  SysTimerStart(animTimer_, kLongPress, &CIV3View::OnAnimation, this);
   return kSysOk;
 }
 
 int32_t CIV3View::OnAnimation(void* user) {
   auto* v = static_cast<CIV3View*>(user);
+  if (v->lastKey_ == kKeyPrevious || v->lastKey_ == kKeyNext) {
+    // Held past the long press: without a thumbnail loader no strip can
+    // open, so the release shows the neighbour; with the strip off it is
+    // shown now.
+    if (!v->stripEnabled_) {
+      v->Browse(v->lastKey_ == kKeyPrevious ? -1 : 1);
+    } else {
+      v->longPress_ = true;
+    }
+    return 0;
+  }
   if (v->panning_) {
     v->PanTick();
     return 0;
@@ -683,9 +907,13 @@ int32_t IVKey(void* o, uint32_t code, int32_t released, const int32_t* anchor) {
   IV_VIEW(o);
   return v->KeyCommand(code, released, anchor);
 }
-int32_t IVBrowse(void* o) {
+int32_t IVPrevious(void* o) {
   IV_VIEW(o);
-  return kSysNotAvailable;
+  return v->Browse(-1);
+}
+int32_t IVNext(void* o) {
+  IV_VIEW(o);
+  return v->Browse(1);
 }
 int32_t IVZoom(void* o, int32_t value, const int32_t* anchor) {
   IV_VIEW(o);
@@ -713,8 +941,8 @@ int32_t IVFactory(SysCompMgr* manager, void** object) {
       reinterpret_cast<SysEntry>(&IVSetEvent), reinterpret_cast<SysEntry>(&IVSetDisplay),
       reinterpret_cast<SysEntry>(&IVRedraw),   reinterpret_cast<SysEntry>(&IVSetSource),
       reinterpret_cast<SysEntry>(&IVOpen),     reinterpret_cast<SysEntry>(&IVOpenPreview),
-      reinterpret_cast<SysEntry>(&IVKey),      reinterpret_cast<SysEntry>(&IVBrowse),
-      reinterpret_cast<SysEntry>(&IVBrowse),   reinterpret_cast<SysEntry>(&IVZoom),
+      reinterpret_cast<SysEntry>(&IVKey),      reinterpret_cast<SysEntry>(&IVPrevious),
+      reinterpret_cast<SysEntry>(&IVNext),     reinterpret_cast<SysEntry>(&IVZoom),
       reinterpret_cast<SysEntry>(&IVPan),      reinterpret_cast<SysEntry>(&IVNone)};
   std::memcpy(c->table, table, sizeof(table));
   c->entries = c->table;

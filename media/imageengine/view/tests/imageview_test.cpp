@@ -284,3 +284,135 @@ TEST_F(ImageView, PanKeysMoveOnceOnAShortPressAndGrowWhileHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+class Browsing : public ImageView {
+ protected:
+  void List(const std::vector<std::pair<std::string, Bytes>>& items, int32_t current = 0) {
+    names_.clear();
+    for (const auto& [name, bytes] : items) names_.push_back(Write(name, bytes));
+    current_ = current;
+    source_ = {&Count, &Current, &PathAt, this};
+  }
+  static int32_t Count(int32_t* n, void* u) {
+    *n = static_cast<int32_t>(static_cast<Browsing*>(u)->names_.size());
+    return 0;
+  }
+  static int32_t Current(int32_t* i, void* u) {
+    *i = static_cast<Browsing*>(u)->current_;
+    return 0;
+  }
+  static int32_t PathAt(int32_t i, WCHAR* out, void* u) {
+    auto* b = static_cast<Browsing*>(u);
+    if (i < 0 || i >= static_cast<int32_t>(b->names_.size())) return 1;
+    std::copy(b->names_[i].begin(), b->names_[i].end(), out);
+    out[b->names_[i].size()] = 0;
+    return 0;
+  }
+  int32_t SetSource() {
+    return Entry<int32_t (*)(void*, const ViewSource*)>(viewer_, 11)(viewer_, &source_);
+  }
+  int32_t Next() { return SysCompEntry<int32_t (*)(void*)>(viewer_, 16)(viewer_); }
+  int32_t Previous() { return SysCompEntry<int32_t (*)(void*)>(viewer_, 15)(viewer_); }
+  // Until the slide has ended; the number of window presents on the way.
+  int32_t Slide() {
+    const int32_t before = win_.presents;
+    for (int32_t t = 0; t < 400; ++t) Wait(1);
+    return win_.presents - before;
+  }
+  std::vector<std::u16string> names_;
+  int32_t current_ = 0;
+  ViewSource source_{};
+};
+
+TEST_F(Browsing, NeighboursSlideInAndDamagedItemsDoNotStopTheWay) {
+  ASSERT_EQ(Display(), kSysOk);
+  const Bytes whole = viewtest::Jpeg(640, 480);
+  List({{"a.jpg", viewtest::Jpeg(2048, 1536)},
+        {"b.jpg", whole},
+        {"cut.jpg", Bytes(whole.begin(), whole.begin() + whole.size() / 3)},
+        {"zero.jpg", {}},
+        {"c.png", viewtest::PngFile(300, 200)}});
+  ASSERT_EQ(SetSource(), kSysOk);
+  EXPECT_EQ(Info().index, 0);
+  EXPECT_EQ(Info().width, 2048);
+  EXPECT_EQ(Previous(), kSysBadArg);  // nothing before the first
+  const auto first = win_.TopDown();
+  win_.events.clear();
+  ASSERT_EQ(Next(), kSysOk);
+  EXPECT_EQ(Slide(), 10);
+  EXPECT_EQ(Info().index, 1);
+  EXPECT_EQ(win_.events.front(), std::make_pair(kViewEventImageShown, 1));
+  EXPECT_NE(win_.TopDown(), first);
+  EXPECT_TRUE(
+      ce::write_png_565(viewtest::SnapshotPath("browse-b.png"), win_.TopDown().data(), 240, 320));
+  for (int32_t i = 2; i < 5; ++i) {
+    ASSERT_EQ(Next(), kSysOk) << i;
+    Slide();
+    EXPECT_EQ(Info().index, i);
+  }
+  EXPECT_EQ(Info().width, 300);
+  EXPECT_EQ(Next(), kSysBadArg);  // nothing after the last
+  // Back over the empty file: shown as nothing, zoom refused.
+  ASSERT_EQ(Previous(), kSysOk);
+  Slide();
+  EXPECT_EQ(Info().index, 3);
+  EXPECT_EQ(Info().zoom, 0);
+  EXPECT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), kSysCompFail);
+  // Zooming an item opens its file again.
+  ASSERT_EQ(Previous(), kSysOk);
+  Slide();
+  ASSERT_EQ(Previous(), kSysOk);
+  Slide();
+  EXPECT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 1000, nullptr), kSysOk);
+  Settle(View()->Cache());
+  EXPECT_EQ(Info().zoom, 1000);
+}
+
+TEST_F(Browsing, BrowseKeysSlideOnAShortPressAndWaitForTheReleaseWhenHeld) {
+  ASSERT_EQ(Display(), kSysOk);
+  List({{"a.jpg", viewtest::Jpeg(320, 240)},
+        {"b.jpg", viewtest::Jpeg(640, 480)},
+        {"c.jpg", viewtest::Jpeg(480, 640)}});
+  ASSERT_EQ(SetSource(), kSysOk);
+  // Released before 400 ms: the slide to the next one.
+  EXPECT_EQ(Key(kKeyNext, 0), kSysOk);
+  Wait(100);
+  EXPECT_EQ(Key(kKeyNext, 1), kSysOk);
+  Slide();
+  EXPECT_EQ(Info().index, 1);
+  // Held past 400 ms without a thumbnail loader: nothing until the release.
+  EXPECT_EQ(Key(kKeyNext, 0), kSysOk);
+  Wait(600);
+  EXPECT_EQ(Info().index, 1);
+  EXPECT_EQ(Key(kKeyNext, 1), kSysOk);
+  Slide();
+  EXPECT_EQ(Info().index, 2);
+  // With the strip off the neighbour comes at 400 ms.
+  EXPECT_EQ(SetWord(kViewPropStrip, 0), kSysOk);
+  EXPECT_EQ(Key(kKeyPrevious, 0), kSysOk);
+  Wait(390);
+  EXPECT_EQ(Info().index, 2);
+  Wait(20);
+  EXPECT_EQ(Info().index, 1);
+  EXPECT_EQ(Key(kKeyPrevious, 1), kSysOk);
+  Slide();
+  EXPECT_EQ(Info().index, 1);
+}
+
+TEST_F(Browsing, AnEmptyListShowsNothingAndTheHostsVetoShowsTheFallback) {
+  ASSERT_EQ(Display(), kSysOk);
+  List({});
+  EXPECT_EQ(SetSource(), kSysOk);
+  EXPECT_EQ(Next(), kSysOk);
+  List({{"a.jpg", viewtest::Jpeg(320, 240)}});
+  Entry<EventFn>(viewer_, 8)(
+      viewer_, [](uint32_t e, int32_t, void*) { return e == kViewEventImageShown ? 1 : 0; },
+      nullptr);
+  EXPECT_EQ(SetSource(), kSysOk);
+  EXPECT_EQ(Info().zoom, 0);
+  EXPECT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), kSysCompFail);
+}
+
+}  // namespace

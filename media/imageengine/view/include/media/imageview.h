@@ -20,6 +20,7 @@
 
 #include "media/component.h"
 #include "media/dispcache.h"
+#include "media/slidestrip.h"
 #include "media/imageframe.h"
 #include "media/sysfile.h"
 #include "media/systimer.h"
@@ -48,6 +49,8 @@ constexpr uint32_t kViewPropCallerWords = 0xA6200A;
 constexpr uint32_t kViewPropMaxZoom = 0xA6200B;
 constexpr uint32_t kViewPropMinZoom = 0xA6200C;
 constexpr uint32_t kViewPropFullPictureUnturned = 0xA6200D;
+
+constexpr uint32_t kViewEventImageShown = 0xA72003;  // a non-zero answer shows the error image
 
 constexpr uint32_t kOrientKeep = 0xA00010;
 constexpr uint32_t kOrientTurn = 0xA00011;
@@ -104,6 +107,8 @@ class CIV3View {
   int32_t KeyCommand(uint32_t code, int32_t released, const int32_t* anchor);
   int32_t SetZoom(int32_t value, const int32_t* anchor, int32_t mode = kZoomModeValue);
   int32_t Pan(int32_t dx, int32_t dy);
+  // Previous (-1) or next (+1) item with a slide.
+  int32_t Browse(int32_t direction);
 
   // For the tests.
   int64_t Budget() const { return budget_; }
@@ -165,6 +170,16 @@ class CIV3View {
   uint32_t lastPanTick_ = 0;
 
   int32_t Reopen();
+  int32_t GoTo(int32_t index, bool slide);
+  int32_t ShowItem(bool slide);
+  int32_t DrawFitted(int32_t* gifFrames);
+  void AfterShow();
+  static void SlideDone(void* user);
+  ImageFrame* NewWindowFrame();
+  ImageFrame* previous_ = nullptr;
+  CIV3Slide slide_;
+  int32_t lastDrawn_ = -1, prevDrawn_ = -1;
+  bool longPress_ = false;
   int32_t StartGif(SysFile* stream);
   void ReleaseGif();
   static int32_t OnGifEvent(uint32_t event, int32_t parameter, void* user);
