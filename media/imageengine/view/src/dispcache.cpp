@@ -66,6 +66,16 @@ int32_t BlitPart(SysCompMgr* manager, const ImageFrame* src, ImageFrame* dst, co
   s[2] = std::min(std::max(s[2], s[0] + 1), src->width);
   s[3] = std::min(std::max(s[3], s[1] + 1), AbsH(src));
   if (Degenerate(s)) return kSysOk;
+  // One to one in the same format: rows copied, no blit context to build.
+  const int32_t bpp = FormatBitsPerPixel(src->format) / 8;
+  if (s[2] - s[0] == d[2] - d[0] && s[3] - s[1] == d[3] - d[1] && src->format == dst->format &&
+      bpp > 0 && src->height > 0 && dst->height > 0) {
+    for (int32_t y = 0; y < d[3] - d[1]; ++y)
+      std::memcpy(dst->planes[0] + static_cast<ptrdiff_t>(d[1] + y) * dst->strides[0] + d[0] * bpp,
+                  src->planes[0] + static_cast<ptrdiff_t>(s[1] + y) * src->strides[0] + s[0] * bpp,
+                  static_cast<size_t>(d[2] - d[0]) * bpp);
+    return kSysOk;
+  }
   return ImageBlitRect(manager, src, dst, s, d, 0, 0);
 }
 
