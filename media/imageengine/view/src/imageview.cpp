@@ -12,6 +12,7 @@
 #include "media/frameroutines.h"
 #include "media/gifanim.h"
 #include "media/gifcompositor.h"
+#include "media/imageoverlay.h"
 #include "media/imgsession.h"
 #include "media/imgtype.h"
 #include "media/pixfmt.h"
@@ -47,6 +48,8 @@ CIV3View::~CIV3View() {
     FrameFreePlanes(previous_);
     std::free(previous_);
   }
+  FrameDestroy(errorImage_);
+  FrameDestroy(placeholder_);
   if (path_) SysMemFree(pool_, path_);
   for (WCHAR*& f : folders_)
     if (f) SysMemFree(pool_, f), f = nullptr;
@@ -277,6 +280,21 @@ int32_t CIV3View::SetProperty(uint32_t id, const void* value, int32_t size) {
       if (!needs(4)) return kSysBadArg;
       cache_.animate = v;
       return kSysOk;
+    case kViewPropPlaceholder:
+    case kViewPropErrorImage: {
+      if (!needs(static_cast<int32_t>(sizeof(ImageFrame)))) return kSysBadArg;
+      ImageFrame f;
+      std::memcpy(&f, value, sizeof(f));
+      if ((f.format != 0x16000777 && f.format != 0x15000454) || f.width <= 0 || f.height == 0 ||
+          !f.planes[0])
+        return kSysBadArg;
+      ImageFrame*& slot = id == kViewPropErrorImage ? errorImage_ : placeholder_;
+      if (slot) return kSysOk;  // the first one stays
+      const int32_t h = f.height < 0 ? -f.height : f.height;
+      if (!Reserve(FrameByteSize(f.format, f.width, h))) return kSysNoMemory;
+      FrameCopyFrom(&f, &slot, 0);
+      return slot ? kSysOk : kSysNoMemory;
+    }
     case kViewPropKeepThumbSize:
       if (!needs(4)) return kSysBadArg;
       keepThumbSize_ = v;
@@ -422,6 +440,7 @@ int32_t CIV3View::ShowItem(bool slide) {
   int32_t gifFrames = 0;
   const int32_t drawn = vetoed ? kSysCompFail : DrawFitted(&gifFrames);
   errorShown_ = drawn != kSysOk;
+  if (errorShown_) DrawErrorImage();
   itemState_ = 2;
   lastDrawn_ = index_;
   if (errorShown_) srcW_ = srcH_ = 0;
@@ -525,6 +544,19 @@ int32_t CIV3View::DrawFitted(int32_t* gifFrames) {
   if (stored.planes[0]) FrameFreePlanes(&stored);
   if (st == kSysOk && type == kImgTypeGif) *gifFrames = 2;  // counted when shown
   return st;
+}
+
+// The caller's error image fitted into the window, turned by the
+// rotation angle alone; without one the window stays erased.
+void CIV3View::DrawErrorImage() {
+  if (!errorImage_ || !composition_) return;
+  const int32_t h = errorImage_->height < 0 ? -errorImage_->height : errorImage_->height;
+  const bool swap = angle_ == 90 || angle_ == 270;
+  int32_t fw = swap ? h : errorImage_->width, fh = swap ? errorImage_->width : h;
+  ImgFitInside(display_.width, display_.height, &fw, &fh, nullptr);
+  const int32_t x0 = (display_.width - fw) / 2, y0 = (display_.height - fh) / 2;
+  const int32_t dst[4] = {x0, y0, x0 + fw, y0 + fh};
+  ImageBlitRect(manager_, errorImage_, composition_, nullptr, dst, angle_, 0);
 }
 
 ImageFrame* CIV3View::NewWindowFrame() {
@@ -724,7 +756,10 @@ int32_t CIV3View::KeyCommand(uint32_t code, int32_t released, const int32_t* anc
     }
     if (released) return cache_.ContinuousZoom(0, code == kKeyZoomIn, anchor);
     if (errorShown_ || gif_) return kSysCompFail;
-    if (!single_ || transition_ || strip_) return kSysNotAvailable;
+    if ((!single_ && itemState_ != 2) || transition_ || strip_) return kSysNotAvailable;
+    if (reopen_ && !single_ && path_[0]) {
+      if (int32_t st = Reopen()) return st;
+    }
     if (!cache_.CanZoom(code == kKeyZoomIn)) return kSysOk;
     cache_.ContinuousZoom(1, code == kKeyZoomIn, anchor);
     return kSysOk;

@@ -403,6 +403,15 @@ TEST_F(Browsing, BrowseKeysSlideOnAShortPressAndWaitForTheReleaseWhenHeld) {
 
 TEST_F(Browsing, AnEmptyListShowsNothingAndTheHostsVetoShowsTheFallback) {
   ASSERT_EQ(Display(), kSysOk);
+  // The error image: a green 24-bit frame; a second one is not taken.
+  std::vector<uint8_t> green(40 * 20 * 3);
+  for (size_t i = 0; i < green.size(); i += 3) green[i + 1] = 255;
+  ImageFrame error{0x16000777, 40, 20, {120, 0, 0}, {green.data()}};
+  ASSERT_EQ(Entry<SetPropFn>(viewer_, 7)(viewer_, kViewPropErrorImage, &error, sizeof(error)),
+            kSysOk);
+  ImageFrame odd{0x12345678, 40, 20, {120, 0, 0}, {green.data()}};
+  EXPECT_EQ(Entry<SetPropFn>(viewer_, 7)(viewer_, kViewPropErrorImage, &odd, sizeof(odd)),
+            kSysBadArg);
   List({});
   EXPECT_EQ(SetSource(), kSysOk);
   EXPECT_EQ(Next(), kSysOk);
@@ -413,6 +422,27 @@ TEST_F(Browsing, AnEmptyListShowsNothingAndTheHostsVetoShowsTheFallback) {
   EXPECT_EQ(SetSource(), kSysOk);
   EXPECT_EQ(Info().zoom, 0);
   EXPECT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), kSysCompFail);
+  EXPECT_EQ(win_.At(120, 160), 0x07E0);  // the error image, fitted
+  EXPECT_EQ(win_.At(120, 40), 0);
+}
+
+TEST_F(Browsing, ContinuousZoomKeysReopenTheItemAndStopAtTheLimits) {
+  ASSERT_EQ(Display(), kSysOk);
+  List({{"a.jpg", viewtest::Jpeg(64, 48)}});
+  ASSERT_EQ(SetSource(), kSysOk);
+  EXPECT_EQ(Key(kKeyZoomIn, 0), kSysOk);
+  Wait(3000);
+  EXPECT_EQ(Info().zoom, 8000);
+  EXPECT_EQ(Key(kKeyZoomIn, 1), kSysOk);
+  Settle(View()->Cache());
+  EXPECT_EQ(Info().zoom, 8000);
+  EXPECT_EQ(SetWord(kViewPropMinZoom, kZoomFit), kSysOk);
+  EXPECT_EQ(Key(kKeyZoomOut, 0), kSysOk);
+  Wait(3000);
+  EXPECT_EQ(Key(kKeyZoomOut, 1), kSysOk);
+  Settle(View()->Cache());
+  EXPECT_EQ(Info().zoom, View()->Cache().FitZoom());
+  EXPECT_EQ(Info().atFit, 1);
 }
 
 }  // namespace

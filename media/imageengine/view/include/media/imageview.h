@@ -42,6 +42,8 @@ constexpr uint32_t kViewPropStrip = 0xA62001;
 constexpr uint32_t kViewPropZoomAnimation = 0xA62002;
 constexpr uint32_t kViewPropThumbSize = 0xA62003;
 constexpr uint32_t kViewPropDecodeSizeGet = 0xA62004;
+constexpr uint32_t kViewPropPlaceholder = 0xA62005;  // ImageFrame, 0x16000777 or 0x15000454
+constexpr uint32_t kViewPropErrorImage = 0xA62006;
 constexpr uint32_t kViewPropFullPicture = 0xA62007;
 constexpr uint32_t kViewPropKeepThumbSize = 0xA62008;
 constexpr uint32_t kViewPropHooks = 0xA62009;
@@ -177,6 +179,9 @@ class CIV3View {
   static void SlideDone(void* user);
   ImageFrame* NewWindowFrame();
   ImageFrame* previous_ = nullptr;
+  ImageFrame* errorImage_ = nullptr;
+  ImageFrame* placeholder_ = nullptr;
+  void DrawErrorImage();
   CIV3Slide slide_;
   int32_t lastDrawn_ = -1, prevDrawn_ = -1;
   bool longPress_ = false;
