@@ -137,10 +137,19 @@ int32_t CIV3View::Activate(int32_t flag) {
   if (!active_) {
     if (strip_) Send(kViewEventTransition + 4, 0), strip_ = false;
     if (transition_) Send(kViewEventTransition, 0), transition_ = false;
+    slide_.Stop();
     return kSysOk;
   }
   if (single_ && srcW_ > 0 && hasDisplay_) return Reopen();
-  return count_ < 0 ? 1 : kSysOk;
+  // Browsing: on at the source's current item.
+  int32_t count = 0, current = -1;
+  if (!source_.getCount || !source_.getCurrent || !source_.getPath ||
+      source_.getCount(&count, source_.user) != kSysOk ||
+      source_.getCurrent(&current, source_.user) != kSysOk || current < 0 || current >= count)
+    return 1;
+  count_ = count;
+  GoTo(current, false);
+  return kSysOk;
 }
 
 int32_t CIV3View::GetImageInfo(ViewImageInfo* info) {
@@ -368,6 +377,7 @@ int32_t CIV3View::SetDisplay(const ViewDisplay* display) {
   cache_.SetDisplay(&display_, composition_);
   settingsChanged_ = false;
   if (single_ && srcW_ > 0) return Reopen();
+  if (!single_ && index_ >= 0 && index_ < count_ && source_.getPath) return GoTo(index_, false);
   return kSysOk;
 }
 
@@ -376,6 +386,7 @@ int32_t CIV3View::Redraw() {
   if (settingsChanged_) {
     settingsChanged_ = false;
     if (single_ && srcW_ > 0) return Reopen();
+    if (!single_ && index_ >= 0 && index_ < count_) return GoTo(index_, false);
   }
   if (!composition_) return kSysNoMemory;
   cache_.Present(composition_, 0);
@@ -585,7 +596,7 @@ int32_t CIV3View::Browse(int32_t direction) {
   return GoTo(next, true);
 }
 
-int32_t CIV3View::OpenImage(int32_t kind, const void* source) {
+int32_t CIV3View::OpenImage(int32_t kind, const void* source, ImageFrame* preview) {
   if (!active_) return kSysNotAvailable;
   if (kind == 3) return kSysCompFail;
   if (kind != 1 && kind != 2) return kSysBadArg;
@@ -605,11 +616,14 @@ int32_t CIV3View::OpenImage(int32_t kind, const void* source) {
   } else {
     callerStream_ = static_cast<SysFile*>(const_cast<void*>(source));
   }
-  return Reopen();
+  preview_ = preview;
+  return Reopen(preview == nullptr);
 }
 
-// The single image (again) from its path or the caller's stream, fitted.
-int32_t CIV3View::Reopen() {
+// The single image (again) from its path or the caller's stream, fitted
+// (rendered only when asked: an image opened with a preview waits for its
+// first zoom or redraw).
+int32_t CIV3View::Reopen(bool render) {
   ReleaseGif();
   cache_.Close();
   reopen_ = true;
@@ -677,7 +691,8 @@ int32_t CIV3View::Reopen() {
   }
   reopen_ = false;
   settingsChanged_ = false;
-  return cache_.Rezoom();
+  if (preview_) cache_.SetPreview(preview_);
+  return render ? cache_.Rezoom() : kSysOk;
 }
 
 // Several frames: the GIF player draws into the window and is played
@@ -934,9 +949,10 @@ int32_t IVOpen(void* o, int32_t kind, int32_t, const void* source) {
   IV_VIEW(o);
   return v->OpenImage(kind, source);
 }
-int32_t IVOpenPreview(void* o, int32_t, int32_t, const void*, const ImageFrame* preview) {
+int32_t IVOpenPreview(void* o, int32_t kind, int32_t, const void* source, ImageFrame* preview) {
   IV_VIEW(o);
-  return preview ? kSysCompFail : kSysBadArg;
+  if (!preview) return kSysBadArg;
+  return v->OpenImage(kind, source, preview);
 }
 int32_t IVKey(void* o, uint32_t code, int32_t released, const int32_t* anchor) {
   IV_VIEW(o);

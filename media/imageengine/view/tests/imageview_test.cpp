@@ -399,6 +399,20 @@ TEST_F(Browsing, BrowseKeysSlideOnAShortPressAndWaitForTheReleaseWhenHeld) {
   EXPECT_EQ(Key(kKeyPrevious, 1), kSysOk);
   Slide();
   EXPECT_EQ(Info().index, 1);
+  // Off and on again at the source's current item; a turn redraws it.
+  using ActivateFn = int32_t (*)(void*, int32_t);
+  EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 0), kSysOk);
+  EXPECT_EQ(Next(), kSysNotAvailable);
+  current_ = 2;
+  EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 1), kSysOk);
+  EXPECT_EQ(Info().index, 2);
+  EXPECT_EQ(SetWord(kViewPropRotation, 90), kSysOk);
+  EXPECT_EQ(Entry<int32_t (*)(void*, int32_t)>(viewer_, 10)(viewer_, 0), kSysOk);
+  EXPECT_EQ(Info().rotation, 90);
+  EXPECT_EQ(Info().width, 640);
+  current_ = 7;
+  EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 0), kSysOk);
+  EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 1), 1);
 }
 
 TEST_F(Browsing, AnEmptyListShowsNothingAndTheHostsVetoShowsTheFallback) {
@@ -443,6 +457,27 @@ TEST_F(Browsing, ContinuousZoomKeysReopenTheItemAndStopAtTheLimits) {
   Settle(View()->Cache());
   EXPECT_EQ(Info().zoom, View()->Cache().FitZoom());
   EXPECT_EQ(Info().atFit, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageView, APreviewOpensWithoutRenderingUntilTheFirstZoom) {
+  ASSERT_EQ(Display(), kSysOk);
+  std::vector<uint16_t> px(160 * 120, 0x001F);
+  ImageFrame preview{
+      viewtest::kRgb565, 160, 120, {320, 0, 0}, {reinterpret_cast<uint8_t*>(px.data())}};
+  using PreviewFn = int32_t (*)(void*, int32_t, int32_t, const void*, ImageFrame*);
+  const std::u16string path = Write("vga.jpg", viewtest::Jpeg(640, 480));
+  EXPECT_EQ(Entry<PreviewFn>(viewer_, 13)(viewer_, 1, 0, path.c_str(), nullptr), kSysBadArg);
+  ASSERT_EQ(Entry<PreviewFn>(viewer_, 13)(viewer_, 1, 0, path.c_str(), &preview), kSysOk);
+  Settle(View()->Cache());
+  EXPECT_EQ(win_.presents, 0);
+  EXPECT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 500, nullptr), kSysOk);
+  Settle(View()->Cache());
+  EXPECT_GT(win_.presents, 0);
+  EXPECT_EQ(Info().zoom, 500);
 }
 
 }  // namespace

@@ -105,7 +105,9 @@ class CIV3View {
   int32_t SetDisplay(const ViewDisplay* display);
   int32_t Redraw();
   int32_t SetSource(const ViewSource* source);
-  int32_t OpenImage(int32_t kind, const void* source);
+  // With a preview (the caller's, borrowed while open): nothing rendered
+  // until the first zoom.
+  int32_t OpenImage(int32_t kind, const void* source, ImageFrame* preview = nullptr);
   int32_t KeyCommand(uint32_t code, int32_t released, const int32_t* anchor);
   int32_t SetZoom(int32_t value, const int32_t* anchor, int32_t mode = kZoomModeValue);
   int32_t Pan(int32_t dx, int32_t dy);
@@ -171,7 +173,8 @@ class CIV3View {
   int32_t panX_ = 0, panY_ = 0, panPercent_ = 100, ticksAfterRelease_ = 0;
   uint32_t lastPanTick_ = 0;
 
-  int32_t Reopen();
+  int32_t Reopen(bool render = true);
+  ImageFrame* preview_ = nullptr;
   int32_t GoTo(int32_t index, bool slide);
   int32_t ShowItem(bool slide);
   int32_t DrawFitted(int32_t* gifFrames);
