@@ -148,7 +148,7 @@ int32_t CIV3View::Activate(int32_t flag) {
       source_.getCurrent(&current, source_.user) != kSysOk || current < 0 || current >= count)
     return 1;
   count_ = count;
-  GoTo(current, false);
+  GoTo(current, false, true);
   return kSysOk;
 }
 
@@ -407,11 +407,11 @@ int32_t CIV3View::SetSource(const ViewSource* source) {
   if (count < 1) return kSysOk;
   if (!slide_.Running() && slide_.Init() != kSysOk) return kSysNoMemory;
   kind_ = 1;
-  return GoTo(current, false);
+  return GoTo(current, false, true);
 }
 
 // The item made current and shown; a slide when asked and possible.
-int32_t CIV3View::GoTo(int32_t index, bool slide) {
+int32_t CIV3View::GoTo(int32_t index, bool slide, bool fade) {
   if (!active_) return kSysNotAvailable;
   if (index < 0 || index >= count_) return kSysOk;
   if (effect_ == kEffectSlide && !previous_) {
@@ -428,12 +428,12 @@ int32_t CIV3View::GoTo(int32_t index, bool slide) {
   index_ = index;
   std::memset(path_, 0, kPathChars * sizeof(WCHAR));
   if (source_.getPath(index, path_, source_.user) != kSysOk) path_[0] = 0;
-  return ShowItem(slide);
+  return ShowItem(slide, fade);
 }
 
 // The current item decoded at the window's fit into the composition frame
 // (the old picture kept for the slide), then slid in or presented.
-int32_t CIV3View::ShowItem(bool slide) {
+int32_t CIV3View::ShowItem(bool slide, bool fade) {
   if (!composition_) return kSysNoMemory;
   if (animTimer_) SysTimerStop(animTimer_);
   const bool sliding = slide && effect_ == kEffectSlide && previous_ && prevDrawn_ != index_ &&
@@ -462,7 +462,8 @@ int32_t CIV3View::ShowItem(bool slide) {
                  &CIV3View::SlideDone);
     return kSysOk;
   }
-  cache_.Present(composition_, 0);
+  // A picture arriving without a slide fades in (the error image does not).
+  cache_.Present(composition_, fade && !errorShown_ && gifFrames <= 1 ? 1 : 0);
   Send(kViewEventTransition, 0);
   if (gifFrames > 1) AfterShow();
   return kSysOk;

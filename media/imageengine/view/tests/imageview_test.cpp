@@ -310,8 +310,11 @@ class Browsing : public ImageView {
     out[b->names_[i].size()] = 0;
     return 0;
   }
+  // The first item shown fades in: the result once that has ended.
   int32_t SetSource() {
-    return Entry<int32_t (*)(void*, const ViewSource*)>(viewer_, 11)(viewer_, &source_);
+    const int32_t st = Entry<int32_t (*)(void*, const ViewSource*)>(viewer_, 11)(viewer_, &source_);
+    Wait(200);
+    return st;
   }
   int32_t Next() { return SysCompEntry<int32_t (*)(void*)>(viewer_, 16)(viewer_); }
   int32_t Previous() { return SysCompEntry<int32_t (*)(void*)>(viewer_, 15)(viewer_); }
@@ -334,9 +337,16 @@ TEST_F(Browsing, NeighboursSlideInAndDamagedItemsDoNotStopTheWay) {
         {"cut.jpg", Bytes(whole.begin(), whole.begin() + whole.size() / 3)},
         {"zero.jpg", {}},
         {"c.png", viewtest::PngFile(300, 200)}});
+  win_.events.clear();
+  const int32_t before = win_.presents;
   ASSERT_EQ(SetSource(), kSysOk);
   EXPECT_EQ(Info().index, 0);
   EXPECT_EQ(Info().width, 2048);
+  // Faded in: seven frames between the rendering events.
+  EXPECT_EQ(win_.presents - before, 7);
+  ASSERT_GE(win_.events.size(), 3u);
+  EXPECT_EQ(win_.events[1], std::make_pair(kViewEventRendering, 1));
+  EXPECT_EQ(win_.events.back(), std::make_pair(kViewEventRendering, 0));
   EXPECT_EQ(Previous(), kSysBadArg);  // nothing before the first
   const auto first = win_.TopDown();
   win_.events.clear();
@@ -405,6 +415,7 @@ TEST_F(Browsing, BrowseKeysSlideOnAShortPressAndWaitForTheReleaseWhenHeld) {
   EXPECT_EQ(Next(), kSysNotAvailable);
   current_ = 2;
   EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 1), kSysOk);
+  Wait(200);
   EXPECT_EQ(Info().index, 2);
   EXPECT_EQ(SetWord(kViewPropRotation, 90), kSysOk);
   EXPECT_EQ(Entry<int32_t (*)(void*, int32_t)>(viewer_, 10)(viewer_, 0), kSysOk);

@@ -178,7 +178,7 @@ TEST_F(ViewHost, ScriptedKeysAndTapsBrowseZoomAndShowEveryKindOfPhoto) {
   ASSERT_EQ(
       SysCompEntry<int32_t (*)(void*, const ViewSource*)>(host_.viewer, 11)(host_.viewer, &source),
       kSysOk);
-  Run(50);
+  Run(200);  // fitted and faded in
   EXPECT_EQ(Info().width, 2048);
   EXPECT_NE(host_.At(120, 160), 0);
   Snap("host-1-photo.png");

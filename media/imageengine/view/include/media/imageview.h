@@ -175,8 +175,8 @@ class CIV3View {
 
   int32_t Reopen(bool render = true);
   ImageFrame* preview_ = nullptr;
-  int32_t GoTo(int32_t index, bool slide);
-  int32_t ShowItem(bool slide);
+  int32_t GoTo(int32_t index, bool slide, bool fade = false);
+  int32_t ShowItem(bool slide, bool fade);
   int32_t DrawFitted(int32_t* gifFrames);
   void AfterShow();
   static void SlideDone(void* user);
