@@ -199,7 +199,11 @@ int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
     } else {
       bandRows_ = 16, previewLevel_ = 2, need = 2 * (p / 64);
     }
-    if (budget != -1 && need > budget) return kSysNoMemory;
+    if (budget != -1 && need > budget) {
+      // The stream was handed over: closed on this path too.
+      if (stream) SysFileClose(stream);
+      return kSysNoMemory;
+    }
   }
   requested_ = mode;
   index_ = index;

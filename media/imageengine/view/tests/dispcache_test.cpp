@@ -303,8 +303,7 @@ TEST_F(DispCache, BudgetTooSmallForThePreviewLeavesItClosed) {
   c.SetGeometry(2048, 1536, 0, 0, 1);
   c.budget = 2 * (2048 * 1536 / 16) - 1;
   SysFile* s = viewtest::Stream(viewtest::Jpeg(64, 64));
-  EXPECT_EQ(c.Open(&compFrame_, s, nullptr, 0, kZoomFit), kSysNoMemory);
-  SysFileClose(s);
+  EXPECT_EQ(c.Open(&compFrame_, s, nullptr, 0, kZoomFit), kSysNoMemory);  // and closed
   c.budget = -1;
   EXPECT_EQ(c.Open(&compFrame_, viewtest::Stream(viewtest::Jpeg(2048, 1536)), nullptr, 0, kZoomFit),
             kSysOk);

@@ -127,6 +127,20 @@ TEST_F(ImageView, PropertiesAndTheBudget) {
   Entry<GetPropFn>(viewer_, 6)(viewer_, kViewPropBudget, &budget, 4);
   EXPECT_EQ(budget, -5120);
   EXPECT_EQ(Display(), kSysNoMemory);
+  EXPECT_EQ(OpenPath(Write("vga.jpg", viewtest::Jpeg(640, 480))), kSysNoMemory);
+  EXPECT_EQ(OpenPath(Write("chart.png", viewtest::PngFile(30, 20))), kSysNoMemory);
+}
+
+TEST_F(ImageView, ReleasedWhileItsTimersRunNoStepArrives) {
+  ASSERT_EQ(Display(), kSysOk);
+  ASSERT_EQ(OpenPath(Write("photo.jpg", viewtest::Jpeg(2048, 1536))), kSysOk);
+  Settle(View()->Cache());
+  ASSERT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), kSysOk);
+  ASSERT_EQ(Key(kKeyPanLeft, 0), kSysOk);  // the pan timer and a render pending
+  SysCompUninit(viewer_);
+  viewer_ = nullptr;
+  Wait(500);
+  SUCCEED();
 }
 
 TEST_F(ImageView, PhotosOfEveryKindOpenFitAndDamagedOnesFallBack) {

@@ -67,8 +67,9 @@ class CIV3DispCacheMan {
   // (0, 3, 6, 5); the initial flag fits and centres it.
   int32_t SetGeometry(int32_t width, int32_t height, int32_t angle, int32_t code, int32_t initial);
   int32_t SetPreview(ImageFrame* frame);
-  // A JPEG stream (taken over: closed at close, or replaced by a memory
-  // copy) or null for a picture prepared by OpenWhole.
+  // A JPEG stream (taken over on every path: closed at close or on a
+  // refusal, or replaced by a memory copy) or null for a picture prepared
+  // by OpenWhole.
   int32_t Open(ImageFrame* composition, SysFile* stream, const DispCacheLoader* loader,
                int32_t index, int32_t mode);
   // Other picture types: decoded whole (the stream stays the caller's).
