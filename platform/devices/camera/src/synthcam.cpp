@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "ce/clock.h"
+#include "ce/framebuffer.h"
+#include "ce/screenhost.h"
 #include "ce/kernel.h"
 
 namespace ce::synthcam {
@@ -20,6 +22,7 @@ struct Device {
   int32_t width = 0, height = 0, fps = 15, format = kYuv420;
   int32_t frameWidth = 0, frameHeight = 0;  // what frames really come at
   int32_t previewRect[4] = {0, 0, 0, 0};
+  int32_t showRect[4] = {0, 0, 0, 0};  // on the screen
   bool previewSet = false, enabled = false, shown = false, capturing = false;
   bool frameHeld = false, previewHeld = false;
   uint64_t captureStart = 0;
@@ -74,6 +77,20 @@ void PaintLocked() {
       g_dev.preview[size_t(y) * pw + x] = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
     }
   ++g_dev.paints;
+  if (!g_dev.shown) return;
+  // Onto the screen in the shown rectangle, as the camera's overlay does.
+  ce::FrameBuffer& fb = ce::screen_host().frame_buffer();
+  std::lock_guard<std::mutex> screen(fb.lock());
+  const ce::ScreenRect r = ce::ScreenRect{g_dev.showRect[0], g_dev.showRect[1],
+                                          g_dev.showRect[0] + pw, g_dev.showRect[1] + ph}
+                               .intersect(ce::ScreenRect{0, 0, fb.width(), fb.height()});
+  if (r.empty()) return;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    std::memcpy(
+        fb.pixels() + size_t(y) * fb.width() + r.left,
+        g_dev.preview.data() + size_t(y - g_dev.showRect[1]) * pw + (r.left - g_dev.showRect[0]),
+        size_t(r.width()) * 2);
+  fb.damage(r);
 }
 
 void StopPainterLocked(std::unique_lock<std::mutex>& lock) {
@@ -202,10 +219,11 @@ int32_t enable_preview(bool on) {
   return 0;
 }
 
-int32_t show_preview(bool on, const int32_t*) {
+int32_t show_preview(bool on, const int32_t rect[4]) {
   std::unique_lock<std::mutex> l(g_mu);
   if (!g_dev.open) return 2;
   g_dev.shown = on;
+  if (on) std::memcpy(g_dev.showRect, rect, sizeof g_dev.showRect);
   if (on) {
     g_dev.paints = 0;
     StartPainterLocked();

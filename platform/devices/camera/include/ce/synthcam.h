@@ -3,7 +3,8 @@
 // content follows from their number, so tests can rebuild any frame; the
 // number advances with the platform clock at the format's frame rate. The
 // preview is painted as RGB 5-6-5 into a buffer of the preview
-// rectangle's size on a driver thread while it is enabled and shown.
+// rectangle's size on a driver thread while it is enabled and shown, and
+// copied onto the screen at the shown rectangle.
 #pragma once
 
 #include <cstdint>
