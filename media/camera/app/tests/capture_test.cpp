@@ -53,7 +53,7 @@ class Capture : public camtest::CardTest {
   }
   std::vector<std::string> LogSince(size_t from) {
     const auto all = sc::call_log();
-    return std::vector<std::string>(all.begin() + long(std::min(from, all.size())), all.end());
+    return std::vector<std::string>(all.begin() + ptrdiff_t(std::min(from, all.size())), all.end());
   }
   CameraState state_{};
   camapp::CaptureControl* cap_ = nullptr;
