@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camapp/bridge.h"
+#include "camapp/skinpack.h"
 #include "ce/files.h"
 #include "ce/kernel.h"
 #include "ce/time.h"
@@ -62,6 +63,7 @@ RecorderControl g_rec;
 
 void RecorderClose() {
   if (!g_rec.manager) return;
+  PackCacheRelease();
   if (g_rec.recorder) {
     g_rec.recorder->Release();
     delete g_rec.recorder;
@@ -76,6 +78,7 @@ void RecorderClose() {
 int32_t RecorderOpen(CamHandle* handle) {
   *handle = 0;
   int32_t st = SysCompMgrCreate(nullptr, &g_rec.manager);
+  if (st == 0) st = ImgRegisterDecoders(g_rec.manager);
   if (st == 0) st = ImgRegisterEncoders(g_rec.manager);
   if (st == 0 && !g_rec.idle) g_rec.idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   if (st == 0) {
@@ -83,6 +86,7 @@ int32_t RecorderOpen(CamHandle* handle) {
     st = g_rec.recorder->StartPreview();
   }
   if (st == 0) st = g_rec.recorder->GetParam(9, handle);
+  if (st == 0) st = PackCacheInit(g_rec.manager);
   if (st != 0) {
     if (g_rec.manager) RecorderClose();
     *handle = 0;
