@@ -245,7 +245,8 @@ class LiveCapture : public CaptureControl {
     const int32_t w = preview_.right - preview_.left, h = preview_.bottom - preview_.top;
     rect_.left = (240 - w) / 2, rect_.top = (297 - h) / 2 + 5;
     rect_.right = rect_.left + w, rect_.bottom = rect_.top + h;
-    if (BridgeGetCameraState()) DrawFrame(nullptr);
+    // The screens around the rectangle, when this window runs the bridge.
+    if (window_ && BridgeGetCameraState() == state_) DrawFrame(nullptr);
     if (int32_t e = CamEnablePreview(camera_, 1)) return e;
     if (int32_t e = CamShowPreview(camera_, 1, rect_.left, rect_.top, rect_.right, rect_.bottom))
       return e;
