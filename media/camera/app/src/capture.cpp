@@ -390,6 +390,48 @@ int32_t GetCaptureSize(int32_t* width, int32_t* height, int32_t index, int32_t p
   return 0;
 }
 
+int32_t EncodePhotoStream(SysCompMgr* manager, SysFile* f, int32_t width, int32_t height,
+                          const uint8_t* frame, int32_t format, int32_t quality) {
+  if (!manager || !f || !frame || width <= 0 || height <= 0) return 2;
+  ImgEncParams params{f, width, height, uint32_t(format)};
+  ImgDecSession* s = nullptr;
+  const std::vector<uint8_t> exif = ExifSegment(width, height);
+  int32_t st = ImgEncOpen(manager, &params, kImgTypeJpeg, 0, &s);
+  if (st == 0) st = ImgDecSetProp(s, kImgPropQuality, &quality, 4);
+  uint32_t takes = uint32_t(format);
+  if (st == 0) st = ImgDecSetProp(s, kImgPropEncoderFormat, &takes, 4);
+  if (st == 0) st = ImgDecSetProp(s, kImgPropHeaderBytes, exif.data(), int32_t(exif.size()));
+  if (st == 0 && (takes == 15 || (takes >= 19 && takes <= 21))) {
+    const int32_t w = (width + 15) / 16 * 16;
+    uint8_t* base = const_cast<uint8_t*>(frame);
+    uint8_t* planes[3] = {base, base + size_t(w) * height, base + size_t(w) * height * 5 / 4};
+    const int32_t strides[3] = {w, w / 2, w / 2};
+    // The encoder takes whole 16-row blocks: a height that ends inside
+    // one gets its last rows repeated in a copy, never read past the
+    // frame.
+    std::vector<uint8_t> padded;
+    if (height % 16) {
+      const int32_t h16 = (height + 15) / 16 * 16;
+      padded.resize(size_t(w) * h16 * 3 / 2);
+      uint8_t* dst[3] = {padded.data(), padded.data() + size_t(w) * h16,
+                         padded.data() + size_t(w) * h16 * 5 / 4};
+      for (int32_t p = 0; p < 3; ++p) {
+        const int32_t rows = p ? (height + 1) / 2 : height, want = p ? h16 / 2 : h16;
+        for (int32_t y = 0; y < want; ++y)
+          std::memcpy(dst[p] + size_t(y) * strides[p],
+                      planes[p] + size_t(std::min(y, rows - 1)) * strides[p], size_t(strides[p]));
+        planes[p] = dst[p];
+      }
+    }
+    int32_t rows = height;
+    st = ImgEncEncodeRows(s, planes, strides, &rows);
+  } else if (st == 0) {
+    st = 3;
+  }
+  if (s && ImgDecClose(s) != 0 && st == 0) st = 1;
+  return st;
+}
+
 int32_t EncodePhotoJpeg(const WCHAR* path, int32_t width, int32_t height, const uint8_t* frame,
                         int32_t format, int32_t quality) {
   if (!path || !frame || width <= 0 || height <= 0) return 0;
@@ -402,42 +444,7 @@ int32_t EncodePhotoJpeg(const WCHAR* path, int32_t width, int32_t height, const 
   }
   int32_t ok = 0;
   if (SysFile* f = SysFileOpen(path, 2)) {
-    ImgEncParams params{f, width, height, uint32_t(format)};
-    ImgDecSession* s = nullptr;
-    const std::vector<uint8_t> exif = ExifSegment(width, height);
-    int32_t st = ImgEncOpen(manager, &params, kImgTypeJpeg, 0, &s);
-    if (st == 0) st = ImgDecSetProp(s, kImgPropQuality, &quality, 4);
-    uint32_t takes = uint32_t(format);
-    if (st == 0) st = ImgDecSetProp(s, kImgPropEncoderFormat, &takes, 4);
-    if (st == 0) st = ImgDecSetProp(s, kImgPropHeaderBytes, exif.data(), int32_t(exif.size()));
-    if (st == 0 && (takes == 15 || (takes >= 19 && takes <= 21))) {
-      const int32_t w = (width + 15) / 16 * 16;
-      uint8_t* base = const_cast<uint8_t*>(frame);
-      uint8_t* planes[3] = {base, base + size_t(w) * height, base + size_t(w) * height * 5 / 4};
-      const int32_t strides[3] = {w, w / 2, w / 2};
-      // The encoder takes whole 16-row blocks: a height that ends inside
-      // one gets its last rows repeated in a copy, never read past the
-      // frame.
-      std::vector<uint8_t> padded;
-      if (height % 16) {
-        const int32_t h16 = (height + 15) / 16 * 16;
-        padded.resize(size_t(w) * h16 * 3 / 2);
-        uint8_t* dst[3] = {padded.data(), padded.data() + size_t(w) * h16,
-                           padded.data() + size_t(w) * h16 * 5 / 4};
-        for (int32_t p = 0; p < 3; ++p) {
-          const int32_t rows = p ? (height + 1) / 2 : height, want = p ? h16 / 2 : h16;
-          for (int32_t y = 0; y < want; ++y)
-            std::memcpy(dst[p] + size_t(y) * strides[p],
-                        planes[p] + size_t(std::min(y, rows - 1)) * strides[p], size_t(strides[p]));
-          planes[p] = dst[p];
-        }
-      }
-      int32_t rows = height;
-      st = ImgEncEncodeRows(s, planes, strides, &rows);
-    } else if (st == 0) {
-      st = 3;
-    }
-    if (s && ImgDecClose(s) != 0 && st == 0) st = 1;
+    int32_t st = EncodePhotoStream(manager, f, width, height, frame, format, quality);
     if (SysFileClose(f) == 0 && st == 0) st = 1;
     ok = st == 0;
     // A photo cut short by a full or failing card is not left behind.

@@ -9,6 +9,8 @@
 #include "camapp/cameraapp.h"
 #include "camimg/blitcontext.h"
 #include "lenscam.h"
+#include "media/component.h"
+#include "media/sysfile.h"
 
 namespace camapp {
 
@@ -37,6 +39,11 @@ CamHandle CaptureDriverHandle();
 // 0 on failure, when no file is left behind.
 int32_t EncodePhotoJpeg(const WCHAR* path, int32_t width, int32_t height, const uint8_t* frame,
                         int32_t format, int32_t quality);
+
+// The same into an open stream through the manager's JPEG encoder: 0, or
+// the session's status.
+int32_t EncodePhotoStream(SysCompMgr* manager, SysFile* stream, int32_t width, int32_t height,
+                          const uint8_t* frame, int32_t format, int32_t quality);
 
 // Frame format code to blit descriptor: 1, or 0 for a refused code.
 int32_t FrameFormatDesc(int32_t code, camimg::BlitImageDesc* desc, int32_t width, int32_t height);
