@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/module.h"
 #include "ce/process.h"
 #include "media/imgcodec.h"
@@ -35,9 +36,7 @@ PackImage* NewImage(int32_t w, int32_t h, int32_t bits) {
   return img;
 }
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t Le32(const uint8_t* p) { return ce::get_le32(p); }
 
 bool ReadAt(SysFile* f, int64_t at, void* buffer, int32_t n) {
   return SysFileSeek(f, 0, at) == 0 && SysFileRead(f, buffer, n) == n;
@@ -73,6 +72,13 @@ int32_t PackImageDecode(SysCompMgr* manager, SysFile* stream, PackImage** out, i
   if (!bits || !out) return 0;
   *out = nullptr;
   if (!manager || !stream) return 0;
+  // A picture cut short ends in no end-of-image marker: refused before the
+  // decoder would fill the rest from nothing.
+  const int64_t bytes = SysFileGetSize(stream);
+  uint8_t tail[2] = {};
+  if (bytes < 4 || SysFileSeek(stream, 0, bytes - 2) != 0 || SysFileRead(stream, tail, 2) != 2 ||
+      tail[0] != 0xFF || tail[1] != 0xD9)
+    return 0;
   SysFileSeek(stream, 0, 0);
   ImgDecSession* s = nullptr;
   if (ImgDecOpen(manager, stream, kClassJpegDecoder, &s) != 0 || !s) return 0;
@@ -80,6 +86,9 @@ int32_t PackImageDecode(SysCompMgr* manager, SysFile* stream, PackImage** out, i
   const uint32_t format = PixFmtCodeToId(uint32_t(kind));
   PackImage* img = nullptr;
   if (ImgDecGetProp(s, kImgPropSize, size, 8) == 0) img = NewImage(size[0], size[1], bits);
+  // The accurate IDCT: the same pixels as the reference decoder.
+  const int32_t accurate = 1;
+  ImgDecSetProp(s, kImgPropAccurateIdct, &accurate, 4);
   bool ok = img && ImgDecSetProp(s, kImgPropOutFormat, &format, 4) == 0 &&
             ImgDecDecodeRegion(s, 1.0, nullptr, img->pixels, RowBytes(img->width, bits)) == 0;
   ImgDecClose(s);
