@@ -250,6 +250,24 @@ class LiveCapture : public CaptureControl {
     if (int32_t e = CamEnablePreview(camera_, 1)) return e;
     if (int32_t e = CamShowPreview(camera_, 1, rect_.left, rect_.top, rect_.right, rect_.bottom))
       return e;
+    // A recording's first preview frame goes to its target: as it comes at
+    // 320 x 240, scaled to 160 x 120 at the small size.
+    if (state_ && state_->ViewState == 4 && target_) {
+      uint16_t* frame = nullptr;
+      if (CamGetPreviewFrame(camera_, &frame) != 0 || !frame) return 1;
+      target_->biBitCount = 16;
+      auto* px = reinterpret_cast<uint8_t*>(target_) + 40;
+      if (state_->VideoResolution != 0) {
+        target_->biWidth = w, target_->biHeight = -h;
+        std::memcpy(px, frame, size_t((w * 16 + 31) / 32 * 4) * size_t(h));
+      } else {
+        target_->biWidth = 160, target_->biHeight = -120;
+        ConvertFrame(kRgb565, px, 160, 120, kRgb565, reinterpret_cast<const uint8_t*>(frame), w, h,
+                     0, 0);
+      }
+      target_ = nullptr;
+      if (CamReleasePreviewFrame(camera_) != 0) return 1;
+    }
     return 0;
   }
 

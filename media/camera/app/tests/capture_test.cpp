@@ -202,6 +202,28 @@ TEST_F(Capture, AFrameAtAnotherSizeIsRefusedAndNothingCopied) {
   camapp::FreeDib(review);
 }
 
+TEST_F(Capture, ARecordingPutsItsFirstPreviewFrameIntoThePreviewImage) {
+  ASSERT_EQ(cap_->Open(nullptr, &state_), 0);
+  state_.Mode = 1;
+  BITMAPINFOHEADER* image = camapp::MakeDib(240, 297, 16);
+  struct Case {
+    int32_t resolution, width, height;
+  } cases[] = {{0, 160, 120}, {1, 240, 180}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    state_.VideoResolution = c.resolution;
+    state_.ViewState = 4;
+    ASSERT_EQ(cap_->Configure(c.resolution, 15), 0);
+    cap_->StartRecording(u"\\SDMMC\\clip.mp4", 0, image);
+    EXPECT_EQ(image->biWidth, c.width);
+    EXPECT_EQ(image->biHeight, -c.height);
+    const auto* px = reinterpret_cast<const uint16_t*>(reinterpret_cast<uint8_t*>(image) + 40);
+    EXPECT_NE(px[0], px[c.width - 1]) << "the scene's ramp";
+    cap_->StopRecording();
+  }
+  camapp::FreeDib(image);
+}
+
 TEST_F(Capture, FrameUtilitiesRefuseUnknownCodes) {
   camimg::BlitImageDesc d{};
   EXPECT_EQ(camapp::FrameFormatDesc(2, &d, 4, 4), 0);
