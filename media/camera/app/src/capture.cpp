@@ -3,6 +3,7 @@
 #include "camapp/capture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -104,7 +105,7 @@ struct PhotoJob {
 };
 PhotoJob g_job;
 HANDLE g_encoder = nullptr;
-int32_t g_photoResult = 1;
+std::atomic<int32_t> g_photoResult{1};
 
 DWORD PhotoEncodeThread(LPVOID) {
   g_photoResult = EncodePhotoJpeg(g_job.path, g_job.width, g_job.height, g_job.frame, g_job.format,
