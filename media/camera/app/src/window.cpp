@@ -3,6 +3,7 @@
 
 #include "camapp/bridge.h"
 #include "camapp/cameraapp.h"
+#include "camapp/capture.h"
 #include "ce/clock.h"
 #include "ce/deviceio.h"
 #include "ce/files.h"
@@ -16,66 +17,10 @@ namespace {
 
 constexpr uint32_t kUpdCameraOn = 0xF23A38C8u;
 constexpr uint32_t kUpdCameraOff = 0xF23A38C4u;
-constexpr size_t kCaptureBytes = 2880000;
+constexpr size_t kCaptureBytes = kCaptureBufferBytes;
 constexpr uint32_t kIdleMs = 90000;
 
-// ---- the stand-in capture -------------------------------------------------------
-
-class StandInCapture : public CaptureControl {
- public:
-  int32_t Open(HWND, CameraState* s) override { return state_ = s, 0; }
-  void Close() override { state_ = nullptr; }
-  int32_t Configure(int32_t, int32_t) override { return 0; }
-  void ApplyZoom() override {}
-  void ZoomIn() override {
-    if (state_ && state_->CameraZoom < 3) ++state_->CameraZoom;
-  }
-  void ZoomOut() override {
-    if (state_ && state_->CameraZoom > 1) --state_->CameraZoom;
-  }
-  int32_t StartPreview() override {
-    if (state_ && state_->ViewState == 0)
-      state_->PhotosLeft = int32_t(PhotosFit(state_->PhotoResolution, state_->PhotoQuality));
-    if (state_ && state_->ViewState == 3)
-      state_->ShownSeconds = VideoSecondsFit(state_->VideoResolution, state_->VideoFileFormat);
-    return 0;
-  }
-  void StopPreview() override {}
-  int32_t CaptureStill(uint8_t*, BITMAPINFOHEADER* preview) override {
-    // A grey ramp in the review's 240 x 180.
-    preview->biWidth = 240;
-    preview->biHeight = -180;
-    auto* px = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(preview) + 40);
-    for (int32_t y = 0; y < 180; ++y)
-      for (int32_t x = 0; x < 240; ++x) {
-        const uint32_t v = uint32_t(x + y) * 255 / 420;
-        px[y * 240 + x] = uint16_t(((v >> 3) << 11) | ((v >> 2) << 5) | (v >> 3));
-      }
-    return 0;
-  }
-  void StartPhotoJob(const uint8_t*, int32_t, const WCHAR* path, int32_t, HANDLE done) override {
-    HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
-      static const uint8_t kSoi[] = {0xFF, 0xD8, 0xFF, 0xD9};
-      DWORD n = 0;
-      WriteFile(f, kSoi, sizeof kSoi, &n, nullptr);
-      CloseHandle(f);
-    }
-    SetEvent(done);
-  }
-  void StartRecording(const WCHAR* path, int32_t, BITMAPINFOHEADER*) override {
-    HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
-  }
-  void StopRecording() override {}
-  RECT PreviewRect() override { return RECT{0, 63, 240, 243}; }
-
- private:
-  CameraState* state_ = nullptr;
-};
-
-StandInCapture g_standIn;
-CaptureControl* g_capture = &g_standIn;
+CaptureControl* g_capture = LiveCaptureControl();
 
 uint32_t Now() { return uint32_t(ce::clock_now_ms()); }
 
@@ -401,6 +346,7 @@ class CCameraWnd : public CBaseWnd {
     if (!capture_) return;
     state_.ViewState = mainReview_ ? 2 : 1;
     WaitPhotoEncoded();
+    photoFailed_ = false;
     if (g_capture->CaptureStill(capture_, preview_) != 0) return ReturnToPreview();
     DrawFrame(preview_);
     encoded_ = CreateEventW(nullptr, FALSE, FALSE, u"LUMIVEX_CAMERA_ENCODEPHOTO_EVENT");
@@ -441,6 +387,7 @@ class CCameraWnd : public CBaseWnd {
     WaitForSingleObject(encoded_, INFINITE);
     CloseHandle(encoded_);
     encoded_ = nullptr;
+    if (!g_capture->PhotoWritten()) photoFailed_ = true;
   }
 
   // The settings dialog is not built yet: the window goes through the
@@ -518,6 +465,14 @@ class CCameraWnd : public CBaseWnd {
 
   void DoAction(UINT code) {
     WaitPhotoEncoded();
+    // A photo the card did not take: say so once and go back to the
+    // preview; no review choice announces a file that is not there.
+    if (photoFailed_ && (state_.ViewState == 1 || state_.ViewState == 2)) {
+      photoFailed_ = false;
+      ShowHostMessage(3, 50010, kHostMsgPlain);
+      if (!state_.Closing) ReturnToPreview();
+      return;
+    }
     lastInput_ = Now();
     switch (code) {
       case 2049:
@@ -645,6 +600,7 @@ class CCameraWnd : public CBaseWnd {
   BITMAPINFOHEADER* preview_ = nullptr;
   uint8_t* capture_ = nullptr;
   HANDLE encoded_ = nullptr;
+  bool photoFailed_ = false;
   int32_t mainReview_ = 0;
   bool active_ = false;
   CameraHostCallback callback_ = nullptr;
@@ -686,20 +642,27 @@ HMODULE LoadResourceLibrary(int32_t language) {
 
 }  // namespace
 
-void SetCaptureControl(CaptureControl* control) { g_capture = control ? control : &g_standIn; }
+void SetCaptureControl(CaptureControl* control) {
+  g_capture = control ? control : LiveCaptureControl();
+}
 CaptureControl* GetCaptureControl() { return g_capture; }
 
 BITMAPINFOHEADER* MakeDib(int32_t width, int32_t height, int32_t bits) {
+  if (width <= 0 || height <= 0 || bits <= 0 || bits > 32) return nullptr;
   const size_t row = size_t((width * bits + 31) / 32) * 4;
-  auto* h = static_cast<BITMAPINFOHEADER*>(SysMemAlloc(nullptr, 40 + row * size_t(height)));
+  const size_t colours = bits <= 8 ? size_t(1) << bits : 0;
+  const size_t bytes = 40 + colours * 4 + row * size_t(height);
+  auto* h = static_cast<BITMAPINFOHEADER*>(SysMemAlloc(nullptr, bytes));
   if (!h) return nullptr;
-  std::memset(h, 0, 40 + row * size_t(height));
+  std::memset(h, 0, bytes);
   h->biSize = 40;
   h->biWidth = width;
   h->biHeight = -height;
   h->biPlanes = 1;
   h->biBitCount = WORD(bits);
-  h->biSizeImage = DWORD(row * size_t(height));
+  h->biSizeImage = DWORD(bytes);
+  h->biXPelsPerMeter = h->biYPelsPerMeter = 3780;
+  h->biClrUsed = DWORD(colours);
   return h;
 }
 

@@ -9,6 +9,9 @@
 
 #include "camapp/bridge.h"
 #include "camapp/cameraapp.h"
+#include "camapp/capture.h"
+#include "ce/files.h"
+#include "ce/synthcam.h"
 #include "camfixture.h"
 #include "ce/framebuffer.h"
 #include "ce/process.h"
@@ -32,6 +35,36 @@ inline void Pump() {
   MSG m;
   for (int i = 0; i < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
 }
+
+// The live capture control, with a clip file made where a recording starts:
+// the recorder refuses to record until video clips are written.
+class ClipFileCapture : public camapp::CaptureControl {
+ public:
+  camapp::CaptureControl* live = camapp::LiveCaptureControl();
+  int32_t Open(HWND w, camapp::CameraState* s) override { return live->Open(w, s); }
+  void Close() override { live->Close(); }
+  int32_t Configure(int32_t r, int32_t fps) override { return live->Configure(r, fps); }
+  void ApplyZoom() override { live->ApplyZoom(); }
+  void ZoomIn() override { live->ZoomIn(); }
+  void ZoomOut() override { live->ZoomOut(); }
+  int32_t StartPreview() override { return live->StartPreview(); }
+  void StopPreview() override { live->StopPreview(); }
+  int32_t CaptureStill(uint8_t* b, BITMAPINFOHEADER* p) override {
+    return live->CaptureStill(b, p);
+  }
+  void StartPhotoJob(const uint8_t* b, int32_t r, const WCHAR* path, int32_t q,
+                     HANDLE done) override {
+    live->StartPhotoJob(b, r, path, q, done);
+  }
+  bool PhotoWritten() override { return live->PhotoWritten(); }
+  void StartRecording(const WCHAR* path, int32_t format, BITMAPINFOHEADER* p) override {
+    HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    live->StartRecording(path, format, p);
+  }
+  void StopRecording() override { live->StopRecording(); }
+  RECT PreviewRect() override { return live->PreviewRect(); }
+};
 
 class HostTest : public CardTest {
  protected:
@@ -62,6 +95,8 @@ class HostTest : public CardTest {
                             nullptr, nullptr, nullptr, nullptr);
     ce::clear_update_requests();
     ce::set_available_physical_memory(64u << 20);
+    ce::synthcam::reset();
+    camapp::SetCaptureControl(&clipFiles_);
   }
   void TearDown() override {
     CameraApp_Uninit(0, 1);
@@ -69,6 +104,7 @@ class HostTest : public CardTest {
     if (host_) DestroyWindow(host_);
     Pump();
     ce::set_available_physical_memory(0);
+    ce::synthcam::reset();
     CardTest::TearDown();
   }
 
@@ -132,6 +168,7 @@ class HostTest : public CardTest {
 
   std::filesystem::path program_;
   HWND host_ = nullptr;
+  ClipFileCapture clipFiles_;
   std::vector<Call> calls_;
   int32_t answer_ = 1;
 };

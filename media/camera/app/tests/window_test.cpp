@@ -203,6 +203,9 @@ TEST_F(CameraWindow, PreviewFramesDrawOnlyTheBandsAroundTheLivePicture) {
   HWND w = Init(1, 1);
   ASSERT_NE(w, nullptr);
   auto& fb = ce::screen_host().frame_buffer();
+  // The driver paints no live picture while its preview frame is held.
+  uint16_t* live = nullptr;
+  ASSERT_EQ(CamGetPreviewFrame(camapp::CaptureDriverHandle(), &live), 0);
   {
     std::lock_guard lk(fb.lock());
     for (int32_t i = 0; i < fb.width() * fb.height(); ++i) fb.pixels()[i] = 0x1234;
@@ -217,6 +220,7 @@ TEST_F(CameraWindow, PreviewFramesDrawOnlyTheBandsAroundTheLivePicture) {
     else
       EXPECT_LT(kept, 240) << "screen row " << y;
   }
+  CamReleasePreviewFrame(camapp::CaptureDriverHandle());
   // A review frame is drawn whole, the still in rows 40 to 219.
   Key(w, 13);
   ASSERT_EQ(State()->ViewState, 2);

@@ -54,8 +54,9 @@ void CameraApp_Uninit(int32_t unused, int32_t close);
 
 namespace camapp {
 
-// The camera's capture operations as the window uses them. The window keeps
-// a stand-in until the live preview lands; tests put their own in.
+// The camera's capture operations as the window uses them: the live
+// control over the camera driver (camapp/capture.h) unless a test puts its
+// own in.
 class CaptureControl {
  public:
   virtual ~CaptureControl() = default;
@@ -73,17 +74,20 @@ class CaptureControl {
   // Writes the photo; sets `done` when the file is written.
   virtual void StartPhotoJob(const uint8_t* buffer, int32_t resolution, const WCHAR* path,
                              int32_t quality, HANDLE done) = 0;
+  // After `done`: whether the last photo reached the card whole.
+  virtual bool PhotoWritten() { return true; }
   virtual void StartRecording(const WCHAR* path, int32_t format, BITMAPINFOHEADER* preview) = 0;
   virtual void StopRecording() = 0;
   // The live preview's rectangle in screen coordinates.
   virtual RECT PreviewRect() = 0;
 };
 
-// Null restores the stand-in. Not owned.
+// Null restores the live control. Not owned.
 void SetCaptureControl(CaptureControl* control);
 CaptureControl* GetCaptureControl();
 
-// A 16-bit DIB (40-byte header and 5-6-5 pixels, top-down) of w x h.
+// A DIB block: 40-byte header (image size = the whole block), the palette
+// for 8 bits or fewer, then top-down rows; null for an empty size.
 BITMAPINFOHEADER* MakeDib(int32_t width, int32_t height, int32_t bits);
 void FreeDib(BITMAPINFOHEADER* dib);
 
