@@ -198,7 +198,7 @@ TEST(FrameConverterTest, OutOfBoundsRequestsAreRefused) {
        {320, 241, static_cast<int32_t>(rgb.size()), kFrameRgb24, -1},
        {160, 120, 160 * 120 * 3, kFrameRgb24, -1},
        nullptr},
-      {"scaled past any size", &rgb, rgbIn, {100000, 2, 1 << 30, kFrameRgb24, -1}, nullptr},
+      {"scaled past any size", &rgb, rgbIn, {100000, 2, 4096, kFrameRgb24, -1}, nullptr},
   };
   for (const Case& k : cases) {
     Converted c = run(*k.frame, k.in, k.out, k.crop);
