@@ -7,11 +7,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ce/files.h"
+#include "media/frameroutines.h"
 #include "media/playerstate.h"
+#include "media/thumbgen.h"
+#include "media/videothumb.h"
 
 namespace {
 
@@ -276,6 +280,85 @@ TEST_F(MediaPlayerTest, HttpMediaStoppedBeforeItsDownloadEndsIsClosed) {
   instance_.log.clear();
   EXPECT_EQ(0, call0(kMpStop));
   EXPECT_EQ((std::vector<std::string>{"Close"}), instance_.log);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t ScriptedPlayerFactory(SysCompMgr* manager, void** object) {
+  return MediaPlayerCreateWith(manager, &kExports, object);
+}
+
+class VideoThumbTest : public MediaPlayerTest {
+ protected:
+  void SetUp() override {
+    MediaPlayerTest::SetUp();
+    ASSERT_EQ(0, SysCompMgrRegister(manager_, kClassMediaPlayer, 0, 0, 3, ScriptedPlayerFactory));
+    ASSERT_EQ(0, VideoThumbGeneratorCreate(manager_, &gen_));
+    ASSERT_EQ(0, SysCompInit(gen_, nullptr));
+  }
+  void TearDown() override {
+    SysCompUninit(gen_);
+    MediaPlayerTest::TearDown();
+  }
+  int32_t can(const WCHAR* path, int32_t* flag) {
+    return MediaPlayerCall<int32_t (*)(void*, const WCHAR*, int32_t*)>(gen_, 8, path, flag);
+  }
+  int32_t run() { return MediaPlayerCall<int32_t (*)(void*)>(gen_, 5); }
+  void* gen_ = nullptr;
+};
+
+TEST_F(VideoThumbTest, AcceptsTheSixVideoExtensions) {
+  struct Case {
+    const WCHAR* path;
+    int32_t status, flag;
+    uint32_t code;
+  } cases[] = {{u"\\v\\clip.MP4", 0, 1, 0x6D703420},
+               {u"\\v\\clip.3gp", 0, 1, 0x33677020},
+               {u"\\v\\clip.wmv", 0, 1, 0x776D7620},
+               {u"\\v\\clip.mpeg", 0, 0, 0},
+               {u"\\v\\clip", 2, 0, 0},
+               {u"", 2, 0, 0}};
+  for (const Case& k : cases) {
+    int32_t flag = 0;
+    EXPECT_EQ(k.status, can(k.path, &flag));
+    EXPECT_EQ(k.flag, flag);
+    EXPECT_EQ(k.code, VideoThumbMediaCode(k.path));
+  }
+  WCHAR list[40];
+  int32_t size = 31;
+  EXPECT_EQ(4, (MediaPlayerCall<int32_t (*)(void*, WCHAR*, int32_t*)>(gen_, 9, list, &size)));
+  EXPECT_EQ(31, size);
+  size = 32;
+  EXPECT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, WCHAR*, int32_t*)>(gen_, 9, list, &size)));
+  EXPECT_EQ(std::u16string(u".mp4;.3gp;.3g2;.asf;.avi;.wmv;"), std::u16string(list));
+}
+
+TEST_F(VideoThumbTest, RunMakesAnRgb565FrameOfThePlayersRender) {
+  EXPECT_EQ(4, run());  // no source yet
+  std::ofstream(root_ / "clip.3gp") << "not read by the scripted player";
+  int32_t flag = 0;
+  ASSERT_EQ(0, can(u"\\clip.3gp", &flag));
+  TGRequest request{u"\\clip.3gp", nullptr, 0x15000454, 80, 80, 0, 0};
+  ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, const TGRequest*)>(gen_, 4, &request)));
+  ASSERT_EQ(-1, run());
+  TGResult result{};
+  ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, TGResult*)>(gen_, 6, &result)));
+  auto* frame = static_cast<ImageFrame*>(result.result);
+  ASSERT_NE(nullptr, frame);
+  EXPECT_EQ(kVideoThumbFormat, frame->format);
+  EXPECT_EQ(80, frame->width);
+  EXPECT_EQ(60, frame->height);
+  EXPECT_EQ(0x11, frame->planes[0][0]);
+  FrameDestroy(frame);
+
+  instance_.frameW = 0;  // a clip the player cannot decode
+  ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, const TGRequest*)>(gen_, 4, &request)));
+  EXPECT_EQ(3, run());
+  result = {};
+  MediaPlayerCall<int32_t (*)(void*, TGResult*)>(gen_, 6, &result);
+  EXPECT_EQ(nullptr, result.result);
 }
 
 }  // namespace
