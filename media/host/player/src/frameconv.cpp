@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "imageproc/imgplanes.h"
 #include "imageproc/imgtransform.h"
 
@@ -171,7 +172,7 @@ void Rgb565ToRgb24(const uint8_t* src, uint8_t* dst, const FrameFormat& f) {
     const uint8_t* s = src + static_cast<size_t>(y) * w * 2;
     uint8_t* d = dst + static_cast<size_t>(y) * stride;
     for (int32_t x = 0; x < w; ++x) {
-      uint16_t word = static_cast<uint16_t>(s[x * 2] | s[x * 2 + 1] << 8);
+      uint16_t word = ce::get_le16(s + x * 2);
       d[x * 3] = static_cast<uint8_t>(word << 3);
       d[x * 3 + 1] = static_cast<uint8_t>((word >> 3) & 0xFC);
       d[x * 3 + 2] = static_cast<uint8_t>((word >> 8) & 0xF8);

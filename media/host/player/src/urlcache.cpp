@@ -147,7 +147,7 @@ void CCacheMgr::LoadIndex() {
   if (count > m_maxEntries) count = m_maxEntries;
   for (int32_t i = 0; i < count; ++i) {
     WCHAR section[32];
-    SysSwprintf(section, 32, u"%s%ld", u"URL", static_cast<long>(i));
+    SysSwprintf(section, 32, u"%s%ld", u"URL", static_cast<LONG>(i));
     WCHAR url[256] = {};
     int32_t n = 256;
     if (!ini.ReadString(section, u"URL", url, &n) || url[0] == 0) continue;
@@ -172,7 +172,7 @@ void CCacheMgr::SaveIndex() {
   for (CMPtrList::Position pos = m_list->GetHeadPosition(); pos;) {
     Entry* entry = static_cast<Entry*>(m_list->GetNext(pos));
     WCHAR section[32];
-    SysSwprintf(section, 32, u"%s%ld", u"URL", static_cast<long>(written));
+    SysSwprintf(section, 32, u"%s%ld", u"URL", static_cast<LONG>(written));
     if (!ini.WriteString(section, u"URL", entry->url)) continue;
     ini.WriteString(section, u"TmpPath", entry->file ? entry->file : kNoFile);
     ++written;
@@ -246,7 +246,7 @@ int32_t CCacheMgr::MakeTempName(const WCHAR* url, WCHAR** name) {
   if (ext && (SysWcsChr(ext, u'/') || SysWcsChr(ext, u'\\') || SysWcsLen(ext) >= 6)) ext = nullptr;
   size_t folderLength = SysWcsLen(m_folder);
   const WCHAR* separator = folderLength && m_folder[folderLength - 1] != u'\\' ? u"\\" : u"";
-  for (long number = 1; number <= 1000; ++number) {
+  for (LONG number = 1; number <= 1000; ++number) {
     WCHAR candidate[300];
     SysSwprintf(candidate, 280, u"%s%s%s%03ld", m_folder, separator, u"tmpurl", number);
     if (ext) {

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "ce/bytes.h"
+
 namespace {
 
 struct Converted {
@@ -140,7 +142,7 @@ TEST(FrameConverterTest, YuvScaledRotatedAndCroppedThroughTheTransform) {
   FrameFormat in{320, 240, static_cast<int32_t>(grey.size()), kFrameYuv420, -1};
   Converted small = run(grey, in, {160, 120, 160 * 120 * 2, kFrameRgb565, -1});
   ASSERT_EQ(0, small.status);
-  uint16_t pixel = static_cast<uint16_t>(small.bytes[0] | small.bytes[1] << 8);
+  uint16_t pixel = ce::get_le16(small.bytes.data());
   EXPECT_NEAR((pixel >> 11) << 3, 190, 12);  // 180 luma, no chroma: grey
   EXPECT_EQ(((pixel >> 5) & 0x3F) >> 1, pixel >> 11);
 
