@@ -28,7 +28,7 @@ my %known = (
   trekdemo_journey_tests =>
     'its suites each share one booted device and run one suite a process, one ctest entry each',
   trekmoor_tests =>
-    'TheMapsFollowTheCardAcrossRestarts leaves the main menu open about 1 run in 10, alone too: the receiver\'s first fix (host time) plays its sound while the script holds Escape (not yet mended)',
+    'TheMapsFollowTheCardAcrossRestarts fails after another case in one process (seed 1, not yet mended)',
 );
 
 my $json = `cd '$build' && ctest --show-only=json-v1`;

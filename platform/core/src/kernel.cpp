@@ -12,9 +12,6 @@
 #include <atomic>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <optional>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -816,33 +813,8 @@ BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, 
   return *target ? TRUE : FALSE;
 }
 
-namespace {
-// Threads now in Sleep with a time, by id: nothing but the clock wakes them.
-std::mutex g_sleepers_lock;
-std::multiset<DWORD> g_sleepers;
-struct Asleep {
-  DWORD tid;
-  explicit Asleep(DWORD t) : tid(t) {
-    std::lock_guard g(g_sleepers_lock);
-    g_sleepers.insert(tid);
-  }
-  ~Asleep() {
-    std::lock_guard g(g_sleepers_lock);
-    g_sleepers.erase(g_sleepers.find(tid));
-  }
-};
-}  // namespace
-
-namespace ce {
-bool thread_asleep(DWORD thread_id) {
-  std::lock_guard g(g_sleepers_lock);
-  return g_sleepers.count(thread_id) != 0;
-}
-}  // namespace ce
-
 void Sleep(DWORD milliseconds) {
   const uint64_t deadline = deadline_after(milliseconds);
-  const DWORD self = milliseconds != 0 && milliseconds != INFINITE ? GetCurrentThreadId() : 0;
   std::unique_lock lk(klock());
   check_park(lk);
   if (milliseconds == 0) {
@@ -851,13 +823,9 @@ void Sleep(DWORD milliseconds) {
     return;
   }
   count_timed_waiter(1);
-  {
-    std::optional<Asleep> asleep;
-    if (self != 0) asleep.emplace(self);
-    while (ce::clock_now_ms() < deadline) {
-      block(lk, nullptr, 0, deadline);
-      check_park(lk);
-    }
+  while (ce::clock_now_ms() < deadline) {
+    block(lk, nullptr, 0, deadline);
+    check_park(lk);
   }
   count_timed_waiter(-1);
 }

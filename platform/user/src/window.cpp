@@ -338,9 +338,6 @@ bool paint_pending(State& s, DWORD thread, HWND filter, uint32_t* which) {
 }
 
 bool queue_idle(State& s, Queue& q, uint64_t now) {
-  // A window thread in a timed Sleep (a sound played to its end) waits for
-  // the virtual clock, which only moves once the windows settle.
-  if (!q.waiting && virtual_clock_active() && thread_asleep(q.thread)) return true;
   if (!q.waiting || !q.posted.empty() || !q.sent.empty() || q.quit) return false;
   if (paint_pending(s, q.thread, nullptr, nullptr)) return false;
   for (const auto& t : s.timers)

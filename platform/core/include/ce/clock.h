@@ -38,10 +38,6 @@ uint32_t timed_waiters();
 // blocked in Sleep or timed waits; false when that did not happen in time.
 bool await_timed_waiters(uint32_t n);
 
-// True while the thread of that id is in Sleep with a finite time: only
-// the clock moves it on (a script's settling does not wait for it).
-bool thread_asleep(uint32_t thread_id);
-
 // RAII helper for tests: virtual clock for the lifetime of the object.
 class VirtualClockScope {
  public:
