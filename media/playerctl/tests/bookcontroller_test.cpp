@@ -43,7 +43,8 @@ class BookController : public PlayerTest {
   void Play(int32_t ms) {
     for (int32_t t = 0; t < ms; t += 10) {
       ce::virtual_clock_advance(10);
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      // The player's worker refills its buffers in host time.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       Pump();
     }
   }
