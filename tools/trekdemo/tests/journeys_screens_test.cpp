@@ -9,6 +9,7 @@
 
 #include "journey.h"
 #include "journeyfixture.h"
+#include "trekdemo/marine.h"
 
 namespace {
 
@@ -66,7 +67,15 @@ class ScreensJourney : public journey::Fixture {
   }
 };
 
-class MapScreensJourney : public ScreensJourney {};
+// The marine map is made from the shared tide data; without it the
+// device has the town's maps only.
+class MapScreensJourney : public ScreensJourney {
+ protected:
+  void SetUp() override {
+    if (trekdemo::MarineDataFolder().empty()) GTEST_SKIP() << "no shared tide data";
+    ScreensJourney::SetUp();
+  }
+};
 
 // View -> Maps: the Maps screen lists the installed maps under their
 // group headings: the town's detail map, the marine map of the demo device
