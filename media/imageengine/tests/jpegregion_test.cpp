@@ -114,7 +114,7 @@ TEST_F(JpegRegion, FilteredBandsShareTheirMarginRowsAndEqualOneWholeScale) {
   // (the filter's margin): the rows carried over must land where fresh
   // ones would, in every plane layout.
   const struct {
-    JpegImage spec;
+    JpegImage image;
     int32_t outW, outH, shift;
     int32_t region[4];
   } cases[] = {
@@ -126,10 +126,10 @@ TEST_F(JpegRegion, FilteredBandsShareTheirMarginRowsAndEqualOneWholeScale) {
       {{300, 200, 1, 1, 1}, 40, 64, 2, {0, 0, 40, 64}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.spec.w) + "x" + std::to_string(c.spec.h) + " " +
-                 std::to_string(c.spec.hSampling) + "x" + std::to_string(c.spec.vSampling) +
+    SCOPED_TRACE(std::to_string(c.image.w) + "x" + std::to_string(c.image.h) + " " +
+                 std::to_string(c.image.hSampling) + "x" + std::to_string(c.image.vSampling) +
                  " region top " + std::to_string(c.region[1]));
-    const Bytes file = jpegtest::File(c.spec);
+    const Bytes file = jpegtest::File(c.image);
     ImgDecSession* s = Open(file);
     const int32_t mode = 2;
     ASSERT_EQ(ImgDecSetProp(s, kImgPropResampling, &mode, 4), kSysOk);
@@ -142,8 +142,8 @@ TEST_F(JpegRegion, FilteredBandsShareTheirMarginRowsAndEqualOneWholeScale) {
     // path reads it, over the picture's size at that shift.
     const int32_t unit = 1 << c.shift;
     const Bytes whole =
-        Reference(file, (c.spec.w + unit - 1) / unit, (c.spec.h + unit - 1) / unit,
-                  {0, 0, c.outW, c.outH}, {0, 0, c.spec.w >> c.shift, c.spec.h >> c.shift}, mode);
+        Reference(file, (c.image.w + unit - 1) / unit, (c.image.h + unit - 1) / unit,
+                  {0, 0, c.outW, c.outH}, {0, 0, c.image.w >> c.shift, c.image.h >> c.shift}, mode);
     int32_t wrong = 0;
     for (int32_t y = 0; y < h; ++y)
       wrong +=
