@@ -462,6 +462,15 @@ TEST_F(ExifMeta, MalformedBlocksAreRefusedOrReadAsAbsent) {
          return s;
        }(),
        1, 1, false},
+      // IFD0 inside the TIFF header itself (found by fuzzing: the rewrite
+      // moved it with the header's own offset word and could not read back).
+      {"ifd0 inside the header",
+       [] {
+         Bytes s = Crafted({}, {});
+         s[14] = 0, s[15] = 0, s[16] = 0, s[17] = 6;
+         return s;
+       }(),
+       1, 1, false},
       // IFD0 in the segment's last two bytes: no room for its next word.
       {"ifd0 at the end",
        [] {
