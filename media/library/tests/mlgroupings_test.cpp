@@ -159,6 +159,21 @@ TEST_F(MediaGroupingTest, PlaylistMembersKeepTheirOrder) {
   EXPECT_EQ(Db("SELECT count(*) FROM ORVIK_MEDIA_RELATION"), "0");
 }
 
+// With no list open, only a grouping kind names a list to add to or take
+// from: media, folders, dates, bookmarks or an unknown kind are refused and
+// write nothing.
+TEST_F(MediaGroupingTest, PlaylistChangesNeedAGroupingKind) {
+  const int32_t song = Media(2, u"song");
+  const int32_t list = Add(kQueryPlaylists, u"list");
+  for (int32_t type : {kQueryMedia, kQueryFolders, kQueryDateGroups, kQueryBookmarks, 13, -1}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(SysCompEntry<PlaylistFn>(lib_, 36)(lib_, type, list, song), kListBadArg);
+    EXPECT_EQ(SysCompEntry<PlaylistFn>(lib_, 37)(lib_, type, list, song), kListBadArg);
+  }
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  EXPECT_EQ(Db("SELECT count(*) FROM ORVIK_MEDIA_RELATION"), "0");
+}
+
 TEST_F(MediaGroupingTest, RoutesThroughOpenHandles) {
   const int32_t song = Media(2, u"song");
   const int32_t kept = Add(kQueryPlaylists, u"kept");

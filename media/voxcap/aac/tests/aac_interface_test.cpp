@@ -147,6 +147,39 @@ TEST(AacInterface, EncodeProtocolGathersAndHoldsPendingFrames) {
   EXPECT_EQ(consumed, 2048);
 }
 
+// A frame held back for a small buffer is the frame a large buffer gets at
+// once, byte for byte: holding it must not squeeze it into fewer bytes.
+TEST(AacInterface, AHeldFrameIsTheFrameALargeBufferGets) {
+  const auto encode = [](int channels, int32_t capacity) {
+    Handle h;
+    h.Set(48000, channels, 1, 2);
+    const Pcm noise = aactest::Noise(48000, channels, 0.2, 7);
+    const int32_t frame = 1024 * channels;
+    std::vector<uint8_t> out(static_cast<size_t>(capacity)), big(8192), stream;
+    for (size_t at = 0; at + static_cast<size_t>(frame) <= noise.size();) {
+      int32_t consumed = 0, written = 0;
+      int32_t status =
+          h.Encode(noise.data() + at, frame, out.data(), capacity, &consumed, &written);
+      at += static_cast<size_t>(consumed) / 2;
+      const uint8_t* bytes = out.data();
+      if (status == kAacEncPending) {
+        status =
+            h.Encode(nullptr, 0, big.data(), static_cast<int32_t>(big.size()), &consumed, &written);
+        bytes = big.data();
+      }
+      EXPECT_EQ(status, kAacEncOk);
+      stream.insert(stream.end(), bytes, bytes + written);
+    }
+    return stream;
+  };
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << channels << " channels");
+    const std::vector<uint8_t> whole = encode(channels, 8192);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(encode(channels, 300), whole);
+  }
+}
+
 TEST(AacInterface, NullArgumentsAreRejected) {
   Handle h;
   std::vector<int16_t> pcm(2048);
