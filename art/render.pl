@@ -160,6 +160,14 @@ my %GLYPH = (
   track => '<path d="M3 20 C6 12 9 18 12 11 C15 4 18 9 21 4 L22.5 5.2 C19 11 16 6 13.5 12 C10.5 19.5 7 14 4.8 20.8 Z"/>',
   cache => '<path d="M3 8 L12 3 L21 8 V17 L12 22 L3 17 Z M12 5.4 L6 8.7 L12 12 L18 8.7 Z" fill-rule="evenodd"/>',
   trips => '<path d="M4 4 H20 V7 H4 Z M4 10.5 H20 V13.5 H4 Z M4 17 H20 V20 H4 Z"/>',
+  info => '<path d="M12 2 A10 10 0 1 0 12.01 2 Z M10.7 10 H13.3 V18 H10.7 Z M12 5 A1.7 1.7 0 1 0 12.01 5 Z" fill-rule="evenodd"/>',
+  person => '<path d="M12 2.5 A4.5 4.5 0 1 0 12.01 2.5 Z M3 21.5 C3 15.5 7 13.5 12 13.5 C17 13.5 21 15.5 21 21.5 Z"/>',
+  map => '<path d="M2 5.5 L7.5 3.5 V18.5 L2 20.5 Z M8.5 3.5 L15.5 5.5 V20.5 L8.5 18.5 Z M16.5 5.5 L22 3.5 V18.5 L16.5 20.5 Z"/>',
+  gear => '<path d="M9.7 4.5 L10 1.4 L14 1.4 L14.3 4.5 L15.6 5.1 L18.1 3.1 L20.9 5.9 L18.9 8.4 L19.5 9.7 L22.6 10 L22.6 14 L19.5 14.3 L18.9 15.6 L20.9 18.1 L18.1 20.9 L15.6 18.9 L14.3 19.5 L14 22.6 L10 22.6 L9.7 19.5 L8.4 18.9 L5.9 20.9 L3.1 18.1 L5.1 15.6 L4.5 14.3 L1.4 14 L1.4 10 L4.5 9.7 L5.1 8.4 L3.1 5.9 L5.9 3.1 L8.4 5.1 Z M12 8.2 A3.8 3.8 0 1 0 12.01 8.2 Z" fill-rule="evenodd"/>',
+  gauge => '<path d="M12 1.5 A10.5 10.5 0 1 0 12.01 1.5 Z M12 4 A8 8 0 1 1 11.99 4 Z" fill-rule="evenodd"/><path d="M5.2 7.6 L7.8 9.1 L7.1 10.3 L4.5 8.8 Z M11.3 5 H12.7 V8 H11.3 Z M18.8 7.6 L19.5 8.8 L16.9 10.3 L16.2 9.1 Z M10.9 10.9 L17.8 6.2 L13.1 13.1 Z M12 9.8 A2.2 2.2 0 1 0 12.01 9.8 Z"/>',
+  profile => '<path d="M2 21 V17 L7 9 L11 14 L16 5 L22 15 V21 Z"/>',
+  lat => '<path d="M12 2 A10 10 0 1 0 12.01 2 Z M12 4 A8 8 0 1 1 11.99 4 Z" fill-rule="evenodd"/><path d="M3 11 H21 V13 H3 Z M5.5 6.5 H18.5 V8.2 H5.5 Z M5.5 15.8 H18.5 V17.5 H5.5 Z"/>',
+  lon => '<path d="M12 2 A10 10 0 1 0 12.01 2 Z M12 4 A8 8 0 1 1 11.99 4 Z" fill-rule="evenodd"/><path d="M12 3 C6.8 3 6.8 21 12 21 C17.2 21 17.2 3 12 3 Z M12 4.8 C9 4.8 9 19.2 12 19.2 C15 19.2 15 4.8 12 4.8 Z" fill-rule="evenodd"/><path d="M11 3 H13 V21 H11 Z"/>',
 );
 
 sub glyph {
@@ -332,6 +340,50 @@ $DRAW{tab} = sub {
   return $b;
 };
 
+# A sliding panel's ground: its body in `ground` under a clear strip
+# `tab` pixels high (the map's scale shows there), with the handle at the
+# top right pointing the way the next tap slides it.
+$DRAW{handle} = sub {
+  my ($w, $h, %a) = @_;
+  my $th = $a{tab} // 18;
+  my $tw = $a{width} // 56;
+  my $c = col($a{colour} // 'band');
+  my $x = $w - $tw - 4;
+  my $s2 = $STROKE / 2;
+  my $b = '<defs>' . gradient('g', lighter($c, 0.2), $c) . '</defs>'
+    . sprintf('<rect y="%s" width="%s" height="%s" fill="%s"/>', $th, $w, $h - $th,
+    col($a{ground} // 'paper'))
+    . sprintf('<rect y="%s" width="%s" height="1" fill="%s"/>', $th, $w, $P{rim})
+    . sprintf('<clipPath id="tab"><rect x="0" y="0" width="%s" height="%s"/></clipPath>', $w, $th)
+    . rrect($x, $s2, $tw, $th + 8, 5,
+    "fill=\"url(#g)\" stroke=\"$P{rim}\" stroke-width=\"$STROKE\" clip-path=\"url(#tab)\"");
+  $b .= glyph($a{glyph} // "up", $x + ($tw - $th) / 2, 0.5, $th, $P{white});
+  return $b;
+};
+
+# A volume step's picture: a loudspeaker over four bars rising to the
+# right, the first `level` of them filled; lit when highlighted.
+$DRAW{volume} = sub {
+  my ($w, $h, %a) = @_;
+  my $lit = ($a{state} // '') eq 'highlighted';
+  my $b = $DRAW{face}->($w, $h, colour => $a{colour} // 'steel', state => $lit ? 'highlighted' : 'normal');
+  my $ink = $lit ? $P{ink} : $P{white};
+  my $gs = $w * 0.6;
+  $b .= glyph('sound', ($w - $gs) / 2, 6, $gs, $ink);
+  my $level = $a{level} // 4;
+  my ($x0, $bw, $gap) = (6, ($w - 12 - 3 * 3) / 4, 3);
+  my $foot = $h - 8;
+  my $room = $foot - ($gs + 12);
+  for my $i (0 .. 3) {
+    my $bh = $room * ($i + 1) / 4;
+    my $x = $x0 + $i * ($bw + $gap);
+    my $fill = $i < $level ? ($lit ? $P{green} : $P{sky}) : 'none';
+    $b .= rrect($x, $foot - $bh, $bw, $bh, 1.5,
+      "fill=\"$fill\" stroke=\"$ink\" stroke-width=\"1\"");
+  }
+  return $b;
+};
+
 # An icon on a clear ground, on a round badge when `badge` is given.
 $DRAW{icon} = sub {
   my ($w, $h, %a) = @_;
@@ -352,7 +404,7 @@ $DRAW{icon} = sub {
   } elsif (($a{state} // '') eq 'focused') {
     $b .= rrect(0, 0, $w, $h, 3, "fill=\"$P{amber}\"");
   }
-  my $pad = $a{badge} ? $s * 0.22 : $s * ($a{pad} // 0.04);
+  my $pad = $s * ($a{pad} // ($a{badge} ? 0.22 : 0.04));
   my $is = $s - 2 * $pad;
   my ($x, $y) = (($w - $is) / 2, ($h - $is) / 2);
   if ($a{src}) {

@@ -11,7 +11,7 @@ TREK_PACKAGES=(cmake ninja-build g++ ccache mold pkg-config perl clang-format gi
   binutils-mingw-w64-x86-64 gpsbabel libtcd-dev xtide-data imagemagick ffmpeg
   libunicorn-dev libjpeg-turbo-progs exiv2 libimage-exiftool-perl librsvg2-bin
   fonts-dejavu-extra golang-github-rwcarlsen-goexif-dev python3-mutagen lame sox vorbis-tools
-  mediainfo atomicparsley libxvidcore-dev espeak-ng faad libvo-aacenc-dev libavcodec-dev
+  mediainfo atomicparsley libxvidcore-dev espeak-ng faad libvo-aacenc-dev libavcodec-dev libswresample-dev libswscale-dev
   binutils-arm-linux-gnueabi)
 
 trek_install_deps() {

@@ -25,7 +25,10 @@ PgfArtSize PgfArtSizeFor(const std::string& n) {
   if (Starts(n, "b_Ok2")) return {97, 36};
   if (Starts(n, "b_PopUpOK") || Starts(n, "b_PopUpCancel")) return {69, 34};
   if (Starts(n, "b_PopUp")) return {220, 140};
-  if (n == "PopUp1.bmp") return {220, 140};
+  // The USB mode pop-up, behind its four rows and the countdown.
+  if (n == "PopUp1.bmp") return {223, 281};
+  // The menus' wide buttons (Memory, About, Diagnostics), at their rectangles.
+  if (Starts(n, "b_Button8")) return {230, 57};
   if (n == "BrightnessBar.bmp" || n == "VolumeBar.bmp") return {12, 20};
   // The options menu's buttons span the screen.
   if (Starts(n, "b_Button5") || Starts(n, "b_Button1")) return {240, 40};
@@ -35,6 +38,8 @@ PgfArtSize PgfArtSizeFor(const std::string& n) {
   if (Starts(n, "TextBox") || n == "ScrollBox.bmp" || Starts(n, "b_TabWindow")) return {220, 40};
   if (n == "Tolvanex.bmp") return {120, 40};
   if (Starts(n, "AudioTest")) return {60, 60};
+  // The audio test's four volume steps, at their layout's rectangles.
+  if (Starts(n, "b_Audio")) return {49, 100};
   if (Starts(n, "b_Minus") || Starts(n, "b_Plus") || Starts(n, "b_Help") || Starts(n, "b_CBox"))
     return {32, 32};
   if (Starts(n, "b_DDMenu") || Starts(n, "b_DropDown")) return {200, 30};

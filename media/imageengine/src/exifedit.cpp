@@ -58,6 +58,9 @@ bool ReadIfd(const Bytes& seg, uint32_t offset, bool be, bool strict, bool nextW
   const int64_t size = static_cast<int64_t>(seg.size());
   const int64_t at = kTiff + offset;
   *ifd = Ifd{};
+  // No IFD starts inside the 8-byte TIFF header: one that did would be
+  // moved by edits of the header's own offset word.
+  if (offset < 8) return false;
   const int64_t room = size - at - 2 - (nextWord ? 4 : 0);
   if (room < 0) return false;
   uint32_t count = Get16(seg, at, be);

@@ -202,6 +202,118 @@ ImgRect shifted(const ImgRect& r, int32_t x, int32_t y) {
 
 }  // namespace
 
+struct ImgScaler {
+  Blitter* blitter;
+  uint32_t dstId, srcId;
+  bool dstAlpha;
+  ImgRect to, from;
+};
+
+namespace {
+
+// Bytes of one sample of plane 0 (chroma planes hold bytes).
+int32_t sample_bytes(uint32_t id, int32_t planes) {
+  if (planes == 3 || id == 29) return 1;
+  bool alpha = false;
+  return ImgCodeBytesPerPixel(blit_code(id, &alpha));
+}
+
+// The view's planes moved back to address pixel (0, 0) of the picture's
+// coordinates (the context's); the blitter adds the origin back before
+// reading or writing, so no byte outside the view is addressed.
+bool planes_at_zero(const ImgPlaneView& v, uint8_t* out[3], int32_t pitch[3]) {
+  int32_t hs = 1, vs = 1, count = 1;
+  PixFmtGeometry(v.id, &hs, &vs, nullptr, &count);
+  const int32_t bytes = sample_bytes(v.id, count);
+  if (bytes == 0 || !v.plane[0] || v.originX % hs || v.originY % vs) return false;
+  for (int32_t i = 0; i < 3; ++i) {
+    out[i] = nullptr, pitch[i] = v.stride[i];
+    if (i >= count) continue;
+    if (!v.plane[i]) return false;
+    const intptr_t back = i == 0 ? intptr_t{v.originY} * v.stride[0] + intptr_t{v.originX} * bytes
+                                 : intptr_t{v.originY / vs} * v.stride[i] + v.originX / hs;
+    out[i] = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(v.plane[i]) - back);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t ImgScalerCreate(uint32_t dstId, const ImgRect* to, uint32_t srcId, const ImgRect* from,
+                        int32_t mode, ImgScaler** scaler) {
+  if (!scaler) return 2;
+  *scaler = nullptr;
+  if (empty(to) || empty(from)) return 2;
+  bool srcAlpha = false, dstAlpha = false;
+  const uint32_t srcCode = blit_code(srcId, &srcAlpha), dstCode = blit_code(dstId, &dstAlpha);
+  const int32_t clip[4] = {from->left, from->top, from->right, from->bottom};
+  Blitter* b = nullptr;
+  if (int32_t st = make_scaler(dstCode, srcCode, *to, *from, clip, mode, &b)) return st;
+  auto* s = static_cast<ImgScaler*>(std::malloc(sizeof(ImgScaler)));
+  if (!s) {
+    BlitterDestroy(b);
+    return 4;
+  }
+  *s = {b, dstId, srcId, dstAlpha, *to, *from};
+  *scaler = s;
+  return 0;
+}
+
+int32_t ImgScalerRun(ImgScaler* scaler, const ImgPlaneView* dst, const ImgPlaneView* src,
+                     const ImgRect* run) {
+  if (!scaler || !dst || !src || empty(run) || dst->id != scaler->dstId ||
+      src->id != scaler->srcId || src->width <= 0 || src->height <= 0)
+    return 2;
+  const ImgRect& to = scaler->to;
+  int32_t rect[4] = {std::max({run->left, to.left, dst->originX}),
+                     std::max({run->top, to.top, dst->originY}),
+                     std::min({run->right, to.right, dst->originX + dst->width}),
+                     std::min({run->bottom, to.bottom, dst->originY + dst->height})};
+  if (rect[2] <= rect[0] || rect[3] <= rect[1]) return 0;
+  int32_t dstRect[4] = {rect[0], rect[1], rect[2], rect[3]}, reads[4] = {};
+  if (BlitterMapRect(scaler->blitter, dstRect, reads) != 0) return 2;
+  const ImgRect& from = scaler->from;
+  const int32_t r0 = std::max(reads[0], from.left), r1 = std::max(reads[1], from.top);
+  const int32_t r2 = std::min(reads[2], from.right), r3 = std::min(reads[3], from.bottom);
+  if (r0 < src->originX || r1 < src->originY || r2 > src->originX + src->width ||
+      r3 > src->originY + src->height)
+    return 2;
+  uint8_t *dp[3], *sp[3];
+  int32_t dPitch[3], sPitch[3];
+  if (!planes_at_zero(*dst, dp, dPitch) || !planes_at_zero(*src, sp, sPitch)) return 2;
+  if (BlitterRun(scaler->blitter, dp, rect, dPitch, sp, sPitch) != 0) return 3;
+  if (scaler->dstAlpha)
+    for (int32_t y = rect[1]; y < rect[3]; ++y) {
+      uint8_t* row = dst->plane[0] + static_cast<ptrdiff_t>(y - dst->originY) * dst->stride[0];
+      for (int32_t x = rect[0]; x < rect[2]; ++x)
+        row[static_cast<ptrdiff_t>(x - dst->originX) * 4 + 3] = 255;
+    }
+  return 0;
+}
+
+void ImgScalerMapRect(ImgScaler* scaler, const ImgRect* run, ImgRect* needed) {
+  if (!needed) return;
+  *needed = {0, 0, 0, 0};
+  if (!scaler || empty(run)) return;
+  const ImgRect& to = scaler->to;
+  int32_t dstRect[4] = {std::max(run->left, to.left), std::max(run->top, to.top),
+                        std::min(run->right, to.right), std::min(run->bottom, to.bottom)};
+  int32_t srcRect[4] = {};
+  if (dstRect[2] <= dstRect[0] || dstRect[3] <= dstRect[1] ||
+      BlitterMapRect(scaler->blitter, dstRect, srcRect) != 0)
+    return;
+  const ImgRect& from = scaler->from;
+  *needed = {std::max(srcRect[0], from.left), std::max(srcRect[1], from.top),
+             std::min(srcRect[2], from.right), std::min(srcRect[3], from.bottom)};
+  if (empty(needed)) *needed = {0, 0, 0, 0};
+}
+
+void ImgScalerDestroy(ImgScaler* scaler) {
+  if (!scaler) return;
+  BlitterDestroy(scaler->blitter);
+  std::free(scaler);
+}
+
 void ImgScaleMapRect(const ImgRect* to, const ImgRect* from, const ImgRect* run, int32_t mode,
                      ImgRect* needed) {
   if (!needed) return;

@@ -418,6 +418,18 @@ namespace {
 
 constexpr int32_t kBandBudget = 0x40000;
 
+// Output rows per band: 16 while twice the source bytes of 16 rows fit the
+// budget, else halved until the band's source rows (with the filter's
+// margin rows and the 4 rows it keeps buffered) fit half of it.
+int32_t band_rows(int64_t perRow, double vertical, bool filtered) {
+  if (2.0 * static_cast<double>(perRow) * 16 * vertical <= kBandBudget) return 16;
+  const double extra = filtered ? 2 + 4 : 0;
+  int32_t band = 8;
+  while (band > 1 && static_cast<double>(perRow) * (band * vertical + extra) > kBandBudget / 2)
+    band /= 2;
+  return band;
+}
+
 struct Planes {
   uint8_t* block = nullptr;
   uint8_t* plane[3] = {};
@@ -469,6 +481,77 @@ int32_t decode_planes(ImgDecSession* s, Planes* p, ImgRect* decoded) {
   if (int32_t st = alloc_planes(s, p)) return st;
   int32_t first = 0, rows = std::max(1, region[3] - region[1]);
   return ImgCodecDecode(s->codec, p->plane, p->stride, &first, &rows);
+}
+
+// The band path's source rows: the decoded rows of the last band, in
+// reduced pixels, kept so that the next band decodes only the rows it
+// does not share with it (the filter's margin).
+struct HeldRows {
+  Planes p;
+  ImgRect rect{};  // reduced pixels; empty when nothing is held
+};
+
+// Makes `held` cover the reduced rows [top, bottom) of the columns asked by
+// `imageRect` (image pixels, its rows those same rows at `shift`): rows
+// already held are moved to the front of a new block and only the rest
+// are decoded behind them.
+int32_t decode_band_rows(ImgDecSession* s, HeldRows* held, ImgRect imageRect, int32_t shift,
+                         int32_t top, int32_t bottom) {
+  int32_t vs = 1;
+  PixFmtGeometry(s->native, nullptr, &vs, nullptr, nullptr);
+  const ImgRect& h = held->rect;
+  const bool sharing = !RectIsEmpty(&h) && h.top <= top && top < h.bottom;
+  if (sharing && bottom <= h.bottom) return kSysOk;
+  ImgRect ask = imageRect;
+  if (sharing) ask.top = h.bottom << shift;
+  if (int32_t st = set_decoder_rect(s, ask, shift)) return st;
+  int32_t region[4] = {}, sizes[3] = {}, strides[3] = {};
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropRegion, region, 16)) return st;
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropPlaneSizes, sizes, 12)) return st;
+  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropPlaneStrides, strides, 12)) return st;
+  const ImgRect granted{region[0], region[1], region[2], region[3]};
+  // Rows from keepTop (aligned to the chroma rows) up to the granted top
+  // come from the held block, when it has them in the same layout.
+  const int32_t keepTop = sharing ? h.top + (top - h.top) / vs * vs : granted.top;
+  int32_t kept = 0;
+  if (sharing && granted.left == h.left && granted.right == h.right && granted.top > keepTop &&
+      granted.top <= h.bottom && std::memcmp(strides, held->p.stride, 12) == 0)
+    kept = granted.top - keepTop;
+  else if (sharing && granted.top > keepTop) {
+    // Another layout: the whole band afresh.
+    ImgFree(s->allocator, held->p.block);
+    *held = HeldRows{};
+    return decode_band_rows(s, held, imageRect, shift, top, bottom);
+  }
+  int64_t total = 0, keptBytes[3] = {}, offsets[3] = {};
+  for (int32_t i = 0; i < 3; ++i) {
+    keptBytes[i] = sizes[i] ? int64_t{kept / (i ? vs : 1)} * strides[i] : 0;
+    offsets[i] = total;
+    total += keptBytes[i] + sizes[i];
+  }
+  if (total <= 0 || total > kImgMaxWorkBytes) return kSysNoMemory;
+  auto* block = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(total)));
+  if (!block) return kSysNoMemory;
+  std::memset(block, 0xFF, static_cast<size_t>(total));
+  Planes next;
+  next.block = block;
+  uint8_t* into[3] = {};
+  for (int32_t i = 0; i < 3; ++i) {
+    if (!sizes[i]) continue;
+    next.plane[i] = block + offsets[i];
+    next.stride[i] = strides[i];
+    if (kept) {
+      const int32_t from = (keepTop - h.top) / (i ? vs : 1);
+      std::memcpy(next.plane[i], held->p.plane[i] + int64_t{from} * strides[i],
+                  static_cast<size_t>(keptBytes[i]));
+    }
+    into[i] = next.plane[i] + keptBytes[i];
+  }
+  ImgFree(s->allocator, held->p.block);
+  held->p = next;
+  held->rect = {granted.left, kept ? keepTop : granted.top, granted.right, granted.bottom};
+  int32_t first = 0, rows = std::max(1, granted.bottom - granted.top);
+  return ImgCodecDecode(s->codec, into, next.stride, &first, &rows);
 }
 
 ImgPlaneView view_of(uint32_t id, uint8_t* const* planes, const int32_t* strides, int32_t x,
@@ -589,10 +672,11 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
   bool progressOff = false;
   if (st == kSysOk && !done) {
     const ImgRect to{0, 0, outW, outH}, from{0, 0, imageRW, imageRH};
+    // Nothing to filter at 1:1.
+    const int32_t mode = imageRW == outW && imageRH == outH ? 0 : s->resampling;
     const int64_t perRow = int64_t{imageRW} * quarter_bytes(s->native) / 4;
     const double vertical = static_cast<double>(imageRH) / outH;
-    int32_t band = 16;
-    while (band > 1 && 2.0 * perRow * band * vertical > kBandBudget) band /= 2;
+    const int32_t band = band_rows(perRow, vertical, mode == 2);
     if (kept.fn && RectHeight(&out) > band) {
       const ImgProgress none{};
       ImgCodecSetProp(s->codec, kImgPropProgress, &none, sizeof none);
@@ -600,27 +684,33 @@ int32_t region_decode(ImgDecSession* s, uint8_t** planes, const int32_t* strides
     }
     const ImgPlaneView dst = view_of(s->requested, planes, strides, out.left, out.top,
                                      RectWidth(&out), RectHeight(&out));
+    // One blit context maps and scales every band.
+    ImgScaler* scaler = nullptr;
+    st = ImgScalerCreate(s->requested, &to, s->native, &from, mode, &scaler);
+    HeldRows held;
     for (int32_t y = out.top; y < out.bottom && st == kSysOk; y += band) {
       const ImgRect run{out.left, y, out.right, std::min(y + band, out.bottom)};
       ImgRect need;
-      ImgScaleMapRect(&to, &from, &run, s->resampling, &need);
-      const int32_t margin = s->resampling == 2 ? 1 : 0;
-      ImgRect needImage{std::max(0, (need.left - margin) << shift),
-                        std::max(0, (need.top - margin) << shift),
-                        std::min(W, (need.right + margin) << shift),
-                        std::min(H, (need.bottom + margin) << shift)};
-      st = set_decoder_rect(s, needImage, shift);
-      ImgRect decoded{};
-      if (st == kSysOk) st = decode_planes(s, &p, &decoded);
+      ImgScalerMapRect(scaler, &run, &need);
+      const int32_t margin = mode == 2 ? 1 : 0;
+      const ImgRect needImage{std::max(0, (need.left - margin) << shift),
+                              std::max(0, (need.top - margin) << shift),
+                              std::min(W, (need.right + margin) << shift),
+                              std::min(H, (need.bottom + margin) << shift)};
+      st = decode_band_rows(s, &held, needImage, shift, needImage.top >> shift,
+                            ceil_shift(needImage.bottom, shift));
       if (st != kSysOk) break;
-      const ImgPlaneView source = view_of(s->native, p.plane, p.stride, decoded.left, decoded.top,
-                                          RectWidth(&decoded), RectHeight(&decoded));
-      st = ImgScaleRect(&dst, &to, &source, &from, &run, s->resampling);
+      const ImgRect& decoded = held.rect;
+      const ImgPlaneView source = view_of(s->native, held.p.plane, held.p.stride, decoded.left,
+                                          decoded.top, RectWidth(&decoded), RectHeight(&decoded));
+      st = ImgScalerRun(scaler, &dst, &source, &run);
       if (st == kSysOk && kept.fn) {
         const int32_t answer = kept.fn((run.bottom - out.top) * 100 / RectHeight(&out), kept.user);
         if (answer != 0) st = answer;
       }
     }
+    ImgFree(s->allocator, held.p.block);
+    ImgScalerDestroy(scaler);
   }
   // 11. Always: the decoder reset, the buffers freed, the callback back.
   reset_decoder(s);

@@ -1,5 +1,5 @@
-// The thumbnail engine's settings, cache lists, cache manager phases,
-// thumbnail files and task driver.
+// The thumbnail engine's settings, cache manager phases, task driver and
+// component.
 #include "media/thumbengine.h"
 
 #include <algorithm>
@@ -10,188 +10,78 @@
 
 #include "ce/bytes.h"
 #include "media/frameroutines.h"
+#include "media/imgsession.h"
+#include "media/pixfmt.h"
 #include "media/sysfile.h"
 
 namespace {
 
-constexpr uint32_t kFirstGenerator = 0x94140201;
-constexpr int32_t kMaxGenerators = 10;
 constexpr uint32_t kTickMs = 5;
+constexpr int32_t kNoGenerator = 4;
 
 typedef int32_t (*BeginFn)(void*, const TGRequest*, const TGOptions*);
 typedef int32_t (*StepFn)(void*);
 typedef int32_t (*ResultFn)(void*, TGResult*);
-typedef int32_t (*FileFn)(void*, const WCHAR*, int32_t*);
 
-// ---- thumbnail files -----------------------------------------------------------
+void FreeFrame(ImageFrame* f) { FrameDestroy(f); }
 
-constexpr int32_t kFileHeader = 32;
-
-// "<folder>\_cache\<name>.tn" (and the folder) for a picture's path.
-bool ThumbFilePath(const WCHAR* path, std::u16string* folder, std::u16string* file) {
-  const std::u16string p(path);
-  const size_t slash = p.find_last_of(u"\\/");
-  if (slash == std::u16string::npos || slash + 1 >= p.size()) return false;
-  *folder = p.substr(0, slash + 1) + u"_cache";
-  *file = *folder + p[slash] + p.substr(slash + 1) + u".tn";
-  return true;
-}
-
-uint32_t StampOf(const WCHAR* path) {
-  SysFileInfo info{};
-  return SysGetFileInfo(&info, path) ? info.lastWrite : 0;
-}
-
-bool WriteThumbFile(const WCHAR* path, const CTECacheEntry* e) {
-  const ImageFrame* f = static_cast<const ImageFrame*>(e->thumb);
-  std::u16string folder, file;
-  if (!f || !ThumbFilePath(path, &folder, &file)) return false;
-  if (!SysIsDirectory(folder.c_str())) SysCreateDirectory(folder.c_str());
-  SysFile* out = SysFileOpen(file.c_str(), 2);
-  if (!out) return false;
-  uint8_t h[kFileHeader] = {'T', 'N', '0', '1'};
-  const uint32_t words[7] = {f->format,
-                             static_cast<uint32_t>(f->width),
-                             static_cast<uint32_t>(f->height),
-                             static_cast<uint32_t>(f->strides[0]),
-                             static_cast<uint32_t>(e->sourceWidth),
-                             static_cast<uint32_t>(e->sourceHeight),
-                             e->stamp};
-  for (int i = 0; i < 7; ++i) ce::put_le32(h + 4 + 4 * i, words[i]);
-  const int32_t bytes = f->strides[0] * f->height;
-  bool ok = SysFileWrite(out, h, kFileHeader) == kFileHeader &&
-            SysFileWrite(out, f->planes[0], bytes) == bytes;
-  ok = SysFileClose(out) && ok;
-  if (!ok) SysFileDelete(file.c_str());
-  return ok;
-}
-
-// The thumbnail of a file written for the same picture and target.
-ImageFrame* ReadThumbFile(const WCHAR* path, uint32_t stamp, uint32_t format, int32_t* sw,
-                          int32_t* sh) {
-  std::u16string folder, file;
-  if (!ThumbFilePath(path, &folder, &file)) return nullptr;
-  SysFile* in = SysFileOpen(file.c_str(), 1);
-  if (!in) return nullptr;
-  uint8_t h[kFileHeader];
-  ImageFrame* f = nullptr;
-  if (SysFileRead(in, h, kFileHeader) == kFileHeader && std::memcmp(h, "TN01", 4) == 0 &&
-      ce::get_le32(h + 4) == format && ce::get_le32(h + 28) == stamp) {
-    const int32_t w = static_cast<int32_t>(ce::get_le32(h + 8));
-    const int32_t ht = static_cast<int32_t>(ce::get_le32(h + 12));
-    f = new (std::nothrow) ImageFrame{};
-    if (f && w > 0 && ht > 0 && w <= 4096 && ht <= 4096) {
-      f->format = format, f->width = w, f->height = ht;
-      const int32_t stride = static_cast<int32_t>(ce::get_le32(h + 16));
-      if (FrameAllocPlanes(f) != kSysOk || f->strides[0] != stride ||
-          SysFileRead(in, f->planes[0], stride * ht) != stride * ht) {
-        FrameDestroy(f);
-        f = nullptr;
-      }
-    } else {
-      delete f;
-      f = nullptr;
-    }
-    *sw = static_cast<int32_t>(ce::get_le32(h + 20));
-    *sh = static_cast<int32_t>(ce::get_le32(h + 24));
+ImageFrame* NewFrame(uint32_t format, int32_t width, int32_t height) {
+  auto* f = new (std::nothrow) ImageFrame{};
+  if (!f) return nullptr;
+  f->format = format, f->width = width, f->height = height;
+  if (FrameAllocPlanes(f) != kSysOk) {
+    delete f;
+    return nullptr;
   }
-  SysFileClose(in);
-  // A stale file is of no use to anyone.
-  if (!f && SysFileExists(file.c_str()) && ce::get_le32(h + 28) != stamp)
-    SysFileDelete(file.c_str());
   return f;
 }
 
 }  // namespace
 
-void TEPathKey(const WCHAR* path, uint8_t key[16]) {
-  // Two FNV-1a sums of the UTF-16 text with different starts.
-  uint64_t a = 14695981039346656037ull, b = 0x6c62272e07bb0142ull;
-  for (const WCHAR* p = path; p && *p; ++p) {
-    for (int i = 0; i < 2; ++i) {
-      const uint8_t byte = static_cast<uint8_t>(*p >> (8 * i));
-      a = (a ^ byte) * 1099511628211ull;
-      b = (b ^ byte) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
-    }
+SysFile* EncodeThumbJpeg(SysCompMgr* manager, const ImageFrame* thumb) {
+  if (!thumb || thumb->width <= 0 || thumb->height <= 0) return nullptr;
+  SysFile* out = SysMemFileOpen(nullptr, 4096);
+  if (!out) return nullptr;
+  SysMemFileSetSize(out, 0);
+  ImgEncParams params{out, thumb->width, thumb->height, PixFmtCodeToId(thumb->format)};
+  ImgDecSession* s = nullptr;
+  int32_t st = ImgEncOpenFor(manager, &params, kImgTypeJpeg, 0, &s);
+  int32_t rows = thumb->height;
+  uint8_t* planes[3] = {thumb->planes[0], thumb->planes[1], thumb->planes[2]};
+  if (st == kSysOk) st = ImgEncEncodeRows(s, planes, thumb->strides, &rows);
+  if (s && ImgDecClose(s) != kSysOk && st == kSysOk) st = kImgWriteFailed;
+  if (st != kSysOk || SysFileGetSize(out) <= 2) {
+    SysFileClose(out);
+    return nullptr;
   }
-  for (int i = 0; i < 8; ++i) key[i] = static_cast<uint8_t>(a >> (8 * i));
-  for (int i = 0; i < 8; ++i) key[8 + i] = static_cast<uint8_t>(b >> (8 * i));
+  SysFileSeek(out, 0, 0);
+  return out;
 }
 
-// ---- CTECacheList --------------------------------------------------------------
-
-CTECacheEntry* CTECacheList::Find(const uint8_t* key, bool fromLast, int32_t* position) const {
-  const int32_t n = static_cast<int32_t>(entries_.size());
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t i = fromLast ? n - 1 - k : k;
-    if (std::memcmp(entries_[i]->key, key, 16) == 0) {
-      if (position) *position = i;
-      return entries_[i];
-    }
+ImageFrame* DecodeThumbJpeg(SysCompMgr* manager, SysFile* stream, uint32_t format) {
+  ImgDecSession* s = nullptr;
+  if (!stream || ImgDecOpen(manager, stream, kClassJpegDecoder, &s) != kSysOk || !s) return nullptr;
+  int32_t size[2] = {};
+  const uint32_t id = PixFmtCodeToId(format);
+  ImageFrame* f = nullptr;
+  if (ImgDecGetProp(s, kImgPropSize, size, 8) == kSysOk && size[0] > 0 && size[1] > 0 &&
+      size[0] <= 4096 && size[1] <= 4096 && ImgDecSetProp(s, kImgPropOutFormat, &id, 4) == kSysOk)
+    f = NewFrame(format, size[0], size[1]);
+  bool ok = f != nullptr;
+  for (int32_t done = 0; ok && done < f->height;) {
+    const bool planar = f->planes[1] != nullptr;
+    uint8_t* planes[3] = {f->planes[0] + static_cast<size_t>(planar ? 0 : done) * f->strides[0],
+                          f->planes[1], f->planes[2]};
+    int32_t first = 0, count = f->height - done;
+    ok = ImgDecDecodeFrame(s, planes, f->strides, &first, &count) == kSysOk && count > 0;
+    done += planar ? f->height : count;
   }
-  if (position) *position = -1;
-  return nullptr;
-}
-
-CTECacheEntry* CTECacheList::FindIndex(int32_t index) const {
-  for (CTECacheEntry* e : entries_)
-    if (e->index == index) return e;
-  return nullptr;
-}
-
-CTECacheEntry* CTECacheList::Create(const uint8_t* key) {
-  auto* e = static_cast<CTECacheEntry*>(std::calloc(1, sizeof(CTECacheEntry)));
-  if (!e) return nullptr;
-  std::memcpy(e->key, key, 16);
-  entries_.push_back(e);
-  return e;
-}
-
-void CTECacheList::Unlink(CTECacheEntry* e) {
-  entries_.erase(std::remove(entries_.begin(), entries_.end(), e), entries_.end());
-}
-
-void CTECacheList::FreeThumb(CTECacheEntry* e) {
-  if (!e->thumb) return;
-  if (EntryField(e->flags, 1) == kKindStream)
-    SysFileClose(static_cast<SysFile*>(e->thumb));
-  else
-    FrameDestroy(static_cast<ImageFrame*>(e->thumb));
-  e->thumb = nullptr;
-}
-
-void CTECacheList::Remove(CTECacheEntry* e, bool keepHanded) {
-  if (keepHanded && EntryField(e->flags, 4) == kUseHanded) return;
-  Unlink(e);
-  FreeThumb(e);
-  std::free(e);
-}
-
-void CTECacheList::Clear(bool keepHanded) {
-  std::vector<CTECacheEntry*> kept;
-  for (CTECacheEntry* e : entries_) {
-    if (keepHanded && EntryField(e->flags, 4) == kUseHanded) {
-      kept.push_back(e);
-      continue;
-    }
-    FreeThumb(e);
-    std::free(e);
+  ImgDecClose(s);
+  if (!ok) {
+    FrameDestroy(f);
+    return nullptr;
   }
-  entries_ = kept;
-}
-
-CTECacheEntry* CTECacheList::TakeVictim(int32_t low, int32_t high) {
-  if (entries_.empty()) return nullptr;
-  CTECacheEntry* victim = entries_.front();
-  for (auto i = entries_.rbegin(); i != entries_.rend(); ++i)
-    if ((*i)->index < low || (*i)->index > high) {
-      victim = *i;
-      break;
-    }
-  Unlink(victim);
-  FreeThumb(victim);
-  std::memset(victim, 0, sizeof(*victim));
-  return victim;
+  return f;
 }
 
 // ---- CTESettings ---------------------------------------------------------------
@@ -304,7 +194,7 @@ int32_t CTESettings::NextOrderIndex() {
   return v;
 }
 
-int32_t CTESettings::ShouldStore(const CTECacheEntry* e) const {
+int32_t CTESettings::ShouldStore(const ThumbCacheEntry* e) const {
   if (!e || !e->thumb || EntryField(e->flags, 0) != kStateDone || EntryField(e->flags, 3) != 0 ||
       EntryField(e->flags, 2) == kOriginFile)
     return 0;
@@ -316,39 +206,52 @@ int32_t CTESettings::ShouldStore(const CTECacheEntry* e) const {
 // ---- CTECacheMan ---------------------------------------------------------------
 
 CTECacheMan::CTECacheMan(SysCompMgr* manager, CTESettings* settings)
-    : manager_(manager), settings_(settings) {}
+    : manager_(manager), settings_(settings) {
+  PathDigestInit(&digest_);
+}
 
-CTECacheMan::~CTECacheMan() { ReleaseGenerator(); }
+CTECacheMan::~CTECacheMan() { EndTask(); }
 
 int32_t CTECacheMan::Init(TECountFn count, TEPathFn path, void* user) {
   if (!count || !path) return 2;
-  count_ = count, path_ = path, user_ = user;
-  generators_.clear();
-  void* cursor = nullptr;
-  if (SysCompMgrEnumBegin(manager_, &cursor) == kSysOk) {
-    ComponentClassInfo info{};
-    while (generators_.size() < kMaxGenerators &&
-           SysCompMgrEnumNext(manager_, cursor, &info) == kSysOk)
-      if (info.mainType == kTypeThumbGenerator && info.classId - kFirstGenerator <= 253u)
-        generators_.push_back(info.classId);
-    SysCompMgrEnumEnd(manager_, cursor);
-  }
-  return generators_.empty() ? 3 : 0;
+  callbacks_ = {count, nullptr, path, user};
+  const SysPool pool = manager_ ? SysCompMgrPool(manager_) : nullptr;
+  active_.Init(pool, settings_->Capacity(), &FreeFrame);
+  reserve_.Init(pool, settings_->Capacity(), &FreeFrame);
+  if (const int32_t st = store_.Init(&callbacks_, settings_->Width(), settings_->Height()))
+    return st;
+  return factory_.Init(manager_, pool);
 }
 
-void CTECacheMan::ReleaseGenerator() {
-  if (generator_) SysCompUninit(generator_);
+int32_t CTECacheMan::AddFolderRedirect(const WCHAR* folder, const WCHAR* root) {
+  if (!folder || !root) return 2;
+  return store_.AddFolderRedirect(folder, root);
+}
+
+void CTECacheMan::EndTask() {
+  factory_.ReleaseCurrent();
+  store_.FreeReadBuffer();
   generator_ = nullptr;
+  haveKey_ = false;
+}
+
+void CTECacheMan::MoveEntry(CTECacheList& from, int32_t at, CTECacheList& to) {
+  ThumbCacheEntry* e = from.Unlink(at);
+  if (e && !to.Adopt(e)) {
+    from.Adopt(e);  // no room to move it: it stays where it was
+  }
 }
 
 void CTECacheMan::DropCurrentEntry(CTECacheList& list) {
-  if (CTECacheEntry* e = list.Find(key_, true)) list.Remove(e, true);
+  if (!haveKey_) return;
+  int32_t at = -1;
+  if (list.FindLast(key_, &at)) list.Release(at, true);
 }
 
 int32_t CTECacheMan::PathOf(int32_t index) {
   std::memset(pathBuffer_, 0, sizeof(pathBuffer_));
-  const int32_t st = path_(index, pathBuffer_, user_);
-  pathBuffer_[255] = 0;
+  const int32_t st = callbacks_.path(index, pathBuffer_, callbacks_.user);
+  pathBuffer_[kThumbPathChars - 1] = 0;
   return st;
 }
 
@@ -360,7 +263,7 @@ void CTECacheMan::Notify(uint32_t event) {
 int32_t CTECacheMan::SetRange(int32_t first, int32_t last) {
   if (generator_) {
     DropCurrentEntry(active_);
-    ReleaseGenerator();
+    EndTask();
   }
   const bool same = first == rangeFirst_ && last == rangeLast_;
   if (!same && settings_->storeFiles && settings_->Applied()) {
@@ -370,136 +273,168 @@ int32_t CTECacheMan::SetRange(int32_t first, int32_t last) {
   }
   rangeFirst_ = first, rangeLast_ = last;
   int32_t count = 0;
-  if (const int32_t st = count_(&count, user_)) return st;
+  if (const int32_t st = callbacks_.count(&count, callbacks_.user)) return st;
   if (count < 1) return kSysNotAvailable;
   if (last > count - 1) last = count - 1;
   if (const int32_t st = settings_->SetRange(first, last, count - 1)) return st;
   settings_->ResetCursor();
   current_ = settings_->NextOrderIndex();
   phase_ = 1;
-  const std::vector<CTECacheEntry*> entries = active_.Entries();
-  for (auto i = entries.rbegin(); i != entries.rend(); ++i)
-    if ((*i)->index < settings_->Lowest() || (*i)->index > settings_->Highest()) {
-      active_.Unlink(*i);
-      reserve_.Append(*i);
-    }
+  for (int32_t i = active_.Count() - 1; i >= 0; --i) {
+    const ThumbCacheEntry* e = active_.At(i);
+    if (e->index < settings_->Lowest() || e->index > settings_->Highest())
+      MoveEntry(active_, i, reserve_);
+  }
   return 0;
 }
 
-int32_t CTECacheMan::StartItem() {
-  if (const int32_t st = PathOf(current_)) return st;
-  TEPathKey(pathBuffer_, key_);
-  const uint32_t stamp = StampOf(pathBuffer_);
-  CTECacheEntry* e = active_.Find(key_, true);
+ThumbCacheEntry* CTECacheMan::NewEntry(int32_t* result) {
+  if (active_.Count() + reserve_.Count() <= settings_->Capacity() || reserve_.Count() == 0) {
+    ThumbCacheEntry* e = active_.Add(key_);
+    if (!e) *result = kSysNoMemory;
+    return e;
+  }
+  ThumbCacheEntry* e = reserve_.Recycle(settings_->Lowest(), settings_->Highest());
   if (!e) {
-    if ((e = reserve_.Find(key_, true))) {
-      reserve_.Unlink(e);
-      active_.Append(e);
+    // Every spare entry is held by the client: the list grows instead.
+    if (!(e = active_.Add(key_))) *result = kSysNoMemory;
+    return e;
+  }
+  std::memcpy(e->key, key_, 16);
+  if (!active_.Adopt(e)) {
+    SysMemFree(manager_ ? SysCompMgrPool(manager_) : nullptr, e);
+    *result = kSysNoMemory;
+    return nullptr;
+  }
+  return e;
+}
+
+int32_t CTECacheMan::StartTask() {
+  haveKey_ = false;
+  if (const int32_t st = PathOf(current_)) return st;
+  // A path that is empty names no picture: the item fails instead of
+  // being started again at every step.
+  if (!pathBuffer_[0]) return kThumbNoFile;
+  PathDigestCompute(&digest_, pathBuffer_);
+  std::memcpy(key_, digest_.digest, 16);
+  haveKey_ = true;
+  store_.SetSource(pathBuffer_);
+  const uint32_t stamp = store_.SourceTime();
+  int32_t at = -1;
+  if (ThumbCacheEntry* e = active_.FindLast(key_, &at)) {
+    const bool fresh = e->stamp == stamp;
+    if (fresh && e->thumb && EntryField(e->flags, 0) == kStateDone) {
+      e->index = current_;
+      return -2;
+    }
+    if (fresh && EntryField(e->flags, 0) == kStateFailed) return -4;
+    // Pending, or the picture changed on disk: made again.
+    MoveEntry(active_, at, reserve_);
+  }
+  if (ThumbCacheEntry* e = reserve_.FindLast(key_, &at)) {
+    // A failed item is not tried again while its entry lives.
+    const bool done = e->thumb && EntryField(e->flags, 0) == kStateDone;
+    if (e->stamp == stamp && (done || EntryField(e->flags, 0) == kStateFailed)) {
+      MoveEntry(reserve_, at, active_);
+      e->index = current_;
+      return done ? -2 : -4;
     }
   }
-  if (e && e->stamp != stamp && EntryField(e->flags, 0) != kStateWaiting) {
-    // The picture changed on disk: made again.
-    CTECacheList::FreeThumb(e);
-    e->flags = WithField(0x10001, 4, EntryField(e->flags, 4));
-    e->sourceWidth = e->sourceHeight = 0;
+  for (int32_t i = reserve_.Count() - 1; i >= 0; --i)
+    if (ThumbKeyEquals(reserve_.At(i), key_) == 0) reserve_.Release(i, true);
+
+  int32_t result = 0, width = 0, height = 0;
+  ImageFrame* thumb = nullptr;
+  if (SysFile* file = store_.OpenThumb(&width, &height)) {
+    thumb = DecodeThumbJpeg(manager_, file, settings_->Format());
+    SysFileClose(file);
+    store_.FreeReadBuffer();
   }
-  if (e) {
-    e->index = current_;
-    if (EntryField(e->flags, 0) == kStateDone) return -2;
-    if (EntryField(e->flags, 0) == kStateFailed) return -4;
+  if (thumb) {
+    result = -3;
   } else {
-    const size_t held = active_.Entries().size() + reserve_.Entries().size();
-    if (held >= static_cast<size_t>(settings_->Capacity())) {
-      e = reserve_.TakeVictim(settings_->Lowest(), settings_->Highest());
-      if (!e) e = active_.TakeVictim(settings_->Lowest(), settings_->Highest());
-    }
-    if (e) {
-      std::memcpy(e->key, key_, 16);
-      active_.Append(e);
+    width = height = 0;
+    generator_ = factory_.FindForPath(pathBuffer_);
+    if (!generator_) {
+      result = kNoGenerator;
     } else {
-      e = active_.Create(key_);
-      if (!e) return kSysNoMemory;
+      SysFile* source = nullptr;
+      int32_t embedded = settings_->smallThumbs;
+      if (settings_->largeWidth > 0 && settings_->largeHeight > 0) {
+        store_.SetLargeSize(settings_->largeWidth, settings_->largeHeight);
+        if ((source = store_.OpenLargeThumb(&width, &height))) embedded = 0;
+      }
+      if (!source) {
+        width = height = 0;
+        source = SysFileOpen(pathBuffer_, 1);
+      }
+      if (!source) {
+        result = kThumbNoFile;
+      } else {
+        const TGRequest request{nullptr,
+                                source,
+                                settings_->Format(),
+                                settings_->Width(),
+                                settings_->Height(),
+                                0,
+                                settings_->keepAlpha};
+        // Thumbnails stay frames: the generator is never asked for streams.
+        const TGOptions options{16, 0, embedded, settings_->fitExif};
+        ++starts_;
+        result = SysCompEntry<BeginFn>(generator_, 4)(generator_, &request, &options);
+      }
     }
-    e->index = current_;
-    e->flags = 0x10001;
+  }
+  ThumbCacheEntry* e = NewEntry(&result);
+  if (!e) {
+    if (thumb) FrameDestroy(thumb);
+    return result;
   }
   e->stamp = stamp;
-  if (settings_->storeFiles) {
-    int32_t sw = 0, sh = 0;
-    if (ImageFrame* f = ReadThumbFile(pathBuffer_, stamp, settings_->Format(), &sw, &sh)) {
-      e->thumb = f;
-      e->sourceWidth = sw, e->sourceHeight = sh;
-      e->flags = WithField(0x10212, 4, EntryField(e->flags, 4) ? EntryField(e->flags, 4) : 1);
-      return -3;
-    }
-  }
-  // The first generator that takes the path.
-  for (uint32_t id : generators_) {
-    void* g = nullptr;
-    if (SysCompMgrCreateInstance(manager_, id, &g) != kSysOk || !g) continue;
-    int32_t yes = 0;
-    if (SysCompEntry<FileFn>(g, 8)(g, pathBuffer_, &yes) == kSysOk && yes) {
-      generator_ = g;
-      break;
-    }
-    SysCompUninit(g);
-  }
-  if (!generator_) return kSysCompFail;
-  SysFile* source = SysFileOpen(pathBuffer_, 1);
-  if (!source) return kTGNoSource;
-  const TGRequest request{nullptr,
-                          source,
-                          settings_->Format(),
-                          settings_->Width(),
-                          settings_->Height(),
-                          0,
-                          settings_->keepAlpha};
-  // Thumbnails stay frames: the generator is never asked for streams.
-  const TGOptions options{16, 0, settings_->smallThumbs, settings_->fitExif};
-  return SysCompEntry<BeginFn>(generator_, 4)(generator_, &request, &options);
+  e->index = current_;
+  e->sourceWidth = width, e->sourceHeight = height;
+  e->thumb = thumb;
+  e->flags = thumb ? 0x10212 : 0x10001;
+  return result;
 }
 
 int32_t CTECacheMan::StepItem() {
   int32_t result = 0;
-  if (!generator_) {
-    result = StartItem();
-    if (result > 0) ReleaseGenerator();
-  }
+  // A start that fails is ended below, after its entry is marked.
+  if (!generator_) result = StartTask();
   if (generator_ && result == 0) result = SysCompEntry<StepFn>(generator_, 5)(generator_);
   int32_t answer = 0;
   switch (result) {
     case 0: return 0;
     case kTGDone: {
-      CTECacheEntry* e = active_.Find(key_, true);
+      ThumbCacheEntry* e = haveKey_ ? active_.FindLast(key_) : nullptr;
       TGResult r{};
       const int32_t got = SysCompEntry<ResultFn>(generator_, 6)(generator_, &r);
-      if (e && got == kSysOk) {
-        CTECacheList::FreeThumb(e);
-        e->thumb = r.result;
-        uint32_t f = e->flags & ~0xFFFu;
-        f |= kStateDone | (r.isStream ? kKindStream : kKindFrame) << 4 |
-             (r.exifUsed ? kOriginExif : kOriginDecoded) << 8;
-        e->flags = f;
+      ImageFrame* frame =
+          got == kSysOk && !r.isStream ? static_cast<ImageFrame*>(r.result) : nullptr;
+      if (got == kSysOk && r.isStream) SysFileClose(static_cast<SysFile*>(r.result));
+      if (e && frame) {
+        active_.FreeThumb(e);
+        e->thumb = frame;
+        e->flags = (e->flags & ~0xFFFu) | kStateDone | kKindFrame << 4 |
+                   (r.exifUsed ? kOriginExif : kOriginDecoded) << 8;
         if (e->sourceWidth == 0 && e->sourceHeight == 0)
           e->sourceWidth = r.sourceWidth, e->sourceHeight = r.sourceHeight;
-      } else if (got == kSysOk) {
-        TGResult lost = r;
-        CTECacheEntry tmp{};
-        tmp.thumb = lost.result;
-        tmp.flags = (lost.isStream ? kKindStream : kKindFrame) << 4;
-        CTECacheList::FreeThumb(&tmp);
+      } else {
+        FrameDestroy(frame);
+        if (e) e->flags = (e->flags & ~0xFFu) | kStateFailed | kKindFrame << 4;
       }
-      ReleaseGenerator();
-      Notify(kThumbReady);
+      EndTask();
+      Notify(e && e->thumb ? kThumbReady : kThumbFailed);
       break;
     }
     case -2:
     case -3: Notify(kThumbReady); break;
     case -4: Notify(kThumbFailed); break;
     default:
-      if (CTECacheEntry* e = active_.Find(key_, true))
+      if (ThumbCacheEntry* e = haveKey_ ? active_.FindLast(key_) : nullptr)
         e->flags = (e->flags & ~0xFFu) | kStateFailed | kKindFrame << 4;
-      ReleaseGenerator();
+      EndTask();
       Notify(kThumbFailed);
       answer = result;
       break;
@@ -511,16 +446,31 @@ int32_t CTECacheMan::StepItem() {
 int32_t CTECacheMan::StoreThumb(int32_t index) {
   if (index < 0) return 0;
   if (const int32_t st = PathOf(index)) return st;
-  uint8_t key[16];
-  TEPathKey(pathBuffer_, key);
-  CTECacheEntry* e = active_.Find(key, true);
-  if (!e || !settings_->ShouldStore(e)) return 0;
-  const ImageFrame* f = static_cast<const ImageFrame*>(e->thumb);
+  if (!pathBuffer_[0]) return 0;
+  PathDigest d;
+  PathDigestCompute(&d, pathBuffer_);
+  ThumbCacheEntry* e = active_.FindLast(d.digest);
+  if (!e || EntryField(e->flags, 2) == kOriginExif) return 0;
+  store_.SetSource(pathBuffer_);
+  if (e->stamp != store_.SourceTime() || !settings_->ShouldStore(e)) return 0;
   // Only frames of the engine's own format go to files.
-  if (EntryField(e->flags, 1) != kKindFrame || !f || f->format != settings_->Format()) return 0;
-  const bool ok = WriteThumbFile(pathBuffer_, e);
-  e->flags = WithField(e->flags, 3, ok ? kFileWritten : kFileFailed);
-  return ok ? 0 : kImgWriteFailed;
+  if (e->thumb->format != settings_->Format()) return 0;
+  if (store_.PrepareThumbWrite() == 1) return 0;
+  SysFile* stream = EncodeThumbJpeg(manager_, e->thumb);
+  if (!stream) return 0;
+  uint8_t trailer[kThumbTrailerBytes] = {};
+  ce::put_le32(trailer, e->stamp);
+  ce::put_le32(trailer + 4, static_cast<uint32_t>(e->sourceWidth));
+  ce::put_le32(trailer + 8, static_cast<uint32_t>(e->sourceHeight));
+  int32_t st = kThumbWriteFailed;
+  if (SysFileSeek(stream, 1, 0) == 0 &&
+      SysFileWrite(stream, trailer, kThumbTrailerBytes) == kThumbTrailerBytes) {
+    SysFileSeek(stream, 0, 0);
+    st = store_.WriteThumbFile(stream);
+  }
+  e->flags = WithField(e->flags, 3, st == 0 ? kFileWritten : kFileFailed);
+  SysFileClose(stream);
+  return st;
 }
 
 int32_t CTECacheMan::Step() {
@@ -547,10 +497,11 @@ int32_t CTECacheMan::Step() {
       }
       return 0;
     case 3:
-      // Nothing is listed for housekeeping: done at once.
-      phase_ = 4;
+      if (store_.StepOrphanPass()) phase_ = 4;
       return 0;
-    default: phase_ = 0; return 0;
+    default:
+      if (store_.StepMirrorPass()) phase_ = 0;
+      return 0;
   }
 }
 
@@ -566,7 +517,7 @@ int32_t CTECacheMan::StoreVisible() {
 int32_t CTECacheMan::Abort() {
   if (generator_) {
     DropCurrentEntry(active_);
-    ReleaseGenerator();
+    EndTask();
   }
   if (settings_->storeFiles && settings_->Applied()) StoreVisible();
   return 0;
@@ -578,43 +529,61 @@ int32_t CTECacheMan::Reset() {
   current_ = settings_->NextOrderIndex();
   if (generator_) {
     DropCurrentEntry(reserve_);
-    ReleaseGenerator();
+    EndTask();
   }
-  active_.Clear(true);
-  reserve_.Clear(true);
+  active_.ReleaseAll(true);
+  reserve_.ReleaseAll(true);
   return 0;
 }
 
 int32_t CTECacheMan::Retire() {
   if (generator_) {
     DropCurrentEntry(active_);
-    ReleaseGenerator();
+    EndTask();
   }
-  for (CTECacheEntry* e : active_.Entries()) reserve_.Append(e);
-  while (!active_.Entries().empty()) active_.Unlink(active_.Entries().front());
+  while (active_.Count() > 0) {
+    const int32_t before = active_.Count();
+    MoveEntry(active_, 0, reserve_);
+    if (active_.Count() == before) break;
+  }
+  return 0;
+}
+
+int32_t CTECacheMan::ReadSourceSize(int32_t index, int32_t* width, int32_t* height) {
+  if (const int32_t st = PathOf(index)) return st;
+  const int32_t type = ImgTypeByExtension(pathBuffer_);
+  if (type != 1 && type != 2 && type != 4 && type != 8 && type != 32) return 0;
+  SysFile* f = SysFileOpen(pathBuffer_, 1);
+  if (!f) return kThumbNoFile;
+  int32_t t = 0, w = 0, h = 0;
+  if (ImgDetectType(f, &t, &w, &h, nullptr) == kSysOk) *width = w, *height = h;
+  SysFileClose(f);
   return 0;
 }
 
 int32_t CTECacheMan::GetThumb(int32_t index, ImageFrame** thumb, int32_t* width, int32_t* height) {
   if (PathOf(index)) return 1;
-  uint8_t key[16];
-  TEPathKey(pathBuffer_, key);
-  CTECacheEntry* e = active_.Find(key, false);
+  PathDigest d;
+  PathDigestCompute(&d, pathBuffer_);
+  ThumbCacheEntry* e = active_.Find(d.digest);
   if (!e) return 0;
-  if (thumb)
-    *thumb = EntryField(e->flags, 1) == kKindFrame ? static_cast<ImageFrame*>(e->thumb) : nullptr;
+  if (thumb) *thumb = e->thumb;
   e->flags = WithField(e->flags, 4, kUseHanded);
-  if (width && height) *width = e->sourceWidth, *height = e->sourceHeight;
+  if (width && height) {
+    if (e->sourceWidth == 0 || e->sourceHeight == 0)
+      ReadSourceSize(index, &e->sourceWidth, &e->sourceHeight);
+    *width = e->sourceWidth, *height = e->sourceHeight;
+  }
   return 0;
 }
 
 int32_t CTECacheMan::ReleaseThumb(int32_t index) {
   if (PathOf(index)) return 1;
-  uint8_t key[16];
-  TEPathKey(pathBuffer_, key);
-  if (CTECacheEntry* e = active_.Find(key, false))
+  PathDigest d;
+  PathDigestCompute(&d, pathBuffer_);
+  if (ThumbCacheEntry* e = active_.Find(d.digest))
     e->flags = WithField(e->flags, 4, kUseFree);
-  else if (CTECacheEntry* r = reserve_.Find(key, false))
+  else if (ThumbCacheEntry* r = reserve_.Find(d.digest))
     r->flags = WithField(r->flags, 4, kUseFree);
   return 0;
 }
@@ -682,8 +651,13 @@ int32_t CTEngine::Init(const ThumbEngineConfig* config) {
 int32_t CTEngine::SetEnabled(int32_t on) {
   enabled = on;
   if (!hold) cacheMan.AutoRunChanged(on);
-  if (!on) return driver.Pause();
-  return driver.GetState() == CTETaskDriver::kPaused ? driver.Resume() : driver.Start();
+  if (!on) {
+    driver.Pause();
+    return 0;
+  }
+  // Resuming a running driver keeps its timer and answers 2: no failure.
+  const int32_t st = driver.GetState() == CTETaskDriver::kPaused ? driver.Resume() : driver.Start();
+  return st == kDriverNoTimer ? st : 0;
 }
 
 int32_t CTEngine::SetRange(int32_t first, int32_t last) {
@@ -702,7 +676,14 @@ int32_t CTEngine::GetProp(uint32_t id, void* buffer, int32_t size) {
 
 int32_t CTEngine::SetProp(uint32_t id, const void* value, int32_t size) {
   if (!value) return kSysBadArg;
-  if (id == kTEPropFolders) return size == 2 * static_cast<int32_t>(sizeof(void*)) ? 0 : 2;
+  if (id == kTEPropFolders) {
+    // Two pointers: the picture folder and the thumbnail root.
+    if (size != 2 * static_cast<int32_t>(sizeof(void*))) return kSysBadArg;
+    const WCHAR* texts[2] = {};
+    std::memcpy(texts, value, sizeof(texts));
+    cacheMan.AddFolderRedirect(texts[0], texts[1]);
+    return 0;
+  }
   int32_t* field = nullptr;
   switch (id) {
     case kTEPropBudget: field = &settings.budgetKB; break;

@@ -445,11 +445,29 @@ TEST_F(ExifMeta, MalformedBlocksAreRefusedOrReadAsAbsent) {
          return s;
        }(),
        1, 1, false},
+      // IFD0 count one past its room: two entries and the next word fill
+      // the segment, the count says three.
+      {"ifd0 count one past",
+       [] {
+         Bytes s = Crafted({{271, 2, 4, 0x41424300}, {272, 2, 4, 0x44454600}}, {});
+         s[18] = 0, s[19] = 3;
+         return s;
+       }(),
+       1, 1, false},
       // IFD0 beyond the segment.
       {"ifd0 offset",
        [] {
          Bytes s = Crafted({}, {});
          s[14] = 0x7F;
+         return s;
+       }(),
+       1, 1, false},
+      // IFD0 inside the TIFF header itself (found by fuzzing: the rewrite
+      // moved it with the header's own offset word and could not read back).
+      {"ifd0 inside the header",
+       [] {
+         Bytes s = Crafted({}, {});
+         s[14] = 0, s[15] = 0, s[16] = 0, s[17] = 6;
          return s;
        }(),
        1, 1, false},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "media/blitter.h"
@@ -145,6 +146,60 @@ TEST(ImgScaleRect, BandsFromTheMappedRectangleEqualTheWholePicture) {
         }
       }
   }
+}
+
+TEST(ImgScaler, OneContextServesEveryBandAndRefusesReadsOutsideTheView) {
+  // Bands of one scaler, each from a view of only the rows it maps to,
+  // into a destination view that starts inside the picture, equal the
+  // whole picture scaled at once.
+  Picture pic(64, 48);
+  const ImgPlaneView whole = pic.View(0, 0, pic.w, pic.h);
+  const ImgRect from{0, 0, pic.w, pic.h};
+  for (const int32_t mode : {0, 2})
+    for (const ImgRect to : {ImgRect{0, 0, 20, 15}, ImgRect{0, 0, 150, 110}}) {
+      SCOPED_TRACE(testing::Message() << to.right << "x" << to.bottom << " mode " << mode);
+      const Bytes expected = Scale(pic, whole, to, to, mode);
+      const int32_t tw = to.right, th = to.bottom, top = 3, left = 2;
+      Bytes out(static_cast<size_t>(tw - left) * (th - top) * 3, 0xEE);
+      const ImgPlaneView dst{kBgr24, {out.data()}, {(tw - left) * 3}, left,
+                             top,    tw - left,    th - top};
+      ImgScaler* scaler = nullptr;
+      ASSERT_EQ(ImgScalerCreate(kBgr24, &to, kYuv420, &from, mode, &scaler), 0);
+      for (int32_t y = top; y < th; y += 4) {
+        const ImgRect run{left, y, tw, std::min(th, y + 4)};
+        ImgRect need{}, own{};
+        ImgScaleMapRect(&to, &from, &run, mode, &need);
+        // The scaler maps through its own context as a fresh one does.
+        ImgScalerMapRect(scaler, &run, &own);
+        EXPECT_TRUE(own.left == need.left && own.top == need.top && own.right == need.right &&
+                    own.bottom == need.bottom)
+            << y;
+        const ImgPlaneView part =
+            pic.View(0, need.top & ~1, pic.w, std::min(pic.h, (need.bottom + 1) & ~1));
+        ASSERT_EQ(ImgScalerRun(scaler, &dst, &part, &run), 0) << y;
+      }
+      int32_t wrong = 0;
+      for (int32_t y = top; y < th; ++y)
+        wrong += std::memcmp(&out[static_cast<size_t>(y - top) * (tw - left) * 3],
+                             &expected[(static_cast<size_t>(y) * tw + left) * 3],
+                             static_cast<size_t>(tw - left) * 3) != 0;
+      EXPECT_EQ(wrong, 0);
+      // A view two rows short of what the run reads is refused unread.
+      const ImgRect run{left, 8, tw, 12};
+      ImgRect need{};
+      ImgScaleMapRect(&to, &from, &run, mode, &need);
+      const ImgPlaneView shortView = pic.View(0, (need.top + 2) & ~1, pic.w, pic.h);
+      EXPECT_EQ(ImgScalerRun(scaler, &dst, &shortView, &run), 2);
+      ImgScalerDestroy(scaler);
+    }
+  ImgScaler* none = nullptr;
+  const ImgRect empty{0, 0, 0, 0};
+  EXPECT_EQ(ImgScalerCreate(kBgr24, &empty, kYuv420, &from, 0, &none), 2);
+  EXPECT_EQ(none, nullptr);
+  ImgScalerDestroy(nullptr);
+  ImgRect need{1, 1, 1, 1};
+  ImgScalerMapRect(nullptr, &from, &need);
+  EXPECT_EQ(need.right, 0);
 }
 
 // Pictures 32768 pixels and wider (JPEG allows 65535) map without the

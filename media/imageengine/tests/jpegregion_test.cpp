@@ -47,7 +47,8 @@ class JpegRegion : public codectest::CodecTest {
   }
   // The decoder's own planes at output size w x h, scaled onto `to` in
   // 24-bit blue, green, red.
-  Bytes Reference(const Bytes& file, int32_t w, int32_t h, const ImgRect& to, const ImgRect& from) {
+  Bytes Reference(const Bytes& file, int32_t w, int32_t h, const ImgRect& to, const ImgRect& from,
+                  int32_t mode = 0) {
     ImgDecSession* s = Open(file);
     const int32_t size[2] = {w, h};
     EXPECT_EQ(ImgDecSetProp(s, kImgPropOutputSize, size, 8), kSysOk);
@@ -62,7 +63,7 @@ class JpegRegion : public codectest::CodecTest {
                      p.height};
     Bytes out(static_cast<size_t>(RectWidth(&to)) * RectHeight(&to) * 3);
     ImgPlaneView dst{2, {out.data()}, {RectWidth(&to) * 3}, 0, 0, RectWidth(&to), RectHeight(&to)};
-    EXPECT_EQ(ImgScaleRect(&dst, &to, &src, &from, &to, 0), kSysOk);
+    EXPECT_EQ(ImgScaleRect(&dst, &to, &src, &from, &to, mode), kSysOk);
     return out;
   }
   std::vector<std::unique_ptr<MemStream>> streams_;
@@ -106,6 +107,51 @@ TEST_F(JpegRegion, ATenthOfTheWidthTakesTheEighthAndScalesTheRest) {
   const int32_t tinyStrides[3] = {9};
   ASSERT_EQ(Region(t, {0, 0, 3, 3}, 3, 3, 2, tinyPlanes, tinyStrides), kSysOk);
   EXPECT_TRUE(tiny == Reference(small, 12, 12, {0, 0, 3, 3}, {0, 0, 12, 12}));
+}
+
+TEST_F(JpegRegion, FilteredBandsShareTheirMarginRowsAndEqualOneWholeScale) {
+  // Several bands of 16 output rows, each reading rows of the one before
+  // (the filter's margin): the rows carried over must land where fresh
+  // ones would, in every plane layout.
+  const struct {
+    JpegImage image;
+    int32_t outW, outH, shift;
+    int32_t region[4];
+  } cases[] = {
+      {{640, 480, 3, 2, 2}, 100, 75, 2, {0, 0, 100, 75}},
+      {{640, 480, 3, 2, 2}, 100, 75, 2, {7, 9, 93, 70}},
+      {{333, 250, 3, 2, 1}, 60, 90, 2, {0, 3, 60, 88}},
+      {{320, 240, 3, 1, 2}, 50, 70, 2, {0, 0, 50, 70}},
+      {{300, 200, 3, 1, 1}, 90, 80, 1, {2, 1, 89, 79}},
+      {{300, 200, 1, 1, 1}, 40, 64, 2, {0, 0, 40, 64}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.image.w) + "x" + std::to_string(c.image.h) + " " +
+                 std::to_string(c.image.hSampling) + "x" + std::to_string(c.image.vSampling) +
+                 " region top " + std::to_string(c.region[1]));
+    const Bytes file = jpegtest::File(c.image);
+    ImgDecSession* s = Open(file);
+    const int32_t mode = 2;
+    ASSERT_EQ(ImgDecSetProp(s, kImgPropResampling, &mode, 4), kSysOk);
+    const int32_t w = c.region[2] - c.region[0], h = c.region[3] - c.region[1];
+    Bytes out(static_cast<size_t>(w) * h * 3);
+    uint8_t* planes[3] = {out.data()};
+    const int32_t strides[3] = {w * 3};
+    ASSERT_EQ(Region(s, c.region, c.outW, c.outH, 2, planes, strides), kSysOk);
+    // The decoder's reduced picture (sizes rounded up) read as the band
+    // path reads it, over the picture's size at that shift.
+    const int32_t unit = 1 << c.shift;
+    const Bytes whole =
+        Reference(file, (c.image.w + unit - 1) / unit, (c.image.h + unit - 1) / unit,
+                  {0, 0, c.outW, c.outH}, {0, 0, c.image.w >> c.shift, c.image.h >> c.shift}, mode);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < h; ++y)
+      wrong +=
+          std::memcmp(&out[static_cast<size_t>(y) * w * 3],
+                      &whole[(static_cast<size_t>(y + c.region[1]) * c.outW + c.region[0]) * 3],
+                      static_cast<size_t>(w) * 3) != 0;
+    EXPECT_EQ(wrong, 0) << "rows differing";
+  }
 }
 
 TEST_F(JpegRegion, ScaledDecodesRoundTheScaleUpToAPowerOfTwo) {
@@ -175,6 +221,36 @@ TEST_F(JpegRegion, ProgressIsToldPerBandAndANonzeroAnswerStops) {
     ImgDecGetProp(s, kImgPropProgress, &back, sizeof back);
     EXPECT_EQ(back.fn, &OnProgress);
     EXPECT_EQ(back.user, &calls);
+  }
+}
+
+TEST_F(JpegRegion, BandsAreSixteenRowsUnlessTheirSourceBytesPassTheBudget) {
+  // Grey pictures decoded at full scale: one source byte per pixel, so the
+  // band height follows from the width, the rows per output row and the
+  // filter's extra rows; the progress reports count the bands.
+  const struct {
+    int32_t w, h, outW, outH, mode, bands;
+  } cases[] = {
+      {8192, 64, 8000, 64, 0, 4},     // 2 x 16 rows is the budget exactly
+      {8200, 64, 8000, 64, 0, 8},     // past it: halved to 8
+      {8200, 64, 8000, 64, 2, 8},     // 8 rows with the filter's 6 still fit
+      {12000, 64, 11000, 64, 0, 8},   // 12000 x 8 fits without the filter
+      {12000, 64, 11000, 64, 2, 16},  // the filter's rows halve it again
+      {8200, 128, 8000, 64, 0, 16},   // two source rows per output row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << c.mode);
+    const Bytes file = jpegtest::File({c.w, c.h, 1, 1, 1});
+    ImgDecSession* s = Open(file);
+    ASSERT_EQ(ImgDecSetProp(s, kImgPropResampling, &c.mode, 4), kSysOk);
+    Calls calls;
+    const ImgProgress progress{OnProgress, &calls};
+    ASSERT_EQ(ImgDecSetProp(s, kImgPropProgress, &progress, sizeof progress), kSysOk);
+    Bytes out(static_cast<size_t>(c.outW) * c.outH * 3);
+    uint8_t* planes[3] = {out.data()};
+    const int32_t strides[3] = {c.outW * 3};
+    ASSERT_EQ(Region(s, {0, 0, c.outW, c.outH}, c.outW, c.outH, 2, planes, strides), kSysOk);
+    EXPECT_EQ(static_cast<int32_t>(calls.percents.size()), c.bands);
   }
 }
 

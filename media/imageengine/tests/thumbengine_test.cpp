@@ -134,13 +134,13 @@ TEST(ThumbSettings, OnlyBigPhotosGoToFiles) {
                {321, 240, 0x10312, 0, 1}, {641, 480, 0x10212, 0, 0}, {641, 480, 0x1E312, 0, 0},
                {641, 480, 0x10311, 0, 0}, {641, 480, 0x10112, 1, 1}};
   for (const auto& c : cases) {
-    CTECacheEntry e{};
+    ThumbCacheEntry e{};
     e.thumb = &frame;
     e.sourceWidth = c.w, e.sourceHeight = c.h, e.flags = c.flags;
     EXPECT_EQ(large.ShouldStore(&e), c.large) << c.w << "x" << c.h << " " << std::hex << c.flags;
     EXPECT_EQ(small.ShouldStore(&e), c.small) << c.w << "x" << c.h << " " << std::hex << c.flags;
   }
-  CTECacheEntry empty{};
+  ThumbCacheEntry empty{};
   empty.sourceWidth = 2000, empty.sourceHeight = 2000, empty.flags = 0x10312;
   EXPECT_EQ(large.ShouldStore(&empty), 0);
 }
@@ -152,6 +152,7 @@ class ThumbList : public exiftest::PhotoTest {
     exiftest::PhotoTest::SetUp();
     ASSERT_EQ(SysCompMgrCreate(nullptr, &manager_), 0);
     ASSERT_EQ(ImgRegisterDecoders(manager_), 0);
+    ASSERT_EQ(ImgRegisterEncoders(manager_), 0);
     ASSERT_EQ(TGRegister(manager_), 0);
     std::filesystem::create_directories(root_ / "DCIM");
   }
@@ -217,11 +218,11 @@ TEST_F(ThumbList, PhasesMakeTheVisibleThumbnailsAndWriteFilesForBigPhotos) {
   const std::vector<std::pair<uint32_t, int32_t>> told = {
       {kThumbReady, 0}, {kThumbReady, 1}, {kThumbFailed, 2}, {kThumbReady, 3}};
   EXPECT_EQ(events_, told);
-  EXPECT_EQ(cache.Active().Entries().size(), 5u);
-  EXPECT_FALSE(Exists("DCIM/_cache/P0.jpg.tn"));
-  EXPECT_TRUE(Exists("DCIM/_cache/P1.jpg.tn"));
-  EXPECT_FALSE(Exists("DCIM/_cache/P3.jpg.tn"));
-  EXPECT_TRUE(Exists("DCIM/_cache/P4.jpg.tn"));
+  EXPECT_EQ(cache.Active().Count(), 5);
+  EXPECT_FALSE(Exists("DCIM/_cache/98007350/P0.jpg.tn"));
+  EXPECT_TRUE(Exists("DCIM/_cache/98007350/P1.jpg.tn"));
+  EXPECT_FALSE(Exists("DCIM/_cache/98007350/P3.jpg.tn"));
+  EXPECT_TRUE(Exists("DCIM/_cache/98007350/P4.jpg.tn"));
   ImageFrame* thumb = nullptr;
   int32_t w = 0, h = 0;
   ASSERT_EQ(cache.GetThumb(1, &thumb, &w, &h), 0);
@@ -236,10 +237,10 @@ TEST_F(ThumbList, PhasesMakeTheVisibleThumbnailsAndWriteFilesForBigPhotos) {
   // failed item is not tried again.
   events_.clear();
   ASSERT_EQ(cache.SetRange(0, 3), 0);
-  EXPECT_EQ(cache.Reserve().Entries().size(), 5u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(cache.StepItem(), 0);
+  EXPECT_EQ(cache.Reserve().Count(), 5);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(cache.StepItem(), 0) << i;
   EXPECT_EQ(events_, told);
-  EXPECT_EQ(cache.Reserve().Entries().size(), 1u);
+  EXPECT_EQ(cache.Reserve().Count(), 1);
 }
 
 TEST_F(ThumbList, ThumbnailFilesAreReadBackForAFreshCache) {
@@ -254,14 +255,14 @@ TEST_F(ThumbList, ThumbnailFilesAreReadBackForAFreshCache) {
     ASSERT_EQ(cache.SetRange(0, 0), 0);
     while (cache.Step() == 0) {
     }
-    ASSERT_TRUE(Exists("DCIM/_cache/P0.jpg.tn"));
+    ASSERT_TRUE(Exists("DCIM/_cache/98007350/P0.jpg.tn"));
   }
   CTECacheMan fresh(manager_, &settings);
   ASSERT_EQ(fresh.Init(&Count, &PathAt, this), 0);
   ASSERT_EQ(fresh.SetRange(0, 0), 0);
   EXPECT_EQ(fresh.StepItem(), 0);
-  ASSERT_EQ(fresh.Active().Entries().size(), 1u);
-  const CTECacheEntry* e = fresh.Active().Entries()[0];
+  ASSERT_EQ(fresh.Active().Count(), 1);
+  const ThumbCacheEntry* e = fresh.Active().At(0);
   EXPECT_EQ(EntryField(e->flags, 2), kOriginFile);
   EXPECT_EQ(e->sourceWidth, 1024);
   EXPECT_EQ(static_cast<ImageFrame*>(e->thumb)->width, 100);
@@ -312,7 +313,7 @@ TEST_F(ThumbList, DriverRunsUntilTheWorkEnds) {
   EXPECT_EQ(cache.Phase(), 0);
   EXPECT_EQ(driver.GetState(), CTETaskDriver::kRunning);
   EXPECT_FALSE(driver.TimerArmed());
-  EXPECT_EQ(cache.Active().Entries().size(), 3u);
+  EXPECT_EQ(cache.Active().Count(), 3);
   // A new range: stop, set, start again.
   EXPECT_EQ(driver.Stop(), 0);
   EXPECT_EQ(driver.GetState(), CTETaskDriver::kStopped);
@@ -328,26 +329,27 @@ TEST_F(ThumbList, DriverRunsUntilTheWorkEnds) {
 
 TEST(ThumbCacheList, VictimsComeFromOutsideTheWindow) {
   CTECacheList list;
+  list.Init(nullptr, 0, &FrameDestroy);
   uint8_t key[16] = {};
   for (int i = 0; i < 5; ++i) {
     key[0] = static_cast<uint8_t>(i);
-    list.Create(key)->index = i * 10;
+    list.Add(key)->index = i * 10;
   }
   key[0] = 3;
   int32_t at = -2;
-  ASSERT_NE(list.Find(key, false, &at), nullptr);
+  ASSERT_NE(list.Find(key, &at), nullptr);
   EXPECT_EQ(at, 3);
-  CTECacheEntry* v = list.TakeVictim(0, 25);
+  ThumbCacheEntry* v = list.Recycle(0, 25);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(list.Entries().size(), 4u);
+  EXPECT_EQ(list.Count(), 4);
   EXPECT_EQ(v->index, 0);  // zeroed: it was index 40
-  std::free(v);
-  CTECacheEntry* first = list.TakeVictim(0, 100);  // none outside: the first
-  EXPECT_EQ(list.Entries().size(), 3u);
-  std::free(first);
-  list.Entries()[0]->flags = WithField(0, 4, kUseHanded);
-  list.Clear(true);
-  EXPECT_EQ(list.Entries().size(), 1u);
+  SysMemFree(nullptr, v);
+  ThumbCacheEntry* first = list.Recycle(0, 100);  // none outside: the first
+  EXPECT_EQ(list.Count(), 3);
+  SysMemFree(nullptr, first);
+  list.At(0)->flags = WithField(0, 4, kUseHanded);
+  list.ReleaseAll(true);
+  EXPECT_EQ(list.Count(), 1);
 }
 
 }  // namespace

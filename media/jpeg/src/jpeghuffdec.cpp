@@ -40,11 +40,26 @@ inline bool NextByte(JpegBitReader* r, uint8_t* b) {
   return true;
 }
 
-// To at least 25 bits, zeros (counted in `phantom`) after a marker. With
-// detectEnd, meeting the stream's end-of-file EOI answers kFillAtEnd.
-FillResult Fill(JpegBitReader* r, bool detectEnd) {
+// Up to `Target` bits, zeros (counted in `phantom`) after a marker. With
+// detectEnd, meeting the stream's end-of-file EOI answers kFillAtEnd. The
+// bounded path keeps the narrow target so a cut file ends where it always
+// did; the fast path fills wide, with a run of plain bytes taken at once.
+template <int32_t Target, bool DetectEnd>
+FillResult Fill(JpegBitReader* r) {
   JpegDecContext* c = r->context;
-  while (c->unreadMarker == 0 && r->count < 25) {
+  if (Target > 25 && c->unreadMarker == 0 && r->left >= 8) {
+    // At most eight bytes go in; a 0xFF falls to the byte-wise loop.
+    while (r->count < Target) {
+      const uint8_t b = *r->next;
+      if (b == 0xFF) break;
+      ++r->next;
+      --r->left;
+      r->buffer = (r->buffer << 8) | b;
+      r->count += 8;
+    }
+    if (r->count >= Target) return kFillOk;
+  }
+  while (c->unreadMarker == 0 && r->count < Target) {
     uint8_t b;
     if (!NextByte(r, &b)) return kFillFailed;
     if (b == 0xFF) {
@@ -54,7 +69,7 @@ FillResult Fill(JpegBitReader* r, bool detectEnd) {
       } while (n == 0xFF);
       if (n != 0) {
         c->unreadMarker = n;
-        if (detectEnd && n == 0xD9 && StreamAtSyntheticEnd(&c->input)) {
+        if (DetectEnd && n == 0xD9 && StreamAtSyntheticEnd(&c->input)) {
           c->entropy.insufficient = 1;
           return kFillAtEnd;
         }
@@ -64,17 +79,28 @@ FillResult Fill(JpegBitReader* r, bool detectEnd) {
     r->buffer = (r->buffer << 8) | b;
     r->count += 8;
   }
-  if (c->unreadMarker != 0 && r->count < 25) {
-    const int32_t add = 25 - r->count;
+  if (c->unreadMarker != 0 && r->count < Target) {
+    const int32_t add = Target - r->count;
     r->buffer <<= add;
-    r->count = 25;
+    r->count = Target;
     r->phantom += add;
   }
   return kFillOk;
 }
 
+// The end-of-file check matters only within kJpegDecFastMargin bytes of the
+// file's end: before that the wide fills run, also across a refill.
+inline bool FarFromEnd(const JpegBitReader* r) {
+  const JpegInputStream& s = r->context->input;
+  return r->left >= kJpegDecFastMargin || s.fileSize - s.endOffset >= kJpegDecFastMargin;
+}
+
+// The fast path's target: the 64-bit buffer holds a whole byte more.
+constexpr int32_t kWide = 57;
+constexpr int32_t kNarrow = 25;
+
 inline uint32_t Peek(const JpegBitReader* r, int32_t n) {
-  return (r->buffer >> (r->count - n)) & ((1u << n) - 1);
+  return static_cast<uint32_t>(r->buffer >> (r->count - n)) & ((1u << n) - 1);
 }
 
 inline void Consume(JpegBitReader* r, int32_t n) {
@@ -87,7 +113,7 @@ inline void Consume(JpegBitReader* r, int32_t n) {
 
 // Symbol from length `l` on; 0 past 16 bits, -1 input failure.
 int32_t SlowSearch(JpegBitReader* r, const JpegHuffDecTable* t, int32_t l) {
-  if (r->count < 17 && Fill(r, false) == kFillFailed) return -1;
+  if (r->count < 17 && Fill<kNarrow, false>(r) == kFillFailed) return -1;
   int32_t code = static_cast<int32_t>(Peek(r, l));
   while (code > t->maxCode[l]) {
     ++l;
@@ -116,26 +142,132 @@ inline int32_t Extend(uint32_t v, int32_t s) {
   return x < JpegExtendTest[s] ? x + JpegExtendOffset[s] : x;
 }
 
+// The common case of the fast path with the reader in registers: no marker
+// met, at least 8 bytes buffered, codes found in the combined table. It
+// stops (state written back) at anything else and answers the position
+// reached; 64 once the block is done.
+int32_t DecodeAcQuick(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* block, int32_t end) {
+  if (r->phantom != 0 || r->context->unreadMarker != 0) return 1;
+  uint64_t buffer = r->buffer;
+  int32_t count = r->count;
+  const uint8_t* next = r->next;
+  int32_t left = r->left;
+  int32_t k = 1;
+  while (k < 64) {
+    if (count < 32) {
+      if (left < 8) break;
+      while (count < kWide && *next != 0xFF) {
+        buffer = (buffer << 8) | *next++;
+        --left;
+        count += 8;
+      }
+      if (count < 32) break;
+    }
+    const uint32_t both = t->lookCombined[(buffer >> (count - 9)) & 511];
+    int32_t run, s;
+    if (both) {
+      run = static_cast<int32_t>(both >> 8), s = (both >> 4) & 15;
+      count -= static_cast<int32_t>(both & 15);
+    } else {
+      // A long code or a long value; the count covers 16 + 15 bits.
+      const uint32_t look = static_cast<uint32_t>(buffer >> (count - 8)) & 255;
+      int32_t symbol;
+      if (const int32_t len = t->lookLength[look]) {
+        count -= len;
+        symbol = t->lookSymbol[look];
+      } else {
+        int32_t l = 9;
+        int32_t code = static_cast<int32_t>(buffer >> (count - l)) & 511;
+        while (code > t->maxCode[l]) {
+          ++l;
+          code = static_cast<int32_t>(buffer >> (count - l)) & ((1 << l) - 1);
+        }
+        if (l > 16) break;  // the general loop reports it
+        count -= l;
+        symbol = t->source->symbols[(code + t->valOffset[l]) & 0xFF];
+      }
+      run = symbol >> 4, s = symbol & 15;
+      count -= s;
+    }
+    if (s) {
+      k += run;
+      if (k < end) {
+        const uint32_t bits = static_cast<uint32_t>(buffer >> count) & ((1u << s) - 1);
+        block[JpegNaturalOrder[k]] = static_cast<int16_t>(Extend(bits, s));
+      }
+      ++k;
+    } else if (run == 15) {
+      k += 16;
+    } else {
+      k = 64;
+    }
+  }
+  r->buffer = buffer;
+  r->count = count;
+  r->next = next;
+  r->left = left;
+  return k;
+}
+
+// Coefficients at or past `end` are decoded only to stay in the stream:
+// their bits are skipped, not extended or stored (with end 0, as for 1/8
+// output, the whole block is a walk over its codes).
 template <bool Bounded>
 int32_t DecodeAc(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* block, int32_t end) {
   int32_t& insufficient = r->context->entropy.insufficient;
-  for (int32_t k = 1; k < 64;) {
-    if (r->count < 16) {
-      const FillResult f = Fill(r, Bounded);
+  constexpr int32_t kTarget = Bounded ? kNarrow : kWide;
+  // A fill never needs more than the longest code and its value bits.
+  constexpr int32_t kLow = Bounded ? 16 : 32;
+  int32_t k = Bounded ? 1 : DecodeAcQuick(r, t, block, end);
+  while (k < 64) {
+    if (r->count < kLow) {
+      const FillResult f = Fill<kTarget, Bounded>(r);
       if (f == kFillFailed) return 0;
       if (f == kFillAtEnd) return 1;
     }
-    const int32_t symbol = DecodeSymbol(r, t);
-    if (symbol < 0) return 0;
+    // Code and value in one look: the count is at least 16 here.
+    const uint32_t both = t->lookCombined[Peek(r, 9)];
+    if (both) {
+      const int32_t total = static_cast<int32_t>(both & 15);
+      const int32_t run = static_cast<int32_t>(both >> 8), s = (both >> 4) & 15;
+      const uint32_t bits = Peek(r, total) & ((1u << s) - 1);
+      Consume(r, total);
+      if (insufficient) return 1;
+      if (s) {
+        k += run;
+        if (k < end) block[JpegNaturalOrder[k]] = static_cast<int16_t>(Extend(bits, s));
+        ++k;
+      } else if (run == 15) {
+        k += 16;
+      } else {
+        break;
+      }
+      continue;
+    }
+    int32_t symbol;
+    const uint32_t look = r->count >= 8 ? Peek(r, 8) : 0;
+    const int32_t len = r->count >= 8 ? t->lookLength[look] : 0;
+    if (len) {
+      Consume(r, len);
+      symbol = t->lookSymbol[look];
+    } else {
+      symbol = SlowSearch(r, t, r->count >= 8 ? 9 : 1);
+      if (symbol < 0) return 0;
+    }
     if (insufficient) return 1;
     const int32_t run = symbol >> 4, s = symbol & 15;
     if (s) {
       k += run;
-      if (r->count < s && Fill(r, false) == kFillFailed) return 0;
-      const uint32_t bits = Peek(r, s);
-      Consume(r, s);
-      if (insufficient) return 1;
-      if (k < end) block[JpegNaturalOrder[k]] = static_cast<int16_t>(Extend(bits, s));
+      if (r->count < s && Fill<kTarget, false>(r) == kFillFailed) return 0;
+      if (k < end) {
+        const uint32_t bits = Peek(r, s);
+        Consume(r, s);
+        if (insufficient) return 1;
+        block[JpegNaturalOrder[k]] = static_cast<int16_t>(Extend(bits, s));
+      } else {
+        Consume(r, s);
+        if (insufficient) return 1;
+      }
       ++k;
     } else if (run == 15) {
       k += 16;
@@ -151,6 +283,7 @@ void MakeEmpty(JpegHuffDecTable* d) {
   d->maxCode[17] = 0xFFFFF;
   std::memset(d->valOffset, 0, sizeof d->valOffset);
   std::memset(d->lookLength, 0, sizeof d->lookLength);
+  std::memset(d->lookCombined, 0, sizeof d->lookCombined);
   d->source = &kEmptyTable;
 }
 
@@ -233,6 +366,14 @@ int32_t JpegDecDeriveHuffTable(JpegDecContext* context, int32_t dcClass, int32_t
       destination->lookSymbol[first + i] = t->symbols[p];
     }
   }
+  for (p = 0; p < count; ++p) {
+    const int32_t l = sizes[p], symbol = t->symbols[p];
+    const int32_t total = l + (symbol & 15);
+    if (total > 9) continue;
+    const int32_t first = codes[p] << (9 - l);
+    for (int32_t i = 0; i < (1 << (9 - l)); ++i)
+      destination->lookCombined[first + i] = static_cast<uint16_t>(symbol << 4 | total);
+  }
   return 1;
 }
 
@@ -265,7 +406,7 @@ int32_t JpegFillBitBuffer(JpegBitReader* reader, uint32_t buffer, int32_t count,
   reader->count = count;
   if (reader->phantom > count) reader->phantom = count;
   if (count >= needed && count >= 25) return 1;
-  return Fill(reader, false) != kFillFailed;
+  return Fill<kNarrow, false>(reader) != kFillFailed;
 }
 
 int32_t JpegHuffDecodeSlow(JpegBitReader* reader, uint32_t buffer, int32_t count,
@@ -294,12 +435,15 @@ int32_t JpegDecodeMcu(JpegBitReader* reader, int16_t* blocks) {
   for (int32_t b = 0; b < c->blocksInMcu; ++b) {
     if (e.insufficient) return 1;
     int16_t* block = blocks ? blocks + 64 * b : nullptr;
-    if (reader->count < 16 && Fill(reader, false) == kFillFailed) return 0;
+    const bool wide = FarFromEnd(reader);
+    if (reader->count < 16 &&
+        (wide ? Fill<kWide, false>(reader) : Fill<kNarrow, false>(reader)) == kFillFailed)
+      return 0;
     const int32_t s = DecodeSymbol(reader, e.blockDcTable[b]);
     if (s < 0) return 0;
     int32_t diff = 0;
     if (s > 0) {
-      if (reader->count < s && Fill(reader, false) == kFillFailed) return 0;
+      if (reader->count < s && Fill<kNarrow, false>(reader) == kFillFailed) return 0;
       const uint32_t bits = Peek(reader, s);
       Consume(reader, s);
       diff = Extend(bits, s);
@@ -312,12 +456,10 @@ int32_t JpegDecodeMcu(JpegBitReader* reader, int16_t* blocks) {
     }
     const int32_t end = e.acNeeded[b] ? c->coefLimit + 1 : 0;
     // Without a block nothing is stored: end 0 keeps the decoder off it.
-    int16_t scratch[64];
-    int16_t* target = block ? block : scratch;
-    const int32_t ok =
-        reader->left >= kJpegDecFastMargin
-            ? JpegDecodeAcFast(reader, e.blockAcTable[b], target, block ? end : 0)
-            : JpegDecodeAcBounded(reader, e.blockAcTable[b], target, block ? end : 0);
+    int16_t* target = block ? block : blocks;
+    const int32_t ok = FarFromEnd(reader)
+                           ? DecodeAc<false>(reader, e.blockAcTable[b], target, block ? end : 0)
+                           : DecodeAc<true>(reader, e.blockAcTable[b], target, block ? end : 0);
     if (!ok) return 0;
   }
   return 1;

@@ -113,6 +113,45 @@ TEST(JpegDecoder, PlanesEqualLibjpegTurboInEveryOrder) {
         }
 }
 
+TEST(JpegDecoder, DenseScansStayInStepAcrossBuffersAndScales) {
+  // Noise at high quality: long codes, values past the combined lookahead,
+  // many 0xFF bytes, scans many buffers long. Every order and buffer size
+  // equals libjpeg-turbo; the 1/8 walk (values skipped) keeps every DC.
+  for (const int32_t kind : {1, 4})
+    for (const int32_t quality : {60, 100}) {
+      SCOPED_TRACE(std::to_string(kind) + " q" + std::to_string(quality));
+      const TestPlanes p = MakePlanes(kind, 256, 128, 1, 9);
+      const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, quality, 0);
+      ASSERT_GT(bytes.size(), 8000u);
+      const TurboRaw turbo = TurboDecodeRaw(bytes);
+      const int32_t total = McuCount(bytes);
+      std::vector<int32_t> reverse(total);
+      for (int32_t m = 0; m < total; ++m) reverse[m] = total - 1 - m;
+      for (const int32_t buffer : {4096, 600, 1 << 20}) {
+        SCOPED_TRACE(buffer);
+        JpegDriverImage raster, back;
+        ASSERT_EQ(Decode(bytes, &raster, {}, -1, buffer), 0);
+        EXPECT_TRUE(SamePlanes(raster, turbo)) << "raster";
+        ASSERT_EQ(Decode(bytes, &back, reverse, 64 + 8 * 16, buffer), 0);
+        EXPECT_TRUE(SamePlanes(back, turbo)) << "reverse";
+      }
+      JpegDriverImage full, eighth;
+      ASSERT_EQ(JpegDriverDecodeBytes(bytes, 1, true, &full), 0);
+      ASSERT_EQ(JpegDriverDecodeBytes(bytes, 8, true, &eighth), 0);
+      int32_t worst = 0;
+      for (int32_t by = 0; by < 16; ++by)
+        for (int32_t bx = 0; bx < 32; ++bx) {
+          int32_t sum = 0;
+          for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+              sum += full.plane[0][static_cast<size_t>(by * 8 + y) * full.pitch[0] + bx * 8 + x];
+          const int32_t got = eighth.plane[0][static_cast<size_t>(by) * eighth.pitch[0] + bx];
+          worst = std::max(worst, std::abs(got * 64 - sum) / 64);
+        }
+      EXPECT_LE(worst, 4);
+    }
+}
+
 TEST(JpegDecoder, CheckpointsCostOneIntervalAndRepeatsReplay) {
   const TestPlanes p = MakePlanes(1, 256, 64, 0);
   const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 85, 0);

@@ -72,3 +72,43 @@ TEST(BlitFast420, VectorScalarAndGeneralWalksAgreeOnEveryRectangle) {
     BlitterDestroy(b);
   }
 }
+
+// Scaled and turned planar YUV into one-plane RGB: the route that
+// interpolates each source row once gives the pixel walk's bytes, nearest
+// and bilinear, shrinking and enlarging, in all eight orientations, on
+// whole areas and odd bands.
+TEST(BlitFastScaled, RowOnceRouteEqualsThePixelWalk) {
+  const uint32_t sources[] = {0x50000811, 0x50000810, 0x50000800, 0x64000000};
+  const uint32_t dsts[] = {0x15000454, 0x16000777, 0x15000555};
+  // 1/7 to 1.5 across, 1/3 to 2 down, turned, and wide enough for the
+  // vector lanes (chroma rows too)
+  const int32_t sizes[][2] = {{10, 7},  {16, 11}, {35, 11}, {45, 31}, {105, 31},
+                              {60, 42}, {31, 45}, {67, 9},  {24, 40}};
+  for (uint32_t sc : sources) {
+    Image src(sc, 70, 21, 1);
+    src.draw(2, sc);
+    for (uint32_t dc : dsts)
+      for (const auto& size : sizes)
+        for (int32_t sampling : {0, 2})
+          for (int32_t level : {1, 256})
+            for (int32_t o = 0; o < 8; ++o) {
+              SCOPED_TRACE(testing::Message() << std::hex << sc << " -> " << dc << std::dec << " "
+                                              << size[0] << "x" << size[1] << " sampling "
+                                              << sampling << " level " << level << " turn " << o);
+              BlitParams p{};
+              p.level = level, p.sampling = sampling, p.orientation = o;
+              const BlitImageDesc d{dc, size[0], size[1], nullptr}, s = src.desc();
+              Blitter* b = nullptr;
+              ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+              const int32_t band[4] = {1, 2, size[0] - 2, size[1] - 1};
+              for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
+                const auto general = blit_at(0, b, src, size[0], size[1], dc, r);
+                ASSERT_EQ(blit_at(1, b, src, size[0], size[1], dc, r), general)
+                    << "scalar, " << (r ? "band" : "whole");
+                ASSERT_EQ(blit_at(3, b, src, size[0], size[1], dc, r), general)
+                    << "vector, " << (r ? "band" : "whole");
+              }
+              BlitterDestroy(b);
+            }
+  }
+}

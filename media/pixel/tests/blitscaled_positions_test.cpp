@@ -5,6 +5,7 @@
 // steps the level-3 scaled routes are built with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "media/blitter.h"
@@ -92,6 +93,49 @@ TEST(BlitScaledPositions, BilinearRowsAboveTheSourceClampToItsTopRow) {
     // the centre-aligned position of row 1 is 0xAAAA * 1.5 - 0x8000 = 0x7FFF
     EXPECT_GT(dst.y[12], 20);
     EXPECT_LT(dst.y[12], 50);
+    BlitterDestroy(b);
+  }
+}
+
+// Bilinear luma is the generated words' arithmetic: 16-bit fractions of
+// the centre-aligned 16.16 position, along the row first, then between
+// the rows, each step a + ((b - a) * w >> 16) (no rounding).
+TEST(BlitScaledPositions, BilinearWeighsWithTheWordsSixteenBitFractions) {
+  Planes420 src(8, 6);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 8; ++x)
+      src.y[y * 8 + x] = static_cast<uint8_t>((x * 97) ^ (y * 61) ^ 0x35);
+  std::fill(src.u.begin(), src.u.end(), 128);
+  std::fill(src.v.begin(), src.v.end(), 128);
+  auto lerp = [](int32_t a, int32_t b, int32_t w) { return a + (((b - a) * w) >> 16); };
+  struct Tap {
+    int32_t at, next, w;
+  };
+  auto tap = [](int32_t i, uint32_t step, int32_t size) {
+    const int64_t f = int64_t{i} * step + step / 2 - 0x8000;
+    auto clamp = [&](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size - 1));
+    };
+    return Tap{clamp(f >> 16), clamp((f >> 16) + 1), f >= 0 ? static_cast<int32_t>(f & 0xFFFF) : 0};
+  };
+  const int32_t sizes[][2] = {{12, 9}, {4, 4}, {11, 7}};  // 1.5 up, shrinking, uneven
+  for (const auto& size : sizes) {
+    Blitter* b = Make(size[0], size[1], 8, 6, 1, 2);
+    ASSERT_TRUE(b);
+    const SubBlitter* sub = b->general;
+    ASSERT_TRUE(sub);
+    Planes420 dst(size[0] + size[0] % 2, size[1] + size[1] % 2);
+    const int32_t rect[4] = {0, 0, size[0], size[1]};
+    ASSERT_EQ(BlitterRun(b, dst.planes(), rect, dst.pitches(), src.planes(), src.pitches()), 0);
+    for (int32_t y = 0; y < size[1]; ++y)
+      for (int32_t x = 0; x < size[0]; ++x) {
+        const Tap tx = tap(x, sub->stepX, 8), ty = tap(y, sub->stepY, 6);
+        auto at = [&](int32_t c, int32_t r) { return int32_t{src.y[r * 8 + c]}; };
+        const int32_t want = lerp(lerp(at(tx.at, ty.at), at(tx.next, ty.at), tx.w),
+                                  lerp(at(tx.at, ty.next), at(tx.next, ty.next), tx.w), ty.w);
+        ASSERT_EQ(dst.y[y * dst.w + x], want)
+            << size[0] << "x" << size[1] << " at " << x << "," << y;
+      }
     BlitterDestroy(b);
   }
 }

@@ -38,20 +38,20 @@ void PlayerBinding::SetManager(HWND window) {
 }
 
 int32_t PlayerBinding::GetPlayState() { return GetPlayStaus ? GetPlayStaus() : 3; }
-void PlayerBinding::Play(int32_t a, int32_t b) {
-  if (PlayEntry) PlayEntry(a, b);
+void PlayerBinding::Play(int32_t, int32_t) {
+  if (PlayEntry) PlayEntry();
 }
-void PlayerBinding::Stop(int32_t a, int32_t b) {
-  if (StopEntry) StopEntry(a, b);
+void PlayerBinding::Stop(int32_t, int32_t) {
+  if (StopEntry) StopEntry();
 }
-void PlayerBinding::Pause(int32_t a, int32_t b) {
-  if (PauseEntry) PauseEntry(a, b);
+void PlayerBinding::Pause(int32_t, int32_t) {
+  if (PauseEntry) PauseEntry();
 }
-void PlayerBinding::Forward(int32_t a, int32_t b) {
-  if (ForwardEntry) ForwardEntry(a, b);
+void PlayerBinding::Forward(int32_t, int32_t) {
+  if (ForwardEntry) ForwardEntry();
 }
-void PlayerBinding::Rewind(int32_t a, int32_t b) {
-  if (RewindEntry) RewindEntry(a, b);
+void PlayerBinding::Rewind(int32_t, int32_t) {
+  if (RewindEntry) RewindEntry();
 }
 void PlayerBinding::PlayPrevious(int32_t a) {
   if (PlayPre) PlayPre(a);
@@ -71,6 +71,133 @@ void PlayerBinding::SetRepeatType(int32_t a) {
 void PlayerBinding::SetEQ(int32_t a) {
   if (SetEQEntry) SetEQEntry(a);
 }
+
+void PlayerBinding::SetObserver(PlayerObserver* o) {
+  if (SetObserverEntry) SetObserverEntry(o);
+}
+void PlayerBinding::SetPlayIndex(int32_t index, int32_t restart) {
+  if (SetPlayIndexEntry) SetPlayIndexEntry(index, restart);
+}
+int32_t PlayerBinding::GetOrderType() { return GetOrderTypeEntry ? GetOrderTypeEntry() : 0; }
+int32_t PlayerBinding::GetRepeatType() { return GetRepeatTypeEntry ? GetRepeatTypeEntry() : 1; }
+void PlayerBinding::SetVolume(int32_t v) {
+  if (SetVolumeEntry) SetVolumeEntry(v);
+}
+void PlayerBinding::SetPos(int32_t p) {
+  if (SetPosEntry) SetPosEntry(p);
+}
+int32_t PlayerBinding::GetVolume() { return GetVolumeEntry ? GetVolumeEntry() : 0; }
+void PlayerBinding::VolumeDown() {
+  if (VolumeDownEntry) VolumeDownEntry();
+}
+void PlayerBinding::VolumeUp() {
+  if (VolumeUpEntry) VolumeUpEntry();
+}
+int32_t PlayerBinding::IsMute() { return IsMuteEntry ? IsMuteEntry() : 0; }
+int32_t PlayerBinding::GetCurPlayID() { return GetCurPlayIDEntry ? GetCurPlayIDEntry() : -1; }
+void PlayerBinding::GetPlayProgress(int32_t* position, int32_t* duration) {
+  if (GetPlayProgressEntry) {
+    GetPlayProgressEntry(position, duration);
+    return;
+  }
+  if (position) *position = 0;
+  if (duration) *duration = 0;
+}
+void PlayerBinding::GetMediaInfo(const WCHAR* path, void* record) {
+  if (GetMediaInfoEntry) GetMediaInfoEntry(path, record);
+}
+void PlayerBinding::SetPlaySetting(const PlaySetting* setting) {
+  if (SetPlaySettingEntry) SetPlaySettingEntry(setting);
+}
+int32_t PlayerBinding::SetView(CMediaQueryList* list, int32_t index, int32_t start) {
+  return SetViewEntry ? SetViewEntry(list, index, start) : 0;
+}
+int32_t PlayerBinding::SetViewById(CMediaQueryList* list, int32_t id, int32_t start) {
+  return SetView(list, list ? list->GetIndexOfId(id) : -1, start);
+}
+int32_t PlayerBinding::PlaySingleFile(const WCHAR* path, int32_t id, int32_t start) {
+  return PlaySingleFileEntry ? PlaySingleFileEntry(path, id, start) : 0;
+}
+
+namespace {
+
+// The names in the order the music view library looks them up, each with
+// its place in the record.
+const char* const kBindOrder[31] = {"Init",
+                                    "UnInit",
+                                    "PlaySingleFile",
+                                    "SetObserver",
+                                    "SetManager",
+                                    "SetView",
+                                    "SetPlayIndex",
+                                    "SetOrderType",
+                                    "GetRepeatType",
+                                    "GetOrderType",
+                                    "SetRepeatType",
+                                    "SetVolume",
+                                    "SetMute",
+                                    "SetPos",
+                                    "GetVolume",
+                                    "IsMute",
+                                    "GetMediaInfo",
+                                    "GetPlayStaus",
+                                    "Play",
+                                    "Stop",
+                                    "Pause",
+                                    "Forward",
+                                    "Rewind",
+                                    "VolumeDown",
+                                    "VolumeUp",
+                                    "PlayPre",
+                                    "PlayNext",
+                                    "GetCurPlayID",
+                                    "GetPlayProgress",
+                                    "SetPlaySetting",
+                                    "SetEQ"};
+
+int32_t SlotOf(const char* name) {
+  for (int32_t i = 0; i < 31; ++i)
+    if (std::strcmp(kPlayerEntryNames[i], name) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+int32_t PlayerBinding::Bind(void* host, void* navLink, int32_t controllerType,
+                            const WCHAR* library) {
+  Unload();
+  if (!module) module = LoadLibraryW(library);
+  if (!module) return 0;
+  for (const char* name : kBindOrder) {
+    void* entry = reinterpret_cast<void*>(GetProcAddress(module, name));
+    if (!entry) {
+      Unload();
+      return 0;
+    }
+    Entries(this)[SlotOf(name)] = entry;
+  }
+  const int32_t result = Init(host, navLink, controllerType);
+  if (SetManagerEntry) SetManagerEntry(manager);
+  return result;
+}
+
+namespace {
+// Plays `list` from an index; `mine` is the view kind of that list.
+void Show(PlayerBinding* b, CMediaQueryList* list, int32_t index, uint32_t mine) {
+  if (!list) return;
+  if (index < 0 || index >= list->GetCount()) index = -1;
+  if (b->state == mine) {
+    b->SetPlayIndex(index, index != -1);
+  } else {
+    if (b->state != 0) b->Stop();
+    b->SetView(list, index, 0);
+  }
+  b->state = mine;
+}
+}  // namespace
+
+void PlayerBinding::ShowMusic(int32_t index) { Show(this, GetQueryList1(), index, 1); }
+void PlayerBinding::ShowRecording(int32_t index) { Show(this, GetQueryList2(), index, 2); }
 
 namespace {
 

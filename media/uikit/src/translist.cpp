@@ -177,8 +177,17 @@ void TransList::ComputeMax() {
 
 void TransList::ClampOffset() { m_offset = std::clamp(m_offset, 0, m_maxOffset); }
 
-TransScrollBarHook* TransList::MakeScrollBar(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return nullptr;
+namespace {
+TransScrollBarFactory g_scrollBarFactory = nullptr;
+}  // namespace
+
+void TransListSetScrollBarFactory(TransScrollBarFactory factory) { g_scrollBarFactory = factory; }
+
+TransScrollBarHook* TransList::MakeScrollBar(int32_t left, int32_t top, int32_t width,
+                                             int32_t height, int32_t page, int32_t maximum) {
+  if (!g_scrollBarFactory) return nullptr;
+  return g_scrollBarFactory(this, m_owner, left, top, width, height, page, maximum, m_track,
+                            m_thumb, m_pixels, m_dc, m_bufferWidth, m_bufferHeight);
 }
 
 void TransList::RebuildScrollBar() {
@@ -194,6 +203,7 @@ void TransList::RebuildScrollBar() {
   } else if (m_maxOffset == 0 && m_bar) {
     delete m_bar;
     m_bar = nullptr;
+    m_barPen = 0;
   } else if (m_bar) {
     m_bar->SetRange(0, m_maxOffset);
   }
@@ -339,7 +349,12 @@ void TransList::OnPenDown(int32_t x, int32_t y) {
   m_inertia = 0;
   m_speed = 0;
   StopTimer();
-  if (x > GetIndent() + GetItemWidth()) return;
+  m_barPen = 0;
+  if (x > GetIndent() + GetItemWidth()) {
+    if (TransControl* bar = m_bar ? m_bar->Control() : nullptr)
+      m_barPen = bar->HandlePenDown(x + m_left, y + m_top);
+    return;
+  }
   m_penDownTick = GetTickCount();
   m_penX = m_prevX = x + m_left;
   m_penY = m_prevY = y + m_top;
@@ -356,11 +371,22 @@ void TransList::OnPenDown(int32_t x, int32_t y) {
 }
 
 void TransList::OnPenMove(int32_t x, int32_t y) {
+  if (m_barPen) {
+    if (TransControl* bar = m_bar ? m_bar->Control() : nullptr)
+      bar->HandlePenMove(x + m_left, y + m_top);
+    return;
+  }
   m_penX = x + m_left;
   m_penY = y + m_top;
 }
 
 void TransList::OnPenUp(int32_t x, int32_t y) {
+  if (m_barPen) {
+    m_barPen = 0;
+    if (TransControl* bar = m_bar ? m_bar->Control() : nullptr)
+      bar->HandlePenUp(x + m_left, y + m_top);
+    return;
+  }
   StopTimer();
   if (m_flick && GetTickCount() - m_penDownTick > 200) {
     if (m_speed < 0) {

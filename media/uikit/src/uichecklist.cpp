@@ -1,7 +1,9 @@
 // The check list host window and the live media query lists.
 #include "media/uichecklist.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ce/winmsg.h"
 
@@ -303,4 +305,95 @@ int32_t CMediaQueryList::SetItemValue(int32_t value, int32_t isId, uint32_t prop
   const int32_t id = isId ? value : GetItemId(value);
   if (id == -1) return 0;
   return m_source->SetValue(lib, id, property, data, size);
+}
+
+int32_t CMediaQueryList::GetItemText(int32_t value, int32_t isId, WCHAR* buffer, int32_t chars) {
+  if (!buffer || chars <= 0) return 0;
+  buffer[0] = 0;
+  void* lib = Library();
+  if (!m_result || !lib || !m_source) return 0;
+  const int32_t id = isId ? value : GetItemId(value);
+  if (id == -1) return 0;
+  // Read into a buffer one longer, so a text that fills it is told apart
+  // from one that fits.
+  std::vector<WCHAR> text(size_t(chars) + 1, 0);
+  if (!m_source->GetValue(lib, id, kMediaPropPath, text.data(), chars * 2)) return 0;
+  text[size_t(chars)] = 0;
+  size_t n = 0;
+  while (text[n]) ++n;
+  if (n >= size_t(chars)) return 0;
+  std::copy(text.begin(), text.begin() + ptrdiff_t(n) + 1, buffer);
+  return 1;
+}
+
+int32_t CMediaQueryList::GetIndexOfId(int32_t id) {
+  if (!m_result || id == -1) return -1;
+  for (int32_t i = 0; i < m_count; ++i)
+    if (GetItemId(i) == id) return i;
+  return -1;
+}
+
+void CMediaQueryList::SetCurrent(int32_t value, int32_t isId) {
+  const int32_t index = isId ? GetIndexOfId(value) : value;
+  void* lib = Library();
+  if (index == -1 || index < 0 || !m_result || !lib) return;
+  SysCompEntry<MediaLibSetCurrentFn>(lib, kMediaLibSetCurrent)(lib, m_result, index);
+  m_current = index;
+  for (int32_t i = 0; i < m_listeners.Count(); ++i)
+    static_cast<IMediaQueryListener*>(m_listeners.GetAt(i))->OnItem(&m_listeners, index);
+}
+
+int32_t CMediaQueryList::MoveRow(int32_t from, int32_t to) {
+  void* lib = Library();
+  if (!m_result || !lib || !m_source) return 0;
+  int32_t current = -1;
+  SysCompEntry<MediaLibGetCurrentFn>(lib, kMediaLibGetCurrent)(lib, m_result, &current);
+  const int32_t keep = GetItemId(current);
+  const int32_t rc =
+      SysCompEntry<MediaLibMoveRowFn>(lib, kMediaLibMoveRow)(lib, m_result, from, to);
+  if (rc != 0) return rc;
+  if (keep != -1) SetCurrent(keep, 1);
+  return 0;
+}
+
+int32_t CMediaQueryList::AddToPlaylist(int32_t playlist, int32_t value, int32_t isId,
+                                       int32_t notify) {
+  void* lib = Library();
+  if (!m_result || !lib || !m_source) return 0;
+  if (playlist == -2 || playlist == -3) {
+    const uint32_t one = 1;
+    if (!SetItemValue(value, isId, playlist == -2 ? kMediaPropNowPlaying : kMediaPropSecondList,
+                      &one, 4))
+      return 0;
+  } else {
+    const int32_t id = isId ? value : GetItemId(value);
+    if (id == -1) return 0;
+    if (SysCompEntry<MediaLibPlaylistFn>(lib, kMediaLibAddToPlaylist)(lib, 10, playlist, id) != 0)
+      return 0;
+  }
+  if (notify) Open();
+  return 1;
+}
+
+int32_t CMediaQueryList::RemoveFromPlaylist(int32_t playlist, int32_t value, int32_t isId) {
+  void* lib = Library();
+  if (!m_result || !lib || !m_source) return 0;
+  int32_t current = -1;
+  SysCompEntry<MediaLibGetCurrentFn>(lib, kMediaLibGetCurrent)(lib, m_result, &current);
+  const int32_t keep = GetItemId(current);
+  if (playlist == -2 || playlist == -3) {
+    const uint32_t zero = 0;
+    if (!SetItemValue(value, isId, playlist == -2 ? kMediaPropNowPlaying : kMediaPropSecondList,
+                      &zero, 4))
+      return 0;
+  } else {
+    const int32_t id = isId ? value : GetItemId(value);
+    if (id == -1) return 0;
+    if (SysCompEntry<MediaLibPlaylistFn>(lib, kMediaLibRemoveFromPlaylist)(lib, 10, playlist, id) !=
+        0)
+      return 0;
+  }
+  if (!Open()) return 0;
+  if (keep != -1) SetCurrent(keep, 1);
+  return 1;
 }

@@ -424,52 +424,70 @@ TEST_F(LocalStoreTest, DemoToolAddsAndListsAWaypoint) {
 }
 
 // A store in a PC folder named by its drive path, with the track points in
-// the volume plug-in's segment files.
+// the volume plug-in's segment files. The plug-in the layout activates
+// serves every store the process opens after it, and the drive's root is
+// the process's: the case runs in a process of its own.
 TEST_F(LocalStoreTest, StoreOnThePcDriveKeepsTrackPointsInThePlugin) {
-  const std::filesystem::path pc = root_ / "pc";
-  ASSERT_TRUE(lw::WriteUserLayout(pc / "Users" / "Ann" / "Trek", "uds.bin", true));
-  ce::set_pc_root(pc.string());
-  const char16_t* folder = u"C:\\Users\\Ann\\Trek";
-  {
-    ovnCUdsStore store;
-    store.OpenLocal(folder, u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
-    auto track = store.CreateOrThrow<ovnCUdsTrack>();
-    ASSERT_TRUE(track.Name().Set(u"Ridge"));
-    track.WriteOrThrow();
-    auto segment = store.CreateOrThrow<ovnCUdsTrackSegment>();
-    segment.Track().SetOrThrow(track);
-    segment.WriteOrThrow();
-    for (int i = 0; i < 3; ++i) {
-      auto point = store.CreateOrThrow<ovnCUdsTrackPoint>();
-      ASSERT_TRUE(point.Real(2).Set(46.5 + i));
-      ASSERT_TRUE(point.Real(3).Set(7.25));
-      point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(segment);
-      point.WriteOrThrow();
-    }
-    NewWayPoint(store, u"Hut", 46.5, 7.25);
-    store.Close();
-  }
-  EXPECT_TRUE(std::filesystem::exists(pc / "Users" / "Ann" / "Trek" / "user1.uds"));
-  EXPECT_FALSE(std::filesystem::exists(root_ / "Users"));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        [&] {
+          const std::filesystem::path pc = root_ / "pc";
+          ASSERT_TRUE(lw::WriteUserLayout(pc / "Users" / "Ann" / "Trek", "uds.bin", true));
+          ce::set_pc_root(pc.string());
+          const char16_t* folder = u"C:\\Users\\Ann\\Trek";
+          {
+            ovnCUdsStore store;
+            store.OpenLocal(folder, u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+            auto track = store.CreateOrThrow<ovnCUdsTrack>();
+            ASSERT_TRUE(track.Name().Set(u"Ridge"));
+            track.WriteOrThrow();
+            auto segment = store.CreateOrThrow<ovnCUdsTrackSegment>();
+            segment.Track().SetOrThrow(track);
+            segment.WriteOrThrow();
+            for (int i = 0; i < 3; ++i) {
+              auto point = store.CreateOrThrow<ovnCUdsTrackPoint>();
+              ASSERT_TRUE(point.Real(2).Set(46.5 + i));
+              ASSERT_TRUE(point.Real(3).Set(7.25));
+              point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(segment);
+              point.WriteOrThrow();
+            }
+            NewWayPoint(store, u"Hut", 46.5, 7.25);
+            store.Close();
+          }
+          EXPECT_TRUE(std::filesystem::exists(pc / "Users" / "Ann" / "Trek" / "user1.uds"));
+          EXPECT_FALSE(std::filesystem::exists(root_ / "Users"));
 
-  ovnCUdsStore store;
-  store.OpenLocal(u"c:/users/ann/trek", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
-  {
-    auto wps = store.GetWayPoints();
-    ASSERT_TRUE(wps.MoveNextOrThrow());
-    EXPECT_EQ("Hut", Narrow(wps.GetCurrentOrThrow().Name().Get()));
-    auto tracks = store.GetTracks();
-    ASSERT_TRUE(tracks.MoveNextOrThrow());
-    auto segments = tracks.GetCurrentOrThrow().Segments();
-    ASSERT_TRUE(segments.MoveNextOrThrow());
-    std::vector<double> lats;
-    auto points = segments.GetCurrentOrThrow().Points();
-    while (points.MoveNextOrThrow()) lats.push_back(points.GetCurrentOrThrow().Real(2).Get());
-    EXPECT_EQ((std::vector<double>{46.5, 47.5, 48.5}), lats);
-  }
-  store.Close();
-  // The plug-in's segment files lie beside the volume on the PC drive.
-  EXPECT_TRUE(std::filesystem::exists(pc / "Users" / "Ann" / "Trek" / "user1.uds.TrackPoint.dat"));
+          ovnCUdsStore store;
+          store.OpenLocal(u"c:/users/ann/trek", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"",
+                          u"");
+          {
+            auto wps = store.GetWayPoints();
+            ASSERT_TRUE(wps.MoveNextOrThrow());
+            EXPECT_EQ("Hut", Narrow(wps.GetCurrentOrThrow().Name().Get()));
+            auto tracks = store.GetTracks();
+            ASSERT_TRUE(tracks.MoveNextOrThrow());
+            auto segments = tracks.GetCurrentOrThrow().Segments();
+            ASSERT_TRUE(segments.MoveNextOrThrow());
+            std::vector<double> lats;
+            auto points = segments.GetCurrentOrThrow().Points();
+            while (points.MoveNextOrThrow())
+              lats.push_back(points.GetCurrentOrThrow().Real(2).Get());
+            EXPECT_EQ((std::vector<double>{46.5, 47.5, 48.5}), lats);
+          }
+          store.Close();
+          // The plug-in's segment files lie beside the volume on the PC drive.
+          EXPECT_TRUE(
+              std::filesystem::exists(pc / "Users" / "Ann" / "Trek" / "user1.uds.TrackPoint.dat"));
+        }();
+        store_.Close();
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+        // Out without the leak check: the runtime's objects are still alive here.
+        std::fflush(nullptr);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

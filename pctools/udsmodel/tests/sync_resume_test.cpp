@@ -10,6 +10,7 @@
 #include <ce/files.h>
 #include <ce/utf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -174,20 +175,28 @@ TEST_F(SyncResume, AnImportKilledAtARandomPointIsCompletedByTheNextOneWithoutDou
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
 
   std::mt19937 random(137);
-  std::uniform_int_distribution<int64_t> at(0, span.count() * 11 / 10);
+  // The kills are drawn from a window that each trial's outcome narrows: a
+  // kill that left nothing copied was too early, one that left everything
+  // too late. Under load the import's pace differs from the measured run,
+  // so the trials go on (to a bound) until three kills fell inside the copy.
+  int64_t early = 0, late = span.count() * 11 / 10;
   int cutMidway = 0;
-  for (int trial = 0; trial < kTrials; ++trial) {
+  for (int trial = 0; trial < kTrials || (cutMidway < 3 && trial < 4 * kTrials); ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
+    if (late - early < 200) early = 0, late = span.count() * 2;
+    const int64_t delay = std::uniform_int_distribution<int64_t>(early, late)(random);
     Fresh(kWaypoints);
     const pid_t pid = runChild();
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
     ::kill(pid, SIGKILL);
     ASSERT_TRUE(reap(pid, std::chrono::seconds(30), &status));
     // Both stores open after the kill; the PC's holds no waypoint twice.
     const std::map<std::string, int> before = Names(u"\\A");
     for (const auto& [name, n] : before) EXPECT_EQ(1, n) << name;
     if (!before.empty() && before.size() < kWaypoints) ++cutMidway;
+    if (before.empty()) early = std::max(early, delay);
+    if (before.size() >= kWaypoints) late = std::min(late, delay);
     // The next import completes the copy: each waypoint once, none lost.
     ASSERT_GE(Import(u"\\A", u"\\B"), 0);
     const std::map<std::string, int> after = Names(u"\\A");

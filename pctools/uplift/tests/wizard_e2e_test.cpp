@@ -84,18 +84,23 @@ TEST_P(UpliftEndToEnd, NextTickNextAndTheUnitIsUpdatedWithItsDataKept) {
     app.InitInstance();
     app.ExitInstance();
   });
-  for (int i = 0; i < 500 && !(app.m_sheet.load() && IsWindowVisible(sheet().m_hWnd)); ++i)
+  // Each wait ends at its event; the bounds are for a loaded machine (the
+  // sanitizers' start of the wizard and the unit's link take seconds).
+  for (int i = 0; i < 6000 && !(app.m_sheet.load() && IsWindowVisible(sheet().m_hWnd)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_NE(app.m_sheet.load(), nullptr);
+  ASSERT_TRUE(IsWindowVisible(sheet().m_hWnd)) << "the wizard's sheet never showed";
   // The bridge's cable as the wizard sees it: a unit of model 0140.
   cable = link_.Bridge()->PcPath();
   ce::usb_unplug(cable);
   ce::usb_plug(GUID_CLASS_KSD, uplift::kVendorId, uplift::kProductId, cable, u"KSD", u"01400001");
   Play("idle");
-  for (int i = 0; i < 500 && sheet().WizardButtons() != PSWIZB_NEXT; ++i) {
+  for (int i = 0; i < 6000 && sheet().WizardButtons() != PSWIZB_NEXT; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Play("idle");
   }
+  // Next is offered once the unit was found on its cable.
+  ASSERT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_NEXT)) << Slurp("ovnFWUpd.log");
   Play("snap e2e_welcome");
   Tap(sheet().m_hWnd, ID_WIZNEXT);
   Play("snap e2e_licence");

@@ -4,7 +4,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,12 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
   return TRUE;
 }
 
+namespace {
+std::atomic<DWORD> g_avail_phys_override{0};
+}  // namespace
+
+void ce::set_available_physical_memory(DWORD bytes) { g_avail_phys_override = bytes; }
+
 void GlobalMemoryStatus(LPMEMORYSTATUS status) {
   if (!status) return;
   long pages = ::sysconf(_SC_PHYS_PAGES), avail = ::sysconf(_SC_AVPHYS_PAGES),
@@ -94,6 +102,8 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
   status->dwLength = sizeof(MEMORYSTATUS);
   status->dwTotalPhys = Clamp32(static_cast<unsigned long long>(pages > 0 ? pages : 0) * size);
   status->dwAvailPhys = Clamp32(static_cast<unsigned long long>(avail > 0 ? avail : 0) * size);
+  if (const DWORD set = g_avail_phys_override.load())
+    status->dwAvailPhys = std::min(set, status->dwTotalPhys ? status->dwTotalPhys : set);
   if (status->dwTotalPhys)
     status->dwMemoryLoad =
         100 - static_cast<DWORD>(100ull * status->dwAvailPhys / status->dwTotalPhys);

@@ -1,4 +1,5 @@
-// Screen metrics follow the display setting.
+// Screen metrics follow the display setting; the free memory figure can be
+// set by a test.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,24 @@ TEST(SystemMetrics, ScreenSizeComesFromTheDisplaySetting) {
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), c.cy) << (c.setting ? c.setting : "unset");
   }
   ::unsetenv("TREK_SCREEN");
+}
+
+TEST(MemoryStatus, TheFreeFigureCanBeSetAndTheLoadFollows) {
+  MEMORYSTATUS real{};
+  GlobalMemoryStatus(&real);
+  ASSERT_GT(real.dwTotalPhys, 4u << 20);
+  ce::set_available_physical_memory(real.dwTotalPhys / 4);
+  MEMORYSTATUS set{};
+  GlobalMemoryStatus(&set);
+  EXPECT_EQ(set.dwAvailPhys, real.dwTotalPhys / 4);
+  EXPECT_NEAR(double(set.dwMemoryLoad), 75.0, 1.0);
+  ce::set_available_physical_memory(0x1FFFFF);
+  GlobalMemoryStatus(&set);
+  EXPECT_EQ(set.dwAvailPhys, 0x1FFFFFu);
+  ce::set_available_physical_memory(0);  // measured again
+  GlobalMemoryStatus(&set);
+  EXPECT_EQ(set.dwTotalPhys, real.dwTotalPhys);
+  EXPECT_NE(set.dwAvailPhys, 0x1FFFFFu);
 }
 
 }  // namespace

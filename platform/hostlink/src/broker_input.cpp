@@ -345,15 +345,19 @@ std::vector<std::string> Broker::wait_idle(uint32_t ms, int except) {
 
 void Broker::post_card(bool in) {
   std::lock_guard lk(wm_);
-  const uint32_t numbers[] = {in ? 0x502u : 0x503u,
-                              atom(in ? "WM_SHSDCardInsert" : "WM_SHSDCardRemove"),
-                              atom(in ? "BRENLO_SD_INSERT" : "BRENLO_SD_REMOVE")};
+  // The shell's notices, then WM_DEVICECHANGE with DBT_DEVICEARRIVAL or
+  // DBT_DEVICEREMOVECOMPLETE as the storage driver sends it.
+  const std::pair<uint32_t, uint32_t> messages[] = {
+      {in ? 0x502u : 0x503u, 0},
+      {atom(in ? "WM_SHSDCardInsert" : "WM_SHSDCardRemove"), 0},
+      {atom(in ? "BRENLO_SD_INSERT" : "BRENLO_SD_REMOVE"), 0},
+      {0x219u, in ? 0x8000u : 0x8004u}};
   std::set<int> slots;
   for (const auto& [s, q] : inbox_) slots.insert(s);
   for (uint32_t h : windows_.z_order())
     if (windows_.find(h)->slot >= 0) slots.insert(windows_.find(h)->slot);
-  for (uint32_t m : numbers)
-    for (int s : slots) push(s, {"bcast", text(m), "0", "0"});
+  for (const auto& [m, w] : messages)
+    for (int s : slots) push(s, {"bcast", text(m), text(w), "0"});
 }
 
 // pen down|move|up X Y | tap X Y | drag X1 Y1 X2 Y2 [STEPS]

@@ -108,6 +108,7 @@ inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case 0x502: report("card 0x502"); return 0;
     case 0x503: report("card 0x503"); return 0;
+    case 0x219: report("card change 0x%X", unsigned(wp)); return 0;
     default:
       if (m == insert) report("card insert");
       if (m == remove) report("card remove");

@@ -615,9 +615,11 @@ TEST(CehostdMessages, CardChangesAreToldToEveryWindow) {
   ASSERT_EQ(d.ctl({"card", "out"})[0], "ok");
   EXPECT_TRUE(d.said("child: card 0x503"));
   EXPECT_TRUE(d.said("child: card remove"));
+  EXPECT_TRUE(d.said("child: card change 0x8004"));  // WM_DEVICECHANGE, removal complete
   ASSERT_EQ(d.ctl({"card", "in"})[0], "ok");
   EXPECT_TRUE(d.said("child: card 0x502"));
   EXPECT_TRUE(d.said("child: card insert"));
+  EXPECT_TRUE(d.said("child: card change 0x8000"));  // arrival
   // No change, no message.
   ASSERT_EQ(d.ctl({"card", "in"})[0], "ok");
   ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");

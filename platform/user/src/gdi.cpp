@@ -3,8 +3,11 @@
 // call reaches outside the frame buffer or a bitmap whatever its arguments.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "ce/error.h"
 #include "ce/screenhost.h"
@@ -542,6 +545,62 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
                                                                                   tg.origin_y),
           to_rgb(b->colour));
   return 1;
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour) {
+  auto& t = table();
+  std::lock_guard lk(t.m);
+  auto o = make_brush(colour & 0xFFFFFF, style == PS_NULL);
+  o->kind = Kind::kPen;
+  o->width = width < 1 ? 1 : width;  // a pen's width rides in the size field
+  return static_cast<HPEN>(add_object(t, o));
+}
+
+BOOL Polygon(HDC h, const POINT* points, int count) {
+  if (!points || count < 2) return FALSE;
+  std::shared_ptr<Object> brush = selected(h, Kind::kBrush), pen = selected(h, Kind::kPen);
+  Target tg;
+  if (!open_target(h, &tg)) return FALSE;
+  const int32_t ox = tg.origin_x, oy = tg.origin_y;
+  if (brush && !brush->null) {
+    int32_t top = points[0].y, bottom = points[0].y;
+    for (int i = 1; i < count; ++i)
+      top = std::min<int32_t>(top, points[i].y), bottom = std::max<int32_t>(bottom, points[i].y);
+    std::vector<double> xs;
+    for (int32_t y = top; y <= bottom; ++y) {
+      const double cy = y + 0.5;
+      xs.clear();
+      for (int i = 0; i < count; ++i) {
+        const POINT& a = points[i];
+        const POINT& b = points[(i + 1) % count];
+        if ((cy < a.y) == (cy < b.y)) continue;
+        xs.push_back(a.x + (cy - a.y) * double(b.x - a.x) / double(b.y - a.y));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+        const int32_t l = int32_t(std::floor(xs[k] + 0.5)),
+                      r = int32_t(std::floor(xs[k + 1] + 0.5));
+        if (r > l)
+          tg.fill(ce::ScreenRect{l + ox, y + oy, r + ox, y + 1 + oy}, to_rgb(brush->colour));
+      }
+    }
+  }
+  if (pen && !pen->null) {
+    const int32_t w = pen->width < 1 ? 1 : pen->width;
+    for (int i = 0; i < count; ++i) {
+      const POINT& a = points[i];
+      const POINT& b = points[(i + 1) % count];
+      const int32_t steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+      for (int32_t s = 0; s <= steps; ++s) {
+        const int32_t x = steps ? a.x + (b.x - a.x) * s / steps : a.x;
+        const int32_t y = steps ? a.y + (b.y - a.y) * s / steps : a.y;
+        tg.fill(
+            ce::ScreenRect{x - w / 2 + ox, y - w / 2 + oy, x - w / 2 + w + ox, y - w / 2 + w + oy},
+            to_rgb(pen->colour));
+      }
+    }
+  }
+  return TRUE;
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {

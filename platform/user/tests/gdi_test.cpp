@@ -273,3 +273,44 @@ TEST(Gdi, TextClipsToItsRectangleAndTheDc) {
 }
 
 }  // namespace
+
+namespace {
+
+// A diamond on the screen: the brush inside, the pen on its corners and
+// edges, a wide pen reaching past them, null pens and brushes drawing none.
+TEST(Gdi, PolygonsFillWithTheBrushAndOutlineWithThePen) {
+  ClearScreen(RGB(0, 0, 0));
+  HDC dc = GetDC(nullptr);
+  const POINT diamond[4] = {{50, 40}, {40, 50}, {50, 60}, {60, 50}};
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ oldPen = SelectObject(dc, red);
+  HGDIOBJ oldBrush = SelectObject(dc, blue);
+  EXPECT_TRUE(Polygon(dc, diamond, 4));
+  EXPECT_EQ(Px(50, 50), 0x001F);
+  EXPECT_EQ(Px(50, 40), 0xF800);
+  EXPECT_EQ(Px(45, 45), 0xF800);
+  EXPECT_EQ(Px(41, 41), 0x0000);
+  EXPECT_FALSE(Polygon(dc, diamond, 1));
+  EXPECT_FALSE(Polygon(dc, nullptr, 4));
+
+  const POINT square[4] = {{100, 100}, {120, 100}, {120, 120}, {100, 120}};
+  HPEN wide = CreatePen(PS_SOLID, 3, RGB(0, 255, 0));
+  SelectObject(dc, wide);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Polygon(dc, square, 4);
+  EXPECT_EQ(Px(99, 110), 0x07E0);   // one pixel out: the wide pen
+  EXPECT_EQ(Px(110, 110), 0x0000);  // no fill with the null brush
+  HPEN none = CreatePen(PS_NULL, 1, RGB(255, 255, 255));
+  SelectObject(dc, none);
+  SelectObject(dc, blue);
+  const POINT tri[3] = {{150, 150}, {170, 150}, {160, 170}};
+  Polygon(dc, tri, 3);
+  EXPECT_EQ(Px(160, 150), 0x001F);  // the edge row is filled, not outlined
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  for (HGDIOBJ o : {HGDIOBJ(red), HGDIOBJ(blue), HGDIOBJ(wide), HGDIOBJ(none)}) DeleteObject(o);
+  ReleaseDC(nullptr, dc);
+}
+
+}  // namespace

@@ -208,6 +208,30 @@ TEST_F(ItemsMediaJourney, AttachACameraPhotoFromTheCardToAWaypoint) {
 // Trekmoor's keyboard: the letters are texts of their own; the clear key
 // and OK are pictures, at their places on the letters page.
 constexpr int32_t kClearX = 45, kClearY = 258, kOkX = 65, kOkY = 290;
+// The keyboard's page key (123 / ABC) at its foot, left.
+constexpr int32_t kPageKeyX = 26, kPageKeyY = 295;
+
+// Types `text` on the on-screen keyboard by its keys, turning to the page
+// that holds each character.
+bool TypeOnKeyboard(journey::Device& d, const std::string& text) {
+  for (char c : text) {
+    const std::string key(1, c);
+    bool typed = false;
+    for (int page = 0; page < 3 && !typed; ++page) {
+      const Journal j = d.Texts();
+      const Text* found = nullptr;
+      for (const Text& t : j.texts)
+        if (t.text == key && t.control.starts_with("CMultiLineKey")) found = &t;
+      if (found) {
+        typed = d.Tap((found->left + found->right) / 2, (found->top + found->bottom) / 2);
+      } else if (!d.Tap(kPageKeyX, kPageKeyY)) {
+        return false;
+      }
+    }
+    if (!typed) return false;
+  }
+  return true;
+}
 
 // The name field of an item editor (its text); empty when none is shown.
 std::string EditorName(Device& d) {
@@ -229,9 +253,9 @@ std::string Joined(const Journal& j) {
 // the next free code ("GC0001") as its name, saved as it is.
 // A second one, named with the first one's code, is refused at Save with
 // "Geocache GC0001 already exists. Please select a different name." over
-// the editor, and Go To -> Geocache lists the code once. Today the journey
-// stops at the name: Create offers the next free code, and the name
-// keyboard's letters page takes no digits from the unit's keys.
+// the editor, and Go To -> Geocache lists the code once. The name typed is
+// the geocache's name, not its identifier: the journey stops when the store
+// keeps the second one.
 TEST_F(ItemsJourney, ASecondGeocacheUnderTheSameCodeIsRefusedWithItsText) {
   auto newGeocache = [&] {
     return MainMenu() && TapText("Create") && Shows("Geocache") && TapText("Geocache") &&
@@ -251,23 +275,14 @@ TEST_F(ItemsJourney, ASecondGeocacheUnderTheSameCodeIsRefusedWithItsText) {
   ASSERT_TRUE(TapText(next));
   ASSERT_TRUE(Shows("Enter Geocache Name")) << d->Texts().Dump();
   for (size_t i = 0; i < next.size(); ++i) ASSERT_TRUE(d->Tap(kClearX, kClearY));
-  // The code's digits by the unit's keys; the keyboard's letters page has
-  // no digits of its own.
-  ASSERT_TRUE(d->Type(code));
+  // The code's letters on the letters page, its digits on the 123 page.
+  ASSERT_TRUE(TypeOnKeyboard(*d, code)) << d->Texts().Dump();
   auto typed = [&] {
     for (const Text& t : d->Texts().texts)
       if (t.control.starts_with("CEditText")) return t.text;
     return std::string();
   };
-  if (typed() != code) {
-    const std::string shown = d->Texts().Dump();
-    d->BackToMap();
-    GTEST_SKIP() << "Create gives each new geocache the next free code (" << next
-                 << "), and the name keyboard takes no digits from the unit's keys: the "
-                    "journey cannot name the second geocache \""
-                 << code << "\" to reach text 646\n"
-                 << shown;
-  }
+  ASSERT_EQ(typed(), code) << d->Texts().Dump();
   ASSERT_TRUE(d->Tap(kOkX, kOkY));
   ASSERT_TRUE(d->WaitFor([&] { return EditorName(*d) == code; }, 3000)) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Save"));
@@ -281,7 +296,10 @@ TEST_F(ItemsJourney, ASecondGeocacheUnderTheSameCodeIsRefusedWithItsText) {
           3000)) {
     const std::string shown = j.Dump();
     d->BackToMap();
-    GTEST_SKIP() << "a second geocache named as the first one's code is saved: no text 646\n"
+    GTEST_SKIP() << "a second geocache named as the first one's code is saved: the name "
+                    "entry edits the geocache's name, which two geocaches may share; only "
+                    "the identifier is unique, and the editor gives every new geocache the "
+                    "next free one, so text 646 is not reached from the screens\n"
                  << shown;
   }
   EXPECT_TRUE(Top(j).starts_with("CMessageBox")) << j.Dump();
@@ -359,22 +377,14 @@ TEST_F(ItemsSortJourney, AListSortedByNameStaysSoAfterBackAndARestart) {
       2000))
       << d->Texts().Dump();
   ASSERT_TRUE(TapText("by: Name"));
-  if (!d->WaitFor(
-          [&] {
-            return d->Texts().Find("by: Name") &&
-                   d->Texts().Find("by: Name")->control.starts_with("CDropDownList");
-          },
-          3000)) {
-    // Down and Enter on the open list do not choose either.
-    d->Press(journey::kDown);
-    d->Press(journey::kEnter);
-    const std::string shown = d->Texts().Dump();
-    d->BackToMap();
-    d->Drive(true);
-    GTEST_SKIP() << "the sort drop-down of Select Waypoint opens, but neither a tap on \"by: "
-                    "Name\" nor Down and Enter choose it: the list stays by: Nearest\n"
-                 << shown;
-  }
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        return d->Texts().Find("by: Name") &&
+               d->Texts().Find("by: Name")->control.starts_with("CDropDownList");
+      },
+      3000))
+      << "the sort drop-down shows the chosen order\n"
+      << d->Texts().Dump();
   auto sortedByName = [&] {
     const std::vector<std::string> rows = Rows();
     return rows.size() >= 2 && std::is_sorted(rows.begin(), rows.end()) &&

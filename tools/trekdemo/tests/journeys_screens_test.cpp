@@ -9,6 +9,7 @@
 
 #include "journey.h"
 #include "journeyfixture.h"
+#include "trekdemo/marine.h"
 
 namespace {
 
@@ -66,7 +67,15 @@ class ScreensJourney : public journey::Fixture {
   }
 };
 
-class MapScreensJourney : public ScreensJourney {};
+// The marine map is made from the shared tide data; without it the
+// device has the town's maps only.
+class MapScreensJourney : public ScreensJourney {
+ protected:
+  void SetUp() override {
+    if (trekdemo::MarineDataFolder().empty()) GTEST_SKIP() << "no shared tide data";
+    ScreensJourney::SetUp();
+  }
+};
 
 // View -> Maps: the Maps screen lists the installed maps under their
 // group headings: the town's detail map, the marine map of the demo device
@@ -152,6 +161,28 @@ TEST_F(AlarmScreensJourney, TheAlarmClockAtTheFootOfTheAlertsPage) {
   ASSERT_TRUE(TopIs("UiKitWindow#76")) << d->Texts().Dump();
   ExpectReadable({"Set"});
   d->Snap("alarm_clock");
+}
+
+// The same page by the keys: Down steps through its rows and the page
+// follows the focus down to the alarm clock's row.
+TEST_F(AlarmScreensJourney, TheAlertsPageScrollsByTheKeysToTheAlarmClock) {
+  ASSERT_TRUE(ViewItem("Profiles"));
+  ASSERT_TRUE(Shows("Profiles Settings")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Hiking"));
+  ASSERT_TRUE(Shows("Activate Profile")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Tap(211, 38));  // the Alerts tab
+  ASSERT_TRUE(Shows("GPS FIX")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kEnter));  // into the page
+  std::string foci;
+  for (int i = 0; i < 30 && !d->Texts().Has("Set Alarm Clock"); ++i) {
+    ASSERT_TRUE(d->Press(journey::kDown));
+    foci += d->Texts().focus + "\n";
+  }
+  ASSERT_TRUE(Shows("Set Alarm Clock")) << foci << d->Texts().Dump();
+  const Text row = *d->Texts().Find("Set Alarm Clock");
+  EXPECT_GT(row.top, 40) << "below the tabs";
+  EXPECT_LT(row.bottom, 320);
+  ASSERT_TRUE(d->BackToMap());
 }
 
 class ShellScreensJourney : public ScreensJourney {};

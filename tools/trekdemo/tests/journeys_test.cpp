@@ -296,9 +296,8 @@ TEST_F(WaypointsJourney, GoToAPlaceFromItsDetails) {
   ASSERT_TRUE(Shows("GO")) << d->Texts().Dump();
   const Journal details = d->Texts();
   EXPECT_TRUE(details.Has("LAT"));
-  if (!details.Has("Market Cafe") || !details.Has("° N", true))
-    GTEST_SKIP() << "the place's details show neither its name nor its position:\n"
-                 << details.Dump();
+  ASSERT_TRUE(details.Has("Market Cafe")) << details.Dump();
+  ASSERT_TRUE(details.Has("° N", true)) << details.Dump();
   const Text go = *details.Find("GO");
   ASSERT_TRUE(d->Tap((go.left + go.right) / 2, (go.top + go.bottom) / 2));
   ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()).starts_with("CMapControl"); }, 3000));
@@ -332,14 +331,8 @@ TEST_F(WaypointsJourney, ShowAWaypointOnTheMapThenTheMapFollowsTheDriveAgain) {
   EXPECT_LT(std::atof(length->text.c_str()), 1.0) << length->text;
   ASSERT_TRUE(d->Press(journey::kEscape));
   ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()) == Top(editor); }, 3000));
-  if (d->Texts().within.find("CWaypointEditor") == std::string::npos) {
-    // The focus went to the main map's widget under the editor, which then
-    // never gets a key; a tap on the editor gives it the keys again.
-    const std::string within = d->Texts().within;
-    TapText("ELEVATION");
-    d->BackToMap();
-    GTEST_SKIP() << "the keys do not come back to the editor after the map: " << within;
-  }
+  ASSERT_NE(d->Texts().within.find("CWaypointEditor"), std::string::npos)
+      << "the keys come back to the editor after the map: " << d->Texts().within;
   ASSERT_TRUE(d->BackToMap());
   const std::string lat = MapLatitude(*d);
   const std::vector<uint16_t> before = MapArea();
@@ -546,6 +539,26 @@ TEST_F(ViewsJourney, SunAndMoonShowTodaysRiseAndSetTimes) {
     times += t.text.size() == 8 && t.text[2] == ':' &&
              (t.text.ends_with("am") || t.text.ends_with("pm"));
   EXPECT_EQ(times, 4) << j.Dump();
+}
+
+// The View menu takes the arrow keys from its first button: Down moves the
+// focus on, Up brings it back, and Enter opens Local Info.
+TEST_F(ViewsJourney, TheViewMenuTakesTheArrowKeysFromItsFirstButton) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("View"));
+  ASSERT_TRUE(Shows("Local Info")) << d->Texts().Dump();
+  auto focus = [&] { return d->Texts().focus; };
+  ASSERT_TRUE(d->WaitFor([&] { return focus().find("Button") != std::string::npos; }, 2000))
+      << "a button takes the keys: " << focus();
+  const std::string first = focus();
+  ASSERT_TRUE(d->Press(journey::kDown));
+  ASSERT_TRUE(d->WaitFor([&] { return focus() != first; }, 2000)) << "Down moves on from " << first;
+  EXPECT_TRUE(d->Texts().Has("Local Info")) << "the menu stays open\n" << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kUp));
+  ASSERT_TRUE(d->WaitFor([&] { return focus() == first; }, 2000)) << focus();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  EXPECT_TRUE(Shows("Sun and Moon")) << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
 }
 
 // View -> Local Info -> Fish and Hunt: today's date at the current location

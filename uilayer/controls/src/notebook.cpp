@@ -78,6 +78,9 @@ int CNotebook::Message(const PegMessage& m) {
       const int tab = TabAt(m.point);
       if (tab < 0) return CSequentialNotebook::Message(m);
       SelectPage(tab);
+      // A tapped tab takes the keys: the arrows then change the page and
+      // Enter goes into it.
+      if (PegPresentationManager* pm = Presentation(); pm && IsVisible()) pm->SetCurrentThing(this);
       return 0;
     }
     case kPegMsgKeyDown:

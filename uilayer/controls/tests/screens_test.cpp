@@ -232,11 +232,12 @@ TEST_F(Screens, NotebookTurnsPagesByTapAndKeysWrapsOnKey31AndIgnoresDisabledTabs
   const int y = nb->PageRect().top + 20;
   EXPECT_EQ(nb->CurrentTab(), 0);
   EXPECT_EQ(At(120, y), PegGetColour(kPegRed));
-  kit.Presentation().SetCurrentThing(nb);
+  EXPECT_NE(kit.Presentation().CurrentThing(), nb);
 
   const int w = nb->TabWidth();
   Tap(w * 2 + 5, 3);  // third tab
   EXPECT_EQ(nb->CurrentTab(), 2);
+  EXPECT_EQ(kit.Presentation().CurrentThing(), nb) << "a tapped tab takes the keys";
   EXPECT_EQ(At(120, y), PegGetColour(kPegBlue));
   Tap(w + 5, 3);  // the disabled tab
   EXPECT_EQ(nb->CurrentTab(), 2);

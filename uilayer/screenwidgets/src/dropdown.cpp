@@ -256,6 +256,10 @@ void CDropDownList::Open() {
   PegThing* parent = Parent();
   if (m_open || !Pop() || !parent || !(Style() & kPegStyleEnabled) || !GetSelected()) return;
   m_open = true;
+  // An entry is chosen by its click: entries made as plain list rows (with
+  // no signals of their own) must report it too.
+  for (PegThing* e = m_popup->InnerList()->First(); e; e = e->Next())
+    e->SetSignals(static_cast<WORD>(e->SignalMask() | (1u << kPegSigClicked)));
   const PegRect& p = parent->Rect();
   if (m_backdrop) {
     if (PegScreen* s = Screen(); s && PegGetBitmap(m_backdrop)) {

@@ -15,14 +15,15 @@ using ctest::W;
 
 struct DropDownTest : ctest::KitFixture {
   // Items of 20 pixels, ids 1, 2, 3, ...
-  CDropDownList* Make(const PegRect& r, int items, DWORD style = 0x80000000 | kPegTextLeft) {
+  CDropDownList* Make(const PegRect& r, int items, DWORD style = 0x80000000 | kPegTextLeft,
+                      bool itemSignals = true) {
     auto* d = new CDropDownList(r, 40, style);
     for (int i = 0; i < items; ++i) {
       const std::u16string text = u"Item " + std::u16string(1, static_cast<char16_t>(u'A' + i));
       auto* item =
           new CIconText(W(text.c_str()), {r.left, r.top, r.right, static_cast<SHORT>(r.top + 19)},
                         static_cast<WORD>(i + 1), 0x80000000 | kPegTextLeft);
-      item->SetSignals(1u << kPegSigClicked);
+      if (itemSignals) item->SetSignals(1u << kPegSigClicked);
       d->AddToEnd(item, false);
     }
     screen->Add(d);
@@ -71,6 +72,18 @@ TEST_F(DropDownTest, TappingAnItemClosesShowsItAndReportsBothSignals) {
   EXPECT_EQ(LastParam(PegSignalType(40, kPegSigListSelect)), 3);
   const std::vector<std::u16string> texts = Redrawn();
   EXPECT_NE(std::find(texts.begin(), texts.end(), u"Item C"), texts.end());
+}
+
+// Entries made as plain list rows carry no signals of their own (the item
+// lists' sort selector): a tap still chooses one.
+TEST_F(DropDownTest, EntriesWithoutSignalsAreChosenByATapToo) {
+  CDropDownList* d = Make({10, 40, 129, 59}, 3, 0x80000000 | kPegTextLeft, false);
+  Tap(50, 50);
+  ASSERT_TRUE(d->IsOpen());
+  Tap(50, 65);  // the second item
+  EXPECT_FALSE(d->IsOpen());
+  EXPECT_EQ(Shown(d), u"Item B");
+  EXPECT_EQ(LastParam(PegSignalType(40, kPegSigListSelect)), 2);
 }
 
 TEST_F(DropDownTest, EscapeInTheDropDownKeepsTheMoveButEscapeInThePopupGoesBack) {

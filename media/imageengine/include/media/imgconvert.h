@@ -87,6 +87,24 @@ struct ImgPlaneView {
 // blitter does not serve; 4 out of memory.
 int32_t ImgScaleRect(const ImgPlaneView* dst, const ImgRect* to, const ImgPlaneView* src,
                      const ImgRect* from, const ImgRect* run, int32_t mode);
+// One blit context for many runs between the same two rectangles (`to`
+// and `from` in the pictures' own coordinates), as a region decode's bands
+// use it. Each run hands in the views it has (their planes address their
+// origins) and writes the destination pixels of `run` inside `to` and the
+// destination view; a run whose source pixels (BlitterMapRect's, inside
+// `from`) are not all inside the source view is refused with 2, so reads
+// stay inside what the caller delivered. Create: 0; 2 bad arguments; 3 a
+// pair of formats not served; 4 out of memory. Run: 0; 2; 3 the blit
+// failed.
+struct ImgScaler;
+int32_t ImgScalerCreate(uint32_t dstId, const ImgRect* to, uint32_t srcId, const ImgRect* from,
+                        int32_t mode, ImgScaler** scaler);
+int32_t ImgScalerRun(ImgScaler* scaler, const ImgPlaneView* dst, const ImgPlaneView* src,
+                     const ImgRect* run);
+void ImgScalerDestroy(ImgScaler* scaler);  // null is ignored
+// The source pixels `run` reads through the scaler's own context (inside
+// `from`); all zero for an empty run or a null scaler.
+void ImgScalerMapRect(ImgScaler* scaler, const ImgRect* run, ImgRect* needed);
 // The source pixels the destination pixels of `run` read at that mode
 // (inside `from`), as BlitterMapRect answers them.
 void ImgScaleMapRect(const ImgRect* to, const ImgRect* from, const ImgRect* run, int32_t mode,

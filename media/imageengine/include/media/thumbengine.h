@@ -10,9 +10,11 @@
 // direction of scrolling), 2 thumbnail files for big photos, 3 and 4 the
 // thumbnail store's housekeeping, then 0 (idle).
 //
-// Thumbnail files: "<folder>\_cache\<name>.tn" beside the picture, a
-// 32-byte header ("TN01", format, width, height, stride, source width and
-// height, the picture's last-write time) and the rows.
+// Thumbnail files: ".tn" beside the pictures (media/thumbstore.h), JPEG
+// streams of the engine's thumbnails with a trailer naming the picture's
+// last-write time and size; entries are found by the MD5 of the path
+// (media/thumbcache.h) and generators through CTETGFactory
+// (media/thumbfactory.h).
 #pragma once
 
 #include <cstdint>
@@ -21,70 +23,22 @@
 #include "media/component.h"
 #include "media/imageframe.h"
 #include "media/systimer.h"
+#include "media/thumbcache.h"
+#include "media/thumbfactory.h"
 #include "media/thumbgen.h"
+#include "media/thumbstore.h"
 
 constexpr uint32_t kThumbReady = 0xA71000;
 constexpr uint32_t kThumbFailed = 0xA71001;
 constexpr int32_t kDriverNoTimer = 8192;
 
-typedef int32_t (*TECountFn)(int32_t* count, void* user);
-typedef int32_t (*TEPathFn)(int32_t index, WCHAR* path, void* user);  // 256 characters
 typedef void (*TENotifyFn)(uint32_t event, int32_t index, void* user);
 
-// Flags: five 4-bit fields from the lowest.
-enum : uint32_t {
-  kStateWaiting = 1,
-  kStateDone = 2,
-  kStateFailed = 14,
-  kKindFrame = 1,
-  kKindStream = 2,
-  kOriginExif = 1,
-  kOriginFile = 2,
-  kOriginDecoded = 3,
-  kFileWritten = 14,
-  kFileFailed = 1,
-  kUseFree = 1,
-  kUseHanded = 2,
-};
-inline uint32_t EntryField(uint32_t flags, int n) { return (flags >> (4 * n)) & 0xF; }
-inline uint32_t WithField(uint32_t flags, int n, uint32_t v) {
-  return (flags & ~(0xFu << (4 * n))) | (v << (4 * n));
-}
-
-struct CTECacheEntry {
-  uint8_t key[16];
-  uint32_t stamp;  // the picture's last-write time
-  int32_t sourceWidth, sourceHeight;
-  void* thumb;  // ImageFrame (kind 1) or SysFile (kind 2)
-  int32_t index;
-  uint32_t flags;  // state, kind, origin, file state, use
-};
-
-// The 16-byte key of an item's path.
-void TEPathKey(const WCHAR* path, uint8_t key[16]);
-
-class CTECacheList {
- public:
-  ~CTECacheList() { Clear(false); }
-  CTECacheEntry* Find(const uint8_t* key, bool fromLast, int32_t* position = nullptr) const;
-  CTECacheEntry* FindIndex(int32_t index) const;
-  // A zeroed entry with the key, appended; null out of memory.
-  CTECacheEntry* Create(const uint8_t* key);
-  void Append(CTECacheEntry* e) { entries_.push_back(e); }
-  // Unlinks (without freeing) the entry.
-  void Unlink(CTECacheEntry* e);
-  // Frees an entry and its thumbnail, unless keepHanded and it is handed out.
-  void Remove(CTECacheEntry* e, bool keepHanded);
-  void Clear(bool keepHanded);
-  // From the last entry: the first whose index lies outside low..high, else
-  // the first entry; its thumbnail freed, zeroed and unlinked.
-  CTECacheEntry* TakeVictim(int32_t low, int32_t high);
-  const std::vector<CTECacheEntry*>& Entries() const { return entries_; }
-  static void FreeThumb(CTECacheEntry* e);
-
- private:
-  std::vector<CTECacheEntry*> entries_;
-};
+// The picture's thumbnail as a JPEG stream (growable memory stream at 0);
+// null on any failure.
+SysFile* EncodeThumbJpeg(SysCompMgr* manager, const ImageFrame* thumb);
+// A JPEG stream decoded into a frame of the format; null on any failure.
+ImageFrame* DecodeThumbJpeg(SysCompMgr* manager, SysFile* stream, uint32_t format);
 
 class CTESettings {
  public:
@@ -103,7 +57,7 @@ class CTESettings {
   void ResetCursor() { cursor_ = 0; }
   static int32_t ThumbCapacity(int32_t width, int32_t height, uint32_t format, int32_t budgetKB,
                                int32_t* remainder);
-  int32_t ShouldStore(const CTECacheEntry* e) const;
+  int32_t ShouldStore(const ThumbCacheEntry* e) const;
 
   int32_t budgetKB = 800;
   int32_t largeWidth = 0, largeHeight = 0;
@@ -145,51 +99,65 @@ class CTECacheMan {
   CTECacheMan(const CTECacheMan&) = delete;
   CTECacheMan& operator=(const CTECacheMan&) = delete;
 
-  // The list's callbacks; 3 when no thumbnail generator is registered.
+  // The list's callbacks; 2 without them, 3 when no thumbnail generator
+  // is registered. The settings' format and size are read here.
   int32_t Init(TECountFn count, TEPathFn path, void* user);
   void SetNotify(TENotifyFn notify, void* user) { notify_ = notify, notifyUser_ = user; }
+  // 2 for a null folder or root, else the store's answer.
+  int32_t AddFolderRedirect(const WCHAR* folder, const WCHAR* root);
   int32_t SetRange(int32_t first, int32_t last);
   int32_t Step();      // -1 idle, else 0
-  int32_t StepItem();  // 0 while work goes on, else the generator's failure
+  int32_t StepItem();  // 0 while work goes on, else the failure of the item
+  // 0 generator started; -2 thumbnail present; -3 read from its file; -4
+  // failed before; else the failure.
+  int32_t StartTask();
+  void EndTask();
   int32_t Reset();
   int32_t Retire();
   int32_t Abort();
   int32_t StoreVisible();
   int32_t AutoRunChanged(int32_t flag) { return flag == 0 ? Abort() : 0; }
   // The item's thumbnail (null while pending) handed out; sizes when both
-  // are asked. 0; the path callback's failure.
+  // are asked. 0; 1 when the path callback fails.
   int32_t GetThumb(int32_t index, ImageFrame** thumb, int32_t* width, int32_t* height);
   int32_t ReleaseThumb(int32_t index);
+  // The write result, 0 when nothing was to do, or the path callback's.
+  int32_t StoreThumb(int32_t index);
 
   int32_t keepOnSameRange = 0;
   int32_t Phase() const { return phase_; }
   int32_t CurrentIndex() const { return current_; }
   const CTECacheList& Active() const { return active_; }
   const CTECacheList& Reserve() const { return reserve_; }
+  const CTEThumbStorer& Store() const { return store_; }
+  // Generators started since creation (for the tests and the bench).
+  int32_t GeneratorStarts() const { return starts_; }
 
  private:
-  int32_t StartItem();
-  int32_t StoreThumb(int32_t index);
-  void ReleaseGenerator();
   void DropCurrentEntry(CTECacheList& list);
+  void MoveEntry(CTECacheList& from, int32_t at, CTECacheList& to);
+  ThumbCacheEntry* NewEntry(int32_t* result);
   void Notify(uint32_t event);
   int32_t PathOf(int32_t index);
+  int32_t ReadSourceSize(int32_t index, int32_t* width, int32_t* height);
 
   SysCompMgr* manager_;
   CTESettings* settings_;
-  TECountFn count_ = nullptr;
-  TEPathFn path_ = nullptr;
-  void* user_ = nullptr;
+  TEClientCallbacks callbacks_{};
   TENotifyFn notify_ = nullptr;
   void* notifyUser_ = nullptr;
   int32_t rangeFirst_ = -1, rangeLast_ = -1;
+  PathDigest digest_{};
   uint8_t key_[16] = {};
+  bool haveKey_ = false;
   CTECacheList active_, reserve_;
-  std::vector<uint32_t> generators_;  // class ids of main type 0x7000000
+  CTEThumbStorer store_;
+  CTETGFactory factory_;
   void* generator_ = nullptr;
   int32_t current_ = -1;
   int32_t phase_ = 0;
-  WCHAR pathBuffer_[256] = {};
+  int32_t starts_ = 0;
+  WCHAR pathBuffer_[kThumbPathChars] = {};
 };
 
 class CTETaskDriver {

@@ -209,9 +209,9 @@ constexpr int32_t kJpegInputMinCapacity = 4096;
 // longest block of a sound file is about 424 bytes with stuffing).
 constexpr int32_t kJpegDecFastMargin = 512;
 // Bytes kept before the cursor's position inside the buffer: the step back
-// over read-ahead can cover 10 (four bit-buffer bytes, each stuffed, and a
-// two-byte marker).
-constexpr int32_t kJpegStepBackMargin = 16;
+// over read-ahead can cover 18 (eight bit-buffer bytes, each stuffed, and a
+// two-byte marker) and the fill bytes before a marker.
+constexpr int32_t kJpegStepBackMargin = 32;
 
 struct JpegInputStream {
   SysFile* file;
@@ -233,6 +233,9 @@ struct JpegHuffDecTable {
   const JpegHuffTable* source;
   uint8_t lookLength[256];  // 0: code longer than 8 bits
   uint8_t lookSymbol[256];
+  // By the next 9 bits: symbol << 4 | code length plus the symbol's value
+  // bits, for codes whose value fits in those 9 bits; 0 otherwise.
+  uint16_t lookCombined[512];
 };
 
 struct JpegDecEntropyState {
@@ -259,7 +262,7 @@ struct JpegDecContext;
 struct JpegBitReader {
   const uint8_t* next;
   int32_t left;
-  uint32_t buffer;
+  uint64_t buffer;
   int32_t count;
   JpegDecContext* context;
   int32_t phantom;

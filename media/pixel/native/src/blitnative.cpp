@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ce/bytes.h"
 
@@ -52,6 +53,9 @@ int32_t unpack(uint32_t pixel, int32_t shift, int32_t bits) {
 
 std::atomic<int32_t> g_fastPaths{3};
 
+// One interpolation step with a 16-bit fraction, the shift arithmetic.
+inline int32_t lerp16(int32_t a, int32_t b, int32_t w) { return a + (((b - a) * w) >> 16); }
+
 }  // namespace
 
 // What the 4:2:0 to 16-bit route reads per pixel, out of the colour block.
@@ -84,10 +88,11 @@ bool clamp_is_formula(const uint8_t* t, int32_t bytes, int64_t lo, int64_t hi, i
   return true;
 }
 
-BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t) {
+// anyKind: only the colour arithmetic is wanted (the scaled route's).
+BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool anyKind) {
   const BlitDescription& d = r.d;
   if (r.direction != kBlitYuvToRgb || d.dstLayout.bitsPerPixel != 16 || r.srcSwap ||
-      (d.src.kind != 1025 && d.src.kind != 769) || !r.needsRepack || !t ||
+      (!anyKind && d.src.kind != 1025 && d.src.kind != 769) || !r.needsRepack || !t ||
       d.yuvToRgbBytes < 4 * (d.vTableWord + 256))
     return nullptr;
   auto* f = static_cast<BlitFast420*>(std::calloc(1, sizeof(BlitFast420)));
@@ -317,9 +322,8 @@ TREK_AVX2 TREK_INLINE __m256i shifted_left(__m256i v, __m128i count, int imm) {
 }
 
 template <bool Fixed>
-TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i ul, __m256i uh,
-                                 __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
-  const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys)));
+TREK_AVX2 TREK_INLINE void pixels16(const Avx2Lanes& k, __m256i y, __m256i ul, __m256i uh,
+                                    __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
   const __m256i yl = _mm256_mullo_epi16(y, k.kLow);
   const __m256i yh =
       _mm256_add_epi16(_mm256_mullo_epi16(y, k.kHigh), _mm256_mulhi_epu16(y, k.kLow));
@@ -336,6 +340,13 @@ TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i 
                                      shifted_left<Fixed>(g, k.place[1], 5));
   const __m256i px = _mm256_or_si256(rg, Fixed ? b : _mm256_sll_epi16(b, k.place[2]));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+}
+
+template <bool Fixed>
+TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i ul, __m256i uh,
+                                 __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
+  pixels16<Fixed>(k, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys))),
+                  ul, uh, vl, vh, gl, out);
 }
 
 template <bool Fixed>
@@ -381,6 +392,164 @@ TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int3
     for (int32_t r = 0; r < 2; ++r) row16<Fixed>(k, ys[r] + c, ul, uh, vl, vh, gl, ds[r] + 2 * c);
   }
   return c;
+}
+
+TREK_AVX2 TREK_INLINE __m256i load16(const uint16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// One row of 16-bit Y, U and V samples, each pixel with its own chroma
+// (the scaled route's): sixteen pixels at a time. Returns the pixels done.
+template <bool Fixed>
+TREK_AVX2 int32_t samples_avx2_rows(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
+                                    const uint16_t* v, int32_t n, uint16_t* out) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  const __m256i one = _mm256_set1_epi16(1);
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    const __m256i su = load16(u + c), sv = load16(v + c);
+    const __m256i ul = chroma_term(su, f.chromaTerms[0]),
+                  uh = _mm256_add_epi16(chroma_term(su, f.chromaTerms[1]), one),
+                  vl = chroma_term(sv, f.chromaTerms[2]),
+                  vh = _mm256_add_epi16(chroma_term(sv, f.chromaTerms[3]), one);
+    pixels16<Fixed>(k, load16(y + c), ul, uh, vl, vh, _mm256_add_epi16(ul, vl),
+                    reinterpret_cast<uint8_t*>(out + c));
+  }
+  return c;
+}
+
+TREK_AVX2 TREK_INLINE __m256i lerp8(const int* base, const int32_t* a, const int32_t* b,
+                                    const int32_t* w) {
+  const __m256i bytes = _mm256_set1_epi32(0xFF);
+  const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)),
+                iw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+  const __m256i va = _mm256_and_si256(_mm256_i32gather_epi32(base, ia, 1), bytes),
+                vb = _mm256_and_si256(_mm256_i32gather_epi32(base, ib, 1), bytes);
+  const __m256i d = _mm256_mullo_epi32(_mm256_sub_epi32(vb, va), iw);
+  return _mm256_add_epi32(va, _mm256_srai_epi32(d, 16));
+}
+
+// One source row interpolated along: out[u] = a + ((b - a) * w[u] >> 16)
+// with a, b the bytes at offsets a[u], b[u] of the row, sixteen columns at
+// a time over the first n (whose four-byte reads stay inside the row).
+TREK_AVX2 int32_t lerp_row_avx2(const uint8_t* row, const int32_t* a, const int32_t* b,
+                                const int32_t* w, int32_t n, uint16_t* out) {
+  const int* base = reinterpret_cast<const int*>(row);
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    const __m256i lo = lerp8(base, a + c, b + c, w + c),
+                  hi = lerp8(base, a + c + 8, b + c + 8, w + c + 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8));
+  }
+  return c;
+}
+
+// Sixteen bytes at lo in the low lane, sixteen at hi in the high one.
+TREK_AVX2 TREK_INLINE __m256i two_loads(const uint8_t* lo, const uint8_t* hi) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+// The same where eight columns' samples lie within sixteen bytes of the
+// row: one load and two byte shuffles per eight columns, the step's
+// product as the signed high half plus b - a where w >= 0x8000.
+TREK_AVX2 void lerp_row_shuffled(const uint8_t* row, const int32_t* base, const uint8_t* masks,
+                                 const uint16_t* w, int32_t groups, uint16_t* out) {
+  int32_t g = 0;
+  // two groups at a time, one in each 128-bit lane
+  for (; g + 2 <= groups; g += 2) {
+    const __m256i src = two_loads(row + base[g], row + base[g + 1]);
+    const __m256i va = _mm256_shuffle_epi8(src, two_loads(masks + 32 * g, masks + 32 * g + 32));
+    const __m256i vb =
+        _mm256_shuffle_epi8(src, two_loads(masks + 32 * g + 16, masks + 32 * g + 48));
+    const __m256i vw = load16(w + 8 * g);
+    const __m256i d = _mm256_sub_epi16(vb, va);
+    const __m256i step =
+        _mm256_add_epi16(_mm256_mulhi_epi16(d, vw), _mm256_and_si256(d, _mm256_srai_epi16(vw, 15)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * g), _mm256_add_epi16(va, step));
+  }
+  for (; g < groups; ++g) {
+    const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[g]));
+    const __m128i va =
+        _mm_shuffle_epi8(src, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 32 * g)));
+    const __m128i vb = _mm_shuffle_epi8(
+        src, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 32 * g + 16)));
+    const __m128i vw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * g));
+    const __m128i d = _mm_sub_epi16(vb, va);
+    const __m128i step =
+        _mm_add_epi16(_mm_mulhi_epi16(d, vw), _mm_and_si128(d, _mm_srai_epi16(vw, 15)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * g), _mm_add_epi16(va, step));
+  }
+}
+
+// Two interpolated rows mixed with one fraction: out = a + ((b - a) * w >> 16),
+// sixteen columns at a time. Returns the columns done.
+TREK_AVX2 int32_t mix_rows_avx2(const uint16_t* a, const uint16_t* b, int32_t weight, int32_t n,
+                                uint16_t* out) {
+  const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(weight));
+  const __m256i high = _mm256_srai_epi16(w, 15);
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    const __m256i va = load16(a + c), vb = load16(b + c);
+    const __m256i d = _mm256_sub_epi16(vb, va);
+    const __m256i step = _mm256_add_epi16(_mm256_mulhi_epi16(d, w), _mm256_and_si256(d, high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_add_epi16(va, step));
+  }
+  return c;
+}
+
+// Eight rows of pixels (pitch w) written where row k, column u goes to
+// at + u * du + k * dv with dv = 2 or -2: an 8x8 transpose per eight
+// columns, each column's eight pixels one 16-byte store. Returns the
+// columns done (multiples of eight up to n).
+TREK_AVX2 size_t store_turned_tiles(const uint16_t* rows, size_t w, size_t n, uint8_t* at,
+                                    int64_t du, int64_t dv) {
+  const __m128i reverse = _mm_set_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  size_t u = 0;
+  for (; u + 8 <= n; u += 8) {
+    __m128i r[8];
+    for (int32_t k = 0; k < 8; ++k)
+      r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + k * w + u));
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]),
+                  a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]),
+                  a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]),
+                  a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2),
+                  b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3),
+                  b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6),
+                  b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    const __m128i c[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4),
+                          _mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5),
+                          _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                          _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+    for (int32_t k = 0; k < 8; ++k) {
+      uint8_t* p = at + du * static_cast<int64_t>(u + k);
+      if (dv > 0)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c[k]);
+      else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p - 14), _mm_shuffle_epi8(c[k], reverse));
+    }
+  }
+  return u;
+}
+
+TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
+                               const uint16_t* v, int32_t n, uint16_t* out) {
+  const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
+                     f.place[1] == 5 && f.place[2] == 0;
+  return fixed ? samples_avx2_rows<true>(f, y, u, v, n, out)
+               : samples_avx2_rows<false>(f, y, u, v, n, out);
 }
 
 TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
@@ -574,6 +743,7 @@ class Runner {
   void pixels(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3], uint8_t* const ds[3],
               uint8_t* const sb[3]) const {
     const SubBlitter& s = *s_;
+    if (scaled_yuv_to_rgb(rect, dp, sp, ds, sb)) return;
     for (int32_t y = rect[1]; y < rect[3]; ++y)
       for (int32_t x = rect[0]; x < rect[2]; ++x) {
         Pixel px{};
@@ -614,8 +784,12 @@ class Runner {
 
  private:
   static int32_t log2(int32_t f) { return f == 4 ? 2 : f == 2 ? 1 : 0; }
+  // The plane factors are 1, 2 or 4: shifts (arithmetic, so flooring).
   static int32_t floor_div(int32_t a, int32_t b) {
-    return b == 1 ? a : (a >= 0 ? a / b : -((-a + b - 1) / b));
+    if (b == 1) return a;
+    if (b == 2) return a >> 1;
+    if (b == 4) return a >> 2;
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
   }
   static uint8_t* swapped(uint8_t* p, int32_t exchange) {
     if (!exchange) return p;
@@ -646,6 +820,255 @@ class Runner {
     store(dst[0] + along * s_->dst.step[0] + (across ? dp[0] : 0), dst_bytes(), pack_rgb(px));
   }
 
+  // Where a band column or row samples: the clamped sample and its
+  // neighbour, and the 16-bit fraction between them (0 for nearest).
+  struct Tap {
+    int32_t at, next, weight;
+  };
+  static Tap tap(int64_t pos, bool lerp, int32_t lo, int32_t hi) {
+    auto clamp = [&](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi - 1));
+    };
+    const int32_t at = clamp(pos >> 16);
+    return {at, lerp ? clamp((pos >> 16) + 1) : at,
+            lerp && pos >= 0 ? static_cast<int32_t>(pos & 0xFFFF) : 0};
+  }
+  Tap tap_x(int32_t x) const {
+    const SubBlitter& s = *s_;
+    int64_t f = int64_t{x - s.dstOriginX} * s.stepX + (int64_t{s.srcOriginX} << 16);
+    const bool lerp = r_.interpolate && s.stepX != 0x10000;
+    if (lerp) f += int64_t{s.stepX / 2} - 0x8000;
+    return tap(f, lerp, s.srcRect[0], s.srcRect[2]);
+  }
+  Tap tap_y(int32_t y) const {
+    const SubBlitter& s = *s_;
+    int64_t f = int64_t{y - s.dstOriginY} * s.stepY + (int64_t{s.srcOriginY} << 16);
+    const bool lerp = r_.interpolate && s.stepY != 0x10000;
+    if (lerp) f += int64_t{s.stepY / 2} - 0x8000;
+    return tap(f, lerp, s.srcRect[1], s.srcRect[3]);
+  }
+
+  // Planar YUV to one-plane RGB, scaled or turned: what sample() and the
+  // pixel loop give, with the positions worked out once per column and
+  // row, each source row of a plane interpolated along once for all the
+  // band rows that read it, and the destination walked by two strides.
+  bool scaled_yuv_to_rgb(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3],
+                         uint8_t* const ds[3], uint8_t* const sb[3]) const {
+    const SubBlitter& s = *s_;
+    const BlitDescription& d = r_.d;
+    if (g_fastPaths.load(std::memory_order_relaxed) == 0 || r_.direction != kBlitYuvToRgb ||
+        r_.srcSwap || !ds[0] || r_.dstPlanes != 1 || s.dstHFactor[0] != 1 || s.dstVFactor[0] != 1 ||
+        !st_.yuvToRgb)
+      return false;
+    const bool grey = d.src.kind == kBlitKindGrey;
+    const int32_t planes = grey ? 1 : 3;
+    for (int32_t i = 0; i < planes; ++i)
+      if (!sb[i]) return false;
+    const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
+    if (width <= 0 || rows <= 0) return true;
+    const size_t w = static_cast<size_t>(width);
+    // Per column and plane: the byte offsets of both samples; the fraction.
+    std::vector<int32_t> offsets(w * 6), weight(w);
+    for (size_t u = 0; u < w; ++u) {
+      const Tap t = tap_x(rect[0] + static_cast<int32_t>(u));
+      weight[u] = t.weight;
+      for (int32_t i = 0; i < planes; ++i) {
+        const int32_t h = r_.srcSub.horizontal[i];
+        offsets[(2 * i) * w + u] = floor_div(t.at, h) * s.src.step[i];
+        offsets[(2 * i + 1) * w + u] = floor_div(t.next, h) * s.src.step[i];
+      }
+    }
+    // The columns whose four-byte reads stay among the bytes a row's
+    // samples reach anyway (the vector form reads four bytes per sample).
+    int32_t gatherable[3] = {};
+    for (int32_t i = 0; i < planes; ++i) {
+      const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
+      int32_t last = 0;
+      for (size_t u = 0; u < w; ++u) last = std::max({last, a[u], b[u]});
+      size_t u = 0;
+      while (u < w && a[u] >= 0 && b[u] >= 0 && std::max(a[u], b[u]) + 3 <= last) ++u;
+      gatherable[i] = static_cast<int32_t>(u);
+    }
+    // Leading groups of eight columns whose samples (and the sixteen bytes
+    // read for them) lie within sixteen bytes the row's samples reach.
+    std::vector<uint16_t> weight16(w);
+    for (size_t u = 0; u < w; ++u) weight16[u] = static_cast<uint16_t>(weight[u]);
+    struct Shuffles {
+      int32_t groups = 0;
+      std::vector<int32_t> base;
+      std::vector<uint8_t> masks;
+    } shuffles[3];
+    for (int32_t i = 0; i < planes; ++i) {
+      const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
+      int32_t last = 0;
+      for (size_t u = 0; u < w; ++u) last = std::max({last, a[u], b[u]});
+      Shuffles& sh = shuffles[i];
+      for (size_t g = 0; 8 * g + 8 <= w; ++g) {
+        // (near the row's end the sixteen bytes end at its last sample)
+        const int32_t from = std::min(a[8 * g], last - 15);
+        bool ok = from >= 0;
+        uint8_t m[32];
+        for (size_t k = 0; k < 8 && ok; ++k) {
+          const int32_t ra = a[8 * g + k] - from, rb = b[8 * g + k] - from;
+          ok = ra >= 0 && ra < 16 && rb >= 0 && rb < 16;
+          m[2 * k] = static_cast<uint8_t>(ra), m[2 * k + 1] = 0x80;
+          m[16 + 2 * k] = static_cast<uint8_t>(rb), m[16 + 2 * k + 1] = 0x80;
+        }
+        if (!ok) break;
+        sh.base.push_back(from);
+        sh.masks.insert(sh.masks.end(), m, m + 32);
+        ++sh.groups;
+      }
+    }
+    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
+    const BlitFast420* f = st_.fast420;
+    [[maybe_unused]] const bool lanes =
+        level >= 3 && f && f->vector == 2 && f->chromaFormula && dst_bytes() == 2;
+    // Per plane, two of its rows interpolated along, by the plane row.
+    struct Lines {
+      std::vector<uint16_t> v[2];
+      int32_t held[2] = {INT32_MIN, INT32_MIN};
+    } lines[3];
+    for (int32_t i = 0; i < 3; ++i) lines[i].v[0].assign(w, 128), lines[i].v[1].assign(w, 128);
+    auto fill = [&](int32_t i, int32_t slot, int32_t row) {
+      Lines& l = lines[i];
+      l.held[slot] = row;
+      const uint8_t* p = sb[i] + static_cast<int64_t>(row) * sp[i];
+      const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
+      uint16_t* out = l.v[slot].data();
+      size_t u = 0;
+#ifdef TREK_BLIT_AVX2
+      if (lanes) {
+        const Shuffles& sh = shuffles[i];
+        lerp_row_shuffled(p, sh.base.data(), sh.masks.data(), weight16.data(), sh.groups, out);
+        u = static_cast<size_t>(sh.groups) * 8;
+        if (static_cast<int32_t>(u) < gatherable[i])
+          u += static_cast<size_t>(lerp_row_avx2(p, a + u, b + u, weight.data() + u,
+                                                 gatherable[i] - static_cast<int32_t>(u), out + u));
+      }
+#endif
+      for (; u < w; ++u) out[u] = static_cast<uint16_t>(lerp16(p[a[u]], p[b[u]], weight[u]));
+      return slot;
+    };
+    // The two rows of plane i a band row reads (top, bottom).
+    auto pair = [&](int32_t i, const Tap& ty, const uint16_t** top, const uint16_t** bottom) {
+      Lines& l = lines[i];
+      const int32_t f = r_.srcSub.vertical[i];
+      const int32_t r0 = floor_div(ty.at, f), r1 = floor_div(ty.next, f);
+      auto find = [&](int32_t r) { return l.held[0] == r ? 0 : l.held[1] == r ? 1 : -1; };
+      int32_t a = find(r0), b = find(r1);
+      if (a < 0) a = fill(i, b == 0 ? 1 : 0, r0);
+      if (b < 0) b = r1 == r0 ? a : fill(i, a ^ 1, r1);
+      *top = l.v[a].data(), *bottom = l.v[b].data();
+    };
+    // (The start pointers already face the mirrored rows: a mirrored row
+    // index times the negated pitch.)
+    const int64_t rowStride = int64_t{s.mirrorRows ? -1 : 1} * (s.mirrorRows ? -dp[0] : dp[0]);
+    const int64_t colStride = s.mirrorColumns ? -s.dstStep[0] : s.dstStep[0];
+    const int64_t du = s.transpose ? rowStride : colStride,
+                  dv = s.transpose ? colStride : rowStride;
+    const int32_t bytes = dst_bytes();
+    const uint8_t* t = st_.yuvToRgb;
+    // The colour block's words: the state's own copy when it has one.
+    uint32_t words[3][256];
+    const uint32_t *yt = words[0], *ut = words[1], *vt = words[2];
+    if (f) {
+      yt = f->yt, ut = f->ut, vt = f->vt;
+    } else {
+      for (int32_t k = 0; k < 256; ++k) {
+        words[0][k] = ce::get_le32(t + 4 * (d.yTableWord + k));
+        words[1][k] = ce::get_le32(t + 4 * (d.uTableWord + k));
+        words[2][k] = ce::get_le32(t + 4 * (d.vTableWord + k));
+      }
+    }
+    int32_t shift[3], drop[3], place[3];
+    for (int32_t i = 0; i < 3; ++i) {
+      shift[i] = 28 - r_.producedBits[i];
+      const int32_t m = 2 - i;
+      drop[i] = d.dstBits[m] != r_.producedBits[i] ? r_.producedBits[i] - d.dstBits[m] : 0;
+      place[i] = d.dstShift[m];
+    }
+    // Without repacking the pixel passes as sample() leaves it: raw 0.
+    const bool raw = !r_.needsRepack || d.dstBits[0] == 0 || d.dstBits[1] == 0 || d.dstBits[2] == 0;
+    const bool rgb565 = !raw && bytes == 2 && shift[0] == 23 && shift[1] == 22 && shift[2] == 23 &&
+                        drop[0] == 0 && drop[1] == 0 && drop[2] == 0 && place[0] == 11 &&
+                        place[1] == 5 && place[2] == 0;
+    std::vector<uint16_t> mixed(w * 3), grey128(w, 128);
+    // Converted pixels of up to eight band rows, written out together: a
+    // turned destination then takes eight rows' pixels of a column as one
+    // run of eight.
+    constexpr int32_t kTile = 8;
+    std::vector<uint16_t> tile(w * kTile);
+    int32_t tileFrom = 0;
+    size_t tileCols = 0;
+    auto flush = [&](int32_t end) {
+      size_t from = 0;  // columns already written for every row of the tile
+#ifdef TREK_BLIT_AVX2
+      if (end - tileFrom == kTile && (dv == 2 || dv == -2))
+        from = store_turned_tiles(tile.data(), w, tileCols, ds[0] + dv * tileFrom, du, dv);
+#endif
+      for (int32_t v = tileFrom; v < end; ++v) {
+        const uint16_t* row = &tile[static_cast<size_t>(v - tileFrom) * w];
+        uint8_t* at = ds[0] + dv * v + du * static_cast<int64_t>(from);
+        // (x86 only: its stores are little-endian.)
+        for (size_t u = from; u < tileCols; ++u, at += du) std::memcpy(at, &row[u], 2);
+      }
+      tileFrom = end;
+    };
+    for (int32_t v = 0; v < rows; ++v) {
+      const Tap ty = tap_y(rect[1] + v);
+      // Each plane's samples of the band row: one of its rows when the
+      // other has no weight, else the two mixed.
+      const uint16_t* plane[3] = {nullptr, grey128.data(), grey128.data()};
+      for (int32_t i = 0; i < planes; ++i) {
+        const uint16_t *top, *bottom;
+        pair(i, ty, &top, &bottom);
+        if (top == bottom || ty.weight == 0) {
+          plane[i] = top;
+          continue;
+        }
+        uint16_t* m = &mixed[static_cast<size_t>(i) * w];
+        size_t u = 0;
+#ifdef TREK_BLIT_AVX2
+        if (lanes) u = static_cast<size_t>(mix_rows_avx2(top, bottom, ty.weight, width, m));
+#endif
+        for (; u < w; ++u) m[u] = static_cast<uint16_t>(lerp16(top[u], bottom[u], ty.weight));
+        plane[i] = m;
+      }
+      const uint16_t *my = plane[0], *mu = plane[1], *mv = plane[2];
+      uint8_t* at = ds[0] + dv * v;
+      size_t done = 0;
+#ifdef TREK_BLIT_AVX2
+      if (lanes) {
+        done = static_cast<size_t>(
+            samples_avx2(*f, my, mu, mv, width, &tile[static_cast<size_t>(v - tileFrom) * w]));
+        tileCols = done;
+        if (v + 1 - tileFrom == kTile || v + 1 == rows) flush(v + 1);
+        at += du * static_cast<int64_t>(done);
+      }
+#endif
+      if (rgb565) {
+        for (size_t u = done; u < w; ++u, at += du) {
+          const uint32_t wy = yt[my[u]], wu = ut[mu[u]], wv = vt[mv[u]];
+          ce::put_le16(at, static_cast<uint16_t>(t[(wy + wv) >> 23] << 11 |
+                                                 t[(wy + ((wu + wv) << 16)) >> 22] << 5 |
+                                                 t[(wy + wu) >> 23]));
+        }
+        continue;
+      }
+      for (size_t u = done; u < w; ++u, at += du) {
+        const uint32_t wy = yt[my[u]], wu = ut[mu[u]], wv = vt[mv[u]];
+        const uint32_t ch[3] = {t[(wy + wv) >> shift[0]], t[(wy + ((wu + wv) << 16)) >> shift[1]],
+                                t[(wy + wu) >> shift[2]]};
+        uint32_t px = 0;
+        if (!raw)
+          for (int32_t i = 0; i < 3; ++i) px |= (ch[i] >> drop[i]) << place[i];
+        store(at, bytes, px);
+      }
+    }
+    return true;
+  }
+
   // Source sample of transformed (x, y): nearest, or bilinear from centre
   // positions, always inside the source clip.
   void sample(int32_t x, int32_t y, const int32_t sp[3], uint8_t* const sb[3], Pixel* px) const {
@@ -668,8 +1091,8 @@ class Runner {
     const int32_t x0 = clampx(fx >> 16), y0 = clampy(fy >> 16);
     const int32_t x1 = lerpX ? clampx((fx >> 16) + 1) : x0,
                   y1 = lerpY ? clampy((fy >> 16) + 1) : y0;
-    const int32_t ax = lerpX && fx >= 0 ? static_cast<int32_t>((fx >> 8) & 0xFF) : 0;
-    const int32_t ay = lerpY && fy >= 0 ? static_cast<int32_t>((fy >> 8) & 0xFF) : 0;
+    const int32_t ax = lerpX && fx >= 0 ? static_cast<int32_t>(fx & 0xFFFF) : 0;
+    const int32_t ay = lerpY && fy >= 0 ? static_cast<int32_t>(fy & 0xFFFF) : 0;
     Pixel q[4];
     const int32_t xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
     const int32_t n = (ax || ay) ? 4 : 1;
@@ -679,10 +1102,12 @@ class Runner {
       return;
     }
     px->raw = q[0].raw;
+    // The generated words' steps: along the rows with the x fraction, then
+    // between them with the y fraction, each a + ((b - a) * w >> 16).
     for (int32_t i = 0; i < 3; ++i) {
-      const int32_t top = q[0].c[i] * (256 - ax) + q[1].c[i] * ax;
-      const int32_t bottom = q[2].c[i] * (256 - ax) + q[3].c[i] * ax;
-      px->c[i] = (top * (256 - ay) + bottom * ay + 32768) >> 16;
+      const int32_t top = lerp16(q[0].c[i], q[1].c[i], ax);
+      const int32_t bottom = lerp16(q[2].c[i], q[3].c[i], ax);
+      px->c[i] = lerp16(top, bottom, ay);
     }
     if (!yuv_source()) {  // channels keep the source's zero low bits
       const BlitDescription& d = r_.d;
@@ -772,7 +1197,7 @@ BlitNativeState* BlitNativeCreate(const BlitBuildRecord* r, int32_t blocks) {
     return nullptr;
   }
   st->rec.sub = nullptr;
-  if (blocks) st->fast420 = fast420_create(st->rec, st->yuvToRgb);
+  st->fast420 = fast420_create(st->rec, st->yuvToRgb, !blocks);
   return st;
 }
 

@@ -10,16 +10,11 @@
 #include <cstdint>
 
 #include "ce/kernel.h"
+#include "media/playerctl.h"
 #include "media/uichecklist.h"
 
-// Entry signatures of the player control library.
-typedef int32_t (*PlayerInitFn)(void* host, void* navLink, int32_t controllerType);
-typedef void (*PlayerUnInitFn)();
-typedef int32_t (*PlayerFn0)();
-typedef void (*PlayerFn1)(int32_t);
-typedef void (*PlayerFn2)(int32_t, int32_t);
-typedef void (*PlayerManagerFn)(HWND);
-
+// One signature per export of the player control library
+// (media/playerctl.h); the wrappers that take more values drop them.
 struct PlayerBinding {
   explicit PlayerBinding(CMediaLibClient* client);
   ~PlayerBinding() = default;
@@ -32,17 +27,49 @@ struct PlayerBinding {
   int32_t GetPlayState();
   // The photo view library's name for it (1 while music plays).
   int32_t GetState() { return GetPlayState(); }
-  void Play(int32_t a, int32_t b);
-  void Stop(int32_t a, int32_t b);
-  void Pause(int32_t a, int32_t b);
-  void Forward(int32_t a, int32_t b);
-  void Rewind(int32_t a, int32_t b);
+  void Play(int32_t = 0, int32_t = 0);
+  void Stop(int32_t = 0, int32_t = 0);
+  void Pause(int32_t = 0, int32_t = 0);
+  void Forward(int32_t = 0, int32_t = 0);
+  void Rewind(int32_t = 0, int32_t = 0);
   void PlayPrevious(int32_t a);
   void PlayNext(int32_t a);
   void SetMute(int32_t a);
   void SetOrderType(int32_t a);
   void SetRepeatType(int32_t a);
   void SetEQ(int32_t a);
+  // The other wrappers the views use; unbound: nothing, and the neutral
+  // values (-1 id, 0 order type, volume and mute, 1 repeat type; progress
+  // 0 and 0).
+  void SetObserver(PlayerObserver* observer);
+  void SetPlayIndex(int32_t index, int32_t restart);
+  int32_t GetOrderType();
+  int32_t GetRepeatType();
+  void SetVolume(int32_t volume);
+  void SetPos(int32_t position);
+  int32_t GetVolume();
+  void VolumeDown();
+  void VolumeUp();
+  int32_t IsMute();
+  int32_t GetCurPlayID();
+  void GetPlayProgress(int32_t* position, int32_t* duration);
+  void GetMediaInfo(const WCHAR* path, void* record);
+  void SetPlaySetting(const PlaySetting* setting);
+  int32_t SetView(CMediaQueryList* list, int32_t index, int32_t start);
+  // SetView at the entry of a record id (index -1 when it is not there).
+  int32_t SetViewById(CMediaQueryList* list, int32_t id, int32_t start);
+  int32_t PlaySingleFile(const WCHAR* path, int32_t id, int32_t start);
+
+  // Unload, then "Tunedrive.dll" loaded and bound by name; at the first
+  // missing name unloaded again (UnInit when already bound) and 0. Else
+  // Init's result, after which the manager is set.
+  int32_t Bind(void* host, void* navLink, int32_t controllerType,
+               const WCHAR* library = u"Tunedrive.dll");
+  // The music list (GetQueryList1) or the recording list (GetQueryList2)
+  // played from an index (out of range: -1): SetView the first time and
+  // after the other list (stopped first), SetPlayIndex while it stays.
+  void ShowMusic(int32_t index);
+  void ShowRecording(int32_t index);
   // Made on first use; null without a client or when the list cannot be
   // opened (the next call tries again).
   CMediaQueryList* GetQueryList1();
@@ -52,37 +79,37 @@ struct PlayerBinding {
   void Release();
 
   // The player control library's entry points, in the record's order.
-  PlayerInitFn Init;
-  PlayerUnInitFn UnInit;
-  void* PlaySingleFile;
-  void* SetPlaySetting;
-  void* GetPlayProgress;
-  void* GetCurPlayID;
-  void* SetObserver;
-  PlayerManagerFn SetManagerEntry;
-  void* SetView;
-  void* SetPlayIndex;
-  PlayerFn1 SetOrderTypeEntry;
-  void* GetRepeatType;
-  void* GetOrderType;
-  PlayerFn1 SetRepeatTypeEntry;
-  void* SetVolume;
-  PlayerFn1 SetMuteEntry;
-  void* SetPos;
-  void* GetVolume;
-  void* VolumeDown;
-  void* VolumeUp;
-  void* IsMute;
-  void* GetMediaInfo;
-  PlayerFn0 GetPlayStaus;
-  PlayerFn2 PlayEntry;
-  PlayerFn2 StopEntry;
-  PlayerFn2 PauseEntry;
-  PlayerFn2 ForwardEntry;
-  PlayerFn2 RewindEntry;
-  PlayerFn1 PlayPre;
-  PlayerFn1 PlayNextEntry;
-  PlayerFn1 SetEQEntry;
+  TdInitFn Init;
+  TdVoidFn UnInit;
+  TdPlaySingleFileFn PlaySingleFileEntry;
+  TdSetPlaySettingFn SetPlaySettingEntry;
+  TdGetPlayProgressFn GetPlayProgressEntry;
+  TdGetFn GetCurPlayIDEntry;
+  TdSetObserverFn SetObserverEntry;
+  TdSetManagerFn SetManagerEntry;
+  TdSetViewFn SetViewEntry;
+  TdSetPlayIndexFn SetPlayIndexEntry;
+  TdSetFn SetOrderTypeEntry;
+  TdGetFn GetRepeatTypeEntry;
+  TdGetFn GetOrderTypeEntry;
+  TdSetFn SetRepeatTypeEntry;
+  TdSetFn SetVolumeEntry;
+  TdSetFn SetMuteEntry;
+  TdSetFn SetPosEntry;
+  TdGetFn GetVolumeEntry;
+  TdVoidFn VolumeDownEntry;
+  TdVoidFn VolumeUpEntry;
+  TdGetFn IsMuteEntry;
+  TdGetMediaInfoFn GetMediaInfoEntry;
+  TdGetFn GetPlayStaus;
+  TdVoidFn PlayEntry;
+  TdVoidFn StopEntry;
+  TdVoidFn PauseEntry;
+  TdVoidFn ForwardEntry;
+  TdVoidFn RewindEntry;
+  TdSetFn PlayPre;
+  TdSetFn PlayNextEntry;
+  TdSetFn SetEQEntry;
   HMODULE module;
   CMediaQueryList* list1;
   CMediaQueryList* list2;

@@ -104,7 +104,8 @@ class TransListSource {
 };
 
 // The scroll bar a list shows when its items do not fit. The windowless
-// scroll bar is built elsewhere; until it exists a list makes none
+// scroll bar is built elsewhere (media/ui) and plugged in through
+// TransListSetScrollBarFactory; without a factory a list makes none
 // (MakeScrollBar answers null) and works without.
 class TransScrollBarHook {
  public:
@@ -113,7 +114,20 @@ class TransScrollBarHook {
   virtual void SetPos(int32_t position) = 0;
   virtual void SetDrawTarget(uint16_t* pixels, HDC dc, int32_t width, int32_t height) = 0;
   virtual void Paint() = 0;
+  // The control that takes the pen on the bar, or none.
+  virtual TransControl* Control() { return nullptr; }
 };
+
+class TransList;
+// Makes the bar of a list: its rectangle in the owner's coordinates, the
+// list's height as the page and its largest offset as the maximum.
+typedef TransScrollBarHook* (*TransScrollBarFactory)(TransList* list, HWND owner, int32_t left,
+                                                     int32_t top, int32_t width, int32_t height,
+                                                     int32_t page, int32_t maximum, UiBitmap* track,
+                                                     UiBitmap* thumb, uint16_t* pixels, HDC dc,
+                                                     int32_t bufferWidth, int32_t bufferHeight);
+// Null takes the factory away again.
+void TransListSetScrollBarFactory(TransScrollBarFactory factory);
 
 class TransList : public TransControl {
  public:
@@ -160,7 +174,7 @@ class TransList : public TransControl {
   virtual const WCHAR* CacheItemText(int32_t index);
   virtual void DropCachedText(int32_t index);
   virtual void MoveTextCache(int32_t first);
-  // The scroll bar's factory: null until the windowless scroll bar lands.
+  // The scroll bar: the installed factory's, else none.
   virtual TransScrollBarHook* MakeScrollBar(int32_t left, int32_t top, int32_t width,
                                             int32_t height, int32_t page, int32_t maximum);
 
@@ -195,6 +209,7 @@ class TransList : public TransControl {
   void DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour);
 
   TransScrollBarHook* m_bar = nullptr;
+  int32_t m_barPen = 0;  // the pen went down on the bar
   int32_t m_keyHandled = 0;
   TransListSource* m_source;
   int32_t m_offset = 0, m_maxOffset = 0;

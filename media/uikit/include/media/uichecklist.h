@@ -75,6 +75,18 @@ constexpr int32_t kMediaLibResultCount = 16;
 constexpr int32_t kMediaLibRecordAt = 17;
 constexpr int32_t kMediaLibSetViewRange = 23;
 constexpr int32_t kMediaLibRerunQuery = 26;
+constexpr int32_t kMediaLibSetCurrent = 23;
+constexpr int32_t kMediaLibGetCurrent = 24;
+constexpr int32_t kMediaLibMoveRow = 25;
+constexpr int32_t kMediaLibAddToPlaylist = 36;
+constexpr int32_t kMediaLibRemoveFromPlaylist = 37;
+constexpr uint32_t kMediaPropPath = 0xDC07;
+constexpr uint32_t kMediaPropNowPlaying = 0xFF07;
+constexpr uint32_t kMediaPropSecondList = 0xFF08;
+typedef int32_t (*MediaLibSetCurrentFn)(void* lib, intptr_t result, int32_t index);
+typedef int32_t (*MediaLibGetCurrentFn)(void* lib, intptr_t result, int32_t* index);
+typedef int32_t (*MediaLibMoveRowFn)(void* lib, intptr_t result, int32_t from, int32_t to);
+typedef int32_t (*MediaLibPlaylistFn)(void* lib, int32_t table, int32_t playlist, int32_t record);
 constexpr int32_t kMediaRecordWords = 132;
 typedef int32_t (*MediaLibCreateResultFn)(void* lib, intptr_t* result, const uint32_t* query);
 typedef int32_t (*MediaLibReleaseResultFn)(void* lib, intptr_t result);
@@ -110,6 +122,22 @@ class CMediaQueryList : public IMediaLibListener {
   void RemoveListener(IMediaQueryListener* listener);
   CMPtrArray* Collection() { return &m_listeners; }
 
+  // The entry's file path (0xDC07), by index or record id: 1 when it was
+  // copied whole with its terminator into `chars` characters, else 0.
+  int32_t GetItemText(int32_t value, int32_t isId, WCHAR* buffer, int32_t chars);
+  // The index of a record id, -1 when it is not in the list.
+  int32_t GetIndexOfId(int32_t id);
+  // Play-list operations. SetCurrent makes an entry (index, or id with the
+  // flag) the library result's current one; -1 does nothing.
+  void SetCurrent(int32_t value, int32_t isId);
+  int32_t GetCurrentRow() const { return m_current; }
+  // Moves a row and keeps the current entry on the same record.
+  int32_t MoveRow(int32_t from, int32_t to);
+  // -2 and -3 are the two built-in lists (0xFF07, 0xFF08 set on the
+  // record); any other id a play list of table 10. 1 on success.
+  int32_t AddToPlaylist(int32_t playlist, int32_t value, int32_t isId, int32_t notify);
+  int32_t RemoveFromPlaylist(int32_t playlist, int32_t value, int32_t isId);
+
  private:
   bool Mine(intptr_t result) const { return result == 0 || result == m_result; }
   void* Library() const { return m_client ? m_client->Library() : nullptr; }
@@ -120,4 +148,5 @@ class CMediaQueryList : public IMediaLibListener {
   CMediaLibClient* m_client;
   CMediaQuerySource* m_source;
   int32_t m_lowestVisible = 0;
+  int32_t m_current = -1;
 };

@@ -24,13 +24,11 @@ EXPORT void SetManager(HWND w) {
   note("SetManager " + std::to_string(reinterpret_cast<intptr_t>(w)));
 }
 EXPORT int32_t GetPlayStaus() { return g_state; }
-EXPORT void Play(int32_t a, int32_t b) {
-  note("Play " + std::to_string(a) + " " + std::to_string(b));
+EXPORT void Play() {
+  note("Play");
   g_state = 1;
 }
-EXPORT void Pause(int32_t a, int32_t b) {
-  note("Pause " + std::to_string(a) + " " + std::to_string(b));
-}
+EXPORT void Pause() { note("Pause"); }
 EXPORT void SetEQ(int32_t mode) { note("SetEQ " + std::to_string(mode)); }
 EXPORT void SetMute(int32_t flag) { note("SetMute " + std::to_string(flag)); }
 EXPORT void PlayNext(int32_t a) { note("PlayNext " + std::to_string(a)); }

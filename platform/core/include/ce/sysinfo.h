@@ -77,6 +77,11 @@ BOOL GetStoreInformation(LPSTORE_INFORMATION info);
 BOOL GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX status, BOOL update);
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
+namespace ce {
+// Test seam: the free physical memory GlobalMemoryStatus reports from now
+// on (the load follows); 0 measures the host again.
+void set_available_physical_memory(DWORD bytes);
+}  // namespace ce
 int GetSystemMetrics(int index);
 // Characters written without the terminator; 0 on failure.
 DWORD GetTempPathW(DWORD capacity, LPWSTR buffer);

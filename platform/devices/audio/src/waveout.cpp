@@ -8,6 +8,10 @@
 #include "ce/devicewide.h"
 #include "ce/mmsystem.h"
 
+namespace ce::audio {
+bool wave_handle_open(HWAVEOUT h);
+}
+
 namespace {
 
 struct Speaker {
@@ -54,7 +58,7 @@ MMRESULT waveOutGetDevCapsW(UINT_PTR device, LPWAVEOUTCAPSW caps, UINT size) {
 MMRESULT waveOutSetVolume(HWAVEOUT wave, DWORD volume) {
   std::lock_guard<std::mutex> g(speaker().m);
   if (!speaker().present) return MMSYSERR_BADDEVICEID;
-  if (wave) return MMSYSERR_INVALHANDLE;
+  if (wave && !ce::audio::wave_handle_open(wave)) return MMSYSERR_INVALHANDLE;
   std::unique_ptr<ce::dev::Lock> table;
   volume_locked(table) = volume;
   return MMSYSERR_NOERROR;
@@ -63,7 +67,7 @@ MMRESULT waveOutSetVolume(HWAVEOUT wave, DWORD volume) {
 MMRESULT waveOutGetVolume(HWAVEOUT wave, LPDWORD volume) {
   std::lock_guard<std::mutex> g(speaker().m);
   if (!speaker().present) return MMSYSERR_BADDEVICEID;
-  if (wave) return MMSYSERR_INVALHANDLE;
+  if (wave && !ce::audio::wave_handle_open(wave)) return MMSYSERR_INVALHANDLE;
   if (!volume) return MMSYSERR_INVALPARAM;
   std::unique_ptr<ce::dev::Lock> table;
   *volume = volume_locked(table);

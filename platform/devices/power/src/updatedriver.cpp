@@ -1,12 +1,15 @@
 // "UPD0:" as a stream device whose every control request is one broker call.
 #include "ce/updatedriver.h"
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "brokerdevice.h"
 #include "ce/bytes.h"
+#include "ce/debug.h"
 #include "ce/devicewide.h"
 #include "ce/error.h"
 #include "ce/files.h"
@@ -15,6 +18,20 @@
 namespace {
 
 using ce::power_devices::Fail;
+
+std::mutex g_log_lock;
+std::vector<uint32_t> g_log;
+
+void LogSwitch(DWORD code) {
+  {
+    std::lock_guard lk(g_log_lock);
+    g_log.push_back(code);
+  }
+  char line[64];
+  std::snprintf(line, sizeof line, "UPD0: countdown %s (0x%08X)\n",
+                code == ce::kUpdCountdownOn ? "on" : "off", unsigned(code));
+  OutputDebugStringA(line);
+}
 
 // One image path of a firmware request: a zero-terminated wide text in
 // its field, naming a file that is there.
@@ -55,6 +72,7 @@ BOOL Request(DWORD code, const void* in, DWORD inSize, void*, DWORD, DWORD*) {
              code != ce::kUpdRestartCountdown) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
+  if (code == ce::kUpdCountdownOn || code == ce::kUpdCountdownOff) LogSwitch(code);
   std::vector<std::string> a;
   if (!ce::dev::call({"upd0", std::to_string(code), std::to_string(seconds)}, a) || a[0] != "ok")
     return Fail(ERROR_NOT_SUPPORTED);
@@ -62,5 +80,15 @@ BOOL Request(DWORD code, const void* in, DWORD inSize, void*, DWORD, DWORD*) {
 }
 
 }  // namespace
+
+std::vector<uint32_t> ce::update_requests() {
+  std::lock_guard lk(g_log_lock);
+  return g_log;
+}
+
+void ce::clear_update_requests() {
+  std::lock_guard lk(g_log_lock);
+  g_log.clear();
+}
 
 void ce::install_update_driver() { ce::power_devices::install(u"UPD", u"UPD0:", Request); }

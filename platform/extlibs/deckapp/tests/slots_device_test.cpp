@@ -36,12 +36,19 @@ TEST_P(SlotsDevice, WaitEndsWith109WhenTheShellEnds) {
   ASSERT_EQ(app.size(), 2u);
   // The request reached the shell, which never answers it.
   ASSERT_TRUE(d.said("slotpeer: request in slot 0")) << d.output();
-  EXPECT_EQ(d.output().find("slotpeer: result"), std::string::npos);
   if (e.terminate) {
+    // The holding shell lives on: nothing answers the request meanwhile.
+    // (A shell that exits may be gone, and the request ended, before
+    // this reads the output.)
+    EXPECT_EQ(d.output().find("slotpeer: result"), std::string::npos);
     ASSERT_EQ(d.ctl({"terminate", shell[1], "9"})[0], "ok");
   }
   EXPECT_EQ(d.exit_code(shell[1]), e.terminate ? 9 : 7) << d.output();
   ASSERT_TRUE(d.said("slotpeer: result 109")) << d.output();
+  // The request's one answer is the 109, after the request reached the shell.
+  const std::string out = d.output();
+  EXPECT_EQ(out.find("slotpeer: result "), out.find("slotpeer: result 109")) << out;
+  EXPECT_LT(out.find("slotpeer: request in slot 0"), out.find("slotpeer: result ")) << out;
   // With no shell left nothing is posted.
   ASSERT_TRUE(d.said("slotpeer: then 50")) << d.output();
   EXPECT_EQ(d.exit_code(app[1]), 0) << d.output();

@@ -61,5 +61,8 @@ enum : WORD {
   kPegFontSans12Mono = 2,  // DejaVu Sans 12 px, 1-bit
   kPegFontSans10 = 3,      // DejaVu Sans 10 px, 4-bit
   kPegFontBold14 = 4,      // DejaVu Sans Bold 14 px, 4-bit
+  // DejaVu Sans Condensed Bold 13 px, 4-bit: for packs' captions only (an
+  // id no widget asks the kit for by default).
+  kPegFontCondensedBold13 = 16,
 };
 const PegFont* PegDefaultFont();

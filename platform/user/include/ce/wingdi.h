@@ -127,6 +127,9 @@ typedef struct tagTEXTMETRICW {
 #define NULL_PEN 8
 #define SYSTEM_FONT 13
 
+#define PS_SOLID 0
+#define PS_NULL 5
+
 #define TRANSPARENT 1
 #define OPAQUE 2
 
@@ -179,6 +182,13 @@ HBRUSH CreateSolidBrush(COLORREF colour);
 HBRUSH GetSysColorBrush(int index);
 DWORD GetSysColor(int index);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Solid pens of a width (at least 1); PS_NULL draws nothing; other styles
+// draw solid.
+HPEN CreatePen(int style, int width, COLORREF colour);
+// The closed polygon filled with the selected brush (even-odd, through
+// pixel centres) and outlined with the selected pen, a square of the pen's
+// width at each point of every edge. FALSE for fewer than 2 points.
+BOOL Polygon(HDC dc, const POINT* points, int count);
 // SRCCOPY, BLACKNESS and WHITENESS; clipped to both surfaces.
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 // Lines counted from the bottom of a bottom-up image, from the top of a

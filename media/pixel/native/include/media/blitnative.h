@@ -32,8 +32,10 @@ void BlitNativeRun(const SubBlitter* sub, const int32_t rect[4], const int32_t d
 
 // Test hook for the 4:2:0 to 16-bit route: 3 (the default) runs its row
 // pairs in the widest vectors the processor has, 2 in 128-bit vectors, 1
-// in scalar code, 0 sends it through the general 2x2 walk.
-// Returns the previous setting; all three give equal bytes.
+// in scalar code, 0 sends it through the general 2x2 walk. 0 also sends
+// scaled or turned planar YUV to one-plane RGB through the pixel walk
+// rather than the route that interpolates each source row once.
+// Returns the previous setting; all give equal bytes.
 int32_t BlitNativeSetFastPaths(int32_t level);
 
 // The colour arithmetic the routines share, for tests' oracles too.

@@ -39,8 +39,8 @@ static_assert(sizeof(WAVEOUTCAPSW) == 84);
 UINT waveOutGetNumDevs();
 // Fails with MMSYSERR_INVALPARAM for a null record or a size below 84.
 MMRESULT waveOutGetDevCapsW(UINT_PTR device, LPWAVEOUTCAPSW caps, UINT size);
-// A null handle addresses device 0; any other handle fails with
-// MMSYSERR_INVALHANDLE until playback handles exist.
+// A null handle or an open playback handle addresses device 0; any other
+// handle fails with MMSYSERR_INVALHANDLE.
 MMRESULT waveOutSetVolume(HWAVEOUT wave, DWORD volume);
 MMRESULT waveOutGetVolume(HWAVEOUT wave, LPDWORD volume);
 
@@ -83,4 +83,72 @@ namespace ce::audio {
 // "stop", "play <name>" (+ " async") or "beep <type>", oldest first.
 std::vector<std::string> sound_log();
 void clear_sound_log();
+}  // namespace ce::audio
+
+// ---- streaming wave out ------------------------------------------------------
+// One device thread per open handle plays the queued buffers in order,
+// each for its length on the platform clock (bytes over the format's byte
+// rate), hands its bytes to the sink and calls back WOM_DONE. Reset
+// returns every queued buffer at once, unplayed. The sink is the null sink
+// unless a test names a WAV file (ce::audio::set_wave_sink).
+
+#define WAVE_MAPPER 0xFFFFFFFFu
+#define CALLBACK_NULL 0x00000000u
+#define CALLBACK_FUNCTION 0x00030000u
+#define WAVE_FORMAT_PCM 1
+#define WOM_OPEN 0x3BB
+#define WOM_CLOSE 0x3BC
+#define WOM_DONE 0x3BD
+#define WHDR_DONE 0x00000001u
+#define WHDR_PREPARED 0x00000002u
+#define WHDR_INQUEUE 0x00000010u
+#define WAVERR_BADFORMAT 32u
+#define WAVERR_STILLPLAYING 33u
+#define WAVERR_UNPREPARED 34u
+#define MMSYSERR_NOMEM 7u
+
+#pragma pack(push, 1)
+typedef struct tWAVEFORMATEX {
+  WORD wFormatTag;
+  WORD nChannels;
+  DWORD nSamplesPerSec;
+  DWORD nAvgBytesPerSec;
+  WORD nBlockAlign;
+  WORD wBitsPerSample;
+  WORD cbSize;
+} WAVEFORMATEX, *LPWAVEFORMATEX;
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == 18);
+
+typedef struct wavehdr_tag {
+  char* lpData;
+  DWORD dwBufferLength;
+  DWORD dwBytesRecorded;
+  DWORD_PTR dwUser;
+  DWORD dwFlags;
+  DWORD dwLoops;
+  struct wavehdr_tag* lpNext;
+  DWORD_PTR reserved;
+} WAVEHDR, *LPWAVEHDR;
+
+typedef void (*LPWAVECALLBACK)(HWAVEOUT wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                               DWORD_PTR param2);
+
+// PCM only, 1 or 2 channels of 8 or 16 bits; WAVERR_BADFORMAT otherwise.
+MMRESULT waveOutOpen(HWAVEOUT* wave, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags);
+MMRESULT waveOutPrepareHeader(HWAVEOUT wave, LPWAVEHDR header, UINT size);
+// WAVERR_STILLPLAYING while the buffer is queued.
+MMRESULT waveOutUnprepareHeader(HWAVEOUT wave, LPWAVEHDR header, UINT size);
+MMRESULT waveOutWrite(HWAVEOUT wave, LPWAVEHDR header, UINT size);
+MMRESULT waveOutReset(HWAVEOUT wave);
+// WAVERR_STILLPLAYING while buffers are queued.
+MMRESULT waveOutClose(HWAVEOUT wave);
+
+namespace ce::audio {
+// Host path of a WAV file that receives what every device plays from now
+// (written out at each close); empty: the null sink.
+void set_wave_sink(const std::string& hostPath);
+// Bytes played to the sink since the sink was set.
+uint64_t wave_sink_bytes();
 }  // namespace ce::audio

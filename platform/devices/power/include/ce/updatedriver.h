@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace ce {
 
@@ -37,5 +38,11 @@ constexpr uint32_t kUpdImageRequestBytes = 2 * kUpdImagePathBytes + 12;
 
 // Registers the driver for "UPD0:" (the broker library does this at load).
 void install_update_driver();
+
+// The countdown switches (kUpdCountdownOn/Off) this process sent, oldest
+// first, also when the broker refused them; each is named on the debug
+// port. Cleared by clear_update_requests.
+std::vector<uint32_t> update_requests();
+void clear_update_requests();
 
 }  // namespace ce

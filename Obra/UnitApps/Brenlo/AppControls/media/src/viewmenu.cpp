@@ -6,6 +6,7 @@
 #include "brenlo/screencontroller.h"
 #include "navcommon/mediawindow.h"
 #include "navcommon/selection.h"
+#include "navscreens/navmenus.h"
 #include "peg/pegmessage.h"
 #include "peg/pegstring.h"
 #include "peg/pegwidgets.h"
@@ -57,16 +58,21 @@ bool CViewMenu::Initialize() {
   m_links[kMaps] = {0, kTracks, 0, 0};
   m_links[kMedia] = {kSettings, 0, 0, kProfiles};
   m_links[kSettings] = {0, kMedia, 0, kLocalInfo};
+  // The keys start on the first button, as on the other menus.
+  PostTakeFocus(this, kLocalInfo);
   return true;
 }
 
 int CViewMenu::Message(const PegMessage& m) {
   switch (m.type) {
     case kPegMsgShow: MarkPopup(this); break;
-    case kPegMsgCurrent: m_keepOpen = false; break;
+    case kMsgTakeFocus: TakeFocus(this, m); return 0;
+    case kPegMsgCurrent:
     case kPegMsgNotCurrent:
-      // Covered by another screen without a button used: the menu goes.
-      if (!m_keepOpen) PostSelfClose(this);
+    case kMsgCheckFocus:
+      // Covered by another screen without a button used, the menu goes;
+      // the focus moving between its buttons keeps it.
+      if (PopupFocusMessage(this, m, &m_keepOpen, kLocalInfo)) return 0;
       break;
     case kPegMsgKeyDown:
       if (m.param == 3) {

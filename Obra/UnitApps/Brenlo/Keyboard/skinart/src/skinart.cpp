@@ -63,9 +63,9 @@ void Le(std::vector<uint8_t>& b, uint32_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// A 24-bit bottom-up BMP of RGB565 pixels.
-std::vector<uint8_t> Bmp(int w, int h, const std::vector<uint16_t>& px) {
-  const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+// The file and info headers of a 24-bit bottom-up BMP whose rows are
+// `stride` bytes.
+std::vector<uint8_t> BmpHeader(int w, int h, uint32_t stride) {
   const uint32_t size = stride * static_cast<uint32_t>(h);
   std::vector<uint8_t> b;
   b.push_back('B');
@@ -79,6 +79,13 @@ std::vector<uint8_t> Bmp(int w, int h, const std::vector<uint16_t>& px) {
   Le(b, 1, 2);
   Le(b, 24, 2);
   for (int i = 0; i < 6; ++i) Le(b, 0, 4);
+  return b;
+}
+
+// A 24-bit bottom-up BMP of RGB565 pixels.
+std::vector<uint8_t> Bmp(int w, int h, const std::vector<uint16_t>& px) {
+  const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+  std::vector<uint8_t> b = BmpHeader(w, h, stride);
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x) {
       const uint16_t v = px[static_cast<size_t>(y) * w + x];
@@ -94,19 +101,7 @@ std::vector<uint8_t> Bmp(int w, int h, const std::vector<uint16_t>& px) {
 // A 24-bit bottom-up BMP of one colour.
 std::vector<uint8_t> FlatBmp(int w, int h, uint8_t r, uint8_t g, uint8_t bl) {
   const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
-  const uint32_t size = stride * static_cast<uint32_t>(h);
-  std::vector<uint8_t> b;
-  b.push_back('B');
-  b.push_back('M');
-  Le(b, 54 + size, 4);
-  Le(b, 0, 4);
-  Le(b, 54, 4);
-  Le(b, 40, 4);
-  Le(b, static_cast<uint32_t>(w), 4);
-  Le(b, static_cast<uint32_t>(h), 4);
-  Le(b, 1, 2);
-  Le(b, 24, 2);
-  for (int i = 0; i < 6; ++i) Le(b, 0, 4);
+  std::vector<uint8_t> b = BmpHeader(w, h, stride);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       b.push_back(bl);

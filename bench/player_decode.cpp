@@ -1,0 +1,215 @@
+// bench-links: playcore_api AReadyLB platform_user platform_audio PkgConfig::PLAYCORE_FF
+// Playcore decoding 60 s of MP3 (lame) to the null sink against
+// libavcodec's own decode loop of the file, held to 1.2x; Taleplayer
+// playing a 60 s IMA-ADPCM book to the null sink against a plain decode
+// loop of the decoder library, held to 1.5x. Both players run under the
+// virtual clock, moved on as fast as the device returns buffers. Medians
+// of alternating rounds.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "areadylb/areadylb.h"
+#include "benchstats.h"
+#include "ce/clock.h"
+#include "ce/files.h"
+#include "ce/module.h"
+#include "ce/winuser.h"
+#include "playcore/playcore.h"
+
+namespace {
+
+constexpr int kRounds = 9;
+bool g_ended = false;
+
+LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kPlayerMsgEnd) g_ended = true;
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+HWND NotifyWindow() {
+  static HWND w = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.lpszClassName = u"BenchPlayerNotify";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, u"BenchPlayerNotify", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                           nullptr);
+  }();
+  return w;
+}
+
+// Plays the file on the loaded player until its end notice.
+double PlayThrough(HMODULE lib, const std::u16string& path) {
+  g_ended = false;
+  return Seconds([&] {
+    reinterpret_cast<PlaycoreInitFn>(GetProcAddress(lib, "Init"))(NotifyWindow(), nullptr, nullptr,
+                                                                  0);
+    reinterpret_cast<PlaycorePlayNameFn>(GetProcAddress(lib, "PlayName"))(path.c_str(), 0);
+    for (int i = 0; i < 2000000 && !g_ended; ++i) {
+      ce::virtual_clock_advance(50);
+      std::this_thread::yield();
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    }
+    reinterpret_cast<PlaycoreFn0>(GetProcAddress(lib, "ClosePlayer"))();
+  });
+}
+
+// libavcodec's decode loop with the same conversion to 16-bit PCM.
+double FfmpegDecode(const std::string& host) {
+  return Seconds([&] {
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, host.c_str(), nullptr, nullptr) < 0) return;
+    avformat_find_stream_info(f, nullptr);
+    const AVCodec* dec = nullptr;
+    const int s = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, &dec, 0);
+    AVCodecContext* c = avcodec_alloc_context3(dec);
+    avcodec_parameters_to_context(c, f->streams[s]->codecpar);
+    avcodec_open2(c, dec, nullptr);
+    SwrContext* swr = nullptr;
+    AVChannelLayout out{};
+    av_channel_layout_default(&out, c->ch_layout.nb_channels > 1 ? 2 : 1);
+    swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, c->sample_rate, &c->ch_layout, c->sample_fmt,
+                        c->sample_rate, 0, nullptr);
+    swr_init(swr);
+    AVPacket* p = av_packet_alloc();
+    AVFrame* fr = av_frame_alloc();
+    std::vector<uint8_t> pcm;
+    while (av_read_frame(f, p) >= 0) {
+      if (p->stream_index == s && avcodec_send_packet(c, p) >= 0)
+        while (avcodec_receive_frame(c, fr) >= 0) {
+          pcm.resize(size_t(fr->nb_samples) * 4 + 4096);
+          uint8_t* o = pcm.data();
+          swr_convert(swr, &o, fr->nb_samples + 1024,
+                      const_cast<const uint8_t**>(fr->extended_data), fr->nb_samples);
+        }
+      av_packet_unref(p);
+    }
+    av_frame_free(&fr);
+    av_packet_free(&p);
+    swr_free(&swr);
+    avcodec_free_context(&c);
+    avformat_close_input(&f);
+  });
+}
+
+std::string Folder() {
+  const std::string dir = (std::filesystem::temp_directory_path() / "bench_player_decode").string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/SDMMC");
+  ce::set_device_root(dir);
+  return dir;
+}
+
+void BM_PlaycoreMp3AgainstLibavcodec(benchmark::State& state) {
+  const std::string dir = Folder();
+  const std::string mp3 = dir + "/SDMMC/long.mp3";
+  if (std::system(("sox -n -r 44100 -c 2 " + dir +
+                   "/long.wav synth 60 sine 440 >/dev/null 2>&1 && "
+                   "lame --quiet -b 128 " +
+                   dir + "/long.wav " + mp3)
+                      .c_str()) != 0) {
+    state.SkipWithError("needs sox and lame");
+    return;
+  }
+  HMODULE lib = LoadLibraryW(u"Playcore.dll");
+  if (!lib) {
+    state.SkipWithError("needs Playcore.dll");
+    return;
+  }
+  ce::virtual_clock_enable(0);
+  for (auto _ : state) {
+    std::vector<double> ours, theirs;
+    for (int r = 0; r < kRounds; ++r) {
+      ours.push_back(PlayThrough(lib, u"\\SDMMC\\long.mp3"));
+      theirs.push_back(FfmpegDecode(mp3));
+    }
+    state.counters["playcore_ms"] = Median(ours) * 1e3;
+    state.counters["libavcodec_ms"] = Median(theirs) * 1e3;
+    state.counters["ratio"] = Median(ours) / Median(theirs);
+    state.counters["goal"] = 1.2;
+  }
+  ce::virtual_clock_disable();
+  FreeLibrary(lib);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PlaycoreMp3AgainstLibavcodec)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void Le32(std::vector<uint8_t>& o, uint32_t v) {
+  for (int i = 0; i < 4; ++i) o.push_back(uint8_t(v >> (8 * i)));
+}
+
+// 60 s of 22,050 Hz IMA-ADPCM: blocks of random nibbles decode like speech.
+void WriteBook(const std::string& host) {
+  const uint32_t rate = 22050, blockBytes = 1024, perBlock = (blockBytes - 4) * 2 + 1;
+  const uint32_t blocks = 60 * rate / perBlock;
+  std::vector<uint8_t> payload(size_t(blocks) * blockBytes);
+  std::mt19937 random(7);
+  for (uint32_t b = 0; b < blocks; ++b) {
+    uint8_t* p = payload.data() + size_t(b) * blockBytes;
+    for (uint32_t i = 4; i < blockBytes; ++i) p[i] = uint8_t(random());
+    p[2] = 40;
+  }
+  std::vector<uint8_t> o;
+  Le32(o, kBookMagic), Le32(o, 1), Le32(o, kBookHeaderBytes), Le32(o, kBookFormatAdpcm);
+  Le32(o, rate), Le32(o, blockBytes * 8 * rate / perBlock),
+      Le32(o, blocks * perBlock * 1000 / rate);
+  Le32(o, 0), Le32(o, 64), Le32(o, 64), Le32(o, 0), Le32(o, 64), Le32(o, uint32_t(payload.size()));
+  Le32(o, 64), Le32(o, 0), Le32(o, blockBytes);
+  o.insert(o.end(), payload.begin(), payload.end());
+  std::ofstream(host, std::ios::binary)
+      .write(reinterpret_cast<const char*>(o.data()), std::streamsize(o.size()));
+}
+
+double PlainBookDecode(const std::u16string& path) {
+  return Seconds([&] {
+    void* h = nullptr;
+    if (AudibleAAOpenFile_WndCE(&h, path.c_str()) != 0) return;
+    std::vector<int16_t> buf(22050);
+    int32_t n = 0;
+    while (AudibleAAReadPCMAudio(h, buf.data(), int32_t(buf.size() * 2), &n) == 0 && n > 0) {
+    }
+    AudibleAACloseFile(h);
+  });
+}
+
+void BM_TaleplayerAdpcmAgainstPlainDecode(benchmark::State& state) {
+  const std::string dir = Folder();
+  WriteBook(dir + "/SDMMC/book.arb");
+  HMODULE lib = LoadLibraryW(u"Taleplayer.dll");
+  if (!lib) {
+    state.SkipWithError("needs Taleplayer.dll");
+    return;
+  }
+  ce::virtual_clock_enable(0);
+  for (auto _ : state) {
+    std::vector<double> ours, plain;
+    for (int r = 0; r < kRounds; ++r) {
+      ours.push_back(PlayThrough(lib, u"\\SDMMC\\book.arb"));
+      plain.push_back(PlainBookDecode(u"\\SDMMC\\book.arb"));
+    }
+    state.counters["taleplayer_ms"] = Median(ours) * 1e3;
+    state.counters["plain_ms"] = Median(plain) * 1e3;
+    state.counters["ratio"] = Median(ours) / Median(plain);
+    state.counters["goal"] = 1.5;
+  }
+  ce::virtual_clock_disable();
+  FreeLibrary(lib);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_TaleplayerAdpcmAgainstPlainDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

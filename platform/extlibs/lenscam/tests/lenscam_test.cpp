@@ -1,0 +1,141 @@
+// The camera driver calls over the synthetic camera: the switches, held
+// and paced frames, the painted preview, parameter 2 and the call log.
+#include "lenscam.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ce/clock.h"
+#include "ce/kernel.h"
+#include "ce/synthcam.h"
+
+namespace sc = ce::synthcam;
+
+namespace {
+
+class Lenscam : public testing::Test {
+ protected:
+  void SetUp() override { sc::reset(); }
+  void TearDown() override { sc::reset(); }
+};
+
+TEST_F(Lenscam, SwitchesGiveOpenFailureRefusalsAndAnotherSize) {
+  sc::set_switches({.openFails = true});
+  EXPECT_EQ(CamOpen(), 0u);
+  sc::reset();
+
+  struct Case {
+    const char* name;
+    sc::Switches sw;
+    int32_t first, second;  // results of the set and its retry
+    int32_t width, height;  // the record after the retry
+  } cases[] = {
+      {"plain", {}, 0, 0, 1024, 768},
+      {"refuse once", {.refuseOnce = true}, 3, 0, 1024, 768},
+      {"refuse always", {.refuseAlways = true}, 3, 3, 1024, 768},
+      {"other size", {.otherSize = true}, 0, 0, 1280, 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sc::reset();
+    sc::set_switches(c.sw);
+    const CamHandle h = CamOpen();
+    ASSERT_NE(h, 0u);
+    CamFormat f{1024, 768, 15, 15};
+    EXPECT_EQ(CamSetFormat(h, &f), c.first);
+    CamFormat q{};
+    CamQueryFormat(h, &q);
+    f = CamFormat{1024, 768, 15, 15};
+    EXPECT_EQ(CamSetFormat(h, &f), c.second);
+    EXPECT_EQ(f.width, c.width);
+    EXPECT_EQ(f.height, c.height);
+    CamClose(h);
+  }
+}
+
+TEST_F(Lenscam, UnknownSizesAndFormatsAreRefused) {
+  const CamHandle h = CamOpen();
+  const CamFormat bad[] = {{640, 480, 15, 15}, {1600, 1200, 15, 16}, {160, 120, 0, 15}};
+  for (CamFormat f : bad) EXPECT_NE(CamSetFormat(h, &f), 0) << f.width;
+  for (const auto& s : sc::kSizes) {
+    CamFormat f{s[0], s[1], 15, 15};
+    EXPECT_EQ(CamSetFormat(h, &f), 0) << s[0];
+  }
+  EXPECT_NE(CamSetFormat(h + 1, nullptr), 0);
+  CamClose(h);
+}
+
+TEST_F(Lenscam, FramesCarryTheirNumberAreHeldAndPacedByTheClock) {
+  ce::VirtualClockScope clock(1000);
+  const CamHandle h = CamOpen();
+  CamFormat f{160, 120, 10, 15};
+  ASSERT_EQ(CamSetFormat(h, &f), 0);
+  ASSERT_EQ(CamStartCapture(h), 0);
+  uint8_t* frame = nullptr;
+  ASSERT_EQ(CamGetFrame(h, &frame), 0);
+  std::vector<uint8_t> want(160 * 120 * 3 / 2);
+  sc::make_frame(0, 160, 120, want.data());
+  EXPECT_EQ(std::vector<uint8_t>(frame, frame + want.size()), want);
+  uint8_t* again = nullptr;
+  EXPECT_NE(CamGetFrame(h, &again), 0) << "the held frame comes first back";
+  EXPECT_EQ(again, nullptr);
+  ASSERT_EQ(CamReleaseFrame(h), 0);
+
+  ce::virtual_clock_advance(350);  // 10 per second: frame 3
+  ASSERT_EQ(CamGetFrame(h, &frame), 0);
+  EXPECT_EQ(sc::last_frame_number(), 3);
+  sc::make_frame(3, 160, 120, want.data());
+  EXPECT_EQ(std::vector<uint8_t>(frame, frame + want.size()), want);
+  CamReleaseFrame(h);
+  CamStopCapture(h);
+  EXPECT_NE(CamGetFrame(h, &frame), 0) << "no frames once stopped";
+  CamClose(h);
+}
+
+TEST_F(Lenscam, ParameterTwoIsKeptAndZoomCodesOutsideTheRowsRefused) {
+  const CamHandle h = CamOpen();
+  CamParamRecord r{2, 0, 7, 7};
+  ASSERT_EQ(CamGetParam(h, &r), 0);
+  EXPECT_EQ(r.value, 0);
+  EXPECT_EQ(r.word2, 0);
+  for (int32_t code : {21, 23, 27, 41}) {
+    r = {2, code, 0, 0};
+    EXPECT_EQ(CamSetParam(h, &r), 0);
+    r = {2, 0, 0, 0};
+    CamGetParam(h, &r);
+    EXPECT_EQ(r.value, code);
+  }
+  for (int32_t code : {20, 24, 26, 42}) {
+    r = {2, code, 0, 0};
+    EXPECT_NE(CamSetParam(h, &r), 0) << code;
+  }
+  CamClose(h);
+}
+
+TEST_F(Lenscam, PreviewIsPaintedOnTheDriverThreadAtTheRectanglesSize) {
+  ce::VirtualClockScope clock(0);
+  const CamHandle h = CamOpen();
+  CamFormat f{320, 240, 15, 15};
+  ASSERT_EQ(CamSetFormat(h, &f), 0);
+  uint16_t* image = nullptr;
+  EXPECT_NE(CamEnablePreview(h, 1), 0) << "no preview before its parameters";
+  const CamPreviewParam p{0, 0, 0, 240, 180, 0};
+  ASSERT_EQ(CamSetPreview(h, &p), 0);
+  ASSERT_EQ(CamEnablePreview(h, 1), 0);
+  ASSERT_EQ(CamShowPreview(h, 1, 0, 63, 240, 243), 0);
+  for (int i = 0; i < 200 && sc::preview_paints() == 0; ++i) Sleep(0), ce::virtual_clock_advance(0);
+  ce::virtual_clock_advance(200);
+  ASSERT_EQ(CamGetPreviewFrame(h, &image), 0);
+  ASSERT_NE(image, nullptr);
+  // Not flat: the synthetic scene has a ramp in both directions.
+  EXPECT_NE(image[0], image[239]);
+  EXPECT_NE(image[0], image[179 * 240]);
+  CamReleasePreviewFrame(h);
+  CamShowPreview(h, 0, 0, 63, 240, 243);
+  CamEnablePreview(h, 0);
+  EXPECT_NE(CamGetPreviewFrame(h, &image), 0) << "no preview once hidden";
+  CamClose(h);
+}
+
+}  // namespace
