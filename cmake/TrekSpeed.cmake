@@ -106,7 +106,9 @@ set(_trek_unity_alone
     media/camera/mp4/tests/tools_test.cpp
     media/imageengine/tests/imgscalerect_test.cpp
     media/imageengine/tests/imgsession_planar_test.cpp
+    media/imageengine/tests/thumbfiles_test.cpp
     media/imageengine/tests/thumbgen_test.cpp
+    media/photoview/tests/texts_test.cpp
     media/pixel/tests/blitscaled_positions_test.cpp
     media/pixel/tests/blitter_test.cpp
     media/slideshow/transitions/tests/sequences_test.cpp
