@@ -6,7 +6,7 @@
 
 # Processor minutes of the cold sanitizer build and of its tests, measured
 # (README.md, "Build and test times"); a cold build 25% above warns.
-TREK_COLD_BUILD_CPU_MIN=${TREK_COLD_BUILD_CPU_MIN:-80}
+TREK_COLD_BUILD_CPU_MIN=${TREK_COLD_BUILD_CPU_MIN:-66}
 TREK_TIMES=()
 
 # Seconds of processor time the script's finished children used so far:
