@@ -25,6 +25,7 @@
 #include "dbwriter/mapimage_records.h"
 #include "dbwriter/placedb_writer.h"
 #include "kx/records/cell_index.h"
+#include "kx/terrain/blockwriter.h"
 #include "kxtest/jpegtiles.h"
 #include "kxtest/maplayers.h"
 #include "kxtest/mapfiles.h"
@@ -172,6 +173,34 @@ Bytes AreaRecord(const std::vector<GeoPoint>& ring, uint8_t classByte) {
   std::vector<dbw::UnitPoint> units;
   for (const kxtest::NetPoint& p : pts) units.push_back({p.x, p.y});
   return dbw::AreaRecord(units, classByte);
+}
+
+}  // namespace
+
+namespace {
+
+// The town's ground (see town.h): a slope too gentle for a contour line
+// to cross the town, so heights read without lines drawn over the streets.
+void AddTownTerrain(const Town& t, std::vector<kxtest::ImageMember>* members) {
+  kxTerrainBlockDesc_t block;
+  const GeoPoint origin = TownGroundOrigin(t);
+  block.lon = origin.lon;
+  block.lat = origin.lat;
+  block.cell = kTownGroundCell;
+  block.across = static_cast<uint16_t>(std::ceil((t.east - block.lon) * 8));
+  block.down = static_cast<uint16_t>(std::ceil((t.north - block.lat) * 8));
+  block.height = TownGroundAtCell;
+  block.lowest = kTownGroundMetres;
+  block.highest = static_cast<int16_t>(TownGroundAtCell(128 * block.across, 128 * block.down));
+  const std::string topo = kxtest::BuildIni({{"BLX0",
+                                              {{"total_blx_scale", "1 2"},
+                                               {"0", "town.blx"},
+                                               {"scales", "1000 100000"},
+                                               {"scale_range", "0 1000000000"},
+                                               {"params", "20 50 1 100 300 2"},
+                                               {"memory", "4 4 4 64"}}}});
+  members->push_back({"topo3d.ini", Text(topo)});
+  members->push_back({"town.blx", kxTerrainBuildBlock(block)});
 }
 
 }  // namespace
@@ -495,6 +524,7 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error,
        {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
   members.push_back({"town.ini", Text(mapIni)});
   members.push_back({"add_maps.cfg", Text("1 town.ini")});
+  AddTownTerrain(t, &members);
   if (!WriteDevice(kMapImage, InstalledImage(members), error) || !WriteEmptyMap(error))
     return false;
 

@@ -138,6 +138,18 @@ const LargeCategory& DemoOutdoorCategory() {
   return category;
 }
 
+GeoPoint TownGroundOrigin(const Town& t) {
+  return {std::floor(t.west * 8) / 8, std::floor(t.south * 8) / 8};
+}
+
+int32_t TownGroundAtCell(int32_t x, int32_t y) { return kTownGroundMetres + x / 32 + y / 64; }
+
+double TownGroundMetres(GeoPoint p) {
+  const GeoPoint o = TownGroundOrigin(DemoTown());
+  return TownGroundAtCell(static_cast<int32_t>((p.lon - o.lon) / kTownGroundCell),
+                          static_cast<int32_t>((p.lat - o.lat) / kTownGroundCell));
+}
+
 double DistanceMetres(GeoPoint a, GeoPoint b) {
   const double f1 = a.lat * kPi / 180, f2 = b.lat * kPi / 180;
   const double df = f2 - f1, dl = (b.lon - a.lon) * kPi / 180;

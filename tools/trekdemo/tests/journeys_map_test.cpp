@@ -466,8 +466,8 @@ TEST_F(MapJourney, ShowAPlaceOnTheMapThenTheMapFollowsTheDriveAgain) {
 // Create -> Waypoint -> Point on Map: the map to pick on opens at the map's
 // centre with "Enter to select, ESC to cancel"; the arrows move the cursor
 // away from the fix, Enter takes the point; the waypoint's editor opens
-// there, its elevation the map's height at the point (the demo town has
-// no terrain: none), and Save keeps it.
+// there, its elevation the map's height at the point (the town's ground,
+// a gentle slope), and Save keeps it.
 TEST_F(MapJourney, PointOnMapMakesAWaypointWithTheMapsHeight) {
   const GeoPoint here = TownCentre();
   ASSERT_TRUE(StandAt(here));
@@ -482,12 +482,24 @@ TEST_F(MapJourney, PointOnMapMakesAWaypointWithTheMapsHeight) {
   ASSERT_TRUE(d->Press(journey::kEnter));
   ASSERT_TRUE(Shows("WP0", 5000, true)) << "the editor\n" << d->Texts().Dump();
   const Journal editor = d->Texts();
-  EXPECT_TRUE(editor.Has("ELEVATION")) << editor.Dump();
+  const Text* label = editor.Find("ELEVATION");
+  ASSERT_NE(label, nullptr) << editor.Dump();
   // The point lies east of the fix, on the same latitude.
   const Text* lon = editor.Find("° W", true);
   if (lon == nullptr) lon = editor.Find("° E", true);
   ASSERT_NE(lon, nullptr) << editor.Dump();
   EXPECT_GT(Degrees(lon->text), here.lon + 1e-5) << lon->text;
+  // The height below the label, in the unit's feet: the town's ground at
+  // the point, within a metre of the block's sampling.
+  const Text* height = nullptr;
+  for (const Text& t : editor.texts)
+    if (t.top > label->top && t.top < label->top + 30 && t.left < label->right &&
+        t.text.find(" ft") != std::string::npos)
+      height = &t;
+  ASSERT_NE(height, nullptr) << editor.Dump();
+  const double metres = std::atof(height->text.c_str()) / 3.28084;
+  EXPECT_NEAR(metres, trekdemo::TownGroundMetres({Degrees(lon->text), here.lat}), 1.0)
+      << height->text;
   ASSERT_TRUE(TapText("Save"));
   EXPECT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
 }

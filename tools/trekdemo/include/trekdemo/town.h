@@ -63,6 +63,17 @@ struct LargeCategory {
 };
 const LargeCategory& DemoOutdoorCategory();
 
+// The town's ground: one elevation block from the 1/8-degree grid line
+// south-west of the town, 1/1024 degree a cell, rising a metre every 32
+// cells east and every 64 cells north from 400 m.
+constexpr int16_t kTownGroundMetres = 400;
+constexpr double kTownGroundCell = 1.0 / 1024;
+GeoPoint TownGroundOrigin(const Town& t);
+// The ground's height at a cell of that block.
+int32_t TownGroundAtCell(int32_t x, int32_t y);
+// The ground's height at a point of the town, in metres.
+double TownGroundMetres(GeoPoint p);
+
 // Metres between two points on the sphere (radius 6371008.8 m).
 double DistanceMetres(GeoPoint a, GeoPoint b);
 // Degrees clockwise from north, 0..360.
