@@ -110,11 +110,37 @@ class MapJourneyBase : public journey::Fixture {
   }
   // Go To -> Place -> Points of Interest -> Food -> the place: its pages,
   // the Info page first.
+  // A row of the places list: the place's name (shortened with "..." where
+  // the distance needs its room), then its distance from the fix in the
+  // unit's long unit. The row's text, or empty.
+  std::string PlaceRow(const std::string& name) {
+    std::string row;
+    d->WaitFor(
+        [&] {
+          for (const Text& t : d->Texts().texts) {
+            const size_t gap = t.text.find("  ");
+            if (gap == std::string::npos || gap + 2 >= t.text.size() ||
+                !std::isdigit(static_cast<unsigned char>(t.text[gap + 2])) ||
+                !(t.text.ends_with(" mi") || t.text.ends_with(" km") || t.text.ends_with(" nm")))
+              continue;
+            std::string shown = t.text.substr(0, gap);
+            if (shown.ends_with("...")) shown.resize(shown.size() - 3);
+            while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+            if (shown.size() > 3 && name.rfind(shown, 0) == 0) row = t.text;
+          }
+          return !row.empty();
+        },
+        5000);
+    return row;
+  }
   bool OpenFoodPlace(const std::string& name) {
-    return MainMenu() && TapText("Go To") && Shows("Place") && TapText("Place") &&
-           Shows("Points of Interest", 3000, true) && TapText("Points of Interest", true) &&
-           Shows("Select Category") && TapText("Food") && Shows(name, 5000) && TapText(name) &&
-           Shows("GO") && d->WaitFor([&] { return d->Texts().Has(name); }, 3000);
+    if (!(MainMenu() && TapText("Go To") && Shows("Place") && TapText("Place") &&
+          Shows("Points of Interest", 3000, true) && TapText("Points of Interest", true) &&
+          Shows("Select Category") && TapText("Food")))
+      return false;
+    const std::string row = PlaceRow(name);
+    return !row.empty() && TapText(row) && Shows("GO") &&
+           d->WaitFor([&] { return d->Texts().Has(name); }, 3000);
   }
   // The text a control of the screen shows (the first with a number when
   // the control draws several).
@@ -517,8 +543,9 @@ TEST_F(MapJourney, APlacesAlertFiresAsTheFixComesNearIt) {
       << d->Texts().Dump();
   // The hall's category, as the town files it.
   ASSERT_TRUE(TapText(hall.category)) << d->Texts().Dump();
-  ASSERT_TRUE(Shows(hall.name, 5000)) << d->Texts().Dump();
-  ASSERT_TRUE(TapText(hall.name));
+  const std::string row = PlaceRow(hall.name);
+  ASSERT_FALSE(row.empty()) << d->Texts().Dump();
+  ASSERT_TRUE(TapText(row));
   ASSERT_TRUE(Shows("GO"));
   ASSERT_TRUE(d->Tap(177, 32));
   ASSERT_TRUE(Shows("Alert is OFF")) << d->Texts().Dump();

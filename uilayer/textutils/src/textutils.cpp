@@ -44,6 +44,16 @@ std::u16string FitTextToWidth(const std::u16string& text, const PegThing* contro
   return out;
 }
 
+std::u16string FitTextWithTail(const std::u16string& text, const std::u16string& tail,
+                               const PegThing* control, int fontIndex, int extra) {
+  const PegFont* font = FontOf(control, fontIndex);
+  PegScreen* screen = PegThing::Screen();
+  if (tail.empty() || font == nullptr || screen == nullptr)
+    return FitTextToWidth(text, control, fontIndex, extra) + tail;
+  return FitTextToWidth(text, control, fontIndex, extra + screen->TextWidth(Wide(tail), font)) +
+         tail;
+}
+
 std::u16string WideFromNarrow(const char* text, size_t count) {
   if (text == nullptr || *text == 0) return {};
   const size_t bytes = count == 0 ? std::char_traits<char>::length(text) : count;

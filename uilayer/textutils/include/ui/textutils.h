@@ -18,6 +18,10 @@ struct PegFont;
 // without a font, come back unchanged; the shortest result is "...".
 std::u16string FitTextToWidth(const std::u16string& text, const PegThing* control, int fontIndex,
                               int extra);
+// The text fitted as above with room left for `tail`, then the tail whole
+// (a distance after a name: the name gives way, never the distance).
+std::u16string FitTextWithTail(const std::u16string& text, const std::u16string& tail,
+                               const PegThing* control, int fontIndex, int extra);
 // Through the system's multibyte code page; `count` 0: the whole text. A
 // null or empty text gives an empty text.
 std::u16string WideFromNarrow(const char* text, size_t count);

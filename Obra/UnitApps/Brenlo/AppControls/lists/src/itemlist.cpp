@@ -188,7 +188,11 @@ void CItemListScreen::FillRows() {
   m_list->ClearItems();
   const int n = m_provider->GetCount();
   for (int i = 0; i < n; ++i) {
-    const std::u16string text = FitTextToWidth(m_provider->GetText(i), m_list, kRowFont, 32);
+    const std::u16string detail = m_provider->GetDetail(i);
+    const std::u16string text =
+        detail.empty()
+            ? FitTextToWidth(m_provider->GetText(i), m_list, kRowFont, 32)
+            : FitTextWithTail(m_provider->GetText(i), u"  " + detail, m_list, kRowFont, 32);
     m_list->AddItem(text.c_str(), kRowStyle, 110, 112, m_provider->GetIcon(i), kRowFont);
   }
   if (n == 0) {

@@ -62,6 +62,15 @@ std::u16string CPlacesListProvider::GetText(int i) const {
   return i >= 0 && i < GetCount() ? m_entries[static_cast<size_t>(i)].name : u"";
 }
 
+std::u16string CPlacesListProvider::GetDetail(int i) const {
+  if (i < 0 || i >= GetCount()) return {};
+  const ovnBCPlace* p = m_entries[static_cast<size_t>(i)].result;
+  const bool measured = dynamic_cast<const ovnCPOIPlace*>(p) != nullptr ||
+                        dynamic_cast<const ovnCGroupMemberPlace*>(p) != nullptr;
+  const int32_t metres = PlaceDistance(p);
+  return measured && metres >= 0 ? PlaceDistanceText(metres) : std::u16string();
+}
+
 std::u16string CPlacesListProvider::GetEmptyText() const { return PlaceScreensText(766); }
 
 void CPlacesListProvider::Load() {

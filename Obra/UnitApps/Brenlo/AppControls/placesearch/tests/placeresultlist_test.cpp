@@ -19,6 +19,7 @@
 #include "peg/pegkit.h"
 #include "peg/pegscreen.h"
 #include "keyboard/coordkeyboard.h"
+#include "placesearch/placeinfo.h"
 #include "placesearch/placeresultlist.h"
 #include "placesearch/placespell.h"
 #include "trekdemo/devicedata.h"
@@ -455,6 +456,14 @@ TEST_F(PlacesList, NearestFirstByNameAPlaceOpensItsPagesAndACardClosesTheList) {
   EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
   const auto drawn = host.Drawn();
   EXPECT_TRUE(Host::Has(drawn, u"Select Food")) << ce::to_utf8(Host::Joined(drawn));
+  // Each row shows the place's name and, whole after it, its distance.
+  const std::u16string rows = Host::Joined(drawn);
+  for (size_t i = 0; i < Names().size() && i < 5; ++i) {
+    const std::u16string distance = PlaceDistanceText(distances[i]);
+    EXPECT_EQ(Provider().GetDetail(static_cast<int>(i)), distance);
+    EXPECT_NE(rows.find(u"  " + distance), std::u16string::npos)
+        << ce::to_utf8(distance) << " in " << ce::to_utf8(rows);
+  }
   Host::Script("snap places_nearest");
 
   // "by: Name".

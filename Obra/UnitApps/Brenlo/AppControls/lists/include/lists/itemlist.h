@@ -40,6 +40,11 @@ class CItemProvider {
   virtual int GetCount() const = 0;
   virtual std::u16string GetText(int i) const = 0;
   virtual uint16_t GetIcon(int i) const = 0;
+  // A short text the row shows whole after the item's text (a distance).
+  virtual std::u16string GetDetail(int i) const {
+    (void)i;
+    return {};
+  }
   virtual bool SortAfterLoad() const { return true; }
   virtual int GetDefaultSortIndex() const { return 0; }
   virtual std::u16string GetEmptyText() const { return {}; }

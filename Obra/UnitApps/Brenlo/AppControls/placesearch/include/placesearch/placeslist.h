@@ -29,6 +29,8 @@ class CPlacesListProvider : public CItemProvider {
   int GetCount() const override { return static_cast<int>(m_entries.size()); }
   std::u16string GetText(int i) const override;
   uint16_t GetIcon(int) const override { return 0; }
+  // The place's distance from the search centre, in the user's long unit.
+  std::u16string GetDetail(int i) const override;
   std::u16string GetEmptyText() const override;
   void Load() override;
   void Sort() override;
