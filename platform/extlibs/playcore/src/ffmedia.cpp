@@ -1,0 +1,511 @@
+// FFmpeg's side of both media players. A session decodes on a thread of
+// its own into four buffers that go to wave out in turn; the device's
+// returns pace the progress events, and the end event follows the last
+// returned buffer. Video pictures come from the first video stream and
+// leave through sws_scale in the layout the caller asks for.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "playcore/ffmedia.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "ce/kernel.h"
+#include "ce/mmsystem.h"
+
+namespace playff {
+namespace {
+
+// FFmpeg's libraries keep allocations of their own start-up for the life
+// of the process: they stay loaded when the players are unloaded.
+struct PinFfmpeg {
+  PinFfmpeg() {
+    for (const std::string& name :
+         {"libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR),
+          "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR),
+          "libswresample.so." + std::to_string(LIBSWRESAMPLE_VERSION_MAJOR),
+          "libswscale.so." + std::to_string(LIBSWSCALE_VERSION_MAJOR),
+          "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR)})
+      dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    av_log_set_level(AV_LOG_QUIET);
+  }
+} g_pin;
+
+constexpr int32_t kBuffers = 4;
+constexpr int32_t kIoBytes = 32768;
+
+int32_t Ms(int64_t value, AVRational base) {
+  return int32_t(av_rescale_q(value, base, AVRational{1, 1000}));
+}
+
+// One opened container over a path or a caller's stream.
+struct Container {
+  AVFormatContext* format = nullptr;
+  AVIOContext* io = nullptr;
+  Input input;
+  int64_t position = 0;
+  ~Container() {
+    avformat_close_input(&format);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+  }
+
+  static int Read(void* opaque, uint8_t* buffer, int size) {
+    auto* c = static_cast<Container*>(opaque);
+    const int32_t n = c->input.readAt(c->input.user, c->position, buffer, size);
+    if (n < 0) return AVERROR(EIO);
+    if (n == 0) return AVERROR_EOF;
+    c->position += n;
+    return n;
+  }
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto* c = static_cast<Container*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE: return c->input.size;
+      case SEEK_SET: c->position = offset; break;
+      case SEEK_CUR: c->position += offset; break;
+      case SEEK_END:
+        if (c->input.size < 0) return -1;
+        c->position = c->input.size + offset;
+        break;
+      default: return -1;
+    }
+    return c->position;
+  }
+
+  bool Open(const Input& in) {
+    input = in;
+    if (in.readAt) {
+      auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBytes));
+      if (!buffer) return false;
+      io = avio_alloc_context(buffer, kIoBytes, 0, this, &Read, nullptr, &Seek);
+      if (!io) {
+        av_free(buffer);
+        return false;
+      }
+      format = avformat_alloc_context();
+      if (!format) return false;
+      format->pb = io;
+      if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return false;
+    } else if (in.host.empty() ||
+               avformat_open_input(&format, in.host.c_str(), nullptr, nullptr) < 0) {
+      return false;
+    }
+    return avformat_find_stream_info(format, nullptr) >= 0;
+  }
+};
+
+std::unique_ptr<Container> OpenContainer(const Input& in) {
+  auto c = std::make_unique<Container>();
+  if (!c->Open(in)) return nullptr;
+  return c;
+}
+
+int32_t StreamMs(const AVFormatContext* f, const AVStream* st) {
+  if (st->duration > 0) return Ms(st->duration, st->time_base);
+  if (f->duration > 0) return int32_t(f->duration / (AV_TIME_BASE / 1000));
+  return 0;
+}
+
+// The first audio stream with its decoder and a converter to interleaved
+// 16-bit PCM of at most two channels.
+struct Audio {
+  std::unique_ptr<Container> container;
+  AVCodecContext* codec = nullptr;
+  SwrContext* swr = nullptr;
+  int32_t stream = -1;
+  int32_t rate = 0, channels = 0;
+  int32_t lengthMs = 0;
+  ~Audio() {
+    swr_free(&swr);
+    avcodec_free_context(&codec);
+  }
+};
+
+std::unique_ptr<Audio> OpenAudio(const Input& in, int32_t* error) {
+  auto a = std::make_unique<Audio>();
+  *error = kCannotOpen;
+  a->container = OpenContainer(in);
+  if (!a->container) return nullptr;
+  AVFormatContext* f = a->container->format;
+  *error = kNoAudio;
+  const AVCodec* decoder = nullptr;
+  a->stream = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  if (a->stream < 0 || !decoder) return nullptr;
+  AVStream* st = f->streams[a->stream];
+  a->codec = avcodec_alloc_context3(decoder);
+  if (!a->codec || avcodec_parameters_to_context(a->codec, st->codecpar) < 0 ||
+      avcodec_open2(a->codec, decoder, nullptr) < 0)
+    return nullptr;
+  a->rate = a->codec->sample_rate;
+  a->channels = a->codec->ch_layout.nb_channels > 1 ? 2 : 1;
+  if (a->rate <= 0) return nullptr;
+  AVChannelLayout out{};
+  av_channel_layout_default(&out, a->channels);
+  if (swr_alloc_set_opts2(&a->swr, &out, AV_SAMPLE_FMT_S16, a->rate, &a->codec->ch_layout,
+                          a->codec->sample_fmt, a->codec->sample_rate, 0, nullptr) < 0 ||
+      swr_init(a->swr) < 0)
+    return nullptr;
+  a->lengthMs = StreamMs(f, st);
+  *error = 0;
+  return a;
+}
+
+struct Buffer {
+  WAVEHDR header{};
+  std::vector<char> data;
+};
+
+}  // namespace
+
+int32_t Probe(const Input& input, Facts* facts) {
+  auto c = OpenContainer(input);
+  if (!c) return kCannotOpen;
+  AVFormatContext* f = c->format;
+  Facts out;
+  out.durationMs = f->duration > 0 ? int32_t(f->duration / (AV_TIME_BASE / 1000)) : 0;
+  out.bitRate = int32_t(std::min<int64_t>(f->bit_rate, INT32_MAX));
+  for (unsigned i = 0; i < f->nb_streams; ++i) {
+    const AVStream* st = f->streams[i];
+    const AVCodecParameters* p = st->codecpar;
+    if (st->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+      out.attachedPicture = true;
+    } else if (p->codec_type == AVMEDIA_TYPE_AUDIO && !out.audio) {
+      out.audio = true;
+      out.sampleRate = p->sample_rate;
+      out.channels = p->ch_layout.nb_channels;
+      out.audioBitRate = int32_t(std::min<int64_t>(p->bit_rate, INT32_MAX));
+      if (out.durationMs == 0) out.durationMs = StreamMs(f, st);
+    } else if (p->codec_type == AVMEDIA_TYPE_VIDEO && !out.video) {
+      out.video = true;
+      out.width = p->width, out.height = p->height;
+      const AVRational r = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+      out.frameRateMilli = r.den ? int32_t(int64_t(r.num) * 1000 / r.den) : 0;
+      out.videoBitRate = int32_t(std::min<int64_t>(p->bit_rate, INT32_MAX));
+    }
+  }
+  if (!out.audio && !out.video) return kCannotOpen;
+  out.bytes = f->pb ? avio_size(f->pb) : -1;
+  *facts = out;
+  return 0;
+}
+
+// ---- the wave session ---------------------------------------------------------
+
+struct WaveSession::Impl {
+  HWAVEOUT wave = nullptr;
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  HANDLE free = nullptr;  // released by every returned buffer
+  std::atomic<int64_t> returnedBytes{0};
+  int32_t start = 0;
+  int32_t byteRate = 1;
+  int32_t bufferMs = 500;
+  Buffer buffers[kBuffers];
+  WaveEvents events;
+
+  int32_t Played() const { return start + int32_t(returnedBytes.load() * 1000 / byteRate); }
+
+  static void Callback(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR param, DWORD_PTR) {
+    if (message != WOM_DONE) return;
+    auto* s = reinterpret_cast<Impl*>(instance);
+    auto* h = reinterpret_cast<WAVEHDR*>(param);
+    if (!s->stop.load()) {
+      s->returnedBytes += h->dwBufferLength;
+      if (s->events.progress) s->events.progress(s->Played());
+    }
+    ReleaseSemaphore(s->free, 1, nullptr);
+  }
+
+  void Decode(std::unique_ptr<Audio> audio) {
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const size_t bufferBytes =
+        std::max<size_t>(4, size_t(byteRate) * size_t(bufferMs) / 1000 / 4 * 4);
+    for (Buffer& b : buffers) b.data.assign(bufferBytes, 0);
+    int32_t next = 0;
+    size_t fill = 0;
+    int64_t samples = 0;  // decoded since the start
+    std::vector<uint8_t> pcm;
+    auto queueBuffer = [&]() -> bool {
+      if (fill == 0) return true;
+      // Wait for a free buffer (all four are free at the start).
+      while (WaitForSingleObject(free, 100) != WAIT_OBJECT_0)
+        if (stop.load()) return false;
+      if (stop.load()) return false;
+      Buffer& b = buffers[next];
+      if (b.header.dwFlags & WHDR_PREPARED)
+        waveOutUnprepareHeader(wave, &b.header, sizeof(WAVEHDR));
+      b.header = WAVEHDR{};
+      b.header.lpData = b.data.data();
+      b.header.dwBufferLength = DWORD(fill);
+      waveOutPrepareHeader(wave, &b.header, sizeof(WAVEHDR));
+      if (waveOutWrite(wave, &b.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return false;
+      next = (next + 1) % kBuffers;
+      fill = 0;
+      return true;
+    };
+    auto take = [&](const uint8_t* bytes, size_t n) -> bool {
+      while (n > 0) {
+        const size_t k = std::min(n, bufferBytes - fill);
+        std::memcpy(buffers[next].data.data() + fill, bytes, k);
+        fill += k, bytes += k, n -= k;
+        if (fill == bufferBytes && !queueBuffer()) return false;
+      }
+      return true;
+    };
+    auto convert = [&](AVFrame* f) -> bool {
+      const int32_t most = swr_get_out_samples(audio->swr, f ? f->nb_samples : 0);
+      if (most <= 0) return true;
+      pcm.resize(size_t(most) * size_t(audio->channels) * 2);
+      uint8_t* out = pcm.data();
+      const int32_t got = swr_convert(audio->swr, &out, most,
+                                      f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
+                                      f ? f->nb_samples : 0);
+      if (got > 0) samples += got;
+      return got <= 0 || take(pcm.data(), size_t(got) * size_t(audio->channels) * 2);
+    };
+    AVFormatContext* f = audio->container->format;
+    bool ok = true, readError = false;
+    while (ok && !stop.load()) {
+      const int r = av_read_frame(f, packet);
+      // The end of the input and an input that breaks off both end it.
+      if (r < 0) {
+        readError = r != AVERROR_EOF || (f->pb && f->pb->error < 0 && f->pb->error != AVERROR_EOF);
+        break;
+      }
+      if (packet->stream_index == audio->stream && avcodec_send_packet(audio->codec, packet) >= 0)
+        while (ok && avcodec_receive_frame(audio->codec, frame) >= 0) ok = convert(frame);
+      av_packet_unref(packet);
+    }
+    if (ok && !stop.load()) {
+      avcodec_send_packet(audio->codec, nullptr);
+      while (ok && avcodec_receive_frame(audio->codec, frame) >= 0) ok = convert(frame);
+      if (ok) ok = convert(nullptr) && queueBuffer();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    if (!ok || stop.load()) return;
+    // A stream that stops well before its length broke off.
+    const int32_t reached = start + int32_t(samples * 1000 / audio->rate);
+    const int32_t length = audio->lengthMs;
+    const bool whole =
+        !readError && (length <= 0 || reached >= length - std::max(1000, length / 10));
+    // Every queued buffer back: the stream has been heard to its end.
+    for (int32_t i = 0; i < kBuffers; ++i)
+      while (WaitForSingleObject(free, 100) != WAIT_OBJECT_0)
+        if (stop.load()) return;
+    if (stop.load()) return;
+    if (events.end) events.end(Played(), whole);
+  }
+};
+
+WaveSession::WaveSession() : impl_(std::make_unique<Impl>()) {}
+WaveSession::~WaveSession() { Stop(); }
+
+bool WaveSession::Active() const { return impl_->wave != nullptr; }
+int32_t WaveSession::Played() const { return impl_->wave ? impl_->Played() : impl_->start; }
+
+void WaveSession::SetVolume(uint32_t volume) {
+  if (impl_->wave) waveOutSetVolume(impl_->wave, volume);
+}
+
+void WaveSession::Stop() {
+  Impl& s = *impl_;
+  if (!s.wave) return;
+  s.stop = true;
+  waveOutReset(s.wave);
+  if (s.thread.joinable()) s.thread.join();
+  s.start = s.Played();
+  for (Buffer& b : s.buffers)
+    if (b.header.dwFlags & WHDR_PREPARED)
+      waveOutUnprepareHeader(s.wave, &b.header, sizeof(WAVEHDR));
+  waveOutClose(s.wave);
+  CloseHandle(s.free);
+  s.wave = nullptr;
+  s.free = nullptr;
+}
+
+int32_t WaveSession::Start(const Input& input, int32_t fromMs, int32_t bufferMs, uint32_t volume,
+                           WaveEvents events) {
+  Stop();
+  Impl& s = *impl_;
+  int32_t error = 0;
+  auto audio = OpenAudio(input, &error);
+  if (!audio) return error;
+  if (fromMs > 0) {
+    AVStream* st = audio->container->format->streams[audio->stream];
+    const int64_t ts = av_rescale_q(int64_t(fromMs), AVRational{1, 1000}, st->time_base);
+    av_seek_frame(audio->container->format, audio->stream, ts, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(audio->codec);
+  }
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = WORD(audio->channels);
+  f.nSamplesPerSec = DWORD(audio->rate);
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = WORD(audio->channels * 2);
+  f.nAvgBytesPerSec = DWORD(audio->rate * audio->channels * 2);
+  if (waveOutOpen(&s.wave, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&Impl::Callback),
+                  reinterpret_cast<DWORD_PTR>(&s), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+    s.wave = nullptr;
+    return kNoDevice;
+  }
+  waveOutSetVolume(s.wave, volume);
+  s.free = CreateSemaphoreW(nullptr, kBuffers, kBuffers, nullptr);
+  s.byteRate = int32_t(f.nAvgBytesPerSec);
+  s.bufferMs = std::max(bufferMs, 20);
+  s.start = std::max(fromMs, 0);
+  s.returnedBytes = 0;
+  s.stop = false;
+  s.events = std::move(events);
+  s.thread = std::thread([&s, a = std::move(audio)]() mutable { s.Decode(std::move(a)); });
+  return 0;
+}
+
+// ---- video pictures ---------------------------------------------------------------
+
+struct VideoFrames::Impl {
+  std::unique_ptr<Container> container;
+  AVCodecContext* codec = nullptr;
+  AVFrame* frame = nullptr;
+  int32_t stream = -1;
+  bool has = false;
+  ~Impl() {
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+  }
+};
+
+VideoFrames::VideoFrames() : impl_(std::make_unique<Impl>()) {}
+VideoFrames::~VideoFrames() = default;
+
+int32_t VideoFrames::Open(const Input& input) {
+  impl_ = std::make_unique<Impl>();
+  Impl& v = *impl_;
+  v.container = OpenContainer(input);
+  if (!v.container) return kCannotOpen;
+  const AVCodec* decoder = nullptr;
+  v.stream = av_find_best_stream(v.container->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (v.stream < 0 || !decoder) return kNoVideo;
+  const AVStream* st = v.container->format->streams[v.stream];
+  v.codec = avcodec_alloc_context3(decoder);
+  v.frame = av_frame_alloc();
+  if (!v.codec || !v.frame || avcodec_parameters_to_context(v.codec, st->codecpar) < 0 ||
+      avcodec_open2(v.codec, decoder, nullptr) < 0 || v.codec->width <= 0 || v.codec->height <= 0) {
+    avcodec_free_context(&v.codec);
+    return kNoVideo;
+  }
+  return 0;
+}
+
+int32_t VideoFrames::Width() const { return impl_->codec ? impl_->codec->width : 0; }
+int32_t VideoFrames::Height() const { return impl_->codec ? impl_->codec->height : 0; }
+bool VideoFrames::HasFrame() const { return impl_->has; }
+
+int32_t VideoFrames::DecodeAt(int32_t ms) {
+  Impl& v = *impl_;
+  if (!v.codec) return 1;
+  AVFormatContext* f = v.container->format;
+  const AVStream* st = f->streams[v.stream];
+  const int64_t target = av_rescale_q(int64_t(std::max(ms, 0)), AVRational{1, 1000}, st->time_base);
+  const int64_t first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+  av_seek_frame(f, v.stream, first + target, AVSEEK_FLAG_BACKWARD);
+  avcodec_flush_buffers(v.codec);
+  v.has = false;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* got = av_frame_alloc();
+  bool done = false, draining = false;
+  while (!done) {
+    int r = avcodec_receive_frame(v.codec, got);
+    if (r == 0) {
+      av_frame_unref(v.frame);
+      av_frame_move_ref(v.frame, got);
+      v.has = true;
+      const int64_t pts = v.frame->best_effort_timestamp;
+      if (pts == AV_NOPTS_VALUE || pts - first >= target) done = true;
+      continue;
+    }
+    if (r != AVERROR(EAGAIN) || draining) break;
+    while (true) {
+      r = av_read_frame(f, packet);
+      if (r < 0) {
+        avcodec_send_packet(v.codec, nullptr);
+        draining = true;
+        break;
+      }
+      const bool mine = packet->stream_index == v.stream;
+      if (mine) avcodec_send_packet(v.codec, packet);
+      av_packet_unref(packet);
+      if (mine) break;
+    }
+  }
+  av_frame_free(&got);
+  av_packet_free(&packet);
+  return v.has ? 0 : 1;
+}
+
+int32_t FrameBytes(Pixels pixels, int32_t width, int32_t height) {
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) return 0;
+  switch (pixels) {
+    case Pixels::kYuv420: return width * height + 2 * (((width + 1) / 2) * ((height + 1) / 2));
+    case Pixels::kBgr24BottomUp: return height * ((width * 3 + 3) & ~3);
+    case Pixels::kRgb565Le:
+    case Pixels::kRgb565Be: return height * ((width * 2 + 3) & ~3);
+  }
+  return 0;
+}
+
+int32_t VideoFrames::Convert(Pixels pixels, int32_t width, int32_t height, uint8_t* buffer,
+                             int32_t bytes) const {
+  const Impl& v = *impl_;
+  if (!v.has) return 1;
+  const int32_t needed = FrameBytes(pixels, width, height);
+  if (!buffer || needed == 0 || bytes < needed) return 2;
+  AVPixelFormat target = AV_PIX_FMT_YUV420P;
+  uint8_t* planes[4] = {};
+  int strides[4] = {};
+  switch (pixels) {
+    case Pixels::kYuv420: {
+      const int32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+      planes[0] = buffer, strides[0] = width;
+      planes[1] = buffer + width * height, strides[1] = cw;
+      planes[2] = planes[1] + cw * ch, strides[2] = cw;
+      break;
+    }
+    case Pixels::kBgr24BottomUp: {
+      target = AV_PIX_FMT_BGR24;
+      const int32_t stride = (width * 3 + 3) & ~3;
+      planes[0] = buffer + int64_t(stride) * (height - 1), strides[0] = -stride;
+      break;
+    }
+    case Pixels::kRgb565Le:
+    case Pixels::kRgb565Be:
+      target = pixels == Pixels::kRgb565Le ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_RGB565BE;
+      planes[0] = buffer, strides[0] = (width * 2 + 3) & ~3;
+      break;
+  }
+  SwsContext* sws = sws_getContext(v.frame->width, v.frame->height, AVPixelFormat(v.frame->format),
+                                   width, height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!sws) return 2;
+  sws_scale(sws, v.frame->data, v.frame->linesize, 0, v.frame->height, planes, strides);
+  sws_freeContext(sws);
+  return 0;
+}
+
+}  // namespace playff
