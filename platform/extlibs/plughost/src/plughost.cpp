@@ -232,7 +232,9 @@ class Instance final : public PlughostPlayer {
       if (!ce::resolve_device_path(path, in.host) || playff::Probe(in, &facts) != 0)
         return kNotMedia;
       last_ = in;
+      Prune();
     }
+    lastFacts_ = facts;
     FillMedia(facts, record);
     return 0;
   }
@@ -242,6 +244,7 @@ class Instance final : public PlughostPlayer {
     if (!record) return 2;
     if (!stream) {
       if (!open_) return 1;
+      lastFacts_ = facts_;
       FillMedia(facts_, record);
       return 0;
     }
@@ -250,25 +253,27 @@ class Instance final : public PlughostPlayer {
     if (playff::Probe(in, &facts) != 0) return kNotMedia;
     last_ = in;
     Prune();
+    lastFacts_ = facts;
     FillMedia(facts, record);
     return 0;
   }
 
   int32_t AudioRecord(int32_t, int32_t* record) override {
     std::lock_guard<std::recursive_mutex> g(m_);
-    if (!record || !open_ || !facts_.audio) return 1;
+    if (!record || !lastFacts_.audio) return 1;
     std::memset(record, 0, 32);
-    record[0] = facts_.sampleRate, record[1] = facts_.channels, record[2] = facts_.audioBitRate;
+    record[0] = lastFacts_.sampleRate, record[1] = lastFacts_.channels;
+    record[2] = lastFacts_.audioBitRate;
     record[3] = 16;
     return 0;
   }
 
   int32_t VideoRecord(int32_t, int32_t* record) override {
     std::lock_guard<std::recursive_mutex> g(m_);
-    if (!record || !open_ || !facts_.video) return 1;
+    if (!record || !lastFacts_.video) return 1;
     std::memset(record, 0, 28);
-    record[0] = facts_.frameRateMilli, record[2] = facts_.width, record[3] = facts_.height;
-    record[4] = facts_.videoBitRate;
+    record[0] = lastFacts_.frameRateMilli, record[2] = lastFacts_.width;
+    record[3] = lastFacts_.height, record[4] = lastFacts_.videoBitRate;
     return 0;
   }
 
@@ -447,7 +452,7 @@ class Instance final : public PlughostPlayer {
   int32_t OpenInput(const playff::Input& in) {
     playff::Facts facts;
     if (playff::Probe(in, &facts) != 0) return kNotMedia;
-    facts_ = facts;
+    facts_ = lastFacts_ = facts;
     input_ = last_ = in;
     Prune();
     open_ = true;
@@ -526,7 +531,7 @@ class Instance final : public PlughostPlayer {
   std::u16string cacheFile_;
   playff::Input input_, last_;
   std::vector<std::shared_ptr<StreamReader>> readers_;
-  playff::Facts facts_;
+  playff::Facts facts_, lastFacts_;  // of the open media; of the last record asked
   bool open_ = false;
   std::atomic<int32_t> state_{kClosed};
   std::atomic<int32_t> position_{0};

@@ -18,6 +18,7 @@ constexpr int32_t kMediaPlayerEntries = 42;
 // Entry numbers of the component's own calls.
 enum MediaPlayerEntry : int32_t {
   kMpStep = 4,
+  kMpExtra = 5,
   kMpSetSettings = 6,
   kMpGetSettings = 7,
   kMpSetProperty = 8,
@@ -31,9 +32,17 @@ enum MediaPlayerEntry : int32_t {
   kMpSeek = 16,
   kMpSetDisplayMode = 17,
   kMpGetDisplayMode = 18,
+  kMpSetWords = 19,
+  kMpSetRecord = 20,
+  kMpGetRecord = 21,
+  kMpGetInstanceValue = 22,
   kMpGetState = 23,
+  kMpPosition = 24,
   kMpGetMediaInfo = 25,
+  kMpGetStreamInfo = 26,
+  kMpSetParams = 27,
   kMpSetRotation = 28,
+  kMpSetDisplayValue = 29,
   kMpSetVolume = 30,
   kMpGetVolume = 31,
   kMpSetSoundMode = 32,
@@ -41,6 +50,17 @@ enum MediaPlayerEntry : int32_t {
   kMpKeepDownload = 35,
   kMpListExtensions = 37,
   kMpGetFrame = 38,
+  kMpSetPlayerRecord = 40,
+  kMpGetPlayerValue = 41,
+};
+
+// The settings block (entries 6 and 7 copy it whole) and the network
+// block, whose two texts entry 6 copies.
+constexpr int32_t kMediaPlayerSettingsBytes = 588;
+struct MediaPlayerNetwork {
+  int32_t word[5];  // ids 65538, 65542, 65541, 65544, 65546
+  WCHAR* text65545;
+  WCHAR* text65543;
 };
 
 // Steps of entry 4.
