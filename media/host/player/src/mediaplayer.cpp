@@ -65,7 +65,7 @@ struct Settings {
   }
   // An owned copy; a null or empty text clears it.
   static void SetText(WCHAR** slot, const WCHAR* text) {
-    delete[] *slot;
+    delete[] * slot;
     *slot = text && *text ? Dup(text) : nullptr;
   }
   ~Settings() { FreeTexts(); }
@@ -511,7 +511,8 @@ int32_t GetStreamInfo(Player* p, SysFile* stream, int32_t second, int32_t* info,
   const bool open = !stream || stream == p->stream;
   PlughostPlayer* instance = InfoInstance(p, open);
   if (!instance) return 1;
-  const int64_t size = stream ? SysFileGetSize(stream) : (p->stream ? SysFileGetSize(p->stream) : 0);
+  const int64_t size =
+      stream ? SysFileGetSize(stream) : (p->stream ? SysFileGetSize(p->stream) : 0);
   const uint64_t fileSize = size > 0 ? static_cast<uint64_t>(size) : 0;
   info[7] = static_cast<int32_t>(std::min<uint64_t>(fileSize, INT32_MAX));
   int32_t media[9] = {};

@@ -118,8 +118,7 @@ int32_t Fetch(const std::string& url, const std::string& file, const PlughostDow
   std::string head;
   std::vector<char> body;
   int64_t total = -1;
-  FILE* out = ok ? std::fopen(file.c_str(), "wb") : nullptr;
-  ok = ok && out;
+  FILE* out = nullptr;  // opened once the answer is 200
   int64_t received = 0;
   auto report = [&](int32_t state, int32_t code) {
     if (!hook.callback) return;
@@ -157,6 +156,7 @@ int32_t Fetch(const std::string& url, const std::string& file, const PlughostDow
       }
       data = head.data() + end + 4;
       size = head.size() - end - 4;
+      if (ok && !(out = std::fopen(file.c_str(), "wb"))) ok = false;
     }
     if (!ok) break;
     if (received + int64_t(size) > kMostDownload ||
@@ -171,6 +171,7 @@ int32_t Fetch(const std::string& url, const std::string& file, const PlughostDow
   if (out && std::fclose(out) != 0) ok = false;
   if (ok && (!headDone || (total >= 0 && received != total))) ok = false;
   if (!ok) {
+    if (out) std::remove(file.c_str());  // nothing of it is usable
     if (total < 0) total = received + 1;
     report(kOpening, 17);
     return kNetwork;

@@ -1,0 +1,555 @@
+// The media player component over the real "Plughost.dll": files ffmpeg
+// writes played on the virtual clock to wave out, their lengths and sizes
+// held against ffprobe's, steps and seeks read back from the instance,
+// frames and thumbnails against ffmpeg's own pictures, cut and bogus files,
+// and a file fetched from a loopback HTTP server through the URL cache.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ce/clock.h"
+#include "ce/files.h"
+#include "ce/mmsystem.h"
+#include "ce/module.h"
+#include "ce/utf.h"
+#include "cetest/deviceroot.h"
+#include "media/frameroutines.h"
+#include "media/mediaplayer.h"
+#include "media/playerstate.h"
+#include "media/thumbgen.h"
+#include "media/videothumb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+bool Shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+std::string Output(const std::string& command) {
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return {};
+  std::string out;
+  char block[4096];
+  for (size_t n; (n = fread(block, 1, sizeof block, p)) > 0;) out.append(block, n);
+  pclose(p);
+  return out;
+}
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// ffprobe's duration in ms.
+int32_t ProbeMs(const fs::path& file) {
+  const std::string s =
+      Output("ffprobe -v error -show_entries format=duration -of csv=p=0 " + Q(file));
+  return s.empty() ? -1 : int32_t(std::atof(s.c_str()) * 1000 + 0.5);
+}
+// ffprobe's "width,height" of the first video stream.
+std::string ProbeSize(const fs::path& file) {
+  std::string s = Output(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+      "-of csv=p=0 " +
+      Q(file));
+  while (!s.empty() && (s.back() == '\n' || s.back() == ',')) s.pop_back();
+  return s;
+}
+std::vector<uint8_t> Bytes(const fs::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+double Psnr(const std::vector<double>& a, const std::vector<double>& b) {
+  double se = 0;
+  for (size_t i = 0; i < a.size(); ++i) se += (a[i] - b[i]) * (a[i] - b[i]);
+  const double mse = se / double(a.size());
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+double Luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
+
+// Serves one file over HTTP on 127.0.0.1 until stopped; other paths 404.
+class LoopbackServer {
+ public:
+  LoopbackServer(std::string path, std::vector<uint8_t> body)
+      : path_(std::move(path)), body_(std::move(body)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~LoopbackServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  int port() const { return port_; }
+  int served() const { return served_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) != 1) continue;
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string request;
+      char block[1024];
+      for (int i = 0; i < 40 && request.find("\r\n\r\n") == std::string::npos; ++i) {
+        pollfd q{c, POLLIN, 0};
+        if (poll(&q, 1, 50) != 1) continue;
+        const ssize_t n = recv(c, block, sizeof block, 0);
+        if (n <= 0) break;
+        request.append(block, size_t(n));
+      }
+      const bool found = request.rfind("GET " + path_ + " ", 0) == 0;
+      const std::string head =
+          found ? "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) + "\r\n\r\n"
+                : "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+      send(c, head.data(), head.size(), MSG_NOSIGNAL);
+      if (found) {
+        send(c, body_.data(), body_.size(), MSG_NOSIGNAL);
+        ++served_;
+      }
+      close(c);
+    }
+  }
+  std::string path_;
+  std::vector<uint8_t> body_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> served_{0};
+  std::thread thread_;
+};
+
+struct Seen {
+  std::mutex m;
+  std::vector<MediaPlayerNotify> notices;
+  std::vector<MediaPlayerEvent> events;
+};
+void OnNotify(void* n, void* user) {
+  auto* s = static_cast<Seen*>(user);
+  std::lock_guard<std::mutex> g(s->m);
+  s->notices.push_back(*static_cast<MediaPlayerNotify*>(n));
+}
+void OnEvent(void* e, void* user, int32_t) {
+  auto* s = static_cast<Seen*>(user);
+  std::lock_guard<std::mutex> g(s->m);
+  s->events.push_back(*static_cast<MediaPlayerEvent*>(e));
+}
+
+class PlughostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"ffmpeg", "ffprobe"})
+      if (!Have(tool)) GTEST_SKIP() << "needs " << tool;
+    root_ = std::make_unique<cetest::TempDeviceRoot>("plughost");
+    dir_ = root_->path() / "SDMMC" / "Video";
+    fs::create_directories(dir_);
+    fs::create_directories(root_->path() / "Cache");
+    if (const char* env = std::getenv("TREK_SYSTEM_DIR")) ce::set_system_dir(env);
+    ce::virtual_clock_enable(1000);
+    ASSERT_EQ(0, SysCompMgrCreate(nullptr, &manager_));
+    ASSERT_EQ(0, MediaPlayerCreate(manager_, &player_)) << "Plughost.dll not loaded";
+    MediaPlayerParams params{};
+    params.notify = OnNotify;
+    params.notifyUser = &seen_;
+    params.event = OnEvent;
+    params.eventUser = &seen_;
+    ASSERT_EQ(0, SysCompInit(player_, &params));
+    ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, int32_t, const void*, int32_t)>(
+                     player_, kMpSetProperty, 15, u"\\Cache", 0)));
+  }
+  void TearDown() override {
+    if (player_) SysCompUninit(player_);
+    if (manager_) SysCompMgrDestroy(manager_);
+    ce::virtual_clock_disable();
+    ce::audio::set_wave_sink("");
+    ce::set_system_dir("");
+    root_.reset();
+  }
+
+  void Make(const std::string& name, const std::string& args) {
+    ASSERT_TRUE(Shell("ffmpeg -y -v error " + args + " " + Q(dir_ / name))) << name;
+  }
+  std::u16string Device(const std::string& name) {
+    return u"\\SDMMC\\Video\\" + ce::from_utf8(name);
+  }
+
+  int32_t Open(const std::u16string& path) {
+    Clear();
+    return MediaPlayerCall<int32_t (*)(void*, const WCHAR*)>(player_, kMpOpenPath, path.c_str());
+  }
+  int32_t Call0(int32_t entry) { return MediaPlayerCall<int32_t (*)(void*)>(player_, entry); }
+  int32_t Play() {
+    return MediaPlayerCall<int32_t (*)(void*, int32_t, int32_t)>(player_, kMpPlay, 0, 0);
+  }
+  int32_t Step(int32_t type, int32_t value) {
+    return MediaPlayerCall<int32_t (*)(void*, int32_t, const int32_t*)>(player_, kMpStep, type,
+                                                                        &value);
+  }
+  int32_t Seek(int32_t ms) {
+    return MediaPlayerCall<int32_t (*)(void*, int32_t)>(player_, kMpSeek, ms);
+  }
+  int32_t Position() {
+    int32_t at = -1;
+    EXPECT_EQ(
+        0, (MediaPlayerCall<int32_t (*)(void*, int32_t*, int32_t)>(player_, kMpPosition, &at, 0)));
+    return at;
+  }
+  int32_t Volume() {
+    int32_t v = -1;
+    MediaPlayerCall<int32_t (*)(void*, int32_t*)>(player_, kMpGetVolume, &v);
+    return v;
+  }
+  int32_t State() {
+    int32_t s = -1;
+    MediaPlayerCall<int32_t (*)(void*, int32_t*)>(player_, kMpGetState, &s);
+    return s;
+  }
+  // Of the open media with a null path.
+  void Info(const WCHAR* path, int32_t* info) {
+    ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, const WCHAR*, int32_t*, void*)>(
+                     player_, kMpGetMediaInfo, path, info, nullptr)));
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> g(seen_.m);
+    seen_.notices.clear();
+    seen_.events.clear();
+  }
+  std::vector<MediaPlayerNotify> Notices() {
+    std::lock_guard<std::mutex> g(seen_.m);
+    return seen_.notices;
+  }
+  // A notice of the player state arrived.
+  bool Reached(int32_t state) {
+    for (const MediaPlayerNotify& n : Notices())
+      if (n.word[1] == state) return true;
+    return false;
+  }
+  // Runs the clock (the device and the decoder on their threads) in 10 ms
+  // steps until `done`, at most `ms`.
+  bool RunUntil(const std::function<bool()>& done, int32_t ms) {
+    for (int32_t t = 0; t < ms; t += 10) {
+      if (done()) return true;
+      ce::virtual_clock_advance(10);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return done();
+  }
+
+  std::unique_ptr<cetest::TempDeviceRoot> root_;
+  fs::path dir_;
+  SysCompMgr* manager_ = nullptr;
+  void* player_ = nullptr;
+  Seen seen_;
+};
+
+TEST_F(PlughostTest, FilesPlayToTheirEndAtFfprobesLength) {
+  struct Case {
+    const char* name;
+    std::string args;
+    bool video;
+  } cases[] = {
+      {"tone.wav", "-f lavfi -i sine=frequency=440:sample_rate=22050 -t 2.5 -ac 2", false},
+      {"tone.mp3",
+       "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2.5 -c:a libmp3lame -b:a 128k", false},
+      {"clip.mp4",
+       "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=330:sample_rate=44100 "
+       "-t 2 -c:v mpeg4 -c:a aac -shortest",
+       true},
+      {"clip.3gp",
+       "-f lavfi -i testsrc=size=176x144:rate=15 -f lavfi -i sine=frequency=330:sample_rate=16000 "
+       "-t 2 -c:v h263 -c:a aac -ac 1 -shortest",
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Make(k.name, k.args);
+    const int32_t probed = ProbeMs(dir_ / k.name);
+    ASSERT_GT(probed, 0);
+    const std::string sink = (root_->path() / (std::string(k.name) + ".sink.wav")).string();
+    ce::audio::set_wave_sink(sink);
+    ASSERT_EQ(0, Open(Device(k.name)));
+    EXPECT_TRUE(Reached(kPlayerPrepared));
+    EXPECT_EQ(kPlayerPrepared, State());
+    int32_t info[10] = {};
+    Info(Device(k.name).c_str(), info);
+    EXPECT_NEAR(info[6], probed, 50);
+    EXPECT_EQ(int32_t(fs::file_size(dir_ / k.name)), info[7]);
+    if (k.video) {
+      EXPECT_EQ(ProbeSize(dir_ / k.name), std::to_string(info[4]) + "," + std::to_string(info[5]));
+    }
+    ASSERT_EQ(0, Play());
+    ASSERT_TRUE(RunUntil([&] { return Reached(kPlayerStoppedAtStart); }, probed + 4000));
+    EXPECT_EQ(kPlayerStoppedAtStart, State());
+    // Notices while playing carry the heard position, rising to the end.
+    int32_t last = -1, playing = 0;
+    for (const MediaPlayerNotify& n : Notices()) {
+      if (n.word[1] != kPlayerPlaying) continue;
+      ++playing;
+      EXPECT_GE(n.word[3], last);
+      last = n.word[3];
+    }
+    EXPECT_GE(playing, probed / 250);
+    EXPECT_NEAR(last, probed, 300);
+    EXPECT_EQ(0, Call0(kMpClose));
+    if (std::string(k.name) == "tone.wav") {
+      ce::audio::set_wave_sink("");  // written out at the device's close
+      const auto heard = fs::file_size(sink);
+      EXPECT_NEAR(double(heard - 44) / (22050 * 4) * 1000, probed, 50);
+    }
+  }
+}
+
+TEST_F(PlughostTest, VolumeAndSeekStepsAsTheInstanceSeesThem) {
+  Make("long.wav", "-f lavfi -i sine=frequency=300:sample_rate=8000 -t 40");
+  ASSERT_EQ(0, Open(Device("long.wav")));
+  struct VolumeCase {
+    int32_t from, type, expected;
+  } volumes[] = {{98, kStepVolumeUp, 100}, {3, kStepVolumeDown, 0}, {50, kStepVolumeUp, 55}};
+  for (const VolumeCase& v : volumes) {
+    EXPECT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, int32_t)>(player_, kMpSetVolume, v.from)));
+    EXPECT_EQ(0, Step(v.type, 0));
+    EXPECT_EQ(v.expected, Volume());
+  }
+  ASSERT_EQ(0, Seek(20000));
+  EXPECT_EQ(20000, Position());
+  struct SeekCase {
+    int32_t type, value, expected;
+  } seeks[] = {
+      {kStepSeekBack, 0, 15000},                            // 40000 / 20 is below 5000
+      {kStepSeekBack, 3, 7000},                             // 40000 / 5
+      {kStepSeekForward, 1, 12000},                         // 40000 / 15 is below 5000
+      {kStepSeekBack, 3, 4000},     {kStepSeekBack, 0, 0},  // the jump is larger than the position
+  };
+  for (const SeekCase& s : seeks) {
+    SCOPED_TRACE(s.expected);
+    EXPECT_EQ(0, Step(s.type, s.value));
+    EXPECT_EQ(s.expected, Position());
+  }
+  ASSERT_EQ(0, Seek(38000));
+  EXPECT_EQ(0, Step(kStepSeekForward, 0));
+  EXPECT_EQ(40000, Position());
+}
+
+TEST_F(PlughostTest, ExtensionListOfThePlugInManager) {
+  WCHAR list[256];
+  int32_t size = 256;
+  ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, WCHAR*, int32_t*)>(player_, kMpListExtensions,
+                                                                      list, &size)));
+  std::vector<std::u16string> names;
+  for (const WCHAR* e = list; *e; e += std::char_traits<char16_t>::length(e) + 1)
+    names.push_back(e);
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(u".mp3", names.front());
+  EXPECT_EQ(u".wave", names[names.size() - 2]);
+  EXPECT_EQ(u".wav", names.back());
+  for (const char16_t* must : {u".mp4", u".3gp", u".wma", u".aac"})
+    EXPECT_NE(std::find(names.begin(), names.end(), must), names.end()) << ce::to_utf8(must);
+  EXPECT_EQ(std::find(names.begin(), names.end(), u".mid"), names.end());
+  int32_t chars = 0;
+  for (const auto& n : names) chars += int32_t(n.size()) + 1;
+  EXPECT_EQ(chars + 1, size);
+}
+
+TEST_F(PlughostTest, FramesOfAStoppedClipMatchFfmpegsPicture) {
+  Make("clip.mp4",
+       "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=330:sample_rate=44100 "
+       "-t 2 -c:v mpeg4 -q:v 2 -c:a aac -shortest");
+  ASSERT_EQ(0, Open(Device("clip.mp4")));
+  using FrameFn = int32_t (*)(void*, uint8_t*, int32_t*, int32_t, int32_t*, int32_t*);
+  std::vector<uint8_t> buffer(320 * 240 * 3);
+  int32_t size = int32_t(buffer.size()), w = 320, h = 240;
+  EXPECT_EQ(3, MediaPlayerCall<FrameFn>(player_, kMpGetFrame, buffer.data(), &size, kFrameTypeYuv,
+                                        &w, &h));  // prepared: no frames
+  ASSERT_EQ(0, Call0(kMpStop));
+  ASSERT_EQ(kPlayerStoppedAtStart, State());
+  // A size word below the frame learns the size and nothing is written.
+  std::fill(buffer.begin(), buffer.end(), 0xA5);
+  size = 100;
+  EXPECT_EQ(2, MediaPlayerCall<FrameFn>(player_, kMpGetFrame, buffer.data(), &size, kFrameTypeYuv,
+                                        &w, &h));
+  EXPECT_EQ(320 * 240 * 3 / 2, size);
+  EXPECT_EQ(0xA5, buffer[0]);
+  size = int32_t(buffer.size());
+  ASSERT_EQ(0, MediaPlayerCall<FrameFn>(player_, kMpGetFrame, buffer.data(), &size, kFrameTypeYuv,
+                                        &w, &h));
+  EXPECT_EQ(320, w);
+  EXPECT_EQ(240, h);
+  // The unchanged frame is the decoder's picture: its luma plane as ffmpeg
+  // decodes it.
+  const std::string yuv = Output("ffmpeg -v error -i " + Q(dir_ / "clip.mp4") +
+                                 " -frames:v 1 -f rawvideo -pix_fmt yuv420p - 2>/dev/null");
+  ASSERT_EQ(size_t(320 * 240 * 3 / 2), yuv.size());
+  const std::string gray = yuv.substr(0, 320 * 240);
+  std::vector<double> mine(320 * 240), theirs(320 * 240);
+  for (size_t i = 0; i < mine.size(); ++i)
+    mine[i] = buffer[i], theirs[i] = static_cast<uint8_t>(gray[i]);
+  EXPECT_GE(Psnr(mine, theirs), 40);
+
+  // RGB at half the size: the fitted size and the padded 24-bit rows.
+  w = 160, h = 120, size = int32_t(buffer.size());
+  ASSERT_EQ(0, MediaPlayerCall<FrameFn>(player_, kMpGetFrame, buffer.data(), &size, kFrameTypeRgb24,
+                                        &w, &h));
+  EXPECT_EQ(160, w);
+  EXPECT_EQ(120, h);
+  EXPECT_EQ(160 * 120 * 3, size);
+  ASSERT_EQ(0, Play());
+  ASSERT_TRUE(RunUntil([&] { return State() == kPlayerPlaying; }, 1000));
+  EXPECT_EQ(3, MediaPlayerCall<FrameFn>(player_, kMpGetFrame, buffer.data(), &size, kFrameTypeYuv,
+                                        &w, &h));  // playing
+}
+
+TEST_F(PlughostTest, CutAndBogusFilesAndTheNextFilePlays) {
+  const std::string sine = "-f lavfi -i sine=frequency=500:sample_rate=44100 -t 4 ";
+  Make("cut.mp3", sine + "-c:a libmp3lame -b:a 128k");
+  Make("cut.mp4", sine + "-c:a aac -b:a 64k -movflags +faststart");
+  Make("tail.mp4", sine + "-c:a aac -b:a 64k");  // its index at the end
+  for (const char* name : {"cut.mp3", "cut.mp4", "tail.mp4"})
+    fs::resize_file(dir_ / name, fs::file_size(dir_ / name) / 2);
+  std::ofstream(dir_ / "empty.mp3").close();
+  std::ofstream(dir_ / "text.mp3") << "This is a shopping list, not a song.\n";
+  Make("next.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 1");
+  for (const char* name : {"empty.mp3", "text.mp3", "tail.mp4", "missing.mp3"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(0, Open(Device(name)));
+    EXPECT_NE(0, Play());
+  }
+  for (const char* name : {"cut.mp3", "cut.mp4"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(0, Open(Device(name)));
+    ASSERT_EQ(0, Play());
+    ASSERT_TRUE(RunUntil([&] { return Reached(kPlayerClosed); }, 8000));
+    const MediaPlayerNotify last = Notices().back();
+    EXPECT_EQ(kPlayerClosed, last.word[1]);
+    EXPECT_EQ(PlayerMapEventCode(0x7002), last.word[8]);  // the medium broke off
+    EXPECT_GT(last.word[2], 1000);
+    EXPECT_LT(last.word[2], 3000);
+    EXPECT_FALSE(Reached(kPlayerStoppedAtStart));
+  }
+  ASSERT_EQ(0, Open(Device("next.wav")));
+  ASSERT_EQ(0, Play());
+  EXPECT_TRUE(RunUntil([&] { return Reached(kPlayerStoppedAtStart); }, 4000));
+}
+
+TEST_F(PlughostTest, LoopbackHttpFilePlaysFromTheCacheAndIsKept) {
+  Make("song.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 1.5");
+  const std::vector<uint8_t> body = Bytes(dir_ / "song.wav");
+  LoopbackServer server("/music/song.wav", body);
+  ASSERT_NE(0, server.port());
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  ASSERT_EQ(0, Open(ce::from_utf8(base + "/music/song.wav")));
+  EXPECT_EQ(1, server.served());
+  int completions = 0;
+  {
+    std::lock_guard<std::mutex> g(seen_.m);
+    ASSERT_FALSE(seen_.events.empty());
+    for (const MediaPlayerEvent& e : seen_.events) completions += e.word[6];
+    EXPECT_EQ(int32_t(body.size()), seen_.events.back().word[2]);
+    EXPECT_EQ(int32_t(body.size()), seen_.events.back().word[3]);
+  }
+  EXPECT_EQ(1, completions);
+  EXPECT_EQ(body, Bytes(root_->path() / "Cache" / "tmpurl001.wav!"));
+  ASSERT_EQ(0, Play());
+  ASSERT_TRUE(RunUntil([&] { return Reached(kPlayerStoppedAtStart); }, 5000));
+  // A whole download is stopped, not closed: the media stays open.
+  ASSERT_EQ(0, Call0(kMpStop));
+  int32_t info[10] = {};
+  Info(nullptr, info);
+  EXPECT_NEAR(info[6], 1500, 50);
+  ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, const WCHAR*)>(player_, kMpKeepDownload,
+                                                                  u"\\kept.wav")));
+  EXPECT_EQ(body, Bytes(root_->path() / "kept.wav"));
+  EXPECT_FALSE(fs::exists(root_->path() / "Cache" / "tmpurl001.wav!"));
+  // A path the server does not have is refused and leaves no file.
+  EXPECT_NE(0, Open(ce::from_utf8(base + "/music/missing.wav")));
+  EXPECT_EQ(1, server.served());
+  for (const auto& e : fs::directory_iterator(root_->path() / "Cache"))
+    EXPECT_EQ(".ini", e.path().extension().string()) << e.path();
+}
+
+class PlughostThumbTest : public PlughostTest {
+ protected:
+  void SetUp() override {
+    PlughostTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(0, SysCompMgrRegister(manager_, kClassMediaPlayer, 0, 0, 3, MediaPlayerCreate));
+    ASSERT_EQ(0, VideoThumbGeneratorCreate(manager_, &gen_));
+    ASSERT_EQ(0, SysCompInit(gen_, nullptr));
+  }
+  void TearDown() override {
+    if (gen_) SysCompUninit(gen_);
+    PlughostTest::TearDown();
+  }
+  // The generator's thumbnail of the file at the wanted size; null when none.
+  ImageFrame* Thumb(const std::u16string& path, int32_t w, int32_t h) {
+    TGRequest request{path.c_str(), nullptr, kVideoThumbFormat, w, h, 0, 0};
+    if (MediaPlayerCall<int32_t (*)(void*, const TGRequest*)>(gen_, 4, &request) != 0)
+      return nullptr;
+    if (MediaPlayerCall<int32_t (*)(void*)>(gen_, 5) != -1) return nullptr;
+    TGResult result{};
+    MediaPlayerCall<int32_t (*)(void*, TGResult*)>(gen_, 6, &result);
+    return static_cast<ImageFrame*>(result.result);
+  }
+  void* gen_ = nullptr;
+};
+
+TEST_F(PlughostThumbTest, A3gpThumbnailMatchesFfmpegsScaledFrame) {
+  Make("clip.3gp", "-f lavfi -i testsrc=size=176x144:rate=15 -t 2 -c:v h263 -q:v 2");
+  ImageFrame* frame = Thumb(Device("clip.3gp"), 88, 72);
+  ASSERT_NE(nullptr, frame);
+  ASSERT_EQ(88, frame->width);
+  ASSERT_EQ(72, frame->height);
+  const std::string rgb = Output("ffmpeg -v error -i " + Q(dir_ / "clip.3gp") +
+                                 " -frames:v 1 -vf scale=88:72 -f rawvideo -pix_fmt rgb24 - "
+                                 "2>/dev/null");
+  ASSERT_EQ(size_t(88 * 72 * 3), rgb.size());
+  std::vector<double> mine, theirs;
+  for (int32_t y = 0; y < 72; ++y)
+    for (int32_t x = 0; x < 88; ++x) {
+      const uint8_t* p = frame->planes[0] + y * frame->strides[0] + x * 2;
+      const uint16_t v = uint16_t(p[0] | p[1] << 8);
+      const double r = ((v >> 11) & 31) * 255.0 / 31, g = ((v >> 5) & 63) * 255.0 / 63,
+                   b = (v & 31) * 255.0 / 31;
+      mine.push_back(Luma(r, g, b));
+      const auto* q = reinterpret_cast<const uint8_t*>(rgb.data()) + (y * 88 + x) * 3;
+      theirs.push_back(Luma(q[0], q[1], q[2]));
+    }
+  EXPECT_GE(Psnr(mine, theirs), 30);
+  FrameDestroy(frame);
+
+  fs::copy_file(dir_ / "clip.3gp", dir_ / "cut.3gp");
+  fs::resize_file(dir_ / "cut.3gp", fs::file_size(dir_ / "cut.3gp") / 3);
+  EXPECT_EQ(nullptr, Thumb(Device("cut.3gp"), 88, 72));
+  // The generator goes on with the next clip.
+  frame = Thumb(Device("clip.3gp"), 88, 72);
+  EXPECT_NE(nullptr, frame);
+  FrameDestroy(frame);
+}
+
+}  // namespace
