@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -403,9 +404,10 @@ int32_t GetFrame(Player* p, uint8_t* buffer, int32_t* size, int32_t type, int32_
   if (format == 0) return 2;
   FrameFormat descriptor{};
   if (p->instance->CurrentFrame(nullptr, &descriptor.width) != 0 || descriptor.size <= 0) return 1;
-  std::vector<uint8_t> frame(descriptor.size);
-  if (p->instance->CurrentFrame(frame.data(), &descriptor.width) != 0) return 1;
-  descriptor.size = std::min<int32_t>(descriptor.size, static_cast<int32_t>(frame.size()));
+  const int32_t frameBytes = descriptor.size;
+  std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[frameBytes]);
+  if (!frame || p->instance->CurrentFrame(frame.get(), &descriptor.width) != 0) return 1;
+  descriptor.size = std::min(descriptor.size, frameBytes);
   int32_t w = *width, h = *height;
   PlayerFitSize(descriptor.width, descriptor.height, &w, &h, 2, true);
   RoundSides(&w, &h);
@@ -419,7 +421,7 @@ int32_t GetFrame(Player* p, uint8_t* buffer, int32_t* size, int32_t type, int32_
   FrameConverter conv;
   FrameConverterInit(&conv);
   FrameFormat out{w, h, needed, format, -1};
-  int32_t status = FrameConverterSetInput(&conv, frame.data(), &descriptor);
+  int32_t status = FrameConverterSetInput(&conv, frame.get(), &descriptor);
   if (status == 0) status = FrameConverterSetOutput(&conv, buffer, &out, nullptr);
   const uint8_t* result = nullptr;
   if (status == 0) status = FrameConverterRun(&conv, &result);

@@ -350,19 +350,26 @@ class Instance final : public PlughostPlayer {
           return 1;
         }
       }
+      framesAt_ = -1;
       if (frames_->DecodeAt(at) != 0) return 1;
+      // Converted once for the position: a client asks twice per frame.
+      const int32_t w = frames_->Width() & ~1, h = frames_->Height() & ~1;
+      yuv_.resize(size_t(playff::FrameBytes(playff::Pixels::kYuv420, w, h)));
+      if (yuv_.empty() ||
+          frames_->Convert(playff::Pixels::kYuv420, w, h, yuv_.data(), int32_t(yuv_.size())) != 0)
+        return 1;
       framesAt_ = at;
     }
     const int32_t w = frames_->Width() & ~1, h = frames_->Height() & ~1;
-    const int32_t bytes = playff::FrameBytes(playff::Pixels::kYuv420, w, h);
-    if (bytes == 0) return 1;
+    const int32_t bytes = int32_t(yuv_.size());
     const int32_t given = buffer ? descriptor[2] : 0;
     descriptor[0] = w, descriptor[1] = h, descriptor[2] = bytes, descriptor[3] = 1;
     descriptor[4] = 0;
     if (!buffer) return 0;
     // The buffer is the one the descriptor sized.
     if (given < bytes) return 2;
-    return frames_->Convert(playff::Pixels::kYuv420, w, h, buffer, bytes) == 0 ? 0 : 1;
+    std::memcpy(buffer, yuv_.data(), size_t(bytes));
+    return 0;
   }
 
   int32_t RenderFrame(int32_t, uint8_t* buffer, int32_t* request) override {
@@ -540,6 +547,7 @@ class Instance final : public PlughostPlayer {
   playff::WaveSession session_;
   std::unique_ptr<playff::VideoFrames> frames_;
   int32_t framesAt_ = -1;
+  std::vector<uint8_t> yuv_;  // the picture at framesAt_
   int32_t display_[10] = {};
   int32_t displayMode_[2] = {};
   int32_t network_[9] = {-1, -1, -1, -1, -1, -1, -1, -1, 0};
