@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/files.h"
 #include "ce/mmsystem.h"
@@ -533,7 +534,7 @@ TEST_F(PlughostThumbTest, A3gpThumbnailMatchesFfmpegsScaledFrame) {
   for (int32_t y = 0; y < 72; ++y)
     for (int32_t x = 0; x < 88; ++x) {
       const uint8_t* p = frame->planes[0] + y * frame->strides[0] + x * 2;
-      const uint16_t v = uint16_t(p[0] | p[1] << 8);
+      const uint16_t v = ce::get_le16(p);
       const double r = ((v >> 11) & 31) * 255.0 / 31, g = ((v >> 5) & 63) * 255.0 / 63,
                    b = (v & 31) * 255.0 / 31;
       mine.push_back(Luma(r, g, b));
