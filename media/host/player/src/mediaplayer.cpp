@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/module.h"
 #include "media/frameconv.h"
 #include "media/playerstate.h"
@@ -479,6 +480,21 @@ void FillInfo(PlughostPlayer* instance, const int32_t* media, uint64_t fileSize,
   }
 }
 
+void ReadTags(PlughostPlayer* instance, void* buffer) {
+  if (!buffer) return;
+  auto* tags = static_cast<MediaPlayerTags*>(buffer);
+  const int32_t requested = tags->requested;
+  std::memset(tags->field, 0, sizeof(tags->field));
+  std::memset(tags->encoding, 0, sizeof(tags->encoding));
+  PlughostTagRecord record{};
+  if (instance->GetParam(kPlughostParamTags, &record) != 0) return;
+  for (int32_t i = 0; i < 5; ++i) {
+    const PlughostTagText& t = record.field[i];
+    if (!t.text || t.bytes <= 0) continue;
+    tags->encoding[i] = PlayerTagToWide(tags->field[i], requested, t.text, t.bytes, t.encoding);
+  }
+}
+
 // The open instance, or a temporary one the caller releases.
 PlughostPlayer* InfoInstance(Player* p, bool open) {
   if (open) return p->instance;
@@ -490,7 +506,6 @@ PlughostPlayer* InfoInstance(Player* p, bool open) {
 }
 
 int32_t GetMediaInfo(Player* p, const WCHAR* path, int32_t* info, void* tags) {
-  (void)tags;
   if (!info) return 2;
   std::memset(info, 0, 40);
   const bool open = !path || (p->path && SysWcsCmp(path, p->path) == 0);
@@ -502,12 +517,12 @@ int32_t GetMediaInfo(Player* p, const WCHAR* path, int32_t* info, void* tags) {
   int32_t media[9] = {};
   int32_t status = instance->MediaRecord(open ? nullptr : path, media);
   if (status == 0) FillInfo(instance, media, fileSize, info);
+  if (status == 0) ReadTags(instance, tags);
   if (!open) p->context->exports.releaseInstance(kPlughostPlayer, kPlughostPlayer, instance);
   return status == 0 ? 0 : 1;
 }
 
 int32_t GetStreamInfo(Player* p, SysFile* stream, int32_t second, int32_t* info, void* tags) {
-  (void)tags;
   if (!info) return 2;
   std::memset(info, 0, 40);
   const bool open = !stream || stream == p->stream;
@@ -520,6 +535,7 @@ int32_t GetStreamInfo(Player* p, SysFile* stream, int32_t second, int32_t* info,
   int32_t media[9] = {};
   int32_t status = instance->StreamRecord(open ? nullptr : stream, second, media);
   if (status == 0) FillInfo(instance, media, fileSize, info);
+  if (status == 0) ReadTags(instance, tags);
   if (!open) p->context->exports.releaseInstance(kPlughostPlayer, kPlughostPlayer, instance);
   return status == 0 ? 0 : 1;
 }
@@ -836,6 +852,75 @@ int32_t ENoOp(void*) { return 1; }
 int32_t EFour(void*) { return 4; }
 
 }  // namespace
+
+int32_t PlayerUtf8ToWide(const uint8_t* text, int32_t bytes, WCHAR* out, int32_t count) {
+  if (!out || count <= 0) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; text && i < bytes && text[i] && n < count - 1;) {
+    const uint8_t lead = text[i];
+    int32_t length;
+    uint32_t code;
+    if (lead < 0x80)
+      length = 1, code = lead;
+    else if (lead >= 0xC0 && lead < 0xE0)
+      length = 2, code = lead & 0x1F;
+    else if (lead >= 0xE0 && lead < 0xF0)
+      length = 3, code = lead & 0x0F;
+    else if (lead >= 0xF0 && lead < 0xF8)
+      length = 4, code = lead & 0x07;
+    else if (lead >= 0xF8 && lead < 0xFC)
+      length = 5, code = lead & 0x03;
+    else if (lead >= 0xFC && lead < 0xFE)
+      length = 6, code = lead & 0x01;
+    else
+      break;
+    if (i + length > bytes) break;
+    for (int32_t k = 1; k < length; ++k) code = code << 6 | (text[i + k] & 0x3F);
+    i += length;
+    if (code >= 0x10000) {
+      if (n + 2 > count - 1 || code > 0x10FFFF) break;
+      code -= 0x10000;
+      out[n++] = static_cast<WCHAR>(0xD800 | (code >> 10));
+      out[n++] = static_cast<WCHAR>(0xDC00 | (code & 0x3FF));
+    } else {
+      out[n++] = static_cast<WCHAR>(code);
+    }
+  }
+  out[n] = 0;
+  return n;
+}
+
+int32_t PlayerTagToWide(WCHAR* field, int32_t requested, const uint8_t* text, int32_t bytes,
+                        int32_t encoding) {
+  constexpr int32_t kChars = 100;
+  std::memset(field, 0, kChars * sizeof(WCHAR));
+  if (!text || bytes <= 0) return requested ? encoding : 1;
+  const bool le = bytes >= 2 && text[0] == 0xFF && text[1] == 0xFE;
+  const bool be = bytes >= 2 && text[0] == 0xFE && text[1] == 0xFF;
+  if ((encoding == 1 && le) || (encoding == 2 && be)) text += 2, bytes -= 2;
+  if (requested != 0) {
+    std::memcpy(field, text, std::min(bytes, 2 * kChars - 2));
+    return encoding;
+  }
+  switch (encoding) {
+    case 0: {
+      const int32_t n =
+          SysMbToWide(1, reinterpret_cast<const char*>(text), bytes, field, kChars - 1);
+      field[std::clamp(n, 0, kChars - 1)] = 0;
+      break;
+    }
+    case 1:
+    case 2: {
+      const int32_t n = std::min(bytes / 2, kChars - 1);
+      for (int32_t i = 0; i < n; ++i)
+        field[i] = encoding == 1 ? ce::get_le16(text + 2 * i) : ce::get_be16(text + 2 * i);
+      break;
+    }
+    case 3: PlayerUtf8ToWide(text, bytes, field, kChars); break;
+    default: break;
+  }
+  return 1;
+}
 
 void PlayerFitSize(int32_t frameW, int32_t frameH, int32_t* width, int32_t* height, int32_t k,
                    bool even) {

@@ -362,3 +362,62 @@ TEST_F(VideoThumbTest, RunMakesAnRgb565FrameOfThePlayersRender) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string Field(const WCHAR* f) { return std::u16string(f); }
+
+TEST(PlayerTagText, WideFieldsFromEveryEncoding) {
+  const std::string many(300, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t encoding;
+    std::u16string wide;
+  } cases[] = {
+      {"OEM code page", "Track 7", 0, u"Track 7"},
+      {"UTF-16 LE after its mark", std::string("\xFF\xFEH\0i\0", 6), 1, u"Hi"},
+      {"UTF-16 LE without a mark", std::string("O\0k\0", 4), 1, u"Ok"},
+      {"UTF-16 BE after its mark", std::string("\xFE\xFF\0H\0i", 6), 2, u"Hi"},
+      {"UTF-8",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC",
+       3, u"Gr\u00fc\u00dfe \u20ac"},
+      {"UTF-8 beyond the plane", "\xF0\x9F\x8E\xB5!", 3, u"\U0001F3B5!"},
+      {"an invalid lead byte ends it",
+       "ab\xFF"
+       "cd",
+       3, u"ab"},
+      {"a sequence cut short ends it", "ab\xE2\x82", 3, u"ab"},
+      {"99 characters at most", many, 3, std::u16string(99, u'x')},
+      {"unknown encodings stay empty", "text", 9, u""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    WCHAR field[100];
+    std::fill(field, field + 100, u'#');
+    EXPECT_EQ(1, PlayerTagToWide(field, 0, reinterpret_cast<const uint8_t*>(k.bytes.data()),
+                                 int32_t(k.bytes.size()), k.encoding));
+    EXPECT_EQ(k.wide, Field(field));
+  }
+}
+
+TEST(PlayerTagText, RawFieldsKeepTheBytesWithoutTheMark) {
+  WCHAR field[100];
+  const std::string le("\xFF\xFEH\0i\0", 6);
+  EXPECT_EQ(1, PlayerTagToWide(field, -1, reinterpret_cast<const uint8_t*>(le.data()), 6, 1));
+  EXPECT_EQ(u"Hi", Field(field));
+  const std::string utf8 = "Gr\xC3\xBC";
+  EXPECT_EQ(3, PlayerTagToWide(field, -1, reinterpret_cast<const uint8_t*>(utf8.data()), 4, 3));
+  EXPECT_EQ(0, std::memcmp(field, utf8.data(), 4));
+  EXPECT_EQ(0, reinterpret_cast<const uint8_t*>(field)[4]);
+  // At most 198 bytes: the field keeps its terminator.
+  const std::string many(400, 'y');
+  EXPECT_EQ(3, PlayerTagToWide(field, -1, reinterpret_cast<const uint8_t*>(many.data()), 400, 3));
+  const auto* raw = reinterpret_cast<const uint8_t*>(field);
+  EXPECT_EQ('y', raw[197]);
+  EXPECT_EQ(0, raw[198]);
+  EXPECT_EQ(0, raw[199]);
+}
+
+}  // namespace

@@ -200,6 +200,14 @@ int32_t Probe(const Input& input, Facts* facts) {
     }
   }
   if (!out.audio && !out.video) return kCannotOpen;
+  const int audio = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  auto tag = [&](const char* key) -> std::string {
+    const AVDictionaryEntry* e = av_dict_get(f->metadata, key, nullptr, 0);
+    if (!e && audio >= 0) e = av_dict_get(f->streams[audio]->metadata, key, nullptr, 0);
+    return e && e->value ? e->value : "";
+  };
+  out.title = tag("title"), out.artist = tag("artist"), out.album = tag("album");
+  out.comment = tag("comment"), out.genre = tag("genre");
   out.bytes = f->pb ? avio_size(f->pb) : -1;
   *facts = out;
   return 0;

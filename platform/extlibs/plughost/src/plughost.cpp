@@ -432,6 +432,16 @@ class Instance final : public PlughostPlayer {
       case 19:
       case 14: std::memset(value, 0, 4); return 0;
       case kParamNetworkStats: std::memset(value, 0, 8 * 4); return 0;
+      case kPlughostParamTags: {
+        // Of the media the last record was asked for, as UTF-8.
+        auto* record = static_cast<PlughostTagRecord*>(value);
+        const std::string* texts[5] = {&lastFacts_.title, &lastFacts_.artist, &lastFacts_.album,
+                                       &lastFacts_.comment, &lastFacts_.genre};
+        for (int32_t i = 0; i < 5; ++i)
+          record->field[i] = {3, int32_t(std::min<size_t>(texts[i]->size(), INT32_MAX)),
+                              reinterpret_cast<const uint8_t*>(texts[i]->data())};
+        return 0;
+      }
       default: return 1;
     }
   }

@@ -91,6 +91,27 @@ struct MediaPlayerParams {
   void* eventUser;
 };
 
+// The tag buffer of entries 25 and 26 (1024 bytes): title, artist, album,
+// a fourth text and genre; `requested` 0 asks for wide text, any other
+// value for the bytes as stored (at most 198, without a byte-order mark),
+// and each field's encoding comes back in `encoding`.
+struct MediaPlayerTags {
+  WCHAR field[5][100];
+  int32_t requested;
+  int32_t encoding[5];
+};
+static_assert(sizeof(MediaPlayerTags) == 1024);
+
+// A tag text into a 100-character field: raw when `requested` is not 0
+// (answers the encoding), else converted to wide text of at most 99
+// characters (answers 1; an unknown encoding leaves the field empty).
+int32_t PlayerTagToWide(WCHAR* field, int32_t requested, const uint8_t* text, int32_t bytes,
+                        int32_t encoding);
+// UTF-8 to wide text of at most `count` - 1 characters and a 0; lead
+// bytes of sequences of 1 to 6 bytes, an invalid lead byte ends the text.
+// Answers the characters written.
+int32_t PlayerUtf8ToWide(const uint8_t* text, int32_t bytes, WCHAR* out, int32_t count);
+
 // The registered factory: binds "Plughost.dll" by name. 2 for null
 // arguments, 7 out of memory, the manager's Initialize error.
 int32_t MediaPlayerCreate(SysCompMgr* manager, void** object);

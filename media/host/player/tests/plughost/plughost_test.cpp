@@ -327,6 +327,50 @@ TEST_F(PlughostTest, FilesPlayToTheirEndAtFfprobesLength) {
   }
 }
 
+TEST_F(PlughostTest, TagsAsFfprobeReadsThem) {
+  Make("tagged.mp3",
+       "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 -c:a libmp3lame "
+       "-metadata title='Gr\xc3\xbc\xc3\x9f"
+       "e' -metadata artist='The Band' "
+       "-metadata album='First' -metadata genre='Folk'");
+  Make("plain.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 1");
+  auto probe = [&](const char* key) {
+    std::string s = Output("ffprobe -v error -show_entries format_tags=" + std::string(key) +
+                           " -of csv=p=0 " + Q(dir_ / "tagged.mp3"));
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  };
+  const std::string title = probe("title");
+  ASSERT_EQ(
+      "Gr\xc3\xbc\xc3\x9f"
+      "e",
+      title);
+  using InfoFn = int32_t (*)(void*, const WCHAR*, int32_t*, void*);
+  const std::u16string path = Device("tagged.mp3");
+  MediaPlayerTags tags{};
+  int32_t info[10] = {};
+  tags.requested = -1;  // the texts as stored
+  ASSERT_EQ(0, MediaPlayerCall<InfoFn>(player_, kMpGetMediaInfo, path.c_str(), info, &tags));
+  const char* keys[] = {"title", "artist", "album", nullptr, "genre"};
+  for (int i = 0; i < 5; ++i) {
+    if (!keys[i]) continue;
+    SCOPED_TRACE(keys[i]);
+    EXPECT_EQ(probe(keys[i]), std::string(reinterpret_cast<const char*>(tags.field[i])));
+    EXPECT_EQ(3, tags.encoding[i]);
+  }
+  EXPECT_EQ(-1, tags.requested);
+  tags = MediaPlayerTags{};
+  ASSERT_EQ(0, MediaPlayerCall<InfoFn>(player_, kMpGetMediaInfo, path.c_str(), info, &tags));
+  EXPECT_EQ(ce::from_utf8(title), std::u16string(tags.field[0]));
+  EXPECT_EQ(u"Folk", std::u16string(tags.field[4]));
+  // The open media answers for itself; one without tags leaves them empty.
+  ASSERT_EQ(0, Open(Device("plain.wav")));
+  std::fill(&tags.field[0][0], &tags.field[0][0] + 500, u'#');
+  ASSERT_EQ(0, MediaPlayerCall<InfoFn>(player_, kMpGetMediaInfo, nullptr, info, &tags));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(u"", std::u16string(tags.field[i]));
+  EXPECT_EQ(1000, info[6]);
+}
+
 TEST_F(PlughostTest, VolumeAndSeekStepsAsTheInstanceSeesThem) {
   Make("long.wav", "-f lavfi -i sine=frequency=300:sample_rate=8000 -t 40");
   ASSERT_EQ(0, Open(Device("long.wav")));

@@ -38,6 +38,8 @@ struct Facts {
   int32_t width = 0, height = 0, frameRateMilli = 0, videoBitRate = 0;
   bool attachedPicture = false;
   int64_t bytes = -1;
+  // UTF-8 texts of the container's (or first audio stream's) tags.
+  std::string title, artist, album, comment, genre;
 };
 
 // 0, or kCannotOpen when FFmpeg reads no container with an audio or a

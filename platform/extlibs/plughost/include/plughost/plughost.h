@@ -29,6 +29,20 @@ constexpr int32_t kPlughostParamNetworkStats = 0x5000003;
 constexpr int32_t kPlughostParamProxy = 0x5000027;
 constexpr int32_t kPlughostParamProxyPort = 0x5000028;
 
+// The tag record (parameter 0x500000E): title, artist, album, a fourth
+// text and genre, each as (encoding, byte length, bytes); encodings 0 the
+// OEM code page, 1 UTF-16 LE, 2 UTF-16 BE, 3 UTF-8. The texts stay the
+// instance's until its next call. (On the device the five stand at record
+// bytes 12, 24, 36, 92 and 48.)
+struct PlughostTagText {
+  int32_t encoding;
+  int32_t bytes;
+  const uint8_t* text;
+};
+struct PlughostTagRecord {
+  PlughostTagText field[5];
+};
+
 // The network record (parameter 0x5000017): eight words, -1 where unset,
 // and a text (word 8 on the device).
 struct PlughostNetworkRecord {
