@@ -394,6 +394,8 @@ struct VideoFrames::Impl {
   AVFrame* frame = nullptr;
   int32_t stream = -1;
   bool has = false;
+  bool drained = false;  // the decoder was told the input ended
+  int64_t first = 0;     // the stream's start
   ~Impl() {
     av_frame_free(&frame);
     avcodec_free_context(&codec);
@@ -426,35 +428,23 @@ int32_t VideoFrames::Width() const { return impl_->codec ? impl_->codec->width :
 int32_t VideoFrames::Height() const { return impl_->codec ? impl_->codec->height : 0; }
 bool VideoFrames::HasFrame() const { return impl_->has; }
 
-int32_t VideoFrames::DecodeAt(int32_t ms) {
-  Impl& v = *impl_;
-  if (!v.codec) return 1;
+// The next picture out of the decoder into `got`, feeding it packets of
+// the stream as it asks; false at the end.
+bool NextPicture(VideoFrames::Impl& v, AVFrame* got) {
   AVFormatContext* f = v.container->format;
-  const AVStream* st = f->streams[v.stream];
-  const int64_t target = av_rescale_q(int64_t(std::max(ms, 0)), AVRational{1, 1000}, st->time_base);
-  const int64_t first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-  av_seek_frame(f, v.stream, first + target, AVSEEK_FLAG_BACKWARD);
-  avcodec_flush_buffers(v.codec);
-  v.has = false;
   AVPacket* packet = av_packet_alloc();
-  AVFrame* got = av_frame_alloc();
-  bool done = false, draining = false;
-  while (!done) {
-    int r = avcodec_receive_frame(v.codec, got);
+  bool ok = false;
+  while (true) {
+    const int r = avcodec_receive_frame(v.codec, got);
     if (r == 0) {
-      av_frame_unref(v.frame);
-      av_frame_move_ref(v.frame, got);
-      v.has = true;
-      const int64_t pts = v.frame->best_effort_timestamp;
-      if (pts == AV_NOPTS_VALUE || pts - first >= target) done = true;
-      continue;
+      ok = true;
+      break;
     }
-    if (r != AVERROR(EAGAIN) || draining) break;
+    if (r != AVERROR(EAGAIN) || v.drained) break;
     while (true) {
-      r = av_read_frame(f, packet);
-      if (r < 0) {
+      if (av_read_frame(f, packet) < 0) {
         avcodec_send_packet(v.codec, nullptr);
-        draining = true;
+        v.drained = true;
         break;
       }
       const bool mine = packet->stream_index == v.stream;
@@ -463,9 +453,52 @@ int32_t VideoFrames::DecodeAt(int32_t ms) {
       if (mine) break;
     }
   }
-  av_frame_free(&got);
   av_packet_free(&packet);
+  return ok;
+}
+
+int32_t VideoFrames::DecodeAt(int32_t ms) {
+  Impl& v = *impl_;
+  if (!v.codec) return 1;
+  AVFormatContext* f = v.container->format;
+  const AVStream* st = f->streams[v.stream];
+  const int64_t target = av_rescale_q(int64_t(std::max(ms, 0)), AVRational{1, 1000}, st->time_base);
+  v.first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+  av_seek_frame(f, v.stream, v.first + target, AVSEEK_FLAG_BACKWARD);
+  avcodec_flush_buffers(v.codec);
+  v.has = false;
+  v.drained = false;
+  AVFrame* got = av_frame_alloc();
+  while (NextPicture(v, got)) {
+    av_frame_unref(v.frame);
+    av_frame_move_ref(v.frame, got);
+    v.has = true;
+    const int64_t pts = v.frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE || pts - v.first >= target) break;
+  }
+  av_frame_free(&got);
   return v.has ? 0 : 1;
+}
+
+int32_t VideoFrames::Next() {
+  Impl& v = *impl_;
+  if (!v.codec) return 1;
+  AVFrame* got = av_frame_alloc();
+  const bool ok = got && NextPicture(v, got);
+  if (ok) {
+    av_frame_unref(v.frame);
+    av_frame_move_ref(v.frame, got);
+    v.has = true;
+  }
+  av_frame_free(&got);
+  return ok ? 0 : 1;
+}
+
+int32_t VideoFrames::PtsMs() const {
+  const Impl& v = *impl_;
+  if (!v.has || v.frame->best_effort_timestamp == AV_NOPTS_VALUE) return 0;
+  return Ms(v.frame->best_effort_timestamp - v.first,
+            v.container->format->streams[v.stream]->time_base);
 }
 
 int32_t FrameBytes(Pixels pixels, int32_t width, int32_t height) {
@@ -475,6 +508,7 @@ int32_t FrameBytes(Pixels pixels, int32_t width, int32_t height) {
     case Pixels::kBgr24BottomUp: return height * ((width * 3 + 3) & ~3);
     case Pixels::kRgb565Le:
     case Pixels::kRgb565Be: return height * ((width * 2 + 3) & ~3);
+    case Pixels::kBgrx32: return height * width * 4;
   }
   return 0;
 }
@@ -506,6 +540,10 @@ int32_t VideoFrames::Convert(Pixels pixels, int32_t width, int32_t height, uint8
     case Pixels::kRgb565Be:
       target = pixels == Pixels::kRgb565Le ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_RGB565BE;
       planes[0] = buffer, strides[0] = (width * 2 + 3) & ~3;
+      break;
+    case Pixels::kBgrx32:
+      target = AV_PIX_FMT_BGR0;
+      planes[0] = buffer, strides[0] = width * 4;
       break;
   }
   SwsContext* sws = sws_getContext(v.frame->width, v.frame->height, AVPixelFormat(v.frame->format),

@@ -85,6 +85,7 @@ enum class Pixels {
   kBgr24BottomUp,  // rows padded to 4 bytes, the last row first
   kRgb565Le,       // top row first
   kRgb565Be,
+  kBgrx32,  // B, G, R, 0 a pixel, top row first
 };
 // Bytes of a w x h frame; 0 for sides below 1.
 PLAYFF_API int32_t FrameBytes(Pixels pixels, int32_t width, int32_t height);
@@ -102,6 +103,10 @@ class PLAYFF_API VideoFrames {
   // Decodes the first picture at or after `ms` (the last one when the
   // stream ends before it); 0, or 1 when no picture decodes.
   int32_t DecodeAt(int32_t ms);
+  // The picture after the current one; 0, or 1 at the end of the stream.
+  int32_t Next();
+  // The current picture's time from the stream's start, in ms.
+  int32_t PtsMs() const;
   int32_t Width() const;  // of the stream (0 before Open)
   int32_t Height() const;
   bool HasFrame() const;
@@ -110,8 +115,9 @@ class PLAYFF_API VideoFrames {
   int32_t Convert(Pixels pixels, int32_t width, int32_t height, uint8_t* buffer,
                   int32_t bytes) const;
 
+  struct Impl;  // the decoder's state
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
