@@ -2,9 +2,8 @@
 // audio stream plays to wave out in half-second buffers; the device's
 // returns pace the progress notices, and the end notice follows the last
 // returned buffer. A file that breaks off plays what it holds and then
-// ends the same way. A file with video has its pictures drawn on a thread
-// of their own into the display record's rectangle, fitted, turned and
-// timed by the platform clock from the session's start.
+// ends the same way. A file with video has its pictures drawn by the
+// core's presenter into the display record's rectangle.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,8 +16,6 @@
 #include "ce/files.h"
 #include "ce/kernel.h"
 #include "ce/mmsystem.h"
-#include "ce/time.h"
-#include "ce/wingdi.h"
 #include "ce/winuser.h"
 #include "playcore/ffmedia.h"
 #include "playcore/playcore.h"
@@ -46,123 +43,24 @@ struct Player {
   playff::WaveSession session;  // stops at unload
 };
 
-Player& P();
-
-// Where and how pictures are drawn, and the video thread.
-struct Screen {
-  std::mutex m;  // the fields below against the video thread
-  PlaycoreDisplay display{};
-  bool shown = false;
-  int32_t turn = 0;                             // degrees clockwise
-  std::unique_ptr<playff::VideoFrames> frames;  // holds the picture last drawn
-  std::thread thread;
-  HANDLE stop = nullptr;
-  ~Screen() {
-    if (stop) SetEvent(stop);
-    if (thread.joinable()) thread.join();
-    if (stop) CloseHandle(stop);
-  }
-};
-
-Screen& S() {
-  static Screen s;
-  return s;
-}
-
-// Draws the current picture fitted into the rectangle (centred, its
-// aspect kept) and turned; the caller holds the screen's lock.
-void Draw(Screen& s) {
-  if (!s.shown || !s.frames || !s.frames->HasFrame() || !s.display.window) return;
-  const int32_t* r = s.display.rect;
-  const int32_t rw = r[2] - r[0], rh = r[3] - r[1];
-  const int32_t pw = s.frames->Width(), ph = s.frames->Height();
-  if (rw <= 0 || rh <= 0 || pw <= 0 || ph <= 0 || rw > 4096 || rh > 4096) return;
-  const bool turned = s.turn == 90 || s.turn == 270;
-  const int64_t sw = turned ? ph : pw, sh = turned ? pw : ph;
-  int32_t dw = rw, dh = rh;
-  if (int64_t(rw) * sh <= int64_t(rh) * sw)
-    dh = int32_t(std::max<int64_t>(1, sh * rw / sw));
-  else
-    dw = int32_t(std::max<int64_t>(1, sw * rh / sh));
-  // Converted at the unturned size, then turned into the drawn one.
-  const int32_t cw = turned ? dh : dw, ch = turned ? dw : dh;
-  std::vector<uint32_t> in(size_t(cw) * size_t(ch)), out(in.size());
-  if (s.frames->Convert(playff::Pixels::kBgrx32, cw, ch, reinterpret_cast<uint8_t*>(in.data()),
-                        int32_t(in.size() * 4)) != 0)
-    return;
-  for (int32_t y = 0; y < dh; ++y)
-    for (int32_t x = 0; x < dw; ++x) {
-      size_t from;
-      switch (s.turn) {
-        case 90: from = size_t(ch - 1 - x) * size_t(cw) + size_t(y); break;
-        case 270: from = size_t(x) * size_t(cw) + size_t(cw - 1 - y); break;
-        case 180: from = size_t(ch - 1 - y) * size_t(cw) + size_t(cw - 1 - x); break;
-        default: from = size_t(y) * size_t(cw) + size_t(x); break;
-      }
-      out[size_t(y) * size_t(dw) + size_t(x)] = in[from];
-    }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = dw;
-  info.bmiHeader.biHeight = -dh;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC dc = GetDC(s.display.window);
-  if (!dc) return;
-  SetDIBitsToDevice(dc, r[0] + (rw - dw) / 2, r[1] + (rh - dh) / 2, DWORD(dw), DWORD(dh), 0, 0, 0,
-                    UINT(dh), out.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(s.display.window, dc);
-}
-
-// The video thread: the picture at `from` at once, then each one when the
-// clock reaches its time.
-void Present(std::string host, int32_t from) {
-  Screen& s = S();
-  auto frames = std::make_unique<playff::VideoFrames>();
-  playff::Input in;
-  in.host = host;
-  if (frames->Open(in) != 0 || frames->DecodeAt(from) != 0) return;
-  {
-    std::lock_guard<std::mutex> g(s.m);
-    s.frames = std::move(frames);
-    Draw(s);
-  }
-  const DWORD start = GetTickCount();
-  while (WaitForSingleObject(s.stop, 0) != WAIT_OBJECT_0) {
-    int32_t at;
-    {
-      std::lock_guard<std::mutex> g(s.m);
-      if (!s.frames || s.frames->Next() != 0) return;
-      at = s.frames->PtsMs();
-    }
-    while (from + int32_t(GetTickCount() - start) < at)
-      if (WaitForSingleObject(s.stop, 10) == WAIT_OBJECT_0) return;
-    std::lock_guard<std::mutex> g(s.m);
-    Draw(s);
-  }
-}
-
-void StopVideo() {
-  Screen& s = S();
-  if (!s.thread.joinable()) return;
-  SetEvent(s.stop);
-  s.thread.join();
-  CloseHandle(s.stop);
-  s.stop = nullptr;
-}
-
-void StartVideo(int32_t from) {
-  Screen& s = S();
-  StopVideo();
-  if (!P().video) return;
-  s.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  s.thread = std::thread(Present, P().host, from);
-}
-
 Player& P() {
   static Player p;
   return p;
+}
+
+// Where pictures are drawn.
+playff::Presenter& Screen() {
+  static playff::Presenter s;
+  return s;
+}
+
+void StopVideo() { Screen().Stop(); }
+
+void StartVideo(int32_t from) {
+  if (!P().video) return;
+  playff::Input in;
+  in.host = P().host;
+  Screen().Start(in, from);
 }
 
 void Post(UINT message, int32_t position, int32_t duration) {
@@ -231,10 +129,7 @@ EXPORT int32_t PlayName(const WCHAR* path, int32_t start) {
   p.path = path;
   p.duration = facts.durationMs;
   p.video = facts.video;
-  {
-    std::lock_guard<std::mutex> g(S().m);
-    S().frames.reset();
-  }
+  Screen().Forget();
   p.position = std::max(start, 0);
   p.open = true;
   if (p.startPause) {
@@ -366,31 +261,23 @@ EXPORT int32_t GetMediaDuration(const WCHAR* path) {
 
 EXPORT int32_t SetDisplayParam(const void* record) {
   if (!record) return 1;
-  Screen& s = S();
-  std::lock_guard<std::mutex> g(s.m);
-  std::memcpy(&s.display, record, sizeof s.display);
-  s.shown = true;
+  const auto* d = static_cast<const PlaycoreDisplay*>(record);
+  Screen().SetArea(d->window, d->rect);
   return 0;
 }
 
 EXPORT int32_t SetRotate(int32_t code) {
   static constexpr int32_t kTurn[] = {0, 270, 90, 180};
   if (code < 1 || code > 4) return 1;
-  Screen& s = S();
-  std::lock_guard<std::mutex> g(s.m);
-  s.turn = kTurn[code - 1];
+  Screen().SetTurn(kTurn[code - 1]);
   return 0;
 }
 
 // The record (when given) taken, then the last picture drawn again.
 EXPORT int32_t RefreahDisplay(const void* record) {
-  Screen& s = S();
-  std::lock_guard<std::mutex> g(s.m);
-  if (record) {
-    std::memcpy(&s.display, record, sizeof s.display);
-    s.shown = true;
-  }
-  Draw(s);
+  if (record) SetDisplayParam(record);
+  Screen().Redraw();
   return 0;
 }
+
 EXPORT int32_t SetOwner() { return 0; }

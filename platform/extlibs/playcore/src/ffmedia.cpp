@@ -20,11 +20,15 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "ce/kernel.h"
 #include "ce/mmsystem.h"
+#include "ce/time.h"
+#include "ce/wingdi.h"
+#include "ce/winuser.h"
 
 namespace playff {
 namespace {
@@ -552,6 +556,133 @@ int32_t VideoFrames::Convert(Pixels pixels, int32_t width, int32_t height, uint8
   sws_scale(sws, v.frame->data, v.frame->linesize, 0, v.frame->height, planes, strides);
   sws_freeContext(sws);
   return 0;
+}
+
+}  // namespace playff
+
+namespace playff {
+
+// ---- the presenter ------------------------------------------------------------------
+
+struct Presenter::Impl {
+  std::mutex m;  // the fields below against the drawing thread
+  HWND window = nullptr;
+  int32_t rect[4] = {};
+  int32_t turn = 0;
+  std::unique_ptr<VideoFrames> frames;  // holds the picture last drawn
+  std::thread thread;
+  HANDLE stop = nullptr;
+
+  // Draws the current picture; the caller holds the lock.
+  void Draw() {
+    if (!window || !frames || !frames->HasFrame()) return;
+    const int32_t rw = rect[2] - rect[0], rh = rect[3] - rect[1];
+    const int32_t pw = frames->Width(), ph = frames->Height();
+    if (rw <= 0 || rh <= 0 || pw <= 0 || ph <= 0 || rw > 4096 || rh > 4096) return;
+    const bool turned = turn == 90 || turn == 270;
+    const int64_t sw = turned ? ph : pw, sh = turned ? pw : ph;
+    int32_t dw = rw, dh = rh;
+    if (int64_t(rw) * sh <= int64_t(rh) * sw)
+      dh = int32_t(std::max<int64_t>(1, sh * rw / sw));
+    else
+      dw = int32_t(std::max<int64_t>(1, sw * rh / sh));
+    // Converted at the unturned size, then turned into the drawn one.
+    const int32_t cw = turned ? dh : dw, ch = turned ? dw : dh;
+    std::vector<uint32_t> in(size_t(cw) * size_t(ch)), out(in.size());
+    if (frames->Convert(Pixels::kBgrx32, cw, ch, reinterpret_cast<uint8_t*>(in.data()),
+                        int32_t(in.size() * 4)) != 0)
+      return;
+    for (int32_t y = 0; y < dh; ++y)
+      for (int32_t x = 0; x < dw; ++x) {
+        size_t from;
+        switch (turn) {
+          case 90: from = size_t(ch - 1 - x) * size_t(cw) + size_t(y); break;
+          case 270: from = size_t(x) * size_t(cw) + size_t(cw - 1 - y); break;
+          case 180: from = size_t(ch - 1 - y) * size_t(cw) + size_t(cw - 1 - x); break;
+          default: from = size_t(y) * size_t(cw) + size_t(x); break;
+        }
+        out[size_t(y) * size_t(dw) + size_t(x)] = in[from];
+      }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = dw;
+    info.bmiHeader.biHeight = -dh;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(window);
+    if (!dc) return;
+    SetDIBitsToDevice(dc, rect[0] + (rw - dw) / 2, rect[1] + (rh - dh) / 2, DWORD(dw), DWORD(dh), 0,
+                      0, 0, UINT(dh), out.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(window, dc);
+  }
+
+  // The drawing thread: the picture at `from` at once, then each one when
+  // the clock reaches its time.
+  void Run(Input input, int32_t from) {
+    auto opened = std::make_unique<VideoFrames>();
+    if (opened->Open(input) != 0 || opened->DecodeAt(from) != 0) return;
+    {
+      std::lock_guard<std::mutex> g(m);
+      frames = std::move(opened);
+      Draw();
+    }
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(stop, 0) != WAIT_OBJECT_0) {
+      int32_t at;
+      {
+        std::lock_guard<std::mutex> g(m);
+        if (!frames || frames->Next() != 0) return;
+        at = frames->PtsMs();
+      }
+      while (from + int32_t(GetTickCount() - start) < at)
+        if (WaitForSingleObject(stop, 10) == WAIT_OBJECT_0) return;
+      std::lock_guard<std::mutex> g(m);
+      Draw();
+    }
+  }
+};
+
+Presenter::Presenter() : impl_(std::make_unique<Impl>()) {}
+Presenter::~Presenter() { Stop(); }
+
+void Presenter::SetArea(HWND window, const int32_t rect[4]) {
+  std::lock_guard<std::mutex> g(impl_->m);
+  impl_->window = window;
+  std::memcpy(impl_->rect, rect, sizeof impl_->rect);
+}
+
+void Presenter::SetTurn(int32_t degrees) {
+  if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270) return;
+  std::lock_guard<std::mutex> g(impl_->m);
+  impl_->turn = degrees;
+}
+
+void Presenter::Start(const Input& input, int32_t from) {
+  Stop();
+  Impl& s = *impl_;
+  s.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  s.thread = std::thread([&s, input, from] { s.Run(input, from); });
+}
+
+void Presenter::Stop() {
+  Impl& s = *impl_;
+  if (!s.thread.joinable()) return;
+  SetEvent(s.stop);
+  s.thread.join();
+  CloseHandle(s.stop);
+  s.stop = nullptr;
+}
+
+void Presenter::Redraw() {
+  std::lock_guard<std::mutex> g(impl_->m);
+  impl_->Draw();
+}
+
+void Presenter::Forget() {
+  Stop();
+  std::lock_guard<std::mutex> g(impl_->m);
+  impl_->frames.reset();
 }
 
 }  // namespace playff

@@ -404,7 +404,17 @@ class Instance final : public PlughostPlayer {
             value ? *reinterpret_cast<const PlughostDownloadHook*>(value) : PlughostDownloadHook{};
         return 0;
       case kPlughostParamDisplay:
-        if (value) std::memcpy(display_, reinterpret_cast<const int32_t*>(value), sizeof display_);
+        if (value) {
+          std::memcpy(display_, reinterpret_cast<const int32_t*>(value), sizeof display_);
+          // Word 0 is the window's handle, which fits 32 bits; the first
+          // rectangle is the video's.
+          screen_.SetArea(reinterpret_cast<HWND>(uintptr_t(uint32_t(display_[0]))), display_ + 1);
+          screen_.Redraw();
+        }
+        return 0;
+      case kPlughostParamRotation:
+        screen_.SetTurn(int32_t(value));
+        screen_.Redraw();
         return 0;
       case kPlughostParamDisplayMode:
         if (value) std::memcpy(displayMode_, reinterpret_cast<const int32_t*>(value), 8);
@@ -499,6 +509,7 @@ class Instance final : public PlughostPlayer {
   }
 
   void Halt() {
+    screen_.Stop();
     if (!session_.Active()) return;
     const bool playing = state_ == kPlaying;
     session_.Stop();
@@ -521,12 +532,14 @@ class Instance final : public PlughostPlayer {
     position_ = from;
     const int32_t r = session_.Start(input_, from, kBufferMs, VolumeWord(), std::move(events));
     if (r != 0) return r == playff::kNoDevice ? 5 : kNotMedia;
+    if (facts_.video) screen_.Start(input_, from);
     state_ = kPlaying;
     Report(kPlaying, 0, from, facts_.durationMs);
     return 0;
   }
 
   void CloseMedia() {
+    screen_.Forget();
     session_.Stop();
     frames_.reset();
     open_ = false;
@@ -555,6 +568,7 @@ class Instance final : public PlughostPlayer {
   std::atomic<int32_t> position_{0};
   int32_t volume_ = 100;
   playff::WaveSession session_;
+  playff::Presenter screen_;  // after the session: stops first
   std::unique_ptr<playff::VideoFrames> frames_;
   int32_t framesAt_ = -1;
   std::vector<uint8_t> yuv_;  // the picture at framesAt_

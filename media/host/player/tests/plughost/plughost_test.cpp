@@ -30,6 +30,8 @@
 #include "ce/mmsystem.h"
 #include "ce/module.h"
 #include "ce/utf.h"
+#include "ce/wingdi.h"
+#include "ce/winuser.h"
 #include "cetest/deviceroot.h"
 #include "media/frameroutines.h"
 #include "media/mediaplayer.h"
@@ -468,6 +470,62 @@ TEST_F(PlughostTest, FramesOfAStoppedClipMatchFfmpegsPicture) {
   ASSERT_TRUE(RunUntil([&] { return State() == kPlayerPlaying; }, 1000));
   EXPECT_EQ(3, MediaPlayerCall<FrameFn>(player_, kMpGetFrame, buffer.data(), &size, kFrameTypeYuv,
                                         &w, &h));  // playing
+}
+
+bool Near(COLORREF c, int r, int g, int b) {
+  return std::abs(int(GetRValue(c)) - r) < 60 && std::abs(int(GetGValue(c)) - g) < 60 &&
+         std::abs(int(GetBValue(c)) - b) < 60;
+}
+LRESULT Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+TEST_F(PlughostTest, VideoIsDrawnIntoTheDisplayRecordsRectangle) {
+  // One second of lime, then one of red on the left and blue on the right.
+  Make("clip.mp4",
+       "-f lavfi -i color=c=lime:s=160x120:r=10:d=1 -f lavfi -i color=c=red:s=160x120:r=10:d=1 "
+       "-f lavfi -i sine=frequency=440:sample_rate=22050:d=2 -filter_complex "
+       "'[1:v]drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill[b];[0:v][b]concat=n=2:v=1:a=0[v]' "
+       "-map '[v]' -map 2:a -c:v mpeg4 -q:v 2 -c:a aac");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &Plain;
+  wc.lpszClassName = u"PlughostTestScreen";
+  RegisterClassW(&wc);
+  HWND screen = CreateWindowExW(0, u"PlughostTestScreen", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(screen, nullptr);
+  ValidateRect(screen, nullptr);
+  HDC dc = GetDC(screen);
+  const RECT all{0, 0, 240, 320};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  auto setParams = [&](int32_t right, int32_t bottom) {
+    MediaPlayerParams params{};
+    params.window = int32_t(reinterpret_cast<uintptr_t>(screen));  // handles fit 32 bits
+    const int32_t rect[4] = {0, 0, right, bottom};
+    std::memcpy(params.rect1, rect, sizeof rect);
+    std::memcpy(params.rect2, rect, sizeof rect);
+    return MediaPlayerCall<int32_t (*)(void*, const MediaPlayerParams*)>(player_, kMpSetParams,
+                                                                         &params);
+  };
+  ASSERT_EQ(0, setParams(240, 170));
+  ASSERT_EQ(0, Open(Device("clip.mp4")));
+  ASSERT_EQ(0, Play());
+  // 160 x 120 fitted into 240 x 170: 226 x 170 from x 7.
+  ASSERT_TRUE(RunUntil([&] { return Near(GetPixel(dc, 120, 85), 0, 255, 0); }, 600));
+  EXPECT_EQ(0u, GetPixel(dc, 3, 85) & 0xFFFFFF);
+  EXPECT_EQ(0u, GetPixel(dc, 120, 175) & 0xFFFFFF);
+  ASSERT_TRUE(RunUntil([&] { return Near(GetPixel(dc, 60, 85), 255, 0, 0); }, 1500));
+  EXPECT_TRUE(Near(GetPixel(dc, 180, 85), 0, 0, 255));
+  ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, int32_t, int32_t)>(player_, kMpPause, 0, 0)));
+  // Turned a quarter clockwise into a portrait rectangle: the left (red)
+  // half on top, the right (blue) below, filling 120 x 160.
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ASSERT_EQ(0, setParams(120, 160));
+  ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, int32_t)>(player_, kMpSetRotation, 3)));
+  EXPECT_TRUE(Near(GetPixel(dc, 60, 3), 255, 0, 0));
+  EXPECT_TRUE(Near(GetPixel(dc, 60, 156), 0, 0, 255));
+  EXPECT_EQ(0u, GetPixel(dc, 125, 80) & 0xFFFFFF);
+  ReleaseDC(screen, dc);
+  EXPECT_EQ(0, Call0(kMpClose));
+  DestroyWindow(screen);
 }
 
 TEST_F(PlughostTest, CutAndBogusFilesAndTheNextFilePlays) {

@@ -12,6 +12,8 @@
 
 #define PLAYFF_API __attribute__((visibility("default")))
 
+typedef struct HWND__* HWND;
+
 namespace playff {
 
 // Where the bytes come from: a host path, or positional reads of a
@@ -118,6 +120,37 @@ class PLAYFF_API VideoFrames {
   struct Impl;  // the decoder's state
 
  private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Pictures of a video drawn into a window while its sound plays: the
+// first at once, each later one when the platform clock since the start
+// reaches its time, fitted into the rectangle (centred, the aspect kept)
+// and turned clockwise. The last picture stays for redraws. Calls on one
+// thread; the drawing runs on a thread of its own.
+class PLAYFF_API Presenter {
+ public:
+  Presenter();
+  ~Presenter();  // stops
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // The window (null: nothing is drawn) and its client rectangle (left,
+  // top, right, bottom).
+  void SetArea(HWND window, const int32_t rect[4]);
+  // 0, 90, 180 or 270; other values are ignored.
+  void SetTurn(int32_t degrees);
+  // Starts drawing the first video stream from `from` ms; nothing for an
+  // input without one.
+  void Start(const Input& input, int32_t from);
+  void Stop();
+  // The last picture drawn again (after a new area or turn).
+  void Redraw();
+  // Drops the last picture (another medium opens).
+  void Forget();
+
+ private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
