@@ -36,6 +36,7 @@
 #include "media/frameroutines.h"
 #include "media/mediaplayer.h"
 #include "media/playerstate.h"
+#include "media/sysfile.h"
 #include "media/thumbgen.h"
 #include "media/videothumb.h"
 
@@ -371,6 +372,37 @@ TEST_F(PlughostTest, TagsAsFfprobeReadsThem) {
   ASSERT_EQ(0, MediaPlayerCall<InfoFn>(player_, kMpGetMediaInfo, nullptr, info, &tags));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(u"", std::u16string(tags.field[i]));
   EXPECT_EQ(1000, info[6]);
+}
+
+TEST_F(PlughostTest, StreamsPlayAndAnswerForThemselves) {
+  Make("tone.mp3",
+       "-f lavfi -i sine=frequency=440:sample_rate=22050 -t 1.5 -c:a libmp3lame -b:a 64k");
+  Make("clip.3gp",
+       "-f lavfi -i testsrc=size=176x144:rate=15 -f lavfi -i sine=frequency=330:sample_rate=16000 "
+       "-t 1 -c:v h263 -c:a aac -ac 1 -shortest");
+  SysFile* song = SysFileOpen(Device("tone.mp3").c_str(), 1);
+  SysFile* clip = SysFileOpen(Device("clip.3gp").c_str(), 1);
+  ASSERT_NE(nullptr, song);
+  ASSERT_NE(nullptr, clip);
+  using OpenFn = int32_t (*)(void*, SysFile*, int32_t);
+  using InfoFn = int32_t (*)(void*, SysFile*, int32_t, int32_t*, void*);
+  EXPECT_EQ(2, MediaPlayerCall<OpenFn>(player_, kMpOpenStream, nullptr, 0));
+  Clear();
+  ASSERT_EQ(0, MediaPlayerCall<OpenFn>(player_, kMpOpenStream, song, 0));
+  EXPECT_EQ(kPlayerPrepared, State());
+  int32_t info[10] = {};
+  ASSERT_EQ(0, MediaPlayerCall<InfoFn>(player_, kMpGetStreamInfo, nullptr, 0, info, nullptr));
+  EXPECT_NEAR(info[6], ProbeMs(dir_ / "tone.mp3"), 50);
+  EXPECT_EQ(int32_t(fs::file_size(dir_ / "tone.mp3")), info[7]);
+  // Another stream is asked through an instance of its own.
+  ASSERT_EQ(0, MediaPlayerCall<InfoFn>(player_, kMpGetStreamInfo, clip, 0, info, nullptr));
+  EXPECT_NEAR(info[6], ProbeMs(dir_ / "clip.3gp"), 50);
+  EXPECT_EQ(ProbeSize(dir_ / "clip.3gp"), std::to_string(info[4]) + "," + std::to_string(info[5]));
+  ASSERT_EQ(0, Play());
+  EXPECT_TRUE(RunUntil([&] { return Reached(kPlayerStoppedAtStart); }, 5000));
+  EXPECT_EQ(0, Call0(kMpClose));
+  SysFileClose(song);
+  SysFileClose(clip);
 }
 
 TEST_F(PlughostTest, VolumeAndSeekStepsAsTheInstanceSeesThem) {
