@@ -330,11 +330,12 @@ class Instance final : public PlughostPlayer {
     return 0;
   }
 
+  // No lock: a client may ask from a status callback on the device's thread
+  // while a call here waits for that thread.
   int32_t Position(int32_t* position, int32_t) override {
-    std::lock_guard<std::recursive_mutex> g(m_);
     if (!position) return 2;
-    if (!open_) return 1;
-    *position = Now();
+    if (!open_.load()) return 1;
+    *position = state_ == kPlaying ? heard_.load() : position_.load();
     return 0;
   }
 
@@ -520,7 +521,8 @@ class Instance final : public PlughostPlayer {
     session_.Stop();
     playff::WaveEvents events;
     events.progress = [this](int32_t played) {
-      Report(kPlaying, 0, std::min(played, facts_.durationMs), facts_.durationMs);
+      heard_ = std::min(played, facts_.durationMs);
+      Report(kPlaying, 0, heard_.load(), facts_.durationMs);
     };
     // The decode thread: no lock here, Halt may be joining it.
     events.end = [this](int32_t played, bool whole) {
@@ -530,6 +532,7 @@ class Instance final : public PlughostPlayer {
              facts_.durationMs);
     };
     position_ = from;
+    heard_ = from;
     const int32_t r = session_.Start(input_, from, kBufferMs, VolumeWord(), std::move(events));
     if (r != 0) return r == playff::kNoDevice ? 5 : kNotMedia;
     if (facts_.video) screen_.Start(input_, from);
@@ -563,9 +566,10 @@ class Instance final : public PlughostPlayer {
   playff::Input input_, last_;
   std::vector<std::shared_ptr<StreamReader>> readers_;
   playff::Facts facts_, lastFacts_;  // of the open media; of the last record asked
-  bool open_ = false;
+  std::atomic<bool> open_{false};
   std::atomic<int32_t> state_{kClosed};
   std::atomic<int32_t> position_{0};
+  std::atomic<int32_t> heard_{0};  // while playing: where the returned sound reached
   int32_t volume_ = 100;
   playff::WaveSession session_;
   playff::Presenter screen_;  // after the session: stops first
