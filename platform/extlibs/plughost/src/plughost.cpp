@@ -1,8 +1,9 @@
 // The media plug-in manager "Plughost.dll": its five exports and the
 // player instance ('plyr') over the FFmpeg core Playcore loads too. Sound
-// goes to wave out in 200 ms buffers; every returned buffer reports a
-// position record on the device's thread, the end of the medium one from
-// the decode thread. Frames leave through sws_scale: the current picture
+// goes to wave out in 200 ms buffers; a start or a seek while playing
+// reports buffering (instance state 2), every returned buffer a position
+// record of state 4 on the device's thread, the end of the medium one
+// from the decode thread. Frames leave through sws_scale: the current picture
 // as YUV 4:2:0 at the stream's size, a rendered one at the size and
 // layout the request's byte count names. An http:// medium is fetched
 // into the cache file the player names and played from there.
@@ -31,8 +32,8 @@ namespace {
 
 constexpr int32_t kBufferMs = 200;
 // Instance states of the position records.
-constexpr int32_t kClosed = 0, kPrepared = 1, kPaused = 3, kPlaying = 4, kStopped = 6, kOpening = 7,
-                  kFailed = 8;
+constexpr int32_t kClosed = 0, kPrepared = 1, kBuffering = 2, kPaused = 3, kPlaying = 4,
+                  kStopped = 6, kOpening = 7, kFailed = 8;
 // Codes the instance answers or reports.
 constexpr int32_t kNoFile = 1, kNotMedia = 3, kBrokeOff = 0x7002, kNetwork = 0x500B;
 constexpr int32_t kParamPlayerValue = 7;
@@ -537,7 +538,8 @@ class Instance final : public PlughostPlayer {
     if (r != 0) return r == playff::kNoDevice ? 5 : kNotMedia;
     if (facts_.video) screen_.Start(input_, from);
     state_ = kPlaying;
-    Report(kPlaying, 0, from, facts_.durationMs);
+    // Buffering until the device gives back the first buffer.
+    Report(kBuffering, 0, from, facts_.durationMs);
     return 0;
   }
 

@@ -436,6 +436,37 @@ TEST_F(PlughostTest, VolumeAndSeekStepsAsTheInstanceSeesThem) {
   EXPECT_EQ(40000, Position());
 }
 
+TEST_F(PlughostTest, SeeksWhileBufferingNotifyOnlyMovesOf350MsOrMore) {
+  Make("long.wav", "-f lavfi -i sine=frequency=300:sample_rate=8000 -t 40");
+  ASSERT_EQ(0, Open(Device("long.wav")));
+  ASSERT_EQ(0, Play());
+  EXPECT_EQ(kPlayerBuffering, State());
+  ASSERT_TRUE(RunUntil([&] { return State() == kPlayerPlaying; }, 1000));
+  // The device holds its buffers while the clock stands: each seek
+  // restarts the sound and buffers at the new position.
+  struct Case {
+    int32_t to;
+    bool notified;
+  } cases[] = {{10000, true}, {10200, false}, {10400, true}, {10600, false}, {20000, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.to);
+    Clear();
+    ASSERT_EQ(0, Seek(k.to));
+    EXPECT_EQ(kPlayerBuffering, State());
+    const auto seen = Notices();
+    ASSERT_EQ(k.notified ? 1u : 0u, seen.size());
+    if (k.notified) {
+      EXPECT_EQ(k.to, seen[0].word[2]);
+    }
+  }
+  Clear();
+  ASSERT_TRUE(RunUntil([&] { return State() == kPlayerPlaying; }, 1000));
+  ASSERT_FALSE(Notices().empty());
+  EXPECT_EQ(kPlayerPlaying, Notices().back().word[1]);
+  EXPECT_GT(Notices().back().word[3], 20000);
+  EXPECT_GT(Position(), 20000);
+}
+
 TEST_F(PlughostTest, ExtensionListOfThePlugInManager) {
   WCHAR list[256];
   int32_t size = 256;
