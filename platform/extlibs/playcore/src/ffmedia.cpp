@@ -50,6 +50,9 @@ struct PinFfmpeg {
 
 constexpr int32_t kBuffers = 4;
 constexpr int32_t kIoBytes = 32768;
+// Only the containers of songs and clips, read from the file itself: a
+// playlist or concat file would have FFmpeg open other files and URLs.
+constexpr char kContainers[] = "mp3,wav,w64,mov,asf,ogg,aac,amr,avi,flac,matroska";
 
 int32_t Ms(int64_t value, AVRational base) {
   return int32_t(av_rescale_q(value, base, AVRational{1, 1000}));
@@ -94,6 +97,15 @@ struct Container {
 
   bool Open(const Input& in) {
     input = in;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kContainers, 0);
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const bool opened = OpenWith(in, &options);
+    av_dict_free(&options);
+    return opened && avformat_find_stream_info(format, nullptr) >= 0;
+  }
+
+  bool OpenWith(const Input& in, AVDictionary** options) {
     if (in.readAt) {
       auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBytes));
       if (!buffer) return false;
@@ -105,12 +117,9 @@ struct Container {
       format = avformat_alloc_context();
       if (!format) return false;
       format->pb = io;
-      if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return false;
-    } else if (in.host.empty() ||
-               avformat_open_input(&format, in.host.c_str(), nullptr, nullptr) < 0) {
-      return false;
+      return avformat_open_input(&format, nullptr, nullptr, options) >= 0;
     }
-    return avformat_find_stream_info(format, nullptr) >= 0;
+    return !in.host.empty() && avformat_open_input(&format, in.host.c_str(), nullptr, options) >= 0;
   }
 };
 

@@ -601,7 +601,11 @@ TEST_F(PlughostTest, CutAndBogusFilesAndTheNextFilePlays) {
   std::ofstream(dir_ / "empty.mp3").close();
   std::ofstream(dir_ / "text.mp3") << "This is a shopping list, not a song.\n";
   Make("next.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 1");
-  for (const char* name : {"empty.mp3", "text.mp3", "tail.mp4", "missing.mp3"}) {
+  // Lists that would have FFmpeg open the song they name: refused too.
+  std::ofstream(dir_ / "list.mp3") << "#EXTM3U\n#EXTINF:1.0,\nnext.wav\n#EXT-X-ENDLIST\n";
+  std::ofstream(dir_ / "join.mp4") << "ffconcat version 1.0\nfile next.wav\n";
+  for (const char* name :
+       {"empty.mp3", "text.mp3", "tail.mp4", "missing.mp3", "list.mp3", "join.mp4"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(0, Open(Device(name)));
     EXPECT_NE(0, Play());
