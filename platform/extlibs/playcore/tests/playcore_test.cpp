@@ -204,6 +204,9 @@ TEST_F(PlaycoreTest, CutFilesPlayWhatTheyHoldAndAnEmptyFileDoesNotOpen) {
   }
   std::ofstream(dir_ / "empty.mp3").close();
   EXPECT_NE(PlayName("empty.mp3"), 0);
+  // A playlist named as a song would have FFmpeg play what it names.
+  std::ofstream(dir_ / "list.mp3") << "#EXTM3U\n#EXTINF:4.0,\nlong.wav\n#EXT-X-ENDLIST\n";
+  EXPECT_NE(PlayName("list.mp3"), 0);
   EXPECT_NE(PlayName("missing.mp3"), 0);
   uint8_t info[kMediaInfoBytes] = {};
   EXPECT_EQ(reinterpret_cast<PlaycoreMediaInfoFn>(GetProcAddress(lib_, "GetMediaInfo"))(
