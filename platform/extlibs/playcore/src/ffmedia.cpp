@@ -237,6 +237,7 @@ struct WaveSession::Impl {
   int32_t start = 0;
   int32_t byteRate = 1;
   int32_t bufferMs = 500;
+  int32_t silenceEnd = 0;  // ms; a session of silence ends there
   Buffer buffers[kBuffers];
   WaveEvents events;
 
@@ -301,9 +302,20 @@ struct WaveSession::Impl {
       if (got > 0) samples += got;
       return got <= 0 || take(pcm.data(), size_t(got) * size_t(audio->channels) * 2);
     };
-    AVFormatContext* f = audio->container->format;
     bool ok = true, readError = false;
-    while (ok && !stop.load()) {
+    if (!audio) {
+      // Silence up to the end: a medium without sound keeps time by it.
+      const std::vector<uint8_t> zero(bufferBytes, 0);
+      int64_t left = (int64_t(silenceEnd) - start) * byteRate / 1000 / 2 * 2;
+      while (ok && left > 0 && !stop.load()) {
+        const size_t n = size_t(std::min<int64_t>(left, int64_t(zero.size())));
+        ok = take(zero.data(), n);
+        left -= int64_t(n);
+      }
+      if (ok && !stop.load()) ok = queueBuffer();
+    }
+    AVFormatContext* f = audio ? audio->container->format : nullptr;
+    while (audio && ok && !stop.load()) {
       const int r = av_read_frame(f, packet);
       // The end of the input and an input that breaks off both end it.
       if (r < 0) {
@@ -314,7 +326,7 @@ struct WaveSession::Impl {
         while (ok && avcodec_receive_frame(audio->codec, frame) >= 0) ok = convert(frame);
       av_packet_unref(packet);
     }
-    if (ok && !stop.load()) {
+    if (audio && ok && !stop.load()) {
       avcodec_send_packet(audio->codec, nullptr);
       while (ok && avcodec_receive_frame(audio->codec, frame) >= 0) ok = convert(frame);
       if (ok) ok = convert(nullptr) && queueBuffer();
@@ -323,8 +335,8 @@ struct WaveSession::Impl {
     av_packet_free(&packet);
     if (!ok || stop.load()) return;
     // A stream that stops well before its length broke off.
-    const int32_t reached = start + int32_t(samples * 1000 / audio->rate);
-    const int32_t length = audio->lengthMs;
+    const int32_t reached = audio ? start + int32_t(samples * 1000 / audio->rate) : silenceEnd;
+    const int32_t length = audio ? audio->lengthMs : silenceEnd;
     const bool whole =
         !readError && (length <= 0 || reached >= length - std::max(1000, length / 10));
     // Every queued buffer back: the stream has been heard to its end.
@@ -362,27 +374,21 @@ void WaveSession::Stop() {
   s.free = nullptr;
 }
 
-int32_t WaveSession::Start(const Input& input, int32_t fromMs, int32_t bufferMs, uint32_t volume,
-                           WaveEvents events) {
-  Stop();
-  Impl& s = *impl_;
-  int32_t error = 0;
-  auto audio = OpenAudio(input, &error);
-  if (!audio) return error;
-  if (fromMs > 0) {
-    AVStream* st = audio->container->format->streams[audio->stream];
-    const int64_t ts = av_rescale_q(int64_t(fromMs), AVRational{1, 1000}, st->time_base);
-    av_seek_frame(audio->container->format, audio->stream, ts, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(audio->codec);
-  }
+namespace {
+
+// Opens the device for the session's PCM and starts its decode thread.
+int32_t RunSession(WaveSession::Impl& s, std::unique_ptr<Audio> audio, int32_t rate,
+                   int32_t channels, int32_t fromMs, int32_t bufferMs, uint32_t volume,
+                   WaveEvents events) {
   WAVEFORMATEX f{};
   f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = WORD(audio->channels);
-  f.nSamplesPerSec = DWORD(audio->rate);
+  f.nChannels = WORD(channels);
+  f.nSamplesPerSec = DWORD(rate);
   f.wBitsPerSample = 16;
-  f.nBlockAlign = WORD(audio->channels * 2);
-  f.nAvgBytesPerSec = DWORD(audio->rate * audio->channels * 2);
-  if (waveOutOpen(&s.wave, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&Impl::Callback),
+  f.nBlockAlign = WORD(channels * 2);
+  f.nAvgBytesPerSec = DWORD(rate * channels * 2);
+  if (waveOutOpen(&s.wave, WAVE_MAPPER, &f,
+                  reinterpret_cast<DWORD_PTR>(&WaveSession::Impl::Callback),
                   reinterpret_cast<DWORD_PTR>(&s), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
     s.wave = nullptr;
     return kNoDevice;
@@ -397,6 +403,32 @@ int32_t WaveSession::Start(const Input& input, int32_t fromMs, int32_t bufferMs,
   s.events = std::move(events);
   s.thread = std::thread([&s, a = std::move(audio)]() mutable { s.Decode(std::move(a)); });
   return 0;
+}
+
+}  // namespace
+
+int32_t WaveSession::Start(const Input& input, int32_t fromMs, int32_t bufferMs, uint32_t volume,
+                           WaveEvents events) {
+  Stop();
+  int32_t error = 0;
+  auto audio = OpenAudio(input, &error);
+  if (!audio) return error;
+  if (fromMs > 0) {
+    AVStream* st = audio->container->format->streams[audio->stream];
+    const int64_t ts = av_rescale_q(int64_t(fromMs), AVRational{1, 1000}, st->time_base);
+    av_seek_frame(audio->container->format, audio->stream, ts, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(audio->codec);
+  }
+  const int32_t rate = audio->rate, channels = audio->channels;
+  return RunSession(*impl_, std::move(audio), rate, channels, fromMs, bufferMs, volume,
+                    std::move(events));
+}
+
+int32_t WaveSession::StartSilence(int32_t fromMs, int32_t lengthMs, int32_t bufferMs,
+                                  uint32_t volume, WaveEvents events) {
+  Stop();
+  impl_->silenceEnd = std::max(lengthMs, 0);
+  return RunSession(*impl_, nullptr, 8000, 1, fromMs, bufferMs, volume, std::move(events));
 }
 
 // ---- video pictures ---------------------------------------------------------------

@@ -290,7 +290,6 @@ class Instance final : public PlughostPlayer {
     std::lock_guard<std::recursive_mutex> g(m_);
     if (!open_) return 1;
     if (session_.Active() && state_ == kPlaying) return 0;
-    if (!facts_.audio) return kNotMedia;
     if (state_ == kStopped || state_ == kFailed || position_ >= facts_.durationMs) position_ = 0;
     return StartAt(position_);
   }
@@ -534,7 +533,11 @@ class Instance final : public PlughostPlayer {
     };
     position_ = from;
     heard_ = from;
-    const int32_t r = session_.Start(input_, from, kBufferMs, VolumeWord(), std::move(events));
+    // A medium without sound keeps its time by silence.
+    const int32_t r = facts_.audio
+                          ? session_.Start(input_, from, kBufferMs, VolumeWord(), std::move(events))
+                          : session_.StartSilence(from, facts_.durationMs, kBufferMs, VolumeWord(),
+                                                  std::move(events));
     if (r != 0) return r == playff::kNoDevice ? 5 : kNotMedia;
     if (facts_.video) screen_.Start(input_, from);
     state_ = kPlaying;

@@ -290,6 +290,8 @@ TEST_F(PlughostTest, FilesPlayToTheirEndAtFfprobesLength) {
        "-f lavfi -i testsrc=size=176x144:rate=15 -f lavfi -i sine=frequency=330:sample_rate=16000 "
        "-t 2 -c:v h263 -c:a aac -ac 1 -shortest",
        true},
+      // No sound: the clip keeps its time by silence.
+      {"silent.3gp", "-f lavfi -i testsrc=size=176x144:rate=15 -t 1.5 -c:v h263", true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -68,6 +68,10 @@ class PLAYFF_API WaveSession {
   // 0, kCannotOpen, kNoAudio or kNoDevice. `volume` is wave out's word.
   int32_t Start(const Input& input, int32_t fromMs, int32_t bufferMs, uint32_t volume,
                 WaveEvents events);
+  // Silence from `fromMs` to `lengthMs`, with the same events: a medium
+  // without sound keeps its time by it. 0 or kNoDevice.
+  int32_t StartSilence(int32_t fromMs, int32_t lengthMs, int32_t bufferMs, uint32_t volume,
+                       WaveEvents events);
   // Ends the session (the device returns what it holds unplayed); no event
   // follows. Safe when nothing plays; never from the session's own events.
   void Stop();
@@ -76,8 +80,9 @@ class PLAYFF_API WaveSession {
   int32_t Played() const;
   void SetVolume(uint32_t volume);
 
+  struct Impl;  // the session's state
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
