@@ -117,7 +117,6 @@ int32_t Fetch(const std::string& url, const std::string& file, const PlughostDow
       sent += size_t(n);
   }
   std::string head;
-  std::vector<char> body;
   int64_t total = -1;
   FILE* out = nullptr;  // opened once the answer is 200
   int64_t received = 0;
