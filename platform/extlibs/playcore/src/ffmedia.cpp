@@ -702,6 +702,11 @@ void Presenter::SetTurn(int32_t degrees) {
 void Presenter::Start(const Input& input, int32_t from) {
   Stop();
   Impl& s = *impl_;
+  {
+    // Without a window nothing is decoded (a song's own picture track).
+    std::lock_guard<std::mutex> g(s.m);
+    if (!s.window) return;
+  }
   s.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   s.thread = std::thread([&s, input, from] { s.Run(input, from); });
 }

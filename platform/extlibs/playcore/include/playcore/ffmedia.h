@@ -146,7 +146,7 @@ class PLAYFF_API Presenter {
   // 0, 90, 180 or 270; other values are ignored.
   void SetTurn(int32_t degrees);
   // Starts drawing the first video stream from `from` ms; nothing for an
-  // input without one.
+  // input without one or before a window is set.
   void Start(const Input& input, int32_t from);
   void Stop();
   // The last picture drawn again (after a new area or turn).
