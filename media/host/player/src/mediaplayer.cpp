@@ -1,10 +1,13 @@
 #include "media/mediaplayer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/module.h"
 #include "media/frameconv.h"
 #include "media/playerstate.h"
@@ -30,8 +33,20 @@ const SettingSlot* FindSetting(int32_t id) {
   return nullptr;
 }
 
+// Network ids kept in the network block's words.
+constexpr int32_t kNetworkWordIds[] = {65538, 65542, 65541, 65544, 65546};
+
+int32_t NetworkWordIndex(int32_t id) {
+  for (int32_t i = 0; i < 5; ++i)
+    if (kNetworkWordIds[i] == id) return i;
+  return -1;
+}
+
+WCHAR* Dup(const WCHAR* s);
+
 struct Settings {
   uint8_t block[kSettingsBytes];
+  MediaPlayerNetwork network{};
   int32_t Get(int32_t id) const {
     int32_t v = 0;
     std::memcpy(&v, block + FindSetting(id)->offset, 4);
@@ -41,7 +56,21 @@ struct Settings {
   void Defaults() {
     std::memset(block, 0, sizeof(block));
     Set(1, 1), Set(3, 50), Set(4, 5), Set(9, 1), Set(16, 5000);
+    FreeTexts();
+    network = MediaPlayerNetwork{};
+    network.word[0] = 3;
   }
+  void FreeTexts() {
+    delete[] network.text65545;
+    delete[] network.text65543;
+    network.text65545 = network.text65543 = nullptr;
+  }
+  // An owned copy; a null or empty text clears it.
+  static void SetText(WCHAR** slot, const WCHAR* text) {
+    delete[] * slot;
+    *slot = text && *text ? Dup(text) : nullptr;
+  }
+  ~Settings() { FreeTexts(); }
 };
 
 struct Context;
@@ -63,6 +92,8 @@ struct Player {
   WCHAR* cacheFile = nullptr;
   WCHAR* url = nullptr;
   int32_t http = 0;
+  int32_t displayValue = 0;  // entry 29's
+  PlughostDownloadHook hook{};
 };
 
 struct Context {
@@ -190,6 +221,28 @@ int32_t Close(Player* p) {
   return 0;
 }
 
+// The instance's open with the callbacks installed before it and the
+// display after it. The player counts as opened before the call, so a
+// report the instance makes while opening stands.
+template <class OpenFn>
+int32_t OpenInstance(Player* p, OpenFn open) {
+  p->target.prepared = 0;
+  p->target.state = kPlayerOpened;
+  p->stopRequested = 0;
+  p->instance->SetStatusCallback(EngineStatus, p);
+  if (p->cacheFile) {
+    p->hook = PlughostDownloadHook{DownloadStatus, p};
+    p->instance->SetParam(kPlughostParamDownloadCallback, reinterpret_cast<intptr_t>(&p->hook));
+    p->instance->SetParam(kPlughostParamCacheFile, reinterpret_cast<intptr_t>(p->cacheFile));
+  }
+  int32_t status = open();
+  SendDisplay(p);
+  SendDisplayMode(p);
+  if (status != 0) return status;
+  ApplyAfterOpen(p);
+  return 0;
+}
+
 int32_t OpenPath(Player* p, const WCHAR* path) {
   if (!path) return 2;
   p->displayMode = 0;
@@ -213,32 +266,50 @@ int32_t OpenPath(Player* p, const WCHAR* path) {
     p->http = 1;
     p->target.status[3] = p->target.status[7] = 0;
   }
+  Settings& s = p->context->settings;
+  if (length > 7 && SysWcsNICmp(path, u"rtsp://", 7) == 0) {
+    if (!p->instance) {
+      delete[] p->path;
+      p->path = nullptr;
+      return 1;
+    }
+    PlughostNetworkRecord record;
+    std::fill(record.word, record.word + 8, -1);
+    record.word[2] = s.network.word[0];
+    record.word[6] = s.network.word[2];
+    record.word[7] = s.network.word[1];
+    record.text = s.network.text65543;
+    p->instance->SetParam(kPlughostParamNetwork, reinterpret_cast<intptr_t>(&record));
+  }
+  p->displayMode = s.Get(6);
   int32_t status = EnsureInstance(p);
   if (status != 0) {
     delete[] p->path;
     p->path = nullptr;
     return status;
   }
-  p->displayMode = p->context->settings.Get(6);
-  p->target.prepared = 0;
-  p->instance->SetStatusCallback(EngineStatus, p);
-  PlughostDownloadHook hook{DownloadStatus, p};
-  if (p->cacheFile) {
-    p->instance->SetParam(kPlughostParamDownloadCallback, reinterpret_cast<intptr_t>(&hook));
-    p->instance->SetParam(kPlughostParamCacheFile, reinterpret_cast<intptr_t>(p->cacheFile));
+  if (p->http) {
+    p->instance->SetParam(kPlughostParamProxyPort, s.Get(14));
+    if (s.block[68] || s.block[69])
+      p->instance->SetParam(kPlughostParamProxy, reinterpret_cast<intptr_t>(s.block + 68));
   }
-  status = p->instance->Open(p->path);
-  SendDisplay(p);
-  SendDisplayMode(p);
-  p->target.state = kPlayerOpened;
-  p->stopRequested = 0;
+  status = OpenInstance(p, [&] { return p->instance->Open(p->path); });
   if (status != 0) {
     delete[] p->path;
     p->path = nullptr;
     return status;
   }
-  ApplyAfterOpen(p);
   return 0;
+}
+
+int32_t OpenStream(Player* p, SysFile* stream, int32_t second) {
+  if (!stream) return 2;
+  p->displayMode = p->context->settings.Get(6);
+  int32_t status = EnsureInstance(p);
+  if (status != 0) return status;
+  status = OpenInstance(p, [&] { return p->instance->OpenStream(stream, second); });
+  if (status == 0) p->stream = stream;
+  return status;
 }
 
 int32_t Seek(Player* p, int32_t position) {
@@ -334,9 +405,10 @@ int32_t GetFrame(Player* p, uint8_t* buffer, int32_t* size, int32_t type, int32_
   if (format == 0) return 2;
   FrameFormat descriptor{};
   if (p->instance->CurrentFrame(nullptr, &descriptor.width) != 0 || descriptor.size <= 0) return 1;
-  std::vector<uint8_t> frame(descriptor.size);
-  if (p->instance->CurrentFrame(frame.data(), &descriptor.width) != 0) return 1;
-  descriptor.size = std::min<int32_t>(descriptor.size, static_cast<int32_t>(frame.size()));
+  const int32_t frameBytes = descriptor.size;
+  std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[frameBytes]);
+  if (!frame || p->instance->CurrentFrame(frame.get(), &descriptor.width) != 0) return 1;
+  descriptor.size = std::min(descriptor.size, frameBytes);
   int32_t w = *width, h = *height;
   PlayerFitSize(descriptor.width, descriptor.height, &w, &h, 2, true);
   RoundSides(&w, &h);
@@ -350,7 +422,7 @@ int32_t GetFrame(Player* p, uint8_t* buffer, int32_t* size, int32_t type, int32_
   FrameConverter conv;
   FrameConverterInit(&conv);
   FrameFormat out{w, h, needed, format, -1};
-  int32_t status = FrameConverterSetInput(&conv, frame.data(), &descriptor);
+  int32_t status = FrameConverterSetInput(&conv, frame.get(), &descriptor);
   if (status == 0) status = FrameConverterSetOutput(&conv, buffer, &out, nullptr);
   const uint8_t* result = nullptr;
   if (status == 0) status = FrameConverterRun(&conv, &result);
@@ -392,43 +464,113 @@ int32_t ListExtensions(Player* p, WCHAR* buffer, int32_t* size) {
   return 0;
 }
 
+// Fills the info from a media record the instance gave; its video and
+// audio records follow.
+void FillInfo(PlughostPlayer* instance, const int32_t* media, uint64_t fileSize, int32_t* info) {
+  info[0] = media[0], info[6] = media[1], info[8] = media[4];
+  if (!fileSize) info[7] = static_cast<int32_t>(int64_t{media[4]} * (media[1] / 1000) / 8);
+  if (media[7]) {
+    int32_t video[7] = {};
+    if (instance->VideoRecord(0, video) == 0)
+      info[1] = video[0], info[4] = video[2], info[5] = video[3], info[9] = video[4];
+  }
+  if (media[6]) {
+    int32_t audio[8] = {};
+    if (instance->AudioRecord(0, audio) == 0) info[2] = audio[0];
+  }
+}
+
+void ReadTags(PlughostPlayer* instance, void* buffer) {
+  if (!buffer) return;
+  auto* tags = static_cast<MediaPlayerTags*>(buffer);
+  const int32_t requested = tags->requested;
+  std::memset(tags->field, 0, sizeof(tags->field));
+  std::memset(tags->encoding, 0, sizeof(tags->encoding));
+  PlughostTagRecord record{};
+  if (instance->GetParam(kPlughostParamTags, &record) != 0) return;
+  for (int32_t i = 0; i < 5; ++i) {
+    const PlughostTagText& t = record.field[i];
+    if (!t.text || t.bytes <= 0) continue;
+    tags->encoding[i] = PlayerTagToWide(tags->field[i], requested, t.text, t.bytes, t.encoding);
+  }
+}
+
+// The open instance, or a temporary one the caller releases.
+PlughostPlayer* InfoInstance(Player* p, bool open) {
+  if (open) return p->instance;
+  const PlughostExports& x = p->context->exports;
+  PlughostPlayer* instance = nullptr;
+  if (!x.createInstance || x.createInstance(kPlughostPlayer, kPlughostPlayer, &instance) != 0)
+    return nullptr;
+  return instance;
+}
+
 int32_t GetMediaInfo(Player* p, const WCHAR* path, int32_t* info, void* tags) {
-  (void)tags;
   if (!info) return 2;
   std::memset(info, 0, 40);
-  bool open = !path || (p->path && SysWcsCmp(path, p->path) == 0);
-  if (open && !p->instance) return 1;
-  PlughostPlayer* instance = p->instance;
-  const PlughostExports& x = p->context->exports;
-  if (!open &&
-      (!x.createInstance || x.createInstance(kPlughostPlayer, kPlughostPlayer, &instance) != 0))
-    return 1;
+  const bool open = !path || (p->path && SysWcsCmp(path, p->path) == 0);
+  PlughostPlayer* instance = InfoInstance(p, open);
+  if (!instance) return 1;
   const WCHAR* name = open ? p->path : path;
   uint64_t fileSize = name ? SysGetFileSizeByName(name) : 0;
   info[7] = static_cast<int32_t>(std::min<uint64_t>(fileSize, INT32_MAX));
   int32_t media[9] = {};
   int32_t status = instance->MediaRecord(open ? nullptr : path, media);
-  if (status == 0) {
-    info[0] = media[0], info[6] = media[1], info[8] = media[4];
-    if (!fileSize) info[7] = static_cast<int32_t>(int64_t{media[4]} * (media[1] / 1000) / 8);
-    if (media[7]) {
-      int32_t video[7] = {};
-      if (instance->VideoRecord(0, video) == 0)
-        info[1] = video[0], info[4] = video[2], info[5] = video[3], info[9] = video[4];
-    }
-    if (media[6]) {
-      int32_t audio[8] = {};
-      if (instance->AudioRecord(0, audio) == 0) info[2] = audio[0];
-    }
-  }
-  if (!open) x.releaseInstance(kPlughostPlayer, kPlughostPlayer, instance);
+  if (status == 0) FillInfo(instance, media, fileSize, info);
+  if (status == 0) ReadTags(instance, tags);
+  if (!open) p->context->exports.releaseInstance(kPlughostPlayer, kPlughostPlayer, instance);
+  return status == 0 ? 0 : 1;
+}
+
+int32_t GetStreamInfo(Player* p, SysFile* stream, int32_t second, int32_t* info, void* tags) {
+  if (!info) return 2;
+  std::memset(info, 0, 40);
+  const bool open = !stream || stream == p->stream;
+  PlughostPlayer* instance = InfoInstance(p, open);
+  if (!instance) return 1;
+  const int64_t size =
+      stream ? SysFileGetSize(stream) : (p->stream ? SysFileGetSize(p->stream) : 0);
+  const uint64_t fileSize = size > 0 ? static_cast<uint64_t>(size) : 0;
+  info[7] = static_cast<int32_t>(std::min<uint64_t>(fileSize, INT32_MAX));
+  int32_t media[9] = {};
+  int32_t status = instance->StreamRecord(open ? nullptr : stream, second, media);
+  if (status == 0) FillInfo(instance, media, fileSize, info);
+  if (status == 0) ReadTags(instance, tags);
+  if (!open) p->context->exports.releaseInstance(kPlughostPlayer, kPlughostPlayer, instance);
   return status == 0 ? 0 : 1;
 }
 
 // ---- settings ---------------------------------------------------------------
 
+// Network ids: written into a fresh network record for the instance, then
+// kept (65537 and 65539 are not kept and answer 2, 65540 answers 0).
+int32_t SetNetwork(Player* p, int32_t id, const void* value) {
+  Settings& s = p->context->settings;
+  const auto* text = static_cast<const WCHAR*>(value);
+  int32_t v = 0;
+  if (id != 65543 && id != 65545) std::memcpy(&v, value, 4);
+  if (id <= 65543 && p->instance) {
+    PlughostNetworkRecord record;
+    std::fill(record.word, record.word + 8, -1);
+    record.text = nullptr;
+    static constexpr int32_t kWord[] = {0, 2, 4, 5, 6, 7};
+    if (id == 65543)
+      record.text = text;
+    else
+      record.word[kWord[id - 65537]] = v;
+    p->instance->SetParam(kPlughostParamNetwork, reinterpret_cast<intptr_t>(&record));
+  }
+  if (id == 65537 || id == 65539) return 2;
+  if (id == 65540) return 0;
+  if (id == 65543) return Settings::SetText(&s.network.text65543, text), 0;
+  if (id == 65545) return Settings::SetText(&s.network.text65545, text), 0;
+  s.network.word[NetworkWordIndex(id)] = v;
+  return 0;
+}
+
 int32_t SetProperty(Player* p, int32_t id, const void* value) {
   if (!value) return 2;
+  if (id >= 65537 && id <= 65546) return SetNetwork(p, id, value);
   Settings& s = p->context->settings;
   int32_t v = 0;
   const SettingSlot* slot = FindSetting(id);
@@ -462,7 +604,34 @@ int32_t SetProperty(Player* p, int32_t id, const void* value) {
 int32_t GetProperty(Player* p, int32_t id, void* value) {
   if (!value) return 2;
   const SettingSlot* slot = FindSetting(id);
-  if (id == 11) return p->instance && p->instance->GetParam(19, value) == 0 ? 0 : 1;
+  auto fromInstance = [&](int32_t param, void* out) {
+    return p->instance && p->instance->GetParam(param, out) == 0 ? 0 : 1;
+  };
+  if (id == 10) return fromInstance(18, value);
+  if (id == 11) return fromInstance(19, value);
+  if (id == 0x10000003) return fromInstance(14, value);
+  const MediaPlayerNetwork& n = p->context->settings.network;
+  if (id == 65537 || id == 65539 || id == 65540) {
+    PlughostNetworkRecord record{};
+    if (fromInstance(kPlughostParamNetwork, &record) != 0) return 1;
+    std::memcpy(value, &record.word[id == 65537 ? 0 : id == 65539 ? 4 : 5], 4);
+    return 0;
+  }
+  if (id >= 65547 && id <= 65552) {
+    static constexpr int32_t kWord[] = {3, 5, 7, 0, 2, 6};
+    int32_t record[8] = {};
+    if (fromInstance(kPlughostParamNetworkStats, record) != 0) return 1;
+    std::memcpy(value, &record[kWord[id - 65547]], 4);
+    return 0;
+  }
+  if (id == 65543 || id == 65545) {
+    *static_cast<const WCHAR**>(value) = id == 65543 ? n.text65543 : n.text65545;
+    return 0;
+  }
+  if (NetworkWordIndex(id) >= 0) {
+    std::memcpy(value, &n.word[NetworkWordIndex(id)], 4);
+    return 0;
+  }
   if (!slot) return 2;
   std::memcpy(value, p->context->settings.block + slot->offset, slot->width);
   return 0;
@@ -608,10 +777,150 @@ int32_t EExtensions(void* o, WCHAR* buffer, int32_t* size) {
 int32_t EFrame(void* o, uint8_t* buffer, int32_t* size, int32_t type, int32_t* w, int32_t* h) {
   return P(o) ? PlayerMapError(GetFrame(P(o), buffer, size, type, w, h)) : 2;
 }
+int32_t EExtra(void* o, int32_t a, int32_t b) {
+  Player* p = P(o);
+  if (!p) return 2;
+  return p->instance && p->instance->Extra(a, b) == 0 ? 0 : 1;
+}
+int32_t ESetSettings(void* o, const uint8_t* block, const MediaPlayerNetwork* network) {
+  Player* p = P(o);
+  if (!p || !block || !network) return 2;
+  Settings& s = p->context->settings;
+  std::memcpy(s.block, block, sizeof(s.block));
+  std::memcpy(s.network.word, network->word, sizeof(s.network.word));
+  Settings::SetText(&s.network.text65545, network->text65545);
+  Settings::SetText(&s.network.text65543, network->text65543);
+  return 0;
+}
+int32_t EGetSettings(void* o, uint8_t* block, MediaPlayerNetwork* network) {
+  Player* p = P(o);
+  if (!p || !block || !network) return 2;
+  const Settings& s = p->context->settings;
+  std::memcpy(block, s.block, sizeof(s.block));
+  *network = s.network;
+  return 0;
+}
+int32_t EOpenStream(void* o, SysFile* stream, int32_t second) {
+  return P(o) ? PlayerMapError(OpenStream(P(o), stream, second)) : 2;
+}
+int32_t ESetWords(void* o, int32_t a, int32_t b, int32_t c) {
+  const int32_t words[3] = {a, b, c};
+  return ESetProp(o, 12, words, 0);
+}
+int32_t ESetRecord(void* o, const void* record) { return ESetProp(o, 10, record, 0); }
+int32_t EGetRecord(void* o, void* record) { return EGetProp(o, 10, record); }
+int32_t EGetInstanceValue(void* o, void* value) { return EGetProp(o, 11, value); }
+int32_t EPosition(void* o, int32_t* position, int32_t second) {
+  Player* p = P(o);
+  if (!p || !position) return 2;
+  return p->instance ? PlayerMapError(p->instance->Position(position, second)) : 1;
+}
+int32_t EStreamInfo(void* o, SysFile* stream, int32_t second, int32_t* info, void* tags) {
+  return P(o) ? PlayerMapError(GetStreamInfo(P(o), stream, second, info, tags)) : 2;
+}
+int32_t ESetParams(void* o, const MediaPlayerParams* params) {
+  Player* p = P(o);
+  if (!p || !params) return 2;
+  // The window, the two rectangles and the option; the callbacks stay.
+  std::memcpy(&p->params, params, offsetof(MediaPlayerParams, notify));
+  if (p->instance) SendDisplay(p);
+  return 0;
+}
+int32_t ESetDisplayValue(void* o, int32_t value) {
+  Player* p = P(o);
+  if (!p) return 2;
+  if (!p->instance || p->instance->SetParam(kPlughostParamDisplayValue, value) != 0) return 1;
+  p->displayValue = value;
+  return 0;
+}
+int32_t ESetPlayerRecord(void* o, int32_t a, int32_t b) {
+  Player* p = P(o);
+  if (!p) return 2;
+  const int32_t record[2] = {a, b};
+  return p->instance &&
+                 p->instance->SetParam(kPlughostParamValue, reinterpret_cast<intptr_t>(record)) == 0
+             ? 0
+             : 1;
+}
+int32_t EGetPlayerValue(void* o) {
+  Player* p = P(o);
+  int32_t value = 0;
+  if (!p || !p->instance || p->instance->GetParam(kPlughostParamValue, &value) != 0) return 0;
+  return value;
+}
 int32_t ENoOp(void*) { return 1; }
 int32_t EFour(void*) { return 4; }
 
 }  // namespace
+
+int32_t PlayerUtf8ToWide(const uint8_t* text, int32_t bytes, WCHAR* out, int32_t count) {
+  if (!out || count <= 0) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; text && i < bytes && text[i] && n < count - 1;) {
+    const uint8_t lead = text[i];
+    int32_t length;
+    uint32_t code;
+    if (lead < 0x80)
+      length = 1, code = lead;
+    else if (lead >= 0xC0 && lead < 0xE0)
+      length = 2, code = lead & 0x1F;
+    else if (lead >= 0xE0 && lead < 0xF0)
+      length = 3, code = lead & 0x0F;
+    else if (lead >= 0xF0 && lead < 0xF8)
+      length = 4, code = lead & 0x07;
+    else if (lead >= 0xF8 && lead < 0xFC)
+      length = 5, code = lead & 0x03;
+    else if (lead >= 0xFC && lead < 0xFE)
+      length = 6, code = lead & 0x01;
+    else
+      break;
+    if (i + length > bytes) break;
+    for (int32_t k = 1; k < length; ++k) code = code << 6 | (text[i + k] & 0x3F);
+    i += length;
+    if (code >= 0x10000) {
+      if (n + 2 > count - 1 || code > 0x10FFFF) break;
+      code -= 0x10000;
+      out[n++] = static_cast<WCHAR>(0xD800 | (code >> 10));
+      out[n++] = static_cast<WCHAR>(0xDC00 | (code & 0x3FF));
+    } else {
+      out[n++] = static_cast<WCHAR>(code);
+    }
+  }
+  out[n] = 0;
+  return n;
+}
+
+int32_t PlayerTagToWide(WCHAR* field, int32_t requested, const uint8_t* text, int32_t bytes,
+                        int32_t encoding) {
+  constexpr int32_t kChars = 100;
+  std::memset(field, 0, kChars * sizeof(WCHAR));
+  if (!text || bytes <= 0) return requested ? encoding : 1;
+  const bool le = bytes >= 2 && text[0] == 0xFF && text[1] == 0xFE;
+  const bool be = bytes >= 2 && text[0] == 0xFE && text[1] == 0xFF;
+  if ((encoding == 1 && le) || (encoding == 2 && be)) text += 2, bytes -= 2;
+  if (requested != 0) {
+    std::memcpy(field, text, std::min(bytes, 2 * kChars - 2));
+    return encoding;
+  }
+  switch (encoding) {
+    case 0: {
+      const int32_t n =
+          SysMbToWide(1, reinterpret_cast<const char*>(text), bytes, field, kChars - 1);
+      field[std::clamp(n, 0, kChars - 1)] = 0;
+      break;
+    }
+    case 1:
+    case 2: {
+      const int32_t n = std::min(bytes / 2, kChars - 1);
+      for (int32_t i = 0; i < n; ++i)
+        field[i] = encoding == 1 ? ce::get_le16(text + 2 * i) : ce::get_be16(text + 2 * i);
+      break;
+    }
+    case 3: PlayerUtf8ToWide(text, bytes, field, kChars); break;
+    default: break;
+  }
+  return 1;
+}
 
 void PlayerFitSize(int32_t frameW, int32_t frameH, int32_t* width, int32_t* height, int32_t k,
                    bool even) {
@@ -700,6 +1009,11 @@ int32_t MediaPlayerCreateWith(SysCompMgr* manager, const PlughostExports* export
   t[18] = E(&EGetDisplay), t[23] = E(&EState), t[25] = E(&EInfo), t[28] = E(&ERotation);
   t[30] = E(&ESetVolume), t[31] = E(&EGetVolume), t[32] = E(&ESoundMode), t[33] = E(&EGetSoundMode);
   t[35] = E(&EKeep), t[37] = E(&EExtensions), t[38] = E(&EFrame), t[39] = E(&EFour);
+  t[5] = E(&EExtra), t[6] = E(&ESetSettings), t[7] = E(&EGetSettings), t[11] = E(&EOpenStream);
+  t[19] = E(&ESetWords), t[20] = E(&ESetRecord), t[21] = E(&EGetRecord);
+  t[22] = E(&EGetInstanceValue), t[24] = E(&EPosition), t[26] = E(&EStreamInfo);
+  t[27] = E(&ESetParams), t[29] = E(&ESetDisplayValue), t[40] = E(&ESetPlayerRecord);
+  t[41] = E(&EGetPlayerValue);
   o->entries = o->table;
   *object = o;
   return 0;

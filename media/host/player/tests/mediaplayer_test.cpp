@@ -54,7 +54,7 @@ class ScriptedPlayer : public PlughostPlayer {
   int32_t Stop() override { return log.push_back("Stop"), 0; }
   int32_t Seek(int32_t p) override { return log.push_back("Seek " + std::to_string(p)), 0; }
   int32_t SetVolume(int32_t v) override { return log.push_back("Volume " + std::to_string(v)), 0; }
-  int32_t Position(int32_t* p, int32_t) override { return *p = 0, 0; }
+  int32_t Position(int32_t* p, int32_t) override { return *p = 1234, 0; }
   int32_t CurrentFrame(uint8_t* buffer, int32_t* d) override {
     d[0] = frameW, d[1] = frameH, d[2] = frameW * frameH * 3 / 2, d[3] = 1, d[4] = -1;
     if (buffer) std::memset(buffer, 128, d[2]);
@@ -64,9 +64,44 @@ class ScriptedPlayer : public PlughostPlayer {
     std::memset(buffer, 0x11, request[2]);
     return 0;
   }
-  int32_t SetParam(int32_t, intptr_t) override { return 0; }
-  int32_t GetParam(int32_t, void*) override { return 1; }
-  int32_t Extra(int32_t, int32_t) override { return 0; }
+  // Parameters set, with the words of a record or the value itself.
+  struct Param {
+    int32_t id;
+    std::vector<int32_t> words;
+    std::u16string text;
+  };
+  std::vector<Param> params;
+  PlughostNetworkRecord network{{-1, -1, -1, -1, -1, -1, -1, -1}, nullptr};
+  int32_t value7 = 0;
+  int32_t SetParam(int32_t id, intptr_t v) override {
+    Param p{id, {}, {}};
+    if (id == kPlughostParamNetwork) {
+      network = *reinterpret_cast<const PlughostNetworkRecord*>(v);
+      p.words.assign(network.word, network.word + 8);
+      if (network.text) p.text = network.text;
+    } else if (id == 20) {
+      p.words.assign(reinterpret_cast<const int32_t*>(v), reinterpret_cast<const int32_t*>(v) + 3);
+    } else if (id == kPlughostParamValue) {
+      p.words.assign(reinterpret_cast<const int32_t*>(v), reinterpret_cast<const int32_t*>(v) + 2);
+      value7 = p.words[0];
+    } else if (id != kPlughostParamDisplay && id != kPlughostParamDisplayMode) {
+      p.words.push_back(int32_t(v));
+    }
+    params.push_back(p);
+    return 0;
+  }
+  int32_t GetParam(int32_t id, void* v) override {
+    if (id == kPlughostParamNetwork) return std::memcpy(v, &network, sizeof network), 0;
+    if (id == kPlughostParamValue) return std::memcpy(v, &value7, 4), 0;
+    if (id == kPlughostParamNetworkStats) {
+      for (int32_t i = 0; i < 8; ++i) static_cast<int32_t*>(v)[i] = 100 + i;
+      return 0;
+    }
+    return 1;
+  }
+  int32_t Extra(int32_t a, int32_t b) override {
+    return log.push_back("Extra " + std::to_string(a) + " " + std::to_string(b)), 0;
+  }
   int32_t OpenStream(SysFile*, int32_t) override { return 0; }
   int32_t StreamRecord(SysFile*, int32_t, int32_t* r) override {
     r[2] = frameW, r[3] = frameH;
@@ -275,6 +310,103 @@ TEST_F(MediaPlayerTest, OpenFailuresAndInfo) {
   EXPECT_EQ(kClassMediaPlayer, id);
 }
 
+TEST_F(MediaPlayerTest, NetworkIdsGoToTheInstanceAsAFreshRecord) {
+  using SetFn = int32_t (*)(void*, int32_t, const void*, int32_t);
+  using GetFn = int32_t (*)(void*, int32_t, void*);
+  struct Case {
+    int32_t id, value, status, word;  // the record's word, -1 none
+  } cases[] = {{65537, 5, 2, 0},  {65538, 7, 0, 2},  {65539, 9, 2, 4},   {65540, 11, 0, 5},
+               {65541, 13, 0, 6}, {65542, 15, 0, 7}, {65544, 17, 0, -1}, {65546, 19, 0, -1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    instance_.params.clear();
+    EXPECT_EQ(k.status, MediaPlayerCall<SetFn>(player_, kMpSetProperty, k.id, &k.value, 0));
+    if (k.word < 0) {
+      EXPECT_TRUE(instance_.params.empty());  // stored only
+    } else {
+      ASSERT_EQ(1u, instance_.params.size());
+      std::vector<int32_t> words(8, -1);
+      words[size_t(k.word)] = k.value;
+      EXPECT_EQ(words, instance_.params[0].words);
+    }
+    int32_t back = -1;
+    EXPECT_EQ(0, MediaPlayerCall<GetFn>(player_, kMpGetProperty, k.id, &back));
+    // 65537, 65539 and 65540 are read back from the instance's record.
+    EXPECT_EQ(k.value, back);
+  }
+  const WCHAR* text = nullptr;
+  EXPECT_EQ(0, MediaPlayerCall<SetFn>(player_, kMpSetProperty, 65543, u"proxy.lan", 0));
+  EXPECT_EQ(u"proxy.lan", instance_.params.back().text);
+  EXPECT_EQ(0, MediaPlayerCall<GetFn>(player_, kMpGetProperty, 65543, &text));
+  EXPECT_EQ(u"proxy.lan", std::u16string(text));
+  // The statistics record read in its own order.
+  const int32_t order[] = {3, 5, 7, 0, 2, 6};
+  for (int32_t i = 0; i < 6; ++i) {
+    int32_t v = -1;
+    EXPECT_EQ(0, MediaPlayerCall<GetFn>(player_, kMpGetProperty, 65547 + i, &v));
+    EXPECT_EQ(100 + order[i], v);
+  }
+  // An rtsp:// open sends the record built from the kept ids.
+  instance_.params.clear();
+  EXPECT_EQ(0, call1(kMpOpenPath, u"rtsp://media.lan/live"));
+  ASSERT_FALSE(instance_.params.empty());
+  EXPECT_EQ(kPlughostParamNetwork, instance_.params[0].id);
+  EXPECT_EQ((std::vector<int32_t>{-1, -1, 7, -1, -1, -1, 13, 15}), instance_.params[0].words);
+  EXPECT_EQ(u"proxy.lan", instance_.params[0].text);
+}
+
+TEST_F(MediaPlayerTest, SettingsCopiedWholeWithTheirTexts) {
+  uint8_t block[kMediaPlayerSettingsBytes];
+  MediaPlayerNetwork network{};
+  using CopyOut = int32_t (*)(void*, uint8_t*, MediaPlayerNetwork*);
+  using CopyIn = int32_t (*)(void*, const uint8_t*, const MediaPlayerNetwork*);
+  ASSERT_EQ(0, MediaPlayerCall<CopyOut>(player_, kMpGetSettings, block, &network));
+  int32_t volume = 0;
+  std::memcpy(&volume, block + 20, 4);
+  EXPECT_EQ(50, volume);
+  EXPECT_EQ(3, network.word[0]);  // id 65538's default
+  volume = 77;
+  std::memcpy(block + 20, &volume, 4);
+  WCHAR proxy[] = u"gate";
+  network.text65543 = proxy;
+  ASSERT_EQ(0, MediaPlayerCall<CopyIn>(player_, kMpSetSettings, block, &network));
+  proxy[0] = u'x';  // the player keeps its own copy
+  int32_t v = 0;
+  call1(kMpGetVolume, &v);
+  EXPECT_EQ(77, v);
+  MediaPlayerNetwork back{};
+  ASSERT_EQ(0, MediaPlayerCall<CopyOut>(player_, kMpGetSettings, block, &back));
+  EXPECT_EQ(u"gate", std::u16string(back.text65543));
+  EXPECT_EQ(nullptr, back.text65545);
+  EXPECT_EQ(2, MediaPlayerCall<CopyIn>(player_, kMpSetSettings, nullptr, &network));
+}
+
+TEST_F(MediaPlayerTest, ForwardingEntriesReachTheInstance) {
+  open_prepared(0);
+  instance_.params.clear();
+  instance_.log.clear();
+  EXPECT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, int32_t, int32_t)>(player_, kMpExtra, 4, 9)));
+  EXPECT_EQ("Extra 4 9", instance_.log.back());
+  EXPECT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, int32_t, int32_t, int32_t)>(player_, kMpSetWords,
+                                                                               1, 2, 3)));
+  EXPECT_EQ(20, instance_.params.back().id);
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), instance_.params.back().words);
+  EXPECT_EQ(0, call1(kMpSetDisplayValue, 42));
+  EXPECT_EQ(kPlughostParamDisplayValue, instance_.params.back().id);
+  EXPECT_EQ(42, instance_.params.back().words[0]);
+  EXPECT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, int32_t, int32_t)>(player_, kMpSetPlayerRecord,
+                                                                      6, 8)));
+  EXPECT_EQ((std::vector<int32_t>{6, 8}), instance_.params.back().words);
+  EXPECT_EQ(6, call0(kMpGetPlayerValue));
+  int32_t position = 0;
+  EXPECT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, int32_t*, int32_t)>(player_, kMpPosition,
+                                                                       &position, 0)));
+  EXPECT_EQ(1234, position);
+  int32_t value = -1;
+  EXPECT_EQ(1, call1(kMpGetInstanceValue, &value));  // the instance has no parameter 19
+  EXPECT_EQ(1, call1(kMpGetRecord, &value));
+}
+
 TEST_F(MediaPlayerTest, HttpMediaStoppedBeforeItsDownloadEndsIsClosed) {
   EXPECT_EQ(0, call1(kMpOpenPath, u"http://127.0.0.1/clip.mp4"));
   instance_.log.clear();
@@ -359,6 +491,65 @@ TEST_F(VideoThumbTest, RunMakesAnRgb565FrameOfThePlayersRender) {
   result = {};
   MediaPlayerCall<int32_t (*)(void*, TGResult*)>(gen_, 6, &result);
   EXPECT_EQ(nullptr, result.result);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string Field(const WCHAR* f) { return std::u16string(f); }
+
+TEST(PlayerTagText, WideFieldsFromEveryEncoding) {
+  const std::string many(300, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t encoding;
+    std::u16string wide;
+  } cases[] = {
+      {"OEM code page", "Track 7", 0, u"Track 7"},
+      {"UTF-16 LE after its mark", std::string("\xFF\xFEH\0i\0", 6), 1, u"Hi"},
+      {"UTF-16 LE without a mark", std::string("O\0k\0", 4), 1, u"Ok"},
+      {"UTF-16 BE after its mark", std::string("\xFE\xFF\0H\0i", 6), 2, u"Hi"},
+      {"UTF-8",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC",
+       3, u"Gr\u00fc\u00dfe \u20ac"},
+      {"UTF-8 beyond the plane", "\xF0\x9F\x8E\xB5!", 3, u"\U0001F3B5!"},
+      {"an invalid lead byte ends it",
+       "ab\xFF"
+       "cd",
+       3, u"ab"},
+      {"a sequence cut short ends it", "ab\xE2\x82", 3, u"ab"},
+      {"99 characters at most", many, 3, std::u16string(99, u'x')},
+      {"unknown encodings stay empty", "text", 9, u""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    WCHAR field[100];
+    std::fill(field, field + 100, u'#');
+    EXPECT_EQ(1, PlayerTagToWide(field, 0, reinterpret_cast<const uint8_t*>(k.bytes.data()),
+                                 int32_t(k.bytes.size()), k.encoding));
+    EXPECT_EQ(k.wide, Field(field));
+  }
+}
+
+TEST(PlayerTagText, RawFieldsKeepTheBytesWithoutTheMark) {
+  WCHAR field[100];
+  const std::string le("\xFF\xFEH\0i\0", 6);
+  EXPECT_EQ(1, PlayerTagToWide(field, -1, reinterpret_cast<const uint8_t*>(le.data()), 6, 1));
+  EXPECT_EQ(u"Hi", Field(field));
+  const std::string utf8 = "Gr\xC3\xBC";
+  EXPECT_EQ(3, PlayerTagToWide(field, -1, reinterpret_cast<const uint8_t*>(utf8.data()), 4, 3));
+  EXPECT_EQ(0, std::memcmp(field, utf8.data(), 4));
+  EXPECT_EQ(0, reinterpret_cast<const uint8_t*>(field)[4]);
+  // At most 198 bytes: the field keeps its terminator.
+  const std::string many(400, 'y');
+  EXPECT_EQ(3, PlayerTagToWide(field, -1, reinterpret_cast<const uint8_t*>(many.data()), 400, 3));
+  const auto* raw = reinterpret_cast<const uint8_t*>(field);
+  EXPECT_EQ('y', raw[197]);
+  EXPECT_EQ(0, raw[198]);
+  EXPECT_EQ(0, raw[199]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "ce/mmsystem.h"
 #include "ce/module.h"
 #include "ce/utf.h"
+#include "ce/wingdi.h"
 #include "ce/winuser.h"
 #include "cetest/deviceroot.h"
 #include "playcore/playcore.h"
@@ -202,11 +204,87 @@ TEST_F(PlaycoreTest, CutFilesPlayWhatTheyHoldAndAnEmptyFileDoesNotOpen) {
   }
   std::ofstream(dir_ / "empty.mp3").close();
   EXPECT_NE(PlayName("empty.mp3"), 0);
+  // A playlist named as a song would have FFmpeg play what it names.
+  std::ofstream(dir_ / "list.mp3") << "#EXTM3U\n#EXTINF:4.0,\nlong.wav\n#EXT-X-ENDLIST\n";
+  EXPECT_NE(PlayName("list.mp3"), 0);
   EXPECT_NE(PlayName("missing.mp3"), 0);
   uint8_t info[kMediaInfoBytes] = {};
   EXPECT_EQ(reinterpret_cast<PlaycoreMediaInfoFn>(GetProcAddress(lib_, "GetMediaInfo"))(
                 Device("empty.mp3").c_str(), info),
             0);
+}
+
+}  // namespace
+
+namespace {
+
+// A pixel of the screen as red, green and blue; how near it is to a colour.
+bool Near(COLORREF c, int r, int g, int b) {
+  return std::abs(int(GetRValue(c)) - r) < 60 && std::abs(int(GetGValue(c)) - g) < 60 &&
+         std::abs(int(GetBValue(c)) - b) < 60;
+}
+
+LRESULT Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+TEST_F(PlaycoreTest, VideoIsDrawnFittedTimedAndTurned) {
+  // One second of lime, then one of red on the left and blue on the right.
+  const std::string d = "'" + dir_.string() + "/";
+  ASSERT_TRUE(
+      Shell("ffmpeg -y -f lavfi -i color=c=lime:s=160x120:r=10:d=1 -f lavfi -i "
+            "color=c=red:s=160x120:r=10:d=1 -f lavfi -i sine=frequency=440:sample_rate=22050:d=2 "
+            "-filter_complex '[1:v]drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill[b];"
+            "[0:v][b]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a -c:v mpeg4 -q:v 2 -c:a aac " +
+            d + "clip.mp4'"));
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &Plain;
+  wc.lpszClassName = u"PlaycoreTestScreen";
+  RegisterClassW(&wc);
+  HWND screen = CreateWindowExW(0, u"PlaycoreTestScreen", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(screen, nullptr);
+  ValidateRect(screen, nullptr);
+  HDC dc = GetDC(screen);
+  const RECT all{0, 0, 240, 320};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  auto display = reinterpret_cast<PlaycoreDisplayFn>(GetProcAddress(lib_, "SetDisplayParam"));
+  auto refresh = reinterpret_cast<PlaycoreDisplayFn>(GetProcAddress(lib_, "RefreahDisplay"));
+  auto rotate = reinterpret_cast<PlaycoreRotateFn>(GetProcAddress(lib_, "SetRotate"));
+  PlaycoreDisplay record{screen, 0, {0, 0, 240, 170}, {0, 0, 240, 170}, 0};
+  ASSERT_EQ(display(&record), 0);
+  ASSERT_EQ(rotate(kPlaycoreTurnNone), 0);
+  EXPECT_NE(rotate(5), 0);
+  ASSERT_EQ(PlayName("clip.mp4"), 0);
+  auto runUntil = [&](const std::function<bool()>& done, int32_t ms) {
+    for (int32_t t = 0; t < ms && !done(); t += 10) {
+      ce::virtual_clock_advance(10);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return done();
+  };
+  // 160 x 120 fitted into 240 x 170: 226 x 170 from x 7.
+  ASSERT_TRUE(runUntil([&] { return Near(GetPixel(dc, 120, 85), 0, 255, 0); }, 600));
+  EXPECT_TRUE(Near(GetPixel(dc, 10, 2), 0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 3, 85) & 0xFFFFFF, 0u);
+  EXPECT_EQ(GetPixel(dc, 236, 85) & 0xFFFFFF, 0u);
+  EXPECT_EQ(GetPixel(dc, 120, 175) & 0xFFFFFF, 0u);
+  // The second picture only once the clock reaches it.
+  EXPECT_TRUE(Near(GetPixel(dc, 60, 85), 0, 255, 0));
+  ASSERT_TRUE(runUntil([&] { return Near(GetPixel(dc, 60, 85), 255, 0, 0); }, 1500));
+  EXPECT_TRUE(Near(GetPixel(dc, 180, 85), 0, 0, 255));
+  reinterpret_cast<PlaycoreFn0>(GetProcAddress(lib_, "SetPause"))();
+  // Turned a quarter clockwise into a portrait rectangle: the left (red)
+  // half on top, the right (blue) below, filling 120 x 160.
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  PlaycoreDisplay portrait{screen, 0, {0, 0, 120, 160}, {0, 0, 120, 160}, 0};
+  ASSERT_EQ(rotate(kPlaycoreTurn90), 0);
+  ASSERT_EQ(refresh(&portrait), 0);
+  EXPECT_TRUE(Near(GetPixel(dc, 60, 3), 255, 0, 0));
+  EXPECT_TRUE(Near(GetPixel(dc, 3, 40), 255, 0, 0));
+  EXPECT_TRUE(Near(GetPixel(dc, 60, 156), 0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 125, 80) & 0xFFFFFF, 0u);
+  ReleaseDC(screen, dc);
+  reinterpret_cast<PlaycoreFn0>(GetProcAddress(lib_, "SetStop"))();
+  DestroyWindow(screen);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ constexpr int32_t kMediaPlayerEntries = 42;
 // Entry numbers of the component's own calls.
 enum MediaPlayerEntry : int32_t {
   kMpStep = 4,
+  kMpExtra = 5,
   kMpSetSettings = 6,
   kMpGetSettings = 7,
   kMpSetProperty = 8,
@@ -31,9 +32,17 @@ enum MediaPlayerEntry : int32_t {
   kMpSeek = 16,
   kMpSetDisplayMode = 17,
   kMpGetDisplayMode = 18,
+  kMpSetWords = 19,
+  kMpSetRecord = 20,
+  kMpGetRecord = 21,
+  kMpGetInstanceValue = 22,
   kMpGetState = 23,
+  kMpPosition = 24,
   kMpGetMediaInfo = 25,
+  kMpGetStreamInfo = 26,
+  kMpSetParams = 27,
   kMpSetRotation = 28,
+  kMpSetDisplayValue = 29,
   kMpSetVolume = 30,
   kMpGetVolume = 31,
   kMpSetSoundMode = 32,
@@ -41,6 +50,17 @@ enum MediaPlayerEntry : int32_t {
   kMpKeepDownload = 35,
   kMpListExtensions = 37,
   kMpGetFrame = 38,
+  kMpSetPlayerRecord = 40,
+  kMpGetPlayerValue = 41,
+};
+
+// The settings block (entries 6 and 7 copy it whole) and the network
+// block, whose two texts entry 6 copies.
+constexpr int32_t kMediaPlayerSettingsBytes = 588;
+struct MediaPlayerNetwork {
+  int32_t word[5];  // ids 65538, 65542, 65541, 65544, 65546
+  WCHAR* text65545;
+  WCHAR* text65543;
 };
 
 // Steps of entry 4.
@@ -70,6 +90,27 @@ struct MediaPlayerParams {
   void (*event)(void* event, void* user, int32_t code);
   void* eventUser;
 };
+
+// The tag buffer of entries 25 and 26 (1024 bytes): title, artist, album,
+// a fourth text and genre; `requested` 0 asks for wide text, any other
+// value for the bytes as stored (at most 198, without a byte-order mark),
+// and each field's encoding comes back in `encoding`.
+struct MediaPlayerTags {
+  WCHAR field[5][100];
+  int32_t requested;
+  int32_t encoding[5];
+};
+static_assert(sizeof(MediaPlayerTags) == 1024);
+
+// A tag text into a 100-character field: raw when `requested` is not 0
+// (answers the encoding), else converted to wide text of at most 99
+// characters (answers 1; an unknown encoding leaves the field empty).
+int32_t PlayerTagToWide(WCHAR* field, int32_t requested, const uint8_t* text, int32_t bytes,
+                        int32_t encoding);
+// UTF-8 to wide text of at most `count` - 1 characters and a 0; lead
+// bytes of sequences of 1 to 6 bytes, an invalid lead byte ends the text.
+// Answers the characters written.
+int32_t PlayerUtf8ToWide(const uint8_t* text, int32_t bytes, WCHAR* out, int32_t count);
 
 // The registered factory: binds "Plughost.dll" by name. 2 for null
 // arguments, 7 out of memory, the manager's Initialize error.

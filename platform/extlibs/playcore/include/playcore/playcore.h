@@ -29,6 +29,22 @@ constexpr int32_t kPlaycoreCannotOpen = 2;
 constexpr int32_t kPlaycoreNoAudio = 3;
 constexpr int32_t kPlaycoreNoDevice = 4;
 
+// SetDisplayParam's and RefreahDisplay's record: the window video is
+// drawn in and the rectangle of its client area for it (left, top, right,
+// bottom), given twice.
+struct PlaycoreDisplay {
+  HWND window;
+  int32_t reserved;
+  int32_t rect[4];
+  int32_t rect2[4];
+  int32_t reserved2;
+};
+
+// SetRotate's codes: the picture turned clockwise by 0, 270, 90 or 180
+// degrees (3 is the full screen's).
+constexpr int32_t kPlaycoreTurnNone = 1;
+constexpr int32_t kPlaycoreTurn90 = 3;
+
 typedef int32_t (*PlaycoreInitFn)(HWND notify, void* host, const void* playSetting, int32_t eq);
 typedef int32_t (*PlaycorePlayNameFn)(const WCHAR* path, int32_t start);
 typedef int32_t (*PlaycoreFn0)();
@@ -37,6 +53,7 @@ typedef int32_t (*PlaycoreSettingFn)(const void* playSetting);
 typedef int32_t (*PlaycoreMediaInfoFn)(const WCHAR* path, void* record);
 typedef int32_t (*PlaycoreDurationFn)(const WCHAR* path);
 typedef int32_t (*PlaycoreDisplayFn)(const void* displayRecord);
+typedef int32_t (*PlaycoreRotateFn)(int32_t code);
 
 // The double's own exports for tests.
 // Every call so far, one line each ("PlayName song1.wav 0", "SetStop", ...).

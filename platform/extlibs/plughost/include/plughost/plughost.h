@@ -15,6 +15,7 @@ constexpr uint32_t kPlughostPlayer = 0x706C7972;  // 'plyr'
 
 // Instance parameters the player sets or reads.
 constexpr int32_t kPlughostParamRotation = 1;
+constexpr int32_t kPlughostParamValue = 7;
 constexpr int32_t kPlughostParamSoundMode = 9;
 constexpr int32_t kPlughostParamDisplayMode = 0x1000004;
 constexpr int32_t kPlughostParamTags = 0x500000E;
@@ -23,6 +24,31 @@ constexpr int32_t kPlughostParamCacheFile = 0x500001B;
 constexpr int32_t kPlughostParamDownloadCallback = 0x500001C;
 constexpr int32_t kPlughostParamDisplay = 0x9000001;
 constexpr int32_t kPlughostParamInvert = 0x900000A;
+constexpr int32_t kPlughostParamDisplayValue = 0x9000003;
+constexpr int32_t kPlughostParamNetworkStats = 0x5000003;
+constexpr int32_t kPlughostParamProxy = 0x5000027;
+constexpr int32_t kPlughostParamProxyPort = 0x5000028;
+
+// The tag record (parameter 0x500000E): title, artist, album, a fourth
+// text and genre, each as (encoding, byte length, bytes); encodings 0 the
+// OEM code page, 1 UTF-16 LE, 2 UTF-16 BE, 3 UTF-8. The texts stay the
+// instance's until its next call. (On the device the five stand at record
+// bytes 12, 24, 36, 92 and 48.)
+struct PlughostTagText {
+  int32_t encoding;
+  int32_t bytes;
+  const uint8_t* text;
+};
+struct PlughostTagRecord {
+  PlughostTagText field[5];
+};
+
+// The network record (parameter 0x5000017): eight words, -1 where unset,
+// and a text (word 8 on the device).
+struct PlughostNetworkRecord {
+  int32_t word[8];
+  const WCHAR* text;
+};
 
 // Status callback: a 40-byte position record (instance state, code,
 // position ms, duration ms). Download callback: a 32-bit transfer record.
