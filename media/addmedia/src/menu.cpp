@@ -154,7 +154,8 @@ void AddMediaMenuDlg::RestoreBuffers() {
 }
 
 void AddMediaMenuDlg::Close() {
-  DeleteControls();
+  // The controls go with the dialog object: a close can come from inside
+  // one of their own handlers (a button passing the back key on).
   for (UiBitmap*& p : m_pictures) p = nullptr;
   EndDialog(0);
 }

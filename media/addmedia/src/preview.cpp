@@ -307,7 +307,8 @@ void RecordingPreviewDlg::CloseWith(INT_PTR result) {
   if (m_setStop) m_setStop();
   KillTimer(kTimerPreviewGiveUp);
   KillTimer(kTimerPreviewResume);
-  DeleteControls();
+  // The controls go with the dialog object: a close comes from inside a
+  // button's click.
   UnbindPlayer();
   EndDialog(result);
 }

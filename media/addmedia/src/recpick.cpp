@@ -19,7 +19,16 @@ constexpr INT_PTR kResultEndRun = 1001;
 bool HasPixels(const UiBitmap* b) { return b && b->pixels; }
 
 LRESULT Init(void* o, WPARAM, LPARAM) { return static_cast<RecordingPickDlg*>(o)->OnInitDialog(); }
-LRESULT Chosen(void* o, WPARAM, LPARAM) { return static_cast<RecordingPickDlg*>(o)->OnItemChosen(); }
+// The preview runs from the dialog's own queue, not inside the list's pen
+// or key handler that chose the row: the run may end the list.
+constexpr UINT kMsgPreviewChosen = WM_USER + 0x52E;
+LRESULT Chosen(void* o, WPARAM, LPARAM) {
+  PostMessageW(static_cast<RecordingPickDlg*>(o)->GetHandle(), kMsgPreviewChosen, 0, 0);
+  return 0;
+}
+LRESULT Preview(void* o, WPARAM, LPARAM) {
+  return static_cast<RecordingPickDlg*>(o)->OnItemChosen();
+}
 LRESULT Picked(void* o, WPARAM w, LPARAM) {
   return static_cast<RecordingPickDlg*>(o)->OnOrderPicked(w);
 }
@@ -43,6 +52,7 @@ const UiMessageMapRow kRows[] = {
     UI_MAP_MESSAGE(WM_INITDIALOG, Init),
     UI_MAP_MESSAGE(kTransMsgClicked, Chosen),
     UI_MAP_MESSAGE(kTransMsgRight, Chosen),
+    UI_MAP_MESSAGE(kMsgPreviewChosen, Preview),
     UI_MAP_MESSAGE(kComboPicked, Picked),
     UI_MAP_MESSAGE(kComboClosed, Zero),
     UI_MAP_MESSAGE(WM_COPYDATA, Answer),
@@ -152,7 +162,12 @@ void RecordingPickDlg::CleanUp() {
 }
 
 void RecordingPickDlg::CloseWith(INT_PTR result) {
-  CleanUp();
+  // The controls go with the dialog object: a close can come from inside
+  // the list's own handlers.
+  if (m_listening && m_query) m_query->RemoveListener(this);
+  m_listening = false;
+  if (m_providing) AddMediaSetPlaceProvider(nullptr);
+  m_providing = false;
   EndDialog(result);
 }
 

@@ -291,7 +291,7 @@ class AddMediaTest : public ::testing::Test {
     const int32_t id = AddFile("SDMMC/My Music/Recordings/" + name, Wav(ms));
     SetInt(id, 0xFF03, longitude);
     SetInt(id, 0xFF04, latitude);
-    if (!date.empty()) SetText(id, 0xDC09, date);
+    SetText(id, 0xDC09, date);
     return id;
   }
 
