@@ -130,7 +130,9 @@ bool RecordingPickDlg::BuildControls() {
                          m_pictures[kRowPicture],  m_pictures[kRowPictureMask]};
   m_list = new RecordingListCtrl(this, images, bg);
   const int32_t rowHeight = HasPixels(m_pictures[kRow]) ? m_pictures[kRow]->height : 40;
-  if (!m_list->Create(m_window, res, 5, 100, width - 5, 4 * rowHeight)) return false;
+  // An even width: the kit's pixel routines take a 16-bit buffer's width
+  // as its row length, which a DIB pads to four bytes.
+  if (!m_list->Create(m_window, res, 5, 100, (width - 5) & ~1, 4 * rowHeight)) return false;
   m_list->SetFont(15, 0, kUiFontFace, 1, 0, kFormatLeft);
   m_list->SetSecondLineSize(12);
   m_list->SetFocus();
