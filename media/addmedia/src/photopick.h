@@ -27,9 +27,13 @@ class PickThumbnailView : public ThumbnailView {
   using ThumbnailView::ThumbnailView;
   void GetImageSize(SIZE* size) override { size->cx = kPickThumbWidth, size->cy = kPickThumbHeight; }
   int32_t GetColumnCount() override { return 3; }
-  int32_t GetLeftMargin() override { return 2; }
-  int32_t GetItemWidth() override { return 79; }
-  int32_t GetItemHeight() override { return 78; }
+  int32_t GetLeftMargin() override { return 0; }
+  int32_t GetItemWidth() override { return 80; }
+  int32_t GetItemHeight() override { return 76; }
+  void GetImageRect(RECT* box, const RECT* cell) override {
+    box->left = cell->left, box->top = cell->top + 3;
+    box->right = box->left + kPickThumbWidth, box->bottom = box->top + kPickThumbHeight;
+  }
 };
 
 class PhotoPickListDlg : public SimpleDialog {

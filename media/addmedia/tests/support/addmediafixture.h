@@ -160,6 +160,14 @@ inline std::map<int32_t, std::vector<uint8_t>> LookPictures() {
   p[1074] = SolidBmp(229, 30, {230, 230, 230});
   p[1057] = SolidBmp(229, 30, {255, 240, 200});
   p[1075] = p[1058] = MaskBmp(229, 30, 255);
+  // The item menu: title, rows, selection and bottom strip.
+  p[1334] = SolidBmp(186, 24, {20, 40, 120});
+  p[1106] = SolidBmp(186, 26, {240, 240, 240});
+  p[1131] = SolidBmp(186, 26, {150, 190, 250});
+  p[1330] = SolidBmp(186, 11, {20, 40, 120});
+  p[1337] = MaskBmp(186, 24, 255);
+  p[1107] = p[1132] = MaskBmp(186, 26, 255);
+  p[1333] = MaskBmp(186, 11, 255);
   p[1119] = SolidBmp(225, 33, {90, 90, 200});
   p[1120] = SolidBmp(225, 33, {220, 220, 220});
   p[1121] = p[1122] = MaskBmp(225, 33, 255);
