@@ -19,7 +19,8 @@ constexpr UINT kFormatLeft = 4;
 struct ButtonPlace {
   int32_t text, y;
 };
-constexpr ButtonPlace kButtonPlaces[5] = {{102, 67}, {276, 105}, {277, 160}, {278, 197}, {279, 236}};
+constexpr ButtonPlace kButtonPlaces[5] = {
+    {102, 67}, {276, 105}, {277, 160}, {278, 197}, {279, 236}};
 
 LRESULT Clicked(void* o, WPARAM, LPARAM l) {
   return static_cast<AddMediaMenuDlg*>(o)->OnButtonClicked(l);
@@ -407,8 +408,8 @@ LRESULT AddMediaMenuDlg::OnCameraResult(WPARAM code, LPARAM id) {
   const bool attach = finish || code == 505 || code == 508;
   if (attach && id <= 0) {
     // Nothing is attached that the card or the library does not hold.
-    AddMediaMessage(m_window, 148, id == kCaptureNotAdded ? kTextCaptureNotAdded : kTextCaptureMissing,
-                    0);
+    AddMediaMessage(m_window, 148,
+                    id == kCaptureNotAdded ? kTextCaptureNotAdded : kTextCaptureMissing, 0);
     AddMediaRequest(m_window, kNavCameraEnded, -1);
     return 0;
   }

@@ -9,9 +9,20 @@ constexpr int32_t kPictureIds[27] = {1245, 1342, 1373, 1364, 1368, 1127, 1128, 1
                                      1276, 1277, 1372, 1374, 1286, 1287, 1345, 1346, 1074,
                                      1075, 1057, 1058, 1272, 1077, 1076, 1060, 1059, 1273};
 enum {
-  kTitleBar, kBackground, kVideoOverlay, kTrack, kThumb,
-  kPlaceholder = 9, kPlaceholderMask, kVideoPlaceholder, kVideoPlaceholderMask, kCheck, kCheckMask,
-  kSelection, kSelectionMask, kBox,  // ten pictures of the order box from here
+  kTitleBar,
+  kBackground,
+  kVideoOverlay,
+  kTrack,
+  kThumb,
+  kPlaceholder = 9,
+  kPlaceholderMask,
+  kVideoPlaceholder,
+  kVideoPlaceholderMask,
+  kCheck,
+  kCheckMask,
+  kSelection,
+  kSelectionMask,
+  kBox,  // ten pictures of the order box from here
 };
 constexpr UINT kFormatLeft = 4, kFormatRight = 6;
 constexpr INT_PTR kResultEndRun = 1001;
@@ -142,11 +153,11 @@ bool PhotoPickListDlg::BuildControls() {
   const int32_t sort = m_source->SortOrder();
   m_order->SetCurSel(sort == kSortByName ? 2 : sort == kSortByDistance ? 1 : 0);
 
-  m_grid = new PickThumbnailView(
-      m_model.get(), m_pictures[kPlaceholder], m_pictures[kPlaceholderMask],
-      m_pictures[kVideoPlaceholder], m_pictures[kVideoPlaceholderMask],
-      m_pictures[kVideoOverlay], m_pictures[kSelection], m_pictures[kSelectionMask],
-      m_pictures[kTrack], m_pictures[kThumb], bg, 0xF);
+  m_grid = new PickThumbnailView(m_model.get(), m_pictures[kPlaceholder],
+                                 m_pictures[kPlaceholderMask], m_pictures[kVideoPlaceholder],
+                                 m_pictures[kVideoPlaceholderMask], m_pictures[kVideoOverlay],
+                                 m_pictures[kSelection], m_pictures[kSelectionMask],
+                                 m_pictures[kTrack], m_pictures[kThumb], bg, 0xF);
   if (!m_grid->Create(m_window, res, 0, 93, width, height - 116)) return false;
   m_grid->SetFont(15, 0, kUiFontFace, 1, 0, kFormatLeft);
   m_grid->SetCheckImage(m_pictures[kCheck], m_pictures[kCheckMask]);

@@ -25,7 +25,9 @@ constexpr UINT kMsgPhotoModel = 0x1010;
 class PickThumbnailView : public ThumbnailView {
  public:
   using ThumbnailView::ThumbnailView;
-  void GetImageSize(SIZE* size) override { size->cx = kPickThumbWidth, size->cy = kPickThumbHeight; }
+  void GetImageSize(SIZE* size) override {
+    size->cx = kPickThumbWidth, size->cy = kPickThumbHeight;
+  }
   int32_t GetColumnCount() override { return 3; }
   int32_t GetLeftMargin() override { return 0; }
   int32_t GetItemWidth() override { return 80; }

@@ -21,10 +21,22 @@ constexpr int32_t kPictureIds[24] = {1342, 1245, 1246, 1247, 1161, 1166, 1164, 1
                                      1155, 1160, 1158, 1159, 1031, 1034, 1032, 1033,
                                      1357, 1358, 1314, 1317, 1288, 1289, 1315, 1316};
 enum {
-  kBack1342, kTitle1245, kOverlay, kOverlayMask,
-  kPlayNormal, kPlayNormalMask, kPlayPressed, kPlayPressedMask,
-  kPauseNormal, kPauseNormalMask, kPausePressed, kPausePressedMask,
-  kTextNormal, kTextNormalMask, kTextPressed, kTextPressedMask,
+  kBack1342,
+  kTitle1245,
+  kOverlay,
+  kOverlayMask,
+  kPlayNormal,
+  kPlayNormalMask,
+  kPlayPressed,
+  kPlayPressedMask,
+  kPauseNormal,
+  kPauseNormalMask,
+  kPausePressed,
+  kPausePressedMask,
+  kTextNormal,
+  kTextNormalMask,
+  kTextPressed,
+  kTextPressedMask,
   kBarTrack,  // then seven more of the bar, in its constructor's order
 };
 
@@ -105,8 +117,8 @@ bool RecordingPreviewDlg::LoadPictures() {
   const UiBitmap* base = m_pictures[kBack1342];
   UiBlit565(reinterpret_cast<uint16_t*>(m_background->pixels), w, h, base->pixels, base->width,
             base->height, 0, 0, 0, 0, base->width, base->height);
-  UiAlphaBlend(reinterpret_cast<uint16_t*>(m_background->pixels), 0, 45, w, h,
-               m_pictures[kOverlay], m_pictures[kOverlayMask], 0, 0, -1, -1);
+  UiAlphaBlend(reinterpret_cast<uint16_t*>(m_background->pixels), 0, 45, w, h, m_pictures[kOverlay],
+               m_pictures[kOverlayMask], 0, 0, -1, -1);
   return true;
 }
 
@@ -169,8 +181,7 @@ bool RecordingPreviewDlg::BuildControls() {
     out->SetText(AddMediaText(text).c_str());
     return true;
   };
-  if (!button(m_attach, 220, 313) || !button(m_attachMore, 252, 281) ||
-      !button(m_back, 284, 282))
+  if (!button(m_attach, 220, 313) || !button(m_attachMore, 252, 281) || !button(m_back, 284, 282))
     return false;
   m_attach->SetFocus();
   return true;
@@ -231,10 +242,9 @@ bool RecordingPreviewDlg::BindPlayer() {
   HMODULE player = LoadLibraryW(u"Playcore.dll");
   if (!player) return false;
   static const char* const kNames[17] = {
-      "Init",       "PlayName", "SetPlay",          "SetBackward", "SetForward", "SetVolDown",
-      "SetVolUp",   "SetPause", "SetOwner",         "SetStop",     "ClosePlayer",
-      "GetMediaDuration",       "GetVolume",        "IsMute",      "SetMute",    "PlaySeekTo",
-      "SetStartPause"};
+      "Init",      "PlayName", "SetPlay",  "SetBackward", "SetForward",   "SetVolDown",
+      "SetVolUp",  "SetPause", "SetOwner", "SetStop",     "ClosePlayer",  "GetMediaDuration",
+      "GetVolume", "IsMute",   "SetMute",  "PlaySeekTo",  "SetStartPause"};
   FARPROC entries[17] = {};
   for (int32_t i = 0; i < 17; ++i) {
     entries[i] = GetProcAddress(player, kNames[i]);

@@ -9,9 +9,18 @@ constexpr int32_t kPictureIds[27] = {1245, 1342, 1373, 1364, 1368, 1127, 1128, 1
                                      1276, 1277, 1372, 1374, 1345, 1346, 1074, 1075, 1057,
                                      1058, 1272, 1077, 1076, 1060, 1059, 1273, 1280, 1281};
 enum {
-  kTitleBar, kBackground, kSpare1373, kTrack, kThumb, kRowSelected, kRowSelectedMask, kRow,
-  kRowMask, kBox = 15,  // ten pictures of the order box from here
-  kRowPicture = 25, kRowPictureMask = 26,
+  kTitleBar,
+  kBackground,
+  kSpare1373,
+  kTrack,
+  kThumb,
+  kRowSelected,
+  kRowSelectedMask,
+  kRow,
+  kRowMask,
+  kBox = 15,  // ten pictures of the order box from here
+  kRowPicture = 25,
+  kRowPictureMask = 26,
 };
 constexpr UINT kFormatLeft = 4;
 constexpr INT_PTR kResultEndRun = 1001;
@@ -124,9 +133,8 @@ bool RecordingPickDlg::BuildControls() {
   // user picks one.
   m_order->SetCurSel(0);
 
-  UiBitmap* images[8] = {m_pictures[kRowSelected], m_pictures[kRowSelectedMask],
-                         m_pictures[kRow],         m_pictures[kRowMask],
-                         m_pictures[kTrack],       m_pictures[kThumb],
+  UiBitmap* images[8] = {m_pictures[kRowSelected], m_pictures[kRowSelectedMask], m_pictures[kRow],
+                         m_pictures[kRowMask],     m_pictures[kTrack],           m_pictures[kThumb],
                          m_pictures[kRowPicture],  m_pictures[kRowPictureMask]};
   m_list = new RecordingListCtrl(this, images, bg);
   const int32_t rowHeight = HasPixels(m_pictures[kRow]) ? m_pictures[kRow]->height : 40;
@@ -289,9 +297,9 @@ LRESULT RecordingPickDlg::OnItemChosen() {
   KillTimer(kTimerPickForeground);
   const INT_PTR result = preview->DoModal(AddMedia().resources, kUiDialogTemplate, m_window);
   if (m_list) {
-    for (SimpleControl* c : {static_cast<SimpleControl*>(m_title),
-                             static_cast<SimpleControl*>(m_order),
-                             static_cast<SimpleControl*>(m_list)}) {
+    for (SimpleControl* c :
+         {static_cast<SimpleControl*>(m_title), static_cast<SimpleControl*>(m_order),
+          static_cast<SimpleControl*>(m_list)}) {
       c->CreateBackBuffer();
       c->Redraw();
     }

@@ -18,8 +18,8 @@ TwoLineMediaList::TwoLineMediaList(HWND owner, int32_t left, int32_t top, int32_
                                    UiBitmap* track, UiBitmap* thumb, uint16_t* pixels, HDC dc,
                                    int32_t bufferWidth, int32_t bufferHeight, UiBitmap* rowPicture,
                                    UiBitmap* rowMask)
-    : TransList(owner, left, top, width, height, source, selected, selectedMask, normal,
-                normalMask, track, thumb, pixels, dc, bufferWidth, bufferHeight),
+    : TransList(owner, left, top, width, height, source, selected, selectedMask, normal, normalMask,
+                track, thumb, pixels, dc, bufferWidth, bufferHeight),
       m_rowPicture(rowPicture),
       m_rowMask(rowMask),
       m_secondOwned(1) {}
@@ -52,8 +52,7 @@ void TwoLineMediaList::SetFonts(HFONT first, HFONT second, UINT alignment) {
   TransList::SetFont(first, alignment);
 }
 
-void TwoLineMediaList::DrawLine(const WCHAR* text, const RECT& area, HFONT font,
-                                COLORREF colour) {
+void TwoLineMediaList::DrawLine(const WCHAR* text, const RECT& area, HFONT font, COLORREF colour) {
   if (!text[0] || area.right <= area.left) return;
   WCHAR line[264] = {};
   size_t n = 0;
@@ -111,8 +110,8 @@ void TwoLineMediaList::DrawRowPicture(const RECT& item) {
   // Clipped to the visible rows: only the part inside the list is blended.
   const int32_t top = std::max(y, m_top), bottom = std::min(y + m_rowPicture->height, m_bottom);
   if (bottom <= top) return;
-  UiAlphaBlend(m_pixels, x, top, m_bufferWidth, m_bufferHeight, m_rowPicture, m_rowMask, 0,
-               top - y, m_rowPicture->width, bottom - top);
+  UiAlphaBlend(m_pixels, x, top, m_bufferWidth, m_bufferHeight, m_rowPicture, m_rowMask, 0, top - y,
+               m_rowPicture->width, bottom - top);
 }
 
 int32_t TwoLineMediaList::Paint() {

@@ -155,7 +155,10 @@ TEST_F(Importly, ButtonsFollowTheCardAndTheCatalogue) {
   const Case cases[] = {
       {"an empty catalogue: only new media", true, false, false, {false, false, true, true, true}},
       {"photos and recordings: everything", true, true, true, {true, true, true, true, true}},
-      {"the card taken out: nothing can be done", false, false, false,
+      {"the card taken out: nothing can be done",
+       false,
+       false,
+       false,
        {false, false, false, false, false}},
   };
   for (const Case& c : cases) {
@@ -228,7 +231,8 @@ TEST_F(Importly, APhotoKeptForMoreEnablesPickingAndOneToFinishEndsTheRun) {
   EXPECT_EQ(std::count(all.begin(), all.end(), NavRequest{1134, -1}), 2);
   EXPECT_NE(log.find("Init mode 1 review 0 language 3 host"), std::string::npos) << log;
   size_t closes = 0;
-  for (size_t at = log.find("Uninit 0 1"); at != std::string::npos; at = log.find("Uninit 0 1", at + 1))
+  for (size_t at = log.find("Uninit 0 1"); at != std::string::npos;
+       at = log.find("Uninit 0 1", at + 1))
     ++closes;
   EXPECT_GE(closes, 2u) << log;
   EXPECT_TRUE(HostListUnchanged());
@@ -268,7 +272,8 @@ TEST_F(Importly, ACaptureThatIsNotThereOrNotTakenIsNotAttached) {
         const std::u16string device = Device(c.file);
         if (c.fullCard) ce::fail_file_writes_from(1);
         // Written as the camera writes it; a failed write leaves no file.
-        HANDLE f = CreateFileW(device.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE f =
+            CreateFileW(device.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         const auto bytes = pvtest::Photo(64, 48, 4);
         DWORD written = 0;
         const bool whole = f != INVALID_HANDLE_VALUE &&
@@ -283,7 +288,8 @@ TEST_F(Importly, ACaptureThatIsNotThereOrNotTakenIsNotAttached) {
       amtest::WaitFor([&] { return OpenDialogs() >= 2; }, 5000);
       told = OpenDialogs();
       Snapshot("capture-not-attached");
-      if (AddMediaDialogStack* s = Stack()) PostMessageW(s->at(s->count() - 1), WM_COMMAND, IDOK, 0);
+      if (AddMediaDialogStack* s = Stack())
+        PostMessageW(s->at(s->count() - 1), WM_COMMAND, IDOK, 0);
       amtest::WaitFor([&] { return nav_.Count() > from; }, 5000);
       ce::wait_ui_idle(5000);
       seen = nav_.Since(from);

@@ -105,7 +105,8 @@ class PhotoPick : public amtest::InProcessTest {
       if (!ImageMiddle(dlg, i, &m)) continue;
       std::set<uint16_t> colours;
       for (int32_t dy = -20; dy <= 20; dy += 4)
-        for (int32_t dx = -30; dx <= 30; dx += 4) colours.insert(kittest::ScreenPixel(m.x + dx, m.y + dy));
+        for (int32_t dx = -30; dx <= 30; dx += 4)
+          colours.insert(kittest::ScreenPixel(m.x + dx, m.y + dy));
       n += colours.size() > 20;
     }
     return n;
@@ -155,8 +156,8 @@ TEST_F(PhotoPick, TheGridShowsEveryPhotosThumbnailAndTheItemMenuAttaches) {
       PostMessageW(w, WM_KEYDOWN, 18, 0);
       HWND menu = Top(2);
       if (!menu) {
-        ADD_FAILURE() << "no item menu for item " << current << ", open "
-                      << UiOpenDialogs().size() << ", requests " << nav_.Count();
+        ADD_FAILURE() << "no item menu for item " << current << ", open " << UiOpenDialogs().size()
+                      << ", requests " << nav_.Count();
         return CloseAll();
       }
       for (int k = 0; k < choice; ++k) Key(menu, VK_DOWN);
@@ -194,7 +195,8 @@ TEST_F(PhotoPick, ADistanceAnswerOrdersTheGridFromTheNavigationPlace) {
     // The order box by keys: open, one down, take it.
     HWND box = dlg.OrderBox()->GetHandle();
     for (WPARAM k : {VK_RETURN, VK_DOWN, VK_RETURN}) Key(box, k);
-    for (int32_t i = 0; i < dlg.Query()->GetCount(); ++i) order.push_back(dlg.Query()->GetItemId(i));
+    for (int32_t i = 0; i < dlg.Query()->GetCount(); ++i)
+      order.push_back(dlg.Query()->GetItemId(i));
     Key(w, VK_ESCAPE);
   });
   EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 2);

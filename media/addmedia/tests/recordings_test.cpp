@@ -181,7 +181,8 @@ class Preview : public RecordingPick {
   int32_t PlayNames() {
     const std::string log = log_();
     int32_t n = 0;
-    for (size_t at = log.find("PlayName"); at != std::string::npos; at = log.find("PlayName", at + 1))
+    for (size_t at = log.find("PlayName"); at != std::string::npos;
+         at = log.find("PlayName", at + 1))
       ++n;
     return n;
   }
@@ -216,7 +217,8 @@ TEST_F(Preview, ASuspendResumesOnlyTheSameFile) {
       Power(w, 10);
       if (c.cardEvents) {
         SendMessageW(w, kUiMsgCardRemoved, 0, 0);
-        if (c.changeFile) WriteBytes(Host("SDMMC/My Music/Recordings/Rec_0003.aac"), amtest::Wav(900));
+        if (c.changeFile)
+          WriteBytes(Host("SDMMC/My Music/Recordings/Rec_0003.aac"), amtest::Wav(900));
         SendMessageW(w, kUiMsgCardInserted, 0, 0);
       }
       Power(w, 11);

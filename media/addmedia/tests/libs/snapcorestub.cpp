@@ -45,8 +45,8 @@ void Note(const std::string& line) {
 LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_APP && S().callback) {
     const UINT what = UINT(wParam);
-    LPARAM data = what == 513 ? reinterpret_cast<LPARAM>(&S().error)
-                              : reinterpret_cast<LPARAM>(S().path);
+    LPARAM data =
+        what == 513 ? reinterpret_cast<LPARAM>(&S().error) : reinterpret_cast<LPARAM>(S().path);
     Note("Callback " + std::to_string(what) + " " + std::to_string(lParam));
     return S().callback(what, WPARAM(lParam), data, S().user);
   }

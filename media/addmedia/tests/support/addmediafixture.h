@@ -105,11 +105,12 @@ class RecordingNavLink : public AddMediaNavLink {
     std::lock_guard<std::mutex> g(m_);
     return requests_;
   }
-  // The requests other than the toolbar and camera notices 1134/1135.
+  // The requests from the `from`th on.
   std::vector<NavRequest> Since(size_t from) {
     auto all = Requests();
-    return from < all.size() ? std::vector<NavRequest>(all.begin() + long(from), all.end())
-                             : std::vector<NavRequest>{};
+    return from < all.size()
+               ? std::vector<NavRequest>(all.begin() + std::ptrdiff_t(from), all.end())
+               : std::vector<NavRequest>{};
   }
   size_t Count() { return Requests().size(); }
   bool Listed(HWND w) {
@@ -295,8 +296,8 @@ class AddMediaTest : public ::testing::Test {
               0);
   }
   void SetText(int32_t id, uint32_t property, const std::u16string& text) {
-    EXPECT_EQ(SysCompEntry<SetValueFn>(lib_, kEntrySetMediaValue)(
-                  lib_, id, property, text.c_str(), int32_t((text.size() + 1) * 2)),
+    EXPECT_EQ(SysCompEntry<SetValueFn>(lib_, kEntrySetMediaValue)(lib_, id, property, text.c_str(),
+                                                                  int32_t((text.size() + 1) * 2)),
               0);
   }
   // A recording at a place (1/3600 degree).
