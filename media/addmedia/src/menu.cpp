@@ -5,7 +5,7 @@
 
 #include "media/sysfile.h"
 #include "photopick.h"
-#include "picksource.h"
+#include "addmedia/picksource.h"
 #include "recpick.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The add-media screens' media queries.
-#include "picksource.h"
+#include "addmedia/picksource.h"
 
 #include <cstdlib>
 #include <memory>

@@ -10,7 +10,7 @@
 #include "addmedia.h"
 #include "photoview/combobox.h"
 #include "photoview/pvquerylist.h"
-#include "picksource.h"
+#include "addmedia/picksource.h"
 #include "twoline.h"
 
 constexpr UINT kMsgApplyDistance = 0x52D;
