@@ -17,6 +17,7 @@ typedef void (*StubSetPathFn)(const WCHAR* path, int32_t terminated);
 typedef void (*StubResetFn)();
 typedef void (*StubFailInitFn)(int32_t fail);
 typedef void (*StubLogFn)(char* buffer, int32_t size);
+typedef void (*StubSetErrorFn)(const WCHAR* title, const WCHAR* text, int32_t kind);
 
 // The menu's buttons: pick photo, pick recording, take photo, record video,
 // record voice, by the middle of each.
@@ -334,6 +335,62 @@ TEST_F(Importly, ACameraThatDoesNotStartSendsNothing) {
   EXPECT_EQ(all[1], (NavRequest{1134, -1}));
   EXPECT_EQ(all[2], (NavRequest{1136, -1}));
   EXPECT_TRUE(std::filesystem::is_directory(Host("SDMMC/My Video")));
+}
+
+// Outcomes that end the camera's run without a file: the camera is closed,
+// 1136 goes out and the menu stays. 504 and 507 (the camera closed its
+// input) count as the user closing it.
+TEST_F(Importly, CameraRunsEndedWithoutAFileCloseTheCameraAndKeepTheMenu) {
+  struct Case {
+    const char* legend;
+    UINT message;
+    LPARAM parameter;
+    int32_t errorKind;  // message 513: the error record's kind
+  };
+  const Case cases[] = {
+      {"the user leaves (514)", 514, 0, 0},
+      {"the camera ends (515)", 515, 0, 0},
+      {"the photo review closed its input (74/504)", 74, 504, 0},
+      {"the clip review closed its input (74/507)", 74, 507, 0},
+      {"no card, and none comes while the kit asks (513)", 513, 0, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    std::vector<NavRequest> seen;
+    std::atomic<bool> stayed{false}, cameraGone{false};
+    std::string log;
+    script_ = std::thread([&] {
+      HWND menu = WaitMenu();
+      if (!menu) return;
+      HWND camera = StartCamera();
+      if (!camera) return CloseRun();
+      Stub<StubResetFn>("SnapcoreStubReset")();
+      const size_t from = nav_.Count();
+      if (c.message == 513)
+        Stub<StubSetErrorFn>("SnapcoreStubSetError")(u"Camera", u"No card", c.errorKind);
+      PostMessageW(camera, WM_APP, c.message, c.parameter);
+      ce::wait_ui_idle(5000);
+      if (c.message == 513) {
+        // The kit's no-card dialog: its one button means no card came.
+        amtest::WaitFor([&] { return OpenDialogs() >= 2; }, 5000);
+        if (AddMediaDialogStack* s = Stack())
+          PostMessageW(s->at(s->count() - 1), WM_COMMAND, IDCANCEL, 0);
+      }
+      amtest::WaitFor([&] { return nav_.Count() > from; }, 5000);
+      ce::wait_ui_idle(5000);
+      seen = nav_.Since(from);
+      stayed = Menu() == menu;
+      cameraGone = FindWindowW(u"SnapcoreStub", nullptr) == nullptr;
+      log = CameraLog();
+      CloseRun();
+    });
+    EXPECT_EQ(Run(), 1);
+    script_.join();
+    EXPECT_EQ(seen, (std::vector<NavRequest>{{1136, -1}}));
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(cameraGone);
+    EXPECT_NE(log.find("Uninit 0 1"), std::string::npos) << log;
+  }
 }
 
 }  // namespace
