@@ -5,6 +5,7 @@
 // back with a JPEG the test writes, as the navigation program receives them.
 #include <gtest/gtest.h>
 
+#include "media/playerbinding.h"
 #include "media/ptrcontainers.h"
 #include "media/uidialogs.h"
 #include "support/addmediafixture.h"
@@ -391,6 +392,62 @@ TEST_F(Importly, CameraRunsEndedWithoutAFileCloseTheCameraAndKeepTheMenu) {
     EXPECT_TRUE(cameraGone);
     EXPECT_NE(log.find("Uninit 0 1"), std::string::npos) << log;
   }
+}
+
+// The host's music plays when a camera is asked for: the question comes
+// first; No leaves the music and starts nothing, Yes lets the player go and
+// the camera opens after the 300 ms retry.
+TEST_F(Importly, TakingAPhotoWhileMusicPlaysAsksFirst) {
+  // Held here too, so its log outlives the binding's unload.
+  HMODULE held = LoadLibraryW(u"TunedriveTest.dll");
+  ASSERT_NE(held, nullptr);
+  PlayerBinding player(client_.get());
+  ASSERT_EQ(player.Bind(nullptr, nullptr, 0, u"TunedriveTest.dll"), 1);
+  auto log = reinterpret_cast<const char* (*)()>(GetProcAddress(held, "TunedriveLog"));
+  ASSERT_NE(log, nullptr);
+  for (INT_PTR answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer == IDOK ? "yes" : "no");
+    player.Play();
+    ASSERT_EQ(player.GetPlayState(), 1);
+    std::atomic<bool> asked{false}, started{false};
+    std::atomic<int64_t> waited{0};
+    std::string heard;
+    script_ = std::thread([&] {
+      if (!WaitMenu()) return;
+      Tap(kTakePhoto);
+      amtest::WaitFor([&] { return OpenDialogs() >= 2; }, 5000);
+      asked = OpenDialogs() >= 2;
+      const auto t0 = std::chrono::steady_clock::now();
+      if (AddMediaDialogStack* s = Stack())
+        PostMessageW(s->at(s->count() - 1), WM_COMMAND, WPARAM(answer), 0);
+      started = amtest::WaitFor([&] { return FindWindowW(u"SnapcoreStub", nullptr) != nullptr; },
+                                answer == IDOK ? 5000 : 1000);
+      waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - t0)
+                   .count();
+      if (HWND camera = FindWindowW(u"SnapcoreStub", nullptr)) {
+        PostMessageW(camera, WM_APP, 514, 0);
+        ce::wait_ui_idle(5000);
+      }
+      heard = log();
+      CloseRun();
+    });
+    EXPECT_EQ(
+        init_(resources_, nullptr, manager_, client_.get(), &camera_, &nav_, &player, &stacks_), 1);
+    script_.join();
+    EXPECT_TRUE(asked);
+    if (answer == IDOK) {
+      EXPECT_TRUE(started);
+      EXPECT_GE(waited, 290) << "the camera waits out the player's 300 ms";
+      EXPECT_NE(heard.find("UnInit"), std::string::npos) << heard;
+      EXPECT_EQ(player.module, nullptr) << "the binding is let go";
+    } else {
+      EXPECT_FALSE(started);
+      EXPECT_EQ(heard.find("UnInit"), std::string::npos) << heard;
+      EXPECT_EQ(player.GetPlayState(), 1) << "the music plays on";
+    }
+  }
+  FreeLibrary(held);
 }
 
 }  // namespace

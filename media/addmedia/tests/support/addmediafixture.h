@@ -216,7 +216,8 @@ class AddMediaTest : public ::testing::Test {
              {"Importly.dll", "Importly.dll"},
              {"ImportlyResTest.dll", "ImportlyResTest.dll"},
              {"SnapcoreStub.dll", "Snapcore.dll"},
-             {"PlaycoreDouble.dll", "Playcore.dll"}})
+             {"PlaycoreDouble.dll", "Playcore.dll"},
+             {"TunedriveTest.dll", "TunedriveTest.dll"}})
       std::filesystem::copy_file(std::filesystem::path(built) / from, system_ / as,
                                  std::filesystem::copy_options::overwrite_existing);
     ce::set_system_dir(system_.string());
