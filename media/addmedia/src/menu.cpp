@@ -173,11 +173,10 @@ LRESULT AddMediaMenuDlg::OnLanguageChanged(LPARAM resources) {
 }
 
 void AddMediaMenuDlg::OnChange(CMediaLibClient*, intptr_t, int32_t reason) {
-  if (reason == kMediaReasonCurrent || !m_window || m_libraryChangePosted) return;
+  if (reason == kMediaReasonCurrent || !m_window) return;
   // The library's events may come from its own thread: the buttons change
-  // on the window's.
-  m_libraryChangePosted = true;
-  PostMessageW(m_window, kMsgLibraryChanged, 0, 0);
+  // on the window's, once for a burst of events.
+  if (!m_libraryChangePosted.exchange(true)) PostMessageW(m_window, kMsgLibraryChanged, 0, 0);
 }
 
 LRESULT AddMediaMenuDlg::OnLibraryChanged() {

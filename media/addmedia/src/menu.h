@@ -10,6 +10,7 @@
 // --> idle (503/506 end the menu).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "addmedia.h"
@@ -105,5 +106,5 @@ class AddMediaMenuDlg : public SimpleDialog, public IMediaLibListener {
   RECT m_client{};
   SimpleBmpButton* m_remembered = nullptr;
   bool m_listening = false;
-  bool m_libraryChangePosted = false;
+  std::atomic<bool> m_libraryChangePosted{false};
 };
