@@ -1,0 +1,349 @@
+// What sets the navigation build of the image engine apart: its nine
+// classes in order, the WBMP component, the GIF decoder's animation scan
+// and frame count, and ".tn" files dated with the picture's time in hidden
+// "_cache" folders.
+#include "imaging/navimageengine.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ce/files.h"
+#include "imaging/imageprocessing.h"
+#include "media/imgcodec.h"
+#include "media/imgsession.h"
+#include "media/thumbstore.h"
+#include "testimages/writers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+struct Manager {
+  Manager() {
+    EXPECT_EQ(SysCompMgrCreate(nullptr, &m), 0);
+    EXPECT_EQ(NavEngineRegister(m), 0);
+  }
+  ~Manager() { SysCompMgrDestroy(m); }
+  SysCompMgr* m = nullptr;
+};
+
+TEST(NavEngine, RegistersItsNineClassesInOrder) {
+  Manager manager;
+  int32_t n = 0;
+  const NavEngineClass* want = NavEngineClasses(&n);
+  // The manager's table also holds what the manager registers itself.
+  std::vector<SysClassRecord> rows;
+  for (int32_t i = 0; i < SysRecordArrayCount(manager.m->classes); ++i) {
+    void* e = nullptr;
+    SysRecordArrayGet(manager.m->classes, i, &e);
+    const auto* r = static_cast<SysClassRecord*>(e);
+    if (std::any_of(want, want + n,
+                    [&](const NavEngineClass& c) { return c.classId == r->classId; }))
+      rows.push_back(*r);
+  }
+  std::sort(rows.begin(), rows.end(), [](const SysClassRecord& a, const SysClassRecord& b) {
+    return a.registration < b.registration;
+  });
+  ASSERT_EQ(n, 9);
+  ASSERT_EQ(rows.size(), 9u);
+  const uint32_t ids[9] = {0x81001001, 0x81001102, 0x81002102, 0x81001004, 0x81001003,
+                           0x81001005, 0x94140201, 0x90840323, 0x90840320};
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].classId, ids[i]);
+    EXPECT_EQ(want[i].classId, ids[i]);
+    EXPECT_EQ(rows[i].mainType, want[i].kind);
+    EXPECT_EQ(rows[i].subType, want[i].index);
+    EXPECT_EQ(rows[i].priority, want[i].priority);
+  }
+  // A second registration is refused by the manager.
+  EXPECT_EQ(NavEngineRegister(manager.m), 5);
+}
+
+TEST(NavEngine, TheWbmpComponentAnswersItsClassAndProperties) {
+  Manager manager;
+  void* c = nullptr;
+  ASSERT_EQ(SysCompMgrCreateInstance(manager.m, kClassWbmpDecoder, &c), 0);
+  uint32_t id = 0;
+  ASSERT_EQ(SysCompGetClassId(c, &id), 0);
+  EXPECT_EQ(id, 0x81001005u);
+  int32_t word = 0;
+  // Nothing is open yet.
+  EXPECT_EQ(ImgCodecGetProp(c, kImgPropSize, &word, 4), kImgNotOpen);
+  EXPECT_EQ(ImgCodecSetProp(c, kImgPropOutputSize, &word, 4), kImgNotOpen);
+  uint8_t* planes[3] = {reinterpret_cast<uint8_t*>(&word), nullptr, nullptr};
+  int32_t count = 1, first = 0;
+  EXPECT_EQ(ImgCodecDecode(c, planes, nullptr, &first, &count), kImgNotOpen);
+
+  std::vector<uint8_t> bits(40 * 20, 1);
+  Bytes file = imgw::Wbmp(40, 20, bits);
+  SysFile* s = SysMemFileOpen(file.data(), static_cast<int32_t>(file.size()));
+  ASSERT_EQ(SysCompInit(c, s), 0);
+  EXPECT_EQ(SysFileTell(s), 4) << "at the first row: after 0, 0, 40, 20";
+  const struct {
+    uint32_t prop;
+    int32_t size;
+    int32_t status;
+    std::vector<int32_t> words;
+  } gets[] = {
+      {kImgPropOrganisation, 4, 0, {2}},
+      {kImgPropSize, 8, 0, {40, 20}},
+      {kImgPropPaletteSize, 4, 0, {8}},
+      {kImgPropBitsPerPixel, 4, 0, {1}},
+      {kImgPropOutputSize, 8, 0, {40, 20}},
+      {kImgPropNativeFormat, 4, 0, {22}},
+      {kImgPropProgress, 4, 3, {}},
+      {kImgPropRegion, 16, 3, {}},
+      {kImgPropSize, 4, 2, {}},
+      {kImgPropSize, 2, 2, {}},
+      {kImgPropFrame, 32, 2, {}},
+  };
+  for (const auto& g : gets) {
+    SCOPED_TRACE(testing::Message() << g.prop << " size " << g.size);
+    int32_t buffer[8] = {};
+    ASSERT_EQ(ImgCodecGetProp(c, g.prop, buffer, g.size), g.status);
+    for (size_t i = 0; i < g.words.size(); ++i) EXPECT_EQ(buffer[i], g.words[i]);
+  }
+  ImgInfoHeader info{};
+  ASSERT_EQ(ImgCodecGetProp(c, kImgPropInfoHeader, &info, 40), 0);
+  EXPECT_EQ(info.size, 40u);
+  EXPECT_EQ(info.imageSize, 20u * 8);
+  EXPECT_EQ(info.xResolution, 300);
+  for (uint32_t p : {kImgPropOrganisation, kImgPropSize, kImgPropProgress, kImgPropBitsPerPixel,
+                     kImgPropRegion, kImgPropNativeFormat, kImgPropInfoHeader}) {
+    int32_t v[2] = {1, 1};
+    EXPECT_EQ(ImgCodecSetProp(c, p, v, 8), kImgUnsupported) << p;
+  }
+  int32_t size[2] = {10, 10};
+  ASSERT_EQ(ImgCodecSetProp(c, kImgPropOutputSize, size, 8), 0);
+  EXPECT_EQ(size[0], 10);
+  EXPECT_EQ(size[1], 5);
+  ASSERT_EQ(SysCompUninit(c), 0);
+  SysFileClose(s);
+}
+
+// ---- GIF ------------------------------------------------------------------------
+
+Bytes ThreeFrames(int loop) {
+  std::vector<imgw::GifFrame> frames;
+  const int sizes[3][4] = {{0, 0, 20, 10}, {5, 2, 3, 4}, {1, 1, 18, 8}};
+  const int delays[3] = {10, 25, 40};
+  for (int i = 0; i < 3; ++i) {
+    imgw::GifFrame f;
+    f.left = sizes[i][0], f.top = sizes[i][1], f.w = sizes[i][2], f.h = sizes[i][3];
+    f.indexes.assign(static_cast<size_t>(f.w) * f.h, static_cast<uint8_t>(i + 1));
+    f.delay = delays[i];
+    f.interlace = i == 2;
+    frames.push_back(f);
+  }
+  return imgw::GifFrames(20, 10, 2, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, frames,
+                         loop);
+}
+
+// The NETSCAPE2.0 block moved from the front to just before the trailer.
+Bytes LoopBlockLast(const Bytes& gif) {
+  const uint8_t app[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  auto at = std::search(gif.begin(), gif.end(), std::begin(app), std::end(app));
+  const size_t length = sizeof app + 4 + 1;  // sub-block of 3 bytes with its size, terminator
+  Bytes block(at, at + static_cast<std::ptrdiff_t>(length));
+  Bytes out(gif.begin(), at);
+  out.insert(out.end(), at + static_cast<std::ptrdiff_t>(length), gif.end() - 1);
+  out.insert(out.end(), block.begin(), block.end());
+  out.push_back(0x3B);
+  return out;
+}
+
+struct Session {
+  Session(SysCompMgr* m, Bytes b) : bytes(std::move(b)) {
+    stream = SysMemFileOpen(bytes.data(), static_cast<int32_t>(bytes.size()));
+    status = ImgDecOpen(m, stream, 0, &s);
+  }
+  ~Session() {
+    if (s) ImgDecClose(s);
+    SysFileClose(stream);
+  }
+  Bytes bytes;
+  SysFile* stream = nullptr;
+  ImgDecSession* s = nullptr;
+  int32_t status;
+};
+
+TEST(NavEngineGif, ThreeFramesReportTheirCountLoopAndDelays) {
+  Manager manager;
+  const Bytes front = ThreeFrames(7);
+  ASSERT_FALSE(front.empty());
+  const struct {
+    const char* legend;
+    Bytes file;
+    int32_t delaySum, looping, loopCount;
+  } cases[] = {
+      // The scan stops once a loop block and a delay have been seen.
+      {"loop block first", front, 10, 1, 7},
+      {"loop block last", LoopBlockLast(front), 75, 1, 7},
+      {"no loop block", ThreeFrames(-1), 75, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    Session s(manager.m, c.file);
+    ASSERT_EQ(s.status, 0);
+    int32_t frames = 0;
+    ASSERT_EQ(ImgDecGetProp(s.s, kImgPropFrameCount, &frames, 4), 0);
+    EXPECT_EQ(frames, 3);
+    int32_t anim[3] = {-1, -1, -1};
+    ASSERT_EQ(ImgDecGetProp(s.s, kImgPropLoopCount, anim, 12), 0);
+    EXPECT_EQ(anim[0], c.delaySum);
+    EXPECT_EQ(anim[1], c.looping);
+    EXPECT_EQ(anim[2], c.loopCount);
+    // The count leaves the decode where it was: the first frame still
+    // decodes whole.
+    ImageBuffer b{};
+    b.format = kFormatRgb565;
+    SysFile* again =
+        SysMemFileOpen(const_cast<uint8_t*>(c.file.data()), static_cast<int32_t>(c.file.size()));
+    EXPECT_EQ(ImageDecodeToBuffer(manager.m, again, 4, &b), 0);
+    EXPECT_EQ(b.width, 20);
+    ImageBufferFree(&b);
+    SysFileClose(again);
+  }
+}
+
+TEST(NavEngineGif, BlocksCutShortEndTheScanWithAReadError) {
+  Manager manager;
+  const Bytes gif = LoopBlockLast(ThreeFrames(3));
+  // Every cut after the screen's global table ends inside some block (or
+  // before the trailer): the open answers 4102, never reads past the end.
+  const size_t tableEnd = 13 + 3 * 4;
+  // (Only the trailer may go: the loop block ends the scan before it.)
+  for (size_t cut = tableEnd + 1; cut + 1 < gif.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Session s(manager.m, Bytes(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(cut)));
+    EXPECT_EQ(s.status, kImgStreamReadFailed);
+  }
+  // A frame whose size reaches far past the screen is counted within the
+  // screen's bounds.
+  Bytes wide = ThreeFrames(-1);
+  const uint8_t desc[] = {0x2C, 5, 0, 2, 0, 3, 0, 4, 0};
+  auto at = std::search(wide.begin(), wide.end(), std::begin(desc), std::end(desc));
+  ASSERT_NE(at, wide.end());
+  at[5] = 0xFF, at[6] = 0xFF, at[7] = 0xFF, at[8] = 0xFF;  // 65535 x 65535
+  Session s(manager.m, wide);
+  ASSERT_EQ(s.status, 0);
+  int32_t frames = -1;
+  EXPECT_EQ(ImgDecGetProp(s.s, kImgPropFrameCount, &frames, 4), 0);
+  EXPECT_LE(frames, 3);
+}
+
+// ---- ".tn" files ------------------------------------------------------------------
+
+class NavThumbFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("appimaging_tn_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Photos");
+    ce::set_device_root(root_.string());
+    callbacks_ = {&Count, nullptr, &PathAt, this};
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  static int32_t Count(int32_t* n, void*) {
+    *n = 1;
+    return 0;
+  }
+  static int32_t PathAt(int32_t, WCHAR* path, void*) {
+    path[0] = 0;
+    return 0;
+  }
+  void SetTime(const fs::path& p, time_t when) {
+    const timespec t[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), t, 0), 0);
+  }
+  fs::path root_;
+  TEClientCallbacks callbacks_{};
+};
+
+TEST_F(NavThumbFiles, ATnFileIsAJpegDatedWithThePictureInAHiddenCache) {
+  std::vector<uint8_t> samples(16 * 12 * 3, 120);
+  const Bytes jpeg = imgw::Jpeg(16, 12, 3, samples);
+  std::ofstream(root_ / "Photos" / "a.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  SetTime(root_ / "Photos" / "a.jpg", 1700000123);
+
+  CTEThumbStorer store;
+  ASSERT_EQ(store.Init(&callbacks_, 80, 60), 0);
+  ASSERT_EQ(store.SetSource(u"\\Photos\\a.jpg"), 0);
+  ASSERT_EQ(store.SourceTime(), 1700000123u);
+  ASSERT_EQ(store.PrepareThumbWrite(), 0);
+  Bytes copy = jpeg;
+  SysFile* m = SysMemFileOpen(copy.data(), static_cast<int32_t>(copy.size()));
+  ASSERT_EQ(store.WriteThumbFile(m), 0);
+  SysFileClose(m);
+
+  const fs::path tn = root_ / "Photos" / "_cache" / "78405880" / "a.jpg.tn";
+  ASSERT_TRUE(fs::exists(tn));
+  EXPECT_EQ(fs::file_size(tn), jpeg.size()) << "the stream alone, no trailer";
+  struct stat st {};
+  ASSERT_EQ(stat(tn.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1700000123);
+  const DWORD attributes = GetFileAttributesW(u"\\Photos\\_cache");
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  if (std::system("djpeg -version > /dev/null 2>&1 < /dev/null") != 0 &&
+      std::system("command -v djpeg > /dev/null") != 0)
+    GTEST_SKIP() << "needs djpeg";
+  const std::string cmd = "djpeg -pnm " + tn.string() + " > /dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+
+  // Read back while the times agree: the file as it lies.
+  SysFile* f = store.OpenThumb(nullptr, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(SysFileGetSize(f), static_cast<int64_t>(jpeg.size()));
+  SysFileClose(f);
+}
+
+TEST_F(NavThumbFiles, OneSecondOffDeletesTheFileAndShortFilesCountAsMissing) {
+  const fs::path cache = root_ / "Photos" / "_cache" / "78405880";
+  fs::create_directories(cache);
+  for (const char* name : {"b.jpg", "c.jpg", "d.jpg"}) {
+    std::ofstream(root_ / "Photos" / name) << "picture";
+    SetTime(root_ / "Photos" / name, 1700000000);
+  }
+  const Bytes body(40, 0xAB);
+  auto put = [&](const char* name, size_t bytes, time_t when) {
+    std::ofstream(cache / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(bytes));
+    SetTime(cache / name, when);
+  };
+  put("b.jpg.tn", 40, 1700000001);  // one second off
+  put("c.jpg.tn", 9, 1700000000);   // too short
+  put("d.jpg.tn", 10, 1700000000);  // fresh
+  CTEThumbStorer store;
+  ASSERT_EQ(store.Init(&callbacks_, 80, 60), 0);
+  const struct {
+    const char16_t* picture;
+    const char* file;
+    bool opens, stays;
+  } cases[] = {{u"\\Photos\\b.jpg", "b.jpg.tn", false, false},
+               {u"\\Photos\\c.jpg", "c.jpg.tn", false, true},
+               {u"\\Photos\\d.jpg", "d.jpg.tn", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    store.SetSource(c.picture);
+    SysFile* f = store.OpenThumb(nullptr, nullptr);
+    EXPECT_EQ(f != nullptr, c.opens);
+    SysFileClose(f);
+    EXPECT_EQ(fs::exists(cache / c.file), c.stays);
+  }
+}
+
+}  // namespace
