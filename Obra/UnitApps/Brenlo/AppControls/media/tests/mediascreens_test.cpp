@@ -510,6 +510,32 @@ TEST_F(AddMedia, PhotosShowTheirThumbnailsAndBrokenFilesTheirKind) {
   EXPECT_EQ(c->List()->InnerList()->Count(), 6);
 }
 
+// The program's own screens: a photo handed over by the media application
+// opens a new waypoint, whose Media page shows the photo's thumbnail.
+TEST_F(AddMedia, AHandedPhotoShowsItsThumbnailOnTheWaypointsMediaPage) {
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 640 * 480; ++i) rgb.insert(rgb.end(), {0, 0, 255});
+  WriteFile(u"\\HDD\\Media\\IMG_0042.jpg", imgw::Jpeg(640, 480, 3, rgb));
+  RegisterNavScreenTexts();
+  JoinWaypointItemScreen();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  SetWindowLongPtrW(FindWindowW(u"BrenloScreens", nullptr), GWL_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(&HookedProc));
+  Hand(201, u"\\HDD\\Media\\IMG_0042.jpg");
+  ASSERT_EQ(host.Stack().front(), 106);
+  Host::Script(TapTab(1));
+  CMediaControl* page = Control();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->ThumbnailCount(), 1u);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"IMG_0042"));
+  Host::Script("snap media_item_screen_thumbnail");
+  Host::Script("expect-pixel 45 130 #0000FF");
+  Taken();
+  screentest::RunOnUi([] { GetEditedItemSlot().Reset(); });
+}
+
 TEST_F(AddMedia, AnItemWithNoFilesShowsAnEmptyList) {
   CAppScreenFlowMap flow(1);
   AddFactories();
