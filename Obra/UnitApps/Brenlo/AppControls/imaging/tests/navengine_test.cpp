@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "ce/clock.h"
 #include "ce/files.h"
+#include "ce/winuser.h"
 #include "imaging/imageprocessing.h"
 #include "media/imgcodec.h"
 #include "media/imgsession.h"
+#include "media/thumbengine.h"
 #include "media/thumbstore.h"
 #include "testimages/writers.h"
 
@@ -343,6 +346,74 @@ TEST_F(NavThumbFiles, OneSecondOffDeletesTheFileAndShortFilesCountAsMissing) {
     EXPECT_EQ(f != nullptr, c.opens);
     SysFileClose(f);
     EXPECT_EQ(fs::exists(cache / c.file), c.stays);
+  }
+}
+
+// The engine of this build end to end: its own generator makes the
+// thumbnail of a large photo, the file is the JPEG stream alone dated with
+// the photo's time, and a second engine takes it back without generating.
+TEST_F(NavThumbFiles, TheEngineWritesDatedStreamsAndReadsThemBack) {
+  ce::VirtualClockScope clock{1000};
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x)
+      rgb.insert(rgb.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 90});
+  const Bytes photo = imgw::Jpeg(1024, 768, 3, rgb, 70);
+  std::ofstream(root_ / "Photos" / "big.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(photo.data()),
+             static_cast<std::streamsize>(photo.size()));
+  SetTime(root_ / "Photos" / "big.jpg", 1700000456);
+  Manager manager;
+  auto path = [](int32_t i, WCHAR* out, void*) -> int32_t {
+    if (i != 0) return 1;
+    const std::u16string p = u"\\Photos\\big.jpg";
+    std::copy(p.begin(), p.end(), out);
+    out[p.size()] = 0;
+    return 0;
+  };
+  const ThumbEngineConfig config{kFormatRgb565, 100, 75, &Count, nullptr, path, this};
+  auto run = [&](CTEngine& e) {
+    ASSERT_EQ(e.SetRange(0, 0), 0);
+    for (int i = 0; i < 4000 && e.driver.TimerArmed(); ++i) {
+      ce::virtual_clock_advance(5);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    }
+    EXPECT_FALSE(e.driver.TimerArmed());
+  };
+  const fs::path tn = root_ / "Photos" / "_cache" / "98007350" / "big.jpg.tn";
+  {
+    CTEngine first(manager.m);
+    ASSERT_EQ(first.Init(&config), 0);
+    run(first);
+    ImageFrame* thumb = nullptr;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(first.cacheMan.GetThumb(0, &thumb, &w, &h), 0);
+    first.Release();
+  }
+  ASSERT_TRUE(fs::exists(tn));
+  std::ifstream in(tn, std::ios::binary);
+  const Bytes stored((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(stored.size(), 4u);
+  EXPECT_EQ(stored[0], 0xFF);
+  EXPECT_EQ(stored[1], 0xD8);
+  EXPECT_EQ(stored[stored.size() - 2], 0xFF) << "ends with its EOI: no trailer";
+  EXPECT_EQ(stored.back(), 0xD9);
+  struct stat st {};
+  ASSERT_EQ(stat(tn.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1700000456);
+  EXPECT_TRUE(GetFileAttributesW(u"\\Photos\\_cache") & FILE_ATTRIBUTE_HIDDEN);
+  {
+    CTEngine second(manager.m);
+    ASSERT_EQ(second.Init(&config), 0);
+    run(second);
+    ImageFrame* thumb = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(second.cacheMan.GetThumb(0, &thumb, &w, &h), 0);
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->width, 100);
+    EXPECT_EQ(EntryField(second.cacheMan.Active().At(0)->flags, 2), kOriginFile);
+    second.Release();
   }
 }
 
