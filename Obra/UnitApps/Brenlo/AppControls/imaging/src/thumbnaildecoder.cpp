@@ -9,6 +9,16 @@
 #include "media/imgtype.h"
 
 ThumbnailBitmap::ThumbnailBitmap(const ImageBuffer& buffer) : m_buffer(buffer), m_bitmap{} {
+  // The kit reads 16-bit rows of exactly width pixels: an odd width's
+  // padded rows are closed up in place, or every row after the first
+  // would be drawn shifted.
+  const int32_t tight = buffer.width * 2;
+  if (buffer.planes[0] && buffer.strides[0] > tight) {
+    for (int32_t y = 1; y < buffer.height; ++y)
+      std::memmove(buffer.planes[0] + int64_t{y} * tight,
+                   buffer.planes[0] + int64_t{y} * buffer.strides[0], static_cast<size_t>(tight));
+    m_buffer.strides[0] = tight;
+  }
   m_bitmap.flags = 0;
   m_bitmap.bpp = 16;
   m_bitmap.width = static_cast<WORD>(buffer.width);

@@ -134,6 +134,26 @@ TEST_F(ThumbnailLoader, AnImageInMemoryBecomesASquareAsWideAsItIs) {
   const PegBitmap* b = holder.GetBitmap()->Bitmap();
   EXPECT_EQ(b->width, 32);
   EXPECT_EQ(b->height, 32);
+  // An odd width: the kit's rows are exactly that wide.
+  imgw::PngImage odd;
+  odd.w = 33, odd.h = 10, odd.colourType = PNG_COLOR_TYPE_RGB;
+  for (int y = 0; y < 10; ++y) {
+    std::vector<uint8_t> row;
+    for (int x = 0; x < 33; ++x)
+      row.insert(row.end(), {static_cast<uint8_t>(x == 32 ? 255 : 0), 0, 0});
+    odd.rows.push_back(row);
+  }
+  const Bytes oddPng = imgw::Png(odd);
+  ASSERT_TRUE(loader.DecodeMemory(&holder, oddPng.data(), static_cast<int32_t>(oddPng.size())));
+  const PegBitmap* o = holder.GetBitmap()->Bitmap();
+  ASSERT_EQ(o->width, 33);
+  for (int y : {0, 16, 32}) {
+    uint16_t last, first;
+    std::memcpy(&last, o->data + (y * 33 + 32) * 2, 2);
+    std::memcpy(&first, o->data + (y * 33) * 2, 2);
+    EXPECT_EQ(last & 0xF800, 0xF800) << "row " << y << " ends red";
+    EXPECT_EQ(first, 0) << "row " << y << " starts black";
+  }
   EXPECT_FALSE(loader.DecodeMemory(&holder, png.data(), 8));
   EXPECT_TRUE(holder.Empty());
 }
