@@ -255,10 +255,14 @@ class NavThumbFiles : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "Photos");
+    saved_ = ce::device_root();
     ce::set_device_root(root_.string());
     callbacks_ = {&Count, nullptr, &PathAt, this};
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    ce::set_device_root(saved_);
+    fs::remove_all(root_);
+  }
   static int32_t Count(int32_t* n, void*) {
     *n = 1;
     return 0;
@@ -272,6 +276,7 @@ class NavThumbFiles : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), t, 0), 0);
   }
   fs::path root_;
+  std::string saved_;
   TEClientCallbacks callbacks_{};
 };
 

@@ -28,9 +28,13 @@ class ThumbnailLoader : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "Media");
+    saved_ = ce::device_root();
     ce::set_device_root(root_.string());
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    ce::set_device_root(saved_);
+    fs::remove_all(root_);
+  }
   void Put(const std::string& name, const Bytes& b) {
     std::ofstream(root_ / "Media" / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -43,6 +47,7 @@ class ThumbnailLoader : public ::testing::Test {
     return imgw::Jpeg(w, h, 3, rgb);
   }
   fs::path root_;
+  std::string saved_;
 };
 
 TEST_F(ThumbnailLoader, APhotoBecomesASeventyByFortySixKitBitmap) {
