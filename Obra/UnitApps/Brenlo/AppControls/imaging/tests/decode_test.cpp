@@ -361,6 +361,28 @@ TEST_F(Decode, JpegIsCloseToLibjpeg) {
   }
 }
 
+// A three-plane destination takes a JPEG's Y, Cb and Cr as they are.
+TEST_F(Decode, JpegIntoThreePlanesKeepsItsLuminance) {
+  const int w = 48, h = 32;
+  std::vector<uint8_t> grey;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) grey.push_back(static_cast<uint8_t>(x * 5));
+  Bytes file = imgw::Jpeg(w, h, 1, grey, 95);
+  SysFile* s = SysMemFileOpen(file.data(), static_cast<int32_t>(file.size()));
+  ImageBuffer b{};
+  b.format = 0x50000811;
+  ASSERT_EQ(ImageDecodeToBuffer(manager_, s, kImgTypeJpeg, &b), 0);
+  SysFileClose(s);
+  ASSERT_EQ(b.width, w);
+  ASSERT_NE(b.planes[2], nullptr);
+  for (int x : {0, 10, 47}) {
+    // A grey picture: luminance follows the samples, chroma stays mid.
+    EXPECT_NEAR(b.planes[0][10 * b.strides[0] + x], x * 5, 4) << x;
+    EXPECT_NEAR(b.planes[1][5 * b.strides[1] + x / 2], 128, 3) << x;
+  }
+  ImageBufferFree(&b);
+}
+
 TEST_F(Decode, WbmpDecodesThroughItsComponent) {
   const int w = 10, h = 3;
   std::vector<uint8_t> bits;
