@@ -245,6 +245,31 @@ TEST(NavEngineGif, BlocksCutShortEndTheScanWithAReadError) {
   EXPECT_LE(frames, 3);
 }
 
+TEST(NavEngineGif, SeveralRowsDecodeAtAPitchOfTheCallersChoice) {
+  Manager manager;
+  const Bytes gif =
+      imgw::Gif(20, 4, 2, {{0, 0, 0}, {9, 9, 9}}, 0, 0, 20, 4, std::vector<uint8_t>(80, 1));
+  void* c = nullptr;
+  ASSERT_EQ(SysCompMgrCreateInstance(manager.m, kClassGifDecoder, &c), 0);
+  Bytes copy = gif;
+  SysFile* s = SysMemFileOpen(copy.data(), static_cast<int32_t>(copy.size()));
+  ASSERT_EQ(SysCompInit(c, s), 0);
+  // 64 bytes a row for a 20-pixel frame (the media application's build
+  // asks for 20 when more than one row is wanted).
+  std::vector<uint8_t> rows(64 * 4, 0xEE);
+  uint8_t* planes[3] = {rows.data(), nullptr, nullptr};
+  const int32_t strides[3] = {64, 0, 0};
+  int32_t first = -1, count = 4;
+  ASSERT_EQ(ImgCodecDecode(c, planes, strides, &first, &count), 0);
+  EXPECT_EQ(count, 4);
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(rows[r * 64 + 19], 1) << r;
+    EXPECT_EQ(rows[r * 64 + 20], 0xEE) << r << ": the rest of the row is left";
+  }
+  SysCompUninit(c);
+  SysFileClose(s);
+}
+
 // ---- ".tn" files ------------------------------------------------------------------
 
 class NavThumbFiles : public ::testing::Test {
