@@ -22,6 +22,9 @@
 #include "media/imgcodec.h"
 #include "media/imgsession.h"
 #include "media/thumbengine.h"
+#include "media/thumbgen.h"
+#include "media/frameroutines.h"
+#include "turbo_oracle.h"
 #include "media/thumbstore.h"
 #include "testimages/writers.h"
 
@@ -268,6 +271,53 @@ TEST(NavEngineGif, SeveralRowsDecodeAtAPitchOfTheCallersChoice) {
   }
   SysCompUninit(c);
   SysFileClose(s);
+}
+
+// The generator of this build fits a camera's Exif thumbnail by its
+// power-of-two reductions even when the thumbnail lies the other way than
+// the photo: a landscape 160 x 120 thumbnail of a portrait photo, for a
+// 40 x 40 box, is decoded at a quarter (40 x 30) and its centred part with
+// the photo's shape (15 x 30) kept. (The media application's build decodes
+// it whole and gives 20 x 40.)
+TEST(NavEngineThumbs, ATurnedExifThumbnailIsReducedBeforeItIsCut) {
+  if (!HaveTool("exiftool")) GTEST_SKIP() << "needs exiftool";
+  const fs::path dir = fs::temp_directory_path() / ("appimaging_exif_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto put = [&](const char* name, const Bytes& b) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  };
+  std::vector<uint8_t> rgb(120 * 240 * 3, 100), small(160 * 120 * 3, 200);
+  put("cam.jpg", imgw::Jpeg(120, 240, 3, rgb));
+  put("thumb.jpg", imgw::Jpeg(160, 120, 3, small));
+  std::string out;
+  ASSERT_EQ(RunTool("exiftool -q -q -overwrite_original '-ThumbnailImage<=" +
+                        (dir / "thumb.jpg").string() + "' '" + (dir / "cam.jpg").string() + "'",
+                    &out),
+            0);
+  std::ifstream in(dir / "cam.jpg", std::ios::binary);
+  Bytes photo((std::istreambuf_iterator<char>(in)), {});
+  fs::remove_all(dir);
+  Manager manager;
+  SysFile* s = SysMemFileOpen(nullptr, 4096);
+  SysMemFileSetSize(s, 0);
+  SysFileWrite(s, photo.data(), static_cast<int32_t>(photo.size()));
+  SysFileSeek(s, 0, 0);
+  CTEImageTG g(manager.m);
+  const TGRequest request{nullptr, s, 0x16000777, 40, 40, 0, 0};
+  const TGOptions options{16, 0, 1, 1};
+  ASSERT_EQ(g.Begin(&request, &options), 0);
+  int32_t st = 0;
+  for (int i = 0; i < 10000 && (st = g.Step()) == 0; ++i) {
+  }
+  ASSERT_EQ(st, kTGDone);
+  TGResult r{};
+  ASSERT_EQ(g.GetResult(&r), 0);
+  EXPECT_EQ(r.exifUsed, 1);
+  auto* frame = static_cast<ImageFrame*>(r.result);
+  EXPECT_EQ(frame->width, 15);
+  EXPECT_EQ(frame->height, 30);
+  FrameDestroy(frame);
 }
 
 // ---- ".tn" files ------------------------------------------------------------------
