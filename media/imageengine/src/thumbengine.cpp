@@ -311,7 +311,13 @@ ThumbCacheEntry* CTECacheMan::NewEntry(int32_t* result) {
 
 int32_t CTECacheMan::StartTask() {
   haveKey_ = false;
+#if TREK_NAV_IMAGE_BUILD
+  // The navigation build answers 1 for any failed path callback, so no
+  // answer of the callback's is taken for one of the engine's own.
+  if (PathOf(current_)) return 1;
+#else
   if (const int32_t st = PathOf(current_)) return st;
+#endif
   // A path that is empty names no picture: the item fails instead of
   // being started again at every step.
   if (!pathBuffer_[0]) return kThumbNoFile;

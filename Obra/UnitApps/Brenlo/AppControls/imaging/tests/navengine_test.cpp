@@ -497,4 +497,31 @@ TEST_F(NavThumbFiles, TheEngineWritesDatedStreamsAndReadsThemBack) {
   }
 }
 
+// A path callback that fails, whatever it answers, fails the picture: its
+// -2 is not taken for the engine's own "ready".
+TEST_F(NavThumbFiles, AFailingPathCallbackFailsThePicture) {
+  ce::VirtualClockScope clock{1000};
+  Manager manager;
+  auto path = [](int32_t, WCHAR*, void*) -> int32_t { return -2; };
+  const ThumbEngineConfig config{kFormatRgb565, 100, 75, &Count, nullptr, path, this};
+  CTEngine engine(manager.m);
+  ASSERT_EQ(engine.Init(&config), 0);
+  std::vector<uint32_t> events;
+  engine.cacheMan.SetNotify(
+      [](uint32_t event, int32_t, void* user) {
+        static_cast<std::vector<uint32_t>*>(user)->push_back(event);
+      },
+      &events);
+  ASSERT_EQ(engine.SetRange(0, 0), 0);
+  for (int i = 0; i < 400 && engine.driver.TimerArmed(); ++i) {
+    ce::virtual_clock_advance(5);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), kThumbFailed);
+  EXPECT_EQ(std::count(events.begin(), events.end(), kThumbReady), 0);
+  engine.Release();
+}
+
 }  // namespace
