@@ -25,6 +25,7 @@ using OpenFn = int32_t (*)(void*, int32_t, int32_t, const void*);
 using InfoFn = int32_t (*)(void*, ViewImageInfo*);
 using EventFn = int32_t (*)(void*, ViewEventFn, void*);
 using RedrawFn = int32_t (*)(void*, int32_t);
+using ZoomFn = int32_t (*)(void*, int32_t, const int32_t*);
 
 class NavImageView : public viewtest::ViewTest {
  protected:
@@ -53,6 +54,16 @@ class NavImageView : public viewtest::ViewTest {
   }
   int32_t SetWord(uint32_t id, int32_t v) {
     return Entry<SetPropFn>(viewer_, 7)(viewer_, id, &v, 4);
+  }
+  void Open(int32_t pictureW, int32_t pictureH, int32_t w, int32_t h) {
+    win_.Make(w, h);
+    const ViewDisplay d = win_.Display();
+    EXPECT_EQ(Entry<DisplayFn>(viewer_, 9)(viewer_, &d), kSysOk);
+    const Bytes b = viewtest::Jpeg(pictureW, pictureH);
+    std::ofstream(dir_ / "z.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    EXPECT_EQ(Entry<OpenFn>(viewer_, 12)(viewer_, 1, 0, u"/z.jpg"), kSysOk);
+    Settle(View()->Cache());
   }
   // The rotation the view shows the picture at on a window of w x h.
   int32_t RotationOn(int32_t pictureW, int32_t pictureH, int32_t w, int32_t h) {
@@ -98,6 +109,23 @@ TEST_F(NavImageView, FitTurnsSquarePicturesAndOntoSquareWindowsToo) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(RotationOn(c.pw, c.ph, c.ww, c.wh), c.rotation);
   }
+}
+
+TEST_F(NavImageView, ZoomKeepsTheViewCentreWhateverPointIsGiven) {
+  Open(1024, 768, 240, 320);
+  const int32_t corner[2] = {0, 0};
+  ASSERT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, corner), kSysOk);
+  Settle(View()->Cache());
+  const int32_t* shown = View()->Cache().Displayed();
+  const int32_t withPoint[4] = {shown[0], shown[1], shown[2], shown[3]};
+  ASSERT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 1000, nullptr), kSysOk);
+  Settle(View()->Cache());
+  ASSERT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), kSysOk);
+  Settle(View()->Cache());
+  shown = View()->Cache().Displayed();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(withPoint[i], shown[i]) << i;
+  // Centred: as far past the window's left as past its right.
+  EXPECT_NEAR(-withPoint[0], withPoint[2] - 240, 1);
 }
 
 }  // namespace

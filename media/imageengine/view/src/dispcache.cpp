@@ -490,7 +490,11 @@ int32_t CIV3DispCacheMan::SetZoom(int32_t mode, int32_t value, const int32_t* an
   int32_t r[4];
   Centre(r, w, h);
   anchorX_ = anchorY_ = 0;
+#if TREK_NAV_IMAGE_BUILD
+  (void)anchor;  // the navigation build zooms about the view's centre only
+#else
   if (anchor) anchorX_ = winW_ / 2.0 - anchor[0], anchorY_ = winH_ / 2.0 - anchor[1];
+#endif
   const double ratio = zoom_ > 0 ? static_cast<double>(target) / zoom_ : 1.0;
   const bool had = !Degenerate(rect_) && !forced_;
   if (had) {
@@ -800,7 +804,11 @@ int32_t CIV3DispCacheMan::ContinuousZoom(int32_t start, int32_t in, const int32_
   if (running_ || !ready_) return kSysNotAvailable;
   if (in ? zoom_ >= maxZoom : zoom_ <= MinZoom()) return kSysNotAvailable;
   anchorX_ = anchorY_ = 0;
+#if TREK_NAV_IMAGE_BUILD
+  (void)anchor;  // the navigation build zooms about the view's centre only
+#else
   if (anchor) anchorX_ = winW_ / 2.0 - anchor[0], anchorY_ = winH_ / 2.0 - anchor[1];
+#endif
   Send(kViewEventRendering, 1);
   running_ = true;
   zoomIn_ = in != 0;
