@@ -128,4 +128,32 @@ TEST_F(NavImageView, ZoomKeepsTheViewCentreWhateverPointIsGiven) {
   EXPECT_NEAR(-withPoint[0], withPoint[2] - 240, 1);
 }
 
+// The display buffer of a whole picture takes nothing from the view's
+// budget: a 600 x 600 PNG opens where the budget (about 760 KB after the
+// window's composition) is below its 3 bytes a pixel, and closing it gives
+// nothing back that was not taken.
+TEST_F(NavImageView, AWholePictureOpensBeyondTheBudget) {
+  ASSERT_EQ(SetWord(kViewPropBudget, 1000), kSysOk);
+  win_.Make(240, 320);
+  const ViewDisplay d = win_.Display();
+  ASSERT_EQ(Entry<DisplayFn>(viewer_, 9)(viewer_, &d), kSysOk);
+  const int64_t before = View()->Budget();
+  ASSERT_LT(before, 3 * 600 * 600);
+  const Bytes b = viewtest::PngFile(600, 600);
+  std::ofstream(dir_ / "big.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  ASSERT_EQ(Entry<OpenFn>(viewer_, 12)(viewer_, 1, 0, u"/big.png"), kSysOk);
+  Settle(View()->Cache());
+  ViewImageInfo i{};
+  Entry<InfoFn>(viewer_, 5)(viewer_, &i);
+  EXPECT_EQ(i.width, 600);
+  const Bytes small = viewtest::PngFile(30, 20);
+  std::ofstream(dir_ / "small.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(small.data()),
+             static_cast<std::streamsize>(small.size()));
+  ASSERT_EQ(Entry<OpenFn>(viewer_, 12)(viewer_, 1, 0, u"/small.png"), kSysOk);
+  Settle(View()->Cache());
+  EXPECT_LE(View()->Cache().budget, before) << "no budget made out of the freed picture";
+}
+
 }  // namespace

@@ -249,11 +249,14 @@ int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
 
 int32_t CIV3DispCacheMan::OpenWhole(SysFile* stream, int32_t fileType, int32_t code) {
   if (!stream) return kSysBadArg;
+#if !TREK_NAV_IMAGE_BUILD
+  // The navigation build's display buffer takes nothing from the budget.
   if (budget != -1) {
     const int64_t need = 3LL * picW_ * picH_;
     if (need > budget) return kSysNoMemory;
     budget -= need;
   }
+#endif
   fileType_ = fileType;
   SysFileSeek(stream, 0, 0);
   ImgDecSession* s = nullptr;
@@ -294,7 +297,13 @@ int32_t CIV3DispCacheMan::OpenWhole(SysFile* stream, int32_t fileType, int32_t c
 void CIV3DispCacheMan::FreeFrame(ImageFrame** frame, bool owned) {
   if (!*frame) return;
   if (owned) {
-    if (budget != -1) budget += FrameByteSize((*frame)->format, (*frame)->width, AbsH(*frame));
+#if TREK_NAV_IMAGE_BUILD
+    const bool counted = frame != &whole_;  // the whole picture took no budget
+#else
+    const bool counted = true;
+#endif
+    if (counted && budget != -1)
+      budget += FrameByteSize((*frame)->format, (*frame)->width, AbsH(*frame));
     FrameFreePlanes(*frame);
     std::free(*frame);
   }
