@@ -22,6 +22,12 @@
 // the frame record is never written past. A data sub-block that would
 // reach past the end of the file ends the frame with 4102 before any of it
 // is read.
+//
+// The navigation application's build (TREK_NAV_IMAGE_BUILD) differs in
+// three places: its open also reads the animation information (delay sum,
+// loop flag and count of the first "NETSCAPE2.0" block), its frame count
+// decodes every frame at the frame's own size, and its row decode takes
+// any pitch for a request of several rows.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -440,6 +446,109 @@ int32_t decode_rows(GifDecoder* d, uint8_t** planes, const int32_t* strides, int
   return kSysOk;
 }
 
+#if TREK_NAV_IMAGE_BUILD
+// Reads the blocks from the first one after the global table up to the
+// trailer, or until a loop block and a delay have both been seen. Every
+// length comes from the file and is checked against its size before a
+// byte of it is read; a block cut short ends the scan with 4102.
+int32_t scan_animation(GifReader& r, int32_t* delaySum, int32_t* looping, int32_t* loopCount) {
+  *delaySum = 0, *looping = 0, *loopCount = 0;
+  bool sawDelay = false;
+  if (r.in.Seek(r.firstFramePos) != kSysOk) return kImgSeekFailed;
+  uint8_t block[256];
+  // One sub-block of at most 255 bytes; -1 when the file ends first.
+  auto read_block = [&](int32_t* n) {
+    const int size = r.in.Byte();
+    if (size < 0 || r.in.Tell() + size > r.fileSize) return false;
+    *n = size;
+    return r.in.Read(block, static_cast<size_t>(size)) == static_cast<size_t>(size);
+  };
+  while (!(*looping && sawDelay)) {
+    const int b = r.in.Byte();
+    if (b < 0) return kImgReadFailed;
+    if (b == 0x3B) break;
+    if (b == 0x2C) {
+      uint8_t d[9];
+      if (r.in.Read(d, 9) != 9) return kImgReadFailed;
+      if (d[8] & 0x80) {
+        const int64_t table = int64_t{3} << ((d[8] & 7) + 1);
+        if (r.in.Tell() + table > r.fileSize) return kImgReadFailed;
+        if (r.in.Seek(r.in.Tell() + table) != kSysOk) return kImgSeekFailed;
+      }
+      if (r.in.Byte() < 0 || !skip_sub_blocks(r)) return kImgReadFailed;
+      continue;
+    }
+    if (b != 0x21) continue;
+    const int label = r.in.Byte();
+    if (label < 0) return kImgReadFailed;
+    int32_t n = 0;
+    if (label == 0xF9) {
+      if (!read_block(&n)) return kImgReadFailed;
+      if (n >= 3) {
+        *delaySum += Le16(block + 1);
+        sawDelay = true;
+      }
+      if (n != 0 && !skip_sub_blocks(r)) return kImgReadFailed;
+    } else if (label == 0xFF && !*looping) {
+      if (!read_block(&n)) return kImgReadFailed;
+      if (n == 11 && std::memcmp(block, "NETSCAPE2.0", 11) == 0) {
+        if (!read_block(&n)) return kImgReadFailed;
+        if (n >= 3) {
+          *loopCount = Le16(block + 1);
+          *looping = 1;
+        }
+      }
+      if (n != 0 && !skip_sub_blocks(r)) return kImgReadFailed;
+    } else if (!skip_sub_blocks(r)) {
+      return kImgReadFailed;
+    }
+  }
+  return r.in.Seek(r.firstFramePos) == kSysOk ? kSysOk : kImgSeekFailed;
+}
+
+// The most the frame count's row buffer grows to: a frame taller than
+// this at its width is decoded in runs of the rows that fit.
+constexpr size_t kCountBufferCap = size_t{4} << 20;
+
+// Decodes every frame at its own size (clipped to the screen, as every
+// decode is) into 8-bit rows; the count is that of the frames found.
+int32_t count_frames_decoding(GifDecoder* d) {
+  const int64_t saved = SysFileTell(d->stream);
+  GifReader* counter = new (std::nothrow) GifReader(d->stream, d->reader->fileSize);
+  if (!counter) return kSysNoMemory;
+  GifDecoder walker{};
+  walker.reader = counter;
+  walker.stream = d->stream;
+  std::vector<uint8_t> rows;
+  int32_t n = 0, st = kSysOk;
+  if (open_reader(*counter) == kSysOk) {
+    while (st == kSysOk && find_frame(*counter, n) == kSysOk) {
+      const int32_t pitch = (counter->clipW * 8 + 31) / 32 * 4;
+      const size_t want = std::min(static_cast<size_t>(counter->clipH) * pitch, kCountBufferCap);
+      if (rows.size() < want) {
+        size_t grown = std::max<size_t>(rows.size(), 4096);
+        while (grown < want) grown *= 2;
+        rows.resize(std::min(grown, kCountBufferCap));
+      }
+      const int32_t fit = std::max<int32_t>(1, static_cast<int32_t>(rows.size() / pitch));
+      const int32_t strides[3] = {pitch, 0, 0};
+      uint8_t* planes[3] = {rows.data(), nullptr, nullptr};
+      while (counter->state != FrameState::Finished) {
+        int32_t count = fit, first = 0;
+        st = decode_rows(&walker, planes, strides, &first, &count);
+        if (st != kSysOk || (count == 0 && counter->state != FrameState::Finished)) break;
+      }
+      if (st != kSysOk) break;
+      ++n;
+    }
+  }
+  delete counter;
+  SysFileSeek(d->stream, 0, saved);
+  d->frameCount = n;
+  return kSysOk;
+}
+#endif
+
 // ---- entries ------------------------------------------------------------------
 
 int32_t gif_open(void* o, const void* stream) {
@@ -456,6 +565,14 @@ int32_t gif_open(void* o, const void* stream) {
     d->reader = nullptr;
     return st;
   }
+#if TREK_NAV_IMAGE_BUILD
+  if (const int32_t scanned =
+          scan_animation(*d->reader, &d->reserved, &d->looping, &d->loopCount)) {
+    delete d->reader;
+    d->reader = nullptr;
+    return scanned;
+  }
+#endif
   d->screenW = d->outW = d->reader->screenW;
   d->screenH = d->outH = d->reader->screenH;
   d->bits = 8;
@@ -477,6 +594,7 @@ int32_t gif_class(void*, uint32_t* id) {
   return kSysOk;
 }
 
+#if !TREK_NAV_IMAGE_BUILD
 int32_t count_frames(GifDecoder* d) {
   const int64_t saved = SysFileTell(d->stream);
   GifReader* counter = new (std::nothrow) GifReader(d->stream, d->reader->fileSize);
@@ -490,6 +608,7 @@ int32_t count_frames(GifDecoder* d) {
   d->frameCount = n;
   return kSysOk;
 }
+#endif
 
 int32_t gif_get(void* o, uint32_t id, void* buffer, int32_t size) {
   auto* d = static_cast<GifDecoder*>(o);
@@ -525,8 +644,21 @@ int32_t gif_get(void* o, uint32_t id, void* buffer, int32_t size) {
     case kImgPropAlwaysOne: return AnswerWord(buffer, size, 1);
     case kImgPropFrameIndex: return AnswerWord(buffer, size, d->currentFrame);
     case kImgPropScreen: return Answer(buffer, size, &r.screen, sizeof r.screen);
+#if TREK_NAV_IMAGE_BUILD
+    case kImgPropAlwaysZero: return AnswerWord(buffer, size, 0);
+    case kImgPropLoopCount: {
+      // {delay sum, loop flag, loop count} from the scan at open; four
+      // bytes give the loop count alone.
+      if (size >= 12) {
+        const int32_t words[3] = {d->reserved, d->looping, d->loopCount};
+        return Answer(buffer, size, words, sizeof words);
+      }
+      return AnswerWord(buffer, size, d->loopCount);
+    }
+#else
     case kImgPropAlwaysZero:
     case kImgPropLoopCount: return AnswerWord(buffer, size, 0);
+#endif
     case kImgPropFrame: {
       if (size < static_cast<int32_t>(sizeof(ImgFrameRecord))) return kSysBadArg;
       if (int32_t st = find_frame(r, d->currentFrame)) return st;
@@ -535,8 +667,13 @@ int32_t gif_get(void* o, uint32_t id, void* buffer, int32_t size) {
     }
     case kImgPropFrameCount:
       if (size < 4) return kSysBadArg;
+#if TREK_NAV_IMAGE_BUILD
+      if (d->frameCount == 0)
+        if (int32_t st = count_frames_decoding(d)) return st;
+#else
       if (d->frameCount == 0)
         if (int32_t st = count_frames(d)) return st;
+#endif
       return AnswerWord(buffer, size, d->frameCount);
     case kImgPropProgress:
     case kImgPropRegion: return kSysCompFail;
@@ -599,9 +736,11 @@ int32_t gif_decode(void* o, uint8_t** planes, const int32_t* strides, int32_t* f
   auto* d = static_cast<GifDecoder*>(o);
   if (!d || !planes || !planes[0] || !strides || !count) return kSysBadArg;
   if (!d->reader) return kSysNotAvailable;
+#if !TREK_NAV_IMAGE_BUILD
   if (*count >= 2 && strides[0] != (8 * d->outW + 31) / 32 * 4 &&
       strides[0] != (8 * d->reader->record.width + 31) / 32 * 4)
     return kSysBadArg;
+#endif
   if (*count <= 0) {
     *count = 0;
     return kSysOk;

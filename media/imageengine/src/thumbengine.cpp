@@ -311,7 +311,13 @@ ThumbCacheEntry* CTECacheMan::NewEntry(int32_t* result) {
 
 int32_t CTECacheMan::StartTask() {
   haveKey_ = false;
+#if TREK_NAV_IMAGE_BUILD
+  // The navigation build answers 1 for any failed path callback, so no
+  // answer of the callback's is taken for one of the engine's own.
+  if (PathOf(current_)) return 1;
+#else
   if (const int32_t st = PathOf(current_)) return st;
+#endif
   // A path that is empty names no picture: the item fails instead of
   // being started again at every step.
   if (!pathBuffer_[0]) return kThumbNoFile;
@@ -458,6 +464,11 @@ int32_t CTECacheMan::StoreThumb(int32_t index) {
   if (store_.PrepareThumbWrite() == 1) return 0;
   SysFile* stream = EncodeThumbJpeg(manager_, e->thumb);
   if (!stream) return 0;
+#if TREK_NAV_IMAGE_BUILD
+  // The navigation build's files hold the stream alone; the picture's
+  // time goes on the file itself.
+  const int32_t st = store_.WriteThumbFile(stream);
+#else
   uint8_t trailer[kThumbTrailerBytes] = {};
   ce::put_le32(trailer, e->stamp);
   ce::put_le32(trailer + 4, static_cast<uint32_t>(e->sourceWidth));
@@ -468,6 +479,7 @@ int32_t CTECacheMan::StoreThumb(int32_t index) {
     SysFileSeek(stream, 0, 0);
     st = store_.WriteThumbFile(stream);
   }
+#endif
   e->flags = WithField(e->flags, 3, st == 0 ? kFileWritten : kFileFailed);
   SysFileClose(stream);
   return st;

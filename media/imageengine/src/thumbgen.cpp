@@ -306,7 +306,13 @@ bool CTEImageTG::ExifPath() {
     const bool turned = (tw > th) != (sourceWidth_ > sourceHeight_);
     int32_t dw = tw, dh = th;
     bool ok = tw > 0 && th > 0;
+#if TREK_NAV_IMAGE_BUILD
+    // The navigation build searches the scale whatever the thumbnail's
+    // orientation; a turned one is cut from the reduced picture.
+    if (ok && fitExif_ && tw >= 16 && th >= 16) {
+#else
     if (ok && !turned && fitExif_ && tw >= 16 && th >= 16) {
+#endif
       int32_t g = 1;
       for (int32_t c : {8, 4, 2})
         if (CeilDiv(tw, c) >= targetWidth_ || CeilDiv(th, c) >= targetHeight_) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ce/bytes.h"
+#include "ce/files.h"
 
 struct CTEThumbStorer::FolderRecord {
   WCHAR source[kThumbPathChars];
@@ -130,6 +131,19 @@ void ThumbSizeFolderName(int32_t width, int32_t height, WCHAR* out, int32_t capa
   if (!Put(out, capacity, SizeName(width, height)) && capacity > 0) out[0] = 0;
 }
 
+#if TREK_NAV_IMAGE_BUILD
+static bool SetThumbFileTime(const WCHAR* path, uint32_t seconds) {
+  HANDLE f = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  // 1970-01-01 in 100 ns steps since 1601, plus the seconds.
+  const uint64_t t = 116444736000000000ull + uint64_t{seconds} * 10000000ull;
+  const FILETIME ft{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+  const BOOL ok = SetFileTime(f, nullptr, nullptr, &ft);
+  CloseHandle(f);
+  return ok != FALSE;
+}
+#endif
+
 // ---- CTEThumbStorer ------------------------------------------------------------
 
 CTEThumbStorer::~CTEThumbStorer() {
@@ -237,6 +251,21 @@ bool CTEThumbStorer::ThumbFileOf(const WCHAR* picture, bool addRecord, WCHAR* ou
   return Put(out, kThumbPathChars, Text(folder) + PathFileName(picture) + u".tn");
 }
 
+#if TREK_NAV_IMAGE_BUILD
+// The navigation build's files carry the picture's time as their own
+// last-write time and no trailer: a file is fresh while that time is the
+// picture's, and is then read as it lies. It gives no source size.
+SysFile* CTEThumbStorer::ReadThumbStream(const WCHAR* file, int32_t* width, int32_t* height,
+                                         bool keepBuffer) {
+  (void)width, (void)height, (void)keepBuffer;
+  if (!FileWriteTimeEquals(sourceTime_, file)) {
+    SysFileDelete(file);
+    return nullptr;
+  }
+  if (SysGetFileSizeByName(file) <= 9) return nullptr;  // as if it were missing
+  return SysFileOpen(file, 1);
+}
+#else
 SysFile* CTEThumbStorer::ReadThumbStream(const WCHAR* file, int32_t* width, int32_t* height,
                                          bool keepBuffer) {
   SysFile* stream = nullptr;
@@ -274,6 +303,7 @@ SysFile* CTEThumbStorer::ReadThumbStream(const WCHAR* file, int32_t* width, int3
   SysFileDelete(file);
   return nullptr;
 }
+#endif
 
 SysFile* CTEThumbStorer::OpenThumb(int32_t* width, int32_t* height) {
   if (!ThumbFileOf(source_, true, path_) || !SysFileExists(path_)) return nullptr;
@@ -295,7 +325,15 @@ void CTEThumbStorer::CreateFolders(const WCHAR* path) {
   Text t;
   for (const WCHAR* p = path; *p; ++p) {
     t += *p;
-    if (IsSep(*p) && t.size() > 1) SysCreateDirectory(t.c_str());
+    if (IsSep(*p) && t.size() > 1) {
+      SysCreateDirectory(t.c_str());
+#if TREK_NAV_IMAGE_BUILD
+      // The navigation build hides every "_cache" folder it makes.
+      Text folder = t.substr(0, t.size() - 1);
+      if (EqualsI(PathFileName(folder.c_str()), u"_cache"))
+        SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN);
+#endif
+    }
   }
 }
 
@@ -331,8 +369,14 @@ int32_t CTEThumbStorer::WriteThumbFile(SysFile* stream) {
     return kThumbNoFile;
   }
   const int64_t size = SysFileGetSize(stream);
+#if TREK_NAV_IMAGE_BUILD
+  // The whole stream, so the file is a JPEG file as it stands.
+  const int32_t want = size > 0 && size < 0x7FFFFFF0 ? static_cast<int32_t>(size) : 0;
+  SysFileSeek(stream, 0, 0);
+#else
   const int32_t want = size > 2 ? static_cast<int32_t>(size - 2) : 0;
   SysFileSeek(stream, 0, 2);
+#endif
   const int32_t copied = want > 0 ? SysFileCopyData(stream, out, want) : 0;
   const bool closed = SysFileClose(out) != 0;
   SysFileSeek(stream, 0, 0);
@@ -340,6 +384,12 @@ int32_t CTEThumbStorer::WriteThumbFile(SysFile* stream) {
     SysFileDelete(path_);
     return kThumbWriteFailed;
   }
+#if TREK_NAV_IMAGE_BUILD
+  if (!SetThumbFileTime(path_, sourceTime_)) {
+    SysFileDelete(path_);
+    return kThumbWriteFailed;
+  }
+#endif
   return 0;
 }
 

@@ -249,11 +249,14 @@ int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
 
 int32_t CIV3DispCacheMan::OpenWhole(SysFile* stream, int32_t fileType, int32_t code) {
   if (!stream) return kSysBadArg;
+#if !TREK_NAV_IMAGE_BUILD
+  // The navigation build's display buffer takes nothing from the budget.
   if (budget != -1) {
     const int64_t need = 3LL * picW_ * picH_;
     if (need > budget) return kSysNoMemory;
     budget -= need;
   }
+#endif
   fileType_ = fileType;
   SysFileSeek(stream, 0, 0);
   ImgDecSession* s = nullptr;
@@ -294,7 +297,13 @@ int32_t CIV3DispCacheMan::OpenWhole(SysFile* stream, int32_t fileType, int32_t c
 void CIV3DispCacheMan::FreeFrame(ImageFrame** frame, bool owned) {
   if (!*frame) return;
   if (owned) {
-    if (budget != -1) budget += FrameByteSize((*frame)->format, (*frame)->width, AbsH(*frame));
+#if TREK_NAV_IMAGE_BUILD
+    const bool counted = frame != &whole_;  // the whole picture took no budget
+#else
+    const bool counted = true;
+#endif
+    if (counted && budget != -1)
+      budget += FrameByteSize((*frame)->format, (*frame)->width, AbsH(*frame));
     FrameFreePlanes(*frame);
     std::free(*frame);
   }
@@ -490,7 +499,11 @@ int32_t CIV3DispCacheMan::SetZoom(int32_t mode, int32_t value, const int32_t* an
   int32_t r[4];
   Centre(r, w, h);
   anchorX_ = anchorY_ = 0;
+#if TREK_NAV_IMAGE_BUILD
+  (void)anchor;  // the navigation build zooms about the view's centre only
+#else
   if (anchor) anchorX_ = winW_ / 2.0 - anchor[0], anchorY_ = winH_ / 2.0 - anchor[1];
+#endif
   const double ratio = zoom_ > 0 ? static_cast<double>(target) / zoom_ : 1.0;
   const bool had = !Degenerate(rect_) && !forced_;
   if (had) {
@@ -800,7 +813,11 @@ int32_t CIV3DispCacheMan::ContinuousZoom(int32_t start, int32_t in, const int32_
   if (running_ || !ready_) return kSysNotAvailable;
   if (in ? zoom_ >= maxZoom : zoom_ <= MinZoom()) return kSysNotAvailable;
   anchorX_ = anchorY_ = 0;
+#if TREK_NAV_IMAGE_BUILD
+  (void)anchor;  // the navigation build zooms about the view's centre only
+#else
   if (anchor) anchorX_ = winW_ / 2.0 - anchor[0], anchorY_ = winH_ / 2.0 - anchor[1];
+#endif
   Send(kViewEventRendering, 1);
   running_ = true;
   zoomIn_ = in != 0;

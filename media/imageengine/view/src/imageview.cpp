@@ -116,8 +116,15 @@ void CIV3View::Orient(int32_t* w, int32_t* h) {
   if (angle_ == 180) code_ = 6;
   if (angle_ == 270) code_ = 5, std::swap(*w, *h);
   thumbCode_ = code_;
-  if (orientation_ != kOrientKeep && *w != *h && display_.width != display_.height &&
-      (*w < *h) != (display_.width < display_.height)) {
+#if TREK_NAV_IMAGE_BUILD
+  // The navigation build turns a square picture, or onto a square
+  // window, as well: only "narrower than tall" is compared.
+  const bool differ = (*w < *h) != (display_.width < display_.height);
+#else
+  const bool differ = *w != *h && display_.width != display_.height &&
+                      (*w < *h) != (display_.width < display_.height);
+#endif
+  if (orientation_ != kOrientKeep && differ) {
     std::swap(*w, *h);
     static const int32_t forward[7] = {3, 0, 0, 6, 0, 0, 5};  // 0->3->6->5->0
     static const int32_t back[7] = {5, 0, 0, 0, 0, 6, 3};     // 0->5->6->3->0

@@ -487,4 +487,33 @@ inline std::vector<uint8_t> Png(const PngImage& s) {
   return out;
 }
 
+// WBMP of type 0: two zero bytes, width and height as multi-byte integers
+// (7 bits a byte, most significant first, the top bit set on all but the
+// last byte), then rows of 1-bit pixels (`bits`, w × h, nonzero white),
+// most significant bit first, each row padded to whole bytes.
+inline void WbmpInt(std::vector<uint8_t>& v, uint32_t x) {
+  uint8_t groups[5];
+  int n = 0;
+  do {
+    groups[n++] = static_cast<uint8_t>(x & 0x7F);
+    x >>= 7;
+  } while (x);
+  while (n > 1) v.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
+  v.push_back(groups[0]);
+}
+inline std::vector<uint8_t> Wbmp(int w, int h, const std::vector<uint8_t>& bits) {
+  std::vector<uint8_t> f = {0, 0};
+  WbmpInt(f, static_cast<uint32_t>(w));
+  WbmpInt(f, static_cast<uint32_t>(h));
+  const int pitch = (w + 7) / 8;
+  for (int y = 0; y < h; ++y) {
+    std::vector<uint8_t> row(static_cast<size_t>(pitch), 0);
+    for (int x = 0; x < w; ++x)
+      if (bits[static_cast<size_t>(y) * w + x])
+        row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    f.insert(f.end(), row.begin(), row.end());
+  }
+  return f;
+}
+
 }  // namespace imgw

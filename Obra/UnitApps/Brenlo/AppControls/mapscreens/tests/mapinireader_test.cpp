@@ -173,6 +173,45 @@ TEST_F(MapIni, BadFilesAndTables) {
   EXPECT_EQ(missing.Read(), 1);
 }
 
+// The header's bounds at their edges, a list shorter than its count, and
+// both type keys in one text.
+TEST_F(MapIni, HeaderBoundsShortListsAndBothTypeKeys) {
+  auto header = [](uint32_t a, uint32_t b) {
+    std::string s(8, '\0');
+    PutLe32(s, 0, a);
+    PutLe32(s, 4, b);
+    return s;
+  };
+  const struct {
+    const char* legend;
+    std::string bytes;
+    int result;
+    int32_t count;
+  } cases[] = {
+      {"3 and 4", header(3, 4), 2, 0},
+      {"1001 and 1001", header(1001, 1001), 2, 0},
+      {"0 and 0", header(0, 0), 0, 0},
+      {"1000 and 1000, table cut short", header(1000, 1000), 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    CMapIniReader r;
+    std::strcpy(r.path, Write(c.bytes).c_str());
+    EXPECT_EQ(r.Read(), c.result);
+    EXPECT_EQ(r.count, c.count);
+  }
+  CMapIniReader two;
+  ASSERT_TRUE(two.ReadFile(
+      Write(Image({{"add_maps", "cfg", "2 topo\n"},
+                   {"topo", "ini", "MAP_TYPE=NAV_MARINE_X\nMAPTYPE=STR_ROUTE_Y\nMAP_NAME=T\n"}}))
+          .c_str()));
+  ASSERT_EQ(two.count, 2);
+  EXPECT_EQ(two.records[0].isMarine, 1);
+  EXPECT_EQ(two.records[0].hasStreetRouting, 1);
+  EXPECT_STREQ(two.records[1].name, "") << "the second map has no name in the list";
+  EXPECT_EQ(two.records[1].vendorId, -1);
+}
+
 TEST(MapIniLines, Compacted) {
   struct Case {
     const char* in;

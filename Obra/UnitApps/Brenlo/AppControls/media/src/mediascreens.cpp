@@ -11,6 +11,7 @@
 #include "items/itemholder.h"
 #include "items/itemstore.h"
 #include "items/itemvalues.h"
+#include "imaging/thumbnaildecoder.h"
 #include "items/namecache.h"
 #include "userdata/udsexception.h"
 #include "userdata/udsmedia.h"
@@ -46,23 +47,6 @@ std::vector<CMediaControl*>& OpenControls() {
 const WCHAR* Text(WORD id, const WCHAR* fallback) {
   const WCHAR* t = PegLookupString(id);
   return t ? t : fallback;
-}
-
-// The thumbnail of an image file; the image code is not here yet, so
-// every file answers none. A file the image-info reader takes for WBMP
-// (two zero bytes, then a width and height that are not zero) is refused
-// as the decoder refuses it.
-const PegBitmap* DecodeThumbnail(const std::u16string& path) {
-  HANDLE f =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return nullptr;
-  uint8_t head[4] = {};
-  DWORD got = 0;
-  ReadFile(f, head, sizeof head, &got, nullptr);
-  CloseHandle(f);
-  if (got == 4 && head[0] == 0 && head[1] == 0 && head[2] != 0 && head[3] != 0)
-    throw CBrenloException("File format is not supported");
-  return nullptr;
 }
 
 bool FileExists(const std::u16string& path) {
@@ -137,6 +121,7 @@ CMediaControl::~CMediaControl() {
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
   if (PegMessageQueue* q = PegThing::MessageQueue()) q->Purge(this);
   if (m_list) m_list->RemoveAllRows();
+  m_thumbnails.clear();  // after the rows that borrowed them
 }
 
 bool CMediaControl::CreateChildren() {
@@ -176,14 +161,19 @@ WORD CMediaControl::KindIcon(const std::u16string& path) {
 void CMediaControl::FillList() {
   if (!m_list || !m_attachments) return;
   m_list->RemoveAllRows();
+  ThumbnailDecoder decoder;
   const AttachmentList& a = *m_attachments;
   for (size_t i = 0; i < a.files.size(); ++i) {
     const std::u16string& path = a.files[i];
     const PegBitmap* icon = nullptr;
     try {
-      icon = DecodeThumbnail(path);
+      ThumbnailHolder thumbnail;
+      if (decoder.DecodeFile(&thumbnail, path.c_str(), 70, 46)) {
+        m_thumbnails.push_back(thumbnail.GetBitmap());
+        icon = m_thumbnails.back()->Bitmap();
+      }
     } catch (const CBrenloException&) {
-      icon = nullptr;  // a file the decoder refuses shows its kind
+      icon = nullptr;  // a format the loader refuses (WBMP) shows its kind
     }
     if (!icon)
       if (const WORD id = KindIcon(path)) icon = PegGetBitmap(id);

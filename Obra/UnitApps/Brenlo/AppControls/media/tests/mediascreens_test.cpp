@@ -43,6 +43,7 @@
 #include "userdata/udsgeocache.h"
 #include "userdata/udsmedia.h"
 #include "userdata/udsscreenhook.h"
+#include "testimages/writers.h"
 
 namespace {
 
@@ -463,6 +464,76 @@ TEST_F(AddMedia, RowsShowEachFileWithItsKindAndHandedFilesAreAttachedOnce) {
   EXPECT_EQ(got[0].code, 202u);
   EXPECT_EQ(got[0].text, std::u16string(u"\\HDD\\Media\\clip.3gp") + u'\0');
   Host::Script("snap media_add_media_after");
+}
+
+// One picture of each format a thumbnail is made of, each a single
+// colour, beside a truncated JPEG and an empty file.
+TEST_F(AddMedia, PhotosShowTheirThumbnailsAndBrokenFilesTheirKind) {
+  auto solid = [](int w, int h, imgw::Rgb8 c) {
+    std::vector<imgw::Rgb8> px(static_cast<size_t>(w) * h, c);
+    std::vector<uint8_t> rgb;
+    for (const imgw::Rgb8& p : px) rgb.insert(rgb.end(), {p.r, p.g, p.b});
+    return rgb;
+  };
+  WriteFile(u"\\HDD\\Media\\red.jpg", imgw::Jpeg(640, 480, 3, solid(640, 480, {255, 0, 0})));
+  imgw::PngImage png;
+  png.w = 40, png.h = 30, png.colourType = PNG_COLOR_TYPE_RGB;
+  png.rows.assign(30, solid(40, 1, {0, 0, 255}));
+  WriteFile(u"\\HDD\\Media\\blue.png", imgw::Png(png));
+  WriteFile(u"\\HDD\\Media\\green.gif", imgw::Gif(20, 10, 1, {{0, 255, 0}, {0, 0, 0}}, 0, 0, 20, 10,
+                                                  std::vector<uint8_t>(200, 0)));
+  WriteFile(u"\\HDD\\Media\\white.bmp",
+            imgw::Bmp(16, 8, 24, false, {}, {}, std::vector<imgw::Rgb8>(128, {255, 255, 255})));
+  std::vector<uint8_t> cut = imgw::Jpeg(64, 64, 3, solid(64, 64, {9, 9, 9}));
+  cut.resize(cut.size() / 3);
+  WriteFile(u"\\HDD\\Media\\cut.jpg", cut);
+  WriteFile(u"\\HDD\\Media\\empty.jpg", {});
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &MediaLayouts());
+  EditWaypoint({u"\\HDD\\Media\\red.jpg", u"\\HDD\\Media\\blue.png", u"\\HDD\\Media\\green.gif",
+                u"\\HDD\\Media\\white.bmp", u"\\HDD\\Media\\cut.jpg", u"\\HDD\\Media\\empty.jpg"});
+  host.Post(screentest::kOpen, kScreen, 0);
+  CMediaControl* c = Control();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->List()->InnerList()->Count(), 6);
+  // Four thumbnails; the truncated and the empty file keep their kind.
+  EXPECT_EQ(c->ThumbnailCount(), 4u);
+  EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\cut.jpg"), PegGetBitmap(284) ? 284 : 0);
+  Host::Script("snap media_add_media_thumbnails");
+  // The PNG's and the GIF's rows show their pictures' colours.
+  Host::Script("expect-pixel 45 162 #0000FF");
+  Host::Script("expect-pixel 45 212 #00FF00");
+  // A refill keeps the thumbnails made before (the rows only borrow them).
+  screentest::RunOnUi([c] { c->FillList(); });
+  EXPECT_EQ(c->ThumbnailCount(), 8u);
+  EXPECT_EQ(c->List()->InnerList()->Count(), 6);
+}
+
+// The program's own screens: a photo handed over by the media application
+// opens a new waypoint, whose Media page shows the photo's thumbnail.
+TEST_F(AddMedia, AHandedPhotoShowsItsThumbnailOnTheWaypointsMediaPage) {
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 640 * 480; ++i) rgb.insert(rgb.end(), {0, 0, 255});
+  WriteFile(u"\\HDD\\Media\\IMG_0042.jpg", imgw::Jpeg(640, 480, 3, rgb));
+  RegisterNavScreenTexts();
+  JoinWaypointItemScreen();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  SetWindowLongPtrW(FindWindowW(u"BrenloScreens", nullptr), GWL_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(&HookedProc));
+  Hand(201, u"\\HDD\\Media\\IMG_0042.jpg");
+  ASSERT_EQ(host.Stack().front(), 106);
+  Host::Script(TapTab(1));
+  CMediaControl* page = Control();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->ThumbnailCount(), 1u);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"IMG_0042"));
+  Host::Script("snap media_item_screen_thumbnail");
+  Host::Script("expect-pixel 45 130 #0000FF");
+  Taken();
+  screentest::RunOnUi([] { GetEditedItemSlot().Reset(); });
 }
 
 TEST_F(AddMedia, AnItemWithNoFilesShowsAnEmptyList) {

@@ -17,6 +17,7 @@ class PegList;
 class PegPrompt;
 
 class CListControl;
+class ThumbnailBitmap;
 
 // Every open Add Media screen refills its list (kit message 0x400B).
 void PostMediaChanged();
@@ -25,8 +26,10 @@ void PostMediaChanged();
 // the "Add Media" button hides the navigation window and asks the media
 // application for its views (1125); a row opens that file's preview there
 // (copy-data 202); a file handed over is attached unless it is there
-// already. Rows: the thumbnail (none yet) or the kind's icon, the name,
-// date and time.
+// already. Rows: a 70 x 46 thumbnail of a BMP, JPEG, GIF or PNG picture
+// (imaging/thumbnaildecoder.h) or the kind's icon, the name, date and
+// time. Thumbnails stay the control's until it is destroyed; the rows
+// only borrow their bitmaps.
 class CMediaControl : public CTitledScreen, public CMediaFileListener {
  public:
   static constexpr uint16_t kWaypointClass = 3231;
@@ -47,12 +50,14 @@ class CMediaControl : public CTitledScreen, public CMediaFileListener {
   static WORD KindIcon(const std::u16string& path);
   const std::shared_ptr<AttachmentList>& Attachments() const { return m_attachments; }
   CListControl* List() const { return m_list; }
+  size_t ThumbnailCount() const { return m_thumbnails.size(); }
 
  private:
   std::u16string ItemName() const;
 
   CListControl* m_list = nullptr;
   std::shared_ptr<AttachmentList> m_attachments;
+  std::vector<std::shared_ptr<ThumbnailBitmap>> m_thumbnails;
   uint16_t m_classId;
 };
 
