@@ -45,6 +45,7 @@ option(TREK_UNITY_TESTS "Compile the test programs' sources in batches (unity bu
 set(TREK_UNITY_BATCH "8" CACHE STRING "Test sources a unity translation unit holds")
 set(_trek_unity_alone
     Obra/UnitApps/Brenlo/AppControls/mapscreens/tests/itemoverlays_test.cpp
+    Obra/UnitApps/Brenlo/AppControls/mapscreens/tests/mapmenu_test.cpp
     Obra/UnitApps/Brenlo/AppControls/media/tests/mediascreens_test.cpp
     Obra/UnitApps/Brenlo/AppControls/placesearch/tests/placeoptions_test.cpp
     Obra/UnitApps/Brenlo/Settings/tests/placesshown_test.cpp
