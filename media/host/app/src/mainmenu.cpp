@@ -370,6 +370,8 @@ void MainMenuWnd::RefreshMenu() {
     if (!target || !IsWindowEnabled(target->GetHandle())) target = m_buttons[kBtnMusic];
     target->SetFocus();
   }
+  // The platform's enabling sends no WM_ENABLE: the faces are drawn anew.
+  for (auto* b : m_buttons) b->Redraw();
 }
 
 void MainMenuWnd::OnRecord(CMediaLibClient*, int32_t, const MediaLibEvent* event) {
@@ -942,7 +944,10 @@ int32_t MainMenuWnd::CameraCallback(int32_t notice, WPARAM wParam, void* data) {
     auto add = SysCompEntry<MediaLibAddMediaFileFn>(h.library, kMediaLibAddMediaFile);
     if (add(h.library, path, 1, id) != 0) return false;
     m_lastCaptured = *id;
-    if (m_buttons[kBtnPhotos] && !Enabled(kBtnPhotos)) m_buttons[kBtnPhotos]->Enable(TRUE);
+    if (m_buttons[kBtnPhotos] && !Enabled(kBtnPhotos)) {
+      m_buttons[kBtnPhotos]->Enable(TRUE);
+      m_buttons[kBtnPhotos]->Redraw();
+    }
     return true;
   };
   int32_t id = -1;

@@ -66,17 +66,23 @@ template <typename D>
 LRESULT ButtonRow(void* o, WPARAM, LPARAM control) {
   return static_cast<D*>(static_cast<UiWindow*>(o))->OnButton(control);
 }
+LRESULT InitRow(void* o, WPARAM, LPARAM) {
+  return static_cast<SimpleDialog*>(static_cast<UiWindow*>(o))->OnInitDialog();
+}
 LRESULT CommitRow(void* o, WPARAM, LPARAM) {
   return static_cast<EqualizerDialog*>(static_cast<UiWindow*>(o))->Commit();
 }
 
 const UiMessageMapRow kMenuRows[] = {
-    UI_MAP_FIRST, UI_MAP_MESSAGE(kUiMsgButtonClicked, ButtonRow<MusicMenuDialog>), UI_MAP_LAST};
+    UI_MAP_FIRST, UI_MAP_MESSAGE(kUiMsgButtonClicked, ButtonRow<MusicMenuDialog>),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitRow), UI_MAP_LAST};
 const UiMessageMapRow kSettingsRows[] = {
-    UI_MAP_FIRST, UI_MAP_MESSAGE(kUiMsgButtonClicked, ButtonRow<MusicSettingsDialog>), UI_MAP_LAST};
+    UI_MAP_FIRST, UI_MAP_MESSAGE(kUiMsgButtonClicked, ButtonRow<MusicSettingsDialog>),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitRow), UI_MAP_LAST};
 const UiMessageMapRow kEqualizerRows[] = {
     UI_MAP_FIRST, UI_MAP_MESSAGE(0xFD4, CommitRow),
-    UI_MAP_MESSAGE(kUiMsgButtonClicked, ButtonRow<EqualizerDialog>), UI_MAP_LAST};
+    UI_MAP_MESSAGE(kUiMsgButtonClicked, ButtonRow<EqualizerDialog>),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitRow), UI_MAP_LAST};
 
 }  // namespace
 
@@ -219,6 +225,7 @@ void MusicMenuDialog::RefreshButtons() {
     if (!b) return;
     if (!on && b->GetHandle() == focus) lostFocus = true;
     b->Enable(on ? TRUE : FALSE);
+    b->Redraw();
   };
   set(kAudiobooks, card && m_counts[8] != 0);
   set(kRecordings, Host().binding && card && m_counts[4] != 0);
