@@ -1,6 +1,11 @@
 // The main menu under the message table: enabled states, library calls
 // with their arguments (stand-in libraries), the navigation messages, the
 // player query, the camera's notices and the recorder's capacity.
+#include <chrono>
+#include <thread>
+
+#include "ce/uiscript.h"
+#include "media/uidialogs.h"
 #include "sonapixfixture.h"
 
 namespace sonapixtest {
@@ -197,6 +202,56 @@ TEST_F(MainMenuTest, TheCameraStartsOverTheMenuAndItsNoticesAreTaken) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].code, 201u);
   EXPECT_EQ(PathOf(sent[0]), u"\\SDMMC\\My Pictures\\y.jpg");
+}
+
+TEST_F(MainMenuTest, CameraWhileMusicPlaysAsksFirstThenStartsOnce300MsLater) {
+  window_ = Start();
+  std::filesystem::create_directories(root_->path() / "Windows");
+  std::filesystem::copy_file(SONAPIX_TUNEDRIVE, root_->path() / "Windows" / "TunedriveTest.dll");
+  PlayerBinding* player = Host().binding;
+  ASSERT_EQ(player->Bind(nullptr, Host().link, 0, u"\\Windows\\TunedriveTest.dll"), 1);
+  player->Play();
+  ASSERT_EQ(player->GetPlayState(), 1);
+  // The question comes up over the menu; OK goes on.
+  std::thread answer([] {
+    if (!kittest::WaitFor([] { return !UiOpenDialogs().empty(); })) return;
+    ce::wait_ui_idle(5000);
+    PostMessageW(UiOpenDialogs().front(), WM_COMMAND, IDOK, 0);
+  });
+  Click(kBtnCamera);
+  answer.join();
+  // The player went; a second press meanwhile starts nothing more.
+  EXPECT_EQ(player->GetPlayState(), 3);
+  Click(kBtnCamera);
+  EXPECT_TRUE(StubLines().empty());
+  const auto started = [&] {
+    size_t n = 0;
+    for (const std::string& line : StubLines()) n += line.starts_with("CameraApp_Init ");
+    return n;
+  };
+  for (int i = 0; i < 200 && started() == 0; ++i) {
+    kittest::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (int i = 0; i < 50; ++i) {
+    kittest::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(started(), 1u);
+  EXPECT_EQ(window_->CameraMode(), 1);
+}
+
+TEST_F(MainMenuTest, TheLanguageSwitchKeepsTheOldLibraryWhenTheNewOneIsMissing) {
+  window_ = Start();
+  HINSTANCE first = MediaApp::Get()->Resources();
+  Send(1624, 0, 5);
+  EXPECT_EQ(MediaApp::Get()->Resources(), first);
+  EXPECT_EQ(Host().link->Language(), 1);
+  std::filesystem::copy_file(folder_ / "reskit.dll", folder_ / "reskit5.dll");
+  Send(1624, 0, 5);
+  EXPECT_NE(MediaApp::Get()->Resources(), first);
+  EXPECT_EQ(Host().link->Language(), 5);
+  EXPECT_EQ(window_->Button(kBtnCamera)->Text(), std::u16string(u"Camera"));
 }
 
 TEST_F(MainMenuTest, TheRecorderNeedsAThousandUnitsOfFreeSpace) {

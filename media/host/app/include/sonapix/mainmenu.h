@@ -86,6 +86,11 @@ class MainMenuWnd : public UiWindow, public IMediaLibListener {
   int32_t CameraCallback(int32_t notice, WPARAM wParam, void* data);
 
   SimpleBmpButton* Button(int32_t which) const { return m_buttons[which]; }
+  // The two headings drawn into their buffers again.
+  void RedrawLabels() {
+    for (auto* l : m_labels)
+      if (l) l->Redraw();
+  }
   SimpleBmpButton* FocusTarget() const { return m_focusLast; }
   const uint32_t* Counts() const { return m_counts; }
   int32_t CameraMode() const { return m_cameraMode; }
