@@ -254,6 +254,39 @@ TEST_F(MainMenuTest, TheLanguageSwitchKeepsTheOldLibraryWhenTheNewOneIsMissing) 
   EXPECT_EQ(window_->Button(kBtnCamera)->Text(), std::u16string(u"Camera"));
 }
 
+TEST_F(MainMenuTest, ACardChangedWhileAsleepIsScannedAgainOnlyWhenItIsAnother) {
+  struct Case {
+    const char* name;
+    std::string after;  // the identity file's bytes on the card put back
+    std::vector<int32_t> events;
+  };
+  const std::string same(32, 'A');
+  const Case cases[] = {{"the same card", same, {1}},
+                        {"another card", std::string(32, 'B'), {2, 1}}};
+  window_ = Start();
+  const auto id = root_->path() / "SDMMC" / "orvik_card.id";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(id, std::ios::binary | std::ios::trunc) << same;
+    Send(0x1008);
+    Send(kUiMsgCardRemoved);
+    Send(kUiMsgCardInserted);
+    std::ofstream(id, std::ios::binary | std::ios::trunc) << c.after;
+    const size_t before = Fake()->StorageEvents().size();
+    Send(0x1009);
+    // Nothing is told before the timer's second has passed.
+    EXPECT_EQ(Fake()->StorageEvents().size(), before);
+    for (int i = 0; i < 300 && Fake()->StorageEvents().size() < before + c.events.size(); ++i) {
+      kittest::Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<int32_t> told;
+    for (size_t i = before; i < Fake()->StorageEvents().size(); ++i)
+      told.push_back(Fake()->StorageEvents()[i].first);
+    EXPECT_EQ(told, c.events);
+  }
+}
+
 TEST_F(MainMenuTest, TheRecorderNeedsAThousandUnitsOfFreeSpace) {
   const std::pair<uint64_t, uint32_t> cases[] = {
       {0, 0}, {20480, 0}, {26529, 999}, {26530, 1000}, {5ull << 30, 887386552u}};
