@@ -241,6 +241,33 @@ TEST_F(MainMenuTest, CameraWhileMusicPlaysAsksFirstThenStartsOnce300MsLater) {
   EXPECT_EQ(window_->CameraMode(), 1);
 }
 
+TEST_F(MainMenuTest, ThePlayerMessagesReachTheBoundPlayer) {
+  MakeNavigation();
+  window_ = Start();
+  std::filesystem::create_directories(root_->path() / "Windows");
+  std::filesystem::copy_file(SONAPIX_TUNEDRIVE, root_->path() / "Windows" / "TunedriveTest.dll");
+  ASSERT_EQ(Host().binding->Bind(nullptr, Host().link, 0, u"\\Windows\\TunedriveTest.dll"), 1);
+  HMODULE player = LoadLibraryW(u"\\Windows\\TunedriveTest.dll");
+  auto log = reinterpret_cast<const char* (*)()>(GetProcAddress(player, "TunedriveLog"));
+  ASSERT_NE(log, nullptr);
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    const char* call;  // what the player notes last
+  };
+  const Case cases[] = {
+      {1425, 0, "Play;"}, {1427, 0, "Pause;"}, {1428, 0, "PlayNext 1;"}, {1433, 1, "SetMute 1;"}};
+  for (const Case& c : cases) {
+    Send(c.message, c.wParam, 0);
+    EXPECT_TRUE(std::string(log()).ends_with(c.call)) << c.message << ": " << log();
+  }
+  // Playing (1425 above): the query answers 501.
+  Send(1432);
+  ASSERT_FALSE(Notes(1432).empty());
+  EXPECT_EQ(Notes(1432).back().lParam, 501);
+  FreeLibrary(player);
+}
+
 TEST_F(MainMenuTest, TheLanguageSwitchKeepsTheOldLibraryWhenTheNewOneIsMissing) {
   window_ = Start();
   HINSTANCE first = MediaApp::Get()->Resources();
