@@ -6,7 +6,11 @@
 // go to <build>/snapshots/sonapix/.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,12 +18,36 @@
 #include "ce/framebuffer.h"
 #include "journey.h"
 #include "journeyfixture.h"
+#include "testimages/writers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using journey::Journal;
 using journey::Text;
+
+// The camera's stand-in takes the photo this file names when it starts;
+// the programs the broker starts inherit the setting.
+const std::string kCaptureFile = (fs::current_path() / "sonapix_stub_capture.txt").string();
+[[maybe_unused]] const bool kCaptureSet = [] {
+  fs::remove(kCaptureFile);
+  return ::setenv("SONAPIX_STUB_CAPTURE", kCaptureFile.c_str(), 1) == 0;
+}();
+const std::string kStubFolder = (fs::current_path() / "sonapix_stubs").string();
+
+// exiftool's numeric latitude and longitude of a photo; false without them.
+bool ReadGps(const std::string& photo, double* lat, double* lon) {
+  const std::string command =
+      "exiftool -n -s3 -GPSLatitude -GPSLongitude '" + photo + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    ::pclose(p);
+  }
+  std::istringstream values(out);
+  return static_cast<bool>(values >> *lat >> *lon);
+}
 
 uint16_t To565(uint32_t rgb) {
   return uint16_t(((rgb >> 19) & 31) << 11 | ((rgb >> 10) & 63) << 5 | ((rgb >> 3) & 31));
@@ -118,6 +146,47 @@ TEST_F(SonapixJourney, TheCardGoingAndComingTurnsTheCameraButtonsOffAndOn) {
   EXPECT_GT(CameraWhite(Snap("card_in")), 0);
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+}
+
+// The camera's photo goes into the library, Trekmoor (its own process)
+// answers the position request, and the photo carries that position to the
+// arc-second.
+TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
+  if (std::system("exiftool -ver > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs exiftool";
+  const fs::path stub = fs::path(kStubFolder) / "Snapcore.dll";
+  const fs::path installed = d->HostPath("\\Windows\\Snapcore.dll");
+  if (!fs::exists(installed)) {
+    ASSERT_TRUE(fs::exists(stub)) << "no camera library for the device";
+    fs::copy_file(stub, installed);
+  }
+  // A new name each time: the library keeps one record a path.
+  static int taken = 0;
+  const std::string capture = "\\SDMMC\\My Pictures\\geotag" + std::to_string(++taken) + ".jpg";
+  std::ofstream(kCaptureFile, std::ios::trunc) << capture << "\n";
+  const std::string photo = d->HostPath(capture);
+  fs::create_directories(fs::path(photo).parent_path());
+  {
+    const std::vector<uint8_t> jpeg = imgw::Jpeg(32, 24, 3, std::vector<uint8_t>(32 * 24 * 3, 140));
+    std::ofstream(photo, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+  }
+  const double lat = 39.3621, lon = -75.8344;
+  d->StandAt(lat, lon);
+  d->Wait(3000);
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  // Camera: the stand-in takes the photo and closes again.
+  ASSERT_TRUE(d->Tap(28 + 46, 24 + 42 + 40));
+  double gotLat = 0, gotLon = 0;
+  ASSERT_TRUE(d->WaitFor([&] { return ReadGps(photo, &gotLat, &gotLon); }, 5000)) << d->Log();
+  auto whole = [](double degrees) { return std::trunc(degrees * 3600) / 3600; };
+  EXPECT_NEAR(gotLat, whole(lat), 1e-9);
+  EXPECT_NEAR(gotLon, whole(lon), 1e-9);
+  // The menu is back and Escape hands the screen to Trekmoor.
+  EXPECT_TRUE(MediaInFront());
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+  fs::remove(kCaptureFile);
+  d->Drive(true);
 }
 
 }  // namespace

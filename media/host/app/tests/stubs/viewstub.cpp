@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "ce/utf.h"
 #include "ce/winuser.h"
@@ -88,6 +89,23 @@ EXPORT HWND CameraApp_Init(HWND parent, void* resources, int32_t mode, int32_t f
   g_callback = callback;
   g_user = user;
   Note("CameraApp_Init", parent, resources, mode, flag, language, user);
+  // A capture on the device: the photo whose device path the host file
+  // SONAPIX_STUB_CAPTURE holds is taken as one to geotag, then the camera
+  // closes.
+  if (const char* control = std::getenv("SONAPIX_STUB_CAPTURE"); control && callback) {
+    char line[520] = {};
+    if (FILE* f = std::fopen(control, "r")) {
+      if (!std::fgets(line, sizeof line, f)) line[0] = 0;
+      std::fclose(f);
+    }
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) {
+      std::u16string path = ce::from_utf8(text);
+      callback(74, 510, path.data(), user);
+      callback(515, 0, nullptr, user);
+    }
+  }
   return parent;
 }
 EXPORT int32_t CameraApp_Uninit(int32_t a, int32_t close) {
