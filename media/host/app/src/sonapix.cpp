@@ -1,17 +1,24 @@
 // The media application's program: its built-in classes, then the start-up.
 #include <cstdlib>
 
+#include "ce/module.h"
+
 #include "media/exifmeta.h"
 #include "media/imgcodec.h"
+#if SONAPIX_PLAYER
 #include "media/mediaplayer.h"
+#else
+constexpr uint32_t kClassMediaPlayer = 0x91040100;
+constexpr int32_t kMediaPlayerEntries = 42;
+#endif
 #include "media/medialibrary.h"
 #include "sonapix/mediaapp.h"
 
 namespace {
 
 // Stands in for the player while the device has no plug-in manager
-// ("Plughost.dll"): it starts and stops, and every other call fails, so the
-// suite runs without playing anything.
+// ("Plughost.dll") or the build no player: it starts and stops, and every
+// other call fails, so the suite runs without playing anything.
 struct SilentPlayer {
   const SysEntry* entries;
 };
@@ -35,13 +42,16 @@ const SysEntry* SilentEntries() {
 }
 
 int32_t PlayerFactory(SysCompMgr* manager, void** object) {
+  if (!manager || !object) return 2;
+#if SONAPIX_PLAYER
   const int32_t st = MediaPlayerCreate(manager, object);
-  if (st != 1 || !manager || !object) return st;
+  if (st != 1) return st;
   HMODULE plughost = LoadLibraryW(u"Plughost.dll");
   if (plughost) {
     FreeLibrary(plughost);
     return st;
   }
+#endif
   auto* p = static_cast<SilentPlayer*>(std::calloc(1, sizeof(SilentPlayer)));
   if (!p) return 4;
   p->entries = SilentEntries();
