@@ -2,7 +2,8 @@
 # Installs what is missing, builds, then boots the emulated device on the
 # demo town (device files under $DEVICE_ROOT, default ./device): the broker
 # cehostd, the device host with the toolbar driver, the shell HubdeckV,
-# which starts Trekmoor from "Startup.xml", the drive replayed on the
+# which starts Trekmoor and the media application Sonapix from
+# "Startup.xml", the drive replayed on the
 # receiver. With a display it shows in the SDL2 window until closed, else
 # (or with --headless) it plays a tour writing PNG snapshots to
 # build/device/; --window forces the window.
@@ -49,7 +50,7 @@ if [ "$MODE" = boot ]; then
   # starts the PC link's libraries.
   cmake --build "$BUILD" -j "$(nproc)" --target trekdemo TrekmoorDevice app_images HubdeckV \
     shell_images cehostd cectl devicehost Quickbar Stowvol FarhandCE LinkwireCE LodeaccessCE \
-    PoolkeepCE \
+    PoolkeepCE Sonapix sonapix_reskit sonapix_resdat \
     DecklangEng DecklangFra DecklangSpn DecklangGrm DecklangDut DecklangFin DecklangItl \
     DecklangPrt DecklangDan DecklangSwd DecklangNrw
   trek_timer_report build

@@ -1,9 +1,9 @@
 // The emulated device as it boots: the demo device written with the
 // programs under their device names, the broker cehostd started on it,
 // the device host with the toolbar driver, then the shell HubdeckV, which
-// starts Trekmoor from "Startup.xml"; the drive replayed into the
-// receiver's port. Headless, a scripted tour of the device with a PNG per
-// step; in a window, until the window is closed.
+// starts Trekmoor and the media application from "Startup.xml"; the drive
+// replayed into the receiver's port. Headless, a scripted tour of the
+// device with a PNG per step; in a window, until the window is closed.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -140,6 +140,16 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
       !Copy(b / "devicehost", win / "devicehost.exe", error) ||
       !Copy(b / "TrekmoorDevice", r / "HDD" / "App" / "Trekmoor" / "Trekmoor.exe", error))
     return false;
+  // The media application with its language library and pictures, when the
+  // build has it.
+  const bool media = fs::exists(b / "Sonapix");
+  if (media) {
+    const fs::path app = r / "HDD" / "App" / "Sonapix";
+    if (!Copy(b / "Sonapix", app / "Sonapix.exe", error) ||
+        !Copy(b / "SonapixReskit.dll", app / "reskit.dll", error) ||
+        !Copy(b / "Sonapix.res.dat", app / "res.dat", error))
+      return false;
+  }
   // The PC link's libraries, which the toolbar driver copies to \Windows and
   // starts at its start-up, when the build has them.
   static const char* const kLinkLibraries[][2] = {{"libLinkwireCE.so", "LinkwireCE.dll"},
@@ -181,13 +191,21 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
     std::error_code ec;
     fs::create_directories(r / "HDD" / "Sys" / "USBTrans", ec);
   }
-  // The unit: Trekmoor is application 133, the one the start-up list starts.
+  // The unit: Trekmoor is application 133 and the media application 134;
+  // the start-up list starts both, Trekmoor first.
+  const std::string mediaApp =
+      media ? "\t<Application ID=\"134\">\n\t\t<FileName>Sonapix.exe</FileName>\n"
+              "\t\t<Path>\\HDD\\App\\Sonapix</Path>\n\t</Application>\n"
+            : "";
   if (!Put(win / "Unit.xml",
            "<?xml version=\"1.0\"?>\n<TolvanexGPS>\n\t<ModelName>Ranger</ModelName>\n"
            "\t<Application ID=\"133\">\n\t\t<FileName>Trekmoor.exe</FileName>\n"
-           "\t\t<Path>\\HDD\\App\\Trekmoor</Path>\n\t</Application>\n</TolvanexGPS>\n",
+           "\t\t<Path>\\HDD\\App\\Trekmoor</Path>\n\t</Application>\n" +
+               mediaApp + "</TolvanexGPS>\n",
            error) ||
-      !Put(win / "Hubdeck" / "Startup.xml", "<Shell>\n\t<Application ID=\"133\"/>\n</Shell>\n",
+      !Put(win / "Hubdeck" / "Startup.xml",
+           std::string("<Shell>\n\t<Application ID=\"133\"/>\n") +
+               (media ? "\t<Application ID=\"134\"/>\n" : "") + "</Shell>\n",
            error))
     return false;
   // The shell's own files: factory settings (none beyond its defaults), the
@@ -252,6 +270,10 @@ std::string BootTour() {
          // About, which the shell shows; Escape hands Trekmoor back.
          "key 18 hold 2500\nwait 800\nwait-idle 5000\nsnap main_menu\n"
          "tap 60 240\nwait 1500\nwait-idle 5000\nsnap view_menu\n"
+         // Its Media: the media application's main menu; Escape hands the
+         // screen back to Trekmoor's View menu.
+         "tap 58 293\nwait 2000\nwait-idle 5000\nsnap media_menu\n"
+         "key 27\nwait 2000\nwait-idle 5000\nsnap media_left\n"
          "tap 150 238\nwait 2500\nsnap settings\n"
          "tap 40 253\nwait 3000\nsnap about\n"
          "key 27\nwait 2500\nsnap about_left\n"

@@ -115,6 +115,14 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
   const Shot view = Load(out / "view_menu.png"), settings = Load(out / "settings.png"),
              about = Load(out / "about.png"), left = Load(out / "about_left.png");
   EXPECT_GT(Differ(b, view), 5000) << "the View menu";
+  // Its Media: the media application's main menu (its background colour
+  // under the strip), then the View menu again.
+  if (fs::exists(fs::path(bin) / "Sonapix")) {
+    const Shot media = Load(out / "media_menu.png"), back = Load(out / "media_left.png");
+    EXPECT_EQ(media.at(4, 28), 0xEF9E) << "the media application's main menu";
+    EXPECT_GT(Differ(view, media), 5000) << "the media application's main menu";
+    EXPECT_LT(Differ(view, back), 2000) << "Trekmoor's View menu again";
+  }
   EXPECT_GT(Differ(view, settings), 5000) << "the settings menu";
   EXPECT_GT(Differ(settings, about), 5000) << "the shell's about menu";
   EXPECT_GT(Differ(about, left), 5000) << "Trekmoor in front again";

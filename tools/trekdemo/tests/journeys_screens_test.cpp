@@ -201,9 +201,12 @@ TEST_F(ShellScreensJourney, VolumeAndBrightnessShowsBothLevels) {
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
 }
 
-// View -> Media: the media application is not on this device, so the
-// button opens nothing and the View menu stays up with the keys.
+// View -> Media: without the media application on the device the button
+// opens nothing and the View menu stays up with the keys (with it,
+// SonapixJourney walks the same button).
 TEST_F(ShellScreensJourney, MediaWithoutTheMediaApplicationKeepsTheViewMenu) {
+  const std::vector<std::string> media = d->Ask({"win_find", "Sonapix", "Sonapix"});
+  if (!media.empty() && media[0] == "ok") GTEST_SKIP() << "the device runs the media application";
   ASSERT_TRUE(MainMenu());
   ASSERT_TRUE(TapText("View"));
   ASSERT_TRUE(Shows("Media")) << d->Texts().Dump();

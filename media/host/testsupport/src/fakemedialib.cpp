@@ -110,6 +110,27 @@ struct FakeEntries {
     return 0;
   }
   static int32_t Unsupported(void*) { return kNotFound; }
+  // Entry 8: {id, flag, subfolders, 520 wide characters of path}.
+  static int32_t AddFolder(void* o, const int32_t* record) {
+    F(o)->m_calls.push_back(8);
+    if (!record) return 2;
+    F(o)->m_folders.emplace_back(reinterpret_cast<const char16_t*>(record + 3));
+    return 0;
+  }
+  static int32_t FolderCount(void* o, int32_t, int32_t* count) {
+    F(o)->m_calls.push_back(10);
+    if (count) *count = 0;
+    return 0;
+  }
+  // Entry 12: {code, path, new path}.
+  static int32_t PathChange(void* o, const int32_t* record) {
+    F(o)->m_calls.push_back(12);
+    if (!record) return 2;
+    const char16_t* path = nullptr;
+    std::memcpy(&path, reinterpret_cast<const char*>(record) + sizeof(void*), sizeof path);
+    F(o)->m_storage.emplace_back(record[0], path ? std::u16string(path) : std::u16string());
+    return 0;
+  }
 };
 
 int32_t FakeMediaLibrary::Create(SysCompMgr* manager, void** component) {
@@ -122,6 +143,9 @@ int32_t FakeMediaLibrary::Create(SysCompMgr* manager, void** component) {
   f->m_table[3] = reinterpret_cast<SysEntry>(&FakeEntries::GetVersion);
   f->m_table[4] = reinterpret_cast<SysEntry>(&FakeEntries::GetMediaCounts);
   f->m_table[5] = reinterpret_cast<SysEntry>(&FakeEntries::SetEventCallback);
+  f->m_table[8] = reinterpret_cast<SysEntry>(&FakeEntries::AddFolder);
+  f->m_table[10] = reinterpret_cast<SysEntry>(&FakeEntries::FolderCount);
+  f->m_table[12] = reinterpret_cast<SysEntry>(&FakeEntries::PathChange);
   f->m_table[27] = reinterpret_cast<SysEntry>(&FakeEntries::AddMediaFile);
   f->m_table[28] = reinterpret_cast<SysEntry>(&FakeEntries::DeleteMedia);
   f->m_table[29] = reinterpret_cast<SysEntry>(&FakeEntries::SetMediaValue);

@@ -32,6 +32,9 @@ class FakeMediaLibrary {
   const std::vector<int32_t>& Calls() const { return m_calls; }
   // The record of a path (as entry 27 adds it); its id.
   int32_t AddRecord(const std::u16string& path);
+  // Entry 12's events {code, path} and entry 8's folders, in call order.
+  const std::vector<std::pair<int32_t, std::u16string>>& StorageEvents() const { return m_storage; }
+  const std::vector<std::u16string>& AddedFolders() const { return m_folders; }
 
  private:
   friend struct FakeEntries;
@@ -47,6 +50,8 @@ class FakeMediaLibrary {
   std::map<int32_t, std::map<uint32_t, std::string>> m_records;
   std::map<std::pair<int32_t, int32_t>, std::map<uint32_t, std::string>> m_items;
   std::vector<int32_t> m_calls;
+  std::vector<std::pair<int32_t, std::u16string>> m_storage;
+  std::vector<std::u16string> m_folders;
 };
 
 }  // namespace mediatest

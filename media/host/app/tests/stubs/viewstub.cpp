@@ -1,0 +1,118 @@
+// A stand-in view or camera library: each entry appends its name and its
+// arguments, one line, to the file SONAPIX_STUB_LOG names, and answers
+// SONAPIX_STUB_RESULT (0 when unset).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "ce/utf.h"
+#include "ce/winuser.h"
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+[[maybe_unused]] std::string Word(const void* p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(uintptr_t(p)));
+  return text;
+}
+[[maybe_unused]] std::string Word(intptr_t v) { return std::to_string(static_cast<long long>(v)); }
+[[maybe_unused]] std::string Word(int32_t v) { return std::to_string(v); }
+[[maybe_unused]] std::string Word(const char16_t* text) {
+  return text ? ce::to_utf8(text) : std::string("null");
+}
+
+template <typename... A>
+int Note(const char* name, A... args) {
+  std::string line = name;
+  ((line += " " + Word(args)), ...);
+  if (const char* path = std::getenv("SONAPIX_STUB_LOG"))
+    if (FILE* f = std::fopen(path, "a")) {
+      std::fprintf(f, "%s\n", line.c_str());
+      std::fclose(f);
+    }
+  const char* result = std::getenv("SONAPIX_STUB_RESULT");
+  return result ? std::atoi(result) : 0;
+}
+
+}  // namespace
+
+#ifdef STUB_Picshow
+EXPORT int fnPhoto(void* r, void* w, intptr_t zero, void* a, void* c, void* m, void* n, void* p,
+                   void* g) {
+  return Note("fnPhoto", r, w, zero, a, c, m, n, p, g);
+}
+#endif
+#ifdef STUB_Tuneshelf
+EXPORT int fnMusic(void* r, void* w, void* c, void* m, void* n, void* p, void* g) {
+  return Note("fnMusic", r, w, c, m, n, p, g);
+}
+EXPORT int fnRecording(void* r, void* w, void* c, void* m, intptr_t zero, void* n, void* p,
+                       void* g) {
+  return Note("fnRecording", r, w, c, m, zero, n, p, g);
+}
+#endif
+#ifdef STUB_Talebook
+EXPORT int fnAudioBook(void* r, void* w, void* c, void* m, void* n, void* p, void* g) {
+  return Note("fnAudioBook", r, w, c, m, n, p, g);
+}
+#endif
+#ifdef STUB_Voxdeck
+EXPORT int fnRecorder(void* r, void* w, void* m, void* c, void* n, void* p, void* g) {
+  return Note("fnRecorder", r, w, m, c, n, p, g);
+}
+#endif
+#ifdef STUB_Importly
+EXPORT int fnAddMediaInit(void* r, void* w, void* m, void* c, void* camera, void* n, void* p,
+                          void* g) {
+  return Note("fnAddMediaInit", r, w, m, c, camera, n, p, g);
+}
+EXPORT int fnAddMediaExist() { return Note("fnAddMediaExist"); }
+EXPORT int fnAddMediaShow() { return Note("fnAddMediaShow"); }
+#endif
+#ifdef STUB_Peekreel
+EXPORT int fnPreView(void* r, void* w, void* m, void* n, void* p, void* g, const char16_t* path) {
+  return Note("fnPreView", r, w, m, n, p, g, path);
+}
+#endif
+#ifdef STUB_Snapcore
+namespace {
+typedef int32_t (*Callback)(int32_t, WPARAM, void*, void*);
+Callback g_callback = nullptr;
+void* g_user = nullptr;
+}  // namespace
+EXPORT HWND CameraApp_Init(HWND parent, void* resources, int32_t mode, int32_t flag,
+                           int32_t language, Callback callback, void* user) {
+  g_callback = callback;
+  g_user = user;
+  Note("CameraApp_Init", parent, resources, mode, flag, language, user);
+  // A capture on the device: the photo whose device path the host file
+  // SONAPIX_STUB_CAPTURE holds is taken as one to geotag, then the camera
+  // closes.
+  if (const char* control = std::getenv("SONAPIX_STUB_CAPTURE"); control && callback) {
+    char line[520] = {};
+    if (FILE* f = std::fopen(control, "r")) {
+      if (!std::fgets(line, sizeof line, f)) line[0] = 0;
+      std::fclose(f);
+    }
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) {
+      std::u16string path = ce::from_utf8(text);
+      callback(74, 510, path.data(), user);
+      callback(515, 0, nullptr, user);
+    }
+  }
+  return parent;
+}
+EXPORT int32_t CameraApp_Uninit(int32_t a, int32_t close) {
+  return Note("CameraApp_Uninit", a, close);
+}
+// The tests' way to send a notice as the camera would.
+EXPORT int32_t StubCameraNotice(int32_t notice, WPARAM wParam, void* data) {
+  return g_callback ? g_callback(notice, wParam, data, g_user) : -1;
+}
+#endif

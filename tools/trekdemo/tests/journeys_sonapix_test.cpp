@@ -1,0 +1,192 @@
+// Journeys over the booted device (journey/README.md) with the media
+// application Sonapix, which the shell starts beside Trekmoor: Trekmoor's
+// View menu hands the screen to its main menu, and back hands it to
+// Trekmoor again; the card going and coming turns its card buttons off
+// and on. Snapshots
+// go to <build>/snapshots/sonapix/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ce/framebuffer.h"
+#include "journey.h"
+#include "journeyfixture.h"
+#include "testimages/writers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using journey::Journal;
+using journey::Text;
+
+// The camera's stand-in takes the photo this file names when it starts;
+// the programs the broker starts inherit the setting.
+const std::string kCaptureFile = (fs::current_path() / "sonapix_stub_capture.txt").string();
+[[maybe_unused]] const bool kCaptureSet = [] {
+  fs::remove(kCaptureFile);
+  return ::setenv("SONAPIX_STUB_CAPTURE", kCaptureFile.c_str(), 1) == 0;
+}();
+const std::string kStubFolder = (fs::current_path() / "sonapix_stubs").string();
+
+// exiftool's numeric latitude and longitude of a photo; false without them.
+bool ReadGps(const std::string& photo, double* lat, double* lon) {
+  const std::string command =
+      "exiftool -n -s3 -GPSLatitude -GPSLongitude '" + photo + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    ::pclose(p);
+  }
+  std::istringstream values(out);
+  return static_cast<bool>(values >> *lat >> *lon);
+}
+
+uint16_t To565(uint32_t rgb) {
+  return uint16_t(((rgb >> 19) & 31) << 11 | ((rgb >> 10) & 63) << 5 | ((rgb >> 3) & 31));
+}
+
+class SonapixJourney : public journey::Fixture {
+ protected:
+  void SetUp() override {
+    journey::Fixture::SetUp();
+    if (HasFatalFailure()) return;
+    const char* bin = std::getenv("TREK_SYSTEM_DIR");
+    if (!bin || !fs::exists(fs::path(bin) / "Sonapix")) GTEST_SKIP() << "the build has no Sonapix";
+    std::vector<std::string> found;
+    ASSERT_TRUE(d->WaitFor(
+        [&] {
+          found = d->Ask({"win_find", "Sonapix", "Sonapix"});
+          return found.size() >= 2 && found[0] == "ok";
+        },
+        5000))
+        << "the shell started no media application:\n"
+        << d->Log();
+    media_ = static_cast<uint32_t>(std::stoul(found[1]));
+  }
+  bool TapText(const std::string& text) {
+    const Journal j = d->Texts();
+    const Text* t = j.Find(text);
+    if (!t) {
+      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
+      return false;
+    }
+    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+  }
+  bool Shows(const std::string& text, uint32_t ms = 3000) {
+    return d->WaitFor([&] { return d->Texts().Has(text); }, ms);
+  }
+  bool MediaInFront(uint32_t ms = 3000) {
+    return d->WaitFor([&] { return d->Foreground() == media_; }, ms);
+  }
+  // The snapshot through the broker, under the build's snapshots; its path.
+  std::string Snap(const std::string& name) {
+    const fs::path dir = fs::path(d->Out()).parent_path().parent_path() / "snapshots" / "sonapix";
+    fs::create_directories(dir);
+    const std::string path = (dir / (name + ".png")).string();
+    EXPECT_TRUE(d->AskOk({"snap", path}));
+    return path;
+  }
+  // White pixels (an enabled button's text) in a screen rectangle of a
+  // snapshot; -1 when it cannot be read.
+  int32_t WhiteIn(const std::string& png, int32_t left, int32_t top, int32_t right,
+                  int32_t bottom) {
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    if (!ce::read_png_565(png, &px, &w, &h)) return -1;
+    int32_t n = 0;
+    for (int32_t y = top; y < bottom && y < h; ++y)
+      for (int32_t x = left; x < right && x < w; ++x) n += px[size_t(y) * w + x] == 0xFFFF;
+    return n;
+  }
+  // The Camera button's face on the screen.
+  int32_t CameraWhite(const std::string& png) { return WhiteIn(png, 28, 24 + 42, 120, 24 + 121); }
+  bool OpenFromViewMenu() {
+    d->Hold(journey::kMenu, 2500);
+    if (!d->WaitFor([&] { return d->Texts().Has("View"); }, 3000)) return false;
+    return TapText("View") && Shows("Media") && TapText("Media") && MediaInFront();
+  }
+  uint32_t media_ = 0;
+};
+
+TEST_F(SonapixJourney, TheViewMenusMediaShowsTheMainMenuAndBackReturnsToTrekmoor) {
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  Snap("main_menu");
+  // The menu's background and the Camera button's face, as res.dat has them.
+  EXPECT_EQ(d->Pixel(4, 24 + 4), To565(0xEEF2F6));
+  EXPECT_EQ(d->Pixel(28 + 46, 24 + 42 + 10), To565(0x3A7FB4));
+  EXPECT_EQ(d->WindowClass(d->Foreground()), "Sonapix");
+  // Back hands the screen to Trekmoor.
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+  // Its View menu as it was left.
+  EXPECT_TRUE(Shows("Media")) << d->Texts().Dump();
+}
+
+TEST_F(SonapixJourney, TheCardGoingAndComingTurnsTheCameraButtonsOffAndOn) {
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  EXPECT_GT(CameraWhite(Snap("card_before")), 0);
+  // Without the card the camera buttons are off (their texts grey).
+  ASSERT_TRUE(d->Card(false));
+  d->Wait(1500);
+  EXPECT_EQ(d->Foreground(), media_);
+  EXPECT_EQ(CameraWhite(Snap("card_out")), 0);
+  ASSERT_TRUE(d->Card(true));
+  d->Wait(2500);
+  EXPECT_EQ(d->Foreground(), media_);
+  EXPECT_GT(CameraWhite(Snap("card_in")), 0);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+}
+
+// The camera's photo goes into the library, Trekmoor (its own process)
+// answers the position request, and the photo carries that position to the
+// arc-second.
+TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
+  if (std::system("exiftool -ver > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs exiftool";
+  const fs::path stub = fs::path(kStubFolder) / "Snapcore.dll";
+  const fs::path installed = d->HostPath("\\Windows\\Snapcore.dll");
+  if (!fs::exists(installed)) {
+    ASSERT_TRUE(fs::exists(stub)) << "no camera library for the device";
+    fs::copy_file(stub, installed);
+  }
+  // A new name each time: the library keeps one record a path.
+  static int taken = 0;
+  const std::string capture = "\\SDMMC\\My Pictures\\geotag" + std::to_string(++taken) + ".jpg";
+  std::ofstream(kCaptureFile, std::ios::trunc) << capture << "\n";
+  const std::string photo = d->HostPath(capture);
+  fs::create_directories(fs::path(photo).parent_path());
+  {
+    const std::vector<uint8_t> jpeg = imgw::Jpeg(32, 24, 3, std::vector<uint8_t>(32 * 24 * 3, 140));
+    std::ofstream(photo, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+  }
+  const double lat = 39.3621, lon = -75.8344;
+  d->StandAt(lat, lon);
+  d->Wait(3000);
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  // Camera: the stand-in takes the photo and closes again.
+  ASSERT_TRUE(d->Tap(28 + 46, 24 + 42 + 40));
+  double gotLat = 0, gotLon = 0;
+  ASSERT_TRUE(d->WaitFor([&] { return ReadGps(photo, &gotLat, &gotLon); }, 5000)) << d->Log();
+  auto whole = [](double degrees) { return std::trunc(degrees * 3600) / 3600; };
+  EXPECT_NEAR(gotLat, whole(lat), 1e-9);
+  EXPECT_NEAR(gotLon, whole(lon), 1e-9);
+  // The menu is back and Escape hands the screen to Trekmoor.
+  EXPECT_TRUE(MediaInFront());
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+  fs::remove(kCaptureFile);
+  d->Drive(true);
+}
+
+}  // namespace
