@@ -1,0 +1,107 @@
+#include "musicview/mvkit.h"
+
+#include <vector>
+
+#include "media/sys.h"
+#include "media/sysfile.h"
+#include "media/tagreader.h"
+#include "media/uidialogs.h"
+
+void UiNotifyNextWindow(HWND window) {
+  const std::vector<HWND> open = UiOpenDialogs();
+  for (size_t i = 0; i + 1 < open.size(); ++i)
+    if (open[i] == window) {
+      PostMessageW(open[i + 1], kUiMsgCloseDialogs, 0, 0);
+      return;
+    }
+}
+
+void UiNotifyFirstWindow() {
+  const std::vector<HWND> open = UiOpenDialogs();
+  if (!open.empty()) PostMessageW(open.front(), kUiMsgCloseDialogs, 0, 0);
+}
+
+int32_t MvQueryValue(CMediaLibClient* client, int32_t table, int32_t record, uint32_t field,
+                     void* buffer, int32_t size) {
+  void* lib = client ? client->Library() : nullptr;
+  if (!lib) return 0;
+  int32_t inOut = size;
+  return SysCompEntry<MediaLibGetItemValueFn>(lib, kMediaLibGetItemValue)(lib, table, record, field,
+                                                                         buffer, &inOut) == 0
+             ? 1
+             : 0;
+}
+
+UiBitmap* UiDecodeImageFromMemory(SysCompMgr* manager, const void* buffer, int32_t length,
+                                  uint32_t format) {
+  if (!manager || !buffer || length <= 0) return nullptr;
+  SysFile* stream = SysMemFileOpen(const_cast<void*>(buffer), length);
+  if (!stream) return nullptr;
+  UiBitmap* out = nullptr;
+  UiDecodeImage(manager, stream, &out, format);
+  SysFileClose(stream);
+  if (out && (!out->pixels || out->width <= 0 || out->height <= 0)) {
+    delete out;
+    out = nullptr;
+  }
+  return out;
+}
+
+UiBitmap* MvFitPicture(const UiBitmap* picture, int32_t width, int32_t height) {
+  if (!picture || !picture->pixels || picture->width <= 0 || picture->height <= 0 || width <= 0 ||
+      height <= 0)
+    return nullptr;
+  if (picture->bitsPerPixel != 16 && picture->bitsPerPixel != 24) return nullptr;
+  // The limiting side fills the box; the other is centred.
+  int32_t w = width, h = int32_t(int64_t(picture->height) * width / picture->width);
+  if (h > height) h = height, w = int32_t(int64_t(picture->width) * height / picture->height);
+  if (w < 1) w = 1;
+  if (h < 1) h = 1;
+  auto* out = new UiBitmap(0, width, height, 16);
+  if (!out->pixels) {
+    delete out;
+    return nullptr;
+  }
+  std::fill(out->pixels, out->pixels + size_t(out->RowBytes()) * size_t(height), uint8_t(0));
+  const int32_t ox = (width - w) / 2, oy = (height - h) / 2;
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t sy = int32_t(int64_t(y) * picture->height / h);
+    const uint8_t* src = picture->pixels + size_t(sy) * size_t(picture->RowBytes());
+    auto* dst = reinterpret_cast<uint16_t*>(out->pixels + size_t(y + oy) * size_t(out->RowBytes()));
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t sx = int32_t(int64_t(x) * picture->width / w);
+      uint16_t v;
+      if (picture->bitsPerPixel == 16) {
+        v = reinterpret_cast<const uint16_t*>(src)[sx];
+      } else {
+        const uint8_t* p = src + sx * 3;  // blue, green, red
+        v = uint16_t(((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3));
+      }
+      dst[x + ox] = v;
+    }
+  }
+  return out;
+}
+
+UiBitmap* MvReadCover(SysCompMgr* manager, void* tagReader, const WCHAR* path, int32_t width,
+                      int32_t height) {
+  if (!manager || !tagReader || !path || !path[0]) return nullptr;
+  int32_t format = 0, size = 0;
+  uint8_t* bytes = nullptr;
+  const int32_t rc = SysCompEntry<TagReadCoverPictureFn>(tagReader, kTagEntryReadCoverPicture)(
+      tagReader, path, &format, &size, &bytes);
+  UiBitmap* out = nullptr;
+  if (rc == kTagOk && bytes && size > 0) {
+    // A stated size past the file's own cannot be a picture of it.
+    SysFileInfo info{};
+    const bool fits = SysGetFileInfo(&info, path) && uint64_t(size) <= info.size;
+    if (fits) {
+      UiBitmap* decoded = UiDecodeImageFromMemory(manager, bytes, size, 5);
+      out = MvFitPicture(decoded, width, height);
+      delete decoded;
+    }
+  }
+  if (bytes) SysCompEntry<TagFreeCoverPictureFn>(tagReader, kTagEntryFreeCoverPicture)(tagReader,
+                                                                                       bytes);
+  return out;
+}
