@@ -5,12 +5,22 @@
 
 namespace {
 
-LRESULT Chosen(void* o, WPARAM, LPARAM) { return static_cast<GroupListView*>(o)->OnRowChosen(); }
+LRESULT Chosen(void* o, WPARAM, LPARAM) {
+  PostMessageW(static_cast<GroupListView*>(o)->GetHandle(), kMvMsgOpenLater, 0, 0);
+  return 1;
+}
+LRESULT OpenLater(void* o, WPARAM, LPARAM) { return static_cast<GroupListView*>(o)->OnRowChosen(); }
+
+LRESULT InitDialog(void* o, WPARAM, LPARAM) {
+  return static_cast<SimpleDialog*>(static_cast<UiWindow*>(o))->OnInitDialog();
+}
 
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitDialog),
     UI_MAP_MESSAGE(kMvMsgRowChosen, Chosen),
     UI_MAP_MESSAGE(kMvMsgRowChosen2, Chosen),
+    UI_MAP_MESSAGE(kMvMsgOpenLater, OpenLater),
     UI_MAP_LAST,
 };
 

@@ -39,10 +39,19 @@ constexpr UINT kButtonTexts[MusicMenuView::kButtons] = {521, 301, 302, 303, 304}
 constexpr int32_t kButtonTops[MusicMenuView::kButtons] = {67, 105, 143, 181, 219};
 
 LRESULT Clicked(void* o, WPARAM, LPARAM l) { return static_cast<MusicMenuView*>(o)->OnButton(l); }
+LRESULT OpenLater(void* o, WPARAM w, LPARAM) {
+  return static_cast<MusicMenuView*>(o)->OpenButton(int32_t(w));
+}
+
+LRESULT InitDialog(void* o, WPARAM, LPARAM) {
+  return static_cast<SimpleDialog*>(static_cast<UiWindow*>(o))->OnInitDialog();
+}
 
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitDialog),
     UI_MAP_MESSAGE(kUiMsgButtonClicked, Clicked),
+    UI_MAP_MESSAGE(kMvMsgOpenLater, OpenLater),
     UI_MAP_LAST,
 };
 
@@ -154,6 +163,13 @@ LRESULT MusicMenuView::OnButton(LPARAM sender) {
   for (int32_t i = 0; i < kButtons; ++i)
     if (reinterpret_cast<LPARAM>(m_buttons[i]) == sender) which = i;
   if (which < 0) return 0;
+  // The child runs once the button has let go of the pen.
+  PostMessageW(m_window, kMvMsgOpenLater, WPARAM(which), 0);
+  return 1;
+}
+
+LRESULT MusicMenuView::OpenButton(int32_t which) {
+  if (which < 0 || which >= kButtons) return 0;
   Open(which);
   SimpleBmpButton* focus = m_buttons[which];
   if (!IsWindow(focus->GetHandle()) || !focus->IsEnabled() ||

@@ -1,5 +1,6 @@
 #include "musicview/mvkit.h"
 
+#include <cstring>
 #include <vector>
 
 #include "media/sys.h"
@@ -83,6 +84,26 @@ UiBitmap* MvFitPicture(const UiBitmap* picture, int32_t width, int32_t height) {
   return out;
 }
 
+bool MvPictureComplete(const uint8_t* b, int32_t n) {
+  if (!b || n < 8) return false;
+  if (b[0] == 0xFF && b[1] == 0xD8) {
+    // A JPEG ends with its end-of-image marker; trailing zero bytes are
+    // padding some taggers leave.
+    int32_t end = n;
+    while (end > 2 && b[end - 1] == 0) --end;
+    return end >= 4 && b[end - 2] == 0xFF && b[end - 1] == 0xD9;
+  }
+  if (b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G')
+    return n >= 20 && std::memcmp(b + n - 8, "IEND", 4) == 0;
+  if (b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return b[n - 1] == 0x3B;
+  if (b[0] == 'B' && b[1] == 'M') {
+    const uint32_t stated = uint32_t(b[2]) | uint32_t(b[3]) << 8 | uint32_t(b[4]) << 16 |
+                            uint32_t(b[5]) << 24;
+    return stated <= uint32_t(n);
+  }
+  return true;  // other kinds: the decoder decides
+}
+
 UiBitmap* MvReadCover(SysCompMgr* manager, void* tagReader, const WCHAR* path, int32_t width,
                       int32_t height) {
   if (!manager || !tagReader || !path || !path[0]) return nullptr;
@@ -94,7 +115,8 @@ UiBitmap* MvReadCover(SysCompMgr* manager, void* tagReader, const WCHAR* path, i
   if (rc == kTagOk && bytes && size > 0) {
     // A stated size past the file's own cannot be a picture of it.
     SysFileInfo info{};
-    const bool fits = SysGetFileInfo(&info, path) && uint64_t(size) <= info.size;
+    const bool fits = SysGetFileInfo(&info, path) && uint64_t(size) <= info.size &&
+                      MvPictureComplete(bytes, size);
     if (fits) {
       UiBitmap* decoded = UiDecodeImageFromMemory(manager, bytes, size, 5);
       out = MvFitPicture(decoded, width, height);

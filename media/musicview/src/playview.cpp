@@ -26,8 +26,13 @@ LRESULT Close(void* o, WPARAM, LPARAM) { return static_cast<View*>(o)->OnCloseVi
 LRESULT Volume(void* o, WPARAM, LPARAM) { return static_cast<View*>(o)->OnVolumeNotice(); }
 LRESULT Pick(void* o, WPARAM w, LPARAM l) { return static_cast<View*>(o)->OnPickSong(w, l); }
 
+LRESULT InitDialog(void* o, WPARAM, LPARAM) {
+  return static_cast<SimpleDialog*>(static_cast<UiWindow*>(o))->OnInitDialog();
+}
+
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitDialog),
     UI_MAP_MESSAGE(WM_LBUTTONDOWN, Down),
     UI_MAP_MESSAGE(WM_LBUTTONUP, Up),
     UI_MAP_MESSAGE(WM_MOUSEMOVE, Move),

@@ -52,8 +52,13 @@ namespace {
 
 LRESULT Clicked(void* o, WPARAM, LPARAM) { return static_cast<SongInfoView*>(o)->OnButton(); }
 
+LRESULT InitDialog(void* o, WPARAM, LPARAM) {
+  return static_cast<SimpleDialog*>(static_cast<UiWindow*>(o))->OnInitDialog();
+}
+
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitDialog),
     UI_MAP_MESSAGE(kUiMsgButtonClicked, Clicked),
     UI_MAP_LAST,
 };

@@ -9,7 +9,11 @@
 
 namespace {
 
-LRESULT Chosen(void* o, WPARAM, LPARAM) { return static_cast<SongListView*>(o)->OnRowChosen(); }
+LRESULT Chosen(void* o, WPARAM, LPARAM) {
+  PostMessageW(static_cast<SongListView*>(o)->GetHandle(), kMvMsgOpenLater, 0, 0);
+  return 1;
+}
+LRESULT OpenLater(void* o, WPARAM, LPARAM) { return static_cast<SongListView*>(o)->OnRowChosen(); }
 LRESULT Timer(void* o, WPARAM w, LPARAM) { return static_cast<SongListView*>(o)->OnTimer(w); }
 LRESULT Activate(void* o, WPARAM w, LPARAM) {
   auto* view = static_cast<SongListView*>(o);
@@ -17,10 +21,16 @@ LRESULT Activate(void* o, WPARAM w, LPARAM) {
   return 0;
 }
 
+LRESULT InitDialog(void* o, WPARAM, LPARAM) {
+  return static_cast<SimpleDialog*>(static_cast<UiWindow*>(o))->OnInitDialog();
+}
+
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitDialog),
     UI_MAP_MESSAGE(kMvMsgRowChosen, Chosen),
     UI_MAP_MESSAGE(kMvMsgRowChosen2, Chosen),
+    UI_MAP_MESSAGE(kMvMsgOpenLater, OpenLater),
     UI_MAP_MESSAGE(WM_TIMER, Timer),
     UI_MAP_MESSAGE(WM_ACTIVATE, Activate),
     UI_MAP_LAST,

@@ -43,6 +43,7 @@ class MusicMenuView : public MvPage, public IMediaLibListener {
   void OnCardInserted(int32_t) override { m_counts.Clear(); }
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnButton(LPARAM sender);
+  LRESULT OpenButton(int32_t which);
 
   // The library's events.
   void OnChange(CMediaLibClient*, intptr_t, int32_t) override {}

@@ -27,9 +27,15 @@ UiBitmap* UiDecodeImageFromMemory(SysCompMgr* manager, const void* buffer, int32
 // and centred; null for a picture without pixels.
 UiBitmap* MvFitPicture(const UiBitmap* picture, int32_t width, int32_t height);
 
+// Whether the bytes hold a whole picture: a JPEG up to its end marker, a
+// PNG up to its end chunk, a GIF to its trailer, a BMP of its stated size.
+// A picture cut short (a tag frame that states more than the file holds)
+// is refused, so its remains are never shown as a cover.
+bool MvPictureComplete(const uint8_t* bytes, int32_t size);
+
 // The cover of a song file through the tag reader (a component of class
 // 0x94140075): the picture bytes are used only when their count is
-// positive and within the file's size, and only a picture that decodes is
+// positive, within the file's size and a whole picture, and only a picture that decodes is
 // returned; null otherwise (the caller shows its fallback picture).
 UiBitmap* MvReadCover(SysCompMgr* manager, void* tagReader, const WCHAR* path, int32_t width,
                       int32_t height);

@@ -30,6 +30,9 @@ constexpr UINT kMvMsgVolumeNotice = 0x599;
 constexpr UINT kMvMsgPickSong = 0xFD661;
 constexpr UINT kMvMsgRowChosen = 0xFD4;
 constexpr UINT kMvMsgRowChosen2 = 0xFD5;
+// A window's own: what a click or a chosen row opens runs after the
+// control that reported it has finished with the pen.
+constexpr UINT kMvMsgOpenLater = 0x1FAD0;
 
 constexpr WCHAR kMvPlayViewTitle[] = u"LmxMusicPlayView000000";
 constexpr WCHAR kMvBeforePlayTitle[] = u"LmxWndBeforeMusicPlay000000";

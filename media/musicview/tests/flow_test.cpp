@@ -1,0 +1,226 @@
+// The music views scripted on the headless screen over the library fake
+// and the player control library with the Playcore double: the menu, all
+// songs, the play view and its transport, the group drill-down, home and
+// back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "media/uidialogs.h"
+#include "musicview/grouplists.h"
+#include "musicview/musicmenu.h"
+#include "musicview/playview.h"
+#include "musicview/songlist.h"
+#include "support/musicfixture.h"
+
+namespace {
+
+using musictest::Song;
+
+class MusicFlow : public musictest::MusicTest {
+ protected:
+  void SetUp() override {
+    MusicTest::SetUp();
+    alpha_ = AddSong("alpha.wav", {u"", u"Alpha", u"Ann", u"First", u"Rock", u"2021-01-01", 1},
+                     musictest::Wav(6000));
+    beta_ = AddSong("beta.wav", {u"", u"Beta", u"Ann", u"Unknown", u"Jazz", u"2022", 2},
+                    musictest::Wav(6000));
+    gamma_ = AddSong("gamma.wav", {u"", u"Gamma", u"Bob", u"Second", u"Rock", u"2023", 3},
+                     musictest::Wav(6000));
+  }
+  // The newest open dialog.
+  static HWND Top() {
+    const std::vector<HWND> open = UiOpenDialogs();
+    return open.empty() ? nullptr : open.back();
+  }
+  static size_t Open() { return UiOpenDialogs().size(); }
+  // A tap on a song: the list lets the player go and waits 300 ms before
+  // the play view opens.
+  void Tap(const std::string& at) {
+    Run("tap " + at);
+    // The script's own wait settles the windows first, which a sleeping
+    // window thread never lets happen: the clock is moved on directly.
+    if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
+  }
+  // Waits (host clock, bounded) for n dialogs to be open, then for quiet.
+  bool AwaitOpen(size_t n) {
+    const bool ok = kittest::WaitFor([n] { return Open() == n; });
+    Run("idle");
+    if (!ok) scriptError_ += "dialogs open: " + std::to_string(Open()) + "\n";
+    return ok;
+  }
+  // Ends whatever is open so a failed script cannot hang the test.
+  void Bail() {
+    for (HWND w : UiOpenDialogs()) PostMessageW(w, kUiMsgCloseDialogs, 0, 0);
+  }
+  INT_PTR RunMenu() {
+    MusicMenuView menu(resources_, manager_, client_.get());
+    return menu.DoModal(resources_, kUiDialogTemplate, nullptr);
+  }
+  int32_t alpha_ = -1, beta_ = -1, gamma_ = -1;
+};
+
+TEST_F(MusicFlow, AllSongsPlaysTheTappedSongFollowsProgressAndBackStops) {
+  std::atomic<bool> done{false};
+  std::u16string title, artist, album, counter, listTitle;
+  int32_t barAt2s = -1, volume = -1;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    Snap("menu");
+    Run("tap 100 83");  // all songs
+    if (!AwaitOpen(2)) return Bail();
+    listTitle = ce::from_utf8(std::string(64, 0));
+    WCHAR text[64] = {};
+    GetWindowTextW(Top(), text, 64);
+    listTitle = text;
+    Snap("all-songs");
+    Tap("100 96");  // the first row: Alpha
+    if (!AwaitOpen(3)) return Bail();
+    auto* view = ObjectOf<MusicPlayView>(Find(kMvPlayViewTitle));
+    if (!view) {
+      for (HWND w : UiOpenDialogs()) {
+        WCHAR top[64] = {};
+        GetWindowTextW(w, top, 64);
+        scriptError_ += "open: " + ce::to_utf8(top) + (IsWindowVisible(w) ? " shown" : "") + "\n";
+      }
+      return Bail();
+    }
+    title = view->TitleText(), artist = view->ArtistText(), album = view->AlbumText();
+    counter = view->CounterText();
+    Snap("play-view");
+    Run("wait 2000; idle");
+    barAt2s = view->BarValue();
+    // Volume down, one press at a time, down to silence.
+    for (int i = 0; i < 12; ++i) Run("key down 113; key up 113; wait 450; idle");
+    volume = binding_->GetVolume();
+    Run("key 8; idle");  // back: the view ends and the music stops
+    if (!AwaitOpen(2)) return Bail();
+    Run("key 8; idle");
+    if (!AwaitOpen(1)) return Bail();
+    Run("key 8");
+    done = true;
+  });
+  EXPECT_EQ(RunMenu(), 1);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(listTitle, kMvBeforePlayTitle);
+  EXPECT_EQ(ce::to_utf8(title), "Alpha");
+  EXPECT_EQ(ce::to_utf8(artist), "Ann");
+  EXPECT_EQ(ce::to_utf8(album), "First");
+  EXPECT_EQ(ce::to_utf8(counter), "1/3");
+  EXPECT_GE(barAt2s, 1500);
+  EXPECT_LE(barAt2s, 2600);
+  EXPECT_EQ(volume, 0);
+  EXPECT_EQ(binding_->GetPlayState(), 3) << "back released the player";
+  // The now-playing list is this list in its order.
+  ASSERT_NE(binding_->list1, nullptr);
+  EXPECT_EQ(binding_->list1->GetCount(), 3);
+  EXPECT_EQ(binding_->list1->GetItemId(0), alpha_);
+  EXPECT_EQ(binding_->list1->GetItemId(2), gamma_);
+}
+
+TEST_F(MusicFlow, HomeFromThePlayViewClosesEveryWindowWith4096AndKeepsPlaying) {
+  std::atomic<bool> done{false};
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    Run("tap 100 83");
+    if (!AwaitOpen(2)) return Bail();
+    Tap("100 156");  // Gamma, the third row
+    if (!AwaitOpen(3)) return Bail();
+    // The options menu: information, shuffle, home.
+    Run("key 97");  // the options key
+    if (!AwaitOpen(4)) return Bail();
+    Snap("play-options");
+    Run("key 40; key 40; idle; key 13");  // no windows are left to settle
+    done = kittest::WaitFor([] { return Open() == 0; });
+    if (!done) Bail();
+  });
+  EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(binding_->GetCurPlayID(), gamma_);
+  EXPECT_NE(binding_->GetPlayState(), 3) << "home leaves the music playing";
+}
+
+TEST_F(MusicFlow, GenreArtistAlbumLeadToTheAlbumsSongs) {
+  std::atomic<bool> done{false};
+  std::u16string artistSubtitle, albumSubtitle, songSubtitle, artistRows, albumRows;
+  int32_t songs = -1;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    Run("tap 100 197");  // genres: Jazz, Rock
+    if (!AwaitOpen(2)) return Bail();
+    Snap("genres");
+    Run("tap 120 126");  // Rock
+    if (!AwaitOpen(3)) return Bail();
+    auto rows = [](GroupListView* v) {
+      std::u16string out;
+      auto* source = v && v->List() ? v->List()->List()->Source() : nullptr;
+      for (int32_t i = 0; source && i < source->GetCount(); ++i) {
+        WCHAR t[64] = {};
+        source->GetText(i, t, 64);
+        out += std::u16string(t) + u";";
+      }
+      return out;
+    };
+    auto* artists = ObjectOf<GroupListView>(Top());
+    if (!artists) return Bail();
+    artistSubtitle = artists->SubtitleLabel()->Text();
+    artistRows = rows(artists);
+    Run("tap 120 96");  // Ann
+    if (!AwaitOpen(4)) return Bail();
+    auto* albums = ObjectOf<GroupListView>(Top());
+    if (!albums) return Bail();
+    albumSubtitle = albums->SubtitleLabel()->Text();
+    albumRows = rows(albums);
+    Run("tap 120 96");  // First
+    if (!AwaitOpen(5)) return Bail();
+    auto* list = ObjectOf<SongListView>(Top());
+    if (!list) return Bail();
+    songSubtitle = list->SubtitleLabel()->Text();
+    songs = list->List()->List()->GetCount();
+    Snap("album-songs");
+    PostMessageW(UiOpenDialogs().front(), kUiMsgCloseDialogs, 0, 0);
+    done = kittest::WaitFor([] { return Open() == 0; });
+  });
+  EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(ce::to_utf8(artistSubtitle), "Rock");
+  EXPECT_EQ(ce::to_utf8(artistRows), "Ann;Bob;");
+  EXPECT_EQ(ce::to_utf8(albumSubtitle), "Ann");
+  EXPECT_EQ(ce::to_utf8(albumRows), "First;");
+  EXPECT_EQ(ce::to_utf8(songSubtitle), "First");
+  EXPECT_EQ(songs, 1);
+}
+
+TEST_F(MusicFlow, AnUnknownAlbumIsShownAndPassedOnInTheUsersWords) {
+  std::atomic<bool> done{false};
+  std::u16string rowsText, songSubtitle;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    Run("tap 100 159");  // albums: First, Second, Unknown
+    if (!AwaitOpen(2)) return Bail();
+    auto* albums = ObjectOf<GroupListView>(Top());
+    if (!albums) return Bail();
+    auto* source = albums->List()->List()->Source();
+    for (int32_t i = 0; i < source->GetCount(); ++i) {
+      WCHAR t[64] = {};
+      source->GetText(i, t, 64);
+      rowsText += std::u16string(t) + u";";
+    }
+    Run("tap 120 156");  // the third row
+    if (!AwaitOpen(3)) return Bail();
+    auto* list = ObjectOf<SongListView>(Top());
+    if (list) songSubtitle = list->SubtitleLabel()->Text();
+    PostMessageW(UiOpenDialogs().front(), kUiMsgCloseDialogs, 0, 0);
+    done = kittest::WaitFor([] { return Open() == 0; });
+  });
+  EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(ce::to_utf8(rowsText), "First;Second;(not known);");
+  EXPECT_EQ(ce::to_utf8(songSubtitle), "(not known)");
+}
+
+}  // namespace
