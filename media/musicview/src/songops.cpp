@@ -42,8 +42,20 @@ bool MvFileExists(const WCHAR* path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+namespace {
+
+// The record removed and the rows read again, unless the list holds its
+// changes back (they come when it resumes).
+bool RemoveRecord(PvMediaQueryList* list, int32_t row) {
+  if (!list->DeleteItem(row, 0)) return false;
+  if (list->Enabled()) list->Open();
+  return true;
+}
+
+}  // namespace
+
 int32_t MvRemoveMissing(PvMediaQueryList* list, int32_t row) {
-  return list && list->DeleteItem(row, 0) ? 1 : 0;
+  return list && RemoveRecord(list, row) ? 1 : 0;
 }
 
 int32_t MvDeleteSongAt(PvMediaQueryList* list, int32_t row, const MvDeleteContext& context,
@@ -68,7 +80,7 @@ int32_t MvDeleteSongAt(PvMediaQueryList* list, int32_t row, const MvDeleteContex
     if (context.cardReadOnly && context.cardReadOnly()) return kMvFailedLocked;
     return kMvFailed;
   }
-  return list->DeleteItem(row, 0) ? kMvDeleted : kMvRecordKept;
+  return RemoveRecord(list, row) ? kMvDeleted : kMvRecordKept;
 }
 
 int32_t MvAddToPlaylist(CMediaQueryList* list, const std::vector<int32_t>& rows,
