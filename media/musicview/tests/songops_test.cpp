@@ -73,8 +73,7 @@ TEST_F(SongOps, DeletingTheSongThatPlaysStopsThePlayerFirst) {
   EXPECT_EQ(list_->GetCount(), 3);
 }
 
-TEST_F(SongOps, AFailedDeletionKeepsTheRowAndSaysWhy) {
-  // A file that cannot be deleted: a folder stands in its way.
+TEST_F(SongOps, AMissingFileLosesItsRecordAndAKeptRecordIsReported) {
   MvDeleteContext context;
   context.cardReadOnly = [] { return int32_t(1); };
   std::filesystem::remove(HostFile("Bravo"));

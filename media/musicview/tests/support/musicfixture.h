@@ -198,6 +198,9 @@ class MusicTest : public kittest::KitTest {
                                system_ / "Tunedrive.dll");
     std::filesystem::copy_file(std::filesystem::path(built) / "PlaycoreDouble.dll",
                                system_ / "Playcore.dll");
+    if (std::filesystem::exists(std::filesystem::path(built) / "Tuneshelf.dll"))
+      std::filesystem::copy_file(std::filesystem::path(built) / "Tuneshelf.dll",
+                                 system_ / "Tuneshelf.dll");
     ce::set_system_dir(system_.string());
     client_ = std::make_unique<CMediaLibClient>(lib_.Component());
     binding_ = std::make_unique<PlayerBinding>(client_.get());
