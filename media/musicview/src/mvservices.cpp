@@ -38,21 +38,24 @@ void PropertyPanel::AddRows(const WCHAR* const* names, const WCHAR* const* value
 
 int32_t PropertyPanel::Paint() {
   if (!m_pixels || !m_dc) return 0;
-  const int32_t rowHeight =
-      m_row && m_row->height > 0 ? m_row->height / (m_rows.empty() ? 1 : 1) : 20;
-  const int32_t each = m_rows.empty() ? rowHeight : (GetHeight() / int32_t(m_rows.size()));
+  // Six rows share the panel's height (more rows: smaller, at least 16).
+  const int32_t n = int32_t(m_rows.size()) > 6 ? int32_t(m_rows.size()) : 6;
+  const int32_t each = GetHeight() / n > 16 ? GetHeight() / n : 16;
   HGDIOBJ old = m_font ? SelectObject(m_dc, m_font) : nullptr;
   SetBkMode(m_dc, TRANSPARENT);
   SetTextColor(m_dc, m_textColour);
   for (size_t i = 0; i < m_rows.size(); ++i) {
     const int32_t top = m_top + int32_t(i) * each;
+    if (top + each > m_bottom) break;
     UiBitmap* picture = i % 2 ? m_row2 : m_row;
     if (picture && picture->pixels)
-      UiAlphaBlend(m_pixels, m_left, top, m_bufferWidth, m_bufferHeight, picture, nullptr, 0, 0,
+      UiBlitBitmap(m_pixels, m_bufferWidth, m_bufferHeight, picture->pixels, picture->width,
+                   picture->height, picture->bitsPerPixel, m_left, top, 0, 0,
                    GetWidth() < picture->width ? GetWidth() : picture->width,
                    each < picture->height ? each : picture->height);
     RECT name{m_left + 6, top, m_left + GetWidth() / 2, top + each};
-    RECT value{m_left + GetWidth() / 2, top, m_right - 6, top + each};
+    const int32_t right = m_right < m_bufferWidth ? m_right : m_bufferWidth;
+    RECT value{m_left + GetWidth() / 2, top, right - 6, top + each};
     DrawTextW(m_dc, m_rows[i].first.c_str(), int32_t(m_rows[i].first.size()), &name,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     DrawTextW(m_dc, m_rows[i].second.c_str(), int32_t(m_rows[i].second.size()), &value,

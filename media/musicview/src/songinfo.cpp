@@ -151,14 +151,15 @@ void SongInfoView::Build() {
 }
 
 int32_t SongInfoView::OnDraw(HDC dc, PAINTSTRUCT* ps) {
-  MvPage::OnDraw(dc, ps);
-  if (m_panel && m_panelPixels) {
+  if (!m_panel || !m_panelPixels) return MvPage::OnDraw(dc, ps);
+  {
     UiBitmap* background = Picture(1342);
     if (background && background->pixels)
       UiBlitBitmap(m_panelPixels, 240, 320, background->pixels, background->width,
                    background->height, 16, 0, 0, 0, 0, background->width, background->height);
     m_panel->Redraw();
-    UiDrawDib(dc, m_panelPixels, 240, 320, 16, 0, 142, 0, 142, m_panel->GetHeight());
+    // The page's background with the table drawn on it, in one piece.
+    UiDrawDib(dc, m_panelPixels, 240, 320, 16, 0, 0, 0, 0, -1);
   }
   return 1;
 }

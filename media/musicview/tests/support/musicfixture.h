@@ -164,8 +164,8 @@ inline std::map<int32_t, std::vector<uint8_t>> Pictures() {
   solid(1368, 6, 20, {30, 30, 30});
   solid(1302, 16, 16, {0, 90, 0});
   mask(1303, 16, 16);
-  solid(1241, 225, 24, {235, 235, 250});
-  solid(1242, 225, 24, {215, 215, 240});
+  solid(1241, 225, 142, {235, 235, 250});
+  solid(1242, 225, 142, {215, 215, 240});
   for (int32_t id = 1149; id <= 1152; ++id) solid(id, 96, 35, {150, 150, 150});
   // The pop-up menu's title, rows and bottom strip.
   solid(1334, 180, 24, {90, 20, 20});
