@@ -21,10 +21,15 @@ class MusicFlow : public musictest::MusicTest {
  protected:
   void SetUp() override {
     MusicTest::SetUp();
+    // Alpha carries a whole cover; Beta's cover frame states more bytes
+    // than its file holds: the file ends half way into the picture.
+    const std::vector<uint8_t> jpeg = musictest::Cover(500, 500, 0);
     alpha_ = AddSong("alpha.wav", {u"", u"Alpha", u"Ann", u"First", u"Rock", u"2021-01-01", 1},
-                     musictest::Wav(6000));
+                     musictest::Wav(6000, musictest::Id3WithCover(jpeg)));
+    std::vector<uint8_t> broken = musictest::Id3WithCover(jpeg, uint32_t(jpeg.size() * 3));
+    broken.resize(broken.size() - jpeg.size() / 2);
     beta_ = AddSong("beta.wav", {u"", u"Beta", u"Ann", u"Unknown", u"Jazz", u"2022", 2},
-                    musictest::Wav(6000));
+                    musictest::Wav(6000, broken));
     gamma_ = AddSong("gamma.wav", {u"", u"Gamma", u"Bob", u"Second", u"Rock", u"2023", 3},
                      musictest::Wav(6000));
   }
@@ -62,8 +67,9 @@ class MusicFlow : public musictest::MusicTest {
 
 TEST_F(MusicFlow, AllSongsPlaysTheTappedSongFollowsProgressAndBackStops) {
   std::atomic<bool> done{false};
-  std::u16string title, artist, album, counter, listTitle;
+  std::u16string title, artist, album, counter, listTitle, nextTitle, nextAlbum;
   int32_t barAt2s = -1, volume = -1;
+  bool cover = false, nextCover = true;
   Script([&] {
     if (!AwaitOpen(1)) return Bail();
     Snap("menu");
@@ -87,9 +93,15 @@ TEST_F(MusicFlow, AllSongsPlaysTheTappedSongFollowsProgressAndBackStops) {
     }
     title = view->TitleText(), artist = view->ArtistText(), album = view->AlbumText();
     counter = view->CounterText();
+    cover = view->HasCover();
     Snap("play-view");
     Run("wait 2000; idle");
     barAt2s = view->BarValue();
+    // A tap on next: Beta, whose broken cover gives the default picture.
+    Run("tap 198 291; idle; wait 450; idle");
+    nextTitle = view->TitleText(), nextAlbum = view->AlbumText();
+    nextCover = view->HasCover();
+    Snap("play-view-next");
     // Volume down, one press at a time, down to silence.
     for (int i = 0; i < 12; ++i) Run("key down 113; key up 113; wait 450; idle");
     volume = binding_->GetVolume();
@@ -108,6 +120,10 @@ TEST_F(MusicFlow, AllSongsPlaysTheTappedSongFollowsProgressAndBackStops) {
   EXPECT_EQ(ce::to_utf8(artist), "Ann");
   EXPECT_EQ(ce::to_utf8(album), "First");
   EXPECT_EQ(ce::to_utf8(counter), "1/3");
+  EXPECT_TRUE(cover);
+  EXPECT_EQ(ce::to_utf8(nextTitle), "Beta");
+  EXPECT_EQ(ce::to_utf8(nextAlbum), "(not known)");
+  EXPECT_FALSE(nextCover);
   EXPECT_GE(barAt2s, 1500);
   EXPECT_LE(barAt2s, 2600);
   EXPECT_EQ(volume, 0);
