@@ -102,9 +102,8 @@ LRESULT GroupListView::OnRowChosen() {
   if (row < 0 || !m_groups) return 0;
   const auto parent = m_groups->Result();
   m_groups->SetCurrent(row, 0);
-  std::unique_ptr<CMediaQuerySource> source(m_childKind == kMvKindSongs
-                                                ? MvSongsQuery(parent, 4)
-                                                : MvGroupQuery(parent, m_childKind, 1));
+  std::unique_ptr<CMediaQuerySource> source(
+      m_childKind == kMvKindSongs ? MvSongsQuery(parent, 4) : MvGroupQuery(parent, m_childKind, 1));
   // Over the same library client as this level's list.
   auto child = std::make_unique<PvMediaQueryList>(MvState().client, source.get());
   if (!child->Open()) return 0;

@@ -126,10 +126,11 @@ LRESULT MusicMenuView::OnLanguageChanged(LPARAM module) {
 INT_PTR MusicMenuView::Open(int32_t button) {
   std::unique_ptr<CMediaQuerySource> source(button == kAllSongs
                                                 ? MvSongsQuery(0, 1)
-                                                : MvGroupQuery(0, button == kArtists  ? 4
-                                                                  : button == kAlbums ? 3
-                                                                  : button == kGenres ? 5
-                                                                                      : 10,
+                                                : MvGroupQuery(0,
+                                                               button == kArtists  ? 4
+                                                               : button == kAlbums ? 3
+                                                               : button == kGenres ? 5
+                                                                                   : 10,
                                                                1));
   auto list = std::make_unique<PvMediaQueryList>(m_client, source.get());
   if (!list->Open()) return -1;
@@ -172,8 +173,7 @@ LRESULT MusicMenuView::OpenButton(int32_t which) {
   if (which < 0 || which >= kButtons) return 0;
   Open(which);
   SimpleBmpButton* focus = m_buttons[which];
-  if (!IsWindow(focus->GetHandle()) || !focus->IsEnabled() ||
-      !IsWindowVisible(focus->GetHandle()))
+  if (!IsWindow(focus->GetHandle()) || !focus->IsEnabled() || !IsWindowVisible(focus->GetHandle()))
     focus = m_buttons[kPlaylists];
   if (focus) focus->SetFocus();
   return 1;

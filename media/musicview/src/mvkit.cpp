@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "media/sys.h"
 #include "media/sysfile.h"
 #include "media/tagreader.h"
@@ -28,7 +29,7 @@ int32_t MvQueryValue(CMediaLibClient* client, int32_t table, int32_t record, uin
   if (!lib) return 0;
   int32_t inOut = size;
   return SysCompEntry<MediaLibGetItemValueFn>(lib, kMediaLibGetItemValue)(lib, table, record, field,
-                                                                         buffer, &inOut) == 0
+                                                                          buffer, &inOut) == 0
              ? 1
              : 0;
 }
@@ -97,9 +98,7 @@ bool MvPictureComplete(const uint8_t* b, int32_t n) {
     return n >= 20 && std::memcmp(b + n - 8, "IEND", 4) == 0;
   if (b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return b[n - 1] == 0x3B;
   if (b[0] == 'B' && b[1] == 'M') {
-    const uint32_t stated = uint32_t(b[2]) | uint32_t(b[3]) << 8 | uint32_t(b[4]) << 16 |
-                            uint32_t(b[5]) << 24;
-    return stated <= uint32_t(n);
+    return ce::get_le32(b + 2) <= uint32_t(n);
   }
   return true;  // other kinds: the decoder decides
 }
@@ -123,7 +122,7 @@ UiBitmap* MvReadCover(SysCompMgr* manager, void* tagReader, const WCHAR* path, i
       delete decoded;
     }
   }
-  if (bytes) SysCompEntry<TagFreeCoverPictureFn>(tagReader, kTagEntryFreeCoverPicture)(tagReader,
-                                                                                       bytes);
+  if (bytes)
+    SysCompEntry<TagFreeCoverPictureFn>(tagReader, kTagEntryFreeCoverPicture)(tagReader, bytes);
   return out;
 }

@@ -30,8 +30,7 @@ PropertyPanel::PropertyPanel(HWND owner, int32_t x, int32_t y, int32_t width, in
   SysWcsCopy(m_name, u"Property Panel");
 }
 
-void PropertyPanel::AddRows(const WCHAR* const* names, const WCHAR* const* values,
-                            int32_t count) {
+void PropertyPanel::AddRows(const WCHAR* const* names, const WCHAR* const* values, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
     m_rows.emplace_back(names && names[i] ? names[i] : u"", values && values[i] ? values[i] : u"");
 }

@@ -47,10 +47,10 @@ const UiMessageMapRow kRows[] = {
 };
 
 // Every picture the view needs (the message panel's are not loaded here).
-constexpr int32_t kPictures[] = {1342, 1248, 1249, 1245, 1003, 1282, 1283, 1193, 1198, 1196, 1197,
-                                 1161, 1166, 1164, 1165, 1155, 1160, 1158, 1159, 1082, 1087, 1085,
-                                 1086, 1357, 1358, 1314, 1317, 1315, 1316, 1288, 1289, 1326, 1327,
-                                 1328, 1329, 1324, 1325};
+constexpr int32_t kPictures[] = {1342, 1248, 1249, 1245, 1003, 1282, 1283, 1193, 1198, 1196,
+                                 1197, 1161, 1166, 1164, 1165, 1155, 1160, 1158, 1159, 1082,
+                                 1087, 1085, 1086, 1357, 1358, 1314, 1317, 1315, 1316, 1288,
+                                 1289, 1326, 1327, 1328, 1329, 1324, 1325};
 
 uint32_t Now() { return GetTickCount(); }
 
@@ -166,41 +166,37 @@ bool MusicPlayView::MakeControls() {
   m_volumeRight = label(210, 238, 20, 20);
   m_volumeRight->SetIcon(Pic(1328), Pic(1329), 0);
   m_volumeRight->SetVisible(0);
-  m_bar = new TransSeekBar(m_window, 14, 232, 212, 6, m_pixels, m_bufferDC, w, h, Pic(1357),
-                           Pic(1358), Pic(1314), Pic(1317), Pic(1288), Pic(1289), Pic(1315),
-                           Pic(1316));
+  m_bar =
+      new TransSeekBar(m_window, 14, 232, 212, 6, m_pixels, m_bufferDC, w, h, Pic(1357), Pic(1358),
+                       Pic(1314), Pic(1317), Pic(1288), Pic(1289), Pic(1315), Pic(1316));
   m_bar->SetStyle(1);
   m_bar->SetListener(this);
-  m_previous = new TransButton(Pic(1196), Pic(1197), Pic(1193), Pic(1198), Pic(1193), Pic(1198),
-                               Pic(1196), Pic(1197), m_window, 18, 267, 48, 49, m_pixels,
-                               m_bufferDC, w, h);
-  m_playPause = new TransButton(Pic(1164), Pic(1165), Pic(1161), Pic(1166), Pic(1161), Pic(1166),
-                                Pic(1164), Pic(1165), m_window, 96, 267, 48, 49, m_pixels,
-                                m_bufferDC, w, h);
-  m_next = new TransButton(Pic(1085), Pic(1086), Pic(1082), Pic(1087), Pic(1082), Pic(1087),
-                           Pic(1085), Pic(1086), m_window, 174, 267, 48, 49, m_pixels, m_bufferDC,
-                           w, h);
+  m_previous =
+      new TransButton(Pic(1196), Pic(1197), Pic(1193), Pic(1198), Pic(1193), Pic(1198), Pic(1196),
+                      Pic(1197), m_window, 18, 267, 48, 49, m_pixels, m_bufferDC, w, h);
+  m_playPause =
+      new TransButton(Pic(1164), Pic(1165), Pic(1161), Pic(1166), Pic(1161), Pic(1166), Pic(1164),
+                      Pic(1165), m_window, 96, 267, 48, 49, m_pixels, m_bufferDC, w, h);
+  m_next =
+      new TransButton(Pic(1085), Pic(1086), Pic(1082), Pic(1087), Pic(1082), Pic(1087), Pic(1085),
+                      Pic(1086), m_window, 174, 267, 48, 49, m_pixels, m_bufferDC, w, h);
   HighlightOnly(m_playPause);
   return true;
 }
 
 void MusicPlayView::DeleteControls() {
   if (m_songTitle) m_songTitle->StopScroll();
-  for (TransControl** c : {reinterpret_cast<TransControl**>(&m_title),
-                           reinterpret_cast<TransControl**>(&m_shuffle),
-                           reinterpret_cast<TransControl**>(&m_coverLabel),
-                           reinterpret_cast<TransControl**>(&m_counter),
-                           reinterpret_cast<TransControl**>(&m_songTitle),
-                           reinterpret_cast<TransControl**>(&m_artist),
-                           reinterpret_cast<TransControl**>(&m_album),
-                           reinterpret_cast<TransControl**>(&m_elapsed),
-                           reinterpret_cast<TransControl**>(&m_total),
-                           reinterpret_cast<TransControl**>(&m_volumeLeft),
-                           reinterpret_cast<TransControl**>(&m_volumeRight),
-                           reinterpret_cast<TransControl**>(&m_bar),
-                           reinterpret_cast<TransControl**>(&m_previous),
-                           reinterpret_cast<TransControl**>(&m_playPause),
-                           reinterpret_cast<TransControl**>(&m_next)}) {
+  for (TransControl** c :
+       {reinterpret_cast<TransControl**>(&m_title), reinterpret_cast<TransControl**>(&m_shuffle),
+        reinterpret_cast<TransControl**>(&m_coverLabel),
+        reinterpret_cast<TransControl**>(&m_counter),
+        reinterpret_cast<TransControl**>(&m_songTitle), reinterpret_cast<TransControl**>(&m_artist),
+        reinterpret_cast<TransControl**>(&m_album), reinterpret_cast<TransControl**>(&m_elapsed),
+        reinterpret_cast<TransControl**>(&m_total), reinterpret_cast<TransControl**>(&m_volumeLeft),
+        reinterpret_cast<TransControl**>(&m_volumeRight), reinterpret_cast<TransControl**>(&m_bar),
+        reinterpret_cast<TransControl**>(&m_previous),
+        reinterpret_cast<TransControl**>(&m_playPause),
+        reinterpret_cast<TransControl**>(&m_next)}) {
     delete *c;
     *c = nullptr;
   }
@@ -254,9 +250,8 @@ int32_t MusicPlayView::OnDraw(HDC dc, PAINTSTRUCT*) {
 
 void MusicPlayView::DrawAll() {
   if (!m_pixels || !m_background) return;
-  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels,
-               m_background->width, m_background->height, 16, 0, 0, 0, 0, m_background->width,
-               m_background->height);
+  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels, m_background->width,
+               m_background->height, 16, 0, 0, 0, 0, m_background->width, m_background->height);
   for (TransControl* c : std::initializer_list<TransControl*>{
            m_title, m_coverLabel, m_counter, m_songTitle, m_artist, m_album, m_elapsed, m_total,
            m_volumeLeft, m_volumeRight, m_shuffle, m_bar, m_previous, m_playPause, m_next})
@@ -285,9 +280,9 @@ void MusicPlayView::RepaintControl(TransControl* c) {
     Invalidate(&r, FALSE);
     return;
   }
-  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels,
-               m_background->width, m_background->height, 16, c->GetLeft(), c->GetTop(),
-               c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight());
+  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels, m_background->width,
+               m_background->height, 16, c->GetLeft(), c->GetTop(), c->GetLeft(), c->GetTop(),
+               c->GetWidth(), c->GetHeight());
   c->Redraw();
   const RECT r{c->GetLeft(), c->GetTop(), c->GetLeft() + c->GetWidth(),
                c->GetTop() + c->GetHeight()};
@@ -427,8 +422,7 @@ LRESULT MusicPlayView::OnButtonPressed(LPARAM button) {
 }
 
 LRESULT MusicPlayView::OnButtonReleased(LPARAM button) {
-  if (button == reinterpret_cast<LPARAM>(m_next) ||
-      button == reinterpret_cast<LPARAM>(m_previous))
+  if (button == reinterpret_cast<LPARAM>(m_next) || button == reinterpret_cast<LPARAM>(m_previous))
     m_transport->SkipReleased();
   return 0;
 }

@@ -80,8 +80,8 @@ int32_t ScrollingLabel::Paint() {
   SIZE size{};
   GetTextExtentPoint32W(m_dc, m_text, int32_t(SysWcsLen(m_text)), &size);
   const int32_t y = m_top + (GetHeight() - size.cy) / 2;
-  ExtTextOutW(m_dc, m_left + m_textLeft, y, ETO_CLIPPED, &clip, m_text,
-              UINT(SysWcsLen(m_text)), nullptr);
+  ExtTextOutW(m_dc, m_left + m_textLeft, y, ETO_CLIPPED, &clip, m_text, UINT(SysWcsLen(m_text)),
+              nullptr);
   if (old) SelectObject(m_dc, old);
   return 1;
 }

@@ -136,7 +136,8 @@ void SongInfoView::Build() {
                                               240, 320, row, Picture(1242));
     m_panel->CreateFont(13, 0, kUiFontFace, 1, 0, DT_VCENTER);
     std::vector<const WCHAR*> names, values;
-    for (const auto& r : m_texts.rows) names.push_back(r.first.c_str()), values.push_back(r.second.c_str());
+    for (const auto& r : m_texts.rows)
+      names.push_back(r.first.c_str()), values.push_back(r.second.c_str());
     m_panel->AddRows(names.data(), values.data(), int32_t(names.size()));
   }
   auto* button = new SimpleBmpButton(Picture(1149), Picture(1152), Picture(1150), Picture(1151),

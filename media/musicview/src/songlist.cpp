@@ -103,8 +103,7 @@ LRESULT SongListView::OnRowChosen() {
   const int32_t row = m_list->List() ? m_list->List()->GetSelection() : -1;
   if (row < 0) return 0;
   if (binding->GetPlayState() == 1 &&
-      UiShowQuestionDialog(m_window, m_resources, Text(527).c_str(), Text(528).c_str(), 1, 16) ==
-          2)
+      UiShowQuestionDialog(m_window, m_resources, Text(527).c_str(), Text(528).c_str(), 1, 16) == 2)
     return 0;
   binding->Unload();
   Sleep(300);

@@ -83,8 +83,7 @@ int32_t MvDeleteSongAt(PvMediaQueryList* list, int32_t row, const MvDeleteContex
   return RemoveRecord(list, row) ? kMvDeleted : kMvRecordKept;
 }
 
-int32_t MvAddToPlaylist(CMediaQueryList* list, const std::vector<int32_t>& rows,
-                        int32_t playlist) {
+int32_t MvAddToPlaylist(CMediaQueryList* list, const std::vector<int32_t>& rows, int32_t playlist) {
   if (!list || playlist == -1) return 0;
   int32_t added = 0;
   for (int32_t row : rows) added += list->AddToPlaylist(playlist, row, 0, 0) ? 1 : 0;

@@ -149,14 +149,9 @@ void PlayTransport::OnTimer(uint32_t id) {
       else
         m_view->KillTimer(kTimerFastSeek);
       break;
-    case kTimerSingleTap:
-      SingleTap();
-      break;
-    case kTimerVolumeEnd:
-      LeaveVolumeMode();
-      break;
-    default:
-      break;
+    case kTimerSingleTap: SingleTap(); break;
+    case kTimerVolumeEnd: LeaveVolumeMode(); break;
+    default: break;
   }
 }
 

@@ -33,8 +33,7 @@ class Tuneshelf : public musictest::MusicTest {
     AddSong("two.wav", {u"", u"Two", u"Ann", u"First", u"Rock", u"2020", 2}, musictest::Wav(4000));
   }
   int32_t Music() {
-    return music_(resources_, nullptr, client_.get(), manager_, nullptr, binding_.get(),
-                  &stacks_);
+    return music_(resources_, nullptr, client_.get(), manager_, nullptr, binding_.get(), &stacks_);
   }
   bool HostListUnchanged() { return stacks_.Count() == 1 && stacks_.GetAt(0) == &hostOwn_; }
 

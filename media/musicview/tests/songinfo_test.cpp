@@ -44,13 +44,15 @@ class SongInfo : public musictest::MusicTest {
 
 std::string Rows(const SongInfoTexts& t) {
   std::string out;
-  for (const auto& [name, value] : t.rows) out += ce::to_utf8(name) + "=" + ce::to_utf8(value) + ";";
+  for (const auto& [name, value] : t.rows)
+    out += ce::to_utf8(name) + "=" + ce::to_utf8(value) + ";";
   return out;
 }
 
 TEST_F(SongInfo, TextsComeFromTheLibraryAndThePlayersRecord) {
   const std::vector<uint8_t> record = Record(3600000, 5500000);
-  const SongInfoTexts t = MvSongInfoTexts(list_.get(), mp3_, resources_, MvMediaInfoOf(record.data()));
+  const SongInfoTexts t =
+      MvSongInfoTexts(list_.get(), mp3_, resources_, MvMediaInfoOf(record.data()));
   EXPECT_EQ(ce::to_utf8(t.name), "Song");
   EXPECT_EQ(ce::to_utf8(t.artist), "Artist");
   EXPECT_EQ(ce::to_utf8(t.album), "Album");
@@ -60,7 +62,8 @@ TEST_F(SongInfo, TextsComeFromTheLibraryAndThePlayersRecord) {
   // No extension, no date, no record from the player.
   const SongInfoTexts b = MvSongInfoTexts(list_.get(), bare_, resources_, MvMediaInfoOf(nullptr));
   EXPECT_EQ(ce::to_utf8(b.year), "0");
-  EXPECT_EQ(Rows(b), "Duration=00:00;Track=0;Genre=Pop;Size=0KB;Format=(not known);Channels=Stereo;");
+  EXPECT_EQ(Rows(b),
+            "Duration=00:00;Track=0;Genre=Pop;Size=0KB;Format=(not known);Channels=Stereo;");
 }
 
 TEST_F(SongInfo, ThePageFitsTheCoverAndEndsWith2WhenTheCardGoes) {
@@ -85,7 +88,8 @@ TEST_F(SongInfo, ThePageFitsTheCoverAndEndsWith2WhenTheCardGoes) {
   }
   script_.join();
   EXPECT_TRUE(shown);
-  EXPECT_EQ(rows, "Duration=59:59;Track=7;Genre=(not known);Size=1023KB;Format=MP3;Channels=Stereo;");
+  EXPECT_EQ(rows,
+            "Duration=59:59;Track=7;Genre=(not known);Size=1023KB;Format=MP3;Channels=Stereo;");
   // Without a cover: the default picture, and the back key ends it with 1.
   script_ = std::thread([&] {
     if (!kittest::WaitFor([] { return UiOpenDialogs().size() == 1; })) return;

@@ -20,7 +20,8 @@ class SongOps : public musictest::MusicTest {
   void SetUp() override {
     MusicTest::SetUp();
     for (const char* t : {"Delta", "Alpha", "Charlie", "Bravo"})
-      ids_.push_back(AddSong(std::string(t) + ".wav", {u"", ce::from_utf8(t), u"A", u"B", u"C", u"2020", 0},
+      ids_.push_back(AddSong(std::string(t) + ".wav",
+                             {u"", ce::from_utf8(t), u"A", u"B", u"C", u"2020", 0},
                              musictest::Wav(3000)));
     source_.reset(MvSongsQuery(0, 1));
     list_ = std::make_unique<PvMediaQueryList>(client_.get(), source_.get());

@@ -32,8 +32,12 @@ TEST(MusicTexts, DurationsShowHoursFromOneHourWithoutWrapping) {
     uint64_t ms;
     const char* text;
   } cases[] = {
-      {0, "00:00"},         {59999, "00:59"},         {3599999, "59:59"},
-      {3600000, "01:00:00"}, {86400000, "24:00:00"},  {90061000, "25:01:01"},
+      {0, "00:00"},
+      {59999, "00:59"},
+      {3599999, "59:59"},
+      {3600000, "01:00:00"},
+      {86400000, "24:00:00"},
+      {90061000, "25:01:01"},
       // The player's 32-bit word at its largest: 1193 hours.
       {4294967295ull, "1193:02:47"},
   };
@@ -46,7 +50,7 @@ TEST(MusicTexts, PlayTimeHasNoLeadingZeroHoursAndRefusesNegativeTimes) {
     int32_t rc;
     const char* text;
   } cases[] = {
-      {0, 1, "00:00"}, {999, 1, "00:00"}, {61000, 1, "01:01"},
+      {0, 1, "00:00"},         {999, 1, "00:00"},         {61000, 1, "01:01"},
       {3600000, 1, "1:00:00"}, {36000000, 1, "10:00:00"}, {-1, 0, ""},
   };
   for (const auto& c : cases) {

@@ -20,7 +20,9 @@ struct Player : TransportPlayer {
   void PlayNext(int32_t a) override { calls.push_back("PlayNext " + std::to_string(a)); }
   void PlayPre(int32_t a) override { calls.push_back("PlayPre " + std::to_string(a)); }
   void SetPos(int32_t ms) override { calls.push_back("SetPos " + std::to_string(ms)); }
-  void SetVolume(int32_t v) override { calls.push_back("SetVolume " + std::to_string(v)), volume = v; }
+  void SetVolume(int32_t v) override {
+    calls.push_back("SetVolume " + std::to_string(v)), volume = v;
+  }
   int32_t GetVolume() override { return volume; }
   void VolumeUp() override { calls.push_back("VolumeUp"), volume += 10; }
   void VolumeDown() override {
@@ -279,8 +281,7 @@ TEST_F(Transport, VolumeDragSetsTheVolumeAndAVolumeKeyEndsAFastSeek) {
   Advance(550);
   transport_.VolumeUpPressed();
   EXPECT_FALSE(transport_.Seeking());
-  EXPECT_EQ(player_.calls,
-            (std::vector<std::string>{"Pause", "SetPos 3000", "Play", "VolumeUp"}));
+  EXPECT_EQ(player_.calls, (std::vector<std::string>{"Pause", "SetPos 3000", "Play", "VolumeUp"}));
   // next or previous leaves volume mode at once.
   transport_.VolumeUpReleased();
   transport_.SkipPressed(1);

@@ -18,10 +18,9 @@ struct PlayerBinding;
 typedef int32_t (*TuneshelfMusicFn)(HINSTANCE resources, HWND parent, CMediaLibClient* library,
                                     SysCompMgr* manager, void* navLink, PlayerBinding* binding,
                                     CMPtrArray* dialogStacks);
-typedef int32_t (*TuneshelfRecordingFn)(HINSTANCE resources, HWND parent,
-                                        CMediaLibClient* library, SysCompMgr* manager,
-                                        int32_t recording, void* navLink, PlayerBinding* binding,
-                                        CMPtrArray* dialogStacks);
+typedef int32_t (*TuneshelfRecordingFn)(HINSTANCE resources, HWND parent, CMediaLibClient* library,
+                                        SysCompMgr* manager, int32_t recording, void* navLink,
+                                        PlayerBinding* binding, CMPtrArray* dialogStacks);
 
 #define TUNESHELF_MODULE u"Tuneshelf.dll"
 #define TUNESHELF_MUSIC_EXPORT "fnMusic"

@@ -35,7 +35,9 @@
 
 namespace musictest {
 
-inline void Put(std::vector<uint8_t>& o, const std::string& s) { o.insert(o.end(), s.begin(), s.end()); }
+inline void Put(std::vector<uint8_t>& o, const std::string& s) {
+  o.insert(o.end(), s.begin(), s.end());
+}
 
 // A WAV of a 440 Hz tone, 8 kHz mono, `ms` long; an "id3 " chunk with the
 // given tag bytes when there are any.
@@ -46,8 +48,8 @@ inline std::vector<uint8_t> Wav(int32_t ms, const std::vector<uint8_t>& id3 = {}
   const uint32_t chunk = id3.empty() ? 0 : uint32_t(8 + id3.size() + (id3.size() & 1));
   imgw::Le32(o, 36 + samples * 2 + chunk);
   Put(o, "WAVEfmt ");
-  imgw::Le32(o, 16), imgw::Le16(o, 1), imgw::Le16(o, 1), imgw::Le32(o, 8000),
-      imgw::Le32(o, 16000), imgw::Le16(o, 2), imgw::Le16(o, 16);
+  imgw::Le32(o, 16), imgw::Le16(o, 1), imgw::Le16(o, 1), imgw::Le32(o, 8000), imgw::Le32(o, 16000),
+      imgw::Le16(o, 2), imgw::Le16(o, 16);
   Put(o, "data");
   imgw::Le32(o, samples * 2);
   for (uint32_t i = 0; i < samples; ++i)

@@ -69,9 +69,7 @@ class MusicLibrary {
     std::set<int32_t> marks;
     int32_t current = -1;
   };
-  static MusicLibrary* Of(void* o) {
-    return static_cast<Holder*>(o)->self;
-  }
+  static MusicLibrary* Of(void* o) { return static_cast<Holder*>(o)->self; }
   template <class Fn>
   void Set(int n, Fn f) {
     table_[n] = reinterpret_cast<SysEntry>(f);
@@ -178,8 +176,8 @@ class MusicLibrary {
     if (!res || pos < 0 || size_t(pos) >= res->rows.size()) return 2;
     const int32_t id = res->rows[size_t(pos)];
     rec[0] = uint32_t(id);
-    const std::u16string text = res->query[3] == 1 ? lib->records_[id].song.path
-                                                   : lib->groupNames_[id];
+    const std::u16string text =
+        res->query[3] == 1 ? lib->records_[id].song.path : lib->groupNames_[id];
     auto* t = reinterpret_cast<char16_t*>(reinterpret_cast<uint8_t*>(rec) + 4);
     const size_t n = std::min<size_t>(text.size(), 63);
     std::memcpy(t, text.data(), n * 2);
@@ -287,7 +285,8 @@ class MusicLibrary {
     MusicLibrary* lib = Of(o);
     auto it = lib->records_.find(id);
     if (it == lib->records_.end()) return 2;
-    if (const std::u16string* t = lib->Text(it->second, property)) return CopyText(*t, buffer, size);
+    if (const std::u16string* t = lib->Text(it->second, property))
+      return CopyText(*t, buffer, size);
     if (property == 0xDC8B) {
       if (!size || *size < 4) return 3;
       std::memcpy(buffer, &it->second.song.track, 4);
