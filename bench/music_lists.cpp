@@ -56,8 +56,8 @@ void BM_SongListScrolledToTheEndAgainstSqlite(benchmark::State& state) {
   void* pixels = nullptr;
   HBITMAP section = UiCreateDibSection(dc, kW, kH, 6, DIB_RGB_COLORS, nullptr, &pixels);
   HGDIOBJ old = SelectObject(dc, section);
-  TransList view(nullptr, 0, 0, kW, kH, &rows, nullptr, nullptr, nullptr, nullptr, nullptr,
-                 nullptr, static_cast<uint16_t*>(pixels), dc, kW, kH);
+  TransList view(nullptr, 0, 0, kW, kH, &rows, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 static_cast<uint16_t*>(pixels), dc, kW, kH);
   view.Create();
   view.CreateFont(15, 0, u"Humnst777 Cn BT", 1, 0, DT_VCENTER);
   const int32_t step = kH / view.GetItemHeight() * view.GetItemHeight();
@@ -117,7 +117,7 @@ void DecodeJpeg(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
   jpeg_error_mgr e{};
   d.err = jpeg_std_error(&e);
   jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_mem_src(&d, bytes.data(), bytes.size());
   jpeg_read_header(&d, TRUE);
   jpeg_start_decompress(&d);
   out.resize(size_t(d.output_width) * d.output_height * d.output_components);
@@ -130,8 +130,8 @@ void DecodeJpeg(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
 }
 
 void BM_CoverAgainstLibjpeg(benchmark::State& state) {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                     ("music_lists_" + std::to_string(getpid()));
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("music_lists_" + std::to_string(getpid()));
   std::filesystem::create_directories(root / "SDMMC");
   ce::set_device_root(root.string());
   std::vector<uint8_t> rgb(500 * 500 * 3);

@@ -239,4 +239,26 @@ TEST_F(MusicFlow, AnUnknownAlbumIsShownAndPassedOnInTheUsersWords) {
   EXPECT_EQ(ce::to_utf8(songSubtitle), "(not known)");
 }
 
+TEST_F(MusicFlow, TheHostTakingTheAudioClosesOnlyThePlayView) {
+  std::atomic<bool> done{false};
+  size_t openAfter = 0;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    Run("tap 100 83");
+    if (!AwaitOpen(2)) return Bail();
+    Tap("100 96");
+    if (!AwaitOpen(3)) return Bail();
+    PostMessageW(Find(kMvPlayViewTitle), kMvMsgCloseView, 0, 0);
+    AwaitOpen(2);
+    openAfter = Open();
+    Bail();
+    done = kittest::WaitFor([] { return Open() == 0; });
+  });
+  EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(openAfter, 2u);
+  EXPECT_NE(binding_->GetPlayState(), 3) << "the music goes on";
+}
+
 }  // namespace
