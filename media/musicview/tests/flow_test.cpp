@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "media/uidialogs.h"
 #include "musicview/grouplists.h"
@@ -259,6 +260,86 @@ TEST_F(MusicFlow, TheHostTakingTheAudioClosesOnlyThePlayView) {
   EXPECT_TRUE(done) << scriptError_;
   EXPECT_EQ(openAfter, 2u);
   EXPECT_NE(binding_->GetPlayState(), 3) << "the music goes on";
+}
+
+TEST_F(MusicFlow, MarkedSongsAreDeletedWithTheirFilesAfterTheQuestion) {
+  std::atomic<bool> done{false};
+  int32_t marked = -1, left = -1;
+  bool checkModeAfter = true;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    Run("tap 100 83");
+    if (!AwaitOpen(2)) return Bail();
+    auto* list = ObjectOf<SongListView>(Top());
+    if (!list) return Bail();
+    Run("key 97");  // options: mark songs
+    if (!AwaitOpen(3)) return Bail();
+    Run("key 13");
+    if (!AwaitOpen(2)) return Bail();
+    Run("tap 100 96; idle; tap 100 156; idle");  // Alpha and Gamma
+    marked = lib_.Has(alpha_) ? list->List()->List()->Source()->IsChecked(0) +
+                                    list->List()->List()->Source()->IsChecked(2)
+                              : -1;
+    Run("key 97");  // options in check mode: delete marked
+    if (!AwaitOpen(3)) return Bail();
+    Snap("check-mode-options");
+    Run("key 13");
+    if (!AwaitOpen(3)) return Bail();  // the question
+    auto* question = ObjectOf<SimpleMessageBase>(Top());
+    // The kit's question: its right button answers yes.
+    if (!question || !question->RightButton()) return Bail();
+    SendMessageW(Top(), kUiMsgButtonClicked, 0, reinterpret_cast<LPARAM>(question->RightButton()));
+    if (!AwaitOpen(2)) return Bail();
+    left = list->List()->List()->GetCount();
+    checkModeAfter = list->CheckMode();
+    Snap("after-delete");
+    Bail();
+    done = kittest::WaitFor([] { return Open() == 0; });
+  });
+  EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(marked, 2);
+  EXPECT_EQ(left, 1);
+  EXPECT_FALSE(checkModeAfter);
+  EXPECT_FALSE(lib_.Has(alpha_));
+  EXPECT_TRUE(lib_.Has(beta_));
+  EXPECT_FALSE(lib_.Has(gamma_));
+  EXPECT_FALSE(std::filesystem::exists(root_->path() / "SDMMC" / "My Music" / "alpha.wav"));
+  EXPECT_TRUE(std::filesystem::exists(root_->path() / "SDMMC" / "My Music" / "beta.wav"));
+  EXPECT_EQ(binding_->GetPlayState(), 3) << "a tap in check mode marks and plays nothing";
+}
+
+TEST_F(MusicFlow, TheLibraryButtonsWaitForTheCardAndTheNextLibraryEvent) {
+  UiSetCardInserted(0);
+  std::atomic<bool> done{false};
+  bool hiddenAtStart = false, hiddenAfterCard = false, shownAfterEvent = false;
+  bool playlistsShown = false;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    auto* menu = ObjectOf<MusicMenuView>(Top());
+    if (!menu) return Bail();
+    const auto shown = [&](int32_t b) { return IsWindowVisible(menu->ButtonAt(b)->GetHandle()) != 0; };
+    hiddenAtStart = !shown(MusicMenuView::kAllSongs) && !shown(MusicMenuView::kGenres);
+    playlistsShown = shown(MusicMenuView::kPlaylists);
+    PostMessageW(Top(), kUiMsgCardInserted, 0, 0);
+    Run("idle");
+    hiddenAfterCard = !shown(MusicMenuView::kAllSongs);
+    const MediaLibEvent end{0, 0, 1, kMediaLibPhaseEnd};
+    SendMessageW(Top(), WM_NULL, 0, 0);
+    client_->OnLibraryEvent(0, &end);
+    Run("idle");
+    shownAfterEvent = shown(MusicMenuView::kAllSongs) && shown(MusicMenuView::kArtists);
+    Run("key 8");
+    done = true;
+  });
+  EXPECT_EQ(RunMenu(), 1);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_TRUE(hiddenAtStart);
+  EXPECT_TRUE(playlistsShown);
+  EXPECT_TRUE(hiddenAfterCard);
+  EXPECT_TRUE(shownAfterEvent);
 }
 
 }  // namespace
