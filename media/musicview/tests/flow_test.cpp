@@ -11,6 +11,7 @@
 #include "musicview/grouplists.h"
 #include "musicview/musicmenu.h"
 #include "musicview/playview.h"
+#include "musicview/songinfo.h"
 #include "musicview/songlist.h"
 #include "support/musicfixture.h"
 
@@ -138,14 +139,27 @@ TEST_F(MusicFlow, AllSongsPlaysTheTappedSongFollowsProgressAndBackStops) {
 
 TEST_F(MusicFlow, HomeFromThePlayViewClosesEveryWindowWith4096AndKeepsPlaying) {
   std::atomic<bool> done{false};
+  std::u16string infoName;
+  bool infoCover = true;
   Script([&] {
     if (!AwaitOpen(1)) return Bail();
     Run("tap 100 83");
     if (!AwaitOpen(2)) return Bail();
     Tap("100 156");  // Gamma, the third row
     if (!AwaitOpen(3)) return Bail();
-    // The options menu: information, shuffle, home.
+    // The options menu: information, shuffle, home. Information first.
     Run("key 97");  // the options key
+    if (!AwaitOpen(4)) return Bail();
+    Run("key 13");
+    if (!AwaitOpen(4)) return Bail();
+    if (auto* info = ObjectOf<SongInfoView>(Top())) {
+      infoName = info->Texts().name;
+      infoCover = info->ShowsCover();
+    }
+    Snap("play-song-info");
+    Run("key 8");
+    if (!AwaitOpen(3)) return Bail();
+    Run("key 97");
     if (!AwaitOpen(4)) return Bail();
     Snap("play-options");
     Run("key 40; key 40; idle; key 13");  // no windows are left to settle
@@ -155,6 +169,8 @@ TEST_F(MusicFlow, HomeFromThePlayViewClosesEveryWindowWith4096AndKeepsPlaying) {
   EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
   script_.join();
   EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(ce::to_utf8(infoName), "Gamma");
+  EXPECT_FALSE(infoCover) << "Gamma has no cover";
   EXPECT_EQ(binding_->GetCurPlayID(), gamma_);
   EXPECT_NE(binding_->GetPlayState(), 3) << "home leaves the music playing";
 }
