@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "media/playsettings.h"
 #include "media/uidialogs.h"
 #include "musicview/grouplists.h"
 #include "musicview/musicmenu.h"
@@ -335,7 +336,9 @@ TEST_F(MusicFlow, TheLibraryButtonsWaitForTheCardAndTheNextLibraryEvent) {
     if (!AwaitOpen(1)) return Bail();
     auto* menu = ObjectOf<MusicMenuView>(Top());
     if (!menu) return Bail();
-    const auto shown = [&](int32_t b) { return IsWindowVisible(menu->ButtonAt(b)->GetHandle()) != 0; };
+    const auto shown = [&](int32_t b) {
+      return IsWindowVisible(menu->ButtonAt(b)->GetHandle()) != 0;
+    };
     hiddenAtStart = !shown(MusicMenuView::kAllSongs) && !shown(MusicMenuView::kGenres);
     playlistsShown = shown(MusicMenuView::kPlaylists);
     PostMessageW(Top(), kUiMsgCardInserted, 0, 0);
@@ -356,6 +359,35 @@ TEST_F(MusicFlow, TheLibraryButtonsWaitForTheCardAndTheNextLibraryEvent) {
   EXPECT_TRUE(playlistsShown);
   EXPECT_TRUE(hiddenAfterCard);
   EXPECT_TRUE(shownAfterEvent);
+}
+
+TEST_F(MusicFlow, ShuffleFromTheOptionsMenuIsKeptInTheSettings) {
+  std::atomic<bool> done{false};
+  int32_t order = -1;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    Run("tap 100 83");
+    if (!AwaitOpen(2)) return Bail();
+    Tap("100 96");
+    if (!AwaitOpen(3)) return Bail();
+    Run("key 97");
+    if (!AwaitOpen(4)) return Bail();
+    Run("key 40; idle; key 13");  // shuffle on
+    if (!AwaitOpen(3)) return Bail();
+    order = binding_->GetOrderType();
+    Snap("play-view-shuffled");
+    Run("key 8");
+    if (!AwaitOpen(2)) return Bail();
+    Bail();
+    done = kittest::WaitFor([] { return Open() == 0; });
+  });
+  EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(order, 1);
+  PlaySettingsView settings;
+  ASSERT_EQ(ReadPlaySettings(&settings), 1);
+  EXPECT_EQ(settings.setting.orderType, 1);
 }
 
 }  // namespace
