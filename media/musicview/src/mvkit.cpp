@@ -1,9 +1,13 @@
 #include "musicview/mvkit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "ce/bytes.h"
+#include "media/imgsession.h"
+#include "media/imgtype.h"
 #include "media/sys.h"
 #include "media/sysfile.h"
 #include "media/tagreader.h"
@@ -85,6 +89,50 @@ UiBitmap* MvFitPicture(const UiBitmap* picture, int32_t width, int32_t height) {
   return out;
 }
 
+UiBitmap* MvDecodeFitted(SysCompMgr* manager, const void* buffer, int32_t length, int32_t width,
+                         int32_t height) {
+  if (!manager || !buffer || length <= 0 || width <= 0 || height <= 0) return nullptr;
+  SysFile* stream = SysMemFileOpen(const_cast<void*>(buffer), length);
+  if (!stream) return nullptr;
+  int32_t type = 0, w = 0, h = 0;
+  UiBitmap* out = nullptr;
+  if (ImgDetectType(stream, &type, &w, &h, nullptr) == kSysOk && w > 0 && h > 0 &&
+      type != kImgTypeGif) {
+    // Decoded straight at the size that fits (JPEG through its reduced
+    // IDCTs), not at full size first.
+    const double scale = std::min({1.0, double(width) / w, double(height) / h});
+    const int32_t sw = int32_t(std::ceil(w * scale)) + 1, sh = int32_t(std::ceil(h * scale)) + 1;
+    UiBitmap scaled(0, sw, sh, 16);
+    ImgDecSession* session = nullptr;
+    SysFileSeek(stream, 0, 0);
+    if (scaled.pixels && ImgDecOpen(manager, stream, 0, &session) == kSysOk) {
+      const uint32_t format = 5;  // the session's RGB565
+      ImgDecSetProp(session, 3, &format, 4);
+      std::fill(scaled.pixels, scaled.pixels + size_t(scaled.RowBytes()) * size_t(sh), uint8_t(0));
+      const int32_t rc =
+          ImgDecDecodeRegion(session, scale, nullptr, scaled.pixels, scaled.RowBytes());
+      ImgDecClose(session);
+      if (rc == kSysOk) {
+        // The part the decode filled: the fitted size, at most the buffer.
+        UiBitmap part(0, std::min(sw, std::max(1, int32_t(w * scale + 0.5))),
+                      std::min(sh, std::max(1, int32_t(h * scale + 0.5))), 16);
+        for (int32_t y = 0; part.pixels && y < part.height; ++y)
+          std::memcpy(part.pixels + size_t(y) * size_t(part.RowBytes()),
+                      scaled.pixels + size_t(y) * size_t(scaled.RowBytes()),
+                      size_t(part.width) * 2);
+        out = MvFitPicture(&part, width, height);
+      }
+    }
+    SysFileClose(stream);
+    return out;
+  }
+  SysFileClose(stream);
+  UiBitmap* decoded = UiDecodeImageFromMemory(manager, buffer, length, 5);
+  out = MvFitPicture(decoded, width, height);
+  delete decoded;
+  return out;
+}
+
 bool MvPictureComplete(const uint8_t* b, int32_t n) {
   if (!b || n < 8) return false;
   if (b[0] == 0xFF && b[1] == 0xD8) {
@@ -116,11 +164,7 @@ UiBitmap* MvReadCover(SysCompMgr* manager, void* tagReader, const WCHAR* path, i
     SysFileInfo info{};
     const bool fits = SysGetFileInfo(&info, path) && uint64_t(size) <= info.size &&
                       MvPictureComplete(bytes, size);
-    if (fits) {
-      UiBitmap* decoded = UiDecodeImageFromMemory(manager, bytes, size, 5);
-      out = MvFitPicture(decoded, width, height);
-      delete decoded;
-    }
+    if (fits) out = MvDecodeFitted(manager, bytes, size, width, height);
   }
   if (bytes)
     SysCompEntry<TagFreeCoverPictureFn>(tagReader, kTagEntryFreeCoverPicture)(tagReader, bytes);

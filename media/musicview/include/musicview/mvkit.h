@@ -23,6 +23,10 @@ int32_t MvQueryValue(CMediaLibClient* client, int32_t table, int32_t record, uin
 // depth; null for an empty buffer or a picture the decoders refuse.
 UiBitmap* UiDecodeImageFromMemory(SysCompMgr* manager, const void* buffer, int32_t length,
                                   uint32_t format);
+// A picture held in memory decoded at the size that fits the box (its
+// proportions kept, centred, 16-bit); null when it does not decode.
+UiBitmap* MvDecodeFitted(SysCompMgr* manager, const void* buffer, int32_t length, int32_t width,
+                         int32_t height);
 // A 16-bit copy of the picture scaled to fit the box, proportions kept
 // and centred; null for a picture without pixels.
 UiBitmap* MvFitPicture(const UiBitmap* picture, int32_t width, int32_t height);
