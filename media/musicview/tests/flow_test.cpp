@@ -390,4 +390,40 @@ TEST_F(MusicFlow, ShuffleFromTheOptionsMenuIsKeptInTheSettings) {
   EXPECT_EQ(settings.setting.orderType, 1);
 }
 
+TEST_F(MusicFlow, HoldingNextWindsOnAndDraggingTheBarSeeks) {
+  std::atomic<bool> done{false};
+  int32_t wound = -1, dragged = -1;
+  bool playingAfterWind = false;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    Run("tap 100 83");
+    if (!AwaitOpen(2)) return Bail();
+    Tap("100 96");
+    if (!AwaitOpen(3)) return Bail();
+    auto* view = ObjectOf<MusicPlayView>(Find(kMvPlayViewTitle));
+    if (!view) return Bail();
+    // Next held for a second: half a second to start, then 50 ms ticks of
+    // a twentieth of the 6 s song at most.
+    Run("pen down 198 291; wait 1000; idle; pen up 198 291; idle");
+    wound = view->Transport()->Position();
+    playingAfterWind = binding_->GetPlayState() == 1;
+    // The bar from its start to its middle.
+    Run("drag 15 235 120 235 6; idle");
+    dragged = view->Transport()->Position();
+    Run("key 8");
+    if (!AwaitOpen(2)) return Bail();
+    Bail();
+    done = kittest::WaitFor([] { return Open() == 0; });
+  });
+  EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  // About ten ticks of 300 ms on top of the second that played.
+  EXPECT_GE(wound, 2500);
+  EXPECT_LE(wound, 6000);
+  EXPECT_TRUE(playingAfterWind);
+  EXPECT_GE(dragged, 2500);
+  EXPECT_LE(dragged, 3500);
+}
+
 }  // namespace
