@@ -426,4 +426,36 @@ TEST_F(MusicFlow, HoldingNextWindsOnAndDraggingTheBarSeeks) {
   EXPECT_LE(dragged, 3500);
 }
 
+TEST_F(MusicFlow, AFinishedListClosesTheListsDownToTheMenu) {
+  std::atomic<bool> done{false};
+  std::u16string menuTitle;
+  size_t openAfter = 0;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    Run("tap 100 83");
+    if (!AwaitOpen(2)) return Bail();
+    Tap("100 96");
+    if (!AwaitOpen(3)) return Bail();
+    // Every song leaves the now-playing list (while the windows wait): at
+    // the end of this song the player has nothing left.
+    CMediaQueryList* nowPlaying = binding_->list1;
+    const uint32_t zero = 0;
+    for (int32_t i = nowPlaying->GetCount() - 1; i >= 0; --i)
+      nowPlaying->SetItemValue(i, 0, kMediaPropNowPlaying, &zero, 4);
+    nowPlaying->SetSource(nowPlaying->GetSource());
+    Run("wait 7000; idle");
+    openAfter = Open();
+    WCHAR text[64] = {};
+    if (openAfter) GetWindowTextW(UiOpenDialogs().front(), text, 64);
+    menuTitle = text;
+    Run("key 8");
+    done = true;
+  });
+  EXPECT_EQ(RunMenu(), 1);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(openAfter, 1u) << "the play view and the song list ended";
+  EXPECT_EQ(menuTitle, kMvBeforePlayTitle);
+}
+
 }  // namespace
