@@ -1,0 +1,154 @@
+// The music play view: title (scrolling when wide), artist, album, cover,
+// the counter, the seek bar and times, previous, play/pause and next. It
+// drives the player through the host's binding and hears the player
+// through its observer; the transport and volume logic is PlayTransport's.
+// Everything is drawn into one 16-bit buffer over a composed background.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "media/playsettings.h"
+#include "media/uichecklist.h"
+#include "media/uidialogs.h"
+#include "musicview/scrolllabel.h"
+#include "musicview/transport.h"
+#include "photoview/seekbar.h"
+#include "photoview/transbutton.h"
+
+class MusicPlayView : public SimpleDialog,
+                      public PlayerObserver,
+                      public ISeekBarListener,
+                      public IMediaQueryListener,
+                      public TransportView {
+ public:
+  MusicPlayView(HINSTANCE resources, SysCompMgr* manager, int32_t startIndex, int32_t startPos);
+  ~MusicPlayView() override;
+
+  LRESULT OnInitDialog() override;
+  int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
+  LRESULT OnOk() override;
+  LRESULT OnCancel() override;
+  void OnBackKeyDown() override { Back(); }
+  void OnEnterKeyDown() override;
+  void OnEnterKeyUp() override;
+  void OnLeftKeyDown() override { MoveHighlight(-1); }
+  void OnRightKeyDown() override { MoveHighlight(1); }
+  void OnKey1Down() override { OptionsMenu(); }
+  void OnKey9Down() override { m_transport->VolumeUpPressed(); }
+  void OnKey9Up() override { m_transport->VolumeUpReleased(); }
+  void OnKey7Down() override { m_transport->VolumeDownPressed(); }
+  void OnKey7Up() override { m_transport->VolumeDownReleased(); }
+  LRESULT OnLanguageChanged(LPARAM module) override;
+  LRESULT OnHidden() override;
+  LRESULT OnShown() override;
+  LRESULT QueryDlgCode() override { return DLGC_WANTALLKEYS; }
+  const UiMessageMap* GetMessageMap() const override;
+
+  LRESULT OnPen(UINT message, LPARAM point);
+  LRESULT OnTimer(WPARAM id);
+  LRESULT OnButtonPressed(LPARAM button);
+  LRESULT OnButtonReleased(LPARAM button);
+  LRESULT OnRepaintRequest(LPARAM control);
+  LRESULT OnCloseView();
+  LRESULT OnVolumeNotice();
+  LRESULT OnPickSong(WPARAM flag, LPARAM index);
+
+  // PlayerObserver
+  void OnCurrentChanged(int32_t id) override;
+  void OnStarted(int32_t id) override;
+  void OnPaused(int32_t id) override;
+  void OnStopped(int32_t id) override;
+  void OnResumed(int32_t id) override;
+  void OnProgress(int32_t id, int32_t position, int32_t duration) override;
+  void OnListFinished() override;
+  void OnAborted() override;
+  // ISeekBarListener
+  void OnSeekStart(int32_t position, int32_t) override { m_transport->BarDown(position); }
+  void OnSeekMove(int32_t position) override { m_transport->BarMove(position); }
+  void OnSeekEnd(int32_t position) override { m_transport->BarUp(position); }
+  // IMediaQueryListener: the counter follows the list.
+  void OnResultChanged(CMPtrArray*, int32_t) override { UpdateCounter(); }
+  void OnItem(CMPtrArray*, int32_t) override { UpdateCounter(); }
+  void OnEvent2(CMPtrArray*, int32_t, int32_t) override { UpdateCounter(); }
+  // TransportView
+  void ArmTimer(uint32_t id, uint32_t ms) override { SetTimer(id, ms, nullptr); }
+  void KillTimer(uint32_t id) override { UiWindow::KillTimer(id); }
+  void ShowPauseLook(bool pause) override;
+  void SetTimes(int32_t elapsed, int32_t total) override;
+  void SetBar(int32_t maximum, int32_t value) override;
+  void SetBarHeld(bool held) override;
+  void SetMutedLook(bool muted) override;
+  void ShowVolumeDisplay(bool on) override;
+  void RepaintBar() override;
+
+  // What the tests read.
+  std::u16string TitleText() const { return m_songTitle ? m_songTitle->Text() : u""; }
+  std::u16string ArtistText() const { return m_artist ? m_artist->Text() : u""; }
+  std::u16string AlbumText() const { return m_album ? m_album->Text() : u""; }
+  std::u16string CounterText() const { return m_counter ? m_counter->Text() : u""; }
+  std::u16string ElapsedText() const { return m_elapsed ? m_elapsed->Text() : u""; }
+  bool HasCover() const { return m_cover != nullptr; }
+  int32_t BarValue() const { return m_bar ? m_bar->GetPos() : -1; }
+  PlayTransport* Transport() const { return m_transport.get(); }
+
+  static const UiMessageMap s_messageMap;
+
+ private:
+  bool LoadPictures();
+  bool MakeBuffer();
+  void FreeBuffer();
+  bool MakeControls();
+  void DeleteControls();
+  void DrawAll();
+  void RepaintControl(TransControl* control);
+  void UpdateCounter();
+  void UpdateSong();
+  void MoveHighlight(int32_t step);
+  void HighlightOnly(TransButton* button);
+  void OptionsMenu();
+  void ToggleShuffle();
+  void SongInformation();
+  void Back();
+  void RunOver(SimpleDialog* dialog);
+  TransButton* Highlighted() const;
+  UiBitmap* Pic(int32_t id) const;
+
+  HINSTANCE m_resources;
+  SysCompMgr* m_manager;
+  int32_t m_startIndex, m_startPos;
+  PlayerBinding* m_binding = nullptr;
+  CMediaQueryList* m_list = nullptr;
+  void* m_tagReader = nullptr;
+  UiBitmap* m_cover = nullptr;
+  UiBitmap* m_coverMask = nullptr;
+  std::unique_ptr<BindingPlayer> m_player;
+  std::unique_ptr<PlayTransport> m_transport;
+  PlaySettingsView m_settings;
+  bool m_observing = false;
+  bool m_started = false;
+
+  RECT m_client{0, 0, 240, 320};
+  HDC m_bufferDC = nullptr;
+  HBITMAP m_buffer = nullptr;
+  HGDIOBJ m_bufferOld = nullptr;
+  uint16_t* m_pixels = nullptr;
+  UiBitmap* m_background = nullptr;  // owned
+
+  TransLabel* m_title = nullptr;
+  TransLabel* m_shuffle = nullptr;
+  TransLabel* m_coverLabel = nullptr;
+  TransLabel* m_counter = nullptr;
+  ScrollingLabel* m_songTitle = nullptr;
+  TransLabel* m_artist = nullptr;
+  TransLabel* m_album = nullptr;
+  TransLabel* m_elapsed = nullptr;
+  TransLabel* m_total = nullptr;
+  TransLabel* m_volumeLeft = nullptr;
+  TransLabel* m_volumeRight = nullptr;
+  TransSeekBar* m_bar = nullptr;
+  TransButton* m_previous = nullptr;
+  TransButton* m_playPause = nullptr;
+  TransButton* m_next = nullptr;
+  bool m_volumeDisplay = false;
+};

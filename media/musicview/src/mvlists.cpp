@@ -1,0 +1,63 @@
+#include "musicview/mvlists.h"
+
+#include <vector>
+
+#include "musicview/mvtexts.h"
+
+CMediaQuerySource* MvSongsQuery(intptr_t parent, int32_t sort) {
+  // Selector 0: records that are not voice recordings.
+  return new CMediaFileQuerySource(uint32_t(parent), kMvKindSongs, 0, uint32_t(sort));
+}
+
+CMediaQuerySource* MvGroupQuery(intptr_t parent, int32_t kind, int32_t sort) {
+  const uint32_t words[11] = {uint32_t(parent), 2, uint32_t(kind), 0, 0, 0, 0, 0, 0, 0,
+                              uint32_t(sort)};
+  return new CMediaKindQuerySource(words, 0);
+}
+
+std::u16string MvValueText(CMediaQueryList* list, int32_t id, uint32_t property) {
+  if (!list) return {};
+  std::vector<WCHAR> buffer(261, 0);
+  int32_t size = 520;
+  if (!list->GetItemValue(id, 1, property, buffer.data(), &size)) return {};
+  buffer[260] = 0;
+  return std::u16string(buffer.data());
+}
+
+MvListSource::MvListSource(PvMediaQueryList* list, int32_t rows, std::u16string unknown)
+    : m_list(list), m_rows(rows), m_unknown(std::move(unknown)) {
+  if (m_list) m_list->AddListener(this);
+}
+
+MvListSource::~MvListSource() {
+  if (m_list) m_list->RemoveListener(this);
+}
+
+int32_t MvListSource::GetCount() { return m_list ? m_list->GetCount() : 0; }
+
+int32_t MvListSource::GetText(int32_t index, WCHAR* buffer, int32_t length) {
+  if (!buffer || length <= 0) return 0;
+  buffer[0] = 0;
+  if (!m_list) return 0;
+  if (m_rows == 0) {
+    const int32_t id = m_list->GetItemId(index);
+    if (id == -1) return 0;
+    MvCopy(buffer, length, MvValueText(m_list, id, kMvPropTitle));
+    return 1;
+  }
+  std::vector<WCHAR> text(261, 0);
+  if (!m_list->GetItemText(index, 0, text.data(), 261)) return 0;
+  MvCopy(buffer, length, MvShown(text.data(), m_unknown));
+  return 1;
+}
+
+void MvListSource::SetChecked(int32_t index, int32_t on) {
+  if (m_list) m_list->SetMark(index, 0, on);
+}
+
+int32_t MvListSource::IsChecked(int32_t index) { return m_list ? m_list->GetMark(index, 0) : 0; }
+
+void MvListSource::OnResultChanged(CMPtrArray*, int32_t) {
+  NotifyChanged();
+  if (onChanged) onChanged(user);
+}

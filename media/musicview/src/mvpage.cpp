@@ -1,0 +1,88 @@
+#include "musicview/mvpage.h"
+
+#include "musicview/mvstate.h"
+
+MvPage::~MvPage() {
+  for (SimpleControl* c : m_controls) delete c;
+}
+
+std::u16string MvPage::Text(UINT id) const { return MvText(m_resources, id); }
+
+UiBitmap* MvPage::Picture(int32_t id) {
+  UiBitmap* picture = nullptr;
+  return UiLoadResBitmap(id, &picture, 16) ? picture : nullptr;
+}
+
+int32_t MvPage::PlacePage() {
+  MoveWindow(m_window, 0, 0, 240, 320, FALSE);
+  SetForegroundWindow(m_window);
+  GetClientRect(&m_clientRect);
+  return Picture(1342) != nullptr;
+}
+
+int32_t MvPage::OnDraw(HDC dc, PAINTSTRUCT*) {
+  UiBitmap* background = nullptr;
+  UiLoadResBitmap(1342, &background, 16);
+  if (background && background->pixels) {
+    UiDrawDib(dc, background->pixels, background->width, background->height, 16, 0, 0, 0, 0,
+              background->height);
+    UiReleaseResBitmap(1342, 16);
+  } else {
+    UiFillRect(dc, nullptr, 0xFFFFFF);
+  }
+  return 1;
+}
+
+SimpleLabel* MvPage::MakeTitle(const std::u16string& text) {
+  UiBitmap* bar = Picture(1245);
+  auto* label = new SimpleLabel(bar, 0);
+  const int32_t w = bar ? bar->width : m_clientRect.right - m_clientRect.left;
+  const int32_t h = bar ? bar->height : 22;
+  if (!label->Create(m_window, m_resources, 0, 23, w, h)) {
+    delete label;
+    return nullptr;
+  }
+  label->SetFont(15, 0xFFFFFF, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT);
+  label->SetMargins(0, 5, 0, 0);
+  label->SetText(text.c_str());
+  AddControl(label);
+  m_title = label;
+  return label;
+}
+
+SimpleLabel* MvPage::MakeSubtitle(const std::u16string& text) {
+  UiBitmap* bar = Picture(1335);
+  auto* label = new SimpleLabel(Picture(1342), 0);
+  const int32_t w = bar ? bar->width : 182;
+  const int32_t h = bar ? bar->height : 24;
+  if (!label->Create(m_window, m_resources, 29, 57, w, h)) {
+    delete label;
+    return nullptr;
+  }
+  label->SetImage(bar, Picture(1336), 0);
+  label->SetFont(12, 0xFFFFFF, kUiFontFace, 0, 0, DT_VCENTER | DT_LEFT);
+  label->SetMargins(0, 5, 0, 0);
+  label->SetText(text.c_str());
+  AddControl(label);
+  m_subtitle = label;
+  return label;
+}
+
+void MvPage::FreeBuffers() {
+  for (SimpleControl* c : m_controls) c->FreeBackBuffer();
+}
+
+void MvPage::RebuildBuffers() {
+  for (SimpleControl* c : m_controls) {
+    c->CreateBackBuffer();
+    c->Redraw();
+  }
+}
+
+INT_PTR MvPage::RunChild(SimpleDialog* child) {
+  FreeBuffers();
+  const INT_PTR result = child->DoModal(m_resources, kUiDialogTemplate, m_window);
+  RebuildBuffers();
+  Invalidate(nullptr, FALSE);
+  return result;
+}

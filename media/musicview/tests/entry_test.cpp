@@ -1,0 +1,99 @@
+// The host's side: "Tuneshelf.dll" loaded by name, its entry points
+// called with the host's objects. The library's dialog stack stands in
+// the host's list only while a call runs, a missing res.dat starts
+// nothing, and home from the play view ends the call with 4096.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "media/ptrcontainers.h"
+#include "media/uidialogs.h"
+#include "musicview/tuneshelf.h"
+#include "support/musicfixture.h"
+
+namespace {
+
+class Tuneshelf : public musictest::MusicTest {
+ protected:
+  void SetUp() override {
+    MusicTest::SetUp();
+    // Loaded once for the program: the kit's singletons inside it stay.
+    static HMODULE module = LoadLibraryW(TUNESHELF_MODULE);
+    module_ = module;
+    ASSERT_NE(module_, nullptr);
+    music_ = reinterpret_cast<TuneshelfMusicFn>(GetProcAddress(module_, TUNESHELF_MUSIC_EXPORT));
+    recording_ =
+        reinterpret_cast<TuneshelfRecordingFn>(GetProcAddress(module_, TUNESHELF_RECORDING_EXPORT));
+    counter_ = reinterpret_cast<int32_t*>(GetProcAddress(module_, TUNESHELF_COUNTER_EXPORT));
+    ASSERT_NE(music_, nullptr);
+    ASSERT_NE(recording_, nullptr);
+    ASSERT_NE(counter_, nullptr);
+    stacks_.Add(&hostOwn_);
+    AddSong("one.wav", {u"", u"One", u"Ann", u"First", u"Rock", u"2020", 1}, musictest::Wav(4000));
+    AddSong("two.wav", {u"", u"Two", u"Ann", u"First", u"Rock", u"2020", 2}, musictest::Wav(4000));
+  }
+  int32_t Music() {
+    return music_(resources_, nullptr, client_.get(), manager_, nullptr, binding_.get(), &stacks_);
+  }
+  bool HostListUnchanged() { return stacks_.Count() == 1 && stacks_.GetAt(0) == &hostOwn_; }
+
+  HMODULE module_ = nullptr;
+  TuneshelfMusicFn music_ = nullptr;
+  TuneshelfRecordingFn recording_ = nullptr;
+  int32_t* counter_ = nullptr;
+  CMPtrArray stacks_{nullptr};
+  int hostOwn_ = 0, navLink_ = 0;
+};
+
+TEST_F(Tuneshelf, WithoutResDatNothingStartsAndTheHostListIsAsBefore) {
+  std::filesystem::remove(folder_ / "res.dat");
+  EXPECT_EQ(Music(), 2);
+  EXPECT_TRUE(HostListUnchanged());
+  EXPECT_EQ(recording_(resources_, nullptr, client_.get(), manager_, 0, &navLink_, binding_.get(),
+                       &stacks_),
+            2);
+  EXPECT_TRUE(HostListUnchanged());
+  EXPECT_EQ(*counter_, 0);
+}
+
+TEST_F(Tuneshelf, HomeFromThePlayViewEndsTheCallWith4096) {
+  std::atomic<bool> seen{false}, played{false}, closed{false};
+  script_ = std::thread([&] {
+    // The library's own kit keeps its dialogs: they are read through the
+    // stack it put in the host's list.
+    MvDialogStack* stack = nullptr;
+    kittest::WaitFor([&] {
+      if (stacks_.Count() == 2) stack = static_cast<MvDialogStack*>(stacks_.GetAt(1));
+      return stack && stack->count() == 1;
+    });
+    if (!stack) return;
+    const auto open = [&](int32_t n) {
+      const bool ok = kittest::WaitFor([&] { return stack->count() == n; });
+      Run("idle");
+      return ok;
+    };
+    const auto bail = [&] { PostMessageW(stack->at(0), kUiMsgCloseDialogs, 0, 0); };
+    if (!open(1)) return bail();
+    seen = stack->at(1) == nullptr;
+    Run("tap 100 83");
+    if (!open(2)) return bail();
+    Run("tap 100 96");
+    if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
+    if (!open(3)) return bail();
+    Run("wait 500; idle");
+    played = binding_->GetPlayState() == 1;
+    Run("key 97");
+    if (!open(4)) return bail();
+    Run("key 40; key 40; idle; key 13");
+    closed = kittest::WaitFor([&] { return stacks_.Count() == 1; });
+  });
+  EXPECT_EQ(Music(), 4096);
+  script_.join();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(played);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(HostListUnchanged());
+  EXPECT_EQ(*counter_, 0);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The music views' language library for the tests: dialog template 103
+// and the texts the windows load, in plain English.
+#include "ce/module.h"
+#include "ce/resources.h"
+
+namespace {
+
+const char kTemplate[] = "DIALOG 100 60 \"\"\n";
+
+const CeResource kResources[] = {
+    {RT_DIALOG, 103, reinterpret_cast<const BYTE*>(kTemplate), sizeof kTemplate - 1},
+};
+
+const CeStringResource kStrings[] = {
+    {136, u"Song information"},
+    {137, u"Mark songs"},
+    {138, u"Delete song"},
+    {139, u"Delete all"},
+    {140, u"Delete marked"},
+    {142, u"Done marking"},
+    {143, u"Options"},
+    {144, u"Delete this read-only song?"},
+    {145, u"Delete this song?"},
+    {146, u"The song cannot be deleted."},
+    {147, u"Delete"},
+    {148, u"Error"},
+    {149, u"Delete all songs?"},
+    {150, u"marked"},
+    {151, u"Delete the marked songs?"},
+    {163, u"OK"},
+    {177, u"Information"},
+    {179, u"Shuffle on"},
+    {180, u"Home"},
+    {200, u"Music"},
+    {240, u"Songs"},
+    {243, u"Options"},
+    {244, u"/"},
+    {251, u"Duration"},
+    {252, u"Size"},
+    {253, u"Genre"},
+    {254, u"Format"},
+    {255, u"Channels"},
+    {256, u"Track"},
+    {272, u"Shuffle off"},
+    {292, u"(not known)"},
+    {301, u"Artists"},
+    {302, u"Albums"},
+    {303, u"Genres"},
+    {304, u"Playlists"},
+    {501, u"Now playing"},
+    {509, u"The card is write-protected."},
+    {515, u"Please insert a memory card"},
+    {521, u"All songs"},
+    {527, u"Music"},
+    {528, u"Stop the music that plays?"},
+    {529, u"%s is in use."},
+};
+
+}  // namespace
+
+CE_RESOURCE_TABLE(kResources);
+CE_STRING_TABLE(kStrings);

@@ -1,0 +1,152 @@
+// The song list's work without its window: the now-playing list made from
+// a list in its order, deleting songs (the playing one stopped first, a
+// failed deletion keeping its row), adding to play lists (a cancelled
+// choice adds nothing), and the menu's button rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "musicview/musicmenu.h"
+#include "musicview/mvlists.h"
+#include "musicview/songops.h"
+#include "support/musicfixture.h"
+
+namespace {
+
+using musictest::Song;
+
+class SongOps : public musictest::MusicTest {
+ protected:
+  void SetUp() override {
+    MusicTest::SetUp();
+    for (const char* t : {"Delta", "Alpha", "Charlie", "Bravo"})
+      ids_.push_back(AddSong(std::string(t) + ".wav",
+                             {u"", ce::from_utf8(t), u"A", u"B", u"C", u"2020", 0},
+                             musictest::Wav(3000)));
+    source_.reset(MvSongsQuery(0, 1));
+    list_ = std::make_unique<PvMediaQueryList>(client_.get(), source_.get());
+    ASSERT_TRUE(list_->Open());
+  }
+  void TearDown() override {
+    list_.reset();
+    source_.reset();
+    MusicTest::TearDown();
+  }
+  std::filesystem::path HostFile(const char* t) {
+    return root_->path() / "SDMMC" / "My Music" / (std::string(t) + ".wav");
+  }
+  std::vector<int32_t> ids_;
+  std::unique_ptr<CMediaQuerySource> source_;
+  std::unique_ptr<PvMediaQueryList> list_;
+};
+
+TEST_F(SongOps, TheNowPlayingListBecomesThisListInItsOrder) {
+  // An old now-playing list of two songs.
+  const uint32_t one = 1;
+  list_->SetItemValue(ids_[0], 1, kMediaPropNowPlaying, &one, 4);
+  list_->SetItemValue(ids_[2], 1, kMediaPropNowPlaying, &one, 4);
+  CMediaQueryList* nowPlaying = binding_->GetQueryList1();
+  ASSERT_NE(nowPlaying, nullptr);
+  EXPECT_EQ(nowPlaying->GetCount(), 2);
+  // By title: Alpha, Bravo, Charlie, Delta; the third row is Charlie.
+  EXPECT_EQ(MvFillNowPlaying(nowPlaying, list_.get(), 2), 2);
+  ASSERT_EQ(nowPlaying->GetCount(), 4);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(nowPlaying->GetItemId(i), list_->GetItemId(i)) << i;
+  // A row outside the list starts nowhere.
+  EXPECT_EQ(MvFillNowPlaying(nowPlaying, list_.get(), 9), -1);
+}
+
+TEST_F(SongOps, DeletingTheSongThatPlaysStopsThePlayerFirst) {
+  ASSERT_EQ(binding_->Bind(manager_, nullptr, kControllerMusic), 1);
+  CMediaQueryList* nowPlaying = binding_->GetQueryList1();
+  MvFillNowPlaying(nowPlaying, list_.get(), 0);
+  binding_->ShowMusic(0);
+  ASSERT_EQ(binding_->GetCurPlayID(), list_->GetItemId(0));
+  MvDeleteContext context;
+  context.binding = binding_.get();
+  context.cardPresent = 1;
+  std::u16string path;
+  EXPECT_EQ(MvDeleteSongAt(list_.get(), 0, context, &path), kMvDeleted);
+  EXPECT_EQ(ce::to_utf8(path), "\\SDMMC\\My Music\\Alpha.wav");
+  EXPECT_EQ(binding_->GetPlayState(), 3) << "the player was let go";
+  EXPECT_FALSE(std::filesystem::exists(HostFile("Alpha")));
+  EXPECT_FALSE(lib_.Has(ids_[1]));
+  EXPECT_EQ(list_->GetCount(), 3);
+}
+
+TEST_F(SongOps, AMissingFileLosesItsRecordAndAKeptRecordIsReported) {
+  MvDeleteContext context;
+  context.cardReadOnly = [] { return int32_t(1); };
+  std::filesystem::remove(HostFile("Bravo"));
+  std::filesystem::create_directories(HostFile("Bravo"));
+  // A directory is not a song file: the record of a missing file goes.
+  EXPECT_EQ(MvDeleteSongAt(list_.get(), 1, context, nullptr), kMvMissingFile);
+  EXPECT_EQ(list_->GetCount(), 3);
+  // The file went but the library kept the record.
+  lib_.deleteFailures = 1;
+  EXPECT_EQ(MvDeleteSongAt(list_.get(), 0, context, nullptr), kMvRecordKept);
+  EXPECT_EQ(list_->GetCount(), 3);
+  EXPECT_EQ(MvDeleteFailureText(kMvFailedInUse), 529u);
+  EXPECT_EQ(MvDeleteFailureText(kMvFailedLocked), 509u);
+  EXPECT_EQ(MvDeleteFailureText(kMvFailed), 146u);
+  EXPECT_EQ(MvDeleteFailureText(kMvDeleted), 0u);
+  EXPECT_EQ(MvDeleteSongAt(list_.get(), 17, context, nullptr), kMvNoPath);
+}
+
+TEST_F(SongOps, ACancelledPlaylistChoiceAddsNothing) {
+  EXPECT_EQ(MvAddToPlaylist(list_.get(), {0, 1}, -1), 0);
+  EXPECT_TRUE(lib_.playlistCalls.empty());
+  EXPECT_EQ(lib_.Flag(list_->GetItemId(0), 0xFF07), 0u);
+  EXPECT_EQ(MvAddToPlaylist(list_.get(), {0, 2}, 7), 2);
+  EXPECT_EQ(lib_.playlistCalls,
+            (std::vector<std::string>{"add 10 7 " + std::to_string(list_->GetItemId(0)),
+                                      "add 10 7 " + std::to_string(list_->GetItemId(2))}));
+  EXPECT_EQ(MvAddToPlaylist(list_.get(), {3}, -3), 1);
+  EXPECT_EQ(lib_.Flag(list_->GetItemId(3), 0xFF08), 1u);
+}
+
+TEST(MusicMenuRule, LibraryButtonsNeedMusicBeyondTheOtherCountAndTheCard) {
+  struct Fake {
+    SysComponent header{};
+    SysEntry table[42]{};
+    uint32_t counts[kMediaCountWords] = {};
+    static int32_t Counts(void* o, uint32_t* c) {
+      std::memcpy(c, static_cast<Fake*>(o)->counts, sizeof counts);
+      return 0;
+    }
+    Fake() {
+      table[4] = reinterpret_cast<SysEntry>(&Counts);
+      header.entries = table;
+    }
+  } lib;
+  CMediaLibClient client(&lib);
+  const struct {
+    uint32_t music, others;
+    int32_t card;
+    bool shown;
+  } cases[] = {
+      {0, 0, 1, false}, {3, 3, 1, false}, {4, 3, 1, true}, {4, 3, 0, false}, {1, 0, 1, true},
+  };
+  for (const auto& c : cases) {
+    lib.counts[2] = c.music, lib.counts[4] = c.others;
+    MusicMenuCounts counts;
+    counts.Read(&client);
+    EXPECT_EQ(counts.LibraryButtonsShown(c.card), c.shown) << c.music << " " << c.others;
+  }
+  // A change that begins clears the record; only its end reads it again.
+  lib.counts[2] = 5, lib.counts[4] = 0;
+  MusicMenuCounts counts;
+  EXPECT_FALSE(counts.OnEvent(&client, kMediaLibPhaseStart));
+  EXPECT_FALSE(counts.LibraryButtonsShown(1));
+  EXPECT_TRUE(counts.OnEvent(&client, kMediaLibPhaseEnd));
+  EXPECT_TRUE(counts.LibraryButtonsShown(1));
+  // Steps between: read only while no music was counted.
+  lib.counts[2] = 0;
+  EXPECT_FALSE(counts.OnEvent(&client, 2));
+  EXPECT_EQ(counts.Music(), 5u);
+  counts.Clear();
+  lib.counts[2] = 2;
+  EXPECT_TRUE(counts.OnEvent(&client, 2));
+}
+
+}  // namespace
