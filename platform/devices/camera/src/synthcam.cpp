@@ -196,9 +196,14 @@ int32_t set_format(int32_t* w, int32_t* h, int32_t* fps, int32_t* format) {
 
 void query_format(int32_t* w, int32_t* h, int32_t* fps, int32_t* format) {
   std::lock_guard<std::mutex> l(g_mu);
-  *w = g_dev.width ? g_dev.width : 160;
-  *h = g_dev.height ? g_dev.height : 120;
-  *fps = g_dev.fps, *format = kYuv420;
+  // What the camera can do for the request: its size when it has it, else
+  // the current one; YUV 4:2:0 at up to 30 frames a second.
+  if (!KnownSize(*w, *h)) {
+    *w = g_dev.width ? g_dev.width : 160;
+    *h = g_dev.height ? g_dev.height : 120;
+  }
+  *fps = std::clamp(*fps, 1, 30);
+  *format = kYuv420;
 }
 
 int32_t set_preview(const int32_t rect[4], int32_t rotation) {
