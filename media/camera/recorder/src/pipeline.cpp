@@ -73,6 +73,45 @@ std::u16string BenchReportText(const VideoParams& v, const AudioParams& a,
   return r;
 }
 
+int32_t SplitRecordParams(const RecordParams& p, FileParams* f, VideoParams* v, AudioParams* a) {
+  static const uint32_t kContainers[9] = {0,
+                                          FourCC("mp4 "),
+                                          FourCC("3gp "),
+                                          FourCC("3g2 "),
+                                          FourCC("amr "),
+                                          FourCC("aac "),
+                                          FourCC("3gp "),
+                                          FourCC("qcp "),
+                                          FourCC("wav ")};
+  static const uint32_t kVideo[4] = {0, 0, FourCC("m4vs"), FourCC("263 ")};
+  static const uint32_t kAudio[7] = {0,          0,          FourCC("amrn"), FourCC("qcp "),
+                                     FourCC("aac "), FourCC("imaa"), FourCC("pcm ")};
+  const uint32_t hasAudio = p.audioCodec > 1, hasVideo = p.videoCodec > 1;
+  *f = FileParams{p.container < 9 ? kContainers[p.container] : 0,
+                  p.maxDuration,
+                  p.width,
+                  p.height,
+                  p.bitRate,
+                  p.frameRate1000 ? 1000000 / p.frameRate1000 : 0,
+                  hasAudio,
+                  hasVideo,
+                  0};
+  *v = VideoParams{};
+  *a = AudioParams{};
+  if (hasVideo) {
+    if (p.videoCodec > 3) return kRecCodecUnsupported;
+    *v = VideoParams{kVideo[p.videoCodec], p.maxDuration, p.width, p.height,
+                     p.frameRate1000 / 1000, p.bitRate, 0};
+  }
+  if (hasAudio) {
+    if (p.audioCodec > 6) return 1;
+    const uint32_t codec = kAudio[p.audioCodec];
+    const bool narrow = codec == FourCC("amrn") || codec == FourCC("qcp ");
+    *a = AudioParams{codec, p.maxDuration, 1, 16, 0, narrow ? 8000u : 16000u, p.bitRate, 32};
+  }
+  return 0;
+}
+
 // ---- CRecordPipeline -----------------------------------------------------------------
 
 CRecordPipeline::~CRecordPipeline() {
@@ -252,7 +291,10 @@ int32_t CRecordPipeline::SetProperty(uint32_t id, const void* value) {
       if (!value) return kRecBadArg;
       preview_ = *static_cast<const PreviewRecord*>(value);
       return camera_ ? camera_->SetPreviewParam(&preview_) : 0;
-    case kPropMaxSize: return writer_ ? writer_->SetProperty(id, value) : kRecMissingObject;
+    case kPropMaxSize:
+      if (!writer_) return kRecMissingObject;
+      if (recorder_) recorder_->SetProperty(id, value);
+      return writer_->SetProperty(id, value);
     default: break;
   }
   if ((id >> 24) == 0x10) return recorder_ ? recorder_->SetProperty(id, value) : kRecNotSupported;
@@ -521,51 +563,16 @@ int32_t Record(void* o, const WCHAR* path, const RecordParams* p) {
   CRecordPipeline* pl = s->pipeline;
   pl->Stop();
   pl->Close();
-  static const uint32_t kContainers[9] = {0,
-                                          FourCC("mp4 "),
-                                          FourCC("3gp "),
-                                          FourCC("3g2 "),
-                                          FourCC("amr "),
-                                          FourCC("aac "),
-                                          FourCC("3gp "),
-                                          FourCC("qcp "),
-                                          FourCC("wav ")};
-  static const uint32_t kVideo[4] = {0, 0, FourCC("m4vs"), FourCC("263 ")};
-  static const uint32_t kAudio[7] = {0,          0,          FourCC("amrn"), FourCC("qcp "),
-                                     FourCC("aac "), FourCC("imaa"), FourCC("pcm ")};
-  const bool hasAudio = p->audioCodec > 1, hasVideo = p->videoCodec > 1;
-  FileParams f{p->container < 9 ? kContainers[p->container] : 0,
-               s->params.maxDuration,
-               p->width,
-               p->height,
-               p->bitRate,
-               p->frameRate1000 ? 1000000 / p->frameRate1000 : 0,
-               hasAudio,
-               hasVideo,
-               0};
-  int32_t rc = pl->SetFileParam(&f);
+  FileParams f{};
+  VideoParams v{};
+  AudioParams a{};
+  int32_t rc = SplitRecordParams(s->params, &f, &v, &a);
+  const bool hasAudio = f.hasAudio != 0, hasVideo = f.hasVideo != 0;
+  if (rc == 0) rc = pl->SetFileParam(&f);
   s->path = path;
   if (rc == 0) rc = pl->Open(path);
-  if (rc == 0 && hasVideo) {
-    if (p->videoCodec > 3) {
-      rc = kRecCodecUnsupported;
-    } else {
-      const VideoParams v{kVideo[p->videoCodec], s->params.maxDuration, p->width, p->height,
-                          p->frameRate1000 / 1000, p->bitRate, 0};
-      rc = pl->SetVideoParam(&v);
-    }
-  }
-  if (rc == 0 && hasAudio) {
-    if (p->audioCodec > 6) {
-      rc = 1;
-    } else {
-      const uint32_t codec = kAudio[p->audioCodec];
-      const bool narrow = codec == FourCC("amrn") || codec == FourCC("qcp ");
-      const AudioParams a{codec, s->params.maxDuration, 1, 16, 0, narrow ? 8000u : 16000u,
-                          p->bitRate, 32};
-      rc = pl->SetAudioParam(&a);
-    }
-  }
+  if (rc == 0 && hasVideo) rc = pl->SetVideoParam(&v);
+  if (rc == 0 && hasAudio) rc = pl->SetAudioParam(&a);
   if (rc == 0) rc = pl->SetProperty(kPropMaxSize, &s->maxSize);
   if (rc != 0) {
     pl->Close();

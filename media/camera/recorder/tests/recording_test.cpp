@@ -85,3 +85,173 @@ INSTANTIATE_TEST_SUITE_P(Formats, Clips, ::testing::ValuesIn(kClips),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+using namespace camrec;
+using namespace rectest;
+
+// A limit ends the recording by itself: the final event says so.
+TEST_F(RecordingTest, ASizeOrDurationLimitEndsTheRecordingWithTheLimitResult) {
+  struct Case {
+    const char* name;
+    uint32_t maxDuration, maxSize;
+    uint32_t endsBefore;  // ms of recording time
+  } const cases[] = {{"duration", 1500, 0, 1800}, {"size", 0, 30000, 2500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Component comp;
+    RecordParams p = ClipParams(0, 160, 120);
+    p.maxDuration = c.maxDuration, p.maxSize = c.maxSize;
+    ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\limit.mp4", &p), 0);
+    Tick(3000, 1);
+    RecorderEvent e{};
+    ASSERT_TRUE(comp.events.Last(1, &e));
+    EXPECT_EQ(e.result, uint32_t(kRecLimitEvent));
+    EXPECT_LT(e.finalTime, c.endsBefore);
+    if (c.maxDuration) {
+      EXPECT_GE(e.finalTime, c.maxDuration);
+    }
+    const auto bytes = std::filesystem::file_size(Host("SDMMC/limit.mp4"));
+    if (c.maxSize) {
+      EXPECT_LE(bytes, c.maxSize);
+    }
+    EXPECT_GT(bytes, 1000u);
+    WithClockRunning([&] { RecorderStop(comp.o); });
+  }
+}
+
+// A recording stopped before anything reached the file leaves no file and
+// no clip: the final event carries "nothing recorded".
+TEST_F(RecordingTest, AStopBeforeTheFirstSampleRemovesTheEmptyFile) {
+  ce::synthcam::set_switches({.empty = true});
+  Component comp;
+  RecordParams p = ClipParams(0, 160, 120);
+  ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\empty.mp4", &p), 0);
+  Tick(100, 2);
+  EXPECT_TRUE(std::filesystem::exists(Host("SDMMC/empty.mp4")));
+  WithClockRunning([&] { RecorderStop(comp.o); });
+  RecorderEvent e{};
+  ASSERT_TRUE(comp.events.Last(1, &e));
+  EXPECT_EQ(e.result, uint32_t(kRecNothingRecorded));
+  EXPECT_FALSE(std::filesystem::exists(Host("SDMMC/empty.mp4")));
+}
+
+// A file that cannot be finished (the card fails as the movie box is
+// written) is a failed recording, not a clip.
+TEST_F(RecordingTest, AFileThatCannotBeFinishedIsReportedAsFailed) {
+  Component comp;
+  RecordParams p = ClipParams(0, 160, 120);
+  ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\broken.mp4", &p), 0);
+  Tick(1000, 2);
+  ce::fail_file_writes_from(1);
+  WithClockRunning([&] { RecorderStop(comp.o); });
+  ce::fail_file_writes_from(0);
+  RecorderEvent e{};
+  ASSERT_TRUE(comp.events.Last(1, &e));
+  EXPECT_NE(e.result, 0u);
+  EXPECT_NE(e.result, uint32_t(kRecLimitEvent));
+  EXPECT_NE(e.result, uint32_t(kRecNothingRecorded));
+}
+
+// Paused, the media clock stands still: the clip lasts the time recorded.
+TEST_F(RecordingTest, PauseAndResumeLeaveThePausedTimeOutOfTheClip) {
+  Component comp;
+  RecordParams p = ClipParams(0, 160, 120);
+  ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\paused.mp4", &p), 0);
+  Tick(1000, 2);
+  WithClockRunning([&] { EXPECT_EQ(RecorderPause(comp.o), 0); });
+  RecorderEvent paused{};
+  ASSERT_TRUE(comp.events.Last(3, &paused));
+  Tick(2000, 1);
+  WithClockRunning([&] { EXPECT_EQ(RecorderResume(comp.o), 0); });
+  Tick(1000, 2);
+  RecorderEvent e{};
+  ASSERT_TRUE(comp.events.Last(2, &e));
+  EXPECT_LT(e.time, paused.time + 1300);
+  EXPECT_GE(e.time, paused.time + 900);
+  WithClockRunning([&] { RecorderStop(comp.o); });
+  int starts = 0;
+  for (const std::string& call : ce::synthcam::call_log()) starts += call == "CamStartCapture";
+  EXPECT_EQ(starts, 2) << "the camera stream starts again on resume";
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+  for (const Stream& s : Probe(Host("SDMMC/paused.mp4"))) {
+    EXPECT_NEAR(s.duration, 2.0, 0.35) << s.codec;
+  }
+}
+
+// The same engine writes .amr files: the header, then opencore-amr's
+// 12.2 kbit/s frames (the bit rate selects the mode), 8000 Hz mono.
+TEST_F(RecordingTest, AnAmrRecordingHoldsTheHeaderAndTheEncodersFrames) {
+  Component comp(false);
+  const RecordParams p{4, 0, 2, 0, 0, 0, 0, 0, 128000, 15000};
+  ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\voice.amr", &p), 0);
+  Tick(2000, 2);
+  WithClockRunning([&] { RecorderStop(comp.o); });
+  RecorderEvent e{};
+  ASSERT_TRUE(comp.events.Last(1, &e));
+  EXPECT_EQ(e.result, 0u);
+  std::ifstream in(Host("SDMMC/voice.amr"), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), 6u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "#!AMR\n");
+  ASSERT_EQ((bytes.size() - 6) % 32, 0u);
+  const size_t frames = (bytes.size() - 6) / 32;
+  EXPECT_GE(frames, 90u);
+  EXPECT_LE(frames, 100u);
+  for (size_t i = 0; i < frames; ++i) ASSERT_EQ(bytes[6 + 32 * i], 0x3C) << "frame " << i;
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+  const std::vector<Stream> s = Probe(Host("SDMMC/voice.amr"));
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].codec, "amr_nb");
+  EXPECT_EQ(s[0].sampleRate, 8000);
+  EXPECT_EQ(s[0].channels, 1);
+  const double seconds = double(frames) * 0.02;
+  if (s[0].duration > 0) {
+    EXPECT_NEAR(s[0].duration, seconds, 0.1);  // ffprobe estimates it from the bit rate
+  }
+  EXPECT_NEAR(seconds, 2.0, 0.2);
+}
+
+// The parameter record as the engine's records.
+TEST(RecordParamsSplit, FileVideoAndAudioRecordsFollowTheWords) {
+  struct Case {
+    RecordParams p;
+    int32_t result;
+    uint32_t container, frameMs, fps, video, audio, rate, hasAudio, hasVideo;
+  } const cases[] = {
+      {{1, 2, 2, 0, 320, 240, 0xFFFFFFFFu, 0, 393216, 15000}, 0, FourCC("mp4 "), 66, 15,
+       FourCC("m4vs"), FourCC("amrn"), 8000, 1, 1},
+      {{2, 3, 2, 0, 160, 120, 0xFFFFFFFFu, 0, 128000, 10000}, 0, FourCC("3gp "), 100, 10,
+       FourCC("263 "), FourCC("amrn"), 8000, 1, 1},
+      {{4, 0, 2, 0, 0, 0, 0, 0, 12200, 0}, 0, FourCC("amr "), 0, 0, 0, FourCC("amrn"), 8000, 1, 0},
+      {{1, 2, 4, 0, 320, 240, 0, 0, 0, 30000}, 0, FourCC("mp4 "), 33, 30, FourCC("m4vs"),
+       FourCC("aac "), 16000, 1, 1},
+      {{1, 1, 0, 0, 320, 240, 0, 0, 0, 15000}, 0, FourCC("mp4 "), 66, 0, 0, 0, 0, 0, 0},
+      {{1, 2, 9, 0, 320, 240, 0, 0, 0, 15000}, 1, FourCC("mp4 "), 66, 15, FourCC("m4vs"), 0, 0, 1,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p.container * 100 + c.p.videoCodec * 10 + c.p.audioCodec);
+    FileParams f{};
+    VideoParams v{};
+    AudioParams a{};
+    EXPECT_EQ(SplitRecordParams(c.p, &f, &v, &a), c.result);
+    EXPECT_EQ(f.container, c.container);
+    EXPECT_EQ(f.frameMs, c.frameMs);
+    EXPECT_EQ(f.hasAudio, c.hasAudio);
+    EXPECT_EQ(f.hasVideo, c.hasVideo);
+    EXPECT_EQ(v.codec, c.video);
+    EXPECT_EQ(v.frameRate, c.fps);
+    EXPECT_EQ(a.codec, c.audio);
+    EXPECT_EQ(a.sampleRate, c.rate);
+    if (c.audio) {
+      EXPECT_EQ(a.channels, 1u);
+    }
+    if (c.video) {
+      EXPECT_EQ(v.bitRate, c.p.bitRate);
+    }
+  }
+}
+
+}  // namespace

@@ -47,6 +47,15 @@ struct DisplayRecord {
   uint32_t unused2;
 };
 
+}  // namespace camrec
+namespace camrec {
+struct FileParams;
+struct VideoParams;
+struct AudioParams;
+// The engine's file, video and audio records of a parameter record (with
+// its "none" limits already -1); 0, or the code of a codec without an entry.
+int32_t SplitRecordParams(const RecordParams& p, FileParams* f, VideoParams* v, AudioParams* a);
+
 // The component's factory, as registered with a manager.
 int32_t RecorderComponentCreate(SysCompMgr* manager, void** object);
 
