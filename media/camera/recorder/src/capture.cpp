@@ -216,6 +216,10 @@ int32_t CCameraInput::PauseCapture() {
 int32_t CCameraInput::StopCapture() {
   ReleaseHeld();
   format_ = VideoFormatRecord{};
+  // The next recording's first frame is its frame 0 again.
+  firstFrame_ = true;
+  paused_ = false;
+  pausedTotal_ = 0;
   return CamStopCapture(handle_);
 }
 

@@ -476,7 +476,11 @@ int32_t CTavoRecorder::StopStep() {
     // The file's own end decides what the recording was: a file that could
     // not be finished is a failure whatever came before.
     const int32_t closed = writer_->Close();
-    if (closed != 0 && closed != kRecMissingObject) lastResult_ = closed;
+    const int32_t before = lastResult_;
+    const bool failedBefore = before != 0 && before != kRecLimitReached;
+    if (closed != 0 && closed != kRecMissingObject &&
+        !(closed == kRecNothingRecorded && failedBefore))
+      lastResult_ = closed;
     writer_ = nullptr;
   }
   SetCurrent(requested_);
