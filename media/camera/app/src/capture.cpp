@@ -129,25 +129,6 @@ int32_t RecorderOpen(CamHandle* handle, CameraState* state, HWND window) {
   return st;
 }
 
-// The parameter record of a recording from the camera window.
-camrec::RecordParams RecordingParams(int32_t format, bool audio, int32_t width, int32_t height,
-                                     int32_t fps) {
-  camrec::RecordParams p{};
-  if (format == 0 || format == 1) {
-    p.container = format == 0 ? 1 : 2;
-    p.videoCodec = format == 0 ? 2 : 3;
-  }
-  p.audioCodec = audio ? 2 : 0;
-  p.width = uint32_t(width), p.height = uint32_t(height);
-  // The card's room, but never 4 GiB or more: the clip's chunk offsets
-  // are 32-bit and the word holds no more.
-  const uint64_t room = FreeBytes();
-  p.maxSize = uint32_t(room < camrec::kMaxClipBytes ? room : camrec::kMaxClipBytes);
-  p.bitRate = width == 160 ? 128000 : 393216;
-  p.frameRate1000 = uint32_t(fps) * 1000;
-  return p;
-}
-
 int32_t RecorderStart(const WCHAR* path, int32_t format, bool audio, int32_t width, int32_t height,
                       int32_t fps) {
   if (!path) return 2;
@@ -484,6 +465,26 @@ LiveCapture g_live;
 
 CaptureControl* LiveCaptureControl() { return &g_live; }
 CamHandle CaptureDriverHandle() { return g_live.Handle(); }
+
+camrec::RecordParams RecordingParams(int32_t format, bool audio, int32_t width, int32_t height,
+                                     int32_t fps) {
+  camrec::RecordParams p{};
+  if (format == 0 || format == 1) {
+    p.container = format == 0 ? 1 : 2;
+    p.videoCodec = format == 0 ? 2 : 3;
+  }
+  p.audioCodec = audio ? 2 : 0;
+  p.width = uint32_t(width), p.height = uint32_t(height);
+  // The card's room, but never 4 GiB or more: the clip's chunk offsets
+  // are 32-bit and the word holds no more.
+  const uint64_t room = FreeBytes();
+  p.maxSize = uint32_t(room < camrec::kMaxClipBytes ? room : camrec::kMaxClipBytes);
+  p.bitRate = width == 160 ? 128000 : 393216;
+  p.frameRate1000 = uint32_t(fps) * 1000;
+  return p;
+}
+
+
 
 int32_t ZoomCode(int32_t width, int32_t level) {
   static const int32_t kRows[6][2] = {{160, 21},  {320, 27},  {800, 30},

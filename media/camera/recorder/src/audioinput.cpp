@@ -268,7 +268,10 @@ int32_t PlatformAudiouInput::Query(uint32_t id, uint32_t* value) {
 }
 
 void PlatformAudiouInput::Client(const uint8_t* data, uint32_t length, int32_t kind, void* user) {
-  if (kind == 2) static_cast<PlatformAudiouInput*>(user)->OnData(data, length);
+  // Kind 4 is what the device heard between the last full buffer and the
+  // stop: the end of the recording's sound, kept as well.
+  if (kind == 2 || (kind == 4 && length > 0))
+    static_cast<PlatformAudiouInput*>(user)->OnData(data, length);
 }
 
 int32_t PlatformAudiouInput::OnData(const uint8_t* data, uint32_t length) {

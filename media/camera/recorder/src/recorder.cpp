@@ -463,6 +463,11 @@ int32_t CTavoRecorder::StopStep() {
     int32_t rc = 0;
     for (int i = 0; i < MISMgr::kBuffers && rc == 0 && mgr_->FilledCount() > 0; ++i)
       rc = mgr_->WriteAudio(true, audioOn_);
+    // The sound of the last part chunk goes in too, completed with
+    // silence: the clip's sound lasts at least as long as its pictures.
+    const uint32_t one = 1;
+    if ((rc == 0 || rc == kRecAudioUnderflow) && mgr_->carriesAudio() && audioOn_)
+      rc = writer_->SetProperty(kPropFinishSound, &one);
     if (rc && rc != kRecAudioUnderflow)
       EngineTrace(u"CTavoRecorder::DoStop, flush remaining data error, code is %d\r\n", int(rc));
     mgr_->Stop();

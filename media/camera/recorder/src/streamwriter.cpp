@@ -462,6 +462,19 @@ int32_t CMisWriter::WriteAudioData(const uint8_t* data, int32_t length, int32_t*
   return 0;
 }
 
+int32_t CMisWriter::FinishSound() {
+  if (audioInput_ != FourCC("pcm ") || !stagingFill_ || staging_.empty()) return 0;
+  if (!writer_ || !audio_) return kRecMissingObject;
+  SysMemSet(staging_.data() + stagingFill_, 0, chunkBytes_ - stagingFill_);
+  stagingFill_ = 0;
+  int32_t produced = 0;
+  if (int32_t rc = audio_->Encode(staging_.data(), int32_t(chunkBytes_), audioOut_.data(),
+                                  int32_t(audioOut_.size()), &produced, nullptr))
+    return rc;
+  if (produced <= 0 || size_t(produced) > audioOut_.size()) return kRecAudioOutputTooLarge;
+  return writer_->WriteAudio(audioOut_.data(), produced, uint32_t(chunkMs_ + 0.5));
+}
+
 int32_t CMisWriter::IsKeyFrame(uint32_t codec, const uint8_t* d, int32_t length) {
   if (codec != FourCC("263 ") && codec != FourCC("m4vs")) return 1;
   // The test reads bytes 4, 5 and 7: a shorter frame is no picture.
@@ -517,6 +530,7 @@ int32_t CMisWriter::SetProperty(uint32_t id, const void* value) {
     case kPropAudioInputFormat: audioInput_ = v; return 0;
     case kPropVideoInputFormat: videoInput_ = v; return 0;
     case kPropPrepareEncoders: return PrepareEncoders();
+    case kPropFinishSound: return FinishSound();
     case kPropStatsSettings:
       SysMemCopy(stats_, value, sizeof stats_);
       if (video_) video_->SetProperty(id, value);

@@ -122,13 +122,15 @@ TEST_F(RecordingTest, ASizeOrDurationLimitEndsTheRecordingWithTheLimitResult) {
 }
 
 // A recording stopped before anything reached the file leaves no file and
-// no clip: the final event carries "nothing recorded".
+// no clip: the final event carries "nothing recorded". (Pictures only: the
+// sound heard up to a stop is always kept.)
 TEST_F(RecordingTest, AStopBeforeTheFirstSampleRemovesTheEmptyFile) {
   ce::synthcam::set_switches({.empty = true});
   Component comp;
   RecordParams p = ClipParams(0, 160, 120);
+  p.audioCodec = 0;
   ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\empty.mp4", &p), 0);
-  Tick(100, 2);
+  Tick(100, 1);  // the recorder's thread alone
   EXPECT_TRUE(std::filesystem::exists(Host("SDMMC/empty.mp4")));
   WithClockRunning([&] { RecorderStop(comp.o); });
   RecorderEvent e{};

@@ -49,6 +49,9 @@ enum : uint32_t {
   kPropVideoInputFormat = 0x800004,
   kPropDriverHandle = 0x80000B,
   kPropPrepareEncoders = 0x80000C,
+  // The sound kept for a part chunk is written, the chunk completed with
+  // silence (at the end of a recording).
+  kPropFinishSound = 0x80000D,
 };
 
 // Statistics of property 14 across objects: one slot per id 0..8 (0 sound
@@ -308,6 +311,7 @@ class CMisWriter : public CEngineObject {
  private:
   void ReleaseFile();
   int32_t PrepareEncoders();
+  int32_t FinishSound();
 
   CFileWriter* writer_ = nullptr;
   uint32_t container_ = 0;
