@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ce/files.h"
+#include "ce/utf.h"
 
 namespace {
 
@@ -254,6 +255,75 @@ TEST(RecordParamsSplit, FileVideoAndAudioRecordsFollowTheWords) {
       EXPECT_EQ(v.bitRate, c.p.bitRate);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace camrec;
+using namespace rectest;
+
+std::u16string ReadUtf16(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> b((std::istreambuf_iterator<char>(in)), {});
+  std::u16string s;
+  for (size_t i = 0; i + 1 < b.size(); i += 2)
+    s.push_back(char16_t(uint8_t(b[i]) | uint8_t(b[i + 1]) << 8));
+  return s;
+}
+
+// With "\sdmmc\bench.txt" on the card, each recording appends its path
+// and, at its stop, the timing report; without it nothing is written.
+TEST_F(RecordingTest, TheBenchFileGetsThePathAndTheReportOfEachRecording) {
+  {
+    Component comp;
+    RecordParams p = ClipParams(0, 320, 240);
+    ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\nobench.mp4", &p), 0);
+    Tick(500, 2);
+    WithClockRunning([&] { RecorderStop(comp.o); });
+  }
+  EXPECT_FALSE(std::filesystem::exists(Host("SDMMC/bench.txt")));
+  std::ofstream(Host("SDMMC/bench.txt")).close();
+  Component comp;
+  RecordParams p = ClipParams(0, 320, 240);
+  ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\bench.mp4", &p), 0);
+  Tick(1000, 2);
+  WithClockRunning([&] { RecorderStop(comp.o); });
+  const std::u16string text = ReadUtf16(Host("SDMMC/bench.txt"));
+  const std::u16string head =
+      u"\\SDMMC\\bench.mp4\r\n"
+      u"video:m4vs,320X240, audio:amrn,channel[1],bitpersample[16],SampleRate[8000]\r\n"
+      u"1.File IO Perf(ms/s):";
+  ASSERT_EQ(text.substr(0, head.size()), head) << ce::to_utf8(text);
+  const char16_t* const lines[] = {u"\t1.1 Audio IO Perf(ms/s):", u"\t1.2 Video IO Perf(ms/s):",
+                                   u"2.Frames (Encode/Capture):", u"3.Video Encode(FPS):",
+                                   u"4.Video Capture(FPS):",      u"\t4.1 Video PP(FPS):",
+                                   u"5.Audio Dec Perf.(ms/s):",   u"6.Audio PP Perf.(ms/s):",
+                                   u"7.We can record without skip(fps):"};
+  size_t at = head.size();
+  for (const char16_t* line : lines) {
+    const size_t found = text.find(std::u16string(u"\r\n") + line, at);
+    ASSERT_NE(found, std::u16string::npos) << ce::to_utf8(line);
+    at = found + 2;
+  }
+  EXPECT_EQ(text.substr(text.size() - 4), u"\r\n\r\n");
+  // Frames encoded and captured were counted.
+  const size_t frames = text.find(u"2.Frames (Encode/Capture):");
+  EXPECT_NE(text.substr(frames, 30).find_first_of(u"123456789"), std::u16string::npos);
+}
+
+TEST(BenchReport, ARecordingWithoutPicturesHasNoFramesAndNoRate) {
+  const VideoParams v{};
+  const AudioParams a{FourCC("amrn"), 0, 1, 16, 0, 8000, 12200, 32};
+  EngineStatsRequest t{};
+  t.slot[0] = {2000, 12};   // 2 s of sound written in 12 ms
+  t.slot[4] = {32000, 40};  // 2 s of PCM encoded in 40 ms
+  const std::u16string r = BenchReportText(v, a, t);
+  EXPECT_NE(r.find(u"1.File IO Perf(ms/s):6\r\n"), std::u16string::npos) << ce::to_utf8(r);
+  EXPECT_NE(r.find(u"2.Frames (Encode/Capture):0/0\r\n"), std::u16string::npos);
+  EXPECT_NE(r.find(u"5.Audio Dec Perf.(ms/s):20\r\n"), std::u16string::npos);
+  EXPECT_NE(r.find(u"7.We can record without skip(fps):0.0\r\n\r\n"), std::u16string::npos);
 }
 
 }  // namespace
