@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "camera/recengine.h"
+#include "ce/bytes.h"
 
 namespace camrec {
 
@@ -124,8 +125,8 @@ int32_t CCameraInput::SetCamParam(const uint32_t size[3]) {
     rc = CamSetFormat(handle_, &f);
   }
   if (rc != 0) {
-    EngineTrace(u"SetCamParam err: width = %ld,height = %ld,res = %ld\r\n", long(asked.width),
-                long(asked.height), long(rc));
+    EngineTrace(u"SetCamParam err: width = %d,height = %d,res = %d\r\n", int(asked.width),
+                int(asked.height), int(rc));
     return kRecCaptureFormat;
   }
   deliveredWidth_ = f.width, deliveredHeight_ = f.height;
@@ -153,8 +154,8 @@ int32_t CCameraInput::SetPreviewParam(const PreviewRecord* p) {
   const CamPreviewParam c{int32_t(p->window), p->second[0], p->second[1], p->second[2],
                           p->second[3], p->rotation};
   if (int32_t rc = CamSetPreview(handle_, &c))
-    EngineTrace(u"SetPreviewParam err: left =%ld,right=%ld,top=%ld,bottom = %ld, res=%ld",
-                long(c.left), long(c.right), long(c.top), long(c.bottom), long(rc));
+    EngineTrace(u"SetPreviewParam err: left =%d,right=%d,top=%d,bottom = %d, res=%d",
+                int(c.left), int(c.right), int(c.top), int(c.bottom), int(rc));
   return 0;
 }
 
@@ -252,10 +253,9 @@ int32_t CCameraInput::CaptureFrame(const uint8_t** data, FrameInfo* info, uint32
   if (Compressed(deliveredPixelFormat_)) {
     // The driver's buffer holds a raw frame's bytes: a length word that
     // says more than follows it is refused, never read past.
-    const uint32_t word = uint32_t(buffer[0]) | uint32_t(buffer[1]) << 8 |
-                          uint32_t(buffer[2]) << 16 | uint32_t(buffer[3]) << 24;
+    const uint32_t word = ce::get_le32(buffer);
     if (frameLength_ < 4 || word > frameLength_ - 4) {
-      EngineTrace(u"Capture Frame, length %lu past the buffer\r\n", (unsigned long)word);
+      EngineTrace(u"Capture Frame, length %u past the buffer\r\n", unsigned(word));
       return kRecNoFrame;
     }
     *data = buffer + 4;

@@ -125,7 +125,7 @@ int32_t CTavoRecorder::Pause() {
 int32_t CTavoRecorder::Stop() {
   if (current_ == 0) return kRecWrongState;
   if (current_ == 4) return 0;
-  EngineTrace(u"Entering Stop(),m_dwCurFrameCount:%ld\r\n", long(frames_.load()));
+  EngineTrace(u"Entering Stop(),m_dwCurFrameCount:%d\r\n", int(frames_.load()));
   Request(4);
   return 0;
 }
@@ -229,16 +229,16 @@ int32_t CTavoRecorder::StartStreams() {
   if (fp.hasAudio) {
     AudioParams ar{};
     if (int32_t e = writer_->GetProperty(kPropAudioRecord, &ar)) {
-      EngineTrace(u"Get audio info failed %ld\r\n", long(e));
+      EngineTrace(u"Get audio info failed %d\r\n", int(e));
     } else {
       delete audio_;
       audio_ = new (std::nothrow) PlatformAudiouInput;
       if (!audio_) {
-        EngineTrace(u"CreateAudioInputInstance failed %ld\r\n", long(kRecSubObjectFailed));
+        EngineTrace(u"CreateAudioInputInstance failed %d\r\n", int(kRecSubObjectFailed));
         return kRecSubObjectFailed;
       }
       if (int32_t e = audio_->Initialize(&ar, mgr_, &clock_)) {
-        EngineTrace(u"AudioInput.Initialize failed %ld\r\n", long(e));
+        EngineTrace(u"AudioInput.Initialize failed %d\r\n", int(e));
         delete audio_;
         audio_ = nullptr;
         return e;
@@ -370,7 +370,7 @@ int32_t CTavoRecorder::CaptureOne() {
     return 0;
   }
   lastStamp_ = stamp;
-  EngineTrace(u"Capture Frame , time stamp = %ld\r\n", long(stamp));
+  EngineTrace(u"Capture Frame , time stamp = %d\r\n", int(stamp));
   return 0;
 }
 
@@ -392,8 +392,8 @@ int32_t CTavoRecorder::Flush() {
     if (!videoOn_ || videoRc == 0) {
       ++frames_;
       pending_ = nullptr;
-      EngineTrace(u"WriteVideo, Frame %ld @ %ld ms, result = %ld\r\n", long(frames_.load()),
-                  long(lastStamp_), 0L);
+      EngineTrace(u"WriteVideo, Frame %d @ %d ms, result = %d\r\n", int(frames_.load()),
+                  int(lastStamp_), 0);
     }
   }
   if (audioRc == kRecAudioUnderflow) {
@@ -413,12 +413,12 @@ int32_t CTavoRecorder::Flush() {
     return videoRc;
   }
   if (audioRc || videoRc) {
-    EngineTrace(u"FlushBuffer error, Acode = %ld, Vcode = %ld\r\n", long(audioRc), long(videoRc));
+    EngineTrace(u"FlushBuffer error, Acode = %d, Vcode = %d\r\n", int(audioRc), int(videoRc));
     return audioRc ? audioRc : videoRc;
   }
   uint32_t size = 0;
   if (int32_t rc = writer_->GetSize(&size)) {
-    EngineTrace(u"Get recorded size failed %ld\r\n", long(rc));
+    EngineTrace(u"Get recorded size failed %d\r\n", int(rc));
     return rc;
   }
   recordedSize_ = size;

@@ -300,7 +300,7 @@ int32_t CMisWriter::Open(const WCHAR* path) {
   if (CreateEngineObject(FourCC("muxr"), c, &o) != 0 || !o) return kRecNotSupported;
   writer_ = static_cast<CFileWriter*>(o);
   if (int32_t rc = writer_->Create(path)) {
-    EngineTrace(u"m_pMuxer->Create() error %ld!\r\n", long(rc));
+    EngineTrace(u"m_pMuxer->Create() error %d!\r\n", int(rc));
     return rc;
   }
   if (file_.container) {
@@ -510,7 +510,7 @@ int32_t CMisWriter::WriteVideoFrame(const uint8_t* data, int32_t length, uint32_
     if (key < 0) return kRecBadArg;
   }
   int32_t rc = writer_->WriteVideo(bytes, n, key ? 0 : 1, stamp);
-  EngineTrace(u"dump %ld\r\n", long(rc));
+  EngineTrace(u"dump %d\r\n", int(rc));
   if (rc == 0 && sizeLimit_ != 0xFFFFFFFFu) {
     uint32_t size = 0;
     writer_->GetSize(&size);
@@ -702,8 +702,8 @@ int32_t MISMgr::WriteAudio(bool drain, bool write) {
       filled_.erase(filled_.begin());
     }
     SysMutexUnlock(lock_);
-    EngineTrace(u"MISMgr::WriteAudio: length is: %d, time stamp is: %ld\r\n", int(d.length),
-                long(d.stamp));
+    EngineTrace(u"MISMgr::WriteAudio: length is: %d, time stamp is: %d\r\n", int(d.length),
+                int(d.stamp));
   }
   return overflow ? kRecAudioOverflow : 0;
 }
@@ -718,7 +718,7 @@ int32_t MISMgr::GetBufferState(int32_t* state) {
   if (n == 0)
     s = 2;
   else if (n > 14) {
-    EngineTrace(u"Audio buffer full, code %ld\r\n", long(lastAudio_.load()));
+    EngineTrace(u"Audio buffer full, code %d\r\n", int(lastAudio_.load()));
     s = 3;
   }
   if (state) *state = s;
@@ -737,7 +737,7 @@ int32_t MISMgr::GetFreeBuffer(uint8_t** data, uint32_t* size) {
   if (!carriesAudio_) return kRecNotSupported;
   if (pool_.empty() || !data || !size) return 1;
   SysMutexLock(lock_);
-  EngineTrace(u"Audio buffer size = %ld/%ld\r\n", long(filled_.size()), long(kBuffers));
+  EngineTrace(u"Audio buffer size = %d/%d\r\n", int(filled_.size()), int(kBuffers));
   int32_t rc = 0;
   if (filled_.size() == size_t(kBuffers)) {
     rc = kRecAudioOverflow;

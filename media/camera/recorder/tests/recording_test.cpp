@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "ce/bytes.h"
 #include "ce/files.h"
 #include "ce/utf.h"
 
@@ -269,7 +270,7 @@ std::u16string ReadUtf16(const std::string& path) {
   const std::vector<char> b((std::istreambuf_iterator<char>(in)), {});
   std::u16string s;
   for (size_t i = 0; i + 1 < b.size(); i += 2)
-    s.push_back(char16_t(uint8_t(b[i]) | uint8_t(b[i + 1]) << 8));
+    s.push_back(char16_t(ce::get_le16(reinterpret_cast<const uint8_t*>(b.data()) + i)));
   return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/kernel.h"
 #include "ce/synthcam.h"
@@ -153,14 +154,14 @@ TEST_F(Lenscam, CompressedDeliveryAndTheEmptySwitch) {
   ASSERT_EQ(CamGetFrame(h, &frame), 0);
   ASSERT_NE(frame, nullptr);
   const int32_t n = sc::last_frame_number();
-  EXPECT_EQ(frame[0] | frame[1] << 8 | frame[2] << 16 | frame[3] << 24, 10 + n);
+  EXPECT_EQ(ce::get_le32(frame), uint32_t(10 + n));
   EXPECT_EQ(frame[4], uint8_t(n));
   CamReleaseFrame(h);
   // A lying length word goes out as it is.
   sc::set_switches({.compressed = kM4vs, .frames = [](int32_t) { return std::vector<uint8_t>(8); },
                     .lengthSkew = 100000});
   ASSERT_EQ(CamGetFrame(h, &frame), 0);
-  EXPECT_EQ(frame[0] | frame[1] << 8 | frame[2] << 16, 100008);
+  EXPECT_EQ(ce::get_le32(frame), 100008u);
   CamReleaseFrame(h);
   // Empty: no frame at all.
   sc::set_switches({.empty = true});
