@@ -49,6 +49,7 @@ struct RecorderControl {
   std::atomic<uint32_t> finalResult{0};
 };
 RecorderControl g_rec;
+SysComponentFactory g_recorderFactory = nullptr;
 
 int32_t RecorderEvent(const camrec::RecorderEvent* e, void*) {
   if (!e) return 0;
@@ -66,8 +67,8 @@ int32_t RecorderEvent(const camrec::RecorderEvent* e, void*) {
     const uint32_t t = e->time;
     if ((uint64_t(st->ElapsedSeconds) + 1) * 1000 < t) {
       ++st->ElapsedSeconds;
-      st->ShownSeconds = st->VideoDisplay == 1 ? st->ElapsedSeconds
-                                               : st->LimitSeconds - st->ElapsedSeconds;
+      st->ShownSeconds =
+          st->VideoDisplay == 1 ? st->ElapsedSeconds : st->LimitSeconds - st->ElapsedSeconds;
       if (g_rec.window && BridgeGetCameraState() == st) DrawFrame(nullptr);
     }
     if (uint64_t(st->LimitSeconds) * 1000 < t && st->ViewState == 4 &&
@@ -99,11 +100,12 @@ int32_t RecorderOpen(CamHandle* handle, CameraState* state, HWND window) {
   if (st == 0) st = ImgRegisterDecoders(g_rec.manager);
   if (st == 0) st = ImgRegisterEncoders(g_rec.manager);
   if (st == 0)
-    st = SysCompMgrRegister(g_rec.manager, camrec::kClassRecorder, 0, 0, 3,
-                            &camrec::RecorderComponentCreate);
+    st = SysCompMgrRegister(
+        g_rec.manager, camrec::kClassRecorder, 0, 0, 3,
+        g_recorderFactory ? g_recorderFactory : &camrec::RecorderComponentCreate);
   if (st == 0 && !g_rec.idle) g_rec.idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-  if (st == 0 && SysCompMgrCreateInstance(g_rec.manager, camrec::kClassRecorder,
-                                          &g_rec.recorder) != 0)
+  if (st == 0 &&
+      SysCompMgrCreateInstance(g_rec.manager, camrec::kClassRecorder, &g_rec.recorder) != 0)
     st = 2;
   if (st == 0 && !g_rec.recorder) st = 2;
   if (st == 0) {
@@ -404,8 +406,8 @@ class LiveCapture : public CaptureControl {
       } else {
         const uint32_t r = g_rec.finalResult;
         result_ = r == 0 || r == uint32_t(camrec::kRecLimitEvent) ? kClipSaved
-                  : r == uint32_t(camrec::kRecNothingRecorded)   ? kClipNothing
-                                                                   : kClipFailed;
+                  : r == uint32_t(camrec::kRecNothingRecorded)    ? kClipNothing
+                                                                  : kClipFailed;
       }
     }
     if (previewOn_) StopPreview();
@@ -466,6 +468,8 @@ LiveCapture g_live;
 CaptureControl* LiveCaptureControl() { return &g_live; }
 CamHandle CaptureDriverHandle() { return g_live.Handle(); }
 
+void SetRecorderFactory(SysComponentFactory factory) { g_recorderFactory = factory; }
+
 camrec::RecordParams RecordingParams(int32_t format, bool audio, int32_t width, int32_t height,
                                      int32_t fps) {
   camrec::RecordParams p{};
@@ -483,8 +487,6 @@ camrec::RecordParams RecordingParams(int32_t format, bool audio, int32_t width, 
   p.frameRate1000 = uint32_t(fps) * 1000;
   return p;
 }
-
-
 
 int32_t ZoomCode(int32_t width, int32_t level) {
   static const int32_t kRows[6][2] = {{160, 21},  {320, 27},  {800, 30},

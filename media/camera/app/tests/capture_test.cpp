@@ -71,9 +71,18 @@ TEST_F(Capture, DriverCallsComeInTheDriversOrder) {
   // The recorder component sets the preview as it opens the camera; the
   // capture control sets it again before its first preview.
   const std::vector<std::string> want = {
-      "CamOpen",          "CamSetPreview",      "CamSetPreview",   "CamSetFormat 1024x768",
-      "CamEnablePreview 1", "CamShowPreview 1", "CamShowPreview 0", "CamEnablePreview 0",
-      "CamStartCapture",  "CamGetFrame",        "CamReleaseFrame", "CamStopCapture",
+      "CamOpen",
+      "CamSetPreview",
+      "CamSetPreview",
+      "CamSetFormat 1024x768",
+      "CamEnablePreview 1",
+      "CamShowPreview 1",
+      "CamShowPreview 0",
+      "CamEnablePreview 0",
+      "CamStartCapture",
+      "CamGetFrame",
+      "CamReleaseFrame",
+      "CamStopCapture",
       "CamClose",
   };
   EXPECT_EQ(sc::call_log(), want);

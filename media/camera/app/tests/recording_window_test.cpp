@@ -87,7 +87,8 @@ class RecordingWindow : public camtest::HostTest, public ::testing::WithParamInt
 TEST_P(RecordingWindow, EnterRecordsTheCounterRunsAndTheClipPlays) {
   const ClipCase& c = GetParam();
   camtest::WriteIni(Device("HDD/USER/Camera.ini"),
-                    u"[VIDEO_PARAM]\r\nVideoFileFormat=" + std::u16string(1, char16_t('0' + c.format)) +
+                    u"[VIDEO_PARAM]\r\nVideoFileFormat=" +
+                        std::u16string(1, char16_t('0' + c.format)) +
                         u"\r\nVideoResolution=1\r\nVideoDisplay=1\r\n");
   ce::VirtualClockScope clock(1000);
   HWND w = Init(0, 1);
@@ -118,9 +119,10 @@ TEST_P(RecordingWindow, EnterRecordsTheCounterRunsAndTheClipPlays) {
 
   if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffprobe and ffmpeg";
   const std::string file = "'" + HostPath(path) + "'";
-  std::istringstream in(Shell("ffprobe -v error -show_entries stream=codec_name,duration -of "
-                              "csv=p=0 " +
-                              file));
+  std::istringstream in(
+      Shell("ffprobe -v error -show_entries stream=codec_name,duration -of "
+            "csv=p=0 " +
+            file));
   std::map<std::string, double> durations;
   for (std::string line; std::getline(in, line);) {
     const size_t comma = line.find(',');
@@ -194,6 +196,76 @@ TEST(RecordingParams, FormatsBitRatesAndTheSizeLimitBelowFourGiB) {
     EXPECT_EQ(p.maxDuration, 0u);
     ce::set_store_size(u"DSK2:", 0, 512, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A recorder component that previews and records but never tells the end
+// of a recording: the window's stop gives up after its 10 s wait.
+struct SilentRecorder {
+  SysComponent base;
+  CamHandle camera = 0;
+};
+int32_t SrInit(void*, const void*) { return 0; }
+int32_t SrRelease(void* o) {
+  auto* r = static_cast<SilentRecorder*>(o);
+  if (r->camera) CamClose(r->camera);
+  delete r;
+  return 0;
+}
+int32_t SrZero(void*) { return 0; }
+int32_t SrStartPreview(void* o, int32_t) {
+  auto* r = static_cast<SilentRecorder*>(o);
+  r->camera = CamOpen();
+  return r->camera ? 0 : 3;
+}
+int32_t SrRecord(void*, const WCHAR*, const camrec::RecordParams*) { return 0; }
+int32_t SrGetParam(void* o, int32_t type, uintptr_t* a, uintptr_t*, uintptr_t*) {
+  if (type != 9 || !a) return 2;
+  *a = static_cast<SilentRecorder*>(o)->camera;
+  return 0;
+}
+const SysEntry kSilentTable[19] = {
+    reinterpret_cast<SysEntry>(&SrInit),     reinterpret_cast<SysEntry>(&SrRelease),
+    reinterpret_cast<SysEntry>(&SrZero),     reinterpret_cast<SysEntry>(&SrZero),
+    reinterpret_cast<SysEntry>(&SrZero),     reinterpret_cast<SysEntry>(&SrZero),
+    reinterpret_cast<SysEntry>(&SrZero),     reinterpret_cast<SysEntry>(&SrZero),
+    reinterpret_cast<SysEntry>(&SrZero),     reinterpret_cast<SysEntry>(&SrStartPreview),
+    reinterpret_cast<SysEntry>(&SrZero),     reinterpret_cast<SysEntry>(&SrRecord),
+    reinterpret_cast<SysEntry>(&SrZero),     reinterpret_cast<SysEntry>(&SrZero),
+    reinterpret_cast<SysEntry>(&SrZero),     reinterpret_cast<SysEntry>(&SrZero),
+    reinterpret_cast<SysEntry>(&SrZero),     reinterpret_cast<SysEntry>(&SrZero),
+    reinterpret_cast<SysEntry>(&SrGetParam),
+};
+int32_t SilentFactory(SysCompMgr* manager, void** out) {
+  auto* r = new SilentRecorder;
+  r->base.entries = kSilentTable;
+  r->base.manager = manager;
+  *out = r;
+  return 0;
+}
+
+TEST_F(RecordingWindow, AStopTheRecorderNeverConfirmsIsReportedAfterItsWait) {
+  struct Restore {
+    ~Restore() { camapp::SetRecorderFactory(nullptr); }
+  } restore;
+  camapp::SetRecorderFactory(&SilentFactory);
+  ce::VirtualClockScope clock(1000);
+  HWND w = Init(0, 1);
+  ASSERT_NE(w, nullptr);
+  Key(w, 13);
+  ASSERT_EQ(State()->ViewState, 4);
+  calls_.clear();
+  const uint64_t before = ce::clock_now_ms();
+  WithClockRunning([&] { Key(w, 13); });
+  EXPECT_GE(ce::clock_now_ms() - before, 10000u) << "the stop waited its 10 s";
+  EXPECT_EQ(State()->ViewState, 3) << "no review of a clip that may not exist";
+  const auto messages = Calls(kCamMsgHostMessage);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, u"Camera error");
+  CameraApp_Uninit(0, 1);
 }
 
 }  // namespace

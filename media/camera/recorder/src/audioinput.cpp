@@ -15,7 +15,8 @@ namespace {
 // The device's fixed capabilities: PCM only, mono and stereo, 8 and 16
 // bits, every rate of the table but 36000.
 constexpr uint32_t kCapDelivery = 1, kCapChannels = 3, kCapSizes = 3, kCapRates = 895;
-constexpr uint32_t kRates[10] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 36000, 44100, 48000};
+constexpr uint32_t kRates[10] = {8000,  11025, 12000, 16000, 22050,
+                                 24000, 32000, 36000, 44100, 48000};
 
 int32_t MapDevice(int32_t rc) {
   switch (rc) {
@@ -190,7 +191,8 @@ void PlatformAudiouInput::Negotiate(const AudioParams& r, uint32_t out[5]) {
   uint32_t rate = 0, best = 0xFFFFFFFFu;
   for (int i = 0; i < 10; ++i) {
     if (!(kCapRates & (1u << i))) continue;
-    const uint32_t d = kRates[i] > r.sampleRate ? kRates[i] - r.sampleRate : r.sampleRate - kRates[i];
+    const uint32_t d =
+        kRates[i] > r.sampleRate ? kRates[i] - r.sampleRate : r.sampleRate - kRates[i];
     if (d < best) best = d, rate = kRates[i];
   }
   uint32_t delivery = 1;

@@ -151,11 +151,11 @@ int32_t CCameraInput::SetPreviewParam(const PreviewRecord* p) {
     if (int32_t e = Open()) return e;
   if (p->rotation != 0 && p->rotation != 90 && p->rotation != 180 && p->rotation != 270)
     return kRecBadArg;
-  const CamPreviewParam c{int32_t(p->window), p->second[0], p->second[1], p->second[2],
-                          p->second[3], p->rotation};
+  const CamPreviewParam c{int32_t(p->window), p->second[0], p->second[1],
+                          p->second[2],       p->second[3], p->rotation};
   if (int32_t rc = CamSetPreview(handle_, &c))
-    EngineTrace(u"SetPreviewParam err: left =%d,right=%d,top=%d,bottom = %d, res=%d",
-                int(c.left), int(c.right), int(c.top), int(c.bottom), int(rc));
+    EngineTrace(u"SetPreviewParam err: left =%d,right=%d,top=%d,bottom = %d, res=%d", int(c.left),
+                int(c.right), int(c.top), int(c.bottom), int(rc));
   return 0;
 }
 
@@ -184,13 +184,23 @@ int32_t CCameraInput::SetProperty(CameraProperty* r) {
 int32_t CCameraInput::GetProperty(CameraProperty* r) {
   if (!r || !handle_) return kRecBadArg;
   switch (r->id) {
-    case kPropVideoInputFormat: r->value = deliveredCode_ == 1 ? FourCC("y420") : deliveredCode_; return 0;
+    case kPropVideoInputFormat:
+      r->value = deliveredCode_ == 1 ? FourCC("y420") : deliveredCode_;
+      return 0;
     case kPropStatistics: return 0;
     case kPropDriverHandle: r->value = handle_; return 0;
-    case 0: case 1: case 2: case 4: case 6: case 7: case 8: case 9: {
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 9: {
       CamParamRecord c{int32_t(r->id), 0, 0, 0};
       const int32_t rc = CamGetParam(handle_, &c);
-      r->value = uintptr_t(uint32_t(c.value)), r->word2 = uint32_t(c.word2), r->word3 = uint32_t(c.word3);
+      r->value = uintptr_t(uint32_t(c.value)), r->word2 = uint32_t(c.word2),
+      r->word3 = uint32_t(c.word3);
       return rc;
     }
     default: return kRecCameraProperty;

@@ -39,8 +39,8 @@ int32_t CreateEngineObject(uint32_t type, uint32_t subType, CEngineObject** out)
   } else if (type == FourCC("muxr")) {
     if (subType == FourCC("amr "))
       made = new (std::nothrow) CAmrFileWriter;
-    else if (subType == FourCC("3g2 ") || subType == FourCC("3gp ") ||
-             subType == FourCC("m4a ") || subType == FourCC("mp4 "))
+    else if (subType == FourCC("3g2 ") || subType == FourCC("3gp ") || subType == FourCC("m4a ") ||
+             subType == FourCC("mp4 "))
       made = new (std::nothrow) CMp4FileWriter(subType);
   }
   if (!made) return kRecNotSupported;

@@ -37,8 +37,8 @@ std::u16string BenchReportText(const VideoParams& v, const AudioParams& a,
   uint64_t d = 0;
   const uint64_t pcmPerSecond = uint64_t(a.bits / 8) * a.channels * a.sampleRate;
   if (s[4].count && pcmPerSecond)
-    d = uint64_t(s[4].count) / pcmPerSecond * 1000 + uint64_t(s[4].count) % pcmPerSecond * 1000 /
-                                                         pcmPerSecond;
+    d = uint64_t(s[4].count) / pcmPerSecond * 1000 +
+        uint64_t(s[4].count) % pcmPerSecond * 1000 / pcmPerSecond;
   else if (s[5].count && v.frameRate)
     d = uint64_t(s[5].count) * 1000 / v.frameRate;
   else
@@ -50,8 +50,8 @@ std::u16string BenchReportText(const VideoParams& v, const AudioParams& a,
   const uint32_t encodeFps = Per(uint64_t(s[5].count) * 10000, s[5].ms);
   uint32_t skip = 0;
   if (s[5].count) {
-    const uint64_t denom = Per(uint64_t(s[5].ms) * 100, s[5].count) +
-                           Per(uint64_t(s[7].ms) * 100, s[7].count);
+    const uint64_t denom =
+        Per(uint64_t(s[5].ms) * 100, s[5].count) + Per(uint64_t(s[7].ms) * 100, s[7].count);
     const int64_t budget = int64_t(1000) - file - audioEnc - audioPp;
     skip = denom && budget > 0 ? uint32_t(uint64_t(budget) * 1000 / denom) : 0;
   }
@@ -84,24 +84,18 @@ int32_t SplitRecordParams(const RecordParams& p, FileParams* f, VideoParams* v, 
                                           FourCC("qcp "),
                                           FourCC("wav ")};
   static const uint32_t kVideo[4] = {0, 0, FourCC("m4vs"), FourCC("263 ")};
-  static const uint32_t kAudio[7] = {0,          0,          FourCC("amrn"), FourCC("qcp "),
-                                     FourCC("aac "), FourCC("imaa"), FourCC("pcm ")};
+  static const uint32_t kAudio[7] = {
+      0, 0, FourCC("amrn"), FourCC("qcp "), FourCC("aac "), FourCC("imaa"), FourCC("pcm ")};
   const uint32_t hasAudio = p.audioCodec > 1, hasVideo = p.videoCodec > 1;
-  *f = FileParams{p.container < 9 ? kContainers[p.container] : 0,
-                  p.maxDuration,
-                  p.width,
-                  p.height,
-                  p.bitRate,
-                  p.frameRate1000 ? 1000000 / p.frameRate1000 : 0,
-                  hasAudio,
-                  hasVideo,
-                  0};
+  *f = FileParams{
+      p.container < 9 ? kContainers[p.container] : 0,  p.maxDuration, p.width,  p.height, p.bitRate,
+      p.frameRate1000 ? 1000000 / p.frameRate1000 : 0, hasAudio,      hasVideo, 0};
   *v = VideoParams{};
   *a = AudioParams{};
   if (hasVideo) {
     if (p.videoCodec > 3) return kRecCodecUnsupported;
-    *v = VideoParams{kVideo[p.videoCodec], p.maxDuration, p.width, p.height,
-                     p.frameRate1000 / 1000, p.bitRate, 0};
+    *v = VideoParams{kVideo[p.videoCodec],   p.maxDuration, p.width, p.height,
+                     p.frameRate1000 / 1000, p.bitRate,     0};
   }
   if (hasAudio) {
     if (p.audioCodec > 6) return 1;
@@ -365,7 +359,8 @@ ComponentState::~ComponentState() {
     SysCompMgrSetProp(manager, kPropFrameRateKey, &capture[2], 4);
     SysCompMgrSetProp(manager, kPropWidthKey, &capture[0], 4);
     SysCompMgrSetProp(manager, kPropHeightKey, &capture[1], 4);
-    for (uint32_t i = 0; i < 5; ++i) SysCompMgrSetProp(manager, kPropFurtherKey + i, &further[i], 4);
+    for (uint32_t i = 0; i < 5; ++i)
+      SysCompMgrSetProp(manager, kPropFurtherKey + i, &further[i], 4);
     SysCompMgrSetProp(manager, kPropRotationKey, &rotation, 4);
   }
   if (pipeline) {
@@ -395,8 +390,9 @@ int32_t Translate(const RecorderStatus* st, void* user) {
     default: state = 0; break;
   }
   s->lastEventState = state;
-  const uint32_t result = st->result == uint32_t(kRecLimitReached) ? uint32_t(kRecLimitEvent)
-                                                                   : uint32_t(Mapped(int32_t(st->result)));
+  const uint32_t result = st->result == uint32_t(kRecLimitReached)
+                              ? uint32_t(kRecLimitEvent)
+                              : uint32_t(Mapped(int32_t(st->result)));
   s->recordedSize = st->size;
   Emit(s, state, st->time, st->state == 4 ? st->time : 0, result);
   return 0;

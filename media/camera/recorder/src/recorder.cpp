@@ -74,9 +74,7 @@ int32_t CTavoRecorder::Open(CMisWriter* writer) {
 void CTavoRecorder::EndWorker() {
   if (!thread_) return;
   quit_ = true;
-  {
-    std::lock_guard<std::mutex> g(hs_->m);
-  }
+  { std::lock_guard<std::mutex> g(hs_->m); }
   hs_->cv.notify_all();
   SysEventSet(wake_);
   if (end_) SysEventWait(end_, 0xFFFFFFFFu);
@@ -201,9 +199,7 @@ void CTavoRecorder::WorkerLoop() {
     }
     if (idle) Nap(20);
     if (rc) lastResult_ = rc;
-    {
-      std::lock_guard<std::mutex> g(hs_->m);
-    }
+    { std::lock_guard<std::mutex> g(hs_->m); }
     hs_->cv.notify_all();
     SysEventSet(step_);
   }
@@ -271,8 +267,9 @@ int32_t CTavoRecorder::RecordStep() {
       if (int32_t rc = mgr_->Start()) {
         lastResult_ = rc;
         requested_ = 4;
-        EngineTrace(u"CTavoRecorder::DoRecorder, MIS manager start error , stopping, code is %d\r\n",
-                    int(rc));
+        EngineTrace(
+            u"CTavoRecorder::DoRecorder, MIS manager start error , stopping, code is %d\r\n",
+            int(rc));
         return 0;
       }
       clock_.Start(0, true);

@@ -189,8 +189,8 @@ int32_t CMp4FileWriter::SetVideoParam(const VideoParams* p) {
 int32_t CMp4FileWriter::SetAudioParam(const AudioParams* p) {
   if (!mux_) return kRecNotReady;
   if (!p) return kRecBadArg;
-  static const uint32_t kCodecs[] = {FourCC("aac "), FourCC("amrn"), FourCC("amrw"),
-                                     FourCC("evrc"), FourCC("qcp ")};
+  static const uint32_t kCodecs[] = {FourCC("aac "), FourCC("amrn"), FourCC("amrw"), FourCC("evrc"),
+                                     FourCC("qcp ")};
   bool known = false;
   for (uint32_t c : kCodecs) known = known || c == p->codec;
   if (!known) return kRecCodecUnsupported;
@@ -358,8 +358,7 @@ int32_t CMisWriter::PrepareEncoders() {
     uint32_t out = 0, in = 0;
     audio_->GetProperty(kPropOutputFrameSize, &out);
     audio_->GetProperty(kPropInputFrameSize, &in);
-    const uint32_t frames =
-        audioCodec_ == FourCC("qcp ") || audioCodec_ == FourCC("amrn") ? 10 : 1;
+    const uint32_t frames = audioCodec_ == FourCC("qcp ") || audioCodec_ == FourCC("amrn") ? 10 : 1;
     if (out * frames != outFrameBytes_ || in * frames != chunkBytes_) {
       audioOut_.clear(), staging_.clear(), stagingFill_ = 0;
     }
@@ -497,8 +496,8 @@ int32_t CMisWriter::WriteVideoFrame(const uint8_t* data, int32_t length, uint32_
     if (videoOut_.empty()) videoOut_.assign(size_t(videoRec_.width) * videoRec_.height * 3, 0);
     if (videoOut_.empty()) return kRecNoMemory;
     int32_t produced = 0;
-    const int32_t rc = video_->Encode(data, length, videoOut_.data(), int32_t(videoOut_.size()),
-                                      &produced, &key);
+    const int32_t rc =
+        video_->Encode(data, length, videoOut_.data(), int32_t(videoOut_.size()), &produced, &key);
     if (rc) {
       EngineTrace(u"??\r\n");
       return rc;

@@ -171,11 +171,11 @@ TEST(AudioNegotiation, TheNearestRateTheDeviceHasAndTwoHundredMillisecondBuffers
     uint32_t codec, channels, bits, rate;
     uint32_t deviceRate, deviceBits, buffer;
   } const cases[] = {
-      {FourCC("amrn"), 1, 16, 8000, 8000, 16, 3200},    // AMR comes as PCM here
-      {FourCC("pcm "), 1, 16, 22000, 22050, 16, 8820},  // 22050 is nearer
-      {FourCC("pcm "), 1, 16, 36000, 32000, 16, 12800}, // 36000 is not there; 32000 is nearer
-      {FourCC("pcm "), 2, 8, 10000, 11025, 8, 4410},    // 11025 is nearer than 8000
-      {FourCC("pcm "), 1, 24, 48000, 48000, 8, 9600},   // an odd size becomes 8 bits
+      {FourCC("amrn"), 1, 16, 8000, 8000, 16, 3200},     // AMR comes as PCM here
+      {FourCC("pcm "), 1, 16, 22000, 22050, 16, 8820},   // 22050 is nearer
+      {FourCC("pcm "), 1, 16, 36000, 32000, 16, 12800},  // 36000 is not there; 32000 is nearer
+      {FourCC("pcm "), 2, 8, 10000, 11025, 8, 4410},     // 11025 is nearer than 8000
+      {FourCC("pcm "), 1, 24, 48000, 48000, 8, 9600},    // an odd size becomes 8 bits
       {FourCC("pcm "), 1, 16, 100000, 48000, 16, 19200},
   };
   for (const Case& c : cases) {
@@ -221,8 +221,7 @@ TEST_F(SoundPath, PcmIsEncodedInTwoHundredMillisecondChunks) {
   writer_.GetSize(&size);
   EXPECT_EQ(size, 0u);
   // The rest completes three chunks of 10 frames of 32 bytes.
-  ASSERT_EQ(writer_.WriteAudioData(pcm.data() + 3000, int32_t(pcm.size() - 3000), &consumed, 0),
-            0);
+  ASSERT_EQ(writer_.WriteAudioData(pcm.data() + 3000, int32_t(pcm.size() - 3000), &consumed, 0), 0);
   writer_.GetSize(&size);
   EXPECT_EQ(size, 3u * 320);
   EXPECT_EQ(writer_.Close(), 0);

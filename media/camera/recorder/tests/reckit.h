@@ -50,10 +50,11 @@ struct Stream {
 };
 inline std::vector<Stream> Probe(const std::string& path) {
   std::vector<Stream> out;
-  std::istringstream in(Shell("ffprobe -v error -show_entries "
-                              "stream=codec_name,duration,sample_rate,channels,width,height "
-                              "-of default=nw=1 " +
-                              path));
+  std::istringstream in(
+      Shell("ffprobe -v error -show_entries "
+            "stream=codec_name,duration,sample_rate,channels,width,height "
+            "-of default=nw=1 " +
+            path));
   for (std::string line; std::getline(in, line);) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
@@ -164,8 +165,16 @@ struct Component {
 
 // The camera window's parameter record for a file format (0 MP4, 1 3GP).
 inline camrec::RecordParams ClipParams(int32_t format, uint32_t width, uint32_t height) {
-  return camrec::RecordParams{format == 0 ? 1u : 2u, format == 0 ? 2u : 3u, 2, 0, width, height,
-                              0, 0, width == 160 ? 128000u : 393216u, 15000};
+  return camrec::RecordParams{format == 0 ? 1u : 2u,
+                              format == 0 ? 2u : 3u,
+                              2,
+                              0,
+                              width,
+                              height,
+                              0,
+                              0,
+                              width == 160 ? 128000u : 393216u,
+                              15000};
 }
 
 }  // namespace rectest

@@ -160,9 +160,9 @@ TEST_F(WaveIn, StopAndResetGiveBuffersBackWithWhatTheyHoldAndCloseWaitsForThem) 
 TEST_F(WaveIn, AWavSourceIsConvertedToTheOpenFormat) {
   // 16000 Hz stereo 8-bit, a ramp in the left channel; heard at 8000 Hz
   // mono 16-bit, every second sample of the left channel.
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("wavein_" + std::to_string(getpid()) + ".wav"))
-                               .string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("wavein_" + std::to_string(getpid()) + ".wav"))
+          .string();
   {
     std::vector<uint8_t> data;
     for (int i = 0; i < 1000; ++i) data.push_back(uint8_t(i % 256)), data.push_back(128);

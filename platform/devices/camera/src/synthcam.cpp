@@ -178,8 +178,7 @@ int32_t set_format(int32_t* w, int32_t* h, int32_t* fps, int32_t* format) {
   if (g_dev.sw.refuseAlways) return 3;
   if (g_dev.sw.refuseOnce && !g_dev.refusedOnce) return g_dev.refusedOnce = true, 3;
   const bool compressed = g_dev.sw.compressed != 0 && uint32_t(*format) == g_dev.sw.compressed;
-  if ((*format != kYuv420 && !compressed) || !KnownSize(*w, *h) || *fps <= 0 || *fps > 30)
-    return 3;
+  if ((*format != kYuv420 && !compressed) || !KnownSize(*w, *h) || *fps <= 0 || *fps > 30) return 3;
   g_dev.width = *w, g_dev.height = *h, g_dev.fps = *fps, g_dev.format = *format;
   g_dev.frameWidth = *w, g_dev.frameHeight = *h;
   if (g_dev.sw.otherSize) {

@@ -158,7 +158,8 @@ TEST_F(Lenscam, CompressedDeliveryAndTheEmptySwitch) {
   EXPECT_EQ(frame[4], uint8_t(n));
   CamReleaseFrame(h);
   // A lying length word goes out as it is.
-  sc::set_switches({.compressed = kM4vs, .frames = [](int32_t) { return std::vector<uint8_t>(8); },
+  sc::set_switches({.compressed = kM4vs,
+                    .frames = [](int32_t) { return std::vector<uint8_t>(8); },
                     .lengthSkew = 100000});
   ASSERT_EQ(CamGetFrame(h, &frame), 0);
   EXPECT_EQ(ce::get_le32(frame), 100008u);

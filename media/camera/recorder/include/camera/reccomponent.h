@@ -98,9 +98,10 @@ enum RecorderSlot : int {
   kRecSlotGetParam = 18,
 };
 
-
 // Typed calls through the table.
-inline int32_t RecorderInitCall(void* o, const RecorderInitRecord* init) { return SysCompInit(o, init); }
+inline int32_t RecorderInitCall(void* o, const RecorderInitRecord* init) {
+  return SysCompInit(o, init);
+}
 inline int32_t RecorderRelease(void* o) { return SysCompUninit(o); }
 inline int32_t RecorderSetDisplay(void* o, const DisplayRecord* d) {
   return RecorderEntry<int32_t (*)(void*, const DisplayRecord*)>(o, kRecSlotSetDisplay)(o, d);
@@ -115,18 +116,22 @@ inline int32_t RecorderRecord(void* o, const WCHAR* path, const RecordParams* p)
   return RecorderEntry<int32_t (*)(void*, const WCHAR*, const RecordParams*)>(o, kRecSlotRecord)(
       o, path, p);
 }
-inline int32_t RecorderPause(void* o) { return RecorderEntry<int32_t (*)(void*)>(o, kRecSlotPause)(o); }
+inline int32_t RecorderPause(void* o) {
+  return RecorderEntry<int32_t (*)(void*)>(o, kRecSlotPause)(o);
+}
 inline int32_t RecorderResume(void* o) {
   return RecorderEntry<int32_t (*)(void*)>(o, kRecSlotResume)(o);
 }
-inline int32_t RecorderStop(void* o) { return RecorderEntry<int32_t (*)(void*)>(o, kRecSlotStop)(o); }
+inline int32_t RecorderStop(void* o) {
+  return RecorderEntry<int32_t (*)(void*)>(o, kRecSlotStop)(o);
+}
 inline int32_t RecorderGetParam(void* o, int32_t type, uintptr_t* a, uintptr_t* b, uintptr_t* c) {
   return RecorderEntry<int32_t (*)(void*, int32_t, uintptr_t*, uintptr_t*, uintptr_t*)>(
       o, kRecSlotGetParam)(o, type, a, b, c);
 }
 inline int32_t RecorderSetParam(void* o, int32_t type, const void* value) {
   return RecorderEntry<int32_t (*)(void*, int32_t, const void*)>(o, kRecSlotSetParam)(o, type,
-                                                                                        value);
+                                                                                      value);
 }
 inline int32_t RecorderGetInfo(void* o, uint32_t info[15]) {
   return RecorderEntry<int32_t (*)(void*, uint32_t*)>(o, kRecSlotGetInfo)(o, info);

@@ -295,8 +295,7 @@ class CMisWriter : public CEngineObject {
   int32_t SetFileParam(const FileParams* p);
   int32_t SetVideoParam(VideoParams* p);
   int32_t SetAudioParam(AudioParams* p);
-  int32_t WriteAudioData(const uint8_t* data, int32_t length, int32_t* consumed,
-                         uint32_t duration);
+  int32_t WriteAudioData(const uint8_t* data, int32_t length, int32_t* consumed, uint32_t duration);
   int32_t WriteVideoFrame(const uint8_t* data, int32_t length, uint32_t stamp);
   int32_t GetSize(uint32_t* size);
   int32_t SetProperty(uint32_t id, const void* value);
