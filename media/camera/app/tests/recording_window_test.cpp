@@ -34,12 +34,13 @@ bool HaveTool(const std::string& tool) {
 }
 
 // Moves the virtual clock in 10 ms steps, letting the recorder's threads
-// and the window's posted messages follow each step.
+// (its worker, the microphone's and the preview painter) and the window's
+// posted messages follow each step.
 void RunClock(uint64_t ms) {
   for (uint64_t t = 0; t < ms; t += 10) {
     ce::virtual_clock_advance(10);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
-    ce::await_timed_waiters(2);
+    ce::await_timed_waiters(3);
     camtest::Pump();
   }
 }
@@ -58,6 +59,15 @@ void WithClockRunning(Fn fn) {
   fn();
   done = true;
   runner.join();
+}
+
+// Waits on the host clock (at most 5 s) for the recorder's thread to have
+// told what the virtual time asks.
+template <class Pred>
+bool Eventually(Pred pred) {
+  for (int i = 0; i < 500 && !pred(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return pred();
 }
 
 struct ClipCase {
@@ -99,10 +109,10 @@ TEST_P(RecordingWindow, EnterRecordsTheCounterRunsAndTheClipPlays) {
   const std::u16string path = State()->CurrentFile;
   EXPECT_EQ(path, u"\\SDMMC\\My Video\\Video_00001" + std::u16string(c.ext, c.ext + 4));
   RunClock(1100);
-  EXPECT_EQ(State()->ShownSeconds, 1u);
+  EXPECT_TRUE(Eventually([&] { return State()->ShownSeconds == 1; })) << State()->ShownSeconds;
   Snapshot(std::string("recording_1s_") + c.name);
   RunClock(2000);
-  EXPECT_EQ(State()->ShownSeconds, 3u);
+  EXPECT_TRUE(Eventually([&] { return State()->ShownSeconds == 3; })) << State()->ShownSeconds;
   Snapshot(std::string("recording_3s_") + c.name);
   calls_.clear();
   WithClockRunning([&] { Key(w, 13); });

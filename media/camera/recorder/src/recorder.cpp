@@ -438,8 +438,10 @@ int32_t CTavoRecorder::PauseStep() {
       EngineTrace(u"CTavoRecorder::DoPause , try to pause the video stream error , code is %d\r\n",
                   int(rc));
   }
-  SetCurrent(requested_);
+  // The pause is told before the request returns.
+  current_ = requested_.load();
   Report();
+  SetCurrent(requested_);
   return rc;
 }
 
@@ -456,8 +458,9 @@ int32_t CTavoRecorder::StopStep() {
   }
   pending_ = nullptr;
   if (mgr_ && started_) {
-    // What the pool still holds is written out, not dropped.
-    int32_t rc = 0;
+    // What the pool still holds is written out, not dropped (unless the
+    // file is at its size limit).
+    int32_t rc = lastResult_ == kRecLimitReached ? kRecLimitReached : 0;
     for (int i = 0; i < MISMgr::kBuffers && rc == 0 && mgr_->FilledCount() > 0; ++i)
       rc = mgr_->WriteAudio(true, audioOn_);
     // The sound of the last part chunk goes in too, completed with
@@ -465,7 +468,7 @@ int32_t CTavoRecorder::StopStep() {
     const uint32_t one = 1;
     if ((rc == 0 || rc == kRecAudioUnderflow) && mgr_->carriesAudio() && audioOn_)
       rc = writer_->SetProperty(kPropFinishSound, &one);
-    if (rc && rc != kRecAudioUnderflow)
+    if (rc && rc != kRecAudioUnderflow && rc != kRecLimitReached)
       EngineTrace(u"CTavoRecorder::DoStop, flush remaining data error, code is %d\r\n", int(rc));
     mgr_->Stop();
   }
@@ -485,8 +488,10 @@ int32_t CTavoRecorder::StopStep() {
       lastResult_ = closed;
     writer_ = nullptr;
   }
-  SetCurrent(requested_);
+  // The end is told before the request returns.
+  current_ = requested_.load();
   Report();
+  SetCurrent(requested_);
   frameRate_ = -1;
   recordedSize_ = 0;
   frames_ = 0;

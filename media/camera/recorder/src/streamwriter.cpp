@@ -680,10 +680,13 @@ int32_t MISMgr::WriteAudio(bool drain, bool write) {
     ++b.uses;
     const AudioBufferDesc d = *b.desc;
     SysMutexUnlock(lock_);
+    int32_t limit = 0;
     if (write) {
       int32_t consumed = 0;
       const int32_t rc = writer_->WriteAudioData(d.data, int32_t(d.length), &consumed, d.duration);
-      if (rc) {
+      // At the limit the buffer was written all the same: it goes back to
+      // the free list, never to be written twice.
+      if (rc && rc != kRecLimitReached) {
         lastAudio_ = rc;
         SysMutexLock(lock_);
         --b.uses;
@@ -693,6 +696,7 @@ int32_t MISMgr::WriteAudio(bool drain, bool write) {
         if (full) carriesAudio_ = false;
         return rc;
       }
+      limit = rc;
     }
     SysMutexLock(lock_);
     if (--b.uses <= 0) {
@@ -703,6 +707,7 @@ int32_t MISMgr::WriteAudio(bool drain, bool write) {
     SysMutexUnlock(lock_);
     EngineTrace(u"MISMgr::WriteAudio: length is: %d, time stamp is: %d\r\n", int(d.length),
                 int(d.stamp));
+    if (limit) return limit;
   }
   return overflow ? kRecAudioOverflow : 0;
 }

@@ -97,6 +97,15 @@ void WithClockRunning(Fn fn) {
   runner.join();
 }
 
+// Waits on the host clock (at most 5 s) for the engine's threads to have
+// done what the virtual time asks.
+template <class Pred>
+bool Eventually(Pred pred) {
+  for (int i = 0; i < 500 && !pred(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return pred();
+}
+
 // Events of the recorder component, as its callback gets them.
 struct Events {
   std::mutex m;

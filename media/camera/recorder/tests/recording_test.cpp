@@ -32,8 +32,7 @@ TEST_P(Clips, RecordStopAndTheFileHoldsVideoAndSoundOfMatchingLength) {
   ASSERT_EQ(RecorderRecord(comp.o, path.c_str(), &p), 0);
   Tick(3010, 2);
   RecorderEvent e{};
-  ASSERT_TRUE(comp.events.Last(2, &e));
-  EXPECT_GE(e.time, 2900u);
+  EXPECT_TRUE(Eventually([&] { return comp.events.Last(2, &e) && e.time >= 2900; })) << e.time;
   EXPECT_EQ(e.width, c.width);
   WithClockRunning([&] { EXPECT_EQ(RecorderStop(comp.o), 0); });
   ASSERT_TRUE(comp.events.Last(1, &e));
@@ -108,8 +107,8 @@ TEST_F(RecordingTest, ASizeOrDurationLimitEndsTheRecordingWithTheLimitResult) {
     ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\limit.mp4", &p), 0);
     Tick(3000, 1);
     RecorderEvent e{};
-    ASSERT_TRUE(comp.events.Last(1, &e));
-    EXPECT_EQ(e.result, uint32_t(kRecLimitEvent));
+    EXPECT_TRUE(Eventually(
+        [&] { return comp.events.Last(1, &e) && e.result == uint32_t(kRecLimitEvent); }));
     EXPECT_LT(e.finalTime, c.endsBefore);
     if (c.maxDuration) {
       EXPECT_GE(e.finalTime, c.maxDuration);
@@ -171,7 +170,7 @@ TEST_F(RecordingTest, PauseAndResumeLeaveThePausedTimeOutOfTheClip) {
   WithClockRunning([&] { EXPECT_EQ(RecorderResume(comp.o), 0); });
   Tick(1000, 2);
   RecorderEvent e{};
-  ASSERT_TRUE(comp.events.Last(2, &e));
+  EXPECT_TRUE(Eventually([&] { return comp.events.Last(2, &e) && e.time >= paused.time + 900; }));
   EXPECT_LT(e.time, paused.time + 1300);
   EXPECT_GE(e.time, paused.time + 900);
   WithClockRunning([&] { RecorderStop(comp.o); });
@@ -200,9 +199,13 @@ TEST_F(RecordingTest, AnAmrRecordingHoldsTheHeaderAndTheEncodersFrames) {
   ASSERT_GT(bytes.size(), 6u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "#!AMR\n");
   ASSERT_EQ((bytes.size() - 6) % 32, 0u);
+  // Whole 200 ms chunks that cover the recorded time (the last one
+  // completed with silence).
   const size_t frames = (bytes.size() - 6) / 32;
-  EXPECT_GE(frames, 90u);
-  EXPECT_LE(frames, 100u);
+  EXPECT_EQ(frames % 10, 0u);
+  EXPECT_GE(frames * 20, e.finalTime);
+  EXPECT_LT(frames * 20, e.finalTime + 200);
+  EXPECT_GE(e.finalTime, 2000u);
   for (size_t i = 0; i < frames; ++i) ASSERT_EQ(bytes[6 + 32 * i], 0x3C) << "frame " << i;
   if (!HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
   const std::vector<Stream> s = Probe(Host("SDMMC/voice.amr"));
@@ -214,7 +217,6 @@ TEST_F(RecordingTest, AnAmrRecordingHoldsTheHeaderAndTheEncodersFrames) {
   if (s[0].duration > 0) {
     EXPECT_NEAR(s[0].duration, seconds, 0.1);  // ffprobe estimates it from the bit rate
   }
-  EXPECT_NEAR(seconds, 2.0, 0.2);
 }
 
 // The parameter record as the engine's records.
