@@ -366,3 +366,58 @@ TEST(BenchReport, ARecordingWithoutPicturesHasNoFramesAndNoRate) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace camrec;
+using namespace rectest;
+
+// A camera that delivers MPEG-4 itself: its frames go into the file as
+// they come (no encoder), their key frames found from their bytes.
+TEST_F(RecordingTest, ACameraDeliveringMpeg4IsWrittenWithoutEncoding) {
+  CEngineObject* o = nullptr;
+  ASSERT_EQ(CreateEngineObject(FourCC("encd"), FourCC("m4vs"), &o), 0);
+  std::unique_ptr<CEncoder, void (*)(CEncoder*)> enc(static_cast<CEncoder*>(o), [](CEncoder* e) {
+    DestroyEngineObject(FourCC("encd"), FourCC("m4vs"), e);
+  });
+  const VideoParams v{FourCC("m4vs"), 0, 160, 120, 15, 128000, 0};
+  ASSERT_EQ(enc->SetProperty(kPropVideoParams, &v), 0);
+  std::mutex m;
+  int made = 0;
+  ce::synthcam::set_switches({.compressed = FourCC("m4vs"), .frames = [&](int32_t n) {
+                                std::lock_guard<std::mutex> g(m);
+                                std::vector<uint8_t> yuv(160 * 120 * 3 / 2), out(160 * 120 * 3);
+                                ce::synthcam::make_frame(n, 160, 120, yuv.data());
+                                int32_t produced = 0, key = 0;
+                                enc->Encode(yuv.data(), int32_t(yuv.size()), out.data(),
+                                            int32_t(out.size()), &produced, &key);
+                                out.resize(size_t(produced));
+                                ++made;
+                                return out;
+                              }});
+  {
+    Component comp;
+    RecordParams p = ClipParams(0, 160, 120);
+    ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\direct.mp4", &p), 0);
+    Tick(2000, 2);
+    WithClockRunning([&] { RecorderStop(comp.o); });
+    RecorderEvent e{};
+    ASSERT_TRUE(comp.events.Last(1, &e));
+    EXPECT_EQ(e.result, 0u);
+  }
+  ce::synthcam::set_switches({});  // the frame maker goes before the encoder it uses
+  EXPECT_GT(made, 20);
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffprobe and ffmpeg";
+  const std::string file = Host("SDMMC/direct.mp4");
+  const std::vector<Stream> s = Probe(file);
+  ASSERT_EQ(s.size(), 2u) << Shell("ffprobe " + file, true);
+  bool video = false;
+  for (const Stream& x : s) video = video || (x.codec == "mpeg4" && x.width == 160);
+  EXPECT_TRUE(video);
+  EXPECT_EQ(Shell("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 " +
+                  file + " | head -1"),
+            "K_\n");
+  EXPECT_EQ(Shell("ffmpeg -v error -i " + file + " -f null -", true), "");
+}
+
+}  // namespace
