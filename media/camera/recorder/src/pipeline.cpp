@@ -268,6 +268,11 @@ int32_t CRecordPipeline::SetProperty(uint32_t id, const void* value) {
           if (capture_[0]) camera_->SetCamParam(capture_);
         }
       } else if (camera_) {
+        // The recorder borrows the camera: a recording ends before it goes.
+        if (recorder_) {
+          recorder_->Stop();
+          DestroyRecording();
+        }
         DestroyEngineObject(FourCC("camr"), 0, camera_);
         camera_ = nullptr;
       }

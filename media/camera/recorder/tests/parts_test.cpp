@@ -328,3 +328,30 @@ TEST(StreamWriter, KeyFramesOfCompressedFramesAndFramesTooShortToTell) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace camrec;
+using namespace rectest;
+
+// Requests the recorder's state does not allow, and the stop of a
+// recording that never started.
+TEST_F(SoundPath, RecorderRequestsFollowItsStates) {
+  Open(u"\\SDMMC\\states.amr");
+  CTavoRecorder r;
+  EXPECT_EQ(r.Record(), kRecWrongState) << "closed";
+  EXPECT_EQ(r.Stop(), kRecWrongState) << "closed";
+  ASSERT_EQ(r.Open(&writer_), 0);
+  EXPECT_EQ(r.state(), 1);
+  EXPECT_EQ(r.Pause(), kRecWrongState) << "ready, not recording";
+  WithClockRunning([&] { EXPECT_EQ(r.Stop(), 0); });
+  EXPECT_EQ(r.state(), 4);
+  EXPECT_EQ(r.lastResult(), kRecNothingRecorded);
+  EXPECT_FALSE(std::filesystem::exists(Host("SDMMC/states.amr")));
+  EXPECT_EQ(r.Stop(), 0) << "stopped: at once";
+  EXPECT_EQ(r.Record(), kRecWrongState) << "the stop let the writer go";
+  EXPECT_EQ(r.Close(), 0);
+  EXPECT_EQ(r.state(), 0);
+}
+
+}  // namespace
