@@ -641,8 +641,6 @@ int32_t GetParam(void* o, int32_t type, uintptr_t* a, uintptr_t* b, uintptr_t* c
   if (!s || !s->pipeline || !a) return kRecBadArg;
   if (type == 5) return *a = uintptr_t(s->rotation), 0;
   if (type == 6) {
-    CCameraInput* cam = s->pipeline->camera();
-    (void)cam;
     *a = s->capture[0];
     if (b) *b = s->capture[1];
     if (c) *c = s->capture[2];
