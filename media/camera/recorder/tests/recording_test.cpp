@@ -3,7 +3,9 @@
 // and ffmpeg read; the limits, pause, and the ends a recording can have.
 #include "reckit.h"
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "ce/bytes.h"
 #include "ce/files.h"
@@ -80,6 +82,17 @@ TEST_P(Clips, RecordStopAndTheFileHoldsVideoAndSoundOfMatchingLength) {
   EXPECT_NEAR(v.duration, 3.0, 0.3);
   EXPECT_LT(std::abs(v.duration - a.duration), 0.2) << v.duration << " " << a.duration;
   EXPECT_EQ(Shell("ffmpeg -v error -i " + file + " -f null -", true), "");
+  // Paced at 15 frames a second: no two pictures closer than half a frame
+  // period, and no more of them than the time holds.
+  std::istringstream pts(Shell(
+      "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 " + file));
+  std::vector<double> times;
+  for (std::string line; std::getline(pts, line);)
+    if (!line.empty()) times.push_back(std::atof(line.c_str()));
+  ASSERT_GT(times.size(), 30u);
+  std::sort(times.begin(), times.end());
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.033) << i;
+  EXPECT_LE(double(times.size()), v.duration * 15 + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Clips, ::testing::ValuesIn(kClips),
