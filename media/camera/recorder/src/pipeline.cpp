@@ -1,6 +1,7 @@
 // The recording pipeline, which splits the recording parameters into the
 // engine's records and owns the stream writer, the recorder and the camera
 // object; the recorder component over it; and the bench report.
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -339,9 +340,10 @@ struct ComponentState {
   RecorderEventFn callback = nullptr;
   std::u16string path;
   CRecordPipeline* pipeline = nullptr;
-  uint32_t recordedSize = 0;
+  // Written by the translator on the recorder's thread.
+  std::atomic<uint32_t> recordedSize{0};
   RecordParams params{};
-  uint32_t lastEventState = 0;
+  std::atomic<uint32_t> lastEventState{0};
   uint32_t previewShown = 0, previewStarted = 0, previewWithCamera = 0;
   int32_t rotation = 0;
   SysCompMgr* manager = nullptr;

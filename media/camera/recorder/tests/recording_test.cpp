@@ -40,6 +40,14 @@ TEST_P(Clips, RecordStopAndTheFileHoldsVideoAndSoundOfMatchingLength) {
   ASSERT_TRUE(comp.events.Last(1, &e));
   EXPECT_EQ(e.result, 0u);
   EXPECT_EQ(e.finalTime, e.time);
+  uint32_t info[15] = {};
+  ASSERT_EQ(RecorderGetInfo(comp.o, info), 0);
+  EXPECT_GT(info[0], 10000u) << "recorded size";
+  EXPECT_EQ(info[1 + 4], c.width);
+  EXPECT_EQ(info[1 + 6], 0xFFFFFFFFu) << "no duration limit";
+  EXPECT_EQ(info[11], 1u) << "last event: stopped";
+  EXPECT_EQ(info[13], 1u) << "preview started";
+  EXPECT_EQ(info[14], 1u) << "with the camera";
   EXPECT_GE(e.finalTime, 3000u);
   // Times reported while recording never go back.
   uint32_t last = 0;
