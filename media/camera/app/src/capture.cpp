@@ -10,6 +10,9 @@
 
 #include "camapp/bridge.h"
 #include "camapp/skinpack.h"
+#include "camera/encoders.h"
+#include "camera/reccomponent.h"
+#include "camera/recengine.h"
 #include "ce/files.h"
 #include "ce/kernel.h"
 #include "ce/time.h"
@@ -26,48 +29,61 @@ constexpr int32_t kVideoSizes[2][2] = {{160, 120}, {320, 240}};
 constexpr int32_t kYuv420 = 15;
 constexpr int32_t kRgb565 = 6;
 
-// ---- the recorder seam -------------------------------------------------------
-// Until video recording lands, the least recorder component: it opens the
-// camera driver for the preview and lends its handle (parameter 9), and
-// refuses to record.
+// ---- the recorder control ---------------------------------------------------
+// The component manager with the JPEG codecs and the recorder component,
+// which previews the camera (its driver handle is lent to the capture
+// control), records clips and tells their progress through RecorderEvent
+// on the recorder's thread.
 
-class LeastRecorder {
- public:
-  int32_t StartPreview() {
-    if (!camera_) camera_ = CamOpen();
-    return camera_ ? 0 : 3;
-  }
-  int32_t GetParam(int32_t type, CamHandle* out) {
-    if (type != 9 || !out) return 2;
-    *out = camera_;
-    return camera_ ? 0 : 3;
-  }
-  int32_t Record(const WCHAR*) { return 3; }
-  void Stop() {}
-  void Release() {
-    if (camera_) CamClose(camera_);
-    camera_ = 0;
-  }
+constexpr int32_t kClipSaved = 0, kClipFailed = 1, kClipNothing = 2;
+constexpr DWORD kStopWaitMs = 10000;
 
- private:
-  CamHandle camera_ = 0;
-};
-
-// The recorder control: the component manager with the JPEG encoder, and
-// the recorder.
 struct RecorderControl {
   SysCompMgr* manager = nullptr;
-  LeastRecorder* recorder = nullptr;
+  void* recorder = nullptr;
+  CameraState* state = nullptr;
+  HWND window = nullptr;
   HANDLE idle = nullptr;
+  std::atomic<bool> limitPosted{false};
+  std::atomic<bool> finalSeen{false};
+  std::atomic<uint32_t> finalResult{0};
 };
 RecorderControl g_rec;
+SysComponentFactory g_recorderFactory = nullptr;
+
+int32_t RecorderEvent(const camrec::RecorderEvent* e, void*) {
+  if (!e) return 0;
+  CameraState* st = g_rec.state;
+  if (e->state == 1) {
+    g_rec.finalResult = e->result;
+    g_rec.finalSeen = true;
+    // A limit the engine reached (the card full, the time up) ends the
+    // recording in the window as the OK key does.
+    if (e->result == uint32_t(camrec::kRecLimitEvent) && st && st->ViewState == 4 &&
+        !g_rec.limitPosted.exchange(true))
+      PostMessageW(g_rec.window, WM_KEYDOWN, 13, 0);
+    if (g_rec.idle) SetEvent(g_rec.idle);
+  } else if (e->state == 2 && st) {
+    const uint32_t t = e->time;
+    if ((uint64_t(st->ElapsedSeconds) + 1) * 1000 < t) {
+      ++st->ElapsedSeconds;
+      st->ShownSeconds =
+          st->VideoDisplay == 1 ? st->ElapsedSeconds : st->LimitSeconds - st->ElapsedSeconds;
+      if (g_rec.window && BridgeGetCameraState() == st) DrawFrame(nullptr);
+    }
+    if (uint64_t(st->LimitSeconds) * 1000 < t && st->ViewState == 4 &&
+        !g_rec.limitPosted.exchange(true))
+      PostMessageW(g_rec.window, WM_KEYDOWN, 13, 0);
+  }
+  return 0;
+}
 
 void RecorderClose() {
   if (!g_rec.manager) return;
   PackCacheRelease();
   if (g_rec.recorder) {
-    g_rec.recorder->Release();
-    delete g_rec.recorder;
+    camrec::RecorderStopPreview(g_rec.recorder);
+    camrec::RecorderRelease(g_rec.recorder);
     g_rec.recorder = nullptr;
   }
   SysCompMgrDestroy(g_rec.manager);
@@ -76,23 +92,64 @@ void RecorderClose() {
   g_rec.idle = nullptr;
 }
 
-int32_t RecorderOpen(CamHandle* handle) {
+int32_t RecorderOpen(CamHandle* handle, CameraState* state, HWND window) {
   *handle = 0;
+  g_rec.state = state, g_rec.window = window;
+  camrec::RecorderInit();
   int32_t st = SysCompMgrCreate(nullptr, &g_rec.manager);
   if (st == 0) st = ImgRegisterDecoders(g_rec.manager);
   if (st == 0) st = ImgRegisterEncoders(g_rec.manager);
+  if (st == 0)
+    st = SysCompMgrRegister(
+        g_rec.manager, camrec::kClassRecorder, 0, 0, 3,
+        g_recorderFactory ? g_recorderFactory : &camrec::RecorderComponentCreate);
   if (st == 0 && !g_rec.idle) g_rec.idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  if (st == 0 &&
+      SysCompMgrCreateInstance(g_rec.manager, camrec::kClassRecorder, &g_rec.recorder) != 0)
+    st = 2;
+  if (st == 0 && !g_rec.recorder) st = 2;
   if (st == 0) {
-    g_rec.recorder = new LeastRecorder;
-    st = g_rec.recorder->StartPreview();
+    const camrec::RecorderInitRecord init{&RecorderEvent, nullptr};
+    st = camrec::RecorderInitCall(g_rec.recorder, &init);
   }
-  if (st == 0) st = g_rec.recorder->GetParam(9, handle);
+  if (st == 0) {
+    const camrec::DisplayRecord display{0, 0, {0, 0, 240, 180}, {0, 0, 0, 0}, 0};
+    st = camrec::RecorderSetDisplay(g_rec.recorder, &display);
+  }
+  if (st == 0) st = camrec::RecorderStartPreview(g_rec.recorder, 1);
+  if (st == 0) {
+    uintptr_t h = 0;
+    st = camrec::RecorderGetParam(g_rec.recorder, 9, &h, nullptr, nullptr);
+    *handle = CamHandle(h);
+    if (st == 0 && !h) st = 3;
+  }
   if (st == 0) st = PackCacheInit(g_rec.manager);
   if (st != 0) {
     if (g_rec.manager) RecorderClose();
     *handle = 0;
   }
   return st;
+}
+
+int32_t RecorderStart(const WCHAR* path, int32_t format, bool audio, int32_t width, int32_t height,
+                      int32_t fps) {
+  if (!path) return 2;
+  const camrec::RecordParams p = RecordingParams(format, audio, width, height, fps);
+  if (g_rec.state) g_rec.state->ElapsedSeconds = 0;
+  g_rec.limitPosted = false;
+  g_rec.finalSeen = false;
+  g_rec.finalResult = 0;
+  if (!g_rec.recorder) return 2;
+  return camrec::RecorderRecord(g_rec.recorder, path, &p);
+}
+
+// 0 when the recorder went idle in time, 1 when the wait ran out.
+int32_t RecorderStop() {
+  if (!g_rec.idle) return 0;
+  // A recording the engine ended by itself has told its end already.
+  if (!g_rec.finalSeen) ResetEvent(g_rec.idle);
+  if (g_rec.recorder) camrec::RecorderStop(g_rec.recorder);
+  return WaitForSingleObject(g_rec.idle, kStopWaitMs) == WAIT_OBJECT_0 ? 0 : 1;
 }
 
 // ---- the photo job -----------------------------------------------------------
@@ -185,7 +242,7 @@ class LiveCapture : public CaptureControl {
   int32_t Open(HWND window, CameraState* state) override {
     Clear();
     window_ = window, state_ = state;
-    return RecorderOpen(&camera_);
+    return RecorderOpen(&camera_, state, window);
   }
 
   void Close() override {
@@ -322,7 +379,7 @@ class LiveCapture : public CaptureControl {
 
   bool PhotoWritten() override { return g_photoResult == 1; }
 
-  void StartRecording(const WCHAR* path, int32_t, BITMAPINFOHEADER* target) override {
+  void StartRecording(const WCHAR* path, int32_t format, BITMAPINFOHEADER* target) override {
     if (mode_ == 2) return;
     if (previewOn_) StopPreview();
     if (state_) {
@@ -331,17 +388,33 @@ class LiveCapture : public CaptureControl {
       state_->ShownSeconds = state_->VideoDisplay == 1 ? 0 : state_->LimitSeconds;
     }
     target_ = target;
-    if (g_rec.recorder && path) g_rec.recorder->Record(path);
+    result_ = kClipFailed;
+    if (path) {
+      const int32_t fps = format_.fps > 0 ? format_.fps : 15;
+      recording_ = RecorderStart(path, format, true, format_.width, format_.height, fps) == 0;
+    }
     mode_ = 2;
     StartPreview();
   }
 
   void StopRecording() override {
     if (mode_ == 0) return;
-    if (g_rec.recorder) g_rec.recorder->Stop();
+    if (recording_) {
+      recording_ = false;
+      if (RecorderStop() != 0) {
+        result_ = kClipFailed;  // the recorder did not confirm its stop
+      } else {
+        const uint32_t r = g_rec.finalResult;
+        result_ = r == 0 || r == uint32_t(camrec::kRecLimitEvent) ? kClipSaved
+                  : r == uint32_t(camrec::kRecNothingRecorded)    ? kClipNothing
+                                                                  : kClipFailed;
+      }
+    }
     if (previewOn_) StopPreview();
     mode_ = 0;
   }
+
+  int32_t RecordingResult() override { return result_; }
 
   RECT PreviewRect() override { return RECT{0, 63, 240, 243}; }
 
@@ -356,6 +429,7 @@ class LiveCapture : public CaptureControl {
     previewOn_ = previewSent_ = false;
     rect_ = RECT{};
     target_ = nullptr;
+    recording_ = false;
   }
 
   void Step(int32_t dir) {
@@ -383,6 +457,8 @@ class LiveCapture : public CaptureControl {
   bool previewOn_ = false, previewSent_ = false;
   RECT rect_{};
   BITMAPINFOHEADER* target_ = nullptr;
+  bool recording_ = false;
+  int32_t result_ = kClipSaved;
 };
 
 LiveCapture g_live;
@@ -391,6 +467,26 @@ LiveCapture g_live;
 
 CaptureControl* LiveCaptureControl() { return &g_live; }
 CamHandle CaptureDriverHandle() { return g_live.Handle(); }
+
+void SetRecorderFactory(SysComponentFactory factory) { g_recorderFactory = factory; }
+
+camrec::RecordParams RecordingParams(int32_t format, bool audio, int32_t width, int32_t height,
+                                     int32_t fps) {
+  camrec::RecordParams p{};
+  if (format == 0 || format == 1) {
+    p.container = format == 0 ? 1 : 2;
+    p.videoCodec = format == 0 ? 2 : 3;
+  }
+  p.audioCodec = audio ? 2 : 0;
+  p.width = uint32_t(width), p.height = uint32_t(height);
+  // The card's room, but never 4 GiB or more: the clip's chunk offsets
+  // are 32-bit and the word holds no more.
+  const uint64_t room = FreeBytes();
+  p.maxSize = uint32_t(room < camrec::kMaxClipBytes ? room : camrec::kMaxClipBytes);
+  p.bitRate = width == 160 ? 128000 : 393216;
+  p.frameRate1000 = uint32_t(fps) * 1000;
+  return p;
+}
 
 int32_t ZoomCode(int32_t width, int32_t level) {
   static const int32_t kRows[6][2] = {{160, 21},  {320, 27},  {800, 30},

@@ -374,6 +374,14 @@ class CCameraWnd : public CBaseWnd {
     g_capture->StopRecording();
     SetFocus(hwnd_);
     lastInput_ = Now();
+    const int32_t result = g_capture->RecordingResult();
+    if (result == 0) return;
+    // A clip that did not reach the card whole is not offered for review.
+    if (result == 1) {
+      DeleteFileW(state_.CurrentFile);
+      ShowHostMessage(33, 50014, kHostMsgPlain);
+    }
+    ReturnToPreview();
   }
 
   void ReturnToPreview() {

@@ -68,10 +68,22 @@ TEST_F(Capture, DriverCallsComeInTheDriversOrder) {
   BITMAPINFOHEADER* review = camapp::MakeDib(240, 297, 16);
   ASSERT_EQ(cap_->CaptureStill(buffer.data(), review), 0);
   cap_->Close();
+  // The recorder component sets the preview as it opens the camera; the
+  // capture control sets it again before its first preview.
   const std::vector<std::string> want = {
-      "CamOpen",          "CamSetPreview",    "CamSetFormat 1024x768", "CamEnablePreview 1",
-      "CamShowPreview 1", "CamShowPreview 0", "CamEnablePreview 0",    "CamStartCapture",
-      "CamGetFrame",      "CamReleaseFrame",  "CamStopCapture",        "CamClose",
+      "CamOpen",
+      "CamSetPreview",
+      "CamSetPreview",
+      "CamSetFormat 1024x768",
+      "CamEnablePreview 1",
+      "CamShowPreview 1",
+      "CamShowPreview 0",
+      "CamEnablePreview 0",
+      "CamStartCapture",
+      "CamGetFrame",
+      "CamReleaseFrame",
+      "CamStopCapture",
+      "CamClose",
   };
   EXPECT_EQ(sc::call_log(), want);
   camapp::FreeDib(review);
@@ -81,7 +93,7 @@ TEST_F(Capture, FormatRetriedOnceAfterAQueryAndDriverFailuresPassThrough) {
   sc::set_switches({.refuseOnce = true});
   ASSERT_EQ(cap_->Open(nullptr, &state_), 0);
   EXPECT_EQ(cap_->Configure(0, 30), 0);
-  EXPECT_EQ(LogSince(2), (std::vector<std::string>{"CamSetFormat 800x600", "CamQueryFormat",
+  EXPECT_EQ(LogSince(3), (std::vector<std::string>{"CamSetFormat 800x600", "CamQueryFormat",
                                                    "CamSetFormat 800x600"}));
   cap_->Close();
 

@@ -36,8 +36,8 @@ inline void Pump() {
   for (int i = 0; i < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
 }
 
-// The live capture control, with a clip file made where a recording starts:
-// the recorder refuses to record until video clips are written.
+// The live capture control, passed through: a test can put its own in
+// front of any operation.
 class ClipFileCapture : public camapp::CaptureControl {
  public:
   camapp::CaptureControl* live = camapp::LiveCaptureControl();
@@ -58,11 +58,10 @@ class ClipFileCapture : public camapp::CaptureControl {
   }
   bool PhotoWritten() override { return live->PhotoWritten(); }
   void StartRecording(const WCHAR* path, int32_t format, BITMAPINFOHEADER* p) override {
-    HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
     live->StartRecording(path, format, p);
   }
   void StopRecording() override { live->StopRecording(); }
+  int32_t RecordingResult() override { return live->RecordingResult(); }
   RECT PreviewRect() override { return live->PreviewRect(); }
 };
 

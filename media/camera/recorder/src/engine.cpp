@@ -5,6 +5,7 @@
 #include <string>
 
 #include "camera/encoders.h"
+#include "camera/recengine.h"
 #include "ce/debug.h"
 #include "ce/time.h"
 #include "ce/wstr.h"
@@ -29,8 +30,19 @@ int32_t CreateEngineObject(uint32_t type, uint32_t subType, CEngineObject** out)
       made = new (std::nothrow) CMpeg4Encoder;
     else if (subType == FourCC("amrn"))
       made = new (std::nothrow) CAmrEncoder;
+  } else if (type == FourCC("camr")) {
+    made = new (std::nothrow) CCameraInput;
+  } else if (type == FourCC("mips")) {
+    made = new (std::nothrow) CMisWriter;
+  } else if (type == FourCC("recd")) {
+    made = new (std::nothrow) CRecordPipeline;
+  } else if (type == FourCC("muxr")) {
+    if (subType == FourCC("amr "))
+      made = new (std::nothrow) CAmrFileWriter;
+    else if (subType == FourCC("3g2 ") || subType == FourCC("3gp ") || subType == FourCC("m4a ") ||
+             subType == FourCC("mp4 "))
+      made = new (std::nothrow) CMp4FileWriter(subType);
   }
-  // 'camr', 'mips', 'muxr' and 'recd' objects are not part of this build.
   if (!made) return kRecNotSupported;
   *out = made;
   return 0;

@@ -177,7 +177,8 @@ int32_t set_format(int32_t* w, int32_t* h, int32_t* fps, int32_t* format) {
   if (!g_dev.open) return 1;
   if (g_dev.sw.refuseAlways) return 3;
   if (g_dev.sw.refuseOnce && !g_dev.refusedOnce) return g_dev.refusedOnce = true, 3;
-  if (*format != kYuv420 || !KnownSize(*w, *h) || *fps <= 0 || *fps > 30) return 3;
+  const bool compressed = g_dev.sw.compressed != 0 && uint32_t(*format) == g_dev.sw.compressed;
+  if ((*format != kYuv420 && !compressed) || !KnownSize(*w, *h) || *fps <= 0 || *fps > 30) return 3;
   g_dev.width = *w, g_dev.height = *h, g_dev.fps = *fps, g_dev.format = *format;
   g_dev.frameWidth = *w, g_dev.frameHeight = *h;
   if (g_dev.sw.otherSize) {
@@ -194,9 +195,14 @@ int32_t set_format(int32_t* w, int32_t* h, int32_t* fps, int32_t* format) {
 
 void query_format(int32_t* w, int32_t* h, int32_t* fps, int32_t* format) {
   std::lock_guard<std::mutex> l(g_mu);
-  *w = g_dev.width ? g_dev.width : 160;
-  *h = g_dev.height ? g_dev.height : 120;
-  *fps = g_dev.fps, *format = kYuv420;
+  // What the camera can do for the request: its size when it has it, else
+  // the current one; YUV 4:2:0 at up to 30 frames a second.
+  if (!KnownSize(*w, *h)) {
+    *w = g_dev.width ? g_dev.width : 160;
+    *h = g_dev.height ? g_dev.height : 120;
+  }
+  *fps = std::clamp(*fps, 1, 30);
+  *format = kYuv420;
 }
 
 int32_t set_preview(const int32_t rect[4], int32_t rotation) {
@@ -267,8 +273,18 @@ int32_t get_frame(uint8_t** out) {
     l.lock();
     n = std::max(FrameNumberLocked(), g_dev.lastFrame + 1);
   }
-  g_dev.frame.resize(size_t(g_dev.frameWidth) * g_dev.frameHeight * 3 / 2);
-  make_frame(n, g_dev.frameWidth, g_dev.frameHeight, g_dev.frame.data());
+  if (g_dev.sw.empty) return kNoFrame;
+  const size_t bytes = size_t(g_dev.frameWidth) * g_dev.frameHeight * 3 / 2;
+  g_dev.frame.assign(bytes, 0);
+  if (g_dev.format != kYuv420) {
+    std::vector<uint8_t> c = g_dev.sw.frames ? g_dev.sw.frames(n) : std::vector<uint8_t>();
+    if (c.size() > bytes - 4) c.resize(bytes - 4);
+    const uint32_t word = uint32_t(int64_t(c.size()) + g_dev.sw.lengthSkew);
+    for (int i = 0; i < 4; ++i) g_dev.frame[size_t(i)] = uint8_t(word >> (8 * i));
+    std::copy(c.begin(), c.end(), g_dev.frame.begin() + 4);
+  } else {
+    make_frame(n, g_dev.frameWidth, g_dev.frameHeight, g_dev.frame.data());
+  }
   g_dev.lastFrame = n;
   g_dev.frameHeld = true;
   *out = g_dev.frame.data();

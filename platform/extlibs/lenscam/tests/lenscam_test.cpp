@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/kernel.h"
 #include "ce/synthcam.h"
@@ -135,6 +136,43 @@ TEST_F(Lenscam, PreviewIsPaintedOnTheDriverThreadAtTheRectanglesSize) {
   CamShowPreview(h, 0, 0, 63, 240, 243);
   CamEnablePreview(h, 0);
   EXPECT_NE(CamGetPreviewFrame(h, &image), 0) << "no preview once hidden";
+  CamClose(h);
+}
+
+TEST_F(Lenscam, CompressedDeliveryAndTheEmptySwitch) {
+  constexpr uint32_t kM4vs = 0x6D347673;
+  sc::set_switches({.compressed = kM4vs, .frames = [](int32_t n) {
+                      return std::vector<uint8_t>(size_t(10 + n), uint8_t(n));
+                    }});
+  const CamHandle h = CamOpen();
+  ASSERT_NE(h, 0u);
+  CamFormat f{160, 120, 15, int32_t(kM4vs)};
+  ASSERT_EQ(CamSetFormat(h, &f), 0);
+  EXPECT_EQ(uint32_t(f.format), kM4vs);
+  ASSERT_EQ(CamStartCapture(h), 0);
+  uint8_t* frame = nullptr;
+  ASSERT_EQ(CamGetFrame(h, &frame), 0);
+  ASSERT_NE(frame, nullptr);
+  const int32_t n = sc::last_frame_number();
+  EXPECT_EQ(ce::get_le32(frame), uint32_t(10 + n));
+  EXPECT_EQ(frame[4], uint8_t(n));
+  CamReleaseFrame(h);
+  // A lying length word goes out as it is.
+  sc::set_switches({.compressed = kM4vs,
+                    .frames = [](int32_t) { return std::vector<uint8_t>(8); },
+                    .lengthSkew = 100000});
+  ASSERT_EQ(CamGetFrame(h, &frame), 0);
+  EXPECT_EQ(ce::get_le32(frame), 100008u);
+  CamReleaseFrame(h);
+  // Empty: no frame at all.
+  sc::set_switches({.empty = true});
+  frame = reinterpret_cast<uint8_t*>(1);
+  EXPECT_EQ(CamGetFrame(h, &frame), sc::kNoFrame);
+  EXPECT_EQ(frame, nullptr);
+  // Without the compressed switch only format 15 is taken.
+  sc::set_switches({});
+  f = CamFormat{160, 120, 15, int32_t(kM4vs)};
+  EXPECT_EQ(CamSetFormat(h, &f), 3);
   CamClose(h);
 }
 

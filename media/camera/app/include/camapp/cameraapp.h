@@ -78,6 +78,10 @@ class CaptureControl {
   virtual bool PhotoWritten() { return true; }
   virtual void StartRecording(const WCHAR* path, int32_t format, BITMAPINFOHEADER* preview) = 0;
   virtual void StopRecording() = 0;
+  // After StopRecording: 0 the clip is on the card, 1 it failed (not
+  // started, not finished, or the stop not confirmed), 2 nothing was
+  // recorded (no file is left).
+  virtual int32_t RecordingResult() { return 0; }
   // The live preview's rectangle in screen coordinates.
   virtual RECT PreviewRect() = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "camapp/cameraapp.h"
+#include "camera/reccomponent.h"
 #include "camimg/blitcontext.h"
 #include "lenscam.h"
 #include "media/component.h"
@@ -33,6 +34,16 @@ int32_t GetCaptureSize(int32_t* width, int32_t* height, int32_t index, int32_t p
 
 // The driver handle the capture control borrows (0 when closed).
 CamHandle CaptureDriverHandle();
+
+// The factory registered as the recorder component at the next open; null
+// restores the recording engine's (tests put a stand-in in).
+void SetRecorderFactory(SysComponentFactory factory);
+
+// The recorder component's parameter record for a clip of the camera
+// window: file format 0 MP4 with MPEG-4, 1 3GP with H.263, AMR-NB sound
+// when asked; the card's room as size limit (never 4 GiB or more).
+camrec::RecordParams RecordingParams(int32_t format, bool audio, int32_t width, int32_t height,
+                                     int32_t fps);
 
 // Writes planar YUV 4:2:0 (format 15) as a JPEG file at `quality` with an
 // Exif segment giving the picture's size and the time taken. 1 on success;

@@ -152,3 +152,68 @@ void set_wave_sink(const std::string& hostPath);
 // Bytes played to the sink since the sink was set.
 uint64_t wave_sink_bytes();
 }  // namespace ce::audio
+
+// ---- wave in -------------------------------------------------------------------
+// Device 0, the microphone. One device thread per open handle fills the
+// added buffers in order, each when its length has passed on the platform
+// clock since recording started (or since the previous one filled), and
+// calls back WIM_DATA with dwBytesRecorded set; WIM_OPEN and WIM_CLOSE come
+// from the same thread. The sound is a synthetic tone unless a test names
+// a WAV file (ce::audio::set_wave_source), whose 16-bit or 8-bit PCM is
+// converted to the open format and looped.
+
+typedef HANDLE HWAVEIN;
+#define WIM_OPEN 0x3BE
+#define WIM_CLOSE 0x3BF
+#define WIM_DATA 0x3C0
+#define WAVE_FORMAT_1M08 0x00000001u
+#define WAVE_FORMAT_1M16 0x00000004u
+
+// 80 bytes, the platform's layout.
+typedef struct tagWAVEINCAPSW {
+  WORD wMid;
+  WORD wPid;
+  DWORD vDriverVersion;
+  WCHAR szPname[MAXPNAMELEN];
+  DWORD dwFormats;
+  WORD wChannels;
+  WORD wReserved1;
+} WAVEINCAPSW, *LPWAVEINCAPSW;
+static_assert(sizeof(WAVEINCAPSW) == 80);
+
+typedef void (*LPWAVEINCALLBACK)(HWAVEIN wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                                 DWORD_PTR param2);
+
+UINT waveInGetNumDevs();
+MMRESULT waveInGetDevCapsW(UINT_PTR device, LPWAVEINCAPSW caps, UINT size);
+#define waveInGetDevCaps waveInGetDevCapsW
+// PCM only, 1 or 2 channels of 8 or 16 bits; WAVERR_BADFORMAT otherwise.
+// WIM_OPEN has been delivered when it returns.
+MMRESULT waveInOpen(HWAVEIN* wave, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                    DWORD_PTR instance, DWORD flags);
+MMRESULT waveInPrepareHeader(HWAVEIN wave, LPWAVEHDR header, UINT size);
+// WAVERR_STILLPLAYING while the buffer is queued.
+MMRESULT waveInUnprepareHeader(HWAVEIN wave, LPWAVEHDR header, UINT size);
+MMRESULT waveInAddBuffer(HWAVEIN wave, LPWAVEHDR header, UINT size);
+MMRESULT waveInStart(HWAVEIN wave);
+// Stops filling: the buffer being filled comes back with what it holds,
+// the rest stay queued.
+MMRESULT waveInStop(HWAVEIN wave);
+// Stops and gives every queued buffer back at once, the one being filled
+// with its partial length, the others empty (their WIM_DATA follow on the
+// device thread).
+MMRESULT waveInReset(HWAVEIN wave);
+// WAVERR_STILLPLAYING while buffers are queued; waits for the device
+// thread's last callbacks, WIM_CLOSE included.
+MMRESULT waveInClose(HWAVEIN wave);
+
+namespace ce::audio {
+// Host path of a WAV file the microphone hears from now; empty: the tone.
+void set_wave_source(const std::string& hostPath);
+// Sample s (counted from recording start) of the synthetic tone.
+int16_t tone_sample(uint64_t s, uint32_t rate);
+void set_wave_in_present(bool present);
+// One line per waveIn call, "waveInOpen" style, oldest first.
+std::vector<std::string> wave_in_log();
+void clear_wave_in_log();
+}  // namespace ce::audio

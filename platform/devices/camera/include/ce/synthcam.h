@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,17 @@ struct Switches {
   bool refuseOnce = false;    // the first format set is refused, the retry taken
   bool refuseAlways = false;  // every format set is refused
   bool otherSize = false;     // a format is taken but frames come at another size
+  bool empty = false;         // CamGetFrame answers 0x6006 with no frame
+  // Compressed delivery: a four-character code the format set takes as
+  // well as 15; its frames come as a little-endian length word and that
+  // many bytes of compressed(frame number), in a buffer of width x height x
+  // 3 / 2 bytes (a longer frame is cut). lengthSkew is added to the word
+  // that goes out, so a test can make the driver lie about it.
+  uint32_t compressed = 0;
+  std::function<std::vector<uint8_t>(int32_t number)> frames = nullptr;
+  int32_t lengthSkew = 0;
 };
+constexpr int32_t kNoFrame = 0x6006;
 
 // Fresh state: switches off, log empty, parameters cleared.
 void reset();
