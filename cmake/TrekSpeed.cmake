@@ -101,10 +101,12 @@ set(_trek_unity_alone
     mapengine/storage/tests/mapdesc_test.cpp
     mapengine/view/tests/view_setup_test.cpp
     mapengine/view/tests/view_transform_test.cpp
+    media/camera/app/tests/recording_window_test.cpp
     media/camera/mp4/tests/boxes_test.cpp
     media/camera/mp4/tests/tables_test.cpp
     media/camera/mp4/tests/text_test.cpp
     media/camera/mp4/tests/tools_test.cpp
+    media/camera/recorder/tests/recording_test.cpp
     media/imageengine/tests/imgscalerect_test.cpp
     media/imageengine/tests/imgsession_planar_test.cpp
     media/imageengine/tests/thumbfiles_test.cpp
@@ -138,6 +140,7 @@ set(_trek_unity_alone
     pctools/udsmodel/tests/sync_resume_test.cpp
     pctools/udsmodel/tests/sync_test.cpp
     pctools/uplift/tests/updaterun_test.cpp
+    platform/devices/audio/tests/wavein_test.cpp
     platform/user/tests/windows_test.cpp
     shell/core/tests/settings_test.cpp
     shell/core/tests/timezones_test.cpp
