@@ -291,8 +291,13 @@ TEST_F(WaypointsJourney, GoToAPlaceFromItsDetails) {
   ASSERT_TRUE(Shows("Select Category")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Food"));
   ASSERT_TRUE(Shows("Select Food")) << d->Texts().Dump();
-  ASSERT_TRUE(Shows("Market Cafe")) << d->Texts().Dump();
-  ASSERT_TRUE(TapText("Market Cafe"));
+  // The cafe's row: its name, then its distance from the fix.
+  ASSERT_TRUE(Shows("Market Caf", 3000, "Trekmoor.exe", true)) << d->Texts().Dump();
+  const Journal rows = d->Texts();
+  const Text* cafe = rows.Find("Market Caf", true);
+  ASSERT_NE(cafe, nullptr);
+  EXPECT_TRUE(cafe->text.ends_with(" mi")) << cafe->text;
+  ASSERT_TRUE(d->Tap((cafe->left + cafe->right) / 2, (cafe->top + cafe->bottom) / 2));
   ASSERT_TRUE(Shows("GO")) << d->Texts().Dump();
   const Journal details = d->Texts();
   EXPECT_TRUE(details.Has("LAT"));

@@ -148,7 +148,9 @@ TEST_F(MapControlTest, TheFactoryBuildsItWithTheSetUpTablesAndAnswersTheCommands
   EXPECT_NEAR(lon, poi.at.lon, 2e-4);
   EXPECT_NEAR(lat, poi.at.lat, 2e-4);
   double metres = 0;
-  EXPECT_FALSE(m_map->GetMapElevationAt(lon, lat, &metres));  // the town has no terrain
+  // The town's ground under it, from the map image's elevation block.
+  EXPECT_TRUE(m_map->GetMapElevationAt(lon, lat, &metres));
+  EXPECT_NEAR(metres, trekdemo::TownGroundMetres({lon, lat}), 1.5);
 
   m_kit.Presentation().Remove(m_screen, false);
   delete m_screen;
@@ -477,8 +479,9 @@ TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
   // The town's streets carry no place names: the buffer stays as it was.
   EXPECT_STREQ(name, "none");
   EXPECT_TRUE(Drew(m_kit, u"Enter to select, ESC to cancel"));
-  // The height sample as it is: the town has no terrain.
-  EXPECT_LE(height, CMapWidget::kNoHeight);
+  // The height sample: the town's ground, which rises 12 m at most across it.
+  EXPECT_GE(height, trekdemo::kTownGroundMetres - 1);
+  EXPECT_LE(height, trekdemo::kTownGroundMetres + 13);
   EXPECT_EQ(w->GetZoomLevel(), 3);
   EXPECT_EQ(w->Parent(), m_map);
   EXPECT_EQ(LiveMapControls(), 1);
@@ -688,8 +691,8 @@ TEST_F(MapControlTest, PointsOfInterestUnderAPointAreNamedByTheirPlaceRows) {
     listed = listed || (item.kind == 2 && item.name == want);
   EXPECT_TRUE(listed) << hall.name;
   int16_t height = 1;
-  EXPECT_FALSE(GetMapElevationAt(hall.at.lon, hall.at.lat, &height));
-  EXPECT_EQ(height, 0);
+  EXPECT_TRUE(GetMapElevationAt(hall.at.lon, hall.at.lat, &height));
+  EXPECT_NEAR(height, trekdemo::TownGroundMetres(hall.at), 1.5);
 }
 
 }  // namespace
