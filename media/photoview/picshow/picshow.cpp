@@ -10,6 +10,7 @@
 #include "media/uibitmap.h"
 #include "media/uidialogs.h"
 #include "photolistdlg.h"
+#include "photoview/videoplay.h"
 
 #define PICSHOW_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -86,7 +87,7 @@ PICSHOW_EXPORT int fnPhoto(HINSTANCE resources, HWND parent, intptr_t spare, voi
   return result;
 }
 
-PICSHOW_EXPORT int fnPreviewVideo(HWND, const WCHAR* clip, CMPtrArray* dialogStacks) {
+PICSHOW_EXPORT int fnPreviewVideo(HWND parent, const WCHAR* clip, CMPtrArray* dialogStacks) {
   SysCompMgr* manager = nullptr;
   if (SysCompMgrCreate(nullptr, &manager) != 0 || !manager) return 1;
   const uint32_t heap = 0;  // allocations from the C heap
@@ -103,11 +104,14 @@ PICSHOW_EXPORT int fnPreviewVideo(HWND, const WCHAR* clip, CMPtrArray* dialogSta
       // Without the program's path nothing can be shown: a failure.
       if (slash && size_t(slash - path) + 12 < 260) {
         SysWcsCopy(slash, u"\\Reskit.dll");
-        // The video play view is not part of the library yet: a found
-        // resource library still gives no view to run.
         if (HMODULE reskit = LoadLibraryW(path)) {
-          (void)reskit;  // stays loaded after the call
-          (void)clip;
+          {
+            // The camera's preview has no navigation link.
+            VideoPlayDlg view(reskit, manager, clip);
+            view.View().SetPreview(1);
+            result = view.DoModal(reskit, kUiDialogTemplate, parent) == -1 ? 1 : 0;
+          }
+          FreeLibrary(reskit);
         }
       }
     }

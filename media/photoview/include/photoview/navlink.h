@@ -1,0 +1,38 @@
+// The screens' side of the link to the navigation program: windows that
+// receive its copy-data answers, the requests they make, and the check
+// every answer passes before a screen reads it.
+#pragma once
+
+#include <cstdint>
+
+#include "ce/types.h"
+#include "ce/winuser.h"
+
+// Requests (CNavLink::Request codes) the view library makes.
+constexpr int32_t kNavRequestPosition = 1325;
+constexpr int32_t kNavRequestDeleted = 204;
+constexpr int32_t kNavRequestFullScreen = 1129;
+constexpr int32_t kNavRequestNormalScreen = 1134;
+// Copy-data answers and their sizes in bytes.
+constexpr ULONG_PTR kNavAnswerPosition = 200;
+constexpr DWORD kNavAnswerPositionBytes = 48;
+
+class PvNavLink {
+ public:
+  virtual void AddWindow(HWND window) = 0;
+  virtual void RemoveWindow(HWND window) = 0;
+  // Sent or posted to the navigation program; 0 for codes it does not
+  // carry.
+  virtual int32_t Request(HWND window, int32_t code, int32_t recordId, const WCHAR* path) = 0;
+  // The navigation program's window, the only sender of answers.
+  virtual HWND NavigationWindow() = 0;
+
+ protected:
+  ~PvNavLink() = default;
+};
+
+// The record of a WM_COPYDATA answer when it came from the navigation
+// program's window with the code and exactly the size expected; else null.
+// Anything else (another window, a short or long record) is dropped.
+const void* PvNavAnswer(PvNavLink* link, WPARAM sender, LPARAM copyData, ULONG_PTR code,
+                        DWORD bytes);
