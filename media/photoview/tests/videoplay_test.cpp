@@ -8,30 +8,14 @@
 #include <map>
 #include <thread>
 
-#include "ce/uiscript.h"
-
 #include "ce/bytes.h"
 #include "ce/module.h"
+#include "ce/uiscript.h"
 #include "support/videofixture.h"
 
 namespace {
 
 using pvtest::RunFor;
-
-const CeStringResource kMonths[] = {
-    {124, u"January"},   {125, u"February"}, {126, u"March"},    {127, u"April"},
-    {128, u"May"},       {129, u"June"},     {130, u"July"},     {131, u"August"},
-    {132, u"September"}, {133, u"October"},  {134, u"November"}, {135, u"December"},
-    {117, u"Mon"},       {118, u"Tue"},      {119, u"Wed"},      {120, u"Thu"},
-    {121, u"Fri"},       {122, u"Sat"},      {123, u"Sun"},
-};
-
-}  // namespace
-
-// The test program's own strings stand for the language library's.
-CE_STRING_TABLE(kMonths);
-
-namespace {
 
 // Clips by path with their date texts.
 struct Clips : VideoClipList {
