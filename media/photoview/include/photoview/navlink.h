@@ -13,9 +13,25 @@ constexpr int32_t kNavRequestPosition = 1325;
 constexpr int32_t kNavRequestDeleted = 204;
 constexpr int32_t kNavRequestFullScreen = 1129;
 constexpr int32_t kNavRequestNormalScreen = 1134;
+constexpr int32_t kNavRequestShowPlaces = 202;
+constexpr int32_t kNavRequestItemInfo = 203;
+constexpr int32_t kNavRequestCount = 210;
+constexpr int32_t kNavRequestAttachTo = 211;
+constexpr int32_t kNavRequestVideoStart = 1135;
+constexpr int32_t kNavRequestVideoEnd = 1136;
 // Copy-data answers and their sizes in bytes.
+//   200: latitude, longitude, altitude (doubles), then zeros
+//   203: latitude, longitude (doubles), 8 spare, the item's name from 24
+//        (UTF-16, up to 39 characters and a NUL)
+//   210: how many kinds of item the file is attached to (int32)
 constexpr ULONG_PTR kNavAnswerPosition = 200;
 constexpr DWORD kNavAnswerPositionBytes = 48;
+constexpr ULONG_PTR kNavAnswerItemInfo = 203;
+constexpr DWORD kNavAnswerItemInfoBytes = 704;
+constexpr int32_t kNavItemNameOffset = 24;
+constexpr int32_t kNavItemNameChars = 39;
+constexpr ULONG_PTR kNavAnswerCount = 210;
+constexpr DWORD kNavAnswerCountBytes = 4;
 
 class PvNavLink {
  public:
