@@ -138,9 +138,10 @@ class Viewer : public ::testing::Test {
 };
 
 TEST_F(Viewer, SetUpGivesTheViewerItsFrameAndPropertiesAndFailsOnARefusal) {
-  const uint8_t display[36] = {1, 2, 3};
+  uint16_t pixel = 0;
+  const ImageFrame display{kFrameFormat565, 1, 1, {4}, {reinterpret_cast<uint8_t*>(&pixel)}};
   viewer_ = std::make_unique<PhotoViewer>(&engine_, &model_, &Model::Path, &model_, -3, nullptr, 0);
-  viewer_->SetDisplayParameters(display);
+  viewer_->SetDisplayParameters(&display);
   ASSERT_TRUE(viewer_->Create(owner_->window, nullptr, 0, 0, 240, 300));
   EXPECT_EQ(engine_.calls, (std::vector<std::string>{
                                "Init", "Set A62004", "Set A62003", "Set A60004", "Set A6200C",
@@ -151,7 +152,7 @@ TEST_F(Viewer, SetUpGivesTheViewerItsFrameAndPropertiesAndFailsOnARefusal) {
   EXPECT_EQ(engine_.drawing.format, kFrameFormat565);
   EXPECT_EQ(engine_.props[kViewerPropThumbSize], (std::vector<uint8_t>{80, 0, 0, 0, 70, 0, 0, 0}));
   EXPECT_EQ(engine_.props[kViewerPropMinZoom], (std::vector<uint8_t>{0xF1, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(engine_.props[kViewerPropDisplay].size(), 36u);
+  EXPECT_EQ(engine_.props[kViewerPropDisplay].size(), sizeof(ImageFrame));
   int32_t index = 7;
   EXPECT_EQ(viewer_->GetIndex(&index), 0);
   EXPECT_EQ(index, 0) << "a negative start index is 0";
@@ -231,7 +232,7 @@ TEST_F(Viewer, HeldKeysAndEdgeTapsBrowseOnceUntilReleased) {
   Key(VK_RIGHT);  // repeat while the viewer browses: nothing more
   EXPECT_EQ(engine_.Commands(), std::vector<std::string>{"Command A92101 0"});
   Key(VK_RIGHT, false);
-  EXPECT_EQ(engine_.Commands(), std::vector<std::string>{"Command A92100 1"});
+  EXPECT_EQ(engine_.Commands(), std::vector<std::string>{"Command A92101 1"});
   Key(VK_LEFT);
   Key(VK_LEFT, false);
   EXPECT_EQ(engine_.Commands(), (std::vector<std::string>{"Command A92100 0", "Command A92100 1"}));
@@ -241,7 +242,7 @@ TEST_F(Viewer, HeldKeysAndEdgeTapsBrowseOnceUntilReleased) {
     int x, y;
     std::vector<std::string> commands;
     bool slideshow;
-  } taps[] = {{230, 150, {"Command A92101 0", "Command A92100 1"}, false},
+  } taps[] = {{230, 150, {"Command A92101 0", "Command A92101 1"}, false},
               {10, 136, {"Command A92100 0", "Command A92100 1"}, false},
               {10, 190, {}, true},
               {120, 150, {}, true}};

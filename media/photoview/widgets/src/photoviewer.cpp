@@ -102,7 +102,7 @@ int32_t PhotoViewer::OnCreated() {
   if (m_viewer->SetProperty(kViewerPropSlideshow, &stopped, 4) != 0) return 0;
   const int32_t minZoom = -15;
   if (m_viewer->SetProperty(kViewerPropMinZoom, &minZoom, 4) != 0) return 0;
-  if (m_display) m_viewer->SetProperty(kViewerPropDisplay, m_display, 36);
+  if (m_display) m_viewer->SetProperty(kViewerPropDisplay, m_display, int32_t(sizeof(ImageFrame)));
   if (m_viewer->SetSource(&SourceCount, &SourcePath, &SourceCurrent, this) != 0) return 0;
   if (m_viewer->SetEventCallback(&Event, this) != 0) return 0;
   m_model->AddListener(this);
@@ -177,6 +177,7 @@ int32_t PhotoViewer::Event(uint32_t code, int32_t flag, void* self) {
   auto* v = static_cast<PhotoViewer*>(self);
   if (!v) return 0;
   v->m_viewer->Present();
+  v->FollowViewer();
   if (code == kViewerEventBrowse) {
     if (flag) {
       v->m_play->SetVisible(0);
@@ -228,8 +229,14 @@ void PhotoViewer::DrawCaption() {
   if (old) SelectObject(m_memDC, old);
 }
 
+void PhotoViewer::FollowViewer() {
+  const int32_t shown = m_viewer ? m_viewer->CurrentIndex() : -1;
+  if (shown >= 0 && m_model->IsValidIndex(shown)) m_index = shown;
+}
+
 void PhotoViewer::Refresh() {
   if (m_snapshotBusy || !m_pixels) return;
+  FollowViewer();
   if (m_model->GetCount() <= 0) {
     const RECT all{0, 0, m_frame.width, m_frame.height};
     Clear(&m_frame, &all);
@@ -282,12 +289,14 @@ void PhotoViewer::SetSlideshow(int32_t on) {
 void PhotoViewer::Next() {
   if (m_browsing || !m_model->IsValidIndex(m_index + 1)) return;
   m_viewer->Command(kViewerCmdNext, 0);
+  m_browseCode = kViewerCmdNext;
   m_browsing = 1;
 }
 
 void PhotoViewer::Previous() {
   if (m_browsing || !m_model->IsValidIndex(m_index - 1)) return;
   m_viewer->Command(kViewerCmdPrevious, 0);
+  m_browseCode = kViewerCmdPrevious;
   m_browsing = 1;
 }
 
@@ -306,19 +315,23 @@ void PhotoViewer::OnRightKeyDown() {
 void PhotoViewer::Zoom(uint32_t command) {
   if (m_model->GetItemType(m_index) != kThumbItemImage || m_zooming) return;
   m_zooming = 1;
+  m_zoomCode = command;
   m_viewer->Command(command, 0);
 }
 
 void PhotoViewer::KeyReleased() {
   m_keyBrowsing = 0;
+  // Each running command is stopped with its own code: the viewer pairs a
+  // release with the press it ends.
   if (m_browsing) {
-    m_viewer->Command(kViewerCmdPrevious, 1);
+    m_viewer->Command(m_browseCode, 1);
     m_browsing = 0;
   }
   if (m_zooming) {
-    m_viewer->Command(kViewerCmdZoomIn, 1);
+    m_viewer->Command(m_zoomCode, 1);
     m_zooming = 0;
   }
+  FollowViewer();
 }
 
 void PhotoViewer::OnEnterKeyDown() {

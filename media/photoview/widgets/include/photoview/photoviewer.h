@@ -63,6 +63,8 @@ class PhotoViewerEngine {
   virtual int32_t Redraw() = 0;
   virtual int32_t Present() = 0;
   virtual int32_t Activate(int32_t on) = 0;
+  // The item the viewer shows after browsing on its own; -1 when unknown.
+  virtual int32_t CurrentIndex() { return -1; }
 };
 
 // Path of a model item for the viewer: 0 with the path of an existing
@@ -78,7 +80,8 @@ class PhotoViewer : public SimpleControl, public IThumbListListener {
   void SetPlayImages(UiBitmap* image, UiBitmap* mask) { m_playImage = image, m_playMask = mask; }
   void SetArrowImages(UiBitmap* previous, UiBitmap* previousMask, UiBitmap* next,
                       UiBitmap* nextMask);
-  void SetDisplayParameters(const void* record36) { m_display = record36; }
+  // The picture shown while a photo decodes (borrowed).
+  void SetDisplayParameters(const ImageFrame* placeholder) { m_display = placeholder; }
 
   // 0 also when the window exists but its set-up failed.
   int32_t Create(HWND parent, HINSTANCE instance, int x, int y, int width, int height) override;
@@ -137,6 +140,7 @@ class PhotoViewer : public SimpleControl, public IThumbListListener {
   void Zoom(uint32_t command);
   void DrawCaption();
   void ShowPlayForItem();
+  void FollowViewer();
   static int32_t Event(uint32_t code, int32_t flag, void* self);
   static int32_t SourceCount(int32_t* out, void* self);
   static int32_t SourcePath(int32_t index, WCHAR* buffer, void* self);
@@ -150,11 +154,13 @@ class PhotoViewer : public SimpleControl, public IThumbListListener {
   CThumbListModel* m_model;
   PhotoViewerPathFn m_path;
   void* m_pathContext;
-  const void* m_display = nullptr;
+  const ImageFrame* m_display = nullptr;
   int32_t m_index;
   int32_t m_browsing = 0;
   int32_t m_zooming = 0;
   int32_t m_keyBrowsing = 0;
+  uint32_t m_browseCode = 0;
+  uint32_t m_zoomCode = 0;
   ImageFrame m_frame{};
   int32_t m_captionShown = 1;
   UiBitmap *m_playImage = nullptr, *m_playMask = nullptr;
