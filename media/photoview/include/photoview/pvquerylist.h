@@ -75,6 +75,8 @@ class PhotoDateQuerySource : public CMediaQuerySource {
   int32_t AddItem(void*, const WCHAR*, int32_t*) override { return 0; }
   int32_t RemoveItem(void* library, int32_t id) override;
   int32_t SetFile(void*, const WCHAR*, int32_t) override { return 0; }
+  int32_t FromYear() const { return m_from[0]; }
+  int32_t FromMonth() const { return m_from[1]; }
 
  private:
   int32_t m_depth, m_typeMask, m_from[3], m_to[3];
