@@ -42,13 +42,17 @@ class PhotoDays : public pvtest::LibraryTest {
   }
   // A photo of the day: the catalogue takes a file's date from its
   // creation, which a test cannot set, so the row's date columns (A1 year,
-  // A2 month, A3 day) are written with the sqlite3 client.
+  // A2 month, A3 day, T1 and T2 the times) are written with the sqlite3
+  // client.
   void Dated(const std::string& name, int y, int m, int d) {
     AddPhoto(name, pvtest::Photo(32, 24, d));
     const std::string db = (root_->path() / "HDD" / "USER" / "Sonapix.db").string();
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%04d-%02d-%02d 12:00:00", y, m, d);
     const std::string sql = "UPDATE ORVIK_MEDIA_BASE SET A1 = " + std::to_string(y) +
                             ", A2 = " + std::to_string(m) + ", A3 = " + std::to_string(d) +
-                            " WHERE Name = '\\hdd\\dcim\\" + name + "'";
+                            ", T1 = '" + stamp + "', T2 = '" + stamp +
+                            "' WHERE Name = '\\hdd\\dcim\\" + name + "'";
     const std::string command = std::string(kClient) + " '" + db + "' \"" + sql + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
@@ -176,6 +180,157 @@ TEST_F(PhotoDays, MarksInSelectModeStayInTheirMonth) {
   EXPECT_EQ(grid.HitTest(c8.left + 1, c8.top + 1), 8);
   EXPECT_EQ(grid.HitTest(c8.left, c8.top + 1), 0);
   EXPECT_EQ(grid.HitTest(-5, -5), 0);
+}
+
+}  // namespace
+
+// ---- the calendar screen ------------------------------------------------------------------
+
+#include <atomic>
+#include <thread>
+
+#include "ce/uiscript.h"
+#include "photoview/photocalendardlg.h"
+#include "photoview/popupmenu.h"
+#include "support/videofixture.h"
+
+namespace {
+
+// The settings file as text: UTF-16 with its mark, as the store writes it.
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE) return bytes;
+  std::u16string wide;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    wide.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
+  return ce::to_utf8(wide);
+}
+
+void WriteUtf16(const std::filesystem::path& p, const std::u16string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out.put(char(0xFF)).put(char(0xFE));
+  for (char16_t c : text) out.put(char(c & 0xFF)).put(char(c >> 8));
+}
+
+struct FrenchLink : pvtest::NoteLink {
+  int32_t LanguageIndex() override { return language; }
+  int32_t language = 2;
+};
+
+TEST_F(PhotoDays, CalendarFormatIsWrittenWhenMissingAndReadWhenThere) {
+  const auto ini = root_->path() / "HDD" / "USER" / "Setting.ini";
+  EXPECT_EQ(PvCalendarFormat(2), 0) << "French weeks start on Monday";
+  EXPECT_NE(ReadFile(ini).find("[CalendarFormat]"), std::string::npos);
+  EXPECT_NE(ReadFile(ini).find("French=0"), std::string::npos);
+  EXPECT_EQ(PvCalendarFormat(1), 1);
+  EXPECT_NE(ReadFile(ini).find("English=1"), std::string::npos);
+  // A stored value wins over the language's default.
+  WriteUtf16(ini, u"[CalendarFormat]\r\nFrench=1\r\nGerman=0\r\n");
+  EXPECT_EQ(PvCalendarFormat(2), 1);
+  EXPECT_EQ(PvCalendarFormat(3), 0);
+  EXPECT_EQ(PvCalendarFormat(12), 1) << "no such language: the default, nothing read";
+  EXPECT_EQ(ReadFile(ini).find("12"), std::string::npos);
+}
+
+struct QuietUi : PvDeleteUi {
+  int32_t Ask(UINT, UINT) override { return 1; }
+  void Tell(UINT title, UINT text) override { told.push_back({title, text}); }
+  void TellMissing() override {}
+  std::vector<std::pair<UINT, UINT>> told;
+};
+
+TEST_F(PhotoDays, DeletingADaysMediaTakesFilesAndRowsOfThatDayOnly) {
+  pvtest::NoteLink link;
+  QuietUi ui;
+  EXPECT_EQ(PvDeleteMediaOfDate(client_.get(), PvDate{2009, 2, 3}, &link, nullptr, &ui), 1);
+  for (const char* gone : {"a.jpg", "b.jpg"})
+    EXPECT_FALSE(std::filesystem::exists(root_->path() / "HDD" / "DCIM" / gone)) << gone;
+  for (const char* kept : {"c.jpg", "d.jpg", "e.jpg"})
+    EXPECT_TRUE(std::filesystem::exists(root_->path() / "HDD" / "DCIM" / kept)) << kept;
+  EXPECT_EQ(link.requests, (std::vector<int32_t>{kNavRequestDeleted, kNavRequestDeleted}));
+  OpenMonth(2009, 2);
+  EXPECT_EQ(days_->Days(), (std::vector<int32_t>{26, 17}));
+  // A file already gone: told, and its row goes anyway.
+  std::filesystem::remove(root_->path() / "HDD" / "DCIM" / "c.jpg");
+  EXPECT_EQ(PvDeleteMediaOfDate(client_.get(), PvDate{0, 0, 0}, &link, nullptr, &ui), 1);
+  EXPECT_EQ(ui.told, (std::vector<std::pair<UINT, UINT>>{{148, 146}}));
+  OpenMonth(2009, 2);
+  EXPECT_TRUE(days_->Days().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(root_->path() / "HDD" / "DCIM"));
+}
+
+class ScriptedCalendar : public PhotoCalendarDlg {
+ public:
+  using PhotoCalendarDlg::PhotoCalendarDlg;
+  INT_PTR RunMenu(PopupMenuDialog*) override {
+    const INT_PTR c = choices.empty() ? 2 : choices.front();
+    if (!choices.empty()) choices.erase(choices.begin());
+    return c;
+  }
+  INT_PTR RunPhotoView(SimpleDialog*) override {
+    ++views;
+    return 2;
+  }
+  std::vector<INT_PTR> choices;
+  int32_t views = 0;
+};
+
+TEST_F(PhotoDays, TheScreenOpensOnTheFirstPhotoMonthWithMondayWeeksAndKeepsMarks) {
+  HMODULE reskit = LoadLibraryW(u"ReskitTest.dll");
+  ASSERT_NE(reskit, nullptr);
+  FrenchLink link;
+  PvState() = PvLibraryState{reskit, manager_, client_.get(), nullptr, &link};
+  ScriptedCalendar screen(nullptr, client_.get(), nullptr, 2010, 5, 9);
+  screen.choices = {2000};
+  std::atomic<int> seen{0}, buttons{-1};
+  std::thread script([&] {
+    HWND w = nullptr;
+    for (int i = 0; i < 2000 && !w; ++i) {
+      if (!UiOpenDialogs().empty()) w = UiOpenDialogs().back();
+      if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ce::wait_ui_idle(5000);
+    if (!w) return;
+    seen = 1;
+    pvtest::Snapshot("calendar-screen");
+    HWND grid = screen.Grid()->GetHandle();
+    auto key = [&](HWND to, UINT vk) {
+      SendMessageW(to, WM_KEYDOWN, vk, 0);
+      SendMessageW(to, WM_KEYUP, vk, 0);
+    };
+    key(w, 0x12);          // Menu: mark mode
+    key(grid, VK_RETURN);  // marks the focused day
+    SendMessageW(w, kUiMsgButtonClicked, 0, reinterpret_cast<LPARAM>(screen.NextButton()));
+    ce::wait_ui_idle(5000);
+    SendMessageW(w, kUiMsgButtonClicked, 0, reinterpret_cast<LPARAM>(screen.PreviousButton()));
+    ce::wait_ui_idle(5000);
+    pvtest::Snapshot("calendar-screen-marks");
+    buttons = (IsWindowEnabled(screen.PreviousButton()->GetHandle()) ? 1 : 0) +
+              (IsWindowEnabled(screen.NextButton()->GetHandle()) ? 2 : 0);
+    key(w, VK_BACK);
+  });
+  const INT_PTR r = screen.DoModal(reskit, kUiDialogTemplate, nullptr);
+  script.join();
+  ASSERT_EQ(seen, 1);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(screen.WeekStartsOnSunday(), 0);
+  EXPECT_EQ(screen.Grid()->WeekStartsOnSunday(), 0);
+  // No photos in May 2010: the first month with photos, at its last day.
+  EXPECT_EQ(screen.Months().size(), 2u);
+  EXPECT_EQ(screen.Grid()->GetYear(), 2009);
+  EXPECT_EQ(screen.Grid()->GetMonth(), 2);
+  EXPECT_EQ(screen.Grid()->GetDay(), 3);
+  EXPECT_EQ(screen.MonthCount(), 4);
+  EXPECT_EQ(screen.DayCount(), 2);
+  EXPECT_EQ(buttons, 2) << "previous off on the first month, next on";
+  // The mark survived the trip to March and back, and the list reads it.
+  EXPECT_EQ(screen.MarkMode(), 1);
+  ASSERT_EQ(screen.MarkedDays().size(), 1u);
+  EXPECT_EQ(screen.MarkedDays()[0].day, 3);
+  EXPECT_EQ(screen.Grid()->Source()->IsDayChecked(2009, 2, 3), 1);
+  PvState() = PvLibraryState{};
+  FreeLibrary(reskit);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ class PvNavLink {
   virtual int32_t Request(HWND window, int32_t code, int32_t recordId, const WCHAR* path) = 0;
   // The navigation program's window, the only sender of answers.
   virtual HWND NavigationWindow() = 0;
+  // The navigation program's language: 1 English, 2 French .. 11 Portuguese.
+  virtual int32_t LanguageIndex() { return 1; }
 
  protected:
   ~PvNavLink() = default;
