@@ -13,6 +13,7 @@
 #include "photoview/picshow.h"
 #include "support/gridfixture.h"
 #include "support/pvfixture.h"
+#include "support/videofixture.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ class Picshow : public pvtest::LibraryTest {
   PicshowPhotoFn photo_ = nullptr;
   PicshowPreviewFn preview_ = nullptr;
   CMPtrArray stacks_{nullptr};
-  int hostOwn_ = 0, navLink_ = 0, musicLink_ = 0;
+  int hostOwn_ = 0, musicLink_ = 0;
+  pvtest::NoteLink navLink_;
   std::thread script_;
 };
 
@@ -77,18 +79,23 @@ TEST_F(Picshow, PhotoListOpensOverTheCatalogueWhileItsStackStandsInTheHostList) 
     RECT r{};
     GetWindowRect(dialog, &r);
     width = r.right - r.left, height = r.bottom - r.top;
+    ce::wait_ui_idle(2000);
+    pvtest::Snapshot("photo-list-rows");
+    // The layout key shows the thumbnail grid under the name and date.
+    PostMessageW(dialog, WM_KEYDOWN, 0x69, 0);
+    PostMessageW(dialog, WM_KEYUP, 0x69, 0);
     // The engine's thumbnails arrive in the dialog's loop: wait until all
     // six boxes have the white frame drawn round a thumbnail.
     for (int i = 0; i < 400; ++i) {
       ce::wait_ui_idle(2000);
       framed = 0;
       for (int n = 0; n < 6; ++n)
-        framed += pvtest::ScreenPixel(10 + (n % 2) * 115, 2 + (n / 2) * 77) == 0xFFFF;
+        framed += pvtest::ScreenPixel(10 + (n % 2) * 115, 70 + 2 + (n / 2) * 77) == 0xFFFF;
       if (framed == 6) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::set<uint16_t> c;
-    for (int y = 0; y < 231; y += 3)
+    for (int y = 70; y < 70 + 231; y += 3)
       for (int x = 0; x < 230; x += 3) c.insert(pvtest::ScreenPixel(x, y));
     colours = int(c.size());
     pvtest::Snapshot("photo-list");
@@ -126,7 +133,7 @@ TEST_F(Picshow, WithoutManagerOrEngineTheListIsLeftAsItWas) {
 TEST_F(Picshow, RunsWithoutAHostList) {
   script_ = std::thread([&] {
     for (int i = 0; i < 2000; ++i) {
-      if (HWND w = FindWindowW(nullptr, u"PhotoListDlg")) {
+      if (HWND w = FindWindowW(nullptr, u"LumivexPhotoListWndMain")) {
         ce::wait_ui_idle(2000);
         PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
         return;

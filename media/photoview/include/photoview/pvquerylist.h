@@ -99,6 +99,9 @@ class MediaRecordQuerySource : public CMediaQuerySource {
   // Path (0xDC07) and, when that was stored, the name without folder and
   // extension (0xDC44). 1 whenever a name and an id above 0 were given.
   int32_t SetFile(void* library, const WCHAR* name, int32_t id) override;
+  // The order of the next run (1 name, 2 newest first, 5 distance).
+  void SetSortCode(int32_t code);
+  int32_t SortCode() const;
 
  private:
   void* m_spec = nullptr;
