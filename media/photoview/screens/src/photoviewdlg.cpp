@@ -8,6 +8,7 @@
 #include "media/mediaquery.h"
 #include "media/sys.h"
 #include "media/sysfile.h"
+#include "photoview/mediainfodlg.h"
 #include "photoview/popupmenu.h"
 #include "photoview/videoplay.h"
 #include "photoview/viewerengine.h"
@@ -293,7 +294,45 @@ LRESULT PhotoViewDlg::OnSlideshow(WPARAM running) {
   return 0;
 }
 
-void PhotoViewDlg::Information() {}
+void PhotoViewDlg::Information() {
+  const int32_t index = CurrentIndex();
+  if (!m_viewer || index < 0 || index >= m_list->GetCount()) return;
+  // The preview: what the viewer shows now, with the screen's shade over it.
+  UiBitmap preview(-1, m_client.right, m_client.bottom, 16);
+  if (preview.pixels && m_viewer->Frame()->planes[0]) {
+    const ImageFrame* f = m_viewer->Frame();
+    UiBlit565(reinterpret_cast<uint16_t*>(preview.pixels), preview.width, preview.height,
+              f->planes[0], f->width, f->height, 0, 0, 0, 0, f->width, f->height);
+    if (m_bitmaps[2] && m_bitmaps[3])
+      UiAlphaBlend(reinterpret_cast<uint16_t*>(preview.pixels), 0, 0, preview.width, preview.height,
+                   m_bitmaps[2], m_bitmaps[3], 0, 0, -1, -1);
+  }
+  PvMediaInfo info{};
+  const int32_t type = m_model->GetItemType(index);
+  WCHAR path[260] = {};
+  m_list->GetItemText(index, 0, path, 260);
+  info.fileSize = int32_t(SysGetFileSizeByName(path));
+  // Width, height and duration as the catalogue read them from the file.
+  auto value = [&](uint32_t property) {
+    int32_t v = 0, n = 4;
+    return m_list->GetItemValue(index, 0, property, &v, &n) ? v : 0;
+  };
+  info.width = value(0xDC87);
+  info.height = value(0xDC88);
+  if (type == kThumbItemVideo)
+    info.duration = value(0xDC89);
+  else
+    info.bitsPerPixel = 24;
+  MediaInfoDlg screen(m_list, index, PvState().resources, &preview, info, type == kThumbItemImage);
+  m_viewer->SetActive(0);
+  PostToLink(kNavRequestNormalScreen);
+  RunInformation(&screen);
+  m_viewer->SetFocus();
+  LoadBitmaps();
+  if (PvState().cardPresent == 1) m_viewer->SetActive(1);
+  m_viewer->SetFocus();
+  PostToLink(m_viewer->IsSlideshowRunning() ? kNavRequestFullScreen : kNavRequestNormalScreen);
+}
 
 int32_t PhotoViewDlg::Ask(UINT title, UINT text) {
   return UiShowQuestionDialog(m_window, PvState().resources, Text(title).c_str(),
