@@ -5,11 +5,18 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
+#include "ce/bytes.h"
+#include "ce/uiscript.h"
 #include "photoview/photocalendar.h"
+#include "photoview/photocalendardlg.h"
+#include "photoview/popupmenu.h"
 #include "support/gridfixture.h"
 #include "support/pvfixture.h"
+#include "support/videofixture.h"
 
 namespace {
 
@@ -186,14 +193,6 @@ TEST_F(PhotoDays, MarksInSelectModeStayInTheirMonth) {
 
 // ---- the calendar screen ------------------------------------------------------------------
 
-#include <atomic>
-#include <thread>
-
-#include "ce/uiscript.h"
-#include "photoview/photocalendardlg.h"
-#include "photoview/popupmenu.h"
-#include "support/videofixture.h"
-
 namespace {
 
 // The settings file as text: UTF-16 with its mark, as the store writes it.
@@ -203,7 +202,7 @@ std::string ReadFile(const std::filesystem::path& p) {
   if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE) return bytes;
   std::u16string wide;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    wide.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
+    wide.push_back(char16_t(ce::get_le16(reinterpret_cast<const uint8_t*>(bytes.data()) + i)));
   return ce::to_utf8(wide);
 }
 

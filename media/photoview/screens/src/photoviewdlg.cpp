@@ -114,7 +114,7 @@ LRESULT PhotoViewDlg::OnInitDialog() {
     EndDialog(-1);
     return 1;
   }
-  m_engine = (m_factory ? m_factory : &ComponentEngine)(m_manager);
+  m_engine = ComponentEngine(m_manager);
   if (!m_engine) {
     EndDialog(-1);
     return 1;

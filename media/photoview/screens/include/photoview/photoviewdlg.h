@@ -36,10 +36,6 @@ class PhotoViewDlg : public SimpleDialog, public PvDeleteUi {
                int32_t startIndex);
   ~PhotoViewDlg() override;
 
-  // The engine behind the viewer control; the component by default.
-  typedef std::unique_ptr<PhotoViewerEngine> (*EngineFactory)(SysCompMgr* manager);
-  void SetEngineFactory(EngineFactory factory) { m_factory = factory; }
-
   LRESULT OnInitDialog() override;
   void OnLeftKeyDown() override;
   void OnRightKeyDown() override;
@@ -80,7 +76,6 @@ class PhotoViewDlg : public SimpleDialog, public PvDeleteUi {
 
   std::unique_ptr<PhotoViewer> m_viewer;
   std::unique_ptr<PhotoViewerEngine> m_engine;
-  EngineFactory m_factory = nullptr;
   PhotoListModel* m_model = nullptr;
   PvMediaQueryList* m_list = nullptr;
   CMediaQuerySource* m_query = nullptr;
