@@ -9,22 +9,33 @@
 #include <thread>
 
 #include "ce/uiscript.h"
-#include "cetest/deviceroot.h"
 #include "photoview/filenamedlg.h"
 #include "photoview/pvlibrary.h"
 #include "support/gridfixture.h"
+#include "support/kitfixture.h"
 
 namespace {
 
-class Rename : public ::testing::Test {
+// The dialog's and the keyboard's pictures.
+constexpr int32_t kPictures[] = {
+    1342, 1245, 1237, 1238, 1031, 1034, 1032, 1033, 1004, 1009, 1005, 1006, 1007, 1008, 1010,
+    1013, 1011, 1012, 1221, 1224, 1222, 1223, 1095, 1098, 1096, 1097, 1088, 1090, 1091, 1093,
+    1094, 1089, 1092, 1133, 1138, 1134, 1135, 1136, 1137, 1053, 1056, 1054, 1055, 1099, 1102,
+    1100, 1101, 1211, 1214, 1212, 1213, 1201, 1204, 1202, 1203, 1139, 1142, 1140, 1141, 1143,
+    1146, 1144, 1145, 1189, 1192, 1190, 1191, 1167, 1170, 1168, 1169, 1171, 1174, 1172, 1173};
+
+class Rename : public kittest::KitTest {
  protected:
   void SetUp() override {
-    root_ = std::make_unique<cetest::TempDeviceRoot>("rename");
+    KitTest::SetUp();
     std::filesystem::create_directories(root_->path() / "sdmmc" / "DCIM.2008");
     for (const char* f : {"a.b.jpg", "noext", "taken.jpg"})
       std::ofstream(root_->path() / "sdmmc" / "DCIM.2008" / f) << "x";
+    std::map<int32_t, std::vector<uint8_t>> pack;
+    for (int32_t id : kPictures) pack[id] = kittest::SolidBmp(8, 8, {0x70, 0x70, 0x70});
+    pack[1342] = kittest::SolidBmp(240, 320, {0x30, 0x40, 0x60});
+    WritePack(pack);
   }
-  std::unique_ptr<cetest::TempDeviceRoot> root_;
 };
 
 TEST_F(Rename, NamesAreCheckedAndTheExtensionComesFromTheFileName) {
@@ -80,6 +91,7 @@ TEST_F(Rename, TheDialogRefusesPastedNamesAndEndsWithACheckedOne) {
   ASSERT_NE(reskit, nullptr);
   ScriptedName dialog(u"a.b", u"\\sdmmc\\DCIM.2008\\a.b.jpg", reskit);
   std::u16string typed;
+  std::atomic<int32_t> caretMoved{0}, pageKeys{-1};
   std::thread script([&] {
     HWND w = nullptr;
     for (int i = 0; i < 2000 && !w; ++i) {
@@ -102,6 +114,15 @@ TEST_F(Rename, TheDialogRefusesPastedNamesAndEndsWithACheckedOne) {
     typed = text;
     SendMessageW(edit, kEditMsgLeft, 0, 0);
     SendMessageW(edit, WM_CHAR, u'.', 0);
+    // Enter in the line reaches the keyboard through the dialog. The test
+    // language library has no page strings, so only the fixed keys exist
+    // and the first of them in the grid, cursor left, has the highlight.
+    DWORD before = 0, after = 0;
+    SendMessageW(edit, EM_GETSEL, WPARAM(&before), 0);
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageW(edit, EM_GETSEL, WPARAM(&after), 0);
+    caretMoved = int32_t(before) - int32_t(after);
+    pageKeys = dialog.Keyboard()->Board()->PageKeyCount();
     pvtest::Snapshot("rename");
     SendMessageW(w, WM_COMMAND, IDOK, 0);
   });
@@ -110,6 +131,8 @@ TEST_F(Rename, TheDialogRefusesPastedNamesAndEndsWithACheckedOne) {
   EXPECT_EQ(dialog.ups, 1);
   EXPECT_EQ(dialog.told, (std::vector<UINT>{kNameTextEmpty, kNameTextEmpty, kNameTextEmpty}));
   EXPECT_EQ(typed, u"cd");
+  EXPECT_EQ(pageKeys, 0);
+  EXPECT_EQ(caretMoved, 1);
   EXPECT_EQ(r, 1);
   EXPECT_EQ(std::u16string(dialog.Name()), u"c.d");
   FreeLibrary(reskit);

@@ -54,6 +54,7 @@ FileNameDlg::FileNameDlg(const WCHAR* name, const WCHAR* oldPath, HINSTANCE reso
 }
 
 FileNameDlg::~FileNameDlg() {
+  m_keyboard.reset();
   m_title.reset();
   m_edit.reset();
   for (int32_t i = 0; i < 6; ++i) {
@@ -68,8 +69,11 @@ LRESULT FileNameDlg::OnInitDialog() {
   PlaceFullScreen();
   ::GetClientRect(m_window, &m_client);
   for (int32_t i = 0; i < 6; ++i) {
-    if (kImageIds[i]) UiLoadResBitmap(kImageIds[i], &m_images[i], 16);
-    if (kMaskIds[i]) UiLoadResBitmap(kMaskIds[i], &m_masks[i], 16);
+    if ((kImageIds[i] && !UiLoadResBitmap(kImageIds[i], &m_images[i], 16)) ||
+        (kMaskIds[i] && !UiLoadResBitmap(kMaskIds[i], &m_masks[i], 16))) {
+      EndDialog(2);
+      return 0;
+    }
   }
   m_title = std::make_unique<SimpleLabel>(m_images[0], 0);
   if (!m_title->Create(m_window, m_resources, 0, 23, 240, 22)) {
@@ -94,7 +98,19 @@ LRESULT FileNameDlg::OnInitDialog() {
   m_edit->SetFont(15, 0, kUiFontFace, 1, 0, 4);
   m_edit->SetRefusedChars(kNameRefused);
   m_edit->SetFocus();
+
+  m_keyboard = std::make_unique<SimpleKeyBoard>(m_images[0]);
+  m_keyboard->SetTarget(m_edit->GetHandle());
+  if (!m_keyboard->Create(m_window, m_resources, 0, 130, 240, 190)) {
+    EndDialog(2);
+    return 0;
+  }
   return 0;
+}
+
+void FileNameDlg::ToKeyboard(WPARAM key) {
+  if (m_keyboard && m_keyboard->IsValid())
+    SendMessageW(m_keyboard->GetHandle(), WM_KEYDOWN, key, 0);
 }
 
 void FileNameDlg::Tell(UINT text) {
@@ -124,6 +140,7 @@ LRESULT FileNameDlg::OnCancel() {
 
 LRESULT FileNameDlg::OnLanguageChanged(LPARAM module) {
   m_resources = reinterpret_cast<HINSTANCE>(module);
+  if (m_keyboard) m_keyboard->SetResourceModule(m_resources);
   if (m_title) m_title->SetText(Text(m_resources, kNameTextTitle).c_str());
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "media/uidialogs.h"
+#include "photoview/keyboard.h"
 #include "photoview/simpleedit.h"
 
 constexpr UINT kNameTextTitle = 335;
@@ -34,16 +35,24 @@ class FileNameDlg : public SimpleDialog {
   LRESULT OnCancel() override;
   int32_t DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   LRESULT OnLanguageChanged(LPARAM module) override;
+  // The arrows and Enter move and type on the keyboard.
+  void OnUpKeyDown() override { ToKeyboard(38); }
+  void OnDownKeyDown() override { ToKeyboard(40); }
+  void OnLeftKeyDown() override { ToKeyboard(37); }
+  void OnRightKeyDown() override { ToKeyboard(39); }
+  void OnEnterKeyDown() override { ToKeyboard(13); }
 
   // The new name after a result of 1.
   const WCHAR* Name() const { return m_name; }
   SimpleEdit* EditLine() const { return m_edit.get(); }
+  SimpleKeyBoard* Keyboard() const { return m_keyboard.get(); }
 
  protected:
   // The kit's message box (title 148); tests answer here.
   virtual void Tell(UINT text);
 
  private:
+  void ToKeyboard(WPARAM key);
   WCHAR m_name[260] = {};
   WCHAR m_oldPath[260] = {};
   UiBitmap* m_images[6] = {};
@@ -52,4 +61,5 @@ class FileNameDlg : public SimpleDialog {
   std::unique_ptr<SimpleEdit> m_edit;
   RECT m_client{};
   HINSTANCE m_resources;
+  std::unique_ptr<SimpleKeyBoard> m_keyboard;
 };
