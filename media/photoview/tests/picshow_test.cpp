@@ -10,6 +10,7 @@
 
 #include "ce/module.h"
 #include "ce/winmsg.h"
+#include "media/imageview.h"
 #include "photoview/picshow.h"
 #include "support/gridfixture.h"
 #include "support/pvfixture.h"
@@ -148,6 +149,71 @@ TEST_F(Picshow, PreviewWithoutItsViewFailsAndWithdrawsItsStack) {
   EXPECT_EQ(preview_(nullptr, u"\\HDD\\DCIM\\clip.3gp", &stacks_), 1);
   EXPECT_TRUE(HostListUnchanged());
   EXPECT_EQ(preview_(nullptr, u"\\HDD\\DCIM\\clip.3gp", nullptr), 1);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr WCHAR kListTitle[] = u"LumivexPhotoListWndMain";
+constexpr WCHAR kViewTitle[] = u"LumivexPhotoViewWndMain";
+
+// The way through the library from the host's Photos button: the list,
+// its calendar (from the grid, by the calendar key) and back, then the
+// photo view on the selected photo and back, each screen on the library's
+// stack while it is open.
+TEST_F(Picshow, FromTheListToTheCalendarAndThePhotoViewAndBack) {
+  ASSERT_EQ(ImageViewerRegister(manager_), 0);
+  for (int i = 0; i < 3; ++i)
+    AddPhoto("IMG" + std::to_string(i) + ".jpg", pvtest::Photo(320, 240, i));
+  std::atomic<int> calendarDepth{0}, viewDepth{0};
+  script_ = std::thread([&] {
+    auto wait = [](const WCHAR* title) {
+      HWND w = nullptr;
+      for (int i = 0; i < 2000 && !w; ++i) {
+        w = FindWindowW(nullptr, title);
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ce::wait_ui_idle(5000);
+      return w;
+    };
+    auto stack = [&]() {
+      return stacks_.Count() == 2 ? static_cast<LibDialogStack*>(stacks_.GetAt(1)) : nullptr;
+    };
+    HWND list = wait(kListTitle);
+    if (!list) return;
+    PostMessageW(list, WM_KEYDOWN, 0x69, 0);  // the grid
+    PostMessageW(list, WM_KEYUP, 0x69, 0);
+    ce::wait_ui_idle(5000);
+    PostMessageW(list, WM_KEYDOWN, 0x67, 0);  // the calendar key
+    PostMessageW(list, WM_KEYUP, 0x67, 0);
+    for (int i = 0; i < 400 && (!stack() || stack()->count() < 2); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ce::wait_ui_idle(5000);
+    if (stack() && stack()->count() == 2) {
+      calendarDepth = 2;
+      pvtest::Snapshot("journey-calendar");
+      PostMessageW(stack()->at(1), WM_KEYDOWN, VK_BACK, 0);
+    }
+    for (int i = 0; i < 400 && stack() && stack()->count() > 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ce::wait_ui_idle(5000);
+    PostMessageW(list, 0x1FAA, 0, 0);  // the grid's selection activated
+    if (HWND view = wait(kViewTitle)) {
+      viewDepth = stack() ? stack()->count() : 0;
+      pvtest::Snapshot("journey-view");
+      PostMessageW(view, WM_COMMAND, IDCANCEL, 0);
+    }
+    for (int i = 0; i < 400 && FindWindowW(nullptr, kViewTitle); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ce::wait_ui_idle(5000);
+    PostMessageW(list, 0x1000, 0, 0);
+  });
+  EXPECT_EQ(Photo(manager_, &stacks_), 0);
+  script_.join();
+  EXPECT_EQ(calendarDepth, 2);
+  EXPECT_EQ(viewDepth, 2);
+  EXPECT_TRUE(HostListUnchanged());
 }
 
 }  // namespace

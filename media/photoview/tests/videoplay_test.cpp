@@ -411,6 +411,8 @@ TEST_F(Video, TheDialogRunsModallyAndBackEndsItWithZero) {
     ce::wait_ui_idle(5000);
     if (view) {
       pvtest::Snapshot("video-dialog");
+      // The media application finds the view by its text to mute it.
+      SendMessageW(FindWindowW(nullptr, kVideoPlayViewTitle), kVideoMsgMute, 1, 0);
       PostMessageW(view, WM_KEYDOWN, VK_BACK, 0);
     } else {
       for (HWND w : UiOpenDialogs()) PostMessageW(w, WM_KEYDOWN, VK_BACK, 0);
@@ -427,6 +429,7 @@ TEST_F(Video, TheDialogRunsModallyAndBackEndsItWithZero) {
   const auto calls = Calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls.front(), "Init 0");
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SetMute 1"), calls.end());
   EXPECT_EQ(calls[calls.size() - 2], "SetStop");
   EXPECT_EQ(calls.back(), "ClosePlayer");
   FreeLibrary(reskit);
