@@ -140,7 +140,9 @@ TEST_F(Panel, MorePairsThanRowsScrollWithTheBar) {
   auto p = Make(6 * (h + 3) - 3 + 9);
   Fill(*p, Names(5));
   ASSERT_EQ(p->ScrollBar(), nullptr);
-  Fill(*p, Names(3));  // appended: 8 pairs, the bar comes
+  const std::vector<std::u16string> more = Names(3);
+  const WCHAR* moreNames[3] = {more[0].c_str(), more[1].c_str(), more[2].c_str()};
+  p->AddRows(moreNames, nullptr, 3);  // appended: 8 pairs, the bar comes
   ASSERT_EQ(p->Count(), 8);
   ASSERT_NE(p->ScrollBar(), nullptr);
   RECT bar{};

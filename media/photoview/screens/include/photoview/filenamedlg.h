@@ -25,6 +25,8 @@ constexpr WCHAR kNameRefused[] = u"/\\:*?<>\"|";
 UINT PvCheckNewName(const WCHAR* text, const WCHAR* oldPath, WCHAR* name, WCHAR* newPath,
                     int32_t size);
 
+// The other view libraries run the same dialog as MediaNameDialog
+// (initial name, path, resource module).
 class FileNameDlg : public SimpleDialog {
  public:
   FileNameDlg(const WCHAR* name, const WCHAR* oldPath, HINSTANCE resources);
@@ -63,3 +65,5 @@ class FileNameDlg : public SimpleDialog {
   HINSTANCE m_resources;
   std::unique_ptr<SimpleKeyBoard> m_keyboard;
 };
+
+using MediaNameDialog = FileNameDlg;

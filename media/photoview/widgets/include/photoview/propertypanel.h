@@ -37,6 +37,10 @@ class PropertyPanel : public SimpleControl {
   // Appends the pairs (existing ones stay); a null name skips its pair, a
   // null value leaves its column empty.
   void SetItems(const WCHAR* const* names, const WCHAR* const* values, int32_t count);
+  // The other view libraries' name for the same.
+  void AddRows(const WCHAR* const* names, const WCHAR* const* values, int32_t count) {
+    SetItems(names, values, count);
+  }
   void AttachParentBackground();
   void DetachParentBackground();
   // 1; the panel redraws when the first row moved.
