@@ -164,3 +164,29 @@ TEST_F(Keyboard, AMissingPictureFailsTheKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by review: a tapped page key rebuilt the page (and deleted
+// itself) inside its own pen-up; the tap now fires once the pen-up is over.
+TEST_F(Keyboard, ATappedPageKeyChangesThePageSafely) {
+  Pack();
+  ASSERT_TRUE(Make());
+  HWND w = keyboard_->GetHandle();
+  // The left page key at (2, 153), 51 x 37: digits from a letters page.
+  SendMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(20, 170));
+  SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(20, 170));
+  EXPECT_EQ(Board().Mode(), 1);
+  // Its place on the digits page is the letters key: back again.
+  SendMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(20, 170));
+  SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(20, 170));
+  EXPECT_EQ(Board().Mode(), 2);
+  // A character key typed by the pen; lifted elsewhere, nothing.
+  SendMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(10, 20));
+  SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(10, 20));
+  SendMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(10, 20));
+  SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(120, 60));
+  EXPECT_EQ(Text(), u"a");
+}
+
+}  // namespace
