@@ -9,23 +9,20 @@
 #include "media/sys.h"
 #include "media/uibitmap.h"
 #include "media/uidialogs.h"
-#include "photolistdlg.h"
+#include "photoview/photolistdlg.h"
+#include "photoview/pvlibrary.h"
+#include "photoview/videoplay.h"
 
 #define PICSHOW_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-// One per loaded library; each call overwrites what it uses.
-struct LibraryState {
-  SysCompMgr* manager = nullptr;
-  CMediaLibClient* library = nullptr;
-  HINSTANCE resources = nullptr;
-  void* navLink = nullptr;
+// What the entry points keep beside the screens' shared state.
+struct EntryState {
   void* musicLink = nullptr;
   CMPtrArray* dialogStacks = nullptr;
-  int32_t cardPresent = 0;
 };
-LibraryState g_state;
+EntryState g_state;
 
 int32_t OpenCount() { return int32_t(UiOpenDialogs().size()); }
 HWND OpenAt(int32_t i) {
@@ -61,20 +58,25 @@ PICSHOW_EXPORT int fnPhoto(HINSTANCE resources, HWND parent, intptr_t spare, voi
                            CMediaLibClient* library, SysCompMgr* manager, void* navLink,
                            void* musicLink, CMPtrArray* dialogStacks) {
   g_state.musicLink = musicLink;
-  if (SysIsCardPresent()) g_state.cardPresent = 1;
+  PvLibraryState& state = PvState();
+  if (SysIsCardPresent()) state.cardPresent = 1;
   if (!manager) return 2;
-  g_state.navLink = navLink;
+  // The navigation link is the host's PvNavLink; the music player link is
+  // kept but not driven (no music stops before a clip plays).
+  state.link = static_cast<PvNavLink*>(navLink);
   g_state.dialogStacks = dialogStacks;
   StackEntry entry(dialogStacks);
-  g_state.manager = manager;
-  g_state.library = library;
-  g_state.resources = resources;
+  state.manager = manager;
+  state.library = library;
+  state.resources = resources;
 
   auto* engine = new ThumbEngineClient(manager);
+  state.engine = engine;
   int result = 1;
   if (engine->Setup(kPvThumbFormat, kPvThumbWidth, kPvThumbHeight) &&
       UiInitResBitmaps(manager) == 1) {
-    if (auto* dialog = new PhotoListDlg(spare, library, engine, nullptr, nullptr)) {
+    if (auto* dialog =
+            new PhotoListDlg(reinterpret_cast<void*>(spare), library, engine, nullptr, nullptr)) {
       // A module without the template runs no screen: that is no success.
       result = dialog->DoModal(resources, kUiDialogTemplate, parent) == -1 ? 1 : 0;
       delete dialog;
@@ -83,10 +85,11 @@ PICSHOW_EXPORT int fnPhoto(HINSTANCE resources, HWND parent, intptr_t spare, voi
   UiFreeResBitmaps();
   engine->Release();
   delete engine;
+  state = PvLibraryState{};
   return result;
 }
 
-PICSHOW_EXPORT int fnPreviewVideo(HWND, const WCHAR* clip, CMPtrArray* dialogStacks) {
+PICSHOW_EXPORT int fnPreviewVideo(HWND parent, const WCHAR* clip, CMPtrArray* dialogStacks) {
   SysCompMgr* manager = nullptr;
   if (SysCompMgrCreate(nullptr, &manager) != 0 || !manager) return 1;
   const uint32_t heap = 0;  // allocations from the C heap
@@ -103,11 +106,17 @@ PICSHOW_EXPORT int fnPreviewVideo(HWND, const WCHAR* clip, CMPtrArray* dialogSta
       // Without the program's path nothing can be shown: a failure.
       if (slash && size_t(slash - path) + 12 < 260) {
         SysWcsCopy(slash, u"\\Reskit.dll");
-        // The video play view is not part of the library yet: a found
-        // resource library still gives no view to run.
         if (HMODULE reskit = LoadLibraryW(path)) {
-          (void)reskit;  // stays loaded after the call
-          (void)clip;
+          {
+            // The camera's preview has no navigation link.
+            PvState().resources = reskit;
+            PvState().manager = manager;
+            VideoPlayDlg view(reskit, manager, clip);
+            view.View().SetPreview(1);
+            result = view.DoModal(reskit, kUiDialogTemplate, parent) == -1 ? 1 : 0;
+          }
+          PvState() = PvLibraryState{};
+          FreeLibrary(reskit);
         }
       }
     }

@@ -248,6 +248,14 @@ MediaRecordQuerySource::MediaRecordQuerySource(void* parent, int32_t typeMask, i
 
 MediaRecordQuerySource::~MediaRecordQuerySource() { std::free(m_spec); }
 
+void MediaRecordQuerySource::SetSortCode(int32_t code) {
+  if (m_spec) static_cast<MediaQuerySpec*>(m_spec)->sortCode = code;
+}
+
+int32_t MediaRecordQuerySource::SortCode() const {
+  return m_spec ? static_cast<const MediaQuerySpec*>(m_spec)->sortCode : 0;
+}
+
 const uint32_t* MediaRecordQuerySource::BuildQuery() {
   return static_cast<const uint32_t*>(m_spec);
 }

@@ -10,9 +10,11 @@
 
 #include "ce/module.h"
 #include "ce/winmsg.h"
+#include "media/imageview.h"
 #include "photoview/picshow.h"
 #include "support/gridfixture.h"
 #include "support/pvfixture.h"
+#include "support/videofixture.h"
 
 namespace {
 
@@ -48,7 +50,8 @@ class Picshow : public pvtest::LibraryTest {
   PicshowPhotoFn photo_ = nullptr;
   PicshowPreviewFn preview_ = nullptr;
   CMPtrArray stacks_{nullptr};
-  int hostOwn_ = 0, navLink_ = 0, musicLink_ = 0;
+  int hostOwn_ = 0, musicLink_ = 0;
+  pvtest::NoteLink navLink_;
   std::thread script_;
 };
 
@@ -77,18 +80,23 @@ TEST_F(Picshow, PhotoListOpensOverTheCatalogueWhileItsStackStandsInTheHostList) 
     RECT r{};
     GetWindowRect(dialog, &r);
     width = r.right - r.left, height = r.bottom - r.top;
+    ce::wait_ui_idle(2000);
+    pvtest::Snapshot("photo-list-rows");
+    // The layout key shows the thumbnail grid under the name and date.
+    PostMessageW(dialog, WM_KEYDOWN, 0x69, 0);
+    PostMessageW(dialog, WM_KEYUP, 0x69, 0);
     // The engine's thumbnails arrive in the dialog's loop: wait until all
     // six boxes have the white frame drawn round a thumbnail.
     for (int i = 0; i < 400; ++i) {
       ce::wait_ui_idle(2000);
       framed = 0;
       for (int n = 0; n < 6; ++n)
-        framed += pvtest::ScreenPixel(10 + (n % 2) * 115, 2 + (n / 2) * 77) == 0xFFFF;
+        framed += pvtest::ScreenPixel(10 + (n % 2) * 115, 70 + 2 + (n / 2) * 77) == 0xFFFF;
       if (framed == 6) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::set<uint16_t> c;
-    for (int y = 0; y < 231; y += 3)
+    for (int y = 70; y < 70 + 231; y += 3)
       for (int x = 0; x < 230; x += 3) c.insert(pvtest::ScreenPixel(x, y));
     colours = int(c.size());
     pvtest::Snapshot("photo-list");
@@ -126,7 +134,7 @@ TEST_F(Picshow, WithoutManagerOrEngineTheListIsLeftAsItWas) {
 TEST_F(Picshow, RunsWithoutAHostList) {
   script_ = std::thread([&] {
     for (int i = 0; i < 2000; ++i) {
-      if (HWND w = FindWindowW(nullptr, u"PhotoListDlg")) {
+      if (HWND w = FindWindowW(nullptr, u"LumivexPhotoListWndMain")) {
         ce::wait_ui_idle(2000);
         PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
         return;
@@ -141,6 +149,71 @@ TEST_F(Picshow, PreviewWithoutItsViewFailsAndWithdrawsItsStack) {
   EXPECT_EQ(preview_(nullptr, u"\\HDD\\DCIM\\clip.3gp", &stacks_), 1);
   EXPECT_TRUE(HostListUnchanged());
   EXPECT_EQ(preview_(nullptr, u"\\HDD\\DCIM\\clip.3gp", nullptr), 1);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr WCHAR kListTitle[] = u"LumivexPhotoListWndMain";
+constexpr WCHAR kViewTitle[] = u"LumivexPhotoViewWndMain";
+
+// The way through the library from the host's Photos button: the list,
+// its calendar (from the grid, by the calendar key) and back, then the
+// photo view on the selected photo and back, each screen on the library's
+// stack while it is open.
+TEST_F(Picshow, FromTheListToTheCalendarAndThePhotoViewAndBack) {
+  ASSERT_EQ(ImageViewerRegister(manager_), 0);
+  for (int i = 0; i < 3; ++i)
+    AddPhoto("IMG" + std::to_string(i) + ".jpg", pvtest::Photo(320, 240, i));
+  std::atomic<int> calendarDepth{0}, viewDepth{0};
+  script_ = std::thread([&] {
+    auto wait = [](const WCHAR* title) {
+      HWND w = nullptr;
+      for (int i = 0; i < 2000 && !w; ++i) {
+        w = FindWindowW(nullptr, title);
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ce::wait_ui_idle(5000);
+      return w;
+    };
+    auto stack = [&]() {
+      return stacks_.Count() == 2 ? static_cast<LibDialogStack*>(stacks_.GetAt(1)) : nullptr;
+    };
+    HWND list = wait(kListTitle);
+    if (!list) return;
+    PostMessageW(list, WM_KEYDOWN, 0x69, 0);  // the grid
+    PostMessageW(list, WM_KEYUP, 0x69, 0);
+    ce::wait_ui_idle(5000);
+    PostMessageW(list, WM_KEYDOWN, 0x67, 0);  // the calendar key
+    PostMessageW(list, WM_KEYUP, 0x67, 0);
+    for (int i = 0; i < 400 && (!stack() || stack()->count() < 2); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ce::wait_ui_idle(5000);
+    if (stack() && stack()->count() == 2) {
+      calendarDepth = 2;
+      pvtest::Snapshot("journey-calendar");
+      PostMessageW(stack()->at(1), WM_KEYDOWN, VK_BACK, 0);
+    }
+    for (int i = 0; i < 400 && stack() && stack()->count() > 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ce::wait_ui_idle(5000);
+    PostMessageW(list, 0x1FAA, 0, 0);  // the grid's selection activated
+    if (HWND view = wait(kViewTitle)) {
+      viewDepth = stack() ? stack()->count() : 0;
+      pvtest::Snapshot("journey-view");
+      PostMessageW(view, WM_COMMAND, IDCANCEL, 0);
+    }
+    for (int i = 0; i < 400 && FindWindowW(nullptr, kViewTitle); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ce::wait_ui_idle(5000);
+    PostMessageW(list, 0x1000, 0, 0);
+  });
+  EXPECT_EQ(Photo(manager_, &stacks_), 0);
+  script_.join();
+  EXPECT_EQ(calendarDepth, 2);
+  EXPECT_EQ(viewDepth, 2);
+  EXPECT_TRUE(HostListUnchanged());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "ce/windlg.h"
+#include "user_internal.h"
 
 namespace {
 
@@ -359,13 +360,25 @@ LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// "Edit" windows of a dialog template are the dialog's controls; any other
+// (CreateWindowExW of "EDIT") is the typing edit line.
+LRESULT EditRouter(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  bool control;
+  {
+    std::lock_guard lk(state().m);
+    control = Find(w) != nullptr;
+  }
+  return control ? ControlProc(w, message, wParam, lParam)
+                 : ce::user::EditProc(w, message, wParam, lParam);
+}
+
 void RegisterClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
     for (const char16_t* name :
          {u"Static", u"Button", u"Edit", u"msctls_progress32", u"RichEdit20W"}) {
       WNDCLASSW wc{};
-      wc.lpfnWndProc = &ControlProc;
+      wc.lpfnWndProc = name == std::u16string_view(u"Edit") ? &EditRouter : &ControlProc;
       wc.lpszClassName = name;
       RegisterClassW(&wc);
     }
@@ -442,6 +455,8 @@ void DrawIcon(HDC dc, HICON icon, int x, int y) {
 }
 
 }  // namespace
+
+void ce::user::register_system_classes() { RegisterClasses(); }
 
 int32_t ce::dialog_x(int32_t units) { return units * 6 / 4; }
 int32_t ce::dialog_y(int32_t units) { return units * 13 / 8; }

@@ -26,4 +26,9 @@ void release_window_dc(HDC dc);
 // Fills the rectangle (client coordinates) of a DC with a class background.
 void fill_background(HDC dc, const RECT& r, HBRUSH brush);
 
+// The typing "EDIT" class's procedure (edit.cpp) and the registration of
+// the system control classes (dialog.cpp), made when first needed.
+LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void register_system_classes();
+
 }  // namespace ce::user

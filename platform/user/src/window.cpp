@@ -578,6 +578,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
   mark_thread();
+  // The system's edit line needs no registration by its users.
+  if (className && fold(className) == u"EDIT") ce::user::register_system_classes();
   auto& s = state();
   uint32_t id;
   {

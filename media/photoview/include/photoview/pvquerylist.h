@@ -75,6 +75,8 @@ class PhotoDateQuerySource : public CMediaQuerySource {
   int32_t AddItem(void*, const WCHAR*, int32_t*) override { return 0; }
   int32_t RemoveItem(void* library, int32_t id) override;
   int32_t SetFile(void*, const WCHAR*, int32_t) override { return 0; }
+  int32_t FromYear() const { return m_from[0]; }
+  int32_t FromMonth() const { return m_from[1]; }
 
  private:
   int32_t m_depth, m_typeMask, m_from[3], m_to[3];
@@ -97,6 +99,9 @@ class MediaRecordQuerySource : public CMediaQuerySource {
   // Path (0xDC07) and, when that was stored, the name without folder and
   // extension (0xDC44). 1 whenever a name and an id above 0 were given.
   int32_t SetFile(void* library, const WCHAR* name, int32_t id) override;
+  // The order of the next run (1 name, 2 newest first, 5 distance).
+  void SetSortCode(int32_t code);
+  int32_t SortCode() const;
 
  private:
   void* m_spec = nullptr;

@@ -87,6 +87,8 @@ typedef struct tagCOPYDATASTRUCT {
 #define WM_ACTIVATE 0x0006u
 #define WM_SETFOCUS 0x0007u
 #define WM_KILLFOCUS 0x0008u
+#define WM_SETFONT 0x0030u
+#define WM_GETFONT 0x0031u
 #define WM_ENABLE 0x000Au
 #define WM_SETTEXT 0x000Cu
 #define WM_GETTEXT 0x000Du
@@ -190,6 +192,9 @@ typedef struct tagCOPYDATASTRUCT {
 #define VK_UP 0x26u
 #define VK_RIGHT 0x27u
 #define VK_DOWN 0x28u
+#define VK_END 0x23u
+#define VK_HOME 0x24u
+#define VK_DELETE 0x2Eu
 #define VK_F1 0x70u
 #define VK_F2 0x71u
 #define VK_F18 0x81u

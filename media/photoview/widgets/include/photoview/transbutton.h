@@ -73,6 +73,8 @@ class TransButton : public TransControl, public TransTextPart {
   // 0 releases a held button.
   void SetState(int32_t value);
   int32_t State() const { return m_state; }
+  int32_t IsVisible() const { return m_visible; }
+  int32_t IsEnabled() const { return m_enabled; }
   // 0 when nothing changed.
   int32_t SetPressed(int32_t on);
   void Press();

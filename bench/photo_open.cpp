@@ -1,0 +1,159 @@
+// bench-links: media_photoview_screens platform_testimages jpeg
+// A 640 x 480 photo opened from a list into the photo view's picture
+// control: the image viewer component decodes, fits and draws it into the
+// control's frame, timed from the control's creation until the picture is
+// on the frame. Against libjpeg's own decode of the same file to RGB565
+// plus one fill of a 240 x 320 frame buffer, in the same run: medians of
+// alternating rounds, held to 1.5x.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "benchstats.h"
+#include "ce/utf.h"
+#include "ce/winuser.h"
+#include "ce/files.h"
+#include "media/imageview.h"
+#include "media/imgcodec.h"
+#include "photoview/photoviewer.h"
+#include "photoview/viewerengine.h"
+#include "testimages/writers.h"
+
+namespace {
+
+constexpr int kRounds = 9;
+constexpr int32_t kW = 640, kH = 480, kScreenW = 240, kScreenH = 320;
+
+struct OnePhoto : CThumbListModel {
+  std::u16string path;
+  int32_t GetCount() override { return 1; }
+  int32_t GetItemType(int32_t) override { return kThumbItemImage; }
+  static int32_t Path(void* self, int32_t, WCHAR* buffer, int32_t) {
+    const auto& p = static_cast<OnePhoto*>(self)->path;
+    std::copy(p.begin(), p.end(), buffer);
+    buffer[p.size()] = 0;
+    return 0;
+  }
+};
+
+std::vector<uint8_t> PhotoBytes() {
+  std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * kW + x) * 3];
+      p[0] = uint8_t(x * 255 / kW), p[1] = uint8_t(y * 255 / kH);
+      p[2] = uint8_t(((x / 16 + y / 16) % 2) ? 220 : 40);
+    }
+  return imgw::Jpeg(kW, kH, 3, rgb, 85);
+}
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+// libjpeg's decode to RGB565, then the frame buffer filled once.
+void Reference(const std::vector<uint8_t>& file, std::vector<uint16_t>* out,
+               std::vector<uint16_t>* screen) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr e{};
+  d.err = jpeg_std_error(&e);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  std::vector<uint8_t> row(size_t(d.output_width) * 3);
+  out->resize(size_t(d.output_width) * d.output_height);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW r = row.data();
+    const JDIMENSION y = d.output_scanline;
+    jpeg_read_scanlines(&d, &r, 1);
+    uint16_t* o = out->data() + size_t(y) * d.output_width;
+    for (JDIMENSION x = 0; x < d.output_width; ++x)
+      o[x] = uint16_t((row[x * 3] >> 3) << 11 | (row[x * 3 + 1] >> 2) << 5 | row[x * 3 + 2] >> 3);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fill(screen->begin(), screen->end(), uint16_t(0));
+}
+
+void BM_PhotoOpenAgainstLibjpegAndFill(benchmark::State& state) {
+  // A device root of its own in a fresh temporary folder.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("photo_open_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "HDD" / "DCIM");
+  const std::string savedRoot = ce::device_root();
+  ce::set_device_root(root.string());
+  const std::vector<uint8_t> file = PhotoBytes();
+  std::ofstream(root / "HDD" / "DCIM" / "photo.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  SysCompMgr* manager = nullptr;
+  SysCompMgrCreate(nullptr, &manager);
+  ImgRegisterDecoders(manager);
+  ImageViewerRegister(manager);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.lpszClassName = u"BenchPhotoOwner";
+  RegisterClassW(&wc);
+  HWND owner = CreateWindowExW(0, u"BenchPhotoOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, kScreenW,
+                               kScreenH, nullptr, nullptr, nullptr, nullptr);
+  OnePhoto model;
+  model.path = u"\\HDD\\DCIM\\photo.jpg";
+  std::vector<uint16_t> decoded, screen(size_t(kScreenW) * kScreenH);
+  double ratio = 0;
+  bool shown = true;
+  for (auto _ : state) {
+    std::vector<double> view, reference;
+    for (int r = 0; r < kRounds; ++r) {
+      view.push_back(Seconds([&] {
+        auto engine = ComponentViewerEngine::Create(manager);
+        PhotoViewer viewer(engine.get(), &model, &OnePhoto::Path, &model, 0, nullptr, 0);
+        viewer.Create(owner, nullptr, 0, 0, kScreenW, kScreenH);
+        // Until the middle of the frame shows the photo (bounded).
+        const auto* px = reinterpret_cast<const uint16_t*>(viewer.Frame()->planes[0]);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!px || px[(kScreenH / 2) * kScreenW + kScreenW / 2] == 0) {
+          if (std::chrono::steady_clock::now() > end) {
+            shown = false;
+            break;
+          }
+          Pump();
+          std::this_thread::yield();
+        }
+        benchmark::ClobberMemory();
+      }));
+      reference.push_back(Seconds([&] {
+        Reference(file, &decoded, &screen);
+        benchmark::ClobberMemory();
+      }));
+    }
+    ratio = Median(view) / Median(reference);
+    state.counters["view_ms"] = Median(view) * 1e3;
+    state.counters["libjpeg_and_fill_ms"] = Median(reference) * 1e3;
+  }
+  state.counters["view_vs_libjpeg_and_fill"] = ratio;
+  std::fprintf(stderr, "photo view %.3f ms, libjpeg and fill %.3f ms: %.2fx\n",
+               state.counters["view_ms"].value, state.counters["libjpeg_and_fill_ms"].value, ratio);
+  state.counters["limit"] = 1.5;
+  if (!shown) state.SkipWithError("the photo did not reach the frame");
+  if (ratio > 1.5) state.SkipWithError("opening the photo is more than 1.5x libjpeg and a fill");
+  DestroyWindow(owner);
+  UnregisterClassW(u"BenchPhotoOwner", nullptr);
+  SysCompMgrDestroy(manager);
+  ce::set_device_root(savedRoot);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+BENCHMARK(BM_PhotoOpenAgainstLibjpegAndFill)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

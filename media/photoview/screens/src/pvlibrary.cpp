@@ -1,0 +1,6 @@
+#include "photoview/pvlibrary.h"
+
+PvLibraryState& PvState() {
+  static PvLibraryState state;
+  return state;
+}

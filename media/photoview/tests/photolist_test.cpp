@@ -1,0 +1,148 @@
+// The photo list screen over a real catalogue, run modally and driven
+// from a script thread: the name and date labels, the distance order that
+// waits for the navigation program's whole position record, and deletes
+// from the menu in check mode.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ce/uiscript.h"
+#include "photoview/photolistdlg.h"
+#include "photoview/popupmenu.h"
+#include "support/pvfixture.h"
+#include "support/videofixture.h"
+
+namespace {
+
+class ScriptedList : public PhotoListDlg {
+ public:
+  using PhotoListDlg::PhotoListDlg;
+  INT_PTR RunMenu(PopupMenuDialog*) override {
+    const INT_PTR c = choices.empty() ? 2 : choices.front();
+    if (!choices.empty()) choices.erase(choices.begin());
+    return c;
+  }
+  INT_PTR RunScreen(SimpleDialog*) override { return 2; }
+  int32_t Ask(UINT, UINT text) override {
+    asked.push_back(text);
+    return 1;
+  }
+  std::vector<INT_PTR> choices;
+  std::vector<UINT> asked;
+};
+
+class PhotoList : public pvtest::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    reskit_ = LoadLibraryW(u"ReskitTest.dll");
+    ASSERT_NE(reskit_, nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.lpszClassName = u"NavListWindow";
+    RegisterClassW(&wc);
+    nav_ = CreateWindowExW(0, u"NavListWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                           nullptr);
+    link_.navigation = nav_;
+    PvState() = PvLibraryState{reskit_, manager_, client_.get(), nullptr, &link_};
+  }
+  void TearDown() override {
+    PvState() = PvLibraryState{};
+    DestroyWindow(nav_);
+    UnregisterClassW(u"NavListWindow", nullptr);
+    FreeLibrary(reskit_);
+    LibraryTest::TearDown();
+  }
+  void Run(ScriptedList& screen, std::function<void(HWND)> body) {
+    std::thread script([&] {
+      HWND w = nullptr;
+      for (int i = 0; i < 2000 && !w; ++i) {
+        w = FindWindowW(nullptr, kPhotoListTitle);
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ce::wait_ui_idle(5000);
+      if (w) body(w);
+      for (HWND d : UiOpenDialogs()) PostMessageW(d, WM_KEYDOWN, VK_BACK, 0);
+    });
+    screen.DoModal(reskit_, kUiDialogTemplate, nullptr);
+    script.join();
+  }
+  static void Position(HWND to, HWND from, double latitude, double longitude, DWORD bytes) {
+    uint8_t record[64] = {};
+    std::memcpy(record, &latitude, 8);
+    std::memcpy(record + 8, &longitude, 8);
+    COPYDATASTRUCT cds{kNavAnswerPosition, bytes, record};
+    SendMessageW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(from), LPARAM(&cds));
+  }
+  HMODULE reskit_ = nullptr;
+  pvtest::NoteLink link_;
+  HWND nav_ = nullptr;
+};
+
+TEST_F(PhotoList, LabelsSplitNameAndDateAndDistanceWaitsForAWholePosition) {
+  AddPhoto("My holiday photo.jpg", pvtest::Photo(64, 48, 1));
+  AddPhoto("b.jpg", pvtest::Photo(64, 48, 2));
+  ScriptedList screen(nullptr, client_.get(), nullptr, nullptr, nullptr);
+  std::u16string name, date;
+  std::atomic<int32_t> orderBefore{-1}, orderAfter{-1}, latShort{-1}, latitude{-1}, longitude{-1};
+  Run(screen, [&](HWND w) {
+    WCHAR path[260] = {};
+    int32_t holiday = -1;
+    for (int32_t i = 0; i < screen.List()->GetCount(); ++i) {
+      screen.List()->GetItemText(i, 0, path, 260);
+      if (std::u16string(path).find(u"holiday") != std::u16string::npos) holiday = i;
+    }
+    SendMessageW(w, kPvMsgThumbSelected, WPARAM(holiday), 0);
+    name = screen.NameText(), date = screen.DateText();
+    // Distance: the request goes out and nothing changes yet.
+    screen.SortBox()->SetCurSel(1);
+    SendMessageW(w, kComboPicked, 1, 0);
+    orderBefore = screen.Query()->SortCode();
+    Position(w, nav_, 45.5, -73.25, 40);  // short
+    Position(w, w, 45.5, -73.25, 48);     // not from the navigation program
+    latShort = screen.Latitude();
+    Position(w, nav_, 45.5, -73.25, 48);
+    ce::wait_ui_idle(5000);
+    latitude = screen.Latitude(), longitude = screen.Longitude();
+    orderAfter = screen.Query()->SortCode();
+  });
+  EXPECT_EQ(name, u"My holiday photo");
+  EXPECT_EQ(date.size(), 10u) << "the date without the time";
+  EXPECT_EQ(orderBefore, kSortNewest);
+  EXPECT_EQ(std::count(link_.requests.begin(), link_.requests.end(), kNavRequestPosition), 1);
+  EXPECT_EQ(latShort, 0);
+  EXPECT_EQ(latitude, 45 * 3600 + 1800);
+  EXPECT_EQ(longitude, -(73 * 3600 + 900));
+  EXPECT_EQ(orderAfter, kSortDistance);
+}
+
+TEST_F(PhotoList, CheckModeDeletesTheMarkedItemsWithTheirFiles) {
+  AddPhoto("a.jpg", pvtest::Photo(64, 48, 1));
+  AddPhoto("b.jpg", pvtest::Photo(64, 48, 2));
+  AddPhoto("c.jpg", pvtest::Photo(64, 48, 3));
+  ScriptedList screen(nullptr, client_.get(), nullptr, nullptr, nullptr);
+  screen.choices = {2000, 1000};
+  std::vector<std::u16string> marked;
+  std::atomic<int32_t> left{-1}, check{-1};
+  Run(screen, [&](HWND w) {
+    SendMessageW(w, WM_KEYDOWN, 0x12, 0);  // Menu: check mode
+    check = screen.CheckMode();
+    for (int32_t i : {0, 2}) {
+      WCHAR path[260] = {};
+      screen.List()->GetItemText(i, 0, path, 260);
+      marked.push_back(path);
+      screen.List()->SetMark(i, 0, 1);
+    }
+    SendMessageW(w, WM_KEYDOWN, 0x12, 0);  // Menu: delete the marked
+    left = screen.List()->GetCount();
+  });
+  EXPECT_EQ(check, 1);
+  EXPECT_EQ(screen.asked, std::vector<UINT>{151});
+  EXPECT_EQ(left, 1);
+  for (const auto& p : marked) EXPECT_FALSE(SysFileExists(p.c_str()));
+  EXPECT_EQ(link_.paths.size(), 2u);
+  EXPECT_EQ(screen.CheckMode(), 0);
+}
+
+}  // namespace
