@@ -111,6 +111,8 @@ set(_trek_unity_alone
     media/imageengine/tests/imgsession_planar_test.cpp
     media/imageengine/tests/thumbfiles_test.cpp
     media/imageengine/tests/thumbgen_test.cpp
+    media/photoview/tests/panel_test.cpp
+    media/photoview/tests/photocalendar_test.cpp
     media/photoview/tests/texts_test.cpp
     media/pixel/tests/blitscaled_positions_test.cpp
     media/pixel/tests/blitter_test.cpp

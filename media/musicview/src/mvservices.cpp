@@ -4,38 +4,22 @@
 
 #include "media/sys.h"
 
-int32_t FormatPlayTime(int32_t ms, WCHAR* buffer) {
-  if (!buffer) return 0;
-  buffer[0] = 0;
-  if (ms < 0) return 0;
-  const int32_t seconds = ms / 1000;
-  char text[16];
-  if (seconds >= 3600)
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-  else
-    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
-  int32_t i = 0;
-  for (; text[i]; ++i) buffer[i] = WCHAR(text[i]);
-  buffer[i] = 0;
-  return 1;
-}
-
-PropertyPanel::PropertyPanel(HWND owner, int32_t x, int32_t y, int32_t width, int32_t height,
-                             uint16_t* pixels, HDC dc, int32_t bufferWidth, int32_t bufferHeight,
-                             UiBitmap* row, UiBitmap* row2)
+MvPropertyPanel::MvPropertyPanel(HWND owner, int32_t x, int32_t y, int32_t width, int32_t height,
+                                 uint16_t* pixels, HDC dc, int32_t bufferWidth,
+                                 int32_t bufferHeight, UiBitmap* row, UiBitmap* row2)
     : TransControl(owner, x, y, width, height, pixels, dc, bufferWidth, bufferHeight),
       m_row(row),
       m_row2(row2) {
   SysWcsCopy(m_name, u"Property Panel");
 }
 
-void PropertyPanel::AddRows(const WCHAR* const* names, const WCHAR* const* values, int32_t count) {
+void MvPropertyPanel::AddRows(const WCHAR* const* names, const WCHAR* const* values,
+                              int32_t count) {
   for (int32_t i = 0; i < count; ++i)
     m_rows.emplace_back(names && names[i] ? names[i] : u"", values && values[i] ? values[i] : u"");
 }
 
-int32_t PropertyPanel::Paint() {
+int32_t MvPropertyPanel::Paint() {
   if (!m_pixels || !m_dc) return 0;
   // Six rows share the panel's height (more rows: smaller, at least 16).
   const int32_t n = int32_t(m_rows.size()) > 6 ? int32_t(m_rows.size()) : 6;

@@ -132,8 +132,8 @@ void SongInfoView::Build() {
   if (m_panelBitmap && bits) {
     m_panelPixels = static_cast<uint16_t*>(bits);
     m_panelOld = SelectObject(m_panelDC, m_panelBitmap);
-    m_panel = std::make_unique<PropertyPanel>(m_window, 4, 142, pw, ph, m_panelPixels, m_panelDC,
-                                              240, 320, row, Picture(1242));
+    m_panel = std::make_unique<MvPropertyPanel>(m_window, 4, 142, pw, ph, m_panelPixels, m_panelDC,
+                                                240, 320, row, Picture(1242));
     m_panel->CreateFont(13, 0, kUiFontFace, 1, 0, DT_VCENTER);
     std::vector<const WCHAR*> names, values;
     for (const auto& r : m_texts.rows)

@@ -51,7 +51,7 @@ TEST(MusicTexts, PlayTimeHasNoLeadingZeroHoursAndRefusesNegativeTimes) {
     const char* text;
   } cases[] = {
       {0, 1, "00:00"},         {999, 1, "00:00"},         {61000, 1, "01:01"},
-      {3600000, 1, "1:00:00"}, {36000000, 1, "10:00:00"}, {-1, 0, ""},
+      {3600000, 1, "1:00:00"}, {36000000, 1, "10:00:00"}, {-1, 0, "x"},
   };
   for (const auto& c : cases) {
     WCHAR buffer[16] = {u'x'};

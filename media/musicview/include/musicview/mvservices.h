@@ -1,6 +1,6 @@
-// What the music views take from the photo and video view library that it
-// does not offer yet: the play-time text and the name and value table.
-// Kept behind this header so the library's own can take their place.
+// What the music views take from the photo and video view library: its
+// play-time text, and a least windowless name and value table of their own
+// (the library's windowed panel does not draw into a view's buffer).
 #pragma once
 
 #include <cstdint>
@@ -10,17 +10,14 @@
 
 #include "media/translist.h"
 #include "media/uibitmap.h"
-
-// "h:mm:ss" with hours, else "mm:ss" ("00:ss" below a minute): 1, or 0
-// with an empty text for a negative time. The buffer holds 16 characters.
-int32_t FormatPlayTime(int32_t milliseconds, WCHAR* buffer);
+#include "photoview/playtime.h"
 
 // A windowless table of names and values: one row a pair, rows in two
 // alternating pictures, the names left and the values right.
-class PropertyPanel : public TransControl {
+class MvPropertyPanel : public TransControl {
  public:
-  PropertyPanel(HWND owner, int32_t x, int32_t y, int32_t width, int32_t height, uint16_t* pixels,
-                HDC dc, int32_t bufferWidth, int32_t bufferHeight, UiBitmap* row, UiBitmap* row2);
+  MvPropertyPanel(HWND owner, int32_t x, int32_t y, int32_t width, int32_t height, uint16_t* pixels,
+                  HDC dc, int32_t bufferWidth, int32_t bufferHeight, UiBitmap* row, UiBitmap* row2);
   // Copies the texts.
   void AddRows(const WCHAR* const* names, const WCHAR* const* values, int32_t count);
   void Clear() { m_rows.clear(); }

@@ -62,7 +62,7 @@ class SongInfoView : public MvPage {
   SongInfoTexts m_texts;
   UiBitmap* m_fitted = nullptr;
   SimpleLabel* m_coverLabel = nullptr;
-  std::unique_ptr<PropertyPanel> m_panel;
+  std::unique_ptr<MvPropertyPanel> m_panel;
   HDC m_panelDC = nullptr;
   HBITMAP m_panelBitmap = nullptr;
   HGDIOBJ m_panelOld = nullptr;
