@@ -21,6 +21,10 @@ constexpr INT_PTR kBookmarkChosen = 1003;
 constexpr INT_PTR kSectionChosen = 1007;
 constexpr UINT kMsgCloseRequest = 0x1005;
 constexpr UINT kMsgVolumeNotice = 0x599;
+// A button's action runs from this message, posted by the button's
+// notice: a modal dialog opened from inside the button's pen handling
+// would run while the button still holds the pen capture.
+constexpr UINT kMsgDeferredAction = WM_APP + 0x51;
 constexpr WCHAR kBeforePlayText[] = u"LmxWndBeforeMusicPlay000000";
 constexpr WCHAR kPlayViewText[] = u"LmxMusicPlayView000000";
 
@@ -34,6 +38,7 @@ class AudiobookHomeDialog : public SimpleDialog, public IMediaLibListener {
   void OnBackKeyDown() override { EndDialog(0); }
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnButton(LPARAM sender);
+  LRESULT OnDeferred(WPARAM index);
   void OnChange(CMediaLibClient*, intptr_t, int32_t reason) override;
   void OnItem(CMediaLibClient*, intptr_t, int32_t) override {}
   void OnRecord(CMediaLibClient*, int32_t, const MediaLibEvent*) override {}
@@ -60,6 +65,13 @@ class AudiobookListDialog : public SimpleDialog, public TransListSource, public 
   LRESULT OnLanguageChanged(LPARAM instance) override;
   void OnBackKeyDown() override { EndDialog(0); }
   void OnKey1Down() override { OptionsMenu(); }
+  // The keys reach the list when the dialog itself has the focus.
+  void OnUpKeyDown() override { if (m_checkList) m_checkList->OnUpKeyDown(); }
+  void OnDownKeyDown() override { if (m_checkList) m_checkList->OnDownKeyDown(); }
+  void OnUpKeyUp() override { if (m_checkList) m_checkList->OnUpKeyUp(); }
+  void OnDownKeyUp() override { if (m_checkList) m_checkList->OnDownKeyUp(); }
+  void OnEnterKeyDown() override { if (m_checkList) m_checkList->OnEnterKeyDown(); }
+  void OnEnterKeyUp() override { if (m_checkList) m_checkList->OnEnterKeyUp(); }
   const UiMessageMap* GetMessageMap() const override;
   int32_t GetCount() override;
   int32_t GetText(int32_t index, WCHAR* buffer, int32_t length) override;
@@ -98,6 +110,13 @@ class AudiobookGroupDialog : public SimpleDialog, public TransListSource, public
  public:
   explicit AudiobookGroupDialog(int32_t mode) : m_mode(mode) {}
   ~AudiobookGroupDialog() override;
+  // The keys reach the list when the dialog itself has the focus.
+  void OnUpKeyDown() override { if (m_checkList) m_checkList->OnUpKeyDown(); }
+  void OnDownKeyDown() override { if (m_checkList) m_checkList->OnDownKeyDown(); }
+  void OnUpKeyUp() override { if (m_checkList) m_checkList->OnUpKeyUp(); }
+  void OnDownKeyUp() override { if (m_checkList) m_checkList->OnDownKeyUp(); }
+  void OnEnterKeyDown() override { if (m_checkList) m_checkList->OnEnterKeyDown(); }
+  void OnEnterKeyUp() override { if (m_checkList) m_checkList->OnEnterKeyUp(); }
   LRESULT OnInitDialog() override;
   LRESULT OnPaint() override;
   void OnBackKeyDown() override { EndDialog(0); }
@@ -126,6 +145,7 @@ class ResumeChoiceDialog : public SimpleDialog {
   LRESULT OnPaint() override;
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnButton(LPARAM sender);
+  LRESULT OnDeferred();
   int32_t ChosenIndex() const { return m_chosen; }
   static const UiMessageMap s_messageMap;
 
@@ -149,6 +169,13 @@ class BookRowsDialog : public SimpleDialog, public TransListSource {
   LRESULT OnChosen(WPARAM index);
   int32_t IsEnabled(int32_t) override { return 1; }
   void OnBackKeyDown() override { EndDialog(0); }
+  // The keys reach the list when the dialog itself has the focus.
+  void OnUpKeyDown() override { if (m_checkList) m_checkList->OnUpKeyDown(); }
+  void OnDownKeyDown() override { if (m_checkList) m_checkList->OnDownKeyDown(); }
+  void OnUpKeyUp() override { if (m_checkList) m_checkList->OnUpKeyUp(); }
+  void OnDownKeyUp() override { if (m_checkList) m_checkList->OnDownKeyUp(); }
+  void OnEnterKeyDown() override { if (m_checkList) m_checkList->OnEnterKeyDown(); }
+  void OnEnterKeyUp() override { if (m_checkList) m_checkList->OnEnterKeyUp(); }
   int32_t ChosenIndex() const { return m_chosen; }
   SimpleCheckList* List() const { return m_checkList; }
 
@@ -187,6 +214,7 @@ class BookmarkListDialog : public BookRowsDialog, public IMediaQueryListener {
   int32_t GetText(int32_t index, WCHAR* buffer, int32_t length) override;
   void OnResultChanged(CMPtrArray*, int32_t) override { NotifyChanged(); }
   LRESULT OnButton(LPARAM sender);
+  LRESULT OnDeferred();
   // The delete-all question's OK: every bookmark, last first.
   void DeleteAll();
   static const UiMessageMap s_messageMap;

@@ -21,10 +21,14 @@ constexpr UINT kRefreshTimer = 1000;
 
 LRESULT HomeInit(void* o, WPARAM, LPARAM) { return DialogOf<AudiobookHomeDialog>(o)->OnInitDialog(); }
 LRESULT HomeButton(void* o, WPARAM, LPARAM l) { return DialogOf<AudiobookHomeDialog>(o)->OnButton(l); }
+LRESULT HomeDeferred(void* o, WPARAM w, LPARAM) {
+  return DialogOf<AudiobookHomeDialog>(o)->OnDeferred(w);
+}
 const UiMessageMapRow kHomeRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, HomeInit),
     UI_MAP_MESSAGE(kUiMsgButtonClicked, HomeButton),
+    UI_MAP_MESSAGE(kMsgDeferredAction, HomeDeferred),
     UI_MAP_LAST,
 };
 
@@ -121,7 +125,13 @@ int32_t AudiobookHomeDialog::UpdateButtons() {
 
 LRESULT AudiobookHomeDialog::OnButton(LPARAM sender) {
   for (int32_t i = 0; i < 5; ++i)
-    if (reinterpret_cast<LPARAM>(m_buttons[i]) == sender) Open(i);
+    if (reinterpret_cast<LPARAM>(m_buttons[i]) == sender)
+      PostMessageW(m_window, kMsgDeferredAction, WPARAM(i), 0);
+  return 0;
+}
+
+LRESULT AudiobookHomeDialog::OnDeferred(WPARAM index) {
+  if (index < 5) Open(int32_t(index));
   return 0;
 }
 

@@ -220,7 +220,8 @@ int32_t AudiobookPlayerDialog::StartPlayback() {
   if (index >= 0) {
     binding->state = 3;
     binding->Stop();
-    unavailable = binding->SetViewEntry ? binding->SetView(books, index, m_ops->State().saved) : 1;
+    fprintf(stderr, "DBG setview index %d\n", index);
+  unavailable = binding->SetViewEntry ? binding->SetView(books, index, m_ops->State().saved) : 1;
   }
   m_ops->SetUnavailable(unavailable);
   Redraw();

@@ -15,10 +15,12 @@ constexpr int32_t kInfoIds[] = {1342, 1245, 1278, 1279, 1001, 1241, 1242, 1364, 
 
 LRESULT ResumeInit(void* o, WPARAM, LPARAM) { return DialogOf<ResumeChoiceDialog>(o)->OnInitDialog(); }
 LRESULT ResumeButton(void* o, WPARAM, LPARAM l) { return DialogOf<ResumeChoiceDialog>(o)->OnButton(l); }
+LRESULT ResumeDeferred(void* o, WPARAM, LPARAM) { return DialogOf<ResumeChoiceDialog>(o)->OnDeferred(); }
 const UiMessageMapRow kResumeRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, ResumeInit),
     UI_MAP_MESSAGE(kUiMsgButtonReleased, ResumeButton),
+    UI_MAP_MESSAGE(kMsgDeferredAction, ResumeDeferred),
     UI_MAP_LAST,
 };
 
@@ -34,11 +36,13 @@ const UiMessageMapRow kSectionRows[] = {
 LRESULT MarkInit(void* o, WPARAM, LPARAM) { return DialogOf<BookmarkListDialog>(o)->OnInitDialog(); }
 LRESULT MarkChosen(void* o, WPARAM w, LPARAM) { return DialogOf<BookmarkListDialog>(o)->OnChosen(w); }
 LRESULT MarkButton(void* o, WPARAM, LPARAM l) { return DialogOf<BookmarkListDialog>(o)->OnButton(l); }
+LRESULT MarkDeferred(void* o, WPARAM, LPARAM) { return DialogOf<BookmarkListDialog>(o)->OnDeferred(); }
 const UiMessageMapRow kMarkRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, MarkInit),
     UI_MAP_MESSAGE(kTransMsgClicked, MarkChosen),
     UI_MAP_MESSAGE(kUiMsgButtonClicked, MarkButton),
+    UI_MAP_MESSAGE(kMsgDeferredAction, MarkDeferred),
     UI_MAP_LAST,
 };
 
@@ -131,6 +135,13 @@ LRESULT ResumeChoiceDialog::OnButton(LPARAM sender) {
   } else if (sender == reinterpret_cast<LPARAM>(m_right)) {
     EndDialog(kResumeLatest);
   } else if (sender == reinterpret_cast<LPARAM>(m_wide)) {
+    PostMessageW(m_window, kMsgDeferredAction, 0, 0);
+  }
+  return 0;
+}
+
+LRESULT ResumeChoiceDialog::OnDeferred() {
+  {
     auto meta = CopyMeta(nullptr);
     ReadAudiobookMetadata(m_path.c_str(), meta.get(), 0);
     BookmarkListDialog list(m_bookmarks, meta.get());
@@ -240,7 +251,13 @@ void BookmarkListDialog::DeleteAll() {
 }
 
 LRESULT BookmarkListDialog::OnButton(LPARAM sender) {
-  if (sender != reinterpret_cast<LPARAM>(m_deleteAll) || GetCount() <= 0) return 0;
+  if (sender == reinterpret_cast<LPARAM>(m_deleteAll))
+    PostMessageW(m_window, kMsgDeferredAction, 0, 0);
+  return 0;
+}
+
+LRESULT BookmarkListDialog::OnDeferred() {
+  if (GetCount() <= 0) return 0;
   const std::u16string body = BookText(213) + u"?";
   if (UiShowMessageDialog(m_window, Talebook().resources, BookText(246).c_str(), body.c_str(), 1,
                           48) == IDOK)

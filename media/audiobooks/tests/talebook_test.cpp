@@ -1,0 +1,177 @@
+// The media application's way in: the view library loaded by name and
+// called with the host's objects over books written by the container
+// writer, driven by the input runner on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "audiobooks/talebook.h"
+#include "ce/clock.h"
+#include "ce/module.h"
+#include "ce/uiscript.h"
+#include "ce/winmsg.h"
+#include "media/ptrcontainers.h"
+#include "support/bookfixture.h"
+
+namespace {
+
+class Talebook : public booktest::BookTest {
+ protected:
+  void SetUp() override {
+    BookTest::SetUp();
+    static HMODULE module = LoadLibraryW(TALEBOOK_MODULE);
+    ASSERT_NE(module, nullptr);
+    entry_ = reinterpret_cast<TalebookEntryFn>(GetProcAddress(module, TALEBOOK_EXPORT_NAME));
+    ASSERT_NE(entry_, nullptr);
+    texts_ = LoadLibraryW(u"TalebookTexts.dll");
+    ASSERT_NE(texts_, nullptr);
+    ce::virtual_clock_enable(1000);
+  }
+  void TearDown() override {
+    if (script_.joinable()) script_.join();
+    if (binding_) binding_->Unload();
+    ce::virtual_clock_disable();
+    FreeLibrary(texts_);
+    BookTest::TearDown();
+  }
+  int32_t Run() {
+    return entry_(texts_, nullptr, client_.get(), manager_, &navLink_, binding_.get(), &stacks_);
+  }
+  // The script, then whatever is still open closed, so the call returns.
+  void Script(const std::function<bool()>& steps) {
+    script_ = std::thread([this, steps] {
+      ce::wait_ui_idle(10000);
+      ran_ = steps();
+      for (int i = 0; i < 5; ++i) {
+        const std::vector<HWND> top = ce::top_level_windows();
+        if (top.empty()) break;
+        PostMessageW(top.back(), 0x1000, 0, 0);
+        ce::wait_ui_idle(5000);
+      }
+    });
+  }
+  bool Do(const std::string& text) {
+    if (ce::run_ui_script(text, &error_)) return true;
+    ADD_FAILURE() << error_;
+    return false;
+  }
+  // Device time for the player: its worker refills its buffers in host time.
+  static void Listen(int32_t ms) {
+    for (int32_t t = 0; t < ms; t += 10) {
+      ce::virtual_clock_advance(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ce::wait_ui_idle(2000);
+    }
+  }
+  static void Snap(const std::string& name) {
+    const auto pixels = ce::screen_host().frame_buffer().copy();
+    ce::write_png_565(ce::snapshot_dir() + "/audiobooks/" + name + ".png", pixels.data(),
+                      ce::screen_width(), ce::screen_height());
+  }
+  static std::u16string ForegroundText() {
+    WCHAR text[64] = {};
+    GetWindowTextW(GetForegroundWindow(), text, 64);
+    return text;
+  }
+  // Runs of white columns on the bar's middle row: its section marks.
+  static int32_t MarksOnBar() {
+    int32_t runs = 0;
+    bool in = false;
+    for (int32_t x = 14; x < 226; ++x) {
+      const bool white = kittest::ScreenPixel(x, 234) == 0xFFFF;
+      if (white && !in) ++runs;
+      in = white;
+    }
+    return runs;
+  }
+
+  TalebookEntryFn entry_ = nullptr;
+  HMODULE texts_ = nullptr;
+  CMPtrArray stacks_{nullptr};
+  int navLink_ = 0;
+  std::thread script_;
+  std::atomic<bool> ran_{false};
+  std::string error_;
+};
+
+TEST_F(Talebook, HomeListsTheBooksAndClosingAllReturns4096) {
+  const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(12000, 12, "Tale"), u"Tale");
+  ASSERT_GT(id, 0);
+  std::atomic<int32_t> stacked{-1};
+  Script([&] {
+    stacked = stacks_.Count();
+    Snap("home");
+    if (!Do("tap 118 83\nidle")) return false;
+    Snap("list");
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(stacked, 1);
+  EXPECT_EQ(stacks_.Count(), 0);
+}
+
+// Opens the book, asks nothing the first time, jumps by the section list,
+// saves a bookmark in bookmark mode, leaves with the back key and reopens
+// the book at that bookmark; then closes the whole library from the menu.
+TEST_F(Talebook, APlayerWalkThroughSectionsAndABookmark) {
+  const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(12000, 12, "Tale"), u"Tale");
+  std::atomic<int32_t> marks{-1};
+  std::u16string playerText, resumeText;
+  Script([&] {
+    // Home, all books, the first book: no bookmark yet, so no question.
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(1500);
+    Snap("player");
+    playerText = ForegroundText();
+    marks = MarksOnBar();
+    // Up: the section list; the fourth section.
+    if (!Do("key 38\nidle")) return false;
+    Snap("sections");
+    if (!Do("key 40\nkey 40\nkey 40\nidle\nkey 13\nidle")) return false;
+    Listen(1200);
+    // Menu, new bookmark; forward held moves the bar only; play confirms.
+    if (!Do("key 18\nidle")) return false;
+    Snap("menu");
+    if (!Do("key 40\nkey 40\nkey 40\nidle\nkey 13\nidle")) return false;
+    Snap("bookmark_mode");
+    if (!Do("key 39\nidle\nhold 13 700\nidle")) return false;
+    Snap("bookmark_moved");
+    if (!Do("key 37\nidle\nkey 13\nidle")) return false;
+    Listen(300);
+    // Back: playback stops and the list is shown; the book again asks.
+    if (!Do("key 27\nidle\nwait 1100\nidle\nkey 13\nidle")) return false;
+    Snap("resume");
+    resumeText = ForegroundText();
+    // The right button: the latest bookmark.
+    if (!Do("tap 176 217\nidle")) return false;
+    Listen(1100);
+    Snap("resumed");
+    // Menu, close: every dialog of the library ends.
+    // (The player's controller goes on ticking after the call returned:
+    // nothing is left to wait for.)
+    return Do("key 18\nidle\nkey 40\nkey 40\nkey 40\nkey 40\nidle\nkey 13");
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(playerText, u"LmxMusicPlayView000000");
+  EXPECT_EQ(marks, 11);
+  const auto marksSaved = Bookmarks();
+  ASSERT_EQ(marksSaved.size(), 1u);
+  EXPECT_EQ(marksSaved[0].first, id);
+  // Section 4 starts near 2.8 s; a second of play, then four seek steps
+  // of a twentieth of the book.
+  EXPECT_GT(marksSaved[0].second, 5000);
+  EXPECT_LT(marksSaved[0].second, 9000);
+  // Playback goes on after the library closed, from the bookmark.
+  EXPECT_EQ(binding_->GetCurPlayID(), id);
+  int32_t position = -1, duration = -1;
+  binding_->GetPlayProgress(&position, &duration);
+  EXPECT_GE(position, marksSaved[0].second);
+  EXPECT_LE(position, marksSaved[0].second + 2000);
+}
+
+}  // namespace
