@@ -125,7 +125,7 @@ int32_t AudiobookHomeDialog::UpdateButtons() {
 
 LRESULT AudiobookHomeDialog::OnButton(LPARAM sender) {
   for (int32_t i = 0; i < 5; ++i)
-    if (reinterpret_cast<LPARAM>(m_buttons[i]) == sender)
+    if (reinterpret_cast<LPARAM>(m_buttons[i]) == sender && IsWindowEnabled(m_buttons[i]->GetHandle()))
       PostMessageW(m_window, kMsgDeferredAction, WPARAM(i), 0);
   return 0;
 }

@@ -220,7 +220,6 @@ int32_t AudiobookPlayerDialog::StartPlayback() {
   if (index >= 0) {
     binding->state = 3;
     binding->Stop();
-    fprintf(stderr, "DBG setview index %d\n", index);
   unavailable = binding->SetViewEntry ? binding->SetView(books, index, m_ops->State().saved) : 1;
   }
   m_ops->SetUnavailable(unavailable);

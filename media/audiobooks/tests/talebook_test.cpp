@@ -174,4 +174,129 @@ TEST_F(Talebook, APlayerWalkThroughSectionsAndABookmark) {
   EXPECT_LE(position, marksSaved[0].second + 2000);
 }
 
+// The position the controller stored when the book was left is where it
+// starts again when it has no bookmark, within one progress period.
+TEST_F(Talebook, ReopenedBookStartsWhereTheControllerStoppedIt) {
+  const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(12000, 3, "Tale"), u"Tale");
+  std::atomic<int32_t> stored{-1};
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(3500);
+    if (!Do("key 27\nidle")) return false;
+    stored = SavedPosition(id);
+    if (!Do("wait 1100\nidle\nkey 13\nidle")) return false;
+    Listen(500);
+    return Do("key 18\nidle\nkey 40\nkey 40\nkey 40\nkey 40\nidle\nkey 13");
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_GE(stored, 2000);
+  int32_t position = -1, duration = -1;
+  binding_->GetPlayProgress(&position, &duration);
+  EXPECT_GE(position, stored);
+  EXPECT_LE(position, stored + 1000);
+}
+
+// A book the decoder library refuses ends the player's set-up: the list
+// stays, nothing plays, nothing crashes.
+TEST_F(Talebook, ABadBookClosesThePlayerAndLeavesTheList) {
+  struct Case {
+    const char* legend;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> book = booktest::AdpcmBook(4000, 4, "Bad");
+  std::vector<uint8_t> magic = book;
+  magic[0] ^= 0x20;
+  const std::vector<uint8_t> cut(book.begin(), book.begin() + 40);
+  for (const Case& c : {Case{"bad magic", magic}, Case{"cut short", cut}}) {
+    SCOPED_TRACE(c.legend);
+    AddBook(std::string(c.legend[0] == 'b' ? "Magic" : "Cut") + ".aa", c.bytes, u"Bad");
+    std::u16string after;
+    Script([&] {
+      if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+      Listen(300);
+      if (!Do("wait 1100\nidle")) return false;
+      Snap(std::string("bad_") + (c.legend[0] == 'b' ? "magic" : "cut"));
+      after = ForegroundText();
+      return true;
+    });
+    EXPECT_EQ(Run(), 4096);
+    script_.join();
+    EXPECT_TRUE(ran_);
+    EXPECT_EQ(after, u"LmxWndBeforeMusicPlay000000");
+    EXPECT_NE(binding_->GetPlayState(), 1);
+    int32_t rm = -1;
+    typedef int32_t (*DeleteMediaFn)(void*, int32_t);
+    // The next case's book stands alone in the list.
+    for (int32_t id = 1; id < 10; ++id) rm = SysCompEntry<DeleteMediaFn>(lib_, 28)(lib_, id);
+    (void)rm;
+  }
+}
+
+// With no audiobook in the library the home dialog's buttons are
+// disabled: a tap opens nothing.
+// With no audiobook in the library the home dialog's buttons are
+// disabled: a tap opens nothing.
+TEST_F(Talebook, GroupQueriesProbe) {
+  AddBook("Tale.aa", booktest::AdpcmBook(2000, 3, "Tale"), u"Tale");
+  for (int type : {1, 6, 7, 8}) {
+    MediaQuerySpec q{};
+    q.size = MediaQuerySpecSize(type);
+    q.typeMask = 8;
+    q.queryType = type;
+    q.sortCode = 2;
+    intptr_t h = 0;
+    const int32_t rc = SysCompEntry<booktest::CreateResultFn>(lib_, 13)(lib_, &h, &q);
+    int32_t n = -1;
+    if (rc == 0) SysCompEntry<booktest::CountFn>(lib_, 16)(lib_, h, &n);
+    fprintf(stderr, "PROBE type %d rc %d n %d\n", type, rc, n);
+  }
+}
+
+TEST_F(Talebook, EmptyLibraryDisablesTheHomeButtons) {
+  HWND home = nullptr, after = nullptr;
+  Script([&] {
+    home = GetForegroundWindow();
+    if (!Do("tap 118 83\nidle")) return false;
+    after = GetForegroundWindow();
+    Snap("home_empty");
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_NE(home, nullptr);
+  EXPECT_EQ(after, home);
+}
+
+// Deleting the book that plays stops the controller before the file goes;
+// the record leaves the library with it.
+TEST_F(Talebook, DeletingTheBookThatPlaysStopsItFirst) {
+  const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(12000, 3, "Tale"), u"Tale");
+  std::atomic<int32_t> playing{-1};
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(1200);
+    // The close request leaves the player with the book playing.
+    PostMessageW(GetForegroundWindow(), 0x1005, 0, 0);
+    if (!Do("idle")) return false;
+    playing = binding_->GetCurPlayID();
+    Snap("delete_list");
+    // Options, delete the selected book, OK.
+    if (!Do("key 18\nidle\nkey 40\nidle")) return false;
+    Snap("delete_menu");
+    if (!Do("key 13\nidle")) return false;
+    Snap("delete_question");
+    return Do("tap 170 205\nidle");  // OK
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(playing, id);
+  EXPECT_FALSE(std::filesystem::exists(root_->path() / "HDD" / "Books" / "Tale.aa"));
+  EXPECT_NE(binding_->GetPlayState(), 1);
+  EXPECT_EQ(SavedPosition(id), -1);  // the record is gone
+}
+
 }  // namespace
