@@ -21,6 +21,12 @@ class Talebook : public booktest::BookTest {
   void SetUp() override {
     BookTest::SetUp();
     static HMODULE module = LoadLibraryW(TALEBOOK_MODULE);
+    // The player libraries stay loaded for the program: the binding loads
+    // and frees them for each book, and their never-freed kit singletons
+    // would count as leaks each time they were unmapped.
+    static HMODULE players[2] = {LoadLibraryW(u"Tunedrive.dll"), LoadLibraryW(u"Taleplayer.dll")};
+    ASSERT_NE(players[0], nullptr);
+    ASSERT_NE(players[1], nullptr);
     ASSERT_NE(module, nullptr);
     entry_ = reinterpret_cast<TalebookEntryFn>(GetProcAddress(module, TALEBOOK_EXPORT_NAME));
     ASSERT_NE(entry_, nullptr);
@@ -43,11 +49,13 @@ class Talebook : public booktest::BookTest {
     script_ = std::thread([this, steps] {
       ce::wait_ui_idle(10000);
       ran_ = steps();
-      for (int i = 0; i < 5; ++i) {
+      // The library's entry stands in the host's list while the call runs.
+      for (int i = 0; i < 5 && stacks_.Count() > 0; ++i) {
         const std::vector<HWND> top = ce::top_level_windows();
         if (top.empty()) break;
         PostMessageW(top.back(), 0x1000, 0, 0);
-        ce::wait_ui_idle(5000);
+        for (int t = 0; t < 500 && stacks_.Count() > 0; ++t)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     });
   }
@@ -212,19 +220,21 @@ TEST_F(Talebook, ABadBookClosesThePlayerAndLeavesTheList) {
   for (const Case& c : {Case{"bad magic", magic}, Case{"cut short", cut}}) {
     SCOPED_TRACE(c.legend);
     AddBook(std::string(c.legend[0] == 'b' ? "Magic" : "Cut") + ".aa", c.bytes, u"Bad");
-    std::u16string after;
+    bool list = false, player = true;
     Script([&] {
       if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
       Listen(300);
       if (!Do("wait 1100\nidle")) return false;
       Snap(std::string("bad_") + (c.legend[0] == 'b' ? "magic" : "cut"));
-      after = ForegroundText();
+      list = FindWindowW(nullptr, u"LmxWndBeforeMusicPlay000000") != nullptr;
+      player = FindWindowW(nullptr, u"LmxMusicPlayView000000") != nullptr;
       return true;
     });
     EXPECT_EQ(Run(), 4096);
     script_.join();
     EXPECT_TRUE(ran_);
-    EXPECT_EQ(after, u"LmxWndBeforeMusicPlay000000");
+    EXPECT_TRUE(list);
+    EXPECT_FALSE(player);
     EXPECT_NE(binding_->GetPlayState(), 1);
     int32_t rm = -1;
     typedef int32_t (*DeleteMediaFn)(void*, int32_t);
@@ -234,26 +244,30 @@ TEST_F(Talebook, ABadBookClosesThePlayerAndLeavesTheList) {
   }
 }
 
-// With no audiobook in the library the home dialog's buttons are
-// disabled: a tap opens nothing.
-// With no audiobook in the library the home dialog's buttons are
-// disabled: a tap opens nothing.
-TEST_F(Talebook, GroupQueriesProbe) {
-  AddBook("Tale.aa", booktest::AdpcmBook(2000, 3, "Tale"), u"Tale");
-  for (int type : {1, 6, 7, 8}) {
-    MediaQuerySpec q{};
-    q.size = MediaQuerySpecSize(type);
-    q.typeMask = 8;
-    q.queryType = type;
-    q.sortCode = 2;
-    intptr_t h = 0;
-    const int32_t rc = SysCompEntry<booktest::CreateResultFn>(lib_, 13)(lib_, &h, &q);
-    int32_t n = -1;
-    if (rc == 0) SysCompEntry<booktest::CountFn>(lib_, 16)(lib_, h, &n);
-    fprintf(stderr, "PROBE type %d rc %d n %d\n", type, rc, n);
-  }
+// The albums button lists the groups; a group lists its own books, and a
+// book of it opens in the player.
+TEST_F(Talebook, AGroupListsItsBooks) {
+  const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(4000, 2, "Tale"), u"Tale");
+  std::u16string booksText;
+  Script([&] {
+    if (!Do("tap 118 121\nidle")) return false;
+    Snap("groups");
+    if (!Do("key 13\nidle")) return false;
+    Snap("group_books");
+    booksText = ForegroundText();
+    if (!Do("key 13\nidle")) return false;
+    Listen(1100);
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(booksText, u"LmxWndBeforeMusicPlay000000");
+  EXPECT_EQ(binding_->GetCurPlayID(), id);
 }
 
+// With no audiobook in the library the home dialog's buttons are
+// disabled: a tap opens nothing.
 TEST_F(Talebook, EmptyLibraryDisablesTheHomeButtons) {
   HWND home = nullptr, after = nullptr;
   Script([&] {
