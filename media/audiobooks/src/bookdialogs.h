@@ -286,6 +286,8 @@ class AudiobookPlayerDialog : public SimpleDialog,
   const AudiobookMetadata* Meta() const { return m_meta.get(); }
   SectionProgressBar* Bar() const { return m_bar.get(); }
   void Redraw();
+  // The section label and the band of the texts, times and bar only.
+  void RedrawProgress();
 
   // PlayerObserver
   void OnCurrentChanged(int32_t) override {}
@@ -319,6 +321,7 @@ class AudiobookPlayerDialog : public SimpleDialog,
   static const UiMessageMap s_messageMap;
 
  private:
+  void ApplyState();
   int32_t Setup();
   int32_t StartPlayback();
   int32_t ShowBook(const WCHAR* path);

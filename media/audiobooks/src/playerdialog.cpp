@@ -259,10 +259,8 @@ int32_t AudiobookPlayerDialog::ShowBook(const WCHAR* path) {
   return 1;
 }
 
-void AudiobookPlayerDialog::Redraw() {
-  if (!m_pixels || !m_bar) return;
+void AudiobookPlayerDialog::ApplyState() {
   const BookScreenState& s = m_ops->State();
-  std::copy(m_base.begin(), m_base.end(), m_pixels);
   m_sectionLabel->SetText(FormatWithNumber(BookText(219).c_str(), s.section).c_str());
   m_elapsed->SetText(PlayTimeText(s.elapsed).c_str());
   m_total->SetText(PlayTimeText(s.total).c_str());
@@ -283,12 +281,42 @@ void AudiobookPlayerDialog::Redraw() {
                       m_pictures.Get(1166));
   m_rewind->SetFocusFlag(m_mark == 0), m_play->SetFocusFlag(m_mark == 1);
   m_forward->SetFocusFlag(m_mark == 2);
+}
+
+void AudiobookPlayerDialog::Redraw() {
+  if (!m_pixels || !m_bar) return;
+  ApplyState();
+  std::copy(m_base.begin(), m_base.end(), m_pixels);
   for (TransControl* c : std::initializer_list<TransControl*>{
            m_titleBar.get(), m_coverLabel.get(), m_sectionLabel.get(), m_bookTitle.get(),
            m_second.get(), m_third.get(), m_elapsed.get(), m_total.get(), m_volDown.get(),
            m_volUp.get(), m_bar.get(), m_rewind.get(), m_play.get(), m_forward.get()})
     c->Redraw();
   InvalidateRect(m_window, nullptr, FALSE);
+}
+
+void AudiobookPlayerDialog::RedrawProgress() {
+  if (!m_pixels || !m_bar) return;
+  ApplyState();
+  // The section label, then the band from the second text line to the
+  // bottom of the time labels, restored and drawn again.
+  const int32_t bandTop = 202, bandBottom = std::min(258, m_height);
+  const RECT section{m_sectionLabel->GetLeft(), m_sectionLabel->GetTop(),
+                     m_sectionLabel->GetLeft() + m_sectionLabel->GetWidth(),
+                     m_sectionLabel->GetTop() + m_sectionLabel->GetHeight()};
+  for (int32_t y = section.top; y < section.bottom && y < m_height; ++y)
+    std::copy_n(m_base.begin() + y * m_width + section.left, section.right - section.left,
+                m_pixels + y * m_width + section.left);
+  std::copy_n(m_base.begin() + bandTop * m_width, (bandBottom - bandTop) * m_width,
+              m_pixels + bandTop * m_width);
+  m_sectionLabel->Redraw();
+  for (TransControl* c : std::initializer_list<TransControl*>{
+           m_second.get(), m_third.get(), m_elapsed.get(), m_total.get(), m_volDown.get(),
+           m_volUp.get(), m_bar.get()})
+    c->Redraw();
+  InvalidateRect(m_window, &section, FALSE);
+  const RECT band{0, bandTop, m_width, bandBottom};
+  InvalidateRect(m_window, &band, FALSE);
 }
 
 LRESULT AudiobookPlayerDialog::OnPaint() {
@@ -306,7 +334,7 @@ void AudiobookPlayerDialog::OnStopped(int32_t) {
 
 void AudiobookPlayerDialog::OnProgress(int32_t, int32_t position, int32_t duration) {
   m_ops->OnProgress(position, duration);
-  Redraw();
+  RedrawProgress();
 }
 
 void AudiobookPlayerDialog::OnListFinished() {
@@ -378,9 +406,13 @@ LRESULT AudiobookPlayerDialog::OnButtonPressed(LPARAM sender, int32_t pressed) {
 }
 
 LRESULT AudiobookPlayerDialog::OnTimer(WPARAM id) {
-  if (id == kSeekTimer) m_ops->OnSeekTimer();
-  if (id == kVolumeTimer) m_ops->OnVolumeTimer();
-  Redraw();
+  if (id == kSeekTimer) {
+    m_ops->OnSeekTimer();
+    RedrawProgress();
+  } else if (id == kVolumeTimer) {
+    m_ops->OnVolumeTimer();
+    Redraw();
+  }
   return 0;
 }
 

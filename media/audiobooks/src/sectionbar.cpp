@@ -9,7 +9,7 @@ namespace {
 bool Usable(const UiBitmap* i, const UiBitmap* m) {
   return i && i->pixels && i->width > 0 && m && m->pixels && m->width > 0;
 }
-constexpr COLORREF kMarkColour = 0x00FFFFFF;
+constexpr uint16_t kMarkPixel = 0xFFFF;  // white in RGB565
 }  // namespace
 
 std::vector<int32_t> SectionMarkXs(int32_t left, int32_t innerWidth, int32_t minimum,
@@ -56,11 +56,14 @@ int32_t SectionProgressBar::Paint() {
     const RECT r{m_left + 1, top + 1, m_left + done, top + 5};
     if (r.right > r.left) UiFillRect(m_dc, &r, m_style == 1 ? 0x004080FF : 0x0000FF00);
   }
+  // A two-pixel white pen: the columns x - 1 and x, written straight into
+  // the buffer (a book may have 128 of them at every progress report).
+  const int32_t stride = UiRowBytes(m_bufferWidth, 16) / 2;
+  const int32_t y0 = std::max(top, 0), y1 = std::min(top + 6, m_bufferHeight);
   for (int32_t x : SectionMarkXs(m_left, inner, m_min, m_max, m_starts, m_count)) {
-    // A two-pixel pen: the columns x - 1 and x.
-    const RECT mark{x - 1, top, x + 1, top + 6};
-    if (mark.left >= m_bufferWidth || mark.right <= 0) continue;
-    UiFillRect(m_dc, &mark, kMarkColour);
+    if (x - 1 >= m_bufferWidth || x + 1 <= 0) continue;
+    for (int32_t c = std::max(x - 1, 0); c < std::min(x + 1, m_bufferWidth); ++c)
+      for (int32_t y = y0; y < y1; ++y) m_pixels[y * stride + c] = kMarkPixel;
     m_lastMarks.push_back(x);
   }
   if (m_style != 1) return 1;
