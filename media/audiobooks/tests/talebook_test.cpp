@@ -313,4 +313,87 @@ TEST_F(Talebook, DeletingTheBookThatPlaysStopsItFirst) {
   EXPECT_EQ(SavedPosition(id), -1);  // the record is gone
 }
 
+// A book played to its end closes the player and the book list (4097);
+// the home dialog then carries the window text of a list before playback.
+TEST_F(Talebook, ABookPlayedToItsEndClosesThePlayerAndTheList) {
+  AddBook("Short.aa", booktest::AdpcmBook(2000, 2, "Short"), u"Short");
+  bool homeMarked = false, player = true;
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(4000);
+    // Only the home dialog is left, and it carries the text.
+    const std::vector<HWND> top = ce::top_level_windows();
+    WCHAR text[64] = {};
+    if (top.size() == 1) GetWindowTextW(top[0], text, 64);
+    homeMarked = std::u16string(text) == u"LmxWndBeforeMusicPlay000000";
+    player = FindWindowW(nullptr, u"LmxMusicPlayView000000") != nullptr;
+    Snap("finished");
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_TRUE(homeMarked);
+  EXPECT_FALSE(player);
+}
+
+// With two bookmarks the resume question offers the bookmark list; the
+// chosen one is where the book starts. In the player the list's delete-all
+// button removes every bookmark after its question.
+TEST_F(Talebook, TheBookmarkListChoosesTheStartAndDeletesAll) {
+  const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(12000, 12, "Tale"), u"Tale");
+  AddBookmark(id, 2000);
+  AddBookmark(id, 6000);
+  std::atomic<int32_t> started{-1};
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Snap("resume_two");
+    // The wide button: the bookmark list; the second row.
+    if (!Do("tap 120 266\nidle")) return false;
+    Snap("bookmarks");
+    if (!Do("key 40\nidle\nkey 13\nidle")) return false;
+    Listen(1100);
+    started = binding_->GetCurPlayID();
+    // Down: the bookmark list over the player; delete all, OK.
+    if (!Do("key 40\nidle\ntap 120 292\nidle")) return false;
+    Snap("bookmarks_delete");
+    return Do("tap 170 205\nidle");
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(started, id);
+  int32_t position = -1, duration = -1;
+  binding_->GetPlayProgress(&position, &duration);
+  EXPECT_GE(position, 2000);
+  EXPECT_LT(position, 4000);
+  EXPECT_TRUE(Bookmarks().empty());
+}
+
+// The options menu's first entry opens the book's information page over
+// the player; the back key returns to the player.
+TEST_F(Talebook, TheInformationPageOpensFromThePlayerMenu) {
+  AddBook("Tale.aa", booktest::AdpcmBook(4000, 2, "Tale"), u"Tale");
+  size_t over = 0, back = 0;
+  bool player = false;
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(200);
+    const size_t before = ce::top_level_windows().size();
+    if (!Do("key 18\nidle\nkey 13\nidle")) return false;
+    Snap("information");
+    over = ce::top_level_windows().size() - before;
+    if (!Do("key 27\nidle")) return false;
+    back = ce::top_level_windows().size() - before;
+    player = FindWindowW(nullptr, u"LmxMusicPlayView000000") != nullptr;
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(over, 1u);
+  EXPECT_EQ(back, 0u);
+  EXPECT_TRUE(player);
+}
+
 }  // namespace

@@ -182,6 +182,16 @@ class BookTest : public ::testing::Test {
     SysCompEntry<ReleaseResultFn>(lib_, 14)(lib_, h);
     return out;
   }
+  // A bookmark of the book as the library keeps it: its id.
+  int32_t AddBookmark(int32_t book, int32_t position) {
+    typedef int32_t (*AddItemFn)(void*, int32_t, const WCHAR*, int32_t*);
+    typedef int32_t (*SetItemValueFn)(void*, int32_t, int32_t, uint32_t, const void*, int32_t);
+    const std::u16string text = ce::from_utf8(std::to_string(position));
+    int32_t id = book;
+    EXPECT_EQ(SysCompEntry<AddItemFn>(lib_, 31)(lib_, 12, text.c_str(), &id), 0);
+    EXPECT_EQ(SysCompEntry<SetItemValueFn>(lib_, 34)(lib_, 12, id, 8, &position, 4), 0);
+    return id;
+  }
   int32_t SavedPosition(int32_t id) {
     int32_t v = -1, size = 4;
     if (SysCompEntry<GetMediaValueFn>(lib_, 30)(lib_, id, 0xFF13, &v, &size) != 0) return -1;

@@ -1,0 +1,42 @@
+// The book information page's panel rows from a metadata record: the
+// duration, the size and the rights notice as the page shows them, and the
+// replacement text for an empty field.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bookdialogs.h"
+
+namespace {
+
+TEST(BookInfo, PanelRowsFromTheRecord) {
+  AudiobookMetadata m{};
+  std::strcpy(m.text3140, "Nat Narrator");
+  std::strcpy(m.rights, "&#169;2026 Ann");
+  struct {
+    uint32_t duration, size;
+    const char16_t* durationText;
+    const char16_t* sizeText;
+  } rows[] = {
+      {3600000, 1572864, u"01:00:00", u"1.5M"},
+      {3599000, 1048575, u"59:59", u"1023KB"},
+      {0, 0, u"00:00", u"0KB"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.duration);
+    m.duration = r.duration;
+    m.fileSize = r.size;
+    BookInfoDialog info(nullptr, &m);
+    EXPECT_EQ(info.RowValue(0), u"Nat Narrator");
+    EXPECT_EQ(info.RowValue(1), r.durationText);
+    EXPECT_EQ(info.RowValue(2), r.sizeText);
+    EXPECT_EQ(info.RowValue(4), u"\u00A92026 Ann");
+  }
+  // No record: every text field is the empty-field text (none here, as no
+  // language library is loaded), the numbers their zero forms.
+  BookInfoDialog none(nullptr, nullptr);
+  EXPECT_EQ(none.RowValue(3), BookText(292));
+  EXPECT_EQ(none.RowValue(2), u"0KB");
+}
+
+}  // namespace
