@@ -55,8 +55,7 @@ void BM_AudiobookProgressUpdateAgainstFill(benchmark::State& state) {
       updates.push_back(Seconds([&] {
         for (int i = 0; i < kUpdates; ++i) {
           position += 1000;
-          std::memcpy(pixels + kTop * kW, base.data() + kTop * kW,
-                      size_t(kBottom - kTop) * kW * 2);
+          std::memcpy(pixels + kTop * kW, base.data() + kTop * kW, size_t(kBottom - kTop) * kW * 2);
           elapsed.SetText(PlayTimeText(position).c_str());
           elapsed.Paint();
           total.Paint();

@@ -82,8 +82,8 @@ int32_t BookQuerySource::GetValue(void* lib, int32_t id, uint32_t property, void
   if (!lib) return 0;
   int32_t n = size;
   if (m_type == kBookQueryBooks)
-    return SysCompEntry<GetMediaValueFn>(lib, kEntryGetMediaValue)(lib, id, property, buffer,
-                                                                   &n) == 0;
+    return SysCompEntry<GetMediaValueFn>(lib, kEntryGetMediaValue)(lib, id, property, buffer, &n) ==
+           0;
   return SysCompEntry<GetItemValueFn>(lib, kEntryGetItemValue)(lib, m_type, id, property, buffer,
                                                                &n) == 0;
 }
@@ -124,9 +124,8 @@ int32_t BookmarkPosition(int32_t bookmarkId) {
   void* lib = Talebook().client ? Talebook().client->Library() : nullptr;
   if (!lib) return 0;
   int32_t value = 0, size = 4;
-  if (SysCompEntry<GetItemValueFn>(lib, kEntryGetItemValue)(lib, kBookQueryBookmarks, bookmarkId,
-                                                            kBookmarkPositionField, &value,
-                                                            &size) != 0)
+  if (SysCompEntry<GetItemValueFn>(lib, kEntryGetItemValue)(
+          lib, kBookQueryBookmarks, bookmarkId, kBookmarkPositionField, &value, &size) != 0)
     return 0;
   return value;
 }
@@ -207,10 +206,10 @@ void CloseWholeLibrary() {
 
 SimpleCheckList* MakeRowList(HWND parent, TransListSource* source, const BookPictures& pictures,
                              int32_t x, int32_t y, int32_t w, int32_t h, int32_t points) {
-  auto* list = new SimpleCheckList(source, pictures.Get(1111), pictures.Get(1112),
-                                   pictures.Get(1108), pictures.Get(1113), pictures.Get(1364),
-                                   pictures.Get(1368), pictures.Get(1286), pictures.Get(1287),
-                                   pictures.Get(1342), 0);
+  auto* list =
+      new SimpleCheckList(source, pictures.Get(1111), pictures.Get(1112), pictures.Get(1108),
+                          pictures.Get(1113), pictures.Get(1364), pictures.Get(1368),
+                          pictures.Get(1286), pictures.Get(1287), pictures.Get(1342), 0);
   if (!list->Create(parent, Talebook().resources, x, y, w, h)) {
     delete list;
     return nullptr;

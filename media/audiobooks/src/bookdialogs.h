@@ -56,7 +56,9 @@ class AudiobookHomeDialog : public SimpleDialog, public IMediaLibListener {
 };
 
 // Books (all, or of a group) with marks, deletion and opening a book.
-class AudiobookListDialog : public SimpleDialog, public TransListSource, public IMediaQueryListener {
+class AudiobookListDialog : public SimpleDialog,
+                            public TransListSource,
+                            public IMediaQueryListener {
  public:
   AudiobookListDialog(PvMediaQueryList* list, int32_t mode, const WCHAR* groupText);
   ~AudiobookListDialog() override;
@@ -66,12 +68,24 @@ class AudiobookListDialog : public SimpleDialog, public TransListSource, public 
   void OnBackKeyDown() override { EndDialog(0); }
   void OnKey1Down() override { OptionsMenu(); }
   // The keys reach the list when the dialog itself has the focus.
-  void OnUpKeyDown() override { if (m_checkList) m_checkList->OnUpKeyDown(); }
-  void OnDownKeyDown() override { if (m_checkList) m_checkList->OnDownKeyDown(); }
-  void OnUpKeyUp() override { if (m_checkList) m_checkList->OnUpKeyUp(); }
-  void OnDownKeyUp() override { if (m_checkList) m_checkList->OnDownKeyUp(); }
-  void OnEnterKeyDown() override { if (m_checkList) m_checkList->OnEnterKeyDown(); }
-  void OnEnterKeyUp() override { if (m_checkList) m_checkList->OnEnterKeyUp(); }
+  void OnUpKeyDown() override {
+    if (m_checkList) m_checkList->OnUpKeyDown();
+  }
+  void OnDownKeyDown() override {
+    if (m_checkList) m_checkList->OnDownKeyDown();
+  }
+  void OnUpKeyUp() override {
+    if (m_checkList) m_checkList->OnUpKeyUp();
+  }
+  void OnDownKeyUp() override {
+    if (m_checkList) m_checkList->OnDownKeyUp();
+  }
+  void OnEnterKeyDown() override {
+    if (m_checkList) m_checkList->OnEnterKeyDown();
+  }
+  void OnEnterKeyUp() override {
+    if (m_checkList) m_checkList->OnEnterKeyUp();
+  }
   const UiMessageMap* GetMessageMap() const override;
   int32_t GetCount() override;
   int32_t GetText(int32_t index, WCHAR* buffer, int32_t length) override;
@@ -106,17 +120,31 @@ class AudiobookListDialog : public SimpleDialog, public TransListSource, public 
 };
 
 // Groups of one kind (mode 0 albums, 1 genres, 2 authors by query type).
-class AudiobookGroupDialog : public SimpleDialog, public TransListSource, public IMediaQueryListener {
+class AudiobookGroupDialog : public SimpleDialog,
+                             public TransListSource,
+                             public IMediaQueryListener {
  public:
   explicit AudiobookGroupDialog(int32_t mode) : m_mode(mode) {}
   ~AudiobookGroupDialog() override;
   // The keys reach the list when the dialog itself has the focus.
-  void OnUpKeyDown() override { if (m_checkList) m_checkList->OnUpKeyDown(); }
-  void OnDownKeyDown() override { if (m_checkList) m_checkList->OnDownKeyDown(); }
-  void OnUpKeyUp() override { if (m_checkList) m_checkList->OnUpKeyUp(); }
-  void OnDownKeyUp() override { if (m_checkList) m_checkList->OnDownKeyUp(); }
-  void OnEnterKeyDown() override { if (m_checkList) m_checkList->OnEnterKeyDown(); }
-  void OnEnterKeyUp() override { if (m_checkList) m_checkList->OnEnterKeyUp(); }
+  void OnUpKeyDown() override {
+    if (m_checkList) m_checkList->OnUpKeyDown();
+  }
+  void OnDownKeyDown() override {
+    if (m_checkList) m_checkList->OnDownKeyDown();
+  }
+  void OnUpKeyUp() override {
+    if (m_checkList) m_checkList->OnUpKeyUp();
+  }
+  void OnDownKeyUp() override {
+    if (m_checkList) m_checkList->OnDownKeyUp();
+  }
+  void OnEnterKeyDown() override {
+    if (m_checkList) m_checkList->OnEnterKeyDown();
+  }
+  void OnEnterKeyUp() override {
+    if (m_checkList) m_checkList->OnEnterKeyUp();
+  }
   LRESULT OnInitDialog() override;
   LRESULT OnPaint() override;
   void OnBackKeyDown() override { EndDialog(0); }
@@ -139,7 +167,8 @@ class AudiobookGroupDialog : public SimpleDialog, public TransListSource, public
 
 class ResumeChoiceDialog : public SimpleDialog {
  public:
-  ResumeChoiceDialog(BookList* bookmarks, const WCHAR* path) : m_bookmarks(bookmarks), m_path(path) {}
+  ResumeChoiceDialog(BookList* bookmarks, const WCHAR* path)
+      : m_bookmarks(bookmarks), m_path(path) {}
   ~ResumeChoiceDialog() override;
   LRESULT OnInitDialog() override;
   LRESULT OnPaint() override;
@@ -170,12 +199,24 @@ class BookRowsDialog : public SimpleDialog, public TransListSource {
   int32_t IsEnabled(int32_t) override { return 1; }
   void OnBackKeyDown() override { EndDialog(0); }
   // The keys reach the list when the dialog itself has the focus.
-  void OnUpKeyDown() override { if (m_checkList) m_checkList->OnUpKeyDown(); }
-  void OnDownKeyDown() override { if (m_checkList) m_checkList->OnDownKeyDown(); }
-  void OnUpKeyUp() override { if (m_checkList) m_checkList->OnUpKeyUp(); }
-  void OnDownKeyUp() override { if (m_checkList) m_checkList->OnDownKeyUp(); }
-  void OnEnterKeyDown() override { if (m_checkList) m_checkList->OnEnterKeyDown(); }
-  void OnEnterKeyUp() override { if (m_checkList) m_checkList->OnEnterKeyUp(); }
+  void OnUpKeyDown() override {
+    if (m_checkList) m_checkList->OnUpKeyDown();
+  }
+  void OnDownKeyDown() override {
+    if (m_checkList) m_checkList->OnDownKeyDown();
+  }
+  void OnUpKeyUp() override {
+    if (m_checkList) m_checkList->OnUpKeyUp();
+  }
+  void OnDownKeyUp() override {
+    if (m_checkList) m_checkList->OnDownKeyUp();
+  }
+  void OnEnterKeyDown() override {
+    if (m_checkList) m_checkList->OnEnterKeyDown();
+  }
+  void OnEnterKeyUp() override {
+    if (m_checkList) m_checkList->OnEnterKeyUp();
+  }
   int32_t ChosenIndex() const { return m_chosen; }
   SimpleCheckList* List() const { return m_checkList; }
 

@@ -19,8 +19,12 @@ constexpr int32_t kHomeY[5] = {67, 105, 143, 181, 219};
 constexpr int32_t kGroupQuery[3] = {6, 8, 7};
 constexpr UINT kRefreshTimer = 1000;
 
-LRESULT HomeInit(void* o, WPARAM, LPARAM) { return DialogOf<AudiobookHomeDialog>(o)->OnInitDialog(); }
-LRESULT HomeButton(void* o, WPARAM, LPARAM l) { return DialogOf<AudiobookHomeDialog>(o)->OnButton(l); }
+LRESULT HomeInit(void* o, WPARAM, LPARAM) {
+  return DialogOf<AudiobookHomeDialog>(o)->OnInitDialog();
+}
+LRESULT HomeButton(void* o, WPARAM, LPARAM l) {
+  return DialogOf<AudiobookHomeDialog>(o)->OnButton(l);
+}
 LRESULT HomeDeferred(void* o, WPARAM w, LPARAM) {
   return DialogOf<AudiobookHomeDialog>(o)->OnDeferred(w);
 }
@@ -32,9 +36,15 @@ const UiMessageMapRow kHomeRows[] = {
     UI_MAP_LAST,
 };
 
-LRESULT ListInit(void* o, WPARAM, LPARAM) { return DialogOf<AudiobookListDialog>(o)->OnInitDialog(); }
-LRESULT ListChosen(void* o, WPARAM w, LPARAM) { return DialogOf<AudiobookListDialog>(o)->OnChosen(w); }
-LRESULT ListTimer(void* o, WPARAM w, LPARAM) { return DialogOf<AudiobookListDialog>(o)->OnTimer(w); }
+LRESULT ListInit(void* o, WPARAM, LPARAM) {
+  return DialogOf<AudiobookListDialog>(o)->OnInitDialog();
+}
+LRESULT ListChosen(void* o, WPARAM w, LPARAM) {
+  return DialogOf<AudiobookListDialog>(o)->OnChosen(w);
+}
+LRESULT ListTimer(void* o, WPARAM w, LPARAM) {
+  return DialogOf<AudiobookListDialog>(o)->OnTimer(w);
+}
 const UiMessageMapRow kListRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, ListInit),
@@ -43,8 +53,12 @@ const UiMessageMapRow kListRows[] = {
     UI_MAP_LAST,
 };
 
-LRESULT GroupInit(void* o, WPARAM, LPARAM) { return DialogOf<AudiobookGroupDialog>(o)->OnInitDialog(); }
-LRESULT GroupChosen(void* o, WPARAM w, LPARAM) { return DialogOf<AudiobookGroupDialog>(o)->OnChosen(w); }
+LRESULT GroupInit(void* o, WPARAM, LPARAM) {
+  return DialogOf<AudiobookGroupDialog>(o)->OnInitDialog();
+}
+LRESULT GroupChosen(void* o, WPARAM w, LPARAM) {
+  return DialogOf<AudiobookGroupDialog>(o)->OnChosen(w);
+}
 const UiMessageMapRow kGroupRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, GroupInit),
@@ -105,7 +119,8 @@ LRESULT AudiobookHomeDialog::OnLanguageChanged(LPARAM instance) {
   Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
   if (m_title) m_title->SetText(BookText(188).c_str()), m_title->Redraw();
   for (int32_t i = 0; i < 5; ++i)
-    if (m_buttons[i]) m_buttons[i]->SetText(BookText(kHomeTexts[i]).c_str()), m_buttons[i]->Redraw();
+    if (m_buttons[i])
+      m_buttons[i]->SetText(BookText(kHomeTexts[i]).c_str()), m_buttons[i]->Redraw();
   return 0;
 }
 
@@ -125,7 +140,8 @@ int32_t AudiobookHomeDialog::UpdateButtons() {
 
 LRESULT AudiobookHomeDialog::OnButton(LPARAM sender) {
   for (int32_t i = 0; i < 5; ++i)
-    if (reinterpret_cast<LPARAM>(m_buttons[i]) == sender && IsWindowEnabled(m_buttons[i]->GetHandle()))
+    if (reinterpret_cast<LPARAM>(m_buttons[i]) == sender &&
+        IsWindowEnabled(m_buttons[i]->GetHandle()))
       PostMessageW(m_window, kMsgDeferredAction, WPARAM(i), 0);
   return 0;
 }
@@ -209,13 +225,15 @@ LRESULT AudiobookGroupDialog::OnChosen(WPARAM) {
   WCHAR name[520] = {};
   m_groups->list->GetItemText(index, 0, name, 520);
   AudiobookListDialog child(books->list.get(), 2, name);
-  for (SimpleControl* c : {static_cast<SimpleControl*>(m_title), static_cast<SimpleControl*>(m_subtitle),
-                           static_cast<SimpleControl*>(m_checkList)})
+  for (SimpleControl* c :
+       {static_cast<SimpleControl*>(m_title), static_cast<SimpleControl*>(m_subtitle),
+        static_cast<SimpleControl*>(m_checkList)})
     if (c) c->FreeBackBuffer();
   const INT_PTR result = child.DoModal(Talebook().resources, kUiDialogTemplate, m_window);
   if (result == kResultFinished) EndDialog(kResultFinished);
-  for (SimpleControl* c : {static_cast<SimpleControl*>(m_title), static_cast<SimpleControl*>(m_subtitle),
-                           static_cast<SimpleControl*>(m_checkList)})
+  for (SimpleControl* c :
+       {static_cast<SimpleControl*>(m_title), static_cast<SimpleControl*>(m_subtitle),
+        static_cast<SimpleControl*>(m_checkList)})
     if (c) c->CreateBackBuffer(), c->Redraw();
   return 0;
 }
@@ -225,7 +243,8 @@ LRESULT AudiobookGroupDialog::OnChosen(WPARAM) {
 const UiMessageMap AudiobookListDialog::s_messageMap = {&SimpleDialog::s_messageMap, kListRows};
 const UiMessageMap* AudiobookListDialog::GetMessageMap() const { return &s_messageMap; }
 
-AudiobookListDialog::AudiobookListDialog(PvMediaQueryList* list, int32_t mode, const WCHAR* groupText)
+AudiobookListDialog::AudiobookListDialog(PvMediaQueryList* list, int32_t mode,
+                                         const WCHAR* groupText)
     : m_list(list), m_mode(mode) {
   if (mode == 0)
     m_subtitle = BookText(526);
@@ -249,8 +268,10 @@ LRESULT AudiobookListDialog::OnInitDialog() {
   ::GetClientRect(m_window, &client);
   m_pictures.Load(kListIds, 14);
   m_title = MakeTitleLabel(m_window, m_pictures, client.right, BookText(188).c_str());
-  m_subtitleLabel = MakeSubtitleLabel(m_window, m_pictures, BookListName(m_subtitle.c_str()).c_str(), 0);
-  m_checkList = MakeRowList(m_window, this, m_pictures, 6, 81, client.right - 6, client.bottom - 86, 15);
+  m_subtitleLabel =
+      MakeSubtitleLabel(m_window, m_pictures, BookListName(m_subtitle.c_str()).c_str(), 0);
+  m_checkList =
+      MakeRowList(m_window, this, m_pictures, 6, 81, client.right - 6, client.bottom - 86, 15);
   if (!m_title || !m_subtitleLabel || !m_checkList) return 0;
   SetText(kBeforePlayText);
   return 0;
@@ -285,7 +306,9 @@ int32_t AudiobookListDialog::GetText(int32_t index, WCHAR* buffer, int32_t lengt
 void AudiobookListDialog::SetChecked(int32_t index, int32_t on) {
   if (m_list) m_list->SetMark(index, 0, on);
 }
-int32_t AudiobookListDialog::IsChecked(int32_t index) { return m_list ? m_list->GetMark(index, 0) : 0; }
+int32_t AudiobookListDialog::IsChecked(int32_t index) {
+  return m_list ? m_list->GetMark(index, 0) : 0;
+}
 
 void AudiobookListDialog::LeaveMarking() {
   m_marking = 0;
@@ -338,9 +361,9 @@ LRESULT AudiobookListDialog::OnChosen(WPARAM) {
     if (start < 0) start = BookValue(id, kPropSavedPosition, 0);
     player = std::make_unique<AudiobookPlayerDialog>(id, start, bookmarks.get(), 0);
   }
-  for (SimpleControl* c : {static_cast<SimpleControl*>(m_title),
-                           static_cast<SimpleControl*>(m_subtitleLabel),
-                           static_cast<SimpleControl*>(m_checkList)})
+  for (SimpleControl* c :
+       {static_cast<SimpleControl*>(m_title), static_cast<SimpleControl*>(m_subtitleLabel),
+        static_cast<SimpleControl*>(m_checkList)})
     if (c) c->FreeBackBuffer();
   KillTimer(kRefreshTimer);
   const INT_PTR result = player->DoModal(Talebook().resources, kUiDialogTemplate, m_window);
@@ -351,9 +374,9 @@ LRESULT AudiobookListDialog::OnChosen(WPARAM) {
     return 0;
   }
   if (result != kResultClosedByRequest) UiWindow::SetTimer(kRefreshTimer, 1000, nullptr);
-  for (SimpleControl* c : {static_cast<SimpleControl*>(m_title),
-                           static_cast<SimpleControl*>(m_subtitleLabel),
-                           static_cast<SimpleControl*>(m_checkList)})
+  for (SimpleControl* c :
+       {static_cast<SimpleControl*>(m_title), static_cast<SimpleControl*>(m_subtitleLabel),
+        static_cast<SimpleControl*>(m_checkList)})
     if (c) c->CreateBackBuffer(), c->Redraw();
   if (m_checkList) m_checkList->SetFocus();
   return 0;

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int32_t kPlayerIds[] = {1342, 1248, 1249, 1245, 1282, 1283, 1003, 1155, 1158, 1159,
-                                  1160, 1161, 1164, 1165, 1166, 1193, 1196, 1197, 1198, 1082,
-                                  1085, 1086, 1087, 1357, 1358, 1314, 1317, 1315, 1316, 1288,
-                                  1289, 1326, 1327, 1328, 1329};
+constexpr int32_t kPlayerIds[] = {1342, 1248, 1249, 1245, 1282, 1283, 1003, 1155, 1158,
+                                  1159, 1160, 1161, 1164, 1165, 1166, 1193, 1196, 1197,
+                                  1198, 1082, 1085, 1086, 1087, 1357, 1358, 1314, 1317,
+                                  1315, 1316, 1288, 1289, 1326, 1327, 1328, 1329};
 constexpr uint32_t kPropTitle = 0xDC44, kPropSecond = 0xDC9A, kPropThird = 0xDC46;
 
 LRESULT Init(void* o, WPARAM, LPARAM) { return DialogOf<AudiobookPlayerDialog>(o)->OnInitDialog(); }
@@ -36,8 +36,12 @@ template <UINT M>
 LRESULT Pen(void* o, WPARAM, LPARAM l) {
   return DialogOf<AudiobookPlayerDialog>(o)->OnPen(M, l);
 }
-LRESULT Close(void* o, WPARAM, LPARAM) { return DialogOf<AudiobookPlayerDialog>(o)->OnCloseRequest(); }
-LRESULT Volume(void* o, WPARAM, LPARAM) { return DialogOf<AudiobookPlayerDialog>(o)->OnVolumeNotice(); }
+LRESULT Close(void* o, WPARAM, LPARAM) {
+  return DialogOf<AudiobookPlayerDialog>(o)->OnCloseRequest();
+}
+LRESULT Volume(void* o, WPARAM, LPARAM) {
+  return DialogOf<AudiobookPlayerDialog>(o)->OnVolumeNotice();
+}
 LRESULT AllKeys(void*, WPARAM, LPARAM) { return DLGC_WANTALLKEYS; }
 
 const UiMessageMapRow kRows[] = {
@@ -152,7 +156,8 @@ void AudiobookPlayerDialog::MakeControls() {
     return l;
   };
   const int32_t c = (m_width - 200) / 2;
-  m_titleBar = label(0, 23, m_pictures.Width(1245, m_width), m_pictures.Height(1245, 22), 15, 1, DT_LEFT);
+  m_titleBar =
+      label(0, 23, m_pictures.Width(1245, m_width), m_pictures.Height(1245, 22), 15, 1, DT_LEFT);
   m_titleBar->SetIcon(m_pictures.Get(1245), nullptr, 3);
   m_titleBar->SetMargins(0, 5, 0, 0);
   m_titleBar->SetText(BookText(501).c_str());
@@ -178,11 +183,10 @@ void AudiobookPlayerDialog::MakeControls() {
   m_volUp->SetVisible(0);
   auto button = [&](int32_t x, int32_t normal, int32_t normalMask, int32_t pressed,
                     int32_t pressedMask) {
-    return std::make_unique<TransButton>(m_pictures.Get(pressed), m_pictures.Get(pressedMask),
-                                         m_pictures.Get(normal), m_pictures.Get(normalMask),
-                                         nullptr, nullptr, m_pictures.Get(pressed),
-                                         m_pictures.Get(pressedMask), w, x, 267, 53, 53, m_pixels,
-                                         m_dc, m_width, m_height);
+    return std::make_unique<TransButton>(
+        m_pictures.Get(pressed), m_pictures.Get(pressedMask), m_pictures.Get(normal),
+        m_pictures.Get(normalMask), nullptr, nullptr, m_pictures.Get(pressed),
+        m_pictures.Get(pressedMask), w, x, 267, 53, 53, m_pixels, m_dc, m_width, m_height);
   };
   m_rewind = button(18, 1196, 1197, 1193, 1198);
   m_play = button(96, 1164, 1165, 1161, 1166);
@@ -210,8 +214,8 @@ int32_t AudiobookPlayerDialog::StartPlayback() {
     Redraw();
     return 1;
   }
-  const int32_t type = m_meta->format == kBookFormatMedia ? kControllerBookOnPlaycore
-                                                          : kControllerBook;
+  const int32_t type =
+      m_meta->format == kBookFormatMedia ? kControllerBookOnPlaycore : kControllerBook;
   if (!binding->Bind(Talebook().manager, Talebook().navLink, type)) return 0;
   binding->SetObserver(this);
   m_observing = 1;
@@ -220,7 +224,7 @@ int32_t AudiobookPlayerDialog::StartPlayback() {
   if (index >= 0) {
     binding->state = 3;
     binding->Stop();
-  unavailable = binding->SetViewEntry ? binding->SetView(books, index, m_ops->State().saved) : 1;
+    unavailable = binding->SetViewEntry ? binding->SetView(books, index, m_ops->State().saved) : 1;
   }
   m_ops->SetUnavailable(unavailable);
   Redraw();
@@ -421,7 +425,7 @@ LRESULT AudiobookPlayerDialog::OnPen(UINT message, LPARAM point) {
   if (!m_bar) return 0;
   if (message == WM_MOUSEMOVE) return m_bar->HandlePenMove(x, y);
   for (TransControl* c : std::initializer_list<TransControl*>{m_bar.get(), m_forward.get(),
-                                                             m_play.get(), m_rewind.get()}) {
+                                                              m_play.get(), m_rewind.get()}) {
     const int32_t taken = message == WM_LBUTTONDOWN ? c->HandlePenDown(x, y) : c->HandlePenUp(x, y);
     if (!taken) continue;
     if (message == WM_LBUTTONDOWN)

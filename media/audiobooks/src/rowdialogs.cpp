@@ -13,9 +13,15 @@ constexpr int32_t kRowIds[] = {1342, 1245, 1335, 1336, 1108, 1113, 1111, 1112, 1
                                1364, 1368, 1049, 1050, 1051, 1052, 1069, 1070, 1071};
 constexpr int32_t kInfoIds[] = {1342, 1245, 1278, 1279, 1001, 1241, 1242, 1364, 1368};
 
-LRESULT ResumeInit(void* o, WPARAM, LPARAM) { return DialogOf<ResumeChoiceDialog>(o)->OnInitDialog(); }
-LRESULT ResumeButton(void* o, WPARAM, LPARAM l) { return DialogOf<ResumeChoiceDialog>(o)->OnButton(l); }
-LRESULT ResumeDeferred(void* o, WPARAM, LPARAM) { return DialogOf<ResumeChoiceDialog>(o)->OnDeferred(); }
+LRESULT ResumeInit(void* o, WPARAM, LPARAM) {
+  return DialogOf<ResumeChoiceDialog>(o)->OnInitDialog();
+}
+LRESULT ResumeButton(void* o, WPARAM, LPARAM l) {
+  return DialogOf<ResumeChoiceDialog>(o)->OnButton(l);
+}
+LRESULT ResumeDeferred(void* o, WPARAM, LPARAM) {
+  return DialogOf<ResumeChoiceDialog>(o)->OnDeferred();
+}
 const UiMessageMapRow kResumeRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, ResumeInit),
@@ -24,8 +30,12 @@ const UiMessageMapRow kResumeRows[] = {
     UI_MAP_LAST,
 };
 
-LRESULT SectionInit(void* o, WPARAM, LPARAM) { return DialogOf<SectionListDialog>(o)->OnInitDialog(); }
-LRESULT SectionChosen(void* o, WPARAM w, LPARAM) { return DialogOf<SectionListDialog>(o)->OnChosen(w); }
+LRESULT SectionInit(void* o, WPARAM, LPARAM) {
+  return DialogOf<SectionListDialog>(o)->OnInitDialog();
+}
+LRESULT SectionChosen(void* o, WPARAM w, LPARAM) {
+  return DialogOf<SectionListDialog>(o)->OnChosen(w);
+}
 const UiMessageMapRow kSectionRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, SectionInit),
@@ -33,10 +43,18 @@ const UiMessageMapRow kSectionRows[] = {
     UI_MAP_LAST,
 };
 
-LRESULT MarkInit(void* o, WPARAM, LPARAM) { return DialogOf<BookmarkListDialog>(o)->OnInitDialog(); }
-LRESULT MarkChosen(void* o, WPARAM w, LPARAM) { return DialogOf<BookmarkListDialog>(o)->OnChosen(w); }
-LRESULT MarkButton(void* o, WPARAM, LPARAM l) { return DialogOf<BookmarkListDialog>(o)->OnButton(l); }
-LRESULT MarkDeferred(void* o, WPARAM, LPARAM) { return DialogOf<BookmarkListDialog>(o)->OnDeferred(); }
+LRESULT MarkInit(void* o, WPARAM, LPARAM) {
+  return DialogOf<BookmarkListDialog>(o)->OnInitDialog();
+}
+LRESULT MarkChosen(void* o, WPARAM w, LPARAM) {
+  return DialogOf<BookmarkListDialog>(o)->OnChosen(w);
+}
+LRESULT MarkButton(void* o, WPARAM, LPARAM l) {
+  return DialogOf<BookmarkListDialog>(o)->OnButton(l);
+}
+LRESULT MarkDeferred(void* o, WPARAM, LPARAM) {
+  return DialogOf<BookmarkListDialog>(o)->OnDeferred();
+}
 const UiMessageMapRow kMarkRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, MarkInit),
@@ -221,8 +239,9 @@ LRESULT BookmarkListDialog::OnInitDialog() {
   if (!MakeRows(246, 7 * 26)) return 0;
   RECT client{};
   ::GetClientRect(m_window, &client);
-  m_deleteAll = new SimpleBmpButton(m_pictures.Get(1049), m_pictures.Get(1052), m_pictures.Get(1050),
-                                    m_pictures.Get(1051), nullptr, nullptr, m_pictures.Get(1342), 12);
+  m_deleteAll =
+      new SimpleBmpButton(m_pictures.Get(1049), m_pictures.Get(1052), m_pictures.Get(1050),
+                          m_pictures.Get(1051), nullptr, nullptr, m_pictures.Get(1342), 12);
   if (!m_deleteAll->Create(m_window, Talebook().resources, (client.right - 96) / 2,
                            client.bottom - 45, 96, 35))
     return 0;

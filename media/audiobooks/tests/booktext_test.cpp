@@ -17,8 +17,8 @@ TEST(BookTexts, PlayTimesDurationsAndSizes) {
   struct {
     int32_t ms;
     const char* play;
-  } times[] = {{0, "00:00"},        {5000, "00:05"},      {65000, "01:05"},
-               {600000, "10:00"},   {3599999, "59:59"},   {3600000, "1:00:00"},
+  } times[] = {{0, "00:00"},         {5000, "00:05"},        {65000, "01:05"},
+               {600000, "10:00"},    {3599999, "59:59"},     {3600000, "1:00:00"},
                {3725000, "1:02:05"}, {36000000, "10:00:00"}, {-1, ""}};
   for (const auto& t : times) {
     SCOPED_TRACE(t.ms);
@@ -35,9 +35,9 @@ TEST(BookTexts, PlayTimesDurationsAndSizes) {
   struct {
     uint32_t bytes;
     const char* text;
-  } sizes[] = {{0, "0KB"},          {1023, "0KB"},       {1048575, "1023KB"},
-               {1048576, "1.0M"},   {1572864, "1.5M"},   {1153433, "1.0M"},  // 1.1 not reached
-               {1258291, "1.1M"},   {4294967295u, "4095.9M"}};
+  } sizes[] = {{0, "0KB"},        {1023, "0KB"},           {1048575, "1023KB"},
+               {1048576, "1.0M"}, {1572864, "1.5M"},       {1153433, "1.0M"},  // 1.1 not reached
+               {1258291, "1.1M"}, {4294967295u, "4095.9M"}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.bytes);
     EXPECT_EQ(U8(BookSizeText(s.bytes)), s.text);

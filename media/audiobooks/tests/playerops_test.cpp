@@ -34,7 +34,9 @@ struct FakePort : BookPlayerPort {
   void SetTimer(uint32_t id, uint32_t ms) override { timers[id] = ms; }
   void KillTimer(uint32_t id) override { timers.erase(id); }
   uint32_t Now() override { return now; }
-  size_t Count(const std::string& c) const { return size_t(std::count(calls.begin(), calls.end(), c)); }
+  size_t Count(const std::string& c) const {
+    return size_t(std::count(calls.begin(), calls.end(), c));
+  }
 };
 
 // Twelve sections of 200 s each.
@@ -75,9 +77,9 @@ TEST_F(Ops, HoldingForwardAcceleratesAndNeverStepsBeyondATwentieth) {
   }
   EXPECT_EQ(steps[0], 1000);
   EXPECT_EQ(steps[8], 1000);
-  EXPECT_EQ(steps[9], 2000);   // tenth tick
-  EXPECT_EQ(steps[19], 4000);  // twentieth
-  EXPECT_EQ(steps[29], 7000);  // thirtieth
+  EXPECT_EQ(steps[9], 2000);                     // tenth tick
+  EXPECT_EQ(steps[19], 4000);                    // twentieth
+  EXPECT_EQ(steps[29], 7000);                    // thirtieth
   for (int32_t s : steps) EXPECT_LE(s, 120000);  // a twentieth of 40 minutes
   EXPECT_EQ(ops_.State().position, 2400000);     // stops at the end
   EXPECT_EQ(ops_.State().barStyle, 1);

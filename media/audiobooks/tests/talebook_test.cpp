@@ -208,41 +208,50 @@ TEST_F(Talebook, ReopenedBookStartsWhereTheControllerStoppedIt) {
 
 // A book the decoder library refuses ends the player's set-up: the list
 // stays, nothing plays, nothing crashes.
-TEST_F(Talebook, ABadBookClosesThePlayerAndLeavesTheList) {
-  struct Case {
-    const char* legend;
-    std::vector<uint8_t> bytes;
-  };
-  std::vector<uint8_t> book = booktest::AdpcmBook(4000, 4, "Bad");
-  std::vector<uint8_t> magic = book;
-  magic[0] ^= 0x20;
-  const std::vector<uint8_t> cut(book.begin(), book.begin() + 40);
-  for (const Case& c : {Case{"bad magic", magic}, Case{"cut short", cut}}) {
-    SCOPED_TRACE(c.legend);
-    AddBook(std::string(c.legend[0] == 'b' ? "Magic" : "Cut") + ".aa", c.bytes, u"Bad");
-    bool list = false, player = true;
-    Script([&] {
-      if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
-      Listen(300);
-      if (!Do("wait 1100\nidle")) return false;
-      Snap(std::string("bad_") + (c.legend[0] == 'b' ? "magic" : "cut"));
-      list = FindWindowW(nullptr, u"LmxWndBeforeMusicPlay000000") != nullptr;
-      player = FindWindowW(nullptr, u"LmxMusicPlayView000000") != nullptr;
-      return true;
-    });
-    EXPECT_EQ(Run(), 4096);
-    script_.join();
-    EXPECT_TRUE(ran_);
-    EXPECT_TRUE(list);
-    EXPECT_FALSE(player);
-    EXPECT_NE(binding_->GetPlayState(), 1);
-    int32_t rm = -1;
-    typedef int32_t (*DeleteMediaFn)(void*, int32_t);
-    // The next case's book stands alone in the list.
-    for (int32_t id = 1; id < 10; ++id) rm = SysCompEntry<DeleteMediaFn>(lib_, 28)(lib_, id);
-    (void)rm;
-  }
+struct BadBook {
+  const char* legend;
+  std::vector<uint8_t> (*bytes)();
+};
+class TalebookBadBook : public Talebook, public ::testing::WithParamInterface<BadBook> {};
+
+TEST_P(TalebookBadBook, ClosesThePlayerAndLeavesTheList) {
+  AddBook("Bad.aa", GetParam().bytes(), u"Bad");
+  bool list = false, player = true;
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(300);
+    if (!Do("wait 1100\nidle")) return false;
+    Snap(std::string("bad_") + GetParam().legend);
+    list = FindWindowW(nullptr, u"LmxWndBeforeMusicPlay000000") != nullptr;
+    player = FindWindowW(nullptr, u"LmxMusicPlayView000000") != nullptr;
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_TRUE(list);
+  EXPECT_FALSE(player);
+  EXPECT_NE(binding_->GetPlayState(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Books, TalebookBadBook,
+                         ::testing::Values(BadBook{"magic",
+                                                   [] {
+                                                     std::vector<uint8_t> b =
+                                                         booktest::AdpcmBook(4000, 4, "Bad");
+                                                     b[0] ^= 0x20;
+                                                     return b;
+                                                   }},
+                                           BadBook{"cut",
+                                                   [] {
+                                                     std::vector<uint8_t> b =
+                                                         booktest::AdpcmBook(4000, 4, "Bad");
+                                                     b.resize(40);
+                                                     return b;
+                                                   }}),
+                         [](const ::testing::TestParamInfo<BadBook>& info) {
+                           return std::string(info.param.legend);
+                         });
 
 // The albums button lists the groups; a group lists its own books, and a
 // book of it opens in the player.

@@ -43,9 +43,9 @@ inline const MediaLibConfig kConfig = {100000,
 
 // A book of `ms` milliseconds of IMA-ADPCM in `sections` equal sections,
 // with a BMP cover.
-inline std::vector<uint8_t> AdpcmBook(int32_t ms, int32_t sections, const std::string& title,
-                                      std::vector<uint8_t> cover = kittest::SolidBmp(40, 40,
-                                                                                    {200, 40, 40})) {
+inline std::vector<uint8_t> AdpcmBook(
+    int32_t ms, int32_t sections, const std::string& title,
+    std::vector<uint8_t> cover = kittest::SolidBmp(40, 40, {200, 40, 40})) {
   playertest::BookSpec b;
   b.format = kBookFormatAdpcm;
   b.rate = 8000;
@@ -119,7 +119,8 @@ class BookTest : public ::testing::Test {
     for (int id : {1069, 1070, 1071}) put(id, 20, 20, {120, 120, 120});
     put(1248, 240, 100, {30, 50, 90}), mask(1249, 240, 100);
     put(1282, 114, 114, {90, 90, 90}), mask(1283, 114, 114), mask(1003, 114, 114);
-    for (int id : {1155, 1158, 1161, 1164, 1193, 1196, 1082, 1085}) put(id, 53, 53, {200, 200, 200});
+    for (int id : {1155, 1158, 1161, 1164, 1193, 1196, 1082, 1085})
+      put(id, 53, 53, {200, 200, 200});
     for (int id : {1159, 1160, 1165, 1166, 1197, 1198, 1086, 1087}) mask(id, 53, 53);
     put(1357, 212, 6, {0, 0, 0}), mask(1358, 212, 6);
     put(1314, 1, 4, {0, 255, 0}), mask(1317, 1, 4);
