@@ -2,8 +2,19 @@
 #include "abkit.h"
 #include "audiobooks/talebook.h"
 #include "bookdialogs.h"
+#include "photoview/picshow.h"
 
 #define TALEBOOK_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+// The library's open kit dialogs as the host sees them, in opening order.
+int32_t OpenCount() { return int32_t(UiOpenDialogs().size()); }
+HWND OpenAt(int32_t i) {
+  const std::vector<HWND> open = UiOpenDialogs();
+  return i >= 0 && size_t(i) < open.size() ? open[size_t(i)] : nullptr;
+}
+LibDialogStack g_dialogStack{&OpenCount, &OpenAt};
+}  // namespace
 
 TALEBOOK_EXPORT int32_t fnAudioBook(HINSTANCE resources, HWND parent, CMediaLibClient* library,
                                     SysCompMgr* manager, void* navLink, PlayerBinding* binding,
@@ -13,8 +24,7 @@ TALEBOOK_EXPORT int32_t fnAudioBook(HINSTANCE resources, HWND parent, CMediaLibC
   s.resources = resources, s.client = library, s.manager = manager, s.navLink = navLink;
   s.binding = binding, s.hostStacks = hostStacks;
   // The host finds this call's dialogs through its list while it runs.
-  static int32_t dialogStack = 0;
-  const bool listed = hostStacks && hostStacks->Add(&dialogStack) >= 0;
+  const bool listed = hostStacks && hostStacks->Add(&g_dialogStack) >= 0;
   s.cardPresent = SysIsCardPresent();
   int32_t result = kTalebookNotStarted;
   if (UiInitResBitmaps(manager) == 1) {

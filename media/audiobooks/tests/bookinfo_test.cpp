@@ -39,4 +39,26 @@ TEST(BookInfo, PanelRowsFromTheRecord) {
   EXPECT_EQ(none.RowValue(2), u"0KB");
 }
 
+// The section list's rows come from the record's table and stop at its
+// 128 entries whatever count the record claims.
+TEST(SectionRows, OneRowPerSectionWithItsStart) {
+  AudiobookMetadata m{};
+  m.sectionCount = 1;
+  SectionListDialog one(&m);
+  ASSERT_EQ(one.GetCount(), 1);
+  WCHAR text[64] = {};
+  ASSERT_EQ(one.GetText(0, text, 64), 1);
+  // No language library: text 219 is no format, so the plain number.
+  EXPECT_EQ(std::u16string(text), u"1(00:00)");
+  EXPECT_EQ(one.GetText(1, text, 64), 0);
+  EXPECT_EQ(one.GetText(-1, text, 64), 0);
+  m.sectionCount = 100000;
+  for (int i = 0; i < 128; ++i) m.sections[i] = uint32_t(i) * 65000;
+  SectionListDialog many(&m);
+  ASSERT_EQ(many.GetCount(), 128);
+  ASSERT_EQ(many.GetText(127, text, 64), 1);
+  EXPECT_EQ(std::u16string(text), u"128(2:17:35)");
+  EXPECT_EQ(many.GetText(128, text, 64), 0);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ce/uiscript.h"
 #include "ce/winmsg.h"
 #include "media/ptrcontainers.h"
+#include "photoview/picshow.h"
 #include "support/bookfixture.h"
 
 namespace {
@@ -106,9 +107,10 @@ class Talebook : public booktest::BookTest {
 TEST_F(Talebook, HomeListsTheBooksAndClosingAllReturns4096) {
   const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(12000, 12, "Tale"), u"Tale");
   ASSERT_GT(id, 0);
-  std::atomic<int32_t> stacked{-1};
+  std::atomic<int32_t> stacked{-1}, open{-1};
   Script([&] {
     stacked = stacks_.Count();
+    if (stacked == 1) open = static_cast<LibDialogStack*>(stacks_.GetAt(0))->count();
     Snap("home");
     if (!Do("tap 118 83\nidle")) return false;
     Snap("list");
@@ -118,6 +120,15 @@ TEST_F(Talebook, HomeListsTheBooksAndClosingAllReturns4096) {
   script_.join();
   EXPECT_TRUE(ran_);
   EXPECT_EQ(stacked, 1);
+  EXPECT_EQ(open, 1);  // the home dialog
+  EXPECT_EQ(stacks_.Count(), 0);
+}
+
+// Without the dialog template the library does not start: 40002, and the
+// host's list is as it was.
+TEST_F(Talebook, NoTemplateIsNoStart) {
+  EXPECT_EQ(entry_(nullptr, nullptr, client_.get(), manager_, &navLink_, binding_.get(), &stacks_),
+            kTalebookNotStarted);
   EXPECT_EQ(stacks_.Count(), 0);
 }
 
