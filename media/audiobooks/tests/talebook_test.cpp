@@ -416,4 +416,46 @@ TEST_F(Talebook, TheInformationPageOpensFromThePlayerMenu) {
   EXPECT_TRUE(player);
 }
 
+// Marking mode: the options menu shows the check boxes, Enter marks the
+// selected book, and deleting the marked books removes only its file and
+// record.
+TEST_F(Talebook, MarkedBooksAreDeletedAndTheOthersStay) {
+  const int32_t a = AddBook("A.aa", booktest::AdpcmBook(2000, 2, "A"), u"A");
+  const int32_t b = AddBook("B.aa", booktest::AdpcmBook(2000, 2, "B"), u"B");
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 18\nidle\nkey 13\nidle\nkey 13\nidle")) return false;
+    Snap("marked");
+    if (!Do("key 18\nidle")) return false;
+    Snap("marked_menu");
+    if (!Do("key 13\nidle")) return false;
+    return Do("tap 170 205\nidle");  // OK
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  const auto books = root_->path() / "HDD" / "Books";
+  const bool aGone = !std::filesystem::exists(books / "A.aa");
+  const bool bGone = !std::filesystem::exists(books / "B.aa");
+  EXPECT_NE(aGone, bGone) << "exactly the marked book goes";
+  EXPECT_EQ(SavedPosition(aGone ? a : b), -1);
+  EXPECT_NE(SavedPosition(aGone ? b : a), -1);
+}
+
+// A book of one section shows no mark on the player's bar.
+TEST_F(Talebook, OneSectionShowsNoMark) {
+  AddBook("One.aa", booktest::AdpcmBook(4000, 1, "One"), u"One");
+  std::atomic<int32_t> marks{-1};
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(200);
+    marks = MarksOnBar();
+    Snap("player_one_section");
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(marks, 0);
+}
+
 }  // namespace
