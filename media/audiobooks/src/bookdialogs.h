@@ -92,7 +92,8 @@ class AudiobookListDialog : public SimpleDialog,
   int32_t IsEnabled(int32_t) override { return 1; }
   void SetChecked(int32_t index, int32_t on) override;
   int32_t IsChecked(int32_t index) override;
-  void OnResultChanged(CMPtrArray*, int32_t) override { NotifyChanged(); }
+  // The list keeps its selected book across the library's refreshes.
+  void OnResultChanged(CMPtrArray*, int32_t) override;
   LRESULT OnChosen(WPARAM index);
   LRESULT OnTimer(WPARAM id);
   void OptionsMenu();
@@ -113,6 +114,7 @@ class AudiobookListDialog : public SimpleDialog,
   int32_t m_mode;
   std::u16string m_subtitle;
   int32_t m_marking = 0;
+  int32_t m_keptSelection = 0;
   BookPictures m_pictures;
   SimpleLabel* m_title = nullptr;
   SimpleLabel* m_subtitleLabel = nullptr;

@@ -66,6 +66,24 @@ const UiMessageMapRow kGroupRows[] = {
     UI_MAP_LAST,
 };
 
+// A dialog that ran over this one gives the foreground and the keys back
+// when the scope ends (the kit leaves no window in front otherwise).
+class Refocus {
+ public:
+  Refocus(HWND window, SimpleControl* control) : m_window(window), m_control(control) {}
+  ~Refocus() {
+    if (!IsWindow(m_window) || !IsWindowVisible(m_window)) return;
+    SetForegroundWindow(m_window);
+    if (m_control && IsWindow(m_control->GetHandle())) m_control->SetFocus();
+  }
+  Refocus(const Refocus&) = delete;
+  Refocus& operator=(const Refocus&) = delete;
+
+ private:
+  HWND m_window;
+  SimpleControl* m_control;
+};
+
 INT_PTR Ask(HWND parent, UINT caption, const std::u16string& body, int32_t kind) {
   return UiShowMessageDialog(parent, Talebook().resources, BookText(caption).c_str(), body.c_str(),
                              kind, 48);
@@ -161,6 +179,7 @@ void AudiobookHomeDialog::Open(int32_t index) {
   } else {
     child = std::make_unique<AudiobookGroupDialog>(index - 1);
   }
+  Refocus refocus(m_window, m_buttons[0]);
   SetText(u"");
   if (m_title) m_title->FreeBackBuffer();
   for (SimpleBmpButton* b : m_buttons) b->FreeBackBuffer();
@@ -224,6 +243,7 @@ LRESULT AudiobookGroupDialog::OnChosen(WPARAM) {
   if (!books) return 0;
   WCHAR name[520] = {};
   m_groups->list->GetItemText(index, 0, name, 520);
+  Refocus refocus(m_window, m_checkList);
   AudiobookListDialog child(books->list.get(), 2, name);
   for (SimpleControl* c :
        {static_cast<SimpleControl*>(m_title), static_cast<SimpleControl*>(m_subtitle),
@@ -293,6 +313,17 @@ LRESULT AudiobookListDialog::OnLanguageChanged(LPARAM instance) {
   return 0;
 }
 
+void AudiobookListDialog::OnResultChanged(CMPtrArray*, int32_t) {
+  TransList* list = m_checkList ? m_checkList->List() : nullptr;
+  if (list && list->GetSelection() >= 0) m_keptSelection = list->GetSelection();
+  NotifyChanged();
+  const int32_t count = GetCount();
+  if (list && count > 0 && list->GetSelection() < 0) {
+    list->SetSelection(std::min(m_keptSelection, count - 1));
+    m_checkList->Redraw();
+  }
+}
+
 int32_t AudiobookListDialog::GetCount() { return m_list ? m_list->GetCount() : 0; }
 
 int32_t AudiobookListDialog::GetText(int32_t index, WCHAR* buffer, int32_t length) {
@@ -327,6 +358,7 @@ LRESULT AudiobookListDialog::OnTimer(WPARAM id) {
 LRESULT AudiobookListDialog::OnChosen(WPARAM) {
   const int32_t index = m_checkList ? m_checkList->List()->GetSelection() : -1;
   if (!m_list || index < 0 || GetCount() <= 0 || m_marking) return 0;
+  Refocus refocus(m_window, m_checkList);
   const int32_t id = m_list->GetItemId(index);
   std::unique_ptr<BookList> bookmarks = OpenBookList(m_list->Result(), kBookQueryBookmarks);
   if (!bookmarks) return 0;
@@ -384,6 +416,7 @@ LRESULT AudiobookListDialog::OnChosen(WPARAM) {
 
 void AudiobookListDialog::OptionsMenu() {
   if (!m_list || GetCount() <= 0) return;
+  Refocus refocus(m_window, m_checkList);
   KillTimer(kRefreshTimer);
   std::u16string title = m_marking
                              ? ce::format(u"%d %s", m_list->GetMarkCount(), BookText(150).c_str())

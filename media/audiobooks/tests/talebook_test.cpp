@@ -54,7 +54,7 @@ class Talebook : public booktest::BookTest {
       for (int i = 0; i < 5 && stacks_.Count() > 0; ++i) {
         const std::vector<HWND> top = ce::top_level_windows();
         if (top.empty()) break;
-        PostMessageW(top.back(), 0x1000, 0, 0);
+        for (HWND w : top) PostMessageW(w, 0x1000, 0, 0);
         for (int t = 0; t < 500 && stacks_.Count() > 0; ++t)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -456,6 +456,57 @@ TEST_F(Talebook, OneSectionShowsNoMark) {
   script_.join();
   EXPECT_TRUE(ran_);
   EXPECT_EQ(marks, 0);
+}
+
+// Opening another book while one plays asks first: Cancel keeps the book
+// that plays, OK stops it and starts the other. Opening the book that plays
+// goes straight to the player and does not restart it.
+TEST_F(Talebook, AnotherBookWhileOnePlaysAsksFirst) {
+  const int32_t a = AddBook("A.aa", booktest::AdpcmBook(8000, 2, "A"), u"A");
+  const int32_t b = AddBook("B.aa", booktest::AdpcmBook(8000, 2, "B"), u"B");
+  std::atomic<int32_t> kept{-1}, continued{-1}, switched{-1};
+  std::atomic<int32_t> before{-1}, after{-1};
+  Script([&] {
+    // The first row plays; the close request leaves it playing.
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(2100);
+    const int32_t first = binding_->GetCurPlayID();
+    PostMessageW(GetForegroundWindow(), 0x1005, 0, 0);
+    if (!Do("idle\nkey 40\nidle\nkey 13\nidle")) return false;
+    Snap("another_book");
+    if (!Do("tap 70 205\nidle")) return false;  // Cancel
+    kept = binding_->GetCurPlayID() == first && binding_->GetPlayState() == 1;
+    // The same book again: no question, the position goes on.
+    int32_t p = 0, d = 0;
+    binding_->GetPlayProgress(&p, &d);
+    before = p;
+    if (!Do("key 38\nidle\nkey 13\nidle")) return false;
+    Listen(1100);
+    binding_->GetPlayProgress(&p, &d);
+    after = p;
+    continued = FindWindowW(nullptr, u"LmxMusicPlayView000000") != nullptr;
+    PostMessageW(GetForegroundWindow(), 0x1005, 0, 0);
+    // OK: the binding is let go, and the list sleeps 300 ms of device time
+    // (the clock is moved by hand: a sleeping window thread never settles).
+    if (!Do("idle\nkey 40\nidle\nkey 13\nidle\ntap 170 205")) return false;
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ce::virtual_clock_advance(10);
+    }
+    if (!Do("idle")) return false;
+    Listen(200);
+    switched = binding_->GetCurPlayID() != first && binding_->GetCurPlayID() > 0;
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(continued, 1);
+  EXPECT_GE(after, before);
+  EXPECT_GE(before, 2000);
+  EXPECT_EQ(switched, 1);
+  EXPECT_TRUE(binding_->GetCurPlayID() == a || binding_->GetCurPlayID() == b);
 }
 
 }  // namespace
