@@ -54,7 +54,9 @@ class Talebook : public booktest::BookTest {
       for (int i = 0; i < 5 && stacks_.Count() > 0; ++i) {
         const std::vector<HWND> top = ce::top_level_windows();
         if (top.empty()) break;
-        for (HWND w : top) PostMessageW(w, 0x1000, 0, 0);
+        // The bottom one is the home dialog: the kit closes every dialog
+        // from the one that gets the message up.
+        PostMessageW(top.back(), 0x1000, 0, 0);
         for (int t = 0; t < 500 && stacks_.Count() > 0; ++t)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -489,9 +491,9 @@ TEST_F(Talebook, AnotherBookWhileOnePlaysAsksFirst) {
     // OK: the binding is let go, and the list sleeps 300 ms of device time
     // (the clock is moved by hand: a sleeping window thread never settles).
     if (!Do("idle\nkey 40\nidle\nkey 13\nidle\ntap 170 205")) return false;
-    for (int i = 0; i < 40; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 300; ++i) {
       ce::virtual_clock_advance(10);
+      if (i >= 30 && ce::wait_ui_idle(5)) break;
     }
     if (!Do("idle")) return false;
     Listen(200);
