@@ -205,11 +205,12 @@ void CloseWholeLibrary() {
 }
 
 SimpleCheckList* MakeRowList(HWND parent, TransListSource* source, const BookPictures& pictures,
-                             int32_t x, int32_t y, int32_t w, int32_t h, int32_t points) {
+                             int32_t x, int32_t y, int32_t w, int32_t h, int32_t points,
+                             uint16_t navigation) {
   auto* list =
       new SimpleCheckList(source, pictures.Get(1111), pictures.Get(1112), pictures.Get(1108),
                           pictures.Get(1113), pictures.Get(1364), pictures.Get(1368),
-                          pictures.Get(1286), pictures.Get(1287), pictures.Get(1342), 0);
+                          pictures.Get(1286), pictures.Get(1287), pictures.Get(1342), navigation);
   if (!list->Create(parent, Talebook().resources, x, y, w, h)) {
     delete list;
     return nullptr;

@@ -102,4 +102,5 @@ D* DialogOf(void* o) {
 }
 // A check list over a source at (x, y, w, h) with the list pictures.
 SimpleCheckList* MakeRowList(HWND parent, TransListSource* source, const BookPictures& pictures,
-                             int32_t x, int32_t y, int32_t w, int32_t h, int32_t points);
+                             int32_t x, int32_t y, int32_t w, int32_t h, int32_t points,
+                             uint16_t navigation = 0);

@@ -223,7 +223,7 @@ class BookRowsDialog : public SimpleDialog, public TransListSource {
   SimpleCheckList* List() const { return m_checkList; }
 
  protected:
-  int32_t MakeRows(UINT subtitleText, int32_t height);
+  int32_t MakeRows(UINT subtitleText, int32_t height, uint16_t navigation = 0);
   virtual INT_PTR ChosenResult() const = 0;
   std::unique_ptr<AudiobookMetadata> m_meta;
   int32_t m_chosen = 0;
@@ -258,6 +258,16 @@ class BookmarkListDialog : public BookRowsDialog, public IMediaQueryListener {
   void OnResultChanged(CMPtrArray*, int32_t) override { NotifyChanged(); }
   LRESULT OnButton(LPARAM sender);
   LRESULT OnDeferred();
+  // The focus mark moves between the list and the delete-all button: the
+  // keys the dialog gets itself, and the controls' notices of the keys
+  // they do not use.
+  void OnUpKeyDown() override;
+  void OnDownKeyDown() override;
+  void OnLeftKeyDown() override;
+  void OnRightKeyDown() override;
+  void OnEnterKeyDown() override;
+  LRESULT OnNavigate(WPARAM bit, LPARAM sender);
+  int32_t ButtonMarked() const { return m_buttonMarked; }
   // The delete-all question's OK: every bookmark, last first.
   void DeleteAll();
   static const UiMessageMap s_messageMap;
@@ -266,8 +276,10 @@ class BookmarkListDialog : public BookRowsDialog, public IMediaQueryListener {
   INT_PTR ChosenResult() const override { return kBookmarkChosen; }
 
  private:
+  void MarkButton(int32_t on);
   BookList* m_bookmarks;
   SimpleBmpButton* m_deleteAll = nullptr;
+  int32_t m_buttonMarked = 0;
 };
 
 class BookInfoDialog : public SimpleDialog {

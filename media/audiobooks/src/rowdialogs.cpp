@@ -55,12 +55,16 @@ LRESULT MarkButton(void* o, WPARAM, LPARAM l) {
 LRESULT MarkDeferred(void* o, WPARAM, LPARAM) {
   return DialogOf<BookmarkListDialog>(o)->OnDeferred();
 }
+LRESULT MarkNavigate(void* o, WPARAM w, LPARAM l) {
+  return DialogOf<BookmarkListDialog>(o)->OnNavigate(w, l);
+}
 const UiMessageMapRow kMarkRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, MarkInit),
     UI_MAP_MESSAGE(kTransMsgClicked, MarkChosen),
     UI_MAP_MESSAGE(kUiMsgButtonClicked, MarkButton),
     UI_MAP_MESSAGE(kMsgDeferredAction, MarkDeferred),
+    UI_MAP_MESSAGE(kUiMsgNavigate, MarkNavigate),
     UI_MAP_LAST,
 };
 
@@ -184,7 +188,7 @@ BookRowsDialog::~BookRowsDialog() {
   delete m_checkList;
 }
 
-int32_t BookRowsDialog::MakeRows(UINT subtitleText, int32_t height) {
+int32_t BookRowsDialog::MakeRows(UINT subtitleText, int32_t height, uint16_t navigation) {
   PlaceFullScreen();
   RECT client{};
   ::GetClientRect(m_window, &client);
@@ -193,7 +197,7 @@ int32_t BookRowsDialog::MakeRows(UINT subtitleText, int32_t height) {
                            BookMetaText(m_meta->title, sizeof m_meta->title).c_str());
   m_subtitle = MakeSubtitleLabel(m_window, m_pictures, BookText(subtitleText).c_str(), 1);
   m_checkList = MakeRowList(m_window, this, m_pictures, 29, 81, client.right - 29,
-                            height > 0 ? height : client.bottom - 86, 13);
+                            height > 0 ? height : client.bottom - 86, 13, navigation);
   return m_title && m_subtitle && m_checkList;
 }
 
@@ -236,12 +240,12 @@ BookmarkListDialog::~BookmarkListDialog() {
 }
 
 LRESULT BookmarkListDialog::OnInitDialog() {
-  if (!MakeRows(246, 7 * 26)) return 0;
+  if (!MakeRows(246, 7 * 26, 1 | 8)) return 0;
   RECT client{};
   ::GetClientRect(m_window, &client);
   m_deleteAll =
       new SimpleBmpButton(m_pictures.Get(1049), m_pictures.Get(1052), m_pictures.Get(1050),
-                          m_pictures.Get(1051), nullptr, nullptr, m_pictures.Get(1342), 12);
+                          m_pictures.Get(1051), nullptr, nullptr, m_pictures.Get(1342), 15);
   if (!m_deleteAll->Create(m_window, Talebook().resources, (client.right - 96) / 2,
                            client.bottom - 45, 96, 35))
     return 0;
@@ -260,6 +264,62 @@ int32_t BookmarkListDialog::GetText(int32_t index, WCHAR* buffer, int32_t length
   const std::u16string section =
       FormatWithNumber(BookText(219).c_str(), SectionOfPosition(m_meta.get(), time));
   return CopyOut(section + u" - " + PlayTimeText(time), buffer, length);
+}
+
+void BookmarkListDialog::MarkButton(int32_t on) {
+  m_buttonMarked = on;
+  if (on && m_deleteAll)
+    m_deleteAll->SetFocus();
+  else if (m_checkList)
+    m_checkList->SetFocus();
+}
+
+void BookmarkListDialog::OnUpKeyDown() {
+  if (m_buttonMarked) {
+    MarkButton(0);
+  } else if (m_checkList) {
+    m_checkList->List()->OnKeyDown(VK_UP);
+    m_checkList->Redraw();
+  }
+}
+
+void BookmarkListDialog::OnDownKeyDown() {
+  if (m_buttonMarked || !m_checkList) return;
+  // At the last row the mark goes on to the button.
+  if (!m_checkList->List()->OnKeyDown(VK_DOWN))
+    MarkButton(1);
+  else
+    m_checkList->Redraw();
+}
+
+void BookmarkListDialog::OnLeftKeyDown() { MarkButton(!m_buttonMarked); }
+
+void BookmarkListDialog::OnRightKeyDown() {
+  if (m_buttonMarked) {
+    MarkButton(0);
+  } else if (m_checkList) {
+    m_checkList->List()->OnKeyDown(VK_RIGHT);
+    m_checkList->Redraw();
+  }
+}
+
+void BookmarkListDialog::OnEnterKeyDown() {
+  if (m_buttonMarked)
+    PostMessageW(m_window, kMsgDeferredAction, 0, 0);
+  else if (m_checkList)
+    m_checkList->OnEnterKeyDown();
+}
+
+LRESULT BookmarkListDialog::OnNavigate(WPARAM bit, LPARAM sender) {
+  if (sender == reinterpret_cast<LPARAM>(m_checkList) && (bit == 8 || bit == 1)) {
+    MarkButton(1);  // down past the last row, or left
+    return 1;
+  }
+  if (sender == reinterpret_cast<LPARAM>(m_deleteAll) && bit != 8) {
+    MarkButton(0);  // up, left or right
+    return 1;
+  }
+  return 0;
 }
 
 void BookmarkListDialog::DeleteAll() {

@@ -376,8 +376,9 @@ TEST_F(Talebook, TheBookmarkListChoosesTheStartAndDeletesAll) {
     if (!Do("key 40\nidle\nkey 13\nidle")) return false;
     Listen(1100);
     started = binding_->GetCurPlayID();
-    // Down: the bookmark list over the player; delete all, OK.
-    if (!Do("key 40\nidle\ntap 120 292\nidle")) return false;
+    // Down: the bookmark list over the player; down past the last row
+    // marks the delete-all button, Enter asks, OK.
+    if (!Do("key 40\nidle\nkey 40\nidle\nkey 40\nidle\nkey 13\nidle")) return false;
     Snap("bookmarks_delete");
     return Do("tap 170 205\nidle");
   });
