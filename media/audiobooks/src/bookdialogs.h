@@ -128,6 +128,7 @@ class AudiobookGroupDialog : public SimpleDialog,
  public:
   explicit AudiobookGroupDialog(int32_t mode) : m_mode(mode) {}
   ~AudiobookGroupDialog() override;
+  LRESULT OnLanguageChanged(LPARAM instance) override;
   // The keys reach the list when the dialog itself has the focus.
   void OnUpKeyDown() override {
     if (m_checkList) m_checkList->OnUpKeyDown();
@@ -173,6 +174,7 @@ class ResumeChoiceDialog : public SimpleDialog {
       : m_bookmarks(bookmarks), m_path(path) {}
   ~ResumeChoiceDialog() override;
   LRESULT OnInitDialog() override;
+  LRESULT OnLanguageChanged(LPARAM instance) override;
   LRESULT OnPaint() override;
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnButton(LPARAM sender);
@@ -252,6 +254,7 @@ class BookmarkListDialog : public BookRowsDialog, public IMediaQueryListener {
       : BookRowsDialog(meta), m_bookmarks(bookmarks) {}
   ~BookmarkListDialog() override;
   LRESULT OnInitDialog() override;
+  LRESULT OnLanguageChanged(LPARAM instance) override;
   const UiMessageMap* GetMessageMap() const override;
   int32_t GetCount() override;
   int32_t GetText(int32_t index, WCHAR* buffer, int32_t length) override;
@@ -315,6 +318,7 @@ class AudiobookPlayerDialog : public SimpleDialog,
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnCancel() override;
   LRESULT OnOk() override;
+  LRESULT OnLanguageChanged(LPARAM instance) override;
   void OnBackKeyDown() override;
   void OnUpKeyDown() override { SectionList(); }
   void OnDownKeyDown() override { BookmarkList(); }

@@ -225,6 +225,13 @@ LRESULT AudiobookGroupDialog::OnPaint() {
   return 1;
 }
 
+LRESULT AudiobookGroupDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  if (m_title) m_title->SetText(BookText(188).c_str()), m_title->Redraw();
+  if (m_subtitle) m_subtitle->SetText(BookText(UINT(189 + m_mode)).c_str()), m_subtitle->Redraw();
+  return 0;
+}
+
 int32_t AudiobookGroupDialog::GetCount() { return m_groups ? m_groups->list->GetCount() : 0; }
 
 int32_t AudiobookGroupDialog::GetText(int32_t index, WCHAR* buffer, int32_t length) {

@@ -362,6 +362,13 @@ LRESULT AudiobookPlayerDialog::OnVolumeNotice() {
   return 0;
 }
 
+LRESULT AudiobookPlayerDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  if (m_titleBar) m_titleBar->SetText(BookText(501).c_str());
+  Redraw();  // the section label's text 219 too
+  return 0;
+}
+
 LRESULT AudiobookPlayerDialog::OnCancel() {
   OnBackKeyDown();
   return 0;

@@ -146,6 +146,15 @@ LRESULT ResumeChoiceDialog::OnInitDialog() {
   return 0;
 }
 
+LRESULT ResumeChoiceDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  // The wide button keeps its text.
+  if (m_question) m_question->SetText(BookText(197).c_str()), m_question->Redraw();
+  if (m_right) m_right->SetText(BookText(198).c_str()), m_right->Redraw();
+  if (m_left) m_left->SetText(BookText(199).c_str()), m_left->Redraw();
+  return 0;
+}
+
 LRESULT ResumeChoiceDialog::OnPaint() {
   DrawBackground(m_window, m_pictures);
   return 1;
@@ -253,6 +262,14 @@ LRESULT BookmarkListDialog::OnInitDialog() {
   m_deleteAll->SetText(BookText(213).c_str());
   if (m_bookmarks) m_bookmarks->list->AddListener(this);
   m_checkList->SetFocus();
+  return 0;
+}
+
+LRESULT BookmarkListDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  if (m_deleteAll) m_deleteAll->SetText(BookText(213).c_str()), m_deleteAll->Redraw();
+  if (m_subtitle) m_subtitle->SetText(BookText(246).c_str()), m_subtitle->Redraw();
+  if (m_checkList) m_checkList->Redraw();
   return 0;
 }
 
