@@ -1,9 +1,11 @@
 // The player binding's wrappers and its shared query lists.
 #include "media/playerbinding.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ce/module.h"
+#include "media/mediaquery.h"
 
 const char* const kPlayerEntryNames[31] = {
     "Init",         "UnInit",        "PlaySingleFile", "SetPlaySetting", "GetPlayProgress",
@@ -223,10 +225,38 @@ CMediaQueryList* PlayerBinding::GetQueryList2() {
   return list2;
 }
 
+namespace {
+
+// All audiobooks (media kind 8, sort code 2) in the media library's own
+// query record: the 33-word record has no room for a handle-sized parent,
+// and the library refused it on 64-bit builds.
+class AudiobookListSource : public CMediaKindQuerySource {
+ public:
+  AudiobookListSource() : CMediaKindQuerySource(kWords, 0) {}
+  ~AudiobookListSource() override { std::free(m_spec); }
+  const uint32_t* BuildQuery() override {
+    if (!m_spec) {
+      auto* q = static_cast<MediaQuerySpec*>(std::calloc(1, sizeof(MediaQuerySpec)));
+      if (!q) return nullptr;
+      q->size = MediaQuerySpecSize(kQueryMedia);
+      q->typeMask = 8;
+      q->queryType = kQueryMedia;
+      q->sortCode = 2;
+      m_spec = q;
+    }
+    return reinterpret_cast<const uint32_t*>(m_spec);
+  }
+
+ private:
+  static constexpr uint32_t kWords[11] = {0, 8, 1, 0, 0, 0, 0, 0, 0, 0, 2};
+  MediaQuerySpec* m_spec = nullptr;
+};
+
+}  // namespace
+
 CMediaQueryList* PlayerBinding::GetQueryList3() {
   if (list3 || !client) return list3;
-  const uint32_t words[11] = {0, 8, 1, 0, 0, 0, 0, 0, 0, 0, 2};
-  list3 = OpenList(client, new CMediaKindQuerySource(words, 0));
+  list3 = OpenList(client, new AudiobookListSource());
   if (list3) {
     for (int32_t i = 0; i < list3->GetCount(); ++i) {
       uint32_t value = 0;

@@ -1,0 +1,444 @@
+// The resume question, the section and bookmark lists and the book's
+// information page.
+#include <cstring>
+
+#include "audiobooks/booktext.h"
+#include "bookdialogs.h"
+#include "ce/wstr.h"
+
+namespace {
+
+constexpr int32_t kResumeIds[] = {1342, 1245, 1049, 1050, 1051, 1052, 1119, 1120, 1121, 1122};
+constexpr int32_t kRowIds[] = {1342, 1245, 1335, 1336, 1108, 1113, 1111, 1112, 1331, 1332,
+                               1364, 1368, 1049, 1050, 1051, 1052, 1069, 1070, 1071};
+constexpr int32_t kInfoIds[] = {1342, 1245, 1278, 1279, 1001, 1241, 1242, 1364, 1368};
+
+LRESULT ResumeInit(void* o, WPARAM, LPARAM) {
+  return DialogOf<ResumeChoiceDialog>(o)->OnInitDialog();
+}
+LRESULT ResumeButton(void* o, WPARAM, LPARAM l) {
+  return DialogOf<ResumeChoiceDialog>(o)->OnButton(l);
+}
+LRESULT ResumeDeferred(void* o, WPARAM, LPARAM) {
+  return DialogOf<ResumeChoiceDialog>(o)->OnDeferred();
+}
+const UiMessageMapRow kResumeRows[] = {
+    UI_MAP_FIRST,
+    UI_MAP_MESSAGE(WM_INITDIALOG, ResumeInit),
+    UI_MAP_MESSAGE(kUiMsgButtonReleased, ResumeButton),
+    UI_MAP_MESSAGE(kMsgDeferredAction, ResumeDeferred),
+    UI_MAP_LAST,
+};
+
+LRESULT SectionInit(void* o, WPARAM, LPARAM) {
+  return DialogOf<SectionListDialog>(o)->OnInitDialog();
+}
+LRESULT SectionChosen(void* o, WPARAM w, LPARAM) {
+  return DialogOf<SectionListDialog>(o)->OnChosen(w);
+}
+const UiMessageMapRow kSectionRows[] = {
+    UI_MAP_FIRST,
+    UI_MAP_MESSAGE(WM_INITDIALOG, SectionInit),
+    UI_MAP_MESSAGE(kTransMsgClicked, SectionChosen),
+    UI_MAP_LAST,
+};
+
+LRESULT MarkInit(void* o, WPARAM, LPARAM) {
+  return DialogOf<BookmarkListDialog>(o)->OnInitDialog();
+}
+LRESULT MarkChosen(void* o, WPARAM w, LPARAM) {
+  return DialogOf<BookmarkListDialog>(o)->OnChosen(w);
+}
+LRESULT MarkButton(void* o, WPARAM, LPARAM l) {
+  return DialogOf<BookmarkListDialog>(o)->OnButton(l);
+}
+LRESULT MarkDeferred(void* o, WPARAM, LPARAM) {
+  return DialogOf<BookmarkListDialog>(o)->OnDeferred();
+}
+LRESULT MarkNavigate(void* o, WPARAM w, LPARAM l) {
+  return DialogOf<BookmarkListDialog>(o)->OnNavigate(w, l);
+}
+const UiMessageMapRow kMarkRows[] = {
+    UI_MAP_FIRST,
+    UI_MAP_MESSAGE(WM_INITDIALOG, MarkInit),
+    UI_MAP_MESSAGE(kTransMsgClicked, MarkChosen),
+    UI_MAP_MESSAGE(kUiMsgButtonClicked, MarkButton),
+    UI_MAP_MESSAGE(kMsgDeferredAction, MarkDeferred),
+    UI_MAP_MESSAGE(kUiMsgNavigate, MarkNavigate),
+    UI_MAP_LAST,
+};
+
+LRESULT InfoInit(void* o, WPARAM, LPARAM) { return DialogOf<BookInfoDialog>(o)->OnInitDialog(); }
+const UiMessageMapRow kInfoRows[] = {
+    UI_MAP_FIRST,
+    UI_MAP_MESSAGE(WM_INITDIALOG, InfoInit),
+    UI_MAP_LAST,
+};
+
+std::unique_ptr<AudiobookMetadata> CopyMeta(const AudiobookMetadata* meta) {
+  auto copy = std::make_unique<AudiobookMetadata>();
+  std::memset(static_cast<void*>(copy.get()), 0, sizeof(AudiobookMetadata));
+  if (meta) std::memcpy(static_cast<void*>(copy.get()), meta, sizeof(AudiobookMetadata));
+  // The cover buffer stays the owner's.
+  copy->cover = nullptr, copy->coverCapacity = 0, copy->coverSize = 0;
+  return copy;
+}
+
+int32_t CopyOut(const std::u16string& text, WCHAR* buffer, int32_t length) {
+  if (!buffer || length <= 0) return 0;
+  SysWcsNCopy(buffer, text.c_str(), size_t(length - 1));
+  buffer[length - 1] = 0;
+  return 1;
+}
+
+}  // namespace
+
+// ---- resume ----------------------------------------------------------------------------
+
+const UiMessageMap ResumeChoiceDialog::s_messageMap = {&SimpleDialog::s_messageMap, kResumeRows};
+const UiMessageMap* ResumeChoiceDialog::GetMessageMap() const { return &s_messageMap; }
+
+ResumeChoiceDialog::~ResumeChoiceDialog() {
+  delete m_question;
+  delete m_left;
+  delete m_right;
+  delete m_wide;
+}
+
+LRESULT ResumeChoiceDialog::OnInitDialog() {
+  PlaceFullScreen();
+  RECT client{};
+  ::GetClientRect(m_window, &client);
+  m_pictures.Load(kResumeIds, 10);
+  HINSTANCE res = Talebook().resources;
+  m_question = new SimpleLabel(m_pictures.Get(1342), 0);
+  if (!m_question->Create(m_window, res, 25, 60, 190, 120)) return 0;
+  m_question->SetFont(13, 0, kUiFontFace, 1, 0, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+  m_question->SetFrame(0);
+  m_question->SetText(BookText(197).c_str());
+  const int32_t w = m_pictures.Width(1050, 96), h = m_pictures.Height(1050, 35);
+  const int32_t gap = (client.right - 2 * m_pictures.Width(1049, 96)) / 3;
+  auto pair = [&](int32_t x, UINT text) {
+    auto* b = new SimpleBmpButton(m_pictures.Get(1049), m_pictures.Get(1052), m_pictures.Get(1050),
+                                  m_pictures.Get(1051), nullptr, nullptr, m_pictures.Get(1342), 3);
+    if (!b->Create(m_window, res, x, 200, w, h)) {
+      delete b;
+      return static_cast<SimpleBmpButton*>(nullptr);
+    }
+    b->SetFont(18, 0, kUiFontFace, 1, 0, DT_CENTER | DT_VCENTER);
+    b->SetMargins(-3, 0, 0, 3);
+    b->SetText(BookText(text).c_str());
+    return b;
+  };
+  m_left = pair(gap, 199);
+  m_right = pair(w + 2 * gap, 198);
+  if (!m_left || !m_right) return 0;
+  m_wide = new SimpleBmpButton(m_pictures.Get(1119), m_pictures.Get(1122), m_pictures.Get(1120),
+                               m_pictures.Get(1121), nullptr, nullptr, m_pictures.Get(1342), 12);
+  const int32_t wideX = (client.left + client.right - m_pictures.Width(1119, 229)) / 2;
+  if (!m_wide->Create(m_window, res, wideX, 250, m_pictures.Width(1120, 229),
+                      m_pictures.Height(1120, 33)))
+    return 0;
+  m_wide->SetFont(15, 0, kUiFontFace, 1, 0, DT_CENTER | DT_VCENTER);
+  m_wide->SetText(BookText(204).c_str());
+  if (!m_bookmarks || m_bookmarks->list->GetCount() < 2) m_wide->Show(SW_HIDE);
+  m_left->SetFocus();
+  return 0;
+}
+
+LRESULT ResumeChoiceDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  // The wide button keeps its text.
+  if (m_question) m_question->SetText(BookText(197).c_str()), m_question->Redraw();
+  if (m_right) m_right->SetText(BookText(198).c_str()), m_right->Redraw();
+  if (m_left) m_left->SetText(BookText(199).c_str()), m_left->Redraw();
+  return 0;
+}
+
+LRESULT ResumeChoiceDialog::OnPaint() {
+  DrawBackground(m_window, m_pictures);
+  return 1;
+}
+
+LRESULT ResumeChoiceDialog::OnButton(LPARAM sender) {
+  if (sender == reinterpret_cast<LPARAM>(m_left)) {
+    EndDialog(kResumeSaved);
+  } else if (sender == reinterpret_cast<LPARAM>(m_right)) {
+    EndDialog(kResumeLatest);
+  } else if (sender == reinterpret_cast<LPARAM>(m_wide)) {
+    PostMessageW(m_window, kMsgDeferredAction, 0, 0);
+  }
+  return 0;
+}
+
+LRESULT ResumeChoiceDialog::OnDeferred() {
+  {
+    auto meta = CopyMeta(nullptr);
+    ReadAudiobookMetadata(m_path.c_str(), meta.get(), 0);
+    BookmarkListDialog list(m_bookmarks, meta.get());
+    const INT_PTR r = list.DoModal(Talebook().resources, kUiDialogTemplate, m_window);
+    if (r == kBookmarkChosen) {
+      m_chosen = list.ChosenIndex();
+      EndDialog(kResumeChosen);
+    } else if (r != kUiDialogClosedFromHere) {
+      EndDialog(kResumeSaved);
+    }
+  }
+  return 0;
+}
+
+// ---- list rows -------------------------------------------------------------------------
+
+BookRowsDialog::BookRowsDialog(const AudiobookMetadata* meta) : m_meta(CopyMeta(meta)) {}
+
+BookRowsDialog::~BookRowsDialog() {
+  delete m_title;
+  delete m_subtitle;
+  delete m_checkList;
+}
+
+int32_t BookRowsDialog::MakeRows(UINT subtitleText, int32_t height, uint16_t navigation) {
+  PlaceFullScreen();
+  RECT client{};
+  ::GetClientRect(m_window, &client);
+  m_pictures.Load(kRowIds, 19);
+  m_title = MakeTitleLabel(m_window, m_pictures, client.right,
+                           BookMetaText(m_meta->title, sizeof m_meta->title).c_str());
+  m_subtitle = MakeSubtitleLabel(m_window, m_pictures, BookText(subtitleText).c_str(), 1);
+  m_checkList = MakeRowList(m_window, this, m_pictures, 29, 81, client.right - 29,
+                            height > 0 ? height : client.bottom - 86, 13, navigation);
+  return m_title && m_subtitle && m_checkList;
+}
+
+LRESULT BookRowsDialog::OnPaint() {
+  DrawBackground(m_window, m_pictures);
+  return 1;
+}
+
+LRESULT BookRowsDialog::OnChosen(WPARAM) {
+  const int32_t index = m_checkList ? m_checkList->List()->GetSelection() : -1;
+  if (index < 0 || GetCount() <= 0) return 0;
+  m_chosen = index;
+  EndDialog(ChosenResult());
+  return 0;
+}
+
+const UiMessageMap SectionListDialog::s_messageMap = {&SimpleDialog::s_messageMap, kSectionRows};
+const UiMessageMap* SectionListDialog::GetMessageMap() const { return &s_messageMap; }
+
+LRESULT SectionListDialog::OnInitDialog() {
+  MakeRows(50010, 0);
+  return 0;
+}
+
+int32_t SectionListDialog::GetCount() { return BookSectionCount(m_meta.get()); }
+
+int32_t SectionListDialog::GetText(int32_t index, WCHAR* buffer, int32_t length) {
+  if (index < 0 || index >= GetCount()) return 0;
+  const std::u16string text = FormatWithNumber(BookText(219).c_str(), index + 1) + u"(" +
+                              PlayTimeText(int32_t(BookSectionStart(m_meta.get(), index))) + u")";
+  return CopyOut(text, buffer, length);
+}
+
+const UiMessageMap BookmarkListDialog::s_messageMap = {&SimpleDialog::s_messageMap, kMarkRows};
+const UiMessageMap* BookmarkListDialog::GetMessageMap() const { return &s_messageMap; }
+
+BookmarkListDialog::~BookmarkListDialog() {
+  delete m_deleteAll;
+  if (m_bookmarks) m_bookmarks->list->RemoveListener(this);
+}
+
+LRESULT BookmarkListDialog::OnInitDialog() {
+  if (!MakeRows(246, 7 * 26, 1 | 8)) return 0;
+  RECT client{};
+  ::GetClientRect(m_window, &client);
+  m_deleteAll =
+      new SimpleBmpButton(m_pictures.Get(1049), m_pictures.Get(1052), m_pictures.Get(1050),
+                          m_pictures.Get(1051), nullptr, nullptr, m_pictures.Get(1342), 15);
+  if (!m_deleteAll->Create(m_window, Talebook().resources, (client.right - 96) / 2,
+                           client.bottom - 45, 96, 35))
+    return 0;
+  m_deleteAll->SetFont(13, 0, kUiFontFace, 1, 0, DT_CENTER | DT_VCENTER);
+  m_deleteAll->SetText(BookText(213).c_str());
+  if (m_bookmarks) m_bookmarks->list->AddListener(this);
+  m_checkList->SetFocus();
+  return 0;
+}
+
+LRESULT BookmarkListDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  if (m_deleteAll) m_deleteAll->SetText(BookText(213).c_str()), m_deleteAll->Redraw();
+  if (m_subtitle) m_subtitle->SetText(BookText(246).c_str()), m_subtitle->Redraw();
+  if (m_checkList) m_checkList->Redraw();
+  return 0;
+}
+
+int32_t BookmarkListDialog::GetCount() { return m_bookmarks ? m_bookmarks->list->GetCount() : 0; }
+
+int32_t BookmarkListDialog::GetText(int32_t index, WCHAR* buffer, int32_t length) {
+  if (index < 0 || index >= GetCount()) return 0;
+  const int32_t time = BookmarkPosition(m_bookmarks->list->GetItemId(index));
+  const std::u16string section =
+      FormatWithNumber(BookText(219).c_str(), SectionOfPosition(m_meta.get(), time));
+  return CopyOut(section + u" - " + PlayTimeText(time), buffer, length);
+}
+
+void BookmarkListDialog::MarkButton(int32_t on) {
+  m_buttonMarked = on;
+  if (on && m_deleteAll)
+    m_deleteAll->SetFocus();
+  else if (m_checkList)
+    m_checkList->SetFocus();
+}
+
+void BookmarkListDialog::OnUpKeyDown() {
+  if (m_buttonMarked) {
+    MarkButton(0);
+  } else if (m_checkList) {
+    m_checkList->List()->OnKeyDown(VK_UP);
+    m_checkList->Redraw();
+  }
+}
+
+void BookmarkListDialog::OnDownKeyDown() {
+  if (m_buttonMarked || !m_checkList) return;
+  // At the last row the mark goes on to the button.
+  if (!m_checkList->List()->OnKeyDown(VK_DOWN))
+    MarkButton(1);
+  else
+    m_checkList->Redraw();
+}
+
+void BookmarkListDialog::OnLeftKeyDown() { MarkButton(!m_buttonMarked); }
+
+void BookmarkListDialog::OnRightKeyDown() {
+  if (m_buttonMarked) {
+    MarkButton(0);
+  } else if (m_checkList) {
+    m_checkList->List()->OnKeyDown(VK_RIGHT);
+    m_checkList->Redraw();
+  }
+}
+
+void BookmarkListDialog::OnEnterKeyDown() {
+  if (m_buttonMarked)
+    PostMessageW(m_window, kMsgDeferredAction, 0, 0);
+  else if (m_checkList)
+    m_checkList->OnEnterKeyDown();
+}
+
+LRESULT BookmarkListDialog::OnNavigate(WPARAM bit, LPARAM sender) {
+  if (sender == reinterpret_cast<LPARAM>(m_checkList) && (bit == 8 || bit == 1)) {
+    MarkButton(1);  // down past the last row, or left
+    return 1;
+  }
+  if (sender == reinterpret_cast<LPARAM>(m_deleteAll) && bit != 8) {
+    MarkButton(0);  // up, left or right
+    return 1;
+  }
+  return 0;
+}
+
+void BookmarkListDialog::DeleteAll() {
+  if (!m_bookmarks) return;
+  m_bookmarks->list->Enable(0);
+  for (int32_t i = GetCount() - 1; i >= 0; --i) m_bookmarks->list->DeleteItem(i, 0);
+  m_bookmarks->list->Enable(1);
+}
+
+LRESULT BookmarkListDialog::OnButton(LPARAM sender) {
+  if (sender == reinterpret_cast<LPARAM>(m_deleteAll))
+    PostMessageW(m_window, kMsgDeferredAction, 0, 0);
+  return 0;
+}
+
+LRESULT BookmarkListDialog::OnDeferred() {
+  if (GetCount() <= 0) return 0;
+  const std::u16string body = BookText(213) + u"?";
+  if (UiShowMessageDialog(m_window, Talebook().resources, BookText(246).c_str(), body.c_str(), 1,
+                          48) == IDOK)
+    DeleteAll();
+  return 0;
+}
+
+// ---- information -----------------------------------------------------------------------
+
+const UiMessageMap BookInfoDialog::s_messageMap = {&SimpleDialog::s_messageMap, kInfoRows};
+const UiMessageMap* BookInfoDialog::GetMessageMap() const { return &s_messageMap; }
+
+BookInfoDialog::BookInfoDialog(const UiBitmap* cover, const AudiobookMetadata* meta)
+    : m_cover(cover), m_meta(CopyMeta(meta)) {}
+
+BookInfoDialog::~BookInfoDialog() {
+  for (SimpleLabel* l : m_labels) delete l;
+  delete m_scaled;
+}
+
+std::u16string BookInfoDialog::Field(const char* field, size_t bytes) const {
+  std::u16string text = BookMetaText(field, bytes);
+  return text.empty() ? BookText(292) : text;
+}
+
+std::u16string BookInfoDialog::RowValue(int32_t row) const {
+  const AudiobookMetadata& m = *m_meta;
+  switch (row) {
+    case 0: return Field(m.text3140, sizeof m.text3140);
+    case 1: return BookDurationText(m.duration);
+    case 2: return BookSizeText(m.fileSize);
+    case 3: return Field(m.text3524, sizeof m.text3524);
+    case 4: {
+      std::u16string text = BookRightsText(m.rights, sizeof m.rights);
+      return text.empty() ? BookText(292) : text;
+    }
+    default: return {};
+  }
+}
+
+LRESULT BookInfoDialog::OnInitDialog() {
+  PlaceFullScreen();
+  RECT client{};
+  ::GetClientRect(m_window, &client);
+  if (!m_pictures.Load(kInfoIds, 9)) return 0;
+  HINSTANCE res = Talebook().resources;
+  if (SimpleLabel* t = MakeTitleLabel(m_window, m_pictures, client.right, BookText(291).c_str()))
+    m_labels.push_back(t);
+  auto label = [&](int32_t x, int32_t y, int32_t w, int32_t h, int32_t points,
+                   const std::u16string& text) {
+    auto* l = new SimpleLabel(m_pictures.Get(1342), 0);
+    if (!l->Create(m_window, res, x, y, w, h)) {
+      delete l;
+      return static_cast<SimpleLabel*>(nullptr);
+    }
+    l->SetFont(points, 0, kUiFontFace, 1, 0, DT_LEFT | DT_VCENTER);
+    l->SetFrame(0);
+    l->SetText(text.c_str());
+    m_labels.push_back(l);
+    return l;
+  };
+  if (SimpleLabel* cover = label(4, 60, 70, 72, 13, u"")) {
+    if (m_cover && m_cover->pixels) {
+      m_scaled = new UiBitmap(0, 70, 72, 16);
+      if (m_scaled->pixels)
+        UiBlitBitmap(reinterpret_cast<uint16_t*>(m_scaled->pixels), 70, 72, m_cover->pixels,
+                     m_cover->width, m_cover->height, m_cover->bitsPerPixel, 0, 0,
+                     (m_cover->width - 70) / 2, (m_cover->height - 72) / 2, 70, 72);
+      cover->SetImage(m_scaled, m_pictures.Get(1001), 3);
+    } else {
+      cover->SetImage(m_pictures.Get(1278), m_pictures.Get(1279), 3);
+    }
+  }
+  const AudiobookMetadata& m = *m_meta;
+  const int32_t w = client.right - 94;
+  label(84, 60, w, 18, 14, Field(m.author, sizeof m.author));
+  label(84, 78, w, 18, 14, Field(m.narrator, sizeof m.narrator));
+  label(84, 96, w, 18, 14, Field(m.text3204, sizeof m.text3204));
+  label(84, 114, w, 18, 14, Field(m.text516, sizeof m.text516));
+  for (int32_t row = 0; row < 5; ++row)
+    label(4, 142 + row * 28, 237, 26, 13, BookText(UINT(286 + row)) + u" " + RowValue(row));
+  return 0;
+}
+
+LRESULT BookInfoDialog::OnPaint() {
+  DrawBackground(m_window, m_pictures);
+  return 1;
+}
