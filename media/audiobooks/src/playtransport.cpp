@@ -1,14 +1,5 @@
 #include "audiobooks/playtransport.h"
 
-int32_t FastSeekStep::Next(int32_t duration) {
-  ++m_ticks;
-  if (m_ticks % 10 == 0) m_step += m_ticks / 10 * 1000;
-  const int32_t most = duration / 20;
-  if (m_step > most) m_step = most;
-  if (m_step < 1) m_step = 1;
-  return m_step;
-}
-
 VolumeDownPresses::Action VolumeDownPresses::Press(uint32_t now) {
   switch (m_state) {
     case 1:
