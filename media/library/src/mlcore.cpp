@@ -33,6 +33,21 @@ void CMediaLibCore::RemoveHandle(CMediaLibHandle* handle) {
   if (index >= 0) m_handles.RemoveAt(index);
 }
 
+bool CMediaLibCore::IsOpen(const void* handle) const {
+  return handle && m_handles.Find(handle) >= 0;
+}
+
+CMediaLibHandle* CMediaLibCore::FindByWord(uint32_t word) const {
+  CMediaLibHandle* found = nullptr;
+  for (int32_t i = 0; i < m_handles.Count(); ++i) {
+    void* handle = m_handles.GetAt(i);
+    if (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)) != word) continue;
+    if (found) return nullptr;
+    found = static_cast<CMediaLibHandle*>(handle);
+  }
+  return found;
+}
+
 int32_t CMediaLibCore::ClearTables() {
   for (int32_t i = m_tables.Count() - 1; i >= 0; --i) {
     auto* table = static_cast<CMediaLibTable*>(m_tables.GetAt(i));
