@@ -31,6 +31,8 @@ int32_t CMediaLibCore::AddHandle(CMediaLibHandle* handle) {
 void CMediaLibCore::RemoveHandle(CMediaLibHandle* handle) {
   const int32_t index = m_handles.Find(handle);
   if (index >= 0) m_handles.RemoveAt(index);
+  for (int32_t i = 0; i < m_handles.Count(); ++i)
+    static_cast<CMediaLibHandle*>(m_handles.GetAt(i))->ForgetParent(handle);
 }
 
 bool CMediaLibCore::IsOpen(const void* handle) const {

@@ -159,6 +159,27 @@ TEST_F(WordQueryTest, AParentResultIdNarrowsByItsCurrentItemOrMarks) {
   EXPECT_EQ(Ids(list), (std::vector<int32_t>{song_a_, song_b_}));
 }
 
+TEST_F(WordQueryTest, AChildOutlivesItsClosedParent) {
+  const uint32_t none[3] = {0, 0, 0};
+  auto albumsSource = KindSource(0, 3, none, none, 1);
+  CMediaLibHandle* albums = OpenSource(*albumsSource);
+  ASSERT_NE(albums, nullptr);
+  ASSERT_EQ(albums->SetCurrent(0), kSqlOk);
+  CMediaFileQuerySource songs(LowWord(albums), 1, 0, 1);
+  CMediaLibHandle* list = OpenSource(songs);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(Ids(list), (std::vector<int32_t>{song_a_, song_b_}));
+
+  Close(albums);
+  EXPECT_EQ(list->Query()->parent, nullptr);
+  // Still a parent of its own, and re-run without one it lists every song.
+  CMediaFileQuerySource under(LowWord(list), 1, 0, 1);
+  EXPECT_NE(OpenSource(under), nullptr);
+  CMediaFileQuerySource all(0, 1, 0, 1);
+  ASSERT_EQ(Requery(list, all.BuildQuery()), kSysOk);
+  EXPECT_EQ(Ids(list), (std::vector<int32_t>{song_a_, song_b_, song_c_}));
+}
+
 TEST_F(WordQueryTest, RecordsThatCannotBeReadSafelyAreRefused) {
   CMediaFileQuerySource songs(0, 1, 0, 1);
   CMediaLibHandle* open = OpenSource(songs);
