@@ -13,6 +13,7 @@
 #include "mlscheduler.h"
 #include "mlschema.h"
 #include "mlplaces.h"
+#include "mlqueryrecord.h"
 #include "mlscan.h"
 #include "mlstate.h"
 #include "mlvfs.h"
@@ -266,10 +267,15 @@ int32_t SetEventCallback(void* component, MediaLibEventCallback callback, void* 
   return core ? core->SetEventCallback(callback, user) : kSysBadArg;
 }
 
-int32_t OpenResult(void* component, CMediaLibHandle** out, const MediaQuerySpec* query) {
+// `record` is a native MediaQuerySpec or the host's 32-bit word record.
+int32_t OpenResult(void* component, CMediaLibHandle** out, const void* record) {
   CMediaLibCore* core = Core(component);
   if (!core || !out) return kSysBadArg;
   *out = nullptr;
+  MediaQuerySpec converted;
+  const MediaQuerySpec* query = nullptr;
+  if (record && ReadQueryRecord(*core, record, nullptr, converted, &query) != kSysOk)
+    return kSysBadArg;
   const int32_t type = query ? query->queryType : kQueryFolders;
   MediaLibState* s = State(component);
   CMediaLibHandle* handle = nullptr;
@@ -341,8 +347,13 @@ int32_t ResultGetCurrent(void*, CMediaLibHandle* h, int32_t* out) {
 int32_t ResultMoveItem(void*, CMediaLibHandle* h, int32_t from, int32_t to) {
   return h ? h->MoveItem(from, to) : kSysBadArg;
 }
-int32_t ResultRequery(void*, CMediaLibHandle* h, const MediaQuerySpec* query) {
-  return h && query ? h->Requery(query) : kSysBadArg;
+int32_t ResultRequery(void* component, CMediaLibHandle* h, const void* record) {
+  CMediaLibCore* core = Core(component);
+  if (!core || !h || !record) return kSysBadArg;
+  MediaQuerySpec converted;
+  const MediaQuerySpec* query = nullptr;
+  if (ReadQueryRecord(*core, record, h, converted, &query) != kSysOk) return kSysBadArg;
+  return h->Requery(query);
 }
 
 int32_t AddMediaFile(void* component, const WCHAR* path, int32_t, int32_t* id) {

@@ -31,6 +31,23 @@ int32_t CMediaLibCore::AddHandle(CMediaLibHandle* handle) {
 void CMediaLibCore::RemoveHandle(CMediaLibHandle* handle) {
   const int32_t index = m_handles.Find(handle);
   if (index >= 0) m_handles.RemoveAt(index);
+  for (int32_t i = 0; i < m_handles.Count(); ++i)
+    static_cast<CMediaLibHandle*>(m_handles.GetAt(i))->ForgetParent(handle);
+}
+
+bool CMediaLibCore::IsOpen(const void* handle) const {
+  return handle && m_handles.Find(handle) >= 0;
+}
+
+CMediaLibHandle* CMediaLibCore::FindByWord(uint32_t word) const {
+  CMediaLibHandle* found = nullptr;
+  for (int32_t i = 0; i < m_handles.Count(); ++i) {
+    void* handle = m_handles.GetAt(i);
+    if (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)) != word) continue;
+    if (found) return nullptr;
+    found = static_cast<CMediaLibHandle*>(handle);
+  }
+  return found;
 }
 
 int32_t CMediaLibCore::ClearTables() {

@@ -30,6 +30,11 @@ class CMediaLibCore {
   int32_t SetEventCallback(MediaLibEventCallback callback, void* user);
   int32_t AddHandle(CMediaLibHandle* handle);
   void RemoveHandle(CMediaLibHandle* handle);
+  bool IsOpen(const void* handle) const;
+  int32_t OpenCount() const { return m_handles.Count(); }
+  // The open result a 32-bit host names by the low word of the handle it
+  // was given; null for none, and when two open results share that word.
+  CMediaLibHandle* FindByWord(uint32_t word) const;
   int32_t ClearTables();
   // The table object of a query type, made on first use (load mode 0: no
   // list); every grouping type shares one. Null out of memory or range.

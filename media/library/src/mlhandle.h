@@ -43,6 +43,11 @@ class CMediaLibHandle {
   virtual int32_t Requery(const MediaQuerySpec* query);
   int32_t IsA17List() const { return m_table ? m_table->IsA17List() : 0; }
 
+  // A parent result that closes no longer narrows this one: its query
+  // would otherwise keep a pointer to a freed handle.
+  void ForgetParent(const CMediaLibHandle* gone) {
+    if (m_query && m_query->parent == gone) m_query->parent = nullptr;
+  }
   CMediaLibTable* Table() const { return m_table; }
   const MediaQuerySpec* Query() const { return m_query; }
 

@@ -1,7 +1,9 @@
 // The query record a view hands to the media library (entries 13 and 26):
 // in memory only, so its fields are native (the parent handle and the name
 // prefix are pointers). Its size by query type is MediaQuerySpecSize's;
-// the library copies that many bytes.
+// the library copies that many bytes. The entries also take the host's
+// 132-byte record of 32-bit words (its size at byte 4, the parent result
+// as the low word of its handle, no name prefix) and convert it.
 #pragma once
 
 #include <cstddef>
