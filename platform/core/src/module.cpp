@@ -71,16 +71,24 @@ std::string ProgramDir() {
 }
 
 std::vector<std::string> SearchDirs() {
+  // The device's own system folder, whatever folder the program runs from.
+  const auto withWindows = [](const std::string& dir) {
+    std::vector<std::string> dirs{dir};
+    std::string windows;
+    if (ce::resolve_device_path(u"\\Windows", windows) && windows != dir) dirs.push_back(windows);
+    return dirs;
+  };
+  std::string own;
   {
     std::lock_guard<std::mutex> g(loader().lock);
-    if (!loader().systemDir.empty()) return {loader().systemDir};
+    own = loader().systemDir;
   }
+  // A program that set its own folder (the device host's drivers) still
+  // finds what the libraries it loads ask for by name in "\Windows".
+  if (!own.empty()) return withWindows(own);
   if (const char* env = std::getenv("TREK_SYSTEM_DIR"); env && *env) return {env};
   const std::string dir = ProgramDir();
-  std::vector<std::string> dirs{dir};
-  // The device's own system folder, whatever folder the program runs from.
-  std::string windows;
-  if (ce::resolve_device_path(u"\\Windows", windows) && windows != dir) dirs.push_back(windows);
+  std::vector<std::string> dirs = withWindows(dir);
   dirs.push_back(dir + "/../bin");
   return dirs;
 }
