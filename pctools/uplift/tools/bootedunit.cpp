@@ -224,8 +224,8 @@ int RunBootedUpdate(uplift::CUpliftApp& app, const BootedUpdate& o, std::ostream
     if (o.drive)
       driver = std::thread([&] {
         played = o.drive(app, &said);
-        // A sheet left open after a failed step is closed.
-        if (!played && app.m_sheet.load()) ce::input_close();
+        // A sheet or box left open after a failed step is closed.
+        if (!played) ce::input_close();
       });
     app.InitInstance();
     app.ExitInstance();

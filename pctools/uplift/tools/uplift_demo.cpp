@@ -77,6 +77,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
   const fs::path root = fs::absolute(device && *device ? device
                                      : unit            ? "uplift_device"
                                                        : "device");
+  // The PC's "C:\" (PC_ROOT, default ./pc) named whole: the run moves the
+  // current folder to the package.
+  const std::string pcRoot = ce::pc_root();
+  ce::set_pc_root(fs::absolute(pcRoot.empty() ? "pc" : pcRoot).lexically_normal().string());
   const fs::path pkg = fs::path(ce::pc_root()) / "UpliftDemo";
   std::string error;
   if (!upliftboot::MakeDemoPackage(pkg, &error)) {

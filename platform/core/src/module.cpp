@@ -43,6 +43,7 @@ struct Loader {
   std::mutex lock;
   std::vector<Module> slots;
   std::string systemDir;  // set_system_dir override
+  bool systemDirThenWindows = false;
 };
 
 Loader& loader() {
@@ -79,13 +80,13 @@ std::vector<std::string> SearchDirs() {
     return dirs;
   };
   std::string own;
+  bool thenWindows = false;
   {
     std::lock_guard<std::mutex> g(loader().lock);
     own = loader().systemDir;
+    thenWindows = loader().systemDirThenWindows;
   }
-  // A program that set its own folder (the device host's drivers) still
-  // finds what the libraries it loads ask for by name in "\Windows".
-  if (!own.empty()) return withWindows(own);
+  if (!own.empty()) return thenWindows ? withWindows(own) : std::vector<std::string>{own};
   if (const char* env = std::getenv("TREK_SYSTEM_DIR"); env && *env) return {env};
   const std::string dir = ProgramDir();
   std::vector<std::string> dirs = withWindows(dir);
@@ -280,9 +281,10 @@ namespace ce {
 
 std::string system_dir() { return SearchDirs().front(); }
 
-void set_system_dir(const std::string& hostFolder) {
+void set_system_dir(const std::string& hostFolder, bool thenDeviceWindows) {
   std::lock_guard<std::mutex> g(loader().lock);
   loader().systemDir = hostFolder;
+  loader().systemDirThenWindows = thenDeviceWindows;
 }
 
 }  // namespace ce
