@@ -89,6 +89,11 @@ TEST_P(UpliftBootedDevice, TheWizardUpdatesTheBootedDeviceAndLogsEveryStep) {
   EXPECT_EQ(SlurpBooted(device / "GpsStandIn.log").starts_with("update \\FW"),
             c.flashed || std::string(c.receiver).find("failUpdate") != std::string::npos);
   EXPECT_TRUE(SlurpBooted(device / "FwHandler.log").ends_with("ovnFWSysReboot 0\n"));
+  // The unit as the wizard read it names the serial number the shell
+  // writes, with its check digit (EAN-13 over 014000012345).
+  const std::string serial = "<SerialNumber>0140000123450</SerialNumber>";
+  EXPECT_NE(SlurpBooted(device / "HDD" / "App" / "Unit.xml").find(serial), std::string::npos);
+  EXPECT_NE(SlurpBooted(device / "Windows" / "Unit.xml").find(serial), std::string::npos);
   // The shell was unloaded for the update: the device's log has the link.
   EXPECT_NE(deviceLog.find("HubdeckV: link mode 3"), std::string::npos) << deviceLog;
 
