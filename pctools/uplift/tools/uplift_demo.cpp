@@ -13,6 +13,7 @@
 #include <ce/framebuffer.h>
 #include <ce/pcpaths.h>
 #include <ce/setupapi.h>
+#include <ce/winuser.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <uds/test/userlayout.h>
 
@@ -111,8 +113,18 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
   ce::usb_plug(GUID_CLASS_KSD, uplift::kVendorId, uplift::kProductId, link.Bridge()->PcPath(),
                u"KSD", u"01400001");
   std::printf("uplift_demo: unit under %s, package in %s\n", root.c_str(), pkg.c_str());
+  // Without a window the pages are played as a person would.
+  const char* display = std::getenv("TREK_DISPLAY");
+  std::thread driver;
+  if (!display || std::string(display) != "sdl")
+    driver = std::thread([] {
+      std::string said;
+      if (!upliftboot::PlayUpdate(theApp, &said)) ce::input_close();
+      std::printf("uplift_demo: the update ended with \"%s\"\n", said.c_str());
+    });
   theApp.InitInstance();
   const int rc = theApp.ExitInstance();
+  if (driver.joinable()) driver.join();
   link.Stop();
   std::printf("uplift_demo: the update's log is %s\n", (pkg / "ovnFWUpd.log").c_str());
   return rc;
