@@ -144,7 +144,7 @@ bool PlayUpdate(uplift::CUpliftApp& app, std::string* said) {
   Play("snap booted_progress");
   // The run ends with its box over the progress page.
   HWND box = nullptr;
-  Within(300, [&] {
+  Within(150, [&] {
     for (HWND w : ce::top_level_windows())
       if (w != sheet()->m_hWnd) box = w;
     return box != nullptr;
