@@ -10,9 +10,13 @@
 # scripts/run.sh --demo runs the demo tool alone instead: it drives the
 # navigation engine over the town and writes the map view's frames to
 # build/demo/ (scripts/run.sh --demo --help lists its options).
-# scripts/run.sh --uplift instead shows the upgrade wizard updating a demo
-# unit (under $DEVICE_ROOT, default ./uplift_device; its package in
-# $PC_ROOT, default ./pc) in an SDL2 window.
+# scripts/run.sh --uplift instead boots the demo device (under
+# $DEVICE_ROOT, default ./device; its log in build/uplift/), puts the cable
+# in and has the upgrade wizard update it, the receiver's firmware
+# included (its package and log in $PC_ROOT/UpliftDemo, default
+# ./pc/UpliftDemo): with a display in SDL2 windows for a person to click
+# through, else played through headless. --uplift --unit updates a demo
+# unit served by the link's device process instead (default ./uplift_device).
 # scripts/run.sh --app [--window] runs the navigation application Trekmoor
 # on the demo device instead, the drive replayed on its receiver port
 # "COM1:": headless it plays a tour of its first screens with snapshots in
@@ -31,8 +35,8 @@ if [ "${1:-}" = "--uplift" ]; then
   cmake --build "$BUILD" -j "$(nproc)" --target uplift_demo
   trek_timer_report build
   echo
-  TREK_DISPLAY=${TREK_DISPLAY:-sdl} "$BUILD/bin/uplift_demo"
-  exit
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export TREK_DISPLAY=${TREK_DISPLAY:-sdl}; fi
+  exec "$BUILD/bin/uplift_demo" "${@:2}"
 fi
 MODE=boot
 ARGS=()

@@ -78,6 +78,12 @@ void ResetReceiverPort() {
   CloseHandle(port);
 }
 
+// The port's reset and the unload leave errors of their own; a failed call
+// ends with the driver's, which the link gives the PC as the device error.
+void KeepDriverReason(uint32_t result, DWORD reason) {
+  if (result != FIXFLASH_S_OK) SetLastError(reason);
+}
+
 // Loads `library` and finds `name`; null (and nothing held) when either is missing.
 template <class Fn>
 Fn Bind(const WCHAR* library, const char* name, HMODULE& module) {
@@ -113,6 +119,7 @@ FIXFLASH_API uint32_t GetGpsFirmwareVersion_WBQ(uint32_t, uint8_t*, uint32_t* ou
   }
   ResetReceiverPort();
   FreeLibrary(module);
+  KeepDriverReason(result, reason);
   return result;
 }
 
@@ -130,6 +137,7 @@ FIXFLASH_API uint32_t UpdateGpsFirmware_WBQ(uint32_t inputSize, uint8_t* input,
   const uint32_t result = ok ? FIXFLASH_S_OK : GiveReason(reason, outputSize, output);
   ResetReceiverPort();
   FreeLibrary(module);
+  KeepDriverReason(result, reason);
   return result;
 }
 

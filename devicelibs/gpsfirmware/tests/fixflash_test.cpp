@@ -163,6 +163,8 @@ TEST_F(FixflashFixture, WbqFailuresCarryTheLastErrorAsAFourByteReason) {
     EXPECT_EQ(versionWbq(0, nullptr, &out.size, &out.bytes, nullptr), FIXFLASH_E_FAIL);
     EXPECT_EQ(out.size, 4u);
     EXPECT_EQ(Le32(out.Take()), c.reason);
+    // The link hands the PC the thread's last error as the device error.
+    EXPECT_EQ(GetLastError(), c.reason);
   }
   EXPECT_EQ(Com1().opens, 2u);  // the port is reset after failures too
 
@@ -175,6 +177,7 @@ TEST_F(FixflashFixture, WbqFailuresCarryTheLastErrorAsAFourByteReason) {
                       reinterpret_cast<uint8_t*>(source.data()), &out.size, &out.bytes, nullptr),
             FIXFLASH_E_FAIL);
   EXPECT_EQ(Le32(out.Take()), 0x80001u);
+  EXPECT_EQ(GetLastError(), 0x80001u);
 }
 
 TEST_F(FixflashFixture, WbqVersionOverstatedByTheDriverIsCutToItsBuffer) {

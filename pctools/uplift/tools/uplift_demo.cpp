@@ -1,21 +1,29 @@
-// The wizard's update shown to a person on a demo unit: a package in
-// "C:\UpliftDemo\" (the built language libraries, the tests' handler
-// library, the GPS flasher, a file and the user tables' layout), a unit
-// under DEVICE_ROOT (default ./uplift_device) of model 0140 with a NAND
-// image, an older GPS receiver and the user store its own layer writes,
-// served by farhand_host over the USB cable bridge. The wizard then runs
-// as the program would (TREK_DISPLAY=sdl shows it in a window).
+// The wizard's update shown to a person. By default on the device
+// scripts/run.sh boots (under DEVICE_ROOT, default ./device; its log and
+// snapshots in build/uplift/): the broker, the device host with the
+// toolbar driver, the shell and Trekmoor, the cable put in and "Connect to
+// PC" chosen, then the wizard updates it, the receiver's firmware among
+// the steps. Without a window (TREK_DISPLAY unset) the wizard's pages are
+// played as a person would. With --unit, a demo unit of model 0140 with a
+// NAND image, an older GPS receiver and the user store its own layer
+// writes (under DEVICE_ROOT, default ./uplift_device), served by
+// farhand_host over the USB cable bridge. The package is "C:\UpliftDemo\"
+// (the built language libraries, the tests' handler library, the GPS
+// flasher, a file and the user tables' layout).
 #include <ce/framebuffer.h>
 #include <ce/pcpaths.h>
 #include <ce/setupapi.h>
+#include <ce/winuser.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <uds/test/userlayout.h>
 
@@ -24,6 +32,7 @@
 #include "uplift/usbnotify.h"
 #include "uplift/wizard.h"
 #include "uplift/wizardtexts.h"
+#include "bootedunit.h"
 
 namespace {
 
@@ -38,33 +47,6 @@ fs::path Bin() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 void Put(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-bool Copy(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::create_directories(to.parent_path());
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) std::fprintf(stderr, "uplift_demo: cannot copy %s\n", from.c_str());
-  return !ec;
-}
-
-bool MakePackage(const fs::path& pkg) {
-  for (const char* name : {"En.dll", "Gr.dll", "En_Lic.rtf", "Gr_Lic.rtf"})
-    if (!Copy(fs::path(UPLIFT_PACKAGE_DIR) / "LNG" / name, pkg / "LNG" / name)) return false;
-  if (!Copy(UPLIFT_FWHANDLER, pkg / "handler.dll") || !Copy(UPLIFT_FIXFLASH, pkg / "Fixflash.dll"))
-    return false;
-  Put(pkg / "gps.fw", "GPS receiver firmware GSW3.2.5");
-  Put(pkg / "README.txt", "Installed by the demo update.\n");
-  if (!lw::WriteUserLayout(pkg / "HDD" / "USER", "uds.bin")) return false;
-  Put(pkg / "ovnFWUpd.xml",
-      "<?xml version=\"1.0\"?>\n"
-      "<ovnFWUpdate target-model=\"0140\" device-handler=\"handler.dll\">\n"
-      "  <ovnFWGpsChipUpdate version=\"GSW3.2.5\" file=\"gps.fw\" "
-      "device-handler=\"Fixflash.dll\"/>\n"
-      "  <ovnFWUpdateDirectory target-path=\"\\HDD\\USER\" source-path=\"HDD\\USER\\\"/>\n"
-      "  <ovnFWUpdateFile file=\"README.txt\" target-path=\"\\HDD\\APP\" source-path=\"\"/>\n"
-      "</ovnFWUpdate>\n");
-  return true;
 }
 
 bool MakeDevice(const fs::path& root) {
@@ -89,12 +71,35 @@ bool MakeDevice(const fs::path& root) {
 
 }  // namespace
 
-int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+int WinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
   if (!std::getenv("TREK_SYSTEM_DIR")) ::setenv("TREK_SYSTEM_DIR", Bin().c_str(), 1);
+  const bool unit =
+      commandLine && std::u16string(commandLine).find(u"--unit") != std::u16string::npos;
   const char* device = std::getenv("DEVICE_ROOT");
-  const fs::path root = fs::absolute(device && *device ? device : "uplift_device");
+  const fs::path root = fs::absolute(device && *device ? device
+                                     : unit            ? "uplift_device"
+                                                       : "device");
+  // The PC's "C:\" (PC_ROOT, default ./pc) named whole: the run moves the
+  // current folder to the package.
+  const std::string pcRoot = ce::pc_root();
+  ce::set_pc_root(fs::absolute(pcRoot.empty() ? "pc" : pcRoot).lexically_normal().string());
   const fs::path pkg = fs::path(ce::pc_root()) / "UpliftDemo";
-  if (!MakePackage(pkg) || !MakeDevice(root)) return 2;
+  std::string error;
+  if (!upliftboot::MakeDemoPackage(pkg, &error)) {
+    std::fprintf(stderr, "uplift_demo: %s\n", error.c_str());
+    return 2;
+  }
+  if (!unit) {
+    upliftboot::BootedUpdate o;
+    o.bin = Bin().string();
+    o.device = root.string();
+    o.out = fs::absolute("build/uplift").string();
+    o.package = pkg.string();
+    const char* display = std::getenv("TREK_DISPLAY");
+    if (!display || std::string(display) != "sdl") o.drive = upliftboot::PlayUpdate;
+    return upliftboot::RunBootedUpdate(theApp, o, std::cout, std::cerr);
+  }
+  if (!MakeDevice(root)) return 2;
   uplift::SetProgramFolderForTest(u"C:\\UpliftDemo\\");
   fs::current_path(pkg);  // the update's log goes beside the package
   ::setenv("FARHAND_QUICKBAR", "answer", 1);
@@ -108,8 +113,18 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   ce::usb_plug(GUID_CLASS_KSD, uplift::kVendorId, uplift::kProductId, link.Bridge()->PcPath(),
                u"KSD", u"01400001");
   std::printf("uplift_demo: unit under %s, package in %s\n", root.c_str(), pkg.c_str());
+  // Without a window the pages are played as a person would.
+  const char* display = std::getenv("TREK_DISPLAY");
+  std::thread driver;
+  if (!display || std::string(display) != "sdl")
+    driver = std::thread([] {
+      std::string said;
+      if (!upliftboot::PlayUpdate(theApp, &said)) ce::input_close();
+      std::printf("uplift_demo: the update ended with \"%s\"\n", said.c_str());
+    });
   theApp.InitInstance();
   const int rc = theApp.ExitInstance();
+  if (driver.joinable()) driver.join();
   link.Stop();
   std::printf("uplift_demo: the update's log is %s\n", (pkg / "ovnFWUpd.log").c_str());
   return rc;

@@ -43,6 +43,7 @@ struct Loader {
   std::mutex lock;
   std::vector<Module> slots;
   std::string systemDir;  // set_system_dir override
+  bool systemDirThenWindows = false;
 };
 
 Loader& loader() {
@@ -71,16 +72,24 @@ std::string ProgramDir() {
 }
 
 std::vector<std::string> SearchDirs() {
+  // The device's own system folder, whatever folder the program runs from.
+  const auto withWindows = [](const std::string& dir) {
+    std::vector<std::string> dirs{dir};
+    std::string windows;
+    if (ce::resolve_device_path(u"\\Windows", windows) && windows != dir) dirs.push_back(windows);
+    return dirs;
+  };
+  std::string own;
+  bool thenWindows = false;
   {
     std::lock_guard<std::mutex> g(loader().lock);
-    if (!loader().systemDir.empty()) return {loader().systemDir};
+    own = loader().systemDir;
+    thenWindows = loader().systemDirThenWindows;
   }
+  if (!own.empty()) return thenWindows ? withWindows(own) : std::vector<std::string>{own};
   if (const char* env = std::getenv("TREK_SYSTEM_DIR"); env && *env) return {env};
   const std::string dir = ProgramDir();
-  std::vector<std::string> dirs{dir};
-  // The device's own system folder, whatever folder the program runs from.
-  std::string windows;
-  if (ce::resolve_device_path(u"\\Windows", windows) && windows != dir) dirs.push_back(windows);
+  std::vector<std::string> dirs = withWindows(dir);
   dirs.push_back(dir + "/../bin");
   return dirs;
 }
@@ -272,9 +281,10 @@ namespace ce {
 
 std::string system_dir() { return SearchDirs().front(); }
 
-void set_system_dir(const std::string& hostFolder) {
+void set_system_dir(const std::string& hostFolder, bool thenDeviceWindows) {
   std::lock_guard<std::mutex> g(loader().lock);
   loader().systemDir = hostFolder;
+  loader().systemDirThenWindows = thenDeviceWindows;
 }
 
 }  // namespace ce

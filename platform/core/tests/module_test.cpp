@@ -144,6 +144,23 @@ TEST_F(ModuleFixture, PathsResolveUnderTheDeviceRoot) {
   EXPECT_EQ(LoadLibraryW(u"FarCopy.dll"), nullptr);
 }
 
+// The device host names its drivers' folder and still finds, by bare
+// name, what the device's "\Windows" holds; its own folder comes first.
+TEST_F(ModuleFixture, ANamedFolderThenTheDeviceSystemFolderWhenAsked) {
+  ce::set_system_dir((dir / "system").string(), true);
+  Install(dir / "root" / "Windows" / "FarCopy.dll");
+  HMODULE h = LoadLibraryW(u"farcopy.dll");
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(GetProcAddress(h, "zlibVersion"), nullptr);
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(ce::system_dir(), (dir / "system").string());
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"NoSuchLocale.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  ce::set_system_dir((dir / "system").string());
+  EXPECT_EQ(LoadLibraryW(u"FarCopy.dll"), nullptr);
+}
+
 // With no folder named for it, the loader also searches the device's own
 // "\Windows", wherever the program runs from; what it cannot find it names
 // on the debug port.

@@ -29,6 +29,7 @@
 #include "trekdemo/marine.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
+#include "trekdemo/pcunit.h"
 #include "trekdemo/town.h"
 #include "tzlist/tzlist.h"
 
@@ -208,6 +209,8 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
                (media ? "\t<Application ID=\"134\"/>\n" : "") + "</Shell>\n",
            error))
     return false;
+  // The unit as the PC's upgrade wizard reads it.
+  if (!WritePcUnitDescription(root, error)) return false;
   // The shell's own files: factory settings (none beyond its defaults), the
   // backlight's tables, the folders its memory screens count, the zones.
   std::string levels;

@@ -1,9 +1,10 @@
 // Libraries loaded by name, as the device's loader does. A module is one of
 // our own shared-library builds, found under its device name ("Gps.dll") in
 // the folder that stands for the device's system folder:
-//   ce::set_system_dir(), else env TREK_SYSTEM_DIR, else the program's own
-//   folder, the device root's "\Windows", then "../bin" beside the program
-//   (where the build puts libraries).
+//   ce::set_system_dir() (then the device root's "\Windows" when asked),
+//   else env TREK_SYSTEM_DIR, else the program's own folder, the device
+//   root's "\Windows", then "../bin" beside the program (where the build
+//   puts libraries).
 // A library that is not found is named on the debug port.
 // A name with a folder ("\Windows\FarhandCE.dll") is a device path under the
 // device root. For base name "X.dll" the files tried are "X.dll", "X.so" and
@@ -92,6 +93,9 @@ HMODULE load_system_library(LPCWSTR relativePath);
 
 // The folders searched for bare module names, in order.
 std::string system_dir();
-void set_system_dir(const std::string& hostFolder);  // "" restores the default
+// "" restores the default. `thenDeviceWindows`: bare names not in the
+// folder are looked for in the device root's "\Windows" (the device host,
+// whose drivers' libraries load what the device's system folder holds).
+void set_system_dir(const std::string& hostFolder, bool thenDeviceWindows = false);
 
 }  // namespace ce

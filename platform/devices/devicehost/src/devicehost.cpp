@@ -196,7 +196,7 @@ int main() {
   // Its own calls are the local ones: no asking itself.
   ::unsetenv("TREK_DEVICEHOST");
   if (const char* drivers = std::getenv("TREK_DRIVER_DIR"); drivers && *drivers)
-    ce::set_system_dir(drivers);
+    ce::set_system_dir(drivers, true);
   const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;

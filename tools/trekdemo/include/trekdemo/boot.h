@@ -31,6 +31,7 @@ struct BootOptions {
 // Writes the demo device and installs "\Windows\HubdeckV.exe" (with its
 // image pack), "\Windows\devicehost.exe", "\HDD\App\Trekmoor\Trekmoor.exe",
 // "Unit.xml" naming Trekmoor application 133 and "Startup.xml" starting it,
+// the unit's description for the PC ("\HDD\APP\Unit.xml", trekdemo/pcunit.h),
 // and the shell's "Factory.xml", "brightness.dat", "HubdeckPaths.dat" and
 // "ovnSHTzList.dat" (from the machine's tzdata, when there is one), with
 // `factory` inside the factory settings.
