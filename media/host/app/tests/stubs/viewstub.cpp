@@ -66,9 +66,21 @@ EXPORT int fnRecorder(void* r, void* w, void* m, void* c, void* n, void* p, void
 }
 #endif
 #ifdef STUB_Importly
+#include "addmedia/importly.h"
+// Uses the navigation link as the library does, noting each answer: its
+// window listed, the language, the camera's end posted, the window taken
+// off again.
 EXPORT int fnAddMediaInit(void* r, void* w, void* m, void* c, void* camera, void* n, void* p,
                           void* g) {
-  return Note("fnAddMediaInit", r, w, m, c, camera, n, p, g);
+  const int result = Note("fnAddMediaInit", r, w, m, c, camera, n, p, g);
+  if (auto* link = static_cast<AddMediaNavLink*>(n)) {
+    HWND window = static_cast<HWND>(w);
+    const int32_t added = link->AddWindow(window);
+    const int32_t language = link->LanguageIndex();
+    const int32_t sent = link->Request(window, kNavCameraEnded, -1, nullptr);
+    Note("navlink", added, language, sent, link->RemoveWindow(window));
+  }
+  return result;
 }
 EXPORT int fnAddMediaExist() { return Note("fnAddMediaExist"); }
 EXPORT int fnAddMediaShow() { return Note("fnAddMediaShow"); }
