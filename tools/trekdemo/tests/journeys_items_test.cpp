@@ -308,6 +308,86 @@ TEST_F(ItemsMediaJourney, AddMediaShowsTheMediaApplicationsMenuAndBackReturnsToT
   EXPECT_TRUE(d->BackToMap());
 }
 
+// The card's photo "IMG_0001.JPG" picked in the add-media menu's photo
+// list: the card goes out and in so the media application's library reads
+// it, Photos and videos opens the list with its thumbnail, the menu key
+// offers the item menu, whose first choice attaches the photo and ends the
+// run; the waypoint's media tab lists it (the library keeps card paths in
+// lower case) and the waypoint is saved.
+TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin || !fs::exists(fs::path(bin) / "Sonapix") || !fs::exists(fs::path(bin) / "Importly.dll"))
+    GTEST_SKIP() << "the build has no Sonapix with its add-media library Importly.dll";
+  const std::string photo = d->HostPath("\\SDMMC\\IMG_0001.JPG");
+  {
+    std::vector<uint8_t> samples(32 * 24 * 3);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 7);
+    const std::vector<uint8_t> jpeg = imgw::Jpeg(32, 24, 3, samples);
+    ASSERT_FALSE(jpeg.empty());
+    std::ofstream(photo, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()),
+               static_cast<std::streamsize>(jpeg.size()));
+  }
+  ASSERT_TRUE(d->Card(false));
+  d->Wait(1500);
+  ASSERT_TRUE(d->Card(true));
+  // The library reads the card in the background: a scan, then the
+  // photos' dates, which the list's date order needs.
+  d->Wait(8000);
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
+  const std::string item = Top(d->Texts());
+  ASSERT_TRUE(TapText("Add Media"));
+  const uint32_t media = Find("Sonapix", "Sonapix");
+  uint32_t menu = 0;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        menu = d->Foreground();
+        return menu && menu != media && ProcessOf(menu) == ProcessOf(media);
+      },
+      5000));
+  d->WaitIdle();
+  // Photos and videos, the first button: the pick list over the menu.
+  ASSERT_TRUE(d->Tap(3 + 60, 67 + 16));
+  uint32_t list = 0;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        list = Find("", "LumivexPhotoListWndAddMedia");
+        return list != 0;
+      },
+      5000))
+      << "no photo list (is the Photos and videos button on?)\n"
+      << d->Log();
+  EXPECT_EQ(d->Foreground(), list);
+  // The photo's thumbnail in the grid's first cell once the engine made
+  // it: the photo's own pattern, many colours, where an empty cell has its
+  // background alone.
+  auto thumbnailColours = [&] {
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    if (!ce::read_png_565(Snap("photo_list"), &px, &w, &h) || w < 65 || h < 150) return size_t(0);
+    std::map<uint16_t, int32_t> colours;
+    for (int32_t y = 110; y < 150; ++y)
+      for (int32_t x = 15; x < 65; ++x) ++colours[px[size_t(y) * size_t(w) + size_t(x)]];
+    return colours.size();
+  };
+  EXPECT_TRUE(d->WaitFor([&] { return thumbnailColours() > 8; }, 5000));
+  // The menu key: the item menu; Enter takes its first choice, Attach photo.
+  ASSERT_TRUE(d->Press(journey::kMenu));
+  EXPECT_TRUE(d->WaitFor([&] { return d->Foreground() != list; }, 3000));
+  Snap("item_menu");
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << d->Log();
+  EXPECT_EQ(Find("", "LumivexPhotoListWndAddMedia"), 0u);
+  EXPECT_TRUE(TopIs(item));
+  EXPECT_TRUE(Shows("img_0001")) << d->Texts().Dump();
+  // Saved with its photo: the details tab by key, then Save.
+  ASSERT_TRUE(d->Press(journey::kLeft));
+  ASSERT_TRUE(Shows("Save")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Save"));
+  EXPECT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+}
+
 // Trekmoor's keyboard: the letters are texts of their own; the clear key
 // and OK are pictures, at their places on the letters page.
 constexpr int32_t kClearX = 45, kClearY = 258, kOkX = 65, kOkY = 290;
