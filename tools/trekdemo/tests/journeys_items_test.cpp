@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +194,13 @@ MenuInk InkIn(const std::vector<uint16_t>& px, int32_t width, int32_t height, in
 // application.)
 class ItemsMediaJourney : public ItemJourney {
  protected:
+  void SetUp() override {
+    // The camera stand-in's capture file, the suite's own (other suites
+    // run beside it); the device's programs take the setting at boot.
+    static const std::string capture = (fs::current_path() / "itemsmedia_capture.txt").string();
+    ::setenv("SONAPIX_STUB_CAPTURE", capture.c_str(), 1);
+    ItemJourney::SetUp();
+  }
   // A waypoint at the current location, its item screen on the media tab.
   bool WaypointMediaTab() {
     return MainMenu() && TapText("Create") && Shows("Waypoint") && TapText("Waypoint") &&
@@ -328,12 +338,17 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
         .write(reinterpret_cast<const char*>(jpeg.data()),
                static_cast<std::streamsize>(jpeg.size()));
   }
+  // The card's folder changed later than the library last read it (file
+  // times have whole seconds: a photo written in the second the device
+  // was made would leave the folder looking unchanged).
+  fs::last_write_time(fs::path(photo).parent_path(),
+                      fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  // The card out and in: the library reads the changed folder again in the
+  // background, then the photos' dates, which the list's date order needs.
   ASSERT_TRUE(d->Card(false));
   d->Wait(1500);
   ASSERT_TRUE(d->Card(true));
-  // The library reads the card in the background: a scan, then the
-  // photos' dates, which the list's date order needs.
-  d->Wait(8000);
+  d->Wait(4000);
   ASSERT_TRUE(d->BackToMap());
   ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
   const std::string item = Top(d->Texts());
@@ -347,6 +362,18 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
       },
       5000));
   d->WaitIdle();
+  // The photo's thumbnail in the pick grid's first cell once the engine
+  // made it: the photo's own pattern, many colours, where an empty cell
+  // has its background alone.
+  auto thumbnailColours = [&] {
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    if (!ce::read_png_565(Snap("photo_list"), &px, &w, &h) || w < 65 || h < 150) return size_t(0);
+    std::map<uint16_t, int32_t> colours;
+    for (int32_t y = 110; y < 150; ++y)
+      for (int32_t x = 15; x < 65; ++x) ++colours[px[size_t(y) * size_t(w) + size_t(x)]];
+    return colours.size();
+  };
   // Photos and videos, the first button: the pick list over the menu.
   ASSERT_TRUE(d->Tap(3 + 60, 67 + 16));
   uint32_t list = 0;
@@ -359,19 +386,8 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
       << "no photo list (is the Photos and videos button on?)\n"
       << d->Log();
   EXPECT_EQ(d->Foreground(), list);
-  // The photo's thumbnail in the grid's first cell once the engine made
-  // it: the photo's own pattern, many colours, where an empty cell has its
-  // background alone.
-  auto thumbnailColours = [&] {
-    std::vector<uint16_t> px;
-    int32_t w = 0, h = 0;
-    if (!ce::read_png_565(Snap("photo_list"), &px, &w, &h) || w < 65 || h < 150) return size_t(0);
-    std::map<uint16_t, int32_t> colours;
-    for (int32_t y = 110; y < 150; ++y)
-      for (int32_t x = 15; x < 65; ++x) ++colours[px[size_t(y) * size_t(w) + size_t(x)]];
-    return colours.size();
-  };
-  EXPECT_TRUE(d->WaitFor([&] { return thumbnailColours() > 8; }, 5000));
+  ASSERT_TRUE(d->WaitFor([&] { return thumbnailColours() > 8; }, 5000))
+      << "the photo list does not show the card's photo";
   // The menu key: the item menu; Enter takes its first choice, Attach photo.
   ASSERT_TRUE(d->Press(journey::kMenu));
   EXPECT_TRUE(d->WaitFor([&] { return d->Foreground() != list; }, 3000));
@@ -382,6 +398,79 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
   EXPECT_TRUE(TopIs(item));
   EXPECT_TRUE(Shows("img_0001")) << d->Texts().Dump();
   // Saved with its photo: the details tab by key, then Save.
+  ASSERT_TRUE(d->Press(journey::kLeft));
+  ASSERT_TRUE(Shows("Save")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Save"));
+  EXPECT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+}
+
+// exiftool's numeric latitude and longitude of a photo; false without them.
+bool ReadPhotoGps(const std::string& photo, double* lat, double* lon) {
+  const std::string command =
+      "exiftool -n -s3 -GPSLatitude -GPSLongitude '" + photo + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    ::pclose(p);
+  }
+  std::istringstream values(out);
+  return static_cast<bool>(values >> *lat >> *lon);
+}
+
+// Take photo in the add-media menu: the camera (the media application's
+// stand-in, which takes the photo the capture file names and reports it as
+// a capture that ends the run) hands the photo back; the menu asks Trekmoor
+// for its position for the photo, attaches it and ends; the waypoint's
+// media tab lists it, and the photo carries Trekmoor's position to the
+// arc-second.
+TEST_F(ItemsMediaJourney, APhotoTakenInTheAddMediaMenuIsAttachedWithTrekmoorsPosition) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin || !fs::exists(fs::path(bin) / "Sonapix") || !fs::exists(fs::path(bin) / "Importly.dll"))
+    GTEST_SKIP() << "the build has no Sonapix with its add-media library Importly.dll";
+  if (std::system("exiftool -ver > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs exiftool";
+  const char* capture = std::getenv("SONAPIX_STUB_CAPTURE");
+  const fs::path stub = fs::path(bin).parent_path() / "tests" / "sonapix_stubs" / "Snapcore.dll";
+  if (!capture || !fs::exists(stub)) GTEST_SKIP() << "needs the camera stand-in";
+  const fs::path installed = d->HostPath("\\Windows\\Snapcore.dll");
+  if (!fs::exists(installed)) fs::copy_file(stub, installed);
+  static int taken = 0;
+  const std::string name = "addmedia" + std::to_string(++taken);
+  const std::string devicePath = "\\SDMMC\\My Pictures\\" + name + ".jpg";
+  const std::string photo = d->HostPath(devicePath);
+  fs::create_directories(fs::path(photo).parent_path());
+  {
+    const std::vector<uint8_t> jpeg = imgw::Jpeg(32, 24, 3, std::vector<uint8_t>(32 * 24 * 3, 90));
+    std::ofstream(photo, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+  }
+  std::ofstream(capture, std::ios::trunc) << devicePath << "\n503\n";
+  const double lat = 47.0112, lon = 8.0274;
+  d->StandAt(lat, lon);
+  d->Wait(3000);
+  ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
+  const std::string item = Top(d->Texts());
+  ASSERT_TRUE(TapText("Add Media"));
+  const uint32_t media = Find("Sonapix", "Sonapix");
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const uint32_t fg = d->Foreground();
+        return fg && fg != media && ProcessOf(fg) == ProcessOf(media);
+      },
+      5000));
+  d->WaitIdle();
+  // Take photo, the third button.
+  ASSERT_TRUE(d->Tap(3 + 60, 160 + 16));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << d->Log();
+  EXPECT_TRUE(TopIs(item));
+  EXPECT_TRUE(Shows(name)) << d->Texts().Dump();
+  double gotLat = 0, gotLon = 0;
+  EXPECT_TRUE(d->WaitFor([&] { return ReadPhotoGps(photo, &gotLat, &gotLon); }, 5000)) << d->Log();
+  auto whole = [](double degrees) { return std::trunc(degrees * 3600) / 3600; };
+  EXPECT_NEAR(gotLat, whole(lat), 1e-9);
+  EXPECT_NEAR(gotLon, whole(lon), 1e-9);
+  fs::remove(capture);
+  d->Drive(true);
   ASSERT_TRUE(d->Press(journey::kLeft));
   ASSERT_TRUE(Shows("Save")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Save"));
