@@ -288,6 +288,11 @@ TEST_F(ItemsMediaJourney, AddMediaShowsTheMediaApplicationsMenuAndBackReturnsToT
   // Longer texts reach further: "Photos and videos" past "Take photo".
   EXPECT_GT(inks[2].right, inks[5].right + 20);
   EXPECT_GT(inks[1].right, inks[4].right);
+  // The request again while the menu is open only brings it forward: the
+  // same menu stays in front, and one Back ends the one run.
+  ASSERT_TRUE(d->AskOk({"msg_post", std::to_string(media), "1125", "0", "0"}));
+  d->Wait(500);
+  EXPECT_EQ(d->Foreground(), menu);
   // Back closes the menu and hands the screen to Trekmoor's item screen.
   ASSERT_TRUE(d->Press(journey::kEscape));
   ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << d->Log();
