@@ -142,7 +142,8 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
       !Copy(b / "TrekmoorDevice", r / "HDD" / "App" / "Trekmoor" / "Trekmoor.exe", error))
     return false;
   // The media application with its language library and pictures, when the
-  // build has it.
+  // build has it, and the libraries it loads by name from its own folder
+  // (the add-media menu), those the build has.
   const bool media = fs::exists(b / "Sonapix");
   if (media) {
     const fs::path app = r / "HDD" / "App" / "Sonapix";
@@ -150,6 +151,10 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
         !Copy(b / "SonapixReskit.dll", app / "reskit.dll", error) ||
         !Copy(b / "Sonapix.res.dat", app / "res.dat", error))
       return false;
+    for (const char* library : {"Importly.dll"}) {
+      std::error_code ec;
+      if (fs::exists(b / library, ec) && !Copy(b / library, app / library, error)) return false;
+    }
   }
   // The PC link's libraries, which the toolbar driver copies to \Windows and
   // starts at its start-up, when the build has them.

@@ -1,16 +1,21 @@
 // Journeys over the booted device (journey/README.md) for the compass's
-// calibration and for the user's items: a photo of the card attached to a
-// waypoint, one geocache per code, a list's sort kept. Each starts from
+// calibration and for the user's items: the media application's add-media
+// menu from a waypoint, one geocache per code, a list's sort kept. Each starts from
 // Trekmoor's map and ends on what the person came for; the journeys of a
 // suite share one boot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "ce/framebuffer.h"
 #include "journey.h"
 #include "journeyfixture.h"
 #include "testimages/writers.h"
@@ -24,15 +29,6 @@ using journey::kMapScreen;
 using journey::Text;
 
 constexpr const char* kMainMenu = "UiKitWindow#1";
-
-// The add-media stand-in and the file it notes its calls in; the programs
-// the broker starts inherit the setting.
-const std::string kStubFolder = (fs::current_path() / "sonapix_stubs").string();
-const std::string kStubLog = (fs::current_path() / "sonapix_stub_items.log").string();
-[[maybe_unused]] const bool kStubLogSet = [] {
-  fs::remove(kStubLog);
-  return ::setenv("SONAPIX_STUB_LOG", kStubLog.c_str(), 1) == 0;
-}();
 
 std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
 
@@ -163,16 +159,181 @@ bool Stored(Device& d, const std::string& text) {
   return all.str().find(text) != std::string::npos || all.str().find(wide) != std::string::npos;
 }
 
-// The card's photo "IMG_0001.JPG" attached to a waypoint: the waypoint's
-// item screen, its media tab, Add Media, the photo chosen on the card; the
-// tab then lists it. Today the journey stops where the media application
-// runs its add-media library (a stand-in when the device has none).
-// (Its own suite: Trekmoor hides its window for the media application.)
-class ItemsMediaJourney : public ItemJourney {};
+// A text of the add-media menu as drawn into a snapshot: its ink, the
+// pixels inside the control's rectangle (screen coordinates) that differ
+// from the rectangle's commonest colour, its background.
+struct MenuInk {
+  int32_t left = -1, right = -1, pixels = 0;
+};
+MenuInk InkIn(const std::vector<uint16_t>& px, int32_t width, int32_t height, int32_t left,
+              int32_t top, int32_t right, int32_t bottom) {
+  std::map<uint16_t, int32_t> colours;
+  for (int32_t y = top; y < bottom && y < height; ++y)
+    for (int32_t x = left; x < right && x < width; ++x)
+      ++colours[px[size_t(y) * size_t(width) + size_t(x)]];
+  if (colours.empty()) return {};
+  const uint16_t background =
+      std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
+  MenuInk ink;
+  for (int32_t y = top; y < bottom && y < height; ++y)
+    for (int32_t x = left; x < right && x < width; ++x)
+      if (px[size_t(y) * size_t(width) + size_t(x)] != background) {
+        ++ink.pixels;
+        if (ink.left < 0 || x < ink.left) ink.left = x;
+        if (x > ink.right) ink.right = x;
+      }
+  return ink;
+}
 
-TEST_F(ItemsMediaJourney, AttachACameraPhotoFromTheCardToAWaypoint) {
-  const std::string photo = d->HostPath("\\SDMMC\\DCIM\\IMG_0001.JPG");
-  fs::create_directories(fs::path(photo).parent_path());
+// Add Media on a waypoint's media tab: Trekmoor hides its window and asks
+// the media application, whose add-media menu ("Importly.dll" beside it)
+// comes up; Back hands the screen to Trekmoor's item screen again, whose
+// keys work. (Its own suite: Trekmoor hides its window for the media
+// application.)
+class ItemsMediaJourney : public ItemJourney {
+ protected:
+  void SetUp() override {
+    // The camera stand-in's capture file, the suite's own (other suites
+    // run beside it); the device's programs take the setting at boot.
+    static const std::string capture = (fs::current_path() / "itemsmedia_capture.txt").string();
+    ::setenv("SONAPIX_STUB_CAPTURE", capture.c_str(), 1);
+    ItemJourney::SetUp();
+  }
+  // A waypoint at the current location, its item screen on the media tab.
+  bool WaypointMediaTab() {
+    return MainMenu() && TapText("Create") && Shows("Waypoint") && TapText("Waypoint") &&
+           Shows("Current Location") && TapText("Current Location") && Shows("WP0", 3000, true) &&
+           d->Tap(117, 30) && Shows("Add Media");
+  }
+  // A top window's handle by class and title ("" for any); 0 for none.
+  uint32_t Find(const std::string& cls, const std::string& title) {
+    const std::vector<std::string> found = d->Ask({"win_find", cls, title});
+    return found.size() >= 2 && found[0] == "ok" ? uint32_t(std::stoul(found[1])) : 0;
+  }
+  uint32_t ProcessOf(uint32_t hwnd) {
+    const std::vector<std::string> info = d->Ask({"win_info", std::to_string(hwnd)});
+    return info.size() >= 2 && info[0] == "ok" ? uint32_t(std::stoul(info[1])) : 0;
+  }
+  bool Visible(uint32_t hwnd) {
+    const std::vector<std::string> info = d->Ask({"win_info", std::to_string(hwnd)});
+    return info.size() >= 7 && info[0] == "ok" && info[6] == "1";
+  }
+  std::string Snap(const std::string& name) {
+    const fs::path dir = fs::path(d->Out()).parent_path().parent_path() / "snapshots" / "addmedia";
+    fs::create_directories(dir);
+    const std::string path = (dir / (name + ".png")).string();
+    EXPECT_TRUE(d->AskOk({"snap", path}));
+    return path;
+  }
+};
+
+TEST_F(ItemsMediaJourney, AddMediaShowsTheMediaApplicationsMenuAndBackReturnsToTheItem) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin || !fs::exists(fs::path(bin) / "Sonapix") || !fs::exists(fs::path(bin) / "Importly.dll"))
+    GTEST_SKIP() << "the build has no Sonapix with its add-media library Importly.dll";
+  ASSERT_TRUE(fs::exists(d->HostPath("\\HDD\\App\\Sonapix\\Importly.dll")))
+      << "the add-media library is not installed beside the media application";
+  const uint32_t media = Find("Sonapix", "Sonapix");
+  ASSERT_NE(media, 0u) << "the shell started no media application:\n" << d->Log();
+  const uint32_t trekmoor = Find("", "Brenlo");
+  ASSERT_NE(trekmoor, 0u);
+  ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
+  const std::string item = Top(d->Texts());
+  ASSERT_TRUE(TapText("Add Media"));
+  // The menu in front: a window of the media application's, over a hidden
+  // Trekmoor.
+  uint32_t menu = 0;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        menu = d->Foreground();
+        return menu && menu != media && ProcessOf(menu) == ProcessOf(media);
+      },
+      5000))
+      << "no add-media menu in front (" << d->WindowClass(d->Foreground()) << ")\n"
+      << d->Log();
+  EXPECT_FALSE(Visible(trekmoor));
+  d->WaitIdle();
+  const std::string png = Snap("menu");
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ce::read_png_565(png, &px, &w, &h)) << png;
+  // Every text where the menu puts it (the dialog covers the whole
+  // screen): the title on its bar, the two headings and the five buttons'
+  // texts, each left-aligned after a 5-pixel margin. The rows looked at
+  // leave out the buttons' lower edge, where their pictures' corner lies.
+  struct Place {
+    const char* text;
+    int32_t left, top, width, height;
+  };
+  const Place places[] = {
+      {"Add media", 0, 23, 240, 22},         {"Choose from the card", 0, 48, 240, 20},
+      {"Photos and videos", 3, 67, 225, 33}, {"Voice recordings", 3, 105, 225, 33},
+      {"New media", 0, 140, 240, 20},        {"Take photo", 3, 160, 225, 33},
+      {"Record video", 3, 197, 225, 33},     {"Record voice", 3, 236, 225, 33},
+  };
+  std::vector<MenuInk> inks;
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.text);
+    const MenuInk ink =
+        InkIn(px, w, h, p.left, p.top + 2, p.left + p.width - 30, p.top + p.height - 9);
+    EXPECT_GT(ink.pixels, 20);
+    EXPECT_GE(ink.left, p.left + 5);
+    EXPECT_LE(ink.left, p.left + 12);
+    // A text, not a filled control: its ink ends well before the control.
+    EXPECT_LT(ink.right, p.left + p.width - 60);
+    inks.push_back(ink);
+  }
+  // Longer texts reach further: "Photos and videos" past "Take photo".
+  EXPECT_GT(inks[2].right, inks[5].right + 20);
+  EXPECT_GT(inks[1].right, inks[4].right);
+  // The request again while the menu is open only brings it forward: the
+  // same menu stays in front, and one Back ends the one run.
+  ASSERT_TRUE(d->AskOk({"msg_post", std::to_string(media), "1125", "0", "0"}));
+  d->Wait(500);
+  EXPECT_EQ(d->Foreground(), menu);
+  // Back closes the menu and hands the screen to Trekmoor's item screen.
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << d->Log();
+  EXPECT_TRUE(Visible(trekmoor));
+  EXPECT_EQ(Top(d->Texts()), item);
+  EXPECT_TRUE(Shows("Add Media")) << d->Texts().Dump();
+  // Its keys work again: Escape asks whether to give up the new waypoint,
+  // Escape on that box keeps it, Left turns to the details tab, and Save
+  // keeps the waypoint and goes to the map.
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(Shows("Cancel Create Waypoint?")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(TopIs(item)) << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kLeft));
+  ASSERT_TRUE(Shows("Save")) << d->Texts().Dump();
+  const Journal details = d->Texts();
+  const Text* name = details.Find("WP0", true);
+  ASSERT_NE(name, nullptr);
+  const std::string saved = name->text;
+  ASSERT_TRUE(TapText("Save"));
+  EXPECT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+  // Go To -> Waypoint lists it.
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Waypoint")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Waypoint"));
+  EXPECT_TRUE(Shows(saved)) << d->Texts().Dump();
+  EXPECT_TRUE(d->BackToMap());
+}
+
+// The card's photo "IMG_0001.JPG" picked in the add-media menu's photo
+// list: the card goes out and in so the media application's library reads
+// it, Photos and videos opens the list with its thumbnail, the menu key
+// offers the item menu, whose first choice attaches the photo and ends the
+// run; the waypoint's media tab lists it (the library keeps card paths in
+// lower case) and the waypoint is saved.
+TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin || !fs::exists(fs::path(bin) / "Sonapix") || !fs::exists(fs::path(bin) / "Importly.dll"))
+    GTEST_SKIP() << "the build has no Sonapix with its add-media library Importly.dll";
+  const std::string photo = d->HostPath("\\SDMMC\\IMG_0001.JPG");
   {
     std::vector<uint8_t> samples(32 * 24 * 3);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 7);
@@ -182,54 +343,143 @@ TEST_F(ItemsMediaJourney, AttachACameraPhotoFromTheCardToAWaypoint) {
         .write(reinterpret_cast<const char*>(jpeg.data()),
                static_cast<std::streamsize>(jpeg.size()));
   }
-  ASSERT_TRUE(MainMenu());
-  ASSERT_TRUE(TapText("Create"));
-  ASSERT_TRUE(Shows("Waypoint"));
-  ASSERT_TRUE(TapText("Waypoint"));
-  ASSERT_TRUE(Shows("Current Location")) << d->Texts().Dump();
-  ASSERT_TRUE(TapText("Current Location"));
-  ASSERT_TRUE(Shows("WP0", 3000, true)) << d->Texts().Dump();
-  // The item screen's second tab: the waypoint's media.
-  ASSERT_TRUE(d->Tap(117, 30));
-  ASSERT_TRUE(Shows("Add Media")) << d->Texts().Dump();
-  // The media application's add-media library: a stand-in that notes its
-  // call when the device has none.
-  const fs::path stub = fs::path(kStubFolder) / "Importly.dll";
-  const fs::path installed = d->HostPath("\\Windows\\Importly.dll");
-  const bool standIn = !fs::exists(installed) && fs::exists(stub);
-  if (standIn) fs::copy_file(stub, installed);
+  // The card's folder changed later than the library last read it (file
+  // times have whole seconds: a photo written in the second the device
+  // was made would leave the folder looking unchanged).
+  fs::last_write_time(fs::path(photo).parent_path(),
+                      fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  // The card out and in: the library reads the changed folder again in the
+  // background, then the photos' dates, which the list's date order needs.
+  ASSERT_TRUE(d->Card(false));
+  d->Wait(1500);
+  ASSERT_TRUE(d->Card(true));
+  d->Wait(4000);
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
+  const std::string item = Top(d->Texts());
   ASSERT_TRUE(TapText("Add Media"));
-  // Add Media hands the choice of the file to the media application, whose
-  // window Trekmoor looks up by its title, and hides its own window until
-  // the application hands a file back.
-  const std::vector<std::string> media = d->Ask({"win_find", "", "Sonapix"});
-  if (media.empty() || media[0] != "ok") {
-    // Trekmoor's window back in front for the next journey.
-    const std::vector<std::string> own = d->Ask({"win_find", "", "Brenlo"});
-    if (own.size() >= 2 && own[0] == "ok") {
-      d->AskOk({"win_show", own[1], "1"});
-      d->AskOk({"win_raise", own[1]});
-    }
-    d->WaitIdle();
-    d->BackToMap();
-    GTEST_SKIP() << "Add Media hands the choice to the media application (window \"Sonapix\"), "
-                    "which this build does not run: Trekmoor hides its window and no "
-                    "file can be chosen";
+  const uint32_t media = Find("Sonapix", "Sonapix");
+  uint32_t menu = 0;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        menu = d->Foreground();
+        return menu && menu != media && ProcessOf(menu) == ProcessOf(media);
+      },
+      5000));
+  d->WaitIdle();
+  // The photo's thumbnail in the pick grid's first cell once the engine
+  // made it: the photo's own pattern, many colours, where an empty cell
+  // has its background alone.
+  auto thumbnailColours = [&] {
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    if (!ce::read_png_565(Snap("photo_list"), &px, &w, &h) || w < 65 || h < 150) return size_t(0);
+    std::map<uint16_t, int32_t> colours;
+    for (int32_t y = 110; y < 150; ++y)
+      for (int32_t x = 15; x < 65; ++x) ++colours[px[size_t(y) * size_t(w) + size_t(x)]];
+    return colours.size();
+  };
+  // Photos and videos, the first button: the pick list over the menu.
+  ASSERT_TRUE(d->Tap(3 + 60, 67 + 16));
+  uint32_t list = 0;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        list = Find("", "LumivexPhotoListWndAddMedia");
+        return list != 0;
+      },
+      5000))
+      << "no photo list (is the Photos and videos button on?)\n"
+      << d->Log();
+  EXPECT_EQ(d->Foreground(), list);
+  ASSERT_TRUE(d->WaitFor([&] { return thumbnailColours() > 8; }, 5000))
+      << "the photo list does not show the card's photo";
+  // The menu key: the item menu; Enter takes its first choice, Attach photo.
+  ASSERT_TRUE(d->Press(journey::kMenu));
+  EXPECT_TRUE(d->WaitFor([&] { return d->Foreground() != list; }, 3000));
+  Snap("item_menu");
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << d->Log();
+  EXPECT_EQ(Find("", "LumivexPhotoListWndAddMedia"), 0u);
+  EXPECT_TRUE(TopIs(item));
+  EXPECT_TRUE(Shows("img_0001")) << d->Texts().Dump();
+  // Saved with its photo: the details tab by key, then Save.
+  ASSERT_TRUE(d->Press(journey::kLeft));
+  ASSERT_TRUE(Shows("Save")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Save"));
+  EXPECT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+}
+
+// exiftool's numeric latitude and longitude of a photo; false without them.
+bool ReadPhotoGps(const std::string& photo, double* lat, double* lon) {
+  const std::string command =
+      "exiftool -n -s3 -GPSLatitude -GPSLongitude '" + photo + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    ::pclose(p);
   }
-  // The add-media library runs; the stand-in answers at once, and the
-  // application hands the screen back to Trekmoor.
-  if (standIn) {
-    ASSERT_TRUE(d->WaitFor([&] { return fs::exists(kStubLog); }, 3000)) << d->Log();
-    std::ifstream log(kStubLog);
-    std::string line;
-    std::getline(log, line);
-    EXPECT_TRUE(line.starts_with("fnAddMediaInit ")) << line;
+  std::istringstream values(out);
+  return static_cast<bool>(values >> *lat >> *lon);
+}
+
+// Take photo in the add-media menu: the camera (the media application's
+// stand-in, which takes the photo the capture file names and reports it as
+// a capture that ends the run) hands the photo back; the menu asks Trekmoor
+// for its position for the photo, attaches it and ends; the waypoint's
+// media tab lists it, and the photo carries Trekmoor's position to the
+// arc-second.
+TEST_F(ItemsMediaJourney, APhotoTakenInTheAddMediaMenuIsAttachedWithTrekmoorsPosition) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin || !fs::exists(fs::path(bin) / "Sonapix") || !fs::exists(fs::path(bin) / "Importly.dll"))
+    GTEST_SKIP() << "the build has no Sonapix with its add-media library Importly.dll";
+  if (std::system("exiftool -ver > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs exiftool";
+  const char* capture = std::getenv("SONAPIX_STUB_CAPTURE");
+  const fs::path stub = fs::path(bin).parent_path() / "tests" / "sonapix_stubs" / "Snapcore.dll";
+  if (!capture || !fs::exists(stub)) GTEST_SKIP() << "needs the camera stand-in";
+  const fs::path installed = d->HostPath("\\Windows\\Snapcore.dll");
+  if (!fs::exists(installed)) fs::copy_file(stub, installed);
+  static int taken = 0;
+  const std::string name = "addmedia" + std::to_string(++taken);
+  const std::string devicePath = "\\SDMMC\\My Pictures\\" + name + ".jpg";
+  const std::string photo = d->HostPath(devicePath);
+  fs::create_directories(fs::path(photo).parent_path());
+  {
+    const std::vector<uint8_t> jpeg = imgw::Jpeg(32, 24, 3, std::vector<uint8_t>(32 * 24 * 3, 90));
+    std::ofstream(photo, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
   }
-  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
-  // The stand-in chooses no file, so the waypoint stays without media.
-  // The item screen does not take keys again after the hand-back (its own
-  // suite, so no other journey starts from here).
-  d->BackToMap();
+  std::ofstream(capture, std::ios::trunc) << devicePath << "\n503\n";
+  const double lat = 47.0112, lon = 8.0274;
+  d->StandAt(lat, lon);
+  d->Wait(3000);
+  ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
+  const std::string item = Top(d->Texts());
+  ASSERT_TRUE(TapText("Add Media"));
+  const uint32_t media = Find("Sonapix", "Sonapix");
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const uint32_t fg = d->Foreground();
+        return fg && fg != media && ProcessOf(fg) == ProcessOf(media);
+      },
+      5000));
+  d->WaitIdle();
+  // Take photo, the third button.
+  ASSERT_TRUE(d->Tap(3 + 60, 160 + 16));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << d->Log();
+  EXPECT_TRUE(TopIs(item));
+  EXPECT_TRUE(Shows(name)) << d->Texts().Dump();
+  double gotLat = 0, gotLon = 0;
+  EXPECT_TRUE(d->WaitFor([&] { return ReadPhotoGps(photo, &gotLat, &gotLon); }, 5000)) << d->Log();
+  auto whole = [](double degrees) { return std::trunc(degrees * 3600) / 3600; };
+  EXPECT_NEAR(gotLat, whole(lat), 1e-9);
+  EXPECT_NEAR(gotLon, whole(lon), 1e-9);
+  fs::remove(capture);
+  d->Drive(true);
+  ASSERT_TRUE(d->Press(journey::kLeft));
+  ASSERT_TRUE(Shows("Save")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Save"));
+  EXPECT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
 }
 
 // Trekmoor's keyboard: the letters are texts of their own; the clear key

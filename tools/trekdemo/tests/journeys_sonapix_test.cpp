@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ce/framebuffer.h"
 #include "journey.h"
 #include "journeyfixture.h"
@@ -27,8 +29,10 @@ using journey::Journal;
 using journey::Text;
 
 // The camera's stand-in takes the photo this file names when it starts;
-// the programs the broker starts inherit the setting.
-const std::string kCaptureFile = (fs::current_path() / "sonapix_stub_capture.txt").string();
+// the programs the broker starts inherit the setting. One file a process:
+// the suites run side by side, each starting with its own file gone.
+const std::string kCaptureFile =
+    (fs::current_path() / ("sonapix_stub_capture." + std::to_string(::getpid()) + ".txt")).string();
 [[maybe_unused]] const bool kCaptureSet = [] {
   fs::remove(kCaptureFile);
   return ::setenv("SONAPIX_STUB_CAPTURE", kCaptureFile.c_str(), 1) == 0;

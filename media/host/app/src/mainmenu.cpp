@@ -9,6 +9,7 @@
 #include "ce/files.h"
 #include "ce/module.h"
 #include "media/uidialogs.h"
+#include "sonapix/addmedialink.h"
 #include "sonapix/mediaapp.h"
 #include "sonapix/musicmenu.h"
 
@@ -70,9 +71,6 @@ typedef int (*PhotoFn)(HINSTANCE, HWND, intptr_t, void*, CMediaLibClient*, SysCo
                        PlayerBinding*, CMPtrArray*);
 typedef int (*RecorderFn)(HINSTANCE, HWND, SysCompMgr*, CMediaLibClient*, CNavLink*, PlayerBinding*,
                           CMPtrArray*);
-typedef int (*AddMediaInitFn)(HINSTANCE, HWND, SysCompMgr*, CMediaLibClient*, CameraBinding*,
-                              CNavLink*, PlayerBinding*, CMPtrArray*);
-typedef int (*AddMediaQueryFn)();
 typedef int (*PreviewFn)(HINSTANCE, HWND, SysCompMgr*, CNavLink*, PlayerBinding*, CMPtrArray*,
                          const WCHAR*);
 
@@ -464,7 +462,7 @@ int32_t MainMenuWnd::OpenPhotos() {
   if (!entry) return 0;
   ReleaseBuffers();
   entry(MediaApp::Get()->Resources(), m_window, 0, h.player, h.client, h.manager, h.link, h.binding,
-        h.groups);
+        h.stacks);
   FreeLibrary(lib);
   ReadCounts();
   RefreshMenu();
@@ -525,7 +523,7 @@ int32_t MainMenuWnd::OpenRecorder() {
   auto entry = lib ? reinterpret_cast<RecorderFn>(GetProcAddress(lib, "fnRecorder")) : nullptr;
   if (!entry) return 0;
   ReleaseBuffers();
-  entry(module, m_window, h.manager, h.client, h.link, h.binding, h.groups);
+  entry(module, m_window, h.manager, h.client, h.link, h.binding, h.stacks);
   FreeLibrary(lib);
   FocusButton(Enabled(kBtnRecorder) ? kBtnRecorder : kBtnMusic);
   RebuildBuffers();
@@ -552,7 +550,7 @@ void MainMenuWnd::OpenPreview(const WCHAR* path) {
     HMODULE lib = LoadLibraryW(u"Peekreel.dll");
     if (auto entry =
             lib ? reinterpret_cast<PreviewFn>(GetProcAddress(lib, "fnPreView")) : nullptr) {
-      entry(module, m_window, h.manager, h.link, h.binding, h.groups, path);
+      entry(module, m_window, h.manager, h.link, h.binding, h.stacks, path);
       FreeLibrary(lib);
     }
   } else {
@@ -631,25 +629,33 @@ LRESULT MainMenuWnd::OnCopyData(WPARAM wParam, LPARAM lParam) {
 
 LRESULT MainMenuWnd::OnAddMedia() {
   if (!CheckCard()) return 0;
+  // A run already open (the request came again) is only brought forward.
   if (m_addMedia) {
-    auto exist = reinterpret_cast<AddMediaQueryFn>(GetProcAddress(m_addMedia, "fnAddMediaExist"));
-    if (exist && exist()) {
+    auto exist =
+        reinterpret_cast<AddMediaExistFn>(GetProcAddress(m_addMedia, IMPORTLY_EXIST_EXPORT));
+    if (exist && exist(nullptr)) {
       if (auto show =
-              reinterpret_cast<AddMediaQueryFn>(GetProcAddress(m_addMedia, "fnAddMediaShow")))
+              reinterpret_cast<AddMediaShowFn>(GetProcAddress(m_addMedia, IMPORTLY_SHOW_EXPORT)))
         show();
       return 0;
     }
   }
   SonapixHost& h = Host();
-  HMODULE lib = LoadLibraryW(u"Importly.dll");
+  HMODULE lib = LoadLibraryW(IMPORTLY_MODULE);
   auto entry =
-      lib ? reinterpret_cast<AddMediaInitFn>(GetProcAddress(lib, "fnAddMediaInit")) : nullptr;
-  if (!entry) return 0;
+      lib ? reinterpret_cast<AddMediaInitFn>(GetProcAddress(lib, IMPORTLY_INIT_EXPORT)) : nullptr;
+  if (!entry) {
+    if (lib) FreeLibrary(lib);
+    return 0;
+  }
   m_addMedia = lib;
   const bool flipped = m_cameraMode > 0;
   if (flipped) m_cameraMode = -m_cameraMode;
-  entry(MediaApp::Get()->Resources(), m_window, h.manager, h.client, &m_camera, h.link, h.binding,
-        h.groups);
+  // The library sees the link through its own interface, and loads the
+  // camera into the host's slot, where the main menu finds it again.
+  CAddMediaLink link(h.link);
+  entry(MediaApp::Get()->Resources(), m_window, h.manager, h.client, &m_camera.module,
+        h.link ? &link : nullptr, h.binding, h.stacks);
   if (flipped || m_cameraMode < 0) m_cameraMode = m_cameraMode < 0 ? -m_cameraMode : m_cameraMode;
   m_addMedia = nullptr;
   FreeLibrary(lib);

@@ -56,9 +56,11 @@ SonapixHost& Host() {
 }
 
 MediaApp::MediaApp() {
-  // The window-group list lives as long as the process.
+  // The window-group and dialog-stack lists live as long as the process.
   if (!Host().groups) Host().groups = new CMPtrArray(nullptr);
   Host().groups->RemoveAll();
+  if (!Host().stacks) Host().stacks = new CMPtrArray(nullptr);
+  Host().stacks->RemoveAll();
 }
 
 MediaApp* MediaApp::Get() {
@@ -193,6 +195,7 @@ int32_t MediaApp::Initialize(HINSTANCE instance) {
   h.binding->GetQueryList3();
   h.binding->SetManager(m_window->GetHandle());
   h.link->SetWindowGroups(h.groups);
+  h.link->SetDialogStacks(h.stacks);
   return 1;
 }
 

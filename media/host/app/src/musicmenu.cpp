@@ -272,10 +272,10 @@ int32_t MusicMenuDialog::RunLibrary(int32_t which) {
   int result = 0;
   if (which == kRecordings)
     result = reinterpret_cast<RecordingFn>(entry)(module, m_window, h.client, h.manager, 0, h.link,
-                                                  h.binding, h.groups);
+                                                  h.binding, h.stacks);
   else
     result = reinterpret_cast<MusicFn>(entry)(module, m_window, h.client, h.manager, h.link,
-                                              h.binding, h.groups);
+                                              h.binding, h.stacks);
   if (result == kLeftSuite) {
     ShowWindow(m_window, SW_HIDE);
     EndDialog(kLeftSuite);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ce/bytes.h"
 #include "media/exifmeta.h"
@@ -148,10 +149,10 @@ int32_t CNavLink::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COPYDATA: {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
       if (!cds) return 1;
-      if ((cds->dwData == kNavPosition || cds->dwData == kNavPositionAnswer) &&
-          cds->cbData == kNavPositionBytes && cds->lpData)
+      if ((cds->dwData == kNavPosition || cds->dwData == kNavItemPosition) &&
+          cds->cbData == kNavPositionRecordBytes && cds->lpData)
         OnPosition(static_cast<const uint8_t*>(cds->lpData), uint32_t(cds->dwData));
-      if (cds->dwData == kNavPositionAnswer) ShowAll();
+      if (cds->dwData == kNavItemPosition) ShowAll();
       if (m_target && m_target != m_main && IsWindow(m_target))
         SendMessageW(m_target, WM_COPYDATA, wParam, lParam);
       return 1;
@@ -186,7 +187,7 @@ int32_t CNavLink::OnPosition(const uint8_t* record, uint32_t code) {
     m_pending.RemoveAll();
     return 1;
   }
-  if (code == kNavPositionAnswer && m_pendingSingle >= 0) {
+  if (code == kNavItemPosition && m_pendingSingle >= 0) {
     const int32_t id = m_pendingSingle;
     m_pendingSingle = -1;
     return StorePosition(id, record);
@@ -228,18 +229,48 @@ void CNavLink::RemoveWindow(HWND window) {
     m_windows.RemoveAt(at, 1);
 }
 
+namespace {
+
+// The windows of one level of the stack, bottom first: a window group of
+// the host's or a library's dialog stack.
+struct StackLevel {
+  const CMPtrArray* group = nullptr;
+  const NavDialogStack* dialogs = nullptr;
+  int32_t Count() const {
+    if (group) return group->Count();
+    return dialogs && dialogs->count ? dialogs->count() : 0;
+  }
+  HWND At(int32_t i) const {
+    if (group) return static_cast<HWND>(group->GetAt(i));
+    return dialogs && dialogs->at ? dialogs->at(i) : nullptr;
+  }
+};
+
+// The host's groups, then the libraries' stacks above them.
+std::vector<StackLevel> Levels(const CMPtrArray* groups, const CMPtrArray* stacks) {
+  std::vector<StackLevel> levels;
+  if (groups)
+    for (int32_t g = 0; g < groups->Count(); ++g)
+      if (auto* group = static_cast<const CMPtrArray*>(groups->GetAt(g)))
+        levels.push_back({group, nullptr});
+  if (stacks)
+    for (int32_t s = 0; s < stacks->Count(); ++s)
+      if (auto* dialogs = static_cast<const NavDialogStack*>(stacks->GetAt(s)))
+        levels.push_back({nullptr, dialogs});
+  return levels;
+}
+
+}  // namespace
+
 void CNavLink::ShowAll() {
   HWND top = nullptr;
-  if (m_groups) {
-    for (int32_t g = m_groups->Count() - 1; g >= 0; --g) {
-      auto* group = static_cast<CMPtrArray*>(m_groups->GetAt(g));
-      if (!group) continue;
-      for (int32_t w = group->Count() - 1; w >= 0; --w) {
-        HWND window = static_cast<HWND>(group->GetAt(w));
-        if (!window) continue;
-        ShowWindow(window, SW_SHOW);
-        if (!top) top = window;
-      }
+  const std::vector<StackLevel> levels = Levels(m_groups, m_stacks);
+  for (size_t l = levels.size(); l-- > 0;) {
+    for (int32_t w = levels[l].Count() - 1; w >= 0; --w) {
+      HWND window = levels[l].At(w);
+      if (!window) continue;
+      ShowWindow(window, SW_SHOW);
+      if (!top) top = window;
     }
   }
   if (top) {
@@ -251,17 +282,12 @@ void CNavLink::ShowAll() {
 
 void CNavLink::HideAll() {
   HWND top = nullptr;
-  if (m_groups) {
-    for (int32_t g = 0; g < m_groups->Count(); ++g) {
-      auto* group = static_cast<CMPtrArray*>(m_groups->GetAt(g));
-      if (!group) continue;
-      for (int32_t w = 0; w < group->Count(); ++w)
-        if (HWND window = static_cast<HWND>(group->GetAt(w))) ShowWindow(window, SW_HIDE);
-    }
-    if (m_groups->Count() > 0)
-      if (auto* last = static_cast<CMPtrArray*>(m_groups->GetAt(m_groups->Count() - 1)))
-        top = static_cast<HWND>(last->GetAt(last->Count() - 1));
-  }
+  const std::vector<StackLevel> levels = Levels(m_groups, m_stacks);
+  for (const StackLevel& level : levels)
+    for (int32_t w = 0; w < level.Count(); ++w)
+      if (HWND window = level.At(w)) ShowWindow(window, SW_HIDE);
+  // The top window is the last one of the topmost level.
+  if (!levels.empty()) top = levels.back().At(levels.back().Count() - 1);
   if (top) SendMessageW(top, 0x1003, 0, 0);
   m_visible = 0;
 }

@@ -1,5 +1,6 @@
 // The media application's language library: the kit dialogs' template
-// and the host's texts.
+// and the texts of the host and of the libraries it loads (the add-media
+// menu and its pick lists among them).
 #include "ce/module.h"
 #include "ce/resources.h"
 
@@ -12,14 +13,36 @@ const CeResource kResources[] = {
 };
 
 const CeStringResource kStrings[] = {
+    {102, u"Photos and videos"},
+    {109, u"Pick a photo"},
+    {111, u"By name"},
+    {112, u"By date"},
+    {113, u"By distance"},
     {148, u"Media"},
     {163, u"OK"},
+    {164, u"Recording"},
     {200, u"Music"},
     {201, u"Audiobooks"},
     {202, u"Recordings"},
     {203, u"Music Settings"},
-    {238, u"Choose what to play"},
+    // The music menu's subtitle and the add-media menu's heading over the
+    // files already on the card.
+    {238, u"Choose from the card"},
     {239, u"Music"},
+    {243, u"Options"},
+    {274, u"Add media"},
+    {275, u"New media"},
+    {276, u"Voice recordings"},
+    {277, u"Take photo"},
+    {278, u"Record video"},
+    {279, u"Record voice"},
+    {280, u"Attach photo"},
+    {281, u"Attach and add more"},
+    {282, u"Back"},
+    {294, u"By distance"},
+    {295, u"By name"},
+    {296, u"By date"},
+    {313, u"Attach recording"},
     {314, u"Camera"},
     {315, u"Video"},
     {316, u"Voice Recorder"},
@@ -45,7 +68,10 @@ const CeStringResource kStrings[] = {
     {515, u"Please insert a memory card"},
     {527, u"Music"},
     {528, u"Stop the music?"},
+    {531, u"Attach video"},
     {532, u"All"},
+    {534, u"The new file is not on the card"},
+    {535, u"The new file could not be added to the media library"},
 };
 
 }  // namespace

@@ -12,6 +12,8 @@ constexpr uint32_t kClassMediaPlayer = 0x91040100;
 constexpr int32_t kMediaPlayerEntries = 42;
 #endif
 #include "media/medialibrary.h"
+#include "media/thumbengine.h"
+#include "media/thumbgen.h"
 #include "sonapix/mediaapp.h"
 
 namespace {
@@ -65,6 +67,10 @@ int32_t RegisterClasses(SysCompMgr* manager) {
   if (st == 0) st = ExifRegisterComponent(manager);
   if (st == 0) st = ImgRegisterDecoders(manager);
   if (st == 0) st = ImgRegisterEncoders(manager);
+  // The thumbnail engine the view libraries' photo grids draw from, over
+  // its thumbnail maker.
+  if (st == 0) st = TGRegister(manager);
+  if (st == 0) st = ThumbEngineRegister(manager);
   return st;
 }
 

@@ -2,6 +2,7 @@
 // with their arguments (stand-in libraries), the navigation messages, the
 // player query, the camera's notices and the recorder's capacity.
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "ce/uiscript.h"
@@ -82,25 +83,41 @@ TEST_F(MainMenuTest, ButtonsRunTheirLibrariesWithTheHostsObjects) {
   const std::vector<std::string> lines = StubLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "fnPhoto " + Objects({r, w}) + " 0 " +
-                          Objects({h.player, h.client, h.manager, h.link, h.binding, h.groups}));
+                          Objects({h.player, h.client, h.manager, h.link, h.binding, h.stacks}));
   EXPECT_EQ(lines[1],
-            "fnRecorder " + Objects({r, w, h.manager, h.client, h.link, h.binding, h.groups}));
+            "fnRecorder " + Objects({r, w, h.manager, h.client, h.link, h.binding, h.stacks}));
   // The recordings folder was made and the library told of it.
   EXPECT_TRUE(std::filesystem::exists(root_->path() / "SDMMC" / "My Music" / "Recordings"));
   ASSERT_FALSE(Fake()->AddedFolders().empty());
   EXPECT_EQ(Fake()->AddedFolders()[0], u"\\SDMMC\\My Music\\Recordings\\");
 }
 
-TEST_F(MainMenuTest, AddMediaRunsItsLibraryAndHandsTheScreenBack) {
+// The library gets the link through its own interface (not the host's
+// object), the camera slot and the list of dialog stacks; what it asks of
+// the link reaches the navigation window.
+TEST_F(MainMenuTest, AddMediaRunsItsLibraryOverTheLinkAndHandsTheScreenBack) {
   MakeNavigation();
   window_ = Start();
   SonapixHost& h = Host();
   Send(1125);
   const std::vector<std::string> lines = StubLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "fnAddMediaInit " +
-                          Objects({MediaApp::Get()->Resources(), window_->GetHandle(), h.manager,
-                                   h.client, &window_->Camera(), h.link, h.binding, h.groups}));
+  ASSERT_EQ(lines.size(), 2u);
+  std::vector<std::string> words;
+  for (std::istringstream in(lines[0]); in;) {
+    std::string word;
+    if (in >> word) words.push_back(word);
+  }
+  ASSERT_EQ(words.size(), 9u) << lines[0];
+  EXPECT_EQ(words[0], "fnAddMediaInit");
+  EXPECT_EQ(words[1] + " " + words[2] + " " + words[3] + " " + words[4] + " " + words[5],
+            Objects({MediaApp::Get()->Resources(), window_->GetHandle(), h.manager, h.client,
+                     &window_->Camera().module}));
+  EXPECT_NE(words[6], Hex(h.link));
+  EXPECT_NE(words[6], "0");
+  EXPECT_EQ(words[7] + " " + words[8], Objects({h.binding, h.stacks}));
+  // Listed at index 0, language 1, the request sent, taken off.
+  EXPECT_EQ(lines[1], "navlink 0 1 1 1");
+  EXPECT_EQ(Notes(1136).size(), 1u);
   EXPECT_EQ(Notes(1124).size(), 1u);
 }
 

@@ -115,7 +115,7 @@ TEST_F(MusicTest, TheMusicButtonRunsItsLibraryAndAMissingKeyIsWrittenOnce) {
   SonapixHost& h = Host();
   EXPECT_EQ(lines[0], "fnMusic " + Hex(MediaApp::Get()->Resources()) + " " + Hex(menu.GetHandle()) +
                           " " + Hex(h.client) + " " + Hex(h.manager) + " " + Hex(h.link) + " " +
-                          Hex(h.binding) + " " + Hex(h.groups));
+                          Hex(h.binding) + " " + Hex(h.stacks));
 }
 
 TEST_F(MusicTest, TheSettingsButtonsShowTheStoredValuesAndAPressStoresTheNext) {

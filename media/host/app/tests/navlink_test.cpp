@@ -131,7 +131,7 @@ TEST_F(NavLinkTest, TheAnswerToASingleRequestTouchesThatItemOnceAndShowsTheSuite
   const int32_t id = Lib()->AddRecord(u"\\SDMMC\\none.jpg");
   ASSERT_EQ(link_->Request(main_, 201, id, nullptr), 1);
   EXPECT_EQ(link_->PendingSingle(), id);
-  SendPosition(kNavPositionAnswer, 1.5, 2.5, 3);
+  SendPosition(kNavItemPosition, 1.5, 2.5, 3);
   EXPECT_EQ(Field(id, 0xFF04), 5400);
   EXPECT_EQ(link_->PendingSingle(), -1);
   EXPECT_EQ(link_->Visible(), 1);
@@ -225,6 +225,54 @@ TEST_F(NavLinkTest, TheSuiteIsShownTopLastAndHiddenAsOneStack) {
   EXPECT_EQ(link_->Visible(), 0);
   const std::vector<std::pair<HWND, UINT>> told = {{c, 0x1002}, {c, 0x1003}};
   EXPECT_EQ(SuiteNotes(), told);
+}
+
+// A library's dialog stack as it stands in the host's list while its call
+// runs: two dialogs, opened in this order.
+HWND g_navStackDialogs[2] = {};
+int32_t NavStackCount() { return g_navStackDialogs[1] ? 2 : g_navStackDialogs[0] ? 1 : 0; }
+HWND NavStackAt(int32_t i) {
+  return i >= 0 && i < NavStackCount() ? g_navStackDialogs[i] : nullptr;
+}
+
+// A library's open dialogs are the top of the stack: shown first and made
+// the foreground, hidden with the host's windows (an item request that
+// hides the suite reaches them too); an empty stack is no top window.
+TEST_F(NavLinkTest, ALibrarysDialogStackIsShownAndHiddenAboveTheHostsWindows) {
+  MakeNavigation();
+  HWND dialog = Window(), box = Window();
+  CMPtrArray own, groups, stacks;
+  own.Add(main_);
+  groups.Add(&own);
+  link_->SetWindowGroups(&groups);
+  link_->SetDialogStacks(&stacks);
+  NavDialogStack stack{&NavStackCount, &NavStackAt};
+  g_navStackDialogs[0] = dialog;
+  g_navStackDialogs[1] = box;
+  stacks.Add(&stack);
+  link_->ShowAll();
+  for (HWND w : {main_, dialog, box}) EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(GetForegroundWindow(), box);
+  link_->HideAll();
+  for (HWND w : {main_, dialog, box}) EXPECT_FALSE(IsWindowVisible(w));
+  std::vector<std::pair<HWND, UINT>> told = {{box, 0x1002}, {box, 0x1003}};
+  EXPECT_EQ(SuiteNotes(), told);
+  // 205 hides the suite before it is sent, the library's dialogs with it.
+  link_->ShowAll();
+  const int32_t id = Lib()->AddRecord(u"\\SDMMC\\DCIM\\a.jpg");
+  ASSERT_EQ(link_->Request(dialog, 205, id, nullptr), 1);
+  for (HWND w : {main_, dialog, box}) EXPECT_FALSE(IsWindowVisible(w));
+  ASSERT_EQ(Notes(WM_COPYDATA).size(), 1u);
+  EXPECT_EQ(PathOf(Notes(WM_COPYDATA)[0]), u"\\SDMMC\\DCIM\\a.jpg");
+  // With the library's dialogs closed its empty stack gives no top window.
+  g_navStackDialogs[0] = g_navStackDialogs[1] = nullptr;
+  SuiteNotes().clear();
+  link_->ShowAll();
+  EXPECT_TRUE(IsWindowVisible(main_));
+  link_->HideAll();
+  told = {{main_, 0x1002}};
+  EXPECT_EQ(SuiteNotes(), told);
+  stacks.RemoveAll();
 }
 
 TEST_F(NavLinkTest, TheLanguageGoesToTheRegisteredWindowsThatRemain) {

@@ -110,6 +110,7 @@ class SonapixTest : public kittest::KitTest {
     MediaApp::Destroy();
     if (nav_) DestroyWindow(nav_);
     delete Host().groups;
+    delete Host().stacks;
     Host() = SonapixHost{};
     ce::set_system_dir("");
     unsetenv("SONAPIX_STUB_LOG");

@@ -29,7 +29,10 @@ struct SonapixHost {
   CMediaLibClient* client = nullptr;
   CNavLink* link = nullptr;
   PlayerBinding* binding = nullptr;
+  // The host's window groups (CMPtrArray of windows each) and the list the
+  // view libraries put their dialog stacks in while their calls run.
   CMPtrArray* groups = nullptr;
+  CMPtrArray* stacks = nullptr;
   // The program's built-in classes (the library, the player, codecs).
   int32_t (*registerClasses)(SysCompMgr* manager) = nullptr;
 };

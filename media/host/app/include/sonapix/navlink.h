@@ -4,7 +4,8 @@
 // positions come back as copy-data 200 and 208 and are written into the
 // media library and the photos' Exif GPS fields; the suite's windows are
 // shown and hidden as one stack. The object is shared with the view
-// libraries, so its fields keep their order. UI thread only.
+// libraries, so its fields keep their order (new ones go last). UI thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +26,19 @@ enum : UINT {
 };
 // Copy-data codes of positions from the navigation application.
 constexpr uint32_t kNavPosition = 200;
-constexpr uint32_t kNavPositionAnswer = 208;
-constexpr uint32_t kNavPositionBytes = 48;
+constexpr uint32_t kNavItemPosition = 208;
+constexpr uint32_t kNavPositionRecordBytes = 48;
 // Every item request carries the whole 260-character path buffer.
 constexpr uint32_t kNavPathChars = 260;
 constexpr uint32_t kNavPathBytes = kNavPathChars * 2;
 constexpr const char16_t* kNavWindowClass = u"Brenlo";
+
+// What a view library puts in the host's list of dialog stacks while its
+// entry point runs: its open dialogs, in opening order.
+struct NavDialogStack {
+  int32_t (*count)();
+  HWND (*at)(int32_t index);  // null outside 0 .. count - 1
+};
 
 class CNavLink {
  public:
@@ -54,6 +62,10 @@ class CNavLink {
 
   void SetWindowGroups(CMPtrArray* groups) { m_groups = groups; }
   CMPtrArray* WindowGroups() const { return m_groups; }
+  // The libraries' dialog stacks (NavDialogStack entries), shown and hidden
+  // above the window groups: a library's dialogs cover the host's windows.
+  void SetDialogStacks(CMPtrArray* stacks) { m_stacks = stacks; }
+  CMPtrArray* DialogStacks() const { return m_stacks; }
   HWND Target() const { return m_target; }
   void SetTarget(HWND window) { m_target = window; }
   int32_t Visible() const { return m_visible; }
@@ -84,4 +96,5 @@ class CNavLink {
   int32_t m_unused = 0;
   int32_t m_visible = 0;
   CMPtrArray* m_groups = nullptr;
+  CMPtrArray* m_stacks = nullptr;
 };

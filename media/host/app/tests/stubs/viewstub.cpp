@@ -66,9 +66,21 @@ EXPORT int fnRecorder(void* r, void* w, void* m, void* c, void* n, void* p, void
 }
 #endif
 #ifdef STUB_Importly
+#include "addmedia/importly.h"
+// Uses the navigation link as the library does, noting each answer: its
+// window listed, the language, the camera's end posted, the window taken
+// off again.
 EXPORT int fnAddMediaInit(void* r, void* w, void* m, void* c, void* camera, void* n, void* p,
                           void* g) {
-  return Note("fnAddMediaInit", r, w, m, c, camera, n, p, g);
+  const int result = Note("fnAddMediaInit", r, w, m, c, camera, n, p, g);
+  if (auto* link = static_cast<AddMediaNavLink*>(n)) {
+    HWND window = static_cast<HWND>(w);
+    const int32_t added = link->AddWindow(window);
+    const int32_t language = link->LanguageIndex();
+    const int32_t sent = link->Request(window, kNavCameraEnded, -1, nullptr);
+    Note("navlink", added, language, sent, link->RemoveWindow(window));
+  }
+  return result;
 }
 EXPORT int fnAddMediaExist() { return Note("fnAddMediaExist"); }
 EXPORT int fnAddMediaShow() { return Note("fnAddMediaShow"); }
@@ -91,19 +103,22 @@ EXPORT HWND CameraApp_Init(HWND parent, void* resources, int32_t mode, int32_t f
   Note("CameraApp_Init", parent, resources, mode, flag, language, user);
   // A capture on the device: the photo whose device path the host file
   // SONAPIX_STUB_CAPTURE holds is taken as one to geotag, then the camera
-  // closes.
+  // closes. A second line gives the capture's own outcome instead (the
+  // add-media menu's 503 to 508), which is all the camera then says.
   if (const char* control = std::getenv("SONAPIX_STUB_CAPTURE"); control && callback) {
-    char line[520] = {};
+    char line[520] = {}, outcome[32] = {};
     if (FILE* f = std::fopen(control, "r")) {
       if (!std::fgets(line, sizeof line, f)) line[0] = 0;
+      if (!std::fgets(outcome, sizeof outcome, f)) outcome[0] = 0;
       std::fclose(f);
     }
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const int code = std::atoi(outcome);
     if (!text.empty()) {
       std::u16string path = ce::from_utf8(text);
-      callback(74, 510, path.data(), user);
-      callback(515, 0, nullptr, user);
+      callback(74, code > 0 ? WPARAM(code) : 510, path.data(), user);
+      if (code <= 0) callback(515, 0, nullptr, user);
     }
   }
   return parent;
