@@ -68,7 +68,7 @@ void Reference(const std::vector<uint8_t>& file, std::vector<uint16_t>* out,
   jpeg_error_mgr e{};
   d.err = jpeg_std_error(&e);
   jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_mem_src(&d, file.data(), file.size());
   jpeg_read_header(&d, TRUE);
   d.out_color_space = JCS_RGB;
   jpeg_start_decompress(&d);
