@@ -373,7 +373,9 @@ LRESULT PhotoPickViewDlg::Slideshow() {
   INT_PTR stop;
   {
     PickSlideshowDlg show(m_manager, m_query, start);
+    m_show = &show;
     stop = show.DoModal(AddMedia().resources, kUiDialogTemplate, m_window);
+    m_show = nullptr;
   }
   m_control->StartIdle();
   AddMediaRequest(m_window, kNavCameraEnded, 0);

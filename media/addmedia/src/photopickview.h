@@ -100,6 +100,8 @@ class PhotoPickViewDlg : public SimpleDialog {
   int32_t CurrentIndex() const { return m_index; }
   PhotoPickViewCtrl* Control() const { return m_control; }
   bool SlideshowAllowed() const { return m_slideshowAllowed; }
+  // The slideshow while it runs, else null.
+  PickSlideshowDlg* RunningSlideshow() const { return m_show; }
 
   static const UiMessageMap s_messageMap;
 
@@ -112,6 +114,7 @@ class PhotoPickViewDlg : public SimpleDialog {
   int32_t m_menuAtStart;
   bool m_slideshowAllowed = true;
   bool m_slideshowRuns = false;
+  PickSlideshowDlg* m_show = nullptr;
   void* m_viewer = nullptr;
   PhotoPickViewCtrl* m_control = nullptr;
 };

@@ -109,7 +109,12 @@ int32_t PickSlideshowDlg::Unlock(ImageFrame*, void* user) { return user ? 0 : 5;
 void PickSlideshowDlg::Notify(uint32_t event, int32_t value, void* user) {
   auto* d = static_cast<PickSlideshowDlg*>(user);
   if (!d) return;
-  if (value >= 0) d->m_current = value;
+  // A step reports the position after the slide it put up, a stop the
+  // slide last shown.
+  if (event == kSlideNext && value >= 1)
+    d->m_current = value - 1;
+  else if (event == kSlideStopped && value >= 0)
+    d->m_current = value;
   // A stop of our own ends with the index its key chose.
   if (event == kSlideStopped && !d->m_stopping) {
     d->m_stopping = true;

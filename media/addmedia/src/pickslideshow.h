@@ -25,6 +25,11 @@ class PickSlideshowDlg : public SimpleDialog {
   void OnLeftKeyDown() override;
   void OnRightKeyDown() override;
   void OnEnterKeyDown() override { Finish(m_current); }
+  // The dialog's own OK (select) ends on the photo shown too.
+  LRESULT OnOk() override {
+    Finish(m_current);
+    return 1;
+  }
   void OnBackKeyDown() override { Finish(m_current); }
   void OnKey1Down() override;
   void OnCardRemoved(int32_t) override;

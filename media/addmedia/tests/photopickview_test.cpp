@@ -235,25 +235,26 @@ TEST_F(PickView, SlideshowKeysWrapAroundTheListAndAShowEndingOnTheLastPhotoIsNot
   Photos(3, false);
   struct Case {
     WPARAM key;
-    int32_t stop;
-    bool again;
+    int32_t step;  // from the photo on screen, around the list
   } cases[] = {
-      {VK_LEFT, 2, false},  // before the first: the last one; no show again
-      {VK_RIGHT, 1, true},  // the next one
+      {VK_LEFT, -1},
+      {VK_RIGHT, 1},
+      {VK_RETURN, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.key);
     ce::VirtualClockScope clock(1000);
     PhotoPickViewDlg view(manager_, query_.get(), 0, 0);
     std::atomic<size_t> opened{0};
-    std::atomic<int32_t> stop{-7};
+    std::atomic<int32_t> stop{-7}, shown{-7};
     std::atomic<bool> allowed{false};
     script_ = std::thread([&] {
       HWND w = Top(1);
       if (!w) return;
       Run(5010);
       HWND show = Top(2);
-      if (!show) return CloseAll();
+      if (!show || !view.RunningSlideshow()) return CloseAll();
+      shown = view.RunningSlideshow()->CurrentIndex();
       Press(show, k.key);
       Run(50);
       stop = view.Control()->CurrentIndex();
@@ -264,9 +265,12 @@ TEST_F(PickView, SlideshowKeysWrapAroundTheListAndAShowEndingOnTheLastPhotoIsNot
     });
     view.DoModal(resources_, kUiDialogTemplate, nullptr);
     script_.join();
-    EXPECT_EQ(stop, k.stop);
-    EXPECT_EQ(allowed, k.again);
-    EXPECT_EQ(opened, k.again ? 2u : 1u);
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(stop, (shown + k.step + 3) % 3) << "from " << shown;
+    // A show that ended on the last photo is not started again.
+    const bool again = stop != 2;
+    EXPECT_EQ(allowed, again);
+    EXPECT_EQ(opened, again ? 2u : 1u);
   }
 }
 
