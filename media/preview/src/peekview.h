@@ -58,6 +58,7 @@ class PhotoPreviewDlg : public SimpleDialog {
   std::vector<uint16_t> m_pixels;
   ImageFrame m_frame{};
   bool m_zoomed = false;
+  bool m_failed = false;
 };
 
 // The music preview window: the one file played through "Playcore.dll"

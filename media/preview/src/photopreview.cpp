@@ -12,12 +12,20 @@ typedef int32_t (*KeyFn)(void*, uint32_t, int32_t, const int32_t*);
 typedef int32_t (*SetPropFn)(void*, uint32_t, const void*, int32_t);
 typedef int32_t (*RedrawFn)(void*, int32_t);
 
+typedef int32_t (*InfoFn)(void*, ViewImageInfo*);
+constexpr UINT kMsgPhotoFailed = 0x1FACCB;
+
 PhotoPreviewDlg* Of(void* o) { return static_cast<PhotoPreviewDlg*>(o); }
 LRESULT Init(void* o, WPARAM, LPARAM) { return Of(o)->OnInitDialog(); }
+LRESULT Failed(void* o, WPARAM, LPARAM) {
+  Of(o)->EndDialog(-1);
+  return 0;
+}
 
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, Init),
+    UI_MAP_MESSAGE(kMsgPhotoFailed, Failed),
     UI_MAP_LAST,
 };
 
@@ -111,7 +119,18 @@ int32_t PhotoPreviewDlg::PathAt(int32_t index, WCHAR* buffer, void* user) {
   return 0;
 }
 
-int32_t PhotoPreviewDlg::OnEvent(uint32_t, int32_t, void*) { return 0; }
+// A shown item without a picture size is the viewer's error image: the
+// photo did not decode. The previewer ends once that image is on screen.
+int32_t PhotoPreviewDlg::OnEvent(uint32_t event, int32_t, void* user) {
+  auto* d = static_cast<PhotoPreviewDlg*>(user);
+  if (!d || !d->m_viewer || event != kViewEventTransition || d->m_failed) return 0;
+  ViewImageInfo info{};
+  if (SysCompEntry<InfoFn>(d->m_viewer, 5)(d->m_viewer, &info) == 0 && info.width <= 0) {
+    d->m_failed = true;
+    PostMessageW(d->m_window, kMsgPhotoFailed, 0, 0);
+  }
+  return 0;
+}
 
 int32_t PhotoPreviewDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
   if (!m_pixels.empty()) UiDrawDib(dc, m_pixels.data(), m_width, m_height, 16, 0, 0, 0, 0, -1);

@@ -253,6 +253,37 @@ TEST_F(PreviewTest, ThePhotoPreviewerFitsABigPhotoZoomsAndTurnsIt) {
   EXPECT_EQ(codes, (std::vector<int32_t>{1129, 1134}));
 }
 
+// A photo that does not decode shows the viewer's error image and ends the
+// previewer with -1; cut short, the part that did decode may stay.
+TEST_F(PreviewTest, APhotoThatDoesNotDecodeEndsThePreviewerWithMinusOne) {
+  const auto good = pvtest::Photo(320, 240, 1);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"SDMMC/DCIM/NOISE.JPG", std::vector<uint8_t>(5000, 0x5A)},
+      {"SDMMC/DCIM/EMPTY.JPG", {}},
+      {"SDMMC/DCIM/HEADER.JPG", std::vector<uint8_t>(good.begin(), good.begin() + 200)},
+  };
+  State();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Host(c.name), c.bytes);
+    ce::VirtualClockScope clock(1000);
+    const std::u16string path = Device(c.name);
+    PhotoPreviewDlg dlg(path.c_str());
+    script_ = std::thread([&] {
+      if (!Top(1)) return;
+      Run(500);
+      // Still open: the test ends it (a failure shows below).
+      if (!UiOpenDialogs().empty()) PostMessageW(UiOpenDialogs().front(), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), -1);
+    script_.join();
+  }
+  UiFreeResBitmaps();
+}
+
 TEST_F(PreviewTest, TheMusicPreviewFollowsThePlayerAndItsVolumeKeysReachIt) {
   AddFile("SDMMC/My Music/song.wav", amtest::Wav(3000));
   State();
