@@ -76,7 +76,12 @@ class PickView : public amtest::InProcessTest {
   }
   // The virtual clock moved in small steps, the dialogs' loop kept up.
   static void Run(int ms) {
-    for (int t = 0; t < ms; t += 5) {
+    // Once the dialogs are gone no loop would take their leftovers.
+    auto open = [] {
+      const auto d = UiOpenDialogs();
+      return !d.empty() && IsWindow(d.back());
+    };
+    for (int t = 0; t < ms && open(); t += 5) {
       ce::virtual_clock_advance(5);
       ce::wait_ui_idle(5000);
     }

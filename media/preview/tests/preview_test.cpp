@@ -91,7 +91,12 @@ class PreviewTest : public amtest::AddMediaTest {
     ASSERT_EQ(UiInitResBitmaps(manager_), 1);
   }
   static void Run(int ms) {
-    for (int t = 0; t < ms; t += 5) {
+    // Once the dialogs are gone no loop would take their leftovers.
+    auto open = [] {
+      const auto d = UiOpenDialogs();
+      return !d.empty() && IsWindow(d.back());
+    };
+    for (int t = 0; t < ms && open(); t += 5) {
       ce::virtual_clock_advance(5);
       ce::wait_ui_idle(5000);
     }
@@ -191,7 +196,9 @@ TEST(PreviewKinds, ExtensionsInAnyCaseWithinFiveCharactersAndATerminator) {
 TEST_F(PreviewTest, FnPreViewRefusesWhatIsNoFileAndShowsNothingForOtherKinds) {
   std::filesystem::create_directories(Host("SDMMC/Music/album.mp3"));
   WriteBytes(Host("SDMMC/notes.txt"), {1, 2, 3});
-  HMODULE lib = LoadLibraryW(PEEKREEL_MODULE);
+  // Loaded once for the program: the kit inside keeps a picture cache
+  // record for the life of the module.
+  static HMODULE lib = LoadLibraryW(PEEKREEL_MODULE);
   ASSERT_NE(lib, nullptr);
   auto fn = reinterpret_cast<PreViewFn>(GetProcAddress(lib, PEEKREEL_EXPORT));
   ASSERT_NE(fn, nullptr);
@@ -214,7 +221,6 @@ TEST_F(PreviewTest, FnPreViewRefusesWhatIsNoFileAndShowsNothingForOtherKinds) {
     EXPECT_TRUE(UiOpenDialogs().empty());
   }
   EXPECT_TRUE(link_.Codes().empty());
-  FreeLibrary(lib);
 }
 
 TEST_F(PreviewTest, ThePhotoPreviewerFitsABigPhotoZoomsAndTurnsIt) {
