@@ -1,6 +1,7 @@
 // The photo pick list.
 #include "photopick.h"
 
+#include "photopickview.h"
 #include "photoview/popupmenu.h"
 
 namespace {
@@ -211,10 +212,27 @@ LRESULT PhotoPickListDlg::OnCurrentChanged() {
   return 0;
 }
 
-LRESULT PhotoPickListDlg::OpenItem(int32_t) {
-  // The one-item view is not part of the library yet: opening an item
-  // offers what it would end in, its item menu.
-  return ItemMenu();
+LRESULT PhotoPickListDlg::OpenItem(int32_t withMenu) {
+  if (!m_grid || !m_query) return 0;
+  const int32_t index = m_grid->GetSelection();
+  if (index < 0 || index >= m_query->GetCount()) return 0;
+  INT_PTR result;
+  int32_t last;
+  {
+    PhotoPickViewDlg view(AddMedia().manager, m_query.get(), index, withMenu);
+    result = view.DoModal(AddMedia().resources, kUiDialogTemplate, m_window);
+    last = view.CurrentIndex();
+  }
+  if (result == kResultEndRun) {
+    EndDialog(kResultEndRun);
+    return 1;
+  }
+  if (m_grid) {
+    if (last >= 0 && last < m_query->GetCount()) m_grid->SetSelection(last);
+    m_grid->Invalidate(nullptr, FALSE);
+    m_grid->SetFocus();
+  }
+  return 1;
 }
 
 LRESULT PhotoPickListDlg::ItemMenu() {

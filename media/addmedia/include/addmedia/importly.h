@@ -29,7 +29,8 @@ class AddMediaNavLink {
   virtual int32_t RemoveWindow(HWND window) = 0;
   // 205 attach and finish (media windows hidden first), 206 attach and go
   // on, 1325 store the navigation program's position with a record (-1:
-  // only answer it), 1134-1136 posted as they are. 1 when sent.
+  // only answer it), 1129 (a view went full screen) and 1134-1136 posted
+  // as they are. 1 when sent.
   virtual int32_t Request(HWND window, int32_t code, int32_t recordId, const WCHAR* path) = 0;
   // The language index the host last told its windows.
   virtual int32_t LanguageIndex() = 0;
@@ -43,6 +44,7 @@ enum : int32_t {
   kNavAttachAndFinish = 205,
   kNavAttachAndContinue = 206,
   kNavStorePosition = 1325,
+  kNavFullScreen = 1129,
   kNavToolbarNormal = 1134,
   kNavCameraStarts = 1135,
   kNavCameraEnded = 1136,

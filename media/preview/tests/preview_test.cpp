@@ -1,0 +1,351 @@
+// The media preview library: the kinds of paths, fnPreView's results
+// through "Peekreel.dll", the photo previewer over a 2048 x 1536 photo on
+// the headless frame buffer and the music preview window over the player
+// double installed as "Playcore.dll".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "media/imageoverlay.h"
+#include "media/imageview.h"
+#include "media/imgsession.h"
+#include "media/pixfmt.h"
+#include "peekview.h"
+#include "support/addmediafixture.h"
+
+namespace {
+
+struct LinkRequest {
+  int32_t code;
+  std::u16string path;
+  bool operator==(const LinkRequest& o) const { return code == o.code && path == o.path; }
+};
+
+class RecordingPreviewLink : public PreviewNavLink {
+ public:
+  int32_t Request(HWND, int32_t code, const WCHAR* path) override {
+    std::lock_guard<std::mutex> g(m_);
+    requests_.push_back({code, path ? path : u""});
+    return 1;
+  }
+  HWND CurrentWindow() override { return current_; }
+  void SetCurrentWindow(HWND w) override { current_ = w; }
+  std::vector<int32_t> Codes() {
+    std::lock_guard<std::mutex> g(m_);
+    std::vector<int32_t> c;
+    for (const auto& r : requests_) c.push_back(r.code);
+    return c;
+  }
+  HWND current_ = reinterpret_cast<HWND>(0x1234);
+
+ private:
+  std::mutex m_;
+  std::vector<LinkRequest> requests_;
+};
+
+std::vector<uint8_t> PreviewBigPhoto() {
+  constexpr int w = 2048, h = 1536;
+  std::vector<uint8_t> rgb(size_t(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+      p[0] = uint8_t(x * 255 / (w - 1));
+      p[1] = uint8_t(y * 255 / (h - 1));
+      p[2] = ((x / 256) + (y / 256)) % 2 ? 200 : 40;
+    }
+  return imgw::Jpeg(w, h, 3, rgb, 90);
+}
+
+double PreviewPsnr(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+  double sum = 0;
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int ar = (a[i] >> 11) << 3, ag = ((a[i] >> 5) & 63) << 2, ab = (a[i] & 31) << 3;
+    const int br = (b[i] >> 11) << 3, bg = ((b[i] >> 5) & 63) << 2, bb = (b[i] & 31) << 3;
+    sum += (ar - br) * (ar - br) + (ag - bg) * (ag - bg) + (ab - bb) * (ab - bb);
+  }
+  return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3 * double(n) / sum);
+}
+
+class PreviewTest : public amtest::AddMediaTest {
+ protected:
+  void SetUp() override {
+    AddMediaTest::SetUp();
+    const char* env = std::getenv("TREK_SYSTEM_DIR");
+    const std::string built = env ? env : ce::system_dir();
+    std::filesystem::copy_file(std::filesystem::path(built) / "Peekreel.dll",
+                               system_ / "Peekreel.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(ImageViewerRegister(manager_), 0);
+    UiSetCardInserted(1);
+  }
+  void TearDown() override {
+    if (script_.joinable()) script_.join();
+    Preview() = PreviewState{};
+    AddMediaTest::TearDown();
+  }
+  // The window state fnPreView sets, for a dialog run on its own.
+  void State() {
+    Preview() = PreviewState{resources_, nullptr, manager_, &link_, nullptr, nullptr, 1};
+    ASSERT_EQ(UiInitResBitmaps(manager_), 1);
+  }
+  static void Run(int ms) {
+    // Once the dialogs are gone no loop would take their leftovers.
+    auto open = [] {
+      const auto d = UiOpenDialogs();
+      return !d.empty() && IsWindow(d.back());
+    };
+    for (int t = 0; t < ms && open(); t += 5) {
+      ce::virtual_clock_advance(5);
+      ce::wait_ui_idle(5000);
+    }
+  }
+  static HWND Top(size_t n) {
+    HWND top = nullptr;
+    amtest::WaitFor([&] {
+      const auto open = UiOpenDialogs();
+      if (open.size() < n) return false;
+      top = open[n - 1];
+      return true;
+    });
+    ce::wait_ui_idle(5000);
+    return top;
+  }
+  static void Press(HWND w, WPARAM vk) {
+    PostMessageW(w, WM_KEYDOWN, vk, 0);
+    Run(50);
+    PostMessageW(w, WM_KEYUP, vk, 0);
+    Run(100);
+  }
+  std::vector<uint16_t> Reference(int32_t width, int32_t height) {
+    const auto file = PreviewBigPhoto();
+    SysFile* s = SysMemFileOpen(nullptr, int32_t(file.size()));
+    SysFileWrite(s, file.data(), int32_t(file.size()));
+    SysFileSeek(s, 0, 0);
+    std::vector<uint16_t> whole(2048 * 1536);
+    ImgDecSession* session = nullptr;
+    EXPECT_EQ(ImgDecOpen(manager_, s, 0, &session), kSysOk);
+    const uint32_t id = PixFmtCodeToId(0x15000454);
+    ImgDecSetProp(session, kImgPropOutFormat, &id, 4);
+    for (int32_t y = 0; session && y < 1536;) {
+      uint8_t* planes[3] = {reinterpret_cast<uint8_t*>(&whole[size_t(y) * 2048])};
+      const int32_t strides[3] = {4096};
+      int32_t first = -1, count = 1536 - y;
+      if (ImgDecDecodeFrame(session, planes, strides, &first, &count) != kSysOk || count <= 0)
+        break;
+      y += count;
+    }
+    ImgDecClose(session);
+    SysFileClose(s);
+    ImageFrame full{
+        0x15000454, 2048, 1536, {4096, 0, 0}, {reinterpret_cast<uint8_t*>(whole.data())}};
+    std::vector<uint16_t> out(size_t(width) * height, 0);
+    ImageFrame dst{
+        0x15000454, width, height, {width * 2, 0, 0}, {reinterpret_cast<uint8_t*>(out.data())}};
+    const int32_t fh = width * 1536 / 2048;
+    const int32_t rect[4] = {0, (height - fh) / 2, width, (height - fh) / 2 + fh};
+    ImageBlitRect(manager_, &full, &dst, nullptr, rect, 0, 0);
+    return out;
+  }
+  std::string DoubleLog() {
+    HMODULE m = LoadLibraryW(u"Playcore.dll");
+    if (!m) return {};
+    auto log = reinterpret_cast<PlaycoreDoubleLogFn>(GetProcAddress(m, "PlaycoreDoubleLog"));
+    std::string out = log ? log() : "";
+    FreeLibrary(m);
+    return out;
+  }
+  RecordingPreviewLink link_;
+};
+
+TEST(PreviewKinds, ExtensionsInAnyCaseWithinFiveCharactersAndATerminator) {
+  const struct {
+    const char16_t* path;
+    PreviewKind kind;
+  } cases[] = {
+      {u"\\SDMMC\\DCIM\\IMG_1.JPG", kPreviewPhoto},
+      {u"\\SDMMC\\a.jpeg", kPreviewPhoto},
+      {u"\\SDMMC\\a.Png", kPreviewPhoto},
+      {u"\\SDMMC\\a.gif", kPreviewPhoto},
+      {u"\\SDMMC\\a.bmp", kPreviewPhoto},
+      {u"\\SDMMC\\song.Mp3", kPreviewMusic},
+      {u"\\SDMMC\\a.WAV", kPreviewMusic},
+      {u"\\SDMMC\\a.ogg", kPreviewMusic},
+      {u"\\SDMMC\\clip.3G2", kPreviewVideo},
+      {u"\\SDMMC\\clip.3gp", kPreviewVideo},
+      {u"\\SDMMC\\clip.mp4", kPreviewVideo},
+      {u"\\SDMMC\\notes.txt", kPreviewNone},
+      {u"\\SDMMC\\nodot", kPreviewNone},
+      {u"\\SDMMC\\a.jpegs", kPreviewNone},        // six characters with the dot
+      {u"\\SDMMC\\photos.jpg\\x", kPreviewNone},  // the dot is the folder's
+      {u"\\SDMMC\\a.", kPreviewNone},
+      {u"\\SDMMC\\a.mp\u00B3", kPreviewNone},
+      {u"", kPreviewNone},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PreviewKindOfPath(c.path, 260), c.kind) << ce::to_utf8(c.path);
+  EXPECT_EQ(PreviewKindOfPath(nullptr, 260), kPreviewNone);
+  // Without its terminator inside the buffer a path is nobody's.
+  const WCHAR cut[6] = {u'a', u'.', u'j', u'p', u'g', u'x'};
+  EXPECT_EQ(PreviewKindOfPath(cut, 6), kPreviewNone);
+  const WCHAR ends[6] = {u'a', u'.', u'j', u'p', u'g', 0};
+  EXPECT_EQ(PreviewKindOfPath(ends, 6), kPreviewPhoto);
+}
+
+TEST_F(PreviewTest, FnPreViewRefusesWhatIsNoFileAndShowsNothingForOtherKinds) {
+  std::filesystem::create_directories(Host("SDMMC/Music/album.mp3"));
+  WriteBytes(Host("SDMMC/notes.txt"), {1, 2, 3});
+  // Loaded once for the program: the kit inside keeps a picture cache
+  // record for the life of the module.
+  static HMODULE lib = LoadLibraryW(PEEKREEL_MODULE);
+  ASSERT_NE(lib, nullptr);
+  auto fn = reinterpret_cast<PreViewFn>(GetProcAddress(lib, PEEKREEL_EXPORT));
+  ASSERT_NE(fn, nullptr);
+  std::u16string longPath(300, u'a');
+  const struct {
+    std::u16string path;
+    int result;
+  } cases[] = {
+      {Device("SDMMC/missing.jpg"), 5},
+      {Device("SDMMC/Music/album.mp3"), 5},  // a folder
+      {Device("SDMMC/notes.txt"), 0},        // shown nothing
+      {u"\\SDMMC\\" + longPath + u".jpg", 5},
+  };
+  CMPtrArray stacks;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ce::to_utf8(c.path));
+    EXPECT_EQ(fn(resources_, nullptr, manager_, &link_, nullptr, &stacks, c.path.c_str()),
+              c.result);
+    EXPECT_EQ(stacks.Count(), 0) << "the library's entry is withdrawn";
+    EXPECT_TRUE(UiOpenDialogs().empty());
+  }
+  EXPECT_TRUE(link_.Codes().empty());
+}
+
+TEST_F(PreviewTest, ThePhotoPreviewerFitsABigPhotoZoomsAndTurnsIt) {
+  AddFile("SDMMC/DCIM/BIG.JPG", PreviewBigPhoto());
+  State();
+  ce::VirtualClockScope clock(1000);
+  const std::u16string path = Device("SDMMC/DCIM/BIG.JPG");
+  PhotoPreviewDlg dlg(path.c_str());
+  std::atomic<bool> found{false};
+  double fitted = 0, zoomed = 0;
+  std::vector<int32_t> codes;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    found = FindWindowW(nullptr, u"Photo PreViewer") == w;
+    Run(400);
+    RECT r{};
+    GetClientRect(w, &r);
+    const auto reference = Reference(r.right, r.bottom);
+    fitted = PreviewPsnr(dlg.Pixels(), reference);
+    Snapshot("preview-photo");
+    Press(w, VK_UP);
+    Run(300);
+    zoomed = PreviewPsnr(dlg.Pixels(), reference);
+    Press(w, VK_RETURN);
+    Press(w, VK_RETURN);
+    codes = link_.Codes();
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
+  script_.join();
+  UiFreeResBitmaps();
+  EXPECT_TRUE(found);
+  EXPECT_GT(fitted, 22.0);
+  EXPECT_LT(zoomed, fitted - 3);
+  EXPECT_EQ(codes, (std::vector<int32_t>{1129, 1134}));
+}
+
+// A photo that does not decode shows the viewer's error image and ends the
+// previewer with -1; cut short, the part that did decode may stay.
+TEST_F(PreviewTest, APhotoThatDoesNotDecodeEndsThePreviewerWithMinusOne) {
+  const auto good = pvtest::Photo(320, 240, 1);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"SDMMC/DCIM/NOISE.JPG", std::vector<uint8_t>(5000, 0x5A)},
+      {"SDMMC/DCIM/EMPTY.JPG", {}},
+      {"SDMMC/DCIM/HEADER.JPG", std::vector<uint8_t>(good.begin(), good.begin() + 200)},
+  };
+  State();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Host(c.name), c.bytes);
+    ce::VirtualClockScope clock(1000);
+    const std::u16string path = Device(c.name);
+    PhotoPreviewDlg dlg(path.c_str());
+    script_ = std::thread([&] {
+      if (!Top(1)) return;
+      Run(500);
+      // Still open: the test ends it (a failure shows below).
+      if (!UiOpenDialogs().empty()) PostMessageW(UiOpenDialogs().front(), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), -1);
+    script_.join();
+  }
+  UiFreeResBitmaps();
+}
+
+TEST_F(PreviewTest, TheMusicPreviewFollowsThePlayerAndItsVolumeKeysReachIt) {
+  AddFile("SDMMC/My Music/song.wav", amtest::Wav(3000));
+  State();
+  ce::VirtualClockScope clock(1000);
+  const std::u16string path = Device("SDMMC/My Music/song.wav");
+  MusicPreviewDlg dlg(path.c_str());
+  std::u16string elapsed, total, shortTotal, playerTotal;
+  int32_t playerPosition = -1;
+  bool volumeMode = false, volumeModeLater = true;
+  std::string log;
+  int32_t endState = 0;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    // The player's own notices: the file's three seconds.
+    Run(1200);
+    playerTotal = dlg.TotalText();
+    playerPosition = dlg.Position();
+    // Notices as a long and a very short file would send them (read before
+    // the clock moves on and the player sends its next).
+    PostMessageW(w, kPlayerMsgProgress, 61500, 3723000);
+    ce::wait_ui_idle(5000);
+    elapsed = dlg.ElapsedText(), total = dlg.TotalText();
+    PostMessageW(w, kPlayerMsgProgress, 200, 400);
+    ce::wait_ui_idle(5000);
+    shortTotal = dlg.TotalText();
+    Snapshot("preview-music");
+    Press(w, VK_UP);
+    Press(w, VK_DOWN);
+    volumeMode = dlg.VolumeMode();
+    Run(2100);
+    volumeModeLater = dlg.VolumeMode();
+    PostMessageW(w, kPlayerMsgEnd, 0, 0);
+    Run(20);
+    endState = dlg.State();
+    log = DoubleLog();
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
+  script_.join();
+  UiFreeResBitmaps();
+  EXPECT_EQ(playerTotal, u"00:03");
+  EXPECT_GE(playerPosition, 500) << "the position follows the player";
+  EXPECT_EQ(elapsed, u"01:01");
+  EXPECT_EQ(total, u"1:02:03");
+  EXPECT_EQ(shortTotal, u"00:01") << "a file shorter than a second shows one";
+  EXPECT_TRUE(volumeMode);
+  EXPECT_FALSE(volumeModeLater) << "the bar shows the position again after 2 s";
+  EXPECT_EQ(endState, 3);
+  EXPECT_NE(log.find("Init"), std::string::npos) << log;
+  EXPECT_NE(log.find("PlayName"), std::string::npos) << log;
+  const size_t up = log.find("SetVolUp"), down = log.find("SetVolDown");
+  EXPECT_NE(up, std::string::npos) << log;
+  EXPECT_NE(down, std::string::npos) << log;
+  EXPECT_LT(up, down);
+  EXPECT_EQ(link_.Codes(), (std::vector<int32_t>{203}));
+}
+
+}  // namespace
