@@ -136,6 +136,8 @@ void release_process(Table* t, uint32_t slot, uint32_t exitCode) {
     p.exit_code = exitCode;
   }
   p.suspend = 0;
+  t->busy[slot].store(0);
+  t->due_ms[slot].store(0);
   for (auto& word : t->live_windows[slot]) word.store(0, std::memory_order_relaxed);
   // The ring starts empty and closed for the slot's next program.
   PostRing& r = t->posts[slot];
@@ -226,6 +228,25 @@ bool ring_idle(const Table* t, uint32_t slot) {
   if (!t || slot >= kProcSlots) return true;
   const PostRing& r = t->posts[slot];
   return r.written.load(std::memory_order_acquire) == r.taken.load(std::memory_order_acquire);
+}
+
+void mark_busy(int delta) {
+  if (g_table && g_self >= 0) g_table->busy[g_self].fetch_add(delta, std::memory_order_acq_rel);
+}
+
+void mark_due(uint64_t device_ms) {
+  if (g_table && g_self >= 0) g_table->due_ms[g_self].store(device_ms, std::memory_order_release);
+}
+
+bool slot_busy(const Table* t, uint32_t slot) {
+  if (!t || slot >= kProcSlots) return false;
+  if (t->busy[slot].load(std::memory_order_acquire) > 0) return true;
+  // A thread not back a device second after its time (parked, stopped)
+  // holds the clock no longer.
+  constexpr uint64_t kDueLateMs = 1000;
+  const uint64_t due = t->due_ms[slot].load(std::memory_order_acquire);
+  const uint64_t now = t->clock_ms.load(std::memory_order_acquire);
+  return due != 0 && due <= now && now - due < kDueLateMs;
 }
 
 void attach(Table* table, uint32_t selfSlot, BrokerCall call) {

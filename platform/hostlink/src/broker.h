@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <atomic>
 #include <map>
 #include <set>
 #include <mutex>
@@ -133,6 +134,12 @@ class Broker {
   std::string pty_path_;
   std::thread gps_;
   bool gps_stop_ = false;
+  // The feed is writing lines with no real pause between them, and the
+  // host time (ms) of its last write.
+  std::atomic<bool> gps_burst_{false};
+  std::atomic<int64_t> gps_written_ms_{0};
+  // Receiver bytes written lately that the device has not read yet.
+  bool gps_unread() const;
   int log_fd_ = -1;
   // The device's top-level windows, shared by every program.
   std::mutex wm_;

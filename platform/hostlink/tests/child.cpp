@@ -13,6 +13,8 @@
 #include "ce/cardmount.h"
 #include "ce/backlight.h"
 #include "ce/deviceio.h"
+#include "ce/devicewide.h"
+#include "ce/clock.h"
 #include "ce/files.h"
 #include "ce/mmsystem.h"
 #include "ce/hostlink.h"
@@ -234,6 +236,18 @@ int main(int argc, char** argv) {
   if (role == "slow-sender") return child_windows::slow_sender();
   if (role == "release") return child_windows::release();
   if (role == "flood") return child_windows::flood();
+  if (role == "busy" || role == "due") {
+    // Input held and never handled, or work due in half a device second
+    // that never comes: the program is ended from outside.
+    if (role == "busy")
+      ce::dev::mark_busy(1);
+    else
+      ce::dev::mark_due(ce::clock_now_ms() + 500);
+    say(role.c_str());
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(never, INFINITE);
+    return 1;
+  }
   if (role == "keywatch") return child_windows::keywatch();
   if (role == "keypoll") return child_windows::keypoll();
   if (role == "echo") return child_windows::echo();
