@@ -230,8 +230,21 @@ bool ring_idle(const Table* t, uint32_t slot) {
   return r.written.load(std::memory_order_acquire) == r.taken.load(std::memory_order_acquire);
 }
 
+namespace {
+int64_t host_now_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+}  // namespace
+
 void mark_busy(int delta) {
-  if (g_table && g_self >= 0) g_table->busy[g_self].fetch_add(delta, std::memory_order_acq_rel);
+  if (!g_table || g_self < 0) return;
+  // The time of the first mark: the stamp goes first, so a reader never
+  // sees the count with an older one.
+  if (delta > 0 && g_table->busy[g_self].load(std::memory_order_acquire) <= 0)
+    g_table->busy_since_ms[g_self].store(host_now_ms(), std::memory_order_release);
+  g_table->busy[g_self].fetch_add(delta, std::memory_order_acq_rel);
 }
 
 void mark_due(uint64_t device_ms) {
@@ -240,7 +253,10 @@ void mark_due(uint64_t device_ms) {
 
 bool slot_busy(const Table* t, uint32_t slot) {
   if (!t || slot >= kProcSlots) return false;
-  if (t->busy[slot].load(std::memory_order_acquire) > 0) return true;
+  constexpr int64_t kBusyLongestMs = 1000;
+  if (t->busy[slot].load(std::memory_order_acquire) > 0 &&
+      host_now_ms() - t->busy_since_ms[slot].load(std::memory_order_acquire) < kBusyLongestMs)
+    return true;
   // A thread not back a device second after its time (parked, stopped)
   // holds the clock no longer.
   constexpr uint64_t kDueLateMs = 1000;

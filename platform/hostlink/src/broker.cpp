@@ -735,23 +735,29 @@ std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) 
         std::lock_guard lk(m_);
         if (gps_stop_) break;
       }
+      // The oldest byte the device has not read was written now.
+      int unread = 0;
+      if (pty_slave_ >= 0 && ::ioctl(pty_slave_, FIONREAD, &unread) == 0 && unread == 0)
+        gps_oldest_ms_ = host_ms();
       // A full line (no reader) drops the sentence, as a serial line would.
       if (::write(pty_master_, line.data(), line.size()) < 0) {
       }
-      gps_written_ms_ = host_ms();
     }
     gps_burst_ = false;
   });
   return ok();
 }
 
-bool Broker::gps_unread() const {
+bool Broker::gps_unread() {
   if (gps_burst_) return true;
-  // Bytes nobody reads (the receiver closed) stop counting after a while.
-  constexpr int64_t kUnreadForMs = 2000;
-  if (pty_slave_ < 0 || host_ms() - gps_written_ms_ > kUnreadForMs) return false;
   int unread = 0;
-  return ::ioctl(pty_slave_, FIONREAD, &unread) == 0 && unread > 0;
+  if (pty_slave_ < 0 || ::ioctl(pty_slave_, FIONREAD, &unread) != 0) return false;
+  const int64_t now = host_ms();
+  if (unread < gps_unread_seen_.exchange(unread) || unread == 0) gps_read_ms_ = now;
+  // Bytes that lie unread for a while have no reader (the port closed, the
+  // reader parked): they hold nobody.
+  constexpr int64_t kNoReaderMs = 500;
+  return unread > 0 && now - std::max<int64_t>(gps_read_ms_, gps_oldest_ms_) < kNoReaderMs;
 }
 
 // Snapshots by host path (cectl makes it absolute) and single pixels.

@@ -164,6 +164,7 @@ struct Table {
   // Per program: input it took in and has not handled yet (mark_busy), and
   // the device time of work it has due (mark_due), 0 for none.
   std::atomic<int32_t> busy[kProcSlots];
+  std::atomic<int64_t> busy_since_ms[kProcSlots];  // host monotonic time of the first mark
   std::atomic<uint64_t> due_ms[kProcSlots];
 };
 
@@ -214,7 +215,9 @@ bool ring_idle(const Table* t, uint32_t slot);
 // off a line, lines queued for a worker thread): +1 when it comes, -1 once
 // handled. The broker's wait-idle waits for it as for a busy window
 // thread, so the device clock does not move on while a program still
-// works through what came at this device time. Cleared when the program ends.
+// works through what came at this device time. A program held up elsewhere
+// (its window thread in a modal call) holds nobody longer than a second of
+// host time. Cleared when the program ends.
 void mark_busy(int delta);
 // The device time at which this program has work due on a thread that
 // waits for it (0: none); the program counts as busy from that time until

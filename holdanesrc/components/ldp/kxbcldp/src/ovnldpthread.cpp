@@ -140,9 +140,13 @@ void ovnCLdpThread::Run() {
   }
 }
 
-void ovnCLdpThread::OnSuspendRequested() { ce::dev::mark_due(0); }
+void ovnCLdpThread::OnSuspendRequested() {
+  ce::dev::mark_due(0);
+  m_pProvider->ReceiverPumpParked(true);
+}
 
 void ovnCLdpThread::OnResumedOnThread() {
+  m_pProvider->ReceiverPumpParked(false);
   kxCDbHandle* handle = nullptr;
   if (ovnCHoldaneManager::GetDBHandle(&handle) != 0) handle = nullptr;
   ProviderLock guard(m_pProvider->GetLock());

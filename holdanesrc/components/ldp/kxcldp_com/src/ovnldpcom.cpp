@@ -273,10 +273,18 @@ void ovnCLdpCom::PublishSentence(const char* text, size_t length) {
   std::memcpy(m_aNmeaRing[w], text, length);
   m_aNmeaRing[w][length] = 0;
   m_iRingWrite.store((w + 1) % OVN_LDP_RING_SLOTS, std::memory_order_release);
-  if (!m_bRingBusy) {
+  if (!m_bRingBusy && !m_bPumpParked) {
     m_bRingBusy = true;
     ce::dev::mark_busy(1);
   }
+}
+
+void ovnCLdpCom::ReceiverPumpParked(bool parked) {
+  std::lock_guard<std::mutex> g(m_RingLock);
+  m_bPumpParked = parked;
+  const bool waiting = !parked && m_iRingRead.load() != m_iRingWrite.load();
+  if (m_bRingBusy != waiting) ce::dev::mark_busy(waiting ? 1 : -1);
+  m_bRingBusy = waiting;
 }
 
 void ovnCLdpCom::ReleaseRingBusy() {

@@ -71,6 +71,7 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
 
   int32_t ProcessReceiverData() override { return PumpNmeaLines(); }
   void ReceiverDataSkipped() override { ReleaseRingBusy(); }
+  void ReceiverPumpParked(bool parked) override;
   int32_t PumpNmeaLines();
   int32_t SetInitialPosition(double longitude, double latitude, uint16_t week,
                              uint32_t seconds) override;
@@ -161,6 +162,7 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   // device counts as busy (ce::dev::mark_busy): the device clock waits for
   // the decode. Under m_RingLock.
   bool m_bRingBusy = false;
+  bool m_bPumpParked = false;  // no mark while the pump is parked
   void ReleaseRingBusy();
   // Sentence ends, the start and the overlong case of CollectByte.
   void CollectByteSlow(uint8_t byte);
