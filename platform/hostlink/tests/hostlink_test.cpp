@@ -517,7 +517,7 @@ TEST(CehostdMessages, WaitIdleWaitsForInputAProgramIsStillHandling) {
   EXPECT_EQ(d.ctl({"wait-idle", "300"})[0], "err");
   ASSERT_EQ(d.ctl({"terminate", busy, "5"})[0], "ok");
   EXPECT_EQ(d.exit_code(busy), 5);
-  EXPECT_EQ(d.ctl({"wait-idle", "2000"})[0], "ok") << "the ended program's mark stayed";
+  EXPECT_EQ(d.ctl({"wait-idle", "500"})[0], "ok") << "the ended program's mark stayed";
 
   const std::string due = d.start("due");
   ASSERT_TRUE(d.said("child: due")) << d.output();
