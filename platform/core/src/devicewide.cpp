@@ -136,6 +136,8 @@ void release_process(Table* t, uint32_t slot, uint32_t exitCode) {
     p.exit_code = exitCode;
   }
   p.suspend = 0;
+  t->busy[slot].store(0);
+  t->due_ms[slot].store(0);
   for (auto& word : t->live_windows[slot]) word.store(0, std::memory_order_relaxed);
   // The ring starts empty and closed for the slot's next program.
   PostRing& r = t->posts[slot];
@@ -226,6 +228,41 @@ bool ring_idle(const Table* t, uint32_t slot) {
   if (!t || slot >= kProcSlots) return true;
   const PostRing& r = t->posts[slot];
   return r.written.load(std::memory_order_acquire) == r.taken.load(std::memory_order_acquire);
+}
+
+namespace {
+int64_t host_now_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+}  // namespace
+
+void mark_busy(int delta) {
+  if (!g_table || g_self < 0) return;
+  // The time of the first mark: the stamp goes first, so a reader never
+  // sees the count with an older one.
+  if (delta > 0 && g_table->busy[g_self].load(std::memory_order_acquire) <= 0)
+    g_table->busy_since_ms[g_self].store(host_now_ms(), std::memory_order_release);
+  g_table->busy[g_self].fetch_add(delta, std::memory_order_acq_rel);
+}
+
+void mark_due(uint64_t device_ms) {
+  if (g_table && g_self >= 0) g_table->due_ms[g_self].store(device_ms, std::memory_order_release);
+}
+
+bool slot_busy(const Table* t, uint32_t slot) {
+  if (!t || slot >= kProcSlots) return false;
+  constexpr int64_t kBusyLongestMs = 1000;
+  if (t->busy[slot].load(std::memory_order_acquire) > 0 &&
+      host_now_ms() - t->busy_since_ms[slot].load(std::memory_order_acquire) < kBusyLongestMs)
+    return true;
+  // A thread not back a device second after its time (parked, stopped)
+  // holds the clock no longer.
+  constexpr uint64_t kDueLateMs = 1000;
+  const uint64_t due = t->due_ms[slot].load(std::memory_order_acquire);
+  const uint64_t now = t->clock_ms.load(std::memory_order_acquire);
+  return due != 0 && due <= now && now - due < kDueLateMs;
 }
 
 void attach(Table* table, uint32_t selfSlot, BrokerCall call) {

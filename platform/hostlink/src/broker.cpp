@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -683,6 +684,14 @@ std::vector<std::string> Broker::card_request(const std::vector<std::string>& r)
 
 // Feeds a capture into the far end of "COM1:", one fix (from one RMC
 // sentence to the next) per second divided by the speed.
+namespace {
+int64_t host_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) {
   if (pty_master_ < 0) return err(ERROR_NOT_SUPPORTED);
   {
@@ -709,24 +718,46 @@ std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) 
     gps_stop_ = false;
   }
   const auto step = std::chrono::microseconds(static_cast<int64_t>(1e6 / speed));
+  // A feed whose epochs follow each other within a few milliseconds (a
+  // single fix at a high speed) is one burst: the device takes it whole at
+  // the device time it was sent.
+  const bool burst = step <= std::chrono::milliseconds(5);
+  gps_burst_ = burst;
   gps_ = std::thread([this, lines, step] {
     bool first = true;
     for (const auto& line : *lines) {
       if (line.compare(3, 3, "RMC") == 0 && !first) {
         std::unique_lock lk(m_);
-        if (cv_.wait_for(lk, step, [&] { return gps_stop_; })) return;
+        if (cv_.wait_for(lk, step, [&] { return gps_stop_; })) break;
       }
       first = false;
       {
         std::lock_guard lk(m_);
-        if (gps_stop_) return;
+        if (gps_stop_) break;
       }
+      // The oldest byte the device has not read was written now.
+      int unread = 0;
+      if (pty_slave_ >= 0 && ::ioctl(pty_slave_, FIONREAD, &unread) == 0 && unread == 0)
+        gps_oldest_ms_ = host_ms();
       // A full line (no reader) drops the sentence, as a serial line would.
       if (::write(pty_master_, line.data(), line.size()) < 0) {
       }
     }
+    gps_burst_ = false;
   });
   return ok();
+}
+
+bool Broker::gps_unread() {
+  if (gps_burst_) return true;
+  int unread = 0;
+  if (pty_slave_ < 0 || ::ioctl(pty_slave_, FIONREAD, &unread) != 0) return false;
+  const int64_t now = host_ms();
+  if (unread < gps_unread_seen_.exchange(unread) || unread == 0) gps_read_ms_ = now;
+  // Bytes that lie unread for a while have no reader (the port closed, the
+  // reader parked): they hold nobody.
+  constexpr int64_t kNoReaderMs = 500;
+  return unread > 0 && now - std::max<int64_t>(gps_read_ms_, gps_oldest_ms_) < kNoReaderMs;
 }
 
 // Snapshots by host path (cectl makes it absolute) and single pixels.

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <atomic>
 #include <map>
 #include <set>
 #include <mutex>
@@ -133,6 +134,14 @@ class Broker {
   std::string pty_path_;
   std::thread gps_;
   bool gps_stop_ = false;
+  // The feed is writing lines with no real pause between them; the host
+  // time (ms) of the oldest byte the device has not read.
+  std::atomic<bool> gps_burst_{false};
+  std::atomic<int64_t> gps_oldest_ms_{0};
+  // Receiver bytes the device has not read yet, while it reads them.
+  bool gps_unread();
+  std::atomic<int> gps_unread_seen_{0};
+  std::atomic<int64_t> gps_read_ms_{0};  // host time the unread bytes last went down
   int log_fd_ = -1;
   // The device's top-level windows, shared by every program.
   std::mutex wm_;

@@ -314,7 +314,12 @@ std::vector<std::string> Broker::wait_idle(uint32_t ms, int except) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   std::unique_lock lk(wm_);
   // Posts that went straight into a program's ring count as queued too.
+  // So do input a program took in and is still handling, and receiver
+  // bytes the device has not read off the port yet.
   auto empty = [&] {
+    for (uint32_t s = 0; s < ce::dev::kProcSlots; ++s)
+      if (int(s) != except && ce::dev::slot_busy(table_, s)) return false;
+    if (gps_unread()) return false;
     return std::all_of(inbox_.begin(), inbox_.end(), [&](const auto& q) {
       return q.first == except ||
              (q.second.empty() && ce::dev::ring_idle(table_, uint32_t(q.first)));

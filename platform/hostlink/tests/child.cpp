@@ -5,14 +5,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ce/cardmount.h"
 #include "ce/backlight.h"
 #include "ce/deviceio.h"
+#include "ce/devicewide.h"
+#include "ce/clock.h"
 #include "ce/files.h"
 #include "ce/mmsystem.h"
 #include "ce/hostlink.h"
@@ -234,6 +238,25 @@ int main(int argc, char** argv) {
   if (role == "slow-sender") return child_windows::slow_sender();
   if (role == "release") return child_windows::release();
   if (role == "flood") return child_windows::flood();
+  if (role == "busy" || role == "due") {
+    // Input held and never handled, or work due in half a device second
+    // that never comes: the program is ended from outside.
+    if (role == "due") {
+      ce::dev::mark_due(ce::clock_now_ms() + 500);
+      say(role.c_str());
+      HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      WaitForSingleObject(never, INFINITE);
+      return 1;
+    }
+    // New input all the time (a mark older than a second holds nobody).
+    ce::dev::mark_busy(1);
+    say(role.c_str());
+    for (;;) {
+      ce::dev::mark_busy(-1);
+      ce::dev::mark_busy(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   if (role == "keywatch") return child_windows::keywatch();
   if (role == "keypoll") return child_windows::keypoll();
   if (role == "echo") return child_windows::echo();

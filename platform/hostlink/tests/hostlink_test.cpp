@@ -506,6 +506,35 @@ TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   EXPECT_EQ(d.ctl({"win_list"}), (std::vector<std::string>{"ok", A}));
 }
 
+// Input a program took in and has not handled keeps wait-idle from
+// answering, so the device clock does not move on past it; so does work
+// due on the device clock, from its time until it is marked done or a
+// device second late. A program ended with its marks holds nobody.
+TEST(CehostdMessages, WaitIdleWaitsForInputAProgramIsStillHandling) {
+  Device d(true);
+  const std::string busy = d.start("busy");
+  ASSERT_TRUE(d.said("child: busy")) << d.output();
+  EXPECT_EQ(d.ctl({"wait-idle", "300"})[0], "err");
+  ASSERT_EQ(d.ctl({"terminate", busy, "5"})[0], "ok");
+  EXPECT_EQ(d.exit_code(busy), 5);
+  EXPECT_EQ(d.ctl({"wait-idle", "500"})[0], "ok") << "the ended program's mark stayed";
+
+  const std::string due = d.start("due");
+  ASSERT_TRUE(d.said("child: due")) << d.output();
+  struct Step {
+    const char* advance;
+    const char* idle;  // wait-idle's answer after it
+  };
+  for (const Step& s : {Step{"0", "ok"}, Step{"499", "ok"}, Step{"1", "err"}, Step{"999", "err"},
+                        Step{"1", "ok"}}) {
+    SCOPED_TRACE(s.advance);
+    ASSERT_EQ(d.ctl({"clock", "advance", s.advance})[0], "ok");
+    EXPECT_EQ(d.ctl({"wait-idle", "300"})[0], s.idle);
+  }
+  ASSERT_EQ(d.ctl({"terminate", due, "5"})[0], "ok");
+  EXPECT_EQ(d.exit_code(due), 5);
+}
+
 // A burst of posts larger than B's ring all reach B in order (those past
 // the ring's room through the broker), the last one painting B green.
 TEST(CehostdMessages, BurstOfPostsReachesTheOtherProgramBeforeWaitIdle) {

@@ -698,8 +698,8 @@ TEST_F(SensorsJourney, BarometerShowsTheScriptsPressure) {
 
 // "cectl gps stop": the receiver falls silent; three seconds after its last
 // sentence the strip's signal gauge shows no fix (its red mark) and the
-// map's data fields show no speed. The drive's last fix came at the stop:
-// the screens follow within a second of device time.
+// map's data fields show no speed. The last fix comes just before the stop
+// (the device takes it whole before its clock moves on).
 TEST_F(SensorsJourney, AStoppedReceiverGivesNoFixThreeSecondsAfterItsLastSentence) {
   d->Wait(2000);  // the drive's fixes
   auto red = [&] {
@@ -708,18 +708,14 @@ TEST_F(SensorsJourney, AStoppedReceiverGivesNoFixThreeSecondsAfterItsLastSentenc
   };
   ASSERT_FALSE(red()) << "no fix before the stop";
   d->Drive(false);
+  ASSERT_TRUE(d->NextFix());
+  ASSERT_TRUE(d->WaitIdle(5000)) << "the last fix was not taken";
   ASSERT_TRUE(d->AskOk({"gps", "stop"}));
   d->Wait(2500);
   EXPECT_FALSE(red()) << "2.5 s are no silence yet";
+  // The device clock holds at the end of the silence until the loss is
+  // told, so the strip shows it at the third second itself.
   d->Wait(500);
-  // Within a second of device time after the 3 s (the strip is redrawn on
-  // its own tick); each check first lets busy programs catch up in host
-  // time, the device clock held.
-  auto redSettled = [&] {
-    d->WaitIdle(5000);
-    return red();
-  };
-  for (int step = 0; step < 10 && !redSettled(); ++step) d->Wait(100);
   EXPECT_TRUE(red()) << "the gauge still shows a fix";
   // The speed field's value below its label: dashes, not a speed.
   Journal j;

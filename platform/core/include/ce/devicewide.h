@@ -161,6 +161,11 @@ struct Table {
   std::atomic<uint32_t> card_error;
   // 1 while the card is write-protected (`cectl card ro`).
   std::atomic<uint32_t> card_read_only;
+  // Per program: input it took in and has not handled yet (mark_busy), and
+  // the device time of work it has due (mark_due), 0 for none.
+  std::atomic<int32_t> busy[kProcSlots];
+  std::atomic<int64_t> busy_since_ms[kProcSlots];  // host monotonic time of the first mark
+  std::atomic<uint64_t> due_ms[kProcSlots];
 };
 
 // Sets up a zeroed table (the broker does this once).
@@ -205,6 +210,21 @@ size_t ring_drain(Table* t, uint32_t slot, uint32_t ms, void (*deliver)(const Po
 void ring_wait(Table* t, uint32_t slot, uint32_t ms);
 // True when every post written to the slot's ring was delivered.
 bool ring_idle(const Table* t, uint32_t slot);
+
+// Input this program took in and has not handled yet (bytes a driver read
+// off a line, lines queued for a worker thread): +1 when it comes, -1 once
+// handled. The broker's wait-idle waits for it as for a busy window
+// thread, so the device clock does not move on while a program still
+// works through what came at this device time. A program held up elsewhere
+// (its window thread in a modal call) holds nobody longer than a second of
+// host time. Cleared when the program ends.
+void mark_busy(int delta);
+// The device time at which this program has work due on a thread that
+// waits for it (0: none); the program counts as busy from that time until
+// it marks the next, at most a device second. One such time per program.
+void mark_due(uint64_t device_ms);
+// Busy by either mark.
+bool slot_busy(const Table* t, uint32_t slot);
 
 // A program marks each window of its range while it lives, so another can
 // tell a dead handle at once. Handles outside the programs' ranges are not

@@ -8,6 +8,8 @@
 // program's copy (one port table per process), as for the calls themselves.
 #include "ce/serial.h"
 
+#include "ce/devicewide.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -92,7 +94,14 @@ struct Port {
   uint32_t lineChanges = 0;
   uint32_t rlsdSeen = 0;
   std::atomic<bool> hungUp{false};
+  // A terminal's read holds bytes it took off the line and waits for its
+  // time-outs (host time): the device counts as busy (ce::dev::mark_busy).
+  std::atomic<bool> handling{false};
+  void Handled() {
+    if (handling.exchange(false)) ce::dev::mark_busy(-1);
+  }
   ~Port() {
+    Handled();
     if (fd >= 0) {
       if (kind == Kind::Terminal) ::ioctl(fd, TIOCNXCL);
       ::close(fd);
@@ -382,6 +391,7 @@ BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) 
         p->pending.take(out + got, n);
         got += static_cast<DWORD>(n);
         lastByte = NowMs();
+        if (p->kind == Kind::Terminal && !p->handling.exchange(true)) ce::dev::mark_busy(1);
       }
     }
     if (got == length || immediate || !live || (anyByte && got)) break;
@@ -402,6 +412,7 @@ BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) 
       wait = std::min<int64_t>(wait, lastByte + static_cast<int64_t>(to.ReadIntervalTimeout) - now);
     WaitSlice(*p, static_cast<int>(std::max<int64_t>(wait, 1)));
   }
+  p->Handled();
   if (done) *done = got;
   return TRUE;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ce/clock.h"
+#include "ce/devicewide.h"
 #include "coords/intgeom.h"
 #include "ldp/ovnbcldp.h"
 #include "ldp/ovnldpthread.h"
@@ -348,13 +350,22 @@ void ovnBCLdp::NoteReceiverSentence() {
 
 uint32_t ovnBCLdp::CheckReceiverSilence(uint32_t longest) {
   // Only a live receiver: a recording and the simulator set their own pace.
-  if (!m_bReceiverHeard || m_bNmeaEnabled == 0 || IsPlaying() || m_bSimulationActive != 0)
+  if (!m_bReceiverHeard || m_bNmeaEnabled == 0 || IsPlaying() || m_bSimulationActive != 0) {
+    ce::dev::mark_due(0);
     return longest;
-  const uint32_t quiet = GetTickCount() - m_nLastSentenceTick;
-  if (quiet < kReceiverSilenceMs) return std::min(longest, kReceiverSilenceMs - quiet);
-  if (!ReceiverSilenceCounts()) return longest;
-  m_bReceiverHeard = false;
-  PublishReceiverLost();
+  }
+  const uint64_t now = ce::clock_now_ms();
+  const uint32_t quiet = static_cast<uint32_t>(now) - m_nLastSentenceTick;
+  if (quiet < kReceiverSilenceMs) {
+    // The device's clock waits at the end of the silence until it is told.
+    ce::dev::mark_due(now + (kReceiverSilenceMs - quiet));
+    return std::min(longest, kReceiverSilenceMs - quiet);
+  }
+  if (ReceiverSilenceCounts()) {
+    m_bReceiverHeard = false;
+    PublishReceiverLost();
+  }
+  ce::dev::mark_due(0);
   return longest;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "ce/debug.h"
+#include "ce/devicewide.h"
 #include "ldp/ovnbcldp.h"
 #include "mm/ovnmapmatching.h"
 #include "ovnerrorlog.h"
@@ -130,13 +131,22 @@ void ovnCLdpThread::Run() {
     }
     // Decoding runs outside the provider lock; the receiver is left alone
     // while the simulator drives a route.
-    if (event == LDP_RECEIVER_DATA &&
-        !(m_pProvider->IsSimulationActive() && m_pProvider->GetSimulator().HasRoute()))
-      m_pProvider->ProcessReceiverData();
+    if (event == LDP_RECEIVER_DATA) {
+      if (!(m_pProvider->IsSimulationActive() && m_pProvider->GetSimulator().HasRoute()))
+        m_pProvider->ProcessReceiverData();
+      else
+        m_pProvider->ReceiverDataSkipped();
+    }
   }
 }
 
+void ovnCLdpThread::OnSuspendRequested() {
+  ce::dev::mark_due(0);
+  m_pProvider->ReceiverPumpParked(true);
+}
+
 void ovnCLdpThread::OnResumedOnThread() {
+  m_pProvider->ReceiverPumpParked(false);
   kxCDbHandle* handle = nullptr;
   if (ovnCHoldaneManager::GetDBHandle(&handle) != 0) handle = nullptr;
   ProviderLock guard(m_pProvider->GetLock());

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "ce/codepage.h"
+#include "ce/devicewide.h"
 #include "ldp/ovnldpthread.h"
 #include "ldpcom/ovnldpgpssirfcontrol.h"
 #include "ovninifile.h"
@@ -201,6 +202,7 @@ int32_t ovnCLdpCom::Terminate() {
     m_pUartThread = nullptr;
   }
   if (m_pCtrl) m_pCtrl->Close();
+  ReleaseRingBusy();
   ovnBCLdp::Terminate();
   ovnCLdpCom* self = this;
   g_provider.compare_exchange_strong(self, nullptr);
@@ -271,6 +273,24 @@ void ovnCLdpCom::PublishSentence(const char* text, size_t length) {
   std::memcpy(m_aNmeaRing[w], text, length);
   m_aNmeaRing[w][length] = 0;
   m_iRingWrite.store((w + 1) % OVN_LDP_RING_SLOTS, std::memory_order_release);
+  if (!m_bRingBusy && !m_bPumpParked) {
+    m_bRingBusy = true;
+    ce::dev::mark_busy(1);
+  }
+}
+
+void ovnCLdpCom::ReceiverPumpParked(bool parked) {
+  std::lock_guard<std::mutex> g(m_RingLock);
+  m_bPumpParked = parked;
+  const bool waiting = !parked && m_iRingRead.load() != m_iRingWrite.load();
+  if (m_bRingBusy != waiting) ce::dev::mark_busy(waiting ? 1 : -1);
+  m_bRingBusy = waiting;
+}
+
+void ovnCLdpCom::ReleaseRingBusy() {
+  std::lock_guard<std::mutex> g(m_RingLock);
+  if (m_bRingBusy) ce::dev::mark_busy(-1);
+  m_bRingBusy = false;
 }
 
 void ovnCLdpCom::ResetCollector() { m_iCollectLength = -1; }
@@ -357,6 +377,11 @@ int32_t ovnCLdpCom::PumpNmeaLines() {
         r = (r + 1) % OVN_LDP_RING_SLOTS;
       }
       m_iRingRead.store(r, std::memory_order_release);
+      // Empty after every sentence before was decoded: nothing is pending.
+      if (n == 0 && m_bRingBusy) {
+        m_bRingBusy = false;
+        ce::dev::mark_busy(-1);
+      }
     }
     if (n == 0) break;
     for (int32_t i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ce/debug.h"
+#include "ce/devicewide.h"
 #include "ldpcom/ovnldpcom.h"
 #include "ovnerrorlog.h"
 
@@ -47,6 +48,7 @@ void ovnCLdpUartThread::Run() {
   }
   ldp.m_iRingRead = 0;
   ldp.m_iRingWrite = 0;
+  ldp.ReleaseRingBusy();
   ldp.ResetCollector();
   if (!m_pCtrl) {
     OVN_ERROR_POST("UART Thread: GpsCtrl not initialized");
@@ -127,7 +129,10 @@ void ovnCLdpUartThread::Run() {
     }
     if (got == 0) continue;
     const bool live = !ldp.IsPlaying();
+    // Busy until the bytes are in the ring (which keeps the mark from there).
+    ce::dev::mark_busy(1);
     for (uint32_t i = 0; i < got; ++i)
       if (!ldp.FeedUartByte(buffer[i], live)) break;
+    ce::dev::mark_busy(-1);
   }
 }

@@ -86,6 +86,11 @@ class ovnBCLdp : public ovnBCComponent {
   // ---- the receiver subclass implements ------------------------------------
   // Decodes the receiver data waiting in the subclass (provider thread).
   virtual int32_t ProcessReceiverData() = 0;
+  // The data was left undecoded (the simulator drives): it keeps no one waiting.
+  virtual void ReceiverDataSkipped() {}
+  // The provider thread parks (true) or runs again (false): data waiting
+  // meanwhile keeps no one waiting either.
+  virtual void ReceiverPumpParked(bool) {}
   // Hands the last known position and GPS time to the receiver.
   virtual int32_t SetInitialPosition(double longitude, double latitude, uint16_t week,
                                      uint32_t seconds) = 0;

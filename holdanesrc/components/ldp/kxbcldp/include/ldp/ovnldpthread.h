@@ -41,6 +41,8 @@ class ovnCLdpThread : public ovnBCThread {
   // Fetches the thread's handle again (the maps may have changed) and gives
   // it to the map matching.
   void OnResumedOnThread() override;
+  // A parked thread has nothing due.
+  void OnSuspendRequested() override;
   int32_t Init() override { return 0; }
 
   kxCDbHandle* GetDBHandle() const { return m_pDBHandle; }

@@ -70,6 +70,8 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   int32_t OnLastUnsubscribe() override;
 
   int32_t ProcessReceiverData() override { return PumpNmeaLines(); }
+  void ReceiverDataSkipped() override { ReleaseRingBusy(); }
+  void ReceiverPumpParked(bool parked) override;
   int32_t PumpNmeaLines();
   int32_t SetInitialPosition(double longitude, double latitude, uint16_t week,
                              uint32_t seconds) override;
@@ -156,6 +158,12 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   std::atomic<int32_t> m_iRingRead{0};
   std::atomic<int32_t> m_iRingWrite{0};
   std::mutex m_RingLock;
+  // From the first sentence put in until the pump finds the ring empty, the
+  // device counts as busy (ce::dev::mark_busy): the device clock waits for
+  // the decode. Under m_RingLock.
+  bool m_bRingBusy = false;
+  bool m_bPumpParked = false;  // no mark while the pump is parked
+  void ReleaseRingBusy();
   // Sentence ends, the start and the overlong case of CollectByte.
   void CollectByteSlow(uint8_t byte);
   // The UART collector's sentence in progress.
