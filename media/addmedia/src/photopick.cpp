@@ -1,6 +1,7 @@
 // The photo pick list.
 #include "photopick.h"
 
+#include "pickheader.h"
 #include "photopickview.h"
 #include "photoview/popupmenu.h"
 
@@ -26,6 +27,7 @@ enum {
   kBox,  // ten pictures of the order box from here
 };
 constexpr UINT kFormatLeft = 4, kFormatRight = 6;
+constexpr PickHeaderTexts kHeader = {109, {112, 113, 111}};
 constexpr INT_PTR kResultEndRun = 1001;
 constexpr UINT kMsgApplyDistance = 0x52D;
 
@@ -124,14 +126,7 @@ bool PhotoPickListDlg::BuildControls() {
   const int32_t width = m_client.right - m_client.left;
   const int32_t height = m_client.bottom - m_client.top;
   UiBitmap* bar = m_pictures[kTitleBar];
-  m_title = new SimpleLabel(bg, 0);
-  if (!m_title->Create(m_window, res, 0, 23, HasPixels(bar) ? bar->width : width,
-                       HasPixels(bar) ? bar->height : 22))
-    return false;
-  m_title->SetFont(15, 0xFFFFFF, kUiFontFace, 1, 0, kFormatLeft);
-  m_title->SetImage(bar, nullptr, 0);
-  m_title->SetMargins(0, 5, 0, 0);
-  m_title->SetText(AddMediaText(109).c_str());
+  if (!BuildPickTitle(m_title, m_window, res, bg, bar, width, kHeader.title)) return false;
   // The item labels stay hidden while the order box is shown.
   m_name = new SimpleLabel(bg, 0);
   if (!m_name->Create(m_window, res, 10, 50, width / 2, 18)) return false;
@@ -142,15 +137,8 @@ bool PhotoPickListDlg::BuildControls() {
   m_date->SetFont(12, 0, kUiFontFace, 1, 0, kFormatRight);
   m_date->Show(SW_HIDE);
 
-  UiBitmap** box = &m_pictures[kBox];
-  m_order = new SimpleCombobox(box[0], box[1], box[2], box[3], box[4], box[5], box[6], box[7],
-                               box[8], box[9], bg, 8);
-  if (!m_order->Create(m_window, res, 5, 54, HasPixels(box[0]) ? box[0]->width : 229, 90))
-    return false;
-  m_order->SetFont(14, 0, kUiFontFace, 1, 0, kFormatLeft);
-  m_order->AddString(AddMediaText(112).c_str(), kSortByDate);
-  m_order->AddString(AddMediaText(113).c_str(), kSortByDistance);
-  m_order->AddString(AddMediaText(111).c_str(), kSortByName);
+  const int32_t sorts[3] = {kSortByDate, kSortByDistance, kSortByName};
+  if (!BuildPickOrder(m_order, m_window, res, &m_pictures[kBox], bg, kHeader, sorts)) return false;
   const int32_t sort = m_source->SortOrder();
   m_order->SetCurSel(sort == kSortByName ? 2 : sort == kSortByDistance ? 1 : 0);
 
@@ -186,13 +174,7 @@ int32_t PhotoPickListDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
 }
 
 LRESULT PhotoPickListDlg::OnLanguageChanged(LPARAM resources) {
-  AddMedia().resources = reinterpret_cast<HINSTANCE>(resources);
-  if (m_title) m_title->SetText(AddMediaText(109).c_str());
-  if (m_order) {
-    m_order->SetItemText(0, AddMediaText(112).c_str());
-    m_order->SetItemText(1, AddMediaText(113).c_str());
-    m_order->SetItemText(2, AddMediaText(111).c_str());
-  }
+  RenamePickHeader(resources, m_title, m_order, kHeader);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The recording pick list.
 #include "recpick.h"
 
+#include "pickheader.h"
 #include "preview.h"
 
 namespace {
@@ -23,6 +24,7 @@ enum {
   kRowPictureMask = 26,
 };
 constexpr UINT kFormatLeft = 4;
+constexpr PickHeaderTexts kHeader = {313, {294, 295, 296}};
 constexpr INT_PTR kResultEndRun = 1001;
 
 bool HasPixels(const UiBitmap* b) { return b && b->pixels; }
@@ -111,24 +113,10 @@ bool RecordingPickDlg::BuildControls() {
   UiBitmap* bg = m_pictures[kBackground];
   const int32_t width = m_client.right - m_client.left;
   UiBitmap* bar = m_pictures[kTitleBar];
-  m_title = new SimpleLabel(bg, 0);
-  if (!m_title->Create(m_window, res, 0, 23, HasPixels(bar) ? bar->width : width,
-                       HasPixels(bar) ? bar->height : 22))
-    return false;
-  m_title->SetFont(15, 0xFFFFFF, kUiFontFace, 1, 0, kFormatLeft);
-  m_title->SetImage(bar, nullptr, 0);
-  m_title->SetMargins(0, 5, 0, 0);
-  m_title->SetText(AddMediaText(313).c_str());
+  if (!BuildPickTitle(m_title, m_window, res, bg, bar, width, kHeader.title)) return false;
 
-  UiBitmap** box = &m_pictures[kBox];
-  m_order = new SimpleCombobox(box[0], box[1], box[2], box[3], box[4], box[5], box[6], box[7],
-                               box[8], box[9], bg, 8);
-  if (!m_order->Create(m_window, res, 5, 54, HasPixels(box[0]) ? box[0]->width : 229, 90))
-    return false;
-  m_order->SetFont(14, 0, kUiFontFace, 1, 0, kFormatLeft);
-  m_order->AddString(AddMediaText(294).c_str(), kSortByDistance);
-  m_order->AddString(AddMediaText(295).c_str(), kSortByName);
-  m_order->AddString(AddMediaText(296).c_str(), kSortByDate);
+  const int32_t sorts[3] = {kSortByDistance, kSortByName, kSortByDate};
+  if (!BuildPickOrder(m_order, m_window, res, &m_pictures[kBox], bg, kHeader, sorts)) return false;
   // The box shows its first order while the query keeps its own until the
   // user picks one.
   m_order->SetCurSel(0);
@@ -182,13 +170,7 @@ void RecordingPickDlg::CloseWith(INT_PTR result) {
 }
 
 LRESULT RecordingPickDlg::OnLanguageChanged(LPARAM resources) {
-  AddMedia().resources = reinterpret_cast<HINSTANCE>(resources);
-  if (m_title) m_title->SetText(AddMediaText(313).c_str());
-  if (m_order) {
-    m_order->SetItemText(0, AddMediaText(294).c_str());
-    m_order->SetItemText(1, AddMediaText(295).c_str());
-    m_order->SetItemText(2, AddMediaText(296).c_str());
-  }
+  RenamePickHeader(resources, m_title, m_order, kHeader);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "media/pixfmt.h"
 #include "peekview.h"
 #include "support/addmediafixture.h"
+#include "support/bigphoto.h"
 
 namespace {
 
@@ -43,30 +44,6 @@ class RecordingPreviewLink : public PreviewNavLink {
   std::mutex m_;
   std::vector<LinkRequest> requests_;
 };
-
-std::vector<uint8_t> PreviewBigPhoto() {
-  constexpr int w = 2048, h = 1536;
-  std::vector<uint8_t> rgb(size_t(w) * h * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
-      p[0] = uint8_t(x * 255 / (w - 1));
-      p[1] = uint8_t(y * 255 / (h - 1));
-      p[2] = ((x / 256) + (y / 256)) % 2 ? 200 : 40;
-    }
-  return imgw::Jpeg(w, h, 3, rgb, 90);
-}
-
-double PreviewPsnr(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
-  double sum = 0;
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int ar = (a[i] >> 11) << 3, ag = ((a[i] >> 5) & 63) << 2, ab = (a[i] & 31) << 3;
-    const int br = (b[i] >> 11) << 3, bg = ((b[i] >> 5) & 63) << 2, bb = (b[i] & 31) << 3;
-    sum += (ar - br) * (ar - br) + (ag - bg) * (ag - bg) + (ab - bb) * (ab - bb);
-  }
-  return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3 * double(n) / sum);
-}
 
 class PreviewTest : public amtest::AddMediaTest {
  protected:
@@ -119,34 +96,7 @@ class PreviewTest : public amtest::AddMediaTest {
     Run(100);
   }
   std::vector<uint16_t> Reference(int32_t width, int32_t height) {
-    const auto file = PreviewBigPhoto();
-    SysFile* s = SysMemFileOpen(nullptr, int32_t(file.size()));
-    SysFileWrite(s, file.data(), int32_t(file.size()));
-    SysFileSeek(s, 0, 0);
-    std::vector<uint16_t> whole(2048 * 1536);
-    ImgDecSession* session = nullptr;
-    EXPECT_EQ(ImgDecOpen(manager_, s, 0, &session), kSysOk);
-    const uint32_t id = PixFmtCodeToId(0x15000454);
-    ImgDecSetProp(session, kImgPropOutFormat, &id, 4);
-    for (int32_t y = 0; session && y < 1536;) {
-      uint8_t* planes[3] = {reinterpret_cast<uint8_t*>(&whole[size_t(y) * 2048])};
-      const int32_t strides[3] = {4096};
-      int32_t first = -1, count = 1536 - y;
-      if (ImgDecDecodeFrame(session, planes, strides, &first, &count) != kSysOk || count <= 0)
-        break;
-      y += count;
-    }
-    ImgDecClose(session);
-    SysFileClose(s);
-    ImageFrame full{
-        0x15000454, 2048, 1536, {4096, 0, 0}, {reinterpret_cast<uint8_t*>(whole.data())}};
-    std::vector<uint16_t> out(size_t(width) * height, 0);
-    ImageFrame dst{
-        0x15000454, width, height, {width * 2, 0, 0}, {reinterpret_cast<uint8_t*>(out.data())}};
-    const int32_t fh = width * 1536 / 2048;
-    const int32_t rect[4] = {0, (height - fh) / 2, width, (height - fh) / 2 + fh};
-    ImageBlitRect(manager_, &full, &dst, nullptr, rect, 0, 0);
-    return out;
+    return amtest::FittedBigPhoto(manager_, width, height);
   }
   std::string DoubleLog() {
     HMODULE m = LoadLibraryW(u"Playcore.dll");
@@ -224,7 +174,7 @@ TEST_F(PreviewTest, FnPreViewRefusesWhatIsNoFileAndShowsNothingForOtherKinds) {
 }
 
 TEST_F(PreviewTest, ThePhotoPreviewerFitsABigPhotoZoomsAndTurnsIt) {
-  AddFile("SDMMC/DCIM/BIG.JPG", PreviewBigPhoto());
+  AddFile("SDMMC/DCIM/BIG.JPG", amtest::BigPhoto());
   State();
   ce::VirtualClockScope clock(1000);
   const std::u16string path = Device("SDMMC/DCIM/BIG.JPG");
@@ -240,11 +190,11 @@ TEST_F(PreviewTest, ThePhotoPreviewerFitsABigPhotoZoomsAndTurnsIt) {
     RECT r{};
     GetClientRect(w, &r);
     const auto reference = Reference(r.right, r.bottom);
-    fitted = PreviewPsnr(dlg.Pixels(), reference);
+    fitted = amtest::Rgb565Psnr(dlg.Pixels(), reference);
     Snapshot("preview-photo");
     Press(w, VK_UP);
     Run(300);
-    zoomed = PreviewPsnr(dlg.Pixels(), reference);
+    zoomed = amtest::Rgb565Psnr(dlg.Pixels(), reference);
     Press(w, VK_RETURN);
     Press(w, VK_RETURN);
     codes = link_.Codes();

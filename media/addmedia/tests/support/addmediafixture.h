@@ -222,17 +222,7 @@ class AddMediaTest : public ::testing::Test {
                                  std::filesystem::copy_options::overwrite_existing);
     ce::set_system_dir(system_.string());
 
-    ASSERT_EQ(SysCompMgrCreate(nullptr, &manager_), 0);
-    ASSERT_EQ(SysCompMgrRegister(manager_, kClassMediaLibrary, 0, 0, 0, MediaLibComponent::Create),
-              0);
-    ASSERT_EQ(ImgRegisterDecoders(manager_), 0);
-    ASSERT_EQ(ImgRegisterEncoders(manager_), 0);
-    ASSERT_EQ(TGRegister(manager_), 0);
-    ASSERT_EQ(ThumbEngineRegister(manager_), 0);
-    MediaDbVersionCheck();
-    ASSERT_EQ(SysCompMgrCreateInstance(manager_, kClassMediaLibrary, &lib_), 0);
-    ASSERT_EQ(SysCompInit(lib_, &kConfig), 0);
-    client_ = std::make_unique<CMediaLibClient>(lib_);
+    ASSERT_NO_FATAL_FAILURE(pvtest::OpenLibrary(manager_, lib_, client_, kConfig));
     for (const char16_t* folder : {u"\\SDMMC\\My Music\\Recordings", u"\\SDMMC\\DCIM"}) {
       int32_t id = 0;
       ASSERT_EQ(AddEntry()(lib_, folder, 0, &id), 0);

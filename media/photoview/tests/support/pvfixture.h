@@ -67,23 +67,29 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
   return true;
 }
 
+// A manager with the library's, the codecs' and the thumbnail engine's
+// classes, and the library component started on `config`.
+inline void OpenLibrary(SysCompMgr*& manager, void*& lib, std::unique_ptr<CMediaLibClient>& client,
+                        const MediaLibConfig& config) {
+  ASSERT_EQ(SysCompMgrCreate(nullptr, &manager), 0);
+  ASSERT_EQ(SysCompMgrRegister(manager, kClassMediaLibrary, 0, 0, 0, MediaLibComponent::Create), 0);
+  ASSERT_EQ(ImgRegisterDecoders(manager), 0);
+  ASSERT_EQ(ImgRegisterEncoders(manager), 0);
+  ASSERT_EQ(TGRegister(manager), 0);
+  ASSERT_EQ(ThumbEngineRegister(manager), 0);
+  MediaDbVersionCheck();
+  ASSERT_EQ(SysCompMgrCreateInstance(manager, kClassMediaLibrary, &lib), 0);
+  ASSERT_EQ(SysCompInit(lib, &config), 0);
+  client = std::make_unique<CMediaLibClient>(lib);
+}
+
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = std::make_unique<cetest::TempDeviceRoot>("photoview");
     std::filesystem::create_directories(root_->path() / "HDD" / "USER");
     std::filesystem::create_directories(root_->path() / "HDD" / "DCIM");
-    ASSERT_EQ(SysCompMgrCreate(nullptr, &manager_), 0);
-    ASSERT_EQ(SysCompMgrRegister(manager_, kClassMediaLibrary, 0, 0, 0, MediaLibComponent::Create),
-              0);
-    ASSERT_EQ(ImgRegisterDecoders(manager_), 0);
-    ASSERT_EQ(ImgRegisterEncoders(manager_), 0);
-    ASSERT_EQ(TGRegister(manager_), 0);
-    ASSERT_EQ(ThumbEngineRegister(manager_), 0);
-    MediaDbVersionCheck();
-    ASSERT_EQ(SysCompMgrCreateInstance(manager_, kClassMediaLibrary, &lib_), 0);
-    ASSERT_EQ(SysCompInit(lib_, &kConfig), 0);
-    client_ = std::make_unique<CMediaLibClient>(lib_);
+    ASSERT_NO_FATAL_FAILURE(OpenLibrary(manager_, lib_, client_, kConfig));
     int32_t folder = 0;
     ASSERT_EQ(SysCompEntry<AddMediaFileFn>(lib_, kAddMediaFile)(lib_, u"\\HDD\\DCIM", 0, &folder),
               0);
