@@ -100,6 +100,19 @@ template <class D>
 D* DialogOf(void* o) {
   return static_cast<D*>(static_cast<SimpleDialog*>(o));
 }
+// Map row handlers that only pass the message on to the dialog.
+template <class D>
+LRESULT InitOf(void* o, WPARAM, LPARAM) {
+  return DialogOf<D>(o)->OnInitDialog();
+}
+template <class D>
+LRESULT ChosenOf(void* o, WPARAM w, LPARAM) {
+  return DialogOf<D>(o)->OnChosen(w);
+}
+template <class D>
+LRESULT ButtonOf(void* o, WPARAM, LPARAM l) {
+  return DialogOf<D>(o)->OnButton(l);
+}
 // A check list over a source at (x, y, w, h) with the list pictures.
 SimpleCheckList* MakeRowList(HWND parent, TransListSource* source, const BookPictures& pictures,
                              int32_t x, int32_t y, int32_t w, int32_t h, int32_t points,

@@ -28,6 +28,33 @@ constexpr UINT kMsgDeferredAction = WM_APP + 0x51;
 constexpr WCHAR kBeforePlayText[] = u"LmxWndBeforeMusicPlay000000";
 constexpr WCHAR kPlayViewText[] = u"LmxMusicPlayView000000";
 
+// A dialog over a check list: the keys reach the list when the dialog
+// itself has the focus.
+class CheckListDialog : public SimpleDialog {
+ public:
+  void OnUpKeyDown() override {
+    if (m_checkList) m_checkList->OnUpKeyDown();
+  }
+  void OnDownKeyDown() override {
+    if (m_checkList) m_checkList->OnDownKeyDown();
+  }
+  void OnUpKeyUp() override {
+    if (m_checkList) m_checkList->OnUpKeyUp();
+  }
+  void OnDownKeyUp() override {
+    if (m_checkList) m_checkList->OnDownKeyUp();
+  }
+  void OnEnterKeyDown() override {
+    if (m_checkList) m_checkList->OnEnterKeyDown();
+  }
+  void OnEnterKeyUp() override {
+    if (m_checkList) m_checkList->OnEnterKeyUp();
+  }
+
+ protected:
+  SimpleCheckList* m_checkList = nullptr;
+};
+
 class AudiobookHomeDialog : public SimpleDialog, public IMediaLibListener {
  public:
   AudiobookHomeDialog() = default;
@@ -56,7 +83,7 @@ class AudiobookHomeDialog : public SimpleDialog, public IMediaLibListener {
 };
 
 // Books (all, or of a group) with marks, deletion and opening a book.
-class AudiobookListDialog : public SimpleDialog,
+class AudiobookListDialog : public CheckListDialog,
                             public TransListSource,
                             public IMediaQueryListener {
  public:
@@ -67,25 +94,6 @@ class AudiobookListDialog : public SimpleDialog,
   LRESULT OnLanguageChanged(LPARAM instance) override;
   void OnBackKeyDown() override { EndDialog(0); }
   void OnKey1Down() override { OptionsMenu(); }
-  // The keys reach the list when the dialog itself has the focus.
-  void OnUpKeyDown() override {
-    if (m_checkList) m_checkList->OnUpKeyDown();
-  }
-  void OnDownKeyDown() override {
-    if (m_checkList) m_checkList->OnDownKeyDown();
-  }
-  void OnUpKeyUp() override {
-    if (m_checkList) m_checkList->OnUpKeyUp();
-  }
-  void OnDownKeyUp() override {
-    if (m_checkList) m_checkList->OnDownKeyUp();
-  }
-  void OnEnterKeyDown() override {
-    if (m_checkList) m_checkList->OnEnterKeyDown();
-  }
-  void OnEnterKeyUp() override {
-    if (m_checkList) m_checkList->OnEnterKeyUp();
-  }
   const UiMessageMap* GetMessageMap() const override;
   int32_t GetCount() override;
   int32_t GetText(int32_t index, WCHAR* buffer, int32_t length) override;
@@ -118,36 +126,16 @@ class AudiobookListDialog : public SimpleDialog,
   BookPictures m_pictures;
   SimpleLabel* m_title = nullptr;
   SimpleLabel* m_subtitleLabel = nullptr;
-  SimpleCheckList* m_checkList = nullptr;
 };
 
 // Groups of one kind (mode 0 albums, 1 genres, 2 authors by query type).
-class AudiobookGroupDialog : public SimpleDialog,
+class AudiobookGroupDialog : public CheckListDialog,
                              public TransListSource,
                              public IMediaQueryListener {
  public:
   explicit AudiobookGroupDialog(int32_t mode) : m_mode(mode) {}
   ~AudiobookGroupDialog() override;
   LRESULT OnLanguageChanged(LPARAM instance) override;
-  // The keys reach the list when the dialog itself has the focus.
-  void OnUpKeyDown() override {
-    if (m_checkList) m_checkList->OnUpKeyDown();
-  }
-  void OnDownKeyDown() override {
-    if (m_checkList) m_checkList->OnDownKeyDown();
-  }
-  void OnUpKeyUp() override {
-    if (m_checkList) m_checkList->OnUpKeyUp();
-  }
-  void OnDownKeyUp() override {
-    if (m_checkList) m_checkList->OnDownKeyUp();
-  }
-  void OnEnterKeyDown() override {
-    if (m_checkList) m_checkList->OnEnterKeyDown();
-  }
-  void OnEnterKeyUp() override {
-    if (m_checkList) m_checkList->OnEnterKeyUp();
-  }
   LRESULT OnInitDialog() override;
   LRESULT OnPaint() override;
   void OnBackKeyDown() override { EndDialog(0); }
@@ -165,7 +153,6 @@ class AudiobookGroupDialog : public SimpleDialog,
   BookPictures m_pictures;
   SimpleLabel* m_title = nullptr;
   SimpleLabel* m_subtitle = nullptr;
-  SimpleCheckList* m_checkList = nullptr;
 };
 
 class ResumeChoiceDialog : public SimpleDialog {
@@ -194,7 +181,7 @@ class ResumeChoiceDialog : public SimpleDialog {
 };
 
 // A list dialog over a copy of the book's record: bookmarks or sections.
-class BookRowsDialog : public SimpleDialog, public TransListSource {
+class BookRowsDialog : public CheckListDialog, public TransListSource {
  public:
   explicit BookRowsDialog(const AudiobookMetadata* meta);
   ~BookRowsDialog() override;
@@ -202,25 +189,6 @@ class BookRowsDialog : public SimpleDialog, public TransListSource {
   LRESULT OnChosen(WPARAM index);
   int32_t IsEnabled(int32_t) override { return 1; }
   void OnBackKeyDown() override { EndDialog(0); }
-  // The keys reach the list when the dialog itself has the focus.
-  void OnUpKeyDown() override {
-    if (m_checkList) m_checkList->OnUpKeyDown();
-  }
-  void OnDownKeyDown() override {
-    if (m_checkList) m_checkList->OnDownKeyDown();
-  }
-  void OnUpKeyUp() override {
-    if (m_checkList) m_checkList->OnUpKeyUp();
-  }
-  void OnDownKeyUp() override {
-    if (m_checkList) m_checkList->OnDownKeyUp();
-  }
-  void OnEnterKeyDown() override {
-    if (m_checkList) m_checkList->OnEnterKeyDown();
-  }
-  void OnEnterKeyUp() override {
-    if (m_checkList) m_checkList->OnEnterKeyUp();
-  }
   int32_t ChosenIndex() const { return m_chosen; }
   SimpleCheckList* List() const { return m_checkList; }
 
@@ -232,7 +200,6 @@ class BookRowsDialog : public SimpleDialog, public TransListSource {
   BookPictures m_pictures;
   SimpleLabel* m_title = nullptr;
   SimpleLabel* m_subtitle = nullptr;
-  SimpleCheckList* m_checkList = nullptr;
 };
 
 class SectionListDialog : public BookRowsDialog {

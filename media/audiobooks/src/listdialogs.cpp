@@ -19,50 +19,32 @@ constexpr int32_t kHomeY[5] = {67, 105, 143, 181, 219};
 constexpr int32_t kGroupQuery[3] = {6, 8, 7};
 constexpr UINT kRefreshTimer = 1000;
 
-LRESULT HomeInit(void* o, WPARAM, LPARAM) {
-  return DialogOf<AudiobookHomeDialog>(o)->OnInitDialog();
-}
-LRESULT HomeButton(void* o, WPARAM, LPARAM l) {
-  return DialogOf<AudiobookHomeDialog>(o)->OnButton(l);
-}
 LRESULT HomeDeferred(void* o, WPARAM w, LPARAM) {
   return DialogOf<AudiobookHomeDialog>(o)->OnDeferred(w);
 }
 const UiMessageMapRow kHomeRows[] = {
     UI_MAP_FIRST,
-    UI_MAP_MESSAGE(WM_INITDIALOG, HomeInit),
-    UI_MAP_MESSAGE(kUiMsgButtonClicked, HomeButton),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitOf<AudiobookHomeDialog>),
+    UI_MAP_MESSAGE(kUiMsgButtonClicked, ButtonOf<AudiobookHomeDialog>),
     UI_MAP_MESSAGE(kMsgDeferredAction, HomeDeferred),
     UI_MAP_LAST,
 };
 
-LRESULT ListInit(void* o, WPARAM, LPARAM) {
-  return DialogOf<AudiobookListDialog>(o)->OnInitDialog();
-}
-LRESULT ListChosen(void* o, WPARAM w, LPARAM) {
-  return DialogOf<AudiobookListDialog>(o)->OnChosen(w);
-}
 LRESULT ListTimer(void* o, WPARAM w, LPARAM) {
   return DialogOf<AudiobookListDialog>(o)->OnTimer(w);
 }
 const UiMessageMapRow kListRows[] = {
     UI_MAP_FIRST,
-    UI_MAP_MESSAGE(WM_INITDIALOG, ListInit),
-    UI_MAP_MESSAGE(kTransMsgClicked, ListChosen),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitOf<AudiobookListDialog>),
+    UI_MAP_MESSAGE(kTransMsgClicked, ChosenOf<AudiobookListDialog>),
     UI_MAP_MESSAGE(WM_TIMER, ListTimer),
     UI_MAP_LAST,
 };
 
-LRESULT GroupInit(void* o, WPARAM, LPARAM) {
-  return DialogOf<AudiobookGroupDialog>(o)->OnInitDialog();
-}
-LRESULT GroupChosen(void* o, WPARAM w, LPARAM) {
-  return DialogOf<AudiobookGroupDialog>(o)->OnChosen(w);
-}
 const UiMessageMapRow kGroupRows[] = {
     UI_MAP_FIRST,
-    UI_MAP_MESSAGE(WM_INITDIALOG, GroupInit),
-    UI_MAP_MESSAGE(kTransMsgClicked, GroupChosen),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitOf<AudiobookGroupDialog>),
+    UI_MAP_MESSAGE(kTransMsgClicked, ChosenOf<AudiobookGroupDialog>),
     UI_MAP_LAST,
 };
 

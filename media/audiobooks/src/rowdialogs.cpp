@@ -13,45 +13,24 @@ constexpr int32_t kRowIds[] = {1342, 1245, 1335, 1336, 1108, 1113, 1111, 1112, 1
                                1364, 1368, 1049, 1050, 1051, 1052, 1069, 1070, 1071};
 constexpr int32_t kInfoIds[] = {1342, 1245, 1278, 1279, 1001, 1241, 1242, 1364, 1368};
 
-LRESULT ResumeInit(void* o, WPARAM, LPARAM) {
-  return DialogOf<ResumeChoiceDialog>(o)->OnInitDialog();
-}
-LRESULT ResumeButton(void* o, WPARAM, LPARAM l) {
-  return DialogOf<ResumeChoiceDialog>(o)->OnButton(l);
-}
 LRESULT ResumeDeferred(void* o, WPARAM, LPARAM) {
   return DialogOf<ResumeChoiceDialog>(o)->OnDeferred();
 }
 const UiMessageMapRow kResumeRows[] = {
     UI_MAP_FIRST,
-    UI_MAP_MESSAGE(WM_INITDIALOG, ResumeInit),
-    UI_MAP_MESSAGE(kUiMsgButtonReleased, ResumeButton),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitOf<ResumeChoiceDialog>),
+    UI_MAP_MESSAGE(kUiMsgButtonReleased, ButtonOf<ResumeChoiceDialog>),
     UI_MAP_MESSAGE(kMsgDeferredAction, ResumeDeferred),
     UI_MAP_LAST,
 };
 
-LRESULT SectionInit(void* o, WPARAM, LPARAM) {
-  return DialogOf<SectionListDialog>(o)->OnInitDialog();
-}
-LRESULT SectionChosen(void* o, WPARAM w, LPARAM) {
-  return DialogOf<SectionListDialog>(o)->OnChosen(w);
-}
 const UiMessageMapRow kSectionRows[] = {
     UI_MAP_FIRST,
-    UI_MAP_MESSAGE(WM_INITDIALOG, SectionInit),
-    UI_MAP_MESSAGE(kTransMsgClicked, SectionChosen),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitOf<SectionListDialog>),
+    UI_MAP_MESSAGE(kTransMsgClicked, ChosenOf<SectionListDialog>),
     UI_MAP_LAST,
 };
 
-LRESULT MarkInit(void* o, WPARAM, LPARAM) {
-  return DialogOf<BookmarkListDialog>(o)->OnInitDialog();
-}
-LRESULT MarkChosen(void* o, WPARAM w, LPARAM) {
-  return DialogOf<BookmarkListDialog>(o)->OnChosen(w);
-}
-LRESULT MarkButton(void* o, WPARAM, LPARAM l) {
-  return DialogOf<BookmarkListDialog>(o)->OnButton(l);
-}
 LRESULT MarkDeferred(void* o, WPARAM, LPARAM) {
   return DialogOf<BookmarkListDialog>(o)->OnDeferred();
 }
@@ -60,18 +39,17 @@ LRESULT MarkNavigate(void* o, WPARAM w, LPARAM l) {
 }
 const UiMessageMapRow kMarkRows[] = {
     UI_MAP_FIRST,
-    UI_MAP_MESSAGE(WM_INITDIALOG, MarkInit),
-    UI_MAP_MESSAGE(kTransMsgClicked, MarkChosen),
-    UI_MAP_MESSAGE(kUiMsgButtonClicked, MarkButton),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitOf<BookmarkListDialog>),
+    UI_MAP_MESSAGE(kTransMsgClicked, ChosenOf<BookmarkListDialog>),
+    UI_MAP_MESSAGE(kUiMsgButtonClicked, ButtonOf<BookmarkListDialog>),
     UI_MAP_MESSAGE(kMsgDeferredAction, MarkDeferred),
     UI_MAP_MESSAGE(kUiMsgNavigate, MarkNavigate),
     UI_MAP_LAST,
 };
 
-LRESULT InfoInit(void* o, WPARAM, LPARAM) { return DialogOf<BookInfoDialog>(o)->OnInitDialog(); }
 const UiMessageMapRow kInfoRows[] = {
     UI_MAP_FIRST,
-    UI_MAP_MESSAGE(WM_INITDIALOG, InfoInit),
+    UI_MAP_MESSAGE(WM_INITDIALOG, InitOf<BookInfoDialog>),
     UI_MAP_LAST,
 };
 

@@ -16,22 +16,9 @@
 #include "ce/mmsystem.h"
 #include "camera/recengine.h"
 #include "hostfixture.h"
+#include "reckit.h"
 
 namespace {
-
-std::string Shell(const std::string& command, bool withStderr = false) {
-  std::string out;
-  if (FILE* p = ::popen((command + (withStderr ? " 2>&1" : " 2>/dev/null")).c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // Moves the virtual clock in 10 ms steps, letting the recorder's threads
 // (its worker, the microphone's and the preview painter) and the window's
@@ -43,31 +30,6 @@ void RunClock(uint64_t ms) {
     ce::await_timed_waiters(3);
     camtest::Pump();
   }
-}
-
-// A call that blocks the window's thread while the recorder finishes: the
-// clock keeps moving on another thread meanwhile.
-template <class Fn>
-void WithClockRunning(Fn fn) {
-  std::atomic<bool> done{false};
-  std::thread runner([&] {
-    while (!done) {
-      ce::virtual_clock_advance(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  });
-  fn();
-  done = true;
-  runner.join();
-}
-
-// Waits on the host clock (at most 5 s) for the recorder's thread to have
-// told what the virtual time asks.
-template <class Pred>
-bool Eventually(Pred pred) {
-  for (int i = 0; i < 500 && !pred(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return pred();
 }
 
 struct ClipCase {
@@ -109,13 +71,15 @@ TEST_P(RecordingWindow, EnterRecordsTheCounterRunsAndTheClipPlays) {
   const std::u16string path = State()->CurrentFile;
   EXPECT_EQ(path, u"\\SDMMC\\My Video\\Video_00001" + std::u16string(c.ext, c.ext + 4));
   RunClock(1100);
-  EXPECT_TRUE(Eventually([&] { return State()->ShownSeconds == 1; })) << State()->ShownSeconds;
+  EXPECT_TRUE(rectest::Eventually([&] { return State()->ShownSeconds == 1; }))
+      << State()->ShownSeconds;
   Snapshot(std::string("recording_1s_") + c.name);
   RunClock(2000);
-  EXPECT_TRUE(Eventually([&] { return State()->ShownSeconds == 3; })) << State()->ShownSeconds;
+  EXPECT_TRUE(rectest::Eventually([&] { return State()->ShownSeconds == 3; }))
+      << State()->ShownSeconds;
   Snapshot(std::string("recording_3s_") + c.name);
   calls_.clear();
-  WithClockRunning([&] { Key(w, 13); });
+  rectest::WithClockRunning([&] { Key(w, 13); });
   EXPECT_EQ(State()->ViewState, 6);
   EXPECT_TRUE(Calls(kCamMsgHostMessage).empty()) << "a saved clip brings no message";
   Action(w, 2061);
@@ -127,24 +91,25 @@ TEST_P(RecordingWindow, EnterRecordsTheCounterRunsAndTheClipPlays) {
   EXPECT_EQ(std::u16string(last(nullptr)), path);
   CameraApp_Uninit(0, 1);
 
-  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffprobe and ffmpeg";
+  if (!rectest::HaveTool("ffprobe") || !rectest::HaveTool("ffmpeg"))
+    GTEST_SKIP() << "needs ffprobe and ffmpeg";
   const std::string file = "'" + HostPath(path) + "'";
   std::istringstream in(
-      Shell("ffprobe -v error -show_entries stream=codec_name,duration -of "
-            "csv=p=0 " +
-            file));
+      rectest::Shell("ffprobe -v error -show_entries stream=codec_name,duration -of "
+                     "csv=p=0 " +
+                     file));
   std::map<std::string, double> durations;
   for (std::string line; std::getline(in, line);) {
     const size_t comma = line.find(',');
     if (comma != std::string::npos)
       durations[line.substr(0, comma)] = std::atof(line.c_str() + comma + 1);
   }
-  ASSERT_EQ(durations.size(), 2u) << Shell("ffprobe " + file, true);
+  ASSERT_EQ(durations.size(), 2u) << rectest::Shell("ffprobe " + file, true);
   ASSERT_TRUE(durations.count(c.video));
   ASSERT_TRUE(durations.count("amr_nb"));
   EXPECT_NEAR(durations[c.video], 3.1, 0.3);
   EXPECT_LT(std::abs(durations[c.video] - durations["amr_nb"]), 0.2);
-  EXPECT_EQ(Shell("ffmpeg -v error -i " + file + " -f null -", true), "");
+  EXPECT_EQ(rectest::Shell("ffmpeg -v error -i " + file + " -f null -", true), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordingWindow, ::testing::ValuesIn(kClips),
@@ -167,15 +132,16 @@ TEST_F(RecordingWindow, TheTimeLimitStopsTheRecording) {
     ce::virtual_clock_advance(10);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     ce::await_timed_waiters(2);
-    WithClockRunning([] { camtest::Pump(); });
+    rectest::WithClockRunning([] { camtest::Pump(); });
   }
   EXPECT_EQ(State()->ViewState, 6);
   EXPECT_TRUE(std::filesystem::exists(HostPath(path)));
   CameraApp_Uninit(0, 1);
-  if (!HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
-  const double seconds = std::atof(
-      Shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + HostPath(path) + "'")
-          .c_str());
+  if (!rectest::HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+  const double seconds =
+      std::atof(rectest::Shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                               HostPath(path) + "'")
+                    .c_str());
   EXPECT_NEAR(seconds, 2.1, 0.3);
 }
 
@@ -269,7 +235,7 @@ TEST_F(RecordingWindow, AStopTheRecorderNeverConfirmsIsReportedAfterItsWait) {
   ASSERT_EQ(State()->ViewState, 4);
   calls_.clear();
   const uint64_t before = ce::clock_now_ms();
-  WithClockRunning([&] { Key(w, 13); });
+  rectest::WithClockRunning([&] { Key(w, 13); });
   EXPECT_GE(ce::clock_now_ms() - before, 10000u) << "the stop waited its 10 s";
   EXPECT_EQ(State()->ViewState, 3) << "no review of a clip that may not exist";
   const auto messages = Calls(kCamMsgHostMessage);
