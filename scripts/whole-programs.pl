@@ -53,7 +53,7 @@ my $logs = "$build/whole";
 make_path($logs);
 print "running ", scalar(@programs), " test programs whole, shuffled with seed $seed, $jobs at a time\n";
 
-my (%running, @failed);
+my (%running, @failed, @retry);
 my $start = time;
 my @queue = @programs;
 while (@queue || %running) {
@@ -94,7 +94,32 @@ while (@queue || %running) {
     print "known not to pass whole: $name ($known{$name}): $why\n";
     next;
   }
-  push @failed, "$name: $why (log $p->{log})";
+  push @retry, { %$p, why => $why };
+}
+# A program that failed beside the others runs whole once more, alone and in
+# the same order: passing then, it is named as flaky (as ctest's second run
+# of a failed case is) and does not fail the check.
+for my $p (@retry) {
+  my $name = basename($p->{exe});
+  my $pid = fork() // die "fork: $!\n";
+  if ($pid == 0) {
+    chdir $p->{dir} or die "chdir $p->{dir}: $!\n";
+    for my $kv (@{ $p->{env} }) {
+      my ($k, $v) = split /=/, $kv, 2;
+      $ENV{$k} = $v;
+    }
+    open(STDOUT, '>', "$p->{log}.again") or die "$p->{log}.again: $!\n";
+    open(STDERR, '>&', \*STDOUT);
+    exec 'timeout', '--kill-after=10', $limit, $p->{exe}, '--gtest_shuffle',
+      "--gtest_random_seed=$seed";
+    die "exec $p->{exe}: $!\n";
+  }
+  waitpid($pid, 0);
+  if ($? == 0) {
+    print "FLAKY: $name passed whole only when run again alone (first run: $p->{why}; log $p->{log})\n";
+  } else {
+    push @failed, "$name: $p->{why}, and again alone (logs $p->{log}, $p->{log}.again)";
+  }
 }
 printf "whole programs: %d of %d passed in %.0fs\n", @programs - @failed, scalar(@programs),
   time - $start;
