@@ -343,7 +343,10 @@ TEST_F(WaypointsJourney, ShowAWaypointOnTheMapThenTheMapFollowsTheDriveAgain) {
   const std::vector<uint16_t> before = MapArea();
   d->Wait(3000);
   EXPECT_NE(MapLatitude(*d), lat) << "the map's position follows the fixes";
-  EXPECT_GT(MapDiffers(before, MapArea()), 40) << "the map moves with the drive";
+  // The map is drawn anew on its own tick after the fixes: a few more
+  // seconds of device time at most.
+  EXPECT_TRUE(d->WaitFor([&] { return MapDiffers(before, MapArea()) > 40; }, 5000))
+      << "the map moves with the drive";
 }
 
 class SettingsJourney : public Journey {};
