@@ -6,8 +6,9 @@
 #   include, and GoogleTest for the programs trek_test() makes. A header is
 #   precompiled once per kind of code, since g++ refuses a header built with
 #   -fPIC in an -fPIE compile: libraries, programs and test programs each
-#   reuse one. A target with the property TREK_NO_PCH set, or linking a
-#   library that adds a -D of its own, keeps its own includes.
+#   reuse one. A target with the property TREK_NO_PCH set, built with a
+#   visibility preset, or linking a library that adds a -D of its own,
+#   keeps its own includes.
 #   The test programs' own sources compile at TREK_TEST_OPTIMIZE (below).
 #   Unity builds of the test programs (TREK_UNITY_TESTS): below.
 
@@ -301,7 +302,10 @@ function(trek_speed_up_build)
       continue()
     endif()
     get_target_property(no_pch ${target} TREK_NO_PCH)
-    if(no_pch)
+    # A header precompiled at default visibility does not serve a target
+    # built hidden (clang refuses it outright).
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    if(no_pch OR visibility)
       continue()
     endif()
     _trek_has_cxx_sources(${target} has)

@@ -63,8 +63,8 @@ int32_t FromWords(const CMediaLibCore& core, const void* record, MediaQuerySpec&
 }  // namespace
 
 int32_t ReadQueryRecord(const CMediaLibCore& core, const void* record, const CMediaLibHandle* self,
-                        MediaQuerySpec& converted, const MediaQuerySpec** spec) {
-  *spec = nullptr;
+                        MediaQuerySpec& converted, const MediaQuerySpec** query) {
+  *query = nullptr;
   if (!record) return kSysBadArg;
   const MediaQuerySpec* use = nullptr;
   if (IsWordForm(record)) {
@@ -80,6 +80,6 @@ int32_t ReadQueryRecord(const CMediaLibCore& core, const void* record, const CMe
   }
   if (LeadsTo(core, static_cast<const CMediaLibHandle*>(use->parent), self, core.OpenCount()))
     return kSysBadArg;
-  *spec = use;
+  *query = use;
   return kSysOk;
 }

@@ -16,9 +16,9 @@ class CMediaLibHandle;
 constexpr int32_t kWordQueryWords = 33;
 constexpr int32_t kWordQueryBytes = kWordQueryWords * 4;
 
-// Either form in `record`; `*spec` then points at the native record to use
+// Either form in `record`; `*query` then points at the native record to use
 // (`converted` for the word form, the record itself otherwise). The parent
 // must be one of the core's open results and must not lead back to `self`
-// (the handle being re-run). kSysOk, or kSysBadArg with `*spec` null.
+// (the handle being re-run). kSysOk, or kSysBadArg with `*query` null.
 int32_t ReadQueryRecord(const CMediaLibCore& core, const void* record, const CMediaLibHandle* self,
-                        MediaQuerySpec& converted, const MediaQuerySpec** spec);
+                        MediaQuerySpec& converted, const MediaQuerySpec** query);
