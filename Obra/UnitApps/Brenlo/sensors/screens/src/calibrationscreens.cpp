@@ -1,6 +1,7 @@
 // The compass calibration's start screen and the true north screen.
 #include "sensors/calibrationscreens.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "appcontrols/controlfactory.h"
@@ -11,6 +12,7 @@
 #include "peg/pegmessage.h"
 #include "peg/pegscreen.h"
 #include "peg/pegstring.h"
+#include "peg/pegwidgets.h"
 #include "sensors/sensormanager.h"
 
 namespace {
@@ -83,12 +85,67 @@ PegPrompt* FindPrompt(const PegThing* owner, uint16_t id) {
   return nullptr;
 }
 
-void SetChildText(PegThing* screen, uint16_t id, const std::u16string& text) {
-  if (PegPrompt* prompt = FindPrompt(screen, id)) {
+namespace {
+
+PegTextBox* FindTextBox(const PegThing* owner, uint16_t id) {
+  for (PegThing* c = owner->First(); c; c = c->Next()) {
+    if (auto* b = dynamic_cast<PegTextBox*>(c); b && c->Id() == id) return b;
+    if (PegTextBox* b = FindTextBox(c, id)) return b;
+  }
+  return nullptr;
+}
+
+// Instructions carry the device's own line breaks as the two characters
+// "\n"; the box wraps them for its own font.
+std::u16string Unbroken(const std::u16string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\\' && i + 1 < text.size() && text[i + 1] == u'n') {
+      out += u' ';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// A prompt draws one line: a text that does not fit it (an instruction)
+// is put in a wrapping text box of the prompt's place, font and colours.
+void SetChildText(PegThing* screen, uint16_t id, const std::u16string& given) {
+  const std::u16string text = Unbroken(given);
+  if (PegTextBox* box = FindTextBox(screen, id)) {
+    box->DataSet(text.c_str());
+    box->Invalidate();
+    return;
+  }
+  PegPrompt* prompt = FindPrompt(screen, id);
+  if (prompt == nullptr) return;
+  const PegScreen* s = prompt->Screen();
+  const bool fits = text.find(u'\n') == std::u16string::npos &&
+                    (s == nullptr || s->TextWidth(text.c_str(), prompt->Font()) + 2 <=
+                                         prompt->ClientRect().Width());
+  PegThing* parent = prompt->Parent();
+  if (fits || parent == nullptr) {
     prompt->SetStyle(prompt->Style() | kPegStyleCopyText);
     prompt->DataSet(text.c_str());
     prompt->Invalidate();
+    return;
   }
+  auto* box = new PegTextBox(prompt->Rect(), text.c_str(), id, prompt->Style() & ~kPegStyleCopyText,
+                             prompt->FontId());
+  for (BYTE slot = 0; slot < 4; ++slot) box->SetColour(slot, prompt->GetColour(slot));
+  parent->Destroy(prompt);
+  parent->AddToEnd(box);
+  // Taller when its lines need it, as far as its parent reaches.
+  PegRect r = box->Rect();
+  const int need = static_cast<int>(box->Lines().size()) * box->LineHeight() + 4;
+  if (need > r.Height())
+    r.bottom = static_cast<SHORT>(std::min<int>(r.top + need - 1, parent->Rect().bottom));
+  box->Resize(r);
+  box->Invalidate();
 }
 
 bool CalibrationHeadingVector(double* h1, double* h2) {

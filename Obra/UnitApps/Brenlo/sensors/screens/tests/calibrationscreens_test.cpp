@@ -19,6 +19,7 @@
 #include "navcommon/messagebox.h"
 #include "navcommon/usersettings.h"
 #include "peg/pegmessage.h"
+#include "peg/pegwidgets.h"
 #include "sensorfixture.h"
 #include "sensorlayouts.h"
 #include "sensors/barometerscreen.h"
@@ -178,3 +179,46 @@ TEST_F(CalibrationScreens, TrueNorthWithAFailedWriteReportsFailure) {
 }
 
 }  // namespace
+
+// A prompt of one line cannot hold an instruction: each screen shows its
+// whole instruction wrapped inside the screen, above the dial.
+TEST_F(CalibrationScreens, InstructionsAreWrappedWholeAboveTheDial) {
+  struct Case {
+    uint16_t screen, child;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {14, 4, u"Place unit on a horizontal surface away from metal objects and press Start"},
+      {15, 2, u"Place unit on a horizontal surface and rotate it until arrow will point to North"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.screen);
+    auto host = Start();
+    host->Post(screentest::kOpen, k.screen, 0);
+    ASSERT_EQ(host->Stack().front(), k.screen);
+    Host::Script("wait 1000; idle");
+    PegTextBox* box = nullptr;
+    int nTop = 0;  // the top of the dial's N mark
+    screentest::RunOnUi([&] {
+      PegThing* screen = nullptr;
+      if (auto* s = FindScreen<CCompassCalibrationStartScreen>(); s && k.screen == 14)
+        screen = s, nTop = s->DialCentre().y - 76;
+      if (auto* s = FindScreen<CTrueNorthScreen>(); s && k.screen == 15)
+        screen = s, nTop = s->DialCentre().y - 76;
+      if (screen) box = dynamic_cast<PegTextBox*>(screen->Find(k.child, true));
+    });
+    ASSERT_NE(box, nullptr);
+    std::u16string joined;
+    for (const std::u16string& line : box->Lines()) joined += (joined.empty() ? u"" : u" ") + line;
+    EXPECT_EQ(joined, k.text);
+    EXPECT_GE(box->Lines().size(), 2u);
+    EXPECT_LE(static_cast<int>(box->Lines().size()), box->VisibleLines()) << "every line shown";
+    EXPECT_LE(box->Rect().right, 240);
+    const int textBottom =
+        box->Rect().top + 1 + static_cast<int>(box->Lines().size()) * box->LineHeight();
+    EXPECT_LT(textBottom, nTop) << "above the dial's N";
+    const auto drawn = host->Drawn();
+    for (const std::u16string& line : box->Lines())
+      EXPECT_TRUE(Host::Has(drawn, line)) << std::string(line.begin(), line.end());
+  }
+}
