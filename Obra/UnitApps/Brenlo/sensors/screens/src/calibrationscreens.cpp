@@ -112,12 +112,23 @@ std::u16string Unbroken(const std::u16string& text) {
 
 }  // namespace
 
+void FitToLines(PegTextBox* box) {
+  PegThing* parent = box->Parent();
+  PegRect r = box->Rect();
+  const int need = static_cast<int>(box->Lines().size()) * box->LineHeight() + 4;
+  if (need <= r.Height()) return;
+  r.bottom = static_cast<SHORT>(r.top + need - 1);
+  if (parent) r.bottom = std::min(r.bottom, parent->Rect().bottom);
+  box->Resize(r);
+}
+
 // A prompt draws one line: a text that does not fit it (an instruction)
 // is put in a wrapping text box of the prompt's place, font and colours.
 void SetChildText(PegThing* screen, uint16_t id, const std::u16string& given) {
   const std::u16string text = Unbroken(given);
   if (PegTextBox* box = FindTextBox(screen, id)) {
     box->DataSet(text.c_str());
+    FitToLines(box);
     box->Invalidate();
     return;
   }
@@ -139,12 +150,7 @@ void SetChildText(PegThing* screen, uint16_t id, const std::u16string& given) {
   for (BYTE slot = 0; slot < 4; ++slot) box->SetColour(slot, prompt->GetColour(slot));
   parent->Destroy(prompt);
   parent->AddToEnd(box);
-  // Taller when its lines need it, as far as its parent reaches.
-  PegRect r = box->Rect();
-  const int need = static_cast<int>(box->Lines().size()) * box->LineHeight() + 4;
-  if (need > r.Height())
-    r.bottom = static_cast<SHORT>(std::min<int>(r.top + need - 1, parent->Rect().bottom));
-  box->Resize(r);
+  FitToLines(box);
   box->Invalidate();
 }
 

@@ -44,6 +44,7 @@ constexpr int32_t kCompassZStep = 40, kCompassXYStep = 160, kAccelXYStep = 80;
 void ShowText(PegThing* screen, uint16_t id, const std::u16string& text) {
   if (auto* box = dynamic_cast<PegTextBox*>(screen->Find(id, true))) {
     box->DataSet(text.c_str());
+    FitToLines(box);
     box->Invalidate();
     return;
   }

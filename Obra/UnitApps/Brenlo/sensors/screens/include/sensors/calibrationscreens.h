@@ -12,6 +12,7 @@
 #include "ui/basecontrol.h"
 
 class PegPrompt;
+class PegTextBox;
 
 // A text of the string table, or `english` where it has none.
 std::u16string SensorText(uint16_t id, const char16_t* english);
@@ -21,7 +22,11 @@ std::u16string SensorText(uint16_t id, const char16_t* english);
 PegPrompt* FindPrompt(const PegThing* owner, uint16_t id);
 // Shows `text` (copied) in the prompt `id` below `screen`; nothing when
 // there is none.
+// A text that does not fit the prompt on one line goes into a wrapping text
+// box of the prompt's place.
 void SetChildText(PegThing* screen, uint16_t id, const std::u16string& text);
+// Makes `box` tall enough for its lines, within its parent.
+void FitToLines(PegTextBox* box);
 
 // The heading vector (h1, h2) of the compass for the calibration screens:
 // Update of all sensors, then the vector with the accelerometer, smoothing

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "peg/pegwidgets.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/appsingletons.h"
@@ -127,6 +128,12 @@ TEST_F(ProgramPath, FactoryCalibrationOverFivePositionsWritesTheFactoryFile) {
   const std::vector<std::u16string> drawn = host->Drawn();
   for (const char16_t* line : {u"Starting position:", u"Face UP", u"to the North"})
     EXPECT_TRUE(Host::Has(drawn, line)) << std::string(line, line + 5);
+  // The hint is laid out two lines high; all of its lines are shown.
+  auto* hint = dynamic_cast<PegTextBox*>(run->Find(5, true));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_GE(hint->Lines().size(), 3u);
+  EXPECT_GE(hint->VisibleLines(), static_cast<int>(hint->Lines().size()));
+  EXPECT_TRUE(Host::Has(drawn, hint->Lines().back()));
   EXPECT_FALSE(ReaderThreadExists()) << "the run reads the devices itself";
   PegThing* start = run->Find(3, true);
   ASSERT_NE(start, nullptr);
