@@ -274,6 +274,9 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
 
   Step("settings and caches");
   CUnitSettings::Instance()->Load();
+  // Distances the screens show follow the stored units from the start, not
+  // only once the units screen has been opened.
+  ApplyUnitsToDistanceRegistry(*CUnitSettings::Instance());
   LoadNameCaches();
   AppPaths::Instance()->Load();
   ApplyClearMemoryOption(commandLine);

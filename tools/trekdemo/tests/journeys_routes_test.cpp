@@ -1,0 +1,103 @@
+// Journeys of a route made on the unit: Create -> Route, its points, Done,
+// saved under its name and found again in Go To.
+#include <gtest/gtest.h>
+
+#include "journey.h"
+#include "journeyfixture.h"
+
+namespace {
+
+using journey::Journal;
+using journey::Text;
+
+constexpr const char* kMainMenu = "UiKitWindow#1";
+
+std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
+
+class RoutesJourney : public journey::Fixture {
+ protected:
+  bool TapText(const std::string& text) {
+    const Journal j = d->Texts();
+    const Text* t = j.Find(text);
+    if (!t) {
+      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
+      return false;
+    }
+    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+  }
+  bool Shows(const std::string& text, uint32_t ms = 3000, bool part = false) {
+    return d->WaitFor([&] { return d->Texts().Has(text, part); }, ms);
+  }
+  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
+    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
+  }
+  bool MainMenu() {
+    d->Hold(journey::kMenu, 2500);
+    return TopIs(kMainMenu) && d->Wait(1500);
+  }
+};
+
+TEST_F(RoutesJourney, ARouteOfHereAndAPointOnTheMapIsSavedShownAndDeleted) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Create"));
+  ASSERT_TRUE(Shows("Route")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Route"));
+  ASSERT_TRUE(Shows("Add Point From")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Current Location"));
+  ASSERT_TRUE(Shows("Route Point 01")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Route0001"));
+  ASSERT_TRUE(TapText("Add Point"));
+  ASSERT_TRUE(Shows("Point on Map")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Point on Map"));
+  ASSERT_TRUE(Shows("Enter to select, ESC to cancel")) << d->Texts().Dump();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(d->Press(journey::kRight));
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(Shows("Route Point 02")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("DONE"));
+  ASSERT_TRUE(Shows("Route Options")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Save Route"));
+  ASSERT_TRUE(Shows("Alert is OFF")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Route0001"));
+  ASSERT_TRUE(TapText("Save"));
+  ASSERT_TRUE(TopIs(journey::kMapScreen)) << d->Texts().Dump();
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Route")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Route"));
+  ASSERT_TRUE(Shows("Go to Route")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Route0001")) << d->Texts().Dump();
+  // Its page: the name, two points and the length in the unit's statute
+  // units, as the map's scale shows them.
+  ASSERT_TRUE(d->Press(journey::kDown));
+  ASSERT_TRUE(d->Press(journey::kRight));
+  ASSERT_TRUE(Shows("POINTS")) << d->Texts().Dump();
+  const Journal page = d->Texts();
+  const Text* points = page.Find("POINTS");
+  ASSERT_NE(points, nullptr);
+  EXPECT_TRUE(page.Has("Route0001")) << page.Dump();
+  EXPECT_TRUE(page.Has("2")) << page.Dump();
+  const Text* length = page.Find(" mi", true);
+  ASSERT_NE(length, nullptr) << page.Dump();
+  EXPECT_NE(length->text, "0.00 mi") << "the second point lies east of the first";
+  // Back in the list, its delete arrow asks and Yes deletes it.
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(Shows("Go to Route")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Route0001"));
+  const Text row = *d->Texts().Find("Route0001");
+  ASSERT_TRUE(TapText("Route0001"));
+  ASSERT_TRUE(d->Tap(207, (row.top + row.bottom) / 2));
+  ASSERT_TRUE(Shows("Delete Route")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Tap(161, 243));
+  EXPECT_TRUE(d->WaitFor([&] { return !d->Texts().Has("Route0001"); }, 3000)) << d->Texts().Dump();
+  // The list opened anew reads the store: no route left.
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Route"));
+  ASSERT_TRUE(TapText("Route"));
+  ASSERT_TRUE(Shows("Go to Route")) << d->Texts().Dump();
+  d->Wait(500);
+  EXPECT_FALSE(d->Texts().Has("Route0001")) << d->Texts().Dump();
+}
+
+}  // namespace
