@@ -100,4 +100,36 @@ TEST_F(RoutesJourney, ARouteOfHereAndAPointOnTheMapIsSavedShownAndDeleted) {
   EXPECT_FALSE(d->Texts().Has("Route0001")) << d->Texts().Dump();
 }
 
+// Create -> Trail names the track driven so far on the keyboard; OK saves
+// it and Go To -> Trail lists it with its length.
+TEST_F(RoutesJourney, CreateTrailSavesTheDrivenTrackUnderItsName) {
+  d->Wait(5000);
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Create"));
+  ASSERT_TRUE(Shows("Trail"));
+  ASSERT_TRUE(TapText("Trail"));
+  ASSERT_TRUE(Shows("Enter Trail Name")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Trail0001"));
+  ASSERT_TRUE(d->Tap(65, 290));  // OK
+  ASSERT_TRUE(d->WaitFor([&] { return !d->Texts().Has("Enter Trail Name"); }, 3000))
+      << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Trail"));
+  ASSERT_TRUE(TapText("Trail"));
+  ASSERT_TRUE(Shows("Select Trail")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Trail0001")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kDown));
+  ASSERT_TRUE(d->Press(journey::kRight));
+  ASSERT_TRUE(Shows("LENGTH")) << d->Texts().Dump();
+  const Journal page = d->Texts();
+  EXPECT_TRUE(page.Has("Trail0001")) << page.Dump();
+  const Text* length = page.Find(" mi", true);
+  ASSERT_NE(length, nullptr) << page.Dump();
+  EXPECT_NE(length->text.find_first_of("123456789"), std::string::npos)
+      << "a driven track has a length: " << length->text;
+  d->Keep("trail_page");
+}
+
 }  // namespace
