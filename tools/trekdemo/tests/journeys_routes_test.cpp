@@ -1,5 +1,6 @@
-// Journeys of a route made on the unit: Create -> Route, its points, Done,
-// saved under its name and found again in Go To.
+// Journeys of what a person makes of the way: a route from Create -> Route,
+// its points, Done, saved under its name and found again in Go To; a trail
+// from Create -> Trail.
 #include <gtest/gtest.h>
 
 #include "journey.h"
@@ -129,7 +130,6 @@ TEST_F(RoutesJourney, CreateTrailSavesTheDrivenTrackUnderItsName) {
   ASSERT_NE(length, nullptr) << page.Dump();
   EXPECT_NE(length->text.find_first_of("123456789"), std::string::npos)
       << "a driven track has a length: " << length->text;
-  d->Keep("trail_page");
 }
 
 }  // namespace
