@@ -26,9 +26,13 @@ struct StoreDef {
   DWORD type;
 };
 
+// The unit's one internal store is a flash disk: the disk bits for what
+// counts the internal disk, the flash bit for what shows the internal
+// memory's space.
 constexpr StoreDef kStores[] = {
     {u"DSK1:", u"Hard Disk", u"\\HDD",
-     STORAGE_DEVICE_TYPE_PCIIDE | STORAGE_DEVICE_TYPE_ATA | STORAGE_DEVICE_TYPE_ATAPI},
+     STORAGE_DEVICE_TYPE_PCIIDE | STORAGE_DEVICE_TYPE_ATA | STORAGE_DEVICE_TYPE_ATAPI |
+         STORAGE_DEVICE_TYPE_FLASH},
     {u"DSK2:", u"SD Memory Card", u"\\SDMMC", STORAGE_DEVICE_TYPE_REMOVABLE_DRIVE},
 };
 constexpr size_t kStoreCount = sizeof kStores / sizeof kStores[0];

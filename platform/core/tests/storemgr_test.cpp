@@ -60,7 +60,7 @@ TEST_F(StoreManager, TheCardStoreIsListedWhileItsFolderExists) {
   auto stores = AllStores();
   ASSERT_EQ(stores.size(), 1u);
   EXPECT_EQ(std::u16string(stores[0].szDeviceName), u"DSK1:");
-  EXPECT_EQ(stores[0].dwDeviceType, 0x15u);
+  EXPECT_EQ(stores[0].dwDeviceType, 0x17u) << "disk and flash";
   EXPECT_EQ(OpenStore(u"DSK2:"), INVALID_HANDLE_VALUE);
 
   fs::create_directories(root_.path() / "SDMMC");

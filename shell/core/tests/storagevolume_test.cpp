@@ -73,7 +73,7 @@ TEST_F(Volumes, SizesByTypeWrapAtFourGibibytes) {
       {0x4, static_cast<uint32_t>(3 * gib)},
       {0x40000000, static_cast<uint32_t>(2 * gib)},  // 6 GiB modulo 2^32
       {0x40000015, static_cast<uint32_t>(gib)},      // 5 GiB modulo 2^32
-      {0x2, 0},
+      {0x2, static_cast<uint32_t>(3 * gib)},  // the internal disk is flash
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mask);
@@ -157,13 +157,16 @@ TEST_F(Volumes, ACardWithoutPartitionIsSkipped) {
 }
 
 TEST_F(Volumes, FlashSpaceComesFromTheFlashVolume) {
+  // The unit's internal disk is its flash: the memory screen's space.
   uint64_t total = 7, free = 7;
-  EXPECT_FALSE(service_.GetFlashSpace(&total, &free)) << "the device has no flash store";
-  EXPECT_EQ(total, 7u);
+  ASSERT_TRUE(service_.GetFlashSpace(&total, &free));
+  ULARGE_INTEGER avail{}, all{}, allFree{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\HDD", &avail, &all, &allFree));
+  EXPECT_EQ(total, all.QuadPart);
+  EXPECT_LE(free, total);
 
   MadeUpStores stores({{0x15, u"\\HDD"}, {0x2, nullptr}, {0x2, u"\\hdd"}});
   ASSERT_TRUE(stores.GetFlashSpace(&total, &free));
-  ULARGE_INTEGER avail{}, all{}, allFree{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\hdd", &avail, &all, &allFree));
   EXPECT_EQ(total, all.QuadPart);
   EXPECT_GT(free, 0u);

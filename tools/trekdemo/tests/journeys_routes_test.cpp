@@ -132,4 +132,45 @@ TEST_F(RoutesJourney, CreateTrailSavesTheDrivenTrackUnderItsName) {
       << "a driven track has a length: " << length->text;
 }
 
+class MemoryJourney : public RoutesJourney {};
+
+// Settings -> Memory -> View Usage: the shell's memory screen gives the
+// internal memory's free and total megabytes and the used share (it showed
+// 0 MB of 0 MB: the unit listed no store with the flash bit it asks for).
+TEST_F(MemoryJourney, ViewUsageGivesTheInternalMemorysSpace) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("View"));
+  ASSERT_TRUE(Shows("Settings"));
+  ASSERT_TRUE(TapText("Settings"));
+  ASSERT_TRUE(Shows("Memory")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Memory"));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts("HubdeckV.exe").Has("View Usage"); }, 5000))
+      << d->Texts("HubdeckV.exe").Dump();
+  const Journal menu = d->Texts("HubdeckV.exe");
+  const Text* t = menu.Find("View Usage");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts("HubdeckV.exe").Has("Memory Usage:"); }, 5000))
+      << d->Texts("HubdeckV.exe").Dump();
+  const Journal j = d->Texts("HubdeckV.exe");
+  // The value left of each label, on its row.
+  auto valueOf = [&](const std::string& label) -> long long {
+    const Text* l = j.Find(label);
+    if (!l) return -1;
+    for (const Text& v : j.texts)
+      if (v.right < l->left && v.bottom >= l->top && v.top <= l->bottom && v.text.ends_with(" MB"))
+        return std::stoll(v.text);
+    return -1;
+  };
+  const long long total = valueOf("total"), free = valueOf("available");
+  EXPECT_GT(total, 0) << j.Dump();
+  EXPECT_GE(free, 0) << j.Dump();
+  EXPECT_LE(free, total);
+  const Text* percent = j.Find("%", true);
+  ASSERT_NE(percent, nullptr) << j.Dump();
+  const long long used = std::stoll(percent->text);
+  EXPECT_EQ(used, total > 0 ? (total - free) * 100 / total : 0) << j.Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+}
+
 }  // namespace
