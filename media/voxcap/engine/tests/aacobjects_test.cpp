@@ -12,6 +12,7 @@
 #include "camera/reccomponent.h"
 #include "camera/recengine.h"
 #include "cetest/deviceroot.h"
+#include "voxcap/amrconv.h"
 #include "voxcap/engineobjects.h"
 
 using namespace camrec;
@@ -212,4 +213,28 @@ TEST_F(AacFileMuxerTest, TheComponentRefusesAZeroFrameRateBeforeItChangesAnythin
   EXPECT_EQ(RecorderRecord(o, u"\\SDMMC\\zero.aac", &p), kRecBadArg);
   EXPECT_FALSE(std::filesystem::exists(root_->path() / "SDMMC" / "zero.aac"));
   RecorderRelease(o);
+}
+
+// The AMR-NB encoder object of this build codes through the converter.
+TEST(VoxcapEngineBuild, TheAmrEncoderObjectCodesThroughTheConverter) {
+  auto o = Make(FourCC("encd"), FourCC("amrn"));
+  ASSERT_NE(o, nullptr);
+  auto* e = static_cast<CEncoder*>(o.get());
+  std::vector<int16_t> pcm(1600);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(((i * 53) % 3000) - 1500);
+  std::vector<uint8_t> out(400);
+  int32_t produced = 0;
+  ASSERT_EQ(e->Encode(reinterpret_cast<const uint8_t*>(pcm.data()), 3200, out.data(), 400,
+                      &produced, nullptr),
+            0);
+  EXPECT_EQ(produced, 10 * 14) << "ten frames of the default 5.15 kbit/s mode";
+  AmrConverter* c = AmrConverterCreate(0);
+  ASSERT_NE(c, nullptr);
+  std::vector<uint8_t> ref(400);
+  int32_t bytes = 3200, capacity = 400;
+  ASSERT_EQ(AmrConverterEncodeToBuffer(c, pcm.data(), &bytes, 102, ref.data(), &capacity), 0);
+  AmrConverterDestroy(c);
+  ASSERT_EQ(capacity, produced);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + produced),
+            std::vector<uint8_t>(ref.begin(), ref.begin() + capacity));
 }
