@@ -583,6 +583,13 @@ int32_t Record(void* o, const WCHAR* path, const RecordParams* p) {
   AudioParams a{};
   int32_t rc = SplitRecordParams(s->params, &f, &v, &a);
   const bool hasAudio = f.hasAudio != 0, hasVideo = f.hasVideo != 0;
+#if TREK_VOXCAP_BUILD
+  // An AMR file takes AMR sound only: any other is refused before a file
+  // or a recorder exists, as a container this build cannot write is.
+  if (rc == 0 && hasAudio && CMisWriter::ContainerFromPath(path) == FourCC("amr ") &&
+      a.codec != FourCC("amrn") && a.codec != FourCC("amrw"))
+    return Mapped(kRecNotSupported);
+#endif
   if (rc == 0) rc = pl->SetFileParam(&f);
   s->path = path;
   if (rc == 0) rc = pl->Open(path);

@@ -3,6 +3,8 @@
 // window; nothing else is done on the recorder's thread.
 #include "voxcap/voxcap.h"
 
+#include "voxcapsink.h"
+
 #include <atomic>
 
 #include "camera/reccomponent.h"
@@ -22,6 +24,23 @@ constexpr uint32_t kPoolProperty = 0x80000001;
 constexpr uint32_t kLimitEvent = 0x80001;
 constexpr int kRefreshSlot = 8;
 
+void ReleaseAll() {
+  if (g_recorder) camrec::RecorderRelease(g_recorder);
+  g_recorder = nullptr;
+  if (g_manager) SysCompMgrDestroy(g_manager);
+  g_manager = nullptr;
+}
+
+// A failed start-up leaves nothing behind, so the next fnInit starts over.
+int32_t Failed() {
+  ReleaseAll();
+  return 0;
+}
+
+}  // namespace
+
+namespace voxcap {
+
 int32_t RecorderEventSink(const camrec::RecorderEvent* e, void*) {
   if (!e) return 0;
   const HWND owner = g_owner.load();
@@ -40,20 +59,7 @@ int32_t RecorderEventSink(const camrec::RecorderEvent* e, void*) {
   return 0;
 }
 
-void ReleaseAll() {
-  if (g_recorder) camrec::RecorderRelease(g_recorder);
-  g_recorder = nullptr;
-  if (g_manager) SysCompMgrDestroy(g_manager);
-  g_manager = nullptr;
-}
-
-// A failed start-up leaves nothing behind, so the next fnInit starts over.
-int32_t Failed() {
-  ReleaseAll();
-  return 0;
-}
-
-}  // namespace
+}  // namespace voxcap
 
 VOXCAP_EXPORT int32_t fnInit(HWND owner) {
   g_owner = owner;
@@ -64,7 +70,7 @@ VOXCAP_EXPORT int32_t fnInit(HWND owner) {
   SysCompMgrRegister(g_manager, camrec::kClassRecorder, 0, 0, 3, &camrec::RecorderComponentCreate);
   if (SysCompMgrCreateInstance(g_manager, camrec::kClassRecorder, &g_recorder) != 0 || !g_recorder)
     return Failed();
-  const camrec::RecorderInitRecord sink{&RecorderEventSink, nullptr};
+  const camrec::RecorderInitRecord sink{&voxcap::RecorderEventSink, nullptr};
   if (camrec::RecorderInitCall(g_recorder, &sink) != 0) return Failed();
   camrec::RecorderStartPreview(g_recorder, 0);
   camrec::DisplayRecord window{};

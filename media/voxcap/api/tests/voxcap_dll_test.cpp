@@ -116,10 +116,8 @@ TEST_F(VoxcapHostTest, RefusedRecordingsLeaveNoFile) {
     rectest::WithClockRunning([&] { rc = v.record(c.path, c.rate); });
     EXPECT_EQ(rc, c.result) << c.host;
     EXPECT_FALSE(std::filesystem::exists(Host(c.host))) << c.host;
-    // A rate outside the table is refused before the recorder is asked.
-    if (c.result == 2) {
-      EXPECT_EQ(Pump().size(), before) << c.host;
-    }
+    // Refused before a recorder opens: the window hears nothing.
+    EXPECT_EQ(Pump().size(), before) << c.host;
   }
 }
 
@@ -267,9 +265,6 @@ TEST_F(VoxcapHostTest, ADeviceWithOnlyALowerRateRecordsAndOneWithHigherRatesFail
   Inbox().clear();
   int32_t rc = 0;
   rectest::WithClockRunning([&] { rc = v.record(u"\\SDMMC\\high.aac", 3); });
-  rectest::Tick(500, 1);
-  const std::vector<Posted> m = Pump();
-  const bool refused = rc != 0 || IndexOf(m, 0x0700) < m.size();
-  EXPECT_TRUE(refused) << "record " << rc;
+  EXPECT_EQ(rc, 2) << "no usable rate";
   EXPECT_FALSE(std::filesystem::exists(Host("SDMMC/high.aac")));
 }

@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "camera/engine.h"
 #include "media/sysfile.h"
 #include "reckit.h"
+#include "ce/winmsg.h"
+#include "ce/winuser.h"
 #include "voxcap/voxcap.h"
+#include "voxcapsink.h"
 
 namespace {
 
@@ -71,4 +75,56 @@ TEST_F(VoxcapFunctionsTest, EveryRateIndexReachesTheEncoder) {
     EXPECT_TRUE(std::filesystem::exists(root_->path() / "SDMMC" /
                                         ("rate" + std::to_string(index) + ".aac")))
         << index;
+}
+
+namespace {
+
+struct SinkMessage {
+  UINT message;
+  WPARAM w;
+  LPARAM l;
+  bool operator==(const SinkMessage&) const = default;
+};
+std::vector<SinkMessage> g_sinkMessages;
+LRESULT SinkWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message >= 0x0700 && message <= 0x0705) return g_sinkMessages.push_back({message, w, l}), 0;
+  return DefWindowProcW(window, message, w, l);
+}
+
+}  // namespace
+
+// Each report type becomes its message with the report's two values; a
+// stop that a limit ended is followed by the limit message.
+TEST_F(VoxcapFunctionsTest, TheSinkPostsOneMessagePerReportAndTheLimitAfterTheStop) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &SinkWindowProc;
+  wc.lpszClassName = u"VoxcapSinkHost";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, u"VoxcapSinkHost", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_EQ(fnInit(window), 1);
+  const struct {
+    uint32_t type, time, finalTime, code;
+    std::vector<SinkMessage> posted;
+  } cases[] = {
+      {0, 0, 0, 0, {{0x0705, 0, 0}}},
+      {1, 4200, 4200, 0, {{0x0700, 4200, 4200}}},
+      {1, 4200, 4200, 0x80001, {{0x0700, 4200, 4200}, {0x0702, 4200, 4200}}},
+      {1, 300, 300, 0x10002101, {{0x0700, 300, 300}}},
+      {2, 1800, 0, 0, {{0x0703, 1800, 0}}},
+      {3, 2500, 0, 0, {{0x0701, 2500, 0}}},
+      {4, 10, 10, 0x80001, {}},
+      {0xFFFFFFFFu, 10, 10, 0, {}},
+  };
+  for (const auto& c : cases) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    g_sinkMessages.clear();
+    const camrec::RecorderEvent e{c.type, c.time, c.finalTime, c.code, {0, 0, 0}, 0, 0};
+    EXPECT_EQ(voxcap::RecorderEventSink(&e, nullptr), 0);
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    EXPECT_EQ(g_sinkMessages, c.posted) << "type " << c.type << " code " << c.code;
+  }
+  fnStop();
+  DestroyWindow(window);
 }
