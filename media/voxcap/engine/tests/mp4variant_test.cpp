@@ -82,3 +82,22 @@ TEST_F(Mp4VariantTest, H264IsRefusedAndH263Written) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Mp4VariantTest, SamplesReachTheCardInWholeBuffersOf4096Bytes) {
+  Mp4Mux* m = nullptr;
+  ASSERT_EQ(Mp4MuxCreate(u"\\a.mp4", &m), 0);
+  Mp4ContainerInfo c{Mp4FourCC("mp4 "), {}, 1, 0, 0};
+  Mp4AudioInfo a{Mp4FourCC("aac "), 0, 1, 16, 0, 16000, {}};
+  Mp4MuxSetContainerInfo(m, &c);
+  Mp4MuxSetAudioInfo(m, &a);
+  std::vector<uint8_t> sample(1000, 0x5A);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Mp4MuxWriteAudio(m, sample.data(), 1000, 64), 0);
+  // 32 bytes of head and 5000 of samples: one buffer written, the rest held.
+  EXPECT_EQ(std::filesystem::file_size(root_->path() / "a.mp4"), 4096u);
+  EXPECT_EQ(Mp4MuxClose(m), 0);
+  EXPECT_GT(std::filesystem::file_size(root_->path() / "a.mp4"), 5032u);
+}
+
+}  // namespace

@@ -84,6 +84,24 @@ TEST_F(YuvSourceTest, TwoFramesOfTheSmallFileComeInTurn) {
   EXPECT_EQ(YuvSourceNextFrame(o.s, &frame), kYuvStopped);
 }
 
+TEST_F(YuvSourceTest, ANewSizeWhileRunningReopensWithItsFile) {
+  WriteFrames("320X240.yuv", 320, 240, 1);
+  WriteFrames("176X144.yuv", 176, 144, 3);
+  SourceOwner o;
+  ASSERT_EQ(YuvSourceStart(o.s), 0);
+  EXPECT_EQ(YuvSourceFrameCount(o.s), 1);
+  const YuvSourceFormat small{176, 144, 15, 15};
+  ASSERT_EQ(YuvSourceSetFormat(o.s, &small), 0);
+  EXPECT_EQ(YuvSourceFrameCount(o.s), 3);
+  YuvSourceFormat now{};
+  ASSERT_EQ(YuvSourceGetFormat(o.s, &now), 0);
+  EXPECT_EQ(now.width, 176);
+  EXPECT_EQ(now.height, 144);
+  uint8_t* frame = nullptr;
+  ASSERT_EQ(YuvSourceNextFrame(o.s, &frame), 0);
+  EXPECT_EQ(frame[0], 40);
+}
+
 TEST_F(YuvSourceTest, FormatsAndWindowsOutsideTheSourcesRangeAreRefused) {
   SourceOwner o;
   const struct {
