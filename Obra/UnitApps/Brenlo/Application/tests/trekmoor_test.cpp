@@ -324,13 +324,14 @@ TEST_F(TrekmoorProgram, TheMapPageTakesItsKeysAndOpensItsMenu) {
     for (int x = 0; x < 240; ++x) notGround += at(start, x, y) != kMapGround ? 1 : 0;
   EXPECT_GT(notGround, 500u) << "the map shows only its ground";
   EXPECT_NE(in, out) << "zooming changed nothing";
-  // The menu over the map at its rectangle; the map beside and below it.
-  const uint16_t inside = at(menu, 28, 100);
+  // The menu over the map at its rectangle (inside its rows' rim); the map
+  // beside and below it.
+  const uint16_t inside = at(menu, 40, 100);
   EXPECT_NE(inside, kMapGround);
   EXPECT_EQ(at(menu, 205, 100), inside);
   EXPECT_NE(at(menu, 215, 100), inside);
   EXPECT_NE(at(menu, 100, 200), inside);
-  EXPECT_NE(at(closed, 28, 100), inside) << "the menu stayed";
+  EXPECT_NE(at(closed, 40, 100), inside) << "the menu stayed";
 }
 
 }  // namespace
