@@ -137,10 +137,14 @@ class SettingsDialog : public camtest::HostTest {
     return b;
   }
   // Runs the dialog from the settings action with the steps inside it.
-  void Open(HWND w, DialogSteps& steps) {
+  // key: a key of the camera window, else the settings action.
+  void Open(HWND w, DialogSteps& steps, UINT key = 0, UINT action = 2056) {
     calls_.clear();
     steps.Start();
-    Action(w, 2056);
+    if (key)
+      Key(w, key);
+    else
+      Action(w, action);
     EXPECT_EQ(Dlg::Current(), nullptr);
   }
 };
@@ -234,7 +238,7 @@ TEST_F(SettingsDialog, OpensOverTheCameraWithItsBoxesAndLabels) {
       if (photo) Snapshot("settings_dialog");
       SendMessageW(d->Window(), WM_COMMAND, 1, 0);
     });
-    Open(w, steps);
+    Open(w, steps, photo ? 18 : 97);  // Alt or numpad 1 in the preview
     EXPECT_EQ(steps.ran, 1);
     // OK writes the quality box's value, the first item's when none matched.
     EXPECT_EQ(State()->PhotoQuality, 50);
@@ -258,68 +262,57 @@ TEST_F(SettingsDialog, AQualityOutsideTheListLeavesTheFirstItemWhichOkWrites) {
 // A person changes settings and ends the dialog; what the camera then holds
 // and says, and what Camera.ini keeps.
 TEST_F(SettingsDialog, ChoicesReachTheCameraAtOnceWhicheverWayTheDialogEnds) {
+  struct Held {
+    int32_t mode, photoSize, quality, clipSize, display;
+  };
   const struct {
     const char* name;
     int32_t photo;
+    UINT action;
     std::vector<std::pair<int32_t, int32_t>> choices;  // slot, steps down
     std::function<void(Dlg*)> end;
-    int32_t mode, photoSize, quality, clipSize, display;
+    Held held;
     int32_t settingsFlag;  // 516's flag, -1 none
     int32_t ended;         // 515's word, -1 none
   } cases[] = {
       {"quality and size, OK",
        1,
+       2056,
        {{Dlg::kPhotoQuality, 1}, {Dlg::kPhotoResolution, 2}},
        [](Dlg* d) { SendMessageW(d->Window(), WM_COMMAND, 1, 0); },
-       0,
-       1,
-       50,
-       1,
-       0,
+       {0, 1, 50, 1, 0},
        1,
        -1},
       {"to video, Escape on a closed box",
        1,
+       2068,
        {{Dlg::kMode, 1}, {Dlg::kVideoDisplay, 1}},
        [](Dlg* d) { KeyOn(d->Control(Dlg::kVideoDisplay), VK_ESCAPE); },
-       1,
-       3,
-       70,
-       1,
-       1,
+       {1, 3, 70, 1, 1},
        0,
        -1},
       {"clip size, Back on a closed box",
        0,
+       2075,
        {{Dlg::kVideoResolution, 3}},
        [](Dlg* d) { KeyOn(d->Control(Dlg::kVideoResolution), VK_BACK); },
-       1,
-       3,
-       70,
-       0,
-       0,
+       {1, 3, 70, 0, 0},
        0,
        -1},
       {"to photo, the card removed",
        0,
+       2068,
        {{Dlg::kMode, 1}, {Dlg::kPhotoQuality, 1}},
        [](Dlg* d) { SendMessageW(d->Window(), 0x0219, 0x8004, 0); },
-       0,
-       3,
-       50,
-       1,
-       0,
+       {0, 3, 50, 1, 0},
        1,
        -1},
       {"the close request",
        1,
+       2056,
        {{Dlg::kPhotoResolution, 1}},
        [](Dlg* d) { SendMessageW(d->Window(), 1286, 0, 0); },
-       0,
-       0,
-       70,
-       1,
-       0,
+       {0, 0, 70, 1, 0},
        -1,
        1},
   };
@@ -331,24 +324,24 @@ TEST_F(SettingsDialog, ChoicesReachTheCameraAtOnceWhicheverWayTheDialogEnds) {
     for (auto [slot, down] : c.choices) steps.Then([slot, down](Dlg* d) { Choose(d, slot, down); });
     steps.Then([&](Dlg* d) {
       // Every choice is in the state before the dialog ends.
-      EXPECT_EQ(State()->Mode, c.mode);
-      EXPECT_EQ(Shown(d, Dlg::kVideoResolution), c.mode == 1);
-      EXPECT_EQ(Shown(d, Dlg::kPhotoResolution), c.mode == 0);
+      EXPECT_EQ(State()->Mode, c.held.mode);
+      EXPECT_EQ(Shown(d, Dlg::kVideoResolution), c.held.mode == 1);
+      EXPECT_EQ(Shown(d, Dlg::kPhotoResolution), c.held.mode == 0);
       c.end(d);
     });
-    Open(w, steps);
+    Open(w, steps, 0, c.action);
     EXPECT_EQ(steps.ran, int(c.choices.size()) + 1);
     camapp::CameraState* s = State();
-    EXPECT_EQ(s->Mode, c.mode);
-    EXPECT_EQ(s->PhotoResolution, c.photoSize);
-    EXPECT_EQ(s->PhotoQuality, c.quality);
-    EXPECT_EQ(s->VideoResolution, c.clipSize);
-    EXPECT_EQ(s->VideoDisplay, c.display);
+    EXPECT_EQ(s->Mode, c.held.mode);
+    EXPECT_EQ(s->PhotoResolution, c.held.photoSize);
+    EXPECT_EQ(s->PhotoQuality, c.held.quality);
+    EXPECT_EQ(s->VideoResolution, c.held.clipSize);
+    EXPECT_EQ(s->VideoDisplay, c.held.display);
     const auto done = Calls(kCamMsgSettingsDone);
     ASSERT_EQ(done.size(), c.settingsFlag >= 0 ? 1u : 0u);
     if (c.settingsFlag >= 0) {
       EXPECT_EQ(done[0].pointer, LPARAM(c.settingsFlag));
-      EXPECT_EQ(s->ViewState, c.mode == 0 ? 0 : 3);
+      EXPECT_EQ(s->ViewState, c.held.mode == 0 ? 0 : 3);
     }
     const auto ended = Calls(kCamMsgEnded);
     ASSERT_EQ(ended.size(), c.ended >= 0 ? 1u : 0u);
@@ -358,10 +351,10 @@ TEST_F(SettingsDialog, ChoicesReachTheCameraAtOnceWhicheverWayTheDialogEnds) {
     CameraApp_Uninit(0, 1);
     camapp::CameraState back{};
     camapp::LoadCameraSettings(&back);
-    EXPECT_EQ(back.PhotoResolution, c.photoSize);
-    EXPECT_EQ(back.PhotoQuality, c.quality);
-    EXPECT_EQ(back.VideoResolution, c.clipSize);
-    EXPECT_EQ(back.VideoDisplay, c.display);
+    EXPECT_EQ(back.PhotoResolution, c.held.photoSize);
+    EXPECT_EQ(back.PhotoQuality, c.held.quality);
+    EXPECT_EQ(back.VideoResolution, c.held.clipSize);
+    EXPECT_EQ(back.VideoDisplay, c.held.display);
     std::filesystem::remove(Device("HDD/USER/Camera.ini"));
   }
 }
