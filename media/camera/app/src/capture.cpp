@@ -1,6 +1,7 @@
 // The capture control over the camera driver, the recorder seam that lends
 // it the driver handle, and the photo encoding thread.
 #include "camapp/capture.h"
+#include "camapp/imgcontext.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,6 +82,7 @@ int32_t RecorderEvent(const camrec::RecorderEvent* e, void*) {
 void RecorderClose() {
   if (!g_rec.manager) return;
   PackCacheRelease();
+  ImgEngineContextDestroy(g_rec.manager);
   if (g_rec.recorder) {
     camrec::RecorderStopPreview(g_rec.recorder);
     camrec::RecorderRelease(g_rec.recorder);
@@ -99,6 +101,7 @@ int32_t RecorderOpen(CamHandle* handle, CameraState* state, HWND window) {
   int32_t st = SysCompMgrCreate(nullptr, &g_rec.manager);
   if (st == 0) st = ImgRegisterDecoders(g_rec.manager);
   if (st == 0) st = ImgRegisterEncoders(g_rec.manager);
+  if (st == 0) st = ImgEngineContextCreate(g_rec.manager);
   if (st == 0)
     st = SysCompMgrRegister(
         g_rec.manager, camrec::kClassRecorder, 0, 0, 3,
@@ -618,5 +621,7 @@ int32_t ConvertFrame(int32_t dstCode, uint8_t* dst, int32_t dw, int32_t dh, int3
   camimg::BlitContextDestroy(c);
   return r;
 }
+
+SysCompMgr* CameraComponentManager() { return g_rec.manager; }
 
 }  // namespace camapp
