@@ -1,5 +1,7 @@
 #include "camimg/campixconv.h"
 
+#include "camimg/camlineconv.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -401,7 +403,7 @@ CamPixConv* PixConvCreate(const PixConvOptions* options, const int32_t dstRect[4
   if (!conv) return nullptr;
   const uint32_t s = srcInfo->id, d = dstInfo->id;
   if ((s != d && InLineGroup(s) && InLineGroup(d)) || (s == 29 && d == 29)) {
-    if (LineConvCreate(LineConvPair(s, d), &conv->line) == 0) conv->useLine = 1;
+    if (CamLineConvCreate(LineConvPair(s, d), &conv->line) == 0) conv->useLine = 1;
   } else {
     conv->blit = PixBlitCreate(options, dstRect, dstInfo, srcRect, srcInfo);
   }
@@ -439,10 +441,7 @@ void PixConvDestroy(CamPixConv* conv) {
 
 int32_t PixConvSetMode(CamPixConv* conv, int32_t mode) {
   if (!conv || !conv->line) return 3;
-  if (mode == 0)
-    LineConvSelect(conv->line);
-  else
-    LineConvSelectMode1(conv->line, mode);
+  CamLineConvSelectMode(conv->line, mode);
   return 0;
 }
 
