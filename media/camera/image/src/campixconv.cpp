@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ce/bytes.h"
+
 namespace camimg {
 namespace {
 
@@ -82,7 +84,8 @@ void Put(uint8_t* p, uint32_t v, uint32_t bits) {
   if (bits == 24) p[2] = uint8_t(v >> 16);
 }
 uint32_t Get(const uint8_t* p, uint32_t bits) {
-  return bits == 24 ? uint32_t(p[0] | p[1] << 8 | p[2] << 16) : uint32_t(p[0] | p[1] << 8);
+  if (bits != 24) return ce::get_le16(p);
+  return ce::get_le16(p) | uint32_t(p[2]) << 16;  // byteorder-ok: a 24-bit pixel's top byte
 }
 
 int32_t Width(const int32_t* r) { return r[2] - r[0]; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "camimg/campixconv.h"
+#include "ce/bytes.h"
 
 #if CAMIMG_HAVE_LIBJPEG
 #include <jpeglib.h>
@@ -134,7 +135,7 @@ std::vector<uint8_t> PpmPixels(const std::vector<uint8_t>& ppm) {
     while (at < ppm.size() && !std::isspace(ppm[at])) ++at;
     ++fields;
   }
-  return std::vector<uint8_t>(ppm.begin() + long(at + 1), ppm.end());
+  return std::vector<uint8_t>(ppm.begin() + std::ptrdiff_t(at + 1), ppm.end());
 }
 
 TEST(CamPixConv, YuvOfAJpegBecomesDjpegsRgb) {
@@ -276,7 +277,7 @@ TEST(CamPixConv, BrightRedStaysInRangeAndTurnedRgbMirrors) {
   const uint8_t* s1[3] = {rgb, nullptr, nullptr};
   const int32_t ds[3] = {6, 0, 0}, ss[3] = {9, 0, 0};
   ASSERT_EQ(PixBlitRun(b, d1, nullptr, ds, nullptr, s1, ss), 0);
-  auto at = [&](int i) { return uint16_t(o16[2 * i] | o16[2 * i + 1] << 8); };
+  auto at = [&](int i) { return ce::get_le16(o16 + 2 * i); };
   EXPECT_EQ(at(0), 0xF800) << "the last source pixel first";
   EXPECT_EQ(at(1), 0x07E0);
   EXPECT_EQ(at(2), 0x001F);

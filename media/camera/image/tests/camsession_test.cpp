@@ -31,7 +31,7 @@ std::vector<uint8_t> Samples(const std::vector<uint8_t>& pnm) {
     while (at < pnm.size() && std::isspace(pnm[at])) ++at;
     while (at < pnm.size() && !std::isspace(pnm[at])) ++at;
   }
-  return std::vector<uint8_t>(pnm.begin() + long(at + 1), pnm.end());
+  return std::vector<uint8_t>(pnm.begin() + std::ptrdiff_t(at + 1), pnm.end());
 }
 
 class CamSession : public ::testing::Test {
@@ -130,7 +130,7 @@ TEST_F(CamSession, ATruncatedPictureFailsAndATiffIsRefused) {
   for (size_t keep : {size_t(2), size_t(200), jpeg.size() / 2, jpeg.size() - 2}) {
     SCOPED_TRACE(keep);
     // An exact-sized copy, so that reading past it is seen.
-    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + long(keep));
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(keep));
     std::vector<uint8_t> out;
     EXPECT_NE(Decode(cut, 1, 3, &out), 0);
   }
