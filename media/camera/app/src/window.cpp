@@ -582,6 +582,14 @@ class CCameraWnd : public CBaseWnd {
 
   void OnCloseRequest() {
     inputClosed_ = true;
+    // The settings dialog runs its own loop on this thread: it ends as by
+    // its own close request, and its end tells the host once.
+    if (CameraSettingsDialog* open = CameraSettingsDialog::Current()) {
+      if (open->Window()) {
+        SendMessageW(open->Window(), kCamWmClose, 0, 0);
+        return;
+      }
+    }
     if (state_.ViewState == 4) {
       if (host_) Callback(kCamMsgHostRequest, 511, reinterpret_cast<LPARAM>(state_.CurrentFile));
       StopRecording();

@@ -96,6 +96,10 @@ void Choose(Dlg* d, int32_t slot, int32_t down) {
   EXPECT_FALSE(c->IsOpen());
 }
 
+// The camera window the dialog is open over.
+HWND g_camera = nullptr;
+HWND CameraWindowOf() { return g_camera; }
+
 bool Shown(Dlg* d, int32_t slot) {
   return d->Control(slot) && IsWindowVisible(d->Control(slot)->Window());
 }
@@ -140,6 +144,7 @@ class SettingsDialog : public camtest::HostTest {
   // key: a key of the camera window, else the settings action.
   void Open(HWND w, DialogSteps& steps, UINT key = 0, UINT action = 2056) {
     calls_.clear();
+    g_camera = w;
     steps.Start();
     if (key)
       Key(w, key);
@@ -307,6 +312,14 @@ TEST_F(SettingsDialog, ChoicesReachTheCameraAtOnceWhicheverWayTheDialogEnds) {
        {0, 3, 50, 1, 0},
        1,
        -1},
+      {"the close request to the camera",
+       1,
+       2056,
+       {{Dlg::kPhotoQuality, 1}},
+       [](Dlg*) { SendMessageW(CameraWindowOf(), 1286, 0, 0); },
+       {0, 3, 50, 1, 0},
+       -1,
+       1},
       {"the close request",
        1,
        2056,
