@@ -39,7 +39,8 @@ int32_t CamKitRegisterClass(const WCHAR* name, WNDPROC proc) {
 CamKitControl::CamKitControl(const PackImage* background) : background_(background) {}
 
 CamKitControl::~CamKitControl() {
-  if (window_) {
+  // The dialog's end may have taken the window with it already.
+  if (window_ && IsWindow(window_)) {
     SetWindowLongPtrW(window_, GWL_USERDATA, 0);
     DestroyWindow(window_);
   }

@@ -388,6 +388,8 @@ TEST_F(SettingsDialog, TheBoxesKeysOpenWrapCloseAndCancel) {
     RECT r{};
     GetWindowRect(q->Window(), &r);
     EXPECT_EQ(r.bottom - r.top, 22 + 3 * 22 + 22) << "box, three rows and the bottom";
+    camtest::Pump();
+    Snapshot("settings_list_open");
     KeyOn(q, VK_DOWN);
     KeyOn(q, VK_DOWN);  // the last wraps to the first
     EXPECT_EQ(q->Highlighted(), 0);
