@@ -254,6 +254,12 @@ int32_t ImgDecOpen(SysCompMgr* manager, SysFile* stream, uint32_t classId, CamIm
   int32_t native = 0;
   if (int32_t st = ImgCodecGetProp(s->codec, kImgPropNativeFormat, &native, 4)) return fail(st);
   s->native = s->requested = uint32_t(native);
+  if (cls == kClassJpegDecoder) {
+    // The camera's JPEG decoder hands odd-sized subsampled pictures over
+    // as decoded.
+    const int32_t repeat = 0;
+    ImgCodecSetProp(s->codec, kImgPropEdgeRepeat, &repeat, 4);
+  }
   camimg::PixFmtDescribe(s->native, &s->nativeInfo);
   s->nativeInfo.id = s->native;
   int32_t entries = 0;

@@ -110,6 +110,8 @@ TEST_F(CamSession, CjpegPicturesDecodeToDjpegsBytes) {
     bool grey;
     int32_t w, h;
   } cases[] = {{"-quality 90 -sample 2x2", false, 64, 48},
+               {"-quality 85 -sample 2x2", false, 77, 45},
+               {"-quality 85 -sample 2x1", false, 51, 19},
                {"-quality 75 -sample 1x1", false, 40, 24},
                {"-quality 80 -grayscale", true, 33, 17}};
   for (const auto& c : cases) {
