@@ -23,6 +23,7 @@ my %EXCEPT = (
   SetOpenedHook => 'lets tests act on a shell screen once it is built; the shell needs no watcher',
   SetShellKeyboardLanguage => 'the shell keyboard\'s language code starts at 0 (English); nothing in the shell names another, tests set theirs',
   SetReader => 'a member setter of an address range set, not a service slot',
+  SetUlCheckHandler => 'a failed check of the settings dialog\'s strings breaks into the debugger by default; tests watch the checks',
   SetRecorderFactory => 'the camera window records through the recording engine\'s component by default; tests put a recorder stand-in in',
   SetHandler => 'a member setter of the camera UI engine\'s Forms::Ctrl (its handler object), not a service slot; the camera makes no form',
   DbSetErrorCallback => 'the object store reports errors through its statuses',

@@ -873,6 +873,7 @@ struct JpegDecoder {
   int32_t outW, outH;
   uint32_t format;
   int32_t chromaH, chromaV;
+  int32_t edgesAsDecoded;  // 1: the last row and column not repeated
 };
 
 void DecodedSize(const Engine* e, int32_t* w, int32_t* h) {
@@ -990,6 +991,7 @@ int32_t jd_get(void* o, uint32_t id, void* buffer, int32_t size) {
     case kImgPropProgressive: return word(e->progressive);
     case kImgPropRgbNamed: return word(e->rgb);
     case kImgPropAccurateIdct: return word(2);
+    case kImgPropEdgeRepeat: return word(d->edgesAsDecoded ? 0 : 1);
     default: return kSysBadArg;
   }
 }
@@ -1050,6 +1052,13 @@ int32_t jd_set(void* o, uint32_t id, const void* value, int32_t size) {
       e->accurate = on != 0;
       return SetScale(e, e->scale);
     }
+    case kImgPropEdgeRepeat: {
+      if (!value || size != 4) return kSysBadArg;
+      int32_t on;
+      std::memcpy(&on, value, 4);
+      d->edgesAsDecoded = on == 0;
+      return kSysOk;
+    }
     default: return kSysBadArg;
   }
 }
@@ -1101,7 +1110,8 @@ int32_t jd_decode(void* o, uint8_t** planes, const int32_t* strides, int32_t* fi
   if (!e->rgb) {
     const int32_t st = DecodeRows(e, planes, strides, firstRow, &rows);
     if (st != kSysOk) return st;
-    if (d->format == 15 || d->format == 19 || d->format == 20) PadEdges(d, planes, strides);
+    if (!d->edgesAsDecoded && (d->format == 15 || d->format == 19 || d->format == 20))
+      PadEdges(d, planes, strides);
     *count = rows;
     return kSysOk;
   }

@@ -529,7 +529,15 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, const void* templateText, HWND parent
     return it->second.ended;
   };
   INT_PTR result = 0;
-  if (IsWindow(dialog) && !ended(&result)) ShowWindow(dialog, SW_SHOW);
+  if (IsWindow(dialog) && !ended(&result)) {
+    // A dialog that put the focus on one of its controls in WM_INITDIALOG
+    // keeps it there when it is shown.
+    HWND focus = GetFocus();
+    bool inside = false;
+    for (HWND p = focus; p && !inside; p = GetParent(p)) inside = p == dialog;
+    ShowWindow(dialog, SW_SHOW);
+    if (inside && focus != dialog && IsWindow(focus)) SetFocus(focus);
+  }
   MSG msg;
   while (IsWindow(dialog) && !ended(&result)) {
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {

@@ -77,6 +77,45 @@ TEST(ModalDialog, RunsItsOwnLoopUntilEndDialogAndKeepsTheOwnerDisabledMeanwhile)
   ce::set_program_resources(nullptr);
 }
 
+const char kTwoButtons[] =
+    "DIALOG 80 40 \"Pick\"\nPUSHBUTTON 1 4 4 30 12 \"OK\"\nPUSHBUTTON 2 40 4 30 12 \"No\"\n";
+
+struct FocusSeen {
+  bool focusSecond = false;
+  HWND focused = nullptr;
+  HWND second = nullptr;
+};
+
+INT_PTR FocusProc(HWND w, UINT m, WPARAM, LPARAM l) {
+  static FocusSeen* self = nullptr;
+  if (m == WM_INITDIALOG) {
+    self = reinterpret_cast<FocusSeen*>(l);
+    self->second = GetDlgItem(w, 2);
+    if (self->focusSecond) SetFocus(self->second);
+    PostMessageW(w, WM_USER + 1, 0, 0);
+    return self->focusSecond ? FALSE : TRUE;
+  }
+  if (m == WM_USER + 1 && self) {
+    self->focused = GetFocus();
+    EndDialog(w, 1);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST(ModalDialog, AControlFocusedInInitDialogKeepsTheFocusWhenTheDialogShows) {
+  for (bool second : {true, false}) {
+    SCOPED_TRACE(second);
+    FocusSeen f;
+    f.focusSecond = second;
+    ASSERT_EQ(DialogBoxIndirectParamW(nullptr, kTwoButtons, nullptr, &FocusProc,
+                                      reinterpret_cast<LPARAM>(&f)),
+              1);
+    ASSERT_NE(f.second, nullptr);
+    EXPECT_EQ(f.focused == f.second, second);
+  }
+}
+
 std::vector<BYTE> PackedDib(int w, int h, int bits, bool fields) {
   std::vector<BYTE> d(40 + (fields ? 12 : 0));
   auto put = [&](size_t at, uint32_t v) { std::memcpy(&d[at], &v, 4); };

@@ -1,6 +1,8 @@
 // The capture control over the camera driver, the recorder seam that lends
 // it the driver handle, and the photo encoding thread.
 #include "camapp/capture.h"
+#include "camapp/imgcontext.h"
+#include "camimg/camsession.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,6 +83,7 @@ int32_t RecorderEvent(const camrec::RecorderEvent* e, void*) {
 void RecorderClose() {
   if (!g_rec.manager) return;
   PackCacheRelease();
+  ImgEngineContextDestroy(g_rec.manager);
   if (g_rec.recorder) {
     camrec::RecorderStopPreview(g_rec.recorder);
     camrec::RecorderRelease(g_rec.recorder);
@@ -99,6 +102,7 @@ int32_t RecorderOpen(CamHandle* handle, CameraState* state, HWND window) {
   int32_t st = SysCompMgrCreate(nullptr, &g_rec.manager);
   if (st == 0) st = ImgRegisterDecoders(g_rec.manager);
   if (st == 0) st = ImgRegisterEncoders(g_rec.manager);
+  if (st == 0) st = ImgEngineContextCreate(g_rec.manager);
   if (st == 0)
     st = SysCompMgrRegister(
         g_rec.manager, camrec::kClassRecorder, 0, 0, 3,
@@ -508,42 +512,26 @@ int32_t GetCaptureSize(int32_t* width, int32_t* height, int32_t index, int32_t p
 int32_t EncodePhotoStream(SysCompMgr* manager, SysFile* f, int32_t width, int32_t height,
                           const uint8_t* frame, int32_t format, int32_t quality) {
   if (!manager || !f || !frame || width <= 0 || height <= 0) return 2;
-  ImgEncParams params{f, width, height, uint32_t(format)};
-  ImgDecSession* s = nullptr;
+  camimg::CamEncDesc desc{f, width, height, uint32_t(format), 1000, 1000};
+  camimg::CamImgSession* s = nullptr;
   const std::vector<uint8_t> exif = ExifSegment(width, height);
-  int32_t st = ImgEncOpen(manager, &params, kImgTypeJpeg, 0, &s);
-  if (st == 0) st = ImgDecSetProp(s, kImgPropQuality, &quality, 4);
-  uint32_t takes = uint32_t(format);
-  if (st == 0) st = ImgDecSetProp(s, kImgPropEncoderFormat, &takes, 4);
-  if (st == 0) st = ImgDecSetProp(s, kImgPropHeaderBytes, exif.data(), int32_t(exif.size()));
+  int32_t st = camimg::ImgEncOpen(manager, &desc, kImgTypeJpeg, 0, &s);
+  if (st == 0) st = camimg::ImgDecSetProp(s, kImgPropQuality, &quality, 4);
+  // The format the encoder took.
+  const uint32_t takes = desc.format;
+  if (st == 0)
+    st = camimg::ImgDecSetProp(s, kImgPropHeaderBytes, exif.data(), int32_t(exif.size()));
   if (st == 0 && (takes == 15 || (takes >= 19 && takes <= 21))) {
+    // Planes of a width rounded up to 16, as the driver delivers them.
     const int32_t w = (width + 15) / 16 * 16;
-    uint8_t* base = const_cast<uint8_t*>(frame);
-    uint8_t* planes[3] = {base, base + size_t(w) * height, base + size_t(w) * height * 5 / 4};
+    const uint8_t* planes[3] = {frame, frame + size_t(w) * height,
+                                frame + size_t(w) * height * 5 / 4};
     const int32_t strides[3] = {w, w / 2, w / 2};
-    // The encoder takes whole 16-row blocks: a height that ends inside
-    // one gets its last rows repeated in a copy, never read past the
-    // frame.
-    std::vector<uint8_t> padded;
-    if (height % 16) {
-      const int32_t h16 = (height + 15) / 16 * 16;
-      padded.resize(size_t(w) * h16 * 3 / 2);
-      uint8_t* dst[3] = {padded.data(), padded.data() + size_t(w) * h16,
-                         padded.data() + size_t(w) * h16 * 5 / 4};
-      for (int32_t p = 0; p < 3; ++p) {
-        const int32_t rows = p ? (height + 1) / 2 : height, want = p ? h16 / 2 : h16;
-        for (int32_t y = 0; y < want; ++y)
-          std::memcpy(dst[p] + size_t(y) * strides[p],
-                      planes[p] + size_t(std::min(y, rows - 1)) * strides[p], size_t(strides[p]));
-        planes[p] = dst[p];
-      }
-    }
-    int32_t rows = height;
-    st = ImgEncEncodeRows(s, planes, strides, &rows);
+    st = camimg::ImgEncEncodeFrame(s, planes, strides);
   } else if (st == 0) {
     st = 3;
   }
-  if (s && ImgDecClose(s) != 0 && st == 0) st = 1;
+  if (s && camimg::ImgSessionClose(s) != 0 && st == 0) st = 1;
   return st;
 }
 
@@ -618,5 +606,7 @@ int32_t ConvertFrame(int32_t dstCode, uint8_t* dst, int32_t dw, int32_t dh, int3
   camimg::BlitContextDestroy(c);
   return r;
 }
+
+SysCompMgr* CameraComponentManager() { return g_rec.manager; }
 
 }  // namespace camapp

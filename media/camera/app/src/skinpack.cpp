@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "camimg/camsession.h"
 #include "ce/bytes.h"
 #include "ce/module.h"
 #include "ce/process.h"
@@ -72,26 +73,28 @@ int32_t PackImageDecode(SysCompMgr* manager, SysFile* stream, PackImage** out, i
   if (!bits || !out) return 0;
   *out = nullptr;
   if (!manager || !stream) return 0;
-  // A picture cut short ends in no end-of-image marker: refused before the
-  // decoder would fill the rest from nothing.
-  const int64_t bytes = SysFileGetSize(stream);
-  uint8_t tail[2] = {};
-  if (bytes < 4 || SysFileSeek(stream, 0, bytes - 2) != 0 || SysFileRead(stream, tail, 2) != 2 ||
-      tail[0] != 0xFF || tail[1] != 0xD9)
-    return 0;
   SysFileSeek(stream, 0, 0);
-  ImgDecSession* s = nullptr;
-  if (ImgDecOpen(manager, stream, kClassJpegDecoder, &s) != 0 || !s) return 0;
-  int32_t size[2] = {};
-  const uint32_t format = PixFmtCodeToId(uint32_t(kind));
-  PackImage* img = nullptr;
-  if (ImgDecGetProp(s, kImgPropSize, size, 8) == 0) img = NewImage(size[0], size[1], bits);
+  int32_t type = 0, width = 0, height = 0;
+  if (camimg::ImgProbe(stream, &type, &width, &height) != 0 || width <= 0 || height <= 0) return 0;
+  PackImage* img = NewImage(width, height, bits);
+  if (!img) return 0;
+  // The camera's converter names the 5-6-5 layouts by their first mask,
+  // red: this screen's (red in the high bits) is its id 6.
+  const uint32_t format = kind == 5 ? 6u : kind == 6 ? 5u : uint32_t(kind);
+  SysFileSeek(stream, 0, 0);
+  camimg::CamImgSession* s = nullptr;
+  bool ok = camimg::ImgDecOpen(manager, stream, kClassJpegDecoder, &s) == 0 && s;
   // The accurate IDCT: the same pixels as the reference decoder.
   const int32_t accurate = 1;
-  ImgDecSetProp(s, kImgPropAccurateIdct, &accurate, 4);
-  bool ok = img && ImgDecSetProp(s, kImgPropOutFormat, &format, 4) == 0 &&
-            ImgDecDecodeRegion(s, 1.0, nullptr, img->pixels, RowBytes(img->width, bits)) == 0;
-  ImgDecClose(s);
+  if (ok) camimg::ImgDecSetProp(s, kImgPropAccurateIdct, &accurate, 4);
+  ok = ok && camimg::ImgDecSetProp(s, kImgPropOutFormat, &format, 4) == 0;
+  if (ok) {
+    uint8_t* planes[3] = {img->pixels, nullptr, nullptr};
+    const int32_t strides[3] = {RowBytes(img->width, bits), 0, 0};
+    // A picture cut short fails here, before its rows would be made up.
+    ok = camimg::ImgDecDecodeFrame(s, planes, strides) == 0;
+  }
+  camimg::ImgSessionClose(s);
   if (!ok) {
     PackImageFree(img);
     return 0;

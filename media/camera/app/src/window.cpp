@@ -4,6 +4,7 @@
 #include "camapp/bridge.h"
 #include "camapp/cameraapp.h"
 #include "camapp/capture.h"
+#include "camapp/settingsdlg.h"
 #include "ce/clock.h"
 #include "ce/deviceio.h"
 #include "ce/files.h"
@@ -398,13 +399,22 @@ class CCameraWnd : public CBaseWnd {
     if (!g_capture->PhotoWritten()) photoFailed_ = true;
   }
 
-  // The settings dialog is not built yet: the window goes through the
-  // steps around it so the hosts see its callbacks.
   void RunSettingsDialog() {
     g_capture->StopPreview();
     KillTimer(hwnd_, kCamIdleTimer);
+    bool timedOut = false;
+    {
+      CameraSettingsDialog dialog(&state_);
+      dialog.Run(module_, hwnd_);
+      timedOut = dialog.TimedOut();
+    }
     lastInput_ = Now();
     SetTimer(hwnd_, kCamIdleTimer, 2000, nullptr);
+    if (timedOut) {
+      KillTimer(hwnd_, kCamIdleTimer);
+      Callback(kCamMsgEnded, state_.Mode == 0 ? 1 : 0, 0);
+      return;
+    }
     if (state_.Closing) return;
     Callback(kCamMsgSettingsDone, 0, state_.Mode == 0 ? 1 : 0);
     g_capture->Configure(state_.Mode == 0 ? state_.PhotoResolution : state_.VideoResolution, 30);
@@ -572,6 +582,14 @@ class CCameraWnd : public CBaseWnd {
 
   void OnCloseRequest() {
     inputClosed_ = true;
+    // The settings dialog runs its own loop on this thread: it ends as by
+    // its own close request, and its end tells the host once.
+    if (CameraSettingsDialog* open = CameraSettingsDialog::Current()) {
+      if (open->Window()) {
+        SendMessageW(open->Window(), kCamWmClose, 0, 0);
+        return;
+      }
+    }
     if (state_.ViewState == 4) {
       if (host_) Callback(kCamMsgHostRequest, 511, reinterpret_cast<LPARAM>(state_.CurrentFile));
       StopRecording();

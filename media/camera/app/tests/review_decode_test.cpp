@@ -63,9 +63,9 @@ class ReviewDecode : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-// Grey pictures carry no colour conversion: djpeg's bytes exactly. Colour
-// goes through the image engine's YUV to RGB, which rounds on its own: held
-// to a few steps per channel.
+// Grey and colour pictures alike give djpeg's bytes exactly, the odd last
+// row and column of subsampled pictures included: the camera's converter
+// turns YUV into RGB with libjpeg's own arithmetic.
 TEST_F(ReviewDecode, CjpegOutputDecodesToDjpegsBytes) {
   if (std::system("command -v cjpeg >/dev/null && command -v djpeg >/dev/null") != 0)
     GTEST_SKIP() << "needs cjpeg and djpeg";
@@ -74,9 +74,9 @@ TEST_F(ReviewDecode, CjpegOutputDecodesToDjpegsBytes) {
     int32_t tolerance;
   } cases[] = {{"-quality 85 -grayscale", 0},
                {"-quality 90 -grayscale -restart 1", 0},
-               {"-quality 85 -sample 2x2", 6},
-               {"-quality 95 -sample 1x1", 6},
-               {"-quality 75 -sample 2x1 -restart 2", 6}};
+               {"-quality 85 -sample 2x2", 0},
+               {"-quality 95 -sample 1x1", 0},
+               {"-quality 75 -sample 2x1 -restart 2", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     const std::vector<uint8_t> jpeg = Jpeg(c.options);
@@ -94,14 +94,9 @@ TEST_F(ReviewDecode, CjpegOutputDecodesToDjpegsBytes) {
     ASSERT_EQ(img->width, 77);
     ASSERT_EQ(img->height, 45);
     const int32_t row = (77 * 24 + 31) / 32 * 4;
-    // The image engine's conversion of the last odd row and column pair of
-    // a subsampled picture does not follow libjpeg's (far off at the
-    // corner): those are compared for grey and 4:4:4 only.
-    const bool subsampled =
-        c.tolerance != 0 && std::string(c.options).find("1x1") == std::string::npos;
     int32_t worst = 0, wx = 0, wy = 0;
-    for (int32_t y = 0; y < (subsampled ? 44 : 45); ++y)
-      for (int32_t x = 0; x < (subsampled ? 75 : 77); ++x)
+    for (int32_t y = 0; y < 45; ++y)
+      for (int32_t x = 0; x < 77; ++x)
         for (int32_t k = 0; k < 3; ++k) {
           const int32_t d =
               std::abs(int32_t(img->pixels[y * row + x * 3 + k]) -

@@ -78,6 +78,9 @@ constexpr uint32_t kImgPropHeaderBytes = 8450;   // encoders: the bytes, their c
 constexpr uint32_t kImgPropProgressive = 5382;   // JPEG decoder, 4
 constexpr uint32_t kImgPropRgbNamed = 5383;      // JPEG decoder, 4
 constexpr uint32_t kImgPropAccurateIdct = 5384;  // JPEG decoder, 4
+// JPEG decoder, 4: 0 leaves the planes of an odd-sized subsampled picture
+// as decoded (its last row and column not repeated from the ones before).
+constexpr uint32_t kImgPropEdgeRepeat = 5385;
 
 // Progress (4098): the function gets a percentage and the user value and
 // answers 0 to go on; anything else stops the decode with that answer.

@@ -22,6 +22,7 @@ struct Device {
   int32_t width = 0, height = 0, fps = 15, format = kYuv420;
   int32_t frameWidth = 0, frameHeight = 0;  // what frames really come at
   int32_t previewRect[4] = {0, 0, 0, 0};
+  int32_t rotation = 0;                // degrees clockwise the preview is turned
   int32_t showRect[4] = {0, 0, 0, 0};  // on the screen
   bool previewSet = false, enabled = false, shown = false, capturing = false;
   bool frameHeld = false, previewHeld = false;
@@ -54,7 +55,8 @@ int32_t FrameNumberLocked() {
 }
 
 // Paints the preview buffer from the current frame, nearest sample,
-// BT.601 full range.
+// BT.601 full range, turned clockwise by the preview's rotation so that
+// the turned picture fills the rectangle.
 void PaintLocked() {
   const int32_t pw = g_dev.previewRect[2] - g_dev.previewRect[0];
   const int32_t ph = g_dev.previewRect[3] - g_dev.previewRect[1];
@@ -67,7 +69,13 @@ void PaintLocked() {
   const uint8_t* v = u + size_t(fw / 2) * (fh / 2);
   for (int32_t y = 0; y < ph; ++y)
     for (int32_t x = 0; x < pw; ++x) {
-      const int32_t sx = x * fw / pw, sy = y * fh / ph;
+      int32_t sx, sy;
+      switch (g_dev.rotation) {
+        case 90: sx = y * fw / ph, sy = (pw - 1 - x) * fh / pw; break;
+        case 180: sx = (pw - 1 - x) * fw / pw, sy = (ph - 1 - y) * fh / ph; break;
+        case 270: sx = (ph - 1 - y) * fw / ph, sy = x * fh / pw; break;
+        default: sx = x * fw / pw, sy = y * fh / ph; break;
+      }
       const int32_t Y = f[size_t(sy) * fw + sx];
       const int32_t U = u[size_t(sy / 2) * (fw / 2) + sx / 2] - 128;
       const int32_t V = v[size_t(sy / 2) * (fw / 2) + sx / 2] - 128;
@@ -207,8 +215,10 @@ void query_format(int32_t* w, int32_t* h, int32_t* fps, int32_t* format) {
 
 int32_t set_preview(const int32_t rect[4], int32_t rotation) {
   std::lock_guard<std::mutex> l(g_mu);
-  if (!g_dev.open || rect[2] <= rect[0] || rect[3] <= rect[1] || rotation % 90 != 0) return 2;
+  const bool turn = rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
+  if (!g_dev.open || rect[2] <= rect[0] || rect[3] <= rect[1] || !turn) return 2;
   std::memcpy(g_dev.previewRect, rect, sizeof g_dev.previewRect);
+  g_dev.rotation = rotation;
   g_dev.previewSet = true;
   return 0;
 }

@@ -139,6 +139,60 @@ TEST_F(Lenscam, PreviewIsPaintedOnTheDriverThreadAtTheRectanglesSize) {
   CamClose(h);
 }
 
+// The preview of a 120 x 120 rectangle at a rotation, painted once.
+std::vector<uint16_t> TurnedPreview(int32_t rotation, int32_t* result) {
+  ce::VirtualClockScope clock(0);
+  const CamHandle h = CamOpen();
+  CamFormat f{320, 240, 15, 15};
+  CamSetFormat(h, &f);
+  const CamPreviewParam p{0, 0, 0, 120, 120, rotation};
+  *result = CamSetPreview(h, &p);
+  std::vector<uint16_t> out;
+  if (*result == 0 && CamEnablePreview(h, 1) == 0 && CamShowPreview(h, 1, 0, 63, 120, 183) == 0) {
+    for (int i = 0; i < 200 && sc::preview_paints() == 0; ++i)
+      Sleep(0), ce::virtual_clock_advance(0);
+    uint16_t* image = nullptr;
+    if (CamGetPreviewFrame(h, &image) == 0 && image) out.assign(image, image + 120 * 120);
+    CamReleasePreviewFrame(h);
+    CamShowPreview(h, 0, 0, 63, 120, 183);
+    CamEnablePreview(h, 0);
+  }
+  CamClose(h);
+  return out;
+}
+
+TEST_F(Lenscam, ThePreviewIsTurnedByItsRotation) {
+  int32_t st = -1;
+  const std::vector<uint16_t> upright = TurnedPreview(0, &st);
+  ASSERT_EQ(upright.size(), 120u * 120u);
+  auto at = [&](int32_t x, int32_t y) { return upright[size_t(y) * 120 + size_t(x)]; };
+  const struct {
+    int32_t rotation;
+    int32_t (*x)(int32_t, int32_t);
+    int32_t (*y)(int32_t, int32_t);
+  } cases[] = {
+      {90, [](int32_t, int32_t y) { return y; }, [](int32_t x, int32_t) { return 119 - x; }},
+      {180, [](int32_t x, int32_t) { return 119 - x; }, [](int32_t, int32_t y) { return 119 - y; }},
+      {270, [](int32_t, int32_t y) { return 119 - y; }, [](int32_t x, int32_t) { return x; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    const std::vector<uint16_t> turned = TurnedPreview(c.rotation, &st);
+    ASSERT_EQ(turned.size(), upright.size());
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 120; ++y)
+      for (int32_t x = 0; x < 120; ++x)
+        wrong += turned[size_t(y) * 120 + size_t(x)] != at(c.x(x, y), c.y(x, y));
+    EXPECT_EQ(wrong, 0);
+  }
+  for (int32_t bad : {45, 360, -90}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(TurnedPreview(bad, &st).empty());
+    EXPECT_EQ(st, 2);
+    sc::reset();
+  }
+}
+
 TEST_F(Lenscam, CompressedDeliveryAndTheEmptySwitch) {
   constexpr uint32_t kM4vs = 0x6D347673;
   sc::set_switches({.compressed = kM4vs, .frames = [](int32_t n) {

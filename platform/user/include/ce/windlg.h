@@ -78,7 +78,8 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 
 // Modal dialogs: a top-level dialog (the owner, when given, disabled
-// meanwhile) shown after WM_INITDIALOG and run in a loop of its own until
+// meanwhile) shown after WM_INITDIALOG (a control given the focus there
+// keeps it) and run in a loop of its own until
 // EndDialog; the result EndDialog gave. DialogBoxIndirectParamW takes the
 // template text itself, ended by a zero byte. -1 when the template is
 // missing or does not parse. A WM_QUIT ends the loop (with 0) and is posted

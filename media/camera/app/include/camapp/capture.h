@@ -56,6 +56,9 @@ int32_t EncodePhotoJpeg(const WCHAR* path, int32_t width, int32_t height, const 
 int32_t EncodePhotoStream(SysCompMgr* manager, SysFile* stream, int32_t width, int32_t height,
                           const uint8_t* frame, int32_t format, int32_t quality);
 
+// The camera's component manager while the camera is open, else null.
+SysCompMgr* CameraComponentManager();
+
 // Frame format code to blit descriptor: 1, or 0 for a refused code.
 int32_t FrameFormatDesc(int32_t code, camimg::BlitImageDesc* desc, int32_t width, int32_t height);
 // One-shot conversion with scaling; the blit's result, -1 for a refused

@@ -2,7 +2,22 @@
 #include <ce/module.h>
 
 namespace {
+// Long texts for the string loader: letters a to z over and over.
+template <int N>
+struct Letters {
+  char16_t t[N + 1];
+  constexpr Letters() : t{} {
+    for (int i = 0; i < N; ++i) t[i] = char16_t(u'a' + i % 26);
+  }
+};
+constexpr Letters<254> k254;
+constexpr Letters<255> k255;
+constexpr Letters<600> k600;
+
 const CeStringResource kTexts[] = {
+    {60254, k254.t},
+    {60255, k255.t},
+    {60600, k600.t},
     {3, u"Camera"},
     {33, u"Video camera"},
     {35, u"Not enough room on the card"},

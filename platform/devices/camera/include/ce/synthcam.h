@@ -54,6 +54,7 @@ bool open();
 void close();
 int32_t set_format(int32_t* width, int32_t* height, int32_t* fps, int32_t* format);
 void query_format(int32_t* width, int32_t* height, int32_t* fps, int32_t* format);
+// rotation: 0, 90, 180 or 270 degrees clockwise, else 2.
 int32_t set_preview(const int32_t rect[4], int32_t rotation);
 int32_t enable_preview(bool on);
 int32_t show_preview(bool on, const int32_t rect[4]);
