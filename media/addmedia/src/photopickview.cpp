@@ -1,10 +1,12 @@
 // The photo pick view and its picture control.
 #include "photopickview.h"
 
+#include "ce/files.h"
 #include "media/imageview.h"
 #include "photoview/photolistmodel.h"
 #include "photoview/popupmenu.h"
 #include "pickslideshow.h"
+#include "pickvideo.h"
 
 namespace {
 
@@ -389,9 +391,35 @@ LRESULT PhotoPickViewDlg::Slideshow() {
 }
 
 LRESULT PhotoPickViewDlg::PlayVideo(LPARAM) {
-  // The pick video player is not part of the library yet: a video shows
-  // its picture only.
-  return 0;
+  if (!m_control || !m_query) return 0;
+  if (AddMediaTakeAudio(m_window, false) == kAudioDeclined) return 0;
+  NoteIndex();
+  const int32_t index = m_index;
+  WCHAR path[260] = {};
+  if (!m_query->GetItemText(index, 0, path, 260) || !path[0]) return 0;
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  int32_t last = index, full = 0;
+  {
+    PickVideoPlayDlg player(AddMedia().resources, m_manager, m_query, index);
+    player.SetFullScreen(m_control->Zoomed() ? 1 : 0);
+    m_control->SuspendDrawing(true);
+    AddMediaRequest(m_window, kNavToolbarNormal, 0);
+    AddMediaRequest(m_window, kNavCameraStarts, 0);
+    m_control->StopIdle();
+    player.DoModal(AddMedia().resources, kUiDialogTemplate, m_window);
+    m_control->StartIdle();
+    AddMediaRequest(m_window, kNavCameraEnded, 0);
+    m_control->SetFocus();
+    last = player.ItemIndex();
+    full = player.FullScreen();
+  }
+  m_control->SetIndex(last);
+  NoteIndex();
+  m_control->SuspendDrawing(false);
+  m_control->SetZoomed(full != 0);
+  AddMediaRequest(m_window, m_control->Zoomed() ? kNavFullScreen : kNavToolbarNormal, 0);
+  return 1;
 }
 
 LRESULT PhotoPickViewDlg::OnZoomChanged(WPARAM zoomed) {

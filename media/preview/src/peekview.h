@@ -8,6 +8,7 @@
 #include "media/playerbinding.h"
 #include "media/ptrcontainers.h"
 #include "media/uidialogs.h"
+#include "photoview/videoplay.h"
 #include "playcore/playcore.h"
 #include "preview/peekreel.h"
 
@@ -101,6 +102,34 @@ class MusicPreviewDlg : public SimpleDialog {
   int32_t m_position = 0, m_duration = 1000;
   int32_t m_volume = 0;
   bool m_volumeMode = false;
+};
+
+// The preview's navigation link as the video play view uses it.
+class PreviewVideoLink : public PvNavLink {
+ public:
+  void AddWindow(HWND) override {}
+  void RemoveWindow(HWND) override {}
+  int32_t Request(HWND window, int32_t code, int32_t, const WCHAR* path) override {
+    return PreviewRequest(window, code, path);
+  }
+  HWND NavigationWindow() override { return nullptr; }
+};
+
+// The video preview window: the video play view for one file, with three
+// display modes (all controls, the bar and times, the picture alone on the
+// whole screen), left open and stopped at the end of the file, and the
+// file opened again 1.5 s before where it was after a suspend when it is
+// unchanged. "EQMode" is written back to the settings as the view read it.
+class VideoPreviewDlg : public VideoPlayDlg {
+ public:
+  explicit VideoPreviewDlg(const WCHAR* path);
+  ~VideoPreviewDlg() override;
+  LRESULT OnInitDialog() override;
+
+ private:
+  PreviewVideoLink m_link;
+  int32_t m_eq = 0;
+  bool m_eqRead = false;
 };
 
 // "00:00" for 0; minutes and seconds with two digits, hours without a
