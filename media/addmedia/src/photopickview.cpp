@@ -407,7 +407,9 @@ LRESULT PhotoPickViewDlg::PlayVideo(LPARAM) {
     AddMediaRequest(m_window, kNavToolbarNormal, 0);
     AddMediaRequest(m_window, kNavCameraStarts, 0);
     m_control->StopIdle();
+    m_player = &player;
     player.DoModal(AddMedia().resources, kUiDialogTemplate, m_window);
+    m_player = nullptr;
     m_control->StartIdle();
     AddMediaRequest(m_window, kNavCameraEnded, 0);
     m_control->SetFocus();

@@ -77,6 +77,7 @@ class PhotoPickViewCtrl : public UiWindow {
 };
 
 class PickSlideshowDlg;
+class PickVideoPlayDlg;
 
 class PhotoPickViewDlg : public SimpleDialog {
  public:
@@ -102,6 +103,8 @@ class PhotoPickViewDlg : public SimpleDialog {
   bool SlideshowAllowed() const { return m_slideshowAllowed; }
   // The slideshow while it runs, else null.
   PickSlideshowDlg* RunningSlideshow() const { return m_show; }
+  // The video player while it runs, else null.
+  PickVideoPlayDlg* RunningPlayer() const { return m_player; }
 
   static const UiMessageMap s_messageMap;
 
@@ -115,6 +118,7 @@ class PhotoPickViewDlg : public SimpleDialog {
   bool m_slideshowAllowed = true;
   bool m_slideshowRuns = false;
   PickSlideshowDlg* m_show = nullptr;
+  PickVideoPlayDlg* m_player = nullptr;
   void* m_viewer = nullptr;
   PhotoPickViewCtrl* m_control = nullptr;
 };
