@@ -401,6 +401,8 @@ void VideoPlayView::SetBarRangeToClip() {
 }
 
 void VideoPlayView::OnProgress(int32_t position, int32_t duration) {
+  // A notice the player sent before it stopped does not move a stopped bar.
+  if (m_stopped) return;
   if (m_paused) {
     m_paused = 0;
     ShowPauseImages(1);
