@@ -7,6 +7,7 @@
 #include "media/imageframe.h"
 #include "media/playerbinding.h"
 #include "media/ptrcontainers.h"
+#include "media/sysfile.h"
 #include "media/uidialogs.h"
 #include "photoview/videoplay.h"
 #include "playcore/playcore.h"
@@ -41,6 +42,14 @@ class PhotoPreviewDlg : public SimpleDialog {
   LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
   LRESULT OnKeyUp(WPARAM key, LPARAM lParam) override;
   const UiMessageMap* GetMessageMap() const override;
+  // A suspend, the card's removal and insertion while asleep, then the
+  // resume: the photo stays when the file is the same, else the previewer
+  // ends with 2 (as it does for a card removed while awake).
+  void NotifyPlayerController() override;
+  void CheckReactivate() override;
+  void OnCardRemoved(int32_t) override;
+  void OnCardInserted(int32_t) override;
+  LRESULT OnTimer(WPARAM id);
   const std::vector<uint16_t>& Pixels() const { return m_pixels; }
   bool Zoomed() const { return m_zoomed; }
   static const UiMessageMap s_messageMap;
@@ -60,6 +69,9 @@ class PhotoPreviewDlg : public SimpleDialog {
   ImageFrame m_frame{};
   bool m_zoomed = false;
   bool m_failed = false;
+  SysFileInfo m_identity{};
+  bool m_interrupted = false, m_seenRemoved = false, m_seenInserted = false;
+  bool m_resumePending = false;
 };
 
 // The music preview window: the one file played through "Playcore.dll"

@@ -21,11 +21,16 @@ LRESULT Failed(void* o, WPARAM, LPARAM) {
   Of(o)->EndDialog(-1);
   return 0;
 }
+LRESULT Timer(void* o, WPARAM w, LPARAM) { return Of(o)->OnTimer(w); }
+
+constexpr UINT_PTR kResumeTimer = 1005, kGiveUpTimer = 1004;
+constexpr UINT kResumeMs = 300;
 
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, Init),
     UI_MAP_MESSAGE(kMsgPhotoFailed, Failed),
+    UI_MAP_MESSAGE(WM_TIMER, Timer),
     UI_MAP_LAST,
 };
 
@@ -80,7 +85,54 @@ LRESULT PhotoPreviewDlg::OnInitDialog() {
   SysCompEntry<SetEventFn>(m_viewer, 8)(m_viewer, &OnEvent, this);
   SysCompEntry<SetDisplayFn>(m_viewer, 9)(m_viewer, &display);
   SysCompEntry<SetSourceFn>(m_viewer, 11)(m_viewer, &source);
+  SysGetFileInfo(&m_identity, m_path.c_str());
   SetText(u"Photo PreViewer");
+  return 0;
+}
+
+void PhotoPreviewDlg::NotifyPlayerController() {
+  SimpleDialog::NotifyPlayerController();
+  m_interrupted = true;
+}
+
+void PhotoPreviewDlg::CheckReactivate() {
+  SimpleDialog::CheckReactivate();
+  m_interrupted = true;
+  m_resumePending = true;
+  SetTimer(kResumeTimer, kResumeMs, nullptr);
+}
+
+void PhotoPreviewDlg::OnCardRemoved(int32_t) {
+  if (!m_interrupted) {
+    EndDialog(2);
+    return;
+  }
+  m_seenRemoved = true;
+}
+
+void PhotoPreviewDlg::OnCardInserted(int32_t) {
+  if (m_interrupted) m_seenInserted = true;
+}
+
+LRESULT PhotoPreviewDlg::OnTimer(WPARAM id) {
+  if (id == kGiveUpTimer) {
+    KillTimer(kGiveUpTimer);
+    m_interrupted = false;
+    EndDialog(2);
+    return 0;
+  }
+  if (id != kResumeTimer) return 0;
+  KillTimer(kResumeTimer);
+  m_interrupted = false;
+  if (!m_resumePending) return 0;
+  m_resumePending = false;
+  const bool swapped = m_seenRemoved && m_seenInserted;
+  m_seenRemoved = m_seenInserted = false;
+  // The card came back: the photo stays only when it is the same file.
+  SysFileInfo now{};
+  if (!swapped || !SysGetFileInfo(&now, m_path.c_str()) || now.size != m_identity.size ||
+      now.created != m_identity.created || now.lastWrite != m_identity.lastWrite)
+    EndDialog(2);
   return 0;
 }
 

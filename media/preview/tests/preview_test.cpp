@@ -240,6 +240,57 @@ TEST_F(PreviewTest, APhotoThatDoesNotDecodeEndsThePreviewerWithMinusOne) {
   UiFreeResBitmaps();
 }
 
+// After a suspend the photo stays only when the card went out and came back
+// with the same file; a card taken out while awake ends the previewer too.
+TEST_F(PreviewTest, ThePhotoPreviewerKeepsTheSamePhotoAfterASuspendAndEndsWithTwoOtherwise) {
+  State();
+  const std::string rel = "SDMMC/DCIM/IMG_2000.JPG";
+  auto post = [](HWND w, UINT m, LPARAM l) {
+    PostMessageW(w, m, 0, l);
+    ce::wait_ui_idle(5000);
+  };
+  const struct {
+    const char* legend;
+    bool suspend, cardOut, cardIn, rewrite;
+    INT_PTR result;
+  } cases[] = {
+      {"same file after a card swap", true, true, true, false, 0},
+      {"file rewritten while asleep", true, true, true, true, 2},
+      {"no card swap while asleep", true, false, false, false, 2},
+      {"card back without leaving", true, false, true, false, 2},
+      {"card removed while awake", false, true, false, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    WriteBytes(Host(rel), pvtest::Photo(320, 240, 2));
+    ce::VirtualClockScope clock(1000);
+    const std::u16string path = Device(rel);
+    PhotoPreviewDlg dlg(path.c_str());
+    script_ = std::thread([&] {
+      HWND w = Top(1);
+      if (!w) return;
+      Run(300);
+      if (c.suspend) post(w, kUiMsgShellNotify, 10);
+      if (c.cardOut) post(w, kUiMsgCardRemoved, 0);
+      if (c.rewrite) {
+        // Longer, so the change shows within the same second too.
+        auto other = pvtest::Photo(320, 240, 3);
+        other.resize(other.size() + 4096, 0);
+        WriteBytes(Host(rel), other);
+      }
+      if (c.cardIn) post(w, kUiMsgCardInserted, 0);
+      if (c.suspend) post(w, kUiMsgShellNotify, 11);
+      Run(600);
+      // Still open: the test ends it with the back key (result 0).
+      if (!UiOpenDialogs().empty()) PostMessageW(UiOpenDialogs().front(), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), c.result);
+    script_.join();
+  }
+  UiSetCardInserted(1);
+  UiFreeResBitmaps();
+}
+
 TEST_F(PreviewTest, TheMusicPreviewFollowsThePlayerAndItsVolumeKeysReachIt) {
   AddFile("SDMMC/My Music/song.wav", amtest::Wav(3000));
   State();
