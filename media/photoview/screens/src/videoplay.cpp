@@ -403,6 +403,9 @@ void VideoPlayView::SetBarRangeToClip() {
 void VideoPlayView::OnProgress(int32_t position, int32_t duration) {
   // A notice the player sent before it stopped does not move a stopped bar.
   if (m_stopped) return;
+  // The reopened file plays: its end is the end again (the player sends no
+  // stop for the file it replaced).
+  if (m_build.stayWhenStopped) m_reopening = 0;
   if (m_paused) {
     m_paused = 0;
     ShowPauseImages(1);
