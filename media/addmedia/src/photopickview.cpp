@@ -31,11 +31,20 @@ PhotoPickViewCtrl* CtrlOf(void* o) { return static_cast<PhotoPickViewCtrl*>(o); 
 PhotoPickViewDlg* DlgOf(void* o) { return static_cast<PhotoPickViewDlg*>(o); }
 
 LRESULT CtrlTimer(void* o, WPARAM w, LPARAM) { return CtrlOf(o)->OnTimer(w); }
+template <UINT M>
+LRESULT CtrlPen(void* o, WPARAM, LPARAM l) {
+  return CtrlOf(o)->OnPen(M, int16_t(LOWORD(l)), int16_t(HIWORD(l)));
+}
 const UiMessageMapRow kCtrlRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_TIMER, CtrlTimer),
+    UI_MAP_MESSAGE(WM_LBUTTONDOWN, CtrlPen<WM_LBUTTONDOWN>),
+    UI_MAP_MESSAGE(WM_LBUTTONUP, CtrlPen<WM_LBUTTONUP>),
     UI_MAP_LAST,
 };
+// The buttons' pictures: play, next, previous.
+constexpr int32_t kButtonIds[3] = {1164, 1300, 1304};
+constexpr int32_t kButtonInset = 5;
 
 LRESULT Init(void* o, WPARAM, LPARAM) { return DlgOf(o)->OnInitDialog(); }
 LRESULT Menu(void* o, WPARAM, LPARAM) { return DlgOf(o)->ItemMenu(); }
@@ -71,6 +80,8 @@ PhotoPickViewCtrl::PhotoPickViewCtrl(void* viewer, PvMediaQueryList* query, int3
 
 PhotoPickViewCtrl::~PhotoPickViewCtrl() {
   if (m_window) ::KillTimer(m_window, kPickIdleTimer);
+  for (int32_t i = 0; i < 3; ++i)
+    if (m_buttons[i]) UiReleaseResBitmap(kButtonIds[i], 16);
   // The viewer outlives the control: it must not draw into freed pixels.
   if (m_viewer) {
     SysCompEntry<SetEventFn>(m_viewer, 8)(m_viewer, nullptr, nullptr);
@@ -98,9 +109,65 @@ int32_t PhotoPickViewCtrl::OnCreated() {
              m_height,
              {m_width * 2, 0, 0},
              {reinterpret_cast<uint8_t*>(m_pixels.data()), nullptr, nullptr}};
+  // Without the idle timer (a view opened for its menu) there is no play
+  // button.
+  for (int32_t i = m_idleEnabled ? 0 : 1; i < 3; ++i)
+    if (!UiLoadResBitmap(kButtonIds[i], &m_buttons[i], 16)) m_buttons[i] = nullptr;
   Attach();
   StartIdle();
   return 1;
+}
+
+RECT PhotoPickViewCtrl::ButtonRect(int32_t which) const {
+  const UiBitmap* b = m_buttons[which];
+  if (!b || m_pixels.empty()) return RECT{0, 0, 0, 0};
+  const int32_t top = (m_height - b->height) / 2;
+  const int32_t left = which == 0   ? (m_width - b->width) / 2
+                       : which == 1 ? m_width - kButtonInset - b->width
+                                    : kButtonInset;
+  return RECT{left, top, left + b->width, top + b->height};
+}
+
+bool PhotoPickViewCtrl::PlayShown() const {
+  if (!m_buttons[0] || !m_query) return false;
+  const int32_t index = CurrentIndex();
+  WCHAR path[260] = {};
+  if (index < 0 || !m_query->GetItemText(index, 0, path, 260)) return false;
+  return PvItemTypeOfPath(path) == kThumbItemVideo;
+}
+
+int32_t PhotoPickViewCtrl::ButtonAt(int32_t x, int32_t y) const {
+  for (int32_t i = 0; i < 3; ++i) {
+    if (!m_buttons[i] || (i == 0 && !PlayShown())) continue;
+    const RECT r = ButtonRect(i);
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return i;
+  }
+  return -1;
+}
+
+void PhotoPickViewCtrl::StepViewer(uint32_t code) {
+  if (!m_viewer || !m_query || m_query->GetCount() <= 0) return;
+  SysCompEntry<KeyFn>(m_viewer, 14)(m_viewer, code, 0, nullptr);
+  SysCompEntry<KeyFn>(m_viewer, 14)(m_viewer, code, 1, nullptr);
+}
+
+LRESULT PhotoPickViewCtrl::OnPen(UINT message, int32_t x, int32_t y) {
+  if (!m_idleEnabled) return 0;
+  StopIdle();
+  const int32_t hit = ButtonAt(x, y);
+  if (message == WM_LBUTTONDOWN) {
+    m_pressed = hit;
+    return 0;
+  }
+  const int32_t pressed = m_pressed;
+  m_pressed = -1;
+  StartIdle();
+  if (hit < 0 || hit != pressed) return 0;
+  if (hit == 0)
+    SendMessageW(GetParent(), kMsgPickPlayVideo, 0, LPARAM(CurrentIndex()));
+  else
+    StepViewer(hit == 1 ? kKeyNext : kKeyPrevious);
+  return 0;
 }
 
 void PhotoPickViewCtrl::Attach() {
@@ -156,7 +223,16 @@ int32_t PhotoPickViewCtrl::PathAt(int32_t index, WCHAR* buffer, void* user) {
 int32_t PhotoPickViewCtrl::OnViewerEvent(uint32_t, int32_t, void*) { return 0; }
 
 int32_t PhotoPickViewCtrl::OnDraw(HDC dc, PAINTSTRUCT*) {
-  if (!m_pixels.empty()) UiDrawDib(dc, m_pixels.data(), m_width, m_height, 16, 0, 0, 0, 0, -1);
+  if (m_pixels.empty()) return 1;
+  UiDrawDib(dc, m_pixels.data(), m_width, m_height, 16, 0, 0, 0, 0, -1);
+  // The buttons go on the screen only; the picture's pixels stay the
+  // viewer's.
+  for (int32_t i = 0; i < 3; ++i) {
+    const UiBitmap* b = m_buttons[i];
+    if (!b || !b->pixels || (i == 0 && !PlayShown())) continue;
+    const RECT r = ButtonRect(i);
+    UiDrawDib(dc, b->pixels, b->width, b->height, 16, r.left, r.top, 0, 0, -1);
+  }
   return 1;
 }
 

@@ -167,4 +167,54 @@ TEST_F(PickVideo, ACut3gpEndsThePlayerWithTwoAndTheViewStaysAsItWas) {
   EXPECT_EQ(index, 1);
 }
 
+// The buttons over the picture: next and previous step through the list,
+// the centred play button shows on a video only and plays it.
+TEST_F(PickVideo, TheButtonsUnderThePenStepThroughTheListAndPlayTheVideo) {
+  ASSERT_NO_FATAL_FAILURE(List(false));
+  ce::VirtualClockScope clock(1000);
+  PhotoPickViewDlg view(manager_, query_.get(), 0, 0);
+  bool playOnPhoto = true, playOnVideo = false, playerOpened = false, titled = false;
+  int32_t afterNext = -1, afterPrevious = -1;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Run(300);
+    PhotoPickViewCtrl* c = view.Control();
+    HWND h = c->GetHandle();
+    auto tap = [&](const RECT& r) {
+      const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      PostMessageW(h, WM_LBUTTONDOWN, 0, at);
+      PostMessageW(h, WM_LBUTTONUP, 0, at);
+    };
+    playOnPhoto = c->PlayShown();
+    tap(c->NextRect());
+    Run(600);
+    afterNext = c->CurrentIndex();
+    playOnVideo = c->PlayShown();
+    tap(c->PlayRect());
+    HWND p = Top(2);
+    playerOpened = p != nullptr && view.RunningPlayer() != nullptr;
+    titled = p && FindWindowW(nullptr, u"LmxVideoPlayWnd000000") == p;
+    if (p) {
+      amtest::RunPlaying([] { return false; }, 200);
+      PostKey(p, VK_ESCAPE);
+      Run(200);
+    }
+    tap(c->PreviousRect());
+    Run(600);
+    afterPrevious = c->CurrentIndex();
+    PostKey(h, VK_ESCAPE);
+    Run(100);
+    CloseAll();
+  });
+  view.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_FALSE(playOnPhoto);
+  EXPECT_EQ(afterNext, 1);
+  EXPECT_TRUE(playOnVideo);
+  EXPECT_TRUE(playerOpened);
+  EXPECT_TRUE(titled);
+  EXPECT_EQ(afterPrevious, 0);
+}
+
 }  // namespace
