@@ -1,6 +1,8 @@
 // The photo pick view and its picture control.
 #include "photopickview.h"
 
+#include <cstring>
+
 #include "ce/files.h"
 #include "media/imageview.h"
 #include "photoview/photolistmodel.h"
@@ -26,6 +28,21 @@ typedef int32_t (*SetPropFn)(void*, uint32_t, const void*, int32_t);
 typedef int32_t (*InfoFn)(void*, ViewImageInfo*);
 typedef int32_t (*RedrawFn)(void*, int32_t);
 typedef int32_t (*ActivateFn)(void*, int32_t);
+
+// Picture 1276 in the middle of the frame: what the window shows until the
+// viewer draws the photo (black around it, or all black without it).
+void FillBackground(std::vector<uint16_t>& pixels, int32_t width, int32_t height) {
+  UiBitmap* art = nullptr;
+  if (!UiLoadResBitmap(1276, &art, 16) || !art) return;
+  if (art->pixels) {
+    const int32_t w = std::min(art->width, width), h = std::min(art->height, height);
+    const int32_t left = (width - w) / 2, top = (height - h) / 2;
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(&pixels[size_t(top + y) * size_t(width) + size_t(left)],
+                  art->pixels + size_t(y) * size_t(art->RowBytes()), size_t(w) * 2);
+  }
+  UiReleaseResBitmap(1276, 16);
+}
 
 PhotoPickViewCtrl* CtrlOf(void* o) { return static_cast<PhotoPickViewCtrl*>(o); }
 PhotoPickViewDlg* DlgOf(void* o) { return static_cast<PhotoPickViewDlg*>(o); }
@@ -104,6 +121,7 @@ int32_t PhotoPickViewCtrl::OnCreated() {
   m_height = client.bottom - client.top;
   if (m_width <= 0 || m_height <= 0 || !m_viewer) return 0;
   m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
+  FillBackground(m_pixels, m_width, m_height);
   m_frame = {kFormat565,
              m_width,
              m_height,

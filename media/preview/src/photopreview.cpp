@@ -1,4 +1,6 @@
 // The photo previewer.
+#include <cstring>
+
 #include "media/imageview.h"
 #include "peekview.h"
 
@@ -33,6 +35,21 @@ const UiMessageMapRow kRows[] = {
     UI_MAP_MESSAGE(WM_TIMER, Timer),
     UI_MAP_LAST,
 };
+
+// Picture 1276 in the middle of the frame: what the window shows until the
+// viewer draws the photo (black around it, or all black without it).
+void FillBackground(std::vector<uint16_t>& pixels, int32_t width, int32_t height) {
+  UiBitmap* art = nullptr;
+  if (!UiLoadResBitmap(1276, &art, 16) || !art) return;
+  if (art->pixels) {
+    const int32_t w = std::min(art->width, width), h = std::min(art->height, height);
+    const int32_t left = (width - w) / 2, top = (height - h) / 2;
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(&pixels[size_t(top + y) * size_t(width) + size_t(left)],
+                  art->pixels + size_t(y) * size_t(art->RowBytes()), size_t(w) * 2);
+  }
+  UiReleaseResBitmap(1276, 16);
+}
 
 uint32_t ZoomKey(WPARAM key) {
   return key == VK_UP ? kKeyZoomStepIn : key == VK_DOWN ? kKeyZoomStepOut : 0;
@@ -74,6 +91,7 @@ LRESULT PhotoPreviewDlg::OnInitDialog() {
     return 0;
   }
   m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
+  FillBackground(m_pixels, m_width, m_height);
   m_frame = {kFormat565,
              m_width,
              m_height,
