@@ -31,6 +31,7 @@ VideoPreviewDlg::VideoPreviewDlg(const WCHAR* path)
   build.threeModes = 1;
   build.stayWhenStopped = 1;
   build.repeat = 2;
+  build.steadySeek = 1;
   View().SetBuild(build);
   View().SetPreview(1);
   View().SetNavLink(&m_link);

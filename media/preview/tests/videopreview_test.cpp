@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <sstream>
 
 #include "peekview.h"
 #include "support/addmediafixture.h"
@@ -210,6 +211,81 @@ TEST_F(VideoPreview, ACut3gpLeavesTheWindowStoppedAndFnPreViewWrapsAVideoIn1135A
   EXPECT_EQ(codes.back(), 1136);
   EXPECT_EQ(link_.current_, reinterpret_cast<HWND>(0x4321));
   EXPECT_EQ(stacks.Count(), 0);
+}
+
+// Over the player double: held forward seeks at once and then every 50 ms,
+// a second further each time, and plays on where it was let go.
+class VideoPreviewSeek : public amtest::AddMediaTest {
+ protected:
+  void SetUp() override {
+    AddMediaTest::SetUp();
+    Preview() = PreviewState{resources_, nullptr, manager_, nullptr, nullptr, nullptr, 1};
+    player_ = LoadLibraryW(u"Playcore.dll");
+    ASSERT_NE(player_, nullptr);
+  }
+  void TearDown() override {
+    if (script_.joinable()) script_.join();
+    if (player_) FreeLibrary(player_);
+    Preview() = PreviewState{};
+    AddMediaTest::TearDown();
+  }
+  std::vector<std::string> Calls(const std::string& prefix) {
+    auto log = reinterpret_cast<PlaycoreDoubleLogFn>(GetProcAddress(player_, "PlaycoreDoubleLog"));
+    std::vector<std::string> out;
+    std::istringstream in(log ? log() : "");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+  }
+  void Clear() {
+    if (auto clear =
+            reinterpret_cast<PlaycoreDoubleClearFn>(GetProcAddress(player_, "PlaycoreDoubleClear")))
+      clear();
+  }
+  static void Run(int ms) {
+    for (int t = 0; t < ms; t += 5) {
+      ce::virtual_clock_advance(5);
+      ce::wait_ui_idle(5000);
+    }
+  }
+  HMODULE player_ = nullptr;
+};
+
+TEST_F(VideoPreviewSeek, HeldForwardSeeksASecondATickFromThePressOn) {
+  WriteBytes(Host("SDMMC/DCIM/long.3gp"), amtest::Wav(60000));
+  const std::u16string path = Device("SDMMC/DCIM/long.3gp");
+  ASSERT_EQ(UiInitResBitmaps(manager_), 1);
+  ce::VirtualClockScope clock(1000);
+  VideoPreviewDlg dlg(path.c_str());
+  std::vector<std::string> seeks, after;
+  int32_t start = -1;
+  script_ = std::thread([&] {
+    HWND w =
+        amtest::WaitFor([] { return !UiOpenDialogs().empty(); }) ? UiOpenDialogs().back() : nullptr;
+    if (!w) return;
+    Run(300);
+    PostMessageW(w, WM_KEYDOWN, VK_RIGHT, 0);  // the focus to forward
+    PostMessageW(w, WM_KEYUP, VK_RIGHT, 0);
+    ce::wait_ui_idle(5000);
+    start = dlg.View().Position();
+    Clear();
+    PostMessageW(w, WM_KEYDOWN, VK_RETURN, 0);
+    ce::wait_ui_idle(5000);
+    Run(1000);
+    PostMessageW(w, WM_KEYUP, VK_RETURN, 0);
+    ce::wait_ui_idle(5000);
+    seeks = Calls("PlaySeekTo");
+    after = Calls("SetPlay");
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
+  script_.join();
+  UiFreeResBitmaps();
+  ASSERT_GE(seeks.size(), 19u);
+  EXPECT_LE(seeks.size(), 22u);
+  for (size_t i = 0; i < seeks.size(); ++i)
+    EXPECT_EQ(seeks[i], "PlaySeekTo " + std::to_string(start + int32_t(i + 1) * 1000));
+  EXPECT_EQ(after.size(), 1u) << "playing again where it was let go";
 }
 
 }  // namespace

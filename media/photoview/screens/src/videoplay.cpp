@@ -528,7 +528,10 @@ void VideoPlayView::ButtonPressed(TransButton* button) {
   } else if (!m_direction) {
     m_direction = d;
     m_firstTick = 1;
-    SetTimer(m_window, kVideoTimerSeek, kHoldMs, nullptr);
+    if (m_build.steadySeek)
+      SeekTick();
+    else
+      SetTimer(m_window, kVideoTimerSeek, kHoldMs, nullptr);
   }
 }
 
@@ -544,8 +547,10 @@ void VideoPlayView::SeekTick() {
   if (m_displayMode != 0) ApplyDisplayMode(0);
   m_seeking = 1;
   ++m_seekCount;
-  if (m_seekCount % 4 == 0) m_seekStep *= 2;
-  m_seekStep = std::max(std::min(m_seekStep, m_duration / 20), 1);
+  if (!m_build.steadySeek) {
+    if (m_seekCount % 4 == 0) m_seekStep *= 2;
+    m_seekStep = std::max(std::min(m_seekStep, m_duration / 20), 1);
+  }
   m_position = std::clamp(m_position + m_direction * m_seekStep, 0, m_duration);
   if (m_entries.PlaySeekTo) m_entries.PlaySeekTo(m_position);
   m_bar->SetPos(m_position);

@@ -152,6 +152,10 @@ struct VideoPlayBuild {
   int32_t stayWhenStopped = 0;
   // Repeat type handed to Init; -1 reads it from the settings.
   int32_t repeat = -1;
+  // Rewind and forward seek at once on their press and by a fixed second
+  // a tick (else after 500 ms held, the step doubling every fourth tick up
+  // to a twentieth of the clip).
+  int32_t steadySeek = 0;
 };
 
 class VideoPlayView : public ISeekBarListener {
