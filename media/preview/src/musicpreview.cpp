@@ -15,6 +15,18 @@ constexpr int32_t kStepMs = 1000;
 // The bar, and the band around it the pen may take it in.
 constexpr RECT kBar{14, 232, 226, 238};
 constexpr int32_t kBarReach = 10;
+// Rewind, play/pause and forward under the bar, 48 x 49 each.
+constexpr RECT kButtons[3] = {{18, 267, 66, 316}, {96, 267, 144, 316}, {174, 267, 222, 316}};
+// Their pictures: rewind, play, pause, forward.
+constexpr int32_t kButtonImages[4] = {1196, 1164, 1158, 1085};
+
+int32_t ButtonAt(int32_t x, int32_t y) {
+  for (int32_t i = 0; i < 3; ++i)
+    if (x >= kButtons[i].left && x < kButtons[i].right && y >= kButtons[i].top &&
+        y < kButtons[i].bottom)
+      return i;
+  return -1;
+}
 
 MusicPreviewDlg* Of(void* o) { return static_cast<MusicPreviewDlg*>(o); }
 LRESULT Init(void* o, WPARAM, LPARAM) { return Of(o)->OnInitDialog(); }
@@ -263,6 +275,26 @@ int32_t MusicPreviewDlg::BarValue(int32_t x) const {
 
 LRESULT MusicPreviewDlg::OnPen(UINT message, int32_t x, int32_t y) {
   if (!m_e.PlaySeekTo) return 0;
+  // The buttons: rewind and forward pressed and held like their keys,
+  // play/pause on its release.
+  if (!m_dragging) {
+    const int32_t button = ButtonAt(x, y);
+    if (message == WM_LBUTTONDOWN && button >= 0) {
+      m_penButton = button;
+      if (button != 1) Press(button == 0 ? -1 : 1);
+      return 0;
+    }
+    if (message == WM_LBUTTONUP && m_penButton >= 0) {
+      const int32_t pressed = m_penButton;
+      m_penButton = -1;
+      if (pressed != 1)
+        Release();
+      else if (button == 1)
+        OnEnterKeyDown();
+      return 0;
+    }
+    if (m_penButton >= 0) return 0;
+  }
   if (message == WM_LBUTTONDOWN) {
     if (x < kBar.left || x > kBar.right || y < kBar.top - kBarReach || y > kBar.bottom + kBarReach)
       return 0;
@@ -432,6 +464,15 @@ int32_t MusicPreviewDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
   RECT bar = kBar, done{kBar.left, kBar.top, kBar.left + filled, kBar.bottom};
   UiFillRect(dc, &bar, 0x282828);
   UiFillRect(dc, &done, m_muted && m_volumeMode ? 0x808080 : 0x148CF0);
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t id = kButtonImages[i == 0 ? 0 : i == 2 ? 3 : m_state == 1 ? 2 : 1];
+    UiBitmap* art = nullptr;
+    if (!UiLoadResBitmap(id, &art, 16) || !art) continue;
+    if (art->pixels)
+      UiDrawDib(dc, art->pixels, art->width, art->height, 16, kButtons[i].left, kButtons[i].top, 0,
+                0, -1);
+    UiReleaseResBitmap(id, 16);
+  }
   if (!m_volumeMode) {
     const std::u16string elapsed = ElapsedText(), total = TotalText();
     RECT left{14, 240, 64, 260}, right{174, 240, 224, 260};

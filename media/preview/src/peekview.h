@@ -78,10 +78,10 @@ class PhotoPreviewDlg : public SimpleDialog {
 // bound by name, its elapsed and total time, play/pause on select, volume
 // on up and down (the bar then shows the volume for two seconds; down again
 // within 400 ms of its release mutes), rewind and forward on left and right
-// (a short press skips, a held one moves the bar a second every 50 ms and
-// seeks there on release), the bar dragged with the pen, and after a
-// suspend with the card out and in again the same file opened again where
-// it was.
+// or their buttons (a short press skips, a held one moves the bar a second
+// every 50 ms and seeks there on release), the bar dragged with the pen,
+// and after a suspend with the card out and in again the same file opened
+// again where it was.
 class MusicPreviewDlg : public SimpleDialog {
  public:
   explicit MusicPreviewDlg(const WCHAR* path);
@@ -150,6 +150,7 @@ class MusicPreviewDlg : public SimpleDialog {
   int32_t m_volume = 0, m_volumeKeyState = 0;
   DWORD m_volumeKeyTick = 0;
   bool m_dragging = false;
+  int32_t m_penButton = -1;
   bool m_reopenPending = false;
   bool m_interrupted = false, m_wasNotPlaying = false, m_seenRemoved = false,
        m_seenInserted = false, m_resumePending = false;

@@ -369,7 +369,7 @@ TEST_F(PreviewTest, TheMusicPreviewFollowsThePlayerAndItsVolumeKeysReachIt) {
 
 // Held forward moves the bar a second every 50 ms and seeks once on its
 // release; a short press skips once after 400 ms; the bar follows the pen
-// and the player seeks where it is let go.
+// and the player seeks where it is let go; the buttons take the pen too.
 TEST_F(PreviewTest, TheMusicPreviewSeeksWhileForwardIsHeldSkipsOnAShortPressAndFollowsThePen) {
   AddFile("SDMMC/My Music/long.wav", amtest::Wav(60000));
   State();
@@ -378,7 +378,8 @@ TEST_F(PreviewTest, TheMusicPreviewSeeksWhileForwardIsHeldSkipsOnAShortPressAndF
   MusicPreviewDlg dlg(path.c_str());
   int32_t start = -1, held = -1, dragged = -1;
   bool seekingWhileHeld = false;
-  std::vector<std::string> holdCalls, skipEarly, skipCalls, backCalls, penCalls;
+  std::vector<std::string> holdCalls, skipEarly, skipCalls, backCalls, penCalls, buttonCalls;
+  int32_t buttonState = -1;
   script_ = std::thread([&] {
     HWND w = Top(1);
     if (!w) return;
@@ -412,6 +413,16 @@ TEST_F(PreviewTest, TheMusicPreviewSeeksWhileForwardIsHeldSkipsOnAShortPressAndF
     PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(120, 236));
     Run(20);
     penCalls = DoubleCalls();
+    // The buttons under the pen: forward tapped skips, play/pause pauses.
+    ClearDoubleLog();
+    PostMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(198, 290));
+    PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(198, 290));
+    Run(420);
+    PostMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(120, 290));
+    PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(120, 290));
+    Run(20);
+    buttonCalls = DoubleCalls("Set");
+    buttonState = dlg.State();
     PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
   });
   EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
@@ -432,6 +443,8 @@ TEST_F(PreviewTest, TheMusicPreviewSeeksWhileForwardIsHeldSkipsOnAShortPressAndF
   EXPECT_EQ(penCalls[0], "SetPause");
   EXPECT_EQ(penCalls[1], "PlaySeekTo " + std::to_string(dragged));
   EXPECT_EQ(penCalls[2], "SetPlay");
+  EXPECT_EQ(buttonCalls, (std::vector<std::string>{"SetForward", "SetPause"}));
+  EXPECT_EQ(buttonState, 2);
 }
 
 // Down twice within 400 ms of its release mutes, up takes the mute back;
