@@ -1,10 +1,14 @@
 // The photo pick view and its picture control.
 #include "photopickview.h"
 
+#include <cstring>
+
+#include "ce/files.h"
 #include "media/imageview.h"
 #include "photoview/photolistmodel.h"
 #include "photoview/popupmenu.h"
 #include "pickslideshow.h"
+#include "pickvideo.h"
 
 namespace {
 
@@ -25,15 +29,39 @@ typedef int32_t (*InfoFn)(void*, ViewImageInfo*);
 typedef int32_t (*RedrawFn)(void*, int32_t);
 typedef int32_t (*ActivateFn)(void*, int32_t);
 
+// Picture 1276 in the middle of the frame: what the window shows until the
+// viewer draws the photo (black around it, or all black without it).
+void FillBackground(std::vector<uint16_t>& pixels, int32_t width, int32_t height) {
+  UiBitmap* art = nullptr;
+  if (!UiLoadResBitmap(1276, &art, 16) || !art) return;
+  if (art->pixels) {
+    const int32_t w = std::min(art->width, width), h = std::min(art->height, height);
+    const int32_t left = (width - w) / 2, top = (height - h) / 2;
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(&pixels[size_t(top + y) * size_t(width) + size_t(left)],
+                  art->pixels + size_t(y) * size_t(art->RowBytes()), size_t(w) * 2);
+  }
+  UiReleaseResBitmap(1276, 16);
+}
+
 PhotoPickViewCtrl* CtrlOf(void* o) { return static_cast<PhotoPickViewCtrl*>(o); }
 PhotoPickViewDlg* DlgOf(void* o) { return static_cast<PhotoPickViewDlg*>(o); }
 
 LRESULT CtrlTimer(void* o, WPARAM w, LPARAM) { return CtrlOf(o)->OnTimer(w); }
+template <UINT M>
+LRESULT CtrlPen(void* o, WPARAM, LPARAM l) {
+  return CtrlOf(o)->OnPen(M, int16_t(LOWORD(l)), int16_t(HIWORD(l)));
+}
 const UiMessageMapRow kCtrlRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_TIMER, CtrlTimer),
+    UI_MAP_MESSAGE(WM_LBUTTONDOWN, CtrlPen<WM_LBUTTONDOWN>),
+    UI_MAP_MESSAGE(WM_LBUTTONUP, CtrlPen<WM_LBUTTONUP>),
     UI_MAP_LAST,
 };
+// The buttons' pictures: play, next, previous.
+constexpr int32_t kButtonIds[3] = {1164, 1300, 1304};
+constexpr int32_t kButtonInset = 5;
 
 LRESULT Init(void* o, WPARAM, LPARAM) { return DlgOf(o)->OnInitDialog(); }
 LRESULT Menu(void* o, WPARAM, LPARAM) { return DlgOf(o)->ItemMenu(); }
@@ -69,6 +97,8 @@ PhotoPickViewCtrl::PhotoPickViewCtrl(void* viewer, PvMediaQueryList* query, int3
 
 PhotoPickViewCtrl::~PhotoPickViewCtrl() {
   if (m_window) ::KillTimer(m_window, kPickIdleTimer);
+  for (int32_t i = 0; i < 3; ++i)
+    if (m_buttons[i]) UiReleaseResBitmap(kButtonIds[i], 16);
   // The viewer outlives the control: it must not draw into freed pixels.
   if (m_viewer) {
     SysCompEntry<SetEventFn>(m_viewer, 8)(m_viewer, nullptr, nullptr);
@@ -91,14 +121,71 @@ int32_t PhotoPickViewCtrl::OnCreated() {
   m_height = client.bottom - client.top;
   if (m_width <= 0 || m_height <= 0 || !m_viewer) return 0;
   m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
+  FillBackground(m_pixels, m_width, m_height);
   m_frame = {kFormat565,
              m_width,
              m_height,
              {m_width * 2, 0, 0},
              {reinterpret_cast<uint8_t*>(m_pixels.data()), nullptr, nullptr}};
+  // Without the idle timer (a view opened for its menu) there is no play
+  // button.
+  for (int32_t i = m_idleEnabled ? 0 : 1; i < 3; ++i)
+    if (!UiLoadResBitmap(kButtonIds[i], &m_buttons[i], 16)) m_buttons[i] = nullptr;
   Attach();
   StartIdle();
   return 1;
+}
+
+RECT PhotoPickViewCtrl::ButtonRect(int32_t which) const {
+  const UiBitmap* b = m_buttons[which];
+  if (!b || m_pixels.empty()) return RECT{0, 0, 0, 0};
+  const int32_t top = (m_height - b->height) / 2;
+  const int32_t left = which == 0   ? (m_width - b->width) / 2
+                       : which == 1 ? m_width - kButtonInset - b->width
+                                    : kButtonInset;
+  return RECT{left, top, left + b->width, top + b->height};
+}
+
+bool PhotoPickViewCtrl::PlayShown() const {
+  if (!m_buttons[0] || !m_query) return false;
+  const int32_t index = CurrentIndex();
+  WCHAR path[260] = {};
+  if (index < 0 || !m_query->GetItemText(index, 0, path, 260)) return false;
+  return PvItemTypeOfPath(path) == kThumbItemVideo;
+}
+
+int32_t PhotoPickViewCtrl::ButtonAt(int32_t x, int32_t y) const {
+  for (int32_t i = 0; i < 3; ++i) {
+    if (!m_buttons[i] || (i == 0 && !PlayShown())) continue;
+    const RECT r = ButtonRect(i);
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return i;
+  }
+  return -1;
+}
+
+void PhotoPickViewCtrl::StepViewer(uint32_t code) {
+  if (!m_viewer || !m_query || m_query->GetCount() <= 0) return;
+  SysCompEntry<KeyFn>(m_viewer, 14)(m_viewer, code, 0, nullptr);
+  SysCompEntry<KeyFn>(m_viewer, 14)(m_viewer, code, 1, nullptr);
+}
+
+LRESULT PhotoPickViewCtrl::OnPen(UINT message, int32_t x, int32_t y) {
+  if (!m_idleEnabled) return 0;
+  StopIdle();
+  const int32_t hit = ButtonAt(x, y);
+  if (message == WM_LBUTTONDOWN) {
+    m_pressed = hit;
+    return 0;
+  }
+  const int32_t pressed = m_pressed;
+  m_pressed = -1;
+  StartIdle();
+  if (hit < 0 || hit != pressed) return 0;
+  if (hit == 0)
+    SendMessageW(GetParent(), kMsgPickPlayVideo, 0, LPARAM(CurrentIndex()));
+  else
+    StepViewer(hit == 1 ? kKeyNext : kKeyPrevious);
+  return 0;
 }
 
 void PhotoPickViewCtrl::Attach() {
@@ -154,7 +241,16 @@ int32_t PhotoPickViewCtrl::PathAt(int32_t index, WCHAR* buffer, void* user) {
 int32_t PhotoPickViewCtrl::OnViewerEvent(uint32_t, int32_t, void*) { return 0; }
 
 int32_t PhotoPickViewCtrl::OnDraw(HDC dc, PAINTSTRUCT*) {
-  if (!m_pixels.empty()) UiDrawDib(dc, m_pixels.data(), m_width, m_height, 16, 0, 0, 0, 0, -1);
+  if (m_pixels.empty()) return 1;
+  UiDrawDib(dc, m_pixels.data(), m_width, m_height, 16, 0, 0, 0, 0, -1);
+  // The buttons go on the screen only; the picture's pixels stay the
+  // viewer's.
+  for (int32_t i = 0; i < 3; ++i) {
+    const UiBitmap* b = m_buttons[i];
+    if (!b || !b->pixels || (i == 0 && !PlayShown())) continue;
+    const RECT r = ButtonRect(i);
+    UiDrawDib(dc, b->pixels, b->width, b->height, 16, r.left, r.top, 0, 0, -1);
+  }
   return 1;
 }
 
@@ -389,9 +485,37 @@ LRESULT PhotoPickViewDlg::Slideshow() {
 }
 
 LRESULT PhotoPickViewDlg::PlayVideo(LPARAM) {
-  // The pick video player is not part of the library yet: a video shows
-  // its picture only.
-  return 0;
+  if (!m_control || !m_query) return 0;
+  if (AddMediaTakeAudio(m_window, false) == kAudioDeclined) return 0;
+  NoteIndex();
+  const int32_t index = m_index;
+  WCHAR path[260] = {};
+  if (!m_query->GetItemText(index, 0, path, 260) || !path[0]) return 0;
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  int32_t last = index, full = 0;
+  {
+    PickVideoPlayDlg player(AddMedia().resources, m_manager, m_query, index);
+    player.SetFullScreen(m_control->Zoomed() ? 1 : 0);
+    m_control->SuspendDrawing(true);
+    AddMediaRequest(m_window, kNavToolbarNormal, 0);
+    AddMediaRequest(m_window, kNavCameraStarts, 0);
+    m_control->StopIdle();
+    m_player = &player;
+    player.DoModal(AddMedia().resources, kUiDialogTemplate, m_window);
+    m_player = nullptr;
+    m_control->StartIdle();
+    AddMediaRequest(m_window, kNavCameraEnded, 0);
+    m_control->SetFocus();
+    last = player.ItemIndex();
+    full = player.FullScreen();
+  }
+  m_control->SetIndex(last);
+  NoteIndex();
+  m_control->SuspendDrawing(false);
+  m_control->SetZoomed(full != 0);
+  AddMediaRequest(m_window, m_control->Zoomed() ? kNavFullScreen : kNavToolbarNormal, 0);
+  return 1;
 }
 
 LRESULT PhotoPickViewDlg::OnZoomChanged(WPARAM zoomed) {

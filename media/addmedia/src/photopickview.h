@@ -52,6 +52,14 @@ class PhotoPickViewCtrl : public UiWindow {
   bool IdleEnabled() const { return m_idleEnabled; }
   // The window's pixels as drawn last, top row first.
   const std::vector<uint16_t>& Pixels() const { return m_pixels; }
+  // The buttons over the picture: the centred play button of a video (only
+  // while the idle timer is enabled), next at the right edge and previous
+  // at the left, 5 pixels in. Empty without the picture.
+  RECT PlayRect() const { return ButtonRect(0); }
+  RECT NextRect() const { return ButtonRect(1); }
+  RECT PreviousRect() const { return ButtonRect(2); }
+  bool PlayShown() const;
+  LRESULT OnPen(UINT message, int32_t x, int32_t y);
 
   static const UiMessageMap s_messageMap;
 
@@ -65,6 +73,9 @@ class PhotoPickViewCtrl : public UiWindow {
   static int32_t OnViewerEvent(uint32_t event, int32_t parameter, void* user);
   void Attach();
   uint32_t ViewerKey(WPARAM key) const;
+  RECT ButtonRect(int32_t which) const;
+  int32_t ButtonAt(int32_t x, int32_t y) const;
+  void StepViewer(uint32_t code);
 
   void* m_viewer;
   PvMediaQueryList* m_query;
@@ -74,9 +85,12 @@ class PhotoPickViewCtrl : public UiWindow {
   int32_t m_width = 0, m_height = 0;
   std::vector<uint16_t> m_pixels;
   ImageFrame m_frame{};
+  UiBitmap* m_buttons[3] = {};  // play, next, previous
+  int32_t m_pressed = -1;
 };
 
 class PickSlideshowDlg;
+class PickVideoPlayDlg;
 
 class PhotoPickViewDlg : public SimpleDialog {
  public:
@@ -102,6 +116,8 @@ class PhotoPickViewDlg : public SimpleDialog {
   bool SlideshowAllowed() const { return m_slideshowAllowed; }
   // The slideshow while it runs, else null.
   PickSlideshowDlg* RunningSlideshow() const { return m_show; }
+  // The video player while it runs, else null.
+  PickVideoPlayDlg* RunningPlayer() const { return m_player; }
 
   static const UiMessageMap s_messageMap;
 
@@ -115,6 +131,7 @@ class PhotoPickViewDlg : public SimpleDialog {
   bool m_slideshowAllowed = true;
   bool m_slideshowRuns = false;
   PickSlideshowDlg* m_show = nullptr;
+  PickVideoPlayDlg* m_player = nullptr;
   void* m_viewer = nullptr;
   PhotoPickViewCtrl* m_control = nullptr;
 };

@@ -129,7 +129,18 @@ int PreviewRun(HINSTANCE resources, HWND host, SysCompMgr* manager, PreviewNavLi
         if (link) link->SetCurrentWindow(saved);
         break;
       }
-      case kPreviewVideo:  // the video preview window is not part of the library yet
+      case kPreviewVideo: {
+        if (!TakeAudio()) break;
+        HWND saved = link ? link->CurrentWindow() : nullptr;
+        PreviewRequest(host, 1135, nullptr);
+        {
+          VideoPreviewDlg dlg(path);
+          dlg.DoModal(resources, kUiDialogTemplate, host);
+        }
+        PreviewRequest(host, 1136, nullptr);
+        if (link) link->SetCurrentWindow(saved);
+        break;
+      }
       case kPreviewNone: break;
     }
   }

@@ -7,7 +7,9 @@
 #include "media/imageframe.h"
 #include "media/playerbinding.h"
 #include "media/ptrcontainers.h"
+#include "media/sysfile.h"
 #include "media/uidialogs.h"
+#include "photoview/videoplay.h"
 #include "playcore/playcore.h"
 #include "preview/peekreel.h"
 
@@ -40,6 +42,14 @@ class PhotoPreviewDlg : public SimpleDialog {
   LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
   LRESULT OnKeyUp(WPARAM key, LPARAM lParam) override;
   const UiMessageMap* GetMessageMap() const override;
+  // A suspend, the card's removal and insertion while asleep, then the
+  // resume: the photo stays when the file is the same, else the previewer
+  // ends with 2 (as it does for a card removed while awake).
+  void NotifyPlayerController() override;
+  void CheckReactivate() override;
+  void OnCardRemoved(int32_t) override;
+  void OnCardInserted(int32_t) override;
+  LRESULT OnTimer(WPARAM id);
   const std::vector<uint16_t>& Pixels() const { return m_pixels; }
   bool Zoomed() const { return m_zoomed; }
   static const UiMessageMap s_messageMap;
@@ -59,11 +69,19 @@ class PhotoPreviewDlg : public SimpleDialog {
   ImageFrame m_frame{};
   bool m_zoomed = false;
   bool m_failed = false;
+  SysFileInfo m_identity{};
+  bool m_interrupted = false, m_seenRemoved = false, m_seenInserted = false;
+  bool m_resumePending = false;
 };
 
 // The music preview window: the one file played through "Playcore.dll"
 // bound by name, its elapsed and total time, play/pause on select, volume
-// on up and down (the bar then shows the volume for two seconds).
+// on up and down (the bar then shows the volume for two seconds; down again
+// within 400 ms of its release mutes), rewind and forward on left and right
+// or their buttons (a short press skips, a held one moves the bar a second
+// every 50 ms and seeks there on release), the bar dragged with the pen,
+// and after a suspend with the card out and in again the same file opened
+// again where it was.
 class MusicPreviewDlg : public SimpleDialog {
  public:
   explicit MusicPreviewDlg(const WCHAR* path);
@@ -71,36 +89,101 @@ class MusicPreviewDlg : public SimpleDialog {
   LRESULT OnInitDialog() override;
   int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
   const UiMessageMap* GetMessageMap() const override;
-  void OnUpKeyDown() override;
-  void OnDownKeyDown() override;
+  LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
+  LRESULT OnKeyUp(WPARAM key, LPARAM lParam) override;
   void OnEnterKeyDown() override;
   void OnBackKeyDown() override;
+  void NotifyPlayerController() override;
+  void CheckReactivate() override;
+  void OnCardRemoved(int32_t) override;
+  void OnCardInserted(int32_t) override;
   LRESULT OnProgress(WPARAM position, LPARAM duration);
   LRESULT OnStopped();
   LRESULT OnTimer(WPARAM id);
+  LRESULT OnPen(UINT message, int32_t x, int32_t y);
 
   // 1 playing, 2 paused, 3 stopped.
   int32_t State() const { return m_state; }
   int32_t Position() const { return m_position; }
   int32_t Duration() const { return m_duration; }
   bool VolumeMode() const { return m_volumeMode; }
+  bool Muted() const { return m_muted; }
+  bool Seeking() const { return m_seeking; }
+  int32_t EqMode() const { return m_eq; }
   std::u16string ElapsedText() const;
   std::u16string TotalText() const;
   static const UiMessageMap s_messageMap;
 
  private:
   bool Bind();
-  void Volume(bool up);
+  void VolumeUp();
+  void VolumeDown();
+  void ShowVolume();
+  void Press(int32_t direction);
+  void Release();
+  void SeekTick();
+  void HoldOver();
+  int32_t BarValue(int32_t x) const;
+  void StopRequest();
+  void Resume();
+  int32_t Reopen(int32_t position);
   std::u16string m_path;
   HMODULE m_module = nullptr;
-  PlaycoreInitFn m_init = nullptr;
-  PlaycorePlayNameFn m_playName = nullptr;
-  PlaycoreFn0 m_play = nullptr, m_pause = nullptr, m_stop = nullptr, m_close = nullptr;
-  PlaycoreFn0 m_volUp = nullptr, m_volDown = nullptr, m_getVolume = nullptr;
+  struct Entries {
+    PlaycoreFn1 SetVolume;
+    PlaycoreInitFn Init;
+    PlaycorePlayNameFn PlayName;
+    PlaycoreFn0 SetPlay, SetBackward, SetForward, SetVolDown, SetVolUp, SetPause, SetOwner, SetStop,
+        ClosePlayer;
+    PlaycoreDurationFn GetMediaDuration;
+    PlaycoreFn0 GetVolume, IsMute;
+    PlaycoreFn1 SetMute, PlaySeekTo;
+    PlaycoreMediaInfoFn GetMediaInfo;
+    PlaycoreFn1 SetStartPause;
+  } m_e{};
   int32_t m_state = 3;
   int32_t m_position = 0, m_duration = 1000;
-  int32_t m_volume = 0;
-  bool m_volumeMode = false;
+  int32_t m_step = 1000, m_direction = 0;
+  bool m_seeking = false, m_holdPending = false, m_ticked = false;
+  int32_t m_holdDirection = 0;
+  bool m_volumeMode = false, m_muted = false;
+  int32_t m_volume = 0, m_volumeKeyState = 0;
+  DWORD m_volumeKeyTick = 0;
+  bool m_dragging = false;
+  int32_t m_penButton = -1;
+  bool m_reopenPending = false;
+  bool m_interrupted = false, m_wasNotPlaying = false, m_seenRemoved = false,
+       m_seenInserted = false, m_resumePending = false;
+  SysFileInfo m_identity{};
+  int32_t m_eq = 0;
+};
+
+// The preview's navigation link as the video play view uses it.
+class PreviewVideoLink : public PvNavLink {
+ public:
+  void AddWindow(HWND) override {}
+  void RemoveWindow(HWND) override {}
+  int32_t Request(HWND window, int32_t code, int32_t, const WCHAR* path) override {
+    return PreviewRequest(window, code, path);
+  }
+  HWND NavigationWindow() override { return nullptr; }
+};
+
+// The video preview window: the video play view for one file, with three
+// display modes (all controls, the bar and times, the picture alone on the
+// whole screen), left open and stopped at the end of the file, and the
+// file opened again 1.5 s before where it was after a suspend when it is
+// unchanged. "EQMode" is written back to the settings as the view read it.
+class VideoPreviewDlg : public VideoPlayDlg {
+ public:
+  explicit VideoPreviewDlg(const WCHAR* path);
+  ~VideoPreviewDlg() override;
+  LRESULT OnInitDialog() override;
+
+ private:
+  PreviewVideoLink m_link;
+  int32_t m_eq = 0;
+  bool m_eqRead = false;
 };
 
 // "00:00" for 0; minutes and seconds with two digits, hours without a

@@ -1,4 +1,6 @@
 // The photo previewer.
+#include <cstring>
+
 #include "media/imageview.h"
 #include "peekview.h"
 
@@ -21,13 +23,33 @@ LRESULT Failed(void* o, WPARAM, LPARAM) {
   Of(o)->EndDialog(-1);
   return 0;
 }
+LRESULT Timer(void* o, WPARAM w, LPARAM) { return Of(o)->OnTimer(w); }
+
+constexpr UINT_PTR kResumeTimer = 1005, kGiveUpTimer = 1004;
+constexpr UINT kResumeMs = 300;
 
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, Init),
     UI_MAP_MESSAGE(kMsgPhotoFailed, Failed),
+    UI_MAP_MESSAGE(WM_TIMER, Timer),
     UI_MAP_LAST,
 };
+
+// Picture 1276 in the middle of the frame: what the window shows until the
+// viewer draws the photo (black around it, or all black without it).
+void FillBackground(std::vector<uint16_t>& pixels, int32_t width, int32_t height) {
+  UiBitmap* art = nullptr;
+  if (!UiLoadResBitmap(1276, &art, 16) || !art) return;
+  if (art->pixels) {
+    const int32_t w = std::min(art->width, width), h = std::min(art->height, height);
+    const int32_t left = (width - w) / 2, top = (height - h) / 2;
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(&pixels[size_t(top + y) * size_t(width) + size_t(left)],
+                  art->pixels + size_t(y) * size_t(art->RowBytes()), size_t(w) * 2);
+  }
+  UiReleaseResBitmap(1276, 16);
+}
 
 uint32_t ZoomKey(WPARAM key) {
   return key == VK_UP ? kKeyZoomStepIn : key == VK_DOWN ? kKeyZoomStepOut : 0;
@@ -69,6 +91,7 @@ LRESULT PhotoPreviewDlg::OnInitDialog() {
     return 0;
   }
   m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
+  FillBackground(m_pixels, m_width, m_height);
   m_frame = {kFormat565,
              m_width,
              m_height,
@@ -80,7 +103,54 @@ LRESULT PhotoPreviewDlg::OnInitDialog() {
   SysCompEntry<SetEventFn>(m_viewer, 8)(m_viewer, &OnEvent, this);
   SysCompEntry<SetDisplayFn>(m_viewer, 9)(m_viewer, &display);
   SysCompEntry<SetSourceFn>(m_viewer, 11)(m_viewer, &source);
+  SysGetFileInfo(&m_identity, m_path.c_str());
   SetText(u"Photo PreViewer");
+  return 0;
+}
+
+void PhotoPreviewDlg::NotifyPlayerController() {
+  SimpleDialog::NotifyPlayerController();
+  m_interrupted = true;
+}
+
+void PhotoPreviewDlg::CheckReactivate() {
+  SimpleDialog::CheckReactivate();
+  m_interrupted = true;
+  m_resumePending = true;
+  SetTimer(kResumeTimer, kResumeMs, nullptr);
+}
+
+void PhotoPreviewDlg::OnCardRemoved(int32_t) {
+  if (!m_interrupted) {
+    EndDialog(2);
+    return;
+  }
+  m_seenRemoved = true;
+}
+
+void PhotoPreviewDlg::OnCardInserted(int32_t) {
+  if (m_interrupted) m_seenInserted = true;
+}
+
+LRESULT PhotoPreviewDlg::OnTimer(WPARAM id) {
+  if (id == kGiveUpTimer) {
+    KillTimer(kGiveUpTimer);
+    m_interrupted = false;
+    EndDialog(2);
+    return 0;
+  }
+  if (id != kResumeTimer) return 0;
+  KillTimer(kResumeTimer);
+  m_interrupted = false;
+  if (!m_resumePending) return 0;
+  m_resumePending = false;
+  const bool swapped = m_seenRemoved && m_seenInserted;
+  m_seenRemoved = m_seenInserted = false;
+  // The card came back: the photo stays only when it is the same file.
+  SysFileInfo now{};
+  if (!swapped || !SysGetFileInfo(&now, m_path.c_str()) || now.size != m_identity.size ||
+      now.created != m_identity.created || now.lastWrite != m_identity.lastWrite)
+    EndDialog(2);
   return 0;
 }
 

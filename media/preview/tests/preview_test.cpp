@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <mutex>
+#include <sstream>
 
 #include "media/imageoverlay.h"
 #include "media/imageview.h"
 #include "media/imgsession.h"
 #include "media/pixfmt.h"
+#include "media/sysprofile.h"
 #include "peekview.h"
 #include "support/addmediafixture.h"
 #include "support/bigphoto.h"
@@ -97,6 +99,22 @@ class PreviewTest : public amtest::AddMediaTest {
   }
   std::vector<uint16_t> Reference(int32_t width, int32_t height) {
     return amtest::FittedBigPhoto(manager_, width, height);
+  }
+  void ClearDoubleLog() {
+    HMODULE m = LoadLibraryW(u"Playcore.dll");
+    if (!m) return;
+    if (auto clear =
+            reinterpret_cast<PlaycoreDoubleClearFn>(GetProcAddress(m, "PlaycoreDoubleClear")))
+      clear();
+    FreeLibrary(m);
+  }
+  // The double's calls since the last clear that start with `prefix`.
+  std::vector<std::string> DoubleCalls(const std::string& prefix = "") {
+    std::vector<std::string> out;
+    std::istringstream in(DoubleLog());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
   }
   std::string DoubleLog() {
     HMODULE m = LoadLibraryW(u"Playcore.dll");
@@ -240,6 +258,57 @@ TEST_F(PreviewTest, APhotoThatDoesNotDecodeEndsThePreviewerWithMinusOne) {
   UiFreeResBitmaps();
 }
 
+// After a suspend the photo stays only when the card went out and came back
+// with the same file; a card taken out while awake ends the previewer too.
+TEST_F(PreviewTest, ThePhotoPreviewerKeepsTheSamePhotoAfterASuspendAndEndsWithTwoOtherwise) {
+  State();
+  const std::string rel = "SDMMC/DCIM/IMG_2000.JPG";
+  auto post = [](HWND w, UINT m, LPARAM l) {
+    PostMessageW(w, m, 0, l);
+    ce::wait_ui_idle(5000);
+  };
+  const struct {
+    const char* legend;
+    bool suspend, cardOut, cardIn, rewrite;
+    INT_PTR result;
+  } cases[] = {
+      {"same file after a card swap", true, true, true, false, 0},
+      {"file rewritten while asleep", true, true, true, true, 2},
+      {"no card swap while asleep", true, false, false, false, 2},
+      {"card back without leaving", true, false, true, false, 2},
+      {"card removed while awake", false, true, false, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    WriteBytes(Host(rel), pvtest::Photo(320, 240, 2));
+    ce::VirtualClockScope clock(1000);
+    const std::u16string path = Device(rel);
+    PhotoPreviewDlg dlg(path.c_str());
+    script_ = std::thread([&] {
+      HWND w = Top(1);
+      if (!w) return;
+      Run(300);
+      if (c.suspend) post(w, kUiMsgShellNotify, 10);
+      if (c.cardOut) post(w, kUiMsgCardRemoved, 0);
+      if (c.rewrite) {
+        // Longer, so the change shows within the same second too.
+        auto other = pvtest::Photo(320, 240, 3);
+        other.resize(other.size() + 4096, 0);
+        WriteBytes(Host(rel), other);
+      }
+      if (c.cardIn) post(w, kUiMsgCardInserted, 0);
+      if (c.suspend) post(w, kUiMsgShellNotify, 11);
+      Run(600);
+      // Still open: the test ends it with the back key (result 0).
+      if (!UiOpenDialogs().empty()) PostMessageW(UiOpenDialogs().front(), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), c.result);
+    script_.join();
+  }
+  UiSetCardInserted(1);
+  UiFreeResBitmaps();
+}
+
 TEST_F(PreviewTest, TheMusicPreviewFollowsThePlayerAndItsVolumeKeysReachIt) {
   AddFile("SDMMC/My Music/song.wav", amtest::Wav(3000));
   State();
@@ -296,6 +365,202 @@ TEST_F(PreviewTest, TheMusicPreviewFollowsThePlayerAndItsVolumeKeysReachIt) {
   EXPECT_NE(down, std::string::npos) << log;
   EXPECT_LT(up, down);
   EXPECT_EQ(link_.Codes(), (std::vector<int32_t>{203}));
+}
+
+// Held forward moves the bar a second every 50 ms and seeks once on its
+// release; a short press skips once after 400 ms; the bar follows the pen
+// and the player seeks where it is let go; the buttons take the pen too.
+TEST_F(PreviewTest, TheMusicPreviewSeeksWhileForwardIsHeldSkipsOnAShortPressAndFollowsThePen) {
+  AddFile("SDMMC/My Music/long.wav", amtest::Wav(60000));
+  State();
+  ce::VirtualClockScope clock(1000);
+  const std::u16string path = Device("SDMMC/My Music/long.wav");
+  MusicPreviewDlg dlg(path.c_str());
+  int32_t start = -1, held = -1, dragged = -1;
+  bool seekingWhileHeld = false;
+  std::vector<std::string> holdCalls, skipEarly, skipCalls, backCalls, penCalls, buttonCalls;
+  int32_t buttonState = -1;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Run(300);
+    ClearDoubleLog();
+    start = dlg.Position();
+    PostMessageW(w, WM_KEYDOWN, VK_RIGHT, 0);
+    Run(1000);
+    held = dlg.Position();
+    seekingWhileHeld = dlg.Seeking();
+    PostMessageW(w, WM_KEYUP, VK_RIGHT, 0);
+    Run(20);
+    holdCalls = DoubleCalls();
+    ClearDoubleLog();
+    PostMessageW(w, WM_KEYDOWN, VK_RIGHT, 0);
+    PostMessageW(w, WM_KEYUP, VK_RIGHT, 0);
+    Run(390);
+    skipEarly = DoubleCalls("Set");
+    Run(20);
+    skipCalls = DoubleCalls("Set");
+    ClearDoubleLog();
+    PostMessageW(w, WM_KEYDOWN, VK_LEFT, 0);
+    PostMessageW(w, WM_KEYUP, VK_LEFT, 0);
+    Run(420);
+    backCalls = DoubleCalls("SetBackward");
+    ClearDoubleLog();
+    PostMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(60, 235));
+    PostMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(120, 236));
+    ce::wait_ui_idle(5000);
+    dragged = dlg.Position();
+    PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(120, 236));
+    Run(20);
+    penCalls = DoubleCalls();
+    // The buttons under the pen: forward tapped skips, play/pause pauses.
+    ClearDoubleLog();
+    PostMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(198, 290));
+    PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(198, 290));
+    Run(420);
+    PostMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(120, 290));
+    PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(120, 290));
+    Run(20);
+    buttonCalls = DoubleCalls("Set");
+    buttonState = dlg.State();
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
+  script_.join();
+  UiFreeResBitmaps();
+  EXPECT_TRUE(seekingWhileHeld);
+  EXPECT_GE(held - start, 18000) << "about twenty steps of a second in a second";
+  EXPECT_LE(held - start, 21000);
+  ASSERT_EQ(holdCalls.size(), 3u) << ::testing::PrintToString(holdCalls);
+  EXPECT_EQ(holdCalls[0], "SetPause");
+  EXPECT_EQ(holdCalls[1], "PlaySeekTo " + std::to_string(held));
+  EXPECT_EQ(holdCalls[2], "SetPlay");
+  EXPECT_TRUE(skipEarly.empty()) << ::testing::PrintToString(skipEarly);
+  EXPECT_EQ(skipCalls, std::vector<std::string>{"SetForward"});
+  EXPECT_EQ(backCalls, std::vector<std::string>{"SetBackward"});
+  EXPECT_EQ(dragged, 60000 * (120 - 14) / 212);
+  ASSERT_EQ(penCalls.size(), 3u) << ::testing::PrintToString(penCalls);
+  EXPECT_EQ(penCalls[0], "SetPause");
+  EXPECT_EQ(penCalls[1], "PlaySeekTo " + std::to_string(dragged));
+  EXPECT_EQ(penCalls[2], "SetPlay");
+  EXPECT_EQ(buttonCalls, (std::vector<std::string>{"SetForward", "SetPause"}));
+  EXPECT_EQ(buttonState, 2);
+}
+
+// Down twice within 400 ms of its release mutes, up takes the mute back;
+// the EQ mode of the settings reaches the player's Init.
+TEST_F(PreviewTest, TheMusicPreviewMutesOnASecondQuickDownAndPlaysWithTheSettingsEqMode) {
+  AddFile("SDMMC/My Music/song.wav", amtest::Wav(20000));
+  {
+    SysProfile* store = SysProfileOpen(u"\\hdd\\user\\Setting.ini");
+    ASSERT_NE(store, nullptr);
+    int32_t eq = 3;
+    SysProfileItem item{u"MusicSetting", u"EQMode", &eq, kSysProfileInteger, 4};
+    ASSERT_EQ(SysProfileWrite(store, &item), 1);
+    SysProfileClose(store);
+  }
+  State();
+  ce::VirtualClockScope clock(1000);
+  const std::u16string path = Device("SDMMC/My Music/song.wav");
+  MusicPreviewDlg dlg(path.c_str());
+  std::vector<std::string> init, quick, slow, up;
+  bool mutedAfterQuick = false, mutedAfterUp = true;
+  auto tap = [](HWND w, WPARAM vk) {
+    PostMessageW(w, WM_KEYDOWN, vk, 0);
+    PostMessageW(w, WM_KEYUP, vk, 0);
+    ce::wait_ui_idle(5000);
+  };
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Run(100);
+    init = DoubleCalls("Init");
+    ClearDoubleLog();
+    tap(w, VK_DOWN);
+    Run(300);
+    tap(w, VK_DOWN);
+    quick = DoubleCalls("SetVol"), mutedAfterQuick = dlg.Muted();
+    for (const auto& c : DoubleCalls("SetMute")) quick.push_back(c);
+    ClearDoubleLog();
+    tap(w, VK_UP);
+    up = DoubleCalls("Set"), mutedAfterUp = dlg.Muted();
+    ClearDoubleLog();
+    Run(2100);
+    tap(w, VK_DOWN);
+    Run(450);
+    tap(w, VK_DOWN);
+    slow = DoubleCalls("Set");
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
+  script_.join();
+  UiFreeResBitmaps();
+  EXPECT_EQ(init, std::vector<std::string>{"Init 3"});
+  EXPECT_EQ(dlg.EqMode(), 3);
+  EXPECT_EQ(quick, (std::vector<std::string>{"SetVolDown", "SetMute 1"}));
+  EXPECT_TRUE(mutedAfterQuick);
+  EXPECT_EQ(up, std::vector<std::string>{"SetMute 0"});
+  EXPECT_FALSE(mutedAfterUp);
+  EXPECT_EQ(slow, (std::vector<std::string>{"SetVolDown", "SetVolDown"}))
+      << "a second press after 400 ms turns the volume down again";
+}
+
+// After a suspend with the card out and in, the same file opens again where
+// it was (paused when it was paused); without the card swap, or with the
+// file changed, the window ends with 2.
+TEST_F(PreviewTest, TheMusicPreviewOpensTheSameFileAgainWhereItWasAfterASuspend) {
+  const std::string rel = "SDMMC/My Music/song.wav";
+  const struct {
+    const char* legend;
+    bool paused, swap, rewrite;
+    INT_PTR result;
+  } cases[] = {
+      {"playing, same file", false, true, false, 0},
+      {"paused, same file", true, true, false, 0},
+      {"no card swap", false, false, false, 2},
+      {"file changed", false, true, true, 2},
+  };
+  State();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    WriteBytes(Host(rel), amtest::Wav(30000));
+    ce::VirtualClockScope clock(1000);
+    const std::u16string path = Device(rel);
+    MusicPreviewDlg dlg(path.c_str());
+    int32_t kept = -1;
+    std::vector<std::string> calls;
+    script_ = std::thread([&] {
+      HWND w = Top(1);
+      if (!w) return;
+      Run(2000);
+      if (c.paused) Press(w, VK_RETURN);
+      ClearDoubleLog();
+      PostMessageW(w, kUiMsgShellNotify, 0, 10);
+      ce::wait_ui_idle(5000);
+      kept = dlg.Position();
+      if (c.swap) PostMessageW(w, kUiMsgCardRemoved, 0, 0);
+      if (c.rewrite) WriteBytes(Host(rel), amtest::Wav(31000));
+      if (c.swap) PostMessageW(w, kUiMsgCardInserted, 0, 0);
+      PostMessageW(w, kUiMsgShellNotify, 0, 11);
+      Run(3400);
+      calls = DoubleCalls();
+      if (!UiOpenDialogs().empty()) PostMessageW(UiOpenDialogs().front(), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), c.result);
+    script_.join();
+    if (c.result != 0) continue;
+    std::vector<std::string> opens;
+    for (const auto& line : calls)
+      if (line.rfind("PlayName", 0) == 0 || line.rfind("SetStartPause", 0) == 0)
+        opens.push_back(line);
+    std::vector<std::string> expected;
+    if (c.paused) expected.push_back("SetStartPause 1");
+    expected.push_back("PlayName song.wav " + std::to_string(kept));
+    EXPECT_EQ(opens, expected);
+    EXPECT_GT(kept, 1000);
+  }
+  UiSetCardInserted(1);
+  UiFreeResBitmaps();
 }
 
 }  // namespace

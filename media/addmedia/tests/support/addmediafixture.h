@@ -184,6 +184,8 @@ inline std::map<int32_t, std::vector<uint8_t>> LookPictures() {
   p[1246] = SolidBmp(240, 60, {60, 80, 140});
   p[1247] = MaskBmp(240, 60, 128);
   p[1276] = SolidBmp(80, 70, {128, 128, 128});
+  p[1300] = p[1304] = SolidBmp(20, 40, {230, 230, 230});
+  p[1301] = p[1305] = MaskBmp(20, 40, 255);
   p[1277] = MaskBmp(80, 70, 255);
   p[1280] = SolidBmp(30, 30, {240, 140, 20});
   p[1281] = MaskBmp(30, 30, 255);

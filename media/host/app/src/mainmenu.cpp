@@ -758,7 +758,7 @@ LRESULT MainMenuWnd::OnCardFormatted(LPARAM lParam) {
 LRESULT MainMenuWnd::OnMute(WPARAM wParam, LPARAM lParam) {
   if (Host().binding) Host().binding->SetMute(int32_t(wParam));
   for (const WCHAR* title :
-       {u"LmxRecordingPlayView000000", u"LmxMusicPlayView000000", u"LmxVideoPlayView000000"})
+       {u"LmxRecordingPlayView000000", u"LmxMusicPlayView000000", u"LmxVideoPlayWnd000000"})
     if (HWND view = FindWindowW(nullptr, title)) {
       SendMessageW(view, 1433, wParam, lParam);
       break;

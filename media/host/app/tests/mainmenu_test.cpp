@@ -285,6 +285,27 @@ TEST_F(MainMenuTest, ThePlayerMessagesReachTheBoundPlayer) {
   FreeLibrary(player);
 }
 
+// The volume notice reaches an open video view by its window text.
+TEST_F(MainMenuTest, TheMuteNoticeReachesTheVideoViewByItsTitle) {
+  window_ = Start();
+  static std::vector<std::pair<UINT, WPARAM>> seen;
+  seen.clear();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == 1433) seen.emplace_back(m, wp);
+    return DefWindowProcW(w, m, wp, lp);
+  };
+  wc.lpszClassName = u"MuteNoticeVideoView";
+  RegisterClassW(&wc);
+  HWND view = CreateWindowExW(0, u"MuteNoticeVideoView", u"LmxVideoPlayWnd000000", WS_POPUP, 0, 0,
+                              10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(view, nullptr);
+  Send(1433, 1, 0);
+  DestroyWindow(view);
+  UnregisterClassW(u"MuteNoticeVideoView", nullptr);
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{1433, 1}}));
+}
+
 TEST_F(MainMenuTest, TheLanguageSwitchKeepsTheOldLibraryWhenTheNewOneIsMissing) {
   window_ = Start();
   HINSTANCE first = MediaApp::Get()->Resources();

@@ -276,6 +276,7 @@ int32_t VideoPlayView::Open(HWND window) {
     return 0;
   }
   ReadSettings();
+  if (m_build.repeat >= 0) m_repeat = m_build.repeat;
   uint8_t settings[kVideoSettingsBytes] = {};
   ce::put_le32(settings + 12, uint32_t(m_repeat));
   ce::put_le32(settings + 16, uint32_t(m_eq));
@@ -291,18 +292,25 @@ int32_t VideoPlayView::Open(HWND window) {
     SysWcsCopy(m_path, path);
   }
   if (m_entries.PlayName(m_path, 0) != 0) {
-    Fail();
-    return 0;
+    if (!m_build.stayWhenStopped) {
+      Fail();
+      return 0;
+    }
+    // Left open and stopped: the play button tries the file again.
+    m_stopped = 1;
+    ShowPauseImages(0);
+    SetWindowTextW(window, kVideoPlayViewTitle);
+    return 1;
   }
   SysGetFileInfo(&m_fileInfo, m_path);
   m_paused = 0;
   ShowPauseImages(1);
   uint8_t info[40] = {};
-  if (m_entries.GetMediaInfo(m_path, info) && ce::get_le32(info + 4) == 0) {
+  if (m_build.askMediaInfo && m_entries.GetMediaInfo(m_path, info) && ce::get_le32(info + 4) == 0) {
     m_fillBlack = 1;
     InvalidateRect(m_canvas, nullptr, TRUE);
   }
-  if (m_fullScreen) ApplyDisplayMode(1);
+  if (m_fullScreen) ApplyDisplayMode(FullMode());
   SetWindowTextW(window, kVideoPlayViewTitle);
   return 1;
 }
@@ -393,6 +401,11 @@ void VideoPlayView::SetBarRangeToClip() {
 }
 
 void VideoPlayView::OnProgress(int32_t position, int32_t duration) {
+  // A notice the player sent before it stopped does not move a stopped bar.
+  if (m_stopped) return;
+  // The reopened file plays: its end is the end again (the player sends no
+  // stop for the file it replaced).
+  if (m_build.stayWhenStopped) m_reopening = 0;
   if (m_paused) {
     m_paused = 0;
     ShowPauseImages(1);
@@ -407,6 +420,16 @@ void VideoPlayView::OnProgress(int32_t position, int32_t duration) {
 }
 
 void VideoPlayView::TogglePlay() {
+  if (m_stopped) {
+    if (m_entries.PlayName && m_entries.PlayName(m_path, 0) == 0) {
+      m_stopped = 0;
+      m_paused = 0;
+      m_refreshOnPaint = 0;
+      SysGetFileInfo(&m_fileInfo, m_path);
+      ShowPauseImages(1);
+    }
+    return;
+  }
   if (!m_paused && m_entries.SetPause) {
     m_paused = 1;
     m_refreshOnPaint = 1;
@@ -505,7 +528,10 @@ void VideoPlayView::ButtonPressed(TransButton* button) {
   } else if (!m_direction) {
     m_direction = d;
     m_firstTick = 1;
-    SetTimer(m_window, kVideoTimerSeek, kHoldMs, nullptr);
+    if (m_build.steadySeek)
+      SeekTick();
+    else
+      SetTimer(m_window, kVideoTimerSeek, kHoldMs, nullptr);
   }
 }
 
@@ -521,8 +547,10 @@ void VideoPlayView::SeekTick() {
   if (m_displayMode != 0) ApplyDisplayMode(0);
   m_seeking = 1;
   ++m_seekCount;
-  if (m_seekCount % 4 == 0) m_seekStep *= 2;
-  m_seekStep = std::max(std::min(m_seekStep, m_duration / 20), 1);
+  if (!m_build.steadySeek) {
+    if (m_seekCount % 4 == 0) m_seekStep *= 2;
+    m_seekStep = std::max(std::min(m_seekStep, m_duration / 20), 1);
+  }
   m_position = std::clamp(m_position + m_direction * m_seekStep, 0, m_duration);
   if (m_entries.PlaySeekTo) m_entries.PlaySeekTo(m_position);
   m_bar->SetPos(m_position);
@@ -718,30 +746,38 @@ void VideoPlayView::DisplayToPlayer() {
 }
 
 void VideoPlayView::ApplyDisplayMode(int32_t mode) {
-  m_displayMode = mode;
-  if (mode != 0 && !HasPicture()) return;
-  const int32_t shown = mode == 0;
+  if (m_build.threeModes) {
+    // A clip without a picture keeps every control.
+    if (mode != 0 && !HasPicture()) return;
+    m_displayMode = mode;
+  } else {
+    m_displayMode = mode;
+    if (mode != 0 && !HasPicture()) return;
+  }
+  const int32_t full = mode == FullMode();
+  const int32_t buttons = mode == 0, bar = mode == 0 || (m_build.threeModes && mode == 1);
   for (TransControl* c :
-       std::initializer_list<TransControl*>{m_previous.get(), m_play.get(), m_next.get(),
-                                            m_bar.get(), m_elapsed.get(), m_total.get()})
-    if (c) c->SetVisible(shown && !(m_volumeMode && (c == m_elapsed.get() || c == m_total.get())));
-  if (m_title) m_title->SetVisible(shown && !m_single);
+       std::initializer_list<TransControl*>{m_previous.get(), m_play.get(), m_next.get()})
+    if (c) c->SetVisible(buttons);
+  if (m_bar) m_bar->SetVisible(bar);
+  for (TransControl* c : std::initializer_list<TransControl*>{m_elapsed.get(), m_total.get()})
+    if (c) c->SetVisible(bar && !m_volumeMode);
+  if (m_title) m_title->SetVisible(buttons && !m_single);
   if (m_entries.SetRotate && m_entries.SetDisplayParam && m_canvas) {
-    if (mode == 1)
+    if (full)
       MoveWindow(m_canvas, 0, 0, m_client.right, m_client.bottom, TRUE);
     else
       MoveWindow(m_canvas, 0, kVideoCanvasTop, m_client.right, kVideoCanvasHeight, TRUE);
     if (m_link)
-      m_link->Request(m_window, mode == 1 ? kNavRequestFullScreen : kNavRequestNormalScreen, 0,
-                      nullptr);
+      m_link->Request(m_window, full ? kNavRequestFullScreen : kNavRequestNormalScreen, 0, nullptr);
     RECT r{};
     ::GetClientRect(m_canvas, &r);
     uint8_t record[kVideoDisplayBytes];
     VideoFillDisplayRecord(m_canvas, r, record);
     m_entries.SetDisplayParam(record);
-    m_entries.SetRotate(mode == 1 ? 3 : 1);
+    m_entries.SetRotate(full ? 3 : 1);
     if (m_entries.RefreahDisplay) m_entries.RefreahDisplay(record);
-    m_fullScreen = mode == 1;
+    m_fullScreen = full;
   }
   RepaintAll();
 }
@@ -771,7 +807,7 @@ void VideoPlayView::OnKey(UINT message, WPARAM key) {
   switch (key) {
     case 0x26:
     case VK_NUMPAD8:
-      if (down) ApplyDisplayMode((m_displayMode + 1) % 2);
+      if (down) ApplyDisplayMode((m_displayMode + 1) % (m_build.threeModes ? 3 : 2));
       break;
     case 0x25:
     case VK_NUMPAD4:
@@ -877,6 +913,10 @@ void VideoPlayView::ResumeCheck() {
     return;
   }
   m_cardRemoved = m_cardInserted = m_resumePending = 0;
+  if (!m_build.resumeSettle) {
+    ReopenAfterResume();
+    return;
+  }
   // The card settles for 300 ms: waited for on the timer, so the window
   // keeps serving its messages meanwhile.
   m_resumeSettling = 1;
@@ -886,6 +926,7 @@ void VideoPlayView::ResumeCheck() {
 void VideoPlayView::ReopenAfterResume() {
   KillTimer(m_window, kVideoTimerResume);
   m_resumeSettling = 0;
+  if (m_stopped) return;  // a stopped clip stays stopped
   SysFileInfo now{};
   const bool same = SysGetFileInfo(&now, m_path) && now.size == m_fileInfo.size &&
                     now.created == m_fileInfo.created && now.lastWrite == m_fileInfo.lastWrite;
@@ -906,6 +947,22 @@ void VideoPlayView::ReopenAfterResume() {
 void VideoPlayView::OnLanguageChanged(HINSTANCE resources) {
   m_resources = resources;
   if (!m_single) Title();
+}
+
+void VideoPlayView::Stopped() {
+  if (!m_reopening) m_stopped = 1;
+  m_reopening = 0;
+  if (!m_stopped) return;
+  m_paused = 0;
+  m_refreshOnPaint = 0;
+  ShowPauseImages(0);
+  if (!m_volumeMode && m_bar) {
+    m_position = 0;
+    m_bar->SetPos(0);
+    SetTimes(0);
+  }
+  ApplyDisplayMode(0);
+  RepaintAll();
 }
 
 // ---- timers and messages ----------------------------------------------------------------
@@ -937,10 +994,18 @@ int32_t VideoPlayView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRES
   switch (message) {
     case kVideoMsgProgress: OnProgress(int32_t(wParam), int32_t(lParam)); return 1;
     case kVideoMsgEnd:
+      if (m_build.stayWhenStopped) {
+        Stopped();
+        return 1;
+      }
       if (m_entries.SetStop) m_entries.SetStop();
       Close(kVideoClosed);
       return 1;
     case kVideoMsgStopped:
+      if (m_build.stayWhenStopped) {
+        Stopped();
+        return 1;
+      }
       if (!m_reopening && m_single) ApplyDisplayMode(0);
       m_reopening = 0;
       return 1;
@@ -955,7 +1020,9 @@ int32_t VideoPlayView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRES
       Timer(wParam);
       return 1;
     case WM_GETDLGCODE: *result = DLGC_WANTALLKEYS; return 1;
-    case kVideoMsgCanvasDoubleTap: ApplyDisplayMode(m_displayMode == 1 ? 0 : 1); return 1;
+    case kVideoMsgCanvasDoubleTap:
+      ApplyDisplayMode(m_displayMode == FullMode() ? 0 : FullMode());
+      return 1;
     case kVideoMsgCanvasPaused:
       if (m_entries.SetDisplayParam && m_entries.RefreahDisplay && m_canvas) {
         RECT r{};
@@ -1049,7 +1116,7 @@ LRESULT VideoPlayDlg::OnInitDialog() {
 }
 
 LRESULT VideoPlayDlg::OnCancel() {
-  m_view->OnKey(WM_KEYDOWN, 0x1B);
+  if (m_view) m_view->OnKey(WM_KEYDOWN, 0x1B);
   return 0;
 }
 
@@ -1061,26 +1128,26 @@ int32_t VideoPlayDlg::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lPa
     *result = OnInitDialog();
     return 1;
   }
-  if (m_view->Dispatch(message, wParam, lParam, result)) return 1;
+  if (m_view && m_view->Dispatch(message, wParam, lParam, result)) return 1;
   return SimpleDialog::DispatchMessageMap(message, wParam, lParam, result);
 }
 
 int32_t VideoPlayDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
-  m_view->Draw(dc);
+  if (m_view) m_view->Draw(dc);
   return 1;
 }
 
 void VideoPlayDlg::NotifyPlayerController() {
   SimpleDialog::NotifyPlayerController();
-  m_view->OnSuspend();
+  if (m_view) m_view->OnSuspend();
 }
 
 void VideoPlayDlg::CheckReactivate() {
   SimpleDialog::CheckReactivate();
-  m_view->OnResume();
+  if (m_view) m_view->OnResume();
 }
 
 LRESULT VideoPlayDlg::OnLanguageChanged(LPARAM module) {
-  m_view->OnLanguageChanged(reinterpret_cast<HINSTANCE>(module));
+  if (m_view) m_view->OnLanguageChanged(reinterpret_cast<HINSTANCE>(module));
   return 0;
 }

@@ -246,7 +246,9 @@ EXPORT int32_t GetMediaInfo(const WCHAR* path, void* record) {
   playff::Facts facts;
   if (Probe(host, &facts) != 0) return 0;
   auto* bytes = static_cast<uint8_t*>(record);
-  ce::put_le32(bytes + kMediaInfoHasPicture, facts.attachedPicture ? 1u : 0u);
+  // A picture is a video stream or a song's attached cover: the video
+  // views keep every control for a file without one.
+  ce::put_le32(bytes + kMediaInfoHasPicture, facts.video || facts.attachedPicture ? 1u : 0u);
   ce::put_le32(bytes + kMediaInfoDuration, uint32_t(facts.durationMs));
   ce::put_le32(bytes + kMediaInfoFileSize, uint32_t(facts.bytes > 0 ? facts.bytes : 0));
   return 1;
@@ -262,7 +264,7 @@ EXPORT int32_t GetMediaDuration(const WCHAR* path) {
 EXPORT int32_t SetDisplayParam(const void* record) {
   if (!record) return 1;
   const auto* d = static_cast<const PlaycoreDisplay*>(record);
-  Screen().SetArea(d->window, d->rect);
+  Screen().SetArea(PlaycoreDisplayWindow(*d), d->rect);
   return 0;
 }
 

@@ -158,6 +158,11 @@ TEST_F(PlaycoreTest, EveryFormatPlaysWholeToTheSinkAtItsLength) {
     const int32_t probed = Probe(dir_ / name);
     ASSERT_GT(probed, 0);
     EXPECT_NEAR(Duration(name), probed, 50);
+    uint8_t info[kMediaInfoBytes] = {};
+    ASSERT_NE(reinterpret_cast<PlaycoreMediaInfoFn>(GetProcAddress(lib_, "GetMediaInfo"))(
+                  Device(name).c_str(), info),
+              0);
+    EXPECT_EQ(ce::get_le32(info + kMediaInfoHasPicture), 0u) << "sound alone has no picture";
     const std::string sink = (root_->path() / (std::string(name) + ".sink.wav")).string();
     ce::audio::set_wave_sink(sink);
     g_seen.clear();
@@ -249,11 +254,16 @@ TEST_F(PlaycoreTest, VideoIsDrawnFittedTimedAndTurned) {
   auto display = reinterpret_cast<PlaycoreDisplayFn>(GetProcAddress(lib_, "SetDisplayParam"));
   auto refresh = reinterpret_cast<PlaycoreDisplayFn>(GetProcAddress(lib_, "RefreahDisplay"));
   auto rotate = reinterpret_cast<PlaycoreRotateFn>(GetProcAddress(lib_, "SetRotate"));
-  PlaycoreDisplay record{screen, 0, {0, 0, 240, 170}, {0, 0, 240, 170}, 0};
+  PlaycoreDisplay record{PlaycoreWindowWord(screen), 0, {0, 0, 240, 170}, {0, 0, 240, 170}, 0};
   ASSERT_EQ(display(&record), 0);
   ASSERT_EQ(rotate(kPlaycoreTurnNone), 0);
   EXPECT_NE(rotate(5), 0);
   ASSERT_EQ(PlayName("clip.mp4"), 0);
+  uint8_t info[kMediaInfoBytes] = {};
+  ASSERT_NE(reinterpret_cast<PlaycoreMediaInfoFn>(GetProcAddress(lib_, "GetMediaInfo"))(
+                Device("clip.mp4").c_str(), info),
+            0);
+  EXPECT_EQ(ce::get_le32(info + kMediaInfoHasPicture), 1u) << "a clip has a picture";
   auto runUntil = [&](const std::function<bool()>& done, int32_t ms) {
     for (int32_t t = 0; t < ms && !done(); t += 10) {
       ce::virtual_clock_advance(10);
@@ -275,7 +285,7 @@ TEST_F(PlaycoreTest, VideoIsDrawnFittedTimedAndTurned) {
   // Turned a quarter clockwise into a portrait rectangle: the left (red)
   // half on top, the right (blue) below, filling 120 x 160.
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  PlaycoreDisplay portrait{screen, 0, {0, 0, 120, 160}, {0, 0, 120, 160}, 0};
+  PlaycoreDisplay portrait{PlaycoreWindowWord(screen), 0, {0, 0, 120, 160}, {0, 0, 120, 160}, 0};
   ASSERT_EQ(rotate(kPlaycoreTurn90), 0);
   ASSERT_EQ(refresh(&portrait), 0);
   EXPECT_TRUE(Near(GetPixel(dc, 60, 3), 255, 0, 0));

@@ -76,7 +76,8 @@ constexpr int32_t kVideoSettingsBytes = 20;
 
 // ---- names, ids and texts -------------------------------------------------------------
 
-constexpr WCHAR kVideoPlayViewTitle[] = u"LmxVideoPlayView000000";
+// The host's mute notice looks for the views by this text.
+constexpr WCHAR kVideoPlayViewTitle[] = u"LmxVideoPlayWnd000000";
 constexpr WCHAR kVideoCanvasClass[] = u"VideoCanvas";
 constexpr WCHAR kPlaycoreModule[] = u"Playcore.dll";
 constexpr UINT kVideoMsgEnd = 0xC05;
@@ -135,6 +136,28 @@ class VideoQueryClipList : public VideoClipList {
 
 // ---- the view ---------------------------------------------------------------------------
 
+// What a build of the view inside another library does differently.
+struct VideoPlayBuild {
+  // GetMediaInfo after the first PlayName: a clip without a picture gets a
+  // black canvas.
+  int32_t askMediaInfo = 1;
+  // After a resume with a card swap, 300 ms more before the file is
+  // compared.
+  int32_t resumeSettle = 1;
+  // Three display modes: 0 all controls, 1 seek bar and times, 2 the
+  // picture alone on the whole screen (else 0 and 1, full screen).
+  int32_t threeModes = 0;
+  // The end of the file, or a file the player refuses at start, leaves the
+  // view open and stopped (play opens it again) instead of closing it.
+  int32_t stayWhenStopped = 0;
+  // Repeat type handed to Init; -1 reads it from the settings.
+  int32_t repeat = -1;
+  // Rewind and forward seek at once on their press and by a fixed second
+  // a tick (else after 500 ms held, the step doubling every fourth tick up
+  // to a twentieth of the clip).
+  int32_t steadySeek = 0;
+};
+
 class VideoPlayView : public ISeekBarListener {
  public:
   // Single-clip mode.
@@ -150,6 +173,7 @@ class VideoPlayView : public ISeekBarListener {
   void SetNavLink(PvNavLink* link) { m_link = link; }
   void SetPreview(int32_t on) { m_preview = on; }
   void SetFullScreen(int32_t on) { m_fullScreen = on; }
+  void SetBuild(const VideoPlayBuild& build) { m_build = build; }
   // Called with the dialog result when the view closes itself.
   void SetEnd(std::function<void(INT_PTR)> end) { m_end = std::move(end); }
 
@@ -182,6 +206,8 @@ class VideoPlayView : public ISeekBarListener {
   int32_t Position() const { return m_position; }
   int32_t Duration() const { return m_duration; }
   int32_t DisplayMode() const { return m_displayMode; }
+  // 1 playing, 2 paused, 3 stopped.
+  int32_t PlayState() const { return m_stopped ? 3 : m_paused ? 2 : 1; }
   int32_t SeekStep() const { return m_seekStep; }
   const WCHAR* CurrentPath() const { return m_path; }
   const WCHAR* ElapsedText() const { return m_elapsed ? m_elapsed->Text() : u""; }
@@ -221,6 +247,8 @@ class VideoPlayView : public ISeekBarListener {
   void VolumeKeyUp(int32_t down);
   void ApplyDisplayMode(int32_t mode);
   int32_t HasPicture();
+  int32_t FullMode() const { return m_build.threeModes ? 2 : 1; }
+  void Stopped();
   void DisplayToPlayer();
   void MoveFocus(int32_t direction);
   TransButton* Focused() const;
@@ -281,6 +309,8 @@ class VideoPlayView : public ISeekBarListener {
   int32_t m_closed = 0;
   int32_t m_firstTick = 0;
   int32_t m_resumeSettling = 0;
+  int32_t m_stopped = 0;
+  VideoPlayBuild m_build{};
   PlaycoreEntries m_entries{};
 };
 
@@ -291,6 +321,7 @@ class VideoPlayDlg : public SimpleDialog {
   VideoPlayDlg(HINSTANCE resources, SysCompMgr* manager, VideoClipList* list, int32_t index);
   ~VideoPlayDlg() override;
   VideoPlayView& View() { return *m_view; }
+  const VideoPlayView& View() const { return *m_view; }
 
   LRESULT OnInitDialog() override;
   LRESULT OnCancel() override;
@@ -298,9 +329,18 @@ class VideoPlayDlg : public SimpleDialog {
   int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
   void NotifyPlayerController() override;
   void CheckReactivate() override;
-  void OnCardRemoved(int32_t) override { m_view->OnCardRemoved(); }
-  void OnCardInserted(int32_t) override { m_view->OnCardInserted(); }
+  void OnCardRemoved(int32_t) override {
+    if (m_view) m_view->OnCardRemoved();
+  }
+  void OnCardInserted(int32_t) override {
+    if (m_view) m_view->OnCardInserted();
+  }
   LRESULT OnLanguageChanged(LPARAM module) override;
+
+ protected:
+  // Closes the view ahead of the dialog (a build that sends its own
+  // requests after the view's).
+  void DestroyView() { m_view.reset(); }
 
  private:
   std::unique_ptr<VideoPlayView> m_view;

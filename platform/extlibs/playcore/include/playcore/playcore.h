@@ -29,16 +29,23 @@ constexpr int32_t kPlaycoreCannotOpen = 2;
 constexpr int32_t kPlaycoreNoAudio = 3;
 constexpr int32_t kPlaycoreNoDevice = 4;
 
-// SetDisplayParam's and RefreahDisplay's record: the window video is
-// drawn in and the rectangle of its client area for it (left, top, right,
-// bottom), given twice.
+// SetDisplayParam's and RefreahDisplay's record, eleven 32-bit words: the
+// window video is drawn in (its 32-bit handle), 0, the rectangle of its
+// client area for it (left, top, right, bottom), the same again, 0.
 struct PlaycoreDisplay {
-  HWND window;
+  uint32_t window;
   int32_t reserved;
   int32_t rect[4];
   int32_t rect2[4];
   int32_t reserved2;
 };
+static_assert(sizeof(PlaycoreDisplay) == 44);
+inline uint32_t PlaycoreWindowWord(HWND window) {
+  return uint32_t(reinterpret_cast<uintptr_t>(window));
+}
+inline HWND PlaycoreDisplayWindow(const PlaycoreDisplay& d) {
+  return reinterpret_cast<HWND>(uintptr_t(d.window));
+}
 
 // SetRotate's codes: the picture turned clockwise by 0, 270, 90 or 180
 // degrees (3 is the full screen's).

@@ -1,0 +1,154 @@
+// bench-links: media_preview platform_testimages jpeg
+// A 2048 x 1536 JPEG opened in the media preview library's photo previewer,
+// timed from the dialog's start until the fitted photo fills the middle of
+// its frame, against libjpeg-turbo's own 1/8 scaled decode of the same file
+// to RGB565 fitted into a 240 x 320 frame, in the same run: medians of
+// alternating rounds, held to 1.5x.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../media/preview/src/peekview.h"
+#include "benchstats.h"
+#include "ce/files.h"
+#include "ce/resources.h"
+#include "ce/winuser.h"
+#include "media/imageview.h"
+#include "media/imgcodec.h"
+#include "testimages/writers.h"
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr int32_t kW = 2048, kH = 1536, kScreenW = 240, kScreenH = 320;
+
+const char kTemplate[] = "DIALOG 100 60 \"\"\n";
+const CeResource kResources[] = {
+    {RT_DIALOG, 103, reinterpret_cast<const BYTE*>(kTemplate), sizeof kTemplate - 1},
+};
+const CeResourceTable kTable = {1, kResources};
+
+std::vector<uint8_t> PhotoBytes() {
+  std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * kW + x) * 3];
+      p[0] = uint8_t(x * 255 / kW), p[1] = uint8_t(y * 255 / kH);
+      p[2] = uint8_t(((x / 64 + y / 64) % 2) ? 220 : 40);
+    }
+  return imgw::Jpeg(kW, kH, 3, rgb, 85);
+}
+
+// libjpeg-turbo's 1/8 decode to RGB565, fitted by nearest pixels into the
+// frame.
+void Reference(const std::vector<uint8_t>& file, std::vector<uint16_t>* frame) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr e{};
+  d.err = jpeg_std_error(&e);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, file.data(), file.size());
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB565;
+  d.scale_num = 1;
+  d.scale_denom = 8;
+  jpeg_start_decompress(&d);
+  const int32_t w = int32_t(d.output_width), h = int32_t(d.output_height);
+  std::vector<uint16_t> small(size_t(w) * size_t(h));
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(&small[size_t(d.output_scanline) * size_t(w)]);
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  const int32_t fh = kScreenW * h / w, top = (kScreenH - fh) / 2;
+  std::fill(frame->begin(), frame->end(), uint16_t(0));
+  for (int32_t y = 0; y < fh; ++y)
+    for (int32_t x = 0; x < kScreenW; ++x)
+      (*frame)[size_t(top + y) * kScreenW + size_t(x)] =
+          small[size_t(y * h / fh) * size_t(w) + size_t(x * w / kScreenW)];
+}
+
+void BM_PhotoPreviewAgainstTurboScaledDecode(benchmark::State& state) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("photo_preview_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "HDD" / "DCIM");
+  const std::string savedRoot = ce::device_root();
+  ce::set_device_root(root.string());
+  ce::set_program_resources(&kTable);
+  const std::vector<uint8_t> file = PhotoBytes();
+  std::ofstream(root / "HDD" / "DCIM" / "big.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  SysCompMgr* manager = nullptr;
+  SysCompMgrCreate(nullptr, &manager);
+  ImgRegisterDecoders(manager);
+  ImageViewerRegister(manager);
+  Preview() = PreviewState{nullptr, nullptr, manager, nullptr, nullptr, nullptr, 1};
+  const std::u16string path = u"\\HDD\\DCIM\\big.jpg";
+  std::vector<uint16_t> frame(size_t(kScreenW) * kScreenH);
+  double ratio = 0;
+  bool shown = true;
+  for (auto _ : state) {
+    std::vector<double> preview, reference;
+    for (int r = 0; r < kRounds; ++r) {
+      PhotoPreviewDlg dlg(path.c_str());
+      std::atomic<bool> seen{false};
+      auto began = std::chrono::steady_clock::now();
+      std::chrono::steady_clock::time_point at = began;
+      // The dialog's loop runs here; a watcher notes the first frame with
+      // the photo in its middle and closes the previewer.
+      std::thread watcher([&] {
+        const auto end = began + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+          const auto& px = dlg.Pixels();
+          if (!px.empty() && px[size_t(kScreenH / 2) * kScreenW + kScreenW / 2] != 0) {
+            at = std::chrono::steady_clock::now();
+            seen = true;
+            break;
+          }
+          std::this_thread::yield();
+        }
+        for (int i = 0; i < 1000 && UiOpenDialogs().empty(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!UiOpenDialogs().empty())
+          PostMessageW(UiOpenDialogs().back(), WM_KEYDOWN, VK_ESCAPE, 0);
+      });
+      began = std::chrono::steady_clock::now();
+      dlg.DoModal(nullptr, kUiDialogTemplate, nullptr);
+      watcher.join();
+      if (!seen) shown = false;
+      preview.push_back(std::chrono::duration<double>(at - began).count());
+      reference.push_back(Seconds([&] {
+        Reference(file, &frame);
+        benchmark::ClobberMemory();
+      }));
+    }
+    ratio = Median(preview) / Median(reference);
+    state.counters["preview_ms"] = Median(preview) * 1e3;
+    state.counters["turbo_scaled_ms"] = Median(reference) * 1e3;
+  }
+  state.counters["preview_vs_turbo_scaled"] = ratio;
+  state.counters["limit"] = 1.5;
+  std::fprintf(stderr, "photo preview %.3f ms, libjpeg-turbo 1/8 %.3f ms: %.2fx\n",
+               state.counters["preview_ms"].value, state.counters["turbo_scaled_ms"].value, ratio);
+  if (!shown) state.SkipWithError("the photo did not reach the previewer's frame");
+  if (ratio > 1.5) state.SkipWithError("the previewer is more than 1.5x the scaled decode");
+  Preview() = PreviewState{};
+  SysCompMgrDestroy(manager);
+  ce::set_program_resources(nullptr);
+  ce::set_device_root(savedRoot);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+BENCHMARK(BM_PhotoPreviewAgainstTurboScaledDecode)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
