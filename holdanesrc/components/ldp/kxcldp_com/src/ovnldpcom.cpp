@@ -323,6 +323,35 @@ void ovnCLdpCom::CollectByteSlow(uint8_t b) {
   m_szCollect[m_iCollectLength++] = static_cast<char>(b);
 }
 
+void ovnCLdpCom::CollectBytes(const uint8_t* p, size_t count) {
+  const uint8_t* const end = p + count;
+  while (p != end) {
+    int32_t n = m_iCollectLength;
+    if (n > 0) {
+      char* const text = m_szCollect;
+      while (p != end && n < OVN_NMEA_MAX_SENTENCE) {
+        const uint8_t b = *p;
+        if (b == '\r' || b == '\n' || b == '$') break;
+        text[n++] = static_cast<char>(b);
+        ++p;
+      }
+      m_iCollectLength = n;
+      if (p == end) return;
+    }
+    CollectByteSlow(*p++);
+  }
+}
+
+void ovnCLdpCom::FeedUartBytes(const uint8_t* bytes, size_t count, bool live) {
+  // Binary sync is looked for only on a live port with a receiver control.
+  if (!live || !m_pCtrl) {
+    CollectBytes(bytes, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (!FeedUartByte(bytes[i], live)) return;
+}
+
 bool ovnCLdpCom::FeedUartByte(uint8_t b, bool live) {
   CollectByte(b);
   if (live && m_pCtrl && m_pCtrl->DetectBinarySync(b) &&

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -92,6 +93,10 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
     }
     CollectByteSlow(byte);
   }
+  // A run of received bytes, as CollectByte of each: inside a sentence the
+  // length stays in a register (stored per byte, it made every byte wait
+  // for the last one's store).
+  void CollectBytes(const uint8_t* bytes, size_t count);
   // The kit's NMEA text: every line (blanks and tabs dropped, cut at 94)
   // enters the ring as it is.
   static void ClmNmeaSink(const char* text);
@@ -140,6 +145,9 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   void ResetCollector();
   // One byte of the UART path; false when the rest of the read is dropped.
   bool FeedUartByte(uint8_t byte, bool live);
+  // A read of the UART path: as FeedUartByte of each byte up to the first
+  // that drops the rest.
+  void FeedUartBytes(const uint8_t* bytes, size_t count, bool live);
 
   GpsCtrl* m_pCtrl = nullptr;  // the base's m_pGpsCtrl, typed
   int32_t m_iGpsMode;
