@@ -347,17 +347,28 @@ TEST(LdpComRing, PumpNeverCopiesASlotBeingRewritten) {
                   i % 240000);
     stream += NmeaSentence(body) + "\r\n";
   }
-  std::atomic<bool> done{false};
-  std::thread producer([&] {
-    for (unsigned char c : stream) ldp.CollectByte(c);
-    done = true;
-  });
-  while (!done) ldp.PumpNmeaLines();
-  producer.join();
-  ldp.PumpNmeaLines();
-  EXPECT_EQ(0u, ldp.GetBadChecksums());
-  EXPECT_GT(ldp.times.load(), 0);
-  EXPECT_LE(ldp.times.load(), 20000);
+  // A byte at a time, and in runs of 61 bytes as reads of the port give them.
+  for (const bool runs : {false, true}) {
+    SCOPED_TRACE(runs);
+    ldp.times = 0;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+      if (!runs) {
+        for (unsigned char c : stream) ldp.CollectByte(c);
+      } else {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+        for (size_t at = 0; at < stream.size(); at += 61)
+          ldp.CollectBytes(bytes + at, std::min<size_t>(61, stream.size() - at));
+      }
+      done = true;
+    });
+    while (!done) ldp.PumpNmeaLines();
+    producer.join();
+    ldp.PumpNmeaLines();
+    EXPECT_EQ(0u, ldp.GetBadChecksums());
+    EXPECT_GT(ldp.times.load(), 0);
+    EXPECT_LE(ldp.times.load(), 20000);
+  }
 }
 
 // Reads of the port go through the collector a run at a time: whatever

@@ -95,7 +95,8 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   }
   // A run of received bytes, as CollectByte of each: inside a sentence the
   // length stays in a register (stored per byte, it made every byte wait
-  // for the last one's store).
+  // for the last one's store); the ring's lock is taken and the provider
+  // thread woken once a run, not once a sentence.
   void CollectBytes(const uint8_t* bytes, size_t count);
   // The kit's NMEA text: every line (blanks and tabs dropped, cut at 94)
   // enters the ring as it is.
@@ -140,8 +141,10 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   friend class ovnCLdpUartThread;
   void ReadConfiguration(const WCHAR* iniPath);
   void WakeUartThreadUntilEnded();
-  // Puts a finished sentence into slot m_iRingWrite and advances it.
+  // Puts a finished sentence into slot m_iRingWrite and advances it; the
+  // second with m_RingLock held.
   void PublishSentence(const char* text, size_t length);
+  void PublishSentenceLocked(const char* text, size_t length);
   void ResetCollector();
   // One byte of the UART path; false when the rest of the read is dropped.
   bool FeedUartByte(uint8_t byte, bool live);
@@ -174,6 +177,9 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   void ReleaseRingBusy();
   // Sentence ends, the start and the overlong case of CollectByte.
   void CollectByteSlow(uint8_t byte);
+  // The same without the provider thread's wake-up; true when a sentence
+  // went into the ring (`locked`: m_RingLock is held).
+  bool CollectEdge(uint8_t byte, bool locked);
   // The UART collector's sentence in progress.
   char m_szCollect[OVN_NMEA_MAX_SENTENCE + 1] = {};
   int32_t m_iCollectLength = -1;  // -1 outside a sentence
