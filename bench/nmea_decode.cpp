@@ -1,7 +1,8 @@
 // bench-links: kxcldp_com appservices
 // 20,000 one-second fix epochs of NMEA (GGA, GSA, three GSV, RMC, VTG;
 // about 3.4 MB) through the provider's sentence collector, ring, pump and
-// decoder (with the base's fix completion, no subscribers), against a
+// decoder (with the base's fix completion, no subscribers; the bytes come
+// in reads of seven lines, as from the port), against a
 // minimal splitter on the same bytes that only cuts at "$", CR and LF and
 // checks each checksum. Each side runs five times; the counters give the
 // medians and the ratio ours/splitter (goal: at most 5).
@@ -77,6 +78,12 @@ size_t Splitter(const std::string& bytes) {
 
 void BM_NmeaDecodeAgainstSplitter(benchmark::State& state) {
   const std::string bytes = Stream();
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  // The port's reads: seven lines each, and the pump after each read, so
+  // the ring of 15 never overflows.
+  std::vector<size_t> reads;
+  for (size_t i = 0, lines = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n' && ++lines % 7 == 0) reads.push_back(i + 1);
   double ours = 0, theirs = 0;
   size_t epochs = 0, valid = 0;
   for (auto _ : state) {
@@ -84,15 +91,13 @@ void BM_NmeaDecodeAgainstSplitter(benchmark::State& state) {
     for (int rep = 0; rep < 5; ++rep) {
       ovnCLdpCom ldp(nullptr, 2);
       auto t0 = std::chrono::steady_clock::now();
-      int sinceBump = 0;
-      for (unsigned char c : bytes) {
-        ldp.CollectByte(c);
-        // The pump runs often enough that the ring of 15 never overflows.
-        if (c == '\n' && ++sinceBump == 7) {
-          ldp.PumpNmeaLines();
-          sinceBump = 0;
-        }
+      size_t from = 0;
+      for (size_t to : reads) {
+        ldp.CollectBytes(data + from, to - from);
+        ldp.PumpNmeaLines();
+        from = to;
       }
+      ldp.CollectBytes(data + from, bytes.size() - from);
       ldp.PumpNmeaLines();
       auto t1 = std::chrono::steady_clock::now();
       valid = Splitter(bytes);

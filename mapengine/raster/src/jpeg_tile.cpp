@@ -21,10 +21,12 @@ template <size_t step>
 void RowTo565(const uint8_t* rgb, uint16_t* out, uint32_t width) {
   const uint8_t* __restrict in = rgb;
   uint16_t* __restrict to = out;
+  // In 8- and 16-bit lanes: twice the pixels a vector step of 32-bit ones.
   for (size_t i = 0; i < width; ++i) {
-    const uint32_t r = in[step * i], g = in[step * i + 1], b = in[step * i + 2];
-    const uint32_t g6 = std::min<uint32_t>(g >> 2, 62);
-    to[i] = static_cast<uint16_t>(((r >> 3) << 11) | (g6 << 5) | (b >> 3));
+    const uint8_t r = in[step * i], g = in[step * i + 1], b = in[step * i + 2];
+    const uint8_t g6 = std::min<uint8_t>(static_cast<uint8_t>(g >> 2), 62);
+    to[i] = static_cast<uint16_t>(static_cast<uint16_t>((r >> 3) << 11) |
+                                  static_cast<uint16_t>(g6 << 5) | static_cast<uint16_t>(b >> 3));
   }
 }
 
@@ -42,6 +44,10 @@ constexpr size_t kRowStep = 3;
 
 void kxJpegRowTo565(const uint8_t* rgb, uint16_t* out, uint32_t width) {
   RowTo565<3>(rgb, out, width);
+}
+
+void kxJpegRowXTo565(const uint8_t* rgbx, uint16_t* out, uint32_t width) {
+  RowTo565<4>(rgbx, out, width);
 }
 
 namespace {

@@ -107,6 +107,34 @@ TEST(JpegTile, RowRuleAndTheHighestGreen) {
   std::free(b.pixels);
 }
 
+// The conversion runs in narrow vector lanes: every colour, in rows long
+// enough for its vector steps and with a tail, gives the rule's value.
+TEST(JpegTile, RowRuleHoldsForEveryColour) {
+  for (const size_t step : {size_t{3}, size_t{4}}) {
+    SCOPED_TRACE(step);
+    std::vector<uint8_t> row(259 * step, 0x5A);
+    std::vector<uint16_t> out(259);
+    for (int r = 0; r < 256; ++r) {
+      for (int g = 0; g < 256; ++g) {
+        for (size_t b = 0; b < 259; ++b) {
+          row[step * b] = static_cast<uint8_t>(r);
+          row[step * b + 1] = static_cast<uint8_t>(g);
+          row[step * b + 2] = static_cast<uint8_t>(b % 256);
+        }
+        if (step == 3)
+          kxJpegRowTo565(row.data(), out.data(), 259);
+        else
+          kxJpegRowXTo565(row.data(), out.data(), 259);
+        const int g6 = g >> 2 == 63 ? 62 : g >> 2;
+        for (size_t b = 0; b < 259; ++b) {
+          const int want = (r >> 3) << 11 | g6 << 5 | static_cast<int>(b % 256) >> 3;
+          if (out[b] != want) FAIL() << r << "," << g << "," << b % 256 << ": " << out[b];
+        }
+      }
+    }
+  }
+}
+
 TEST(JpegTile, ATileLargerThanTheArrayGetsItsOwn) {
   const std::vector<uint8_t> jpeg = EncodeJpeg(64, 32, Gradient);
   std::vector<uint16_t> small(16 * 16, 0x5555);  // ASan watches its end

@@ -267,8 +267,12 @@ uint8_t ovnCLdpCom::PublishedSatellitesUsed() {
 }
 
 void ovnCLdpCom::PublishSentence(const char* text, size_t length) {
-  length = std::min<size_t>(length, OVN_NMEA_MAX_SENTENCE);
   std::lock_guard<std::mutex> g(m_RingLock);
+  PublishSentenceLocked(text, length);
+}
+
+void ovnCLdpCom::PublishSentenceLocked(const char* text, size_t length) {
+  length = std::min<size_t>(length, OVN_NMEA_MAX_SENTENCE);
   const int32_t w = m_iRingWrite.load(std::memory_order_relaxed);
   std::memcpy(m_aNmeaRing[w], text, length);
   m_aNmeaRing[w][length] = 0;
@@ -296,31 +300,73 @@ void ovnCLdpCom::ReleaseRingBusy() {
 void ovnCLdpCom::ResetCollector() { m_iCollectLength = -1; }
 
 void ovnCLdpCom::CollectByteSlow(uint8_t b) {
+  if (CollectEdge(b, false)) SignalProviderThread(LDP_RECEIVER_DATA);
+}
+
+bool ovnCLdpCom::CollectEdge(uint8_t b, bool locked) {
   if (m_iCollectLength < 0) {
     if (b == '$') {
       m_szCollect[0] = '$';
       m_iCollectLength = 1;
     }
-    return;
+    return false;
   }
   if (b == '\r' || b == '\n' || b == '$') {  // an ending "$" does not start a sentence
     const int32_t n = m_iCollectLength;
     m_szCollect[n] = 0;
     m_iCollectLength = -1;
     if (n >= 6 && HasTalker(m_szCollect)) {
-      PublishSentence(m_szCollect, static_cast<size_t>(n));
-      SignalProviderThread(LDP_RECEIVER_DATA);
-    } else if (m_pCtrl) {
-      m_pCtrl->SetProtocolState(OVN_LDP_PROTOCOL_UNDETERMINED);
+      if (locked)
+        PublishSentenceLocked(m_szCollect, static_cast<size_t>(n));
+      else
+        PublishSentence(m_szCollect, static_cast<size_t>(n));
+      return true;
     }
-    return;
+    if (m_pCtrl) m_pCtrl->SetProtocolState(OVN_LDP_PROTOCOL_UNDETERMINED);
+    return false;
   }
   if (m_iCollectLength + 1 > OVN_NMEA_MAX_SENTENCE) {
     m_iCollectLength = -1;
     if (m_pCtrl) m_pCtrl->SetProtocolState(OVN_LDP_PROTOCOL_UNDETERMINED);
-    return;
+    return false;
   }
   m_szCollect[m_iCollectLength++] = static_cast<char>(b);
+  return false;
+}
+
+void ovnCLdpCom::CollectBytes(const uint8_t* p, size_t count) {
+  if (count == 0) return;
+  const uint8_t* const end = p + count;
+  bool put = false;
+  {
+    std::lock_guard<std::mutex> g(m_RingLock);
+    while (p != end) {
+      int32_t n = m_iCollectLength;
+      if (n > 0) {
+        char* const text = m_szCollect;
+        while (p != end && n < OVN_NMEA_MAX_SENTENCE) {
+          const uint8_t b = *p;
+          if (b == '\r' || b == '\n' || b == '$') break;
+          text[n++] = static_cast<char>(b);
+          ++p;
+        }
+        m_iCollectLength = n;
+        if (p == end) break;
+      }
+      put |= CollectEdge(*p++, true);
+    }
+  }
+  if (put) SignalProviderThread(LDP_RECEIVER_DATA);
+}
+
+void ovnCLdpCom::FeedUartBytes(const uint8_t* bytes, size_t count, bool live) {
+  // Binary sync is looked for only on a live port with a receiver control.
+  if (!live || !m_pCtrl) {
+    CollectBytes(bytes, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (!FeedUartByte(bytes[i], live)) return;
 }
 
 bool ovnCLdpCom::FeedUartByte(uint8_t b, bool live) {

@@ -68,6 +68,18 @@ bool ovnCLdpNmeaDecoder::FieldIs(const char* text) const {
   return *f == 0;
 }
 
+namespace {
+// strcmp(a, b) == 0 for two addresses (each ends within its `size` bytes),
+// without a library call per sentence.
+bool SameAddress(const char* a, const char* b, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+}  // namespace
+
 void ovnCLdpNmeaDecoder::CopyAddress(char* to, const char* from) {
   size_t i = 0;
   for (; i + 1 < kAddressChars && from[i]; ++i) to[i] = from[i];
@@ -122,7 +134,7 @@ bool ovnCLdpNmeaDecoder::DecodeNmeaSentence() {
   // Until the receiver's last sentence is known, GGA and RMC of one time make
   // the cycle.
   if (*m_Work.pEpochTime >= 0.0 &&
-      (m_szCycleEnd[0] ? std::strcmp(m_szLastAddress, m_szCycleEnd) == 0
+      (m_szCycleEnd[0] ? SameAddress(m_szLastAddress, m_szCycleEnd, kAddressChars)
                        : *m_Work.pGgaSeen && *m_Work.pRmcSeen))
     CloseEpoch();
   return ok;
@@ -133,7 +145,7 @@ void ovnCLdpNmeaDecoder::BeginTimedSentence(double t) {
   const double last = epoch >= 0.0 ? epoch : m_dClosedTime;
   if (last >= 0.0 && std::fabs(t - last) > kEpochTolerance) {
     // A new cycle: the last sentence decoded ended the previous one.
-    if (m_szLastAddress[0] && std::strcmp(m_szLastAddress, m_szEndCandidate) == 0)
+    if (m_szLastAddress[0] && SameAddress(m_szLastAddress, m_szEndCandidate, kAddressChars))
       std::memcpy(m_szCycleEnd, m_szLastAddress, kAddressChars);
     std::memcpy(m_szEndCandidate, m_szLastAddress, kAddressChars);
     if (epoch >= 0.0) CloseEpoch();

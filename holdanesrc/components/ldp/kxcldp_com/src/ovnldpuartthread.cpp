@@ -131,8 +131,7 @@ void ovnCLdpUartThread::Run() {
     const bool live = !ldp.IsPlaying();
     // Busy until the bytes are in the ring (which keeps the mark from there).
     ce::dev::mark_busy(1);
-    for (uint32_t i = 0; i < got; ++i)
-      if (!ldp.FeedUartByte(buffer[i], live)) break;
+    ldp.FeedUartBytes(buffer, got, live);
     ce::dev::mark_busy(-1);
   }
 }

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -346,17 +347,85 @@ TEST(LdpComRing, PumpNeverCopiesASlotBeingRewritten) {
                   i % 240000);
     stream += NmeaSentence(body) + "\r\n";
   }
-  std::atomic<bool> done{false};
-  std::thread producer([&] {
-    for (unsigned char c : stream) ldp.CollectByte(c);
-    done = true;
-  });
-  while (!done) ldp.PumpNmeaLines();
-  producer.join();
-  ldp.PumpNmeaLines();
-  EXPECT_EQ(0u, ldp.GetBadChecksums());
-  EXPECT_GT(ldp.times.load(), 0);
-  EXPECT_LE(ldp.times.load(), 20000);
+  // A byte at a time, and in runs of 61 bytes as reads of the port give them.
+  for (const bool runs : {false, true}) {
+    SCOPED_TRACE(runs);
+    ldp.times = 0;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+      if (!runs) {
+        for (unsigned char c : stream) ldp.CollectByte(c);
+      } else {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+        for (size_t at = 0; at < stream.size(); at += 61)
+          ldp.CollectBytes(bytes + at, std::min<size_t>(61, stream.size() - at));
+      }
+      done = true;
+    });
+    while (!done) ldp.PumpNmeaLines();
+    producer.join();
+    ldp.PumpNmeaLines();
+    EXPECT_EQ(0u, ldp.GetBadChecksums());
+    EXPECT_GT(ldp.times.load(), 0);
+    EXPECT_LE(ldp.times.load(), 20000);
+  }
+}
+
+// Reads of the port go through the collector a run at a time: whatever
+// the cut of the bytes into reads, the same sentences reach the decoder
+// (ends at CR, LF and "$", overlong and short ones dropped, a sentence
+// going on across reads) as when fed a byte at a time.
+TEST(LdpComCollector, ARunOfBytesCollectsAsEachByteAlone) {
+  class SeeingLdp : public ovnCLdpCom {
+   public:
+    using ovnCLdpCom::ovnCLdpCom;
+    std::vector<std::string> seen;
+
+   protected:
+    bool NmeaEnabled() override {
+      seen.emplace_back(m_szSentence);
+      return ovnCLdpCom::NmeaEnabled();
+    }
+  };
+  const std::string gga =
+      NmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+  const std::string rmc =
+      NmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,");
+  const std::string stream =
+      "garbage\r\n" + gga + "\r\n" + NmeaSentence("GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1") +
+      "\n\n$GP\r\n$PGRMZ,1,f*00\r\n" + rmc.substr(0, 20) + "$" + rmc + "\r" +
+      "$GPGSV,1,1,01,03,03,111,40*00\r\n" +  // a bad checksum
+      "$GPXXX," + std::string(100, '7') + "\r\n" + NmeaSentence("GPTXT," + std::string(84, 'a')) +
+      "\r\n" +  // 94 characters
+      NmeaSentence("GPTXT," + std::string(85, 'b')) + "\r\n" +
+      "\x80\xff$GPVTG,084.4,T,,M,022.4,N,041.5,K*00\n" + gga + "\r\n" + rmc;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+
+  SeeingLdp single(nullptr, 2);
+  for (unsigned char c : stream) single.CollectByte(c);
+  single.CollectByte('\n');
+  single.PumpNmeaLines();
+  ASSERT_EQ(6u, single.seen.size());  // GGA, GSA, RMC, TXT, GGA, RMC
+  EXPECT_EQ(gga, single.seen[0]);
+  EXPECT_EQ(rmc, single.seen[2]);
+  EXPECT_EQ(94u, single.seen[3].size());
+  EXPECT_EQ(3u, single.GetBadChecksums());  // the cut RMC, the GSV and the VTG
+
+  for (size_t cut :
+       {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{13}, size_t{64}, stream.size()}) {
+    SCOPED_TRACE(cut);
+    SeeingLdp runs(nullptr, 2);
+    for (size_t at = 0; at < stream.size(); at += cut) {
+      runs.CollectBytes(bytes + at, std::min(cut, stream.size() - at));
+      runs.PumpNmeaLines();
+    }
+    runs.CollectBytes(reinterpret_cast<const uint8_t*>("\n"), 1);
+    runs.CollectBytes(bytes, 0);
+    runs.PumpNmeaLines();
+    EXPECT_EQ(single.seen, runs.seen);
+    EXPECT_EQ(single.GetBadChecksums(), runs.GetBadChecksums());
+    EXPECT_EQ(single.GetSentencesPumped(), runs.GetSentencesPumped());
+  }
 }
 
 // gpsd's decode of the same capture: TPV reports by time of day.

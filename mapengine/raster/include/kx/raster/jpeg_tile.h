@@ -16,6 +16,8 @@ inline constexpr uint32_t kMaxTilePixels = 4096u * 4096u;
 // One RGB row (3 bytes a pixel) to RGB565; green levels 252-255 become 62,
 // so no decoded pixel has the highest green level.
 void kxJpegRowTo565(const uint8_t* rgb, uint16_t* out, uint32_t width);
+// The same for a row of 4 bytes a pixel (red, green, blue, one unused).
+void kxJpegRowXTo565(const uint8_t* rgbx, uint16_t* out, uint32_t width);
 
 // Decodes the tile into the bitmap: width, height and 16 bits per pixel are
 // set, flags and colour key kept. The bitmap's own array is used when it

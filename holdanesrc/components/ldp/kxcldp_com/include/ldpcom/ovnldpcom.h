@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -92,6 +93,11 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
     }
     CollectByteSlow(byte);
   }
+  // A run of received bytes, as CollectByte of each: inside a sentence the
+  // length stays in a register (stored per byte, it made every byte wait
+  // for the last one's store); the ring's lock is taken and the provider
+  // thread woken once a run, not once a sentence.
+  void CollectBytes(const uint8_t* bytes, size_t count);
   // The kit's NMEA text: every line (blanks and tabs dropped, cut at 94)
   // enters the ring as it is.
   static void ClmNmeaSink(const char* text);
@@ -135,11 +141,16 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   friend class ovnCLdpUartThread;
   void ReadConfiguration(const WCHAR* iniPath);
   void WakeUartThreadUntilEnded();
-  // Puts a finished sentence into slot m_iRingWrite and advances it.
+  // Puts a finished sentence into slot m_iRingWrite and advances it; the
+  // second with m_RingLock held.
   void PublishSentence(const char* text, size_t length);
+  void PublishSentenceLocked(const char* text, size_t length);
   void ResetCollector();
   // One byte of the UART path; false when the rest of the read is dropped.
   bool FeedUartByte(uint8_t byte, bool live);
+  // A read of the UART path: as FeedUartByte of each byte up to the first
+  // that drops the rest.
+  void FeedUartBytes(const uint8_t* bytes, size_t count, bool live);
 
   GpsCtrl* m_pCtrl = nullptr;  // the base's m_pGpsCtrl, typed
   int32_t m_iGpsMode;
@@ -166,6 +177,9 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   void ReleaseRingBusy();
   // Sentence ends, the start and the overlong case of CollectByte.
   void CollectByteSlow(uint8_t byte);
+  // The same without the provider thread's wake-up; true when a sentence
+  // went into the ring (`locked`: m_RingLock is held).
+  bool CollectEdge(uint8_t byte, bool locked);
   // The UART collector's sentence in progress.
   char m_szCollect[OVN_NMEA_MAX_SENTENCE + 1] = {};
   int32_t m_iCollectLength = -1;  // -1 outside a sentence
