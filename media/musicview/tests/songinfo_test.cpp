@@ -90,7 +90,8 @@ TEST_F(SongInfo, ThePageFitsTheCoverAndEndsWith2WhenTheCardGoes) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(rows,
             "Duration=59:59;Track=7;Genre=(not known);Size=1023KB;Format=MP3;Channels=Stereo;");
-  // Without a cover: the default picture, and the back key ends it with 1.
+  // Without a cover: the default picture. The back key reaches the close
+  // button, which has the focus, and the kit's control cancels: 2.
   script_ = std::thread([&] {
     if (!kittest::WaitFor([] { return UiOpenDialogs().size() == 1; })) return;
     Run("idle");
@@ -99,7 +100,7 @@ TEST_F(SongInfo, ThePageFitsTheCoverAndEndsWith2WhenTheCardGoes) {
     Run("key 8");
   });
   SongInfoView plain(list_.get(), bare_, resources_, nullptr, nullptr);
-  EXPECT_EQ(plain.DoModal(resources_, kUiDialogTemplate, nullptr), 1);
+  EXPECT_EQ(plain.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
   script_.join();
   EXPECT_TRUE(fallback);
 }
