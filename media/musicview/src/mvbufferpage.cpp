@@ -54,6 +54,8 @@ UiBitmap* MvBufferPage::Picture(int32_t id) {
 void MvBufferPage::PlacePage() {
   MoveWindow(m_window, 0, 0, 240, 320, FALSE);
   SetForegroundWindow(m_window);
+  // No child window here takes the keys: the page itself does.
+  ::SetFocus(m_window);
   ::GetClientRect(m_window, &m_client);
 }
 
@@ -121,6 +123,8 @@ INT_PTR MvBufferPage::RunChild(SimpleDialog* child) {
   FreeBuffer();
   const INT_PTR result = child->DoModal(m_resources, kUiDialogTemplate, m_window);
   if (IsWindow(m_window)) {
+    SetForegroundWindow(m_window);
+    ::SetFocus(m_window);
     MakeBuffer();
     RedrawAll();
   }

@@ -1,0 +1,287 @@
+// The play list windows scripted on the headless screen over the real
+// media library: a list made, an album added through the group list, rows
+// carried by the pen and by the keys, a song removed, the list played.
+// After each step the library's table 10 (its lists and their members,
+// read by the sqlite3 client) and the rows on the screen agree.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+
+#include "media/medialibrary.h"
+#include "media/uidialogs.h"
+#include "mlstate.h"
+#include "mltable.h"
+#include "musicview/addsongs.h"
+#include "musicview/musicmenu.h"
+#include "musicview/playlists.h"
+#include "musicview/playlistviews.h"
+#include "musicview/playview.h"
+#include "musicview/songops.h"
+#include "support/musicfixture.h"
+
+namespace {
+
+const MediaLibConfig kPlaylistLibConfig = {100000,
+                                           MEDIA_DB_PATH,
+                                           u"\\sdmmc",
+                                           u"*.jpg;*.jpeg;*.bmp;*.gif;*.png",
+                                           u"*.mp3;*.wav;*.wma;*.ogg;*.aac",
+                                           u"*.mp4;*.avi;*.wmv;*.3gp;*.asf;*.3g2",
+                                           u"*.aa"};
+
+// The rows of a windowless list's source, each followed by ';'.
+std::string PlRows(TransListSource* source) {
+  std::string out;
+  for (int32_t i = 0; source && i < source->GetCount(); ++i) {
+    WCHAR t[64] = {};
+    source->GetText(i, t, 64);
+    out += ce::to_utf8(t) + ";";
+  }
+  return out;
+}
+
+class PlaylistLib : public musictest::MusicTest {
+ protected:
+  void SetUp() override {
+    MusicTest::SetUp();
+    std::filesystem::create_directories(root_->path() / "HDD" / "USER");
+    ASSERT_EQ(SysCompMgrCreate(nullptr, &libManager_), kSysOk);
+    ASSERT_EQ(
+        SysCompMgrRegister(libManager_, kClassMediaLibrary, 0, 0, 0, MediaLibComponent::Create),
+        kSysOk);
+    MediaDbVersionCheck();
+    ASSERT_EQ(SysCompMgrCreateInstance(libManager_, kClassMediaLibrary, &real_), kSysOk);
+    ASSERT_EQ(SysCompInit(real_, &kPlaylistLibConfig), kSysOk);
+    // Album Blue holds three songs by track, Red one.
+    const char16_t* rows[] = {
+        u"INSERT INTO ORVIK_FOLDER (Id,StorageId,Status,FolderName,InsertDate) VALUES "
+        u"(1,0,1,'\\SDMMC\\My Music','2026-01-01 00:00:00')",
+        u"INSERT INTO ORVIK_MEDIA_RESEARCH(Id,Type,Level,Description) VALUES(1,3,0,'Blue')",
+        u"INSERT INTO ORVIK_MEDIA_RESEARCH(Id,Type,Level,Description) VALUES(2,3,0,'Red')",
+        u"INSERT INTO ORVIK_MEDIA_BASE(Id,FolderId,StorageId,Type,Status,Name,S1,A4,A14,A24) "
+        u"VALUES(11,1,0,2,0,'\\SDMMC\\My Music\\a.wav','Anthem',1,1,0)",
+        u"INSERT INTO ORVIK_MEDIA_BASE(Id,FolderId,StorageId,Type,Status,Name,S1,A4,A14,A24) "
+        u"VALUES(12,1,0,2,0,'\\SDMMC\\My Music\\b.wav','Ballad',1,2,0)",
+        u"INSERT INTO ORVIK_MEDIA_BASE(Id,FolderId,StorageId,Type,Status,Name,S1,A4,A14,A24) "
+        u"VALUES(13,1,0,2,0,'\\SDMMC\\My Music\\c.wav','Chorus',1,3,0)",
+        u"INSERT INTO ORVIK_MEDIA_BASE(Id,FolderId,StorageId,Type,Status,Name,S1,A4,A14,A24) "
+        u"VALUES(14,1,0,2,0,'\\SDMMC\\My Music\\d.wav','Dirge',2,1,0)",
+    };
+    CMediaLibTable table(static_cast<MediaLibState*>(real_));
+    for (const char16_t* row : rows) ASSERT_EQ(table.Exec(row), kSqlOk);
+    table.Commit();
+    for (const char* f : {"a.wav", "b.wav", "c.wav", "d.wav"})
+      musictest::WriteBytes(root_->path() / "SDMMC" / "My Music" / f, musictest::Wav(4000));
+    // The binding and the windows reach this library only.
+    binding_->Release();
+    binding_.reset();
+    client_ = std::make_unique<CMediaLibClient>(real_);
+    binding_ = std::make_unique<PlayerBinding>(client_.get());
+    MvState().client = client_.get();
+    MvState().binding = binding_.get();
+  }
+  void TearDown() override {
+    if (script_.joinable()) script_.join();
+    if (binding_) binding_->Release();
+    binding_.reset();
+    MvState() = MvLibraryState{};
+    client_.reset();
+    kittest::Pump();
+    if (real_) SysCompUninit(real_);
+    if (libManager_) SysCompMgrDestroy(libManager_);
+    MusicTest::TearDown();
+  }
+  static bool HaveSqlite() { return std::system("sqlite3 -version >/dev/null 2>&1") == 0; }
+  // The sqlite3 client's answer, lines joined by ';'; "" when it fails.
+  std::string Sql(const std::string& query) {
+    const std::string db = (root_->path() / "HDD" / "USER" / "Sonapix.db").string();
+    const std::string command = "sqlite3 -readonly '" + db + "' \"" + query + "\" 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char line[256];
+      while (fgets(line, sizeof line, p)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        out += (out.empty() ? "" : ";") + s;
+      }
+      pclose(p);
+    }
+    return out;
+  }
+  // The songs of a list of table 10 in their order, as the file holds them.
+  std::string Members(const std::string& name) {
+    return Sql(
+        "SELECT b.S1 FROM ORVIK_MEDIA_RELATION r JOIN ORVIK_MEDIA_BASE b ON b.Id = r.MediaId "
+        "JOIN ORVIK_MEDIA_RESEARCH g ON g.Id = r.ResearchId WHERE g.Type = 10 AND g.Description "
+        "= '" +
+        name + "' ORDER BY r.MediaOrder");
+  }
+  std::string Lists() {
+    return Sql("SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Type = 10 ORDER BY Id");
+  }
+  std::string Integrity() { return Sql("PRAGMA integrity_check"); }
+  static HWND TopDialog() {
+    const std::vector<HWND> open = UiOpenDialogs();
+    return open.empty() ? nullptr : open.back();
+  }
+  bool AwaitDialogs(size_t n, int line = __builtin_LINE()) {
+    const bool ok = kittest::WaitFor([n] { return UiOpenDialogs().size() == n; });
+    Run("idle");
+    if (!ok)
+      scriptError_ += "line " + std::to_string(line) +
+                      ": dialogs open: " + std::to_string(UiOpenDialogs().size()) + "\n";
+    return ok;
+  }
+  void CloseAll() {
+    for (HWND w : UiOpenDialogs()) PostMessageW(w, kUiMsgCloseDialogs, 0, 0);
+  }
+  // A list of table 10 made through the lists' query object, with songs.
+  int32_t MakeList(const WCHAR* name, std::initializer_list<int32_t> songs) {
+    PlaylistQuerySource source(0, 7);
+    PvMediaQueryList lists(client_.get(), &source);
+    int32_t id = -1;
+    if (!lists.Open() || !MvCreatePlaylist(client_.get(), &lists, name, &id)) return -1;
+    std::unique_ptr<CMediaQuerySource> all(MvSongsQuery(0, 1));
+    PvMediaQueryList library(client_.get(), all.get());
+    if (!library.Open()) return -1;
+    for (int32_t song : songs)
+      if (!library.AddToPlaylist(id, song, 1, 0)) return -1;
+    return id;
+  }
+  // The answer of the kit's question box on top: its right button.
+  bool AnswerYes() {
+    auto* question = ObjectOf<SimpleMessageBase>(TopDialog());
+    if (!question || !question->RightButton()) return false;
+    SendMessageW(TopDialog(), kUiMsgButtonClicked, 0,
+                 reinterpret_cast<LPARAM>(question->RightButton()));
+    return true;
+  }
+
+  SysCompMgr* libManager_ = nullptr;
+  void* real_ = nullptr;
+};
+
+TEST_F(PlaylistLib, RoadIsMadeFilledReorderedTrimmedAndPlayedInItsNewOrder) {
+  if (!HaveSqlite()) GTEST_SKIP() << "needs sqlite3";
+  std::atomic<bool> done{false};
+  struct Step {
+    std::string table, rows, integrity;
+  };
+  std::string lists, listRows, made, chosenAfterMade;
+  Step added, dragged, keyed, removed;
+  std::u16string playing;
+  std::string nowPlaying;
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    Run("tap 100 235");  // playlists
+    if (!AwaitDialogs(2)) return CloseAll();
+    auto* lv = ObjectOf<PlaylistListView>(TopDialog());
+    if (!lv) return CloseAll();
+    listRows = PlRows(lv);
+    Snap("playlists");
+    Run("tap 100 156");  // "new playlist"
+    if (!AwaitDialogs(3)) return CloseAll();
+    auto* name = ObjectOf<PlaylistNameDialog>(TopDialog());
+    if (!name) return CloseAll();
+    Snap("playlist-name");
+    SetWindowTextW(name->EditLine()->GetHandle(), u"Road");
+    SendMessageW(TopDialog(), WM_COMMAND, IDOK, 0);
+    if (!AwaitDialogs(2)) return CloseAll();
+    lists = Lists();
+    made = PlRows(lv);
+    chosenAfterMade = std::to_string(lv->List()->List()->GetSelection());
+    Run("tap 100 156");  // Road
+    if (!AwaitDialogs(3)) return CloseAll();
+    auto* songs = ObjectOf<PlaylistSongsView>(TopDialog());
+    if (!songs) return CloseAll();
+    // Options, the third item: add songs; then albums.
+    Run("key 97");
+    if (!AwaitDialogs(4)) return CloseAll();
+    Run("key 40; key 40; key 13");
+    if (!AwaitDialogs(4)) return CloseAll();
+    Snap("add-songs-menu");
+    Run("tap 100 121");
+    if (!AwaitDialogs(5)) return CloseAll();
+    Snap("add-albums");
+    Run("key 39; key 13; idle");  // the add button of Blue
+    added = {Members("Road"), PlRows(songs), Integrity()};
+    Run("key 27");
+    if (!AwaitDialogs(4)) return CloseAll();
+    Run("key 27");
+    if (!AwaitDialogs(3)) return CloseAll();
+    Snap("road");
+    // Chorus carried by the pen to the top: a long press on the current
+    // row, then the drag.
+    Run("key 40; key 40; idle");
+    Run("pen down 100 156; wait 260; pen move 100 140; wait 40; pen move 100 110; wait 40;"
+        "pen move 100 90; wait 40; idle");
+    Snap("road-dragging");
+    Run("pen up 100 90; idle");
+    dragged = {Members("Road"), PlRows(songs), Integrity()};
+    // The edit view: Ballad carried up one row by the keys, then removed.
+    Run("key 97");
+    if (!AwaitDialogs(4)) {
+      for (HWND w : UiOpenDialogs()) {
+        WCHAR t[64] = {};
+        GetWindowTextW(w, t, 64);
+        scriptError_ += "open: " + ce::to_utf8(t) + "\n";
+      }
+      scriptError_ += "focus " + std::to_string(GetFocus() == TopDialog()) + " capture " +
+                      std::to_string(GetCapture() != nullptr) + "\n";
+      return CloseAll();
+    }
+    Run("key 40; key 13");
+    if (!AwaitDialogs(4)) return CloseAll();
+    auto* edit = ObjectOf<PlaylistEditView>(TopDialog());
+    if (!edit) return CloseAll();
+    Run("key 40; key 40; key 40; key 40; idle");  // rename, the list, its second and third rows
+    Run("key 13; key 38; idle");
+    Snap("road-edit-moving");
+    Run("key 13; idle");
+    keyed = {Members("Road"), PlRows(edit), Integrity()};
+    Run("key 39; key 13");
+    if (!AwaitDialogs(5)) return CloseAll();
+    if (!AnswerYes()) return CloseAll();
+    if (!AwaitDialogs(4)) return CloseAll();
+    removed = {Members("Road"), PlRows(edit), Integrity()};
+    Snap("road-edit");
+    Run("key 27");
+    if (!AwaitDialogs(3)) return CloseAll();
+    // Played from its first song.
+    Run("key 38; key 38; key 38; idle; key 13");
+    if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
+    if (!AwaitDialogs(4)) return CloseAll();
+    auto* view = ObjectOf<MusicPlayView>(FindWindowW(nullptr, kMvPlayViewTitle));
+    if (!view) return CloseAll();
+    playing = view->TitleText();
+    if (CMediaQueryList* np = binding_->GetQueryList1())
+      for (int32_t i = 0; i < np->GetCount(); ++i)
+        nowPlaying += std::to_string(np->GetItemId(i)) + ";";
+    Snap("road-playing");
+    CloseAll();
+    done = kittest::WaitFor([] { return UiOpenDialogs().empty(); });
+  });
+  MusicMenuView menu(resources_, manager_, client_.get());
+  EXPECT_EQ(menu.DoModal(resources_, kUiDialogTemplate, nullptr), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(listRows, "Now playing (0);Favourites;New playlist;");
+  EXPECT_EQ(lists, "Road");
+  EXPECT_EQ(made, "Now playing (0);Favourites;Road;New playlist;");
+  EXPECT_EQ(chosenAfterMade, "2") << "the new list is the current entry";
+  EXPECT_EQ(added.table, "Anthem;Ballad;Chorus");
+  EXPECT_EQ(added.rows, "Anthem;Ballad;Chorus;");
+  EXPECT_EQ(dragged.table, "Chorus;Anthem;Ballad");
+  EXPECT_EQ(dragged.rows, "Chorus;Anthem;Ballad;");
+  EXPECT_EQ(keyed.table, "Chorus;Ballad;Anthem");
+  EXPECT_EQ(keyed.rows, "Chorus;Ballad;Anthem;");
+  EXPECT_EQ(removed.table, "Chorus;Anthem");
+  EXPECT_EQ(removed.rows, "Chorus;Anthem;");
+  for (const Step* s : {&added, &dragged, &keyed, &removed}) EXPECT_EQ(s->integrity, "ok");
+  EXPECT_EQ(ce::to_utf8(playing), "Chorus");
+  EXPECT_EQ(nowPlaying, "13;11;") << "the player's list is the play list in its order";
+}
+
+}  // namespace
