@@ -16,7 +16,9 @@ namespace {
 LRESULT InitDialog(void* o, WPARAM, LPARAM) {
   return static_cast<SimpleDialog*>(static_cast<UiWindow*>(o))->OnInitDialog();
 }
-AddListBase* ListOf(void* o) { return static_cast<AddListBase*>(static_cast<MvBufferPage*>(static_cast<UiWindow*>(o))); }
+AddListBase* ListOf(void* o) {
+  return static_cast<AddListBase*>(static_cast<MvBufferPage*>(static_cast<UiWindow*>(o)));
+}
 LRESULT Add(void* o, WPARAM, LPARAM) { return ListOf(o)->OnAdd(); }
 LRESULT Open(void* o, WPARAM w, LPARAM) { return ListOf(o)->OnOpen(int32_t(w)); }
 LRESULT OpenLater(void* o, WPARAM w, LPARAM) {
@@ -353,12 +355,11 @@ void AddSongsMenuView::Tell(UINT text) {
 
 LRESULT AddSongsMenuView::OpenButton(int32_t which) {
   if (which < 0 || which >= kButtons) return 0;
-  std::unique_ptr<CMediaQuerySource> source(
-      which == kArtists  ? MvGroupQuery(0, kMvKindArtists, 7)
-      : which == kAlbums ? MvGroupQuery(0, kMvKindAlbums, 1)
-      : which == kGenres ? MvGroupQuery(0, kMvKindGenres, 1)
-      : which == kSongs  ? MvSongsQuery(0, 1)
-                         : MvSongsQuery(0, 7));
+  std::unique_ptr<CMediaQuerySource> source(which == kArtists  ? MvGroupQuery(0, kMvKindArtists, 7)
+                                            : which == kAlbums ? MvGroupQuery(0, kMvKindAlbums, 1)
+                                            : which == kGenres ? MvGroupQuery(0, kMvKindGenres, 1)
+                                            : which == kSongs  ? MvSongsQuery(0, 1)
+                                                               : MvSongsQuery(0, 7));
   auto list = std::make_unique<PvMediaQueryList>(m_client, source.get());
   if (!list->Open()) return 0;
   if (which == kAddAll) {
@@ -378,9 +379,12 @@ LRESULT AddSongsMenuView::OpenButton(int32_t which) {
     child = std::make_unique<AddSongListView>(m_resources, m_manager, list.get(), m_playlist,
                                               m_playlistSongs, nullptr);
   else
-    child = std::make_unique<AddGroupListView>(
-        m_resources, m_manager, list.get(), m_playlist, m_playlistSongs,
-        which == kArtists ? 0 : which == kAlbums ? 1 : 2, nullptr);
+    child = std::make_unique<AddGroupListView>(m_resources, m_manager, list.get(), m_playlist,
+                                               m_playlistSongs,
+                                               which == kArtists  ? 0
+                                               : which == kAlbums ? 1
+                                                                  : 2,
+                                               nullptr);
   RunChild(child.get());
   child.reset();
   if (which <= kGenres && m_buttons[which] && m_buttons[which]->IsEnabled())

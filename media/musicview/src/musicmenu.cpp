@@ -152,9 +152,7 @@ INT_PTR MusicMenuView::Open(int32_t button) {
     case kGenres:
       child = std::make_unique<GenreListView>(m_resources, m_manager, list.get(), nullptr);
       break;
-    default:
-      child = std::make_unique<PlaylistListView>(m_resources, m_manager, list.get());
-      break;
+    default: child = std::make_unique<PlaylistListView>(m_resources, m_manager, list.get()); break;
   }
   SetText(u"");
   const INT_PTR result = RunChild(child.get());

@@ -64,7 +64,8 @@ int32_t MvBufferPage::MakeBuffer() {
   m_width = m_client.right - m_client.left, m_height = m_client.bottom - m_client.top;
   m_dc = CreateCompatibleDC(nullptr);
   void* bits = nullptr;
-  if (m_dc) m_bitmap = UiCreateDibSection(m_dc, m_width, m_height, 6, DIB_RGB_COLORS, nullptr, &bits);
+  if (m_dc)
+    m_bitmap = UiCreateDibSection(m_dc, m_width, m_height, 6, DIB_RGB_COLORS, nullptr, &bits);
   if (!m_bitmap || !bits) {
     FreeBuffer();
     return 0;

@@ -1,5 +1,6 @@
 #include "musicview/playlists.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -73,8 +74,8 @@ int32_t PlaylistQuerySource::AddItem(void* lib, const WCHAR* name, int32_t* id) 
 
 int32_t PlaylistQuerySource::RemoveItem(void* lib, int32_t id) {
   if (!lib || id < 0 || !BuildQuery()) return 0;
-  return SysCompEntry<MediaLibDeleteListItemFn>(lib, kMediaLibDeleteListItem)(
-             lib, kMvPlaylistTable, id) == 0
+  return SysCompEntry<MediaLibDeleteListItemFn>(lib, kMediaLibDeleteListItem)(lib, kMvPlaylistTable,
+                                                                              id) == 0
              ? 1
              : 0;
 }
@@ -90,8 +91,13 @@ int32_t MvCreatePlaylist(CMediaLibClient* client, PvMediaQueryList* lists, const
                          int32_t* id) {
   void* lib = client ? client->Library() : nullptr;
   if (!lib || !lists || !name || !id || !lists->GetSource() || !lists->Result()) return 0;
+  std::vector<int32_t> before;
+  for (int32_t i = 0; i < lists->GetCount(); ++i) before.push_back(lists->GetItemId(i));
   int32_t made = kMvNoList;
   if (!lists->GetSource()->AddItem(lib, name, &made)) return 0;
+  // The library answers a name it holds already in other letters with
+  // that list's id: no new list was made.
+  if (made == kMvNoList || std::find(before.begin(), before.end(), made) != before.end()) return 0;
   *id = made;
   lists->Open();
   return 1;
@@ -209,7 +215,8 @@ LRESULT PlaylistNameBase::OnOk() {
   WCHAR text[261] = {};
   if (m_edit) m_edit->GetText(text, 261);
   std::u16string name;
-  UINT refusal = !m_lists && NeedsLists() ? 174 : MvCheckPlaylistName(text, m_resources, m_lists, &name);
+  UINT refusal =
+      !m_lists && NeedsLists() ? 174 : MvCheckPlaylistName(text, m_resources, m_lists, &name);
   if (!refusal) refusal = Accept(name);
   if (refusal) {
     Tell(refusal);

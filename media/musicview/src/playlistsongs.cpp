@@ -149,7 +149,8 @@ LRESULT PlaylistSongsView::OnInitDialog() {
   m_subtitle->SetText(m_name.c_str());
   UiBitmap* row = Picture(1108);
   const int32_t buttonTop = m_client.bottom - 45;
-  const int32_t rows = std::max(1, std::min(kRows, (buttonTop - 10 - 81) / std::max(1, row->height)));
+  const int32_t rows =
+      std::max(1, std::min(kRows, (buttonTop - 10 - 81) / std::max(1, row->height)));
   m_list = new ReorderList(m_window, 29, 81, m_client.right - 29, rows * row->height, this,
                            Picture(1113), nullptr, row, nullptr, Picture(1364), Picture(1368),
                            m_pixels, m_dc, m_width, m_height);
@@ -339,7 +340,8 @@ void PlaylistSongsView::ClearList() {
   StopIfPlayingFrom();
   if (m_id == kMvNowPlayingList || m_id == kMvSecondList) {
     const uint32_t zero = 0;
-    const uint32_t property = m_id == kMvNowPlayingList ? kMediaPropNowPlaying : kMediaPropSecondList;
+    const uint32_t property =
+        m_id == kMvNowPlayingList ? kMediaPropNowPlaying : kMediaPropSecondList;
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < GetCount(); ++i) ids.push_back(m_songs->GetItemId(i));
     for (int32_t id : ids)

@@ -23,8 +23,8 @@ ReorderList::ReorderList(HWND owner, int32_t left, int32_t top, int32_t width, i
                          MvRowSource* source, UiBitmap* selected, UiBitmap* selectedMask,
                          UiBitmap* normal, UiBitmap* normalMask, UiBitmap* track, UiBitmap* thumb,
                          uint16_t* pixels, HDC dc, int32_t bufferWidth, int32_t bufferHeight)
-    : TransList(owner, left, top, width, height, source, selected, selectedMask, normal,
-                normalMask, track, thumb, pixels, dc, bufferWidth, bufferHeight) {
+    : TransList(owner, left, top, width, height, source, selected, selectedMask, normal, normalMask,
+                track, thumb, pixels, dc, bufferWidth, bufferHeight) {
   // Pen moves drag rows here; they never flick the list.
   SetFlickScroll(0);
 }
@@ -58,7 +58,9 @@ void ReorderList::DrawRow(int32_t row, const RECT& item) {
   DrawTextCut(text, item, m_source->IsEnabled(row) ? m_textColour : kMvGreyRow);
 }
 
-void ReorderList::DrawItemText(int32_t index, const RECT& item) { DrawRow(DisplayRow(index), item); }
+void ReorderList::DrawItemText(int32_t index, const RECT& item) {
+  DrawRow(DisplayRow(index), item);
+}
 
 int32_t ReorderList::Paint() {
   if (!m_dragging) return TransList::Paint();
@@ -230,8 +232,8 @@ RowButtonBase::RowButtonBase(HWND owner, int32_t left, int32_t top, int32_t widt
                              UiBitmap* thumb, uint16_t* pixels, HDC dc, int32_t bufferWidth,
                              int32_t bufferHeight, UiBitmap* button, UiBitmap* buttonMask,
                              UiBitmap* armed, UiBitmap* armedMask)
-    : TransList(owner, left, top, width, height, source, selected, selectedMask, normal,
-                normalMask, track, thumb, pixels, dc, bufferWidth, bufferHeight),
+    : TransList(owner, left, top, width, height, source, selected, selectedMask, normal, normalMask,
+                track, thumb, pixels, dc, bufferWidth, bufferHeight),
       m_button(button),
       m_buttonMask(buttonMask),
       m_armedPicture(armed),
@@ -265,7 +267,8 @@ void RowButtonBase::DrawButton() {
   const UiBitmap* mask = Highlighted() ? m_armedMask : m_buttonMask;
   if (!Has(picture)) return;
   // Only the part inside the list's rows.
-  const int32_t top = std::max<int32_t>(r.top, m_top), bottom = std::min<int32_t>(r.bottom, m_bottom);
+  const int32_t top = std::max<int32_t>(r.top, m_top),
+                bottom = std::min<int32_t>(r.bottom, m_bottom);
   if (bottom <= top) return;
   const int32_t srcY = top - r.top, h = bottom - top;
   if (Has(mask))

@@ -284,4 +284,361 @@ TEST_F(PlaylistLib, RoadIsMadeFilledReorderedTrimmedAndPlayedInItsNewOrder) {
   EXPECT_EQ(nowPlaying, "13;11;") << "the player's list is the play list in its order";
 }
 
+TEST_F(PlaylistLib, TheNameRulesRefuseBlanksReservedAndTakenNamesCaseSensitively) {
+  ASSERT_GT(MakeList(u"Road", {}), 0);
+  PlaylistQuerySource source(0, 7);
+  PvMediaQueryList lists(client_.get(), &source);
+  ASSERT_TRUE(lists.Open());
+  struct Row {
+    const char* legend;
+    const char16_t* text;
+    UINT refusal;
+    const char16_t* name;
+  };
+  const Row rows[] = {
+      {"nothing", u"", 249, nullptr},
+      {"blanks only", u"    ", 249, nullptr},
+      {"the now-playing list's name", u"Now playing", 194, nullptr},
+      {"the second list's name in blanks", u"  Favourites ", 194, nullptr},
+      {"an existing name", u"Road", 175, nullptr},
+      {"an existing name in blanks", u"  Road  ", 175, nullptr},
+      {"a case-only difference", u"road", 0, u"road"},
+      {"a reserved name in other letters", u"now playing", 0, u"now playing"},
+      {"blanks cut", u"  Trip to the sea  ", 0, u"Trip to the sea"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    std::u16string name = u"kept";
+    EXPECT_EQ(MvCheckPlaylistName(r.text, resources_, &lists, &name), r.refusal);
+    EXPECT_EQ(name, r.name ? r.name : u"kept");
+  }
+  EXPECT_EQ(MvCheckPlaylistName(u"Trip", resources_, nullptr, nullptr), 174u) << "no lists";
+}
+
+// The new-name dialog with its message box answered here.
+class PlNameForTest : public PlaylistNameDialog {
+ public:
+  using PlaylistNameDialog::PlaylistNameDialog;
+  void Tell(UINT text) override { told.push_back(text); }
+  std::vector<UINT> told;
+};
+
+TEST_F(PlaylistLib, TheNewNameDialogTellsEachRefusalAndMakesTheListUnderItsExactName) {
+  if (!HaveSqlite()) GTEST_SKIP() << "needs sqlite3";
+  ASSERT_GT(MakeList(u"Road", {}), 0);
+  // A name SQL would take as code: it reaches the library only as a value.
+  const char16_t* tricky = u"Rock'n'Road\"); DROP TABLE ORVIK_MEDIA_RELATION; --";
+  std::string between;
+  {
+    PlNameForTest dialog(resources_, nullptr, client_.get());
+    Script([&] {
+      if (!AwaitDialogs(1)) return CloseAll();
+      HWND edit = dialog.EditLine()->GetHandle();
+      for (const char16_t* text : {u"   ", u"Favourites", u"Road", u"road"}) {
+        SetWindowTextW(edit, text);
+        SendMessageW(TopDialog(), WM_COMMAND, IDOK, 0);
+      }
+      between = Lists();
+      SetWindowTextW(edit, tricky);
+      SendMessageW(TopDialog(), WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(dialog.DoModal(resources_, kUiDialogTemplate, nullptr), 1);
+    script_.join();
+    EXPECT_EQ(scriptError_, "");
+    // The library keeps names apart without regard to case: its refusal is
+    // told, never taken for a new list.
+    EXPECT_EQ(dialog.told, (std::vector<UINT>{249, 194, 175, 174}));
+    EXPECT_EQ(between, "Road");
+    EXPECT_EQ(dialog.Name(), tricky);
+    EXPECT_GT(dialog.CreatedId(), 0);
+    EXPECT_EQ(Sql("SELECT count(*) FROM ORVIK_MEDIA_RELATION"), "0") << "the table is still there";
+    EXPECT_EQ(Lists(), "Road;" + ce::to_utf8(tricky));
+  }
+  EXPECT_EQ(Integrity(), "ok");
+
+  PlNameForTest back(resources_, nullptr, client_.get());
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    Run("key 27");
+  });
+  EXPECT_EQ(back.DoModal(resources_, kUiDialogTemplate, nullptr), 163);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_TRUE(back.told.empty());
+}
+
+TEST_F(PlaylistLib, TheChooserEndsAsCancelWithoutAChoiceAndAddsNothing) {
+  if (!HaveSqlite()) GTEST_SKIP() << "needs sqlite3";
+  std::string rows;
+  {
+    // Without the now-playing list and with no list of the user's.
+    PlaylistChooserDialog chooser(resources_, client_.get(), 0);
+    Script([&] {
+      if (!AwaitDialogs(1)) return CloseAll();
+      rows = PlRows(&chooser);
+      Snap("chooser");
+      SendMessageW(TopDialog(), WM_COMMAND, IDOK, 0);  // nothing chosen
+    });
+    EXPECT_EQ(chooser.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
+    script_.join();
+    EXPECT_EQ(chooser.ResultId(), kMvNoList);
+    EXPECT_EQ(rows, "Favourites;New playlist...;");
+  }
+  const int32_t road = MakeList(u"Road", {12});
+  ASSERT_GT(road, 0);
+  const std::string before = Members("Road");
+  {
+    PlaylistChooserDialog chooser(resources_, client_.get(), 1);
+    size_t openAfterNameBack = 0;
+    Script([&] {
+      if (!AwaitDialogs(1)) return CloseAll();
+      rows = PlRows(&chooser);
+      Run("tap 100 186");  // new playlist...
+      if (!AwaitDialogs(2)) return CloseAll();
+      Run("key 27");  // the name dialog left: the chooser stays
+      AwaitDialogs(1);
+      openAfterNameBack = UiOpenDialogs().size();
+      Run("key 27");
+    });
+    EXPECT_EQ(chooser.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
+    script_.join();
+    EXPECT_EQ(scriptError_, "");
+    EXPECT_EQ(rows, "Now playing;Favourites;Road;New playlist...;");
+    EXPECT_EQ(openAfterNameBack, 1u);
+    // What a caller does with the cancel: nothing is added.
+    std::unique_ptr<CMediaQuerySource> all(MvSongsQuery(0, 1));
+    PvMediaQueryList library(client_.get(), all.get());
+    ASSERT_TRUE(library.Open());
+    EXPECT_EQ(MvAddToPlaylist(&library, {0, 1}, chooser.ResultId()), 0);
+    // A list that went meanwhile refuses the songs: nothing written either.
+    EXPECT_EQ(MvAddToPlaylist(&library, {0, 1}, road + 100), 0);
+  }
+  EXPECT_EQ(Lists(), "Road");
+  EXPECT_EQ(Members("Road"), before);
+  EXPECT_EQ(Integrity(), "ok");
+  {
+    PlaylistChooserDialog chooser(resources_, client_.get(), 1);
+    Script([&] {
+      if (!AwaitDialogs(1)) return CloseAll();
+      Run("tap 100 156");  // Road
+    });
+    EXPECT_EQ(chooser.DoModal(resources_, kUiDialogTemplate, nullptr), 1);
+    script_.join();
+    EXPECT_EQ(chooser.ResultId(), road);
+    EXPECT_EQ(ce::to_utf8(chooser.ResultName()), "Road");
+  }
+}
+
+// The songs view with a way to read its list again while a row is held.
+constexpr UINT kPlMsgRerun = 0x7FF0;
+class PlSongsForTest : public PlaylistSongsView {
+ public:
+  using PlaylistSongsView::PlaylistSongsView;
+  int32_t DispatchMessageMap(UINT message, WPARAM w, LPARAM l, LRESULT* result) override {
+    if (message == kPlMsgRerun) {
+      Songs()->SetSource(Songs()->GetSource());
+      *result = 1;
+      return 1;
+    }
+    return PlaylistSongsView::DispatchMessageMap(message, w, l, result);
+  }
+};
+
+TEST_F(PlaylistLib, ARowDroppedOutsideTheListOrOverRowsReadAgainStaysWhereItWas) {
+  if (!HaveSqlite()) GTEST_SKIP() << "needs sqlite3";
+  ASSERT_GT(MakeList(u"Road", {11, 12, 13}), 0);
+  PlaylistQuerySource source(0, 7);
+  PvMediaQueryList lists(client_.get(), &source);
+  ASSERT_TRUE(lists.Open());
+  PlSongsForTest view(resources_, manager_, &lists, 0);
+  std::string outside, rerun, rowsAfter;
+  bool draggedOutside = false, draggedRerun = false, stillDragging = true;
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    Run("key 40; key 40; idle");
+    // Released beside the list, left of its rows.
+    Run("pen down 100 156; wait 260; pen move 60 140; wait 40; pen move 15 130; wait 40; idle");
+    draggedOutside = view.List()->Dragging();
+    Run("pen up 15 130; idle");
+    outside = Members("Road");
+    // The rows read again while Chorus is carried: the drag is called off.
+    Run("pen down 100 156; wait 260; pen move 100 120; wait 40; pen move 100 90; wait 40; idle");
+    draggedRerun = view.List()->Dragging();
+    SendMessageW(TopDialog(), kPlMsgRerun, 0, 0);
+    stillDragging = view.List()->Dragging();
+    Run("pen up 100 90; idle");
+    rerun = Members("Road");
+    rowsAfter = PlRows(&view);
+    Run("key 27");
+  });
+  EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_TRUE(draggedOutside);
+  EXPECT_EQ(outside, "Anthem;Ballad;Chorus");
+  EXPECT_TRUE(draggedRerun);
+  EXPECT_FALSE(stillDragging);
+  EXPECT_EQ(rerun, "Anthem;Ballad;Chorus");
+  EXPECT_EQ(rowsAfter, "Anthem;Ballad;Chorus;");
+  EXPECT_EQ(Integrity(), "ok");
+}
+
+TEST_F(PlaylistLib, ClearingTheListThatPlaysStopsThePlayerFirst) {
+  CMediaQueryList* nowPlaying = binding_->GetQueryList1();
+  ASSERT_NE(nowPlaying, nullptr);
+  {
+    std::unique_ptr<CMediaQuerySource> all(MvSongsQuery(0, 1));
+    PvMediaQueryList library(client_.get(), all.get());
+    ASSERT_TRUE(library.Open());
+    MvFillNowPlaying(nowPlaying, &library, 0);
+  }
+  ASSERT_EQ(nowPlaying->GetCount(), 4);
+  {
+    // Played from the now-playing list itself, then home: the music goes
+    // on with no window open.
+    PlaylistSongsView view(resources_, manager_, kMvNowPlayingList, nowPlaying, u"", 1);
+    Script([&] {
+      if (!AwaitDialogs(1)) return CloseAll();
+      Run("key 40; idle; key 13");
+      if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
+      if (!AwaitDialogs(2)) return CloseAll();
+      Run("key 97");
+      if (!AwaitDialogs(3)) return CloseAll();
+      Run("key 40; key 40; idle; key 13");
+      kittest::WaitFor([] { return UiOpenDialogs().empty(); });
+    });
+    EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), kUiDialogClosedFromHere);
+    script_.join();
+  }
+  ASSERT_EQ(scriptError_, "");
+  EXPECT_EQ(binding_->GetCurPlayID(), nowPlaying->GetItemId(1)) << "the second row plays";
+  ASSERT_NE(binding_->GetPlayState(), 3);
+  int32_t stateAtQuestion = -1;
+  {
+    PlaylistSongsView view(resources_, manager_, kMvNowPlayingList, nowPlaying, u"", 1);
+    Script([&] {
+      if (!AwaitDialogs(1)) return CloseAll();
+      Run("key 97");
+      if (!AwaitDialogs(2)) return CloseAll();
+      Run("key 40; key 40; key 40; key 13");  // clear
+      if (!AwaitDialogs(2)) return CloseAll();
+      stateAtQuestion = binding_->GetPlayState();
+      if (!AnswerYes()) return CloseAll();
+      AwaitDialogs(1);
+      Run("key 27");
+    });
+    EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
+    script_.join();
+  }
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_NE(stateAtQuestion, 3) << "nothing stopped before the answer";
+  EXPECT_EQ(binding_->GetPlayState(), 3);
+  EXPECT_EQ(binding_->GetCurPlayID(), -1);
+  EXPECT_EQ(nowPlaying->GetCount(), 0);
+}
+
+// A row source that keeps what the lists asked of it.
+class PlRowsSource : public MvRowSource {
+ public:
+  explicit PlRowsSource(int32_t n) : n_(n) {}
+  int32_t GetCount() override { return n_; }
+  int32_t GetText(int32_t i, WCHAR* b, int32_t) override {
+    b[0] = WCHAR(u'A' + i), b[1] = 0;
+    return 1;
+  }
+  int32_t IsEnabled(int32_t) override { return 1; }
+  void RowAction(int32_t row) override { calls += "action " + std::to_string(row) + ";"; }
+  void MoveRow(int32_t from, int32_t to) override {
+    calls += "move " + std::to_string(from) + " " + std::to_string(to) + ";";
+  }
+  int32_t n_;
+  std::string calls;
+};
+
+TEST(PlaylistRowButtons, KeysCarryARowAndTheButtonActsOnTheCurrentOne) {
+  struct Case {
+    const char* legend;
+    int32_t rows;
+    std::vector<UINT> keys;
+    const char* calls;
+    bool armed;
+  };
+  const Case cases[] = {
+      {"down twice while carried, then dropped",
+       4,
+       {VK_RETURN, VK_DOWN, VK_DOWN, VK_RETURN},
+       "move 0 2;",
+       false},
+      {"up on the first row moves nothing", 3, {VK_RETURN, VK_UP, VK_RETURN}, "move 0 0;", false},
+      {"down on the last row stops there",
+       2,
+       {VK_RETURN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN},
+       "move 0 1;",
+       false},
+      {"left while carried calls the move off", 3, {VK_RETURN, VK_DOWN, VK_LEFT}, "", false},
+      {"armed: Enter is the row's action", 3, {VK_DOWN, VK_RIGHT, VK_RETURN}, "action 1;", true},
+      {"an empty list is never armed", 0, {VK_RIGHT, VK_RETURN}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    PlRowsSource source(c.rows);
+    RowButtonList list(nullptr, 0, 0, 200, 150, &source, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, 240, 320, nullptr, nullptr, nullptr,
+                       nullptr);
+    source.AddListener(&list);
+    for (UINT key : c.keys) list.OnKeyDown(key);
+    EXPECT_EQ(source.calls, c.calls);
+    EXPECT_EQ(list.Armed(), c.armed);
+    EXPECT_FALSE(list.Moving());
+    source.RemoveListener(&list);
+  }
+}
+
+// The add-songs menu over the library fake, its message box answered here.
+class PlAddMenuForTest : public AddSongsMenuView {
+ public:
+  using AddSongsMenuView::AddSongsMenuView;
+  void Tell(UINT text) override { told.push_back(text); }
+  std::vector<UINT> told;
+};
+
+class PlaylistAddAll : public musictest::MusicTest {};
+
+TEST_F(PlaylistAddAll, AddingEverySongStopsAtARefusalAndSaysSo) {
+  for (const char* f : {"x.wav", "y.wav", "z.wav"})
+    AddSong(f, {u"", ce::from_utf8(f), u"Ann", u"First", u"Rock", u"2021", 1},
+            musictest::Wav(2000));
+  struct Case {
+    const char* legend;
+    int32_t passing;
+    size_t calls;
+    std::vector<UINT> told;
+  };
+  const Case cases[] = {
+      {"every add passes", -1, 3, {}},
+      {"the third add is refused", 2, 2, {kMvTextAddFailed}},
+      {"the first add is refused", 0, 0, {kMvTextAddFailed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    lib_.playlistCalls.clear();
+    lib_.addsBeforeFailure = c.passing;
+    std::unique_ptr<CMediaQuerySource> source(MvSongsQuery(0, 1));
+    PvMediaQueryList target(client_.get(), source.get());
+    ASSERT_TRUE(target.Open());
+    PlAddMenuForTest menu(resources_, manager_, client_.get(), 7, &target);
+    Script([&] {
+      const bool open = kittest::WaitFor([] { return UiOpenDialogs().size() == 1; });
+      Run("idle");
+      if (!open) return;
+      Snap("add-songs-menu-fake");
+      Run("tap 100 235; idle");  // add all
+    });
+    EXPECT_EQ(menu.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
+    script_.join();
+    EXPECT_EQ(lib_.playlistCalls.size(), c.calls);
+    EXPECT_EQ(menu.told, c.told);
+  }
+}
+
 }  // namespace

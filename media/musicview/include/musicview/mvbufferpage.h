@@ -40,8 +40,8 @@ class MvBufferPage : public SimpleDialog {
   void FreeBuffer();
   // Controls draw in the order added; they stay the page's to delete.
   void AddControl(TransControl* control) { m_controls.push_back(control); }
-  TransLabel* MakeLabel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t points,
-                        COLORREF colour, int32_t bold, UiBitmap* picture, UiBitmap* mask);
+  TransLabel* MakeLabel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t points, COLORREF colour,
+                        int32_t bold, UiBitmap* picture, UiBitmap* mask);
   // Runs a child window with the buffer given up around it.
   INT_PTR RunChild(SimpleDialog* child);
 

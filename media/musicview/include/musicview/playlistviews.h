@@ -70,8 +70,7 @@ class PlaylistListView : public MvPage, public TransListSource, public IMediaQue
 class PlaylistSongsView : public MvBufferPage, public MvRowSource, public ReorderListener {
  public:
   // The list at `row` of the play list list; its songs list is made here.
-  PlaylistSongsView(HINSTANCE resources, SysCompMgr* manager, PvMediaQueryList* lists,
-                    int32_t row);
+  PlaylistSongsView(HINSTANCE resources, SysCompMgr* manager, PvMediaQueryList* lists, int32_t row);
   // A list by id over a songs list of the caller's.
   PlaylistSongsView(HINSTANCE resources, SysCompMgr* manager, int32_t id, CMediaQueryList* songs,
                     const std::u16string& name, int32_t playable);
@@ -113,7 +112,9 @@ class PlaylistSongsView : public MvBufferPage, public MvRowSource, public Reorde
   void SetChecked(int32_t index, int32_t on) override;
   int32_t IsChecked(int32_t index) override;
   // The question runs after the list is done with the pen or key.
-  void RowAction(int32_t row) override { PostMessageW(m_window, kMvMsgRemoveLater, WPARAM(row), 0); }
+  void RowAction(int32_t row) override {
+    PostMessageW(m_window, kMvMsgRemoveLater, WPARAM(row), 0);
+  }
   void MoveRow(int32_t from, int32_t to) override;
   // The drag over the remove button.
   void DragMoved(ReorderList*, HWND, int32_t x, int32_t y, int32_t row) override;
@@ -195,7 +196,9 @@ class PlaylistEditView : public MvBufferPage, public MvRowSource {
   int32_t GetText(int32_t index, WCHAR* buffer, int32_t length) override;
   int32_t IsEnabled(int32_t) override { return 1; }
   // The question runs after the list is done with the pen or key.
-  void RowAction(int32_t row) override { PostMessageW(m_window, kMvMsgRemoveLater, WPARAM(row), 0); }
+  void RowAction(int32_t row) override {
+    PostMessageW(m_window, kMvMsgRemoveLater, WPARAM(row), 0);
+  }
   void MoveRow(int32_t from, int32_t to) override;
 
   bool CanRename() const;
