@@ -122,6 +122,8 @@ int32_t MvBufferPage::OnDraw(HDC dc, PAINTSTRUCT*) {
 
 INT_PTR MvBufferPage::RunChild(SimpleDialog* child) {
   FreeBuffer();
+  // The keys go to the window in front, not to this page under it.
+  if (::GetFocus() == m_window) ::SetFocus(nullptr);
   const INT_PTR result = child->DoModal(m_resources, kUiDialogTemplate, m_window);
   if (IsWindow(m_window)) {
     SetForegroundWindow(m_window);

@@ -277,7 +277,8 @@ void PlaylistSongsView::OnEnterKeyDown() {
 LRESULT PlaylistSongsView::OnListClicked(LPARAM sender) {
   if (!m_list || sender != reinterpret_cast<LPARAM>(m_list)) return 0;
   if (!m_playable) {
-    SendMessageW(::GetParent(m_window), kMvMsgPickSong, 1, LPARAM(m_list->GetSelection()));
+    HWND target = m_pickTarget ? m_pickTarget : ::GetParent(m_window);
+    SendMessageW(target, kMvMsgPickSong, 1, LPARAM(m_list->GetSelection()));
     return 1;
   }
   // The play view opens once the list is done with the pen.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "media/medialibrary.h"
 #include "media/uidialogs.h"
@@ -18,6 +20,7 @@
 #include "musicview/playlists.h"
 #include "musicview/playlistviews.h"
 #include "musicview/playview.h"
+#include "musicview/songlist.h"
 #include "musicview/songops.h"
 #include "support/musicfixture.h"
 
@@ -137,6 +140,16 @@ class PlaylistLib : public musictest::MusicTest {
   void CloseAll() {
     for (HWND w : UiOpenDialogs()) PostMessageW(w, kUiMsgCloseDialogs, 0, 0);
   }
+  // Starting playback lets the player go and waits 300 ms on the device
+  // clock: the clock is moved on in steps until the play view is there
+  // (a settling script would wait for the sleeping window thread).
+  bool AdvanceUntilDialogs(size_t n) {
+    for (int i = 0; i < 400 && UiOpenDialogs().size() != n; ++i) {
+      ce::virtual_clock_advance(20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return AwaitDialogs(n);
+  }
   // A list of table 10 made through the lists' query object, with songs.
   int32_t MakeList(const WCHAR* name, std::initializer_list<int32_t> songs) {
     PlaylistQuerySource source(0, 7);
@@ -251,8 +264,7 @@ TEST_F(PlaylistLib, RoadIsMadeFilledReorderedTrimmedAndPlayedInItsNewOrder) {
     if (!AwaitDialogs(3)) return CloseAll();
     // Played from its first song.
     Run("key 38; key 38; key 38; idle; key 13");
-    if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
-    if (!AwaitDialogs(4)) return CloseAll();
+    if (!AdvanceUntilDialogs(4)) return CloseAll();
     auto* view = ObjectOf<MusicPlayView>(FindWindowW(nullptr, kMvPlayViewTitle));
     if (!view) return CloseAll();
     playing = view->TitleText();
@@ -500,8 +512,7 @@ TEST_F(PlaylistLib, ClearingTheListThatPlaysStopsThePlayerFirst) {
     Script([&] {
       if (!AwaitDialogs(1)) return CloseAll();
       Run("key 40; idle; key 13");
-      if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
-      if (!AwaitDialogs(2)) return CloseAll();
+      if (!AdvanceUntilDialogs(2)) return CloseAll();
       Run("key 97");
       if (!AwaitDialogs(3)) return CloseAll();
       Run("key 40; key 40; idle; key 13");
@@ -639,6 +650,66 @@ TEST_F(PlaylistAddAll, AddingEverySongStopsAtARefusalAndSaysSo) {
     EXPECT_EQ(lib_.playlistCalls.size(), c.calls);
     EXPECT_EQ(menu.told, c.told);
   }
+}
+
+TEST_F(PlaylistLib, ThePlayViewPicksTheNextSongFromTheNowPlayingList) {
+  CMediaQueryList* nowPlaying = binding_->GetQueryList1();
+  ASSERT_NE(nowPlaying, nullptr);
+  {
+    std::unique_ptr<CMediaQuerySource> all(MvSongsQuery(0, 1));
+    PvMediaQueryList library(client_.get(), all.get());
+    ASSERT_TRUE(library.Open());
+    MvFillNowPlaying(nowPlaying, &library, 0);
+  }
+  int32_t beforePick = -1, afterPick = -1;
+  std::string pickRows;
+  PlaylistSongsView view(resources_, manager_, kMvNowPlayingList, nowPlaying, u"", 1);
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    Run("key 13");  // the first song
+    if (!AdvanceUntilDialogs(2)) return CloseAll();
+    beforePick = binding_->GetCurPlayID();
+    Run("key 40");  // the pick list over the play view
+    if (!AwaitDialogs(3)) return CloseAll();
+    if (auto* pick = ObjectOf<PlaylistSongsView>(TopDialog())) pickRows = PlRows(pick);
+    Snap("pick-now-playing");
+    Run("key 40; key 40; key 13; idle; wait 500; idle");  // the third song
+    afterPick = binding_->GetCurPlayID();
+    Run("key 27");
+    AwaitDialogs(2);
+    CloseAll();
+  });
+  EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_EQ(pickRows, "Anthem;Ballad;Chorus;Dirge;");
+  EXPECT_EQ(beforePick, nowPlaying->GetItemId(0));
+  EXPECT_EQ(afterPick, nowPlaying->GetItemId(2)) << "the pick list only reports; the player moves";
+}
+
+TEST_F(PlaylistLib, TheSongListAddsTheChosenSongToTheChosenList) {
+  if (!HaveSqlite()) GTEST_SKIP() << "needs sqlite3";
+  ASSERT_GT(MakeList(u"Road", {14}), 0);
+  std::unique_ptr<CMediaQuerySource> all(MvSongsQuery(0, 1));
+  PvMediaQueryList library(client_.get(), all.get());
+  ASSERT_TRUE(library.Open());
+  SongListView songs(resources_, manager_, &library, nullptr);
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    Run("key 97");  // on the first song, Anthem
+    if (!AwaitDialogs(2)) return CloseAll();
+    Run("key 40; key 40; key 40; key 13");  // add to playlist, the last item
+    if (!AwaitDialogs(2)) return CloseAll();
+    if (!ObjectOf<PlaylistChooserDialog>(TopDialog())) return CloseAll();
+    Run("tap 100 156");  // Road
+    AwaitDialogs(1);
+    Run("key 27");
+  });
+  songs.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_EQ(Members("Road"), "Dirge;Anthem");
+  EXPECT_EQ(Integrity(), "ok");
 }
 
 }  // namespace

@@ -120,6 +120,8 @@ class PlaylistSongsView : public MvBufferPage, public MvRowSource, public Reorde
   void DragMoved(ReorderList*, HWND, int32_t x, int32_t y, int32_t row) override;
   void DroppedWithoutMove(ReorderList*, HWND, int32_t x, int32_t y, int32_t row) override;
 
+  // Where pick mode reports the chosen row (else the parent window).
+  void SetPickTarget(HWND window) { m_pickTarget = window; }
   ReorderList* List() const { return m_list; }
   TransButton* RemoveButton() const { return m_remove; }
   CMediaQueryList* Songs() const { return m_songs; }
@@ -157,6 +159,7 @@ class PlaylistSongsView : public MvBufferPage, public MvRowSource, public Reorde
   ReorderList* m_list = nullptr;
   TransButton* m_remove = nullptr;
   bool m_listFocused = true;
+  HWND m_pickTarget = nullptr;
 };
 
 class PlaylistEditView : public MvBufferPage, public MvRowSource {

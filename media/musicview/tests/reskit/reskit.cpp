@@ -33,6 +33,7 @@ const CeStringResource kStrings[] = {
     {165, u"Remove every song from the list?"},
     {174, u"The playlist cannot be made."},
     {175, u"A playlist of that name exists."},
+    {176, u"Add to playlist"},
     {177, u"Information"},
     {179, u"Shuffle on"},
     {180, u"Home"},
