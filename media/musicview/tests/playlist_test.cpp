@@ -712,4 +712,74 @@ TEST_F(PlaylistLib, TheSongListAddsTheChosenSongToTheChosenList) {
   EXPECT_EQ(Integrity(), "ok");
 }
 
+TEST_F(PlaylistLib, ARenamedListShowsItsNewNameAndADeletedOneLeavesTheListAtOnce) {
+  if (!HaveSqlite()) GTEST_SKIP() << "needs sqlite3";
+  ASSERT_GT(MakeList(u"Road", {11, 12}), 0);
+  ASSERT_GT(MakeList(u"Trip", {}), 0);
+  std::string refusedTable, renamedTable, subtitle, rowsAfterDelete, tableAfterDelete;
+  std::u16string told;
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    Run("tap 100 235");
+    if (!AwaitDialogs(2)) return CloseAll();
+    auto* lv = ObjectOf<PlaylistListView>(TopDialog());
+    if (!lv) return CloseAll();
+    Run("tap 100 156");  // Road
+    if (!AwaitDialogs(3)) return CloseAll();
+    auto* songs = ObjectOf<PlaylistSongsView>(TopDialog());
+    if (!songs) return CloseAll();
+    Run("key 97");
+    if (!AwaitDialogs(4)) return CloseAll();
+    Run("key 40; key 13");  // edit
+    if (!AwaitDialogs(4)) return CloseAll();
+    auto* edit = ObjectOf<PlaylistEditView>(TopDialog());
+    if (!edit) return CloseAll();
+    Run("key 40; idle");  // the rename button
+    PostMessageW(TopDialog(), WM_KEYDOWN, VK_RETURN, 0);
+    if (!AwaitDialogs(5)) return CloseAll();
+    auto* rename = ObjectOf<PlaylistRenameDialog>(TopDialog());
+    if (!rename) return CloseAll();
+    HWND line = rename->EditLine()->GetHandle();
+    SetWindowTextW(line, u"Trip");
+    PostMessageW(TopDialog(), WM_COMMAND, IDOK, 0);
+    // A taken name is told in the message box; the dialog stays.
+    if (!kittest::WaitFor([] { return UiOpenDialogs().size() == 6; }) || !AwaitDialogs(6))
+      return CloseAll();
+    auto* box = ObjectOf<SimpleMessageBase>(TopDialog());
+    if (!box || !box->SingleButton()) return CloseAll();
+    refusedTable = Lists();
+    SendMessageW(TopDialog(), kUiMsgButtonClicked, 0,
+                 reinterpret_cast<LPARAM>(box->SingleButton()));
+    if (!AwaitDialogs(5)) return CloseAll();
+    SetWindowTextW(line, u"  Coast ");
+    PostMessageW(TopDialog(), WM_COMMAND, IDOK, 0);
+    if (!AwaitDialogs(4)) return CloseAll();
+    renamedTable = Lists();
+    Snap("renamed");
+    Run("key 27");
+    if (!AwaitDialogs(3)) return CloseAll();
+    subtitle = ce::to_utf8(songs->Name());
+    Run("key 97");
+    if (!AwaitDialogs(4)) return CloseAll();
+    Run("key 40; key 40; key 40; key 40; key 13");  // delete playlist
+    if (!AwaitDialogs(4)) return CloseAll();
+    if (!AnswerYes()) return CloseAll();
+    if (!AwaitDialogs(2)) return CloseAll();
+    rowsAfterDelete = PlRows(lv);
+    tableAfterDelete = Lists();
+    CloseAll();
+  });
+  MusicMenuView menu(resources_, manager_, client_.get());
+  EXPECT_EQ(menu.DoModal(resources_, kUiDialogTemplate, nullptr), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_EQ(refusedTable, "Road;Trip");
+  EXPECT_EQ(renamedTable, "Coast;Trip");
+  EXPECT_EQ(subtitle, "Coast");
+  EXPECT_EQ(rowsAfterDelete, "Now playing (0);Favourites;Trip;New playlist;");
+  EXPECT_EQ(tableAfterDelete, "Trip");
+  EXPECT_EQ(Sql("SELECT count(*) FROM ORVIK_MEDIA_RELATION"), "0") << "its members went with it";
+  EXPECT_EQ(Integrity(), "ok");
+}
+
 }  // namespace
