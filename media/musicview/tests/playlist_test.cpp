@@ -782,4 +782,50 @@ TEST_F(PlaylistLib, ARenamedListShowsItsNewNameAndADeletedOneLeavesTheListAtOnce
   EXPECT_EQ(Integrity(), "ok");
 }
 
+// The songs view in pick mode reporting to itself, counting the picks.
+class PlPickCounter : public PlaylistSongsView {
+ public:
+  using PlaylistSongsView::PlaylistSongsView;
+  int32_t DispatchMessageMap(UINT message, WPARAM w, LPARAM l, LRESULT* result) override {
+    if (message == kMvMsgPickSong) {
+      picked.push_back(int32_t(l));
+      *result = 0;
+      return 1;
+    }
+    return PlaylistSongsView::DispatchMessageMap(message, w, l, result);
+  }
+  std::vector<int32_t> picked;
+};
+
+TEST_F(PlaylistLib, ATapChoosesItsRowAfter300MsAndASecondTapAtOnce) {
+  ASSERT_GT(MakeList(u"Road", {11, 12, 13}), 0);
+  PlaylistQuerySource source(0, 7);
+  PvMediaQueryList lists(client_.get(), &source);
+  ASSERT_TRUE(lists.Open());
+  std::unique_ptr<CMediaQuerySource> query(MvSongsQuery(0, 1));
+  PvMediaQueryList songs(client_.get(), query.get());
+  ASSERT_TRUE(songs.Open());
+  PlPickCounter view(resources_, manager_, 5, &songs, u"Road", 0);
+  std::vector<int32_t> afterTap, afterWait, afterDouble;
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    SendMessageW(TopDialog(), WM_NULL, 0, 0);
+    view.SetPickTarget(TopDialog());
+    Run("tap 100 126; idle");  // Ballad
+    afterTap = view.picked;
+    Run("wait 320; idle");
+    afterWait = view.picked;
+    Run("tap 100 156; wait 100; tap 100 156; idle");  // Chorus, twice within 300 ms
+    afterDouble = view.picked;
+    Run("wait 400; idle; key 27");
+  });
+  EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_TRUE(afterTap.empty()) << "a single tap waits for a second";
+  EXPECT_EQ(afterWait, (std::vector<int32_t>{1}));
+  EXPECT_EQ(afterDouble, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(view.picked, (std::vector<int32_t>{1, 2})) << "the double tap chose once";
+}
+
 }  // namespace
