@@ -828,4 +828,50 @@ TEST_F(PlaylistLib, ATapChoosesItsRowAfter300MsAndASecondTapAtOnce) {
   EXPECT_EQ(view.picked, (std::vector<int32_t>{1, 2})) << "the double tap chose once";
 }
 
+TEST_F(PlaylistAddAll, GenreArtistAlbumOpenInTurnAndTheAlbumsSongIsAddedToTheSecondList) {
+  const int32_t jig = AddSong("jig.wav", {u"", u"Jig", u"Ann", u"Reels", u"Folk", u"2021", 1},
+                              musictest::Wav(2000));
+  AddSong("rock.wav", {u"", u"Riff", u"Bob", u"Loud", u"Rock", u"2021", 1}, musictest::Wav(2000));
+  std::unique_ptr<CMediaQuerySource> source(MvSongsQuery(0, 1));
+  PvMediaQueryList target(client_.get(), source.get());
+  ASSERT_TRUE(target.Open());
+  PlAddMenuForTest menu(resources_, manager_, client_.get(), kMvSecondList, &target);
+  std::vector<std::string> captions, rows;
+  Script([&] {
+    const auto await = [&](size_t n) {
+      const bool ok = kittest::WaitFor([n] { return UiOpenDialogs().size() == n; });
+      Run("idle");
+      if (!ok) scriptError_ += "dialogs open: " + std::to_string(UiOpenDialogs().size()) + "\n";
+      return ok;
+    };
+    const auto bail = [] {
+      for (HWND w : UiOpenDialogs()) PostMessageW(w, kUiMsgCloseDialogs, 0, 0);
+    };
+    if (!await(1)) return bail();
+    Run("tap 100 159");  // genres
+    for (size_t level = 2; level <= 5; ++level) {
+      if (!await(level)) return bail();
+      auto* list = ObjectOf<AddListBase>(UiOpenDialogs().back());
+      if (!list) return bail();
+      captions.push_back(ce::to_utf8(list->Caption()));
+      rows.push_back(PlRows(list));
+      if (level < 5) Run("key 13");  // the first row opens the next level
+    }
+    Snap("add-album-songs");
+    Run("key 39; key 13; idle");  // the add button of the album's song
+    for (size_t level = 5; level >= 2; --level) {
+      Run("key 27");
+      if (!await(level - 1)) return bail();
+    }
+    Run("key 27");
+  });
+  EXPECT_EQ(menu.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_EQ(captions, (std::vector<std::string>{"", "Folk", "Ann", "Reels"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"Folk;Rock;", "Ann;", "Reels;", "Jig;"}));
+  EXPECT_EQ(lib_.Flag(jig, kMediaPropSecondList), 1u);
+  EXPECT_TRUE(lib_.playlistCalls.empty()) << "the built-in list is a flag, not table 10";
+}
+
 }  // namespace
