@@ -874,4 +874,30 @@ TEST_F(PlaylistAddAll, GenreArtistAlbumOpenInTurnAndTheAlbumsSongIsAddedToTheSec
   EXPECT_TRUE(lib_.playlistCalls.empty()) << "the built-in list is a flag, not table 10";
 }
 
+TEST_F(PlaylistLib, TheSecondBuiltInListShowsTheSongsFlaggedForIt) {
+  {
+    std::unique_ptr<CMediaQuerySource> all(MvSongsQuery(0, 1));
+    PvMediaQueryList library(client_.get(), all.get());
+    ASSERT_TRUE(library.Open());
+    ASSERT_EQ(MvAddToPlaylist(&library, {1, 3}, kMvSecondList), 2);  // Ballad, Dirge
+  }
+  std::string listRows, songRows;
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    Run("tap 100 235");
+    if (!AwaitDialogs(2)) return CloseAll();
+    if (auto* lv = ObjectOf<PlaylistListView>(TopDialog())) listRows = PlRows(lv);
+    Run("tap 100 126");  // the second list
+    if (!AwaitDialogs(3)) return CloseAll();
+    if (auto* songs = ObjectOf<PlaylistSongsView>(TopDialog())) songRows = PlRows(songs);
+    CloseAll();
+  });
+  MusicMenuView menu(resources_, manager_, client_.get());
+  EXPECT_EQ(menu.DoModal(resources_, kUiDialogTemplate, nullptr), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_EQ(listRows, "Now playing (0);Favourites;New playlist;");
+  EXPECT_EQ(songRows, "Ballad;Dirge;");
+}
+
 }  // namespace
