@@ -98,6 +98,25 @@ void CMediaBaseTable::SaveOrder() {
   const MediaQueryMediaTail& media = m_query->tail.media;
   int32_t playlist = 0, type = 0;
   const bool inPlaylist = LinkedItem(&playlist, &type) && type == kQueryPlaylists;
+  if (inPlaylist && media.a17Only != 1 && media.a16Only != 1) {
+    // One statement for every place of the list, in one transaction: a
+    // long list's new order is not written a statement at a time.
+    sqlite3_stmt* statement = nullptr;
+    if (Prepare(Format(u"UPDATE ORVIK_MEDIA_RELATION SET MediaOrder = ? WHERE MediaId = ? AND "
+                       u"ResearchId = %d",
+                       playlist),
+                &statement) == kSqlOk) {
+      for (int32_t i = 0; i < Count(); ++i) {
+        sqlite3_bind_int(statement, 1, i);
+        sqlite3_bind_int(statement, 2, Item(i)->id);
+        Step(statement);
+        sqlite3_reset(statement);
+      }
+      Finalize(statement);
+    }
+    Commit();
+    return;
+  }
   for (int32_t i = 0; i < Count(); ++i) {
     const int32_t id = Item(i)->id;
     if (media.a17Only == 1)

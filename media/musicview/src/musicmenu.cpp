@@ -4,6 +4,8 @@
 #include "musicview/grouplists.h"
 #include "musicview/mvlists.h"
 #include "musicview/mvstate.h"
+#include "musicview/playlists.h"
+#include "musicview/playlistviews.h"
 #include "musicview/songlist.h"
 
 void MusicMenuCounts::Clear() {
@@ -124,7 +126,9 @@ LRESULT MusicMenuView::OnLanguageChanged(LPARAM module) {
 }
 
 INT_PTR MusicMenuView::Open(int32_t button) {
-  std::unique_ptr<CMediaQuerySource> source(button == kAllSongs
+  // The play lists' own query object: delete and rename act on lists.
+  std::unique_ptr<CMediaQuerySource> source(button == kPlaylists ? new PlaylistQuerySource(0, 7)
+                                            : button == kAllSongs
                                                 ? MvSongsQuery(0, 1)
                                                 : MvGroupQuery(0,
                                                                button == kArtists  ? 4
@@ -148,9 +152,7 @@ INT_PTR MusicMenuView::Open(int32_t button) {
     case kGenres:
       child = std::make_unique<GenreListView>(m_resources, m_manager, list.get(), nullptr);
       break;
-    default:
-      // The playlist windows are not part of the library yet.
-      return -1;
+    default: child = std::make_unique<PlaylistListView>(m_resources, m_manager, list.get()); break;
   }
   SetText(u"");
   const INT_PTR result = RunChild(child.get());

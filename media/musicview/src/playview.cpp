@@ -7,6 +7,7 @@
 #include "musicview/mvservices.h"
 #include "musicview/mvstate.h"
 #include "musicview/mvtexts.h"
+#include "musicview/playlistviews.h"
 #include "musicview/songinfo.h"
 #include "photoview/popupmenu.h"
 
@@ -551,6 +552,14 @@ void MusicPlayView::ToggleShuffle() {
   m_settings.binding = m_binding;
   m_settings.position = m_transport->Position();
   WritePlaySettings(&m_settings);
+}
+
+void MusicPlayView::PickFromList() {
+  if (!m_list) return;
+  PlaylistSongsView pick(m_resources, m_manager, kMvNowPlayingList, m_list,
+                         MvText(m_resources, 501), 0);
+  pick.SetPickTarget(m_window);
+  RunOver(&pick);
 }
 
 void MusicPlayView::SongInformation() {

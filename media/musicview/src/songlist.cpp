@@ -3,6 +3,7 @@
 #include "media/sys.h"
 #include "musicview/mvstate.h"
 #include "musicview/mvtexts.h"
+#include "musicview/playlists.h"
 #include "musicview/playview.h"
 #include "musicview/songops.h"
 #include "photoview/popupmenu.h"
@@ -235,10 +236,12 @@ void SongListView::OptionsMenu() {
   if (m_checkMode) {
     menu.AddItem(Text(140).c_str(), 1000, 0);
     menu.AddItem(Text(142).c_str(), 1001, 0);
+    menu.AddItem(Text(176).c_str(), 3000, 0);
   } else {
     menu.AddItem(Text(137).c_str(), 2000, 0);
     menu.AddItem(Text(138).c_str(), 2001, 0);
     menu.AddItem(Text(139).c_str(), 2002, 0);
+    menu.AddItem(Text(176).c_str(), 3000, 0);
   }
   FreeBuffers();
   const INT_PTR choice = menu.Run(m_window);
@@ -249,6 +252,24 @@ void SongListView::OptionsMenu() {
     case 2002: DeleteAll(); break;
     case 1000: DeleteMarked(); break;
     case 1001: SetCheckMode(false); break;
+    case 3000: AddToPlaylist(); break;
     default: break;
   }
+}
+
+void SongListView::AddToPlaylist() {
+  PlaylistChooserDialog chooser(m_resources, MvState().client, 1);
+  KillTimer(kTimerForeground);
+  if (RunChild(&chooser) != 1 || chooser.ResultId() == kMvNoList) return;
+  std::vector<int32_t> rows;
+  if (m_checkMode) {
+    int32_t* marked = nullptr;
+    const int32_t n = m_songs->GetMarkedIndexes(&marked);
+    for (int32_t i = 0; i < n; ++i) rows.push_back(marked[i]);
+    if (n > 0) SysMemFree(nullptr, marked);
+  } else if (m_list && m_list->List() && m_list->List()->GetSelection() >= 0) {
+    rows.push_back(m_list->List()->GetSelection());
+  }
+  MvAddToPlaylist(m_songs, rows, chooser.ResultId());
+  if (chooser.ResultId() == kMvNowPlayingList) RefreshNowPlaying();
 }

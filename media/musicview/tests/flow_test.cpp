@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "media/playsettings.h"
 #include "media/uidialogs.h"
@@ -45,10 +47,17 @@ class MusicFlow : public musictest::MusicTest {
   // A tap on a song: the list lets the player go and waits 300 ms before
   // the play view opens.
   void Tap(const std::string& at) {
+    const size_t before = Open();
     Run("tap " + at);
     // The script's own wait settles the windows first, which a sleeping
-    // window thread never lets happen: the clock is moved on directly.
-    if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
+    // window thread never lets happen: the clock is moved on directly, in
+    // steps until the play view is there (the thread waiting for input
+    // counts as a timed waiter too, so one step could come before the
+    // sleep and leave it unended).
+    for (int i = 0; i < 400 && Open() == before; ++i) {
+      ce::virtual_clock_advance(20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   // Waits (host clock, bounded) for n dialogs to be open, then for quiet.
   bool AwaitOpen(size_t n) {

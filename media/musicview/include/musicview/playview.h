@@ -35,6 +35,9 @@ class MusicPlayView : public SimpleDialog,
   void OnLeftKeyDown() override { MoveHighlight(-1); }
   void OnRightKeyDown() override { MoveHighlight(1); }
   void OnKey1Down() override { OptionsMenu(); }
+  // The now-playing list, a chosen song played next (0xFD661).
+  void OnDownKeyDown() override { PickFromList(); }
+  void PickFromList();
   void OnKey9Down() override { m_transport->VolumeUpPressed(); }
   void OnKey9Up() override { m_transport->VolumeUpReleased(); }
   void OnKey7Down() override { m_transport->VolumeDownPressed(); }

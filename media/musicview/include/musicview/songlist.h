@@ -40,6 +40,8 @@ class SongListView : public MvPage {
   void DeleteSelected();
   void DeleteMarked();
   void DeleteAll();
+  // The chooser, then the selected or marked songs added to its list.
+  void AddToPlaylist();
   void ReportFailure(int32_t result, const std::u16string& path);
   void RefreshNowPlaying();
   int32_t Ask(UINT question);

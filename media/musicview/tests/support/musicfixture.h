@@ -114,6 +114,24 @@ inline std::map<int32_t, std::vector<uint8_t>> Pictures() {
   mask(1333, 180, 10);
   solid(1306, 16, 16, {0, 0, 150});
   mask(1307, 16, 16);
+  // The play list windows: footer, remove, add and rename buttons, the
+  // row buttons and the name line's frame.
+  solid(1331, 182, 10, {90, 20, 20});
+  mask(1332, 182, 10);
+  for (int32_t id = 1065; id <= 1068; ++id)
+    solid(id, 96, 35, {uint8_t(120 + (id - 1065) * 30), 60, 60});
+  for (int32_t id = 1014; id <= 1017; ++id)
+    solid(id, 34, 33, {60, uint8_t(120 + (id - 1014) * 30), 60});
+  for (int32_t id = 1031; id <= 1034; ++id)
+    solid(id, 186, 33, {200, 200, uint8_t(150 + (id - 1031) * 30)});
+  solid(1069, 28, 26, {200, 40, 40});
+  solid(1070, 28, 26, {250, 80, 80});
+  mask(1071, 28, 26);
+  solid(1018, 28, 26, {40, 160, 40});
+  solid(1019, 28, 26, {80, 220, 80});
+  mask(1020, 28, 26);
+  solid(1237, 234, 33, {250, 250, 250});
+  mask(1238, 234, 33);
   return p;
 }
 

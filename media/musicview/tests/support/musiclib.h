@@ -55,7 +55,8 @@ class MusicLibrary {
   }
   uint32_t counts_[kMediaCountWords] = {};
   std::vector<std::string> playlistCalls;
-  int32_t deleteFailures = 0;  // the next deletions that fail
+  int32_t deleteFailures = 0;      // the next deletions that fail
+  int32_t addsBeforeFailure = -1;  // adds to a list that pass before one fails (-1: all pass)
 
  private:
   struct Record {
@@ -302,6 +303,8 @@ class MusicLibrary {
     return CopyText(it->second, buffer, size);
   }
   static int32_t AddToList(void* o, int32_t table, int32_t list, int32_t record) {
+    if (Of(o)->addsBeforeFailure == 0) return 3;
+    if (Of(o)->addsBeforeFailure > 0) --Of(o)->addsBeforeFailure;
     Of(o)->playlistCalls.push_back("add " + std::to_string(table) + " " + std::to_string(list) +
                                    " " + std::to_string(record));
     return 0;
