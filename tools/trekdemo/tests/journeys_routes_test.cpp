@@ -3,6 +3,9 @@
 // from Create -> Trail.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "journey.h"
 #include "journeyfixture.h"
 
@@ -171,6 +174,68 @@ TEST_F(MemoryJourney, ViewUsageGivesTheInternalMemorysSpace) {
   const long long used = std::stoll(percent->text);
   EXPECT_EQ(used, total > 0 ? (total - free) * 100 / total : 0) << j.Dump();
   ASSERT_TRUE(d->Press(journey::kEscape));
+}
+
+class AlarmClockJourney : public RoutesJourney {};
+
+// Profiles -> Hiking -> Alerts -> Set Alarm Clock, set two minutes ahead
+// of the unit's clock on the pen: Set, Back, and on the map the clock rings
+// on device time with the time it was set for, its "am" in its own place.
+TEST_F(AlarmClockJourney, TheAlarmClockSetAheadRingsWithItsTime) {
+  // The clock rings on the receiver's time of day: the demo drive's fixes
+  // start at 10:00:00, a second each, on the suite's own fresh boot.
+  const int h = 10, m = 2;
+  d->Hold(journey::kMenu, 2500);
+  ASSERT_TRUE(TopIs(kMainMenu));
+  ASSERT_TRUE(TapText("View"));
+  ASSERT_TRUE(Shows("Profiles"));
+  ASSERT_TRUE(TapText("Profiles"));
+  ASSERT_TRUE(Shows("Hiking")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Hiking"));
+  ASSERT_TRUE(Shows("Activate Profile")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Tap(211, 38));  // the Alerts tab
+  ASSERT_TRUE(Shows("GPS FIX")) << d->Texts().Dump();
+  for (int i = 0; i < 8 && !d->Texts().Has("Set Alarm Clock"); ++i)
+    ASSERT_TRUE(d->Drag(225, 280, 225, 120));
+  ASSERT_TRUE(Shows("Set Alarm Clock")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Set Alarm Clock"));
+  ASSERT_TRUE(Shows("Set")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("12")) << "a fresh unit's alarm clock at 12:00 am";
+  // A tap on a column lights it; a tap in its upper half steps it up.
+  ASSERT_TRUE(d->Tap(104, 128));
+  for (int i = 0; i < h % 12; ++i) ASSERT_TRUE(d->Tap(105, 88));
+  ASSERT_TRUE(d->Tap(139, 128));
+  for (int i = 0; i < m; ++i) ASSERT_TRUE(d->Tap(140, 88));
+  if (h >= 12) {
+    ASSERT_TRUE(d->Tap(169, 128));
+    ASSERT_TRUE(d->Tap(170, 128));
+  }
+  const std::string time =
+      std::to_string(h % 12 == 0 ? 12 : h % 12) + ":" + (m < 10 ? "0" : "") + std::to_string(m);
+  const std::string half = h < 12 ? "am" : "pm";
+  {
+    const Journal clock = d->Texts();
+    const std::string shown = std::to_string(h % 12 == 0 ? 12 : h % 12);
+    EXPECT_TRUE(clock.Has(shown)) << clock.Dump();
+    EXPECT_TRUE(clock.Has(half)) << clock.Dump();
+  }
+  ASSERT_TRUE(TapText("Set"));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(Shows("Set Alarm Clock")) << "back on the Alerts page";
+  d->Wait(1000);  // the page takes the alarm once it is on top again
+  ASSERT_TRUE(d->BackToMap());
+  // Device time on with the drive's fixes, a second at a time.
+  for (int i = 0; i < 200 && !d->Texts().Has("Dismiss"); ++i) d->Wait(1000);
+  const Journal box = d->Texts();
+  ASSERT_TRUE(box.Has("Dismiss")) << box.Dump();
+  EXPECT_TRUE(box.Has("Alarm")) << box.Dump();
+  EXPECT_TRUE(box.Has(time)) << time << "\n" << box.Dump();
+  EXPECT_TRUE(box.Has(half)) << box.Dump();
+  EXPECT_FALSE(box.Has(h < 12 ? "pm" : "am")) << box.Dump();
+  EXPECT_TRUE(box.Has("Snooze")) << box.Dump();
+  ASSERT_TRUE(TapText("Dismiss"));
+  EXPECT_TRUE(d->WaitFor([&] { return !d->Texts().Has("Dismiss"); }, 3000)) << d->Texts().Dump();
+  EXPECT_TRUE(TopIs(journey::kMapScreen)) << d->Texts().Dump();
 }
 
 }  // namespace

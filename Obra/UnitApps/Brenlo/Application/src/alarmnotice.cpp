@@ -10,6 +10,7 @@
 #include "brenlo/soundcue.h"
 #include "ce/time.h"
 #include "navcommon/displayformat.h"
+#include "navcommon/messagebox.h"
 #include "navcommon/navtexts.h"
 #include "navcommon/usersettings.h"
 #include "ovnerrorlog.h"
@@ -169,11 +170,15 @@ std::u16string CAlarmNoticeListener::ClockText(uint8_t hour, uint8_t minute, int
   char out[32];
   if (format == 0) {
     const int h = hour % 12 == 0 ? 12 : hour % 12;
-    std::snprintf(out, sizeof out, "%d:%02d ", h, minute);
-    return Widen(out) + NavText(hour < 12 ? 443 : 810);
+    std::snprintf(out, sizeof out, "%d:%02d", h, minute);
+    return Widen(out);
   }
   std::snprintf(out, sizeof out, "%02d:%02d", hour, minute);
   return Widen(out);
+}
+
+std::u16string CAlarmNoticeListener::ClockHalfOfDay(uint8_t hour, int32_t format) {
+  return format == 0 ? std::u16string(NavText(hour < 12 ? 443 : 810)) : std::u16string();
 }
 
 std::u16string CAlarmNoticeListener::NoticeText(const ovnCAlarm& alarm, int32_t category) {
@@ -269,7 +274,11 @@ void CAlarmNoticeListener::RingClock(const ovnCAlarm& alarm) {
     minute = static_cast<const ovnCTimeAlarm&>(alarm).m_nMinute;
   }
   const ProfileRecord* profile = CProfileSettings::Instance()->Active();
-  const std::u16string text = ClockText(hour, minute, profile ? profile->TimeFormat() : 1);
+  const int32_t format = profile ? profile->TimeFormat() : 1;
+  const std::u16string text = ClockText(hour, minute, format);
+  // The box has a place of its own for "am" or "pm" (the layout's "pm"
+  // stood beside a 24-hour time and beside a morning one).
+  const std::u16string half = ClockHalfOfDay(hour, format);
   PlaySoundCue(kCueFixAcquired);
   // The clock rings once.
   CBrenloAlarms* glue = CBrenloAlarms::Instance();
@@ -277,7 +286,13 @@ void CAlarmNoticeListener::RingClock(const ovnCAlarm& alarm) {
   if (glue->FindAlarm(ClockName(), entry)) glue->RemoveAlarm(ClockName());
   CScreenController* c = GetScreenController();
   if (!c) return;
-  if (c->ShowDialog(kAlarmClockDialog, kAlarmTextControl, text.c_str(), 1, 1) != 304) return;
+  const uint16_t answer =
+      FindMessageBoxLayout(kAlarmClockDialog)
+          ? RunMessageBox(kAlarmClockDialog, {{kAlarmTextControl, text.c_str()},
+                                              {kAlarmHalfOfDayControl, half.c_str()}})
+          : static_cast<uint16_t>(
+                c->ShowDialog(kAlarmClockDialog, kAlarmTextControl, text.c_str(), 1, 1));
+  if (answer != 304) return;
   SYSTEMTIME now{};
   GetLocalTime(&now);
   ovnGPSTime_t again;

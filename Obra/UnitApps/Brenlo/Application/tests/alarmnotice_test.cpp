@@ -267,14 +267,18 @@ TEST(AlarmNoticeTexts, ClockTimeByTimeFormat) {
   struct Case {
     uint8_t hour, minute;
     int32_t format;
-    std::u16string text;
+    std::u16string text, half;
   };
-  const Case cases[] = {{0, 0, 0, u"12:00 am"}, {11, 59, 0, u"11:59 am"}, {12, 0, 0, u"12:00 pm"},
-                        {13, 5, 0, u"1:05 pm"}, {23, 59, 0, u"11:59 pm"}, {13, 5, 1, u"13:05"},
-                        {7, 30, 2, u"07:30"}};
-  for (const Case& c : cases)
+  const Case cases[] = {{0, 0, 0, u"12:00", u"am"},   {11, 59, 0, u"11:59", u"am"},
+                        {12, 0, 0, u"12:00", u"pm"},  {13, 5, 0, u"1:05", u"pm"},
+                        {23, 59, 0, u"11:59", u"pm"}, {13, 5, 1, u"13:05", u""},
+                        {7, 30, 2, u"07:30", u""}};
+  for (const Case& c : cases) {
     EXPECT_EQ(CAlarmNoticeListener::ClockText(c.hour, c.minute, c.format), c.text)
         << int(c.hour) << ":" << int(c.minute) << " format " << c.format;
+    EXPECT_EQ(CAlarmNoticeListener::ClockHalfOfDay(c.hour, c.format), c.half)
+        << int(c.hour) << " format " << c.format;
+  }
 }
 
 }  // namespace

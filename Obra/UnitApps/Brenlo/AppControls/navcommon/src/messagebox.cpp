@@ -365,11 +365,10 @@ bool RunModalLoop(const std::function<bool(const PegMessage&)>& ends, const PegT
   return ended;
 }
 
-uint16_t RunMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text, int, int) {
+namespace {
+
+uint16_t RunOpenBox(PegWindow* screen) {
   PegPresentationManager* pm = PegThing::Presentation();
-  PegMessageQueue* q = PegThing::MessageQueue();
-  PegWindow* screen = q ? OpenMessageBox(layout, textChild, text) : nullptr;
-  if (!screen) return 0;
   WORD result = 0;
   bool destroyed = false;
   if (!RunModalLoop([&result](const PegMessage& m) { return Ends(m.type, &result); }, screen,
@@ -379,6 +378,24 @@ uint16_t RunMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text, i
   pm->Remove(screen);
   delete screen;
   return result;
+}
+
+}  // namespace
+
+uint16_t RunMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text, int, int) {
+  PegWindow* screen = PegThing::MessageQueue() ? OpenMessageBox(layout, textChild, text) : nullptr;
+  return screen ? RunOpenBox(screen) : 0;
+}
+
+uint16_t RunMessageBox(uint16_t layout,
+                       std::initializer_list<std::pair<uint16_t, const WCHAR*>> texts) {
+  if (texts.size() == 0) return RunMessageBox(layout, 0, nullptr, 1, 1);
+  const auto& first = *texts.begin();
+  PegWindow* screen =
+      PegThing::MessageQueue() ? OpenMessageBox(layout, first.first, first.second) : nullptr;
+  if (!screen) return 0;
+  for (const auto& [child, text] : texts) SetBoxText(screen, child, text);
+  return RunOpenBox(screen);
 }
 
 uint16_t ShowMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text) {

@@ -23,6 +23,7 @@ constexpr uint16_t kMsgAlarmNotice = 0x4011;
 constexpr uint16_t kAlarmDialog = 61;
 constexpr uint16_t kAlarmClockDialog = 64;
 constexpr uint16_t kAlarmTextControl = 302;
+constexpr uint16_t kAlarmHalfOfDayControl = 303;
 
 class CAlarmNoticeListener : public ovnBCComponent {
  public:
@@ -42,7 +43,10 @@ class CAlarmNoticeListener : public ovnBCComponent {
   // none. `category` is the glue's category of a proximity alarm.
   static std::u16string NoticeText(const ovnCAlarm& alarm, int32_t category);
   // "hh:mm" in the 24-hour formats, "h:mm am" / "h:mm pm" in the 12-hour one.
+  // The ringing clock's time ("1:05" in the 12-hour format, "13:05" in the
+  // 24-hour one) and its half of the day ("am", "pm"; empty in 24 hours).
   static std::u16string ClockText(uint8_t hour, uint8_t minute, int32_t timeFormat);
+  static std::u16string ClockHalfOfDay(uint8_t hour, int32_t timeFormat);
 
  private:
   class Port;

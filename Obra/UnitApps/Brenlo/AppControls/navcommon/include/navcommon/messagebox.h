@@ -14,6 +14,9 @@
 // of those signals arrives and answers the control id. UI thread only.
 #pragma once
 
+#include <initializer_list>
+#include <utility>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -98,3 +101,6 @@ bool RunModalLoop(const std::function<bool(const PegMessage&)>& ends,
 // Runs the layout modally; the id of the control whose signal 4 ended it,
 // or 0 for an unknown layout or when the kit ended first.
 uint16_t RunMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text, int, int);
+// The same with a text for each of several children (child id, text).
+uint16_t RunMessageBox(uint16_t layout,
+                       std::initializer_list<std::pair<uint16_t, const WCHAR*>> texts);
