@@ -129,6 +129,9 @@ void RecorderWnd::ReleaseBuffer() {
 }
 
 LRESULT RecorderWnd::OnInitDialog() {
+  // A kit button that opened this screen from its click still holds the
+  // pen until the click returns: the screen takes it back.
+  UiReleaseCapture();
   if (kVoxdeck) SysFileDelete(kTakePath);
   if (AddMedia().navLink) AddMedia().navLink->AddWindow(m_window);
   PlaceFullScreen();

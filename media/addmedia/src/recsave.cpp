@@ -40,6 +40,7 @@ RecordingNameDlg::~RecordingNameDlg() {
 }
 
 LRESULT RecordingNameDlg::OnInitDialog() {
+  UiReleaseCapture();  // the pen, from the opener's button
   if (AddMedia().navLink) AddMedia().navLink->AddWindow(m_window);
   PlaceFullScreen();
   ::GetClientRect(m_window, &m_client);
@@ -192,6 +193,7 @@ bool SaveRecordingWnd::Build() {
 }
 
 LRESULT SaveRecordingWnd::OnInitDialog() {
+  UiReleaseCapture();  // the pen, from the opener's button
   if (AddMedia().navLink) AddMedia().navLink->AddWindow(m_window);
   PlaceFullScreen();
   ::GetClientRect(m_window, &m_client);

@@ -29,6 +29,7 @@ void RecordSettingDlg::DeleteControls() {
 }
 
 LRESULT RecordSettingDlg::OnInitDialog() {
+  UiReleaseCapture();  // the pen, from the opener's button
   if (AddMedia().navLink) AddMedia().navLink->AddWindow(m_window);
   PlaceFullScreen();
   ::GetClientRect(m_window, &m_client);

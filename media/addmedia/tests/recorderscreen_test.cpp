@@ -544,3 +544,128 @@ TEST_F(RecorderScreen, SavingMovesAddsAndMarksOrPutsTheTakeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seeking with the held buttons over a take whose length the player
+// reports: a tick a second after the press, then every 50 ms, the step
+// growing every tenth tick up to a twentieth of the take, never past
+// either end; the take stays paused when it was.
+TEST_F(RecorderScreen, HeldSeekStepsGrowAndStopAtTheEnds) {
+  ce::VirtualClockScope clock(1000);
+  RecorderWnd screen;
+  struct Step {
+    int ms;            // clock moved while held
+    int32_t expected;  // position then
+  };
+  struct Case {
+    const char* legend;
+    int32_t duration, start, direction;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"a minute forward",
+       60000,
+       0,
+       1,
+       {{990, 0},
+        {10, 1000},
+        {8 * 50, 9000},
+        {50, 11000},
+        {9 * 50, 29000},
+        {50, 32000},
+        {20 * 50, 60000}}},
+      {"ten seconds forward", 10000, 0, 1, {{1000, 500}, {3 * 50, 2000}}},
+      {"ten seconds back to the start", 10000, 1200, -1, {{1000, 700}, {50, 200}, {50, 0}}},
+      {"a press under a second", 60000, 4000, 1, {{900, 4000}}},
+  };
+  std::vector<std::vector<int32_t>> seen(cases.size());
+  std::vector<std::string> seeks(cases.size());
+  int32_t stateAfter = -1;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    RecordTake(screen, 500);
+    Tap(kStopOrPlayAt);  // play
+    Run(20);
+    Tap(kStopOrPlayAt);  // and pause
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      PostMessageW(w, kPlayerMsgProgress, WPARAM(c.start), LPARAM(c.duration));
+      ce::wait_ui_idle(5000);
+      TransButton* b =
+          screen.ButtonAt(c.direction > 0 ? RecorderWnd::kForward : RecorderWnd::kRewind);
+      PostMessageW(w, kPvMsgButtonPressed, 0, reinterpret_cast<LPARAM>(b));
+      ce::wait_ui_idle(5000);
+      for (const Step& s : c.steps) {
+        Run(s.ms);
+        seen[i].push_back(screen.Position());
+      }
+      const std::string before = playerLog_();
+      PostMessageW(w, kPvMsgButtonReleased, 0, reinterpret_cast<LPARAM>(b));
+      ce::wait_ui_idle(5000);
+      seeks[i] = std::string(playerLog_()).substr(before.size());
+    }
+    stateAfter = screen.GetState();
+    PostMessageW(w, WM_KEYDOWN, VK_BACK, 0);
+  });
+  screen.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].legend);
+    std::vector<int32_t> expected;
+    for (const Step& s : cases[i].steps) expected.push_back(s.expected);
+    EXPECT_EQ(seen[i], expected);
+    EXPECT_EQ(seeks[i], "PlaySeekTo " + std::to_string(expected.back()) + "\n")
+        << "the player goes to the position, and a paused take stays paused";
+  }
+  EXPECT_EQ(stateAfter, RecorderWnd::kPlayPaused);
+}
+
+// The name dialog: a typed name passes the file name rule and must be
+// free; leading blanks go.
+TEST_F(RecorderScreen, TheNameDialogTakesOnlyAFreeValidName) {
+  WriteBytes(Host("SDMMC/My Music/Recordings/Taken.aac"), {1});
+  RecordingNameDlg dialog(u"Rec_0001", resources_);
+  std::vector<int> refusals;
+  std::u16string typed, afterTaken;
+  int32_t limited = 0;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w || !dialog.Edit()) return;
+    HWND edit = dialog.Edit()->GetHandle();
+    // Typed, the refused characters never arrive; the 65th is refused.
+    SetWindowTextW(edit, u"");
+    for (char16_t c : std::u16string(u"c:/d*|e")) SendMessageW(edit, WM_CHAR, c, 0);
+    WCHAR text[80] = {};
+    GetWindowTextW(edit, text, 80);
+    typed = text;
+    SetWindowTextW(edit, u"");
+    for (int i = 0; i < 65; ++i) SendMessageW(edit, WM_CHAR, u'n', 0);
+    WCHAR many[80] = {};
+    GetWindowTextW(edit, many, 80);
+    limited = int32_t(std::u16string(many).size());
+    // Set texts pass no key filter: the rule is checked at OK.
+    for (const char16_t* pasted : {u"   ", u"..\\Setting", u"dot.", u"Taken"}) {
+      SetWindowTextW(edit, pasted);
+      PostMessageW(w, WM_COMMAND, IDOK, 0);
+      const bool told = Top(2) != nullptr;
+      refusals.push_back(told ? 1 : 0);
+      if (std::u16string(pasted) == u"Taken") afterTaken = dialog.Name();
+      if (told) PostMessageW(UiOpenDialogs().back(), WM_COMMAND, IDOK, 0);
+      amtest::WaitFor([] { return UiOpenDialogs().size() == 1; }, 5000);
+    }
+    SetWindowTextW(edit, u"  Walk by the lake");
+    PostMessageW(w, WM_COMMAND, IDOK, 0);
+  });
+  const INT_PTR result = dialog.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_EQ(typed, u"cde");
+  EXPECT_EQ(limited, 64);
+  EXPECT_EQ(refusals, (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(afterTaken, u"Taken") << "the buffer holds the typed name even when it is taken";
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(dialog.Name(), u"Walk by the lake");
+}
+
+}  // namespace

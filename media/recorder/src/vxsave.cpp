@@ -65,6 +65,7 @@ bool VoxdeckSaveWnd::Build() {
 }
 
 LRESULT VoxdeckSaveWnd::OnInitDialog() {
+  UiReleaseCapture();  // the pen, from the opener's button
   if (AddMedia().navLink) AddMedia().navLink->AddWindow(m_window);
   PlaceFullScreen();
   ::GetClientRect(m_window, &m_client);
