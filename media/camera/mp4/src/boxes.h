@@ -24,7 +24,11 @@ constexpr uint32_t FourCC(const char (&s)[5]) { return Mp4FourCC(s); }
 // to the file whole.
 class CBoxStream {
  public:
+#if TREK_VOXCAP_BUILD
+  static constexpr int32_t kDefaultBuffer = 4096;
+#else
   static constexpr int32_t kDefaultBuffer = 32768;
+#endif
   ~CBoxStream();
   int32_t SetBufferSize(int32_t n);
   int32_t Attach(SysFile* file);

@@ -72,7 +72,9 @@ int32_t PrepareVideo(Mp4Mux* m) {
   uint32_t entry;
   switch (m->videoInfo.codec) {
     case FourCC("263 "): entry = FourCC("s263"); break;
+#if !TREK_VOXCAP_BUILD
     case FourCC("264 "): entry = FourCC("avc1"); break;
+#endif
     case FourCC("m4vs"): entry = FourCC("mp4v"); break;
     default: return kMp4Unsupported;
   }
@@ -131,13 +133,20 @@ int32_t PrepareText(Mp4Mux* m) {
   return SetTrackTimes(m, t);
 }
 
-int32_t Start(Mp4Mux* m) {
+// The file type box and the media data header.
+int32_t WriteHead(Mp4Mux* m) {
   if (m->bufferSize != 0) MP4_TRY(m->stream->SetBufferSize(m->bufferSize));
   MP4_TRY(m->stream->Attach(m->file));
   uint32_t n = 0;
   MP4_TRY(m->fileType->Write(&n, m->file));
   m->bytesWritten = n;
-  MP4_TRY(m->mediaData->Prepare(0, 0, m->file));
+  return m->mediaData->Prepare(0, 0, m->file);
+}
+
+int32_t Start(Mp4Mux* m) {
+#if !TREK_VOXCAP_BUILD
+  MP4_TRY(WriteHead(m));
+#endif
   const struct {
     uint32_t wanted;
     CTrackBox** slot;
@@ -468,6 +477,14 @@ int32_t Mp4MuxCreate(const WCHAR* path, Mp4Mux** out) {
     Release(m);
     return kMp4NoMemory;
   }
+#if TREK_VOXCAP_BUILD
+  // This build lays the head down at once: a file that exists is a file
+  // that a reader recognises, samples or not.
+  if (WriteHead(m) != 0) {
+    Release(m);
+    return kMp4NoMemory;
+  }
+#endif
   *out = m;
   return 0;
 }
@@ -502,6 +519,15 @@ int32_t Mp4MuxSetParam(Mp4Mux* m, int32_t id, const void* value) {
   const auto* words = static_cast<const uint32_t*>(value);
   switch (id) {
     case kMp4ParamVideoConfig: return CopyBytes(value, &m->videoConfig, &m->videoConfigLength);
+#if TREK_VOXCAP_BUILD
+    case kMp4ParamAmrMsPerSample: {
+      // Only an accepted length is kept.
+      const uint32_t ms = words[0] / 20 * 20;
+      if (ms < 20 || ms > 320) return kMp4BadArg;
+      m->amrMsPerSample = ms;
+      return 0;
+    }
+#else
     case kMp4ParamAudioConfig: return CopyBytes(value, &m->soundConfig, &m->soundConfigLength);
     case kMp4ParamAmrMsPerSample: {
       // Stored even when refused: 0 later means 20 ms.
@@ -509,8 +535,9 @@ int32_t Mp4MuxSetParam(Mp4Mux* m, int32_t id, const void* value) {
       m->amrMsPerSample = ms;
       return ms == 0 || ms > 320 ? kMp4BadArg : 0;
     }
-    case kMp4ParamLastFrameMs: m->lastFrameMs = words[0]; return 0;
     case kMp4ParamBufferSize: m->bufferSize = int32_t(words[0]); return 0;
+#endif
+    case kMp4ParamLastFrameMs: m->lastFrameMs = words[0]; return 0;
     case kMp4ParamTimes:
       m->creation = words[0];
       m->modification = words[1];

@@ -31,6 +31,26 @@ int32_t MapDevice(int32_t rc) {
   }
 }
 
+#if TREK_VOXCAP_BUILD
+// The recording library asks the device what it offers, format by format.
+bool DeviceOffers(uint32_t channels, uint32_t rate) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = WORD(channels);
+  f.nSamplesPerSec = rate;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = WORD(2 * channels);
+  f.nAvgBytesPerSec = rate * f.nBlockAlign;
+  return waveInOpen(nullptr, WAVE_MAPPER, &f, 0, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR;
+}
+
+bool DeviceOffersChannels(uint32_t channels) {
+  for (uint32_t r : kRates)
+    if (DeviceOffers(channels, r)) return true;
+  return false;
+}
+#endif
+
 uint32_t RateBit(uint32_t hz) {
   for (int i = 0; i < 10; ++i)
     if (kRates[i] == hz) return 1u << i;
@@ -178,6 +198,20 @@ int32_t CAudioInput::Close() {
 PlatformAudiouInput::~PlatformAudiouInput() { Close(); }
 
 void PlatformAudiouInput::Negotiate(const AudioParams& r, uint32_t out[5]) {
+#if TREK_VOXCAP_BUILD
+  // The requested count when offered, else the other; 16 bits only when
+  // asked; the requested rate or the next lower one offered, none above.
+  uint32_t ch = r.channels;
+  if (!DeviceOffersChannels(ch)) ch = ch == 2 ? 1 : 2;
+  const uint32_t bits = r.bits == 16 ? 16 : 8;
+  uint32_t rate = 0;
+  int at = -1;
+  for (int i = 0; i < 10; ++i)
+    if (kRates[i] == r.sampleRate) at = i;
+  for (int i = at; i >= 0 && rate == 0; --i)
+    if (DeviceOffers(ch, kRates[i])) rate = kRates[i];
+  out[0] = 1, out[1] = ch, out[2] = bits, out[3] = 0, out[4] = rate;
+#else
   uint32_t ch = r.channels;
   const uint32_t chBit = ch == 1 ? 1 : ch == 2 ? 2 : 0;
   if (!(kCapChannels & chBit)) ch = ch == 2 ? 1 : 2;
@@ -199,6 +233,7 @@ void PlatformAudiouInput::Negotiate(const AudioParams& r, uint32_t out[5]) {
   if (r.codec == FourCC("amrn") && (kCapDelivery & 2)) delivery = 2;
   if (r.codec == FourCC("qcp ") && (kCapDelivery & 4)) delivery = 4;
   out[0] = delivery, out[1] = ch, out[2] = bits, out[3] = 0, out[4] = rate;
+#endif
 }
 
 uint32_t PlatformAudiouInput::BufferSizeFor(const uint32_t d[5]) {
@@ -212,8 +247,18 @@ int32_t PlatformAudiouInput::Initialize(const AudioParams* record, MISMgr* manag
     return kRecBadArg;
   clock_ = clock, mgr_ = manager, request_ = *record;
   Negotiate(*record, device_);
+#if TREK_VOXCAP_BUILD
+  if (device_[4] == 0) {
+    Close();
+    return kRecBadArg;
+  }
+  const uint32_t size =
+      device_[0] == 2 ? 320u : record->sampleRate * (record->bits / 8) * record->channels / 5;
+  EngineTrace(u"m_dwAudioInBufSize = %d\r\t", int(size));
+#else
   const uint32_t size = BufferSizeFor(device_);
   EngineTrace(u"dwAudioInBufSize = %d\r\t", int(size));
+#endif
   delete device_in_;
   device_in_ = new (std::nothrow) CAudioInput;
   const uint32_t open[5] = {device_[0], device_[1], device_[2] == 8 ? 1u : 2u, 0,
@@ -282,7 +327,12 @@ int32_t PlatformAudiouInput::OnData(const uint8_t* data, uint32_t length) {
   const uint64_t bps = uint64_t(device_[4]) * device_[2] / 8 * device_[1];
   const uint32_t total = bps ? uint32_t(totalBytes_ * 1000 / bps) : 0;
   if (DoAudioEditProcess(data, length) != 0) timeBase_ = total;
+#if TREK_VOXCAP_BUILD
+  // The stamps are in the requested format, whatever rate the device ran.
+  clock_->SetTime(timeBase_);
+#else
   clock_->SetTime(total);
+#endif
   return 0;
 }
 

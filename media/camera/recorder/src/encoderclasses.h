@@ -2,6 +2,9 @@
 #pragma once
 
 #include "camera/encoders.h"
+#if TREK_VOXCAP_BUILD
+#include "voxcap/amrconv.h"
+#endif
 
 namespace camrec {
 
@@ -53,7 +56,12 @@ class CAmrEncoder : public CEncoder {
   int32_t mode() const { return mode_; }
 
  private:
+#if TREK_VOXCAP_BUILD
+  // The recording library encodes through its PCM-to-AMR converter.
+  AmrConverter* converter_ = nullptr;
+#else
   AmrEncoderState* state_ = nullptr;
+#endif
   int32_t mode_ = 102;
   EngineStats stats_;
 };

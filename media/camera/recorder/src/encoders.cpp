@@ -194,16 +194,29 @@ int32_t AmrEncoderEncode(AmrEncoderState* s, const uint8_t* pcm, int32_t* inLeng
 
 // ---- CAmrEncoder -------------------------------------------------------------------
 
+#if TREK_VOXCAP_BUILD
+CAmrEncoder::~CAmrEncoder() { AmrConverterDestroy(converter_); }
+#else
 CAmrEncoder::~CAmrEncoder() { AmrEncoderDestroy(state_); }
+#endif
 
 int32_t CAmrEncoder::Encode(const uint8_t* in, int32_t inLength, uint8_t* out, int32_t outSize,
                             int32_t* produced, int32_t* keyFrame) {
   if (!in || inLength <= 0 || !out || outSize <= 0 || !produced) return kRecBadArg;
+#if TREK_VOXCAP_BUILD
+  if (!converter_) converter_ = AmrConverterCreate(0);
+  if (!converter_) return kRecNotReady;
+  stats_.Start(kAmrSlot);
+  int32_t consumed = inLength, bytes = outSize;
+  const int32_t rc = AmrConverterEncodeToBuffer(converter_, reinterpret_cast<const int16_t*>(in),
+                                                &consumed, mode_, out, &bytes);
+#else
   if (!state_) state_ = AmrEncoderCreate(0);
   if (!state_) return kRecNotReady;
   stats_.Start(kAmrSlot);
   int32_t consumed = inLength, bytes = outSize;
   const int32_t rc = AmrEncoderEncode(state_, in, &consumed, mode_, out, &bytes);
+#endif
   stats_.Stop(kAmrSlot, uint32_t(consumed > 0 ? consumed : 0));
   if (rc != 0 || consumed > inLength) return kRecAudioEncode;
   *produced = bytes;
@@ -267,9 +280,15 @@ int32_t CAmrEncoder::GetProperty(uint32_t id, void* value) {
 }
 
 int32_t CAmrEncoder::Reset() {
+#if TREK_VOXCAP_BUILD
+  AmrConverterDestroy(converter_);
+  converter_ = AmrConverterCreate(0);
+  return converter_ ? 0 : kRecNotReady;
+#else
   AmrEncoderDestroy(state_);
   state_ = AmrEncoderCreate(0);
   return state_ ? 0 : kRecNotReady;
+#endif
 }
 
 }  // namespace camrec

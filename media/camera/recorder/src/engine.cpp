@@ -10,6 +10,9 @@
 #include "ce/time.h"
 #include "ce/wstr.h"
 #include "encoderclasses.h"
+#if TREK_VOXCAP_BUILD
+#include "voxcap/engineobjects.h"
+#endif
 
 namespace camrec {
 
@@ -30,6 +33,10 @@ int32_t CreateEngineObject(uint32_t type, uint32_t subType, CEngineObject** out)
       made = new (std::nothrow) CMpeg4Encoder;
     else if (subType == FourCC("amrn"))
       made = new (std::nothrow) CAmrEncoder;
+#if TREK_VOXCAP_BUILD
+    else if (subType == FourCC("aac "))
+      made = new (std::nothrow) AacEncoderAdapter;
+#endif
   } else if (type == FourCC("camr")) {
     made = new (std::nothrow) CCameraInput;
   } else if (type == FourCC("mips")) {
@@ -37,8 +44,11 @@ int32_t CreateEngineObject(uint32_t type, uint32_t subType, CEngineObject** out)
   } else if (type == FourCC("recd")) {
     made = new (std::nothrow) CRecordPipeline;
   } else if (type == FourCC("muxr")) {
-    if (subType == FourCC("amr "))
-      made = new (std::nothrow) CAmrFileWriter;
+    if (subType == FourCC("amr ")) made = new (std::nothrow) CAmrFileWriter;
+#if TREK_VOXCAP_BUILD
+    else if (subType == FourCC("aac "))
+      made = new (std::nothrow) AacFileMuxer;
+#endif
     else if (subType == FourCC("3g2 ") || subType == FourCC("3gp ") || subType == FourCC("m4a ") ||
              subType == FourCC("mp4 "))
       made = new (std::nothrow) CMp4FileWriter(subType);

@@ -75,15 +75,21 @@ std::u16string BenchReportText(const VideoParams& v, const AudioParams& a,
 }
 
 int32_t SplitRecordParams(const RecordParams& p, FileParams* f, VideoParams* v, AudioParams* a) {
-  static const uint32_t kContainers[9] = {0,
-                                          FourCC("mp4 "),
-                                          FourCC("3gp "),
-                                          FourCC("3g2 "),
-                                          FourCC("amr "),
-                                          FourCC("aac "),
-                                          FourCC("3gp "),
-                                          FourCC("qcp "),
-                                          FourCC("wav ")};
+  static const uint32_t kContainers[9] = {
+    0,
+    FourCC("mp4 "),
+    FourCC("3gp "),
+    FourCC("3g2 "),
+    FourCC("amr "),
+    FourCC("aac "),
+    FourCC("3gp "),
+#if TREK_VOXCAP_BUILD
+    0,
+#else
+    FourCC("qcp "),
+#endif
+    FourCC("wav ")
+  };
   static const uint32_t kVideo[4] = {0, 0, FourCC("m4vs"), FourCC("263 ")};
   static const uint32_t kAudio[7] = {
       0, 0, FourCC("amrn"), FourCC("qcp "), FourCC("aac "), FourCC("imaa"), FourCC("pcm ")};
@@ -125,7 +131,9 @@ void CRecordPipeline::DestroyRecording() {
 
 int32_t CRecordPipeline::Open(const WCHAR* path) {
   DestroyRecording();
+#if !TREK_VOXCAP_BUILD
   if (path && SysFileExists(kBenchFile)) AppendBench(std::u16string(path) + u"\r\n");
+#endif
   CEngineObject* o = nullptr;
   if (CreateEngineObject(FourCC("mips"), 0, &o) != 0 || !o) return kRecNoStreamWriter;
   writer_ = static_cast<CMisWriter*>(o);
@@ -558,6 +566,10 @@ int32_t StopPreview(void* o) {
 int32_t Record(void* o, const WCHAR* path, const RecordParams* p) {
   ComponentState* s = StateOf(o);
   if (!s || !s->pipeline || !path || !p) return kRecBadArg;
+#if TREK_VOXCAP_BUILD
+  // The frame duration divides by it; nothing changes for a refused record.
+  if (p->frameRate1000 == 0) return kRecBadArg;
+#endif
   s->params = *p;
   if (s->params.maxDuration == 0) s->params.maxDuration = 0xFFFFFFFFu;
   if (s->params.maxSize == 0) s->params.maxSize = 0xFFFFFFFFu;
@@ -571,6 +583,13 @@ int32_t Record(void* o, const WCHAR* path, const RecordParams* p) {
   AudioParams a{};
   int32_t rc = SplitRecordParams(s->params, &f, &v, &a);
   const bool hasAudio = f.hasAudio != 0, hasVideo = f.hasVideo != 0;
+#if TREK_VOXCAP_BUILD
+  // An AMR file takes AMR sound only: any other is refused before a file
+  // or a recorder exists, as a container this build cannot write is.
+  if (rc == 0 && hasAudio && CMisWriter::ContainerFromPath(path) == FourCC("amr ") &&
+      a.codec != FourCC("amrn") && a.codec != FourCC("amrw"))
+    return Mapped(kRecNotSupported);
+#endif
   if (rc == 0) rc = pl->SetFileParam(&f);
   s->path = path;
   if (rc == 0) rc = pl->Open(path);

@@ -281,9 +281,19 @@ uint32_t CMisWriter::ContainerFromPath(const WCHAR* path) {
   static const struct {
     const WCHAR* ext;
     uint32_t code;
-  } kExt[] = {{u"3gp", FourCC("3gp ")}, {u"mp4", FourCC("mp4 ")}, {u"avi", FourCC("avi ")},
-              {u"asf", FourCC("asf ")}, {u"3g2", FourCC("3g2 ")}, {u"amr", FourCC("amr ")},
-              {u"aac", FourCC("aac ")}, {u"wav", FourCC("wav ")}, {u"qcp", FourCC("qcp ")}};
+  } kExt[] = {
+    {u"3gp", FourCC("3gp ")},
+    {u"mp4", FourCC("mp4 ")},
+    {u"avi", FourCC("avi ")},
+    {u"asf", FourCC("asf ")},
+    {u"3g2", FourCC("3g2 ")},
+    {u"amr", FourCC("amr ")},
+    {u"aac", FourCC("aac ")},
+    {u"wav", FourCC("wav ")},
+#if !TREK_VOXCAP_BUILD
+    {u"qcp", FourCC("qcp ")}
+#endif
+  };
   for (const auto& e : kExt)
     if (SysWcsICmp(ext, e.ext) == 0) return e.code;
   return 0;
@@ -305,7 +315,15 @@ int32_t CMisWriter::Open(const WCHAR* path) {
   }
   if (file_.container) {
     if (file_.hasVideo && videoRec_.frameRate) file_.frameMs = 1000 / videoRec_.frameRate;
+#if TREK_VOXCAP_BUILD
+    // The muxer is told the container it writes, which the path chose; the
+    // recording keeps its file type for the encoders.
+    FileParams chosen = file_;
+    chosen.container = c;
+    return writer_->SetFileParam(&chosen);
+#else
     return writer_->SetFileParam(&file_);
+#endif
   }
   return 0;
 }
@@ -315,7 +333,14 @@ int32_t CMisWriter::Close() { return writer_ ? writer_->Close() : kRecMissingObj
 int32_t CMisWriter::SetFileParam(const FileParams* p) {
   if (!p) return kRecBadArg;
   file_ = *p;
+#if TREK_VOXCAP_BUILD
+  if (!writer_) return 0;
+  FileParams chosen = file_;
+  chosen.container = container_;
+  return writer_->SetFileParam(&chosen);
+#else
   return writer_ ? writer_->SetFileParam(&file_) : 0;
+#endif
 }
 
 int32_t CMisWriter::SetVideoParam(VideoParams* p) {
@@ -336,7 +361,16 @@ int32_t CMisWriter::SetAudioParam(AudioParams* p) {
   if (p->codec == FourCC("imaa")) p->word4 = 256;
   audioRec_ = *p;
   audioCodec_ = p->codec;
+#if TREK_VOXCAP_BUILD
+  // A file that cannot take this sound goes again at once: the writer's
+  // close removes a file without sound.
+  if (!writer_) return 0;
+  const int32_t rc = writer_->SetAudioParam(p);
+  if (rc) writer_->Close();
+  return rc;
+#else
   return writer_ ? writer_->SetAudioParam(p) : 0;
+#endif
 }
 
 int32_t CMisWriter::PrepareEncoders() {
@@ -363,7 +397,14 @@ int32_t CMisWriter::PrepareEncoders() {
       audioOut_.clear(), staging_.clear(), stagingFill_ = 0;
     }
     outFrameBytes_ = out * frames, chunkBytes_ = in * frames, inFrameBytes_ = in;
-    if (container_ == FourCC("aac ") && audioCodec_ == FourCC("aac ")) {
+#if TREK_VOXCAP_BUILD
+    // The recording's file type decides, not the path: an MP4 or 3GP track
+    // of an AAC recording holds the same framed frames as the AAC file.
+    const uint32_t formatContainer = file_.container;
+#else
+    const uint32_t formatContainer = container_;
+#endif
+    if (formatContainer == FourCC("aac ") && audioCodec_ == FourCC("aac ")) {
       const uint32_t one = 1;
       audio_->SetProperty(0x11000015, &one);
     }

@@ -22,6 +22,8 @@ namespace {
 struct Source {
   std::mutex m;
   bool present = true;
+  std::vector<uint32_t> rates;   // the rates offered; empty: any
+  uint32_t channels = 3;         // bit 0 mono, bit 1 stereo
   std::vector<int16_t> samples;  // mono; empty: the tone
   uint32_t rate = 0;
   std::vector<std::string> log;
@@ -222,6 +224,12 @@ void ce::audio::set_wave_source(const std::string& hostPath) {
   source().rate = rate;
 }
 
+void ce::audio::set_wave_in_formats(const std::vector<uint32_t>& rates, uint32_t channels) {
+  std::lock_guard<std::mutex> g(source().m);
+  source().rates = rates;
+  source().channels = channels;
+}
+
 void ce::audio::set_wave_in_present(bool present) {
   std::lock_guard<std::mutex> g(source().m);
   source().present = present;
@@ -259,14 +267,23 @@ MMRESULT waveInGetDevCapsW(UINT_PTR device, LPWAVEINCAPSW caps, UINT size) {
 MMRESULT waveInOpen(HWAVEIN* wave, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags) {
   Log("waveInOpen");
-  if (!wave || !format) return MMSYSERR_INVALPARAM;
-  *wave = nullptr;
+  const bool query = (flags & WAVE_FORMAT_QUERY) != 0;
+  if ((!wave && !query) || !format) return MMSYSERR_INVALPARAM;
+  if (wave) *wave = nullptr;
   if (waveInGetNumDevs() == 0 || (device != 0 && device != WAVE_MAPPER))
     return MMSYSERR_BADDEVICEID;
   if (format->wFormatTag != WAVE_FORMAT_PCM || format->nChannels < 1 || format->nChannels > 2 ||
       (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) ||
       format->nSamplesPerSec == 0 || format->nAvgBytesPerSec == 0 || format->nBlockAlign == 0)
     return WAVERR_BADFORMAT;
+  {
+    std::lock_guard<std::mutex> g(source().m);
+    const Source& src = source();
+    bool rate = src.rates.empty();
+    for (uint32_t r : src.rates) rate = rate || r == format->nSamplesPerSec;
+    if (!rate || !(src.channels & (1u << (format->nChannels - 1)))) return WAVERR_BADFORMAT;
+  }
+  if (query) return MMSYSERR_NOERROR;
   auto s = std::make_shared<InStream>();
   s->format = *format;
   if ((flags & 0x00070000u) == CALLBACK_FUNCTION)

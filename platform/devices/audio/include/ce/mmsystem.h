@@ -168,6 +168,9 @@ typedef HANDLE HWAVEIN;
 #define WIM_DATA 0x3C0
 #define WAVE_FORMAT_1M08 0x00000001u
 #define WAVE_FORMAT_1M16 0x00000004u
+#ifndef WAVE_FORMAT_QUERY
+#define WAVE_FORMAT_QUERY 0x00000001u
+#endif
 
 // 80 bytes, the platform's layout.
 typedef struct tagWAVEINCAPSW {
@@ -187,8 +190,9 @@ typedef void (*LPWAVEINCALLBACK)(HWAVEIN wave, UINT message, DWORD_PTR instance,
 UINT waveInGetNumDevs();
 MMRESULT waveInGetDevCapsW(UINT_PTR device, LPWAVEINCAPSW caps, UINT size);
 #define waveInGetDevCaps waveInGetDevCapsW
-// PCM only, 1 or 2 channels of 8 or 16 bits; WAVERR_BADFORMAT otherwise.
-// WIM_OPEN has been delivered when it returns.
+// PCM only, 1 or 2 channels of 8 or 16 bits at a rate and channel count the
+// device offers; WAVERR_BADFORMAT otherwise. WIM_OPEN has been delivered
+// when it returns. With WAVE_FORMAT_QUERY only the format is checked.
 MMRESULT waveInOpen(HWAVEIN* wave, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags);
 MMRESULT waveInPrepareHeader(HWAVEIN wave, LPWAVEHDR header, UINT size);
@@ -213,6 +217,9 @@ void set_wave_source(const std::string& hostPath);
 // Sample s (counted from recording start) of the synthetic tone.
 int16_t tone_sample(uint64_t s, uint32_t rate);
 void set_wave_in_present(bool present);
+// The rates (Hz) and channel counts (bit 0 mono, bit 1 stereo) the
+// microphone offers; an empty list offers every rate. Tests set a device.
+void set_wave_in_formats(const std::vector<uint32_t>& rates, uint32_t channels = 3);
 // One line per waveIn call, "waveInOpen" style, oldest first.
 std::vector<std::string> wave_in_log();
 void clear_wave_in_log();
