@@ -450,6 +450,7 @@ void RecorderWnd::Record() {
     return;
   }
   if (m_status) m_status->SetText(AddMediaText(154).c_str());
+  m_elapsed = 0;
   m_finished = false;
   m_state = kRecording;
   SetRecordImages(true);
@@ -461,6 +462,7 @@ void RecorderWnd::Record() {
 
 void RecorderWnd::OnProgress(uint32_t elapsed) {
   if (m_finished) return;
+  m_elapsed = elapsed;
   if (elapsed > m_limit) StopRecording();
   if (m_time) m_time->SetText(RecorderTimeText(elapsed).c_str());
   if (m_bar) m_bar->SetPos(int32_t(std::min<uint32_t>(elapsed, 0x7FFFFFFF)));

@@ -102,6 +102,8 @@ class RecorderWnd : public SimpleDialog, public ISeekBarListener {
   int32_t LimitMode() const { return m_limitMode; }
   int32_t BitRate() const { return m_bitRate; }
   int32_t Position() const { return m_position; }
+  // The recording library's last elapsed time.
+  uint32_t Elapsed() const { return m_elapsed; }
   int32_t Duration() const { return m_duration; }
   int32_t SeekStep() const { return m_seekStep; }
   bool Saved() const { return m_saved; }
@@ -162,6 +164,7 @@ class RecorderWnd : public SimpleDialog, public ISeekBarListener {
   int32_t m_limitMode = kRecLimitMinute;
   int32_t m_bitRate = kRecDefaultBitRate;
   uint32_t m_limit = 0;
+  uint32_t m_elapsed = 0;
   bool m_finished = false;
   bool m_saved = false;
   bool m_closed = false;
