@@ -70,6 +70,10 @@ class RecorderScreen : public amtest::InProcessTest {
   void TearDown() override {
     InProcessTest::TearDown();
     ce::set_store_size(u"DSK2:", 0, 512, 0);
+    // A take a failed test left running stops here: its timer would fire
+    // into the unloaded stand-in once the clock is the host's again.
+    if (voxcap_)
+      if (auto stop = reinterpret_cast<int32_t (*)()>(GetProcAddress(voxcap_, "fnStop"))) stop();
     FreeLibrary(voxcap_);
     FreeLibrary(player_);
   }
@@ -94,6 +98,11 @@ class RecorderScreen : public amtest::InProcessTest {
                     "'%rec_%'\"");
   }
   bool HostExists(const std::string& rel) { return std::filesystem::exists(Host(rel)); }
+  // Until one more thread than `before` sleeps on the clock (the screen's
+  // own wait), bounded.
+  static void AwaitSleeper(uint32_t before) {
+    amtest::WaitFor([&] { return ce::timed_waiters() > before; }, 5000);
+  }
   // Records for `ms` on the clock and stops: the screen in state 3.
   void RecordTake(RecorderWnd& screen, int ms) {
     Tap(kRecordAt);
@@ -666,6 +675,72 @@ TEST_F(RecorderScreen, TheNameDialogTakesOnlyAFreeValidName) {
   EXPECT_EQ(afterTaken, u"Taken") << "the buffer holds the typed name even when it is taken";
   EXPECT_EQ(result, 1);
   EXPECT_EQ(dialog.Name(), u"Walk by the lake");
+}
+
+}  // namespace
+
+namespace {
+
+// The card going while a take is recorded stops it after the card has
+// settled (4 s) and throws it away; a card coming in deletes a held take
+// after a second; a suspend stops a playing take and resets at once.
+TEST_F(RecorderScreen, CardAndSuspendNoticesStopAndThrowTheTakeAway) {
+  ce::VirtualClockScope clock(1000);
+  RecorderWnd screen;
+  struct Seen {
+    int32_t state = -1;
+    bool take = true;
+    bool bound = true;
+  };
+  Seen removed, inserted, suspended;
+  int32_t waitingForCard = -1;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    // Removed while recording: the screen waits on the clock first.
+    Tap(kRecordAt);
+    Run(300);
+    uint32_t sleepers = ce::timed_waiters();
+    PostMessageW(w, kUiMsgCardRemoved, 0, 0);
+    AwaitSleeper(sleepers);
+    ce::virtual_clock_advance(3990);
+    waitingForCard = screen.GetState();
+    ce::virtual_clock_advance(10);
+    ce::wait_ui_idle(5000);
+    removed = {screen.GetState(), HostExists("SDMMC/My Music/Recordings/temp.aac"),
+               screen.RecorderBound()};
+    // Inserted with a take held.
+    UiSetCardInserted(1);
+    RecordTake(screen, 300);
+    sleepers = ce::timed_waiters();
+    PostMessageW(w, kUiMsgCardInserted, 0, 0);
+    AwaitSleeper(sleepers);
+    ce::virtual_clock_advance(1000);
+    ce::wait_ui_idle(5000);
+    inserted = {screen.GetState(), HostExists("SDMMC/My Music/Recordings/temp.aac"), false};
+    // A suspend while the take plays.
+    RecordTake(screen, 300);
+    Tap(kStopOrPlayAt);
+    Run(20);
+    PostMessageW(w, kUiMsgShellNotify, 0, 10);
+    ce::wait_ui_idle(5000);
+    suspended = {screen.GetState(), HostExists("SDMMC/My Music/Recordings/temp.aac"),
+                 screen.PlayerBound()};
+    PostMessageW(w, WM_KEYDOWN, VK_BACK, 0);
+  });
+  screen.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_EQ(waitingForCard, RecorderWnd::kRecording) << "nothing stops before the card settles";
+  EXPECT_EQ(removed.state, RecorderWnd::kIdle);
+  EXPECT_FALSE(removed.take);
+  EXPECT_FALSE(removed.bound) << "the recording library is let go";
+  EXPECT_EQ(inserted.state, RecorderWnd::kTakeStopped) << "the state stays";
+  EXPECT_FALSE(inserted.take);
+  EXPECT_EQ(suspended.state, RecorderWnd::kIdle);
+  EXPECT_FALSE(suspended.take);
+  EXPECT_FALSE(suspended.bound) << "the player library is let go";
+  const std::string played = playerLog_();
+  EXPECT_NE(played.find("SetPause\nSetStop"), std::string::npos) << played;
 }
 
 }  // namespace

@@ -150,10 +150,10 @@ TEST_F(RecorderOverVoxcap, ATakeOfTheMicrophoneIsSavedAsAnAacRecordingOfItsLengt
                     "csv=p=0 " +
                     file),
             "aac");
-  const std::string packets =
-      VxShell("ffprobe -v error -count_packets -select_streams a:0 -show_entries "
-              "stream=sample_rate,nb_read_packets -of csv=p=0 " +
-              file);
+  const std::string packets = VxShell(
+      "ffprobe -v error -count_packets -select_streams a:0 -show_entries "
+      "stream=sample_rate,nb_read_packets -of csv=p=0 " +
+      file);
   int rate = 0, frames = 0;
   ASSERT_EQ(std::sscanf(packets.c_str(), "%d,%d", &rate, &frames), 2) << packets;
   const double ms = double(frames) * 1024.0 * 1000.0 / double(rate);

@@ -34,6 +34,9 @@ class Voxdeck : public amtest::InProcessTest {
   }
   void TearDown() override {
     InProcessTest::TearDown();
+    // A take a failed test left running stops before the unload.
+    if (voxcap_)
+      if (auto stop = reinterpret_cast<int32_t (*)()>(GetProcAddress(voxcap_, "fnStop"))) stop();
     FreeLibrary(voxcap_);
   }
   static void Run(int ms) {
