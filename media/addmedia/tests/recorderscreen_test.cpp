@@ -744,3 +744,32 @@ TEST_F(RecorderScreen, CardAndSuspendNoticesStopAndThrowTheTakeAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings open only without a recording running; message 9217
+// stops a running recording and closes the screen, the take thrown away.
+TEST_F(RecorderScreen, SettingsWaitForTheRecordingAndTheCloseMessageStopsIt) {
+  ce::VirtualClockScope clock(1000);
+  RecorderWnd screen;
+  size_t openWhileRecording = 0;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Tap(kRecordAt);
+    Run(300);
+    PostMessageW(w, WM_KEYDOWN, 18, 0);  // the menu key
+    ce::wait_ui_idle(5000);
+    openWhileRecording = UiOpenDialogs().size();
+    PostMessageW(w, kRecMsgClose, 0, 0);
+  });
+  const INT_PTR result = screen.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_EQ(openWhileRecording, 1u) << "no settings dialog over a recording";
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(screen.RecorderBound());
+  EXPECT_FALSE(HostExists("SDMMC/My Music/Recordings/temp.aac"));
+  EXPECT_NE(std::string(voxcapLog_()).find("fnStop"), std::string::npos);
+}
+
+}  // namespace

@@ -205,3 +205,56 @@ TEST_F(Voxdeck, TheLibraryListsItsStackWhileItRunsAndReturnsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The play action hands the new recording to the music view library
+// ("Tuneshelf.dll" by name): its 1003 keeps the recorder open, its 4096
+// (every window closed) ends the recorder with it.
+TEST_F(Voxdeck, ThePlayActionPlaysTheNewRecordingInTheMusicViewLibrary) {
+  const char* env = std::getenv("TREK_SYSTEM_DIR");
+  const std::filesystem::path built = env ? env : ce::system_dir();
+  std::filesystem::copy_file(built / "TuneshelfStub.dll", system_ / "Tuneshelf.dll",
+                             std::filesystem::copy_options::overwrite_existing);
+  HMODULE stub = LoadLibraryW(u"Tuneshelf.dll");
+  ASSERT_NE(stub, nullptr);
+  auto answer = reinterpret_cast<void (*)(int32_t)>(GetProcAddress(stub, "TuneshelfStubAnswer"));
+  auto calls = reinterpret_cast<int32_t (*)()>(GetProcAddress(stub, "TuneshelfStubCalls"));
+  auto played = reinterpret_cast<int32_t (*)()>(GetProcAddress(stub, "TuneshelfStubRecording"));
+  ASSERT_TRUE(answer && calls && played);
+  ce::VirtualClockScope clock(1000);
+  RecorderWnd screen;
+  int32_t firstCalls = -1, firstPlayed = -2, stayed = 0;
+  std::vector<NavRequest> firstRequests;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    answer(0);
+    Take();
+    Tap(kVxSave);
+    if (!Top(2)) return CloseAll();
+    Tap(kVxPlayAction);
+    Run(20);
+    firstCalls = calls();
+    firstPlayed = played();
+    firstRequests = nav_.Requests();
+    stayed = int32_t(UiOpenDialogs().size());
+    answer(kUiDialogClosedFromHere);
+    Take();
+    Tap(kVxSave);
+    if (!Top(2)) return CloseAll();
+    Tap(kVxPlayAction);
+  });
+  const INT_PTR result = screen.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_EQ(firstCalls, 1);
+  ASSERT_EQ(firstRequests.size(), 1u);
+  EXPECT_EQ(firstRequests[0].code, 1325);
+  EXPECT_EQ(firstPlayed, firstRequests[0].id) << "the new recording is the one played";
+  EXPECT_EQ(stayed, 1) << "the save window closed, the recorder stayed";
+  EXPECT_EQ(calls(), 1);
+  EXPECT_EQ(result, kUiDialogClosedFromHere) << "every window closes with the music view's";
+  FreeLibrary(stub);
+}
+
+}  // namespace
