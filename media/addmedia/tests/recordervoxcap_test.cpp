@@ -65,13 +65,22 @@ class RecorderOverVoxcap : public amtest::InProcessTest {
     if (!std::filesystem::exists(built)) GTEST_SKIP() << "the build has no Voxcap.dll";
     std::filesystem::copy_file(built, system_ / "Voxcap.dll",
                                std::filesystem::copy_options::overwrite_existing);
+    // Held by the test as well: the library's fnStop can return while one
+    // of its threads is still leaving (inside its event set), and the
+    // screen's unload right after the stop would pull the code from under
+    // it. Seen twice in whole-program runs; the screen's own order is the
+    // one its callers expect.
+    held_ = LoadLibraryW(u"Voxcap.dll");
+    ASSERT_NE(held_, nullptr);
     WriteBytes(Host("mic.wav"), VxToneWav());
     ce::audio::set_wave_source(Host("mic.wav").string());
   }
   void TearDown() override {
     ce::audio::set_wave_source("");
     InProcessTest::TearDown();
+    if (held_) FreeLibrary(held_);
   }
+  HMODULE held_ = nullptr;
   static void Tap(int32_t x, int32_t y) { TapAt(x, y); }
   // The real clock: the library's engine runs its own threads on it.
   static void Wait(int ms) {
