@@ -36,9 +36,10 @@ int AddMediaShow();
 // The library's dialog stack as the host's list holds it.
 AddMediaDialogStack* AddMediaStack();
 
-// The recorder screen (it lives beside this library): runs modally over the
-// owner and answers 1001 when the whole run is to end. Null: none, and the
-// record button does nothing after its checks.
+// The recorder screen: runs modally over the owner and answers 1001 when
+// the whole run is to end. The library's own screen unless a caller put
+// another in; null: none, and the record button does nothing after its
+// checks.
 typedef INT_PTR (*AddMediaRecorderFn)(HINSTANCE resources, HWND owner);
 void AddMediaSetRecorder(AddMediaRecorderFn recorder);
 AddMediaRecorderFn AddMediaRecorder();

@@ -9,11 +9,12 @@
 #include "media/medialib.h"
 #include "media/sys.h"
 #include "media/sysfile.h"
+#include "recorder.h"
 
 namespace {
 
 AddMediaState g_state;
-AddMediaRecorderFn g_recorder = nullptr;
+AddMediaRecorderFn g_recorder = &RecorderImportly::RunRecorder;
 
 // Entries of the media library component used here.
 constexpr int32_t kEntrySetLocationProvider = 6;

@@ -25,12 +25,14 @@ class RecordVoice : public amtest::InProcessTest {
     // The card without its music folders: the button makes them.
     std::filesystem::remove_all(Host("SDMMC/My Music"));
     Recorder::runs = 0;
+    previous_ = AddMediaRecorder();
     AddMediaSetRecorder(&Recorder::Run);
   }
   void TearDown() override {
-    AddMediaSetRecorder(nullptr);
+    AddMediaSetRecorder(previous_);
     InProcessTest::TearDown();
   }
+  AddMediaRecorderFn previous_ = nullptr;
 };
 
 TEST_F(RecordVoice, TheRecorderRunsOverTheMenuAndItsEndEndsTheRun) {

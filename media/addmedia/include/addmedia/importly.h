@@ -34,6 +34,9 @@ class AddMediaNavLink {
   virtual int32_t Request(HWND window, int32_t code, int32_t recordId, const WCHAR* path) = 0;
   // The language index the host last told its windows.
   virtual int32_t LanguageIndex() = 0;
+  // 1 while the host shows the media windows (the recorder comes back to
+  // the front after its save window only then).
+  virtual int32_t MediaShown() { return 1; }
 
  protected:
   ~AddMediaNavLink() = default;
@@ -41,6 +44,8 @@ class AddMediaNavLink {
 
 // Requests of the navigation link this library sends.
 enum : int32_t {
+  kNavShowRecordingItem = 201,
+  kNavShowRecordingPlace = 202,
   kNavAttachAndFinish = 205,
   kNavAttachAndContinue = 206,
   kNavStorePosition = 1325,

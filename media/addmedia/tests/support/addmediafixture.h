@@ -149,7 +149,7 @@ inline std::vector<uint8_t> Wav(int32_t ms) {
   return out;
 }
 
-// The library's look: every id from 1031 to 1374, the ones whose size
+// The library's look: every id from 1004 to 1374, the ones whose size
 // matters drawn at it, the rest 1 x 1.
 inline std::map<int32_t, std::vector<uint8_t>> LookPictures() {
   using kittest::MaskBmp;
@@ -158,6 +158,12 @@ inline std::map<int32_t, std::vector<uint8_t>> LookPictures() {
   p[1031] = SolidBmp(186, 30, {200, 200, 210});
   p[1032] = SolidBmp(186, 30, {120, 120, 200});
   p[1033] = p[1034] = MaskBmp(186, 30, 255);
+  // The on-screen keyboard's pictures start here (the name dialog's).
+  p[1004] = SolidBmp(1, 1, {0, 0, 0});
+  // The recorder's text buttons.
+  p[1049] = SolidBmp(92, 30, {210, 210, 210});
+  p[1050] = SolidBmp(92, 30, {150, 150, 230});
+  p[1051] = p[1052] = MaskBmp(92, 30, 255);
   p[1074] = SolidBmp(229, 30, {230, 230, 230});
   p[1057] = SolidBmp(229, 30, {255, 240, 200});
   p[1075] = p[1058] = MaskBmp(229, 30, 255);
@@ -219,6 +225,7 @@ class AddMediaTest : public ::testing::Test {
              {"ImportlyResTest.dll", "ImportlyResTest.dll"},
              {"SnapcoreStub.dll", "Snapcore.dll"},
              {"PlaycoreDouble.dll", "Playcore.dll"},
+             {"VoxcapDouble.dll", "Voxcap.dll"},
              {"TunedriveTest.dll", "TunedriveTest.dll"}})
       std::filesystem::copy_file(std::filesystem::path(built) / from, system_ / as,
                                  std::filesystem::copy_options::overwrite_existing);

@@ -14,3 +14,5 @@ int32_t CAddMediaLink::Request(HWND window, int32_t code, int32_t recordId, cons
 }
 
 int32_t CAddMediaLink::LanguageIndex() { return m_link ? m_link->Language() : 1; }
+
+int32_t CAddMediaLink::MediaShown() { return m_link ? m_link->Visible() : 0; }

@@ -69,8 +69,8 @@ typedef int32_t (*PauseFn)(void* lib);
 // The view libraries' entries.
 typedef int (*PhotoFn)(HINSTANCE, HWND, intptr_t, void*, CMediaLibClient*, SysCompMgr*, CNavLink*,
                        PlayerBinding*, CMPtrArray*);
-typedef int (*RecorderFn)(HINSTANCE, HWND, SysCompMgr*, CMediaLibClient*, CNavLink*, PlayerBinding*,
-                          CMPtrArray*);
+typedef int (*RecorderFn)(HINSTANCE, HWND, SysCompMgr*, CMediaLibClient*, AddMediaNavLink*,
+                          PlayerBinding*, CMPtrArray*);
 typedef int (*PreviewFn)(HINSTANCE, HWND, SysCompMgr*, CNavLink*, PlayerBinding*, CMPtrArray*,
                          const WCHAR*);
 
@@ -523,7 +523,10 @@ int32_t MainMenuWnd::OpenRecorder() {
   auto entry = lib ? reinterpret_cast<RecorderFn>(GetProcAddress(lib, "fnRecorder")) : nullptr;
   if (!entry) return 0;
   ReleaseBuffers();
-  entry(module, m_window, h.manager, h.client, h.link, h.binding, h.stacks);
+  // The recorder is add-media code: it sees the link through the add-media
+  // library's interface, as Importly does.
+  CAddMediaLink link(h.link);
+  entry(module, m_window, h.manager, h.client, h.link ? &link : nullptr, h.binding, h.stacks);
   FreeLibrary(lib);
   FocusButton(Enabled(kBtnRecorder) ? kBtnRecorder : kBtnMusic);
   RebuildBuffers();

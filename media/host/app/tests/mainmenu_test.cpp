@@ -84,8 +84,19 @@ TEST_F(MainMenuTest, ButtonsRunTheirLibrariesWithTheHostsObjects) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "fnPhoto " + Objects({r, w}) + " 0 " +
                           Objects({h.player, h.client, h.manager, h.link, h.binding, h.stacks}));
-  EXPECT_EQ(lines[1],
-            "fnRecorder " + Objects({r, w, h.manager, h.client, h.link, h.binding, h.stacks}));
+  // The recorder gets the link through the add-media interface, not the
+  // host's object.
+  const std::string head = "fnRecorder " + Objects({r, w, h.manager, h.client}) + " ";
+  const std::string tail = " " + Objects({h.binding, h.stacks});
+  ASSERT_GT(lines[1].size(), head.size() + tail.size());
+  EXPECT_EQ(lines[1].substr(0, head.size()), head);
+  EXPECT_EQ(lines[1].substr(lines[1].size() - tail.size()), tail);
+  const std::string link =
+      lines[1].substr(head.size(), lines[1].size() - head.size() - tail.size());
+  EXPECT_EQ(link == "0", h.link == nullptr) << link;
+  if (h.link) {
+    EXPECT_NE(link, Objects({h.link}));
+  }
   // The recordings folder was made and the library told of it.
   EXPECT_TRUE(std::filesystem::exists(root_->path() / "SDMMC" / "My Music" / "Recordings"));
   ASSERT_FALSE(Fake()->AddedFolders().empty());

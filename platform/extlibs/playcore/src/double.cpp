@@ -1,7 +1,7 @@
-// The media player library's logging stand-in: it "plays" a WAV file for
-// its length on the platform clock, posting progress every 250 ms and the
-// end notice when the length has passed, and notes every call. A test
-// scripts the result of PlayName per file name.
+// The media player library's logging stand-in: it "plays" a WAV file or an
+// ADTS AAC stream for its length on the platform clock, posting progress
+// every 250 ms and the end notice when the length has passed, and notes
+// every call. A test scripts the result of PlayName per file name.
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -73,6 +73,31 @@ int32_t WavLength(const WCHAR* path) {
     }
   }
   return -1;
+}
+
+// Length in ms of an ADTS AAC stream (1024 samples a frame), -1 when the
+// file does not start with a frame header.
+int32_t AdtsLength(const WCHAR* path) {
+  static const int32_t kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                     22050, 16000, 12000, 11025, 8000,  7350};
+  std::string host;
+  if (!path || !ce::resolve_device_path(path, host)) return -1;
+  std::ifstream in(host, std::ios::binary);
+  uint64_t frames = 0;
+  int32_t rate = 0;
+  for (;;) {
+    uint8_t h[7];
+    if (!in.read(reinterpret_cast<char*>(h), 7)) break;
+    if (h[0] != 0xFF || (h[1] & 0xF0) != 0xF0) break;
+    const int32_t index = (h[2] >> 2) & 0x0F;
+    const uint32_t length = (uint32_t(h[3] & 3) << 11) | (uint32_t(h[4]) << 3) | (h[5] >> 5);
+    if (index > 12 || length < 7) break;
+    rate = kRates[index];
+    frames += 1 + (h[6] & 3);
+    in.seekg(std::streamoff(length - 7), std::ios::cur);
+  }
+  if (!rate) return -1;
+  return int32_t(frames * 1024u * 1000u / uint64_t(rate));
 }
 
 std::string BaseName(const WCHAR* path) {
@@ -181,7 +206,8 @@ EXPORT int32_t PlayName(const WCHAR* path, int32_t start) {
         scripted = result;
   }
   if (scripted) return scripted;
-  const int32_t length = WavLength(path);
+  int32_t length = WavLength(path);
+  if (length < 0) length = AdtsLength(path);
   if (length < 0) return kPlaycoreCannotOpen;
   bool paused;
   {

@@ -22,6 +22,8 @@ class CAddMediaLink final : public AddMediaNavLink {
   int32_t RemoveWindow(HWND window) override;
   int32_t Request(HWND window, int32_t code, int32_t recordId, const WCHAR* path) override;
   int32_t LanguageIndex() override;
+  // The link's shown flag.
+  int32_t MediaShown() override;
 
  private:
   CNavLink* m_link;
