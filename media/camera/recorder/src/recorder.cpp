@@ -78,6 +78,10 @@ void CTavoRecorder::EndWorker() {
   hs_->cv.notify_all();
   SysEventSet(wake_);
   if (end_) SysEventWait(end_, 0xFFFFFFFFu);
+  // The worker is still on its way out of the loop when it signals the
+  // end: a library unloaded right after a stop must not lose its code under
+  // it.
+  WaitForSingleObject(thread_, INFINITE);
   SysThreadClose(thread_);
   thread_ = nullptr;
   if (end_) SysEventClose(end_);
