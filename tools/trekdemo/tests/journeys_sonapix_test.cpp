@@ -6,6 +6,7 @@
 // go to <build>/snapshots/sonapix/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,56 @@ class SonapixJourney : public journey::Fixture {
   }
   // The Camera button's face on the screen.
   int32_t CameraWhite(const std::string& png) { return WhiteIn(png, 28, 24 + 42, 120, 24 + 121); }
+  // The camera library the device carries beside the media application
+  // (the build's own), or none.
+  bool RealCamera() { return fs::exists(d->HostPath("\\HDD\\App\\Sonapix\\Snapcore.dll")); }
+  std::vector<std::string> Photos() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(d->HostPath("\\SDMMC\\My Pictures"), ec))
+      if (e.path().extension() == ".jpg" || e.path().extension() == ".JPG")
+        out.push_back(e.path().string());
+    return out;
+  }
+  // From the main menu: Camera opens the camera window, Enter takes a
+  // photo, Down and Enter keep it (the host adds it to the library and asks
+  // Trekmoor for the position), Escape closes the camera. The new photo's
+  // host path, empty when none appeared.
+  std::string TakePhotoWithTheCamera(const std::string& snapPrefix = "") {
+    const std::vector<std::string> before = Photos();
+    if (!d->Tap(28 + 46, 24 + 42 + 40)) return {};
+    if (!d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "LUMIVEX_CAMERA"; }, 8000)) {
+      ADD_FAILURE() << "no camera window in front (" << d->WindowClass(d->Foreground()) << "):\n"
+                    << d->Log();
+      return {};
+    }
+    d->WaitIdle();
+    if (!snapPrefix.empty()) Snap(snapPrefix + "_preview");
+    if (!d->Press(journey::kEnter)) return {};
+    d->WaitIdle();
+    if (!snapPrefix.empty()) Snap(snapPrefix + "_review");
+    if (!d->Press(journey::kDown) || !d->Press(journey::kEnter)) return {};
+    std::string added;
+    d->WaitFor(
+        [&] {
+          for (const std::string& p : Photos())
+            if (std::find(before.begin(), before.end(), p) == before.end()) added = p;
+          return !added.empty();
+        },
+        8000);
+    // The host's "Saved" notice over the camera closes by itself.
+    std::string front;
+    d->WaitFor(
+        [&] {
+          front = d->WindowClass(d->Foreground());
+          return front == "LUMIVEX_CAMERA";
+        },
+        8000);
+    d->WaitIdle();
+    if (!snapPrefix.empty()) Snap(snapPrefix + "_kept");
+    if (!d->Press(journey::kEscape)) return {};
+    return added;
+  }
   bool OpenFromViewMenu() {
     d->Hold(journey::kMenu, 2500);
     if (!d->WaitFor([&] { return d->Texts().Has("View"); }, 3000)) return false;
@@ -157,6 +208,25 @@ TEST_F(SonapixJourney, TheCardGoingAndComingTurnsTheCameraButtonsOffAndOn) {
 // arc-second.
 TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
   if (std::system("exiftool -ver > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs exiftool";
+  const double lat = 39.3621, lon = -75.8344;
+  auto whole = [](double degrees) { return std::trunc(degrees * 3600) / 3600; };
+  if (RealCamera()) {
+    // The device's own camera takes the photo.
+    d->StandAt(lat, lon);
+    d->Wait(3000);
+    ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+    const std::string photo = TakePhotoWithTheCamera();
+    ASSERT_FALSE(photo.empty()) << d->Log();
+    double gotLat = 0, gotLon = 0;
+    ASSERT_TRUE(d->WaitFor([&] { return ReadGps(photo, &gotLat, &gotLon); }, 5000)) << d->Log();
+    EXPECT_NEAR(gotLat, whole(lat), 1e-9);
+    EXPECT_NEAR(gotLon, whole(lon), 1e-9);
+    EXPECT_TRUE(MediaInFront());
+    ASSERT_TRUE(d->Press(journey::kEscape));
+    EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+    d->Drive(true);
+    return;
+  }
   const fs::path stub = fs::path(kStubFolder) / "Snapcore.dll";
   const fs::path installed = d->HostPath("\\Windows\\Snapcore.dll");
   if (!fs::exists(installed)) {
@@ -174,7 +244,6 @@ TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
     std::ofstream(photo, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
   }
-  const double lat = 39.3621, lon = -75.8344;
   d->StandAt(lat, lon);
   d->Wait(3000);
   ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
@@ -182,7 +251,6 @@ TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
   ASSERT_TRUE(d->Tap(28 + 46, 24 + 42 + 40));
   double gotLat = 0, gotLon = 0;
   ASSERT_TRUE(d->WaitFor([&] { return ReadGps(photo, &gotLat, &gotLon); }, 5000)) << d->Log();
-  auto whole = [](double degrees) { return std::trunc(degrees * 3600) / 3600; };
   EXPECT_NEAR(gotLat, whole(lat), 1e-9);
   EXPECT_NEAR(gotLon, whole(lon), 1e-9);
   // The menu is back and Escape hands the screen to Trekmoor.
@@ -191,6 +259,44 @@ TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
   fs::remove(kCaptureFile);
   d->Drive(true);
+}
+
+// The device's camera over its synthetic camera driver: the photo it keeps
+// is a JPEG on the card that djpeg decodes whole, at the camera's size.
+TEST_F(SonapixJourney, TheCameraKeepsAPhotoAsAJpegOnTheCard) {
+  if (std::system("command -v djpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs djpeg";
+  if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  const std::string photo = TakePhotoWithTheCamera("camera");
+  ASSERT_FALSE(photo.empty()) << d->Log();
+  const std::string command = "djpeg -pnm '" + photo + "' 2>&1 | head -c 20";
+  std::string head;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[32] = {};
+    head.assign(buffer, std::fread(buffer, 1, 20, p));
+    ::pclose(p);
+  }
+  std::istringstream words(head);
+  std::string magic;
+  int32_t width = 0, height = 0;
+  words >> magic >> width >> height;
+  EXPECT_EQ(magic, "P6") << head;
+  // One of the camera's capture sizes, in its 4:3 shape.
+  EXPECT_GE(width, 160);
+  EXPECT_EQ(width * 3, height * 4) << head;
+  // djpeg decodes every row: the whole picture is there.
+  const std::string rows = "djpeg -pnm '" + photo + "' 2>/dev/null | wc -c";
+  int64_t bytes = 0;
+  if (FILE* p = ::popen(rows.c_str(), "r")) {
+    char count[32] = {};
+    if (std::fgets(count, sizeof count, p)) bytes = std::atoll(count);
+    ::pclose(p);
+  }
+  EXPECT_GE(bytes, int64_t(width) * height * 3);
+  EXPECT_TRUE(MediaInFront());
+  Snap("camera_left");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
 }
 
 }  // namespace

@@ -81,10 +81,15 @@ TEST_F(MainMenuTest, ButtonsRunTheirLibrariesWithTheHostsObjects) {
   Click(kBtnPhotos);
   Click(kBtnRecorder);
   const std::vector<std::string> lines = StubLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "fnPhoto " + Objects({r, w}) + " 0 " +
-                          Objects({h.player, h.client, h.manager, h.link, h.binding, h.stacks}));
-  EXPECT_EQ(lines[1],
+  ASSERT_EQ(lines.size(), 3u);
+  // The photo library gets its own link interface (not the host's object).
+  ASSERT_TRUE(lines[0].starts_with("fnPhoto " + Objects({r, w}) + " 0 " +
+                                   Objects({h.player, h.client, h.manager}) + " "))
+      << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" " + Objects({h.binding, h.stacks}))) << lines[0];
+  EXPECT_EQ(lines[0].find(" " + Hex(h.link) + " "), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("pvlink ")) << lines[1];
+  EXPECT_EQ(lines[2],
             "fnRecorder " + Objects({r, w, h.manager, h.client, h.link, h.binding, h.stacks}));
   // The recordings folder was made and the library told of it.
   EXPECT_TRUE(std::filesystem::exists(root_->path() / "SDMMC" / "My Music" / "Recordings"));
@@ -119,6 +124,21 @@ TEST_F(MainMenuTest, AddMediaRunsItsLibraryOverTheLinkAndHandsTheScreenBack) {
   EXPECT_EQ(lines[1], "navlink 0 1 1 1");
   EXPECT_EQ(Notes(1136).size(), 1u);
   EXPECT_EQ(Notes(1124).size(), 1u);
+}
+
+// Photos: the library's link names the navigation window (the only
+// sender its screens take answers from), the language, and sends what the
+// screens ask for; the position answer then reaches the asking window.
+TEST_F(MainMenuTest, PhotosRunItsLibraryOverItsOwnLinkToTheNavigationWindow) {
+  MakeNavigation();
+  Counts()[0] = 1;
+  window_ = Start();
+  Click(kBtnPhotos);
+  const std::vector<std::string> lines = StubLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "pvlink " + Hex(nav_) + " 1 1");
+  EXPECT_EQ(Notes(1325).size(), 1u);
+  EXPECT_EQ(Host().link->Target(), window_->GetHandle());
 }
 
 TEST_F(MainMenuTest, APreviewOfAMissingFileRunsNothingAndStillHandsBack) {
