@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,22 @@ bool ReadGps(const std::string& photo, double* lat, double* lon) {
   }
   std::istringstream values(out);
   return static_cast<bool>(values >> *lat >> *lon);
+}
+
+// The sqlite3 client's rows (one a line) for a query on a database.
+std::vector<std::string> SqlRows(const std::string& db, const std::string& query) {
+  const std::string command = "sqlite3 -readonly '" + db + "' \"" + query + "\" 2>&1";
+  std::vector<std::string> rows;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, p)) {
+      std::string row = buffer;
+      while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
+      rows.push_back(row);
+    }
+    ::pclose(p);
+  }
+  return rows;
 }
 
 uint16_t To565(uint32_t rgb) {
@@ -297,6 +314,84 @@ TEST_F(SonapixJourney, TheCameraKeepsAPhotoAsAJpegOnTheCard) {
   Snap("camera_left");
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+}
+
+// A person's way through the photos: a photo taken where Trekmoor stands
+// (its own process answers the camera's position request), Photos & Videos
+// lists it, a tap opens it, the Menu key's Information shows its place
+// from the catalogue, and the name button's rename dialog renames it on
+// the card and in the catalogue (the sqlite3 client reads the row).
+TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
+  if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
+  if (std::system("sqlite3 -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs sqlite3";
+  const double lat = 39.3567, lon = -75.8412;
+  d->StandAt(lat, lon);
+  d->Wait(3000);
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  const std::string photo = TakePhotoWithTheCamera();
+  ASSERT_FALSE(photo.empty()) << d->Log();
+  ASSERT_TRUE(MediaInFront());
+  d->WaitIdle();
+  const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
+  const std::string stem = fs::path(photo).stem().string();
+  const std::string renamed = "a" + stem;
+  // The catalogue holds the photo at Trekmoor's position, in arc-seconds.
+  const std::string where =
+      "SELECT A8, A7 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%" + stem + ".jpg'";
+  const std::string expected =
+      std::to_string(int32_t(lat * 3600)) + "|" + std::to_string(int32_t(lon * 3600));
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const std::vector<std::string> rows = SqlRows(db, where);
+        return rows.size() == 1 && rows[0] == expected;
+      },
+      5000))
+      << ::testing::PrintToString(SqlRows(db, where));
+  auto step = [&](const std::string& name) {
+    d->Wait(1500);
+    d->WaitIdle();
+    return Snap(name);
+  };
+  // Photos & Videos: the list, newest first; a tap selects the first row,
+  // another opens it.
+  ASSERT_TRUE(d->Tap(120, 240));
+  step("photo_list");
+  ASSERT_TRUE(d->Tap(120, 112));
+  d->Wait(500);
+  ASSERT_TRUE(d->Tap(120, 112));
+  step("photo_view");
+  // The Menu key's first item: the information screen.
+  ASSERT_TRUE(d->Press(journey::kMenu));
+  step("photo_menu");
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  step("photo_info");
+  // The name button opens the rename dialog; "a" in front, OK.
+  ASSERT_TRUE(d->Tap(132, 85));
+  step("photo_rename");
+  ASSERT_TRUE(d->Tap(18, 153));
+  step("photo_rename_typed");
+  ASSERT_TRUE(d->Tap(154, 299));
+  step("photo_renamed");
+  const std::string moved = (fs::path(photo).parent_path() / (renamed + ".jpg")).string();
+  EXPECT_TRUE(d->WaitFor([&] { return fs::exists(moved) && !fs::exists(photo); }, 5000)) << moved;
+  const std::vector<std::string> rows =
+      SqlRows(db, "SELECT Name FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%" + stem + ".jpg'");
+  ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
+  // The catalogue keeps paths in lower case.
+  std::string lower = renamed + ".jpg";
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(rows[0].ends_with("\\" + lower)) << rows[0];
+  // Back through the screens to the main menu and Trekmoor.
+  ASSERT_TRUE(d->Tap(173, 302));
+  step("photo_info_left");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  step("photo_view_left");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  step("photo_list_left");
+  EXPECT_TRUE(MediaInFront());
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+  d->Drive(true);
 }
 
 }  // namespace

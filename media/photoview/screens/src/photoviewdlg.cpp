@@ -130,8 +130,10 @@ LRESULT PhotoViewDlg::OnInitDialog() {
     return 1;
   }
   m_viewer->SetFont(12, 0xFFFFFF, kUiFontFace, 1, 0, 5);
-  m_viewer->SetFocus();
+  // Brought to the front first: that makes the screen itself the focus,
+  // and the device's keys must go to the viewer.
   SetForegroundWindow(m_window);
+  m_viewer->SetFocus();
   SetText(kPhotoViewTitle);
   return 0;
 }
