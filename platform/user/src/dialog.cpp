@@ -529,16 +529,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, const void* templateText, HWND parent
     return it->second.ended;
   };
   INT_PTR result = 0;
-  if (IsWindow(dialog) && !ended(&result)) {
-    // A control the dialog gave the focus in WM_INITDIALOG keeps it when
-    // the dialog comes up (showing activates the dialog window itself).
-    HWND focus = GetFocus();
-    bool inside = false;
-    for (HWND w = focus ? GetParent(focus) : nullptr; w && !inside; w = GetParent(w))
-      inside = w == dialog;
-    ShowWindow(dialog, SW_SHOW);
-    if (inside && IsWindow(focus)) SetFocus(focus);
-  }
+  if (IsWindow(dialog) && !ended(&result)) ShowWindow(dialog, SW_SHOW);
   MSG msg;
   while (IsWindow(dialog) && !ended(&result)) {
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
