@@ -192,9 +192,29 @@ TEST_F(SonapixJourney, TheViewMenusMediaShowsTheMainMenuAndBackReturnsToTrekmoor
   ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
   d->WaitIdle();
   Snap("main_menu");
-  // The menu's background and the Camera button's face, as res.dat has them.
+  // The menu's background, and the Camera button's face as the device's
+  // artwork has it (above the button's text).
   EXPECT_EQ(d->Pixel(4, 24 + 4), To565(0xEEF2F6));
-  EXPECT_EQ(d->Pixel(28 + 46, 24 + 42 + 10), To565(0x3A7FB4));
+  std::vector<uint16_t> face;
+  int32_t fw = 0, fh = 0;
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  ASSERT_TRUE(
+      ce::read_png_565((fs::path(bin) / "art" / "media" / "1226.png").string(), &face, &fw, &fh));
+  ASSERT_EQ(fw, 92);
+  std::vector<uint16_t> screen;
+  int32_t sw = 0, sh = 0;
+  ASSERT_TRUE(ce::read_png_565(Snap("main_menu_face"), &screen, &sw, &sh));
+  // The picture's way into res.dat rounds its colours once more: a step of
+  // each 5-6-5 field is the same colour.
+  auto near = [](uint16_t a, uint16_t b) {
+    return std::abs((a >> 11) - (b >> 11)) <= 1 &&
+           std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) <= 1 && std::abs((a & 31) - (b & 31)) <= 1;
+  };
+  int32_t same = 0, compared = 0;
+  for (int32_t y = 0; y < 55; ++y)
+    for (int32_t x = 0; x < fw; ++x, ++compared)
+      same += near(screen[size_t(24 + 42 + y) * sw + 28 + x], face[size_t(y) * fw + x]);
+  EXPECT_GE(same * 100, compared * 99) << same << " of " << compared;
   EXPECT_EQ(d->WindowClass(d->Foreground()), "Sonapix");
   // Back hands the screen to Trekmoor.
   ASSERT_TRUE(d->Press(journey::kEscape));
