@@ -414,4 +414,49 @@ TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
   d->Drive(true);
 }
 
+// The shell formats the card (Settings, Memory, Format SD Card, OK): the
+// media application reads its counts again, so the Photos & Videos button
+// a photo turned on is off again when the person comes back to the menu.
+TEST_F(SonapixJourney, TheShellsCardFormatTurnsThePhotosButtonOff) {
+  if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
+  auto photosWhite = [&](const std::string& png) {
+    return WhiteIn(png, 28, 24 + 197, 214, 24 + 235);
+  };
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_FALSE(TakePhotoWithTheCamera().empty()) << d->Log();
+  ASSERT_TRUE(MediaInFront());
+  d->WaitIdle();
+  EXPECT_GT(photosWhite(Snap("format_before")), 0);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+  // Trekmoor's Settings, Memory: the shell's memory screen.
+  ASSERT_TRUE(Shows("Settings")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Settings"));
+  ASSERT_TRUE(Shows("Memory")) << d->Texts().Dump();
+  // The shell's screens never answer idle, so every slice of device time
+  // waits its bound there: short waits, and no snapshot (it waits for every
+  // program to settle).
+  ASSERT_TRUE(TapText("Memory"));
+  d->Wait(300);
+  ASSERT_TRUE(d->Tap(120, 278));  // Format SD Card
+  d->Wait(300);
+  ASSERT_TRUE(d->Tap(166, 266));  // OK
+  ASSERT_TRUE(d->WaitFor(
+      [&] { return d->Log().find("HubdeckV: card formatted") != std::string::npos; }, 10000))
+      << d->Log();
+  EXPECT_TRUE(Photos().empty());
+  // Back to Trekmoor, and through its View menu to the media menu.
+  for (int i = 0; i < 4 && !d->TrekmoorInFront(); ++i) {
+    d->Press(journey::kEscape);
+    d->Wait(300);
+  }
+  ASSERT_TRUE(d->TrekmoorInFront());
+  ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  EXPECT_EQ(photosWhite(Snap("format_after")), 0);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+}
+
 }  // namespace
