@@ -5,7 +5,7 @@
 # drawing, or an icon of art/tango or art/osm placed on it) that
 # rsvg-convert renders at the image's exact size.
 # Usage: render.pl ART_MANIFEST APP_MANIFEST OUT [RSVG_CONVERT]
-# Writes OUT/{app,shell,keys}/KEY.png, OUT/svg/... and OUT/index.tsv
+# Writes OUT/{app,shell,keys,media}/KEY.png, OUT/svg/... and OUT/index.tsv
 # (pack, key, width, height, source set, drawing), all in manifest order.
 use strict;
 use warnings;

@@ -179,7 +179,11 @@ bool Read(const std::string& manifest, const std::string& artFolder, Manifest* r
       w = std::atoi(first.c_str());
       int32_t pw = 0, ph = 0;
       bool keyed = false;
-      const std::string file = artDir + std::to_string(id) + ".png";
+      // The pack's folder of the rendering: the application's unless named.
+      std::string pack;
+      if (!(words >> pack)) pack = "app";
+      const std::string file =
+          artDir.empty() ? "" : artFolder + "/" + pack + "/" + std::to_string(id) + ".png";
       if (artDir.empty()) {
         ok = Fail(tool, line, "art images need the art folder");
         break;

@@ -5,9 +5,10 @@
 //                                  degrees (longer every 30)
 //   image ID W H needle #RRGGBB    a pointer up the middle, the rest clear
 //   image ID W H disc #RRGGBB      a round mark, the rest clear
-//   image ID W H art               the artwork the build rendered for the id
-//                                  (ART_DIR/app/ID.png, art/render.pl), W x H
-//                                  exactly; clear pixels take the colour key
+//   image ID W H art [PACK]        the artwork the build rendered for the id
+//                                  (ART_DIR/PACK/ID.png, PACK "app" unless
+//                                  given; art/render.pl), W x H exactly; clear
+//                                  pixels take the colour key
 //   image ID png FILE           a PNG (relative to the manifest's folder)
 //   image ID bmp FILE           a BMP, kept as its file (resdat only)
 //   font ID KITFONT             one of the kit's built-in fonts (imagepack)

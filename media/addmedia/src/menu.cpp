@@ -388,9 +388,12 @@ int32_t AddMediaMenuDlg::OnCameraCallback(UINT message, WPARAM parameter, LPARAM
           PostMessageW(m_window, kMsgCameraResult, 513, 0);
         return 0;
       }
-      const int32_t kind = record.kind == kCameraErrorFileNotice ? 0 : record.kind;
-      return int32_t(
-          UiShowMessageDialog(owner, AddMedia().resources, record.title, record.text, kind, 16));
+      // The saved-file notice closes by itself, as the host's does: over the
+      // camera's picture a message waiting for OK is not seen.
+      if (record.kind == kCameraErrorFileNotice)
+        return int32_t(UiShowPopupDialog(owner, AddMedia().resources, record.title, record.text));
+      return int32_t(UiShowMessageDialog(owner, AddMedia().resources, record.title, record.text,
+                                         record.kind, 16));
     }
     case 514:
     case 515: PostMessageW(m_window, kMsgCameraResult, message, 0); return 0;

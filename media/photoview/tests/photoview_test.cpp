@@ -169,4 +169,22 @@ TEST_F(PhotoView, TheMenuDeletesTheShownPhoto) {
   EXPECT_EQ(link_.windows.size(), 1u);
 }
 
+// The device's Menu key, as the device's keys arrive (to the window with
+// the focus), opens the screen's menu: the viewer has the focus once the
+// screen is up, not the screen behind it.
+TEST_F(PhotoView, TheDevicesMenuKeyOpensTheMenu) {
+  AddPhoto("a.jpg", pvtest::Photo(160, 120, 1));
+  ScriptedView view(manager_, nullptr, client_.get(), engine_.get(), nullptr, 0);
+  std::string error;
+  bool ran = false;
+  HWND focus = nullptr;
+  Run(view, [&](HWND) {
+    focus = GetFocus();
+    ran = ce::run_ui_script("key 18\nidle", &error);
+  });
+  ASSERT_TRUE(ran) << error;
+  EXPECT_EQ(focus, view.Viewer()->GetHandle());
+  EXPECT_EQ(view.attachEnabled.size(), 1u) << "the menu did not open";
+}
+
 }  // namespace

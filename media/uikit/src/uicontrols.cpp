@@ -198,11 +198,13 @@ LRESULT SimpleControl::OnGetDlgCode(WPARAM, LPARAM) {
 
 LRESULT SimpleControl::HandleLButtonUp(LPARAM p) {
   if (m_window && GetCapture() == m_window) {
+    // Let go first: what the pen-up opens (a modal screen) gets the next
+    // taps, not this control.
+    UiReleaseCapture();
     const int32_t x = PointX(p), y = PointY(p);
     OnLButtonUp(x, y);
     if (x >= m_client.left && x < m_client.right && y >= m_client.top && y < m_client.bottom)
       OnClick(x, y);
-    UiReleaseCapture();
   }
   return 1;
 }

@@ -222,6 +222,35 @@ class Controls : public kittest::KitTest {
   HWND parent_ = nullptr;
 };
 
+// What a pen-up opens (a modal screen from a click) must get the next
+// taps: the control has let the pen go before its handlers run.
+class CaptureProbe : public SimpleControl {
+ public:
+  CaptureProbe() : SimpleControl(nullptr, 0) {}
+  void GetClassName(WCHAR* buffer) override {
+    const char16_t name[] = u"CaptureProbe";
+    std::copy(std::begin(name), std::end(name), buffer);
+  }
+  void OnLButtonUp(int32_t, int32_t) override { heldAtUp = GetCapture(); }
+  void OnClick(int32_t, int32_t) override { heldAtClick = GetCapture(), clicks++; }
+  HWND heldAtUp = reinterpret_cast<HWND>(1), heldAtClick = reinterpret_cast<HWND>(1);
+  int32_t clicks = 0;
+};
+
+TEST_F(Controls, APenUpLetsThePenGoBeforeTheControlsHandlersRun) {
+  CaptureProbe c;
+  ASSERT_EQ(c.Create(parent_, nullptr, 40, 100, 80, 40), 1);
+  Pump();
+  ce::input_pen(ce::Pen::kDown, 60, 120);
+  Pump();
+  EXPECT_EQ(GetCapture(), c.GetHandle());
+  ce::input_pen(ce::Pen::kUp, 61, 121);
+  Pump();
+  EXPECT_EQ(c.clicks, 1);
+  EXPECT_EQ(c.heldAtUp, nullptr);
+  EXPECT_EQ(c.heldAtClick, nullptr);
+}
+
 TEST_F(Controls, APenTapInsideClicksAndReleasedOutsideDoesNot) {
   SimpleBmpButton b(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
   ASSERT_EQ(b.Create(parent_, nullptr, 40, 100, 80, 40), 1);

@@ -143,7 +143,8 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
     return false;
   // The media application with its language library and pictures, when the
   // build has it, and the libraries it loads by name from its own folder
-  // (the add-media menu), those the build has.
+  // (the photo views, the add-media menu, the camera and the camera's
+  // language library), those the build has.
   const bool media = fs::exists(b / "Sonapix");
   if (media) {
     const fs::path app = r / "HDD" / "App" / "Sonapix";
@@ -151,9 +152,13 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
         !Copy(b / "SonapixReskit.dll", app / "reskit.dll", error) ||
         !Copy(b / "Sonapix.res.dat", app / "res.dat", error))
       return false;
-    for (const char* library : {"Importly.dll"}) {
+    static const char* const kLibraries[][2] = {{"Picshow.dll", "Picshow.dll"},
+                                                {"Importly.dll", "Importly.dll"},
+                                                {"libSnapcore.so", "Snapcore.dll"},
+                                                {"Snapres.dll", "Snapres.dll"}};
+    for (const auto& lib : kLibraries) {
       std::error_code ec;
-      if (fs::exists(b / library, ec) && !Copy(b / library, app / library, error)) return false;
+      if (fs::exists(b / lib[0], ec) && !Copy(b / lib[0], app / lib[1], error)) return false;
     }
   }
   // The PC link's libraries, which the toolbar driver copies to \Windows and

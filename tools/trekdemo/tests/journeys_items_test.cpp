@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
@@ -435,22 +436,27 @@ TEST_F(ItemsMediaJourney, APhotoTakenInTheAddMediaMenuIsAttachedWithTrekmoorsPos
   if (!bin || !fs::exists(fs::path(bin) / "Sonapix") || !fs::exists(fs::path(bin) / "Importly.dll"))
     GTEST_SKIP() << "the build has no Sonapix with its add-media library Importly.dll";
   if (std::system("exiftool -ver > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs exiftool";
+  // The device's own camera when the build installs it beside the media
+  // application, else the stand-in.
+  const bool realCamera = fs::exists(d->HostPath("\\HDD\\App\\Sonapix\\Snapcore.dll"));
   const char* capture = std::getenv("SONAPIX_STUB_CAPTURE");
   const fs::path stub = fs::path(bin).parent_path() / "tests" / "sonapix_stubs" / "Snapcore.dll";
-  if (!capture || !fs::exists(stub)) GTEST_SKIP() << "needs the camera stand-in";
+  if (!realCamera && (!capture || !fs::exists(stub))) GTEST_SKIP() << "needs the camera stand-in";
   const fs::path installed = d->HostPath("\\Windows\\Snapcore.dll");
-  if (!fs::exists(installed)) fs::copy_file(stub, installed);
+  if (!realCamera && !fs::exists(installed)) fs::copy_file(stub, installed);
   static int taken = 0;
-  const std::string name = "addmedia" + std::to_string(++taken);
-  const std::string devicePath = "\\SDMMC\\My Pictures\\" + name + ".jpg";
-  const std::string photo = d->HostPath(devicePath);
-  fs::create_directories(fs::path(photo).parent_path());
-  {
+  std::string name = "addmedia" + std::to_string(++taken);
+  const fs::path pictures = d->HostPath("\\SDMMC\\My Pictures");
+  std::string photo = (pictures / (name + ".jpg")).string();
+  fs::create_directories(pictures);
+  std::vector<fs::path> before;
+  for (const auto& e : fs::directory_iterator(pictures)) before.push_back(e.path());
+  if (!realCamera) {
     const std::vector<uint8_t> jpeg = imgw::Jpeg(32, 24, 3, std::vector<uint8_t>(32 * 24 * 3, 90));
     std::ofstream(photo, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    std::ofstream(capture, std::ios::trunc) << "\\SDMMC\\My Pictures\\" << name << ".jpg\n503\n";
   }
-  std::ofstream(capture, std::ios::trunc) << devicePath << "\n503\n";
   const double lat = 47.0112, lon = 8.0274;
   d->StandAt(lat, lon);
   d->Wait(3000);
@@ -467,6 +473,32 @@ TEST_F(ItemsMediaJourney, APhotoTakenInTheAddMediaMenuIsAttachedWithTrekmoorsPos
   d->WaitIdle();
   // Take photo, the third button.
   ASSERT_TRUE(d->Tap(3 + 60, 160 + 16));
+  if (realCamera) {
+    // The camera: Enter takes the photo, its review's second line hands it
+    // back and ends the run.
+    ASSERT_TRUE(
+        d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "LUMIVEX_CAMERA"; }, 8000))
+        << d->Log();
+    d->WaitIdle();
+    ASSERT_TRUE(d->Press(journey::kEnter));
+    d->WaitIdle();
+    ASSERT_TRUE(d->Press(journey::kDown));
+    d->WaitIdle();
+    ASSERT_TRUE(d->Press(journey::kEnter));
+    ASSERT_TRUE(d->WaitFor(
+        [&] {
+          for (const auto& e : fs::directory_iterator(pictures))
+            if (std::find(before.begin(), before.end(), e.path()) == before.end()) {
+              photo = e.path().string();
+              name = e.path().stem().string();
+              return true;
+            }
+          return false;
+        },
+        8000));
+    // The item lists it by the catalogue's name, in lower case.
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  }
   ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << d->Log();
   EXPECT_TRUE(TopIs(item));
   EXPECT_TRUE(Shows(name)) << d->Texts().Dump();
@@ -475,7 +507,7 @@ TEST_F(ItemsMediaJourney, APhotoTakenInTheAddMediaMenuIsAttachedWithTrekmoorsPos
   auto whole = [](double degrees) { return std::trunc(degrees * 3600) / 3600; };
   EXPECT_NEAR(gotLat, whole(lat), 1e-9);
   EXPECT_NEAR(gotLon, whole(lon), 1e-9);
-  fs::remove(capture);
+  if (capture) fs::remove(capture);
   d->Drive(true);
   ASSERT_TRUE(d->Press(journey::kLeft));
   ASSERT_TRUE(Shows("Save")) << d->Texts().Dump();

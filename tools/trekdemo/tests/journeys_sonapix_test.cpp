@@ -6,6 +6,8 @@
 // go to <build>/snapshots/sonapix/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,22 @@ bool ReadGps(const std::string& photo, double* lat, double* lon) {
   }
   std::istringstream values(out);
   return static_cast<bool>(values >> *lat >> *lon);
+}
+
+// The sqlite3 client's rows (one a line) for a query on a database.
+std::vector<std::string> SqlRows(const std::string& db, const std::string& query) {
+  const std::string command = "sqlite3 -readonly '" + db + "' \"" + query + "\" 2>&1";
+  std::vector<std::string> rows;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, p)) {
+      std::string row = buffer;
+      while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
+      rows.push_back(row);
+    }
+    ::pclose(p);
+  }
+  return rows;
 }
 
 uint16_t To565(uint32_t rgb) {
@@ -112,6 +130,56 @@ class SonapixJourney : public journey::Fixture {
   }
   // The Camera button's face on the screen.
   int32_t CameraWhite(const std::string& png) { return WhiteIn(png, 28, 24 + 42, 120, 24 + 121); }
+  // The camera library the device carries beside the media application
+  // (the build's own), or none.
+  bool RealCamera() { return fs::exists(d->HostPath("\\HDD\\App\\Sonapix\\Snapcore.dll")); }
+  std::vector<std::string> Photos() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(d->HostPath("\\SDMMC\\My Pictures"), ec))
+      if (e.path().extension() == ".jpg" || e.path().extension() == ".JPG")
+        out.push_back(e.path().string());
+    return out;
+  }
+  // From the main menu: Camera opens the camera window, Enter takes a
+  // photo, Down and Enter keep it (the host adds it to the library and asks
+  // Trekmoor for the position), Escape closes the camera. The new photo's
+  // host path, empty when none appeared.
+  std::string TakePhotoWithTheCamera(const std::string& snapPrefix = "") {
+    const std::vector<std::string> before = Photos();
+    if (!d->Tap(28 + 46, 24 + 42 + 40)) return {};
+    if (!d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "LUMIVEX_CAMERA"; }, 8000)) {
+      ADD_FAILURE() << "no camera window in front (" << d->WindowClass(d->Foreground()) << "):\n"
+                    << d->Log();
+      return {};
+    }
+    d->WaitIdle();
+    if (!snapPrefix.empty()) Snap(snapPrefix + "_preview");
+    if (!d->Press(journey::kEnter)) return {};
+    d->WaitIdle();
+    if (!snapPrefix.empty()) Snap(snapPrefix + "_review");
+    if (!d->Press(journey::kDown) || !d->Press(journey::kEnter)) return {};
+    std::string added;
+    d->WaitFor(
+        [&] {
+          for (const std::string& p : Photos())
+            if (std::find(before.begin(), before.end(), p) == before.end()) added = p;
+          return !added.empty();
+        },
+        8000);
+    // The host's "Saved" notice over the camera closes by itself.
+    std::string front;
+    d->WaitFor(
+        [&] {
+          front = d->WindowClass(d->Foreground());
+          return front == "LUMIVEX_CAMERA";
+        },
+        8000);
+    d->WaitIdle();
+    if (!snapPrefix.empty()) Snap(snapPrefix + "_kept");
+    if (!d->Press(journey::kEscape)) return {};
+    return added;
+  }
   bool OpenFromViewMenu() {
     d->Hold(journey::kMenu, 2500);
     if (!d->WaitFor([&] { return d->Texts().Has("View"); }, 3000)) return false;
@@ -124,9 +192,29 @@ TEST_F(SonapixJourney, TheViewMenusMediaShowsTheMainMenuAndBackReturnsToTrekmoor
   ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
   d->WaitIdle();
   Snap("main_menu");
-  // The menu's background and the Camera button's face, as res.dat has them.
+  // The menu's background, and the Camera button's face as the device's
+  // artwork has it (above the button's text).
   EXPECT_EQ(d->Pixel(4, 24 + 4), To565(0xEEF2F6));
-  EXPECT_EQ(d->Pixel(28 + 46, 24 + 42 + 10), To565(0x3A7FB4));
+  std::vector<uint16_t> face;
+  int32_t fw = 0, fh = 0;
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  ASSERT_TRUE(
+      ce::read_png_565((fs::path(bin) / "art" / "media" / "1226.png").string(), &face, &fw, &fh));
+  ASSERT_EQ(fw, 92);
+  std::vector<uint16_t> screen;
+  int32_t sw = 0, sh = 0;
+  ASSERT_TRUE(ce::read_png_565(Snap("main_menu_face"), &screen, &sw, &sh));
+  // The picture's way into res.dat rounds its colours once more: a step of
+  // each 5-6-5 field is the same colour.
+  auto near = [](uint16_t a, uint16_t b) {
+    return std::abs((a >> 11) - (b >> 11)) <= 1 &&
+           std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) <= 1 && std::abs((a & 31) - (b & 31)) <= 1;
+  };
+  int32_t same = 0, compared = 0;
+  for (int32_t y = 0; y < 55; ++y)
+    for (int32_t x = 0; x < fw; ++x, ++compared)
+      same += near(screen[size_t(24 + 42 + y) * sw + 28 + x], face[size_t(y) * fw + x]);
+  EXPECT_GE(same * 100, compared * 99) << same << " of " << compared;
   EXPECT_EQ(d->WindowClass(d->Foreground()), "Sonapix");
   // Back hands the screen to Trekmoor.
   ASSERT_TRUE(d->Press(journey::kEscape));
@@ -157,6 +245,25 @@ TEST_F(SonapixJourney, TheCardGoingAndComingTurnsTheCameraButtonsOffAndOn) {
 // arc-second.
 TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
   if (std::system("exiftool -ver > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs exiftool";
+  const double lat = 39.3621, lon = -75.8344;
+  auto whole = [](double degrees) { return std::trunc(degrees * 3600) / 3600; };
+  if (RealCamera()) {
+    // The device's own camera takes the photo.
+    d->StandAt(lat, lon);
+    d->Wait(3000);
+    ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+    const std::string photo = TakePhotoWithTheCamera();
+    ASSERT_FALSE(photo.empty()) << d->Log();
+    double gotLat = 0, gotLon = 0;
+    ASSERT_TRUE(d->WaitFor([&] { return ReadGps(photo, &gotLat, &gotLon); }, 5000)) << d->Log();
+    EXPECT_NEAR(gotLat, whole(lat), 1e-9);
+    EXPECT_NEAR(gotLon, whole(lon), 1e-9);
+    EXPECT_TRUE(MediaInFront());
+    ASSERT_TRUE(d->Press(journey::kEscape));
+    EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+    d->Drive(true);
+    return;
+  }
   const fs::path stub = fs::path(kStubFolder) / "Snapcore.dll";
   const fs::path installed = d->HostPath("\\Windows\\Snapcore.dll");
   if (!fs::exists(installed)) {
@@ -174,7 +281,6 @@ TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
     std::ofstream(photo, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
   }
-  const double lat = 39.3621, lon = -75.8344;
   d->StandAt(lat, lon);
   d->Wait(3000);
   ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
@@ -182,7 +288,6 @@ TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
   ASSERT_TRUE(d->Tap(28 + 46, 24 + 42 + 40));
   double gotLat = 0, gotLon = 0;
   ASSERT_TRUE(d->WaitFor([&] { return ReadGps(photo, &gotLat, &gotLon); }, 5000)) << d->Log();
-  auto whole = [](double degrees) { return std::trunc(degrees * 3600) / 3600; };
   EXPECT_NEAR(gotLat, whole(lat), 1e-9);
   EXPECT_NEAR(gotLon, whole(lon), 1e-9);
   // The menu is back and Escape hands the screen to Trekmoor.
@@ -191,6 +296,167 @@ TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
   fs::remove(kCaptureFile);
   d->Drive(true);
+}
+
+// The device's camera over its synthetic camera driver: the photo it keeps
+// is a JPEG on the card that djpeg decodes whole, at the camera's size.
+TEST_F(SonapixJourney, TheCameraKeepsAPhotoAsAJpegOnTheCard) {
+  if (std::system("command -v djpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs djpeg";
+  if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  const std::string photo = TakePhotoWithTheCamera("camera");
+  ASSERT_FALSE(photo.empty()) << d->Log();
+  const std::string command = "djpeg -pnm '" + photo + "' 2>&1 | head -c 20";
+  std::string head;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[32] = {};
+    head.assign(buffer, std::fread(buffer, 1, 20, p));
+    ::pclose(p);
+  }
+  std::istringstream words(head);
+  std::string magic;
+  int32_t width = 0, height = 0;
+  words >> magic >> width >> height;
+  EXPECT_EQ(magic, "P6") << head;
+  // One of the camera's capture sizes, in its 4:3 shape.
+  EXPECT_GE(width, 160);
+  EXPECT_EQ(width * 3, height * 4) << head;
+  // djpeg decodes every row: the whole picture is there.
+  const std::string rows = "djpeg -pnm '" + photo + "' 2>/dev/null | wc -c";
+  int64_t bytes = 0;
+  if (FILE* p = ::popen(rows.c_str(), "r")) {
+    char count[32] = {};
+    if (std::fgets(count, sizeof count, p)) bytes = std::atoll(count);
+    ::pclose(p);
+  }
+  EXPECT_GE(bytes, int64_t(width) * height * 3);
+  EXPECT_TRUE(MediaInFront());
+  Snap("camera_left");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+}
+
+// A person's way through the photos: a photo taken where Trekmoor stands
+// (its own process answers the camera's position request), Photos & Videos
+// lists it, a tap opens it, the Menu key's Information shows its place
+// from the catalogue, and the name button's rename dialog renames it on
+// the card and in the catalogue (the sqlite3 client reads the row).
+TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
+  if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
+  if (std::system("sqlite3 -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs sqlite3";
+  const double lat = 39.3567, lon = -75.8412;
+  d->StandAt(lat, lon);
+  d->Wait(3000);
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  const std::string photo = TakePhotoWithTheCamera();
+  ASSERT_FALSE(photo.empty()) << d->Log();
+  ASSERT_TRUE(MediaInFront());
+  d->WaitIdle();
+  const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
+  const std::string stem = fs::path(photo).stem().string();
+  const std::string renamed = "a" + stem;
+  // The catalogue holds the photo at Trekmoor's position, in arc-seconds.
+  const std::string where =
+      "SELECT A8, A7 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%" + stem + ".jpg'";
+  const std::string expected =
+      std::to_string(int32_t(lat * 3600)) + "|" + std::to_string(int32_t(lon * 3600));
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const std::vector<std::string> rows = SqlRows(db, where);
+        return rows.size() == 1 && rows[0] == expected;
+      },
+      5000))
+      << ::testing::PrintToString(SqlRows(db, where));
+  auto step = [&](const std::string& name) {
+    d->Wait(1500);
+    d->WaitIdle();
+    return Snap(name);
+  };
+  // Photos & Videos: the list, newest first; a tap selects the first row,
+  // another opens it.
+  ASSERT_TRUE(d->Tap(120, 240));
+  step("photo_list");
+  ASSERT_TRUE(d->Tap(120, 112));
+  d->Wait(500);
+  ASSERT_TRUE(d->Tap(120, 112));
+  step("photo_view");
+  // The Menu key's first item: the information screen.
+  ASSERT_TRUE(d->Press(journey::kMenu));
+  step("photo_menu");
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  step("photo_info");
+  // The name button opens the rename dialog; "a" in front, OK.
+  ASSERT_TRUE(d->Tap(132, 85));
+  step("photo_rename");
+  ASSERT_TRUE(d->Tap(18, 153));
+  step("photo_rename_typed");
+  ASSERT_TRUE(d->Tap(154, 299));
+  step("photo_renamed");
+  const std::string moved = (fs::path(photo).parent_path() / (renamed + ".jpg")).string();
+  EXPECT_TRUE(d->WaitFor([&] { return fs::exists(moved) && !fs::exists(photo); }, 5000)) << moved;
+  const std::vector<std::string> rows =
+      SqlRows(db, "SELECT Name FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%" + stem + ".jpg'");
+  ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
+  // The catalogue keeps paths in lower case.
+  std::string lower = renamed + ".jpg";
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(rows[0].ends_with("\\" + lower)) << rows[0];
+  // Back through the screens to the main menu and Trekmoor.
+  ASSERT_TRUE(d->Tap(173, 302));
+  step("photo_info_left");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  step("photo_view_left");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  step("photo_list_left");
+  EXPECT_TRUE(MediaInFront());
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+  d->Drive(true);
+}
+
+// The shell formats the card (Settings, Memory, Format SD Card, OK): the
+// media application reads its counts again, so the Photos & Videos button
+// a photo turned on is off again when the person comes back to the menu.
+TEST_F(SonapixJourney, TheShellsCardFormatTurnsThePhotosButtonOff) {
+  if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
+  auto photosWhite = [&](const std::string& png) {
+    return WhiteIn(png, 28, 24 + 197, 214, 24 + 235);
+  };
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_FALSE(TakePhotoWithTheCamera().empty()) << d->Log();
+  ASSERT_TRUE(MediaInFront());
+  d->WaitIdle();
+  EXPECT_GT(photosWhite(Snap("format_before")), 0);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+  // Trekmoor's Settings, Memory: the shell's memory screen.
+  ASSERT_TRUE(Shows("Settings")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Settings"));
+  ASSERT_TRUE(Shows("Memory")) << d->Texts().Dump();
+  // The shell's screens never answer idle, so every slice of device time
+  // waits its bound there: short waits, and no snapshot (it waits for every
+  // program to settle).
+  ASSERT_TRUE(TapText("Memory"));
+  d->Wait(300);
+  ASSERT_TRUE(d->Tap(120, 278));  // Format SD Card
+  d->Wait(300);
+  ASSERT_TRUE(d->Tap(166, 266));  // OK
+  ASSERT_TRUE(d->WaitFor(
+      [&] { return d->Log().find("HubdeckV: card formatted") != std::string::npos; }, 10000))
+      << d->Log();
+  EXPECT_TRUE(Photos().empty());
+  // Back to Trekmoor, and through its View menu to the media menu.
+  for (int i = 0; i < 4 && !d->TrekmoorInFront(); ++i) {
+    d->Press(journey::kEscape);
+    d->Wait(300);
+  }
+  ASSERT_TRUE(d->TrekmoorInFront());
+  ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  EXPECT_EQ(photosWhite(Snap("format_after")), 0);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
 }
 
 }  // namespace

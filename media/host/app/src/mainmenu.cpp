@@ -12,6 +12,7 @@
 #include "sonapix/addmedialink.h"
 #include "sonapix/mediaapp.h"
 #include "sonapix/musicmenu.h"
+#include "sonapix/picshowlink.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ typedef int32_t (*StorageFn)(void* lib, const StorageEvent* event);
 typedef int32_t (*PauseFn)(void* lib);
 
 // The view libraries' entries.
-typedef int (*PhotoFn)(HINSTANCE, HWND, intptr_t, void*, CMediaLibClient*, SysCompMgr*, CNavLink*,
+typedef int (*PhotoFn)(HINSTANCE, HWND, intptr_t, void*, CMediaLibClient*, SysCompMgr*, PvNavLink*,
                        PlayerBinding*, CMPtrArray*);
 typedef int (*RecorderFn)(HINSTANCE, HWND, SysCompMgr*, CMediaLibClient*, AddMediaNavLink*,
                           PlayerBinding*, CMPtrArray*);
@@ -461,8 +462,10 @@ int32_t MainMenuWnd::OpenPhotos() {
   auto entry = lib ? reinterpret_cast<PhotoFn>(GetProcAddress(lib, "fnPhoto")) : nullptr;
   if (!entry) return 0;
   ReleaseBuffers();
-  entry(MediaApp::Get()->Resources(), m_window, 0, h.player, h.client, h.manager, h.link, h.binding,
-        h.stacks);
+  // The library takes its own link interface, over the host's.
+  CPicshowLink link(h.link);
+  entry(MediaApp::Get()->Resources(), m_window, 0, h.player, h.client, h.manager,
+        h.link ? &link : nullptr, h.binding, h.stacks);
   FreeLibrary(lib);
   ReadCounts();
   RefreshMenu();

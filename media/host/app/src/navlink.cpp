@@ -53,6 +53,8 @@ typedef int32_t (*ExifWriteFn)(void* exif, const WCHAR* path, const GpsExifRecor
 
 }  // namespace
 
+HWND CNavLink::Navigation() { return FindNavigation(); }
+
 CNavLink::CNavLink(SysCompMgr* manager, void* library, HWND mainWindow)
     : m_library(library), m_main(mainWindow), m_manager(manager) {}
 

@@ -15,6 +15,7 @@ constexpr int32_t kMediaPlayerEntries = 42;
 #include "media/thumbengine.h"
 #include "media/thumbgen.h"
 #include "sonapix/mediaapp.h"
+#include "sonapix/viewerclasses.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ int32_t RegisterClasses(SysCompMgr* manager) {
   // its thumbnail maker.
   if (st == 0) st = TGRegister(manager);
   if (st == 0) st = ThumbEngineRegister(manager);
+  // The photo viewer and the slide player the photo views and the add-media
+  // pick view show photos with.
+  if (st == 0) st = RegisterViewerClasses(manager);
   return st;
 }
 

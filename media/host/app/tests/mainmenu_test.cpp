@@ -81,18 +81,23 @@ TEST_F(MainMenuTest, ButtonsRunTheirLibrariesWithTheHostsObjects) {
   Click(kBtnPhotos);
   Click(kBtnRecorder);
   const std::vector<std::string> lines = StubLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "fnPhoto " + Objects({r, w}) + " 0 " +
-                          Objects({h.player, h.client, h.manager, h.link, h.binding, h.stacks}));
+  ASSERT_EQ(lines.size(), 3u);
+  // The photo library gets its own link interface (not the host's object).
+  ASSERT_TRUE(lines[0].starts_with("fnPhoto " + Objects({r, w}) + " 0 " +
+                                   Objects({h.player, h.client, h.manager}) + " "))
+      << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" " + Objects({h.binding, h.stacks}))) << lines[0];
+  EXPECT_EQ(lines[0].find(" " + Hex(h.link) + " "), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("pvlink ")) << lines[1];
   // The recorder gets the link through the add-media interface, not the
   // host's object.
   const std::string head = "fnRecorder " + Objects({r, w, h.manager, h.client}) + " ";
   const std::string tail = " " + Objects({h.binding, h.stacks});
-  ASSERT_GT(lines[1].size(), head.size() + tail.size());
-  EXPECT_EQ(lines[1].substr(0, head.size()), head);
-  EXPECT_EQ(lines[1].substr(lines[1].size() - tail.size()), tail);
+  ASSERT_GT(lines[2].size(), head.size() + tail.size());
+  EXPECT_EQ(lines[2].substr(0, head.size()), head);
+  EXPECT_EQ(lines[2].substr(lines[2].size() - tail.size()), tail);
   const std::string link =
-      lines[1].substr(head.size(), lines[1].size() - head.size() - tail.size());
+      lines[2].substr(head.size(), lines[2].size() - head.size() - tail.size());
   EXPECT_EQ(link == "0", h.link == nullptr) << link;
   if (h.link) {
     EXPECT_NE(link, Objects({h.link}));
@@ -130,6 +135,21 @@ TEST_F(MainMenuTest, AddMediaRunsItsLibraryOverTheLinkAndHandsTheScreenBack) {
   EXPECT_EQ(lines[1], "navlink 0 1 1 1");
   EXPECT_EQ(Notes(1136).size(), 1u);
   EXPECT_EQ(Notes(1124).size(), 1u);
+}
+
+// Photos: the library's link names the navigation window (the only
+// sender its screens take answers from), the language, and sends what the
+// screens ask for; the position answer then reaches the asking window.
+TEST_F(MainMenuTest, PhotosRunItsLibraryOverItsOwnLinkToTheNavigationWindow) {
+  MakeNavigation();
+  Counts()[0] = 1;
+  window_ = Start();
+  Click(kBtnPhotos);
+  const std::vector<std::string> lines = StubLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "pvlink " + Hex(nav_) + " 1 1");
+  EXPECT_EQ(Notes(1325).size(), 1u);
+  EXPECT_EQ(Host().link->Target(), window_->GetHandle());
 }
 
 TEST_F(MainMenuTest, APreviewOfAMissingFileRunsNothingAndStillHandsBack) {

@@ -130,8 +130,11 @@ LRESULT PhotoViewDlg::OnInitDialog() {
     return 1;
   }
   m_viewer->SetFont(12, 0xFFFFFF, kUiFontFace, 1, 0, 5);
-  m_viewer->SetFocus();
   SetForegroundWindow(m_window);
+  m_viewer->SetFocus();
+  // Coming up makes the screen itself the focus: the device's keys must go
+  // to the viewer once it is shown.
+  PostMessageW(m_window, kPhotoViewMsgFocusViewer, 0, 0);
   SetText(kPhotoViewTitle);
   return 0;
 }
@@ -184,8 +187,13 @@ int32_t PhotoViewDlg::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lPa
     case kPhotoViewerMsgPlay: *result = OnPlay(int32_t(lParam)); return 1;
     case kPhotoViewerMsgSlideshow: *result = OnSlideshow(wParam); return 1;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != 0 && m_viewer)  // not WA_INACTIVE m_viewer->SetFocus();
-        *result = 0;
+      // Not WA_INACTIVE: the viewer takes the keys.
+      if (LOWORD(wParam) != 0 && m_viewer) m_viewer->SetFocus();
+      *result = 0;
+      return 1;
+    case kPhotoViewMsgFocusViewer:
+      if (m_viewer) m_viewer->SetFocus();
+      *result = 0;
       return 1;
     case WM_COPYDATA: *result = OnCopyData(wParam, lParam); return 1;
     case kPhotoViewMsgActive:

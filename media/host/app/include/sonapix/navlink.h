@@ -66,6 +66,8 @@ class CNavLink {
   // above the window groups: a library's dialogs cover the host's windows.
   void SetDialogStacks(CMPtrArray* stacks) { m_stacks = stacks; }
   CMPtrArray* DialogStacks() const { return m_stacks; }
+  // The navigation application's main window (null while it is not running).
+  static HWND Navigation();
   HWND Target() const { return m_target; }
   void SetTarget(HWND window) { m_target = window; }
   int32_t Visible() const { return m_visible; }

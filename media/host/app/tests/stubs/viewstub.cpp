@@ -41,9 +41,20 @@ int Note(const char* name, A... args) {
 }  // namespace
 
 #ifdef STUB_Picshow
+#include "photoview/navlink.h"
+// Uses the navigation link as the library does, noting what it answers:
+// the navigation window, the language and the position request sent.
 EXPORT int fnPhoto(void* r, void* w, intptr_t zero, void* a, void* c, void* m, void* n, void* p,
                    void* g) {
-  return Note("fnPhoto", r, w, zero, a, c, m, n, p, g);
+  const int result = Note("fnPhoto", r, w, zero, a, c, m, n, p, g);
+  if (auto* link = static_cast<PvNavLink*>(n)) {
+    HWND window = static_cast<HWND>(w);
+    link->AddWindow(window);
+    const int32_t sent = link->Request(window, kNavRequestPosition, 0, nullptr);
+    Note("pvlink", static_cast<const void*>(link->NavigationWindow()), link->LanguageIndex(), sent);
+    link->RemoveWindow(window);
+  }
+  return result;
 }
 #endif
 #ifdef STUB_Tuneshelf

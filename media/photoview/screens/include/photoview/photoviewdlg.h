@@ -19,6 +19,8 @@ class PopupMenuDialog;
 
 constexpr WCHAR kPhotoViewTitle[] = u"LumivexPhotoViewWndMain";
 constexpr UINT kPhotoViewMsgActive = 0x1010;
+// Posted to itself at start: the viewer takes the focus once the screen is up.
+constexpr UINT kPhotoViewMsgFocusViewer = 0x1FACD0;
 // Menu commands.
 constexpr int32_t kPhotoMenuInfo = 1000;
 constexpr int32_t kPhotoMenuShowPlaces = 1001;
