@@ -52,20 +52,14 @@ LRESULT GroupListView::OnInitDialog() {
   const bool title = MakeTitle(Text(m_titleText)) != nullptr;
   const bool subtitle =
       MakeSubtitle(m_subtitleText.empty() ? Text(m_titleText) : m_subtitleText) != nullptr;
-  auto* list = new SimpleList(m_source.get(), Picture(1113), nullptr, Picture(1108), nullptr,
-                              Picture(1364), Picture(1368), Picture(1342));
   const int32_t w = m_clientRect.right - m_clientRect.left - 29;
   const int32_t h = m_clientRect.bottom - m_clientRect.top - 86;
   bool made = false;
-  if (list->Create(m_window, m_resources, 29, 81, w, h)) {
-    list->SetFont(15, 0, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT);
+  if (SimpleList* list = MakePageList(m_source.get(), w, h)) {
     list->SetRowIcon(Picture(1302), Picture(1303));
-    AddControl(list);
     m_list = list;
     m_list->SetFocus();
     made = true;
-  } else {
-    delete list;
   }
   if (EndOnFailedStart() && !(pictures && title && subtitle && made)) EndDialog(kMvResultFailed);
   if (!EndOnFailedStart()) SetForegroundWindow(m_window);

@@ -68,6 +68,18 @@ SimpleLabel* MvPage::MakeSubtitle(const std::u16string& text) {
   return label;
 }
 
+SimpleList* MvPage::MakePageList(TransListSource* source, int32_t width, int32_t height) {
+  auto* list = new SimpleList(source, Picture(1113), nullptr, Picture(1108), nullptr, Picture(1364),
+                              Picture(1368), Picture(1342));
+  if (!list->Create(m_window, m_resources, 29, 81, width, height)) {
+    delete list;
+    return nullptr;
+  }
+  list->SetFont(15, 0, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT);
+  AddControl(list);
+  return list;
+}
+
 void MvPage::FreeBuffers() {
   for (SimpleControl* c : m_controls) c->FreeBackBuffer();
 }

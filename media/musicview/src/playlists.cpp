@@ -291,16 +291,11 @@ LRESULT PlaylistChooserDialog::OnInitDialog() {
     EndDialog(2);
     return 0;
   }
-  auto* list = new SimpleList(this, Picture(1113), nullptr, Picture(1108), nullptr, Picture(1364),
-                              Picture(1368), Picture(1342));
-  if (!list->Create(m_window, m_resources, 29, 81, m_clientRect.right - 29,
-                    m_clientRect.bottom - 81)) {
-    delete list;
+  SimpleList* list = MakePageList(this, m_clientRect.right - 29, m_clientRect.bottom - 81);
+  if (!list) {
     EndDialog(2);
     return 0;
   }
-  list->SetFont(15, 0, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT);
-  AddControl(list);
   m_list = list;
   m_list->SetFocus();
   return 0;

@@ -144,7 +144,8 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
   // The media application with its language library and pictures, when the
   // build has it, and the libraries it loads by name from its own folder
   // (the photo views, the add-media menu, the camera and the camera's
-  // language library), those the build has.
+  // language library, the music and audiobook views, the previews, the
+  // voice recorder and the recording library), those the build has.
   const bool media = fs::exists(b / "Sonapix");
   if (media) {
     const fs::path app = r / "HDD" / "App" / "Sonapix";
@@ -152,10 +153,12 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
         !Copy(b / "SonapixReskit.dll", app / "reskit.dll", error) ||
         !Copy(b / "Sonapix.res.dat", app / "res.dat", error))
       return false;
-    static const char* const kLibraries[][2] = {{"Picshow.dll", "Picshow.dll"},
-                                                {"Importly.dll", "Importly.dll"},
-                                                {"libSnapcore.so", "Snapcore.dll"},
-                                                {"Snapres.dll", "Snapres.dll"}};
+    static const char* const kLibraries[][2] = {
+        {"Picshow.dll", "Picshow.dll"},     {"Importly.dll", "Importly.dll"},
+        {"libSnapcore.so", "Snapcore.dll"}, {"Snapres.dll", "Snapres.dll"},
+        {"Tuneshelf.dll", "Tuneshelf.dll"}, {"Talebook.dll", "Talebook.dll"},
+        {"Peekreel.dll", "Peekreel.dll"},   {"Voxdeck.dll", "Voxdeck.dll"},
+        {"Voxcap.dll", "Voxcap.dll"}};
     for (const auto& lib : kLibraries) {
       std::error_code ec;
       if (fs::exists(b / lib[0], ec) && !Copy(b / lib[0], app / lib[1], error)) return false;

@@ -31,6 +31,11 @@ class MvPage : public SimpleDialog {
   SimpleLabel* MakeTitle(const std::u16string& text);
   // Subtitle bar at (29, 57) over 1335 with mask 1336, 12-point white.
   SimpleLabel* MakeSubtitle(const std::u16string& text);
+  // The page's list at (29, 81), `width` x `height`, over `source`: the
+  // rows' pictures 1113 and 1108, the scroll pictures 1364 and 1368 on
+  // 1342, 15-point text; kept as a control of the page. Null when it could
+  // not be made.
+  SimpleList* MakePageList(TransListSource* source, int32_t width, int32_t height);
   // Every control of the page (the list too), for buffer release.
   void AddControl(SimpleControl* control) { m_controls.push_back(control); }
   void FreeBuffers();

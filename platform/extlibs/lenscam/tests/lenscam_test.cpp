@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <chrono>
+
 #include <vector>
 
 #include "ce/bytes.h"
@@ -149,8 +153,13 @@ std::vector<uint16_t> TurnedPreview(int32_t rotation, int32_t* result) {
   *result = CamSetPreview(h, &p);
   std::vector<uint16_t> out;
   if (*result == 0 && CamEnablePreview(h, 1) == 0 && CamShowPreview(h, 1, 0, 63, 120, 183) == 0) {
-    for (int i = 0; i < 200 && sc::preview_paints() == 0; ++i)
-      Sleep(0), ce::virtual_clock_advance(0);
+    // The driver's thread paints on its own: a loaded host may take a
+    // while, so the bound is host time, not a count of yields.
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sc::preview_paints() == 0 && std::chrono::steady_clock::now() < by) {
+      ce::virtual_clock_advance(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     uint16_t* image = nullptr;
     if (CamGetPreviewFrame(h, &image) == 0 && image) out.assign(image, image + 120 * 120);
     CamReleasePreviewFrame(h);
