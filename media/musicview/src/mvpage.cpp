@@ -1,6 +1,7 @@
 #include "musicview/mvpage.h"
 
 #include "musicview/mvstate.h"
+#include "musicview/simplelist.h"
 
 MvPage::~MvPage() {
   for (SimpleControl* c : m_controls) delete c;

@@ -459,4 +459,28 @@ TEST_F(SonapixJourney, TheShellsCardFormatTurnsThePhotosButtonOff) {
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
 }
 
+// Music on the main menu opens the music menu: its white title on the
+// title bar's picture (it stood white on the page's light background), its
+// buttons below; Escape goes back to the main menu.
+TEST_F(SonapixJourney, MusicOpensTheMusicMenuWithItsTitleOnItsBar) {
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  ASSERT_TRUE(d->Tap(120, 282));
+  ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "#32770"; }, 5000))
+      << d->WindowClass(d->Foreground());
+  d->Wait(500);
+  d->WaitIdle();
+  const std::string menu = Snap("music_menu");
+  // The title bar (picture 1245, 22 rows under the strip at 23) behind the
+  // title's white letters.
+  EXPECT_EQ(d->Pixel(230, 24 + 23 + 11), To565(0x23415E)) << menu;
+  EXPECT_GT(WhiteIn(menu, 0, 24 + 23, 120, 24 + 45), 20) << "the title's letters";
+  // The Music button's face below the subtitle.
+  EXPECT_NE(d->Pixel(120, 24 + 67 + 16), To565(0xEEF2F6)) << menu;
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(MediaInFront()) << d->WindowClass(d->Foreground());
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+}
+
 }  // namespace

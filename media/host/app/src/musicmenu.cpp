@@ -170,6 +170,9 @@ LRESULT MusicMenuDialog::OnInitDialog() {
   m_title = new SimpleLabel(background, 0);
   if (!m_title->Create(m_window, module, 0, 23, Width(title, client.right), Height(title, 22)))
     return 0;
+  // The title bar's picture under the white title (the background alone
+  // left it white on white).
+  m_title->SetImage(title, nullptr, 0);
   m_title->SetFont(15, RGB(255, 255, 255), kUiFontFace, 1, 0, DT_VCENTER | DT_SINGLELINE);
   m_subtitle = new SimpleLabel(background, 0);
   if (!m_subtitle->Create(m_window, module, 0, 53, client.right, 13)) return 0;
@@ -344,6 +347,9 @@ LRESULT MusicSettingsDialog::OnInitDialog() {
   m_title = new SimpleLabel(background, 0);
   if (!m_title->Create(m_window, module, 0, 23, Width(title, client.right), Height(title, 22)))
     return 0;
+  // The title bar's picture under the white title (the background alone
+  // left it white on white).
+  m_title->SetImage(title, nullptr, 0);
   m_title->SetFont(15, RGB(255, 255, 255), kUiFontFace, 1, 0, DT_VCENTER | DT_SINGLELINE);
   const int32_t ys[kCount] = {70, 127, 184};
   for (int32_t i = 0; i < kCount; ++i) {
@@ -446,6 +452,7 @@ LRESULT EqualizerDialog::OnInitDialog() {
   ::GetClientRect(m_window, &client);
   m_title = new SimpleLabel(background, 0);
   if (!m_title->Create(m_window, module, 0, 23, client.right, 22)) return 0;
+  m_title->SetImage(m_bitmaps[1], nullptr, 0);
   m_title->SetFont(15, RGB(255, 255, 255), kUiFontFace, 1, 0, DT_VCENTER | DT_SINGLELINE);
   m_title->SetText(String(module, 406).c_str());
   const int32_t itemHeight = Height(item, 29), top = 24 + 57;

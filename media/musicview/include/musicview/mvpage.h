@@ -11,6 +11,9 @@
 #include "media/uicontrols.h"
 #include "media/uidialogs.h"
 
+class SimpleList;
+class TransListSource;
+
 class MvPage : public SimpleDialog {
  public:
   explicit MvPage(HINSTANCE resources) : m_resources(resources) {}
