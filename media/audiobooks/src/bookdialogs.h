@@ -208,6 +208,7 @@ class SectionListDialog : public BookRowsDialog {
  public:
   using BookRowsDialog::BookRowsDialog;
   LRESULT OnInitDialog() override;
+  LRESULT OnLanguageChanged(LPARAM instance) override;
   const UiMessageMap* GetMessageMap() const override;
   int32_t GetCount() override;
   int32_t GetText(int32_t index, WCHAR* buffer, int32_t length) override;
@@ -277,6 +278,7 @@ class BookInfoDialog : public SimpleDialog {
   BookInfoDialog(const UiBitmap* cover, const AudiobookMetadata* meta);
   ~BookInfoDialog() override;
   LRESULT OnInitDialog() override;
+  LRESULT OnLanguageChanged(LPARAM instance) override;
   LRESULT OnPaint() override;
   void OnBackKeyDown() override { EndDialog(1); }
   const UiMessageMap* GetMessageMap() const override;
@@ -286,6 +288,8 @@ class BookInfoDialog : public SimpleDialog {
 
  private:
   std::u16string Field(const char* field, size_t bytes) const;
+  void MakeControls();
+  void FreeControls();
   const UiBitmap* m_cover;
   std::unique_ptr<AudiobookMetadata> m_meta;
   UiBitmap* m_scaled = nullptr;

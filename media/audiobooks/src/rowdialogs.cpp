@@ -205,6 +205,14 @@ LRESULT SectionListDialog::OnInitDialog() {
   return 0;
 }
 
+// The rows' section texts come from the new language.
+LRESULT SectionListDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  NotifyChanged();
+  if (m_checkList) m_checkList->Redraw();
+  return 0;
+}
+
 int32_t SectionListDialog::GetCount() { return BookSectionCount(m_meta.get()); }
 
 int32_t SectionListDialog::GetText(int32_t index, WCHAR* buffer, int32_t length) {
@@ -397,10 +405,7 @@ const UiMessageMap* BookInfoDialog::GetMessageMap() const { return &s_messageMap
 BookInfoDialog::BookInfoDialog(const UiBitmap* cover, const AudiobookMetadata* meta)
     : m_cover(cover), m_meta(CopyMeta(meta)) {}
 
-BookInfoDialog::~BookInfoDialog() {
-  for (SimpleLabel* l : m_labels) delete l;
-  delete m_scaled;
-}
+BookInfoDialog::~BookInfoDialog() { FreeControls(); }
 
 std::u16string BookInfoDialog::Field(const char* field, size_t bytes) const {
   std::u16string text = BookMetaText(field, bytes);
@@ -424,9 +429,31 @@ std::u16string BookInfoDialog::RowValue(int32_t row) const {
 
 LRESULT BookInfoDialog::OnInitDialog() {
   PlaceFullScreen();
+  if (!m_pictures.Load(kInfoIds, 9)) return 0;
+  MakeControls();
+  return 0;
+}
+
+// The panel's texts come from the new language: every control and the
+// scaled cover are made again.
+LRESULT BookInfoDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  FreeControls();
+  MakeControls();
+  ::InvalidateRect(m_window, nullptr, TRUE);
+  return 0;
+}
+
+void BookInfoDialog::FreeControls() {
+  for (SimpleLabel* l : m_labels) delete l;
+  m_labels.clear();
+  delete m_scaled;
+  m_scaled = nullptr;
+}
+
+void BookInfoDialog::MakeControls() {
   RECT client{};
   ::GetClientRect(m_window, &client);
-  if (!m_pictures.Load(kInfoIds, 9)) return 0;
   HINSTANCE res = Talebook().resources;
   if (SimpleLabel* t = MakeTitleLabel(m_window, m_pictures, client.right, BookText(291).c_str()))
     m_labels.push_back(t);
@@ -463,7 +490,6 @@ LRESULT BookInfoDialog::OnInitDialog() {
   label(84, 114, w, 18, 14, Field(m.text516, sizeof m.text516));
   for (int32_t row = 0; row < 5; ++row)
     label(4, 142 + row * 28, 237, 26, 13, BookText(UINT(286 + row)) + u" " + RowValue(row));
-  return 0;
 }
 
 LRESULT BookInfoDialog::OnPaint() {

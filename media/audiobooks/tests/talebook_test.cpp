@@ -435,34 +435,40 @@ TEST_F(Talebook, ALanguageChangeRewordsTheOpenScreens) {
   AddBookmark(id, 6000);
   HMODULE second = LoadLibraryW(u"TalebookTexts2.dll");
   ASSERT_NE(second, nullptr);
-  struct Seen {
+  struct Screen {
+    const char* name;
+    const char* reach;  // from the screen before
     bool changed = false, restored = false;
   };
-  Seen home, list, bookmarks;
-  auto change = [&](Seen* seen) {
-    const auto before = ce::screen_host().frame_buffer().copy();
-    PostMessageW(GetForegroundWindow(), kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(second));
-    ce::wait_ui_idle(5000);
-    seen->changed = ce::screen_host().frame_buffer().copy() != before;
-    PostMessageW(GetForegroundWindow(), kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(texts_));
-    ce::wait_ui_idle(5000);
-    seen->restored = ce::screen_host().frame_buffer().copy() == before;
+  Screen screens[] = {
+      {"home", ""},
+      {"book list", "tap 118 83\nidle"},
+      {"resume question", "key 13\nidle"},
+      {"bookmark list", "tap 120 266\nidle"},
+      // Back: the resume question starts the saved position in the player.
+      {"section list", "key 27\nidle\nkey 38\nidle"},
+      {"book information", "key 27\nidle\nkey 18\nidle\nkey 13\nidle"},
   };
   Script([&] {
-    change(&home);
-    if (!Do("tap 118 83\nidle")) return false;
-    change(&list);
-    if (!Do("key 13\nidle\ntap 120 266\nidle")) return false;
-    change(&bookmarks);
+    for (Screen& s : screens) {
+      if (*s.reach && !Do(s.reach)) return false;
+      const auto before = ce::screen_host().frame_buffer().copy();
+      PostMessageW(GetForegroundWindow(), kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(second));
+      ce::wait_ui_idle(5000);
+      s.changed = ce::screen_host().frame_buffer().copy() != before;
+      PostMessageW(GetForegroundWindow(), kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(texts_));
+      ce::wait_ui_idle(5000);
+      s.restored = ce::screen_host().frame_buffer().copy() == before;
+    }
     return true;
   });
   EXPECT_EQ(Run(), 4096);
   script_.join();
   EXPECT_TRUE(ran_);
-  for (const Seen* s : {&home, &list, &bookmarks}) {
-    SCOPED_TRACE(s == &home ? "home" : s == &list ? "list" : "bookmarks");
-    EXPECT_TRUE(s->changed);
-    EXPECT_TRUE(s->restored);
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    EXPECT_TRUE(s.changed);
+    EXPECT_TRUE(s.restored);
   }
   FreeLibrary(second);
 }
