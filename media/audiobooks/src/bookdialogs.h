@@ -10,6 +10,8 @@
 #include "audiobooks/bookmeta.h"
 #include "audiobooks/playerops.h"
 #include "audiobooks/sectionbar.h"
+#include "musicview/mvbufferpage.h"
+#include "musicview/rowlists.h"
 #include "photoview/transbutton.h"
 
 constexpr INT_PTR kResultFinished = 4097;
@@ -206,6 +208,7 @@ class SectionListDialog : public BookRowsDialog {
  public:
   using BookRowsDialog::BookRowsDialog;
   LRESULT OnInitDialog() override;
+  LRESULT OnLanguageChanged(LPARAM instance) override;
   const UiMessageMap* GetMessageMap() const override;
   int32_t GetCount() override;
   int32_t GetText(int32_t index, WCHAR* buffer, int32_t length) override;
@@ -215,41 +218,59 @@ class SectionListDialog : public BookRowsDialog {
   INT_PTR ChosenResult() const override { return kSectionChosen; }
 };
 
-class BookmarkListDialog : public BookRowsDialog, public IMediaQueryListener {
+// The bookmark rows: the music view's row button list, whose button
+// deletes the row's bookmark; Enter chooses the row (a bookmark has no
+// place to be carried to).
+class BookmarkRows : public RowButtonList {
  public:
-  BookmarkListDialog(BookList* bookmarks, const AudiobookMetadata* meta)
-      : BookRowsDialog(meta), m_bookmarks(bookmarks) {}
+  using RowButtonList::RowButtonList;
+  int32_t OnReturnKey() override;
+};
+
+class BookmarkListDialog : public MvBufferPage, public MvRowSource, public IMediaQueryListener {
+ public:
+  BookmarkListDialog(BookList* bookmarks, const AudiobookMetadata* meta);
   ~BookmarkListDialog() override;
   LRESULT OnInitDialog() override;
   LRESULT OnLanguageChanged(LPARAM instance) override;
+  LRESULT OnCancel() override;
+  void OnBackKeyDown() override { EndDialog(0); }
   const UiMessageMap* GetMessageMap() const override;
+  LRESULT OnPen(UINT message, int32_t x, int32_t y) override;
   int32_t GetCount() override;
   int32_t GetText(int32_t index, WCHAR* buffer, int32_t length) override;
-  void OnResultChanged(CMPtrArray*, int32_t) override { NotifyChanged(); }
+  int32_t IsEnabled(int32_t) override { return 1; }
+  // The row button: that bookmark goes.
+  void RowAction(int32_t index) override;
+  void OnResultChanged(CMPtrArray*, int32_t) override;
+  LRESULT OnChosen(WPARAM index);
   LRESULT OnButton(LPARAM sender);
   LRESULT OnDeferred();
-  // The focus mark moves between the list and the delete-all button: the
-  // keys the dialog gets itself, and the controls' notices of the keys
-  // they do not use.
+  // The focus mark moves between the list and the delete-all button.
   void OnUpKeyDown() override;
   void OnDownKeyDown() override;
   void OnLeftKeyDown() override;
   void OnRightKeyDown() override;
+  void OnRightKeyUp() override;
   void OnEnterKeyDown() override;
-  LRESULT OnNavigate(WPARAM bit, LPARAM sender);
   int32_t ButtonMarked() const { return m_buttonMarked; }
+  int32_t ChosenIndex() const { return m_chosen; }
+  BookmarkRows* List() const { return m_list; }
   // The delete-all question's OK: every bookmark, last first.
   void DeleteAll();
   static const UiMessageMap s_messageMap;
 
- protected:
-  INT_PTR ChosenResult() const override { return kBookmarkChosen; }
-
  private:
   void MarkButton(int32_t on);
   BookList* m_bookmarks;
-  SimpleBmpButton* m_deleteAll = nullptr;
+  std::unique_ptr<AudiobookMetadata> m_meta;
+  int32_t m_chosen = 0;
+  TransLabel* m_title = nullptr;
+  TransLabel* m_subtitle = nullptr;
+  BookmarkRows* m_list = nullptr;
+  TransButton* m_deleteAll = nullptr;
   int32_t m_buttonMarked = 0;
+  bool m_listening = false;
 };
 
 class BookInfoDialog : public SimpleDialog {
@@ -257,6 +278,7 @@ class BookInfoDialog : public SimpleDialog {
   BookInfoDialog(const UiBitmap* cover, const AudiobookMetadata* meta);
   ~BookInfoDialog() override;
   LRESULT OnInitDialog() override;
+  LRESULT OnLanguageChanged(LPARAM instance) override;
   LRESULT OnPaint() override;
   void OnBackKeyDown() override { EndDialog(1); }
   const UiMessageMap* GetMessageMap() const override;
@@ -266,6 +288,8 @@ class BookInfoDialog : public SimpleDialog {
 
  private:
   std::u16string Field(const char* field, size_t bytes) const;
+  void MakeControls();
+  void FreeControls();
   const UiBitmap* m_cover;
   std::unique_ptr<AudiobookMetadata> m_meta;
   UiBitmap* m_scaled = nullptr;

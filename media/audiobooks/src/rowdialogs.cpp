@@ -34,16 +34,12 @@ const UiMessageMapRow kSectionRows[] = {
 LRESULT MarkDeferred(void* o, WPARAM, LPARAM) {
   return DialogOf<BookmarkListDialog>(o)->OnDeferred();
 }
-LRESULT MarkNavigate(void* o, WPARAM w, LPARAM l) {
-  return DialogOf<BookmarkListDialog>(o)->OnNavigate(w, l);
-}
 const UiMessageMapRow kMarkRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, InitOf<BookmarkListDialog>),
     UI_MAP_MESSAGE(kTransMsgClicked, ChosenOf<BookmarkListDialog>),
-    UI_MAP_MESSAGE(kUiMsgButtonClicked, ButtonOf<BookmarkListDialog>),
+    UI_MAP_MESSAGE(kPvMsgButtonClicked, ButtonOf<BookmarkListDialog>),
     UI_MAP_MESSAGE(kMsgDeferredAction, MarkDeferred),
-    UI_MAP_MESSAGE(kUiMsgNavigate, MarkNavigate),
     UI_MAP_LAST,
 };
 
@@ -209,6 +205,14 @@ LRESULT SectionListDialog::OnInitDialog() {
   return 0;
 }
 
+// The rows' section texts come from the new language.
+LRESULT SectionListDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  NotifyChanged();
+  if (m_checkList) m_checkList->Redraw();
+  return 0;
+}
+
 int32_t SectionListDialog::GetCount() { return BookSectionCount(m_meta.get()); }
 
 int32_t SectionListDialog::GetText(int32_t index, WCHAR* buffer, int32_t length) {
@@ -218,37 +222,82 @@ int32_t SectionListDialog::GetText(int32_t index, WCHAR* buffer, int32_t length)
   return CopyOut(text, buffer, length);
 }
 
-const UiMessageMap BookmarkListDialog::s_messageMap = {&SimpleDialog::s_messageMap, kMarkRows};
+int32_t BookmarkRows::OnReturnKey() {
+  if (Armed()) return RowButtonList::OnReturnKey();
+  ClickItem();
+  return 1;
+}
+
+const UiMessageMap BookmarkListDialog::s_messageMap = {&MvBufferPage::s_messageMap, kMarkRows};
 const UiMessageMap* BookmarkListDialog::GetMessageMap() const { return &s_messageMap; }
 
+BookmarkListDialog::BookmarkListDialog(BookList* bookmarks, const AudiobookMetadata* meta)
+    : MvBufferPage(Talebook().resources), m_bookmarks(bookmarks), m_meta(CopyMeta(meta)) {}
+
 BookmarkListDialog::~BookmarkListDialog() {
-  delete m_deleteAll;
-  if (m_bookmarks) m_bookmarks->list->RemoveListener(this);
+  if (m_listening) m_bookmarks->list->RemoveListener(this);
+  for (TransControl* c : m_controls) delete c;
+  m_controls.clear();
 }
 
 LRESULT BookmarkListDialog::OnInitDialog() {
-  if (!MakeRows(246, 7 * 26, 1 | 8)) return 0;
-  RECT client{};
-  ::GetClientRect(m_window, &client);
+  PlacePage();
+  for (int32_t id : kRowIds)
+    if (!Picture(id)) return 0;
+  if (!MakeBuffer()) return 0;
+  UiBitmap* bar = Picture(1245);
+  m_title = MakeLabel(0, 23, 240, 22, 15, 0xFFFFFF, 1, bar, nullptr);
+  m_title->SetText(BookMetaText(m_meta->title, sizeof m_meta->title).c_str());
+  UiBitmap* sub = Picture(1335);
+  m_subtitle = MakeLabel(29, 57, sub->width, sub->height, 12, 0xFFFFFF, 1, sub, Picture(1336));
+  m_subtitle->SetText(Text(246).c_str());
+  const int32_t rowHeight = Picture(1111)->height > 0 ? Picture(1111)->height : 26;
+  m_list = new BookmarkRows(m_window, 29, 81, m_client.right - 29, 7 * rowHeight, this,
+                            Picture(1111), Picture(1112), Picture(1108), Picture(1113),
+                            Picture(1364), Picture(1368), m_pixels, m_dc, m_width, m_height,
+                            Picture(1069), nullptr, Picture(1070), Picture(1071));
+  m_list->CreateFont(13, 0, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT);
+  AddControl(m_list);
+  if (!m_list->Create()) return 0;
+  AddListener(m_list);
+  UiBitmap* strip = Picture(1331);
+  MakeLabel(29, 81 + 7 * rowHeight, strip->width, strip->height, 12, 0xFFFFFF, 0, strip,
+            Picture(1332));
   m_deleteAll =
-      new SimpleBmpButton(m_pictures.Get(1049), m_pictures.Get(1052), m_pictures.Get(1050),
-                          m_pictures.Get(1051), nullptr, nullptr, m_pictures.Get(1342), 15);
-  if (!m_deleteAll->Create(m_window, Talebook().resources, (client.right - 96) / 2,
-                           client.bottom - 45, 96, 35))
-    return 0;
-  m_deleteAll->SetFont(13, 0, kUiFontFace, 1, 0, DT_CENTER | DT_VCENTER);
-  m_deleteAll->SetText(BookText(213).c_str());
-  if (m_bookmarks) m_bookmarks->list->AddListener(this);
-  m_checkList->SetFocus();
+      new TransButton(Picture(1049), Picture(1052), Picture(1050), Picture(1051), nullptr, nullptr,
+                      Picture(1050), Picture(1051), m_window, (m_client.right - 96) / 2,
+                      m_client.bottom - 45, 96, 35, m_pixels, m_dc, m_width, m_height);
+  HFONT font = UiCreateFont(m_dc, kUiFontFace, 1, 13, 0);
+  if (font) m_fonts.push_back(font);
+  m_deleteAll->SetFont(font, DT_VCENTER | DT_CENTER);
+  m_deleteAll->SetText(Text(213).c_str());
+  AddControl(m_deleteAll);
+  if (m_bookmarks) {
+    // The list reports its rows at once.
+    m_bookmarks->list->AddListener(this);
+    m_listening = true;
+  }
+  MarkButton(0);
   return 0;
 }
 
 LRESULT BookmarkListDialog::OnLanguageChanged(LPARAM instance) {
-  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
-  if (m_deleteAll) m_deleteAll->SetText(BookText(213).c_str()), m_deleteAll->Redraw();
-  if (m_subtitle) m_subtitle->SetText(BookText(246).c_str()), m_subtitle->Redraw();
-  if (m_checkList) m_checkList->Redraw();
+  Talebook().resources = m_resources = reinterpret_cast<HINSTANCE>(instance);
+  if (m_deleteAll) m_deleteAll->SetText(Text(213).c_str());
+  if (m_subtitle) m_subtitle->SetText(Text(246).c_str());
+  if (m_list) m_list->SetTextCache(0);
+  RedrawAll();
   return 0;
+}
+
+LRESULT BookmarkListDialog::OnCancel() {
+  EndDialog(0);
+  return 0;
+}
+
+void BookmarkListDialog::OnResultChanged(CMPtrArray*, int32_t) {
+  NotifyChanged();
+  RedrawAll();
 }
 
 int32_t BookmarkListDialog::GetCount() { return m_bookmarks ? m_bookmarks->list->GetCount() : 0; }
@@ -257,64 +306,74 @@ int32_t BookmarkListDialog::GetText(int32_t index, WCHAR* buffer, int32_t length
   if (index < 0 || index >= GetCount()) return 0;
   const int32_t time = BookmarkPosition(m_bookmarks->list->GetItemId(index));
   const std::u16string section =
-      FormatWithNumber(BookText(219).c_str(), SectionOfPosition(m_meta.get(), time));
+      FormatWithNumber(Text(219).c_str(), SectionOfPosition(m_meta.get(), time));
   return CopyOut(section + u" - " + PlayTimeText(time), buffer, length);
+}
+
+void BookmarkListDialog::RowAction(int32_t index) {
+  if (m_bookmarks && index >= 0 && index < GetCount()) m_bookmarks->list->DeleteItem(index, 0);
+}
+
+LRESULT BookmarkListDialog::OnChosen(WPARAM index) {
+  if (int32_t(index) < 0 || GetCount() <= 0 || !m_list) return 0;
+  m_chosen = m_list->GetSelection();
+  EndDialog(kBookmarkChosen);
+  return 0;
 }
 
 void BookmarkListDialog::MarkButton(int32_t on) {
   m_buttonMarked = on;
-  if (on && m_deleteAll)
-    m_deleteAll->SetFocus();
-  else if (m_checkList)
-    m_checkList->SetFocus();
+  if (m_list) m_list->SetFocusFlag(!on);
+  if (m_deleteAll) m_deleteAll->SetFocusFlag(on);
+  RedrawAll();
 }
 
 void BookmarkListDialog::OnUpKeyDown() {
-  if (m_buttonMarked) {
+  if (m_buttonMarked)
     MarkButton(0);
-  } else if (m_checkList) {
-    m_checkList->List()->OnKeyDown(VK_UP);
-    m_checkList->Redraw();
-  }
+  else if (m_list)
+    m_list->OnKeyDown(VK_UP);
 }
 
 void BookmarkListDialog::OnDownKeyDown() {
-  if (m_buttonMarked || !m_checkList) return;
+  if (m_buttonMarked || !m_list) return;
   // At the last row the mark goes on to the button.
-  if (!m_checkList->List()->OnKeyDown(VK_DOWN))
-    MarkButton(1);
-  else
-    m_checkList->Redraw();
+  if (!m_list->OnKeyDown(VK_DOWN)) MarkButton(1);
 }
 
 void BookmarkListDialog::OnLeftKeyDown() { MarkButton(!m_buttonMarked); }
 
 void BookmarkListDialog::OnRightKeyDown() {
-  if (m_buttonMarked) {
+  if (m_buttonMarked)
     MarkButton(0);
-  } else if (m_checkList) {
-    m_checkList->List()->OnKeyDown(VK_RIGHT);
-    m_checkList->Redraw();
-  }
+  else if (m_list)
+    m_list->OnKeyDown(VK_RIGHT);
+}
+
+void BookmarkListDialog::OnRightKeyUp() {
+  if (!m_buttonMarked && m_list) m_list->OnKeyUp(VK_RIGHT);
 }
 
 void BookmarkListDialog::OnEnterKeyDown() {
   if (m_buttonMarked)
     PostMessageW(m_window, kMsgDeferredAction, 0, 0);
-  else if (m_checkList)
-    m_checkList->OnEnterKeyDown();
+  else if (m_list)
+    m_list->OnKeyDown(VK_RETURN);
 }
 
-LRESULT BookmarkListDialog::OnNavigate(WPARAM bit, LPARAM sender) {
-  if (sender == reinterpret_cast<LPARAM>(m_checkList) && (bit == 8 || bit == 1)) {
-    MarkButton(1);  // down past the last row, or left
-    return 1;
+LRESULT BookmarkListDialog::OnPen(UINT message, int32_t x, int32_t y) {
+  if (message == WM_LBUTTONDOWN) {
+    if (m_list && m_list->HandlePenDown(x, y)) {
+      if (m_buttonMarked) MarkButton(0);
+    } else if (m_deleteAll && m_deleteAll->HandlePenDown(x, y)) {
+      if (!m_buttonMarked) MarkButton(1);
+    }
+  } else if (message == WM_LBUTTONUP) {
+    if (!(m_list && m_list->HandlePenUp(x, y)) && m_deleteAll) m_deleteAll->HandlePenUp(x, y);
+  } else if (m_list) {
+    m_list->HandlePenMove(x, y);
   }
-  if (sender == reinterpret_cast<LPARAM>(m_deleteAll) && bit != 8) {
-    MarkButton(0);  // up, left or right
-    return 1;
-  }
-  return 0;
+  return 1;
 }
 
 void BookmarkListDialog::DeleteAll() {
@@ -325,16 +384,15 @@ void BookmarkListDialog::DeleteAll() {
 }
 
 LRESULT BookmarkListDialog::OnButton(LPARAM sender) {
-  if (sender == reinterpret_cast<LPARAM>(m_deleteAll))
+  if (m_deleteAll && sender == reinterpret_cast<LPARAM>(m_deleteAll))
     PostMessageW(m_window, kMsgDeferredAction, 0, 0);
   return 0;
 }
 
 LRESULT BookmarkListDialog::OnDeferred() {
   if (GetCount() <= 0) return 0;
-  const std::u16string body = BookText(213) + u"?";
-  if (UiShowMessageDialog(m_window, Talebook().resources, BookText(246).c_str(), body.c_str(), 1,
-                          48) == IDOK)
+  const std::u16string body = Text(213) + u"?";
+  if (UiShowMessageDialog(m_window, m_resources, Text(246).c_str(), body.c_str(), 1, 48) == IDOK)
     DeleteAll();
   return 0;
 }
@@ -347,10 +405,7 @@ const UiMessageMap* BookInfoDialog::GetMessageMap() const { return &s_messageMap
 BookInfoDialog::BookInfoDialog(const UiBitmap* cover, const AudiobookMetadata* meta)
     : m_cover(cover), m_meta(CopyMeta(meta)) {}
 
-BookInfoDialog::~BookInfoDialog() {
-  for (SimpleLabel* l : m_labels) delete l;
-  delete m_scaled;
-}
+BookInfoDialog::~BookInfoDialog() { FreeControls(); }
 
 std::u16string BookInfoDialog::Field(const char* field, size_t bytes) const {
   std::u16string text = BookMetaText(field, bytes);
@@ -374,9 +429,31 @@ std::u16string BookInfoDialog::RowValue(int32_t row) const {
 
 LRESULT BookInfoDialog::OnInitDialog() {
   PlaceFullScreen();
+  if (!m_pictures.Load(kInfoIds, 9)) return 0;
+  MakeControls();
+  return 0;
+}
+
+// The panel's texts come from the new language: every control and the
+// scaled cover are made again.
+LRESULT BookInfoDialog::OnLanguageChanged(LPARAM instance) {
+  Talebook().resources = reinterpret_cast<HINSTANCE>(instance);
+  FreeControls();
+  MakeControls();
+  ::InvalidateRect(m_window, nullptr, TRUE);
+  return 0;
+}
+
+void BookInfoDialog::FreeControls() {
+  for (SimpleLabel* l : m_labels) delete l;
+  m_labels.clear();
+  delete m_scaled;
+  m_scaled = nullptr;
+}
+
+void BookInfoDialog::MakeControls() {
   RECT client{};
   ::GetClientRect(m_window, &client);
-  if (!m_pictures.Load(kInfoIds, 9)) return 0;
   HINSTANCE res = Talebook().resources;
   if (SimpleLabel* t = MakeTitleLabel(m_window, m_pictures, client.right, BookText(291).c_str()))
     m_labels.push_back(t);
@@ -413,7 +490,6 @@ LRESULT BookInfoDialog::OnInitDialog() {
   label(84, 114, w, 18, 14, Field(m.text516, sizeof m.text516));
   for (int32_t row = 0; row < 5; ++row)
     label(4, 142 + row * 28, 237, 26, 13, BookText(UINT(286 + row)) + u" " + RowValue(row));
-  return 0;
 }
 
 LRESULT BookInfoDialog::OnPaint() {

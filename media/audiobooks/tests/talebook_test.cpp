@@ -393,6 +393,86 @@ TEST_F(Talebook, TheBookmarkListChoosesTheStartAndDeletesAll) {
   EXPECT_TRUE(Bookmarks().empty());
 }
 
+// The row button of the bookmark list's current row deletes that bookmark
+// once the right key has armed it, by Enter or by the pen; the other stays.
+struct RowButtonWay {
+  const char* legend;
+  const char* steps;
+};
+class TalebookRowButton : public Talebook, public ::testing::WithParamInterface<RowButtonWay> {};
+
+TEST_P(TalebookRowButton, DeletesItsRowsBookmark) {
+  const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(12000, 12, "Tale"), u"Tale");
+  ASSERT_GT(id, 0);
+  AddBookmark(id, 2000);
+  AddBookmark(id, 6000);
+  Script([&] {
+    // The book, the resume question's bookmark list, the row button.
+    if (!Do("tap 118 83\nidle\nkey 13\nidle\ntap 120 266\nidle")) return false;
+    return Do(GetParam().steps);
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  const auto left = Bookmarks();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0], std::make_pair(id, 2000));
+}
+
+// The first row is the later bookmark; its button stands right of the
+// row, at the list's edge.
+INSTANTIATE_TEST_SUITE_P(Ways, TalebookRowButton,
+                         ::testing::Values(RowButtonWay{"keys", "key 39\nidle\nkey 13\nidle"},
+                                           RowButtonWay{"pen", "tap 224 94\nidle"}),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+// The kit's language message rebuilds the texts of the screen in front
+// from the new language library; the first one brings every pixel back.
+TEST_F(Talebook, ALanguageChangeRewordsTheOpenScreens) {
+  const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(12000, 12, "Tale"), u"Tale");
+  // Two bookmarks: the resume question offers their list.
+  AddBookmark(id, 2000);
+  AddBookmark(id, 6000);
+  HMODULE second = LoadLibraryW(u"TalebookTexts2.dll");
+  ASSERT_NE(second, nullptr);
+  struct Screen {
+    const char* name;
+    const char* reach;  // from the screen before
+    bool changed = false, restored = false;
+  };
+  Screen screens[] = {
+      {"home", ""},
+      {"book list", "tap 118 83\nidle"},
+      {"resume question", "key 13\nidle"},
+      {"bookmark list", "tap 120 266\nidle"},
+      // Back: the resume question starts the saved position in the player.
+      {"section list", "key 27\nidle\nkey 38\nidle"},
+      {"book information", "key 27\nidle\nkey 18\nidle\nkey 13\nidle"},
+  };
+  Script([&] {
+    for (Screen& s : screens) {
+      if (*s.reach && !Do(s.reach)) return false;
+      const auto before = ce::screen_host().frame_buffer().copy();
+      PostMessageW(GetForegroundWindow(), kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(second));
+      ce::wait_ui_idle(5000);
+      s.changed = ce::screen_host().frame_buffer().copy() != before;
+      PostMessageW(GetForegroundWindow(), kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(texts_));
+      ce::wait_ui_idle(5000);
+      s.restored = ce::screen_host().frame_buffer().copy() == before;
+    }
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    EXPECT_TRUE(s.changed);
+    EXPECT_TRUE(s.restored);
+  }
+  FreeLibrary(second);
+}
+
 // The options menu's first entry opens the book's information page over
 // the player; the back key returns to the player.
 TEST_F(Talebook, TheInformationPageOpensFromThePlayerMenu) {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "areadylb/areadylb.h"
-#include "audiobooks/playtransport.h"
+#include "musicview/transport.h"
 
 constexpr uint32_t kSeekTimer = 1000;
 constexpr uint32_t kVolumeTimer = 1002;

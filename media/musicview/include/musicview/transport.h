@@ -31,6 +31,37 @@ class FastSeekStep {
   int32_t m_ticks = 0;
 };
 
+// The volume-down key's presses, shared by the play views: a second press
+// within 400 ms of the first mutes, a held key repeats the step down.
+class VolumeDownPresses {
+ public:
+  enum Action { kStepDown, kMute };
+  Action Press(uint32_t now) {
+    if (m_state == 1 || m_state == 2) {
+      m_state = 2, m_tick = 0;
+      return kStepDown;
+    }
+    if (m_state == 3) {
+      m_state = 4;
+      if (now - m_tick <= 399) return kMute;
+    }
+    m_state = 1, m_tick = now;
+    return kStepDown;
+  }
+  void Release() {
+    if (m_state == 1)
+      m_state = 3;
+    else
+      m_state = 0, m_tick = 0;
+  }
+  // 0 idle, 1 first held, 2 repeating, 3 first released, 4 second.
+  int32_t State() const { return m_state; }
+
+ private:
+  int32_t m_state = 0;
+  uint32_t m_tick = 0;
+};
+
 // What the transport asks of the player (the host's binding in the views).
 class TransportPlayer {
  public:
