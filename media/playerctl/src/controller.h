@@ -15,15 +15,6 @@
 #include "media/uiwindow.h"
 #include "playcore/playcore.h"
 
-// The navigation program's end of the link: Request(code, text).
-class PlayerNavLink {
- public:
-  virtual int32_t Request(int32_t code, const WCHAR* text) = 0;
-
- protected:
-  ~PlayerNavLink() = default;
-};
-
 namespace tunedrive {
 
 constexpr UINT_PTR kTimerNext = 1000;

@@ -483,4 +483,43 @@ TEST_F(SonapixJourney, MusicOpensTheMusicMenuWithItsTitleOnItsBar) {
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
 }
 
+// The main menu's Voice Recorder opens the recorder (Voxdeck over the
+// recording library): Enter records from the device's microphone for three
+// seconds of device time and again pauses; the take lies on the card as an
+// AAC file that ffprobe reads.
+TEST_F(SonapixJourney, TheVoiceRecorderRecordsATakeOnTheCard) {
+  if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs ffprobe";
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  ASSERT_TRUE(d->Tap(120, 166));
+  ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "#32770"; }, 5000))
+      << d->WindowClass(d->Foreground());
+  d->WaitIdle();
+  Snap("recorder_ready");
+  const std::string take = d->HostPath("\\SDMMC\\My Music\\Recordings\\temp.aac");
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  d->Wait(3000);
+  d->WaitIdle();
+  Snap("recorder_recording");
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  d->Wait(500);
+  d->WaitIdle();
+  ASSERT_TRUE(fs::exists(take)) << take << "\n" << d->Log();
+  EXPECT_GT(fs::file_size(take), 1000u);
+  const std::string probe =
+      "ffprobe -v error -show_entries stream=codec_name,sample_rate -of "
+      "csv=p=0 '" +
+      take + "' 2>&1";
+  std::string out;
+  if (FILE* f = ::popen(probe.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) out += line;
+    ::pclose(f);
+  }
+  EXPECT_NE(out.find("aac"), std::string::npos) << out;
+  EXPECT_NE(out.find("16000"), std::string::npos) << out;
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  d->WaitIdle();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the media application.
 #include "sonapix/mediaapp.h"
+#include "sonapix/playerlink.h"
 
 #include <cstring>
 #include <new>
@@ -188,6 +189,7 @@ int32_t MediaApp::Initialize(HINSTANCE instance) {
       return 0;
   }
   if (!h.link) h.link = new CNavLink(h.manager, h.library, m_window->GetHandle());
+  if (!h.playerLink) h.playerLink = new CPlayerLink(h.link);
   m_window->SetText(m_title);
   if (!h.binding) h.binding = new PlayerBinding(h.client);
   h.binding->GetQueryList1();
@@ -206,6 +208,8 @@ void MediaApp::Shutdown() {
     delete h.binding;
     h.binding = nullptr;
   }
+  delete static_cast<CPlayerLink*>(h.playerLink);
+  h.playerLink = nullptr;
   delete h.link;
   h.link = nullptr;
   delete m_window;

@@ -57,9 +57,9 @@ void DrawBackground(HWND window, HDC dc) {
   UiFillRect(dc, &r, RGB(255, 255, 255));
 }
 
-typedef int (*MusicFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, CNavLink*, PlayerBinding*,
+typedef int (*MusicFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, void*, PlayerBinding*,
                        CMPtrArray*);
-typedef int (*RecordingFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, intptr_t, CNavLink*,
+typedef int (*RecordingFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, intptr_t, void*,
                            PlayerBinding*, CMPtrArray*);
 
 template <typename D>
@@ -273,11 +273,13 @@ int32_t MusicMenuDialog::RunLibrary(int32_t which) {
     if (b) b->FreeBackBuffer();
   HINSTANCE module = Resources();
   int result = 0;
+  // The views pass the link on to the player binding: the player control
+  // library's own interface, not the host's object.
   if (which == kRecordings)
-    result = reinterpret_cast<RecordingFn>(entry)(module, m_window, h.client, h.manager, 0, h.link,
-                                                  h.binding, h.stacks);
+    result = reinterpret_cast<RecordingFn>(entry)(module, m_window, h.client, h.manager, 0,
+                                                  h.playerLink, h.binding, h.stacks);
   else
-    result = reinterpret_cast<MusicFn>(entry)(module, m_window, h.client, h.manager, h.link,
+    result = reinterpret_cast<MusicFn>(entry)(module, m_window, h.client, h.manager, h.playerLink,
                                               h.binding, h.stacks);
   if (result == kLeftSuite) {
     ShowWindow(m_window, SW_HIDE);

@@ -114,8 +114,8 @@ TEST_F(MusicTest, TheMusicButtonRunsItsLibraryAndAMissingKeyIsWrittenOnce) {
   ASSERT_EQ(lines.size(), 1u);
   SonapixHost& h = Host();
   EXPECT_EQ(lines[0], "fnMusic " + Hex(MediaApp::Get()->Resources()) + " " + Hex(menu.GetHandle()) +
-                          " " + Hex(h.client) + " " + Hex(h.manager) + " " + Hex(h.link) + " " +
-                          Hex(h.binding) + " " + Hex(h.stacks));
+                          " " + Hex(h.client) + " " + Hex(h.manager) + " " + Hex(h.playerLink) +
+                          " " + Hex(h.binding) + " " + Hex(h.stacks));
 }
 
 TEST_F(MusicTest, TheSettingsButtonsShowTheStoredValuesAndAPressStoresTheNext) {

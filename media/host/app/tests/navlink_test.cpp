@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "media/imgcodec.h"
+#include "sonapix/playerlink.h"
 #include "sonapixfixture.h"
 #include "testimages/writers.h"
 
@@ -191,6 +192,25 @@ TEST_F(NavLinkTest, CommandsAndStatesArePostedAsTheyAre) {
     ASSERT_EQ(posted.size(), 1u) << c.code;
     EXPECT_EQ(posted[0].lParam, c.lParam) << c.code;
   }
+}
+
+// The player control library calls the link it was given as its own
+// interface: through the host's adapter the song that starts playing
+// reaches the navigation window as copy-data 213 with its path (a call on
+// the host's CNavLink itself would have gone through no such interface).
+TEST_F(NavLinkTest, ThePlayersRequestReachesTheNavigationAsTheStateWithThePath) {
+  MakeNavigation();
+  CPlayerLink adapter(link_.get());
+  void* handed = static_cast<PlayerNavLink*>(&adapter);  // as Init takes it
+  auto* player = static_cast<PlayerNavLink*>(handed);
+  NavNotes().clear();
+  ASSERT_EQ(player->Request(kNavRequestPlaying, u"\\SDMMC\\My Music\\a.mp3"), 1);
+  const auto sent = Notes(WM_COPYDATA);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, 213u);
+  EXPECT_EQ(PathOf(sent[0]), u"\\SDMMC\\My Music\\a.mp3");
+  CPlayerLink none(nullptr);
+  EXPECT_EQ(static_cast<PlayerNavLink&>(none).Request(kNavRequestPlaying, u"x"), 0);
 }
 
 TEST_F(NavLinkTest, PlayerMessagesArePassedOnceToTheFrontWindow) {

@@ -64,6 +64,16 @@ constexpr const WCHAR* kPlayerControllerClass = u"LmxPlayerController";
 // The navigation program is told of each file the music controller starts.
 constexpr int32_t kNavRequestPlaying = 213;
 
+// The navigation link as the player control library takes it (the link
+// argument of Init): Request(code, text).
+class PlayerNavLink {
+ public:
+  virtual int32_t Request(int32_t code, const WCHAR* text) = 0;
+
+ protected:
+  ~PlayerNavLink() = default;
+};
+
 typedef int32_t (*TdInitFn)(void* host, void* navLink, int32_t controllerType);
 typedef void (*TdVoidFn)();
 typedef int32_t (*TdPlaySingleFileFn)(const WCHAR* path, int32_t id, int32_t start);

@@ -20,6 +20,8 @@ constexpr uint32_t kClassPlayer = 0x91040100;
 constexpr const char16_t* kSonapixTitle = u"Sonapix";
 
 // The process-wide host objects the view libraries borrow.
+class PlayerNavLink;
+
 struct SonapixHost {
   HINSTANCE instance = nullptr;
   int32_t cardPresent = 0;
@@ -28,6 +30,9 @@ struct SonapixHost {
   void* player = nullptr;
   CMediaLibClient* client = nullptr;
   CNavLink* link = nullptr;
+  // The link the music and audiobook views hand to the player binding (the
+  // player control library calls it as its own interface).
+  PlayerNavLink* playerLink = nullptr;
   PlayerBinding* binding = nullptr;
   // The host's window groups (CMPtrArray of windows each) and the list the
   // view libraries put their dialog stacks in while their calls run.
