@@ -67,6 +67,8 @@ while (@queue || %running) {
         my ($k, $v) = split /=/, $kv, 2;
         $ENV{$k} = $v;
       }
+      # The tests' temporary folder: ctest makes it before a run.
+      make_path($ENV{TMPDIR}) if $ENV{TMPDIR};
       open(STDOUT, '>', $log) or die "$log: $!\n";
       open(STDERR, '>&', \*STDOUT);
       exec 'timeout', '--kill-after=10', $limit, $p->{exe}, '--gtest_shuffle',
@@ -108,6 +110,7 @@ for my $p (@retry) {
       my ($k, $v) = split /=/, $kv, 2;
       $ENV{$k} = $v;
     }
+    make_path($ENV{TMPDIR}) if $ENV{TMPDIR};
     open(STDOUT, '>', "$p->{log}.again") or die "$p->{log}.again: $!\n";
     open(STDERR, '>&', \*STDOUT);
     exec 'timeout', '--kill-after=10', $limit, $p->{exe}, '--gtest_shuffle',

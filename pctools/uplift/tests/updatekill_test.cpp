@@ -28,8 +28,9 @@ using std::chrono::microseconds;
 class UpliftKilled : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/uplift_killXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
+    std::string tmpl = (fs::temp_directory_path() / "uplift_killXXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
     saved_ = ce::device_root();
   }
   void TearDown() override {

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "ce/clock.h"
+#include "ce/settledsleep.h"
 #include "ce/kernel.h"
 #include "ce/time.h"
 #include "ce/devicewide.h"
@@ -176,6 +178,31 @@ std::atomic<uint32_t> g_timed_waiters{0};
 }
 
 uint32_t timed_waiters() { return g_timed_waiters.load(); }
+
+namespace {
+std::mutex g_settled_lock;
+std::map<uint32_t, uint64_t>& settled_sleepers() {
+  static auto* m = new std::map<uint32_t, uint64_t>;
+  return *m;
+}
+}  // namespace
+
+void sleep_settled(uint32_t ms) {
+  const uint32_t self = GetCurrentThreadId();
+  {
+    std::lock_guard lk(g_settled_lock);
+    settled_sleepers()[self] = clock_now_ms() + ms;
+  }
+  Sleep(ms);
+  std::lock_guard lk(g_settled_lock);
+  settled_sleepers().erase(self);
+}
+
+uint64_t settled_until(uint32_t thread) {
+  std::lock_guard lk(g_settled_lock);
+  const auto it = settled_sleepers().find(thread);
+  return it == settled_sleepers().end() ? 0 : it->second;
+}
 
 bool await_timed_waiters(uint32_t n) {
   auto until = steady::now() + std::chrono::seconds(5);

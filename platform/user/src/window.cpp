@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ce/clock.h"
+#include "ce/settledsleep.h"
 #include "ce/debug.h"
 #include "ce/devicewide.h"
 #include "ce/error.h"
@@ -338,6 +339,9 @@ bool paint_pending(State& s, DWORD thread, HWND filter, uint32_t* which) {
 }
 
 bool queue_idle(State& s, Queue& q, uint64_t now) {
+  // Asleep to a time still to come (a synchronous sound): nothing it holds
+  // can run before the clock moves.
+  if (!q.waiting && now < settled_until(q.thread)) return true;
   if (!q.waiting || !q.posted.empty() || !q.sent.empty() || q.quit) return false;
   if (paint_pending(s, q.thread, nullptr, nullptr)) return false;
   for (const auto& t : s.timers)
