@@ -118,7 +118,7 @@ class UpliftKilled : public ::testing::Test {
       if (close == std::string::npos) continue;
       std::istringstream rest(line.substr(close + 1));
       char state = 0;
-      long parent = 0, pgrp = 0;
+      int64_t parent = 0, pgrp = 0;
       if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X')
         return true;
     }
