@@ -27,8 +27,6 @@ my $limit = 900;    # seconds a program may take whole
 my %known = (
   trekdemo_journey_tests =>
     'its suites each share one booted device and run one suite a process, one ctest entry each',
-  trekmoor_tests =>
-    'TheMapsFollowTheCardAcrossRestarts fails after another case in one process (seed 1, not yet mended)',
 );
 
 my $json = `cd '$build' && ctest --show-only=json-v1`;

@@ -181,27 +181,37 @@ uint32_t timed_waiters() { return g_timed_waiters.load(); }
 
 namespace {
 std::mutex g_settled_lock;
-std::map<uint32_t, uint64_t>& settled_sleepers() {
-  static auto* m = new std::map<uint32_t, uint64_t>;
+std::map<uint32_t, std::function<bool()>>& settled_threads() {
+  static auto* m = new std::map<uint32_t, std::function<bool()>>;
   return *m;
 }
 }  // namespace
 
-void sleep_settled(uint32_t ms) {
-  const uint32_t self = GetCurrentThreadId();
-  {
-    std::lock_guard lk(g_settled_lock);
-    settled_sleepers()[self] = clock_now_ms() + ms;
-  }
-  Sleep(ms);
+SettledWhile::SettledWhile(std::function<bool()> settled) : thread_(GetCurrentThreadId()) {
   std::lock_guard lk(g_settled_lock);
-  settled_sleepers().erase(self);
+  auto& slot = settled_threads()[thread_];
+  previous_ = std::move(slot);
+  slot = std::move(settled);
 }
 
-uint64_t settled_until(uint32_t thread) {
+SettledWhile::~SettledWhile() {
   std::lock_guard lk(g_settled_lock);
-  const auto it = settled_sleepers().find(thread);
-  return it == settled_sleepers().end() ? 0 : it->second;
+  if (previous_)
+    settled_threads()[thread_] = std::move(previous_);
+  else
+    settled_threads().erase(thread_);
+}
+
+void sleep_settled(uint32_t ms) {
+  const uint64_t end = clock_now_ms() + ms;
+  const SettledWhile asleep([end] { return clock_now_ms() < end; });
+  Sleep(ms);
+}
+
+bool thread_settled(uint32_t thread) {
+  std::lock_guard lk(g_settled_lock);
+  const auto it = settled_threads().find(thread);
+  return it != settled_threads().end() && it->second();
 }
 
 bool await_timed_waiters(uint32_t n) {

@@ -339,9 +339,9 @@ bool paint_pending(State& s, DWORD thread, HWND filter, uint32_t* which) {
 }
 
 bool queue_idle(State& s, Queue& q, uint64_t now) {
-  // Asleep to a time still to come (a synchronous sound): nothing it holds
-  // can run before the clock moves.
-  if (!q.waiting && now < settled_until(q.thread)) return true;
+  // In a wait only the clock or another program can end (a synchronous
+  // sound, a request the shell holds): nothing it holds can run before.
+  if (!q.waiting && thread_settled(q.thread)) return true;
   if (!q.waiting || !q.posted.empty() || !q.sent.empty() || q.quit) return false;
   if (paint_pending(s, q.thread, nullptr, nullptr)) return false;
   for (const auto& t : s.timers)

@@ -289,7 +289,7 @@ TEST_F(Windows, AThreadAsleepInASoundIsSettledUntilItsTimeAndAPollerIsNot) {
   const uint32_t waiting = ce::timed_waiters();
   PostMessageW(made.load(), WM_USER, 400, 1);
   EXPECT_TRUE(ce::await_timed_waiters(waiting + 1));
-  EXPECT_EQ(ce::settled_until(tid.load()), 1400u);
+  EXPECT_TRUE(ce::thread_settled(tid.load()));
   PostMessageW(made.load(), WM_USER + 1, 0, 0);
   const bool settled = ce::wait_ui_idle(2000);
   EXPECT_TRUE(settled) << "asleep to a time to come, a message waiting";
@@ -301,7 +301,7 @@ TEST_F(Windows, AThreadAsleepInASoundIsSettledUntilItsTimeAndAPollerIsNot) {
   }
   EXPECT_TRUE(ce::wait_ui_idle(5000));
   EXPECT_EQ(g_after_sleep.load(), 1) << "the message queued during the sleep";
-  EXPECT_EQ(ce::settled_until(tid.load()), 0u);
+  EXPECT_FALSE(ce::thread_settled(tid.load()));
 
   PostMessageW(made.load(), WM_USER, 400, 0);
   EXPECT_TRUE(ce::await_timed_waiters(waiting + 1));
