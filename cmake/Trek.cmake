@@ -48,6 +48,22 @@ function(trek_add_subdirs)
   endforeach()
 endfunction()
 
+# The tests' temporary folder (TMPDIR): one per build, emptied before and
+# after every ctest run, so what a failed, crashed or timed-out case left
+# there goes with the run. Under /tmp, not the build tree: the sockets tests
+# make under TMPDIR must fit a socket address (108 bytes).
+string(MD5 _trek_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_trek_build_hash}" 0 10 _trek_build_hash)
+set(TREK_TEST_TMPDIR "/tmp/trek-tests-${_trek_build_hash}" CACHE INTERNAL
+    "The tests' temporary folder")
+set(TREK_TEST_ENV "TREK_SYSTEM_DIR=${CMAKE_BINARY_DIR}/bin;TREK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TMPDIR=${TREK_TEST_TMPDIR}")
+foreach(_when Before After)
+  add_test(NAME TestTemp.EmptiedRun${_when}
+           COMMAND ${CMAKE_COMMAND} -DDIR=${TREK_TEST_TMPDIR} -P ${CMAKE_CURRENT_LIST_DIR}/trek_empty_dir.cmake)
+endforeach()
+set_tests_properties(TestTemp.EmptiedRunBefore PROPERTIES FIXTURES_SETUP trek_temp)
+set_tests_properties(TestTemp.EmptiedRunAfter PROPERTIES FIXTURES_CLEANUP trek_temp)
+
 function(trek_test)
   cmake_parse_arguments(T "" "NAME;LABEL;WORKDIR" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -62,7 +78,15 @@ function(trek_test)
     WORKING_DIRECTORY ${T_WORKDIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABEL}"
-               ENVIRONMENT "TREK_SYSTEM_DIR=${CMAKE_BINARY_DIR}/bin;TREK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               FIXTURES_REQUIRED trek_temp)
+  # The environment, a list, after the discovered cases are read: the
+  # discovery would split it into properties of its own.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_env.cmake)
+  file(WRITE ${env_file}
+       "if(${T_NAME}_TESTS)\n"
+       "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ENVIRONMENT \"${TREK_TEST_ENV}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # The build's resource step: a version block in a target's ".ce_rsrc"

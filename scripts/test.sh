@@ -53,6 +53,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_erro
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ROOT=$PWD
 cd "$BUILD"
+# The tests' temporary folder goes with the run whatever way it ends (ctest
+# empties it around its own runs; the whole programs run after).
+tests_tmp=$(sed -n 's/^TREK_TEST_TMPDIR:INTERNAL=//p' CMakeCache.txt)
+if [ -n "$tests_tmp" ]; then trap 'rm -rf "$tests_tmp"' EXIT; fi
 # A failed case runs once more, and the first failure's output stays in the
 # log; a case that passed only on its second run is named, so a flaky test
 # shows instead of hiding behind the rerun.

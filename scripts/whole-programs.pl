@@ -27,8 +27,6 @@ my $limit = 900;    # seconds a program may take whole
 my %known = (
   trekdemo_journey_tests =>
     'its suites each share one booted device and run one suite a process, one ctest entry each',
-  trekmoor_tests =>
-    'TheMapsFollowTheCardAcrossRestarts fails after another case in one process (seed 1, not yet mended)',
 );
 
 my $json = `cd '$build' && ctest --show-only=json-v1`;
@@ -67,6 +65,8 @@ while (@queue || %running) {
         my ($k, $v) = split /=/, $kv, 2;
         $ENV{$k} = $v;
       }
+      # The tests' temporary folder: ctest makes it before a run.
+      make_path($ENV{TMPDIR}) if $ENV{TMPDIR};
       open(STDOUT, '>', $log) or die "$log: $!\n";
       open(STDERR, '>&', \*STDOUT);
       exec 'timeout', '--kill-after=10', $limit, $p->{exe}, '--gtest_shuffle',
@@ -108,6 +108,7 @@ for my $p (@retry) {
       my ($k, $v) = split /=/, $kv, 2;
       $ENV{$k} = $v;
     }
+    make_path($ENV{TMPDIR}) if $ENV{TMPDIR};
     open(STDOUT, '>', "$p->{log}.again") or die "$p->{log}.again: $!\n";
     open(STDERR, '>&', \*STDOUT);
     exec 'timeout', '--kill-after=10', $limit, $p->{exe}, '--gtest_shuffle',

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "bootedunit.h"
@@ -37,11 +39,11 @@ struct ReceiverCase {
 
 void PrintTo(const ReceiverCase& c, std::ostream* out) { *out << c.name; }
 
-class UpliftBootedDevice : public ::testing::TestWithParam<ReceiverCase> {
+class BootedUnit : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/uplift_booted_XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
+    std::string folder = (fs::temp_directory_path() / "uplift_booted_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
     temp_ = folder;
     fs::create_directories(temp_ / "pc");
     ce::set_pc_root((temp_ / "pc").string());
@@ -54,31 +56,55 @@ class UpliftBootedDevice : public ::testing::TestWithParam<ReceiverCase> {
     std::error_code ec;
     fs::remove_all(temp_, ec);
   }
+  // The update over the device, booted afresh under temp_; `prepare` as
+  // upliftboot::BootedUpdate takes it.
+  int Update(const std::string& receiver,
+             std::function<void(const fs::path& root)> prepare = nullptr) {
+    const char* bin = std::getenv("TREK_SYSTEM_DIR");
+    if (!bin) {
+      ADD_FAILURE() << "run through ctest";
+      return -1;
+    }
+    std::string error;
+    if (!upliftboot::MakeDemoPackage(Package(), &error)) {
+      ADD_FAILURE() << error;
+      return -1;
+    }
+    upliftboot::BootedUpdate o;
+    o.bin = bin;
+    o.device = Device().string();
+    o.out = (temp_ / "out").string();
+    o.package = Package().string();
+    o.receiver = receiver;
+    o.prepare = std::move(prepare);
+    o.drive = upliftboot::PlayUpdate;
+    uplift::CUpliftApp app;
+    std::ostringstream errors;
+    said_.str("");
+    const int rc = upliftboot::RunBootedUpdate(app, o, said_, errors);
+    log_ = SlurpBooted(Package() / "ovnFWUpd.log");
+    deviceLog_ = SlurpBooted(temp_ / "out" / "device.log");
+    said_ << errors.str();
+    return rc;
+  }
+  fs::path Package() const { return temp_ / "pc" / "UpliftDemo"; }
+  fs::path Device() const { return temp_ / "device"; }
+  std::string Everything() const { return said_.str() + log_ + deviceLog_; }
+
   fs::path temp_;
+  std::ostringstream said_;
+  std::string log_, deviceLog_;
 };
+
+class UpliftBootedDevice : public BootedUnit, public ::testing::WithParamInterface<ReceiverCase> {};
 
 TEST_P(UpliftBootedDevice, TheWizardUpdatesTheBootedDeviceAndLogsEveryStep) {
   const ReceiverCase& c = GetParam();
-  const char* bin = std::getenv("TREK_SYSTEM_DIR");
-  ASSERT_NE(bin, nullptr) << "run through ctest";
-  const fs::path pkg = temp_ / "pc" / "UpliftDemo", device = temp_ / "device";
-  std::string error;
-  ASSERT_TRUE(upliftboot::MakeDemoPackage(pkg, &error)) << error;
-  upliftboot::BootedUpdate o;
-  o.bin = bin;
-  o.device = device.string();
-  o.out = (temp_ / "out").string();
-  o.package = pkg.string();
-  o.receiver = c.receiver;
-  o.drive = upliftboot::PlayUpdate;
-  uplift::CUpliftApp app;
-  std::ostringstream said, errors;
-  const int rc = upliftboot::RunBootedUpdate(app, o, said, errors);
-  const std::string log = SlurpBooted(pkg / "ovnFWUpd.log");
-  const std::string deviceLog = SlurpBooted(temp_ / "out" / "device.log");
-  ASSERT_EQ(rc, 0) << said.str() << errors.str() << log << deviceLog;
+  ASSERT_EQ(Update(c.receiver), 0) << Everything();
+  const std::string said = said_.str(), log = log_, deviceLog = deviceLog_;
+  const fs::path pkg = Package(), device = Device();
   // The run ended with the box asking for the restart.
-  EXPECT_NE(said.str().find("\"The unit has been updated.\""), std::string::npos) << said.str();
+  EXPECT_NE(said.find("\"The unit has been updated.\""), std::string::npos) << said;
 
   // The unit: the package's file installed, its NAND saved whole, the
   // receiver given the new firmware (or refusing it), the restart asked.
@@ -124,5 +150,53 @@ const ReceiverCase kReceivers[] = {
 
 INSTANTIATE_TEST_SUITE_P(Receivers, UpliftBootedDevice, ::testing::ValuesIn(kReceivers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Sizes of the files under `folder` by their names there.
+std::map<std::string, uintmax_t> BootedFiles(const fs::path& folder) {
+  std::map<std::string, uintmax_t> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = e.file_size();
+  return files;
+}
+
+// A step the unit refuses (a folder where the README goes, so the file
+// cannot be put in place) ends the update there: the user folder's step
+// after it never runs, nothing is restarted, the unit's system folder is
+// as it booted, and the box and the log say the update failed and why.
+TEST_F(BootedUnit, AFailingStepStopsTheUpdateAndLeavesTheUnitBootable) {
+  std::map<std::string, uintmax_t> systemBefore;
+  const int rc = Update("version=GSW3.2.4\n", [&](const fs::path& root) {
+    fs::create_directories(root / "HDD" / "App" / "README.txt" / "in the way");
+    std::ofstream(root / "HDD" / "USER" / "kept.txt") << "the unit's own";
+    systemBefore = BootedFiles(root / "Windows");
+  });
+  ASSERT_EQ(rc, 0) << Everything();
+  const std::string said = said_.str();
+  EXPECT_NE(said.find("\"The update failed. See ovnFWUpd.log for details.\""), std::string::npos)
+      << said;
+  // The steps after the failed one did not run; nothing asked a restart.
+  EXPECT_TRUE(fs::is_directory(Device() / "HDD" / "App" / "README.txt"));
+  EXPECT_EQ(SlurpBooted(Device() / "HDD" / "USER" / "kept.txt"), "the unit's own");
+  EXPECT_FALSE(fs::exists(Device() / "HDD" / "USER.new"));
+  EXPECT_FALSE(fs::exists(Device() / "HDD" / "USER.old"));
+  EXPECT_EQ(SlurpBooted(Device() / "FwHandler.log").find("ovnFWSysReboot"), std::string::npos)
+      << SlurpBooted(Device() / "FwHandler.log");
+  // The unit boots as before: every file of its system folder as it was
+  // installed (the shell refreshes "Unit.xml" at each start).
+  const std::map<std::string, uintmax_t> systemAfter = BootedFiles(Device() / "Windows");
+  ASSERT_TRUE(systemBefore.contains("HubdeckV.exe"));
+  for (const auto& [name, size] : systemBefore)
+    if (name != "Unit.xml") {
+      const auto found = systemAfter.find(name);
+      EXPECT_TRUE(found != systemAfter.end() && found->second == size) << name;
+    }
+  // The log: the step, its reason, and no end of a whole update.
+  EXPECT_NE(log_.find("Execute..."), std::string::npos) << log_;
+  const size_t step = log_.find("README.txt");
+  EXPECT_NE(step, std::string::npos) << log_;
+  EXPECT_NE(log_.find("Couldn't copy file to unit", step), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("Cleanup..."), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("%s"), std::string::npos) << log_;
+}
 
 }  // namespace

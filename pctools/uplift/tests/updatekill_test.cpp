@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -28,8 +29,9 @@ using std::chrono::microseconds;
 class UpliftKilled : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/uplift_killXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
+    std::string tmpl = (fs::temp_directory_path() / "uplift_killXXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
     saved_ = ce::device_root();
   }
   void TearDown() override {
@@ -102,12 +104,32 @@ class UpliftKilled : public ::testing::Test {
     ::waitpid(pid, &status, 0);
     return -1;
   }
-  // Kills the wizard and its device process and waits until none is left.
+  // Whether a process of group `group` still runs. A killed device process
+  // is an orphan the system reaps in its own time: as a zombie it holds no
+  // file of the unit any more.
+  static bool GroupRuns(pid_t group) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+      std::ifstream in(e.path() / "stat");
+      std::string line;
+      if (!std::getline(in, line)) continue;
+      // pid (comm) state ppid pgrp ...: the name may hold spaces.
+      const size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 1));
+      char state = 0;
+      int64_t parent = 0, pgrp = 0;
+      if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X')
+        return true;
+    }
+    return false;
+  }
+  // Kills the wizard and its device process and waits until none runs.
   static void KillGroup(pid_t pid) {
     ::kill(-pid, SIGKILL);
     Reap(pid, std::chrono::seconds(30));
     const auto end = Clock::now() + std::chrono::seconds(10);
-    while (::kill(-pid, 0) == 0 && Clock::now() < end)
+    while (GroupRuns(pid) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   bool Staged() const { return fs::exists(Unit() / "HDD" / "USER.new"); }

@@ -157,7 +157,16 @@ bool PlayUpdate(uplift::CUpliftApp& app, std::string* said) {
   WCHAR text[4096] = {};
   GetDlgItemTextW(box, -1, text, 4096);
   *said = ce::to_utf8(std::u16string(text));
-  return TapControl(box, IDOK, said, false);
+  // A failed run offers Finish alone before its box and leaves the sheet
+  // up: a person ends it (the sheet lives while its box is up).
+  const bool failed = sheet()->WizardButtons() == static_cast<DWORD>(PSWIZB_FINISH);
+  if (!TapControl(box, IDOK, said, false)) return false;
+  if (!failed) return true;
+  if (!Within(10, [&] { return !IsWindow(box); })) {
+    *said += " (the box stayed)";
+    return false;
+  }
+  return TapControl(sheet()->m_hWnd, ID_WIZFINISH, said, false);
 }
 
 int RunBootedUpdate(uplift::CUpliftApp& app, const BootedUpdate& o, std::ostream& out,
@@ -187,6 +196,7 @@ int RunBootedUpdate(uplift::CUpliftApp& app, const BootedUpdate& o, std::ostream
     const fs::path root = fs::absolute(o.device);
     if (PutFile(root / "Nand.img", nand, &unitError))
       PutFile(root / "GpsStandIn.ini", o.receiver, &unitError);
+    if (o.prepare) o.prepare(root);
     booted = true;
   };
   std::ostringstream bootSaid, bootErr;

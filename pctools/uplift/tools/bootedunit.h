@@ -31,6 +31,9 @@ struct BootedUpdate {
   std::u16string packageFolder = u"C:\\UpliftDemo\\";  // the same as the wizard names it
   // The receiver stand-in's answers ("\GpsStandIn.ini").
   std::string receiver = "version=GSW3.2.4\n";
+  // Called with the device root before its programs start (a test's fault
+  // on the unit); may be null.
+  std::function<void(const std::filesystem::path& root)> prepare;
   // Played beside the wizard once its sheet runs; null leaves the sheet to
   // a person. Its result is RunBootedUpdate's.
   std::function<bool(uplift::CUpliftApp& app, std::string* said)> drive;
@@ -44,8 +47,9 @@ int RunBootedUpdate(uplift::CUpliftApp& app, const BootedUpdate& o, std::ostream
                     std::ostream& err);
 
 // A person's update on the sheet: Next once the unit is found, the licence
-// ticked, Next, and OK on the box the run ends with, whose text goes to
-// `said`. False when a step did not come within its bound.
+// ticked, Next, OK on the box the run ends with, whose text goes to
+// `said`, and Finish when the run failed. False when a step did not come
+// within its bound.
 bool PlayUpdate(uplift::CUpliftApp& app, std::string* said);
 
 }  // namespace upliftboot

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "ce/clock.h"
+#include "ce/settledsleep.h"
 #include "ce/kernel.h"
 #include "ce/time.h"
 #include "ce/devicewide.h"
@@ -176,6 +178,41 @@ std::atomic<uint32_t> g_timed_waiters{0};
 }
 
 uint32_t timed_waiters() { return g_timed_waiters.load(); }
+
+namespace {
+std::mutex g_settled_lock;
+std::map<uint32_t, std::function<bool()>>& settled_threads() {
+  static auto* m = new std::map<uint32_t, std::function<bool()>>;
+  return *m;
+}
+}  // namespace
+
+SettledWhile::SettledWhile(std::function<bool()> settled) : thread_(GetCurrentThreadId()) {
+  std::lock_guard lk(g_settled_lock);
+  auto& slot = settled_threads()[thread_];
+  previous_ = std::move(slot);
+  slot = std::move(settled);
+}
+
+SettledWhile::~SettledWhile() {
+  std::lock_guard lk(g_settled_lock);
+  if (previous_)
+    settled_threads()[thread_] = std::move(previous_);
+  else
+    settled_threads().erase(thread_);
+}
+
+void sleep_settled(uint32_t ms) {
+  const uint64_t end = clock_now_ms() + ms;
+  const SettledWhile asleep([end] { return clock_now_ms() < end; });
+  Sleep(ms);
+}
+
+bool thread_settled(uint32_t thread) {
+  std::lock_guard lk(g_settled_lock);
+  const auto it = settled_threads().find(thread);
+  return it != settled_threads().end() && it->second();
+}
 
 bool await_timed_waiters(uint32_t n) {
   auto until = steady::now() + std::chrono::seconds(5);

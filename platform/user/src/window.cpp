@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ce/clock.h"
+#include "ce/settledsleep.h"
 #include "ce/debug.h"
 #include "ce/devicewide.h"
 #include "ce/error.h"
@@ -338,6 +339,9 @@ bool paint_pending(State& s, DWORD thread, HWND filter, uint32_t* which) {
 }
 
 bool queue_idle(State& s, Queue& q, uint64_t now) {
+  // In a wait only the clock or another program can end (a synchronous
+  // sound, a request the shell holds): nothing it holds can run before.
+  if (!q.waiting && thread_settled(q.thread)) return true;
   if (!q.waiting || !q.posted.empty() || !q.sent.empty() || q.quit) return false;
   if (paint_pending(s, q.thread, nullptr, nullptr)) return false;
   for (const auto& t : s.timers)

@@ -2,6 +2,7 @@
 // windows on the screen, input from the script runner, the frame buffer and
 // snapshots checked afterwards.
 #include <ce/clock.h>
+#include <ce/settledsleep.h>
 #include <ce/framebuffer.h>
 #include <ce/kernel.h>
 #include <ce/module.h>
@@ -237,6 +238,78 @@ TEST_F(Windows, ScriptTapsKeysAndWaitsReachTheWindowAndTheSnapshotIsTheFrameBuff
   app.join();
   EXPECT_FALSE(IsWindow(w));
   std::filesystem::remove_all(dir);
+}
+
+// The sleeping thread's window: WM_USER sleeps wParam ms of clock time,
+// settled (a synchronous sound) when lParam is 1, else as a poller does.
+std::atomic<int> g_after_sleep{0};
+LRESULT SleepsOnDemand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER) {
+    if (lp == 1)
+      ce::sleep_settled(static_cast<uint32_t>(wp));
+    else
+      Sleep(static_cast<DWORD>(wp));
+    return 0;
+  }
+  if (m == WM_USER + 1) {
+    ++g_after_sleep;
+    return 0;
+  }
+  if (m == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// A window thread asleep to a clock time still to come can do nothing
+// before the clock moves: the windows count as settled, so a script's wait
+// moves the clock on and the thread then handles what queued meanwhile. A
+// thread polling in a plain Sleep stays busy.
+TEST_F(Windows, AThreadAsleepInASoundIsSettledUntilItsTimeAndAPollerIsNot) {
+  static bool once = [] {
+    WNDCLASSW c{};
+    c.lpfnWndProc = SleepsOnDemand;
+    c.lpszClassName = u"SleepsOnDemand";
+    return RegisterClassW(&c) != 0;
+  }();
+  ASSERT_TRUE(once);
+  ce::VirtualClockScope clock(1000);
+  g_after_sleep = 0;
+  std::atomic<HWND> made{nullptr};
+  std::atomic<uint32_t> tid{0};
+  std::thread app([&] {
+    tid = GetCurrentThreadId();
+    made = CreateWindowExW(0, u"SleepsOnDemand", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                           nullptr);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  });
+  while (!made.load()) std::this_thread::yield();
+  const uint32_t waiting = ce::timed_waiters();
+  PostMessageW(made.load(), WM_USER, 400, 1);
+  EXPECT_TRUE(ce::await_timed_waiters(waiting + 1));
+  EXPECT_TRUE(ce::thread_settled(tid.load()));
+  PostMessageW(made.load(), WM_USER + 1, 0, 0);
+  const bool settled = ce::wait_ui_idle(2000);
+  EXPECT_TRUE(settled) << "asleep to a time to come, a message waiting";
+  if (settled) {
+    std::string error;
+    EXPECT_TRUE(ce::run_ui_script("wait 500; idle", &error)) << error;
+  } else {
+    ce::virtual_clock_advance(500);
+  }
+  EXPECT_TRUE(ce::wait_ui_idle(5000));
+  EXPECT_EQ(g_after_sleep.load(), 1) << "the message queued during the sleep";
+  EXPECT_FALSE(ce::thread_settled(tid.load()));
+
+  PostMessageW(made.load(), WM_USER, 400, 0);
+  EXPECT_TRUE(ce::await_timed_waiters(waiting + 1));
+  EXPECT_FALSE(ce::wait_ui_idle(100)) << "a poller's Sleep keeps its thread busy";
+  ce::virtual_clock_advance(500);
+  EXPECT_TRUE(ce::wait_ui_idle(5000));
+  PostMessageW(made.load(), WM_CLOSE, 0, 0);
+  app.join();
 }
 
 TEST_F(Windows, ScriptErrorsNameTheLineAndRunNothing) {

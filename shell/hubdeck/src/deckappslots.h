@@ -28,5 +28,5 @@ class DeckappSlots : public ShellSlots {
   }
   DWORD ProcessId(uint32_t s) override { return Applications[s].ProcessId(); }
   void Free(uint32_t s) override { Applications[s].Free(); }
-  void CommandTaken(uint32_t s) override { ResetEvent(Applications[s].CommandHandle()); }
+  void CommandTaken(uint32_t s) override { Applications[s].CommandTaken(); }
 };

@@ -278,8 +278,7 @@ int32_t StartBroker(const std::string& bin, const std::string& root, const std::
 
 std::string BootTour() {
   // Broker requests, one a line, as cectl takes them; "wait MS" waits (host
-  // time), and a snapshot after a step first lets every program settle
-  // (not the shell's About, where a program never answers idle).
+  // time), and a snapshot after a step first lets every program settle.
   // Escape on the low-battery warning suspends the device.
   return "wait 7000\nwait-idle 5000\nsnap boot\n"
          "wait 3000\nwait-idle 5000\nsnap first_fix\n"
@@ -293,7 +292,7 @@ std::string BootTour() {
          "tap 58 293\nwait 2000\nwait-idle 5000\nsnap media_menu\n"
          "key 27\nwait 2000\nwait-idle 5000\nsnap media_left\n"
          "tap 150 238\nwait 2500\nwait-idle 5000\nsnap settings\n"
-         "tap 40 253\nwait 3000\nsnap about\n"
+         "tap 40 253\nwait 3000\nwait-idle 5000\nsnap about\n"
          "key 27\nwait 2500\nwait-idle 5000\nsnap about_left\n"
          "battery 5\nwait 3000\nwait-idle 5000\nsnap battery_low\n"
          "wait 2000\nkey 27\nwait 1500\nsnap suspended\nbattery 80\nresume\nwait 2500\nwait-idle "

@@ -19,6 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Removes the device root however the test ends (a failed ASSERT returns
+// early; the root holds a copy of the device's programs).
+struct SdlBootRootRemoved {
+  fs::path path;
+  ~SdlBootRootRemoved() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 TEST(DeviceBootSdl, TheBootShowsInTheWindow) {
   if (auto why = xvfb_test::missing(ce::display_sdl_built()); !why.empty()) GTEST_SKIP() << why;
   const char* bin = std::getenv("TREK_SYSTEM_DIR");
@@ -28,6 +38,7 @@ TEST(DeviceBootSdl, TheBootShowsInTheWindow) {
   ::setenv("DISPLAY", x.display().c_str(), 1);
   const fs::path out = fs::path(bin) / ".." / "device_sdl";
   const fs::path root = fs::temp_directory_path() / ("trekboot_sdl_" + std::to_string(::getpid()));
+  const SdlBootRootRemoved removed{root};
   fs::remove_all(out);
   trekdemo::BootOptions o;
   o.bin = bin;
@@ -59,7 +70,6 @@ TEST(DeviceBootSdl, TheBootShowsInTheWindow) {
         if (art[r * bw + c] != art[0]) differing += px[(4 + r) * w + 4 + c] != art[r * bw + c];
     EXPECT_EQ(differing, 0);
   }
-  fs::remove_all(root);
   ::unsetenv("DISPLAY");
 }
 

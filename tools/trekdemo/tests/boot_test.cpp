@@ -34,6 +34,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Removes a test's device root however the test ends (a failed ASSERT
+// returns early; the root holds a copy of the device's programs).
+struct BootRootRemoved {
+  fs::path path;
+  ~BootRootRemoved() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 struct Shot {
   std::vector<uint16_t> px;
   int32_t w = 0, h = 0;
@@ -84,6 +94,7 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
   ASSERT_NE(bin, nullptr) << "run through ctest";
   const fs::path out = fs::path(bin) / ".." / "device";
   const fs::path root = fs::temp_directory_path() / ("trekboot_" + std::to_string(::getpid()));
+  const BootRootRemoved removed{root};
   fs::remove_all(out);
   trekdemo::BootOptions o;
   o.bin = bin;
@@ -136,7 +147,6 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
   EXPECT_TRUE(Shows(Load(out / "card_in.png"), 111, 4, 4));
   // The cable: the shell's connection screen asks for the mode.
   EXPECT_GT(Dark(Load(out / "ac_on.png"), 72, 56, 220, 84), 1000);
-  fs::remove_all(root);
 }
 
 // The connection screen's title (158) and transfer message (159) on `shot`
@@ -152,6 +162,7 @@ void ExpectFrenchConnectionTexts(const Shot& shot) {
   ASSERT_NE(title, std::u16string(english.Text(1009)));
   ASSERT_NE(message, std::u16string(english.Text(1024)));
   const fs::path root = fs::temp_directory_path() / ("trekboot_fr_" + std::to_string(::getpid()));
+  const BootRootRemoved removed{root};
   fs::create_directories(root);
   ce::set_device_root(root.string());
   ASSERT_EQ(SHL_Init(0), 1u);
@@ -201,7 +212,6 @@ void ExpectFrenchConnectionTexts(const Shot& shot) {
   EXPECT_EQ(mismatches(areas[1]), 0) << "the transfer message";
   SHL_Close(open);
   SHL_Deinit(1);
-  fs::remove_all(root);
 }
 
 // The link's device end: the toolbar driver's link thread on "COM5:" and
@@ -213,6 +223,7 @@ TEST(DeviceBoot, APcOnTheCableUnloadsTheShellAndNothingRestartsIt) {
   ASSERT_NE(bin, nullptr) << "run through ctest";
   const fs::path out = fs::path(bin) / ".." / "device_pc";
   const fs::path root = fs::temp_directory_path() / ("trekboot_pc_" + std::to_string(::getpid()));
+  const BootRootRemoved removed{root};
   fs::remove_all(out);
   ce::UsbBridge cable;
   ASSERT_TRUE(cable.Start());
@@ -308,7 +319,6 @@ TEST(DeviceBoot, APcOnTheCableUnloadsTheShellAndNothingRestartsIt) {
   const size_t listed = log.find("\\Windows\\devicehost.exe");
   ASSERT_NE(listed, std::string::npos) << log;
   EXPECT_EQ(log.find("running 259 \\Windows\\HubdeckV.exe", listed), std::string::npos) << log;
-  fs::remove_all(root);
 }
 
 }  // namespace

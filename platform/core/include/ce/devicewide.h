@@ -113,7 +113,7 @@ struct AppSlot {
   uint32_t pending;
   uint32_t process_id;
   uint32_t result;
-  uint32_t pad;
+  uint32_t taken;  // the shell holds the request (a screen of its own open for it)
   uint8_t record[kAppRecord];
 };
 struct AppSlots {

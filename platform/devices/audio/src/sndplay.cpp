@@ -9,6 +9,7 @@
 #include "ce/files.h"
 #include "ce/kernel.h"
 #include "ce/mmsystem.h"
+#include "ce/settledsleep.h"
 #include "ce/utf.h"
 
 namespace {
@@ -69,7 +70,7 @@ BOOL sndPlaySoundW(LPCWSTR soundName, UINT flags) {
     std::lock_guard<std::mutex> g(journal().m);
     journal().plays.push_back({std::u16string(soundName), flags, volume, lengthMs});
   }
-  if ((flags & SND_ASYNC) == 0) Sleep(lengthMs);
+  if ((flags & SND_ASYNC) == 0) ce::sleep_settled(lengthMs);
   return TRUE;
 }
 

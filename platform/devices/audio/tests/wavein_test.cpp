@@ -42,6 +42,16 @@ size_t DataCount(Got& g) {
   return g.data.size();
 }
 
+// The filled buffers once `due` of them came back or 5 s passed: on a
+// loaded host the device thread may lag the clock, and a buffer due by now
+// is waited for; one not due yet must still not have come.
+size_t DataCountOnceDue(Got& g, size_t due) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (DataCount(g) < due && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return DataCount(g);
+}
+
 void Advance(uint64_t ms) {
   for (uint64_t t = 0; t < ms; t += 10) {
     ce::virtual_clock_advance(10);
@@ -103,7 +113,7 @@ TEST_F(WaveIn, BuffersFillInOrderAtTheirLengthsWithTheToneOnTheDeviceThread) {
   } const steps[] = {{190, 0}, {20, 1}, {180, 1}, {20, 2}, {200, 3}};
   for (const Step& s : steps) {
     Advance(s.advance);
-    EXPECT_EQ(DataCount(g), s.filled) << s.advance;
+    EXPECT_EQ(DataCountOnceDue(g, s.filled), s.filled) << s.advance;
   }
   EXPECT_EQ(g.data, (std::vector<WAVEHDR*>{&h[0], &h[1], &h[2]}));
   EXPECT_EQ(g.lengths, (std::vector<DWORD>{3200, 3200, 3200}));
@@ -127,7 +137,7 @@ TEST_F(WaveIn, StopAndResetGiveBuffersBackWithWhatTheyHoldAndCloseWaitsForThem) 
   for (int i = 0; i < 3; ++i) Add(w, h[i], bufs[size_t(i)]);
   waveInStart(w);
   Advance(250);  // the first is full, the second holds 50 ms
-  ASSERT_EQ(DataCount(g), 1u);
+  ASSERT_EQ(DataCountOnceDue(g, 1), 1u);
   EXPECT_EQ(waveInUnprepareHeader(w, &h[1], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
   EXPECT_EQ(waveInClose(w), WAVERR_STILLPLAYING);
   // Stop: the one being filled comes back partly, the third stays queued.
@@ -183,7 +193,7 @@ TEST_F(WaveIn, AWavSourceIsConvertedToTheOpenFormat) {
   Add(w, h, buf);
   waveInStart(w);
   Advance(20);
-  ASSERT_EQ(DataCount(g), 1u);
+  ASSERT_EQ(DataCountOnceDue(g, 1), 1u);
   for (int i : {0, 1, 40, 79}) {
     int16_t s = 0;
     std::memcpy(&s, buf.data() + 2 * i, 2);

@@ -36,6 +36,16 @@ size_t DoneCount(Returns& r) {
   return r.done.size();
 }
 
+// The returns so far once `due` of them came back or 5 s passed: on a
+// loaded host the device thread may lag the clock, and a return due by now
+// is waited for; one not due yet must still not have come.
+size_t DoneCountOnceDue(Returns& r, size_t due) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (DoneCount(r) < due && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return DoneCount(r);
+}
+
 // Moves the virtual clock and gives the device thread a moment.
 void Advance(uint64_t ms) {
   for (uint64_t t = 0; t < ms; t += 10) {
@@ -94,7 +104,7 @@ TEST_F(WaveStream, BuffersComeBackInOrderAtTheirLengthsAndTheSinkHoldsThem) {
   } const steps[] = {{490, 0}, {20, 1}, {230, 1}, {20, 2}, {470, 2}, {30, 3}};
   for (const Step& s : steps) {
     Advance(s.advance);
-    EXPECT_EQ(DoneCount(r), s.done) << s.advance;
+    EXPECT_EQ(DoneCountOnceDue(r, s.done), s.done) << s.advance;
   }
   EXPECT_EQ(r.done, (std::vector<WAVEHDR*>{&h[0], &h[1], &h[2]}));
   EXPECT_TRUE(h[2].dwFlags & WHDR_DONE);
@@ -130,7 +140,7 @@ TEST_F(WaveStream, ResetReturnsEveryQueuedBufferUnplayed) {
     waveOutWrite(w, &x, sizeof(WAVEHDR));
   }
   Advance(1100);
-  EXPECT_EQ(DoneCount(r), 1u);
+  EXPECT_EQ(DoneCountOnceDue(r, 1), 1u);
   ASSERT_EQ(waveOutReset(w), MMSYSERR_NOERROR);
   EXPECT_EQ(DoneCount(r), 4u);
   for (WAVEHDR& x : h) EXPECT_EQ(x.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);

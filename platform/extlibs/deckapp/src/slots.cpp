@@ -8,6 +8,7 @@
 #include "ce/devicewide.h"
 #include "ce/kernel.h"
 #include "ce/process.h"
+#include "ce/settledsleep.h"
 
 namespace {
 
@@ -98,11 +99,18 @@ uint32_t post_and_wait(int i, uint8_t* record, DWORD shell) {
     ce::dev::AppSlot& s = slot(i);
     std::memcpy(s.record, record, kDeckappRecordSize);
     s.pending = 1;
+    s.taken = 0;
     ResetEvent(e.done[i]);
     SetEvent(e.command[i]);
   }
   const HANDLE waits[] = {e.done[i], shellProcess};
-  const DWORD got = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  DWORD got;
+  {
+    // Held by a screen of the shell's, only the shell can end the wait.
+    const uint32_t* taken = &slot(i).taken;
+    const ce::SettledWhile held([taken] { return __atomic_load_n(taken, __ATOMIC_ACQUIRE) != 0; });
+    got = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  }
   CloseHandle(shellProcess);
   Held h;
   ce::dev::AppSlot& s = slot(i);
@@ -139,8 +147,14 @@ void ovnCSHApplication::CommandComplete(uint32_t result) {
   ce::dev::AppSlot& s = slot(index_);
   s.result = result;
   s.pending = 0;
+  __atomic_store_n(&s.taken, 0u, __ATOMIC_RELEASE);
   ResetEvent(events().command[index_]);
   SetEvent(events().done[index_]);
+}
+
+void ovnCSHApplication::CommandTaken() {
+  if (slot(index_).pending) __atomic_store_n(&slot(index_).taken, 1u, __ATOMIC_RELEASE);
+  ResetEvent(events().command[index_]);
 }
 
 void ovnCSHApplication::CommandUICallComplete(uint32_t result) {

@@ -1,9 +1,12 @@
 // A program for the slot library's device tests, on both sides of a slot.
 // "shell": says it is the shell, waits for a request in any slot, says so
 // and then ends with 7 without answering or unregistering ("exit") or
-// waits to be ended from outside ("hold"). "app": posts one request, says
-// its result, then a second request's result, and ends with 0.
+// waits to be ended from outside ("hold"), or first holds the request for
+// a screen of its own ("taken"). "app": posts one request, says its
+// result, then a second request's result, and ends with 0; "app window"
+// posts them from its window's thread.
 #include <ce/kernel.h>
+#include <ce/winuser.h>
 #include <deckapp/slots.h>
 
 #include <cstdio>
@@ -17,7 +20,7 @@ void Say(const std::string& text) {
   std::fflush(stdout);
 }
 
-int PlayShell(bool exitAfterRequest) {
+int PlayShell(bool exitAfterRequest, bool take) {
   ovnSHRegisterShell(ovnSHProcessId());
   HANDLE commands[kDeckappSlots];
   for (uint32_t i = 0; i < kDeckappSlots; ++i) {
@@ -31,6 +34,12 @@ int PlayShell(bool exitAfterRequest) {
   if (got >= WAIT_OBJECT_0 + kDeckappSlots) return 3;
   Say("request in slot " + std::to_string(got - WAIT_OBJECT_0));
   if (exitAfterRequest) return 7;
+  if (take) {
+    ovnCSHApplication::Lock();
+    Applications[got - WAIT_OBJECT_0].CommandTaken();
+    ovnCSHApplication::Unlock();
+    Say("request taken");
+  }
   HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   WaitForSingleObject(never, 20000);
   return 4;
@@ -46,11 +55,35 @@ int PlayApplication() {
   return 0;
 }
 
+LRESULT AsksTheShell(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER) {
+    PlayApplication();
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// The requests from a window's thread, as an application's screens make them.
+int PlayWindowApplication() {
+  WNDCLASSW c{};
+  c.lpfnWndProc = AsksTheShell;
+  c.lpszClassName = u"SlotPeer";
+  RegisterClassW(&c);
+  HWND w = CreateWindowExW(0, u"SlotPeer", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  PostMessageW(w, WM_USER, 0, 0);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  DestroyWindow(w);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string role = argc > 1 ? argv[1] : "";
-  if (role == "shell") return PlayShell(argc > 2 && std::string(argv[2]) == "exit");
-  if (role == "app") return PlayApplication();
+  const std::string how = argc > 2 ? argv[2] : "";
+  if (role == "shell") return PlayShell(how == "exit", how == "taken");
+  if (role == "app") return how == "window" ? PlayWindowApplication() : PlayApplication();
   return 2;
 }

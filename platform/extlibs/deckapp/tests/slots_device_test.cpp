@@ -54,6 +54,29 @@ TEST_P(SlotsDevice, WaitEndsWith109WhenTheShellEnds) {
   EXPECT_EQ(d.exit_code(app[1]), 0) << d.output();
 }
 
+// An application's window thread waiting in a request: busy while the
+// shell only has the request (its answer may come at once), settled once a
+// screen of the shell's holds it, as only the shell can end the wait then.
+TEST(SlotsWaitIdle, ARequestTheShellHoldsLeavesTheWindowsSettledAndOneItHasNotTakenDoesNot) {
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "taken" : "not taken");
+    Device d(false);
+    fs::copy_file(device_test::bin_dir() + "/deckapp_slotpeer", d.root() / "Windows" / "peer.exe");
+    const auto shell = d.ctl({"start", "\\Windows\\peer.exe", "shell", taken ? "taken" : "hold"});
+    ASSERT_EQ(shell.size(), 2u);
+    ASSERT_TRUE(d.said("slotpeer: shell ready")) << d.output();
+    const auto app = d.ctl({"start", "\\Windows\\peer.exe", "app", "window"});
+    ASSERT_EQ(app.size(), 2u);
+    ASSERT_TRUE(d.said(taken ? "slotpeer: request taken" : "slotpeer: request in slot 0"))
+        << d.output();
+    EXPECT_EQ(d.ctl({"wait-idle", taken ? "5000" : "1000"})[0], taken ? "ok" : "err");
+    EXPECT_EQ(d.output().find("slotpeer: result"), std::string::npos);
+    ASSERT_EQ(d.ctl({"terminate", shell[1], "9"})[0], "ok");
+    ASSERT_TRUE(d.said("slotpeer: result 109")) << d.output();
+    EXPECT_EQ(d.exit_code(app[1]), 0) << d.output();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Endings, SlotsDevice,
                          ::testing::Values(Ending{"Exits", {"exit"}, false},
                                            Ending{"IsTerminated", {"hold"}, true}),

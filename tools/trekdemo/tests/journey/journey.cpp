@@ -96,8 +96,8 @@ bool Device::Boot(const std::string& name, std::string* error, const BootOptions
   out_ = (fs::path(bin_).parent_path() / "journeys" / name).string();
   fs::remove_all(out_, ec);
   fs::create_directories(out_, ec);
-  char folder[] = "/tmp/journey-XXXXXX";
-  if (!::mkdtemp(folder)) {
+  std::string folder = (fs::temp_directory_path(ec) / "journey-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) {
     *error = "no folder for the device";
     return false;
   }

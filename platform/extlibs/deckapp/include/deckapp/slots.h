@@ -34,6 +34,9 @@ class ovnCSHApplication {
   HANDLE CommandHandle() const;
   bool HaveCommand() const;
   uint8_t* Command();  // kDeckappRecordSize bytes; under the lock
+  // The request stays pending while a screen of the shell's serves it;
+  // the application's wait counts as settled meanwhile. Under the lock.
+  void CommandTaken();
   void CommandComplete(uint32_t result);
   void CommandUICallComplete(uint32_t result);
   bool IsRunning() const;

@@ -196,6 +196,9 @@ class ProfileAlarms : public Profiles {
   void SetUp() override {
     Profiles::SetUp();
     ovnErrorLogForgetForTests();
+    // The glue subscribes to the manager it is first used with: one a case
+    // before left (a route cancelled starts it) serves no manager here.
+    CBrenloAlarms::Destroy();
     m_source = new Source();
     m_table[0] = {OVN_OWNER_LDP, m_source};
     m_table[1] = {OVN_OWNER_GUIDANCE, new Source()};

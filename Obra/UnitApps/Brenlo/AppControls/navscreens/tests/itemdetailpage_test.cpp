@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
 #include "ce/bytes.h"
 #include "ce/clock.h"
@@ -47,6 +48,7 @@ class ItemGoTo : public ::testing::Test {
   void TearDown() override {
     m_host.Stop();
     CRouteManager::Instance()->CancelRoute();
+    CBrenloAlarms::Destroy();  // the route's alarms started it
   }
   void Open() {
     ASSERT_TRUE(m_host.Start(

@@ -1,0 +1,33 @@
+// Waits of a thread that can end only when something outside it happens
+// (the clock moves, another program answers): the window layer counts a
+// window thread in one as settled (see wait_ui_idle).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace ce {
+
+// While it lives, the calling thread counts as settled whenever `settled`
+// holds (asked from other threads, so it reads only what it may share).
+class SettledWhile {
+ public:
+  explicit SettledWhile(std::function<bool()> settled);
+  ~SettledWhile();
+  SettledWhile(const SettledWhile&) = delete;
+  SettledWhile& operator=(const SettledWhile&) = delete;
+
+ private:
+  uint32_t thread_;
+  std::function<bool()> previous_;
+};
+
+// Sleeps `ms` as a thread with nothing to do until then (a synchronous
+// sound): settled while the clock is short of its end, since only the
+// clock's moving can wake it. A plain Sleep keeps its thread busy: programs
+// poll with it while their work runs elsewhere.
+void sleep_settled(uint32_t ms);
+// Whether the thread `thread` (GetCurrentThreadId) is settled now.
+bool thread_settled(uint32_t thread);
+
+}  // namespace ce
