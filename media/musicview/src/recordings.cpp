@@ -62,8 +62,7 @@ bool MvReadPlace(const COPYDATASTRUCT* record, ULONG_PTR code, int32_t* latitude
   const auto* data = static_cast<const uint8_t*>(record->lpData);
   const double lat = DoubleAt(data), lon = DoubleAt(data + 8);
   // A value that is no place on the globe would overflow the integer.
-  if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0 ||
-      std::fabs(lon) > 180.0)
+  if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0 || std::fabs(lon) > 180.0)
     return false;
   if (latitude) *latitude = int32_t(lat * 3600.0);
   if (longitude) *longitude = int32_t(lon * 3600.0);
@@ -183,8 +182,8 @@ void RecordingListView::Provide(bool on) {
   } else if (g_provider == this) {
     g_provider = nullptr;
   }
-  SysCompEntry<SetPlaceProviderFn>(lib, kEntrySetLocationProvider)(
-      lib, on ? &ProvidePlace : nullptr, 0);
+  SysCompEntry<SetPlaceProviderFn>(lib, kEntrySetLocationProvider)(lib,
+                                                                   on ? &ProvidePlace : nullptr, 0);
   m_providing = on;
 }
 
@@ -225,9 +224,9 @@ LRESULT RecordingListView::OnInitDialog() {
   m_sort->SetCurSel(2);
 
   UiBitmap* row = Picture(1108);
-  auto* list = new SimpleCheckList(m_source.get(), Picture(1113), nullptr, row, nullptr,
-                                   Picture(1286), Picture(1287), Picture(1111), Picture(1112),
-                                   Picture(1342), 4);
+  auto* list =
+      new SimpleCheckList(m_source.get(), Picture(1113), nullptr, row, nullptr, Picture(1286),
+                          Picture(1287), Picture(1111), Picture(1112), Picture(1342), 4);
   const int32_t rowHeight = row ? row->height : 30;
   if (!list->Create(m_window, m_resources, 6, 124, (width - 6) & ~1, 6 * rowHeight)) {
     delete list;
@@ -286,6 +285,8 @@ void RecordingListView::Rerun(int32_t sort) {
   m_query = std::move(query);
   m_sortOrder = sort;
   if (m_list) {
+    // The list in its new order starts at its top.
+    if (m_list->List()) m_list->List()->SetSelection(m_records->GetCount() > 0 ? 0 : -1);
     m_list->Redraw();
     m_list->SetFocus();
   }
@@ -344,8 +345,8 @@ LRESULT RecordingListView::OnRowChosen() {
   PlayerBinding* binding = MvState().binding;
   if (binding) {
     if (binding->GetPlayState() == 1 &&
-        UiShowQuestionDialog(m_window, m_resources, Text(527).c_str(), Text(528).c_str(), 1,
-                             16) == 2)
+        UiShowQuestionDialog(m_window, m_resources, Text(527).c_str(), Text(528).c_str(), 1, 16) ==
+            2)
       return 0;
     binding->Unload();
     Sleep(300);
@@ -479,6 +480,8 @@ void RecordingListView::OptionsMenu() {
     case 2002: DeleteAll(); break;
     default: break;
   }
+  // The boxes over the window may have taken the focus with them.
+  if (m_list) m_list->SetFocus();
 }
 
 // ---- the play view
@@ -538,7 +541,9 @@ LRESULT RecordingPlayView::OnInitDialog() {
   if (!m_name || !m_date || !m_lat || !m_lon || !m_alt) return 0;
   PlayerBinding* binding = MvState().binding;
   m_list = binding ? binding->GetQueryList2() : nullptr;
-  if (binding && binding->Bind(m_manager, MvState().navLink, kControllerMusic))
+  // The player library reads its navigation link through an interface of
+  // its own, which the recorder's link is not: it plays without one.
+  if (binding && binding->Bind(m_manager, nullptr, kControllerMusic))
     binding->ShowRecording(m_startIndex);
   SetText(kMvRecordingPlayTitle);
   ShowCurrent();

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "addmedia/importly.h"
 #include "media/medialibrary.h"
@@ -79,18 +81,12 @@ TEST(RecordingPlace, PositionTextsKeepToTheirBounds) {
     int32_t value;
     std::string text;
   } cases[] = {
-      {true, 324000, "N 090" + deg + "00'00\""},
-      {true, 324001, ""},
-      {true, -324000, "S 090" + deg + "00'00\""},
-      {true, -324001, ""},
-      {true, 0, "N 000" + deg + "00'00\""},
-      {true, -1, "S 000" + deg + "00'01\""},
-      {true, 171959, "N 047" + deg + "45'59\""},
-      {true, kMvNoLatitude, ""},
-      {false, -648000, "W 180" + deg + "00'00\""},
-      {false, 648001, ""},
-      {false, 29700, "E 008" + deg + "15'00\""},
-      {false, kMvNoLongitude, ""},
+      {true, 324000, "N 090" + deg + "00'00\""},   {true, 324001, ""},
+      {true, -324000, "S 090" + deg + "00'00\""},  {true, -324001, ""},
+      {true, 0, "N 000" + deg + "00'00\""},        {true, -1, "S 000" + deg + "00'01\""},
+      {true, 171959, "N 047" + deg + "45'59\""},   {true, kMvNoLatitude, ""},
+      {false, -648000, "W 180" + deg + "00'00\""}, {false, 648001, ""},
+      {false, 29700, "E 008" + deg + "15'00\""},   {false, kMvNoLongitude, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ce::to_utf8(c.latitude ? MvLatitudeText(c.value) : MvLongitudeText(c.value)), c.text)
@@ -102,11 +98,20 @@ TEST(RecordingNames, AUserNameBecomesAPathOnlyWhenValid) {
     std::u16string name;
     bool valid;
   } cases[] = {
-      {u"Walk by the lake", true}, {u"Rec_0002", true}, {u"a.b", true},
-      {u"", false},                {u".", false},       {u"..", false},
-      {u"up\\..\\out", false},     {u"a/b", false},     {u"name.", false},
-      {u"name ", false},           {u"what?", false},   {u"c:x", false},
-      {u"tab\there", false},       {std::u16string(260, u'x'), false},
+      {u"Walk by the lake", true},
+      {u"Rec_0002", true},
+      {u"a.b", true},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"up\\..\\out", false},
+      {u"a/b", false},
+      {u"name.", false},
+      {u"name ", false},
+      {u"what?", false},
+      {u"c:x", false},
+      {u"tab\there", false},
+      {std::u16string(260, u'x'), false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MvValidFileName(c.name, 27), c.valid) << ce::to_utf8(c.name);
@@ -202,9 +207,9 @@ class RecordingLib : public musictest::MusicTest {
               kSqlOk);
     for (const Rec& r : recs) {
       const std::string path = std::string("\\SDMMC\\My Music\\Recordings\\") + r.file + ".wav";
-      musictest::WriteBytes(root_->path() / "SDMMC" / "My Music" / "Recordings" /
-                                (std::string(r.file) + ".wav"),
-                            musictest::Wav(3000));
+      musictest::WriteBytes(
+          root_->path() / "SDMMC" / "My Music" / "Recordings" / (std::string(r.file) + ".wav"),
+          musictest::Wav(3000));
       const std::string sql =
           "INSERT INTO ORVIK_MEDIA_BASE(Id,FolderId,StorageId,Type,Status,Name,S1,T2,A7,A8,A9,"
           "A24) VALUES(" +
@@ -248,6 +253,18 @@ class RecordingLib : public musictest::MusicTest {
   void Bail() {
     for (HWND w : UiOpenDialogs()) PostMessageW(w, kUiMsgCloseDialogs, 0, 0);
   }
+  // Enter on a recording: the list lets the player go and sleeps 300 ms
+  // before the play view opens. A sleeping window thread never settles,
+  // so the key goes from a thread of its own while the clock moves on in
+  // steps until `opened` holds.
+  void ChooseAndWait(const std::function<bool()>& opened) {
+    std::thread key([this] { Run("key 13"); });
+    for (int i = 0; i < 400 && !opened(); ++i) {
+      ce::virtual_clock_advance(20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    key.join();
+  }
   // The list's rows as "title;".
   static std::string Rows(RecordingListView* view) {
     std::string out;
@@ -289,15 +306,15 @@ TEST_F(RecordingLib, TheListSortsByDateByNameAndByDistanceOnlyAfterThePositionAn
     if (!view) return Bail();
     byDate = Rows(view);
     Snap("recordings-by-date");
-    // To the order box, open it, up to "by name", pick.
-    Run("key 37; idle; key 13; idle; key 38; idle; key 13; idle");
+    // Up from the top row to the order box, open it, up to "by name", pick.
+    Run("key 38; idle; key 13; idle; key 38; idle; key 13; idle");
     byName = Rows(view);
     // A short answer leaves the order as it is.
     nav_.AnswerPosition(47.0, 8.0, 40);
-    Run("key 13; idle; key 38; idle; key 13; idle");
+    Run("key 38; idle; key 13; idle; key 38; idle; key 13; idle");
     ignoredAnswer = Rows(view);
     nav_.AnswerPosition(47.0, 8.0);
-    Run("key 13; idle; key 40; idle; key 38; idle; key 13; idle");
+    Run("key 13; idle; key 13; idle");
     byDistance = Rows(view);
     Snap("recordings-by-distance");
     Bail();
@@ -316,7 +333,9 @@ TEST_F(RecordingLib, TheListSortsByDateByNameAndByDistanceOnlyAfterThePositionAn
 
 TEST_F(RecordingLib, FnRecordingAfterAPositionAnswerSortsByDistanceAndPlaysTheNearest) {
   nav_.AnswerPosition(47.0, 8.0);
-  HMODULE module = LoadLibraryW(TUNESHELF_MODULE);
+  // Loaded once for the program: the binding's lists made inside it are
+  // deleted by the fixture after the call.
+  static HMODULE module = LoadLibraryW(TUNESHELF_MODULE);
   ASSERT_NE(module, nullptr);
   auto entry =
       reinterpret_cast<TuneshelfRecordingFn>(GetProcAddress(module, TUNESHELF_RECORDING_EXPORT));
@@ -336,9 +355,9 @@ TEST_F(RecordingLib, FnRecordingAfterAPositionAnswerSortsByDistanceAndPlaysTheNe
       return ok;
     };
     const auto bail = [&] { PostMessageW(stack->at(0), kUiMsgCloseDialogs, 0, 0); };
-    Run("idle; key 37; idle; key 13; idle; key 38; idle; key 38; idle; key 13; idle");
-    Run("key 39; idle; key 13");  // back to the list, play its first row
-    if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
+    Run("idle; key 38; idle; key 13; idle; key 38; idle; key 38; idle; key 13; idle");
+    // The list in its new order: play its first row.
+    ChooseAndWait([&] { return stack->count() == 2; });
     if (!open(2)) return bail();
     played = nav_.LastId(203) == 22;
     Snap("recording-play-nearest");
@@ -348,7 +367,6 @@ TEST_F(RecordingLib, FnRecordingAfterAPositionAnswerSortsByDistanceAndPlaysTheNe
   const int32_t result =
       entry(resources_, nullptr, client_.get(), manager_, 0, &nav_, binding_.get(), &stacks);
   script_.join();
-  FreeLibrary(module);
   EXPECT_EQ(result, 4096);
   EXPECT_TRUE(played) << "203 for " << nav_.LastId(203);
   EXPECT_TRUE(closed);
@@ -361,8 +379,7 @@ TEST_F(RecordingLib, ThePlayViewShowsWhereItWasMadeAndAsksTheNavigationSideToSho
   int32_t infoId = -2, showId = -2;
   Script([&] {
     if (!AwaitOpen(1)) return Bail();
-    Run("key 13");  // the first by date: Rec_0001
-    if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
+    ChooseAndWait([] { return UiOpenDialogs().size() == 2; });  // the first by date: Rec_0001
     if (!AwaitOpen(2)) return Bail();
     auto* play = ObjectOf<RecordingPlayView>(Top());
     if (!play) return Bail();
@@ -389,12 +406,20 @@ TEST_F(RecordingLib, ThePlayViewShowsWhereItWasMadeAndAsksTheNavigationSideToSho
   list.DoModal(resources_, kUiDialogTemplate, nullptr);
   script_.join();
   EXPECT_TRUE(done) << scriptError_;
-  EXPECT_EQ(ownLat, "N 047\xC2\xB0" "30'00\"");
-  EXPECT_EQ(ownLon, "E 008\xC2\xB0" "00'00\"");
+  EXPECT_EQ(ownLat,
+            "N 047\xC2\xB0"
+            "30'00\"");
+  EXPECT_EQ(ownLon,
+            "E 008\xC2\xB0"
+            "00'00\"");
   EXPECT_EQ(altitude, "412.00 m");
   EXPECT_EQ(infoId, 21);
-  EXPECT_EQ(itemLat, "S 012\xC2\xB0" "30'00\"");
-  EXPECT_EQ(itemLon, "E 100\xC2\xB0" "00'00\"");
+  EXPECT_EQ(itemLat,
+            "S 012\xC2\xB0"
+            "30'00\"");
+  EXPECT_EQ(itemLon,
+            "E 100\xC2\xB0"
+            "00'00\"");
   EXPECT_EQ(showId, 21);
 }
 
@@ -418,7 +443,7 @@ TEST_F(RecordingLib, DeletingOneTheMarkedOrAllTakesFilesAndRecords) {
     if (!AwaitOpen(2)) return Bail();
     Run("key 13");
     if (!AwaitOpen(1)) return Bail();
-    Run("key 40; idle; key 13; idle");
+    Run("tap 100 169; idle");  // the second row's check box
     Run("key 97");
     if (!AwaitOpen(2)) return Bail();
     Run("key 13");
@@ -429,7 +454,8 @@ TEST_F(RecordingLib, DeletingOneTheMarkedOrAllTakesFilesAndRecords) {
     Run("key 97");
     if (!AwaitOpen(2)) return Bail();
     Run("key 40; idle; key 40; idle; key 13");
-    if (!AwaitOpen(2) || !AnswerYes()) return Bail();
+    if (!AwaitOpen(2) || !AnswerYes())
+      return (void)(scriptError_ += "no question for all\n"), Bail();
     if (!AwaitOpen(1)) return Bail();
     afterAll = Rows(view);
     Bail();
