@@ -9,6 +9,7 @@
 #include "media/sysfile.h"
 #include "musicview/mvstate.h"
 #include "musicview/mvtexts.h"
+#include "musicview/recordinginfo.h"
 #include "musicview/songops.h"
 #include "photoview/popupmenu.h"
 
@@ -122,7 +123,7 @@ LRESULT Chosen(void* o, WPARAM, LPARAM) {
 }
 LRESULT OpenLater(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnRowChosen(); }
 LRESULT Sort(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnSortChanged(); }
-LRESULT Zero(void*, WPARAM, LPARAM) { return 0; }
+LRESULT Closed(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnSortClosed(); }
 LRESULT Position(void* o, WPARAM, LPARAM l) { return static_cast<List*>(o)->OnPosition(l); }
 LRESULT Distance(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnApplyDistance(); }
 LRESULT Focus(void* o, WPARAM, LPARAM l) { return static_cast<List*>(o)->OnMoveFocus(l); }
@@ -140,7 +141,7 @@ const UiMessageMapRow kListRows[] = {
     UI_MAP_MESSAGE(kMvMsgRowChosen2, Chosen),
     UI_MAP_MESSAGE(kMvMsgOpenLater, OpenLater),
     UI_MAP_MESSAGE(kComboPicked, Sort),
-    UI_MAP_MESSAGE(kComboClosed, Zero),
+    UI_MAP_MESSAGE(kComboClosed, Closed),
     UI_MAP_MESSAGE(WM_COPYDATA, Position),
     UI_MAP_MESSAGE(kMvMsgApplyDistance, Distance),
     UI_MAP_MESSAGE(kMvMsgMoveFocus, Focus),
@@ -309,6 +310,14 @@ LRESULT RecordingListView::OnPosition(LPARAM record) {
   m_latitude = lat;
   m_longitude = lon;
   PostMessageW(m_window, kMvMsgApplyDistance, 0, 0);
+  return 0;
+}
+
+LRESULT RecordingListView::OnSortClosed() {
+  // The box's list was drawn over the info bar and the rows.
+  InvalidateRect(m_window, nullptr, FALSE);
+  if (m_info) m_info->Redraw();
+  if (m_list) m_list->Redraw();
   return 0;
 }
 
@@ -601,6 +610,7 @@ void RecordingPlayView::OptionsMenu() {
   const INT_PTR choice = menu.Run(m_window);
   RebuildBuffers();
   switch (choice) {
+    case 1001: Information(); break;
     case 1002: NavRequest(m_window, 202, m_id, nullptr); break;
     case 1003:
       if (!UiOpenDialogs().empty()) PostMessageW(UiOpenDialogs().front(), kUiMsgCloseDialogs, 0, 0);
@@ -608,6 +618,21 @@ void RecordingPlayView::OptionsMenu() {
     case 1004: NavRequest(m_window, 1225, -1, nullptr); break;
     default: break;
   }
+}
+
+void RecordingPlayView::Information() {
+  PlayerBinding* binding = MvState().binding;
+  WCHAR path[261] = {};
+  if (!m_list || m_id <= 0 || !m_list->GetItemText(m_id, 1, path, 261)) return;
+  uint8_t info[40] = {};
+  if (binding) binding->GetMediaInfo(path, info);
+  // The window renames through a list of its own; the id is the same.
+  CMediaFileQuerySource query(0, 1, 0xFF11, kMvSortDate);
+  PvMediaQueryList records(MvState().client, &query);
+  if (!records.Open()) return;
+  RecordingInfoView view(&records, m_id, m_resources, info);
+  RunChild(&view);
+  ShowCurrent();
 }
 
 std::u16string RecordingPlayView::TitleText() const { return m_name ? m_name->Text() : u""; }

@@ -19,6 +19,7 @@
 #include "media/uidialogs.h"
 #include "mlstate.h"
 #include "mltable.h"
+#include "musicview/recordinginfo.h"
 #include "musicview/recordings.h"
 #include "musicview/tuneshelf.h"
 #include "support/musicfixture.h"
@@ -498,6 +499,70 @@ TEST_F(RecordingLib, ARenameMovesTheFileAndItsRecord) {
   std::filesystem::remove(RecordingFile("Alpha.wav"));
   EXPECT_EQ(MvRenameRecording(&list, 24, u"Beta"), 328u);
   EXPECT_EQ(pathOf(24), "\\SDMMC\\My Music\\Recordings\\Alpha.wav");
+}
+
+TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDetails) {
+  CMediaFileQuerySource query(0, 1, 0xFF11, kMvSortDate);
+  PvMediaQueryList list(client_.get(), &query);
+  ASSERT_TRUE(list.Open());
+  struct Seen {
+    std::string title, lat, latWord, lon, lonWord, answeredLat, answeredLon, ignoredLat;
+    std::vector<std::string> rows;
+  };
+  const auto show = [&](int32_t id, uint32_t ms, uint32_t bytes, Seen* seen) {
+    uint8_t info[40] = {};
+    std::memcpy(info + 24, &ms, 4);
+    std::memcpy(info + 28, &bytes, 4);
+    std::atomic<bool> done{false};
+    Script([&] {
+      if (!AwaitOpen(1)) return Bail();
+      auto* view = ObjectOf<RecordingInfoView>(Top());
+      if (!view) return Bail();
+      seen->title = ce::to_utf8(view->TitleText());
+      seen->lat = ce::to_utf8(view->LatitudeValue());
+      seen->latWord = ce::to_utf8(view->LatitudeHemisphere());
+      seen->lon = ce::to_utf8(view->LongitudeValue());
+      seen->lonWord = ce::to_utf8(view->LongitudeHemisphere());
+      for (const auto& r : view->Rows()) seen->rows.push_back(ce::to_utf8(r));
+      Snap("recording-info-" + std::to_string(id));
+      PlaceRecord shortOne(203, 48, 10.0, 10.0);
+      SendMessageW(Top(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&shortOne.cd));
+      seen->ignoredLat = ce::to_utf8(view->LatitudeValue());
+      PlaceRecord item(203, 704, -0.5, 180.0);
+      SendMessageW(Top(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&item.cd));
+      seen->answeredLat = ce::to_utf8(view->LatitudeHemisphere() + u" " + view->LatitudeValue());
+      seen->answeredLon = ce::to_utf8(view->LongitudeHemisphere() + u" " + view->LongitudeValue());
+      const HWND window = Top();
+      Run("key 8");
+      // The object leaves the kit's list only when the test deletes it.
+      done = kittest::WaitFor([window] { return !IsWindow(window); });
+    });
+    RecordingInfoView view(&list, id, resources_, info);
+    EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), 1);
+    script_.join();
+    EXPECT_TRUE(done) << scriptError_;
+  };
+  Seen placed, unplaced;
+  show(21, 3599999, 1048575, &placed);
+  show(24, 3600000, 1048576, &unplaced);
+  const std::string deg = "\xC2\xB0";
+  EXPECT_EQ(placed.title, "Rec_0001");
+  EXPECT_EQ(placed.latWord + " " + placed.lat, "North 047" + deg + "30'00\"");
+  EXPECT_EQ(placed.lonWord + " " + placed.lon, "East 008" + deg + "00'00\"");
+  EXPECT_EQ(placed.ignoredLat, placed.lat);
+  EXPECT_EQ(placed.answeredLat, "South 000" + deg + "30'00\"");
+  EXPECT_EQ(placed.answeredLon, "East 180" + deg + "00'00\"");
+  EXPECT_EQ(placed.rows,
+            (std::vector<std::string>{"Duration: 59:59", "Track: 0", "Genre: ", "Size: 1023KB",
+                                      "Format: WAV", "Channels: Stereo"}));
+  // Without a stored place both values stay empty until the answer.
+  EXPECT_EQ(unplaced.lat, "");
+  EXPECT_EQ(unplaced.lon, "");
+  EXPECT_EQ(unplaced.latWord, "South");
+  EXPECT_EQ(unplaced.lonWord, "West");
+  EXPECT_EQ(unplaced.rows.at(0), "Duration: 01:00:00");
+  EXPECT_EQ(unplaced.rows.at(3), "Size: 1.0M");
+  EXPECT_EQ(nav_.LastId(203), 24);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ class RecordingListView : public MvPage {
   LRESULT OnSortChanged();
   LRESULT OnPosition(LPARAM record);
   LRESULT OnApplyDistance();
+  LRESULT OnSortClosed();
   LRESULT OnMoveFocus(LPARAM control);
   LRESULT OnTimer(WPARAM id);
   void OptionsMenu();
@@ -136,6 +137,8 @@ class RecordingPlayView : public MvPage {
   // Latitude and longitude in 1/3600 degree, altitude in metres.
   void ShowPlace(double latitude, double longitude, double altitude, bool withAltitude);
   void ShowCurrent();
+  // The information window of the current recording.
+  void Information();
 
   std::u16string TitleText() const;
   std::u16string LatitudeText() const;
