@@ -5,6 +5,7 @@
 
 #include "ce/module.h"
 #include "media/sysprofile.h"
+#include "sonapix/addmedialink.h"
 #include "sonapix/mediaapp.h"
 
 namespace {
@@ -59,8 +60,9 @@ void DrawBackground(HWND window, HDC dc) {
 
 typedef int (*MusicFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, CNavLink*, PlayerBinding*,
                        CMPtrArray*);
-typedef int (*RecordingFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, intptr_t, CNavLink*,
-                           PlayerBinding*, CMPtrArray*);
+// The recording windows take the navigation link as the recorder does.
+typedef int (*RecordingFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, intptr_t,
+                           AddMediaNavLink*, PlayerBinding*, CMPtrArray*);
 
 template <typename D>
 LRESULT ButtonRow(void* o, WPARAM, LPARAM control) {
@@ -270,12 +272,14 @@ int32_t MusicMenuDialog::RunLibrary(int32_t which) {
     if (b) b->FreeBackBuffer();
   HINSTANCE module = Resources();
   int result = 0;
-  if (which == kRecordings)
-    result = reinterpret_cast<RecordingFn>(entry)(module, m_window, h.client, h.manager, 0, h.link,
+  if (which == kRecordings) {
+    CAddMediaLink link(h.link);
+    result = reinterpret_cast<RecordingFn>(entry)(module, m_window, h.client, h.manager, 0, &link,
                                                   h.binding, h.stacks);
-  else
+  } else {
     result = reinterpret_cast<MusicFn>(entry)(module, m_window, h.client, h.manager, h.link,
                                               h.binding, h.stacks);
+  }
   if (result == kLeftSuite) {
     ShowWindow(m_window, SW_HIDE);
     EndDialog(kLeftSuite);
