@@ -104,7 +104,11 @@ uint32_t MvRenameRecording(PvMediaQueryList* list, int32_t id, const std::u16str
   if (renamed == path) return 0;
   if (MvFileExists(renamed.c_str())) return 329;  // never over another file
   if (!MoveFileW(old, renamed.c_str())) return UiIsCardReadOnly() ? 509 : 329;
-  if (!list->SetItemFileName(id, 1, renamed.c_str())) {
+  // The source answers 1 even when the path was not stored: the record is
+  // read back, so it never points at a file that is not there.
+  WCHAR stored[261] = {};
+  if (!list->SetItemFileName(id, 1, renamed.c_str()) || !list->GetItemText(id, 1, stored, 261) ||
+      renamed != stored) {
     MoveFileW(renamed.c_str(), old);
     return 329;
   }

@@ -321,9 +321,16 @@ TEST_F(RecordingLib, TheListSortsByDateByNameAndByDistanceOnlyAfterThePositionAn
     Bail();
     done = kittest::WaitFor([] { return UiOpenDialogs().empty(); });
   });
-  RecordingListView list(resources_, manager_, client_.get(), 0);
-  list.DoModal(resources_, kUiDialogTemplate, nullptr);
-  script_.join();
+  bool provided = false;
+  {
+    RecordingListView list(resources_, manager_, client_.get(), 0);
+    provided = static_cast<MediaLibState*>(real_)->location != nullptr;
+    list.DoModal(resources_, kUiDialogTemplate, nullptr);
+    script_.join();
+  }
+  // The library never calls the provider of a list that is gone.
+  EXPECT_TRUE(provided);
+  EXPECT_EQ(static_cast<MediaLibState*>(real_)->location, nullptr);
   EXPECT_TRUE(done) << scriptError_;
   EXPECT_EQ(byDate, "Rec_0001;Memo;Rec_0002;Alpha;");
   EXPECT_EQ(byName, "Alpha;Memo;Rec_0001;Rec_0002;");
