@@ -339,6 +339,40 @@ TEST_F(RecordingLib, TheListSortsByDateByNameAndByDistanceOnlyAfterThePositionAn
   EXPECT_EQ(nav_.LastId(1325), -1);
 }
 
+TEST_F(RecordingLib, TheRecordingToSelectIsAnIndexThenARecordIdAndNamesTheWindow) {
+  // By date: Rec_0001 (21), Memo (23), Rec_0002 (22), Alpha (24); the
+  // list keeps its first row current where neither fits.
+  struct Case {
+    int32_t initial;
+    int32_t current;
+    bool titled;
+  } cases[] = {{0, 0, false}, {-1, 0, false}, {23, 1, true}, {2, 2, true}, {99, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initial);
+    std::atomic<bool> done{false};
+    int32_t current = -2;
+    std::u16string title;
+    Script([&] {
+      if (!AwaitOpen(1)) return Bail();
+      auto* view = ObjectOf<RecordingListView>(Top());
+      if (!view) return Bail();
+      current = view->List()->List()->GetSelection();
+      WCHAR text[64] = {};
+      GetWindowTextW(Top(), text, 64);
+      title = text;
+      const HWND window = Top();
+      Run("key 8");
+      done = kittest::WaitFor([window] { return !IsWindow(window); });
+    });
+    RecordingListView list(resources_, manager_, client_.get(), c.initial);
+    EXPECT_EQ(list.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
+    script_.join();
+    EXPECT_TRUE(done) << scriptError_;
+    EXPECT_EQ(current, c.current);
+    EXPECT_EQ(title == kMvBeforePlayTitle, c.titled);
+  }
+}
+
 TEST_F(RecordingLib, FnRecordingAfterAPositionAnswerSortsByDistanceAndPlaysTheNearest) {
   nav_.AnswerPosition(47.0, 8.0);
   // Loaded once for the program: the binding's lists made inside it are
