@@ -9,6 +9,7 @@
 #include "media/uidialogs.h"
 #include "musicview/musicmenu.h"
 #include "musicview/mvstate.h"
+#include "musicview/recordings.h"
 
 #define TUNESHELF_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -79,15 +80,23 @@ TUNESHELF_EXPORT int32_t fnMusic(HINSTANCE resources, HWND parent, CMediaLibClie
   return result;
 }
 
-TUNESHELF_EXPORT int32_t fnRecording(HINSTANCE, HWND, CMediaLibClient* library, SysCompMgr* manager,
-                                     int32_t, void* navLink, PlayerBinding* binding,
-                                     CMPtrArray* dialogStacks) {
+TUNESHELF_EXPORT int32_t fnRecording(HINSTANCE resources, HWND parent, CMediaLibClient* library,
+                                     SysCompMgr* manager, int32_t recording, void* navLink,
+                                     PlayerBinding* binding, CMPtrArray* dialogStacks) {
   MvState().binding = binding;
   MvState().client = library;
   MvState().navLink = navLink;
   StackEntry entry(dialogStacks);
-  // The recording list is not part of the library yet: it does not start.
-  if (UiInitResBitmaps(manager) != 1) return 2;
+  if (UiInitResBitmaps(manager) != 1 || !PicturesThere()) {
+    UiFreeResBitmaps();
+    return 2;
+  }
+  int32_t result = 2;
+  if (auto* list = new RecordingListView(resources, manager, library, recording)) {
+    const INT_PTR run = list->DoModal(resources, kUiDialogTemplate, parent);
+    result = run == -1 ? 2 : int32_t(run);
+    delete list;
+  }
   UiFreeResBitmaps();
-  return 2;
+  return result;
 }

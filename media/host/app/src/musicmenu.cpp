@@ -5,6 +5,7 @@
 
 #include "ce/module.h"
 #include "media/sysprofile.h"
+#include "sonapix/addmedialink.h"
 #include "sonapix/mediaapp.h"
 
 namespace {
@@ -59,8 +60,9 @@ void DrawBackground(HWND window, HDC dc) {
 
 typedef int (*MusicFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, void*, PlayerBinding*,
                        CMPtrArray*);
-typedef int (*RecordingFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, intptr_t, void*,
-                           PlayerBinding*, CMPtrArray*);
+// The recording windows take the navigation link as the recorder does.
+typedef int (*RecordingFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, intptr_t,
+                           AddMediaNavLink*, PlayerBinding*, CMPtrArray*);
 
 template <typename D>
 LRESULT ButtonRow(void* o, WPARAM, LPARAM control) {
@@ -273,14 +275,17 @@ int32_t MusicMenuDialog::RunLibrary(int32_t which) {
     if (b) b->FreeBackBuffer();
   HINSTANCE module = Resources();
   int result = 0;
-  // The views pass the link on to the player binding: the player control
-  // library's own interface, not the host's object.
-  if (which == kRecordings)
-    result = reinterpret_cast<RecordingFn>(entry)(module, m_window, h.client, h.manager, 0,
-                                                  h.playerLink, h.binding, h.stacks);
-  else
+  // The recording windows take the navigation link as the recorder does;
+  // the music and audiobook views pass theirs on to the player binding: the
+  // player control library's own interface, not the host's object.
+  if (which == kRecordings) {
+    CAddMediaLink link(h.link);
+    result = reinterpret_cast<RecordingFn>(entry)(module, m_window, h.client, h.manager, 0, &link,
+                                                  h.binding, h.stacks);
+  } else {
     result = reinterpret_cast<MusicFn>(entry)(module, m_window, h.client, h.manager, h.playerLink,
                                               h.binding, h.stacks);
+  }
   if (result == kLeftSuite) {
     ShowWindow(m_window, SW_HIDE);
     EndDialog(kLeftSuite);

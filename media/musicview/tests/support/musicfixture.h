@@ -130,6 +130,10 @@ inline std::map<int32_t, std::vector<uint8_t>> Pictures() {
   solid(1018, 28, 26, {40, 160, 40});
   solid(1019, 28, 26, {80, 220, 80});
   mask(1020, 28, 26);
+  // The recording list's order box.
+  for (int32_t id : {1078, 1079, 1061, 1062, 1274})
+    solid(id, 182, 26, {uint8_t(id % 250), 200, 200});
+  for (int32_t id : {1081, 1080, 1063, 1064, 1275}) mask(id, 182, 26);
   solid(1237, 234, 33, {250, 250, 250});
   mask(1238, 234, 33);
   return p;
