@@ -7,11 +7,11 @@
 // beside it, with the whole loader. Medians of alternating rounds in the
 // same run.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <vector>
 
 #include "benchstats.h"
+#include "turbo565.h"
 #include "imaging/imageprocessing.h"
 #include "imaging/navimageengine.h"
 #include "media/blitter.h"
@@ -46,25 +46,9 @@ bool Decode(SysCompMgr* manager, const Bytes& file, ImageBuffer* out) {
 }
 
 bool Libjpeg(const Bytes& file, Bytes& out) {
-  jpeg_decompress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, file.data(), file.size());
-  jpeg_read_header(&c, TRUE);
-  c.out_color_space = JCS_RGB565;
-  c.dither_mode = JDITHER_NONE;
-  jpeg_start_decompress(&c);
-  const size_t pitch = static_cast<size_t>(c.output_width) * 2;
-  out.resize(pitch * c.output_height);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = &out[c.output_scanline * pitch];
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  const bool ok = c.output_width == static_cast<JDIMENSION>(kW);
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
-  return ok;
+  int w = 0, h = 0;
+  out = Turbo565(file, 1, &w, &h, false);
+  return w == kW;
 }
 
 void BM_AttachedPhotoThumbnail(benchmark::State& state) {

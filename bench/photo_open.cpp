@@ -46,14 +46,7 @@ struct OnePhoto : CThumbListModel {
 };
 
 std::vector<uint8_t> PhotoBytes() {
-  std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      uint8_t* p = &rgb[(size_t(y) * kW + x) * 3];
-      p[0] = uint8_t(x * 255 / kW), p[1] = uint8_t(y * 255 / kH);
-      p[2] = uint8_t(((x / 16 + y / 16) % 2) ? 220 : 40);
-    }
-  return imgw::Jpeg(kW, kH, 3, rgb, 85);
+  return imgw::Jpeg(kW, kH, 3, imgw::GradientChecker(kW, kH, 16), 85);
 }
 
 void Pump() {

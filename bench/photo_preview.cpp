@@ -5,7 +5,6 @@
 // to RGB565 fitted into a 240 x 320 frame, in the same run: medians of
 // alternating rounds, held to 1.5x.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "../media/preview/src/peekview.h"
 #include "benchstats.h"
+#include "turbo565.h"
 #include "ce/files.h"
 #include "ce/resources.h"
 #include "ce/winuser.h"
@@ -39,37 +39,15 @@ const CeResource kResources[] = {
 const CeResourceTable kTable = {1, kResources};
 
 std::vector<uint8_t> PhotoBytes() {
-  std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      uint8_t* p = &rgb[(size_t(y) * kW + x) * 3];
-      p[0] = uint8_t(x * 255 / kW), p[1] = uint8_t(y * 255 / kH);
-      p[2] = uint8_t(((x / 64 + y / 64) % 2) ? 220 : 40);
-    }
-  return imgw::Jpeg(kW, kH, 3, rgb, 85);
+  return imgw::Jpeg(kW, kH, 3, imgw::GradientChecker(kW, kH, 64), 85);
 }
 
 // libjpeg-turbo's 1/8 decode to RGB565, fitted by nearest pixels into the
 // frame.
 void Reference(const std::vector<uint8_t>& file, std::vector<uint16_t>* frame) {
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr e{};
-  d.err = jpeg_std_error(&e);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, file.data(), file.size());
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_RGB565;
-  d.scale_num = 1;
-  d.scale_denom = 8;
-  jpeg_start_decompress(&d);
-  const int32_t w = int32_t(d.output_width), h = int32_t(d.output_height);
-  std::vector<uint16_t> small(size_t(w) * size_t(h));
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(&small[size_t(d.output_scanline) * size_t(w)]);
-    jpeg_read_scanlines(&d, &row, 1);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
+  int w = 0, h = 0;
+  const std::vector<uint8_t> bytes = Turbo565(file, 8, &w, &h);
+  const auto* small = reinterpret_cast<const uint16_t*>(bytes.data());
   const int32_t fh = kScreenW * h / w, top = (kScreenH - fh) / 2;
   std::fill(frame->begin(), frame->end(), uint16_t(0));
   for (int32_t y = 0; y < fh; ++y)

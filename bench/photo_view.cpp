@@ -7,12 +7,12 @@
 // copy (the exposed strip decoded at once): held to 3x. Medians of alternating rounds in the same
 // run.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <cstring>
 #include <vector>
 
 #include "benchstats.h"
+#include "turbo565.h"
 #include "ce/clock.h"
 #include "ce/winuser.h"
 #include "media/dispcache.h"
@@ -69,24 +69,8 @@ int32_t Ours(SysCompMgr* manager, const Bytes& file, Window& win, ImageFrame* co
 }
 
 void Turbo(SysCompMgr* manager, const Bytes& file, ImageFrame* out) {
-  jpeg_decompress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, file.data(), file.size());
-  jpeg_read_header(&c, TRUE);
-  c.out_color_space = JCS_RGB565;
-  c.scale_num = 1;
-  c.scale_denom = 4;
-  jpeg_start_decompress(&c);
-  const int w = static_cast<int>(c.output_width), h = static_cast<int>(c.output_height);
-  std::vector<uint8_t> quarter(static_cast<size_t>(w) * h * 2);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = &quarter[static_cast<size_t>(c.output_scanline) * w * 2];
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
+  int w = 0, h = 0;
+  std::vector<uint8_t> quarter = Turbo565(file, 4, &w, &h);
   ImageFrame src{kRgb565, w, h, {w * 2, 0, 0}, {quarter.data()}};
   const int32_t fh = kWinW * h / w;
   const int32_t dst[4] = {0, (kWinH - fh) / 2, kWinW, (kWinH - fh) / 2 + fh};

@@ -3,7 +3,6 @@
 // from Create -> Trail.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "journey.h"
@@ -183,8 +182,9 @@ class AlarmClockJourney : public RoutesJourney {};
 // on device time with the time it was set for, its "am" in its own place.
 TEST_F(AlarmClockJourney, TheAlarmClockSetAheadRingsWithItsTime) {
   // The clock rings on the receiver's time of day: the demo drive's fixes
-  // start at 10:00:00, a second each, on the suite's own fresh boot.
-  const int h = 10, m = 2;
+  // start at 10:00:00, a second each, on the suite's own fresh boot; the
+  // clock is set for 10:02 am.
+  constexpr int kHour = 10, kMinute = 2;
   d->Hold(journey::kMenu, 2500);
   ASSERT_TRUE(TopIs(kMainMenu));
   ASSERT_TRUE(TapText("View"));
@@ -203,21 +203,13 @@ TEST_F(AlarmClockJourney, TheAlarmClockSetAheadRingsWithItsTime) {
   ASSERT_TRUE(Shows("12")) << "a fresh unit's alarm clock at 12:00 am";
   // A tap on a column lights it; a tap in its upper half steps it up.
   ASSERT_TRUE(d->Tap(104, 128));
-  for (int i = 0; i < h % 12; ++i) ASSERT_TRUE(d->Tap(105, 88));
+  for (int i = 0; i < kHour; ++i) ASSERT_TRUE(d->Tap(105, 88));  // 12 -> 10
   ASSERT_TRUE(d->Tap(139, 128));
-  for (int i = 0; i < m; ++i) ASSERT_TRUE(d->Tap(140, 88));
-  if (h >= 12) {
-    ASSERT_TRUE(d->Tap(169, 128));
-    ASSERT_TRUE(d->Tap(170, 128));
-  }
-  const std::string time =
-      std::to_string(h % 12 == 0 ? 12 : h % 12) + ":" + (m < 10 ? "0" : "") + std::to_string(m);
-  const std::string half = h < 12 ? "am" : "pm";
+  for (int i = 0; i < kMinute; ++i) ASSERT_TRUE(d->Tap(140, 88));
   {
     const Journal clock = d->Texts();
-    const std::string shown = std::to_string(h % 12 == 0 ? 12 : h % 12);
-    EXPECT_TRUE(clock.Has(shown)) << clock.Dump();
-    EXPECT_TRUE(clock.Has(half)) << clock.Dump();
+    EXPECT_TRUE(clock.Has("10")) << clock.Dump();
+    EXPECT_TRUE(clock.Has("am")) << clock.Dump();
   }
   ASSERT_TRUE(TapText("Set"));
   ASSERT_TRUE(d->Press(journey::kEscape));
@@ -229,9 +221,9 @@ TEST_F(AlarmClockJourney, TheAlarmClockSetAheadRingsWithItsTime) {
   const Journal box = d->Texts();
   ASSERT_TRUE(box.Has("Dismiss")) << box.Dump();
   EXPECT_TRUE(box.Has("Alarm")) << box.Dump();
-  EXPECT_TRUE(box.Has(time)) << time << "\n" << box.Dump();
-  EXPECT_TRUE(box.Has(half)) << box.Dump();
-  EXPECT_FALSE(box.Has(h < 12 ? "pm" : "am")) << box.Dump();
+  EXPECT_TRUE(box.Has("10:02")) << box.Dump();
+  EXPECT_TRUE(box.Has("am")) << box.Dump();
+  EXPECT_FALSE(box.Has("pm")) << box.Dump();
   EXPECT_TRUE(box.Has("Snooze")) << box.Dump();
   ASSERT_TRUE(TapText("Dismiss"));
   EXPECT_TRUE(d->WaitFor([&] { return !d->Texts().Has("Dismiss"); }, 3000)) << d->Texts().Dump();

@@ -255,6 +255,8 @@ TEST_F(SoundPath, TheAudioInputFillsThePoolAndTheManagerDrainsIt) {
   ASSERT_EQ(input.Initialize(&a, &mgr, &clock), 0);
   ASSERT_EQ(input.Start(), 0);
   Tick(1000, 1);  // the device thread alone
+  // The buffer due at the last step may still be on its way to the pool.
+  Eventually([&] { return mgr.FilledCount() == 5; });
   EXPECT_EQ(mgr.FilledCount(), 5);
   EXPECT_EQ(clock.Read(), 1000u) << "the clock follows the sound";
   uint32_t written = 0;
@@ -268,6 +270,7 @@ TEST_F(SoundPath, TheAudioInputFillsThePoolAndTheManagerDrainsIt) {
   // The pool overflows when nothing drains it: the sound of that time is
   // dropped and the next buffer carries its true time.
   Tick(4200, 1);
+  Eventually([&] { return mgr.FilledCount() == MISMgr::kBuffers; });
   EXPECT_EQ(mgr.FilledCount(), MISMgr::kBuffers);
   int32_t state = 0;
   mgr.GetBufferState(&state);

@@ -42,7 +42,7 @@ void Le(Bytes& b, uint32_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
-struct WavSpec {
+struct WavLayout {
   uint16_t format = 1, channels = 1, bits = 16;
   uint32_t rate = 8000;
   uint32_t fmtSize = 16;
@@ -50,7 +50,7 @@ struct WavSpec {
   int64_t dataSize = -1;  // -1: the bytes' length
 };
 
-Bytes Wav(const Pcm& pcm, const WavSpec& s = {}) {
+Bytes Wav(const Pcm& pcm, const WavLayout& s = {}) {
   Bytes b;
   for (char c : std::string("RIFF")) b.push_back(uint8_t(c));
   Le(b, 0, 4);
@@ -168,21 +168,21 @@ TEST_F(AmrConvTest, ThePcmBufferAndTheIncrementalWriterGiveTheSameFile) {
 TEST_F(AmrConvTest, TheChunkWalkTakesPadBytesExtendedFormatsAndShortData) {
   const Pcm pcm = Voice(10);
   const Bytes expected = Joined(Reference(pcm, 7));
-  WavSpec extended;
+  WavLayout extended;
   extended.fmtSize = 18;
-  WavSpec padded;
+  WavLayout padded;
   padded.before = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};  // odd size, pad byte
-  WavSpec longData;
+  WavLayout longData;
   longData.dataSize = 100000;  // more than the file holds
   const struct {
     const char* what;
-    WavSpec spec;
+    WavLayout layout;
     Pcm pcm;
   } cases[] = {{"18-byte fmt", extended, pcm},
                {"odd chunk before data", padded, pcm},
                {"data longer than the file", longData, pcm}};
   for (const auto& c : cases) {
-    Put("in.wav", Wav(c.pcm, c.spec));
+    Put("in.wav", Wav(c.pcm, c.layout));
     ASSERT_EQ(ConvertWavFileToAmr(u"\\in.wav", u"\\out.amr", 108, nullptr, nullptr), 0) << c.what;
     EXPECT_EQ(Get("out.amr"), expected) << c.what;
   }
@@ -196,15 +196,15 @@ TEST_F(AmrConvTest, TheChunkWalkTakesPadBytesExtendedFormatsAndShortData) {
 
 TEST_F(AmrConvTest, RefusedSourcesAndModesLeaveNoFile) {
   const Pcm pcm = Voice(10);
-  WavSpec stereo;
+  WavLayout stereo;
   stereo.channels = 2;
-  WavSpec wide;
+  WavLayout wide;
   wide.rate = 16000;
-  WavSpec eight;
+  WavLayout eight;
   eight.bits = 8;
-  WavSpec float32;
+  WavLayout float32;
   float32.format = 3;
-  WavSpec empty;
+  WavLayout empty;
   empty.dataSize = 0;
   Bytes notRiff = Wav(pcm);
   notRiff[0] = 'X';

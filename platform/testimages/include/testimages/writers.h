@@ -357,6 +357,19 @@ inline std::vector<uint8_t> GifFrames(int w, int h, int bits, const std::vector<
   return ok ? out : std::vector<uint8_t>{};
 }
 
+// RGB samples of a photo-like picture: red across, green down, and a
+// checker of `square`-pixel squares in blue.
+inline std::vector<uint8_t> GradientChecker(int w, int h, int square) {
+  std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+      p[0] = uint8_t(x * 255 / w), p[1] = uint8_t(y * 255 / h);
+      p[2] = uint8_t(((x / square + y / square) % 2) ? 220 : 40);
+    }
+  return rgb;
+}
+
 // JPEG of `components` (1 grey, 3 RGB) at `quality`.
 inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector<uint8_t>& samples,
                                  int quality = 90, bool progressive = false) {
