@@ -81,9 +81,14 @@ WaypointDetails DetailsOf(const ItemContent& content) {
 // A coordinate left NULL reads as 0.
 double DegreesOr0(UdsInt64Field field) { return field.IsNull() ? 0.0 : field.Get(); }
 
+// A waypoint without a position record (the PC side may store one so)
+// stands at 0, 0.
 void ReadPosition(const WaypointRecord& waypoint, CItemBase& item) {
-  LatLonRecord where = waypoint.GetRef100502().GetTarget();
-  if (where.IsNull()) throw ovnCUDSException(UDS_E_NOTANOBJECT);
+  LatLonRecord where = waypoint.IsNull() ? LatLonRecord() : waypoint.GetRef100502().GetTarget();
+  if (where.IsNull()) {
+    item.latitude = item.longitude = 0;
+    return;
+  }
   item.latitude = DegreesToE5(DegreesOr0(where.GetField1()));
   item.longitude = DegreesToE5(DegreesOr0(where.GetField2()));
 }
@@ -330,8 +335,8 @@ void CGeocacheItem::LoadNamesFromRecord(const GeocacheRecord& record) {
 
 void CGeocacheItem::LoadFromRecord(const GeocacheRecord& record) {
   LoadNamesFromRecord(record);
+  // A geocache without its location waypoint stands at 0, 0.
   WaypointRecord waypoint = record.GetRef101402().GetTarget();
-  if (waypoint.IsNull()) throw ovnCUDSException(UDS_E_NOTANOBJECT);
   ReadPosition(waypoint, *this);
   m_nLocation = waypoint.GetOID();
   m_nPositionFrom = 0;

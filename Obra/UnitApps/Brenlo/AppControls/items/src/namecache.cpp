@@ -200,6 +200,18 @@ Record NameCache<Item, Record>::FindRecord(const char16_t* name,
   } catch (const ovnCUDSException&) {
     // a store error reads as not found
   }
+  if (name != nullptr && *name != 0) return Record();
+  // A record whose key column is NULL (the PC side may store one so) is
+  // cached under the empty key, which the index does not find.
+  try {
+    UdsTypedRecordSet<Record> all;
+    all.SetTable(*use, nullptr);
+    while (all.Next()) {
+      Record record = all.GetCurrent();
+      if (KeyOf(record).empty() && !LeftOut(record)) return record;
+    }
+  } catch (const ovnCUDSException&) {
+  }
   return Record();
 }
 

@@ -1,9 +1,12 @@
 // The waypoint and geocache name caches over a real user store.
 #include <gtest/gtest.h>
 
+#include <ce/utf.h>
+
 #include "brenlo/appsingletons.h"
 #include "items/itemholder.h"
 #include "itemstorefixture.h"
+#include "userdata/udsfunctions.h"
 #include "userdata/udsroute.h"
 #include "userdata/udstrail.h"
 
@@ -360,4 +363,71 @@ TEST_F(NameCaches, WaypointLoadLeavesOutLocationsTheGeocacheCacheKnows) {
   ASSERT_TRUE(lake);
   EXPECT_EQ(1, lake->longitude);
   EXPECT_EQ(2, lake->latitude);
+}
+
+// Found when a store written on the PC reached the unit: a waypoint with no
+// position record, or a geocache with no location waypoint, stopped the
+// caches' load. Every optional column left NULL reads as its default.
+TEST_F(NameCaches, RecordsWithOnlyTheirKeysLoadWithDefaults) {
+  ctx_.BeginTransOrThrow();
+  {
+    WaypointRecord bare;
+    UdsThrowIfFailed(CreateWaypointRecord(ctx_, bare));
+    ASSERT_TRUE(bare.GetName().Set(u"Bare"));
+    bare.WriteOrThrow();
+    // A position record whose coordinates were never set.
+    LatLonRecord nowhere;
+    UdsThrowIfFailed(CreateLatLonRecord(ctx_, nowhere));
+    nowhere.WriteOrThrow();
+    WaypointRecord unset;
+    UdsThrowIfFailed(CreateWaypointRecord(ctx_, unset));
+    ASSERT_TRUE(unset.GetName().Set(u"Unset"));
+    unset.GetRef100502().BindOrThrow(nowhere);
+    unset.WriteOrThrow();
+    // Not even a name.
+    WaypointRecord nameless;
+    UdsThrowIfFailed(CreateWaypointRecord(ctx_, nameless));
+    nameless.WriteOrThrow();
+    GeocacheRecord cache;
+    UdsThrowIfFailed(CreateGeocacheRecord(ctx_, cache));
+    ASSERT_TRUE(cache.GetField1().Set(u"GCBARE"));
+    cache.WriteOrThrow();
+  }
+  ctx_.CommitOrThrow();
+
+  for (bool geocachesFirst : {true, false}) {
+    SCOPED_TRACE(geocachesFirst ? "geocaches first" : "waypoints first");
+    ClearCaches();
+    if (geocachesFirst) G.Load();
+    ASSERT_NO_THROW(W.Load());
+    if (!geocachesFirst) G.Load();
+    EXPECT_EQ(3u, W.Count());
+    for (const char16_t* name : {u"Bare", u"Unset", u""}) {
+      ItemRef<CItem> item = ItemRef<CItem>::Adopt(W.FindByName(name));
+      ASSERT_TRUE(item) << ce::to_utf8(name);
+      EXPECT_EQ(0, item->longitude);
+      EXPECT_EQ(0, item->latitude);
+      // The symbol of a name the table does not know.
+      EXPECT_EQ(WaypointSymbolTable::Instance().GetIndex(u""), item->symbol);
+      // Found by its key, the nameless one too.
+      ASSERT_FALSE(W.FindRecord(name).IsNull()) << ce::to_utf8(name);
+      const ItemContent& details = item->GetDetails();
+      EXPECT_EQ(u"", details.comment);
+      EXPECT_FALSE(details.alert);
+      EXPECT_EQ(0.0, details.elevation);
+      EXPECT_EQ(0u, details.created.dwLowDateTime | details.created.dwHighDateTime);
+    }
+    EXPECT_EQ(3u, W.FindByPrefix(u"").size());
+    ASSERT_EQ(1u, G.Count());
+    const std::vector<CGeocacheItem*> caches = G.FindByPrefix(nullptr);
+    ASSERT_EQ(1u, caches.size());
+    EXPECT_EQ(u"GCBARE", caches[0]->key);
+    EXPECT_EQ(u"GCBARE", caches[0]->text);
+    EXPECT_EQ(0, caches[0]->longitude);
+    EXPECT_EQ(0, caches[0]->latitude);
+    EXPECT_EQ(0, caches[0]->symbol);
+  }
+  ClearCaches();
+  W.Load();
+  EXPECT_NO_THROW(W.LoadAllDetails());
 }

@@ -17,8 +17,10 @@ std::u16string TextOf(UdsStringField field) {
 void PositionOf(WaypointRecord waypoint, CRoutePoint* point) {
   LatLonRecord where = waypoint.GetRef100502().GetTarget();
   if (where.IsNull()) return;
-  point->longitude = RoundToMapUnit(where.GetField2().Get());
-  point->latitude = RoundToMapUnit(where.GetField1().Get());
+  // A coordinate left NULL reads as 0.
+  UdsInt64Field lat = where.GetField1(), lon = where.GetField2();
+  point->longitude = RoundToMapUnit(lon.IsNull() ? 0.0 : lon.Get());
+  point->latitude = RoundToMapUnit(lat.IsNull() ? 0.0 : lat.Get());
 }
 
 CRoutePoint* Filled(CRoutePoint* point, CRoutePoint&& made) {

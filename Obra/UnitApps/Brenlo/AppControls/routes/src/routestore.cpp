@@ -33,11 +33,14 @@ R RecordById(const UdsContextPtr& context, int32_t oid) {
   return status < 0 || !record ? R() : R(record.get());
 }
 
+// A coordinate left NULL (the PC side may store a position so) reads as 0.
+double DegreesOr0(UdsInt64Field field) { return field.IsNull() ? 0.0 : field.Get(); }
+
 // A position stored in degrees; one stored as 1e-5-degree units (out of
 // the degree ranges) is taken as it stands.
 void ReadPoiPosition(LatLonRecord where, CRoutePoint* point) {
   if (where.IsNull()) return;
-  const double lat = where.GetField1().Get(), lon = where.GetField2().Get();
+  const double lat = DegreesOr0(where.GetField1()), lon = DegreesOr0(where.GetField2());
   if (std::fabs(lat) < 90.0 && std::fabs(lon) < 180.0) {
     point->latitude = RoundToMapUnit(lat);
     point->longitude = RoundToMapUnit(lon);
@@ -53,8 +56,8 @@ bool HasValue(UdsField&& field) { return !field.IsNull(); }
 bool ReadPointRecord(RoutePointRecord record, CRoutePoint* point) {
   LatLonRecord where = record.GetRef102004().GetTarget();
   if (where.IsNull()) return false;
-  point->latitude = RoundToMapUnit(where.GetField1().Get());
-  point->longitude = RoundToMapUnit(where.GetField2().Get());
+  point->latitude = RoundToMapUnit(DegreesOr0(where.GetField1()));
+  point->longitude = RoundToMapUnit(DegreesOr0(where.GetField2()));
   point->kind = kRoutePointPosition;
   UdsItemLink link = record.GetRef102006();
   ItemRecord item = link.GetTarget();

@@ -7,11 +7,14 @@
 
 #include <cmath>
 
+#include <ce/utf.h>
+
 #include "items/itemstore.h"
 #include "itemstorefixture.h"
 #include "navcommon/position.h"
 #include "routes/routecontexts.h"
 #include "routes/route.h"
+#include "routes/routepoints.h"
 #include "userdata/udsgeocache.h"
 #include "userdata/udsroute.h"
 
@@ -286,6 +289,46 @@ TEST_F(RouteStore, TheTwoContextsShareTheirKeyAndTakeTheirRoutesAlong) {
   EXPECT_EQ(editing->route, nullptr);
   registry.Erase(kRouteContextKey, nullptr);
   EXPECT_EQ(GetRouteEditContext(), nullptr);
+}
+
+// Found when a store written on the PC reached the unit: a position whose
+// coordinates were left NULL stopped the route's load. They read as 0.
+TEST_F(RouteStore, PositionsWithNullCoordinatesReadAsZero) {
+  WaypointRecord home = NewWaypoint(u"Home", {800100, 4700100});
+  CRoute route;
+  route.Reset(u"Blank");
+  route.AddPosition({800000, 4700000});
+  route.Append(Point(kRoutePointLocation, u"Inn", 812345, 4612345));
+  route.Append(Point(kRoutePointWaypoint, u"Home", 800100, 4700100));
+  route.Save();
+  // Every position record loses its coordinates.
+  ctx_.BeginTransOrThrow();
+  UdsTypedRecordSet<LatLonRecord> all;
+  all.SetTable(ctx_, nullptr);
+  int cleared = 0;
+  while (all.Next()) {
+    LatLonRecord where = all.GetCurrent();
+    where.GetField1().SetNullOrThrow();
+    where.GetField2().SetNullOrThrow();
+    where.WriteOrThrow();
+    ++cleared;
+  }
+  ctx_.CommitOrThrow();
+  ASSERT_GE(cleared, 3);
+
+  std::unique_ptr<CRoute> back = Load(u"Blank");
+  ASSERT_EQ(back->GetPointCount(), 3u);
+  EXPECT_EQ(back->points[1].name, u"Inn");
+  EXPECT_EQ(back->points[2].name, u"Home");
+  for (const CRoutePoint& p : back->points) {
+    EXPECT_EQ(p.latitude, 0) << ce::to_utf8(p.name);
+    EXPECT_EQ(p.longitude, 0) << ce::to_utf8(p.name);
+  }
+  CRoutePoint made;
+  ASSERT_NO_THROW(MakeWaypointPoint(&made, home));
+  EXPECT_EQ(made.name, u"Home");
+  EXPECT_EQ(made.latitude, 0);
+  EXPECT_EQ(made.longitude, 0);
 }
 
 }  // namespace
