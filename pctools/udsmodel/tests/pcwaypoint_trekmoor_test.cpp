@@ -149,4 +149,53 @@ TEST_F(PcWaypointOnTheUnit, TrekmoorStartsAndListsIt) {
   EXPECT_NE(listed, withPc);
 }
 
+// Records the PC side may write straight into the unit's store with no
+// more than their keys: a waypoint without a position, one whose position
+// has no coordinates, a geocache without its waypoint. Trekmoor starts on
+// them and lists the waypoints.
+TEST_F(PcWaypointOnTheUnit, TrekmoorStartsOnRecordsWithOnlyTheirKeys) {
+  if (!fs::exists(ce::system_dir() + "/Trekmoor")) GTEST_SKIP() << "Trekmoor not built";
+  const fs::path plain = Device("plain");
+  const fs::path unit = Device("unit");
+  {
+    const std::string saved = ce::device_root();
+    ce::set_device_root(unit.string());
+    ovnCUdsStore store;
+    store.OpenLocal(u"\\HDD\\USER", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+    auto nowhere = store.CreateOrThrow<ovnCUdsWayPoint>();
+    EXPECT_TRUE(nowhere.Name().Set(u"NOWHERE"));
+    nowhere.WriteOrThrow();
+    auto blank = store.CreateOrThrow<ovnCUdsGeoPoint>();
+    blank.WriteOrThrow();
+    auto unset = store.CreateOrThrow<ovnCUdsWayPoint>();
+    EXPECT_TRUE(unset.Name().Set(u"UNSET"));
+    unset.Position().SetOrThrow(blank);
+    unset.WriteOrThrow();
+    auto cache = store.CreateOrThrow<ovnCUdsGeoCache>();
+    EXPECT_TRUE(cache.CacheID().Set(u"GCBARE"));
+    cache.WriteOrThrow();
+    store.FlushOrThrow();
+    store.Close();
+    ce::set_device_root(saved);
+  }
+  const auto script = [](const std::string& shot) {
+    return "wait 2000; idle; hold 0x1B 2500; idle\n"
+           "hold 0x12 2500; idle; key 0x0D; idle; wait 300; idle\n"
+           "key 0x0D; idle; wait 300; idle; snap " +
+           shot + "\nhold 0x1B 2500; idle\n";
+  };
+  const ProgramRun without = Start(plain, script("own"));
+  ASSERT_EQ(0, without.exitCode) << without.output;
+  const std::vector<uint16_t> listed = Shot("own");
+  const ProgramRun with = Start(unit, script("bare"));
+  ASSERT_EQ(0, with.exitCode) << with.output;
+  EXPECT_NE(std::string::npos, with.output.find("Trekmoor: first screen")) << with.output;
+  EXPECT_EQ(std::string::npos, with.output.find("terminate called")) << with.output;
+  const std::string log = Slurp(unit / "HDD" / "USER" / "kxErrorlog1.dat");
+  EXPECT_EQ(std::string::npos, log.find("names:")) << log;
+  const std::vector<uint16_t> bare = Shot("bare");
+  ASSERT_EQ(listed.size(), bare.size());
+  EXPECT_NE(listed, bare);
+}
+
 }  // namespace
