@@ -277,6 +277,30 @@ TEST_F(SyncResume, ARoundTripWithTheRolesSwappedCopiesNothingBack) {
   EXPECT_EQ(4u, Names(u"\\B").size());
 }
 
+// The round trip with every kind the sync copies: each store ends with the
+// other's objects once and its own not again, whichever store imports.
+TEST_F(SyncResume, ARoundTripOfEveryKindWithTheRolesSwappedCopiesNothingBack) {
+  ASSERT_TRUE(lw::WriteUserLayout(root_ / "A", "uds.bin"));
+  ASSERT_TRUE(lw::WriteUserLayout(root_ / "B", "uds.bin"));
+  FreshStore(u"\\A", "P", 4, 0);
+  FreshStore(u"\\B", "D", 4, 2);
+  const std::map<std::string, int> pc = Contents(u"\\A"), device = Contents(u"\\B");
+  std::map<std::string, int> both = pc;
+  both.insert(device.begin(), device.end());
+  ASSERT_EQ(Total(pc) + Total(device), Total(both));
+  ASSERT_GT(Import(u"\\A", u"\\B"), 0);  // device -> PC
+  EXPECT_EQ(both, Contents(u"\\A"));
+  ASSERT_GT(Import(u"\\B", u"\\A"), 0);  // the PC's own go to the device
+  EXPECT_EQ(both, Contents(u"\\B"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(0, Import(u"\\A", u"\\B"));
+    EXPECT_EQ(0, Import(u"\\B", u"\\A"));
+  }
+  EXPECT_EQ(both, Contents(u"\\A"));
+  EXPECT_EQ(both, Contents(u"\\B"));
+}
+
 // Found when imports were killed on fresh stores (7 of 25 doubled 1 to 4
 // waypoints): a copy was stored at once while its pair reached the sync
 // logs only at the loop's commit.
