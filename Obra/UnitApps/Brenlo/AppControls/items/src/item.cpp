@@ -476,9 +476,16 @@ void CGeocacheItem::Create() {
 void WriteWaypointContent(const UdsContextPtr& context, WaypointRecord& record,
                           const char16_t* name, int32_t longitude, int32_t latitude,
                           const std::u16string& symbol, const ItemContent& content) {
-  (void)context;  // the elevation record goes into the waypoint's own context
   if (record.IsNull()) throw CBrenloException("Internal error: UDS object not found");
-  if (record.GetRef100502().GetTarget().IsNull()) throw ovnCUDSException(UDS_E_NOTANOBJECT);
+  if (record.GetRef100502().GetTarget().IsNull()) {
+    // A waypoint stored without a position (the PC side may write one so)
+    // gets its position record now; the elevation record goes into the
+    // waypoint's own context, as an update makes it.
+    LatLonRecord where;
+    UdsThrowIfFailed(CreateLatLonRecord(context, where));
+    where.WriteOrThrow();
+    record.GetRef100502().BindOrThrow(where);
+  }
   UpdateWaypoint(DetailsOf(content), name, UdsMapPosition{longitude, latitude}, symbol.c_str(),
                  record);
 }

@@ -430,4 +430,21 @@ TEST_F(NameCaches, RecordsWithOnlyTheirKeysLoadWithDefaults) {
   ClearCaches();
   W.Load();
   EXPECT_NO_THROW(W.LoadAllDetails());
+
+  // An edit of the waypoint without a position stores one.
+  {
+    CItemHolder holder(W.FindByName(u"Bare"));
+    holder.GetData().longitude = 700;
+    holder.GetData().latitude = 800;
+    holder.GetData().note = u"placed";
+    holder.GetData().modified = true;
+    ASSERT_NO_THROW(holder.Commit());
+  }
+  Reopen();
+  W.Load();
+  ItemRef<CItem> placed = ItemRef<CItem>::Adopt(W.FindByName(u"Bare"));
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(700, placed->longitude);
+  EXPECT_EQ(800, placed->latitude);
+  EXPECT_EQ(u"placed", placed->GetDetails().comment);
 }
