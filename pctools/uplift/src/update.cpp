@@ -213,12 +213,11 @@ void ovnCFWCopyFile::CheckAndCount(FreeSpace& space, bool objectStoreToo) {
   const uint64_t existing = m_rapi->GetDeviceFileSize(m_bstrTarget);
   LogText(kTextSpaceCheck,
           {Arg(m_bstrTarget), Arg(Saturated(m_dwSize)), Arg(existing), Arg(space.hdd)});
-  // In 64 bits: hddFree + existing - size never wraps.
-  const uint64_t room = uint64_t{space.hdd} + existing;
+  const uint64_t room = space.hdd + existing;
   if (m_dwSize > room || (objectStoreToo && m_dwSize > space.objectStore))
     NoSpace("Not enough free space for this file!");
-  if (objectStoreToo) space.objectStore -= static_cast<uint32_t>(m_dwSize);
-  space.hdd = Saturated(room - m_dwSize);
+  if (objectStoreToo) space.objectStore -= m_dwSize;
+  space.hdd = room - m_dwSize;
   space.totalBytes += m_dwSize;
 }
 
@@ -309,7 +308,7 @@ void ovnCFWDeleteFile::ReadAttributes(ce::XmlNode* element) {
 }
 
 void ovnCFWDeleteFile::Validate(FreeSpace& space) {
-  space.hdd = Saturated(uint64_t{space.hdd} + m_dwSize);
+  space.hdd += m_dwSize;
 }
 
 void ovnCFWDeleteFile::Execute(int*) {
@@ -322,8 +321,8 @@ void ovnCFWDeleteFile::Execute(int*) {
 
 void ovnCFWRemoveFileToRB::Validate(FreeSpace& space) {
   if (m_dwSize > space.objectStore) NoSpace("Not enough free space for this file!");
-  space.objectStore -= static_cast<uint32_t>(m_dwSize);
-  space.hdd = Saturated(uint64_t{space.hdd} + m_dwSize);
+  space.objectStore -= m_dwSize;
+  space.hdd += m_dwSize;
 }
 
 void ovnCFWRemoveFileToRB::Execute(int*) {
@@ -368,9 +367,9 @@ void ovnCFWUpdateDirectory::Validate(FreeSpace& space) {
   if (existing == ~uint64_t{0}) existing = 0;
   LogText(kTextSpaceCheck, {Arg(m_bstrTarget), Arg(static_cast<uint32_t>(m_qwTotal)), Arg(existing),
                             Arg(space.hdd)});
-  const uint64_t room = uint64_t{space.hdd} + existing;
+  const uint64_t room = space.hdd + existing;
   if (m_qwTotal > room) NoSpace("Not enough free space for this directory!");
-  space.hdd = Saturated(room - m_qwTotal);
+  space.hdd = room - m_qwTotal;
   space.totalBytes += m_qwTotal;
 }
 
@@ -538,7 +537,7 @@ void ovnCFWUpdateTransaction::Parse(ce::XmlNode* element) {
 }
 
 void ovnCFWUpdateTransaction::Validate(FreeSpace& space) {
-  const uint32_t objectStore = space.objectStore;
+  const uint64_t objectStore = space.objectStore;
   for (Ref<ovnCFWUpdateItem>& item : m_items) item->Validate(space);
   space.objectStore = objectStore;
 }
@@ -775,7 +774,13 @@ bool UpdateGpsChip(ovnCFWRAPI* rapi, ce::XmlNode* document) {
     }
     ShowStatus(kTextGpsUpdate);
     handler.UpdateFirmware(*file);
-    LogWide(u"GPS chip firmware updated to %ls\r", {Arg(*version)});
+    // The receiver's own answer afterwards says whether the firmware went
+    // in: a flash it accepted but did not take is no update.
+    const std::u16string now = handler.GetFirmwareVersion();
+    if (CompareGpsVersions(now, *version) < 0)
+      ThrowDeviceError("GPS chip firmware still %ls after the update to %ls",
+                       {Arg(now), Arg(*version)});
+    LogWide(u"GPS chip firmware updated to %ls\r", {Arg(now)});
     return true;
   } catch (const std::exception& e) {
     LogNarrow("%s", {Arg(e.what())});

@@ -197,8 +197,8 @@ bool RunUpdate(std::unique_ptr<ce::XmlDocument> package, ovnCFWRAPI* rapi, ovnCF
     ShowStatusText(u"Converting user database...");
     ConvertUserDatabase(rapi, page);
     FreeSpace space;
-    space.hdd = Saturated(rapi->GetHDDFreeSpace());
-    space.objectStore = Saturated(rapi->GetObjectStoreFreeSpace());
+    space.hdd = rapi->GetHDDFreeSpace();
+    space.objectStore = rapi->GetObjectStoreFreeSpace();
     update->ParseDocument(std::move(package));
     try {
       update->Validate(space);

@@ -59,8 +59,7 @@ class UpliftUpdate : public UpliftDevice {
   }
   // Validates against the device's free space and executes.
   void Run(uplift::ovnCFWUpdate* update) {
-    FreeSpace space{uplift::Saturated(rapi_->GetObjectStoreFreeSpace()),
-                    uplift::Saturated(rapi_->GetHDDFreeSpace()), 0};
+    FreeSpace space{rapi_->GetObjectStoreFreeSpace(), rapi_->GetHDDFreeSpace(), 0};
     update->Validate(space);
     int flag = 0;
     update->Execute(&flag);
@@ -162,14 +161,17 @@ TEST_P(UpliftUpdate, FreeSpaceIsCheckedWithoutWrapping) {
   Put("big.bin", std::string(4 << 20, 'n'));
   auto update = Parse("<ovnFWUpdateFile file='big.bin' target-path='\\HDD' source-path=''/>");
   struct Case {
-    uint32_t hdd;
+    uint64_t hdd;
     const char* thrown;
-    uint32_t left;
+    uint64_t left;
   } cases[] = {
       {1u << 20, "", 0},
       {(1u << 20) - 1, "Not enough free space for this file!", 0},
       // hddFree + existing past 32 bits does not wrap into a shortage.
       {0xFFFFFF00u, "", 0xFFFFFF00u - (1u << 20)},
+      // A unit with more than 4 GB free keeps its figure: its low 32 bits
+      // (1 MB - 1 here) would make it look full.
+      {(uint64_t{50} << 32) + (1u << 20) - 1, "", (uint64_t{50} << 32) - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hdd);
@@ -180,11 +182,16 @@ TEST_P(UpliftUpdate, FreeSpaceIsCheckedWithoutWrapping) {
       EXPECT_EQ(space.totalBytes, 4u << 20);
     }
   }
-  // A deletion's bytes saturate the counter instead of wrapping it.
+  // A deletion's bytes add to the counter past 32 bits.
   auto removal = Parse("<ovnFWRemoveFile file='big.bin' source-path='\\HDD'/>");
   FreeSpace full{1000, 0xFFFFFF00u, 0};
   removal->Validate(full);
-  EXPECT_EQ(full.hdd, 0xFFFFFFFFu);
+  EXPECT_EQ(full.hdd, uint64_t{0xFFFFFF00u} + (3u << 20));
+  // The check's log line names the figure the unit gave.
+  EXPECT_EQ(LogLines("Space for \\HDD\\big.bin: 4194304 bytes, 3145728 bytes there now, " +
+                     std::to_string((uint64_t{50} << 32) + (1u << 20) - 1) + " bytes free")
+                .size(),
+            1u);
   // A short device fails in Validate: nothing was copied.
   FreeSpace tiny{1000, 10, 0};
   EXPECT_THROW(update->Validate(tiny), std::overflow_error);
@@ -305,28 +312,39 @@ TEST_P(UpliftUpdate, ImageInstallSendsTypeCrcAndPath) {
 
 TEST_P(UpliftUpdate, GpsFirmwareFlashedOnlyOverAnOlderVersion) {
   fs::copy_file(UPLIFT_FIXFLASH, pkg.host("Pkg/Fixflash.dll"));
-  Put("gps.fw", "firmware");
+  Put("gps.fw", "receiver firmware GSW3.2.5");
+  Put("dud.fw", "receiver firmware of no version");
+  const std::string attrs = "version='GSW3.2.5' device-handler='Fixflash.dll' file=";
   struct Case {
     const char* chip;
-    const char* attrs;
-    bool flashed;
+    std::string attrs;
+    bool flashed;      // the receiver was given the file
+    const char* after; // the version it answers with afterwards
+    bool updated;      // what UpdateGpsChip says
   } cases[] = {
-      {"GSW3.2.4", "version='GSW3.2.5' file='gps.fw' device-handler='Fixflash.dll'", true},
-      {"GSW3.2.5", "version='GSW3.2.5' file='gps.fw' device-handler='Fixflash.dll'", false},
-      {"3.2.4", "version='GSW3.2.5' file='gps.fw' device-handler='Fixflash.dll'", false},
-      {"GSW3.2.4", "version='' file='gps.fw' device-handler='Fixflash.dll'", false},
+      {"GSW3.2.4", attrs + "'gps.fw'", true, "GSW3.2.5", true},
+      {"GSW3.2.5", attrs + "'gps.fw'", false, "GSW3.2.5", false},
+      {"3.2.4", attrs + "'gps.fw'", false, "3.2.4", false},
+      {"GSW3.2.4", "version='' file='gps.fw' device-handler='Fixflash.dll'", false, "GSW3.2.4",
+       false},
+      // Flashed, but the receiver still answers the old version: logged
+      // as a failed step, not as an update.
+      {"GSW3.2.4", attrs + "'dud.fw'", true, "GSW3.2.4", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.chip);
+    SCOPED_TRACE(c.attrs);
     fs::remove(Device("GpsStandIn.log"));
     std::ofstream(Device("GpsStandIn.ini")) << "version=" << c.chip << "\n";
     ce::XmlDocument doc;
-    ASSERT_TRUE(doc.LoadXml(std::string("<ovnFWUpdate><ovnFWGpsChipUpdate ") + c.attrs +
-                            "/></ovnFWUpdate>"));
-    EXPECT_EQ(uplift::UpdateGpsChip(rapi_, doc.Document()), c.flashed);
+    ASSERT_TRUE(doc.LoadXml("<ovnFWUpdate><ovnFWGpsChipUpdate " + c.attrs + "/></ovnFWUpdate>"));
+    EXPECT_EQ(uplift::UpdateGpsChip(rapi_, doc.Document()), c.updated);
     EXPECT_EQ(Slurp(Device("GpsStandIn.log")).starts_with("update \\FW"), c.flashed);
+    EXPECT_TRUE(Slurp(Device("GpsStandIn.ini")).starts_with(std::string("version=") + c.after))
+        << Slurp(Device("GpsStandIn.ini"));
   }
-  EXPECT_EQ(LogLines("ERROR: GPS chip firmware update failed!").size(), 1u);
+  EXPECT_EQ(LogLines("GPS chip firmware updated to GSW3.2.5").size(), 1u);
+  EXPECT_EQ(LogLines("GPS chip firmware still GSW3.2.4 after the update to GSW3.2.5").size(), 1u);
+  EXPECT_EQ(LogLines("ERROR: GPS chip firmware update failed!").size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, UpliftUpdate,
