@@ -682,7 +682,10 @@ void Append(ce::XmlNode* element, ovnCFWUpdateItem* owner, ItemQueue& queue, ovn
 
 // An ini line ends at CR or LF: a section, key or value holding one (or
 // another control character) would write lines of its own, a new section
-// among them. Refused while the package is read, before the unit changes.
+// among them. Within a line, a key holding '=' names another key, one
+// starting with '[' reads back as a section, and a section holding ']'
+// names another section. Refused while the package is read, before the
+// unit changes.
 void CheckIniTexts(ce::XmlNode* element) {
   for (const char16_t* name : {u"section", u"key", u"value"}) {
     const std::u16string* text = Attr(element, name);
@@ -692,6 +695,15 @@ void CheckIniTexts(ce::XmlNode* element) {
         ThrowDeviceError("Invalid ini %ls: control character 0x%x",
                          {Arg(std::u16string(name)), Arg(static_cast<uint32_t>(c))});
   }
+  if (const std::u16string* key = Attr(element, u"key")) {
+    const size_t first = key->find_first_not_of(u" ");
+    if (key->find(u'=') != std::u16string::npos ||
+        (first != std::u16string::npos && (*key)[first] == u'['))
+      ThrowDeviceError("Invalid ini key: %ls", {Arg(*key)});
+  }
+  if (const std::u16string* section = Attr(element, u"section"))
+    if (section->find(u']') != std::u16string::npos)
+      ThrowDeviceError("Invalid ini section: %ls", {Arg(*section)});
 }
 
 ovnCFWRAPI* DeviceOf(ovnCFWUpdateItem* owner) {

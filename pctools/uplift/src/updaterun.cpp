@@ -150,7 +150,7 @@ void RepairNand(ovnCFWRAPI* rapi, const std::u16string& backupPath) {
   }
   handler.NandMount();
   ShowStatus(kTextReady);
-  ShowFileLineDefault();
+  ShowFileLineFmt(u"");
   SetStepIcon(1, 0);
 }
 

@@ -465,6 +465,14 @@ TEST_P(UpliftPackageChecks, IniTextsWithControlCharactersAreRefused) {
       {"<ovnFWINIAdd section='Ma]&#10;[in' key='k' value='v'/>",
        "Invalid ini section: control character 0xa"},
       {"<ovnFWINIDelete section='Main' key='k&#9;'/>", "Invalid ini key: control character 0x9"},
+      // Within one line: a key that reads back as a section or as another
+      // key, a section that closes early.
+      {"<ovnFWINIAdd section='Main' key='[Evil]' value='v'/>", "Invalid ini key: [Evil]"},
+      {"<ovnFWINIAdd section='Main' key=' [Evil' value='v'/>", "Invalid ini key:  [Evil"},
+      {"<ovnFWINIAdd section='Main' key='k=x' value='v'/>", "Invalid ini key: k=x"},
+      {"<ovnFWINIDelete section='Main' key='k=old'/>", "Invalid ini key: k=old"},
+      {"<ovnFWINIAdd section='Evil]x' key='k' value='v'/>", "Invalid ini section: Evil]x"},
+      {"<ovnFWINIAdd section='Main' key='k[1]' value='v=[Evil]'/>", ""},
       {"<ovnFWINIAdd section='Main' key='k' value='tab-free, quotes \"and\" = fine'/>", ""},
   };
   for (const Case& c : cases) {

@@ -32,7 +32,7 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 // The overall bar as the page would show it.
 class Bars : public uplift::ProgressView {
  public:
-  void SetText(int, const std::u16string&) override {}
+  void SetText(int control, const std::u16string& text) override { texts[control] = text; }
   void SetRange(int, int32_t, int32_t) override {}
   void SetPos(int control, int32_t pos) override {
     if (control == uplift::kOverallBar) overall.push_back(pos);
@@ -40,6 +40,7 @@ class Bars : public uplift::ProgressView {
   void SetIcon(int control, int icon) override { icons[control] = icon; }
   std::vector<int32_t> overall;
   std::map<int, int> icons;
+  std::map<int, std::u16string> texts;
 };
 
 // "first count" of each NAND read or write request in the handler's log.
@@ -160,6 +161,9 @@ TEST_P(UpliftRun, NandBackedUpScannedFormattedAndWrittenBack) {
   EXPECT_EQ(bars.overall.back(), 100);
   EXPECT_TRUE(std::is_sorted(bars.overall.begin(), bars.overall.end()));
   EXPECT_EQ(bars.icons[uplift::kStepIconControls[1]], uplift::kStepStateIcons[0]);
+  // A repair that went well leaves the file line empty, not the wrong
+  // package's text.
+  EXPECT_EQ(bars.texts[uplift::kFileLine], u"");
 
   // Exactly 128 blocks: the full answer asks for one more read.
   const std::string small = WriteNand(128);
