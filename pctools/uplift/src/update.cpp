@@ -223,12 +223,71 @@ void ovnCFWCopyFile::CheckAndCount(FreeSpace& space, bool objectStoreToo) {
 
 void ovnCFWCopyFile::Validate(FreeSpace& space) { CheckAndCount(space, false); }
 
+// A file of the unit is replaced as a folder is (below): the package's copy
+// is written whole beside it, then two renames switch them, so that a unit
+// cut off at any point keeps the old file or the new one:
+//   F.new  the package's copy, staged     F.old  F moved aside
+// RecoverDeviceFile turns whatever a kill left back into a whole F.
+void RecoverDeviceFile(ovnCFWRAPI* rapi, const std::u16string& target) {
+  const std::u16string staged = target + u".new", old = target + u".old";
+  if (rapi->DevicePathExists(old)) {
+    if (!rapi->DevicePathExists(target)) {
+      // Cut between the two renames: the staged copy was whole.
+      LogWide(u"Completing the update of %ls\n", {Arg(target)});
+      rapi->MoveDevicePath(rapi->DevicePathExists(staged) ? staged : old, target);
+    }
+    rapi->DeleteDeviceFile(old);
+  }
+  if (rapi->DevicePathExists(staged)) {
+    // A copy that never switched: F is the file as it was.
+    LogWide(u"Removing an unfinished copy of %ls\n", {Arg(target)});
+    rapi->DeleteDeviceFile(staged);
+  }
+}
+
+namespace {
+
+// Whether the unit's volume of `target` has room for a copy beside it.
+bool RoomBeside(ovnCFWRAPI* rapi, const std::u16string& target, uint64_t size) {
+  const size_t slash = target.find_last_of(u'\\');
+  const std::u16string folder = slash == std::u16string::npos || slash == 0
+                                    ? std::u16string(u"\\")
+                                    : target.substr(0, slash);
+  uint64_t caller = 0, total = 0, free = 0;
+  if (rapi->Remote()->GetDiskFreeSpaceEx(folder.c_str(), &caller, &total, &free) != 1) return true;
+  return size <= free;
+}
+
+}  // namespace
+
 void ovnCFWCopyFile::Execute(int*) {
   ShowStatus(kTextCopying);
   LogWide(u"Copy %ls...\t\t\t\t\t\t\r", {Arg(m_bstrPath)});
-  m_rapi->CopyFileToDevice(m_bstrPath, m_bstrTarget);
+  RecoverDeviceFile(m_rapi, m_bstrTarget);
+  // Something other than a file in the way (a folder) is not moved aside.
+  if (m_rapi->DevicePathExists(m_bstrTarget) && !DeviceFileOpens(m_rapi, m_bstrTarget))
+    ThrowDeviceError("Couldn't copy file to unit (%x)\n", {Arg(uint32_t{ERROR_ACCESS_DENIED})});
+  if (!RoomBeside(m_rapi, m_bstrTarget, m_dwSize)) {
+    // Too full for both copies at once: the file is written in its place.
+    LogWide(u"No room beside %ls: copied in place\n", {Arg(m_bstrTarget)});
+    m_rapi->CopyFileToDevice(m_bstrPath, m_bstrTarget);
+  } else {
+    const std::u16string staged = m_bstrTarget + u".new", old = m_bstrTarget + u".old";
+    m_rapi->CopyFileToDevice(m_bstrPath, staged);
+    if (m_rapi->DevicePathExists(m_bstrTarget)) {
+      m_rapi->ClearDeviceReadOnly(m_bstrTarget);
+      m_rapi->MoveDevicePath(m_bstrTarget, old);
+    }
+    m_rapi->MoveDevicePath(staged, m_bstrTarget);
+    m_rapi->DeleteDeviceFile(old);
+  }
   LogWide(u"File copied (%ls)\t\t\t\t\t\t\r", {Arg(m_bstrPath)});
   ShowStatus(kTextReady);
+}
+
+// A copy that failed leaves the unit's file as it was.
+void ovnCFWCopyFile::Rollback() {
+  if (!m_bstrTarget.empty()) RecoverDeviceFile(m_rapi, m_bstrTarget);
 }
 
 void ovnCFWUpdateFile::Validate(FreeSpace& space) { CheckAndCount(space, true); }

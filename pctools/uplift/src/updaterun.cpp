@@ -173,14 +173,26 @@ void RemoveTemporaries(ovnCFWRAPI* rapi) {
   rapi->m_bstrHandler.clear();
 }
 
-// Folders an earlier run was cut off while switching are made whole before
-// anything reads them (the user store the conversion reads among them).
+// Folders and files an earlier run was cut off while switching are made
+// whole before anything reads them (the user store the conversion reads
+// among them).
 void RecoverPackageFolders(ovnCFWRAPI* rapi, ce::XmlDocument& package) {
   ce::XmlNode* document = package.Document();
   if (!document) return;
   for (ce::XmlNode* folder : document->SelectNodes(u"//ovnFWUpdateDirectory"))
     if (const std::u16string* target = folder->Attribute(u"target-path"))
       RecoverDeviceFolder(rapi, *target);
+  for (const char16_t* kind : {u"ovnFWUpdateFile", u"ovnFWReplaceFile"})
+    for (ce::XmlNode* root : document->SelectNodes(u"ovnFWUpdate"))
+      for (ce::XmlNode* item : root->SelectNodes(kind)) {
+        const std::u16string* folder = item->Attribute(u"target-path");
+        const std::u16string* file = item->Attribute(u"file");
+        if (!folder || !file || file->empty()) continue;
+        std::u16string target = *folder;
+        if (!target.empty() && target.back() != u'\\') target += u'\\';
+        target += *file;
+        if (target.size() <= MAX_PATH) RecoverDeviceFile(rapi, target);
+      }
 }
 
 }  // namespace

@@ -198,6 +198,52 @@ TEST_P(UpliftUpdate, FreeSpaceIsCheckedWithoutWrapping) {
   EXPECT_EQ(fs::file_size(Device("HDD/big.bin")), 3u << 20);
 }
 
+// A file of the unit is replaced by a copy beside it and two renames; what
+// a cut at each point leaves is made whole again, then the next copy puts
+// the package's file in place and leaves neither of its names behind.
+TEST_P(UpliftUpdate, AFileCopyCutAtAnyPointIsMadeWholeAndRedone) {
+  Put("f.txt", "new file");
+  struct Case {
+    const char* legend;
+    const char* target;  // null: absent
+    const char* staged;  // "f.txt.new"
+    const char* old;     // "f.txt.old"
+    const char* whole;   // the file after the recovery
+  } cases[] = {
+      {"cut while staging", "old file", "ne", nullptr, "old file"},
+      {"cut between the renames", nullptr, "new file", "old file", "new file"},
+      {"cut before the old one went", "new file", nullptr, "old file", "new file"},
+      {"nothing cut", "old file", nullptr, nullptr, "old file"},
+  };
+  const std::u16string target = u"\\HDD\\APP\\f.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    for (const char* name : {"f.txt", "f.txt.new", "f.txt.old"}) fs::remove(Device("HDD/APP/") / name);
+    if (c.target) farhandtest::WriteFile(Device("HDD/APP/f.txt"), c.target);
+    if (c.staged) farhandtest::WriteFile(Device("HDD/APP/f.txt.new"), c.staged);
+    if (c.old) farhandtest::WriteFile(Device("HDD/APP/f.txt.old"), c.old);
+    uplift::RecoverDeviceFile(rapi_, target);
+    EXPECT_EQ(Slurp(Device("HDD/APP/f.txt")), c.whole);
+    EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.new")));
+    EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.old")));
+    // The copy item recovers first: from the cut state as it was left too.
+    if (c.staged) farhandtest::WriteFile(Device("HDD/APP/f.txt.new"), c.staged);
+    auto update = Parse("<ovnFWUpdateFile file='f.txt' target-path='\\HDD\\APP' source-path=''/>");
+    Run(update.get());
+    EXPECT_EQ(Slurp(Device("HDD/APP/f.txt")), "new file");
+    EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.new")));
+    EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.old")));
+  }
+  // A folder where the file goes is not moved aside: the copy fails and
+  // leaves no staged copy.
+  fs::remove(Device("HDD/APP/f.txt"));
+  fs::create_directories(Device("HDD/APP/f.txt/in the way"));
+  auto update = Parse("<ovnFWUpdateFile file='f.txt' target-path='\\HDD\\APP' source-path=''/>");
+  EXPECT_EQ(ThrownBy([&] { Run(update.get()); }).rfind("Couldn't copy file to unit", 0), 0u);
+  EXPECT_TRUE(fs::is_directory(Device("HDD/APP/f.txt/in the way")));
+  EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.new")));
+}
+
 TEST_P(UpliftUpdate, FailedTransactionRollsBackAndTheNextCommits) {
   Put("new.txt", "new");
   Put("r.txt", "replaced");

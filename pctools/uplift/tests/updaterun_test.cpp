@@ -32,7 +32,10 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 // The overall bar as the page would show it.
 class Bars : public uplift::ProgressView {
  public:
-  void SetText(int control, const std::u16string& text) override { texts[control] = text; }
+  void SetText(int control, const std::u16string& text) override {
+    texts[control] = text;
+    if (control == uplift::kFileLine) fileLines.push_back(text);
+  }
   void SetRange(int, int32_t, int32_t) override {}
   void SetPos(int control, int32_t pos) override {
     if (control == uplift::kOverallBar) overall.push_back(pos);
@@ -41,6 +44,7 @@ class Bars : public uplift::ProgressView {
   std::vector<int32_t> overall;
   std::map<int, int> icons;
   std::map<int, std::u16string> texts;
+  std::vector<std::u16string> fileLines;  // every text of the page's file box
 };
 
 // "first count" of each NAND read or write request in the handler's log.
@@ -224,6 +228,16 @@ TEST_P(UpliftRun, IgnoredConversionRunsTheWholeUpdate) {
   EXPECT_EQ(bars.icons[uplift::kStepIconControls[3]], uplift::kStepStateIcons[2])
       << "reboot refused";
   EXPECT_EQ(bars.icons[uplift::kStepIconControls[2]], uplift::kStepStateIcons[0]);
+  // The page's file box followed the run: the NAND's blocks, the file
+  // copied; never the wrong package's text; empty at the end.
+  const auto& shown = bars.fileLines;
+  EXPECT_NE(std::find(shown.begin(), shown.end(), u"C:\\Pkg\\a.txt"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(),
+                      uplift::FormatText(10239, {uplift::Arg(200u), uplift::Arg(200u)})),
+            shown.end());
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), uplift::LoadText(10237)), shown.end());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), u"");
 }
 
 TEST_P(UpliftRun, AbortStopsBeforeAnyDeviceChange) {

@@ -90,7 +90,7 @@ class ovnCFWCopyFile : public ovnBCFWFile {
   void Validate(FreeSpace& space) override;
   void Execute(int* transaction) override;
   void Commit() override {}
-  void Rollback() override {}
+  void Rollback() override;
   const std::u16string& Target() const { return m_bstrTarget; }
 
  protected:
@@ -287,5 +287,7 @@ std::u16string InPackage(const std::u16string& path);
 // Brings a device folder that a cut-off update left half switched (see
 // ovnCFWUpdateDirectory) back to one whole folder.
 void RecoverDeviceFolder(ovnCFWRAPI* rapi, const std::u16string& target);
+// The same for one file replaced by a copy item.
+void RecoverDeviceFile(ovnCFWRAPI* rapi, const std::u16string& target);
 
 }  // namespace uplift
