@@ -250,9 +250,8 @@ namespace {
 // Whether the unit's volume of `target` has room for a copy beside it.
 bool RoomBeside(ovnCFWRAPI* rapi, const std::u16string& target, uint64_t size) {
   const size_t slash = target.find_last_of(u'\\');
-  const std::u16string folder = slash == std::u16string::npos || slash == 0
-                                    ? std::u16string(u"\\")
-                                    : target.substr(0, slash);
+  const std::u16string folder =
+      slash == std::u16string::npos || slash == 0 ? std::u16string(u"\\") : target.substr(0, slash);
   uint64_t caller = 0, total = 0, free = 0;
   if (rapi->Remote()->GetDiskFreeSpaceEx(folder.c_str(), &caller, &total, &free) != 1) return true;
   return size <= free;
@@ -366,9 +365,7 @@ void ovnCFWDeleteFile::ReadAttributes(ce::XmlNode* element) {
   m_dwSize = m_rapi->GetDeviceFileSize(m_bstrPath);
 }
 
-void ovnCFWDeleteFile::Validate(FreeSpace& space) {
-  space.hdd += m_dwSize;
-}
+void ovnCFWDeleteFile::Validate(FreeSpace& space) { space.hdd += m_dwSize; }
 
 void ovnCFWDeleteFile::Execute(int*) {
   ShowStatus(kTextDeleting);

@@ -218,7 +218,8 @@ TEST_P(UpliftUpdate, AFileCopyCutAtAnyPointIsMadeWholeAndRedone) {
   const std::u16string target = u"\\HDD\\APP\\f.txt";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    for (const char* name : {"f.txt", "f.txt.new", "f.txt.old"}) fs::remove(Device("HDD/APP/") / name);
+    for (const char* name : {"f.txt", "f.txt.new", "f.txt.old"})
+      fs::remove(Device("HDD/APP/") / name);
     if (c.target) farhandtest::WriteFile(Device("HDD/APP/f.txt"), c.target);
     if (c.staged) farhandtest::WriteFile(Device("HDD/APP/f.txt.new"), c.staged);
     if (c.old) farhandtest::WriteFile(Device("HDD/APP/f.txt.old"), c.old);
@@ -364,9 +365,9 @@ TEST_P(UpliftUpdate, GpsFirmwareFlashedOnlyOverAnOlderVersion) {
   struct Case {
     const char* chip;
     std::string attrs;
-    bool flashed;      // the receiver was given the file
-    const char* after; // the version it answers with afterwards
-    bool updated;      // what UpdateGpsChip says
+    bool flashed;       // the receiver was given the file
+    const char* after;  // the version it answers with afterwards
+    bool updated;       // what UpdateGpsChip says
   } cases[] = {
       {"GSW3.2.4", attrs + "'gps.fw'", true, "GSW3.2.5", true},
       {"GSW3.2.5", attrs + "'gps.fw'", false, "GSW3.2.5", false},

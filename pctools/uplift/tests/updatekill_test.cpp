@@ -183,8 +183,7 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
     if (staged != Clock::time_point{} && switched == Clock::time_point{} && !Staged())
       switched = Clock::now();
     if (fileStaged == Clock::time_point{} && FileStaged()) fileStaged = Clock::now();
-    if (fileStaged != Clock::time_point{} && fileSwitched == Clock::time_point{} &&
-        !FileStaged())
+    if (fileStaged != Clock::time_point{} && fileSwitched == Clock::time_point{} && !FileStaged())
       fileSwitched = Clock::now();
     int raw = 0;
     if (::waitpid(whole, &raw, WNOHANG) == whole) {

@@ -121,11 +121,12 @@ GPS_API BOOL UpdateGPSFw(WCHAR* source) {
     return FALSE;
   }
   std::memcpy(g_state.lastUpdate, source, sizeof(g_state.lastUpdate));
-  if (ReadDeviceSetting()) LogDeviceUpdate(source);
+  const bool deviceSetting = ReadDeviceSetting();
+  if (deviceSetting) LogDeviceUpdate(source);
   if (g_state.failUpdate) {
     SetLastError(g_state.errorCode);
     return FALSE;
   }
-  TakeFlashedVersion(source);
+  if (deviceSetting) TakeFlashedVersion(source);
   return TRUE;
 }
