@@ -257,29 +257,36 @@ bool RoomBeside(ovnCFWRAPI* rapi, const std::u16string& target, uint64_t size) {
   return size <= free;
 }
 
+// The PC file `source` put in the place of the unit's `target` by the
+// switch above.
+void ReplaceDeviceFile(ovnCFWRAPI* rapi, const std::u16string& source, const std::u16string& target,
+                       uint64_t size) {
+  RecoverDeviceFile(rapi, target);
+  // Something other than a file in the way (a folder) is not moved aside.
+  if (rapi->DevicePathExists(target) && !DeviceFileOpens(rapi, target))
+    ThrowDeviceError("Couldn't copy file to unit (%x)\n", {Arg(uint32_t{ERROR_ACCESS_DENIED})});
+  if (!RoomBeside(rapi, target, size)) {
+    // Too full for both copies at once: the file is written in its place.
+    LogWide(u"No room beside %ls: copied in place\n", {Arg(target)});
+    rapi->CopyFileToDevice(source, target);
+    return;
+  }
+  const std::u16string staged = target + u".new", old = target + u".old";
+  rapi->CopyFileToDevice(source, staged);
+  if (rapi->DevicePathExists(target)) {
+    rapi->ClearDeviceReadOnly(target);
+    rapi->MoveDevicePath(target, old);
+  }
+  rapi->MoveDevicePath(staged, target);
+  rapi->DeleteDeviceFile(old);
+}
+
 }  // namespace
 
 void ovnCFWCopyFile::Execute(int*) {
   ShowStatus(kTextCopying);
   LogWide(u"Copy %ls...\t\t\t\t\t\t\r", {Arg(m_bstrPath)});
-  RecoverDeviceFile(m_rapi, m_bstrTarget);
-  // Something other than a file in the way (a folder) is not moved aside.
-  if (m_rapi->DevicePathExists(m_bstrTarget) && !DeviceFileOpens(m_rapi, m_bstrTarget))
-    ThrowDeviceError("Couldn't copy file to unit (%x)\n", {Arg(uint32_t{ERROR_ACCESS_DENIED})});
-  if (!RoomBeside(m_rapi, m_bstrTarget, m_dwSize)) {
-    // Too full for both copies at once: the file is written in its place.
-    LogWide(u"No room beside %ls: copied in place\n", {Arg(m_bstrTarget)});
-    m_rapi->CopyFileToDevice(m_bstrPath, m_bstrTarget);
-  } else {
-    const std::u16string staged = m_bstrTarget + u".new", old = m_bstrTarget + u".old";
-    m_rapi->CopyFileToDevice(m_bstrPath, staged);
-    if (m_rapi->DevicePathExists(m_bstrTarget)) {
-      m_rapi->ClearDeviceReadOnly(m_bstrTarget);
-      m_rapi->MoveDevicePath(m_bstrTarget, old);
-    }
-    m_rapi->MoveDevicePath(staged, m_bstrTarget);
-    m_rapi->DeleteDeviceFile(old);
-  }
+  ReplaceDeviceFile(m_rapi, m_bstrPath, m_bstrTarget, m_dwSize);
   LogWide(u"File copied (%ls)\t\t\t\t\t\t\r", {Arg(m_bstrPath)});
   ShowStatus(kTextReady);
 }
@@ -523,7 +530,11 @@ void ovnCFWIniFile::DeleteWorkingCopy() {
   if (!m_bstrWorking.empty()) DeleteFileW(m_bstrWorking.c_str());
 }
 
-void ovnCFWIniFile::Upload() { m_rapi->CopyFileToDevice(m_bstrWorking, m_bstrPath); }
+void ovnCFWIniFile::Upload() {
+  uint64_t size = 0;
+  PcFileSize(m_bstrWorking, &size);
+  ReplaceDeviceFile(m_rapi, m_bstrWorking, m_bstrPath, size);
+}
 
 void ovnCFWIniFile::Execute(int* transaction) {
   LogWide(u"Updating INI %ls...\t\t\t\t\t\t\r", {Arg(m_bstrPath)});
@@ -537,6 +548,7 @@ void ovnCFWIniFile::Execute(int* transaction) {
 void ovnCFWIniFile::Rollback() {
   uplift::EmptyQueue(m_items);
   DeleteWorkingCopy();
+  if (!m_bstrPath.empty()) RecoverDeviceFile(m_rapi, m_bstrPath);
 }
 
 void ovnCFWIniFileS::Upload() {

@@ -182,17 +182,27 @@ void RecoverPackageFolders(ovnCFWRAPI* rapi, ce::XmlDocument& package) {
   for (ce::XmlNode* folder : document->SelectNodes(u"//ovnFWUpdateDirectory"))
     if (const std::u16string* target = folder->Attribute(u"target-path"))
       RecoverDeviceFolder(rapi, *target);
-  for (const char16_t* kind : {u"ovnFWUpdateFile", u"ovnFWReplaceFile"})
-    for (ce::XmlNode* root : document->SelectNodes(u"ovnFWUpdate"))
-      for (ce::XmlNode* item : root->SelectNodes(kind)) {
-        const std::u16string* folder = item->Attribute(u"target-path");
-        const std::u16string* file = item->Attribute(u"file");
-        if (!folder || !file || file->empty()) continue;
-        std::u16string target = *folder;
-        if (!target.empty() && target.back() != u'\\') target += u'\\';
-        target += *file;
-        if (target.size() <= MAX_PATH) RecoverDeviceFile(rapi, target);
-      }
+  // Files of the unit the items replace, in the update and in its
+  // transactions: a copy item's and an ini file's target, or a commit's.
+  const auto recover = [rapi](ce::XmlNode* item, const char16_t* folderName) {
+    const std::u16string* folder = item->Attribute(folderName);
+    const std::u16string* file = item->Attribute(u"file");
+    if (!folder || !file || file->empty()) return;
+    std::u16string target = *folder;
+    if (!target.empty() && target.back() != u'\\') target += u'\\';
+    target += *file;
+    if (target.size() <= MAX_PATH) RecoverDeviceFile(rapi, target);
+  };
+  for (ce::XmlNode* root : document->SelectNodes(u"ovnFWUpdate")) {
+    std::vector<ce::XmlNode*> owners{root};
+    for (ce::XmlNode* transaction : root->SelectNodes(u"ovnFWUpdateTransaction"))
+      owners.push_back(transaction);
+    for (ce::XmlNode* owner : owners) {
+      for (const char16_t* kind : {u"ovnFWUpdateFile", u"ovnFWReplaceFile"})
+        for (ce::XmlNode* item : owner->SelectNodes(kind)) recover(item, u"target-path");
+      for (ce::XmlNode* item : owner->SelectNodes(u"ovnFWINIUpdate")) recover(item, u"source-path");
+    }
+  }
 }
 
 }  // namespace

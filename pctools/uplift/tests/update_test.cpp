@@ -214,6 +214,9 @@ TEST_P(UpliftUpdate, AFileCopyCutAtAnyPointIsMadeWholeAndRedone) {
       {"cut between the renames", nullptr, "new file", "old file", "new file"},
       {"cut before the old one went", "new file", nullptr, "old file", "new file"},
       {"nothing cut", "old file", nullptr, nullptr, "old file"},
+      // A transaction's commit moves the file aside before it moves the
+      // new one from the object store.
+      {"a commit cut after moving the file aside", nullptr, nullptr, "old file", "old file"},
   };
   const std::u16string target = u"\\HDD\\APP\\f.txt";
   for (const Case& c : cases) {
@@ -235,6 +238,15 @@ TEST_P(UpliftUpdate, AFileCopyCutAtAnyPointIsMadeWholeAndRedone) {
     EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.new")));
     EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.old")));
   }
+  // A transaction's commit over the file leaves no old copy beside it.
+  farhandtest::WriteFile(Device("HDD/APP/f.txt"), "old file");
+  Put("f.txt", "committed file");
+  auto committed = Parse(
+      "<ovnFWUpdateTransaction><ovnFWUpdateFile file='f.txt' target-path='\\HDD\\APP' "
+      "source-path=''/></ovnFWUpdateTransaction>");
+  Run(committed.get());
+  EXPECT_EQ(Slurp(Device("HDD/APP/f.txt")), "committed file");
+  EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.old")));
   // A folder where the file goes is not moved aside: the copy fails and
   // leaves no staged copy.
   fs::remove(Device("HDD/APP/f.txt"));
