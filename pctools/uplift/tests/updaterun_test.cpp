@@ -313,6 +313,37 @@ TEST_P(UpliftRun, DeviceStoreConvertedIntoThePackagesFolder) {
   EXPECT_EQ(LogLines("Done.").size(), 1u);
 }
 
+// The converted store replaces the package's folder as one switch: the
+// folder's other files come along, and a switch a kill cut (the folder
+// moved aside, the converted one whole beside it) is completed first.
+TEST_P(UpliftRun, TheConversionSwitchesThePackagesFolderWhole) {
+  if (!UnitWithItsStore()) GTEST_SKIP() << "the device's user-data layer is not built";
+  const std::string device = DeviceStoreText(rapi_->Remote());
+  const fs::path user = pkg.host("Pkg/HDD/USER");
+  const fs::path hdd = user.parent_path();
+  Put("HDD/USER/notes.txt", "the package's own");
+  rapi_->AddRef();
+  ASSERT_EQ(uplift::ImportUserDatabase(rapi_), 1);
+  EXPECT_EQ(LocalStoreText(u"C:\\Pkg\\HDD\\USER\\"), device);
+  EXPECT_EQ(Slurp(user / "notes.txt"), "the package's own");
+  EXPECT_FALSE(fs::exists(hdd / "USER.new"));
+  EXPECT_FALSE(fs::exists(hdd / "USER.old"));
+
+  // Cut between the renames: the folder aside, the converted one whole.
+  fs::rename(user, hdd / "USER.old");
+  fs::copy(hdd / "USER.old", hdd / "USER.new");
+  fs::create_directories(hdd / "USER.old" / "Sub");
+  Put("HDD/USER.old/Sub/s.txt", "in a subfolder");
+  rapi_->AddRef();
+  ASSERT_EQ(uplift::ImportUserDatabase(rapi_), 1);
+  EXPECT_EQ(LocalStoreText(u"C:\\Pkg\\HDD\\USER\\"), device);
+  EXPECT_EQ(Slurp(user / "notes.txt"), "the package's own");
+  EXPECT_EQ(Slurp(user / "Sub" / "s.txt"), "in a subfolder");
+  EXPECT_FALSE(fs::exists(hdd / "USER.new"));
+  EXPECT_FALSE(fs::exists(hdd / "USER.old"));
+  EXPECT_EQ(LogLines("Completing the conversion's switch of the local user folder").size(), 1u);
+}
+
 // Found when a run was cut off while it replaced "\HDD\USER": the unit kept
 // a torn store, and the next run's conversion recreated the package's copy,
 // the only good one, before it found the unit's store unreadable. The copy
