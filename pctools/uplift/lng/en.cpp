@@ -34,7 +34,7 @@ const CeStringResource kTexts[] = {
     {kTextCommitDone, u"Update committed"},
     {kTextRollbackStart, u"Rolling back the update..."},
     {kTextRollbackDone, u"Update rolled back"},
-    {kTextSpaceCheck, u"Space for %s: %u bytes, %I64u bytes there now, %u bytes free"},
+    {kTextSpaceCheck, u"Space for %s: %u bytes, %I64u bytes there now, %I64u bytes free"},
     {kTextConnecting, u"Connecting to the unit..."},
     {kTextUnloadingShell, u"Preparing the unit for the update..."},
     {kTextUnloadFailed, u"The unit could not be prepared for the update."},

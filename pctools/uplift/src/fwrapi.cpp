@@ -471,14 +471,29 @@ void ovnCFWRAPI::MoveFileFromObjectStore(const std::u16string& src, const std::u
         "Couldn't move file from object store2:%d \n%ls\n%ls\n",
         {Arg(static_cast<int32_t>(m_pRemote->GetLastCallError())), Arg(src), Arg(dst)});
   ClearDeviceReadOnly(src);
-  DeleteDeviceFile(dst);
-  if (m_pRemote->MoveFile(src.c_str(), dst.c_str()) == 1) return;
-  if (m_pRemote->GetLastCallError() == kPathNotFound) {
-    CreateDeviceDirectory(dst);
-    if (m_pRemote->MoveFile(src.c_str(), dst.c_str()) == 1) return;
+  // The file in the way is moved aside, not deleted, until its successor
+  // is in place: a unit cut off between the two keeps one of them, which
+  // the next run puts back (RecoverDeviceFile).
+  const std::u16string old = dst + u".old";
+  const bool aside = DeviceFileOpens(dst);
+  if (aside) {
+    DeleteDeviceFile(old);
+    ClearDeviceReadOnly(dst);
+    MoveDevicePath(dst, old);
   }
+  bool moved = m_pRemote->MoveFile(src.c_str(), dst.c_str()) == 1;
+  if (!moved && m_pRemote->GetLastCallError() == kPathNotFound) {
+    CreateDeviceDirectory(dst);
+    moved = m_pRemote->MoveFile(src.c_str(), dst.c_str()) == 1;
+  }
+  if (moved) {
+    if (aside) DeleteDeviceFile(old);
+    return;
+  }
+  const int32_t error = static_cast<int32_t>(m_pRemote->GetLastCallError());
+  if (aside) m_pRemote->MoveFile(old.c_str(), dst.c_str());
   ThrowDeviceError("Couldn't move file from object store: %d \n%ls\n%ls\n",
-                   {Arg(static_cast<int32_t>(m_pRemote->GetLastCallError())), Arg(src), Arg(dst)});
+                   {Arg(error), Arg(src), Arg(dst)});
 }
 
 void ovnCFWRAPI::MoveFileToObjectStore(const std::u16string& src, std::u16string* dst) {

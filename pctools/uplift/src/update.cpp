@@ -213,23 +213,87 @@ void ovnCFWCopyFile::CheckAndCount(FreeSpace& space, bool objectStoreToo) {
   const uint64_t existing = m_rapi->GetDeviceFileSize(m_bstrTarget);
   LogText(kTextSpaceCheck,
           {Arg(m_bstrTarget), Arg(Saturated(m_dwSize)), Arg(existing), Arg(space.hdd)});
-  // In 64 bits: hddFree + existing - size never wraps.
-  const uint64_t room = uint64_t{space.hdd} + existing;
+  const uint64_t room = space.hdd + existing;
   if (m_dwSize > room || (objectStoreToo && m_dwSize > space.objectStore))
     NoSpace("Not enough free space for this file!");
-  if (objectStoreToo) space.objectStore -= static_cast<uint32_t>(m_dwSize);
-  space.hdd = Saturated(room - m_dwSize);
+  if (objectStoreToo) space.objectStore -= m_dwSize;
+  space.hdd = room - m_dwSize;
   space.totalBytes += m_dwSize;
 }
 
 void ovnCFWCopyFile::Validate(FreeSpace& space) { CheckAndCount(space, false); }
 
+// A file of the unit is replaced as a folder is (below): the package's copy
+// is written whole beside it, then two renames switch them, so that a unit
+// cut off at any point keeps the old file or the new one:
+//   F.new  the package's copy, staged     F.old  F moved aside
+// RecoverDeviceFile turns whatever a kill left back into a whole F.
+void RecoverDeviceFile(ovnCFWRAPI* rapi, const std::u16string& target) {
+  const std::u16string staged = target + u".new", old = target + u".old";
+  if (rapi->DevicePathExists(old)) {
+    if (!rapi->DevicePathExists(target)) {
+      // Cut between the two renames: the staged copy was whole.
+      LogWide(u"Completing the update of %ls\n", {Arg(target)});
+      rapi->MoveDevicePath(rapi->DevicePathExists(staged) ? staged : old, target);
+    }
+    rapi->DeleteDeviceFile(old);
+  }
+  if (rapi->DevicePathExists(staged)) {
+    // A copy that never switched: F is the file as it was.
+    LogWide(u"Removing an unfinished copy of %ls\n", {Arg(target)});
+    rapi->DeleteDeviceFile(staged);
+  }
+}
+
+namespace {
+
+// Whether the unit's volume of `target` has room for a copy beside it.
+bool RoomBeside(ovnCFWRAPI* rapi, const std::u16string& target, uint64_t size) {
+  const size_t slash = target.find_last_of(u'\\');
+  const std::u16string folder =
+      slash == std::u16string::npos || slash == 0 ? std::u16string(u"\\") : target.substr(0, slash);
+  uint64_t caller = 0, total = 0, free = 0;
+  if (rapi->Remote()->GetDiskFreeSpaceEx(folder.c_str(), &caller, &total, &free) != 1) return true;
+  return size <= free;
+}
+
+// The PC file `source` put in the place of the unit's `target` by the
+// switch above.
+void ReplaceDeviceFile(ovnCFWRAPI* rapi, const std::u16string& source, const std::u16string& target,
+                       uint64_t size) {
+  RecoverDeviceFile(rapi, target);
+  // Something other than a file in the way (a folder) is not moved aside.
+  if (rapi->DevicePathExists(target) && !DeviceFileOpens(rapi, target))
+    ThrowDeviceError("Couldn't copy file to unit (%x)\n", {Arg(uint32_t{ERROR_ACCESS_DENIED})});
+  if (!RoomBeside(rapi, target, size)) {
+    // Too full for both copies at once: the file is written in its place.
+    LogWide(u"No room beside %ls: copied in place\n", {Arg(target)});
+    rapi->CopyFileToDevice(source, target);
+    return;
+  }
+  const std::u16string staged = target + u".new", old = target + u".old";
+  rapi->CopyFileToDevice(source, staged);
+  if (rapi->DevicePathExists(target)) {
+    rapi->ClearDeviceReadOnly(target);
+    rapi->MoveDevicePath(target, old);
+  }
+  rapi->MoveDevicePath(staged, target);
+  rapi->DeleteDeviceFile(old);
+}
+
+}  // namespace
+
 void ovnCFWCopyFile::Execute(int*) {
   ShowStatus(kTextCopying);
   LogWide(u"Copy %ls...\t\t\t\t\t\t\r", {Arg(m_bstrPath)});
-  m_rapi->CopyFileToDevice(m_bstrPath, m_bstrTarget);
+  ReplaceDeviceFile(m_rapi, m_bstrPath, m_bstrTarget, m_dwSize);
   LogWide(u"File copied (%ls)\t\t\t\t\t\t\r", {Arg(m_bstrPath)});
   ShowStatus(kTextReady);
+}
+
+// A copy that failed leaves the unit's file as it was.
+void ovnCFWCopyFile::Rollback() {
+  if (!m_bstrTarget.empty()) RecoverDeviceFile(m_rapi, m_bstrTarget);
 }
 
 void ovnCFWUpdateFile::Validate(FreeSpace& space) { CheckAndCount(space, true); }
@@ -308,9 +372,7 @@ void ovnCFWDeleteFile::ReadAttributes(ce::XmlNode* element) {
   m_dwSize = m_rapi->GetDeviceFileSize(m_bstrPath);
 }
 
-void ovnCFWDeleteFile::Validate(FreeSpace& space) {
-  space.hdd = Saturated(uint64_t{space.hdd} + m_dwSize);
-}
+void ovnCFWDeleteFile::Validate(FreeSpace& space) { space.hdd += m_dwSize; }
 
 void ovnCFWDeleteFile::Execute(int*) {
   ShowStatus(kTextDeleting);
@@ -322,8 +384,8 @@ void ovnCFWDeleteFile::Execute(int*) {
 
 void ovnCFWRemoveFileToRB::Validate(FreeSpace& space) {
   if (m_dwSize > space.objectStore) NoSpace("Not enough free space for this file!");
-  space.objectStore -= static_cast<uint32_t>(m_dwSize);
-  space.hdd = Saturated(uint64_t{space.hdd} + m_dwSize);
+  space.objectStore -= m_dwSize;
+  space.hdd += m_dwSize;
 }
 
 void ovnCFWRemoveFileToRB::Execute(int*) {
@@ -368,9 +430,9 @@ void ovnCFWUpdateDirectory::Validate(FreeSpace& space) {
   if (existing == ~uint64_t{0}) existing = 0;
   LogText(kTextSpaceCheck, {Arg(m_bstrTarget), Arg(static_cast<uint32_t>(m_qwTotal)), Arg(existing),
                             Arg(space.hdd)});
-  const uint64_t room = uint64_t{space.hdd} + existing;
+  const uint64_t room = space.hdd + existing;
   if (m_qwTotal > room) NoSpace("Not enough free space for this directory!");
-  space.hdd = Saturated(room - m_qwTotal);
+  space.hdd = room - m_qwTotal;
   space.totalBytes += m_qwTotal;
 }
 
@@ -468,7 +530,11 @@ void ovnCFWIniFile::DeleteWorkingCopy() {
   if (!m_bstrWorking.empty()) DeleteFileW(m_bstrWorking.c_str());
 }
 
-void ovnCFWIniFile::Upload() { m_rapi->CopyFileToDevice(m_bstrWorking, m_bstrPath); }
+void ovnCFWIniFile::Upload() {
+  uint64_t size = 0;
+  PcFileSize(m_bstrWorking, &size);
+  ReplaceDeviceFile(m_rapi, m_bstrWorking, m_bstrPath, size);
+}
 
 void ovnCFWIniFile::Execute(int* transaction) {
   LogWide(u"Updating INI %ls...\t\t\t\t\t\t\r", {Arg(m_bstrPath)});
@@ -482,6 +548,7 @@ void ovnCFWIniFile::Execute(int* transaction) {
 void ovnCFWIniFile::Rollback() {
   uplift::EmptyQueue(m_items);
   DeleteWorkingCopy();
+  if (!m_bstrPath.empty()) RecoverDeviceFile(m_rapi, m_bstrPath);
 }
 
 void ovnCFWIniFileS::Upload() {
@@ -538,7 +605,7 @@ void ovnCFWUpdateTransaction::Parse(ce::XmlNode* element) {
 }
 
 void ovnCFWUpdateTransaction::Validate(FreeSpace& space) {
-  const uint32_t objectStore = space.objectStore;
+  const uint64_t objectStore = space.objectStore;
   for (Ref<ovnCFWUpdateItem>& item : m_items) item->Validate(space);
   space.objectStore = objectStore;
 }
@@ -683,7 +750,10 @@ void Append(ce::XmlNode* element, ovnCFWUpdateItem* owner, ItemQueue& queue, ovn
 
 // An ini line ends at CR or LF: a section, key or value holding one (or
 // another control character) would write lines of its own, a new section
-// among them. Refused while the package is read, before the unit changes.
+// among them. Within a line, a key holding '=' names another key, one
+// starting with '[' reads back as a section, and a section holding ']'
+// names another section. Refused while the package is read, before the
+// unit changes.
 void CheckIniTexts(ce::XmlNode* element) {
   for (const char16_t* name : {u"section", u"key", u"value"}) {
     const std::u16string* text = Attr(element, name);
@@ -693,6 +763,15 @@ void CheckIniTexts(ce::XmlNode* element) {
         ThrowDeviceError("Invalid ini %ls: control character 0x%x",
                          {Arg(std::u16string(name)), Arg(static_cast<uint32_t>(c))});
   }
+  if (const std::u16string* key = Attr(element, u"key")) {
+    const size_t first = key->find_first_not_of(u" ");
+    if (key->find(u'=') != std::u16string::npos ||
+        (first != std::u16string::npos && (*key)[first] == u'['))
+      ThrowDeviceError("Invalid ini key: %ls", {Arg(*key)});
+  }
+  if (const std::u16string* section = Attr(element, u"section"))
+    if (section->find(u']') != std::u16string::npos)
+      ThrowDeviceError("Invalid ini section: %ls", {Arg(*section)});
 }
 
 ovnCFWRAPI* DeviceOf(ovnCFWUpdateItem* owner) {
@@ -775,7 +854,13 @@ bool UpdateGpsChip(ovnCFWRAPI* rapi, ce::XmlNode* document) {
     }
     ShowStatus(kTextGpsUpdate);
     handler.UpdateFirmware(*file);
-    LogWide(u"GPS chip firmware updated to %ls\r", {Arg(*version)});
+    // The receiver's own answer afterwards says whether the firmware went
+    // in: a flash it accepted but did not take is no update.
+    const std::u16string now = handler.GetFirmwareVersion();
+    if (CompareGpsVersions(now, *version) < 0)
+      ThrowDeviceError("GPS chip firmware still %ls after the update to %ls",
+                       {Arg(now), Arg(*version)});
+    LogWide(u"GPS chip firmware updated to %ls\r", {Arg(now)});
     return true;
   } catch (const std::exception& e) {
     LogNarrow("%s", {Arg(e.what())});

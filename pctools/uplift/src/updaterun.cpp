@@ -150,7 +150,7 @@ void RepairNand(ovnCFWRAPI* rapi, const std::u16string& backupPath) {
   }
   handler.NandMount();
   ShowStatus(kTextReady);
-  ShowFileLineDefault();
+  ShowFileLineFmt(u"");
   SetStepIcon(1, 0);
 }
 
@@ -173,14 +173,36 @@ void RemoveTemporaries(ovnCFWRAPI* rapi) {
   rapi->m_bstrHandler.clear();
 }
 
-// Folders an earlier run was cut off while switching are made whole before
-// anything reads them (the user store the conversion reads among them).
+// Folders and files an earlier run was cut off while switching are made
+// whole before anything reads them (the user store the conversion reads
+// among them).
 void RecoverPackageFolders(ovnCFWRAPI* rapi, ce::XmlDocument& package) {
   ce::XmlNode* document = package.Document();
   if (!document) return;
   for (ce::XmlNode* folder : document->SelectNodes(u"//ovnFWUpdateDirectory"))
     if (const std::u16string* target = folder->Attribute(u"target-path"))
       RecoverDeviceFolder(rapi, *target);
+  // Files of the unit the items replace, in the update and in its
+  // transactions: a copy item's and an ini file's target, or a commit's.
+  const auto recover = [rapi](ce::XmlNode* item, const char16_t* folderName) {
+    const std::u16string* folder = item->Attribute(folderName);
+    const std::u16string* file = item->Attribute(u"file");
+    if (!folder || !file || file->empty()) return;
+    std::u16string target = *folder;
+    if (!target.empty() && target.back() != u'\\') target += u'\\';
+    target += *file;
+    if (target.size() <= MAX_PATH) RecoverDeviceFile(rapi, target);
+  };
+  for (ce::XmlNode* root : document->SelectNodes(u"ovnFWUpdate")) {
+    std::vector<ce::XmlNode*> owners{root};
+    for (ce::XmlNode* transaction : root->SelectNodes(u"ovnFWUpdateTransaction"))
+      owners.push_back(transaction);
+    for (ce::XmlNode* owner : owners) {
+      for (const char16_t* kind : {u"ovnFWUpdateFile", u"ovnFWReplaceFile"})
+        for (ce::XmlNode* item : owner->SelectNodes(kind)) recover(item, u"target-path");
+      for (ce::XmlNode* item : owner->SelectNodes(u"ovnFWINIUpdate")) recover(item, u"source-path");
+    }
+  }
 }
 
 }  // namespace
@@ -197,8 +219,8 @@ bool RunUpdate(std::unique_ptr<ce::XmlDocument> package, ovnCFWRAPI* rapi, ovnCF
     ShowStatusText(u"Converting user database...");
     ConvertUserDatabase(rapi, page);
     FreeSpace space;
-    space.hdd = Saturated(rapi->GetHDDFreeSpace());
-    space.objectStore = Saturated(rapi->GetObjectStoreFreeSpace());
+    space.hdd = rapi->GetHDDFreeSpace();
+    space.objectStore = rapi->GetObjectStoreFreeSpace();
     update->ParseDocument(std::move(package));
     try {
       update->Validate(space);

@@ -114,7 +114,19 @@ TEST_P(UpliftBootedDevice, TheWizardUpdatesTheBootedDeviceAndLogsEveryStep) {
   EXPECT_TRUE(SlurpBooted(pkg / "Nand.bkp") == nand);
   EXPECT_EQ(SlurpBooted(device / "GpsStandIn.log").starts_with("update \\FW"),
             c.flashed || std::string(c.receiver).find("failUpdate") != std::string::npos);
+  // The receiver answers with the firmware it took.
+  EXPECT_TRUE(SlurpBooted(device / "GpsStandIn.ini")
+                  .starts_with(c.flashed ? "version=GSW3.2.5\n" : "version=GSW3.2.4\n"))
+      << SlurpBooted(device / "GpsStandIn.ini");
   EXPECT_TRUE(SlurpBooted(device / "FwHandler.log").ends_with("ovnFWSysReboot 0\n"));
+  // Nothing of the wizard's stays: the handler libraries' and the
+  // firmware's copies in the root, the file's staged and old copies.
+  for (const auto& e : fs::directory_iterator(device)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.starts_with("FW") && name.ends_with(".tmp")) << name;
+  }
+  EXPECT_FALSE(fs::exists(device / "HDD" / "App" / "README.txt.new"));
+  EXPECT_FALSE(fs::exists(device / "HDD" / "App" / "README.txt.old"));
   // The unit as the wizard read it names the serial number the shell
   // writes, with its check digit (EAN-13 over 014000012345).
   const std::string serial = "<SerialNumber>0140000123450</SerialNumber>";

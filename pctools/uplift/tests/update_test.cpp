@@ -59,8 +59,7 @@ class UpliftUpdate : public UpliftDevice {
   }
   // Validates against the device's free space and executes.
   void Run(uplift::ovnCFWUpdate* update) {
-    FreeSpace space{uplift::Saturated(rapi_->GetObjectStoreFreeSpace()),
-                    uplift::Saturated(rapi_->GetHDDFreeSpace()), 0};
+    FreeSpace space{rapi_->GetObjectStoreFreeSpace(), rapi_->GetHDDFreeSpace(), 0};
     update->Validate(space);
     int flag = 0;
     update->Execute(&flag);
@@ -162,14 +161,17 @@ TEST_P(UpliftUpdate, FreeSpaceIsCheckedWithoutWrapping) {
   Put("big.bin", std::string(4 << 20, 'n'));
   auto update = Parse("<ovnFWUpdateFile file='big.bin' target-path='\\HDD' source-path=''/>");
   struct Case {
-    uint32_t hdd;
+    uint64_t hdd;
     const char* thrown;
-    uint32_t left;
+    uint64_t left;
   } cases[] = {
       {1u << 20, "", 0},
       {(1u << 20) - 1, "Not enough free space for this file!", 0},
       // hddFree + existing past 32 bits does not wrap into a shortage.
       {0xFFFFFF00u, "", 0xFFFFFF00u - (1u << 20)},
+      // A unit with more than 4 GB free keeps its figure: its low 32 bits
+      // (1 MB - 1 here) would make it look full.
+      {(uint64_t{50} << 32) + (1u << 20) - 1, "", (uint64_t{50} << 32) - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hdd);
@@ -180,15 +182,79 @@ TEST_P(UpliftUpdate, FreeSpaceIsCheckedWithoutWrapping) {
       EXPECT_EQ(space.totalBytes, 4u << 20);
     }
   }
-  // A deletion's bytes saturate the counter instead of wrapping it.
+  // A deletion's bytes add to the counter past 32 bits.
   auto removal = Parse("<ovnFWRemoveFile file='big.bin' source-path='\\HDD'/>");
   FreeSpace full{1000, 0xFFFFFF00u, 0};
   removal->Validate(full);
-  EXPECT_EQ(full.hdd, 0xFFFFFFFFu);
+  EXPECT_EQ(full.hdd, uint64_t{0xFFFFFF00u} + (3u << 20));
+  // The check's log line names the figure the unit gave.
+  EXPECT_EQ(LogLines("Space for \\HDD\\big.bin: 4194304 bytes, 3145728 bytes there now, " +
+                     std::to_string((uint64_t{50} << 32) + (1u << 20) - 1) + " bytes free")
+                .size(),
+            1u);
   // A short device fails in Validate: nothing was copied.
   FreeSpace tiny{1000, 10, 0};
   EXPECT_THROW(update->Validate(tiny), std::overflow_error);
   EXPECT_EQ(fs::file_size(Device("HDD/big.bin")), 3u << 20);
+}
+
+// A file of the unit is replaced by a copy beside it and two renames; what
+// a cut at each point leaves is made whole again, then the next copy puts
+// the package's file in place and leaves neither of its names behind.
+TEST_P(UpliftUpdate, AFileCopyCutAtAnyPointIsMadeWholeAndRedone) {
+  Put("f.txt", "new file");
+  struct Case {
+    const char* legend;
+    const char* target;  // null: absent
+    const char* staged;  // "f.txt.new"
+    const char* old;     // "f.txt.old"
+    const char* whole;   // the file after the recovery
+  } cases[] = {
+      {"cut while staging", "old file", "ne", nullptr, "old file"},
+      {"cut between the renames", nullptr, "new file", "old file", "new file"},
+      {"cut before the old one went", "new file", nullptr, "old file", "new file"},
+      {"nothing cut", "old file", nullptr, nullptr, "old file"},
+      // A transaction's commit moves the file aside before it moves the
+      // new one from the object store.
+      {"a commit cut after moving the file aside", nullptr, nullptr, "old file", "old file"},
+  };
+  const std::u16string target = u"\\HDD\\APP\\f.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    for (const char* name : {"f.txt", "f.txt.new", "f.txt.old"})
+      fs::remove(Device("HDD/APP/") / name);
+    if (c.target) farhandtest::WriteFile(Device("HDD/APP/f.txt"), c.target);
+    if (c.staged) farhandtest::WriteFile(Device("HDD/APP/f.txt.new"), c.staged);
+    if (c.old) farhandtest::WriteFile(Device("HDD/APP/f.txt.old"), c.old);
+    uplift::RecoverDeviceFile(rapi_, target);
+    EXPECT_EQ(Slurp(Device("HDD/APP/f.txt")), c.whole);
+    EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.new")));
+    EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.old")));
+    // The copy item recovers first: from the cut state as it was left too.
+    if (c.staged) farhandtest::WriteFile(Device("HDD/APP/f.txt.new"), c.staged);
+    auto update = Parse("<ovnFWUpdateFile file='f.txt' target-path='\\HDD\\APP' source-path=''/>");
+    Run(update.get());
+    EXPECT_EQ(Slurp(Device("HDD/APP/f.txt")), "new file");
+    EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.new")));
+    EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.old")));
+  }
+  // A transaction's commit over the file leaves no old copy beside it.
+  farhandtest::WriteFile(Device("HDD/APP/f.txt"), "old file");
+  Put("f.txt", "committed file");
+  auto committed = Parse(
+      "<ovnFWUpdateTransaction><ovnFWUpdateFile file='f.txt' target-path='\\HDD\\APP' "
+      "source-path=''/></ovnFWUpdateTransaction>");
+  Run(committed.get());
+  EXPECT_EQ(Slurp(Device("HDD/APP/f.txt")), "committed file");
+  EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.old")));
+  // A folder where the file goes is not moved aside: the copy fails and
+  // leaves no staged copy.
+  fs::remove(Device("HDD/APP/f.txt"));
+  fs::create_directories(Device("HDD/APP/f.txt/in the way"));
+  auto update = Parse("<ovnFWUpdateFile file='f.txt' target-path='\\HDD\\APP' source-path=''/>");
+  EXPECT_EQ(ThrownBy([&] { Run(update.get()); }).rfind("Couldn't copy file to unit", 0), 0u);
+  EXPECT_TRUE(fs::is_directory(Device("HDD/APP/f.txt/in the way")));
+  EXPECT_FALSE(fs::exists(Device("HDD/APP/f.txt.new")));
 }
 
 TEST_P(UpliftUpdate, FailedTransactionRollsBackAndTheNextCommits) {
@@ -305,28 +371,39 @@ TEST_P(UpliftUpdate, ImageInstallSendsTypeCrcAndPath) {
 
 TEST_P(UpliftUpdate, GpsFirmwareFlashedOnlyOverAnOlderVersion) {
   fs::copy_file(UPLIFT_FIXFLASH, pkg.host("Pkg/Fixflash.dll"));
-  Put("gps.fw", "firmware");
+  Put("gps.fw", "receiver firmware GSW3.2.5");
+  Put("dud.fw", "receiver firmware of no version");
+  const std::string attrs = "version='GSW3.2.5' device-handler='Fixflash.dll' file=";
   struct Case {
     const char* chip;
-    const char* attrs;
-    bool flashed;
+    std::string attrs;
+    bool flashed;       // the receiver was given the file
+    const char* after;  // the version it answers with afterwards
+    bool updated;       // what UpdateGpsChip says
   } cases[] = {
-      {"GSW3.2.4", "version='GSW3.2.5' file='gps.fw' device-handler='Fixflash.dll'", true},
-      {"GSW3.2.5", "version='GSW3.2.5' file='gps.fw' device-handler='Fixflash.dll'", false},
-      {"3.2.4", "version='GSW3.2.5' file='gps.fw' device-handler='Fixflash.dll'", false},
-      {"GSW3.2.4", "version='' file='gps.fw' device-handler='Fixflash.dll'", false},
+      {"GSW3.2.4", attrs + "'gps.fw'", true, "GSW3.2.5", true},
+      {"GSW3.2.5", attrs + "'gps.fw'", false, "GSW3.2.5", false},
+      {"3.2.4", attrs + "'gps.fw'", false, "3.2.4", false},
+      {"GSW3.2.4", "version='' file='gps.fw' device-handler='Fixflash.dll'", false, "GSW3.2.4",
+       false},
+      // Flashed, but the receiver still answers the old version: logged
+      // as a failed step, not as an update.
+      {"GSW3.2.4", attrs + "'dud.fw'", true, "GSW3.2.4", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.chip);
+    SCOPED_TRACE(c.attrs);
     fs::remove(Device("GpsStandIn.log"));
     std::ofstream(Device("GpsStandIn.ini")) << "version=" << c.chip << "\n";
     ce::XmlDocument doc;
-    ASSERT_TRUE(doc.LoadXml(std::string("<ovnFWUpdate><ovnFWGpsChipUpdate ") + c.attrs +
-                            "/></ovnFWUpdate>"));
-    EXPECT_EQ(uplift::UpdateGpsChip(rapi_, doc.Document()), c.flashed);
+    ASSERT_TRUE(doc.LoadXml("<ovnFWUpdate><ovnFWGpsChipUpdate " + c.attrs + "/></ovnFWUpdate>"));
+    EXPECT_EQ(uplift::UpdateGpsChip(rapi_, doc.Document()), c.updated);
     EXPECT_EQ(Slurp(Device("GpsStandIn.log")).starts_with("update \\FW"), c.flashed);
+    EXPECT_TRUE(Slurp(Device("GpsStandIn.ini")).starts_with(std::string("version=") + c.after))
+        << Slurp(Device("GpsStandIn.ini"));
   }
-  EXPECT_EQ(LogLines("ERROR: GPS chip firmware update failed!").size(), 1u);
+  EXPECT_EQ(LogLines("GPS chip firmware updated to GSW3.2.5").size(), 1u);
+  EXPECT_EQ(LogLines("GPS chip firmware still GSW3.2.4 after the update to GSW3.2.5").size(), 1u);
+  EXPECT_EQ(LogLines("ERROR: GPS chip firmware update failed!").size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, UpliftUpdate,
@@ -447,6 +524,14 @@ TEST_P(UpliftPackageChecks, IniTextsWithControlCharactersAreRefused) {
       {"<ovnFWINIAdd section='Ma]&#10;[in' key='k' value='v'/>",
        "Invalid ini section: control character 0xa"},
       {"<ovnFWINIDelete section='Main' key='k&#9;'/>", "Invalid ini key: control character 0x9"},
+      // Within one line: a key that reads back as a section or as another
+      // key, a section that closes early.
+      {"<ovnFWINIAdd section='Main' key='[Evil]' value='v'/>", "Invalid ini key: [Evil]"},
+      {"<ovnFWINIAdd section='Main' key=' [Evil' value='v'/>", "Invalid ini key:  [Evil"},
+      {"<ovnFWINIAdd section='Main' key='k=x' value='v'/>", "Invalid ini key: k=x"},
+      {"<ovnFWINIDelete section='Main' key='k=old'/>", "Invalid ini key: k=old"},
+      {"<ovnFWINIAdd section='Evil]x' key='k' value='v'/>", "Invalid ini section: Evil]x"},
+      {"<ovnFWINIAdd section='Main' key='k[1]' value='v=[Evil]'/>", ""},
       {"<ovnFWINIAdd section='Main' key='k' value='tab-free, quotes \"and\" = fine'/>", ""},
   };
   for (const Case& c : cases) {

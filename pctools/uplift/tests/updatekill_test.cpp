@@ -1,8 +1,10 @@
 // The wizard killed (SIGKILL, with its device process) at random points of
-// a unit's update, 25 times: afterwards the unit's user folder holds a
-// whole store with the user's data, or a switch cut between its two
-// renames that the next run completes; the next run then updates the unit
-// with its data once and leaves nothing of its own behind.
+// a unit's update, 25 times, and 10 times more while it replaces a file of
+// the unit's software: afterwards the unit's user folder holds a whole
+// store with the user's data and its software file is the old one or the
+// new one, whole, or either shows a switch cut between its two renames
+// that the next run completes; the next run then updates the unit with its
+// data once and leaves nothing of its own behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -52,7 +54,7 @@ class UpliftKilled : public ::testing::Test {
       fs::copy_file(fs::path(UPLIFT_PACKAGE_DIR) / "LNG" / name, pkg / "LNG" / name,
                     fs::copy_options::overwrite_existing);
     fs::copy_file(UPLIFT_FWHANDLER, pkg / "handler.dll", fs::copy_options::overwrite_existing);
-    Put(pkg / "README.txt", "new software");
+    Put(pkg / "README.txt", NewSoftware());
     Put(pkg / "ovnFWUpd.xml",
         "<ovnFWUpdate target-model=\"0140\" device-handler=\"handler.dll\">"
         "<ovnFWUpdateDirectory target-path=\"\\HDD\\USER\" source-path=\"HDD\\USER\\\"/>"
@@ -70,6 +72,21 @@ class UpliftKilled : public ::testing::Test {
     ASSERT_TRUE(uplift_test::WriteUserLayout((user / "USER").string(), "uds.bin"));
   }
   fs::path Unit() const { return dir_ / "unit"; }
+  // The unit's software file before and after the update: large enough
+  // that a kill lands in its copy.
+  static std::string OldSoftware() { return "old software" + std::string(64 << 10, 'o'); }
+  static std::string NewSoftware() { return "new software" + std::string(192 << 10, 'n'); }
+  fs::path Software() const { return Unit() / "HDD" / "APP" / "README.txt"; }
+  std::string SoftwareText() const {
+    std::ifstream in(Software(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool FileStaged() const { return fs::exists(Software().string() + ".new"); }
+  bool FileSwitchCut() const {
+    return fs::exists(Software().string() + ".old") && !fs::exists(Software());
+  }
   // The unit's store as text, read from its folder.
   std::string UnitStore() {
     ce::set_device_root(Unit().string());
@@ -149,6 +166,7 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
   if (!uplift_test::DeviceLayerWrites(unit.string()))
     GTEST_SKIP() << "the device's user-data layer is not built";
   Put(unit / "HDD" / "APP" / "Unit.xml", "<Unit><SerialNumber>01401234</SerialNumber></Unit>");
+  Put(unit / "HDD" / "APP" / "README.txt", OldSoftware());
   WritePackage();
   Fresh();
   const std::string data = UnitStore();
@@ -158,12 +176,15 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
   const auto start = Clock::now();
   const pid_t whole = Spawn();
   ASSERT_GT(whole, 0);
-  Clock::time_point staged{}, switched{};
+  Clock::time_point staged{}, switched{}, fileStaged{}, fileSwitched{};
   int status = -1;
   while (Clock::now() - start < std::chrono::seconds(120)) {
     if (staged == Clock::time_point{} && Staged()) staged = Clock::now();
     if (staged != Clock::time_point{} && switched == Clock::time_point{} && !Staged())
       switched = Clock::now();
+    if (fileStaged == Clock::time_point{} && FileStaged()) fileStaged = Clock::now();
+    if (fileStaged != Clock::time_point{} && fileSwitched == Clock::time_point{} && !FileStaged())
+      fileSwitched = Clock::now();
     int raw = 0;
     if (::waitpid(whole, &raw, WNOHANG) == whole) {
       status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
@@ -174,18 +195,30 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
   ASSERT_EQ(0, status) << "the uncut update failed";
   const auto span = std::chrono::duration_cast<microseconds>(Clock::now() - start);
   ASSERT_EQ(data, UnitStore());
+  ASSERT_TRUE(SoftwareText() == NewSoftware());
   ASSERT_NE(staged, Clock::time_point{}) << "the folder was never staged";
+  ASSERT_NE(fileStaged, Clock::time_point{}) << "the software file was never staged";
   if (switched == Clock::time_point{}) switched = staged + std::chrono::milliseconds(5);
+  if (fileSwitched == Clock::time_point{}) fileSwitched = fileStaged + std::chrono::milliseconds(5);
   const int64_t stage = std::chrono::duration_cast<microseconds>(switched - staged).count() + 1;
+  const int64_t fileStage =
+      std::chrono::duration_cast<microseconds>(fileSwitched - fileStaged).count() + 1;
 
   std::mt19937 random(137);
-  int cutInStage = 0, cutSwitches = 0;
-  for (int trial = 0; trial < 25; ++trial) {
+  int cutInStage = 0, cutSwitches = 0, cutInFile = 0;
+  for (int trial = 0; trial < 35; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     Fresh();
     const pid_t pid = Spawn();
     ASSERT_GT(pid, 0);
-    if (trial % 2 == 0) {
+    if (trial >= 25) {
+      // While the software file is copied beside the old one: early, as
+      // the copy's pace changes with the machine's load.
+      const auto end = Clock::now() + std::chrono::seconds(60);
+      while (!FileStaged() && Clock::now() < end) std::this_thread::sleep_for(microseconds(20));
+      std::this_thread::sleep_for(
+          microseconds(std::uniform_int_distribution<int64_t>(0, fileStage / 5)(random)));
+    } else if (trial % 2 == 0) {
       // Anywhere in the run.
       std::this_thread::sleep_for(
           microseconds(std::uniform_int_distribution<int64_t>(0, span.count())(random)));
@@ -198,6 +231,14 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
           microseconds(std::uniform_int_distribution<int64_t>(0, stage / 3)(random)));
     }
     KillGroup(pid);
+    if (trial >= 25 && (FileStaged() || FileSwitchCut())) ++cutInFile;
+    // The software file is the old one or the new one, whole, or a cut
+    // switch between them.
+    if (!FileSwitchCut()) {
+      const std::string software = SoftwareText();
+      EXPECT_TRUE(software == OldSoftware() || software == NewSoftware())
+          << "the software file holds " << software.size() << " bytes";
+    }
     if (Staged() || SwitchCut()) ++cutInStage;
     // Old or new, the unit's folder holds its data, or a cut switch that
     // the next run completes.
@@ -210,6 +251,9 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
     EXPECT_EQ(data, UnitStore());
     EXPECT_FALSE(fs::exists(Unit() / "HDD" / "USER.new"));
     EXPECT_FALSE(fs::exists(Unit() / "HDD" / "USER.old"));
+    EXPECT_TRUE(SoftwareText() == NewSoftware());
+    EXPECT_FALSE(FileStaged());
+    EXPECT_FALSE(fs::exists(Software().string() + ".old"));
     for (const auto& e : fs::directory_iterator(Unit())) {
       const std::string name = e.path().filename().string();
       EXPECT_FALSE(name.starts_with("FW") && name.ends_with(".tmp")) << name;
@@ -217,8 +261,10 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
   }
   RecordProperty("cut_in_stage", cutInStage);
   RecordProperty("cut_switches", cutSwitches);
-  // The kills aimed at the folder's replacement landed there.
+  RecordProperty("cut_in_file", cutInFile);
+  // The kills aimed at the folder's and the file's replacement landed there.
   EXPECT_GE(cutInStage, 3);
+  EXPECT_GE(cutInFile, 3);
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 // The overall bar as the page would show it.
 class Bars : public uplift::ProgressView {
  public:
-  void SetText(int, const std::u16string&) override {}
+  void SetText(int control, const std::u16string& text) override {
+    texts[control] = text;
+    if (control == uplift::kFileLine) fileLines.push_back(text);
+  }
   void SetRange(int, int32_t, int32_t) override {}
   void SetPos(int control, int32_t pos) override {
     if (control == uplift::kOverallBar) overall.push_back(pos);
@@ -40,6 +43,8 @@ class Bars : public uplift::ProgressView {
   void SetIcon(int control, int icon) override { icons[control] = icon; }
   std::vector<int32_t> overall;
   std::map<int, int> icons;
+  std::map<int, std::u16string> texts;
+  std::vector<std::u16string> fileLines;  // every text of the page's file box
 };
 
 // "first count" of each NAND read or write request in the handler's log.
@@ -160,6 +165,9 @@ TEST_P(UpliftRun, NandBackedUpScannedFormattedAndWrittenBack) {
   EXPECT_EQ(bars.overall.back(), 100);
   EXPECT_TRUE(std::is_sorted(bars.overall.begin(), bars.overall.end()));
   EXPECT_EQ(bars.icons[uplift::kStepIconControls[1]], uplift::kStepStateIcons[0]);
+  // A repair that went well leaves the file line empty, not the wrong
+  // package's text.
+  EXPECT_EQ(bars.texts[uplift::kFileLine], u"");
 
   // Exactly 128 blocks: the full answer asks for one more read.
   const std::string small = WriteNand(128);
@@ -220,6 +228,16 @@ TEST_P(UpliftRun, IgnoredConversionRunsTheWholeUpdate) {
   EXPECT_EQ(bars.icons[uplift::kStepIconControls[3]], uplift::kStepStateIcons[2])
       << "reboot refused";
   EXPECT_EQ(bars.icons[uplift::kStepIconControls[2]], uplift::kStepStateIcons[0]);
+  // The page's file box followed the run: the NAND's blocks, the file
+  // copied; never the wrong package's text; empty at the end.
+  const auto& shown = bars.fileLines;
+  EXPECT_NE(std::find(shown.begin(), shown.end(), u"C:\\Pkg\\a.txt"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(),
+                      uplift::FormatText(10239, {uplift::Arg(200u), uplift::Arg(200u)})),
+            shown.end());
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), uplift::LoadText(10237)), shown.end());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), u"");
 }
 
 TEST_P(UpliftRun, AbortStopsBeforeAnyDeviceChange) {
@@ -293,6 +311,37 @@ TEST_P(UpliftRun, DeviceStoreConvertedIntoThePackagesFolder) {
   EXPECT_EQ(uplift::ImportUserDatabase(rapi_), 1);
   EXPECT_EQ(LocalStoreText(u"C:\\Pkg\\HDD\\USER\\"), device);
   EXPECT_EQ(LogLines("Done.").size(), 1u);
+}
+
+// The converted store replaces the package's folder as one switch: the
+// folder's other files come along, and a switch a kill cut (the folder
+// moved aside, the converted one whole beside it) is completed first.
+TEST_P(UpliftRun, TheConversionSwitchesThePackagesFolderWhole) {
+  if (!UnitWithItsStore()) GTEST_SKIP() << "the device's user-data layer is not built";
+  const std::string device = DeviceStoreText(rapi_->Remote());
+  const fs::path user = pkg.host("Pkg/HDD/USER");
+  const fs::path hdd = user.parent_path();
+  Put("HDD/USER/notes.txt", "the package's own");
+  rapi_->AddRef();
+  ASSERT_EQ(uplift::ImportUserDatabase(rapi_), 1);
+  EXPECT_EQ(LocalStoreText(u"C:\\Pkg\\HDD\\USER\\"), device);
+  EXPECT_EQ(Slurp(user / "notes.txt"), "the package's own");
+  EXPECT_FALSE(fs::exists(hdd / "USER.new"));
+  EXPECT_FALSE(fs::exists(hdd / "USER.old"));
+
+  // Cut between the renames: the folder aside, the converted one whole.
+  fs::rename(user, hdd / "USER.old");
+  fs::copy(hdd / "USER.old", hdd / "USER.new");
+  fs::create_directories(hdd / "USER.old" / "Sub");
+  Put("HDD/USER.old/Sub/s.txt", "in a subfolder");
+  rapi_->AddRef();
+  ASSERT_EQ(uplift::ImportUserDatabase(rapi_), 1);
+  EXPECT_EQ(LocalStoreText(u"C:\\Pkg\\HDD\\USER\\"), device);
+  EXPECT_EQ(Slurp(user / "notes.txt"), "the package's own");
+  EXPECT_EQ(Slurp(user / "Sub" / "s.txt"), "in a subfolder");
+  EXPECT_FALSE(fs::exists(hdd / "USER.new"));
+  EXPECT_FALSE(fs::exists(hdd / "USER.old"));
+  EXPECT_EQ(LogLines("Completing the conversion's switch of the local user folder").size(), 1u);
 }
 
 // Found when a run was cut off while it replaced "\HDD\USER": the unit kept

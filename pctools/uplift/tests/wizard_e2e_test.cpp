@@ -61,7 +61,7 @@ TEST_P(UpliftEndToEnd, NextTickNextAndTheUnitIsUpdatedWithItsDataKept) {
   std::ofstream(Device("GpsStandIn.ini")) << "version=GSW3.2.4\n";
   fs::copy_file(UPLIFT_FWHANDLER, pkg.host("Pkg/handler.dll"));
   fs::copy_file(UPLIFT_FIXFLASH, pkg.host("Pkg/Fixflash.dll"));
-  Put("gps.fw", "firmware image");
+  Put("gps.fw", "firmware image GSW3.2.5");
   Put("a.txt", "new a");
   ASSERT_TRUE(WriteUserLayout(pkg.host("Pkg/HDD/USER"), "uds.bin"));
   Put("ovnFWUpd.xml",
@@ -132,6 +132,7 @@ TEST_P(UpliftEndToEnd, NextTickNextAndTheUnitIsUpdatedWithItsDataKept) {
   EXPECT_TRUE(Slurp(Device("Nand.img")) == nand);
   EXPECT_TRUE(Slurp(pkg.host("Pkg/Nand.bkp")) == nand);
   EXPECT_TRUE(Slurp(Device("GpsStandIn.log")).starts_with("update \\FW"));
+  EXPECT_TRUE(Slurp(Device("GpsStandIn.ini")).starts_with("version=GSW3.2.5\n"));
   EXPECT_EQ(Slurp(Device("HDD/X/a.txt")), "new a");
   EXPECT_TRUE(Slurp(Device("FwHandler.log")).ends_with("ovnFWSysReboot 0\n"));
   std::vector<std::string> local;

@@ -42,11 +42,12 @@ class Ref {
 class ovnCFWUpdateItem;
 using ItemQueue = std::deque<Ref<ovnCFWUpdateItem>>;
 
-// Free space the items share during validation. The counters stay 32-bit;
-// what is added to them saturates at 0xFFFFFFFF instead of wrapping.
+// Free space the items share during validation, in the device's own 64-bit
+// figures: a unit with more than 4 GB free is neither cut to the low 32
+// bits (a near-full unit) nor capped (a log naming 4294967295 bytes).
 struct FreeSpace {
-  uint32_t objectStore = 0;
-  uint32_t hdd = 0;
+  uint64_t objectStore = 0;
+  uint64_t hdd = 0;
   uint64_t totalBytes = 0;
 };
 uint32_t Saturated(uint64_t bytes);
@@ -89,7 +90,7 @@ class ovnCFWCopyFile : public ovnBCFWFile {
   void Validate(FreeSpace& space) override;
   void Execute(int* transaction) override;
   void Commit() override {}
-  void Rollback() override {}
+  void Rollback() override;
   const std::u16string& Target() const { return m_bstrTarget; }
 
  protected:
@@ -286,5 +287,7 @@ std::u16string InPackage(const std::u16string& path);
 // Brings a device folder that a cut-off update left half switched (see
 // ovnCFWUpdateDirectory) back to one whole folder.
 void RecoverDeviceFolder(ovnCFWRAPI* rapi, const std::u16string& target);
+// The same for one file replaced by a copy item.
+void RecoverDeviceFile(ovnCFWRAPI* rapi, const std::u16string& target);
 
 }  // namespace uplift

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ce/error.h"
@@ -17,7 +18,8 @@ namespace {
 // A device process (no test beside it to reach the state block) takes its
 // answers from the device file "\GpsStandIn.ini", read at every call:
 // "version=TEXT", "failVersion=N", "failUpdate=N", "error=N". Each update
-// call then appends "update PATH" to "\GpsStandIn.log".
+// call then appends "update PATH" to "\GpsStandIn.log"; one that succeeds
+// takes the flashed file's version (TakeFlashedVersion).
 bool ReadDeviceSetting() {
   std::string host;
   if (!ce::resolve_device_path("\\GpsStandIn.ini", host)) return false;
@@ -53,6 +55,43 @@ void LogDeviceUpdate(const WCHAR* source) {
       << "update " << ce::to_utf8(std::u16string_view(source, n)) << "\n";
 }
 
+// A receiver given firmware answers with its version from then on: the
+// first "GSW<n>.<n>.<n>" the flashed file holds becomes the device file's
+// "version=" line (a file naming none leaves the receiver as it was).
+void TakeFlashedVersion(const WCHAR* source) {
+  size_t n = 0;
+  while (n < 260 && source[n]) ++n;
+  std::string firmware, settings;
+  if (!ce::resolve_device_path(std::u16string(source, n).c_str(), firmware) ||
+      !ce::resolve_device_path("\\GpsStandIn.ini", settings))
+    return;
+  std::ifstream in(firmware, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string version;
+  for (size_t at = bytes.find("GSW"); at != std::string::npos && version.empty();
+       at = bytes.find("GSW", at + 1)) {
+    size_t end = at + 3;
+    int parts = 0;
+    for (; parts < 3; ++parts) {
+      const size_t digits = end;
+      while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+      if (end == digits) break;
+      if (parts < 2) {
+        if (end >= bytes.size() || bytes[end] != '.') break;
+        ++end;
+      }
+    }
+    if (parts == 3) version = bytes.substr(at, end - at);
+  }
+  if (version.empty()) return;
+  std::ifstream old(settings);
+  std::string kept, line;
+  while (std::getline(old, line))
+    if (!line.starts_with("version=")) kept += line + "\n";
+  old.close();
+  std::ofstream(settings, std::ios::trunc) << "version=" << version << "\n" << kept;
+}
+
 }  // namespace
 
 // buffer: *size bytes; on success *size becomes the byte count written.
@@ -82,10 +121,12 @@ GPS_API BOOL UpdateGPSFw(WCHAR* source) {
     return FALSE;
   }
   std::memcpy(g_state.lastUpdate, source, sizeof(g_state.lastUpdate));
-  if (ReadDeviceSetting()) LogDeviceUpdate(source);
+  const bool deviceSetting = ReadDeviceSetting();
+  if (deviceSetting) LogDeviceUpdate(source);
   if (g_state.failUpdate) {
     SetLastError(g_state.errorCode);
     return FALSE;
   }
+  if (deviceSetting) TakeFlashedVersion(source);
   return TRUE;
 }
