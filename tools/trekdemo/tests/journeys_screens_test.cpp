@@ -280,6 +280,26 @@ TEST_F(ShellScreensJourney, VolumeAndBrightnessShowsBothLevels) {
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
 }
 
+// Settings -> Connectivity, then the USB screen's other tab: no shell
+// screen stands behind that tab, so the USB screen saves and closes and
+// Trekmoor has the front and the keys again.
+TEST_F(ShellScreensJourney, TheUsbScreensOtherTabHandsTheKeysBackToTrekmoor) {
+  ASSERT_TRUE(ViewItem("Settings"));
+  ASSERT_TRUE(Shows("Connectivity")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Connectivity"));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+  ASSERT_TRUE(Shows("USB Mode", 3000, kShell)) << d->Texts(kShell).Dump();
+  ASSERT_TRUE(d->Tap(177, 45));  // the other tab, right of the USB tab
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000))
+      << d->WindowProgram(d->Foreground()) << "\n"
+      << d->Texts(kShell).Dump();
+  EXPECT_FALSE(d->Texts(kShell).Has("USB Mode")) << d->Texts(kShell).Dump();
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(d->Press(journey::kPage));
+  EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+}
+
 // View -> Media: without the media application on the device the button
 // opens nothing and the View menu stays up with the keys (with it,
 // SonapixJourney walks the same button).
