@@ -249,7 +249,7 @@ TEST_F(PagesJourney, ThePagesValuesStandInsideTheirFields) {
 }
 
 // View -> Profiles: the three profiles' names in dark letters on their
-// light buttons.
+// light buttons, and Activate Profile on a profile's page.
 TEST_F(PagesJourney, TheProfileNamesAreDarkOnTheirLightButtons) {
   ASSERT_TRUE(ViewItem("Profiles"));
   ASSERT_TRUE(Shows("Profiles Settings")) << d->Texts().Dump();
@@ -261,6 +261,12 @@ TEST_F(PagesJourney, TheProfileNamesAreDarkOnTheirLightButtons) {
     EXPECT_LT(dark, 100) << name << ": its letters";
   }
   d->Snap("profiles");
+  // The profile's own page: its Activate Profile button, as dark.
+  ASSERT_TRUE(TapText("Hiking"));
+  ASSERT_TRUE(Shows("Activate Profile")) << d->Texts().Dump();
+  const auto [dark, light] = GreysUnder(*d->Texts().Find("Activate Profile"));
+  EXPECT_GT(light, 180) << "the button's light face";
+  EXPECT_LT(dark, 100) << "its letters";
   ASSERT_TRUE(d->BackToMap());
 }
 
