@@ -190,6 +190,26 @@ TEST_F(SystemScreens, AboutShowsTheModelNameRunsItsThreeScreensAndReturnCloses) 
   EXPECT_EQ(CAboutScreen::Current(), nullptr);
 }
 
+// The screens whose control classes no shell screen class has (the
+// command screen 34, the hidden menu's Options 37, the USB screen's other
+// tab 69, and 40, 42, 46) open nothing: the run returns at once and the
+// screen the user is on keeps the keys.
+TEST_F(SystemScreens, ScreensOfNoShellClassOpenNothingAndTheCallerKeepsTheKeys) {
+  Run(36, {{36, [&](PegThing* s) {
+              ShellScreenNavigator* n = ShellScreenNavigator::Current();
+              PegThing* before = PegThing::Presentation()->CurrentThing();
+              for (int id : {34, 37, 40, 42, 46, 69}) {
+                EXPECT_EQ(n->RunScreen(id), -1) << id;
+                EXPECT_EQ(n->FindOpenScreen(id), nullptr) << id;
+                EXPECT_EQ(PegThing::Presentation()->CurrentThing(), before) << id;
+              }
+              EXPECT_EQ(n->FindOpenScreen(36), s);
+              Send(s, kKitKey, 3);
+            }}});
+  EXPECT_EQ(opened_, std::vector<int>{36});
+  EXPECT_EQ(CAboutScreen::Current(), nullptr);
+}
+
 TEST_F(SystemScreens, ReturnOnTheCopyrightScreenLeavesTheAboutMenuOpen) {
   bool aboutAfter = false;
   Run(36, {{36,

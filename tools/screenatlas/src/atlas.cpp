@@ -156,7 +156,9 @@ class Atlas {
       fs::copy_file(d_.Out() + "/shot.png", o_.out + "/screens/" + name + ".png",
                     fs::copy_options::overwrite_existing, ec);
       shots_.push_back({name, o_.out + "/screens/" + name + ".png"});
-      Check(ParseJournal(raw), under, name, placeholders_, findings);
+      Picture shot;
+      ReadPicture(o_.out + "/screens/" + name + ".png", shot);
+      Check(ParseJournal(raw), under, name, placeholders_, findings, &shot);
     }
     Close(program, id);
   }

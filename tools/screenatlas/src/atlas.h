@@ -73,10 +73,21 @@ struct Finding {
   std::string detail;
 };
 
+// A shot of the screen, 8-bit RGB rows top first.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  int Grey(int x, int y) const;  // 0 black .. 255 white
+};
+bool ReadPicture(const std::string& png, Picture& out);
+
 // The findings of one screen (its journal after it opened; `before` the
-// journal just before, whose images are the screens' under it).
+// journal just before, whose images are the screens' under it). With the
+// screen's shot, a text whose letters hardly differ from what lies under
+// them (white on a light face) is a finding too.
 void Check(const Journal& j, const Journal& before, const std::string& where,
-           const std::set<int>& placeholders, std::vector<Finding>& out);
+           const std::set<int>& placeholders, std::vector<Finding>& out,
+           const Picture* shot = nullptr);
 
 // "KIND WHERE SUBJECT -- REASON" a line (`*` for any where or subject, a
 // subject matching as a part); '#' starts a comment line.

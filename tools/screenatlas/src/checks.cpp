@@ -13,6 +13,9 @@ namespace atlas {
 namespace {
 
 constexpr Box kScreen{0, 0, 239, 319};
+// Least span of greys under a readable text (white letters on the light
+// button face span some 30).
+constexpr int kFaint = 64;
 
 std::vector<std::string> Split(const std::string& line, char by) {
   std::vector<std::string> out;
@@ -168,8 +171,26 @@ Journal ParseJournal(const std::string& raw) {
   return j;
 }
 
+int Picture::Grey(int x, int y) const {
+  const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+  return (299 * rgb[at] + 587 * rgb[at + 1] + 114 * rgb[at + 2]) / 1000;
+}
+
+bool ReadPicture(const std::string& png, Picture& out) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, png.c_str())) return false;
+  img.format = PNG_FORMAT_RGB;
+  out.rgb.assign(PNG_IMAGE_SIZE(img), 0);
+  const bool ok = png_image_finish_read(&img, nullptr, out.rgb.data(), 0, nullptr) != 0;
+  out.width = static_cast<int>(img.width);
+  out.height = static_cast<int>(img.height);
+  png_image_free(&img);
+  return ok;
+}
+
 void Check(const Journal& j, const Journal& before, const std::string& where,
-           const std::set<int>& placeholders, std::vector<Finding>& out) {
+           const std::set<int>& placeholders, std::vector<Finding>& out, const Picture* shot) {
   if (j.screens.empty()) return;
   // The top screen's objects: its own subtree, all of whose holders are shown.
   const std::string top = j.screens.front();
@@ -213,6 +234,21 @@ void Check(const Journal& j, const Journal& before, const std::string& where,
           {"text-clipped", where, subject, "text " + Show(d.whole) + " shown as " + Show(d.shown)});
     if (!d.lacking.empty())
       out.push_back({"glyph-missing", where, subject, "the font lacks " + d.lacking});
+    // Letters a person can tell from their ground: the greys under the
+    // shown text span more than a faint smoothing's edge.
+    if (shot && !shot->rgb.empty()) {
+      int dark = 255, light = 0;
+      for (int y = std::max(d.shown.top, 0); y <= std::min(d.shown.bottom, shot->height - 1); ++y)
+        for (int x = std::max(d.shown.left, 0); x <= std::min(d.shown.right, shot->width - 1);
+             ++x) {
+          dark = std::min(dark, shot->Grey(x, y));
+          light = std::max(light, shot->Grey(x, y));
+        }
+      if (light >= dark && light - dark < kFaint)
+        out.push_back({"text-faint", where, subject,
+                       "greys " + std::to_string(dark) + " to " + std::to_string(light) +
+                           " under the text " + Show(d.shown)});
+    }
   }
   for (size_t a = 0; a < texts.size(); ++a)
     for (size_t b = a + 1; b < texts.size(); ++b)

@@ -2,6 +2,8 @@
 // from the smallest screen that shows it, and the exceptions table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "atlas.h"
 
 namespace {
@@ -117,6 +119,44 @@ TEST(AtlasChecks, AScreenWithoutControlsIsEmpty) {
 
 TEST(AtlasChecks, ImagesOfTheScreensUnderneathAreNotTheScreens) {
   EXPECT_TRUE(Findings(Screen("image 12 missing\n"), Screen("image 12 missing\n")).empty());
+}
+
+// With the screen's shot: letters are seen by the greys under them, so a
+// white text on a light face, or one in the colour of its ground, is faint
+// and a dark text on that face is not.
+TEST(AtlasChecks, ATextInTheGreysOfItsGroundIsFaint) {
+  Picture shot;
+  shot.width = 240;
+  shot.height = 320;
+  shot.rgb.assign(240 * 320 * 3, 0);
+  auto paint = [&](int left, int top, int right, int bottom, uint8_t r, uint8_t g, uint8_t b) {
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) {
+        uint8_t* p = &shot.rgb[(static_cast<size_t>(y) * 240 + x) * 3];
+        p[0] = r, p[1] = g, p[2] = b;
+      }
+  };
+  paint(10, 10, 99, 29, 226, 228, 232);  // the light face
+  paint(24, 16, 36, 22, 255, 255, 255);  // white letters on it
+  paint(64, 16, 76, 22, 16, 16, 16);     // black letters on it
+  paint(10, 40, 99, 59, 33, 48, 66);     // a dark page
+  paint(24, 46, 36, 52, 0, 0, 0);        // black letters on it
+  const std::string lines =
+      "thing 10 10 99 29\tB#1\tW#5\tshown\nthing 10 40 99 59\tP#2\tW#5\tshown\n"
+      "text 20 14 40 24\tB#1\tHiking\ndrawn 20 14 40 24\t10 10 99 29\tB#1\t\tHiking\n"
+      "text 60 14 80 24\tB#1\tMarine\ndrawn 60 14 80 24\t10 10 99 29\tB#1\t\tMarine\n"
+      "text 20 44 40 54\tP#2\tRISES\ndrawn 20 44 40 54\t10 40 99 59\tP#2\t\tRISES\n";
+  std::vector<Finding> out;
+  Check(ParseJournal(Screen(lines)), ParseJournal(""), "app-32", {}, out, &shot);
+  std::vector<std::string> faint;
+  for (const Finding& f : out)
+    if (f.kind == "text-faint") faint.push_back(f.subject);
+  EXPECT_EQ(faint, (std::vector<std::string>{"B#1 \"Hiking\"", "P#2 \"RISES\""}));
+  out.clear();
+  Check(ParseJournal(Screen(lines)), ParseJournal(""), "app-32", {}, out);
+  EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](const Finding& f) {
+    return f.kind == "text-faint";
+  })) << "no shot, no judgement of the greys";
 }
 
 TEST(AtlasChecks, TablesGiveUnreachedScreensAndEveryScreenToOpen) {

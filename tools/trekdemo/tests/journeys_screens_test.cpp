@@ -4,7 +4,9 @@
 // there. The journeys of a suite share one boot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "journey.h"
@@ -185,6 +187,89 @@ TEST_F(AlarmScreensJourney, TheAlertsPageScrollsByTheKeysToTheAlarmClock) {
   ASSERT_TRUE(d->BackToMap());
 }
 
+class PagesJourney : public ScreensJourney {
+ protected:
+  // Every text the page draws stands inside its control's frame.
+  void ExpectInsideFrames(const std::string& page) {
+    const Journal j = d->Texts();
+    EXPECT_FALSE(j.drawn.empty()) << page;
+    for (const journey::Drawn& t : j.drawn) {
+      EXPECT_FALSE(t.PastFrame()) << page << ": \"" << t.whole.text << "\" of " << t.whole.control
+                                  << " at " << t.whole.left << "," << t.whole.top << "-"
+                                  << t.whole.right << "," << t.whole.bottom << " in its frame "
+                                  << t.left << "," << t.top << "-" << t.right << "," << t.bottom;
+    }
+  }
+  // The darkest and the lightest grey under a text's rectangle, sampled
+  // along three rows through its letters (0 black, 255 white).
+  std::pair<int, int> GreysUnder(const Text& t) {
+    int dark = 255, light = 0;
+    for (int32_t y : {t.top + (t.bottom - t.top) / 3, (t.top + t.bottom) / 2,
+                      t.top + 2 * (t.bottom - t.top) / 3})
+      for (int32_t x = t.left; x <= t.right; ++x) {
+        const uint16_t p = d->Pixel(x, y);
+        const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+        const int grey = (299 * r + 587 * g + 114 * b) / 1000;
+        dark = std::min(dark, grey);
+        light = std::max(light, grey);
+      }
+    return {dark, light};
+  }
+};
+
+// The page key's pages from the map (Current Location's trip values, the
+// data page, the speedometer, the sky view): every value and caption stands
+// inside its field's frame, the date and the odometer among them.
+TEST_F(PagesJourney, ThePagesValuesStandInsideTheirFields) {
+  struct Page {
+    const char* screen;
+    const char* shows;
+  };
+  const Page pages[] = {{"UiKitWindow#40", "ODOMETER"}, {"UiKitWindow#79", "BEARING"},
+                        {"UiKitWindow#41", ""},         {"UiKitWindow#6", ""},
+                        {"UiKitWindow#10", ""},         {"UiKitWindow#43", ""}};
+  for (const Page& p : pages) {
+    ASSERT_TRUE(d->Press(journey::kPage));
+    ASSERT_TRUE(TopIs(p.screen)) << p.screen << "\n" << d->Texts().Dump();
+    if (std::string(p.screen) == "UiKitWindow#40") {
+      ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("/", true); }, 3000)) << "the date\n"
+                                                                               << d->Texts().Dump();
+      ExpectReadable({"LOCATION", "ODOMETER", "BEARING", "DATE", "TIME"});
+    }
+    if (*p.shows) {
+      ASSERT_TRUE(Shows(p.shows)) << d->Texts().Dump();
+    }
+    if (std::string(p.screen) == "UiKitWindow#6" || std::string(p.screen) == "UiKitWindow#10")
+      continue;     // compass and altimeter: drawn by their own controls
+    d->Wait(1500);  // the pages' one-second timers have drawn their values
+    ExpectInsideFrames(p.screen);
+  }
+  d->Snap("sky_view");
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// View -> Profiles: the three profiles' names in dark letters on their
+// light buttons, and Activate Profile on a profile's page.
+TEST_F(PagesJourney, TheProfileNamesAreDarkOnTheirLightButtons) {
+  ASSERT_TRUE(ViewItem("Profiles"));
+  ASSERT_TRUE(Shows("Profiles Settings")) << d->Texts().Dump();
+  ExpectReadable({"Profiles Settings", "Hiking", "Marine", "Geocaching"});
+  for (const char* name : {"Hiking", "Marine", "Geocaching"}) {
+    const Text t = *d->Texts().Find(name);
+    const auto [dark, light] = GreysUnder(t);
+    EXPECT_GT(light, 180) << name << ": the button's light face";
+    EXPECT_LT(dark, 100) << name << ": its letters";
+  }
+  d->Snap("profiles");
+  // The profile's own page: its Activate Profile button, as dark.
+  ASSERT_TRUE(TapText("Hiking"));
+  ASSERT_TRUE(Shows("Activate Profile")) << d->Texts().Dump();
+  const auto [dark, light] = GreysUnder(*d->Texts().Find("Activate Profile"));
+  EXPECT_GT(light, 180) << "the button's light face";
+  EXPECT_LT(dark, 100) << "its letters";
+  ASSERT_TRUE(d->BackToMap());
+}
+
 class ShellScreensJourney : public ScreensJourney {};
 
 // Settings -> Volume & Brightness: the shell's screen with both captions;
@@ -199,6 +284,26 @@ TEST_F(ShellScreensJourney, VolumeAndBrightnessShowsBothLevels) {
   d->Snap("volume_brightness");
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+}
+
+// Settings -> Connectivity, then the USB screen's other tab: no shell
+// screen stands behind that tab, so the USB screen saves and closes and
+// Trekmoor has the front and the keys again.
+TEST_F(ShellScreensJourney, TheUsbScreensOtherTabHandsTheKeysBackToTrekmoor) {
+  ASSERT_TRUE(ViewItem("Settings"));
+  ASSERT_TRUE(Shows("Connectivity")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Connectivity"));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+  ASSERT_TRUE(Shows("USB Mode", 3000, kShell)) << d->Texts(kShell).Dump();
+  ASSERT_TRUE(d->Tap(177, 45));  // the other tab, right of the USB tab
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000))
+      << d->WindowProgram(d->Foreground()) << "\n"
+      << d->Texts(kShell).Dump();
+  EXPECT_FALSE(d->Texts(kShell).Has("USB Mode")) << d->Texts(kShell).Dump();
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(d->Press(journey::kPage));
+  EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
 }
 
 // View -> Media: without the media application on the device the button

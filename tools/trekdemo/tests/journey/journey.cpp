@@ -60,6 +60,20 @@ Journal Parse(const std::string& text) {
       t.control = line.substr(tab + 1, tab2 - tab - 1);
       t.text = line.substr(tab2 + 1);
       j.texts.push_back(std::move(t));
+    } else if (line.starts_with("drawn ")) {
+      // whole line, frame, control, the glyphs the font lacks, text
+      std::vector<std::string> fields;
+      std::istringstream rest(line.substr(6));
+      for (std::string field; std::getline(rest, field, '\t');) fields.push_back(field);
+      if (fields.size() < 5) continue;
+      Drawn d;
+      std::istringstream(fields[0]) >> d.whole.left >> d.whole.top >> d.whole.right >>
+          d.whole.bottom;
+      std::istringstream(fields[1]) >> d.left >> d.top >> d.right >> d.bottom;
+      d.whole.control = fields[2];
+      d.whole.text = fields[4];
+      for (size_t i = 5; i < fields.size(); ++i) d.whole.text += "\t" + fields[i];
+      j.drawn.push_back(std::move(d));
     }
   }
   return j;

@@ -39,12 +39,25 @@ struct Text {
   std::string control, text;
 };
 
+// A text's whole line as its font sets it and the rectangle of the control
+// that draws it (a text may be cut to that control: what shows is a Text).
+struct Drawn {
+  Text whole;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // the control's frame
+  // The line stands past the frame by more than the pixel of its leading.
+  bool PastFrame() const {
+    return whole.left < left - 1 || whole.top < top - 1 || whole.right > right + 1 ||
+           whole.bottom > bottom + 1;
+  }
+};
+
 // What one program's kit shows, as its text journal gives it.
 struct Journal {
   std::vector<std::string> screens;  // top-level screens, top first ("Type#id")
   std::string focus;                 // the deepest current object
   std::string within;                // it and its holders up to its screen ("A < B < C")
   std::vector<Text> texts;
+  std::vector<Drawn> drawn;  // one per text, in the same order
   // The first text equal to `text` (or, with `part`, holding it); null if none.
   const Text* Find(const std::string& text, bool part = false) const;
   bool Has(const std::string& text, bool part = false) const { return Find(text, part); }

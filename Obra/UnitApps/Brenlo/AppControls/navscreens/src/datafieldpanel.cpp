@@ -54,7 +54,11 @@ void PlaceFieldText(CIconText* w, int x, int y) {
   w->SetTextInset(0);
   const int base = w->GetTextArea().left - w->Rect().left;
   w->SetTextInset(static_cast<int16_t>(x - base));
-  w->SetTextYOffset(static_cast<int16_t>(y));
+  // The screens' offsets count on fonts with blank rows under the digits;
+  // these fonts' lines reach down to their descent, so a line ends at the
+  // frame's foot at the lowest.
+  const int lowest = Height(w->Rect()) - GetFontHeightById(w->FontId()) + 1;
+  w->SetTextYOffset(static_cast<int16_t>(std::min(y, lowest)));
 }
 
 double FieldDeclination(double latitude, double longitude) {

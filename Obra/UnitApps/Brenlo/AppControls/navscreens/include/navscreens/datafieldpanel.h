@@ -142,7 +142,8 @@ class CDataFieldPanel : public ovnBCComponent, public PegThing {
 };
 
 // Puts a widget's value text at (x, y) from its top-left corner, whatever
-// its frame and text alignment.
+// its frame and text alignment; a y that would take the font's line past
+// the frame's foot ends it there.
 void PlaceFieldText(CIconText* widget, int x, int y);
 
 // Declination the bearings lose: the magnetic model at the fix for magnetic
