@@ -84,8 +84,7 @@ int32_t CVideoEncoderWrapper::SetProperty(uint32_t id, const void* value) {
   const auto* w = static_cast<const uint32_t*>(value);
   switch (id) {
     case kPropStatsSettings:
-      stats_.settings[0] = w[0];
-      stats_.settings[1] = w[1];
+      stats_.Settle(w);
       return 0;
     case kPropVideoParams: {
       // {codec, max duration, width, height, frame rate, bit rate, 0}
@@ -123,7 +122,7 @@ int32_t CVideoEncoderWrapper::GetProperty(uint32_t id, void* value) {
   auto* w = static_cast<uint32_t*>(value);
   switch (id) {
     case kPropStatistics:
-      *static_cast<EngineStatsSlot*>(value) = {stats_.count[kVideoSlot], stats_.ms[kVideoSlot]};
+      *static_cast<EngineStatsSlot*>(value) = stats_.Slot(kVideoSlot);
       return 0;
     case kPropPacketSize: *w = packetSize_; return 0;
     case kPropEncoderSpare: *w = spare_; return 0;
@@ -229,8 +228,7 @@ int32_t CAmrEncoder::SetProperty(uint32_t id, const void* value) {
   const auto* w = static_cast<const uint32_t*>(value);
   switch (id) {
     case kPropStatsSettings:
-      stats_.settings[0] = w[0];
-      stats_.settings[1] = w[1];
+      stats_.Settle(w);
       break;
     case kPropAudioParams: {
       const uint32_t rate = w[6];
@@ -266,7 +264,7 @@ int32_t CAmrEncoder::GetProperty(uint32_t id, void* value) {
   auto* w = static_cast<uint32_t*>(value);
   switch (id) {
     case kPropStatistics:
-      *static_cast<EngineStatsSlot*>(value) = {stats_.count[kAmrSlot], stats_.ms[kAmrSlot]};
+      *static_cast<EngineStatsSlot*>(value) = stats_.Slot(kAmrSlot);
       return 0;
     case kPropAudioParams: {
       const uint32_t settled[8] = {FourCC("amrn"), 0, 1, 16, 0, 8000, 0, 0};

@@ -21,10 +21,7 @@ WCHAR* CopyPath(const WCHAR* path) {
 
 void SetStats(EngineStats& s, const void* value) {
   const auto* w = static_cast<const uint32_t*>(value);
-  s.settings[0] = w[0], s.settings[1] = w[1];
-  if (w[0] == 4) {
-    for (int i = 0; i < EngineStats::kSlots; ++i) s.count[i] = s.ms[i] = 0;
-  }
+  s.Settle(w);
 }
 
 // Times a stage when statistics are on.
@@ -127,7 +124,7 @@ int32_t CAmrFileWriter::SetProperty(uint32_t id, const void* value) {
 
 int32_t CAmrFileWriter::GetProperty(uint32_t id, void* value) {
   if (id == kPropStatistics && value) {
-    static_cast<EngineStatsRequest*>(value)->slot[0] = {stats_.count[0], stats_.ms[0]};
+    static_cast<EngineStatsRequest*>(value)->slot[0] = stats_.Slot(0);
     return 0;
   }
   return kRecWriterProperty;
@@ -137,7 +134,23 @@ int32_t CAmrFileWriter::GetProperty(uint32_t id, void* value) {
 
 CMp4FileWriter::~CMp4FileWriter() {
   if (mux_) Mp4MuxClose(mux_);
+  delete text_;
   delete[] path_;
+}
+
+int32_t CTextTrack::SetTextInfo(const Mp4TextInfo* info) {
+  if (!info) return kRecBadArg;
+  if (!*mux_) return kRecMissingObject;
+  return MapMuxResult(Mp4MuxSetTextInfo(*mux_, info));
+}
+
+int32_t CTextTrack::WriteText(const WCHAR* text, int32_t length, uint32_t start,
+                              uint32_t duration, const Mp4TextAttributes* attributes) {
+  if (!text || !attributes) return kRecBadArg;
+  if (!*mux_) return kRecMissingObject;
+  const int32_t rc = Mp4MuxWriteText(*mux_, text, length, start, duration, attributes);
+  if (rc == 0) ++*samples_;
+  return MapMuxResult(rc);
 }
 
 int32_t CMp4FileWriter::Create(const WCHAR* path) {
@@ -244,10 +257,16 @@ int32_t CMp4FileWriter::SetProperty(uint32_t id, const void* value) {
 }
 
 int32_t CMp4FileWriter::GetProperty(uint32_t id, void* value) {
+  if (id == kPropTextTrack) {
+    if (!value) return kRecBadArg;
+    if (!text_) text_ = new (std::nothrow) CTextTrack(&mux_, &samples_);
+    *static_cast<CTextTrack**>(value) = text_;
+    return text_ ? 0 : kRecNoMemory;
+  }
   if (id == kPropStatistics && value) {
     auto* r = static_cast<EngineStatsRequest*>(value);
-    r->slot[0] = {stats_.count[0], stats_.ms[0]};
-    r->slot[1] = {stats_.count[1], stats_.ms[1]};
+    r->slot[0] = stats_.Slot(0);
+    r->slot[1] = stats_.Slot(1);
     return 0;
   }
   return kRecWriterProperty;
@@ -326,6 +345,12 @@ int32_t CMisWriter::Open(const WCHAR* path) {
 #endif
   }
   return 0;
+}
+
+int32_t CMisWriter::GetStatusSink(RecorderStatusSink** out) {
+  if (!out) return kRecBadArg;
+  *out = nullptr;
+  return writer_ ? writer_->GetStatusSink(out) : kRecMissingObject;
 }
 
 int32_t CMisWriter::Close() { return writer_ ? writer_->Close() : kRecMissingObject; }

@@ -377,8 +377,10 @@ TEST(BenchReport, ARecordingWithoutPicturesHasNoFramesAndNoRate) {
   const VideoParams v{};
   const AudioParams a{FourCC("amrn"), 0, 1, 16, 0, 8000, 12200, 32};
   EngineStatsRequest t{};
-  t.slot[0] = {2000, 12};   // 2 s of sound written in 12 ms
-  t.slot[4] = {32000, 40};  // 2 s of PCM encoded in 40 ms
+  t.slot[0].count = 2000;  // 2 s of sound written in 12 ms
+  t.slot[0].ms = 12;
+  t.slot[4].count = 32000;  // 2 s of PCM encoded in 40 ms
+  t.slot[4].ms = 40;
   const std::u16string r = BenchReportText(v, a, t);
   EXPECT_NE(r.find(u"1.File IO Perf(ms/s):6\r\n"), std::u16string::npos) << ce::to_utf8(r);
   EXPECT_NE(r.find(u"2.Frames (Encode/Capture):0/0\r\n"), std::u16string::npos);
