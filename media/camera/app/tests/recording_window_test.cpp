@@ -282,7 +282,7 @@ TEST_F(RecordingWindow, AStartNeedsSixtyOneSecondsOfRoom) {
     }
     if (State()->ViewState == 4) rectest::WithClockRunning([&] { Key(w, 13); });
     CameraApp_Uninit(0, 1);
-    Pump();
+    camtest::Pump();
   }
 }
 
