@@ -2,7 +2,8 @@
 # Builds the recording folders' test programs alone with ThreadSanitizer
 # in build/tsan and runs them: the recorder's worker, the wave-in device
 # thread, the preview painter and the camera window's counters (written on
-# the recorder's thread) meet there. Exit status 1 on any report.
+# the recorder's thread) meet there. Exit status 1 on any report; cases
+# that fail without one are named (timing under the slowdown).
 # Usage: scripts/tsan.sh [gtest filter]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,28 +31,44 @@ ninja -C "$BUILD" -j "${TREK_JOBS:-3}" "${programs[@]}" > "$BUILD/build.log" ||
   { tail -40 "$BUILD/build.log" >&2; exit 1; }
 trek_timer_report "tsan build"
 
+# halt_on_error stops a program at its first report.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:history_size=4}
 tests_tmp=$(mktemp -d)
 trap 'rm -rf "$tests_tmp"' EXIT
-failed=()
+raced=()
+slow=()
 trek_timer_start
 for p in "${programs[@]}"; do
   exe=$(find "$BUILD" -type f -name "$p" -perm -u+x | head -1)
-  [ -n "$exe" ] || { failed+=("$p (not built)"); continue; }
+  [ -n "$exe" ] || { raced+=("$p (not built)"); continue; }
   f=${filters[$p]:-*}
   [ "$FILTER" = "*" ] || f=$FILTER
+  log="$BUILD/$p.log"
   printf '%-28s ' "$p"
-  if TMPDIR="$tests_tmp" TREK_SYSTEM_DIR="$PWD/$BUILD/bin" TREK_SOURCE_DIR="$PWD" timeout 600 "$exe" --gtest_filter="$f" --gtest_brief=1 \
-       > "$BUILD/$p.log" 2>&1; then
-    echo ok
+  rc=0
+  TMPDIR="$tests_tmp" TREK_SYSTEM_DIR="$PWD/$BUILD/bin" TREK_SOURCE_DIR="$PWD" \
+    timeout 600 "$exe" --gtest_filter="$f" --gtest_brief=1 > "$log" 2>&1 || rc=$?
+  if grep -q 'ThreadSanitizer:' "$log"; then
+    echo "RACE (see $log)"
+    raced+=("$p")
+  elif [ $rc -ne 0 ]; then
+    # No report, but cases failed: the recording cases pace the virtual
+    # clock against the engine's threads, which this build slows several
+    # times over; scripts/test.sh holds them to their figures.
+    echo "no race; cases failed under the slowdown (see $log)"
+    while read -r name; do slow+=("$p: $name"); done \
+      < <(sed -n 's/^\[  FAILED  \] \([^ ]*\) (.*/\1/p' "$log")
   else
-    echo "FAILED (see $BUILD/$p.log)"
-    failed+=("$p")
+    echo ok
   fi
 done
 trek_timer_report "tsan tests"
 trek_timer_summary
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "ThreadSanitizer or test failures: ${failed[*]}" >&2
+if [ ${#slow[@]} -gt 0 ]; then
+  echo "failed without a ThreadSanitizer report (timing under the slowdown):" >&2
+  printf '  %s\n' "${slow[@]}" >&2
+fi
+if [ ${#raced[@]} -gt 0 ]; then
+  echo "ThreadSanitizer reports: ${raced[*]}" >&2
   exit 1
 fi

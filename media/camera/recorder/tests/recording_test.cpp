@@ -126,10 +126,13 @@ TEST_F(RecordingTest, ASizeOrDurationLimitEndsTheRecordingWithTheLimitResult) {
     RecordParams p = ClipParams(0, 160, 120);
     p.maxDuration = c.maxDuration, p.maxSize = c.maxSize;
     ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\limit.mp4", &p), 0);
-    Tick(3000, 1);
+    // The clock runs on until the limit is heard (bounded), so a slow
+    // worker (a ThreadSanitizer build) is not left behind the clock.
     RecorderEvent e{};
-    EXPECT_TRUE(Eventually(
-        [&] { return comp.events.Last(1, &e) && e.result == uint32_t(kRecLimitEvent); }));
+    auto limited = [&] { return comp.events.Last(1, &e) && e.result == uint32_t(kRecLimitEvent); };
+    Tick(3000, 1);
+    for (int i = 0; i < 60 && !limited(); ++i) Tick(100, 1);
+    EXPECT_TRUE(Eventually(limited));
     EXPECT_LT(e.finalTime, c.endsBefore);
     if (c.maxDuration) {
       EXPECT_GE(e.finalTime, c.maxDuration);
