@@ -55,9 +55,9 @@ void EngineStats::Clear() {
 
 EngineStatsSlot EngineStats::Slot(int slot) const {
   if (slot < 0 || slot >= kSlots) return {};
-  return {count[slot],           ms[slot],       countOverflows[slot],
+  return {count[slot],           ms[slot],          countOverflows[slot],
           timeOverflows[slot],   countBefore[slot], shortest[slot],
-          countAtShortest[slot], longest[slot],  countAtLongest[slot]};
+          countAtShortest[slot], longest[slot],     countAtLongest[slot]};
 }
 
 int32_t ReadTiming(const EngineStatsSlot& s, int32_t which, uint32_t triple[3]) {

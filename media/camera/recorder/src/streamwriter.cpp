@@ -144,8 +144,8 @@ int32_t CTextTrack::SetTextInfo(const Mp4TextInfo* info) {
   return MapMuxResult(Mp4MuxSetTextInfo(*mux_, info));
 }
 
-int32_t CTextTrack::WriteText(const WCHAR* text, int32_t length, uint32_t start,
-                              uint32_t duration, const Mp4TextAttributes* attributes) {
+int32_t CTextTrack::WriteText(const WCHAR* text, int32_t length, uint32_t start, uint32_t duration,
+                              const Mp4TextAttributes* attributes) {
   if (!text || !attributes) return kRecBadArg;
   if (!*mux_) return kRecMissingObject;
   const int32_t rc = Mp4MuxWriteText(*mux_, text, length, start, duration, attributes);
@@ -454,6 +454,7 @@ int32_t CMisWriter::WriteAudioData(const uint8_t* data, int32_t length, int32_t*
   if (audioInput_ != FourCC("pcm ")) {
     if (!writer_) return kRecMissingObject;
     if (!data) return kRecBadArg;
+    if (WouldPassLimit(length)) return kRecLimitReached;
     const int32_t rc = writer_->WriteAudio(data, length, duration);
     if (rc == 0 && consumed) *consumed = length;
     return rc;
@@ -507,6 +508,7 @@ int32_t CMisWriter::WriteAudioData(const uint8_t* data, int32_t length, int32_t*
     } else {
       carried_ += frac;
     }
+    if (produced > 0 && WouldPassLimit(produced)) return kRecLimitReached;
     if (produced > 0)
       if (int32_t w = writer_->WriteAudio(audioOut_.data(), produced, d)) return w;
     if (sizeLimit_ != 0xFFFFFFFFu) {
@@ -527,6 +529,16 @@ int32_t CMisWriter::WriteAudioData(const uint8_t* data, int32_t length, int32_t*
   return 0;
 }
 
+// A write that would take the file past the size limit's 1024-byte reserve
+// is not made: checked after the write only, one large frame could carry a
+// clip past the room the card has left.
+bool CMisWriter::WouldPassLimit(int32_t length) {
+  if (sizeLimit_ == 0xFFFFFFFFu || length <= 0) return false;
+  uint32_t size = 0;
+  writer_->GetSize(&size);
+  return uint64_t(size) + uint64_t(length) + 1024 > sizeLimit_;
+}
+
 int32_t CMisWriter::FinishSound() {
   if (audioInput_ != FourCC("pcm ") || !stagingFill_ || staging_.empty()) return 0;
   if (!writer_ || !audio_) return kRecMissingObject;
@@ -537,6 +549,7 @@ int32_t CMisWriter::FinishSound() {
                                   int32_t(audioOut_.size()), &produced, nullptr))
     return rc;
   if (produced <= 0 || size_t(produced) > audioOut_.size()) return kRecAudioOutputTooLarge;
+  if (WouldPassLimit(produced)) return kRecLimitReached;
   return writer_->WriteAudio(audioOut_.data(), produced, uint32_t(chunkMs_ + 0.5));
 }
 
@@ -574,6 +587,7 @@ int32_t CMisWriter::WriteVideoFrame(const uint8_t* data, int32_t length, uint32_
     key = IsKeyFrame(videoCodec_, data, length);
     if (key < 0) return kRecBadArg;
   }
+  if (WouldPassLimit(n)) return kRecLimitReached;
   int32_t rc = writer_->WriteVideo(bytes, n, key ? 0 : 1, stamp);
   EngineTrace(u"dump %d\r\n", int(rc));
   if (rc == 0 && sizeLimit_ != 0xFFFFFFFFu) {

@@ -240,6 +240,9 @@ TEST_F(SoundPath, TheSizeLimitEndsTheWriteThatPassesIt) {
   EXPECT_EQ(writer_.WriteAudioData(pcm.data(), 3200, &consumed, 200), 0);  // 320 bytes
   EXPECT_EQ(writer_.WriteAudioData(pcm.data(), 3200, &consumed, 200), 0);  // 640
   EXPECT_EQ(writer_.WriteAudioData(pcm.data(), 3200, &consumed, 200), kRecLimitReached);
+  uint32_t size = 0;
+  writer_.GetSize(&size);
+  EXPECT_EQ(size, 640u) << "the chunk that would pass the reserve is not written";
   writer_.Close();
 }
 

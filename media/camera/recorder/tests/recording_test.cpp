@@ -447,3 +447,46 @@ TEST_F(RecordingTest, ACameraDeliveringMpeg4IsWrittenWithoutEncoding) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace camrec;
+using namespace rectest;
+
+// This engine encodes sound only as AMR-NB: a clip asking for QCELP, AAC,
+// IMA ADPCM or PCM sound is refused by Record, any final event carries a
+// failure, no file is left on the card, and the next clip records.
+TEST_F(RecordingTest, SoundCodecsWithoutAnEncoderAreRefusedAndLeaveNoFile) {
+  const struct {
+    const char* name;
+    uint32_t audioCodec;
+    int32_t refused;  // QCELP and AAC have MP4 entries but no encoder; the others neither
+  } cases[] = {{"qcp", 3, kRecNotSupported},
+               {"aac", 4, kRecNotSupported},
+               {"imaa", 5, kRecCodecUnsupported},
+               {"pcm", 6, kRecCodecUnsupported}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Component comp;
+    RecordParams p = ClipParams(0, 160, 120);
+    p.audioCodec = c.audioCodec;
+    int32_t rc = 0;
+    WithClockRunning([&] { rc = RecorderRecord(comp.o, u"\\SDMMC\\sound.mp4", &p); });
+    EXPECT_EQ(rc, MapComponentResult(c.refused)) << std::hex << rc;
+    RecorderEvent e{};
+    if (comp.events.Last(1, &e)) {
+      EXPECT_NE(e.result, 0u) << "a final event tells of no clip";
+    }
+    WithClockRunning([&] { EXPECT_EQ(RecorderStop(comp.o), 0); });
+    EXPECT_FALSE(std::filesystem::exists(Host("SDMMC/sound.mp4")));
+    // The component records again afterwards.
+    RecordParams amr = ClipParams(0, 160, 120);
+    ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\after.mp4", &amr), 0);
+    Tick(400, 2);
+    WithClockRunning([&] { EXPECT_EQ(RecorderStop(comp.o), 0); });
+    EXPECT_TRUE(std::filesystem::exists(Host("SDMMC/after.mp4")));
+    std::filesystem::remove(Host("SDMMC/after.mp4"));
+  }
+}
+
+}  // namespace

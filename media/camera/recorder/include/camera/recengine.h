@@ -360,6 +360,7 @@ class CMisWriter : public CEngineObject {
   void ReleaseFile();
   int32_t PrepareEncoders();
   int32_t FinishSound();
+  bool WouldPassLimit(int32_t length);
 
   CFileWriter* writer_ = nullptr;
   uint32_t container_ = 0;
