@@ -224,11 +224,12 @@ TEST_F(RecordingTest, AnAmrRecordingHoldsTheHeaderAndTheEncodersFrames) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "#!AMR\n");
   ASSERT_EQ((bytes.size() - 6) % 32, 0u);
   // Whole 200 ms chunks that cover the recorded time (the last one
-  // completed with silence).
+  // completed with silence); a buffer the microphone filled while the stop
+  // was on its way is kept too, so at most one chunk more.
   const size_t frames = (bytes.size() - 6) / 32;
   EXPECT_EQ(frames % 10, 0u);
   EXPECT_GE(frames * 20, e.finalTime);
-  EXPECT_LT(frames * 20, e.finalTime + 200);
+  EXPECT_LE(frames * 20, e.finalTime + 200);
   EXPECT_GE(e.finalTime, 2000u);
   for (size_t i = 0; i < frames; ++i) ASSERT_EQ(bytes[6 + 32 * i], 0x3C) << "frame " << i;
   if (!HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
