@@ -242,8 +242,9 @@ struct RecorderLoopHook {
   void* user;
 };
 
-// The MP4 writer's timed-text track, made once per writer: 2 for null
-// arguments, 8 while no file is open, else the muxer's result mapped.
+// The MP4 writer's timed-text track, made once per writer and living as
+// long as it: 2 for null arguments, 8 while no file is open, else the
+// muxer's result mapped. The text info goes before the first sample.
 class CTextTrack {
  public:
   // The writer's muxer and its count of samples written (a text sample
@@ -495,8 +496,8 @@ class CTavoRecorder {
   std::atomic<bool> audioOn_{false}, videoOn_{false};
   std::atomic<uint32_t> maxDuration_{0xFFFFFFFFu}, maxSize_{0xFFFFFFFFu};
   uint32_t lastReported_ = 0;
-  // Both set by Open before the worker runs over them, cleared by Close
-  // after it ended.
+  // Set by Open before the worker turns over them; Close clears the sink
+  // once the stop is done and the hook once the worker has ended.
   std::atomic<RecorderStatusSink*> sink_{nullptr};
   std::atomic<void (*)(uint32_t, void*)> hookFn_{nullptr};
   std::atomic<void*> hookUser_{nullptr};
