@@ -23,6 +23,9 @@ using namespace camrec;
 constexpr int kRounds = 5, kFrames = 300;
 constexpr uint32_t kW = 320, kH = 240, kFps = 15;
 
+// Frames written by the last recording: all 300, or the ratio flatters.
+int g_written = 0;
+
 void Record() {
   CMisWriter w;
   const FileParams f{FourCC("mp4 "), 0xFFFFFFFFu, kW, kH, 393216, 1000 / kFps, 0, 1, 0};
@@ -36,13 +39,15 @@ void Record() {
   const uint32_t size[3] = {kW, kH, kFps};
   cam.SetCamParam(size);
   cam.StartCapture();
+  g_written = 0;
   for (int i = 0; i < kFrames; ++i) {
     ce::virtual_clock_advance(1000 / kFps + 1);
     const uint8_t* data = nullptr;
     FrameInfo info{};
     uint32_t stamp = 0;
-    if (cam.CaptureFrame(&data, &info, &stamp) == 0 && data)
-      benchmark::DoNotOptimize(w.WriteVideoFrame(data, int32_t(info.length), stamp));
+    if (cam.CaptureFrame(&data, &info, &stamp) == 0 && data &&
+        w.WriteVideoFrame(data, int32_t(info.length), stamp) == 0)
+      ++g_written;
   }
   cam.StopCapture();
   w.Close();
@@ -87,6 +92,8 @@ void BM_RecordAgainstEncoder(benchmark::State& state) {
     state.counters["record_ms"] = o * 1e3;
     state.counters["encoder_ms"] = a * 1e3;
   }
+  if (g_written != kFrames) state.SkipWithError("the recording did not write every frame");
+  state.counters["frames"] = g_written;
   state.counters["ratio"] = ratio;
   state.counters["limit"] = 1.25;
   ce::virtual_clock_disable();

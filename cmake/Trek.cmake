@@ -310,7 +310,7 @@ function(_trek_static_link program)
   set_target_properties(${S_PROGRAM} PROPERTIES ENABLE_EXPORTS ON)
   target_link_options(${S_PROGRAM} PRIVATE "LINKER:--as-needed" "LINKER:--exclude-libs,ALL")
 
-  if(NOT TREK_SANITIZE AND NOT TREK_FUZZ)
+  if(NOT TREK_SANITIZE AND NOT TREK_TSAN AND NOT TREK_FUZZ)
     # The runtime and the system libraries from their archives: the loader
     # then maps, relocates and binds only the C library at the start. All
     # or none: FreeType's archive needs Brotli's, and so on.

@@ -4,9 +4,12 @@
 // C heap. Virtual memory is mmap: reserve maps the range inaccessible,
 // commit gives pages their protection, release unmaps the whole range.
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -362,4 +365,36 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
   info->dwNumberOfProcessors = 1;
   info->dwProcessorType = 2577;  // StrongARM-class id of the device family
   info->dwAllocationGranularity = 0x10000;
+}
+
+// The kernel copies the range out of this process: EFAULT for a byte that
+// is not mapped readable, and nothing is touched from user space.
+BOOL IsBadReadPtr(const void* address, UINT_PTR size) {
+  if (size == 0) return FALSE;
+  if (!address) return TRUE;
+  const auto* p = static_cast<const uint8_t*>(address);
+  uint8_t sink[4096];
+  for (UINT_PTR done = 0; done < size;) {
+    const size_t n = size_t(std::min<UINT_PTR>(size - done, sizeof sink));
+    iovec local{sink, n};
+    iovec remote{const_cast<uint8_t*>(p + done), n};
+    const ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+    if (got <= 0) {
+      // Without the call (an old or locked-down kernel) a pipe write tells
+      // the same: the kernel refuses to copy from an unreadable range.
+      if (got < 0 && errno != EFAULT) {
+        int fds[2];
+        if (pipe(fds) != 0) return TRUE;
+        const ssize_t w = write(fds[1], p + done, std::min<size_t>(n, 512));
+        close(fds[0]);
+        close(fds[1]);
+        if (w <= 0) return TRUE;
+        done += UINT_PTR(w);
+        continue;
+      }
+      return TRUE;
+    }
+    done += UINT_PTR(got);
+  }
+  return FALSE;
 }

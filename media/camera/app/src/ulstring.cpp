@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ce/debug.h"
+#include "ce/kernel.h"
 #include "media/sys.h"
 
 namespace camapp {
@@ -158,6 +159,12 @@ void UlString::PrepareWrite(int32_t n) {
 }
 
 void UlString::Assign(const WCHAR* text) {
+  // A text that cannot be read is refused before anything reads it.
+  if (text && IsBadReadPtr(text, sizeof(WCHAR))) {
+    Check(false, 910);
+    Empty();
+    return;
+  }
   if (!text || !text[0]) {
     Empty();
     return;

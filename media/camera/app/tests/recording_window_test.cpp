@@ -245,3 +245,45 @@ TEST_F(RecordingWindow, AStopTheRecorderNeverConfirmsIsReportedAfterItsWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enter starts a recording only when a minute of video and the 300 KB
+// reserve fit with a second to spare: at exactly 61 s the window shows its
+// message and stays in the preview; one byte more and it records.
+TEST_F(RecordingWindow, AStartNeedsSixtyOneSecondsOfRoom) {
+  struct Restore {
+    ~Restore() { ce::set_store_size(u"DSK2:", 0, 512, 0); }
+  } restore;
+  camtest::WriteIni(Device("HDD/USER/Camera.ini"),
+                    u"[VIDEO_PARAM]\r\nVideoFileFormat=0\r\nVideoResolution=1\r\n");
+  const uint64_t edge = 61ull * 31744 + 307200;
+  struct Case {
+    uint64_t free;
+    int32_t viewState;
+    size_t messages;
+  } const cases[] = {{edge, 3, 1}, {edge + 1, 4, 0}};
+  ce::VirtualClockScope clock(1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free);
+    ce::set_store_size(u"DSK2:", c.free + (1ull << 20), 1, c.free);
+    HWND w = Init(0, 1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(State()->ViewState, 3);
+    calls_.clear();
+    Key(w, 13);
+    EXPECT_EQ(State()->ViewState, c.viewState);
+    const auto messages = Calls(kCamMsgHostMessage);
+    ASSERT_EQ(messages.size(), c.messages);
+    if (c.messages) {
+      EXPECT_EQ(messages[0].title, u"Video camera");
+      EXPECT_EQ(messages[0].text, u"Not enough room on the card");
+      EXPECT_FALSE(std::filesystem::exists(root_->path() / "SDMMC/My Video/Video_00001.mp4"));
+    }
+    if (State()->ViewState == 4) rectest::WithClockRunning([&] { Key(w, 13); });
+    CameraApp_Uninit(0, 1);
+    camtest::Pump();
+  }
+}
+
+}  // namespace

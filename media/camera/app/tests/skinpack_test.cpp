@@ -127,4 +127,27 @@ TEST_F(SkinPack, MaskedBlitWeighsImageOverTarget) {
   EXPECT_EQ(target[1], 0xF7BE);
 }
 
+// 24-bit skins over the 5-6-5 target: each channel weighed by its own mask
+// byte, out of 256, plus one.
+TEST_F(SkinPack, MaskedBlitOfTwentyFourBitImagesWeighsEachChannel) {
+  const struct {
+    const char* name;
+    uint8_t mask;
+    uint16_t before, after;
+  } cases[] = {
+      {"opaque white over black", 255, 0x0000, 0xFFFF},
+      {"half white over black", 128, 0x0000, 0x8410},
+      {"clear over white", 0, 0xFFFF, 0xFFFF},
+      {"clear over black", 0, 0x0000, 0x0000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t px[4] = {255, 255, 255, 0}, mk[4] = {c.mask, c.mask, c.mask, 0};
+    camapp::PackImage img{1, 1, 1, 24, px}, mask{2, 1, 1, 24, mk};
+    uint16_t target[1] = {c.before};
+    camapp::BlitMasked(target, 0, 0, 1, 1, &img, &mask);
+    EXPECT_EQ(target[0], c.after);
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "camapp/ulstring.h"
 #include "ce/clock.h"
 #include "ce/debug.h"
+#include "ce/kernel.h"
 #include "hostfixture.h"
 
 namespace {
@@ -85,6 +86,25 @@ TEST(UlStrings, BrokenCallsAreReportedWithTheirCheck) {
       capture.text().find(u"Unknown: DEBUGCHK failed in file ..\\Fundamental\\base\\UL_String "
                           u"at line 703 \r\n"),
       std::u16string::npos);
+}
+
+// A text the string cannot read is refused with its check before a byte
+// of it is read, and the string is left empty; a readable one is taken.
+TEST(UlStrings, AnUnreadableTextIsRefusedUnread) {
+  g_failedChecks.clear();
+  camapp::SetUlCheckHandler(&RecordCheck);
+  void* page = VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
+  ASSERT_NE(page, nullptr);
+  UlString s;
+  s.Assign(u"before");
+  s.Assign(static_cast<const WCHAR*>(page));
+  EXPECT_TRUE(s.IsSharedEmpty());
+  EXPECT_EQ(g_failedChecks, std::vector<int32_t>{910});
+  s.Assign(u"after");
+  EXPECT_EQ(std::u16string(s.c_str()), u"after");
+  EXPECT_EQ(g_failedChecks.size(), 1u);
+  VirtualFree(page, 0, MEM_RELEASE);
+  camapp::SetUlCheckHandler(nullptr);
 }
 
 class ResStrings : public camtest::HostTest {

@@ -214,6 +214,93 @@ int32_t YuvScale(PixBlitContext* c) {
   return 0;
 }
 
+// Luma between its four neighbours at the 16.16 position of destination
+// index (u, v); on the last column or row the neighbour is the pixel itself.
+int32_t BilinearLuma(const PixBlitContext* c, int32_t u, int32_t v) {
+  const int32_t* s = c->srcRect;
+  const int32_t sw = Width(s), sh = Height(s);
+  auto luma = [&](int32_t x, int32_t y) {
+    return int32_t(c->src[0][size_t(s[1] + y) * size_t(c->srcStride[0]) + size_t(s[0] + x)]);
+  };
+  const int64_t px = Position(u, c->stepX), py = Position(v, c->stepY);
+  const int32_t x0 = std::min(sw - 1, int32_t(px >> 16)), y0 = std::min(sh - 1, int32_t(py >> 16));
+  const int32_t x1 = std::min(sw - 1, x0 + 1), y1 = std::min(sh - 1, y0 + 1);
+  const int32_t fx = int32_t(px & 0xFFFF), fy = int32_t(py & 0xFFFF);
+  const int32_t top = luma(x0, y0) * 65536 + (luma(x1, y0) - luma(x0, y0)) * fx;
+  const int32_t bottom = luma(x0, y1) * 65536 + (luma(x1, y1) - luma(x0, y1)) * fx;
+  const int64_t value = int64_t(top) + ((int64_t(bottom) - top) * fy >> 16);
+  return int32_t(std::clamp<int64_t>(value >> 16, 0, 255));
+}
+
+// YUV to RGB with bilinear luma and nearest chroma, turned as YuvToRgb.
+int32_t YuvToRgbBilinear(PixBlitContext* c) {
+  const uint32_t k = c->srcInfo.id;
+  const uint32_t bits = c->dstInfo.bitsPerPixel;
+  if (!IsYuv(k) || (bits != 16 && bits != 24)) return 0;
+  const int32_t hs = HShift(k), vs = VShift(k);
+  const int32_t* d = c->dstRect;
+  const int32_t* s = c->srcRect;
+  const int32_t w = Width(d), h = Height(d), sw = Width(s), sh = Height(s);
+  for (int32_t j = 0; j < h; ++j) {
+    uint8_t* row = c->dst[0] + size_t(d[1] + j) * size_t(c->dstStride[0]);
+    for (int32_t i = 0; i < w; ++i) {
+      int32_t u, v;
+      Unturn(c->orientation, i, j, w, h, &u, &v);
+      const int32_t sx = s[0] + std::min(sw - 1, int32_t((int64_t(u) * c->stepX) >> 16));
+      const int32_t sy = s[1] + std::min(sh - 1, int32_t((int64_t(v) * c->stepY) >> 16));
+      const uint8_t cb = c->src[1][size_t(sy >> vs) * size_t(c->srcStride[1]) + size_t(sx >> hs)];
+      const uint8_t cr = c->src[2][size_t(sy >> vs) * size_t(c->srcStride[2]) + size_t(sx >> hs)];
+      uint32_t r, g, b;
+      Rgb(c, BilinearLuma(c, u, v), cb, cr, &r, &g, &b);
+      const uint32_t px =
+          Pack(r, c->dstInfo.mask0) | Pack(g, c->dstInfo.mask1) | Pack(b, c->dstInfo.mask2);
+      Put(row + size_t(d[0] + i) * (bits / 8), px, bits);
+    }
+  }
+  return 0;
+}
+
+// YUV to RGB565 at 4/5 of the size: of each five source columns (rows)
+// destination k takes columns k and k + 1 weighted (7,1), (5,3), (3,5),
+// (1,7) eighths, which puts its sample at the centre of its own pixel;
+// chroma comes from the nearer of the two.
+int32_t YuvToRgb565Fifths(PixBlitContext* c) {
+  const uint32_t k = c->srcInfo.id;
+  if (!IsYuv(k) || c->dstInfo.bitsPerPixel != 16) return 0;
+  const int32_t hs = HShift(k), vs = VShift(k);
+  const int32_t* d = c->dstRect;
+  const int32_t* s = c->srcRect;
+  const int32_t w = Width(d), h = Height(d), sw = Width(s), sh = Height(s);
+  auto at = [](int32_t i, int32_t size, int32_t* first, int32_t* second, int32_t* weight) {
+    const int32_t phase = i & 3;
+    *first = std::min(size - 1, (i >> 2) * 5 + phase);
+    *second = std::min(size - 1, *first + 1);
+    *weight = 2 * phase + 1;  // eighths of the second
+  };
+  for (int32_t j = 0; j < h; ++j) {
+    int32_t y0, y1, wy;
+    at(j, sh, &y0, &y1, &wy);
+    const uint8_t* top = c->src[0] + size_t(s[1] + y0) * size_t(c->srcStride[0]) + size_t(s[0]);
+    const uint8_t* bottom = c->src[0] + size_t(s[1] + y1) * size_t(c->srcStride[0]) + size_t(s[0]);
+    const int32_t cy = s[1] + (wy > 4 ? y1 : y0);
+    uint8_t* row = c->dst[0] + size_t(d[1] + j) * size_t(c->dstStride[0]) + size_t(d[0]) * 2;
+    for (int32_t i = 0; i < w; ++i) {
+      int32_t x0, x1, wx;
+      at(i, sw, &x0, &x1, &wx);
+      const int32_t upper = top[x0] * (8 - wx) + top[x1] * wx;
+      const int32_t lower = bottom[x0] * (8 - wx) + bottom[x1] * wx;
+      const int32_t y = (upper * (8 - wy) + lower * wy + 32) >> 6;
+      const int32_t cx = s[0] + (wx > 4 ? x1 : x0);
+      const uint8_t cb = c->src[1][size_t(cy >> vs) * size_t(c->srcStride[1]) + size_t(cx >> hs)];
+      const uint8_t cr = c->src[2][size_t(cy >> vs) * size_t(c->srcStride[2]) + size_t(cx >> hs)];
+      uint32_t r, g, b;
+      Rgb(c, y, cb, cr, &r, &g, &b);
+      Put(row + size_t(i) * 2, (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3), 16);
+    }
+  }
+  return 0;
+}
+
 int32_t Rgb24ToRgb16(PixBlitContext* c) {
   if (c->orientation == 7) return 2;
   const int32_t* d = c->dstRect;
@@ -313,7 +400,19 @@ void Choose(PixBlitContext* c) {
     PixBlitRoutine which;
     PixBlitFn fn;
   } pick{kPixBlitNone, nullptr};
-  if (IsYuv(s.id) && d.id == s.id) {
+  const bool options = (c->options0 & 2) != 0;
+  const bool unitSteps = c->stepX == 0x10000 && c->stepY == 0x10000;
+  if (options && IsYuv(s.id) && d.id == s.id) {
+    pick = {kPixBlitYuvScaleOption, &YuvScale};
+  } else if (options && IsYuv(s.id) && d.id == 256) {
+    if (d.bitsPerPixel == 16 && d.mask0 == 0xF800 && d.mask1 == 0x7E0 && d.mask2 == 0x1F &&
+        c->orientation == 0 && c->stepX == 0x14000 && c->stepY == 0x14000)
+      pick = {kPixBlitYuvToRgb565Fifths, &YuvToRgb565Fifths};
+    else if (unitSteps && c->orientation == 0 && Is24(d, 0xFF0000, 0xFF00, 0xFF))
+      pick = {kPixBlitYuvToRgb24, &YuvToRgb24};
+    else
+      pick = {kPixBlitYuvToRgbBilinear, &YuvToRgbBilinear};
+  } else if (IsYuv(s.id) && d.id == s.id) {
     pick = {kPixBlitYuvScale, &YuvScale};
   } else if (IsYuv(s.id) && d.id == 256) {
     if (unit && Is24(d, 0xFF0000, 0xFF00, 0xFF))

@@ -316,3 +316,127 @@ TEST(CamPixConv, YuvRescalesItsLumaBetweenNeighbours) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace camimg;
+
+PixFmtInfo Rgb565Info() {
+  PixFmtInfo i = Info(6);
+  i.bitsPerPixel = 16;
+  i.mask0 = 0xF800, i.mask1 = 0x7E0, i.mask2 = 0x1F;
+  return i;
+}
+
+// Grey as RGB565 (neutral chroma gives R = G = B = Y).
+uint16_t Grey565(uint32_t y) { return uint16_t((y >> 3) << 11 | (y >> 2) << 5 | (y >> 3)); }
+
+TEST(CamPixConvOptions, OptionWordBitOneChoosesTheOptionRoutines) {
+  PixConvOptions on{};
+  on.word[0] = 2;
+  const int32_t ten[4] = {0, 0, 10, 10}, eight[4] = {0, 0, 8, 8}, twenty[4] = {0, 0, 20, 20};
+  const PixFmtInfo rgb565 = Rgb565Info(), bgr = Info(2);
+  PixFmtInfo rgbFirst = Info(2);
+  rgbFirst.mask0 = 0xFF, rgbFirst.mask2 = 0xFF0000;
+  const struct {
+    const char* name;
+    uint32_t src;
+    PixFmtInfo dst;
+    const int32_t* to;
+    uint32_t orientation;
+    PixBlitRoutine routine;
+  } cases[] = {
+      {"4:2:0 to 565 at 4/5", 15, rgb565, eight, 0, kPixBlitYuvToRgb565Fifths},
+      {"4:4:4 to 565 at 4/5", 21, rgb565, eight, 0, kPixBlitYuvToRgb565Fifths},
+      {"565 at 4/5, turned", 15, rgb565, eight, 2, kPixBlitYuvToRgbBilinear},
+      {"565 at another step", 15, rgb565, twenty, 0, kPixBlitYuvToRgbBilinear},
+      {"unscaled 24-bit BGR", 15, bgr, ten, 0, kPixBlitYuvToRgb24},
+      {"24-bit with red first", 15, rgbFirst, ten, 0, kPixBlitYuvToRgbBilinear},
+      {"same YUV kind", 19, Info(19), eight, 0, kPixBlitYuvScaleOption},
+      {"24-bit RGB to YUV as without", 2, Info(15), ten, 0, kPixBlitRgb24ToYuv},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixConvOptions o = on;
+    o.word[3] = c.orientation;
+    const PixFmtInfo s = Info(c.src);
+    PixBlitContext* b = PixBlitCreate(&o, c.to, &c.dst, ten, &s);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->which, c.routine);
+    PixBlitDestroy(b);
+  }
+  // Without the bit the same 4/5 pair takes the general routine.
+  const PixFmtInfo s = Info(15);
+  PixBlitContext* b = PixBlitCreate(nullptr, eight, &rgb565, ten, &s);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->which, kPixBlitYuvToRgb);
+  PixBlitDestroy(b);
+}
+
+// A luma ramp of 8 a column (or row) shrunk by 4/5: each output sample
+// lies at the centre of its own pixel, 1.25 source pixels apart, so the
+// output ramp climbs by 10 from 1.
+TEST(CamPixConvOptions, FourFifthsSamplesAtEachOutputPixelsCentre) {
+  for (const bool across : {true, false}) {
+    SCOPED_TRACE(across ? "columns" : "rows");
+    std::vector<uint8_t> Y(100), U(25, 128), V(25, 128);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x) Y[size_t(y * 10 + x)] = uint8_t(8 * (across ? x : y));
+    const uint8_t* src[3] = {Y.data(), U.data(), V.data()};
+    const int32_t srcStride[3] = {10, 5, 5};
+    PixConvOptions on{};
+    on.word[0] = 2;
+    const int32_t from[4] = {0, 0, 10, 10}, to[4] = {0, 0, 8, 8};
+    const PixFmtInfo s = Info(15), d = Rgb565Info();
+    PixBlitContext* b = PixBlitCreate(&on, to, &d, from, &s);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->which, kPixBlitYuvToRgb565Fifths);
+    std::vector<uint8_t> out(8 * 8 * 2);
+    uint8_t* dst[3] = {out.data(), nullptr, nullptr};
+    const int32_t dstStride[3] = {16, 0, 0};
+    ASSERT_EQ(PixBlitRun(b, dst, nullptr, dstStride, nullptr, src, srcStride), 0);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        ASSERT_EQ(ce::get_le16(&out[size_t(y * 16 + x * 2)]), Grey565(10 * (across ? x : y) + 1))
+            << x << "," << y;
+    PixBlitDestroy(b);
+  }
+}
+
+// Doubled with the option routines, luma lies between its neighbours
+// (samples at -0.25 clamped to 0, 0.25, 0.75, ...) where the plain routine
+// repeats each pixel.
+TEST(CamPixConvOptions, ScaledYuvToRgbInterpolatesLuma) {
+  const uint8_t Y[4] = {0, 16, 32, 48}, U[4] = {128, 128, 128, 128}, V[4] = {128, 128, 128, 128};
+  const uint8_t* src[3] = {Y, U, V};
+  const int32_t srcStride[3] = {4, 4, 4};
+  const int32_t from[4] = {0, 0, 4, 1}, to[4] = {0, 0, 8, 1};
+  PixFmtInfo d = Info(2);
+  d.mask0 = 0xFF, d.mask2 = 0xFF0000;
+  const PixFmtInfo s = Info(21);
+  const struct {
+    const char* name;
+    uint32_t word0;
+    std::vector<uint8_t> luma;
+  } cases[] = {
+      {"option routine", 2, {0, 4, 12, 20, 28, 36, 44, 48}},
+      {"plain routine", 0, {0, 0, 16, 16, 32, 32, 48, 48}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixConvOptions o{};
+    o.word[0] = c.word0;
+    PixBlitContext* b = PixBlitCreate(&o, to, &d, from, &s);
+    ASSERT_NE(b, nullptr);
+    uint8_t out[24] = {};
+    uint8_t* dst[3] = {out, nullptr, nullptr};
+    const int32_t dstStride[3] = {24, 0, 0};
+    ASSERT_EQ(PixBlitRun(b, dst, nullptr, dstStride, nullptr, src, srcStride), 0);
+    std::vector<uint8_t> red;
+    for (int i = 0; i < 8; ++i) red.push_back(out[i * 3]);
+    EXPECT_EQ(red, c.luma);
+    PixBlitDestroy(b);
+  }
+}
+
+}  // namespace

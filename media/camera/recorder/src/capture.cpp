@@ -165,7 +165,7 @@ int32_t CCameraInput::SetProperty(CameraProperty* r) {
   switch (r->id) {
     case kPropStatsSettings: {
       const auto* s = reinterpret_cast<const uint32_t*>(r->value);
-      if (s) stats_.settings[0] = s[0], stats_.settings[1] = s[1];
+      if (s) stats_.Settle(s);
       return 0;
     }
     case 5: {
@@ -209,7 +209,7 @@ int32_t CCameraInput::GetProperty(CameraProperty* r) {
 
 int32_t CCameraInput::StatsInto(EngineStatsRequest* r) const {
   if (!r) return kRecBadArg;
-  r->slot[kCaptureSlot] = {stats_.count[kCaptureSlot], stats_.ms[kCaptureSlot]};
+  r->slot[kCaptureSlot] = stats_.Slot(kCaptureSlot);
   return 0;
 }
 

@@ -83,10 +83,7 @@ int32_t CVideoEncoderWrapper::SetProperty(uint32_t id, const void* value) {
   if (!EnsureSettings()) return kRecEncoderSetUp;
   const auto* w = static_cast<const uint32_t*>(value);
   switch (id) {
-    case kPropStatsSettings:
-      stats_.settings[0] = w[0];
-      stats_.settings[1] = w[1];
-      return 0;
+    case kPropStatsSettings: stats_.Settle(w); return 0;
     case kPropVideoParams: {
       // {codec, max duration, width, height, frame rate, bit rate, 0}
       const uint32_t oldRate = settings_->frameRate, oldBits = settings_->bitRate;
@@ -122,9 +119,7 @@ int32_t CVideoEncoderWrapper::GetProperty(uint32_t id, void* value) {
   if (!EnsureSettings()) return kRecEncoderSetUp;
   auto* w = static_cast<uint32_t*>(value);
   switch (id) {
-    case kPropStatistics:
-      *static_cast<EngineStatsSlot*>(value) = {stats_.count[kVideoSlot], stats_.ms[kVideoSlot]};
-      return 0;
+    case kPropStatistics: *static_cast<EngineStatsSlot*>(value) = stats_.Slot(kVideoSlot); return 0;
     case kPropPacketSize: *w = packetSize_; return 0;
     case kPropEncoderSpare: *w = spare_; return 0;
     case kPropFrameRate: *w = settings_->frameRate; return 0;
@@ -228,10 +223,7 @@ int32_t CAmrEncoder::SetProperty(uint32_t id, const void* value) {
   if (!value) return kRecBadArg;
   const auto* w = static_cast<const uint32_t*>(value);
   switch (id) {
-    case kPropStatsSettings:
-      stats_.settings[0] = w[0];
-      stats_.settings[1] = w[1];
-      break;
+    case kPropStatsSettings: stats_.Settle(w); break;
     case kPropAudioParams: {
       const uint32_t rate = w[6];
       if (rate == 0) break;
@@ -265,9 +257,7 @@ int32_t CAmrEncoder::GetProperty(uint32_t id, void* value) {
   if (!value) return kRecBadArg;
   auto* w = static_cast<uint32_t*>(value);
   switch (id) {
-    case kPropStatistics:
-      *static_cast<EngineStatsSlot*>(value) = {stats_.count[kAmrSlot], stats_.ms[kAmrSlot]};
-      return 0;
+    case kPropStatistics: *static_cast<EngineStatsSlot*>(value) = stats_.Slot(kAmrSlot); return 0;
     case kPropAudioParams: {
       const uint32_t settled[8] = {FourCC("amrn"), 0, 1, 16, 0, 8000, 0, 0};
       SysMemCopy(w, settled, sizeof settled);

@@ -22,6 +22,54 @@ int32_t MapComponentResult(int32_t code) {
   return int32_t(uint32_t(code) | 0x10000000u);
 }
 
+uint32_t EnginePreciseTicks() {
+  LARGE_INTEGER count{}, frequency{};
+  if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0) return 0;
+  if (!QueryPerformanceCounter(&count)) return 0;
+  return uint32_t(uint64_t(count.QuadPart) / uint64_t(frequency.QuadPart) * 10000 +
+                  uint64_t(count.QuadPart) % uint64_t(frequency.QuadPart) * 10000 /
+                      uint64_t(frequency.QuadPart));
+}
+
+void EngineStats::Add(int slot, uint32_t elapsed, uint32_t n) {
+  if (slot < 0 || slot >= kSlots || elapsed >= 0xBAD0BAD0u) return;
+  if (!measured[slot] || elapsed < shortest[slot])
+    shortest[slot] = elapsed, countAtShortest[slot] = count[slot];
+  if (!measured[slot] || elapsed > longest[slot])
+    longest[slot] = elapsed, countAtLongest[slot] = count[slot];
+  ++measured[slot];
+  countBefore[slot] = count[slot];
+  if (tenths[slot] + elapsed < tenths[slot]) ++timeOverflows[slot];
+  tenths[slot] += elapsed;
+  if (count[slot] + n < count[slot]) ++countOverflows[slot];
+  count[slot] += n;
+  ms[slot] = tenths[slot] / 10;
+}
+
+void EngineStats::Clear() {
+  const uint32_t keep[2] = {settings[0], settings[1]};
+  *this = EngineStats{};
+  settings[0] = keep[0];
+  settings[1] = keep[1];
+}
+
+EngineStatsSlot EngineStats::Slot(int slot) const {
+  if (slot < 0 || slot >= kSlots) return {};
+  return {count[slot],           ms[slot],          countOverflows[slot],
+          timeOverflows[slot],   countBefore[slot], shortest[slot],
+          countAtShortest[slot], longest[slot],     countAtLongest[slot]};
+}
+
+int32_t ReadTiming(const EngineStatsSlot& s, int32_t which, uint32_t triple[3]) {
+  if (!triple) return kRecBadArg;
+  switch (which) {
+    case 0: triple[0] = s.ms, triple[1] = s.countBefore, triple[2] = s.timeOverflows; return 0;
+    case 1: triple[0] = s.shortest / 10, triple[1] = s.countAtShortest, triple[2] = 0; return 0;
+    case 2: triple[0] = s.longest / 10, triple[1] = s.countAtLongest, triple[2] = 0; return 0;
+    default: return kRecBadArg;
+  }
+}
+
 int32_t CreateEngineObject(uint32_t type, uint32_t subType, CEngineObject** out) {
   if (!out) return kRecBadArg;
   *out = nullptr;

@@ -55,6 +55,12 @@ int32_t CTavoRecorder::Open(CMisWriter* writer) {
     delete mgr_;
     mgr_ = new (std::nothrow) MISMgr(writer);
     if (!mgr_) return kRecSubObjectFailed;
+    RecorderStatusSink* sink = nullptr;
+    sink_ = writer->GetStatusSink(&sink) == 0 ? sink : nullptr;
+    RecorderLoopHook hook{};
+    const bool hooked = writer->GetProperty(kPropLoopHook, &hook) == 0 && hook.fn;
+    hookUser_ = hooked ? hook.user : nullptr;
+    hookFn_ = hooked ? hook.fn : nullptr;
   }
   if (camera_) camera_->SetClock(&clock_);
   if (!thread_) {
@@ -63,6 +69,7 @@ int32_t CTavoRecorder::Open(CMisWriter* writer) {
     thread_ = SysThreadCreate(&WorkerEntry, this);
     if (!thread_ || !end_ || SysThreadResume(thread_) != 0) return kRecNoThread;
   }
+  if (RecorderStatusSink* sink = sink_) sink->Opened();
   requested_ = 1;
   SetCurrent(1);
   Report();
@@ -92,7 +99,10 @@ int32_t CTavoRecorder::Close() {
   if (current_ == 0) return 0;
   Stop();
   EngineTrace(u"Entering Close()\r\n");
+  if (RecorderStatusSink* sink = sink_.exchange(nullptr)) sink->Closed();
   EndWorker();
+  hookFn_ = nullptr;
+  hookUser_ = nullptr;
   requested_ = 0;
   SetCurrent(0);
   lastResult_ = 0;
@@ -171,6 +181,7 @@ void CTavoRecorder::SetFrameRate(int32_t rate) {
 
 void CTavoRecorder::WorkerLoop() {
   while (!quit_) {
+    if (auto fn = hookFn_.load()) fn(0, hookUser_.load());
     const int32_t rq = requested_, cur = current_;
     int32_t rc = 0;
     bool idle = false;
@@ -442,6 +453,7 @@ int32_t CTavoRecorder::PauseStep() {
       EngineTrace(u"CTavoRecorder::DoPause , try to pause the video stream error , code is %d\r\n",
                   int(rc));
   }
+  if (RecorderStatusSink* sink = sink_) sink->Paused();
   // The pause is told before the request returns.
   current_ = requested_.load();
   Report();

@@ -21,10 +21,7 @@ WCHAR* CopyPath(const WCHAR* path) {
 
 void SetStats(EngineStats& s, const void* value) {
   const auto* w = static_cast<const uint32_t*>(value);
-  s.settings[0] = w[0], s.settings[1] = w[1];
-  if (w[0] == 4) {
-    for (int i = 0; i < EngineStats::kSlots; ++i) s.count[i] = s.ms[i] = 0;
-  }
+  s.Settle(w);
 }
 
 // Times a stage when statistics are on.
@@ -127,7 +124,7 @@ int32_t CAmrFileWriter::SetProperty(uint32_t id, const void* value) {
 
 int32_t CAmrFileWriter::GetProperty(uint32_t id, void* value) {
   if (id == kPropStatistics && value) {
-    static_cast<EngineStatsRequest*>(value)->slot[0] = {stats_.count[0], stats_.ms[0]};
+    static_cast<EngineStatsRequest*>(value)->slot[0] = stats_.Slot(0);
     return 0;
   }
   return kRecWriterProperty;
@@ -137,7 +134,23 @@ int32_t CAmrFileWriter::GetProperty(uint32_t id, void* value) {
 
 CMp4FileWriter::~CMp4FileWriter() {
   if (mux_) Mp4MuxClose(mux_);
+  delete text_;
   delete[] path_;
+}
+
+int32_t CTextTrack::SetTextInfo(const Mp4TextInfo* info) {
+  if (!info) return kRecBadArg;
+  if (!*mux_) return kRecMissingObject;
+  return MapMuxResult(Mp4MuxSetTextInfo(*mux_, info));
+}
+
+int32_t CTextTrack::WriteText(const WCHAR* text, int32_t length, uint32_t start, uint32_t duration,
+                              const Mp4TextAttributes* attributes) {
+  if (!text || !attributes) return kRecBadArg;
+  if (!*mux_) return kRecMissingObject;
+  const int32_t rc = Mp4MuxWriteText(*mux_, text, length, start, duration, attributes);
+  if (rc == 0) ++*samples_;
+  return MapMuxResult(rc);
 }
 
 int32_t CMp4FileWriter::Create(const WCHAR* path) {
@@ -244,10 +257,16 @@ int32_t CMp4FileWriter::SetProperty(uint32_t id, const void* value) {
 }
 
 int32_t CMp4FileWriter::GetProperty(uint32_t id, void* value) {
+  if (id == kPropTextTrack) {
+    if (!value) return kRecBadArg;
+    if (!text_) text_ = new (std::nothrow) CTextTrack(&mux_, &samples_);
+    *static_cast<CTextTrack**>(value) = text_;
+    return text_ ? 0 : kRecNoMemory;
+  }
   if (id == kPropStatistics && value) {
     auto* r = static_cast<EngineStatsRequest*>(value);
-    r->slot[0] = {stats_.count[0], stats_.ms[0]};
-    r->slot[1] = {stats_.count[1], stats_.ms[1]};
+    r->slot[0] = stats_.Slot(0);
+    r->slot[1] = stats_.Slot(1);
     return 0;
   }
   return kRecWriterProperty;
@@ -326,6 +345,12 @@ int32_t CMisWriter::Open(const WCHAR* path) {
 #endif
   }
   return 0;
+}
+
+int32_t CMisWriter::GetStatusSink(RecorderStatusSink** out) {
+  if (!out) return kRecBadArg;
+  *out = nullptr;
+  return writer_ ? writer_->GetStatusSink(out) : kRecMissingObject;
 }
 
 int32_t CMisWriter::Close() { return writer_ ? writer_->Close() : kRecMissingObject; }
@@ -429,6 +454,7 @@ int32_t CMisWriter::WriteAudioData(const uint8_t* data, int32_t length, int32_t*
   if (audioInput_ != FourCC("pcm ")) {
     if (!writer_) return kRecMissingObject;
     if (!data) return kRecBadArg;
+    if (WouldPassLimit(length)) return kRecLimitReached;
     const int32_t rc = writer_->WriteAudio(data, length, duration);
     if (rc == 0 && consumed) *consumed = length;
     return rc;
@@ -482,6 +508,7 @@ int32_t CMisWriter::WriteAudioData(const uint8_t* data, int32_t length, int32_t*
     } else {
       carried_ += frac;
     }
+    if (produced > 0 && WouldPassLimit(produced)) return kRecLimitReached;
     if (produced > 0)
       if (int32_t w = writer_->WriteAudio(audioOut_.data(), produced, d)) return w;
     if (sizeLimit_ != 0xFFFFFFFFu) {
@@ -502,6 +529,16 @@ int32_t CMisWriter::WriteAudioData(const uint8_t* data, int32_t length, int32_t*
   return 0;
 }
 
+// A write that would take the file past the size limit's 1024-byte reserve
+// is not made: checked after the write only, one large frame could carry a
+// clip past the room the card has left.
+bool CMisWriter::WouldPassLimit(int32_t length) {
+  if (sizeLimit_ == 0xFFFFFFFFu || length <= 0) return false;
+  uint32_t size = 0;
+  writer_->GetSize(&size);
+  return uint64_t(size) + uint64_t(length) + 1024 > sizeLimit_;
+}
+
 int32_t CMisWriter::FinishSound() {
   if (audioInput_ != FourCC("pcm ") || !stagingFill_ || staging_.empty()) return 0;
   if (!writer_ || !audio_) return kRecMissingObject;
@@ -512,6 +549,7 @@ int32_t CMisWriter::FinishSound() {
                                   int32_t(audioOut_.size()), &produced, nullptr))
     return rc;
   if (produced <= 0 || size_t(produced) > audioOut_.size()) return kRecAudioOutputTooLarge;
+  if (WouldPassLimit(produced)) return kRecLimitReached;
   return writer_->WriteAudio(audioOut_.data(), produced, uint32_t(chunkMs_ + 0.5));
 }
 
@@ -549,6 +587,7 @@ int32_t CMisWriter::WriteVideoFrame(const uint8_t* data, int32_t length, uint32_
     key = IsKeyFrame(videoCodec_, data, length);
     if (key < 0) return kRecBadArg;
   }
+  if (WouldPassLimit(n)) return kRecLimitReached;
   int32_t rc = writer_->WriteVideo(bytes, n, key ? 0 : 1, stamp);
   EngineTrace(u"dump %d\r\n", int(rc));
   if (rc == 0 && sizeLimit_ != 0xFFFFFFFFu) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "camera/mp4mux.h"
 #include "ce/synthcam.h"
 #include "reckit.h"
 
@@ -239,6 +240,9 @@ TEST_F(SoundPath, TheSizeLimitEndsTheWriteThatPassesIt) {
   EXPECT_EQ(writer_.WriteAudioData(pcm.data(), 3200, &consumed, 200), 0);  // 320 bytes
   EXPECT_EQ(writer_.WriteAudioData(pcm.data(), 3200, &consumed, 200), 0);  // 640
   EXPECT_EQ(writer_.WriteAudioData(pcm.data(), 3200, &consumed, 200), kRecLimitReached);
+  uint32_t size = 0;
+  writer_.GetSize(&size);
+  EXPECT_EQ(size, 640u) << "the chunk that would pass the reserve is not written";
   writer_.Close();
 }
 
@@ -355,6 +359,137 @@ TEST_F(SoundPath, RecorderRequestsFollowItsStates) {
   EXPECT_EQ(r.Record(), kRecWrongState) << "the stop let the writer go";
   EXPECT_EQ(r.Close(), 0);
   EXPECT_EQ(r.state(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace camrec;
+using namespace rectest;
+
+// A stream writer whose file writer would supply a status sink and a loop
+// hook: the recorder tells the sink of its open, pause and close, and calls
+// the hook on every turn of its worker.
+class HookedWriter : public CMisWriter, public RecorderStatusSink {
+ public:
+  int32_t GetStatusSink(RecorderStatusSink** out) override {
+    *out = this;
+    return 0;
+  }
+  int32_t GetProperty(uint32_t id, void* value) override {
+    if (id != kPropLoopHook) return CMisWriter::GetProperty(id, value);
+    *static_cast<RecorderLoopHook*>(value) = {&HookedWriter::Turn, this};
+    return 0;
+  }
+  void Opened() override { Note("open"); }
+  void Paused() override { Note("pause"); }
+  void Closed() override { Note("close"); }
+  std::vector<std::string> told() {
+    std::lock_guard<std::mutex> g(m_);
+    return told_;
+  }
+  std::atomic<uint32_t> turns{0}, badCodes{0};
+
+ private:
+  static void Turn(uint32_t code, void* user) {
+    auto* self = static_cast<HookedWriter*>(user);
+    if (code != 0) ++self->badCodes;
+    ++self->turns;
+  }
+  void Note(const char* what) {
+    std::lock_guard<std::mutex> g(m_);
+    told_.push_back(what);
+  }
+  std::mutex m_;
+  std::vector<std::string> told_;
+};
+
+TEST_F(RecordingTest, TheWritersStatusSinkAndLoopHookHearTheRecorder) {
+  HookedWriter writer;
+  const FileParams f{FourCC("amr "), 0xFFFFFFFFu, 0, 0, 12200, 0, 1, 0, 0};
+  ASSERT_EQ(writer.SetFileParam(&f), 0);
+  ASSERT_EQ(writer.Open(u"\\SDMMC\\hooked.amr"), 0);
+  AudioParams a{FourCC("amrn"), 0xFFFFFFFFu, 1, 16, 0, 8000, 12200, 32};
+  ASSERT_EQ(writer.SetAudioParam(&a), 0);
+  {
+    CTavoRecorder r;
+    ASSERT_EQ(r.Open(&writer), 0);
+    EXPECT_EQ(writer.told(), std::vector<std::string>{"open"});
+    WithClockRunning([&] { EXPECT_EQ(r.Record(), 0); });
+    Tick(400, 2);
+    WithClockRunning([&] { EXPECT_EQ(r.Pause(), 0); });
+    EXPECT_EQ(writer.told(), (std::vector<std::string>{"open", "pause"}));
+    WithClockRunning([&] { EXPECT_EQ(r.Close(), 0); });
+    EXPECT_EQ(writer.told(), (std::vector<std::string>{"open", "pause", "close"}));
+    const uint32_t turns = writer.turns;
+    EXPECT_GT(turns, 3u);
+    EXPECT_EQ(writer.badCodes, 0u);
+    WithClockRunning([&] { EXPECT_EQ(r.Close(), 0); });
+    EXPECT_EQ(writer.turns, turns) << "no hook after the close";
+    EXPECT_EQ(writer.told().size(), 3u) << "a closed recorder tells nothing more";
+  }
+  // The writers of this engine supply neither.
+  CMisWriter plain;
+  RecorderStatusSink* sink = nullptr;
+  EXPECT_EQ(plain.GetStatusSink(&sink), kRecMissingObject) << "no file writer";
+  ASSERT_EQ(plain.SetFileParam(&f), 0);
+  ASSERT_EQ(plain.Open(u"\\SDMMC\\plain.amr"), 0);
+  EXPECT_EQ(plain.GetStatusSink(&sink), kRecNotSupported);
+  EXPECT_EQ(sink, nullptr);
+  RecorderLoopHook hook{};
+  EXPECT_EQ(plain.GetProperty(kPropLoopHook, &hook), kRecWriterProperty);
+  plain.Close();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace camrec;
+using namespace rectest;
+
+// The MP4 writer's text-track interface: one per writer, refusing its calls
+// until a file is open, then a timed-text track that ffprobe reads.
+TEST_F(RecordingTest, TheMp4WritersTextTrackWritesTimedText) {
+  CEngineObject* made = nullptr;
+  ASSERT_EQ(CreateEngineObject(FourCC("muxr"), FourCC("3gp "), &made), 0);
+  auto* w = static_cast<CFileWriter*>(made);
+  CTextTrack* text = nullptr;
+  ASSERT_EQ(w->GetProperty(kPropTextTrack, &text), 0);
+  ASSERT_NE(text, nullptr);
+  CTextTrack* again = nullptr;
+  ASSERT_EQ(w->GetProperty(kPropTextTrack, &again), 0);
+  EXPECT_EQ(again, text) << "made once per writer";
+  EXPECT_EQ(w->GetProperty(kPropTextTrack, nullptr), kRecBadArg);
+  Mp4TextInfo info{};
+  info.language = 0x15C7;  // "eng"
+  info.right = 176;
+  info.bottom = 30;
+  Mp4TextAttributes attributes{};
+  attributes.right = 176;
+  attributes.bottom = 30;
+  EXPECT_EQ(text->SetTextInfo(&info), kRecMissingObject) << "no file yet";
+  EXPECT_EQ(text->WriteText(u"hi", 2, 0, 1000, &attributes), kRecMissingObject);
+
+  ASSERT_EQ(w->Create(u"\\SDMMC\\text.3gp"), 0);
+  const FileParams f{FourCC("3gp "), 0, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(w->SetFileParam(&f), 0);
+  EXPECT_EQ(text->SetTextInfo(nullptr), kRecBadArg);
+  ASSERT_EQ(text->SetTextInfo(&info), 0);
+  EXPECT_EQ(text->WriteText(nullptr, 2, 0, 1000, &attributes), kRecBadArg);
+  EXPECT_EQ(text->WriteText(u"hi", 2, 0, 1000, nullptr), kRecBadArg);
+  ASSERT_EQ(text->WriteText(u"first", 5, 0, 1000, &attributes), 0);
+  ASSERT_EQ(text->WriteText(u"second", 6, 1000, 1500, &attributes), 0);
+  ASSERT_EQ(w->Close(), 0);
+  EXPECT_EQ(text->WriteText(u"late", 4, 2500, 100, &attributes), kRecMissingObject);
+  DestroyEngineObject(FourCC("muxr"), FourCC("3gp "), made);
+
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+  const std::vector<Stream> streams = Probe("'" + Host("SDMMC/text.3gp") + "'");
+  ASSERT_EQ(streams.size(), 1u) << Shell("ffprobe '" + Host("SDMMC/text.3gp") + "'", true);
+  EXPECT_EQ(streams[0].codec, "mov_text");
+  EXPECT_NEAR(streams[0].duration, 2.5, 0.05);
 }
 
 }  // namespace

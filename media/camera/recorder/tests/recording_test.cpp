@@ -126,10 +126,13 @@ TEST_F(RecordingTest, ASizeOrDurationLimitEndsTheRecordingWithTheLimitResult) {
     RecordParams p = ClipParams(0, 160, 120);
     p.maxDuration = c.maxDuration, p.maxSize = c.maxSize;
     ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\limit.mp4", &p), 0);
-    Tick(3000, 1);
+    // The clock runs on until the limit is heard (bounded), so a slow
+    // worker (a ThreadSanitizer build) is not left behind the clock.
     RecorderEvent e{};
-    EXPECT_TRUE(Eventually(
-        [&] { return comp.events.Last(1, &e) && e.result == uint32_t(kRecLimitEvent); }));
+    auto limited = [&] { return comp.events.Last(1, &e) && e.result == uint32_t(kRecLimitEvent); };
+    Tick(3000, 1);
+    for (int i = 0; i < 60 && !limited(); ++i) Tick(100, 1);
+    EXPECT_TRUE(Eventually(limited));
     EXPECT_LT(e.finalTime, c.endsBefore);
     if (c.maxDuration) {
       EXPECT_GE(e.finalTime, c.maxDuration);
@@ -221,11 +224,12 @@ TEST_F(RecordingTest, AnAmrRecordingHoldsTheHeaderAndTheEncodersFrames) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "#!AMR\n");
   ASSERT_EQ((bytes.size() - 6) % 32, 0u);
   // Whole 200 ms chunks that cover the recorded time (the last one
-  // completed with silence).
+  // completed with silence); a buffer the microphone filled while the stop
+  // was on its way is kept too, so at most one chunk more.
   const size_t frames = (bytes.size() - 6) / 32;
   EXPECT_EQ(frames % 10, 0u);
   EXPECT_GE(frames * 20, e.finalTime);
-  EXPECT_LT(frames * 20, e.finalTime + 200);
+  EXPECT_LE(frames * 20, e.finalTime + 200);
   EXPECT_GE(e.finalTime, 2000u);
   for (size_t i = 0; i < frames; ++i) ASSERT_EQ(bytes[6 + 32 * i], 0x3C) << "frame " << i;
   if (!HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
@@ -377,8 +381,10 @@ TEST(BenchReport, ARecordingWithoutPicturesHasNoFramesAndNoRate) {
   const VideoParams v{};
   const AudioParams a{FourCC("amrn"), 0, 1, 16, 0, 8000, 12200, 32};
   EngineStatsRequest t{};
-  t.slot[0] = {2000, 12};   // 2 s of sound written in 12 ms
-  t.slot[4] = {32000, 40};  // 2 s of PCM encoded in 40 ms
+  t.slot[0].count = 2000;  // 2 s of sound written in 12 ms
+  t.slot[0].ms = 12;
+  t.slot[4].count = 32000;  // 2 s of PCM encoded in 40 ms
+  t.slot[4].ms = 40;
   const std::u16string r = BenchReportText(v, a, t);
   EXPECT_NE(r.find(u"1.File IO Perf(ms/s):6\r\n"), std::u16string::npos) << ce::to_utf8(r);
   EXPECT_NE(r.find(u"2.Frames (Encode/Capture):0/0\r\n"), std::u16string::npos);
@@ -439,6 +445,49 @@ TEST_F(RecordingTest, ACameraDeliveringMpeg4IsWrittenWithoutEncoding) {
                   file + " | head -1"),
             "K_\n");
   EXPECT_EQ(Shell("ffmpeg -v error -i " + file + " -f null -", true), "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace camrec;
+using namespace rectest;
+
+// This engine encodes sound only as AMR-NB: a clip asking for QCELP, AAC,
+// IMA ADPCM or PCM sound is refused by Record, any final event carries a
+// failure, no file is left on the card, and the next clip records.
+TEST_F(RecordingTest, SoundCodecsWithoutAnEncoderAreRefusedAndLeaveNoFile) {
+  const struct {
+    const char* name;
+    uint32_t audioCodec;
+    int32_t refused;  // QCELP and AAC have MP4 entries but no encoder; the others neither
+  } cases[] = {{"qcp", 3, kRecNotSupported},
+               {"aac", 4, kRecNotSupported},
+               {"imaa", 5, kRecCodecUnsupported},
+               {"pcm", 6, kRecCodecUnsupported}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Component comp;
+    RecordParams p = ClipParams(0, 160, 120);
+    p.audioCodec = c.audioCodec;
+    int32_t rc = 0;
+    WithClockRunning([&] { rc = RecorderRecord(comp.o, u"\\SDMMC\\sound.mp4", &p); });
+    EXPECT_EQ(rc, MapComponentResult(c.refused)) << std::hex << rc;
+    RecorderEvent e{};
+    if (comp.events.Last(1, &e)) {
+      EXPECT_NE(e.result, 0u) << "a final event tells of no clip";
+    }
+    WithClockRunning([&] { EXPECT_EQ(RecorderStop(comp.o), 0); });
+    EXPECT_FALSE(std::filesystem::exists(Host("SDMMC/sound.mp4")));
+    // The component records again afterwards.
+    RecordParams amr = ClipParams(0, 160, 120);
+    ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\after.mp4", &amr), 0);
+    Tick(400, 2);
+    WithClockRunning([&] { EXPECT_EQ(RecorderStop(comp.o), 0); });
+    EXPECT_TRUE(std::filesystem::exists(Host("SDMMC/after.mp4")));
+    std::filesystem::remove(Host("SDMMC/after.mp4"));
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr int32_t kAacOutputPerChannel = 768;
 
 void TakeStats(EngineStats& s, const void* value) {
   const auto* w = static_cast<const uint32_t*>(value);
-  s.settings[0] = w[0], s.settings[1] = w[1];
+  s.Settle(w);
 }
 
 }  // namespace
@@ -88,8 +88,7 @@ int32_t AacEncoderAdapter::GetProperty(uint32_t id, void* value) {
   auto* w = static_cast<uint32_t*>(value);
   switch (id) {
     case kPropStatistics:
-      *static_cast<EngineStatsSlot*>(value) = {stats_.count[kAacStatsSlot],
-                                               stats_.ms[kAacStatsSlot]};
+      *static_cast<EngineStatsSlot*>(value) = stats_.Slot(kAacStatsSlot);
       return 0;
     case kPropAudioParams: *static_cast<AudioParams*>(value) = record_; return 0;
     case kPropInputFrameSize:
@@ -178,8 +177,7 @@ int32_t AacFileMuxer::SetProperty(uint32_t id, const void* value) {
 
 int32_t AacFileMuxer::GetProperty(uint32_t id, void* value) {
   if (id == kPropStatistics && value) {
-    static_cast<EngineStatsRequest*>(value)->slot[0] = {stats_.count[kAacStatsSlot],
-                                                        stats_.ms[kAacStatsSlot]};
+    static_cast<EngineStatsRequest*>(value)->slot[0] = stats_.Slot(kAacStatsSlot);
     return 0;
   }
   return kRecWriterProperty;

@@ -425,9 +425,10 @@ int32_t YuvSourcePaintFrame(YuvFileSource* s, int32_t index) {
   if (!s || s->frameCount <= 0 || !s->work[0] || index < 0) return 2;
   const int32_t w = s->width, h = s->height;
   const size_t frameBytes = size_t(FrameBytes(w, h));
-  std::memcpy(s->work[0], s->frames + size_t(index % s->frameCount) * frameBytes, frameBytes);
   int32_t rc = 0;
+  // The work buffer is shared by the preview thread and a caller's paint.
   SysMutexLock(s->paintLock);
+  std::memcpy(s->work[0], s->frames + size_t(index % s->frameCount) * frameBytes, frameBytes);
   if (s->preview && s->picture) {
     const uint8_t* y = s->work[0];
     const uint8_t* u = y + size_t(w) * size_t(h);

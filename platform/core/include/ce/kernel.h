@@ -212,6 +212,9 @@ HLOCAL LocalFree(HLOCAL mem);
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect);
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD type);
 BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD newProtect, PDWORD oldProtect);
+// TRUE when any of the `size` bytes at `address` cannot be read (a null
+// address with a non-zero size included); reads nothing itself.
+BOOL IsBadReadPtr(const void* address, UINT_PTR size);
 
 // Cache maintenance: the host keeps caches coherent itself, so the call only
 // counts (ce::cache_syncs).

@@ -27,11 +27,16 @@ enum PixBlitRoutine : int32_t {
   kPixBlitRgb24ToRgb16,
   kPixBlitRgb24ToYuv,
   kPixBlitRgb16ToYuv,
+  // Chosen only with options word 0 bit 1:
+  kPixBlitYuvScaleOption,     // same-kind YUV rescaling
+  kPixBlitYuvToRgb565Fifths,  // YUV (772..775) to RGB565, 5 pixels and rows to 4
+  kPixBlitYuvToRgbBilinear,   // YUV to RGB, luma between neighbours
 };
 
-// Options block: word 0 bit 1 asks for the option routines (taken here as
-// the plain ones), word 3 the orientation: bit 0 swap axes, bit 1 mirror
-// horizontally, bit 2 mirror vertically.
+// Options block: word 0 bit 1 asks for the option routines (the 4/5
+// shrink to RGB565 and YUV to RGB with bilinear luma), word 3 the
+// orientation: bit 0 swap axes, bit 1 mirror horizontally, bit 2 mirror
+// vertically.
 struct PixConvOptions {
   uint32_t word[10];
 };

@@ -83,24 +83,57 @@ enum : uint32_t {
   kPropBitRate = 0x11000010,
 };
 
-// Per-stage timing: a call count and the milliseconds spent per slot.
+// What property 14 answers of one slot: its totals and extremes.
+struct EngineStatsSlot {
+  uint32_t count;  // what the measurements counted (frames, bytes, ms of sound)
+  uint32_t ms;     // time spent
+  uint32_t countOverflows, timeOverflows;  // wraps of count and of the 0.1 ms total
+  uint32_t countBefore;                    // count before the last measurement
+  uint32_t shortest, countAtShortest;      // 0.1 ms; the count when it was measured
+  uint32_t longest, countAtLongest;
+};
+
+// Ticks of 0.1 ms from the performance counter; 0 without one.
+uint32_t EnginePreciseTicks();
+
+// Per-stage timing in 0.1 ms: a slot runs from Start to Stop; a Stop of a
+// slot that was not started, or an interval of 0xBAD0BAD0 ticks or more
+// (the counter went back), measures nothing.
 struct EngineStats {
   static constexpr int kSlots = 8;
   uint32_t settings[2] = {};
   uint32_t count[kSlots] = {};
   uint32_t ms[kSlots] = {};
-  uint32_t started[kSlots] = {};
-  void Start(int slot) { started[slot] = SysGetTickCount(); }
+  uint32_t started[kSlots] = {};  // 0 = not running
+  uint32_t tenths[kSlots] = {};
+  uint32_t countOverflows[kSlots] = {}, timeOverflows[kSlots] = {}, countBefore[kSlots] = {};
+  uint32_t measured[kSlots] = {};
+  uint32_t shortest[kSlots] = {}, countAtShortest[kSlots] = {};
+  uint32_t longest[kSlots] = {}, countAtLongest[kSlots] = {};
+  void Start(int slot) { started[slot] = EnginePreciseTicks() | 1; }
   void Stop(int slot, uint32_t n) {
-    count[slot] += n;
-    ms[slot] += SysGetTickCount() - started[slot];
+    if (!started[slot]) return;
+    const uint32_t elapsed = (EnginePreciseTicks() | 1) - started[slot];
+    started[slot] = 0;
+    Add(slot, elapsed, n);
   }
+  // One measurement of `elapsed` ticks that counted n.
+  void Add(int slot, uint32_t elapsed, uint32_t n);
+  void Clear();
+  // The settings record {mode, word}: mode 4 turns timing on and clears
+  // every slot.
+  void Settle(const uint32_t w[2]) {
+    settings[0] = w[0], settings[1] = w[1];
+    if (w[0] == 4) Clear();
+  }
+  EngineStatsSlot Slot(int slot) const;
 };
-// What property 14 answers: one slot's totals.
-struct EngineStatsSlot {
-  uint32_t count;
-  uint32_t ms;
-};
+
+// Triple `which` of a slot as the statistics request gives it: 0 {total ms,
+// count before the last measurement, total-time overflows}, 1 {shortest,
+// count at it, 0}, 2 {longest, count at it, 0}; times of 1 and 2 in ms.
+// 2 for a null triple or another `which`.
+int32_t ReadTiming(const EngineStatsSlot& slot, int32_t which, uint32_t triple[3]);
 
 class CEngineObject {
  public:

@@ -21,6 +21,8 @@
 #include "media/sys.h"
 
 struct Mp4Mux;
+struct Mp4TextInfo;
+struct Mp4TextAttributes;
 
 namespace camrec {
 
@@ -42,6 +44,8 @@ enum : uint32_t {
   kPropFileParams = 0x3000005,
   kPropAudioRecord = 0x3000006,
   kPropAmrMsPerSample = 0x5000014,
+  kPropLoopHook = 0x5000015,   // a file writer's RecorderLoopHook
+  kPropTextTrack = 0x5000065,  // the MP4 writer's CTextTrack*
   kPropCaptureSize = 0x10000001,
   kPropCameraRecord = 0x10000002,
   kPropAudioBufferSize = 0x800001,
@@ -218,8 +222,51 @@ class PlatformAudiouInput {
 };
 
 // ---- file writers ('muxr') ----------------------------------------------------------
+
+// What a file writer may want to hear of its recording: the recorder tells
+// it when it opens over the writer, when it pauses and when it closes.
+class RecorderStatusSink {
+ public:
+  virtual void Opened() = 0;
+  virtual void Paused() = 0;
+  virtual void Closed() = 0;
+
+ protected:
+  ~RecorderStatusSink() = default;
+};
+
+// Called with (0, user) at the top of every turn of the recorder's worker
+// loop, when a file writer supplies one (property 0x5000015).
+struct RecorderLoopHook {
+  void (*fn)(uint32_t code, void* user);
+  void* user;
+};
+
+// The MP4 writer's timed-text track, made once per writer and living as
+// long as it: 2 for null arguments, 8 while no file is open, else the
+// muxer's result mapped. The text info goes before the first sample.
+class CTextTrack {
+ public:
+  // The writer's muxer and its count of samples written (a text sample
+  // counts, so a clip of text alone is kept).
+  CTextTrack(Mp4Mux* const* mux, uint32_t* samples) : mux_(mux), samples_(samples) {}
+  virtual ~CTextTrack() = default;
+  virtual int32_t SetTextInfo(const Mp4TextInfo* info);
+  virtual int32_t WriteText(const WCHAR* text, int32_t length, uint32_t start, uint32_t duration,
+                            const Mp4TextAttributes* attributes);
+
+ private:
+  Mp4Mux* const* mux_;
+  uint32_t* samples_;
+};
+
 class CFileWriter : public CEngineObject {
  public:
+  // The writer's status sink; the writers here have none (4).
+  virtual int32_t GetStatusSink(RecorderStatusSink** out) {
+    if (out) *out = nullptr;
+    return kRecNotSupported;
+  }
   virtual int32_t Create(const WCHAR* path) = 0;
   virtual int32_t Close() = 0;
   virtual int32_t SetFileParam(const FileParams* p) = 0;
@@ -277,6 +324,7 @@ class CMp4FileWriter : public CFileWriter {
  private:
   uint32_t container_;
   Mp4Mux* mux_ = nullptr;
+  CTextTrack* text_ = nullptr;
   WCHAR* path_ = nullptr;
   uint32_t samples_ = 0;
   EngineStats stats_;
@@ -299,7 +347,9 @@ class CMisWriter : public CEngineObject {
   int32_t WriteVideoFrame(const uint8_t* data, int32_t length, uint32_t stamp);
   int32_t GetSize(uint32_t* size);
   int32_t SetProperty(uint32_t id, const void* value);
-  int32_t GetProperty(uint32_t id, void* value);
+  virtual int32_t GetProperty(uint32_t id, void* value);
+  // The file writer's status sink (8 without a file writer).
+  virtual int32_t GetStatusSink(RecorderStatusSink** out);
   uint32_t container() const { return container_; }
   // The container a path names ('mp4 ', '3gp ', ... or 0).
   static uint32_t ContainerFromPath(const WCHAR* path);
@@ -311,6 +361,7 @@ class CMisWriter : public CEngineObject {
   void ReleaseFile();
   int32_t PrepareEncoders();
   int32_t FinishSound();
+  bool WouldPassLimit(int32_t length);
 
   CFileWriter* writer_ = nullptr;
   uint32_t container_ = 0;
@@ -445,6 +496,11 @@ class CTavoRecorder {
   std::atomic<bool> audioOn_{false}, videoOn_{false};
   std::atomic<uint32_t> maxDuration_{0xFFFFFFFFu}, maxSize_{0xFFFFFFFFu};
   uint32_t lastReported_ = 0;
+  // Set by Open before the worker turns over them; Close clears the sink
+  // once the stop is done and the hook once the worker has ended.
+  std::atomic<RecorderStatusSink*> sink_{nullptr};
+  std::atomic<void (*)(uint32_t, void*)> hookFn_{nullptr};
+  std::atomic<void*> hookUser_{nullptr};
   SysEvent wake_ = nullptr;  // a request cuts the worker's sleeps short
   struct Handshake;
   Handshake* hs_;
