@@ -139,10 +139,13 @@ bool IsScaleText(const std::string& text) {
 
 class ProgramTextsJourney : public MendsJourney {
  protected:
-  // The text ids the program looked up in vain since the last call.
-  std::set<int> Missing() {
-    std::set<int> ids = d->MissingTexts();
-    d->ForgetMissingTexts();
+  // The text ids the program looked up in vain since the boot and not
+  // among `before`.
+  std::set<int> Missing(const std::set<int>& before = {}) {
+    d->Texts();
+    std::set<int> ids;
+    for (int id : d->MissingTexts())
+      if (!before.contains(id)) ids.insert(id);
     return ids;
   }
 };
@@ -156,9 +159,8 @@ TEST_F(ProgramTextsJourney, TheMapShowsItsScale) {
       if (IsScaleText(t.text)) return t.text;
     return std::string();
   };
-  ASSERT_TRUE(d->WaitFor([&] { return !shown().empty(); }, 3000))
-      << "a scale text on the map\n"
-      << d->Texts().Dump();
+  ASSERT_TRUE(d->WaitFor([&] { return !shown().empty(); }, 3000)) << "a scale text on the map\n"
+                                                                  << d->Texts().Dump();
   const std::string at = shown();
   ASSERT_TRUE(d->Press(journey::kZoomOut));
   ASSERT_TRUE(d->Press(journey::kZoomOut));
@@ -176,16 +178,16 @@ TEST_F(ProgramTextsJourney, TheMapShowsItsScale) {
 // the file's place is named.
 TEST_F(ProgramTextsJourney, TheMapsScreensShowTheirTexts) {
   if (trekdemo::MarineDataFolder().empty()) GTEST_SKIP() << "no shared tide data";
-  Missing();
+  const std::set<int> before = Missing();
   ASSERT_TRUE(OpenViewItem("Maps"));
   ASSERT_TRUE(TopScreenIs("UiKitWindow#25")) << d->Texts().Dump();
   ASSERT_TRUE(ShowsText("Delaware Bay Tides")) << d->Texts().Dump();
-  EXPECT_EQ(Missing(), std::set<int>{}) << "the Maps screen";
+  EXPECT_EQ(Missing(before), std::set<int>{}) << "the Maps screen";
   ASSERT_TRUE(TapOn("Delaware Bay Tides"));
   ASSERT_TRUE(d->Press(journey::kMenu));
   ASSERT_TRUE(ShowsText("Map Details")) << d->Texts().Dump();
   EXPECT_TRUE(d->Texts().Has("Disable Map")) << d->Texts().Dump();
-  EXPECT_EQ(Missing(), std::set<int>{}) << "the map's options";
+  EXPECT_EQ(Missing(before), std::set<int>{}) << "the map's options";
   ASSERT_TRUE(TapOn("Map Details"));
   ASSERT_TRUE(TopScreenIs("UiKitWindow#27")) << d->Texts().Dump();
   ASSERT_TRUE(ShowsText("File:")) << d->Texts().Dump();
@@ -195,32 +197,38 @@ TEST_F(ProgramTextsJourney, TheMapsScreensShowTheirTexts) {
       << "the file's place\n"
       << details.Dump();
   EXPECT_FALSE(details.Has("() ", true)) << details.Dump();
-  EXPECT_EQ(Missing(), std::set<int>{}) << "the Map Details screen";
+  EXPECT_EQ(Missing(before), std::set<int>{}) << "the Map Details screen";
   ASSERT_TRUE(d->BackToMap());
 }
 
 // A screen's texts registered only by a test show nothing in the program.
-// Every text id the screens a person reaches look up is in the running
+// Every text id the program looked up from its start (the map's set-up
+// among them) and on the screens a person reaches is in the running
 // program's tables: the menus, the pages the page key walks, View and its
 // screens, Settings, Go To and Create.
 TEST_F(ProgramTextsJourney, EveryTextTheReachedScreensLookUpIsRegistered) {
-  Missing();
   std::vector<std::pair<std::string, std::set<int>>> found;
+  std::set<int> seen;
   auto note = [&](const std::string& where) {
     d->Wait(300);
-    const std::set<int> ids = Missing();
+    const std::set<int> ids = Missing(seen);
+    seen.insert(ids.begin(), ids.end());
     if (!ids.empty()) found.emplace_back(where, ids);
   };
-  note("the map");
+  note("the start and the map");
   for (int i = 0; i < 7; ++i) {
     ASSERT_TRUE(d->Press(journey::kPage));
     d->Wait(1000);
     note("page " + TopOf(d->Texts()));
   }
   ASSERT_TRUE(d->BackToMap());
-  const std::vector<std::vector<std::string>> paths = {
-      {"Go To"},          {"Create"},       {"View", "Tracks"}, {"View", "Settings"},
-      {"View", "Profiles"}, {"View", "Local Info"}, {"View", "Maps"}};
+  const std::vector<std::vector<std::string>> paths = {{"Go To"},
+                                                       {"Create"},
+                                                       {"View", "Tracks"},
+                                                       {"View", "Settings"},
+                                                       {"View", "Profiles"},
+                                                       {"View", "Local Info"},
+                                                       {"View", "Maps"}};
   for (const std::vector<std::string>& path : paths) {
     ASSERT_TRUE(OpenMainMenu());
     note("the main menu");
@@ -253,8 +261,7 @@ bool ThingBox(const std::string& raw, const std::string& name, int32_t* l, int32
               int32_t* b) {
   std::istringstream lines(raw);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("thing ") || line.find("\t" + name + "\t") == std::string::npos)
-      continue;
+    if (!line.starts_with("thing ") || line.find("\t" + name + "\t") == std::string::npos) continue;
     std::istringstream box(line.substr(6));
     return static_cast<bool>(box >> *l >> *t >> *r >> *b);
   }
@@ -282,7 +289,8 @@ TEST_F(ChartsJourney, TheVerticalProfilesRangeIsChosenWithThePen) {
     EXPECT_GT(c->bottom - c->top, 8) << caption << " a line tall";
     bool time = false;
     for (const Text& t : chart.texts)
-      time = time || (t.top == c->top && t.left > c->right && t.text.find("/2026 ") != std::string::npos);
+      time = time ||
+             (t.top == c->top && t.left > c->right && t.text.find("/2026 ") != std::string::npos);
     EXPECT_TRUE(time) << "the range's " << caption << " time beside " << caption << "\n"
                       << chart.Dump();
   }

@@ -318,7 +318,8 @@ TEST_F(SkinTest, AChartBuiltIntoAScreenBeforeItIsShownMakesItsSliderAndLabels) {
   EXPECT_EQ(chart->Slider()->Upper()->Position(), 5);
   EXPECT_GT(chart->PlotRect().top, 59) << "the plot below the slider and the labels";
   int prompts = 0;
-  for (PegThing* c = chart->First(); c; c = c->Next()) prompts += dynamic_cast<PegPrompt*>(c) != nullptr;
+  for (PegThing* c = chart->First(); c; c = c->Next())
+    prompts += dynamic_cast<PegPrompt*>(c) != nullptr;
   EXPECT_EQ(prompts, 4) << "the start and end captions and value labels";
   kit.Presentation().Remove(later);
   delete later;

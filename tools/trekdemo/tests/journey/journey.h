@@ -129,11 +129,9 @@ class Device {
   // The last journal of the program as it wrote it (with the objects and
   // images Journal leaves out); read after Texts.
   std::string RawJournal(const std::string& program = "Trekmoor.exe") const;
-  // Text ids Trekmoor looked up without a text, gathered from every
-  // journal read since the last forget (each journal names only those
-  // since the one before).
+  // Text ids Trekmoor looked up without a text since its start, gathered
+  // from every journal read (each names only those since the one before).
   const std::set<int>& MissingTexts() const { return missing_; }
-  void ForgetMissingTexts() { missing_.clear(); }
   uint16_t Pixel(int32_t x, int32_t y);
   // A PNG of the screen under the output folder; its path.
   std::string Snap(const std::string& name);
