@@ -298,7 +298,7 @@ bool CVerticalProfileScreen::CreateChildren() {
   m_chart = dynamic_cast<CTimeChart*>(Find(kChart, true));
   if (m_chart == nullptr) {
     m_chart = new CTimeChart(at(0, 0, 239, 239), kChart);
-    // The pack's small font: the chart's own defaults are not in it, and
+    // The pack's 10-pixel font: the chart's own defaults are not in it, and
     // its range labels would be no taller than a line.
     m_chart->SetFonts(kChartFont, kChartFont);
     m_chart->SetCaptionTexts(kStart, kEnd);

@@ -85,7 +85,7 @@ class CVerticalProfileScreen : public CBaseControl {
   // and of its track (the bottom bar's band).
   static constexpr WORD kRangeThumb = 33, kRangeTrack = 223;
   // The font of the chart's captions and range labels.
-  static constexpr WORD kChartFont = 32;
+  static constexpr WORD kChartFont = 37;
   CVerticalProfileScreen(uint16_t id, const PegRect& rect, const LayoutNode* node);
   bool Initialize() override { return CreateChildren(); }
   bool CreateChildren() override;
