@@ -86,6 +86,12 @@ const WCHAR* PegLookupString(WORD id) {
   return t.columns->texts[i * t.columns->languages + column];
 }
 
+bool PegHasString(WORD id) {
+  if (id == 0) return false;
+  std::lock_guard<std::mutex> g(gLock);
+  return places().contains(id);
+}
+
 std::vector<WORD> PegMissedStringIds() {
   std::lock_guard<std::mutex> g(gLock);
   return missed();

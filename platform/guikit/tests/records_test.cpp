@@ -203,4 +203,24 @@ TEST(PegResources, AStringTableAddedAgainIsKeptOnceAndItsFreeIdsStillCount) {
   PegClearStringTables();
 }
 
+// Found by a journey over the booted device: the modules that add their
+// texts only where no table holds them yet asked by lookup, so the
+// program's record of texts looked up in vain was full of ids that every
+// screen then found. A probe is not a lookup in vain; a lookup is.
+TEST(PegResources, AProbeForATextIsNotALookupInVain) {
+  static const PegStringEntry mine[] = {{864, u"Save Track"}};
+  PegClearStringTables();
+  PegForgetMissedStrings();
+  EXPECT_FALSE(PegHasString(864));
+  EXPECT_FALSE(PegHasString(0));
+  EXPECT_EQ(PegMissedStringIds(), std::vector<WORD>{});
+  PegAddStringTable(mine, 1);
+  EXPECT_TRUE(PegHasString(864));
+  EXPECT_EQ(PegLookupString(865), nullptr);
+  EXPECT_EQ(PegLookupString(865), nullptr);
+  EXPECT_EQ(PegMissedStringIds(), std::vector<WORD>{865}) << "once each";
+  PegForgetMissedStrings();
+  PegClearStringTables();
+}
+
 }  // namespace

@@ -352,9 +352,13 @@ int CDropDownList::Message(const PegMessage& m) {
         return CIconText::Message(m);
       }
       if (IsCancelKey(m.param)) {
-        PegThing::Message(m);
-        Close();
-        return 0;
+        // An open list takes the key: it closes and the screen beneath
+        // stays. A closed one hands it up, where it closes the screen.
+        if (m_open) {
+          Close();
+          return 0;
+        }
+        return PegThing::Message(m);
       }
       return CIconText::Message(m);
     }

@@ -127,6 +127,42 @@ TEST_F(DropDownTest, ATappedDropDownTakesTheKeysSoEscapeClosesItsPopup) {
   EXPECT_EQ(kit.Presentation().CurrentThing(), d);
 }
 
+// A holder that counts the Escapes reaching it (a screen closes on them).
+struct EscapeCountingHolder : PegWindow {
+  explicit EscapeCountingHolder(const PegRect& r) : PegWindow(r, kPegFrameNone) {}
+  int Message(const PegMessage& m) override {
+    if (m.type == kPegMsgKeyDown && m.param == kPegKeyEscape) {
+      ++escapes;
+      return 0;
+    }
+    return PegWindow::Message(m);
+  }
+  int escapes = 0;
+};
+
+// Found by a journey over the booted device: the Escape that closed a
+// tapped drop-down's list went on up and closed the tide screen beneath.
+// An open list takes Escape; a closed drop-down hands it up.
+TEST_F(DropDownTest, EscapeClosesAnOpenListWithoutReachingTheHolder) {
+  auto* holder = new EscapeCountingHolder({0, 0, 239, 296});
+  screen->Add(holder);
+  auto* d = new CDropDownList({10, 40, 129, 59}, 40, 0x80000000 | kPegTextLeft);
+  for (WORD i = 1; i <= 3; ++i) {
+    auto* item = new CIconText(W(u"Row"), {10, 40, 129, 59}, i, 0x80000000 | kPegTextLeft);
+    item->SetSignals(1u << kPegSigClicked);
+    d->AddToEnd(item, false);
+  }
+  holder->Add(d);
+  Run();
+  Tap(50, 50);
+  ASSERT_TRUE(d->IsOpen());
+  Key(kPegKeyEscape);
+  EXPECT_FALSE(d->IsOpen());
+  EXPECT_EQ(holder->escapes, 0) << "the list took the key";
+  Key(kPegKeyEscape);
+  EXPECT_EQ(holder->escapes, 1) << "closed, the drop-down hands it up";
+}
+
 TEST_F(DropDownTest, PopupsStayInsideTheirParent) {
   enum Where { kParentTop, kMovedUp, kOverTheBox };
   struct Case {

@@ -346,7 +346,11 @@ void CTimeChart::ShowRange() {
 }
 
 void CTimeChart::Rebuild() {
-  if (!IsVisible()) return;
+  if (!IsVisible()) {
+    m_rebuildDue = true;
+    return;
+  }
+  m_rebuildDue = false;
   m_plot = Rect();
   // The range slider takes the top when it has thumbs; without them the
   // range moves by keys only.
@@ -587,6 +591,7 @@ void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
 void CTimeChart::Draw() {
   PegScreen* s = Screen();
   if (!s || !IsVisible()) return;
+  if (m_rebuildDue) Rebuild();
   s->BeginDraw(this);
   PegBrush fill;
   fill.filled = true;

@@ -297,6 +297,34 @@ TEST_F(SkinTest, TheTimeChartsRangeSliderTakesItsTopAndItsThumbsChooseTheRange) 
   EXPECT_TRUE(chart->Slider()->IsLocked());
 }
 
+// Found by a journey over the booted device: a chart built into a screen
+// before the screen is shown hears no Show of its own (the kit shows the
+// screen alone), so it never made its slider or labels. Shown with the
+// screen, it builds them when first drawn.
+TEST_F(SkinTest, AChartBuiltIntoAScreenBeforeItIsShownMakesItsSliderAndLabels) {
+  Bitmaps({{721, 10, 20, kRed}, {722, 10, 20, kBlue}});
+  auto* later = new PegWindow({0, 0, 239, 296}, kPegFrameNone);
+  auto* chart = new CTimeChart({10, 40, 129, 239}, 60);
+  chart->SetBitmap(0, 721);
+  chart->SetBitmap(1, 722);
+  later->Add(chart);
+  std::vector<uint8_t> samples(6 * 8, 0);
+  for (int i = 0; i < 6; ++i) samples[size_t(i) * 8] = static_cast<uint8_t>(i * 7);
+  chart->SetValues(samples.data(), 0, CTimeChart::kIntegerValues, true, 6);
+  EXPECT_EQ(chart->Slider(), nullptr) << "hidden: nothing built yet";
+  kit.Presentation().Add(later);
+  Run();
+  ASSERT_NE(chart->Slider(), nullptr);
+  EXPECT_EQ(chart->Slider()->Upper()->Position(), 5);
+  EXPECT_GT(chart->PlotRect().top, 59) << "the plot below the slider and the labels";
+  int prompts = 0;
+  for (PegThing* c = chart->First(); c; c = c->Next())
+    prompts += dynamic_cast<PegPrompt*>(c) != nullptr;
+  EXPECT_EQ(prompts, 4) << "the start and end captions and value labels";
+  kit.Presentation().Remove(later);
+  delete later;
+}
+
 // A row that tells its list about the pen and grows while current.
 struct GrowingRow : PegThing {
   GrowingRow(WORD id) : PegThing({0, 0, 99, 19}, id, kPegStyleEnabled | kPegFrameThin) {}

@@ -23,6 +23,9 @@ void PegAddStringTable(const PegStringTable* table);
 // Forgets every table (tests).
 void PegClearStringTables();
 const WCHAR* PegLookupString(WORD id);
+// Whether a table holds the id, without counting it as looked up in vain:
+// for code that adds its texts only where no table has them yet.
+bool PegHasString(WORD id);
 // The ids looked up without a text since the last forget, each once, in
 // the order first asked: what a screen shows as an empty text.
 std::vector<WORD> PegMissedStringIds();

@@ -74,6 +74,8 @@ Journal Parse(const std::string& text) {
       d.whole.text = fields[4];
       for (size_t i = 5; i < fields.size(); ++i) d.whole.text += "\t" + fields[i];
       j.drawn.push_back(std::move(d));
+    } else if (line.starts_with("string ") && line.ends_with(" missing")) {
+      j.missing.push_back(std::atoi(line.c_str() + 7));
     }
   }
   return j;
@@ -352,7 +354,13 @@ Journal Device::Texts(const std::string& program) {
     WaitIdle(1000);
     if (!fs::exists(file, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return Parse(Slurp(file));
+  Journal j = Parse(Slurp(file));
+  if (program == "Trekmoor.exe") missing_.insert(j.missing.begin(), j.missing.end());
+  return j;
+}
+
+std::string Device::RawJournal(const std::string& program) const {
+  return Slurp(fs::path(journals_) / (program + ".txt"));
 }
 
 uint16_t Device::Pixel(int32_t x, int32_t y) {

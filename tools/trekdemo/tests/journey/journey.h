@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct Journal {
   std::string within;                // it and its holders up to its screen ("A < B < C")
   std::vector<Text> texts;
   std::vector<Drawn> drawn;  // one per text, in the same order
+  // Text ids the program looked up without a text since its last journal.
+  std::vector<int> missing;
   // The first text equal to `text` (or, with `part`, holding it); null if none.
   const Text* Find(const std::string& text, bool part = false) const;
   bool Has(const std::string& text, bool part = false) const { return Find(text, part); }
@@ -136,6 +139,12 @@ class Device {
   // The program's journal now ("Trekmoor.exe" or "HubdeckV.exe"); empty
   // screens when it did not answer.
   Journal Texts(const std::string& program = "Trekmoor.exe");
+  // The last journal of the program as it wrote it (with the objects and
+  // images Journal leaves out); read after Texts.
+  std::string RawJournal(const std::string& program = "Trekmoor.exe") const;
+  // Text ids Trekmoor looked up without a text since its start, gathered
+  // from every journal read (each names only those since the one before).
+  const std::set<int>& MissingTexts() const { return missing_; }
   uint16_t Pixel(int32_t x, int32_t y);
   // A PNG of the screen under the output folder; its path.
   std::string Snap(const std::string& name);
@@ -169,6 +178,7 @@ class Device {
   uint64_t since_fix_ms_ = 0;
   uint32_t journal_message_ = 0;
   uint32_t kept_ = 0;
+  std::set<int> missing_;
 };
 
 // The device shared by the journeys of one test program run (booted on

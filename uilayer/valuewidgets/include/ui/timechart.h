@@ -39,6 +39,10 @@ class CTimeChart : public PegWindow {
   virtual void ReportCursor();
 
   void SetBitmap(int slot, WORD id);
+  // The bitmap id of a slot, 0 for none or another slot.
+  WORD Bitmap(int slot) const {
+    return slot >= 0 && slot < kBitmapSlots ? m_bitmaps[slot] : WORD{0};
+  }
   void SetFonts(WORD caption, WORD value);
   void SetMargin(int pixels);
   // Below 1 keeps the width or count the chart has; both show at the next draw.
@@ -96,6 +100,9 @@ class CTimeChart : public PegWindow {
   std::vector<DWORD> m_copiedTimes;
   const DWORD* m_times = nullptr;
   bool m_hours24 = false;
+  // A rebuild asked for while hidden, done when the chart is first drawn:
+  // a chart built into a screen before the screen is shown hears no Show.
+  bool m_rebuildDue = true;
   int m_count = 0;
   int m_start = 0, m_end = -1, m_cursor = 0;
   Mode m_mode = kModeNone;

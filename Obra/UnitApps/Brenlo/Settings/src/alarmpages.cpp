@@ -24,7 +24,7 @@ void RegisterTexts() {
                                           {326, u"15 Min"}, {374, u"30 Min"}, {347, u"1 Hour"},
                                           {469, u"Before"}, {427, u"After"}};
   for (const PegStringEntry& e : kTexts)
-    if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
+    if (!PegHasString(e.id)) PegAddStringTable(&e, 1);
 }
 
 using settingspages::LoadLayout;

@@ -43,7 +43,7 @@ void RegisterTexts() {
       {kInvalidGrid, u"Invalid \"%s\" grid"},
   };
   for (const PegStringEntry& e : kTexts)
-    if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
+    if (!PegHasString(e.id)) PegAddStringTable(&e, 1);
   RegisterCoordSystemNames();
 }
 

@@ -28,7 +28,7 @@ constexpr int kSwedish = 5;
 
 void AddMissing(const PegStringEntry* entries, size_t count) {
   for (size_t i = 0; i < count; ++i)
-    if (PegLookupString(entries[i].id) == nullptr) PegAddStringTable(&entries[i], 1);
+    if (!PegHasString(entries[i].id)) PegAddStringTable(&entries[i], 1);
 }
 
 void RegisterTexts() {

@@ -335,7 +335,7 @@ void RegisterMapModalTexts() {
   static const PegStringEntry kTexts[] = {{kShowTitleText, u"Press ESC to exit"},
                                           {kPickTitleText, u"Enter to select, ESC to cancel"}};
   for (const PegStringEntry& e : kTexts)
-    if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
+    if (!PegHasString(e.id)) PegAddStringTable(&e, 1);
 }
 
 std::u16string PathLengthTitle(const std::vector<std::pair<int32_t, int32_t>>& positions,

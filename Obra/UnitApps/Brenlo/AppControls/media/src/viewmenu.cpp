@@ -16,6 +16,7 @@ namespace {
 constexpr WORD kMsgFlowEvent = 0x4005;
 constexpr SHORT kEventBack = 34;
 constexpr SHORT kCloseValue = 3;
+constexpr WORD kTitleBar = 1;
 
 MadeControl MakeViewMenu(const ControlArgs& a) {
   return {new CViewMenu(a.id, a.rect, a.node), &InitializeBaseControl};
@@ -36,6 +37,10 @@ CViewMenu::CViewMenu(uint16_t id, const PegRect& rect, const LayoutNode* node)
 
 bool CViewMenu::CreateChildren() {
   if (!Node() || !LoadChildren()) return false;
+  // The title bar is a bitmap button whose frame touches the top row: the
+  // kit's move to the right from Local Info would land on it, and the
+  // focus would leave the buttons.
+  if (PegThing* title = Find(kTitleBar, false)) title->RemoveStatus(kPegStatFocusBits);
   if (GetProductVariant() == 1) {
     // This model has no media application: the button looks off.
     if (auto* media = dynamic_cast<PegBitmapButton*>(Find(kMedia, true))) {

@@ -56,7 +56,7 @@ void RegisterGpsScreenTexts() {
   std::lock_guard<std::mutex> g(lock);
   std::vector<PegStringEntry> missing;
   for (const PegStringEntry& e : kTexts)
-    if (PegLookupString(e.id) == nullptr) missing.push_back(e);
+    if (!PegHasString(e.id)) missing.push_back(e);
   if (missing.empty()) return;
   // Tables are kept by reference: each batch lives to the end.
   const std::vector<PegStringEntry>& batch = batches.emplace_back(std::move(missing));

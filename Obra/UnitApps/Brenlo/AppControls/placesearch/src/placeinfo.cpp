@@ -59,7 +59,7 @@ void RegisterTexts() {
       {kTextLong, u"LONG"},
   };
   for (const PegStringEntry& e : kTexts)
-    if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
+    if (!PegHasString(e.id)) PegAddStringTable(&e, 1);
   RegisterItemInfoTexts();
 }
 

@@ -42,7 +42,7 @@ void RegisterTexts() {
       {kTextArrival, u"ARRIVAL"},
   };
   for (const PegStringEntry& e : kTexts)
-    if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
+    if (!PegHasString(e.id)) PegAddStringTable(&e, 1);
 }
 
 MadeControl MakeScreen(const ControlArgs& a) {

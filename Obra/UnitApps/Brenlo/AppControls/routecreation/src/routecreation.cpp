@@ -112,7 +112,7 @@ void RegisterTexts() {
       {kTextEnterRouteName, u"Enter Route Name"},
   };
   for (const PegStringEntry& e : kTexts)
-    if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
+    if (!PegHasString(e.id)) PegAddStringTable(&e, 1);
 }
 
 uint16_t Ask(uint16_t box, uint16_t layout, WORD question) {

@@ -65,7 +65,7 @@ void RegisterTexts() {
   };
   RegisterRouteTexts();
   for (const PegStringEntry& e : kTexts)
-    if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
+    if (!PegHasString(e.id)) PegAddStringTable(&e, 1);
 }
 
 const WCHAR* Text(WORD id) {

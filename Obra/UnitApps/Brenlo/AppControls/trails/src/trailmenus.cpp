@@ -298,6 +298,9 @@ bool CVerticalProfileScreen::CreateChildren() {
   m_chart = dynamic_cast<CTimeChart*>(Find(kChart, true));
   if (m_chart == nullptr) {
     m_chart = new CTimeChart(at(0, 0, 239, 239), kChart);
+    // The pack's 10-pixel font: the chart's own defaults are not in it, and
+    // its range labels would be no taller than a line.
+    m_chart->SetFonts(kChartFont, kChartFont);
     m_chart->SetCaptionTexts(kStart, kEnd);
     Add(m_chart, false);
     Add(new CIconText(at(23, 240, 115, 265), trailtext::kElevation, 1,
@@ -309,6 +312,13 @@ bool CVerticalProfileScreen::CreateChildren() {
   }
   m_elevation = dynamic_cast<CIconText*>(Find(kElevation, true));
   if (m_elevation == nullptr) return false;
+  // The range slider's thumbs and track: without thumbs the chart makes no
+  // slider and the range moves by the keys alone; without a track the
+  // slider draws nothing. The pack's down arrow points each thumb at its
+  // end of the range, over the bar band.
+  for (int slot : {0, 1})
+    if (m_chart->Bitmap(slot) == 0) m_chart->SetBitmap(slot, kRangeThumb);
+  if (m_chart->Bitmap(2) == 0) m_chart->SetBitmap(2, kRangeTrack);
   const ActiveTrackProfile& profile = TrackProfile();
   if (profile.count > 0 && profile.points != nullptr) {
     m_chart->SetValues(profile.points, 2, 6, true, profile.count);

@@ -35,6 +35,7 @@
 #include "ovnsavedsettingdata.h"
 #include "trails/trailrecords.h"
 #include "trails/trailscreens.h"
+#include "ui/skinbars.h"
 #include "kx/mapview/palette.h"
 #include "ui/notebook.h"
 #include "ui/timechart.h"
@@ -346,6 +347,10 @@ TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
   EXPECT_EQ(screen->Chart()->Count(), 1100);
   EXPECT_FLOAT_EQ(screen->Chart()->Value(0), 400.0f);
   EXPECT_FLOAT_EQ(screen->Chart()->Value(1099), 1499.0f);
+  // The range slider over the chart, its thumbs at the range's ends.
+  ASSERT_NE(screen->Chart()->Slider(), nullptr);
+  EXPECT_EQ(screen->Chart()->Slider()->Lower()->Position(), 0);
+  EXPECT_EQ(screen->Chart()->Slider()->Upper()->Position(), 1099);
   Host::Script("snap trails_vertical_profile");
   screentest::RunOnUi([screen] {
     PegMessage m(PegSignalType(CVerticalProfileScreen::kChart, kPegSigForward), screen, 5);

@@ -81,6 +81,11 @@ class CVerticalProfileScreen : public CBaseControl {
  public:
   static constexpr uint16_t kClassId = 3168;
   enum : WORD { kElevation = 2, kClose = 3, kChart = 4 };
+  // The images of both range slider thumbs (the scroll bar's down arrow)
+  // and of its track (the bottom bar's band).
+  static constexpr WORD kRangeThumb = 33, kRangeTrack = 223;
+  // The font of the chart's captions and range labels.
+  static constexpr WORD kChartFont = 37;
   CVerticalProfileScreen(uint16_t id, const PegRect& rect, const LayoutNode* node);
   bool Initialize() override { return CreateChildren(); }
   bool CreateChildren() override;
