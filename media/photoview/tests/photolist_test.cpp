@@ -146,3 +146,47 @@ TEST_F(PhotoList, CheckModeDeletesTheMarkedItemsWithTheirFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen's pixels in a rectangle, row after row.
+std::vector<uint16_t> ListScreenArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  std::vector<uint16_t> out;
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x) out.push_back(pvtest::ScreenPixel(x, y));
+  return out;
+}
+
+}  // namespace
+
+// The sort box's list covers the rows while it is open; closed, the rows
+// are drawn again as they are now (a row chosen while it was open shows).
+TEST_F(PhotoList, TheClosedSortBoxLeavesTheRowsAsTheyAreNow) {
+  for (int i = 1; i <= 4; ++i) AddPhoto("p" + std::to_string(i) + ".jpg", pvtest::Photo(64, 48, i));
+  ScriptedList screen(nullptr, client_.get(), nullptr, nullptr, nullptr);
+  std::vector<uint16_t> open, closed, redrawn;
+  RECT box{}, grid{};
+  Run(screen, [&](HWND) {
+    GetWindowRect(screen.Grid()->GetHandle(), &grid);
+    pvtest::Snapshot("photo-list-sort-before");
+    screen.SortBox()->DropDown();
+    ce::wait_ui_idle(5000);
+    box = screen.SortBox()->ListRect();
+    open = ListScreenArea(grid.left, grid.top, grid.right, grid.bottom);
+    pvtest::Snapshot("photo-list-sort-open");
+    // Another row chosen under the open list, then the list closed unpicked.
+    screen.Grid()->SetSelection(2);
+    ce::wait_ui_idle(5000);
+    screen.SortBox()->CloseUp(0);
+    ce::wait_ui_idle(5000);
+    closed = ListScreenArea(grid.left, grid.top, grid.right, grid.bottom);
+    pvtest::Snapshot("photo-list-sort-closed");
+    InvalidateRect(screen.Grid()->GetHandle(), nullptr, TRUE);
+    screen.Grid()->Redraw();
+    ce::wait_ui_idle(5000);
+    redrawn = ListScreenArea(grid.left, grid.top, grid.right, grid.bottom);
+  });
+  ASSERT_FALSE(closed.empty());
+  EXPECT_NE(open, closed) << "the open list covered the rows";
+  EXPECT_EQ(closed, redrawn) << "rows left as the open list had saved them";
+}

@@ -15,6 +15,7 @@ const CeResource kResources[] = {
 
 const CeStringResource kStrings[] = {
     {102, u"Photos and videos"},
+    {108, u"Photos & Videos"},
     {109, u"Pick a photo"},
     {110, u"List"},
     {111, u"By name"},
