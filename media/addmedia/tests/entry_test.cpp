@@ -612,3 +612,27 @@ TEST_F(Importly, RecordVoiceWithoutRoomSaysSoAndOpensNoRecorder) {
   }
   ce::set_store_size(u"DSK2:", 0, 512, 0);
 }
+
+// The menu's buttons, 225 x 33 at x 3, show their whole face: an odd-wide
+// button's rows once slid a pixel each and left the end of its last row
+// black (a dark corner at the lower right).
+TEST_F(Importly, TheMenuButtonsShowTheirWholeFaces) {
+  constexpr int32_t kTops[5] = {67, 105, 160, 197, 236};
+  int32_t off[5] = {-1, -1, -1, -1, -1};
+  script_ = std::thread([&] {
+    if (!WaitMenu()) return;
+    const auto pixel = [](int32_t x, int32_t y) {
+      return ce::screen_host().frame_buffer().pixel(x, y);
+    };
+    for (int b = 0; b < 5; ++b) {
+      // The face right of the text, against the last row's end.
+      const uint16_t face = pixel(3 + 215, kTops[b] + 16);
+      off[b] = 0;
+      for (int32_t x = 3 + 150; x < 3 + 225; ++x) off[b] += pixel(x, kTops[b] + 32) != face;
+    }
+    CloseRun();
+  });
+  EXPECT_EQ(Run(), 1);
+  script_.join();
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(off[b], 0) << "button " << b;
+}

@@ -95,6 +95,12 @@ void SimpleControl::OnBackKeyDown() {
 
 int32_t SimpleControl::OnCreated() {
   ::GetClientRect(m_window, &m_client);
+  // The controls draw into their buffer a row of m_client's width after the
+  // other; a 16-bit DIB row of an odd width is one pixel longer. Drawn an
+  // odd width wide, every row slid a pixel and the last row's end stayed
+  // black (a dark corner at the lower right). The extra column lies
+  // outside the window.
+  if ((m_client.right - m_client.left) % 2) ++m_client.right;
   return CreateBackBuffer();
 }
 
