@@ -129,6 +129,9 @@ LRESULT PhotoListDlg::OnInitDialog() {
   m_list->Open();
   m_model = std::make_unique<PhotoListModel>(m_engine, m_list.get());
   m_list->AddListener(this);
+  // The first result is not reported to a listener added after it: without
+  // its count the grid's calendar label never showed.
+  m_count = m_list->GetCount();
 
   const UiBitmap* titleArt = Bitmap(1245);
   const bool titleSized = titleArt && titleArt->pixels;
