@@ -393,6 +393,31 @@ TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
   // another opens it.
   ASSERT_TRUE(d->Tap(120, 240));
   step("photo_list");
+  // The sort box opens its list over the rows; Escape closes it and the
+  // rows show whole again.
+  const std::string listed = Snap("photo_list_rows");
+  ASSERT_TRUE(d->Tap(120, 64));
+  const std::string open = step("photo_sort_open");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  const std::string closed = step("photo_sort_closed");
+  {
+    std::vector<uint16_t> a, b, c;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565(listed, &a, &w, &h));
+    ASSERT_TRUE(ce::read_png_565(open, &b, &w, &h));
+    ASSERT_TRUE(ce::read_png_565(closed, &c, &w, &h));
+    // Below the photo's row (the selection goes with the focus to the
+    // box): the open list covers it, the closed list leaves it as it was.
+    auto differing = [&](const std::vector<uint16_t>& x, const std::vector<uint16_t>& y) {
+      int32_t n = 0;
+      for (int32_t row = 156; row < 172; ++row)
+        for (int32_t col = 100; col < 220; ++col)
+          n += x[size_t(row) * w + col] != y[size_t(row) * w + col];
+      return n;
+    };
+    EXPECT_GT(differing(a, b), 16 * 120 / 2) << "the sort list lay under the rows";
+    EXPECT_EQ(differing(a, c), 0) << "the sort list left its pixels over the rows";
+  }
   // The grid (a tap on the mode label at the lower right), then its
   // calendar label at the lower left: the photo's month, its day marked.
   // Back to the grid, and the rows again.
