@@ -459,6 +459,20 @@ namespace {
 
 std::vector<uint16_t> MenuScreen() { return ce::screen_host().frame_buffer().copy(); }
 
+// The screen once it stays the same (thumbnails come from the engine's
+// own thread, after the window's idle).
+std::vector<uint16_t> SettledScreen() {
+  std::vector<uint16_t> last = MenuScreen();
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ce::wait_ui_idle(5000);
+    std::vector<uint16_t> now = MenuScreen();
+    if (now == last) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
 }  // namespace
 
 // The kit's language message rewords the menu and the pick lists in front
@@ -487,14 +501,14 @@ TEST_F(Importly, ALanguageChangeRewordsTheMenuAndThePickLists) {
       }
       s.opened = OpenDialogs() == (s.button < 0 ? 1 : 2);
       HWND front = Stack() ? Stack()->at(Stack()->count() - 1) : nullptr;
-      const auto before = MenuScreen();
+      const auto before = SettledScreen();
       PostMessageW(front, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(second));
       ce::wait_ui_idle(5000);
       s.changed = MenuScreen() != before;
       Snapshot(std::string("language-") + (s.button < 0 ? "menu" : std::to_string(s.button)));
       PostMessageW(front, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(resources_));
       ce::wait_ui_idle(5000);
-      s.restored = MenuScreen() == before;
+      s.restored = SettledScreen() == before;
       if (s.button >= 0) {
         PostMessageW(front, WM_KEYDOWN, VK_BACK, 0);
         amtest::WaitFor([&] { return OpenDialogs() == 1; }, 5000);
@@ -508,8 +522,7 @@ TEST_F(Importly, ALanguageChangeRewordsTheMenuAndThePickLists) {
     for (auto* shot : {&pickedInSecond, &pickedInFirst}) {
       Tap(kPickPhoto);
       amtest::WaitFor([&] { return OpenDialogs() >= 2; }, 5000);
-      ce::wait_ui_idle(5000);
-      *shot = MenuScreen();
+      *shot = SettledScreen();
       if (Stack() && Stack()->count() >= 2)
         PostMessageW(Stack()->at(Stack()->count() - 1), WM_KEYDOWN, VK_BACK, 0);
       amtest::WaitFor([&] { return OpenDialogs() == 1; }, 5000);
