@@ -233,9 +233,16 @@ $DRAW{fill} = sub {
 $DRAW{backdrop} = sub {
   my ($w, $h, %a) = @_;
   my $c = col($a{colour} // 'night');
-  my $b = '<defs>' . gradient('g', lighter($c, 0.12), darker($c, 0.2)) . '</defs>'
+  my $b = '<defs>' . gradient('g', lighter($c, $a{light} // 0.12), darker($c, $a{shade} // 0.2))
+    . '</defs>'
     . "<rect width=\"$w\" height=\"$h\" fill=\"url(#g)\"/>";
   $b .= content($w, $h, lighter($c, 0.5), %a, label => $a{label}) if $a{label};
+  if ($a{foot}) {    # a dark strip along the bottom, for white words there
+    my $fc = col($a{footcolour} // 'band');
+    $b .= sprintf('<rect y="%s" width="%s" height="%s" fill="%s"/>', $h - $a{foot}, $w, $a{foot}, $fc)
+      . sprintf('<rect y="%s" width="%s" height="1" fill="%s"/>', $h - $a{foot}, $w,
+      lighter($fc, 0.45));
+  }
   return $b;
 };
 
@@ -388,7 +395,7 @@ $DRAW{volume} = sub {
 $DRAW{icon} = sub {
   my ($w, $h, %a) = @_;
   my $s = $w < $h ? $w : $h;
-  my $b = '';
+  my $b = $a{bg} ? "<rect width=\"$w\" height=\"$h\" fill=\"" . col($a{bg}) . '"/>' : '';
   my $ink = col($a{ink} // 'white');
   if ($a{badge}) {
     my $c = col($a{badge});
@@ -414,6 +421,20 @@ $DRAW{icon} = sub {
   }
   $b .= text($a{label}, $w / 2, $h / 2, $w * 0.8, $h * 0.8, $ink) if $a{label};
   return $b;
+};
+
+# The mask of a picture of the window kit's res.dat: another drawing
+# (`of`, with the same arguments but no ground) white where it covers,
+# black where it is clear, grey along its soft edges.
+$DRAW{mask} = sub {
+  my ($w, $h, %a) = @_;
+  my $of = delete $a{of};
+  die "render.pl: a mask of what?\n" unless $of && $DRAW{$of} && $of ne 'mask';
+  my $inner = $DRAW{$of}->($w, $h, %a, bg => undef);
+  return '<defs><filter id="mask" x="0" y="0" width="1" height="1">'
+    . '<feColorMatrix type="matrix" values="0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0 0 0 1 0"/></filter>'
+    . "</defs><rect width=\"$w\" height=\"$h\" fill=\"#000000\"/>"
+    . "<g filter=\"url(#mask)\">$inner</g>";
 };
 
 # A unit symbol or short mark: its text, clear around it.

@@ -8,6 +8,9 @@
 #include "media/playerbinding.h"
 #include "media/ptrcontainers.h"
 #include "media/uidialogs.h"
+#include "addmedia.h"
+#include "ce/cardmount.h"
+#include "ce/storemgr.h"
 #include "support/addmediafixture.h"
 
 namespace {
@@ -451,3 +454,198 @@ TEST_F(Importly, TakingAPhotoWhileMusicPlaysAsksFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint16_t> MenuScreen() { return ce::screen_host().frame_buffer().copy(); }
+
+// The screen once it stays the same (thumbnails come from the engine's
+// own thread, after the window's idle).
+std::vector<uint16_t> SettledScreen() {
+  std::vector<uint16_t> last = MenuScreen();
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ce::wait_ui_idle(5000);
+    std::vector<uint16_t> now = MenuScreen();
+    if (now == last) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+}  // namespace
+
+// The kit's language message rewords the menu and the pick lists in front
+// from the new language library, and back; a list opened after the change
+// takes the new library too.
+TEST_F(Importly, ALanguageChangeRewordsTheMenuAndThePickLists) {
+  AddFile("SDMMC/DCIM/IMG_0001.jpg", pvtest::Photo(64, 48, 1));
+  AddRecording("Rec_0001.aac", 1000, 0, 0, u"");
+  HMODULE second = LoadLibraryW(u"ImportlyResTest2.dll");
+  ASSERT_NE(second, nullptr);
+  struct Screen {
+    const char* name;
+    int button;  // opens it from the menu; -1 the menu itself
+    bool changed = false, restored = false, opened = false;
+  };
+  Screen screens[] = {
+      {"menu", -1}, {"photo pick list", kPickPhoto}, {"recording pick list", kPickRecording}};
+  std::vector<uint16_t> pickedInSecond, pickedInFirst;
+  script_ = std::thread([&] {
+    if (!WaitMenu()) return;
+    for (Screen& s : screens) {
+      if (s.button >= 0) {
+        Tap(s.button);
+        amtest::WaitFor([&] { return OpenDialogs() >= 2; }, 5000);
+        ce::wait_ui_idle(5000);
+      }
+      s.opened = OpenDialogs() == (s.button < 0 ? 1 : 2);
+      HWND front = Stack() ? Stack()->at(Stack()->count() - 1) : nullptr;
+      const auto before = SettledScreen();
+      PostMessageW(front, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(second));
+      ce::wait_ui_idle(5000);
+      s.changed = MenuScreen() != before;
+      Snapshot(std::string("language-") + (s.button < 0 ? "menu" : std::to_string(s.button)));
+      PostMessageW(front, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(resources_));
+      ce::wait_ui_idle(5000);
+      s.restored = SettledScreen() == before;
+      if (s.button >= 0) {
+        PostMessageW(front, WM_KEYDOWN, VK_BACK, 0);
+        amtest::WaitFor([&] { return OpenDialogs() == 1; }, 5000);
+        ce::wait_ui_idle(5000);
+      }
+    }
+    // The menu in the second language: the photo list opened now is too.
+    HWND menu = Menu();
+    PostMessageW(menu, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(second));
+    ce::wait_ui_idle(5000);
+    for (auto* shot : {&pickedInSecond, &pickedInFirst}) {
+      Tap(kPickPhoto);
+      amtest::WaitFor([&] { return OpenDialogs() >= 2; }, 5000);
+      *shot = SettledScreen();
+      if (Stack() && Stack()->count() >= 2)
+        PostMessageW(Stack()->at(Stack()->count() - 1), WM_KEYDOWN, VK_BACK, 0);
+      amtest::WaitFor([&] { return OpenDialogs() == 1; }, 5000);
+      PostMessageW(menu, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(resources_));
+      ce::wait_ui_idle(5000);
+    }
+    CloseRun();
+  });
+  EXPECT_EQ(Run(), 1);
+  script_.join();
+  FreeLibrary(second);
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    EXPECT_TRUE(s.opened);
+    EXPECT_TRUE(s.changed);
+    EXPECT_TRUE(s.restored);
+  }
+  ASSERT_FALSE(pickedInSecond.empty());
+  EXPECT_NE(pickedInSecond, pickedInFirst) << "the list took the menu's language";
+}
+
+// The three buttons for new media say the card is read-only and start
+// nothing; the two pick buttons still open their lists.
+TEST_F(Importly, OnAReadOnlyCardNewMediaIsRefusedAndPickingStillWorks) {
+  AddFile("SDMMC/DCIM/IMG_0001.jpg", pvtest::Photo(64, 48, 1));
+  AddRecording("Rec_0001.aac", 1000, 0, 0, u"");
+  int told[5] = {}, opened[5] = {};
+  std::string log;
+  script_ = std::thread([&] {
+    if (!WaitMenu()) return;
+    ce::set_card_read_only(true);
+    for (int b : {kTakePhoto, kRecordVideo, kRecordVoice, kPickPhoto, kPickRecording}) {
+      Tap(b);
+      amtest::WaitFor([&] { return OpenDialogs() >= 2; }, 2000);
+      ce::wait_ui_idle(5000);
+      // The menu's message box, or the pick list, over the menu.
+      (b >= kTakePhoto ? told : opened)[b] = OpenDialogs();
+      if (b == kTakePhoto) Snapshot("read-only-card");
+      if (AddMediaDialogStack* s = Stack(); s && s->count() >= 2) {
+        HWND top = s->at(s->count() - 1);
+        PostMessageW(top, WM_COMMAND, IDOK, 0);
+        PostMessageW(top, WM_KEYDOWN, VK_BACK, 0);
+      }
+      amtest::WaitFor([&] { return OpenDialogs() == 1; }, 5000);
+      ce::wait_ui_idle(5000);
+    }
+    ce::set_card_read_only(false);
+    log = CameraLog();
+    CloseRun();
+  });
+  EXPECT_EQ(Run(), 1);
+  script_.join();
+  ce::set_card_read_only(false);
+  for (int b : {kTakePhoto, kRecordVideo, kRecordVoice}) EXPECT_EQ(told[b], 2) << "button " << b;
+  for (int b : {kPickPhoto, kPickRecording}) EXPECT_EQ(opened[b], 2) << "button " << b;
+  EXPECT_EQ(log.find("Init"), std::string::npos) << "the camera started: " << log;
+  EXPECT_EQ(FindWindowW(u"SnapcoreStub", nullptr), nullptr);
+}
+
+// Record voice with too little room on the card for a recording: the menu
+// says so and the recorder does not open; with room it does.
+TEST_F(Importly, RecordVoiceWithoutRoomSaysSoAndOpensNoRecorder) {
+  struct Case {
+    const char* legend;
+    uint64_t freeBytes;
+    bool recorder;
+  };
+  const Case cases[] = {
+      {"no room above the reserve", 20480, false},
+      {"under a second of recording time", 20480 + 6000, false},
+      {"just over a second", 20480 + 6100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ce::set_store_size(u"DSK2:", c.freeBytes + (1ull << 20), 1, c.freeBytes);
+    int32_t capacity = -1, dialogs = 0;
+    bool recorderShown = false;
+    script_ = std::thread([&] {
+      if (!WaitMenu()) return;
+      capacity = int32_t(AddMediaRecordingCapacity());
+      Tap(kRecordVoice);
+      amtest::WaitFor([&] { return OpenDialogs() >= 2; }, 5000);
+      ce::wait_ui_idle(5000);
+      dialogs = OpenDialogs();
+      recorderShown = FindWindowW(nullptr, u"RecorderWnd") != nullptr;
+      if (!c.recorder) Snapshot("no-room-for-a-recording");
+      for (int i = 0; i < 3 && OpenDialogs() >= 2; ++i) {
+        HWND top = Stack()->at(Stack()->count() - 1);
+        PostMessageW(top, WM_COMMAND, IDOK, 0);
+        PostMessageW(top, WM_KEYDOWN, VK_BACK, 0);
+        amtest::WaitFor([&] { return OpenDialogs() == 1; }, 3000);
+      }
+      CloseRun();
+    });
+    EXPECT_EQ(Run(), 1);
+    script_.join();
+    EXPECT_EQ(capacity > 999, c.recorder) << capacity;
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(recorderShown, c.recorder) << "the message box in its place";
+  }
+  ce::set_store_size(u"DSK2:", 0, 512, 0);
+}
+
+// The menu's buttons, 225 x 33 at x 3, show their whole face: an odd-wide
+// button's rows once slid a pixel each and left the end of its last row
+// black (a dark corner at the lower right).
+TEST_F(Importly, TheMenuButtonsShowTheirWholeFaces) {
+  constexpr int32_t kTops[5] = {67, 105, 160, 197, 236};
+  int32_t off[5] = {-1, -1, -1, -1, -1};
+  script_ = std::thread([&] {
+    if (!WaitMenu()) return;
+    const auto pixel = [](int32_t x, int32_t y) {
+      return ce::screen_host().frame_buffer().pixel(x, y);
+    };
+    for (int b = 0; b < 5; ++b) {
+      // The face right of the text, against the last row's end.
+      const uint16_t face = pixel(3 + 215, kTops[b] + 16);
+      off[b] = 0;
+      for (int32_t x = 3 + 150; x < 3 + 225; ++x) off[b] += pixel(x, kTops[b] + 32) != face;
+    }
+    CloseRun();
+  });
+  EXPECT_EQ(Run(), 1);
+  script_.join();
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(off[b], 0) << "button " << b;
+}

@@ -8,6 +8,7 @@
 #include "media/sysfile.h"
 #include "mlfiletypes.h"
 #include "mlfolders.h"
+#include "mlscan.h"
 
 namespace {
 
@@ -165,7 +166,17 @@ int32_t CMediaBaseTable::AddFile(const WCHAR* path, int32_t* id) {
                         m_lib->videoExtensions, m_lib->audiobookExtensions);
   const WCHAR* texts[] = {name.c_str(), t1, t2, title.c_str()};
   int32_t rc = kListUnsupported;
-  if (type == kMediaPhoto || type == kMediaVideo || type == kMediaAudiobook) {
+  if (type == kMediaPhoto) {
+    // A photo added one by one (a camera capture) is never read by the scan's
+    // detail pass: its size is read here, or the information screen says 0 X 0.
+    int32_t width = 0, height = 0;
+    ReadPhotoPixelSize(given.c_str(), &width, &height);
+    rc = Exec(Format(u"INSERT INTO ORVIK_MEDIA_BASE(FolderId,StorageId,Type,FileType,Status,Name,"
+                     u"A1,A2,A3,A11,A12,T1,T2,S1) VALUES(%d,%d,%d,%d,0,?,%d,%d,%d,%d,%d,?,?,?)",
+                     folderId, storage, type, format, created.year, created.month, created.day,
+                     width, height),
+              texts, 4);
+  } else if (type == kMediaVideo || type == kMediaAudiobook) {
     rc = Exec(Format(u"INSERT INTO ORVIK_MEDIA_BASE(FolderId,StorageId,Type,FileType,Status,Name,"
                      u"A1,A2,A3,T1,T2,S1) VALUES(%d,%d,%d,%d,0,?,%d,%d,%d,?,?,?)",
                      folderId, storage, type, format, created.year, created.month, created.day),

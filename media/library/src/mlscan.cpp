@@ -35,6 +35,34 @@ constexpr uint16_t kPropAlbum = 0xDC9A, kPropArtist = 0xDC46, kPropGenre = 0xDC8
                    kPropName = 0xDC44, kPropWidth = 0xDC87, kPropHeight = 0xDC88,
                    kPropRating = 0xDC8A;
 
+// The pixel size in a JPEG's frame header, for photos whose Exif has none
+// (the camera writes no Exif). Walks the marker segments from SOI, at most
+// 64 of them; false when no frame header is found before the scan.
+bool JpegFrameSize(SysFile* file, int32_t* width, int32_t* height) {
+  uint8_t b[9];
+  if (SysFileSeek(file, 0, 0) != 0 || SysFileRead(file, b, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8)
+    return false;
+  for (int segments = 0; segments < 64; ++segments) {
+    if (SysFileRead(file, b, 4) != 4 || b[0] != 0xFF) return false;
+    const uint8_t code = b[1];
+    if (code == 0xFF) {  // fill byte: the marker starts one later
+      if (SysFileSeek(file, 2, -3) != 0) return false;
+      continue;
+    }
+    const int32_t length = ce::get_be16(b + 2);
+    if (length < 2 || code == 0xDA || code == 0xD9) return false;
+    const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    if (frame) {
+      if (length < 8 || SysFileRead(file, b, 5) != 5) return false;
+      *height = ce::get_be16(b + 1);
+      *width = ce::get_be16(b + 3);
+      return *width > 0 && *height > 0;
+    }
+    if (SysFileSeek(file, 2, length - 2) != 0) return false;
+  }
+  return false;
+}
+
 std::u16string TimeText(const MediaDateTime& t) {
   WCHAR text[20];
   FormatMediaDateTime(t, text);
@@ -566,6 +594,31 @@ int32_t CMediaScanner::DetailStep() {
   return rc;
 }
 
+// Exif's pixel dimensions, else the frame header's; 0 x 0 when neither.
+void PixelSizeOf(const ExifInfo* exif, SysFile* file, int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  if (exif && exif->present[kExifPixelXDimension] && exif->present[kExifPixelYDimension] &&
+      exif->pixelXDimension > 0 && exif->pixelYDimension > 0 && exif->pixelXDimension <= 0xFFFF &&
+      exif->pixelYDimension <= 0xFFFF) {
+    *width = static_cast<int32_t>(exif->pixelXDimension);
+    *height = static_cast<int32_t>(exif->pixelYDimension);
+  } else if (!JpegFrameSize(file, width, height)) {
+    *width = *height = 0;
+  }
+}
+
+bool ReadPhotoPixelSize(const WCHAR* path, int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  SysFile* file = SysFileOpen(path, 1);
+  if (!file) return false;
+  ExifInfo* exif = nullptr;
+  ExifRead(file, &exif, kExifParse, nullptr);
+  PixelSizeOf(exif, file, width, height);
+  ExifFree(exif);
+  SysFileClose(file);
+  return *width > 0;
+}
+
 int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
   if (row.storage != 0 && row.storage != 1 && MountPathLength(m_lib, row.storage) == 0) return 2;
   const std::u16string real = ToMountPath(m_lib, row.storage, row.name.c_str());
@@ -578,6 +631,8 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
   ExifGps gps{};
   ExifRead(file, &exif, kExifParse, &gps);
   const bool positioned = gps.valid == 1;
+  int32_t width = 0, height = 0;
+  PixelSizeOf(exif, file, &width, &height);
   SysFileClose(file);
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (exif && exif->present[kExifDateTimeOriginal]) {
@@ -603,12 +658,11 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
                               static_cast<uint16_t>(second),
                               0};
     t2 = TimeText(taken);
-    sql += Format(u",A1 = %.4d,A2 = %.2d,A3 = %.2d,A11 = %d,A12 = %d,T2 = ?", year, month, day,
-                  static_cast<int32_t>(exif->pixelXDimension),
-                  static_cast<int32_t>(exif->pixelYDimension));
+    sql += Format(u",A1 = %.4d,A2 = %.2d,A3 = %.2d,T2 = ?", year, month, day);
   } else {
     year = month = day = 0;
   }
+  sql += Format(u",A11 = %d,A12 = %d", width, height);
   int32_t longitude = 0, latitude = 0;
   if (positioned) {
     auto units = [](const double dms[3], bool positive) {

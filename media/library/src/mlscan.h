@@ -24,6 +24,11 @@
 struct MediaTagInfo;
 struct TagText;
 
+// A photo's pixel size: the Exif dimensions, else the JPEG frame header's
+// (the camera and plain encoders write no Exif size); false and 0 x 0 when
+// the file has neither.
+bool ReadPhotoPixelSize(const WCHAR* path, int32_t* width, int32_t* height);
+
 constexpr int32_t kScanNoFolder = 0x1001;
 constexpr int32_t kScanFinished = 8;
 

@@ -28,6 +28,7 @@
 #include "mlstate.h"
 #include "mltestsupport.h"
 #include "tagbuilders.h"
+#include "testimages/writers.h"
 
 using namespace mltest;
 using tagtest::Bytes;
@@ -572,4 +573,77 @@ TEST_F(FolderScan, LongUtf16TagTextsAreCutToTheirBuffers) {
   EXPECT_EQ(Q("SELECT length(R.Description) FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE "
               "R.Id = M.A4"),
             "63");
+}
+
+namespace {
+
+// A libjpeg photo of w x h (no Exif), optionally progressive; `exif` is a
+// TIFF body put in an APP1 segment right after SOI.
+Bytes PlainJpeg(int w, int h, bool progressive = false, const Bytes& exif = {}) {
+  std::vector<uint8_t> samples(size_t(w) * h * 3);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7);
+  const std::vector<uint8_t> file = imgw::Jpeg(w, h, 3, samples, 80, progressive);
+  Bytes out(file.begin(), file.end());
+  if (!exif.empty() && out.size() > 2) {
+    Bytes app1{0xFF, 0xE1};
+    tagtest::Be(app1, exif.size() + 8, 2);
+    tagtest::Append(app1, Bytes{'E', 'x', 'i', 'f', 0, 0});
+    tagtest::Append(app1, exif);
+    out.insert(out.begin() + 2, app1.begin(), app1.end());
+  }
+  return out;
+}
+
+}  // namespace
+
+// Photos without an Exif size (plain encoders, the camera) take the frame
+// header's: by the scan's detail pass and when added one by one.
+TEST_F(FolderScan, PhotoSizesComeFromExifElseTheFrameHeader) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  using namespace tagtest;
+  Dir("HDD/Photos");
+  Dir("HDD/Camera");
+  const Bytes datedOnly = Tiff(true, {}, {{36867, 2, 20, Ascii("2009:03:04 05:06:07")}});
+  const Bytes withSize =
+      Tiff(true, {}, {{40962, 4, 1, Long(true, 2048)}, {40963, 3, 1, Short(true, 1536)}});
+  const Bytes plain = PlainJpeg(320, 200);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"plain.jpg", plain, "320|200"},
+      {"progressive.jpg", PlainJpeg(96, 64, true), "96|64"},
+      {"dated.jpg", PlainJpeg(160, 120, false, datedOnly), "160|120"},
+      {"exif.jpg", PlainJpeg(64, 48, false, withSize), "2048|1536"},  // Exif's size first
+      {"cut.jpg", Bytes(plain.begin(), plain.begin() + 30), "0|0"},   // ends before the frame
+      {"notjpeg.jpg", Str("GIF89a and more bytes"), "0|0"},
+  };
+  for (const Case& c : cases) Write(std::string("HDD/Photos/") + c.name, c.bytes);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Photos"), 0);
+  Scan();
+  for (const Case& c : cases)
+    EXPECT_EQ(Q(std::string("SELECT A11, A12 FROM ORVIK_MEDIA_BASE WHERE Name = "
+                            "'\\hdd\\photos\\") +
+                c.name + "'"),
+              c.size)
+        << c.name;
+  EXPECT_EQ(Q("SELECT A1, A2, A3 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\photos\\dated.jpg'"),
+            "2009|3|4");
+
+  // A capture added by path (the camera's way in) is never in a detail pass.
+  typedef int32_t (*AddFileFn)(void*, const WCHAR*, int32_t, int32_t*);
+  Write("HDD/Camera/shot.jpg", PlainJpeg(640, 480));
+  Write("HDD/Camera/sized.jpg", PlainJpeg(64, 48, false, withSize));
+  Write("HDD/Camera/bad.jpg", Bytes{0xFF, 0xD8, 0xFF});
+  int32_t id = 0;
+  ASSERT_EQ(SysCompEntry<AddFileFn>(lib_, 27)(lib_, u"\\HDD\\Camera\\shot.jpg", 0, &id), 0);
+  EXPECT_EQ(Q("SELECT Status, A11, A12 FROM ORVIK_MEDIA_BASE WHERE Id = " + std::to_string(id)),
+            "0|640|480");
+  ASSERT_EQ(SysCompEntry<AddFileFn>(lib_, 27)(lib_, u"\\HDD\\Camera\\sized.jpg", 0, &id), 0);
+  EXPECT_EQ(Q("SELECT A11, A12 FROM ORVIK_MEDIA_BASE WHERE Id = " + std::to_string(id)),
+            "2048|1536");
+  ASSERT_EQ(SysCompEntry<AddFileFn>(lib_, 27)(lib_, u"\\HDD\\Camera\\bad.jpg", 0, &id), 0);
+  EXPECT_EQ(Q("SELECT A11, A12 FROM ORVIK_MEDIA_BASE WHERE Id = " + std::to_string(id)), "0|0");
 }

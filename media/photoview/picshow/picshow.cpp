@@ -5,6 +5,7 @@
 #include "ce/process.h"
 #include "media/imgcodec.h"
 #include "media/medialibclient.h"
+#include "media/playerbinding.h"
 #include "media/ptrcontainers.h"
 #include "media/sys.h"
 #include "media/uibitmap.h"
@@ -16,6 +17,18 @@
 #define PICSHOW_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+// The host's background music as the photo view asks it: playing, and
+// stopped (the player unloaded) before a clip plays.
+class BindingMusic : public PvMusicLink {
+ public:
+  explicit BindingMusic(PlayerBinding* binding) : m_binding(binding) {}
+  int32_t GetState() override { return m_binding->GetPlayState(); }
+  void Stop() override { m_binding->Unload(); }
+
+ private:
+  PlayerBinding* m_binding;
+};
 
 // What the entry points keep beside the screens' shared state.
 struct EntryState {
@@ -61,9 +74,11 @@ PICSHOW_EXPORT int fnPhoto(HINSTANCE resources, HWND parent, intptr_t spare, voi
   PvLibraryState& state = PvState();
   if (SysIsCardPresent()) state.cardPresent = 1;
   if (!manager) return 2;
-  // The navigation link is the host's PvNavLink; the music player link is
-  // kept but not driven (no music stops before a clip plays).
+  // The navigation link is the host's PvNavLink, the music player link its
+  // player binding.
   state.link = static_cast<PvNavLink*>(navLink);
+  BindingMusic music(static_cast<PlayerBinding*>(musicLink));
+  state.music = musicLink ? &music : nullptr;
   g_state.dialogStacks = dialogStacks;
   StackEntry entry(dialogStacks);
   state.manager = manager;

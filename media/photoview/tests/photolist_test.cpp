@@ -146,3 +146,65 @@ TEST_F(PhotoList, CheckModeDeletesTheMarkedItemsWithTheirFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen's pixels in a rectangle, row after row.
+std::vector<uint16_t> ListScreenArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  std::vector<uint16_t> out;
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x) out.push_back(pvtest::ScreenPixel(x, y));
+  return out;
+}
+
+}  // namespace
+
+// The sort box's list covers the rows while it is open; closed, the rows
+// are whole again, as a fresh drawing of them shows them.
+TEST_F(PhotoList, TheClosedSortBoxLeavesTheRowsWhole) {
+  for (int i = 1; i <= 4; ++i) AddPhoto("p" + std::to_string(i) + ".jpg", pvtest::Photo(64, 48, i));
+  ScriptedList screen(nullptr, client_.get(), nullptr, nullptr, nullptr);
+  std::vector<uint16_t> open, closed, redrawn;
+  Run(screen, [&](HWND) {
+    RECT grid{};
+    GetWindowRect(screen.Grid()->GetHandle(), &grid);
+    const HWND box = screen.SortBox()->GetHandle();
+    pvtest::Snapshot("photo-list-sort-before");
+    SendMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+    ce::wait_ui_idle(5000);
+    open = ListScreenArea(grid.left, grid.top, grid.right, grid.bottom);
+    pvtest::Snapshot("photo-list-sort-open");
+    SendMessageW(box, WM_KEYDOWN, VK_BACK, 0);  // closed, nothing picked
+    ce::wait_ui_idle(5000);
+    closed = ListScreenArea(grid.left, grid.top, grid.right, grid.bottom);
+    pvtest::Snapshot("photo-list-sort-closed");
+    InvalidateRect(screen.Grid()->GetHandle(), nullptr, TRUE);
+    ce::wait_ui_idle(5000);
+    redrawn = ListScreenArea(grid.left, grid.top, grid.right, grid.bottom);
+  });
+  ASSERT_FALSE(closed.empty());
+  EXPECT_NE(open, closed) << "the open list covered the rows";
+  EXPECT_EQ(closed, redrawn);
+}
+
+// The grid's calendar label shows over a list that is not empty from the
+// start (a tap on it opens the calendar); the layout key goes back to the
+// rows, without it.
+TEST_F(PhotoList, TheGridShowsItsCalendarLabelOverTheFirstResult) {
+  AddPhoto("a.jpg", pvtest::Photo(64, 48, 1));
+  ScriptedList screen(nullptr, client_.get(), nullptr, nullptr, nullptr);
+  std::atomic<int32_t> inList{-1}, inGrid{-1}, back{-1};
+  Run(screen, [&](HWND w) {
+    inList = screen.CalendarShown();
+    SendMessageW(w, WM_KEYDOWN, 105, 0);  // the layout key
+    ce::wait_ui_idle(5000);
+    inGrid = screen.CalendarShown();
+    pvtest::Snapshot("photo-list-grid");
+    SendMessageW(w, WM_KEYDOWN, 105, 0);
+    ce::wait_ui_idle(5000);
+    back = screen.CalendarShown();
+  });
+  EXPECT_EQ(inList, 0);
+  EXPECT_EQ(inGrid, 1);
+  EXPECT_EQ(back, 0);
+}

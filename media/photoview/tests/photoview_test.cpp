@@ -188,3 +188,64 @@ TEST_F(PhotoView, TheDevicesMenuKeyOpensTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's background music: playing or not, and how often stopped.
+struct FakeMusic : PvMusicLink {
+  int32_t GetState() override { return playing; }
+  void Stop() override {
+    ++stops;
+    playing = 0;
+  }
+  int32_t playing = 0, stops = 0;
+};
+
+class MusicAskingView : public ScriptedView {
+ public:
+  using ScriptedView::ScriptedView;
+  int32_t AskMusicStop() override {
+    ++askedMusic;
+    return answer;
+  }
+  INT_PTR RunVideo(VideoPlayDlg*) override {
+    ++videos;
+    return 0;
+  }
+  int32_t answer = 1, askedMusic = 0, videos = 0;
+};
+
+}  // namespace
+
+// A clip played while the host's music plays asks first: no keeps the
+// music and shows no clip; yes stops the music, then the clip plays.
+TEST_F(PhotoView, AClipWhileMusicPlaysAsksBeforeStoppingIt) {
+  struct Case {
+    const char* legend;
+    int32_t playing, answer;
+    int32_t asked, stops, videos;
+  };
+  const Case cases[] = {
+      {"no music: no question", 0, 0, 0, 0, 1},
+      {"music, answered no", 1, 0, 1, 0, 0},
+      {"music, answered yes", 1, 1, 1, 1, 1},
+  };
+  AddPhoto("clip.mp4", std::vector<uint8_t>(64, 7));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    FakeMusic music;
+    music.playing = c.playing;
+    PvState().music = &music;
+    // The catalogue's one item: the clip.
+    MusicAskingView view(manager_, nullptr, client_.get(), engine_.get(), nullptr, 0);
+    view.answer = c.answer;
+    Run(view, [&](HWND w) {
+      SendMessageW(w, kPhotoViewerMsgPlay, 0, 0);
+      ce::wait_ui_idle(5000);
+    });
+    PvState().music = nullptr;
+    EXPECT_EQ(view.askedMusic, c.asked);
+    EXPECT_EQ(music.stops, c.stops);
+    EXPECT_EQ(view.videos, c.videos);
+  }
+}

@@ -11,6 +11,7 @@
 #include "ce/module.h"
 #include "ce/winmsg.h"
 #include "media/imageview.h"
+#include "media/playerbinding.h"
 #include "photoview/picshow.h"
 #include "support/gridfixture.h"
 #include "support/pvfixture.h"
@@ -33,15 +34,18 @@ class Picshow : public pvtest::LibraryTest {
     ASSERT_NE(preview_, nullptr);
     reskit_ = LoadLibraryW(u"ReskitTest.dll");
     ASSERT_NE(reskit_, nullptr);
+    // The host's background music player, nothing loaded.
+    music_ = std::make_unique<PlayerBinding>(client_.get());
     stacks_.Add(&hostOwn_);  // another library's stack, already there
   }
   void TearDown() override {
     if (script_.joinable()) script_.join();
+    music_.reset();
     FreeLibrary(reskit_);
     LibraryTest::TearDown();
   }
   int Photo(SysCompMgr* manager, CMPtrArray* stacks) {
-    return photo_(reskit_, nullptr, 0, nullptr, client_.get(), manager, &navLink_, &musicLink_,
+    return photo_(reskit_, nullptr, 0, nullptr, client_.get(), manager, &navLink_, music_.get(),
                   stacks);
   }
   bool HostListUnchanged() { return stacks_.Count() == 1 && stacks_.GetAt(0) == &hostOwn_; }
@@ -50,7 +54,8 @@ class Picshow : public pvtest::LibraryTest {
   PicshowPhotoFn photo_ = nullptr;
   PicshowPreviewFn preview_ = nullptr;
   CMPtrArray stacks_{nullptr};
-  int hostOwn_ = 0, musicLink_ = 0;
+  int hostOwn_ = 0;
+  std::unique_ptr<PlayerBinding> music_;
   pvtest::NoteLink navLink_;
   std::thread script_;
 };
@@ -125,7 +130,7 @@ TEST_F(Picshow, WithoutManagerOrEngineTheListIsLeftAsItWas) {
   EXPECT_EQ(Photo(bare, nullptr), 1);
   SysCompMgrDestroy(bare);
   // A resource module without template 103: the list cannot start.
-  EXPECT_EQ(photo_(nullptr, nullptr, 0, nullptr, client_.get(), manager_, &navLink_, &musicLink_,
+  EXPECT_EQ(photo_(nullptr, nullptr, 0, nullptr, client_.get(), manager_, &navLink_, music_.get(),
                    &stacks_),
             1);
   EXPECT_TRUE(HostListUnchanged());

@@ -150,6 +150,12 @@ void SimpleControl::SetFrame(int32_t flag) {
 
 int32_t SimpleControl::CreateBackBuffer() {
   if (m_pixels) return 1;
+  // The controls draw into their buffer a row of m_client's width after the
+  // other; a 16-bit DIB row of an odd width is one pixel longer. Drawn an
+  // odd width wide, every row slid a pixel and the last row's end stayed
+  // black (a dark corner at the lower right). The extra column lies
+  // outside the window.
+  if ((m_client.right - m_client.left) % 2) ++m_client.right;
   if (m_section) DeleteObject(m_section);
   m_section = nullptr;
   HDC dc = GetDC(m_window);

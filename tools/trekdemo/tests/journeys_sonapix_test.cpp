@@ -367,6 +367,23 @@ TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
       },
       5000))
       << ::testing::PrintToString(SqlRows(db, where));
+  // And the camera's pixel size, read from the JPEG's frame header (the
+  // information screen showed "0 X 0" for camera photos).
+  if (std::system("exiftool -ver > /dev/null 2>&1") == 0) {
+    std::string size;
+    if (FILE* p =
+            ::popen(("exiftool -n -s3 -ImageWidth -ImageHeight '" + photo + "'").c_str(), "r")) {
+      char buffer[64];
+      while (std::fgets(buffer, sizeof buffer, p)) size += buffer;
+      ::pclose(p);
+    }
+    std::istringstream wh(size);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(static_cast<bool>(wh >> w >> h)) << size;
+    EXPECT_EQ(SqlRows(db, "SELECT A11 || '|' || A12 FROM ORVIK_MEDIA_BASE WHERE Name LIKE '%" +
+                              stem + ".jpg'"),
+              std::vector<std::string>{std::to_string(w) + "|" + std::to_string(h)});
+  }
   auto step = [&](const std::string& name) {
     d->Wait(1500);
     d->WaitIdle();
@@ -376,6 +393,44 @@ TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
   // another opens it.
   ASSERT_TRUE(d->Tap(120, 240));
   step("photo_list");
+  // The sort box opens its list over the rows; Escape closes it and the
+  // rows show whole again.
+  const std::string listed = Snap("photo_list_rows");
+  ASSERT_TRUE(d->Tap(120, 64));
+  const std::string open = step("photo_sort_open");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  const std::string closed = step("photo_sort_closed");
+  {
+    std::vector<uint16_t> a, b, c;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565(listed, &a, &w, &h));
+    ASSERT_TRUE(ce::read_png_565(open, &b, &w, &h));
+    ASSERT_TRUE(ce::read_png_565(closed, &c, &w, &h));
+    // Below the photo's row (the selection goes with the focus to the
+    // box): the open list covers it, the closed list leaves it as it was.
+    auto differing = [&](const std::vector<uint16_t>& x, const std::vector<uint16_t>& y) {
+      int32_t n = 0;
+      for (int32_t row = 156; row < 172; ++row)
+        for (int32_t col = 100; col < 220; ++col)
+          n += x[size_t(row) * w + col] != y[size_t(row) * w + col];
+      return n;
+    };
+    EXPECT_GT(differing(a, b), 16 * 120 / 2) << "the sort list lay under the rows";
+    EXPECT_EQ(differing(a, c), 0) << "the sort list left its pixels over the rows";
+  }
+  // The grid (a tap on the mode label at the lower right), then its
+  // calendar label at the lower left: the photo's month, its day marked.
+  // Back to the grid, and the rows again.
+  const uint32_t list = d->Foreground();
+  ASSERT_TRUE(d->Tap(200, 310));
+  step("photo_grid");
+  ASSERT_TRUE(d->Tap(60, 310));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() != list; }, 3000)) << "no calendar";
+  step("photo_calendar");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() == list; }, 3000));
+  ASSERT_TRUE(d->Tap(200, 310));
+  step("photo_list_again");
   ASSERT_TRUE(d->Tap(120, 112));
   d->Wait(500);
   ASSERT_TRUE(d->Tap(120, 112));
@@ -455,6 +510,43 @@ TEST_F(SonapixJourney, TheShellsCardFormatTurnsThePhotosButtonOff) {
   ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
   d->WaitIdle();
   EXPECT_EQ(photosWhite(Snap("format_after")), 0);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+}
+
+// The card format notice alone (1724, as the shell sends it) makes the
+// media application read its counts again: photo files taken off the card
+// behind the catalogue's back leave the Photos & Videos button on until
+// the notice comes, and off after it.
+TEST_F(SonapixJourney, TheFormatNoticeAloneReadsTheCountsAgain) {
+  if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
+  auto photosWhite = [&](const std::string& png) {
+    return WhiteIn(png, 28, 24 + 197, 214, 24 + 235);
+  };
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  const std::string photo = TakePhotoWithTheCamera();
+  ASSERT_FALSE(photo.empty()) << d->Log();
+  ASSERT_TRUE(MediaInFront());
+  d->WaitIdle();
+  EXPECT_GT(photosWhite(Snap("notice_before")), 0);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+  // The files go from the card, with no word to the media application.
+  for (const std::string& p : Photos()) fs::remove(p);
+  ASSERT_TRUE(Photos().empty());
+  d->Wait(2000);
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  EXPECT_GT(photosWhite(Snap("notice_files_gone")), 0) << "the catalogue still counts the photo";
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+  // The shell's notice, with the media application behind Trekmoor.
+  ASSERT_TRUE(d->AskOk({"msg_post", std::to_string(media_), "1724", "0", "0"}));
+  d->Wait(1500);
+  d->WaitIdle();
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  EXPECT_EQ(photosWhite(Snap("notice_after")), 0);
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
 }

@@ -1,9 +1,16 @@
 // A language library for the add-media tests: dialog template 103 and the
-// texts the library's screens load by id.
+// texts the library's screens load by id; built a second time with every
+// text in another wording, for the language change.
 #include "ce/module.h"
 #include "ce/resources.h"
 
 namespace {
+
+#ifdef IMPORTLY_SECOND_LANGUAGE
+#define AM_TEXT(text) u"Le " text
+#else
+#define AM_TEXT(text) text
+#endif
 
 const char kTemplate[] = "DIALOG 100 60 \"\"\n";
 
@@ -12,55 +19,55 @@ const CeResource kResources[] = {
 };
 
 const CeStringResource kStrings[] = {
-    {102, u"Photos and videos"},
-    {109, u"Pick a photo"},
-    {111, u"By name"},
-    {112, u"By date"},
-    {113, u"By distance"},
-    {148, u"Note"},
-    {154, u"Recording"},
-    {155, u"Save recording"},
-    {156, u"Voice recorder"},
-    {158, u"Save"},
-    {159, u"Show item"},
-    {160, u"Show place"},
-    {161, u"Recording name"},
-    {163, u"OK"},
-    {164, u"Recording"},
-    {234, u"A recording of this name exists"},
-    {238, u"Existing media"},
-    {241, u"The recording did not start"},
-    {243, u"Options"},
-    {245, u"Ready"},
-    {249, u"Please enter a name"},
-    {250, u"Name:"},
-    {274, u"Add media"},
-    {275, u"New media"},
-    {276, u"Voice recordings"},
-    {277, u"Take photo"},
-    {278, u"Record video"},
-    {279, u"Record voice"},
-    {280, u"Attach photo"},
-    {281, u"Attach and add more"},
-    {282, u"Back"},
-    {294, u"By distance"},
-    {295, u"By name"},
-    {296, u"By date"},
-    {308, u"Recorder settings"},
-    {309, u"Record limit"},
-    {310, u"One minute"},
-    {311, u"Free space"},
-    {313, u"Attach recording"},
-    {508, u"No memory card"},
-    {509, u"The card is read-only"},
-    {510, u"Not enough room for a recording"},
-    {515, u"Please insert a memory card"},
-    {527, u"Music"},
-    {528, u"Stop the music?"},
-    {530, u"This name is taken"},
-    {531, u"Attach video"},
-    {534, u"The new file is not on the card"},
-    {535, u"The new file could not be added to the media library"},
+    {102, AM_TEXT(u"Photos and videos")},
+    {109, AM_TEXT(u"Pick a photo")},
+    {111, AM_TEXT(u"By name")},
+    {112, AM_TEXT(u"By date")},
+    {113, AM_TEXT(u"By distance")},
+    {148, AM_TEXT(u"Note")},
+    {154, AM_TEXT(u"Recording")},
+    {155, AM_TEXT(u"Save recording")},
+    {156, AM_TEXT(u"Voice recorder")},
+    {158, AM_TEXT(u"Save")},
+    {159, AM_TEXT(u"Show item")},
+    {160, AM_TEXT(u"Show place")},
+    {161, AM_TEXT(u"Recording name")},
+    {163, AM_TEXT(u"OK")},
+    {164, AM_TEXT(u"Recording")},
+    {234, AM_TEXT(u"A recording of this name exists")},
+    {238, AM_TEXT(u"Existing media")},
+    {241, AM_TEXT(u"The recording did not start")},
+    {243, AM_TEXT(u"Options")},
+    {245, AM_TEXT(u"Ready")},
+    {249, AM_TEXT(u"Please enter a name")},
+    {250, AM_TEXT(u"Name:")},
+    {274, AM_TEXT(u"Add media")},
+    {275, AM_TEXT(u"New media")},
+    {276, AM_TEXT(u"Voice recordings")},
+    {277, AM_TEXT(u"Take photo")},
+    {278, AM_TEXT(u"Record video")},
+    {279, AM_TEXT(u"Record voice")},
+    {280, AM_TEXT(u"Attach photo")},
+    {281, AM_TEXT(u"Attach and add more")},
+    {282, AM_TEXT(u"Back")},
+    {294, AM_TEXT(u"By distance")},
+    {295, AM_TEXT(u"By name")},
+    {296, AM_TEXT(u"By date")},
+    {308, AM_TEXT(u"Recorder settings")},
+    {309, AM_TEXT(u"Record limit")},
+    {310, AM_TEXT(u"One minute")},
+    {311, AM_TEXT(u"Free space")},
+    {313, AM_TEXT(u"Attach recording")},
+    {508, AM_TEXT(u"No memory card")},
+    {509, AM_TEXT(u"The card is read-only")},
+    {510, AM_TEXT(u"Not enough room for a recording")},
+    {515, AM_TEXT(u"Please insert a memory card")},
+    {527, AM_TEXT(u"Music")},
+    {528, AM_TEXT(u"Stop the music?")},
+    {530, AM_TEXT(u"This name is taken")},
+    {531, AM_TEXT(u"Attach video")},
+    {534, AM_TEXT(u"The new file is not on the card")},
+    {535, AM_TEXT(u"The new file could not be added to the media library")},
 };
 
 }  // namespace

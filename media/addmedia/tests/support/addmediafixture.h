@@ -223,6 +223,7 @@ class AddMediaTest : public ::testing::Test {
     for (auto [from, as] : std::vector<std::pair<const char*, const char*>>{
              {"Importly.dll", "Importly.dll"},
              {"ImportlyResTest.dll", "ImportlyResTest.dll"},
+             {"ImportlyResTest2.dll", "ImportlyResTest2.dll"},
              {"SnapcoreStub.dll", "Snapcore.dll"},
              {"PlaycoreDouble.dll", "Playcore.dll"},
              {"VoxcapDouble.dll", "Voxcap.dll"},

@@ -181,7 +181,7 @@ LRESULT PhotoCalendarDlg::OnInitDialog() {
   m_titleLabel->SetFont(15, 0xFFFFFF, kUiFontFace, 1, 0, 4);
   m_titleLabel->SetMargins(0, 5, 0, 0);
   m_titleLabel->SetImage(Bitmap(1245), nullptr, 0);
-  m_titleLabel->SetText(Text(109).c_str());
+  m_titleLabel->SetText(Text(kPvTextTitle).c_str());
   {
     m_prev =
         std::make_unique<ArrowBmpButton>(Bitmap(1292), Bitmap(1293), Bitmap(1294), Bitmap(1295),
@@ -580,7 +580,7 @@ int32_t PhotoCalendarDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
 
 LRESULT PhotoCalendarDlg::OnLanguageChanged(LPARAM module) {
   PvState().resources = reinterpret_cast<HINSTANCE>(module);
-  if (m_titleLabel) m_titleLabel->SetText(Text(109).c_str()), m_titleLabel->Redraw();
+  if (m_titleLabel) m_titleLabel->SetText(Text(kPvTextTitle).c_str()), m_titleLabel->Redraw();
   if (m_backLabel) m_backLabel->SetText(Text(110).c_str()), m_backLabel->Redraw();
   if (m_calendar) {
     m_calendar->SetInstance(PvState().resources);

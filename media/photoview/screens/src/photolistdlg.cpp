@@ -129,6 +129,9 @@ LRESULT PhotoListDlg::OnInitDialog() {
   m_list->Open();
   m_model = std::make_unique<PhotoListModel>(m_engine, m_list.get());
   m_list->AddListener(this);
+  // The first result is not reported to a listener added after it: without
+  // its count the grid's calendar label never showed.
+  m_count = m_list->GetCount();
 
   const UiBitmap* titleArt = Bitmap(1245);
   const bool titleSized = titleArt && titleArt->pixels;
@@ -143,7 +146,7 @@ LRESULT PhotoListDlg::OnInitDialog() {
   }
   m_titleLabel->SetMargins(0, 5, 0, 0);
   m_titleLabel->SetImage(Bitmap(1245), nullptr, 0);
-  m_titleLabel->SetText(Text(109).c_str());
+  m_titleLabel->SetText(Text(kPvTextTitle).c_str());
   m_calendarLabel->SetText(Text(115).c_str());
 
   m_sortBox = std::make_unique<SimpleCombobox>(
@@ -449,7 +452,7 @@ int32_t PhotoListDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
 
 LRESULT PhotoListDlg::OnLanguageChanged(LPARAM module) {
   PvState().resources = reinterpret_cast<HINSTANCE>(module);
-  if (m_titleLabel) m_titleLabel->SetText(Text(109).c_str());
+  if (m_titleLabel) m_titleLabel->SetText(Text(kPvTextTitle).c_str());
   if (m_modeLabel) m_modeLabel->SetText(Text(m_listMode ? 110 : 114).c_str());
   if (m_calendarLabel) m_calendarLabel->SetText(Text(115).c_str());
   if (m_sortBox) {
@@ -495,7 +498,13 @@ int32_t PhotoListDlg::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lPa
       return 1;
     }
     case kComboPicked: SortChanged(); return 1;
-    case kComboClosed: return 1;
+    case kComboClosed:
+      // The box's open list lay over the rows and labels: whatever changed
+      // under it while open is drawn again, not the pixels it saved.
+      InvalidateRect(m_window, nullptr, FALSE);
+      if (m_grid) m_grid->Redraw();
+      if (m_modeLabel) m_modeLabel->Redraw();
+      return 1;
     case WM_COPYDATA: *result = OnCopyData(wParam, lParam); return 1;
     case kPhotoListMsgPosition: PositionArrived(); return 1;
     case 0x1010:

@@ -19,10 +19,23 @@ LRESULT SetFocusRow(void* o, WPARAM, LPARAM) {
   return 0;
 }
 
+// Siblings do not clip each other: the rows under the open list repaint
+// after it (their region was invalidated by its growing) and cover it. A
+// timer comes after every pending paint; the list is drawn again then.
+constexpr UINT_PTR kOpenRepaintTimer = 0x6C0;
+LRESULT OpenRepaint(void* o, WPARAM id, LPARAM) {
+  auto* box = static_cast<SimpleCombobox*>(o);
+  if (id != kOpenRepaintTimer) return 0;
+  ::KillTimer(box->GetHandle(), kOpenRepaintTimer);
+  if (box->IsOpen()) box->Redraw();
+  return 0;
+}
+
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_KILLFOCUS, KillFocus),
     UI_MAP_MESSAGE(WM_SETFOCUS, SetFocusRow),
+    UI_MAP_MESSAGE(WM_TIMER, OpenRepaint),
     UI_MAP_LAST,
 };
 
@@ -208,13 +221,17 @@ void SimpleCombobox::DropDown() {
     ClientToScreen(m_window, &origin);
     BitBlt(m_savedDC, 0, 0, lw, lh, screen, origin.x, origin.y, SRCCOPY);
   }
-  MoveWindow(m_window, box.left, box.top, box.right - box.left, box.bottom - box.top + grow, FALSE);
+  // Above its siblings while open: the rows under it (created after it)
+  // drew over its list.
+  SetWindowPos(m_window, HWND_TOP, box.left, box.top, box.right - box.left,
+               box.bottom - box.top + grow, 0);
   ::GetClientRect(m_window, &m_client);
   FreeBackBuffer();
   CreateBackBuffer();
   m_highlighted = m_selected;
   m_open = 1;
   Redraw();
+  ::SetTimer(m_window, kOpenRepaintTimer, 1, nullptr);
   ReleaseDC(nullptr, screen);
   Tell(kComboOpened);
 }

@@ -34,3 +34,8 @@ struct PvLibraryState {
 };
 
 PvLibraryState& PvState();
+
+// The photo list's and calendar's title. The host's one language library
+// serves the add-media library too, whose pick list takes 109 for its own
+// title ("Pick a photo").
+constexpr UINT kPvTextTitle = 108;
