@@ -4,9 +4,11 @@
 # one file of the tree's libraries and programs gives two things one
 # mangled name. The linker keeps one copy of their inline functions,
 # vtables and type information for both, silently, so no link fails; this
-# check names them. Tests, fuzz targets and benchmarks are programs of
-# their own and stay out. Usage: perl scripts/check-odr.pl [ROOT]; exit 1
-# with each clash and its files listed.
+# check names them. Test, fuzz and benchmark sources count too: a helper
+# of a test named like a library's class is the same clash in that test
+# program (helpers belong in anonymous namespaces). Usage:
+# perl scripts/check-odr.pl [ROOT]; exit 1 with each clash and its files
+# listed.
 use strict;
 use warnings;
 use File::Find;
@@ -15,7 +17,7 @@ my %defs;
 find({ no_chdir => 1, wanted => sub {
   my $p = $File::Find::name;
   if (-d $p) {
-    $File::Find::prune = 1 if $p =~ m{/(build|\.git|tests|fuzz|bench|Testing)$};
+    $File::Find::prune = 1 if $p =~ m{/(build|\.git|Testing)$};
     return;
   }
   return unless $p =~ /\.(h|hpp|cpp|cc)$/;
