@@ -42,6 +42,8 @@ class ovnCStreamVirtual {
 
 // Mode letters: 'S' 0x1, 'C' 0x2, 'r' 0x4, 'w' 0x8, 'V' 0x40, 'W' 0x80,
 // 'U' 0x100, 'B' 0x200; bit 0x10 is kept apart.
+// A mangled name of its own: the object store has a stream base of the same name.
+inline namespace ovnlink {
 class ovnCStream : public ovnCStreamVirtual {
  public:
   static constexpr DWORD kCapacity = linkwire::kMessageMaxRaw;
@@ -117,6 +119,7 @@ class ovnCStream : public ovnCStreamVirtual {
   unsigned char m_bFlag;
   std::recursive_mutex m_OpenMutex;  // open count and endpoint
 };
+}  // namespace ovnlink
 
 class ovnCCommAPI;
 

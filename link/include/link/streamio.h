@@ -26,7 +26,9 @@
 #include "link/address.h"
 #include "link/buffer.h"
 
+inline namespace ovnlink {
 class ovnCStream;
+}
 class ovnCServer;
 
 // A semaphore of count 1. Locks made with an index below 50 are entered in

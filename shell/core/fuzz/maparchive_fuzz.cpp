@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  MapDescription d;
+  UnitMapDescription d;
   ReadMapDescription(u"\\map.img", d);
   return 0;
 }

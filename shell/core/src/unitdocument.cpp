@@ -152,7 +152,7 @@ bool CUnitMapData::CharactersString(std::u16string text) {
 }
 
 bool CUnitMapData::Write(XmlContentHandler& w) {
-  MapDescription d{build_, mapVersion_, region_, vendor_};
+  UnitMapDescription d{build_, mapVersion_, region_, vendor_};
   if (ReadMapDescription(JoinPath(path_, fileName_, true), d)) {
     build_ = d.build;
     mapVersion_ = d.version;

@@ -46,7 +46,7 @@ bool ReadDescription(const std::string& path, bool nativeOrder, std::string& tex
 
 }  // namespace
 
-int32_t ReadMapDescription(const std::u16string& path, MapDescription& fields) {
+int32_t ReadMapDescription(const std::u16string& path, UnitMapDescription& fields) {
   std::string narrow = ce::to_ansi(path.c_str());
   if (narrow.size() > 259) narrow.resize(259);
   std::string text;

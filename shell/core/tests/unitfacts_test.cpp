@@ -88,7 +88,7 @@ TEST_F(Archives, DamagedDirectoriesAreRefusedBeforeAnyAllocation) {
     SCOPED_TRACE(c.legend);
     Put("bad.img", c.bytes);
     EXPECT_FALSE(MapImageArchive::Open("\\bad.img", true)->IsValid());
-    MapDescription d{u"b", u"v", u"r", u"x"};
+    UnitMapDescription d{u"b", u"v", u"r", u"x"};
     EXPECT_EQ(ReadMapDescription(u"\\bad.img", d), 0);
     EXPECT_EQ(d.build, u"b");
   }
@@ -101,7 +101,7 @@ TEST_F(Archives, MapDescriptionKeysInEitherByteOrder) {
   for (bool little : {true, false}) {
     SCOPED_TRACE(little ? "little-endian" : "big-endian");
     Put("HDD/maps/eu.img", Archive({{"TILES", "DAT", "xxxx"}, {"cvg_map", "vsf", vsf}}, little));
-    MapDescription d{u"old", u"old", u"old", u"old"};
+    UnitMapDescription d{u"old", u"old", u"old", u"old"};
     ASSERT_EQ(ReadMapDescription(u"\\HDD\\maps\\eu.img", d), 1);
     EXPECT_EQ(d.version, u"2.1");
     EXPECT_EQ(d.region, u"EU");
@@ -109,7 +109,7 @@ TEST_F(Archives, MapDescriptionKeysInEitherByteOrder) {
     EXPECT_EQ(d.build, u"1234");
   }
   Put("plain.img", Archive({{"TILES", "DAT", "xxxx"}}, true));
-  MapDescription d{u"b", u"v", u"r", u"x"};
+  UnitMapDescription d{u"b", u"v", u"r", u"x"};
   EXPECT_EQ(ReadMapDescription(u"\\plain.img", d), 0) << "no description entry";
   EXPECT_EQ(d.version, u"v");
 }

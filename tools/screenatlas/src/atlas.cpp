@@ -7,6 +7,8 @@
 //
 // Usage: screenatlas --tables PROGRAM --out FOLDER [--exceptions FILE]
 //        [--shell-layout FILE] [--manifest FILE] [--only ID,ID,...]
+//        [--tables-only 1]
+// (--tables-only: the checks of the tables alone, without the device.)
 // (TREK_SYSTEM_DIR names the build's device programs, as for the journeys.)
 #include <png.h>
 
@@ -44,6 +46,7 @@ std::string Where(int program, int id) {
 struct Options {
   std::string tables, out, exceptions, shellLayout, manifest;
   std::set<int> only;
+  bool tablesOnly = false;
 };
 
 // The device and the posting of the atlas's registered message.
@@ -219,6 +222,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.shellLayout = v;
     } else if (a == "--manifest") {
       o.manifest = v;
+    } else if (a == "--tables-only") {
+      o.tablesOnly = v == "1";
     } else if (a == "--only") {
       std::istringstream in(v);
       for (std::string id; std::getline(in, id, ',');) o.only.insert(std::atoi(id.c_str()));
@@ -246,7 +251,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: screenatlas --tables PROGRAM --out FOLDER [--exceptions FILE] "
-                 "[--shell-layout FILE] [--manifest FILE] [--only ID,...]\n");
+                 "[--shell-layout FILE] [--manifest FILE] [--only ID,...] [--tables-only 1]\n");
     return 2;
   }
   std::error_code ec;
@@ -259,6 +264,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<Finding> findings = CheckTables(tables);
+  for (Finding& f : CheckLayoutClasses(tables)) findings.push_back(std::move(f));
+  const std::vector<Exception> exceptions =
+      o.exceptions.empty() ? std::vector<Exception>{} : ParseExceptions(Slurp(o.exceptions));
+  if (o.tablesOnly) {
+    const Report report = Judge(findings, exceptions);
+    std::ofstream(o.out + "/tables-report.txt") << report.text;
+    std::fputs(report.text.c_str(), stdout);
+    return report.unexcepted == 0 ? 0 : 1;
+  }
   const std::vector<int> shellScreens =
       o.shellLayout.empty() ? std::vector<int>{} : ShellScreens(Slurp(o.shellLayout));
 
@@ -291,8 +305,6 @@ int main(int argc, char** argv) {
   }
   atlas.Device().Shutdown();
 
-  const std::vector<Exception> exceptions =
-      o.exceptions.empty() ? std::vector<Exception>{} : ParseExceptions(Slurp(o.exceptions));
   const Report report = Judge(findings, exceptions);
   std::ofstream(o.out + "/report.txt") << report.text;
   std::fputs(report.text.c_str(), stdout);

@@ -28,8 +28,20 @@ struct FlowRow {
   int from, key, target, kind;
 };
 
+// A class the layouts may name: "tag" (a record tag), "widget" (a class of
+// the UI layer's factory), "control" (an application class), "keyboard"
+// (a keyboard kind).
+struct LayoutClass {
+  std::string kind;
+  int id = 0;
+  bool operator<(const LayoutClass& o) const { return kind != o.kind ? kind < o.kind : id < o.id; }
+  bool operator==(const LayoutClass&) const = default;
+};
+
 struct AppTables {
   std::set<int> layouts;
+  std::set<LayoutClass> known;                     // what the program can make
+  std::vector<std::pair<int, LayoutClass>> makes;  // screen, what its layout makes
   std::vector<FlowRow> flows;
   std::vector<std::pair<int, int>> hotKeys;    // key, target
   std::vector<std::pair<int, int>> overrides;  // screen, target
@@ -42,6 +54,10 @@ std::set<int> Targets(const AppTables& t);
 std::vector<int> ScreensToOpen(const AppTables& t);
 // Screens no flow, hot key or override reaches (the first screen aside).
 std::vector<struct Finding> CheckTables(const AppTables& t);
+// Every class the program can make that no screen's layout makes
+// ("widget-unmade"), or that only screens nothing reaches make
+// ("widget-unreached"); the subject is "[KIND ID]" ("[widget 13]").
+std::vector<struct Finding> CheckLayoutClasses(const AppTables& t);
 // The screen ids of the shell's layout text ("screen N" lines).
 std::vector<int> ShellScreens(const std::string& layout);
 // The ids an image manifest draws as a framed box printing the id (the

@@ -69,6 +69,13 @@ AppTables ParseTables(const std::string& text) {
     } else if (what == "override") {
       int key = 0, screen = 0, target = 0;
       if (w >> key >> screen >> target) t.overrides.push_back({screen, target});
+    } else if (what == "known") {
+      LayoutClass c;
+      if (w >> c.kind >> c.id) t.known.insert(c);
+    } else if (what == "makes") {
+      int screen = 0;
+      LayoutClass c;
+      if (w >> screen >> c.kind >> c.id) t.makes.push_back({screen, c});
     }
   }
   return t;
@@ -98,6 +105,33 @@ std::vector<Finding> CheckTables(const AppTables& t) {
     if (!reached.count(id))
       out.push_back({"screen-unreached", "app-" + std::to_string(id), std::to_string(id),
                      "no flow row, hot key or override leads to it"});
+  return out;
+}
+
+std::vector<Finding> CheckLayoutClasses(const AppTables& t) {
+  std::vector<Finding> out;
+  std::set<int> reached = Targets(t);
+  // The map, the screen the program starts on.
+  reached.insert(23);
+  std::map<LayoutClass, std::set<int>> makers;
+  for (const auto& [screen, c] : t.makes) makers[c].insert(screen);
+  for (const LayoutClass& c : t.known) {
+    const std::string subject = "[" + c.kind + " " + std::to_string(c.id) + "]";
+    const auto found = makers.find(c);
+    if (found == makers.end()) {
+      out.push_back({"widget-unmade", "tables", subject, "no screen's layout makes it"});
+      continue;
+    }
+    std::string screens;
+    bool made = false;
+    for (int id : found->second) {
+      made = made || reached.count(id) != 0;
+      screens += (screens.empty() ? "" : ", ") + std::to_string(id);
+    }
+    if (!made)
+      out.push_back({"widget-unreached", "tables", subject,
+                     "only screens no flow reaches make it: " + screens});
+  }
   return out;
 }
 

@@ -196,4 +196,32 @@ TEST(AtlasChecks, ShellScreensAndPlaceholdersFromTheirTexts) {
             (std::set<int>{32}));
 }
 
+// The tables program's class lines: a class no layout makes, one only an
+// unreached screen makes, and ones the map or a flow target makes.
+TEST(AtlasChecks, EveryClassTheLayoutsMayNameIsMadeByAReachedScreen) {
+  const AppTables t = ParseTables(
+      "layout 23\nlayout 40\nlayout 81\n"
+      "flow 23 1 40 2\n"
+      "known tag 5\nknown widget 47\nknown widget 13\nknown control 3186\nknown keyboard 5\n"
+      "known tag 41\n"
+      "makes 23 tag 5\nmakes 40 widget 47\nmakes 40 keyboard 5\nmakes 81 control 3186\n"
+      "makes 81 tag 41\nmakes 40 tag 41\n");
+  ASSERT_EQ(t.known.size(), 6u);
+  ASSERT_EQ(t.makes.size(), 6u);
+  const std::vector<Finding> f = CheckLayoutClasses(t);
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].kind, "widget-unreached");
+  EXPECT_EQ(f[0].subject, "[control 3186]");
+  EXPECT_NE(f[0].detail.find("81"), std::string::npos);
+  EXPECT_EQ(f[1].kind, "widget-unmade");
+  EXPECT_EQ(f[1].subject, "[widget 13]");
+  // "[widget 1]" does not except "[widget 13]": the brackets end a subject.
+  const std::vector<Exception> table = ParseExceptions(
+      "widget-unmade tables [widget 1] -- not this one\n"
+      "widget-unmade tables [widget 13] -- no screen has it\n");
+  ASSERT_NE(Excepted(f[1], table), nullptr);
+  EXPECT_EQ(Excepted(f[1], table)->reason, "no screen has it");
+  EXPECT_EQ(Excepted(f[0], table), nullptr);
+}
+
 }  // namespace

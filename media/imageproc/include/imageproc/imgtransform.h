@@ -29,9 +29,12 @@ enum ImgTransformResult : int32_t {
 };
 
 // Left, top, right, bottom; right and bottom exclusive.
+// A mangled name of its own: the image engine has a rectangle of the same name.
+inline namespace imageproc {
 struct ImgRect {
   int32_t left, top, right, bottom;
 };
+}  // namespace imageproc
 static_assert(sizeof(ImgRect) == 16);
 
 struct ImgTransformSource {

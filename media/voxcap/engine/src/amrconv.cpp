@@ -6,11 +6,7 @@
 #include "ce/bytes.h"
 #include "media/sysfile.h"
 #include "voxcap/amrenc.h"
-
-struct AmrConverter {
-  SysFile* output = nullptr;
-  AmrEncState* encoder = nullptr;
-};
+#include "voxcap/amrparam.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "cetest/deviceroot.h"
 #include "voxcap/amrconv.h"
 #include "voxcap/amrenc.h"
+#include "voxcap/amrparam.h"
 
 namespace {
 
@@ -312,4 +313,21 @@ TEST_F(AmrConvTest, FfprobeReadsTheFileAsTenFramesOfNarrowbandAmr) {
   EXPECT_NE(out.find("sample_rate=8000"), std::string::npos) << out;
   EXPECT_NE(out.find("channels=1"), std::string::npos) << out;
   EXPECT_NE(out.find("nb_read_packets=10"), std::string::npos) << out;
+}
+
+// The DTX level is set through the converter's own handle: the setter
+// finds the converter's encoder at the handle's start.
+TEST_F(AmrConvTest, TheDtxLevelSetOnTheConvertersHandleReachesItsEncoder) {
+  AmrConverter* c = AmrConverterCreate(1);
+  ASSERT_NE(c, nullptr);
+  const int32_t every = 100;
+  ASSERT_EQ(AmrEncSetParam(c, AmrParamDtxLevel, &every), 0);
+  const Pcm pcm = Voice(3);
+  uint8_t out[64];
+  int32_t bytes = 960, capacity = 64;
+  ASSERT_EQ(AmrConverterEncodeToBuffer(c, pcm.data(), &bytes, 108, out, &capacity), 0);
+  ASSERT_GT(capacity, 0);
+  // At level 100 every frame is NO_DATA, one byte each, even over speech.
+  for (int32_t i = 0; i < capacity; ++i) EXPECT_EQ(out[i], 0x7C) << "byte " << i;
+  AmrConverterDestroy(c);
 }

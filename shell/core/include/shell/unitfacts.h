@@ -19,10 +19,10 @@ int32_t SerialCheckDigit(const char16_t* digits, char16_t& out);
 // the 13th character; a serial shorter than 12 characters is kept as it is.
 std::u16string UnitSerialNumber(const std::u16string& serial);
 
-struct MapDescription {
+struct UnitMapDescription {
   std::u16string build, version, region, vendor;
 };
 // 1 when the image's description was read (fields named in it replaced);
 // 0, fields unchanged, when the image or its entry cannot be read. The
 // image's byte order is found from which reading of its directory fits.
-int32_t ReadMapDescription(const std::u16string& path, MapDescription& fields);
+int32_t ReadMapDescription(const std::u16string& path, UnitMapDescription& fields);

@@ -12,6 +12,10 @@
 
 class CBaseControl;
 
+// The classes the factory builds (tag-17 records naming another build
+// nothing).
+inline constexpr int16_t kWidgetFactoryClasses[] = {11, 12, 13, 40, 47, 48, 50};
+
 // Body of a tag-17 record.
 struct WidgetRecord {
   PegRect rect;

@@ -60,6 +60,7 @@
 #include "standins/mapcontrol.h"
 #include "tidescreens/tidescreens.h"
 #include "trails/trailscreens.h"
+#include "userdata/udsexception.h"
 #include "peg/pegresource.h"
 #include "placesearch/placeresultlist.h"
 #include "routecreation/routecreation.h"
@@ -125,6 +126,8 @@ constexpr uint32_t kNavInfoTrackStartId = 0x04002001;
 constexpr uint32_t kNavInfoTrackClearId = 0x04002002;
 void Act(uint32_t id) { SendByteAction(id); }
 
+constexpr const char16_t* kStartFailureText = u"Internal error while initialize BrenloManager.";
+
 void ShowStartFailure(const std::u16string& text) {
   MessageBoxW(nullptr, text.c_str(), nullptr, MB_ICONERROR);
 }
@@ -177,6 +180,10 @@ namespace {
 std::string EscapedText(std::exception_ptr escaped) {
   try {
     std::rethrow_exception(escaped);
+  } catch (const CBrenloException& e) {
+    return e.what();
+  } catch (const ovnCUDSException& e) {
+    return e.what();
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
@@ -210,17 +217,29 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine);
 
 }  // namespace
 
-// Nothing thrown leaves the program entry: it is logged and the program
-// ends with the start failure's message box, never a bare terminate.
+std::u16string StartFailureText(std::exception_ptr escaped) {
+  try {
+    std::rethrow_exception(escaped);
+  } catch (const CBrenloException&) {
+    // The application's own failures say nothing a user can act on.
+  } catch (const ovnCUDSException&) {
+  } catch (const std::exception& e) {
+    return ce::from_utf8(e.what());
+  } catch (...) {
+  }
+  return kStartFailureText;
+}
+
+// Nothing thrown leaves the program entry: it is logged, what still runs
+// stops, and the program ends with the start failure's message box, never
+// a bare terminate.
 int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   try {
     return RunTrekmoorSteps(instance, commandLine);
-  } catch (const std::exception& e) {
-    LogEscaped("stopped", std::current_exception());
-    ShowStartFailure(ce::from_utf8(e.what()));
   } catch (...) {
     LogEscaped("stopped", std::current_exception());
-    ShowStartFailure(u"Internal error while initialize BrenloManager.");
+    EndAfterStartFailure(nullptr);
+    ShowStartFailure(StartFailureText(std::current_exception()));
   }
   return -1;
 }
@@ -245,16 +264,9 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
     // The engine starts on the empty map, then takes the user's maps.
     InstallMapImageStartup(BrenloManager::Instance());
     BrenloManager::Instance().Init(kBrenloIniPath);
-  } catch (const CBrenloException&) {
-    // The application's own failure says nothing a user can act on.
-    ShowStartFailure(u"Internal error while initialize BrenloManager.");
-    return -1;
-  } catch (const std::exception& e) {
-    ShowStartFailure(ce::from_utf8(e.what()));
-    EndAfterStartFailure(window);
-    return -1;
   } catch (...) {
-    ShowStartFailure(u"Internal error while initialize BrenloManager.");
+    LogEscaped("engine", std::current_exception());
+    ShowStartFailure(StartFailureText(std::current_exception()));
     EndAfterStartFailure(window);
     return -1;
   }

@@ -217,10 +217,16 @@ TEST_F(TrekmoorProgram, WithoutAnyMapTheStartFailureIsTheGenericText) {
   }
   const ProgramRun r = Start("");
   EXPECT_EQ(r.exitCode, 255) << r.output;
-  EXPECT_NE(r.output.find("Internal error while initialize BrenloManager."), std::string::npos)
+  // The box says the generic text; the cause goes to the error log.
+  EXPECT_NE(r.output.find("MessageBox \"Error\": Internal error while initialize BrenloManager."),
+            std::string::npos)
       << r.output;
-  EXPECT_EQ(r.output.find("Empty map is absent"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("MessageBox \"Error\": Empty map is absent"), std::string::npos)
+      << r.output;
+  EXPECT_NE(DeviceFile("HDD/USER/kxErrorlog1.dat").find("Trekmoor: engine: Empty map is absent"),
+            std::string::npos);
   EXPECT_EQ(r.output.find("Trekmoor: gui"), std::string::npos);
+  EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
 }
 
 TEST_F(TrekmoorProgram, WithoutAReceiverPortSaysSoAndEndsWithMinusOneCleanly) {

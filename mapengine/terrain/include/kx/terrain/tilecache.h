@@ -61,6 +61,8 @@ class kxCTileSlotCache {
 // While set, every miss reuses slot 0 (batch elevation queries).
 void kxTileCacheSetReuseOne(bool flag);
 
+// A mangled name of its own: the raster maps' tile cache has the same name.
+inline namespace kxterraintiles {
 class kxCTileCache {
  public:
   kxCTileCache() = default;
@@ -86,6 +88,7 @@ class kxCTileCache {
   uint8_t* read_ = nullptr;
   uint32_t readSize_ = 0;
 };
+}  // namespace kxterraintiles
 
 // Lattice samples read from the working grid.
 struct kxTerrainLattice_t {

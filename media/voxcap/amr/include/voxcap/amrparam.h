@@ -10,9 +10,14 @@
 constexpr int AmrParamDtxLevel = 16;
 constexpr int kAmrParamRefused = 1000;
 
-// The converter's handle begins with the encoder it converts with.
+struct SysFile;
+
+// The PCM-to-AMR converter's handle (voxcap/amrconv.h), defined once here:
+// it begins with the encoder it converts with, which the DTX level is set
+// on; the output is the converter's own.
 struct AmrConverter {
-  AmrEncState* encoder;
+  AmrEncState* encoder = nullptr;
+  SysFile* output = nullptr;
 };
 
 // Level 0..100 at *value: 0 never silence, 100 every frame NO_DATA, 50 the

@@ -40,6 +40,19 @@ struct CCachedView {
   static bool PixelShift(const CCachedView& from, const CCachedView& to, int32_t* dx, int32_t* dy);
 };
 
+// Any other source: laid out anew at every draw (the active track and the
+// route's markers and ends change as the drive goes on).
+class CPlainOverlayItem final : public CMapOverlayItem {
+ public:
+  CPlainOverlayItem(kxIOverlaySource* source, int32_t kind)
+      : CMapOverlayItem(kind), m_object(source) {}
+  void Draw(kxCMapRenderer& renderer) override { m_object.Draw(renderer); }
+  void Forget() override {}
+
+ private:
+  kxCOverlayObject m_object;
+};
+
 class CPointOverlayCache final : public CMapOverlayItem {
  public:
   explicit CPointOverlayCache(ItemsOverlay* source)

@@ -257,7 +257,7 @@ void CMapControl::RebuildSavedTracks() {
   m_savedTracks.reset();
   if (m_showSavedTracks) {
     m_savedTracks = std::make_unique<SavedTracksOverlay>();
-    Attach(m_savedTracks.get(), kSavedTracksList);
+    Attach(m_savedTracks.get(), kSavedTracksList, CMapOverlayItem::kKindPointLists);
   }
 }
 
@@ -265,12 +265,12 @@ void CMapControl::RebuildItems() {
   // Waypoints and geocaches as the caches hold them now.
   Detach(m_waypoints.get());
   m_waypoints = std::make_unique<WaypointsOverlay>(m_showWaypointNames);
-  Attach(m_waypoints.get(), kItemsList);
+  Attach(m_waypoints.get(), kItemsList, CMapOverlayItem::kKindSinglePoints);
   Detach(m_geocaches.get());
   m_geocaches.reset();
   if (m_geocacheMode != 2) {
     m_geocaches = std::make_unique<GeocachesOverlay>();
-    Attach(m_geocaches.get(), kItemsList);
+    Attach(m_geocaches.get(), kItemsList, CMapOverlayItem::kKindSinglePoints);
   }
 }
 
@@ -278,7 +278,7 @@ void CMapControl::RebuildOverlays() {
   if (!m_ownsWidget) return;
   RebuildSavedTracks();
   Detach(&m_activeTrack);
-  if (m_showActiveTrack) Attach(&m_activeTrack, kActiveTrackList);
+  if (m_showActiveTrack) Attach(&m_activeTrack, kActiveTrackList, CMapOverlayItem::kKindPointLists);
   ShowRoute(ActiveRoute());
   RebuildItems();
   if (m_widget != nullptr && m_widget->View() != nullptr) m_widget->View()->Invalidate();
@@ -304,13 +304,13 @@ void CMapControl::ApplySetUp() {
   InstallSavedTrackLineStyle(*this);
 }
 
-void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
+void CMapControl::Attach(kxIOverlaySource* source, int32_t list, int32_t kind) {
   if (m_widget == nullptr || m_widget->View() == nullptr) return;
   // The saved tracks, thousands of points, and the route's line, long
   // wide segments, are drawn once per view: neither changes until it is
   // made anew.
   // A thousand waypoints' screen points are kept per view too.
-  std::unique_ptr<kxIOverlayObject> object;
+  std::unique_ptr<CMapOverlayItem> object;
   if (source == m_savedTracks.get() || source == m_routeLine.get())
     object = std::make_unique<CLineOverlayCache>(source);
   else if (source == m_waypoints.get())
@@ -318,9 +318,15 @@ void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
   else if (source == m_geocaches.get())
     object = std::make_unique<CPointOverlayCache>(m_geocaches.get());
   else
-    object = std::make_unique<kxCOverlayObject>(source);
+    object = std::make_unique<CPlainOverlayItem>(source, kind);
   m_widget->View()->AddOverlay(object.get(), list);
   m_attached.push_back({std::move(object), source, list});
+}
+
+const CMapOverlayItem* CMapControl::OverlayItem(const kxIOverlaySource* source) const {
+  for (const Attached& a : m_attached)
+    if (a.source == source) return a.object.get();
+  return nullptr;
 }
 
 void CMapControl::Detach(const kxIOverlaySource* source) {
@@ -391,10 +397,11 @@ void CMapControl::ShowRoute(const OverlayRoute& route) {
   m_target =
       std::make_unique<TargetLineOverlay>(route.positions[static_cast<size_t>(target)].first,
                                           route.positions[static_cast<size_t>(target)].second);
-  Attach(m_routeLine.get(), kRouteList);
-  if (route.kind == 2 || route.kind == 3) Attach(m_routeMarkers.get(), kMarkersList);
-  if (m_showTargetLine) Attach(m_target.get(), kTargetList);
-  Attach(m_routeEnds.get(), kEndsList);
+  Attach(m_routeLine.get(), kRouteList, CMapOverlayItem::kKindPointLists);
+  if (route.kind == 2 || route.kind == 3)
+    Attach(m_routeMarkers.get(), kMarkersList, CMapOverlayItem::kKindSinglePoints);
+  if (m_showTargetLine) Attach(m_target.get(), kTargetList, CMapOverlayItem::kKindPointLists);
+  Attach(m_routeEnds.get(), kEndsList, CMapOverlayItem::kKindSinglePoints);
 }
 
 void CMapControl::CloseWith(int32_t result) {

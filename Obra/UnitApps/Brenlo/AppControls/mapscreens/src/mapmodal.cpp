@@ -386,7 +386,7 @@ int32_t ShowMapRegion(double lonA, double latA, double lonB, double latB,
   CMapControl* main = MainMapControl();
   w->FitBox(lonA, latA, lonB, latB);
   PositionLineOverlay line(positions, colour);
-  main->Attach(&line, CMapControl::kPathList);
+  main->Attach(&line, CMapControl::kPathList, CMapOverlayItem::kKindPointLists);
   const PegBitmap* normal = PegGetBitmap(kRegionNormal);
   const int bw = normal != nullptr ? normal->width : 0, bh = normal != nullptr ? normal->height : 0;
   const PegRect wr = w->Rect();

@@ -383,8 +383,7 @@ void CMapsScreen::Save() {
     } catch (const std::bad_any_cast&) {
       RunMessageBox(kErrorBoxLayout, kBoxText, u"Internal error (bad cast)", 0, 0);
     } catch (const CBrenloException& e) {
-      const std::u16string text(e.what(), e.what() + std::char_traits<char>::length(e.what()));
-      RunMessageBox(kErrorBoxLayout, kBoxText, text.c_str(), 0, 0);
+      RunMessageBox(kErrorBoxLayout, kBoxText, e.GetMessage(), 0, 0);
     } catch (...) {
       RunMessageBox(kErrorBoxLayout, kBoxText, u"Unknown error", 0, 0);
     }

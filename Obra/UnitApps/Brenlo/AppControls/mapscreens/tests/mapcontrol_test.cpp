@@ -302,6 +302,16 @@ TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColour
   for (const trekdemo::DriveFix& f : drive) driven.push_back({f.at.lon, f.at.lat});
   EXPECT_GT(ShareAlong(w, px, driven, static_cast<PegColour>(kxMapPaletteGet(13))), 0.3)
       << "the active track";
+  // What the map lays over it are its overlay items, each of the kind that
+  // says how it is laid out: the live track (drawn above) a list of
+  // points, the waypoints single points.
+  ASSERT_TRUE(m_map->ShowsActiveTrack());
+  const CMapOverlayItem* track = m_map->OverlayItem(&m_map->ActiveTrack());
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->GetKind(), CMapOverlayItem::kKindPointLists);
+  const CMapOverlayItem* points = m_map->OverlayItem(m_map->Waypoints());
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->GetKind(), CMapOverlayItem::kKindSinglePoints);
 
   // The whole map drawn again with the view unchanged: the trails come
   // from the pixels kept of their last drawing, where they were (the

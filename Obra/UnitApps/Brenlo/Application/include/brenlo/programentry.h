@@ -6,12 +6,19 @@
 // as "Trekmoor: <step>".
 #pragma once
 
+#include <exception>
+#include <string>
+
 #include "ce/winuser.h"
 #include "peg/pegresource.h"
 
 // 0 after a normal run (and when the GUI cannot start), -1 when the
 // engine did not start (its message shown in a box).
 int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine);
+// What the start failure's box says for an exception that stopped the
+// program: a standard exception's own text; the application's and the
+// user data layer's exceptions, and anything else, the generic text.
+std::u16string StartFailureText(std::exception_ptr escaped);
 
 // "/ClearMemory" anywhere in the line clears the active track; 0 when the
 // option is absent.

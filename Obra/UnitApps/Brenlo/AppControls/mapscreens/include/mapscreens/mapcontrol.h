@@ -22,6 +22,7 @@
 #include "ovnbccomponent.h"
 #include "mapscreens/itemoverlays.h"
 #include "mapscreens/mapcontrolkeys.h"
+#include "mapscreens/mapoverlayitem.h"
 #include "mapscreens/mapsetup.h"
 #include "mapscreens/routeoverlays.h"
 #include "ui/enginemapdatabase.h"
@@ -120,8 +121,14 @@ class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCC
   const std::map<uint16_t, const PegBitmap*>& ObjectSymbols() const { return m_objects; }
   WaypointsOverlay* Waypoints() const { return m_waypoints.get(); }
   GeocachesOverlay* Geocaches() const { return m_geocaches.get(); }
-  void Attach(kxIOverlaySource* source, int32_t list);
+  // The source as one of the map's overlay items of `kind`
+  // (CMapOverlayItem: lists of points, or single points) in renderer list
+  // `list`.
+  void Attach(kxIOverlaySource* source, int32_t list, int32_t kind);
   void Detach(const kxIOverlaySource* source);
+  // The overlay item an attached source is drawn through; null when the
+  // source is not attached.
+  const CMapOverlayItem* OverlayItem(const kxIOverlaySource* source) const;
   // The set-up tables into the widget and its map view (again after a new
   // view, whose style table starts from the defaults).
   void ApplySetUp();
@@ -169,7 +176,7 @@ class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCC
   std::unique_ptr<TargetLineOverlay> m_target;
   // Each attached source in its renderer list.
   struct Attached {
-    std::unique_ptr<kxIOverlayObject> object;
+    std::unique_ptr<CMapOverlayItem> object;
     const kxIOverlaySource* source;
     int32_t list;
   };
