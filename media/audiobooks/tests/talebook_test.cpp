@@ -3,6 +3,7 @@
 // writer, driven by the input runner on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "media/ptrcontainers.h"
 #include "photoview/picshow.h"
 #include "support/bookfixture.h"
+#include "support/navpeer.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ class Talebook : public booktest::BookTest {
   }
   void TearDown() override {
     if (script_.joinable()) script_.join();
+    // Every dialog the link listed is off it once the call returned.
+    EXPECT_EQ(navLink_.ListedCount(), 0u);
     if (binding_) binding_->Unload();
     ce::virtual_clock_disable();
     FreeLibrary(texts_);
@@ -100,7 +104,7 @@ class Talebook : public booktest::BookTest {
   TalebookEntryFn entry_ = nullptr;
   HMODULE texts_ = nullptr;
   CMPtrArray stacks_{nullptr};
-  int navLink_ = 0;
+  navpeer::BookPeer navLink_;
   std::thread script_;
   std::atomic<bool> ran_{false};
   std::string error_;
@@ -193,6 +197,46 @@ TEST_F(Talebook, APlayerWalkThroughSectionsAndABookmark) {
   binding_->GetPlayProgress(&position, &duration);
   EXPECT_GE(position, marksSaved[0].second);
   EXPECT_LE(position, marksSaved[0].second + 2000);
+}
+
+// Every dialog of the call is listed with the host's link while it is
+// open; the player's menu hands over to the navigation program with the
+// player's window and playback goes on.
+TEST_F(Talebook, ThePlayerHandsOverToNavigationThroughTheLink) {
+  AddBook("Tale.aa", booktest::AdpcmBook(12000, 12, "Tale"), u"Tale");
+  std::atomic<bool> allListed{false}, playing{false};
+  std::atomic<size_t> open{0};
+  HWND player = nullptr;
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(500);
+    player = FindWindowW(nullptr, u"LmxMusicPlayView000000");
+    auto* stack = stacks_.Count() == 1 ? static_cast<LibDialogStack*>(stacks_.GetAt(0)) : nullptr;
+    std::vector<HWND> dialogs;
+    for (int32_t i = 0; stack && i < stack->count(); ++i) dialogs.push_back(stack->at(i));
+    open = dialogs.size();
+    allListed = !dialogs.empty() && std::all_of(dialogs.begin(), dialogs.end(),
+                                                [&](HWND w) { return navLink_.Listed(w); });
+    // Menu, the sixth entry: to the navigation program.
+    if (!Do("key 18\nidle\nkey 40\nkey 40\nkey 40\nkey 40\nkey 40\nidle\nkey 13\nidle"))
+      return false;
+    Listen(200);
+    playing = binding_->GetPlayState() == 1;
+    Snap("handed_over");
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(open, 3u) << "home, the list and the player";
+  EXPECT_TRUE(allListed);
+  ASSERT_NE(player, nullptr);
+  const std::vector<navpeer::Sent> sent = navLink_.Requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, 1225);
+  EXPECT_EQ(sent[0].id, -1);
+  EXPECT_EQ(sent[0].window, player);
+  EXPECT_TRUE(playing);
 }
 
 // The position the controller stored when the book was left is where it

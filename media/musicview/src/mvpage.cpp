@@ -4,6 +4,7 @@
 #include "musicview/simplelist.h"
 
 MvPage::~MvPage() {
+  MvUnlistWindow(m_window);
   for (SimpleControl* c : m_controls) delete c;
 }
 
@@ -15,6 +16,7 @@ UiBitmap* MvPage::Picture(int32_t id) {
 }
 
 int32_t MvPage::PlacePage() {
+  MvListWindow(m_window);
   MoveWindow(m_window, 0, 0, 240, 320, FALSE);
   SetForegroundWindow(m_window);
   GetClientRect(&m_clientRect);

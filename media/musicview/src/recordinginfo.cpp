@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "addmedia/importly.h"
 #include "media/sys.h"
 #include "musicview/mvlists.h"
 #include "musicview/mvstate.h"
@@ -74,7 +73,6 @@ RecordingInfoView::RecordingInfoView(PvMediaQueryList* list, int32_t id, HINSTAN
 }
 
 RecordingInfoView::~RecordingInfoView() {
-  if (MvNavLink() && m_window) MvNavLink()->RemoveWindow(m_window);
   for (SimpleControl* c : m_controls) delete c;
   m_controls.clear();
 }
@@ -92,7 +90,6 @@ SimpleLabel* RecordingInfoView::Line(int32_t x, int32_t y, int32_t w, int32_t po
 }
 
 LRESULT RecordingInfoView::OnInitDialog() {
-  if (MvNavLink()) MvNavLink()->AddWindow(m_window);
   if (!PlacePage() || !MakeTitle(Text(136))) return 0;
   m_name = Line(5, 69, 230, 20, 1, 0xFFFFFF);
   SimpleLabel* where = Line(5, 99, 100, 12, 1, 0xFFFFFF);
@@ -127,7 +124,7 @@ void RecordingInfoView::Fill() {
     m_rowLines[i]->SetText((m_rows[i].first + u"  " + m_rows[i].second).c_str());
   SetPosition(InfoInt(m_list, m_id, 0xFF04, 327600), InfoInt(m_list, m_id, 0xFF03, 651600));
   // The navigation program answers with the item the recording belongs to.
-  if (MvNavLink()) MvNavLink()->Request(m_window, 203, m_id, nullptr);
+  MvNavRequest(m_window, kTsNavItemPosition, m_id, nullptr);
 }
 
 void RecordingInfoView::SetPosition(int32_t latitude, int32_t longitude) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "addmedia/importly.h"
 #include "media/component.h"
 #include "media/sys.h"
 #include "media/sysfile.h"
@@ -46,14 +45,9 @@ void ProvidePlace(int32_t* longitude, int32_t* latitude, int32_t) {
 typedef void (*PlaceFn)(int32_t*, int32_t*, int32_t);
 typedef int32_t (*SetPlaceProviderFn)(void* lib, PlaceFn provider, int32_t user);
 
-int32_t NavRequest(HWND window, int32_t code, int32_t id, const WCHAR* path) {
-  AddMediaNavLink* link = MvNavLink();
-  return link ? link->Request(window, code, id, path) : 0;
-}
-
 }  // namespace
 
-AddMediaNavLink* MvNavLink() { return static_cast<AddMediaNavLink*>(MvState().navLink); }
+TuneshelfNavLink* MvNavLink() { return MvState().navLink; }
 
 bool MvReadPlace(const COPYDATASTRUCT* record, ULONG_PTR code, int32_t* latitude,
                  int32_t* longitude) {
@@ -172,7 +166,6 @@ RecordingListView::RecordingListView(HINSTANCE resources, SysCompMgr* manager,
 RecordingListView::~RecordingListView() {
   // The library must not call a provider whose window is gone.
   Provide(false);
-  if (MvNavLink() && m_window) MvNavLink()->RemoveWindow(m_window);
   for (SimpleControl* c : m_controls) delete c;
   m_controls.clear();
   m_source.reset();
@@ -202,7 +195,6 @@ int32_t RecordingListView::LocationCallback(int32_t* longitude, int32_t* latitud
 }
 
 LRESULT RecordingListView::OnInitDialog() {
-  if (MvNavLink()) MvNavLink()->AddWindow(m_window);
   if (!PlacePage()) return 0;
   m_query.reset(new CMediaFileQuerySource(0, 1, 0xFF11, kMvSortDate));
   m_records = std::make_unique<PvMediaQueryList>(m_library, m_query.get());
@@ -301,7 +293,7 @@ LRESULT RecordingListView::OnSortChanged() {
   const int32_t value = SortValue();
   if (value == kMvSortDistance) {
     // The navigation program answers with its position (200).
-    NavRequest(m_window, 1325, -1, nullptr);
+    MvNavRequest(m_window, kTsNavWantPosition, -1, nullptr);
     return 0;
   }
   if (value > 0) Rerun(value);
@@ -392,7 +384,7 @@ bool RecordingListView::DeleteFile(int32_t row, const std::u16string& shownPath)
   std::u16string path;
   const int32_t result = MvDeleteSongAt(m_records.get(), row, c, &path);
   if (result == kMvDeleted || result == kMvRecordKept) {
-    NavRequest(m_window, 204, -1, path.c_str());
+    MvNavRequest(m_window, 204, -1, path.c_str());
     return result == kMvDeleted;
   }
   if (result == kMvMissingFile) return true;
@@ -527,7 +519,6 @@ RecordingPlayView::RecordingPlayView(HINSTANCE resources, SysCompMgr* manager, i
     : MvPage(resources), m_manager(manager), m_startIndex(startIndex), m_startPos(startPos) {}
 
 RecordingPlayView::~RecordingPlayView() {
-  if (MvNavLink() && m_window) MvNavLink()->RemoveWindow(m_window);
   for (SimpleControl* c : m_controls) delete c;
   m_controls.clear();
 }
@@ -544,7 +535,6 @@ SimpleLabel* RecordingPlayView::MakeLine(int32_t y, int32_t points, int32_t bold
 }
 
 LRESULT RecordingPlayView::OnInitDialog() {
-  if (MvNavLink()) MvNavLink()->AddWindow(m_window);
   if (!PlacePage() || !MakeTitle(Text(501))) return 0;
   m_name = MakeLine(80, 15, 1);
   m_date = MakeLine(100, 12, 0);
@@ -579,7 +569,7 @@ void RecordingPlayView::ShowCurrent() {
   if (lon >= -648000 && lon <= 648000 && lat >= -324000 && lat <= 324000)
     ShowPlace(lat, lon, alt, true);
   // The navigation program answers with the item the recording belongs to.
-  NavRequest(m_window, 203, m_id, nullptr);
+  MvNavRequest(m_window, 203, m_id, nullptr);
 }
 
 void RecordingPlayView::ShowPlace(double latitude, double longitude, double altitude,
@@ -615,11 +605,11 @@ void RecordingPlayView::OptionsMenu() {
   RebuildBuffers();
   switch (choice) {
     case 1001: Information(); break;
-    case 1002: NavRequest(m_window, 202, m_id, nullptr); break;
+    case 1002: MvNavRequest(m_window, 202, m_id, nullptr); break;
     case 1003:
       if (!UiOpenDialogs().empty()) PostMessageW(UiOpenDialogs().front(), kUiMsgCloseDialogs, 0, 0);
       break;
-    case 1004: NavRequest(m_window, 1225, -1, nullptr); break;
+    case 1004: MvNavRequest(m_window, kTsNavHandOver, -1, nullptr); break;
     default: break;
   }
 }

@@ -131,7 +131,7 @@ const MediaLibConfig kRecLibConfig = {100000,
 
 // The navigation program's end: notes every request; answers 1325 with a
 // position record (200) and 203 with an item record when told to.
-class ScriptedNavigation : public AddMediaNavLink {
+class ScriptedNavigation : public TuneshelfNavLink {
  public:
   int32_t AddWindow(HWND) override { return 1; }
   int32_t RemoveWindow(HWND) override { return 1; }
@@ -150,6 +150,8 @@ class ScriptedNavigation : public AddMediaNavLink {
     return 1;
   }
   int32_t LanguageIndex() override { return 1; }
+  int32_t MediaShown() override { return 1; }
+  PlayerNavLink* PlayerLink() override { return nullptr; }
   void AnswerPosition(double lat, double lon, size_t size = 48) {
     std::lock_guard<std::mutex> g(m_);
     position_ = std::make_unique<PlaceRecord>(200, size, lat, lon);

@@ -47,6 +47,8 @@ class MusicPlayView : public SimpleDialog,
   LRESULT OnShown() override;
   LRESULT QueryDlgCode() override { return DLGC_WANTALLKEYS; }
   const UiMessageMap* GetMessageMap() const override;
+  // Any key press first takes the confirmation panel away.
+  int32_t DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   LRESULT OnPen(UINT message, LPARAM point);
   LRESULT OnTimer(WPARAM id);
@@ -94,6 +96,8 @@ class MusicPlayView : public SimpleDialog,
   bool HasCover() const { return m_cover != nullptr; }
   int32_t BarValue() const { return m_bar ? m_bar->GetPos() : -1; }
   PlayTransport* Transport() const { return m_transport.get(); }
+  // The confirmation panel's text; empty while it is not shown.
+  std::u16string NoticeText() const { return m_notice ? m_notice->Text() : u""; }
 
   static const UiMessageMap s_messageMap;
 
@@ -112,8 +116,13 @@ class MusicPlayView : public SimpleDialog,
   void OptionsMenu();
   void ToggleShuffle();
   void SongInformation();
+  // The song into the list the chooser gives; the panel confirms only an
+  // add that was made.
+  void AddToPlaylist(int32_t song);
+  void ShowNotice(const std::u16string& text);
+  void HideNotice();
   void Back();
-  void RunOver(SimpleDialog* dialog);
+  INT_PTR RunOver(SimpleDialog* dialog);
   TransButton* Highlighted() const;
   UiBitmap* Pic(int32_t id) const;
 
@@ -154,4 +163,6 @@ class MusicPlayView : public SimpleDialog,
   TransButton* m_playPause = nullptr;
   TransButton* m_next = nullptr;
   bool m_volumeDisplay = false;
+  TransLabel* m_notice = nullptr;  // the confirmation panel while it shows
+  bool m_noticeBack = false, m_noticeMask = false;
 };

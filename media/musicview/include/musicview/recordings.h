@@ -15,8 +15,8 @@
 #include "musicview/mvpage.h"
 #include "photoview/combobox.h"
 
-class AddMediaNavLink;
 class CMediaLibClient;
+class TuneshelfNavLink;
 
 // 1/3600 degree; the values a recording without a stored place reads.
 constexpr int32_t kMvNoLatitude = 327600;
@@ -158,5 +158,5 @@ class RecordingPlayView : public MvPage {
               *m_alt = nullptr;
 };
 
-// The add-media library's link, which the recorder passes on.
-AddMediaNavLink* MvNavLink();
+// The call's navigation link; null without one.
+TuneshelfNavLink* MvNavLink();

@@ -44,6 +44,7 @@ const CeStringResource kStrings[] = {
     {183, u"Edit playlist"},
     {184, u"Clear playlist"},
     {185, u"New playlist..."},
+    {186, u"Added to"},
     {194, u"That name is reserved."},
     {195, u"New playlist"},
     {200, u"Music"},

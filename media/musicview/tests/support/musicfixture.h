@@ -32,6 +32,7 @@
 #include "support/kitfixture.h"
 #include "support/musicfiles.h"
 #include "support/musiclib.h"
+#include "support/navpeer.h"
 #include "testimages/writers.h"
 
 namespace musictest {
@@ -82,6 +83,9 @@ inline std::map<int32_t, std::vector<uint8_t>> Pictures() {
   mask(1289, 10, 10);
   for (int32_t id : {1326, 1328}) solid(id, 20, 20, {250, 250, 0});
   for (int32_t id : {1327, 1329}) mask(id, 20, 20);
+  // The play view's confirmation panel.
+  solid(1351, 180, 60, {250, 250, 210});
+  mask(1352, 180, 60);
   solid(1324, 50, 15, {250, 100, 0});
   mask(1325, 50, 15);
   solid(1120, 229, 33, {200, 200, 220});
@@ -164,11 +168,14 @@ class MusicTest : public kittest::KitTest {
     binding_ = std::make_unique<PlayerBinding>(client_.get());
     MvState().binding = binding_.get();
     MvState().client = client_.get();
+    MvState().navLink = &peer_;
     UiSetCardInserted(1);
     ce::virtual_clock_enable(100000);
   }
   void TearDown() override {
     if (script_.joinable()) script_.join();
+    // Every window that was listed with the link is off it once it closed.
+    EXPECT_EQ(peer_.ListedCount(), 0u);
     if (binding_) binding_->Release();
     MvState() = MvLibraryState{};
     binding_.reset();
@@ -208,6 +215,7 @@ class MusicTest : public kittest::KitTest {
                       ce::screen_width(), ce::screen_height());
   }
 
+  navpeer::MusicPeer peer_;
   MusicLibrary lib_;
   std::unique_ptr<CMediaLibClient> client_;
   std::unique_ptr<PlayerBinding> binding_;
