@@ -485,4 +485,55 @@ TEST_F(MusicFlow, AFinishedListClosesTheListsDownToTheMenu) {
   EXPECT_EQ(menuTitle, kMvBeforePlayTitle);
 }
 
+// The language change reaches every open window of the library: each page
+// on the way down takes the new words in its title bar and the old ones
+// back.
+TEST_F(MusicFlow, ALanguageChangeRewordsEveryOpenMusicWindow) {
+  struct Screen {
+    const char* name;
+    std::function<bool()> reach;  // from the screen before
+    Reworded seen;
+  };
+  Screen screens[] = {
+      {"menu", [&] { return AwaitOpen(1); }, {}},
+      {"all songs", [&] { return Run("tap 100 83"), AwaitOpen(2); }, {}},
+      {"play view", [&] { return Tap("100 96"), AwaitOpen(3); }, {}},
+      {"song information",
+       [&] {
+         Run("key 97");
+         return AwaitOpen(4) && (Run("key 40; key 13"), AwaitOpen(4));
+       },
+       {}},
+      {"genres",
+       [&] {
+         for (size_t n : {3, 2, 1})
+           if (Run("key 8"), !AwaitOpen(n)) return false;
+         return Run("tap 100 197"), AwaitOpen(2);
+       },
+       {}},
+      {"artists", [&] { return Run("tap 120 126"), AwaitOpen(3); }, {}},
+  };
+  std::atomic<bool> done{false};
+  Script([&] {
+    for (Screen& s : screens) {
+      if (!s.reach()) {
+        scriptError_ += std::string("not reached: ") + s.name + "\n";
+        return Bail();
+      }
+      s.seen = Reword();
+    }
+    Snap("artists-reworded");
+    Bail();
+    done = kittest::WaitFor([] { return Open() == 0; });
+  });
+  RunMenu();
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    EXPECT_TRUE(s.seen.changed);
+    EXPECT_TRUE(s.seen.restored);
+  }
+}
+
 }  // namespace

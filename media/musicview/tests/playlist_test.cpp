@@ -794,6 +794,50 @@ TEST_F(PlaylistLib, ThePlayViewAddsItsSongToTheChosenListAndConfirmsIt) {
   EXPECT_EQ(told[0], "213 \\SDMMC\\My Music\\a.wav");
 }
 
+// The playlist windows take a language change as it comes: the list of
+// lists, the name dialog, a list's songs, the add-songs menu, its album
+// list and the edit view each show the new words and then the old ones.
+TEST_F(PlaylistLib, ALanguageChangeRewordsEveryPlaylistWindow) {
+  ASSERT_GT(MakeList(u"Road", {11, 12}), 0);
+  struct Screen {
+    const char* name;
+    const char* reach;  // from the screen before
+    size_t open;
+    Reworded seen;
+  };
+  Screen screens[] = {
+      {"playlists", "tap 100 235", 2, {}},
+      {"new name", "tap 100 186", 3, {}},
+      {"songs", "key 27; idle; tap 100 156", 3, {}},
+      {"add-songs menu", "key 97; idle; key 40; key 40; key 13", 4, {}},
+      {"albums", "tap 100 121", 5, {}},
+      {"edit", "key 27; idle; key 27; idle; key 97; idle; key 40; key 13", 4, {}},
+  };
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    for (Screen& s : screens) {
+      Run(s.reach);
+      if (!AwaitDialogs(s.open)) {
+        scriptError_ += std::string("not reached: ") + s.name + "\n";
+        return CloseAll();
+      }
+      s.seen = Reword();
+    }
+    Snap("playlist-edit-reworded");
+    CloseAll();
+    kittest::WaitFor([] { return UiOpenDialogs().empty(); });
+  });
+  MusicMenuView menu(resources_, manager_, client_.get());
+  menu.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    EXPECT_TRUE(s.seen.changed);
+    EXPECT_TRUE(s.seen.restored);
+  }
+}
+
 TEST_F(PlaylistLib, TheSongListAddsTheChosenSongToTheChosenList) {
   if (!HaveSqlite()) GTEST_SKIP() << "needs sqlite3";
   ASSERT_GT(MakeList(u"Road", {14}), 0);

@@ -28,6 +28,7 @@
 #include "media/imgcodec.h"
 #include "media/playerbinding.h"
 #include "media/uibitmap.h"
+#include "media/uidialogs.h"
 #include "musicview/mvstate.h"
 #include "support/kitfixture.h"
 #include "support/musicfiles.h"
@@ -154,6 +155,7 @@ class MusicTest : public kittest::KitTest {
     const std::string built = env ? env : ce::system_dir();
     resources_ = LoadLibraryW(u"MusicResTest.dll");
     ASSERT_NE(resources_, nullptr);
+    second_ = LoadLibraryW(u"MusicResTest2.dll");
     system_ = root_->path() / "system";
     std::filesystem::create_directories(system_);
     std::filesystem::copy_file(std::filesystem::path(built) / "Tunedrive.dll",
@@ -184,6 +186,7 @@ class MusicTest : public kittest::KitTest {
     ce::virtual_clock_disable();
     ce::set_system_dir(saved_);
     if (resources_) FreeLibrary(resources_);
+    if (second_) FreeLibrary(second_);
     KitTest::TearDown();
   }
   // A song written under \SDMMC\My Music and added to the fake: its id.
@@ -196,6 +199,34 @@ class MusicTest : public kittest::KitTest {
   // window; the script's failure is kept for the test to report.
   void Script(std::function<void()> body) {
     script_ = std::thread([this, body] { body(); });
+  }
+  // The title bar's rows of the screen (23 to 44), where every page says
+  // what it shows; the rest may move with the music.
+  static std::vector<uint16_t> TitleRows() {
+    const std::vector<uint16_t> pixels = ce::screen_host().frame_buffer().copy();
+    const size_t w = size_t(ce::screen_width());
+    return std::vector<uint16_t>(pixels.begin() + std::ptrdiff_t(23 * w),
+                                 pixels.begin() + std::ptrdiff_t(45 * w));
+  }
+  struct Reworded {
+    bool changed = false, restored = false;
+  };
+  // The language change as the host sends it to every open window (the
+  // second language library, which marks each text), then the first again:
+  // whether the title bar took the new words and came back as it was.
+  Reworded Reword() {
+    Reworded r;
+    if (!second_) return r;
+    const std::vector<uint16_t> before = TitleRows();
+    for (HWND w : UiOpenDialogs())
+      PostMessageW(w, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(second_));
+    Run("idle");
+    r.changed = TitleRows() != before;
+    for (HWND w : UiOpenDialogs())
+      PostMessageW(w, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(resources_));
+    Run("idle");
+    r.restored = TitleRows() == before;
+    return r;
   }
   bool Run(const std::string& text) {
     std::string error;
@@ -220,6 +251,7 @@ class MusicTest : public kittest::KitTest {
   std::unique_ptr<CMediaLibClient> client_;
   std::unique_ptr<PlayerBinding> binding_;
   HINSTANCE resources_ = nullptr;
+  HINSTANCE second_ = nullptr;
   std::filesystem::path system_;
   std::string saved_ = ce::system_dir();
   std::thread script_;
