@@ -147,6 +147,11 @@ bool VoxdeckSaveWnd::SaveStep() {
       return false;
   }
   m_saved = true;
+  // The host's recording list is read again, so the new recording shows
+  // in it.
+  if (PlayerBinding* player = AddMedia().player)
+    if (CMediaQueryList* recordings = player->GetQueryList2())
+      recordings->SetSource(recordings->GetSource());
   return true;
 }
 

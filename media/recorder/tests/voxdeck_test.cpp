@@ -77,6 +77,41 @@ class Voxdeck : public amtest::InProcessTest {
   HMODULE voxcap_ = nullptr;
 };
 
+// The host's recording list is read again once the take is saved: the new
+// recording is in it while the save window is still open.
+TEST_F(Voxdeck, ASavedTakeShowsInTheHostsRecordingList) {
+  ce::VirtualClockScope clock(1000);
+  PlayerBinding player(client_.get());
+  CMediaQueryList* recordings = player.GetQueryList2();
+  ASSERT_NE(recordings, nullptr);
+  const int32_t before = recordings->GetCount();
+  RecorderWnd screen;
+  int32_t after = -1, saved = -2, found = -1;
+  script_ = std::thread([&] {
+    if (!Top(1)) return;
+    Take();
+    // The host's binding from the save on (the recorder screen itself has
+    // no music to stop).
+    AddMedia().player = &player;
+    Tap(kVxSave);
+    if (!Top(2)) return CloseAll();
+    Tap(kVxItemAction);
+    Run(20);
+    after = recordings->GetCount();
+    const std::vector<NavRequest> sent = nav_.Requests();
+    if (!sent.empty()) saved = sent.back().id;
+    found = recordings->GetIndexOfId(saved);
+    CloseAll();
+  });
+  screen.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  AddMedia().player = nullptr;
+  player.Release();
+  EXPECT_EQ(after, before + 1);
+  EXPECT_GT(saved, 0);
+  EXPECT_GE(found, 0) << "the saved recording is in the list";
+}
+
 TEST_F(Voxdeck, TheSaveWindowSavesOnItsFirstActionAndTheScreenStaysForTheNextTake) {
   ce::VirtualClockScope clock(1000);
   RecorderWnd screen;
