@@ -9,6 +9,7 @@
 
 #include "audiobooks/talebook.h"
 #include "ce/clock.h"
+#include "ce/kernel.h"
 #include "ce/module.h"
 #include "ce/uiscript.h"
 #include "ce/winmsg.h"
@@ -136,6 +137,26 @@ TEST_F(Talebook, NoTemplateIsNoStart) {
   EXPECT_EQ(entry_(nullptr, nullptr, client_.get(), manager_, &navLink_, binding_.get(), &stacks_),
             kTalebookNotStarted);
   EXPECT_EQ(stacks_.Count(), 0);
+}
+
+// A picture cache that cannot be had (the system heap refuses its record)
+// starts nothing: 40002, no dialog, the host's list as it was; the next
+// call starts again.
+TEST_F(Talebook, AFailedPictureCacheIsNoStart) {
+  ce::fail_local_alloc_from(1);
+  const int32_t failed = Run();
+  ce::fail_local_alloc_from(0);
+  EXPECT_EQ(failed, kTalebookNotStarted);
+  EXPECT_EQ(stacks_.Count(), 0);
+  EXPECT_EQ(navLink_.EverListed(), 0u) << "no dialog opened";
+  std::atomic<int32_t> open{-1};
+  Script([&] {
+    if (stacks_.Count() == 1) open = static_cast<LibDialogStack*>(stacks_.GetAt(0))->count();
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_EQ(open, 1) << "the home dialog, once the heap gives again";
 }
 
 // Opens the book, asks nothing the first time, jumps by the section list,

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "ce/kernel.h"
 #include "media/ptrcontainers.h"
 #include "media/uidialogs.h"
 #include "musicview/tuneshelf.h"
@@ -54,6 +55,20 @@ TEST_F(Tuneshelf, WithoutResDatNothingStartsAndTheHostListIsAsBefore) {
       2);
   EXPECT_TRUE(HostListUnchanged());
   EXPECT_EQ(*counter_, 0);
+}
+
+// A picture cache the system heap refuses starts neither entry: 2, no
+// window, the host's list as it was.
+TEST_F(Tuneshelf, AFailedPictureCacheStartsNothing) {
+  ce::fail_local_alloc_from(1);
+  const int32_t music = Music();
+  const int32_t recording =
+      recording_(resources_, nullptr, client_.get(), manager_, 0, &peer_, binding_.get(), &stacks_);
+  ce::fail_local_alloc_from(0);
+  EXPECT_EQ(music, 2);
+  EXPECT_EQ(recording, 2);
+  EXPECT_TRUE(HostListUnchanged());
+  EXPECT_EQ(peer_.EverListed(), 0u) << "no window opened";
 }
 
 TEST_F(Tuneshelf, HomeFromThePlayViewEndsTheCallWith4096) {
