@@ -122,6 +122,7 @@ LRESULT Chosen(void* o, WPARAM, LPARAM) {
 LRESULT OpenLater(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnRowChosen(); }
 LRESULT Sort(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnSortChanged(); }
 LRESULT Closed(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnSortClosed(); }
+LRESULT Opening(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnSortOpening(); }
 LRESULT Position(void* o, WPARAM, LPARAM l) { return static_cast<List*>(o)->OnPosition(l); }
 LRESULT Distance(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnApplyDistance(); }
 LRESULT Focus(void* o, WPARAM, LPARAM l) { return static_cast<List*>(o)->OnMoveFocus(l); }
@@ -140,6 +141,7 @@ const UiMessageMapRow kListRows[] = {
     UI_MAP_MESSAGE(kMvMsgOpenLater, OpenLater),
     UI_MAP_MESSAGE(kComboPicked, Sort),
     UI_MAP_MESSAGE(kComboClosed, Closed),
+    UI_MAP_MESSAGE(kComboOpening, Opening),
     UI_MAP_MESSAGE(WM_COPYDATA, Position),
     UI_MAP_MESSAGE(kMvMsgApplyDistance, Distance),
     UI_MAP_MESSAGE(kMvMsgMoveFocus, Focus),
@@ -306,6 +308,14 @@ LRESULT RecordingListView::OnPosition(LPARAM record) {
   m_latitude = lat;
   m_longitude = lon;
   PostMessageW(m_window, kMvMsgApplyDistance, 0, 0);
+  return 0;
+}
+
+LRESULT RecordingListView::OnSortOpening() {
+  // The box's rows grow over the info bar and the list, which were made
+  // after it: it goes above them, so the rows are drawn on top and take
+  // the pen there.
+  if (m_sort) BringWindowToTop(m_sort->GetHandle());
   return 0;
 }
 

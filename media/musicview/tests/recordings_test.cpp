@@ -341,6 +341,51 @@ TEST_F(RecordingLib, TheListSortsByDateByNameAndByDistanceOnlyAfterThePositionAn
   EXPECT_EQ(nav_.LastId(1325), -1);
 }
 
+// The order box's dropped rows cover the info bar and the top rows while
+// it is open; once it closes, by a pick, by the back key or by the pen,
+// the bar and the rows are as they were (or show the new order).
+TEST_F(RecordingLib, TheOrderBoxLeavesNothingOfItsRowsBehind) {
+  struct Way {
+    const char* name;
+    const char* script;
+  };
+  const Way ways[] = {
+      {"picked by keys", "key 38; idle; key 13; idle; key 38; idle; key 13; idle"},
+      {"closed by back", "key 38; idle; key 13; idle; key 8; idle"},
+      {"picked by the pen", "tap 100 70; idle; tap 100 100; idle"},
+  };
+  const auto bar = [] {
+    std::vector<uint16_t> rows;
+    for (int32_t y = 100; y < 124; ++y)
+      for (int32_t x = 0; x < 240; ++x) rows.push_back(kittest::ScreenPixel(x, y));
+    return rows;
+  };
+  std::vector<std::string> stale;
+  std::atomic<bool> done{false};
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    const std::vector<uint16_t> before = bar();
+    for (const Way& w : ways) {
+      Run(w.script);
+      auto* view = ObjectOf<RecordingListView>(Top());
+      if (bar() != before) {
+        stale.push_back(std::string(w.name) + (view && view->SortBox()->IsOpen() ? " (open)" : "") +
+                        " order " + std::to_string(view ? view->SortOrder() : -1));
+        Snap(std::string("order-box-left-") + w.name);
+      }
+    }
+    Bail();
+    done = kittest::WaitFor([] { return UiOpenDialogs().empty(); });
+  });
+  {
+    RecordingListView list(resources_, manager_, client_.get(), 0);
+    list.DoModal(resources_, kUiDialogTemplate, nullptr);
+    script_.join();
+  }
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_TRUE(stale.empty()) << stale.front();
+}
+
 TEST_F(RecordingLib, TheRecordingToSelectIsAnIndexThenARecordIdAndNamesTheWindow) {
   // By date: Rec_0001 (21), Memo (23), Rec_0002 (22), Alpha (24); the
   // list keeps its first row current where neither fits.

@@ -73,6 +73,7 @@ class RecordingListView : public MvPage {
   LRESULT OnPosition(LPARAM record);
   LRESULT OnApplyDistance();
   LRESULT OnSortClosed();
+  LRESULT OnSortOpening();
   LRESULT OnMoveFocus(LPARAM control);
   LRESULT OnTimer(WPARAM id);
   void OptionsMenu();
