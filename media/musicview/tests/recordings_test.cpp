@@ -596,6 +596,7 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
   struct Seen {
     std::string title, lat, latWord, lon, lonWord, answeredLat, answeredLon, ignoredLat;
     std::vector<std::string> rows;
+    std::string focus;  // the focused button at the start and after left, left, right
   };
   const auto show = [&](int32_t id, uint32_t ms, uint32_t bytes, Seen* seen) {
     uint8_t info[40] = {};
@@ -620,8 +621,14 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
       SendMessageW(Top(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&item.cd));
       seen->answeredLat = ce::to_utf8(view->LatitudeHemisphere() + u" " + view->LatitudeValue());
       seen->answeredLon = ce::to_utf8(view->LongitudeHemisphere() + u" " + view->LongitudeValue());
+      seen->focus = std::to_string(view->FocusIndex());
+      for (const char* key : {"key 37; idle", "key 37; idle", "key 39; idle"}) {
+        Run(key);
+        seen->focus += std::to_string(view->FocusIndex());
+      }
       const HWND window = Top();
-      Run("key 8");
+      // The back key, or the pen on the back button.
+      Run(id == 24 ? "tap 173 302" : "key 8");
       // The object leaves the kit's list only when the test deletes it.
       done = kittest::WaitFor([window] { return !IsWindow(window); });
     });
@@ -643,6 +650,7 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
   EXPECT_EQ(placed.rows,
             (std::vector<std::string>{"Duration: 59:59", "Track: 0", "Genre: ", "Size: 1023KB",
                                       "Format: WAV", "Channels: Stereo"}));
+  EXPECT_EQ(placed.focus, "1001") << "back first; the title button, the first, stays at the edge";
   // Without a stored place both values stay empty until the answer.
   EXPECT_EQ(unplaced.lat, "");
   EXPECT_EQ(unplaced.lon, "");

@@ -127,6 +127,11 @@ inline std::map<int32_t, std::vector<uint8_t>> Pictures() {
     solid(id, 96, 35, {uint8_t(120 + (id - 1065) * 30), 60, 60});
   for (int32_t id = 1014; id <= 1017; ++id)
     solid(id, 34, 33, {60, uint8_t(120 + (id - 1014) * 30), 60});
+  // The recording information's place box, table and the rest it loads.
+  for (int32_t id = 1035; id <= 1038; ++id) solid(id, 152, 41, {230, 230, 200});
+  solid(1243, 225, 70, {240, 240, 240});
+  solid(1244, 225, 70, {225, 225, 235});
+  for (int32_t id : {1175, 1176, 1177, 1178, 1179, 1180, 1235, 1236}) solid(id, 20, 20, {9, 9, 9});
   for (int32_t id = 1031; id <= 1034; ++id)
     solid(id, 186, 33, {200, 200, uint8_t(150 + (id - 1031) * 30)});
   solid(1069, 28, 26, {200, 40, 40});
