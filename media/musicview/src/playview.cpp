@@ -217,7 +217,7 @@ LRESULT MusicPlayView::OnInitDialog() {
     return 0;
   }
   // The tag reader is optional: without it every song shows the default.
-  if (m_manager) {
+  if (m_manager && ReadsCovers()) {
     SysCompMgrRegister(m_manager, kClassTagReader, 0, 0, 0, &TagReaderComponent::Create);
     void* reader = nullptr;
     if (SysCompMgrCreateInstance(m_manager, kClassTagReader, &reader) == 0 && reader) {
@@ -227,7 +227,7 @@ LRESULT MusicPlayView::OnInitDialog() {
   }
   ReadPlaySettings(&m_settings);
   m_started = true;
-  m_list = m_binding ? m_binding->GetQueryList1() : nullptr;
+  m_list = PlayList();
   if (!m_list) {
     EndDialog(kMvResultFailed);
     return 0;
@@ -240,14 +240,25 @@ LRESULT MusicPlayView::OnInitDialog() {
   m_binding->SetPlaySetting(&m_settings.setting);
   m_binding->SetObserver(this);
   m_observing = true;
-  m_binding->ShowMusic(m_startIndex);
+  StartList(m_startIndex);
   if (m_settings.setting.orderType == 1) m_shuffle->SetIcon(Pic(1324), Pic(1325), 0);
   OnCurrentChanged(m_binding->GetCurPlayID());
   if (m_binding->GetPlayState() == 1) ShowPauseLook(true);
   m_songTitle->StartScroll();
   DrawAll();
-  SetText(kMvPlayViewTitle);
+  SetText(ViewTitle());
   return 0;
+}
+
+CMediaQueryList* MusicPlayView::PlayList() {
+  return m_binding ? m_binding->GetQueryList1() : nullptr;
+}
+void MusicPlayView::StartList(int32_t index) { m_binding->ShowMusic(index); }
+const WCHAR* MusicPlayView::ViewTitle() const { return kMvPlayViewTitle; }
+
+TransLabel* MusicPlayView::NewLabel(int32_t x, int32_t y, int32_t w, int32_t h) {
+  return new TransLabel(m_window, x, y, w, h, m_pixels, m_bufferDC, m_client.right,
+                        m_client.bottom);
 }
 
 int32_t MusicPlayView::OnDraw(HDC dc, PAINTSTRUCT*) {
@@ -264,6 +275,7 @@ void MusicPlayView::DrawAll() {
            m_volumeLeft, m_volumeRight, m_shuffle, m_bar, m_previous, m_playPause, m_next,
            m_notice})
     if (c) c->Redraw();
+  DrawExtras();
   Invalidate(nullptr, FALSE);
 }
 
@@ -272,12 +284,12 @@ void MusicPlayView::RepaintControl(TransControl* c) {
   // The panel lies over the others: with it shown every repaint is whole.
   if (m_notice) return DrawAll();
   if (c == m_bar) {
-    // The band from the album label to the time labels, whole width.
-    const int32_t top = m_album->GetTop(), bottom = m_elapsed->GetTop() + m_elapsed->GetHeight();
+    // The band from the line above the bar to the time labels, whole width.
+    const int32_t top = BarBandTop(), bottom = m_elapsed->GetTop() + m_elapsed->GetHeight();
     UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels,
                  m_background->width, m_background->height, 16, 0, top, 0, top, m_client.right,
                  bottom - top);
-    m_album->Redraw();
+    if (m_album->GetTop() >= top) m_album->Redraw();
     if (m_volumeDisplay) {
       m_volumeLeft->Redraw();
       m_volumeRight->Redraw();

@@ -464,8 +464,9 @@ TEST_F(RecordingLib, FnRecordingAfterAPositionAnswerSortsByDistanceAndPlaysTheNe
 
 TEST_F(RecordingLib, ThePlayViewShowsWhereItWasMadeAndAsksTheNavigationSideToShowIt) {
   std::atomic<bool> done{false};
-  std::string ownLat, ownLon, altitude, itemLat, itemLon;
-  int32_t infoId = -2, showId = -2;
+  std::string ownLat, ownLon, altitude, itemLat, itemLon, elapsed, counter;
+  int32_t infoId = -2, showId = -2, barAfterPlay = -1, paused = -1, handOver = -2;
+  size_t openAfterDown = 0;
   Script([&] {
     if (!AwaitOpen(1)) return Bail();
     ChooseAndWait([] { return UiOpenDialogs().size() == 2; });  // the first by date: Rec_0001
@@ -483,7 +484,23 @@ TEST_F(RecordingLib, ThePlayViewShowsWhereItWasMadeAndAsksTheNavigationSideToSho
     SendMessageW(play->GetHandle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&item.cd));
     itemLat = ce::to_utf8(play->LatitudeText());
     itemLon = ce::to_utf8(play->LongitudeText());
+    // The transport of the music view: the bar and the time follow the
+    // player, play/pause pauses; the down key opens nothing here.
+    Run("wait 1500; idle");
+    barAfterPlay = play->BarValue();
+    elapsed = ce::to_utf8(play->ElapsedText());
+    counter = ce::to_utf8(play->CounterText());
+    Run("key 40; idle");
+    openAfterDown = UiOpenDialogs().size();
+    Run("key 13; idle; wait 100; idle");
+    paused = binding_->GetPlayState();
+    Snap("recording-play-paused");
     Run("key 97");  // options: information, show on map, home, navigation
+    if (!AwaitOpen(3)) return Bail();
+    Run("key 40; key 40; key 40; idle; key 13");
+    if (!AwaitOpen(2)) return Bail();
+    handOver = nav_.LastId(1225);
+    Run("key 97");
     if (!AwaitOpen(3)) return Bail();
     Run("key 40; idle; key 13");
     if (!AwaitOpen(2)) return Bail();
@@ -510,6 +527,32 @@ TEST_F(RecordingLib, ThePlayViewShowsWhereItWasMadeAndAsksTheNavigationSideToSho
             "E 100\xC2\xB0"
             "00'00\"");
   EXPECT_EQ(showId, 21);
+  EXPECT_GE(barAfterPlay, 1000) << "the bar follows the player";
+  EXPECT_EQ(elapsed, "00:01");
+  EXPECT_EQ(counter, "1/4");
+  EXPECT_EQ(openAfterDown, 2u);
+  EXPECT_NE(paused, 1) << "play/pause pauses";
+  EXPECT_EQ(handOver, -1);
+}
+
+// The counter of a recording list breaks over lines as its numbers grow.
+TEST(RecordingCounter, BreaksOverLinesAsTheNumbersGrow) {
+  struct Case {
+    int32_t index, count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 4, "1/4"},
+      {-1, 4, "-/4"},
+      {0, 0, "-/-"},
+      {8, 150, "9/150"},
+      {9, 150, "10/\n150"},
+      {98, 1000, "99/\n1000"},
+      {99, 1000, "100\n/\n1000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ce::to_utf8(MvRecordingCounterText(c.index, c.count, u"/")), c.text)
+        << c.index << " of " << c.count;
 }
 
 TEST_F(RecordingLib, DeletingOneTheMarkedOrAllTakesFilesAndRecords) {

@@ -101,19 +101,34 @@ class MusicPlayView : public SimpleDialog,
 
   static const UiMessageMap s_messageMap;
 
- private:
-  bool LoadPictures();
+ protected:
+  // What the recording play view, this view's twin, changes: the list it
+  // plays, the window text, whether songs carry covers, its extra lines,
+  // the song's lines and the options menu.
+  virtual CMediaQueryList* PlayList();
+  virtual void StartList(int32_t index);
+  virtual const WCHAR* ViewTitle() const;
+  virtual bool ReadsCovers() const { return true; }
+  virtual bool MakeControls();
+  virtual void DrawExtras() {}
+  // Where the band restored under the seek bar starts.
+  virtual int32_t BarBandTop() const { return m_album->GetTop(); }
+  virtual void UpdateSong();
+  virtual void UpdateCounter();
+  virtual void OptionsMenu();
   bool MakeBuffer();
   void FreeBuffer();
-  bool MakeControls();
-  void DeleteControls();
   void DrawAll();
   void RepaintControl(TransControl* control);
-  void UpdateCounter();
-  void UpdateSong();
+  INT_PTR RunOver(SimpleDialog* dialog);
+  UiBitmap* Pic(int32_t id) const;
+  TransLabel* NewLabel(int32_t x, int32_t y, int32_t w, int32_t h);
+
+ private:
+  bool LoadPictures();
+  void DeleteControls();
   void MoveHighlight(int32_t step);
   void HighlightOnly(TransButton* button);
-  void OptionsMenu();
   void ToggleShuffle();
   void SongInformation();
   // The song into the list the chooser gives; the panel confirms only an
@@ -122,10 +137,9 @@ class MusicPlayView : public SimpleDialog,
   void ShowNotice(const std::u16string& text);
   void HideNotice();
   void Back();
-  INT_PTR RunOver(SimpleDialog* dialog);
   TransButton* Highlighted() const;
-  UiBitmap* Pic(int32_t id) const;
 
+ protected:
   HINSTANCE m_resources;
   SysCompMgr* m_manager;
   int32_t m_startIndex, m_startPos;
