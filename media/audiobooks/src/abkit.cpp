@@ -24,6 +24,13 @@ TalebookState& Talebook() {
   return state;
 }
 
+void BookListWindow(HWND window) {
+  if (TalebookNavLink* link = Talebook().navLink; link && window) link->AddWindow(window);
+}
+void BookUnlistWindow(HWND window) {
+  if (TalebookNavLink* link = Talebook().navLink; link && window) link->RemoveWindow(window);
+}
+
 std::u16string BookText(UINT id) {
   WCHAR text[260] = {};
   LoadStringW(Talebook().resources, id, text, 260);

@@ -8,18 +8,24 @@
 
 #include "media/playerbinding.h"
 #include "media/uidialogs.h"
+#include "audiobooks/talebook.h"
 #include "photoview/pvquerylist.h"
 
 struct TalebookState {
   HINSTANCE resources = nullptr;
   CMediaLibClient* client = nullptr;
   SysCompMgr* manager = nullptr;
-  void* navLink = nullptr;
+  TalebookNavLink* navLink = nullptr;
   PlayerBinding* binding = nullptr;
   CMPtrArray* hostStacks = nullptr;
   int32_t cardPresent = 0;
 };
 TalebookState& Talebook();
+
+// The window listed with, or taken off, the host's navigation link (when
+// the call has one).
+void BookListWindow(HWND window);
+void BookUnlistWindow(HWND window);
 
 // A text of the language library (260 characters at most).
 std::u16string BookText(UINT id);

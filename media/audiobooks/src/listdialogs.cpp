@@ -79,12 +79,14 @@ const UiMessageMap AudiobookHomeDialog::s_messageMap = {&SimpleDialog::s_message
 const UiMessageMap* AudiobookHomeDialog::GetMessageMap() const { return &s_messageMap; }
 
 AudiobookHomeDialog::~AudiobookHomeDialog() {
+  BookUnlistWindow(m_window);
   delete m_title;
   for (SimpleBmpButton* b : m_buttons) delete b;
   if (m_listening && Talebook().client) Talebook().client->RemoveListener(this);
 }
 
 LRESULT AudiobookHomeDialog::OnInitDialog() {
+  BookListWindow(m_window);
   PlaceFullScreen();
   RECT client{};
   ::GetClientRect(m_window, &client);
@@ -181,6 +183,7 @@ const UiMessageMap AudiobookGroupDialog::s_messageMap = {&SimpleDialog::s_messag
 const UiMessageMap* AudiobookGroupDialog::GetMessageMap() const { return &s_messageMap; }
 
 AudiobookGroupDialog::~AudiobookGroupDialog() {
+  BookUnlistWindow(m_window);
   delete m_title;
   delete m_subtitle;
   delete m_checkList;
@@ -188,6 +191,7 @@ AudiobookGroupDialog::~AudiobookGroupDialog() {
 }
 
 LRESULT AudiobookGroupDialog::OnInitDialog() {
+  BookListWindow(m_window);
   PlaceFullScreen();
   RECT client{};
   ::GetClientRect(m_window, &client);
@@ -265,6 +269,7 @@ AudiobookListDialog::AudiobookListDialog(PvMediaQueryList* list, int32_t mode,
 }
 
 AudiobookListDialog::~AudiobookListDialog() {
+  BookUnlistWindow(m_window);
   delete m_title;
   delete m_subtitleLabel;
   delete m_checkList;
@@ -272,6 +277,7 @@ AudiobookListDialog::~AudiobookListDialog() {
 }
 
 LRESULT AudiobookListDialog::OnInitDialog() {
+  BookListWindow(m_window);
   PlaceFullScreen();
   RECT client{};
   ::GetClientRect(m_window, &client);
@@ -340,7 +346,7 @@ void AudiobookListDialog::LeaveMarking() {
 LRESULT AudiobookListDialog::OnTimer(WPARAM id) {
   if (id != kRefreshTimer) return 0;
   KillTimer(kRefreshTimer);
-  SetForegroundWindow(m_window);
+  if (!Talebook().navLink || Talebook().navLink->MediaShown()) SetForegroundWindow(m_window);
   return 0;
 }
 

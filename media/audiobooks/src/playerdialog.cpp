@@ -77,6 +77,7 @@ AudiobookPlayerDialog::AudiobookPlayerDialog(int32_t recordId, int32_t start, Bo
 }
 
 AudiobookPlayerDialog::~AudiobookPlayerDialog() {
+  BookUnlistWindow(m_window);
   if (m_observing && Talebook().binding) Talebook().binding->SetObserver(nullptr);
   m_ownBookmarks.reset();
   BookFreeCover(m_meta.get());
@@ -112,6 +113,7 @@ void AudiobookPlayerDialog::FreeBuffers() {
 }
 
 LRESULT AudiobookPlayerDialog::OnInitDialog() {
+  BookListWindow(m_window);
   if (!Setup()) {
     EndDialog(2);
     return 0;
@@ -216,7 +218,9 @@ int32_t AudiobookPlayerDialog::StartPlayback() {
   }
   const int32_t type =
       m_meta->format == kBookFormatMedia ? kControllerBookOnPlaycore : kControllerBook;
-  if (!binding->Bind(Talebook().manager, Talebook().navLink, type)) return 0;
+  if (!binding->Bind(Talebook().manager,
+                     Talebook().navLink ? Talebook().navLink->PlayerLink() : nullptr, type))
+    return 0;
   binding->SetObserver(this);
   m_observing = 1;
   const int32_t index = books->GetIndexOfId(m_id);
@@ -349,9 +353,13 @@ void AudiobookPlayerDialog::OnListFinished() {
   EndDialog(kResultFinished);
 }
 
-void AudiobookPlayerDialog::OnAborted() { CloseFromHere(); }
+void AudiobookPlayerDialog::OnAborted() {
+  CloseFromHere();
+  if (Talebook().navLink) Talebook().navLink->SetCurrentWindow(::GetParent(m_window));
+}
 
 LRESULT AudiobookPlayerDialog::OnCloseRequest() {
+  if (Talebook().navLink) Talebook().navLink->SetCurrentWindow(::GetParent(m_window));
   EndDialog(kResultClosedByRequest);
   return 0;
 }
@@ -481,6 +489,10 @@ void AudiobookPlayerDialog::Command(int32_t command) {
     case 1003: BookmarkList(); break;
     case 1000: m_ops->EnterBookmarkMode(), Redraw(); break;
     case 1004: CloseWholeLibrary(); break;
+    case 5:
+      if (Talebook().navLink)
+        Talebook().navLink->Request(m_window, kTalebookNavHandOver, -1, nullptr);
+      break;
     default: break;
   }
 }

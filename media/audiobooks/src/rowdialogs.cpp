@@ -73,6 +73,7 @@ const UiMessageMap ResumeChoiceDialog::s_messageMap = {&SimpleDialog::s_messageM
 const UiMessageMap* ResumeChoiceDialog::GetMessageMap() const { return &s_messageMap; }
 
 ResumeChoiceDialog::~ResumeChoiceDialog() {
+  BookUnlistWindow(m_window);
   delete m_question;
   delete m_left;
   delete m_right;
@@ -80,6 +81,7 @@ ResumeChoiceDialog::~ResumeChoiceDialog() {
 }
 
 LRESULT ResumeChoiceDialog::OnInitDialog() {
+  BookListWindow(m_window);
   PlaceFullScreen();
   RECT client{};
   ::GetClientRect(m_window, &client);
@@ -166,12 +168,14 @@ LRESULT ResumeChoiceDialog::OnDeferred() {
 BookRowsDialog::BookRowsDialog(const AudiobookMetadata* meta) : m_meta(CopyMeta(meta)) {}
 
 BookRowsDialog::~BookRowsDialog() {
+  BookUnlistWindow(m_window);
   delete m_title;
   delete m_subtitle;
   delete m_checkList;
 }
 
 int32_t BookRowsDialog::MakeRows(UINT subtitleText, int32_t height, uint16_t navigation) {
+  BookListWindow(m_window);
   PlaceFullScreen();
   RECT client{};
   ::GetClientRect(m_window, &client);
@@ -235,12 +239,14 @@ BookmarkListDialog::BookmarkListDialog(BookList* bookmarks, const AudiobookMetad
     : MvBufferPage(Talebook().resources), m_bookmarks(bookmarks), m_meta(CopyMeta(meta)) {}
 
 BookmarkListDialog::~BookmarkListDialog() {
+  BookUnlistWindow(m_window);
   if (m_listening) m_bookmarks->list->RemoveListener(this);
   for (TransControl* c : m_controls) delete c;
   m_controls.clear();
 }
 
 LRESULT BookmarkListDialog::OnInitDialog() {
+  BookListWindow(m_window);
   PlacePage();
   for (int32_t id : kRowIds)
     if (!Picture(id)) return 0;
@@ -405,7 +411,10 @@ const UiMessageMap* BookInfoDialog::GetMessageMap() const { return &s_messageMap
 BookInfoDialog::BookInfoDialog(const UiBitmap* cover, const AudiobookMetadata* meta)
     : m_cover(cover), m_meta(CopyMeta(meta)) {}
 
-BookInfoDialog::~BookInfoDialog() { FreeControls(); }
+BookInfoDialog::~BookInfoDialog() {
+  BookUnlistWindow(m_window);
+  FreeControls();
+}
 
 std::u16string BookInfoDialog::Field(const char* field, size_t bytes) const {
   std::u16string text = BookMetaText(field, bytes);
@@ -428,6 +437,7 @@ std::u16string BookInfoDialog::RowValue(int32_t row) const {
 }
 
 LRESULT BookInfoDialog::OnInitDialog() {
+  BookListWindow(m_window);
   PlaceFullScreen();
   if (!m_pictures.Load(kInfoIds, 9)) return 0;
   MakeControls();

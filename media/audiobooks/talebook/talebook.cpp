@@ -17,8 +17,8 @@ LibDialogStack g_dialogStack{&OpenCount, &OpenAt};
 }  // namespace
 
 TALEBOOK_EXPORT int32_t fnAudioBook(HINSTANCE resources, HWND parent, CMediaLibClient* library,
-                                    SysCompMgr* manager, void* navLink, PlayerBinding* binding,
-                                    CMPtrArray* hostStacks) {
+                                    SysCompMgr* manager, TalebookNavLink* navLink,
+                                    PlayerBinding* binding, CMPtrArray* hostStacks) {
   TalebookState& s = Talebook();
   s.cardPresent = SysIsCardPresent();
   s.resources = resources, s.client = library, s.manager = manager, s.navLink = navLink;

@@ -3,17 +3,20 @@
 // writer, driven by the input runner on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "audiobooks/talebook.h"
 #include "ce/clock.h"
+#include "ce/kernel.h"
 #include "ce/module.h"
 #include "ce/uiscript.h"
 #include "ce/winmsg.h"
 #include "media/ptrcontainers.h"
 #include "photoview/picshow.h"
 #include "support/bookfixture.h"
+#include "support/navpeer.h"
 
 namespace {
 
@@ -37,6 +40,8 @@ class Talebook : public booktest::BookTest {
   }
   void TearDown() override {
     if (script_.joinable()) script_.join();
+    // Every dialog the link listed is off it once the call returned.
+    EXPECT_EQ(navLink_.ListedCount(), 0u);
     if (binding_) binding_->Unload();
     ce::virtual_clock_disable();
     FreeLibrary(texts_);
@@ -100,7 +105,7 @@ class Talebook : public booktest::BookTest {
   TalebookEntryFn entry_ = nullptr;
   HMODULE texts_ = nullptr;
   CMPtrArray stacks_{nullptr};
-  int navLink_ = 0;
+  navpeer::BookPeer navLink_;
   std::thread script_;
   std::atomic<bool> ran_{false};
   std::string error_;
@@ -132,6 +137,26 @@ TEST_F(Talebook, NoTemplateIsNoStart) {
   EXPECT_EQ(entry_(nullptr, nullptr, client_.get(), manager_, &navLink_, binding_.get(), &stacks_),
             kTalebookNotStarted);
   EXPECT_EQ(stacks_.Count(), 0);
+}
+
+// A picture cache that cannot be had (the system heap refuses its record)
+// starts nothing: 40002, no dialog, the host's list as it was; the next
+// call starts again.
+TEST_F(Talebook, AFailedPictureCacheIsNoStart) {
+  ce::fail_local_alloc_from(1);
+  const int32_t failed = Run();
+  ce::fail_local_alloc_from(0);
+  EXPECT_EQ(failed, kTalebookNotStarted);
+  EXPECT_EQ(stacks_.Count(), 0);
+  EXPECT_EQ(navLink_.EverListed(), 0u) << "no dialog opened";
+  std::atomic<int32_t> open{-1};
+  Script([&] {
+    if (stacks_.Count() == 1) open = static_cast<LibDialogStack*>(stacks_.GetAt(0))->count();
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_EQ(open, 1) << "the home dialog, once the heap gives again";
 }
 
 // Opens the book, asks nothing the first time, jumps by the section list,
@@ -193,6 +218,46 @@ TEST_F(Talebook, APlayerWalkThroughSectionsAndABookmark) {
   binding_->GetPlayProgress(&position, &duration);
   EXPECT_GE(position, marksSaved[0].second);
   EXPECT_LE(position, marksSaved[0].second + 2000);
+}
+
+// Every dialog of the call is listed with the host's link while it is
+// open; the player's menu hands over to the navigation program with the
+// player's window and playback goes on.
+TEST_F(Talebook, ThePlayerHandsOverToNavigationThroughTheLink) {
+  AddBook("Tale.aa", booktest::AdpcmBook(12000, 12, "Tale"), u"Tale");
+  std::atomic<bool> allListed{false}, playing{false};
+  std::atomic<size_t> open{0};
+  HWND player = nullptr;
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(500);
+    player = FindWindowW(nullptr, u"LmxMusicPlayView000000");
+    auto* stack = stacks_.Count() == 1 ? static_cast<LibDialogStack*>(stacks_.GetAt(0)) : nullptr;
+    std::vector<HWND> dialogs;
+    for (int32_t i = 0; stack && i < stack->count(); ++i) dialogs.push_back(stack->at(i));
+    open = dialogs.size();
+    allListed = !dialogs.empty() && std::all_of(dialogs.begin(), dialogs.end(),
+                                                [&](HWND w) { return navLink_.Listed(w); });
+    // Menu, the sixth entry: to the navigation program.
+    if (!Do("key 18\nidle\nkey 40\nkey 40\nkey 40\nkey 40\nkey 40\nidle\nkey 13\nidle"))
+      return false;
+    Listen(200);
+    playing = binding_->GetPlayState() == 1;
+    Snap("handed_over");
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(open, 3u) << "home, the list and the player";
+  EXPECT_TRUE(allListed);
+  ASSERT_NE(player, nullptr);
+  const std::vector<navpeer::Sent> sent = navLink_.Requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, 1225);
+  EXPECT_EQ(sent[0].id, -1);
+  EXPECT_EQ(sent[0].window, player);
+  EXPECT_TRUE(playing);
 }
 
 // The position the controller stored when the book was left is where it

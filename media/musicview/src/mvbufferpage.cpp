@@ -38,6 +38,7 @@ const UiMessageMapRow kRows[] = {
 const UiMessageMap MvBufferPage::s_messageMap = {&SimpleDialog::s_messageMap, kRows};
 
 MvBufferPage::~MvBufferPage() {
+  MvUnlistWindow(m_window);
   for (TransControl* c : m_controls) delete c;
   m_controls.clear();
   FreeBuffer();
@@ -52,6 +53,7 @@ UiBitmap* MvBufferPage::Picture(int32_t id) {
 }
 
 void MvBufferPage::PlacePage() {
+  MvListWindow(m_window);
   MoveWindow(m_window, 0, 0, 240, 320, FALSE);
   SetForegroundWindow(m_window);
   // No child window here takes the keys: the page itself does.

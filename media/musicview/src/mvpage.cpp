@@ -4,6 +4,7 @@
 #include "musicview/simplelist.h"
 
 MvPage::~MvPage() {
+  MvUnlistWindow(m_window);
   for (SimpleControl* c : m_controls) delete c;
 }
 
@@ -15,6 +16,7 @@ UiBitmap* MvPage::Picture(int32_t id) {
 }
 
 int32_t MvPage::PlacePage() {
+  MvListWindow(m_window);
   MoveWindow(m_window, 0, 0, 240, 320, FALSE);
   SetForegroundWindow(m_window);
   GetClientRect(&m_clientRect);
@@ -35,14 +37,19 @@ int32_t MvPage::OnDraw(HDC dc, PAINTSTRUCT*) {
 }
 
 SimpleLabel* MvPage::MakeTitle(const std::u16string& text) {
+  // The label's background is read at its place in the page, so it is the
+  // page's picture; the bar is drawn over it as the label's image (a bar
+  // given as the background would be read below its own height, leaving
+  // the old text under a new one).
   UiBitmap* bar = Picture(1245);
-  auto* label = new SimpleLabel(bar, 0);
+  auto* label = new SimpleLabel(Picture(1342), 0);
   const int32_t w = bar ? bar->width : m_clientRect.right - m_clientRect.left;
   const int32_t h = bar ? bar->height : 22;
   if (!label->Create(m_window, m_resources, 0, 23, w, h)) {
     delete label;
     return nullptr;
   }
+  label->SetImage(bar, nullptr, 0);
   label->SetFont(15, 0xFFFFFF, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT);
   label->SetMargins(0, 5, 0, 0);
   label->SetText(text.c_str());

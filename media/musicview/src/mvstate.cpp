@@ -10,3 +10,18 @@ std::u16string MvText(HINSTANCE resources, UINT id) {
   const int32_t n = LoadStringW(resources, id, buffer, 260);
   return n > 0 ? std::u16string(buffer, size_t(n)) : std::u16string();
 }
+
+void MvListWindow(HWND window) {
+  if (TuneshelfNavLink* link = MvState().navLink; link && window) link->AddWindow(window);
+}
+void MvUnlistWindow(HWND window) {
+  if (TuneshelfNavLink* link = MvState().navLink; link && window) link->RemoveWindow(window);
+}
+int32_t MvNavRequest(HWND window, int32_t code, int32_t id, const WCHAR* path) {
+  TuneshelfNavLink* link = MvState().navLink;
+  return link ? link->Request(window, code, id, path) : 0;
+}
+PlayerNavLink* MvPlayerLink() {
+  TuneshelfNavLink* link = MvState().navLink;
+  return link ? link->PlayerLink() : nullptr;
+}

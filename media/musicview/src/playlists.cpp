@@ -141,12 +141,14 @@ PlaylistNameBase::PlaylistNameBase(HINSTANCE resources, PvMediaQueryList* lists,
     : m_resources(resources), m_lists(lists), m_titleText(title), m_name(initial.substr(0, 259)) {}
 
 PlaylistNameBase::~PlaylistNameBase() {
+  MvUnlistWindow(m_window);
   m_keyboard.reset();
   m_edit.reset();
   m_title.reset();
 }
 
 LRESULT PlaylistNameBase::OnInitDialog() {
+  MvListWindow(m_window);
   PlaceFullScreen();
   RECT client{0, 0, 240, 320};
   ::GetClientRect(m_window, &client);

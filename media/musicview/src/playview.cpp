@@ -7,6 +7,7 @@
 #include "musicview/mvservices.h"
 #include "musicview/mvstate.h"
 #include "musicview/mvtexts.h"
+#include "musicview/playlists.h"
 #include "musicview/playlistviews.h"
 #include "musicview/songinfo.h"
 #include "photoview/popupmenu.h"
@@ -55,6 +56,8 @@ constexpr int32_t kPictures[] = {1342, 1248, 1249, 1245, 1003, 1282, 1283, 1193,
 
 uint32_t Now() { return GetTickCount(); }
 
+constexpr UINT kNoticeTimer = 1004;
+
 }  // namespace
 
 const UiMessageMap MusicPlayView::s_messageMap = {&SimpleDialog::s_messageMap, kRows};
@@ -76,6 +79,8 @@ MusicPlayView::~MusicPlayView() {
   }
   if (m_list) m_list->RemoveListener(this);
   if (m_observing && m_binding) m_binding->SetObserver(nullptr);
+  MvUnlistWindow(m_window);
+  HideNotice();
   if (m_tagReader) SysCompUninit(m_tagReader);
   delete m_cover;
   DeleteControls();
@@ -120,7 +125,7 @@ bool MusicPlayView::MakeBuffer() {
   SetBkMode(m_bufferDC, TRANSPARENT);
   for (TransControl* c : std::initializer_list<TransControl*>{
            m_title, m_shuffle, m_coverLabel, m_counter, m_songTitle, m_artist, m_album, m_elapsed,
-           m_total, m_volumeLeft, m_volumeRight, m_bar, m_previous, m_playPause, m_next})
+           m_total, m_volumeLeft, m_volumeRight, m_bar, m_previous, m_playPause, m_next, m_notice})
     if (c) c->SetDrawTarget(m_pixels, m_bufferDC, m_client.right, m_client.bottom);
   return true;
 }
@@ -204,6 +209,7 @@ void MusicPlayView::DeleteControls() {
 }
 
 LRESULT MusicPlayView::OnInitDialog() {
+  MvListWindow(m_window);
   MoveWindow(m_window, 0, 0, 240, 320, FALSE);
   GetClientRect(&m_client);
   if (!LoadPictures() || !MakeBuffer() || !MakeControls()) {
@@ -211,7 +217,7 @@ LRESULT MusicPlayView::OnInitDialog() {
     return 0;
   }
   // The tag reader is optional: without it every song shows the default.
-  if (m_manager) {
+  if (m_manager && ReadsCovers()) {
     SysCompMgrRegister(m_manager, kClassTagReader, 0, 0, 0, &TagReaderComponent::Create);
     void* reader = nullptr;
     if (SysCompMgrCreateInstance(m_manager, kClassTagReader, &reader) == 0 && reader) {
@@ -221,27 +227,38 @@ LRESULT MusicPlayView::OnInitDialog() {
   }
   ReadPlaySettings(&m_settings);
   m_started = true;
-  m_list = m_binding ? m_binding->GetQueryList1() : nullptr;
+  m_list = PlayList();
   if (!m_list) {
     EndDialog(kMvResultFailed);
     return 0;
   }
   m_list->AddListener(this);
-  if (!m_binding->Bind(m_manager, MvState().navLink, kControllerMusic)) {
+  if (!m_binding->Bind(m_manager, MvPlayerLink(), kControllerMusic)) {
     EndDialog(kMvResultFailed);
     return 0;
   }
   m_binding->SetPlaySetting(&m_settings.setting);
   m_binding->SetObserver(this);
   m_observing = true;
-  m_binding->ShowMusic(m_startIndex);
+  StartList(m_startIndex);
   if (m_settings.setting.orderType == 1) m_shuffle->SetIcon(Pic(1324), Pic(1325), 0);
   OnCurrentChanged(m_binding->GetCurPlayID());
   if (m_binding->GetPlayState() == 1) ShowPauseLook(true);
   m_songTitle->StartScroll();
   DrawAll();
-  SetText(kMvPlayViewTitle);
+  SetText(ViewTitle());
   return 0;
+}
+
+CMediaQueryList* MusicPlayView::PlayList() {
+  return m_binding ? m_binding->GetQueryList1() : nullptr;
+}
+void MusicPlayView::StartList(int32_t index) { m_binding->ShowMusic(index); }
+const WCHAR* MusicPlayView::ViewTitle() const { return kMvPlayViewTitle; }
+
+TransLabel* MusicPlayView::NewLabel(int32_t x, int32_t y, int32_t w, int32_t h) {
+  return new TransLabel(m_window, x, y, w, h, m_pixels, m_bufferDC, m_client.right,
+                        m_client.bottom);
 }
 
 int32_t MusicPlayView::OnDraw(HDC dc, PAINTSTRUCT*) {
@@ -255,20 +272,24 @@ void MusicPlayView::DrawAll() {
                m_background->height, 16, 0, 0, 0, 0, m_background->width, m_background->height);
   for (TransControl* c : std::initializer_list<TransControl*>{
            m_title, m_coverLabel, m_counter, m_songTitle, m_artist, m_album, m_elapsed, m_total,
-           m_volumeLeft, m_volumeRight, m_shuffle, m_bar, m_previous, m_playPause, m_next})
+           m_volumeLeft, m_volumeRight, m_shuffle, m_bar, m_previous, m_playPause, m_next,
+           m_notice})
     if (c) c->Redraw();
+  DrawExtras();
   Invalidate(nullptr, FALSE);
 }
 
 void MusicPlayView::RepaintControl(TransControl* c) {
   if (!c || !m_pixels || !m_background) return;
+  // The panel lies over the others: with it shown every repaint is whole.
+  if (m_notice) return DrawAll();
   if (c == m_bar) {
-    // The band from the album label to the time labels, whole width.
-    const int32_t top = m_album->GetTop(), bottom = m_elapsed->GetTop() + m_elapsed->GetHeight();
+    // The band from the line above the bar to the time labels, whole width.
+    const int32_t top = BarBandTop(), bottom = m_elapsed->GetTop() + m_elapsed->GetHeight();
     UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels,
                  m_background->width, m_background->height, 16, 0, top, 0, top, m_client.right,
                  bottom - top);
-    m_album->Redraw();
+    if (m_album->GetTop() >= top) m_album->Redraw();
     if (m_volumeDisplay) {
       m_volumeLeft->Redraw();
       m_volumeRight->Redraw();
@@ -408,6 +429,11 @@ LRESULT MusicPlayView::OnVolumeNotice() {
 }
 
 LRESULT MusicPlayView::OnTimer(WPARAM id) {
+  if (id == kNoticeTimer) {
+    HideNotice();
+    DrawAll();
+    return 0;
+  }
   m_transport->OnTimer(uint32_t(id));
   return 0;
 }
@@ -493,6 +519,10 @@ LRESULT MusicPlayView::OnPen(UINT message, LPARAM point) {
     return 0;
   }
   if (message == WM_LBUTTONDOWN) {
+    if (m_notice) {
+      HideNotice();
+      DrawAll();
+    }
     if (m_bar && m_bar->HandlePenDown(x, y)) return 0;
     for (TransButton* b : {m_next, m_playPause, m_previous})
       if (b && b->HandlePenDown(x, y)) {
@@ -508,22 +538,25 @@ LRESULT MusicPlayView::OnPen(UINT message, LPARAM point) {
   return 0;
 }
 
-void MusicPlayView::RunOver(SimpleDialog* dialog) {
+INT_PTR MusicPlayView::RunOver(SimpleDialog* dialog) {
   if (m_songTitle) m_songTitle->StopScroll();
   FreeBuffer();
-  dialog->DoModal(m_resources, kUiDialogTemplate, m_window);
+  const INT_PTR result = dialog->DoModal(m_resources, kUiDialogTemplate, m_window);
   MakeBuffer();
   if (m_songTitle) m_songTitle->StartScroll();
   DrawAll();
+  return result;
 }
 
 void MusicPlayView::OptionsMenu() {
   const int32_t id = m_binding ? m_binding->GetCurPlayID() : -1;
   PopupMenuDialog menu(m_resources, MvText(m_resources, 243).c_str(), 29, 54);
+  if (id > 0) menu.AddItem(MvText(m_resources, 176).c_str(), 1000, 0);
   if (id > 0) menu.AddItem(MvText(m_resources, 177).c_str(), 1001, 0);
   const bool shuffled = m_binding && m_binding->GetOrderType() == 1;
   menu.AddItem(MvText(m_resources, shuffled ? 272 : 179).c_str(), 1002, 0);
   menu.AddItem(MvText(m_resources, 180).c_str(), 1003, 0);
+  menu.AddItem(MvText(m_resources, 181).c_str(), 1004, 0);
   if (m_songTitle) m_songTitle->StopScroll();
   FreeBuffer();
   const INT_PTR choice = menu.Run(m_window);
@@ -531,9 +564,11 @@ void MusicPlayView::OptionsMenu() {
   if (m_songTitle) m_songTitle->StartScroll();
   DrawAll();
   switch (choice) {
+    case 1000: AddToPlaylist(id); break;
     case 1001: SongInformation(); break;
     case 1002: ToggleShuffle(); break;
     case 1003: UiNotifyFirstWindow(); break;
+    case 1004: MvNavRequest(m_window, kTsNavHandOver, -1, nullptr); break;
     default: break;
   }
 }
@@ -560,6 +595,55 @@ void MusicPlayView::PickFromList() {
                          MvText(m_resources, 501), 0);
   pick.SetPickTarget(m_window);
   RunOver(&pick);
+}
+
+void MusicPlayView::AddToPlaylist(int32_t song) {
+  if (!m_list || song <= 0) return;
+  PlaylistChooserDialog chooser(m_resources, MvState().client, 0);
+  // Back, cancel or OK with nothing chosen: no add, no panel.
+  if (RunOver(&chooser) != 1 || chooser.ResultId() == kMvNoList) return;
+  const std::u16string name = chooser.ResultName();
+  if (!m_list->AddToPlaylist(chooser.ResultId(), song, 1, 1)) return;
+  ShowNotice(MvText(m_resources, 186) + u"\n'" + name + u"'");
+}
+
+void MusicPlayView::ShowNotice(const std::u16string& text) {
+  HideNotice();
+  UiBitmap* back = nullptr;
+  UiBitmap* mask = nullptr;
+  m_noticeBack = UiLoadResBitmap(1351, &back, 16) != 0;
+  m_noticeMask = UiLoadResBitmap(1352, &mask, 16) != 0;
+  const bool pictures = m_noticeBack && m_noticeMask;
+  m_notice = new TransLabel(m_window, 0, 0, m_client.right, m_client.bottom, m_pixels, m_bufferDC,
+                            m_client.right, m_client.bottom);
+  m_notice->CreateFont(15, 0, kUiFontFace, 1, 0, DT_CENTER | DT_VCENTER);
+  m_notice->SetText(text.c_str());
+  if (pictures && back && back->pixels) {
+    m_notice->Move((m_client.bottom - back->height) / 2, (m_client.right - back->width) / 2,
+                   back->width, back->height);
+    m_notice->SetIcon(back, mask, 0);
+    SetTimer(kNoticeTimer, 1000, nullptr);
+  }
+  DrawAll();
+}
+
+void MusicPlayView::HideNotice() {
+  if (!m_notice) return;
+  UiWindow::KillTimer(kNoticeTimer);
+  delete m_notice;
+  m_notice = nullptr;
+  if (m_noticeBack) UiReleaseResBitmap(1351, 16);
+  if (m_noticeMask) UiReleaseResBitmap(1352, 16);
+  m_noticeBack = m_noticeMask = false;
+}
+
+int32_t MusicPlayView::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam,
+                                          LRESULT* result) {
+  if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && m_notice) {
+    HideNotice();
+    DrawAll();
+  }
+  return SimpleDialog::DispatchMessageMap(message, wParam, lParam, result);
 }
 
 void MusicPlayView::SongInformation() {

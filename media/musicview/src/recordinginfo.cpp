@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "addmedia/importly.h"
 #include "media/sys.h"
 #include "musicview/mvlists.h"
 #include "musicview/mvstate.h"
@@ -14,18 +13,17 @@
 namespace {
 
 using Info = RecordingInfoView;
-LRESULT InfoInit(void* o, WPARAM, LPARAM) { return static_cast<Info*>(o)->OnInitDialog(); }
-LRESULT InfoAnswer(void* o, WPARAM, LPARAM l) { return static_cast<Info*>(o)->OnItemAnswer(l); }
-LRESULT InfoPen(void* o, WPARAM, LPARAM l) {
-  auto* view = static_cast<Info*>(o);
-  // A tap on the title renames the recording.
-  const int32_t x = int16_t(LOWORD(l)), y = int16_t(HIWORD(l));
-  if (x >= 5 && x < 191 && y >= 69 && y < 102)
-    PostMessageW(view->GetHandle(), kMvMsgOpenLater, 0, 0);
-  return 0;
+LRESULT InfoInit(void* o, WPARAM, LPARAM) {
+  return static_cast<Info*>(static_cast<UiWindow*>(o))->OnInitDialog();
+}
+LRESULT InfoAnswer(void* o, WPARAM, LPARAM l) {
+  return static_cast<Info*>(static_cast<UiWindow*>(o))->OnItemAnswer(l);
+}
+LRESULT InfoClicked(void* o, WPARAM, LPARAM l) {
+  return static_cast<Info*>(static_cast<UiWindow*>(o))->OnClicked(l);
 }
 LRESULT InfoRename(void* o, WPARAM, LPARAM) {
-  static_cast<Info*>(o)->RenameRecording();
+  static_cast<Info*>(static_cast<UiWindow*>(o))->RenameRecording();
   return 0;
 }
 
@@ -33,20 +31,30 @@ const UiMessageMapRow kInfoRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, InfoInit),
     UI_MAP_MESSAGE(WM_COPYDATA, InfoAnswer),
-    UI_MAP_MESSAGE(WM_LBUTTONUP, InfoPen),
+    UI_MAP_MESSAGE(kPvMsgButtonClicked, InfoClicked),
     UI_MAP_MESSAGE(kMvMsgOpenLater, InfoRename),
     UI_MAP_LAST,
 };
+
+// Every picture the window loads; all must be there.
+constexpr int32_t kInfoPictures[] = {1342, 1245, 1364, 1368, 1031, 1032, 1033, 1034, 1035, 1036,
+                                     1037, 1038, 1149, 1150, 1151, 1152, 1306, 1307, 1243, 1244,
+                                     1241, 1242, 1175, 1176, 1177, 1178, 1179, 1180, 1235, 1236};
 
 int32_t InfoInt(PvMediaQueryList* list, int32_t id, uint32_t property, int32_t fallback) {
   int32_t v = 0, size = 4;
   return list && list->GetItemValue(id, 1, property, &v, &size) ? v : fallback;
 }
 
-std::u16string Printed(const char16_t* format, int32_t a, int32_t b = 0, int32_t c = 0) {
+std::u16string Printed(const char16_t* format, int32_t a) {
   WCHAR text[64] = {};
-  SysSwprintf(text, 64, format, a, b, c);
+  SysSwprintf(text, 64, format, a);
   return text;
+}
+
+UiBitmap* Pic(int32_t id) {
+  UiBitmap* p = nullptr;
+  return UiLoadResBitmap(id, &p, 16) ? p : nullptr;
 }
 
 }  // namespace
@@ -60,12 +68,47 @@ std::u16string MvDegreesValue(int32_t v, int32_t limit) {
   return text;
 }
 
-const UiMessageMap RecordingInfoView::s_messageMap = {&SimpleDialog::s_messageMap, kInfoRows};
+// ---- the place box ----------------------------------------------------------------
+
+PositionBox::PositionBox(HINSTANCE resources, UiBitmap* const* i, HWND owner, int32_t x, int32_t y,
+                         int32_t width, int32_t height, uint16_t* pixels, HDC dc,
+                         int32_t bufferWidth, int32_t bufferHeight)
+    : TransButton(i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], owner, x, y, width, height,
+                  pixels, dc, bufferWidth, bufferHeight),
+      m_resources(resources) {}
+
+void PositionBox::SetPosition(int32_t latitude, int32_t longitude) {
+  const bool lonShown = longitude >= -648000 && longitude <= 648000;
+  const bool latShown = latitude >= -324000 && latitude <= 324000;
+  m_lonWord = MvText(m_resources, lonShown && longitude >= 0 ? 331 : 332);
+  m_lonValue = MvDegreesValue(longitude, 648000);
+  m_latWord = MvText(m_resources, latShown && latitude >= 0 ? 334 : 333);
+  m_latValue = MvDegreesValue(latitude, 324000);
+}
+
+void PositionBox::DrawContent() {
+  if (!m_dc) return;
+  HGDIOBJ oldFont = m_font ? SelectObject(m_dc, m_font) : nullptr;
+  const COLORREF oldColour = SetTextColor(m_dc, m_textColour);
+  const int32_t middle = (m_top + m_bottom) / 2;
+  RECT upper{m_left + 8, m_top + 2, m_right - 8, middle - 1};
+  RECT lower{m_left + 8, middle + 1, m_right - 8, m_bottom - 2};
+  DrawTextW(m_dc, m_latWord.c_str(), -1, &upper, 0x804);
+  DrawTextW(m_dc, m_latValue.c_str(), -1, &upper, 0x806);
+  DrawTextW(m_dc, m_lonWord.c_str(), -1, &lower, 0x804);
+  DrawTextW(m_dc, m_lonValue.c_str(), -1, &lower, 0x806);
+  SetTextColor(m_dc, oldColour);
+  if (oldFont) SelectObject(m_dc, oldFont);
+}
+
+// ---- the window ---------------------------------------------------------------------
+
+const UiMessageMap RecordingInfoView::s_messageMap = {&MvBufferPage::s_messageMap, kInfoRows};
 const UiMessageMap* RecordingInfoView::GetMessageMap() const { return &s_messageMap; }
 
 RecordingInfoView::RecordingInfoView(PvMediaQueryList* list, int32_t id, HINSTANCE resources,
                                      const void* info)
-    : MvPage(resources), m_list(list), m_id(id) {
+    : MvBufferPage(resources), m_list(list), m_id(id) {
   if (info) {
     const auto* bytes = static_cast<const uint8_t*>(info);
     std::memcpy(&m_duration, bytes + 24, 4);
@@ -74,41 +117,74 @@ RecordingInfoView::RecordingInfoView(PvMediaQueryList* list, int32_t id, HINSTAN
 }
 
 RecordingInfoView::~RecordingInfoView() {
-  if (MvNavLink() && m_window) MvNavLink()->RemoveWindow(m_window);
-  for (SimpleControl* c : m_controls) delete c;
-  m_controls.clear();
-}
-
-SimpleLabel* RecordingInfoView::Line(int32_t x, int32_t y, int32_t w, int32_t points, int32_t bold,
-                                     COLORREF colour) {
-  auto* label = new SimpleLabel(Picture(1342), 0);
-  if (!label->Create(m_window, m_resources, x, y, w, 20)) {
-    delete label;
-    return nullptr;
-  }
-  label->SetFont(points, colour, kUiFontFace, bold, 0, DT_VCENTER | DT_LEFT);
-  AddControl(label);
-  return label;
+  Drop();
+  for (int32_t id : kInfoPictures) UiReleaseResBitmap(id, 16);
 }
 
 LRESULT RecordingInfoView::OnInitDialog() {
-  if (MvNavLink()) MvNavLink()->AddWindow(m_window);
-  if (!PlacePage() || !MakeTitle(Text(136))) return 0;
-  m_name = Line(5, 69, 230, 20, 1, 0xFFFFFF);
-  SimpleLabel* where = Line(5, 99, 100, 12, 1, 0xFFFFFF);
-  m_latLine = Line(10, 119, 220, 15, 1, 0xFFFFFF);
-  m_lonLine = Line(10, 139, 220, 15, 1, 0xFFFFFF);
-  SimpleLabel* details = Line(5, 158, 100, 12, 1, 0xFFFFFF);
-  if (!m_name || !where || !m_latLine || !m_lonLine || !details) return 0;
-  where->SetText(Text(305).c_str());
-  details->SetText(Text(307).c_str());
-  for (int32_t i = 0; i < 6; ++i) {
-    SimpleLabel* row = Line(5, 178 + i * 18, 230, 12, 1, 0xFFFFFF);
-    if (!row) return 0;
-    m_rowLines.push_back(row);
-  }
+  PlacePage();
+  for (int32_t id : kInfoPictures)
+    if (!Pic(id)) return 0;
+  if (!MakeBuffer() || !Build()) return 0;
   Fill();
+  RedrawAll();
   return 1;
+}
+
+bool RecordingInfoView::Build() {
+  UiBitmap* bar = Pic(1245);
+  TransLabel* title = MakeLabel(0, 23, bar ? bar->width : m_width, bar ? bar->height : 22, 15,
+                                0xFFFFFF, 1, bar, nullptr);
+  title->SetText(Text(136).c_str());
+  UiBitmap* frame = Pic(1031);
+  m_name = new TransButton(Pic(1032), Pic(1033), Pic(1031), Pic(1034), Pic(1031), Pic(1034),
+                           Pic(1032), Pic(1033), m_window, 5, 69, frame ? frame->width : 186,
+                           frame ? frame->height : 33, m_pixels, m_dc, m_width, m_height);
+  AddControl(m_name);
+  HFONT big = UiCreateFont(m_dc, kUiFontFace, 1, 20, 0);
+  if (big) m_fonts.push_back(big);
+  m_name->SetFont(big, DT_VCENTER | DT_LEFT);
+  m_name->SetTextColour(0);
+  m_name->SetMargins(0, 5, 5, 0);
+  TransLabel* where = MakeLabel(5, 99, 100, 20, 12, 0xFFFFFF, 1, nullptr, nullptr);
+  where->SetText(Text(305).c_str());
+  UiBitmap* boxImage = Pic(1035);
+  UiBitmap* const images[8] = {Pic(1036), Pic(1037), Pic(1035), Pic(1038),
+                               Pic(1035), Pic(1038), Pic(1036), Pic(1037)};
+  m_box = new PositionBox(m_resources, images, m_window, 5, 119, boxImage ? boxImage->width : 152,
+                          boxImage ? boxImage->height : 41, m_pixels, m_dc, m_width, m_height);
+  AddControl(m_box);
+  HFONT boxFont = UiCreateFont(m_dc, kUiFontFace, 1, 15, 0);
+  if (boxFont) m_fonts.push_back(boxFont);
+  m_box->SetFont(boxFont, DT_VCENTER | DT_LEFT);
+  m_box->SetTextColour(0);
+  TransLabel* details = MakeLabel(5, 158, 100, 20, 12, 0xFFFFFF, 1, nullptr, nullptr);
+  details->SetText(Text(307).c_str());
+  UiBitmap* row = Pic(1243);
+  m_panel =
+      new MvPropertyPanel(m_window, 5, 178, (row ? row->width : 225) + 10, row ? row->height : 70,
+                          m_pixels, m_dc, m_width, m_height, row, Pic(1244));
+  m_panel->CreateFont(13, 0, kUiFontFace, 1, 0, DT_VCENTER);
+  AddControl(m_panel);
+  UiBitmap* backImage = Pic(1149);
+  m_back =
+      new TransButton(Pic(1150), Pic(1151), Pic(1149), Pic(1152), Pic(1149), Pic(1152), Pic(1150),
+                      Pic(1151), m_window, 125, 285, backImage ? backImage->width : 96,
+                      backImage ? backImage->height : 35, m_pixels, m_dc, m_width, m_height);
+  m_back->SetIcon(Pic(1306), Pic(1307), 0);
+  AddControl(m_back);
+  m_focus = 1;
+  m_name->SetState(0);
+  m_back->SetState(1);
+  return true;
+}
+
+void RecordingInfoView::Drop() {
+  for (TransControl* c : m_controls) delete c;
+  m_controls.clear();
+  for (HFONT f : m_fonts) DeleteObject(f);
+  m_fonts.clear();
+  m_name = nullptr, m_box = nullptr, m_panel = nullptr, m_back = nullptr;
 }
 
 void RecordingInfoView::Fill() {
@@ -123,34 +199,69 @@ void RecordingInfoView::Fill() {
       m_list && m_list->GetItemText(m_id, 1, path, 261) ? MvFormatOf(path) : std::u16string();
   m_rows.emplace_back(Text(254), format.empty() ? Text(292) : format);
   m_rows.emplace_back(Text(255), u"Stereo");
-  for (size_t i = 0; i < m_rows.size() && i < m_rowLines.size(); ++i)
-    m_rowLines[i]->SetText((m_rows[i].first + u"  " + m_rows[i].second).c_str());
+  std::vector<const WCHAR*> names, values;
+  for (const auto& r : m_rows) names.push_back(r.first.c_str()), values.push_back(r.second.c_str());
+  m_panel->Clear();
+  m_panel->AddRows(names.data(), values.data(), int32_t(names.size()));
   SetPosition(InfoInt(m_list, m_id, 0xFF04, 327600), InfoInt(m_list, m_id, 0xFF03, 651600));
   // The navigation program answers with the item the recording belongs to.
-  if (MvNavLink()) MvNavLink()->Request(m_window, 203, m_id, nullptr);
+  MvNavRequest(m_window, kTsNavItemPosition, m_id, nullptr);
 }
 
 void RecordingInfoView::SetPosition(int32_t latitude, int32_t longitude) {
   m_latitude = latitude;
   m_longitude = longitude;
-  ShowPosition();
-}
-
-void RecordingInfoView::ShowPosition() {
-  const bool lonShown = m_longitude >= -648000 && m_longitude <= 648000;
-  const bool latShown = m_latitude >= -324000 && m_latitude <= 324000;
-  m_lonWord = Text(lonShown && m_longitude >= 0 ? 331 : 332);
-  m_lonValue = MvDegreesValue(m_longitude, 648000);
-  m_latWord = Text(latShown && m_latitude >= 0 ? 334 : 333);
-  m_latValue = MvDegreesValue(m_latitude, 324000);
-  if (m_latLine) m_latLine->SetText((m_latWord + u" " + m_latValue).c_str());
-  if (m_lonLine) m_lonLine->SetText((m_lonWord + u" " + m_lonValue).c_str());
+  if (m_box) m_box->SetPosition(latitude, longitude);
+  RedrawAll();
 }
 
 LRESULT RecordingInfoView::OnItemAnswer(LPARAM record) {
   int32_t lat = 0, lon = 0;
   if (MvReadPlace(reinterpret_cast<const COPYDATASTRUCT*>(record), 203, &lat, &lon))
     SetPosition(lat, lon);
+  return 0;
+}
+
+void RecordingInfoView::MoveFocus(int32_t step) {
+  const int32_t next = m_focus + step;
+  if (next < 0 || next > 1 || !m_name || !m_back) return;
+  m_focus = next;
+  m_name->SetState(m_focus == 0);
+  m_back->SetState(m_focus == 1);
+  RedrawAll();
+}
+
+void RecordingInfoView::PressFocused() {
+  if (m_focus == 0)
+    PostMessageW(m_window, kMvMsgOpenLater, 0, 0);
+  else
+    EndDialog(1);
+}
+
+LRESULT RecordingInfoView::OnClicked(LPARAM button) {
+  if (button == reinterpret_cast<LPARAM>(m_name))
+    PostMessageW(m_window, kMvMsgOpenLater, 0, 0);
+  else if (button == reinterpret_cast<LPARAM>(m_back))
+    EndDialog(1);
+  return 0;
+}
+
+LRESULT RecordingInfoView::OnPen(UINT message, int32_t x, int32_t y) {
+  if (message == WM_LBUTTONDOWN) {
+    for (int32_t i = 0; i < 2; ++i) {
+      TransButton* b = i == 0 ? m_name : m_back;
+      if (b && b->HandlePenDown(x, y)) {
+        m_focus = i;
+        m_name->SetState(i == 0);
+        m_back->SetState(i == 1);
+        RedrawAll();
+        return 0;
+      }
+    }
+  } else if (message == WM_LBUTTONUP) {
+    if (m_name && m_name->HandlePenUp(x, y)) return 0;
+    if (m_back) m_back->HandlePenUp(x, y);
+  }
   return 0;
 }
 
@@ -161,8 +272,11 @@ void RecordingInfoView::OnCardRemoved(int32_t) {
 
 LRESULT RecordingInfoView::OnLanguageChanged(LPARAM module) {
   m_resources = reinterpret_cast<HINSTANCE>(module);
-  if (m_title) m_title->SetText(Text(136).c_str());
-  if (m_name) Fill();
+  Drop();
+  if (!m_pixels || !Build()) return 0;
+  m_box->SetResources(m_resources);
+  Fill();
+  RedrawAll();
   return 0;
 }
 
@@ -179,7 +293,10 @@ void RecordingInfoView::RenameRecording() {
 
 uint32_t RecordingInfoView::ApplyRename(const std::u16string& name) {
   const uint32_t failure = MvRenameRecording(m_list, m_id, name);
-  if (!failure && m_name) m_name->SetText(MvValueText(m_list, m_id, 0xDC44).c_str());
+  if (!failure && m_name) {
+    m_name->SetText(MvValueText(m_list, m_id, 0xDC44).c_str());
+    RedrawAll();
+  }
   return failure;
 }
 

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "addmedia/importly.h"
 #include "media/component.h"
 #include "media/sys.h"
 #include "media/sysfile.h"
+#include "ce/utf.h"
+#include "musicview/mvkit.h"
 #include "musicview/mvstate.h"
 #include "musicview/mvtexts.h"
 #include "musicview/recordinginfo.h"
@@ -46,14 +47,9 @@ void ProvidePlace(int32_t* longitude, int32_t* latitude, int32_t) {
 typedef void (*PlaceFn)(int32_t*, int32_t*, int32_t);
 typedef int32_t (*SetPlaceProviderFn)(void* lib, PlaceFn provider, int32_t user);
 
-int32_t NavRequest(HWND window, int32_t code, int32_t id, const WCHAR* path) {
-  AddMediaNavLink* link = MvNavLink();
-  return link ? link->Request(window, code, id, path) : 0;
-}
-
 }  // namespace
 
-AddMediaNavLink* MvNavLink() { return static_cast<AddMediaNavLink*>(MvState().navLink); }
+TuneshelfNavLink* MvNavLink() { return MvState().navLink; }
 
 bool MvReadPlace(const COPYDATASTRUCT* record, ULONG_PTR code, int32_t* latitude,
                  int32_t* longitude) {
@@ -128,6 +124,7 @@ LRESULT Chosen(void* o, WPARAM, LPARAM) {
 LRESULT OpenLater(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnRowChosen(); }
 LRESULT Sort(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnSortChanged(); }
 LRESULT Closed(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnSortClosed(); }
+LRESULT Opening(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnSortOpening(); }
 LRESULT Position(void* o, WPARAM, LPARAM l) { return static_cast<List*>(o)->OnPosition(l); }
 LRESULT Distance(void* o, WPARAM, LPARAM) { return static_cast<List*>(o)->OnApplyDistance(); }
 LRESULT Focus(void* o, WPARAM, LPARAM l) { return static_cast<List*>(o)->OnMoveFocus(l); }
@@ -146,6 +143,7 @@ const UiMessageMapRow kListRows[] = {
     UI_MAP_MESSAGE(kMvMsgOpenLater, OpenLater),
     UI_MAP_MESSAGE(kComboPicked, Sort),
     UI_MAP_MESSAGE(kComboClosed, Closed),
+    UI_MAP_MESSAGE(kComboOpening, Opening),
     UI_MAP_MESSAGE(WM_COPYDATA, Position),
     UI_MAP_MESSAGE(kMvMsgApplyDistance, Distance),
     UI_MAP_MESSAGE(kMvMsgMoveFocus, Focus),
@@ -172,7 +170,6 @@ RecordingListView::RecordingListView(HINSTANCE resources, SysCompMgr* manager,
 RecordingListView::~RecordingListView() {
   // The library must not call a provider whose window is gone.
   Provide(false);
-  if (MvNavLink() && m_window) MvNavLink()->RemoveWindow(m_window);
   for (SimpleControl* c : m_controls) delete c;
   m_controls.clear();
   m_source.reset();
@@ -202,7 +199,6 @@ int32_t RecordingListView::LocationCallback(int32_t* longitude, int32_t* latitud
 }
 
 LRESULT RecordingListView::OnInitDialog() {
-  if (MvNavLink()) MvNavLink()->AddWindow(m_window);
   if (!PlacePage()) return 0;
   m_query.reset(new CMediaFileQuerySource(0, 1, 0xFF11, kMvSortDate));
   m_records = std::make_unique<PvMediaQueryList>(m_library, m_query.get());
@@ -301,7 +297,7 @@ LRESULT RecordingListView::OnSortChanged() {
   const int32_t value = SortValue();
   if (value == kMvSortDistance) {
     // The navigation program answers with its position (200).
-    NavRequest(m_window, 1325, -1, nullptr);
+    MvNavRequest(m_window, kTsNavWantPosition, -1, nullptr);
     return 0;
   }
   if (value > 0) Rerun(value);
@@ -314,6 +310,14 @@ LRESULT RecordingListView::OnPosition(LPARAM record) {
   m_latitude = lat;
   m_longitude = lon;
   PostMessageW(m_window, kMvMsgApplyDistance, 0, 0);
+  return 0;
+}
+
+LRESULT RecordingListView::OnSortOpening() {
+  // The box's rows grow over the info bar and the list, which were made
+  // after it: it goes above them, so the rows are drawn on top and take
+  // the pen there.
+  if (m_sort) BringWindowToTop(m_sort->GetHandle());
   return 0;
 }
 
@@ -392,7 +396,7 @@ bool RecordingListView::DeleteFile(int32_t row, const std::u16string& shownPath)
   std::u16string path;
   const int32_t result = MvDeleteSongAt(m_records.get(), row, c, &path);
   if (result == kMvDeleted || result == kMvRecordKept) {
-    NavRequest(m_window, 204, -1, path.c_str());
+    MvNavRequest(m_window, 204, -1, path.c_str());
     return result == kMvDeleted;
   }
   if (result == kMvMissingFile) return true;
@@ -502,12 +506,12 @@ void RecordingListView::OptionsMenu() {
 namespace {
 
 using Play = RecordingPlayView;
-LRESULT PlayInit(void* o, WPARAM, LPARAM) { return static_cast<Play*>(o)->OnInitDialog(); }
-LRESULT ItemAnswer(void* o, WPARAM, LPARAM l) { return static_cast<Play*>(o)->OnItemAnswer(l); }
+LRESULT ItemAnswer(void* o, WPARAM, LPARAM l) {
+  return static_cast<Play*>(static_cast<UiWindow*>(o))->OnItemAnswer(l);
+}
 
 const UiMessageMapRow kPlayRows[] = {
     UI_MAP_FIRST,
-    UI_MAP_MESSAGE(WM_INITDIALOG, PlayInit),
     UI_MAP_MESSAGE(WM_COPYDATA, ItemAnswer),
     UI_MAP_LAST,
 };
@@ -519,77 +523,99 @@ int32_t IntValue(CMediaQueryList* list, int32_t id, uint32_t property, int32_t f
 
 }  // namespace
 
-const UiMessageMap RecordingPlayView::s_messageMap = {&SimpleDialog::s_messageMap, kPlayRows};
+std::u16string MvRecordingCounterText(int32_t index, int32_t count,
+                                      const std::u16string& separator) {
+  const std::u16string at =
+      index >= 0 && index < count ? std::u16string(ce::from_utf8(std::to_string(index + 1))) : u"-";
+  const std::u16string all = count > 0 ? ce::from_utf8(std::to_string(count)) : u"-";
+  if (count < 100 || (count < 1000 && index < 9)) return at + separator + all;
+  if (count < 1000 || index < 99) return at + separator + u"\n" + all;
+  return at + u"\n" + separator + u"\n" + all;
+}
+
+const UiMessageMap RecordingPlayView::s_messageMap = {&MusicPlayView::s_messageMap, kPlayRows};
 const UiMessageMap* RecordingPlayView::GetMessageMap() const { return &s_messageMap; }
 
 RecordingPlayView::RecordingPlayView(HINSTANCE resources, SysCompMgr* manager, int32_t startIndex,
                                      int32_t startPos)
-    : MvPage(resources), m_manager(manager), m_startIndex(startIndex), m_startPos(startPos) {}
+    : MusicPlayView(resources, manager, startIndex, startPos) {}
 
 RecordingPlayView::~RecordingPlayView() {
-  if (MvNavLink() && m_window) MvNavLink()->RemoveWindow(m_window);
-  for (SimpleControl* c : m_controls) delete c;
-  m_controls.clear();
+  delete m_longitude;
+  delete m_altitude;
 }
 
-SimpleLabel* RecordingPlayView::MakeLine(int32_t y, int32_t points, int32_t bold) {
-  auto* label = new SimpleLabel(Picture(1342), 0);
-  if (!label->Create(m_window, m_resources, 10, y, 220, 20)) {
-    delete label;
-    return nullptr;
+CMediaQueryList* RecordingPlayView::PlayList() {
+  return m_binding ? m_binding->GetQueryList2() : nullptr;
+}
+void RecordingPlayView::StartList(int32_t index) { m_binding->ShowRecording(index); }
+const WCHAR* RecordingPlayView::ViewTitle() const { return kMvRecordingPlayTitle; }
+
+bool RecordingPlayView::MakeControls() {
+  if (!MusicPlayView::MakeControls()) return false;
+  // The music view's lines, placed for a recording: the picture left, the
+  // title, date and place right of it.
+  m_shuffle->Move(54, 10, 30, 15);
+  m_coverLabel->Move(80, 10, 114, 114);
+  m_coverLabel->SetIcon(Pic(1282), Pic(1283), 0);
+  m_counter->Move(54, 130, 100, 15);
+  m_counter->CreateFont(12, 0xFFFFFF, kUiFontFace, 1, 0, DT_RIGHT | DT_VCENTER);
+  m_songTitle->Move(80, 130, 120, 20);
+  m_songTitle->CreateFont(15, 0xFFFFFF, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT | DT_SINGLELINE);
+  m_artist->Move(100, 130, 120, 20);
+  m_artist->CreateFont(12, 0xFFFFFF, kUiFontFace, 0, 0, DT_VCENTER | DT_LEFT | DT_SINGLELINE);
+  m_album->Move(120, 130, 120, 20);
+  m_album->CreateFont(12, 0xFFFFFF, kUiFontFace, 0, 0, DT_VCENTER | DT_LEFT | DT_SINGLELINE);
+  m_longitude = NewLabel(130, 140, 120, 20);
+  m_longitude->CreateFont(12, 0xFFFFFF, kUiFontFace, 0, 0, DT_VCENTER | DT_LEFT | DT_SINGLELINE);
+  m_altitude = NewLabel(130, 160, 120, 20);
+  m_altitude->CreateFont(12, 0xFFFFFF, kUiFontFace, 0, 0, DT_VCENTER | DT_LEFT | DT_SINGLELINE);
+  return true;
+}
+
+void RecordingPlayView::DrawExtras() {
+  for (TransLabel* c : {m_longitude, m_altitude})
+    if (c) {
+      c->SetDrawTarget(m_pixels, m_bufferDC, m_client.right, m_client.bottom);
+      c->Redraw();
+    }
+}
+
+void RecordingPlayView::UpdateSong() {
+  m_id = m_binding ? m_binding->GetCurPlayID() : -1;
+  m_album->SetText(u"");
+  if (m_longitude) m_longitude->SetText(u"");
+  if (m_altitude) m_altitude->SetText(u"");
+  if (m_list && m_id > 0) {
+    m_songTitle->SetText(MvValueText(m_list, m_id, 0xDC44).c_str());
+    m_artist->SetText(MvValueText(m_list, m_id, 0xDC09).c_str());
+    const int32_t lon = IntValue(m_list, m_id, kPropLongitude, kMvNoLongitude);
+    const int32_t lat = IntValue(m_list, m_id, kPropLatitude, kMvNoLatitude);
+    const int32_t alt = IntValue(m_list, m_id, kPropAltitude, 0);
+    if (lon >= -648000 && lon <= 648000 && lat >= -324000 && lat <= 324000)
+      ShowPlace(lat, lon, alt, true);
+    // The navigation program answers with the item the recording belongs to.
+    MvNavRequest(m_window, kTsNavItemPosition, m_id, nullptr);
   }
-  label->SetFont(points, 0xFFFFFF, kUiFontFace, bold, 0, DT_VCENTER | DT_LEFT);
-  AddControl(label);
-  return label;
+  DrawAll();
 }
 
-LRESULT RecordingPlayView::OnInitDialog() {
-  if (MvNavLink()) MvNavLink()->AddWindow(m_window);
-  if (!PlacePage() || !MakeTitle(Text(501))) return 0;
-  m_name = MakeLine(80, 15, 1);
-  m_date = MakeLine(100, 12, 0);
-  m_lat = MakeLine(120, 12, 0);
-  m_lon = MakeLine(140, 12, 0);
-  m_alt = MakeLine(160, 12, 0);
-  if (!m_name || !m_date || !m_lat || !m_lon || !m_alt) return 0;
-  PlayerBinding* binding = MvState().binding;
-  m_list = binding ? binding->GetQueryList2() : nullptr;
-  // The player library reads its navigation link through an interface of
-  // its own, which the recorder's link is not: it plays without one.
-  if (binding && binding->Bind(m_manager, nullptr, kControllerMusic))
-    binding->ShowRecording(m_startIndex);
-  SetText(kMvRecordingPlayTitle);
-  ShowCurrent();
-  return 1;
-}
-
-void RecordingPlayView::ShowCurrent() {
-  PlayerBinding* binding = MvState().binding;
-  m_id = binding ? binding->GetCurPlayID() : -1;
-  if (m_id <= 0 && m_list) m_id = m_list->GetItemId(m_startIndex);
-  m_lat->SetText(u"");
-  m_lon->SetText(u"");
-  m_alt->SetText(u"");
-  if (!m_list || m_id <= 0) return;
-  m_name->SetText(MvValueText(m_list, m_id, 0xDC44).c_str());
-  m_date->SetText(MvValueText(m_list, m_id, 0xDC09).c_str());
-  const int32_t lon = IntValue(m_list, m_id, kPropLongitude, kMvNoLongitude);
-  const int32_t lat = IntValue(m_list, m_id, kPropLatitude, kMvNoLatitude);
-  const int32_t alt = IntValue(m_list, m_id, kPropAltitude, 0);
-  if (lon >= -648000 && lon <= 648000 && lat >= -324000 && lat <= 324000)
-    ShowPlace(lat, lon, alt, true);
-  // The navigation program answers with the item the recording belongs to.
-  NavRequest(m_window, 203, m_id, nullptr);
+void RecordingPlayView::UpdateCounter() {
+  if (!m_counter) return;
+  const int32_t count = m_list ? m_list->GetCount() : 0;
+  const int32_t index = m_list && m_binding ? m_list->GetIndexOfId(m_binding->GetCurPlayID()) : -1;
+  m_counter->SetText(MvRecordingCounterText(index, count, MvText(m_resources, 244)).c_str());
+  RepaintControl(m_counter);
 }
 
 void RecordingPlayView::ShowPlace(double latitude, double longitude, double altitude,
                                   bool withAltitude) {
-  m_lat->SetText(MvLatitudeText(int32_t(latitude)).c_str());
-  m_lon->SetText(MvLongitudeText(int32_t(longitude)).c_str());
-  if (withAltitude) {
+  m_album->SetText(MvLatitudeText(int32_t(latitude)).c_str());
+  if (m_longitude) m_longitude->SetText(MvLongitudeText(int32_t(longitude)).c_str());
+  if (withAltitude && m_altitude) {
     WCHAR text[40] = {};
     SysSwprintf(text, 40, u"%.2f m", altitude);
-    m_alt->SetText(text);
+    m_altitude->SetText(text);
   }
 }
 
@@ -600,46 +626,59 @@ LRESULT RecordingPlayView::OnItemAnswer(LPARAM record) {
   if (cd->dwData != 203) return 1;
   // The item's record carries no altitude: the recording's own stays.
   if (MvReadPlace(cd, 203, &lat, &lon)) ShowPlace(lat, lon, 0, false);
+  DrawAll();
   return 1;
 }
 
+void RecordingPlayView::OnListFinished() {
+  EndDialog(kMvResultListDone);
+  SetText(u"");
+}
+
 void RecordingPlayView::OptionsMenu() {
-  PopupMenuDialog menu(m_resources, Text(243).c_str(), 29, 54);
-  PlayerBinding* binding = MvState().binding;
-  if (binding && binding->GetCurPlayID() > 0) menu.AddItem(Text(177).c_str(), 1001, 0);
-  menu.AddItem(Text(160).c_str(), 1002, 0);
-  menu.AddItem(Text(180).c_str(), 1003, 0);
-  menu.AddItem(Text(181).c_str(), 1004, 0);
-  FreeBuffers();
+  PopupMenuDialog menu(m_resources, MvText(m_resources, 243).c_str(), 29, 54);
+  if (m_binding && m_binding->GetCurPlayID() > 0)
+    menu.AddItem(MvText(m_resources, 177).c_str(), 1001, 0);
+  menu.AddItem(MvText(m_resources, 160).c_str(), 1002, 0);
+  menu.AddItem(MvText(m_resources, 180).c_str(), 1003, 0);
+  menu.AddItem(MvText(m_resources, 181).c_str(), 1004, 0);
+  if (m_songTitle) m_songTitle->StopScroll();
+  FreeBuffer();
   const INT_PTR choice = menu.Run(m_window);
-  RebuildBuffers();
+  MakeBuffer();
+  if (m_songTitle) m_songTitle->StartScroll();
+  DrawAll();
   switch (choice) {
     case 1001: Information(); break;
-    case 1002: NavRequest(m_window, 202, m_id, nullptr); break;
-    case 1003:
-      if (!UiOpenDialogs().empty()) PostMessageW(UiOpenDialogs().front(), kUiMsgCloseDialogs, 0, 0);
-      break;
-    case 1004: NavRequest(m_window, 1225, -1, nullptr); break;
+    case 1002: MvNavRequest(m_window, kTsNavShowPlace, m_id, nullptr); break;
+    case 1003: UiNotifyFirstWindow(); break;
+    case 1004: MvNavRequest(m_window, kTsNavHandOver, -1, nullptr); break;
     default: break;
   }
 }
 
 void RecordingPlayView::Information() {
-  PlayerBinding* binding = MvState().binding;
   WCHAR path[261] = {};
   if (!m_list || m_id <= 0 || !m_list->GetItemText(m_id, 1, path, 261)) return;
   uint8_t info[40] = {};
-  if (binding) binding->GetMediaInfo(path, info);
+  if (m_binding) m_binding->GetMediaInfo(path, info);
   // The window renames through a list of its own; the id is the same.
   CMediaFileQuerySource query(0, 1, 0xFF11, kMvSortDate);
   PvMediaQueryList records(MvState().client, &query);
   if (!records.Open()) return;
   RecordingInfoView view(&records, m_id, m_resources, info);
-  RunChild(&view);
-  ShowCurrent();
+  RunOver(&view);
+  UpdateSong();
 }
 
-std::u16string RecordingPlayView::TitleText() const { return m_name ? m_name->Text() : u""; }
-std::u16string RecordingPlayView::LatitudeText() const { return m_lat ? m_lat->Text() : u""; }
-std::u16string RecordingPlayView::LongitudeText() const { return m_lon ? m_lon->Text() : u""; }
-std::u16string RecordingPlayView::AltitudeText() const { return m_alt ? m_alt->Text() : u""; }
+std::u16string RecordingPlayView::TitleText() const {
+  return m_songTitle ? m_songTitle->Text() : u"";
+}
+std::u16string RecordingPlayView::DateText() const { return m_artist ? m_artist->Text() : u""; }
+std::u16string RecordingPlayView::LatitudeText() const { return m_album ? m_album->Text() : u""; }
+std::u16string RecordingPlayView::LongitudeText() const {
+  return m_longitude ? m_longitude->Text() : u"";
+}
+std::u16string RecordingPlayView::AltitudeText() const {
+  return m_altitude ? m_altitude->Text() : u"";
+}

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "ce/kernel.h"
 #include "media/ptrcontainers.h"
 #include "media/uidialogs.h"
 #include "musicview/tuneshelf.h"
@@ -33,7 +34,7 @@ class Tuneshelf : public musictest::MusicTest {
     AddSong("two.wav", {u"", u"Two", u"Ann", u"First", u"Rock", u"2020", 2}, musictest::Wav(4000));
   }
   int32_t Music() {
-    return music_(resources_, nullptr, client_.get(), manager_, nullptr, binding_.get(), &stacks_);
+    return music_(resources_, nullptr, client_.get(), manager_, &peer_, binding_.get(), &stacks_);
   }
   bool HostListUnchanged() { return stacks_.Count() == 1 && stacks_.GetAt(0) == &hostOwn_; }
 
@@ -42,18 +43,32 @@ class Tuneshelf : public musictest::MusicTest {
   TuneshelfRecordingFn recording_ = nullptr;
   int32_t* counter_ = nullptr;
   CMPtrArray stacks_{nullptr};
-  int hostOwn_ = 0, navLink_ = 0;
+  int hostOwn_ = 0;
 };
 
 TEST_F(Tuneshelf, WithoutResDatNothingStartsAndTheHostListIsAsBefore) {
   std::filesystem::remove(folder_ / "res.dat");
   EXPECT_EQ(Music(), 2);
   EXPECT_TRUE(HostListUnchanged());
-  EXPECT_EQ(recording_(resources_, nullptr, client_.get(), manager_, 0, &navLink_, binding_.get(),
-                       &stacks_),
-            2);
+  EXPECT_EQ(
+      recording_(resources_, nullptr, client_.get(), manager_, 0, &peer_, binding_.get(), &stacks_),
+      2);
   EXPECT_TRUE(HostListUnchanged());
   EXPECT_EQ(*counter_, 0);
+}
+
+// A picture cache the system heap refuses starts neither entry: 2, no
+// window, the host's list as it was.
+TEST_F(Tuneshelf, AFailedPictureCacheStartsNothing) {
+  ce::fail_local_alloc_from(1);
+  const int32_t music = Music();
+  const int32_t recording =
+      recording_(resources_, nullptr, client_.get(), manager_, 0, &peer_, binding_.get(), &stacks_);
+  ce::fail_local_alloc_from(0);
+  EXPECT_EQ(music, 2);
+  EXPECT_EQ(recording, 2);
+  EXPECT_TRUE(HostListUnchanged());
+  EXPECT_EQ(peer_.EverListed(), 0u) << "no window opened";
 }
 
 TEST_F(Tuneshelf, HomeFromThePlayViewEndsTheCallWith4096) {
@@ -84,7 +99,7 @@ TEST_F(Tuneshelf, HomeFromThePlayViewEndsTheCallWith4096) {
     played = binding_->GetPlayState() == 1;
     Run("key 97");
     if (!open(4)) return bail();
-    Run("key 40; key 40; idle; key 13");
+    Run("key 40; key 40; key 40; idle; key 13");  // home
     closed = kittest::WaitFor([&] { return stacks_.Count() == 1; });
   });
   EXPECT_EQ(Music(), 4096);

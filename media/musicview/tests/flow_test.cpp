@@ -70,6 +70,12 @@ class MusicFlow : public musictest::MusicTest {
   void Bail() {
     for (HWND w : UiOpenDialogs()) PostMessageW(w, kUiMsgCloseDialogs, 0, 0);
   }
+  // The window on top is listed with the navigation link; one that is not
+  // is kept for the test to report.
+  void ExpectListed(const char* what) {
+    if (!peer_.Listed(Top())) unlisted_ += std::string(what) + ";";
+  }
+  std::string unlisted_;
   INT_PTR RunMenu() {
     MusicMenuView menu(resources_, manager_, client_.get());
     return menu.DoModal(resources_, kUiDialogTemplate, nullptr);
@@ -85,6 +91,7 @@ TEST_F(MusicFlow, AllSongsPlaysTheTappedSongFollowsProgressAndBackStops) {
   Script([&] {
     if (!AwaitOpen(1)) return Bail();
     Snap("menu");
+    ExpectListed("menu");
     Run("tap 100 83");  // all songs
     if (!AwaitOpen(2)) return Bail();
     listTitle = ce::from_utf8(std::string(64, 0));
@@ -92,6 +99,7 @@ TEST_F(MusicFlow, AllSongsPlaysTheTappedSongFollowsProgressAndBackStops) {
     GetWindowTextW(Top(), text, 64);
     listTitle = text;
     Snap("all-songs");
+    ExpectListed("all songs");
     Tap("100 96");  // the first row: Alpha
     if (!AwaitOpen(3)) return Bail();
     auto* view = ObjectOf<MusicPlayView>(Find(kMvPlayViewTitle));
@@ -107,6 +115,7 @@ TEST_F(MusicFlow, AllSongsPlaysTheTappedSongFollowsProgressAndBackStops) {
     counter = view->CounterText();
     cover = view->HasCover();
     Snap("play-view");
+    ExpectListed("play view");
     Run("wait 2000; idle");
     barAt2s = view->BarValue();
     // A tap on next: Beta, whose broken cover gives the default picture.
@@ -127,6 +136,7 @@ TEST_F(MusicFlow, AllSongsPlaysTheTappedSongFollowsProgressAndBackStops) {
   EXPECT_EQ(RunMenu(), 1);
   script_.join();
   EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(unlisted_, "");
   EXPECT_EQ(listTitle, kMvBeforePlayTitle);
   EXPECT_EQ(ce::to_utf8(title), "Alpha");
   EXPECT_EQ(ce::to_utf8(artist), "Ann");
@@ -157,11 +167,13 @@ TEST_F(MusicFlow, HomeFromThePlayViewClosesEveryWindowWith4096AndKeepsPlaying) {
     if (!AwaitOpen(2)) return Bail();
     Tap("100 156");  // Gamma, the third row
     if (!AwaitOpen(3)) return Bail();
-    // The options menu: information, shuffle, home. Information first.
+    // The options menu: add to a list, information, shuffle, home, to
+    // the navigation program. Information first.
     Run("key 97");  // the options key
     if (!AwaitOpen(4)) return Bail();
-    Run("key 13");
+    Run("key 40; key 13");
     if (!AwaitOpen(4)) return Bail();
+    ExpectListed("song information");
     if (auto* info = ObjectOf<SongInfoView>(Top())) {
       infoName = info->Texts().name;
       infoCover = info->ShowsCover();
@@ -172,13 +184,14 @@ TEST_F(MusicFlow, HomeFromThePlayViewClosesEveryWindowWith4096AndKeepsPlaying) {
     Run("key 97");
     if (!AwaitOpen(4)) return Bail();
     Snap("play-options");
-    Run("key 40; key 40; idle; key 13");  // no windows are left to settle
+    Run("key 40; key 40; key 40; idle; key 13");  // no windows are left to settle
     done = kittest::WaitFor([] { return Open() == 0; });
     if (!done) Bail();
   });
   EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
   script_.join();
   EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(unlisted_, "");
   EXPECT_EQ(ce::to_utf8(infoName), "Gamma");
   EXPECT_FALSE(infoCover) << "Gamma has no cover";
   EXPECT_EQ(binding_->GetCurPlayID(), gamma_);
@@ -194,6 +207,7 @@ TEST_F(MusicFlow, GenreArtistAlbumLeadToTheAlbumsSongs) {
     Run("tap 100 197");  // genres: Jazz, Rock
     if (!AwaitOpen(2)) return Bail();
     Snap("genres");
+    ExpectListed("genres");
     Run("tap 120 126");  // Rock
     if (!AwaitOpen(3)) return Bail();
     auto rows = [](GroupListView* v) {
@@ -208,18 +222,21 @@ TEST_F(MusicFlow, GenreArtistAlbumLeadToTheAlbumsSongs) {
     };
     auto* artists = ObjectOf<GroupListView>(Top());
     if (!artists) return Bail();
+    ExpectListed("artists");
     artistSubtitle = artists->SubtitleLabel()->Text();
     artistRows = rows(artists);
     Run("tap 120 96");  // Ann
     if (!AwaitOpen(4)) return Bail();
     auto* albums = ObjectOf<GroupListView>(Top());
     if (!albums) return Bail();
+    ExpectListed("albums");
     albumSubtitle = albums->SubtitleLabel()->Text();
     albumRows = rows(albums);
     Run("tap 120 96");  // First
     if (!AwaitOpen(5)) return Bail();
     auto* list = ObjectOf<SongListView>(Top());
     if (!list) return Bail();
+    ExpectListed("album songs");
     songSubtitle = list->SubtitleLabel()->Text();
     songs = list->List()->List()->GetCount();
     Snap("album-songs");
@@ -229,6 +246,7 @@ TEST_F(MusicFlow, GenreArtistAlbumLeadToTheAlbumsSongs) {
   EXPECT_EQ(RunMenu(), kUiDialogClosedFromHere);
   script_.join();
   EXPECT_TRUE(done) << scriptError_;
+  EXPECT_EQ(unlisted_, "");
   EXPECT_EQ(ce::to_utf8(artistSubtitle), "Rock");
   EXPECT_EQ(ce::to_utf8(artistRows), "Ann;Bob;");
   EXPECT_EQ(ce::to_utf8(albumSubtitle), "Ann");
@@ -381,7 +399,7 @@ TEST_F(MusicFlow, ShuffleFromTheOptionsMenuIsKeptInTheSettings) {
     if (!AwaitOpen(3)) return Bail();
     Run("key 97");
     if (!AwaitOpen(4)) return Bail();
-    Run("key 40; idle; key 13");  // shuffle on
+    Run("key 40; key 40; idle; key 13");  // shuffle on
     if (!AwaitOpen(3)) return Bail();
     order = binding_->GetOrderType();
     Snap("play-view-shuffled");
@@ -465,6 +483,57 @@ TEST_F(MusicFlow, AFinishedListClosesTheListsDownToTheMenu) {
   EXPECT_TRUE(done) << scriptError_;
   EXPECT_EQ(openAfter, 1u) << "the play view and the song list ended";
   EXPECT_EQ(menuTitle, kMvBeforePlayTitle);
+}
+
+// The language change reaches every open window of the library: each page
+// on the way down takes the new words in its title bar and the old ones
+// back.
+TEST_F(MusicFlow, ALanguageChangeRewordsEveryOpenMusicWindow) {
+  struct Screen {
+    const char* name;
+    std::function<bool()> reach;  // from the screen before
+    Reworded seen;
+  };
+  Screen screens[] = {
+      {"menu", [&] { return AwaitOpen(1); }, {}},
+      {"all songs", [&] { return Run("tap 100 83"), AwaitOpen(2); }, {}},
+      {"play view", [&] { return Tap("100 96"), AwaitOpen(3); }, {}},
+      {"song information",
+       [&] {
+         Run("key 97");
+         return AwaitOpen(4) && (Run("key 40; key 13"), AwaitOpen(4));
+       },
+       {}},
+      {"genres",
+       [&] {
+         for (size_t n : {3, 2, 1})
+           if (Run("key 8"), !AwaitOpen(n)) return false;
+         return Run("tap 100 197"), AwaitOpen(2);
+       },
+       {}},
+      {"artists", [&] { return Run("tap 120 126"), AwaitOpen(3); }, {}},
+  };
+  std::atomic<bool> done{false};
+  Script([&] {
+    for (Screen& s : screens) {
+      if (!s.reach()) {
+        scriptError_ += std::string("not reached: ") + s.name + "\n";
+        return Bail();
+      }
+      s.seen = Reword();
+    }
+    Snap("artists-reworded");
+    Bail();
+    done = kittest::WaitFor([] { return Open() == 0; });
+  });
+  RunMenu();
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    EXPECT_TRUE(s.seen.changed);
+    EXPECT_TRUE(s.seen.restored);
+  }
 }
 
 }  // namespace

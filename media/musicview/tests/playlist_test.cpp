@@ -140,6 +140,12 @@ class PlaylistLib : public musictest::MusicTest {
   void CloseAll() {
     for (HWND w : UiOpenDialogs()) PostMessageW(w, kUiMsgCloseDialogs, 0, 0);
   }
+  // The window on top is listed with the navigation link; what is not is
+  // kept for the test to report.
+  void ExpectListed(const char* what) {
+    if (!peer_.Listed(TopDialog())) unlisted_ += std::string(what) + ";";
+  }
+  std::string unlisted_;
   // Starting playback lets the player go and waits 300 ms on the device
   // clock: the clock is moved on in steps until the play view is there
   // (a settling script would wait for the sleeping window thread).
@@ -194,11 +200,13 @@ TEST_F(PlaylistLib, RoadIsMadeFilledReorderedTrimmedAndPlayedInItsNewOrder) {
     if (!lv) return CloseAll();
     listRows = PlRows(lv);
     Snap("playlists");
+    ExpectListed("playlists");
     Run("tap 100 156");  // "new playlist"
     if (!AwaitDialogs(3)) return CloseAll();
     auto* name = ObjectOf<PlaylistNameDialog>(TopDialog());
     if (!name) return CloseAll();
     Snap("playlist-name");
+    ExpectListed("name");
     SetWindowTextW(name->EditLine()->GetHandle(), u"Road");
     SendMessageW(TopDialog(), WM_COMMAND, IDOK, 0);
     if (!AwaitDialogs(2)) return CloseAll();
@@ -209,15 +217,18 @@ TEST_F(PlaylistLib, RoadIsMadeFilledReorderedTrimmedAndPlayedInItsNewOrder) {
     if (!AwaitDialogs(3)) return CloseAll();
     auto* songs = ObjectOf<PlaylistSongsView>(TopDialog());
     if (!songs) return CloseAll();
+    ExpectListed("songs");
     // Options, the third item: add songs; then albums.
     Run("key 97");
     if (!AwaitDialogs(4)) return CloseAll();
     Run("key 40; key 40; key 13");
     if (!AwaitDialogs(4)) return CloseAll();
     Snap("add-songs-menu");
+    ExpectListed("add-songs menu");
     Run("tap 100 121");
     if (!AwaitDialogs(5)) return CloseAll();
     Snap("add-albums");
+    ExpectListed("album group list");
     Run("key 39; key 13; idle");  // the add button of Blue
     added = {Members("Road"), PlRows(songs), Integrity()};
     Run("key 27");
@@ -249,6 +260,7 @@ TEST_F(PlaylistLib, RoadIsMadeFilledReorderedTrimmedAndPlayedInItsNewOrder) {
     if (!AwaitDialogs(4)) return CloseAll();
     auto* edit = ObjectOf<PlaylistEditView>(TopDialog());
     if (!edit) return CloseAll();
+    ExpectListed("edit");
     Run("key 40; key 40; key 40; key 40; idle");  // rename, the list, its second and third rows
     Run("key 13; key 38; idle");
     Snap("road-edit-moving");
@@ -268,6 +280,7 @@ TEST_F(PlaylistLib, RoadIsMadeFilledReorderedTrimmedAndPlayedInItsNewOrder) {
     auto* view = ObjectOf<MusicPlayView>(FindWindowW(nullptr, kMvPlayViewTitle));
     if (!view) return CloseAll();
     playing = view->TitleText();
+    ExpectListed("play view");
     if (CMediaQueryList* np = binding_->GetQueryList1())
       for (int32_t i = 0; i < np->GetCount(); ++i)
         nowPlaying += std::to_string(np->GetItemId(i)) + ";";
@@ -294,6 +307,7 @@ TEST_F(PlaylistLib, RoadIsMadeFilledReorderedTrimmedAndPlayedInItsNewOrder) {
   for (const Step* s : {&added, &dragged, &keyed, &removed}) EXPECT_EQ(s->integrity, "ok");
   EXPECT_EQ(ce::to_utf8(playing), "Chorus");
   EXPECT_EQ(nowPlaying, "13;11;") << "the player's list is the play list in its order";
+  EXPECT_EQ(unlisted_, "") << "windows the navigation link did not list";
 }
 
 TEST_F(PlaylistLib, TheNameRulesRefuseBlanksReservedAndTakenNamesCaseSensitively) {
@@ -389,12 +403,14 @@ TEST_F(PlaylistLib, TheChooserEndsAsCancelWithoutAChoiceAndAddsNothing) {
       if (!AwaitDialogs(1)) return CloseAll();
       rows = PlRows(&chooser);
       Snap("chooser");
+      ExpectListed("chooser");
       SendMessageW(TopDialog(), WM_COMMAND, IDOK, 0);  // nothing chosen
     });
     EXPECT_EQ(chooser.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
     script_.join();
     EXPECT_EQ(chooser.ResultId(), kMvNoList);
     EXPECT_EQ(rows, "Favourites;New playlist...;");
+    EXPECT_EQ(unlisted_, "");
   }
   const int32_t road = MakeList(u"Road", {12});
   ASSERT_GT(road, 0);
@@ -515,7 +531,7 @@ TEST_F(PlaylistLib, ClearingTheListThatPlaysStopsThePlayerFirst) {
       if (!AdvanceUntilDialogs(2)) return CloseAll();
       Run("key 97");
       if (!AwaitDialogs(3)) return CloseAll();
-      Run("key 40; key 40; idle; key 13");
+      Run("key 40; key 40; key 40; idle; key 13");  // home
       kittest::WaitFor([] { return UiOpenDialogs().empty(); });
     });
     EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), kUiDialogClosedFromHere);
@@ -685,6 +701,141 @@ TEST_F(PlaylistLib, ThePlayViewPicksTheNextSongFromTheNowPlayingList) {
   EXPECT_EQ(pickRows, "Anthem;Ballad;Chorus;Dirge;");
   EXPECT_EQ(beforePick, nowPlaying->GetItemId(0));
   EXPECT_EQ(afterPick, nowPlaying->GetItemId(2)) << "the pick list only reports; the player moves";
+}
+
+// The play view's own add: the chooser (without the now-playing row)
+// gives the list, the song playing is added and the panel confirms it for
+// a second; a chooser left with back or with nothing chosen adds nothing
+// and shows nothing. Every window is listed with the navigation link, and
+// the options' last entry hands over to the navigation program.
+TEST_F(PlaylistLib, ThePlayViewAddsItsSongToTheChosenListAndConfirmsIt) {
+  if (!HaveSqlite()) GTEST_SKIP() << "needs sqlite3";
+  ASSERT_GT(MakeList(u"Road", {14}), 0);
+  CMediaQueryList* nowPlaying = binding_->GetQueryList1();
+  ASSERT_NE(nowPlaying, nullptr);
+  {
+    std::unique_ptr<CMediaQuerySource> all(MvSongsQuery(0, 1));
+    PvMediaQueryList library(client_.get(), all.get());
+    ASSERT_TRUE(library.Open());
+    MvFillNowPlaying(nowPlaying, &library, 0);
+  }
+  std::u16string notice, afterSecond, afterBack, afterNothing;
+  std::string chooserRows, afterAdd, afterCancels;
+  HWND playView = nullptr;
+  PlaylistSongsView view(resources_, manager_, kMvNowPlayingList, nowPlaying, u"", 1);
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    Run("key 13");  // Anthem
+    if (!AdvanceUntilDialogs(2)) return CloseAll();
+    auto* play = ObjectOf<MusicPlayView>(TopDialog());
+    if (!play) return CloseAll();
+    playView = TopDialog();
+    ExpectListed("play view");
+    Run("key 97");
+    if (!AwaitDialogs(3)) return CloseAll();
+    Snap("play-view-options");
+    Run("key 13");  // add to playlist
+    if (!AwaitDialogs(3)) return CloseAll();
+    auto* chooser = ObjectOf<PlaylistChooserDialog>(TopDialog());
+    if (!chooser) return CloseAll();
+    ExpectListed("chooser");
+    chooserRows = PlRows(chooser);
+    Run("tap 100 126");  // Road
+    if (!AwaitDialogs(2)) return CloseAll();
+    notice = play->NoticeText();
+    afterAdd = Members("Road");
+    Snap("play-view-added");
+    Run("wait 1100; idle");
+    afterSecond = play->NoticeText();
+    // Back in the chooser, then OK with nothing chosen.
+    Run("key 97");
+    if (!AwaitDialogs(3)) return CloseAll();
+    Run("key 13");
+    if (!AwaitDialogs(3)) return CloseAll();
+    Run("key 27");
+    if (!AwaitDialogs(2)) return CloseAll();
+    afterBack = play->NoticeText();
+    Run("key 97");
+    if (!AwaitDialogs(3)) return CloseAll();
+    Run("key 13");
+    if (!AwaitDialogs(3)) return CloseAll();
+    SendMessageW(TopDialog(), WM_COMMAND, IDOK, 0);
+    if (!AwaitDialogs(2)) return CloseAll();
+    afterNothing = play->NoticeText();
+    afterCancels = Members("Road");
+    // The last entry: to the navigation program.
+    Run("key 97");
+    if (!AwaitDialogs(3)) return CloseAll();
+    Run("key 40; key 40; key 40; key 40; key 40; idle; key 13");
+    AwaitDialogs(2);
+    CloseAll();
+  });
+  EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), kUiDialogClosedFromHere);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  EXPECT_EQ(unlisted_, "");
+  EXPECT_EQ(chooserRows, "Favourites;Road;New playlist...;");
+  EXPECT_EQ(ce::to_utf8(notice), "Added to\n'Road'");
+  EXPECT_EQ(afterAdd, "Dirge;Anthem");
+  EXPECT_EQ(afterSecond, u"") << "the panel goes after a second";
+  EXPECT_EQ(afterBack, u"");
+  EXPECT_EQ(afterNothing, u"");
+  EXPECT_EQ(afterCancels, "Dirge;Anthem");
+  EXPECT_EQ(Integrity(), "ok");
+  const std::vector<navpeer::Sent> sent = peer_.Requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, 1225);
+  EXPECT_EQ(sent[0].id, -1);
+  EXPECT_EQ(sent[0].window, playView);
+  // The player control library was bound with the link's player side: it
+  // names the file that starts.
+  const std::vector<std::string> told = peer_.PlayerNotes();
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told[0], "213 \\SDMMC\\My Music\\a.wav");
+}
+
+// The playlist windows take a language change as it comes: the list of
+// lists, the name dialog, a list's songs, the add-songs menu, its album
+// list and the edit view each show the new words and then the old ones.
+TEST_F(PlaylistLib, ALanguageChangeRewordsEveryPlaylistWindow) {
+  ASSERT_GT(MakeList(u"Road", {11, 12}), 0);
+  struct Screen {
+    const char* name;
+    const char* reach;  // from the screen before
+    size_t open;
+    Reworded seen;
+  };
+  Screen screens[] = {
+      {"playlists", "tap 100 235", 2, {}},
+      {"new name", "tap 100 186", 3, {}},
+      {"songs", "key 27; idle; tap 100 156", 3, {}},
+      {"add-songs menu", "key 97; idle; key 40; key 40; key 13", 4, {}},
+      {"albums", "tap 100 121", 5, {}},
+      {"edit", "key 27; idle; key 27; idle; key 97; idle; key 40; key 13", 4, {}},
+  };
+  Script([&] {
+    if (!AwaitDialogs(1)) return CloseAll();
+    for (Screen& s : screens) {
+      Run(s.reach);
+      if (!AwaitDialogs(s.open)) {
+        scriptError_ += std::string("not reached: ") + s.name + "\n";
+        return CloseAll();
+      }
+      s.seen = Reword();
+    }
+    Snap("playlist-edit-reworded");
+    CloseAll();
+    kittest::WaitFor([] { return UiOpenDialogs().empty(); });
+  });
+  MusicMenuView menu(resources_, manager_, client_.get());
+  menu.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_EQ(scriptError_, "");
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    EXPECT_TRUE(s.seen.changed);
+    EXPECT_TRUE(s.seen.restored);
+  }
 }
 
 TEST_F(PlaylistLib, TheSongListAddsTheChosenSongToTheChosenList) {

@@ -131,7 +131,7 @@ const MediaLibConfig kRecLibConfig = {100000,
 
 // The navigation program's end: notes every request; answers 1325 with a
 // position record (200) and 203 with an item record when told to.
-class ScriptedNavigation : public AddMediaNavLink {
+class ScriptedNavigation : public TuneshelfNavLink {
  public:
   int32_t AddWindow(HWND) override { return 1; }
   int32_t RemoveWindow(HWND) override { return 1; }
@@ -150,6 +150,8 @@ class ScriptedNavigation : public AddMediaNavLink {
     return 1;
   }
   int32_t LanguageIndex() override { return 1; }
+  int32_t MediaShown() override { return 1; }
+  PlayerNavLink* PlayerLink() override { return nullptr; }
   void AnswerPosition(double lat, double lon, size_t size = 48) {
     std::lock_guard<std::mutex> g(m_);
     position_ = std::make_unique<PlaceRecord>(200, size, lat, lon);
@@ -339,6 +341,51 @@ TEST_F(RecordingLib, TheListSortsByDateByNameAndByDistanceOnlyAfterThePositionAn
   EXPECT_EQ(nav_.LastId(1325), -1);
 }
 
+// The order box's dropped rows cover the info bar and the top rows while
+// it is open; once it closes, by a pick, by the back key or by the pen,
+// the bar and the rows are as they were (or show the new order).
+TEST_F(RecordingLib, TheOrderBoxLeavesNothingOfItsRowsBehind) {
+  struct Way {
+    const char* name;
+    const char* script;
+  };
+  const Way ways[] = {
+      {"picked by keys", "key 38; idle; key 13; idle; key 38; idle; key 13; idle"},
+      {"closed by back", "key 38; idle; key 13; idle; key 8; idle"},
+      {"picked by the pen", "tap 100 70; idle; tap 100 100; idle"},
+  };
+  const auto bar = [] {
+    std::vector<uint16_t> rows;
+    for (int32_t y = 100; y < 124; ++y)
+      for (int32_t x = 0; x < 240; ++x) rows.push_back(kittest::ScreenPixel(x, y));
+    return rows;
+  };
+  std::vector<std::string> stale;
+  std::atomic<bool> done{false};
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    const std::vector<uint16_t> before = bar();
+    for (const Way& w : ways) {
+      Run(w.script);
+      auto* view = ObjectOf<RecordingListView>(Top());
+      if (bar() != before) {
+        stale.push_back(std::string(w.name) + (view && view->SortBox()->IsOpen() ? " (open)" : "") +
+                        " order " + std::to_string(view ? view->SortOrder() : -1));
+        Snap(std::string("order-box-left-") + w.name);
+      }
+    }
+    Bail();
+    done = kittest::WaitFor([] { return UiOpenDialogs().empty(); });
+  });
+  {
+    RecordingListView list(resources_, manager_, client_.get(), 0);
+    list.DoModal(resources_, kUiDialogTemplate, nullptr);
+    script_.join();
+  }
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_TRUE(stale.empty()) << stale.front();
+}
+
 TEST_F(RecordingLib, TheRecordingToSelectIsAnIndexThenARecordIdAndNamesTheWindow) {
   // By date: Rec_0001 (21), Memo (23), Rec_0002 (22), Alpha (24); the
   // list keeps its first row current where neither fits.
@@ -417,8 +464,9 @@ TEST_F(RecordingLib, FnRecordingAfterAPositionAnswerSortsByDistanceAndPlaysTheNe
 
 TEST_F(RecordingLib, ThePlayViewShowsWhereItWasMadeAndAsksTheNavigationSideToShowIt) {
   std::atomic<bool> done{false};
-  std::string ownLat, ownLon, altitude, itemLat, itemLon;
-  int32_t infoId = -2, showId = -2;
+  std::string ownLat, ownLon, altitude, itemLat, itemLon, elapsed, counter;
+  int32_t infoId = -2, showId = -2, barAfterPlay = -1, paused = -1, handOver = -2;
+  size_t openAfterDown = 0;
   Script([&] {
     if (!AwaitOpen(1)) return Bail();
     ChooseAndWait([] { return UiOpenDialogs().size() == 2; });  // the first by date: Rec_0001
@@ -436,7 +484,23 @@ TEST_F(RecordingLib, ThePlayViewShowsWhereItWasMadeAndAsksTheNavigationSideToSho
     SendMessageW(play->GetHandle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&item.cd));
     itemLat = ce::to_utf8(play->LatitudeText());
     itemLon = ce::to_utf8(play->LongitudeText());
+    // The transport of the music view: the bar and the time follow the
+    // player, play/pause pauses; the down key opens nothing here.
+    Run("wait 1500; idle");
+    barAfterPlay = play->BarValue();
+    elapsed = ce::to_utf8(play->ElapsedText());
+    counter = ce::to_utf8(play->CounterText());
+    Run("key 40; idle");
+    openAfterDown = UiOpenDialogs().size();
+    Run("key 13; idle; wait 100; idle");
+    paused = binding_->GetPlayState();
+    Snap("recording-play-paused");
     Run("key 97");  // options: information, show on map, home, navigation
+    if (!AwaitOpen(3)) return Bail();
+    Run("key 40; key 40; key 40; idle; key 13");
+    if (!AwaitOpen(2)) return Bail();
+    handOver = nav_.LastId(1225);
+    Run("key 97");
     if (!AwaitOpen(3)) return Bail();
     Run("key 40; idle; key 13");
     if (!AwaitOpen(2)) return Bail();
@@ -463,6 +527,32 @@ TEST_F(RecordingLib, ThePlayViewShowsWhereItWasMadeAndAsksTheNavigationSideToSho
             "E 100\xC2\xB0"
             "00'00\"");
   EXPECT_EQ(showId, 21);
+  EXPECT_GE(barAfterPlay, 1000) << "the bar follows the player";
+  EXPECT_EQ(elapsed, "00:01");
+  EXPECT_EQ(counter, "1/4");
+  EXPECT_EQ(openAfterDown, 2u);
+  EXPECT_NE(paused, 1) << "play/pause pauses";
+  EXPECT_EQ(handOver, -1);
+}
+
+// The counter of a recording list breaks over lines as its numbers grow.
+TEST(RecordingCounter, BreaksOverLinesAsTheNumbersGrow) {
+  struct Case {
+    int32_t index, count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 4, "1/4"},
+      {-1, 4, "-/4"},
+      {0, 0, "-/-"},
+      {8, 150, "9/150"},
+      {9, 150, "10/\n150"},
+      {98, 1000, "99/\n1000"},
+      {99, 1000, "100\n/\n1000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ce::to_utf8(MvRecordingCounterText(c.index, c.count, u"/")), c.text)
+        << c.index << " of " << c.count;
 }
 
 TEST_F(RecordingLib, DeletingOneTheMarkedOrAllTakesFilesAndRecords) {
@@ -549,6 +639,7 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
   struct Seen {
     std::string title, lat, latWord, lon, lonWord, answeredLat, answeredLon, ignoredLat;
     std::vector<std::string> rows;
+    std::string focus;  // the focused button at the start and after left, left, right
   };
   const auto show = [&](int32_t id, uint32_t ms, uint32_t bytes, Seen* seen) {
     uint8_t info[40] = {};
@@ -573,8 +664,14 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
       SendMessageW(Top(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&item.cd));
       seen->answeredLat = ce::to_utf8(view->LatitudeHemisphere() + u" " + view->LatitudeValue());
       seen->answeredLon = ce::to_utf8(view->LongitudeHemisphere() + u" " + view->LongitudeValue());
+      seen->focus = std::to_string(view->FocusIndex());
+      for (const char* key : {"key 37; idle", "key 37; idle", "key 39; idle"}) {
+        Run(key);
+        seen->focus += std::to_string(view->FocusIndex());
+      }
       const HWND window = Top();
-      Run("key 8");
+      // The back key, or the pen on the back button.
+      Run(id == 24 ? "tap 173 302" : "key 8");
       // The object leaves the kit's list only when the test deletes it.
       done = kittest::WaitFor([window] { return !IsWindow(window); });
     });
@@ -596,6 +693,7 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
   EXPECT_EQ(placed.rows,
             (std::vector<std::string>{"Duration: 59:59", "Track: 0", "Genre: ", "Size: 1023KB",
                                       "Format: WAV", "Channels: Stereo"}));
+  EXPECT_EQ(placed.focus, "1001") << "back first; the title button, the first, stays at the edge";
   // Without a stored place both values stay empty until the answer.
   EXPECT_EQ(unplaced.lat, "");
   EXPECT_EQ(unplaced.lon, "");

@@ -59,8 +59,8 @@ bool PicturesThere() {
 }  // namespace
 
 TUNESHELF_EXPORT int32_t fnMusic(HINSTANCE resources, HWND parent, CMediaLibClient* library,
-                                 SysCompMgr* manager, void* navLink, PlayerBinding* binding,
-                                 CMPtrArray* dialogStacks) {
+                                 SysCompMgr* manager, TuneshelfNavLink* navLink,
+                                 PlayerBinding* binding, CMPtrArray* dialogStacks) {
   MvState().binding = binding;
   MvState().client = library;
   StackEntry entry(dialogStacks);
@@ -81,8 +81,9 @@ TUNESHELF_EXPORT int32_t fnMusic(HINSTANCE resources, HWND parent, CMediaLibClie
 }
 
 TUNESHELF_EXPORT int32_t fnRecording(HINSTANCE resources, HWND parent, CMediaLibClient* library,
-                                     SysCompMgr* manager, int32_t recording, void* navLink,
-                                     PlayerBinding* binding, CMPtrArray* dialogStacks) {
+                                     SysCompMgr* manager, int32_t recording,
+                                     TuneshelfNavLink* navLink, PlayerBinding* binding,
+                                     CMPtrArray* dialogStacks) {
   MvState().binding = binding;
   MvState().client = library;
   MvState().navLink = navLink;

@@ -4,9 +4,15 @@
 #include "addmedia.h"
 #include "recorder.h"
 #include "recorder/voxdeck.h"
+#include "vxsave.h"
+
+VoxdeckNavLink*& VoxdeckLink() {
+  static VoxdeckNavLink* link = nullptr;
+  return link;
+}
 
 int VoxdeckRecorder(HINSTANCE resources, HWND parent, SysCompMgr* manager, CMediaLibClient* library,
-                    AddMediaNavLink* navLink, PlayerBinding* player, CMPtrArray* dialogStacks) {
+                    VoxdeckNavLink* navLink, PlayerBinding* player, CMPtrArray* dialogStacks) {
   AddMediaState& state = AddMedia();
   state.player = player;
   state.dialogStacks = dialogStacks;
@@ -17,11 +23,13 @@ int VoxdeckRecorder(HINSTANCE resources, HWND parent, SysCompMgr* manager, CMedi
   state.manager = manager;
   state.library = library;
   state.navLink = navLink;
+  VoxdeckLink() = navLink;
   UiInitResBitmaps(manager);
   RecorderVoxdeck::RunRecorder(resources, parent);
   UiFreeResBitmaps();
   if (listed)
     if (const int32_t at = dialogStacks->Find(stack); at >= 0) dialogStacks->RemoveAt(at, 1);
   state = AddMediaState{};
+  VoxdeckLink() = nullptr;
   return 1;
 }

@@ -3,6 +3,7 @@
 
 #include "addmedia.h"
 #include "musicview/tuneshelf.h"
+#include "recorder/voxdeck.h"
 #include "recorder.h"
 #include "recsave.h"
 
@@ -146,6 +147,11 @@ bool VoxdeckSaveWnd::SaveStep() {
       return false;
   }
   m_saved = true;
+  // The host's recording list is read again, so the new recording shows
+  // in it.
+  if (PlayerBinding* player = AddMedia().player)
+    if (CMediaQueryList* recordings = player->GetQueryList2())
+      recordings->SetSource(recordings->GetSource());
   return true;
 }
 
@@ -160,8 +166,9 @@ void VoxdeckSaveWnd::PlayRecording() {
   }
   AddMediaState& s = AddMedia();
   m_outside = false;
-  const int32_t result = entry(s.resources, m_window, s.library, s.manager, m_itemId, s.navLink,
-                               s.player, s.dialogStacks);
+  TuneshelfNavLink* link = VoxdeckLink() ? VoxdeckLink()->PlaybackLink() : nullptr;
+  const int32_t result =
+      entry(s.resources, m_window, s.library, s.manager, m_itemId, link, s.player, s.dialogStacks);
   m_outside = true;
   FreeLibrary(lib);
   EndDialog(result == int32_t(kUiDialogClosedFromHere) ? kUiDialogClosedFromHere : 1003);

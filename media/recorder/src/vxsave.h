@@ -15,6 +15,10 @@
 #include "media/uicontrols.h"
 #include "media/uidialogs.h"
 
+class VoxdeckNavLink;
+// The link of the running call (null without one).
+VoxdeckNavLink*& VoxdeckLink();
+
 class VoxdeckSaveWnd : public SimpleDialog {
  public:
   explicit VoxdeckSaveWnd(const std::u16string& name) : m_name(name) {}

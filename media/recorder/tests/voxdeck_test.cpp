@@ -11,11 +11,33 @@
 #include "recorder.h"
 #include "recorder/voxdeck.h"
 #include "support/inprocess.h"
+#include "support/navpeer.h"
+#include "vxsave.h"
 
 namespace {
 
 using amtest::NavRequest;
 using RecorderVoxdeck::RecorderWnd;
+
+// The host's link for the recorder: its add-media side notes into the
+// fixture's navigation peer; its playback link is the one the music view
+// library gets for the saved take.
+class VoxdeckLinkForTest final : public VoxdeckNavLink {
+ public:
+  explicit VoxdeckLinkForTest(amtest::RecordingNavLink* nav) : m_nav(nav) {}
+  int32_t AddWindow(HWND w) override { return m_nav->AddWindow(w); }
+  int32_t RemoveWindow(HWND w) override { return m_nav->RemoveWindow(w); }
+  int32_t Request(HWND w, int32_t code, int32_t id, const WCHAR* path) override {
+    return m_nav->Request(w, code, id, path);
+  }
+  int32_t LanguageIndex() override { return m_nav->LanguageIndex(); }
+  int32_t MediaShown() override { return m_nav->MediaShown(); }
+  TuneshelfNavLink* PlaybackLink() override { return &playback; }
+  navpeer::MusicPeer playback;
+
+ private:
+  amtest::RecordingNavLink* m_nav;
+};
 
 constexpr POINT kVxRecord{93, 202};
 constexpr POINT kVxStop{151, 202};
@@ -54,6 +76,41 @@ class Voxdeck : public amtest::InProcessTest {
   bool HostExists(const std::string& rel) { return std::filesystem::exists(Host(rel)); }
   HMODULE voxcap_ = nullptr;
 };
+
+// The host's recording list is read again once the take is saved: the new
+// recording is in it while the save window is still open.
+TEST_F(Voxdeck, ASavedTakeShowsInTheHostsRecordingList) {
+  ce::VirtualClockScope clock(1000);
+  PlayerBinding player(client_.get());
+  CMediaQueryList* recordings = player.GetQueryList2();
+  ASSERT_NE(recordings, nullptr);
+  const int32_t before = recordings->GetCount();
+  RecorderWnd screen;
+  int32_t after = -1, saved = -2, found = -1;
+  script_ = std::thread([&] {
+    if (!Top(1)) return;
+    Take();
+    // The host's binding from the save on (the recorder screen itself has
+    // no music to stop).
+    AddMedia().player = &player;
+    Tap(kVxSave);
+    if (!Top(2)) return CloseAll();
+    Tap(kVxItemAction);
+    Run(20);
+    after = recordings->GetCount();
+    const std::vector<NavRequest> sent = nav_.Requests();
+    if (!sent.empty()) saved = sent.back().id;
+    found = recordings->GetIndexOfId(saved);
+    CloseAll();
+  });
+  screen.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  AddMedia().player = nullptr;
+  player.Release();
+  EXPECT_EQ(after, before + 1);
+  EXPECT_GT(saved, 0);
+  EXPECT_GE(found, 0) << "the saved recording is in the list";
+}
 
 TEST_F(Voxdeck, TheSaveWindowSavesOnItsFirstActionAndTheScreenStaysForTheNextTake) {
   ce::VirtualClockScope clock(1000);
@@ -196,7 +253,8 @@ TEST_F(Voxdeck, TheLibraryListsItsStackWhileItRunsAndReturnsOne) {
     ce::wait_ui_idle(5000);
     PostMessageW(recorder, WM_KEYDOWN, VK_BACK, 0);
   });
-  EXPECT_EQ(entry(resources_, nullptr, manager_, client_.get(), &nav_, nullptr, &stacks), 1);
+  VoxdeckLinkForTest link(&nav_);
+  EXPECT_EQ(entry(resources_, nullptr, manager_, client_.get(), &link, nullptr, &stacks), 1);
   script_.join();
   EXPECT_EQ(listed, 1);
   EXPECT_EQ(open, 1) << "the recorder screen is the library's one open dialog";
@@ -221,7 +279,12 @@ TEST_F(Voxdeck, ThePlayActionPlaysTheNewRecordingInTheMusicViewLibrary) {
   auto answer = reinterpret_cast<void (*)(int32_t)>(GetProcAddress(stub, "TuneshelfStubAnswer"));
   auto calls = reinterpret_cast<int32_t (*)()>(GetProcAddress(stub, "TuneshelfStubCalls"));
   auto played = reinterpret_cast<int32_t (*)()>(GetProcAddress(stub, "TuneshelfStubRecording"));
-  ASSERT_TRUE(answer && calls && played);
+  auto given = reinterpret_cast<void* (*)()>(GetProcAddress(stub, "TuneshelfStubLink"));
+  ASSERT_TRUE(answer && calls && played && given);
+  // The call's link as the library's entry keeps it.
+  VoxdeckLinkForTest link(&nav_);
+  VoxdeckLink() = &link;
+  void* firstLink = nullptr;
   ce::VirtualClockScope clock(1000);
   RecorderWnd screen;
   int32_t firstCalls = -1, firstPlayed = -2, stayed = 0;
@@ -237,6 +300,7 @@ TEST_F(Voxdeck, ThePlayActionPlaysTheNewRecordingInTheMusicViewLibrary) {
     Run(20);
     firstCalls = calls();
     firstPlayed = played();
+    firstLink = given();
     firstRequests = nav_.Requests();
     stayed = int32_t(UiOpenDialogs().size());
     answer(kUiDialogClosedFromHere);
@@ -251,9 +315,12 @@ TEST_F(Voxdeck, ThePlayActionPlaysTheNewRecordingInTheMusicViewLibrary) {
   ASSERT_EQ(firstRequests.size(), 1u);
   EXPECT_EQ(firstRequests[0].code, 1325);
   EXPECT_EQ(firstPlayed, firstRequests[0].id) << "the new recording is the one played";
+  EXPECT_EQ(firstLink, static_cast<TuneshelfNavLink*>(&link.playback))
+      << "the music view library gets the recorder link's playback link";
   EXPECT_EQ(stayed, 1) << "the save window closed, the recorder stayed";
   EXPECT_EQ(calls(), 1);
   EXPECT_EQ(result, kUiDialogClosedFromHere) << "every window closes with the music view's";
+  VoxdeckLink() = nullptr;
   FreeLibrary(stub);
 }
 

@@ -21,9 +21,14 @@ void** Entries(PlayerBinding* b) { return reinterpret_cast<void**>(&b->Init); }
 static_assert(offsetof(PlayerBinding, module) == 31 * sizeof(void*));
 }  // namespace
 
+namespace {
+CMediaQueryList* MakeSharedList(CMediaLibClient* client, int32_t which);
+}  // namespace
+
 PlayerBinding::PlayerBinding(CMediaLibClient* c) {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
   client = c;
+  makeList = &MakeSharedList;
 }
 
 void PlayerBinding::Unload() {
@@ -214,14 +219,14 @@ CMediaQueryList* OpenList(CMediaLibClient* client, CMediaQuerySource* source) {
 }  // namespace
 
 CMediaQueryList* PlayerBinding::GetQueryList1() {
-  if (list1 || !client) return list1;
-  list1 = OpenList(client, new CMediaFileQuerySource(0, 1, 0xFF07, 7));
+  if (list1 || !client || !makeList) return list1;
+  list1 = makeList(client, 1);
   return list1;
 }
 
 CMediaQueryList* PlayerBinding::GetQueryList2() {
-  if (list2 || !client) return list2;
-  list2 = OpenList(client, new CMediaFileQuerySource(0, 1, 0xFF11, 2));
+  if (list2 || !client || !makeList) return list2;
+  list2 = makeList(client, 2);
   return list2;
 }
 
@@ -252,11 +257,20 @@ class AudiobookListSource : public CMediaKindQuerySource {
   MediaQuerySpec* m_spec = nullptr;
 };
 
+CMediaQueryList* MakeSharedList(CMediaLibClient* client, int32_t which) {
+  switch (which) {
+    case 1: return OpenList(client, new CMediaFileQuerySource(0, 1, 0xFF07, 7));
+    case 2: return OpenList(client, new CMediaFileQuerySource(0, 1, 0xFF11, 2));
+    case 3: return OpenList(client, new AudiobookListSource());
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 CMediaQueryList* PlayerBinding::GetQueryList3() {
-  if (list3 || !client) return list3;
-  list3 = OpenList(client, new AudiobookListSource());
+  if (list3 || !client || !makeList) return list3;
+  list3 = makeList(client, 3);
   if (list3) {
     for (int32_t i = 0; i < list3->GetCount(); ++i) {
       uint32_t value = 0;

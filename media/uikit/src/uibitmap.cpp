@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "ce/bytes.h"
+#include "ce/kernel.h"
 #include "ce/process.h"
 #include "media/gifcompositor.h"
 #include "media/imgsession.h"
@@ -128,7 +130,10 @@ int32_t UiInitResBitmaps(SysCompMgr* manager) {
   Pack& p = pack();
   std::lock_guard lk(p.lock);
   p.manager = manager;
-  if (!p.cache) p.cache = new (std::nothrow) CMPtrArray(nullptr);
+  // The cache's record comes from the system heap, which can run out.
+  if (!p.cache)
+    if (void* memory = LocalAlloc(LMEM_FIXED, sizeof(CMPtrArray)))
+      p.cache = new (memory) CMPtrArray(nullptr);
   return p.cache ? 1 : 0;
 }
 
@@ -198,7 +203,8 @@ int32_t UiFreeResBitmaps() {
   std::lock_guard lk(p.lock);
   if (p.cache) {
     for (int32_t i = 0; i < p.cache->Count(); ++i) delete static_cast<UiBitmap*>(p.cache->GetAt(i));
-    delete p.cache;
+    p.cache->~CMPtrArray();
+    LocalFree(p.cache);
     p.cache = nullptr;
   }
   p.manager = nullptr;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include "ce/module.h"
 #include "media/playerbinding.h"
 
@@ -158,7 +160,7 @@ TEST(PlayerBindingTest, UnboundCallsAreIgnoredAndTheListsOutliveUnloading) {
   lib.values[{1, 0xFF07}] = 7;
   CMediaLibClient client(&lib);
   PlayerBinding b(&client);
-  static_assert(sizeof(void*) != 4 || sizeof(PlayerBinding) == 152);
+  static_assert(sizeof(void*) != 4 || sizeof(PlayerBinding) == 156);
   EXPECT_EQ(b.GetPlayState(), 3);
   b.Play(1, 2);
   b.SetEQ(5);
@@ -182,6 +184,43 @@ TEST(PlayerBindingTest, UnboundCallsAreIgnoredAndTheListsOutliveUnloading) {
   EXPECT_TRUE(lib.results.empty());
   PlayerBinding none(nullptr);
   EXPECT_EQ(none.GetQueryList1(), nullptr);
+}
+
+// The program file that holds an address ("" when none does).
+std::string FileOf(const void* address) {
+  Dl_info info{};
+  return dladdr(address, &info) && info.dli_fname ? info.dli_fname : "";
+}
+
+// A view library that asks first for the shared lists does not make them
+// with its own code: the lists' code is the binding's maker's, so they
+// answer, and are deleted, after the library is unloaded.
+TEST(PlayerBindingTest, SharedListsAViewLibraryAskedForOutliveItsUnloading) {
+  FakeResults lib;
+  lib.records = {1, 2, 3};
+  CMediaLibClient client(&lib);
+  PlayerBinding b(&client);
+  HMODULE view = LoadLibraryW(u"ListMakerTest.dll");
+  ASSERT_NE(view, nullptr);
+  auto ask = reinterpret_cast<int32_t (*)(PlayerBinding*)>(GetProcAddress(view, "AskSharedLists"));
+  ASSERT_NE(ask, nullptr);
+  const std::string library = FileOf(reinterpret_cast<const void*>(ask));
+  ASSERT_FALSE(library.empty());
+  EXPECT_EQ(ask(&b), 3);
+  const std::string here = FileOf(reinterpret_cast<const void*>(&FileOf));
+  for (CMediaQueryList* list : {b.list1, b.list2, b.list3}) {
+    ASSERT_NE(list, nullptr);
+    // The first word of a list is its table of virtual functions.
+    EXPECT_EQ(FileOf(*reinterpret_cast<void* const*>(list)), here);
+    EXPECT_EQ(FileOf(*reinterpret_cast<void* const*>(list->GetSource())), here);
+  }
+  EXPECT_TRUE(FreeLibrary(view));
+  EXPECT_EQ(GetModuleHandleW(u"ListMakerTest.dll"), nullptr) << "the library is unloaded";
+  EXPECT_EQ(b.GetQueryList1()->GetCount(), 3);
+  EXPECT_EQ(b.GetQueryList2()->GetItemId(1), 2);
+  b.Release();
+  EXPECT_EQ(b.list1, nullptr);
+  EXPECT_TRUE(lib.results.empty()) << "every list gave its result back";
 }
 
 TEST(PlayerBindingTest, TheLibraryBoundByNameIsReachedThroughTheWrappers) {

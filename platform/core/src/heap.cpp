@@ -79,7 +79,7 @@ struct FailSeam {
     countdown = n;
   }
 };
-FailSeam g_fail_alloc, g_fail_protect;
+FailSeam g_fail_alloc, g_fail_protect, g_fail_local;
 std::mutex g_sync_lock;
 std::map<uint32_t, uint32_t> g_syncs;  // flags -> calls
 std::map<uintptr_t, Region>& regions() {
@@ -230,6 +230,10 @@ SIZE_T HeapSize(HANDLE heap, DWORD, LPCVOID block) {
 HANDLE GetProcessHeap() { return reinterpret_cast<HANDLE>(process_heap_value()); }
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
+  if (g_fail_local.hit()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return HeapAlloc(GetProcessHeap(), (flags & LMEM_ZEROINIT) ? HEAP_ZERO_MEMORY : 0, bytes);
 }
 
@@ -354,6 +358,7 @@ uint32_t ce::cache_syncs(uint32_t flags) {
 
 void ce::fail_virtual_alloc_from(uint32_t n) { g_fail_alloc.arm(n); }
 void ce::fail_virtual_protect_from(uint32_t n) { g_fail_protect.arm(n); }
+void ce::fail_local_alloc_from(uint32_t n) { g_fail_local.arm(n); }
 
 void GetSystemInfo(LPSYSTEM_INFO info) {
   std::memset(info, 0, sizeof(*info));

@@ -13,6 +13,7 @@
 #include "sonapix/mediaapp.h"
 #include "sonapix/musicmenu.h"
 #include "sonapix/picshowlink.h"
+#include "sonapix/viewlinks.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ typedef int32_t (*PauseFn)(void* lib);
 // The view libraries' entries.
 typedef int (*PhotoFn)(HINSTANCE, HWND, intptr_t, void*, CMediaLibClient*, SysCompMgr*, PvNavLink*,
                        PlayerBinding*, CMPtrArray*);
-typedef int (*RecorderFn)(HINSTANCE, HWND, SysCompMgr*, CMediaLibClient*, AddMediaNavLink*,
+typedef int (*RecorderFn)(HINSTANCE, HWND, SysCompMgr*, CMediaLibClient*, VoxdeckNavLink*,
                           PlayerBinding*, CMPtrArray*);
 typedef int (*PreviewFn)(HINSTANCE, HWND, SysCompMgr*, CNavLink*, PlayerBinding*, CMPtrArray*,
                          const WCHAR*);
@@ -526,9 +527,9 @@ int32_t MainMenuWnd::OpenRecorder() {
   auto entry = lib ? reinterpret_cast<RecorderFn>(GetProcAddress(lib, "fnRecorder")) : nullptr;
   if (!entry) return 0;
   ReleaseBuffers();
-  // The recorder is add-media code: it sees the link through the add-media
-  // library's interface, as Importly does.
-  CAddMediaLink link(h.link);
+  // The recorder sees the link through its own interface, which also
+  // gives the music view's for playing a saved take.
+  CVoxdeckLink link(h.link, h.playerLink);
   entry(module, m_window, h.manager, h.client, h.link ? &link : nullptr, h.binding, h.stacks);
   FreeLibrary(lib);
   FocusButton(Enabled(kBtnRecorder) ? kBtnRecorder : kBtnMusic);

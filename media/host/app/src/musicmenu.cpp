@@ -5,7 +5,7 @@
 
 #include "ce/module.h"
 #include "media/sysprofile.h"
-#include "sonapix/addmedialink.h"
+#include "sonapix/viewlinks.h"
 #include "sonapix/mediaapp.h"
 
 namespace {
@@ -58,11 +58,12 @@ void DrawBackground(HWND window, HDC dc) {
   UiFillRect(dc, &r, RGB(255, 255, 255));
 }
 
-typedef int (*MusicFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, void*, PlayerBinding*,
-                       CMPtrArray*);
-// The recording windows take the navigation link as the recorder does.
+typedef int (*MusicFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, TuneshelfNavLink*,
+                       PlayerBinding*, CMPtrArray*);
+typedef int (*BookFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, TalebookNavLink*,
+                      PlayerBinding*, CMPtrArray*);
 typedef int (*RecordingFn)(HINSTANCE, HWND, CMediaLibClient*, SysCompMgr*, intptr_t,
-                           AddMediaNavLink*, PlayerBinding*, CMPtrArray*);
+                           TuneshelfNavLink*, PlayerBinding*, CMPtrArray*);
 
 template <typename D>
 LRESULT ButtonRow(void* o, WPARAM, LPARAM control) {
@@ -275,16 +276,20 @@ int32_t MusicMenuDialog::RunLibrary(int32_t which) {
     if (b) b->FreeBackBuffer();
   HINSTANCE module = Resources();
   int result = 0;
-  // The recording windows take the navigation link as the recorder does;
-  // the music and audiobook views pass theirs on to the player binding: the
-  // player control library's own interface, not the host's object.
-  if (which == kRecordings) {
-    CAddMediaLink link(h.link);
-    result = reinterpret_cast<RecordingFn>(entry)(module, m_window, h.client, h.manager, 0, &link,
-                                                  h.binding, h.stacks);
+  // Each library sees the link through its own interface, which also
+  // gives the player control library's for its player binding.
+  if (which == kAudiobooks) {
+    CTalebookLink link(h.link, h.playerLink);
+    result = reinterpret_cast<BookFn>(entry)(module, m_window, h.client, h.manager,
+                                             h.link ? &link : nullptr, h.binding, h.stacks);
   } else {
-    result = reinterpret_cast<MusicFn>(entry)(module, m_window, h.client, h.manager, h.playerLink,
-                                              h.binding, h.stacks);
+    CTuneshelfLink link(h.link, h.playerLink);
+    TuneshelfNavLink* given = h.link ? &link : nullptr;
+    result = which == kRecordings
+                 ? reinterpret_cast<RecordingFn>(entry)(module, m_window, h.client, h.manager, 0,
+                                                        given, h.binding, h.stacks)
+                 : reinterpret_cast<MusicFn>(entry)(module, m_window, h.client, h.manager, given,
+                                                    h.binding, h.stacks);
   }
   if (result == kLeftSuite) {
     ShowWindow(m_window, SW_HIDE);

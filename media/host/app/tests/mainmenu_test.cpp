@@ -81,7 +81,7 @@ TEST_F(MainMenuTest, ButtonsRunTheirLibrariesWithTheHostsObjects) {
   Click(kBtnPhotos);
   Click(kBtnRecorder);
   const std::vector<std::string> lines = StubLines();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), h.link ? 5u : 3u);
   // The photo library gets its own link interface (not the host's object).
   ASSERT_TRUE(lines[0].starts_with("fnPhoto " + Objects({r, w}) + " 0 " +
                                    Objects({h.player, h.client, h.manager}) + " "))
@@ -89,8 +89,8 @@ TEST_F(MainMenuTest, ButtonsRunTheirLibrariesWithTheHostsObjects) {
   EXPECT_TRUE(lines[0].ends_with(" " + Objects({h.binding, h.stacks}))) << lines[0];
   EXPECT_EQ(lines[0].find(" " + Hex(h.link) + " "), std::string::npos) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("pvlink ")) << lines[1];
-  // The recorder gets the link through the add-media interface, not the
-  // host's object.
+  // The recorder gets the link through its own interface, not the host's
+  // object.
   const std::string head = "fnRecorder " + Objects({r, w, h.manager, h.client}) + " ";
   const std::string tail = " " + Objects({h.binding, h.stacks});
   ASSERT_GT(lines[2].size(), head.size() + tail.size());
@@ -101,6 +101,12 @@ TEST_F(MainMenuTest, ButtonsRunTheirLibrariesWithTheHostsObjects) {
   EXPECT_EQ(link == "0", h.link == nullptr) << link;
   if (h.link) {
     EXPECT_NE(link, Objects({h.link}));
+    // Listed, language 1, taken off; its playback link is the music view
+    // library's, which hands the host's player link on.
+    EXPECT_EQ(lines[3].substr(0, 7), "vxlink ") << lines[3];
+    EXPECT_TRUE(lines[3].ends_with(" 1 1")) << lines[3];
+    EXPECT_TRUE(lines[4].starts_with("vxplay ")) << lines[4];
+    EXPECT_TRUE(lines[4].ends_with(" " + Objects({h.playerLink}) + " 1")) << lines[4];
   }
   // The recordings folder was made and the library told of it.
   EXPECT_TRUE(std::filesystem::exists(root_->path() / "SDMMC" / "My Music" / "Recordings"));

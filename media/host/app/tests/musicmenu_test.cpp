@@ -111,11 +111,70 @@ TEST_F(MusicTest, TheMusicButtonRunsItsLibraryAndAMissingKeyIsWrittenOnce) {
   script_.join();
   EXPECT_EQ(Stored(u"FunctionSetting", u"EnableAudioBook"), 1);
   const std::vector<std::string> lines = StubLines();
-  ASSERT_EQ(lines.size(), 1u);
   SonapixHost& h = Host();
-  EXPECT_EQ(lines[0], "fnMusic " + Hex(MediaApp::Get()->Resources()) + " " + Hex(menu.GetHandle()) +
-                          " " + Hex(h.client) + " " + Hex(h.manager) + " " + Hex(h.playerLink) +
-                          " " + Hex(h.binding) + " " + Hex(h.stacks));
+  ASSERT_EQ(lines.size(), h.link ? 2u : 1u);
+  const std::string head = "fnMusic " + Hex(MediaApp::Get()->Resources()) + " " +
+                           Hex(menu.GetHandle()) + " " + Hex(h.client) + " " + Hex(h.manager) + " ";
+  const std::string tail = " " + Hex(h.binding) + " " + Hex(h.stacks);
+  ASSERT_TRUE(lines[0].starts_with(head)) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(tail)) << lines[0];
+  // The library's own link: neither the host's object nor the player's.
+  const std::string link =
+      lines[0].substr(head.size(), lines[0].size() - head.size() - tail.size());
+  EXPECT_NE(link, Hex(h.link));
+  EXPECT_NE(link, Hex(h.playerLink));
+}
+
+// Each music library sees the host's link through its own interface: its
+// window is listed and taken off, the hand-over reaches the navigation
+// window as 1225, and the player link it hands to its binding is the
+// host's, which outlives the call.
+TEST_F(MusicTest, EachMusicLibraryHandsOverToTheNavigationThroughItsOwnLink) {
+  WriteSettings("[FunctionSetting]\r\nEnableAudioBook=1\r\n");
+  MakeNavigation();
+  Counts()[4] = 2;
+  Counts()[8] = 1;
+  ASSERT_NE(Start(), nullptr);
+  SonapixHost& h = Host();
+  ASSERT_NE(h.link, nullptr);
+  MusicMenuDialog menu;
+  Script(1, [&] {
+    kittest::Tap(menu.Button(MusicMenuDialog::kMusic)->GetHandle());
+    kittest::Tap(menu.Button(MusicMenuDialog::kAudiobooks)->GetHandle());
+    kittest::Tap(menu.Button(MusicMenuDialog::kRecordings)->GetHandle());
+    Close(menu);
+  });
+  menu.DoModal(MediaApp::Get()->Resources(), kUiDialogTemplate, nullptr);
+  script_.join();
+  const std::vector<std::string> lines = StubLines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_TRUE(lines[0].starts_with("fnMusic ")) << lines[0];
+  EXPECT_TRUE(lines[2].starts_with("fnAudioBook ")) << lines[2];
+  EXPECT_TRUE(lines[4].starts_with("fnRecording ")) << lines[4];
+  const std::string player = Hex(h.playerLink);
+  // Listed, sent, shown flag, the player link, taken off.
+  for (size_t i : {size_t(1), size_t(5)}) {
+    std::istringstream words(lines[i]);
+    std::string name, added, sent, shown, given, removed;
+    words >> name >> added >> sent >> shown >> given >> removed;
+    EXPECT_EQ(name, "tslink");
+    EXPECT_NE(added, "-1") << lines[i];
+    EXPECT_EQ(sent, "1") << lines[i];
+    EXPECT_EQ(shown, std::to_string(h.link->Visible())) << lines[i];
+    EXPECT_EQ(given, player) << lines[i];
+    EXPECT_EQ(removed, "1") << lines[i];
+  }
+  std::istringstream book(lines[3]);
+  std::string name, added, sent, given, removed;
+  book >> name >> added >> sent >> given >> removed;
+  EXPECT_EQ(name, "tblink");
+  EXPECT_NE(added, "-1");
+  EXPECT_EQ(sent, "1");
+  EXPECT_EQ(given, player);
+  EXPECT_EQ(removed, "1");
+  EXPECT_EQ(Notes(1225).size(), 3u) << "one hand-over from each library";
+  // The asking window is the link's current one.
+  EXPECT_EQ(h.link->Target(), menu.GetHandle());
 }
 
 TEST_F(MusicTest, TheSettingsButtonsShowTheStoredValuesAndAPressStoresTheNext) {

@@ -7,15 +7,25 @@
 
 #include "ce/module.h"
 #include "media/playerbinding.h"
+#include "musicview/tuneshelf.h"
 
 struct MvLibraryState {
   PlayerBinding* binding = nullptr;
-  void* navLink = nullptr;
+  TuneshelfNavLink* navLink = nullptr;
   // The library client the entry point was given; the lists of one
   // level open the next level's query on it.
   CMediaLibClient* client = nullptr;
 };
 MvLibraryState& MvState();
+
+// The window listed with, or taken off, the host's navigation link (when
+// the call has one).
+void MvListWindow(HWND window);
+void MvUnlistWindow(HWND window);
+// A navigation request through the call's link; 0 without one.
+int32_t MvNavRequest(HWND window, int32_t code, int32_t id, const WCHAR* path);
+// The link the player binding gets; null without a link.
+PlayerNavLink* MvPlayerLink();
 
 // A text of the language library, empty when it has none.
 std::u16string MvText(HINSTANCE resources, UINT id);

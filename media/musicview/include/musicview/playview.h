@@ -47,6 +47,8 @@ class MusicPlayView : public SimpleDialog,
   LRESULT OnShown() override;
   LRESULT QueryDlgCode() override { return DLGC_WANTALLKEYS; }
   const UiMessageMap* GetMessageMap() const override;
+  // Any key press first takes the confirmation panel away.
+  int32_t DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   LRESULT OnPen(UINT message, LPARAM point);
   LRESULT OnTimer(WPARAM id);
@@ -94,29 +96,50 @@ class MusicPlayView : public SimpleDialog,
   bool HasCover() const { return m_cover != nullptr; }
   int32_t BarValue() const { return m_bar ? m_bar->GetPos() : -1; }
   PlayTransport* Transport() const { return m_transport.get(); }
+  // The confirmation panel's text; empty while it is not shown.
+  std::u16string NoticeText() const { return m_notice ? m_notice->Text() : u""; }
 
   static const UiMessageMap s_messageMap;
 
- private:
-  bool LoadPictures();
+ protected:
+  // What the recording play view, this view's twin, changes: the list it
+  // plays, the window text, whether songs carry covers, its extra lines,
+  // the song's lines and the options menu.
+  virtual CMediaQueryList* PlayList();
+  virtual void StartList(int32_t index);
+  virtual const WCHAR* ViewTitle() const;
+  virtual bool ReadsCovers() const { return true; }
+  virtual bool MakeControls();
+  virtual void DrawExtras() {}
+  // Where the band restored under the seek bar starts.
+  virtual int32_t BarBandTop() const { return m_album->GetTop(); }
+  virtual void UpdateSong();
+  virtual void UpdateCounter();
+  virtual void OptionsMenu();
   bool MakeBuffer();
   void FreeBuffer();
-  bool MakeControls();
-  void DeleteControls();
   void DrawAll();
   void RepaintControl(TransControl* control);
-  void UpdateCounter();
-  void UpdateSong();
+  INT_PTR RunOver(SimpleDialog* dialog);
+  UiBitmap* Pic(int32_t id) const;
+  TransLabel* NewLabel(int32_t x, int32_t y, int32_t w, int32_t h);
+
+ private:
+  bool LoadPictures();
+  void DeleteControls();
   void MoveHighlight(int32_t step);
   void HighlightOnly(TransButton* button);
-  void OptionsMenu();
   void ToggleShuffle();
   void SongInformation();
+  // The song into the list the chooser gives; the panel confirms only an
+  // add that was made.
+  void AddToPlaylist(int32_t song);
+  void ShowNotice(const std::u16string& text);
+  void HideNotice();
   void Back();
-  void RunOver(SimpleDialog* dialog);
   TransButton* Highlighted() const;
-  UiBitmap* Pic(int32_t id) const;
 
+ protected:
   HINSTANCE m_resources;
   SysCompMgr* m_manager;
   int32_t m_startIndex, m_startPos;
@@ -154,4 +177,6 @@ class MusicPlayView : public SimpleDialog,
   TransButton* m_playPause = nullptr;
   TransButton* m_next = nullptr;
   bool m_volumeDisplay = false;
+  TransLabel* m_notice = nullptr;  // the confirmation panel while it shows
+  bool m_noticeBack = false, m_noticeMask = false;
 };

@@ -6,6 +6,8 @@
 // a recording's file with its record.
 #pragma once
 
+#include "musicview/playview.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,8 +17,8 @@
 #include "musicview/mvpage.h"
 #include "photoview/combobox.h"
 
-class AddMediaNavLink;
 class CMediaLibClient;
+class TuneshelfNavLink;
 
 // 1/3600 degree; the values a recording without a stored place reads.
 constexpr int32_t kMvNoLatitude = 327600;
@@ -73,6 +75,7 @@ class RecordingListView : public MvPage {
   LRESULT OnPosition(LPARAM record);
   LRESULT OnApplyDistance();
   LRESULT OnSortClosed();
+  LRESULT OnSortOpening();
   LRESULT OnMoveFocus(LPARAM control);
   LRESULT OnTimer(WPARAM id);
   void OptionsMenu();
@@ -116,31 +119,31 @@ class RecordingListView : public MvPage {
   SimpleLabel* m_info = nullptr;
 };
 
-// The play view of a recording: its title, date and place, the binding's
-// recording list played from an index. Asks the navigation program for
-// the recording's item (203) and, from the options menu, to show it (202).
-class RecordingPlayView : public MvPage {
+// The play view of a recording, the music play view's twin: the same
+// transport, seek bar, times, volume and shuffle indicator over the
+// binding's recording list, with the recording's title, date and place
+// (latitude, longitude, altitude) where the music view shows artist and
+// album, and the fallback picture where it shows a cover. Asks the
+// navigation program for the recording's item (203) after each change
+// and, from the options menu, to show it (202) or to take over (1225).
+class RecordingPlayView : public MusicPlayView {
  public:
   RecordingPlayView(HINSTANCE resources, SysCompMgr* manager, int32_t startIndex, int32_t startPos);
   ~RecordingPlayView() override;
 
-  LRESULT OnInitDialog() override;
-  LRESULT OnCancel() override {
-    EndDialog(0);
-    return 1;
-  }
-  void OnBackKeyDown() override { EndDialog(0); }
-  void OnKey1Down() override { OptionsMenu(); }
+  // The down key opens no list here.
+  void OnDownKeyDown() override {}
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnItemAnswer(LPARAM record);
-  void OptionsMenu();
+  void OptionsMenu() override;
+  void OnListFinished() override;
   // Latitude and longitude in 1/3600 degree, altitude in metres.
   void ShowPlace(double latitude, double longitude, double altitude, bool withAltitude);
-  void ShowCurrent();
   // The information window of the current recording.
   void Information();
 
   std::u16string TitleText() const;
+  std::u16string DateText() const;
   std::u16string LatitudeText() const;
   std::u16string LongitudeText() const;
   std::u16string AltitudeText() const;
@@ -148,15 +151,27 @@ class RecordingPlayView : public MvPage {
 
   static const UiMessageMap s_messageMap;
 
+ protected:
+  CMediaQueryList* PlayList() override;
+  void StartList(int32_t index) override;
+  const WCHAR* ViewTitle() const override;
+  bool ReadsCovers() const override { return false; }
+  bool MakeControls() override;
+  void DrawExtras() override;
+  void UpdateSong() override;
+  void UpdateCounter() override;
+  int32_t BarBandTop() const override { return 232 - 15; }
+
  private:
-  SimpleLabel* MakeLine(int32_t y, int32_t points, int32_t bold);
-  SysCompMgr* m_manager;
-  int32_t m_startIndex, m_startPos;
   int32_t m_id = -1;
-  CMediaQueryList* m_list = nullptr;
-  SimpleLabel *m_name = nullptr, *m_date = nullptr, *m_lat = nullptr, *m_lon = nullptr,
-              *m_alt = nullptr;
+  TransLabel* m_longitude = nullptr;
+  TransLabel* m_altitude = nullptr;
 };
 
-// The add-media library's link, which the recorder passes on.
-AddMediaNavLink* MvNavLink();
+// The counter's text: index and count around the separator, broken over
+// lines as the numbers grow.
+std::u16string MvRecordingCounterText(int32_t index, int32_t count,
+                                      const std::u16string& separator);
+
+// The call's navigation link; null without one.
+TuneshelfNavLink* MvNavLink();

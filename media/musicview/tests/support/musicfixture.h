@@ -28,10 +28,12 @@
 #include "media/imgcodec.h"
 #include "media/playerbinding.h"
 #include "media/uibitmap.h"
+#include "media/uidialogs.h"
 #include "musicview/mvstate.h"
 #include "support/kitfixture.h"
 #include "support/musicfiles.h"
 #include "support/musiclib.h"
+#include "support/navpeer.h"
 #include "testimages/writers.h"
 
 namespace musictest {
@@ -82,6 +84,9 @@ inline std::map<int32_t, std::vector<uint8_t>> Pictures() {
   mask(1289, 10, 10);
   for (int32_t id : {1326, 1328}) solid(id, 20, 20, {250, 250, 0});
   for (int32_t id : {1327, 1329}) mask(id, 20, 20);
+  // The play view's confirmation panel.
+  solid(1351, 180, 60, {250, 250, 210});
+  mask(1352, 180, 60);
   solid(1324, 50, 15, {250, 100, 0});
   mask(1325, 50, 15);
   solid(1120, 229, 33, {200, 200, 220});
@@ -122,6 +127,11 @@ inline std::map<int32_t, std::vector<uint8_t>> Pictures() {
     solid(id, 96, 35, {uint8_t(120 + (id - 1065) * 30), 60, 60});
   for (int32_t id = 1014; id <= 1017; ++id)
     solid(id, 34, 33, {60, uint8_t(120 + (id - 1014) * 30), 60});
+  // The recording information's place box, table and the rest it loads.
+  for (int32_t id = 1035; id <= 1038; ++id) solid(id, 152, 41, {230, 230, 200});
+  solid(1243, 225, 70, {240, 240, 240});
+  solid(1244, 225, 70, {225, 225, 235});
+  for (int32_t id : {1175, 1176, 1177, 1178, 1179, 1180, 1235, 1236}) solid(id, 20, 20, {9, 9, 9});
   for (int32_t id = 1031; id <= 1034; ++id)
     solid(id, 186, 33, {200, 200, uint8_t(150 + (id - 1031) * 30)});
   solid(1069, 28, 26, {200, 40, 40});
@@ -150,6 +160,7 @@ class MusicTest : public kittest::KitTest {
     const std::string built = env ? env : ce::system_dir();
     resources_ = LoadLibraryW(u"MusicResTest.dll");
     ASSERT_NE(resources_, nullptr);
+    second_ = LoadLibraryW(u"MusicResTest2.dll");
     system_ = root_->path() / "system";
     std::filesystem::create_directories(system_);
     std::filesystem::copy_file(std::filesystem::path(built) / "Tunedrive.dll",
@@ -164,11 +175,14 @@ class MusicTest : public kittest::KitTest {
     binding_ = std::make_unique<PlayerBinding>(client_.get());
     MvState().binding = binding_.get();
     MvState().client = client_.get();
+    MvState().navLink = &peer_;
     UiSetCardInserted(1);
     ce::virtual_clock_enable(100000);
   }
   void TearDown() override {
     if (script_.joinable()) script_.join();
+    // Every window that was listed with the link is off it once it closed.
+    EXPECT_EQ(peer_.ListedCount(), 0u);
     if (binding_) binding_->Release();
     MvState() = MvLibraryState{};
     binding_.reset();
@@ -177,6 +191,7 @@ class MusicTest : public kittest::KitTest {
     ce::virtual_clock_disable();
     ce::set_system_dir(saved_);
     if (resources_) FreeLibrary(resources_);
+    if (second_) FreeLibrary(second_);
     KitTest::TearDown();
   }
   // A song written under \SDMMC\My Music and added to the fake: its id.
@@ -189,6 +204,34 @@ class MusicTest : public kittest::KitTest {
   // window; the script's failure is kept for the test to report.
   void Script(std::function<void()> body) {
     script_ = std::thread([this, body] { body(); });
+  }
+  // The title bar's rows of the screen (23 to 44), where every page says
+  // what it shows; the rest may move with the music.
+  static std::vector<uint16_t> TitleRows() {
+    const std::vector<uint16_t> pixels = ce::screen_host().frame_buffer().copy();
+    const size_t w = size_t(ce::screen_width());
+    return std::vector<uint16_t>(pixels.begin() + std::ptrdiff_t(23 * w),
+                                 pixels.begin() + std::ptrdiff_t(45 * w));
+  }
+  struct Reworded {
+    bool changed = false, restored = false;
+  };
+  // The language change as the host sends it to every open window (the
+  // second language library, which marks each text), then the first again:
+  // whether the title bar took the new words and came back as it was.
+  Reworded Reword() {
+    Reworded r;
+    if (!second_) return r;
+    const std::vector<uint16_t> before = TitleRows();
+    for (HWND w : UiOpenDialogs())
+      PostMessageW(w, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(second_));
+    Run("idle");
+    r.changed = TitleRows() != before;
+    for (HWND w : UiOpenDialogs())
+      PostMessageW(w, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(resources_));
+    Run("idle");
+    r.restored = TitleRows() == before;
+    return r;
   }
   bool Run(const std::string& text) {
     std::string error;
@@ -208,10 +251,12 @@ class MusicTest : public kittest::KitTest {
                       ce::screen_width(), ce::screen_height());
   }
 
+  navpeer::MusicPeer peer_;
   MusicLibrary lib_;
   std::unique_ptr<CMediaLibClient> client_;
   std::unique_ptr<PlayerBinding> binding_;
   HINSTANCE resources_ = nullptr;
+  HINSTANCE second_ = nullptr;
   std::filesystem::path system_;
   std::string saved_ = ce::system_dir();
   std::thread script_;

@@ -11,11 +11,14 @@ namespace {
 int32_t g_answer = 0;
 int32_t g_calls = 0;
 int32_t g_recording = -1;
+void* g_link = nullptr;
 }  // namespace
 
-EXPORT int32_t fnRecording(void*, void*, void*, void*, int32_t recording, void*, void*, void*) {
+EXPORT int32_t fnRecording(void*, void*, void*, void*, int32_t recording, void* link, void*,
+                           void*) {
   ++g_calls;
   g_recording = recording;
+  g_link = link;
   return g_answer;
 }
 
@@ -23,6 +26,8 @@ EXPORT void TuneshelfStubAnswer(int32_t answer) {
   g_answer = answer;
   g_calls = 0;
   g_recording = -1;
+  g_link = nullptr;
 }
 EXPORT int32_t TuneshelfStubCalls() { return g_calls; }
 EXPORT int32_t TuneshelfStubRecording() { return g_recording; }
+EXPORT void* TuneshelfStubLink() { return g_link; }

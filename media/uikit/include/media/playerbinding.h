@@ -117,6 +117,12 @@ struct PlayerBinding {
   CMediaLibClient* client;
   uint32_t state;
   HWND manager;
+  // Makes the shared lists (1 music, 2 recordings, 3 audiobooks), opened;
+  // null when one cannot be had. It is the code of the module that made
+  // the record (the host), so a list a view library asks for first still
+  // lives in code that stays loaded: the library is unloaded while the
+  // lists, their listeners and the player's calls on them live on.
+  CMediaQueryList* (*makeList)(CMediaLibClient* client, int32_t which);
 };
 
 // The photo view library knows the same record as its background music

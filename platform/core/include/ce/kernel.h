@@ -232,6 +232,8 @@ uint32_t cache_syncs(uint32_t flags);
 // with 0.
 void fail_virtual_alloc_from(uint32_t n);
 void fail_virtual_protect_from(uint32_t n);
+// The same for LocalAlloc (last error 8).
+void fail_local_alloc_from(uint32_t n);
 
 }  // namespace ce
 

@@ -57,23 +57,62 @@ EXPORT int fnPhoto(void* r, void* w, intptr_t zero, void* a, void* c, void* m, v
   return result;
 }
 #endif
+#if defined(STUB_Tuneshelf) || defined(STUB_Voxdeck)
+#include "musicview/tuneshelf.h"
+// Uses the link as the music view's windows do, noting each answer: the
+// window listed, the hand-over to the navigation program sent, the shown
+// flag, the player link the binding would get, the window taken off.
+[[maybe_unused]] void UseMusicLink(const char* name, TuneshelfNavLink* link, HWND window) {
+  if (!link) return;
+  const int32_t added = link->AddWindow(window);
+  const int32_t sent = link->Request(window, kTsNavHandOver, -1, nullptr);
+  const int32_t shown = link->MediaShown();
+  Note(name, added, sent, shown, static_cast<const void*>(link->PlayerLink()),
+       link->RemoveWindow(window));
+}
+#endif
 #ifdef STUB_Tuneshelf
 EXPORT int fnMusic(void* r, void* w, void* c, void* m, void* n, void* p, void* g) {
-  return Note("fnMusic", r, w, c, m, n, p, g);
+  const int result = Note("fnMusic", r, w, c, m, n, p, g);
+  UseMusicLink("tslink", static_cast<TuneshelfNavLink*>(n), static_cast<HWND>(w));
+  return result;
 }
 EXPORT int fnRecording(void* r, void* w, void* c, void* m, intptr_t zero, void* n, void* p,
                        void* g) {
-  return Note("fnRecording", r, w, c, m, zero, n, p, g);
+  const int result = Note("fnRecording", r, w, c, m, zero, n, p, g);
+  UseMusicLink("tslink", static_cast<TuneshelfNavLink*>(n), static_cast<HWND>(w));
+  return result;
 }
 #endif
 #ifdef STUB_Talebook
+#include "audiobooks/talebook.h"
+// The same over the audiobook library's link, which also takes the
+// current window.
 EXPORT int fnAudioBook(void* r, void* w, void* c, void* m, void* n, void* p, void* g) {
-  return Note("fnAudioBook", r, w, c, m, n, p, g);
+  const int result = Note("fnAudioBook", r, w, c, m, n, p, g);
+  if (auto* link = static_cast<TalebookNavLink*>(n)) {
+    HWND window = static_cast<HWND>(w);
+    const int32_t added = link->AddWindow(window);
+    const int32_t sent = link->Request(window, kTalebookNavHandOver, -1, nullptr);
+    link->SetCurrentWindow(window);
+    Note("tblink", added, sent, static_cast<const void*>(link->PlayerLink()),
+         link->RemoveWindow(window));
+  }
+  return result;
 }
 #endif
 #ifdef STUB_Voxdeck
+#include "recorder/voxdeck.h"
+// The recorder's link: its own side listed and taken off, then the
+// playback link it hands to the music view library used as that does.
 EXPORT int fnRecorder(void* r, void* w, void* m, void* c, void* n, void* p, void* g) {
-  return Note("fnRecorder", r, w, m, c, n, p, g);
+  const int result = Note("fnRecorder", r, w, m, c, n, p, g);
+  if (auto* link = static_cast<VoxdeckNavLink*>(n)) {
+    HWND window = static_cast<HWND>(w);
+    Note("vxlink", link->AddWindow(window), link->LanguageIndex(), link->RemoveWindow(window));
+    UseMusicLink("vxplay", link->PlaybackLink(), window);
+  }
+  return result;
 }
 #endif
 #ifdef STUB_Importly
