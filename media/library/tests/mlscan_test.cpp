@@ -136,6 +136,28 @@ std::vector<std::string> Items(void* lib, const MediaQuerySpec& query) {
   return out;
 }
 
+// The titles of a photo list under `parent`, by title.
+std::vector<std::string> PhotoTitlesUnder(void* lib, CMediaLibHandle* parent) {
+  MediaQuerySpec media{};
+  media.size = MediaQuerySpecSize(kQueryMedia);
+  media.queryType = kQueryMedia;
+  media.typeMask = 1;
+  media.sortCode = 1;
+  media.parent = parent;
+  CMediaLibHandle* handle = nullptr;
+  if (SysCompEntry<OpenResultFn>(lib, 13)(lib, &handle, &media) != 0 || !handle)
+    return {"open failed"};
+  std::vector<std::string> out;
+  CMediaLibTable* t = handle->Table();
+  for (int32_t i = 0; i < t->Count(); ++i) {
+    std::string text;
+    for (const WCHAR* c = t->Item(i)->texts[1]; c && *c; ++c) text += static_cast<char>(*c);
+    out.push_back(text);
+  }
+  SysCompEntry<CloseResultFn>(lib, 14)(lib, handle);
+  return out;
+}
+
 Bytes Photo(const std::string& date) {
   using namespace tagtest;
   return Jpeg(Tiff(true, {{271, 2, 4, Ascii("Cam")}},
@@ -423,6 +445,18 @@ TEST_F(FolderScan, PhotoPlacesFromGpsThatExiftoolWrote) {
   q.fromYear = 2012, q.fromMonth = 1, q.fromDay = 1;  // only the southern photo's cell
   EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"-255600:-122400:0:0"}));
   q.fromYear = q.fromMonth = q.fromDay = 0;
+  // A photo list under a chosen cell lists the photos filed in it (the
+  // area name became the Alps photo's title).
+  {
+    CMediaLibHandle* places = nullptr;
+    ASSERT_EQ(SysCompEntry<OpenResultFn>(lib_, 13)(lib_, &places, &q), 0);
+    ASSERT_EQ(places->SetCurrent(1), 0);
+    EXPECT_EQ(PhotoTitlesUnder(lib_, places), (std::vector<std::string>{"Alps", "same"}));
+    ASSERT_EQ(places->SetSelected(0, 1), 0);
+    ASSERT_EQ(places->SetSelected(1, 1), 0);
+    EXPECT_EQ(PhotoTitlesUnder(lib_, places), (std::vector<std::string>{"Alps", "same", "south"}));
+    SysCompEntry<CloseResultFn>(lib_, 14)(lib_, places);
+  }
   q.tail.place.kind = 2;
   EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"0:0:0:0:2011-08-01", "0:0:0:0:2012-02-03"}));
   EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
@@ -520,6 +554,20 @@ TEST_F(FolderScan, DateGroupsByYearMonthAndDay) {
   EXPECT_EQ(handle->GetValue(1, 6, name, &size), 0);
   EXPECT_EQ(std::u16string(name).substr(0, 10), u"\\hdd\\days\\");
   EXPECT_EQ(handle->GetValue(1, 1, name, &size), 2);
+  // Found 2026-12: a media list under chosen date groups took the group's
+  // count for its year and listed nothing. The current day narrows it;
+  // marked days replace the current one.
+  ASSERT_EQ(handle->SetCurrent(1), 0);
+  EXPECT_EQ(PhotoTitlesUnder(lib_, handle), (std::vector<std::string>{"a", "b"}));
+  ASSERT_EQ(handle->SetSelected(0, 1), 0);
+  ASSERT_EQ(handle->SetSelected(2, 1), 0);
+  EXPECT_EQ(PhotoTitlesUnder(lib_, handle), (std::vector<std::string>{"c", "d"}));
+  SysCompEntry<CloseResultFn>(lib_, 14)(lib_, handle);
+  // Months: the one month of 2008 holds both November photos.
+  q.tail.date.depth = 2;
+  ASSERT_EQ(SysCompEntry<OpenResultFn>(lib_, 13)(lib_, &handle, &q), 0);
+  ASSERT_EQ(handle->SetCurrent(1), 0);
+  EXPECT_EQ(PhotoTitlesUnder(lib_, handle), (std::vector<std::string>{"a", "b"}));
   SysCompEntry<CloseResultFn>(lib_, 14)(lib_, handle);
 }
 
