@@ -15,6 +15,9 @@
 #include "ce/files.h"
 #include "ce/winuser.h"
 #include "media/component.h"
+#ifdef TREK_HAVE_EXIF_META
+#include "media/exifmeta.h"
+#endif
 #include "media/medialib.h"
 #include "media/medialibrary.h"
 #include "media/placelayer.h"
@@ -72,10 +75,23 @@ class FolderScan : public MediaLibFixture {
         kSysOk);
     ASSERT_EQ(SysCompMgrRegister(manager_, kClassPlaceLayer, 0, 0, 0, &PlaceLayerComponent::Create),
               kSysOk);
+#ifdef TREK_HAVE_EXIF_META
+    if (WithExifMeta()) {
+      ASSERT_EQ(ExifRegisterComponent(manager_), 0);
+    }
+#endif
     config_ = kConfig;
     config_.musicExtensions = u"*.mp3;*.wav;*.wma;*.ogg;*.aac;*.m4a";
     ASSERT_EQ(Start(config_), 0);
     g_events.clear();
+  }
+  virtual bool WithExifMeta() const { return true; }
+  static bool HaveExifMeta() {
+#ifdef TREK_HAVE_EXIF_META
+    return true;
+#else
+    return false;
+#endif
   }
   void Write(const std::string& relative, const Bytes& bytes) {
     const std::string path = root_ + "/" + relative;
@@ -393,8 +409,61 @@ TEST_F(FolderScan, PlaylistEntriesResolveToFolders) {
   }
 }
 
+#ifdef TREK_HAVE_EXIF_META
+// A position the device itself wrote (its area text has no character code):
+// 12 30 15 W and 45 10 5 N file as A7 = -45015 and A8 = 162605.
+TEST_F(FolderScan, PositionsTheDeviceWroteAreFiled) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/Geo");
+  Write("HDD/Geo/g.jpg", Photo("2010:01:02 03:04:05"));
+  GpsExifRecord record{};
+  record.gps.longitudePresent = 1;
+  record.gps.longitudeDegrees = 12, record.gps.longitudeMinutes = 30;
+  record.gps.longitudeSeconds = 15, record.gps.longitudeRef = 'W';
+  record.gps.latitudePresent = 1;
+  record.gps.latitudeDegrees = 45, record.gps.latitudeMinutes = 10;
+  record.gps.latitudeSeconds = 5, record.gps.latitudeRef = 'N';
+  record.gps.areaPresent = 1;
+  record.gps.areaText = "Col du Mont";
+  ASSERT_EQ(ExifWriteGps(u"\\HDD\\Geo\\g.jpg", &record), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Geo"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT A7, A8, A1, A2, A3, S1 FROM ORVIK_MEDIA_BASE"),
+            "-45015|162605|2010|1|2|Col du Mont");
+  EXPECT_EQ(Q("SELECT StartDate FROM ORVIK_PHOTO_GEO_DATE"), "2010-01-02");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RELATION"), "5");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+#endif
+
+// A host without the Exif metadata component: photos get their Exif date
+// but no position, date range or place.
+class FolderScanWithoutExifMeta : public FolderScan {
+ protected:
+  bool WithExifMeta() const override { return false; }
+};
+
+TEST_F(FolderScanWithoutExifMeta, GeotaggedPhotosStayUnplaced) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  if (std::system("command -v exiftool >/dev/null && command -v convert >/dev/null") != 0)
+    GTEST_SKIP() << "needs exiftool and convert (imagemagick)";
+  Dir("HDD/Trip");
+  const std::string command = "cd '" + root_ +
+                              "/HDD/Trip' && convert -size 8x8 xc:blue p.jpg && exiftool -q "
+                              "-overwrite_original '-DateTimeOriginal=2011:08:01 10:00:00' "
+                              "-GPSLatitude=47.5 -GPSLatitudeRef=N -GPSLongitude=8.25 "
+                              "-GPSLongitudeRef=E p.jpg >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Trip"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT A1, A7, A8, A21 FROM ORVIK_MEDIA_BASE"), "2011|651600|651600|0");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_DATE"), "0");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RELATION"), "0");
+}
+
 TEST_F(FolderScan, PhotoPlacesFromGpsThatExiftoolWrote) {
   if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  if (!HaveExifMeta()) GTEST_SKIP() << "needs the Exif metadata component (media/imageengine)";
   if (std::system("command -v exiftool >/dev/null && command -v convert >/dev/null") != 0)
     GTEST_SKIP() << "needs exiftool and convert (imagemagick)";
   Dir("HDD/Trip");
