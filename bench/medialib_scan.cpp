@@ -1,8 +1,9 @@
-// bench-links: media_library media_tags media_imageengine extlib_playlists extlib_places avformat
-// avutil sqlite3 A folder of 10,000 files (tagged MP3s, M4As and Exif JPEGs from the tag test
-// builders) scanned into a new media library, against a plain std::filesystem walk that reads each
-// file's tags with libavformat (avformat_open_input) and writes one row per file in one
-// transaction. Medians of alternating rounds in the same run, held to 2x.
+// bench-links: media_library media_imageengine extlib_playlists extlib_places avformat avutil
+// A folder of 10,000 files (tagged MP3s, M4As and Exif JPEGs from the tag
+// test builders) scanned into a new media library, against a plain
+// std::filesystem walk that reads each file's tags with libavformat
+// (avformat_open_input) and writes one row per file in one transaction.
+// Medians of alternating rounds in the same run, held to 2x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>

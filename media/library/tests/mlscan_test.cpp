@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "areadylb/areadylb.h"
 #include "ce/clock.h"
 #include "ce/files.h"
 #include "ce/winuser.h"
@@ -306,6 +307,88 @@ TEST_F(FolderScan, AudiobookAlbumsNeverJoinMusicAlbums) {
               "R.Id = M.A4"),
             "3");
   EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Type = 8"), "Book One");
+}
+
+// An audiobook container as the audiobook library reads it: the 64-byte
+// header, one section, a PCM payload and the text block.
+Bytes BookFile(const std::string& title, const std::string& author, uint32_t durationMs) {
+  using namespace tagtest;
+  const std::string texts = title + '\0' + author + '\0' + "Reader" + '\0' + "(c) Us" + '\0';
+  const uint32_t payload = 800, sections = 64, text = sections + 4;
+  const uint32_t payloadAt = text + static_cast<uint32_t>(texts.size());
+  Bytes b;
+  Le(b, kBookMagic, 4);
+  Le(b, 1, 4);
+  Le(b, 64, 4);
+  Le(b, kBookFormatPcm, 4);
+  Le(b, 8000, 4);
+  Le(b, 128000, 4);
+  Le(b, durationMs, 4);
+  Le(b, 1, 4);  // one section at 0
+  Le(b, sections, 4);
+  Le(b, 0, 4);  // no cover
+  Le(b, 0, 4);
+  Le(b, payloadAt, 4);
+  Le(b, payload, 4);
+  Le(b, text, 4);
+  Le(b, texts.size(), 4);
+  Le(b, 0, 4);
+  Le(b, 0, 4);
+  Append(b, texts);
+  Append(b, Bytes(payload, 0));
+  return b;
+}
+
+// A host that answers the tag callbacks of audiobooks from the audiobook
+// library's record: title, author as artist, narrator as album, duration
+// in seconds.
+AudiobookMetadata g_book;
+int32_t BookRead(const WCHAR* path, int32_t) {
+  std::memset(static_cast<void*>(&g_book), 0, sizeof g_book);
+  g_book.size = kBookRecordVersion;
+  return AudibleAA_GetMetadata_WndCE(path, &g_book, 3);
+}
+int32_t BookGet(const uint16_t* code, void** value, int32_t* length, int32_t) {
+  if (*code == 0xDC89) {  // the library keeps seconds
+    const uint32_t seconds = g_book.duration / 1000;
+    *length = 4;
+    *value = std::malloc(4);
+    std::memcpy(*value, &seconds, 4);
+    return 0;
+  }
+  const char* text = *code == 0xDC44   ? g_book.title
+                     : *code == 0xDC46 ? g_book.author
+                     : *code == 0xDC9A ? g_book.narrator
+                                       : nullptr;
+  if (!text) return 1;
+  *length = static_cast<int32_t>(std::strlen(text)) + 1;
+  *value = std::malloc(static_cast<size_t>(*length));
+  std::memcpy(*value, text, static_cast<size_t>(*length));
+  return 0;
+}
+
+TEST_F(FolderScan, AudiobooksGetTheirValuesFromTheAudiobookLibrary) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  MediaTagCallbacks callbacks{&BookRead, &BookGet, &CbRelease, &CbFinish};
+  ASSERT_EQ(SysCompEntry<int32_t (*)(void*, const MediaTagCallbacks*, int32_t)>(lib_, 7)(
+                lib_, &callbacks, 0),
+            0);
+  Dir("HDD/Books");
+  Write("HDD/Books/walk.aa", BookFile("The Long Walk", "A. Writer", 3723000));
+  Write("HDD/Books/other.aa", BookFile("Second Book", "A. Writer", 60000));
+  // Not a container: the row stays, named from the file, under "Unknown".
+  Write("HDD/Books/broken.aa", Bytes(64, 1));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Books"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT M.S1, R.Description, R.Type FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R "
+              "WHERE M.Type = 8 AND R.Id = M.A5 ORDER BY M.S1"),
+            "broken|Unknown|7\nSecond Book|A. Writer|7\nThe Long Walk|A. Writer|7");
+  EXPECT_EQ(Q("SELECT R.Description, R.Type FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R "
+              "WHERE M.S1 = 'The Long Walk' AND R.Id = M.A4"),
+            "Reader|6");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 8"), "3");
+  EXPECT_EQ(Q("SELECT A13 FROM ORVIK_MEDIA_BASE WHERE S1 = 'The Long Walk'"), "3723");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(FolderScan, PhotosArePublishedInGroups) {
