@@ -1,4 +1,4 @@
-// bench-links: media_library media_tags extlib_playlists extlib_places avformat avutil sqlite3
+// bench-links: media_library media_imageengine extlib_playlists extlib_places avformat avutil
 // A folder of 10,000 files (tagged MP3s, M4As and Exif JPEGs from the tag
 // test builders) scanned into a new media library, against a plain
 // std::filesystem walk that reads each file's tags with libavformat
@@ -23,6 +23,7 @@ extern "C" {
 #include "ce/files.h"
 #include "ce/winuser.h"
 #include "media/component.h"
+#include "media/exifmeta.h"
 #include "media/medialib.h"
 #include "media/medialibrary.h"
 #include "media/placelayer.h"
@@ -104,6 +105,7 @@ bool ScanIntoNewLibrary(const fs::path& root) {
   SysCompMgrRegister(manager, kClassTagReader, 0, 0, 0, &TagReaderComponent::Create);
   SysCompMgrRegister(manager, kClassPlaylistFile, 0, 0, 0, &PlaylistFileComponent::Create);
   SysCompMgrRegister(manager, kClassPlaceLayer, 0, 0, 0, &PlaceLayerComponent::Create);
+  ExifRegisterComponent(manager);
   bool ok = true;
   for (int pass = 0; pass < 2 && ok; ++pass) {
     MediaDbVersionCheck();

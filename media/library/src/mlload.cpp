@@ -89,6 +89,7 @@ bool CMediaBaseTable::LinkedItem(int32_t* id, int32_t* type) const {
 
 int32_t CMediaBaseTable::Close() {
   SaveOrder();
+  m_record.reset();
   return CMediaLibTable::Close();
 }
 

@@ -103,18 +103,25 @@ int32_t CMediaBaseTable::IsA17List() const {
   return m_query && m_query->queryType == kQueryMedia && m_query->tail.media.a17Only == 1;
 }
 
-int32_t CMediaBaseTable::Unknown(int32_t type) {
-  Exec(Format(u"INSERT INTO ORVIK_MEDIA_RESEARCH(Type,Level,Description) VALUES(%d,1,'Unknown')",
-              type));
-  sqlite3_stmt* statement = nullptr;
-  int32_t id = 0;
-  if (Prepare(Format(u"SELECT Id FROM ORVIK_MEDIA_RESEARCH WHERE Type = %d AND Description = "
-                     u"'Unknown'",
-                     type),
-              &statement) == kSqlOk) {
-    if (Step(statement) == kSqlRow) id = ColumnInt(statement, 0);
-    Finalize(statement);
+CMediaBaseTable::~CMediaBaseTable() = default;
+
+int32_t CMediaBaseTable::Attach(MediaLibState* lib, int32_t loadMode) {
+  CMediaQuery::Attach(lib, loadMode);
+  m_record.reset();
+  positionX = positionY = -1;
+  unknownAlbum = unknownArtist = unknownGenre = 0;
+  if (lib && lib->db) {
+    FindOrCreateGrouping(3, nullptr, &unknownAlbum);
+    FindOrCreateGrouping(4, nullptr, &unknownArtist);
+    FindOrCreateGrouping(5, nullptr, &unknownGenre);
   }
+  return kSqlOk;
+}
+
+// The id fetched at Attach; looked up again when that found none.
+int32_t CMediaBaseTable::Unknown(int32_t type) {
+  int32_t& id = type == 3 ? unknownAlbum : type == 4 ? unknownArtist : unknownGenre;
+  if (id <= 0) FindOrCreateGrouping(type, nullptr, &id);
   return id;
 }
 
@@ -343,20 +350,104 @@ int32_t CMediaBaseTable::SetValue(int32_t id, uint32_t code, const void* data, i
         Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET %s = %d WHERE ID = %d", column->name, value, id));
     if (rc == kSqlOk && code == 0xDC8A)
       if (MediaLibItem* item = FindItem(id)) item->values[4] = value;
+    // A photo's position and A9 stay true in the record read last.
+    if (rc == kSqlOk && m_record && m_record->id == id)
+      if (code == 0xFF03 || code == 0xFF04 || code == 0xFF13)
+        m_record->a[code == 0xFF03 ? 6 : code == 0xFF04 ? 7 : 8] = value;
   }
   if (rc == kSqlOk && (code == 0xFF04 || code == 0xFF11)) Commit();
   return rc;
 }
 
-int32_t CMediaBaseTable::ReadPath(int32_t id, std::u16string& path) {
+int64_t MediaRecordCache::Int(const char16_t* column) const {
+  const std::u16string_view c(column);
+  if (c == u"Id") return id;
+  if (c == u"FolderId") return folderId;
+  if (c == u"StorageId") return storageId;
+  if (c == u"Type") return type;
+  if (c == u"Size") return size;
+  if (c == u"FileType") return fileType;
+  if (c == u"Status") return status;
+  if (c.size() >= 2 && c[0] == u'A') {
+    int32_t n = 0;
+    for (size_t i = 1; i < c.size() && n <= 24; ++i) n = n * 10 + (c[i] - u'0');
+    if (n >= 1 && n <= 24) return a[n - 1];
+  }
+  return 0;
+}
+
+const std::u16string* MediaRecordCache::Text(const char16_t* column) const {
+  if (!column[0] || column[1] < u'1' || column[2]) return nullptr;
+  const int32_t n = column[1] - u'1';
+  if (column[0] == u'T' && n < 4) return &t[n];
+  if (column[0] == u'S' && n < 3) return &s[n];
+  return nullptr;
+}
+
+int32_t CMediaBaseTable::ReadRecord(int32_t id) {
+  m_record.reset();
   sqlite3_stmt* statement = nullptr;
-  const int32_t rc = Prepare(
-      Format(u"SELECT Name, StorageId FROM ORVIK_MEDIA_BASE WHERE Id = %d", id), &statement);
-  if (rc != kSqlOk) return kListUnsupported;
-  const bool found = Step(statement) == kSqlRow;
-  if (found) path = ToMountPath(m_lib, ColumnInt(statement, 1), ColumnText(statement, 0));
+  int32_t rc = Prepare(Format(u"SELECT * FROM ORVIK_MEDIA_BASE WHERE Id = %d", id), &statement);
+  if (rc != kSqlOk) return rc;
+  rc = Step(statement);
+  if (rc != kSqlRow) {
+    Finalize(statement);
+    return rc == kSqlFailed ? rc : kSqlDone;
+  }
+  auto record = std::unique_ptr<MediaRecordCache>(new (std::nothrow) MediaRecordCache);
+  if (!record) {
+    Finalize(statement);
+    return kListNoMemory;
+  }
+  // By column name, so the cache does not hang on the schema's order (Size
+  // and FileType are stored the other way round).
+  const WCHAR* name = nullptr;
+  try {
+    const int32_t columns = sqlite3_column_count(statement);
+    for (int32_t i = 0; i < columns; ++i) {
+      const auto* c = static_cast<const char16_t*>(sqlite3_column_name16(statement, i));
+      if (!c) continue;
+      const std::u16string_view n(c);
+      const int32_t v = ColumnInt(statement, i);
+      if (n == u"Id")
+        record->id = v;
+      else if (n == u"FolderId")
+        record->folderId = v;
+      else if (n == u"StorageId")
+        record->storageId = v;
+      else if (n == u"Type")
+        record->type = v;
+      else if (n == u"Size")
+        record->size = sqlite3_column_int64(statement, i);
+      else if (n == u"FileType")
+        record->fileType = v;
+      else if (n == u"Status")
+        record->status = v;
+      else if (n == u"Name")
+        name = ColumnText(statement, i);
+      else if (n.size() >= 2 && (n[0] == u'A' || n[0] == u'T' || n[0] == u'S')) {
+        int32_t k = 0;
+        for (size_t j = 1; j < n.size() && k <= 24; ++j)
+          k = n[j] >= u'0' && n[j] <= u'9' ? k * 10 + (n[j] - u'0') : 99;
+        if (n[0] == u'A' && k >= 1 && k <= 24)
+          record->a[k - 1] = v;
+        else if (n[0] == u'T' && k >= 1 && k <= 4) {
+          const WCHAR* text = ColumnText(statement, i);
+          record->t[k - 1] = text ? text : u"";
+        } else if (n[0] == u'S' && k >= 1 && k <= 3) {
+          const WCHAR* text = ColumnText(statement, i);
+          record->s[k - 1] = text ? text : u"";
+        }
+      }
+    }
+    record->path = ToMountPath(m_lib, record->storageId, name ? name : u"");
+  } catch (const std::bad_alloc&) {
+    Finalize(statement);
+    return kListNoMemory;
+  }
   Finalize(statement);
-  return found ? kSqlOk : kListUnsupported;
+  m_record = std::move(record);
+  return kSqlOk;
 }
 
 int32_t CMediaBaseTable::AlbumArtPath(int32_t id, std::u16string& path) {
@@ -410,8 +501,11 @@ int32_t CMediaBaseTable::GetValue(int32_t id, uint32_t code, void* buffer, int32
     if (code == 0xDC8A && *size >= 4) return PutValue(&item->values[4], 4, buffer, size);
   }
   if (*size > 0) SysMemSet(buffer, 0, static_cast<size_t>(*size));
-  std::u16string path;
-  if (ReadPath(id, path) != kSqlOk) return kListUnsupported;
+  const int32_t read = ReadRecord(id);
+  if (read == kListNoMemory) return read;
+  if (read != kSqlOk) return kListUnsupported;
+  const MediaRecordCache& record = *m_record;
+  const std::u16string& path = record.path;
   const int16_t zero16 = 0;
   const uint8_t zero8 = 0;
   switch (code) {
@@ -451,18 +545,38 @@ int32_t CMediaBaseTable::GetValue(int32_t id, uint32_t code, void* buffer, int32
     }
     default: break;
   }
-  sqlite3_stmt* statement = nullptr;
-  const Grouping* g = GroupingOf(code);
   const Column* column = ColumnOf(code);
+  if (column && !GroupingOf(code)) {
+    switch (column->kind) {
+      case Kind::Int: {
+        const int32_t v = static_cast<int32_t>(record.Int(column->name));
+        return PutValue(&v, 4, buffer, size);
+      }
+      case Kind::Short: {
+        const int16_t v = static_cast<int16_t>(record.Int(column->name));
+        return PutValue(&v, 2, buffer, size);
+      }
+      case Kind::Byte: {
+        const uint8_t v = static_cast<uint8_t>(record.Int(column->name));
+        return PutValue(&v, 1, buffer, size);
+      }
+      case Kind::Long: {
+        const int64_t v = record.Int(column->name);
+        return PutValue(&v, 8, buffer, size);
+      }
+      case Kind::Text: {
+        const std::u16string* value = record.Text(column->name);
+        return text(value ? *value : std::u16string());
+      }
+    }
+  }
+  // Grouping names and extend values are not in the record.
+  sqlite3_stmt* statement = nullptr;
   int32_t rc;
-  if (g)
-    rc = Prepare(Format(u"SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Id = (SELECT A%d "
-                        u"FROM ORVIK_MEDIA_BASE WHERE Id = %d)",
-                        g->type + 1, id),
-                 &statement);
-  else if (column)
-    rc = Prepare(Format(u"SELECT %s FROM ORVIK_MEDIA_BASE WHERE Id = %d", column->name, id),
-                 &statement);
+  if (const Grouping* g = GroupingOf(code))
+    rc = Prepare(
+        Format(u"SELECT Description FROM ORVIK_MEDIA_RESEARCH WHERE Id = %d", record.a[g->type]),
+        &statement);
   else
     rc = Prepare(Format(u"SELECT S1 FROM ORVIK_MEDIA_EXTEND WHERE ExtendId = %d AND Name = %d", id,
                         static_cast<int32_t>(code)),
@@ -472,34 +586,8 @@ int32_t CMediaBaseTable::GetValue(int32_t id, uint32_t code, void* buffer, int32
     Finalize(statement);
     return kListUnsupported;
   }
-  const Kind kind = column && !g ? column->kind : Kind::Text;
-  switch (kind) {
-    case Kind::Int: {
-      const int32_t v = ColumnInt(statement, 0);
-      rc = PutValue(&v, 4, buffer, size);
-      break;
-    }
-    case Kind::Short: {
-      const int16_t v = static_cast<int16_t>(ColumnInt(statement, 0));
-      rc = PutValue(&v, 2, buffer, size);
-      break;
-    }
-    case Kind::Byte: {
-      const uint8_t v = static_cast<uint8_t>(ColumnInt(statement, 0));
-      rc = PutValue(&v, 1, buffer, size);
-      break;
-    }
-    case Kind::Long: {
-      const int64_t v = sqlite3_column_int64(statement, 0);
-      rc = PutValue(&v, 8, buffer, size);
-      break;
-    }
-    case Kind::Text: {
-      const WCHAR* value = ColumnText(statement, 0);
-      rc = text(value ? value : u"");
-      break;
-    }
-  }
+  const WCHAR* value = ColumnText(statement, 0);
+  rc = text(value ? value : u"");
   Finalize(statement);
   return rc;
 }

@@ -60,11 +60,11 @@ bool CMediaQuery::AppendSelection(const CMediaLibHandle& parent, int32_t index, 
     sql += Text(first ? u" AND (ORVIK_MEDIA_BASE.A%d = %d" : u" OR ORVIK_MEDIA_BASE.A%d = %d",
                 column, id);
   } else if (type == kQueryDateGroups) {
-    // Date group items hold year, month and day as their first values.
+    // Date group items hold the count, then year, month and day.
     sql += Text(first ? u" AND (ORVIK_MEDIA_BASE.A1 = %d" : u" OR (ORVIK_MEDIA_BASE.A1 = %d",
-                item->values[0]);
-    if (query->tail.date.depth > 1) sql += Text(u" AND ORVIK_MEDIA_BASE.A2 = %d", item->values[1]);
-    if (query->tail.date.depth > 2) sql += Text(u" AND ORVIK_MEDIA_BASE.A3 = %d", item->values[2]);
+                item->values[1]);
+    if (query->tail.date.depth > 1) sql += Text(u" AND ORVIK_MEDIA_BASE.A2 = %d", item->values[2]);
+    if (query->tail.date.depth > 2) sql += Text(u" AND ORVIK_MEDIA_BASE.A3 = %d", item->values[3]);
     if (!first) sql += u")";
     return true;
   } else if (type == kQueryPlaylists) {

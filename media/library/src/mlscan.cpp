@@ -10,6 +10,7 @@
 
 #include "ce/bytes.h"
 
+#include "media/exifmeta.h"
 #include "media/exifreader.h"
 #include "media/placelayer.h"
 #include "media/playlistfile.h"
@@ -156,6 +157,9 @@ int32_t CMediaScanner::AttachScanner() {
   if (!m_tagReader && m_lib->manager &&
       SysCompMgrCreateInstance(m_lib->manager, kClassTagReader, &m_tagReader) != kSysOk)
     m_tagReader = nullptr;
+  if (!m_exifMeta && m_lib->manager &&
+      SysCompMgrCreateInstance(m_lib->manager, kClassExifMeta, &m_exifMeta) != kSysOk)
+    m_exifMeta = nullptr;
   return rc;
 }
 
@@ -166,6 +170,10 @@ int32_t CMediaScanner::Close() {
   if (m_tagReader) {
     SysCompUninit(m_tagReader);
     m_tagReader = nullptr;
+  }
+  if (m_exifMeta) {
+    SysCompUninit(m_exifMeta);
+    m_exifMeta = nullptr;
   }
   return kSqlOk;
 }
@@ -619,18 +627,49 @@ bool ReadPhotoPixelSize(const WCHAR* path, int32_t* width, int32_t* height) {
   return *width > 0;
 }
 
+bool CMediaScanner::ReadPhotoPosition(SysFile* file, int32_t* longitude, int32_t* latitude,
+                                      std::string* area) {
+  if (!m_exifMeta) return false;
+  typedef int32_t (*ReadFn)(void*, SysFile*, GpsExifRecord*);
+  typedef int32_t (*ReleaseFn)(void*, GpsExifRecord*);
+  // The open photo's stream (entry 4): the same read as by its path,
+  // without opening the file again.
+  GpsExifRecord record{};
+  const bool read = SysCompEntry<ReadFn>(m_exifMeta, 4)(m_exifMeta, file, &record) == 0;
+  const ExifGpsInfo& g = record.gps;
+  const bool positioned = read && g.longitudePresent == 1 && g.latitudePresent == 1;
+  if (positioned) {
+    auto units = [](int32_t degrees, int32_t minutes, int32_t seconds, bool positive) {
+      const int64_t v = int64_t{degrees} * 3600 + int64_t{minutes} * 60 + seconds;
+      const int32_t clamped = static_cast<int32_t>(v > 648000 ? 648000 : v < 0 ? 0 : v);
+      return positive ? clamped : -clamped;
+    };
+    *longitude = units(g.longitudeDegrees, g.longitudeMinutes, g.longitudeSeconds,
+                       (g.longitudeRef & 0xFF) == 'E');
+    *latitude = units(g.latitudeDegrees, g.latitudeMinutes, g.latitudeSeconds,
+                      (g.latitudeRef & 0xFF) == 'N');
+    if (g.areaPresent == 1 && g.areaText) *area = g.areaText;
+  }
+  SysMemFree(nullptr, record.dateText);
+  SysCompEntry<ReleaseFn>(m_exifMeta, 6)(m_exifMeta, &record);
+  return positioned;
+}
+
 int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
   if (row.storage != 0 && row.storage != 1 && MountPathLength(m_lib, row.storage) == 0) return 2;
   const std::u16string real = ToMountPath(m_lib, row.storage, row.name.c_str());
   SysFile* file = SysFileOpen(real.c_str(), 1);
   if (!file) return 2;
   ExifInfo* exif = nullptr;
-  // The position through the least GPS reader (the Exif metadata
-  // component of the image viewer is not in the tree yet), from the same
-  // segment.
+  // The segment's own GPS read is kept for the area text only (below).
   ExifGps gps{};
   ExifRead(file, &exif, kExifParse, &gps);
-  const bool positioned = gps.valid == 1;
+  int32_t longitude = 0, latitude = 0;
+  std::string gpsArea;
+  const bool positioned = ReadPhotoPosition(file, &longitude, &latitude, &gpsArea);
+  // Standard area texts begin with an 8-byte character code ("ASCII" and
+  // zeros); the component stops at its first zero and answers the code.
+  if (gpsArea == "ASCII" || gpsArea == "UNICODE" || gpsArea == "JIS") gpsArea = gps.area;
   int32_t width = 0, height = 0;
   PixelSizeOf(exif, file, &width, &height);
   SysFileClose(file);
@@ -663,17 +702,7 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
     year = month = day = 0;
   }
   sql += Format(u",A11 = %d,A12 = %d", width, height);
-  int32_t longitude = 0, latitude = 0;
-  if (positioned) {
-    auto units = [](const double dms[3], bool positive) {
-      const int64_t v = static_cast<int64_t>(dms[0] * 3600 + dms[1] * 60 + dms[2]);
-      const int32_t clamped = static_cast<int32_t>(v > 648000 ? 648000 : v < 0 ? 0 : v);
-      return positive ? clamped : -clamped;
-    };
-    longitude = units(gps.longitude, gps.longitudeRef == 'E');
-    latitude = units(gps.latitude, gps.latitudeRef == 'N');
-    sql += Format(u",A7 = %d,A8 = %d", longitude, latitude);
-  }
+  if (positioned) sql += Format(u",A7 = %d,A8 = %d", longitude, latitude);
   sql += Format(u" WHERE Id = %d", row.id);
   const WCHAR* dateText[] = {t2.c_str()};
   int32_t rc = Exec(sql.c_str(), dateText, t2.empty() ? 0 : 1);
@@ -699,12 +728,12 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
   }
   if (range <= 0) return rc;
   std::u16string area;
-  for (const char* p = gps.area; *p && area.size() < 62; ++p)
+  for (const char* p = gpsArea.c_str(); *p && area.size() < 62; ++p)
     area += static_cast<char16_t>(static_cast<unsigned char>(*p));
   if (!area.empty()) {
     std::u16string wide(area.size() + 1, u'\0');
-    const int32_t n = SysMbToWide(1, gps.area, static_cast<int32_t>(area.size()), wide.data(),
-                                  static_cast<int32_t>(area.size() + 1));
+    const int32_t n = SysMbToWide(1, gpsArea.c_str(), static_cast<int32_t>(area.size()),
+                                  wide.data(), static_cast<int32_t>(area.size() + 1));
     if (n > 0)
       area.assign(wide.data(),
                   static_cast<size_t>(n > static_cast<int32_t>(area.size()) ? area.size() : n));

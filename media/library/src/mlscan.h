@@ -88,10 +88,16 @@ class CMediaScanner : public CMediaLibTable {
   MediaTagInfo* ReadTags(const std::u16string& realPath);
   void FreeTags(MediaTagInfo* info);
   int32_t ReadPhotoDetails(const Pending& row);
+  // The photo's position in 1/3600 degree and its area text through the
+  // Exif metadata component; false without both coordinates.
+  bool ReadPhotoPosition(SysFile* file, int32_t* longitude, int32_t* latitude, std::string* area);
   int32_t ReadMusicDetails(const Pending& row);
   void DropUnusedMusicGroupings();
 
   void* m_tagReader = nullptr;
+  // The Exif metadata component, when the host registered it: photo
+  // positions come from it.
+  void* m_exifMeta = nullptr;
   std::vector<CacheItem> m_caches[6];
   std::vector<Pending> m_pending;
   bool m_reloadPending = false;

@@ -176,6 +176,112 @@ TEST_F(MediaRecordTest, PropertiesBySizeAndCode) {
   EXPECT_EQ(Client(db_, "SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Type = 3"), "2");
 }
 
+// Values not held by a list item come from one read of the whole row into
+// the record cache; each code answers its column at its own size.
+TEST_F(MediaRecordTest, RecordValuesComeFromOneReadOfTheRow) {
+  int32_t id = 0;
+  ASSERT_EQ(Add(u"\\hdd\\music\\r.mp3", &id), kSqlOk);
+  // Size and FileType sit the other way round in the schema.
+  ASSERT_EQ(CMediaLibTable(State()).Exec(
+                u"UPDATE ORVIK_MEDIA_BASE SET Size = 5000000000, FileType = 12297, FolderId = 7, "
+                u"A7 = -45015, A8 = 162605, A9 = 9, A10 = 10, A11 = 640, A12 = 480, A13 = 215, "
+                u"A14 = 14, A15 = 3, A16 = 2, A17 = 261, A19 = 19, A21 = 21, A22 = 22, A24 = 1, "
+                u"T1 = '2001-02-03 04:05:06', T2 = '2002-03-04 05:06:07', "
+                u"T4 = '2004-05-06 07:08:09', S1 = 'Title', S2 = 'Second', S3 = 'Third'"),
+            kSqlOk);
+  struct IntCase {
+    uint32_t code;
+    int32_t bytes;
+    int64_t value;
+  };
+  const IntCase ints[] = {
+      {2, 4, 21},          {0xD901, 1, 5},          {0xDC01, 4, 0},
+      {0xDC02, 2, 2},      {0xDC04, 8, 5000000000}, {0xDC0B, 4, 7},
+      {0xDC87, 4, 640},    {0xDC88, 4, 480},        {0xDC89, 4, 215},
+      {0xDC8A, 4, 3},      {0xDC8B, 4, 14},         {0xDC91, 4, 19},
+      {0xFF01, 4, id},     {0xFF02, 4, 22},         {0xFF03, 4, -45015},
+      {0xFF04, 4, 162605}, {0xFF07, 1, 5},          {0xFF08, 4, 2},
+      {0xFF11, 4, 1},      {0xFF12, 4, 10},         {0xFF13, 4, 9},
+  };
+  for (const IntCase& c : ints) {
+    SCOPED_TRACE(c.code);
+    int64_t value = -1;
+    int32_t size = 8;
+    ASSERT_EQ(Get(id, c.code, &value, &size), kSqlOk);
+    EXPECT_EQ(size, c.bytes);
+    // The buffer is zeroed first: the bytes not written stay 0.
+    const int64_t expected = c.bytes == 8
+                                 ? c.value
+                                 : static_cast<int64_t>(static_cast<uint64_t>(c.value) &
+                                                        ((uint64_t{1} << (8 * c.bytes)) - 1));
+    EXPECT_EQ(value, expected);
+  }
+  struct TextCase {
+    uint32_t code;
+    std::u16string text;
+  };
+  const TextCase texts[] = {
+      {0xDC07, u"\\hdd\\music\\r.mp3"},
+      {0xDC08, u"2001-02-03 04:05:06"},
+      {0xDC09, u"2002-03-04 05:06:07"},
+      {0xDC44, u"Title"},
+      {0xDC4B, u"Third"},
+      {0xFF05, u"2004-05-06 07:08:09"},
+      {0xFF06, u"2001-02-03 04:05:06"},
+      {0xFF10, u"Second"},
+  };
+  for (const TextCase& c : texts) {
+    SCOPED_TRACE(c.code);
+    char16_t text[64];
+    int32_t size = sizeof text;
+    ASSERT_EQ(Get(id, c.code, text, &size), kSqlOk);
+    EXPECT_EQ(std::u16string(text), c.text);
+    EXPECT_EQ(size, static_cast<int32_t>((c.text.size() + 1) * 2));
+  }
+  auto* table = static_cast<CMediaLibCore*>(State()->core)->MediaTable();
+  const MediaRecordCache* record = table->RecordCache();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->size, 5000000000);
+  EXPECT_EQ(record->fileType, 12297);
+  EXPECT_EQ(record->a[16], 261);
+  // A position written goes into the cached record too.
+  const int32_t x = 1234;
+  ASSERT_EQ(Set(id, 0xFF03, &x, 4), kSqlOk);
+  ASSERT_EQ(table->RecordCache(), record);
+  EXPECT_EQ(record->a[6], 1234);
+  // A record that is not there: 3, the caller's buffer zeroed, no cache.
+  int32_t value = -1, size = 4;
+  EXPECT_EQ(Get(id + 9, 0xDC89, &value, &size), kListUnsupported);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(table->RecordCache(), nullptr);
+}
+
+// The "Unknown" album, artist and genre are found at Attach (made when
+// missing) and a music file added goes under them.
+TEST_F(MediaRecordTest, UnknownGroupingsAreFetchedAtAttach) {
+  CMediaBaseTable table(State());
+  ASSERT_EQ(table.Attach(State(), 0), kSqlOk);
+  EXPECT_EQ(table.positionX, -1);
+  EXPECT_EQ(table.positionY, -1);
+  const int32_t ids[] = {table.unknownAlbum, table.unknownArtist, table.unknownGenre};
+  for (int32_t type = 3; type <= 5; ++type) {
+    SCOPED_TRACE(type);
+    EXPECT_GT(ids[type - 3], 0);
+    int32_t found = 0;
+    ASSERT_EQ(table.FindOrCreateGrouping(type, nullptr, &found), kSqlOk);
+    EXPECT_EQ(found, ids[type - 3]);
+  }
+  int32_t id = 0;
+  ASSERT_EQ(table.AddFile(u"\\hdd\\music\\u.mp3", &id), kSqlOk);
+  if (!HaveClient()) GTEST_SKIP() << "sqlite3 client absent";
+  EXPECT_EQ(Column(id, "A4 || ',' || A5 || ',' || A6"),
+            std::to_string(ids[0]) + "," + std::to_string(ids[1]) + "," + std::to_string(ids[2]));
+  EXPECT_EQ(Client(db_, "SELECT Type, Level, Description FROM ORVIK_MEDIA_RESEARCH WHERE Id IN (" +
+                            Column(id, "A4 || ',' || A5 || ',' || A6") + ") ORDER BY Type"),
+            "3|1|Unknown\n4|1|Unknown\n5|1|Unknown");
+  table.Close();
+}
+
 TEST_F(MediaRecordTest, EditsSurviveAKillAndAFullDiskKeepsTheRows) {
   if (!HaveClient()) GTEST_SKIP() << "sqlite3 client absent";
   int32_t id = 0;

@@ -25,10 +25,12 @@ class Parent : public CMediaLibHandle {
     Open(&spec);
   }
   int32_t QueryRecordSize() const override { return sizeof(MediaQuerySpec); }
+  // Date group items as their table makes them: count, year, month.
   void Add(int32_t id, int32_t year = 0, int32_t month = 0) {
     MediaLibItem* item = m_table->AppendItem(id, nullptr);
-    item->values[0] = year;
-    item->values[1] = month;
+    item->values[0] = 1;
+    item->values[1] = year;
+    item->values[2] = month;
   }
 };
 

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "areadylb/areadylb.h"
 #include "ce/clock.h"
 #include "ce/files.h"
 #include "ce/winuser.h"
 #include "media/component.h"
+#ifdef TREK_HAVE_EXIF_META
+#include "media/exifmeta.h"
+#endif
 #include "media/medialib.h"
 #include "media/medialibrary.h"
 #include "media/placelayer.h"
@@ -73,10 +77,23 @@ class FolderScan : public MediaLibFixture {
         kSysOk);
     ASSERT_EQ(SysCompMgrRegister(manager_, kClassPlaceLayer, 0, 0, 0, &PlaceLayerComponent::Create),
               kSysOk);
+#ifdef TREK_HAVE_EXIF_META
+    if (WithExifMeta()) {
+      ASSERT_EQ(ExifRegisterComponent(manager_), 0);
+    }
+#endif
     config_ = kConfig;
     config_.musicExtensions = u"*.mp3;*.wav;*.wma;*.ogg;*.aac;*.m4a";
     ASSERT_EQ(Start(config_), 0);
     g_events.clear();
+  }
+  virtual bool WithExifMeta() const { return true; }
+  static bool HaveExifMeta() {
+#ifdef TREK_HAVE_EXIF_META
+    return true;
+#else
+    return false;
+#endif
   }
   void Write(const std::string& relative, const Bytes& bytes) {
     const std::string path = root_ + "/" + relative;
@@ -131,6 +148,28 @@ std::vector<std::string> Items(void* lib, const MediaQuerySpec& query) {
       text += ":";
       for (const WCHAR* c = item->texts[0]; *c; ++c) text += static_cast<char>(*c);
     }
+    out.push_back(text);
+  }
+  SysCompEntry<CloseResultFn>(lib, 14)(lib, handle);
+  return out;
+}
+
+// The titles of a photo list under `parent`, by title.
+std::vector<std::string> PhotoTitlesUnder(void* lib, CMediaLibHandle* parent) {
+  MediaQuerySpec media{};
+  media.size = MediaQuerySpecSize(kQueryMedia);
+  media.queryType = kQueryMedia;
+  media.typeMask = 1;
+  media.sortCode = 1;
+  media.parent = parent;
+  CMediaLibHandle* handle = nullptr;
+  if (SysCompEntry<OpenResultFn>(lib, 13)(lib, &handle, &media) != 0 || !handle)
+    return {"open failed"};
+  std::vector<std::string> out;
+  CMediaLibTable* t = handle->Table();
+  for (int32_t i = 0; i < t->Count(); ++i) {
+    std::string text;
+    for (const WCHAR* c = t->Item(i)->texts[1]; c && *c; ++c) text += static_cast<char>(*c);
     out.push_back(text);
   }
   SysCompEntry<CloseResultFn>(lib, 14)(lib, handle);
@@ -271,6 +310,88 @@ TEST_F(FolderScan, AudiobookAlbumsNeverJoinMusicAlbums) {
   EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Type = 8"), "Book One");
 }
 
+// An audiobook container as the audiobook library reads it: the 64-byte
+// header, one section, a PCM payload and the text block.
+Bytes BookFile(const std::string& title, const std::string& author, uint32_t durationMs) {
+  using namespace tagtest;
+  const std::string texts = title + '\0' + author + '\0' + "Reader" + '\0' + "(c) Us" + '\0';
+  const uint32_t payload = 800, sections = 64, text = sections + 4;
+  const uint32_t payloadAt = text + static_cast<uint32_t>(texts.size());
+  Bytes b;
+  Le(b, kBookMagic, 4);
+  Le(b, 1, 4);
+  Le(b, 64, 4);
+  Le(b, kBookFormatPcm, 4);
+  Le(b, 8000, 4);
+  Le(b, 128000, 4);
+  Le(b, durationMs, 4);
+  Le(b, 1, 4);  // one section at 0
+  Le(b, sections, 4);
+  Le(b, 0, 4);  // no cover
+  Le(b, 0, 4);
+  Le(b, payloadAt, 4);
+  Le(b, payload, 4);
+  Le(b, text, 4);
+  Le(b, texts.size(), 4);
+  Le(b, 0, 4);
+  Le(b, 0, 4);
+  Append(b, texts);
+  Append(b, Bytes(payload, 0));
+  return b;
+}
+
+// A host that answers the tag callbacks of audiobooks from the audiobook
+// library's record: title, author as artist, narrator as album, duration
+// in seconds.
+AudiobookMetadata g_book;
+int32_t BookRead(const WCHAR* path, int32_t) {
+  std::memset(static_cast<void*>(&g_book), 0, sizeof g_book);
+  g_book.size = kBookRecordVersion;
+  return AudibleAA_GetMetadata_WndCE(path, &g_book, 3);
+}
+int32_t BookGet(const uint16_t* code, void** value, int32_t* length, int32_t) {
+  if (*code == 0xDC89) {  // the library keeps seconds
+    const uint32_t seconds = g_book.duration / 1000;
+    *length = 4;
+    *value = std::malloc(4);
+    std::memcpy(*value, &seconds, 4);
+    return 0;
+  }
+  const char* text = *code == 0xDC44   ? g_book.title
+                     : *code == 0xDC46 ? g_book.author
+                     : *code == 0xDC9A ? g_book.narrator
+                                       : nullptr;
+  if (!text) return 1;
+  *length = static_cast<int32_t>(std::strlen(text)) + 1;
+  *value = std::malloc(static_cast<size_t>(*length));
+  std::memcpy(*value, text, static_cast<size_t>(*length));
+  return 0;
+}
+
+TEST_F(FolderScan, AudiobooksGetTheirValuesFromTheAudiobookLibrary) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  MediaTagCallbacks callbacks{&BookRead, &BookGet, &CbRelease, &CbFinish};
+  ASSERT_EQ(SysCompEntry<int32_t (*)(void*, const MediaTagCallbacks*, int32_t)>(lib_, 7)(
+                lib_, &callbacks, 0),
+            0);
+  Dir("HDD/Books");
+  Write("HDD/Books/walk.aa", BookFile("The Long Walk", "A. Writer", 3723000));
+  Write("HDD/Books/other.aa", BookFile("Second Book", "A. Writer", 60000));
+  // Not a container: the row stays, named from the file, under "Unknown".
+  Write("HDD/Books/broken.aa", Bytes(64, 1));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Books"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT M.S1, R.Description, R.Type FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R "
+              "WHERE M.Type = 8 AND R.Id = M.A5 ORDER BY M.S1"),
+            "broken|Unknown|7\nSecond Book|A. Writer|7\nThe Long Walk|A. Writer|7");
+  EXPECT_EQ(Q("SELECT R.Description, R.Type FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R "
+              "WHERE M.S1 = 'The Long Walk' AND R.Id = M.A4"),
+            "Reader|6");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 8"), "3");
+  EXPECT_EQ(Q("SELECT A13 FROM ORVIK_MEDIA_BASE WHERE S1 = 'The Long Walk'"), "3723");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(FolderScan, PhotosArePublishedInGroups) {
   if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
   Dir("HDD/Many");
@@ -372,8 +493,61 @@ TEST_F(FolderScan, PlaylistEntriesResolveToFolders) {
   }
 }
 
+#ifdef TREK_HAVE_EXIF_META
+// A position the device itself wrote (its area text has no character code):
+// 12 30 15 W and 45 10 5 N file as A7 = -45015 and A8 = 162605.
+TEST_F(FolderScan, PositionsTheDeviceWroteAreFiled) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/Geo");
+  Write("HDD/Geo/g.jpg", Photo("2010:01:02 03:04:05"));
+  GpsExifRecord record{};
+  record.gps.longitudePresent = 1;
+  record.gps.longitudeDegrees = 12, record.gps.longitudeMinutes = 30;
+  record.gps.longitudeSeconds = 15, record.gps.longitudeRef = 'W';
+  record.gps.latitudePresent = 1;
+  record.gps.latitudeDegrees = 45, record.gps.latitudeMinutes = 10;
+  record.gps.latitudeSeconds = 5, record.gps.latitudeRef = 'N';
+  record.gps.areaPresent = 1;
+  record.gps.areaText = "Col du Mont";
+  ASSERT_EQ(ExifWriteGps(u"\\HDD\\Geo\\g.jpg", &record), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Geo"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT A7, A8, A1, A2, A3, S1 FROM ORVIK_MEDIA_BASE"),
+            "-45015|162605|2010|1|2|Col du Mont");
+  EXPECT_EQ(Q("SELECT StartDate FROM ORVIK_PHOTO_GEO_DATE"), "2010-01-02");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RELATION"), "5");
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+#endif
+
+// A host without the Exif metadata component: photos get their Exif date
+// but no position, date range or place.
+class FolderScanWithoutExifMeta : public FolderScan {
+ protected:
+  bool WithExifMeta() const override { return false; }
+};
+
+TEST_F(FolderScanWithoutExifMeta, GeotaggedPhotosStayUnplaced) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  if (std::system("command -v exiftool >/dev/null && command -v convert >/dev/null") != 0)
+    GTEST_SKIP() << "needs exiftool and convert (imagemagick)";
+  Dir("HDD/Trip");
+  const std::string command = "cd '" + root_ +
+                              "/HDD/Trip' && convert -size 8x8 xc:blue p.jpg && exiftool -q "
+                              "-overwrite_original '-DateTimeOriginal=2011:08:01 10:00:00' "
+                              "-GPSLatitude=47.5 -GPSLatitudeRef=N -GPSLongitude=8.25 "
+                              "-GPSLongitudeRef=E p.jpg >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Trip"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT A1, A7, A8, A21 FROM ORVIK_MEDIA_BASE"), "2011|651600|651600|0");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_DATE"), "0");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RELATION"), "0");
+}
+
 TEST_F(FolderScan, PhotoPlacesFromGpsThatExiftoolWrote) {
   if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  if (!HaveExifMeta()) GTEST_SKIP() << "needs the Exif metadata component (media/imageengine)";
   if (std::system("command -v exiftool >/dev/null && command -v convert >/dev/null") != 0)
     GTEST_SKIP() << "needs exiftool and convert (imagemagick)";
   Dir("HDD/Trip");
@@ -424,6 +598,18 @@ TEST_F(FolderScan, PhotoPlacesFromGpsThatExiftoolWrote) {
   q.fromYear = 2012, q.fromMonth = 1, q.fromDay = 1;  // only the southern photo's cell
   EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"-255600:-122400:0:0"}));
   q.fromYear = q.fromMonth = q.fromDay = 0;
+  // A photo list under a chosen cell lists the photos filed in it (the
+  // area name became the Alps photo's title).
+  {
+    CMediaLibHandle* places = nullptr;
+    ASSERT_EQ(SysCompEntry<OpenResultFn>(lib_, 13)(lib_, &places, &q), 0);
+    ASSERT_EQ(places->SetCurrent(1), 0);
+    EXPECT_EQ(PhotoTitlesUnder(lib_, places), (std::vector<std::string>{"Alps", "same"}));
+    ASSERT_EQ(places->SetSelected(0, 1), 0);
+    ASSERT_EQ(places->SetSelected(1, 1), 0);
+    EXPECT_EQ(PhotoTitlesUnder(lib_, places), (std::vector<std::string>{"Alps", "same", "south"}));
+    SysCompEntry<CloseResultFn>(lib_, 14)(lib_, places);
+  }
   q.tail.place.kind = 2;
   EXPECT_EQ(Items(lib_, q), (std::vector<std::string>{"0:0:0:0:2011-08-01", "0:0:0:0:2012-02-03"}));
   EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
@@ -521,6 +707,20 @@ TEST_F(FolderScan, DateGroupsByYearMonthAndDay) {
   EXPECT_EQ(handle->GetValue(1, 6, name, &size), 0);
   EXPECT_EQ(std::u16string(name).substr(0, 10), u"\\hdd\\days\\");
   EXPECT_EQ(handle->GetValue(1, 1, name, &size), 2);
+  // Found 2026-12: a media list under chosen date groups took the group's
+  // count for its year and listed nothing. The current day narrows it;
+  // marked days replace the current one.
+  ASSERT_EQ(handle->SetCurrent(1), 0);
+  EXPECT_EQ(PhotoTitlesUnder(lib_, handle), (std::vector<std::string>{"a", "b"}));
+  ASSERT_EQ(handle->SetSelected(0, 1), 0);
+  ASSERT_EQ(handle->SetSelected(2, 1), 0);
+  EXPECT_EQ(PhotoTitlesUnder(lib_, handle), (std::vector<std::string>{"c", "d"}));
+  SysCompEntry<CloseResultFn>(lib_, 14)(lib_, handle);
+  // Months: the one month of 2008 holds both November photos.
+  q.tail.date.depth = 2;
+  ASSERT_EQ(SysCompEntry<OpenResultFn>(lib_, 13)(lib_, &handle, &q), 0);
+  ASSERT_EQ(handle->SetCurrent(1), 0);
+  EXPECT_EQ(PhotoTitlesUnder(lib_, handle), (std::vector<std::string>{"a", "b"}));
   SysCompEntry<CloseResultFn>(lib_, 14)(lib_, handle);
 }
 

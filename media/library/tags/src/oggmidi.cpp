@@ -20,21 +20,79 @@ struct Page {
   int64_t bodyAt = 0;
   int64_t bodySize = 0;
   int64_t granule = 0;
+  int32_t segments = 0;
+  uint8_t lacing[255] = {};
 };
 
 int32_t ReadPage(Reader& r, int64_t at, Page* page) {
   uint8_t h[27];
   if (!r.ReadAt(at, h, 27) || std::memcmp(h, "OggS", 4) != 0) return kTagReadFail;
-  const int32_t segments = h[26];
-  uint8_t lacing[255];
-  if (segments && !r.ReadAt(at + 27, lacing, segments)) return kTagReadFail;
+  page->segments = h[26];
+  if (page->segments && !r.ReadAt(at + 27, page->lacing, page->segments)) return kTagReadFail;
   int64_t body = 0;
-  for (int32_t i = 0; i < segments; ++i) body += lacing[i];
-  page->bodyAt = at + 27 + segments;
+  for (int32_t i = 0; i < page->segments; ++i) body += page->lacing[i];
+  page->bodyAt = at + 27 + page->segments;
   page->bodySize = body;
   page->granule = static_cast<int64_t>(Le64(h + 6));
   return kTagOk;
 }
+
+// One packet as the runs of file bytes it lies in: a packet goes on over
+// the following pages until a lacing value below 255 ends it.
+class Packet {
+ public:
+  // The packet that begins the page at `at`; `complete` false when the
+  // file ends first.
+  void Gather(Reader& r, int64_t at) {
+    Page page;
+    while (at < r.size() && ReadPage(r, at, &page) == kTagOk) {
+      int64_t from = page.bodyAt;
+      for (int32_t i = 0; i < page.segments; ++i) {
+        from += page.lacing[i];
+        if (page.lacing[i] < 255) {
+          Add(page.bodyAt, from - page.bodyAt, r.size());
+          complete = true;
+          return;
+        }
+      }
+      Add(page.bodyAt, page.bodySize, r.size());
+      at = page.bodyAt + page.bodySize;
+    }
+  }
+  int64_t size() const { return size_; }
+  // Exactly `count` bytes at packet offset `pos`.
+  bool Read(Reader& r, int64_t pos, void* buffer, int64_t count) const {
+    if (pos < 0 || count < 0 || pos > size_ || count > size_ - pos) return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t start = 0;
+    for (const Run& run : runs_) {
+      if (count == 0) break;
+      if (pos < start + run.size) {
+        const int64_t skip = pos - start;
+        const int64_t n = run.size - skip < count ? run.size - skip : count;
+        if (!r.ReadAt(run.at + skip, out, n)) return false;
+        out += n;
+        pos += n;
+        count -= n;
+      }
+      start += run.size;
+    }
+    return count == 0;
+  }
+  bool complete = false;
+
+ private:
+  struct Run {
+    int64_t at, size;
+  };
+  void Add(int64_t at, int64_t n, int64_t fileSize) {
+    if (at >= fileSize) return;
+    if (n > fileSize - at) n = fileSize - at;
+    if (n > 0) runs_.push_back({at, n}), size_ += n;
+  }
+  std::vector<Run> runs_;
+  int64_t size_ = 0;
+};
 
 int32_t ReadIdentification(Reader& r, MediaTagInfo* info, int64_t* second) {
   Page page;
@@ -77,31 +135,39 @@ void ParseComment(MediaTagInfo* info, const uint8_t* f, int64_t n) {
   }
 }
 
+// Field bytes kept for matching; longer values (pictures) are cut.
+constexpr int64_t kFieldCap = 64 * 1024;
+
 int32_t ReadComments(Reader& r, MediaTagInfo* info, int64_t second) {
-  Page page;
-  if (ReadPage(r, second, &page) != kTagOk) return kTagReadFail;
+  Packet packet;
+  try {
+    packet.Gather(r, second);
+  } catch (...) {
+    return kTagNoMemory;
+  }
   uint8_t h[11];
-  if (!r.ReadAt(page.bodyAt, h, 11) || h[0] != 3 || std::memcmp(h + 1, "vorbis", 6) != 0)
+  if (!packet.Read(r, 0, h, 11) || h[0] != 3 || std::memcmp(h + 1, "vorbis", 6) != 0)
     return kTagReadFail;
-  int64_t pos = page.bodyAt + 11 + Le32(h + 7);
+  int64_t pos = 11 + static_cast<int64_t>(Le32(h + 7));
   uint8_t b[4];
-  if (!r.ReadAt(pos, b, 4)) return kTagReadFail;
+  if (!packet.Read(r, pos, b, 4)) return kTagReadFail;
   pos += 4;
   const uint32_t count = Le32(b);
   std::vector<uint8_t> field;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!r.ReadAt(pos, b, 4)) return kTagReadFail;
+    if (!packet.Read(r, pos, b, 4)) return kTagReadFail;
     const int64_t n = Le32(b);
     pos += 4;
-    if (n > r.size() - pos) return kTagReadFail;
+    if (n > packet.size() - pos) return kTagReadFail;
+    const int64_t kept = n < kFieldCap ? n : kFieldCap;
     try {
-      field.resize(static_cast<size_t>(n));
+      field.resize(static_cast<size_t>(kept));
     } catch (...) {
       return kTagNoMemory;
     }
-    if (n && !r.ReadAt(pos, field.data(), n)) return kTagReadFail;
+    if (kept && !packet.Read(r, pos, field.data(), kept)) return kTagReadFail;
     pos += n;
-    ParseComment(info, field.data(), n);
+    ParseComment(info, field.data(), kept);
   }
   return kTagOk;
 }

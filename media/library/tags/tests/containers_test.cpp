@@ -315,6 +315,38 @@ TEST(Ogg, VorbisHeadersAndDuration) {
   EXPECT_EQ(r.info->sampleRate, 8000);
 }
 
+// Found 2026-12: a comment packet longer than its first page was read as
+// one run of file bytes, so the next page's header was taken for fields.
+TEST(Ogg, CommentPacketOverSeveralPages) {
+  const Bytes comments = VorbisComments({"COMMENT=" + std::string(1500, 'c'), "TITLE=Over the page",
+                                         "ARTIST=" + std::string(600, 'a'), "ALBUM=Last"});
+  struct Case {
+    const char* name;
+    size_t segments;  // lacing values a page
+  };
+  for (const Case& c :
+       {Case{"one page", 255}, Case{"four segments a page", 4}, Case{"one segment a page", 1}}) {
+    SCOPED_TRACE(c.name);
+    const Bytes file =
+        Concat({OggPage(2, 0, 0, VorbisId(22050, 64000)), OggPacketPages(comments, 1, c.segments),
+                OggPage(4, 22050 * 7, 99, Bytes(100, 0))});
+    Result r = ReadBytes(kTagOgg, file);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Text(r.info->title), "Over the page");
+    EXPECT_EQ(Text(r.info->album), "Last");
+    EXPECT_EQ(Text(r.info->comment.text).substr(0, 3), "ccc");
+    EXPECT_EQ(r.info->duration, 7);
+  }
+  // The file ends inside the packet: fields read before stay, the read fails.
+  const Bytes pages = OggPacketPages(comments, 1, 4);
+  Bytes cut = Concat({OggPage(2, 0, 0, VorbisId(22050, 64000)), pages});
+  cut.resize(cut.size() - 400);
+  Result r = ReadBytes(kTagOgg, cut);
+  EXPECT_EQ(r.status, kTagReadFail);
+  EXPECT_EQ(Text(r.info->title), "Over the page");
+  EXPECT_EQ(Text(r.info->album), "");
+}
+
 TEST(Midi, DurationFromTicksAndTempo) {
   Bytes tempo;
   Vlq(tempo, 0);

@@ -352,6 +352,43 @@ inline Bytes OggPage(uint8_t type, uint64_t granule, uint32_t sequence, const By
   for (int i = 0; i < 4; ++i) b[22 + i] = static_cast<uint8_t>(crc >> (8 * i));
   return b;
 }
+// One packet over as many pages as it needs at `segments` lacing values a
+// page; later pages carry the continuation flag.
+inline Bytes OggPacketPages(const Bytes& packet, uint32_t sequence, size_t segments) {
+  Bytes out;
+  size_t at = 0;
+  bool first = true;
+  for (;;) {
+    Bytes b = Str("OggS");
+    b.push_back(0);
+    b.push_back(first ? 0 : 1);
+    Le(b, 0, 8);
+    Le(b, 0x1234, 4);
+    Le(b, sequence++, 4);
+    Le(b, 0, 4);
+    Bytes lacing;
+    size_t begin = at;
+    bool ended = false;
+    while (lacing.size() < segments) {
+      const size_t n = packet.size() - at < 255 ? packet.size() - at : 255;
+      lacing.push_back(static_cast<uint8_t>(n));
+      at += n;
+      if (n < 255) {
+        ended = true;
+        break;
+      }
+    }
+    b.push_back(static_cast<uint8_t>(lacing.size()));
+    Append(b, lacing);
+    b.insert(b.end(), packet.begin() + static_cast<std::ptrdiff_t>(begin),
+             packet.begin() + static_cast<std::ptrdiff_t>(at));
+    const uint32_t crc = OggCrc(b);
+    for (int i = 0; i < 4; ++i) b[22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    Append(out, b);
+    first = false;
+    if (ended) return out;
+  }
+}
 inline Bytes VorbisId(uint32_t rate, int32_t nominal) {
   Bytes b{1};
   Append(b, "vorbis");

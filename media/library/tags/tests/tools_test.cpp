@@ -159,3 +159,23 @@ TEST(Tools, TagdumpAgreesWithFfprobeAndMutagen) {
     }
   }
 }
+
+// oggenc puts a long comment packet over several pages; the fields after
+// the long one are read from the later pages.
+TEST(Tools, OggencLongCommentSpansPages) {
+  if (!HaveTool("oggenc") || !HaveTool("sox")) GTEST_SKIP() << "needs oggenc and sox";
+  DeviceRoot root;
+  const std::string dir = Quote(root.path());
+  RunCommand("cd " + dir + " && sox -n -r 22050 -c 1 -b 16 tone.wav synth 3 sine 440");
+  RunCommand("cd " + dir + " && oggenc -Q -c 'COMMENT=" + std::string(90000, 'x') +
+             "' -t 'After the pages' -a 'Band' -l 'Album' -o long.ogg tone.wav");
+  const auto p = root.path() / "long.ogg";
+  ASSERT_TRUE(std::filesystem::exists(p));
+  ASSERT_GT(std::filesystem::file_size(p), 90000u);
+  Fields ours = Tagdump(p);
+  EXPECT_EQ(ours["status"], "0");
+  EXPECT_EQ(ours["title"], "After the pages");
+  EXPECT_EQ(ours["artist"], "Band");
+  EXPECT_EQ(ours["album"], "Album");
+  EXPECT_NEAR(std::atof(ours["duration"].c_str()), 3.0, 1.0);
+}
