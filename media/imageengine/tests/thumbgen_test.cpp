@@ -153,6 +153,9 @@ TEST_F(ThumbGen, EveryKindComesOutInPlanarYuv) {
   imgw::PngImage png;
   png.w = w, png.h = h, png.colourType = 2;
   png.rows.assign(h, Bytes(rgb.begin(), rgb.begin() + 3 * w));
+  imgw::BmpImage bmp;
+  bmp.w = w, bmp.h = h, bmp.bpp = 24;
+  bmp.pixels.assign(static_cast<size_t>(w) * h, 0x148CA0);
   std::vector<imgw::GifFrame> frames(2);
   for (auto& f : frames) f.w = w, f.h = h, f.delay = 10, f.indexes.assign(w * h, 1);
   const struct {
@@ -162,6 +165,7 @@ TEST_F(ThumbGen, EveryKindComesOutInPlanarYuv) {
   } files[] = {
       {"jpeg", imgw::Jpeg(w, h, 3, rgb, 95), {320, 240}, {64, 48}},
       {"png", imgw::Png(png), {320, 240}, {64, 48}},
+      {"bmp", imgw::BmpFile(bmp), {320, 240}, {64, 48}},
       {"gif",
        imgw::Gif(w, h, 2, {{0, 0, 0}, teal}, 0, 0, w, h, Bytes(w * h, 1)),
        {320, 240},
