@@ -203,6 +203,8 @@ TEST_F(Show, TheRealEngineServesGifSlidesAndFailsJpegsCutInTheirScan) {
     events_.clear(), presentsAt_.clear();
     st::FakeAnimation::created = 0;
     Surface s(320, 240);
+    s.dumpDir = st::SnapshotDir(show.mode == kEffectNone ? "engine-still" : "engine-crossfade");
+    s.dumpEvery = 13;
     void* c = Ready(s, show.mode, 0, 1000);
     ASSERT_EQ(Play(c), 0);
     RunUntilStopped(30000);
