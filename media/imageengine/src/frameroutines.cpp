@@ -11,6 +11,7 @@
 
 #include "ce/bytes.h"
 #include "media/imgconvert.h"
+#include "media/pixfmt.h"
 
 namespace {
 
@@ -67,6 +68,16 @@ int32_t packed_stride(int32_t width, int32_t bytesPerPixel) {
 
 ImgPicture picture_of(const ImageFrame* f) {
   return ImgPicture{f->format, f->width, std::abs(f->height), f->planes[0], f->strides[0]};
+}
+
+ImgPlaneView plane_view_of(const ImageFrame* f) {
+  return ImgPlaneView{PixFmtCodeToId(f->format),
+                      {f->planes[0], f->planes[1], f->planes[2]},
+                      {f->strides[0], f->strides[1], f->strides[2]},
+                      0,
+                      0,
+                      f->width,
+                      f->height};
 }
 
 }  // namespace
@@ -173,6 +184,15 @@ void FrameCopyFrom(const ImageFrame* src, ImageFrame** dst, int32_t flip) {
 
 int32_t FrameConvert(ImageFrame* dst, const ImageFrame* src, int32_t rotation) {
   if (!src || !dst) return kSysBadArg;
+  if ((src->planes[1] || dst->planes[1]) && src->height >= 0 && dst->height >= 0) {
+    // Planar pictures (the slideshow's 4:2:0) go plane by plane through a
+    // scaled rectangle; the single-plane blit below cannot reach chroma.
+    if (rotation & 7) return kSysCompFail;
+    const ImgPlaneView to = plane_view_of(dst), from = plane_view_of(src);
+    const ImgRect whole{0, 0, dst->width, dst->height};
+    const ImgRect all{0, 0, src->width, src->height};
+    return ImgScaleRect(&to, &whole, &from, &all, &whole, 0);
+  }
   const ImgPicture from = picture_of(src);
   if (dst->height >= 0) {
     const ImgPicture to = picture_of(dst);

@@ -60,6 +60,7 @@ struct Engine {
   int16_t* coef[3];
   int32_t coefW[3], coefH[3];
   int32_t scansRead;
+  int32_t scanCut;  // the data ran out before the last scan's last MCU
 };
 
 // ---- byte input -------------------------------------------------------------------
@@ -566,7 +567,10 @@ int32_t DecodeScan(Engine* e, BitReader* r, Scan* sc) {
       }
       if (restarts) --togo;
       // Data that ran out leaves the rest of the scan as it was.
-      if (Ended(r)) continue;
+      if (Ended(r)) {
+        e->scanCut = 1;
+        continue;
+      }
       for (int32_t i = 0; i < sc->n; ++i) {
         const int32_t ci = sc->comp[i];
         const FrameComp& f = e->comp[ci];
@@ -608,10 +612,15 @@ int32_t ReadProgressiveScans(Engine* e) {
   for (;;) {
     const int32_t m = pending ? pending : NextMarker(s);
     pending = 0;
+    // The stream's stand-in EOI: the file ended before its own.
+    if (m == 0xD9 && AtSyntheticEnd(s)) e->scanCut = 1;
     if (m == 0xD9 || (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)) break;
     if ((m >= 0xD0 && m <= 0xD7) || m == 0x01 || m == 0xD8) continue;
     const int32_t left = SegmentPayload(s);
-    if (left < 0) break;
+    if (left < 0) {
+      e->scanCut = 1;
+      break;
+    }
     if (m == 0xC4) {
       if (ReadDht(e, s, left) != kSysOk) break;
     } else if (m == 0xDB) {
@@ -992,6 +1001,7 @@ int32_t jd_get(void* o, uint32_t id, void* buffer, int32_t size) {
     case kImgPropRgbNamed: return word(e->rgb);
     case kImgPropAccurateIdct: return word(2);
     case kImgPropEdgeRepeat: return word(d->edgesAsDecoded ? 0 : 1);
+    case kImgPropDataCut: return word(e->scanCut || (e->c && e->c->endMcu >= 0) ? 1 : 0);
     default: return kSysBadArg;
   }
 }

@@ -448,6 +448,13 @@ int32_t CTEImageTG::Step() {
     timing_ = false;
   }
   if (!done_) return kSysOk;
+  // A JPEG cut inside its scan decodes with its rest black: no thumbnail
+  // of it (viewers still show what decoded).
+  int32_t cut = 0;
+  if (kind_ == kImgTypeJpeg && ImgDecGetProp(session_, kImgPropDataCut, &cut, 4) == kSysOk && cut) {
+    Finish(true, nullptr);
+    return kImgReadFailed;
+  }
   Finish(false, &st);
   return st ? st : kTGDone;
 }

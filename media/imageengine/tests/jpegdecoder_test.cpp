@@ -192,10 +192,21 @@ TEST_F(JpegDecoderComponent, ACutScanDecodesWithAFlatRest) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
     const JpegImage pic{64, 64, 3, 2, 2, false, progressive};
     Bytes file = jpegtest::File(pic);
+    // The whole file is not cut; the same without its EOI is.
+    int32_t cut = -1;
+    for (int32_t trim : {0, 2}) {
+      ASSERT_EQ(Open(Bytes(file.begin(), file.end() - trim)), kSysOk);
+      ASSERT_EQ(jpegtest::DecodePlanes(session_).status, kSysOk);
+      EXPECT_EQ(ImgDecGetProp(session_, kImgPropDataCut, &cut, 4), kSysOk);
+      EXPECT_EQ(cut, trim ? 1 : 0) << trim;
+    }
     file.resize(progressive ? file.size() * 3 / 10 : file.size() / 2);
     ASSERT_EQ(Open(file), kSysOk);
     const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
     ASSERT_EQ(p.status, kSysOk);
+    // Decoded, and told cut: viewers keep the picture, thumbnails fail it.
+    EXPECT_EQ(ImgDecGetProp(session_, kImgPropDataCut, &cut, 4), kSysOk);
+    EXPECT_EQ(cut, 1);
     // The last MCU row lies past the data: every block of it is flat.
     const uint8_t* last = &p.plane[0][static_cast<size_t>(48) * p.strides[0]];
     for (int y = 0; y < 16; ++y)

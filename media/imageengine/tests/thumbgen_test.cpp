@@ -143,6 +143,87 @@ TEST_F(ThumbGen, EveryKindGivesItsColour) {
   }
 }
 
+// The slideshow's pictures arrive in planar 4:2:0: palette and RGB
+// decoders are converted into it like JPEGs are decoded into it.
+TEST_F(ThumbGen, EveryKindComesOutInPlanarYuv) {
+  const imgw::Rgb8 teal{20, 140, 160};
+  const int w = 64, h = 48;
+  Bytes rgb;
+  for (int i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {teal.r, teal.g, teal.b});
+  imgw::PngImage png;
+  png.w = w, png.h = h, png.colourType = 2;
+  png.rows.assign(h, Bytes(rgb.begin(), rgb.begin() + 3 * w));
+  imgw::BmpImage bmp;
+  bmp.w = w, bmp.h = h, bmp.bpp = 24;
+  bmp.pixels.assign(static_cast<size_t>(w) * h, 0x148CA0);
+  std::vector<imgw::GifFrame> frames(2);
+  for (auto& f : frames) f.w = w, f.h = h, f.delay = 10, f.indexes.assign(w * h, 1);
+  const struct {
+    const char* name;
+    Bytes file;
+    int box[2], size[2];
+  } files[] = {
+      {"jpeg", imgw::Jpeg(w, h, 3, rgb, 95), {320, 240}, {64, 48}},
+      {"png", imgw::Png(png), {320, 240}, {64, 48}},
+      {"bmp", imgw::BmpFile(bmp), {320, 240}, {64, 48}},
+      {"gif",
+       imgw::Gif(w, h, 2, {{0, 0, 0}, teal}, 0, 0, w, h, Bytes(w * h, 1)),
+       {320, 240},
+       {64, 48}},
+      {"animated gif", imgw::GifFrames(w, h, 2, {{0, 0, 0}, teal}, frames), {320, 240}, {64, 48}},
+      {"gif, odd box",
+       imgw::Gif(w, h, 2, {{0, 0, 0}, teal}, 0, 0, w, h, Bytes(w * h, 1)),
+       {33, 25},
+       {33, 24}}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    ASSERT_FALSE(f.file.empty());
+    Run r = Make(f.file, 0x50001811, f.box[0], f.box[1]);
+    ASSERT_EQ(r.begin, 0);
+    ASSERT_EQ(r.last, kTGDone);
+    const ImageFrame* t = FrameOf(r.result);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->format, 0x50001811u);
+    EXPECT_EQ(t->width, f.size[0]);
+    EXPECT_EQ(t->height, f.size[1]);
+    // Teal in Y Cb Cr, at the centre of every plane.
+    const int32_t cx = t->width / 2, cy = t->height / 2;
+    EXPECT_NEAR(t->planes[0][cy * t->strides[0] + cx], 106, 6);
+    EXPECT_NEAR(t->planes[1][cy / 2 * t->strides[1] + cx / 2], 158, 6);
+    EXPECT_NEAR(t->planes[2][cy / 2 * t->strides[2] + cx / 2], 66, 6);
+    Free(r.result);
+  }
+}
+
+// A JPEG cut inside its scan makes no thumbnail (the image view shows
+// what decoded of it; the generator's clients skip it); the same file
+// whole does.
+TEST_F(ThumbGen, AJpegCutInsideItsScanFails) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const Bytes whole =
+        imgw::Jpeg(160, 120, 3, imgw::GradientChecker(160, 120, 8), 90, progressive);
+    const struct {
+      size_t keep;
+      int32_t last;
+    } cases[] = {{whole.size(), kTGDone},
+                 {whole.size() / 3, kImgReadFailed},
+                 {whole.size() * 2 / 3, kImgReadFailed},
+                 {whole.size() - 40, kImgReadFailed}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.keep);
+      Run r = Make(Bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(c.keep)), 0x50001811,
+                   320, 240);
+      ASSERT_EQ(r.begin, 0);
+      EXPECT_EQ(r.last, c.last);
+      if (r.last == kTGDone) {
+        EXPECT_NE(FrameOf(r.result), nullptr);
+        Free(r.result);
+      }
+    }
+  }
+}
+
 TEST_F(ThumbGen, ExifThumbnailInSmallMode) {
   if (!HaveTool("exiftool")) GTEST_SKIP() << "needs exiftool";
   Bytes thumb;

@@ -308,6 +308,39 @@ TEST_F(TunedriveTest, AfterASuspendAnUnchangedFileReopensWhereItStoodPausedWhenI
   EXPECT_EQ(Finished(), 1u);
 }
 
+// The device's suspend and resume arrive as the shell's posted 0xFBB: the
+// play screen's kit window turns the suspend into 0x1006 for the
+// controller window, and the controller reopens the file after the resume
+// and the card's two notices, all through the message queues.
+TEST_F(TunedriveTest, TheShellsPostedSuspendReachesTheControllerThroughAKitWindow) {
+  BindMusic(0, kRepeatAll);
+  binding_->ShowMusic(0);
+  Run(300);
+  UiWindow screen;
+  ASSERT_EQ(screen.Create(u"TunedriveTestScreen", u"", 0, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                          reinterpret_cast<HBRUSH>(intptr_t(-1)), nullptr),
+            1);
+  const std::string before = log_();
+  ASSERT_TRUE(PostMessageW(screen.GetHandle(), kUiMsgShellNotify, 0, 10));
+  EXPECT_EQ(log_(), before);  // nothing happens until the queue runs
+  Pump();
+  const std::string suspended = log_();
+  EXPECT_EQ(suspended.substr(before.size()), "SetStop\n");
+  // The resume and the card's notices are broadcast to every top window.
+  for (const auto& [message, code] : {std::pair<UINT, LPARAM>{kUiMsgShellNotify, 11},
+                                      {kUiMsgCardRemoved, 0},
+                                      {kUiMsgCardInserted, 0}})
+    ASSERT_TRUE(PostMessageW(HWND_BROADCAST, message, 0, code));
+  observer_.calls.clear();
+  Run(400);
+  const std::string resumed = std::string(log_()).substr(suspended.size());
+  EXPECT_NE(resumed.find("PlayName song1.wav 250"), std::string::npos) << resumed;
+  EXPECT_EQ(resumed.find("SetStartPause 1"), std::string::npos) << resumed;
+  EXPECT_EQ(observer_.Count("aborted"), 0u);
+  EXPECT_EQ(Finished(), 0u);
+  EXPECT_EQ(binding_->GetPlayState(), kPlayPlaying);
+}
+
 TEST_F(TunedriveTest, ABookOfTheMediaFormatPlaysThroughThePlayerLibrary) {
   if (!std::filesystem::exists(system_ / "Taleplayer.dll")) GTEST_SKIP() << "needs Taleplayer";
   ASSERT_EQ(binding_->Bind(nullptr, nullptr, kControllerBookOnPlaycore), 1);

@@ -81,6 +81,10 @@ constexpr uint32_t kImgPropAccurateIdct = 5384;  // JPEG decoder, 4
 // JPEG decoder, 4: 0 leaves the planes of an odd-sized subsampled picture
 // as decoded (its last row and column not repeated from the ones before).
 constexpr uint32_t kImgPropEdgeRepeat = 5385;
+// JPEG decoder, 4, read only: 1 once the decode met the end of the coded
+// data before the picture's last MCU (a cut file, its rest left black).
+// Viewers show what decoded; the thumbnail generator fails such a file.
+constexpr uint32_t kImgPropDataCut = 5386;
 
 // Progress (4098): the function gets a percentage and the user value and
 // answers 0 to go on; anything else stops the decode with that answer.

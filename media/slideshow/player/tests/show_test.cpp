@@ -183,6 +183,39 @@ TEST_F(Show, StillShowSkipsBrokenPicturesAndStopsAtTheEnd) {
   EXPECT_EQ(SysCompUninit(c), 0);
 }
 
+// Over the real thumbnail engine: a GIF slide goes to the animation player,
+// a JPEG cut inside its scan counts as failed, with and without
+// transitions.
+TEST_F(Show, TheRealEngineServesGifSlidesAndFailsJpegsCutInTheirScan) {
+  const st::Bytes whole = st::Jpeg(320, 240, 5);
+  AddPicture("a.jpg", st::Jpeg(320, 240, 1));
+  AddPicture("b.gif", st::Gif(64, 48));
+  AddPicture("cut.jpg", st::Bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
+  AddPicture("d.jpg", st::Jpeg(240, 320, 2));
+  const struct {
+    int32_t mode;
+    std::vector<std::pair<int32_t, int32_t>> frames;
+  } shows[] = {{kEffectNone, {{1, 13}, {2, 1}, {4, 13}}},
+               {kEffectCrossFade, {{1, 26}, {2, 1}, {4, 26}}}};
+  for (const auto& show : shows) {
+    SCOPED_TRACE(show.mode);
+    ce::VirtualClockScope clock(5000);
+    events_.clear(), presentsAt_.clear();
+    st::FakeAnimation::created = 0;
+    Surface s(320, 240);
+    s.dumpDir = st::SnapshotDir(show.mode == kEffectNone ? "engine-still" : "engine-crossfade");
+    s.dumpEvery = 13;
+    void* c = Ready(s, show.mode, 0, 1000);
+    ASSERT_EQ(Play(c), 0);
+    RunUntilStopped(30000);
+    EXPECT_EQ(FramesPerSlide(s.presents), show.frames);
+    EXPECT_EQ(st::FakeAnimation::created, 1);
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back(), (std::pair<uint32_t, int32_t>{kSlideStopped, 3}));
+    EXPECT_EQ(SysCompUninit(c), 0);
+  }
+}
+
 TEST_F(Show, OnePictureLoopsAndNotifiesEachWrap) {
   ce::VirtualClockScope clock(5000);
   AddPicture("only.jpg", st::Jpeg(320, 240, 4));

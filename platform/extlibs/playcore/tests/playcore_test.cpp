@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -66,6 +67,60 @@ LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m >= kPlayerMsgProgress && m <= kPlayerMsgEnd)
     g_seen.push_back({m, int32_t(wp), int32_t(lp)});
   return DefWindowProcW(w, m, wp, lp);
+}
+
+// Every caller binds its own list by name and fails at the first missing
+// one: each list resolves in both builds.
+TEST(PlaycoreExports, EveryCallersNamesResolveInBothBuilds) {
+  const struct {
+    const char* caller;
+    std::vector<const char*> names;
+  } callers[] = {
+      {"music controller",
+       {"Init",         "PlayName",         "SetPlay",   "SetBackward",    "SetForward",
+        "SetVolDown",   "SetVolUp",         "SetPause",  "SetOwner",       "SetStop",
+        "ClosePlayer",  "GetMediaDuration", "GetVolume", "IsMute",         "SetMute",
+        "PlaySeekTo",   "GetMediaInfo",     "SetVolume", "SetPlaySetting", "SetEQ",
+        "SetStartPause"}},
+      {"audiobook controller",
+       {"Init", "PlayName", "SetPlay", "SetBackward", "SetForward", "SetVolDown", "SetVolUp",
+        "SetPause", "SetOwner", "SetStop", "ClosePlayer", "GetVolume", "IsMute", "SetMute",
+        "PlaySeekTo", "SetVolume", "SetPlaySetting"}},
+      {"recorder screen",
+       {"Init", "PlayName", "SetPlay", "SetBackward", "SetForward", "SetVolUp", "SetVolDown",
+        "SetPause", "SetOwner", "SetStop", "ClosePlayer", "GetMediaDuration", "GetVolume", "IsMute",
+        "SetMute", "PlaySeekTo"}},
+      {"recording preview",
+       {"Init", "PlayName", "SetPlay", "SetBackward", "SetForward", "SetVolDown", "SetVolUp",
+        "SetPause", "SetOwner", "SetStop", "ClosePlayer", "GetMediaDuration", "GetVolume", "IsMute",
+        "SetMute", "PlaySeekTo", "SetStartPause"}},
+      {"music preview",
+       {"SetVolume", "Init", "PlayName", "SetPlay", "SetBackward", "SetForward", "SetVolDown",
+        "SetVolUp", "SetPause", "SetOwner", "SetStop", "ClosePlayer", "GetMediaDuration",
+        "GetVolume", "IsMute", "SetMute", "PlaySeekTo", "GetMediaInfo", "SetStartPause"}},
+      {"video views",
+       {"RefreahDisplay",   "SetVolume",    "Init",       "SetRotate",  "PlayName",
+        "SetPlay",          "SetBackward",  "SetForward", "SetVolDown", "SetVolUp",
+        "PlaySeekTo",       "SetPause",     "SetOwner",   "SetStop",    "ClosePlayer",
+        "GetMediaDuration", "GetVolume",    "IsMute",     "SetMute",    "SetDisplayParam",
+        "GetMediaInfo",     "SetStartPause"}},
+  };
+  const char* env = std::getenv("TREK_SYSTEM_DIR");
+  if (env) ce::set_system_dir(env);
+  for (const char16_t* module : {u"Playcore.dll", u"PlaycoreDouble.dll"}) {
+    HMODULE lib = LoadLibraryW(module);
+    ASSERT_NE(lib, nullptr) << ce::to_utf8(module);
+    std::set<std::string> all;
+    for (const auto& c : callers)
+      for (const char* name : c.names) {
+        EXPECT_NE(GetProcAddress(lib, name), nullptr)
+            << ce::to_utf8(module) << " " << c.caller << " " << name;
+        all.insert(name);
+      }
+    EXPECT_EQ(all.size(), 24u);
+    FreeLibrary(lib);
+  }
+  ce::set_system_dir("");
 }
 
 class PlaycoreTest : public ::testing::Test {

@@ -1,8 +1,8 @@
 // The media player library's entry points as its callers bind them by
 // name, the notices it posts and the 40-byte information record. Both
-// builds export the same 25 names: "Playcore.dll" (decoding through
-// FFmpeg to wave out) and "PlaycoreDouble.dll" (a logging stand-in whose
-// results a test scripts).
+// builds export the same 24 names, every name a caller binds:
+// "Playcore.dll" (decoding through FFmpeg to wave out) and
+// "PlaycoreDouble.dll" (a logging stand-in whose results a test scripts).
 #pragma once
 
 #include <cstdint>
