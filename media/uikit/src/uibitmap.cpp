@@ -52,11 +52,18 @@ struct Pack {
   std::mutex lock;  // the UI thread and the busy animation's worker share it
   CMPtrArray* cache = nullptr;
   SysCompMgr* manager = nullptr;
+  ~Pack() {
+    if (!cache) return;
+    for (int32_t i = 0; i < cache->Count(); ++i) delete static_cast<UiBitmap*>(cache->GetAt(i));
+    delete cache;
+  }
 };
 
+// Every view library carries its own kit: the pack goes with the library
+// when it is unloaded, not left behind once per load.
 Pack& pack() {
-  static Pack* p = new Pack;
-  return *p;
+  static Pack p;
+  return p;
 }
 
 std::u16string PackPath() {
@@ -456,6 +463,49 @@ void UiEllipsizeText(WCHAR* text, int32_t width, HDC dc) {
     sum += c.cx;
   }
   text[i] = u'.', text[i + 1] = u'.', text[i + 2] = u'.', text[i + 3] = 0;
+}
+
+void UiFill565(uint16_t* dst, int32_t dstWidth, int32_t dstHeight, const RECT* rect,
+               COLORREF colour) {
+  if (!dst || !rect) return;
+  const int32_t left = std::max<int32_t>(0, rect->left), top = std::max<int32_t>(0, rect->top);
+  const int32_t right = std::min<int32_t>(dstWidth, rect->right);
+  const int32_t bottom = std::min<int32_t>(dstHeight, rect->bottom);
+  if (left >= right || top >= bottom) return;
+  const uint16_t p = uint16_t((GetRValue(colour) >> 3) << 11 | (GetGValue(colour) >> 2) << 5 |
+                              GetBValue(colour) >> 3);
+  // One row is filled, the rest are copies of it: whole-row copies run at
+  // memory speed where a 16-bit store loop does not.
+  const size_t bytes = size_t(right - left) * 2;
+  uint16_t* first = dst + intptr_t(top) * dstWidth + left;
+  if (right - left <= 8) {
+    // A frame's upright edges: a call per row costs more than the stores.
+    for (int32_t y = top; y < bottom; ++y) {
+      uint16_t* row = dst + intptr_t(y) * dstWidth;
+      for (int32_t x = left; x < right; ++x) row[x] = p;
+    }
+    return;
+  }
+  if (uint8_t(p) == uint8_t(p >> 8)) {
+    for (int32_t y = top; y < bottom; ++y)
+      std::memset(dst + intptr_t(y) * dstWidth + left, uint8_t(p), bytes);
+    return;
+  }
+  std::fill(first, first + (right - left), p);
+  for (int32_t y = top + 1; y < bottom; ++y)
+    std::memcpy(dst + intptr_t(y) * dstWidth + left, first, bytes);
+}
+
+void UiFrame565(uint16_t* dst, int32_t dstWidth, int32_t dstHeight, const RECT* rect,
+                COLORREF colour, int32_t penWidth) {
+  if (!dst || !rect) return;
+  const LONG w = std::max<LONG>(1, penWidth);
+  const RECT& r = *rect;
+  const RECT edges[4] = {{r.left, r.top, r.left + w, r.bottom},
+                         {r.left, r.bottom - w, r.right, r.bottom},
+                         {r.right - w, r.top, r.right, r.bottom},
+                         {r.left, r.top, r.right, r.top + w}};
+  for (const RECT& e : edges) UiFill565(dst, dstWidth, dstHeight, &e, colour);
 }
 
 int32_t UiFillRect(HDC dc, const RECT* rect, COLORREF colour) {

@@ -251,11 +251,16 @@ void CMediaQueryList::OnChange(CMediaLibClient*, intptr_t result, int32_t reason
     int32_t count = 0;
     if (SysCompEntry<MediaLibResultCountFn>(lib, kMediaLibResultCount)(lib, m_result, &count) == 0)
       m_count = count;
-    if (m_count > 0) {
-      if (m_lowestVisible > m_count - 1) m_lowestVisible = m_count - 1;
-      SysCompEntry<MediaLibSetViewRangeFn>(lib, kMediaLibSetViewRange)(
-          lib, m_result, m_lowestVisible, m_count - 1);
-    }
+    // Entry 23 makes a row the result's current one: hand it the result's
+    // own current row (kept below the count) so that a change notice never
+    // moves a playing list back to its first row.
+    int32_t current = -1;
+    if (m_count > 0 &&
+        SysCompEntry<MediaLibGetCurrentFn>(lib, kMediaLibGetCurrent)(lib, m_result, &current) ==
+            0 &&
+        current >= 0)
+      SysCompEntry<MediaLibSetCurrentFn>(lib, kMediaLibSetCurrent)(lib, m_result,
+                                                                   std::min(current, m_count - 1));
   }
   for (int32_t i = 0; i < m_listeners.Count(); ++i)
     static_cast<IMediaQueryListener*>(m_listeners.GetAt(i))->OnResultChanged(&m_listeners, m_count);

@@ -188,7 +188,9 @@ void SimpleControl::FillBackground(const RECT* rect) {
   const RECT r = rect ? *rect : m_client;
   if (!m_pixels) return;
   if (!HasPixels(m_background)) {
-    UiFillRect(m_memDC, &r, m_backColour);
+    // The buffer is the memory DC's section: the same pixels as
+    // UiFillRect, without a brush made and freed every frame.
+    UiFill565(m_pixels, m_client.right, m_client.bottom, &r, m_backColour);
     return;
   }
   RECT inParent;

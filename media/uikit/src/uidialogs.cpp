@@ -23,9 +23,11 @@ struct DialogStack {
   std::mutex lock;
   CMPtrArray windows{nullptr};
 };
+// Freed with the library that carries this kit, as are the pack and the
+// busy animation's state.
 DialogStack& stack() {
-  static DialogStack* s = new DialogStack;
-  return *s;
+  static DialogStack s;
+  return s;
 }
 
 template <LRESULT (SimpleDialog::*Slot)()>
@@ -493,10 +495,20 @@ struct Busy {
   HINSTANCE module = nullptr;
   bool running = false;
   bool stop = false;
+  // A worker still running when the library goes ends its dialog and is
+  // joined: its code is about to be unmapped.
+  ~Busy() {
+    {
+      std::lock_guard lk(lock);
+      stop = true;
+      if (window) PostMessageW(window, kUiMsgBusyEnd, 0, 0);
+    }
+    if (worker.joinable()) worker.join();
+  }
 };
 Busy& busy() {
-  static Busy* b = new Busy;
-  return *b;
+  static Busy b;
+  return b;
 }
 
 void BusyThread() {

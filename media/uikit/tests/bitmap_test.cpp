@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "ce/bytes.h"
 #include "media/uibitmap.h"
@@ -265,3 +266,44 @@ TEST_F(Pack, TheResdatToolWritesWhatTheKitReads) {
 }
 
 }  // namespace
+
+// The direct fills write what the GDI helpers write into the same kind of
+// section, clipped at every side, for thin edges and wide bands alike and
+// for colours whose two bytes differ or agree.
+TEST(DirectFill, MatchesTheGdiFillAndFrame) {
+  constexpr int32_t kW = 40, kH = 30;
+  HDC dc = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP section = UiCreateDibSection(dc, kW, kH, 6, DIB_RGB_COLORS, nullptr, &bits);
+  ASSERT_TRUE(section && bits);
+  HGDIOBJ old = SelectObject(dc, section);
+  auto* gdi = static_cast<uint16_t*>(bits);
+  const struct {
+    RECT rect;
+    COLORREF colour;
+  } cases[] = {
+      {{0, 0, kW, kH}, 0x00FFFFFF},   {{3, 4, 20, 9}, 0x00FF8040},
+      {{-5, -2, 7, 50}, 0x000000FF},  {{35, 25, 60, 60}, 0x00123456},
+      {{10, 10, 11, 29}, 0x00000000}, {{12, 12, 12, 20}, 0x00FFFFFF},
+      {{50, 5, 60, 9}, 0x0000FF00},
+  };
+  for (const auto& c : cases) {
+    for (int frame = 0; frame < 2; ++frame) {
+      std::vector<uint16_t> direct(size_t(kW) * kH);
+      for (size_t i = 0; i < direct.size(); ++i) gdi[i] = direct[i] = uint16_t(i * 7);
+      if (frame) {
+        UiDrawFrame(dc, &c.rect, c.colour, 0, 1);
+        UiFrame565(direct.data(), kW, kH, &c.rect, c.colour, 1);
+      } else {
+        UiFillRect(dc, &c.rect, c.colour);
+        UiFill565(direct.data(), kW, kH, &c.rect, c.colour);
+      }
+      EXPECT_EQ(std::memcmp(direct.data(), gdi, direct.size() * 2), 0)
+          << (frame ? "frame " : "fill ") << c.rect.left << "," << c.rect.top << "," << c.rect.right
+          << "," << c.rect.bottom;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(section);
+}

@@ -49,8 +49,19 @@ struct FakeResults {
     rec[0] = uint32_t(Of(o)->records[size_t(pos)]);
     return 0;
   }
-  static int32_t Range(void* o, intptr_t, int32_t a, int32_t b) {
-    Of(o)->calls.push_back("range " + std::to_string(a) + " " + std::to_string(b));
+  // Entries 23 and 24 as the library has them: the result's current row.
+  std::map<intptr_t, int32_t> current;
+  static int32_t SetCurrent(void* o, intptr_t r, int32_t index) {
+    Of(o)->calls.push_back("current " + std::to_string(index));
+    auto it = Of(o)->results.find(r);
+    if (it == Of(o)->results.end() || index >= it->second) return 2;
+    Of(o)->current[r] = index;
+    return 0;
+  }
+  static int32_t GetCurrent(void* o, intptr_t r, int32_t* out) {
+    auto it = Of(o)->results.find(r);
+    if (it == Of(o)->results.end() || !out || it->second == 0) return 2;
+    *out = Of(o)->current[r];
     return 0;
   }
   static int32_t Rerun(void* o, intptr_t r, const uint32_t*) {
@@ -78,7 +89,8 @@ struct FakeResults {
     table[kMediaLibReleaseResult] = reinterpret_cast<SysEntry>(&Release);
     table[kMediaLibResultCount] = reinterpret_cast<SysEntry>(&Count);
     table[kMediaLibRecordAt] = reinterpret_cast<SysEntry>(&At);
-    table[kMediaLibSetViewRange] = reinterpret_cast<SysEntry>(&Range);
+    table[kMediaLibSetCurrent] = reinterpret_cast<SysEntry>(&SetCurrent);
+    table[kMediaLibGetCurrent] = reinterpret_cast<SysEntry>(&GetCurrent);
     table[kMediaLibRerunQuery] = reinterpret_cast<SysEntry>(&Rerun);
     table[kMediaLibGetMediaValue] = reinterpret_cast<SysEntry>(&GetValue);
     table[kMediaLibSetMediaValue] = reinterpret_cast<SysEntry>(&SetValue);
@@ -119,13 +131,36 @@ TEST(QueryList, ChangeNoticesOfOtherListsAreIgnoredAndZeroRefreshesAll) {
   lib.calls.clear();
   a.OnChange(&client, 0, 1000);
   EXPECT_EQ(la.counts, std::vector<int32_t>{3});
-  EXPECT_EQ(lib.calls, std::vector<std::string>{"range 0 2"});
+  EXPECT_EQ(lib.calls, std::vector<std::string>{"current 0"});
   a.OnChange(&client, 0, 3);
   EXPECT_EQ(la.counts, (std::vector<int32_t>{3, 4}));
   EXPECT_EQ(a.GetItemId(0), 11);
   EXPECT_EQ(a.GetItemId(3), 14);
   EXPECT_EQ(a.GetItemId(4), -1);
   EXPECT_EQ(a.GetItemId(-1), -1);
+}
+
+// Entry 23 is the result's current row: a change notice, an open and an
+// added play-list entry keep a playing list on its row, lowered only when
+// the list became shorter.
+TEST(QueryList, ChangeNoticesKeepTheCurrentRow) {
+  FakeResults lib;
+  lib.records = {11, 12, 13, 14};
+  CMediaLibClient client(&lib);
+  CMediaFileQuerySource s(0, 1, 0xFF07, 7);
+  CMediaQueryList l(&client, &s);
+  ASSERT_EQ(l.Open(), 1);
+  l.SetCurrent(2, 0);
+  l.OnChange(&client, 0, 3);
+  EXPECT_EQ(lib.current[l.Result()], 2);
+  ASSERT_EQ(l.Open(), 1);
+  EXPECT_EQ(lib.current[l.Result()], 2);
+  ASSERT_EQ(l.AddToPlaylist(-2, 0, 0, 1), 1);
+  EXPECT_EQ(lib.current[l.Result()], 2);
+  lib.records = {11, 12};
+  l.OnChange(&client, 0, 3);
+  EXPECT_EQ(l.GetCount(), 2);
+  EXPECT_EQ(lib.current[l.Result()], 1);
 }
 
 TEST(QueryList, ANullSourceEmptiesTheListAndTellsTheListeners) {

@@ -119,8 +119,8 @@ void SimpleScrollBar::Redraw() {
                  m_trackImage->bitsPerPixel, m_track.left, m_track.top, 0, 0, m_trackImage->width,
                  m_trackImage->height);
   } else {
-    UiFillRect(m_memDC, &m_track, 0x00000000);
-    UiDrawFrame(m_memDC, &m_track, 0x00FFFFFF, 0, 1);
+    UiFill565(m_pixels, w, h, &m_track, 0x00000000);
+    UiFrame565(m_pixels, w, h, &m_track, 0x00FFFFFF, 1);
   }
   if (HasPixels(m_thumbImage)) {
     // One slice of the picture per pixel of the thumb's length.
@@ -136,8 +136,8 @@ void SimpleScrollBar::Redraw() {
                      m_thumbImage->height);
     }
   } else {
-    UiFillRect(m_memDC, &m_thumb, 0x00FF8040);
-    UiDrawFrame(m_memDC, &m_thumb, 0x000000FF, 0, 1);
+    UiFill565(m_pixels, w, h, &m_thumb, 0x00FF8040);
+    UiFrame565(m_pixels, w, h, &m_thumb, 0x000000FF, 1);
   }
   Invalidate(nullptr, FALSE);
 }

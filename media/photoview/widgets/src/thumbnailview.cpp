@@ -291,7 +291,7 @@ void ThumbnailView::DrawImage(int32_t index, const RECT* rect) {
       UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, overlay->pixels, overlay->width,
                    overlay->height, overlay->bitsPerPixel, box.right - overlay->width,
                    box.bottom - overlay->height, 0, 0, overlay->width, overlay->height);
-    UiDrawFrame(m_memDC, &box, 0x00FFFFFF, 0, 1);
+    UiFrame565(m_pixels, m_client.right, m_client.bottom, &box, 0x00FFFFFF, 1);
     return;
   }
   const int32_t slot = video ? kThumbImgVideoPlaceholder : kThumbImgPlaceholder;

@@ -77,6 +77,13 @@ void UiBlit565(uint16_t* dst, int32_t dstWidth, int32_t dstHeight, const uint8_t
                int32_t srcWidth, int32_t srcHeight, int32_t x, int32_t y, int32_t srcX,
                int32_t srcY, int32_t width, int32_t height);
 
+// The fill and the frame of UiFillRect / UiDrawFrame written straight into a
+// 16-bit buffer (no clip, origin 0), for drawing every frame of a scroll.
+void UiFill565(uint16_t* dst, int32_t dstWidth, int32_t dstHeight, const RECT* rect,
+               COLORREF colour);
+void UiFrame565(uint16_t* dst, int32_t dstWidth, int32_t dstHeight, const RECT* rect,
+                COLORREF colour, int32_t penWidth);
+
 // ---- GDI helpers ----------------------------------------------------------------
 
 // The 52-byte record: header and three colour masks.

@@ -73,7 +73,6 @@ constexpr int32_t kMediaLibCreateResult = 13;
 constexpr int32_t kMediaLibReleaseResult = 14;
 constexpr int32_t kMediaLibResultCount = 16;
 constexpr int32_t kMediaLibRecordAt = 17;
-constexpr int32_t kMediaLibSetViewRange = 23;
 constexpr int32_t kMediaLibRerunQuery = 26;
 constexpr int32_t kMediaLibSetCurrent = 23;
 constexpr int32_t kMediaLibGetCurrent = 24;
@@ -93,7 +92,6 @@ typedef int32_t (*MediaLibReleaseResultFn)(void* lib, intptr_t result);
 typedef int32_t (*MediaLibResultCountFn)(void* lib, intptr_t result, int32_t* count);
 typedef int32_t (*MediaLibRecordAtFn)(void* lib, intptr_t result, int32_t position,
                                       uint32_t* record);
-typedef int32_t (*MediaLibSetViewRangeFn)(void* lib, intptr_t result, int32_t first, int32_t last);
 typedef int32_t (*MediaLibRerunQueryFn)(void* lib, intptr_t result, const uint32_t* query);
 constexpr int32_t kMediaReasonCurrent = 1000;
 
@@ -147,6 +145,5 @@ class CMediaQueryList : public IMediaLibListener {
   int32_t m_count = 0;
   CMediaLibClient* m_client;
   CMediaQuerySource* m_source;
-  int32_t m_lowestVisible = 0;
   int32_t m_current = -1;
 };
