@@ -769,8 +769,8 @@ TEST_F(PlughostTest, HttpSongPlaysWhileItsBodyArrives) {
   const std::vector<uint8_t> body = Bytes(dir_ / "long.wav");
   LoopbackServer server("/long.wav", body, Body::kHeld);
   ASSERT_NE(0, server.port());
-  ASSERT_EQ(0, Open(ce::from_utf8("http://127.0.0.1:" + std::to_string(server.port()) +
-                                  "/long.wav")));
+  ASSERT_EQ(0,
+            Open(ce::from_utf8("http://127.0.0.1:" + std::to_string(server.port()) + "/long.wav")));
   ASSERT_TRUE(RunUntilReal([&] { return Reached(kPlayerPrepared); }, 20000));
   EXPECT_EQ(0, Completions());
   const std::vector<MediaPlayerEvent> early = Events();
@@ -801,19 +801,20 @@ TEST_F(PlughostTest, HttpBodyCutOrStalledEndsInTheErrorNotice) {
     SCOPED_TRACE(mode == Body::kCut ? "cut" : "stall");
     LoopbackServer server("/song.mp3", body, mode);
     ASSERT_NE(0, server.port());
-    ASSERT_EQ(0, Open(ce::from_utf8("http://127.0.0.1:" + std::to_string(server.port()) +
-                                    "/song.mp3")));
-    ASSERT_TRUE(RunUntilReal([&] { return Reached(kPlayerPrepared) || Reached(kPlayerClosed); },
-                             20000));
+    ASSERT_EQ(
+        0, Open(ce::from_utf8("http://127.0.0.1:" + std::to_string(server.port()) + "/song.mp3")));
+    ASSERT_TRUE(
+        RunUntilReal([&] { return Reached(kPlayerPrepared) || Reached(kPlayerClosed); }, 20000));
     if (Reached(kPlayerPrepared)) {
       ASSERT_EQ(0, Play());
     }
     ASSERT_TRUE(RunUntilReal([&] { return Reached(kPlayerClosed); }, 30000));
     const MediaPlayerNotify last = Notices().back();
     EXPECT_EQ(kPlayerClosed, last.word[1]);
-    EXPECT_TRUE(last.word[8] == PlayerMapEventCode(0x7002) ||
-                last.word[8] == PlayerMapEventCode(0x500B))
-        << std::hex << last.word[8];
+    // What arrived played: about half of the 4 s song before it broke off.
+    EXPECT_EQ(PlayerMapEventCode(0x7002), last.word[8]) << std::hex << last.word[8];
+    EXPECT_GT(last.word[2], 1000);
+    EXPECT_LT(last.word[2], 3000);
     EXPECT_FALSE(Reached(kPlayerStoppedAtStart));
     int32_t errors = 0;
     for (const MediaPlayerEvent& e : Events()) errors += e.word[7] == 11;
@@ -833,8 +834,9 @@ TEST_F(PlughostTest, UrlsThatAreNotHttpAreRefused) {
   LoopbackServer server("/a.mp3", {1, 2, 3});
   ASSERT_NE(0, server.port());
   const std::string where = "127.0.0.1:" + std::to_string(server.port()) + "/a.mp3";
-  for (const std::string& url : std::vector<std::string>{"https://" + where, "ftp://" + where, "file:///etc/passwd",
-                                 "rtsp://" + where, "http://", "http://user@" + where}) {
+  for (const std::string& url :
+       std::vector<std::string>{"https://" + where, "ftp://" + where, "file:///etc/passwd",
+                                "rtsp://" + where, "http://", "http://user@" + where}) {
     SCOPED_TRACE(url);
     EXPECT_NE(0, Open(ce::from_utf8(url)));
     EXPECT_NE(0, Play());
