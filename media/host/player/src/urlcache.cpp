@@ -23,6 +23,15 @@ void FreeEntry(CCacheMgr::Entry* entry) {
   delete entry;
 }
 
+// A character an extension may carry into a file name: none that names a
+// folder, a device or a wildcard, no second dot and no blank.
+bool ExtensionChar(WCHAR c) {
+  if (c <= u' ' || c == 0x7F) return false;
+  for (WCHAR bad : u"\\/:*?\"<>|.")
+    if (bad && c == bad) return false;
+  return true;
+}
+
 constexpr const WCHAR* kIndexName = u"urlcache.ini";
 constexpr const WCHAR* kNoFile = u" ";
 
@@ -153,8 +162,10 @@ void CCacheMgr::LoadIndex() {
     if (!ini.ReadString(section, u"URL", url, &n) || url[0] == 0) continue;
     WCHAR file[256] = {};
     n = 256;
+    // The player downloads into this path: one the cache does not own
+    // (an index edited by hand) loads as no file and gets a fresh name.
     bool hasFile = ini.ReadString(section, u"TmpPath", file, &n) && file[0] != 0 &&
-                   SysWcsCmp(file, kNoFile) != 0;
+                   SysWcsCmp(file, kNoFile) != 0 && OwnsFile(file);
     Entry* entry = new (std::nothrow) Entry{Dup(url), hasFile ? Dup(file) : nullptr};
     if (!entry || !entry->url || (hasFile && !entry->file) || !m_list->AddTail(entry)) {
       FreeEntry(entry);
@@ -202,9 +213,9 @@ bool CCacheMgr::OwnsFile(const WCHAR* path) const {
   if (*name == 0) return true;
   if (*name != u'.') return false;
   size_t rest = SysWcsLen(name);
-  if (rest < 3 || rest > 6 || name[rest - 1] != u'!') return false;
+  if (rest < 2 || rest > 6 || name[rest - 1] != u'!') return false;
   for (size_t i = 1; i + 1 < rest; ++i)
-    if (name[i] == u'\\' || name[i] == u'/' || name[i] == u'.' || name[i] == u':') return false;
+    if (!ExtensionChar(name[i])) return false;
   return true;
 }
 
@@ -244,6 +255,12 @@ int32_t CCacheMgr::MakeTempName(const WCHAR* url, WCHAR** name) {
   // shorter than 6 characters with its dot.
   const WCHAR* ext = SysWcsRChr(url, u'.');
   if (ext && (SysWcsChr(ext, u'/') || SysWcsChr(ext, u'\\') || SysWcsLen(ext) >= 6)) ext = nullptr;
+  // An extension no file name can carry is left off.
+  for (const WCHAR* c = ext ? ext + 1 : nullptr; c && *c; ++c)
+    if (!ExtensionChar(*c)) {
+      ext = nullptr;
+      break;
+    }
   size_t folderLength = SysWcsLen(m_folder);
   const WCHAR* separator = folderLength && m_folder[folderLength - 1] != u'\\' ? u"\\" : u"";
   for (LONG number = 1; number <= 1000; ++number) {

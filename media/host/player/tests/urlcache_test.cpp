@@ -182,6 +182,62 @@ TEST_F(UrlCacheTest, OnlyOwnTemporaryFilesAreDeleted) {
   EXPECT_FALSE(fs::exists(host(paths[4])));
 }
 
+// The player downloads into the path the index names: a path the cache
+// does not own loads as no file, so an edited index cannot have a download
+// overwrite another file; its URL gets a fresh name of the cache.
+TEST_F(UrlCacheTest, AnIndexPathOutsideTheCacheIsNotDownloadedInto) {
+  put(root_ / "hdd" / "user" / "Setting.ini", 3);
+  const char* outside[] = {"\\hdd\\user\\Setting.ini", "\\cache\\..\\hdd\\user\\Setting.ini",
+                           "\\cache\\tmpurl001\\..\\..\\hdd\\user\\Setting.ini",
+                           "\\cache\\tmpurl001.a:b!", "\\cache\\sub\\tmpurl001"};
+  {
+    CMMPIni ini;
+    ASSERT_EQ(1, ini.Open(u"\\cache\\urlcache.ini"));
+    ini.WriteInt(u"CacheList", u"Count", 5);
+    for (int i = 0; i < 5; ++i) {
+      std::u16string section = u"URL" + wide(std::to_string(i));
+      ini.WriteString(section.c_str(), u"URL", wide("http://h/" + std::to_string(i)).c_str());
+      ini.WriteString(section.c_str(), u"TmpPath", wide(outside[i]).c_str());
+    }
+  }
+  auto c = cache();
+  ASSERT_EQ(5, c->Count());
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(outside[i]);
+    EXPECT_EQ(nullptr, c->At(i)->file);
+  }
+  EXPECT_EQ("\\cache\\tmpurl001", file_of(*c, "http://h/0"));
+  EXPECT_EQ(3u, fs::file_size(root_ / "hdd" / "user" / "Setting.ini"));
+}
+
+// A URL names only the extension: no character of it can reach another
+// folder or a device; one a file name cannot carry is left off.
+TEST_F(UrlCacheTest, UrlExtensionsStayInsideTheCacheFolder) {
+  const struct {
+    const char* url;
+    const char* file;
+  } cases[] = {
+      {"http://h/../../x/a.mp3", "\\cache\\tmpurl001.mp3!"},
+      {"http://h/a.b\\..", "\\cache\\tmpurl001.!"},  // the last dot: nothing after it
+      {"http://h/a..\\x", "\\cache\\tmpurl001"},
+      {"http://h/a.b:c", "\\cache\\tmpurl001"},
+      {"http://h/a.m?x", "\\cache\\tmpurl001"},
+      {"http://h/a.m p", "\\cache\\tmpurl001"},
+      {"http://h/a.", "\\cache\\tmpurl001.!"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.url);
+    auto c = cache();
+    const std::string file = file_of(*c, k.url);
+    EXPECT_EQ(k.file, file);
+    put(host(file), 1);
+    EXPECT_EQ(root_ / "cache", host(file).parent_path());
+    EXPECT_TRUE(fs::exists(host(file)));
+    EXPECT_EQ(0, c->RemoveUrl(wide(k.url).c_str()));
+    EXPECT_FALSE(fs::exists(host(file))) << "the cache's own file is deleted";
+  }
+}
+
 TEST_F(UrlCacheTest, MovingTheCacheDropsTheOldIndexAndKeepsTheFiles) {
   auto c = cache();
   put(host(file_of(*c, "http://h/a.mp3")), 3);

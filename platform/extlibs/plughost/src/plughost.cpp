@@ -5,19 +5,25 @@
 // record of state 4 on the device's thread, the end of the medium one
 // from the decode thread. Frames leave through sws_scale: the current picture
 // as YUV 4:2:0 at the stream's size, a rendered one at the size and
-// layout the request's byte count names. An http:// medium is fetched
-// into the cache file the player names and played from there.
+// layout the request's byte count names. An http:// medium is fetched in
+// the background into the cache file the player names and plays from it
+// while the body arrives (download kind 2).
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ce/files.h"
@@ -88,20 +94,75 @@ bool WaitFor(int fd, short events) {
   return poll(&p, 1, kNetworkWaitMs) == 1 && (p.revents & (events | POLLHUP));
 }
 
-// GET of the URL into `file`; each block reports a transfer record. 0 or
-// kNetwork.
-int32_t Fetch(const std::string& url, const std::string& file, const PlughostDownloadHook& hook) {
+// One download in progress: the body grows in the cache file while the
+// medium plays from it; a reader past the received bytes waits for them,
+// and past a broken or cancelled download reads an error.
+struct Download {
+  std::mutex lock;
+  std::condition_variable grew;
+  int fd = -1;         // the cache file, once the answer is 200
+  int64_t total = -1;  // Content-Length; -1 unknown
+  int64_t received = 0;
+  bool done = false, failed = false;
+  bool prepared = false;
+  std::atomic<bool> cancel{false};
+  std::atomic<int32_t> durationMs{-1};  // once the medium is known
+  ~Download() {
+    if (fd >= 0) close(fd);
+  }
+
+  void Cancel() {
+    cancel = true;
+    std::lock_guard<std::mutex> g(lock);
+    grew.notify_all();
+  }
+
+  static int32_t ReadAt(void* user, int64_t offset, uint8_t* buffer, int32_t count) {
+    auto* d = static_cast<Download*>(user);
+    std::unique_lock<std::mutex> g(d->lock);
+    // Bounded: the fetch itself gives up after a stalled wait.
+    const bool ready = d->grew.wait_for(g, std::chrono::milliseconds(3 * kNetworkWaitMs), [&] {
+      return d->received > offset || d->done || d->cancel.load() ||
+             (d->total >= 0 && offset >= d->total);
+    });
+    if (!ready || d->cancel.load()) return -1;
+    if (d->total >= 0 && offset >= d->total && !d->failed) return 0;
+    if (offset >= d->received) return d->failed ? -1 : 0;
+    const int64_t n = std::min<int64_t>(count, d->received - offset);
+    const int fd = d->fd;
+    g.unlock();
+    const ssize_t got = pread(fd, buffer, size_t(n), offset);
+    return got < 0 ? -1 : int32_t(got);
+  }
+
+  // How far the received bytes reach in ms; -1 before the medium is known.
+  int32_t AvailableMs() {
+    const int32_t duration = durationMs.load();
+    if (duration < 0) return -1;
+    if (done && !failed) return duration;
+    if (total <= 0) return -1;
+    return int32_t(std::min<int64_t>(duration, received * duration / total));
+  }
+};
+
+// GET of the URL into the download's file; each block reports a transfer
+// record of download kind 2 with the instance state `state()` gives.
+// 0 or kNetwork.
+template <typename State>
+int32_t Fetch(const std::string& url, const std::string& file, const PlughostDownloadHook& hook,
+              Download* dl, State state) {
   Url u;
   if (!ParseUrl(url, &u)) return kNetwork;
   addrinfo hints{}, *found = nullptr;
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
-  if (getaddrinfo(u.host.c_str(), u.port.c_str(), &hints, &found) != 0 || !found) return kNetwork;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  bool ok = fd >= 0;
+  int fd = -1;
+  bool ok = getaddrinfo(u.host.c_str(), u.port.c_str(), &hints, &found) == 0 && found;
+  if (ok) fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ok = ok && fd >= 0;
   if (ok && connect(fd, found->ai_addr, found->ai_addrlen) != 0)
     ok = errno == EINPROGRESS && WaitFor(fd, POLLOUT);
-  freeaddrinfo(found);
+  if (found) freeaddrinfo(found);
   int error = 0;
   socklen_t len = sizeof error;
   if (ok) ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
@@ -117,20 +178,31 @@ int32_t Fetch(const std::string& url, const std::string& file, const PlughostDow
       sent += size_t(n);
   }
   std::string head;
-  int64_t total = -1;
-  FILE* out = nullptr;  // opened once the answer is 200
-  int64_t received = 0;
-  auto report = [&](int32_t state, int32_t code) {
+  auto report = [&](int32_t instanceState, int32_t code) {
     if (!hook.callback) return;
-    const int32_t t = int32_t(std::min<int64_t>(total > 0 ? total : 0, INT32_MAX));
-    const int32_t r[8] = {t, int32_t(std::min<int64_t>(received, INT32_MAX)), 0, state, 0, code, 1,
-                          -1};
-    hook.callback(hook.user, r);
+    int32_t t, r, available;
+    {
+      std::lock_guard<std::mutex> g(dl->lock);
+      t = int32_t(std::min<int64_t>(dl->total > 0 ? dl->total : 0, INT32_MAX));
+      if (code && dl->total < 0) t = int32_t(std::min<int64_t>(dl->received + 1, INT32_MAX));
+      r = int32_t(std::min<int64_t>(dl->received, INT32_MAX));
+      available = dl->AvailableMs();
+    }
+    const int32_t record[8] = {t, r, 0, instanceState, 0, code, 2, available};
+    hook.callback(hook.user, record);
   };
   bool headDone = false;
   char block[16384];
-  while (ok) {
-    if (!WaitFor(fd, POLLIN)) {
+  while (ok && !dl->cancel.load()) {
+    // Short polls so a close is not kept waiting; a stall still ends it.
+    // Timed by the clock: a poll cut short by a signal is not a stall.
+    bool readable = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetworkWaitMs);
+    while (!readable && !dl->cancel.load() && std::chrono::steady_clock::now() < until) {
+      pollfd p{fd, POLLIN, 0};
+      readable = poll(&p, 1, 50) == 1;
+    }
+    if (!readable) {
       ok = false;
       break;
     }
@@ -150,34 +222,55 @@ int32_t Fetch(const std::string& url, const std::string& file, const PlughostDow
       // Only a 200 answer carries the medium.
       if (head.compare(0, 9, "HTTP/1.0 ") && head.compare(0, 9, "HTTP/1.1 ")) ok = false;
       if (ok && head.compare(9, 3, "200") != 0) ok = false;
+      int64_t total = -1;
       for (size_t at = head.find("\r\n"); ok && at < end; at = head.find("\r\n", at + 2)) {
         if (strncasecmp(head.c_str() + at + 2, "content-length:", 15) == 0)
           total = std::atoll(head.c_str() + at + 17);
       }
+      if (total > kMostDownload) ok = false;
       data = head.data() + end + 4;
       size = head.size() - end - 4;
-      if (ok && !(out = std::fopen(file.c_str(), "wb"))) ok = false;
+      const int out = ok ? open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+      if (out < 0) ok = false;
+      std::lock_guard<std::mutex> g(dl->lock);
+      dl->fd = out;
+      dl->total = total;
     }
     if (!ok) break;
-    if (received + int64_t(size) > kMostDownload ||
-        (size && std::fwrite(data, 1, size, out) != size)) {
+    if (dl->received + int64_t(size) > kMostDownload ||
+        (size && pwrite(dl->fd, data, size, dl->received) != ssize_t(size))) {
       ok = false;
       break;
     }
-    received += int64_t(size);
-    report(kOpening, 0);
+    {
+      std::lock_guard<std::mutex> g(dl->lock);
+      dl->received += int64_t(size);
+      dl->grew.notify_all();
+    }
+    report(state(), 0);
   }
   if (fd >= 0) close(fd);
-  if (out && std::fclose(out) != 0) ok = false;
-  if (ok && (!headDone || (total >= 0 && received != total))) ok = false;
+  if (dl->cancel.load()) ok = false;
+  {
+    std::lock_guard<std::mutex> g(dl->lock);
+    if (ok && (!headDone || (dl->total >= 0 && dl->received != dl->total))) ok = false;
+    if (ok) dl->total = dl->received;
+    dl->done = true;
+    dl->failed = !ok;
+    dl->grew.notify_all();
+  }
   if (!ok) {
-    if (out) std::remove(file.c_str());  // nothing of it is usable
-    if (total < 0) total = received + 1;
-    report(kOpening, 17);
+    if (!dl->cancel.load()) report(state(), 17);
     return kNetwork;
   }
-  total = received;
-  report(kPrepared, 0);
+  // Completion counts only once the medium is prepared: whichever of the
+  // fetch and the preparation ends last reports it.
+  bool last;
+  {
+    std::lock_guard<std::mutex> g(dl->lock);
+    last = dl->prepared;
+  }
+  if (last) report(state(), 0);
   return 0;
 }
 
@@ -195,9 +288,12 @@ class Instance final : public PlughostPlayer {
     playff::Input in;
     if (text.size() > 7 && strncasecmp(text.c_str(), "http://", 7) == 0) {
       std::string file;
-      if (cacheFile_.empty() || !ce::resolve_device_path(cacheFile_.c_str(), file)) return kNetwork;
-      if (int32_t r = Fetch(text, file, download_)) return r;
-      in.host = file;
+      Url u;
+      if (!ParseUrl(text, &u) || cacheFile_.empty() ||
+          !ce::resolve_device_path(cacheFile_.c_str(), file))
+        return kNetwork;
+      StartDownload(text, file);
+      return 0;
     } else if (text.size() > 7 && strncasecmp(text.c_str(), "rtsp://", 7) == 0) {
       return kNotMedia;  // no streaming session: only files play
     } else if (!ce::resolve_device_path(path, in.host) || access(in.host.c_str(), R_OK) != 0) {
@@ -477,6 +573,89 @@ class Instance final : public PlughostPlayer {
     });
   }
 
+  // The fetch and the preparation run in the background: the open answers
+  // at once, the medium reports prepared once its head has arrived, and
+  // playing reads the cache file as the body grows.
+  void StartDownload(const std::string& url, const std::string& file) {
+    auto dl = std::make_shared<Download>();
+    dl_ = dl;
+    state_ = kOpening;
+    const PlughostDownloadHook hook = download_;
+    auto state = [this] { return state_.load() == kClosed ? kOpening : state_.load(); };
+    fetcher_ = std::thread([dl, url, file, hook, state] {
+      // A broken download leaves nothing usable in the cache.
+      if (Fetch(url, file, hook, dl.get(), state) != 0 && !dl->cancel.load())
+        std::remove(file.c_str());
+    });
+    preparer_ = std::thread([this, dl, hook, state] { Prepare(dl, hook, state); });
+  }
+
+  template <typename State>
+  void Prepare(const std::shared_ptr<Download>& dl, const PlughostDownloadHook& hook, State state) {
+    playff::Input in;
+    in.readAt = &Download::ReadAt;
+    in.user = dl.get();
+    uint8_t first = 0;
+    playff::Facts facts;
+    int32_t code = 0;
+    if (Download::ReadAt(dl.get(), 0, &first, 1) != 1) {
+      code = kNetwork;
+    } else {
+      {
+        std::lock_guard<std::mutex> g(dl->lock);
+        in.size = dl->total;
+      }
+      if (playff::Probe(in, &facts) != 0) code = dl->failed ? kNetwork : kNotMedia;
+    }
+    // Close holds the lock while it waits for this thread.
+    while (!m_.try_lock()) {
+      if (dl->cancel.load()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::recursive_mutex> g(m_, std::adopt_lock);
+    if (dl->cancel.load() || dl_ != dl) return;
+    if (code) {
+      state_ = kFailed;
+      Report(kFailed, code, 0, 0);
+      return;
+    }
+    facts_ = lastFacts_ = facts;
+    input_ = last_ = in;
+    Prune();
+    open_ = true;
+    position_ = 0;
+    state_ = kPrepared;
+    dl->durationMs = facts.durationMs;
+    Report(kPrepared, 0, 0, facts_.durationMs);
+    // Now the received bytes have a length in ms: tell the player, and say
+    // the download is complete when it already is.
+    int32_t record[8] = {0, 0, 0, 0, 0, 0, 2, -1};
+    bool broken;
+    {
+      std::lock_guard<std::mutex> l(dl->lock);
+      dl->prepared = true;
+      broken = dl->failed;
+      record[0] = int32_t(std::min<int64_t>(std::max<int64_t>(dl->total, 0), INT32_MAX));
+      record[1] = int32_t(std::min<int64_t>(dl->received, INT32_MAX));
+      record[7] = dl->AvailableMs();
+    }
+    record[3] = state();
+    if (!broken && hook.callback) hook.callback(hook.user, record);
+  }
+
+  void StopDownload() {
+    if (!dl_) return;
+    dl_->Cancel();
+  }
+
+  void JoinDownload() {
+    if (fetcher_.joinable()) fetcher_.join();
+    if (preparer_.joinable()) preparer_.join();
+    if (!dl_) return;
+    if (last_.user == dl_.get()) last_ = playff::Input{};
+    dl_.reset();
+  }
+
   int32_t OpenInput(const playff::Input& in) {
     playff::Facts facts;
     if (playff::Probe(in, &facts) != 0) return kNotMedia;
@@ -546,9 +725,11 @@ class Instance final : public PlughostPlayer {
   }
 
   void CloseMedia() {
+    StopDownload();  // readers waiting for bytes give up at once
     screen_.Forget();
     session_.Stop();
     frames_.reset();
+    JoinDownload();
     open_ = false;
     state_ = kClosed;
     position_ = 0;
@@ -567,6 +748,8 @@ class Instance final : public PlughostPlayer {
   void* statusUser_ = nullptr;
   PlughostDownloadHook download_{};
   std::u16string cacheFile_;
+  std::shared_ptr<Download> dl_;  // of the http:// medium open
+  std::thread fetcher_, preparer_;
   playff::Input input_, last_;
   std::vector<std::shared_ptr<StreamReader>> readers_;
   playff::Facts facts_, lastFacts_;  // of the open media; of the last record asked

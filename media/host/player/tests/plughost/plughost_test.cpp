@@ -90,10 +90,13 @@ double Psnr(const std::vector<double>& a, const std::vector<double>& b) {
 double Luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
 
 // Serves one file over HTTP on 127.0.0.1 until stopped; other paths 404.
+// Beside the whole body it can send half and close (cut), send half and
+// then say nothing more (stall), or hold the second half until released.
+enum class Body { kWhole, kCut, kStall, kHeld };
 class LoopbackServer {
  public:
-  LoopbackServer(std::string path, std::vector<uint8_t> body)
-      : path_(std::move(path)), body_(std::move(body)) {
+  LoopbackServer(std::string path, std::vector<uint8_t> body, Body mode = Body::kWhole)
+      : path_(std::move(path)), body_(std::move(body)), mode_(mode) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -112,6 +115,8 @@ class LoopbackServer {
   }
   int port() const { return port_; }
   int served() const { return served_; }
+  int requests() const { return requests_; }
+  void release() { released_ = true; }
 
  private:
   void Serve() {
@@ -129,13 +134,20 @@ class LoopbackServer {
         if (n <= 0) break;
         request.append(block, size_t(n));
       }
+      if (!request.empty()) ++requests_;
       const bool found = request.rfind("GET " + path_ + " ", 0) == 0;
       const std::string head =
           found ? "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) + "\r\n\r\n"
                 : "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
       send(c, head.data(), head.size(), MSG_NOSIGNAL);
       if (found) {
-        send(c, body_.data(), body_.size(), MSG_NOSIGNAL);
+        const size_t half = mode_ == Body::kWhole ? body_.size() : body_.size() / 2;
+        send(c, body_.data(), half, MSG_NOSIGNAL);
+        if (mode_ == Body::kStall || mode_ == Body::kHeld)
+          while (!stop_ && !(mode_ == Body::kHeld && released_))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (mode_ == Body::kHeld && released_)
+          send(c, body_.data() + half, body_.size() - half, MSG_NOSIGNAL);
         ++served_;
       }
       close(c);
@@ -143,6 +155,9 @@ class LoopbackServer {
   }
   std::string path_;
   std::vector<uint8_t> body_;
+  Body mode_;
+  std::atomic<bool> released_{false};
+  std::atomic<int> requests_{0};
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
@@ -264,6 +279,26 @@ class PlughostTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     return done();
+  }
+  // The same bounded by real time, for waits on the network.
+  bool RunUntilReal(const std::function<bool()>& done, int32_t ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      if (done()) return true;
+      ce::virtual_clock_advance(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+  int32_t Completions() {
+    std::lock_guard<std::mutex> g(seen_.m);
+    int32_t n = 0;
+    for (const MediaPlayerEvent& e : seen_.events) n += e.word[6];
+    return n;
+  }
+  std::vector<MediaPlayerEvent> Events() {
+    std::lock_guard<std::mutex> g(seen_.m);
+    return seen_.events;
   }
 
   std::unique_ptr<cetest::TempDeviceRoot> root_;
@@ -636,16 +671,13 @@ TEST_F(PlughostTest, LoopbackHttpFilePlaysFromTheCacheAndIsKept) {
   ASSERT_NE(0, server.port());
   const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
   ASSERT_EQ(0, Open(ce::from_utf8(base + "/music/song.wav")));
+  ASSERT_TRUE(RunUntilReal([&] { return Completions() > 0 && Reached(kPlayerPrepared); }, 20000));
   EXPECT_EQ(1, server.served());
-  int completions = 0;
-  {
-    std::lock_guard<std::mutex> g(seen_.m);
-    ASSERT_FALSE(seen_.events.empty());
-    for (const MediaPlayerEvent& e : seen_.events) completions += e.word[6];
-    EXPECT_EQ(int32_t(body.size()), seen_.events.back().word[2]);
-    EXPECT_EQ(int32_t(body.size()), seen_.events.back().word[3]);
-  }
-  EXPECT_EQ(1, completions);
+  EXPECT_EQ(1, Completions());
+  const MediaPlayerEvent done = Events().back();
+  EXPECT_EQ(2, done.word[0]);  // progressive
+  EXPECT_EQ(int32_t(body.size()), done.word[2]);
+  EXPECT_EQ(int32_t(body.size()), done.word[3]);
   EXPECT_EQ(body, Bytes(root_->path() / "Cache" / "tmpurl001.wav!"));
   ASSERT_EQ(0, Play());
   ASSERT_TRUE(RunUntil([&] { return Reached(kPlayerStoppedAtStart); }, 5000));
@@ -658,8 +690,12 @@ TEST_F(PlughostTest, LoopbackHttpFilePlaysFromTheCacheAndIsKept) {
                                                                   u"\\kept.wav")));
   EXPECT_EQ(body, Bytes(root_->path() / "kept.wav"));
   EXPECT_FALSE(fs::exists(root_->path() / "Cache" / "tmpurl001.wav!"));
-  // A path the server does not have is refused and leaves no file.
-  EXPECT_NE(0, Open(ce::from_utf8(base + "/music/missing.wav")));
+  // A path the server does not have ends in the network notice and
+  // leaves no file.
+  ASSERT_EQ(0, Open(ce::from_utf8(base + "/music/missing.wav")));
+  ASSERT_TRUE(RunUntilReal([&] { return Reached(kPlayerClosed); }, 20000));
+  EXPECT_EQ(PlayerMapEventCode(0x500B), Notices().back().word[8]);
+  EXPECT_NE(0, Play());
   EXPECT_EQ(1, server.served());
   for (const auto& e : fs::directory_iterator(root_->path() / "Cache"))
     EXPECT_EQ(".ini", e.path().extension().string()) << e.path();
@@ -725,3 +761,88 @@ TEST_F(PlughostThumbTest, A3gpThumbnailMatchesFfmpegsScaledFrame) {
 }
 
 }  // namespace
+
+// The open answers before the body is in: the song is prepared and plays
+// from its first half while the server holds the second, then to its end.
+TEST_F(PlughostTest, HttpSongPlaysWhileItsBodyArrives) {
+  Make("long.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100 -ac 2 -t 6");
+  const std::vector<uint8_t> body = Bytes(dir_ / "long.wav");
+  LoopbackServer server("/long.wav", body, Body::kHeld);
+  ASSERT_NE(0, server.port());
+  ASSERT_EQ(0,
+            Open(ce::from_utf8("http://127.0.0.1:" + std::to_string(server.port()) + "/long.wav")));
+  ASSERT_TRUE(RunUntilReal([&] { return Reached(kPlayerPrepared); }, 20000));
+  EXPECT_EQ(0, Completions());
+  const std::vector<MediaPlayerEvent> early = Events();
+  ASSERT_FALSE(early.empty());
+  EXPECT_EQ(2, early.back().word[0]);
+  EXPECT_LT(early.back().word[2], early.back().word[3]);  // only part received
+  ASSERT_EQ(0, Play());
+  ASSERT_TRUE(RunUntilReal([&] { return Position() >= 1000; }, 20000));
+  EXPECT_EQ(0, Completions());
+  // A seek is held to what has arrived.
+  EXPECT_EQ(0, Seek(5900));
+  EXPECT_LE(Position(), 3100);
+  server.release();
+  ASSERT_TRUE(RunUntilReal([&] { return Reached(kPlayerStoppedAtStart); }, 20000));
+  EXPECT_EQ(1, Completions());
+  EXPECT_EQ(body, Bytes(root_->path() / "Cache" / "tmpurl001.wav!"));
+}
+
+// A body cut short or stalled halfway: what arrived plays, then the player
+// reports the download error and the broken-off medium; nothing hangs and
+// the next file plays.
+TEST_F(PlughostTest, HttpBodyCutOrStalledEndsInTheErrorNotice) {
+  Make("song.mp3",
+       "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 -c:a libmp3lame -b:a 128k");
+  Make("next.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 1");
+  const std::vector<uint8_t> body = Bytes(dir_ / "song.mp3");
+  for (Body mode : {Body::kCut, Body::kStall}) {
+    SCOPED_TRACE(mode == Body::kCut ? "cut" : "stall");
+    LoopbackServer server("/song.mp3", body, mode);
+    ASSERT_NE(0, server.port());
+    ASSERT_EQ(
+        0, Open(ce::from_utf8("http://127.0.0.1:" + std::to_string(server.port()) + "/song.mp3")));
+    ASSERT_TRUE(
+        RunUntilReal([&] { return Reached(kPlayerPrepared) || Reached(kPlayerClosed); }, 20000));
+    if (Reached(kPlayerPrepared)) {
+      ASSERT_EQ(0, Play());
+    }
+    ASSERT_TRUE(RunUntilReal([&] { return Reached(kPlayerClosed); }, 30000));
+    const MediaPlayerNotify last = Notices().back();
+    EXPECT_EQ(kPlayerClosed, last.word[1]);
+    // What arrived played: about half of the 4 s song before it broke off.
+    EXPECT_EQ(PlayerMapEventCode(0x7002), last.word[8]) << std::hex << last.word[8];
+    EXPECT_GT(last.word[2], 1000);
+    EXPECT_LT(last.word[2], 3000);
+    EXPECT_FALSE(Reached(kPlayerStoppedAtStart));
+    int32_t errors = 0;
+    for (const MediaPlayerEvent& e : Events()) errors += e.word[7] == 11;
+    EXPECT_EQ(1, errors);
+    // A stopped download is closed; the seek after its error is refused.
+    EXPECT_NE(0, Seek(0));
+    EXPECT_FALSE(fs::exists(root_->path() / "Cache" / "tmpurl001.mp3!"));
+  }
+  ASSERT_EQ(0, Open(Device("next.wav")));
+  ASSERT_EQ(0, Play());
+  EXPECT_TRUE(RunUntil([&] { return Reached(kPlayerStoppedAtStart); }, 4000));
+}
+
+// Only http:// reaches the network: other schemes are no path of this
+// device and are refused at open, asking no server and naming no cache file.
+TEST_F(PlughostTest, UrlsThatAreNotHttpAreRefused) {
+  LoopbackServer server("/a.mp3", {1, 2, 3});
+  ASSERT_NE(0, server.port());
+  const std::string where = "127.0.0.1:" + std::to_string(server.port()) + "/a.mp3";
+  for (const std::string& url :
+       std::vector<std::string>{"https://" + where, "ftp://" + where, "file:///etc/passwd",
+                                "rtsp://" + where, "http://", "http://user@" + where}) {
+    SCOPED_TRACE(url);
+    EXPECT_NE(0, Open(ce::from_utf8(url)));
+    EXPECT_NE(0, Play());
+  }
+  RunUntilReal([] { return false; }, 200);
+  EXPECT_EQ(0, server.requests());
+  for (const auto& e : fs::directory_iterator(root_->path() / "Cache"))
+    EXPECT_EQ(".ini", e.path().extension().string()) << e.path();
+}
