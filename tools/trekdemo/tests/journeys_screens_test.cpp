@@ -336,6 +336,21 @@ TEST_F(PagesJourney, LocalInfoTextsStandOutFromTheirGround) {
   ASSERT_TRUE(d->BackToMap());
 }
 
+// Go To -> Geocache on a device without geocaches: "No Geocaches Found"
+// in its blue letters on a light ground, not on the dark page.
+TEST_F(PagesJourney, AnEmptyListSaysSoReadably) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Geocache")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Geocache"));
+  ASSERT_TRUE(Shows("No Geocaches Found")) << d->Texts().Dump();
+  d->Wait(500);
+  const auto [dark, light] = GreysUnder(*d->Texts().Find("No Geocaches Found"));
+  EXPECT_GT(light, 180) << "its light ground";
+  EXPECT_LT(dark, 100) << "its letters";
+  ASSERT_TRUE(d->BackToMap());
+}
+
 class ShellScreensJourney : public ScreensJourney {};
 
 // Settings -> Volume & Brightness: the shell's screen with both captions;
