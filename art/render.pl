@@ -246,6 +246,24 @@ $DRAW{backdrop} = sub {
   return $b;
 };
 
+# A light page for screens whose texts are black on their ground; band=N
+# keeps the top N pixels dark for white texts standing there; lift and
+# sink lighten its top and darken its foot.
+$DRAW{page} = sub {
+  my ($w, $h, %a) = @_;
+  my $c = col($a{colour} // 'paper');
+  my $b = '<defs>' . gradient('g', lighter($c, $a{lift} // 0.3), darker($c, $a{sink} // 0.06))
+    . '</defs>'
+    . "<rect width=\"$w\" height=\"$h\" fill=\"url(#g)\"/>";
+  if (my $top = $a{band}) {
+    my $d = col($a{dark} // 'band');
+    $b .= '<defs>' . gradient('d', lighter($d, 0.15), darker($d, 0.15)) . '</defs>'
+      . "<rect width=\"$w\" height=\"$top\" fill=\"url(#d)\"/>"
+      . sprintf('<rect y="%s" width="%s" height="1" fill="%s"/>', $top - 1, $w, lighter($d, 0.45));
+  }
+  return $b;
+};
+
 # Title and foot bands: a gradient with a light line at the foot.
 $DRAW{band} = sub {
   my ($w, $h, %a) = @_;

@@ -270,6 +270,87 @@ TEST_F(PagesJourney, TheProfileNamesAreDarkOnTheirLightButtons) {
   ASSERT_TRUE(d->BackToMap());
 }
 
+// View -> Local Info: the black captions and values of Sun and Moon and
+// of Fish and Hunt on their light page, and the date entry's white title
+// and weekday names on its dark band, each far from the greys around it.
+TEST_F(PagesJourney, LocalInfoTextsStandOutFromTheirGround) {
+  auto expectContrast = [&](const Text& t) {
+    const auto [dark, light] = GreysUnder(t);
+    EXPECT_GT(light - dark, 100) << "\"" << t.text << "\": greys " << dark << " to " << light;
+  };
+  auto times = [&](const Journal& j) {
+    std::vector<Text> out;
+    for (const Text& t : j.texts)
+      if (t.text.size() == 8 && t.text[2] == ':' &&
+          (t.text.ends_with("am") || t.text.ends_with("pm")))
+        out.push_back(t);
+    return out;
+  };
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Sun and Moon")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Sun and Moon"));
+  ASSERT_TRUE(Shows("RISES")) << d->Texts().Dump();
+  d->Wait(500);
+  Journal j = d->Texts();
+  for (const char* caption : {"RISES", "SETS"}) {
+    const Text* t = j.Find(caption);
+    ASSERT_NE(t, nullptr) << caption << "\n" << j.Dump();
+    expectContrast(*t);
+  }
+  const std::vector<Text> sunMoon = times(j);
+  EXPECT_EQ(sunMoon.size(), 4u) << j.Dump();
+  for (const Text& t : sunMoon) expectContrast(t);
+  d->Snap("sun_and_moon");
+
+  // The date button opens the date entry.
+  ASSERT_TRUE(TapText("May 01, 2026"));
+  ASSERT_TRUE(Shows("Select Date")) << d->Texts().Dump();
+  d->Wait(500);
+  j = d->Texts();
+  for (const char* name : {"Select Date", "Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"}) {
+    const Text* t = j.Find(name);
+    ASSERT_NE(t, nullptr) << name << "\n" << j.Dump();
+    expectContrast(*t);
+  }
+  d->Snap("date_entry");
+  ASSERT_TRUE(d->BackToMap());
+
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Fish and Hunt")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Fish and Hunt"));
+  ASSERT_TRUE(Shows("EXCELLENT")) << d->Texts().Dump();
+  d->Wait(500);
+  j = d->Texts();
+  int periods = 0;
+  for (const Text& t : j.texts)
+    if (t.text.size() == 20 && t.text.find(" to ") == 8) {
+      ++periods;
+      expectContrast(t);
+    }
+  EXPECT_EQ(periods, 4) << j.Dump();
+  for (const char* caption : {"EXCELLENT", "GOOD"}) {
+    const Text* t = j.Find(caption);
+    ASSERT_NE(t, nullptr) << caption << "\n" << j.Dump();
+    expectContrast(*t);
+  }
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// Go To -> Geocache on a device without geocaches: "No Geocaches Found"
+// in its blue letters on a light ground, not on the dark page.
+TEST_F(PagesJourney, AnEmptyListSaysSoReadably) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Geocache")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Geocache"));
+  ASSERT_TRUE(Shows("No Geocaches Found")) << d->Texts().Dump();
+  d->Wait(500);
+  const auto [dark, light] = GreysUnder(*d->Texts().Find("No Geocaches Found"));
+  EXPECT_GT(light, 180) << "its light ground";
+  EXPECT_LT(dark, 100) << "its letters";
+  ASSERT_TRUE(d->BackToMap());
+}
+
 class ShellScreensJourney : public ScreensJourney {};
 
 // Settings -> Volume & Brightness: the shell's screen with both captions;

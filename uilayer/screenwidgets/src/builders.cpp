@@ -221,6 +221,9 @@ bool BuildCalendar(LayoutLoader& loader, LayoutReader& reader) {
   rec.titleColour = rec.spinnerColour = rec.weekdayColour = 15;
   rec.currentDayColour = 0;
   rec.otherDayColour = 7;
+  // The white labels stand on the calendar's dark band (colour 25 of the
+  // application's table; black where the table is the kit's).
+  rec.labelGround = 25;
   rec.title = box(L, T, R, T + 21);
   rec.monthSpinner = box(L + 34, T + 24, L + 206, T + 43);
   rec.yearSpinner = box(L + 34, T + 44, L + 206, T + 61);

@@ -56,6 +56,7 @@ CCalendar::CCalendar(const PegRect& rect, const CalendarRecord& record)
   const CalendarRecord& r = m_record;
   auto* title = new PegPrompt(r.title, r.titleText, 0, 0x40000041, r.titleFont);
   title->SetColour(kPegColourText, r.titleColour);
+  if (r.labelGround) title->SetColour(kPegColourNormal, r.labelGround);
   AddToEnd(title, false);
 
   static const WCHAR* const kNoMonths[12] = {};
@@ -74,6 +75,10 @@ CCalendar::CCalendar(const PegRect& rect, const CalendarRecord& record)
     s->SetFont(r.spinnerFont);
     s->SetColour(kPegColourText, r.spinnerColour);
     s->SetColour(kPegColourSelectedText, r.spinnerColour);
+    if (r.labelGround) {
+      s->SetColour(kPegColourNormal, r.labelGround);
+      s->SetColour(kPegColourSelected, r.labelGround);
+    }
     AddToEnd(s, false);
   }
 
@@ -91,6 +96,7 @@ CCalendar::CCalendar(const PegRect& rect, const CalendarRecord& record)
     auto* label = new PegPrompt(Offset(r.firstWeekday, i * labelWidth, 0), name, 0, 0x50000081,
                                 r.weekdayFont);
     label->SetColour(kPegColourText, r.weekdayColour);
+    if (r.labelGround) label->SetColour(kPegColourNormal, r.labelGround);
     AddToEnd(label, false);
   }
 

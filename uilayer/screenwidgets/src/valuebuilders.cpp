@@ -3,6 +3,7 @@
 // the loader's inner item lists, put in by RegisterWidgetBuilders.
 #include "ui/widgetbuilders.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ bool BuildFramedTextBox(LayoutLoader& loader, LayoutReader& reader) {
   return true;
 }
 
+constexpr int kComboFieldHeight = 20;
+
 // Combo box, body 532: rectangle 0; control id 8; item texts split at '|'
 // 10 (514 bytes); style 524 (0: 0x220), item style 528 (0: 0x2A0), both
 // mapped. The kit combo box keeps its items as texts.
@@ -79,7 +82,12 @@ bool BuildComboBox(LayoutLoader& loader, LayoutReader& reader) {
   if (!r.Read(reader, 15)) return false;
   uint32_t style = ce::get_le32(r.b + 524);
   if (!style) style = 0x220;
-  auto combo = std::make_unique<CPlainComboBox>(RectAt(r.b), static_cast<WORD>(S16(r.b + 8)),
+  // The record's rectangle holds the field and room for its dropped list
+  // below it; the field is one row at its top (the list opens under the
+  // field), so a field laid out beneath is not covered by this one.
+  PegRect field = RectAt(r.b);
+  field.bottom = static_cast<SHORT>(std::min<int>(field.bottom, field.top + kComboFieldHeight - 1));
+  auto combo = std::make_unique<CPlainComboBox>(field, static_cast<WORD>(S16(r.b + 8)),
                                                 MapLayoutStyle(style));
   std::vector<std::string> pieces;
   SplitText(Text8(r.b + 10, 514), '|', pieces);

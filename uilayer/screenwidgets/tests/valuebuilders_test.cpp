@@ -86,6 +86,22 @@ TEST_F(ValueBuilderTest, ComboBoxesTakeTheirColoursAndItems) {
   EXPECT_EQ(a->GetColour(kPegColourNormal), 25);
   EXPECT_EQ(b->Count(), 2);
   EXPECT_EQ(b->Selected(), 0);
+  // Rectangles with room for the dropped list: the field is their top row,
+  // so the field laid out 30 pixels below stays uncovered.
+  LayoutWriter tall;
+  uint8_t* first = tall.Record(15);
+  LayoutWriter::Rect(first, 10, 50, 230, 150);
+  ce::put_le16(first + 8, 93);
+  uint8_t* second = tall.Record(15);
+  LayoutWriter::Rect(second, 10, 80, 230, 180);
+  ce::put_le16(second + 8, 94);
+  ASSERT_TRUE(Load(tall, tall.List()));
+  auto* c = dynamic_cast<CPlainComboBox*>(screen->Find(93, false));
+  auto* e = dynamic_cast<CPlainComboBox*>(screen->Find(94, false));
+  ASSERT_TRUE(c && e);
+  EXPECT_EQ(c->Rect().top, 50);
+  EXPECT_LT(c->Rect().bottom, e->Rect().top);
+  EXPECT_EQ(a->Rect().bottom, 29) << "a one-row rectangle stays as laid out";
 }
 
 TEST_F(ValueBuilderTest, BarsAndBoxesFollowTheirRecordsFlags) {

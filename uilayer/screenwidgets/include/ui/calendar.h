@@ -22,6 +22,9 @@ struct CalendarRecord {
   WORD titleFont = 0, spinnerFont = 0, weekdayFont = 0, dayFont = 0;
   BYTE titleColour = 0, spinnerColour = 0, weekdayColour = 0;
   BYTE currentDayColour = 0, otherDayColour = 0;
+  // The ground of the title, the spinners and the weekday labels, which
+  // fill their rectangles (0: the kit's default).
+  BYTE labelGround = 0;
   PegRect title{}, monthSpinner{}, yearSpinner{};
   PegRect firstWeekday{};  // the others follow to the right
   PegRect firstDay{};      // the grid's top-left cell

@@ -153,6 +153,10 @@ PegResourceRecord& AppResources() {
     for (int i = 0; i < kAppColourCount; ++i)
       colours[i] = PegGetColour(static_cast<BYTE>(i < 16 ? i : 0));
     colours[25] = PegRgb(0x20, 0x30, 0x40);
+    // Combo boxes and two-text labels: light texts on that ground, the
+    // chosen row's on a blue mark.
+    colours[21] = colours[22] = PegRgb(0xFF, 0xFF, 0xFF);
+    colours[24] = PegRgb(0x2F, 0x6F, 0xB0);
     record.colours = colours;
     record.colourCount = kAppColourCount;
   }

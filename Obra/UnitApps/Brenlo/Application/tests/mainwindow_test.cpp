@@ -82,7 +82,7 @@ TEST(MainWindow, TheSplashImageIsDrawnCentredOnTheWindow) {
 
 // Found on the map details screen: its title box is filled with colour 25,
 // past the kit's table, so it drew black.
-TEST(AppResources, TheColourTableKeepsTheKitsColoursAndGivesTheTitleFill) {
+TEST(AppResources, TheColourTableKeepsTheKitsColoursAndGivesTheFillsAndComboTexts) {
   PegResetResources();
   std::vector<PegColour> kit;
   for (int i = 0; i < 16; ++i) kit.push_back(PegGetColour(static_cast<BYTE>(i)));
@@ -90,7 +90,11 @@ TEST(AppResources, TheColourTableKeepsTheKitsColoursAndGivesTheTitleFill) {
   ASSERT_EQ(app.colourCount, static_cast<size_t>(kAppColourCount));
   PegInstallResources(app);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(PegGetColour(static_cast<BYTE>(i)), kit[i]) << i;
-  EXPECT_EQ(PegGetColour(21), kit[0]) << "texts of colour 21 stay as they were";
+  // Found on the sunrise alarm: its combo box drew "15 min" in colour 21
+  // on its fill 25, both black then.
+  EXPECT_EQ(PegGetColour(21), PegRgb(0xFF, 0xFF, 0xFF)) << "combo box texts light on colour 25";
+  EXPECT_EQ(PegGetColour(22), PegRgb(0xFF, 0xFF, 0xFF));
+  EXPECT_NE(PegGetColour(24), PegGetColour(22)) << "the chosen row's text on its own mark";
   EXPECT_EQ(PegGetColour(25), PegRgb(0x20, 0x30, 0x40));
   EXPECT_NE(PegGetColour(25), kit[0]);
   PegResetResources();

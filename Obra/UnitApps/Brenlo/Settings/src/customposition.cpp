@@ -104,8 +104,9 @@ bool CCustomPositionPage::CreateChildren() {
   };
   auto group = [&](const WCHAR* text, int top, int bottom) {
     auto* box = new PegPrompt(at(top, bottom), text, 0, 0x50000041);
-    box->SetColour(kPegColourText, 15);
-    box->SetColour(kPegColourSelectedText, 15);
+    // Dark captions: the group box draws its own white ground.
+    box->SetColour(kPegColourText, 0);
+    box->SetColour(kPegColourSelectedText, 0);
     Add(box, false);
   };
   auto item = [&](WORD id, const WCHAR* text, DWORD style, int top) {

@@ -51,12 +51,13 @@ const WCHAR* Text(WORD id) {
 
 using Row = CItemInfoPage::Row;
 constexpr Row kRows[] = {
-    {116, kTextDifficulty, {5, 192, 62, 210}, true},
-    {118, kTextTerrain, {115, 192, 172, 210}, true},
+    // DIFFICULTY is the row's widest caption: its list moves right for it.
+    {116, kTextDifficulty, {4, 192, 75, 210}, true},
+    {118, kTextTerrain, {123, 192, 176, 210}, true},
     {120, kTextHider, {5, 216, 62, 238}, true},
     {CGeocacheEditor::kHider, 0, {63, 214, 225, 240}, false},
 };
-constexpr PegRect kDifficultyRect{63, 192, 110, 210}, kTerrainRect{173, 192, 225, 210};
+constexpr PegRect kDifficultyRect{77, 192, 120, 210}, kTerrainRect{177, 192, 225, 210};
 
 // The details page's rows: label, field, label, field, label, field.
 constexpr Row kDetailRows[] = {
@@ -144,6 +145,9 @@ bool CGeocacheEditor::CreateChildren() {
     list->SetSignals(static_cast<WORD>(list->SignalMask() | (1u << kPegSigListSelect)));
     list->SetColour(kPegColourText, 920 & 0xFF);
     list->SetColour(kPegColourSelectedText, 921 & 0xFF);
+    // Its dark letters on a white field, as the page's other fields.
+    list->SetColour(kPegColourNormal, 15);
+    list->SetColour(kPegColourSelected, 15);
     // Text items 14 pixels high.
     const PegRect r = list->Rect();
     for (uint16_t i = 0; i < std::size(kRatings); ++i) {

@@ -77,6 +77,7 @@ constexpr uint16_t kQuestionBox = 59, kNoticeBox = 60, kBoxText = 302;
 constexpr WORD kMsgFlowEvent = 0x4005;
 constexpr int32_t kDuplicateKey = -65583;
 constexpr uint16_t kMapScreen = 23;
+constexpr uint16_t kLightPageImage = 439;  // images.bin: the light page
 constexpr int32_t kNameChars = 50;
 
 const WCHAR* Text(WORD id) {
@@ -202,7 +203,11 @@ void RegisterItemInfoTexts() {
 
 CItemInfoPage::CItemInfoPage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                              const LayoutNode* node, uint16_t firstSymbolImage)
-    : CBaseControlInfoPage(id, rect, 0, map, node), m_firstSymbolImage(firstSymbolImage) {}
+    : CBaseControlInfoPage(id, rect, 0, map, node), m_firstSymbolImage(firstSymbolImage) {
+  // The page's captions are black: they stand on the light page, not on
+  // the profile's dark one.
+  if (BackgroundBitmap()) SetBackgroundBitmap(kLightPageImage, true);
+}
 
 ovnCNamedObjectMap* CItemInfoPage::Objects() const {
   if (ObjectMap()) return ObjectMap();

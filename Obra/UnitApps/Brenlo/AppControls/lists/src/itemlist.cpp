@@ -19,6 +19,7 @@
 #include "ui/guiengine.h"
 #include "ui/listcontrol.h"
 #include "ui/listrow.h"
+#include "ui/textboxes.h"
 #include "ui/textutils.h"
 #include "ui/virtuallist.h"
 
@@ -28,6 +29,7 @@ constexpr uint16_t kListKinds[6] = {3215, 3223, 3218, 3216, 3217, 3105};
 constexpr uint16_t kErrorBox = 66, kErrorLayout = 302;
 constexpr DWORD kRowStyle = 0xD0000041;
 constexpr WORD kRowFont = 39;
+constexpr WORD kLightGroundImage = 442;  // images.bin: a light fill
 
 // The screen's named-object map, else the screen controller's.
 ovnCNamedObjectMap* Registry(ovnCNamedObjectMap* own) {
@@ -130,6 +132,9 @@ bool CItemListScreen::CreateChildren() {
   if (m_empty != nullptr) {
     m_empty->SetColour(2, 4);
     m_empty->SetColour(3, 4);
+    // Its blue letters on a light ground, not on the dark page.
+    if (auto* framed = dynamic_cast<CFramedTextBox*>(m_empty))
+      framed->SetFrameImage(kFrameCentre, kLightGroundImage);
     if (PegThing* p = m_empty->Parent()) p->Remove(m_empty, false);
   }
   if (!m_title.empty())

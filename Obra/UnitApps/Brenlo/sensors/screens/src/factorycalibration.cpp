@@ -19,12 +19,14 @@
 #include "sensors/calibration.h"
 #include "sensors/calibrationscreens.h"
 #include "sensors/sensormanager.h"
+#include "ui/textboxes.h"
 
 namespace {
 
 constexpr WORD kMsgTimer = 32, kMsgClose = 33;
 constexpr WORD kQuestionBox = 59, kInfoBox = 66, kBoxText = 302;
 constexpr uint16_t kInstruction = 4, kHint = 5, kCounter = 7, kStartButton = 3;
+constexpr WORD kLightGroundImage = 442;  // images.bin: a light fill
 const char kUserFile[] = "SensorUserCalib.bin";
 const char kFactoryFile[] = "SensorFactCalib.bin";
 
@@ -81,6 +83,10 @@ CFactoryCalibrationScreen::~CFactoryCalibrationScreen() {
 bool CFactoryCalibrationScreen::Initialize() {
   if (Node() == nullptr || !LoadChildren()) return false;
   if (PegThing* text = Find(kInstruction, true)) text->SetColour(2, 4);
+  // The blue and black instructions on a light ground, not on the dark page.
+  for (uint16_t id : {kInstruction, kHint})
+    if (auto* box = dynamic_cast<CFramedTextBox*>(Find(id, true)))
+      box->SetFrameImage(kFrameCentre, kLightGroundImage);
   ShowText(this, kInstruction, kInstructions[0]);
   if (auto* hint = dynamic_cast<PegTextBox*>(Find(kHint, true))) hint->SetFont(39);
   ShowText(this, kHint,
