@@ -3,8 +3,8 @@
 // djpeg), reused by a second engine without a generator, made again when
 // a picture changes, tidied by the orphan pass, placed by redirects; a
 // held thumbnail kept through recycling; small thumbnails made from the
-// large ones' files; failed pictures skipped; a full
-// card keeping the thumbnail in memory only.
+// large ones' files; failed pictures skipped; a full card keeping the
+// thumbnail in memory only.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
