@@ -2,13 +2,16 @@
 // on the virtual clock: ".tn" files for large pictures (read back by
 // djpeg), reused by a second engine without a generator, made again when
 // a picture changes, tidied by the orphan pass, placed by redirects; a
-// held thumbnail kept through recycling; failed pictures skipped; a full
-// card keeping the thumbnail in memory only.
+// held thumbnail kept through recycling; small thumbnails made from the
+// large ones' files; failed pictures skipped; a full card keeping the
+// thumbnail in memory only.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +35,7 @@ struct FakeScript {
   int32_t steps = 2;
   int32_t starts = 0;
   int32_t alive = 0;
+  std::vector<int32_t> sourceWidths;  // as each start read its source
 };
 FakeScript script;
 
@@ -60,6 +64,7 @@ int32_t FakeStart(void* o, const TGRequest* r, const TGOptions*) {
   int32_t type = 0;
   g->failed = ImgDetectType(g->source, &type, &g->sourceWidth, &g->sourceHeight, nullptr) != 0 ||
               g->sourceWidth <= 0;
+  script.sourceWidths.push_back(g->sourceWidth);
   g->left = script.steps;
   return 0;
 }
@@ -142,9 +147,10 @@ class ThumbFiles : public exiftest::PhotoTest {
     return folder + "P" + std::to_string(i) + ".jpg.tn";
   }
   // An engine for the list, run on its timer until it is idle.
-  std::unique_ptr<CTEngine> Engine(int32_t budgetKB = 800) {
+  std::unique_ptr<CTEngine> Engine(int32_t budgetKB = 800, int32_t width = 100,
+                                   int32_t height = 75) {
     auto e = std::make_unique<CTEngine>(manager_);
-    const ThumbEngineConfig config{kRgb565, 100, 75, &Count, nullptr, &PathAt, this};
+    const ThumbEngineConfig config{kRgb565, width, height, &Count, nullptr, &PathAt, this};
     EXPECT_EQ(e->Init(&config), 0);
     e->settings.budgetKB = budgetKB;
     e->cacheMan.SetNotify(&Notified, this);
@@ -265,6 +271,60 @@ TEST_F(ThumbFiles, EveryWrittenFileOpensInDjpeg) {
     EXPECT_TRUE(DjpegReads(Tn(i, "Thumbs/_cache/98007350/"))) << i;
   }
   Release(e);
+}
+
+// Small thumbnails (below 100 x 100) of large pictures are made from the
+// large thumbnail's file when one stands, else from the picture, and kept
+// as ".tn" files of their own size.
+TEST_F(ThumbFiles, SmallThumbnailsOfLargePicturesAreMadeFromTheLargeFiles) {
+  UseFake();
+  AddPhoto(1024, 768);
+  AddPhoto(1024, 768);
+  auto large = Engine();
+  Run(*large, 0, 1);
+  Release(large);
+  ASSERT_TRUE(Exists(Tn(0)));
+  ASSERT_TRUE(Exists(Tn(1)));
+  std::filesystem::remove(Host(Tn(1)));
+
+  script = FakeScript{};
+  events_.clear();
+  auto small = Engine(800, 48, 36);
+  Run(*small, 0, 1);
+  // P0 from its 100 x 75 file, P1 (whose file is gone) from the picture.
+  EXPECT_EQ(script.starts, 2);
+  EXPECT_EQ(script.sourceWidths, (std::vector<int32_t>{100, 1024}));
+  EXPECT_EQ(events_,
+            (std::vector<std::pair<uint32_t, int32_t>>{{kThumbReady, 0}, {kThumbReady, 1}}));
+  for (int i = 0; i < 2; ++i) {
+    ImageFrame* thumb = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(small->cacheMan.GetThumb(i, &thumb, &w, &h), 0) << i;
+    ASSERT_NE(thumb, nullptr) << i;
+    EXPECT_EQ(thumb->width, 48);
+    EXPECT_EQ(thumb->height, 36);
+    EXPECT_EQ(w, 1024) << i;  // the picture's own size, not the large file's
+    EXPECT_EQ(h, 768) << i;
+    small->cacheMan.ReleaseThumb(i);
+  }
+  Release(small);
+  std::vector<std::string> written;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(Host("DCIM/_cache")))
+    if (f.is_regular_file()) written.push_back(f.path().lexically_relative(root_).string());
+  std::sort(written.begin(), written.end());
+  ASSERT_EQ(written.size(), 3u);
+  const std::string folder = written[0].substr(0, written[0].rfind('/') + 1);
+  EXPECT_NE(folder, "DCIM/_cache/98007350/");
+  EXPECT_EQ(written, (std::vector<std::string>{folder + "P0.jpg.tn", folder + "P1.jpg.tn", Tn(0)}));
+  // A third engine of the small size finds them without a generator.
+  script = FakeScript{};
+  auto again = Engine(800, 48, 36);
+  Run(*again, 0, 1);
+  EXPECT_EQ(script.starts, 0);
+  Release(again);
+  if (std::system("command -v djpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs djpeg";
+  EXPECT_TRUE(DjpegReads(folder + "P0.jpg.tn"));
+  EXPECT_TRUE(DjpegReads(folder + "P1.jpg.tn"));
 }
 
 TEST_F(ThumbFiles, OrphanPassAndRedirects) {

@@ -13,13 +13,19 @@ bool HasPixels(const UiBitmap* b) { return b && b->pixels && b->width > 0 && b->
 
 }  // namespace
 
+TransScrollBar::Axis TransScrollBar::AxisOf(int32_t orientation) {
+  if (orientation == 1) return {&RECT::top, &RECT::bottom, &RECT::left, &RECT::right, &POINT::y};
+  return {&RECT::left, &RECT::right, &RECT::top, &RECT::bottom, &POINT::x};
+}
+
 TransScrollBar::TransScrollBar(HWND owner, int32_t x, int32_t y, int32_t width, int32_t height,
                                UiBitmap* track, UiBitmap* thumb, uint16_t* pixels, HDC dc,
                                int32_t bufferWidth, int32_t bufferHeight, int32_t orientation)
     : TransControl(owner, x, y, width, height, pixels, dc, bufferWidth, bufferHeight),
       trackBitmap_(track),
       thumbBitmap_(thumb),
-      orientation_(orientation) {
+      orientation_(orientation),
+      axis_(AxisOf(orientation)) {
   Layout();
 }
 
@@ -28,69 +34,81 @@ TransScrollBar::~TransScrollBar() {
 }
 
 void TransScrollBar::Layout() {
-  track_.left = m_left, track_.top = m_top;
+  const Axis& a = axis_;
+  const RECT c = Box();
+  track_.left = c.left, track_.top = c.top;
   if (HasPixels(trackBitmap_)) {
-    track_.right = std::min(m_left + trackBitmap_->width, m_right);
-    track_.bottom = std::min(m_top + trackBitmap_->height, m_bottom);
+    track_.right = std::min(c.left + trackBitmap_->width, c.right);
+    track_.bottom = std::min(c.top + trackBitmap_->height, c.bottom);
   } else {
-    track_.right = m_left + 6, track_.bottom = m_bottom;
+    // A 6-pixel track the whole length of the control.
+    track_.*a.hi = c.*a.hi;
+    track_.*a.crossHi = c.*a.crossLo + 6;
   }
-  const int32_t tw = HasPixels(thumbBitmap_) ? thumbBitmap_->width : 4;
-  const int32_t th = track_.bottom - m_top;
+  int32_t thickness = 4;
+  if (HasPixels(thumbBitmap_))
+    thickness = orientation_ == 1 ? thumbBitmap_->width : thumbBitmap_->height;
+  const int32_t th = track_.*a.hi - c.*a.lo;
   const int32_t range = maximum_ - minimum_;
   int32_t length = th - 2;
   if (range > 0) {
     length = static_cast<int32_t>(static_cast<int64_t>(th - 2) * page_ / range);
     length = std::min(std::max(length, 8), th - 7);
   }
-  thumb_.left = (m_left + track_.right - tw) >> 1;
-  thumb_.right = thumb_.left + tw;
-  thumb_.top = m_top + 1;
-  thumb_.bottom = thumb_.top + length;
+  thumb_.*a.crossLo = (c.*a.crossLo + track_.*a.crossHi - thickness) >> 1;
+  thumb_.*a.crossHi = thumb_.*a.crossLo + thickness;
+  thumb_.*a.lo = c.*a.lo + 1;
+  thumb_.*a.hi = thumb_.*a.lo + length;
+}
+
+int32_t TransScrollBar::Travel() const {
+  const Axis& a = axis_;
+  return track_.*a.hi - Box().*a.lo - (thumb_.*a.hi - thumb_.*a.lo) - 2;
 }
 
 int32_t TransScrollBar::ValueToPos(int32_t v) const {
-  // An empty range keeps the thumb at the top of the track.
-  if (minimum_ >= maximum_) return m_top + 1;
-  const int32_t length = thumb_.bottom - thumb_.top;
-  const int32_t travel = track_.bottom - m_top - length - 2;
+  const int32_t start = Box().*axis_.lo;
+  // An empty range keeps the thumb at the start of the track.
+  if (minimum_ >= maximum_) return start + 1;
   const int32_t offset =
-      static_cast<int32_t>(static_cast<int64_t>(v - minimum_) * travel / (maximum_ - minimum_));
-  return m_top + std::max(0, offset + 1);
+      static_cast<int32_t>(static_cast<int64_t>(v - minimum_) * Travel() / (maximum_ - minimum_));
+  return start + std::max(0, offset + 1);
 }
 
-int32_t TransScrollBar::PosToValue(int32_t, int32_t y) const {
+int32_t TransScrollBar::PosToValue(int32_t x, int32_t y) const {
   if (minimum_ >= maximum_) return minimum_;
-  y = std::min(std::max(y, static_cast<int32_t>(track_.top + 1)),
-               static_cast<int32_t>(track_.bottom - 1));
-  const int32_t length = thumb_.bottom - thumb_.top;
-  const int32_t travel = track_.bottom - m_top - length - 2;
-  const int32_t d = y - m_top - length - 1;
+  const Axis& a = axis_;
+  const POINT p{x, y};
+  const int32_t at =
+      std::min(std::max(static_cast<int32_t>(p.*a.at), track_.*a.lo + 1), track_.*a.hi - 1);
+  const int32_t travel = Travel();
+  const int32_t d = at - Box().*a.lo - (thumb_.*a.hi - thumb_.*a.lo) - 1;
   if (d < 0) return minimum_;
   if (travel <= 0) return minimum_;
   const int64_t v = static_cast<int64_t>(d) * (maximum_ - minimum_) / travel + 1;
   return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, minimum_), maximum_));
 }
 
-void TransScrollBar::MoveThumbTo(int32_t top) {
-  const int32_t length = thumb_.bottom - thumb_.top;
-  thumb_.top = top;
-  thumb_.bottom = top + length;
+void TransScrollBar::MoveThumbTo(int32_t start) {
+  const Axis& a = axis_;
+  const int32_t length = thumb_.*a.hi - thumb_.*a.lo;
+  thumb_.*a.lo = start;
+  thumb_.*a.hi = start + length;
 }
 
 int32_t TransScrollBar::SetRange(int32_t minimum, int32_t maximum) {
-  if (maximum < minimum) return thumb_.top;
+  if (maximum < minimum) return thumb_.*axis_.lo;
   minimum_ = minimum, maximum_ = maximum;
   Layout();
   value_ = std::min(std::max(value_, minimum_), maximum_);
   MoveThumbTo(ValueToPos(value_));
-  return thumb_.top;
+  return thumb_.*axis_.lo;
 }
 
 int32_t TransScrollBar::SetValue(int32_t v) {
   value_ = std::min(std::max(v, minimum_), maximum_);
   MoveThumbTo(ValueToPos(value_));
-  return thumb_.top;
+  return thumb_.*axis_.lo;
 }
 
 void TransScrollBar::StartTimer(int32_t mode, uint32_t ms) {
@@ -100,10 +118,12 @@ void TransScrollBar::StartTimer(int32_t mode, uint32_t ms) {
 }
 
 void TransScrollBar::OnPenDown(int32_t x, int32_t y) {
+  const Axis& a = axis_;
   pen_ = {x + m_left, y + m_top};
   lastPen_ = pen_;
-  if (pen_.y < track_.top + 1 || pen_.y >= track_.bottom - 1) return;
-  if (pen_.y >= thumb_.top && pen_.y < thumb_.bottom) {
+  const int32_t at = pen_.*a.at;
+  if (at < track_.*a.lo + 1 || at >= track_.*a.hi - 1) return;
+  if (at >= thumb_.*a.lo && at < thumb_.*a.hi) {
     StartTimer(1, 0);
     if (timer_) SysTimerStart(timer_, kDragMs, &TransScrollBar::OnTimer, this);
     return;
@@ -129,16 +149,18 @@ void TransScrollBar::OnPenUp(int32_t, int32_t) {
 }
 
 void TransScrollBar::DragStep() {
-  const int32_t length = thumb_.bottom - thumb_.top;
-  const int32_t lo = track_.top + 1, hi = track_.bottom - 1;
-  if (pen_.y < lo) {
+  const Axis& a = axis_;
+  const int32_t length = thumb_.*a.hi - thumb_.*a.lo;
+  const int32_t lo = track_.*a.lo + 1, hi = track_.*a.hi - 1;
+  const int32_t at = pen_.*a.at;
+  if (at < lo) {
     MoveThumbTo(lo);
-  } else if (pen_.y > hi) {
+  } else if (at > hi) {
     MoveThumbTo(hi - length);
   } else {
-    MoveThumbTo(thumb_.top + (pen_.y - lastPen_.y));
-    if (thumb_.top < lo) MoveThumbTo(lo);
-    if (thumb_.bottom > hi) MoveThumbTo(hi - length);
+    MoveThumbTo(thumb_.*a.lo + (at - lastPen_.*a.at));
+    if (thumb_.*a.lo < lo) MoveThumbTo(lo);
+    if (thumb_.*a.hi > hi) MoveThumbTo(hi - length);
   }
   value_ = PosToValue(thumb_.right - 1, thumb_.bottom - 1);
   lastPen_ = pen_;
@@ -146,9 +168,10 @@ void TransScrollBar::DragStep() {
 }
 
 void TransScrollBar::PageStep() {
+  const Axis& a = axis_;
+  const int32_t at = pen_.*a.at;
   // The thumb has reached the pen: no more pages until the pen lifts.
-  if ((direction_ == -1 && pen_.y >= thumb_.top) || (direction_ == 1 && pen_.y <= thumb_.bottom))
-    return;
+  if ((direction_ == -1 && at >= thumb_.*a.lo) || (direction_ == 1 && at <= thumb_.*a.hi)) return;
   const int64_t v = static_cast<int64_t>(value_) + static_cast<int64_t>(direction_) * page_;
   value_ = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, minimum_), maximum_));
   MoveThumbTo(ValueToPos(value_));
@@ -173,20 +196,31 @@ int32_t TransScrollBar::OnTimer(void* user) {
 
 int32_t TransScrollBar::Paint() {
   if (!m_pixels || !m_dc) return 0;
+  const bool vertical = orientation_ == 1;
   if (HasPixels(trackBitmap_)) {
-    UiBlitBitmap(m_pixels, m_bufferWidth, m_bufferHeight, trackBitmap_->pixels, trackBitmap_->width,
-                 trackBitmap_->height, trackBitmap_->bitsPerPixel, track_.left, track_.top, 0, 0,
-                 trackBitmap_->width, track_.bottom - track_.top);
+    // The bitmap's whole thickness, as long as the track.
+    const UiBitmap& b = *trackBitmap_;
+    const int32_t w = vertical ? b.width : track_.right - track_.left;
+    const int32_t h = vertical ? track_.bottom - track_.top : b.height;
+    UiBlitBitmap(m_pixels, m_bufferWidth, m_bufferHeight, b.pixels, b.width, b.height,
+                 b.bitsPerPixel, track_.left, track_.top, 0, 0, w, h);
   } else {
     UiFillRect(m_dc, &track_, 0x000000);
     UiDrawFrame(m_dc, &track_, 0xFFFFFF, kSolidPen, 1);
   }
   if (HasPixels(thumbBitmap_)) {
-    // The bitmap's first row in every row of the thumb; nothing below it.
-    for (int32_t y = thumb_.top; y < thumb_.bottom; ++y)
-      UiBlitBitmap(m_pixels, m_bufferWidth, m_bufferHeight, thumbBitmap_->pixels,
-                   thumbBitmap_->width, thumbBitmap_->height, thumbBitmap_->bitsPerPixel,
-                   thumb_.left, y, 0, 0, thumbBitmap_->width, 1);
+    // The bitmap's first row (column when horizontal) in every row (column)
+    // of the thumb; nothing beyond it.
+    const UiBitmap& b = *thumbBitmap_;
+    const Axis& a = axis_;
+    for (int32_t at = thumb_.*a.lo; at < thumb_.*a.hi; ++at) {
+      if (vertical)
+        UiBlitBitmap(m_pixels, m_bufferWidth, m_bufferHeight, b.pixels, b.width, b.height,
+                     b.bitsPerPixel, thumb_.left, at, 0, 0, b.width, 1);
+      else
+        UiBlitBitmap(m_pixels, m_bufferWidth, m_bufferHeight, b.pixels, b.width, b.height,
+                     b.bitsPerPixel, at, thumb_.top, 0, 0, 1, b.height);
+    }
   } else {
     UiFillRect(m_dc, &thumb_, 0xFF8040);
     UiDrawFrame(m_dc, &thumb_, 0x0000FF, kSolidPen, 1);

@@ -2,8 +2,9 @@
 // 16-bit buffer. It shows a range, a page and a value; the pen drags its
 // thumb (a step every 20 ms) or, held on the track, pages towards the pen
 // (every 50 ms) until the thumb reaches it. The listener hears of every
-// page, drag step and the release. Only the vertical bar is built. Pen
-// events and timer ticks come on the owner's UI thread.
+// page, drag step and the release. A horizontal bar follows the same rules
+// with x and y exchanged: its track runs left to right and its low values
+// are at the left. Pen events and timer ticks come on the owner's UI thread.
 //
 // TransScrollBarInstall plugs it into every TransList (media/translist.h):
 // the list's bar then follows its offset and scrolls it.
@@ -25,7 +26,7 @@ class ScrollBarListener {
 
 class TransScrollBar : public TransControl {
  public:
-  // orientation 1: vertical.
+  // orientation 1: vertical; any other value: horizontal.
   TransScrollBar(HWND owner, int32_t x, int32_t y, int32_t width, int32_t height, UiBitmap* track,
                  UiBitmap* thumb, uint16_t* pixels, HDC dc, int32_t bufferWidth,
                  int32_t bufferHeight, int32_t orientation);
@@ -34,15 +35,18 @@ class TransScrollBar : public TransControl {
   void SetListener(ScrollBarListener* listener) { listener_ = listener; }
   // Takes effect at the next SetRange.
   void SetPage(int32_t page) { page_ = page; }
-  // Ignored when maximum < minimum; answers the thumb's new top.
+  // Ignored when maximum < minimum; answers the thumb's new top (its left
+  // when horizontal).
   int32_t SetRange(int32_t minimum, int32_t maximum);
-  // Answers the thumb's new top.
+  // Answers the thumb's new top (left).
   int32_t SetValue(int32_t value);
   int32_t Paint() override;
   void OnPenDown(int32_t x, int32_t y) override;
   void OnPenMove(int32_t x, int32_t y) override;
   void OnPenUp(int32_t x, int32_t y) override;
 
+  // The thumb's top (left) for a value, and the value of a pen position;
+  // only the coordinate along the track counts.
   int32_t ValueToPos(int32_t value) const;
   int32_t PosToValue(int32_t x, int32_t y) const;
   int32_t Value() const { return value_; }
@@ -54,6 +58,18 @@ class TransScrollBar : public TransControl {
   int32_t Direction() const { return direction_; }
 
  private:
+  // The edges along the track (top/bottom or left/right), those across it
+  // and the pen coordinate along it: one code for both orientations.
+  struct Axis {
+    LONG RECT::*lo;
+    LONG RECT::*hi;
+    LONG RECT::*crossLo;
+    LONG RECT::*crossHi;
+    LONG POINT::*at;
+  };
+  static Axis AxisOf(int32_t orientation);
+  RECT Box() const { return {m_left, m_top, m_right, m_bottom}; }
+  int32_t Travel() const;
   void Layout();
   void MoveThumbTo(int32_t top);
   void StartTimer(int32_t mode, uint32_t ms);
@@ -68,6 +84,7 @@ class TransScrollBar : public TransControl {
   RECT track_{}, thumb_{};
   int32_t direction_ = 0;
   int32_t orientation_;
+  Axis axis_;
   POINT lastPen_{}, pen_{};
   SysTimer* timer_ = nullptr;
   int32_t timerMode_ = 0;
