@@ -87,10 +87,16 @@ int32_t ExifGpsIfdSize(const ExifGpsInfo* info, int32_t* size, int32_t* entries)
   *size = FixedIfdSize(info, entries);
   const int32_t area = ExifGpsAreaLength(info);
   if (area > 0) {
-    *size += area + kAreaFixedBytes;
+    // A text that fits the value field has no data of its own.
+    *size += ExifGpsAreaInline(info) ? 12 : area + kAreaFixedBytes;
     *entries += 1;
   }
   return 0;
+}
+
+int32_t ExifGpsAreaInline(const ExifGpsInfo* info) {
+  const int32_t area = ExifGpsAreaLength(info);
+  return area > 0 && area + 1 <= 4 ? 1 : 0;
 }
 
 int32_t ExifWriteGpsPointer(uint8_t* buffer, int32_t offset, int32_t tiffOffset, int32_t be) {
@@ -150,8 +156,17 @@ int32_t ExifWriteAltitudeTag(uint8_t* buffer, int32_t offset, int32_t dataOffset
 int32_t ExifWriteAreaTag(uint8_t* buffer, int32_t offset, int32_t dataOffset,
                          const ExifGpsInfo* info, int32_t be) {
   if (!buffer) return 2;
-  Entry(buffer + offset, 28, 7, static_cast<uint32_t>(ExifGpsAreaLength(info) + 1),
-        static_cast<uint32_t>(dataOffset), be);
+  const int32_t n = ExifGpsAreaLength(info);
+  const int32_t count = n + 1;
+  if (count <= 4) {
+    // TIFF readers take a value of four bytes or fewer from the entry.
+    uint8_t text[4] = {};
+    if (n > 0) std::memcpy(text, info->areaText, static_cast<size_t>(n));
+    InlineEntry(buffer + offset, 28, 7, static_cast<uint32_t>(count), text, count, be);
+    return 0;
+  }
+  Entry(buffer + offset, 28, 7, static_cast<uint32_t>(count), static_cast<uint32_t>(dataOffset),
+        be);
   return 0;
 }
 
@@ -181,8 +196,10 @@ int32_t ExifWriteAltitudeData(uint8_t* buffer, int32_t offset, const ExifGpsInfo
 
 int32_t ExifWriteAreaData(uint8_t* buffer, int32_t offset, const ExifGpsInfo* info) {
   if (!buffer) return 2;
+  // No text has no bytes in the size rule; a short one sits in its entry.
   const int32_t n = ExifGpsAreaLength(info);
-  if (n > 0) std::memcpy(buffer + offset, info->areaText, n);
+  if (n == 0 || ExifGpsAreaInline(info)) return 0;
+  std::memcpy(buffer + offset, info->areaText, n);
   buffer[offset + n] = 0;
   return 0;
 }
@@ -233,5 +250,25 @@ int32_t ExifWriteGpsIfd(uint8_t* buffer, int32_t offset, int32_t be, const ExifG
     at += 24, data += 8;
   }
   if (ExifGpsAreaLength(info) > 0) ExifWriteAreaTag(buffer, at, data, info, be);
+  return 0;
+}
+
+int32_t ExifAreaCodeLength(const uint8_t* value, int64_t bytes, int32_t* unicode) {
+  if (unicode) *unicode = 0;
+  if (!value || bytes < 8) return 0;
+  static const struct {
+    const char* name;
+    int32_t unicode;
+  } kCodes[] = {{"ASCII", 0}, {"JIS", 0}, {"UNICODE", 1}, {"", 0}};
+  for (const auto& c : kCodes) {
+    const size_t n = std::strlen(c.name);
+    if (std::memcmp(value, c.name, n) != 0) continue;
+    bool padded = true;
+    for (size_t i = n; i < 8; ++i) padded &= value[i] == 0 || value[i] == ' ';
+    // An undefined code must not swallow a text that merely starts with spaces.
+    if (!padded || (n == 0 && value[0] != 0)) continue;
+    if (unicode) *unicode = c.unicode;
+    return 8;
+  }
   return 0;
 }

@@ -5,7 +5,9 @@
 
 #include "ce/bytes.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,10 +106,16 @@ TEST(ExifGps, AltitudeReferenceAndAreaText) {
   g.areaText = "Hut";
   ExifGpsIfdSize(&g, &size, &n);
   EXPECT_EQ(n, 2);
-  EXPECT_EQ(size, 14 + 3 + 13);
+  EXPECT_EQ(size, 14 + 12);  // held in its entry: no data of its own
   const std::vector<uint8_t> b = Segment(g, 1);
-  EXPECT_EQ(Sub(b, 38 + 12, 8), (std::vector<uint8_t>{0, 28, 0, 7, 0, 0, 0, 4}));
-  EXPECT_EQ(Sub(b, b.size() - 4, 4), (std::vector<uint8_t>{'H', 'u', 't', 0}));
+  EXPECT_EQ(b.size(), 36u + 26u);
+  EXPECT_EQ(Sub(b, 38 + 12, 12), (std::vector<uint8_t>{0, 28, 0, 7, 0, 0, 0, 4, 'H', 'u', 't', 0}));
+  g.areaText = "Huts";
+  ExifGpsIfdSize(&g, &size, &n);
+  EXPECT_EQ(size, 14 + 4 + 13);
+  const std::vector<uint8_t> c = Segment(g, 1);
+  EXPECT_EQ(Sub(c, 38 + 12, 12), (std::vector<uint8_t>{0, 28, 0, 7, 0, 0, 0, 5, 0, 0, 0, 28 + 24}));
+  EXPECT_EQ(Sub(c, c.size() - 5, 5), (std::vector<uint8_t>{'H', 'u', 't', 's', 0}));
 }
 
 // Fault: an area text long enough to push the segment past 65535 bytes
@@ -206,6 +214,49 @@ TEST(ExifGps, GpsbabelReadsThePositionBack) {
   EXPECT_NE(out.find("48.141667"), std::string::npos) << out;
   EXPECT_NE(out.find("-11.583056"), std::string::npos) << out;
   EXPECT_NE(out.find("512"), std::string::npos) << out;
+}
+
+// Fault: texts of three characters or fewer went out of line, where TIFF
+// readers (which take a value of four bytes or fewer from the entry) read
+// the offset as the text. Every length reads back in exiftool and exiv2.
+TEST(ExifGps, AreaTextsOfEveryLengthReadBackInTools) {
+  const bool exiftool = HaveTool("exiftool"), exiv2 = HaveTool("exiv2");
+  if (!exiftool && !exiv2) GTEST_SKIP() << "needs exiftool or exiv2";
+  const std::string long_text(300, 'x');
+  const char* texts[] = {"", "C", "Col", "Cols", "Colle", long_text.c_str()};
+  for (int32_t be = 0; be < 2; ++be) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(text) + (be ? " MM" : " II"));
+      ExifGpsInfo g = Position(512);
+      g.areaPresent = 1;
+      g.areaText = text;
+      const std::string path = WritePhoto(g, be, "area.jpg");
+      std::string out;
+      if (exiftool) {
+        ASSERT_EQ(RunTool("exiftool -n -s3 -GPSAreaInformation -GPSLatitude " + path, &out), 0);
+        // An empty text writes no tag: only the latitude is printed.
+        EXPECT_EQ(out, (*text ? std::string(text) + "\n" : std::string()) + "48.1416666666667\n");
+      }
+      if (exiv2) {
+        RunTool("exiv2 -Pkych -g GPSAreaInformation " + path, &out);
+        if (*text) {
+          // The count, then the bytes as exiv2 dumps them (first 16).
+          const size_t type = out.find("Undefined");
+          ASSERT_NE(type, std::string::npos) << out;
+          EXPECT_EQ(std::strtoul(out.c_str() + type + 9, nullptr, 10), std::strlen(text) + 1);
+          std::string hex = "0000 ";
+          for (size_t i = 0; i < 16 && i <= std::strlen(text); ++i) {
+            char b[4];
+            std::snprintf(b, sizeof b, " %02x", static_cast<unsigned char>(text[i]));
+            hex += b;
+          }
+          EXPECT_NE(out.find(hex), std::string::npos) << hex << "\n" << out;
+        } else {
+          EXPECT_EQ(out.find("GPSAreaInformation"), std::string::npos) << out;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

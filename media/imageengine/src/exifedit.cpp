@@ -381,7 +381,12 @@ int32_t UpdateGps(Bytes& seg, const ExifGpsInfo& info) {
     if (const int32_t s = RemoveGpsEntry(seg, 28)) return s;
     Bytes text(info.areaText, info.areaText + area);
     text.push_back(0);
-    if (const int32_t s = SetData(seg, 28, 7, static_cast<uint32_t>(area + 1), text)) return s;
+    const uint32_t count = static_cast<uint32_t>(area + 1);
+    // Four bytes or fewer sit in the entry, where TIFF readers look.
+    if (const int32_t s = ExifGpsAreaInline(&info) ? SetInline(seg, 28, 7, count, text.data(),
+                                                               static_cast<int32_t>(count))
+                                                   : SetData(seg, 28, 7, count, text))
+      return s;
   }
   return 0;
 }

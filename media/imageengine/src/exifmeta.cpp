@@ -206,6 +206,29 @@ char* ReadText(const Bytes& seg, const exifedit::Entry& e, bool be) {
   return text;
 }
 
+// The area text: the value after its character code when another tool
+// wrote one, UTF-16 narrowed to 8 bits ('?' beyond), cut at its zero.
+char* ReadAreaText(const Bytes& seg, const exifedit::Entry& e, bool be) {
+  char* raw = ReadText(seg, e, be);
+  if (!raw) return nullptr;
+  int32_t unicode = 0;
+  const int64_t n = e.count;
+  const int64_t skip = ExifAreaCodeLength(reinterpret_cast<const uint8_t*>(raw), n, &unicode);
+  if (unicode) {
+    int64_t w = 0;
+    for (int64_t i = skip; i + 1 < n; i += 2) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(raw) + i;
+      const uint32_t u = be ? ce::get_be16(p) : ce::get_le16(p);
+      if (u == 0) break;
+      raw[w++] = u < 0x100 ? static_cast<char>(u) : '?';
+    }
+    raw[w] = 0;
+  } else if (skip) {
+    std::memmove(raw, raw + skip, static_cast<size_t>(n - skip) + 1);
+  }
+  return raw;
+}
+
 // Rationals of an entry: quotients of the first `n`; false when the data
 // lies outside the segment, the shape is not RATIONAL or a denominator is 0.
 bool ReadRationals(const Bytes& seg, const exifedit::Entry& e, bool be, int32_t n,
@@ -374,7 +397,7 @@ int32_t ExifReadGpsFromStream(SysFile* stream, GpsExifRecord* record) {
         break;
       case 28:
         if (!g.areaPresent) {
-          g.areaText = ReadText(seg, e, be);
+          g.areaText = ReadAreaText(seg, e, be);
           g.areaPresent = g.areaText != nullptr;
         }
         break;

@@ -314,6 +314,70 @@ TEST_F(ExifMeta, AreaTextIsReplaced) {
   EXPECT_EQ(Tool("exiftool -s3 -GPSAreaInformation " + Host("p.jpg")), "Summit\n");
 }
 
+// Fault: a text of three characters or fewer went out of line while TIFF
+// readers (ours included) take four bytes or fewer from the entry, so
+// "Col" read back as the offset's bytes. Each text in turn replaces the
+// last, in a new segment, one added to a camera's Exif and one updated
+// in a GPS IFD that exiftool wrote; our reader and exiftool read it back.
+TEST_F(ExifMeta, AreaTextsOfEveryLengthReadBack) {
+  const bool exiftool = HaveTool("exiftool");
+  const std::string longText(300, 'x');
+  const char* texts[] = {"", "C", "Col", "Cols", "Colle", longText.c_str(), "Col"};
+  for (const char* kind : {"plain", "camera", "gps"}) {
+    if (std::string(kind) != "plain" && !exiftool) continue;  // made with exiftool
+    Make("a.jpg", kind);
+    std::string last;
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(kind) + " '" + text + "'");
+      GpsExifRecord r = Position(46.5, 7.25, 1200);
+      r.gps.areaPresent = 1;
+      r.gps.areaText = text;
+      ASSERT_EQ(ExifWriteGps(Device("a.jpg").c_str(), &r), 0);
+      if (*text) last = text;  // an empty text leaves the old one
+      GpsExifRecord back;
+      ASSERT_EQ(ExifReadGpsFromFile(Device("a.jpg").c_str(), &back), 0);
+      EXPECT_EQ(back.gps.latitudeMinutes, 30);
+      EXPECT_EQ(back.gps.altitude, 1200);
+      EXPECT_EQ(back.gps.areaPresent, last.empty() ? 0 : 1);
+      EXPECT_EQ(back.gps.areaText ? std::string(back.gps.areaText) : std::string(), last);
+      ExifReleaseGpsInfo(&back);
+      SysMemFree(nullptr, back.dateText);
+      if (exiftool) {
+        EXPECT_EQ(Tool("exiftool -n -s3 -GPSAreaInformation -GPSLatitude " + Host("a.jpg")),
+                  (last.empty() ? std::string() : last + "\n") + "46.5\n");
+      }
+    }
+    EXPECT_TRUE(Others("a.jpg").empty());
+  }
+  if (!exiftool) GTEST_SKIP() << "needs exiftool";
+}
+
+// Fault: an area text that exiftool wrote came back as its 8-byte
+// character code ("ASCII" and zeros, which ends the C text). After the
+// code it reads as its text, UTF-16 narrowed to 8 bits.
+TEST_F(ExifMeta, AreaTextWrittenByExiftoolReadsAsItsText) {
+  if (!HaveTool("exiftool")) GTEST_SKIP() << "needs exiftool";
+  const struct {
+    const char* args;
+    const char* expect;
+  } rows[] = {{"-GPSAreaInformation=Col", "Col"},
+              {"-GPSAreaInformation=", ""},
+              {"'-GPSAreaInformation=Lake shore'", "Lake shore"},
+              {"-GPSAreaInformation=Gen\xc3\xa8ve", "Gen\xe8ve"},  // exiftool: UNICODE code
+              {"-GPSAreaInformation=Z\xc3\xbcrich -charset exif=latin", "Z\xfcrich"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    Make("x.jpg", "gps");
+    ASSERT_EQ(exiftest::Exiftool(row.args, Host("x.jpg")), 0);
+    GpsExifRecord back;
+    ASSERT_EQ(ExifReadGpsFromFile(Device("x.jpg").c_str(), &back), 0);
+    EXPECT_EQ(back.gps.latitudeRef, 'S');
+    EXPECT_EQ(back.gps.areaText ? std::string(back.gps.areaText) : std::string(), row.expect);
+    ExifReleaseGpsInfo(&back);
+    SysMemFree(nullptr, back.dateText);
+  }
+}
+
 TEST_F(ExifMeta, NothingPresentLeavesTheFileAlone) {
   Make("p.jpg", "plain");
   const Bytes before = Get("p.jpg");

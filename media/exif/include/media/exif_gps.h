@@ -39,10 +39,15 @@ constexpr int32_t kExifSegmentFixedBytes = 36;
 // Size of the GPS IFD and its entry count: 14 and 1 for the version, 48 and
 // 2 each for latitude and longitude, 32 and 2 for altitude, text length +
 // 13 and 1 for a non-empty area text (cut so the segment stays within
-// 65535 bytes). 0, or 2 for a null output.
+// 65535 bytes), or just its 12-byte entry when the text is held inline.
+// 0, or 2 for a null output.
 int32_t ExifGpsIfdSize(const ExifGpsInfo* info, int32_t* size, int32_t* entries);
 // The area text's length as written (0 when absent or empty).
 int32_t ExifGpsAreaLength(const ExifGpsInfo* info);
+// 1 when the area text with its zero fits the entry's four value bytes
+// (three characters or fewer): it then sits in the entry, as TIFF wants a
+// value of four bytes or fewer, and has no out-of-line data.
+int32_t ExifGpsAreaInline(const ExifGpsInfo* info);
 
 int32_t ExifWriteGpsPointer(uint8_t* buffer, int32_t offset, int32_t tiffOffset, int32_t bigEndian);
 int32_t ExifWriteGpsVersion(uint8_t* buffer, int32_t offset, int32_t bigEndian);
@@ -69,7 +74,14 @@ int32_t ExifWriteLongitudeData(uint8_t* buffer, int32_t offset, const ExifGpsInf
 // 8 bytes: |altitude| / 1.
 int32_t ExifWriteAltitudeData(uint8_t* buffer, int32_t offset, const ExifGpsInfo* info,
                               int32_t bigEndian);
-// The text (cut as ExifGpsAreaLength says) and a terminating zero.
+// The character code that Exif puts before an area text written by other
+// tools ("ASCII", "JIS", "UNICODE" or an undefined code of zeros, each
+// padded to 8 bytes with zeros or spaces): 8 when the value starts with
+// one, else 0 (a text as this writer lays it down). `*unicode` is set to 1
+// for UTF-16 text after the code.
+int32_t ExifAreaCodeLength(const uint8_t* value, int64_t bytes, int32_t* unicode);
+// The text (cut as ExifGpsAreaLength says) and a terminating zero; nothing
+// for an empty text or one held in its entry.
 int32_t ExifWriteAreaData(uint8_t* buffer, int32_t offset, const ExifGpsInfo* info);
 // Segment bytes 0..17.
 int32_t ExifWriteApp1Header(uint8_t* buffer, int32_t bigEndian, const ExifGpsInfo* info);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media/exif_gps.h"
 #include "media/exifreader.h"
 #include "tagio.h"
 
@@ -375,10 +376,23 @@ static int32_t ParseGps(const std::vector<uint8_t>& bytes, ExifGps* out) {
       }
       (tag == 2 ? lat : lon) = ok;
     }
-    if (tag == 0x1C && type == 7 && size > 8) {
-      const int64_t n8 = size - 8 < 63 ? size - 8 : 63;
-      std::memcpy(out->area, t.At(value + 8), static_cast<size_t>(n8));
-      out->area[n8] = 0;
+    if (tag == 0x1C && type == 7) {
+      // Other tools put an 8-byte character code first; the device's own
+      // writer puts the text alone. UTF-16 is narrowed to 8 bits.
+      int32_t unicode = 0;
+      const int64_t skip = ExifAreaCodeLength(t.At(value), size, &unicode);
+      int64_t n = 0;
+      if (unicode) {
+        for (int64_t i = skip; i + 1 < size && n < 63; i += 2) {
+          const uint32_t u = t.U16(value + i);
+          if (u == 0) break;
+          out->area[n++] = u < 0x100 ? static_cast<char>(u) : '?';
+        }
+      } else {
+        n = size - skip < 63 ? size - skip : 63;
+        if (n > 0) std::memcpy(out->area, t.At(value + skip), static_cast<size_t>(n));
+      }
+      out->area[n] = 0;
     }
   }
   out->valid = lat && lon ? 1 : 0;

@@ -2,7 +2,10 @@
 // the public samples that Debian's goexif package ships, checked against
 // exiftool.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "media/exif_gps.h"
 #include "media/exifreader.h"
 #include "tagtestsupport.h"
 
@@ -138,6 +141,82 @@ std::string ExifTool(const std::filesystem::path& file, const char* tag) {
       RunCommand("exiftool -s3 -n -" + std::string(tag) + " '" + file.string() + "' 2>/dev/null");
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+// A photo geotagged by the device's own writer: its area text has no
+// character code in front.
+Bytes GeotaggedPhoto(const char* area, int32_t be) {
+  ExifGpsInfo g{};
+  g.latitudePresent = g.longitudePresent = 1;
+  g.latitudeDegrees = 47, g.latitudeMinutes = 30, g.latitudeRef = 'N';
+  g.longitudeDegrees = 8, g.longitudeMinutes = 15, g.longitudeRef = 'E';
+  g.areaPresent = 1;
+  g.areaText = area;
+  int32_t size = 0, n = 0;
+  ExifGpsIfdSize(&g, &size, &n);
+  Bytes seg(static_cast<size_t>(kExifSegmentFixedBytes + size), 0);
+  ExifWriteApp1Header(seg.data(), be, &g);
+  ExifWriteFirstIfd(seg.data(), 18, be);
+  ExifWriteGpsIfd(seg.data(), 36, be, &g);
+  const int32_t at = 38 + 12 * n;
+  ExifWriteLatitudeData(seg.data(), at, &g, be);
+  ExifWriteLongitudeData(seg.data(), at + 24, &g, be);
+  ExifWriteAreaData(seg.data(), at + 48, &g);
+  Bytes b = Jpeg(Bytes(seg.begin() + 10, seg.end()));
+  return b;
+}
+
+std::pair<int32_t, std::string> ReadArea(Bytes bytes) {
+  SysFile* f = SysMemFileOpen(bytes.data(), static_cast<int32_t>(bytes.size()));
+  ExifGps gps{};
+  const int32_t status = ExifReadGps(f, &gps);
+  SysFileClose(f);
+  return {status, gps.area};
+}
+
+// Fault: the first 8 bytes of every area text were dropped as a character
+// code, so the device's own texts read as nothing or their tail.
+TEST(ExifReader, AreaTextsWithAndWithoutCharacterCode) {
+  const std::string longText(100, 'x');
+  const struct {
+    const char* text;
+    std::string expect;
+  } rows[] = {{"", ""},
+              {"C", "C"},
+              {"Col", "Col"},
+              {"Cols", "Cols"},
+              {"Colle", "Colle"},
+              {"Lake shore", "Lake shore"},
+              {longText.c_str(), longText.substr(0, 63)}};
+  for (int32_t be = 0; be < 2; ++be) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.text) + (be ? " MM" : " II"));
+      const auto [status, area] = ReadArea(GeotaggedPhoto(row.text, be));
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(area, row.expect);
+    }
+  }
+  if (!HaveTool("exiftool")) GTEST_SKIP() << "needs exiftool";
+  if (!HaveTool("convert")) GTEST_SKIP() << "needs convert (imagemagick)";
+  DeviceRoot root;
+  const std::string dir = root.path().string();
+  const struct {
+    const char* value;
+    const char* expect;
+  } tool[] = {{"Col", "Col"}, {"Lake shore", "Lake shore"}, {"Gen\xc3\xa8ve", "Gen\xe8ve"}};
+  for (const auto& row : tool) {
+    SCOPED_TRACE(row.value);
+    const std::string said =
+        RunCommand("cd '" + dir +
+                   "' && convert -size 8x8 xc:blue t.jpg && exiftool -q -q -overwrite_original "
+                   "-GPSLatitude=47.5 -GPSLatitudeRef=N -GPSLongitude=8.25 -GPSLongitudeRef=E "
+                   "'-GPSAreaInformation=" +
+                   std::string(row.value) + "' t.jpg 2>&1");
+    std::ifstream in(dir + "/t.jpg", std::ios::binary);
+    const auto [status, area] = ReadArea(Bytes(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(area, row.expect) << said;
+  }
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ struct ExifGps {
   char longitudeRef;   // 'E' or 'W'
   double latitude[3];  // degrees, minutes, seconds
   double longitude[3];
-  char area[64];  // GPSAreaInformation after its 8-byte code, 8-bit text
+  char area[64];  // GPSAreaInformation after its 8-byte code when it has one, 8-bit text
 };
 // 0 when both coordinates were read (each as three rationals with non-zero
 // denominators); -1 otherwise, and for the reasons of ExifRead.
