@@ -386,14 +386,9 @@ void Toolbar::WakeLine() {
 BOOL Toolbar::SwitchMode(uint32_t m) {
   std::lock_guard lk(switchLock);
   switching = true;
-  // With no mode in force and no line open nothing was running, so nothing
-  // has to settle before the new mode starts (the shell sets none at its
-  // start, and waited the pause for nothing).
-  bool stopped = mode != kModeNone;
   if (HANDLE h = Line(); h != INVALID_HANDLE_VALUE) {
     ResetEvent(runEvent);
     SetCommMask(h, 0);
-    stopped = true;
   }
   while (WaitForSingleObject(idleEvent, 400) != WAIT_OBJECT_0) {
   }
@@ -410,7 +405,7 @@ BOOL Toolbar::SwitchMode(uint32_t m) {
     }
     UsbFunction(0);
   }
-  if (stopped) Sleep(100);
+  Sleep(100);
   mode = m;
   BOOL result = TRUE;
   if (m == kModeWatch || m == kModeNmeaSerial || m == kModePcLink) {

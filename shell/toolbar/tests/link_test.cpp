@@ -431,22 +431,4 @@ TEST_F(Link, TheLinkThreadStopsAtTheDriversEndWhileItWaitsForCarrier) {
   ASSERT_TRUE(Within(5000, [] { return TB().window.load() != nullptr; }));
 }
 
-// The pause before a new mode lets a stopped line or USB client settle: a
-// switch with nothing running (the shell's at its start) takes none, one
-// that stopped a running link still takes it.
-TEST_F(Link, OnlyASwitchThatStoppedSomethingPausesBeforeTheNewMode) {
-  ASSERT_EQ(TB().mode.load(), kModeNone);
-  auto start = Clock::now();
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Mode(kModeNone));
-  // Five pauses would take 500 ms.
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(250));
-
-  ASSERT_TRUE(Mode(kModePcLink));
-  ASSERT_TRUE(Within(3000, [this] { return cable_.DeviceOpen(); }));
-  start = Clock::now();
-  ASSERT_TRUE(Mode(kModeNone));
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
-  EXPECT_EQ(TB().mode.load(), kModeNone);
-}
-
 }  // namespace
