@@ -280,8 +280,11 @@ bool CCommandDispatcherThread::RunOnce(DWORD timeoutMs) {
   std::vector<HANDLE> handles;
   c_.slots.Lock();
   handles.push_back(c_.slots.GetRefreshHandle());
+  // Every slot's handle, not only those of slots taken now: a slot taken
+  // while this waits raises the refresh, which the monitor thread may reset
+  // before this wakes, and its request then waited out the whole timeout.
   for (uint32_t s = 0; s < kSlotCount; ++s)
-    if (c_.slots.IsExists(s)) handles.push_back(c_.slots.CommandHandle(s));
+    if (HANDLE h = c_.slots.CommandHandle(s); h && h != INVALID_HANDLE_VALUE) handles.push_back(h);
   c_.slots.Unlock();
   const DWORD got =
       WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeoutMs);

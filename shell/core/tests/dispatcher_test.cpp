@@ -12,6 +12,8 @@
 #include <ce/utf.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "shell/appprocess.h"
 #include "shell/backlightvolume.h"
@@ -270,6 +272,22 @@ TEST_F(Dispatcher, AnEmptyWaitTimesOutAndTheRefreshRebuilds) {
   EXPECT_FALSE(dispatcher_->RunOnce(0));
   SetEvent(slots_.refresh);
   EXPECT_TRUE(dispatcher_->RunOnce(0));
+}
+
+// A request in a slot taken while the dispatcher waits wakes that wait,
+// with no refresh seen (the monitor thread resets it, and may before the
+// dispatcher wakes).
+TEST_F(Dispatcher, ARequestInASlotTakenDuringTheWaitWakesIt) {
+  std::thread app([this] {
+    Sleep(100);
+    slots_.Post(5, {12});
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(dispatcher_->RunOnce(5000));
+  const auto took = std::chrono::steady_clock::now() - start;
+  app.join();
+  EXPECT_LT(took, std::chrono::milliseconds(2500));
+  EXPECT_EQ(slots_.slot[5].result, 0u);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,14 +78,26 @@ int Spawn(const std::vector<std::string>& args, const std::string& log = "") {
   if (rc != 0) return -1;
   int st = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // The child's end wakes the wait (a pid descriptor turns readable), so a
+  // short request costs no poll interval; without one, polling serves.
+  const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   while (::waitpid(pid, &st, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &st, 0);
+      if (exited >= 0) ::close(exited);
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (exited >= 0) {
+      pollfd p{exited, POLLIN, 0};
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+      ::poll(&p, 1, static_cast<int>(ms));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
+  if (exited >= 0) ::close(exited);
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
