@@ -207,7 +207,29 @@ struct ImgScaler {
   uint32_t dstId, srcId;
   bool dstAlpha;
   ImgRect to, from;
+  int32_t mode;
 };
+
+namespace {
+
+// The last scaler's blit context, kept per thread for the next one of the
+// same formats, rectangles and mode: a run binds its planes and band
+// afresh, so a context serves any number of decodes, and one picture after
+// another (thumbnails, bands) skips building its routines again.
+struct ParkedScaler {
+  Blitter* blitter = nullptr;
+  uint32_t dstCode = 0, srcCode = 0;
+  ImgRect to{}, from{};
+  int32_t mode = 0;
+  ~ParkedScaler() { BlitterDestroy(blitter); }
+  bool same(uint32_t d, uint32_t s, const ImgRect& t, const ImgRect& f, int32_t m) const {
+    return blitter && d == dstCode && s == srcCode && m == mode &&
+           std::memcmp(&t, &to, sizeof t) == 0 && std::memcmp(&f, &from, sizeof f) == 0;
+  }
+};
+thread_local ParkedScaler t_parked;
+
+}  // namespace
 
 namespace {
 
@@ -248,13 +270,18 @@ int32_t ImgScalerCreate(uint32_t dstId, const ImgRect* to, uint32_t srcId, const
   const uint32_t srcCode = blit_code(srcId, &srcAlpha), dstCode = blit_code(dstId, &dstAlpha);
   const int32_t clip[4] = {from->left, from->top, from->right, from->bottom};
   Blitter* b = nullptr;
-  if (int32_t st = make_scaler(dstCode, srcCode, *to, *from, clip, mode, &b)) return st;
+  if (t_parked.same(dstCode, srcCode, *to, *from, mode)) {
+    b = t_parked.blitter;
+    t_parked.blitter = nullptr;
+  } else if (int32_t st = make_scaler(dstCode, srcCode, *to, *from, clip, mode, &b)) {
+    return st;
+  }
   auto* s = static_cast<ImgScaler*>(std::malloc(sizeof(ImgScaler)));
   if (!s) {
     BlitterDestroy(b);
     return 4;
   }
-  *s = {b, dstId, srcId, dstAlpha, *to, *from};
+  *s = {b, dstId, srcId, dstAlpha, *to, *from, mode};
   *scaler = s;
   return 0;
 }
@@ -310,7 +337,13 @@ void ImgScalerMapRect(ImgScaler* scaler, const ImgRect* run, ImgRect* needed) {
 
 void ImgScalerDestroy(ImgScaler* scaler) {
   if (!scaler) return;
-  BlitterDestroy(scaler->blitter);
+  bool alpha = false;
+  BlitterDestroy(t_parked.blitter);
+  t_parked.blitter = scaler->blitter;
+  t_parked.dstCode = blit_code(scaler->dstId, &alpha);
+  t_parked.srcCode = blit_code(scaler->srcId, &alpha);
+  t_parked.to = scaler->to, t_parked.from = scaler->from;
+  t_parked.mode = scaler->mode;
   std::free(scaler);
 }
 

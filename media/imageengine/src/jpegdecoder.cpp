@@ -697,6 +697,20 @@ int32_t DecodeRows(Engine* e, uint8_t** planes, const int32_t* strides, int32_t*
   const int32_t top = e->bandTop, bottom = std::min(e->bandBottom, top + *rows);
   const int32_t r0 = top * s / e->mcuH, r1 = CeilDiv(bottom * s, e->mcuH);
   const int32_t c0 = e->decoded[0] * s / e->mcuW, c1 = CeilDiv(e->decoded[2] * s, e->mcuW);
+  // Each block of an MCU: its frame component and its column and row
+  // within the component's blocks of the MCU (the same for every MCU).
+  const int32_t perMcu = std::min<int32_t>(e->blocksInMcu, 10);
+  int32_t blockComp[10] = {}, blockCol[10] = {}, blockRow[10] = {};
+  {
+    int32_t seen[3] = {0, 0, 0};
+    for (int32_t k = 0; k < perMcu; ++k) {
+      const int32_t fi = e->progressive ? e->membership[k] : e->scanToFrame[c->mcuMembership[k]];
+      const int32_t n = seen[fi]++;
+      blockComp[k] = fi;
+      blockCol[k] = n % e->comp[fi].h;
+      blockRow[k] = n / e->comp[fi].h;
+    }
+  }
   int32_t st = kSysOk;
   for (int32_t mr = r0; mr < r1 && st == kSysOk; ++mr) {
     if (!Progress(e, 100 * (mr - r0) / std::max(1, r1 - r0))) {
@@ -715,22 +729,15 @@ int32_t DecodeRows(Engine* e, uint8_t** planes, const int32_t* strides, int32_t*
         if (c->endMcu >= 0 && mr * e->mcusX + mc >= c->endMcu)
           std::memset(c->blocks, 0, sizeof c->blocks);
       }
-      int32_t seen[3] = {0, 0, 0};
-      for (int32_t k = 0; k < e->blocksInMcu; ++k) {
-        int32_t fi;
+      for (int32_t k = 0; k < perMcu; ++k) {
+        const int32_t fi = blockComp[k];
         int16_t* block = c->blocks[k];
-        if (e->progressive) {
-          fi = e->membership[k];
-        } else {
-          fi = e->scanToFrame[c->mcuMembership[k]];
-        }
         const FrameComp& f = e->comp[fi];
-        const int32_t n = seen[fi]++;
         if (e->progressive) {
-          std::memcpy(block, BlockAt(e, fi, mc * f.h + n % f.h, mr * f.v + n / f.h), 128);
+          std::memcpy(block, BlockAt(e, fi, mc * f.h + blockCol[k], mr * f.v + blockRow[k]), 128);
         }
-        const int32_t x = ((mc - c0) * f.h + n % f.h) * b;
-        const int32_t y = ((mr - r0) * f.v + n / f.h) * b;
+        const int32_t x = ((mc - c0) * f.h + blockCol[k]) * b;
+        const int32_t y = ((mr - r0) * f.v + blockRow[k]) * b;
         uint8_t* out = planes[fi] + static_cast<ptrdiff_t>(y) * strides[fi] + x;
         JpegIdctFn idct = e->idct;
         if (s == 2 && (edge || e->progressive)) idct = JpegIdct4x4;

@@ -148,6 +148,36 @@ TEST(ImgScaleRect, BandsFromTheMappedRectangleEqualTheWholePicture) {
   }
 }
 
+// Scalers made one after another, of the same and of other sizes, sources
+// and modes (a context is kept for the next scaler of the same kind): each
+// gives the bytes of a rectangle scaled through a context of its own.
+TEST(ImgScaler, EachOfASequenceOfScalersGivesAFreshContextsBytes) {
+  Picture a(64, 48), b(40, 30);
+  struct Step {
+    Picture* pic;
+    ImgRect to;
+    int32_t mode;
+  } steps[] = {{&a, {0, 0, 20, 15}, 2},   {&a, {0, 0, 20, 15}, 2}, {&b, {0, 0, 20, 15}, 2},
+               {&a, {0, 0, 20, 15}, 2},   {&a, {0, 0, 20, 15}, 0}, {&a, {0, 0, 64, 48}, 0},
+               {&a, {0, 0, 150, 110}, 2}, {&a, {0, 0, 20, 15}, 2}};
+  int32_t n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << n++);
+    Picture& pic = *s.pic;
+    const ImgPlaneView whole = pic.View(0, 0, pic.w, pic.h);
+    const ImgRect from{0, 0, pic.w, pic.h};
+    const Bytes expected = Scale(pic, whole, s.to, s.to, s.mode);
+    const int32_t tw = s.to.right, th = s.to.bottom;
+    Bytes out(static_cast<size_t>(tw) * th * 3, 0xEE);
+    const ImgPlaneView dst{kBgr24, {out.data()}, {tw * 3}, 0, 0, tw, th};
+    ImgScaler* scaler = nullptr;
+    ASSERT_EQ(ImgScalerCreate(kBgr24, &s.to, kYuv420, &from, s.mode, &scaler), 0);
+    ASSERT_EQ(ImgScalerRun(scaler, &dst, &whole, &s.to), 0);
+    ImgScalerDestroy(scaler);
+    EXPECT_TRUE(out == expected);
+  }
+}
+
 TEST(ImgScaler, OneContextServesEveryBandAndRefusesReadsOutsideTheView) {
   // Bands of one scaler, each from a view of only the rows it maps to,
   // into a destination view that starts inside the picture, equal the

@@ -112,3 +112,37 @@ TEST(BlitFastScaled, RowOnceRouteEqualsThePixelWalk) {
             }
   }
 }
+
+// At one source pixel per destination pixel (a decoder's band at its own
+// size) the scaled route takes the row pairs: the same bytes as the pixel
+// walk on bands that start on odd rows, odd columns and end on odd widths,
+// mirrored and turned ones staying on the row-once route.
+TEST(BlitFastScaled, UnitStepBandsEqualThePixelWalk) {
+  const int32_t w = 70, h = 21;
+  Image src(0x50000811, w, h, 1);
+  src.draw(2, 7);
+  const int32_t bands[][4] = {{0, 0, w, h}, {0, 1, w, h - 2}, {2, 3, w - 1, 4},
+                              {1, 2, w, h}, {4, 0, 37, 9},    {0, h - 1, w, h}};
+  for (uint32_t dc : {0x15000454u, 0x16000777u})
+    for (int32_t sampling : {0, 2})
+      for (int32_t o : {0, 4, 1}) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << dc << std::dec << " sampling " << sampling << " turn " << o);
+        BlitParams p{};
+        p.level = 1, p.sampling = sampling, p.orientation = o;
+        const int32_t dw = o & 1 ? h : w, dh = o & 1 ? w : h;
+        const BlitImageDesc d{dc, dw, dh, nullptr}, s = src.desc();
+        Blitter* b = nullptr;
+        ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+        for (const auto& band : bands) {
+          if (band[2] > dw || band[3] > dh) continue;
+          SCOPED_TRACE(testing::Message()
+                       << band[0] << "," << band[1] << "-" << band[2] << "," << band[3]);
+          const auto general = blit_at(0, b, src, dw, dh, dc, band);
+          EXPECT_EQ(blit_at(1, b, src, dw, dh, dc, band), general) << "scalar";
+          EXPECT_EQ(blit_at(2, b, src, dw, dh, dc, band), general) << "pairs";
+          EXPECT_EQ(blit_at(3, b, src, dw, dh, dc, band), general) << "vector";
+        }
+        BlitterDestroy(b);
+      }
+}

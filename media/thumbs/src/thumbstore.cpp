@@ -270,7 +270,10 @@ SysFile* CTEThumbStorer::ReadThumbStream(const WCHAR* file, int32_t* width, int3
                                          bool keepBuffer) {
   SysFile* stream = nullptr;
   bool fresh = false;
-  if (SysFile* in = SysFileOpen(file, 1)) {
+  SysFile* in = SysFileOpen(file, 1);
+  // Nothing to read or delete where no thumbnail file stands.
+  if (!in && !SysFileExists(file)) return nullptr;
+  if (in) {
     const int64_t size = SysFileGetSize(in);
     uint8_t* buffer = nullptr;
     if (size >= kThumbTrailerBytes + 2 && size < 0x7FFFFFF0)
@@ -306,7 +309,11 @@ SysFile* CTEThumbStorer::ReadThumbStream(const WCHAR* file, int32_t* width, int3
 #endif
 
 SysFile* CTEThumbStorer::OpenThumb(int32_t* width, int32_t* height) {
-  if (!ThumbFileOf(source_, true, path_) || !SysFileExists(path_)) return nullptr;
+  if (!ThumbFileOf(source_, true, path_)) return nullptr;
+#if TREK_NAV_IMAGE_BUILD
+  if (!SysFileExists(path_)) return nullptr;
+#endif
+  // (the other build's read opens the file first and tells a missing one)
   return ReadThumbStream(path_, width, height, false);
 }
 

@@ -79,14 +79,25 @@ int32_t BlitPart(SysCompMgr* manager, const ImageFrame* src, ImageFrame* dst, co
   return ImageBlitRect(manager, src, dst, s, d, 0, 0);
 }
 
-// One pixel of a 565 or 24-bit buffer blended towards the source.
-inline void Blend565(uint8_t* d, const uint8_t* s, int32_t p) {
+// A fade step's channel moves, (difference * percent) / 100 for every
+// difference of a 6-bit channel (5-bit ones use the middle), looked up
+// per pixel rather than divided.
+struct Fade565 {
+  int32_t step[127];
+  explicit Fade565(int32_t p) {
+    for (int32_t d = -63; d <= 63; ++d) step[d + 63] = d * p / 100;
+  }
+  int32_t operator()(int32_t d) const { return step[d + 63]; }
+};
+
+// One pixel of a 565 buffer blended towards the source.
+inline void Blend565(uint8_t* d, const uint8_t* s, const Fade565& f) {
   uint16_t a, b;
   std::memcpy(&a, d, 2);
   std::memcpy(&b, s, 2);
-  const int32_t r = (a >> 11) + (((b >> 11) - (a >> 11)) * p) / 100;
-  const int32_t g = ((a >> 5) & 63) + ((((b >> 5) & 63) - ((a >> 5) & 63)) * p) / 100;
-  const int32_t bl = (a & 31) + (((b & 31) - (a & 31)) * p) / 100;
+  const int32_t r = (a >> 11) + f((b >> 11) - (a >> 11));
+  const int32_t g = ((a >> 5) & 63) + f(((b >> 5) & 63) - ((a >> 5) & 63));
+  const int32_t bl = (a & 31) + f((b & 31) - (a & 31));
   const uint16_t v = static_cast<uint16_t>((r << 11) | (g << 5) | bl);
   std::memcpy(d, &v, 2);
 }
@@ -975,13 +986,14 @@ void CIV3DispCacheMan::CopyToWindow(const ImageFrame* frame, int32_t opacity) {
   const int32_t pitch = buffer->strides[0] < 0 ? -buffer->strides[0] : buffer->strides[0];
   const int32_t bytes = std::min({buffer->width * bpp, frame->width * bpp, pitch});
   if (buffer->planes[0] && bpp > 0 && FormatBitsPerPixel(buffer->format) == bpp * 8 && bytes > 0) {
+    const Fade565 fade(opacity);
     for (int32_t y = 0; y < rows; ++y) {
       const uint8_t* s = frame->planes[0] + static_cast<ptrdiff_t>(y) * frame->strides[0];
       uint8_t* d = buffer->planes[0] + static_cast<ptrdiff_t>(bottomUp ? bh - 1 - y : y) * pitch;
       if (opacity >= 100) {
         std::memcpy(d, s, static_cast<size_t>(bytes));
       } else if (bpp == 2) {
-        for (int32_t x = 0; x < bytes; x += 2) Blend565(d + x, s + x, opacity);
+        for (int32_t x = 0; x < bytes; x += 2) Blend565(d + x, s + x, fade);
       } else {
         for (int32_t x = 0; x < bytes; ++x)
           d[x] = static_cast<uint8_t>(d[x] + (s[x] - d[x]) * opacity / 100);

@@ -848,6 +848,67 @@ class Runner {
     return tap(f, lerp, s.srcRect[1], s.srcRect[3]);
   }
 
+  // 4:2:0 to 16-bit RGB at one source pixel per destination pixel, neither
+  // turned nor mirrored (a decoder's band at its own size): every column
+  // and row reads its own sample and its chroma pair's, so the row-pair
+  // route of the unscaled blit gives the same pixels without the
+  // positions, the interpolated rows and their buffers.
+  bool unit_420_to_16(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3],
+                      uint8_t* const ds[3], uint8_t* const sb[3]) const {
+    const SubBlitter& s = *s_;
+    const BlitFast420* f = st_.fast420;
+    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
+    if (!f || s.stepX != 0x10000 || s.stepY != 0x10000 || s.transpose || s.mirrorColumns ||
+        s.mirrorRows || dst_bytes() != 2 || s.dstStep[0] != 2 || s.src.step[0] != 1 ||
+        s.src.step[1] != 1 || s.src.step[2] != 1 || r_.srcSub.horizontal[0] != 1 ||
+        r_.srcSub.vertical[0] != 1)
+      return false;
+    for (int32_t i = 1; i < 3; ++i)
+      if (r_.srcSub.horizontal[i] != 2 || r_.srcSub.vertical[i] != 2) return false;
+    // (the row-pair route places the produced bits without dropping any)
+    for (int32_t i = 0; i < 3; ++i)
+      if (r_.d.dstBits[2 - i] != r_.producedBits[i]) return false;
+    const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
+    const int32_t x0 = rect[0] - s.dstOriginX + s.srcOriginX;
+    const int32_t y0 = rect[1] - s.dstOriginY + s.srcOriginY;
+    // Only where no position is clamped and the chroma pairs start even.
+    if ((x0 & 1) || x0 < s.srcRect[0] || x0 + width > s.srcRect[2] || y0 < s.srcRect[1] ||
+        y0 + rows > s.srcRect[3])
+      return false;
+    const int32_t even = width & ~1;
+    const uint8_t* t = f->clamp;
+    auto pixel = [&](uint8_t y, uint8_t u, uint8_t v) {
+      const uint32_t ty = f->yt[y], tu = f->ut[u], tv = f->vt[v];
+      return static_cast<uint16_t>(t[(ty + tv) >> f->shift[0]] << f->place[0] |
+                                   t[(ty + ((tu + tv) << 16)) >> f->shift[1]] << f->place[1] |
+                                   t[(ty + tu) >> f->shift[2]] << f->place[2]);
+    };
+    for (int32_t v = 0; v < rows;) {
+      const int32_t y = y0 + v;
+      // A row pair shares its chroma row; a lone row is run as a pair of itself.
+      const int32_t n = (y & 1) == 0 && v + 1 < rows ? 2 : 1;
+      const uint8_t* yr0 = sb[0] + static_cast<std::ptrdiff_t>(y) * sp[0] + x0;
+      const uint8_t* yr1 = n == 2 ? yr0 + sp[0] : yr0;
+      const uint8_t* ur = sb[1] + static_cast<std::ptrdiff_t>(y >> 1) * sp[1] + x0 / 2;
+      const uint8_t* vr = sb[2] + static_cast<std::ptrdiff_t>(y >> 1) * sp[2] + x0 / 2;
+      uint8_t* d0 = ds[0] + static_cast<std::ptrdiff_t>(v) * dp[0];
+      uint8_t* d1 = n == 2 ? d0 + dp[0] : d0;
+      const RowPair p{yr0, yr1, ur, vr, d0, d1};
+      int32_t done = 0;
+#ifdef TREK_BLIT_AVX2
+      if (level >= 3 && f->vector == 2) done = fast420_avx2(*f, p, even);
+#endif
+      if (level >= 2 && f->vector) done += fast420_vector(*f, p.from(done), even - done);
+      fast420_scalar(*f, p, done, even);
+      if (even < width)
+        for (int32_t k = 0; k < n; ++k)
+          ce::put_le16((k ? d1 : d0) + 2 * even,
+                       pixel((k ? yr1 : yr0)[even], ur[even / 2], vr[even / 2]));
+      v += n;
+    }
+    return true;
+  }
+
   // Planar YUV to one-plane RGB, scaled or turned: what sample() and the
   // pixel loop give, with the positions worked out once per column and
   // row, each source row of a plane interpolated along once for all the
@@ -866,6 +927,7 @@ class Runner {
       if (!sb[i]) return false;
     const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
     if (width <= 0 || rows <= 0) return true;
+    if (!grey && unit_420_to_16(rect, dp, sp, ds, sb)) return true;
     const size_t w = static_cast<size_t>(width);
     // Per column and plane: the byte offsets of both samples; the fraction.
     std::vector<int32_t> offsets(w * 6), weight(w);
