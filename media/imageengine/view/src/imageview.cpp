@@ -155,8 +155,64 @@ int32_t CIV3View::Activate(int32_t flag) {
       source_.getCurrent(&current, source_.user) != kSysOk || current < 0 || current >= count)
     return 1;
   count_ = count;
+  if (current == index_ && StillShown()) {
+    // The same file, unchanged, already whole in the composition frame:
+    // told to the host again and put back on the window, not decoded again.
+    // A host that now refuses it gets the full show, and its fallback.
+    if (event_ && event_(kViewEventImageShown, index_, eventUser_) != 0) {
+      GoTo(current, false, true);
+      return kSysOk;
+    }
+    cache_.Present(composition_, 0);  // a fade still running goes on
+    Send(kViewEventTransition, 0);
+    return kSysOk;
+  }
   GoTo(current, false, true);
   return kSysOk;
+}
+
+// Whether the current item's picture stands whole in the composition frame
+// at fit, from the bytes its path holds now, under the settings it was
+// drawn with.
+bool CIV3View::StillShown() {
+  if (!shown_.valid || !composition_ || !hasDisplay_ || single_ || itemState_ != 2 || errorShown_ ||
+      !reopen_ || settingsChanged_ || fileType_ == kImgTypeGif || lastDrawn_ != index_ ||
+      shown_.width != display_.width || shown_.height != display_.height ||
+      shown_.angle != angle_ || shown_.orientation != orientation_)
+    return false;
+  WCHAR now[kPathChars] = {};
+  if (source_.getPath(index_, now, source_.user) != kSysOk || !now[0] || SysWcsCmp(now, path_) != 0)
+    return false;
+  SysFile* f = SysFileOpen(now, 1);
+  if (!f) return false;
+  uint64_t hash = 0;
+  const int64_t size = ContentStamp(f, &hash);
+  SysFileClose(f);
+  return size >= 0 && size == shown_.size && hash == shown_.hash;
+}
+
+// The stream's size and a hash of its bytes, read from the start (left at
+// the start); -1 when it cannot be read.
+int64_t CIV3View::ContentStamp(SysFile* f, uint64_t* hash) {
+  if (SysFileSeek(f, 0, 0) != 0) return -1;
+  uint64_t h = 0xcbf29ce484222325ull;
+  int64_t size = 0;
+  uint8_t block[16384];
+  for (;;) {
+    const int32_t n = SysFileRead(f, block, static_cast<int32_t>(sizeof(block)));
+    if (n <= 0) break;
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, block + i, 8);
+      h = (h ^ w) * 0x100000001b3ull;
+      h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ block[i]) * 0x100000001b3ull;
+    size += n;
+  }
+  *hash = h;
+  return SysFileSeek(f, 0, 0) == 0 ? size : -1;
 }
 
 int32_t CIV3View::GetImageInfo(ViewImageInfo* info) {
@@ -430,6 +486,7 @@ int32_t CIV3View::GoTo(int32_t index, bool slide, bool fade) {
   cache_.Close();
   reopen_ = true;
   itemState_ = 0;
+  shown_.valid = false;
   settingsChanged_ = errorShown_ = false;
   prevDrawn_ = lastDrawn_;
   index_ = index;
@@ -514,6 +571,12 @@ int32_t CIV3View::DrawFitted(int32_t* gifFrames) {
   }
   fileType_ = type;
   srcW_ = w, srcH_ = h;
+  // Stamped before decoding: a change made while decoding shows as a
+  // different file next time.
+  Stamp stamp{};
+  stamp.size = ContentStamp(f, &stamp.hash);
+  stamp.width = display_.width, stamp.height = display_.height;
+  stamp.angle = angle_, stamp.orientation = orientation_;
   Orient(&w, &h);
   cache_.SetGeometry(w, h, angle_, code_, 1);
   int32_t fw = w, fh = h;
@@ -526,6 +589,7 @@ int32_t CIV3View::DrawFitted(int32_t* gifFrames) {
   ImgDecSession* s = nullptr;
   st = ImgDecOpen(manager_, f, 0, &s);
   if (st == kSysOk) {
+    ++decodes_;
     const uint32_t id = PixFmtCodeToId(display_.format);
     ImgDecSetProp(s, kImgPropOutFormat, &id, 4);
     // A margin for the decoder's own rounding of the reduced size.
@@ -562,6 +626,10 @@ int32_t CIV3View::DrawFitted(int32_t* gifFrames) {
   }
   if (stored.planes[0]) FrameFreePlanes(&stored);
   if (st == kSysOk && type == kImgTypeGif) *gifFrames = 2;  // counted when shown
+  if (st == kSysOk && stamp.size >= 0) {
+    stamp.valid = true;
+    shown_ = stamp;
+  }
   return st;
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ce/files.h"
 #include "viewtest.h"
@@ -438,6 +439,107 @@ TEST_F(Browsing, BrowseKeysSlideOnAShortPressAndWaitForTheReleaseWhenHeld) {
   current_ = 7;
   EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 0), kSysOk);
   EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 1), 1);
+}
+
+// A host opening a list item sets the source and restarts the view at
+// once; the restart finds the same unchanged file whole on the window and
+// decodes nothing. Any change to what the picture was drawn from shows it
+// again from the file.
+TEST_F(Browsing, ARestartKeepsAnUnchangedPictureAndShowsAChangedOneAgain) {
+  using ActivateFn = int32_t (*)(void*, int32_t);
+  auto restart = [&] {
+    EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 0), kSysOk);
+    EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 1), kSysOk);
+    Wait(200);
+  };
+  // The window after a show that surely decodes (a changed setting).
+  auto fresh = [&] {
+    EXPECT_EQ(SetWord(kViewPropRotation, 0), kSysOk);
+    restart();
+    return win_.TopDown();
+  };
+  ASSERT_EQ(Display(), kSysOk);
+  const Bytes a = viewtest::Jpeg(640, 480), b = viewtest::Jpeg(320, 240);
+  List({{"a.jpg", a}, {"b.jpg", b}});
+  // The open as the photo view makes it: no wait between the calls.
+  ASSERT_EQ(Entry<int32_t (*)(void*, const ViewSource*)>(viewer_, 11)(viewer_, &source_), kSysOk);
+  win_.events.clear();
+  restart();
+  EXPECT_EQ(View()->Decodes(), 1) << "the open decodes once";
+  EXPECT_EQ(win_.events.front(), std::make_pair(kViewEventImageShown, 0))
+      << "the host hears of the item again";
+  const auto opened = win_.TopDown();
+  EXPECT_NE(win_.At(120, 160), 0);
+  EXPECT_EQ(fresh(), opened) << "what was kept is what a decode draws";
+  EXPECT_EQ(View()->Decodes(), 2);
+
+  struct Row {
+    const char* change;
+    std::function<void()> make;
+    int32_t decodes;  // more than before the restart
+  } rows[] = {
+      {"nothing", [] {}, 0},
+      {"the same bytes written again", [&] { Write("a.jpg", a); }, 0},
+      {"other bytes at the path", [&] { Write("a.jpg", b); }, 1},
+      {"another path at the index", [&] { names_[0] = names_[1]; }, 1},
+      {"a turn", [&] { SetWord(kViewPropRotation, 90); }, 1},
+      {"the turn mode", [&] { SetWord(kViewPropOrientation, 0xa00011); }, 1},
+      {"a zoom",
+       [&] { Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), Settle(View()->Cache()); }, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.change);
+    List({{"a.jpg", a}, {"b.jpg", b}});
+    SetWord(kViewPropRotation, 0);
+    SetWord(kViewPropOrientation, 0xa00010);
+    fresh();
+    const int32_t before = View()->Decodes();
+    r.make();
+    restart();
+    EXPECT_EQ(View()->Decodes() - before, r.decodes);
+    EXPECT_EQ(Info().atFit, 1) << "a restart shows the item at fit";
+    if (r.decodes == 0) {
+      EXPECT_EQ(win_.TopDown(), opened);
+    }
+  }
+
+  // A file gone, and a veto, are shown as the fallback, and not kept.
+  List({{"a.jpg", a}, {"b.jpg", b}});
+  fresh();
+  std::filesystem::remove(dir_ / "a.jpg");
+  restart();
+  EXPECT_EQ(win_.At(120, 160), 0);
+  Write("a.jpg", a);
+  restart();
+  EXPECT_EQ(win_.TopDown(), opened);
+  int32_t asked = 0;
+  Entry<EventFn>(viewer_, 8)(
+      viewer_,
+      [](uint32_t e, int32_t, void* u) {
+        return e == kViewEventImageShown ? ++*static_cast<int32_t*>(u), 1 : 0;
+      },
+      &asked);
+  restart();
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(win_.At(120, 160), 0) << "vetoed now: not the kept picture";
+
+  // A slide cut short by the restart: the window gets the whole new picture.
+  Entry<EventFn>(viewer_, 8)(viewer_, &Window::Event, &win_);
+  const auto second = [&] {
+    current_ = 1;
+    auto w = fresh();
+    current_ = 0;
+    fresh();
+    return w;
+  }();
+  const int32_t before = View()->Decodes();
+  ASSERT_EQ(Next(), kSysOk);
+  Wait(30);
+  ASSERT_NE(win_.TopDown(), second) << "still sliding";
+  current_ = 1;
+  restart();
+  EXPECT_EQ(View()->Decodes() - before, 1) << "only the slide's own decode";
+  EXPECT_EQ(win_.TopDown(), second);
 }
 
 TEST_F(Browsing, AnEmptyListShowsNothingAndTheHostsVetoShowsTheFallback) {

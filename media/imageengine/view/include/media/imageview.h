@@ -120,6 +120,8 @@ class CIV3View {
   bool KeyHeld() const { return keyHeld_; }
   CIV3DispCacheMan& Cache() { return cache_; }
   bool PlaysGif() const { return gif_ != nullptr; }
+  // Pictures decoded for browsed items so far.
+  int32_t Decodes() const { return decodes_; }
 
  private:
   static int32_t OnAnimation(void* user);
@@ -196,6 +198,20 @@ class CIV3View {
   SysFile* callerStream_ = nullptr;
   SysFile* file_ = nullptr;
   WCHAR* path_ = nullptr;
+
+  // What the browsed item's picture in the composition frame was drawn
+  // from: the file's size and content hash, the window and the turn.
+  struct Stamp {
+    bool valid = false;
+    int64_t size = -1;
+    uint64_t hash = 0;
+    int32_t width = 0, height = 0, angle = 0;
+    uint32_t orientation = 0;
+  };
+  Stamp shown_;
+  int32_t decodes_ = 0;
+  bool StillShown();
+  static int64_t ContentStamp(SysFile* f, uint64_t* hash);
 };
 
 // Registers the viewer's factory: 0, or the manager's answer.
