@@ -86,7 +86,9 @@ void TransTextPart::DrawTextAndIcon(HDC dc, uint16_t* pixels, int32_t width, int
       while (*end && *end != u'\n') ++end;
       WCHAR buffer[kTransTextChars + 3] = {};
       SysWcsNCopy(buffer, at, size_t(end - at));
-      if (cut) UiEllipsizeText(buffer, line.right - line.left, dc);
+      // A single line already measured whole needs no second measure when it fits.
+      const bool fits = !*end && at == m_text && extent.cx <= line.right - line.left;
+      if (cut && !fits) UiEllipsizeText(buffer, line.right - line.left, dc);
       DrawTextW(dc, buffer, -1, &line, format | DT_NOPREFIX);
       line.top += lineHeight, line.bottom = line.top + lineHeight;
       at = *end ? end + 1 : end;
