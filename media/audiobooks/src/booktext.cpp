@@ -7,12 +7,21 @@ std::u16string PlayTimeText(int32_t ms) {
   if (ms < 0) return {};
   const int32_t total = ms / 1000;
   const int32_t hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
-  std::u16string out;
-  if (hours > 0)
-    out = ce::format(u"%d:%02d:", hours, minutes);
-  else
-    out = ce::format(u"%02d:", minutes);
-  return out + ce::format(u"%02d", seconds);
+  // Written digit by digit: the player sets it at every progress report.
+  char16_t text[16];
+  char16_t* at = text + 16;
+  const auto two = [&](int32_t v) {
+    *--at = char16_t(u'0' + v % 10);
+    *--at = char16_t(u'0' + v / 10);
+  };
+  two(seconds);
+  *--at = u':';
+  two(minutes);
+  if (hours > 0) {
+    *--at = u':';
+    for (int32_t h = hours; h > 0; h /= 10) *--at = char16_t(u'0' + h % 10);
+  }
+  return std::u16string(at, text + 16);
 }
 
 std::u16string BookDurationText(uint32_t ms) {

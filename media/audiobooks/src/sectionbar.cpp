@@ -24,26 +24,70 @@ std::vector<int32_t> SectionMarkXs(int32_t left, int32_t innerWidth, int32_t min
   return xs;
 }
 
-void SectionProgressBar::SetSectionCount(int32_t count) { m_count = std::clamp(count, 0, 128); }
+void SectionProgressBar::SetSectionCount(int32_t count) {
+  m_count = std::clamp(count, 0, 128);
+  m_marksValid = false;
+}
 
 void SectionProgressBar::SetSectionStarts(const uint32_t* starts) {
   if (!starts) return;
   std::memcpy(m_starts, starts, size_t(m_count) * sizeof(uint32_t));
+  m_marksValid = false;
+}
+
+void SectionProgressBar::PlaceMarks(int32_t inner) {
+  const int32_t key[5] = {m_left, inner, m_min, m_max, m_bufferWidth};
+  if (m_marksValid && std::equal(key, key + 5, m_marksKey)) return;
+  m_lastMarks.clear();
+  m_markRuns.clear();
+  // A two-pixel pen: the columns x - 1 and x of every mark inside the buffer.
+  for (int32_t x : SectionMarkXs(m_left, inner, m_min, m_max, m_starts, m_count)) {
+    if (x - 1 >= m_bufferWidth || x + 1 <= 0) continue;
+    m_lastMarks.push_back(x);
+    m_markRuns.push_back({std::max(x - 1, 0), std::min(x + 1, m_bufferWidth)});
+  }
+  // Close marks (a long book on a short bar) merge into one run to fill.
+  std::sort(m_markRuns.begin(), m_markRuns.end(),
+            [](const Run& a, const Run& b) { return a.left < b.left; });
+  size_t n = 0;
+  for (const Run& r : m_markRuns) {
+    if (n && r.left <= m_markRuns[n - 1].right)
+      m_markRuns[n - 1].right = std::max(m_markRuns[n - 1].right, r.right);
+    else
+      m_markRuns[n++] = r;
+  }
+  m_markRuns.resize(n);
+  std::copy(key, key + 5, m_marksKey);
+  m_marksValid = true;
 }
 
 int32_t SectionProgressBar::Paint() {
-  m_lastMarks.clear();
-  if (!m_pixels || !m_dc || m_bufferHeight <= 0 || m_bufferWidth <= 0) return 0;
+  if (!m_pixels || !m_dc || m_bufferHeight <= 0 || m_bufferWidth <= 0) {
+    m_lastMarks.clear();
+    m_marksValid = false;
+    return 0;
+  }
   const int32_t top = (m_top + m_bottom - 6) / 2;
   const RECT band{m_left, top, m_right, top + 6};
   const int32_t inner = m_right - m_left - 2;
   const int32_t done = DoneLength();
+  // The plain bar is filled straight into the buffer: through the DC every
+  // rectangle costs a brush and a look-up of the DC's target.
+  const int32_t stride = UiRowBytes(m_bufferWidth, 16) / 2;
+  const auto fill565 = [&](RECT r, COLORREF colour) {
+    r.right = std::min<LONG>(r.right, m_bufferWidth);
+    UiFill565(m_pixels, stride, m_bufferHeight, &r, colour);
+  };
   if (Usable(m_background, m_backgroundMask)) {
     UiAlphaBlend(m_pixels, m_left, top, m_bufferWidth, m_bufferHeight, m_background,
                  m_backgroundMask, 0, 0, -1, -1);
   } else {
-    UiFillRect(m_dc, &band, 0x00000000);
-    UiDrawFrame(m_dc, &band, 0x00FFFFFF, 0, 1);
+    fill565(band, 0x00000000);
+    // The frame's four one-pixel edges, as UiDrawFrame draws them.
+    fill565({band.left, band.top, band.left + 1, band.bottom}, 0x00FFFFFF);
+    fill565({band.left, band.bottom - 1, band.right, band.bottom}, 0x00FFFFFF);
+    fill565({band.right - 1, band.top, band.right, band.bottom}, 0x00FFFFFF);
+    fill565({band.left, band.top, band.right, band.top + 1}, 0x00FFFFFF);
   }
   UiBitmap* fill = m_style == 1 ? m_seekProgress : m_progress;
   UiBitmap* fillMask = m_style == 1 ? m_seekProgressMask : m_progressMask;
@@ -54,17 +98,15 @@ int32_t SectionProgressBar::Paint() {
                    1, -1);
   } else {
     const RECT r{m_left + 1, top + 1, m_left + done, top + 5};
-    if (r.right > r.left) UiFillRect(m_dc, &r, m_style == 1 ? 0x004080FF : 0x0000FF00);
+    if (r.right > r.left) fill565(r, m_style == 1 ? 0x004080FF : 0x0000FF00);
   }
-  // A two-pixel white pen: the columns x - 1 and x, written straight into
-  // the buffer (a book may have 128 of them at every progress report).
-  const int32_t stride = UiRowBytes(m_bufferWidth, 16) / 2;
+  // The marks, white, written straight into the buffer (a book may have 128
+  // of them at every progress report).
+  PlaceMarks(inner);
   const int32_t y0 = std::max(top, 0), y1 = std::min(top + 6, m_bufferHeight);
-  for (int32_t x : SectionMarkXs(m_left, inner, m_min, m_max, m_starts, m_count)) {
-    if (x - 1 >= m_bufferWidth || x + 1 <= 0) continue;
-    for (int32_t c = std::max(x - 1, 0); c < std::min(x + 1, m_bufferWidth); ++c)
-      for (int32_t y = y0; y < y1; ++y) m_pixels[y * stride + c] = kMarkPixel;
-    m_lastMarks.push_back(x);
+  for (int32_t y = y0; y < y1; ++y) {
+    uint16_t* row = m_pixels + intptr_t(y) * stride;
+    for (const Run& r : m_markRuns) std::fill(row + r.left, row + r.right, kMarkPixel);
   }
   if (m_style != 1) return 1;
   const int32_t x = m_left + done;

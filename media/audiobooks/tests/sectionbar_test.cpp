@@ -3,6 +3,7 @@
 // value or the volume range; the section count never runs past the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "audiobooks/sectionbar.h"
@@ -86,6 +87,42 @@ TEST_F(Bar, FullAtTheMaximumAndTheSeekLookHasItsKnob) {
   // blue outline stands at its right edge.
   EXPECT_EQ(At(100, 6), 0xFC08);
   EXPECT_NE(At(224, 2), 0x0000);
+}
+
+// The bar's own drawing against the same bar drawn through the DC helpers
+// and the marks set pixel by pixel: dense marks that run together, and a
+// repaint after the sections change, leave the same picture.
+TEST_F(Bar, PaintsWhatTheDcHelpersDrawForDenseAndChangedSections) {
+  const auto reference = [&](int32_t count, const uint32_t* starts, int32_t maximum, int32_t done) {
+    std::vector<uint16_t> saved(pixels_, pixels_ + kWidth * kHeight);
+    const RECT band{14, 4, 226, 10};
+    UiFillRect(dc_, &band, 0x00000000);
+    UiDrawFrame(dc_, &band, 0x00FFFFFF, 0, 1);
+    const RECT filled{15, 5, 14 + done, 9};
+    if (filled.right > filled.left) UiFillRect(dc_, &filled, 0x0000FF00);
+    for (int32_t x : SectionMarkXs(14, 210, 0, maximum, starts, count))
+      for (int32_t y = 4; y < 10; ++y)
+        pixels_[y * kWidth + x - 1] = pixels_[y * kWidth + x] = 0xFFFF;
+    std::vector<uint16_t> out(pixels_, pixels_ + kWidth * kHeight);
+    std::copy(saved.begin(), saved.end(), pixels_);
+    return out;
+  };
+  uint32_t starts[128];
+  for (int i = 0; i < 128; ++i) starts[i] = uint32_t(i) * 28000;
+  struct {
+    int32_t count, maximum, position;
+  } cases[] = {{128, 128 * 28000, 1000000}, {12, 12 * 28000, 100000}, {3, 12 * 28000, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    bar_->SetSectionCount(c.count);
+    bar_->SetSectionStarts(starts);
+    bar_->SetRange(0, c.maximum);
+    bar_->SetPos(c.position);
+    const std::vector<uint16_t> want = reference(c.count, starts, c.maximum, bar_->DoneLength());
+    ASSERT_EQ(bar_->Paint(), 1);
+    EXPECT_EQ(bar_->LastMarks().size(), size_t(c.count - 1));
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels_));
+  }
 }
 
 }  // namespace

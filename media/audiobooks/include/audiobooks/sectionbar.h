@@ -31,7 +31,17 @@ class SectionProgressBar : public TransSeekBar {
   const std::vector<int32_t>& LastMarks() const { return m_lastMarks; }
 
  private:
+  // The marks and their columns merged into runs, kept from paint to paint
+  // while the sections, the range and the geometry stay the same.
+  void PlaceMarks(int32_t inner);
+
   int32_t m_count = 0;
   uint32_t m_starts[128] = {};
   std::vector<int32_t> m_lastMarks;
+  struct Run {
+    int32_t left, right;
+  };
+  std::vector<Run> m_markRuns;
+  bool m_marksValid = false;
+  int32_t m_marksKey[5] = {};
 };

@@ -84,9 +84,13 @@ void TransTextPart::DrawTextAndIcon(HDC dc, uint16_t* pixels, int32_t width, int
     while (*at) {
       const WCHAR* end = at;
       while (*end && *end != u'\n') ++end;
-      WCHAR buffer[kTransTextChars + 3] = {};
+      // Room for the three dots; only the line's own end is written.
+      WCHAR buffer[kTransTextChars + 3];
       SysWcsNCopy(buffer, at, size_t(end - at));
-      if (cut) UiEllipsizeText(buffer, line.right - line.left, dc);
+      buffer[end - at] = 0;
+      // A single line already measured whole needs no second measure when it fits.
+      const bool fits = !*end && at == m_text && extent.cx <= line.right - line.left;
+      if (cut && !fits) UiEllipsizeText(buffer, line.right - line.left, dc);
       DrawTextW(dc, buffer, -1, &line, format | DT_NOPREFIX);
       line.top += lineHeight, line.bottom = line.top + lineHeight;
       at = *end ? end + 1 : end;
