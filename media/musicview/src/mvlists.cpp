@@ -42,7 +42,15 @@ int32_t MvListSource::GetText(int32_t index, WCHAR* buffer, int32_t length) {
   if (m_rows == 0) {
     const int32_t id = m_list->GetItemId(index);
     if (id == -1) return 0;
-    MvCopy(buffer, length, MvValueText(m_list, id, kMvPropTitle));
+    // Read on a stack buffer: the list asks for every visible row at every
+    // scroll step.
+    WCHAR value[261] = {};
+    int32_t size = 520;
+    if (!m_list->GetItemValue(id, 1, kMvPropTitle, value, &size)) return 1;
+    value[260] = 0;
+    int32_t n = 0;
+    while (n < length - 1 && value[n]) buffer[n] = value[n], ++n;
+    buffer[n] = 0;
     return 1;
   }
   std::vector<WCHAR> text(261, 0);

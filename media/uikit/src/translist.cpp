@@ -561,8 +561,13 @@ void TransList::DrawItemBackground(const RECT& item, bool selected) {
   RECT r{item.left, std::max<LONG>(item.top, m_top), item.right,
          std::min<LONG>(item.bottom, m_bottom)};
   if (r.bottom <= r.top) return;
-  // Stock brushes: the plain items are filled at every scroll step.
-  FillRect(m_dc, &r, static_cast<HBRUSH>(GetStockObject(selected ? LTGRAY_BRUSH : WHITE_BRUSH)));
+  // The stock brushes' colours, filled straight into the control's buffer:
+  // the plain items are filled at every scroll step.
+  if (m_pixels)
+    UiFill565(m_pixels, m_bufferWidth, m_bufferHeight, &r,
+              selected ? RGB(192, 192, 192) : RGB(255, 255, 255));
+  else
+    FillRect(m_dc, &r, static_cast<HBRUSH>(GetStockObject(selected ? LTGRAY_BRUSH : WHITE_BRUSH)));
 }
 
 void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour) {
@@ -628,12 +633,16 @@ int32_t TransList::Paint() {
   const int32_t count = GetCount();
   // The font stays selected for all the rows.
   HGDIOBJ old = m_font ? SelectObject(m_dc, m_font) : nullptr;
+  // Rows fill their own ground: a text cell filled with the DC's back colour
+  // would cover the selected row's grey and the item pictures.
+  const int mode = SetBkMode(m_dc, TRANSPARENT);
   for (int32_t top = i * h + m_top - m_offset; top < m_bottom && i < count; ++i, top += h) {
     const RECT item = GetItemRect(i);
     DrawItemBackground(item, i == m_selected && m_focus);
     DrawItemText(i, item);
     DrawItemIcon(item);
   }
+  if (mode) SetBkMode(m_dc, mode);
   if (old) SelectObject(m_dc, old);
   if (m_bar) m_bar->Paint();
   return 1;

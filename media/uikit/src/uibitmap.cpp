@@ -55,7 +55,9 @@ struct Pack {
   ~Pack() {
     if (!cache) return;
     for (int32_t i = 0; i < cache->Count(); ++i) delete static_cast<UiBitmap*>(cache->GetAt(i));
-    delete cache;
+    // Built in a system heap block (UiInitResBitmaps): freed the same way.
+    cache->~CMPtrArray();
+    LocalFree(cache);
   }
 };
 

@@ -299,6 +299,35 @@ TEST_F(Lists, AnItemCutByTheEdgeDrawsNothingOutsideTheList) {
   EXPECT_GT(dark, 20);  // texts drawn
 }
 
+TEST_F(Lists, TextsLieOnTheirRowsGroundWhateverTheDcsBackMode) {
+  Items items(20);
+  TransList l(owner_, 0, 0, 240, 150, &items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              px(), dc_, 240, 320);
+  ASSERT_EQ(l.Create(), 1);
+  l.CreateFont(12, 0, kUiFontFace, 1, 0, DT_VCENTER);
+  l.SetFocusFlag(1);  // row 0 is selected: light grey
+  SetBkMode(dc_, OPAQUE);
+  SetBkColor(dc_, RGB(255, 0, 255));
+  l.Paint();
+  const uint16_t grey = 0xC618, white = 0xFFFF, magenta = 0xF81F;
+  int onGrey = 0, dark = 0;
+  for (int y = 0; y < l.GetItemHeight(); ++y)
+    for (int x = 0; x < 240; ++x) {
+      const uint16_t p = px()[y * 240 + x];
+      EXPECT_NE(p, magenta) << x << "," << y;
+      onGrey += p == grey;
+      dark += p == 0;
+    }
+  EXPECT_GT(dark, 10);
+  EXPECT_GT(onGrey, 200);
+  // The plain rows keep their white ground around the text.
+  for (int y = l.GetItemHeight(); y < 150; ++y)
+    for (int x = 0; x < 240; ++x) EXPECT_NE(px()[y * 240 + x], magenta) << x << "," << y;
+  EXPECT_EQ(px()[20 * 240 + 239], white);
+  // The DC's own mode is left as it was.
+  EXPECT_EQ(SetBkMode(dc_, OPAQUE), OPAQUE);
+}
+
 class HostList : public Lists {};
 
 TEST_F(HostList, TheHostRelaysTheListsNoticesAndNavigatesWhenTheListCannot) {
