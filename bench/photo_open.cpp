@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "photoview/photoviewer.h"
 #include "photoview/viewerengine.h"
 #include "testimages/writers.h"
+#include "turbo565.h"
 
 namespace {
 
@@ -54,29 +56,13 @@ void Pump() {
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
 }
 
-// libjpeg's decode to RGB565, then the frame buffer filled once.
+// libjpeg's own decode to RGB565, then the frame buffer filled once.
 void Reference(const std::vector<uint8_t>& file, std::vector<uint16_t>* out,
                std::vector<uint16_t>* screen) {
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr e{};
-  d.err = jpeg_std_error(&e);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, file.data(), file.size());
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&d);
-  std::vector<uint8_t> row(size_t(d.output_width) * 3);
-  out->resize(size_t(d.output_width) * d.output_height);
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW r = row.data();
-    const JDIMENSION y = d.output_scanline;
-    jpeg_read_scanlines(&d, &r, 1);
-    uint16_t* o = out->data() + size_t(y) * d.output_width;
-    for (JDIMENSION x = 0; x < d.output_width; ++x)
-      o[x] = uint16_t((row[x * 3] >> 3) << 11 | (row[x * 3 + 1] >> 2) << 5 | row[x * 3 + 2] >> 3);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
+  int w = 0, h = 0;
+  const std::vector<uint8_t> rgb565 = Turbo565(file, 1, &w, &h, false);
+  out->resize(size_t(w) * size_t(h));
+  std::memcpy(out->data(), rgb565.data(), out->size() * 2);
   std::fill(screen->begin(), screen->end(), uint16_t(0));
 }
 
