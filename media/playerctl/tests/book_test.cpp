@@ -1,6 +1,7 @@
 // Audiobooks: the decoder library's container and record, the audiobook
 // player to the WAV sink, and the audiobook controller through the
 // player binding, all on generated books under the virtual clock.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -206,6 +207,20 @@ class Taleplayer : public BookFiles {
       Pump();
     }
   }
+  // The notices due by the clock's time come from the device's and the
+  // worker's threads: waits (bounded) until `n` progress notices are in.
+  size_t AwaitProgress(size_t n) {
+    auto count = [] {
+      return size_t(std::count_if(Seen().begin(), Seen().end(),
+                                  [](const Notice& s) { return s.message == kPlayerMsgProgress; }));
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (count() < n && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Pump();
+    }
+    return count();
+  }
   bool Ended() {
     for (const Notice& n : Seen())
       if (n.message == kPlayerMsgEnd) return true;
@@ -282,6 +297,7 @@ TEST_F(Taleplayer, SkipsPauseAndTheMediaFormat) {
   ASSERT_EQ(PlayName(path, 5000), 0);
   Play(2500);
   // Each returned buffer reports the decoder's time after it was filled.
+  AwaitProgress(2);
   std::vector<int32_t> progress;
   for (const Notice& n : Seen())
     if (n.message == kPlayerMsgProgress) progress.push_back(n.position);
@@ -295,6 +311,7 @@ TEST_F(Taleplayer, SkipsPauseAndTheMediaFormat) {
   Seen().clear();
   ASSERT_EQ(Fn0("SetPlay"), 0);
   Play(1100);
+  AwaitProgress(1);
   ASSERT_FALSE(Seen().empty());
   EXPECT_EQ(Seen().front().position, 8000);
   Fn0("SetPause");

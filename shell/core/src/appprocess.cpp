@@ -2,6 +2,7 @@
 
 #include <ce/error.h>
 #include <ce/kernel.h>
+#include <ce/time.h>
 
 #include "shell/shelldatafile.h"
 #include "shell/systemsettings.h"
@@ -270,6 +271,9 @@ bool CAppProcessManager::IsApplicationRunning(uint32_t applicationId) {
 }
 
 bool CAppProcessManager::WaitAllEnded(uint32_t timeoutMs) {
-  for (uint32_t waited = 0; CountRunning() != 0 && waited < timeoutMs; waited += 100) Sleep(100);
+  // Timed on the clock, not by counting sleeps: a sleep that wakes late
+  // (a busy system) would stretch the wait past its limit.
+  const DWORD start = GetTickCount();
+  while (CountRunning() != 0 && GetTickCount() - start < timeoutMs) Sleep(100);
   return CountRunning() == 0;
 }

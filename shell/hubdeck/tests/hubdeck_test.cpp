@@ -656,11 +656,17 @@ TEST_F(ShellKeys, ClearMemoryWithAnApplicationThatNeverEndsKeepsTheRequestAndRes
   StartAsNavigation("stay");
   const fs::path user = d_.root() / "hdd" / "USER";
   Write(user / "track.dat", "points");
-  auto settle = [&](int n = 4) {
+  auto step = [&](int n) {
     for (int i = 0; i < n; ++i) {
       d_.ctl({"clock", "advance", "100"});
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+  };
+  // Each tap lands on the screen the last one opened: the programs have
+  // handled it (a bounded wait) before the next.
+  auto settle = [&] {
+    step(4);
+    d_.ctl({"wait-idle", "3000"});
   };
   ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
   ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
@@ -671,14 +677,14 @@ TEST_F(ShellKeys, ClearMemoryWithAnApplicationThatNeverEndsKeepsTheRequestAndRes
   settle();
   ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
   // The busy frames turn in the middle while the shell waits.
-  settle(5);
+  step(5);
   const std::string snaps = device_test::bin_dir() + "/../shell";
   fs::create_directories(snaps);
   EXPECT_EQ(d_.ctl({"snap", snaps + "/clear_memory_busy.png"})[0], "ok");
   EXPECT_EQ(d_.ctl({"reboots"})[1], "0");
   // Ten seconds without an end: the request is kept (setting 56 = 1) and
   // the device restarts, the user data untouched.
-  for (int i = 0; i < 200 && d_.ctl({"reboots"})[1] == "0"; ++i) settle(1);
+  for (int i = 0; i < 300 && d_.ctl({"reboots"})[1] == "0"; ++i) step(1);
   EXPECT_EQ(d_.ctl({"reboots"})[1], "1") << d_.output();
   EXPECT_TRUE(fs::exists(user / "track.dat"));
   std::ifstream data(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", std::ios::binary);

@@ -195,6 +195,9 @@ MMRESULT waveOutWrite(HWAVEOUT wave, LPWAVEHDR header, UINT size) {
     std::lock_guard<std::mutex> g(s->m);
     if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    // A run starts when its first buffer is written, not when the device
+    // thread first gets to look: a thread late under load moves no due time.
+    if (!s->running) s->running = true, s->runStart = ce::clock_now_ms(), s->runBytes = 0;
     s->queue.push_back(header);
   }
   SetEvent(s->wake);

@@ -113,7 +113,7 @@ class CAppProcessManager {
   void CloseAll();
   uint32_t CountRunning();
   bool IsApplicationRunning(uint32_t applicationId);
-  // Polls every 100 ms until none runs or `timeoutMs` passed.
+  // Polls every 100 ms until none runs or `timeoutMs` of the clock passed.
   bool WaitAllEnded(uint32_t timeoutMs);
 
   // The window of a process: its first visible top-level window, else the
