@@ -215,6 +215,11 @@ CTECacheMan::~CTECacheMan() { EndTask(); }
 int32_t CTECacheMan::Init(TECountFn count, TEPathFn path, void* user) {
   if (!count || !path) return 2;
   callbacks_ = {count, nullptr, path, user};
+#if !TREK_NAV_IMAGE_BUILD
+  format_ = settings_->Format();
+  width_ = settings_->Width();
+  height_ = settings_->Height();
+#endif
   const SysPool pool = manager_ ? SysCompMgrPool(manager_) : nullptr;
   active_.Init(pool, settings_->Capacity(), &FreeFrame);
   reserve_.Init(pool, settings_->Capacity(), &FreeFrame);

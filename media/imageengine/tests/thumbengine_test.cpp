@@ -418,3 +418,41 @@ TEST_F(ThumbList, EngineRefusesABudgetBelowOneThumbnail) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t ThumbTargetCount(int32_t* count, void*) {
+  *count = 0;
+  return 0;
+}
+int32_t ThumbTargetPath(int32_t, WCHAR* path, void*) {
+  path[0] = 0;
+  return 0;
+}
+
+// The media build's manager keeps the target it was set up with, also
+// when the generator factory then refuses the set-up.
+TEST(ThumbCacheManTarget, InitCopiesTheSettingsTarget) {
+  SysCompMgr* bare = nullptr;
+  ASSERT_EQ(SysCompMgrCreate(nullptr, &bare), 0);
+  CTESettings settings;
+  const uint32_t init[3] = {kRgb565, 100, 75};
+  settings.SetTarget(init);
+  CTECacheMan cache(bare, &settings);
+  uint32_t f = 1;
+  int32_t w = 1, h = 1;
+  cache.CopiedTarget(&f, &w, &h);
+  EXPECT_EQ(f, 0u);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(cache.Init(nullptr, nullptr, nullptr), 2);
+  cache.CopiedTarget(&f, &w, &h);
+  EXPECT_EQ(w, 0) << "a refused set-up copies nothing";
+  EXPECT_EQ(cache.Init(&ThumbTargetCount, &ThumbTargetPath, nullptr), 3);
+  cache.CopiedTarget(&f, &w, &h);
+  EXPECT_EQ(f, kRgb565);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 75);
+  SysCompMgrDestroy(bare);
+}
+
+}  // namespace

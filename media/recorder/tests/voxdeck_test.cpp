@@ -249,7 +249,8 @@ TEST_F(Voxdeck, TheLibraryListsItsStackWhileItRunsAndReturnsOne) {
     listed = stacks.Count();
     open = stack->count();
     HWND recorder = stack->at(0);
-    navListed = nav_.Listed(recorder);
+    // The screen joins the host's list before its navigation link lists it.
+    navListed = amtest::WaitFor([&] { return nav_.Listed(recorder); }, 5000);
     ce::wait_ui_idle(5000);
     PostMessageW(recorder, WM_KEYDOWN, VK_BACK, 0);
   });

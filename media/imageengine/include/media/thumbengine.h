@@ -100,8 +100,15 @@ class CTECacheMan {
   CTECacheMan& operator=(const CTECacheMan&) = delete;
 
   // The list's callbacks; 2 without them, 3 when no thumbnail generator
-  // is registered. The settings' format and size are read here.
+  // is registered. The media build also copies the settings' format and
+  // size into the manager here; the navigation build copies none of them
+  // (both read the settings whenever they need the target).
   int32_t Init(TECountFn count, TEPathFn path, void* user);
+  // The target copied at Init (zeros before it, and always in the
+  // navigation build).
+  void CopiedTarget(uint32_t* format, int32_t* width, int32_t* height) const {
+    *format = format_, *width = width_, *height = height_;
+  }
   void SetNotify(TENotifyFn notify, void* user) { notify_ = notify, notifyUser_ = user; }
   // 2 for a null folder or root, else the store's answer.
   int32_t AddFolderRedirect(const WCHAR* folder, const WCHAR* root);
@@ -144,6 +151,8 @@ class CTECacheMan {
   SysCompMgr* manager_;
   CTESettings* settings_;
   TEClientCallbacks callbacks_{};
+  uint32_t format_ = 0;
+  int32_t width_ = 0, height_ = 0;
   TENotifyFn notify_ = nullptr;
   void* notifyUser_ = nullptr;
   int32_t rangeFirst_ = -1, rangeLast_ = -1;

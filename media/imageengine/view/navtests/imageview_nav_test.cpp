@@ -7,6 +7,8 @@
 
 #include "ce/files.h"
 #include "media/imageview.h"
+#include "media/slidestrip.h"
+#include "media/thumbengine.h"
 #include "viewtest.h"
 
 namespace {
@@ -154,6 +156,115 @@ TEST_F(NavImageView, AWholePictureOpensBeyondTheBudget) {
   ASSERT_EQ(Entry<OpenFn>(viewer_, 12)(viewer_, 1, 0, u"/small.png"), kSysOk);
   Settle(View()->Cache());
   EXPECT_LE(View()->Cache().budget, before) << "no budget made out of the freed picture";
+}
+
+// The navigation build's view keeps no cell size of 80 and no loader
+// option of 1: its strip cell follows the thumbnail height (+ 10) from the
+// start, and its loader option starts at 0.
+TEST_F(NavImageView, ConstructedWithoutTheMediaBuildsCellAndLoaderWords) {
+  EXPECT_EQ(View()->StripCell(), 74);
+  EXPECT_EQ(View()->LoaderOption(), 0u);
+  win_.Make(240, 320);
+  const ViewDisplay d = win_.Display();
+  ASSERT_EQ(Entry<DisplayFn>(viewer_, 9)(viewer_, &d), kSysOk);
+  const StripPlacement p = View()->PlaceStrip();
+  EXPECT_EQ(p.rect[1], 123);
+  EXPECT_EQ(p.rect[3], 197);
+  const int32_t small[2] = {48, 40};
+  ASSERT_EQ(Entry<SetPropFn>(viewer_, 7)(viewer_, kViewPropThumbSize, small, 8), kSysOk);
+  EXPECT_EQ(View()->StripCell(), 50);
+  ASSERT_EQ(SetWord(kViewPropLoaderOption, 1), kSysOk);
+  EXPECT_EQ(View()->LoaderOption(), 1u);
+}
+
+// The zoom limits the view keeps for its display cache are refused with 5
+// until the view has been opened (Init); afterwards they reach the cache.
+TEST_F(NavImageView, ZoomLimitsNeedAnOpenedView) {
+  void* fresh = nullptr;
+  ASSERT_EQ(SysCompMgrCreateInstance(manager_, kClassImageViewer, &fresh), kSysOk);
+  CIV3View* v = *reinterpret_cast<CIV3View**>(static_cast<char*>(fresh) + 2 * sizeof(void*));
+  const struct {
+    uint32_t id;
+    int32_t value, before, after;
+  } cases[] = {
+      {kViewPropMaxZoom, 4000, kSysNotAvailable, kSysOk},
+      {kViewPropMinZoom, 500, kSysNotAvailable, kSysOk},
+      {kViewPropMinZoom, kZoomFit, kSysNotAvailable, kSysOk},
+      // A wrong value or size is a bad argument in either state.
+      {kViewPropMaxZoom, kZoomFill, kSysBadArg, kSysBadArg},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Entry<SetPropFn>(fresh, 7)(fresh, c.id, &c.value, 4), c.before) << c.value;
+  EXPECT_EQ(v->Cache().maxZoom, 8000);
+  EXPECT_EQ(v->Cache().minZoom, 1);
+  const int64_t wide = 1;
+  EXPECT_EQ(Entry<SetPropFn>(fresh, 7)(fresh, kViewPropMaxZoom, &wide, 8), kSysBadArg);
+  // A refused Init leaves it closed.
+  EXPECT_EQ(Entry<InitFn>(fresh, 0)(fresh, 1), kSysBadArg);
+  EXPECT_EQ(Entry<SetPropFn>(fresh, 7)(fresh, kViewPropMaxZoom, &cases[0].value, 4),
+            kSysNotAvailable);
+  ASSERT_EQ(Entry<InitFn>(fresh, 0)(fresh, 0), kSysOk);
+  for (const auto& c : cases)
+    EXPECT_EQ(Entry<SetPropFn>(fresh, 7)(fresh, c.id, &c.value, 4), c.after) << c.value;
+  EXPECT_EQ(v->Cache().maxZoom, 4000);
+  EXPECT_EQ(v->Cache().minZoom, kZoomFit);
+  SysCompUninit(fresh);
+}
+
+// Turned a quarter, the navigation build's strip is a band 80 pixels wide
+// in the middle of the window whatever the cell size; upright it keeps the
+// cell size (shrunk when the thumbnails do not fit).
+TEST(NavStrip, TurnedBandsAreEightyPixelsWide) {
+  const struct {
+    const char* legend;
+    int32_t w, h, angle, thumb, cell;
+    int32_t rect[4];
+    int32_t cells;
+  } cases[] = {
+      {"portrait turned", 240, 320, 90, 64, 74, {80, 0, 160, 320}, 3},
+      {"thin cells turned back", 240, 320, 270, 64, 30, {80, 0, 160, 320}, 3},
+      {"small thumbnails", 240, 320, 90, 30, 40, {80, 0, 160, 320}, 5},
+      {"tall window", 480, 640, 270, 64, 74, {200, 0, 280, 640}, 5},
+      {"narrower than the band", 60, 200, 90, 64, 74, {-10, 0, 70, 200}, 3},
+      {"upright keeps the cell", 240, 320, 0, 64, 74, {0, 123, 240, 197}, 3},
+      {"upright too small", 100, 100, 180, 64, 74, {0, 33, 100, 66}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const StripPlacement p = StripPlace(c.w, c.h, c.angle, c.thumb, c.cell);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p.rect[i], c.rect[i]) << i;
+    EXPECT_EQ(p.cells, c.cells);
+    EXPECT_EQ(p.layout.cellLength, (p.length - 5 * c.cells - 5) / c.cells);
+  }
+}
+
+int32_t NavTargetCount(int32_t* count, void*) {
+  *count = 0;
+  return 0;
+}
+int32_t NavTargetPath(int32_t, WCHAR* path, void*) {
+  path[0] = 0;
+  return 0;
+}
+
+// The navigation build's cache manager copies none of the settings'
+// format, width and height at its set-up.
+TEST(NavThumbCacheMan, InitCopiesNoTarget) {
+  SysCompMgr* bare = nullptr;
+  ASSERT_EQ(SysCompMgrCreate(nullptr, &bare), 0);
+  CTESettings settings;
+  const uint32_t init[3] = {0x15000454, 100, 75};
+  settings.SetTarget(init);
+  CTECacheMan cache(bare, &settings);
+  EXPECT_EQ(cache.Init(&NavTargetCount, &NavTargetPath, nullptr), 3);
+  uint32_t f = 1;
+  int32_t w = 1, h = 1;
+  cache.CopiedTarget(&f, &w, &h);
+  EXPECT_EQ(f, 0u);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(settings.Width(), 100);
+  SysCompMgrDestroy(bare);
 }
 
 }  // namespace

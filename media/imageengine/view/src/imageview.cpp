@@ -27,7 +27,26 @@ constexpr int32_t kFolderBytes = 512;
 
 }  // namespace
 
-CIV3View::CIV3View(SysCompMgr* manager, SysPool pool) : manager_(manager), pool_(pool) {}
+CIV3View::CIV3View(SysCompMgr* manager, SysPool pool) : manager_(manager), pool_(pool) {
+#if TREK_NAV_IMAGE_BUILD
+  // The navigation build keeps no strip cell size of its own (it follows
+  // the thumbnail size) and no loader option word: both start empty.
+  cell_ = 0;
+  loaderOption_ = 0;
+#endif
+}
+
+int32_t CIV3View::StripCell() const {
+#if TREK_NAV_IMAGE_BUILD
+  return thumbH_ + 10;
+#else
+  return cell_;
+#endif
+}
+
+StripPlacement CIV3View::PlaceStrip() const {
+  return StripPlace(display_.width, display_.height, angle_, thumbW_, StripCell());
+}
 
 CIV3View::~CIV3View() {
   // Timers first: no step reaches a view being taken apart.
@@ -105,6 +124,7 @@ int32_t CIV3View::Init(int32_t flag) {
   int32_t st = kSysOk;
   for (SysTimer** t : {&slideTimer_, &animTimer_, &idleTimer_})
     if (!*t) st = SysTimerCreate(t);
+  open_ = st == kSysOk;
   return st;
 }
 
@@ -389,10 +409,17 @@ int32_t CIV3View::SetProperty(uint32_t id, const void* value, int32_t size) {
     }
     case kViewPropMaxZoom:
       if (!needs(4) || v == kZoomFit || v == kZoomFill) return kSysBadArg;
+#if TREK_NAV_IMAGE_BUILD
+      // The navigation build keeps the zoom limits only for an opened view.
+      if (!open_) return kSysNotAvailable;
+#endif
       cache_.maxZoom = v;
       return kSysOk;
     case kViewPropMinZoom:
       if (!needs(4)) return kSysBadArg;
+#if TREK_NAV_IMAGE_BUILD
+      if (!open_) return kSysNotAvailable;
+#endif
       cache_.minZoom = v;
       return kSysOk;
     default: return kSysBadArg;

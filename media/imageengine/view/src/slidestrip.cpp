@@ -185,6 +185,36 @@ StripLayout StripLay(int32_t length, int32_t n) {
   return l;
 }
 
+StripPlacement StripPlace(int32_t width, int32_t height, int32_t angle, int32_t thumbWidth,
+                          int32_t cellSize) {
+  StripPlacement p{};
+  const bool vertical = angle == 90 || angle == 270;
+  p.length = vertical ? height : width;
+  // Cells are counted from the strip's length as it is laid out.
+  const StripGeometry g = StripMeasure(p.length, thumbWidth, cellSize);
+  p.cells = g.cells;
+#if TREK_NAV_IMAGE_BUILD
+  // The navigation build's vertical band keeps one fixed width.
+  constexpr int32_t kVerticalBand = 80;
+  const int32_t thickness = vertical ? kVerticalBand : g.cell;
+#else
+  const int32_t thickness = g.cell;
+#endif
+  if (vertical) {
+    p.rect[0] = (width - thickness) / 2;
+    p.rect[1] = 0;
+    p.rect[2] = p.rect[0] + thickness;
+    p.rect[3] = height;
+  } else {
+    p.rect[0] = 0;
+    p.rect[1] = (height - thickness) / 2;
+    p.rect[2] = width;
+    p.rect[3] = p.rect[1] + thickness;
+  }
+  p.layout = StripLay(p.length, p.cells);
+  return p;
+}
+
 std::vector<int32_t> StripSpeedTable(int32_t level) {
   std::vector<int32_t> t(15, 100);
   static const int32_t steps[7][2] = {{100, 1}, {15, 7}, {17, 6}, {20, 5},

@@ -132,6 +132,36 @@ TEST_F(ImageView, PropertiesAndTheBudget) {
   EXPECT_EQ(OpenPath(Write("chart.png", viewtest::PngFile(30, 20))), kSysNoMemory);
 }
 
+// The media build's view starts with a cell size of 80 and the loader
+// option 1; the thumbnail size sets the cell to its height + 10. Its zoom
+// limits are taken before Init as well.
+TEST_F(ImageView, StripCellAndZoomLimitsAsConstructed) {
+  EXPECT_EQ(View()->StripCell(), 80);
+  EXPECT_EQ(View()->LoaderOption(), 1u);
+  ASSERT_EQ(Display(240, 320), kSysOk);
+  StripPlacement p = View()->PlaceStrip();
+  EXPECT_EQ(p.rect[1], 120);
+  EXPECT_EQ(p.rect[3], 200);
+  ASSERT_EQ(SetWord(kViewPropRotation, 90), kSysOk);
+  p = View()->PlaceStrip();
+  EXPECT_EQ(p.rect[0], 80);
+  EXPECT_EQ(p.rect[2], 160);
+  const int32_t small[2] = {48, 40};
+  ASSERT_EQ(Entry<SetPropFn>(viewer_, 7)(viewer_, kViewPropThumbSize, small, 8), kSysOk);
+  EXPECT_EQ(View()->StripCell(), 50);
+  p = View()->PlaceStrip();
+  EXPECT_EQ(p.rect[0], 95);
+  EXPECT_EQ(p.rect[2], 145);
+  EXPECT_EQ(p.cells, 5);
+
+  void* fresh = nullptr;
+  ASSERT_EQ(SysCompMgrCreateInstance(manager_, kClassImageViewer, &fresh), kSysOk);
+  const int32_t limit = 4000;
+  EXPECT_EQ(Entry<SetPropFn>(fresh, 7)(fresh, kViewPropMaxZoom, &limit, 4), kSysOk);
+  EXPECT_EQ(Entry<SetPropFn>(fresh, 7)(fresh, kViewPropMinZoom, &limit, 4), kSysOk);
+  SysCompUninit(fresh);
+}
+
 TEST_F(ImageView, ReleasedWhileItsTimersRunNoStepArrives) {
   ASSERT_EQ(Display(), kSysOk);
   ASSERT_EQ(OpenPath(Write("photo.jpg", viewtest::Jpeg(2048, 1536))), kSysOk);

@@ -172,3 +172,35 @@ TEST(Strip, PatternRampsToWhiteWithBlackNotchesAtTheCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The band across the middle of the window: horizontal for 0 and 180,
+// vertical for 90 and 270, as thick as the cell size (shrunk to L / n when
+// the thumbnails do not fit), its cells laid out along it.
+TEST(Strip, PlacedAcrossTheMiddleByRotation) {
+  const struct {
+    const char* legend;
+    int32_t w, h, angle, thumb, cell;
+    int32_t rect[4];
+    int32_t cells;
+  } cases[] = {
+      {"portrait upright", 240, 320, 0, 64, 80, {0, 120, 240, 200}, 3},
+      {"portrait turned", 240, 320, 90, 64, 80, {80, 0, 160, 320}, 3},
+      {"thinner cells turned back", 240, 320, 270, 64, 74, {83, 0, 157, 320}, 3},
+      {"landscape upside down", 320, 240, 180, 48, 58, {0, 91, 320, 149}, 5},
+      {"too small for the thumbnails", 100, 100, 0, 64, 74, {0, 33, 100, 66}, 3},
+      {"tall window turned", 480, 640, 90, 64, 74, {203, 0, 277, 640}, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const StripPlacement p = StripPlace(c.w, c.h, c.angle, c.thumb, c.cell);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p.rect[i], c.rect[i]) << i;
+    EXPECT_EQ(p.cells, c.cells);
+    EXPECT_EQ(p.length, c.angle % 180 ? c.h : c.w);
+    EXPECT_EQ(p.layout.cellLength, (p.length - 5 * c.cells - 5) / c.cells);
+    EXPECT_EQ(p.layout.end[c.cells - 1], p.length - 5);
+  }
+}
+
+}  // namespace

@@ -122,6 +122,12 @@ class CIV3View {
   bool PlaysGif() const { return gif_ != nullptr; }
   // Pictures decoded for browsed items so far.
   int32_t Decodes() const { return decodes_; }
+  uint32_t LoaderOption() const { return loaderOption_; }
+  // The strip's cell size across the band: the stored one, or in the
+  // navigation build (which stores none) the thumbnail height + 10.
+  int32_t StripCell() const;
+  // The strip for the current window, rotation and thumbnail size.
+  StripPlacement PlaceStrip() const;
 
  private:
   static int32_t OnAnimation(void* user);
@@ -147,6 +153,7 @@ class CIV3View {
   int32_t itemState_ = 0;
   bool active_ = true, single_ = false, reopen_ = true, errorShown_ = false;
   bool settingsChanged_ = false, transition_ = false, strip_ = false, keyHeld_ = false;
+  bool open_ = false;  // Init has succeeded
 
   int32_t angle_ = 0, code_ = 0, thumbCode_ = 0;
   uint32_t orientation_ = kOrientKeep;

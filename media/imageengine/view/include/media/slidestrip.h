@@ -71,6 +71,20 @@ struct StripLayout {
 };
 StripLayout StripLay(int32_t length, int32_t cells);
 
+// Where the strip goes in a window of w x h at a rotation (0, 90, 180 or
+// 270): a band across the middle, horizontal for 0 and 180, vertical for
+// 90 and 270, with its cells counted and laid out along it. `cellSize` is
+// the band's thickness (the view's cell size). The navigation build's
+// vertical band is a fixed 80 pixels wide whatever the cell size.
+struct StripPlacement {
+  int32_t rect[4];  // left, top, right, bottom (exclusive)
+  int32_t length;   // along the strip
+  int32_t cells;    // 3 or 5
+  StripLayout layout;
+};
+StripPlacement StripPlace(int32_t width, int32_t height, int32_t angle, int32_t thumbWidth,
+                          int32_t cellSize);
+
 // 15 step percentages of one cell move for the speed level.
 std::vector<int32_t> StripSpeedTable(int32_t level);
 // Ticks a cell move takes at the level (progress capped at 100).
