@@ -21,6 +21,9 @@ int32_t MvNavRequest(HWND window, int32_t code, int32_t id, const WCHAR* path) {
   TuneshelfNavLink* link = MvState().navLink;
   return link ? link->Request(window, code, id, path) : 0;
 }
+void MvSetCurrentWindow(HWND window) {
+  if (TuneshelfNavLink* link = MvState().navLink) link->SetCurrentWindow(window);
+}
 PlayerNavLink* MvPlayerLink() {
   TuneshelfNavLink* link = MvState().navLink;
   return link ? link->PlayerLink() : nullptr;

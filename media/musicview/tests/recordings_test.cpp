@@ -5,6 +5,7 @@
 // with its record; the position answers and texts on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -151,6 +152,7 @@ class ScriptedNavigation : public TuneshelfNavLink {
   }
   int32_t LanguageIndex() override { return 1; }
   int32_t MediaShown() override { return 1; }
+  void SetCurrentWindow(HWND) override {}
   PlayerNavLink* PlayerLink() override { return nullptr; }
   void AnswerPosition(double lat, double lon, size_t size = 48) {
     std::lock_guard<std::mutex> g(m_);
@@ -533,6 +535,72 @@ TEST_F(RecordingLib, ThePlayViewShowsWhereItWasMadeAndAsksTheNavigationSideToSho
   EXPECT_EQ(openAfterDown, 2u);
   EXPECT_NE(paused, 1) << "play/pause pauses";
   EXPECT_EQ(handOver, -1);
+}
+
+// The player's closing notices, given on the play view's own thread.
+RecordingPlayView* RecPlayViewOf(HWND w) {
+  return dynamic_cast<RecordingPlayView*>(
+      reinterpret_cast<UiWindow*>(GetWindowLongPtrW(w, GWL_USERDATA)));
+}
+void RecPlayEndsListOnTimer(HWND w, UINT, UINT_PTR id, DWORD) {
+  KillTimer(w, id);
+  if (auto* play = RecPlayViewOf(w)) play->OnListFinished();
+}
+
+// At the list's end the play view closes and the link's
+// current view is the recording list again.
+TEST_F(RecordingLib, ThePlayViewHandsTheCurrentViewBackWhenItCloses) {
+  navpeer::MusicPeer peer;
+  struct Case {
+    const char* name;
+    TIMERPROC notice;
+  };
+  const Case cases[] = {{"list end", RecPlayEndsListOnTimer}};
+  struct Seen {
+    HWND list = nullptr, current = nullptr, play = nullptr;
+    size_t openAfter = 0;
+    int32_t setsBefore = -1, setsAfter = -1;
+  };
+  Seen seen[1];
+  bool done[1] = {false};
+  // A list of its own for each notice.
+  for (size_t i = 0; i < 1; ++i) {
+    Script([&, i] {
+      if (!AwaitOpen(1)) return Bail();
+      seen[i].list = Top();
+      ChooseAndWait([] { return UiOpenDialogs().size() == 2; });
+      if (!AwaitOpen(2)) return Bail();
+      seen[i].play = Top();
+      MvState().navLink = &peer;
+      seen[i].setsBefore = peer.CurrentSets();
+      SetTimer(seen[i].play, 0x7A11, 1, cases[i].notice);
+      Run("wait 20; idle");
+      const HWND play = seen[i].play;
+      const auto gone = [play] {
+        const std::vector<HWND> open = UiOpenDialogs();
+        return std::find(open.begin(), open.end(), play) == open.end();
+      };
+      if (!kittest::WaitFor(gone)) return Bail();
+      seen[i].openAfter = UiOpenDialogs().size();
+      seen[i].current = peer.Current();
+      seen[i].setsAfter = peer.CurrentSets();
+      MvState().navLink = &nav_;
+      Bail();
+      done[i] = kittest::WaitFor([] { return UiOpenDialogs().empty(); });
+    });
+    RecordingListView list(resources_, manager_, client_.get(), 0);
+    list.DoModal(resources_, kUiDialogTemplate, nullptr);
+    script_.join();
+  }
+  for (size_t i = 0; i < 1; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_TRUE(done[i]) << scriptError_;
+    EXPECT_EQ(seen[i].openAfter, 1u) << "the play view closed, the list stayed";
+    ASSERT_NE(seen[i].list, nullptr);
+    EXPECT_NE(seen[i].play, seen[i].list);
+    EXPECT_EQ(seen[i].current, seen[i].list);
+    EXPECT_EQ(seen[i].setsAfter, seen[i].setsBefore + 1);
+  }
 }
 
 // The counter of a recording list breaks over lines as its numbers grow.

@@ -21,6 +21,9 @@ int32_t CTuneshelfLink::Request(HWND window, int32_t code, int32_t recordId, con
 }
 int32_t CTuneshelfLink::LanguageIndex() { return m_link ? m_link->Language() : 1; }
 int32_t CTuneshelfLink::MediaShown() { return m_link ? m_link->Visible() : 0; }
+void CTuneshelfLink::SetCurrentWindow(HWND window) {
+  if (m_link) m_link->SetTarget(window);
+}
 
 int32_t CTalebookLink::AddWindow(HWND window) { return Add(m_link, window); }
 int32_t CTalebookLink::RemoveWindow(HWND window) { return Remove(m_link, window); }

@@ -24,6 +24,8 @@ void MvListWindow(HWND window);
 void MvUnlistWindow(HWND window);
 // A navigation request through the call's link; 0 without one.
 int32_t MvNavRequest(HWND window, int32_t code, int32_t id, const WCHAR* path);
+// The link's current media view, when the call has a link.
+void MvSetCurrentWindow(HWND window);
 // The link the player binding gets; null without a link.
 PlayerNavLink* MvPlayerLink();
 

@@ -32,6 +32,8 @@ class TuneshelfNavLink {
   virtual int32_t LanguageIndex() = 0;
   // 1 while the host shows the media windows.
   virtual int32_t MediaShown() = 0;
+  // The window the link treats as the current media view.
+  virtual void SetCurrentWindow(HWND window) = 0;
   // The player control library's link, which the play views hand to the
   // player binding: it outlives the call, as the binding does.
   virtual PlayerNavLink* PlayerLink() = 0;

@@ -96,9 +96,25 @@ class MusicPeer final : public TuneshelfNavLink, public Log {
   }
   int32_t LanguageIndex() override { return 1; }
   int32_t MediaShown() override { return 1; }
+  void SetCurrentWindow(HWND window) override {
+    std::lock_guard<std::mutex> g(m_);
+    current_ = window;
+    ++currentSets_;
+  }
+  HWND Current() {
+    std::lock_guard<std::mutex> g(m_);
+    return current_;
+  }
+  int32_t CurrentSets() {
+    std::lock_guard<std::mutex> g(m_);
+    return currentSets_;
+  }
   PlayerNavLink* PlayerLink() override { return &m_player; }
 
  private:
+  std::mutex m_;
+  HWND current_ = nullptr;
+  int32_t currentSets_ = 0;
   PlayerPeer m_player{this};
 };
 

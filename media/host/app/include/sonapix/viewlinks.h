@@ -25,6 +25,7 @@ class CTuneshelfLink final : public TuneshelfNavLink {
   int32_t Request(HWND window, int32_t code, int32_t recordId, const WCHAR* path) override;
   int32_t LanguageIndex() override;
   int32_t MediaShown() override;
+  void SetCurrentWindow(HWND window) override;
   PlayerNavLink* PlayerLink() override { return m_player; }
 
  private:
