@@ -3,6 +3,7 @@
 #include "media/uibitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -498,16 +499,19 @@ void UiFill565(uint16_t* dst, int32_t dstWidth, int32_t dstHeight, const RECT* r
     std::memcpy(dst + intptr_t(y) * dstWidth + left, first, bytes);
 }
 
+// A frame's four edges as filled bands of the pen's width (at least 1).
+static std::array<RECT, 4> FrameEdges(const RECT& r, int32_t penWidth) {
+  const LONG w = std::max<LONG>(1, penWidth);
+  return {{{r.left, r.top, r.left + w, r.bottom},
+           {r.left, r.bottom - w, r.right, r.bottom},
+           {r.right - w, r.top, r.right, r.bottom},
+           {r.left, r.top, r.right, r.top + w}}};
+}
+
 void UiFrame565(uint16_t* dst, int32_t dstWidth, int32_t dstHeight, const RECT* rect,
                 COLORREF colour, int32_t penWidth) {
   if (!dst || !rect) return;
-  const LONG w = std::max<LONG>(1, penWidth);
-  const RECT& r = *rect;
-  const RECT edges[4] = {{r.left, r.top, r.left + w, r.bottom},
-                         {r.left, r.bottom - w, r.right, r.bottom},
-                         {r.right - w, r.top, r.right, r.bottom},
-                         {r.left, r.top, r.right, r.top + w}};
-  for (const RECT& e : edges) UiFill565(dst, dstWidth, dstHeight, &e, colour);
+  for (const RECT& e : FrameEdges(*rect, penWidth)) UiFill565(dst, dstWidth, dstHeight, &e, colour);
 }
 
 int32_t UiFillRect(HDC dc, const RECT* rect, COLORREF colour) {
@@ -521,13 +525,7 @@ int32_t UiFillRect(HDC dc, const RECT* rect, COLORREF colour) {
 int32_t UiDrawFrame(HDC dc, const RECT* rect, COLORREF colour, int32_t, int32_t penWidth) {
   if (!dc || !rect) return 0;
   // The layer has no pens: the four edges are filled bands of the pen's width.
-  const LONG w = std::max<LONG>(1, penWidth);
-  const RECT& r = *rect;
-  const RECT edges[4] = {{r.left, r.top, r.left + w, r.bottom},
-                         {r.left, r.bottom - w, r.right, r.bottom},
-                         {r.right - w, r.top, r.right, r.bottom},
-                         {r.left, r.top, r.right, r.top + w}};
-  for (const RECT& e : edges) UiFillRect(dc, &e, colour);
+  for (const RECT& e : FrameEdges(*rect, penWidth)) UiFillRect(dc, &e, colour);
   return 1;
 }
 

@@ -1,10 +1,11 @@
 // The wizard killed (SIGKILL, with its device process) at random points of
-// a unit's update, 25 times, and 10 times more while it replaces a file of
-// the unit's software: afterwards the unit's user folder holds a whole
-// store with the user's data and its software file is the old one or the
-// new one, whole, or either shows a switch cut between its two renames
-// that the next run completes; the next run then updates the unit with its
-// data once and leaves nothing of its own behind.
+// a unit's update, 25 times, and 10 times more (or until three landed
+// there) while it replaces a file of the unit's software: afterwards the
+// unit's user folder holds a whole store with the user's data and its
+// software file is the old one or the new one, whole, or either shows a
+// switch cut between its two renames that the next run completes; the
+// next run then updates the unit with its data once and leaves nothing of
+// its own behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -206,19 +207,23 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
 
   std::mt19937 random(137);
   int cutInStage = 0, cutSwitches = 0, cutInFile = 0;
-  for (int trial = 0; trial < 35; ++trial) {
+  // Kills aimed at a short step can miss it on a loaded machine: aimed
+  // trials go on (up to 60 in all) until three landed in each.
+  for (int trial = 0; trial < 60; ++trial) {
+    if (trial >= 35 && cutInFile >= 3 && cutInStage >= 3) break;
     SCOPED_TRACE("trial " + std::to_string(trial));
     Fresh();
     const pid_t pid = Spawn();
     ASSERT_GT(pid, 0);
-    if (trial >= 25) {
+    const bool atFile = trial >= 25 && (trial < 35 || cutInFile < 3);
+    if (atFile) {
       // While the software file is copied beside the old one: early, as
       // the copy's pace changes with the machine's load.
       const auto end = Clock::now() + std::chrono::seconds(60);
       while (!FileStaged() && Clock::now() < end) std::this_thread::sleep_for(microseconds(20));
       std::this_thread::sleep_for(
           microseconds(std::uniform_int_distribution<int64_t>(0, fileStage / 5)(random)));
-    } else if (trial % 2 == 0) {
+    } else if (trial < 25 && trial % 2 == 0) {
       // Anywhere in the run.
       std::this_thread::sleep_for(
           microseconds(std::uniform_int_distribution<int64_t>(0, span.count())(random)));
@@ -231,7 +236,7 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
           microseconds(std::uniform_int_distribution<int64_t>(0, stage / 3)(random)));
     }
     KillGroup(pid);
-    if (trial >= 25 && (FileStaged() || FileSwitchCut())) ++cutInFile;
+    if (atFile && (FileStaged() || FileSwitchCut())) ++cutInFile;
     // The software file is the old one or the new one, whole, or a cut
     // switch between them.
     if (!FileSwitchCut()) {
