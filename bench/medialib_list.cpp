@@ -5,15 +5,12 @@
 // database file, held to 2x. Medians of alternating rounds in the same run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-
-#include <ce/files.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "benchstats.h"
+#include "support/medialibbench.h"
 #include "media/medialibrary.h"
 #include "media/mediaquery.h"
 
@@ -33,26 +30,9 @@ const MediaLibConfig kConfig = {100000,         MEDIA_DB_PATH, u"\\sdmmc", u"*.j
 
 class Library {
  public:
-  Library() {
-    char pattern[] = "/tmp/bench_medialib.XXXXXX";
-    root_ = mkdtemp(pattern);
-    ce::set_device_root(root_);
-    mkdir((root_ + "/HDD").c_str(), 0755);
-    mkdir((root_ + "/HDD/USER").c_str(), 0755);
-    SysCompMgrCreate(nullptr, &manager_);
-    SysCompMgrRegister(manager_, kClassMediaLibrary, 0, 0, 0, MediaLibComponent::Create);
-    Start();  // makes the schema
-    Stop();
-    Fill();
-    Start();
-  }
-  ~Library() {
-    sqlite3_close(raw_);
-    Stop();
-    SysCompMgrDestroy(manager_);
-    std::system(("rm -rf '" + root_ + "'").c_str());
-  }
-  std::string File() const { return root_ + "/HDD/USER/Sonapix.db"; }
+  Library() : media_("bench_medialib", kConfig, &Fill), lib_(media_.Library()) {}
+  ~Library() { sqlite3_close(raw_); }
+  std::string File() const { return media_.File(); }
 
   // Opens the name-sorted list and reads every display name.
   size_t ThroughEntries() {
@@ -96,18 +76,9 @@ class Library {
   }
 
  private:
-  void Start() {
-    MediaDbVersionCheck();
-    SysCompMgrCreateInstance(manager_, kClassMediaLibrary, &lib_);
-    SysCompInit(lib_, &kConfig);
-  }
-  void Stop() {
-    if (lib_) SysCompUninit(lib_);
-    lib_ = nullptr;
-  }
-  void Fill() {
+  static void Fill(const std::string& file) {
     sqlite3* db = nullptr;
-    sqlite3_open(File().c_str(), &db);
+    sqlite3_open(file.c_str(), &db);
     sqlite3_exec(db,
                  "BEGIN; INSERT INTO ORVIK_FOLDER(StorageId,Status,FolderName,InsertDate) "
                  "VALUES(0,1,'\\hdd\\music','2026-01-01 00:00:00')",
@@ -132,9 +103,8 @@ class Library {
     sqlite3_close(db);
   }
 
-  std::string root_;
-  SysCompMgr* manager_ = nullptr;
-  void* lib_ = nullptr;
+  benchsupport::MediaLibrary media_;
+  void* lib_;
   sqlite3* raw_ = nullptr;
 };
 

@@ -6,16 +6,13 @@
 // same database, held to 3x. Medians of alternating rounds in one run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
-#include <ce/files.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "benchstats.h"
+#include "support/medialibbench.h"
 #include "media/medialibrary.h"
 #include "media/uibitmap.h"
 #include "musicview/mvlists.h"
@@ -85,23 +82,13 @@ void Fill(const std::string& file) {
 }
 
 void BM_PlaylistMoveToTopAgainstSqlite(benchmark::State& state) {
-  char pattern[] = "/tmp/bench_playlist.XXXXXX";
-  const std::string root = mkdtemp(pattern);
-  ce::set_device_root(root);
-  std::filesystem::create_directories(root + "/HDD/USER");
-  const std::string file = root + "/HDD/USER/Sonapix.db", copy = root + "/raw.db";
-  SysCompMgr* manager = nullptr;
-  SysCompMgrCreate(nullptr, &manager);
-  SysCompMgrRegister(manager, kClassMediaLibrary, 0, 0, 0, MediaLibComponent::Create);
-  void* lib = nullptr;
-  MediaDbVersionCheck();
-  SysCompMgrCreateInstance(manager, kClassMediaLibrary, &lib);
-  SysCompInit(lib, &kReorderConfig);  // the schema
-  SysCompUninit(lib);
-  Fill(file);
-  std::filesystem::copy_file(file, copy);
-  SysCompMgrCreateInstance(manager, kClassMediaLibrary, &lib);
-  SysCompInit(lib, &kReorderConfig);
+  std::string copy;
+  benchsupport::MediaLibrary media("bench_playlist", kReorderConfig, [&](const std::string& file) {
+    Fill(file);
+    copy = std::filesystem::path(file).parent_path().string() + "/raw.db";
+    std::filesystem::copy_file(file, copy);
+  });
+  void* lib = media.Library();
   double ratio = 0;
   int32_t rows = 0;
   std::u16string top;
@@ -175,9 +162,6 @@ void BM_PlaylistMoveToTopAgainstSqlite(benchmark::State& state) {
   state.counters["rows"] = rows;
   // Nine rounds of a move to the top: the song nine from the end leads.
   state.counters["order_kept"] = top == u"Song number 991" ? 1 : 0;
-  SysCompUninit(lib);
-  SysCompMgrDestroy(manager);
-  std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_PlaylistMoveToTopAgainstSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 

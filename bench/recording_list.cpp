@@ -7,15 +7,12 @@
 // alternating rounds in the same run; held to 3x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-
-#include <ce/files.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "benchstats.h"
+#include "support/medialibbench.h"
 #include "media/component.h"
 #include "media/medialibclient.h"
 #include "media/medialibrary.h"
@@ -41,18 +38,7 @@ void Place(int32_t* longitude, int32_t* latitude, int32_t) {
 
 class Recordings {
  public:
-  Recordings() {
-    char pattern[] = "/tmp/bench_recording_list.XXXXXX";
-    root_ = mkdtemp(pattern);
-    ce::set_device_root(root_);
-    mkdir((root_ + "/HDD").c_str(), 0755);
-    mkdir((root_ + "/HDD/USER").c_str(), 0755);
-    SysCompMgrCreate(nullptr, &manager_);
-    SysCompMgrRegister(manager_, kClassMediaLibrary, 0, 0, 0, MediaLibComponent::Create);
-    Start();  // makes the schema
-    Stop();
-    Fill();
-    Start();
+  Recordings() : media_("bench_recording_list", kConfig, &Fill), lib_(media_.Library()) {
     SysCompEntry<SetPlaceFn>(lib_, 6)(lib_, &Place, 0);
     client_ = new CMediaLibClient(lib_);
   }
@@ -60,11 +46,8 @@ class Recordings {
     delete client_;
     sqlite3_close(raw_);
     if (lib_) SysCompEntry<SetPlaceFn>(lib_, 6)(lib_, nullptr, 0);
-    Stop();
-    SysCompMgrDestroy(manager_);
-    std::system(("rm -rf '" + root_ + "'").c_str());
   }
-  std::string File() const { return root_ + "/HDD/USER/Sonapix.db"; }
+  std::string File() const { return media_.File(); }
 
   // The list's query in the distance order and the rows it shows: the
   // characters of their titles, 0 when the list is not whole.
@@ -102,18 +85,9 @@ class Recordings {
   }
 
  private:
-  void Start() {
-    MediaDbVersionCheck();
-    SysCompMgrCreateInstance(manager_, kClassMediaLibrary, &lib_);
-    SysCompInit(lib_, &kConfig);
-  }
-  void Stop() {
-    if (lib_) SysCompUninit(lib_);
-    lib_ = nullptr;
-  }
-  void Fill() {
+  static void Fill(const std::string& file) {
     sqlite3* db = nullptr;
-    sqlite3_open(File().c_str(), &db);
+    sqlite3_open(file.c_str(), &db);
     sqlite3_exec(db,
                  "BEGIN; INSERT INTO ORVIK_FOLDER(StorageId,Status,FolderName,InsertDate) "
                  "VALUES(0,1,'\\SDMMC\\My Music\\Recordings','2026-01-01 00:00:00')",
@@ -145,9 +119,8 @@ class Recordings {
     sqlite3_close(db);
   }
 
-  std::string root_;
-  SysCompMgr* manager_ = nullptr;
-  void* lib_ = nullptr;
+  benchsupport::MediaLibrary media_;
+  void* lib_;
   CMediaLibClient* client_ = nullptr;
   sqlite3* raw_ = nullptr;
 };

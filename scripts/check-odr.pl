@@ -38,8 +38,8 @@ find({ no_chdir => 1, wanted => sub {
       } elsif ((grep { $_ !~ /^ns:/ } @stack) == 0 &&
                $text =~ /(?:^|[\s;}])(?:template\s*<[^{};]*>\s*)?(class|struct|union|enum\s+class|enum\s+struct|enum)\s+(?:\[\[[^\]]*\]\]\s*|alignas\([^)]*\)\s*|__attribute__\s*\(\([^)]*\)\)\s*)*([A-Za-z_]\w*)\s*(?:final\s*)?(?::(?!:)[^;{}()]*)?$/s) {
         my ($k, $n) = ($1, $2);
-        my $spec = $text =~ /\Q$n\E\s*</;
-        unless ($spec) {
+        my $specialised = $text =~ /\Q$n\E\s*</;
+        unless ($specialised) {
           my $q = join('::', map { substr($_, 3) } grep { $_ ne 'ns:' } @stack);
           $q = $q eq '' ? $n : "${q}::$n";
           (my $rel = $p) =~ s{^\Q$root\E/?}{};
