@@ -485,9 +485,24 @@ int32_t CBrenloAlarms::DisableAlarm(const WCHAR* name) {
     command.m_nAction = ALARM_ACTION_ENABLE;
     command.m_nEnable = 0;
     command.m_nAlarmID = id;
-    ovnCData<ovnAlarmCommand_t> data(ALARM_DATA_ID);
-    data.Store(command);
-    ovnCManager::DoAction(ALARM_DATA_ID, &data);
+    std::lock_guard<std::recursive_mutex> sending(m_sendLock);
+    ResetEvent(m_hEvent);
+    // Already off: the component publishes nothing for it.
+    if (!Send(command) || alarm->IsEnabled() == 0) return 0;
+    // Confirmed once the list shows it disarmed: a publication already under
+    // way (an earlier refresh's) can wake the wait first, and a read right
+    // after this call must see the alarm off.
+    for (int wait = 0; wait < 10; ++wait) {
+      if (WaitForSingleObject(m_hEvent, kConfirmWait) != WAIT_OBJECT_0) break;
+      ovnRegisteredAlarms_t now;
+      {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_pRegistered == nullptr) break;
+        static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->Load(now);
+      }
+      const auto it = now.m_Alarms.find(id);
+      if (it == now.m_Alarms.end() || it->second->IsEnabled() == 0) break;
+    }
     return 0;
   }
   return -1;
