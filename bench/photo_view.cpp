@@ -27,8 +27,21 @@ constexpr int kW = 2048, kH = 1536, kWinW = 240, kWinH = 320;
 constexpr uint32_t kRgb565 = 0x15000454;
 using Bytes = std::vector<uint8_t>;
 
+// 240 x 320 RGB565 pixels starting on a page: the frame-buffer copy
+// compared against then runs between two page-aligned buffers, whatever
+// the heap handed out before (a copy whose destination lies a few bytes
+// past its source modulo 4096 runs several times slower on some
+// processors).
+struct PagePixels {
+  std::vector<uint16_t> store = std::vector<uint16_t>(kWinW * kWinH + 2048);
+  uint16_t* px = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(store.data()) + 4095) &
+                                             ~uintptr_t{4095});
+  uint16_t* data() { return px; }
+  static constexpr size_t size() { return kWinW * kWinH; }
+};
+
 struct Window {
-  std::vector<uint16_t> px = std::vector<uint16_t>(kWinW * kWinH);
+  PagePixels px;
   ImageFrame frame{
       kRgb565, kWinW, kWinH, {kWinW * 2, 0, 0}, {reinterpret_cast<uint8_t*>(px.data())}};
   static int32_t Acquire(ImageFrame** out, int32_t, int32_t, void* u) {
@@ -120,7 +133,8 @@ void BM_PanStepAgainstFrameCopy(benchmark::State& state) {
   SysCompMgrCreate(nullptr, &manager);
   ImgRegisterDecoders(manager);
   Window win;
-  std::vector<uint16_t> compPx(kWinW * kWinH), copy(kWinW * kWinH);
+  std::vector<uint16_t> compPx(kWinW * kWinH);
+  PagePixels copy;
   ImageFrame comp{
       kRgb565, kWinW, kWinH, {kWinW * 2, 0, 0}, {reinterpret_cast<uint8_t*>(compPx.data())}};
   CIV3DispCacheMan cache;

@@ -220,14 +220,37 @@ struct ParkedScaler {
   Blitter* blitter = nullptr;
   uint32_t dstCode = 0, srcCode = 0;
   ImgRect to{}, from{};
+  int32_t clip[4] = {};
   int32_t mode = 0;
   ~ParkedScaler() { BlitterDestroy(blitter); }
-  bool same(uint32_t d, uint32_t s, const ImgRect& t, const ImgRect& f, int32_t m) const {
+  bool same(uint32_t d, uint32_t s, const ImgRect& t, const ImgRect& f, const int32_t c[4],
+            int32_t m) const {
     return blitter && d == dstCode && s == srcCode && m == mode &&
-           std::memcmp(&t, &to, sizeof t) == 0 && std::memcmp(&f, &from, sizeof f) == 0;
+           std::memcmp(&t, &to, sizeof t) == 0 && std::memcmp(&f, &from, sizeof f) == 0 &&
+           std::memcmp(c, clip, sizeof clip) == 0;
+  }
+  // Takes the parked context when it fits, else builds one.
+  int32_t take(uint32_t d, uint32_t s, const ImgRect& t, const ImgRect& f, const int32_t c[4],
+               int32_t m, Blitter** out) {
+    if (same(d, s, t, f, c, m)) {
+      *out = blitter;
+      blitter = nullptr;
+      return 0;
+    }
+    return make_scaler(d, s, t, f, c, m, out);
+  }
+  // Keeps b for the next call (the one parked before is destroyed).
+  void park(Blitter* b, uint32_t d, uint32_t s, const ImgRect& t, const ImgRect& f,
+            const int32_t c[4], int32_t m) {
+    BlitterDestroy(blitter);
+    blitter = b, dstCode = d, srcCode = s, to = t, from = f, mode = m;
+    std::memcpy(clip, c, sizeof clip);
   }
 };
-thread_local ParkedScaler t_parked;
+// One for the scaler objects (a decode's bands), one for the one-shot
+// rectangle scales (a viewer's strips and thumbnails of one size), so that
+// neither pushes the other's out.
+thread_local ParkedScaler t_parked, t_parkedRect;
 
 }  // namespace
 
@@ -270,12 +293,7 @@ int32_t ImgScalerCreate(uint32_t dstId, const ImgRect* to, uint32_t srcId, const
   const uint32_t srcCode = blit_code(srcId, &srcAlpha), dstCode = blit_code(dstId, &dstAlpha);
   const int32_t clip[4] = {from->left, from->top, from->right, from->bottom};
   Blitter* b = nullptr;
-  if (t_parked.same(dstCode, srcCode, *to, *from, mode)) {
-    b = t_parked.blitter;
-    t_parked.blitter = nullptr;
-  } else if (int32_t st = make_scaler(dstCode, srcCode, *to, *from, clip, mode, &b)) {
-    return st;
-  }
+  if (int32_t st = t_parked.take(dstCode, srcCode, *to, *from, clip, mode, &b)) return st;
   auto* s = static_cast<ImgScaler*>(std::malloc(sizeof(ImgScaler)));
   if (!s) {
     BlitterDestroy(b);
@@ -338,12 +356,10 @@ void ImgScalerMapRect(ImgScaler* scaler, const ImgRect* run, ImgRect* needed) {
 void ImgScalerDestroy(ImgScaler* scaler) {
   if (!scaler) return;
   bool alpha = false;
-  BlitterDestroy(t_parked.blitter);
-  t_parked.blitter = scaler->blitter;
-  t_parked.dstCode = blit_code(scaler->dstId, &alpha);
-  t_parked.srcCode = blit_code(scaler->srcId, &alpha);
-  t_parked.to = scaler->to, t_parked.from = scaler->from;
-  t_parked.mode = scaler->mode;
+  const ImgRect& f = scaler->from;
+  const int32_t clip[4] = {f.left, f.top, f.right, f.bottom};
+  t_parked.park(scaler->blitter, blit_code(scaler->dstId, &alpha), blit_code(scaler->srcId, &alpha),
+                scaler->to, f, clip, scaler->mode);
   std::free(scaler);
 }
 
@@ -395,13 +411,13 @@ int32_t ImgScaleRect(const ImgPlaneView* dst, const ImgRect* to, const ImgPlaneV
                            std::min({runV.bottom, toV.bottom, dst->height})};
   if (rect[2] <= rect[0] || rect[3] <= rect[1]) return 0;
   Blitter* b = nullptr;
-  if (int32_t st = make_scaler(dstCode, srcCode, toV, fromV, clip, mode, &b)) return st;
+  if (int32_t st = t_parkedRect.take(dstCode, srcCode, toV, fromV, clip, mode, &b)) return st;
   uint8_t* dp[3] = {dst->plane[0], dst->plane[1], dst->plane[2]};
   uint8_t* sp[3] = {src->plane[0], src->plane[1], src->plane[2]};
   const int32_t dPitch[3] = {dst->stride[0], dst->stride[1], dst->stride[2]};
   const int32_t sPitch[3] = {src->stride[0], src->stride[1], src->stride[2]};
   const int32_t ran = BlitterRun(b, dp, rect, dPitch, sp, sPitch);
-  BlitterDestroy(b);
+  t_parkedRect.park(b, dstCode, srcCode, toV, fromV, clip, mode);
   if (ran != 0) return 3;
   if (dstAlpha)
     for (int32_t y = rect[1]; y < rect[3]; ++y) {

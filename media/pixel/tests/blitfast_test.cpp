@@ -146,3 +146,29 @@ TEST(BlitFastScaled, UnitStepBandsEqualThePixelWalk) {
         BlitterDestroy(b);
       }
 }
+
+// Every Y byte meets every U and every V byte (Y = column + row, U the
+// chroma column, V the chroma row), so each carry between the table
+// words' low halves is taken somewhere: the vector forms give the general
+// walk's bytes, row pairs and the turned per-pixel route alike.
+TEST(BlitFast420, EveryLumaAgainstEveryChromaByte) {
+  const int32_t n = 512;
+  Image src(0x50000811, n, n);
+  for (int32_t y = 0; y < n; ++y)
+    for (int32_t x = 0; x < n; ++x) {
+      src.ptr[0][y * src.pitch[0] + x] = static_cast<uint8_t>(x + y);
+      src.ptr[1][y / 2 * src.pitch[1] + x / 2] = static_cast<uint8_t>(x / 2);
+      src.ptr[2][y / 2 * src.pitch[2] + x / 2] = static_cast<uint8_t>(y / 2);
+    }
+  for (int32_t orientation : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "turn " << orientation);
+    BlitParams p{};
+    p.level = orientation ? 1 : 256, p.orientation = orientation;
+    const BlitImageDesc d{0x15000454, n, n, nullptr}, s = src.desc();
+    Blitter* b = nullptr;
+    ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+    const auto general = blit_at(0, b, src, n, n, 0x15000454, nullptr);
+    EXPECT_EQ(blit_at(3, b, src, n, n, 0x15000454, nullptr), general);
+    BlitterDestroy(b);
+  }
+}

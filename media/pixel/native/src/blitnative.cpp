@@ -74,6 +74,10 @@ struct BlitFast420 {
   // block's own terms, checked against its words).
   int32_t chromaFormula;
   uint32_t chromaTerms[4][2];
+  // The same terms spread over sixteen 16-bit lanes (step low, step high,
+  // base low, base high), read as vector operands rather than broadcast
+  // again in every iteration.
+  uint16_t termLanes[4][4][16];
 };
 
 namespace {
@@ -144,6 +148,13 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
     return static_cast<uint16_t>(
         (f->chromaTerms[t][0] + static_cast<uint32_t>(i) * f->chromaTerms[t][1]) >> 12);
   };
+  for (int32_t t = 0; t < 4; ++t)
+    for (int32_t k = 0; k < 16; ++k) {
+      f->termLanes[t][0][k] = static_cast<uint16_t>(f->chromaTerms[t][1] & 0xFFFF);
+      f->termLanes[t][1][k] = static_cast<uint16_t>(f->chromaTerms[t][1] >> 16);
+      f->termLanes[t][2][k] = static_cast<uint16_t>(f->chromaTerms[t][0] & 0xFFFF);
+      f->termLanes[t][3][k] = static_cast<uint16_t>(f->chromaTerms[t][0] >> 16);
+    }
   f->chromaFormula = 1;
   for (int32_t i = 0; i < 256; ++i)
     if (term(0, i) != (f->ut[i] & 0xFFFF) || term(1, i) != f->ut[i] >> 16 ||
@@ -276,18 +287,13 @@ TREK_AVX2 TREK_INLINE void halves(const uint16_t (*table)[4], const uint8_t* s, 
   *low = _mm256_set_m128i(_mm_unpacklo_epi64(c, d), _mm_unpacklo_epi64(a, b));
   *high = _mm256_set_m128i(_mm_unpackhi_epi64(c, d), _mm_unpackhi_epi64(a, b));
 }
-TREK_AVX2 TREK_INLINE __m256i carried(__m256i yl, __m256i yh, __m256i cl, __m256i ch1) {
-  const __m256i same = _mm256_cmpeq_epi16(_mm256_add_epi16(yl, cl), _mm256_adds_epu16(yl, cl));
-  return _mm256_add_epi16(_mm256_add_epi16(yh, ch1), same);
-}
 
 // Bits 12-27 of base + sample * step (mod 2^32), in 16-bit lanes: the
 // chroma words' halves computed rather than looked up.
-TREK_AVX2 TREK_INLINE __m256i chroma_term(__m256i sample, const uint32_t term[2]) {
-  const __m256i stepLow = _mm256_set1_epi16(static_cast<int16_t>(term[1] & 0xFFFF)),
-                stepHigh = _mm256_set1_epi16(static_cast<int16_t>(term[1] >> 16)),
-                baseLow = _mm256_set1_epi16(static_cast<int16_t>(term[0] & 0xFFFF)),
-                baseHigh = _mm256_set1_epi16(static_cast<int16_t>(term[0] >> 16));
+TREK_AVX2 TREK_INLINE __m256i chroma_term(__m256i sample, const uint16_t (*lanes)[16]) {
+  const __m256i* at = reinterpret_cast<const __m256i*>(lanes);
+  const __m256i stepLow = _mm256_loadu_si256(at), stepHigh = _mm256_loadu_si256(at + 1),
+                baseLow = _mm256_loadu_si256(at + 2), baseHigh = _mm256_loadu_si256(at + 3);
   const __m256i pl = _mm256_mullo_epi16(sample, stepLow);
   const __m256i ph =
       _mm256_add_epi16(_mm256_mullo_epi16(sample, stepHigh), _mm256_mulhi_epu16(sample, stepLow));
@@ -321,21 +327,32 @@ TREK_AVX2 TREK_INLINE __m256i shifted_left(__m256i v, __m128i count, int imm) {
   return Fixed ? _mm256_slli_epi16(v, imm) : _mm256_sll_epi16(v, count);
 }
 
+// A chroma low half as the threshold its Y low halves must pass to carry:
+// yl + cl >= 0x10000 exactly when (yl ^ 0x8000) > 0x7FFF - cl, signed.
+TREK_AVX2 TREK_INLINE __m256i threshold(__m256i cl) {
+  return _mm256_sub_epi16(_mm256_set1_epi16(0x7FFF), cl);
+}
+
+// Sixteen pixels of one row from their Y samples and chroma terms: ut and
+// vt the thresholds of the low halves, uh and vh the high halves, gl the
+// sum of both low halves. RGB565 (Fixed) shares the red and blue clamps.
 template <bool Fixed>
-TREK_AVX2 TREK_INLINE void pixels16(const Avx2Lanes& k, __m256i y, __m256i ul, __m256i uh,
-                                    __m256i vl, __m256i vh, __m256i gl, uint8_t* out) {
-  const __m256i yl = _mm256_mullo_epi16(y, k.kLow);
+TREK_AVX2 TREK_INLINE void pixels16(const Avx2Lanes& k, __m256i y, __m256i ut, __m256i uh,
+                                    __m256i vt, __m256i vh, __m256i gl, uint8_t* out) {
+  const __m256i yl = _mm256_xor_si256(_mm256_mullo_epi16(y, k.kLow), _mm256_set1_epi16(-0x8000));
   const __m256i yh =
       _mm256_add_epi16(_mm256_mullo_epi16(y, k.kHigh), _mm256_mulhi_epu16(y, k.kLow));
+  // yh + ch + carry: the comparison's mask is -1 where the low halves carry.
+  const __m256i sr = _mm256_sub_epi16(_mm256_add_epi16(yh, vh), _mm256_cmpgt_epi16(yl, vt));
+  const __m256i sb = _mm256_sub_epi16(_mm256_add_epi16(yh, uh), _mm256_cmpgt_epi16(yl, ut));
+  const __m256i baseB = Fixed ? k.base[0] : k.base[2], topB = Fixed ? k.top[0] : k.top[2];
   const __m256i r = _mm256_min_epi16(
-      _mm256_subs_epu16(shifted_right<Fixed>(carried(yl, yh, vl, vh), k.shift[0], 7), k.base[0]),
-      k.top[0]);
+      _mm256_subs_epu16(shifted_right<Fixed>(sr, k.shift[0], 7), k.base[0]), k.top[0]);
   const __m256i g = _mm256_min_epi16(
       _mm256_subs_epu16(shifted_right<Fixed>(_mm256_add_epi16(yh, gl), k.shift[1], 6), k.base[1]),
       k.top[1]);
-  const __m256i b = _mm256_min_epi16(
-      _mm256_subs_epu16(shifted_right<Fixed>(carried(yl, yh, ul, uh), k.shift[2], 7), k.base[2]),
-      k.top[2]);
+  const __m256i b =
+      _mm256_min_epi16(_mm256_subs_epu16(shifted_right<Fixed>(sb, k.shift[2], 7), baseB), topB);
   const __m256i rg = _mm256_or_si256(shifted_left<Fixed>(r, k.place[0], 11),
                                      shifted_left<Fixed>(g, k.place[1], 5));
   const __m256i px = _mm256_or_si256(rg, Fixed ? b : _mm256_sll_epi16(b, k.place[2]));
@@ -368,28 +385,30 @@ TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int3
   // two columns stays inside the 128-bit lanes.
   for (; f.chromaFormula && c + 32 <= width; c += 32) {
     const __m256i u = samples16(p.u + c / 2), v = samples16(p.v + c / 2);
-    const __m256i one = _mm256_set1_epi16(1);
-    const __m256i ul = chroma_term(u, f.chromaTerms[0]),
-                  uh = _mm256_add_epi16(chroma_term(u, f.chromaTerms[1]), one),
-                  vl = chroma_term(v, f.chromaTerms[2]),
-                  vh = _mm256_add_epi16(chroma_term(v, f.chromaTerms[3]), one);
-    const __m256i half[2][4] = {{_mm256_unpacklo_epi16(ul, ul), _mm256_unpacklo_epi16(uh, uh),
-                                 _mm256_unpacklo_epi16(vl, vl), _mm256_unpacklo_epi16(vh, vh)},
-                                {_mm256_unpackhi_epi16(ul, ul), _mm256_unpackhi_epi16(uh, uh),
-                                 _mm256_unpackhi_epi16(vl, vl), _mm256_unpackhi_epi16(vh, vh)}};
+    const __m256i ul = chroma_term(u, f.termLanes[0]), uh = chroma_term(u, f.termLanes[1]),
+                  vl = chroma_term(v, f.termLanes[2]), vh = chroma_term(v, f.termLanes[3]);
+    const __m256i ut = threshold(ul), vt = threshold(vl), gs = _mm256_add_epi16(ul, vl);
+    const __m256i half[2][5] = {{_mm256_unpacklo_epi16(ut, ut), _mm256_unpacklo_epi16(uh, uh),
+                                 _mm256_unpacklo_epi16(vt, vt), _mm256_unpacklo_epi16(vh, vh),
+                                 _mm256_unpacklo_epi16(gs, gs)},
+                                {_mm256_unpackhi_epi16(ut, ut), _mm256_unpackhi_epi16(uh, uh),
+                                 _mm256_unpackhi_epi16(vt, vt), _mm256_unpackhi_epi16(vh, vh),
+                                 _mm256_unpackhi_epi16(gs, gs)}};
     for (int32_t h = 0; h < 2; ++h) {
       const __m256i* q = half[h];
-      const __m256i gl = _mm256_add_epi16(q[0], q[2]);
       for (int32_t r = 0; r < 2; ++r)
-        row16<Fixed>(k, ys[r] + c + 16 * h, q[0], q[1], q[2], q[3], gl, ds[r] + 2 * (c + 16 * h));
+        row16<Fixed>(k, ys[r] + c + 16 * h, q[0], q[1], q[2], q[3], q[4], ds[r] + 2 * (c + 16 * h));
     }
   }
   for (; c + 16 <= width; c += 16) {
     __m256i ul, uh, vl, vh;
     halves(f.cu, p.u + c / 2, &ul, &uh);
     halves(f.cv, p.v + c / 2, &vl, &vh);
-    const __m256i gl = _mm256_add_epi16(ul, vl);
-    for (int32_t r = 0; r < 2; ++r) row16<Fixed>(k, ys[r] + c, ul, uh, vl, vh, gl, ds[r] + 2 * c);
+    // (the tables' high halves carry the 1 the 128-bit form adds)
+    const __m256i one = _mm256_set1_epi16(1), gl = _mm256_add_epi16(ul, vl);
+    const __m256i ut = threshold(ul), vt = threshold(vl);
+    uh = _mm256_sub_epi16(uh, one), vh = _mm256_sub_epi16(vh, one);
+    for (int32_t r = 0; r < 2; ++r) row16<Fixed>(k, ys[r] + c, ut, uh, vt, vh, gl, ds[r] + 2 * c);
   }
   return c;
 }
@@ -412,16 +431,13 @@ TREK_AVX2 int32_t samples_avx2_rows(const BlitFast420& f, const uint16_t* y, con
     k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
     k.place[i] = _mm_cvtsi32_si128(f.place[i]);
   }
-  const __m256i one = _mm256_set1_epi16(1);
   int32_t c = 0;
   for (; c + 16 <= n; c += 16) {
     const __m256i su = load16(u + c), sv = load16(v + c);
-    const __m256i ul = chroma_term(su, f.chromaTerms[0]),
-                  uh = _mm256_add_epi16(chroma_term(su, f.chromaTerms[1]), one),
-                  vl = chroma_term(sv, f.chromaTerms[2]),
-                  vh = _mm256_add_epi16(chroma_term(sv, f.chromaTerms[3]), one);
-    pixels16<Fixed>(k, load16(y + c), ul, uh, vl, vh, _mm256_add_epi16(ul, vl),
-                    reinterpret_cast<uint8_t*>(out + c));
+    const __m256i ul = chroma_term(su, f.termLanes[0]), uh = chroma_term(su, f.termLanes[1]),
+                  vl = chroma_term(sv, f.termLanes[2]), vh = chroma_term(sv, f.termLanes[3]);
+    pixels16<Fixed>(k, load16(y + c), threshold(ul), uh, threshold(vl), vh,
+                    _mm256_add_epi16(ul, vl), reinterpret_cast<uint8_t*>(out + c));
   }
   return c;
 }
