@@ -201,14 +201,31 @@ void decode(LPCWSTR text, int count, std::u32string& out) {
   out.clear();
   if (!text) return;
   size_t n = count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count);
+  out.resize(n);  // at most one code point per unit
+  size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     }
-    out += c;
+    out[kept++] = c;
   }
+  out.resize(kept);
+}
+
+// One call's working storage, kept per thread: a thread draws one text at a
+// time, and a shared library reaches a thread's own data at a price, so
+// every call fetches it once.
+struct Scratch {
+  std::u32string text;
+  std::vector<std::u32string_view> lines;
+  std::vector<int32_t> widths;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
 }
 
 int32_t width_of(Font& font, std::u32string_view text) {  // under font.m
@@ -366,7 +383,7 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
   if (!text || !text_state(dc, &st)) return FALSE;
   auto font = font_of(st);
   if (!font) return FALSE;
-  thread_local std::u32string s;
+  std::u32string& s = scratch().text;
   decode(text, count, s);
   std::lock_guard lk(font->m);
   int32_t w = 0;
@@ -410,7 +427,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
   TextState st;
   auto font = text_state(dc, &st) ? font_of(st) : nullptr;
   if (!font) return FALSE;
-  thread_local std::u32string s;
+  std::u32string& s = scratch().text;
   decode(text, text ? int(count) : 0, s);
   uint32_t fore = to_rgb(st.text), back = to_rgb(st.back);
   bool opaque_text = st.mode == OPAQUE;
@@ -441,7 +458,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   TextState st;
   auto font = text_state(dc, &st) ? font_of(st) : nullptr;
   if (!font) return 0;
-  thread_local std::u32string all;
+  Scratch& work = scratch();
+  std::u32string& all = work.text;
   decode(text, count, all);
   if (!(format & DT_NOPREFIX) &&
       all.find(U'&') !=
@@ -465,8 +483,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (!(format & DT_CALCRECT) && !open_target(st.dc, &tg)) return 0;
   std::lock_guard lk(font->m);
   std::vector<std::u32string> broken;  // the lines of a multi-line text
-  thread_local std::vector<std::u32string_view> lines;
-  thread_local std::vector<int32_t> widths;
+  auto& lines = work.lines;
+  auto& widths = work.widths;
   lines.clear();
   widths.clear();
   if (format & DT_SINGLELINE) {
