@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -75,16 +76,30 @@ void BM_SongListScrolledToTheEndAgainstSqlite(benchmark::State& state) {
   }
   sqlite3_finalize(insert);
 
+  // A scroll step paints the page itself, as the device shows it: painting
+  // again would draw every page twice. Checked once, outside the timing: the
+  // page a step leaves is the page a fresh paint gives.
+  auto* px = static_cast<uint16_t*>(pixels);
+  const std::vector<uint16_t> blank(px, px + kW * kH);
+  view.OnScrollPos(step);
+  const std::vector<uint16_t> scrolled(px, px + kW * kH);
+  view.Paint();
+  const bool one_paint = scrolled != blank && std::equal(scrolled.begin(), scrolled.end(), px);
+  // Page by page to the end; the last step lands on the last page.
+  auto scroll_to_end = [&] {
+    for (int32_t offset = 0;; offset += step) {
+      offset = std::min(offset, view.GetMaxOffset());
+      view.OnScrollPos(offset);
+      if (offset == view.GetMaxOffset()) break;
+    }
+  };
   double ratio = 0;
   size_t fetched = 0;
   for (auto _ : state) {
     std::vector<double> kit, raw;
     for (int r = 0; r < kRounds; ++r) {
       kit.push_back(Seconds([&] {
-        for (int32_t offset = 0; offset <= view.GetMaxOffset(); offset += step) {
-          view.OnScrollPos(offset);
-          view.Paint();
-        }
+        scroll_to_end();
         benchmark::ClobberMemory();
       }));
       raw.push_back(Seconds([&] {
@@ -104,6 +119,7 @@ void BM_SongListScrolledToTheEndAgainstSqlite(benchmark::State& state) {
   state.counters["list_vs_sqlite"] = ratio;
   state.counters["limit"] = 3.0;
   state.counters["rows"] = double(list.GetCount());
+  state.counters["one_paint_per_step"] = one_paint ? 1 : 0;
   sqlite3_close(db);
   SelectObject(dc, old);
   DeleteObject(section);

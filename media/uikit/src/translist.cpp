@@ -571,9 +571,10 @@ void TransList::DrawItemBackground(const RECT& item, bool selected) {
 }
 
 void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour) {
-  WCHAR line[264] = {};
+  WCHAR line[264];  // room for the text and "..."
   size_t n = 0;
   while (n < 259 && text[n]) line[n] = text[n], ++n;
+  line[n] = 0;
   RECT r{item.left + 5, item.top, item.right - 5, item.bottom};
   UiEllipsizeText(line, r.right - r.left, m_dc);
   const UINT format = m_alignment | DT_NOPREFIX | DT_SINGLELINE;
@@ -606,7 +607,8 @@ void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour
 
 void TransList::DrawItemText(int32_t index, const RECT& item) {
   const WCHAR* text = nullptr;
-  WCHAR buffer[260] = {};
+  WCHAR buffer[260];
+  buffer[0] = 0;
   if (m_cacheOn) {
     text = CacheItemText(index);
   } else {

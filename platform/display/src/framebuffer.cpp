@@ -28,6 +28,10 @@ void cut(const ScreenRect& a, const ScreenRect& b, std::vector<ScreenRect>* out)
 
 void Region::add(const ScreenRect& r) {
   if (r.empty()) return;
+  if (rects_.empty()) {  // nothing to cut it by
+    rects_.push_back(r);
+    return;
+  }
   std::vector<ScreenRect> pieces{r};
   for (const auto& have : rects_) {
     std::vector<ScreenRect> next;
@@ -54,12 +58,13 @@ void Region::subtract(const Region& r) {
 }
 
 void Region::intersect(const ScreenRect& r) {
-  std::vector<ScreenRect> next;
+  // In place: every drawing call cuts its clip this way.
+  size_t kept = 0;
   for (const auto& have : rects_) {
     ScreenRect i = have.intersect(r);
-    if (!i.empty()) next.push_back(i);
+    if (!i.empty()) rects_[kept++] = i;
   }
-  rects_.swap(next);
+  rects_.resize(kept);
 }
 
 void Region::intersect(const Region& r) {

@@ -175,29 +175,14 @@ void Target::blend_mask(const ScreenRect& box, const uint8_t* mask, int32_t mask
 
 void Target::blend_spans(const ScreenRect& box, const Span* spans, size_t count, int32_t ox,
                          int32_t oy, uint32_t rgb, bool whole) {
-  // Green in the high half and red and blue in the low half of a word, mixed
-  // with a 5-bit weight (as fine as the 5-6-5 channels themselves).
-  const uint32_t solid = to_565(rgb);
-  const uint32_t fore = (solid | solid << 16) & 0x07E0F81Fu;
-  auto mix = [&](uint16_t* p, uint32_t weight) {
-    uint32_t back = (*p | uint32_t(*p) << 16) & 0x07E0F81Fu;
-    uint32_t mixed = ((fore * weight + back * (32 - weight)) >> 5) & 0x07E0F81Fu;
-    *p = uint16_t(mixed | mixed >> 16);
-  };
+  const uint16_t solid = to_565(rgb);
   if (whole) {
     // The whole glyph is inside: no cutting per span.
-    uint8_t* origin = top_row + intptr_t(oy) * stride + intptr_t(ox) * 2;
-    for (size_t i = 0; i < count; ++i) {
-      const Span& sp = spans[i];
-      auto* p = reinterpret_cast<uint16_t*>(origin + intptr_t(sp.y) * stride) + sp.x;
-      if (sp.weight == 32) {
-        for (int16_t k = 0; k < sp.len; ++k) p[k] = uint16_t(solid);
-      } else {
-        mix(p, sp.weight);
-      }
-    }
+    draw_spans_whole(top_row + intptr_t(oy) * stride + intptr_t(ox) * 2, stride, spans, count,
+                     solid);
     return;
   }
+  const uint32_t fore = spread_565(solid);
   for (size_t i = 0; i < count; ++i) {
     const Span& sp = spans[i];
     int32_t y = oy + sp.y;
@@ -206,10 +191,13 @@ void Target::blend_spans(const ScreenRect& box, const Span* spans, size_t count,
     if (x0 >= x1) continue;
     auto* row = reinterpret_cast<uint16_t*>(top_row + intptr_t(y) * stride);
     if (sp.weight == 32) {
-      std::fill(row + x0, row + x1, uint16_t(solid));
+      std::fill(row + x0, row + x1, solid);
       continue;
     }
-    mix(row + x0, sp.weight);
+    uint16_t* p = row + x0;
+    const uint32_t back = spread_565(*p);
+    const uint32_t mixed = ((fore * sp.weight + back * (32 - sp.weight)) >> 5) & 0x07E0F81Fu;
+    *p = uint16_t(mixed | mixed >> 16);
   }
 }
 
@@ -224,8 +212,9 @@ Dc* find_dc(HDC h) {
   return it == t.dcs.end() ? nullptr : it->second.get();
 }
 
-bool open_target(HDC h, Target* out) {
-  Dc* dc = find_dc(h);
+bool open_target(HDC h, Target* out) { return open_target(find_dc(h), out); }
+
+bool open_target(Dc* dc, Target* out) {
   if (!dc) return false;
   if (dc->memory) {
     auto bm = dc->bitmap;
@@ -273,6 +262,17 @@ std::shared_ptr<Object> selected(HDC h, Kind kind) {
     case Kind::kPen: return dc->pen;
   }
   return nullptr;
+}
+
+bool text_state(HDC h, TextState* out) {
+  Dc* dc = find_dc(h);
+  if (!dc) return false;
+  out->dc = dc;
+  out->font = dc->font;
+  out->text = dc->text;
+  out->back = dc->back;
+  out->mode = dc->mode;
+  return true;
 }
 
 COLORREF text_colour(HDC h) {

@@ -22,6 +22,37 @@ struct Span {
   uint8_t weight;
 };
 
+// Green in the high half and red and blue in the low half of a word: a
+// 5-6-5 pixel spread out so one multiply mixes all three channels.
+inline uint32_t spread_565(uint32_t p) { return (p | p << 16) & 0x07E0F81Fu; }
+
+// Draws a glyph's spans whose mask lies wholly on the target, its (0, 0) at
+// origin: full runs in the solid colour, edge pixels mixed with a 5-bit
+// weight (as fine as the 5-6-5 channels themselves).
+inline void draw_spans_whole(uint8_t* origin, int32_t stride, const Span* spans, size_t count,
+                             uint16_t solid) {
+  const uint32_t fore = spread_565(solid);
+  for (size_t i = 0; i < count; ++i) {
+    // Read into locals: a pixel store may alias the span's 16-bit fields.
+    const Span sp = spans[i];
+    auto* p = reinterpret_cast<uint16_t*>(origin + intptr_t(sp.y) * stride) + sp.x;
+    if (sp.weight == 32) {
+      // Glyph runs are mostly one to three pixels.
+      switch (sp.len) {
+        case 3: p[2] = solid; [[fallthrough]];
+        case 2: p[1] = solid; [[fallthrough]];
+        case 1: p[0] = solid; break;
+        default:
+          for (int32_t k = 0; k < sp.len; ++k) p[k] = solid;
+      }
+    } else {
+      const uint32_t back = spread_565(*p);
+      const uint32_t mixed = ((fore * sp.weight + back * (32 - sp.weight)) >> 5) & 0x07E0F81Fu;
+      *p = uint16_t(mixed | mixed >> 16);
+    }
+  }
+}
+
 enum class Kind { kBrush, kBitmap, kFont, kPen };
 
 struct Object {
@@ -78,11 +109,21 @@ struct Dc;
 // Opens the DC's target for drawing (locks the frame buffer for a window
 // DC). False for an unknown DC or a memory DC without a bitmap.
 bool open_target(HDC dc, Target* t);
+bool open_target(Dc* dc, Target* t);
 Dc* find_dc(HDC dc);
 std::shared_ptr<Object> selected(HDC dc, Kind kind);
 COLORREF text_colour(HDC dc);
 COLORREF back_colour(HDC dc);
 int back_mode(HDC dc);
+
+// What text drawing reads from a DC, in one look-up of the handle.
+struct TextState {
+  Dc* dc = nullptr;
+  std::shared_ptr<Object> font;  // the selected font object, or null
+  COLORREF text = 0, back = 0xFFFFFF;
+  int mode = OPAQUE;
+};
+bool text_state(HDC dc, TextState* out);
 
 inline uint32_t to_rgb(COLORREF c) {
   return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);

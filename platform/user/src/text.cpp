@@ -57,6 +57,10 @@ struct Font {
 
   const Glyph& glyph(char32_t c) {  // under m
     if (c < 256 && latin[c]) return *latin[c];
+    return load(c);
+  }
+
+  const Glyph& load(char32_t c) {  // under m
     auto it = glyphs.find(c);
     if (it != glyphs.end()) return it->second;
     Glyph g;
@@ -168,9 +172,8 @@ std::shared_ptr<Font> make_font(const LOGFONTW& lf) {
   return font;
 }
 
-std::shared_ptr<Font> dc_font(HDC dc) {
-  auto o = selected(dc, Kind::kFont);
-  if (o && o->font) return o->font;
+// The font of a DC that has none selected.
+std::shared_ptr<Font> stock_font() {
   static std::shared_ptr<Font> fallback = [] {
     LOGFONTW lf{};
     lf.lfHeight = -13;
@@ -182,19 +185,47 @@ std::shared_ptr<Font> dc_font(HDC dc) {
   return fallback;
 }
 
-std::u32string decode(LPCWSTR text, int count) {
-  std::u32string out;
-  if (!text) return out;
+// The selected font of a DC whose state was read, or the stock one.
+std::shared_ptr<Font> font_of(const TextState& st) {
+  if (st.font && st.font->font) return st.font->font;
+  return stock_font();
+}
+
+bool turned_of(const TextState& st) {
+  return st.font && st.font->font && st.font->logfont.lfEscapement == 2700;
+}
+
+// Decodes UTF-16 into out, reusing its storage (callers keep one per thread,
+// so measuring and drawing allocate nothing once warm).
+void decode(LPCWSTR text, int count, std::u32string& out) {
+  out.clear();
+  if (!text) return;
   size_t n = count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count);
+  out.resize(n);  // at most one code point per unit
+  size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     }
-    out += c;
+    out[kept++] = c;
   }
-  return out;
+  out.resize(kept);
+}
+
+// One call's working storage, kept per thread: a thread draws one text at a
+// time, and a shared library reaches a thread's own data at a price, so
+// every call fetches it once.
+struct Scratch {
+  std::u32string text;
+  std::vector<std::u32string_view> lines;
+  std::vector<int32_t> widths;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
 }
 
 int32_t width_of(Font& font, std::u32string_view text) {  // under font.m
@@ -210,10 +241,29 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
   int32_t pen = x;
   ScreenRect line_box;
   bool any = false;
+  // A 16-bit target clipped to one rectangle (a control's row, a label):
+  // glyphs inside it are drawn here, with no cutting and no call per glyph.
+  const bool plain = tg.bpp == 16 && tg.clip.rects().size() == 1;
+  const ScreenRect only = plain ? tg.clip.rects()[0] : ScreenRect{};
+  const uint16_t solid = rgb_to_565((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
   for (size_t i = 0; i < text.size(); ++i) {
     const Glyph& g = font.glyph(text[i]);
     int32_t gx = pen + g.left, gy = baseline - g.top;
     ScreenRect glyph_box{gx, gy, gx + g.width, gy + g.rows};
+    if (plain && gx >= only.left && gy >= only.top && glyph_box.right <= only.right &&
+        glyph_box.bottom <= only.bottom) {
+      if (!glyph_box.empty()) {
+        draw_spans_whole(tg.top_row + intptr_t(gy) * tg.stride + intptr_t(gx) * 2, tg.stride,
+                         g.spans.data(), g.spans.size(), solid);
+        if (!any) line_box = glyph_box;
+        line_box = {std::min(line_box.left, glyph_box.left), std::min(line_box.top, glyph_box.top),
+                    std::max(line_box.right, glyph_box.right),
+                    std::max(line_box.bottom, glyph_box.bottom)};
+        any = true;
+      }
+      pen += dx ? dx[i] : g.advance;
+      continue;
+    }
     for (const auto& c : tg.clip.rects()) {
       ScreenRect box = glyph_box.intersect(c);
       if (box.empty()) continue;
@@ -257,11 +307,6 @@ void draw_line_turned(Target& tg, Font& font, int32_t x, int32_t y, std::u32stri
     }
     pen += g.advance;
   }
-}
-
-bool turned_font(HDC dc) {
-  auto o = selected(dc, Kind::kFont);
-  return o && o->font && o->logfont.lfEscapement == 2700;
 }
 
 }  // namespace
@@ -334,10 +379,12 @@ BOOL RemoveFontResourceW(LPCWSTR path) {
 
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* dx,
                            LPSIZE size) {
-  if (!find_dc(dc) || !text) return FALSE;
-  auto font = dc_font(dc);
+  TextState st;
+  if (!text || !text_state(dc, &st)) return FALSE;
+  auto font = font_of(st);
   if (!font) return FALSE;
-  std::u32string s = decode(text, count);
+  std::u32string& s = scratch().text;
+  decode(text, count, s);
   std::lock_guard lk(font->m);
   int32_t w = 0;
   int fitted = 0;
@@ -360,8 +407,9 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) {
 }
 
 BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW tm) {
-  if (!find_dc(dc) || !tm) return FALSE;
-  auto font = dc_font(dc);
+  TextState st;
+  if (!tm || !text_state(dc, &st)) return FALSE;
+  auto font = font_of(st);
   if (!font) return FALSE;
   std::lock_guard lk(font->m);
   *tm = TEXTMETRICW{};
@@ -376,13 +424,15 @@ BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW tm) {
 
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                  const int* dx) {
-  auto font = find_dc(dc) ? dc_font(dc) : nullptr;
+  TextState st;
+  auto font = text_state(dc, &st) ? font_of(st) : nullptr;
   if (!font) return FALSE;
-  std::u32string s = decode(text, text ? int(count) : 0);
-  uint32_t fore = to_rgb(text_colour(dc)), back = to_rgb(back_colour(dc));
-  bool opaque_text = back_mode(dc) == OPAQUE;
+  std::u32string& s = scratch().text;
+  decode(text, text ? int(count) : 0, s);
+  uint32_t fore = to_rgb(st.text), back = to_rgb(st.back);
+  bool opaque_text = st.mode == OPAQUE;
   Target tg;
-  if (!open_target(dc, &tg)) return FALSE;
+  if (!open_target(st.dc, &tg)) return FALSE;
   std::lock_guard lk(font->m);
   int32_t px = x + tg.origin_x, py = y + tg.origin_y;
   ScreenRect r;
@@ -396,7 +446,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     for (size_t i = 0; i < s.size(); ++i) w += dx ? dx[i] : font->glyph(s[i]).advance;
     tg.fill({px, py, px + w, py + font->height()}, back);
   }
-  if (turned_font(dc))
+  if (turned_of(st))
     draw_line_turned(tg, *font, px, py, s, fore);
   else
     draw_line(tg, *font, px, py, s, fore, dx);
@@ -405,9 +455,12 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (!rect || !text) return 0;
-  auto font = find_dc(dc) ? dc_font(dc) : nullptr;
+  TextState st;
+  auto font = text_state(dc, &st) ? font_of(st) : nullptr;
   if (!font) return 0;
-  std::u32string all = decode(text, count);
+  Scratch& work = scratch();
+  std::u32string& all = work.text;
+  decode(text, count, all);
   if (!(format & DT_NOPREFIX) &&
       all.find(U'&') !=
           std::u32string::npos) {  // '&' marks a mnemonic and is not drawn; "&&" is one '&'
@@ -421,82 +474,85 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     }
     all.swap(out);
   }
-  std::vector<std::u32string> lines;
-  const bool turned = turned_font(dc);
+  const bool turned = turned_of(st);
   // Turned text runs along the rectangle's height.
   const int32_t box_w = turned ? rect->bottom - rect->top : rect->right - rect->left;
-  {
-    std::lock_guard lk(font->m);
-    if (format & DT_SINGLELINE) {
-      std::u32string one;
-      for (char32_t c : all)
-        if (c != U'\r' && c != U'\n') one += c;
-      lines.push_back(std::move(one));
-    } else {
-      // A line ends at "\r\n", "\n" or a "\r" alone.
-      std::u32string breaks;
-      for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i] == U'\r') {
-          if (i + 1 < all.size() && all[i + 1] == U'\n') ++i;
-          breaks += U'\n';
-        } else {
-          breaks += all[i];
-        }
-      }
-      all.swap(breaks);
-      size_t start = 0;
-      for (;;) {
-        size_t nl = all.find(U'\n', start);
-        std::u32string line = all.substr(start, nl == std::u32string::npos ? nl : nl - start);
-        if ((format & DT_WORDBREAK) && width_of(*font, line) > box_w) {
-          // Greedy: words go on a line while they fit; a word longer than
-          // the box stands alone.
-          std::u32string cur;
-          size_t i = 0;
-          while (i < line.size()) {
-            size_t sp = line.find(U' ', i);
-            std::u32string word = line.substr(i, sp == std::u32string::npos ? sp : sp - i);
-            std::u32string tryline = cur.empty() ? word : cur + U' ' + word;
-            if (!cur.empty() && width_of(*font, tryline) > box_w) {
-              lines.push_back(cur);
-              cur = word;
-            } else {
-              cur = tryline;
-            }
-            if (sp == std::u32string::npos) break;
-            i = sp + 1;
-          }
-          lines.push_back(cur);
-        } else {
-          lines.push_back(std::move(line));
-        }
-        if (nl == std::u32string::npos) break;
-        start = nl + 1;
+  // The target first (a window DC's frame buffer lock before the font's, as
+  // everywhere), then the font held once for laying out and drawing.
+  Target tg;
+  if (!(format & DT_CALCRECT) && !open_target(st.dc, &tg)) return 0;
+  std::lock_guard lk(font->m);
+  std::vector<std::u32string> broken;  // the lines of a multi-line text
+  auto& lines = work.lines;
+  auto& widths = work.widths;
+  lines.clear();
+  widths.clear();
+  if (format & DT_SINGLELINE) {
+    if (all.find_first_of(U"\r\n") != std::u32string::npos)
+      std::erase_if(all, [](char32_t c) { return c == U'\r' || c == U'\n'; });
+    lines.push_back(all);
+  } else {
+    // A line ends at "\r\n", "\n" or a "\r" alone.
+    std::u32string breaks;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i] == U'\r') {
+        if (i + 1 < all.size() && all[i + 1] == U'\n') ++i;
+        breaks += U'\n';
+      } else {
+        breaks += all[i];
       }
     }
+    all.swap(breaks);
+    size_t start = 0;
+    for (;;) {
+      size_t nl = all.find(U'\n', start);
+      std::u32string line = all.substr(start, nl == std::u32string::npos ? nl : nl - start);
+      if ((format & DT_WORDBREAK) && width_of(*font, line) > box_w) {
+        // Greedy: words go on a line while they fit; a word longer than
+        // the box stands alone.
+        std::u32string cur;
+        size_t i = 0;
+        while (i < line.size()) {
+          size_t sp = line.find(U' ', i);
+          std::u32string word = line.substr(i, sp == std::u32string::npos ? sp : sp - i);
+          std::u32string tryline = cur.empty() ? word : cur + U' ' + word;
+          if (!cur.empty() && width_of(*font, tryline) > box_w) {
+            broken.push_back(cur);
+            cur = word;
+          } else {
+            cur = tryline;
+          }
+          if (sp == std::u32string::npos) break;
+          i = sp + 1;
+        }
+        broken.push_back(cur);
+      } else {
+        broken.push_back(std::move(line));
+      }
+      if (nl == std::u32string::npos) break;
+      start = nl + 1;
+    }
+    for (const auto& l : broken) lines.push_back(l);
   }
   const int32_t lh = font->height();
   const int32_t total = lh * int32_t(lines.size());
-  std::vector<int32_t> widths;
-  {
-    std::lock_guard lk(font->m);
+  uint32_t fore = to_rgb(st.text), back = to_rgb(st.back);
+  bool opaque_text = st.mode == OPAQUE;
+  // Left-aligned transparent text (list rows) needs no widths.
+  if ((format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) || opaque_text)
     for (const auto& l : lines) widths.push_back(width_of(*font, l));
-  }
+  else
+    widths.assign(lines.size(), 0);
   if (format & DT_CALCRECT) {
     int32_t w = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
     if (!(format & DT_WORDBREAK) || w > box_w) rect->right = rect->left + w;
     rect->bottom = rect->top + total;
     return total;
   }
-  uint32_t fore = to_rgb(text_colour(dc)), back = to_rgb(back_colour(dc));
-  bool opaque_text = back_mode(dc) == OPAQUE;
-  Target tg;
-  if (!open_target(dc, &tg)) return 0;
   ScreenRect box =
       ScreenRect{rect->left, rect->top, rect->right, rect->bottom}.offset(tg.origin_x, tg.origin_y);
   if (!(format & DT_NOCLIP)) tg.clip.intersect(box);
   if (turned) {
-    std::lock_guard lk(font->m);
     int32_t x = box.right - lh;
     if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
       x = box.left + (box.width() - lh) / 2;
@@ -520,7 +576,6 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     else if (format & DT_BOTTOM)
       y = box.bottom - lh;
   }
-  std::lock_guard lk(font->m);
   for (size_t i = 0; i < lines.size(); ++i, y += lh) {
     int32_t x = box.left;
     if (format & DT_CENTER)

@@ -234,6 +234,128 @@ TEST(Gdi, DrawTextBreaksLinesAtEachLineEnd) {
   DeleteObject(font);
 }
 
+HFONT FaceOf(const char16_t* face, int height, int weight, BYTE quality) {
+  LOGFONTW lf{};
+  lf.lfHeight = -height;
+  lf.lfWeight = weight;
+  lf.lfQuality = quality;
+  for (int i = 0; i < 31 && face[i]; ++i) lf.lfFaceName[i] = face[i];
+  return CreateFontIndirectW(&lf);
+}
+
+// A memory DC on a top-down DIB section of the given depth, white.
+struct TextCanvas {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = nullptr;
+  void* bits = nullptr;
+  int bpp;
+  TextCanvas(int bits_per_pixel) : bpp(bits_per_pixel) {
+    BITMAPINFO bi = Info565(120, -40);
+    if (bpp != 16) {
+      bi.bmiHeader.biBitCount = WORD(bpp);
+      bi.bmiHeader.biCompression = BI_RGB;
+    }
+    bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    SelectObject(dc, bm);
+    SetBkMode(dc, TRANSPARENT);
+    Clear();
+  }
+  ~TextCanvas() {
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+  void Clear() {
+    RECT all{0, 0, 120, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  // Every pixel as 5-6-5.
+  std::vector<uint16_t> Pixels() const {
+    std::vector<uint16_t> out(120 * 40);
+    for (int i = 0; i < 120 * 40; ++i) {
+      if (bpp == 16) {
+        out[size_t(i)] = static_cast<const uint16_t*>(bits)[i];
+      } else {
+        const auto* p = static_cast<const uint8_t*>(bits) + i * 4;
+        out[size_t(i)] = ce::rgb_to_565(p[2], p[1], p[0]);
+      }
+    }
+    return out;
+  }
+};
+
+// Whole glyphs on a 16-bit target take a short path; glyphs cut by the clip,
+// other depths and other fonts the general one: all give the same pixels.
+TEST(Gdi, TextPixelsAgreeWhateverPathDrawsThem) {
+  struct Case {
+    const char16_t* face;
+    int height, weight;
+    BYTE quality;
+  } cases[] = {
+      {u"DejaVu Sans", 16, FW_NORMAL, DEFAULT_QUALITY},
+      {u"Humnst777 Cn BT", 15, FW_NORMAL, DEFAULT_QUALITY},
+      {u"DejaVu Sans", 11, FW_BOLD, DEFAULT_QUALITY},
+      {u"DejaVu Sans", 16, FW_NORMAL, ANTIALIASED_QUALITY},
+  };
+  const char16_t* text = u"Song 42 gjpq WM";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << " " << c.weight << " " << int(c.quality));
+    HFONT font = FaceOf(c.face, c.height, c.weight, c.quality);
+    ASSERT_NE(font, nullptr);
+    TextCanvas whole(16);
+    SelectObject(whole.dc, font);
+    SetTextColor(whole.dc, RGB(20, 40, 200));
+    RECT r{3, 5, 120, 40};
+    DrawTextW(whole.dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const auto reference = whole.Pixels();
+    int inked = 0;
+    for (uint16_t p : reference) inked += p != 0xFFFF;
+    EXPECT_GT(inked, 40);
+    // The same line drawn in two halves clipped at a split through glyphs.
+    for (int split : {9, 17, 30, 47}) {
+      TextCanvas halves(16);
+      SelectObject(halves.dc, font);
+      SetTextColor(halves.dc, RGB(20, 40, 200));
+      SIZE ext{};
+      GetTextExtentPoint32W(halves.dc, text, -1, &ext);
+      const int y = 5 + (35 - ext.cy) / 2;
+      const RECT left{0, 0, split, 40}, right{split, 0, 120, 40};
+      ExtTextOutW(halves.dc, 3, y, ETO_CLIPPED, &left, text, 15, nullptr);
+      ExtTextOutW(halves.dc, 3, y, ETO_CLIPPED, &right, text, 15, nullptr);
+      EXPECT_TRUE(halves.Pixels() == reference) << "split at " << split;
+    }
+    // A 32-bit target blends at 8 bits: one-colour (unsmoothed) text lands
+    // on the very same pixels.
+    if (c.quality == DEFAULT_QUALITY) {
+      TextCanvas deep(32);
+      SelectObject(deep.dc, font);
+      SetTextColor(deep.dc, RGB(20, 40, 200));
+      DrawTextW(deep.dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      EXPECT_TRUE(deep.Pixels() == reference);
+    }
+    DeleteObject(font);
+  }
+  // Switching fonts between calls draws each with its own glyphs: the first
+  // font's line is the same before and after another size and face.
+  TextCanvas canvas(16);
+  HFONT a = FaceOf(u"DejaVu Sans", 14, FW_NORMAL, DEFAULT_QUALITY);
+  HFONT b = FaceOf(u"DejaVu Serif", 20, FW_BOLD, ANTIALIASED_QUALITY);
+  SetTextColor(canvas.dc, RGB(0, 0, 0));
+  auto draw = [&](HFONT f) {
+    canvas.Clear();
+    SelectObject(canvas.dc, f);
+    RECT r{0, 0, 120, 40};
+    DrawTextW(canvas.dc, u"Track 7", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    return canvas.Pixels();
+  };
+  const auto first = draw(a);
+  const auto other = draw(b);
+  EXPECT_FALSE(other == first);
+  EXPECT_TRUE(draw(a) == first);
+  EXPECT_TRUE(draw(b) == other);
+  DeleteObject(a);
+  DeleteObject(b);
+}
+
 TEST(Gdi, TextClipsToItsRectangleAndTheDc) {
   ClearScreen(0);
   HWND w = MakeWindow(20, 20, 60, 30);
