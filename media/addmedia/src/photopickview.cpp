@@ -147,7 +147,7 @@ RECT PhotoPickViewCtrl::ButtonRect(int32_t which) const {
 }
 
 bool PhotoPickViewCtrl::PlayShown() const {
-  if (!m_buttons[0] || !m_query) return false;
+  if (m_playHidden || !m_buttons[0] || !m_query) return false;
   const int32_t index = CurrentIndex();
   WCHAR path[260] = {};
   if (index < 0 || !m_query->GetItemText(index, 0, path, 260)) return false;
@@ -238,7 +238,27 @@ int32_t PhotoPickViewCtrl::PathAt(int32_t index, WCHAR* buffer, void* user) {
   return 0;
 }
 
-int32_t PhotoPickViewCtrl::OnViewerEvent(uint32_t, int32_t, void*) { return 0; }
+int32_t PhotoPickViewCtrl::OnViewerEvent(uint32_t event, int32_t flag, void* user) {
+  if (auto* c = static_cast<PhotoPickViewCtrl*>(user)) c->OnViewerNotice(event, flag);
+  return 0;
+}
+
+void PhotoPickViewCtrl::OnViewerNotice(uint32_t event, int32_t flag) {
+  bool hidden;
+  if (event == kViewEventTransition)
+    hidden = flag != 0;
+  else if (event == kViewEventPanning || event == kViewEventRendering)
+    hidden = flag == 0;
+  else
+    return;
+  const bool before = PlayShown();
+  m_playHidden = hidden;
+  // A finished picture is put on the screen again; so is a button that
+  // came or went. The viewer is not asked to draw from inside its notice.
+  const bool finished = event == kViewEventTransition && flag == 0;
+  if ((finished || PlayShown() != before) && !m_suspended && m_window)
+    InvalidateRect(m_window, nullptr, FALSE);
+}
 
 int32_t PhotoPickViewCtrl::OnDraw(HDC dc, PAINTSTRUCT*) {
   if (m_pixels.empty()) return 1;

@@ -60,6 +60,11 @@ class PhotoPickViewCtrl : public UiWindow {
   RECT PreviousRect() const { return ButtonRect(2); }
   bool PlayShown() const;
   LRESULT OnPen(UINT message, int32_t x, int32_t y);
+  // The viewer's notices: the play button goes while the picture is being
+  // made (0xA72000 set) and comes back when it is done (0xA72000 clear);
+  // panning and rendering (0xA72001, 0xA72002) show it only while their
+  // flag is set. Over a photo it never shows.
+  void OnViewerNotice(uint32_t event, int32_t flag);
 
   static const UiMessageMap s_messageMap;
 
@@ -87,6 +92,7 @@ class PhotoPickViewCtrl : public UiWindow {
   ImageFrame m_frame{};
   UiBitmap* m_buttons[3] = {};  // play, next, previous
   int32_t m_pressed = -1;
+  bool m_playHidden = false;
 };
 
 class PickSlideshowDlg;

@@ -139,6 +139,57 @@ TEST_F(PickView, ABigPhotoFitsTheScreenZoomsStepsAndTheMenuAttaches) {
   EXPECT_EQ(nav_.Since(2).front(), (NavRequest{206, ids_[0]}));
 }
 
+// Over a video the play button follows the viewer's notices: it goes while
+// the picture is being made and comes back when it is done; panning and
+// rendering show it only while their flag is set. Over a photo it never
+// shows, whatever the viewer says.
+TEST_F(PickView, ThePlayButtonFollowsTheViewersNoticesOverAVideoOnly) {
+  ids_.push_back(AddFile("SDMMC/DCIM/CLIP_0001.3gp", std::vector<uint8_t>(4000, 0x11)));
+  ids_.push_back(AddFile("SDMMC/DCIM/IMG_1000.jpg", pvtest::Photo(320, 240, 0)));
+  source_.reset(PickQuerySource::PhotosAndVideos(kSortByName));
+  query_ = std::make_unique<PvMediaQueryList>(client_.get(), source_.get());
+  ASSERT_TRUE(query_->Open());
+  ASSERT_EQ(query_->GetCount(), 2);
+  const struct {
+    uint32_t event;
+    int32_t flag;
+    bool shown;  // over the video
+  } steps[] = {
+      {0xA72000, 1, false}, {0xA72000, 0, true},  {0xA72001, 1, true},  {0xA72001, 0, false},
+      {0xA72002, 1, true},  {0xA72002, 0, false}, {0xA7E000, 1, false},  // not a notice of the
+                                                                         // button's: nothing
+                                                                         // changes
+      {0xA72000, 0, true},
+  };
+  ce::VirtualClockScope clock(1000);
+  PhotoPickViewDlg view(manager_, query_.get(), 0, 0);
+  std::vector<bool> overVideo, overPhoto;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Run(400);
+    PhotoPickViewCtrl* c = view.Control();
+    for (const auto& s : steps) {
+      c->OnViewerNotice(s.event, s.flag);
+      overVideo.push_back(c->PlayShown());
+    }
+    Press(c->GetHandle(), VK_RIGHT);
+    Run(600);
+    if (c->CurrentIndex() == 1)
+      for (const auto& s : steps) {
+        c->OnViewerNotice(s.event, s.flag);
+        overPhoto.push_back(c->PlayShown());
+      }
+    PostKey(c->GetHandle(), VK_ESCAPE);
+  });
+  view.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  ASSERT_EQ(overVideo.size(), std::size(steps));
+  for (size_t i = 0; i < std::size(steps); ++i)
+    EXPECT_EQ(overVideo[i], steps[i].shown) << "step " << i;
+  EXPECT_EQ(overPhoto, std::vector<bool>(std::size(steps), false));
+}
+
 TEST_F(PickView, FiveIdleSecondsStartTheSlideshowWhichAdvancesAndEndsOnTheNextPhoto) {
   Photos(4, false);
   ce::VirtualClockScope clock(1000);

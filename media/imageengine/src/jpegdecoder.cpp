@@ -729,7 +729,7 @@ int32_t DecodeRows(Engine* e, uint8_t** planes, const int32_t* strides, int32_t*
     for (int32_t mc = c0; mc < c1; ++mc) {
       const bool edge = mc == e->mcusX - 1 || mr == e->mcusY - 1;
       if (!e->progressive) {
-        ClearBlocks(c, e->blocksInMcu, s, edge);
+        if (s != 8) ClearBlocks(c, e->blocksInMcu, s, edge);
         if (!JpegDecodeMcuAt(c, &c->blocks[0][0], mc, mr)) {
           st = kSysFail;
           break;
@@ -748,6 +748,11 @@ int32_t DecodeRows(Engine* e, uint8_t** planes, const int32_t* strides, int32_t*
         const int32_t x = ((mc - c0) * f.h + blockCol[k]) * b;
         const int32_t y = ((mr - r0) * f.v + blockRow[k]) * b;
         uint8_t* out = planes[fi] + static_cast<ptrdiff_t>(y) * strides[fi] + x;
+        if (s == 8) {
+          // The 1/8 transform in place: one sample from the DC.
+          *out = JpegRangeLimit[(int64_t{block[0]} * c->multipliers[fi][0] >> 3) & 1023];
+          continue;
+        }
         JpegIdctFn idct = e->idct;
         if (s == 2 && (edge || e->progressive)) idct = JpegIdct4x4;
         if (!idct(c->multipliers[fi], block, out, strides[fi])) st = kSysBadArg;

@@ -4,6 +4,7 @@
 // decoded by number without restarting the scan.
 //
 //   cursor at MCU n, bitPos --JpegDecodeMcuAt(target)--> target == n: decode
+//                              (after an MCU read in order: from its reader)
 //                              target > n: skip n..target-1 (DC only)
 //                              otherwise: jump to checkpoint target/interval
 //
@@ -197,7 +198,58 @@ int32_t JpegProcessRestart(JpegDecContext* context) {
 
 // ---- tracked decoding -----------------------------------------------------------
 
-int32_t JpegDecodeMcuTracked(JpegDecContext* context, void*, int16_t* blocks) {
+namespace {
+
+// The bit position after what the reader consumed, its read-ahead stepped
+// back over (stuffing, fill bytes, a marker it met), into nextBitPos; the
+// stream's `next` at that byte. When the bytes behind the reader were
+// refilled away the buffer is read again from before them, and the reader
+// is pointed at its same file offset in it. 0 when a seek fails.
+bool StepBack(JpegDecContext* context, JpegBitReader* r, bool lastOfInterval) {
+  JpegDecEntropyState& e = context->entropy;
+  JpegInputStream* s = &context->input;
+  const int32_t R = context->restartInterval;
+  // The file offset the reader reached; the stand-in EOI is not in the file.
+  const bool atEnd = SyntheticEnd(s);
+  const int32_t pos = atEnd ? s->endOffset : s->endOffset - r->left;
+  const int32_t marker = context->unreadMarker;
+  const bool restartMarker = R != 0 && IsRestart(marker);
+  const bool markerInFile = !atEnd && (restartMarker || marker == 0xD9);
+  if (atEnd || (pos - s->bufferOffset < kJpegStepBackMargin && s->bufferOffset > 0)) {
+    int32_t start = (atEnd ? pos : s->bufferOffset) - s->capacity / 2;
+    if (start < 0) start = 0;
+    if (!JpegInputStreamSeekBit(s, start * 8)) return false;
+    if (SyntheticEnd(s)) return false;
+  }
+  const uint8_t* lo = s->buffer;
+  const uint8_t* p = s->buffer + (pos - s->bufferOffset);
+  r->next = p;
+  r->left = s->endOffset - pos;
+  if (markerInFile) {
+    p -= (p - lo >= 2) ? 2 : p - lo;
+    while (p > lo && p[-1] == 0xFF) --p;  // fill bytes before the marker
+  }
+  int32_t real = r->count - r->phantom;
+  if (real < 0) real = 0;
+  if (restartMarker && lastOfInterval) real = 0;  // fill bits before the marker
+  for (int32_t i = (real + 7) / 8; i > 0 && p > lo; --i) {
+    --p;
+    if (*p == 0 && p > lo && p[-1] == 0xFF) {
+      --p;
+      while (p > lo && p[-1] == 0xFF) --p;
+    }
+  }
+  const int32_t offset = s->bufferOffset + static_cast<int32_t>(p - lo);
+  const int32_t e8 = real & 7;
+  e.nextBitPos = e8 ? offset * 8 + 8 - e8 : offset * 8;
+  s->next = p;
+  s->left = s->endOffset - offset;
+  return true;
+}
+
+// The MCU at the cursor's bit position; the reader as the MCU left it
+// into `out` (unless null) for the next MCU in order.
+int32_t DecodeTracked(JpegDecContext* context, int16_t* blocks, JpegBitReader* out) {
   JpegDecEntropyState& e = context->entropy;
   JpegInputStream* s = &context->input;
   if (e.insufficient) return 1;
@@ -240,47 +292,103 @@ int32_t JpegDecodeMcuTracked(JpegDecContext* context, void*, int16_t* blocks) {
   }
   if (!JpegDecodeMcu(&r, blocks)) return 0;
   if (e.insufficient) return 1;
-
-  // The file offset the reader reached; the stand-in EOI is not in the file.
-  const bool atEnd = SyntheticEnd(s);
-  const int32_t pos = atEnd ? s->endOffset : s->endOffset - r.left;
-  const int32_t marker = context->unreadMarker;
-  const bool restartMarker = R != 0 && IsRestart(marker);
-  const bool markerInFile = !atEnd && (restartMarker || marker == 0xD9);
-  if (atEnd || (pos - s->bufferOffset < kJpegStepBackMargin && s->bufferOffset > 0)) {
-    int32_t start = (atEnd ? pos : s->bufferOffset) - s->capacity / 2;
-    if (start < 0) start = 0;
-    if (!JpegInputStreamSeekBit(s, start * 8)) return 0;
-    if (SyntheticEnd(s)) return 0;
-  }
-  const uint8_t* lo = s->buffer;
-  const uint8_t* p = s->buffer + (pos - s->bufferOffset);
-  if (markerInFile) {
-    p -= (p - lo >= 2) ? 2 : p - lo;
-    while (p > lo && p[-1] == 0xFF) --p;  // fill bytes before the marker
-  }
-  int32_t real = r.count - r.phantom;
-  if (real < 0) real = 0;
-  if (restartMarker && lastOfInterval) real = 0;  // fill bits before the marker
-  for (int32_t i = (real + 7) / 8; i > 0 && p > lo; --i) {
-    --p;
-    if (*p == 0 && p > lo && p[-1] == 0xFF) {
-      --p;
-      while (p > lo && p[-1] == 0xFF) --p;
-    }
-  }
-  const int32_t offset = s->bufferOffset + static_cast<int32_t>(p - lo);
-  const int32_t e8 = real & 7;
-  e.nextBitPos = e8 ? offset * 8 + 8 - e8 : offset * 8;
-  s->next = p;
-  s->left = s->endOffset - offset;
+  if (!StepBack(context, &r, lastOfInterval)) return 0;
+  if (out) *out = r;
   return 1;
+}
+
+// Back to the scan's start: what a failed read leaves the cursor at.
+void RewindCursor(JpegDecContext* context) {
+  JpegMcuCursor* cur = context->cursor;
+  cur->running = 0;
+  cur->nextMcu = 0;
+  cur->bitPos = cur->scanOffset * 8;
+  for (int32_t i = 0; i < 3; ++i) cur->dc[i] = 0;
+}
+
+// Ends a run: bitPos where MCU nextMcu starts.
+bool SyncRun(JpegDecContext* context) {
+  JpegMcuCursor* cur = context->cursor;
+  cur->running = 0;
+  const int32_t R = context->restartInterval;
+  const int32_t last = cur->nextMcu - 1;
+  if (!StepBack(context, &cur->run, R != 0 && last % R == R - 1)) {
+    RewindCursor(context);
+    return false;
+  }
+  cur->bitPos = context->entropy.nextBitPos;
+  return true;
+}
+
+bool WantsCheckpoint(const JpegMcuCursor* cur, int32_t mcu) {
+  return cur->capacity >= 2 && cur->checkpointCount + 1 < cur->capacity &&
+         mcu + 1 == (cur->checkpointCount + 1) * cur->interval;
+}
+
+void RecordCheckpoint(JpegDecContext* context) {
+  JpegMcuCursor* cur = context->cursor;
+  const int32_t k = ++cur->checkpointCount;
+  cur->checkpointPos[k] = cur->bitPos;
+  for (int32_t c = 0; c < cur->componentCount; ++c)
+    cur->checkpointDc[c][k] = static_cast<int16_t>(context->entropy.lastDc[c]);
+}
+
+// The MCU after the run's last one, from the reader it left: no seek and
+// no step back, except for a checkpoint or before a restart marker.
+int32_t RunMcu(JpegDecContext* context, int16_t* blocks, int32_t mcu, int32_t record) {
+  JpegMcuCursor* cur = context->cursor;
+  JpegDecEntropyState& e = context->entropy;
+  context->mcuColumn = JpegDivMod(mcu, cur->mcusPerRow, &context->mcuRow);
+  e.insufficient = 0;
+  if (!JpegDecodeMcu(&cur->run, blocks)) {
+    RewindCursor(context);
+    return 0;
+  }
+  for (int32_t i = 0; i < 3; ++i) cur->dc[i] = e.lastDc[i];
+  cur->nextMcu = mcu + 1;
+  if (e.insufficient) {
+    // Every MCU from here on is past the data.
+    cur->running = 0;
+    if (context->endMcu == -1) context->endMcu = mcu;
+    return 1;
+  }
+  const int32_t R = context->restartInterval;
+  const bool lastOfInterval = R != 0 && mcu % R == R - 1;
+  const bool checkpoint = record && WantsCheckpoint(cur, mcu);
+  if (checkpoint || lastOfInterval) {
+    if (!StepBack(context, &cur->run, lastOfInterval)) {
+      RewindCursor(context);
+      return 0;
+    }
+    cur->bitPos = e.nextBitPos;
+    // The restart marker is read on the seeking path.
+    if (lastOfInterval) cur->running = 0;
+  }
+  if (checkpoint) RecordCheckpoint(context);
+  return 1;
+}
+
+// MCU `mcu` by the run when it is the next one in order and starts no
+// restart interval, else from the cursor's bit position.
+int32_t DecodeInOrder(JpegDecContext* context, int16_t* blocks, int32_t mcu, int32_t record) {
+  JpegMcuCursor* cur = context->cursor;
+  const int32_t R = context->restartInterval;
+  if (cur->running && mcu == cur->nextMcu && (R == 0 || mcu % R != 0))
+    return RunMcu(context, blocks, mcu, record);
+  return JpegCursorDecodeMcu(context, blocks, mcu, record);
+}
+
+}  // namespace
+
+int32_t JpegDecodeMcuTracked(JpegDecContext* context, void*, int16_t* blocks) {
+  return DecodeTracked(context, blocks, nullptr);
 }
 
 int32_t JpegCursorDecodeMcu(JpegDecContext* context, int16_t* blocks, int32_t mcu, int32_t record) {
   JpegMcuCursor* cur = context->cursor;
   JpegDecEntropyState& e = context->entropy;
   JpegInputStream* s = &context->input;
+  if (cur->running && !SyncRun(context)) return 0;
   if (!JpegInputStreamSeekBitBack(s, cur->bitPos)) return 0;
   if (cur->bitPos & 7) {
     e.savedBits = s->left > 0 ? *s->next : 0;
@@ -297,18 +405,13 @@ int32_t JpegCursorDecodeMcu(JpegDecContext* context, int16_t* blocks, int32_t mc
   context->unreadMarker = 0;
   context->mcuColumn = JpegDivMod(mcu, cur->mcusPerRow, &context->mcuRow);
   e.insufficient = context->endMcu >= 0 && mcu >= context->endMcu;
-  if (!JpegDecodeMcuTracked(context, nullptr, blocks)) return 0;
+  if (!DecodeTracked(context, blocks, &cur->run)) return 0;
   if (!e.insufficient) cur->bitPos = e.nextBitPos;
   for (int32_t i = 0; i < 3; ++i) cur->dc[i] = e.lastDc[i];
   cur->nextMcu = mcu + 1;
+  cur->running = !e.insufficient;
   if (e.insufficient && context->endMcu == -1) context->endMcu = mcu;
-  if (record && cur->capacity >= 2 && cur->checkpointCount + 1 < cur->capacity &&
-      mcu + 1 == (cur->checkpointCount + 1) * cur->interval) {
-    const int32_t k = ++cur->checkpointCount;
-    cur->checkpointPos[k] = cur->bitPos;
-    for (int32_t c = 0; c < cur->componentCount; ++c)
-      cur->checkpointDc[c][k] = static_cast<int16_t>(e.lastDc[c]);
-  }
+  if (record && WantsCheckpoint(cur, mcu)) RecordCheckpoint(context);
   return 1;
 }
 
@@ -322,6 +425,8 @@ int32_t JpegDecodeMcuAt(JpegDecContext* context, int16_t* blocks, int32_t mcuCol
   const int32_t target = cur->mcusPerRow * mcuRow + mcuColumn;
   const bool table = cur->capacity >= 2;
   if (target != cur->nextMcu) {
+    // The jump below reads bitPos.
+    if (cur->running && !SyncRun(context)) return 0;
     int32_t start;
     bool recording = false;
     if (!table) {
@@ -354,8 +459,7 @@ int32_t JpegDecodeMcuAt(JpegDecContext* context, int16_t* blocks, int32_t mcuCol
       e.acNeeded[b] = 0;
     }
     for (int32_t m = start; m < target; ++m)
-      if (!JpegCursorDecodeMcu(context, nullptr, m, recording && (m + 1) % cur->interval == 0))
-        return 0;
+      if (!DecodeInOrder(context, nullptr, m, recording && (m + 1) % cur->interval == 0)) return 0;
   }
   for (int32_t b = 0; b < 6; ++b) {
     e.dcNeeded[b] = 1;
@@ -363,7 +467,7 @@ int32_t JpegDecodeMcuAt(JpegDecContext* context, int16_t* blocks, int32_t mcuCol
   }
   const bool record = table && target + 1 > cur->checkpointCount * cur->interval &&
                       (target + 1) % cur->interval == 0;
-  return JpegCursorDecodeMcu(context, blocks, target, record);
+  return DecodeInOrder(context, blocks, target, record);
 }
 
 // ---- cursor -------------------------------------------------------------------

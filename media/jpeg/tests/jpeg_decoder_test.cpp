@@ -152,6 +152,56 @@ TEST(JpegDecoder, DenseScansStayInStepAcrossBuffersAndScales) {
     }
 }
 
+// MCUs read in order carry the bit reader over from one to the next; a
+// jump ends the run and lands on checkpoints the runs recorded. Chunks of
+// the scan in shuffled order (each MCU once) equal libjpeg-turbo, with
+// small buffers (runs cross refills and step back across them), restart
+// intervals (each ends a run at its marker), and after a raster pass that
+// recorded every checkpoint or from a fresh cursor.
+TEST(JpegDecoder, InOrderRunsBrokenByJumpsDecodeAsTheScan) {
+  std::mt19937 rng(11);
+  for (const int32_t kind : {1, 4})
+    for (const int32_t restart : {0, 1, 3}) {
+      const TestPlanes p = MakePlanes(kind, 256, 128, 1, 9);
+      const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 90, restart);
+      const TurboRaw turbo = TurboDecodeRaw(bytes);
+      const int32_t total = McuCount(bytes);
+      std::vector<std::vector<int32_t>> chunks;
+      for (int32_t m = 0; m < total;) {
+        const int32_t n = std::min<int32_t>(total - m, 1 + static_cast<int32_t>(rng() % 12));
+        chunks.emplace_back();
+        for (int32_t i = 0; i < n; ++i) chunks.back().push_back(m + i);
+        m += n;
+      }
+      std::shuffle(chunks.begin(), chunks.end(), rng);
+      std::vector<int32_t> order;
+      for (const auto& c : chunks) order.insert(order.end(), c.begin(), c.end());
+      for (const int32_t buffer : {600, 4096})
+        for (const bool rasterFirst : {false, true}) {
+          SCOPED_TRACE(std::to_string(kind) + " restart " + std::to_string(restart) + " buffer " +
+                       std::to_string(buffer) + (rasterFirst ? " after a raster pass" : ""));
+          std::vector<uint8_t> copy(bytes);
+          SysFile* f = SysMemFileOpen(copy.data(), static_cast<int32_t>(copy.size()));
+          JpegDriverDecoder* d = nullptr;
+          ASSERT_EQ(JpegDriverDecoderOpen(f, buffer, 64 + 8 * 16, &d), 0);
+          JpegDriverImage image;
+          JpegDriverSetScale(d, 1, true, &image);
+          if (rasterFirst) {
+            JpegDriverImage raster;
+            JpegDriverSetScale(d, 1, true, &raster);
+            EXPECT_EQ(JpegDriverDecodeAll(d, &raster), 0);
+            EXPECT_TRUE(SamePlanes(raster, turbo)) << "raster";
+            JpegDriverSetScale(d, 1, true, &image);
+          }
+          EXPECT_EQ(JpegDriverDecodeAll(d, &image, order), 0);
+          EXPECT_TRUE(SamePlanes(image, turbo));
+          EXPECT_EQ(JpegDriverContext(d)->endMcu, -1);
+          JpegDriverDecoderClose(d);
+          SysFileClose(f);
+        }
+    }
+}
+
 TEST(JpegDecoder, CheckpointsCostOneIntervalAndRepeatsReplay) {
   const TestPlanes p = MakePlanes(1, 256, 64, 0);
   const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 85, 0);

@@ -29,6 +29,10 @@ int PreviewRun(HINSTANCE resources, HWND host, SysCompMgr* manager, PreviewNavLi
 std::u16string PreviewText(int32_t id);
 int32_t PreviewRequest(HWND window, int32_t code, const WCHAR* path);
 
+// Picture 1276 in the middle of a black frame of width x height (cut to
+// the frame when larger): what the previewer shows until the viewer draws.
+void PreviewBackground(std::vector<uint16_t>& pixels, int32_t width, int32_t height);
+
 // The photo previewer: the file through the image viewer component,
 // fitted to the screen; select turns it to the screen's length (1129 /
 // 1134), up and down zoom. Ends with 0 on back, -1 when it cannot start

@@ -36,9 +36,15 @@ const UiMessageMapRow kRows[] = {
     UI_MAP_LAST,
 };
 
+uint32_t ZoomKey(WPARAM key) {
+  return key == VK_UP ? kKeyZoomStepIn : key == VK_DOWN ? kKeyZoomStepOut : 0;
+}
+
+}  // namespace
+
 // Picture 1276 in the middle of the frame: what the window shows until the
 // viewer draws the photo (black around it, or all black without it).
-void FillBackground(std::vector<uint16_t>& pixels, int32_t width, int32_t height) {
+void PreviewBackground(std::vector<uint16_t>& pixels, int32_t width, int32_t height) {
   UiBitmap* art = nullptr;
   if (!UiLoadResBitmap(1276, &art, 16) || !art) return;
   if (art->pixels) {
@@ -50,12 +56,6 @@ void FillBackground(std::vector<uint16_t>& pixels, int32_t width, int32_t height
   }
   UiReleaseResBitmap(1276, 16);
 }
-
-uint32_t ZoomKey(WPARAM key) {
-  return key == VK_UP ? kKeyZoomStepIn : key == VK_DOWN ? kKeyZoomStepOut : 0;
-}
-
-}  // namespace
 
 const UiMessageMap PhotoPreviewDlg::s_messageMap = {&SimpleDialog::s_messageMap, kRows};
 const UiMessageMap* PhotoPreviewDlg::GetMessageMap() const { return &s_messageMap; }
@@ -91,7 +91,7 @@ LRESULT PhotoPreviewDlg::OnInitDialog() {
     return 0;
   }
   m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
-  FillBackground(m_pixels, m_width, m_height);
+  PreviewBackground(m_pixels, m_width, m_height);
   m_frame = {kFormat565,
              m_width,
              m_height,

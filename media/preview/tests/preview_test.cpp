@@ -227,6 +227,59 @@ TEST_F(PreviewTest, ThePhotoPreviewerFitsABigPhotoZoomsAndTurnsIt) {
   EXPECT_EQ(codes, (std::vector<int32_t>{1129, 1134}));
 }
 
+// Picture 1276 (80 x 70 grey in the test pack) in the middle of the black
+// frame the previewer starts with, cut to a frame smaller than it; the
+// viewer then clears and draws over it (the fitted photo's bands go black).
+TEST_F(PreviewTest, ThePhotoPreviewerStartsWithPicture1276InTheMiddleOfItsFrame) {
+  State();
+  const uint16_t grey = uint16_t((128 >> 3) << 11 | (128 >> 2) << 5 | (128 >> 3));
+  const struct {
+    int32_t width, height;
+    RECT art;  // where the picture lands
+  } cases[] = {
+      {240, 320, {80, 125, 160, 195}},
+      {81, 71, {0, 0, 80, 70}},
+      {50, 40, {0, 0, 50, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::vector<uint16_t> pixels(size_t(c.width) * size_t(c.height), 0);
+    PreviewBackground(pixels, c.width, c.height);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        const bool inside =
+            x >= c.art.left && x < c.art.right && y >= c.art.top && y < c.art.bottom;
+        wrong += pixels[size_t(y) * size_t(c.width) + size_t(x)] != (inside ? grey : 0);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  UiFreeResBitmaps();
+  // Over a wide photo the viewer's clearing leaves black above and below it.
+  AddFile("SDMMC/DCIM/WIDE.JPG", pvtest::Photo(1024, 64, 2));
+  State();
+  ce::VirtualClockScope clock(1000);
+  const std::u16string path = Device("SDMMC/DCIM/WIDE.JPG");
+  PhotoPreviewDlg dlg(path.c_str());
+  std::vector<uint16_t> shown;
+  RECT r{};
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Run(400);
+    GetClientRect(w, &r);
+    shown = dlg.Pixels();
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
+  script_.join();
+  UiFreeResBitmaps();
+  ASSERT_EQ(shown.size(), size_t(r.right) * size_t(r.bottom));
+  const int32_t cx = r.right / 2, cy = r.bottom / 2;
+  EXPECT_EQ(shown[size_t(cy - 30) * size_t(r.right) + size_t(cx)], 0);
+  EXPECT_NE(shown[size_t(cy) * size_t(r.right) + size_t(cx)], grey);
+}
+
 // A photo that does not decode shows the viewer's error image and ends the
 // previewer with -1; cut short, the part that did decode may stay.
 TEST_F(PreviewTest, APhotoThatDoesNotDecodeEndsThePreviewerWithMinusOne) {

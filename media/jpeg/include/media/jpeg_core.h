@@ -280,6 +280,10 @@ struct JpegMcuCursor {
   int32_t checkpointCount;  // besides entry 0
   int32_t* checkpointPos;
   int16_t* checkpointDc[3];
+  // MCUs read in order go on from the last one's reader, unseeked; while
+  // `running`, bitPos is brought up to date only when it is needed.
+  int32_t running;
+  JpegBitReader run;
 };
 
 struct JpegScanComponent {

@@ -77,7 +77,9 @@ int32_t JpegProcessRestart(JpegDecContext* context);
 int32_t JpegDecodeMcuTracked(JpegDecContext* context, void* unused, int16_t* blocks);
 int32_t JpegCursorDecodeMcu(JpegDecContext* context, int16_t* blocks, int32_t mcu, int32_t record);
 // The MCU at (column, row) into blocks cleared by the caller: 1, or 0 for
-// a null context or blocks, or an input failure.
+// a null context or blocks, or an input failure. The MCU after the last
+// one decoded goes on from that one's bit reader (no seek); the cursor's
+// bitPos is brought up to date before a jump, a restart or a checkpoint.
 int32_t JpegDecodeMcuAt(JpegDecContext* context, int16_t* blocks, int32_t mcuColumn,
                         int32_t mcuRow);
 
