@@ -23,6 +23,7 @@
 #include "musicview/recordinginfo.h"
 #include "musicview/recordings.h"
 #include "musicview/tuneshelf.h"
+#include "photoview/filenamedlg.h"
 #include "support/musicfixture.h"
 
 namespace {
@@ -890,6 +891,46 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
   EXPECT_EQ(unplaced.rows.at(0), "Duration: 01:00:00");
   EXPECT_EQ(unplaced.rows.at(3), "Size: 1.0M");
   EXPECT_EQ(nav_.LastId(203), 24);
+}
+
+// The title button renames through the name dialog: the file, its record
+// and the button follow, and the table holds the keys again afterwards.
+TEST_F(RecordingLib, TheTitleButtonRenamesAndTheTableTakesTheKeysAgain) {
+  CMediaFileQuerySource query(0, 1, 0xFF11, kMvSortDate);
+  PvMediaQueryList list(client_.get(), &query);
+  ASSERT_TRUE(list.Open());
+  std::atomic<bool> done{false}, asked{false}, keysBack{false};
+  std::string title, focus;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    auto* view = ObjectOf<RecordingInfoView>(Top());
+    if (!view || !view->Panel()) return Bail();
+    Run("key 37; idle; key 13");
+    if (!AwaitOpen(2)) return Bail();
+    auto* dialog = ObjectOf<FileNameDlg>(Top());
+    asked = dialog && dialog->EditLine();
+    if (!asked) return Bail();
+    SetWindowTextW(dialog->EditLine()->GetHandle(), u"Harbour");
+    SendMessageW(Top(), WM_COMMAND, IDOK, 0);
+    if (!AwaitOpen(1)) return Bail();
+    title = ce::to_utf8(view->TitleText());
+    keysBack = GetFocus() == view->Panel()->GetHandle();
+    Run("key 39; idle");  // from the title button to back, through the table
+    focus = std::to_string(view->FocusIndex());
+    const HWND window = Top();
+    Run("key 8");
+    done = kittest::WaitFor([window] { return !IsWindow(window); });
+  });
+  RecordingInfoView view(&list, 22, resources_, nullptr);
+  EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), 1);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(title, "Harbour");
+  EXPECT_TRUE(keysBack);
+  EXPECT_EQ(focus, "1");
+  EXPECT_FALSE(std::filesystem::exists(RecordingFile("Rec_0002.wav")));
+  EXPECT_TRUE(std::filesystem::exists(RecordingFile("Harbour.wav")));
 }
 
 }  // namespace
