@@ -160,12 +160,18 @@ bool RecordingInfoView::Build() {
   m_box->SetTextColour(0);
   TransLabel* details = MakeLabel(5, 158, 100, 20, 12, 0xFFFFFF, 1, nullptr, nullptr);
   details->SetText(Text(307).c_str());
+  // The table is a child window over the page's background picture.
   UiBitmap* row = Pic(1243);
-  m_panel =
-      new MvPropertyPanel(m_window, 5, 178, (row ? row->width : 225) + 10, row ? row->height : 70,
-                          m_pixels, m_dc, m_width, m_height, row, Pic(1244));
-  m_panel->CreateFont(13, 0, kUiFontFace, 1, 0, DT_VCENTER);
-  AddControl(m_panel);
+  m_panel = std::make_unique<PropertyPanel>(row, Pic(1244), Pic(1342), nullptr);
+  m_panel->SetScrollBarImages(Pic(1364), Pic(1368));
+  if (!m_panel->Create(m_window, m_resources, 5, 178, (row ? row->width : 225) + 10,
+                       row ? row->height : 70)) {
+    m_panel.reset();
+    return false;
+  }
+  m_panel->SetFont(12, 0, kUiFontFace, 1, 0, DT_VCENTER);
+  m_panel->SetTitleFont(13, 0, kUiFontFace, 1, 0, DT_VCENTER);
+  m_panel->SetFocus();
   UiBitmap* backImage = Pic(1149);
   m_back =
       new TransButton(Pic(1150), Pic(1151), Pic(1149), Pic(1152), Pic(1149), Pic(1152), Pic(1150),
@@ -180,29 +186,33 @@ bool RecordingInfoView::Build() {
 }
 
 void RecordingInfoView::Drop() {
+  m_panel.reset();
   for (TransControl* c : m_controls) delete c;
   m_controls.clear();
   for (HFONT f : m_fonts) DeleteObject(f);
   m_fonts.clear();
-  m_name = nullptr, m_box = nullptr, m_panel = nullptr, m_back = nullptr;
+  m_name = nullptr, m_box = nullptr, m_back = nullptr;
 }
 
 void RecordingInfoView::Fill() {
   m_name->SetText(MvValueText(m_list, m_id, 0xDC44).c_str());
-  m_rows.clear();
-  m_rows.emplace_back(Text(251), MvDurationText(m_duration));
-  m_rows.emplace_back(Text(256), Printed(u"%d", InfoInt(m_list, m_id, 0xDC8B, 0)));
-  m_rows.emplace_back(Text(253), MvValueText(m_list, m_id, 0xDC8C));
-  m_rows.emplace_back(Text(252), MvSizeText(m_size));
   WCHAR path[261] = {};
   const std::u16string format =
       m_list && m_list->GetItemText(m_id, 1, path, 261) ? MvFormatOf(path) : std::u16string();
-  m_rows.emplace_back(Text(254), format.empty() ? Text(292) : format);
-  m_rows.emplace_back(Text(255), u"Stereo");
-  std::vector<const WCHAR*> names, values;
-  for (const auto& r : m_rows) names.push_back(r.first.c_str()), values.push_back(r.second.c_str());
-  m_panel->Clear();
-  m_panel->AddRows(names.data(), values.data(), int32_t(names.size()));
+  // The panel copies the pairs; they are its own from here on.
+  const std::pair<std::u16string, std::u16string> rows[] = {
+      {Text(251), MvDurationText(m_duration)},
+      {Text(256), Printed(u"%d", InfoInt(m_list, m_id, 0xDC8B, 0))},
+      {Text(253), MvValueText(m_list, m_id, 0xDC8C)},
+      {Text(252), MvSizeText(m_size)},
+      {Text(254), format.empty() ? Text(292) : format},
+      {Text(255), u"Stereo"},
+  };
+  const WCHAR* names[6] = {};
+  const WCHAR* values[6] = {};
+  for (size_t i = 0; i < 6; ++i)
+    names[i] = rows[i].first.c_str(), values[i] = rows[i].second.c_str();
+  if (m_panel) m_panel->AddRows(names, values, 6);
   SetPosition(InfoInt(m_list, m_id, 0xFF04, 327600), InfoInt(m_list, m_id, 0xFF03, 651600));
   // The navigation program answers with the item the recording belongs to.
   MvNavRequest(m_window, kTsNavItemPosition, m_id, nullptr);
@@ -285,10 +295,18 @@ void RecordingInfoView::RenameRecording() {
   WCHAR path[261] = {};
   if (title.empty() || !m_list || !m_list->GetItemText(m_id, 1, path, 261)) return;
   FileNameDlg dialog(title.c_str(), path, m_resources);
-  if (RunChild(&dialog) != 1) return;
+  const INT_PTR result = RunChild(&dialog);
+  FocusPanel();
+  if (result != 1) return;
   const uint32_t failure = ApplyRename(dialog.Name());
-  if (failure)
+  if (failure) {
     UiShowMessageDialog(m_window, m_resources, Text(148).c_str(), Text(failure).c_str(), 0, 16);
+    FocusPanel();
+  }
+}
+
+void RecordingInfoView::FocusPanel() {
+  if (m_panel && m_panel->IsValid() && IsWindow(m_window)) m_panel->SetFocus();
 }
 
 uint32_t RecordingInfoView::ApplyRename(const std::u16string& name) {
@@ -304,6 +322,7 @@ std::u16string RecordingInfoView::TitleText() const { return m_name ? m_name->Te
 
 std::vector<std::u16string> RecordingInfoView::Rows() const {
   std::vector<std::u16string> out;
-  for (const auto& r : m_rows) out.push_back(r.first + u": " + r.second);
+  for (int32_t i = 0; m_panel && i < m_panel->Count(); ++i)
+    out.push_back(m_panel->Name(i) + u": " + m_panel->Value(i));
   return out;
 }

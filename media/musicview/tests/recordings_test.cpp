@@ -23,6 +23,7 @@
 #include "musicview/recordinginfo.h"
 #include "musicview/recordings.h"
 #include "musicview/tuneshelf.h"
+#include "photoview/filenamedlg.h"
 #include "support/musicfixture.h"
 
 namespace {
@@ -546,60 +547,84 @@ void RecPlayEndsListOnTimer(HWND w, UINT, UINT_PTR id, DWORD) {
   KillTimer(w, id);
   if (auto* play = RecPlayViewOf(w)) play->OnListFinished();
 }
+void RecPlayAbortsOnTimer(HWND w, UINT, UINT_PTR id, DWORD) {
+  KillTimer(w, id);
+  if (auto* play = RecPlayViewOf(w)) play->OnAborted();
+}
 
-// At the list's end the play view closes and the link's
-// current view is the recording list again.
+// At the list's end and when the player gives up, the play view closes,
+// the link's current view is the recording list again and the play view
+// is no longer listed with the link; the list stays open in the kit's
+// window stack and closes as usual afterwards.
 TEST_F(RecordingLib, ThePlayViewHandsTheCurrentViewBackWhenItCloses) {
-  navpeer::MusicPeer peer;
   struct Case {
     const char* name;
     TIMERPROC notice;
   };
-  const Case cases[] = {{"list end", RecPlayEndsListOnTimer}};
+  const Case cases[] = {{"list end", RecPlayEndsListOnTimer}, {"abort", RecPlayAbortsOnTimer}};
+  constexpr size_t kCases = std::size(cases);
   struct Seen {
     HWND list = nullptr, current = nullptr, play = nullptr;
-    size_t openAfter = 0;
+    std::vector<HWND> openAfter;
     int32_t setsBefore = -1, setsAfter = -1;
+    bool playListed = false, playListedAfter = true, listListedAfter = false;
+    size_t listedAtEnd = 99;
   };
-  Seen seen[1];
-  bool done[1] = {false};
-  // A list of its own for each notice.
-  for (size_t i = 0; i < 1; ++i) {
+  Seen seen[kCases];
+  bool done[kCases] = {};
+  // A list and a link of their own for each notice.
+  for (size_t i = 0; i < kCases; ++i) {
+    // The notices come from the test, not the player: the last case's
+    // recording still plays, and the list would ask before playing again.
+    binding_->Unload();
+    navpeer::MusicPeer peer;
+    MvState().navLink = &peer;
     Script([&, i] {
       if (!AwaitOpen(1)) return Bail();
       seen[i].list = Top();
       ChooseAndWait([] { return UiOpenDialogs().size() == 2; });
       if (!AwaitOpen(2)) return Bail();
       seen[i].play = Top();
-      MvState().navLink = &peer;
+      seen[i].playListed = peer.Listed(seen[i].play);
       seen[i].setsBefore = peer.CurrentSets();
       SetTimer(seen[i].play, 0x7A11, 1, cases[i].notice);
       Run("wait 20; idle");
       const HWND play = seen[i].play;
-      const auto gone = [play] {
-        const std::vector<HWND> open = UiOpenDialogs();
-        return std::find(open.begin(), open.end(), play) == open.end();
-      };
+      const auto gone = [play] { return !IsWindow(play); };
       if (!kittest::WaitFor(gone)) return Bail();
-      seen[i].openAfter = UiOpenDialogs().size();
+      Run("idle");
+      seen[i].openAfter = UiOpenDialogs();
       seen[i].current = peer.Current();
       seen[i].setsAfter = peer.CurrentSets();
-      MvState().navLink = &nav_;
+      seen[i].playListedAfter = peer.Listed(play);
+      seen[i].listListedAfter = peer.Listed(seen[i].list);
       Bail();
-      done[i] = kittest::WaitFor([] { return UiOpenDialogs().empty(); });
+      const HWND list = seen[i].list;
+      done[i] = kittest::WaitFor([list] { return !IsWindow(list); }, 3000);
+      // A list the kit lost from its stack is past the close-all's reach.
+      if (!done[i]) PostMessageW(list, WM_COMMAND, IDCANCEL, 0);
     });
-    RecordingListView list(resources_, manager_, client_.get(), 0);
-    list.DoModal(resources_, kUiDialogTemplate, nullptr);
-    script_.join();
+    {
+      RecordingListView list(resources_, manager_, client_.get(), 0);
+      list.DoModal(resources_, kUiDialogTemplate, nullptr);
+      script_.join();
+    }
+    seen[i].listedAtEnd = peer.ListedCount();
+    MvState().navLink = &nav_;
   }
-  for (size_t i = 0; i < 1; ++i) {
+  for (size_t i = 0; i < kCases; ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_TRUE(done[i]) << scriptError_;
-    EXPECT_EQ(seen[i].openAfter, 1u) << "the play view closed, the list stayed";
     ASSERT_NE(seen[i].list, nullptr);
     EXPECT_NE(seen[i].play, seen[i].list);
+    EXPECT_EQ(seen[i].openAfter, std::vector<HWND>{seen[i].list})
+        << "the play view closed, the list stayed in the window stack";
     EXPECT_EQ(seen[i].current, seen[i].list);
     EXPECT_EQ(seen[i].setsAfter, seen[i].setsBefore + 1);
+    EXPECT_TRUE(seen[i].playListed);
+    EXPECT_FALSE(seen[i].playListedAfter) << "the closed play view left the link";
+    EXPECT_TRUE(seen[i].listListedAfter);
+    EXPECT_EQ(seen[i].listedAtEnd, 0u);
   }
 }
 
@@ -700,6 +725,41 @@ TEST_F(RecordingLib, ARenameMovesTheFileAndItsRecord) {
   EXPECT_EQ(pathOf(24), "\\SDMMC\\My Music\\Recordings\\Alpha.wav");
 }
 
+// Whether the screen shows dark (text) pixels in a rectangle of screen
+// coordinates; the table's rows lie on a light picture.
+bool RecInkIn(const RECT& r) {
+  const auto pixels = ce::screen_host().frame_buffer().copy();
+  const LONG w = ce::screen_width(), h = ce::screen_height();
+  for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, h); ++y)
+    for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, w); ++x) {
+      const uint16_t p = pixels[size_t(y * w + x)];
+      if ((p >> 11) < 12 && ((p >> 5) & 63) < 24 && (p & 31) < 12) return true;
+    }
+  return false;
+}
+
+// The pairs the table shows in its rows, read from the panel window and
+// the screen: "name=value" when the name's text lies in the name column
+// and the value's in the value column (an empty value leaves its column
+// clear), else the columns that are wrong.
+std::vector<std::string> RecShownRows(PropertyPanel* panel) {
+  std::vector<std::string> out;
+  RECT at{};
+  GetWindowRect(panel->GetHandle(), &at);
+  for (int32_t r = 0; r < panel->RowCount() && panel->FirstRow() + r < panel->Count(); ++r) {
+    const int32_t pair = panel->FirstRow() + r;
+    const RECT& row = panel->Row(r);
+    const RECT name{at.left + row.left, at.top + row.top, at.left + row.left + panel->NameWidth(),
+                    at.top + row.bottom};
+    const RECT value{name.right + 10, name.top, at.left + row.right, name.bottom};
+    std::string seen = ce::to_utf8(panel->Name(pair)) + "=" + ce::to_utf8(panel->Value(pair));
+    if (!RecInkIn(name)) seen += " (no name text)";
+    if (RecInkIn(value) != !panel->Value(pair).empty()) seen += " (value column wrong)";
+    out.push_back(seen);
+  }
+  return out;
+}
+
 TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDetails) {
   CMediaFileQuerySource query(0, 1, 0xFF11, kMvSortDate);
   PvMediaQueryList list(client_.get(), &query);
@@ -708,6 +768,14 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
     std::string title, lat, latWord, lon, lonWord, answeredLat, answeredLon, ignoredLat;
     std::vector<std::string> rows;
     std::string focus;  // the focused button at the start and after left, left, right
+    // The table: a child window of the view at its place, holding the
+    // keys; the rows it shows at the top and after scrolling to the end.
+    std::string panelClass, panelPlace;
+    bool panelChild = false, panelKeys = false, panelBar = false;
+    std::vector<std::string> shownTop, shownEnd;
+    int32_t firstAtEnd = -1, firstBack = -1;
+    std::string focusAfterScroll;
+    bool reworded = false, rebuiltPanel = false;
   };
   const auto show = [&](int32_t id, uint32_t ms, uint32_t bytes, Seen* seen) {
     uint8_t info[40] = {};
@@ -725,6 +793,28 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
       seen->lonWord = ce::to_utf8(view->LongitudeHemisphere());
       for (const auto& r : view->Rows()) seen->rows.push_back(ce::to_utf8(r));
       Snap("recording-info-" + std::to_string(id));
+      if (PropertyPanel* panel = view->Panel()) {
+        WCHAR kind[64] = {};
+        panel->GetClassName(kind);
+        seen->panelClass = ce::to_utf8(kind);
+        seen->panelChild = ::GetParent(panel->GetHandle()) == Top();
+        seen->panelKeys = GetFocus() == panel->GetHandle();
+        seen->panelBar = panel->ScrollBar() != nullptr;
+        RECT at{}, page{};
+        GetWindowRect(panel->GetHandle(), &at);
+        GetWindowRect(Top(), &page);
+        seen->panelPlace =
+            std::to_string(at.left - page.left) + "," + std::to_string(at.top - page.top) + " " +
+            std::to_string(at.right - at.left) + "x" + std::to_string(at.bottom - at.top);
+        seen->shownTop = RecShownRows(panel);
+        // Down scrolls the rows while there are more; it moves no focus.
+        for (int i = 0; i < 8; ++i) Run("key 40; idle");
+        seen->firstAtEnd = panel->FirstRow();
+        seen->shownEnd = RecShownRows(panel);
+        seen->focusAfterScroll = std::to_string(view->FocusIndex());
+        for (int i = 0; i < 8; ++i) Run("key 38; idle");
+        seen->firstBack = panel->FirstRow();
+      }
       PlaceRecord shortOne(203, 48, 10.0, 10.0);
       SendMessageW(Top(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&shortOne.cd));
       seen->ignoredLat = ce::to_utf8(view->LatitudeValue());
@@ -737,6 +827,15 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
         Run(key);
         seen->focus += std::to_string(view->FocusIndex());
       }
+      // A new language builds the table again: a new window with the
+      // new words, the old one gone, the keys with the new one.
+      const HWND oldPanel = view->Panel() ? view->Panel()->GetHandle() : nullptr;
+      const Reworded reworded = Reword();
+      seen->reworded = reworded.changed && reworded.restored;
+      if (PropertyPanel* panel = view->Panel())
+        seen->rebuiltPanel = !IsWindow(oldPanel) && IsWindow(panel->GetHandle()) &&
+                             panel->Count() == 6 && GetFocus() == panel->GetHandle() &&
+                             ce::to_utf8(panel->Name(0)) == "Duration";
       const HWND window = Top();
       // The back key, or the pen on the back button.
       Run(id == 24 ? "tap 173 302" : "key 8");
@@ -762,6 +861,28 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
             (std::vector<std::string>{"Duration: 59:59", "Track: 0", "Genre: ", "Size: 1023KB",
                                       "Format: WAV", "Channels: Stereo"}));
   EXPECT_EQ(placed.focus, "1001") << "back first; the title button, the first, stays at the edge";
+  // The table is the windowed panel, with the pairs in their rows and
+  // columns on the screen; the keys scroll it and pass left and right on.
+  EXPECT_EQ(placed.panelClass, "Property Panel");
+  EXPECT_TRUE(placed.panelChild);
+  EXPECT_TRUE(placed.panelKeys) << "the table holds the key focus";
+  EXPECT_EQ(placed.panelPlace, "5,178 235x70");
+  ASSERT_TRUE(placed.panelBar) << "six pairs do not fit the table's height";
+  ASSERT_FALSE(placed.shownTop.empty());
+  ASSERT_LT(placed.shownTop.size(), 6u);
+  const std::vector<std::string> pairs = {
+      "Duration=59:59", "Track=0", "Genre=", "Size=1023KB", "Format=WAV", "Channels=Stereo"};
+  EXPECT_EQ(placed.shownTop, std::vector<std::string>(
+                                 pairs.begin(), pairs.begin() + ptrdiff_t(placed.shownTop.size())));
+  EXPECT_EQ(placed.firstAtEnd, int32_t(6 - placed.shownEnd.size()))
+      << "the last pair stops in the last row";
+  EXPECT_EQ(placed.shownEnd,
+            std::vector<std::string>(pairs.end() - ptrdiff_t(placed.shownEnd.size()), pairs.end()));
+  EXPECT_EQ(placed.focusAfterScroll, "1");
+  EXPECT_EQ(placed.firstBack, 0);
+  EXPECT_EQ(unplaced.shownTop.at(0), "Duration=01:00:00");
+  EXPECT_TRUE(placed.reworded);
+  EXPECT_TRUE(placed.rebuiltPanel);
   // Without a stored place both values stay empty until the answer.
   EXPECT_EQ(unplaced.lat, "");
   EXPECT_EQ(unplaced.lon, "");
@@ -770,6 +891,46 @@ TEST_F(RecordingLib, TheInformationShowsThePlaceTheNavigationSideAnswersAndTheDe
   EXPECT_EQ(unplaced.rows.at(0), "Duration: 01:00:00");
   EXPECT_EQ(unplaced.rows.at(3), "Size: 1.0M");
   EXPECT_EQ(nav_.LastId(203), 24);
+}
+
+// The title button renames through the name dialog: the file, its record
+// and the button follow, and the table holds the keys again afterwards.
+TEST_F(RecordingLib, TheTitleButtonRenamesAndTheTableTakesTheKeysAgain) {
+  CMediaFileQuerySource query(0, 1, 0xFF11, kMvSortDate);
+  PvMediaQueryList list(client_.get(), &query);
+  ASSERT_TRUE(list.Open());
+  std::atomic<bool> done{false}, asked{false}, keysBack{false};
+  std::string title, focus;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    auto* view = ObjectOf<RecordingInfoView>(Top());
+    if (!view || !view->Panel()) return Bail();
+    Run("key 37; idle; key 13");
+    if (!AwaitOpen(2)) return Bail();
+    auto* dialog = ObjectOf<FileNameDlg>(Top());
+    asked = dialog && dialog->EditLine();
+    if (!asked) return Bail();
+    SetWindowTextW(dialog->EditLine()->GetHandle(), u"Harbour");
+    SendMessageW(Top(), WM_COMMAND, IDOK, 0);
+    if (!AwaitOpen(1)) return Bail();
+    title = ce::to_utf8(view->TitleText());
+    keysBack = GetFocus() == view->Panel()->GetHandle();
+    Run("key 39; idle");  // from the title button to back, through the table
+    focus = std::to_string(view->FocusIndex());
+    const HWND window = Top();
+    Run("key 8");
+    done = kittest::WaitFor([window] { return !IsWindow(window); });
+  });
+  RecordingInfoView view(&list, 22, resources_, nullptr);
+  EXPECT_EQ(view.DoModal(resources_, kUiDialogTemplate, nullptr), 1);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(title, "Harbour");
+  EXPECT_TRUE(keysBack);
+  EXPECT_EQ(focus, "1");
+  EXPECT_FALSE(std::filesystem::exists(RecordingFile("Rec_0002.wav")));
+  EXPECT_TRUE(std::filesystem::exists(RecordingFile("Harbour.wav")));
 }
 
 }  // namespace

@@ -202,9 +202,11 @@ LRESULT SimpleDialog::CloseFromHere() {
         at = i;
         break;
       }
-    if (at >= 0)
+    if (at >= 0) {
       for (int32_t i = at; i < w.Count(); ++i) closing.push_back(static_cast<HWND>(w.GetAt(i)));
-    w.RemoveAll();
+      // The dialogs under this one stay open and stay on the stack.
+      w.RemoveAt(at, w.Count() - at);
+    }
   }
   for (HWND h : closing) ShowWindow(h, SW_HIDE);
   for (auto it = closing.rbegin(); it != closing.rend(); ++it)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "ce/cardmount.h"
 #include "ce/clock.h"
@@ -181,7 +182,7 @@ struct Stacked : SimpleQuestionDialog {
   }
 };
 
-TEST_F(Dialogs, CloseFromTheSecondOfThreeEndsTheTopTwoAndEmptiesTheStack) {
+TEST_F(Dialogs, CloseFromTheSecondOfThreeEndsTheTopTwoAndKeepsTheFirstOnTheStack) {
   Stacked first(u"1", u"", 1, 0), second(u"2", u"", 1, 0), third(u"3", u"", 1, 0);
   first.next = &second, second.next = &third;
   first.module = second.module = reskit_;
@@ -191,7 +192,9 @@ TEST_F(Dialogs, CloseFromTheSecondOfThreeEndsTheTopTwoAndEmptiesTheStack) {
     ASSERT_EQ(open.size(), 3u);
     EXPECT_EQ(open[1], second.GetHandle());
     SendMessageW(second.GetHandle(), kUiMsgCloseDialogs, 0, 0);
-    EXPECT_TRUE(UiOpenDialogs().empty());
+    // The first stays open and listed: a later close-all from the bottom
+    // still reaches it.
+    EXPECT_EQ(UiOpenDialogs(), std::vector<HWND>{first.GetHandle()});
     EXPECT_FALSE(IsWindowVisible(third.GetHandle()));
     EXPECT_FALSE(IsWindowVisible(second.GetHandle()));
     ce::wait_ui_idle(5000);

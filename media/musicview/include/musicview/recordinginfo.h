@@ -1,9 +1,11 @@
 // The information window of one voice recording: its title on a button
 // that renames the recording, the place where it was made and a table of
 // duration, track, genre, size, format and channels, then a back button.
-// Every control is windowless, drawn into the page's one buffer. The
-// place is the record's own until the navigation program answers with
-// the item the recording belongs to.
+// Every control but the table is windowless, drawn into the page's one
+// buffer; the table is the view libraries' property panel, a child window
+// that holds the key focus, scrolls its rows and passes the other keys
+// on. The place is the record's own until the navigation program answers
+// with the item the recording belongs to.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "musicview/mvbufferpage.h"
-#include "musicview/mvservices.h"
+#include "photoview/propertypanel.h"
 #include "photoview/pvquerylist.h"
 
 // "%03d°%02d'%02d\"" of |v| within +-limit, else empty.
@@ -79,8 +81,9 @@ class RecordingInfoView : public MvBufferPage {
   std::u16string LatitudeValue() const { return m_box ? m_box->m_latValue : u""; }
   std::u16string LongitudeHemisphere() const { return m_box ? m_box->m_lonWord : u""; }
   std::u16string LongitudeValue() const { return m_box ? m_box->m_lonValue : u""; }
-  // "name: value" of each row of the table.
+  // "name: value" of each row of the table, read from the panel.
   std::vector<std::u16string> Rows() const;
+  PropertyPanel* Panel() const { return m_panel.get(); }
   // 0 the title button, 1 the back button.
   int32_t FocusIndex() const { return m_focus; }
 
@@ -90,6 +93,8 @@ class RecordingInfoView : public MvBufferPage {
   bool Build();
   void Drop();
   void Fill();
+  // The keys go to the table again after a window over this one.
+  void FocusPanel();
   void MoveFocus(int32_t step);
   void PressFocused();
 
@@ -97,10 +102,9 @@ class RecordingInfoView : public MvBufferPage {
   int32_t m_id;
   uint32_t m_duration = 0, m_size = 0;
   int32_t m_latitude = 651600, m_longitude = 651600;
-  std::vector<std::pair<std::u16string, std::u16string>> m_rows;
   TransButton* m_name = nullptr;
   PositionBox* m_box = nullptr;
-  MvPropertyPanel* m_panel = nullptr;
+  std::unique_ptr<PropertyPanel> m_panel;
   TransButton* m_back = nullptr;
   int32_t m_focus = 1;
 };

@@ -48,6 +48,9 @@ class PropertyPanel : public SimpleControl {
   int32_t LineDown();
 
   int32_t Count() const { return int32_t(m_names.size()); }
+  // The pair at a place in the table (0 the first, whatever the scroll).
+  const std::u16string& Name(int32_t i) const { return m_names[size_t(i)]; }
+  const std::u16string& Value(int32_t i) const { return m_values[size_t(i)]; }
   int32_t RowCount() const { return int32_t(m_rows.size()); }
   int32_t FirstRow() const { return m_firstRow; }
   int32_t LongestName() const { return m_longestName; }
