@@ -2,7 +2,8 @@
 // Arai, Agui and Nakajima (Trans. IEICE E-71(11), 1988, as in the
 // Independent JPEG Group's jfdctfst.c) with 8-bit constants, fused with
 // quantisation by reciprocals, and the gathering of interleaved YCbCr rows
-// into the MCU's sample blocks.
+// into the MCU's sample blocks. With SSE2 the transform runs on eight
+// 16-bit lanes (a row or column each) and gives the scalar code's values.
 #include <cstring>
 
 #if defined(__SSE2__)
