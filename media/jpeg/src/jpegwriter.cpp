@@ -4,6 +4,10 @@
 // buffer, which reaches the file only when full (and once at the finish).
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "media/jpeg_encoder.h"
 
 namespace {
@@ -65,26 +69,109 @@ struct BitSink {
   }
 };
 
-// 0 ok, 1 coding error, 4103 flush failure. The state is written back only
-// on success.
-template <bool Bounded>
-int32_t EncodeBlock(JpegStreamWriter* writer, JpegBitWriterState* state, const int16_t* block,
-                    int32_t lastDc, const JpegHuffEncTable* dc, const JpegHuffEncTable* ac) {
-  JpegBitWriterState work = *state;
-  // A bounded flush writes buffer bytes to the file, so on a later coding
-  // error those bytes cannot be taken back; the original does the same.
-  BitSink<Bounded> sink{writer, &work};
+// The fast coder's bits: a 64-bit accumulator stored 32 bits at a time,
+// four bytes in one store unless one of them is 0xFF. Holds at most 31
+// bits between puts, so a put of up to 32 bits always fits.
+struct WordSink {
+  uint8_t* next;
+  uint64_t acc;
+  int32_t count;
+
+  inline void StoreStuffed(uint32_t word) {
+    for (int32_t i = 24; i >= 0; i -= 8) {
+      const uint8_t b = static_cast<uint8_t>(word >> i);
+      *next++ = b;
+      if (b == 0xFF) *next++ = 0;
+    }
+  }
+
+  inline void Put(uint32_t bits, int32_t size) {
+    acc = (acc << size) | bits;
+    count += size;
+    if (count >= 32) {
+      count -= 32;
+      const uint32_t word = static_cast<uint32_t>(acc >> count);
+      // A byte of 0xFF is a zero byte of ~word.
+      const uint32_t inv = ~word;
+      if (((inv - 0x01010101u) & ~inv & 0x80808080u) == 0) {
+        const uint32_t big = __builtin_bswap32(word);
+        std::memcpy(next, &big, 4);
+        next += 4;
+      } else {
+        StoreStuffed(word);
+      }
+    }
+  }
+
+  // The complete bytes of what is held; below 8 bits stay.
+  inline void Settle() {
+    while (count >= 8) {
+      count -= 8;
+      const uint8_t b = static_cast<uint8_t>(acc >> count);
+      *next++ = b;
+      if (b == 0xFF) *next++ = 0;
+    }
+  }
+};
+
+// Zigzag position of each natural index (the inverse of JpegNaturalOrder).
+constexpr uint8_t kZigzagOf[64] = {0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
+                                   3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
+                                   10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
+                                   21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
+
+struct ZigzagBits {
+  uint64_t of[8][256];  // row r's nonzero bits -> their zigzag bits
+};
+
+constexpr ZigzagBits MakeZigzagBits() {
+  ZigzagBits t{};
+  for (int32_t r = 0; r < 8; ++r)
+    for (int32_t b = 0; b < 256; ++b)
+      for (int32_t j = 0; j < 8; ++j)
+        if (b & (1 << j)) t.of[r][b] |= uint64_t{1} << kZigzagOf[8 * r + j];
+  return t;
+}
+
+constexpr ZigzagBits kZigzagBits = MakeZigzagBits();
+
+// The bits of the block's nonzero AC coefficients by zigzag position.
+inline uint64_t ZigzagNonzero(const int16_t* block) {
+  uint64_t zigzag = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t r = 0; r < 8; r += 2) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r + 8));
+    const __m128i z = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+    const uint32_t nonzero = ~static_cast<uint32_t>(_mm_movemask_epi8(z)) & 0xFFFF;
+    zigzag |= kZigzagBits.of[r][nonzero & 0xFF] | kZigzagBits.of[r + 1][nonzero >> 8];
+  }
+#else
+  for (int32_t r = 0; r < 8; ++r) {
+    uint32_t nonzero = 0;
+    for (int32_t j = 0; j < 8; ++j) nonzero |= static_cast<uint32_t>(block[8 * r + j] != 0) << j;
+    zigzag |= kZigzagBits.of[r][nonzero];
+  }
+#endif
+  return zigzag & ~uint64_t{1};
+}
+
+// The value bits of v in n bits (v - 1 for negative values).
+inline uint32_t ValueBits(int32_t v, int32_t n) {
+  return static_cast<uint32_t>(v + (v >> 31)) & ((1u << n) - 1);
+}
+
+// 1 ok, 0 coding error (state untouched). The caller guarantees
+// kJpegEncFastMargin free bytes.
+int32_t EncodeBlockWords(JpegBitWriterState* state, const int16_t* block, int32_t lastDc,
+                         const JpegHuffEncTable* dc, const JpegHuffEncTable* ac) {
+  WordSink sink{state->next, state->pending, state->pendingCount};
   const int32_t diff = block[0] - lastDc;
-  const uint32_t mag = static_cast<uint32_t>(diff < 0 ? -diff : diff);
-  const int32_t s = BitLength(mag);
-  if (s > 11 || dc->size[s] == 0) return 1;
-  if (!sink.Emit(dc->code[s], dc->size[s], static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), s))
-    return sink.failed;
-  // Nonzero coefficients in zigzag order as bits, so zero runs cost
-  // nothing: the run before position k is k - last - 1.
-  uint64_t nonzero = 0;
-  for (int32_t k = 1; k < 64; ++k)
-    nonzero |= static_cast<uint64_t>(block[JpegNaturalOrder[k]] != 0) << k;
+  const int32_t s = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
+  if (s > 11 || dc->size[s] == 0) return 0;
+  sink.Put((static_cast<uint32_t>(dc->code[s]) << s) | ValueBits(diff, s), dc->size[s] + s);
+  uint64_t nonzero = ZigzagNonzero(block);
   int32_t last = 0;
   while (nonzero) {
     const int32_t k = __builtin_ctzll(nonzero);
@@ -92,24 +179,30 @@ int32_t EncodeBlock(JpegStreamWriter* writer, JpegBitWriterState* state, const i
     int32_t run = k - last - 1;
     last = k;
     const int32_t v = block[JpegNaturalOrder[k]];
-    while (run > 15) {
-      if (ac->size[0xF0] == 0) return 1;
-      if (!sink.Emit(ac->code[0xF0], ac->size[0xF0])) return sink.failed;
-      run -= 16;
+    if (run > 15) {
+      if (ac->size[0xF0] == 0) return 0;
+      do {
+        sink.Put(ac->code[0xF0], ac->size[0xF0]);
+        run -= 16;
+      } while (run > 15);
     }
     const int32_t n = BitLength(static_cast<uint32_t>(v < 0 ? -v : v));
-    if (n > 10) return 1;
+    if (n > 10) return 0;
     const int32_t symbol = run * 16 + n;
-    if (ac->size[symbol] == 0) return 1;
-    if (!sink.Emit(ac->code[symbol], ac->size[symbol], static_cast<uint32_t>(v < 0 ? v - 1 : v), n))
-      return sink.failed;
+    if (ac->size[symbol] == 0) return 0;
+    sink.Put((static_cast<uint32_t>(ac->code[symbol]) << n) | ValueBits(v, n),
+             ac->size[symbol] + n);
   }
   if (last < 63) {
-    if (ac->size[0] == 0) return 1;
-    if (!sink.Emit(ac->code[0], ac->size[0])) return sink.failed;
+    if (ac->size[0] == 0) return 0;
+    sink.Put(ac->code[0], ac->size[0]);
   }
-  *state = work;
-  return 0;
+  sink.Settle();
+  state->free -= static_cast<int32_t>(sink.next - state->next);
+  state->next = sink.next;
+  state->pending = static_cast<uint32_t>(sink.acc & ((1u << sink.count) - 1));
+  state->pendingCount = sink.count;
+  return 1;
 }
 
 }  // namespace
@@ -369,13 +462,41 @@ int32_t JpegEncSetStdHuffTables(JpegEncContext* context) {
 int32_t JpegEncodeBlockBounded(JpegStreamWriter* writer, JpegBitWriterState* state,
                                const int16_t* block, int32_t lastDc, const JpegHuffEncTable* dc,
                                const JpegHuffEncTable* ac) {
-  return EncodeBlock<true>(writer, state, block, lastDc, dc, ac);
+  // Coded by the fast coder into a block's worth of room, then copied in
+  // with a flush wherever the buffer fills.
+  uint8_t room[kJpegEncFastMargin];
+  JpegBitWriterState work{room, kJpegEncFastMargin, state->pending, state->pendingCount};
+  if (!EncodeBlockWords(&work, block, lastDc, dc, ac)) return 1;
+  JpegBitWriterState out = *state;
+  const uint8_t* from = room;
+  int32_t left = static_cast<int32_t>(work.next - room);
+  while (left > 0) {
+    const int32_t n = left < out.free ? left : out.free;
+    std::memcpy(out.next, from, static_cast<size_t>(n));
+    out.next += n;
+    out.free -= n;
+    from += n;
+    left -= n;
+    if (out.free == 0) {
+      // The writer's own fields follow the working copy during a flush.
+      writer->next = out.next;
+      writer->free = 0;
+      if (JpegStreamWriterFlush(writer) != 0) return kJpegWriteFailed;
+      out.next = writer->next;
+      out.free = writer->free;
+    }
+  }
+  out.pending = work.pending;
+  out.pendingCount = work.pendingCount;
+  *state = out;
+  return 0;
 }
 
 int32_t JpegEncodeBlockFast(JpegStreamWriter* writer, JpegBitWriterState* state,
                             const int16_t* block, int32_t lastDc, const JpegHuffEncTable* dc,
                             const JpegHuffEncTable* ac) {
-  return EncodeBlock<false>(writer, state, block, lastDc, dc, ac) == 0 ? 1 : 0;
+  (void)writer;
+  return EncodeBlockWords(state, block, lastDc, dc, ac);
 }
 
 int32_t JpegEncodeMcu(JpegEncContext* context, const int16_t* blocks) {

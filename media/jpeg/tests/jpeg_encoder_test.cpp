@@ -6,6 +6,7 @@
 
 #include "ce/bytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -397,6 +398,145 @@ TEST(JpegFdct, ReciprocalsDivideExactlyForEveryDivisor) {
       }
     }
   }
+}
+
+// The quantiser works in 16-bit lanes by two multiplications: every divisor
+// 1..4095 must give floor((|x| + d/2) / d) of the unquantised transform,
+// from flat, random and checkerboard blocks (the largest coefficients).
+TEST(JpegFdct, EveryDivisorQuantisesAsExactDivision) {
+  int32_t ones[64];
+  for (int32_t& d : ones) d = 1;
+  std::vector<std::vector<int16_t>> raw;
+  std::vector<TestPlanes> blocks;
+  for (int32_t pattern : {1, 2, 3})
+    for (uint32_t seed = 1; seed < (pattern == 1 ? 6u : 2u); ++seed) {
+      blocks.push_back(MakePlanes(0, 8, 8, pattern, seed));
+      raw.emplace_back(64);
+      JpegFdctQuantize(ones, blocks.back().ptr[0], raw.back().data(), 8);
+    }
+  int32_t table[64];
+  for (int32_t d = 1; d < kJpegReciprocalEntries; ++d) {
+    // A mixed table: d and its neighbours, so lanes differ.
+    for (int32_t k = 0; k < 64; ++k) table[k] = std::min(kJpegReciprocalEntries - 1, d + k % 3);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      int16_t q[64];
+      JpegFdctQuantize(table, blocks[b].ptr[0], q, 8);
+      for (int32_t k = 0; k < 64; ++k) {
+        const int32_t x = raw[b][k], a = x < 0 ? -x : x;
+        const int32_t expect = (a + table[k] / 2) / table[k];
+        if (q[k] != (x < 0 ? -expect : expect)) {
+          ADD_FAILURE() << "d " << table[k] << " x " << x << " got " << q[k];
+          return;
+        }
+      }
+    }
+  }
+}
+
+// The quantiser keeps prepared tables by content: a caller rewriting its
+// divisors in place (a quality change) gets the new ones.
+TEST(JpegFdct, DivisorsRewrittenInPlaceTakeEffect) {
+  const TestPlanes p = MakePlanes(0, 8, 8, 1, 3);
+  int32_t divisors[64];
+  int16_t a[64], b[64], c[64];
+  for (int32_t& d : divisors) d = 4;
+  JpegFdctQuantize(divisors, p.ptr[0], a, 8);
+  for (int32_t& d : divisors) d = 40;
+  JpegFdctQuantize(divisors, p.ptr[0], b, 8);
+  for (int32_t& d : divisors) d = 4;
+  JpegFdctQuantize(divisors, p.ptr[0], c, 8);
+  EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+  EXPECT_EQ(std::memcmp(a, c, sizeof a), 0);
+  // Divisors past the reciprocal table still divide (the scalar path).
+  for (int32_t& d : divisors) d = 1;
+  JpegFdctQuantize(divisors, p.ptr[0], c, 8);
+  for (int32_t& d : divisors) d = 5000;
+  JpegFdctQuantize(divisors, p.ptr[0], b, 8);
+  for (int32_t k = 0; k < 64; ++k) {
+    const int32_t x = c[k], q = ((x < 0 ? -x : x) + 2500) / 5000;
+    EXPECT_EQ(b[k], x < 0 ? -q : q) << k;
+  }
+}
+
+// The coder near the buffer end (bounded) and the one inside it (fast)
+// write the same bits, with a flush in the middle of a block at every
+// position; a coding error near the end writes nothing at all.
+TEST(JpegEncoder, BoundedAndFastCodersAgreeAcrossTheBufferEnd) {
+  JpegEncContext ctx{};
+  JpegHuffTableSetInit(&ctx.dcTables);
+  JpegHuffTableSetInit(&ctx.acTables);
+  JpegEncAddHuffTable(&ctx, 1, 0, JpegStdDcLumaBits, JpegStdDcLumaSymbols);
+  JpegEncAddHuffTable(&ctx, 0, 0, JpegStdAcLumaBits, JpegStdAcLumaSymbols);
+  JpegHuffEncTable dc, ac;
+  ASSERT_EQ(JpegEncDeriveHuffTable(&ctx, 1, 0, &dc), 1);
+  ASSERT_EQ(JpegEncDeriveHuffTable(&ctx, 0, 0, &ac), 1);
+  uint32_t rng = 7;
+  auto next = [&rng] {
+    rng ^= rng << 13, rng ^= rng >> 17, rng ^= rng << 5;
+    return rng;
+  };
+  for (int32_t round = 0; round < 300; ++round) {
+    int16_t block[64] = {};
+    const uint32_t density = next() % 64;
+    for (int32_t k = 0; k < 64; ++k)
+      if (next() % 64 < density) {
+        const int32_t bits = 1 + int32_t(next() % 10);
+        block[k] = int16_t(int32_t(next() % (1u << bits)) - (1 << (bits - 1)));
+      }
+    block[0] = int16_t(int32_t(next() % 2047) - 1023);
+    const uint32_t pendingCount = next() % 8;
+    const uint32_t pending = next() & ((1u << pendingCount) - 1);
+    // Fast: a roomy buffer.
+    std::vector<uint8_t> room(1024);
+    JpegBitWriterState fast{room.data(), 1024, pending, int32_t(pendingCount)};
+    ASSERT_EQ(JpegEncodeBlockFast(nullptr, &fast, block, 0, &dc, &ac), 1);
+    room.resize(size_t(fast.next - room.data()));
+    // Bounded: the buffer ends `free` bytes after the start.
+    const int32_t free = 1 + int32_t(next() % (room.size() + 2));
+    SysFile* f = SysMemFileOpen(nullptr, 0);
+    SysMemFileSetSize(f, 0);
+    auto* w = new JpegStreamWriter;
+    JpegStreamWriterInit(w, f);
+    w->next += kJpegWriterBufferSize - free;
+    w->free = free;
+    JpegBitWriterState bounded{w->next, w->free, pending, int32_t(pendingCount)};
+    const uint8_t* start = w->next;
+    ASSERT_EQ(JpegEncodeBlockBounded(w, &bounded, block, 0, &dc, &ac), 0);
+    w->next = bounded.next;
+    w->free = bounded.free;
+    std::vector<uint8_t> got;
+    if (SysFileGetSize(f) > 0) {
+      // Flushed: the file's last `free` bytes, then the new buffer.
+      std::vector<uint8_t> file(size_t(SysFileGetSize(f)));
+      SysFileSeek(f, 0, 0);
+      SysFileRead(f, file.data(), int32_t(file.size()));
+      got.assign(file.end() - free, file.end());
+      got.insert(got.end(), w->buffer, w->next);
+    } else {
+      got.assign(start, static_cast<const uint8_t*>(w->next));
+    }
+    EXPECT_EQ(got, room) << "round " << round << " free " << free;
+    EXPECT_EQ(bounded.pending, fast.pending);
+    EXPECT_EQ(bounded.pendingCount, fast.pendingCount);
+    delete w;
+    SysFileClose(f);
+  }
+  // A coefficient of 11 bits near the end: an error, no byte stored.
+  int16_t bad[64] = {};
+  bad[5] = 1024;
+  auto* w = new JpegStreamWriter;
+  SysFile* f = SysMemFileOpen(nullptr, 0);
+  SysMemFileSetSize(f, 0);
+  JpegStreamWriterInit(w, f);
+  w->next += kJpegWriterBufferSize - 3;
+  w->free = 3;
+  JpegBitWriterState s{w->next, w->free, 1, 1};
+  EXPECT_EQ(JpegEncodeBlockBounded(w, &s, bad, 0, &dc, &ac), 1);
+  EXPECT_EQ(s.next, w->next);
+  EXPECT_EQ(s.pendingCount, 1);
+  EXPECT_EQ(SysFileGetSize(f), 0);
+  delete w;
+  SysFileClose(f);
 }
 
 TEST(JpegGather, InterleavedRowsAndRightEdge) {

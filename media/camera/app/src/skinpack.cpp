@@ -66,7 +66,26 @@ void PackImageFree(PackImage* image) {
   delete image;
 }
 
-int32_t PackImageDecode(SysCompMgr* manager, SysFile* stream, PackImage** out, int32_t kind) {
+bool PackFitSize(const RECT& box, int32_t width, int32_t height, int32_t* fitWidth,
+                 int32_t* fitHeight) {
+  const int32_t bw = box.right - box.left, bh = box.bottom - box.top;
+  if (bw <= 0 || bh <= 0 || width <= 0 || height <= 0) return false;
+  *fitWidth = width, *fitHeight = height;
+  if (width <= bw && height <= bh) return true;
+  // The smaller ratio, in 1/100000; the side it comes from fills the box.
+  const int64_t sw = int64_t(bw) * 100000 / width, sh = int64_t(bh) * 100000 / height;
+  if (sh < sw) {
+    *fitHeight = bh;
+    *fitWidth = int32_t(std::max<int64_t>(1, int64_t(width) * sh / 100000));
+  } else {
+    *fitWidth = bw;
+    *fitHeight = int32_t(std::max<int64_t>(1, int64_t(height) * sw / 100000));
+  }
+  return true;
+}
+
+int32_t PackImageDecode(SysCompMgr* manager, SysFile* stream, PackImage** out, const RECT* fit,
+                        int32_t kind) {
   int32_t bits = 0;
   if (kind == 1 || kind == 2) bits = 24;
   if (kind == 5 || kind == 6) bits = 16;
@@ -76,6 +95,10 @@ int32_t PackImageDecode(SysCompMgr* manager, SysFile* stream, PackImage** out, i
   SysFileSeek(stream, 0, 0);
   int32_t type = 0, width = 0, height = 0;
   if (camimg::ImgProbe(stream, &type, &width, &height) != 0 || width <= 0 || height <= 0) return 0;
+  int32_t fitWidth = width, fitHeight = height;
+  if (fit && !PackFitSize(*fit, width, height, &fitWidth, &fitHeight)) return 0;
+  // The sessions decode whole frames only: a fitted picture is decoded at
+  // its own size, then its pixels are picked down to the fitted size.
   PackImage* img = NewImage(width, height, bits);
   if (!img) return 0;
   // The camera's converter names the 5-6-5 layouts by their first mask,
@@ -95,6 +118,22 @@ int32_t PackImageDecode(SysCompMgr* manager, SysFile* stream, PackImage** out, i
     ok = camimg::ImgDecDecodeFrame(s, planes, strides) == 0;
   }
   camimg::ImgSessionClose(s);
+  if (ok && (fitWidth != width || fitHeight != height)) {
+    PackImage* fitted = NewImage(fitWidth, fitHeight, bits);
+    ok = fitted != nullptr;
+    if (ok) {
+      const int32_t bytes = bits / 8;
+      const int32_t from = RowBytes(width, bits), to = RowBytes(fitWidth, bits);
+      for (int32_t y = 0; y < fitHeight; ++y) {
+        const uint8_t* src = img->pixels + size_t(int64_t(y) * height / fitHeight) * size_t(from);
+        uint8_t* dst = fitted->pixels + size_t(y) * size_t(to);
+        for (int32_t x = 0; x < fitWidth; ++x)
+          std::memcpy(dst + x * bytes, src + int64_t(x) * width / fitWidth * bytes, size_t(bytes));
+      }
+    }
+    PackImageFree(img);
+    img = fitted;
+  }
   if (!ok) {
     PackImageFree(img);
     return 0;
@@ -133,7 +172,7 @@ int32_t PackImageLoad(int32_t id, PackImage** out, int32_t bits) {
           SysFileSeek(mem, 0, 0);
           PackImage* img = nullptr;
           if (SysFileWrite(mem, data.data(), int32_t(length)) == int32_t(length) &&
-              PackImageDecode(g_cache.manager, mem, &img, bits == 16 ? 5 : 1)) {
+              PackImageDecode(g_cache.manager, mem, &img, nullptr, bits == 16 ? 5 : 1)) {
             img->id = id;
             g_cache.images->push_back(img);
             *out = img;

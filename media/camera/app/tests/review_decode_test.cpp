@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,12 +51,12 @@ class ReviewDecode : public ::testing::Test {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return ReadBytes(dir_ / "in.jpg");
   }
-  camapp::PackImage* Decode(const std::vector<uint8_t>& bytes) {
+  camapp::PackImage* Decode(const std::vector<uint8_t>& bytes, const RECT* fit = nullptr) {
     SysFile* mem = SysMemFileOpen(nullptr, 0);
     SysMemFileSetSize(mem, 0);
     SysFileWrite(mem, bytes.data(), int32_t(bytes.size()));
     camapp::PackImage* img = nullptr;
-    camapp::PackImageDecode(manager_, mem, &img, 1);
+    camapp::PackImageDecode(manager_, mem, &img, fit, 1);
     SysFileClose(mem);
     return img;
   }
@@ -119,6 +120,64 @@ TEST_F(ReviewDecode, TruncatedCopiesFailCleanly) {
     EXPECT_EQ(img, nullptr);
     camapp::PackImageFree(img);
   }
+}
+
+// The fit rule: a larger picture shrinks by the smaller ratio and fills
+// the box on that side; a smaller one keeps its size; the box's position
+// does not matter; an empty box fits nothing.
+TEST(PackFit, SizesFittedIntoTheBox) {
+  const struct {
+    RECT box;
+    int32_t w, h, fw, fh;
+    bool ok;
+  } cases[] = {
+      {{0, 0, 95, 62}, 640, 480, 82, 62, true},       {{10, 20, 105, 82}, 640, 480, 82, 62, true},
+      {{0, 0, 95, 62}, 40, 30, 40, 30, true},         {{0, 0, 20, 20}, 77, 45, 20, 11, true},
+      {{0, 0, 10, 10}, 1, 1000, 1, 10, true},         {{0, 0, 77, 45}, 77, 45, 77, 45, true},
+      {{0, 0, 240, 180}, 1600, 1200, 240, 180, true}, {{5, 5, 5, 40}, 77, 45, 0, 0, false},
+      {{0, 0, 20, 20}, 0, 45, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    int32_t fw = 0, fh = 0;
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    ASSERT_EQ(camapp::PackFitSize(c.box, c.w, c.h, &fw, &fh), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(fw, c.fw);
+    EXPECT_EQ(fh, c.fh);
+  }
+}
+
+// A fit rectangle gives the fitted size with the whole picture's pixels
+// picked down to it; a box the picture fits in changes nothing; an empty
+// box gives no image.
+TEST_F(ReviewDecode, FitRectangleGivesTheFittedPicture) {
+  if (std::system("command -v cjpeg >/dev/null") != 0) GTEST_SKIP() << "needs cjpeg";
+  const std::vector<uint8_t> jpeg = Jpeg("-quality 85 -sample 2x2");
+  camapp::PackImage* whole = Decode(jpeg);
+  ASSERT_NE(whole, nullptr);
+  const RECT box{3, 4, 23, 24};
+  camapp::PackImage* fitted = Decode(jpeg, &box);
+  ASSERT_NE(fitted, nullptr);
+  ASSERT_EQ(fitted->width, 20);
+  ASSERT_EQ(fitted->height, 11);
+  const int32_t row = (77 * 24 + 31) / 32 * 4, fitRow = (20 * 24 + 31) / 32 * 4;
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < 20; ++x)
+      for (int32_t k = 0; k < 3; ++k)
+        ASSERT_EQ(fitted->pixels[y * fitRow + x * 3 + k],
+                  whole->pixels[(y * 45 / 11) * row + (x * 77 / 20) * 3 + k])
+            << x << "," << y;
+  const RECT roomy{0, 0, 200, 100};
+  camapp::PackImage* same = Decode(jpeg, &roomy);
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->width, 77);
+  EXPECT_EQ(same->height, 45);
+  EXPECT_EQ(std::memcmp(same->pixels, whole->pixels, size_t(row) * 45), 0);
+  const RECT empty{0, 0, 0, 50};
+  EXPECT_EQ(Decode(jpeg, &empty), nullptr);
+  camapp::PackImageFree(whole);
+  camapp::PackImageFree(fitted);
+  camapp::PackImageFree(same);
 }
 
 }  // namespace

@@ -59,8 +59,9 @@ int32_t JpegEncDeriveHuffTable(JpegEncContext* context, int32_t dcClass, int32_t
                                JpegHuffEncTable* destination);
 // K.3 DC 0, K.5 AC 0, K.4 DC 1, K.6 AC 1; derived for the components.
 int32_t JpegEncSetStdHuffTables(JpegEncContext* context);
-// Bounded: 0 ok, 1 coding error, 4103 flush failure. Fast (the writer is not
-// used; the caller guarantees kJpegEncFastMargin free bytes): 1 ok, 0 error.
+// Bounded: 0 ok, 1 coding error (nothing stored), 4103 flush failure.
+// Fast (the writer is not used; the caller guarantees kJpegEncFastMargin
+// free bytes): 1 ok, 0 error.
 int32_t JpegEncodeBlockBounded(JpegStreamWriter* writer, JpegBitWriterState* state,
                                const int16_t* block, int32_t lastDc, const JpegHuffEncTable* dc,
                                const JpegHuffEncTable* ac);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ce/wingdi.h"
 #include "media/component.h"
 #include "media/sysfile.h"
 
@@ -25,8 +26,17 @@ void PackCacheRelease();
 // an id outside the table, an entry whose data lies past the file's end,
 // or a picture that does not decode.
 int32_t PackImageLoad(int32_t id, PackImage** out, int32_t bits);
-// Kind 1 or 2: 24 bits; 5 or 6: 16 bits; others do nothing.
-int32_t PackImageDecode(SysCompMgr* manager, SysFile* stream, PackImage** out, int32_t kind);
+// The size of width x height fitted into the box keeping the aspect ratio:
+// a larger picture is scaled down by the smaller of the two ratios (in
+// 1/100000) and fills the box on that side, a smaller one keeps its size.
+// False for an empty box or size.
+bool PackFitSize(const RECT& box, int32_t width, int32_t height, int32_t* fitWidth,
+                 int32_t* fitHeight);
+// Kind 1 or 2: 24 bits; 5 or 6: 16 bits; others do nothing. With a fit
+// rectangle the image has the fitted size (its pixels picked from the
+// whole decoded picture); an empty rectangle gives no image.
+int32_t PackImageDecode(SysCompMgr* manager, SysFile* stream, PackImage** out, const RECT* fit,
+                        int32_t kind);
 void PackImageFree(PackImage* image);
 // The whole image at (x, y) over 16-bit target pixels, weighted by the
 // mask image's pixels, clipped to the target; both images of one depth.
