@@ -5,6 +5,7 @@
 #include "audiobooks/booktext.h"
 #include "bookdialogs.h"
 #include "ce/wstr.h"
+#include "musicview/mvkit.h"
 
 namespace {
 
@@ -483,12 +484,9 @@ void BookInfoDialog::MakeControls() {
     return l;
   };
   if (SimpleLabel* cover = label(4, 60, 70, 72, 13, u"")) {
-    if (m_cover && m_cover->pixels) {
-      m_scaled = new UiBitmap(0, 70, 72, 16);
-      if (m_scaled->pixels)
-        UiBlitBitmap(reinterpret_cast<uint16_t*>(m_scaled->pixels), 70, 72, m_cover->pixels,
-                     m_cover->width, m_cover->height, m_cover->bitsPerPixel, 0, 0,
-                     (m_cover->width - 70) / 2, (m_cover->height - 72) / 2, 70, 72);
+    // The whole cover, scaled to fit the label with its proportions kept.
+    m_scaled = MvFitPicture(m_cover, 70, 72);
+    if (m_scaled) {
       cover->SetImage(m_scaled, m_pictures.Get(1001), 3);
     } else {
       cover->SetImage(m_pictures.Get(1278), m_pictures.Get(1279), 3);

@@ -41,6 +41,7 @@ class BookInfoPage : public booktest::BookTest {
     bool child = false, keys = false, rebuilt = false;
     std::vector<std::string> names, values, missingInk;
     std::string reworded;
+    uint16_t coverCorner = 0, coverMiddle = 0;  // the screen inside the cover label
     INT_PTR result = -1;
   };
 
@@ -58,14 +59,17 @@ class BookInfoPage : public booktest::BookTest {
 
   // Runs the page over the record (none for null); what its panel shows,
   // then a language change, then the back key.
-  Seen Show(const AudiobookMetadata* meta, const std::string& snap, bool reword = false) {
+  Seen Show(const AudiobookMetadata* meta, const std::string& snap, bool reword = false,
+            const UiBitmap* cover = nullptr) {
     Seen seen;
-    BookInfoDialog page(nullptr, meta);
+    BookInfoDialog page(cover, meta);
     script_ = std::thread([&] {
       std::string error;
       if (!kittest::WaitFor([] { return !UiOpenDialogs().empty(); })) return;
       ce::run_ui_script("idle", &error);
       const HWND window = UiOpenDialogs().back();
+      seen.coverCorner = kittest::ScreenPixel(4 + 2, 60 + 2);
+      seen.coverMiddle = kittest::ScreenPixel(4 + 35, 60 + 36);
       if (PropertyPanel* panel = page.Panel()) {
         WCHAR kind[64] = {};
         panel->GetClassName(kind);
@@ -153,6 +157,30 @@ TEST_F(BookInfoPage, TheTableShowsTheFivePairsFromTheRecord) {
     EXPECT_TRUE(seen.missingInk.empty()) << seen.missingInk.front();
     EXPECT_EQ(seen.result, 1);
   }
+}
+
+// The cover is scaled whole into the 70 x 72 label: a 280 x 288 picture
+// with a 40-pixel green frame shows its frame at the label's edge.
+TEST_F(BookInfoPage, TheCoverIsFittedWhole) {
+  UiBitmap cover(0, 280, 288, 16);
+  for (int32_t y = 0; y < 288; ++y) {
+    auto* row = reinterpret_cast<uint16_t*>(cover.pixels + size_t(y) * size_t(cover.RowBytes()));
+    for (int32_t x = 0; x < 280; ++x)
+      row[x] = x < 40 || y < 40 || x >= 240 || y >= 248 ? 0x07E0 : 0x8410;
+  }
+  AudiobookMetadata m{};
+  const Seen seen = Show(&m, "information-cover", false, &cover);
+  // Green and grey, as far as the label's mask blend keeps them.
+  const auto green = [](uint16_t p) {
+    return (p >> 11) < 4 && ((p >> 5) & 63) > 48 && (p & 31) < 4;
+  };
+  const auto grey = [](uint16_t p) {
+    return (p >> 11) > 10 && (p >> 11) < 20 && ((p >> 5) & 63) > 24 && ((p >> 5) & 63) < 40;
+  };
+  EXPECT_TRUE(green(seen.coverCorner))
+      << "the frame, not the middle of the picture: " << seen.coverCorner;
+  EXPECT_TRUE(grey(seen.coverMiddle)) << seen.coverMiddle;
+  EXPECT_EQ(seen.result, 1);
 }
 
 // No record: every text field is the empty-field text, the numbers their
