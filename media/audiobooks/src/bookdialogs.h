@@ -12,6 +12,7 @@
 #include "audiobooks/sectionbar.h"
 #include "musicview/mvbufferpage.h"
 #include "musicview/rowlists.h"
+#include "photoview/propertypanel.h"
 #include "photoview/transbutton.h"
 
 constexpr INT_PTR kResultFinished = 4097;
@@ -281,12 +282,19 @@ class BookInfoDialog : public SimpleDialog {
   LRESULT OnLanguageChanged(LPARAM instance) override;
   LRESULT OnPaint() override;
   void OnBackKeyDown() override { EndDialog(1); }
+  // The focused panel hands the back key on as IDCANCEL.
+  LRESULT OnCancel() override {
+    EndDialog(1);
+    return 0;
+  }
   const UiMessageMap* GetMessageMap() const override;
-  // The five panel rows' values, in order.
-  std::u16string RowValue(int32_t row) const;
+  // The table of the five pairs (a child window); null until made.
+  PropertyPanel* Panel() const { return m_panel; }
   static const UiMessageMap s_messageMap;
 
  private:
+  // The five panel rows' values, in order.
+  std::u16string RowValue(int32_t row) const;
   std::u16string Field(const char* field, size_t bytes) const;
   void MakeControls();
   void FreeControls();
@@ -295,6 +303,7 @@ class BookInfoDialog : public SimpleDialog {
   UiBitmap* m_scaled = nullptr;
   BookPictures m_pictures;
   std::vector<SimpleLabel*> m_labels;
+  PropertyPanel* m_panel = nullptr;  // owned
 };
 
 class AudiobookPlayerDialog : public SimpleDialog,

@@ -5,6 +5,7 @@
 #include "audiobooks/booktext.h"
 #include "bookdialogs.h"
 #include "ce/wstr.h"
+#include "musicview/mvkit.h"
 
 namespace {
 
@@ -455,6 +456,8 @@ LRESULT BookInfoDialog::OnLanguageChanged(LPARAM instance) {
 }
 
 void BookInfoDialog::FreeControls() {
+  delete m_panel;
+  m_panel = nullptr;
   for (SimpleLabel* l : m_labels) delete l;
   m_labels.clear();
   delete m_scaled;
@@ -481,12 +484,9 @@ void BookInfoDialog::MakeControls() {
     return l;
   };
   if (SimpleLabel* cover = label(4, 60, 70, 72, 13, u"")) {
-    if (m_cover && m_cover->pixels) {
-      m_scaled = new UiBitmap(0, 70, 72, 16);
-      if (m_scaled->pixels)
-        UiBlitBitmap(reinterpret_cast<uint16_t*>(m_scaled->pixels), 70, 72, m_cover->pixels,
-                     m_cover->width, m_cover->height, m_cover->bitsPerPixel, 0, 0,
-                     (m_cover->width - 70) / 2, (m_cover->height - 72) / 2, 70, 72);
+    // The whole cover, scaled to fit the label with its proportions kept.
+    m_scaled = MvFitPicture(m_cover, 70, 72);
+    if (m_scaled) {
       cover->SetImage(m_scaled, m_pictures.Get(1001), 3);
     } else {
       cover->SetImage(m_pictures.Get(1278), m_pictures.Get(1279), 3);
@@ -498,8 +498,28 @@ void BookInfoDialog::MakeControls() {
   label(84, 78, w, 18, 14, Field(m.narrator, sizeof m.narrator));
   label(84, 96, w, 18, 14, Field(m.text3204, sizeof m.text3204));
   label(84, 114, w, 18, 14, Field(m.text516, sizeof m.text516));
-  for (int32_t row = 0; row < 5; ++row)
-    label(4, 142 + row * 28, 237, 26, 13, BookText(UINT(286 + row)) + u" " + RowValue(row));
+  // The five pairs in the table, a child window over the page's picture.
+  m_panel =
+      new PropertyPanel(m_pictures.Get(1241), m_pictures.Get(1242), m_pictures.Get(1342), nullptr);
+  m_panel->SetScrollBarImages(m_pictures.Get(1364), m_pictures.Get(1368));
+  if (!m_panel->Create(m_window, res, 4, 142, m_pictures.Width(1241, 225) + 12,
+                       m_pictures.Height(1241, 142))) {
+    delete m_panel;
+    m_panel = nullptr;
+    return;
+  }
+  m_panel->SetFont(13, 0, kUiFontFace, 1, 0, DT_VCENTER);
+  m_panel->SetTitleFont(15, 0xFF0000, kUiFontFace, 1, 1, DT_VCENTER);
+  std::u16string names[5], values[5];
+  const WCHAR* namePtrs[5] = {};
+  const WCHAR* valuePtrs[5] = {};
+  for (int32_t row = 0; row < 5; ++row) {
+    names[row] = BookText(UINT(286 + row));
+    values[row] = RowValue(row);
+    namePtrs[row] = names[row].c_str(), valuePtrs[row] = values[row].c_str();
+  }
+  m_panel->AddRows(namePtrs, valuePtrs, 5);
+  m_panel->SetFocus();
 }
 
 LRESULT BookInfoDialog::OnPaint() {

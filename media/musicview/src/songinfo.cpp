@@ -79,12 +79,7 @@ void SongInfoView::Drop() {
   m_controls.clear();
   m_title = m_subtitle = nullptr;
   m_coverLabel = nullptr;
-  m_panel.reset();
-  if (m_panelDC) {
-    if (m_panelBitmap) SelectObject(m_panelDC, m_panelOld), DeleteObject(m_panelBitmap);
-    DeleteDC(m_panelDC);
-  }
-  m_panelDC = nullptr, m_panelBitmap = nullptr, m_panelPixels = nullptr;
+  m_panel = nullptr;
   delete m_fitted;
   m_fitted = nullptr;
 }
@@ -123,23 +118,24 @@ void SongInfoView::Build() {
     label->SetText(lines[i]->c_str());
     AddControl(label);
   }
+  // The table is a child window over the page's background picture.
   UiBitmap* row = Picture(1241);
-  const int32_t pw = (row ? row->width : 225) + 12, ph = row ? row->height : 142;
-  m_panelDC = CreateCompatibleDC(nullptr);
-  void* bits = nullptr;
-  if (m_panelDC)
-    m_panelBitmap = UiCreateDibSection(m_panelDC, 240, 320, 5, DIB_RGB_COLORS, nullptr, &bits);
-  if (m_panelBitmap && bits) {
-    m_panelPixels = static_cast<uint16_t*>(bits);
-    m_panelOld = SelectObject(m_panelDC, m_panelBitmap);
-    m_panel = std::make_unique<MvPropertyPanel>(m_window, 4, 142, pw, ph, m_panelPixels, m_panelDC,
-                                                240, 320, row, Picture(1242));
-    m_panel->CreateFont(13, 0, kUiFontFace, 1, 0, DT_VCENTER);
-    std::vector<const WCHAR*> names, values;
-    for (const auto& r : m_texts.rows)
-      names.push_back(r.first.c_str()), values.push_back(r.second.c_str());
-    m_panel->AddRows(names.data(), values.data(), int32_t(names.size()));
+  auto* panel = new PropertyPanel(row, Picture(1242), Picture(1342), nullptr);
+  panel->SetScrollBarImages(Picture(1364), Picture(1368));
+  if (!panel->Create(m_window, m_resources, 4, 142, (row ? row->width : 225) + 12,
+                     row ? row->height : 142)) {
+    delete panel;
+    return;
   }
+  AddControl(panel);
+  m_panel = panel;
+  panel->SetFont(13, 0, kUiFontFace, 1, 0, DT_VCENTER);
+  // The panel copies the pairs.
+  const WCHAR* names[6] = {};
+  const WCHAR* values[6] = {};
+  for (size_t i = 0; i < 6 && i < m_texts.rows.size(); ++i)
+    names[i] = m_texts.rows[i].first.c_str(), values[i] = m_texts.rows[i].second.c_str();
+  panel->AddRows(names, values, 6);
   auto* button = new SimpleBmpButton(Picture(1149), Picture(1152), Picture(1150), Picture(1151),
                                      Picture(1150), Picture(1151), Picture(1342), 0);
   if (!button->Create(m_window, m_resources, 125, 285, 96, 35)) {
@@ -149,20 +145,6 @@ void SongInfoView::Build() {
   button->SetImage(Picture(1306), Picture(1307), 1);
   AddControl(button);
   button->SetFocus();
-}
-
-int32_t SongInfoView::OnDraw(HDC dc, PAINTSTRUCT* ps) {
-  if (!m_panel || !m_panelPixels) return MvPage::OnDraw(dc, ps);
-  {
-    UiBitmap* background = Picture(1342);
-    if (background && background->pixels)
-      UiBlitBitmap(m_panelPixels, 240, 320, background->pixels, background->width,
-                   background->height, 16, 0, 0, 0, 0, background->width, background->height);
-    m_panel->Redraw();
-    // The page's background with the table drawn on it, in one piece.
-    UiDrawDib(dc, m_panelPixels, 240, 320, 16, 0, 0, 0, 0, -1);
-  }
-  return 1;
 }
 
 LRESULT SongInfoView::OnLanguageChanged(LPARAM module) {

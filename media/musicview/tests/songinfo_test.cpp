@@ -3,6 +3,7 @@
 // the card removal ending it); the scrolling title label.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -103,6 +104,96 @@ TEST_F(SongInfo, ThePageFitsTheCoverAndEndsWith2WhenTheCardGoes) {
   EXPECT_EQ(plain.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
   script_.join();
   EXPECT_TRUE(fallback);
+}
+
+// Dark (text) pixels on the screen inside the rectangle.
+bool SongInkIn(const RECT& r) {
+  const auto pixels = ce::screen_host().frame_buffer().copy();
+  const LONG w = ce::screen_width(), h = ce::screen_height();
+  for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, h); ++y)
+    for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, w); ++x) {
+      const uint16_t p = pixels[size_t(y * w + x)];
+      if ((p >> 11) < 12 && ((p >> 5) & 63) < 24 && (p & 31) < 12) return true;
+    }
+  return false;
+}
+
+// "name=value" for each pair the panel shows, read from the panel window,
+// with a note when the name's or the value's text is not in its column.
+std::vector<std::string> SongShownRows(PropertyPanel* panel) {
+  std::vector<std::string> out;
+  RECT at{};
+  GetWindowRect(panel->GetHandle(), &at);
+  for (int32_t r = 0; r < panel->RowCount() && panel->FirstRow() + r < panel->Count(); ++r) {
+    const int32_t pair = panel->FirstRow() + r;
+    const RECT& row = panel->Row(r);
+    const RECT name{at.left + row.left, at.top + row.top, at.left + row.left + panel->NameWidth(),
+                    at.top + row.bottom};
+    const RECT value{name.right + 10, name.top, at.left + row.right, name.bottom};
+    std::string seen = ce::to_utf8(panel->Name(pair)) + "=" + ce::to_utf8(panel->Value(pair));
+    if (!SongInkIn(name)) seen += " (no name text)";
+    if (!SongInkIn(value)) seen += " (no value text)";
+    out.push_back(seen);
+  }
+  return out;
+}
+
+// The table is the kit's windowed panel, a child of the page at its place
+// with the pairs drawn in its rows; the close button keeps the focus, and
+// a new language makes a new panel with the new names.
+TEST_F(SongInfo, TheTableIsTheWindowedPanelWithThePairsInItsRows) {
+  const std::vector<uint8_t> record = Record(3600000, 5500000);
+  struct {
+    std::string kind, place, reworded;
+    bool child = false, buttonFocus = false, bar = true, rebuilt = false;
+    std::vector<std::string> shown;
+  } seen;
+  script_ = std::thread([&] {
+    if (!kittest::WaitFor([] { return UiOpenDialogs().size() == 1; })) return;
+    Run("idle");
+    auto* page = ObjectOf<SongInfoView>(UiOpenDialogs().back());
+    PropertyPanel* panel = page ? page->Panel() : nullptr;
+    if (panel) {
+      WCHAR kind[64] = {};
+      panel->GetClassName(kind);
+      seen.kind = ce::to_utf8(kind);
+      seen.child = ::GetParent(panel->GetHandle()) == UiOpenDialogs().back();
+      seen.buttonFocus = GetFocus() != panel->GetHandle() && GetFocus() != nullptr;
+      seen.bar = panel->ScrollBar() != nullptr;
+      RECT at{}, whole{};
+      GetWindowRect(panel->GetHandle(), &at);
+      GetWindowRect(UiOpenDialogs().back(), &whole);
+      seen.place = std::to_string(at.left - whole.left) + "," + std::to_string(at.top - whole.top) +
+                   " " + std::to_string(at.right - at.left) + "x" +
+                   std::to_string(at.bottom - at.top);
+      seen.shown = SongShownRows(panel);
+      Snap("song-info-panel");
+      const HWND old = panel->GetHandle();
+      for (HWND w : UiOpenDialogs())
+        PostMessageW(w, kUiMsgLanguage, 0, reinterpret_cast<LPARAM>(second_));
+      Run("idle");
+      if (PropertyPanel* again = page->Panel()) {
+        seen.rebuilt = !IsWindow(old) && IsWindow(again->GetHandle()) && again->Count() == 6;
+        seen.reworded = ce::to_utf8(again->Name(0));
+      }
+    }
+    PostMessageW(UiOpenDialogs().back(), 0x503, 0, 0);
+  });
+  {
+    SongInfoView page(list_.get(), mp3_, resources_, nullptr, record.data());
+    EXPECT_EQ(page.DoModal(resources_, kUiDialogTemplate, nullptr), 2);
+  }
+  script_.join();
+  EXPECT_EQ(seen.kind, "Property Panel");
+  EXPECT_TRUE(seen.child);
+  EXPECT_EQ(seen.place, "4,142 237x142") << "the row picture's size and 12 for the bar";
+  EXPECT_TRUE(seen.buttonFocus) << "the close button holds the keys";
+  EXPECT_FALSE(seen.bar) << "six pairs fit the table";
+  EXPECT_EQ(seen.shown,
+            (std::vector<std::string>{"Duration=01:00:00", "Track=7", "Genre=(not known)",
+                                      "Size=5.2M", "Format=MP3", "Channels=Stereo"}));
+  EXPECT_TRUE(seen.rebuilt);
+  EXPECT_EQ(seen.reworded, "~ Duration") << "the second language's name";
 }
 
 TEST_F(SongInfo, ATitleScrollsOnlyWhenWiderThanItsLabel) {

@@ -12,6 +12,7 @@
 #include "media/uichecklist.h"
 #include "musicview/mvpage.h"
 #include "musicview/mvservices.h"
+#include "photoview/propertypanel.h"
 
 // The player's 40-byte record: duration at byte 24, size at byte 28.
 struct MvMediaInfo {
@@ -35,7 +36,6 @@ class SongInfoView : public MvPage {
   ~SongInfoView() override;
 
   LRESULT OnInitDialog() override;
-  int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
   LRESULT OnOk() override { return End(1); }
   LRESULT OnCancel() override { return End(2); }
   void OnBackKeyDown() override { End(1); }
@@ -45,6 +45,8 @@ class SongInfoView : public MvPage {
   LRESULT OnButton() { return End(1); }
   const SongInfoTexts& Texts() const { return m_texts; }
   bool ShowsCover() const { return m_fitted != nullptr; }
+  // The table of the six pairs (a child window); null until made.
+  PropertyPanel* Panel() const { return m_panel; }
 
   static const UiMessageMap s_messageMap;
 
@@ -62,9 +64,5 @@ class SongInfoView : public MvPage {
   SongInfoTexts m_texts;
   UiBitmap* m_fitted = nullptr;
   SimpleLabel* m_coverLabel = nullptr;
-  std::unique_ptr<MvPropertyPanel> m_panel;
-  HDC m_panelDC = nullptr;
-  HBITMAP m_panelBitmap = nullptr;
-  HGDIOBJ m_panelOld = nullptr;
-  uint16_t* m_panelPixels = nullptr;
+  PropertyPanel* m_panel = nullptr;  // one of the controls
 };
