@@ -290,6 +290,38 @@ struct Parsed {
   std::string bytes;
 };
 
+// A step Parse makes of "missing, or not starting with": one value read
+// in place of the three or four steps a caller's test spells it with.
+constexpr uint8_t kMissingOrNotPrefix = 0x80;
+
+// Whether step `k` tests column `c` the way `op` says (a prefix: with
+// bytes or, `empty`, without).
+bool Is(const Parsed& p, uint16_t k, uint8_t op, uint16_t c, bool empty = false) {
+  const Step& s = p.steps[k];
+  return s.op == op && s.column == c && (op != UDA_TERM_PREFIX || (s.n == 0) == empty);
+}
+
+// Rewrites OR(NULL(c), NOT(PREFIX(c))) and OR(NULL(c), AND(PREFIX(c, ""),
+// NOT(PREFIX(c)))), the form a pattern's rejection takes, into one step.
+void Fuse(Parsed& p) {
+  for (size_t k = 0; k < p.steps.size(); ++k) {
+    Step& s = p.steps[k];
+    if (s.op != UDA_TERM_OR || p.steps[p.left[k]].op != UDA_TERM_NULL) continue;
+    const uint16_t c = p.steps[p.left[k]].column;
+    uint16_t rest = p.right[k];
+    if (p.steps[rest].op == UDA_TERM_AND) {
+      if (!Is(p, p.left[rest], UDA_TERM_PREFIX, c, true)) continue;
+      rest = p.right[rest];
+    }
+    if (p.steps[rest].op != UDA_TERM_NOT || !Is(p, p.left[rest], UDA_TERM_PREFIX, c)) continue;
+    const Step& prefix = p.steps[p.left[rest]];
+    s.column = c;
+    s.i = prefix.i;
+    s.n = prefix.n;
+    s.op = kMissingOrNotPrefix;
+  }
+}
+
 bool Parse(sqlite3_value* v, Parsed& out) {
   constexpr uint32_t kMostSteps = 256;
   const auto* p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
@@ -342,7 +374,9 @@ bool Parse(sqlite3_value* v, Parsed& out) {
     }
     stack.push_back(static_cast<uint16_t>(k));
   }
-  return stack.size() == 1 && stack[0] == steps - 1;
+  if (stack.size() != 1 || stack[0] != steps - 1) return false;
+  Fuse(out);
+  return true;
 }
 
 // A value step on one value of SQLite type `type`, as its SQL form
@@ -410,6 +444,13 @@ uint8_t Eval(const Parsed& p, uint16_t k, const int* types, sqlite3_value** valu
       const uint8_t b = Eval(p, p.right[k], types, values);
       if (b == decides) return b;
       return a == kUnknown || b == kUnknown ? kUnknown : a;
+    }
+    case kMissingOrNotPrefix: {
+      if (types[s.column] == SQLITE_NULL) return kYes;
+      Step prefix = s;
+      prefix.op = UDA_TERM_PREFIX;
+      const uint8_t a = ValueStep(prefix, types[s.column], values[s.column], p.bytes);
+      return a == kUnknown ? kUnknown : a == kYes ? kNo : kYes;
     }
     default: return ValueStep(s, types[s.column], values[s.column], p.bytes);
   }
