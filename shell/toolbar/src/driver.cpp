@@ -16,6 +16,7 @@
 namespace quickbar {
 
 Toolbar::Toolbar() {
+  readyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   runEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   idleEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   connectedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -47,6 +48,7 @@ Toolbar::~Toolbar() {
   CloseHandle(idleEvent);
   CloseHandle(connectedEvent);
   CloseHandle(disconnectedEvent);
+  CloseHandle(readyEvent);
 }
 
 namespace {
@@ -293,6 +295,7 @@ __attribute__((visibility("default"))) DWORD SHL_Init(DWORD) {
   Toolbar& tb = TB();
   if (!tb.windowThread)
     tb.windowThread = CreateThread(nullptr, 0, WindowThread, nullptr, 0, nullptr);
+  if (!tb.windowThread) SetEvent(tb.readyEvent);
   return 1;
 }
 

@@ -384,15 +384,26 @@ void Toolbar::WakeLine() {
 }
 
 BOOL Toolbar::SwitchMode(uint32_t m) {
+  // A link shows its screens in the window thread's windows: a mode that
+  // runs the link waits until they exist (the driver's start returns
+  // before), so that a link coming up at once finds them.
+  constexpr DWORD kWindowsWaitMs = 5000;
+  if ((m == kModeWatch || m == kModeNmeaSerial || m == kModePcLink) &&
+      GetCurrentThreadId() != windowThreadId)
+    WaitForSingleObject(readyEvent, kWindowsWaitMs);
   std::lock_guard lk(switchLock);
   switching = true;
+  // A line or port closed here gets a pause before the next mode opens it.
+  bool stopped = false;
   if (HANDLE h = Line(); h != INVALID_HANDLE_VALUE) {
     ResetEvent(runEvent);
     SetCommMask(h, 0);
+    stopped = true;
   }
   while (WaitForSingleObject(idleEvent, 400) != WAIT_OBJECT_0) {
   }
   if (mode == kModeNmeaUsb) {
+    stopped = true;
     HANDLE usb;
     {
       std::lock_guard pl(portLock);
@@ -405,7 +416,7 @@ BOOL Toolbar::SwitchMode(uint32_t m) {
     }
     UsbFunction(0);
   }
-  Sleep(100);
+  if (stopped) Sleep(100);
   mode = m;
   BOOL result = TRUE;
   if (m == kModeWatch || m == kModeNmeaSerial || m == kModePcLink) {

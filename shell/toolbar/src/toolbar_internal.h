@@ -136,6 +136,10 @@ class Toolbar {
   // Window thread (window.cpp).
   HINSTANCE instance = nullptr;
   HANDLE windowThread = nullptr;
+  // Set once the window thread has made its windows (or failed to); the
+  // start returns before, as the window thread's start-up opens the device.
+  HANDLE readyEvent;
+  std::atomic<DWORD> windowThreadId{0};
   std::atomic<HWND> window{nullptr};
   std::atomic<HWND> connWindow{nullptr};
   std::atomic<uint8_t> battery{255};

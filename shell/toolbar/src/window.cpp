@@ -330,6 +330,7 @@ LRESULT Toolbar::Command(WORD command, WORD high, LPARAM param) {
 
 DWORD WindowThread(LPVOID) {
   Toolbar& tb = TB();
+  tb.windowThreadId = GetCurrentThreadId();
   const int32_t sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   tb.geo = MakeGeometry(sw);
   WNDCLASSW wc{};
@@ -341,7 +342,10 @@ DWORD WindowThread(LPVOID) {
   HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kToolbarClass, u"",
                            WS_POPUP | WS_VISIBLE | WS_DISABLED, 0, 0, sw, kToolbarHeight, nullptr,
                            nullptr, tb.instance, nullptr);
-  if (!w) return 0;
+  if (!w) {
+    SetEvent(tb.readyEvent);
+    return 0;
+  }
   WNDCLASSW cc{};
   cc.lpfnWndProc = ConnectionProc;
   cc.hInstance = tb.instance;
@@ -352,6 +356,7 @@ DWORD WindowThread(LPVOID) {
                                   sh - kToolbarHeight, nullptr, nullptr, tb.instance, nullptr);
   ShowWindow(w, SW_SHOWNOACTIVATE);
   UpdateWindow(w);
+  SetEvent(tb.readyEvent);
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {
     TranslateMessage(&m);

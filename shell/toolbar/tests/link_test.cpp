@@ -431,4 +431,19 @@ TEST_F(Link, TheLinkThreadStopsAtTheDriversEndWhileItWaitsForCarrier) {
   ASSERT_TRUE(Within(5000, [] { return TB().window.load() != nullptr; }));
 }
 
+// The start returns before the window thread has made its windows; a link
+// mode asked at once waits for them, so that the link's connection screen
+// is there when the PC links.
+TEST_F(Link, ALinkModeAskedAtTheStartFindsTheWindowsItsScreensNeed) {
+  SHL_Close(open_);
+  DestroyDriver();
+  ASSERT_EQ(SHL_Init(0), 1u);
+  open_ = SHL_Open(1, 0, 0);
+  ASSERT_TRUE(Mode(kModePcLink));
+  EXPECT_NE(TB().window.load(), nullptr);
+  ASSERT_NE(TB().connWindow.load(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(Handshake());
+  EXPECT_TRUE(Within(3000, [] { return IsWindowVisible(TB().connWindow) != FALSE; }));
+}
+
 }  // namespace

@@ -6,6 +6,10 @@
 // catalogue.
 #include <lodeaccess/uda.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+
 #include "emu_internal.h"
 
 namespace lodeaccess::emu {
@@ -62,7 +66,23 @@ bool StoredBytes(Volume* vol, const WCHAR* text, size_t n, std::string& out) {
   return true;
 }
 
-bool ValueTerm(Volume* vol, const DbDesc& d, const UdaRowTerm& t, Expr& out) {
+// One step of a row test as the row test function runs it (see KeepFn):
+// the term's kind, its column (0-based), its comparison and its value.
+// A prefix's bytes follow the steps in the program; `i` is their offset and
+// `n` their count.
+struct Step {
+  uint8_t op = 0;
+  uint8_t compare = 0;
+  uint16_t column = 0;
+  uint32_t n = 0;
+  int64_t i = 0;
+  double d = 0;
+};
+
+bool ValueTerm(Volume* vol, const DbDesc& d, const UdaRowTerm& t, Expr& out, Step& step,
+               std::string& bytes) {
+  step.op = static_cast<uint8_t>(t.op);
+  step.column = static_cast<uint16_t>(t.ordinal - 1u);
   if (t.ordinal == 0 || t.ordinal > d.cols.size()) return false;
   const WORD type = d.cols[t.ordinal - 1u].type;
   const std::string col = QuoteIdent(d.cols[t.ordinal - 1u].name);
@@ -81,6 +101,9 @@ bool ValueTerm(Volume* vol, const DbDesc& d, const UdaRowTerm& t, Expr& out) {
     Val lo;
     lo.kind = Val::Blob;
     if (!StoredBytes(vol, text, n, lo.bytes)) return false;
+    step.i = static_cast<int64_t>(bytes.size());
+    step.n = static_cast<uint32_t>(lo.bytes.size());
+    bytes += lo.bytes;
     if (lo.bytes.empty()) {
       out.sql = "(" + col + " IS NOT NULL)";
       return true;
@@ -100,6 +123,7 @@ bool ValueTerm(Volume* vol, const DbDesc& d, const UdaRowTerm& t, Expr& out) {
   }
   const char* cmp = CompareSql(t.compare);
   if (!cmp) return false;
+  step.compare = static_cast<uint8_t>(t.compare);
   Val v;
   // Where the stored value is not the number a read gives (a real or an
   // integer past 32 bits in an integer column, which a read cuts; an
@@ -108,12 +132,15 @@ bool ValueTerm(Volume* vol, const DbDesc& d, const UdaRowTerm& t, Expr& out) {
   if (type == CEVT_I4) {
     v.kind = Val::Int;
     v.i = t.value.val.lVal;
+    step.i = v.i;
     out.sql = "(CASE WHEN " + col + " BETWEEN -2147483648 AND 2147483647 AND " + col + " = CAST(" +
               col + " AS INTEGER) THEN " + col + cmp + " END)";
   } else if (type == CEVT_R8) {
     if (std::isnan(t.value.val.dblVal)) return false;
     v.kind = Val::Real;
     v.d = t.value.val.dblVal;
+    step.d = v.d;
+    step.n = 1;  // a real's comparison
     out.sql = "(CASE WHEN " + col + " BETWEEN -9007199254740992 AND 9007199254740992 OR " + col +
               " <> CAST(" + col + " AS INTEGER) THEN " + col + cmp + " END)";
   } else {
@@ -179,41 +206,314 @@ char KindOf(WORD type) {
   }
 }
 
+// Whether a read refuses any of the `n` values (the same rule as ReadRow),
+// `kinds` holding one letter a value and `types` their SQLite types.
+bool Refuses(const unsigned char* kinds, const int* types, sqlite3_value** values, int n) {
+  for (int i = 0; i < n; ++i) {
+    const char kind = static_cast<char>(kinds[i]);
+    bool taken;
+    switch (types[i]) {
+      case SQLITE_NULL: taken = true; break;
+      case SQLITE_INTEGER: taken = kind == kKindReal || kind == kKindInteger; break;
+      case SQLITE_FLOAT:
+        taken = kind == kKindReal ||
+                (kind == kKindInteger && std::isfinite(sqlite3_value_double(values[i])));
+        break;
+      case SQLITE_TEXT: taken = kind == kKindText || kind == kKindBytes; break;
+      default: taken = kind == kKindBytes; break;
+    }
+    if (!taken) return true;
+  }
+  return false;
+}
+
+// The most columns the row functions type at once on the stack.
+constexpr int kStackColumns = 64;
+
+bool Refuses(const unsigned char* kinds, sqlite3_value** values, int n) {
+  int stackTypes[kStackColumns];
+  std::vector<int> heapTypes;
+  int* types = stackTypes;
+  if (n > kStackColumns) {
+    heapTypes.resize(static_cast<size_t>(n));
+    types = heapTypes.data();
+  }
+  for (int i = 0; i < n; ++i) types[i] = sqlite3_value_type(values[i]);
+  return Refuses(kinds, types, values, n);
+}
+
 // uda_refused(kinds, column...): 1 when a read refuses any of the row's
-// values (the same rule as ReadRow), else 0. One call a row costs SQLite
-// about half of what a comparison per column and kind did, on every row a
-// filter rejects. Malformed arguments answer 1: the row is met and its
+// values, else 0. Malformed arguments answer 1: the row is met and its
 // read decides.
 void RefusedFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const auto* kinds =
       argc > 0 ? static_cast<const unsigned char*>(sqlite3_value_blob(argv[0])) : nullptr;
   if (!kinds || sqlite3_value_bytes(argv[0]) != argc - 1) return sqlite3_result_int(ctx, 1);
-  for (int i = 1; i < argc; ++i) {
-    const char kind = static_cast<char>(kinds[i - 1]);
-    bool taken;
-    switch (sqlite3_value_type(argv[i])) {
-      case SQLITE_NULL: taken = true; break;
-      case SQLITE_INTEGER: taken = kind == kKindReal || kind == kKindInteger; break;
-      case SQLITE_FLOAT:
-        taken = kind == kKindReal ||
-                (kind == kKindInteger && std::isfinite(sqlite3_value_double(argv[i])));
-        break;
-      case SQLITE_TEXT: taken = kind == kKindText || kind == kKindBytes; break;
-      default: taken = kind == kKindBytes; break;
-    }
-    if (!taken) return sqlite3_result_int(ctx, 1);
+  sqlite3_result_int(ctx, Refuses(kinds, argv + 1, argc - 1) ? 1 : 0);
+}
+
+// The row test's program, bound as one blob: the step count, the column
+// count, the columns' kind letters, the steps, then the prefixes' bytes.
+std::string Program(const std::vector<Step>& steps, const DbDesc& d, const std::string& bytes) {
+  std::string p;
+  const uint32_t counts[2] = {static_cast<uint32_t>(steps.size()),
+                              static_cast<uint32_t>(d.cols.size())};
+  p.append(reinterpret_cast<const char*>(counts), sizeof counts);
+  for (const Column& c : d.cols) p += KindOf(c.type);
+  for (const Step& s : steps) p.append(reinterpret_cast<const char*>(&s), sizeof s);
+  return p + bytes;
+}
+
+// Three-valued results of a row test's steps.
+constexpr uint8_t kNo = 0, kYes = 1, kUnknown = 2;
+
+template <typename T>
+uint8_t Compared(WORD compare, T a, T b) {
+  switch (compare) {
+    case UDA_COMPARE_LT: return a < b;
+    case UDA_COMPARE_LE: return a <= b;
+    case UDA_COMPARE_GT: return a > b;
+    case UDA_COMPARE_GE: return a >= b;
+    case UDA_COMPARE_EQ: return a == b;
+    case UDA_COMPARE_NE: return a != b;
+    default: return kUnknown;
   }
-  sqlite3_result_int(ctx, 0);
+}
+
+// The program as KeepFn runs it, decoded once per statement run.
+struct Parsed {
+  uint32_t columns = 0;
+  std::string kinds;
+  std::vector<Step> steps;
+  // The steps as a tree: each step's operands (NOT: `left` only).
+  std::vector<uint16_t> left, right;
+  std::string bytes;
+};
+
+// A step Parse makes of "missing, or not starting with": one value read
+// in place of the three or four steps a caller's test spells it with.
+constexpr uint8_t kMissingOrNotPrefix = 0x80;
+
+// Whether step `k` tests column `c` the way `op` says (a prefix: with
+// bytes or, `empty`, without).
+bool Is(const Parsed& p, uint16_t k, uint8_t op, uint16_t c, bool empty = false) {
+  const Step& s = p.steps[k];
+  return s.op == op && s.column == c && (op != UDA_TERM_PREFIX || (s.n == 0) == empty);
+}
+
+// Rewrites OR(NULL(c), NOT(PREFIX(c))) and OR(NULL(c), AND(PREFIX(c, ""),
+// NOT(PREFIX(c)))), the form a pattern's rejection takes, into one step.
+void Fuse(Parsed& p) {
+  for (size_t k = 0; k < p.steps.size(); ++k) {
+    Step& s = p.steps[k];
+    if (s.op != UDA_TERM_OR || p.steps[p.left[k]].op != UDA_TERM_NULL) continue;
+    const uint16_t c = p.steps[p.left[k]].column;
+    uint16_t rest = p.right[k];
+    if (p.steps[rest].op == UDA_TERM_AND) {
+      if (!Is(p, p.left[rest], UDA_TERM_PREFIX, c, true)) continue;
+      rest = p.right[rest];
+    }
+    if (p.steps[rest].op != UDA_TERM_NOT || !Is(p, p.left[rest], UDA_TERM_PREFIX, c)) continue;
+    const Step& prefix = p.steps[p.left[rest]];
+    s.column = c;
+    s.i = prefix.i;
+    s.n = prefix.n;
+    s.op = kMissingOrNotPrefix;
+  }
+}
+
+bool Parse(sqlite3_value* v, Parsed& out) {
+  constexpr uint32_t kMostSteps = 256;
+  const auto* p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+  const size_t size = p ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0;
+  uint32_t counts[2];
+  if (size < sizeof counts) return false;
+  std::memcpy(counts, p, sizeof counts);
+  const uint32_t steps = counts[0], columns = counts[1];
+  if (steps == 0 || steps > kMostSteps || size < sizeof counts + columns + steps * sizeof(Step))
+    return false;
+  out.columns = columns;
+  const auto* kinds = reinterpret_cast<const char*>(p + sizeof counts);
+  out.kinds.assign(kinds, columns);
+  out.steps.resize(steps);
+  std::memcpy(out.steps.data(), kinds + columns, steps * sizeof(Step));
+  const size_t at = sizeof counts + columns + steps * sizeof(Step);
+  out.bytes.assign(reinterpret_cast<const char*>(p) + at, size - at);
+  // Every step's column and bytes lie within the row and the program, and
+  // the steps make one tree.
+  out.left.assign(steps, 0);
+  out.right.assign(steps, 0);
+  std::vector<uint16_t> stack;
+  for (uint32_t k = 0; k < steps; ++k) {
+    const Step& s = out.steps[k];
+    switch (s.op) {
+      case UDA_TERM_FALSE:
+      case UDA_TERM_TRUE: break;
+      case UDA_TERM_NULL:
+      case UDA_TERM_PREFIX:
+      case UDA_TERM_COMPARE:
+        if (s.column >= columns) return false;
+        if (s.op == UDA_TERM_PREFIX && (s.i < 0 || static_cast<size_t>(s.i) > out.bytes.size() ||
+                                        s.n > out.bytes.size() - static_cast<size_t>(s.i)))
+          return false;
+        break;
+      case UDA_TERM_NOT:
+        if (stack.empty()) return false;
+        out.left[k] = stack.back();
+        stack.pop_back();
+        break;
+      case UDA_TERM_AND:
+      case UDA_TERM_OR:
+        if (stack.size() < 2) return false;
+        out.right[k] = stack.back();
+        stack.pop_back();
+        out.left[k] = stack.back();
+        stack.pop_back();
+        break;
+      default: return false;
+    }
+    stack.push_back(static_cast<uint16_t>(k));
+  }
+  if (stack.size() != 1 || stack[0] != steps - 1) return false;
+  Fuse(out);
+  return true;
+}
+
+// A value step on one value of SQLite type `type`, as its SQL form
+// (ValueTerm) answers for every value a read takes. Where that form is not
+// followed exactly the answer is unknown, which never passes over a row
+// that the SQL would meet: NOT, AND and OR only ever turn an unknown into
+// TRUE where every value in its place would be.
+uint8_t ValueStep(const Step& s, int type, sqlite3_value* v, const std::string& bytes) {
+  if (s.op == UDA_TERM_NULL) return type == SQLITE_NULL ? kYes : kNo;
+  if (s.op == UDA_TERM_PREFIX) {
+    if (s.n == 0) return type == SQLITE_NULL ? kNo : kYes;
+    // The stored bytes of a text or blob (CAST AS BLOB leaves them as
+    // they are).
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return kUnknown;
+    const void* p = sqlite3_value_blob(v);
+    const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+    return n >= s.n && std::memcmp(p, bytes.data() + s.i, s.n) == 0 ? kYes : kNo;
+  }
+  // Integer columns: only a whole number within 32 bits; real columns:
+  // only a number within 2^53, where an integer is exact as a real.
+  constexpr double kExact = 9007199254740992.0;
+  if (s.n == 0) {
+    if (type == SQLITE_INTEGER) {
+      const int64_t i = sqlite3_value_int64(v);
+      if (i < INT32_MIN || i > INT32_MAX) return kUnknown;
+      return Compared<int64_t>(s.compare, i, s.i);
+    }
+    if (type == SQLITE_FLOAT) {
+      const double r = sqlite3_value_double(v);
+      if (!(r >= INT32_MIN && r <= INT32_MAX) || r != std::trunc(r)) return kUnknown;
+      return Compared<int64_t>(s.compare, static_cast<int64_t>(r), s.i);
+    }
+    return kUnknown;
+  }
+  double r;
+  if (type == SQLITE_INTEGER) {
+    const int64_t i = sqlite3_value_int64(v);
+    if (i < -9007199254740992LL || i > 9007199254740992LL) return kUnknown;
+    r = static_cast<double>(i);
+  } else if (type == SQLITE_FLOAT) {
+    r = sqlite3_value_double(v);
+    if (!(r >= -kExact && r <= kExact)) return kUnknown;
+  } else {
+    return kUnknown;
+  }
+  return Compared<double>(s.compare, r, s.d);
+}
+
+// The three-valued answer of the program's step `k` on a row, its
+// operands read left first and only as far as they decide.
+uint8_t Eval(const Parsed& p, uint16_t k, const int* types, sqlite3_value** values) {
+  const Step& s = p.steps[k];
+  switch (s.op) {
+    case UDA_TERM_FALSE: return kNo;
+    case UDA_TERM_TRUE: return kYes;
+    case UDA_TERM_NOT: {
+      const uint8_t a = Eval(p, p.left[k], types, values);
+      return a == kUnknown ? kUnknown : a == kYes ? kNo : kYes;
+    }
+    case UDA_TERM_AND:
+    case UDA_TERM_OR: {
+      const uint8_t decides = s.op == UDA_TERM_AND ? kNo : kYes;
+      const uint8_t a = Eval(p, p.left[k], types, values);
+      if (a == decides) return a;
+      const uint8_t b = Eval(p, p.right[k], types, values);
+      if (b == decides) return b;
+      return a == kUnknown || b == kUnknown ? kUnknown : a;
+    }
+    case kMissingOrNotPrefix: {
+      if (types[s.column] == SQLITE_NULL) return kYes;
+      Step prefix = s;
+      prefix.op = UDA_TERM_PREFIX;
+      const uint8_t a = ValueStep(prefix, types[s.column], values[s.column], p.bytes);
+      return a == kUnknown ? kUnknown : a == kYes ? kNo : kYes;
+    }
+    default: return ValueStep(s, types[s.column], values[s.column], p.bytes);
+  }
+}
+
+// uda_keep(program, column...): 0 for a row the walk passes over (the
+// test certainly TRUE and every value one a read takes), else 1. One call
+// a row, typing each column once, in place of SQLite's own evaluation of
+// the test's SQL form, whose steps and text copies cost more than the
+// walk itself. Malformed arguments answer 1: the row is met.
+void KeepFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 1) return sqlite3_result_int(ctx, 1);
+  const auto* prog = static_cast<const Parsed*>(sqlite3_get_auxdata(ctx, 0));
+  std::unique_ptr<Parsed> local;
+  if (!prog) {
+    auto* made = new Parsed;
+    if (!Parse(argv[0], *made)) {
+      delete made;
+      return sqlite3_result_int(ctx, 1);
+    }
+    sqlite3_set_auxdata(ctx, 0, made, [](void* p) { delete static_cast<Parsed*>(p); });
+    // Kept for the next rows, or already gone: then decoded for this one.
+    prog = static_cast<const Parsed*>(sqlite3_get_auxdata(ctx, 0));
+    if (!prog) {
+      local = std::make_unique<Parsed>();
+      if (!Parse(argv[0], *local)) return sqlite3_result_int(ctx, 1);
+      prog = local.get();
+    }
+  }
+  const int columns = argc - 1;
+  if (prog->columns != static_cast<uint32_t>(columns)) return sqlite3_result_int(ctx, 1);
+  sqlite3_value** values = argv + 1;
+  int stackTypes[kStackColumns];
+  std::unique_ptr<int[]> heapTypes;
+  int* types = stackTypes;
+  if (columns > kStackColumns) {
+    heapTypes = std::make_unique<int[]>(static_cast<size_t>(columns));
+    types = heapTypes.get();
+  }
+  for (int i = 0; i < columns; ++i) types[i] = sqlite3_value_type(values[i]);
+  const uint8_t answer = Eval(*prog, static_cast<uint16_t>(prog->steps.size() - 1), types, values);
+  const auto* kinds = reinterpret_cast<const unsigned char*>(prog->kinds.data());
+  const bool passed = answer == kYes && !Refuses(kinds, types, values, columns);
+  sqlite3_result_int(ctx, passed ? 0 : 1);
+}
+
+// Whether the volume's connection has the row test's functions and a
+// call of them takes every column of `d` (one argument more).
+bool Functions(Volume* vol, const DbDesc& d) {
+  if (!vol->kindCheck) {
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    vol->kindCheck = sqlite3_create_function(vol->db, "uda_refused", -1, kFlags, nullptr, RefusedFn,
+                                             nullptr, nullptr) == SQLITE_OK &&
+                     sqlite3_create_function(vol->db, "uda_keep", -1, kFlags, nullptr, KeepFn,
+                                             nullptr, nullptr) == SQLITE_OK;
+  }
+  const int maxArgs = sqlite3_limit(vol->db, SQLITE_LIMIT_FUNCTION_ARG, -1);
+  return vol->kindCheck && d.cols.size() < static_cast<size_t>(maxArgs);
 }
 
 // The test for a row a read refuses, as " OR <condition>".
 void RefusedSql(Volume* vol, const DbDesc& d, std::string& out) {
-  if (!vol->kindCheck)
-    vol->kindCheck = sqlite3_create_function(vol->db, "uda_refused", -1,
-                                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                             nullptr, RefusedFn, nullptr, nullptr) == SQLITE_OK;
-  const int maxArgs = sqlite3_limit(vol->db, SQLITE_LIMIT_FUNCTION_ARG, -1);
-  if (!vol->kindCheck || d.cols.size() >= static_cast<size_t>(maxArgs)) {
+  if (!Functions(vol, d)) {
     UnreadableSql(d, out);
     return;
   }
@@ -239,9 +539,14 @@ BOOL EmuSetRowFilter(HANDLE raw, const void* data, DWORD count) {
   constexpr DWORD kMaxTerms = 256;
   if (count > kMaxTerms) return FailW(ERROR_NOT_SUPPORTED), FALSE;
   std::vector<Expr> stack;
+  std::vector<Step> steps;
+  std::string prefixes;
   for (DWORD i = 0; i < count; ++i) {
     const UdaRowTerm& t = terms[i];
     Expr e;
+    Step step;
+    step.op = static_cast<uint8_t>(t.op);
+    if (t.op == UDA_TERM_NULL) step.column = static_cast<uint16_t>(t.ordinal - 1u);
     switch (t.op) {
       case UDA_TERM_FALSE: e.sql = "0"; break;
       case UDA_TERM_TRUE: e.sql = "1"; break;
@@ -252,11 +557,13 @@ BOOL EmuSetRowFilter(HANDLE raw, const void* data, DWORD count) {
         break;
       case UDA_TERM_COMPARE:
       case UDA_TERM_PREFIX:
-        if (!ValueTerm(h->vol, *d, t, e)) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+        if (!ValueTerm(h->vol, *d, t, e, step, prefixes))
+          return FailW(ERROR_INVALID_PARAMETER), FALSE;
         break;
       case UDA_TERM_NOT:
         if (stack.empty()) return FailW(ERROR_INVALID_PARAMETER), FALSE;
         stack.back().sql = "(NOT " + stack.back().sql + ")";
+        steps.push_back(step);
         continue;
       case UDA_TERM_AND:
       case UDA_TERM_OR: {
@@ -266,19 +573,33 @@ BOOL EmuSetRowFilter(HANDLE raw, const void* data, DWORD count) {
         Expr& left = stack.back();
         left.sql = "(" + left.sql + (t.op == UDA_TERM_AND ? " AND " : " OR ") + right.sql + ")";
         for (Val& v : right.binds) left.binds.push_back(std::move(v));
+        steps.push_back(step);
         continue;
       }
       default: return FailW(ERROR_INVALID_PARAMETER), FALSE;
     }
     stack.push_back(std::move(e));
+    steps.push_back(step);
   }
   if (stack.size() > 1 || (count && stack.empty())) return FailW(ERROR_INVALID_PARAMETER), FALSE;
-  std::string unreadable;
-  if (count) RefusedSql(h->vol, *d, unreadable);
-  // Terms are exact or NULL (unknown): a row is passed over only where the
-  // test is certainly TRUE.
-  h->filterSql = count ? "(" + stack.back().sql + ") IS NOT TRUE" + unreadable : std::string();
-  h->filterBinds = count ? std::move(stack.back().binds) : std::vector<Val>();
+  if (count && Functions(h->vol, *d)) {
+    // The test as one call a row; its program is bound, never written in.
+    std::string sql = "uda_keep(?";
+    for (const Column& c : d->cols) sql += ", " + QuoteIdent(c.name);
+    h->filterSql = sql + ")";
+    Val program;
+    program.kind = Val::Blob;
+    program.bytes = Program(steps, *d, prefixes);
+    h->filterBinds.clear();
+    h->filterBinds.push_back(std::move(program));
+  } else {
+    std::string unreadable;
+    if (count) RefusedSql(h->vol, *d, unreadable);
+    // Terms are exact or NULL (unknown): a row is passed over only where
+    // the test is certainly TRUE.
+    h->filterSql = count ? "(" + stack.back().sql + ") IS NOT TRUE" + unreadable : std::string();
+    h->filterBinds = count ? std::move(stack.back().binds) : std::vector<Val>();
+  }
   // Entries read ahead under the old filter answer no longer.
   h->ahead.clear();
   h->aheadPos = 0;

@@ -217,9 +217,12 @@ void CVirtualList::ScrollIntoView(int index) {
 
 void CVirtualList::SetCurrent(int index) {
   if (index < 0 || index >= GetItemCount() || index == m_current) return;
+  // Scrolled first, the highlight moving with the current item: with no
+  // row's redraw waiting yet, a scroll by a row or two moves the pixels and
+  // draws only the rows scrolled in, not the whole list.
+  ScrollIntoView(index);
   Highlight(false);
   m_current = index;
-  ScrollIntoView(index);
   Highlight(true);
   if (Id() != 0 && (SignalMask() & (1u << kSignalListChange)) && Parent()) {
     if (PegMessageQueue* q = MessageQueue()) {

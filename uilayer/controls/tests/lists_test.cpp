@@ -121,6 +121,24 @@ TEST_F(WaypointList, KeysPagesAndThePenMoveThroughAThousandStoredWaypoints) {
     Redrawn();
     EXPECT_EQ(moved, pixels()) << to;
   }
+  // A key past the rows shown scrolls by one the same way: drawn are the
+  // row scrolled in and the rows whose highlight changed, not every row.
+  for (const SHORT key : {kPegKeyDown, kPegKeyUp}) {
+    const bool down = key == kPegKeyDown;
+    list->SetCurrent(down ? list->FirstIndex() + 9 : list->FirstIndex());
+    Run();
+    const int first = list->FirstIndex();
+    Drawn();
+    Key(key);
+    ASSERT_EQ(list->FirstIndex(), first + (down ? 1 : -1));
+    const auto texts = Drawn();
+    EXPECT_LE(texts.size(), 3u) << down;
+    const std::u16string& in = Names()[static_cast<size_t>(list->GetCurrentIndex())];
+    EXPECT_NE(std::find(texts.begin(), texts.end(), in), texts.end()) << down;
+    const auto moved = pixels();
+    Redrawn();
+    EXPECT_EQ(moved, pixels()) << down;
+  }
 
   // At the last item the down key goes on to the kit; no wrap here.
   list->SetCurrent(kWaypoints - 1);
