@@ -89,6 +89,28 @@ void table_base(Gen& g, int32_t rd, int32_t wordOffset) {
   g.imm(kAdd, rd, rd, (dist >> 8) & 0xFF, 5);
 }
 
+// rd = palette word of the pixel at column xr of the row at base; a and b
+// scratch (either may be xr once it has been read).
+void palette_pixel(Gen& g, int32_t rd, int32_t base, int32_t xr, int32_t a) {
+  const BlitContext* c = g.c;
+  const int32_t bits = c->srcSet.bitsPerPixel;
+  if (bits == 8) {
+    g.ldrr(rd, base, xr, kByte);
+  } else {
+    // The first pixel of a byte is its most significant bits.
+    const int32_t per = 8 / bits, logPer = __builtin_ctz(static_cast<uint32_t>(per));
+    g.dp(kMov, a, 0, xr, kLsr, logPer);
+    g.ldrr(rd, base, a, kByte);
+    g.imm(kAnd, a, xr, per - 1);
+    g.imm(kRsb, a, a, per - 1);
+    if (bits > 1) g.dp(kMov, a, 0, a, kLsl, __builtin_ctz(static_cast<uint32_t>(bits)));
+    EmitDpRegShiftReg(kMov, kAl, 0, rd, 0, rd, kLsr, a, g.n(), g.w());
+    g.imm(kAnd, rd, rd, (1 << bits) - 1);
+  }
+  table_base(g, a, (c->blockSize + c->workSize) / 4);
+  g.ldrr(rd, a, rd, kWord, kLsl, 2);
+}
+
 void source_rows(Gen& g) {
   // r9 = source row (clamped from below); rows by the planes' subsampling,
   // clamped to the clip rectangle's last row.
@@ -170,8 +192,22 @@ void fetch_chroma(Gen& g);
 void load_channel(Gen& g, int32_t rd, int32_t base, int32_t idx, int ch) {
   const BlitPlaneSet& s = g.c->srcSet;
   if (s.bitsPerPixel == 24) {
+    const int32_t low = s.maskLow[ch], lo = low / 8, hi = (low + s.maskBits[ch] - 1) / 8;
     g.dp(kAdd, 9, base, idx);
-    g.ldr(rd, 9, s.maskLow[ch] / 8, kByte);
+    if (s.maskBits[ch] == 8 && low % 8 == 0) {
+      g.ldr(rd, 9, lo, kByte);
+      return;
+    }
+    // A channel across two bytes (18-bit pixels): both joined, then cut.
+    g.ldr(rd, 9, hi, kByte);
+    if (hi != lo) {
+      g.ldr(9, 9, lo, kByte);
+      g.dp(kOrr, rd, 9, rd, kLsl, 8);
+    }
+    const int32_t bits = std::min(s.maskBits[ch], 8);
+    g.dp(kMov, rd, 0, rd, kLsr, low - 8 * lo);
+    EmitAndConst(rd, rd, (1u << bits) - 1, g.n(), g.w());
+    if (bits < 8) g.dp(kMov, rd, 0, rd, kLsl, 8 - bits);
     return;
   }
   g.ldrr(rd, base, idx, s.bitsPerPixel == 16 ? kHalf : kWord);
@@ -216,9 +252,67 @@ void fetch_rgb_interpolated(Gen& g, bool bilinear) {
   for (int ch = 0; ch < 3; ++ch) g.ldr(6 + ch, kSp, kRgbSlots + 4 * ch);
 }
 
+// A palettised pixel interpolated at column r9 (x fraction lr): the four
+// neighbours' palette words through frame slots 160-172, then channel by
+// channel as for packed RGB.
+constexpr int32_t kPalWords = 160, kPalRight = 176, kPalBelow = 180;
+void fetch_palette_interpolated(Gen& g, bool bilinear) {
+  if (bilinear) {
+    right_neighbour(g);
+    g.str(11, kSp, kPalRight);
+  }
+  g.ldr(12, kSp, kRowBelow);
+  g.dp(kAdd, 12, 0, 12);
+  g.str(12, kSp, kPalBelow);
+  palette_pixel(g, 6, 0, 9, 10);
+  g.str(6, kSp, kPalWords);
+  if (bilinear) {
+    g.ldr(8, kSp, kPalRight);
+    palette_pixel(g, 6, 0, 8, 10);
+    g.str(6, kSp, kPalWords + 4);
+  }
+  g.ldr(12, kSp, kPalBelow);
+  palette_pixel(g, 6, 12, 9, 10);
+  g.str(6, kSp, kPalWords + 8);
+  if (bilinear) {
+    g.ldr(8, kSp, kPalRight);
+    g.ldr(12, kSp, kPalBelow);
+    palette_pixel(g, 6, 12, 8, 10);
+    g.str(6, kSp, kPalWords + 12);
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    const auto channel = [&](int32_t rd, int32_t word) {
+      g.ldr(rd, kSp, kPalWords + 4 * word);
+      g.dp(kMov, rd, 0, rd, kLsr, 16 - 8 * ch);
+      g.imm(kAnd, rd, rd, 0xFF);
+    };
+    channel(6, 0);
+    if (bilinear) {
+      channel(7, 1);
+      g.dp(kSub, 7, 7, 6);
+      EmitMul(kMul, kAl, 0, 8, 7, kLr, 0, g.n(), g.w());
+      g.dp(kAdd, 6, 6, 8, kAsr, 16);
+    }
+    channel(7, 2);
+    if (bilinear) {
+      channel(8, 3);
+      g.dp(kSub, 8, 8, 7);
+      EmitMul(kMul, kAl, 0, 9, 8, kLr, 0, g.n(), g.w());
+      g.dp(kAdd, 7, 7, 9, kAsr, 16);
+    }
+    g.dp(kSub, 7, 7, 6);
+    g.ldr(8, kSp, kYFrac);
+    EmitMul(kMul, kAl, 0, 9, 7, 8, 0, g.n(), g.w());
+    g.dp(kAdd, 6, 6, 9, kAsr, 16);
+    g.str(6, kSp, kRgbSlots + 4 * ch);
+  }
+  for (int ch = 0; ch < 3; ++ch) g.ldr(6 + ch, kSp, kRgbSlots + 4 * ch);
+}
+
 // An interpolated source pixel at column r9: luma planes or RGB channels.
 void fetch_interpolated(Gen& g, bool bilinear) {
   const BlitPlaneSet& s = g.c->srcSet;
+  if (g.c->paletted) return fetch_palette_interpolated(g, bilinear);
   if (s.kind == 256 && s.bitsPerPixel != 8) return fetch_rgb_interpolated(g, bilinear);
   fetch_luma_interpolated(g, bilinear);
   fetch_chroma(g);
@@ -243,6 +337,14 @@ void fetch_chroma(Gen& g) {
 void fetch(Gen& g, bool withChroma, int32_t chromaSlot) {
   const BlitContext* c = g.c;
   const BlitPlaneSet& s = c->srcSet;
+  if (s.kind == 256 && c->paletted) {
+    palette_pixel(g, 11, 0, 9, 10);
+    for (int ch = 0; ch < 3; ++ch) {
+      g.dp(kMov, 6 + ch, 0, 11, kLsr, 16 - 8 * ch);
+      g.imm(kAnd, 6 + ch, 6 + ch, 0xFF);
+    }
+    return;
+  }
   if (s.kind == 256) {
     const int32_t bytes = s.bps[0];
     EmitMulConst(10, 9, static_cast<uint32_t>(bytes), 11, g.n(), g.w());
@@ -653,6 +755,8 @@ void emit_routine(Gen& g, int32_t extra = 0) {
   const int32_t bytes = g.c->blockSize + g.c->workSize;
   if (g.pass == 0) g.tableLabel = g.count;
   if (bytes > 0) EmitData(g.c->block, static_cast<size_t>(bytes), g.n(), g.w());
+  if (g.c->paletted)
+    EmitData(g.c->palette, static_cast<size_t>(4) << g.c->srcSet.bitsPerPixel, g.n(), g.w());
 }
 
 int32_t generate(BlitContext* c, int32_t skew) {
@@ -811,13 +915,14 @@ void BlitBlockPlan(const BlitContext* c, BlitGenerator kind, BlockPlan* plan) {
 }
 
 BlitGenerator BlitChooseGenerator(const BlitContext* c) {
-  // Bilinear filtering is written by the general generator; 24-bit RGB
-  // sources only with byte-aligned 8-bit channels.
+  // Bilinear filtering is written by the general generator.
   if (c->interpolate[0]) {
+    // 24-bit channels are read a byte or two at a time.
     const BlitPlaneSet& s = c->srcSet;
-    if (s.kind == 256 && s.bitsPerPixel == 24)
+    if (s.kind == 256 && s.bitsPerPixel == 24 && !c->paletted)
       for (int ch = 0; ch < 3; ++ch)
-        if (s.maskBits[ch] != 8 || s.maskLow[ch] % 8) return static_cast<BlitGenerator>(0);
+        if (s.maskBits[ch] > 8 || (s.maskLow[ch] + s.maskBits[ch] - 1) / 8 - s.maskLow[ch] / 8 > 1)
+          return static_cast<BlitGenerator>(0);
     return kGenGeneral;
   }
   if (c->general) return kGenGeneral;

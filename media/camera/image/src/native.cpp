@@ -79,8 +79,34 @@ struct Walker {
     return v;
   }
 
+  // Palette word of a palettised pixel: the first pixel of a byte is its
+  // most significant bits.
+  uint32_t palette_word(const uint8_t* row, int32_t x) const {
+    const int32_t bits = c->srcSet.bitsPerPixel;
+    if (bits == 8) return c->palette[row[x]];
+    const int32_t per = 8 / bits;
+    const int32_t k = (per - 1) - (x & (per - 1));
+    return c->palette[(row[x / per] >> (k * bits)) & ((1 << bits) - 1)];
+  }
+
   void fetch_interpolated(int32_t x, int32_t fx, bool bilinear) {
     const BlitPlaneSet& s = c->srcSet;
+    if (c->paletted) {
+      const uint8_t* under = rows[0] + below[0];
+      const uint32_t w[4] = {palette_word(rows[0], x),
+                             bilinear ? palette_word(rows[0], right(x)) : 0, palette_word(under, x),
+                             bilinear ? palette_word(under, right(x)) : 0};
+      for (int ch = 0; ch < 3; ++ch) {
+        const auto at = [&](int i) { return static_cast<int32_t>((w[i] >> (16 - 8 * ch)) & 0xFF); };
+        int32_t top = at(0), bottom = at(2);
+        if (bilinear) {
+          top += ((at(1) - top) * fx) >> 16;
+          bottom += ((at(3) - bottom) * fx) >> 16;
+        }
+        comp[ch] = static_cast<uint32_t>(top + (((bottom - top) * fy) >> 16));
+      }
+      return;
+    }
     if (s.kind == 256 && s.bitsPerPixel != 8) {
       const int32_t i0 =
           static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(s.bps[0]));
@@ -118,6 +144,11 @@ struct Walker {
 
   void fetch(int32_t x, bool withChroma, int32_t from) {
     const BlitPlaneSet& s = c->srcSet;
+    if (c->paletted) {
+      const uint32_t w = palette_word(rows[0], x);
+      for (int ch = 0; ch < 3; ++ch) comp[ch] = (w >> (16 - 8 * ch)) & 0xFF;
+      return;
+    }
     if (s.kind == 256) {
       const uint8_t* px = rows[0] + static_cast<int32_t>(static_cast<uint32_t>(x) *
                                                          static_cast<uint32_t>(s.bps[0]));
