@@ -29,6 +29,20 @@ constexpr int32_t kRow = 0, kCol = 4, kXPos = 8, kXStart = 12, kXStep = 16, kYPo
                   kYFrac = 28, kSrcPlanes = 32, kSrcStrides = 56, kDstPlanes = 80,
                   kDstStrides = 104, kRect = 128, kPixRow = 144, kPixCol = 148, kChroma = 152,
                   kRowBelow = 68, kRgbSlots = 200;
+// The direct routines' frame: row and column counters from 0, the
+// rectangle's corner and size, pointers moved by the argument copy.
+constexpr int32_t kDRow = 0, kDCol = 4, kDSrcPlanes = 20, kDSrcStrides = 44, kDDstPlanes = 56,
+                  kDDstStrides = 80, kDRect = 92, kDSize = 100, kDPixRow = 108, kDPixCol = 112,
+                  kDChroma = 116;
+
+// Where a routine keeps what the shared pieces read.
+struct Slots {
+  int32_t row, col, rect, srcPlanes, srcStrides, dstPlanes, dstStrides, pixRow, pixCol, chroma;
+};
+constexpr Slots kFrameSlots{kRow,       kCol,        kRect,   kSrcPlanes, kSrcStrides,
+                            kDstPlanes, kDstStrides, kPixRow, kPixCol,    kChroma};
+constexpr Slots kDirectSlots{kDRow,       kDCol,        kDRect,   kDSrcPlanes, kDSrcStrides,
+                             kDDstPlanes, kDDstStrides, kDPixRow, kDPixCol,    kDChroma};
 
 struct Gen {
   const BlitContext* c;
@@ -39,6 +53,8 @@ struct Gen {
   int32_t srcPlanes = 1, dstPlanes = 1;
   int32_t tableLabel = 0;  // word index of the appended block (pass 0's)
   int32_t labels[8] = {};
+  Slots sl = kFrameSlots;
+  bool directFrame = false;
 
   int32_t* n() { return &count; }
   uint32_t** w() { return &cursor; }
@@ -116,7 +132,7 @@ void source_rows(Gen& g) {
   // clamped to the clip rectangle's last row.
   const BlitContext* c = g.c;
   for (int p = 0; p < g.srcPlanes; ++p) {
-    g.ldr(p, kSp, kSrcPlanes + 4 * p);
+    g.ldr(p, kSp, g.sl.srcPlanes + 4 * p);
     if (p < 2) {
       const uint32_t vs = static_cast<uint32_t>(c->srcSet.vsub[p]);
       EmitDivConst(10, 9, vs, 11, g.n(), g.w());
@@ -124,7 +140,7 @@ void source_rows(Gen& g) {
       g.dp(kCmp, 0, 10, 11);
       g.dp(kMov, 10, 0, 11, kLsl, 0, kGe);
     }
-    g.ldr(11, kSp, kSrcStrides + 4 * p);
+    g.ldr(11, kSp, g.sl.srcStrides + 4 * p);
     if (c->interpolate[p] && g.kind == kGenGeneral) {
       // Distance to the row below: none on the clip rectangle's last row
       // (the flags are still those of the clamp's comparison).
@@ -474,12 +490,44 @@ void convert(Gen& g) {
   }
 }
 
+// Destination plane p's pointer move by the direct argument copy: back to
+// the leftmost sample of a horizontally mirrored block.
+int32_t direct_dst_move(const BlitContext* c, int p) {
+  if (!c->mirrorX) return 0;
+  return (2 / c->walkHsub[p] - 1) * c->dstSet.bps[p];
+}
+
+// The direct frame's counters are already offsets from the rectangle's
+// even corner, so chroma offsets are the counters divided; the pointer
+// the argument copy moved is moved back in the offset.
+void direct_plane_offset(Gen& g, int32_t p, int32_t rowSlot, int32_t colSlot) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& d = c->dstSet;
+  g.ldr(9, kSp, rowSlot);
+  g.ldr(10, kSp, colSlot);
+  if (p) {
+    EmitDivConst(9, 9, static_cast<uint32_t>(d.vsub[p]), 11, g.n(), g.w());
+    EmitDivConst(10, 10, static_cast<uint32_t>(d.hsub[p]), 12, g.n(), g.w());
+  }
+  int32_t row = 9, col = 10;
+  if (c->swap) std::swap(row, col);
+  g.ldr(11, kSp, kDDstStrides + 4 * p);
+  EmitMul(kMul, kAl, 0, 12, row, 11, 0, g.n(), g.w());
+  const int32_t bps = d.bps[p] < 0 ? -d.bps[p] : d.bps[p];
+  EmitMulConst(11, col, static_cast<uint32_t>(bps), 14, g.n(), g.w());
+  g.dp(d.bps[p] < 0 ? kSub : kAdd, 12, 12, 11);
+  const int32_t move = direct_dst_move(c, p);
+  if (move < 0) EmitAddConst(12, 12, static_cast<uint32_t>(-move), g.n(), g.w());
+  if (move > 0) EmitSubConst(12, 12, static_cast<uint32_t>(move), g.n(), g.w());
+}
+
 // r12 = row offset x stride + column offset x |bytes per sample| of plane p
 // for the pixel at (slot rowSlot, slot colSlot).
 void plane_offset(Gen& g, int32_t p, int32_t rowSlot, int32_t colSlot) {
   const BlitContext* c = g.c;
   const BlitPlaneSet& d = c->dstSet;
   const bool toggle = d.kind >= 528 && d.kind <= 531 && p == 0;
+  if (g.directFrame) return direct_plane_offset(g, p, rowSlot, colSlot);
   g.ldr(9, kSp, rowSlot);
   g.ldr(10, kSp, kRect + 4);
   if (p) {
@@ -654,8 +702,15 @@ void source_coord(Gen& g, bool vertical, int32_t slot) {
     return;
   }
   g.ldr(9, kSp, slot);
+  if (g.directFrame) {
+    // Counter + the rectangle's corner; the source pointers already stand
+    // at the origin column.
+    g.ldr(10, kSp, kDRect + (vertical ? 4 : 0));
+    g.dp(kAdd, 9, 9, 10);
+  }
+  const int32_t colBack = g.directFrame && !vertical ? sOrigin : 0;
   if (!scaled(g.kind)) {
-    const int32_t d = sOrigin - dOrigin;
+    const int32_t d = sOrigin - colBack - dOrigin;
     if (d >= 0)
       EmitAddConst(9, 9, static_cast<uint32_t>(d), g.n(), g.w());
     else
@@ -670,6 +725,7 @@ void source_coord(Gen& g, bool vertical, int32_t slot) {
   EmitLoadConst(12, static_cast<uint32_t>(vertical ? c->srcClip[1] : c->srcClip[0]), g.n(), g.w());
   g.dp(kCmp, 0, 12, 9);
   g.dp(kMov, 9, 0, 12, kLsl, 0, kGt);
+  if (colBack) EmitSubConst(9, 9, static_cast<uint32_t>(colBack), g.n(), g.w());
 }
 
 // Word 18 = 4: before each row pair the source rows it reads are preloaded,
@@ -704,39 +760,50 @@ void block_body(Gen& g) {
   const BlitContext* c = g.c;
   BlockPlan plan;
   BlitBlockPlan(c, g.kind, &plan);
-  g.ldr(9, kSp, kRect + 4);
-  g.str(9, kSp, kRow);
+  const Slots& sl = g.sl;
+  // The direct routines count rows and columns from 0 up to the size.
+  const int32_t rowStart = g.directFrame ? -1 : kRect + 4, colStart = g.directFrame ? -1 : kRect;
+  const int32_t rowEnd = g.directFrame ? kDSize + 4 : kRect + 12,
+                colEnd = g.directFrame ? kDSize : kRect + 8;
+  if (rowStart < 0)
+    g.imm(kMov, 9, 0, 0);
+  else
+    g.ldr(9, kSp, rowStart);
+  g.str(9, kSp, sl.row);
   const int32_t rowLoop = g.count;
   if (g.kind == kGenBlock && c->params.unused18 == 4) prefetch_rows(g);
-  g.ldr(9, kSp, kRect);
-  g.str(9, kSp, kCol);
+  if (colStart < 0)
+    g.imm(kMov, 9, 0, 0);
+  else
+    g.ldr(9, kSp, colStart);
+  g.str(9, kSp, sl.col);
   const int32_t colLoop = g.count;
   for (int i = 0; i < 4; ++i) {
     const int32_t p = plan.order[i], dx = p & 1, dy = p >> 1;
-    g.ldr(9, kSp, kRow);
+    g.ldr(9, kSp, sl.row);
     g.imm(kAdd, 9, 9, dy);
-    g.str(9, kSp, kPixRow);
-    g.ldr(9, kSp, kCol);
+    g.str(9, kSp, sl.pixRow);
+    g.ldr(9, kSp, sl.col);
     g.imm(kAdd, 9, 9, dx);
-    g.str(9, kSp, kPixCol);
-    source_coord(g, true, kPixRow);
+    g.str(9, kSp, sl.pixCol);
+    source_coord(g, true, sl.pixRow);
     source_rows(g);
-    source_coord(g, false, kPixCol);
+    source_coord(g, false, sl.pixCol);
     const int32_t from = plan.chromaFrom[p];
-    fetch(g, from == p, kChroma + 8 * from);
+    fetch(g, from == p, sl.chroma + 8 * from);
     convert(g);
-    store(g, kPixRow, kPixCol, plan.storeChroma[p] != 0);
+    store(g, sl.pixRow, sl.pixCol, plan.storeChroma[p] != 0);
   }
-  g.ldr(10, kSp, kCol);
+  g.ldr(10, kSp, sl.col);
   g.imm(kAdd, 10, 10, 2);
-  g.str(10, kSp, kCol);
-  g.ldr(11, kSp, kRect + 8);
+  g.str(10, kSp, sl.col);
+  g.ldr(11, kSp, colEnd);
   g.dp(kCmp, 0, 10, 11);
   g.branch(kLt, colLoop);
-  g.ldr(10, kSp, kRow);
+  g.ldr(10, kSp, sl.row);
   g.imm(kAdd, 10, 10, 2);
-  g.str(10, kSp, kRow);
-  g.ldr(11, kSp, kRect + 12);
+  g.str(10, kSp, sl.row);
+  g.ldr(11, kSp, rowEnd);
   g.dp(kCmp, 0, 10, 11);
   g.branch(kLt, rowLoop);
 }
@@ -745,8 +812,11 @@ void emit_routine(Gen& g, int32_t extra = 0) {
   g.count = 0;
   EmitBlitPrologue(g.n(), g.w());
   for (int32_t i = 0; i < extra; ++i) g.dp(kMov, 0, 0, 0);
-  EmitArgCopy(g.dstPlanes, g.srcPlanes, g.n(), g.w());
-  for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, kDstPlanes + 4 * p);
+  if (g.directFrame)
+    EmitArgCopyDirect(g.c, g.n(), g.w());
+  else
+    EmitArgCopy(g.dstPlanes, g.srcPlanes, g.n(), g.w());
+  for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, g.sl.dstPlanes + 4 * p);
   if (blocks(g.kind))
     block_body(g);
   else
@@ -765,6 +835,8 @@ int32_t generate(BlitContext* c, int32_t skew) {
   g.kind = c->generator;
   g.srcPlanes = plane_count(c->srcSet);
   g.dstPlanes = plane_count(c->dstSet);
+  g.directFrame = direct(g.kind);
+  if (g.directFrame) g.sl = kDirectSlots;
   g.pass = 0;
   emit_routine(g);
   const int32_t words = g.count;
@@ -827,6 +899,46 @@ void EmitArgCopy(int32_t dstPlanes, int32_t srcPlanes, int32_t* count, uint32_t*
   copy3(2, 0x0380, kSrcStrides, srcPlanes, 7);
   EmitLdrStrImm(kLdr, kAl, kWord, 12, kSp, kFrame + 40, count, cursor);
   copy3(12, 0x0380, kSrcPlanes, srcPlanes, 7);
+}
+
+void EmitArgCopyDirect(const BlitContext* c, int32_t* count, uint32_t** cursor) {
+  const int32_t dstPlanes = plane_count(c->dstSet), srcPlanes = plane_count(c->srcSet);
+  // Rectangle corner and size.
+  EmitLdmStm(kLdm, kAl, 1, 0, 0x00F0, count, cursor);
+  EmitDpShiftImm(kSub, kAl, 0, 6, 6, 4, kLsl, 0, count, cursor);
+  EmitDpShiftImm(kSub, kAl, 0, 7, 7, 5, kLsl, 0, count, cursor);
+  EmitDpImm(kAdd, kAl, 0, 12, kSp, kDRect, 0, count, cursor);
+  EmitLdmStm(kStm, kAl, 1, 12, 0x00F0, count, cursor);
+  const auto move = [&](int32_t reg, int32_t by) {
+    if (by > 0) EmitAddConst(reg, reg, static_cast<uint32_t>(by), count, cursor);
+    if (by < 0) EmitSubConst(reg, reg, static_cast<uint32_t>(-by), count, cursor);
+  };
+  const auto copy = [&](int32_t from, int32_t first, int32_t slot, int32_t planes,
+                        const int32_t* by) {
+    const uint32_t list = (planes == 3 ? 7u : 1u) << first;
+    if (planes == 3)
+      EmitLdmStm(kLdm, kAl, 1, from, list, count, cursor);
+    else
+      EmitLdrStrImm(kLdr, kAl, kWord, first, from, 0, count, cursor);
+    if (by)
+      for (int p = 0; p < planes; ++p) move(first + p, by[p]);
+    if (planes == 3) {
+      EmitDpImm(kAdd, kAl, 0, 12, kSp, slot, 0, count, cursor);
+      EmitLdmStm(kStm, kAl, 1, 12, list, count, cursor);
+    } else {
+      EmitLdrStrImm(kStr, kAl, kWord, first, kSp, slot, count, cursor);
+    }
+  };
+  int32_t dstBy[3], srcBy[3];
+  for (int p = 0; p < 3; ++p) {
+    dstBy[p] = direct_dst_move(c, p);
+    srcBy[p] = c->srcOriginX * c->srcSet.bps[p] / c->srcSet.hsub[p];
+  }
+  copy(1, 4, kDDstStrides, dstPlanes, nullptr);
+  copy(3, 4, kDDstPlanes, dstPlanes, dstBy);
+  copy(2, 7, kDSrcStrides, srcPlanes, nullptr);
+  EmitLdrStrImm(kLdr, kAl, kWord, 12, kSp, kFrame + 40, count, cursor);
+  copy(12, 7, kDSrcPlanes, srcPlanes, srcBy);
 }
 
 void EmitStepSetup(uint32_t step, int32_t stepSlot, int32_t startSlot, int32_t dstOrigin,
@@ -951,6 +1063,8 @@ int32_t BlitGenCount(const BlitContext* c) {
   g.kind = c->generator;
   g.srcPlanes = plane_count(c->srcSet);
   g.dstPlanes = plane_count(c->dstSet);
+  g.directFrame = direct(g.kind);
+  if (g.directFrame) g.sl = kDirectSlots;
   emit_routine(g);
   return g.count;
 }

@@ -594,3 +594,113 @@ TEST(CamBlitGen, Bilinear18BitBlendsTheChannels) {
 
 }  // namespace
 }  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// An image whose planes hold an origin's margin before the descriptor's
+// width and height.
+Image make_with_margin(uint32_t kind, uint32_t w, uint32_t h, uint32_t mx, uint32_t my,
+                       uint32_t matrix) {
+  Image im = make_image(kind, w + mx, h + my, matrix);
+  im.desc.width = w, im.desc.height = h;
+  return im;
+}
+
+// The direct routines keep their own frame: the argument copy moves the
+// source planes to the origin column and a mirrored destination's planes
+// back by a sample, and the body counts from the rectangle's corner. With
+// even origins on both sides, every direct generator in every orientation
+// gives the native blitter's bytes; unscaled YUV and RGB into RGB give
+// the block routine's bytes too.
+TEST(CamBlitGen, DirectRoutinesWithOriginsEqualTheNativeBlitter) {
+  struct Case {
+    const char* legend;
+    uint32_t dstKind, dw, dh, srcKind, sw, sh;
+    BlitGenerator expected;
+  };
+  const Case cases[] = {
+      {"direct 4:2:0 to RGB565", 5, 16, 12, 15, 16, 12, kGenDirect},
+      {"direct RGB565 to 24-bit", 1, 12, 8, 5, 12, 8, kGenDirect},
+      {"direct 24-bit to 4:2:0", 15, 16, 12, 1, 16, 12, kGenDirect},
+      {"scaled to RGB: 4:2:0 to 32-bit", 256, 16, 12, 15, 26, 18, kGenScaledToRgb},
+      {"scaled to YUV: 4:2:0 to 4:2:2", 20, 16, 12, 15, 28, 20, kGenScaledToYuv},
+  };
+  for (const Case& cs : cases)
+    for (int32_t flags = 0; flags < 8; ++flags) {
+      SCOPED_TRACE(std::string(cs.legend) + ", flags " + std::to_string(flags));
+      uint32_t dw = cs.dw, dh = cs.dh;
+      if (flags & 1) std::swap(dw, dh);
+      Image dst = make_with_margin(cs.dstKind, dw, dh, 2, 4, 0x10001),
+            src = make_with_margin(cs.srcKind, cs.sw, cs.sh, 4, 2, 0x10001);
+      BlitParams p{};
+      p.flags = flags, p.mode = 1;
+      p.srcOriginX = 4, p.srcOriginY = 2, p.dstOriginX = 2, p.dstOriginY = 4;
+      BlitContext* c = nullptr;
+      ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+      EXPECT_EQ(c->generator, cs.expected);
+      EXPECT_EQ(BlitGenCount(c), c->routineWords) << "sizing pass against words written";
+      BlitContext* block = nullptr;
+      const bool compareBlock = cs.expected == kGenDirect && cs.dstKind != 15;
+      if (compareBlock) {
+        BlitParams q = p;
+        q.mode = 3;
+        ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &q, &block), 0);
+        EXPECT_EQ(block->generator, kGenBlock);
+      }
+      for (int frame : {0, 3}) {
+        fill(src, frame ? Pattern::kSquare : Pattern::kGradient, frame);
+        Image native = dst, words = dst;
+        clear(native, 0xA5);
+        clear(words, 0xA5);
+        ASSERT_EQ(run(c, native, src, false), 0);
+        ASSERT_EQ(run(c, words, src, true), 0) << "the interpreter faulted";
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
+        if (block) {
+          Image viaBlock = dst;
+          clear(viaBlock, 0xA5);
+          ASSERT_EQ(run(block, viaBlock, src, true), 0);
+          for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(viaBlock.plane[i], words.plane[i]) << "block plane " << i;
+        }
+      }
+      BlitContextDestroy(block);
+      BlitContextDestroy(c);
+    }
+}
+
+// The direct routine starts with its own argument copy, not the general
+// frame's.
+TEST(CamBlitGen, DirectRoutinesStartWithTheirArgumentCopy) {
+  Image dst = make_image(5, 16, 12), src = make_with_margin(15, 16, 12, 6, 0, 0x10001);
+  BlitParams p{};
+  p.mode = 1, p.flags = 2, p.srcOriginX = 6;
+  BlitContext* c = nullptr;
+  ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+  ASSERT_EQ(c->generator, kGenDirect);
+  std::vector<uint32_t> want(64);
+  int32_t n = 0;
+  uint32_t* at = want.data();
+  EmitBlitPrologue(&n, &at);
+  EmitArgCopyDirect(c, &n, &at);
+  want.resize(static_cast<size_t>(n));
+  const std::vector<uint32_t> got(c->routine, c->routine + n);
+  EXPECT_EQ(got, want);
+  // Without origin and mirror the copy has four words less: the moves of
+  // the luma and two chroma pointers (6 and 3 samples in) and of the
+  // mirrored destination (2 bytes back).
+  Image src0 = make_image(15, 16, 12);
+  BlitParams q{};
+  q.mode = 1;
+  BlitContext* c0 = nullptr;
+  ASSERT_EQ(BlitContextCreate(&dst.desc, &src0.desc, &q, &c0), 0);
+  int32_t plain = 0;
+  uint32_t* none = nullptr;
+  EmitArgCopyDirect(c0, &plain, &none);
+  EXPECT_EQ(n - 2, plain + 4);
+  BlitContextDestroy(c0);
+  BlitContextDestroy(c);
+}
+
+}  // namespace
+}  // namespace camimg
