@@ -437,6 +437,7 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
 
   c->generator = BlitChooseGenerator(c);
   if (c->generator == 0) return 3;
+  c->planeCopy = BlitPlaneCopyFits(c) ? 1 : 0;
   return BlitGenerate(c) == 0 ? 0 : 1;
 }
 

@@ -808,6 +808,88 @@ void block_body(Gen& g) {
   g.branch(kLt, rowLoop);
 }
 
+// Plane-copy frame slots: row bytes, plane bytes, row end, plane end.
+constexpr int32_t kCopyRowBytes = 228, kCopyPlaneBytes = 232, kCopyRowEnd = 236,
+                  kCopyPlaneEnd = 240;
+
+// Geometry of plane p's copy: bytes per row, rows, and the source sample
+// of the rectangle's corner.
+struct CopyPlane {
+  int32_t rowBytes, rows, srcCol, srcRow;
+};
+CopyPlane copy_plane(const BlitContext* c, int p) {
+  const int32_t* r = c->dstRect;
+  const int32_t hs = c->dstSet.hsub[p], vs = c->dstSet.vsub[p];
+  return {(r[2] - r[0]) / hs, (r[3] - r[1]) / vs, (r[0] + c->srcOriginX - c->dstOriginX) / hs,
+          (r[1] + c->srcOriginY - c->dstOriginY) / vs};
+}
+
+// Each plane in turn: whole words with post-increment while the row end
+// is ahead, then the next row until the plane end; bytes instead when a
+// row, a pointer or a stride is not word-aligned (tested at run time).
+void plane_copy_body(Gen& g) {
+  const BlitContext* c = g.c;
+  for (int p = 0; p < 3; ++p) {
+    const CopyPlane cp = copy_plane(c, p);
+    // r0 = source corner, r3 = destination corner (moved by the run).
+    g.ldr(0, kSp, kSrcPlanes + 4 * p);
+    g.ldr(11, kSp, kSrcStrides + 4 * p);
+    EmitLoadConst(10, static_cast<uint32_t>(cp.srcRow), g.n(), g.w());
+    EmitMul(kMla, kAl, 0, 0, 10, 11, 0, g.n(), g.w());
+    EmitAddConst(0, 0, static_cast<uint32_t>(cp.srcCol), g.n(), g.w());
+    g.ldr(3, kSp, kDstPlanes + 4 * p);
+    EmitLoadConst(10, static_cast<uint32_t>(cp.rowBytes), g.n(), g.w());
+    g.str(10, kSp, kCopyRowBytes);
+    EmitLoadConst(12, static_cast<uint32_t>(cp.rows), g.n(), g.w());
+    EmitMul(kMul, kAl, 0, 12, 12, 11, 0, g.n(), g.w());
+    g.str(12, kSp, kCopyPlaneBytes);
+    g.dp(kAdd, 12, 0, 12);
+    g.str(12, kSp, kCopyPlaneEnd);
+    const bool words = cp.rowBytes % 4 == 0;
+    const int32_t byteLabel = 2 * p, endLabel = 2 * p + 1;
+    if (words) {
+      g.ldr(12, kSp, kDstStrides + 4 * p);
+      g.dp(kOrr, 10, 0, 3);
+      g.dp(kOrr, 10, 10, 11);
+      g.dp(kOrr, 10, 10, 12);
+      EmitDpImm(kTst, kAl, 1, 0, 10, 3, 0, g.n(), g.w());
+      g.branch(kNe, g.labels[byteLabel]);
+    }
+    const auto loop = [&](int32_t unit) {
+      g.ldr(10, kSp, kCopyRowBytes);
+      g.dp(kAdd, 10, 0, 10);
+      g.str(10, kSp, kCopyRowEnd);
+      const int32_t inner = g.count;
+      const int32_t flags = (unit == 4 ? kWord : kByte) | kPost;
+      EmitLdrStrImm(kLdr, kAl, flags, 6, 0, unit, g.n(), g.w());
+      EmitLdrStrImm(kStr, kAl, flags, 6, 3, unit, g.n(), g.w());
+      g.ldr(10, kSp, kCopyRowEnd);
+      g.dp(kCmp, 0, 0, 10);
+      g.branch(kCc, inner);
+      // Next row: both pointers by their stride less the row's bytes.
+      g.ldr(10, kSp, kCopyRowBytes);
+      g.ldr(11, kSp, kSrcStrides + 4 * p);
+      g.dp(kAdd, 0, 0, 11);
+      g.dp(kSub, 0, 0, 10);
+      g.ldr(11, kSp, kDstStrides + 4 * p);
+      g.dp(kAdd, 3, 3, 11);
+      g.dp(kSub, 3, 3, 10);
+      g.ldr(11, kSp, kCopyPlaneEnd);
+      g.dp(kCmp, 0, 0, 11);
+      g.dp(kAdd, 10, 0, 10);
+      g.str(10, kSp, kCopyRowEnd);
+      g.branch(kCc, inner);
+    };
+    if (words) {
+      loop(4);
+      g.branch(kAl, g.labels[endLabel]);
+    }
+    g.labels[byteLabel] = g.count;
+    loop(1);
+    g.labels[endLabel] = g.count;
+  }
+}
+
 void emit_routine(Gen& g, int32_t extra = 0) {
   g.count = 0;
   EmitBlitPrologue(g.n(), g.w());
@@ -817,7 +899,9 @@ void emit_routine(Gen& g, int32_t extra = 0) {
   else
     EmitArgCopy(g.dstPlanes, g.srcPlanes, g.n(), g.w());
   for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, g.sl.dstPlanes + 4 * p);
-  if (blocks(g.kind))
+  if (g.c->planeCopy)
+    plane_copy_body(g);
+  else if (blocks(g.kind))
     block_body(g);
   else
     general_body(g);
@@ -1046,6 +1130,27 @@ BlitGenerator BlitChooseGenerator(const BlitContext* c) {
   if (packed || c->mode != 1 || c->interpolate[0]) return kGenBlockScaled;
   return c->conversion == kYuvToYuv || c->conversion == kRgbToYuv ? kGenScaledToYuv
                                                                   : kGenScaledToRgb;
+}
+
+bool BlitPlaneCopyFits(const BlitContext* c) {
+  const BlitPlaneSet& s = c->srcSet;
+  const BlitPlaneSet& d = c->dstSet;
+  if (c->generator != kGenBlock || c->mode != 1 || c->swap || c->mirrorX || c->mirrorY ||
+      c->params.useRunRect || c->conversion != kYuvToYuv || s.planeCount != 3 ||
+      d.planeCount != 3 || !c->block)
+    return false;
+  for (int p = 0; p < 3; ++p) {
+    if (s.hsub[p] != d.hsub[p] || s.vsub[p] != d.vsub[p] || s.bps[p] != 1 || d.bps[p] != 1)
+      return false;
+    const CopyPlane cp = copy_plane(c, p);
+    const int32_t* r = c->dstRect;
+    if (cp.rowBytes <= 0 || cp.rows <= 0 || (r[2] - r[0]) % d.hsub[p] || (r[3] - r[1]) % d.vsub[p])
+      return false;
+  }
+  // A pure layout change: the byte maps leave every sample as it is.
+  for (int i = 0; i < 256; ++i)
+    if (c->block[i] != i || c->block[256 + i] != i) return false;
+  return true;
 }
 
 int32_t BlitGenerate(BlitContext* c) { return generate(c, 0); }

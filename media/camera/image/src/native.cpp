@@ -482,6 +482,23 @@ bool fast_yuv_to_rgb(Walker& w) {
   return true;
 }
 
+// The plane-copy routine: each plane's rows as they are.
+void copy_planes(const BlitContext* c, const int32_t* dstStrides, const int32_t* srcStrides,
+                 uint8_t* const* dst, uint8_t* const* src) {
+  const int32_t* r = c->dstRect;
+  for (int p = 0; p < 3; ++p) {
+    const int32_t hs = c->dstSet.hsub[p], vs = c->dstSet.vsub[p];
+    const int32_t rowBytes = (r[2] - r[0]) / hs, rows = (r[3] - r[1]) / vs;
+    const int32_t col = (r[0] + c->srcOriginX - c->dstOriginX) / hs;
+    const int32_t row = (r[1] + c->srcOriginY - c->dstOriginY) / vs;
+    const uint8_t* from = src[p] + static_cast<ptrdiff_t>(row) * srcStrides[p] + col;
+    uint8_t* to = dst[p];
+    for (int32_t y = 0; y < rows; ++y)
+      std::memcpy(to + static_cast<ptrdiff_t>(y) * dstStrides[p],
+                  from + static_cast<ptrdiff_t>(y) * srcStrides[p], static_cast<size_t>(rowBytes));
+  }
+}
+
 }  // namespace
 
 void NativeSetFastPaths(int32_t on) { g_fastPaths = on != 0; }
@@ -493,6 +510,8 @@ void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstSt
            src,        planes_of(c->srcSet), planes_of(c->dstSet)};
   if (c->generator == kGenGeneral)
     w.general();
+  else if (c->planeCopy && g_fastPaths)
+    copy_planes(c, dstStrides, srcStrides, dst, src);
   else if (!g_fastPaths || !fast_yuv_to_rgb(w))
     w.blocks();
 }

@@ -704,3 +704,111 @@ TEST(CamBlitGen, DirectRoutinesStartWithTheirArgumentCopy) {
 
 }  // namespace
 }  // namespace camimg
+
+namespace camimg {
+namespace {
+
+// Moves an image's rows to a stride one byte longer, so that rows start
+// off word boundaries.
+void widen_stride(Image* im) {
+  for (int i = 0; i < 3; ++i) {
+    if (im->plane[i].empty()) continue;
+    const int32_t s = im->stride[i];
+    std::vector<uint8_t> wide(static_cast<size_t>(s + 1) * im->rows[i], 0);
+    for (int32_t y = 0; y < im->rows[i]; ++y)
+      std::memcpy(&wide[static_cast<size_t>(y) * (s + 1)],
+                  &im->plane[i][static_cast<size_t>(y) * s], static_cast<size_t>(s));
+    im->plane[i] = std::move(wide);
+    im->stride[i] = s + 1;
+  }
+}
+
+// Planar layout changes in mode 1 copy the planes as they are: words
+// where rows and pointers allow, bytes otherwise; the words equal the
+// native copy and the pixel-by-pixel block walk. Turned or mirrored
+// blits, other subsampling, or byte maps that change samples keep the
+// block routine.
+TEST(CamBlitGen, PlaneCopyModeMovesPlanesAsTheyAre) {
+  struct Case {
+    const char* legend;
+    uint32_t dstKind, srcKind, w, h;
+    bool oddStride;
+  };
+  const Case cases[] = {
+      {"4:2:0 into V, U order, whole words", 769, 15, 32, 24, false},
+      {"4:2:2 to 4:2:2, rows off word boundaries", 20, 20, 32, 16, true},
+      {"4:4:4 to 4:4:4, rows of 18 bytes", 21, 21, 18, 10, false},
+      {"4:2:0, chroma rows of 5 bytes", 15, 15, 10, 8, false},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.legend);
+    Image dst = make_image(cs.dstKind == 769 ? 15 : cs.dstKind, cs.w, cs.h),
+          src = make_with_margin(cs.srcKind, cs.w, cs.h, 8, 2, 0x10001);
+    dst.desc.kind = cs.dstKind;
+    if (cs.oddStride) widen_stride(&src), widen_stride(&dst);
+    BlitParams p{};
+    p.mode = 1, p.srcOriginX = 8, p.srcOriginY = 2;  // word-aligned corners
+    BlitContext* c = nullptr;
+    ASSERT_EQ(BlitContextCreate(&dst.desc, &src.desc, &p, &c), 0);
+    EXPECT_EQ(c->generator, kGenBlock);
+    EXPECT_EQ(c->planeCopy, 1);
+    EXPECT_EQ(BlitGenCount(c), c->routineWords) << "sizing pass against words written";
+    for (int frame : {0, 2}) {
+      fill(src, frame ? Pattern::kSquare : Pattern::kBars, frame);
+      Image native = dst, words = dst, walked = dst;
+      clear(native, 0xA5);
+      clear(words, 0xA5);
+      clear(walked, 0xA5);
+      ASSERT_EQ(run(c, native, src, false), 0);
+      ASSERT_EQ(run(c, words, src, true), 0) << "the interpreter faulted";
+      // A word moves four samples in the instructions a byte needs.
+      const uint64_t steps = BlitContextLastArmexecSteps();
+      size_t samples = 0;
+      for (int i = 0; i < 3; ++i)
+        samples += static_cast<size_t>(dst.rows[i]) * static_cast<size_t>(dst.stride[i] - 8);
+      if (cs.w == 32 && !cs.oddStride) {
+        EXPECT_LT(steps, 3 * samples) << "whole words";
+      }
+      if (cs.oddStride) {
+        EXPECT_GT(steps, 4 * samples) << "bytes";
+      }
+      NativeSetFastPaths(0);
+      ASSERT_EQ(run(c, walked, src, false), 0);
+      NativeSetFastPaths(1);
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
+        ASSERT_EQ(walked.plane[i], words.plane[i]) << "walked plane " << i;
+      }
+      // The source's V plane lands in the destination's V plane.
+      const int vDst = cs.dstKind == 769 ? 1 : 2;
+      EXPECT_EQ(words.plane[vDst][0],
+                src.plane[2][static_cast<size_t>(src.stride[2]) * (cs.srcKind == 15 ? 1 : 2) +
+                             (cs.srcKind == 21 ? 8 : 4)]);
+    }
+    BlitContextDestroy(c);
+  }
+  Image dst = make_image(15, 16, 12), src = make_image(15, 16, 12), src422 = make_image(20, 16, 12);
+  BlitParams p{};
+  p.mode = 1;
+  const auto copies = [&](const BlitParams& q, const Image& from) {
+    BlitContext* c = nullptr;
+    EXPECT_EQ(BlitContextCreate(&dst.desc, &from.desc, &q, &c), 0);
+    const int32_t r = c ? c->planeCopy : -1;
+    BlitContextDestroy(c);
+    return r;
+  };
+  EXPECT_EQ(copies(p, src), 1);
+  EXPECT_EQ(copies(p, src422), 0) << "other subsampling";
+  BlitParams q = p;
+  q.flags = 2;
+  EXPECT_EQ(copies(q, src), 0) << "mirrored";
+  q = p, q.mode = 3;
+  EXPECT_EQ(copies(q, src), 0) << "mode 3";
+  q = p, q.brightness = 8;
+  EXPECT_EQ(copies(q, src), 0) << "the luma map moves samples";
+  Image full = make_image(15, 16, 12, 0x10002);
+  EXPECT_EQ(copies(p, full), 0) << "full range into studio range";
+}
+
+}  // namespace
+}  // namespace camimg

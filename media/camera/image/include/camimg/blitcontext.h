@@ -99,6 +99,9 @@ struct BlitContext {
   // routine carries them behind its tables.
   int32_t paletted;
   uint32_t palette[256];
+  // The unscaled block routine copies planes word by word (layout changes
+  // between planar YUV kinds of equal subsampling, nothing turned).
+  int32_t planeCopy;
 };
 
 // A descriptor word cannot hold a host pointer, so a palettised RGB source
