@@ -377,20 +377,25 @@ struct Col {
   int32_t x, c;  // luma and chroma column of a destination column
 };
 
+// The clamp table's entries moved to their RGB565 places, one table per
+// channel, so a pixel is three loads joined.
+struct Clip565 {
+  uint16_t r[512], g[1024], b[512];
+};
+
 // One RGB565 row from the tables; the luma word is the Y table's
 // (lumaGain x Y) << 4 computed, not loaded. Kept out of line: inlined into
 // the walker it loses its registers to spills.
 __attribute__((noinline)) void convert_row_565(
     const Col* __restrict at, int32_t cols, const uint8_t* __restrict y0,
     const uint8_t* __restrict u0, const uint8_t* __restrict v0, const uint32_t* __restrict ut,
-    const uint32_t* __restrict vt, uint32_t lg16, const uint8_t* __restrict clip,
+    const uint32_t* __restrict vt, uint32_t lg16, const Clip565* __restrict clip,
     uint16_t* __restrict out) {
   for (int32_t i = 0; i < cols; ++i) {
     const Col q = at[i];
     const uint32_t yy = y0[q.x] * lg16, uu = ut[u0[q.c]], vv = vt[v0[q.c]];
-    out[i] =
-        static_cast<uint16_t>(clip[(vv + yy) >> 23] << 11 |
-                              clip[(yy + ((uu + vv) << 16)) >> 22] << 5 | clip[(uu + yy) >> 23]);
+    out[i] = static_cast<uint16_t>(clip->r[(vv + yy) >> 23] | clip->g[(yy + ((uu + vv) << 16)) >> 22] |
+                                   clip->b[(uu + yy) >> 23]);
   }
 }
 
@@ -443,6 +448,12 @@ bool fast_yuv_to_rgb(Walker& w) {
   const bool plain565 = rgb16 && !c->swap && d.bps[0] == 2 && lr == 11 && lg == 5 && lb == 0 &&
                         bits[0] == 5 && bits[1] == 6 && bits[2] == 5 && !c->clip8;
   std::vector<uint16_t> line(static_cast<size_t>(cols));
+  Clip565 clip565;
+  if (plain565) {
+    for (int i = 0; i < 512; ++i)
+      clip565.r[i] = static_cast<uint16_t>(clip[i] << 11), clip565.b[i] = clip[i];
+    for (int i = 0; i < 1024; ++i) clip565.g[i] = static_cast<uint16_t>(clip[i] << 5);
+  }
 
   for (int32_t row = r[1]; row < r[3]; ++row) {
     w.source_rows(w.source_coord(true, row));
@@ -457,7 +468,7 @@ bool fast_yuv_to_rgb(Walker& w) {
     uint8_t* base = w.dst[0] + rowOff;
     if (plain565) {
       convert_row_565(at.data(), cols, y0, u0, v0, ut, vt, static_cast<uint32_t>(c->lumaGain) << 4,
-                      clip, line.data());
+                      &clip565, line.data());
       std::memcpy(base, line.data(), static_cast<size_t>(cols) * 2);
       continue;
     }
