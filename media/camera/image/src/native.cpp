@@ -391,11 +391,13 @@ __attribute__((noinline)) void convert_row_565(
     const uint8_t* __restrict u0, const uint8_t* __restrict v0, const uint32_t* __restrict ut,
     const uint32_t* __restrict vt, uint32_t lg16, const Clip565* __restrict clip,
     uint16_t* __restrict out) {
+#pragma GCC unroll 4
   for (int32_t i = 0; i < cols; ++i) {
     const Col q = at[i];
     const uint32_t yy = y0[q.x] * lg16, uu = ut[u0[q.c]], vv = vt[v0[q.c]];
-    out[i] = static_cast<uint16_t>(clip->r[(vv + yy) >> 23] | clip->g[(yy + ((uu + vv) << 16)) >> 22] |
-                                   clip->b[(uu + yy) >> 23]);
+    out[i] =
+        static_cast<uint16_t>(clip->r[(vv + yy) >> 23] | clip->g[(yy + ((uu + vv) << 16)) >> 22] |
+                              clip->b[(uu + yy) >> 23]);
   }
 }
 
