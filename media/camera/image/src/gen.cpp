@@ -827,8 +827,88 @@ CopyPlane copy_plane(const BlitContext* c, int p) {
 // Each plane in turn: whole words with post-increment while the row end
 // is ahead, then the next row until the plane end; bytes instead when a
 // row, a pointer or a stride is not word-aligned (tested at run time).
+// Luma, luma, U and V byte positions inside a packed 4:2:2 pair.
+void pair_positions(const BlitPlaneSet& s, int32_t pos[4]) {
+  const bool swapped = s.kind >= 528 && s.kind <= 531;
+  pos[0] = s.offset[0] + (swapped ? 2 : 0), pos[1] = s.offset[0] + (swapped ? 0 : 2);
+  pos[2] = s.offset[1], pos[3] = s.offset[2];
+}
+
+// Packed 4:2:2 pairs into planar 4:2:2 or 4:2:0: one word a pair (bytes
+// when the rows are off word boundaries), split into two luma bytes and,
+// on rows that carry chroma, the U and V bytes.
+void pair_copy_body(Gen& g) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& s = c->srcSet;
+  const int32_t* r = c->dstRect;
+  int32_t pos[4];
+  pair_positions(s, pos);
+  const int32_t pairs = (r[2] - r[0]) / 2, rows = r[3] - r[1];
+  const int32_t srcRow = r[1] + c->srcOriginY - c->dstOriginY;
+  const int32_t srcPair = (r[0] + c->srcOriginX - c->dstOriginX) / 2;
+  const bool halfChroma = c->dstSet.vsub[1] == 2;
+  g.ldr(0, kSp, kSrcPlanes);
+  EmitSubConst(0, 0, static_cast<uint32_t>(s.offset[0]), g.n(), g.w());
+  g.ldr(11, kSp, kSrcStrides);
+  EmitLoadConst(10, static_cast<uint32_t>(srcRow), g.n(), g.w());
+  EmitMul(kMla, kAl, 0, 0, 10, 11, 0, g.n(), g.w());
+  EmitAddConst(0, 0, static_cast<uint32_t>(srcPair * 4), g.n(), g.w());
+  EmitLoadConst(10, static_cast<uint32_t>(pairs * 4), g.n(), g.w());
+  g.str(10, kSp, kCopyRowBytes);
+  EmitLoadConst(12, static_cast<uint32_t>(rows), g.n(), g.w());
+  EmitMul(kMul, kAl, 0, 12, 12, 11, 0, g.n(), g.w());
+  g.str(12, kSp, kCopyPlaneBytes);
+  g.dp(kAdd, 12, 0, 12);
+  g.str(12, kSp, kCopyPlaneEnd);
+  g.dp(kOrr, 10, 0, 11);
+  EmitDpImm(kTst, kAl, 1, 0, 10, 3, 0, g.n(), g.w());
+  g.branch(kNe, g.labels[0]);
+  const auto loop = [&](bool words) {
+    const int32_t top = g.count;
+    for (int variant = 0; variant < (halfChroma ? 2 : 1); ++variant) {
+      const bool chroma = variant == 0;
+      g.ldr(10, kSp, kCopyRowBytes);
+      g.dp(kAdd, 10, 0, 10);
+      g.str(10, kSp, kCopyRowEnd);
+      const int32_t inner = g.count;
+      if (words) EmitLdrStrImm(kLdr, kAl, kWord | kPost, 6, 0, 4, g.n(), g.w());
+      for (int k = 0; k < (chroma ? 4 : 2); ++k) {
+        if (words) {
+          g.dp(kMov, 7, 0, 6, kLsr, 8 * pos[k]);
+          g.imm(kAnd, 7, 7, 0xFF);
+        } else {
+          g.ldr(7, 0, pos[k], kByte);
+        }
+        EmitLdrStrImm(kStr, kAl, kByte | kPost, 7, k < 2 ? 3 : k + 2, 1, g.n(), g.w());
+      }
+      if (!words) g.imm(kAdd, 0, 0, 4);
+      g.ldr(10, kSp, kCopyRowEnd);
+      g.dp(kCmp, 0, 0, 10);
+      g.branch(kCc, inner);
+      // Next row: each pointer by its stride less the row it wrote.
+      g.ldr(11, kSp, kSrcStrides);
+      g.dp(kAdd, 0, 0, 11);
+      EmitSubConst(0, 0, static_cast<uint32_t>(pairs * 4), g.n(), g.w());
+      for (int p = 0; p < (chroma ? 3 : 1); ++p) {
+        g.ldr(11, kSp, kDstStrides + 4 * p);
+        g.dp(kAdd, 3 + p, 3 + p, 11);
+        EmitSubConst(3 + p, 3 + p, static_cast<uint32_t>(p ? pairs : 2 * pairs), g.n(), g.w());
+      }
+    }
+    g.ldr(11, kSp, kCopyPlaneEnd);
+    g.dp(kCmp, 0, 0, 11);
+    g.branch(kCc, top);
+  };
+  loop(true);
+  g.branch(kAl, g.labels[1]);
+  g.labels[0] = g.count;
+  loop(false);
+  g.labels[1] = g.count;
+}
+
 void plane_copy_body(Gen& g) {
   const BlitContext* c = g.c;
+  if (c->srcSet.packed422) return pair_copy_body(g);
   for (int p = 0; p < 3; ++p) {
     const CopyPlane cp = copy_plane(c, p);
     // r0 = source corner, r3 = destination corner (moved by the run).
@@ -1136,9 +1216,15 @@ bool BlitPlaneCopyFits(const BlitContext* c) {
   const BlitPlaneSet& s = c->srcSet;
   const BlitPlaneSet& d = c->dstSet;
   if (c->generator != kGenBlock || c->mode != 1 || c->swap || c->mirrorX || c->mirrorY ||
-      c->params.useRunRect || c->conversion != kYuvToYuv || s.planeCount != 3 ||
-      d.planeCount != 3 || !c->block)
+      c->params.useRunRect || c->conversion != kYuvToYuv || d.planeCount != 3 || !c->block)
     return false;
+  // A pure layout change: the byte maps leave every sample as it is.
+  for (int i = 0; i < 256; ++i)
+    if (c->block[i] != i || c->block[256 + i] != i) return false;
+  if (s.packed422)  // into planar 4:2:2 or 4:2:0
+    return d.hsub[0] == 1 && d.vsub[0] == 1 && d.hsub[1] == 2 && d.hsub[2] == 2 &&
+           d.vsub[1] == d.vsub[2] && d.bps[0] == 1 && d.bps[1] == 1 && d.bps[2] == 1;
+  if (s.planeCount != 3) return false;
   for (int p = 0; p < 3; ++p) {
     if (s.hsub[p] != d.hsub[p] || s.vsub[p] != d.vsub[p] || s.bps[p] != 1 || d.bps[p] != 1)
       return false;
@@ -1147,9 +1233,6 @@ bool BlitPlaneCopyFits(const BlitContext* c) {
     if (cp.rowBytes <= 0 || cp.rows <= 0 || (r[2] - r[0]) % d.hsub[p] || (r[3] - r[1]) % d.vsub[p])
       return false;
   }
-  // A pure layout change: the byte maps leave every sample as it is.
-  for (int i = 0; i < 256; ++i)
-    if (c->block[i] != i || c->block[256 + i] != i) return false;
   return true;
 }
 

@@ -499,6 +499,29 @@ bool fast_yuv_to_rgb(Walker& w) {
 void copy_planes(const BlitContext* c, const int32_t* dstStrides, const int32_t* srcStrides,
                  uint8_t* const* dst, uint8_t* const* src) {
   const int32_t* r = c->dstRect;
+  const BlitPlaneSet& s = c->srcSet;
+  if (s.packed422) {
+    // Pairs split into luma bytes and, on rows that carry chroma, U and V.
+    const bool swapped = s.kind >= 528 && s.kind <= 531;
+    const int32_t pos[4] = {s.offset[0] + (swapped ? 2 : 0), s.offset[0] + (swapped ? 0 : 2),
+                            s.offset[1], s.offset[2]};
+    const int32_t pairs = (r[2] - r[0]) / 2, vs = c->dstSet.vsub[1];
+    const int32_t row0 = r[1] + c->srcOriginY - c->dstOriginY;
+    const int32_t pair0 = (r[0] + c->srcOriginX - c->dstOriginX) / 2;
+    for (int32_t y = 0; y < r[3] - r[1]; ++y) {
+      const uint8_t* from =
+          src[0] - s.offset[0] + static_cast<ptrdiff_t>(row0 + y) * srcStrides[0] + 4 * pair0;
+      uint8_t* luma = dst[0] + static_cast<ptrdiff_t>(y) * dstStrides[0];
+      const bool chroma = y % vs == 0;
+      uint8_t* u = dst[1] + static_cast<ptrdiff_t>(y / vs) * dstStrides[1];
+      uint8_t* v = dst[2] + static_cast<ptrdiff_t>(y / vs) * dstStrides[2];
+      for (int32_t k = 0; k < pairs; ++k, from += 4) {
+        luma[2 * k] = from[pos[0]], luma[2 * k + 1] = from[pos[1]];
+        if (chroma) u[k] = from[pos[2]], v[k] = from[pos[3]];
+      }
+    }
+    return;
+  }
   for (int p = 0; p < 3; ++p) {
     const int32_t hs = c->dstSet.hsub[p], vs = c->dstSet.vsub[p];
     const int32_t rowBytes = (r[2] - r[0]) / hs, rows = (r[3] - r[1]) / vs;

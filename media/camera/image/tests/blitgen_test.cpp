@@ -723,8 +723,9 @@ void widen_stride(Image* im) {
   }
 }
 
-// Planar layout changes in mode 1 copy the planes as they are: words
-// where rows and pointers allow, bytes otherwise; the words equal the
+// Planar layout changes in mode 1 copy the planes as they are, and packed
+// 4:2:2 pairs are split into planar 4:2:2 or 4:2:0: words where rows and
+// pointers allow, bytes otherwise; the words equal the
 // native copy and the pixel-by-pixel block walk. Turned or mirrored
 // blits, other subsampling, or byte maps that change samples keep the
 // block routine.
@@ -739,6 +740,9 @@ TEST(CamBlitGen, PlaneCopyModeMovesPlanesAsTheyAre) {
       {"4:2:2 to 4:2:2, rows off word boundaries", 20, 20, 32, 16, true},
       {"4:4:4 to 4:4:4, rows of 18 bytes", 21, 21, 18, 10, false},
       {"4:2:0, chroma rows of 5 bytes", 15, 15, 10, 8, false},
+      {"packed Y0 V Y1 U pairs into planar 4:2:2", 20, 7, 32, 16, false},
+      {"packed pairs, luma exchanged, into 4:2:0 off word boundaries", 15, 528, 20, 12, true},
+      {"packed pairs into V, U ordered 4:2:0", 769, 7, 16, 8, false},
   };
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.legend);
@@ -766,10 +770,11 @@ TEST(CamBlitGen, PlaneCopyModeMovesPlanesAsTheyAre) {
       size_t samples = 0;
       for (int i = 0; i < 3; ++i)
         samples += static_cast<size_t>(dst.rows[i]) * static_cast<size_t>(dst.stride[i] - 8);
-      if (cs.w == 32 && !cs.oddStride) {
+      const bool packed = cs.srcKind == 7 || cs.srcKind == 528;
+      if (cs.w == 32 && !cs.oddStride && !packed) {
         EXPECT_LT(steps, 3 * samples) << "whole words";
       }
-      if (cs.oddStride) {
+      if (cs.oddStride && !packed) {
         EXPECT_GT(steps, 4 * samples) << "bytes";
       }
       NativeSetFastPaths(0);
@@ -781,9 +786,12 @@ TEST(CamBlitGen, PlaneCopyModeMovesPlanesAsTheyAre) {
       }
       // The source's V plane lands in the destination's V plane.
       const int vDst = cs.dstKind == 769 ? 1 : 2;
-      EXPECT_EQ(words.plane[vDst][0],
-                src.plane[2][static_cast<size_t>(src.stride[2]) * (cs.srcKind == 15 ? 1 : 2) +
-                             (cs.srcKind == 21 ? 8 : 4)]);
+      if (packed)  // V is byte 1 of the corner's pair (row 2, pair 4)
+        EXPECT_EQ(words.plane[vDst][0], src.plane[0][static_cast<size_t>(src.stride[0]) * 2 + 17]);
+      else
+        EXPECT_EQ(words.plane[vDst][0],
+                  src.plane[2][static_cast<size_t>(src.stride[2]) * (cs.srcKind == 15 ? 1 : 2) +
+                               (cs.srcKind == 21 ? 8 : 4)]);
     }
     BlitContextDestroy(c);
   }
