@@ -18,6 +18,18 @@ namespace {
 constexpr uint32_t kSw = 1600, kSh = 1200, kDw = 240, kDh = 180;
 constexpr int kRounds = 15, kFrames = 20;
 
+// The reference out of line, its inner loop inside one 32-byte window:
+// inlined, it took 18 or 29 us a frame by where the link happened to put
+// that loop.
+__attribute__((noinline, aligned(64), optimize("align-loops=32"))) void NearestLuma(
+    const uint8_t* y, uint8_t* grey, uint32_t stepX, uint32_t stepY) {
+  for (uint32_t row = 0; row < kDh; ++row) {
+    const uint8_t* line = y + ((row * stepY) >> 16) * kSw;
+    uint8_t* out = grey + row * kDw;
+    for (uint32_t col = 0; col < kDw; ++col) out[col] = line[(col * stepX) >> 16];
+  }
+}
+
 void BM_CameraReviewBlitAgainstNearestLuma(benchmark::State& state) {
   std::vector<uint8_t> y(kSw * kSh), u(kSw * kSh / 4), v(kSw * kSh / 4), rgb(kDw * kDh * 2),
       grey(kDw * kDh);
@@ -48,12 +60,7 @@ void BM_CameraReviewBlitAgainstNearestLuma(benchmark::State& state) {
         benchmark::ClobberMemory();
       }));
       samples.push_back(Seconds([&] {
-        for (int i = 0; i < kFrames; ++i)
-          for (uint32_t row = 0; row < kDh; ++row) {
-            const uint8_t* line = y.data() + ((row * stepY) >> 16) * kSw;
-            uint8_t* out = grey.data() + row * kDw;
-            for (uint32_t col = 0; col < kDw; ++col) out[col] = line[(col * stepX) >> 16];
-          }
+        for (int i = 0; i < kFrames; ++i) NearestLuma(y.data(), grey.data(), stepX, stepY);
         benchmark::ClobberMemory();
       }));
     }

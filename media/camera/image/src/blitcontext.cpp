@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "blitint.h"
 #include "camimg/blitcontext.h"
@@ -17,6 +20,23 @@ namespace {
 int32_t g_runArmexec = -1;  // -1: not read from the environment yet
 uint64_t g_lastSteps = 0;
 BlitRunHook g_hook = nullptr;
+
+std::mutex g_paletteLock;
+std::map<uint32_t, std::vector<uint32_t>>& palettes() {
+  static auto* m = new std::map<uint32_t, std::vector<uint32_t>>;
+  return *m;
+}
+uint32_t g_nextPalette = 1;
+
+// The registered palette's first n entries into out (missing ones black).
+bool palette_copy(uint32_t handle, uint32_t n, uint32_t* out) {
+  std::lock_guard<std::mutex> lock(g_paletteLock);
+  const auto it = palettes().find(handle);
+  if (it == palettes().end()) return false;
+  std::memset(out, 0, n * 4);
+  std::memcpy(out, it->second.data(), std::min<size_t>(n, it->second.size()) * 4);
+  return true;
+}
 
 bool run_armexec() {
   if (g_runArmexec < 0) {
@@ -314,8 +334,18 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
   fill_planes(c->src, &c->srcSet);
   fill_planes(c->dst, &c->dstSet);
   if (c->srcSet.bitsPerPixel == 0 || c->dstSet.bitsPerPixel == 0) return 3;
-  // Palettised sources and channel-less RGB are not generated here.
-  if (c->src.kind == 256 && c->src.w8) return 3;
+  if (c->src.kind == 256) {
+    const int32_t bits = c->srcSet.bitsPerPixel;
+    if (c->src.w8) {
+      // Palette entries carry red, green and blue at bits 16, 8 and 0.
+      if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return 3;
+      if (!palette_copy(c->src.w8, 1u << bits, c->palette)) return 2;
+      c->paletted = 1;
+      for (int i = 0; i < 3; ++i) c->srcSet.maskBits[i] = 8, c->srcSet.maskLow[i] = 16 - 8 * i;
+    } else if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+      return 3;  // packed pixels below a byte exist only as palette indices
+    }
+  }
 
   if (p.filter == 2) {
     c->interpolate[0] = 1, c->filtered = 1;
@@ -377,7 +407,7 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
   if (c->filtered) build_map(c);
 
   const int32_t* f = c->srcFull;
-  c->general = c->src.kind == 768 || c->src.kind == 1024 || c->dst.kind == 768 ||
+  c->general = c->paletted || c->src.kind == 768 || c->src.kind == 1024 || c->dst.kind == 768 ||
                c->dst.kind == 1024 || odd(p.dstOriginX) || odd(p.dstOriginY) || odd(p.srcOriginX) ||
                odd(p.srcOriginY) || odd(src->width) || odd(src->height) || odd(dst->width) ||
                odd(dst->height) || odd(f[0]) || odd(f[1]) || odd(f[2]) || odd(f[3]) || odd(dr[0]) ||
@@ -407,6 +437,7 @@ int32_t create(const BlitImageDesc* dst, const BlitImageDesc* src, const BlitPar
 
   c->generator = BlitChooseGenerator(c);
   if (c->generator == 0) return 3;
+  c->planeCopy = BlitPlaneCopyFits(c) ? 1 : 0;
   return BlitGenerate(c) == 0 ? 0 : 1;
 }
 
@@ -434,7 +465,8 @@ bool side_holds(const BlitPlaneSet& s, const int32_t* strides, uint8_t* const* p
     return true;
   }
   // One plane: whole pixels (pairs for packed 4:2:2) of the row.
-  int64_t row = static_cast<int64_t>(right) * std::max(1, s.bitsPerPixel / 8);
+  int64_t row = s.bitsPerPixel < 8 ? (static_cast<int64_t>(right) * s.bitsPerPixel + 7) / 8
+                                   : static_cast<int64_t>(right) * std::max(1, s.bitsPerPixel / 8);
   if (s.packed422) row = static_cast<int64_t>((right + 1) / 2) * 4;
   return plane_holds(planes[0], strides[0], bytes[0], right, bottom, 1, 1, 1, 0,
                      static_cast<int32_t>(row));
@@ -445,6 +477,22 @@ bool side_holds(const BlitPlaneSet& s, const int32_t* strides, uint8_t* const* p
 void BlitContextSetRunArmexec(int32_t on) { g_runArmexec = on ? 1 : 0; }
 uint64_t BlitContextLastArmexecSteps() { return g_lastSteps; }
 void BlitSetRunHook(BlitRunHook hook) { g_hook = hook; }
+
+uint32_t BlitPaletteRegister(const uint32_t* entries, uint32_t count) {
+  if (!entries || count == 0 || count > 256) return 0;
+  std::lock_guard<std::mutex> lock(g_paletteLock);
+  auto& m = palettes();
+  if (m.size() >= 0xFFFFu) return 0;
+  while (g_nextPalette == 0 || m.count(g_nextPalette)) ++g_nextPalette;
+  const uint32_t h = g_nextPalette++;
+  m[h].assign(entries, entries + count);
+  return h;
+}
+
+void BlitPaletteRelease(uint32_t handle) {
+  std::lock_guard<std::mutex> lock(g_paletteLock);
+  palettes().erase(handle);
+}
 
 int32_t BlitContextCreate(const BlitImageDesc* dst, const BlitImageDesc* src,
                           const BlitParams* params, BlitContext** out) {

@@ -15,6 +15,10 @@ BlitGenerator BlitChooseGenerator(const BlitContext* c);
 // Writes the chosen routine: 0, -1 no code buffer, -2 not writable, -4 the
 // writing pass would emit other than the counted words (buffer freed).
 int32_t BlitGenerate(BlitContext* c);
+// Whether the chosen block routine may copy planes as they are: mode 1,
+// planar to planar with equal subsampling and identity byte maps, nothing
+// turned or mirrored, the creation's rectangle.
+bool BlitPlaneCopyFits(const BlitContext* c);
 
 // The routine's call: rectangle in the routine's (transposed) frame,
 // strides and plane pointers as BlitContextRun hands them over.

@@ -29,6 +29,20 @@ constexpr int32_t kRow = 0, kCol = 4, kXPos = 8, kXStart = 12, kXStep = 16, kYPo
                   kYFrac = 28, kSrcPlanes = 32, kSrcStrides = 56, kDstPlanes = 80,
                   kDstStrides = 104, kRect = 128, kPixRow = 144, kPixCol = 148, kChroma = 152,
                   kRowBelow = 68, kRgbSlots = 200;
+// The direct routines' frame: row and column counters from 0, the
+// rectangle's corner and size, pointers moved by the argument copy.
+constexpr int32_t kDRow = 0, kDCol = 4, kDSrcPlanes = 20, kDSrcStrides = 44, kDDstPlanes = 56,
+                  kDDstStrides = 80, kDRect = 92, kDSize = 100, kDPixRow = 108, kDPixCol = 112,
+                  kDChroma = 116;
+
+// Where a routine keeps what the shared pieces read.
+struct Slots {
+  int32_t row, col, rect, srcPlanes, srcStrides, dstPlanes, dstStrides, pixRow, pixCol, chroma;
+};
+constexpr Slots kFrameSlots{kRow,       kCol,        kRect,   kSrcPlanes, kSrcStrides,
+                            kDstPlanes, kDstStrides, kPixRow, kPixCol,    kChroma};
+constexpr Slots kDirectSlots{kDRow,       kDCol,        kDRect,   kDSrcPlanes, kDSrcStrides,
+                             kDDstPlanes, kDDstStrides, kDPixRow, kDPixCol,    kDChroma};
 
 struct Gen {
   const BlitContext* c;
@@ -39,6 +53,8 @@ struct Gen {
   int32_t srcPlanes = 1, dstPlanes = 1;
   int32_t tableLabel = 0;  // word index of the appended block (pass 0's)
   int32_t labels[8] = {};
+  Slots sl = kFrameSlots;
+  bool directFrame = false;
 
   int32_t* n() { return &count; }
   uint32_t** w() { return &cursor; }
@@ -89,12 +105,34 @@ void table_base(Gen& g, int32_t rd, int32_t wordOffset) {
   g.imm(kAdd, rd, rd, (dist >> 8) & 0xFF, 5);
 }
 
+// rd = palette word of the pixel at column xr of the row at base; a and b
+// scratch (either may be xr once it has been read).
+void palette_pixel(Gen& g, int32_t rd, int32_t base, int32_t xr, int32_t a) {
+  const BlitContext* c = g.c;
+  const int32_t bits = c->srcSet.bitsPerPixel;
+  if (bits == 8) {
+    g.ldrr(rd, base, xr, kByte);
+  } else {
+    // The first pixel of a byte is its most significant bits.
+    const int32_t per = 8 / bits, logPer = __builtin_ctz(static_cast<uint32_t>(per));
+    g.dp(kMov, a, 0, xr, kLsr, logPer);
+    g.ldrr(rd, base, a, kByte);
+    g.imm(kAnd, a, xr, per - 1);
+    g.imm(kRsb, a, a, per - 1);
+    if (bits > 1) g.dp(kMov, a, 0, a, kLsl, __builtin_ctz(static_cast<uint32_t>(bits)));
+    EmitDpRegShiftReg(kMov, kAl, 0, rd, 0, rd, kLsr, a, g.n(), g.w());
+    g.imm(kAnd, rd, rd, (1 << bits) - 1);
+  }
+  table_base(g, a, (c->blockSize + c->workSize) / 4);
+  g.ldrr(rd, a, rd, kWord, kLsl, 2);
+}
+
 void source_rows(Gen& g) {
   // r9 = source row (clamped from below); rows by the planes' subsampling,
   // clamped to the clip rectangle's last row.
   const BlitContext* c = g.c;
   for (int p = 0; p < g.srcPlanes; ++p) {
-    g.ldr(p, kSp, kSrcPlanes + 4 * p);
+    g.ldr(p, kSp, g.sl.srcPlanes + 4 * p);
     if (p < 2) {
       const uint32_t vs = static_cast<uint32_t>(c->srcSet.vsub[p]);
       EmitDivConst(10, 9, vs, 11, g.n(), g.w());
@@ -102,7 +140,7 @@ void source_rows(Gen& g) {
       g.dp(kCmp, 0, 10, 11);
       g.dp(kMov, 10, 0, 11, kLsl, 0, kGe);
     }
-    g.ldr(11, kSp, kSrcStrides + 4 * p);
+    g.ldr(11, kSp, g.sl.srcStrides + 4 * p);
     if (c->interpolate[p] && g.kind == kGenGeneral) {
       // Distance to the row below: none on the clip rectangle's last row
       // (the flags are still those of the clamp's comparison).
@@ -170,8 +208,22 @@ void fetch_chroma(Gen& g);
 void load_channel(Gen& g, int32_t rd, int32_t base, int32_t idx, int ch) {
   const BlitPlaneSet& s = g.c->srcSet;
   if (s.bitsPerPixel == 24) {
+    const int32_t low = s.maskLow[ch], lo = low / 8, hi = (low + s.maskBits[ch] - 1) / 8;
     g.dp(kAdd, 9, base, idx);
-    g.ldr(rd, 9, s.maskLow[ch] / 8, kByte);
+    if (s.maskBits[ch] == 8 && low % 8 == 0) {
+      g.ldr(rd, 9, lo, kByte);
+      return;
+    }
+    // A channel across two bytes (18-bit pixels): both joined, then cut.
+    g.ldr(rd, 9, hi, kByte);
+    if (hi != lo) {
+      g.ldr(9, 9, lo, kByte);
+      g.dp(kOrr, rd, 9, rd, kLsl, 8);
+    }
+    const int32_t bits = std::min(s.maskBits[ch], 8);
+    g.dp(kMov, rd, 0, rd, kLsr, low - 8 * lo);
+    EmitAndConst(rd, rd, (1u << bits) - 1, g.n(), g.w());
+    if (bits < 8) g.dp(kMov, rd, 0, rd, kLsl, 8 - bits);
     return;
   }
   g.ldrr(rd, base, idx, s.bitsPerPixel == 16 ? kHalf : kWord);
@@ -216,9 +268,67 @@ void fetch_rgb_interpolated(Gen& g, bool bilinear) {
   for (int ch = 0; ch < 3; ++ch) g.ldr(6 + ch, kSp, kRgbSlots + 4 * ch);
 }
 
+// A palettised pixel interpolated at column r9 (x fraction lr): the four
+// neighbours' palette words through frame slots 160-172, then channel by
+// channel as for packed RGB.
+constexpr int32_t kPalWords = 160, kPalRight = 176, kPalBelow = 180;
+void fetch_palette_interpolated(Gen& g, bool bilinear) {
+  if (bilinear) {
+    right_neighbour(g);
+    g.str(11, kSp, kPalRight);
+  }
+  g.ldr(12, kSp, kRowBelow);
+  g.dp(kAdd, 12, 0, 12);
+  g.str(12, kSp, kPalBelow);
+  palette_pixel(g, 6, 0, 9, 10);
+  g.str(6, kSp, kPalWords);
+  if (bilinear) {
+    g.ldr(8, kSp, kPalRight);
+    palette_pixel(g, 6, 0, 8, 10);
+    g.str(6, kSp, kPalWords + 4);
+  }
+  g.ldr(12, kSp, kPalBelow);
+  palette_pixel(g, 6, 12, 9, 10);
+  g.str(6, kSp, kPalWords + 8);
+  if (bilinear) {
+    g.ldr(8, kSp, kPalRight);
+    g.ldr(12, kSp, kPalBelow);
+    palette_pixel(g, 6, 12, 8, 10);
+    g.str(6, kSp, kPalWords + 12);
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    const auto channel = [&](int32_t rd, int32_t word) {
+      g.ldr(rd, kSp, kPalWords + 4 * word);
+      g.dp(kMov, rd, 0, rd, kLsr, 16 - 8 * ch);
+      g.imm(kAnd, rd, rd, 0xFF);
+    };
+    channel(6, 0);
+    if (bilinear) {
+      channel(7, 1);
+      g.dp(kSub, 7, 7, 6);
+      EmitMul(kMul, kAl, 0, 8, 7, kLr, 0, g.n(), g.w());
+      g.dp(kAdd, 6, 6, 8, kAsr, 16);
+    }
+    channel(7, 2);
+    if (bilinear) {
+      channel(8, 3);
+      g.dp(kSub, 8, 8, 7);
+      EmitMul(kMul, kAl, 0, 9, 8, kLr, 0, g.n(), g.w());
+      g.dp(kAdd, 7, 7, 9, kAsr, 16);
+    }
+    g.dp(kSub, 7, 7, 6);
+    g.ldr(8, kSp, kYFrac);
+    EmitMul(kMul, kAl, 0, 9, 7, 8, 0, g.n(), g.w());
+    g.dp(kAdd, 6, 6, 9, kAsr, 16);
+    g.str(6, kSp, kRgbSlots + 4 * ch);
+  }
+  for (int ch = 0; ch < 3; ++ch) g.ldr(6 + ch, kSp, kRgbSlots + 4 * ch);
+}
+
 // An interpolated source pixel at column r9: luma planes or RGB channels.
 void fetch_interpolated(Gen& g, bool bilinear) {
   const BlitPlaneSet& s = g.c->srcSet;
+  if (g.c->paletted) return fetch_palette_interpolated(g, bilinear);
   if (s.kind == 256 && s.bitsPerPixel != 8) return fetch_rgb_interpolated(g, bilinear);
   fetch_luma_interpolated(g, bilinear);
   fetch_chroma(g);
@@ -243,6 +353,14 @@ void fetch_chroma(Gen& g) {
 void fetch(Gen& g, bool withChroma, int32_t chromaSlot) {
   const BlitContext* c = g.c;
   const BlitPlaneSet& s = c->srcSet;
+  if (s.kind == 256 && c->paletted) {
+    palette_pixel(g, 11, 0, 9, 10);
+    for (int ch = 0; ch < 3; ++ch) {
+      g.dp(kMov, 6 + ch, 0, 11, kLsr, 16 - 8 * ch);
+      g.imm(kAnd, 6 + ch, 6 + ch, 0xFF);
+    }
+    return;
+  }
   if (s.kind == 256) {
     const int32_t bytes = s.bps[0];
     EmitMulConst(10, 9, static_cast<uint32_t>(bytes), 11, g.n(), g.w());
@@ -372,12 +490,44 @@ void convert(Gen& g) {
   }
 }
 
+// Destination plane p's pointer move by the direct argument copy: back to
+// the leftmost sample of a horizontally mirrored block.
+int32_t direct_dst_move(const BlitContext* c, int p) {
+  if (!c->mirrorX) return 0;
+  return (2 / c->walkHsub[p] - 1) * c->dstSet.bps[p];
+}
+
+// The direct frame's counters are already offsets from the rectangle's
+// even corner, so chroma offsets are the counters divided; the pointer
+// the argument copy moved is moved back in the offset.
+void direct_plane_offset(Gen& g, int32_t p, int32_t rowSlot, int32_t colSlot) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& d = c->dstSet;
+  g.ldr(9, kSp, rowSlot);
+  g.ldr(10, kSp, colSlot);
+  if (p) {
+    EmitDivConst(9, 9, static_cast<uint32_t>(d.vsub[p]), 11, g.n(), g.w());
+    EmitDivConst(10, 10, static_cast<uint32_t>(d.hsub[p]), 12, g.n(), g.w());
+  }
+  int32_t row = 9, col = 10;
+  if (c->swap) std::swap(row, col);
+  g.ldr(11, kSp, kDDstStrides + 4 * p);
+  EmitMul(kMul, kAl, 0, 12, row, 11, 0, g.n(), g.w());
+  const int32_t bps = d.bps[p] < 0 ? -d.bps[p] : d.bps[p];
+  EmitMulConst(11, col, static_cast<uint32_t>(bps), 14, g.n(), g.w());
+  g.dp(d.bps[p] < 0 ? kSub : kAdd, 12, 12, 11);
+  const int32_t move = direct_dst_move(c, p);
+  if (move < 0) EmitAddConst(12, 12, static_cast<uint32_t>(-move), g.n(), g.w());
+  if (move > 0) EmitSubConst(12, 12, static_cast<uint32_t>(move), g.n(), g.w());
+}
+
 // r12 = row offset x stride + column offset x |bytes per sample| of plane p
 // for the pixel at (slot rowSlot, slot colSlot).
 void plane_offset(Gen& g, int32_t p, int32_t rowSlot, int32_t colSlot) {
   const BlitContext* c = g.c;
   const BlitPlaneSet& d = c->dstSet;
   const bool toggle = d.kind >= 528 && d.kind <= 531 && p == 0;
+  if (g.directFrame) return direct_plane_offset(g, p, rowSlot, colSlot);
   g.ldr(9, kSp, rowSlot);
   g.ldr(10, kSp, kRect + 4);
   if (p) {
@@ -552,8 +702,15 @@ void source_coord(Gen& g, bool vertical, int32_t slot) {
     return;
   }
   g.ldr(9, kSp, slot);
+  if (g.directFrame) {
+    // Counter + the rectangle's corner; the source pointers already stand
+    // at the origin column.
+    g.ldr(10, kSp, kDRect + (vertical ? 4 : 0));
+    g.dp(kAdd, 9, 9, 10);
+  }
+  const int32_t colBack = g.directFrame && !vertical ? sOrigin : 0;
   if (!scaled(g.kind)) {
-    const int32_t d = sOrigin - dOrigin;
+    const int32_t d = sOrigin - colBack - dOrigin;
     if (d >= 0)
       EmitAddConst(9, 9, static_cast<uint32_t>(d), g.n(), g.w());
     else
@@ -568,6 +725,7 @@ void source_coord(Gen& g, bool vertical, int32_t slot) {
   EmitLoadConst(12, static_cast<uint32_t>(vertical ? c->srcClip[1] : c->srcClip[0]), g.n(), g.w());
   g.dp(kCmp, 0, 12, 9);
   g.dp(kMov, 9, 0, 12, kLsl, 0, kGt);
+  if (colBack) EmitSubConst(9, 9, static_cast<uint32_t>(colBack), g.n(), g.w());
 }
 
 // Word 18 = 4: before each row pair the source rows it reads are preloaded,
@@ -602,50 +760,228 @@ void block_body(Gen& g) {
   const BlitContext* c = g.c;
   BlockPlan plan;
   BlitBlockPlan(c, g.kind, &plan);
-  g.ldr(9, kSp, kRect + 4);
-  g.str(9, kSp, kRow);
+  const Slots& sl = g.sl;
+  // The direct routines count rows and columns from 0 up to the size.
+  const int32_t rowStart = g.directFrame ? -1 : kRect + 4, colStart = g.directFrame ? -1 : kRect;
+  const int32_t rowEnd = g.directFrame ? kDSize + 4 : kRect + 12,
+                colEnd = g.directFrame ? kDSize : kRect + 8;
+  if (rowStart < 0)
+    g.imm(kMov, 9, 0, 0);
+  else
+    g.ldr(9, kSp, rowStart);
+  g.str(9, kSp, sl.row);
   const int32_t rowLoop = g.count;
   if (g.kind == kGenBlock && c->params.unused18 == 4) prefetch_rows(g);
-  g.ldr(9, kSp, kRect);
-  g.str(9, kSp, kCol);
+  if (colStart < 0)
+    g.imm(kMov, 9, 0, 0);
+  else
+    g.ldr(9, kSp, colStart);
+  g.str(9, kSp, sl.col);
   const int32_t colLoop = g.count;
   for (int i = 0; i < 4; ++i) {
     const int32_t p = plan.order[i], dx = p & 1, dy = p >> 1;
-    g.ldr(9, kSp, kRow);
+    g.ldr(9, kSp, sl.row);
     g.imm(kAdd, 9, 9, dy);
-    g.str(9, kSp, kPixRow);
-    g.ldr(9, kSp, kCol);
+    g.str(9, kSp, sl.pixRow);
+    g.ldr(9, kSp, sl.col);
     g.imm(kAdd, 9, 9, dx);
-    g.str(9, kSp, kPixCol);
-    source_coord(g, true, kPixRow);
+    g.str(9, kSp, sl.pixCol);
+    source_coord(g, true, sl.pixRow);
     source_rows(g);
-    source_coord(g, false, kPixCol);
+    source_coord(g, false, sl.pixCol);
     const int32_t from = plan.chromaFrom[p];
-    fetch(g, from == p, kChroma + 8 * from);
+    fetch(g, from == p, sl.chroma + 8 * from);
     convert(g);
-    store(g, kPixRow, kPixCol, plan.storeChroma[p] != 0);
+    store(g, sl.pixRow, sl.pixCol, plan.storeChroma[p] != 0);
   }
-  g.ldr(10, kSp, kCol);
+  g.ldr(10, kSp, sl.col);
   g.imm(kAdd, 10, 10, 2);
-  g.str(10, kSp, kCol);
-  g.ldr(11, kSp, kRect + 8);
+  g.str(10, kSp, sl.col);
+  g.ldr(11, kSp, colEnd);
   g.dp(kCmp, 0, 10, 11);
   g.branch(kLt, colLoop);
-  g.ldr(10, kSp, kRow);
+  g.ldr(10, kSp, sl.row);
   g.imm(kAdd, 10, 10, 2);
-  g.str(10, kSp, kRow);
-  g.ldr(11, kSp, kRect + 12);
+  g.str(10, kSp, sl.row);
+  g.ldr(11, kSp, rowEnd);
   g.dp(kCmp, 0, 10, 11);
   g.branch(kLt, rowLoop);
+}
+
+// Plane-copy frame slots: row bytes, plane bytes, row end, plane end.
+constexpr int32_t kCopyRowBytes = 228, kCopyPlaneBytes = 232, kCopyRowEnd = 236,
+                  kCopyPlaneEnd = 240;
+
+// Geometry of plane p's copy: bytes per row, rows, and the source sample
+// of the rectangle's corner.
+struct CopyPlane {
+  int32_t rowBytes, rows, srcCol, srcRow;
+};
+CopyPlane copy_plane(const BlitContext* c, int p) {
+  const int32_t* r = c->dstRect;
+  const int32_t hs = c->dstSet.hsub[p], vs = c->dstSet.vsub[p];
+  return {(r[2] - r[0]) / hs, (r[3] - r[1]) / vs, (r[0] + c->srcOriginX - c->dstOriginX) / hs,
+          (r[1] + c->srcOriginY - c->dstOriginY) / vs};
+}
+
+// Each plane in turn: whole words with post-increment while the row end
+// is ahead, then the next row until the plane end; bytes instead when a
+// row, a pointer or a stride is not word-aligned (tested at run time).
+// Luma, luma, U and V byte positions inside a packed 4:2:2 pair.
+void pair_positions(const BlitPlaneSet& s, int32_t pos[4]) {
+  const bool swapped = s.kind >= 528 && s.kind <= 531;
+  pos[0] = s.offset[0] + (swapped ? 2 : 0), pos[1] = s.offset[0] + (swapped ? 0 : 2);
+  pos[2] = s.offset[1], pos[3] = s.offset[2];
+}
+
+// Packed 4:2:2 pairs into planar 4:2:2 or 4:2:0: one word a pair (bytes
+// when the rows are off word boundaries), split into two luma bytes and,
+// on rows that carry chroma, the U and V bytes.
+void pair_copy_body(Gen& g) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& s = c->srcSet;
+  const int32_t* r = c->dstRect;
+  int32_t pos[4];
+  pair_positions(s, pos);
+  const int32_t pairs = (r[2] - r[0]) / 2, rows = r[3] - r[1];
+  const int32_t srcRow = r[1] + c->srcOriginY - c->dstOriginY;
+  const int32_t srcPair = (r[0] + c->srcOriginX - c->dstOriginX) / 2;
+  const bool halfChroma = c->dstSet.vsub[1] == 2;
+  g.ldr(0, kSp, kSrcPlanes);
+  EmitSubConst(0, 0, static_cast<uint32_t>(s.offset[0]), g.n(), g.w());
+  g.ldr(11, kSp, kSrcStrides);
+  EmitLoadConst(10, static_cast<uint32_t>(srcRow), g.n(), g.w());
+  EmitMul(kMla, kAl, 0, 0, 10, 11, 0, g.n(), g.w());
+  EmitAddConst(0, 0, static_cast<uint32_t>(srcPair * 4), g.n(), g.w());
+  EmitLoadConst(10, static_cast<uint32_t>(pairs * 4), g.n(), g.w());
+  g.str(10, kSp, kCopyRowBytes);
+  EmitLoadConst(12, static_cast<uint32_t>(rows), g.n(), g.w());
+  EmitMul(kMul, kAl, 0, 12, 12, 11, 0, g.n(), g.w());
+  g.str(12, kSp, kCopyPlaneBytes);
+  g.dp(kAdd, 12, 0, 12);
+  g.str(12, kSp, kCopyPlaneEnd);
+  g.dp(kOrr, 10, 0, 11);
+  EmitDpImm(kTst, kAl, 1, 0, 10, 3, 0, g.n(), g.w());
+  g.branch(kNe, g.labels[0]);
+  const auto loop = [&](bool words) {
+    const int32_t top = g.count;
+    for (int variant = 0; variant < (halfChroma ? 2 : 1); ++variant) {
+      const bool chroma = variant == 0;
+      g.ldr(10, kSp, kCopyRowBytes);
+      g.dp(kAdd, 10, 0, 10);
+      g.str(10, kSp, kCopyRowEnd);
+      const int32_t inner = g.count;
+      if (words) EmitLdrStrImm(kLdr, kAl, kWord | kPost, 6, 0, 4, g.n(), g.w());
+      for (int k = 0; k < (chroma ? 4 : 2); ++k) {
+        if (words) {
+          g.dp(kMov, 7, 0, 6, kLsr, 8 * pos[k]);
+          g.imm(kAnd, 7, 7, 0xFF);
+        } else {
+          g.ldr(7, 0, pos[k], kByte);
+        }
+        EmitLdrStrImm(kStr, kAl, kByte | kPost, 7, k < 2 ? 3 : k + 2, 1, g.n(), g.w());
+      }
+      if (!words) g.imm(kAdd, 0, 0, 4);
+      g.ldr(10, kSp, kCopyRowEnd);
+      g.dp(kCmp, 0, 0, 10);
+      g.branch(kCc, inner);
+      // Next row: each pointer by its stride less the row it wrote.
+      g.ldr(11, kSp, kSrcStrides);
+      g.dp(kAdd, 0, 0, 11);
+      EmitSubConst(0, 0, static_cast<uint32_t>(pairs * 4), g.n(), g.w());
+      for (int p = 0; p < (chroma ? 3 : 1); ++p) {
+        g.ldr(11, kSp, kDstStrides + 4 * p);
+        g.dp(kAdd, 3 + p, 3 + p, 11);
+        EmitSubConst(3 + p, 3 + p, static_cast<uint32_t>(p ? pairs : 2 * pairs), g.n(), g.w());
+      }
+    }
+    g.ldr(11, kSp, kCopyPlaneEnd);
+    g.dp(kCmp, 0, 0, 11);
+    g.branch(kCc, top);
+  };
+  loop(true);
+  g.branch(kAl, g.labels[1]);
+  g.labels[0] = g.count;
+  loop(false);
+  g.labels[1] = g.count;
+}
+
+void plane_copy_body(Gen& g) {
+  const BlitContext* c = g.c;
+  if (c->srcSet.packed422) return pair_copy_body(g);
+  for (int p = 0; p < 3; ++p) {
+    const CopyPlane cp = copy_plane(c, p);
+    // r0 = source corner, r3 = destination corner (moved by the run).
+    g.ldr(0, kSp, kSrcPlanes + 4 * p);
+    g.ldr(11, kSp, kSrcStrides + 4 * p);
+    EmitLoadConst(10, static_cast<uint32_t>(cp.srcRow), g.n(), g.w());
+    EmitMul(kMla, kAl, 0, 0, 10, 11, 0, g.n(), g.w());
+    EmitAddConst(0, 0, static_cast<uint32_t>(cp.srcCol), g.n(), g.w());
+    g.ldr(3, kSp, kDstPlanes + 4 * p);
+    EmitLoadConst(10, static_cast<uint32_t>(cp.rowBytes), g.n(), g.w());
+    g.str(10, kSp, kCopyRowBytes);
+    EmitLoadConst(12, static_cast<uint32_t>(cp.rows), g.n(), g.w());
+    EmitMul(kMul, kAl, 0, 12, 12, 11, 0, g.n(), g.w());
+    g.str(12, kSp, kCopyPlaneBytes);
+    g.dp(kAdd, 12, 0, 12);
+    g.str(12, kSp, kCopyPlaneEnd);
+    const bool words = cp.rowBytes % 4 == 0;
+    const int32_t byteLabel = 2 * p, endLabel = 2 * p + 1;
+    if (words) {
+      g.ldr(12, kSp, kDstStrides + 4 * p);
+      g.dp(kOrr, 10, 0, 3);
+      g.dp(kOrr, 10, 10, 11);
+      g.dp(kOrr, 10, 10, 12);
+      EmitDpImm(kTst, kAl, 1, 0, 10, 3, 0, g.n(), g.w());
+      g.branch(kNe, g.labels[byteLabel]);
+    }
+    const auto loop = [&](int32_t unit) {
+      g.ldr(10, kSp, kCopyRowBytes);
+      g.dp(kAdd, 10, 0, 10);
+      g.str(10, kSp, kCopyRowEnd);
+      const int32_t inner = g.count;
+      const int32_t flags = (unit == 4 ? kWord : kByte) | kPost;
+      EmitLdrStrImm(kLdr, kAl, flags, 6, 0, unit, g.n(), g.w());
+      EmitLdrStrImm(kStr, kAl, flags, 6, 3, unit, g.n(), g.w());
+      g.ldr(10, kSp, kCopyRowEnd);
+      g.dp(kCmp, 0, 0, 10);
+      g.branch(kCc, inner);
+      // Next row: both pointers by their stride less the row's bytes.
+      g.ldr(10, kSp, kCopyRowBytes);
+      g.ldr(11, kSp, kSrcStrides + 4 * p);
+      g.dp(kAdd, 0, 0, 11);
+      g.dp(kSub, 0, 0, 10);
+      g.ldr(11, kSp, kDstStrides + 4 * p);
+      g.dp(kAdd, 3, 3, 11);
+      g.dp(kSub, 3, 3, 10);
+      g.ldr(11, kSp, kCopyPlaneEnd);
+      g.dp(kCmp, 0, 0, 11);
+      g.dp(kAdd, 10, 0, 10);
+      g.str(10, kSp, kCopyRowEnd);
+      g.branch(kCc, inner);
+    };
+    if (words) {
+      loop(4);
+      g.branch(kAl, g.labels[endLabel]);
+    }
+    g.labels[byteLabel] = g.count;
+    loop(1);
+    g.labels[endLabel] = g.count;
+  }
 }
 
 void emit_routine(Gen& g, int32_t extra = 0) {
   g.count = 0;
   EmitBlitPrologue(g.n(), g.w());
   for (int32_t i = 0; i < extra; ++i) g.dp(kMov, 0, 0, 0);
-  EmitArgCopy(g.dstPlanes, g.srcPlanes, g.n(), g.w());
-  for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, kDstPlanes + 4 * p);
-  if (blocks(g.kind))
+  if (g.directFrame)
+    EmitArgCopyDirect(g.c, g.n(), g.w());
+  else
+    EmitArgCopy(g.dstPlanes, g.srcPlanes, g.n(), g.w());
+  for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, g.sl.dstPlanes + 4 * p);
+  if (g.c->planeCopy)
+    plane_copy_body(g);
+  else if (blocks(g.kind))
     block_body(g);
   else
     general_body(g);
@@ -653,6 +989,8 @@ void emit_routine(Gen& g, int32_t extra = 0) {
   const int32_t bytes = g.c->blockSize + g.c->workSize;
   if (g.pass == 0) g.tableLabel = g.count;
   if (bytes > 0) EmitData(g.c->block, static_cast<size_t>(bytes), g.n(), g.w());
+  if (g.c->paletted)
+    EmitData(g.c->palette, static_cast<size_t>(4) << g.c->srcSet.bitsPerPixel, g.n(), g.w());
 }
 
 int32_t generate(BlitContext* c, int32_t skew) {
@@ -661,6 +999,8 @@ int32_t generate(BlitContext* c, int32_t skew) {
   g.kind = c->generator;
   g.srcPlanes = plane_count(c->srcSet);
   g.dstPlanes = plane_count(c->dstSet);
+  g.directFrame = direct(g.kind);
+  if (g.directFrame) g.sl = kDirectSlots;
   g.pass = 0;
   emit_routine(g);
   const int32_t words = g.count;
@@ -723,6 +1063,46 @@ void EmitArgCopy(int32_t dstPlanes, int32_t srcPlanes, int32_t* count, uint32_t*
   copy3(2, 0x0380, kSrcStrides, srcPlanes, 7);
   EmitLdrStrImm(kLdr, kAl, kWord, 12, kSp, kFrame + 40, count, cursor);
   copy3(12, 0x0380, kSrcPlanes, srcPlanes, 7);
+}
+
+void EmitArgCopyDirect(const BlitContext* c, int32_t* count, uint32_t** cursor) {
+  const int32_t dstPlanes = plane_count(c->dstSet), srcPlanes = plane_count(c->srcSet);
+  // Rectangle corner and size.
+  EmitLdmStm(kLdm, kAl, 1, 0, 0x00F0, count, cursor);
+  EmitDpShiftImm(kSub, kAl, 0, 6, 6, 4, kLsl, 0, count, cursor);
+  EmitDpShiftImm(kSub, kAl, 0, 7, 7, 5, kLsl, 0, count, cursor);
+  EmitDpImm(kAdd, kAl, 0, 12, kSp, kDRect, 0, count, cursor);
+  EmitLdmStm(kStm, kAl, 1, 12, 0x00F0, count, cursor);
+  const auto move = [&](int32_t reg, int32_t by) {
+    if (by > 0) EmitAddConst(reg, reg, static_cast<uint32_t>(by), count, cursor);
+    if (by < 0) EmitSubConst(reg, reg, static_cast<uint32_t>(-by), count, cursor);
+  };
+  const auto copy = [&](int32_t from, int32_t first, int32_t slot, int32_t planes,
+                        const int32_t* by) {
+    const uint32_t list = (planes == 3 ? 7u : 1u) << first;
+    if (planes == 3)
+      EmitLdmStm(kLdm, kAl, 1, from, list, count, cursor);
+    else
+      EmitLdrStrImm(kLdr, kAl, kWord, first, from, 0, count, cursor);
+    if (by)
+      for (int p = 0; p < planes; ++p) move(first + p, by[p]);
+    if (planes == 3) {
+      EmitDpImm(kAdd, kAl, 0, 12, kSp, slot, 0, count, cursor);
+      EmitLdmStm(kStm, kAl, 1, 12, list, count, cursor);
+    } else {
+      EmitLdrStrImm(kStr, kAl, kWord, first, kSp, slot, count, cursor);
+    }
+  };
+  int32_t dstBy[3], srcBy[3];
+  for (int p = 0; p < 3; ++p) {
+    dstBy[p] = direct_dst_move(c, p);
+    srcBy[p] = c->srcOriginX * c->srcSet.bps[p] / c->srcSet.hsub[p];
+  }
+  copy(1, 4, kDDstStrides, dstPlanes, nullptr);
+  copy(3, 4, kDDstPlanes, dstPlanes, dstBy);
+  copy(2, 7, kDSrcStrides, srcPlanes, nullptr);
+  EmitLdrStrImm(kLdr, kAl, kWord, 12, kSp, kFrame + 40, count, cursor);
+  copy(12, 7, kDSrcPlanes, srcPlanes, srcBy);
 }
 
 void EmitStepSetup(uint32_t step, int32_t stepSlot, int32_t startSlot, int32_t dstOrigin,
@@ -811,13 +1191,14 @@ void BlitBlockPlan(const BlitContext* c, BlitGenerator kind, BlockPlan* plan) {
 }
 
 BlitGenerator BlitChooseGenerator(const BlitContext* c) {
-  // Bilinear filtering is written by the general generator; 24-bit RGB
-  // sources only with byte-aligned 8-bit channels.
+  // Bilinear filtering is written by the general generator.
   if (c->interpolate[0]) {
+    // 24-bit channels are read a byte or two at a time.
     const BlitPlaneSet& s = c->srcSet;
-    if (s.kind == 256 && s.bitsPerPixel == 24)
+    if (s.kind == 256 && s.bitsPerPixel == 24 && !c->paletted)
       for (int ch = 0; ch < 3; ++ch)
-        if (s.maskBits[ch] != 8 || s.maskLow[ch] % 8) return static_cast<BlitGenerator>(0);
+        if (s.maskBits[ch] > 8 || (s.maskLow[ch] + s.maskBits[ch] - 1) / 8 - s.maskLow[ch] / 8 > 1)
+          return static_cast<BlitGenerator>(0);
     return kGenGeneral;
   }
   if (c->general) return kGenGeneral;
@@ -829,6 +1210,30 @@ BlitGenerator BlitChooseGenerator(const BlitContext* c) {
   if (packed || c->mode != 1 || c->interpolate[0]) return kGenBlockScaled;
   return c->conversion == kYuvToYuv || c->conversion == kRgbToYuv ? kGenScaledToYuv
                                                                   : kGenScaledToRgb;
+}
+
+bool BlitPlaneCopyFits(const BlitContext* c) {
+  const BlitPlaneSet& s = c->srcSet;
+  const BlitPlaneSet& d = c->dstSet;
+  if (c->generator != kGenBlock || c->mode != 1 || c->swap || c->mirrorX || c->mirrorY ||
+      c->params.useRunRect || c->conversion != kYuvToYuv || d.planeCount != 3 || !c->block)
+    return false;
+  // A pure layout change: the byte maps leave every sample as it is.
+  for (int i = 0; i < 256; ++i)
+    if (c->block[i] != i || c->block[256 + i] != i) return false;
+  if (s.packed422)  // into planar 4:2:2 or 4:2:0
+    return d.hsub[0] == 1 && d.vsub[0] == 1 && d.hsub[1] == 2 && d.hsub[2] == 2 &&
+           d.vsub[1] == d.vsub[2] && d.bps[0] == 1 && d.bps[1] == 1 && d.bps[2] == 1;
+  if (s.planeCount != 3) return false;
+  for (int p = 0; p < 3; ++p) {
+    if (s.hsub[p] != d.hsub[p] || s.vsub[p] != d.vsub[p] || s.bps[p] != 1 || d.bps[p] != 1)
+      return false;
+    const CopyPlane cp = copy_plane(c, p);
+    const int32_t* r = c->dstRect;
+    if (cp.rowBytes <= 0 || cp.rows <= 0 || (r[2] - r[0]) % d.hsub[p] || (r[3] - r[1]) % d.vsub[p])
+      return false;
+  }
+  return true;
 }
 
 int32_t BlitGenerate(BlitContext* c) { return generate(c, 0); }
@@ -846,6 +1251,8 @@ int32_t BlitGenCount(const BlitContext* c) {
   g.kind = c->generator;
   g.srcPlanes = plane_count(c->srcSet);
   g.dstPlanes = plane_count(c->dstSet);
+  g.directFrame = direct(g.kind);
+  if (g.directFrame) g.sl = kDirectSlots;
   emit_routine(g);
   return g.count;
 }

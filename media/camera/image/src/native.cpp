@@ -79,8 +79,34 @@ struct Walker {
     return v;
   }
 
+  // Palette word of a palettised pixel: the first pixel of a byte is its
+  // most significant bits.
+  uint32_t palette_word(const uint8_t* row, int32_t x) const {
+    const int32_t bits = c->srcSet.bitsPerPixel;
+    if (bits == 8) return c->palette[row[x]];
+    const int32_t per = 8 / bits;
+    const int32_t k = (per - 1) - (x & (per - 1));
+    return c->palette[(row[x / per] >> (k * bits)) & ((1 << bits) - 1)];
+  }
+
   void fetch_interpolated(int32_t x, int32_t fx, bool bilinear) {
     const BlitPlaneSet& s = c->srcSet;
+    if (c->paletted) {
+      const uint8_t* under = rows[0] + below[0];
+      const uint32_t w[4] = {palette_word(rows[0], x),
+                             bilinear ? palette_word(rows[0], right(x)) : 0, palette_word(under, x),
+                             bilinear ? palette_word(under, right(x)) : 0};
+      for (int ch = 0; ch < 3; ++ch) {
+        const auto at = [&](int i) { return static_cast<int32_t>((w[i] >> (16 - 8 * ch)) & 0xFF); };
+        int32_t top = at(0), bottom = at(2);
+        if (bilinear) {
+          top += ((at(1) - top) * fx) >> 16;
+          bottom += ((at(3) - bottom) * fx) >> 16;
+        }
+        comp[ch] = static_cast<uint32_t>(top + (((bottom - top) * fy) >> 16));
+      }
+      return;
+    }
     if (s.kind == 256 && s.bitsPerPixel != 8) {
       const int32_t i0 =
           static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(s.bps[0]));
@@ -118,6 +144,11 @@ struct Walker {
 
   void fetch(int32_t x, bool withChroma, int32_t from) {
     const BlitPlaneSet& s = c->srcSet;
+    if (c->paletted) {
+      const uint32_t w = palette_word(rows[0], x);
+      for (int ch = 0; ch < 3; ++ch) comp[ch] = (w >> (16 - 8 * ch)) & 0xFF;
+      return;
+    }
     if (s.kind == 256) {
       const uint8_t* px = rows[0] + static_cast<int32_t>(static_cast<uint32_t>(x) *
                                                          static_cast<uint32_t>(s.bps[0]));
@@ -346,20 +377,27 @@ struct Col {
   int32_t x, c;  // luma and chroma column of a destination column
 };
 
+// The clamp table's entries moved to their RGB565 places, one table per
+// channel, so a pixel is three loads joined.
+struct Clip565 {
+  uint16_t r[512], g[1024], b[512];
+};
+
 // One RGB565 row from the tables; the luma word is the Y table's
 // (lumaGain x Y) << 4 computed, not loaded. Kept out of line: inlined into
 // the walker it loses its registers to spills.
 __attribute__((noinline)) void convert_row_565(
     const Col* __restrict at, int32_t cols, const uint8_t* __restrict y0,
     const uint8_t* __restrict u0, const uint8_t* __restrict v0, const uint32_t* __restrict ut,
-    const uint32_t* __restrict vt, uint32_t lg16, const uint8_t* __restrict clip,
+    const uint32_t* __restrict vt, uint32_t lg16, const Clip565* __restrict clip,
     uint16_t* __restrict out) {
+#pragma GCC unroll 4
   for (int32_t i = 0; i < cols; ++i) {
     const Col q = at[i];
     const uint32_t yy = y0[q.x] * lg16, uu = ut[u0[q.c]], vv = vt[v0[q.c]];
     out[i] =
-        static_cast<uint16_t>(clip[(vv + yy) >> 23] << 11 |
-                              clip[(yy + ((uu + vv) << 16)) >> 22] << 5 | clip[(uu + yy) >> 23]);
+        static_cast<uint16_t>(clip->r[(vv + yy) >> 23] | clip->g[(yy + ((uu + vv) << 16)) >> 22] |
+                              clip->b[(uu + yy) >> 23]);
   }
 }
 
@@ -412,6 +450,12 @@ bool fast_yuv_to_rgb(Walker& w) {
   const bool plain565 = rgb16 && !c->swap && d.bps[0] == 2 && lr == 11 && lg == 5 && lb == 0 &&
                         bits[0] == 5 && bits[1] == 6 && bits[2] == 5 && !c->clip8;
   std::vector<uint16_t> line(static_cast<size_t>(cols));
+  Clip565 clip565;
+  if (plain565) {
+    for (int i = 0; i < 512; ++i)
+      clip565.r[i] = static_cast<uint16_t>(clip[i] << 11), clip565.b[i] = clip[i];
+    for (int i = 0; i < 1024; ++i) clip565.g[i] = static_cast<uint16_t>(clip[i] << 5);
+  }
 
   for (int32_t row = r[1]; row < r[3]; ++row) {
     w.source_rows(w.source_coord(true, row));
@@ -426,7 +470,7 @@ bool fast_yuv_to_rgb(Walker& w) {
     uint8_t* base = w.dst[0] + rowOff;
     if (plain565) {
       convert_row_565(at.data(), cols, y0, u0, v0, ut, vt, static_cast<uint32_t>(c->lumaGain) << 4,
-                      clip, line.data());
+                      &clip565, line.data());
       std::memcpy(base, line.data(), static_cast<size_t>(cols) * 2);
       continue;
     }
@@ -451,6 +495,46 @@ bool fast_yuv_to_rgb(Walker& w) {
   return true;
 }
 
+// The plane-copy routine: each plane's rows as they are.
+void copy_planes(const BlitContext* c, const int32_t* dstStrides, const int32_t* srcStrides,
+                 uint8_t* const* dst, uint8_t* const* src) {
+  const int32_t* r = c->dstRect;
+  const BlitPlaneSet& s = c->srcSet;
+  if (s.packed422) {
+    // Pairs split into luma bytes and, on rows that carry chroma, U and V.
+    const bool swapped = s.kind >= 528 && s.kind <= 531;
+    const int32_t pos[4] = {s.offset[0] + (swapped ? 2 : 0), s.offset[0] + (swapped ? 0 : 2),
+                            s.offset[1], s.offset[2]};
+    const int32_t pairs = (r[2] - r[0]) / 2, vs = c->dstSet.vsub[1];
+    const int32_t row0 = r[1] + c->srcOriginY - c->dstOriginY;
+    const int32_t pair0 = (r[0] + c->srcOriginX - c->dstOriginX) / 2;
+    for (int32_t y = 0; y < r[3] - r[1]; ++y) {
+      const uint8_t* from =
+          src[0] - s.offset[0] + static_cast<ptrdiff_t>(row0 + y) * srcStrides[0] + 4 * pair0;
+      uint8_t* luma = dst[0] + static_cast<ptrdiff_t>(y) * dstStrides[0];
+      const bool chroma = y % vs == 0;
+      uint8_t* u = dst[1] + static_cast<ptrdiff_t>(y / vs) * dstStrides[1];
+      uint8_t* v = dst[2] + static_cast<ptrdiff_t>(y / vs) * dstStrides[2];
+      for (int32_t k = 0; k < pairs; ++k, from += 4) {
+        luma[2 * k] = from[pos[0]], luma[2 * k + 1] = from[pos[1]];
+        if (chroma) u[k] = from[pos[2]], v[k] = from[pos[3]];
+      }
+    }
+    return;
+  }
+  for (int p = 0; p < 3; ++p) {
+    const int32_t hs = c->dstSet.hsub[p], vs = c->dstSet.vsub[p];
+    const int32_t rowBytes = (r[2] - r[0]) / hs, rows = (r[3] - r[1]) / vs;
+    const int32_t col = (r[0] + c->srcOriginX - c->dstOriginX) / hs;
+    const int32_t row = (r[1] + c->srcOriginY - c->dstOriginY) / vs;
+    const uint8_t* from = src[p] + static_cast<ptrdiff_t>(row) * srcStrides[p] + col;
+    uint8_t* to = dst[p];
+    for (int32_t y = 0; y < rows; ++y)
+      std::memcpy(to + static_cast<ptrdiff_t>(y) * dstStrides[p],
+                  from + static_cast<ptrdiff_t>(y) * srcStrides[p], static_cast<size_t>(rowBytes));
+  }
+}
+
 }  // namespace
 
 void NativeSetFastPaths(int32_t on) { g_fastPaths = on != 0; }
@@ -462,6 +546,8 @@ void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstSt
            src,        planes_of(c->srcSet), planes_of(c->dstSet)};
   if (c->generator == kGenGeneral)
     w.general();
+  else if (c->planeCopy && g_fastPaths)
+    copy_planes(c, dstStrides, srcStrides, dst, src);
   else if (!g_fastPaths || !fast_yuv_to_rgb(w))
     w.blocks();
 }

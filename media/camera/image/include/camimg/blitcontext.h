@@ -24,7 +24,7 @@ struct BlitImageDesc {
   uint32_t width, height;
   uint32_t bitsOrMatrix;
   uint32_t w4, w5, w6;
-  uint32_t w7, w8, w9;  // w8 of an RGB source: non-zero marks a palette
+  uint32_t w7, w8, w9;  // w8 of an RGB source: a palette handle (below)
 };
 static_assert(sizeof(BlitImageDesc) == 40, "ten words");
 
@@ -95,7 +95,23 @@ struct BlitContext {
   int32_t lumaGain, gOffset, rOffset, bOffset, gFromV, rFromV, gFromU, bFromU;
   int32_t chanShift[3], chanBias[3];
   BlitGenerator generator;
+  // A palettised source's entries (0x00RRGGBB), copied at creation; the
+  // routine carries them behind its tables.
+  int32_t paletted;
+  uint32_t palette[256];
+  // The unscaled block routine copies planes word by word (layout changes
+  // between planar YUV kinds of equal subsampling, nothing turned).
+  int32_t planeCopy;
 };
+
+// A descriptor word cannot hold a host pointer, so a palettised RGB source
+// (bits per pixel 1, 2, 4 or 8) names its palette by a handle in word 8.
+// Registration copies the entries (0x00RRGGBB, 1 to 256 of them; missing
+// ones read black) and answers a non-zero handle, 0 when refused. Creation
+// copies the palette into the context, so a handle may be released as
+// soon as its contexts are created; an unknown handle answers 2.
+uint32_t BlitPaletteRegister(const uint32_t* entries, uint32_t count);
+void BlitPaletteRelease(uint32_t handle);
 
 int32_t BlitContextCreate(const BlitImageDesc* dst, const BlitImageDesc* src,
                           const BlitParams* params, BlitContext** out);

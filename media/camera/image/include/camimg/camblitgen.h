@@ -22,6 +22,11 @@ void EmitBlitEpilogue(int32_t* count, uint32_t** cursor);
 // Rectangle to frame slot 128, destination strides to 104, destination
 // planes to 80, source strides to 56, source planes (from sp + 284) to 32.
 void EmitArgCopy(int32_t dstPlanes, int32_t srcPlanes, int32_t* count, uint32_t** cursor);
+// The direct routines' copy: rectangle corner to 92 and size to 100,
+// destination strides to 80 and planes to 56 (moved back by one sample
+// less than a block when mirrored horizontally), source strides to 44 and
+// planes to 20 (moved to the source origin column).
+void EmitArgCopyDirect(const BlitContext* c, int32_t* count, uint32_t** cursor);
 // posReg holds the first destination coordinate; stores the step and the
 // position one step (or half a step and half a pixel) before it.
 void EmitStepSetup(uint32_t step, int32_t stepSlot, int32_t startSlot, int32_t dstOrigin,
