@@ -46,6 +46,9 @@ class PreviewViewerEngine : public PhotoViewerEngine {
     ViewImageInfo info{};
     return Info(&info) ? info.index : -1;
   }
+  // The drawing callbacks reach the image control: once it is gone the
+  // component may still call them until it is released, and they do nothing.
+  void Forget() { m_drawing = PhotoViewerDrawing{}; }
   // The shown picture has no size: it is the viewer's error picture.
   bool ShowsErrorPicture() {
     ViewImageInfo info{};
@@ -61,20 +64,23 @@ class PreviewViewerEngine : public PhotoViewerEngine {
     return Entry<int32_t (*)(void*, ViewImageInfo*)>(5)(m_object, info) == 0;
   }
   static void Erase(ImageFrame* buffer, const int32_t* rect, void* user) {
-    if (!rect) return;
+    auto* e = static_cast<PreviewViewerEngine*>(user);
+    if (!rect || !e->m_drawing.clear) return;
     const RECT r{rect[0], rect[1], rect[2], rect[3]};
-    static_cast<PreviewViewerEngine*>(user)->m_drawing.clear(buffer, &r);
+    e->m_drawing.clear(buffer, &r);
   }
   static void Present(ImageFrame*, const int32_t*, void* user) {
     auto* e = static_cast<PreviewViewerEngine*>(user);
-    e->m_drawing.ready(e->m_drawing.context);
+    if (e->m_drawing.ready) e->m_drawing.ready(e->m_drawing.context);
   }
   static int32_t Acquire(ImageFrame** buffer, int32_t width, int32_t height, void* user) {
     auto* e = static_cast<PreviewViewerEngine*>(user);
+    if (!e->m_drawing.getFrame) return 5;
     return e->m_drawing.getFrame(width, height, buffer, e->m_drawing.context);
   }
   static void Release(ImageFrame*, void* user) {
-    static_cast<PreviewViewerEngine*>(user)->m_drawing.confirm(1);
+    auto* e = static_cast<PreviewViewerEngine*>(user);
+    if (e->m_drawing.confirm) e->m_drawing.confirm(1);
   }
   void* m_object;
   PhotoViewerDrawing m_drawing{};
@@ -148,6 +154,7 @@ const UiMessageMap* PhotoPreviewDlg::GetMessageMap() const { return &s_messageMa
 PhotoPreviewDlg::PhotoPreviewDlg(const WCHAR* path) : m_path(path ? path : u"") {}
 
 PhotoPreviewDlg::~PhotoPreviewDlg() {
+  if (m_engine) m_engine->Forget();
   m_control.reset();
   m_engine.reset();
   PreviewRequest(m_window, 1134, nullptr);
@@ -183,6 +190,7 @@ LRESULT PhotoPreviewDlg::OnInitDialog() {
              {reinterpret_cast<uint8_t*>(m_pixels.data()), nullptr, nullptr}};
   SysGetFileInfo(&m_identity, m_path.c_str());
   if (!CreateControl()) {
+    m_engine->Forget();
     m_control.reset();
     m_engine.reset();
     EndDialog(-1);
