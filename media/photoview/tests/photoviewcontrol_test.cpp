@@ -206,6 +206,30 @@ TEST_F(OneFileControl, DirectionOperationsMoveOnlyWithTheSingleFileFlagCleared) 
   EXPECT_EQ(engine_.Taken(), (std::vector<std::string>{"Command A92302 0", "Command A92302 1",
                                                        "Command A92303 0", "Command A92303 1"}));
   EXPECT_EQ(control_->Pending(), 0);
+
+  // The volume keys zoom while held, in either state of the flag.
+  Key(105, true);
+  Key(105, false);
+  Key(234, true);
+  Key(234, false);
+  EXPECT_EQ(engine_.Taken(), (std::vector<std::string>{"Command A92300 0", "Command A92300 1",
+                                                       "Command A92301 0", "Command A92301 1"}));
+
+  // The pen on an edge moves like left and right once the flag is cleared;
+  // set, it toggles the zoomed mode like a tap anywhere.
+  const auto pen = [&](int x, int y) {
+    SendMessageW(control_->GetHandle(), WM_LBUTTONDOWN, 0, MAKELPARAM(x, y));
+    SendMessageW(control_->GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  engine_.props[kViewerPropSlideshow] = kViewerSlideshowStopped;
+  pen(10, 150);
+  EXPECT_EQ(engine_.Taken(), (std::vector<std::string>{"Set A60004 A00011", "Redraw"}));
+  control_->SetSingleFile(0);
+  pen(10, 150);
+  pen(235, 150);
+  EXPECT_EQ(engine_.Taken(), (std::vector<std::string>{"Command A92200 0", "Command A92200 1",
+                                                       "Command A92201 0", "Command A92201 1"}));
+  EXPECT_EQ(control_->Pending(), 0);
 }
 
 TEST_F(OneFileControl, TheIdleFlagFollowsTheViewersEventsAfterItDrew) {
