@@ -10,7 +10,7 @@
 #include "media/ptrcontainers.h"
 #include "media/sysfile.h"
 #include "media/uidialogs.h"
-#include "photoview/photoviewcontrol.h"
+#include "photoview/onefileviewer.h"
 #include "photoview/videoplay.h"
 #include "playcore/playcore.h"
 #include "preview/peekreel.h"
@@ -69,7 +69,7 @@ class PhotoPreviewDlg : public SimpleDialog {
   const std::vector<uint16_t>& Pixels() const { return m_pixels; }
   const ImageFrame& Frame() const { return m_frame; }
   bool Zoomed() const { return m_control && m_control->IsZoomed(); }
-  PhotoViewControl* Control() const { return m_control.get(); }
+  OneFilePhotoViewer* Control() const { return m_control.get(); }
   PreviewViewerEngine* Engine() const { return m_engine.get(); }
   static const UiMessageMap s_messageMap;
 
@@ -77,7 +77,7 @@ class PhotoPreviewDlg : public SimpleDialog {
   bool CreateControl();
   std::u16string m_path;
   std::unique_ptr<PreviewViewerEngine> m_engine;
-  std::unique_ptr<PhotoViewControl> m_control;
+  std::unique_ptr<OneFilePhotoViewer> m_control;
   int32_t m_width = 0, m_height = 0;
   std::vector<uint16_t> m_pixels;
   ImageFrame m_frame{};

@@ -97,14 +97,14 @@ constexpr UINT kResumeMs = 300;
 
 // The image control of the previewer: the photo view's, and a shown
 // picture without a size is the viewer's error picture.
-class PreviewImageControl : public PhotoViewControl {
+class PreviewImageControl : public OneFilePhotoViewer {
  public:
   PreviewImageControl(PhotoPreviewDlg* owner, PreviewViewerEngine* viewer, const WCHAR* path)
-      : PhotoViewControl(viewer, path), m_owner(owner), m_engine(viewer) {}
+      : OneFilePhotoViewer(viewer, path), m_owner(owner), m_engine(viewer) {}
 
  protected:
   void OnViewerEvent(uint32_t code, int32_t flag) override {
-    PhotoViewControl::OnViewerEvent(code, flag);
+    OneFilePhotoViewer::OnViewerEvent(code, flag);
     if (code == kViewEventTransition && m_engine->ShowsErrorPicture()) m_owner->PhotoFailed();
   }
 

@@ -249,7 +249,7 @@ TEST_F(PreviewTest, ThePhotoPreviewersImageControlCoversItsClientAreaWithItsFont
     HWND w = Top(1);
     if (!w) return;
     Run(300);
-    PhotoViewControl* c = dlg.Control();
+    OneFilePhotoViewer* c = dlg.Control();
     if (!c) return;
     child = c->GetHandle();
     parent = GetParent(child);

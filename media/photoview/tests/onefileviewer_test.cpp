@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "photoview/photoviewcontrol.h"
+#include "photoview/onefileviewer.h"
 #include "support/gridfixture.h"
 
 namespace {
@@ -89,7 +89,7 @@ class OneFileControl : public ::testing::Test {
     ce::virtual_clock_disable();
   }
   bool Make(const std::u16string& path = u"\\SDMMC\\DCIM\\IMG_0001.JPG") {
-    control_ = std::make_unique<PhotoViewControl>(&engine_, path.c_str());
+    control_ = std::make_unique<OneFilePhotoViewer>(&engine_, path.c_str());
     control_->SetFrameRecord(&frame_);
     return control_->Create(owner_->window, nullptr, 0, 0, 240, 320);
   }
@@ -100,7 +100,7 @@ class OneFileControl : public ::testing::Test {
   std::vector<uint16_t> pixels_;
   ImageFrame frame_{};
   std::unique_ptr<pvtest::OwnerWindow> owner_;
-  std::unique_ptr<PhotoViewControl> control_;
+  std::unique_ptr<OneFilePhotoViewer> control_;
 };
 
 TEST_F(OneFileControl, SetUpHandsTheViewerTheLentFrameAndTheOneFileAndFailsOnARefusal) {
@@ -147,7 +147,7 @@ TEST_F(OneFileControl, SetUpHandsTheViewerTheLentFrameAndTheOneFileAndFailsOnARe
   }
   control_.reset();
   engine_ = OneFileEngine{};
-  control_ = std::make_unique<PhotoViewControl>(&engine_, u"\\a.jpg");
+  control_ = std::make_unique<OneFilePhotoViewer>(&engine_, u"\\a.jpg");
   EXPECT_FALSE(control_->Create(owner_->window, nullptr, 0, 0, 240, 320)) << "no frame lent";
   EXPECT_TRUE(engine_.calls.empty());
 }
@@ -160,14 +160,14 @@ TEST_F(OneFileControl, DirectionOperationsMoveOnlyWithTheSingleFileFlagCleared) 
   EXPECT_EQ(control_->SingleFile(), 1);
   engine_.Taken();
   const struct {
-    void (PhotoViewControl::*op)();
+    void (OneFilePhotoViewer::*op)();
     UINT key;
     const char* command;
   } rows[] = {
-      {&PhotoViewControl::MoveUp, VK_UP, "A92202"},
-      {&PhotoViewControl::MoveDown, VK_DOWN, "A92203"},
-      {&PhotoViewControl::MoveLeft, VK_LEFT, "A92200"},
-      {&PhotoViewControl::MoveRight, VK_RIGHT, "A92201"},
+      {&OneFilePhotoViewer::MoveUp, VK_UP, "A92202"},
+      {&OneFilePhotoViewer::MoveDown, VK_DOWN, "A92203"},
+      {&OneFilePhotoViewer::MoveLeft, VK_LEFT, "A92200"},
+      {&OneFilePhotoViewer::MoveRight, VK_RIGHT, "A92201"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.command);

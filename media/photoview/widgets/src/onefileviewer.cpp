@@ -1,4 +1,4 @@
-#include "photoview/photoviewcontrol.h"
+#include "photoview/onefileviewer.h"
 
 #include "media/sys.h"
 
@@ -9,24 +9,24 @@ constexpr size_t kViewerPathMax = 255;
 
 }  // namespace
 
-PhotoViewControl::PhotoViewControl(PhotoViewerEngine* viewer, const WCHAR* path)
+OneFilePhotoViewer::OneFilePhotoViewer(PhotoViewerEngine* viewer, const WCHAR* path)
     : SimpleControl(nullptr, 0), m_viewer(viewer), m_path(path ? path : u"") {}
 
-PhotoViewControl::~PhotoViewControl() {
+OneFilePhotoViewer::~OneFilePhotoViewer() {
   // The viewer outlives the control: nothing of it may call back here.
   if (m_hooked && m_viewer) m_viewer->SetEventCallback(nullptr, nullptr);
 }
 
-void PhotoViewControl::GetClassName(WCHAR* buffer) { SysWcsCopy(buffer, u"Photo PreViewer"); }
+void OneFilePhotoViewer::GetClassName(WCHAR* buffer) { SysWcsCopy(buffer, u"Photo PreViewer"); }
 
-int32_t PhotoViewControl::Create(HWND parent, HINSTANCE instance, int x, int y, int width,
-                                 int height) {
+int32_t OneFilePhotoViewer::Create(HWND parent, HINSTANCE instance, int x, int y, int width,
+                                   int height) {
   m_setUp = 0;
   return SimpleControl::Create(parent, instance, x, y, width, height) && m_setUp;
 }
 
 // The lent frame is the control's picture: no buffer of its own.
-int32_t PhotoViewControl::OnCreated() {
+int32_t OneFilePhotoViewer::OnCreated() {
   ::GetClientRect(m_window, &m_client);
   if (!m_viewer || !m_frameRecord || !m_frameRecord->planes[0]) return 0;
   const PhotoViewerDrawing drawing{m_frameRecord->width,
@@ -47,18 +47,18 @@ int32_t PhotoViewControl::OnCreated() {
   return 1;
 }
 
-int32_t PhotoViewControl::OnDraw(HDC dc, PAINTSTRUCT*) {
+int32_t OneFilePhotoViewer::OnDraw(HDC dc, PAINTSTRUCT*) {
   if (m_frameRecord && m_frameRecord->planes[0])
     UiDrawDib(dc, m_frameRecord->planes[0], m_frameRecord->width, m_frameRecord->height, 16, 0, 0,
               0, 0, -1);
   return 1;
 }
 
-void PhotoViewControl::Redraw() {
+void OneFilePhotoViewer::Redraw() {
   if (m_viewer && m_setUp) m_viewer->Redraw();
 }
 
-void PhotoViewControl::Present() {
+void OneFilePhotoViewer::Present() {
   if (!IsValid()) return;
   Invalidate(nullptr, FALSE);
   UpdateWindow(m_window);
@@ -66,20 +66,20 @@ void PhotoViewControl::Present() {
 
 // ---- the viewer's callbacks ------------------------------------------------------------
 
-int32_t PhotoViewControl::SourceCount(int32_t* out, void* self) {
+int32_t OneFilePhotoViewer::SourceCount(int32_t* out, void* self) {
   if (!self || !out) return 5;
   *out = 1;
   return 0;
 }
 
-int32_t PhotoViewControl::SourceCurrent(int32_t* out, void* self) {
+int32_t OneFilePhotoViewer::SourceCurrent(int32_t* out, void* self) {
   if (!self || !out) return 5;
   *out = 0;
   return 0;
 }
 
-int32_t PhotoViewControl::SourcePath(int32_t index, WCHAR* buffer, void* self) {
-  auto* c = static_cast<PhotoViewControl*>(self);
+int32_t OneFilePhotoViewer::SourcePath(int32_t index, WCHAR* buffer, void* self) {
+  auto* c = static_cast<OneFilePhotoViewer*>(self);
   if (!c || !buffer) return 5;
   buffer[0] = 0;
   // A path the buffer cannot hold whole is not handed over cut.
@@ -89,30 +89,30 @@ int32_t PhotoViewControl::SourcePath(int32_t index, WCHAR* buffer, void* self) {
   return 0;
 }
 
-int32_t PhotoViewControl::Clear(ImageFrame* frame, const RECT* rect) {
+int32_t OneFilePhotoViewer::Clear(ImageFrame* frame, const RECT* rect) {
   return PhotoViewerClearRect(frame, rect);
 }
 
-void PhotoViewControl::Ready(void* self) {
-  if (self) static_cast<PhotoViewControl*>(self)->Present();
+void OneFilePhotoViewer::Ready(void* self) {
+  if (self) static_cast<OneFilePhotoViewer*>(self)->Present();
 }
 
-int32_t PhotoViewControl::GetFrame(int32_t width, int32_t height, ImageFrame** out, void* self) {
-  auto* c = static_cast<PhotoViewControl*>(self);
+int32_t OneFilePhotoViewer::GetFrame(int32_t width, int32_t height, ImageFrame** out, void* self) {
+  auto* c = static_cast<OneFilePhotoViewer*>(self);
   return PhotoViewerFrameFor(c ? c->m_frameRecord : nullptr, width, height, out);
 }
 
-int32_t PhotoViewControl::Confirm(int32_t flag) { return flag ? 0 : 5; }
+int32_t OneFilePhotoViewer::Confirm(int32_t flag) { return flag ? 0 : 5; }
 
-int32_t PhotoViewControl::Event(uint32_t code, int32_t flag, void* self) {
-  auto* c = static_cast<PhotoViewControl*>(self);
+int32_t OneFilePhotoViewer::Event(uint32_t code, int32_t flag, void* self) {
+  auto* c = static_cast<OneFilePhotoViewer*>(self);
   if (!c || !c->m_viewer) return 0;
   c->m_viewer->Present();
   c->OnViewerEvent(code, flag);
   return 0;
 }
 
-void PhotoViewControl::OnViewerEvent(uint32_t code, int32_t flag) {
+void OneFilePhotoViewer::OnViewerEvent(uint32_t code, int32_t flag) {
   if (code == kViewerEventBrowse)
     m_idle = flag ? 0 : 1;
   else if (code == kViewerEventShown1 || code == kViewerEventShown2)
@@ -121,7 +121,7 @@ void PhotoViewControl::OnViewerEvent(uint32_t code, int32_t flag) {
 
 // ---- keys, pen and zoom ------------------------------------------------------------------
 
-void PhotoViewControl::Move(uint32_t command) {
+void OneFilePhotoViewer::Move(uint32_t command) {
   if (m_singleFile || !m_viewer) return;
   // Another direction still held is let go first: each press has its release.
   if (m_pending && m_pendingCode != command) m_viewer->Command(m_pendingCode, 1);
@@ -130,24 +130,24 @@ void PhotoViewControl::Move(uint32_t command) {
   m_pending = 1;
 }
 
-void PhotoViewControl::OnUpKeyDown() {
+void OneFilePhotoViewer::OnUpKeyDown() {
   if (m_singleFile)
     m_zoom.Start(m_viewer, kViewerCmdZoomStepIn);
   else
     MoveUp();
 }
 
-void PhotoViewControl::OnDownKeyDown() {
+void OneFilePhotoViewer::OnDownKeyDown() {
   if (m_singleFile)
     m_zoom.Start(m_viewer, kViewerCmdZoomStepOut);
   else
     MoveDown();
 }
 
-void PhotoViewControl::OnLeftKeyDown() { MoveLeft(); }
-void PhotoViewControl::OnRightKeyDown() { MoveRight(); }
+void OneFilePhotoViewer::OnLeftKeyDown() { MoveLeft(); }
+void OneFilePhotoViewer::OnRightKeyDown() { MoveRight(); }
 
-void PhotoViewControl::KeyReleased() {
+void OneFilePhotoViewer::KeyReleased() {
   if (!m_viewer) return;
   m_zoom.Stop(m_viewer);
   if (m_pending) {
@@ -156,7 +156,7 @@ void PhotoViewControl::KeyReleased() {
   }
 }
 
-void PhotoViewControl::OnLButtonDown(int32_t x, int32_t y) {
+void OneFilePhotoViewer::OnLButtonDown(int32_t x, int32_t y) {
   UiWindow::SetFocus();
   if (!m_singleFile && !m_edgeTap)
     if (const int32_t edge = PhotoViewerEdgeAt(m_client, x, y)) {
@@ -167,18 +167,18 @@ void PhotoViewControl::OnLButtonDown(int32_t x, int32_t y) {
   ToggleZoom();
 }
 
-void PhotoViewControl::OnLButtonUp(int32_t, int32_t) {
+void OneFilePhotoViewer::OnLButtonUp(int32_t, int32_t) {
   if (!m_edgeTap) return;
   m_edgeTap = 0;
   KeyReleased();
 }
 
-int32_t PhotoViewControl::IsZoomed() { return m_viewer ? PhotoViewerModeOn(m_viewer) : 0; }
+int32_t OneFilePhotoViewer::IsZoomed() { return m_viewer ? PhotoViewerModeOn(m_viewer) : 0; }
 
-void PhotoViewControl::ToggleZoom() {
+void OneFilePhotoViewer::ToggleZoom() {
   if (m_viewer) PhotoViewerToggleMode(m_viewer, GetParent());
 }
 
-void PhotoViewControl::SetZoom(int32_t on) {
+void OneFilePhotoViewer::SetZoom(int32_t on) {
   if ((on != 0) != (IsZoomed() != 0)) ToggleZoom();
 }

@@ -11,11 +11,11 @@
 
 #include "photoview/photoviewer.h"
 
-class PhotoViewControl : public SimpleControl {
+class OneFilePhotoViewer : public SimpleControl {
  public:
   // The engine is borrowed; the path is copied.
-  PhotoViewControl(PhotoViewerEngine* viewer, const WCHAR* path);
-  ~PhotoViewControl() override;
+  OneFilePhotoViewer(PhotoViewerEngine* viewer, const WCHAR* path);
+  ~OneFilePhotoViewer() override;
 
   // The frame the viewer draws into and the window shows (borrowed, kept
   // by the owner for the control's life).
