@@ -1,6 +1,7 @@
 // The preview library's state for one fnPreView call and its two windows.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "media/ptrcontainers.h"
 #include "media/sysfile.h"
 #include "media/uidialogs.h"
+#include "photoview/onefileviewer.h"
 #include "photoview/videoplay.h"
 #include "playcore/playcore.h"
 #include "preview/peekreel.h"
@@ -33,18 +35,23 @@ int32_t PreviewRequest(HWND window, int32_t code, const WCHAR* path);
 // the frame when larger): what the previewer shows until the viewer draws.
 void PreviewBackground(std::vector<uint16_t>& pixels, int32_t width, int32_t height);
 
-// The photo previewer: the file through the image viewer component,
-// fitted to the screen; select turns it to the screen's length (1129 /
-// 1134), up and down zoom. Ends with 0 on back, -1 when it cannot start
+class PreviewViewerEngine;
+
+// The photo previewer: the file through the image viewer component, shown
+// by the photo view's image control over the whole window, fitted to the
+// screen; the control's zoomed mode turns it to the screen's length (1129
+// / 1134), up and down zoom. Ends with 0 on back, -1 when it cannot start
 // or the photo cannot be decoded, 2 after a suspend it cannot recover from.
 class PhotoPreviewDlg : public SimpleDialog {
  public:
   explicit PhotoPreviewDlg(const WCHAR* path);
   ~PhotoPreviewDlg() override;
   LRESULT OnInitDialog() override;
-  int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
+  // Keys sent to the window itself go to the image control.
   LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
   LRESULT OnKeyUp(WPARAM key, LPARAM lParam) override;
+  // Back (the control's cancel) ends the previewer with 0.
+  LRESULT OnCancel() override;
   const UiMessageMap* GetMessageMap() const override;
   // A suspend, the card's removal and insertion while asleep, then the
   // resume: the photo stays when the file is the same, else the previewer
@@ -54,24 +61,26 @@ class PhotoPreviewDlg : public SimpleDialog {
   void OnCardRemoved(int32_t) override;
   void OnCardInserted(int32_t) override;
   LRESULT OnTimer(WPARAM id);
+  // The control's zoomed mode changed: the navigation program shows the
+  // window full screen (1129) or normal (1134).
+  LRESULT OnZoomChanged(WPARAM zoomed);
+  // Shown once the viewer drew the error picture: the photo did not decode.
+  void PhotoFailed();
   const std::vector<uint16_t>& Pixels() const { return m_pixels; }
-  bool Zoomed() const { return m_zoomed; }
+  const ImageFrame& Frame() const { return m_frame; }
+  bool Zoomed() const { return m_control && m_control->IsZoomed(); }
+  OneFilePhotoViewer* Control() const { return m_control.get(); }
+  PreviewViewerEngine* Engine() const { return m_engine.get(); }
   static const UiMessageMap s_messageMap;
 
  private:
-  static int32_t Acquire(ImageFrame** out, int32_t, int32_t, void* user);
-  static void Present(ImageFrame*, const int32_t*, void* user);
-  static void Release(ImageFrame*, void*) {}
-  static int32_t Count(int32_t* count, void*);
-  static int32_t Current(int32_t* index, void*);
-  static int32_t PathAt(int32_t index, WCHAR* buffer, void* user);
-  static int32_t OnEvent(uint32_t event, int32_t parameter, void* user);
+  bool CreateControl();
   std::u16string m_path;
-  void* m_viewer = nullptr;
+  std::unique_ptr<PreviewViewerEngine> m_engine;
+  std::unique_ptr<OneFilePhotoViewer> m_control;
   int32_t m_width = 0, m_height = 0;
   std::vector<uint16_t> m_pixels;
   ImageFrame m_frame{};
-  bool m_zoomed = false;
   bool m_failed = false;
   SysFileInfo m_identity{};
   bool m_interrupted = false, m_seenRemoved = false, m_seenInserted = false;

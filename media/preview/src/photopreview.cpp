@@ -4,18 +4,114 @@
 #include "media/imageview.h"
 #include "peekview.h"
 
+// The image viewer component as the image control drives it, plus what
+// the previewer reads of it: the size of the picture it shows.
+class PreviewViewerEngine : public PhotoViewerEngine {
+ public:
+  explicit PreviewViewerEngine(void* object) : m_object(object) {}
+  ~PreviewViewerEngine() override {
+    if (m_object) SysCompUninit(m_object);
+  }
+  int32_t Init(const PhotoViewerDrawing& drawing) override {
+    m_drawing = drawing;
+    m_display = ViewDisplay{drawing.width, drawing.height, drawing.format, &Erase,
+                            &Present,      &Acquire,       &Release,       this};
+    return Entry<int32_t (*)(void*, const ViewDisplay*)>(9)(m_object, &m_display);
+  }
+  int32_t SetProperty(uint32_t id, const void* value, int32_t size) override {
+    return Entry<int32_t (*)(void*, uint32_t, const void*, int32_t)>(7)(m_object, id, value, size);
+  }
+  int32_t GetProperty(uint32_t id, void* value, int32_t size) override {
+    return Entry<int32_t (*)(void*, uint32_t, void*, int32_t)>(6)(m_object, id, value, size);
+  }
+  int32_t SetSource(int32_t (*count)(int32_t*, void*), int32_t (*path)(int32_t, WCHAR*, void*),
+                    int32_t (*current)(int32_t*, void*), void* context) override {
+    m_source = ViewSource{count, current, path, context};
+    return Entry<int32_t (*)(void*, const ViewSource*)>(11)(m_object, &m_source);
+  }
+  int32_t SetEventCallback(int32_t (*event)(uint32_t, int32_t, void*), void* context) override {
+    return Entry<int32_t (*)(void*, ViewEventFn, void*)>(8)(m_object, event, context);
+  }
+  int32_t Command(uint32_t code, int32_t stop) override {
+    return Entry<int32_t (*)(void*, uint32_t, int32_t, const int32_t*)>(14)(m_object, code, stop,
+                                                                            nullptr);
+  }
+  int32_t Redraw() override { return Entry<int32_t (*)(void*, int32_t)>(10)(m_object, 0); }
+  // The component presents its frames itself, through the display record.
+  int32_t Present() override { return 0; }
+  int32_t Activate(int32_t on) override {
+    return Entry<int32_t (*)(void*, int32_t)>(4)(m_object, on);
+  }
+  int32_t CurrentIndex() override {
+    ViewImageInfo info{};
+    return Info(&info) ? info.index : -1;
+  }
+  // The drawing callbacks reach the image control: once it is gone the
+  // component may still call them until it is released, and they do nothing.
+  void Forget() { m_drawing = PhotoViewerDrawing{}; }
+  // The shown picture has no size: it is the viewer's error picture.
+  bool ShowsErrorPicture() {
+    ViewImageInfo info{};
+    return Info(&info) && info.width <= 0;
+  }
+
+ private:
+  template <typename Fn>
+  Fn Entry(int32_t slot) {
+    return SysCompEntry<Fn>(m_object, slot);
+  }
+  bool Info(ViewImageInfo* info) {
+    return Entry<int32_t (*)(void*, ViewImageInfo*)>(5)(m_object, info) == 0;
+  }
+  static void Erase(ImageFrame* buffer, const int32_t* rect, void* user) {
+    auto* e = static_cast<PreviewViewerEngine*>(user);
+    if (!rect || !e->m_drawing.clear) return;
+    const RECT r{rect[0], rect[1], rect[2], rect[3]};
+    e->m_drawing.clear(buffer, &r);
+  }
+  static void Present(ImageFrame*, const int32_t*, void* user) {
+    auto* e = static_cast<PreviewViewerEngine*>(user);
+    if (e->m_drawing.ready) e->m_drawing.ready(e->m_drawing.context);
+  }
+  static int32_t Acquire(ImageFrame** buffer, int32_t width, int32_t height, void* user) {
+    auto* e = static_cast<PreviewViewerEngine*>(user);
+    if (!e->m_drawing.getFrame) return 5;
+    return e->m_drawing.getFrame(width, height, buffer, e->m_drawing.context);
+  }
+  static void Release(ImageFrame*, void* user) {
+    auto* e = static_cast<PreviewViewerEngine*>(user);
+    if (e->m_drawing.confirm) e->m_drawing.confirm(1);
+  }
+  void* m_object;
+  PhotoViewerDrawing m_drawing{};
+  ViewDisplay m_display{};
+  ViewSource m_source{};
+};
+
 namespace {
 
 constexpr uint32_t kFormat565 = 0x15000454;
-typedef int32_t (*SetDisplayFn)(void*, const ViewDisplay*);
-typedef int32_t (*SetSourceFn)(void*, const ViewSource*);
-typedef int32_t (*SetEventFn)(void*, ViewEventFn, void*);
-typedef int32_t (*KeyFn)(void*, uint32_t, int32_t, const int32_t*);
-typedef int32_t (*SetPropFn)(void*, uint32_t, const void*, int32_t);
-typedef int32_t (*RedrawFn)(void*, int32_t);
-
-typedef int32_t (*InfoFn)(void*, ViewImageInfo*);
 constexpr UINT kMsgPhotoFailed = 0x1FACCB;
+constexpr UINT_PTR kResumeTimer = 1005, kGiveUpTimer = 1004;
+constexpr UINT kResumeMs = 300;
+
+// The image control of the previewer: the photo view's, and a shown
+// picture without a size is the viewer's error picture.
+class PreviewImageControl : public OneFilePhotoViewer {
+ public:
+  PreviewImageControl(PhotoPreviewDlg* owner, PreviewViewerEngine* viewer, const WCHAR* path)
+      : OneFilePhotoViewer(viewer, path), m_owner(owner), m_engine(viewer) {}
+
+ protected:
+  void OnViewerEvent(uint32_t code, int32_t flag) override {
+    OneFilePhotoViewer::OnViewerEvent(code, flag);
+    if (code == kViewEventTransition && m_engine->ShowsErrorPicture()) m_owner->PhotoFailed();
+  }
+
+ private:
+  PhotoPreviewDlg* m_owner;
+  PreviewViewerEngine* m_engine;
+};
 
 PhotoPreviewDlg* Of(void* o) { return static_cast<PhotoPreviewDlg*>(o); }
 LRESULT Init(void* o, WPARAM, LPARAM) { return Of(o)->OnInitDialog(); }
@@ -24,21 +120,16 @@ LRESULT Failed(void* o, WPARAM, LPARAM) {
   return 0;
 }
 LRESULT Timer(void* o, WPARAM w, LPARAM) { return Of(o)->OnTimer(w); }
-
-constexpr UINT_PTR kResumeTimer = 1005, kGiveUpTimer = 1004;
-constexpr UINT kResumeMs = 300;
+LRESULT Zoom(void* o, WPARAM w, LPARAM) { return Of(o)->OnZoomChanged(w); }
 
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
     UI_MAP_MESSAGE(WM_INITDIALOG, Init),
     UI_MAP_MESSAGE(kMsgPhotoFailed, Failed),
     UI_MAP_MESSAGE(WM_TIMER, Timer),
+    UI_MAP_MESSAGE(kPhotoViewerMsgSlideshow, Zoom),
     UI_MAP_LAST,
 };
-
-uint32_t ZoomKey(WPARAM key) {
-  return key == VK_UP ? kKeyZoomStepIn : key == VK_DOWN ? kKeyZoomStepOut : 0;
-}
 
 }  // namespace
 
@@ -63,11 +154,9 @@ const UiMessageMap* PhotoPreviewDlg::GetMessageMap() const { return &s_messageMa
 PhotoPreviewDlg::PhotoPreviewDlg(const WCHAR* path) : m_path(path ? path : u"") {}
 
 PhotoPreviewDlg::~PhotoPreviewDlg() {
-  if (m_viewer) {
-    SysCompEntry<SetEventFn>(m_viewer, 8)(m_viewer, nullptr, nullptr);
-    SysCompUninit(m_viewer);
-  }
-  m_viewer = nullptr;
+  if (m_engine) m_engine->Forget();
+  m_control.reset();
+  m_engine.reset();
   PreviewRequest(m_window, 1134, nullptr);
 }
 
@@ -78,33 +167,58 @@ LRESULT PhotoPreviewDlg::OnInitDialog() {
   m_width = client.right - client.left;
   m_height = client.bottom - client.top;
   SysCompMgr* manager = Preview().manager;
+  void* viewer = nullptr;
   if (m_width <= 0 || m_height <= 0 || !manager ||
-      SysCompMgrCreateInstance(manager, kClassImageViewer, &m_viewer) != 0 || !m_viewer) {
-    m_viewer = nullptr;
+      SysCompMgrCreateInstance(manager, kClassImageViewer, &viewer) != 0 || !viewer) {
     EndDialog(-1);
     return 0;
   }
-  if (SysCompInit(m_viewer, nullptr) != 0) {
-    SysCompUninit(m_viewer);
-    m_viewer = nullptr;
+  m_engine = std::make_unique<PreviewViewerEngine>(viewer);
+  if (SysCompInit(viewer, nullptr) != 0) {
+    m_engine.reset();
     EndDialog(-1);
     return 0;
   }
-  m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
-  PreviewBackground(m_pixels, m_width, m_height);
+  // Rows as the viewer and the window's drawing count them: 32-bit aligned.
+  const int32_t stride = (m_width * 16 + 31) / 32 * 4;
+  m_pixels.assign(size_t(stride / 2) * size_t(m_height), 0);
+  PreviewBackground(m_pixels, stride / 2, m_height);
   m_frame = {kFormat565,
              m_width,
              m_height,
-             {m_width * 2, 0, 0},
+             {stride, 0, 0},
              {reinterpret_cast<uint8_t*>(m_pixels.data()), nullptr, nullptr}};
-  const ViewDisplay display{m_width,  m_height, kFormat565, nullptr,
-                            &Present, &Acquire, &Release,   this};
-  const ViewSource source{&Count, &Current, &PathAt, this};
-  SysCompEntry<SetEventFn>(m_viewer, 8)(m_viewer, &OnEvent, this);
-  SysCompEntry<SetDisplayFn>(m_viewer, 9)(m_viewer, &display);
-  SysCompEntry<SetSourceFn>(m_viewer, 11)(m_viewer, &source);
   SysGetFileInfo(&m_identity, m_path.c_str());
+  if (!CreateControl()) {
+    m_engine->Forget();
+    m_control.reset();
+    m_engine.reset();
+    EndDialog(-1);
+    return 0;
+  }
   SetText(u"Photo PreViewer");
+  SetForegroundWindow(m_window);
+  m_control->SetFocus();
+  return 0;
+}
+
+bool PhotoPreviewDlg::CreateControl() {
+  m_control.reset();
+  m_control = std::make_unique<PreviewImageControl>(this, m_engine.get(), m_path.c_str());
+  m_control->SetFrameRecord(&m_frame);
+  if (!m_control->Create(m_window, Preview().resources, 0, 0, m_width, m_height)) return false;
+  m_control->SetFont(12, 0xFFFFFF, kUiFontFace, 1, 0, 5);
+  return true;
+}
+
+void PhotoPreviewDlg::PhotoFailed() {
+  if (m_failed) return;
+  m_failed = true;
+  PostMessageW(m_window, kMsgPhotoFailed, 0, 0);
+}
+
+LRESULT PhotoPreviewDlg::OnZoomChanged(WPARAM zoomed) {
+  PreviewRequest(m_window, zoomed ? 1129 : 1134, nullptr);
   return 0;
 }
 
@@ -154,85 +268,21 @@ LRESULT PhotoPreviewDlg::OnTimer(WPARAM id) {
   return 0;
 }
 
-int32_t PhotoPreviewDlg::Acquire(ImageFrame** out, int32_t, int32_t, void* user) {
-  auto* d = static_cast<PhotoPreviewDlg*>(user);
-  if (!d || !out || d->m_pixels.empty()) return 5;
-  *out = &d->m_frame;
+LRESULT PhotoPreviewDlg::OnCancel() {
+  EndDialog(0);
   return 0;
-}
-
-void PhotoPreviewDlg::Present(ImageFrame*, const int32_t*, void* user) {
-  auto* d = static_cast<PhotoPreviewDlg*>(user);
-  if (d && d->m_window) {
-    InvalidateRect(d->m_window, nullptr, FALSE);
-    UpdateWindow(d->m_window);
-  }
-}
-
-int32_t PhotoPreviewDlg::Count(int32_t* count, void*) {
-  *count = 1;
-  return 0;
-}
-
-int32_t PhotoPreviewDlg::Current(int32_t* index, void*) {
-  *index = 0;
-  return 0;
-}
-
-int32_t PhotoPreviewDlg::PathAt(int32_t index, WCHAR* buffer, void* user) {
-  auto* d = static_cast<PhotoPreviewDlg*>(user);
-  buffer[0] = 0;
-  // The viewer's buffer holds 256 characters: a longer path is not cut.
-  if (index != 0 || d->m_path.size() > 255) return 1;
-  for (size_t i = 0; i <= d->m_path.size(); ++i)
-    buffer[i] = i < d->m_path.size() ? d->m_path[i] : 0;
-  return 0;
-}
-
-// A shown item without a picture size is the viewer's error image: the
-// photo did not decode. The previewer ends once that image is on screen.
-int32_t PhotoPreviewDlg::OnEvent(uint32_t event, int32_t, void* user) {
-  auto* d = static_cast<PhotoPreviewDlg*>(user);
-  if (!d || !d->m_viewer || event != kViewEventTransition || d->m_failed) return 0;
-  ViewImageInfo info{};
-  if (SysCompEntry<InfoFn>(d->m_viewer, 5)(d->m_viewer, &info) == 0 && info.width <= 0) {
-    d->m_failed = true;
-    PostMessageW(d->m_window, kMsgPhotoFailed, 0, 0);
-  }
-  return 0;
-}
-
-int32_t PhotoPreviewDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
-  if (!m_pixels.empty()) UiDrawDib(dc, m_pixels.data(), m_width, m_height, 16, 0, 0, 0, 0, -1);
-  return 1;
 }
 
 LRESULT PhotoPreviewDlg::OnKeyDown(WPARAM key, LPARAM lParam) {
-  if (!m_viewer) return SimpleDialog::OnKeyDown(key, lParam);
-  if (const uint32_t code = ZoomKey(key)) {
-    SysCompEntry<KeyFn>(m_viewer, 14)(m_viewer, code, 0, nullptr);
-    return 0;
-  }
-  if (key == VK_RETURN) {
-    m_zoomed = !m_zoomed;
-    const uint32_t mode = m_zoomed ? kOrientTurn : kOrientKeep;
-    SysCompEntry<SetPropFn>(m_viewer, 7)(m_viewer, kViewPropOrientation, &mode, 4);
-    SysCompEntry<RedrawFn>(m_viewer, 10)(m_viewer, 0);
-    PreviewRequest(m_window, m_zoomed ? 1129 : 1134, nullptr);
-    return 0;
-  }
   if (key == VK_ESCAPE || key == VK_BACK) {
     EndDialog(0);
     return 0;
   }
+  if (m_control) return m_control->OnKeyDown(key, lParam);
   return SimpleDialog::OnKeyDown(key, lParam);
 }
 
 LRESULT PhotoPreviewDlg::OnKeyUp(WPARAM key, LPARAM lParam) {
-  if (m_viewer)
-    if (const uint32_t code = ZoomKey(key)) {
-      SysCompEntry<KeyFn>(m_viewer, 14)(m_viewer, code, 1, nullptr);
-      return 0;
-    }
+  if (m_control) return m_control->OnKeyUp(key, lParam);
   return SimpleDialog::OnKeyUp(key, lParam);
 }

@@ -227,6 +227,76 @@ TEST_F(PreviewTest, ThePhotoPreviewerFitsABigPhotoZoomsAndTurnsIt) {
   EXPECT_EQ(codes, (std::vector<int32_t>{1129, 1134}));
 }
 
+// The image control is the previewer's child over its whole client area,
+// lent the previewer's frame, in 12-point white bold "Humnst777 Cn BT";
+// keys that reach it directly (it has the focus) work as the window's own.
+TEST_F(PreviewTest, ThePhotoPreviewersImageControlCoversItsClientAreaWithItsFont) {
+  AddFile("SDMMC/DCIM/IMG_3.JPG", pvtest::Photo(320, 240, 4));
+  State();
+  ce::VirtualClockScope clock(1000);
+  const std::u16string path = Device("SDMMC/DCIM/IMG_3.JPG");
+  PhotoPreviewDlg dlg(path.c_str());
+  HWND child = nullptr, parent = nullptr;
+  RECT client{}, area{};
+  std::u16string name;
+  LOGFONTW font{};
+  bool lent = false;
+  int32_t single = -1, idle = -1, zoomedAfter = -1;
+  COLORREF colour = 0;
+  UINT format = 0;
+  std::vector<int32_t> codes;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Run(300);
+    OneFilePhotoViewer* c = dlg.Control();
+    if (!c) return;
+    child = c->GetHandle();
+    parent = GetParent(child);
+    GetClientRect(w, &client);
+    GetWindowRect(child, &area);
+    POINT corner{area.left, area.top};
+    ScreenToClient(w, &corner);
+    area = RECT{corner.x, corner.y, corner.x + area.right - area.left,
+                corner.y + area.bottom - area.top};
+    WCHAR text[64] = {};
+    GetWindowTextW(child, text, 64);
+    name = text;
+    if (c->Font()) GetObjectW(c->Font(), sizeof font, &font);
+    colour = c->TextColour(), format = c->TextFormat();
+    lent = c->FrameRecord() == &dlg.Frame() &&
+           c->FrameRecord()->planes[0] == reinterpret_cast<const uint8_t*>(dlg.Pixels().data());
+    single = c->SingleFile(), idle = c->Idle();
+    PostMessageW(child, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(child, WM_KEYUP, VK_RETURN, 0);
+    Run(100);
+    zoomedAfter = dlg.Zoomed();
+    codes = link_.Codes();
+    PostMessageW(child, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
+  script_.join();
+  UiFreeResBitmaps();
+  ASSERT_NE(child, nullptr);
+  EXPECT_NE(parent, nullptr);
+  EXPECT_EQ(name, u"Photo PreViewer");
+  EXPECT_EQ(area.left, client.left);
+  EXPECT_EQ(area.top, client.top);
+  EXPECT_EQ(area.right, client.right);
+  EXPECT_EQ(area.bottom, client.bottom);
+  EXPECT_GT(client.right, 0);
+  EXPECT_EQ(std::u16string(font.lfFaceName), u"Humnst777 Cn BT");
+  EXPECT_EQ(font.lfWeight, FW_BOLD);
+  EXPECT_NE(font.lfHeight, 0);
+  EXPECT_EQ(colour, COLORREF(0xFFFFFF));
+  EXPECT_EQ(format, 5u);
+  EXPECT_TRUE(lent);
+  EXPECT_EQ(single, 1);
+  EXPECT_EQ(idle, 1) << "the shown photo leaves the control idle";
+  EXPECT_EQ(zoomedAfter, 1);
+  EXPECT_EQ(codes, std::vector<int32_t>{1129});
+}
+
 // Picture 1276 (80 x 70 grey in the test pack) in the middle of the black
 // frame the previewer starts with, cut to a frame smaller than it; the
 // viewer then clears and draws over it (the fitted photo's bands go black).

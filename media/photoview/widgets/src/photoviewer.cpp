@@ -31,6 +31,68 @@ const UiMessageMapRow kRows[] = {
 
 }  // namespace
 
+// ---- shared with the one-file control ----------------------------------------------
+
+int32_t PhotoViewerModeOn(PhotoViewerEngine* viewer) {
+  uint32_t state = kViewerSlideshowStopped;
+  viewer->GetProperty(kViewerPropSlideshow, &state, 4);
+  return state != kViewerSlideshowStopped;
+}
+
+void PhotoViewerToggleMode(PhotoViewerEngine* viewer, HWND parent) {
+  uint32_t state = kViewerSlideshowStopped;
+  viewer->GetProperty(kViewerPropSlideshow, &state, 4);
+  state = state == kViewerSlideshowStopped ? kViewerSlideshowRunning : kViewerSlideshowStopped;
+  SendMessageW(parent, kPhotoViewerMsgSlideshow, state == kViewerSlideshowRunning ? 1 : 0, 0);
+  viewer->SetProperty(kViewerPropSlideshow, &state, 4);
+  viewer->Redraw();
+}
+
+int32_t PhotoViewerClearRect(ImageFrame* frame, const RECT* r) {
+  if (!frame || !r || !frame->planes[0]) return 2;
+  const int32_t left = std::clamp<int32_t>(r->left, 0, frame->width);
+  const int32_t right = std::clamp<int32_t>(r->right, 0, frame->width);
+  const int32_t top = std::clamp<int32_t>(r->top, 0, frame->height);
+  const int32_t bottom = std::clamp<int32_t>(r->bottom, 0, frame->height);
+  for (int32_t y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<uint16_t*>(frame->planes[0] + size_t(y) * frame->strides[0]);
+    std::fill(row + left, row + right, uint16_t(0));
+  }
+  return 0;
+}
+
+int32_t PhotoViewerFrameFor(ImageFrame* frame, int32_t width, int32_t height, ImageFrame** out) {
+  if (!frame || !out || !frame->planes[0] || frame->width != width || frame->height != height)
+    return 5;
+  *out = frame;
+  return 0;
+}
+
+int32_t PhotoViewerEdgeAt(const RECT& client, int32_t x, int32_t y) {
+  const int32_t w = client.right - client.left;
+  const int32_t c = (client.top + client.bottom - 30) / 2;
+  if (y < c - 10 || y > c + 40) return 0;
+  if (x >= 0 && x <= kEdge) return -1;
+  if (x >= w - kEdge && x <= w) return 1;
+  return 0;
+}
+
+bool PhotoViewerHeld::Start(PhotoViewerEngine* viewer, uint32_t command) {
+  if (running) return false;
+  running = 1;
+  code = command;
+  viewer->Command(command, 0);
+  return true;
+}
+
+void PhotoViewerHeld::Stop(PhotoViewerEngine* viewer) {
+  if (!running) return;
+  viewer->Command(code, 1);
+  running = 0;
+}
+
+// ---- the photo view's control --------------------------------------------------------
+
 const UiMessageMap PhotoViewer::s_messageMap = {&SimpleControl::s_messageMap, kRows};
 const UiMessageMap* PhotoViewer::GetMessageMap() const { return &s_messageMap; }
 
@@ -146,16 +208,7 @@ int32_t PhotoViewer::SourceCurrent(int32_t* out, void* self) {
 }
 
 int32_t PhotoViewer::Clear(ImageFrame* frame, const RECT* r) {
-  if (!frame || !r || !frame->planes[0]) return 2;
-  const int32_t left = std::clamp<int32_t>(r->left, 0, frame->width);
-  const int32_t right = std::clamp<int32_t>(r->right, 0, frame->width);
-  const int32_t top = std::clamp<int32_t>(r->top, 0, frame->height);
-  const int32_t bottom = std::clamp<int32_t>(r->bottom, 0, frame->height);
-  for (int32_t y = top; y < bottom; ++y) {
-    auto* row = reinterpret_cast<uint16_t*>(frame->planes[0] + size_t(y) * frame->strides[0]);
-    std::fill(row + left, row + right, uint16_t(0));
-  }
-  return 0;
+  return PhotoViewerClearRect(frame, r);
 }
 
 void PhotoViewer::Ready(void* self) {
@@ -164,11 +217,7 @@ void PhotoViewer::Ready(void* self) {
 
 int32_t PhotoViewer::GetFrame(int32_t width, int32_t height, ImageFrame** out, void* self) {
   auto* v = static_cast<PhotoViewer*>(self);
-  if (!v || !out || !v->m_frame.planes[0] || v->m_frame.width != width ||
-      v->m_frame.height != height)
-    return 5;
-  *out = &v->m_frame;
-  return 0;
+  return PhotoViewerFrameFor(v ? &v->m_frame : nullptr, width, height, out);
 }
 
 int32_t PhotoViewer::Confirm(int32_t flag) { return flag ? 0 : 5; }
@@ -267,37 +316,22 @@ int32_t PhotoViewer::GetIndex(int32_t* out) const {
   return 0;
 }
 
-int32_t PhotoViewer::IsSlideshowRunning() {
-  uint32_t state = kViewerSlideshowStopped;
-  m_viewer->GetProperty(kViewerPropSlideshow, &state, 4);
-  return state != kViewerSlideshowStopped;
-}
+int32_t PhotoViewer::IsSlideshowRunning() { return PhotoViewerModeOn(m_viewer); }
 
-void PhotoViewer::ToggleSlideshow() {
-  uint32_t state = kViewerSlideshowStopped;
-  m_viewer->GetProperty(kViewerPropSlideshow, &state, 4);
-  state = state == kViewerSlideshowStopped ? kViewerSlideshowRunning : kViewerSlideshowStopped;
-  SendMessageW(GetParent(), kPhotoViewerMsgSlideshow, state == kViewerSlideshowRunning ? 1 : 0, 0);
-  m_viewer->SetProperty(kViewerPropSlideshow, &state, 4);
-  m_viewer->Redraw();
-}
+void PhotoViewer::ToggleSlideshow() { PhotoViewerToggleMode(m_viewer, GetParent()); }
 
 void PhotoViewer::SetSlideshow(int32_t on) {
   if ((on != 0) != (IsSlideshowRunning() != 0)) ToggleSlideshow();
 }
 
 void PhotoViewer::Next() {
-  if (m_browsing || !m_model->IsValidIndex(m_index + 1)) return;
-  m_viewer->Command(kViewerCmdNext, 0);
-  m_browseCode = kViewerCmdNext;
-  m_browsing = 1;
+  if (m_browse.running || !m_model->IsValidIndex(m_index + 1)) return;
+  m_browse.Start(m_viewer, kViewerCmdNext);
 }
 
 void PhotoViewer::Previous() {
-  if (m_browsing || !m_model->IsValidIndex(m_index - 1)) return;
-  m_viewer->Command(kViewerCmdPrevious, 0);
-  m_browseCode = kViewerCmdPrevious;
-  m_browsing = 1;
+  if (m_browse.running || !m_model->IsValidIndex(m_index - 1)) return;
+  m_browse.Start(m_viewer, kViewerCmdPrevious);
 }
 
 void PhotoViewer::SetActive(int32_t value) { m_viewer->Activate(value); }
@@ -313,24 +347,16 @@ void PhotoViewer::OnRightKeyDown() {
 }
 
 void PhotoViewer::Zoom(uint32_t command) {
-  if (m_model->GetItemType(m_index) != kThumbItemImage || m_zooming) return;
-  m_zooming = 1;
-  m_zoomCode = command;
-  m_viewer->Command(command, 0);
+  if (m_model->GetItemType(m_index) != kThumbItemImage) return;
+  m_zoom.Start(m_viewer, command);
 }
 
 void PhotoViewer::KeyReleased() {
   m_keyBrowsing = 0;
   // Each running command is stopped with its own code: the viewer pairs a
   // release with the press it ends.
-  if (m_browsing) {
-    m_viewer->Command(m_browseCode, 1);
-    m_browsing = 0;
-  }
-  if (m_zooming) {
-    m_viewer->Command(m_zoomCode, 1);
-    m_zooming = 0;
-  }
+  m_browse.Stop(m_viewer);
+  m_zoom.Stop(m_viewer);
   FollowViewer();
 }
 
@@ -354,20 +380,12 @@ LRESULT PhotoViewer::OnButtonClicked(LPARAM button) {
 void PhotoViewer::OnLButtonDown(int32_t x, int32_t y) {
   UiWindow::SetFocus();
   if (m_play && m_play->HandlePenDown(x, y)) return;
-  const int32_t w = m_client.right - m_client.left;
-  const int32_t c = (m_client.top + m_client.bottom - 30) / 2;
-  if (!m_edgeTap && !m_keyBrowsing && y >= c - 10 && y <= c + 40) {
-    if (x >= 0 && x <= kEdge) {
-      m_edgeTap = -1;
-      OnLeftKeyDown();
+  if (!m_edgeTap && !m_keyBrowsing)
+    if (const int32_t edge = PhotoViewerEdgeAt(m_client, x, y)) {
+      m_edgeTap = edge;
+      edge < 0 ? OnLeftKeyDown() : OnRightKeyDown();
       return;
     }
-    if (x >= w - kEdge && x <= w) {
-      m_edgeTap = 1;
-      OnRightKeyDown();
-      return;
-    }
-  }
   ToggleSlideshow();
 }
 

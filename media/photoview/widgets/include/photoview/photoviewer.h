@@ -18,6 +18,12 @@ constexpr uint32_t kViewerCmdPrevious = 0xA92100;
 constexpr uint32_t kViewerCmdNext = 0xA92101;
 constexpr uint32_t kViewerCmdZoomIn = 0xA92300;
 constexpr uint32_t kViewerCmdZoomOut = 0xA92301;
+constexpr uint32_t kViewerCmdPanLeft = 0xA92200;
+constexpr uint32_t kViewerCmdPanRight = 0xA92201;
+constexpr uint32_t kViewerCmdPanUp = 0xA92202;
+constexpr uint32_t kViewerCmdPanDown = 0xA92203;
+constexpr uint32_t kViewerCmdZoomStepIn = 0xA92302;
+constexpr uint32_t kViewerCmdZoomStepOut = 0xA92303;
 constexpr uint32_t kViewerPropSlideshow = 0xA60004;
 constexpr uint32_t kViewerSlideshowStopped = 0xA00010;
 constexpr uint32_t kViewerSlideshowRunning = 0xA00011;
@@ -65,6 +71,31 @@ class PhotoViewerEngine {
   virtual int32_t Activate(int32_t on) = 0;
   // The item the viewer shows after browsing on its own; -1 when unknown.
   virtual int32_t CurrentIndex() { return -1; }
+};
+
+// What the viewer's controls share.
+// The viewer's mode property (0xA60004): 1 when it reads back as other
+// than 0xA00010.
+int32_t PhotoViewerModeOn(PhotoViewerEngine* viewer);
+// Flips the mode, tells `parent` (0x1FACCA, wParam 1 when it is now on),
+// writes it back and has the viewer redraw.
+void PhotoViewerToggleMode(PhotoViewerEngine* viewer, HWND parent);
+// Sets the 16-bit pixels of the rectangle (cut to the frame) to 0; 2 for
+// null arguments.
+int32_t PhotoViewerClearRect(ImageFrame* frame, const RECT* rect);
+// `frame` when it has pixels and the asked size, else 5.
+int32_t PhotoViewerFrameFor(ImageFrame* frame, int32_t width, int32_t height, ImageFrame** out);
+// The edge zone a pen-down at (x, y) falls in: -1 left, 1 right, 0 none.
+int32_t PhotoViewerEdgeAt(const RECT& client, int32_t x, int32_t y);
+
+// A command the viewer runs from a key's press until its release; the
+// release is sent with the same code, which the viewer pairs with the press.
+struct PhotoViewerHeld {
+  uint32_t code = 0;
+  int32_t running = 0;
+  // false (and nothing sent) while one runs.
+  bool Start(PhotoViewerEngine* viewer, uint32_t command);
+  void Stop(PhotoViewerEngine* viewer);
 };
 
 // Path of a model item for the viewer: 0 with the path of an existing
@@ -126,8 +157,8 @@ class PhotoViewer : public SimpleControl, public IThumbListListener {
   TransButton* PlayButton() const { return m_play.get(); }
   TransButton* NextArrow() const { return m_next.get(); }
   TransButton* PreviousArrow() const { return m_previous.get(); }
-  int32_t Browsing() const { return m_browsing; }
-  int32_t Zooming() const { return m_zooming; }
+  int32_t Browsing() const { return m_browse.running; }
+  int32_t Zooming() const { return m_zoom.running; }
   int32_t CaptionShown() const { return m_captionShown; }
   // The caption's two parts at the last drawing.
   const std::u16string& CaptionName() const { return m_captionName; }
@@ -156,11 +187,8 @@ class PhotoViewer : public SimpleControl, public IThumbListListener {
   void* m_pathContext;
   const ImageFrame* m_display = nullptr;
   int32_t m_index;
-  int32_t m_browsing = 0;
-  int32_t m_zooming = 0;
+  PhotoViewerHeld m_browse, m_zoom;
   int32_t m_keyBrowsing = 0;
-  uint32_t m_browseCode = 0;
-  uint32_t m_zoomCode = 0;
   ImageFrame m_frame{};
   int32_t m_captionShown = 1;
   UiBitmap *m_playImage = nullptr, *m_playMask = nullptr;
