@@ -469,6 +469,65 @@ TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
   d->Drive(true);
 }
 
+// A photo the card cannot take: the card fills while the camera is open
+// (`card full`: every write of data to it fails), Enter takes a photo and
+// Down and Enter keep it; the camera says the card does not take it (its
+// message, a window of its own over the camera's review), no JPEG appears
+// on the card and the catalogue (the sqlite3 client) gains no row. Its own
+// suite: the journey ends with the camera's message open.
+class SonapixFullCardJourney : public SonapixJourney {};
+TEST_F(SonapixFullCardJourney, APhotoOntoAFullCardIsToldAndNotAddedToTheLibrary) {
+  if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
+  if (std::system("sqlite3 -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs sqlite3";
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
+  const std::string count = "SELECT COUNT(*) FROM ORVIK_MEDIA_BASE";
+  const std::vector<std::string> rowsBefore = SqlRows(db, count);
+  ASSERT_EQ(rowsBefore.size(), 1u) << ::testing::PrintToString(rowsBefore);
+  const fs::path pictures = d->HostPath("\\SDMMC\\My Pictures");
+  auto files = [&] {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(pictures, ec)) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_TRUE(d->Tap(28 + 46, 24 + 42 + 40));
+  ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "LUMIVEX_CAMERA"; }, 8000))
+      << d->Log();
+  const uint32_t camera = d->Foreground();
+  d->WaitIdle();
+  const std::vector<std::string> before = files();
+  ASSERT_TRUE(d->AskOk({"card", "full"}));
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  d->WaitIdle();
+  Snap("full_card_review");
+  // The review's choices over the photo; Down and Enter: Keep.
+  const uint32_t review = d->Foreground();
+  ASSERT_TRUE(d->Press(journey::kDown));
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  // The camera's message, another window of the media application's over
+  // the camera.
+  uint32_t message = 0;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        message = d->Foreground();
+        return message && message != camera && message != media_ && message != review &&
+               d->WindowProgram(message) == d->WindowProgram(media_);
+      },
+      8000))
+      << "no message in front (" << d->WindowClass(d->Foreground()) << ")\n"
+      << d->Log();
+  d->WaitIdle();
+  Snap("full_card_message");
+  // Nothing of the photo on the card, nothing in the catalogue.
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(SqlRows(db, count), rowsBefore);
+  ASSERT_TRUE(d->AskOk({"card", "room"}));
+}
+
 // The shell formats the card (Settings, Memory, Format SD Card, OK): the
 // media application reads its counts again, so the Photos & Videos button
 // a photo turned on is off again when the person comes back to the menu.
