@@ -472,9 +472,10 @@ TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
 // A photo the card cannot take: the card fills while the camera is open
 // (`card full`: every write of data to it fails), Enter takes a photo and
 // Down and Enter keep it; the camera says the card does not take it (its
-// message, a window of its own over the camera's review), no JPEG appears
-// on the card and the catalogue (the sqlite3 client) gains no row. Its own
-// suite: the journey ends with the camera's message open.
+// message, a dialog of the media application's taking the front from the
+// camera's review), no JPEG appears on the card and the catalogue (the
+// sqlite3 client) gains no row. Its own suite: the journey ends with the
+// camera's message open.
 class SonapixFullCardJourney : public SonapixJourney {};
 TEST_F(SonapixFullCardJourney, APhotoOntoAFullCardIsToldAndNotAddedToTheLibrary) {
   if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
@@ -503,8 +504,8 @@ TEST_F(SonapixFullCardJourney, APhotoOntoAFullCardIsToldAndNotAddedToTheLibrary)
   ASSERT_TRUE(d->Press(journey::kEnter));
   d->WaitIdle();
   Snap("full_card_review");
-  // The review's choices over the photo; Down and Enter: Keep.
-  const uint32_t review = d->Foreground();
+  // The review's choices (the camera window's own) over the photo; Down
+  // and Enter: Keep.
   ASSERT_TRUE(d->Press(journey::kDown));
   d->WaitIdle();
   ASSERT_TRUE(d->Press(journey::kEnter));
@@ -514,7 +515,7 @@ TEST_F(SonapixFullCardJourney, APhotoOntoAFullCardIsToldAndNotAddedToTheLibrary)
   ASSERT_TRUE(d->WaitFor(
       [&] {
         message = d->Foreground();
-        return message && message != camera && message != media_ && message != review &&
+        return message && message != camera && message != media_ &&
                d->WindowProgram(message) == d->WindowProgram(media_);
       },
       8000))
@@ -522,6 +523,10 @@ TEST_F(SonapixFullCardJourney, APhotoOntoAFullCardIsToldAndNotAddedToTheLibrary)
       << d->Log();
   d->WaitIdle();
   Snap("full_card_message");
+  // A dialog of the kit's, shown.
+  EXPECT_EQ(d->WindowClass(message), "#32770");
+  const std::vector<std::string> info = d->Ask({"win_info", std::to_string(message)});
+  EXPECT_TRUE(info.size() >= 7 && info[6] == "1") << "the message is hidden";
   // Nothing of the photo on the card, nothing in the catalogue.
   EXPECT_EQ(files(), before);
   EXPECT_EQ(SqlRows(db, count), rowsBefore);
