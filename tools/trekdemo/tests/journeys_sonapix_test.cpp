@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <filesystem>
@@ -522,15 +523,51 @@ TEST_F(SonapixFullCardJourney, APhotoOntoAFullCardIsToldAndNotAddedToTheLibrary)
       << "no message in front (" << d->WindowClass(d->Foreground()) << ")\n"
       << d->Log();
   d->WaitIdle();
-  Snap("full_card_message");
+  const std::string shown = Snap("full_card_message");
   // A dialog of the kit's, shown.
   EXPECT_EQ(d->WindowClass(message), "#32770");
   const std::vector<std::string> info = d->Ask({"win_info", std::to_string(message)});
   EXPECT_TRUE(info.size() >= 7 && info[6] == "1") << "the message is hidden";
+  // At its picture's size (220 x 160), in the screen's middle (the
+  // device's picture pack lacked the dialogs' pictures: a 1 x 1 dialog no
+  // one could see held the camera).
+  ASSERT_GE(info.size(), 6u);
+  EXPECT_EQ(info[5], "10 80 230 240");
+  {
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565(shown, &px, &w, &h));
+    int32_t ground = 0, ink = 0;
+    for (int32_t y = 80; y < 240 && y < h; ++y)
+      for (int32_t x = 10; x < 230 && x < w; ++x)
+        ground += px[size_t(y) * w + x] == To565(0x9DB4CC);
+    // The body's text, dark on the dialog's ground.
+    for (int32_t y = 140; y < 190 && y < h; ++y)
+      for (int32_t x = 20; x < 220 && x < w; ++x) {
+        const uint16_t p = px[size_t(y) * w + x];
+        ink += (p >> 11) < 6 && ((p >> 5) & 63) < 12 && (p & 31) < 6;
+      }
+    EXPECT_GT(ground, 220 * 160 / 2);
+    EXPECT_GT(ink, 30) << "no text in the message";
+  }
   // Nothing of the photo on the card, nothing in the catalogue.
   EXPECT_EQ(files(), before);
   EXPECT_EQ(SqlRows(db, count), rowsBefore);
+  // Its button (lower right) closes it: the camera's preview is in front
+  // again; with room on the card Escape closes the camera, and Escape the
+  // main menu.
+  ASSERT_TRUE(d->Tap(177, 213));
+  EXPECT_TRUE(d->WaitFor([&] { return d->Foreground() == camera; }, 5000))
+      << d->WindowClass(d->Foreground());
   ASSERT_TRUE(d->AskOk({"card", "room"}));
+  d->WaitIdle();
+  Snap("full_card_preview");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(MediaInFront(5000)) << d->WindowClass(d->Foreground());
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(SqlRows(db, count), rowsBefore);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
 }
 
 // The shell formats the card (Settings, Memory, Format SD Card, OK): the
