@@ -2,7 +2,8 @@
 // application Sonapix, which the shell starts beside Trekmoor: Trekmoor's
 // View menu hands the screen to its main menu, and back hands it to
 // Trekmoor again; the card going and coming turns its card buttons off
-// and on. Snapshots
+// and on; a camera photo onto a full card is told and kept out of the
+// library. Snapshots
 // go to <build>/snapshots/sonapix/.
 #include <gtest/gtest.h>
 
