@@ -494,9 +494,9 @@ void BookInfoDialog::MakeControls() {
   }
   const AudiobookMetadata& m = *m_meta;
   const int32_t w = client.right - 94;
-  label(84, 60, w, 18, 14, Field(m.author, sizeof m.author));
+  label(84, 60, w, 18, 14, Field(m.heading, sizeof m.heading));
   label(84, 78, w, 18, 14, Field(m.narrator, sizeof m.narrator));
-  label(84, 96, w, 18, 14, Field(m.text3204, sizeof m.text3204));
+  label(84, 96, w, 18, 14, Field(m.author, sizeof m.author));
   label(84, 114, w, 18, 14, Field(m.text516, sizeof m.text516));
   // The five pairs in the table, a child window over the page's picture.
   m_panel =

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -394,6 +395,30 @@ bool ce::detail::injected_write_failure() {
   return false;
 }
 
+bool ce::detail::card_full_write(const std::string& hostPath) {
+  if (!ce::card_full() || hostPath.empty()) return false;
+  char* card = ::realpath((ce::device_root() + "/SDMMC").c_str(), nullptr);
+  if (!card) return false;
+  const std::string folder = std::string(card) + "/";
+  std::free(card);
+  // The path as the descriptor names it (absolute), or as given.
+  char* real = ::realpath(hostPath.c_str(), nullptr);
+  const std::string path = real ? real : hostPath;
+  std::free(real);
+  return path.compare(0, folder.size(), folder) == 0;
+}
+
+bool ce::detail::card_full_write(int fd) {
+  if (!ce::card_full() || fd < 0) return false;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink(link, path.data(), path.size());
+  if (n <= 0) return false;
+  path.resize(static_cast<size_t>(n));
+  return card_full_write(path);
+}
+
 namespace {
 
 using ce::detail::injected_write_failure;
@@ -459,6 +484,7 @@ std::string (*drive_root_source(int drive))() {
 std::atomic<uint64_t> g_card_ready_ms{0};
 std::atomic<uint32_t> g_card_error{0};
 std::atomic<uint32_t> g_card_read_only{0};
+std::atomic<uint32_t> g_card_full{0};
 
 uint64_t card_clock_ms() {
   dev::Table* t = dev::table();
@@ -572,6 +598,18 @@ void set_card_read_only(bool readOnly) {
 bool card_read_only() {
   dev::Table* t = dev::table();
   return (t ? t->card_read_only.load() : g_card_read_only.load()) != 0;
+}
+
+void set_card_full(bool full) {
+  if (dev::Table* t = dev::table())
+    t->card_full.store(full ? 1 : 0);
+  else
+    g_card_full.store(full ? 1 : 0);
+}
+
+bool card_full() {
+  dev::Table* t = dev::table();
+  return (t ? t->card_full.load() : g_card_full.load()) != 0;
 }
 
 DWORD card_mounting_error() {
@@ -1378,7 +1416,8 @@ namespace {
 
 // A host stream whose writes go through the failure seam.
 ssize_t cookie_write(void* c, const char* buf, size_t size) {
-  if (injected_write_failure()) {
+  if (injected_write_failure() ||
+      ce::detail::card_full_write(static_cast<int>(reinterpret_cast<intptr_t>(c)))) {
     errno = ENOSPC;
     return -1;
   }
@@ -1463,7 +1502,8 @@ FILE* ce::open_host_stream(const std::string& host, const char* mode) {
     errno = e;
     return nullptr;
   }
-  FILE* fp = g_fail_countdown.load() || g_failing.load() ? faulty_stream(fd, m) : ::fdopen(fd, m);
+  const bool faulty = g_fail_countdown.load() || g_failing.load() || ce::card_full();
+  FILE* fp = faulty ? faulty_stream(fd, m) : ::fdopen(fd, m);
   if (!fp) {
     int e = errno;
     ::close(fd);

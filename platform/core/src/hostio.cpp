@@ -167,7 +167,7 @@ void DropFolderLocked(const std::string& folder) {
 namespace ce {
 
 bool io_note_write(const char* path, int64_t offset, size_t size) {
-  if (detail::injected_write_failure()) {
+  if (detail::injected_write_failure() || (path && detail::card_full_write(std::string(path)))) {
     errno = ENOSPC;
     return false;
   }
@@ -181,7 +181,7 @@ bool io_note_write(const char* path, int64_t offset, size_t size) {
 
 // The descriptor's path is looked up only while the model is armed.
 bool ce::detail::note_write_fd(int fd, int64_t offset, size_t size) {
-  if (injected_write_failure()) {
+  if (injected_write_failure() || card_full_write(fd)) {
     errno = ENOSPC;
     return false;
   }

@@ -32,6 +32,10 @@ void add_fixed_device_hooks(const ce::DeviceIoHooks& io, ce::DeviceControlHook c
 
 // The failing-write seam: counts one write, true when it must fail.
 bool injected_write_failure();
+// A full card (`cectl card full`): true when the write through `fd`, or to
+// the host path `hostPath`, lands on the card and must fail.
+bool card_full_write(int fd);
+bool card_full_write(const std::string& hostPath);
 // The seams' view of a write through a descriptor (at the file position
 // for a negative offset): false when it must fail.
 bool note_write_fd(int fd, int64_t offset, size_t size);

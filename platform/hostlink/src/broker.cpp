@@ -656,10 +656,17 @@ std::vector<std::string> Broker::card_request(const std::vector<std::string>& r)
     ce::set_card_read_only(r[1] == "ro");
     return ok();
   }
+  // "full" fails every write of data to the card's files until "room" or
+  // until it is taken out.
+  if (r.size() == 2 && (r[1] == "full" || r[1] == "room")) {
+    ce::set_card_full(r[1] == "full");
+    return ok();
+  }
   // A change is told to every top-level window.
   if (r.size() == 2 && r[1] == "out") {
     ce::set_card_mounting(0);
     ce::set_card_read_only(false);
+    ce::set_card_full(false);
     if (!present) return ok();
     if (::rename(in.c_str(), out.c_str()) != 0) return err(ERROR_ACCESS_DENIED);
     post_card(false);

@@ -514,3 +514,43 @@ TEST(BrokerInProcess, AReadOnlyCardRefusesEveryChangeWithWriteProtect) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full card: files on it open and are created, but every write of data
+// fails with ERROR_DISK_FULL (a C stream's flush fails too), other
+// folders take writes; "room" or the card going out ends it.
+TEST(BrokerInProcess, AFullCardFailsEveryWriteOfDataOnTheCardAlone) {
+  cetest::TempDeviceRoot root("hostlink_card_full");
+  std::filesystem::create_directories(root.path() / "SDMMC");
+  ASSERT_EQ(control({"card", "in"})[0], "ok");
+  ASSERT_EQ(control({"card", "full"})[0], "ok");
+  auto write = [](const char16_t* path) {
+    HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return DWORD(0xFFFFFFFF);
+    DWORD done = 0;
+    const BOOL ok = WriteFile(f, "photo", 5, &done, nullptr);
+    const DWORD error = ok ? 0 : GetLastError();
+    CloseHandle(f);
+    return error;
+  };
+  EXPECT_EQ(write(u"\\SDMMC\\a.jpg"), DWORD(ERROR_DISK_FULL));
+  EXPECT_EQ(write(u"\\Storage Card\\b.jpg"), DWORD(ERROR_DISK_FULL));
+  EXPECT_EQ(std::filesystem::file_size(root.path() / "SDMMC" / "a.jpg"), 0u);
+  if (FILE* f = _wfopen(u"\\SDMMC\\c.txt", u"wb")) {
+    std::fputs("text", f);
+    EXPECT_NE(std::fflush(f), 0);
+    std::fclose(f);
+  } else {
+    ADD_FAILURE() << "the card's file did not open";
+  }
+  EXPECT_EQ(write(u"\\Temp.txt"), 0u) << "other folders take writes";
+  ASSERT_EQ(control({"card", "room"})[0], "ok");
+  EXPECT_EQ(write(u"\\SDMMC\\a.jpg"), 0u);
+  ASSERT_EQ(control({"card", "full"})[0], "ok");
+  ASSERT_EQ(control({"card", "out"})[0], "ok");
+  ASSERT_EQ(control({"card", "in"})[0], "ok");
+  EXPECT_EQ(write(u"\\SDMMC\\a.jpg"), 0u) << "a card put in again has room";
+}
+
+}  // namespace

@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
   if (words.empty() || socket.empty()) {
     std::fprintf(stderr,
                  "usage: cectl [--socket PATH] clock advance MS | clock now | battery N | ac on|off"
-                 " | resume | reboots | card in|out|state | gps FILE [--speed N] | gps stop | ps"
+                 " | resume | reboots | card in|out|state|ro|rw|full|room | gps FILE [--speed N] | "
+                 "gps stop | ps"
                  " | start PATH | pwr1 | upd0 | upd0_image | watchdog | fs_power | keylock | "
                  "backlight | volume | win_list | win_foreground | win_top HWND | win_find "
                  "CLASS TITLE | "

@@ -325,30 +325,74 @@ TEST_F(ItemsMediaJourney, AddMediaShowsTheMediaApplicationsMenuAndBackReturnsToT
   EXPECT_TRUE(d->BackToMap());
 }
 
-// The card's photo "IMG_0001.JPG" picked in the add-media menu's photo
-// list: the card goes out and in so the media application's library reads
-// it, Photos and videos opens the list with its thumbnail, the menu key
-// offers the item menu, whose first choice attaches the photo and ends the
-// run; the waypoint's media tab lists it (the library keeps card paths in
-// lower case) and the waypoint is saved.
+// The photo's two colours as the screen shows them (RGB565 after a JPEG
+// round trip): its left half red, its right half blue.
+bool PhotoRed(uint16_t p) { return (p >> 11) >= 26 && ((p >> 5) & 63) <= 12 && (p & 31) <= 6; }
+bool PhotoBlue(uint16_t p) { return (p & 31) >= 26 && (p >> 11) <= 6 && ((p >> 5) & 63) <= 12; }
+
+// Where pixels meeting `is` lie in a rectangle of a snapshot: their count
+// and bounding box.
+struct PhotoInk {
+  int32_t pixels = 0, left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+PhotoInk PhotoInkIn(const std::vector<uint16_t>& px, int32_t w, int32_t h, int32_t left,
+                    int32_t top, int32_t right, int32_t bottom, bool (*is)(uint16_t)) {
+  PhotoInk ink;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, h); ++y)
+    for (int32_t x = std::max(left, 0); x < std::min(right, w); ++x)
+      if (is(px[size_t(y) * size_t(w) + size_t(x)])) {
+        ++ink.pixels;
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
+      }
+  return ink;
+}
+
+// The card's photo "IMG_0001.JPG" (red left half, blue right half) picked
+// in the add-media menu's photo list: the card goes out and in so the
+// media application's library reads it, Photos and videos opens the list
+// with its thumbnail, the menu key offers the item menu, whose first
+// choice attaches the photo and ends the run; the waypoint's media tab
+// lists it (the library keeps card paths in lower case) beside its 70 x 46
+// thumbnail, made by Trekmoor from the photo (snapshot
+// snapshots/addmedia/media_tab.png). The same file truncated, and then of
+// no bytes, shows the row's kind icon when the list is filled again (by
+// the next photo attached). The waypoint is saved.
 TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
   const char* bin = std::getenv("TREK_SYSTEM_DIR");
   if (!bin || !fs::exists(fs::path(bin) / "Sonapix") || !fs::exists(fs::path(bin) / "Importly.dll"))
     GTEST_SKIP() << "the build has no Sonapix with its add-media library Importly.dll";
-  const std::string photo = d->HostPath("\\SDMMC\\IMG_0001.JPG");
+  constexpr int32_t kPhotoW = 96, kPhotoH = 64;
+  std::vector<uint8_t> jpeg;
   {
-    std::vector<uint8_t> samples(32 * 24 * 3);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 7);
-    const std::vector<uint8_t> jpeg = imgw::Jpeg(32, 24, 3, samples);
+    std::vector<uint8_t> samples(size_t(kPhotoW) * kPhotoH * 3);
+    for (int32_t y = 0; y < kPhotoH; ++y)
+      for (int32_t x = 0; x < kPhotoW; ++x) {
+        uint8_t* p = &samples[(size_t(y) * kPhotoW + size_t(x)) * 3];
+        const bool red = x < kPhotoW / 2;
+        p[0] = red ? 240 : 16, p[1] = 16, p[2] = red ? 16 : 240;
+      }
+    jpeg = imgw::Jpeg(kPhotoW, kPhotoH, 3, samples);
     ASSERT_FALSE(jpeg.empty());
-    std::ofstream(photo, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()),
-               static_cast<std::streamsize>(jpeg.size()));
   }
+  auto writePhoto = [&](const std::string& path, size_t bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(bytes));
+  };
+  // Three photos alike on the card: the first picked shows its thumbnail;
+  // the two picked after it fill the tab's list again while the first one's
+  // file is truncated, then of no bytes.
+  const std::vector<std::string> names = {"img_0001", "img_0002", "img_0003"};
+  auto cardPath = [&](const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return d->HostPath("\\SDMMC\\" + upper + ".JPG");
+  };
+  for (const std::string& name : names) writePhoto(cardPath(name), jpeg.size());
   // The card's folder changed later than the library last read it (file
   // times have whole seconds: a photo written in the second the device
   // was made would leave the folder looking unchanged).
-  fs::last_write_time(fs::path(photo).parent_path(),
+  fs::last_write_time(fs::path(cardPath(names[0])).parent_path(),
                       fs::file_time_type::clock::now() + std::chrono::seconds(5));
   // The card out and in: the library reads the changed folder again in the
   // background, then the photos' dates, which the list's date order needs.
@@ -359,52 +403,144 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
   ASSERT_TRUE(d->BackToMap());
   ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
   const std::string item = Top(d->Texts());
-  ASSERT_TRUE(TapText("Add Media"));
   const uint32_t media = Find("Sonapix", "Sonapix");
-  uint32_t menu = 0;
-  ASSERT_TRUE(d->WaitFor(
-      [&] {
-        menu = d->Foreground();
-        return menu && menu != media && ProcessOf(menu) == ProcessOf(media);
-      },
-      5000));
-  d->WaitIdle();
-  // The photo's thumbnail in the pick grid's first cell once the engine
-  // made it: the photo's own pattern, many colours, where an empty cell
-  // has its background alone.
-  auto thumbnailColours = [&] {
+  // The photos' thumbnails in the pick grid's first row once the engine
+  // made them: the photo's red and blue halves, where empty cells have
+  // their background alone.
+  auto thumbnailShown = [&] {
     std::vector<uint16_t> px;
     int32_t w = 0, h = 0;
-    if (!ce::read_png_565(Snap("photo_list"), &px, &w, &h) || w < 65 || h < 150) return size_t(0);
-    std::map<uint16_t, int32_t> colours;
-    for (int32_t y = 110; y < 150; ++y)
-      for (int32_t x = 15; x < 65; ++x) ++colours[px[size_t(y) * size_t(w) + size_t(x)]];
-    return colours.size();
+    if (!ce::read_png_565(Snap("photo_list"), &px, &w, &h)) return false;
+    return PhotoInkIn(px, w, h, 0, 100, 240, 160, PhotoRed).pixels > 40 &&
+           PhotoInkIn(px, w, h, 0, 100, 240, 160, PhotoBlue).pixels > 40;
   };
-  // Photos and videos, the first button: the pick list over the menu.
-  ASSERT_TRUE(d->Tap(3 + 60, 67 + 16));
-  uint32_t list = 0;
-  ASSERT_TRUE(d->WaitFor(
-      [&] {
-        list = Find("", "LumivexPhotoListWndAddMedia");
-        return list != 0;
-      },
-      5000))
-      << "no photo list (is the Photos and videos button on?)\n"
-      << d->Log();
-  EXPECT_EQ(d->Foreground(), list);
-  ASSERT_TRUE(d->WaitFor([&] { return thumbnailColours() > 8; }, 5000))
-      << "the photo list does not show the card's photo";
-  // The menu key: the item menu; Enter takes its first choice, Attach photo.
-  ASSERT_TRUE(d->Press(journey::kMenu));
-  EXPECT_TRUE(d->WaitFor([&] { return d->Foreground() != list; }, 3000));
-  Snap("item_menu");
-  ASSERT_TRUE(d->Press(journey::kEnter));
-  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << d->Log();
-  EXPECT_EQ(Find("", "LumivexPhotoListWndAddMedia"), 0u);
-  EXPECT_TRUE(TopIs(item));
-  EXPECT_TRUE(Shows("img_0001")) << d->Texts().Dump();
-  // Saved with its photo: the details tab by key, then Save.
+  // Add Media -> Photos and videos -> the grid's cell `rights` steps
+  // right of the first -> the menu key's item menu -> Enter, its first
+  // choice, Attach photo: back on the item's media tab.
+  auto pick = [&](int rights) {
+    if (!TapText("Add Media")) return false;
+    if (!d->WaitFor(
+            [&] {
+              const uint32_t menu = d->Foreground();
+              return menu && menu != media && ProcessOf(menu) == ProcessOf(media);
+            },
+            5000))
+      return false;
+    d->WaitIdle();
+    // Photos and videos, the first button: the pick list over the menu.
+    if (!d->Tap(3 + 60, 67 + 16)) return false;
+    uint32_t list = 0;
+    if (!d->WaitFor(
+            [&] {
+              list = Find("", "LumivexPhotoListWndAddMedia");
+              return list != 0;
+            },
+            5000)) {
+      ADD_FAILURE() << "no photo list (is the Photos and videos button on?)\n" << d->Log();
+      return false;
+    }
+    EXPECT_EQ(d->Foreground(), list);
+    if (!d->WaitFor(thumbnailShown, 5000)) {
+      ADD_FAILURE() << "the photo list does not show the card's photo";
+      return false;
+    }
+    for (int i = 0; i < rights; ++i)
+      if (!d->Press(journey::kRight)) return false;
+    d->WaitIdle();
+    Snap("photo_list_cell" + std::to_string(rights));
+    if (!d->Press(journey::kMenu)) return false;
+    EXPECT_TRUE(d->WaitFor([&] { return d->Foreground() != list; }, 3000));
+    Snap("item_menu");
+    if (!d->Press(journey::kEnter)) return false;
+    if (!d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) {
+      ADD_FAILURE() << d->Log();
+      return false;
+    }
+    EXPECT_EQ(Find("", "LumivexPhotoListWndAddMedia"), 0u);
+    EXPECT_TRUE(TopIs(item));
+    d->WaitIdle();
+    return true;
+  };
+  // The attached names the tab lists, in their rows' order.
+  auto listed = [&] {
+    const Journal j = d->Texts();
+    std::vector<std::pair<int32_t, std::string>> rows;
+    for (const Text& t : j.texts)
+      for (const std::string& name : names)
+        if (t.text == name) rows.emplace_back(t.top, name);
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.second);
+    return out;
+  };
+  ASSERT_TRUE(pick(0));
+  ASSERT_TRUE(d->WaitFor([&] { return listed().size() == 1; }, 3000)) << d->Texts().Dump();
+  const std::string first = listed()[0];
+  // The media tab's list (below its Add Media button) in a snapshot.
+  int32_t w = 0, h = 0;
+  auto mediaTab = [&](const std::string& name, std::vector<uint16_t>* px) {
+    int32_t pw = 0, ph = 0;
+    const bool read = ce::read_png_565(Snap(name), px, &pw, &ph) && pw >= 240 && ph >= 300;
+    if (w == 0) w = pw, h = ph;
+    return read && pw == w && ph == h;
+  };
+  std::vector<uint16_t> shown;
+  ASSERT_TRUE(mediaTab("media_tab", &shown));
+  // The thumbnail: the photo's halves side by side, 70 x 46 together.
+  const PhotoInk red = PhotoInkIn(shown, w, h, 0, 80, 240, 300, PhotoRed);
+  const PhotoInk blue = PhotoInkIn(shown, w, h, 0, 80, 240, 300, PhotoBlue);
+  ASSERT_GT(red.pixels, 30 * 40) << "no thumbnail of the photo on the media tab";
+  ASSERT_GT(blue.pixels, 30 * 40) << "no thumbnail of the photo on the media tab";
+  const int32_t left = std::min(red.left, blue.left), right = std::max(red.right, blue.right);
+  const int32_t top = std::min(red.top, blue.top), bottom = std::max(red.bottom, blue.bottom);
+  EXPECT_NEAR(right - left, 70, 2);
+  EXPECT_NEAR(bottom - top, 46, 2);
+  EXPECT_LE(red.right, blue.left + 2) << "the halves are not the photo's way round";
+  EXPECT_NEAR(red.right - red.left, 35, 3);
+  EXPECT_GT(red.pixels, 33 * 44);
+  EXPECT_GT(blue.pixels, 33 * 44);
+  // A photo the engine cannot decode keeps the row's kind icon: the first
+  // row's place, the thumbnail's, once its file is truncated and once it
+  // has no bytes, while the photo picked each time after it shows its own
+  // thumbnail in the row below.
+  auto colours = [&](const std::vector<uint16_t>& px) {
+    std::map<uint16_t, int32_t> found;
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = left; x < right; ++x) ++found[px[size_t(y) * size_t(w) + size_t(x)]];
+    return found;
+  };
+  std::vector<uint16_t> truncated, empty;
+  struct Step {
+    size_t bytes;
+    const char* snap;
+    std::vector<uint16_t>* px;
+  };
+  const Step steps[] = {{jpeg.size() / 2, "media_tab_truncated", &truncated},
+                        {0, "media_tab_empty", &empty}};
+  for (size_t i = 0; i < 2; ++i) {
+    const Step& step = steps[i];
+    SCOPED_TRACE(step.snap);
+    writePhoto(cardPath(first), step.bytes);
+    ASSERT_TRUE(pick(int(i) + 1));
+    ASSERT_TRUE(d->WaitFor([&] { return listed().size() == i + 2; }, 3000))
+        << "no other photo attached\n"
+        << d->Texts().Dump();
+    EXPECT_EQ(listed()[0], first);
+    ASSERT_TRUE(mediaTab(step.snap, step.px));
+    EXPECT_EQ(PhotoInkIn(*step.px, w, h, left, top, right, bottom, PhotoRed).pixels, 0);
+    EXPECT_EQ(PhotoInkIn(*step.px, w, h, left, top, right, bottom, PhotoBlue).pixels, 0);
+    // A picture, not the row's plain ground.
+    EXPECT_GE(colours(*step.px).size(), 3u);
+    // The photo picked now: its thumbnail in its own row below.
+    const int32_t below = bottom + 4 + 50 * int32_t(i);
+    EXPECT_GT(PhotoInkIn(*step.px, w, h, left, below, right, below + 50, PhotoRed).pixels, 33 * 44);
+    EXPECT_GT(PhotoInkIn(*step.px, w, h, left, below, right, below + 50, PhotoBlue).pixels,
+              33 * 44);
+  }
+  // The same kind icon both times.
+  EXPECT_EQ(colours(truncated), colours(empty));
+  writePhoto(cardPath(first), jpeg.size());
+  // Saved with its photos: the details tab by key, then Save.
   ASSERT_TRUE(d->Press(journey::kLeft));
   ASSERT_TRUE(Shows("Save")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Save"));

@@ -2,7 +2,8 @@
 // application Sonapix, which the shell starts beside Trekmoor: Trekmoor's
 // View menu hands the screen to its main menu, and back hands it to
 // Trekmoor again; the card going and coming turns its card buttons off
-// and on. Snapshots
+// and on; a camera photo onto a full card is told and kept out of the
+// library. Snapshots
 // go to <build>/snapshots/sonapix/.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <filesystem>
@@ -467,6 +469,106 @@ TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
   d->Drive(true);
+}
+
+// A photo the card cannot take: the card fills while the camera is open
+// (`card full`: every write of data to it fails), Enter takes a photo and
+// Down and Enter keep it; the camera says the card does not take it (its
+// message, a dialog of the media application's taking the front from the
+// camera's review), no JPEG appears on the card and the catalogue (the
+// sqlite3 client) gains no row. Its own suite: the journey ends with the
+// camera's message open.
+class SonapixFullCardJourney : public SonapixJourney {};
+TEST_F(SonapixFullCardJourney, APhotoOntoAFullCardIsToldAndNotAddedToTheLibrary) {
+  if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
+  if (std::system("sqlite3 -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs sqlite3";
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
+  const std::string count = "SELECT COUNT(*) FROM ORVIK_MEDIA_BASE";
+  const std::vector<std::string> rowsBefore = SqlRows(db, count);
+  ASSERT_EQ(rowsBefore.size(), 1u) << ::testing::PrintToString(rowsBefore);
+  const fs::path pictures = d->HostPath("\\SDMMC\\My Pictures");
+  auto files = [&] {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(pictures, ec)) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_TRUE(d->Tap(28 + 46, 24 + 42 + 40));
+  ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "LUMIVEX_CAMERA"; }, 8000))
+      << d->Log();
+  const uint32_t camera = d->Foreground();
+  d->WaitIdle();
+  const std::vector<std::string> before = files();
+  ASSERT_TRUE(d->AskOk({"card", "full"}));
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  d->WaitIdle();
+  Snap("full_card_review");
+  // The review's choices (the camera window's own) over the photo; Down
+  // and Enter: Keep.
+  ASSERT_TRUE(d->Press(journey::kDown));
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  // The camera's message, another window of the media application's over
+  // the camera.
+  uint32_t message = 0;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        message = d->Foreground();
+        return message && message != camera && message != media_ &&
+               d->WindowProgram(message) == d->WindowProgram(media_);
+      },
+      8000))
+      << "no message in front (" << d->WindowClass(d->Foreground()) << ")\n"
+      << d->Log();
+  d->WaitIdle();
+  const std::string shown = Snap("full_card_message");
+  // A dialog of the kit's, shown.
+  EXPECT_EQ(d->WindowClass(message), "#32770");
+  const std::vector<std::string> info = d->Ask({"win_info", std::to_string(message)});
+  EXPECT_TRUE(info.size() >= 7 && info[6] == "1") << "the message is hidden";
+  // At its picture's size (220 x 160), in the screen's middle (the
+  // device's picture pack lacked the dialogs' pictures: a 1 x 1 dialog no
+  // one could see held the camera).
+  ASSERT_GE(info.size(), 6u);
+  EXPECT_EQ(info[5], "10 80 230 240");
+  {
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565(shown, &px, &w, &h));
+    int32_t ground = 0, ink = 0;
+    for (int32_t y = 80; y < 240 && y < h; ++y)
+      for (int32_t x = 10; x < 230 && x < w; ++x)
+        ground += px[size_t(y) * w + x] == To565(0x9DB4CC);
+    // The body's text, dark on the dialog's ground.
+    for (int32_t y = 140; y < 190 && y < h; ++y)
+      for (int32_t x = 20; x < 220 && x < w; ++x) {
+        const uint16_t p = px[size_t(y) * w + x];
+        ink += (p >> 11) < 6 && ((p >> 5) & 63) < 12 && (p & 31) < 6;
+      }
+    EXPECT_GT(ground, 220 * 160 / 2);
+    EXPECT_GT(ink, 30) << "no text in the message";
+  }
+  // Nothing of the photo on the card, nothing in the catalogue.
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(SqlRows(db, count), rowsBefore);
+  // Its button (lower right) closes it: the camera's preview is in front
+  // again; with room on the card Escape closes the camera, and Escape the
+  // main menu.
+  ASSERT_TRUE(d->Tap(177, 213));
+  EXPECT_TRUE(d->WaitFor([&] { return d->Foreground() == camera; }, 5000))
+      << d->WindowClass(d->Foreground());
+  ASSERT_TRUE(d->AskOk({"card", "room"}));
+  d->WaitIdle();
+  Snap("full_card_preview");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(MediaInFront(5000)) << d->WindowClass(d->Foreground());
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(SqlRows(db, count), rowsBefore);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
 }
 
 // The shell formats the card (Settings, Memory, Format SD Card, OK): the

@@ -1,7 +1,12 @@
 // The host's tag store: songs' and clips' tags through the player
 // component's media information, single values from the store, the clip
-// rating, and audiobooks without their library.
+// rating, and audiobooks without their library and through it.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "areadylb/areadylb.h"
 
 #include "sonapix/mediatags.h"
 #include "sonapixfixture.h"
@@ -119,6 +124,68 @@ TEST_F(MediaTagsTest, AnAudiobookWithoutItsLibraryLeavesTheSongsTagsInPlace) {
   ASSERT_EQ(ReadMediaTags(u"\\a\\song.mp3"), 0);
   EXPECT_EQ(ReadMediaTags(u"\\a\\book.aa"), 1);
   EXPECT_EQ(Text(0xDC44), u"Song");
+}
+
+// A book of the audiobook library's container: the 64-byte header, no
+// sections, a second of silence and the text block (title, author,
+// narrator, rights).
+std::string TagBookFile(uint32_t durationMs) {
+  std::string b;
+  auto le = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF);
+  };
+  const std::string texts =
+      std::string("Long Walk") + '\0' + "Ann Author" + '\0' + "Reader" + '\0' + "(c) Us" + '\0';
+  const uint32_t payload = 16000, textAt = kBookHeaderBytes;
+  le(kBookMagic), le(1), le(kBookHeaderBytes), le(kBookFormatPcm), le(8000), le(128000);
+  le(durationMs), le(0), le(0), le(0), le(0);
+  le(textAt + uint32_t(texts.size())), le(payload), le(textAt), le(uint32_t(texts.size())), le(0);
+  b += texts;
+  b += std::string(payload, '\0');
+  return b;
+}
+
+// With the device's audiobook library "AReadyLB.dll" beside the program:
+// the record it fills is what the answers come from, at their byte
+// offsets (the title, the author as artist, the narrator as album, the
+// rights, the duration in ms), and the library stays loaded for the texts
+// read after.
+TEST_F(MediaTagsTest, AnAudiobooksTagsComeFromItsLibrary) {
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(SONAPIX_BIN) / "AReadyLB.dll";
+  if (!fs::exists(built)) GTEST_SKIP() << "the build has no AReadyLB.dll";
+  const fs::path system = root_->path() / "system";
+  fs::create_directories(system);
+  fs::copy_file(built, system / "AReadyLB.dll");
+  ce::set_system_dir(system.string());
+  std::ofstream(root_->path() / "SDMMC" / "walk.aa", std::ios::binary) << TagBookFile(3723000);
+  player_.title = "Song";
+  ASSERT_EQ(ReadMediaTags(u"\\SDMMC\\walk.aa"), 0);
+  auto text8 = [](uint32_t code) {
+    const void* v = nullptr;
+    int32_t n = -1;
+    GetMediaTag(code, &v, &n);
+    return v ? std::string(static_cast<const char*>(v), size_t(n)) : "(none)";
+  };
+  // The book's name and author, not the author as its name.
+  EXPECT_EQ(text8(0xDC44), "Long Walk");
+  EXPECT_EQ(text8(0xDC46), "Ann Author");
+  EXPECT_EQ(text8(0xDC9A), "Reader");
+  EXPECT_EQ(text8(0xDC4B), "(c) Us");
+  EXPECT_EQ(Number(0xDC89), 3723000);
+  EXPECT_EQ(text8(0xDC8B), "");
+  // Not a book of the container: the library's error, the record cleared.
+  std::ofstream(root_->path() / "SDMMC" / "broken.aa", std::ios::binary) << std::string(64, '\1');
+  EXPECT_EQ(ReadMediaTags(u"\\SDMMC\\broken.aa"), kBookErrMagic);
+  // Songs answer from the player again once the record is cleared.
+  ClearAudiobookTags();
+  ASSERT_EQ(ReadMediaTags(u"\\a\\song.mp3"), 0);
+  EXPECT_EQ(Text(0xDC44), u"Song");
+  // The library the reader kept loaded goes with the test (its own
+  // references only).
+  for (int i = 0; i < 8; ++i)
+    if (HMODULE lib = GetModuleHandleW(u"AReadyLB.dll")) FreeLibrary(lib);
+  ce::set_system_dir(SONAPIX_STUBS);
 }
 
 }  // namespace

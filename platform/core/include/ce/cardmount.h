@@ -30,4 +30,13 @@ DWORD card_mounting_error();
 void set_card_read_only(bool readOnly);
 bool card_read_only();
 
+// A full card (`cectl card full`, undone by `card room` or a card taken
+// out), as one that filled up under its writers: files still open, are
+// created and deleted, and the free space is the store's as before, but
+// every write of data to a file on the card fails with ERROR_DISK_FULL
+// (a C stream: with ENOSPC). Device-wide when the broker runs, else for
+// this process.
+void set_card_full(bool full);
+bool card_full();
+
 }  // namespace ce

@@ -161,6 +161,8 @@ struct Table {
   std::atomic<uint32_t> card_error;
   // 1 while the card is write-protected (`cectl card ro`).
   std::atomic<uint32_t> card_read_only;
+  // 1 while the card is full (`cectl card full`).
+  std::atomic<uint32_t> card_full;
   // Per program: input it took in and has not handled yet (mark_busy), and
   // the device time of work it has due (mark_due), 0 for none.
   std::atomic<int32_t> busy[kProcSlots];

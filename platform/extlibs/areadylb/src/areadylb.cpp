@@ -172,7 +172,10 @@ EXPORT int32_t AudibleAA_GetMetadata_WndCE(const WCHAR* path, AudiobookMetadata*
   if (!text.empty() && !ReadAt(file.f, h.textOffset, text.data(), text.size()))
     return kBookErrHeader;
   size_t at = 0;
+  const size_t titleAt = at;
   CopyText(record->title, sizeof record->title, text, at);
+  at = titleAt;
+  CopyText(record->heading, sizeof record->heading, text, at);
   CopyText(record->author, sizeof record->author, text, at);
   CopyText(record->narrator, sizeof record->narrator, text, at);
   CopyText(record->rights, sizeof record->rights, text, at);

@@ -16,16 +16,19 @@ constexpr uint32_t kBookFormatAdpcm = 0xC010;  // played by the audiobook player
 constexpr uint32_t kBookFormatMedia = 0xC00D;  // played by the media player library
 
 // The metadata record: fields at the byte offsets the players read. The
-// cover pointer stands at 4960 on this 64-bit build; the size word still
-// carries 4964 and serves as the version check.
+// book's title stands twice: at 4 for the lists, and at 132, the first
+// information line, where the media application's tag reader takes a
+// book's name from (the narrator at 324 is its album, the author at 3204
+// its artist). The cover pointer stands at 4960 on this 64-bit build; the
+// size word still carries 4964 and serves as the version check.
 struct AudiobookMetadata {
   uint32_t size;
   char title[128];
-  char author[192];
+  char heading[192];
   char narrator[192];
   char text516[2624];
   char text3140[64];
-  char text3204[64];
+  char author[64];
   char rights[256];
   char text3524[848];
   uint32_t format;
@@ -44,11 +47,11 @@ struct AudiobookMetadata {
   uint8_t* cover;
 };
 static_assert(offsetof(AudiobookMetadata, title) == 4);
-static_assert(offsetof(AudiobookMetadata, author) == 132);
+static_assert(offsetof(AudiobookMetadata, heading) == 132);
 static_assert(offsetof(AudiobookMetadata, narrator) == 324);
 static_assert(offsetof(AudiobookMetadata, text516) == 516);
 static_assert(offsetof(AudiobookMetadata, text3140) == 3140);
-static_assert(offsetof(AudiobookMetadata, text3204) == 3204);
+static_assert(offsetof(AudiobookMetadata, author) == 3204);
 static_assert(offsetof(AudiobookMetadata, rights) == 3268);
 static_assert(offsetof(AudiobookMetadata, text3524) == 3524);
 static_assert(offsetof(AudiobookMetadata, format) == 4372);
