@@ -358,10 +358,13 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
       const ScreenRect box = glyph_box.intersect(only);
       if (!box.empty()) {
         uint8_t* origin = tg.top_row + intptr_t(gy) * tg.stride + intptr_t(gx) * 2;
-        // Every other glyph waits for the end of the line: a glyph's merges
-        // read pixels its neighbour has just stored, and reading what is
-        // still on its way to memory stalls.
-        if ((i & 1) && later_count < kLater)
+        // Glyphs are merged a few apart (every fourth, then the ones
+        // after): a glyph's merges read pixels its neighbours' merges
+        // overlap, and reading what is still on its way to memory stalls.
+        // Only one-colour fonts: every glyph of theirs is one colour, so
+        // the order does not change the pixels; smoothed edges mix with
+        // what lies under them.
+        if (!font.antialias && later_count < kLater)
           later[later_count++] = Later{&g, origin, box.top - gy, box.bottom - gy};
         else
           draw_chunks(origin, tg.stride, g.chunks.data(), g.chunks.size(), solid, box.top - gy,
@@ -402,10 +405,11 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
     }
     pen += dx ? dx[i] : g.advance;
   }
-  // One colour: the order of the merges does not change the pixels.
-  for (size_t k = 0; k < later_count; ++k)
-    draw_chunks(later[k].origin, tg.stride, later[k].g->chunks.data(), later[k].g->chunks.size(),
-                solid, later[k].first, later[k].last);
+  constexpr size_t kApart = 4;
+  for (size_t start = 0; start < kApart; ++start)
+    for (size_t k = start; k < later_count; k += kApart)
+      draw_chunks(later[k].origin, tg.stride, later[k].g->chunks.data(), later[k].g->chunks.size(),
+                  solid, later[k].first, later[k].last);
   if (any) tg.touched(line_box);
 }
 

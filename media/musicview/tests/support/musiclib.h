@@ -177,7 +177,8 @@ class MusicLibrary {
     if (!res || pos < 0 || size_t(pos) >= res->rows.size()) return 2;
     const int32_t id = res->rows[size_t(pos)];
     rec[0] = uint32_t(id);
-    const std::u16string text =
+    // Read in place, as the library copies from its own row.
+    const std::u16string& text =
         res->query[3] == 1 ? lib->records_[id].song.path : lib->groupNames_[id];
     auto* t = reinterpret_cast<char16_t*>(reinterpret_cast<uint8_t*>(rec) + 4);
     const size_t n = std::min<size_t>(text.size(), 63);
