@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "media/medialib.h"
@@ -324,7 +325,8 @@ class MusicLibrary {
   int32_t next_ = 11;
   intptr_t nextResult_ = 500;
   std::vector<int32_t> order_;
-  std::map<int32_t, Record> records_;
+  // Found by id in one step, as the library finds a result's row.
+  std::unordered_map<int32_t, Record> records_;
   std::map<intptr_t, Result> results_;
   std::map<std::pair<uint32_t, std::u16string>, int32_t> groups_;
   std::map<int32_t, std::u16string> groupNames_;
