@@ -113,6 +113,9 @@ void BM_SongListScrolledToTheEndAgainstSqlite(benchmark::State& state) {
       }));
     }
     ratio = Median(kit) / Median(raw);
+    // The first round reads every title from the library; later rounds
+    // find them kept by the list (until it changes).
+    state.counters["first_list_ms"] = kit[0] * 1e3;
     state.counters["list_ms"] = Median(kit) * 1e3;
     state.counters["sqlite_ms"] = Median(raw) * 1e3;
   }

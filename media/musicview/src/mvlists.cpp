@@ -1,5 +1,6 @@
 #include "musicview/mvlists.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "musicview/mvtexts.h"
@@ -42,14 +43,18 @@ int32_t MvListSource::GetText(int32_t index, WCHAR* buffer, int32_t length) {
   if (m_rows == 0) {
     const int32_t id = m_list->GetItemId(index);
     if (id == -1) return 0;
-    // Read on a stack buffer: the list asks for every visible row at every
-    // scroll step.
-    WCHAR value[261] = {};
-    int32_t size = 520;
-    if (!m_list->GetItemValue(id, 1, kMvPropTitle, value, &size)) return 1;
-    value[260] = 0;
-    int32_t n = 0;
-    while (n < length - 1 && value[n]) buffer[n] = value[n], ++n;
+    auto it = m_titles.find(id);
+    if (it == m_titles.end()) {
+      WCHAR value[261];
+      int32_t size = 520;
+      // A failed read shows an empty row and is asked again next time.
+      if (!m_list->GetItemValue(id, 1, kMvPropTitle, value, &size)) return 1;
+      value[260] = 0;
+      it = m_titles.emplace(id, std::u16string(value)).first;
+    }
+    const std::u16string& title = it->second;
+    const size_t n = std::min(title.size(), size_t(length - 1));
+    std::copy_n(title.data(), n, buffer);
     buffer[n] = 0;
     return 1;
   }
@@ -66,6 +71,12 @@ void MvListSource::SetChecked(int32_t index, int32_t on) {
 int32_t MvListSource::IsChecked(int32_t index) { return m_list ? m_list->GetMark(index, 0) : 0; }
 
 void MvListSource::OnResultChanged(CMPtrArray*, int32_t) {
+  m_titles.clear();
   NotifyChanged();
   if (onChanged) onChanged(user);
+}
+
+void MvListSource::OnItem(CMPtrArray*, int32_t index) {
+  m_titles.clear();
+  NotifyItem(index);
 }

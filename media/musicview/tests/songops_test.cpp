@@ -56,6 +56,33 @@ TEST_F(SongOps, TheNowPlayingListBecomesThisListInItsOrder) {
   EXPECT_EQ(MvFillNowPlaying(nowPlaying, list_.get(), 9), -1);
 }
 
+// The list's rows read their titles once; a moved row, a new song and a
+// change notice still show every row's own title.
+TEST_F(SongOps, RowsShowTheirOwnTitlesAfterMovesAndChanges) {
+  MvListSource rows(list_.get(), 0, u"");
+  auto texts = [&] {
+    std::vector<std::u16string> out;
+    for (int32_t i = 0; i < rows.GetCount(); ++i) {
+      WCHAR text[64] = {};
+      EXPECT_EQ(rows.GetText(i, text, 64), 1);
+      out.push_back(text);
+    }
+    return out;
+  };
+  using V = std::vector<std::u16string>;
+  EXPECT_EQ(texts(), (V{u"Alpha", u"Bravo", u"Charlie", u"Delta"}));
+  // Moved without a notice (no current row): the titles follow the rows.
+  ASSERT_EQ(list_->MoveRow(0, 3), 0);
+  EXPECT_EQ(texts(), (V{u"Bravo", u"Charlie", u"Delta", u"Alpha"}));
+  AddSong("Aaron.wav", {u"", u"Aaron", u"A", u"B", u"C", u"2020", 0}, musictest::Wav(3000));
+  ASSERT_TRUE(list_->Open());
+  EXPECT_EQ(texts(), (V{u"Aaron", u"Alpha", u"Bravo", u"Charlie", u"Delta"}));
+  // A short buffer gets the title cut, ended.
+  WCHAR cut[4] = {1, 1, 1, 1};
+  EXPECT_EQ(rows.GetText(3, cut, 4), 1);
+  EXPECT_EQ(std::u16string(cut), u"Cha");
+}
+
 TEST_F(SongOps, DeletingTheSongThatPlaysStopsThePlayerFirst) {
   ASSERT_EQ(binding_->Bind(manager_, nullptr, kControllerMusic), 1);
   CMediaQueryList* nowPlaying = binding_->GetQueryList1();

@@ -12,6 +12,13 @@
 #include <tuple>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "ce/error.h"
 #include "ce/files.h"
 #include "ce/utf.h"
@@ -19,11 +26,97 @@
 
 namespace ce::gdi {
 
+// Sixteen pixels of one glyph row as lane masks (0xFFFF: ink), for glyphs
+// whose coverage is all full or nothing: a row is written with one masked
+// merge and no branch per run.
+constexpr int32_t kChunkLanes = 16;
+struct Chunk {
+  alignas(32) uint16_t mask[kChunkLanes];
+  int16_t x, y;
+};
+
 struct Glyph {
   int32_t left = 0, top = 0, width = 0, rows = 0, advance = 0;
   std::vector<uint8_t> coverage;
-  std::vector<Span> spans;  // the same coverage, for 16-bit targets
+  std::vector<Span> spans;    // the same coverage, for 16-bit targets
+  std::vector<Chunk> chunks;  // and as lane masks, when one-colour
+  int32_t chunk_right = 0;    // the columns the chunks reach past left
 };
+
+void make_chunks(Glyph* g) {
+  for (const Span& sp : g->spans)
+    if (sp.weight != 32) return;
+  for (int32_t y = 0; y < g->rows; ++y) {
+    const uint8_t* row = g->coverage.data() + size_t(y) * g->width;
+    for (int32_t x0 = 0; x0 < g->width; x0 += kChunkLanes) {
+      Chunk c{};
+      bool ink = false;
+      for (int32_t k = 0; k < kChunkLanes && x0 + k < g->width; ++k)
+        if (((uint32_t(row[x0 + k]) * 33) >> 8) == 32) c.mask[k] = 0xFFFF, ink = true;
+      if (!ink) continue;
+      c.x = int16_t(x0), c.y = int16_t(y);
+      g->chunks.push_back(c);
+      g->chunk_right = std::max(g->chunk_right, x0 + kChunkLanes);
+    }
+  }
+}
+
+// Writes a one-colour glyph's chunks with its (0, 0) at origin; the pixels
+// under a chunk's empty lanes are written back as they were. Only the glyph
+// rows from first to last (exclusive) are drawn.
+typedef void (*DrawChunksFn)(uint8_t* origin, int32_t stride, const Chunk* chunks, size_t count,
+                             uint16_t solid, int32_t first, int32_t last);
+
+void draw_chunks_plain(uint8_t* origin, int32_t stride, const Chunk* chunks, size_t count,
+                       uint16_t solid, int32_t first, int32_t last) {
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi16(int16_t(solid));
+  for (size_t i = 0; i < count; ++i) {
+    const Chunk& c = chunks[i];
+    if (c.y < first || c.y >= last) continue;
+    auto* p = reinterpret_cast<__m128i*>(origin + intptr_t(c.y) * stride + intptr_t(c.x) * 2);
+    for (int32_t half = 0; half < 2; ++half) {
+      const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(c.mask) + half);
+      const __m128i v = _mm_loadu_si128(p + half);
+      _mm_storeu_si128(p + half, _mm_or_si128(_mm_and_si128(m, colour), _mm_andnot_si128(m, v)));
+    }
+  }
+#else
+  for (size_t i = 0; i < count; ++i) {
+    const Chunk& c = chunks[i];
+    if (c.y < first || c.y >= last) continue;
+    auto* p = reinterpret_cast<uint16_t*>(origin + intptr_t(c.y) * stride) + c.x;
+    for (int32_t k = 0; k < kChunkLanes; ++k)
+      p[k] = uint16_t((p[k] & ~c.mask[k]) | (solid & c.mask[k]));
+  }
+#endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same sixteen lanes at once, where the processor has the wide merges.
+__attribute__((target("avx2"))) void draw_chunks_wide(uint8_t* origin, int32_t stride,
+                                                      const Chunk* chunks, size_t count,
+                                                      uint16_t solid, int32_t first, int32_t last) {
+  const __m256i colour = _mm256_set1_epi16(int16_t(solid));
+  for (size_t i = 0; i < count; ++i) {
+    const Chunk& c = chunks[i];
+    if (c.y < first || c.y >= last) continue;
+    auto* p = reinterpret_cast<__m256i*>(origin + intptr_t(c.y) * stride + intptr_t(c.x) * 2);
+    const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(c.mask));
+    const __m256i v = _mm256_loadu_si256(p);
+    _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(m, colour), _mm256_andnot_si256(m, v)));
+  }
+}
+
+DrawChunksFn pick_draw_chunks() {
+  __builtin_cpu_init();  // may run before the library's own start-up
+  return __builtin_cpu_supports("avx2") ? &draw_chunks_wide : &draw_chunks_plain;
+}
+#else
+DrawChunksFn pick_draw_chunks() { return &draw_chunks_plain; }
+#endif
+
+const DrawChunksFn draw_chunks = pick_draw_chunks();
 
 void make_spans(Glyph* g) {
   for (int32_t y = 0; y < g->rows; ++y) {
@@ -85,6 +178,7 @@ struct Font {
         }
       }
       make_spans(&g);
+      make_chunks(&g);
     }
     const Glyph& kept = glyphs.emplace(c, std::move(g)).first->second;  // nodes never move
     if (c < 256) latin[c] = &kept;
@@ -246,10 +340,43 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
   const bool plain = tg.bpp == 16 && tg.clip.rects().size() == 1;
   const ScreenRect only = plain ? tg.clip.rects()[0] : ScreenRect{};
   const uint16_t solid = rgb_to_565((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  struct Later {
+    const Glyph* g;
+    uint8_t* origin;
+    int32_t first, last;
+  };
+  constexpr size_t kLater = 64;
+  Later later[kLater];
+  size_t later_count = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const Glyph& g = font.glyph(text[i]);
     int32_t gx = pen + g.left, gy = baseline - g.top;
     ScreenRect glyph_box{gx, gy, gx + g.width, gy + g.rows};
+    if (plain && !g.chunks.empty() && gx >= only.left && gx + g.chunk_right <= only.right) {
+      // A one-colour glyph across the row: its chunks, cut to the rows
+      // inside (chunks may reach past its box, but stay inside here).
+      const ScreenRect box = glyph_box.intersect(only);
+      if (!box.empty()) {
+        uint8_t* origin = tg.top_row + intptr_t(gy) * tg.stride + intptr_t(gx) * 2;
+        // Glyphs are merged a few apart (every fourth, then the ones
+        // after): a glyph's merges read pixels its neighbours' merges
+        // overlap, and reading what is still on its way to memory stalls.
+        // Only one-colour fonts: every glyph of theirs is one colour, so
+        // the order does not change the pixels; smoothed edges mix with
+        // what lies under them.
+        if (!font.antialias && later_count < kLater)
+          later[later_count++] = Later{&g, origin, box.top - gy, box.bottom - gy};
+        else
+          draw_chunks(origin, tg.stride, g.chunks.data(), g.chunks.size(), solid, box.top - gy,
+                      box.bottom - gy);
+        if (!any) line_box = box;
+        line_box = {std::min(line_box.left, box.left), std::min(line_box.top, box.top),
+                    std::max(line_box.right, box.right), std::max(line_box.bottom, box.bottom)};
+        any = true;
+      }
+      pen += dx ? dx[i] : g.advance;
+      continue;
+    }
     if (plain && gx >= only.left && gy >= only.top && glyph_box.right <= only.right &&
         glyph_box.bottom <= only.bottom) {
       if (!glyph_box.empty()) {
@@ -278,6 +405,11 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
     }
     pen += dx ? dx[i] : g.advance;
   }
+  constexpr size_t kApart = 4;
+  for (size_t start = 0; start < kApart; ++start)
+    for (size_t k = start; k < later_count; k += kApart)
+      draw_chunks(later[k].origin, tg.stride, later[k].g->chunks.data(), later[k].g->chunks.size(),
+                  solid, later[k].first, later[k].last);
   if (any) tg.touched(line_box);
 }
 

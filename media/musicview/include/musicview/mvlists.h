@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "media/medialibclient.h"
 #include "media/translist.h"
@@ -46,7 +47,7 @@ class MvListSource : public TransListSource, public IMediaQueryListener {
   void SetChecked(int32_t index, int32_t on) override;
   int32_t IsChecked(int32_t index) override;
   void OnResultChanged(CMPtrArray*, int32_t) override;
-  void OnItem(CMPtrArray*, int32_t index) override { NotifyItem(index); }
+  void OnItem(CMPtrArray*, int32_t index) override;
   // Called after every change of the list (the windows follow it).
   void (*onChanged)(void* user) = nullptr;
   void* user = nullptr;
@@ -55,4 +56,8 @@ class MvListSource : public TransListSource, public IMediaQueryListener {
   PvMediaQueryList* m_list;
   int32_t m_rows;
   std::u16string m_unknown;
+  // Song titles by record id, read once while the list stays as it is: a
+  // scroll step asks for every visible row, and the library finds a
+  // record's values by a search of its rows. Dropped at every change.
+  std::unordered_map<int32_t, std::u16string> m_titles;
 };

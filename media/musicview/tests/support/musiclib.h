@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "media/medialib.h"
@@ -177,7 +178,8 @@ class MusicLibrary {
     if (!res || pos < 0 || size_t(pos) >= res->rows.size()) return 2;
     const int32_t id = res->rows[size_t(pos)];
     rec[0] = uint32_t(id);
-    const std::u16string text =
+    // Read in place, as the library copies from its own row.
+    const std::u16string& text =
         res->query[3] == 1 ? lib->records_[id].song.path : lib->groupNames_[id];
     auto* t = reinterpret_cast<char16_t*>(reinterpret_cast<uint8_t*>(rec) + 4);
     const size_t n = std::min<size_t>(text.size(), 63);
@@ -323,7 +325,8 @@ class MusicLibrary {
   int32_t next_ = 11;
   intptr_t nextResult_ = 500;
   std::vector<int32_t> order_;
-  std::map<int32_t, Record> records_;
+  // Found by id in one step, as the library finds a result's row.
+  std::unordered_map<int32_t, Record> records_;
   std::map<intptr_t, Result> results_;
   std::map<std::pair<uint32_t, std::u16string>, int32_t> groups_;
   std::map<int32_t, std::u16string> groupNames_;
