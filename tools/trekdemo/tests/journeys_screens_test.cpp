@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ce/framebuffer.h"
 #include "journey.h"
 #include "journeyfixture.h"
 #include "trekdemo/marine.h"
@@ -348,6 +350,75 @@ TEST_F(PagesJourney, AnEmptyListSaysSoReadably) {
   const auto [dark, light] = GreysUnder(*d->Texts().Find("No Geocaches Found"));
   EXPECT_GT(light, 180) << "its light ground";
   EXPECT_LT(dark, 100) << "its letters";
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// Go To -> Waypoint: the list's sort choice "by: Nearest" in light
+// letters on the dark page above the rows.
+TEST_F(PagesJourney, TheSortChoiceStandsOutFromTheDarkPage) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Waypoint")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Waypoint"));
+  ASSERT_TRUE(Shows("by: Nearest")) << d->Texts().Dump();
+  d->Wait(500);
+  const auto [dark, light] = GreysUnder(*d->Texts().Find("by: Nearest"));
+  EXPECT_GT(light, 180) << "its letters";
+  EXPECT_LT(dark, 100) << "the dark page";
+  d->Snap("sort_choice");
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// The factory calibration screen (opened as the screen atlas opens it:
+// only the service menus lead there): Start and Cancel stand right of
+// their faces' tick and arrow, and every pixel of those icons is on the
+// screen as the artwork has it.
+TEST_F(PagesJourney, TheFactoryCalibrationsWordsStandBesideTheirButtonsIcons) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  ASSERT_NE(bin, nullptr);
+  const std::vector<std::string> reg = d->Ask({"msg_register", "TrekOpenScreen"});
+  ASSERT_TRUE(reg.size() == 2 && reg[0] == "ok");
+  d->Ask({"msg_post", "65535", reg[1], "13", "1"});
+  ASSERT_TRUE(TopIs("UiKitWindow#13")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Cancel")) << d->Texts().Dump();
+  d->Wait(500);
+  auto grey = [](uint16_t p) {
+    const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+    return (299 * r + 587 * g + 114 * b) / 1000;
+  };
+  struct Button {
+    const char* word;
+    int32_t left, top;
+    int face;
+  };
+  // The buttons' corners and faces as the layout gives them.
+  for (const Button& b : {Button{"Start", 23, 285, 150}, Button{"Cancel", 125, 285, 928}}) {
+    std::vector<uint16_t> art;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565(std::string(bin) + "/art/app/" + std::to_string(b.face) + ".png",
+                                 &art, &w, &h));
+    // The icon: the face's pixels far from the plain face of their row
+    // (its middle column), left of the middle.
+    int icon = 0, kept = 0, right = -1;
+    // Inside the face's rounded frame.
+    for (int32_t y = 5; y < std::min<int32_t>(h, 30) - 5; ++y)
+      for (int32_t x = 5; x < w / 3; ++x) {
+        const uint16_t p = art[size_t(y) * w + x];
+        if (std::abs(grey(p) - grey(art[size_t(y) * w + w / 2])) < 90) continue;
+        ++icon;
+        right = std::max(right, x);
+        kept += std::abs(grey(d->Pixel(b.left + x, b.top + y)) - grey(p)) < 40;
+      }
+    ASSERT_GT(icon, 10) << b.word << ": its face has an icon";
+    EXPECT_EQ(kept, icon) << b.word << ": a letter stands on the icon";
+    const Journal j = d->Texts();
+    const Text* t = j.Find(b.word);
+    ASSERT_NE(t, nullptr) << b.word;
+    EXPECT_GT(t->left, b.left + right) << b.word << " begins right of its icon";
+    const auto [dark, light] = GreysUnder(*t);
+    EXPECT_GT(light - dark, 100) << b.word << ": greys " << dark << " to " << light;
+  }
+  d->Snap("factory_calibration");
   ASSERT_TRUE(d->BackToMap());
 }
 
