@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ce/framebuffer.h"
 #include "journey.h"
 #include "journeyfixture.h"
 #include "trekdemo/marine.h"
@@ -46,8 +48,43 @@ class ScreensJourney : public journey::Fixture {
     d->Hold(journey::kMenu, 2500);
     return TopIs(kMainMenu);
   }
+  // The compass page's hidden service menu (screen 55): the arrows
+  // up, down, up, down, left, right on the compass.
+  bool ServiceMenu() {
+    if (!d->BackToMap()) return false;
+    // The map's pages in turn: the compass is the fourth. (The compass
+    // draws on its own tick: a key there may not settle at once.)
+    for (int i = 0; i < 4; ++i) d->Press(journey::kPage);
+    if (!TopIs("UiKitWindow#6")) {
+      ADD_FAILURE() << "not on the compass";
+      return false;
+    }
+    // The compass keeps its progress through the sequences between visits:
+    // Right twice starts both afresh.
+    for (int attempt = 0; attempt < 2 && !d->Texts().Has("Start Record PVT"); ++attempt)
+      for (uint32_t vk : {journey::kRight, journey::kRight, journey::kUp, journey::kDown,
+                          journey::kUp, journey::kDown, journey::kLeft, journey::kRight})
+        d->Press(vk);
+    if (!Shows("Start Record PVT")) return false;
+    return TopIs("UiKitWindow#55");
+  }
   bool ViewItem(const std::string& item) {
     return MainMenu() && TapText("View") && Shows(item) && TapText(item);
+  }
+  // The darkest and the lightest grey under a text's rectangle, sampled
+  // along three rows through its letters (0 black, 255 white).
+  std::pair<int, int> GreysUnder(const Text& t) {
+    int dark = 255, light = 0;
+    for (int32_t y : {t.top + (t.bottom - t.top) / 3, (t.top + t.bottom) / 2,
+                      t.top + 2 * (t.bottom - t.top) / 3})
+      for (int32_t x = t.left; x <= t.right; ++x) {
+        const uint16_t p = d->Pixel(x, y);
+        const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+        const int grey = (299 * r + 587 * g + 114 * b) / 1000;
+        dark = std::min(dark, grey);
+        light = std::max(light, grey);
+      }
+    return {dark, light};
   }
   // Every text of `want` is on the screen, each inside the screen and
   // none on another (the reader sees each whole).
@@ -200,21 +237,6 @@ class PagesJourney : public ScreensJourney {
                                   << t.left << "," << t.top << "-" << t.right << "," << t.bottom;
     }
   }
-  // The darkest and the lightest grey under a text's rectangle, sampled
-  // along three rows through its letters (0 black, 255 white).
-  std::pair<int, int> GreysUnder(const Text& t) {
-    int dark = 255, light = 0;
-    for (int32_t y : {t.top + (t.bottom - t.top) / 3, (t.top + t.bottom) / 2,
-                      t.top + 2 * (t.bottom - t.top) / 3})
-      for (int32_t x = t.left; x <= t.right; ++x) {
-        const uint16_t p = d->Pixel(x, y);
-        const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
-        const int grey = (299 * r + 587 * g + 114 * b) / 1000;
-        dark = std::min(dark, grey);
-        light = std::max(light, grey);
-      }
-    return {dark, light};
-  }
 };
 
 // The page key's pages from the map (Current Location's trip values, the
@@ -351,6 +373,99 @@ TEST_F(PagesJourney, AnEmptyListSaysSoReadably) {
   ASSERT_TRUE(d->BackToMap());
 }
 
+// Go To -> Waypoint: the list's sort choice "by: Nearest" in light
+// letters on the dark page above the rows.
+TEST_F(PagesJourney, TheSortChoiceStandsOutFromTheDarkPage) {
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("Go To"));
+  ASSERT_TRUE(Shows("Waypoint")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Waypoint"));
+  ASSERT_TRUE(Shows("by: Nearest")) << d->Texts().Dump();
+  d->Wait(500);
+  const auto [dark, light] = GreysUnder(*d->Texts().Find("by: Nearest"));
+  EXPECT_GT(light, 180) << "its letters";
+  EXPECT_LT(dark, 100) << "the dark page";
+  d->Snap("sort_choice");
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// The compass page's service menu and the screens it opens. A suite of
+// its own: once the compass has been shown (PagesJourney's round of the
+// map's pages) it no longer answers the sequence in the same boot.
+class ServiceMenuJourney : public ScreensJourney {};
+
+// The compass page's service menu. Set GPS Position: the custom position
+// page with its position and options groups, their captions dark on the
+// light boxes. Compass factory calibration: Start and Cancel stand right
+// of their faces' tick and arrow, and every pixel of those icons is on
+// the screen as the artwork has it. (One visit: in a boot the compass
+// answers the sequence on its first showing only, as yet.)
+TEST_F(ServiceMenuJourney, TheServiceMenusScreensReadAsLaidOut) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  ASSERT_NE(bin, nullptr);
+  ASSERT_TRUE(ServiceMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Set GPS Position")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Set GPS Position"));
+  ASSERT_TRUE(TopIs("UiKitWindow#56")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("POSITION")) << d->Texts().Dump();
+  d->Wait(500);
+  ExpectReadable({"Set GPS Position", "POSITION", "LAT", "LONG", "OPTIONS", "Point on Map",
+                  "Enable Custom Position"});
+  const Journal j = d->Texts();
+  EXPECT_TRUE(j.Has("° N", true) && j.Has("° E", true)) << "the position\n" << j.Dump();
+  for (const char* caption : {"POSITION", "OPTIONS", "LAT", "LONG"}) {
+    const auto [dark, light] = GreysUnder(*j.Find(caption));
+    EXPECT_GT(light - dark, 100) << caption << ": greys " << dark << " to " << light;
+  }
+  d->Snap("custom_position");
+  // Back on the service menu.
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(TopIs("UiKitWindow#55")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Compass factory calibration")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Compass factory calibration"));
+  ASSERT_TRUE(TopIs("UiKitWindow#13")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Cancel")) << d->Texts().Dump();
+  d->Wait(500);
+  auto grey = [](uint16_t p) {
+    const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+    return (299 * r + 587 * g + 114 * b) / 1000;
+  };
+  struct Button {
+    const char* word;
+    int32_t left, top;
+    int face;
+  };
+  // The buttons' corners and faces as the layout gives them.
+  for (const Button& b : {Button{"Start", 23, 285, 150}, Button{"Cancel", 125, 285, 928}}) {
+    std::vector<uint16_t> art;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565(std::string(bin) + "/art/app/" + std::to_string(b.face) + ".png",
+                                 &art, &w, &h));
+    // The icon: the face's pixels far from the plain face of their row
+    // (its middle column), left of the middle.
+    int icon = 0, kept = 0, right = -1;
+    // Inside the face's rounded frame.
+    for (int32_t y = 5; y < std::min<int32_t>(h, 30) - 5; ++y)
+      for (int32_t x = 5; x < w / 3; ++x) {
+        const uint16_t p = art[size_t(y) * w + x];
+        if (std::abs(grey(p) - grey(art[size_t(y) * w + w / 2])) < 90) continue;
+        ++icon;
+        right = std::max(right, x);
+        kept += std::abs(grey(d->Pixel(b.left + x, b.top + y)) - grey(p)) < 40;
+      }
+    ASSERT_GT(icon, 10) << b.word << ": its face has an icon";
+    EXPECT_EQ(kept, icon) << b.word << ": a letter stands on the icon";
+    const Journal j = d->Texts();
+    const Text* t = j.Find(b.word);
+    ASSERT_NE(t, nullptr) << b.word;
+    EXPECT_GT(t->left, b.left + right) << b.word << " begins right of its icon";
+    const auto [dark, light] = GreysUnder(*t);
+    EXPECT_GT(light - dark, 100) << b.word << ": greys " << dark << " to " << light;
+  }
+  d->Snap("factory_calibration");
+  ASSERT_TRUE(d->BackToMap());
+}
+
 class ShellScreensJourney : public ScreensJourney {};
 
 // Settings -> Volume & Brightness: the shell's screen with both captions;
@@ -402,6 +517,44 @@ TEST_F(ShellScreensJourney, MediaWithoutTheMediaApplicationKeepsTheViewMenu) {
   EXPECT_EQ(Top(d->Texts()), view) << d->Texts().Dump();
   EXPECT_TRUE(d->TrekmoorInFront());
   ExpectReadable({"Media", "Maps", "Tracks", "Settings", "Profiles", "Local Info"});
+}
+
+// Settings -> Diagnostics -> Keypad Test: the shell's test names the key
+// to press on its light prompt, the keys' buttons around it; Up moves it
+// to the next key, Escape twice ends the test and Escape on Diagnostics
+// hands the keys back to Trekmoor.
+TEST_F(ShellScreensJourney, TheKeypadTestNamesTheKeyToPressReadably) {
+  ASSERT_TRUE(ViewItem("Settings"));
+  ASSERT_TRUE(Shows("Diagnostics")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Diagnostics"));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000));
+  ASSERT_TRUE(Shows("Keypad Test", 3000, kShell)) << d->Texts(kShell).Dump();
+  ASSERT_TRUE(TapText("Keypad Test", kShell));
+  ASSERT_TRUE(Shows("Press Up", 3000, kShell)) << d->Texts(kShell).Dump();
+  d->Wait(500);
+  ExpectReadable({"Keypad Test", "Press Up", "Up", "Down", "Left", "Right", "Center"}, kShell);
+  const Journal j = d->Texts(kShell);
+  const auto [dark, light] = GreysUnder(*j.Find("Press Up"));
+  EXPECT_GT(light - dark, 100) << "Press Up: greys " << dark << " to " << light;
+  d->Snap("keypad_test");
+  ASSERT_TRUE(d->Press(journey::kUp));
+  EXPECT_TRUE(d->WaitFor(
+      [&] {
+        const Journal k = d->Texts(kShell);
+        return !k.Has("Press Up") && k.Has("Press ", true);
+      },
+      3000))
+      << d->Texts(kShell).Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return !d->Texts(kShell).Has("Press ", true); }, 3000))
+      << d->Texts(kShell).Dump();
+  for (int i = 0; i < 3 && !d->TrekmoorInFront(); ++i) {
+    ASSERT_TRUE(d->Press(journey::kEscape));
+    d->WaitFor([&] { return d->TrekmoorInFront(); }, 2000);
+  }
+  EXPECT_TRUE(d->TrekmoorInFront());
+  ASSERT_TRUE(d->BackToMap());
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ class CIconText : public PegPrompt {
   // Colour 0 keeps the text colour.
   void SetCaptionLook(uint32_t font, int16_t x, int16_t y, BYTE colour);
   void SetTextInset(int16_t pixels) { m_inset = pixels; }
+  int16_t TextInset() const { return m_inset; }
+  // The caption's font (0 the default font) and its left offset.
+  uint32_t CaptionFont() const { return m_captionFont; }
+  int16_t CaptionX() const { return m_captionX; }
   void SetTextYOffset(int16_t pixels) { m_textY = pixels; }
 
  private:

@@ -59,7 +59,25 @@ CSensorStatisticsScreen::~CSensorStatisticsScreen() {
   }
 }
 
-bool CSensorStatisticsScreen::Initialize() { return Node() != nullptr && LoadChildren(); }
+bool CSensorStatisticsScreen::Initialize() {
+  if (Node() == nullptr || !LoadChildren()) return false;
+  // The table's rows are laid out 14 pixels apart, each cell a pixel
+  // taller, and its font is 14 high with a blank row of leading: a cell
+  // ending a row above the next one's top draws its text clipped to its
+  // own row, never on the next.
+  for (PegThing* c = First(); c; c = c->Next()) {
+    if (dynamic_cast<PegPrompt*>(c) == nullptr) continue;
+    PegRect r = c->Rect();
+    for (PegThing* o = First(); o; o = o->Next())
+      if (o != c && dynamic_cast<PegPrompt*>(o) && o->Rect().top == r.bottom &&
+          o->Rect().left < r.right && r.left < o->Rect().right) {
+        r.bottom = static_cast<SHORT>(r.bottom - 1);
+        c->Resize(r);
+        break;
+      }
+  }
+  return true;
+}
 
 void CSensorStatisticsScreen::Draw() {
   if (IsVisible() && !m_busy) CBaseControl::Draw();

@@ -9,6 +9,8 @@
 #include "navcommon/displayformat.h"
 #include "navcommon/usersettings.h"
 #include "peg/pegmessage.h"
+#include "peg/pegresource.h"
+#include "peg/pegscreen.h"
 #include "peg/pegstring.h"
 #include "tidescreens/tidescreens.h"
 #include "ui/dropdown.h"
@@ -94,6 +96,32 @@ void CTideStationScreen::SetEvent(uint16_t id, const std::u16string& time,
     t->SetCaption(time.c_str());
     t->SetStyle(t->Style() | kPegStyleCopyText);
     t->DataSet(date.c_str());
+    // The date follows the time as the caption's font measures it (a
+    // blank between), never on it: the layout's offsets suit a narrower
+    // font.
+    LaidDate& laid = m_laidDate[id == kHigh ? 0 : 1];
+    if (!laid.kept) laid = {true, t->Style(), t->TextInset()};
+    t->SetStyle(laid.style);
+    t->SetTextInset(laid.inset);
+    if (PegScreen* s = t->Screen()) {
+      const PegFont* f = t->CaptionFont() ? PegGetFont(t->CaptionFont()) : PegDefaultFont();
+      std::u16string after = time;
+      if (after.empty() || after.back() != u' ') after += u' ';
+      const int end = t->Rect().left + t->CaptionX() +
+                      s->TextWidth(reinterpret_cast<const WCHAR*>(after.c_str()), f);
+      const int width = s->TextWidth(reinterpret_cast<const WCHAR*>(date.c_str()), t->Font());
+      const PegRect area = t->GetTextArea();
+      int x = area.left + (area.right - area.left - width + 1) / 2;
+      if (laid.style & kPegTextLeft)
+        x = area.left;
+      else if (laid.style & kPegTextRight)
+        x = area.right - width;
+      if (end > x) {
+        t->SetStyle((laid.style & ~static_cast<DWORD>(kPegTextRight)) | kPegTextLeft);
+        t->SetTextInset(0);
+        t->SetTextInset(static_cast<int16_t>(end - t->GetTextArea().left));
+      }
+    }
     t->Invalidate();
   }
 }

@@ -26,6 +26,7 @@
 #include "navcommon/usersettings.h"
 #include "navscreens/navmenus.h"
 #include "peg/pegkit.h"
+#include "peg/pegscreen.h"
 #include "tidefixture.h"
 #include "tidescreens/tidescreens.h"
 #include "ui/calendar.h"
@@ -379,6 +380,21 @@ TEST_F(TideScreens, TwelveHourTimesAndTheFirstDayOfTheEngine) {
   at.wHour = static_cast<WORD>(std::stoi(std::string(high.begin(), high.begin() + 2)));
   at.wMinute = static_cast<WORD>(std::stoi(std::string(high.begin() + 3, high.end())));
   EXPECT_EQ(Event(8), tidetext::EventTime(at, 0) + u"|13.07.16");
+  // Each date stands right of its time, the twelve-hour times being
+  // wider in the device's font than the layout's offsets allow for (as
+  // drawn since the day was picked).
+  for (WORD id : {WORD{8}, WORD{11}}) {
+    auto* field = dynamic_cast<CIconText*>(Find(45, id));
+    ASSERT_NE(field, nullptr);
+    PegRect time{}, date{};
+    for (const PegTextRecord& r : PegThing::Screen()->TextJournal()) {
+      if (r.text == field->Caption()) time = r.rect;
+      if (r.text == std::u16string(field->DataGet())) date = r.rect;
+    }
+    ASSERT_LT(time.left, time.right) << id;
+    ASSERT_LT(date.left, date.right) << id;
+    EXPECT_GT(date.left, time.right) << id;
+  }
   Host::Script("snap tides45_twelvehour");
 
   // 2000-02-01 is the engine's first day: a step back stays on it.

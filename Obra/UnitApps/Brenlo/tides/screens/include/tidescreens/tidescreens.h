@@ -59,6 +59,12 @@ class CTideStationScreen : public CBaseControl {
   CDropDownList* m_selector = nullptr;
   CDateSelection* m_selection = nullptr;
   int32_t m_timeFormat = 0;
+  // The event fields' date placing as laid out (High, Low).
+  struct LaidDate {
+    bool kept = false;
+    DWORD style = 0;
+    int16_t inset = 0;
+  } m_laidDate[2];
 };
 
 class CCurrentTableScreen : public CBaseControl {
