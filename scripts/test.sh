@@ -60,9 +60,13 @@ if [ -n "$tests_tmp" ]; then trap 'rm -rf "$tests_tmp"' EXIT; fi
 # A failed case runs once more, and the first failure's output stays in the
 # log; a case that passed only on its second run is named, so a flaky test
 # shows instead of hiding behind the rerun.
+# Most cases wait on sockets, child programs or the clock more than they
+# compute: on a few cores twice as many run at once as there are cores.
+cores=$(nproc)
+jobs=${TREK_TEST_JOBS:-$((cores <= 4 ? 2 * cores : cores))}
 set +e
 trek_timer_start
-ctest --output-on-failure -j "$(nproc)" --timeout 240 "$@"
+ctest --output-on-failure -j "$jobs" --timeout 240 "$@"
 first=$?
 trek_timer_report tests
 set -e
@@ -86,7 +90,7 @@ fi
 if [ $# -eq 0 ]; then
   # One seed by default, so a run is repeatable; TREK_SHUFFLE_SEED picks another.
   trek_timer_start
-  perl "$ROOT/scripts/whole-programs.pl" "$PWD" "$(nproc)" "${TREK_SHUFFLE_SEED:-1}"
+  perl "$ROOT/scripts/whole-programs.pl" "$PWD" "$jobs" "${TREK_SHUFFLE_SEED:-1}"
   trek_timer_report "whole programs"
 fi
 trek_timer_summary

@@ -160,10 +160,25 @@ bool CBrenloAlarms::WaitRegistered() {
   return WaitForSingleObject(m_hEvent, kGraceWait) == WAIT_OBJECT_0;
 }
 
+uint64_t CBrenloAlarms::Deliveries() const {
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_nDeliveries;
+}
+
+bool CBrenloAlarms::WaitDeliveries(uint64_t from, uint64_t count) {
+  for (;;) {
+    if (Deliveries() - from >= count) return true;
+    if (WaitForSingleObject(m_hEvent, kConfirmWait) != WAIT_OBJECT_0 &&
+        WaitForSingleObject(m_hEvent, kGraceWait) != WAIT_OBJECT_0)
+      return Deliveries() - from >= count;
+  }
+}
+
 bool CBrenloAlarms::SendAndWait(ovnAlarmCommand_t& command) {
   std::lock_guard<std::recursive_mutex> sending(m_sendLock);
   ResetEvent(m_hEvent);
-  return Send(command) && WaitRegistered();
+  const uint64_t from = Deliveries();
+  return Send(command) && WaitDeliveries(from, 1);
 }
 
 bool CBrenloAlarms::ReadRegistered(ovnRegisteredAlarms_t& out) {
@@ -204,14 +219,15 @@ std::vector<int32_t> CBrenloAlarms::AddAlarms(
     rest.swap(later);
     if (round.empty()) break;
     ResetEvent(m_hEvent);
-    bool sent = false;
+    const uint64_t from = Deliveries();
+    uint64_t sent = 0;
     for (const size_t i : round) {
       ovnAlarmCommand_t command;
       command.m_nAction = ALARM_ACTION_ADD;
       command.SetAlarm(owned[i].get());
-      if (Send(command)) sent = true;
+      if (Send(command)) ++sent;
     }
-    const bool confirmed = sent && WaitRegistered();
+    const bool confirmed = sent != 0 && WaitRegistered();
     // The component registered each under its next id: the highest id whose
     // alarm carries the name and that the glue has not filed yet. The
     // confirmation is any publication of the registered list, which another
@@ -242,6 +258,9 @@ std::vector<int32_t> CBrenloAlarms::AddAlarms(
       if (waiting.empty() || (!confirmed && wait > 0)) break;
       if (WaitForSingleObject(m_hEvent, kConfirmWait) != WAIT_OBJECT_0) break;
     }
+    // Each registered add publishes once: the ones the names did not need
+    // are taken here, not by the next command's wait.
+    if (confirmed) WaitDeliveries(from, round.size() - waiting.size());
   }
   return ids;
 }
@@ -487,22 +506,10 @@ int32_t CBrenloAlarms::DisableAlarm(const WCHAR* name) {
     command.m_nAlarmID = id;
     std::lock_guard<std::recursive_mutex> sending(m_sendLock);
     ResetEvent(m_hEvent);
-    // Already off: the component publishes nothing for it.
-    if (!Send(command) || alarm->IsEnabled() == 0) return 0;
-    // Confirmed once the list shows it disarmed: a publication already under
-    // way (an earlier refresh's) can wake the wait first, and a read right
-    // after this call must see the alarm off.
-    for (int wait = 0; wait < 10; ++wait) {
-      if (WaitForSingleObject(m_hEvent, kConfirmWait) != WAIT_OBJECT_0) break;
-      ovnRegisteredAlarms_t now;
-      {
-        std::lock_guard<std::mutex> g(m_lock);
-        if (m_pRegistered == nullptr) break;
-        static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->Load(now);
-      }
-      const auto it = now.m_Alarms.find(id);
-      if (it == now.m_Alarms.end() || it->second->IsEnabled() == 0) break;
-    }
+    const uint64_t from = Deliveries();
+    // Taken with its publication, so a read right after this call sees the
+    // alarm off; one already off publishes nothing.
+    if (Send(command) && alarm->IsEnabled() != 0) WaitDeliveries(from, 1);
     return 0;
   }
   return -1;

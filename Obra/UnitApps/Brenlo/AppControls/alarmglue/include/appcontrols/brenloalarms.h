@@ -147,6 +147,12 @@ class CBrenloAlarms : public ovnBCComponent {
   static bool Send(ovnAlarmCommand_t& command);
   // Waits for the next registered list since the event was reset.
   bool WaitRegistered();
+  // The registered lists delivered so far.
+  uint64_t Deliveries() const;
+  // Waits until `count` lists have come since `from` (each wait bounded):
+  // a command's own publications are taken before the next command goes,
+  // so none of them wakes a later wait before that one's answer.
+  bool WaitDeliveries(uint64_t from, uint64_t count);
   bool ReadRegistered(ovnRegisteredAlarms_t& out);
   static void OnRegistered(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                            ovnCData<>* data);
