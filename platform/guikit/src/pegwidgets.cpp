@@ -298,7 +298,9 @@ void PegTextButton::Draw() {
   PegScreen* s = Screen();
   if (!s || !IsVisible()) return;
   s->BeginDraw(this);
-  StandardBorder(ColourValue(IsPressed() ? kPegColourSelected : kPegColourNormal));
+  // The face follows the label's ink: a tapped button stays current, and
+  // its selected text on the plain face would not be seen.
+  StandardBorder(ColourValue(IsCurrent() || IsPressed() ? kPegColourSelected : kPegColourNormal));
   PegRect area = ClientRect();
   if (IsPressed()) area.Shift(1, 1);
   DrawLabel(area, false);

@@ -516,6 +516,36 @@ TEST_F(KitTest, DisabledControlsAndWhatTheyHoldTakeNoPenOrKey) {
   EXPECT_EQ(window->signals, std::vector<WORD>{PegSignalType(4, kPegSigClicked)});
 }
 
+// Found on the waypoint's media tab: a tapped text button stays current,
+// and drew its label in the selected text colour on its plain face (white
+// on white). Plain, tapped (current) and pressed, the label's ink differs
+// from the face under it.
+TEST_F(KitTest, ATextButtonsLabelShowsWhetherPlainCurrentOrPressed) {
+  auto* button = new PegTextButton({10, 10, 90, 40}, W(u"Add Media"), 4);
+  window->Add(button);
+  Run();
+  auto inkOnFace = [&] {
+    // The face's colour beside the label, then pixels of another colour
+    // inside the client area.
+    const PegRect c = button->ClientRect();
+    const PegColour face = At(c.left + 2, c.top + 2);
+    int ink = 0;
+    for (int y = c.top + 2; y <= c.bottom - 2; ++y)
+      for (int x = c.left + 2; x <= c.right - 2; ++x) ink += At(x, y) != face;
+    return ink;
+  };
+  EXPECT_GT(inkOnFace(), 10) << "plain";
+  Tap(50, 25);
+  ASSERT_TRUE(button->IsCurrent());
+  EXPECT_GT(inkOnFace(), 10) << "current after the tap";
+  Pen(kPegMsgPointerDown, 50, 25);
+  Run();
+  ASSERT_TRUE(button->IsPressed());
+  EXPECT_GT(inkOnFace(), 10) << "pressed";
+  Pen(kPegMsgPointerUp, 50, 25);
+  Run();
+}
+
 // Found by ending a box with Escape: the window's modal end gave the key's
 // code, 27, where the box answers 0.
 TEST_F(KitTest, MessageBoxEndedWithEscapeOrCancelAnswersZero) {

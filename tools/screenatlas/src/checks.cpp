@@ -268,6 +268,17 @@ void Check(const Journal& j, const Journal& before, const std::string& where,
           {"text-clipped", where, subject, "text " + Show(d.whole) + " shown as " + Show(d.shown)});
     if (!d.lacking.empty())
       out.push_back({"glyph-missing", where, subject, "the font lacks " + d.lacking});
+    // A number followed by the registered sign is a degree written with the
+    // wrong character ("359\xC2\xAE"): the fonts draw U+00AE as it is.
+    for (size_t at = d.text.find("\xC2\xAE"); at != std::string::npos;
+         at = d.text.find("\xC2\xAE", at + 2)) {
+      const size_t before = d.text.find_last_not_of(' ', at == 0 ? 0 : at - 1);
+      if (at > 0 && before != std::string::npos && d.text[before] >= '0' && d.text[before] <= '9') {
+        out.push_back({"degree-registered", where, subject,
+                       "a number ends in the registered sign, not the degree sign"});
+        break;
+      }
+    }
     // Letters a person can tell from their ground: the greys under the
     // shown text span more than a faint smoothing's edge.
     if (shot && !shot->rgb.empty()) {

@@ -72,7 +72,17 @@ TEST(AtlasChecks, EachClassOfFindingFromAScreenThatShowsIt) {
       {"a glyph the font lacks",
        label + "text 12 12 50 25\tL#1\t12\xC2\xAE\n"
                "drawn 12 12 50 25\t10 10 99 29\tL#1\tU+00AE\t12\xC2\xAE\n",
-       {"glyph-missing"}},
+       {"glyph-missing", "degree-registered"}},
+      {"a heading written with the registered sign",
+       label + "text 12 12 50 25\tL#1\t359 \xC2\xAE\n"
+               "drawn 12 12 50 25\t10 10 99 29\tL#1\t\t359 \xC2\xAE\n",
+       {"degree-registered"}},
+      {"the registered sign after a name, and a heading's degree sign, are no fault",
+       label + "text 12 12 50 25\tL#1\tTrekmoor\xC2\xAE\n"
+               "drawn 12 12 50 25\t10 10 99 29\tL#1\t\tTrekmoor\xC2\xAE\n"
+               "text 60 12 90 25\tL#1\t359\xC2\xB0\n"
+               "drawn 60 12 90 25\t10 10 99 29\tL#1\t\t359\xC2\xB0\n",
+       {}},
       {"a control past the screen's foot",
        "thing 0 300 239 340\tB#9\tW#5\tshown\n",
        {"control-offscreen"}},

@@ -301,6 +301,30 @@ TEST_F(ItemsMediaJourney, AddMediaShowsTheMediaApplicationsMenuAndBackReturnsToT
   EXPECT_TRUE(Visible(trekmoor));
   EXPECT_EQ(Top(d->Texts()), item);
   EXPECT_TRUE(Shows("Add Media")) << d->Texts().Dump();
+  // The button's label is seen, not only the title's: the tapped button
+  // stays current and drew its selected text on its plain face. Its
+  // letters differ from the face under them along three rows.
+  {
+    d->WaitIdle();
+    Snap("media_tab_back");
+    const Journal back = d->Texts();
+    const Text* label = nullptr;
+    for (const Text& t : back.texts)
+      if (t.text == "Add Media" && t.top > 50 && (!label || t.top > label->top)) label = &t;
+    ASSERT_NE(label, nullptr) << "the button's label\n" << back.Dump();
+    int dark = 255, light = 0;
+    for (int32_t y :
+         {label->top + (label->bottom - label->top) / 3, (label->top + label->bottom) / 2,
+          label->top + 2 * (label->bottom - label->top) / 3})
+      for (int32_t x = label->left; x <= label->right; ++x) {
+        const uint16_t p = d->Pixel(x, y);
+        const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+        const int grey = (299 * r + 587 * g + 114 * b) / 1000;
+        dark = std::min(dark, grey);
+        light = std::max(light, grey);
+      }
+    EXPECT_GT(light - dark, 100) << "the button's label: greys " << dark << " to " << light;
+  }
   // Its keys work again: Escape asks whether to give up the new waypoint,
   // Escape on that box keeps it, Left turns to the details tab, and Save
   // keeps the waypoint and goes to the map.

@@ -50,7 +50,7 @@ class ScreensJourney : public journey::Fixture {
   }
   // The compass page's hidden service menu (screen 55): the arrows
   // up, down, up, down, left, right on the compass.
-  bool ServiceMenu() {
+  bool ServiceMenu(int attempts = 2) {
     if (!d->BackToMap()) return false;
     // The map's pages in turn: the compass is the fourth. (The compass
     // draws on its own tick: a key there may not settle at once.)
@@ -59,9 +59,8 @@ class ScreensJourney : public journey::Fixture {
       ADD_FAILURE() << "not on the compass";
       return false;
     }
-    // The compass keeps its progress through the sequences between visits:
-    // Right twice starts both afresh.
-    for (int attempt = 0; attempt < 2 && !d->Texts().Has("Start Record PVT"); ++attempt)
+    // Right twice starts both sequences afresh.
+    for (int attempt = 0; attempt < attempts && !d->Texts().Has("Start Record PVT"); ++attempt)
       for (uint32_t vk : {journey::kRight, journey::kRight, journey::kUp, journey::kDown,
                           journey::kUp, journey::kDown, journey::kLeft, journey::kRight})
         d->Press(vk);
@@ -398,8 +397,7 @@ class ServiceMenuJourney : public ScreensJourney {};
 // page with its position and options groups, their captions dark on the
 // light boxes. Compass factory calibration: Start and Cancel stand right
 // of their faces' tick and arrow, and every pixel of those icons is on
-// the screen as the artwork has it. (One visit: in a boot the compass
-// answers the sequence on its first showing only, as yet.)
+// the screen as the artwork has it.
 TEST_F(ServiceMenuJourney, TheServiceMenusScreensReadAsLaidOut) {
   const char* bin = std::getenv("TREK_SYSTEM_DIR");
   ASSERT_NE(bin, nullptr);
@@ -463,6 +461,21 @@ TEST_F(ServiceMenuJourney, TheServiceMenusScreensReadAsLaidOut) {
     EXPECT_GT(light - dark, 100) << b.word << ": greys " << dark << " to " << light;
   }
   d->Snap("factory_calibration");
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// The sequence opens the service menu on every visit to the compass: a
+// second visit after the menu was open, and one after a round of the pages
+// through the compass, each with one try.
+TEST_F(ServiceMenuJourney, TheSequenceOpensTheMenuOnEveryVisitToTheCompass) {
+  ASSERT_TRUE(ServiceMenu(1)) << "first visit\n" << d->Texts().Dump();
+  ASSERT_TRUE(ServiceMenu(1)) << "second visit\n" << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+  // Round the pages once: through the compass and past it back to the map.
+  for (int i = 0; i < 4; ++i) d->Press(journey::kPage);
+  ASSERT_TRUE(TopIs("UiKitWindow#6")) << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(ServiceMenu(1)) << "after a round of the pages\n" << d->Texts().Dump();
   ASSERT_TRUE(d->BackToMap());
 }
 

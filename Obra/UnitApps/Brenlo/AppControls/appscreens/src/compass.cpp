@@ -33,6 +33,8 @@ int g_sequence[2] = {0, 0};
 constexpr SHORT kSequences[2][6] = {{606, 607, 606, 607, 608, 609}, {608, 609, 608, 609, 606, 607}};
 
 constexpr WORD kFocusHolder = 3;
+// Posted to itself once made: take the focus from the screen.
+constexpr WORD kCompassMsgTakeFocus = kPegMsgFirstUser + 0x0C31;
 
 // Shown while the compass gives no reading.
 int16_t g_lastCompassHeading = 0;
@@ -148,6 +150,10 @@ bool CCompassControl::Initialize() {
   // Shown as it is made: the screen it belongs to opens with it.
   SetTimer(kCompassTimer, 2, 2);
   m_timerRunning = true;
+  // The screen is made current after its controls: the focus is taken once
+  // that is done, not at the first tick, or keys pressed before that tick
+  // (a quick visit) reach the screen and never the sequences.
+  if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kCompassMsgTakeFocus, this));
   return true;
 }
 
@@ -261,7 +267,8 @@ bool CCompassControl::WatchSequence(SHORT key) {
   for (int s = 0; s < 2; ++s) {
     int& at = g_sequence[s];
     if (at > 5) at = 0;
-    at = key == kSequences[s][at] ? at + 1 : 0;
+    // A key that breaks the run may begin it again.
+    at = key == kSequences[s][at] ? at + 1 : key == kSequences[s][0] ? 1 : 0;
     if (at == 6) {
       at = 0;
       if (PegMessageQueue* q = MessageQueue())
@@ -309,6 +316,7 @@ int CCompassControl::Message(const PegMessage& m) {
         return 0;
       }
       break;
+    case kCompassMsgTakeFocus: TakeFocusFromScreen(); return 0;
     case kPegMsgKeyDown:
       if (m.param == kPegKeyCancel) {
         SaveFieldKinds();

@@ -439,6 +439,40 @@ TEST_F(AppScreens, CompassRoseTurnsWithTheCourseAndShowsTheSunAboveTheHorizon) {
   Host::Script("key 0x1B; idle");
 }
 
+// The key sequence opens the service menu (screen 55) on every visit, with
+// the keys pressed at once after the compass opens (before its first tick,
+// which alone took the focus from the screen: a quick second visit lost
+// them), and after a stray key that breaks the run.
+TEST_F(AppScreens, CompassSequenceOpensTheServiceMenuOnEveryVisit) {
+  CAppScreenFlowMap map(1);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &ProgramLayouts());
+  auto press = [](std::vector<SHORT> keys) {
+    screentest::RunOnUi([keys] {
+      for (SHORT k : keys) {
+        PegKit::Current()->Queue().Post(PegMessage(kPegMsgKeyDown, nullptr, k));
+        PegKit::Current()->Queue().Post(PegMessage(kPegMsgKeyUp, nullptr, k));
+      }
+    });
+    Host::Script("idle");
+  };
+  const std::vector<SHORT> sequence = {kPegKeyUp,   kPegKeyDown, kPegKeyUp,
+                                       kPegKeyDown, kPegKeyLeft, kPegKeyRight};
+  for (int visit = 0; visit < 3; ++visit) {
+    SCOPED_TRACE(visit);
+    host.Post(screentest::kOpen, 6, 0);
+    ASSERT_EQ(host.Stack().front(), 6);
+    std::vector<SHORT> keys = sequence;
+    if (visit == 2) keys.insert(keys.begin(), kPegKeyUp);  // Up, Up, Down, ...
+    press(keys);
+    ASSERT_EQ(host.Stack().front(), 55) << "the service menu";
+    Host::Script("key 0x1B; idle");
+    ASSERT_EQ(host.Stack().front(), 6);
+    Host::Script("key 0x1B; idle");
+    ASSERT_TRUE(host.Stack().empty() || host.Stack().front() != 6);
+  }
+}
+
 // With a route running the compass points at the guidance target and names
 // it; without one it shows neither (the route is looked at as the screen is
 // made).

@@ -39,9 +39,9 @@ int Corrected(float degrees, double declination) {
   return static_cast<int>(b) % 360;
 }
 
-std::u16string Degrees(int value) {
-  return GpsText(CUnitSettings::Instance()->trueNorth != 0 ? u"%02d\u00B0" : u"%02d\u00AE", value);
-}
+// Both north references end in the degree sign: the kit's built-in fonts draw
+// U+00AE as the registered sign.
+std::u16string Degrees(int value) { return GpsText(u"%02d\u00B0", value); }
 
 int Height(const PegRect& r) { return r.bottom - r.top; }
 

@@ -421,7 +421,7 @@ void CCurrentLocationControl::Update(ovnDataID_t id) {
   if (routed) {
     if (fix)
       bearing = CUnitSettings::Instance()->trueNorth == 0
-                    ? GpsText(u"%02d\u00AE", static_cast<int>(b + 0.5f))
+                    ? GpsText(u"%02d\u00B0", static_cast<int>(b + 0.5f))
                     : GpsText(u"%02d\u00B0", static_cast<int>(b));
     m_targetName = ActiveRouteTargetName();
     if (m_target) {

@@ -679,14 +679,22 @@ TEST_F(GpsScreens, DataFieldsFormatEachTypeInTheUsersUnits) {
     panel->Update();
   });
   EXPECT_EQ(TextOf(box).substr(0, 6), clock24);
-  // Magnetic north marks the degrees with its own sign.
+  // Magnetic headings and bearings end in the degree sign too: the kit's
+  // built-in fonts draw U+00AE as the registered sign.
   CUnitSettings::Instance()->trueNorth = 0;
+  StartRoute();
   m_receiver.Fix(46.0, 7.0, 100.0f, 1.0f);
-  screentest::RunOnUi([&] {
-    panel->ChangeField(panel->FieldType(box), box, 13);
-    panel->Update();
-  });
-  EXPECT_EQ(TextOf(box).back(), u'\u00AE');
+  m_guidance.Target(123, 2500, 9000, 600, "Summit");
+  for (int32_t type : {3, 13}) {
+    SCOPED_TRACE(type);
+    screentest::RunOnUi([&] {
+      panel->ChangeField(panel->FieldType(box), box, type);
+      panel->Update();
+    });
+    ASSERT_FALSE(TextOf(box).empty());
+    EXPECT_EQ(TextOf(box).back(), u'\u00B0') << "magnetic north";
+    EXPECT_EQ(TextOf(box).find(u'\u00AE'), std::u16string::npos);
+  }
   // At 64 N 22 W the 2009 model puts magnetic north 16.38 degrees west
   // (16.68 in 2008), so a course of 100 reads 116 and not 117.
   m_receiver.Fix(64.0, -22.0, 100.0f, 1.0f);
@@ -777,6 +785,14 @@ TEST_F(GpsScreens, CurrentLocationShowsDashesWithoutAFixAndTheTargetWithARoute) 
   EXPECT_EQ(TextOf(Find<CIconText>(40, 354)), u"E");
   EXPECT_EQ(Find<CIconText>(40, 364)->Bitmap(3), 37);
   EXPECT_EQ(TextOf(Find<CIconText>(40, 362)), u"100\u00B0");
+  // A magnetic bearing ends in the degree sign as well.
+  CUnitSettings::Instance()->trueNorth = 0;
+  Settle();
+  const std::u16string magnetic = TextOf(Find<CIconText>(40, 362));
+  ASSERT_FALSE(magnetic.empty());
+  EXPECT_EQ(magnetic.back(), u'\u00B0') << "magnetic north";
+  CUnitSettings::Instance()->trueNorth = 1;
+  Settle();
   EXPECT_EQ(TextOf(Find<CIconText>(40, 355)), u" 1.6") << "2500 m in miles";
   EXPECT_NE(TextOf(Find<CIconText>(40, 356)), u"----------");
   EXPECT_NE(TextOf(Find<CIconText>(40, 358)), u"--/--/--") << "a fix: the date";
