@@ -186,6 +186,11 @@ function(_trek_unity_test target)
     endif()
   endforeach()
   list(LENGTH own count)
+  _trek_unity_on(${target} ${count})
+endfunction()
+
+# Batches the target's sources when it has more than one.
+function(_trek_unity_on target count)
   if(count GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${TREK_UNITY_BATCH})
@@ -237,11 +242,7 @@ function(_trek_unity_product target)
       math(EXPR count "${count} + 1")
     endif()
   endforeach()
-  if(count GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${TREK_UNITY_BATCH})
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  endif()
+  _trek_unity_on(${target} ${count})
 endfunction()
 
 function(_trek_all_targets dir out)
