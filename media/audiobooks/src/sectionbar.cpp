@@ -78,20 +78,26 @@ int32_t SectionProgressBar::Paint() {
     r.right = std::min<LONG>(r.right, m_bufferWidth);
     UiFill565(m_pixels, stride, m_bufferHeight, &r, colour);
   };
+  UiBitmap* fill = m_style == 1 ? m_seekProgress : m_progress;
+  UiBitmap* fillMask = m_style == 1 ? m_seekProgressMask : m_progressMask;
+  const bool pictureFill = Usable(fill, fillMask);
   if (Usable(m_background, m_backgroundMask)) {
     UiAlphaBlend(m_pixels, m_left, top, m_bufferWidth, m_bufferHeight, m_background,
                  m_backgroundMask, 0, 0, -1, -1);
   } else {
-    fill565(band, 0x00000000);
-    // The frame's four one-pixel edges, as UiDrawFrame draws them.
+    // The frame's four one-pixel edges, as UiDrawFrame draws them, and
+    // black inside; a plain fill's part is left to it, not painted twice.
     fill565({band.left, band.top, band.left + 1, band.bottom}, 0x00FFFFFF);
     fill565({band.left, band.bottom - 1, band.right, band.bottom}, 0x00FFFFFF);
     fill565({band.right - 1, band.top, band.right, band.bottom}, 0x00FFFFFF);
     fill565({band.left, band.top, band.right, band.top + 1}, 0x00FFFFFF);
+    const LONG from = pictureFill
+                          ? band.left + 1
+                          : LONG(std::clamp<int64_t>(int64_t(band.left) + done, band.left + 1,
+                                                     std::max(band.left + 1, band.right)));
+    fill565({from, band.top + 1, band.right - 1, band.bottom - 1}, 0x00000000);
   }
-  UiBitmap* fill = m_style == 1 ? m_seekProgress : m_progress;
-  UiBitmap* fillMask = m_style == 1 ? m_seekProgressMask : m_progressMask;
-  if (Usable(fill, fillMask)) {
+  if (pictureFill) {
     const int32_t y = (2 * top + 6 - fill->height) / 2;
     for (int32_t i = 0; i < done; ++i)
       UiAlphaBlend(m_pixels, m_left + 1 + i, y, m_bufferWidth, m_bufferHeight, fill, fillMask, 0, 0,
