@@ -78,31 +78,49 @@ int32_t SectionProgressBar::Paint() {
     r.right = std::min<LONG>(r.right, m_bufferWidth);
     UiFill565(m_pixels, stride, m_bufferHeight, &r, colour);
   };
+  // The marks go over the band's whole height last: rows of the band are
+  // filled only between them (a book of 128 sections leaves little else).
+  PlaceMarks(inner);
+  const auto fillBetweenMarks = [&](RECT r, COLORREF colour) {
+    LONG x = r.left;
+    for (const Run& m : m_markRuns) {
+      if (m.right <= x) continue;
+      if (m.left >= r.right) break;
+      if (m.left > x) fill565({x, r.top, m.left, r.bottom}, colour);
+      x = m.right;
+    }
+    if (x < r.right) fill565({x, r.top, r.right, r.bottom}, colour);
+  };
+  UiBitmap* fill = m_style == 1 ? m_seekProgress : m_progress;
+  UiBitmap* fillMask = m_style == 1 ? m_seekProgressMask : m_progressMask;
+  const bool pictureFill = Usable(fill, fillMask);
   if (Usable(m_background, m_backgroundMask)) {
     UiAlphaBlend(m_pixels, m_left, top, m_bufferWidth, m_bufferHeight, m_background,
                  m_backgroundMask, 0, 0, -1, -1);
   } else {
-    fill565(band, 0x00000000);
-    // The frame's four one-pixel edges, as UiDrawFrame draws them.
+    // The frame's four one-pixel edges, as UiDrawFrame draws them, and
+    // black inside; a plain fill's part is left to it, not painted twice.
     fill565({band.left, band.top, band.left + 1, band.bottom}, 0x00FFFFFF);
-    fill565({band.left, band.bottom - 1, band.right, band.bottom}, 0x00FFFFFF);
+    fillBetweenMarks({band.left, band.bottom - 1, band.right, band.bottom}, 0x00FFFFFF);
     fill565({band.right - 1, band.top, band.right, band.bottom}, 0x00FFFFFF);
-    fill565({band.left, band.top, band.right, band.top + 1}, 0x00FFFFFF);
+    fillBetweenMarks({band.left, band.top, band.right, band.top + 1}, 0x00FFFFFF);
+    const LONG from = pictureFill
+                          ? band.left + 1
+                          : LONG(std::clamp<int64_t>(int64_t(band.left) + done, band.left + 1,
+                                                     std::max(band.left + 1, band.right)));
+    fillBetweenMarks({from, band.top + 1, band.right - 1, band.bottom - 1}, 0x00000000);
   }
-  UiBitmap* fill = m_style == 1 ? m_seekProgress : m_progress;
-  UiBitmap* fillMask = m_style == 1 ? m_seekProgressMask : m_progressMask;
-  if (Usable(fill, fillMask)) {
+  if (pictureFill) {
     const int32_t y = (2 * top + 6 - fill->height) / 2;
     for (int32_t i = 0; i < done; ++i)
       UiAlphaBlend(m_pixels, m_left + 1 + i, y, m_bufferWidth, m_bufferHeight, fill, fillMask, 0, 0,
                    1, -1);
   } else {
     const RECT r{m_left + 1, top + 1, m_left + done, top + 5};
-    if (r.right > r.left) fill565(r, m_style == 1 ? 0x004080FF : 0x0000FF00);
+    if (r.right > r.left) fillBetweenMarks(r, m_style == 1 ? 0x004080FF : 0x0000FF00);
   }
   // The marks, white, written straight into the buffer (a book may have 128
   // of them at every progress report).
-  PlaceMarks(inner);
   const int32_t y0 = std::max(top, 0), y1 = std::min(top + 6, m_bufferHeight);
   for (int32_t y = y0; y < y1; ++y) {
     uint16_t* row = m_pixels + intptr_t(y) * stride;

@@ -111,7 +111,10 @@ TEST_F(Bar, PaintsWhatTheDcHelpersDrawForDenseAndChangedSections) {
   for (int i = 0; i < 128; ++i) starts[i] = uint32_t(i) * 28000;
   struct {
     int32_t count, maximum, position;
-  } cases[] = {{128, 128 * 28000, 1000000}, {12, 12 * 28000, 100000}, {3, 12 * 28000, 0}};
+  } cases[] = {{128, 128 * 28000, 1000000},
+               {12, 12 * 28000, 100000},
+               {3, 12 * 28000, 0},
+               {12, 12 * 28000, 12 * 28000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
     bar_->SetSectionCount(c.count);

@@ -54,6 +54,7 @@ std::shared_ptr<Object> make_brush(COLORREF c, bool null = false) {
 
 HGDIOBJ add_object(Table& t, std::shared_ptr<Object> o) {
   uintptr_t h = (t.next += 4);
+  if (!o->handle) o->handle = h;
   t.objects[h] = std::move(o);
   return reinterpret_cast<HGDIOBJ>(h);
 }
@@ -201,15 +202,68 @@ void Target::blend_spans(const ScreenRect& box, const Span* spans, size_t count,
   }
 }
 
+namespace {
+
+std::vector<Region>& spare_clips() {
+  thread_local std::vector<Region> spares;
+  return spares;
+}
+
+}  // namespace
+
+Target::Target() {
+  auto& spares = spare_clips();
+  if (!spares.empty()) {
+    clip = std::move(spares.back());
+    spares.pop_back();
+  }
+}
+
+Target::~Target() {
+  clip.clear();
+  auto& spares = spare_clips();
+  if (spares.size() < 8) spares.push_back(std::move(clip));
+}
+
 void Target::touched(const ScreenRect& r) {
   if (screen) screen_host().frame_buffer().damage(r);
 }
 
-Dc* find_dc(HDC h) {
-  auto& t = table();
-  std::lock_guard lk(t.m);
+namespace {
+
+// Counts the DCs ever deleted (changed under the table's lock). Handles are
+// never reused, so a thread's last look-up stays right until a DC goes.
+std::atomic<uint64_t> g_dcs_gone{0};
+
+void erase_dc(Table& t, std::map<uintptr_t, std::unique_ptr<Dc>>::iterator it) {  // under t.m
+  g_dcs_gone.fetch_add(1, std::memory_order_release);
+  t.dcs.erase(it);
+}
+
+Dc* find_dc_locked(Table& t, HDC h) {
   auto it = t.dcs.find(reinterpret_cast<uintptr_t>(h));
   return it == t.dcs.end() ? nullptr : it->second.get();
+}
+
+struct LastDc {
+  HDC handle = nullptr;
+  Dc* dc = nullptr;
+  uint64_t gone = 0;
+};
+
+}  // namespace
+
+Dc* find_dc(HDC h) {
+  // A control draws through one DC call after call: the thread's last
+  // look-up answers without the table's lock while no DC was deleted since.
+  thread_local LastDc last;
+  if (last.dc && last.handle == h && last.gone == g_dcs_gone.load(std::memory_order_acquire))
+    return last.dc;
+  auto& t = table();
+  std::lock_guard lk(t.m);
+  Dc* dc = find_dc_locked(t, h);
+  if (dc) last = LastDc{h, dc, g_dcs_gone.load(std::memory_order_relaxed)};
+  return dc;
 }
 
 bool open_target(HDC h, Target* out) { return open_target(find_dc(h), out); }
@@ -225,7 +279,8 @@ bool open_target(Dc* dc, Target* out) {
     out->bpp = bm->bpp;
     out->stride = bm->stride;
     out->origin_x = out->origin_y = 0;
-    out->clip = Region(ScreenRect{0, 0, bm->width, bm->height});
+    out->clip.clear();
+    out->clip.add(ScreenRect{0, 0, bm->width, bm->height});
     out->screen = false;
     return true;
   }
@@ -309,7 +364,7 @@ void release_window_dc(HDC h) {
   auto& t = gdi::table();
   std::lock_guard lk(t.m);
   auto it = t.dcs.find(reinterpret_cast<uintptr_t>(h));
-  if (it != t.dcs.end() && !it->second->memory) t.dcs.erase(it);
+  if (it != t.dcs.end() && !it->second->memory) erase_dc(t, it);
 }
 
 void fill_background(HDC dc, const RECT& r, HBRUSH brush) { FillRect(dc, &r, brush); }
@@ -406,7 +461,10 @@ HDC CreateCompatibleDC(HDC) {
 BOOL DeleteDC(HDC h) {
   auto& t = table();
   std::lock_guard lk(t.m);
-  return t.dcs.erase(reinterpret_cast<uintptr_t>(h)) ? TRUE : FALSE;
+  auto it = t.dcs.find(reinterpret_cast<uintptr_t>(h));
+  if (it == t.dcs.end()) return FALSE;
+  erase_dc(t, it);
+  return TRUE;
 }
 
 namespace {
@@ -476,13 +534,12 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
 }
 
 HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
-  Dc* dc = find_dc(h);
   auto& t = table();
-  std::shared_ptr<Object> o;
-  {
-    std::lock_guard lk(t.m);
-    o = find_object(t, object);
-  }
+  std::shared_ptr<Object> o, old;  // released after the lock
+  // The DC, the object and the old object's handle in one hold of the lock.
+  std::lock_guard lk(t.m);
+  Dc* dc = find_dc_locked(t, h);
+  o = find_object(t, object);
   if (!dc || !o) return nullptr;
   std::shared_ptr<Object>* slot = nullptr;
   switch (o->kind) {
@@ -494,11 +551,15 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
     case Kind::kFont: slot = &dc->font; break;
     case Kind::kPen: slot = &dc->pen; break;
   }
-  std::shared_ptr<Object> old = *slot;
+  old = std::move(*slot);
   *slot = o;
-  std::lock_guard lk(t.m);
-  for (auto& [handle, obj] : t.objects)
-    if (obj == old) return reinterpret_cast<HGDIOBJ>(handle);
+  if (old) {
+    // The old object's own handle, while the table still holds it there.
+    auto it = t.objects.find(old->handle);
+    if (it != t.objects.end() && it->second == old) return reinterpret_cast<HGDIOBJ>(it->first);
+    for (auto& [handle, obj] : t.objects)
+      if (obj == old) return reinterpret_cast<HGDIOBJ>(handle);
+  }
   if (o->kind == Kind::kBitmap) {
     // The DC's first bitmap has no handle of its own; hand out a stand-in
     // that selecting back clears.

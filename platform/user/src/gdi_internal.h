@@ -58,6 +58,7 @@ enum class Kind { kBrush, kBitmap, kFont, kPen };
 struct Object {
   Kind kind;
   bool stock = false;
+  uintptr_t handle = 0;  // its handle in the table, once entered
   // Brush and pen.
   COLORREF colour = 0;
   bool null = false;
@@ -80,6 +81,13 @@ struct Target {
   Region clip;
   std::unique_lock<std::mutex> lock;  // the frame buffer's, for a window DC
   bool screen = false;
+
+  // The clip's storage comes from and goes back to the thread's spares, so
+  // opening a target allocates nothing once warm.
+  Target();
+  ~Target();
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
 
   uint32_t get(int32_t x, int32_t y) const;  // 0x00RRGGBB
   void put(int32_t x, int32_t y, uint32_t rgb);

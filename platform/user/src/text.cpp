@@ -315,6 +315,12 @@ struct Scratch {
   std::u32string text;
   std::vector<std::u32string_view> lines;
   std::vector<int32_t> widths;
+  // Set while text holds what the last measure decoded: a draw of the same
+  // units in the same font (a label measures, then draws) takes the code
+  // points and the width from there.
+  const Font* measured_font = nullptr;
+  std::u16string measured_source;
+  int32_t measured_width = 0;
 };
 
 Scratch& scratch() {
@@ -515,7 +521,8 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
   if (!text || !text_state(dc, &st)) return FALSE;
   auto font = font_of(st);
   if (!font) return FALSE;
-  std::u32string& s = scratch().text;
+  Scratch& work = scratch();
+  std::u32string& s = work.text;
   decode(text, count, s);
   std::lock_guard lk(font->m);
   int32_t w = 0;
@@ -531,6 +538,10 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
   }
   if (fit) *fit = fitted;
   if (size) *size = SIZE{w, font->height()};
+  work.measured_font = font.get();
+  work.measured_source.assign(text,
+                              count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count));
+  work.measured_width = w;
   return TRUE;
 }
 
@@ -559,7 +570,9 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
   TextState st;
   auto font = text_state(dc, &st) ? font_of(st) : nullptr;
   if (!font) return FALSE;
-  std::u32string& s = scratch().text;
+  Scratch& work = scratch();
+  work.measured_font = nullptr;
+  std::u32string& s = work.text;
   decode(text, text ? int(count) : 0, s);
   uint32_t fore = to_rgb(st.text), back = to_rgb(st.back);
   bool opaque_text = st.mode == OPAQUE;
@@ -592,10 +605,17 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (!font) return 0;
   Scratch& work = scratch();
   std::u32string& all = work.text;
-  decode(text, count, all);
+  const std::u16string_view source(
+      text, count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count));
+  // What the caller has just measured is still decoded, and its width known
+  // while the text stays as it is.
+  bool measured = work.measured_font == font.get() && source == work.measured_source;
+  work.measured_font = nullptr;  // all changes from here
+  if (!measured) decode(text, count, all);
   if (!(format & DT_NOPREFIX) &&
       all.find(U'&') !=
           std::u32string::npos) {  // '&' marks a mnemonic and is not drawn; "&&" is one '&'
+    measured = false;
     std::u32string out;
     for (size_t i = 0; i < all.size(); ++i) {
       if (all[i] == U'&' && i + 1 < all.size())
@@ -620,10 +640,16 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   lines.clear();
   widths.clear();
   if (format & DT_SINGLELINE) {
-    if (all.find_first_of(U"\r\n") != std::u32string::npos)
+    if (all.find_first_of(U"\r\n") != std::u32string::npos) {
       std::erase_if(all, [](char32_t c) { return c == U'\r' || c == U'\n'; });
+      measured = false;
+    }
     lines.push_back(all);
+  } else if (all.find_first_of(U"\r\n") == std::u32string::npos &&
+             !((format & DT_WORDBREAK) && width_of(*font, all) > box_w)) {
+    lines.push_back(all);  // one line as it stands: nothing to copy
   } else {
+    measured = false;
     // A line ends at "\r\n", "\n" or a "\r" alone.
     std::u32string breaks;
     for (size_t i = 0; i < all.size(); ++i) {
@@ -672,7 +698,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   bool opaque_text = st.mode == OPAQUE;
   // Left-aligned transparent text (list rows) needs no widths.
   if ((format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) || opaque_text)
-    for (const auto& l : lines) widths.push_back(width_of(*font, l));
+    for (const auto& l : lines)
+      widths.push_back(measured ? work.measured_width : width_of(*font, l));
   else
     widths.assign(lines.size(), 0);
   if (format & DT_CALCRECT) {

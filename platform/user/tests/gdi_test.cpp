@@ -435,4 +435,70 @@ TEST(Gdi, PolygonsFillWithTheBrushAndOutlineWithThePen) {
   ReleaseDC(nullptr, dc);
 }
 
+// A label measures its text, then draws it: the draw may reuse what the
+// measure worked out, but only for the same text in the same font.
+TEST(Gdi, AMeasureBeforeADrawChangesNoPixel) {
+  HFONT small = FaceOf(u"DejaVu Sans", 12, FW_NORMAL, DEFAULT_QUALITY);
+  HFONT big = FaceOf(u"DejaVu Sans", 20, FW_NORMAL, DEFAULT_QUALITY);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(big, nullptr);
+  struct Case {
+    const char16_t* measured;
+    HFONT measured_in;
+    const char16_t* drawn;
+    HFONT drawn_in;
+    UINT format;
+  } cases[] = {
+      {u"59:44", small, u"59:44", small, DT_RIGHT | DT_VCENTER | DT_NOPREFIX},
+      {u"59:44", small, u"59:44", big, DT_RIGHT | DT_VCENTER | DT_NOPREFIX},
+      {u"12:34", big, u"12:35", big, DT_CENTER | DT_SINGLELINE | DT_VCENTER},
+      {u"W&M", big, u"W&M", big, DT_RIGHT | DT_SINGLELINE},
+      {u"ab\ncd", small, u"ab\ncd", small, DT_RIGHT},
+      {u"wide words here", small, u"wide words here", small, DT_RIGHT | DT_WORDBREAK},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    RECT r{2, 2, 70, 38};
+    TextCanvas fresh(16);
+    SelectObject(fresh.dc, c.drawn_in);
+    SIZE other{};
+    GetTextExtentPoint32W(fresh.dc, u"#", 1, &other);  // nothing the draw could take
+    DrawTextW(fresh.dc, c.drawn, -1, &r, c.format);
+    TextCanvas after(16);
+    SelectObject(after.dc, c.measured_in);
+    SIZE ext{};
+    ASSERT_TRUE(GetTextExtentPoint32W(after.dc, c.measured, -1, &ext));
+    SelectObject(after.dc, c.drawn_in);
+    r = RECT{2, 2, 70, 38};
+    DrawTextW(after.dc, c.drawn, -1, &r, c.format);
+    EXPECT_TRUE(after.Pixels() == fresh.Pixels());
+  }
+  DeleteObject(small);
+  DeleteObject(big);
+}
+
+// A DC just drawn through and then deleted is not found again, and the old
+// object handed back by SelectObject is the one still in the table.
+TEST(Gdi, ADeletedDcIsGoneAndSelectingHandsBackTheOldHandle) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+  SetTextColor(dc, RGB(1, 2, 3));
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(SetBkMode(dc, OPAQUE), 0);
+  EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_BRUSH)), nullptr);
+
+  HDC live = CreateCompatibleDC(nullptr);
+  HFONT a = FaceOf(u"DejaVu Sans", 12, FW_NORMAL, DEFAULT_QUALITY);
+  HFONT b = FaceOf(u"DejaVu Sans", 14, FW_NORMAL, DEFAULT_QUALITY);
+  EXPECT_EQ(SelectObject(live, a), nullptr);  // no font before
+  EXPECT_EQ(SelectObject(live, b), a);
+  EXPECT_EQ(SelectObject(live, a), b);
+  DeleteObject(a);  // while selected: it has no handle to hand back any more
+  EXPECT_EQ(SelectObject(live, b), nullptr);
+  EXPECT_EQ(SelectObject(live, GetStockObject(BLACK_BRUSH)), GetStockObject(WHITE_BRUSH));
+  DeleteDC(live);
+  DeleteObject(b);
+}
+
 }  // namespace
