@@ -186,11 +186,6 @@ function(_trek_unity_test target)
     endif()
   endforeach()
   list(LENGTH own count)
-  _trek_unity_on(${target} ${count})
-endfunction()
-
-# Batches the target's sources when it has more than one.
-function(_trek_unity_on target count)
   if(count GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${TREK_UNITY_BATCH})
@@ -198,51 +193,6 @@ function(_trek_unity_on target count)
     # them as if the included .cpp were a header.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
-endfunction()
-
-# Unity builds of the product's libraries and programs (TREK_UNITY_PRODUCT):
-# their sources compile TREK_UNITY_BATCH to a translation unit, as the
-# tests' do. Targets whose files share file-local names or lean on each
-# other's macros stay file by file (_trek_unity_product_apart), and so does
-# brenlomain: its program entry fills the engine's component table at
-# start-up, and in one object with the main window that start-up would come
-# into every test program that takes the window.
-option(TREK_UNITY_PRODUCT "Compile the product's libraries and programs in batches (unity build)"
-       ON)
-set(_trek_unity_product_apart
-    appeditors appmedia appplacesearch approute approutelist apptrails brenloapp
-    brenlomain brenloscreens farhand_devicelink imageproc keyboard kxbcldp
-    linkwire_testcarrier_CE linkwire_testcarrier_Win32 LinkwireCE LinkwireWin32
-    LodeaccessCE LodeaccessPC32 lodestore_device_objects lodestore_pc_objects
-    mapengine_base mapengine_core mapengine_decoders mapengine_mapconfig mapengine_mapview
-    mapengine_network mapengine_records mapengine_view mapscreens media_addmedia
-    media_imageengine media_imageengine_nav media_imageview media_imageview_nav
-    media_library media_musicview media_photoview media_photoview_screens
-    media_photoview_widgets media_pixel_blitgen media_player media_preview media_uikit
-    navscreens ovnactivetrip ovncomponent ovncoordinates ovndestinationgeocoding
-    ovnexplication ovnmanagerdependencies ovnmapdb ovnmapmatching ovnonroadguidance
-    ovntrackmanager ovnvehiclelocate ovnveltasarvikinterface platform_audio platform_core
-    platform_hostlink platform_pc platform_power platform_user profilescreens
-    sensorscreens shell_core shell_screens shell_ui shell_xml sonapix_host tideengine
-    tidescreens trekdemo_data trekdemo_journey_tests udsdemo udsmodel
-    uilayer_screenwidgets uilayer_valuewidgets uplift uplift_update_child userdata
-    voxcap_aac)
-
-function(_trek_unity_product target)
-  get_target_property(no_unity ${target} TREK_NO_UNITY)
-  get_target_property(type ${target} TYPE)
-  if(no_unity OR target IN_LIST _trek_unity_product_apart
-     OR NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-    return()
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  set(count 0)
-  foreach(source IN LISTS sources)
-    if(source MATCHES "\\.(cpp|cc|cxx)$")
-      math(EXPR count "${count} + 1")
-    endif()
-  endforeach()
-  _trek_unity_on(${target} ${count})
 endfunction()
 
 function(_trek_all_targets dir out)
@@ -320,15 +270,6 @@ function(trek_speed_up_build)
       get_target_property(is_test ${target} TREK_TEST)
       if(is_test)
         _trek_unity_test(${target})
-      endif()
-    endforeach()
-  endif()
-  if(TREK_UNITY_PRODUCT)
-    foreach(target IN LISTS targets)
-      get_target_property(is_test ${target} TREK_TEST)
-      get_target_property(imported ${target} IMPORTED)
-      if(NOT is_test AND NOT imported AND NOT target MATCHES "^trek_pch_")
-        _trek_unity_product(${target})
       endif()
     endforeach()
   endif()
