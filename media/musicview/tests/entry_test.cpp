@@ -93,7 +93,14 @@ TEST_F(Tuneshelf, HomeFromThePlayViewEndsTheCallWith4096) {
     Run("tap 100 83");
     if (!open(2)) return bail();
     Run("tap 100 96");
-    if (ce::await_timed_waiters(1)) ce::virtual_clock_advance(300);
+    // The row's pause before the play view runs on the virtual clock; other
+    // threads' timed waits make a waiter count no sign of it, so the clock
+    // steps until the view opens.
+    kittest::WaitFor([&] {
+      if (stack->count() >= 3) return true;
+      ce::virtual_clock_advance(20);
+      return false;
+    });
     if (!open(3)) return bail();
     Run("wait 500; idle");
     played = binding_->GetPlayState() == 1;
