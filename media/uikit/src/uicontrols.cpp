@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ce/gdijournal.h"
 #include "ce/winmsg.h"
 
 namespace {
@@ -169,12 +170,15 @@ int32_t SimpleControl::CreateBackBuffer() {
   if (!m_section || !pixels) return 0;
   m_pixels = static_cast<uint16_t*>(pixels);
   m_previousBitmap = SelectObject(m_memDC, m_section);
+  // The buffer shows in the window: its texts are the window's.
+  ce::text_journal_bind(m_memDC, m_window);
   SetBkMode(m_memDC, TRANSPARENT);
   SetTextColor(m_memDC, m_textColour);
   return 1;
 }
 
 void SimpleControl::FreeBackBuffer() {
+  ce::text_journal_forget(m_window);
   if (m_memDC) SelectObject(m_memDC, m_previousBitmap);
   if (m_section) DeleteObject(m_section);
   if (m_memDC) DeleteDC(m_memDC);
@@ -187,6 +191,8 @@ void SimpleControl::FreeBackBuffer() {
 void SimpleControl::FillBackground(const RECT* rect) {
   const RECT r = rect ? *rect : m_client;
   if (!m_pixels) return;
+  // Painted over without GDI: the texts there go.
+  ce::text_journal_forget(m_window, &r);
   if (!HasPixels(m_background)) {
     // The buffer is the memory DC's section: the same pixels as
     // UiFillRect, without a brush made and freed every frame.

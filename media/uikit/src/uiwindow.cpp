@@ -7,6 +7,7 @@
 #include "ce/framebuffer.h"
 #include "ce/kernel.h"
 #include "ce/process.h"
+#include "ce/gdijournal.h"
 #include "ce/winmsg.h"
 
 namespace {
@@ -333,6 +334,11 @@ LRESULT UiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     self = reinterpret_cast<UiWindow*>(GetWindowLongPtrW(window, GWL_USERDATA));
   }
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  // The journeys' broadcast (a test seam): what the program shows, written.
+  if (ce::text_journal_on() && message == ce::text_journal_message()) {
+    ce::write_text_journal();
+    return 0;
+  }
   LRESULT result = 0;
   if (self->DispatchMessageMap(message, wParam, lParam, &result)) return result;
   return self->DefaultProc(window, message, wParam, lParam);

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <errno.h>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ce/gdijournal.h"
 #include "ce/winmsg.h"
 #include "media/uicontrols.h"
 #include "support/kitfixture.h"
@@ -317,6 +321,84 @@ TEST_F(Controls, LabelsKeep259CharactersAndCountTheirLines) {
   SetFocus(parent_);
   SetFocus(l.GetHandle());
   EXPECT_EQ(GetFocus(), parent_);
+}
+
+// The texts a control shows, as the text journal gives them after the
+// journeys' broadcast reached a kit window: "text" lines' boxes and words.
+struct JournalText {
+  int32_t left, top, right, bottom;
+  std::string control, text;
+};
+std::vector<JournalText> JournalTexts(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<JournalText> out;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("text ")) continue;
+    const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+    if (tab2 == std::string::npos) continue;
+    JournalText t{};
+    std::istringstream(line.substr(5, tab - 5)) >> t.left >> t.top >> t.right >> t.bottom;
+    t.control = line.substr(tab + 1, tab2 - tab - 1);
+    t.text = line.substr(tab2 + 1);
+    out.push_back(t);
+  }
+  return out;
+}
+
+TEST_F(Controls, LabelsAndButtonsShowTheirTextsInTheTextJournal) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kit_journal_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  ce::set_text_journal_folder(folder.string());
+  const std::filesystem::path file = folder / (std::string(program_invocation_short_name) + ".txt");
+  auto written = [&] {
+    std::filesystem::remove(file);
+    SendMessageW(parent_, ce::text_journal_message(), 0, 0);  // not a kit window: no answer
+    EXPECT_FALSE(std::filesystem::exists(file));
+    return JournalTexts(file);
+  };
+  {
+    SimpleLabel heading(nullptr, 0);
+    SimpleBmpButton camera(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(heading.Create(parent_, nullptr, 29, 19, 182, 23), 1);
+    ASSERT_EQ(camera.Create(parent_, nullptr, 28, 42, 92, 79), 1);
+    heading.SetFont(13, RGB(0, 0, 0), kUiFontFace, 1, 0, DT_VCENTER | DT_SINGLELINE);
+    heading.SetMargins(0, 10, 0, 0);
+    heading.SetText(u"Capture");
+    camera.SetFont(13, RGB(255, 255, 255), kUiFontFace, 1, 0,
+                   DT_CENTER | DT_BOTTOM | DT_SINGLELINE);
+    camera.SetText(u"Camera");
+    Pump();
+    EXPECT_TRUE(written().empty());
+    auto asked = [&] {
+      std::filesystem::remove(file);
+      SendMessageW(camera.GetHandle(), ce::text_journal_message(), 0, 0);
+      EXPECT_TRUE(std::filesystem::exists(file));
+      return JournalTexts(file);
+    };
+    std::vector<JournalText> texts = asked();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "Capture");
+    EXPECT_EQ(texts[0].control, "simple label#0");
+    EXPECT_EQ(texts[0].left, 29 + 10);
+    EXPECT_TRUE(texts[0].top >= 19 && texts[0].bottom <= 41);
+    EXPECT_EQ(texts[1].text, "Camera");
+    EXPECT_EQ(texts[1].control, "SimpleBmpButton#0");
+    EXPECT_LE(std::abs((texts[1].left + texts[1].right) - (28 + 119)), 1);
+    EXPECT_EQ(texts[1].bottom, 42 + 78);
+    // A new caption takes the old one's place; a freed buffer shows none.
+    camera.SetText(u"Video");
+    texts = asked();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].text, "Video");
+    camera.FreeBackBuffer();
+    texts = asked();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "Capture");
+  }
+  ce::set_text_journal_folder("");
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

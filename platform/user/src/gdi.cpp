@@ -11,6 +11,7 @@
 
 #include "ce/error.h"
 #include "ce/screenhost.h"
+#include "ce/gdijournal.h"
 #include "gdi_internal.h"
 #include "user_internal.h"
 
@@ -19,6 +20,7 @@ namespace ce::gdi {
 struct Dc {
   bool memory = false;
   HWND window = nullptr;
+  HWND journal_window = nullptr;  // a memory DC's: the window it is the buffer of
   bool has_limit = false;
   Region limit;  // BeginPaint's update region, screen coordinates
   // Cached clip of a window DC and the layout it was made for.
@@ -319,6 +321,15 @@ std::shared_ptr<Object> selected(HDC h, Kind kind) {
   return nullptr;
 }
 
+void bind_journal_window(HDC h, HWND window) {
+  if (Dc* dc = find_dc(h); dc && dc->memory) dc->journal_window = window;
+}
+
+HWND journal_window(const Dc* dc) {
+  if (!dc) return nullptr;
+  return dc->memory ? dc->journal_window : dc->window;
+}
+
 bool text_state(HDC h, TextState* out) {
   Dc* dc = find_dc(h);
   if (!dc) return false;
@@ -602,6 +613,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   Target tg;
   if (!open_target(dc, &tg)) return 0;
   if (b->null) return 1;
+  if (ce::text_journal_on()) ce::text_journal_forget(journal_window(find_dc(dc)), rect);
   tg.fill(ce::ScreenRect{rect->left, rect->top, rect->right, rect->bottom}.offset(tg.origin_x,
                                                                                   tg.origin_y),
           to_rgb(b->colour));

@@ -124,6 +124,11 @@ COLORREF text_colour(HDC dc);
 COLORREF back_colour(HDC dc);
 int back_mode(HDC dc);
 
+// The text journal's window of a DC: a window DC's own, a memory DC's bound
+// one (ce/gdijournal.h); null for none.
+void bind_journal_window(HDC dc, HWND window);
+HWND journal_window(const Dc* dc);
+
 // What text drawing reads from a DC, in one look-up of the handle.
 struct TextState {
   Dc* dc = nullptr;

@@ -21,6 +21,7 @@
 
 #include "ce/error.h"
 #include "ce/files.h"
+#include "ce/gdijournal.h"
 #include "ce/utf.h"
 #include "gdi_internal.h"
 
@@ -447,6 +448,27 @@ void draw_line_turned(Target& tg, Font& font, int32_t x, int32_t y, std::u32stri
   }
 }
 
+// A line as the text journal keeps it: its box and the clip in the DC's
+// coordinates, when the DC shows in a window (ce/gdijournal.h).
+void journal_line(const TextState& st, const ScreenRect& box, const ScreenRect* clip,
+                  std::u32string_view line) {
+  const HWND window = journal_window(st.dc);
+  if (!window) return;
+  std::u16string text;
+  for (char32_t c : line) {
+    if (c >= 0x10000) {
+      text += char16_t(0xD800 + ((c - 0x10000) >> 10));
+      text += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      text += char16_t(c);
+    }
+  }
+  const RECT b{box.left, box.top, box.right, box.bottom};
+  RECT c{};
+  if (clip) c = RECT{clip->left, clip->top, clip->right, clip->bottom};
+  text_journal_add(window, b, clip ? &c : nullptr, text);
+}
+
 }  // namespace
 
 }  // namespace ce::gdi
@@ -595,6 +617,14 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     draw_line_turned(tg, *font, px, py, s, fore);
   else
     draw_line(tg, *font, px, py, s, fore, dx);
+  if (ce::text_journal_on() && !turned_of(st)) {
+    int32_t w = 0;
+    for (size_t i = 0; i < s.size(); ++i) w += dx ? dx[i] : font->glyph(s[i]).advance;
+    const ScreenRect box{x, y, x + w, y + font->height()};
+    const ScreenRect clip =
+        rect ? ScreenRect{rect->left, rect->top, rect->right, rect->bottom} : ScreenRect{};
+    journal_line(st, box, (options & ETO_CLIPPED) && rect ? &clip : nullptr, s);
+  }
   return TRUE;
 }
 
@@ -696,8 +726,10 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   const int32_t total = lh * int32_t(lines.size());
   uint32_t fore = to_rgb(st.text), back = to_rgb(st.back);
   bool opaque_text = st.mode == OPAQUE;
-  // Left-aligned transparent text (list rows) needs no widths.
-  if ((format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) || opaque_text)
+  // Left-aligned transparent text (list rows) needs no widths, but for the
+  // text journal.
+  const bool journal = !(format & DT_CALCRECT) && ce::text_journal_on() && journal_window(st.dc);
+  if ((format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) || opaque_text || journal)
     for (const auto& l : lines)
       widths.push_back(measured ? work.measured_width : width_of(*font, l));
   else
@@ -708,8 +740,9 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     rect->bottom = rect->top + total;
     return total;
   }
-  ScreenRect box =
-      ScreenRect{rect->left, rect->top, rect->right, rect->bottom}.offset(tg.origin_x, tg.origin_y);
+  const ScreenRect given{rect->left, rect->top, rect->right, rect->bottom};
+  const ScreenRect* clipped = (format & DT_NOCLIP) ? nullptr : &given;
+  ScreenRect box = given.offset(tg.origin_x, tg.origin_y);
   if (!(format & DT_NOCLIP)) tg.clip.intersect(box);
   if (turned) {
     int32_t x = box.right - lh;
@@ -725,6 +758,9 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
         y = box.bottom - widths[i];
       if (opaque_text) tg.fill({x, y, x + lh, y + widths[i]}, back);
       draw_line_turned(tg, *font, x, y, lines[i], fore);
+      if (journal)
+        journal_line(st, ScreenRect{x, y, x + lh, y + widths[i]}.offset(-tg.origin_x, -tg.origin_y),
+                     clipped, lines[i]);
     }
     return total;
   }
@@ -743,6 +779,9 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
       x = box.right - widths[i];
     if (opaque_text) tg.fill({x, y, x + widths[i], y + lh}, back);
     draw_line(tg, *font, x, y, lines[i], fore, nullptr);
+    if (journal)
+      journal_line(st, ScreenRect{x, y, x + widths[i], y + lh}.offset(-tg.origin_x, -tg.origin_y),
+                   clipped, lines[i]);
   }
   return total;
 }

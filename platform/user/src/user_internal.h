@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ce/framebuffer.h"
 #include "ce/winuser.h"
@@ -16,6 +17,15 @@ inline HWND to_hwnd(uint32_t id) { return reinterpret_cast<HWND>(static_cast<uin
 // within its own and its parents' rectangles, without its visible children.
 // A null window: the whole screen. False for an unknown window.
 bool window_clip(HWND window, int32_t* origin_x, int32_t* origin_y, Region* clip);
+// What the text journal names a window by and where its client area sits
+// (screen coordinates); false for an unknown window.
+struct WindowFacts {
+  std::u16string class_name;
+  LONG control_id = 0;
+  HWND top = nullptr, parent = nullptr;
+  ScreenRect client;
+};
+bool window_facts(HWND window, WindowFacts* out);
 // Bumped by every change of placement, visibility or z-order, so a DC knows
 // when its cached clip is stale.
 uint64_t layout_generation();

@@ -23,6 +23,7 @@
 #include "ce/kernel.h"
 #include "ce/module.h"
 #include "ce/screenhost.h"
+#include "ce/gdijournal.h"
 #include "ce/time.h"
 #include "ce/utf.h"
 #include "user_internal.h"
@@ -535,6 +536,21 @@ bool window_clip(HWND window, int32_t* ox, int32_t* oy, Region* clip) {
   return true;
 }
 
+bool window_facts(HWND window, WindowFacts* out) {
+  auto& s = state();
+  std::lock_guard lk(s.m);
+  Window* w = find(s, window);
+  if (!w) return false;
+  out->class_name = w->cls ? w->cls->name : u"";
+  out->control_id = w->control_id;
+  out->top = to_hwnd(top_of(s, w->id));
+  out->parent = to_hwnd(w->parent);
+  int32_t x = 0, y = 0;
+  origin_of(s, *w, &x, &y);
+  out->client = ScreenRect{x, y, x + w->rect.width(), y + w->rect.height()};
+  return true;
+}
+
 uint64_t layout_generation() {
   auto& s = state();
   std::lock_guard lk(s.m);
@@ -653,6 +669,7 @@ BOOL DestroyWindow(HWND window) {
   }
   // Parent first, then its children, while each still exists.
   for (uint32_t id : order) call(to_hwnd(id), WM_DESTROY, 0, 0);
+  for (uint32_t id : order) ce::text_journal_forget(to_hwnd(id));
   std::lock_guard lk(s.m);
   for (uint32_t id : order) {
     auto it = s.windows.find(id);

@@ -77,6 +77,65 @@ uint16_t To565(uint32_t rgb) {
   return uint16_t(((rgb >> 19) & 31) << 11 | ((rgb >> 10) & 63) << 5 | ((rgb >> 3) & 31));
 }
 
+// A text the media application shows, with the screen rectangle
+// (inclusive) of the control that draws it.
+struct Placed {
+  std::string text, control;
+  int32_t left, top, right, bottom;
+  int32_t past = 1;  // rows its whole line may stand past the frame
+};
+
+// The media application's texts in reading order (top to bottom, then left
+// to right), each with its control's frame.
+std::vector<Placed> ReadingOrder(const Journal& j) {
+  std::vector<Placed> out;
+  for (size_t i = 0; i < j.texts.size() && i < j.drawn.size(); ++i) {
+    const journey::Drawn& d = j.drawn[i];
+    out.push_back({j.texts[i].text, j.texts[i].control, d.left, d.top, d.right, d.bottom});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  return out;
+}
+
+// Each expected text once, in its control (the frame the journal gives, at
+// the expected place), its visible part inside that frame and its whole
+// line within it; the texts in reading order as expected and no others.
+void ExpectTexts(const Journal& j, const std::vector<Placed>& expected) {
+  std::vector<std::string> got, want;
+  for (const Placed& p : ReadingOrder(j)) got.push_back(p.text);
+  for (const Placed& p : expected) want.push_back(p.text);
+  EXPECT_EQ(got, want) << j.Dump();
+  for (const Placed& e : expected) {
+    size_t found = 0;
+    for (size_t i = 0; i < j.texts.size() && i < j.drawn.size(); ++i) {
+      const Text& t = j.texts[i];
+      const journey::Drawn& d = j.drawn[i];
+      if (t.text != e.text || d.top != e.top) continue;
+      ++found;
+      EXPECT_EQ(t.control, e.control) << e.text;
+      EXPECT_EQ(std::vector<int32_t>({d.left, d.top, d.right, d.bottom}),
+                std::vector<int32_t>({e.left, e.top, e.right, e.bottom}))
+          << "the frame of " << e.text;
+      EXPECT_TRUE(t.left >= d.left && t.right <= d.right && t.top >= d.top && t.bottom <= d.bottom)
+          << e.text << " stands outside its control";
+      EXPECT_TRUE(d.whole.left >= d.left - e.past && d.whole.top >= d.top - e.past &&
+                  d.whole.right <= d.right + e.past && d.whole.bottom <= d.bottom + e.past)
+          << e.text << " is cut by its control: " << d.whole.left << " " << d.whole.top << " "
+          << d.whole.right << " " << d.whole.bottom;
+    }
+    EXPECT_EQ(found, 1u) << "\"" << e.text << "\" at " << e.top << ":\n" << j.Dump();
+  }
+}
+
+// The whole line of a text, by its text and its frame's top; null if none.
+const journey::Drawn* LineOf(const Journal& j, const std::string& text, int32_t frameTop) {
+  for (const journey::Drawn& d : j.drawn)
+    if (d.whole.text == text && d.top == frameTop) return &d;
+  return nullptr;
+}
+
 class SonapixJourney : public journey::Fixture {
  protected:
   void SetUp() override {
@@ -190,6 +249,8 @@ class SonapixJourney : public journey::Fixture {
   uint32_t media_ = 0;
 };
 
+// View -> Media: the main menu in front, its pictures and the words on it
+// (the media application's text journal) in place; Back to Trekmoor.
 TEST_F(SonapixJourney, TheViewMenusMediaShowsTheMainMenuAndBackReturnsToTrekmoor) {
   ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
   d->WaitIdle();
@@ -218,6 +279,49 @@ TEST_F(SonapixJourney, TheViewMenusMediaShowsTheMainMenuAndBackReturnsToTrekmoor
       same += near(screen[size_t(24 + 42 + y) * sw + 28 + x], face[size_t(y) * fw + x]);
   EXPECT_GE(same * 100, compared * 99) << same << " of " << compared;
   EXPECT_EQ(d->WindowClass(d->Foreground()), "Sonapix");
+  // What a person reads on the menu, from the media application's journal:
+  // the two headings and the five buttons' captions, in the language
+  // library's words, each inside its control (screen rectangles, the window
+  // at (0, 24)).
+  const Journal menu = d->Texts("Sonapix.exe");
+  ASSERT_FALSE(menu.screens.empty()) << "the media application wrote no journal";
+  EXPECT_EQ(menu.screens.front(), "Sonapix#0");
+  ExpectTexts(menu, {
+                        {"Capture", "simple label#0", 29, 43, 210, 65},
+                        {"Camera", "SimpleBmpButton#10", 28, 66, 119, 144},
+                        {"Video", "SimpleBmpButton#9", 120, 66, 211, 144},
+                        {"Voice Recorder", "SimpleBmpButton#12", 28, 145, 213, 182},
+                        {"Play", "simple label#0", 29, 197, 210, 220},
+                        {"Photos & Videos", "SimpleBmpButton#12", 28, 221, 213, 258},
+                        {"Music", "SimpleBmpButton#4", 28, 259, 213, 296},
+                    });
+  // The captions centred across their buttons; Camera's and Video's under
+  // their faces' artwork (55 rows) on the bottom row, the others centred in
+  // the height; the headings after their icons.
+  for (const auto& [text, top] :
+       std::vector<std::pair<std::string, int32_t>>{{"Camera", 66},
+                                                    {"Video", 66},
+                                                    {"Voice Recorder", 145},
+                                                    {"Photos & Videos", 221},
+                                                    {"Music", 259}}) {
+    const journey::Drawn* line = LineOf(menu, text, top);
+    ASSERT_TRUE(line) << text;
+    EXPECT_LE(std::abs((line->whole.left + line->whole.right) - (line->left + line->right)), 1)
+        << text;
+    if (top == 66) {
+      EXPECT_EQ(line->whole.bottom, line->bottom) << text;
+      EXPECT_GE(line->whole.top, top + 55) << text;
+    } else {
+      EXPECT_LE(std::abs((line->whole.top + line->whole.bottom) - (line->top + line->bottom)), 1)
+          << text;
+    }
+  }
+  for (const auto& [text, top] :
+       std::vector<std::pair<std::string, int32_t>>{{"Capture", 43}, {"Play", 197}}) {
+    const journey::Drawn* line = LineOf(menu, text, top);
+    ASSERT_TRUE(line) << text;
+    EXPECT_GT(line->whole.left, line->left + 10) << text << " over its icon";
+  }
   // Back hands the screen to Trekmoor.
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
@@ -655,7 +759,8 @@ TEST_F(SonapixJourney, TheFormatNoticeAloneReadsTheCountsAgain) {
 
 // Music on the main menu opens the music menu: its white title on the
 // title bar's picture (it stood white on the page's light background), its
-// buttons below; Escape goes back to the main menu.
+// buttons below, and their words in place; Escape goes back to the main
+// menu.
 TEST_F(SonapixJourney, MusicOpensTheMusicMenuWithItsTitleOnItsBar) {
   ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
   d->WaitIdle();
@@ -671,6 +776,22 @@ TEST_F(SonapixJourney, MusicOpensTheMusicMenuWithItsTitleOnItsBar) {
   EXPECT_GT(WhiteIn(menu, 0, 24 + 23, 120, 24 + 45), 20) << "the title's letters";
   // The Music button's face below the subtitle.
   EXPECT_NE(d->Pixel(120, 24 + 67 + 16), To565(0xEEF2F6)) << menu;
+  // Its words, the dialog over the main menu hiding the menu's: the title
+  // on its bar, the subtitle and the four buttons (audiobooks on, as the
+  // settings file has them by default).
+  const Journal words = d->Texts("Sonapix.exe");
+  ASSERT_FALSE(words.screens.empty()) << "the media application wrote no journal";
+  EXPECT_EQ(words.screens.front(), "#32770#0");
+  ExpectTexts(words, {
+                         {"Music", "simple label#0", 0, 47, 239, 68},
+                         // Its label has 13 rows for a 12-point line: the line's
+                         // leading stands past them, the letters inside.
+                         {"Choose from the card", "simple label#0", 0, 77, 239, 89, 2},
+                         {"Music", "SimpleBmpButton#12", 3, 91, 231, 123},
+                         {"Audiobooks", "SimpleBmpButton#12", 3, 129, 231, 161},
+                         {"Recordings", "SimpleBmpButton#12", 3, 167, 231, 199},
+                         {"Music Settings", "SimpleBmpButton#12", 3, 205, 231, 237},
+                     });
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(MediaInFront()) << d->WindowClass(d->Foreground());
   ASSERT_TRUE(d->Press(journey::kEscape));

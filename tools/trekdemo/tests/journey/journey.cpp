@@ -386,7 +386,12 @@ std::string Device::Log() const { return Slurp(out_ + "/device.log"); }
 void Device::Keep(const std::string& what) {
   const std::string name = std::to_string(++kept_) + "_" + what;
   Snap(name);
-  for (const char* program : {"Trekmoor.exe", "HubdeckV.exe"}) {
+  std::vector<std::string> programs = {"Trekmoor.exe", "HubdeckV.exe"};
+  // The media application's, when the device carries it.
+  std::error_code ec;
+  if (fs::exists(HostPath("\\HDD\\App\\Sonapix\\Sonapix.exe"), ec))
+    programs.push_back("Sonapix.exe");
+  for (const std::string& program : programs) {
     const Journal j = Texts(program);
     std::ofstream(out_ + "/" + name + "." + program + ".journal") << j.Dump();
   }

@@ -136,8 +136,9 @@ class Device {
   std::string WindowClass(uint32_t hwnd);    // its class
   std::string WindowProgram(uint32_t hwnd);  // the device path of its program
   bool TrekmoorInFront();                    // Trekmoor's window takes the keys
-  // The program's journal now ("Trekmoor.exe" or "HubdeckV.exe"); empty
-  // screens when it did not answer.
+  // The program's journal now ("Trekmoor.exe", "HubdeckV.exe", or the
+  // media application's "Sonapix.exe", whose windows are named "Class#id");
+  // empty screens when it did not answer.
   Journal Texts(const std::string& program = "Trekmoor.exe");
   // The last journal of the program as it wrote it (with the objects and
   // images Journal leaves out); read after Texts.
