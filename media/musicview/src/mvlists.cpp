@@ -68,6 +68,7 @@ int32_t MvListSource::GetText(int32_t index, WCHAR* buffer, int32_t length) {
     // The reads themselves change nothing; a count that moved during them
     // leaves this title unkept.
     if (m_list->Changes() == m_titleChanges) {
+      if (m_titleAt.empty()) m_titleAt.reserve(size_t(std::max(m_list->GetCount(), index + 1)));
       if (m_titleAt.size() <= size_t(index)) m_titleAt.resize(size_t(index) + 1, -1);
       m_titleAt[size_t(index)] = int32_t(m_titleText.size());
       m_titleText.append(value).push_back(0);

@@ -594,18 +594,18 @@ void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour
   line[n] = 0;
   RECT r{item.left + 5, item.top, item.right - 5, item.bottom};
   bool fits = false;
-  if (row >= 0) {
+  if (row >= 0 && n <= kRowChars) {
     const size_t slot = size_t(row) % kRowWidths;
     if (m_widths.size() <= slot) m_widths.resize(slot + 1);
     RowWidth& kept = m_widths[slot];
-    if (kept.row != row || kept.text.size() != n ||
-        !std::equal(line, line + n, kept.text.begin())) {
+    if (kept.row != row || kept.length != n || !std::equal(line, line + n, kept.text)) {
       // The measure UiEllipsizeText starts with.
       SIZE all{};
       GetTextExtentExPointW(m_dc, line, int(n), 0, nullptr, nullptr, &all);
       kept.row = row;
       kept.width = int32_t(all.cx);
-      kept.text.assign(line, n);
+      kept.length = uint32_t(n);
+      std::copy_n(line, n, kept.text);
     }
     fits = kept.width <= r.right - r.left;
   }

@@ -242,10 +242,14 @@ class TransList : public TransControl {
   // (m_widthsUsable); only the list's own rows use it, a subclass drawing
   // with another font does not.
   bool WidthsUsable();
+  // Texts up to kRowChars characters are kept in place (no allocation per
+  // row); a longer one is measured at each paint.
+  static constexpr size_t kRowChars = 47;
   struct RowWidth {
     int32_t row = -1;
     int32_t width = 0;
-    std::u16string text;
+    uint32_t length = 0;
+    WCHAR text[kRowChars];
   };
   static constexpr size_t kRowWidths = 1024;  // slots, by row modulo
   std::vector<RowWidth> m_widths;
