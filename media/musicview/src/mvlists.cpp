@@ -44,10 +44,11 @@ void MvListSource::DropTitles() {
 
 bool MvListSource::KeptTitle(int32_t index, WCHAR* buffer, int32_t length) {
   if (m_list->Changes() != m_titleChanges) DropTitles();
-  if (index < 0 || size_t(index) >= m_titleAt.size() || m_titleAt[size_t(index)] < 0) return false;
-  const WCHAR* title = m_titleText.c_str() + m_titleAt[size_t(index)];
-  int32_t n = 0;
-  while (n < length - 1 && title[n]) buffer[n] = title[n], ++n;
+  if (index < 0 || size_t(index) >= m_titleAt.size() || m_titleAt[size_t(index)].first < 0)
+    return false;
+  const auto [at, chars] = m_titleAt[size_t(index)];
+  const int32_t n = std::min(chars, length - 1);
+  std::copy_n(m_titleText.data() + at, n, buffer);
   buffer[n] = 0;
   return true;
 }
@@ -69,9 +70,10 @@ int32_t MvListSource::GetText(int32_t index, WCHAR* buffer, int32_t length) {
     // leaves this title unkept.
     if (m_list->Changes() == m_titleChanges) {
       if (m_titleAt.empty()) m_titleAt.reserve(size_t(std::max(m_list->GetCount(), index + 1)));
-      if (m_titleAt.size() <= size_t(index)) m_titleAt.resize(size_t(index) + 1, -1);
-      m_titleAt[size_t(index)] = int32_t(m_titleText.size());
-      m_titleText.append(value).push_back(0);
+      if (m_titleAt.size() <= size_t(index)) m_titleAt.resize(size_t(index) + 1, {-1, 0});
+      const size_t chars = std::char_traits<WCHAR>::length(value);
+      m_titleAt[size_t(index)] = {int32_t(m_titleText.size()), int32_t(chars)};
+      m_titleText.append(value, chars);
     }
     int32_t n = 0;
     while (n < length - 1 && value[n]) buffer[n] = value[n], ++n;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/medialibclient.h"
@@ -59,11 +60,11 @@ class MvListSource : public TransListSource, public IMediaQueryListener {
   // Song titles by row, read once while the list stays as it is (its
   // change count unmoved, no notice): a scroll step asks for every visible
   // row, and each read asks the library for the row's record and then its
-  // title. Kept end to end in one text, each row's start in m_titleAt
-  // (-1 not read yet).
+  // title. Kept end to end in one text, each row's start and length in
+  // m_titleAt (start -1: not read yet).
   bool KeptTitle(int32_t index, WCHAR* buffer, int32_t length);
   void DropTitles();
-  std::vector<int32_t> m_titleAt;
+  std::vector<std::pair<int32_t, int32_t>> m_titleAt;
   std::u16string m_titleText;
   uint32_t m_titleChanges = 0;
 };
