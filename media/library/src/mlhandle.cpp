@@ -83,12 +83,7 @@ int32_t CMediaLibHandle::GetItem(int32_t index, void* record) const {
 
 int32_t CMediaLibHandle::FindIndex(int32_t id, int32_t* index) const {
   if (!m_table || !index) return kListBadArg;
-  for (int32_t i = 0; i < m_table->Count(); ++i)
-    if (m_table->Item(i)->id == id) {
-      *index = i;
-      return kSqlOk;
-    }
-  return kListBadArg;
+  return m_table->FindItem(id, index) ? kSqlOk : kListBadArg;
 }
 
 int32_t CMediaLibHandle::SetValue(int32_t item, uint32_t code, const void* data, int32_t size) {

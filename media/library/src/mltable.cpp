@@ -3,6 +3,8 @@
 #include <ce/wstr.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
 
 #include "media/sys.h"
@@ -63,12 +65,33 @@ int32_t CMediaLibTable::SetQuery(MediaQuerySpec* query) {
 }
 
 MediaLibItem* CMediaLibTable::FindItem(int32_t id, int32_t* index) const {
-  for (int32_t i = 0; i < Count(); ++i)
-    if (Item(i)->id == id) {
-      if (index) *index = i;
-      return Item(i);
+  // A list that changes between searches (loading, dropping) is searched
+  // in place; building the index would cost more than the search.
+  constexpr int32_t kSearchesBeforeIndex = 8;
+  const uint64_t stamp = m_items.Stamp();
+  if (m_searchStamp != stamp) {
+    m_searchStamp = stamp;
+    m_searches = 0;
+  }
+  int32_t at = -1;
+  if (!(m_byIdBuilt && m_byIdStamp == stamp) && ++m_searches <= kSearchesBeforeIndex) {
+    for (int32_t i = 0; i < Count() && at < 0; ++i)
+      if (Item(i)->id == id) at = i;
+  } else {
+    if (!m_byIdBuilt || m_byIdStamp != stamp) {
+      m_byId.clear();
+      m_byId.reserve(size_t(Count()));
+      for (int32_t i = 0; i < Count(); ++i) m_byId.emplace_back(Item(i)->id, i);
+      std::sort(m_byId.begin(), m_byId.end());
+      m_byIdStamp = stamp;
+      m_byIdBuilt = true;
     }
-  return nullptr;
+    const auto it = std::lower_bound(m_byId.begin(), m_byId.end(), std::make_pair(id, INT32_MIN));
+    if (it != m_byId.end() && it->first == id) at = it->second;
+  }
+  if (at < 0) return nullptr;
+  if (index) *index = at;
+  return Item(at);
 }
 
 MediaLibItem* CMediaLibTable::AppendItem(int32_t id, const WCHAR* text) {

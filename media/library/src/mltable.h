@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <cstdint>
 
@@ -22,6 +24,47 @@ struct MediaLibItem {
   int32_t marked;
   WCHAR* texts[4];  // owned; the first is the item's main text
   void* buffer;     // owned, a value a list caches
+};
+
+// A table list's items. Every change moves the stamp, so what was found in
+// the list by record id can be kept while the stamp stays.
+class CMediaItemList : private CMPtrVector {
+ public:
+  explicit CMediaItemList(SysPool pool) : CMPtrVector(pool) {}
+  using CMPtrVector::Capacity;
+  using CMPtrVector::Count;
+  using CMPtrVector::EnsureRoom;
+  using CMPtrVector::Find;
+  using CMPtrVector::GetAt;
+  using CMPtrVector::SetCapacity;
+  void RemoveAll() {
+    ++m_stamp;
+    CMPtrVector::RemoveAll();
+  }
+  int32_t Add(void* item) {
+    ++m_stamp;
+    return CMPtrVector::Add(item);
+  }
+  int32_t InsertAt(int32_t index, void* item) {
+    ++m_stamp;
+    return CMPtrVector::InsertAt(index, item);
+  }
+  int32_t RemoveAt(int32_t index, int32_t count = 1) {
+    ++m_stamp;
+    return CMPtrVector::RemoveAt(index, count);
+  }
+  int32_t Move(int32_t from, int32_t to) {
+    ++m_stamp;
+    return CMPtrVector::Move(from, to);
+  }
+  int32_t Swap(int32_t first, int32_t second) {
+    ++m_stamp;
+    return CMPtrVector::Swap(first, second);
+  }
+  uint64_t Stamp() const { return m_stamp; }
+
+ private:
+  uint64_t m_stamp = 0;
 };
 
 // Result codes of the lists beyond the statement layer's.
@@ -75,7 +118,9 @@ class CMediaLibTable {
   MediaLibItem* Item(int32_t index) const {
     return static_cast<MediaLibItem*>(m_items.GetAt(index));
   }
-  // The cached item of a record id (and its index); null when not listed.
+  // The cached item of a record id (and its index, the first when the id is
+  // listed twice); null when not listed. A list asked often between changes
+  // is searched through an index of its ids.
   MediaLibItem* FindItem(int32_t id, int32_t* index = nullptr) const;
   // A new item at the end with a copy of the main text; null out of memory.
   MediaLibItem* AppendItem(int32_t id, const WCHAR* text);
@@ -86,7 +131,7 @@ class CMediaLibTable {
   int32_t markedCount = 0;
   int32_t currentIndex = 0;
   int32_t orderChanged = 0;
-  CMPtrVector m_items;
+  CMediaItemList m_items;
 
   // Clears the buffer and formats into it; null when the text does not fit.
   const WCHAR* Format(const WCHAR* format, ...);
@@ -125,4 +170,12 @@ class CMediaLibTable {
 
  private:
   int32_t Plain(const char16_t* text);
+
+  // (id, index) in order, for the list as it was at m_byIdStamp; built
+  // once a few searches met the same list.
+  mutable std::vector<std::pair<int32_t, int32_t>> m_byId;
+  mutable uint64_t m_byIdStamp = 0;
+  mutable bool m_byIdBuilt = false;
+  mutable uint64_t m_searchStamp = 0;
+  mutable int32_t m_searches = 0;
 };

@@ -156,4 +156,66 @@ TEST(MediaLibValue, BufferTooSmallAnswersTheRoomNeeded) {
   EXPECT_EQ(std::u16string(buffer), u"abc");  // the cleared buffer ends it
 }
 
+// A table list's search by id gives what a plain search of its items gives
+// while items are appended, removed, moved, swapped and cleared between
+// bursts of searches (ids listed twice find their first item).
+TEST(MediaLibTableSearch, ByIdAsAPlainSearchWhileItemsChange) {
+  class Items : public CMediaLibTable {
+   public:
+    Items() : CMediaLibTable(nullptr) {}
+    using CMediaLibTable::FreeItem;
+  } t;
+  auto plain = [&](int32_t id) {
+    for (int32_t i = 0; i < t.Count(); ++i)
+      if (t.Item(i)->id == id) return i;
+    return -1;
+  };
+  auto check = [&](int step) {
+    // More searches than a changed list gets before it is indexed.
+    for (int32_t id = -1; id <= 45; ++id) {
+      int32_t at = -7;
+      MediaLibItem* item = t.FindItem(id, &at);
+      const int32_t want = plain(id);
+      ASSERT_EQ(item ? at : -1, want) << "step " << step << " id " << id;
+      ASSERT_EQ(item, want >= 0 ? t.Item(want) : nullptr);
+    }
+  };
+  uint32_t seed = 7;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return int32_t((seed >> 8) % n);
+  };
+  for (int32_t id = 1; id <= 30; ++id) ASSERT_NE(t.AppendItem(id % 25, nullptr), nullptr);
+  for (int step = 0; step < 200; ++step) {
+    check(step);
+    if (::testing::Test::HasFatalFailure()) return;
+    const int32_t n = t.Count();
+    switch (next(6)) {
+      case 0: ASSERT_NE(t.AppendItem(next(45), nullptr), nullptr); break;
+      case 1:
+        if (n > 0) {
+          const int32_t at = next(uint32_t(n));
+          t.FreeItem(t.Item(at));
+          t.m_items.RemoveAt(at);
+        }
+        break;
+      case 2:
+        if (n > 1) t.m_items.Move(next(uint32_t(n)), next(uint32_t(n)));
+        break;
+      case 3:
+        if (n > 1) t.m_items.Swap(next(uint32_t(n)), next(uint32_t(n)));
+        break;
+      case 4:
+        if (MediaLibItem* item = t.AppendItem(next(45), nullptr)) {
+          t.m_items.RemoveAt(t.Count() - 1);
+          t.m_items.InsertAt(next(uint32_t(t.Count() + 1)), item);
+        }
+        break;
+      default:
+        if (next(8) == 0) t.Close();
+        break;
+    }
+  }
+}
+
 }  // namespace

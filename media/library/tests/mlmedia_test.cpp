@@ -346,4 +346,80 @@ TEST_F(MediaRecordTest, HandlesRegisterAndEventsReachTheHost) {
   EXPECT_EQ(SysCompEntry<Close>(lib_, 14)(lib_, nullptr), kSysBadArg);
 }
 
+// A value asked by record id is found in the newest open media list that
+// holds the record, and its row (the event's index) stays right while
+// lists open and close and records leave a list between the reads.
+TEST_F(MediaRecordTest, ValuesByIdFollowListsThatOpenCloseAndLoseRows) {
+  typedef int32_t (*Open)(void*, CMediaLibHandle**, const MediaQuerySpec*);
+  typedef int32_t (*Close)(void*, CMediaLibHandle*);
+  typedef int32_t (*Find)(void*, CMediaLibHandle*, int32_t, int32_t*);
+  typedef int32_t (*Delete)(void*, int32_t);
+  ASSERT_EQ(mkdir((root_ + "/sdmmc").c_str(), 0755), 0);
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 40; ++i) {
+    int32_t id = 0;
+    const std::u16string n = u"s" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                             std::u16string(1, char16_t(u'a' + i / 26));
+    ASSERT_EQ(Add(u"\\sdmmc\\My Music\\" + n + u".mp3", &id), kSqlOk);
+    ids.push_back(id);
+  }
+  MediaQuerySpec q{};
+  q.queryType = kQueryMedia;
+  q.typeMask = 2;
+  q.sortCode = 1;
+  auto open = [&] {
+    CMediaLibHandle* h = nullptr;
+    EXPECT_EQ(SysCompEntry<Open>(lib_, 13)(lib_, &h, &q), kSqlOk);
+    return h;
+  };
+  auto* core = static_cast<CMediaLibCore*>(State()->core);
+  // Every id's title, its row in each open list by a plain walk of the
+  // rows, and the list and row the library names for it.
+  auto check = [&](const std::vector<CMediaLibHandle*>& open, const char* when) {
+    for (int32_t id : ids) {
+      WCHAR title[64] = {};
+      int32_t size = sizeof title;
+      const bool kept = lib_ && Get(id, 0xDC44, title, &size) == kSqlOk;
+      CMediaLibHandle* newest = nullptr;
+      int32_t row = -1;
+      for (CMediaLibHandle* h : open) {
+        int32_t at = -1;
+        for (int32_t i = 0; i < h->Table()->Count(); ++i)
+          if (h->GetIdAt(i) == id) {
+            at = i;
+            break;
+          }
+        int32_t found = -2;
+        const int32_t rc = SysCompEntry<Find>(lib_, 18)(lib_, h, id, &found);
+        EXPECT_EQ(rc == kSqlOk ? found : -1, at) << when << " id " << id;
+        if (at >= 0) {
+          newest = h;
+          row = at;
+        }
+      }
+      int32_t index = -1;
+      EXPECT_EQ(core->FindHandle(kQueryMedia, 0xDC44, id, &index), newest) << when << " id " << id;
+      if (newest) {
+        EXPECT_EQ(index, row) << when << " id " << id;
+        EXPECT_TRUE(kept) << when << " id " << id;
+      }
+    }
+  };
+  CMediaLibHandle* first = open();
+  check({first}, "one list");
+  CMediaLibHandle* second = open();
+  check({first, second}, "two lists");
+  // A deleted record leaves the list it is found in; the later rows move up.
+  ASSERT_EQ(SysCompEntry<Delete>(lib_, 28)(lib_, ids[5]), kSqlOk);
+  check({first, second}, "one deleted");
+  EXPECT_EQ(SysCompEntry<Close>(lib_, 14)(lib_, second), kSqlOk);
+  check({first}, "second closed");
+  ASSERT_EQ(SysCompEntry<Delete>(lib_, 28)(lib_, ids[20]), kSqlOk);
+  CMediaLibHandle* third = open();
+  check({first, third}, "reopened");
+  EXPECT_EQ(SysCompEntry<Close>(lib_, 14)(lib_, first), kSqlOk);
+  EXPECT_EQ(SysCompEntry<Close>(lib_, 14)(lib_, third), kSqlOk);
+  check({}, "all closed");
+}
+
 }  // namespace

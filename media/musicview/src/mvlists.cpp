@@ -36,25 +36,47 @@ MvListSource::~MvListSource() {
 
 int32_t MvListSource::GetCount() { return m_list ? m_list->GetCount() : 0; }
 
+void MvListSource::DropTitles() {
+  m_titleAt.clear();
+  m_titleText.clear();
+  m_titleChanges = m_list ? m_list->Changes() : 0;
+}
+
+bool MvListSource::KeptTitle(int32_t index, WCHAR* buffer, int32_t length) {
+  if (m_list->Changes() != m_titleChanges) DropTitles();
+  if (index < 0 || size_t(index) >= m_titleAt.size() || m_titleAt[size_t(index)].first < 0)
+    return false;
+  const auto [at, chars] = m_titleAt[size_t(index)];
+  const int32_t n = std::min(chars, length - 1);
+  std::copy_n(m_titleText.data() + at, n, buffer);
+  buffer[n] = 0;
+  return true;
+}
+
 int32_t MvListSource::GetText(int32_t index, WCHAR* buffer, int32_t length) {
   if (!buffer || length <= 0) return 0;
   buffer[0] = 0;
   if (!m_list) return 0;
   if (m_rows == 0) {
+    if (KeptTitle(index, buffer, length)) return 1;
     const int32_t id = m_list->GetItemId(index);
     if (id == -1) return 0;
-    auto it = m_titles.find(id);
-    if (it == m_titles.end()) {
-      WCHAR value[261];
-      int32_t size = 520;
-      // A failed read shows an empty row and is asked again next time.
-      if (!m_list->GetItemValue(id, 1, kMvPropTitle, value, &size)) return 1;
-      value[260] = 0;
-      it = m_titles.emplace(id, std::u16string(value)).first;
+    WCHAR value[261];
+    int32_t size = 520;
+    // A failed read shows an empty row and is asked again next time.
+    if (!m_list->GetItemValue(id, 1, kMvPropTitle, value, &size)) return 1;
+    value[260] = 0;
+    // The reads themselves change nothing; a count that moved during them
+    // leaves this title unkept.
+    if (m_list->Changes() == m_titleChanges) {
+      if (m_titleAt.empty()) m_titleAt.reserve(size_t(std::max(m_list->GetCount(), index + 1)));
+      if (m_titleAt.size() <= size_t(index)) m_titleAt.resize(size_t(index) + 1, {-1, 0});
+      const size_t chars = std::char_traits<WCHAR>::length(value);
+      m_titleAt[size_t(index)] = {int32_t(m_titleText.size()), int32_t(chars)};
+      m_titleText.append(value, chars);
     }
-    const std::u16string& title = it->second;
-    const size_t n = std::min(title.size(), size_t(length - 1));
-    std::copy_n(title.data(), n, buffer);
+    int32_t n = 0;
+    while (n < length - 1 && value[n]) buffer[n] = value[n], ++n;
     buffer[n] = 0;
     return 1;
   }
@@ -71,12 +93,12 @@ void MvListSource::SetChecked(int32_t index, int32_t on) {
 int32_t MvListSource::IsChecked(int32_t index) { return m_list ? m_list->GetMark(index, 0) : 0; }
 
 void MvListSource::OnResultChanged(CMPtrArray*, int32_t) {
-  m_titles.clear();
+  DropTitles();
   NotifyChanged();
   if (onChanged) onChanged(user);
 }
 
 void MvListSource::OnItem(CMPtrArray*, int32_t index) {
-  m_titles.clear();
+  DropTitles();
   NotifyItem(index);
 }

@@ -11,6 +11,7 @@
 #include "mlstate.h"
 #include "mltable.h"
 #include "musicview/grouplists.h"
+#include "musicview/mvlists.h"
 #include "musicview/musicmenu.h"
 #include "musicview/songlist.h"
 #include "support/musicfixture.h"
@@ -150,6 +151,35 @@ TEST_F(MusicRealLibrary, AnAlbumsSongsAreNarrowedByTheAlbumList) {
   EXPECT_EQ(ce::to_utf8(albums), "Blue;Red;");
   EXPECT_EQ(ce::to_utf8(blue), "Anthem;Ballad;");  // by track
   EXPECT_EQ(ce::to_utf8(red), "Chorus;");
+}
+
+// Song titles kept by row follow a title written through the list and the
+// rows of a rerun, over the real library.
+TEST_F(MusicRealLibrary, SongRowsShowTitlesChangedAfterTheyWereRead) {
+  std::unique_ptr<CMediaQuerySource> query(MvSongsQuery(0, 1));
+  PvMediaQueryList list(client_.get(), query.get());
+  ASSERT_TRUE(list.Open());
+  MvListSource rows(&list, 0, u"");
+  auto texts = [&] {
+    std::u16string out;
+    for (int32_t i = 0; i < rows.GetCount(); ++i) {
+      WCHAR t[64] = {};
+      rows.GetText(i, t, 64);
+      out += std::u16string(t) + u";";
+    }
+    return ce::to_utf8(out);
+  };
+  ASSERT_EQ(texts(), "Anthem;Ballad;Chorus;");
+  const std::u16string zulu = u"Zulu";
+  const int32_t bytes = int32_t((zulu.size() + 1) * 2);
+  ASSERT_TRUE(list.SetItemValue(0, 0, kMvPropTitle, zulu.c_str(), bytes));
+  EXPECT_EQ(texts(), "Zulu;Ballad;Chorus;");
+  ASSERT_TRUE(list.Open());
+  EXPECT_EQ(texts(), "Ballad;Chorus;Zulu;");
+  // A row the library cannot give shows empty and is asked again.
+  WCHAR t[64] = {1};
+  EXPECT_EQ(rows.GetText(3, t, 64), 0);
+  EXPECT_EQ(t[0], 0);
 }
 
 }  // namespace

@@ -83,6 +83,41 @@ TEST_F(SongOps, RowsShowTheirOwnTitlesAfterMovesAndChanges) {
   EXPECT_EQ(std::u16string(cut), u"Cha");
 }
 
+// A list that holds its changes back still hears that the library changed:
+// rows the library moved in its result show their own titles, and after
+// the list resumes the rerun order is read again.
+TEST_F(SongOps, AHeldBackListShowsTheRowsTheLibraryChanged) {
+  MvListSource rows(list_.get(), 0, u"");
+  auto texts = [&] {
+    std::u16string out;
+    for (int32_t i = 0; i < rows.GetCount(); ++i) {
+      WCHAR text[64] = {};
+      rows.GetText(i, text, 64);
+      out += std::u16string(text) + u";";
+    }
+    return ce::to_utf8(out);
+  };
+  EXPECT_EQ(texts(), "Alpha;Bravo;Charlie;Delta;");
+  list_->Enable(0);
+  void* lib = client_->Library();
+  ASSERT_EQ(SysCompEntry<MediaLibMoveRowFn>(lib, kMediaLibMoveRow)(lib, list_->Result(), 0, 3), 0);
+  const MediaLibEvent event{0, 0, kMediaReasonCurrent, kMediaLibPhaseEnd};
+  client_->OnLibraryEvent(0, &event);
+  ASSERT_EQ(list_->Pending(), 1);
+  EXPECT_EQ(texts(), "Bravo;Charlie;Delta;Alpha;");
+  list_->Enable(1);
+  EXPECT_EQ(texts(), "Alpha;Bravo;Charlie;Delta;");
+  // Each row read while nothing changes asks the library once, and a
+  // value written through the list is a change.
+  const uint32_t before = list_->Changes();
+  EXPECT_EQ(texts(), "Alpha;Bravo;Charlie;Delta;");
+  EXPECT_EQ(list_->Changes(), before);
+  const uint32_t one = 1;
+  list_->SetItemValue(0, 0, kMediaPropNowPlaying, &one, 4);
+  EXPECT_NE(list_->Changes(), before);
+  EXPECT_EQ(texts(), "Alpha;Bravo;Charlie;Delta;");
+}
+
 TEST_F(SongOps, DeletingTheSongThatPlaysStopsThePlayerFirst) {
   ASSERT_EQ(binding_->Bind(manager_, nullptr, kControllerMusic), 1);
   CMediaQueryList* nowPlaying = binding_->GetQueryList1();

@@ -14,7 +14,10 @@ typedef int32_t (*GetCurrentFn)(void*, intptr_t, int32_t*);
 
 void PvMediaQueryList::OnChange(CMediaLibClient* client, intptr_t result, int32_t reason) {
   if (!m_enabled) {
-    if (result == 0 || result == Result()) m_pending = 1;
+    if (result == 0 || result == Result()) {
+      m_pending = 1;
+      Touch();  // held back, but the rows may already differ from what was read
+    }
     return;
   }
   m_pending = 0;
@@ -117,6 +120,7 @@ int32_t PvMediaQueryList::GetCurrent() {
 }
 
 int32_t PvMediaQueryList::DeleteItem(int32_t value, int32_t isId) {
+  Touch();
   void* lib = Lib();
   if (!Result() || !m_client || !GetSource()) return 0;
   const int32_t id = isId ? value : GetItemId(value);
@@ -141,6 +145,7 @@ int32_t PvMediaQueryList::DeleteItem(int32_t value, int32_t isId) {
 }
 
 int32_t PvMediaQueryList::SetItemFileName(int32_t value, int32_t isId, const WCHAR* name) {
+  Touch();
   void* lib = Lib();
   if (!Result() || !m_client || !GetSource() || !lib || !name) return 0;
   const int32_t index = IndexOf(value, isId);

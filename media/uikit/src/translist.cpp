@@ -570,13 +570,46 @@ void TransList::DrawItemBackground(const RECT& item, bool selected) {
     FillRect(m_dc, &r, static_cast<HBRUSH>(GetStockObject(selected ? LTGRAY_BRUSH : WHITE_BRUSH)));
 }
 
+bool TransList::WidthsUsable() {
+  LOGFONTW font{};
+  if (!m_font || !m_dc || GetObjectW(m_font, sizeof font, &font) != int(sizeof font)) return false;
+  // A font made anew may come back with a freed one's handle: the handle
+  // and its description both have to match.
+  if (m_font != m_widthsHandle || std::memcmp(&font, &m_widthsFont, sizeof font) != 0) {
+    m_widths.clear();
+    m_widthsHandle = m_font;
+    m_widthsFont = font;
+  }
+  return true;
+}
+
 void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour) {
+  DrawTextCut(text, item, colour, -1);
+}
+
+void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour, int32_t row) {
   WCHAR line[264];  // room for the text and "..."
   size_t n = 0;
   while (n < 259 && text[n]) line[n] = text[n], ++n;
   line[n] = 0;
   RECT r{item.left + 5, item.top, item.right - 5, item.bottom};
-  UiEllipsizeText(line, r.right - r.left, m_dc);
+  bool fits = false;
+  if (row >= 0 && n <= kRowChars) {
+    const size_t slot = size_t(row) % kRowWidths;
+    if (m_widths.size() <= slot) m_widths.resize(slot + 1);
+    RowWidth& kept = m_widths[slot];
+    if (kept.row != row || kept.length != n || !std::equal(line, line + n, kept.text)) {
+      // The measure UiEllipsizeText starts with.
+      SIZE all{};
+      GetTextExtentExPointW(m_dc, line, int(n), 0, nullptr, nullptr, &all);
+      kept.row = row;
+      kept.width = int32_t(all.cx);
+      kept.length = uint32_t(n);
+      std::copy_n(line, n, kept.text);
+    }
+    fits = kept.width <= r.right - r.left;
+  }
+  if (!fits) UiEllipsizeText(line, r.right - r.left, m_dc);
   const UINT format = m_alignment | DT_NOPREFIX | DT_SINGLELINE;
   SetTextColor(m_dc, colour);
   if (item.top >= m_top && item.bottom <= m_bottom) {
@@ -617,7 +650,8 @@ void TransList::DrawItemText(int32_t index, const RECT& item) {
     text = buffer;
   }
   if (!text || !text[0]) return;
-  DrawTextCut(text, item, m_source->IsEnabled(index) ? m_textColour : 0xC8C8C8);
+  DrawTextCut(text, item, m_source->IsEnabled(index) ? m_textColour : 0xC8C8C8,
+              m_widthsUsable ? index : -1);
 }
 
 void TransList::DrawItemIcon(const RECT& item) {
@@ -638,12 +672,14 @@ int32_t TransList::Paint() {
   // Rows fill their own ground: a text cell filled with the DC's back colour
   // would cover the selected row's grey and the item pictures.
   const int mode = SetBkMode(m_dc, TRANSPARENT);
+  m_widthsUsable = WidthsUsable();
   for (int32_t top = i * h + m_top - m_offset; top < m_bottom && i < count; ++i, top += h) {
     const RECT item = GetItemRect(i);
     DrawItemBackground(item, i == m_selected && m_focus);
     DrawItemText(i, item);
     DrawItemIcon(item);
   }
+  m_widthsUsable = false;
   if (mode) SetBkMode(m_dc, mode);
   if (old) SelectObject(m_dc, old);
   if (m_bar) m_bar->Paint();

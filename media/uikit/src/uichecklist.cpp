@@ -198,6 +198,7 @@ void CMediaQueryList::RemoveListener(IMediaQueryListener* listener) {
 }
 
 int32_t CMediaQueryList::Open() {
+  Touch();
   void* lib = Library();
   if (!lib || !m_source) return 0;
   const uint32_t* query = m_source->BuildQuery();
@@ -220,6 +221,7 @@ int32_t CMediaQueryList::Open() {
 }
 
 void CMediaQueryList::SetSource(CMediaQuerySource* source) {
+  Touch();
   void* lib = Library();
   if (m_result && lib) {
     if (source) {
@@ -242,6 +244,7 @@ void CMediaQueryList::SetSource(CMediaQuerySource* source) {
 
 void CMediaQueryList::OnChange(CMediaLibClient*, intptr_t result, int32_t reason) {
   if (!Mine(result)) return;
+  Touch();
   m_count = 0;
   void* lib = Library();
   if (m_result && lib) {
@@ -268,12 +271,14 @@ void CMediaQueryList::OnChange(CMediaLibClient*, intptr_t result, int32_t reason
 
 void CMediaQueryList::OnItem(CMediaLibClient*, intptr_t result, int32_t value) {
   if (!Mine(result)) return;
+  Touch();
   for (int32_t i = 0; i < m_listeners.Count(); ++i)
     static_cast<IMediaQueryListener*>(m_listeners.GetAt(i))->OnItem(&m_listeners, value);
 }
 
 void CMediaQueryList::ForwardEvent(CMediaLibClient*, intptr_t result, int32_t value) {
   if (!Mine(result)) return;
+  Touch();
   for (int32_t i = 0; i < m_listeners.Count(); ++i)
     static_cast<IMediaQueryListener*>(m_listeners.GetAt(i))->OnEvent(&m_listeners, value);
 }
@@ -281,6 +286,7 @@ void CMediaQueryList::ForwardEvent(CMediaLibClient*, intptr_t result, int32_t va
 void CMediaQueryList::ForwardEvent2(CMediaLibClient*, intptr_t result, int32_t value,
                                     int32_t value2) {
   if (!Mine(result)) return;
+  Touch();
   for (int32_t i = 0; i < m_listeners.Count(); ++i)
     static_cast<IMediaQueryListener*>(m_listeners.GetAt(i))->OnEvent2(&m_listeners, value, value2);
 }
@@ -305,6 +311,7 @@ int32_t CMediaQueryList::GetItemValue(int32_t value, int32_t isId, uint32_t prop
 
 int32_t CMediaQueryList::SetItemValue(int32_t value, int32_t isId, uint32_t property,
                                       const void* data, int32_t size) {
+  Touch();
   void* lib = Library();
   if (!m_result || !lib || !m_source) return 0;
   const int32_t id = isId ? value : GetItemId(value);
@@ -349,6 +356,7 @@ void CMediaQueryList::SetCurrent(int32_t value, int32_t isId) {
 }
 
 int32_t CMediaQueryList::MoveRow(int32_t from, int32_t to) {
+  Touch();
   void* lib = Library();
   if (!m_result || !lib || !m_source) return 0;
   int32_t current = -1;
@@ -363,6 +371,7 @@ int32_t CMediaQueryList::MoveRow(int32_t from, int32_t to) {
 
 int32_t CMediaQueryList::AddToPlaylist(int32_t playlist, int32_t value, int32_t isId,
                                        int32_t notify) {
+  Touch();
   void* lib = Library();
   if (!m_result || !lib || !m_source) return 0;
   if (playlist == -2 || playlist == -3) {
@@ -381,6 +390,7 @@ int32_t CMediaQueryList::AddToPlaylist(int32_t playlist, int32_t value, int32_t 
 }
 
 int32_t CMediaQueryList::RemoveFromPlaylist(int32_t playlist, int32_t value, int32_t isId) {
+  Touch();
   void* lib = Library();
   if (!m_result || !lib || !m_source) return 0;
   int32_t current = -1;

@@ -328,6 +328,73 @@ TEST_F(Lists, TextsLieOnTheirRowsGroundWhateverTheDcsBackMode) {
   EXPECT_EQ(SetBkMode(dc_, OPAQUE), OPAQUE);
 }
 
+// A list keeps how wide its rows' texts are in its font; whatever it
+// keeps, a row shows what a fresh list of the same rows and font shows: cut
+// with "..." or whole, after the font grows or shrinks (made anew, so it
+// may come back under the old handle) and after a row's text changes.
+TEST_F(Lists, RowsFitAsAFreshListFitsThemAfterFontAndTextChanges) {
+  class Texts : public TransListSource {
+   public:
+    int32_t GetCount() override { return int32_t(rows.size()); }
+    int32_t GetText(int32_t i, WCHAR* buffer, int32_t length) override {
+      const std::u16string& t = rows[size_t(i)];
+      const size_t n = std::min(t.size(), size_t(length - 1));
+      std::copy_n(t.data(), n, buffer);
+      buffer[n] = 0;
+      return 1;
+    }
+    int32_t IsEnabled(int32_t) override { return 1; }
+    // Lengths from a few characters to far too many: some fit at 10
+    // points and not at 20.
+    std::vector<std::u16string> rows{u"Short",
+                                     u"Eleven char",
+                                     u"Fourteen chars",
+                                     u"Mid",
+                                     u"Seventeen letters",
+                                     u"Twenty characters ok",
+                                     u"A title a little longer",
+                                     u"A title that is much too long to fit on its row"};
+  } texts;
+  auto paint = [&](TransList& l) {
+    RECT all{0, 0, 240, 320};
+    UiFillRect(dc_, &all, RGB(255, 0, 255));
+    l.Paint();
+    return std::vector<uint16_t>(px(), px() + 240 * 150);
+  };
+  auto fresh = [&](int32_t points) {
+    TransList l(owner_, 0, 0, 120, 150, &texts, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, px(), dc_, 240, 320);
+    EXPECT_EQ(l.Create(), 1);
+    l.CreateFont(points, 0, kUiFontFace, 0, 0, DT_VCENTER);
+    return paint(l);
+  };
+  TransList kept(owner_, 0, 0, 120, 150, &texts, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, px(), dc_, 240, 320);
+  ASSERT_EQ(kept.Create(), 1);
+  struct Step {
+    int32_t points;
+    int32_t row;  // -1: no text changes
+    const char16_t* text;
+  };
+  const Step steps[] = {{12, -1, nullptr},
+                        {12, -1, nullptr},
+                        {20, -1, nullptr},
+                        {10, -1, nullptr},
+                        {10, 0, u"Short now longer than the row is wide"},
+                        {10, 7, u"Fits"},  // was cut
+                        {20, 3, u"Mid row grown"},
+                        {12, -1, nullptr},
+                        {20, -1, nullptr}};
+  int32_t points = 0;
+  for (const Step& step : steps) {
+    if (step.row >= 0) texts.rows[size_t(step.row)] = step.text;
+    if (step.points != points) kept.CreateFont(step.points, 0, kUiFontFace, 0, 0, DT_VCENTER);
+    points = step.points;
+    const std::vector<uint16_t> want = fresh(points);
+    EXPECT_TRUE(paint(kept) == want) << points << " points, row " << step.row;
+  }
+}
+
 class HostList : public Lists {};
 
 TEST_F(HostList, TheHostRelaysTheListsNoticesAndNavigatesWhenTheListCannot) {

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "media/medialibclient.h"
 #include "media/translist.h"
@@ -56,8 +57,14 @@ class MvListSource : public TransListSource, public IMediaQueryListener {
   PvMediaQueryList* m_list;
   int32_t m_rows;
   std::u16string m_unknown;
-  // Song titles by record id, read once while the list stays as it is: a
-  // scroll step asks for every visible row, and the library finds a
-  // record's values by a search of its rows. Dropped at every change.
-  std::unordered_map<int32_t, std::u16string> m_titles;
+  // Song titles by row, read once while the list stays as it is (its
+  // change count unmoved, no notice): a scroll step asks for every visible
+  // row, and each read asks the library for the row's record and then its
+  // title. Kept end to end in one text, each row's start and length in
+  // m_titleAt (start -1: not read yet).
+  bool KeptTitle(int32_t index, WCHAR* buffer, int32_t length);
+  void DropTitles();
+  std::vector<std::pair<int32_t, int32_t>> m_titleAt;
+  std::u16string m_titleText;
+  uint32_t m_titleChanges = 0;
 };

@@ -231,6 +231,31 @@ class TransList : public TransControl {
   std::vector<std::u16string> m_cache;
   std::vector<bool> m_cached;
   int32_t m_cacheFirst = 0;
+
+ private:
+  // row -1: measured afresh.
+  void DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour, int32_t row);
+  // The width of each row's text in the list's own font, with the text it
+  // was measured for, kept while that font stays as it was: a scroll step
+  // draws every visible row, and measuring a row to see whether it needs
+  // "..." costs as much as a part of drawing it. Checked once a paint
+  // (m_widthsUsable); only the list's own rows use it, a subclass drawing
+  // with another font does not.
+  bool WidthsUsable();
+  // Texts up to kRowChars characters are kept in place (no allocation per
+  // row); a longer one is measured at each paint.
+  static constexpr size_t kRowChars = 47;
+  struct RowWidth {
+    int32_t row = -1;
+    int32_t width = 0;
+    uint32_t length = 0;
+    WCHAR text[kRowChars];
+  };
+  static constexpr size_t kRowWidths = 1024;  // slots, by row modulo
+  std::vector<RowWidth> m_widths;
+  LOGFONTW m_widthsFont{};
+  HFONT m_widthsHandle = nullptr;
+  bool m_widthsUsable = false;
 };
 
 class TransCheckList : public TransList {

@@ -103,7 +103,7 @@ class CMediaQueryList : public IMediaLibListener {
 
   void OnChange(CMediaLibClient* client, intptr_t result, int32_t reason) override;
   void OnItem(CMediaLibClient* client, intptr_t result, int32_t value) override;
-  void OnRecord(CMediaLibClient*, int32_t, const MediaLibEvent*) override {}
+  void OnRecord(CMediaLibClient*, int32_t, const MediaLibEvent*) override { Touch(); }
   void ForwardEvent(CMediaLibClient* client, intptr_t result, int32_t value);
   void ForwardEvent2(CMediaLibClient* client, intptr_t result, int32_t value, int32_t value2);
 
@@ -119,6 +119,10 @@ class CMediaQueryList : public IMediaLibListener {
   void AddListener(IMediaQueryListener* listener);
   void RemoveListener(IMediaQueryListener* listener);
   CMPtrArray* Collection() { return &m_listeners; }
+  // Moves whenever the rows or their values may have changed: the list ran
+  // or moved them, wrote a value, or heard from the library (even when no
+  // notice was passed on). What is kept by row is good while it stays.
+  uint32_t Changes() const { return m_changes; }
 
   // The entry's file path (0xDC07), by index or record id: 1 when it was
   // copied whole with its terminator into `chars` characters, else 0.
@@ -136,6 +140,9 @@ class CMediaQueryList : public IMediaLibListener {
   int32_t AddToPlaylist(int32_t playlist, int32_t value, int32_t isId, int32_t notify);
   int32_t RemoveFromPlaylist(int32_t playlist, int32_t value, int32_t isId);
 
+ protected:
+  void Touch() { ++m_changes; }
+
  private:
   bool Mine(intptr_t result) const { return result == 0 || result == m_result; }
   void* Library() const { return m_client ? m_client->Library() : nullptr; }
@@ -146,4 +153,5 @@ class CMediaQueryList : public IMediaLibListener {
   CMediaLibClient* m_client;
   CMediaQuerySource* m_source;
   int32_t m_current = -1;
+  uint32_t m_changes = 0;
 };
