@@ -53,6 +53,7 @@ struct Control {
 
 struct Dialog {
   DLGPROC proc = nullptr;
+  HWND focus = nullptr;  // its control that had the focus when it lost the activation
 };
 
 struct Modal {
@@ -329,6 +330,13 @@ LRESULT ControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// Whether `w` is `dialog` or lies within it.
+bool Within(HWND w, HWND dialog) {
+  for (; w; w = GetParent(w))
+    if (w == dialog) return true;
+  return false;
+}
+
 LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   DLGPROC proc = nullptr;
   {
@@ -355,6 +363,26 @@ LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lk(state().m);
       state().dialogs.erase(w);
       return 0;
+    }
+    case WM_ACTIVATE: {
+      // Its control that had the focus when another window took the
+      // activation takes it back when the dialog has it again.
+      const HWND focus = GetFocus();
+      const bool inactive = (wParam & 0xFFFF) == WA_INACTIVE;
+      HWND saved = nullptr;
+      {
+        std::lock_guard lk(state().m);
+        auto it = state().dialogs.find(w);
+        if (it == state().dialogs.end()) return 0;
+        if (inactive) it->second.focus = focus != w && Within(focus, w) ? focus : nullptr;
+        saved = it->second.focus;
+      }
+      if (inactive) return 0;
+      if (saved && Within(saved, w)) {
+        SetFocus(saved);
+        return 0;
+      }
+      return DefWindowProcW(w, message, wParam, lParam);
     }
     default: return DefWindowProcW(w, message, wParam, lParam);
   }

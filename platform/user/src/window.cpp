@@ -125,6 +125,7 @@ struct State {
   uint32_t next_window = 0;  // first use: this program's range of handles
   UINT_PTR next_timer = 0x7F00;
   uint32_t focus = 0, capture = 0, foreground = 0;
+  uint64_t focus_moves = 0;  // SetFocus calls: did a WM_ACTIVATE handler place the focus?
   uint64_t generation = 1;
   BYTE keys[256] = {};
   struct HotKey {
@@ -563,6 +564,92 @@ using namespace ce::user;
 using ce::Exposures;
 using ce::Region;
 
+namespace {
+
+// Whether `id` is `ancestor` or one of its descendants (under the lock).
+bool inside(State& s, uint32_t id, uint32_t ancestor) {
+  for (; id;) {
+    if (id == ancestor) return true;
+    auto it = s.windows.find(id);
+    if (it == s.windows.end()) return false;
+    id = it->second.parent;
+  }
+  return false;
+}
+
+// WM_ACTIVATE, sent to a window of this thread; another thread's window
+// has it posted, as that thread may be waiting on this one.
+void tell_activation(uint32_t to, WPARAM change, uint32_t other) {
+  DWORD thread = 0;
+  {
+    auto& s = state();
+    std::lock_guard lk(s.m);
+    auto it = s.windows.find(to);
+    if (it == s.windows.end()) return;
+    thread = it->second.thread;
+  }
+  const auto lp = reinterpret_cast<LPARAM>(to_hwnd(other));
+  if (thread == GetCurrentThreadId())
+    SendMessageW(to_hwnd(to), WM_ACTIVATE, change, lp);
+  else
+    PostMessageW(to_hwnd(to), WM_ACTIVATE, change, lp);
+}
+
+// Makes the top-level window `top` (0: none) this program's active one. The
+// old one hears WA_INACTIVE and the new one WA_ACTIVE before the focus
+// moves; a handler that placed the focus itself keeps it there, else the
+// window takes it. `shown`: it comes back from hidden, so it hears
+// WA_ACTIVE even when it still was the active one.
+void activate(uint32_t top, bool shown) {
+  auto& s = state();
+  uint32_t old;
+  {
+    std::lock_guard lk(s.m);
+    if (top && !s.windows.count(top)) return;
+    old = s.foreground;
+    if (old == top && !shown) {
+      // Already active: only a focus left outside it comes back.
+      if (!top || inside(s, s.focus, top)) return;
+      old = top;
+    } else {
+      s.foreground = top;
+      if (old == top || !s.windows.count(old)) old = 0;
+    }
+  }
+  if (old == top) {
+    SetFocus(to_hwnd(top));
+    return;
+  }
+  if (old) tell_activation(old, WA_INACTIVE, top);
+  if (!top) return;
+  uint64_t moves;
+  {
+    std::lock_guard lk(s.m);
+    if (s.foreground != top || !s.windows.count(top)) return;  // its handler activated another
+    moves = s.focus_moves;
+  }
+  tell_activation(top, WA_ACTIVE, old);
+  {
+    std::lock_guard lk(s.m);
+    if (s.foreground != top || s.focus_moves != moves || inside(s, s.focus, top)) return;
+  }
+  SetFocus(to_hwnd(top));
+}
+
+// The window that takes the activation from a dying one: this program's
+// front visible, enabled top-level window besides those going (under the lock).
+uint32_t successor(State& s, const std::vector<uint32_t>& going) {
+  for (uint32_t id : ce::screen_host().z_order()) {
+    auto it = s.windows.find(id);
+    if (it == s.windows.end() || it->second.parent || it->second.message_only) continue;
+    if (!it->second.visible || !it->second.enabled) continue;
+    if (std::find(going.begin(), going.end(), id) == going.end()) return id;
+  }
+  return 0;
+}
+
+}  // namespace
+
 ATOM RegisterClassW(const WNDCLASSW* wc) {
   if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -659,6 +746,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
 BOOL DestroyWindow(HWND window) {
   auto& s = state();
   std::vector<uint32_t> order;
+  uint32_t next = 0;
+  bool hand_on = false;
   {
     std::lock_guard lk(s.m);
     if (!find(s, window)) {
@@ -666,7 +755,13 @@ BOOL DestroyWindow(HWND window) {
       return FALSE;
     }
     destroy_one(s, handle_id(window), &order);
+    if (s.foreground == handle_id(window)) {
+      next = successor(s, order);
+      hand_on = true;
+    }
   }
+  // The active window hands the activation on while it still exists.
+  if (hand_on) activate(next, false);
   // Parent first, then its children, while each still exists.
   for (uint32_t id : order) call(to_hwnd(id), WM_DESTROY, 0, 0);
   for (uint32_t id : order) ce::text_journal_forget(to_hwnd(id));
@@ -727,7 +822,7 @@ BOOL IsWindowVisible(HWND window) {
 BOOL ShowWindow(HWND window, int command) {
   auto& s = state();
   bool was;
-  bool activate = false;
+  bool activating = false;
   {
     std::lock_guard lk(s.m);
     Window* w = find(s, window);
@@ -748,14 +843,11 @@ BOOL ShowWindow(HWND window, int command) {
       ++s.generation;
     } else {
       place(s, *w, show);
-      activate = show && command != SW_SHOWNOACTIVATE && !w->message_only;
-      if (activate) {
-        s.foreground = w->id;
-        s.focus = w->id;
-        ce::screen_host().activate(w->id, false);
-      }
+      activating = show && command != SW_SHOWNOACTIVATE && !w->message_only;
+      if (activating) ce::screen_host().activate(w->id, false);
     }
   }
+  if (activating) activate(handle_id(window), true);
   return was;
 }
 
@@ -935,6 +1027,7 @@ HWND SetFocus(HWND window) {
     if (window && !find(s, window)) return nullptr;
     old = s.focus;
     s.focus = handle_id(window);
+    ++s.focus_moves;
   }
   if (old && old != handle_id(window)) SendMessageW(to_hwnd(old), WM_KILLFOCUS, WPARAM(window), 0);
   if (window && old != handle_id(window))
@@ -986,19 +1079,41 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() { return read_slot(&State::capture); }
 
-BOOL SetForegroundWindow(HWND window) {
+namespace {
+
+// Raises the window's top-level window and tells the screen; 0 for a window
+// of another program or none.
+uint32_t raise_top(HWND window, bool withOwned) {
   auto& s = state();
   std::lock_guard lk(s.m);
-  // handle | 1: the window with the windows it owns.
-  const bool withOwned = (handle_id(window) & 1u) != 0;
-  Window* w = find(s, to_hwnd(handle_id(window) & ~1u));
-  if (!w) return ce::screen_host().raise_other(handle_id(window)) ? TRUE : FALSE;
+  Window* w = find(s, window);
+  if (!w) return 0;
   uint32_t top = top_of(s, w->id);
-  s.foreground = top;
-  s.focus = top;
   place(s, s.windows[top], true);
   ce::screen_host().activate(top, withOwned);
+  return top;
+}
+
+}  // namespace
+
+BOOL SetForegroundWindow(HWND window) {
+  // handle | 1: the window with the windows it owns.
+  const bool withOwned = (handle_id(window) & 1u) != 0;
+  const uint32_t top = raise_top(to_hwnd(handle_id(window) & ~1u), withOwned);
+  if (!top) return ce::screen_host().raise_other(handle_id(window)) ? TRUE : FALSE;
+  activate(top, false);
   return TRUE;
+}
+
+HWND SetActiveWindow(HWND window) {
+  const HWND old = GetActiveWindow();
+  const uint32_t top = raise_top(window, false);
+  if (!top) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  activate(top, false);
+  return old;
 }
 
 HWND GetForegroundWindow() {
@@ -1481,6 +1596,19 @@ namespace {
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_ACTIVATE: {
+      // Activated, it takes the focus unless the focus already lies in it.
+      if ((wParam & 0xFFFF) == WA_INACTIVE) return 0;
+      bool take;
+      {
+        auto& s = state();
+        std::lock_guard lk(s.m);
+        Window* w = find(s, window);
+        take = w && s.foreground == top_of(s, w->id) && !inside(s, s.focus, w->id);
+      }
+      if (take) SetFocus(window);
+      return 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(window, &ps);

@@ -73,6 +73,37 @@ TEST(DialogTemplate, ItemsBecomeControlsAndACheckBoxTogglesOnATap) {
   ui.join();
 }
 
+// A dialog that loses the activation and gets it back gives the focus back
+// to the control that had it; one whose focus was its own keeps its own.
+TEST(DialogFocus, TheControlThatHadTheFocusTakesItBackWithTheActivation) {
+  const char* text =
+      "DIALOG 100 60 \"Test\"\n"
+      "AUTOCHECKBOX 7 4 4 80 12 \"One\"\n"
+      "AUTOCHECKBOX 8 4 20 80 12 \"Two\"\n";
+  HWND d = ce::create_dialog_from_text(text, nullptr, nullptr, 0);
+  HWND other = ce::create_dialog_from_text(text, nullptr, nullptr, 0);
+  ASSERT_TRUE(d && other);
+  ShowWindow(d, SW_SHOW);
+  EXPECT_EQ(GetFocus(), d);
+  SetFocus(GetDlgItem(d, 8));
+  ShowWindow(other, SW_SHOW);
+  EXPECT_EQ(GetFocus(), other);
+  SetForegroundWindow(d);
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 8));
+  // Its own focus when it lost the activation: its own again.
+  SetFocus(d);
+  SetForegroundWindow(other);
+  SetForegroundWindow(d);
+  EXPECT_EQ(GetFocus(), d);
+  // The other one's focus handed on as it goes.
+  SetFocus(GetDlgItem(d, 7));
+  SetForegroundWindow(other);
+  DestroyWindow(other);
+  EXPECT_EQ(GetActiveWindow(), d);
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 7));
+  DestroyWindow(d);
+}
+
 TEST(RichEdit, RtfGivesItsPlainText) {
   struct Case {
     const char* rtf;

@@ -798,6 +798,41 @@ TEST_F(SonapixJourney, MusicOpensTheMusicMenuWithItsTitleOnItsBar) {
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
 }
 
+// The main menu takes the keys as it comes up: the focus on its Music
+// button (not on the menu's window), Down moving it from button to button
+// and round to Music again, and Enter there opening the music menu.
+TEST_F(SonapixJourney, TheMainMenuComesUpWithAButtonFocusedAndTheKeysWorkIt) {
+  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  d->WaitIdle();
+  const std::string music = "SimpleBmpButton#4";
+  Journal j = d->Texts("Sonapix.exe");
+  EXPECT_EQ(j.focus, music) << j.Dump();
+  EXPECT_EQ(j.within, music + " < Sonapix#0") << j.Dump();
+  // Down from Music goes round to Camera, then down the column back to Music.
+  ASSERT_TRUE(d->Press(journey::kDown));
+  j = d->Texts("Sonapix.exe");
+  EXPECT_EQ(j.focus, "SimpleBmpButton#10") << j.Dump();
+  std::vector<std::string> visited{j.focus};
+  for (int i = 0; i < 4 && visited.back() != music; ++i) {
+    ASSERT_TRUE(d->Press(journey::kDown));
+    visited.push_back(d->Texts("Sonapix.exe").focus);
+    ASSERT_NE(visited.back(), visited[visited.size() - 2]) << "Down left the focus in place";
+  }
+  ASSERT_EQ(visited.back(), music) << ::testing::PrintToString(visited);
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "#32770"; }, 5000))
+      << d->WindowClass(d->Foreground());
+  d->WaitIdle();
+  j = d->Texts("Sonapix.exe");
+  ASSERT_FALSE(j.screens.empty());
+  EXPECT_EQ(j.screens.front(), "#32770#0");
+  EXPECT_TRUE(j.Has("Choose from the card")) << j.Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(MediaInFront()) << d->WindowClass(d->Foreground());
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+}
+
 // The main menu's Voice Recorder opens the recorder (Voxdeck over the
 // recording library): Enter records from the device's microphone for three
 // seconds of device time and again pauses; the take lies on the card as an

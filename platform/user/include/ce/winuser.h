@@ -85,6 +85,10 @@ typedef struct tagCOPYDATASTRUCT {
 #define WM_MOVE 0x0003u
 #define WM_SIZE 0x0005u
 #define WM_ACTIVATE 0x0006u
+// WM_ACTIVATE's wParam low word; lParam the window losing or taking the activation.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
 #define WM_SETFOCUS 0x0007u
 #define WM_KILLFOCUS 0x0008u
 #define WM_SETFONT 0x0030u
@@ -258,6 +262,8 @@ HWND GetCapture();
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
+// Makes the window's top-level window the active one; the one active before.
+HWND SetActiveWindow(HWND window);
 HWND FindWindowW(LPCWSTR className, LPCWSTR title);
 // Every top-level window of every program, front to back, until the
 // callback answers FALSE.
