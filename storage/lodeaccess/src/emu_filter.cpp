@@ -328,6 +328,11 @@ struct Parsed {
   std::vector<Step> steps;
   // The steps as a tree: each step's operands (NOT: `left` only).
   std::vector<uint16_t> left, right;
+  // Each AND's and OR's operands with those of the same operator beneath
+  // it taken in: `count` of them from `operands[first]`, left first.
+  std::vector<uint16_t> operands;
+  std::vector<uint32_t> first;
+  std::vector<uint16_t> count;
   std::string bytes;
 };
 
@@ -419,6 +424,26 @@ bool Parse(sqlite3_value* v, Parsed& out) {
   }
   if (stack.size() != 1 || stack[0] != steps - 1) return false;
   Fuse(out);
+  out.first.assign(steps, 0);
+  out.count.assign(steps, 0);
+  for (uint32_t k = 0; k < steps; ++k) {
+    const uint8_t op = out.steps[k].op;
+    if (op != UDA_TERM_AND && op != UDA_TERM_OR) continue;
+    out.first[k] = static_cast<uint32_t>(out.operands.size());
+    // Operands come before their step: a pending list in walk order.
+    std::vector<uint16_t> pending = {out.right[k], out.left[k]};
+    while (!pending.empty()) {
+      const uint16_t c = pending.back();
+      pending.pop_back();
+      if (out.steps[c].op == op) {
+        pending.push_back(out.right[c]);
+        pending.push_back(out.left[c]);
+      } else {
+        out.operands.push_back(c);
+      }
+    }
+    out.count[k] = static_cast<uint16_t>(out.operands.size() - out.first[k]);
+  }
   return true;
 }
 
@@ -468,13 +493,32 @@ uint8_t ValueStep(const Step& s, int type, sqlite3_value* v, const std::string& 
   return Compared<double>(s.compare, r, s.d);
 }
 
+uint8_t Eval(const Parsed& p, uint16_t k, const int* types, sqlite3_value** values);
+
+// The answer of a step without operands.
+inline uint8_t Leaf(const Parsed& p, const Step& s, const int* types, sqlite3_value** values) {
+  switch (s.op) {
+    case UDA_TERM_FALSE: return kNo;
+    case UDA_TERM_TRUE: return kYes;
+    case kMissingOrNotPrefix: {
+      const int type = types[s.column];
+      if (type == SQLITE_NULL) return kYes;
+      if (s.n == 0) return kNo;
+      if (type != SQLITE_TEXT && type != SQLITE_BLOB) return kUnknown;
+      sqlite3_value* v = values[s.column];
+      const void* bytes = sqlite3_value_blob(v);
+      const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+      return n >= s.n && std::memcmp(bytes, p.bytes.data() + s.i, s.n) == 0 ? kNo : kYes;
+    }
+    default: return ValueStep(s, types[s.column], values[s.column], p.bytes);
+  }
+}
+
 // The three-valued answer of the program's step `k` on a row, its
 // operands read left first and only as far as they decide.
 uint8_t Eval(const Parsed& p, uint16_t k, const int* types, sqlite3_value** values) {
   const Step& s = p.steps[k];
   switch (s.op) {
-    case UDA_TERM_FALSE: return kNo;
-    case UDA_TERM_TRUE: return kYes;
     case UDA_TERM_NOT: {
       const uint8_t a = Eval(p, p.left[k], types, values);
       return a == kUnknown ? kUnknown : a == kYes ? kNo : kYes;
@@ -482,31 +526,31 @@ uint8_t Eval(const Parsed& p, uint16_t k, const int* types, sqlite3_value** valu
     case UDA_TERM_AND:
     case UDA_TERM_OR: {
       const uint8_t decides = s.op == UDA_TERM_AND ? kNo : kYes;
-      const uint8_t a = Eval(p, p.left[k], types, values);
-      if (a == decides) return a;
-      const uint8_t b = Eval(p, p.right[k], types, values);
-      if (b == decides) return b;
-      return a == kUnknown || b == kUnknown ? kUnknown : a;
+      bool unknown = false;
+      const uint16_t* o = p.operands.data() + p.first[k];
+      for (const uint16_t* end = o + p.count[k]; o != end; ++o) {
+        const Step& c = p.steps[*o];
+        const uint8_t a = c.op == UDA_TERM_AND || c.op == UDA_TERM_OR || c.op == UDA_TERM_NOT
+                              ? Eval(p, *o, types, values)
+                              : Leaf(p, c, types, values);
+        if (a == decides) return a;
+        unknown = unknown || a == kUnknown;
+      }
+      return unknown ? kUnknown : decides == kYes ? kNo : kYes;
     }
-    case kMissingOrNotPrefix: {
-      if (types[s.column] == SQLITE_NULL) return kYes;
-      Step prefix = s;
-      prefix.op = UDA_TERM_PREFIX;
-      const uint8_t a = ValueStep(prefix, types[s.column], values[s.column], p.bytes);
-      return a == kUnknown ? kUnknown : a == kYes ? kNo : kYes;
-    }
-    default: return ValueStep(s, types[s.column], values[s.column], p.bytes);
+    default: return Leaf(p, s, types, values);
   }
 }
 
 // KeepFn's answer on the program `prog` for a row of `columns` values, their
 // types going to `types`.
-int Keep(const Parsed& prog, sqlite3_value** values, int columns, int* types) {
+inline int Keep(const Parsed& prog, sqlite3_value** values, int columns, int* types) {
   // A row with a value a read refuses is met whatever the test says.
+  const uint8_t* taken = prog.taken.data();
   for (int i = 0; i < columns; ++i) {
     const int t = sqlite3_value_type(values[i]);
     types[i] = t;
-    if ((prog.taken[static_cast<size_t>(i)] >> t & 1) == 0 &&
+    if ((taken[i] >> t & 1) == 0 &&
         !(t == SQLITE_FLOAT && prog.kinds[static_cast<size_t>(i)] == kKindInteger &&
           std::isfinite(sqlite3_value_double(values[i]))))
       return 1;
