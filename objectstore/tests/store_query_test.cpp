@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <lodeaccess/uda.h>
+#include <sqlite3.h>
 
 #include "layoututil.h"
 #include "ovnoqlquery.h"
@@ -316,6 +317,67 @@ TEST_F(StoreQuery, AnAcceptedRowKeepsItsValuesWhileAnotherRowsetReads) {
   first.Release();
   second.Release();
   store_->GetContext()->EnableRdBuffer(0);
+}
+
+// A row holding a value its field's kind cannot take, as damage or
+// another tool leaves it, is met wherever the record path meets it: in an
+// indexed field the condition does not read (Height), in one it reads
+// (Code), in one it does not (Lat), and in the object-root field every
+// table has. Each damage on its own, so that no other row's failure hides
+// a row passed over.
+TEST_F(StoreQuery, ADamagedRowIsMetAsTheRecordPathMeetsIt) {
+  store_->Close();
+  store_.Release();
+  const std::filesystem::path file(ce::to_utf8(volume_));
+  const std::filesystem::path clean = dir_ / "clean.vol";
+  std::filesystem::copy_file(file, clean);
+  const char* damages[] = {
+      "UPDATE \"Place\" SET \"Height\" = 'tall' WHERE _ROWID_ = 2",
+      "UPDATE \"Place\" SET \"Code\" = x'01' WHERE _ROWID_ = 4",
+      "UPDATE \"Place\" SET \"Lat\" = 'north' WHERE _ROWID_ = 3",
+      "UPDATE \"Place\" SET \"Place_ROID\" = 'none' WHERE _ROWID_ = 6",
+  };
+  struct RecordPath : ovnCOQLQuery {};
+  const char16_t* texts[] = {
+      u"Name LIKE 'Q%'",  u"Name LIKE 'W%' && Code >= 3", u"Code == 1", u"Lat > 100",
+      u"Name LIKE 'M%r'", u"Code < 0 || Name LIKE 'Z%'",
+  };
+  for (const char* damage : damages) {
+    SCOPED_TRACE(damage);
+    std::filesystem::copy_file(clean, file, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, damage, nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+    ovnCUDSInit p;
+    p.m_strVolumeFile = volume_.c_str();
+    p.m_strLayoutFile = layout_.c_str();
+    store_ = new ovnCUDSStore();
+    ASSERT_EQ(store_->Open(p), 0);
+    ovnCUDSObjectPtr<ovnCOQLQuery> plain(ovnCOQLQuery::Create());
+    ovnCUDSObjectPtr<RecordPath> records(new RecordPath());
+    int failed = 0;
+    for (const char16_t* text : texts) {
+      SCOPED_TRACE(ce::to_utf8(text));
+      plain->SetQueryText(text);
+      records->SetQueryText(text);
+      int32_t byRow = 1, byRecord = 2;
+      const Names rows = Run(kPlace, plain, &byRow);
+      EXPECT_EQ(rows, Run(kPlace, records, &byRecord));
+      EXPECT_EQ(byRow, byRecord);
+      if (byRecord != 0) ++failed;
+    }
+    // The damage shows: some query meets the row and fails there.
+    EXPECT_GT(failed, 0);
+    plain.Release();
+    records.Release();
+    store_->Close();
+    store_.Release();
+  }
 }
 
 }  // namespace

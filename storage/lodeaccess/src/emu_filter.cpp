@@ -252,16 +252,42 @@ void RefusedFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, Refuses(kinds, argv + 1, argc - 1) ? 1 : 0);
 }
 
-// The row test's program, bound as one blob: the step count, the column
-// count, the columns' kind letters, the steps, then the prefixes' bytes.
-std::string Program(const std::vector<Step>& steps, const DbDesc& d, const std::string& bytes) {
+// The row test's program, bound as one blob: the step count, the count of
+// the columns the call takes, their kind letters, the steps (their columns
+// counted among those taken), then the prefixes' bytes.
+std::string Program(const std::vector<Step>& steps, const std::string& kinds,
+                    const std::string& bytes) {
   std::string p;
   const uint32_t counts[2] = {static_cast<uint32_t>(steps.size()),
-                              static_cast<uint32_t>(d.cols.size())};
+                              static_cast<uint32_t>(kinds.size())};
   p.append(reinterpret_cast<const char*>(counts), sizeof counts);
-  for (const Column& c : d.cols) p += KindOf(c.type);
+  p += kinds;
   for (const Step& s : steps) p.append(reinterpret_cast<const char*>(&s), sizeof s);
   return p + bytes;
+}
+
+// The values a read refuses in a column of kind `kind`, as conditions on
+// the quoted column `q` that each hold for some of them and together for
+// all (the rule of Refuses, told by SQLite's order of kinds: numbers <
+// texts < blobs, NULL meeting no comparison). Each one is a range of an
+// index on the column.
+std::vector<std::string> RefusedRanges(char kind, const std::string& q) {
+  switch (kind) {
+    case kKindText: return {q + " < ''", q + " >= x''"};
+    case kKindBytes: return {q + " < ''"};
+    case kKindReal: return {q + " >= ''"};
+    case kKindInteger:
+      // Above the largest real: an infinity, a text or a blob.
+      return {q + " > 1.7976931348623157e308", q + " < -1.7976931348623157e308"};
+    default: return {q + " IS NOT NULL"};
+  }
+}
+
+// Whether an index of `d` starts with column `ordinal` (1-based).
+bool Indexed(const DbDesc& d, WORD ordinal) {
+  for (const SortIndex& x : d.sorts)
+    if (!x.ordinals.empty() && x.ordinals[0] == ordinal) return true;
+  return false;
 }
 
 // Three-valued results of a row test's steps.
@@ -280,13 +306,33 @@ uint8_t Compared(WORD compare, T a, T b) {
   }
 }
 
+// Bit t set for each SQLite type t that a read takes in a column of kind
+// `kind` without looking at the value (a real in an integer column: only a
+// finite one).
+uint8_t TakenTypes(char kind) {
+  constexpr uint8_t kNull = 1u << SQLITE_NULL;
+  switch (kind) {
+    case kKindText: return kNull | 1u << SQLITE_TEXT;
+    case kKindBytes: return kNull | 1u << SQLITE_TEXT | 1u << SQLITE_BLOB;
+    case kKindReal: return kNull | 1u << SQLITE_INTEGER | 1u << SQLITE_FLOAT;
+    case kKindInteger: return kNull | 1u << SQLITE_INTEGER;
+    default: return kNull;
+  }
+}
+
 // The program as KeepFn runs it, decoded once per statement run.
 struct Parsed {
   uint32_t columns = 0;
   std::string kinds;
+  std::vector<uint8_t> taken;  // TakenTypes of each kind
   std::vector<Step> steps;
   // The steps as a tree: each step's operands (NOT: `left` only).
   std::vector<uint16_t> left, right;
+  // Each AND's and OR's operands with those of the same operator beneath
+  // it taken in: `count` of them from `operands[first]`, left first.
+  std::vector<uint16_t> operands;
+  std::vector<uint32_t> first;
+  std::vector<uint16_t> count;
   std::string bytes;
 };
 
@@ -335,6 +381,8 @@ bool Parse(sqlite3_value* v, Parsed& out) {
   out.columns = columns;
   const auto* kinds = reinterpret_cast<const char*>(p + sizeof counts);
   out.kinds.assign(kinds, columns);
+  out.taken.resize(columns);
+  for (uint32_t c = 0; c < columns; ++c) out.taken[c] = TakenTypes(kinds[c]);
   out.steps.resize(steps);
   std::memcpy(out.steps.data(), kinds + columns, steps * sizeof(Step));
   const size_t at = sizeof counts + columns + steps * sizeof(Step);
@@ -376,6 +424,26 @@ bool Parse(sqlite3_value* v, Parsed& out) {
   }
   if (stack.size() != 1 || stack[0] != steps - 1) return false;
   Fuse(out);
+  out.first.assign(steps, 0);
+  out.count.assign(steps, 0);
+  for (uint32_t k = 0; k < steps; ++k) {
+    const uint8_t op = out.steps[k].op;
+    if (op != UDA_TERM_AND && op != UDA_TERM_OR) continue;
+    out.first[k] = static_cast<uint32_t>(out.operands.size());
+    // Operands come before their step: a pending list in walk order.
+    std::vector<uint16_t> pending = {out.right[k], out.left[k]};
+    while (!pending.empty()) {
+      const uint16_t c = pending.back();
+      pending.pop_back();
+      if (out.steps[c].op == op) {
+        pending.push_back(out.right[c]);
+        pending.push_back(out.left[c]);
+      } else {
+        out.operands.push_back(c);
+      }
+    }
+    out.count[k] = static_cast<uint16_t>(out.operands.size() - out.first[k]);
+  }
   return true;
 }
 
@@ -425,13 +493,32 @@ uint8_t ValueStep(const Step& s, int type, sqlite3_value* v, const std::string& 
   return Compared<double>(s.compare, r, s.d);
 }
 
+uint8_t Eval(const Parsed& p, uint16_t k, const int* types, sqlite3_value** values);
+
+// The answer of a step without operands.
+inline uint8_t Leaf(const Parsed& p, const Step& s, const int* types, sqlite3_value** values) {
+  switch (s.op) {
+    case UDA_TERM_FALSE: return kNo;
+    case UDA_TERM_TRUE: return kYes;
+    case kMissingOrNotPrefix: {
+      const int type = types[s.column];
+      if (type == SQLITE_NULL) return kYes;
+      if (s.n == 0) return kNo;
+      if (type != SQLITE_TEXT && type != SQLITE_BLOB) return kUnknown;
+      sqlite3_value* v = values[s.column];
+      const void* bytes = sqlite3_value_blob(v);
+      const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+      return n >= s.n && std::memcmp(bytes, p.bytes.data() + s.i, s.n) == 0 ? kNo : kYes;
+    }
+    default: return ValueStep(s, types[s.column], values[s.column], p.bytes);
+  }
+}
+
 // The three-valued answer of the program's step `k` on a row, its
 // operands read left first and only as far as they decide.
 uint8_t Eval(const Parsed& p, uint16_t k, const int* types, sqlite3_value** values) {
   const Step& s = p.steps[k];
   switch (s.op) {
-    case UDA_TERM_FALSE: return kNo;
-    case UDA_TERM_TRUE: return kYes;
     case UDA_TERM_NOT: {
       const uint8_t a = Eval(p, p.left[k], types, values);
       return a == kUnknown ? kUnknown : a == kYes ? kNo : kYes;
@@ -439,29 +526,41 @@ uint8_t Eval(const Parsed& p, uint16_t k, const int* types, sqlite3_value** valu
     case UDA_TERM_AND:
     case UDA_TERM_OR: {
       const uint8_t decides = s.op == UDA_TERM_AND ? kNo : kYes;
-      const uint8_t a = Eval(p, p.left[k], types, values);
-      if (a == decides) return a;
-      const uint8_t b = Eval(p, p.right[k], types, values);
-      if (b == decides) return b;
-      return a == kUnknown || b == kUnknown ? kUnknown : a;
+      bool unknown = false;
+      const uint16_t* o = p.operands.data() + p.first[k];
+      for (const uint16_t* end = o + p.count[k]; o != end; ++o) {
+        const Step& c = p.steps[*o];
+        const uint8_t a = c.op == UDA_TERM_AND || c.op == UDA_TERM_OR || c.op == UDA_TERM_NOT
+                              ? Eval(p, *o, types, values)
+                              : Leaf(p, c, types, values);
+        if (a == decides) return a;
+        unknown = unknown || a == kUnknown;
+      }
+      return unknown ? kUnknown : decides == kYes ? kNo : kYes;
     }
-    case kMissingOrNotPrefix: {
-      if (types[s.column] == SQLITE_NULL) return kYes;
-      Step prefix = s;
-      prefix.op = UDA_TERM_PREFIX;
-      const uint8_t a = ValueStep(prefix, types[s.column], values[s.column], p.bytes);
-      return a == kUnknown ? kUnknown : a == kYes ? kNo : kYes;
-    }
-    default: return ValueStep(s, types[s.column], values[s.column], p.bytes);
+    default: return Leaf(p, s, types, values);
   }
 }
 
-// uda_keep(program, column...): 0 for a row the walk passes over (the
-// test certainly TRUE and every value one a read takes), else 1. One call
-// a row, typing each column once, in place of SQLite's own evaluation of
-// the test's SQL form, whose steps and text copies cost more than the
-// walk itself. Malformed arguments answer 1: the row is met.
-void KeepFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// KeepFn's answer on the program `prog` for a row of `columns` values, their
+// types going to `types`.
+inline int Keep(const Parsed& prog, sqlite3_value** values, int columns, int* types) {
+  // A row with a value a read refuses is met whatever the test says.
+  const uint8_t* taken = prog.taken.data();
+  for (int i = 0; i < columns; ++i) {
+    const int t = sqlite3_value_type(values[i]);
+    types[i] = t;
+    if ((taken[i] >> t & 1) == 0 &&
+        !(t == SQLITE_FLOAT && prog.kinds[static_cast<size_t>(i)] == kKindInteger &&
+          std::isfinite(sqlite3_value_double(values[i]))))
+      return 1;
+  }
+  return Eval(prog, static_cast<uint16_t>(prog.steps.size() - 1), types, values) == kYes ? 0 : 1;
+}
+
+// KeepFn where the program is not yet decoded for the statement run, or the
+// row is wider than the stack holds.
+[[gnu::noinline]] void KeepFirst(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1) return sqlite3_result_int(ctx, 1);
   const auto* prog = static_cast<const Parsed*>(sqlite3_get_auxdata(ctx, 0));
   std::unique_ptr<Parsed> local;
@@ -482,19 +581,57 @@ void KeepFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   const int columns = argc - 1;
   if (prog->columns != static_cast<uint32_t>(columns)) return sqlite3_result_int(ctx, 1);
-  sqlite3_value** values = argv + 1;
-  int stackTypes[kStackColumns];
-  std::unique_ptr<int[]> heapTypes;
-  int* types = stackTypes;
-  if (columns > kStackColumns) {
-    heapTypes = std::make_unique<int[]>(static_cast<size_t>(columns));
-    types = heapTypes.get();
+  std::vector<int> types(static_cast<size_t>(columns) + 1);
+  sqlite3_result_int(ctx, Keep(*prog, argv + 1, columns, types.data()));
+}
+
+// uda_keep(program, column...): 0 for a row the walk passes over (the
+// test certainly TRUE and every value one a read takes), else 1. One call
+// a row, typing each column once, in place of SQLite's own evaluation of
+// the test's SQL form, whose steps and text copies cost more than the
+// walk itself. Malformed arguments answer 1: the row is met.
+void KeepFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const auto* prog = argc > 0 ? static_cast<const Parsed*>(sqlite3_get_auxdata(ctx, 0)) : nullptr;
+  const int columns = argc - 1;
+  if (!prog || columns > kStackColumns || prog->columns != static_cast<uint32_t>(columns))
+    return KeepFirst(ctx, argc, argv);
+  int types[kStackColumns];
+  sqlite3_result_int(ctx, Keep(*prog, argv + 1, columns, types));
+}
+
+// The SQL that answers 1 when some column of `d` in `mask` (bit c for
+// column c + 1) holds a value a read refuses, else 0: one range of the
+// column's index for each kind of such value.
+std::string RefusingSql(const DbDesc& d, uint64_t mask) {
+  std::string sql;
+  for (size_t c = 0; c < d.cols.size() && c < 64; ++c) {
+    if ((mask >> c & 1) == 0) continue;
+    for (const std::string& range :
+         RefusedRanges(KindOf(d.cols[c].type), QuoteIdent(d.cols[c].name)))
+      sql += (sql.empty() ? "SELECT " : " OR ") +
+             ("EXISTS(SELECT 1 FROM " + QuoteIdent(d.name) + " WHERE " + range + ")");
   }
-  for (int i = 0; i < columns; ++i) types[i] = sqlite3_value_type(values[i]);
-  const uint8_t answer = Eval(*prog, static_cast<uint16_t>(prog->steps.size() - 1), types, values);
-  const auto* kinds = reinterpret_cast<const unsigned char*>(prog->kinds.data());
-  const bool passed = answer == kYes && !Refuses(kinds, types, values, columns);
-  sqlite3_result_int(ctx, passed ? 0 : 1);
+  return sql;
+}
+
+// uda_refusing(database, mask): RefusingSql's answer, asked on the
+// statement's own read of the volume. Its arguments are constants, so that
+// SQLite asks once a statement run, where a row first needs it. Any
+// failure answers 1: the rows then check those columns themselves.
+void RefusingFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* vol = static_cast<Volume*>(sqlite3_user_data(ctx));
+  const DbDesc* d =
+      vol && argc == 2 ? FindDb(vol, static_cast<CEOID>(sqlite3_value_int64(argv[0]))) : nullptr;
+  const uint64_t mask = argc == 2 ? static_cast<uint64_t>(sqlite3_value_int64(argv[1])) : 0;
+  const std::string sql = d && mask && (d->cols.size() >= 64 || mask >> d->cols.size() == 0)
+                              ? RefusingSql(*d, mask)
+                              : std::string();
+  if (sql.empty()) return sqlite3_result_int(ctx, 1);
+  Stmt st(vol, sql);
+  const bool none = st.rc() == SQLITE_OK && sqlite3_step(st.get()) == SQLITE_ROW &&
+                    sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER &&
+                    sqlite3_column_int64(st.get(), 0) == 0;
+  sqlite3_result_int(ctx, none ? 0 : 1);
 }
 
 // Whether the volume's connection has the row test's functions and a
@@ -502,9 +639,13 @@ void KeepFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 bool Functions(Volume* vol, const DbDesc& d) {
   if (!vol->kindCheck) {
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    // It reads the volume: never from the schema.
+    constexpr int kReading = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
     vol->kindCheck = sqlite3_create_function(vol->db, "uda_refused", -1, kFlags, nullptr, RefusedFn,
                                              nullptr, nullptr) == SQLITE_OK &&
                      sqlite3_create_function(vol->db, "uda_keep", -1, kFlags, nullptr, KeepFn,
+                                             nullptr, nullptr) == SQLITE_OK &&
+                     sqlite3_create_function(vol->db, "uda_refusing", 2, kReading, vol, RefusingFn,
                                              nullptr, nullptr) == SQLITE_OK;
   }
   const int maxArgs = sqlite3_limit(vol->db, SQLITE_LIMIT_FUNCTION_ARG, -1);
@@ -584,12 +725,42 @@ BOOL EmuSetRowFilter(HANDLE raw, const void* data, DWORD count) {
   if (stack.size() > 1 || (count && stack.empty())) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   if (count && Functions(h->vol, *d)) {
     // The test as one call a row; its program is bound, never written in.
-    std::string sql = "uda_keep(?";
-    for (const Column& c : d->cols) sql += ", " + QuoteIdent(c.name);
-    h->filterSql = sql + ")";
+    // The call takes the columns the test reads and those whose kinds no
+    // index tells. A column of neither sort is checked row by row only
+    // where its index holds a value a read refuses (uda_refusing): most
+    // rows then never read it.
+    std::vector<bool> read(d->cols.size(), false);
+    for (const Step& s : steps)
+      if (s.op == UDA_TERM_NULL || s.op == UDA_TERM_PREFIX || s.op == UDA_TERM_COMPARE)
+        read[s.column] = true;
+    std::vector<uint16_t> arg(d->cols.size(), 0);
+    std::string sql = "uda_keep(?", kinds, rowCheck;
+    uint64_t indexed = 0;
+    // The last column first: SQLite then reads the row's header in one go.
+    for (size_t c = d->cols.size(); c-- > 0;) {
+      const char kind = KindOf(d->cols[c].type);
+      const std::string q = QuoteIdent(d->cols[c].name);
+      if (!read[c] && c < 63 && Indexed(*d, static_cast<WORD>(c + 1))) {
+        indexed |= uint64_t{1} << c;
+        for (const std::string& range : RefusedRanges(kind, q))
+          rowCheck += (rowCheck.empty() ? "" : " OR ") + range;
+        continue;
+      }
+      arg[c] = static_cast<uint16_t>(kinds.size());
+      kinds += kind;
+      sql += ", " + q;
+    }
+    for (Step& s : steps)
+      if (s.op == UDA_TERM_NULL || s.op == UDA_TERM_PREFIX || s.op == UDA_TERM_COMPARE)
+        s.column = arg[s.column];
+    sql += ")";
+    if (indexed)
+      sql += " OR (uda_refusing(" + std::to_string(d->oid) + ", " +
+             std::to_string(static_cast<int64_t>(indexed)) + ") AND (" + rowCheck + "))";
+    h->filterSql = sql;
     Val program;
     program.kind = Val::Blob;
-    program.bytes = Program(steps, *d, prefixes);
+    program.bytes = Program(steps, kinds, prefixes);
     h->filterBinds.clear();
     h->filterBinds.push_back(std::move(program));
   } else {

@@ -624,7 +624,7 @@ struct Cursor {
   // With `stopped` only the entries meeting the handle's stop.
   static constexpr size_t kMaxAheadBytes = 1u << 20;
 
-  // A forward walk in row id order without a row filter reads a batch in
+  // A forward walk in row id order reads a batch in
   // one step: the statement's condition calls the row function (the row's
   // id leading), which decodes each row the scan meets and stops the
   // statement at the batch's last; no row is handed out, so a row costs
@@ -648,8 +648,12 @@ struct Cursor {
     const uint64_t all = AllColumns(desc);
     const uint64_t only = WalkColumns(h, desc, keyOrds);
     const std::string stop = stopped ? " AND " + h->stopSql : std::string();
-    const std::string call =
-        " AND " + (only == all ? RowCallWithId(desc) : RowCallOf(desc, only)) + " < 0";
+    const std::string rowCall = only == all ? RowCallWithId(desc) : RowCallOf(desc, only);
+    // A row the handle's filter passes over is never collected: the CASE
+    // asks the filter before the call.
+    const std::string call = h->filterSql.empty() ? " AND " + rowCall + " < 0"
+                                                  : " AND CASE WHEN (" + h->filterSql + ") THEN " +
+                                                        rowCall + " ELSE 0 END < 0";
     const std::string table = QuoteIdent(desc->name);
     const size_t first = n, firstBytes = bytes;
     const int64_t runTo = h->aheadRunTo;
@@ -699,8 +703,12 @@ struct Cursor {
     if (want == 0) return full = true, 0;
     Stmt st(vol, sql);
     if (st.rc() != SQLITE_OK) return -1;
-    const int idx = BindPart(st.get(), p, false, stopped);
-    if (to) Bind(st.get(), idx, *to);
+    // In the text's order: the part's values, the stop's, `to`, then the
+    // filter's inside the call.
+    int idx = BindPart(st.get(), p, false, stopped);
+    if (to) Bind(st.get(), idx++, *to);
+    if (!h->filterSql.empty())
+      for (const auto& b : h->filterBinds) Bind(st.get(), idx++, b);
     RowCollect rows(desc, keyOrds, want, only);
     rows.StopWhenFull();
     const int rc = sqlite3_step(st.get());
@@ -742,8 +750,7 @@ struct Cursor {
     for (const Part& p : parts) {
       if (n >= limit) break;
       const bool collected = RowFunction(vol, desc);
-      if (collected && !descending && h->filterSql.empty() &&
-          (keyCols.empty() ? !stopped : p.rowOrder)) {
+      if (collected && !descending && (keyCols.empty() ? !stopped : p.rowOrder)) {
         // NextOne holds one read transaction over a batch of several
         // statements.
         const int served =

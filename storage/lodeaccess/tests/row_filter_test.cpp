@@ -3,6 +3,7 @@
 // never passed over, and terms that do not make one test are refused.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ class RowFilterTest : public VolumeTest {
     return out;
   }
 
+  // The walk over every kind of value in every kind of column, the
+  // database with these sort orders.
+  void RefusedRows(const std::vector<std::vector<WORD>>& sorts);
+
   CEGUID g_{};
   CEOID db_ = 0;
   HANDLE session_ = nullptr, h_ = nullptr;
@@ -110,6 +115,18 @@ TEST_F(RowFilterTest, AWalkPassesOverTheRowsTheTermsHoldFor) {
       {"both",
        {Prefix(1, u"ab"), Compare(2, UDA_COMPARE_GT, I4(2, 2)), Op(UDA_TERM_AND)},
        Rows({0, 2, 3, 4})},
+      {"any of three",
+       {Compare(2, UDA_COMPARE_GT, I4(2, 8)), Compare(3, UDA_COMPARE_LT, R8(3, 0.0)),
+        Op(UDA_TERM_OR), Prefix(1, u"ab"), Op(UDA_TERM_OR)},
+       Rows({2, 3})},
+      {"all of three",
+       {Compare(2, UDA_COMPARE_GT, I4(2, 2)), Compare(3, UDA_COMPARE_GT, R8(3, 0.0)),
+        Op(UDA_TERM_AND), IsNull(1), Op(UDA_TERM_NOT), Op(UDA_TERM_AND)},
+       Rows({0, 4})},
+      {"either of two pairs",
+       {Prefix(1, u"a"), Compare(2, UDA_COMPARE_EQ, I4(2, 5)), Op(UDA_TERM_AND), IsNull(1),
+        Compare(2, UDA_COMPARE_GE, I4(2, 9)), Op(UDA_TERM_AND), Op(UDA_TERM_OR)},
+       Rows({0, 2, 3})},
       {"everything", {Op(UDA_TERM_TRUE)}, {}},
       {"nothing", {Op(UDA_TERM_FALSE)}, oids_},
   };
@@ -196,14 +213,23 @@ TEST_F(RowFilterTest, ARowAReadRefusesIsNeverPassedOver) {
 // Every kind of value in every kind of column, as a damaged or foreign
 // volume (its columns declared without types) can hold them: whether the
 // filter's test reads the column or not, the rows a walk still meets when
-// the test holds for every row are exactly those whose read fails.
-TEST_F(RowFilterTest, OnlyTheRowsAReadRefusesSurviveATestThatHoldsForAll) {
+// the test holds for every row are exactly those whose read fails. A
+// column with an index that the test does not read is checked through its
+// index, the others row by row: both must find every such row.
+TEST_F(RowFilterTest, OnlyTheRowsAReadRefusesSurviveATestThatHoldsForAll) { RefusedRows({}); }
+
+TEST_F(RowFilterTest, OnlyTheRowsAReadRefusesSurviveWhereIndexesTellTheKinds) {
+  RefusedRows({{1}, {2}, {3}, {4}});
+}
+
+void RowFilterTest::RefusedRows(const std::vector<std::vector<WORD>>& sorts) {
   const CEOID kinds = CreateDb(&g_, u"Kinds",
                                {{u"T", CEVT_LPWSTR},
                                 {u"B", CEVT_BLOB},
                                 {u"R", CEVT_R8},
                                 {u"I", CEVT_I4},
-                                {u"F", CEVT_FILETIME}});
+                                {u"F", CEVT_FILETIME}},
+                               sorts);
   ASSERT_NE(0u, kinds);
   struct Case {
     const char* column;
@@ -279,17 +305,70 @@ TEST_F(RowFilterTest, OnlyTheRowsAReadRefusesSurviveATestThatHoldsForAll) {
     }
   }
   // The test reads no column; reads the text column (and holds for every
-  // value there but NULL, whatever its kind); reads the integer one.
+  // value there but NULL, whatever its kind); reads the integer one; reads
+  // the real one and the time one.
   const std::vector<std::vector<UdaRowTerm>> tests = {
       {Op(UDA_TERM_TRUE)},
       {Prefix(1, u""), IsNull(1), Op(UDA_TERM_OR)},
       {IsNull(4), IsNull(4), Op(UDA_TERM_NOT), Op(UDA_TERM_OR)},
+      {IsNull(5), IsNull(5), Op(UDA_TERM_NOT), Op(UDA_TERM_OR), IsNull(3), IsNull(3),
+       Op(UDA_TERM_NOT), Op(UDA_TERM_OR), Op(UDA_TERM_AND)},
   };
   for (size_t t = 0; t < tests.size(); ++t) {
     SCOPED_TRACE("test " + std::to_string(t));
     ASSERT_TRUE(UdaSetRowFilter(h_, tests[t].data(), static_cast<DWORD>(tests[t].size())));
     EXPECT_EQ(Walk(), refused);
   }
+}
+
+// A walk over a table wide enough that its batches are collected inside
+// one statement: only the rows the filter keeps are collected, in order,
+// over several batches; the indexed columns the test does not read are
+// checked row by row only once their index holds a value a read refuses.
+TEST_F(RowFilterTest, ABatchCollectsOnlyTheRowsTheFilterKeeps) {
+  const CEOID wide = CreateDb(
+      &g_, u"Wide",
+      {{u"Name", CEVT_LPWSTR}, {u"N", CEVT_I4}, {u"X", CEVT_R8}, {u"Y", CEVT_R8}, {u"Z", CEVT_I4}},
+      {{3}, {5}});
+  ASSERT_NE(0u, wide);
+  HANDLE writer = Open(g_, session_, wide);
+  std::vector<CEOID> rows;
+  for (int32_t i = 0; i < 300; ++i) {
+    const std::u16string name = u"r" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
+    CEPROPVAL props[5] = {Str(1, name.c_str()), I4(2, i % 10), R8(3, i * 0.5), R8(4, 1.0),
+                          I4(5, i)};
+    rows.push_back(UdaWriteRecordProps(writer, 0, 5, props));
+    ASSERT_NE(0u, rows.back());
+  }
+  // Passes over the rows whose N is below 7.
+  const UdaRowTerm small = Compare(2, UDA_COMPARE_LT, I4(2, 7));
+  const auto walk = [&] {
+    HANDLE h = Open(g_, session_, wide);
+    EXPECT_TRUE(UdaSetRowFilter(h, &small, 1));
+    std::vector<CEOID> out;
+    for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
+         oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr))
+      out.push_back(oid);
+    return out;
+  };
+  std::vector<CEOID> kept;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (i % 10 >= 7) kept.push_back(rows[i]);
+  EXPECT_EQ(walk(), kept);
+  // A text in one indexed column, an infinity in the other: both rows are
+  // met although the test rejects them.
+  CloseAll();
+  Unmount(g_);
+  ASSERT_NO_FATAL_FAILURE(RawSql(
+      "f.vol", "UPDATE \"Wide\" SET \"X\" = 'bad' WHERE _ROWID_ = " +
+                   std::to_string(rows[100] & 0x3FFFFF) + "; UPDATE \"Wide\" SET \"Z\" = 9e999 " +
+                   "WHERE _ROWID_ = " + std::to_string(rows[200] & 0x3FFFFF) + ";"));
+  g_ = Mount("f.vol", kOpenExisting);
+  session_ = Keep(UdaCreateSession(&g_));
+  std::vector<CEOID> met = kept;
+  met.insert(std::upper_bound(met.begin(), met.end(), rows[100]), rows[100]);
+  met.insert(std::upper_bound(met.begin(), met.end(), rows[200]), rows[200]);
+  EXPECT_EQ(walk(), met);
 }
 
 }  // namespace
