@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -27,12 +28,14 @@
 
 namespace ce::gdi {
 
-// Sixteen pixels of one glyph row as lane masks (0xFFFF: ink), for glyphs
-// whose coverage is all full or nothing: a row is written with one masked
-// merge and no branch per run.
+// Sixteen pixels of one glyph row as bits (bit k: ink at column x + k), for
+// glyphs whose coverage is all full or nothing: a row is written with one
+// masked merge and no branch per run. Six bytes a row keep a font's rows in
+// the processor's nearest memory; the lanes are made from the bits in
+// registers.
 constexpr int32_t kChunkLanes = 16;
 struct Chunk {
-  alignas(32) uint16_t mask[kChunkLanes];
+  uint16_t bits;
   int16_t x, y;
 };
 
@@ -40,7 +43,7 @@ struct Glyph {
   int32_t left = 0, top = 0, width = 0, rows = 0, advance = 0;
   std::vector<uint8_t> coverage;
   std::vector<Span> spans;    // the same coverage, for 16-bit targets
-  std::vector<Chunk> chunks;  // and as lane masks, when one-colour
+  std::vector<Chunk> chunks;  // and as bits, when one-colour
   int32_t chunk_right = 0;    // the columns the chunks reach past left
 };
 
@@ -51,10 +54,9 @@ void make_chunks(Glyph* g) {
     const uint8_t* row = g->coverage.data() + size_t(y) * g->width;
     for (int32_t x0 = 0; x0 < g->width; x0 += kChunkLanes) {
       Chunk c{};
-      bool ink = false;
       for (int32_t k = 0; k < kChunkLanes && x0 + k < g->width; ++k)
-        if (((uint32_t(row[x0 + k]) * 33) >> 8) == 32) c.mask[k] = 0xFFFF, ink = true;
-      if (!ink) continue;
+        if (((uint32_t(row[x0 + k]) * 33) >> 8) == 32) c.bits = uint16_t(c.bits | 1u << k);
+      if (!c.bits) continue;
       c.x = int16_t(x0), c.y = int16_t(y);
       g->chunks.push_back(c);
       g->chunk_right = std::max(g->chunk_right, x0 + kChunkLanes);
@@ -63,7 +65,7 @@ void make_chunks(Glyph* g) {
 }
 
 // Writes a one-colour glyph's chunks with its (0, 0) at origin; the pixels
-// under a chunk's empty lanes are written back as they were. Only the glyph
+// under a chunk's clear bits are written back as they were. Only the glyph
 // rows from first to last (exclusive) are drawn.
 typedef void (*DrawChunksFn)(uint8_t* origin, int32_t stride, const Chunk* chunks, size_t count,
                              uint16_t solid, int32_t first, int32_t last);
@@ -72,23 +74,25 @@ void draw_chunks_plain(uint8_t* origin, int32_t stride, const Chunk* chunks, siz
                        uint16_t solid, int32_t first, int32_t last) {
 #if defined(__SSE2__)
   const __m128i colour = _mm_set1_epi16(int16_t(solid));
+  const __m128i lane = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
   for (size_t i = 0; i < count; ++i) {
-    const Chunk& c = chunks[i];
+    const Chunk c = chunks[i];
     if (c.y < first || c.y >= last) continue;
     auto* p = reinterpret_cast<__m128i*>(origin + intptr_t(c.y) * stride + intptr_t(c.x) * 2);
     for (int32_t half = 0; half < 2; ++half) {
-      const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(c.mask) + half);
+      const __m128i b = _mm_set1_epi16(int16_t(c.bits >> (8 * half)));
+      const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(b, lane), lane);
       const __m128i v = _mm_loadu_si128(p + half);
       _mm_storeu_si128(p + half, _mm_or_si128(_mm_and_si128(m, colour), _mm_andnot_si128(m, v)));
     }
   }
 #else
   for (size_t i = 0; i < count; ++i) {
-    const Chunk& c = chunks[i];
+    const Chunk c = chunks[i];
     if (c.y < first || c.y >= last) continue;
     auto* p = reinterpret_cast<uint16_t*>(origin + intptr_t(c.y) * stride) + c.x;
     for (int32_t k = 0; k < kChunkLanes; ++k)
-      p[k] = uint16_t((p[k] & ~c.mask[k]) | (solid & c.mask[k]));
+      if (c.bits & (1u << k)) p[k] = solid;
   }
 #endif
 }
@@ -99,13 +103,15 @@ __attribute__((target("avx2"))) void draw_chunks_wide(uint8_t* origin, int32_t s
                                                       const Chunk* chunks, size_t count,
                                                       uint16_t solid, int32_t first, int32_t last) {
   const __m256i colour = _mm256_set1_epi16(int16_t(solid));
+  const __m256i lane = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096,
+                                         8192, 16384, int16_t(0x8000));
   for (size_t i = 0; i < count; ++i) {
-    const Chunk& c = chunks[i];
+    const Chunk c = chunks[i];
     if (c.y < first || c.y >= last) continue;
     auto* p = reinterpret_cast<__m256i*>(origin + intptr_t(c.y) * stride + intptr_t(c.x) * 2);
-    const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(c.mask));
-    const __m256i v = _mm256_loadu_si256(p);
-    _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(m, colour), _mm256_andnot_si256(m, v)));
+    const __m256i m =
+        _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(int16_t(c.bits)), lane), lane);
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), colour, m));
   }
 }
 
@@ -118,6 +124,12 @@ DrawChunksFn pick_draw_chunks() { return &draw_chunks_plain; }
 #endif
 
 const DrawChunksFn draw_chunks = pick_draw_chunks();
+
+// Off, every glyph takes the general, cut-per-clip path (tests hold the
+// short paths to its pixels).
+std::atomic<bool> g_shortcuts{true};
+
+void set_text_shortcuts(bool on) { g_shortcuts.store(on, std::memory_order_relaxed); }
 
 void make_spans(Glyph* g) {
   for (int32_t y = 0; y < g->rows; ++y) {
@@ -344,7 +356,8 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
   bool any = false;
   // A 16-bit target clipped to one rectangle (a control's row, a label):
   // glyphs inside it are drawn here, with no cutting and no call per glyph.
-  const bool plain = tg.bpp == 16 && tg.clip.rects().size() == 1;
+  const bool plain =
+      tg.bpp == 16 && tg.clip.rects().size() == 1 && g_shortcuts.load(std::memory_order_relaxed);
   const ScreenRect only = plain ? tg.clip.rects()[0] : ScreenRect{};
   const uint16_t solid = rgb_to_565((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
   struct Later {
