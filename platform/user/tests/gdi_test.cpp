@@ -465,6 +465,55 @@ TEST(Gdi, TextShortPathsDrawWhatTheGeneralPathDraws) {
   EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
+// Marks and surrogate pairs anywhere in a long text (past the first units
+// a decode reads in blocks): "&&" draws one '&', line ends in a single line
+// are dropped, and a pair is one character.
+TEST(Gdi, LongTextsKeepTheirMarksWhereverTheyFall) {
+  HFONT font = FaceOf(u"DejaVu Sans", 13, FW_NORMAL, DEFAULT_QUALITY);
+  ASSERT_NE(font, nullptr);
+  auto draw = [&](const char16_t* text, UINT format) {
+    OddCanvas canvas(117, 37);
+    SelectObject(canvas.dc, font);
+    SetBkMode(canvas.dc, TRANSPARENT);
+    RECT r{1, 1, 116, 36};
+    DrawTextW(canvas.dc, text, -1, &r, format);
+    return canvas.Pixels();
+  };
+  const UINT line = DT_LEFT | DT_SINGLELINE;
+  struct Case {
+    const char16_t *text, *same;
+    UINT format, same_format;
+  } cases[] = {
+      {u"Rock and roll&&blues", u"Rock and roll&blues", line, line | DT_NOPREFIX},
+      {u"Rock and roll &&", u"Rock and roll &", line, line | DT_NOPREFIX},
+      {u"Seventeen&Bx", u"SeventeenBx", line, line},
+      {u"Seventeen\r\nsongs", u"Seventeensongs", line, line},
+      {u"Twelve chars\nnext", u"Twelve charsnext", line, line},
+      {u"First line here\nsecond", u"First line here\r\nsecond", DT_LEFT, DT_LEFT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(std::char_traits<char16_t>::length(c.text)));
+    EXPECT_TRUE(draw(c.text, c.format) == draw(c.same, c.same_format));
+  }
+  // A pair after eight units is one code point: both its units end at the
+  // same width, and it draws like the same pair at the start.
+  OddCanvas canvas(117, 37);
+  SelectObject(canvas.dc, font);
+  const char16_t text[] = u"Eight ch\U0001D11E tail";
+  int dx[16] = {};
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentExPointW(canvas.dc, text, 15, 0, nullptr, dx, &size));
+  EXPECT_EQ(dx[8], dx[9]);
+  EXPECT_GT(dx[9], dx[7]);
+  EXPECT_EQ(size.cx, dx[14]);
+  SIZE head{};
+  ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"Eight ch", 8, &head));
+  SIZE pair{};
+  ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"\U0001D11E", 2, &pair));
+  EXPECT_EQ(dx[9], head.cx + pair.cx);
+  DeleteObject(font);
+}
+
 TEST(Gdi, TextClipsToItsRectangleAndTheDc) {
   ClearScreen(0);
   HWND w = MakeWindow(20, 20, 60, 30);
