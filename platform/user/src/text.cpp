@@ -352,9 +352,11 @@ std::shared_ptr<Font> stock_font() {
 }
 
 // The selected font of a DC whose state was read, or the stock one.
-std::shared_ptr<Font> font_of(const TextState& st) {
-  if (st.font && st.font->font) return st.font->font;
-  return stock_font();
+// Held by the state's font object (or the stock one, kept for good) for
+// the call: no count of references taken per call.
+Font* font_of(const TextState& st) {
+  if (st.font && st.font->font) return st.font->font.get();
+  return stock_font().get();
 }
 
 bool turned_of(const TextState& st) {
@@ -644,7 +646,7 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
                            LPSIZE size) {
   TextState st;
   if (!text || !text_state(dc, &st)) return FALSE;
-  auto font = font_of(st);
+  Font* font = font_of(st);
   if (!font) return FALSE;
   Scratch& work = scratch();
   std::u32string& s = work.text;
@@ -663,7 +665,7 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
   }
   if (fit) *fit = fitted;
   if (size) *size = SIZE{w, font->height()};
-  work.measured_font = font.get();
+  work.measured_font = font;
   work.measured_source.assign(text,
                               count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count));
   work.measured_width = w;
@@ -677,7 +679,7 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) {
 BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW tm) {
   TextState st;
   if (!tm || !text_state(dc, &st)) return FALSE;
-  auto font = font_of(st);
+  Font* font = font_of(st);
   if (!font) return FALSE;
   std::lock_guard lk(font->m);
   *tm = TEXTMETRICW{};
@@ -693,7 +695,7 @@ BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW tm) {
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                  const int* dx) {
   TextState st;
-  auto font = text_state(dc, &st) ? font_of(st) : nullptr;
+  Font* font = text_state(dc, &st) ? font_of(st) : nullptr;
   if (!font) return FALSE;
   Scratch& work = scratch();
   work.measured_font = nullptr;
@@ -734,7 +736,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (!rect || !text) return 0;
   TextState st;
-  auto font = text_state(dc, &st) ? font_of(st) : nullptr;
+  Font* font = text_state(dc, &st) ? font_of(st) : nullptr;
   if (!font) return 0;
   Scratch& work = scratch();
   std::u32string& all = work.text;
@@ -742,7 +744,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
       text, count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count));
   // What the caller has just measured is still decoded, and its width known
   // while the text stays as it is.
-  bool measured = work.measured_font == font.get() && source == work.measured_source;
+  bool measured = work.measured_font == font && source == work.measured_source;
   work.measured_font = nullptr;  // all changes from here
   const uint32_t marks = measured ? work.marks : decode(text, count, all);
   if (!(format & DT_NOPREFIX) &&
