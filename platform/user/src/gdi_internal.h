@@ -138,6 +138,10 @@ struct TextState {
 };
 bool text_state(HDC dc, TextState* out);
 
+// On (the default), 16-bit text takes its short paths where a glyph lies
+// whole inside a one-rectangle clip; off, the general one (for tests).
+void set_text_shortcuts(bool on);
+
 inline uint32_t to_rgb(COLORREF c) {
   return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -27,43 +28,63 @@
 
 namespace ce::gdi {
 
-// Sixteen pixels of one glyph row as lane masks (0xFFFF: ink), for glyphs
-// whose coverage is all full or nothing: a row is written with one masked
-// merge and no branch per run.
+// Sixteen pixels of one glyph row as bits (bit k: ink at column x + k), for
+// glyphs whose coverage is all full or nothing: a row is written with one
+// masked merge and no branch per run. Six bytes a row keep a font's rows in
+// the processor's nearest memory; the lanes are made from the bits in
+// registers.
 constexpr int32_t kChunkLanes = 16;
 struct Chunk {
-  alignas(32) uint16_t mask[kChunkLanes];
+  uint16_t bits;
   int16_t x, y;
+};
+
+struct Glyph;
+
+// What a line's layout reads of a glyph, kept small and side by side for
+// the common characters: a line then reads a few lines of memory, not every
+// glyph's own.
+struct Placement {
+  const Glyph* glyph = nullptr;
+  const Chunk* chunks = nullptr;
+  uint32_t chunk_count = 0;
+  int16_t left = 0, top = 0, width = 0, rows = 0, advance = 0, chunk_right = 0;
+  bool narrow = false;
 };
 
 struct Glyph {
   int32_t left = 0, top = 0, width = 0, rows = 0, advance = 0;
   std::vector<uint8_t> coverage;
   std::vector<Span> spans;    // the same coverage, for 16-bit targets
-  std::vector<Chunk> chunks;  // and as lane masks, when one-colour
+  std::vector<Chunk> chunks;  // and as bits, when one-colour
   int32_t chunk_right = 0;    // the columns the chunks reach past left
+  bool narrow = false;        // chunks of eight lanes (bits above clear)
+  Placement place;
 };
 
 void make_chunks(Glyph* g) {
   for (const Span& sp : g->spans)
     if (sp.weight != 32) return;
+  // Glyphs up to eight columns wide take eight-lane chunks: a merge then
+  // seldom overlaps the next glyph's, whose read would wait for it.
+  g->narrow = g->width <= 8;
+  const int32_t lanes = g->narrow ? 8 : kChunkLanes;
   for (int32_t y = 0; y < g->rows; ++y) {
     const uint8_t* row = g->coverage.data() + size_t(y) * g->width;
-    for (int32_t x0 = 0; x0 < g->width; x0 += kChunkLanes) {
+    for (int32_t x0 = 0; x0 < g->width; x0 += lanes) {
       Chunk c{};
-      bool ink = false;
-      for (int32_t k = 0; k < kChunkLanes && x0 + k < g->width; ++k)
-        if (((uint32_t(row[x0 + k]) * 33) >> 8) == 32) c.mask[k] = 0xFFFF, ink = true;
-      if (!ink) continue;
+      for (int32_t k = 0; k < lanes && x0 + k < g->width; ++k)
+        if (((uint32_t(row[x0 + k]) * 33) >> 8) == 32) c.bits = uint16_t(c.bits | 1u << k);
+      if (!c.bits) continue;
       c.x = int16_t(x0), c.y = int16_t(y);
       g->chunks.push_back(c);
-      g->chunk_right = std::max(g->chunk_right, x0 + kChunkLanes);
+      g->chunk_right = std::max(g->chunk_right, x0 + lanes);
     }
   }
 }
 
 // Writes a one-colour glyph's chunks with its (0, 0) at origin; the pixels
-// under a chunk's empty lanes are written back as they were. Only the glyph
+// under a chunk's clear bits are written back as they were. Only the glyph
 // rows from first to last (exclusive) are drawn.
 typedef void (*DrawChunksFn)(uint8_t* origin, int32_t stride, const Chunk* chunks, size_t count,
                              uint16_t solid, int32_t first, int32_t last);
@@ -72,23 +93,26 @@ void draw_chunks_plain(uint8_t* origin, int32_t stride, const Chunk* chunks, siz
                        uint16_t solid, int32_t first, int32_t last) {
 #if defined(__SSE2__)
   const __m128i colour = _mm_set1_epi16(int16_t(solid));
+  const __m128i lane = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
   for (size_t i = 0; i < count; ++i) {
-    const Chunk& c = chunks[i];
+    const Chunk c = chunks[i];
     if (c.y < first || c.y >= last) continue;
     auto* p = reinterpret_cast<__m128i*>(origin + intptr_t(c.y) * stride + intptr_t(c.x) * 2);
     for (int32_t half = 0; half < 2; ++half) {
-      const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(c.mask) + half);
+      if (half && !(c.bits >> 8)) break;  // a narrow chunk ends at eight
+      const __m128i b = _mm_set1_epi16(int16_t(c.bits >> (8 * half)));
+      const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(b, lane), lane);
       const __m128i v = _mm_loadu_si128(p + half);
       _mm_storeu_si128(p + half, _mm_or_si128(_mm_and_si128(m, colour), _mm_andnot_si128(m, v)));
     }
   }
 #else
   for (size_t i = 0; i < count; ++i) {
-    const Chunk& c = chunks[i];
+    const Chunk c = chunks[i];
     if (c.y < first || c.y >= last) continue;
     auto* p = reinterpret_cast<uint16_t*>(origin + intptr_t(c.y) * stride) + c.x;
     for (int32_t k = 0; k < kChunkLanes; ++k)
-      p[k] = uint16_t((p[k] & ~c.mask[k]) | (solid & c.mask[k]));
+      if (c.bits & (1u << k)) p[k] = solid;
   }
 #endif
 }
@@ -99,13 +123,31 @@ __attribute__((target("avx2"))) void draw_chunks_wide(uint8_t* origin, int32_t s
                                                       const Chunk* chunks, size_t count,
                                                       uint16_t solid, int32_t first, int32_t last) {
   const __m256i colour = _mm256_set1_epi16(int16_t(solid));
+  const __m256i lane = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096,
+                                         8192, 16384, int16_t(0x8000));
   for (size_t i = 0; i < count; ++i) {
-    const Chunk& c = chunks[i];
+    const Chunk c = chunks[i];
     if (c.y < first || c.y >= last) continue;
     auto* p = reinterpret_cast<__m256i*>(origin + intptr_t(c.y) * stride + intptr_t(c.x) * 2);
-    const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(c.mask));
-    const __m256i v = _mm256_loadu_si256(p);
-    _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(m, colour), _mm256_andnot_si256(m, v)));
+    const __m256i m =
+        _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(int16_t(c.bits)), lane), lane);
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), colour, m));
+  }
+}
+
+// Eight-lane chunks, with the same merges.
+__attribute__((target("avx2"))) void draw_chunks_narrow(uint8_t* origin, int32_t stride,
+                                                        const Chunk* chunks, size_t count,
+                                                        uint16_t solid, int32_t first,
+                                                        int32_t last) {
+  const __m128i colour = _mm_set1_epi16(int16_t(solid));
+  const __m128i lane = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+  for (size_t i = 0; i < count; ++i) {
+    const Chunk c = chunks[i];
+    if (c.y < first || c.y >= last) continue;
+    auto* p = reinterpret_cast<__m128i*>(origin + intptr_t(c.y) * stride + intptr_t(c.x) * 2);
+    const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(int16_t(c.bits)), lane), lane);
+    _mm_storeu_si128(p, _mm_blendv_epi8(_mm_loadu_si128(p), colour, m));
   }
 }
 
@@ -113,11 +155,23 @@ DrawChunksFn pick_draw_chunks() {
   __builtin_cpu_init();  // may run before the library's own start-up
   return __builtin_cpu_supports("avx2") ? &draw_chunks_wide : &draw_chunks_plain;
 }
+DrawChunksFn pick_draw_chunks_narrow() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? &draw_chunks_narrow : &draw_chunks_plain;
+}
 #else
 DrawChunksFn pick_draw_chunks() { return &draw_chunks_plain; }
+DrawChunksFn pick_draw_chunks_narrow() { return &draw_chunks_plain; }
 #endif
 
 const DrawChunksFn draw_chunks = pick_draw_chunks();
+const DrawChunksFn draw_chunks_of_narrow = pick_draw_chunks_narrow();
+
+// Off, every glyph takes the general, cut-per-clip path (tests hold the
+// short paths to its pixels).
+std::atomic<bool> g_shortcuts{true};
+
+void set_text_shortcuts(bool on) { g_shortcuts.store(on, std::memory_order_relaxed); }
 
 void make_spans(Glyph* g) {
   for (int32_t y = 0; y < g->rows; ++y) {
@@ -181,10 +235,27 @@ struct Font {
       make_spans(&g);
       make_chunks(&g);
     }
-    const Glyph& kept = glyphs.emplace(c, std::move(g)).first->second;  // nodes never move
-    if (c < 256) latin[c] = &kept;
+    Glyph& kept = glyphs.emplace(c, std::move(g)).first->second;  // nodes never move
+    kept.place = Placement{&kept,
+                           kept.chunks.data(),
+                           uint32_t(kept.chunks.size()),
+                           int16_t(kept.left),
+                           int16_t(kept.top),
+                           int16_t(kept.width),
+                           int16_t(kept.rows),
+                           int16_t(kept.advance),
+                           int16_t(kept.chunk_right),
+                           kept.narrow};
+    if (c < 256) latin[c] = &kept, latin_place[c] = kept.place;
     return kept;
   }
+
+  const Placement& placement(char32_t c) {  // under m
+    if (c < 256 && latin_place[c].glyph) return latin_place[c];
+    return load(c).place;
+  }
+
+  Placement latin_place[256] = {};
 };
 
 namespace {
@@ -281,25 +352,54 @@ std::shared_ptr<Font> stock_font() {
 }
 
 // The selected font of a DC whose state was read, or the stock one.
-std::shared_ptr<Font> font_of(const TextState& st) {
-  if (st.font && st.font->font) return st.font->font;
-  return stock_font();
+// Held by the state's font object (or the stock one, kept for good) for
+// the call: no count of references taken per call.
+Font* font_of(const TextState& st) {
+  if (st.font && st.font->font) return st.font->font.get();
+  return stock_font().get();
 }
 
 bool turned_of(const TextState& st) {
   return st.font && st.font->font && st.font->logfont.lfEscapement == 2700;
 }
 
+// What decode found in a text: the marks DrawTextW looks for.
+constexpr uint32_t kHasAmpersand = 1, kHasLineEnd = 2;
+
 // Decodes UTF-16 into out, reusing its storage (callers keep one per thread,
-// so measuring and drawing allocate nothing once warm).
-void decode(LPCWSTR text, int count, std::u32string& out) {
+// so measuring and drawing allocate nothing once warm). Returns the marks
+// found on the way (kHasAmpersand, kHasLineEnd), so that a plain line needs
+// no search of its own.
+uint32_t decode(LPCWSTR text, int count, std::u32string& out) {
   out.clear();
-  if (!text) return;
+  if (!text) return 0;
   size_t n = count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count);
   out.resize(n);  // at most one code point per unit
   size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
+  uint32_t marks = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time while there are no surrogates: widened as they
+  // are, the marks found by comparison.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(int16_t(0xF800))),
+                                              _mm_set1_epi16(int16_t(0xD800)));
+    if (_mm_movemask_epi8(surrogate)) break;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'&')))) marks |= kHasAmpersand;
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r')),
+                                       _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n')))))
+      marks |= kHasLineEnd;
+    auto* to = reinterpret_cast<__m128i*>(out.data() + kept);
+    _mm_storeu_si128(to, _mm_unpacklo_epi16(v, zero));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(v, zero));
+    kept += 8;
+  }
+#endif
+  for (; i < n; ++i) {
     char32_t c = text[i];
+    marks |= uint32_t(c == U'&') | uint32_t(c == U'\r' || c == U'\n') << 1;
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
@@ -307,6 +407,7 @@ void decode(LPCWSTR text, int count, std::u32string& out) {
     out[kept++] = c;
   }
   out.resize(kept);
+  return marks;
 }
 
 // One call's working storage, kept per thread: a thread draws one text at a
@@ -314,6 +415,7 @@ void decode(LPCWSTR text, int count, std::u32string& out) {
 // every call fetches it once.
 struct Scratch {
   std::u32string text;
+  uint32_t marks = 0;  // decode's marks of text
   std::vector<std::u32string_view> lines;
   std::vector<int32_t> widths;
   // Set while text holds what the last measure decoded: a draw of the same
@@ -344,11 +446,12 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
   bool any = false;
   // A 16-bit target clipped to one rectangle (a control's row, a label):
   // glyphs inside it are drawn here, with no cutting and no call per glyph.
-  const bool plain = tg.bpp == 16 && tg.clip.rects().size() == 1;
+  const bool plain =
+      tg.bpp == 16 && tg.clip.rects().size() == 1 && g_shortcuts.load(std::memory_order_relaxed);
   const ScreenRect only = plain ? tg.clip.rects()[0] : ScreenRect{};
   const uint16_t solid = rgb_to_565((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
   struct Later {
-    const Glyph* g;
+    const Placement* g;
     uint8_t* origin;
     int32_t first, last;
   };
@@ -356,10 +459,10 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
   Later later[kLater];
   size_t later_count = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const Glyph& g = font.glyph(text[i]);
+    const Placement& g = font.placement(text[i]);
     int32_t gx = pen + g.left, gy = baseline - g.top;
     ScreenRect glyph_box{gx, gy, gx + g.width, gy + g.rows};
-    if (plain && !g.chunks.empty() && gx >= only.left && gx + g.chunk_right <= only.right) {
+    if (plain && g.chunk_count && gx >= only.left && gx + g.chunk_right <= only.right) {
       // A one-colour glyph across the row: its chunks, cut to the rows
       // inside (chunks may reach past its box, but stay inside here).
       const ScreenRect box = glyph_box.intersect(only);
@@ -374,8 +477,8 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
         if (!font.antialias && later_count < kLater)
           later[later_count++] = Later{&g, origin, box.top - gy, box.bottom - gy};
         else
-          draw_chunks(origin, tg.stride, g.chunks.data(), g.chunks.size(), solid, box.top - gy,
-                      box.bottom - gy);
+          (g.narrow ? draw_chunks_of_narrow : draw_chunks)(
+              origin, tg.stride, g.chunks, g.chunk_count, solid, box.top - gy, box.bottom - gy);
         if (!any) line_box = box;
         line_box = {std::min(line_box.left, box.left), std::min(line_box.top, box.top),
                     std::max(line_box.right, box.right), std::max(line_box.bottom, box.bottom)};
@@ -388,7 +491,7 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
         glyph_box.bottom <= only.bottom) {
       if (!glyph_box.empty()) {
         draw_spans_whole(tg.top_row + intptr_t(gy) * tg.stride + intptr_t(gx) * 2, tg.stride,
-                         g.spans.data(), g.spans.size(), solid);
+                         g.glyph->spans.data(), g.glyph->spans.size(), solid);
         if (!any) line_box = glyph_box;
         line_box = {std::min(line_box.left, glyph_box.left), std::min(line_box.top, glyph_box.top),
                     std::max(line_box.right, glyph_box.right),
@@ -402,9 +505,10 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
       ScreenRect box = glyph_box.intersect(c);
       if (box.empty()) continue;
       if (tg.bpp == 16)
-        tg.blend_spans(box, g.spans.data(), g.spans.size(), gx, gy, rgb, box == glyph_box);
+        tg.blend_spans(box, g.glyph->spans.data(), g.glyph->spans.size(), gx, gy, rgb,
+                       box == glyph_box);
       else
-        tg.blend_mask(box, g.coverage.data(), g.width, gx, gy, rgb);
+        tg.blend_mask(box, g.glyph->coverage.data(), g.width, gx, gy, rgb);
       if (!any) line_box = box;
       line_box = {std::min(line_box.left, box.left), std::min(line_box.top, box.top),
                   std::max(line_box.right, box.right), std::max(line_box.bottom, box.bottom)};
@@ -415,8 +519,9 @@ void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view
   constexpr size_t kApart = 4;
   for (size_t start = 0; start < kApart; ++start)
     for (size_t k = start; k < later_count; k += kApart)
-      draw_chunks(later[k].origin, tg.stride, later[k].g->chunks.data(), later[k].g->chunks.size(),
-                  solid, later[k].first, later[k].last);
+      (later[k].g->narrow ? draw_chunks_of_narrow : draw_chunks)(
+          later[k].origin, tg.stride, later[k].g->chunks, later[k].g->chunk_count, solid,
+          later[k].first, later[k].last);
   if (any) tg.touched(line_box);
 }
 
@@ -541,11 +646,11 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
                            LPSIZE size) {
   TextState st;
   if (!text || !text_state(dc, &st)) return FALSE;
-  auto font = font_of(st);
+  Font* font = font_of(st);
   if (!font) return FALSE;
   Scratch& work = scratch();
   std::u32string& s = work.text;
-  decode(text, count, s);
+  work.marks = decode(text, count, s);
   std::lock_guard lk(font->m);
   int32_t w = 0;
   int fitted = 0;
@@ -560,7 +665,7 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
   }
   if (fit) *fit = fitted;
   if (size) *size = SIZE{w, font->height()};
-  work.measured_font = font.get();
+  work.measured_font = font;
   work.measured_source.assign(text,
                               count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count));
   work.measured_width = w;
@@ -574,7 +679,7 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) {
 BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW tm) {
   TextState st;
   if (!tm || !text_state(dc, &st)) return FALSE;
-  auto font = font_of(st);
+  Font* font = font_of(st);
   if (!font) return FALSE;
   std::lock_guard lk(font->m);
   *tm = TEXTMETRICW{};
@@ -590,7 +695,7 @@ BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW tm) {
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                  const int* dx) {
   TextState st;
-  auto font = text_state(dc, &st) ? font_of(st) : nullptr;
+  Font* font = text_state(dc, &st) ? font_of(st) : nullptr;
   if (!font) return FALSE;
   Scratch& work = scratch();
   work.measured_font = nullptr;
@@ -631,7 +736,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (!rect || !text) return 0;
   TextState st;
-  auto font = text_state(dc, &st) ? font_of(st) : nullptr;
+  Font* font = text_state(dc, &st) ? font_of(st) : nullptr;
   if (!font) return 0;
   Scratch& work = scratch();
   std::u32string& all = work.text;
@@ -639,12 +744,11 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
       text, count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count));
   // What the caller has just measured is still decoded, and its width known
   // while the text stays as it is.
-  bool measured = work.measured_font == font.get() && source == work.measured_source;
+  bool measured = work.measured_font == font && source == work.measured_source;
   work.measured_font = nullptr;  // all changes from here
-  if (!measured) decode(text, count, all);
+  const uint32_t marks = measured ? work.marks : decode(text, count, all);
   if (!(format & DT_NOPREFIX) &&
-      all.find(U'&') !=
-          std::u32string::npos) {  // '&' marks a mnemonic and is not drawn; "&&" is one '&'
+      (marks & kHasAmpersand)) {  // '&' marks a mnemonic and is not drawn; "&&" is one '&'
     measured = false;
     std::u32string out;
     for (size_t i = 0; i < all.size(); ++i) {
@@ -670,13 +774,12 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   lines.clear();
   widths.clear();
   if (format & DT_SINGLELINE) {
-    if (all.find_first_of(U"\r\n") != std::u32string::npos) {
+    if (marks & kHasLineEnd) {
       std::erase_if(all, [](char32_t c) { return c == U'\r' || c == U'\n'; });
       measured = false;
     }
     lines.push_back(all);
-  } else if (all.find_first_of(U"\r\n") == std::u32string::npos &&
-             !((format & DT_WORDBREAK) && width_of(*font, all) > box_w)) {
+  } else if (!(marks & kHasLineEnd) && !((format & DT_WORDBREAK) && width_of(*font, all) > box_w)) {
     lines.push_back(all);  // one line as it stands: nothing to copy
   } else {
     measured = false;

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "../src/gdi_internal.h"
 
 namespace {
 
@@ -354,6 +358,160 @@ TEST(Gdi, TextPixelsAgreeWhateverPathDrawsThem) {
   EXPECT_TRUE(draw(b) == other);
   DeleteObject(a);
   DeleteObject(b);
+}
+
+// A 16-bit memory DC of any width (odd ones leave rows off word boundaries),
+// filled with a pattern so that untouched pixels show.
+struct OddCanvas {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = nullptr;
+  void* bits = nullptr;
+  int w, h;
+  OddCanvas(int width, int height) : w(width), h(height) {
+    BITMAPINFO bi = Info565(w, -h);
+    bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    SelectObject(dc, bm);
+    auto* p = static_cast<uint16_t*>(bits);
+    const int stride = (w * 2 + 3) / 4 * 2;  // rows padded to four bytes
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) p[y * stride + x] = uint16_t(0x8410 + ((x * 7 + y * 13) & 0x3F));
+  }
+  ~OddCanvas() {
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+  std::vector<uint16_t> Pixels() const {
+    const int stride = (w * 2 + 3) / 4 * 2;
+    const auto* p = static_cast<const uint16_t*>(bits);
+    return std::vector<uint16_t>(p, p + stride * h);
+  }
+};
+
+// The short paths (whole one-colour glyphs merged from bits, whole glyphs
+// from spans) against the general one that cuts every glyph by the clip:
+// the same pixels for every font, clip, colour, back mode and buffer width,
+// and for a row ellipsized by its kit ("...").
+TEST(Gdi, TextShortPathsDrawWhatTheGeneralPathDraws) {
+  struct Font {
+    const char16_t* face;
+    int height, weight;
+    BYTE quality;
+  } fonts[] = {
+      {u"Humnst777 Cn BT", 15, FW_NORMAL, DEFAULT_QUALITY},
+      {u"DejaVu Sans", 16, FW_NORMAL, DEFAULT_QUALITY},
+      {u"DejaVu Sans", 11, FW_BOLD, DEFAULT_QUALITY},
+      {u"DejaVu Sans Mono", 13, FW_NORMAL, DEFAULT_QUALITY},
+      {u"DejaVu Serif", 40, FW_BOLD, DEFAULT_QUALITY},  // glyphs wider than sixteen
+      {u"DejaVu Sans", 16, FW_NORMAL, ANTIALIASED_QUALITY},
+  };
+  // Rectangles that cut glyphs on the left, the right, the top, the bottom,
+  // all four, or none; and one past the buffer's edge.
+  const RECT rects[] = {{2, 1, 110, 30}, {7, 1, 110, 30}, {2, 1, 43, 30},   {2, 9, 110, 30},
+                        {2, 1, 110, 14}, {6, 8, 37, 15},  {-5, -3, 140, 60}};
+  const COLORREF colours[] = {RGB(0, 0, 0), RGB(20, 40, 200), RGB(255, 255, 255)};
+  const UINT formats[] = {DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+                          DT_CENTER | DT_SINGLELINE | DT_NOPREFIX,
+                          DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, DT_LEFT | DT_WORDBREAK};
+  const char16_t* texts[] = {u"Song title number 427", u"gjpq WM \u00c9t\u00e9 ...", u"A&&B",
+                             u"Song title numb..."};
+  const int widths[] = {117, 61, 120};
+  struct Drawn {
+    std::vector<uint16_t> pixels;
+    int height;
+  };
+  auto draw = [](bool shortcuts, int width, HFONT font, const RECT& r, COLORREF colour, int mode,
+                 UINT format, const char16_t* text, bool ext) {
+    ce::gdi::set_text_shortcuts(shortcuts);
+    OddCanvas canvas(width, 37);
+    SelectObject(canvas.dc, font);
+    SetTextColor(canvas.dc, colour);
+    SetBkColor(canvas.dc, RGB(250, 200, 10));
+    SetBkMode(canvas.dc, mode);
+    RECT box = r;
+    int h = 0;
+    if (ext)
+      h = ExtTextOutW(canvas.dc, r.left + 1, r.top - 2, ETO_CLIPPED, &r, text,
+                      UINT(std::char_traits<char16_t>::length(text)), nullptr);
+    else
+      h = DrawTextW(canvas.dc, text, -1, &box, format);
+    ce::gdi::set_text_shortcuts(true);
+    return Drawn{canvas.Pixels(), h};
+  };
+  int compared = 0, differing = 0;
+  for (const auto& f : fonts) {
+    HFONT font = FaceOf(f.face, f.height, f.weight, f.quality);
+    ASSERT_NE(font, nullptr);
+    for (int width : widths)
+      for (const RECT& r : rects)
+        for (size_t k = 0; k < std::size(formats) + 1; ++k) {
+          const bool ext = k == std::size(formats);
+          const UINT format = ext ? 0 : formats[k];
+          const COLORREF colour = colours[(compared / 3) % std::size(colours)];
+          const int mode = (compared / 2) % 2 ? OPAQUE : TRANSPARENT;
+          const char16_t* text = texts[compared % std::size(texts)];
+          SCOPED_TRACE(testing::Message()
+                       << int(f.height) << " q" << int(f.quality) << " w" << width << " rect "
+                       << r.left << "," << r.top << "," << r.right << "," << r.bottom << " format "
+                       << format << (ext ? " ExtTextOutW" : "") << " mode " << mode);
+          const Drawn general = draw(false, width, font, r, colour, mode, format, text, ext);
+          const Drawn shortcut = draw(true, width, font, r, colour, mode, format, text, ext);
+          ++compared;
+          EXPECT_EQ(shortcut.height, general.height);
+          if (shortcut.pixels != general.pixels) ++differing;
+          EXPECT_TRUE(shortcut.pixels == general.pixels);
+        }
+    DeleteObject(font);
+  }
+  EXPECT_EQ(differing, 0) << "of " << compared;
+}
+
+// Marks and surrogate pairs anywhere in a long text (past the first units
+// a decode reads in blocks): "&&" draws one '&', line ends in a single line
+// are dropped, and a pair is one character.
+TEST(Gdi, LongTextsKeepTheirMarksWhereverTheyFall) {
+  HFONT font = FaceOf(u"DejaVu Sans", 13, FW_NORMAL, DEFAULT_QUALITY);
+  ASSERT_NE(font, nullptr);
+  auto draw = [&](const char16_t* text, UINT format) {
+    OddCanvas canvas(117, 37);
+    SelectObject(canvas.dc, font);
+    SetBkMode(canvas.dc, TRANSPARENT);
+    RECT r{1, 1, 116, 36};
+    DrawTextW(canvas.dc, text, -1, &r, format);
+    return canvas.Pixels();
+  };
+  const UINT line = DT_LEFT | DT_SINGLELINE;
+  struct Case {
+    const char16_t *text, *same;
+    UINT format, same_format;
+  } cases[] = {
+      {u"Rock and roll&&blues", u"Rock and roll&blues", line, line | DT_NOPREFIX},
+      {u"Rock and roll &&", u"Rock and roll &", line, line | DT_NOPREFIX},
+      {u"Seventeen&Bx", u"SeventeenBx", line, line},
+      {u"Seventeen\r\nsongs", u"Seventeensongs", line, line},
+      {u"Twelve chars\nnext", u"Twelve charsnext", line, line},
+      {u"First line here\nsecond", u"First line here\r\nsecond", DT_LEFT, DT_LEFT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(std::char_traits<char16_t>::length(c.text)));
+    EXPECT_TRUE(draw(c.text, c.format) == draw(c.same, c.same_format));
+  }
+  // A pair after eight units is one code point: both its units end at the
+  // same width, and it draws like the same pair at the start.
+  OddCanvas canvas(117, 37);
+  SelectObject(canvas.dc, font);
+  const char16_t text[] = u"Eight ch\U0001D11E tail";
+  int dx[16] = {};
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentExPointW(canvas.dc, text, 15, 0, nullptr, dx, &size));
+  EXPECT_EQ(dx[8], dx[9]);
+  EXPECT_GT(dx[9], dx[7]);
+  EXPECT_EQ(size.cx, dx[14]);
+  SIZE head{};
+  ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"Eight ch", 8, &head));
+  SIZE pair{};
+  ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"\U0001D11E", 2, &pair));
+  EXPECT_EQ(dx[9], head.cx + pair.cx);
+  DeleteObject(font);
 }
 
 TEST(Gdi, TextClipsToItsRectangleAndTheDc) {
