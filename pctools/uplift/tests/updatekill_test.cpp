@@ -221,8 +221,12 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
       // the copy's pace changes with the machine's load.
       const auto end = Clock::now() + std::chrono::seconds(60);
       while (!FileStaged() && Clock::now() < end) std::this_thread::sleep_for(microseconds(20));
+      // Past the first ten aimed trials without three landings, the kill
+      // follows the staged file at once: under load a random pause can
+      // outlast the whole copy every time.
+      const int64_t most = trial >= 35 ? 0 : fileStage / 5;
       std::this_thread::sleep_for(
-          microseconds(std::uniform_int_distribution<int64_t>(0, fileStage / 5)(random)));
+          microseconds(std::uniform_int_distribution<int64_t>(0, most)(random)));
     } else if (trial < 25 && trial % 2 == 0) {
       // Anywhere in the run.
       std::this_thread::sleep_for(
@@ -232,8 +236,9 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
       // runs faster or slower with the machine's load.
       const auto end = Clock::now() + std::chrono::seconds(60);
       while (!Staged() && Clock::now() < end) std::this_thread::sleep_for(microseconds(20));
+      const int64_t most = trial >= 35 ? 0 : stage / 3;
       std::this_thread::sleep_for(
-          microseconds(std::uniform_int_distribution<int64_t>(0, stage / 3)(random)));
+          microseconds(std::uniform_int_distribution<int64_t>(0, most)(random)));
     }
     KillGroup(pid);
     if (atFile && (FileStaged() || FileSwitchCut())) ++cutInFile;
