@@ -655,6 +655,11 @@ TEST_F(SonapixFullCardJourney, APhotoOntoAFullCardIsToldAndNotAddedToTheLibrary)
     EXPECT_GT(ground, 220 * 160 / 2);
     EXPECT_GT(ink, 30) << "no text in the message";
   }
+  // What it says, wrapped in the dialog: the card has no room (not that
+  // it is locked).
+  const journey::Journal words = d->Texts("Sonapix.exe");
+  EXPECT_TRUE(words.Has("Camera")) << words.Dump();
+  EXPECT_TRUE(words.Has("Not enough room on the") && words.Has("card")) << words.Dump();
   // Nothing of the photo on the card, nothing in the catalogue.
   EXPECT_EQ(files(), before);
   EXPECT_EQ(SqlRows(db, count), rowsBefore);

@@ -484,10 +484,11 @@ class CCameraWnd : public CBaseWnd {
   void DoAction(UINT code) {
     WaitPhotoEncoded();
     // A photo the card did not take: say so once and go back to the
-    // preview; no review choice announces a file that is not there.
+    // preview; no review choice announces a file that is not there. A
+    // locked card is refused before any photo, so what is left is room.
     if (photoFailed_ && (state_.ViewState == 1 || state_.ViewState == 2)) {
       photoFailed_ = false;
-      ShowHostMessage(3, 50010, kHostMsgPlain);
+      ShowHostMessage(3, 35, kHostMsgPlain);
       if (!state_.Closing) ReturnToPreview();
       return;
     }

@@ -94,6 +94,8 @@ TEST_F(PhotoWindow, APhotoTheCardDoesNotTakeIsToldAndNotAnnounced) {
   const auto messages = Calls(kCamMsgHostMessage);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].kind, kHostMsgPlain);
+  // A locked card never gets this far: the card has no room.
+  EXPECT_EQ(messages[0].text, u"Not enough room on the card");
   EXPECT_EQ(State()->ViewState, 0);
   EXPECT_FALSE(std::filesystem::exists(file));
 }
