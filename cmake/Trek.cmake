@@ -57,6 +57,7 @@ string(SUBSTRING "${_trek_build_hash}" 0 10 _trek_build_hash)
 set(TREK_TEST_TMPDIR "/tmp/trek-tests-${_trek_build_hash}" CACHE INTERNAL
     "The tests' temporary folder")
 set(TREK_TEST_ENV "TREK_SYSTEM_DIR=${CMAKE_BINARY_DIR}/bin;TREK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TMPDIR=${TREK_TEST_TMPDIR}")
+list(APPEND TREK_TEST_ENV "TREK_REFDATA_DIR=${TREK_REFDATA_DIR}")
 foreach(_when Before After)
   add_test(NAME TestTemp.EmptiedRun${_when}
            COMMAND ${CMAKE_COMMAND} -DDIR=${TREK_TEST_TMPDIR} -P ${CMAKE_CURRENT_LIST_DIR}/trek_empty_dir.cmake)

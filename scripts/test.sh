@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 trek_install_deps
+# Reference images for the JPEG decoder tests (skipped without them).
+trek_fetch_refdata
 
 # Tree rules: fixed-width types, byte order through ce/bytes.h, unique
 # header names (scripts/check-types.pl says how to silence a false hit).

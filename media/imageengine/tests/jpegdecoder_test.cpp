@@ -65,6 +65,26 @@ const LayoutCase kLayouts[] = {
     {"progressive 4:2:2", {41, 18, 3, 2, 1, false, true}, 20, 24},
 };
 
+// The decoded planes against libjpeg's raw ones, within the picture.
+// Subsampled layouts repeat their last column and row over the padding;
+// with an odd height the last row is that repeat.
+void ExpectRawPlanes(const jpegtest::Planes& p, const TurboRaw& raw, uint32_t format, int32_t width,
+                     int32_t height) {
+  const bool padded = format == 15 || format == 19 || format == 20;
+  const int32_t hs = format == 15 || format == 20 ? 2 : 1,
+                vs = format == 15 || format == 19 ? 2 : 1;
+  for (int i = 0; i < raw.components; ++i) {
+    int32_t w = raw.compWidth[i], h = raw.compHeight[i];
+    if (padded && (height & 1)) --h;
+    if (padded && i > 0) w = width / hs, h = (height + vs - 1) / vs - (height & 1);
+    for (int32_t y = 0; y < h; ++y)
+      ASSERT_EQ(0, std::memcmp(&p.plane[i][static_cast<size_t>(y) * p.strides[i]],
+                               &raw.plane[i][static_cast<size_t>(y) * raw.pitch[i]],
+                               static_cast<size_t>(w)))
+          << "component " << i << " row " << y;
+  }
+}
+
 TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
   for (const LayoutCase& c : kLayouts) {
     SCOPED_TRACE(c.name);
@@ -84,24 +104,53 @@ TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
     ASSERT_EQ(p.status, kSysOk);
     const TurboRaw raw = TurboDecodeRaw(file);
     ASSERT_TRUE(raw.ok);
-    // Subsampled layouts repeat their last column and row over the
-    // padding; with an odd height the last row is that repeat.
-    const bool padded = format == 15 || format == 19 || format == 20;
-    const int32_t hs = format == 15 || format == 20 ? 2 : 1,
-                  vs = format == 15 || format == 19 ? 2 : 1;
-    for (int i = 0; i < raw.components; ++i) {
-      int32_t w = raw.compWidth[i], h = raw.compHeight[i];
-      if (padded && (c.pic.h & 1)) --h;
-      if (padded && i > 0) w = c.pic.w / hs, h = (c.pic.h + vs - 1) / vs - (c.pic.h & 1);
-      for (int32_t y = 0; y < h; ++y)
-        ASSERT_EQ(0, std::memcmp(&p.plane[i][static_cast<size_t>(y) * p.strides[i]],
-                                 &raw.plane[i][static_cast<size_t>(y) * raw.pitch[i]],
-                                 static_cast<size_t>(w)))
-            << "component " << i << " row " << y;
-    }
+    ExpectRawPlanes(p, raw, format, c.pic.w, c.pic.h);
     ImgDecClose(session_);
     session_ = nullptr;
   }
+}
+
+// libjpeg-turbo's own test images (scripts/test.sh fetches them): the
+// baseline 4:2:0 ones (227x149, a partial last MCU column and row) give
+// the library's planes; arithmetic coding and 12-bit samples are refused.
+TEST_F(JpegDecoderComponent, LibjpegTurboTestImagesGiveItsPlanes) {
+  const struct {
+    const char* name;
+    bool baseline;
+  } rows[] = {{"testorig.jpg", true},
+              {"testimgint.jpg", true},
+              {"testimgari.jpg", false},
+              {"testorig12.jpg", false}};
+  std::string missing, absent;
+  if (ReferenceImagesFolder(&missing).empty()) GTEST_SKIP() << missing;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Bytes file = ReferenceImage(r.name, &missing);
+    if (file.empty()) {
+      absent += (absent.empty() ? "" : "; ") + missing;
+      continue;
+    }
+    if (!r.baseline) {
+      EXPECT_EQ(Open(file), kSysCompFail);
+      continue;
+    }
+    ASSERT_EQ(Open(file), kSysOk);
+    uint32_t format = 0;
+    ImgDecGetProp(session_, kImgPropNativeFormat, &format, 4);
+    EXPECT_EQ(format, 15u);
+    const int32_t accurate = 1;
+    ASSERT_EQ(Set(kImgPropAccurateIdct, &accurate, 4), kSysOk);
+    const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
+    ASSERT_EQ(p.status, kSysOk);
+    ASSERT_EQ(p.width, 227);
+    ASSERT_EQ(p.height, 149);
+    const TurboRaw raw = TurboDecodeRaw(file);
+    ASSERT_TRUE(raw.ok);
+    ExpectRawPlanes(p, raw, format, p.width, p.height);
+    ImgDecClose(session_);
+    session_ = nullptr;
+  }
+  if (!absent.empty()) GTEST_SKIP() << absent;
 }
 
 TEST_F(JpegDecoderComponent, FastAndReducedLumaMatchDjpegScale) {

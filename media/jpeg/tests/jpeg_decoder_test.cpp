@@ -7,7 +7,9 @@
 #include "ce/bytes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,6 +113,131 @@ TEST(JpegDecoder, PlanesEqualLibjpegTurboInEveryOrder) {
           ASSERT_EQ(Decode(bytes, &small, order, 64 + 8 * 5, 600), 0);
           EXPECT_TRUE(SamePlanes(small, turbo)) << "random, small buffer";
         }
+}
+
+// FNV-1a over the visible samples of every component, row by row.
+uint64_t PlanesHash(const JpegDriverImage& image) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int32_t c = 0; c < image.components; ++c)
+    for (int32_t y = 0; y < image.compHeight[c]; ++y)
+      for (int32_t x = 0; x < image.compWidth[c]; ++x) {
+        h ^= image.plane[c][static_cast<size_t>(y) * image.pitch[c] + x];
+        h *= 0x100000001b3ull;
+      }
+  return h;
+}
+
+std::string Hex(uint64_t v) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+  return text;
+}
+
+// Decodes a file another encoder wrote in raster, reverse and random MCU
+// order (with checkpoints, without, and with a small buffer) and compares
+// each with libjpeg-turbo's raw planes; the raster decode in *image.
+void ExpectTurboPlanesInEveryOrder(const std::vector<uint8_t>& bytes, JpegDriverImage* image,
+                                   uint32_t seed) {
+  const TurboRaw turbo = TurboDecodeRaw(bytes);
+  ASSERT_TRUE(turbo.ok);
+  ASSERT_EQ(Decode(bytes, image, {}, -1), 0);
+  EXPECT_TRUE(SamePlanes(*image, turbo)) << "raster";
+  EXPECT_EQ(image->endMcu, -1);
+  const int32_t total = McuCount(bytes);
+  std::vector<int32_t> order(total);
+  for (int32_t m = 0; m < total; ++m) order[m] = total - 1 - m;
+  JpegDriverImage reverse;
+  ASSERT_EQ(Decode(bytes, &reverse, order, 64 + 8 * 8), 0);
+  EXPECT_TRUE(SamePlanes(reverse, turbo)) << "reverse";
+  std::mt19937 rng(seed);
+  std::shuffle(order.begin(), order.end(), rng);
+  JpegDriverImage random, small;
+  ASSERT_EQ(Decode(bytes, &random, order, 0), 0);
+  EXPECT_TRUE(SamePlanes(random, turbo)) << "random, no checkpoints";
+  ASSERT_EQ(Decode(bytes, &small, order, 64 + 8 * 5, 600), 0);
+  EXPECT_TRUE(SamePlanes(small, turbo)) << "random, small buffer";
+}
+
+std::string Sampling(const JpegDriverImage& image) {
+  if (image.components == 1) return "grey";
+  const int32_t h = (image.compWidth[0] + image.compWidth[1] - 1) / image.compWidth[1];
+  const int32_t v = (image.compHeight[0] + image.compHeight[1] - 1) / image.compHeight[1];
+  return h == 2 ? (v == 2 ? "4:2:0" : "4:2:2") : (v == 2 ? "4:4:0" : "4:4:4");
+}
+
+// libjpeg-turbo's published test images (scripts/deps.sh fetches them):
+// the baseline ones decode to the library's planes in every MCU order, and
+// give the planes whose hashes the rows hold (checked while the file has
+// the size it had when they were taken); the arithmetic-coded and 12-bit
+// frames are refused as unsupported, as is any frame but baseline Huffman
+// 8-bit. Other images in the folder either decode to the library's planes
+// or are refused the same way.
+TEST(JpegDecoder, LibjpegTurboTestImagesGiveItsPlanes) {
+  const struct {
+    const char* name;
+    bool baseline;
+    size_t size;
+    const char* planes;
+  } rows[] = {
+      {"testorig.jpg", true, 5770, "db55d1c4ed95238b"},
+      {"testimgint.jpg", true, 5756, "291f9148e88ec647"},
+      {"testimgari.jpg", false, 0, nullptr},
+      {"testorig12.jpg", false, 0, nullptr},
+  };
+  std::string missing;
+  const std::string folder = ReferenceImagesFolder(&missing);
+  if (folder.empty()) GTEST_SKIP() << missing;
+  std::vector<std::string> absent, names;
+  for (const auto& r : rows) names.push_back(r.name);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".jpg" &&
+        std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  }
+  std::sort(names.begin() + std::size(rows), names.end());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    SCOPED_TRACE(name);
+    std::string why;
+    const std::vector<uint8_t> bytes = ReferenceImage(name, &why);
+    if (bytes.empty()) {
+      absent.push_back(why);
+      continue;
+    }
+    const bool known = i < std::size(rows);
+    std::vector<uint8_t> copy(bytes);
+    SysFile* f = SysMemFileOpen(copy.data(), static_cast<int32_t>(copy.size()));
+    JpegDriverDecoder* d = nullptr;
+    const int32_t open = JpegDriverDecoderOpen(f, 4096, -1, &d);
+    const bool opened = d != nullptr;
+    JpegDriverDecoderClose(d);
+    SysFileClose(f);
+    EXPECT_EQ(opened, open == 0);
+    if (known && !rows[i].baseline) {
+      EXPECT_EQ(open, 3) << "an unsupported frame";
+      continue;
+    }
+    if (!known && open == 3) {
+      std::printf("%s: refused as unsupported\n", name.c_str());
+      continue;
+    }
+    ASSERT_EQ(open, 0);
+    JpegDriverImage image;
+    ExpectTurboPlanesInEveryOrder(bytes, &image, 17 + static_cast<uint32_t>(i));
+    const std::string hash = Hex(PlanesHash(image));
+    std::printf("%s: %dx%d %s, planes %s\n", name.c_str(), image.width, image.height,
+                Sampling(image).c_str(), hash.c_str());
+    if (known && bytes.size() == rows[i].size) {
+      EXPECT_EQ(hash, rows[i].planes);
+    }
+  }
+  if (!absent.empty()) {
+    std::string list;
+    for (const auto& a : absent) list += (list.empty() ? "" : "; ") + a;
+    GTEST_SKIP() << list;
+  }
 }
 
 TEST(JpegDecoder, DenseScansStayInStepAcrossBuffersAndScales) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,39 +109,53 @@ std::vector<uint8_t> PnmBody(const std::vector<uint8_t>& pnm, int32_t* width, in
   return std::vector<uint8_t>(pnm.begin() + consumed + 1, pnm.end());
 }
 
+// A synthetic 4:2:0 file and libjpeg-turbo's own testorig.jpg (227x149,
+// so the last MCU column and row are partial), when it has been fetched.
 TEST(JpegIdct, ReducedDecodesMatchDjpegScaledLuma) {
   if (!HaveTool("djpeg")) GTEST_SKIP() << "needs djpeg";
-  const TestPlanes p = MakePlanes(1, 160, 120, 0, 9);
-  const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 90, 0);
-  const std::string path = TempPath("reduced.jpg");
-  WriteFile(path, bytes);
-  for (int32_t scale : {2, 4, 8}) {
-    SCOPED_TRACE(scale);
-    const std::string out = path + std::to_string(scale) + ".pgm";
-    std::string log;
-    ASSERT_EQ(RunTool("djpeg -grayscale -pnm -scale 1/" + std::to_string(scale) + " " + path +
-                          " > " + out,
-                      &log),
-              0)
-        << log;
-    int32_t w = 0, h = 0;
-    const std::vector<uint8_t> ref = PnmBody(ReadFile(out), &w, &h);
-    JpegDriverImage image;
-    ASSERT_EQ(JpegDriverDecodeBytes(bytes, scale, true, &image), 0);
-    ASSERT_EQ(image.compWidth[0], w);
-    ASSERT_EQ(image.compHeight[0], h);
-    ASSERT_EQ(ref.size(), static_cast<size_t>(w * h));
-    double se = 0;
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        const double d = image.plane[0][static_cast<size_t>(y) * image.pitch[0] + x] -
-                         ref[static_cast<size_t>(y) * w + x];
-        se += d * d;
-      }
-    const double mse = se / (w * h);
-    const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-    EXPECT_GE(psnr, 35.0);
+  struct Source {
+    const char* legend;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Source> sources = {
+      {"synthetic 160x120 q90", TurboEncodeScanlines(MakePlanes(1, 160, 120, 0, 9), 90, 0)}};
+  std::string missing;
+  std::vector<uint8_t> testorig = ReferenceImage("testorig.jpg", &missing);
+  if (!testorig.empty()) sources.push_back({"testorig.jpg", std::move(testorig)});
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Source& source = sources[i];
+    const std::string path = TempPath("reduced" + std::to_string(i) + ".jpg");
+    WriteFile(path, source.bytes);
+    for (int32_t scale : {2, 4, 8}) {
+      SCOPED_TRACE(std::string(source.legend) + " 1/" + std::to_string(scale));
+      const std::string out = path + std::to_string(scale) + ".pgm";
+      std::string log;
+      ASSERT_EQ(RunTool("djpeg -grayscale -pnm -scale 1/" + std::to_string(scale) + " " + path +
+                            " > " + out,
+                        &log),
+                0)
+          << log;
+      int32_t w = 0, h = 0;
+      const std::vector<uint8_t> ref = PnmBody(ReadFile(out), &w, &h);
+      JpegDriverImage image;
+      ASSERT_EQ(JpegDriverDecodeBytes(source.bytes, scale, true, &image), 0);
+      ASSERT_EQ(image.compWidth[0], w);
+      ASSERT_EQ(image.compHeight[0], h);
+      ASSERT_EQ(ref.size(), static_cast<size_t>(w * h));
+      double se = 0;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const double d = image.plane[0][static_cast<size_t>(y) * image.pitch[0] + x] -
+                           ref[static_cast<size_t>(y) * w + x];
+          se += d * d;
+        }
+      const double mse = se / (w * h);
+      const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+      std::printf("%s 1/%d: %dx%d, luma PSNR %.1f dB\n", source.legend, scale, w, h, psnr);
+      EXPECT_GE(psnr, 35.0);
+    }
   }
+  if (sources.size() == 1) GTEST_SKIP() << "the synthetic file passed; testorig.jpg: " << missing;
 }
 
 TEST(JpegIdct, FastFullSizeDecodeStaysCloseToTheAccurateOne) {

@@ -278,3 +278,27 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
+
+std::string ReferenceImagesFolder(std::string* missing) {
+  const char* root = std::getenv("TREK_REFDATA_DIR");
+  if (!root || !*root) {
+    *missing = "TREK_REFDATA_DIR is not set (ctest sets it)";
+    return {};
+  }
+  const std::filesystem::path folder = std::filesystem::path(root) / "libjpeg-turbo";
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    *missing = folder.string() + " is absent (scripts/test.sh fetches libjpeg-turbo's test images)";
+    return {};
+  }
+  return folder.string();
+}
+
+std::vector<uint8_t> ReferenceImage(const std::string& name, std::string* missing) {
+  const std::string folder = ReferenceImagesFolder(missing);
+  if (folder.empty()) return {};
+  const std::string path = folder + "/" + name;
+  std::vector<uint8_t> bytes = ReadFile(path);
+  if (bytes.empty()) *missing = path + " is missing";
+  return bytes;
+}

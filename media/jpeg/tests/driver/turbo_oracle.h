@@ -46,3 +46,10 @@ bool HaveTool(const char* name);
 std::string TempPath(const std::string& name);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
+
+// libjpeg-turbo's published test images, in libjpeg-turbo/ of the folder
+// TREK_REFDATA_DIR names (scripts/deps.sh fetches them there). The folder,
+// or empty with *missing saying what is absent.
+std::string ReferenceImagesFolder(std::string* missing);
+// One image's bytes, or empty with *missing naming what is absent.
+std::vector<uint8_t> ReferenceImage(const std::string& name, std::string* missing);
