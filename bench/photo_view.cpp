@@ -4,8 +4,9 @@
 // virtual clock), against libjpeg-turbo's 1/4 decode of the same file into
 // RGB565 plus the native blitter's fit into the window. Held to 1.5x. One
 // pan step at one pixel per pixel against a plain 240 x 320 frame-buffer
-// copy (the exposed strip decoded at once): held to 3x. Medians of alternating rounds in the same
-// run.
+// copy: held to 3x. The timer is not pumped between pan steps, so the
+// margin kept around the view follows it inside the steps that leave it
+// (their mean is shown too). Medians of alternating rounds in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -165,6 +166,9 @@ void BM_PanStepAgainstFrameCopy(benchmark::State& state) {
     }
     ratio = Median(a) / Median(b);
     state.counters["pan_us"] = Median(a) * 1e6;
+    double sum = 0;
+    for (double t : a) sum += t;
+    state.counters["pan_mean_us"] = sum / static_cast<double>(a.size()) * 1e6;
     state.counters["copy_us"] = Median(b) * 1e6;
   }
   if (moved == 0) state.SkipWithError("the picture did not pan");

@@ -1,6 +1,8 @@
 // The display cache: geometry and zoom rules, the banded whole-level and
-// visible-region decodes on the render timer, panning by scrolling the
-// rendered pixels, fades, and the copy into the caller's window buffer.
+// visible-region decodes on the render timer, panning by copying the
+// margin kept decoded around the view (or by scrolling the rendered pixels
+// and decoding the exposed strips), fades, and the copy into the caller's
+// window buffer.
 #include "media/dispcache.h"
 
 #include <algorithm>
@@ -20,6 +22,16 @@ constexpr uint32_t kRenderPeriod = 3;
 constexpr int32_t kSteps[] = {125, 250, 500, 1000, 2000};
 
 bool Degenerate(const int32_t* r) { return r[2] <= r[0] || r[3] <= r[1]; }
+
+bool Inside(const int32_t* inner, const int32_t* outer) {
+  return inner[0] >= outer[0] && inner[1] >= outer[1] && inner[2] <= outer[2] &&
+         inner[3] <= outer[3];
+}
+
+// Margins tried for the kept picture, widest first, and the share of the
+// budget left to the strips and bands decoded meanwhile (in windows).
+constexpr int32_t kMargins[] = {128, 64, 32};
+constexpr int32_t kMarginHeadroom = 2;
 
 bool Intersect(int32_t* out, const int32_t* a, const int32_t* b) {
   out[0] = std::max(a[0], b[0]);
@@ -126,6 +138,7 @@ int32_t CIV3DispCacheMan::Init(SysCompMgr* manager, SysPool pool) {
 
 int32_t CIV3DispCacheMan::SetDisplay(const ViewDisplay* display, ImageFrame* composition) {
   if (!display) return kSysBadArg;
+  DropKept();
   display_ = *display;
   hasDisplay_ = true;
   composition_ = composition;
@@ -161,6 +174,7 @@ void CIV3DispCacheMan::Centre(int32_t* r, int32_t w, int32_t h) const {
 int32_t CIV3DispCacheMan::SetGeometry(int32_t width, int32_t height, int32_t angle, int32_t code,
                                       int32_t initial) {
   if (width <= 0 || height <= 0) return kSysBadArg;
+  DropKept();
   prevCode_ = code_;
   code_ = code;
   angle_ = angle;
@@ -200,6 +214,7 @@ int32_t CIV3DispCacheMan::SetPreview(ImageFrame* frame) {
 
 int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
                                const DispCacheLoader* loader, int32_t index, int32_t mode) {
+  DropKept();
   if (!whole_) {
     const int64_t p = static_cast<int64_t>(picW_) * picH_;
     int64_t need;
@@ -241,6 +256,7 @@ int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
         SysFileSeek(copy, 0, 0);
         SysFileClose(stream);
         stream = copy;
+        streamBytes_ = size;
       } else {
         SysFileClose(copy);
         SysFileSeek(stream, 0, 0);
@@ -260,6 +276,7 @@ int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
 
 int32_t CIV3DispCacheMan::OpenWhole(SysFile* stream, int32_t fileType, int32_t code) {
   if (!stream) return kSysBadArg;
+  DropKept();
 #if !TREK_NAV_IMAGE_BUILD
   // The navigation build's display buffer takes nothing from the budget.
   if (budget != -1) {
@@ -322,6 +339,7 @@ void CIV3DispCacheMan::FreeFrame(ImageFrame** frame, bool owned) {
 }
 
 void CIV3DispCacheMan::DropDecode() {
+  DropKept();
   if (turned_ && turned_ != levelFrame_ && turned_ != overview_ && turned_ != whole_)
     FreeFrame(&turned_);
   turned_ = nullptr;
@@ -334,6 +352,7 @@ void CIV3DispCacheMan::DropDecode() {
 int32_t CIV3DispCacheMan::Close() {
   if (timer_) SysTimerStop(timer_);
   step_ = Step::None;
+  DropKept();
   if (loader_.releasePicture && overview_ && !overviewOwned_)
     loader_.releasePicture(index_, loader_.user);
   loader_ = {};
@@ -341,6 +360,9 @@ int32_t CIV3DispCacheMan::Close() {
   session_ = nullptr;
   if (stream_) SysFileClose(stream_);
   stream_ = nullptr;
+  // The memory copy's bytes go back with it.
+  if (budget != -1) budget += streamBytes_;
+  streamBytes_ = 0;
   // The frames may stand for one another (a level frame kept as the
   // overview, a picture decoded whole used as its level): each is freed once.
   ImageFrame* owned[5] = {overviewOwned_ ? overview_ : nullptr, levelFrame_, turned_, whole_,
@@ -673,11 +695,14 @@ void CIV3DispCacheMan::FrameFill(ImageFrame* f) {
   if (f && f->planes[0]) std::memset(f->planes[0], 0, static_cast<size_t>(f->strides[0]) * AbsH(f));
 }
 
-int32_t CIV3DispCacheMan::FillRect(const int32_t* w) {
+int32_t CIV3DispCacheMan::FillRect(const int32_t* w, ImageFrame* target, int32_t ox, int32_t oy) {
   if (Degenerate(w)) return kSysOk;
+  ImageFrame* to = target ? target : composition_;
+  const int32_t clip[4] = {w[0] - ox, w[1] - oy, w[2] - ox, w[3] - oy};
   if (wholeLevel_ && (turned_ || levelFrame_)) {
     if (!turned_) BlitLevel();
-    return BlitPart(manager_, turned_, composition_, rect_, w);
+    const int32_t placed[4] = {rect_[0] - ox, rect_[1] - oy, rect_[2] - ox, rect_[3] - oy};
+    return BlitPart(manager_, turned_, to, placed, clip);
   }
   if (!session_) return kSysCompFail;
   const int32_t dw = rect_[2] - rect_[0], dh = rect_[3] - rect_[1];
@@ -698,18 +723,19 @@ int32_t CIV3DispCacheMan::FillRect(const int32_t* w) {
   ImageFrame* band = NewFrame(kRgb565, bw, bh);
   if (!band || !Reserve(FrameByteSize(kRgb565, bw, bh))) {
     if (band) FrameFreePlanes(band), std::free(band);
-    Send(kViewEventOutOfMemory, kSysNoMemory);
+    // The kept margin is filled unasked: its shortage is not the caller's.
+    if (!target) Send(kViewEventOutOfMemory, kSysNoMemory);
     return kSysNoMemory;
   }
   const ImgRect d{0, 0, bw, bh};
   int32_t st = ImgDecDecodeScaled(session_, scale, &s, &d, band->planes[0], band->strides[0]);
   if (st == kSysOk) {
     // The band's own place in the window, then only the asked part kept.
-    const int32_t placed[4] = {rect_[0] + static_cast<int32_t>(std::lround(s.left / kx)),
-                               rect_[1] + static_cast<int32_t>(std::lround(s.top / ky)),
-                               rect_[0] + static_cast<int32_t>(std::lround(s.right / kx)),
-                               rect_[1] + static_cast<int32_t>(std::lround(s.bottom / ky))};
-    st = BlitPart(manager_, band, composition_, placed, w);
+    const int32_t placed[4] = {rect_[0] - ox + static_cast<int32_t>(std::lround(s.left / kx)),
+                               rect_[1] - oy + static_cast<int32_t>(std::lround(s.top / ky)),
+                               rect_[0] - ox + static_cast<int32_t>(std::lround(s.right / kx)),
+                               rect_[1] - oy + static_cast<int32_t>(std::lround(s.bottom / ky))};
+    st = BlitPart(manager_, band, to, placed, clip);
   }
   FreeFrame(&band);
   return st;
@@ -757,6 +783,7 @@ void CIV3DispCacheMan::EndRender(bool failed) {
   }
   ready_ = true;
   if (composition_) CopyToWindow(composition_, 100);
+  if (!failed && !wholeLevel_) StartMargin();
   Send(kViewEventRendering, 0);
 }
 
@@ -809,6 +836,10 @@ int32_t CIV3DispCacheMan::OnTimer(void* user) {
     case Step::Fade: self->FadeStep(); break;
     case Step::Continuous: self->ContinuousStep(); break;
     case Step::Refine: self->Refine(); break;
+    case Step::Margin:
+      self->step_ = Step::None;
+      if (self->MarginStep()) self->ArmMargin();
+      break;
     case Step::None: break;
   }
   return 0;
@@ -897,6 +928,23 @@ void CIV3DispCacheMan::ContinuousStep() {
 int32_t CIV3DispCacheMan::Pan(int32_t dx, int32_t dy, int32_t refine) {
   if (!ready_) return kSysOk;
   if (!Limit(&dx, &dy, rect_)) return kSysNotAvailable;
+  const int32_t win[4] = {0, 0, winW_, winH_};
+  int32_t before[4];
+  Intersect(before, rect_, win);
+  if (kept_) {
+    // The view moves over pixels decoded around it: one copy, nothing
+    // scrolled or decoded (the picture covers the same part of the window).
+    rect_[0] += dx, rect_[2] += dx, rect_[1] += dy, rect_[3] += dy;
+    int32_t v[4];
+    Intersect(v, rect_, win);
+    if (std::equal(v, v + 4, before) && KeptCovers() && FromKept()) {
+      refinePending_ = false;
+      CopyToWindow(composition_, 100);
+      ArmMargin();
+      return kSysOk;
+    }
+    rect_[0] -= dx, rect_[2] -= dx, rect_[1] -= dy, rect_[3] -= dy;
+  }
   if (composition_ && composition_->planes[0]) {
     const int32_t bpp = 2, stride = composition_->strides[0], h = AbsH(composition_);
     const int32_t w = composition_->width;
@@ -917,7 +965,6 @@ int32_t CIV3DispCacheMan::Pan(int32_t dx, int32_t dy, int32_t refine) {
   }
   rect_[0] += dx, rect_[2] += dx, rect_[1] += dy, rect_[3] += dy;
   known_[0] += dx, known_[2] += dx, known_[1] += dy, known_[3] += dy;
-  const int32_t win[4] = {0, 0, winW_, winH_};
   int32_t v[4];
   Intersect(v, rect_, win);
   Intersect(known_, known_, v);
@@ -967,7 +1014,172 @@ int32_t CIV3DispCacheMan::Refine() {
   std::copy(v, v + 4, known_);
   refinePending_ = false;
   step_ = Step::None;
+  ArmMargin();
   return st;
+}
+
+// ---- the kept margin -------------------------------------------------------------------
+
+void CIV3DispCacheMan::DropKept() {
+  FreeFrame(&kept_);
+  std::fill(keptArea_, keptArea_ + 4, 0);
+  std::fill(keptValid_, keptValid_ + 4, 0);
+  margin_ = 0;
+}
+
+void CIV3DispCacheMan::StartMargin() {
+  DropKept();
+  const ImageFrame* c = composition_;
+  if (!session_ || !c || !c->planes[0] || c->format != kRgb565 || c->height < winH_ ||
+      c->width < winW_)
+    return;
+  const int32_t win[4] = {0, 0, winW_, winH_};
+  int32_t v[4];
+  if (!Intersect(v, rect_, win)) return;
+  const int32_t pw = rect_[2] - rect_[0], ph = rect_[3] - rect_[1];
+  if (pw <= v[2] - v[0] && ph <= v[3] - v[1]) return;  // all of it shows
+  // The widest margin that leaves the budget room for the strips.
+  const int64_t headroom = int64_t{kMarginHeadroom} * FrameByteSize(kRgb565, winW_, winH_);
+  for (int32_t m : kMargins) {
+    const int32_t kw = std::min(pw, winW_ + 2 * m), kh = std::min(ph, winH_ + 2 * m);
+    const int64_t bytes = FrameByteSize(kRgb565, kw, kh);
+    if (budget != -1 && budget - bytes < headroom) continue;
+    kept_ = NewFrame(kRgb565, kw, kh);
+    if (!kept_) return;
+    Reserve(bytes);
+    margin_ = m;
+    break;
+  }
+  if (!kept_) return;
+  // The view as rendered is the first part kept.
+  const int32_t vp[4] = {v[0] - rect_[0], v[1] - rect_[1], v[2] - rect_[0], v[3] - rect_[1]};
+  const int32_t l = std::clamp((vp[0] + vp[2]) / 2 - kept_->width / 2, 0, pw - kept_->width);
+  const int32_t t = std::clamp((vp[1] + vp[3]) / 2 - kept_->height / 2, 0, ph - kept_->height);
+  keptArea_[0] = l, keptArea_[1] = t, keptArea_[2] = l + kept_->width,
+  keptArea_[3] = t + kept_->height;
+  for (int32_t y = vp[1]; y < vp[3]; ++y)
+    std::memcpy(
+        kept_->planes[0] + static_cast<ptrdiff_t>(y - t) * kept_->strides[0] + (vp[0] - l) * 2,
+        c->planes[0] + static_cast<ptrdiff_t>(y + rect_[1]) * c->strides[0] + v[0] * 2,
+        static_cast<size_t>(vp[2] - vp[0]) * 2);
+  std::copy(vp, vp + 4, keptValid_);
+  ArmMargin();
+}
+
+// Whether the view came within half a margin of a side of the kept area
+// beyond which the picture goes on.
+bool CIV3DispCacheMan::NearKeptEdge() const {
+  const int32_t win[4] = {0, 0, winW_, winH_};
+  int32_t v[4];
+  if (!kept_ || !Intersect(v, rect_, win)) return false;
+  const int32_t pw = rect_[2] - rect_[0], ph = rect_[3] - rect_[1], near = margin_ / 2;
+  const int32_t* a = keptArea_;
+  return (a[0] > 0 && v[0] - rect_[0] - a[0] < near) ||
+         (a[2] < pw && a[2] - (v[2] - rect_[0]) < near) ||
+         (a[1] > 0 && v[1] - rect_[1] - a[1] < near) ||
+         (a[3] < ph && a[3] - (v[3] - rect_[1]) < near);
+}
+
+// The kept area centred on the view again; the pixels both areas hold
+// are moved within the frame, not decoded again.
+void CIV3DispCacheMan::Recentre() {
+  const int32_t win[4] = {0, 0, winW_, winH_};
+  int32_t v[4];
+  if (!kept_ || !Intersect(v, rect_, win)) return;
+  const int32_t pw = rect_[2] - rect_[0], ph = rect_[3] - rect_[1];
+  const int32_t kw = kept_->width, kh = kept_->height;
+  const int32_t cx = (v[0] + v[2]) / 2 - rect_[0], cy = (v[1] + v[3]) / 2 - rect_[1];
+  const int32_t l = std::clamp(cx - kw / 2, 0, pw - kw), t = std::clamp(cy - kh / 2, 0, ph - kh);
+  const int32_t oldL = keptArea_[0], oldT = keptArea_[1];
+  if (l == oldL && t == oldT) return;
+  const int32_t area[4] = {l, t, l + kw, t + kh};
+  int32_t keep[4];
+  if (Intersect(keep, keptValid_, area)) {
+    uint8_t* base = kept_->planes[0];
+    const int32_t stride = kept_->strides[0], rows = keep[3] - keep[1];
+    const size_t bytes = static_cast<size_t>(keep[2] - keep[0]) * 2;
+    // Rows in the order that reads each before it is overwritten.
+    for (int32_t i = 0; i < rows; ++i) {
+      const int32_t y = keep[1] + (t < oldT ? rows - 1 - i : i);
+      std::memmove(base + static_cast<ptrdiff_t>(y - t) * stride + (keep[0] - l) * 2,
+                   base + static_cast<ptrdiff_t>(y - oldT) * stride + (keep[0] - oldL) * 2, bytes);
+    }
+  }
+  std::copy(keep, keep + 4, keptValid_);
+  std::copy(area, area + 4, keptArea_);
+}
+
+// Decodes one more piece of the kept area (the view first, then the sides,
+// so the decoded part stays a rectangle); false when nothing was left or
+// the margin had to go.
+bool CIV3DispCacheMan::MarginStep() {
+  if (!kept_ || !ready_) return false;
+  if (NearKeptEdge()) Recentre();
+  const int32_t* a = keptArea_;
+  int32_t* k = keptValid_;
+  int32_t p[4];
+  if (Degenerate(k)) {
+    const int32_t win[4] = {0, 0, winW_, winH_};
+    int32_t v[4];
+    if (!Intersect(v, rect_, win)) return false;
+    p[0] = v[0] - rect_[0], p[1] = v[1] - rect_[1], p[2] = v[2] - rect_[0], p[3] = v[3] - rect_[1];
+    if (!Intersect(p, p, a)) return false;
+  } else if (k[0] > a[0]) {
+    p[0] = a[0], p[1] = k[1], p[2] = k[0], p[3] = k[3];
+  } else if (k[2] < a[2]) {
+    p[0] = k[2], p[1] = k[1], p[2] = a[2], p[3] = k[3];
+  } else if (k[1] > a[1]) {
+    p[0] = a[0], p[1] = a[1], p[2] = a[2], p[3] = k[1];
+  } else if (k[3] < a[3]) {
+    p[0] = a[0], p[1] = k[3], p[2] = a[2], p[3] = a[3];
+  } else {
+    return false;
+  }
+  const int32_t w[4] = {p[0] + rect_[0], p[1] + rect_[1], p[2] + rect_[0], p[3] + rect_[1]};
+  if (FillRect(w, kept_, rect_[0] + a[0], rect_[1] + a[1]) != kSysOk) {
+    DropKept();
+    return false;
+  }
+  if (Degenerate(k)) {
+    std::copy(p, p + 4, k);
+  } else {
+    k[0] = std::min(k[0], p[0]), k[1] = std::min(k[1], p[1]);
+    k[2] = std::max(k[2], p[2]), k[3] = std::max(k[3], p[3]);
+  }
+  return true;
+}
+
+void CIV3DispCacheMan::ArmMargin() {
+  if (!kept_ || step_ != Step::None || !ready_) return;
+  if (!std::equal(keptValid_, keptValid_ + 4, keptArea_) || NearKeptEdge()) Arm(Step::Margin);
+}
+
+// Whether the kept pixels hold the whole view, decoding what they lack now
+// when the timer has not kept up.
+bool CIV3DispCacheMan::KeptCovers() {
+  const int32_t win[4] = {0, 0, winW_, winH_};
+  int32_t v[4];
+  if (!Intersect(v, rect_, win)) return false;
+  const int32_t vp[4] = {v[0] - rect_[0], v[1] - rect_[1], v[2] - rect_[0], v[3] - rect_[1]};
+  while (kept_ && !Inside(vp, keptValid_) && MarginStep()) {
+  }
+  return kept_ && Inside(vp, keptValid_);
+}
+
+// The view copied from the kept pixels into the composition.
+bool CIV3DispCacheMan::FromKept() {
+  const int32_t win[4] = {0, 0, winW_, winH_};
+  int32_t v[4];
+  if (!kept_ || !composition_ || !Intersect(v, rect_, win)) return false;
+  const int32_t x = v[0] - rect_[0] - keptArea_[0], y = v[1] - rect_[1] - keptArea_[1];
+  const size_t bytes = static_cast<size_t>(v[2] - v[0]) * 2;
+  const int32_t ks = kept_->strides[0], cs = composition_->strides[0];
+  const uint8_t* from = kept_->planes[0] + static_cast<ptrdiff_t>(y) * ks + x * 2;
+  uint8_t* to = composition_->planes[0] + static_cast<ptrdiff_t>(v[1]) * cs + v[0] * 2;
+  for (int32_t r = 0; r < v[3] - v[1]; ++r)
+    std::memcpy(to + static_cast<ptrdiff_t>(r) * cs, from + static_cast<ptrdiff_t>(r) * ks, bytes);
+  std::copy(v, v + 4, known_);
+  return true;
 }
 
 // ---- presenting ------------------------------------------------------------------------
@@ -987,7 +1199,10 @@ void CIV3DispCacheMan::CopyToWindow(const ImageFrame* frame, int32_t opacity) {
   const int32_t bytes = std::min({buffer->width * bpp, frame->width * bpp, pitch});
   if (buffer->planes[0] && bpp > 0 && FormatBitsPerPixel(buffer->format) == bpp * 8 && bytes > 0) {
     const Fade565 fade(opacity);
-    for (int32_t y = 0; y < rows; ++y) {
+    // Rows that follow one another in both buffers: one copy.
+    const bool packed =
+        opacity >= 100 && !bottomUp && buffer->strides[0] == bytes && frame->strides[0] == bytes;
+    for (int32_t y = 0; y < (packed ? 0 : rows); ++y) {
       const uint8_t* s = frame->planes[0] + static_cast<ptrdiff_t>(y) * frame->strides[0];
       uint8_t* d = buffer->planes[0] + static_cast<ptrdiff_t>(bottomUp ? bh - 1 - y : y) * pitch;
       if (opacity >= 100) {
@@ -999,6 +1214,7 @@ void CIV3DispCacheMan::CopyToWindow(const ImageFrame* frame, int32_t opacity) {
           d[x] = static_cast<uint8_t>(d[x] + (s[x] - d[x]) * opacity / 100);
       }
     }
+    if (packed) std::memcpy(buffer->planes[0], frame->planes[0], static_cast<size_t>(bytes) * rows);
   }
   if (display_.present) display_.present(buffer, win, display_.user);
   if (display_.release) display_.release(buffer, display_.user);
@@ -1028,6 +1244,7 @@ void CIV3DispCacheMan::FadeStep() {
       step_ = Step::None;
       ready_ = true;
       Send(kViewEventRendering, 0);
+      ArmMargin();
       return;
     }
     CopyToWindow(fadeFrame_, fade_);

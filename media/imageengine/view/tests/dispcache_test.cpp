@@ -5,6 +5,7 @@
 // its timer runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "viewtest.h"
@@ -19,17 +20,24 @@ class DispCache : public viewtest::ViewTest {
   // A cache on a window of the size, showing a JPEG of the size at fit.
   std::unique_ptr<CIV3DispCacheMan> Show(const Bytes& jpeg, int32_t w, int32_t h, int32_t ww,
                                          int32_t wh, int32_t code = 0) {
-    win_.Make(ww, wh);
-    comp_.assign(static_cast<size_t>(ww) * wh * 2 + 4, 0);
-    compFrame_ = {viewtest::kRgb565, ww, wh, {(ww * 2 + 3) / 4 * 4, 0, 0}, {comp_.data()}};
+    return ShowOn(win_, comp_, compFrame_, jpeg, w, h, ww, wh, code);
+  }
+  // The same on a window and composition of the caller's, within a budget.
+  std::unique_ptr<CIV3DispCacheMan> ShowOn(Window& win, Bytes& comp, ImageFrame& compFrame,
+                                           const Bytes& jpeg, int32_t w, int32_t h, int32_t ww,
+                                           int32_t wh, int32_t code = 0, int64_t budget = -1) {
+    win.Make(ww, wh);
+    comp.assign(static_cast<size_t>(ww) * wh * 2 + 4, 0);
+    compFrame = {viewtest::kRgb565, ww, wh, {(ww * 2 + 3) / 4 * 4, 0, 0}, {comp.data()}};
     auto cache = std::make_unique<CIV3DispCacheMan>();
     EXPECT_EQ(cache->Init(manager_, nullptr), kSysOk);
-    const ViewDisplay d = win_.Display();
-    EXPECT_EQ(cache->SetDisplay(&d, &compFrame_), kSysOk);
-    cache->SetEventCallback(&Window::Event, &win_);
+    cache->budget = budget;
+    const ViewDisplay d = win.Display();
+    EXPECT_EQ(cache->SetDisplay(&d, &compFrame), kSysOk);
+    cache->SetEventCallback(&Window::Event, &win);
     const bool swap = code == 3 || code == 5;
     EXPECT_EQ(cache->SetGeometry(swap ? h : w, swap ? w : h, 0, code, 1), kSysOk);
-    EXPECT_EQ(cache->Open(&compFrame_, viewtest::Stream(jpeg), nullptr, 0, kZoomFit), kSysOk);
+    EXPECT_EQ(cache->Open(&compFrame, viewtest::Stream(jpeg), nullptr, 0, kZoomFit), kSysOk);
     cache->Rezoom();
     Settle(*cache);
     return cache;
@@ -292,6 +300,115 @@ TEST_F(DispCache, FreedWhileRenderingNoStepArrives) {
     viewtest::Pump();
   }
   SUCCEED();
+}
+
+// Panning over the margin kept around the view shows what decoding each
+// exposed strip showed: a cache with the margin and one whose budget
+// leaves no room for it, panned alike past the margin's edges in every
+// direction and by jumps, hold the same window after every step, with the
+// timer let run between steps (the margin follows on it) or not (the pan
+// decodes what the margin lacks). The timer rests once the margin is full.
+TEST_F(DispCache, PanningOverTheKeptMarginShowsWhatStripDecodesShow) {
+  const Bytes jpeg = viewtest::Jpeg(2048, 1536);
+  // Room for the stream copy, the preview level and the strips only.
+  const int64_t tight = static_cast<int64_t>(jpeg.size()) + 2 * (2048 * 1536 / 16) + 300000;
+  const std::pair<int32_t, int32_t> moves[] = {
+      {-16, 0}, {-16, 0}, {-64, 0},    {-64, 0},   {-64, 0},      {-64, 0},
+      {0, -48}, {0, -48}, {0, -64},    {0, -64},   {0, -64},      {48, 32},
+      {64, 64}, {64, 0},  {-10000, 0}, {0, 10000}, {3000, -3000}, {16, 16}};
+  struct Case {
+    int32_t zoom;
+    bool settle;
+  } const cases[] = {{1000, true}, {1000, false}, {2000, false}, {500, true}, {500, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << k.zoom << (k.settle ? " settled" : ""));
+    Window wa, wb;
+    Bytes ca, cb;
+    ImageFrame fa{}, fb{};
+    auto a = ShowOn(wa, ca, fa, jpeg, 2048, 1536, 240, 320);
+    auto b = ShowOn(wb, cb, fb, jpeg, 2048, 1536, 240, 320, 0, tight);
+    for (auto* c : {a.get(), b.get()}) {
+      ASSERT_EQ(c->SetZoom(kZoomModeValue, k.zoom, nullptr), kSysOk);
+      Settle(*c);
+      ASSERT_FALSE(c->Rendering());
+    }
+    EXPECT_EQ(a->KeptMargin(), 128);
+    EXPECT_EQ(b->KeptMargin(), 0);
+    ASSERT_EQ(wa.TopDown(), wb.TopDown());
+    for (const auto& [dx, dy] : moves) {
+      SCOPED_TRACE(testing::Message() << "pan " << dx << "," << dy);
+      const int32_t sa = a->Pan(dx, dy, 1), sb = b->Pan(dx, dy, 1);
+      EXPECT_EQ(sa, sb);
+      if (k.settle) {
+        Settle(*a);
+        EXPECT_FALSE(a->Rendering());
+      }
+      ASSERT_TRUE(std::equal(a->Displayed(), a->Displayed() + 4, b->Displayed()));
+      // Enlarged strips carry their own edges' filtering (a few pixels a
+      // least bit off); at or below one to one every pixel is the same.
+      if (k.zoom > 1000)
+        ASSERT_GT(viewtest::Psnr565(wa.TopDown(), wb.TopDown()), 50.0);
+      else
+        ASSERT_EQ(wa.TopDown(), wb.TopDown());
+    }
+    EXPECT_GT(a->KeptMargin(), 0);
+  }
+}
+
+// The kept margin's frame comes out of the budget, the widest margin that
+// leaves two windows for the strips; it goes back when the zoom changes or
+// the cache closes. A cache freed while the margin is filled gets no step.
+TEST_F(DispCache, TheKeptMarginFitsTheBudgetAndGivesItBack) {
+  const Bytes jpeg = viewtest::Jpeg(2048, 1536);
+  const int64_t big = 64 << 20;
+  int64_t taken = 0;  // the stream copy and the preview level
+  {
+    auto probe = ShowOn(win_, comp_, compFrame_, jpeg, 2048, 1536, 240, 320, 0, big);
+    taken = big - probe->budget;
+  }
+  const int64_t windows = 2 * 240 * 320 * 2;
+  const struct {
+    int64_t room;
+    int32_t margin;
+  } cases[] = {{496 * 576 * 2 + windows, 128},
+               {496 * 576 * 2 + windows - 1, 64},
+               {368 * 448 * 2 + windows - 1, 32},
+               {304 * 384 * 2 + windows - 1, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.room);
+    auto c = ShowOn(win_, comp_, compFrame_, jpeg, 2048, 1536, 240, 320, 0, taken + k.room);
+    const int64_t atFit = c->budget;
+    ASSERT_EQ(atFit, k.room);
+    ASSERT_EQ(c->SetZoom(kZoomModeActual, 0, nullptr), kSysOk);
+    Settle(*c);
+    EXPECT_EQ(c->KeptMargin(), k.margin);
+    const int32_t side[] = {0, 304 * 384, 368 * 448, 0, 496 * 576};
+    EXPECT_EQ(atFit - c->budget, int64_t{side[k.margin / 32]} * 2);
+    EXPECT_EQ(c->Pan(-100, -100, 1), kSysOk);
+    EXPECT_EQ(c->SetZoom(kZoomFit, 0, nullptr), kSysOk);
+    Settle(*c);
+    EXPECT_EQ(c->KeptMargin(), 0);
+    EXPECT_EQ(c->budget, atFit);
+    ASSERT_EQ(c->SetZoom(kZoomModeActual, 0, nullptr), kSysOk);
+    Settle(*c);
+    c->Close();
+    EXPECT_EQ(c->budget, taken + k.room);
+  }
+  // Freed after the render, with the margin's steps still to come.
+  auto c = Show(jpeg, 2048, 1536, 240, 320);
+  win_.events.clear();
+  ASSERT_EQ(c->SetZoom(kZoomModeActual, 0, nullptr), kSysOk);
+  for (int32_t i = 0; i < 2000 && win_.events.back() != std::make_pair(kViewEventRendering, 0);
+       ++i) {
+    ce::virtual_clock_advance(3);
+    viewtest::Pump();
+  }
+  ASSERT_TRUE(c->Rendering());
+  c.reset();
+  for (int32_t i = 0; i < 20; ++i) {
+    ce::virtual_clock_advance(3);
+    viewtest::Pump();
+  }
 }
 
 TEST_F(DispCache, BudgetTooSmallForThePreviewLeavesItClosed) {

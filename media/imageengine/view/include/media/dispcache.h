@@ -3,7 +3,9 @@
 // coarse whole-picture level, or just the visible region at the zoom's
 // scale), spreads the decoding over 3 ms timer steps in bands, fades new
 // pictures in, and copies the composition frame into the caller's window
-// buffer through the ViewDisplay callbacks.
+// buffer through the ViewDisplay callbacks. Zoomed into a region, it goes
+// on to decode a margin around the view within its budget, so a pan step
+// copies kept pixels instead of decoding the exposed strip.
 //
 // Zooms are per mille of the picture size; -15 is fit and -14 fill (neither
 // enlarges). Statuses are media/sys.h's. Everything runs on the thread that
@@ -108,6 +110,8 @@ class CIV3DispCacheMan {
   int32_t LevelWidth(int32_t level) const { return levels_[level].width; }
   int32_t LevelHeight(int32_t level) const { return levels_[level].height; }
   const int32_t* Displayed() const { return rect_; }
+  // The margin of picture kept decoded around the view (0 when none is).
+  int32_t KeptMargin() const { return kept_ ? margin_ : 0; }
   // The level the last whole-level decode was made at (0 for a region).
   int32_t DecodedLevel() const { return wholeLevel_ ? targetLevel_ : 0; }
 
@@ -115,7 +119,7 @@ class CIV3DispCacheMan {
   struct Level {
     int32_t width, height, zoom;
   };
-  enum class Step { None, Render, Fade, Continuous, Refine };
+  enum class Step { None, Render, Fade, Continuous, Refine, Margin };
 
   static int32_t OnTimer(void* user);
   void Send(uint32_t event, int32_t parameter);
@@ -128,7 +132,18 @@ class CIV3DispCacheMan {
   int32_t DecodeBand();
   int32_t DecodeRegionBand();
   void BlitLevel();
-  int32_t FillRect(const int32_t* windowRect);
+  // Decodes the window rectangle into the composition, or into `target`
+  // whose top-left pixel stands at window point (ox, oy).
+  int32_t FillRect(const int32_t* windowRect, ImageFrame* target = nullptr, int32_t ox = 0,
+                   int32_t oy = 0);
+  void StartMargin();
+  void DropKept();
+  bool NearKeptEdge() const;
+  void Recentre();
+  bool MarginStep();
+  void ArmMargin();
+  bool KeptCovers();
+  bool FromKept();
   void DrawAnimation(double t);
   void RenderStep();
   void FadeStep();
@@ -164,6 +179,7 @@ class CIV3DispCacheMan {
   Level levels_[6] = {};
 
   SysFile* stream_ = nullptr;
+  int64_t streamBytes_ = 0;  // the budget the stream's memory copy took
   ImgDecSession* session_ = nullptr;
   int32_t fileType_ = 0;
   DispCacheLoader loader_{};
@@ -187,4 +203,12 @@ class CIV3DispCacheMan {
   int32_t fade_ = 0;
   uint32_t lastTick_ = 0;
   const ImageFrame* fadeFrame_ = nullptr;
+
+  // Region mode: the picture decoded around the view at the zoom shown, so
+  // a pan step inside it only copies pixels. Filled on the timer after the
+  // render; moved along with the view as it nears an edge.
+  ImageFrame* kept_ = nullptr;
+  int32_t keptArea_[4] = {};   // displayed-picture coordinates of kept_'s pixels
+  int32_t keptValid_[4] = {};  // the part of the area decoded so far
+  int32_t margin_ = 0;
 };
