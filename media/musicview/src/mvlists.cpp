@@ -69,9 +69,15 @@ int32_t MvListSource::GetText(int32_t index, WCHAR* buffer, int32_t length) {
     // The reads themselves change nothing; a count that moved during them
     // leaves this title unkept.
     if (m_list->Changes() == m_titleChanges) {
-      if (m_titleAt.empty()) m_titleAt.reserve(size_t(std::max(m_list->GetCount(), index + 1)));
-      if (m_titleAt.size() <= size_t(index)) m_titleAt.resize(size_t(index) + 1, {-1, 0});
       const size_t chars = std::char_traits<WCHAR>::length(value);
+      if (m_titleAt.empty()) {
+        // Room for the whole list at once, its titles guessed as long as
+        // this one (up to 256 KiB): a first scroll reads them all.
+        const size_t rows = size_t(std::max(m_list->GetCount(), index + 1));
+        m_titleAt.reserve(rows);
+        m_titleText.reserve(std::min<size_t>(rows * (chars + 4), size_t(1) << 17));
+      }
+      if (m_titleAt.size() <= size_t(index)) m_titleAt.resize(size_t(index) + 1, {-1, 0});
       m_titleAt[size_t(index)] = {int32_t(m_titleText.size()), int32_t(chars)};
       m_titleText.append(value, chars);
     }

@@ -83,6 +83,35 @@ TEST_F(SongOps, RowsShowTheirOwnTitlesAfterMovesAndChanges) {
   EXPECT_EQ(std::u16string(cut), u"Cha");
 }
 
+// Titles kept by row in the order they were first read: rows asked in any
+// order, far apart and past the end, show their own titles, and a move
+// after they were kept shows the moved rows' titles.
+TEST_F(SongOps, RowsReadInAnyOrderShowTheirOwnTitles) {
+  std::vector<std::u16string> titles{u"Alpha", u"Bravo", u"Charlie", u"Delta"};
+  for (int32_t i = 0; i < 30; ++i) {
+    const std::u16string t = u"Song " + ce::from_utf8(std::to_string(100 + i));
+    AddSong(ce::to_utf8(t) + ".wav", {u"", t, u"A", u"B", u"C", u"2020", 0}, musictest::Wav(300));
+    titles.push_back(t);
+  }
+  ASSERT_TRUE(list_->Open());
+  ASSERT_EQ(list_->GetCount(), 34);
+  MvListSource rows(list_.get(), 0, u"");
+  auto text = [&](int32_t i) {
+    WCHAR t[64] = {};
+    return rows.GetText(i, t, 64) == 1 ? std::u16string(t) : u"(none)";
+  };
+  for (int32_t i : {20, 5, 33, 0, 21, 4, 19, 34, -1}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(text(i), i >= 0 && i < 34 ? titles[size_t(i)] : u"(none)");
+  }
+  for (int32_t i = 0; i < 34; ++i) EXPECT_EQ(text(i), titles[size_t(i)]) << i;
+  ASSERT_EQ(list_->MoveRow(2, 25), 0);
+  const std::u16string moved = titles[2];
+  titles.erase(titles.begin() + 2);
+  titles.insert(titles.begin() + 25, moved);
+  for (int32_t i : {30, 24, 25, 1, 2}) EXPECT_EQ(text(i), titles[size_t(i)]) << i;
+}
+
 // A list that holds its changes back still hears that the library changed:
 // rows the library moved in its result show their own titles, and after
 // the list resumes the rerun order is read again.

@@ -596,6 +596,9 @@ void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour
   bool fits = false;
   if (row >= 0 && n <= kRowChars) {
     const size_t slot = size_t(row) % kRowWidths;
+    // Room for every row at once (up to kRowWidths): grown as rows come,
+    // the table was copied over and over during a first scroll.
+    if (m_widths.empty()) m_widths.reserve(std::min(size_t(std::max(GetCount(), 1)), kRowWidths));
     if (m_widths.size() <= slot) m_widths.resize(slot + 1);
     RowWidth& kept = m_widths[slot];
     if (kept.row != row || kept.length != n || !std::equal(line, line + n, kept.text)) {

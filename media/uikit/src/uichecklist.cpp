@@ -294,7 +294,10 @@ void CMediaQueryList::ForwardEvent2(CMediaLibClient*, intptr_t result, int32_t v
 int32_t CMediaQueryList::GetItemId(int32_t index) {
   void* lib = Library();
   if (!m_result || !lib || !m_source || index < 0 || index >= m_count) return -1;
-  uint32_t record[kMediaRecordWords] = {};
+  // Only the id is read: the rest of the record is the library's to fill,
+  // not ours to clear at every row a list draws.
+  uint32_t record[kMediaRecordWords];
+  record[0] = uint32_t(-1);
   if (SysCompEntry<MediaLibRecordAtFn>(lib, kMediaLibRecordAt)(lib, m_result, index, record) != 0)
     return -1;
   return int32_t(record[0]);
