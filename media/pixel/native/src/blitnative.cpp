@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ce/bytes.h"
@@ -560,6 +561,64 @@ TREK_AVX2 size_t store_turned_tiles(const uint16_t* rows, size_t w, size_t n, ui
   return u;
 }
 
+// One band row of a 2:1 shrink as read from its source rows: luma the
+// floor mean of two neighbouring bytes, chroma one byte a column, each
+// plane's two rows mixed by the row fraction (0 when they are one row).
+struct ShrinkRow {
+  const uint8_t* top[3];
+  const uint8_t* bottom[3];
+  int32_t weight[3];
+};
+
+TREK_AVX2 TREK_INLINE __m256i shrink_mix(__m256i a, __m256i b, __m256i w) {
+  const __m256i d = _mm256_sub_epi16(b, a);
+  return _mm256_add_epi16(
+      a, _mm256_add_epi16(_mm256_mulhi_epi16(d, w), _mm256_and_si256(d, _mm256_srai_epi16(w, 15))));
+}
+TREK_AVX2 TREK_INLINE __m256i shrink_means(const uint8_t* p) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i sum =
+      _mm256_add_epi16(_mm256_and_si256(x, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(x, 8));
+  return _mm256_srli_epi16(sum, 1);
+}
+TREK_AVX2 TREK_INLINE __m256i shrink_bytes(const uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Up to eight band rows of 16-bit pixels (pitch w) from their source rows,
+// sixteen columns at a time, in RGB565. Returns the columns done per row.
+TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, int32_t count,
+                                   int32_t n, uint16_t* out, size_t w) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  const int32_t done = n & ~15;
+  for (int32_t r = 0; r < count; ++r) {
+    const ShrinkRow& q = rows[r];
+    const __m256i wy = _mm256_set1_epi16(static_cast<int16_t>(q.weight[0])),
+                  wu = _mm256_set1_epi16(static_cast<int16_t>(q.weight[1])),
+                  wv = _mm256_set1_epi16(static_cast<int16_t>(q.weight[2]));
+    uint16_t* line = out + static_cast<size_t>(r) * w;
+    for (int32_t c = 0; c < done; c += 16) {
+      const __m256i y =
+          shrink_mix(shrink_means(q.top[0] + 2 * c), shrink_means(q.bottom[0] + 2 * c), wy);
+      const __m256i su = shrink_mix(shrink_bytes(q.top[1] + c), shrink_bytes(q.bottom[1] + c), wu);
+      const __m256i sv = shrink_mix(shrink_bytes(q.top[2] + c), shrink_bytes(q.bottom[2] + c), wv);
+      const __m256i ul = chroma_term(su, f.termLanes[0]), uh = chroma_term(su, f.termLanes[1]),
+                    vl = chroma_term(sv, f.termLanes[2]), vh = chroma_term(sv, f.termLanes[3]);
+      pixels16<true>(k, y, threshold(ul), uh, threshold(vl), vh, _mm256_add_epi16(ul, vl),
+                     reinterpret_cast<uint8_t*>(line + c));
+    }
+  }
+  return done;
+}
+
 TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
                                const uint16_t* v, int32_t n, uint16_t* out) {
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
@@ -574,6 +633,69 @@ TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t w
   return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
 }
 #endif
+
+// Source rows read without positions: a 2:1 shrink's columns take the
+// floor mean of two neighbouring bytes (a + ((b - a) * 0x8000 >> 16)), a
+// 1:1 plane's (the chroma of a 2:1 shrink) one byte each. Returns the
+// columns of the first n done in vectors.
+int32_t row_means(const uint8_t* row, int32_t n, uint16_t* out, int32_t level);
+int32_t row_bytes(const uint8_t* row, int32_t n, uint16_t* out, int32_t level);
+
+#ifdef TREK_BLIT_AVX2
+TREK_AVX2 int32_t row_means_avx2(const uint8_t* row, int32_t n, uint16_t* out) {
+  const __m256i low = _mm256_set1_epi16(0xFF);
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * c));
+    const __m256i sum = _mm256_add_epi16(_mm256_and_si256(x, low), _mm256_srli_epi16(x, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_srli_epi16(sum, 1));
+  }
+  return c;
+}
+TREK_AVX2 int32_t row_bytes_avx2(const uint8_t* row, int32_t n, uint16_t* out) {
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16)
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out + c),
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c))));
+  return c;
+}
+#endif
+
+int32_t row_means(const uint8_t* row, int32_t n, uint16_t* out, int32_t level) {
+  int32_t c = 0;
+#ifdef TREK_BLIT_AVX2
+  if (level >= 3 && __builtin_cpu_supports("avx2")) c = row_means_avx2(row, n, out);
+#endif
+#ifdef __SSE2__
+  if (level >= 2) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    for (; c + 8 <= n; c += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * c));
+      const __m128i sum = _mm_add_epi16(_mm_and_si128(x, low), _mm_srli_epi16(x, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_srli_epi16(sum, 1));
+    }
+  }
+#endif
+  for (; c < n; ++c) out[c] = static_cast<uint16_t>((row[2 * c] + row[2 * c + 1]) >> 1);
+  return c;
+}
+
+int32_t row_bytes(const uint8_t* row, int32_t n, uint16_t* out, int32_t level) {
+  int32_t c = 0;
+#ifdef TREK_BLIT_AVX2
+  if (level >= 3 && __builtin_cpu_supports("avx2")) c = row_bytes_avx2(row, n, out);
+#endif
+#ifdef __SSE2__
+  if (level >= 2)
+    for (; c + 8 <= n; c += 8)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c)),
+                                         _mm_setzero_si128()));
+#endif
+  for (; c < n; ++c) out[c] = row[c];
+  return c;
+}
 
 struct Pixel {
   int32_t c[3];  // YUV: Y, U, V; RGB: red, green, blue (8 bits, or produced bits)
@@ -801,7 +923,7 @@ class Runner {
  private:
   static int32_t log2(int32_t f) { return f == 4 ? 2 : f == 2 ? 1 : 0; }
   // The plane factors are 1, 2 or 4: shifts (arithmetic, so flooring).
-  static int32_t floor_div(int32_t a, int32_t b) {
+  [[gnu::always_inline]] static int32_t floor_div(int32_t a, int32_t b) {
     if (b == 1) return a;
     if (b == 2) return a >> 1;
     if (b == 4) return a >> 2;
@@ -841,7 +963,7 @@ class Runner {
   struct Tap {
     int32_t at, next, weight;
   };
-  static Tap tap(int64_t pos, bool lerp, int32_t lo, int32_t hi) {
+  [[gnu::always_inline]] static Tap tap(int64_t pos, bool lerp, int32_t lo, int32_t hi) {
     auto clamp = [&](int64_t v) {
       return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi - 1));
     };
@@ -856,7 +978,7 @@ class Runner {
     if (lerp) f += int64_t{s.stepX / 2} - 0x8000;
     return tap(f, lerp, s.srcRect[0], s.srcRect[2]);
   }
-  Tap tap_y(int32_t y) const {
+  [[gnu::always_inline]] Tap tap_y(int32_t y) const {
     const SubBlitter& s = *s_;
     int64_t f = int64_t{y - s.dstOriginY} * s.stepY + (int64_t{s.srcOriginY} << 16);
     const bool lerp = r_.interpolate && s.stepY != 0x10000;
@@ -956,10 +1078,41 @@ class Runner {
         offsets[(2 * i + 1) * w + u] = floor_div(t.next, h) * s.src.step[i];
       }
     }
+    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
+    // Leading columns that read two neighbouring bytes at half weight (kind
+    // 2) or one byte (kind 1) from consecutive offsets, where they cover
+    // most of the band; not on the scalar level, which keeps the general form.
+    struct Run {
+      int32_t kind = 0, from = 0, n = 0;
+    } runs[3];
+    for (int32_t i = 0; i < planes && level >= 2; ++i) {
+      const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
+      Run& r = runs[i];
+      r.from = a[0];
+      auto mean = [&](size_t u) {
+        return a[u] == r.from + 2 * static_cast<int32_t>(u) && b[u] == a[u] + 1 &&
+               weight[u] == 0x8000;
+      };
+      auto one = [&](size_t u) {
+        return a[u] == r.from + static_cast<int32_t>(u) && (b[u] == a[u] || weight[u] == 0);
+      };
+      size_t n = 0;
+      if (r.from < 0) continue;
+      if (mean(0)) {
+        while (n < w && mean(n)) ++n;
+        r.kind = 2;
+      } else if (one(0)) {
+        while (n < w && one(n)) ++n;
+        r.kind = 1;
+      }
+      r.n = static_cast<int32_t>(n);
+      if (4 * n < 3 * w) r.kind = 0;
+    }
     // The columns whose four-byte reads stay among the bytes a row's
     // samples reach anyway (the vector form reads four bytes per sample).
     int32_t gatherable[3] = {};
     for (int32_t i = 0; i < planes; ++i) {
+      if (runs[i].kind) continue;  // (read as a run)
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
       int32_t last = 0;
       for (size_t u = 0; u < w; ++u) last = std::max({last, a[u], b[u]});
@@ -977,6 +1130,7 @@ class Runner {
       std::vector<uint8_t> masks;
     } shuffles[3];
     for (int32_t i = 0; i < planes; ++i) {
+      if (runs[i].kind) continue;
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
       int32_t last = 0;
       for (size_t u = 0; u < w; ++u) last = std::max({last, a[u], b[u]});
@@ -998,7 +1152,6 @@ class Runner {
         ++sh.groups;
       }
     }
-    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
     const BlitFast420* f = st_.fast420;
     [[maybe_unused]] const bool lanes =
         level >= 3 && f && f->vector == 2 && f->chromaFormula && dst_bytes() == 2;
@@ -1015,8 +1168,12 @@ class Runner {
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
       uint16_t* out = l.v[slot].data();
       size_t u = 0;
+      const Run& run = runs[i];
+      if (run.kind)
+        u = static_cast<size_t>(run.kind == 2 ? row_means(p + run.from, run.n, out, level)
+                                              : row_bytes(p + run.from, run.n, out, level));
 #ifdef TREK_BLIT_AVX2
-      if (lanes) {
+      else if (lanes) {
         const Shuffles& sh = shuffles[i];
         lerp_row_shuffled(p, sh.base.data(), sh.masks.data(), weight16.data(), sh.groups, out);
         u = static_cast<size_t>(sh.groups) * 8;
@@ -1093,6 +1250,48 @@ class Runner {
       }
       tileFrom = end;
     };
+#ifdef TREK_BLIT_AVX2
+    // A 2:1 shrink into RGB565 whose every column reads as a run: each
+    // tile's rows straight from the source rows, with no rows held.
+    if (lanes && rgb565 && !grey && runs[0].kind == 2 && runs[1].kind == 1 && runs[2].kind == 1 &&
+        runs[0].n == width && runs[1].n == width && runs[2].n == width) {
+      // (left uninitialised: every field is set below)
+      std::unique_ptr<ShrinkRow[]> all(new ShrinkRow[static_cast<size_t>(rows)]);
+      for (int32_t k = 0; k < rows; ++k) {
+        const Tap ty = tap_y(rect[1] + k);
+        ShrinkRow& row = all[static_cast<size_t>(k)];
+        for (int32_t i = 0; i < 3; ++i) {
+          const int32_t fv = r_.srcSub.vertical[i];
+          const int32_t r0 = floor_div(ty.at, fv), r1 = floor_div(ty.next, fv);
+          row.top[i] = sb[i] + static_cast<int64_t>(r0) * sp[i] + runs[i].from;
+          row.bottom[i] = sb[i] + static_cast<int64_t>(r1) * sp[i] + runs[i].from;
+          row.weight[i] = r0 == r1 ? 0 : ty.weight;
+        }
+      }
+      for (int32_t v = 0; v < rows; v += kTile) {
+        const int32_t end = std::min(rows, v + kTile);
+        const ShrinkRow* q = &all[static_cast<size_t>(v)];
+        const int32_t done = shrink_rows_avx2(*f, q, end - v, width, tile.data(), w);
+        for (int32_t k = v; k < end; ++k) {
+          const ShrinkRow& row = q[k - v];
+          uint16_t* line = &tile[static_cast<size_t>(k - v) * w];
+          for (int32_t u = done; u < width; ++u) {
+            const int32_t a = (row.top[0][2 * u] + row.top[0][2 * u + 1]) >> 1,
+                          b = (row.bottom[0][2 * u] + row.bottom[0][2 * u + 1]) >> 1;
+            const uint32_t wy = yt[lerp16(a, b, row.weight[0])],
+                           wu = ut[lerp16(row.top[1][u], row.bottom[1][u], row.weight[1])],
+                           wv = vt[lerp16(row.top[2][u], row.bottom[2][u], row.weight[2])];
+            line[u] =
+                static_cast<uint16_t>(t[(wy + wv) >> 23] << 11 |
+                                      t[(wy + ((wu + wv) << 16)) >> 22] << 5 | t[(wy + wu) >> 23]);
+          }
+        }
+        tileFrom = v, tileCols = w;
+        flush(end);
+      }
+      return true;
+    }
+#endif
     for (int32_t v = 0; v < rows; ++v) {
       const Tap ty = tap_y(rect[1] + v);
       // Each plane's samples of the band row: one of its rows when the
