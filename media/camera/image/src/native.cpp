@@ -525,13 +525,6 @@ bool fast_yuv_to_rgb(Walker& w) {
   const bool plain565 = rgb16 && !c->swap && d.bps[0] == 2 && lr == 11 && lg == 5 && lb == 0 &&
                         bits[0] == 5 && bits[1] == 6 && bits[2] == 5 && !c->clip8;
   std::vector<uint16_t> line(static_cast<size_t>(cols));
-  Clip565 clip565;
-  if (plain565) {
-    for (int i = 0; i < 512; ++i)
-      clip565.r[i] = static_cast<uint16_t>(clip[i] << 11), clip565.b[i] = clip[i];
-    for (int i = 0; i < 1024; ++i) clip565.g[i] = static_cast<uint16_t>(clip[i] << 5);
-  }
-
   const uint32_t lg16 = static_cast<uint32_t>(c->lumaGain) << 4;
   bool lanes = false;
 #ifdef CAMIMG_AVX2
@@ -539,6 +532,12 @@ bool fast_yuv_to_rgb(Walker& w) {
           clamps_are_formula(clip, ut, vt, lg16);
   for (int32_t i = 0; i < 256 && lanes; ++i) lanes = yt[i] == static_cast<uint32_t>(i) * lg16;
 #endif
+  Clip565 clip565;
+  if (plain565 && !lanes) {
+    for (int i = 0; i < 512; ++i)
+      clip565.r[i] = static_cast<uint16_t>(clip[i] << 11), clip565.b[i] = clip[i];
+    for (int i = 0; i < 1024; ++i) clip565.g[i] = static_cast<uint16_t>(clip[i] << 5);
+  }
   std::vector<int32_t> ys(lanes ? static_cast<size_t>(cols) : 0);
   std::vector<uint32_t> us(ys.size()), vs(ys.size());
   for (int32_t row = r[1]; row < r[3]; ++row) {
@@ -567,8 +566,8 @@ bool fast_yuv_to_rgb(Walker& w) {
         const uint32_t yy = static_cast<uint32_t>(ys[static_cast<size_t>(i)]) * lg16,
                        uu = us[static_cast<size_t>(i)], vv = vs[static_cast<size_t>(i)];
         line[static_cast<size_t>(i)] = static_cast<uint16_t>(
-            clip565.r[(vv + yy) >> 23] | clip565.g[(yy + ((uu + vv) << 16)) >> 22] |
-            clip565.b[(uu + yy) >> 23]);
+            clip[(vv + yy) >> 23] << 11 | clip[(yy + ((uu + vv) << 16)) >> 22] << 5 |
+            clip[(uu + yy) >> 23]);
       }
       std::memcpy(base, line.data(), static_cast<size_t>(cols) * 2);
       continue;

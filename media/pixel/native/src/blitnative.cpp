@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "ce/bytes.h"
@@ -75,10 +74,10 @@ struct BlitFast420 {
   // block's own terms, checked against its words).
   int32_t chromaFormula;
   uint32_t chromaTerms[4][2];
-  // The same terms spread over sixteen 16-bit lanes (step low, step high,
-  // base low, base high), read as vector operands rather than broadcast
-  // again in every iteration.
-  uint16_t termLanes[4][4][16];
+  // The same terms in sixteen 16-bit lanes, split at bit 12 (step's low
+  // twelve bits, step from bit 12, base's low twelve bits times 16, base
+  // from bit 12 plus 1), read as vector operands.
+  uint16_t splitLanes[4][4][16];
 };
 
 namespace {
@@ -149,14 +148,30 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
     return static_cast<uint16_t>(
         (f->chromaTerms[t][0] + static_cast<uint32_t>(i) * f->chromaTerms[t][1]) >> 12);
   };
-  for (int32_t t = 0; t < 4; ++t)
+  for (int32_t t = 0; t < 4; ++t) {
+    const uint32_t step = f->chromaTerms[t][1], base = f->chromaTerms[t][0];
     for (int32_t k = 0; k < 16; ++k) {
-      f->termLanes[t][0][k] = static_cast<uint16_t>(f->chromaTerms[t][1] & 0xFFFF);
-      f->termLanes[t][1][k] = static_cast<uint16_t>(f->chromaTerms[t][1] >> 16);
-      f->termLanes[t][2][k] = static_cast<uint16_t>(f->chromaTerms[t][0] & 0xFFFF);
-      f->termLanes[t][3][k] = static_cast<uint16_t>(f->chromaTerms[t][0] >> 16);
+      f->splitLanes[t][0][k] = static_cast<uint16_t>(step & 0xFFF);
+      f->splitLanes[t][1][k] = static_cast<uint16_t>(step >> 12);
+      f->splitLanes[t][2][k] = static_cast<uint16_t>((base & 0xFFF) << 4);
+      f->splitLanes[t][3][k] = static_cast<uint16_t>((base >> 12) + 1);
     }
+  }
+  // The split form's arithmetic, checked against the words it stands for.
+  auto split = [&](int32_t t, uint32_t i) {
+    const uint16_t* l[4] = {f->splitLanes[t][0], f->splitLanes[t][1], f->splitLanes[t][2],
+                            f->splitLanes[t][3]};
+    const uint32_t i16 = i << 4, low = (i16 * l[0][0]) & 0xFFFF, high = (i16 * l[0][0]) >> 16;
+    const uint32_t carry = low + l[2][0] > 0xFFFF ? 1 : 0;
+    return static_cast<uint16_t>(l[3][0] - 1 + i * l[1][0] + high + carry);
+  };
   f->chromaFormula = 1;
+  for (int32_t i = 0; i < 256; ++i) {
+    const uint32_t u = static_cast<uint32_t>(i);
+    if (split(0, u) != (f->ut[i] & 0xFFFF) || split(1, u) != f->ut[i] >> 16 ||
+        split(2, u) != (f->vt[i] & 0xFFFF) || split(3, u) != f->vt[i] >> 16)
+      f->chromaFormula = 0;
+  }
   for (int32_t i = 0; i < 256; ++i)
     if (term(0, i) != (f->ut[i] & 0xFFFF) || term(1, i) != f->ut[i] >> 16 ||
         term(2, i) != (f->vt[i] & 0xFFFF) || term(3, i) != f->vt[i] >> 16)
@@ -289,21 +304,22 @@ TREK_AVX2 TREK_INLINE void halves(const uint16_t (*table)[4], const uint8_t* s, 
   *high = _mm256_set_m128i(_mm_unpackhi_epi64(c, d), _mm_unpackhi_epi64(a, b));
 }
 
-// Bits 12-27 of base + sample * step (mod 2^32), in 16-bit lanes: the
-// chroma words' halves computed rather than looked up.
-TREK_AVX2 TREK_INLINE __m256i chroma_term(__m256i sample, const uint16_t (*lanes)[16]) {
+// The chroma words' halves computed rather than looked up: bits 12-27 of
+// base + s * step
+// are base_hi + s * step_hi + floor((base_lo + s * step_lo) / 4096), the
+// floor as the high half of 16s * step_lo plus the carry of its low half
+// and 16 base_lo (samples up to 255). s16 is the samples times 16.
+TREK_AVX2 TREK_INLINE __m256i chroma_split(__m256i sample, __m256i s16,
+                                           const uint16_t (*lanes)[16]) {
   const __m256i* at = reinterpret_cast<const __m256i*>(lanes);
   const __m256i stepLow = _mm256_loadu_si256(at), stepHigh = _mm256_loadu_si256(at + 1),
                 baseLow = _mm256_loadu_si256(at + 2), baseHigh = _mm256_loadu_si256(at + 3);
-  const __m256i pl = _mm256_mullo_epi16(sample, stepLow);
-  const __m256i ph =
-      _mm256_add_epi16(_mm256_mullo_epi16(sample, stepHigh), _mm256_mulhi_epu16(sample, stepLow));
-  const __m256i ql = _mm256_add_epi16(pl, baseLow);
-  // -1 without a carry out of the low halves, so the high half gains 1 + it.
-  const __m256i same = _mm256_cmpeq_epi16(ql, _mm256_adds_epu16(pl, baseLow));
-  const __m256i qh = _mm256_add_epi16(_mm256_add_epi16(ph, baseHigh),
-                                      _mm256_add_epi16(same, _mm256_set1_epi16(1)));
-  return _mm256_or_si256(_mm256_slli_epi16(qh, 4), _mm256_srli_epi16(ql, 12));
+  const __m256i pl = _mm256_mullo_epi16(s16, stepLow);
+  // -1 without a carry out of the low halves (base_hi holds the 1 back)
+  const __m256i same =
+      _mm256_cmpeq_epi16(_mm256_add_epi16(pl, baseLow), _mm256_adds_epu16(pl, baseLow));
+  const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(sample, stepHigh), baseHigh);
+  return _mm256_add_epi16(_mm256_add_epi16(high, _mm256_mulhi_epu16(s16, stepLow)), same);
 }
 
 // Sixteen chroma samples, 64-bit blocks in the order 0, 2, 1, 3.
@@ -386,8 +402,11 @@ TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int3
   // two columns stays inside the 128-bit lanes.
   for (; f.chromaFormula && c + 32 <= width; c += 32) {
     const __m256i u = samples16(p.u + c / 2), v = samples16(p.v + c / 2);
-    const __m256i ul = chroma_term(u, f.termLanes[0]), uh = chroma_term(u, f.termLanes[1]),
-                  vl = chroma_term(v, f.termLanes[2]), vh = chroma_term(v, f.termLanes[3]);
+    const __m256i u16 = _mm256_slli_epi16(u, 4), v16 = _mm256_slli_epi16(v, 4);
+    const __m256i ul = chroma_split(u, u16, f.splitLanes[0]),
+                  uh = chroma_split(u, u16, f.splitLanes[1]),
+                  vl = chroma_split(v, v16, f.splitLanes[2]),
+                  vh = chroma_split(v, v16, f.splitLanes[3]);
     const __m256i ut = threshold(ul), vt = threshold(vl), gs = _mm256_add_epi16(ul, vl);
     const __m256i half[2][5] = {{_mm256_unpacklo_epi16(ut, ut), _mm256_unpacklo_epi16(uh, uh),
                                  _mm256_unpacklo_epi16(vt, vt), _mm256_unpacklo_epi16(vh, vh),
@@ -435,8 +454,11 @@ TREK_AVX2 int32_t samples_avx2_rows(const BlitFast420& f, const uint16_t* y, con
   int32_t c = 0;
   for (; c + 16 <= n; c += 16) {
     const __m256i su = load16(u + c), sv = load16(v + c);
-    const __m256i ul = chroma_term(su, f.termLanes[0]), uh = chroma_term(su, f.termLanes[1]),
-                  vl = chroma_term(sv, f.termLanes[2]), vh = chroma_term(sv, f.termLanes[3]);
+    const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
+    const __m256i ul = chroma_split(su, u16, f.splitLanes[0]),
+                  uh = chroma_split(su, u16, f.splitLanes[1]),
+                  vl = chroma_split(sv, v16, f.splitLanes[2]),
+                  vh = chroma_split(sv, v16, f.splitLanes[3]);
     pixels16<Fixed>(k, load16(y + c), threshold(ul), uh, threshold(vl), vh,
                     _mm256_add_epi16(ul, vl), reinterpret_cast<uint8_t*>(out + c));
   }
@@ -576,13 +598,38 @@ TREK_AVX2 TREK_INLINE __m256i shrink_mix(__m256i a, __m256i b, __m256i w) {
       a, _mm256_add_epi16(_mm256_mulhi_epi16(d, w), _mm256_and_si256(d, _mm256_srai_epi16(w, 15))));
 }
 TREK_AVX2 TREK_INLINE __m256i shrink_means(const uint8_t* p) {
+  // (the pair sums as products with 1, then halved)
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i sum =
-      _mm256_add_epi16(_mm256_and_si256(x, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(x, 8));
-  return _mm256_srli_epi16(sum, 1);
+  return _mm256_srli_epi16(_mm256_maddubs_epi16(x, _mm256_set1_epi8(1)), 1);
 }
 TREK_AVX2 TREK_INLINE __m256i shrink_bytes(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+template <bool Halves>
+TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, const ShrinkRow& q,
+                                      int32_t done, uint16_t* line) {
+  const __m256i wy = _mm256_set1_epi16(static_cast<int16_t>(q.weight[0])),
+                wu = _mm256_set1_epi16(static_cast<int16_t>(q.weight[1])),
+                wv = _mm256_set1_epi16(static_cast<int16_t>(q.weight[2]));
+  for (int32_t c = 0; c < done; c += 16) {
+    const __m256i a = shrink_means(q.top[0] + 2 * c), b = shrink_means(q.bottom[0] + 2 * c);
+    // a + ((b - a) * 0x8000 >> 16) is the floor mean
+    const __m256i y = Halves ? _mm256_srli_epi16(_mm256_add_epi16(a, b), 1) : shrink_mix(a, b, wy);
+    const __m256i su =
+        Halves ? shrink_bytes(q.top[1] + c)
+               : shrink_mix(shrink_bytes(q.top[1] + c), shrink_bytes(q.bottom[1] + c), wu);
+    const __m256i sv =
+        Halves ? shrink_bytes(q.top[2] + c)
+               : shrink_mix(shrink_bytes(q.top[2] + c), shrink_bytes(q.bottom[2] + c), wv);
+    const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
+    const __m256i ul = chroma_split(su, u16, f.splitLanes[0]),
+                  uh = chroma_split(su, u16, f.splitLanes[1]),
+                  vl = chroma_split(sv, v16, f.splitLanes[2]),
+                  vh = chroma_split(sv, v16, f.splitLanes[3]);
+    pixels16<true>(k, y, threshold(ul), uh, threshold(vl), vh, _mm256_add_epi16(ul, vl),
+                   reinterpret_cast<uint8_t*>(line + c));
+  }
 }
 
 // Up to eight band rows of 16-bit pixels (pitch w) from their source rows,
@@ -601,20 +648,13 @@ TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, 
   const int32_t done = n & ~15;
   for (int32_t r = 0; r < count; ++r) {
     const ShrinkRow& q = rows[r];
-    const __m256i wy = _mm256_set1_epi16(static_cast<int16_t>(q.weight[0])),
-                  wu = _mm256_set1_epi16(static_cast<int16_t>(q.weight[1])),
-                  wv = _mm256_set1_epi16(static_cast<int16_t>(q.weight[2]));
     uint16_t* line = out + static_cast<size_t>(r) * w;
-    for (int32_t c = 0; c < done; c += 16) {
-      const __m256i y =
-          shrink_mix(shrink_means(q.top[0] + 2 * c), shrink_means(q.bottom[0] + 2 * c), wy);
-      const __m256i su = shrink_mix(shrink_bytes(q.top[1] + c), shrink_bytes(q.bottom[1] + c), wu);
-      const __m256i sv = shrink_mix(shrink_bytes(q.top[2] + c), shrink_bytes(q.bottom[2] + c), wv);
-      const __m256i ul = chroma_term(su, f.termLanes[0]), uh = chroma_term(su, f.termLanes[1]),
-                    vl = chroma_term(sv, f.termLanes[2]), vh = chroma_term(sv, f.termLanes[3]);
-      pixels16<true>(k, y, threshold(ul), uh, threshold(vl), vh, _mm256_add_epi16(ul, vl),
-                     reinterpret_cast<uint8_t*>(line + c));
-    }
+    // (luma rows at half weight, chroma from one row: the mixes are means
+    // and nothing)
+    if (q.weight[0] == 0x8000 && q.weight[1] == 0 && q.weight[2] == 0)
+      shrink_row<true>(f, k, q, done, line);
+    else
+      shrink_row<false>(f, k, q, done, line);
   }
   return done;
 }
@@ -1254,23 +1294,27 @@ class Runner {
     // A 2:1 shrink into RGB565 whose every column reads as a run: each
     // tile's rows straight from the source rows, with no rows held.
     if (lanes && rgb565 && !grey && runs[0].kind == 2 && runs[1].kind == 1 && runs[2].kind == 1 &&
-        runs[0].n == width && runs[1].n == width && runs[2].n == width) {
+        runs[0].n == width && runs[1].n == width && runs[2].n == width &&
+        std::all_of(r_.srcSub.vertical, r_.srcSub.vertical + 3,
+                    [](int32_t f) { return f == 1 || f == 2 || f == 4; })) {
       // (left uninitialised: every field is set below)
-      std::unique_ptr<ShrinkRow[]> all(new ShrinkRow[static_cast<size_t>(rows)]);
-      for (int32_t k = 0; k < rows; ++k) {
-        const Tap ty = tap_y(rect[1] + k);
-        ShrinkRow& row = all[static_cast<size_t>(k)];
-        for (int32_t i = 0; i < 3; ++i) {
-          const int32_t fv = r_.srcSub.vertical[i];
-          const int32_t r0 = floor_div(ty.at, fv), r1 = floor_div(ty.next, fv);
-          row.top[i] = sb[i] + static_cast<int64_t>(r0) * sp[i] + runs[i].from;
-          row.bottom[i] = sb[i] + static_cast<int64_t>(r1) * sp[i] + runs[i].from;
-          row.weight[i] = r0 == r1 ? 0 : ty.weight;
-        }
-      }
+      int32_t down[3];  // the planes' row factors as shifts (1, 2 or 4)
+      const uint8_t* first[3];
+      for (int32_t i = 0; i < 3; ++i)
+        down[i] = log2(r_.srcSub.vertical[i]), first[i] = sb[i] + runs[i].from;
       for (int32_t v = 0; v < rows; v += kTile) {
         const int32_t end = std::min(rows, v + kTile);
-        const ShrinkRow* q = &all[static_cast<size_t>(v)];
+        ShrinkRow q[kTile];
+        for (int32_t k = v; k < end; ++k) {
+          const Tap ty = tap_y(rect[1] + k);
+          ShrinkRow& row = q[k - v];
+          for (int32_t i = 0; i < 3; ++i) {
+            const int32_t r0 = ty.at >> down[i], r1 = ty.next >> down[i];
+            row.top[i] = first[i] + static_cast<int64_t>(r0) * sp[i];
+            row.bottom[i] = first[i] + static_cast<int64_t>(r1) * sp[i];
+            row.weight[i] = r0 == r1 ? 0 : ty.weight;
+          }
+        }
         const int32_t done = shrink_rows_avx2(*f, q, end - v, width, tile.data(), w);
         for (int32_t k = v; k < end; ++k) {
           const ShrinkRow& row = q[k - v];
