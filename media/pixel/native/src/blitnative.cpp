@@ -659,6 +659,30 @@ TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, 
   return done;
 }
 
+// The same over rows that step evenly: luma rows 2r and 2r + 1 from y
+// (pitch ys) at half weight, chroma row r from u and v (pitch cs).
+TREK_AVX2 int32_t shrink_halves_avx2(const BlitFast420& f, const uint8_t* const from[3],
+                                     const int64_t pitch[3], int32_t count, int32_t n,
+                                     uint16_t* out, size_t w) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  const int32_t done = n & ~15;
+  ShrinkRow q{{from[0], from[1], from[2]}, {from[0] + pitch[0], from[1], from[2]}, {0x8000, 0, 0}};
+  for (int32_t r = 0; r < count; ++r) {
+    shrink_row<true>(f, k, q, done, out + static_cast<size_t>(r) * w);
+    q.top[0] += 2 * pitch[0], q.bottom[0] += 2 * pitch[0];
+    for (int32_t i = 1; i < 3; ++i) q.top[i] += pitch[i], q.bottom[i] += pitch[i];
+  }
+  return done;
+}
+
 TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
                                const uint16_t* v, int32_t n, uint16_t* out) {
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
@@ -1302,8 +1326,27 @@ class Runner {
       const uint8_t* first[3];
       for (int32_t i = 0; i < 3; ++i)
         down[i] = log2(r_.srcSub.vertical[i]), first[i] = sb[i] + runs[i].from;
+      // Rows that step evenly down a 2:1 shrink (no row clamped at either
+      // end, luma pairs from an even row, chroma from one row each) are
+      // walked by their pitches.
+      const Tap t0 = tap_y(rect[1]), t1 = tap_y(rect[3] - 1);
+      const bool even = s.stepY == 0x20000 && down[0] == 0 && down[1] == 1 && down[2] == 1 &&
+                        (t0.at & 1) == 0 && t0.next == t0.at + 1 && t0.weight == 0x8000 &&
+                        t1.at == t0.at + 2 * (rows - 1) && t1.next == t1.at + 1 &&
+                        t1.weight == 0x8000;
       for (int32_t v = 0; v < rows; v += kTile) {
         const int32_t end = std::min(rows, v + kTile);
+        if (even && width % 16 == 0) {
+          const int32_t at = t0.at + 2 * v;
+          const uint8_t* from[3] = {first[0] + static_cast<int64_t>(at) * sp[0],
+                                    first[1] + static_cast<int64_t>(at >> 1) * sp[1],
+                                    first[2] + static_cast<int64_t>(at >> 1) * sp[2]};
+          const int64_t pitch[3] = {sp[0], sp[1], sp[2]};
+          shrink_halves_avx2(*f, from, pitch, end - v, width, tile.data(), w);
+          tileFrom = v, tileCols = w;
+          flush(end);
+          continue;
+        }
         ShrinkRow q[kTile];
         for (int32_t k = v; k < end; ++k) {
           const Tap ty = tap_y(rect[1] + k);
