@@ -394,14 +394,18 @@ TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int3
     k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
     k.place[i] = _mm_cvtsi32_si128(f.place[i]);
   }
-  const uint8_t* ys[2] = {p.y0, p.y1};
-  uint8_t* ds[2] = {p.d0, p.d1};
+  // (held in registers: read through the references they would be loaded
+  // again after every store)
+  const uint8_t* const ys[2] = {p.y0, p.y1};
+  uint8_t* const ds[2] = {p.d0, p.d1};
+  const uint8_t *const pu = p.u, *const pv = p.v;
+  const bool formula = f.chromaFormula != 0;
   int32_t c = 0;
   // Thirty-two columns at a time, sixteen chroma samples computed at once;
   // the 64-bit blocks are ordered so that spreading each sample over its
   // two columns stays inside the 128-bit lanes.
-  for (; f.chromaFormula && c + 32 <= width; c += 32) {
-    const __m256i u = samples16(p.u + c / 2), v = samples16(p.v + c / 2);
+  for (; formula && c + 32 <= width; c += 32) {
+    const __m256i u = samples16(pu + c / 2), v = samples16(pv + c / 2);
     const __m256i u16 = _mm256_slli_epi16(u, 4), v16 = _mm256_slli_epi16(v, 4);
     const __m256i ul = chroma_split(u, u16, f.splitLanes[0]),
                   uh = chroma_split(u, u16, f.splitLanes[1]),
