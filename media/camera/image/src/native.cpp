@@ -417,7 +417,7 @@ __attribute__((target("avx2"))) int32_t convert_565_avx2(const int32_t* __restri
                                                          const uint32_t* __restrict uu,
                                                          const uint32_t* __restrict vv,
                                                          int32_t cols, uint32_t lg16,
-                                                         uint16_t* __restrict out) {
+                                                         uint8_t* __restrict out) {
   const __m256i gain = _mm256_set1_epi32(static_cast<int32_t>(lg16));
   const __m256i zero = _mm256_setzero_si256(), b5 = _mm256_set1_epi32(64),
                 b6 = _mm256_set1_epi32(288), t5 = _mm256_set1_epi32(31), t6 = _mm256_set1_epi32(63);
@@ -440,7 +440,7 @@ __attribute__((target("avx2"))) int32_t convert_565_avx2(const int32_t* __restri
   int32_t i = 0;
   for (; i + 16 <= cols; i += 16) {
     const __m256i px = _mm256_permute4x64_epi64(_mm256_packus_epi32(eight(i), eight(i + 8)), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), px);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), px);
   }
   return i;
 }
@@ -560,16 +560,17 @@ bool fast_yuv_to_rgb(Walker& w) {
       }
       int32_t i = 0;
 #ifdef CAMIMG_AVX2
-      i = convert_565_avx2(ys.data(), us.data(), vs.data(), cols, lg16, line.data());
+      // (straight into the row: the screen's layout is the row's own)
+      i = convert_565_avx2(ys.data(), us.data(), vs.data(), cols, lg16, base);
 #endif
       for (; i < cols; ++i) {
         const uint32_t yy = static_cast<uint32_t>(ys[static_cast<size_t>(i)]) * lg16,
                        uu = us[static_cast<size_t>(i)], vv = vs[static_cast<size_t>(i)];
-        line[static_cast<size_t>(i)] = static_cast<uint16_t>(
-            clip[(vv + yy) >> 23] << 11 | clip[(yy + ((uu + vv) << 16)) >> 22] << 5 |
-            clip[(uu + yy) >> 23]);
+        const uint16_t px = static_cast<uint16_t>(clip[(vv + yy) >> 23] << 11 |
+                                                  clip[(yy + ((uu + vv) << 16)) >> 22] << 5 |
+                                                  clip[(uu + yy) >> 23]);
+        std::memcpy(base + 2 * i, &px, 2);
       }
-      std::memcpy(base, line.data(), static_cast<size_t>(cols) * 2);
       continue;
     }
     if (plain565) {
