@@ -147,6 +147,41 @@ TEST(BlitFastScaled, UnitStepBandsEqualThePixelWalk) {
       }
 }
 
+// Bilinear shrinks to half across read each pair of source bytes as their
+// floor mean and each chroma byte as it is, with no positions: the same
+// bytes as the pixel walk with rows halved too or mixed by fractions, on
+// widths off the vector lanes, in every orientation and on odd bands, for
+// 4:2:0 and grey sources into each 16- and 24-bit layout.
+TEST(BlitFastScaled, HalvingShrinksEqualThePixelWalk) {
+  struct Case {
+    int32_t sw, sh, dw, dh;
+  } cases[] = {{64, 48, 32, 24}, {74, 42, 37, 21}, {64, 21, 32, 14}, {96, 66, 48, 32}};
+  for (uint32_t sc : {0x50000811u, 0x64000000u})
+    for (uint32_t dc : {0x15000454u, 0x16000777u, 0x15000555u})
+      for (const Case& c : cases) {
+        Image src(sc, c.sw, c.sh, 1);
+        src.draw(2, static_cast<uint32_t>(c.sw + c.dh));
+        for (int32_t o = 0; o < 8; ++o) {
+          SCOPED_TRACE(testing::Message() << std::hex << sc << " -> " << dc << std::dec << " "
+                                          << c.sw << "x" << c.sh << " turn " << o);
+          const int32_t dw = o & 1 ? c.dh : c.dw, dh = o & 1 ? c.dw : c.dh;
+          BlitParams p{};
+          p.level = 256, p.sampling = 2, p.orientation = o;
+          const BlitImageDesc d{dc, dw, dh, nullptr}, s = src.desc();
+          Blitter* b = nullptr;
+          ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+          const int32_t band[4] = {1, 3, dw - 2, dh - 1};
+          for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
+            const auto general = blit_at(0, b, src, dw, dh, dc, r);
+            for (int32_t level : {1, 2, 3})
+              ASSERT_EQ(blit_at(level, b, src, dw, dh, dc, r), general)
+                  << "level " << level << (r ? ", band" : ", whole");
+          }
+          BlitterDestroy(b);
+        }
+      }
+}
+
 // Every Y byte meets every U and every V byte (Y = column + row, U the
 // chroma column, V the chroma row), so each carry between the table
 // words' low halves is taken somewhere: the vector forms give the general

@@ -23,7 +23,8 @@ bool BlitPlaneCopyFits(const BlitContext* c);
 // The routine's call: rectangle in the routine's (transposed) frame,
 // strides and plane pointers as BlitContextRun hands them over.
 // 0: the native blitter walks every routine pixel by pixel (the reference
-// its row fast paths are tested against).
+// its row fast paths are tested against); 1: the row fast paths in scalar
+// code; 2 (the default): their vector forms where the processor has them.
 void NativeSetFastPaths(int32_t on);
 void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstStrides[3],
                 const int32_t srcStrides[3], uint8_t* const dst[3], uint8_t* const src[3]);

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "armexec/armexec.h"
 #include "blitint.h"
 #include "camimg/camblitgen.h"
@@ -371,7 +375,9 @@ struct Walker {
 
 int32_t planes_of(const BlitPlaneSet& s) { return s.kind == 256 || s.kind == 640 ? 1 : 3; }
 
-bool g_fastPaths = true;
+// 0: every routine walked pixel by pixel; 1: the row routes in scalar
+// code; 2: their vector forms where the processor has them.
+int32_t g_fastPaths = 2;
 
 struct Col {
   int32_t x, c;  // luma and chroma column of a destination column
@@ -399,6 +405,75 @@ __attribute__((noinline)) void convert_row_565(
         static_cast<uint16_t>(clip->r[(vv + yy) >> 23] | clip->g[(yy + ((uu + vv) << 16)) >> 22] |
                               clip->b[(uu + yy) >> 23]);
   }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define CAMIMG_AVX2 1
+// The RGB565 row in 32-bit lanes, eight pixels at a time, from the row's
+// samples gathered first (luma bytes, chroma words): the same sums, shifts
+// and wrap as the table arithmetic, the clamp bytes as the formula they
+// follow over every index the sums reach (checked by the caller).
+__attribute__((target("avx2"))) int32_t convert_565_avx2(const int32_t* __restrict y,
+                                                         const uint32_t* __restrict uu,
+                                                         const uint32_t* __restrict vv,
+                                                         int32_t cols, uint32_t lg16,
+                                                         uint8_t* __restrict out) {
+  const __m256i gain = _mm256_set1_epi32(static_cast<int32_t>(lg16));
+  const __m256i zero = _mm256_setzero_si256(), b5 = _mm256_set1_epi32(64),
+                b6 = _mm256_set1_epi32(288), t5 = _mm256_set1_epi32(31), t6 = _mm256_set1_epi32(63);
+  auto clamp = [&](__m256i v, __m256i base, __m256i top)
+      __attribute__((always_inline, target("avx2"))) {
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(v, base), zero), top);
+  };
+  auto eight = [&](int32_t i) __attribute__((always_inline, target("avx2"))) {
+    const __m256i yy =
+        _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)), gain);
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(uu + i)),
+                  v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vv + i));
+    const __m256i r = clamp(_mm256_srli_epi32(_mm256_add_epi32(v, yy), 23), b5, t5);
+    const __m256i g = clamp(
+        _mm256_srli_epi32(_mm256_add_epi32(yy, _mm256_slli_epi32(_mm256_add_epi32(u, v), 16)), 22),
+        b6, t6);
+    const __m256i b = clamp(_mm256_srli_epi32(_mm256_add_epi32(u, yy), 23), b5, t5);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_slli_epi32(g, 5)), b);
+  };
+  int32_t i = 0;
+  for (; i + 16 <= cols; i += 16) {
+    const __m256i px = _mm256_permute4x64_epi64(_mm256_packus_epi32(eight(i), eight(i + 8)), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), px);
+  }
+  return i;
+}
+#endif
+
+// Whether the clamp bytes follow clamp(index - base, 0, top) over every
+// index the RGB565 sums can form from these tables (no 32-bit wrap).
+bool clamps_are_formula(const uint8_t* clip, const uint32_t* ut, const uint32_t* vt,
+                        uint32_t lg16) {
+  int64_t u[2] = {INT64_MAX, INT64_MIN}, v[2] = {INT64_MAX, INT64_MIN};
+  int64_t ug[2] = {INT64_MAX, INT64_MIN}, vg[2] = {INT64_MAX, INT64_MIN};
+  auto widen = [](int64_t* range, int64_t x) {
+    range[0] = std::min(range[0], x), range[1] = std::max(range[1], x);
+  };
+  for (int i = 0; i < 256; ++i) {
+    widen(u, ut[i]), widen(v, vt[i]);
+    widen(ug, static_cast<int16_t>(ut[i] & 0xFFFF)),
+        widen(vg, static_cast<int16_t>(vt[i] & 0xFFFF));
+  }
+  const int64_t yMax = int64_t{255} * lg16;
+  if (yMax >= int64_t{1} << 32) return false;
+  // red and blue: the word sums; green: the high half of the luma word
+  // plus both low halves, inside 16 bits.
+  const int64_t lo[3] = {v[0], ug[0] + vg[0], u[0]};
+  const int64_t hi[3] = {yMax + v[1], (yMax >> 16) + ug[1] + vg[1], yMax + u[1]};
+  const int64_t limit[3] = {int64_t{1} << 32, int64_t{1} << 16, int64_t{1} << 32};
+  const int shift[3] = {23, 6, 23}, base[3] = {64, 288, 64}, top[3] = {31, 63, 31};
+  for (int c = 0; c < 3; ++c) {
+    if (lo[c] < 0 || hi[c] >= limit[c]) return false;
+    for (int64_t k = lo[c] >> shift[c]; k <= hi[c] >> shift[c]; ++k)
+      if (k > 1023 || clip[k] != std::clamp<int64_t>(k - base[c], 0, top[c])) return false;
+  }
+  return true;
 }
 
 // The block routines' YUV to 16- or 32-bit RGB from one-byte planes: every
@@ -450,13 +525,21 @@ bool fast_yuv_to_rgb(Walker& w) {
   const bool plain565 = rgb16 && !c->swap && d.bps[0] == 2 && lr == 11 && lg == 5 && lb == 0 &&
                         bits[0] == 5 && bits[1] == 6 && bits[2] == 5 && !c->clip8;
   std::vector<uint16_t> line(static_cast<size_t>(cols));
+  const uint32_t lg16 = static_cast<uint32_t>(c->lumaGain) << 4;
+  bool lanes = false;
+#ifdef CAMIMG_AVX2
+  lanes = plain565 && g_fastPaths >= 2 && __builtin_cpu_supports("avx2") && yt[1] == lg16 &&
+          clamps_are_formula(clip, ut, vt, lg16);
+  for (int32_t i = 0; i < 256 && lanes; ++i) lanes = yt[i] == static_cast<uint32_t>(i) * lg16;
+#endif
   Clip565 clip565;
-  if (plain565) {
+  if (plain565 && !lanes) {
     for (int i = 0; i < 512; ++i)
       clip565.r[i] = static_cast<uint16_t>(clip[i] << 11), clip565.b[i] = clip[i];
     for (int i = 0; i < 1024; ++i) clip565.g[i] = static_cast<uint16_t>(clip[i] << 5);
   }
-
+  std::vector<int32_t> ys(lanes ? static_cast<size_t>(cols) : 0);
+  std::vector<uint32_t> us(ys.size()), vs(ys.size());
   for (int32_t row = r[1]; row < r[3]; ++row) {
     w.source_rows(w.source_coord(true, row));
     const uint8_t* y0 = w.rows[0];
@@ -468,9 +551,30 @@ bool fast_yuv_to_rgb(Walker& w) {
                                                     : k * static_cast<uint32_t>(bps))
                 : static_cast<int32_t>(k * static_cast<uint32_t>(w.ds[0]));
     uint8_t* base = w.dst[0] + rowOff;
+    if (plain565 && lanes) {
+      // The samples first, then the arithmetic in vectors over them.
+      for (int32_t i = 0; i < cols; ++i) {
+        const Col q = at[static_cast<size_t>(i)];
+        ys[static_cast<size_t>(i)] = y0[q.x];
+        us[static_cast<size_t>(i)] = ut[u0[q.c]], vs[static_cast<size_t>(i)] = vt[v0[q.c]];
+      }
+      int32_t i = 0;
+#ifdef CAMIMG_AVX2
+      // (straight into the row: the screen's layout is the row's own)
+      i = convert_565_avx2(ys.data(), us.data(), vs.data(), cols, lg16, base);
+#endif
+      for (; i < cols; ++i) {
+        const uint32_t yy = static_cast<uint32_t>(ys[static_cast<size_t>(i)]) * lg16,
+                       uu = us[static_cast<size_t>(i)], vv = vs[static_cast<size_t>(i)];
+        const uint16_t px = static_cast<uint16_t>(clip[(vv + yy) >> 23] << 11 |
+                                                  clip[(yy + ((uu + vv) << 16)) >> 22] << 5 |
+                                                  clip[(uu + yy) >> 23]);
+        std::memcpy(base + 2 * i, &px, 2);
+      }
+      continue;
+    }
     if (plain565) {
-      convert_row_565(at.data(), cols, y0, u0, v0, ut, vt, static_cast<uint32_t>(c->lumaGain) << 4,
-                      &clip565, line.data());
+      convert_row_565(at.data(), cols, y0, u0, v0, ut, vt, lg16, &clip565, line.data());
       std::memcpy(base, line.data(), static_cast<size_t>(cols) * 2);
       continue;
     }
@@ -537,7 +641,7 @@ void copy_planes(const BlitContext* c, const int32_t* dstStrides, const int32_t*
 
 }  // namespace
 
-void NativeSetFastPaths(int32_t on) { g_fastPaths = on != 0; }
+void NativeSetFastPaths(int32_t on) { g_fastPaths = std::clamp(on, 0, 2); }
 
 void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstStrides[3],
                 const int32_t srcStrides[3], uint8_t* const dst[3], uint8_t* const src[3]) {
@@ -548,7 +652,7 @@ void NativeBlit(const BlitContext* c, const int32_t rect[4], const int32_t dstSt
     w.general();
   else if (c->planeCopy && g_fastPaths)
     copy_planes(c, dstStrides, srcStrides, dst, src);
-  else if (!g_fastPaths || !fast_yuv_to_rgb(w))
+  else if (g_fastPaths == 0 || !fast_yuv_to_rgb(w))
     w.blocks();
 }
 

@@ -94,18 +94,23 @@ TEST(CamBlitGen, EveryGeneratorAndOrientationEqualsTheNativeBlitter) {
            {Frame{Pattern::kUniform, 0}, Frame{Pattern::kGradient, 0}, Frame{Pattern::kBars, 0},
             Frame{Pattern::kSquare, 0}, Frame{Pattern::kSquare, 5}}) {
         fill(m.src, f.p, f.n, 90);
-        Image native = m.dst, words = m.dst, walked = m.dst;
+        Image native = m.dst, words = m.dst, walked = m.dst, scalar = m.dst;
         clear(native, 0xA5);
         clear(words, 0xA5);
         clear(walked, 0xA5);
+        clear(scalar, 0xA5);
         ASSERT_EQ(run(m.ctx, native, m.src, false), 0);
         ASSERT_EQ(run(m.ctx, words, m.src, true), 0) << "the interpreter faulted";
         NativeSetFastPaths(0);
         ASSERT_EQ(run(m.ctx, walked, m.src, false), 0);
         NativeSetFastPaths(1);
+        ASSERT_EQ(run(m.ctx, scalar, m.src, false), 0);
+        NativeSetFastPaths(2);
         for (int i = 0; i < 3; ++i) ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
         for (int i = 0; i < 3; ++i)
           ASSERT_EQ(walked.plane[i], words.plane[i]) << "walked plane " << i;
+        for (int i = 0; i < 3; ++i)
+          ASSERT_EQ(scalar.plane[i], words.plane[i]) << "scalar rows, plane " << i;
         // Every destination sample written (no 0xA5 row left behind) for
         // the patterns that cannot produce that byte by chance.
         if (f.p == Pattern::kUniform)
@@ -779,7 +784,7 @@ TEST(CamBlitGen, PlaneCopyModeMovesPlanesAsTheyAre) {
       }
       NativeSetFastPaths(0);
       ASSERT_EQ(run(c, walked, src, false), 0);
-      NativeSetFastPaths(1);
+      NativeSetFastPaths(2);
       for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(native.plane[i], words.plane[i]) << "plane " << i;
         ASSERT_EQ(walked.plane[i], words.plane[i]) << "walked plane " << i;

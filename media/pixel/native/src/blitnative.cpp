@@ -74,10 +74,10 @@ struct BlitFast420 {
   // block's own terms, checked against its words).
   int32_t chromaFormula;
   uint32_t chromaTerms[4][2];
-  // The same terms spread over sixteen 16-bit lanes (step low, step high,
-  // base low, base high), read as vector operands rather than broadcast
-  // again in every iteration.
-  uint16_t termLanes[4][4][16];
+  // The same terms in sixteen 16-bit lanes, split at bit 12 (step's low
+  // twelve bits, step from bit 12, base's low twelve bits times 16, base
+  // from bit 12 plus 1), read as vector operands.
+  uint16_t splitLanes[4][4][16];
 };
 
 namespace {
@@ -148,14 +148,30 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
     return static_cast<uint16_t>(
         (f->chromaTerms[t][0] + static_cast<uint32_t>(i) * f->chromaTerms[t][1]) >> 12);
   };
-  for (int32_t t = 0; t < 4; ++t)
+  for (int32_t t = 0; t < 4; ++t) {
+    const uint32_t step = f->chromaTerms[t][1], base = f->chromaTerms[t][0];
     for (int32_t k = 0; k < 16; ++k) {
-      f->termLanes[t][0][k] = static_cast<uint16_t>(f->chromaTerms[t][1] & 0xFFFF);
-      f->termLanes[t][1][k] = static_cast<uint16_t>(f->chromaTerms[t][1] >> 16);
-      f->termLanes[t][2][k] = static_cast<uint16_t>(f->chromaTerms[t][0] & 0xFFFF);
-      f->termLanes[t][3][k] = static_cast<uint16_t>(f->chromaTerms[t][0] >> 16);
+      f->splitLanes[t][0][k] = static_cast<uint16_t>(step & 0xFFF);
+      f->splitLanes[t][1][k] = static_cast<uint16_t>(step >> 12);
+      f->splitLanes[t][2][k] = static_cast<uint16_t>((base & 0xFFF) << 4);
+      f->splitLanes[t][3][k] = static_cast<uint16_t>((base >> 12) + 1);
     }
+  }
+  // The split form's arithmetic, checked against the words it stands for.
+  auto split = [&](int32_t t, uint32_t i) {
+    const uint16_t* l[4] = {f->splitLanes[t][0], f->splitLanes[t][1], f->splitLanes[t][2],
+                            f->splitLanes[t][3]};
+    const uint32_t i16 = i << 4, low = (i16 * l[0][0]) & 0xFFFF, high = (i16 * l[0][0]) >> 16;
+    const uint32_t carry = low + l[2][0] > 0xFFFF ? 1 : 0;
+    return static_cast<uint16_t>(l[3][0] - 1 + i * l[1][0] + high + carry);
+  };
   f->chromaFormula = 1;
+  for (int32_t i = 0; i < 256; ++i) {
+    const uint32_t u = static_cast<uint32_t>(i);
+    if (split(0, u) != (f->ut[i] & 0xFFFF) || split(1, u) != f->ut[i] >> 16 ||
+        split(2, u) != (f->vt[i] & 0xFFFF) || split(3, u) != f->vt[i] >> 16)
+      f->chromaFormula = 0;
+  }
   for (int32_t i = 0; i < 256; ++i)
     if (term(0, i) != (f->ut[i] & 0xFFFF) || term(1, i) != f->ut[i] >> 16 ||
         term(2, i) != (f->vt[i] & 0xFFFF) || term(3, i) != f->vt[i] >> 16)
@@ -288,21 +304,22 @@ TREK_AVX2 TREK_INLINE void halves(const uint16_t (*table)[4], const uint8_t* s, 
   *high = _mm256_set_m128i(_mm_unpackhi_epi64(c, d), _mm_unpackhi_epi64(a, b));
 }
 
-// Bits 12-27 of base + sample * step (mod 2^32), in 16-bit lanes: the
-// chroma words' halves computed rather than looked up.
-TREK_AVX2 TREK_INLINE __m256i chroma_term(__m256i sample, const uint16_t (*lanes)[16]) {
+// The chroma words' halves computed rather than looked up: bits 12-27 of
+// base + s * step
+// are base_hi + s * step_hi + floor((base_lo + s * step_lo) / 4096), the
+// floor as the high half of 16s * step_lo plus the carry of its low half
+// and 16 base_lo (samples up to 255). s16 is the samples times 16.
+TREK_AVX2 TREK_INLINE __m256i chroma_split(__m256i sample, __m256i s16,
+                                           const uint16_t (*lanes)[16]) {
   const __m256i* at = reinterpret_cast<const __m256i*>(lanes);
   const __m256i stepLow = _mm256_loadu_si256(at), stepHigh = _mm256_loadu_si256(at + 1),
                 baseLow = _mm256_loadu_si256(at + 2), baseHigh = _mm256_loadu_si256(at + 3);
-  const __m256i pl = _mm256_mullo_epi16(sample, stepLow);
-  const __m256i ph =
-      _mm256_add_epi16(_mm256_mullo_epi16(sample, stepHigh), _mm256_mulhi_epu16(sample, stepLow));
-  const __m256i ql = _mm256_add_epi16(pl, baseLow);
-  // -1 without a carry out of the low halves, so the high half gains 1 + it.
-  const __m256i same = _mm256_cmpeq_epi16(ql, _mm256_adds_epu16(pl, baseLow));
-  const __m256i qh = _mm256_add_epi16(_mm256_add_epi16(ph, baseHigh),
-                                      _mm256_add_epi16(same, _mm256_set1_epi16(1)));
-  return _mm256_or_si256(_mm256_slli_epi16(qh, 4), _mm256_srli_epi16(ql, 12));
+  const __m256i pl = _mm256_mullo_epi16(s16, stepLow);
+  // -1 without a carry out of the low halves (base_hi holds the 1 back)
+  const __m256i same =
+      _mm256_cmpeq_epi16(_mm256_add_epi16(pl, baseLow), _mm256_adds_epu16(pl, baseLow));
+  const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(sample, stepHigh), baseHigh);
+  return _mm256_add_epi16(_mm256_add_epi16(high, _mm256_mulhi_epu16(s16, stepLow)), same);
 }
 
 // Sixteen chroma samples, 64-bit blocks in the order 0, 2, 1, 3.
@@ -377,16 +394,23 @@ TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int3
     k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
     k.place[i] = _mm_cvtsi32_si128(f.place[i]);
   }
-  const uint8_t* ys[2] = {p.y0, p.y1};
-  uint8_t* ds[2] = {p.d0, p.d1};
+  // (held in registers: read through the references they would be loaded
+  // again after every store)
+  const uint8_t* const ys[2] = {p.y0, p.y1};
+  uint8_t* const ds[2] = {p.d0, p.d1};
+  const uint8_t *const pu = p.u, *const pv = p.v;
+  const bool formula = f.chromaFormula != 0;
   int32_t c = 0;
   // Thirty-two columns at a time, sixteen chroma samples computed at once;
   // the 64-bit blocks are ordered so that spreading each sample over its
   // two columns stays inside the 128-bit lanes.
-  for (; f.chromaFormula && c + 32 <= width; c += 32) {
-    const __m256i u = samples16(p.u + c / 2), v = samples16(p.v + c / 2);
-    const __m256i ul = chroma_term(u, f.termLanes[0]), uh = chroma_term(u, f.termLanes[1]),
-                  vl = chroma_term(v, f.termLanes[2]), vh = chroma_term(v, f.termLanes[3]);
+  for (; formula && c + 32 <= width; c += 32) {
+    const __m256i u = samples16(pu + c / 2), v = samples16(pv + c / 2);
+    const __m256i u16 = _mm256_slli_epi16(u, 4), v16 = _mm256_slli_epi16(v, 4);
+    const __m256i ul = chroma_split(u, u16, f.splitLanes[0]),
+                  uh = chroma_split(u, u16, f.splitLanes[1]),
+                  vl = chroma_split(v, v16, f.splitLanes[2]),
+                  vh = chroma_split(v, v16, f.splitLanes[3]);
     const __m256i ut = threshold(ul), vt = threshold(vl), gs = _mm256_add_epi16(ul, vl);
     const __m256i half[2][5] = {{_mm256_unpacklo_epi16(ut, ut), _mm256_unpacklo_epi16(uh, uh),
                                  _mm256_unpacklo_epi16(vt, vt), _mm256_unpacklo_epi16(vh, vh),
@@ -434,8 +458,11 @@ TREK_AVX2 int32_t samples_avx2_rows(const BlitFast420& f, const uint16_t* y, con
   int32_t c = 0;
   for (; c + 16 <= n; c += 16) {
     const __m256i su = load16(u + c), sv = load16(v + c);
-    const __m256i ul = chroma_term(su, f.termLanes[0]), uh = chroma_term(su, f.termLanes[1]),
-                  vl = chroma_term(sv, f.termLanes[2]), vh = chroma_term(sv, f.termLanes[3]);
+    const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
+    const __m256i ul = chroma_split(su, u16, f.splitLanes[0]),
+                  uh = chroma_split(su, u16, f.splitLanes[1]),
+                  vl = chroma_split(sv, v16, f.splitLanes[2]),
+                  vh = chroma_split(sv, v16, f.splitLanes[3]);
     pixels16<Fixed>(k, load16(y + c), threshold(ul), uh, threshold(vl), vh,
                     _mm256_add_epi16(ul, vl), reinterpret_cast<uint8_t*>(out + c));
   }
@@ -560,6 +587,106 @@ TREK_AVX2 size_t store_turned_tiles(const uint16_t* rows, size_t w, size_t n, ui
   return u;
 }
 
+// One band row of a 2:1 shrink as read from its source rows: luma the
+// floor mean of two neighbouring bytes, chroma one byte a column, each
+// plane's two rows mixed by the row fraction (0 when they are one row).
+struct ShrinkRow {
+  const uint8_t* top[3];
+  const uint8_t* bottom[3];
+  int32_t weight[3];
+};
+
+TREK_AVX2 TREK_INLINE __m256i shrink_mix(__m256i a, __m256i b, __m256i w) {
+  const __m256i d = _mm256_sub_epi16(b, a);
+  return _mm256_add_epi16(
+      a, _mm256_add_epi16(_mm256_mulhi_epi16(d, w), _mm256_and_si256(d, _mm256_srai_epi16(w, 15))));
+}
+TREK_AVX2 TREK_INLINE __m256i shrink_means(const uint8_t* p) {
+  // (the pair sums as products with 1, then halved)
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_srli_epi16(_mm256_maddubs_epi16(x, _mm256_set1_epi8(1)), 1);
+}
+TREK_AVX2 TREK_INLINE __m256i shrink_bytes(const uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+template <bool Halves>
+TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, const ShrinkRow& q,
+                                      int32_t done, uint16_t* line) {
+  const __m256i wy = _mm256_set1_epi16(static_cast<int16_t>(q.weight[0])),
+                wu = _mm256_set1_epi16(static_cast<int16_t>(q.weight[1])),
+                wv = _mm256_set1_epi16(static_cast<int16_t>(q.weight[2]));
+  for (int32_t c = 0; c < done; c += 16) {
+    const __m256i a = shrink_means(q.top[0] + 2 * c), b = shrink_means(q.bottom[0] + 2 * c);
+    // a + ((b - a) * 0x8000 >> 16) is the floor mean
+    const __m256i y = Halves ? _mm256_srli_epi16(_mm256_add_epi16(a, b), 1) : shrink_mix(a, b, wy);
+    const __m256i su =
+        Halves ? shrink_bytes(q.top[1] + c)
+               : shrink_mix(shrink_bytes(q.top[1] + c), shrink_bytes(q.bottom[1] + c), wu);
+    const __m256i sv =
+        Halves ? shrink_bytes(q.top[2] + c)
+               : shrink_mix(shrink_bytes(q.top[2] + c), shrink_bytes(q.bottom[2] + c), wv);
+    const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
+    const __m256i ul = chroma_split(su, u16, f.splitLanes[0]),
+                  uh = chroma_split(su, u16, f.splitLanes[1]),
+                  vl = chroma_split(sv, v16, f.splitLanes[2]),
+                  vh = chroma_split(sv, v16, f.splitLanes[3]);
+    pixels16<true>(k, y, threshold(ul), uh, threshold(vl), vh, _mm256_add_epi16(ul, vl),
+                   reinterpret_cast<uint8_t*>(line + c));
+  }
+}
+
+// Up to eight band rows of 16-bit pixels (pitch w) from their source rows,
+// sixteen columns at a time, in RGB565. Returns the columns done per row.
+TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, int32_t count,
+                                   int32_t n, uint16_t* out, size_t w) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  const int32_t done = n & ~15;
+  for (int32_t r = 0; r < count; ++r) {
+    const ShrinkRow& q = rows[r];
+    uint16_t* line = out + static_cast<size_t>(r) * w;
+    // (luma rows at half weight, chroma from one row: the mixes are means
+    // and nothing)
+    if (q.weight[0] == 0x8000 && q.weight[1] == 0 && q.weight[2] == 0)
+      shrink_row<true>(f, k, q, done, line);
+    else
+      shrink_row<false>(f, k, q, done, line);
+  }
+  return done;
+}
+
+// The same over rows that step evenly: luma rows 2r and 2r + 1 from y
+// (pitch ys) at half weight, chroma row r from u and v (pitch cs).
+TREK_AVX2 int32_t shrink_halves_avx2(const BlitFast420& f, const uint8_t* const from[3],
+                                     const int64_t pitch[3], int32_t count, int32_t n,
+                                     uint16_t* out, size_t w) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  const int32_t done = n & ~15;
+  ShrinkRow q{{from[0], from[1], from[2]}, {from[0] + pitch[0], from[1], from[2]}, {0x8000, 0, 0}};
+  for (int32_t r = 0; r < count; ++r) {
+    shrink_row<true>(f, k, q, done, out + static_cast<size_t>(r) * w);
+    q.top[0] += 2 * pitch[0], q.bottom[0] += 2 * pitch[0];
+    for (int32_t i = 1; i < 3; ++i) q.top[i] += pitch[i], q.bottom[i] += pitch[i];
+  }
+  return done;
+}
+
 TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
                                const uint16_t* v, int32_t n, uint16_t* out) {
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
@@ -574,6 +701,69 @@ TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t w
   return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
 }
 #endif
+
+// Source rows read without positions: a 2:1 shrink's columns take the
+// floor mean of two neighbouring bytes (a + ((b - a) * 0x8000 >> 16)), a
+// 1:1 plane's (the chroma of a 2:1 shrink) one byte each. Returns the
+// columns of the first n done in vectors.
+int32_t row_means(const uint8_t* row, int32_t n, uint16_t* out, int32_t level);
+int32_t row_bytes(const uint8_t* row, int32_t n, uint16_t* out, int32_t level);
+
+#ifdef TREK_BLIT_AVX2
+TREK_AVX2 int32_t row_means_avx2(const uint8_t* row, int32_t n, uint16_t* out) {
+  const __m256i low = _mm256_set1_epi16(0xFF);
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * c));
+    const __m256i sum = _mm256_add_epi16(_mm256_and_si256(x, low), _mm256_srli_epi16(x, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_srli_epi16(sum, 1));
+  }
+  return c;
+}
+TREK_AVX2 int32_t row_bytes_avx2(const uint8_t* row, int32_t n, uint16_t* out) {
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16)
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out + c),
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c))));
+  return c;
+}
+#endif
+
+int32_t row_means(const uint8_t* row, int32_t n, uint16_t* out, int32_t level) {
+  int32_t c = 0;
+#ifdef TREK_BLIT_AVX2
+  if (level >= 3 && __builtin_cpu_supports("avx2")) c = row_means_avx2(row, n, out);
+#endif
+#ifdef __SSE2__
+  if (level >= 2) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    for (; c + 8 <= n; c += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * c));
+      const __m128i sum = _mm_add_epi16(_mm_and_si128(x, low), _mm_srli_epi16(x, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_srli_epi16(sum, 1));
+    }
+  }
+#endif
+  for (; c < n; ++c) out[c] = static_cast<uint16_t>((row[2 * c] + row[2 * c + 1]) >> 1);
+  return c;
+}
+
+int32_t row_bytes(const uint8_t* row, int32_t n, uint16_t* out, int32_t level) {
+  int32_t c = 0;
+#ifdef TREK_BLIT_AVX2
+  if (level >= 3 && __builtin_cpu_supports("avx2")) c = row_bytes_avx2(row, n, out);
+#endif
+#ifdef __SSE2__
+  if (level >= 2)
+    for (; c + 8 <= n; c += 8)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c)),
+                                         _mm_setzero_si128()));
+#endif
+  for (; c < n; ++c) out[c] = row[c];
+  return c;
+}
 
 struct Pixel {
   int32_t c[3];  // YUV: Y, U, V; RGB: red, green, blue (8 bits, or produced bits)
@@ -801,7 +991,7 @@ class Runner {
  private:
   static int32_t log2(int32_t f) { return f == 4 ? 2 : f == 2 ? 1 : 0; }
   // The plane factors are 1, 2 or 4: shifts (arithmetic, so flooring).
-  static int32_t floor_div(int32_t a, int32_t b) {
+  [[gnu::always_inline]] static int32_t floor_div(int32_t a, int32_t b) {
     if (b == 1) return a;
     if (b == 2) return a >> 1;
     if (b == 4) return a >> 2;
@@ -841,7 +1031,7 @@ class Runner {
   struct Tap {
     int32_t at, next, weight;
   };
-  static Tap tap(int64_t pos, bool lerp, int32_t lo, int32_t hi) {
+  [[gnu::always_inline]] static Tap tap(int64_t pos, bool lerp, int32_t lo, int32_t hi) {
     auto clamp = [&](int64_t v) {
       return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi - 1));
     };
@@ -856,7 +1046,7 @@ class Runner {
     if (lerp) f += int64_t{s.stepX / 2} - 0x8000;
     return tap(f, lerp, s.srcRect[0], s.srcRect[2]);
   }
-  Tap tap_y(int32_t y) const {
+  [[gnu::always_inline]] Tap tap_y(int32_t y) const {
     const SubBlitter& s = *s_;
     int64_t f = int64_t{y - s.dstOriginY} * s.stepY + (int64_t{s.srcOriginY} << 16);
     const bool lerp = r_.interpolate && s.stepY != 0x10000;
@@ -956,10 +1146,41 @@ class Runner {
         offsets[(2 * i + 1) * w + u] = floor_div(t.next, h) * s.src.step[i];
       }
     }
+    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
+    // Leading columns that read two neighbouring bytes at half weight (kind
+    // 2) or one byte (kind 1) from consecutive offsets, where they cover
+    // most of the band; not on the scalar level, which keeps the general form.
+    struct Run {
+      int32_t kind = 0, from = 0, n = 0;
+    } runs[3];
+    for (int32_t i = 0; i < planes && level >= 2; ++i) {
+      const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
+      Run& r = runs[i];
+      r.from = a[0];
+      auto mean = [&](size_t u) {
+        return a[u] == r.from + 2 * static_cast<int32_t>(u) && b[u] == a[u] + 1 &&
+               weight[u] == 0x8000;
+      };
+      auto one = [&](size_t u) {
+        return a[u] == r.from + static_cast<int32_t>(u) && (b[u] == a[u] || weight[u] == 0);
+      };
+      size_t n = 0;
+      if (r.from < 0) continue;
+      if (mean(0)) {
+        while (n < w && mean(n)) ++n;
+        r.kind = 2;
+      } else if (one(0)) {
+        while (n < w && one(n)) ++n;
+        r.kind = 1;
+      }
+      r.n = static_cast<int32_t>(n);
+      if (4 * n < 3 * w) r.kind = 0;
+    }
     // The columns whose four-byte reads stay among the bytes a row's
     // samples reach anyway (the vector form reads four bytes per sample).
     int32_t gatherable[3] = {};
     for (int32_t i = 0; i < planes; ++i) {
+      if (runs[i].kind) continue;  // (read as a run)
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
       int32_t last = 0;
       for (size_t u = 0; u < w; ++u) last = std::max({last, a[u], b[u]});
@@ -977,6 +1198,7 @@ class Runner {
       std::vector<uint8_t> masks;
     } shuffles[3];
     for (int32_t i = 0; i < planes; ++i) {
+      if (runs[i].kind) continue;
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
       int32_t last = 0;
       for (size_t u = 0; u < w; ++u) last = std::max({last, a[u], b[u]});
@@ -998,7 +1220,6 @@ class Runner {
         ++sh.groups;
       }
     }
-    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
     const BlitFast420* f = st_.fast420;
     [[maybe_unused]] const bool lanes =
         level >= 3 && f && f->vector == 2 && f->chromaFormula && dst_bytes() == 2;
@@ -1015,8 +1236,12 @@ class Runner {
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
       uint16_t* out = l.v[slot].data();
       size_t u = 0;
+      const Run& run = runs[i];
+      if (run.kind)
+        u = static_cast<size_t>(run.kind == 2 ? row_means(p + run.from, run.n, out, level)
+                                              : row_bytes(p + run.from, run.n, out, level));
 #ifdef TREK_BLIT_AVX2
-      if (lanes) {
+      else if (lanes) {
         const Shuffles& sh = shuffles[i];
         lerp_row_shuffled(p, sh.base.data(), sh.masks.data(), weight16.data(), sh.groups, out);
         u = static_cast<size_t>(sh.groups) * 8;
@@ -1093,6 +1318,71 @@ class Runner {
       }
       tileFrom = end;
     };
+#ifdef TREK_BLIT_AVX2
+    // A 2:1 shrink into RGB565 whose every column reads as a run: each
+    // tile's rows straight from the source rows, with no rows held.
+    if (lanes && rgb565 && !grey && runs[0].kind == 2 && runs[1].kind == 1 && runs[2].kind == 1 &&
+        runs[0].n == width && runs[1].n == width && runs[2].n == width &&
+        std::all_of(r_.srcSub.vertical, r_.srcSub.vertical + 3,
+                    [](int32_t f) { return f == 1 || f == 2 || f == 4; })) {
+      // (left uninitialised: every field is set below)
+      int32_t down[3];  // the planes' row factors as shifts (1, 2 or 4)
+      const uint8_t* first[3];
+      for (int32_t i = 0; i < 3; ++i)
+        down[i] = log2(r_.srcSub.vertical[i]), first[i] = sb[i] + runs[i].from;
+      // Rows that step evenly down a 2:1 shrink (no row clamped at either
+      // end, luma pairs from an even row, chroma from one row each) are
+      // walked by their pitches.
+      const Tap t0 = tap_y(rect[1]), t1 = tap_y(rect[3] - 1);
+      const bool even = s.stepY == 0x20000 && down[0] == 0 && down[1] == 1 && down[2] == 1 &&
+                        (t0.at & 1) == 0 && t0.next == t0.at + 1 && t0.weight == 0x8000 &&
+                        t1.at == t0.at + 2 * (rows - 1) && t1.next == t1.at + 1 &&
+                        t1.weight == 0x8000;
+      for (int32_t v = 0; v < rows; v += kTile) {
+        const int32_t end = std::min(rows, v + kTile);
+        if (even && width % 16 == 0) {
+          const int32_t at = t0.at + 2 * v;
+          const uint8_t* from[3] = {first[0] + static_cast<int64_t>(at) * sp[0],
+                                    first[1] + static_cast<int64_t>(at >> 1) * sp[1],
+                                    first[2] + static_cast<int64_t>(at >> 1) * sp[2]};
+          const int64_t pitch[3] = {sp[0], sp[1], sp[2]};
+          shrink_halves_avx2(*f, from, pitch, end - v, width, tile.data(), w);
+          tileFrom = v, tileCols = w;
+          flush(end);
+          continue;
+        }
+        ShrinkRow q[kTile];
+        for (int32_t k = v; k < end; ++k) {
+          const Tap ty = tap_y(rect[1] + k);
+          ShrinkRow& row = q[k - v];
+          for (int32_t i = 0; i < 3; ++i) {
+            const int32_t r0 = ty.at >> down[i], r1 = ty.next >> down[i];
+            row.top[i] = first[i] + static_cast<int64_t>(r0) * sp[i];
+            row.bottom[i] = first[i] + static_cast<int64_t>(r1) * sp[i];
+            row.weight[i] = r0 == r1 ? 0 : ty.weight;
+          }
+        }
+        const int32_t done = shrink_rows_avx2(*f, q, end - v, width, tile.data(), w);
+        for (int32_t k = v; k < end; ++k) {
+          const ShrinkRow& row = q[k - v];
+          uint16_t* line = &tile[static_cast<size_t>(k - v) * w];
+          for (int32_t u = done; u < width; ++u) {
+            const int32_t a = (row.top[0][2 * u] + row.top[0][2 * u + 1]) >> 1,
+                          b = (row.bottom[0][2 * u] + row.bottom[0][2 * u + 1]) >> 1;
+            const uint32_t wy = yt[lerp16(a, b, row.weight[0])],
+                           wu = ut[lerp16(row.top[1][u], row.bottom[1][u], row.weight[1])],
+                           wv = vt[lerp16(row.top[2][u], row.bottom[2][u], row.weight[2])];
+            line[u] =
+                static_cast<uint16_t>(t[(wy + wv) >> 23] << 11 |
+                                      t[(wy + ((wu + wv) << 16)) >> 22] << 5 | t[(wy + wu) >> 23]);
+          }
+        }
+        tileFrom = v, tileCols = w;
+        flush(end);
+      }
+      return true;
+    }
+#endif
     for (int32_t v = 0; v < rows; ++v) {
       const Tap ty = tap_y(rect[1] + v);
       // Each plane's samples of the band row: one of its rows when the
