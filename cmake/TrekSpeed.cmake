@@ -25,8 +25,9 @@ set(_trek_pch_std <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdi
 
 # In the sanitizer build a test program's own sources compile without
 # optimisation: most of their code is GoogleTest's expanded cases, which
-# cost the optimiser far more than they run. The libraries under test keep
-# -O1 and every sanitizer stays on.
+# cost the optimiser far more than they run (-Og compiles them slower than
+# -O0). The libraries under test keep TREK_SANITIZE_OPT and every
+# sanitizer stays on.
 set(TREK_TEST_OPTIMIZE "0" CACHE STRING
     "Optimisation level (-ON) of the test programs' own sources in the sanitizer build")
 
