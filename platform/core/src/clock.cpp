@@ -165,6 +165,7 @@ void virtual_clock_advance(uint64_t ms) {
   for (;;) {
     uint64_t next = std::min(target, std::max(earliest_due(), g_virtual_now.load()));
     g_virtual_now = next;
+    detail::uncount_passed_deadlines();
     detail::wake(detail::clock_queue());
     // Let the timer thread run everything due by now before moving on.
     while (g_running_timer != 0 || earliest_due() <= g_virtual_now)
@@ -175,7 +176,9 @@ void virtual_clock_advance(uint64_t ms) {
 
 namespace {
 std::atomic<uint32_t> g_timed_waiters{0};
-}
+// Every live timed waiter, under klock.
+detail::TimedWaiter* g_timed_list = nullptr;
+}  // namespace
 
 uint32_t timed_waiters() { return g_timed_waiters.load(); }
 
@@ -225,9 +228,38 @@ bool await_timed_waiters(uint32_t n) {
 
 namespace detail {
 
-void count_timed_waiter(int delta) {
-  g_timed_waiters += static_cast<uint32_t>(delta);
-  count_device_waiter(delta);
+TimedWaiter::TimedWaiter(uint64_t deadline_ms) : deadline(deadline_ms), next(g_timed_list) {
+  if (next) next->prev = this;
+  g_timed_list = this;
+  count_device_waiter(1);
+}
+
+TimedWaiter::~TimedWaiter() {
+  uncount();
+  if (prev)
+    prev->next = next;
+  else
+    g_timed_list = next;
+  if (next) next->prev = prev;
+  count_device_waiter(-1);
+}
+
+void TimedWaiter::count() {
+  if (counted) return;
+  counted = true;
+  g_timed_waiters.fetch_add(1);
+}
+
+void TimedWaiter::uncount() {
+  if (!counted) return;
+  counted = false;
+  g_timed_waiters.fetch_sub(1);
+}
+
+void uncount_passed_deadlines() {
+  const uint64_t now = clock_now_ms();
+  for (TimedWaiter* w = g_timed_list; w; w = w->next)
+    if (w->deadline <= now) w->uncount();
 }
 
 uint64_t deadline_after(DWORD milliseconds) {

@@ -59,6 +59,7 @@ void watcher(Table* t, uint32_t seen) {
     if (clock != clock_seen || virt != virtual_seen) {
       clock_seen = clock;
       virtual_seen = virt;
+      ce::detail::uncount_passed_deadlines();
       w.add(ce::detail::clock_queue());
     }
   }

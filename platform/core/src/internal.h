@@ -54,9 +54,35 @@ enum class Kind { Event, Mutex, Semaphore, Thread, File, Find, Heap, Other, DevO
 //
 // A sleeper that gives up (time-out) while claimed waits for the post
 // before its word leaves the stack.
+struct TimedWaiter;
 struct Sleeper {
   std::atomic<uint32_t> word{0};
+  TimedWaiter* timed = nullptr;  // set in Sleep and timed waits
 };
+
+// A thread in Sleep or in a wait with a finite time-out, made and ended
+// under klock. It counts in ce::timed_waiters() while it sleeps and nothing
+// has woken it: a wake of what it waits for, or a clock step past its
+// deadline, lets it go uncounted at once (not when it gets to run), so a
+// test that waits for its threads to be back in their timed waits does not
+// take a thread that has yet to run for one that is done. It counts again
+// when it blocks again. The device-wide count keeps every such thread from
+// its start to its end.
+struct TimedWaiter {
+  explicit TimedWaiter(uint64_t deadline_ms);
+  ~TimedWaiter();
+  TimedWaiter(const TimedWaiter&) = delete;
+  TimedWaiter& operator=(const TimedWaiter&) = delete;
+  void count();
+  void uncount();
+  const uint64_t deadline;
+  bool counted = false;
+  TimedWaiter* prev = nullptr;
+  TimedWaiter* next = nullptr;
+};
+// Under klock: uncounts every timed waiter whose deadline the platform
+// clock reached.
+void uncount_passed_deadlines();
 
 // One link of a sleeper in one queue; on the sleeper's stack.
 struct WaitLink {
@@ -175,18 +201,18 @@ void check_park(std::unique_lock<std::mutex>& lk);
 // platform clock reaches deadline_ms (UINT64_MAX: no deadline). Returns
 // with klock held; spurious returns are allowed, so callers test their
 // condition in a loop.
+// `timed` (Sleep and timed waits) counts while the caller sleeps.
 void block(std::unique_lock<std::mutex>& lk, WaitQueue* const* queues, size_t n,
-           uint64_t deadline_ms);
-inline void block(std::unique_lock<std::mutex>& lk, WaitQueue& q, uint64_t deadline_ms) {
+           uint64_t deadline_ms, TimedWaiter* timed = nullptr);
+inline void block(std::unique_lock<std::mutex>& lk, WaitQueue& q, uint64_t deadline_ms,
+                  TimedWaiter* timed = nullptr) {
   WaitQueue* one = &q;
-  block(lk, &one, 1, deadline_ms);
+  block(lk, &one, 1, deadline_ms, timed);
 }
 // The host's CLOCK_MONOTONIC time in ns at which a wait for deadline_ms
 // ends, or 0 when it has no host deadline (none, or a virtual clock).
 uint64_t host_deadline_ns(uint64_t deadline_ms);
 uint64_t deadline_after(DWORD milliseconds);
-// Tracks threads blocked with a finite deadline (ce::timed_waiters()).
-void count_timed_waiter(int delta);
 
 // Host UTC in 100 ns units since 1601, following the platform clock while
 // the virtual clock runs.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -547,7 +548,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   }
   DWORD result = WAIT_TIMEOUT;
   const bool timed = deadline != UINT64_MAX && milliseconds != 0;
-  if (timed) count_timed_waiter(1);
+  std::optional<TimedWaiter> waiter;
+  if (timed) waiter.emplace(deadline);
   for (;;) {
     bool taken = false;
     for (DWORD i = 0; i < count && !taken; ++i) {
@@ -558,10 +560,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
       }
     }
     if (taken || ce::clock_now_ms() >= deadline) break;
-    block(lk, queues.data(), count, deadline);
+    block(lk, queues.data(), count, deadline, waiter ? &*waiter : nullptr);
     check_park(lk);
   }
-  if (timed) count_timed_waiter(-1);
+  waiter.reset();
   for (DWORD i = 0; i < count; ++i) objs[i]->add_waiter(-1);
   return result;
 }
@@ -822,12 +824,11 @@ void Sleep(DWORD milliseconds) {
     std::this_thread::yield();
     return;
   }
-  count_timed_waiter(1);
+  TimedWaiter waiter(deadline);
   while (ce::clock_now_ms() < deadline) {
-    block(lk, nullptr, 0, deadline);
+    block(lk, nullptr, 0, deadline, &waiter);
     check_park(lk);
   }
-  count_timed_waiter(-1);
 }
 
 BOOL SwitchToThread() {

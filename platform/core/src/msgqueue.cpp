@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,16 +98,16 @@ template <class F>
 bool wait_for(std::unique_lock<std::mutex>& lk, Queue& q, DWORD timeoutMs, F ready) {
   const uint64_t deadline = deadline_after(timeoutMs);
   const bool timed = deadline != UINT64_MAX && timeoutMs != 0;
-  if (timed) count_timed_waiter(1);
+  std::optional<TimedWaiter> waiter;
+  if (timed) waiter.emplace(deadline);
   bool ok = true;
   while (!ready()) {
     if (ce::clock_now_ms() >= deadline) {
       ok = false;
       break;
     }
-    block(lk, q.waiters, deadline);
+    block(lk, q.waiters, deadline, waiter ? &*waiter : nullptr);
   }
-  if (timed) count_timed_waiter(-1);
   return ok;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "ce/clock.h"
 #include "ce/devicewide.h"
 #include "internal.h"
 
@@ -121,6 +122,7 @@ void Wakeups::add(WaitQueue& q) {
     Sleeper* s = l->sleeper;
     if (s->word.load(std::memory_order_relaxed) != kSleeping) continue;
     s->word.store(kClaimed, std::memory_order_relaxed);
+    if (s->timed) s->timed->uncount();
     if (count_ < claimed_.size())
       claimed_[count_++] = s;
     else
@@ -144,10 +146,12 @@ void wake(WaitQueue& q) {
 }
 
 void block(std::unique_lock<std::mutex>& lk, WaitQueue* const* queues, size_t n,
-           uint64_t deadline_ms) {
+           uint64_t deadline_ms, TimedWaiter* timed) {
   constexpr size_t kMaxLinks = MAXIMUM_WAIT_OBJECTS + 2;
   if (n > kMaxLinks - 2) n = kMaxLinks - 2;
   Sleeper s;
+  s.timed = timed;
+  if (timed) timed->count();
   std::array<WaitLink, kMaxLinks> links;
   size_t used = 0;
   // The sleeper's own word first, then the generations of the broadcast
@@ -221,6 +225,8 @@ void block(std::unique_lock<std::mutex>& lk, WaitQueue* const* queues, size_t n,
     while (s.word.load(std::memory_order_acquire) != kPosted) futex_wait(s.word, kClaimed, 0);
     lk.lock();
   }
+  // Timed out on the host clock: no step of a virtual one uncounted it.
+  if (timed && clock_now_ms() >= timed->deadline) timed->uncount();
 }
 
 }  // namespace ce::detail

@@ -7,6 +7,7 @@
 #include "ce/locale.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -42,6 +43,93 @@ TEST(Clock, SleepEndsWhenVirtualTimeReachesItsDeadline) {
   ce::virtual_clock_advance(1);
   sleeper.join();
   EXPECT_TRUE(woke.load());
+}
+
+// A thread a clock step or a wake let go stops counting as a timed waiter
+// at once, before it runs: a test waiting for the count to come back then
+// knows its threads did what they were woken for. The woken thread is held
+// by a suspension, which takes it as it leaves its wait.
+TEST(TimedWaiters, AWokenWaiterStopsCountingBeforeItRuns) {
+  struct Shared {
+    HANDLE event = nullptr;
+    int how = 0;
+    std::atomic<bool> ran{false};
+  };
+  struct Case {
+    const char* legend;
+    int how;  // 0 Sleep, 1 timed wait, 2 timed wait on an event that is set
+  };
+  const Case cases[] = {{"Sleep, the clock past its end", 0},
+                        {"timed wait, the clock past its end", 1},
+                        {"timed wait, its event set", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ce::VirtualClockScope clock(1000);
+    Shared sh;
+    sh.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    sh.how = c.how;
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+          auto* s = static_cast<Shared*>(p);
+          if (s->how == 0)
+            Sleep(100);
+          else
+            WaitForSingleObject(s->event, s->how == 1 ? 100 : 600000);
+          s->ran = true;
+          return 0;
+        },
+        &sh, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(ce::await_timed_waiters(1));
+    ASSERT_EQ(SuspendThread(t), 0u);
+    if (c.how == 2)
+      SetEvent(sh.event);
+    else
+      ce::virtual_clock_advance(100);
+    EXPECT_EQ(ce::timed_waiters(), 0u) << "a woken waiter still counted";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(sh.ran.load()) << "the suspended thread ran";
+    EXPECT_EQ(ce::timed_waiters(), 0u);
+    ResumeThread(t);
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(sh.ran.load());
+    CloseHandle(t);
+    CloseHandle(sh.event);
+  }
+}
+
+// A chain: a clock step wakes the ticker, whose event wakes the worker.
+// Once both count again after a step, both have done that step's work.
+TEST(TimedWaiters, AfterAStepTheCountComesBackOnlyWhenTheWokenThreadsAreDone) {
+  ce::VirtualClockScope clock(1000);
+  HANDLE tick = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<int> ticks{0}, seen{0};
+  std::thread ticker([&] {
+    while (!stop) {
+      Sleep(10);
+      ++ticks;
+      SetEvent(tick);
+    }
+  });
+  std::thread worker([&] {
+    while (!stop)
+      if (WaitForSingleObject(tick, 1000) == WAIT_OBJECT_0) seen = ticks.load();
+  });
+  EXPECT_TRUE(ce::await_timed_waiters(2));
+  for (int i = 1; i <= 100 && !::testing::Test::HasFailure(); ++i) {
+    ce::virtual_clock_advance(10);
+    EXPECT_TRUE(ce::await_timed_waiters(2)) << "step " << i;
+    EXPECT_EQ(ticks.load(), i) << "the ticker had not run its step";
+    EXPECT_EQ(seen.load(), i) << "the worker had not run its step";
+  }
+  stop = true;
+  SetEvent(tick);
+  ce::virtual_clock_advance(10);
+  ticker.join();
+  worker.join();
+  CloseHandle(tick);
 }
 
 std::atomic<int> g_fired{0};

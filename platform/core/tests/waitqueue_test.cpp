@@ -167,8 +167,9 @@ TEST(WaitQueues, AChangeReleasesAsManyWaitersAsTheObjectLets) {
     ASSERT_TRUE(ce::await_timed_waiters(3));
     c.change(h);
     ASSERT_TRUE(w.await_done(c.released));
-    // Woken waiters that found nothing are asleep again by now.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Every waiter stopped counting when the change woke it; those that
+    // found nothing count again once they are asleep again.
+    ASSERT_TRUE(ce::await_timed_waiters(static_cast<uint32_t>(3 - c.released)));
     EXPECT_EQ(w.done(), c.released);
     EXPECT_EQ(ce::timed_waiters(), static_cast<uint32_t>(3 - c.released));
     for (int i = 0; i < 3; ++i) {

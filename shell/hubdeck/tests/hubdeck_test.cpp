@@ -9,7 +9,9 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ce/bytes.h"
 #include "device.h"
@@ -217,6 +219,29 @@ TEST_F(ShellToolbar, OpensTheToolbarAtStartAndALanguageRequestChangesTheFontsOnT
   EXPECT_EQ(d_.exit_code(std::to_string(0x40000003u)), 0) << d_.output();
 }
 
+// The programs' text journals in a folder of the test's own, set before
+// the broker starts: the programs take it from the broker's environment.
+class JournalFolder {
+ public:
+  JournalFolder()
+      : path_(fs::temp_directory_path() / ("hubdeck-journal-" + std::to_string(::getpid()) + "-" +
+                                           std::to_string(counter_++))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    ::setenv("TREK_TEXT_JOURNAL", path_.c_str(), 1);
+  }
+  ~JournalFolder() {
+    ::unsetenv("TREK_TEXT_JOURNAL");
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
 // The shell under the virtual clock with the probe showing a window
 // ("window", or "hang": it stops answering at the suspend notice).
 class ShellPower : public ::testing::Test {
@@ -263,8 +288,52 @@ class ShellPower : public ::testing::Test {
     return false;
   }
   std::string Reboots() { return d_.ctl({"reboots"})[1]; }
+  // The shell's kit journal now, one "control<TAB>text" line per text it
+  // shows (and "screen TYPE#ID" lines, top first); empty when it wrote
+  // none in time.
+  std::vector<std::string> ShellTexts() {
+    if (journalMessage_.empty()) {
+      const auto id = d_.ctl({"msg_register", "TrekTextJournal"});
+      if (id.size() < 2) return {};
+      journalMessage_ = id[1];
+    }
+    const fs::path file = journal_.path() / "HubdeckV.exe.txt";
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (d_.ctl({"msg_post", "65535", journalMessage_, "0", "0"}).empty()) return {};
+    for (int i = 0; i < 200 && !fs::exists(file, ec); ++i)
+      if (d_.ctl({"wait-idle", "100"}).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("screen ")) out.push_back(line);
+      const size_t tab = line.find('\t');
+      if (line.starts_with("text ") && tab != std::string::npos)
+        out.push_back(line.substr(tab + 1));
+    }
+    return out;
+  }
+  // Whether the shell shows `text` drawn by a control of type `control`
+  // ("" any).
+  static bool HasText(const std::vector<std::string>& texts, const std::string& text,
+                      const std::string& control = "") {
+    for (const std::string& t : texts) {
+      const size_t tab = t.find('\t');
+      if (tab == std::string::npos || t.substr(tab + 1) != text) continue;
+      if (control.empty() || t.starts_with(control + "#")) return true;
+    }
+    return false;
+  }
+  static std::string Lines(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& t : texts) all += t + "\n";
+    return all;
+  }
 
+  JournalFolder journal_;  // before the device: its broker takes the setting
   Device d_{true};
+  std::string journalMessage_;
 };
 
 TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilResume) {
@@ -569,45 +638,60 @@ TEST_F(ShellKeys, AnOwnersPhoneTypedOnTheShellsKeyboardIsKeptInTheDataFile) {
   };
   auto tap = [&](int x, int y) {
     ASSERT_EQ(d_.ctl({"tap", std::to_string(x), std::to_string(y)})[0], "ok");
-    settle();
   };
   auto pixel = [&](int x, int y) {
     const auto p = d_.ctl({"pixel", std::to_string(x), std::to_string(y)});
     return p.size() == 2 ? p[1] : "";
   };
-  // Each screen drawn before it is tapped: the about menu by its Version
-  // button's face, then the owner screen and the text entry by what left it.
-  const std::string face = PackPixel("b_Button8.bmp", 10, 20);
   auto until = [&](const std::function<bool()>& done) {
     for (int i = 0; i < 100 && !done(); ++i) settle();
     return done();
   };
+  // Each tap waits for the screen it is meant for, and each key for the
+  // text it typed, as the shell's journal gives them (bounded, the clock
+  // moving): a tap that came before its screen would land on the one below.
+  auto shows = [&](const std::string& text, const std::string& control = "") {
+    return until([&] { return HasText(ShellTexts(), text, control); });
+  };
+  // The about menu by its Version button's face.
+  const std::string face = PackPixel("b_Button8.bmp", 10, 20);
   ASSERT_TRUE(until([&] {
     return d_.ctl({"win_foreground"})[1] == shell_ && pixel(15, 120) == face;
   })) << d_.output();
   tap(120, 248);  // Owner
-  ASSERT_TRUE(until([&] { return pixel(15, 120) != face; })) << d_.output();
-  const std::string owner = pixel(120, 219);
+  ASSERT_TRUE(shows("Phone:")) << Lines(ShellTexts());
   tap(120, 219);  // the phone's entry
-  ASSERT_TRUE(until([&] { return pixel(120, 219) != owner; })) << d_.output();
+  ASSERT_TRUE(shows("Enter Phone")) << Lines(ShellTexts());
   // The text page's cells: columns 29 pixels apart from x 14, rows at
   // y 115, 158, 201 and 245 (numbers: 1-8; 9, 0, ..., "+"; "(", ")", "-").
   const int col[8] = {14, 43, 72, 101, 130, 159, 188, 217};
   const int row[4] = {115, 158, 201, 245};
-  tap(col[3], row[3]);  // "123"
+  tap(col[3], row[3]);  // "123": the numbers, the key now reads "ABC"
+  ASSERT_TRUE(shows("ABC")) << Lines(ShellTexts());
   struct Key {
     int c, r;
   };
   const Key phone[] = {{7, 1}, {0, 0}, {0, 2}, {4, 0}, {4, 0}, {4, 0}, {1, 2}, {0, 0},
                        {1, 0}, {2, 0}, {2, 2}, {3, 0}, {4, 0}, {5, 0}, {6, 0}};
-  for (const Key& k : phone) tap(col[k.c], row[k.r]);
+  const std::string number = "+1(555)123-4567";
+  for (size_t i = 0; i < std::size(phone); ++i) {
+    tap(col[phone[i].c], row[phone[i].r]);
+    ASSERT_TRUE(shows(number.substr(0, i + 1), "PegPrompt")) << Lines(ShellTexts());
+  }
   const std::string snaps = device_test::bin_dir() + "/../shell";
   fs::create_directories(snaps);
   EXPECT_EQ(d_.ctl({"snap", snaps + "/text_entry_device.png"})[0], "ok");
-  tap(60, 297);  // OK
+  tap(60, 297);  // OK: the owner screen with the number
+  ASSERT_TRUE(until([&] {
+    const auto t = ShellTexts();
+    return !HasText(t, "Enter Phone") && HasText(t, number);
+  })) << Lines(ShellTexts());
   EXPECT_EQ(d_.ctl({"snap", snaps + "/owner_device.png"})[0], "ok");
   ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");  // the owner screen, saved
-  settle();
+  ASSERT_TRUE(until([&] {
+    const auto t = ShellTexts();
+    return !HasText(t, "Phone:") && pixel(15, 120) == face;
+  })) << Lines(ShellTexts());
   ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");  // the about menu
   ASSERT_TRUE(SaidWhileTicking("slotprobe: about done 0")) << d_.output();
   std::ifstream data(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", std::ios::binary);

@@ -339,9 +339,12 @@ DWORD WindowThread(LPVOID) {
   wc.hInstance = tb.instance;
   wc.lpszClassName = kToolbarClass;
   RegisterClassW(&wc);
-  HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kToolbarClass, u"",
-                           WS_POPUP | WS_VISIBLE | WS_DISABLED, 0, 0, sw, kToolbarHeight, nullptr,
-                           nullptr, tb.instance, nullptr);
+  // Made hidden and shown without activation below: a strip made visible
+  // would take the foreground, and the keys, from the application that
+  // came up before it.
+  HWND w =
+      CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kToolbarClass, u"", WS_POPUP | WS_DISABLED,
+                      0, 0, sw, kToolbarHeight, nullptr, nullptr, tb.instance, nullptr);
   if (!w) {
     SetEvent(tb.readyEvent);
     return 0;

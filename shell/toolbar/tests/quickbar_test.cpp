@@ -132,6 +132,34 @@ class Quickbar : public ::testing::Test {
   DWORD open_ = 0;
 };
 
+// The strip shows over the application without taking its keys: a driver
+// that starts after the application's window came up leaves it in front.
+TEST(QuickbarStart, TheStripLeavesTheForegroundToTheWindowBeforeIt) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("quickbar_front_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  ce::set_device_root(root.string());
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"QuickbarFrontApp";
+  RegisterClassW(&wc);
+  HWND app = CreateWindowExW(0, u"QuickbarFrontApp", u"app", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(app, nullptr);
+  ASSERT_EQ(GetForegroundWindow(), app);
+  ASSERT_EQ(SHL_Init(0), 1u);
+  for (int i = 0; i < 500 && !TB().window; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(TB().window.load(), nullptr);
+  for (int i = 0; i < 500 && !IsWindowVisible(TB().window); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(IsWindowVisible(TB().window));
+  EXPECT_EQ(GetForegroundWindow(), app) << "the strip took the foreground";
+  DestroyDriver();
+  DestroyWindow(app);
+  std::filesystem::remove_all(root);
+}
+
 TEST_F(Quickbar, FreeSpansAndPlacementFollowTheStatusAreas) {
   // Flags 7 on a 320-pixel strip: the places between battery, clock and signal.
   EXPECT_EQ(Spans(), (std::vector<std::pair<uint16_t, uint16_t>>{{33, 21}, {267, 21}}));

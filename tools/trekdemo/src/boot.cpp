@@ -140,6 +140,101 @@ bool WriteMapSelection(std::string* error) {
   return true;
 }
 
+// What the booted device shows, read through cectl: the program of the
+// window in front, and the screens and texts of a program's kit from the
+// text journal it writes when the broadcast "TrekTextJournal" comes.
+class DeviceView {
+ public:
+  DeviceView(std::string bin, std::string socket, std::string journals)
+      : bin_(std::move(bin)), socket_(std::move(socket)), journals_(std::move(journals)) {}
+
+  // The answer's values, one a line; false when the broker refused.
+  bool Ask(const std::vector<std::string>& words, std::vector<std::string>* values) {
+    std::string command = Quote(bin_ + "/cectl") + " --socket " + Quote(socket_);
+    for (const std::string& w : words) command += " " + Quote(w);
+    command += " 2>/dev/null";
+    values->clear();
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return false;
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int st = ::pclose(p);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) values->push_back(line);
+    return st == 0;
+  }
+
+  // The device path of the program whose window takes the keys; empty for
+  // none.
+  std::string FrontProgram() {
+    std::vector<std::string> front, info, ps;
+    if (!Ask({"win_foreground"}, &front) || front.empty() || front[0] == "0") return "";
+    if (!Ask({"win_info", front[0]}, &info) || info.empty()) return "";
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%08X",
+                  static_cast<uint32_t>(std::strtoul(info[0].c_str(), nullptr, 10)));
+    if (!Ask({"ps"}, &ps)) return "";
+    for (const std::string& line : ps)
+      if (line.starts_with(id)) return line.substr(line.rfind(' ') + 1);
+    return "";
+  }
+
+  struct Shown {
+    bool read = false;
+    std::vector<std::string> screens;  // top first
+    std::vector<std::string> texts;
+  };
+  // The program's journal now (it writes it on its GUI thread).
+  Shown Journal(const std::string& program) {
+    Shown shown;
+    std::vector<std::string> values;
+    if (message_.empty()) {
+      if (!Ask({"msg_register", "TrekTextJournal"}, &values) || values.empty()) return shown;
+      message_ = values[0];
+    }
+    const fs::path file = fs::path(journals_) / (program + ".txt");
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (!Ask({"msg_post", "65535", message_, "0", "0"}, &values)) return shown;
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(file, ec) && std::chrono::steady_clock::now() < by)
+      if (!Ask({"wait-idle", "1000"}, &values))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return shown;
+    shown.read = true;
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("screen ")) shown.screens.push_back(line.substr(7));
+      const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+      if (line.starts_with("text ") && tab2 != std::string::npos)
+        shown.texts.push_back(line.substr(tab2 + 1));
+    }
+    return shown;
+  }
+
+  // For a failed wait: the program in front and what `program` shows.
+  std::string Describe(const std::string& program) {
+    const std::string front = FrontProgram();
+    std::string out = "in front: " + (front.empty() ? std::string("no window") : front);
+    const Shown j = Journal(program);
+    if (!j.read) return out + "; " + program + " wrote no journal";
+    out += "; " + program + "'s screens:";
+    for (const std::string& screen : j.screens) out += " " + screen;
+    out += "; its texts:";
+    for (const std::string& text : j.texts) out += " \"" + text + "\"";
+    return out;
+  }
+
+ private:
+  static std::string Quote(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  }
+  std::string bin_, socket_, journals_, message_;
+};
+
 }  // namespace
 
 bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error,
@@ -290,25 +385,41 @@ int32_t StartBroker(const std::string& bin, const std::string& root, const std::
   return spawned == 0 ? pid : -1;
 }
 
-std::string BootTour() {
+std::string BootTour(bool media) {
   // Broker requests, one a line, as cectl takes them; "wait MS" waits (host
   // time), and a snapshot after a step first lets every program settle.
-  // Escape on the low-battery warning suspends the device.
-  return "wait 7000\nwait-idle 5000\nsnap boot\n"
+  // Each tap and key waits first for the screen it is meant for: the
+  // program in front ("await-front") and the text it taps or the screen it
+  // leaves ("await-text", "await-screen"), so a screen that comes late under
+  // load only slows the tour. Escape on the low-battery warning suspends
+  // the device.
+  return "wait 7000\nawait-front Trekmoor.exe 60000\nwait-idle 5000\nsnap boot\n"
          "wait 3000\nwait-idle 5000\nsnap first_fix\n"
          "wait 2000\nwait-idle 5000\nsnap map_1\nwait 3000\nwait-idle 5000\nsnap map_2\n"
          // Trekmoor's About: main menu (held menu key), View, Settings,
          // About, which the shell shows; Escape hands Trekmoor back.
-         "key 18 hold 2500\nwait 800\nwait-idle 5000\nsnap main_menu\n"
-         "tap 60 240\nwait 1500\nwait-idle 5000\nsnap view_menu\n"
+         "await-screen Trekmoor.exe UiKitWindow#23 20000\n"
+         "key 18 hold 2500\nawait-screen Trekmoor.exe UiKitWindow#1 20000\n"
+         "await-text Trekmoor.exe 20000 View\nwait 800\nwait-idle 5000\nsnap main_menu\n"
+         "tap 60 240\nawait-text Trekmoor.exe 20000 Settings\nwait 1500\nwait-idle 5000\n"
+         "snap view_menu\n" +
          // Its Media: the media application's main menu; Escape hands the
          // screen back to Trekmoor's View menu.
-         "tap 58 293\nwait 2000\nwait-idle 5000\nsnap media_menu\n"
-         "key 27\nwait 2000\nwait-idle 5000\nsnap media_left\n"
-         "tap 150 238\nwait 2500\nwait-idle 5000\nsnap settings\n"
-         "tap 40 253\nwait 3000\nwait-idle 5000\nsnap about\n"
-         "key 27\nwait 2500\nwait-idle 5000\nsnap about_left\n"
-         "battery 5\nwait 3000\nwait-idle 5000\nsnap battery_low\n"
+         std::string(media ? "await-text Trekmoor.exe 20000 Media\n"
+                             "tap 58 293\nawait-front Sonapix.exe 20000\nwait 2000\n"
+                             "wait-idle 5000\nsnap media_menu\n"
+                             "key 27\nawait-front Trekmoor.exe 20000\n"
+                             "await-text Trekmoor.exe 20000 Settings\n"
+                             "wait 2000\nwait-idle 5000\nsnap media_left\n"
+                           : "") +
+         "tap 150 238\nawait-text Trekmoor.exe 20000 About\nwait 2500\nwait-idle 5000\n"
+         "snap settings\n"
+         "tap 40 253\nawait-front HubdeckV.exe 20000\nawait-text HubdeckV.exe 20000 Version\n"
+         "wait 3000\nwait-idle 5000\nsnap about\n"
+         "key 27\nawait-front Trekmoor.exe 20000\nawait-text Trekmoor.exe 20000 About\n"
+         "wait 2500\nwait-idle 5000\nsnap about_left\n"
+         "battery 5\nawait-front HubdeckV.exe 20000\nwait 3000\nwait-idle 5000\n"
+         "snap battery_low\n"
          "wait 2000\nkey 27\nwait 1500\nsnap suspended\nbattery 80\nresume\nwait 2500\nwait-idle "
          "5000\n"
          "snap resumed\n"
@@ -344,7 +455,19 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
   ::unlink(log.c_str());
   ::setenv("TREK_SNAPSHOT_DIR", shots.c_str(), 1);
   if (o.window || o.sdl) ::setenv("TREK_DISPLAY", "sdl", 1);
+  // The tour reads what the programs show from their text journals: the
+  // programs take the setting from the broker's environment, this process
+  // keeps its own.
+  const std::string journals = std::string(folder) + "/journal";
+  fs::create_directories(journals, ec);
+  const char* ownJournal = std::getenv("TREK_TEXT_JOURNAL");
+  const std::string keptJournal = ownJournal ? ownJournal : "";
+  if (!o.window) ::setenv("TREK_TEXT_JOURNAL", journals.c_str(), 1);
   pid_t broker = StartBroker(bin, root, socket, log, false);
+  if (ownJournal)
+    ::setenv("TREK_TEXT_JOURNAL", keptJournal.c_str(), 1);
+  else
+    ::unsetenv("TREK_TEXT_JOURNAL");
   if (broker < 0) {
     err << "trekdemo: cannot start " << bin << "/cehostd\n";
     return 1;
@@ -389,7 +512,9 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
       ::waitpid(broker, &st, 0);
       broker = 0;
     } else {
-      std::istringstream tour(o.tour.empty() ? BootTour() : o.tour);
+      std::istringstream tour(o.tour.empty() ? BootTour(fs::exists(fs::path(bin) / "Sonapix", ec))
+                                             : o.tour);
+      DeviceView view(bin, socket, journals);
       int step = 0;
       for (std::string line; std::getline(tour, line);) {
         if (line.empty() || line[0] == '#') continue;
@@ -404,6 +529,47 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
                            std::chrono::milliseconds(std::atoi(words[1].c_str()));
           while (std::chrono::steady_clock::now() < end && !stopped())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        // "await-front PROGRAM MS": until PROGRAM's window takes the keys;
+        // "await-screen PROGRAM SCREEN MS": until PROGRAM's top screen is
+        // SCREEN ("Type#id" as its journal names it); "await-text PROGRAM
+        // MS TEXT": until PROGRAM shows TEXT (the rest of the line). At most
+        // MS of host time; the tour fails when it does not come.
+        const bool front = words[0] == "await-front" && words.size() == 3;
+        const bool screen = words[0] == "await-screen" && words.size() == 4;
+        const bool text = words[0] == "await-text" && words.size() >= 4;
+        if (front || screen || text) {
+          const std::string& program = words[1];
+          const int ms = std::atoi(words[front ? 2 : screen ? 3 : 2].c_str());
+          std::string wanted;
+          if (text) {
+            std::istringstream rest(line);
+            std::string skip;
+            rest >> skip >> skip >> skip >> std::ws;
+            std::getline(rest, wanted);
+          }
+          const auto seen = [&] {
+            if (front) return view.FrontProgram().ends_with("\\" + program);
+            const DeviceView::Shown j = view.Journal(program);
+            if (screen) return !j.screens.empty() && j.screens.front() == words[2];
+            for (const std::string& t : j.texts)
+              if (t == wanted) return true;
+            return false;
+          };
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+          bool came = seen();
+          while (!came && std::chrono::steady_clock::now() < end && !stopped()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            came = seen();
+          }
+          if (stopped()) break;
+          if (!came) {
+            err << "trekdemo: tour step " << step << " (" << line << ") failed: not there after "
+                << ms << " ms; " << view.Describe(program) << "\n";
+            rc = 1;
+            break;
+          }
           continue;
         }
         for (std::string& word : words)

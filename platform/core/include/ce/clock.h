@@ -31,11 +31,16 @@ bool virtual_clock_active();
 // kill their timers before they leave the virtual clock.
 void virtual_clock_advance(uint64_t ms);
 
-// Threads blocked now in Sleep or in a wait with a finite time-out. Tests
-// use it to know a thread has reached its timed wait before they advance.
+// Threads blocked now in Sleep or in a wait with a finite time-out that
+// nothing has woken yet. Tests use it to know a thread has reached its
+// timed wait before they advance. A thread stops counting as soon as a
+// clock step passes its deadline or what it waits for wakes it, before it
+// gets to run, and counts again when it next blocks: after an advance the
+// count is back up only once the threads it woke have done their work.
 uint32_t timed_waiters();
 // Waits (on the host clock, at most 5 s) until at least n threads are
-// blocked in Sleep or timed waits; false when that did not happen in time.
+// blocked in Sleep or timed waits, as timed_waiters counts them; false when
+// that did not happen in time.
 bool await_timed_waiters(uint32_t n);
 
 // RAII helper for tests: virtual clock for the lifetime of the object.

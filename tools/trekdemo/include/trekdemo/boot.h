@@ -47,8 +47,14 @@ int32_t StartBroker(const std::string& bin, const std::string& root, const std::
 
 // The tour's steps: broker requests as cectl takes them ("snap NAME" under
 // the output folder, "battery 5", "card out", "key 27" ...), "wait MS",
-// and "{shell}" for the shell's main window.
-std::string BootTour();
+// and "{shell}" for the shell's main window; waits for what the screen
+// shows, bounded by MS of host time, the tour failing when it does not
+// come: "await-front PROGRAM MS" (its window takes the keys),
+// "await-screen PROGRAM TYPE#ID MS" (its kit's top screen) and
+// "await-text PROGRAM MS TEXT" (its kit shows TEXT), read from the
+// programs' text journals. Without the media application (a build
+// without it) the tour leaves its step out.
+std::string BootTour(bool media = true);
 
 // Boots the device under cehostd, plays the tour (or waits for the window
 // to close) and ends the broker; 0 when every step ran.
