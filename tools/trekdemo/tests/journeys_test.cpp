@@ -3,6 +3,7 @@
 // what the person came for. The journeys of a suite share one boot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -523,6 +524,48 @@ TEST_F(SettingsJourney, OwnerTypedOnTheShellsKeyboardIsKeptAfterAReboot) {
   ASSERT_TRUE(d->Press(journey::kEscape));
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+}
+
+// Settings -> About -> Version, the shell's screen: the unit's serial
+// number and each part's version and date as the unit reports them (the
+// firmware row as Trekmoor reports its own release, the media
+// application's as the shell reads it); Escape goes back to the about
+// menu, and Escape again hands the keys back to Trekmoor.
+TEST_F(SettingsJourney, AboutVersionListsEachPartsReleaseAndHandsTheKeysBack) {
+  const std::string shell = "HubdeckV.exe";
+  ASSERT_TRUE(MainMenu() && TapText("View") && Shows("Settings") && TapText("Settings") &&
+              Shows("About") && TapText("About") && Shows("Version", 5000, shell))
+      << d->Texts(shell).Dump();
+  ASSERT_TRUE(TapText("Version", shell));
+  ASSERT_TRUE(Shows("Firmware Version, Date", 3000, shell)) << d->Texts(shell).Dump();
+  const Journal j = d->Texts(shell);
+  // The value under each label, as the screen lays it out.
+  auto below = [&](const std::string& label) {
+    const Text* l = j.Find(label);
+    const Text* value = nullptr;
+    for (const Text& t : j.texts)
+      if (l && t.top > l->bottom && t.top < l->bottom + 12 && (!value || t.top < value->top))
+        value = &t;
+    return value ? value->text : std::string();
+  };
+  EXPECT_EQ(below("Firmware Version, Date"),
+            std::string(TREK_RELEASE_VERSION) + ", " + TREK_RELEASE_DATE)
+      << j.Dump();
+  EXPECT_FALSE(below("Serial Number").empty()) << j.Dump();
+  EXPECT_FALSE(below("Shell version, Date").empty()) << j.Dump();
+  // The media application's release with its build ("1,5,7" reads 1.5.7).
+  std::string media = TREK_RELEASE_VERSION;
+  std::replace(media.begin(), media.end(), ',', '.');
+  if (j.Has("MultiMedia Version, Date:")) {
+    EXPECT_TRUE(below("MultiMedia Version, Date:").starts_with(media + ", ")) << j.Dump();
+  }
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(Shows("Copyright Info", 3000, shell)) << "the about menu\n" << d->Texts(shell).Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(d->Press(journey::kPage));
+  EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
 }
 
 class ViewsJourney : public Journey {
