@@ -154,28 +154,26 @@ TEST_F(MapScreensJourney, TidesAndCurrentsFromLocalInfoWithTheMarineMap) {
   d->Snap("tides");
 }
 
-// View -> Maps: the marine map's options turn it off (Enter on the
-// options' second item) and Save applies it: Local Info -> Tides and
-// Currents then opens nothing, having no tide stations; the same way the
-// map is on again, and the tide screen lists the marine map's stations: one
-// picked in its selector, Details gives that station's day of tides, each
-// high and low water with its height in feet.
+// View -> Maps: the marine map's options turn it off (Disable Map) and
+// Save applies it: Local Info -> Tides and Currents then opens nothing,
+// having no tide stations; the same way the map is on again (Enable Map),
+// and the tide screen lists the marine map's stations: one picked in its
+// selector, Details gives that station's day of tides, each high and low
+// water with its height in feet.
 TEST_F(MapScreensJourney, AMapTurnedOffAndOnAgainThenAStationsTides) {
   // The marine map's row on the Maps screen, its options open.
   auto marineOptions = [&] {
     return ViewItem("Maps") && TopIs("UiKitWindow#25") && TapText("Delaware Bay Tides") &&
            d->Press(journey::kMenu) && Shows("Map Details");
   };
-  // The options' second item (Disable Map or Enable Map) by the keys,
-  // then the screen's Save (its right-hand button): back on the map.
-  auto toggleAndSave = [&] {
-    return d->Press(journey::kDown) && d->Press(journey::kEnter) &&
-           d->WaitFor([&] { return !d->Texts().Has("Map Details"); }, 2000) && d->Tap(170, 300) &&
-           d->WaitFor([&] { return d->OnMap(); }, 3000);
+  // The options' item `toggle` (Disable Map or Enable Map) tapped, then
+  // the screen's Save (its right-hand button): back on the map.
+  auto toggleAndSave = [&](const std::string& toggle) {
+    return TapText(toggle) && d->WaitFor([&] { return !d->Texts().Has("Map Details"); }, 2000) &&
+           d->Tap(170, 300) && d->WaitFor([&] { return d->OnMap(); }, 3000);
   };
   ASSERT_TRUE(marineOptions()) << d->Texts().Dump();
-  ASSERT_TRUE(d->Texts().Has("Disable Map")) << d->Texts().Dump();
-  ASSERT_TRUE(toggleAndSave()) << d->Texts().Dump();
+  ASSERT_TRUE(toggleAndSave("Disable Map")) << d->Texts().Dump();
   ASSERT_TRUE(ViewItem("Local Info"));
   ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Tides and Currents"));
@@ -186,7 +184,7 @@ TEST_F(MapScreensJourney, AMapTurnedOffAndOnAgainThenAStationsTides) {
 
   ASSERT_TRUE(marineOptions()) << d->Texts().Dump();
   ASSERT_TRUE(d->Texts().Has("Enable Map")) << "the map is off\n" << d->Texts().Dump();
-  ASSERT_TRUE(toggleAndSave()) << d->Texts().Dump();
+  ASSERT_TRUE(toggleAndSave("Enable Map")) << d->Texts().Dump();
   ASSERT_TRUE(ViewItem("Local Info"));
   ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Tides and Currents"));
