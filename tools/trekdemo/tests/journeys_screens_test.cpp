@@ -154,6 +154,76 @@ TEST_F(MapScreensJourney, TidesAndCurrentsFromLocalInfoWithTheMarineMap) {
   d->Snap("tides");
 }
 
+// View -> Maps: the marine map's options turn it off (Disable Map) and
+// Save applies it: Local Info -> Tides and Currents then opens nothing,
+// having no tide stations; the same way the map is on again (Enable Map),
+// and the tide screen lists the marine map's stations: one picked in its
+// selector, Details gives that station's day of tides, each high and low
+// water with its height in feet.
+TEST_F(MapScreensJourney, AMapTurnedOffAndOnAgainThenAStationsTides) {
+  // The marine map's row on the Maps screen, its options open.
+  auto marineOptions = [&] {
+    return ViewItem("Maps") && TopIs("UiKitWindow#25") && TapText("Delaware Bay Tides") &&
+           d->Press(journey::kMenu) && Shows("Map Details");
+  };
+  // The options' item `toggle` (Disable Map or Enable Map) tapped, then
+  // the screen's Save (its right-hand button): back on the map.
+  auto toggleAndSave = [&](const std::string& toggle) {
+    return TapText(toggle) && d->WaitFor([&] { return !d->Texts().Has("Map Details"); }, 2000) &&
+           d->Tap(170, 300) && d->WaitFor([&] { return d->OnMap(); }, 3000);
+  };
+  ASSERT_TRUE(marineOptions()) << d->Texts().Dump();
+  ASSERT_TRUE(toggleAndSave("Disable Map")) << d->Texts().Dump();
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Tides and Currents"));
+  d->Wait(1500);
+  EXPECT_NE(Top(d->Texts()), "UiKitWindow#45") << "no tides without the marine map\n"
+                                               << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+
+  ASSERT_TRUE(marineOptions()) << d->Texts().Dump();
+  ASSERT_TRUE(d->Texts().Has("Enable Map")) << "the map is off\n" << d->Texts().Dump();
+  ASSERT_TRUE(toggleAndSave("Enable Map")) << d->Texts().Dump();
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Tides and Currents"));
+  ASSERT_TRUE(TopIs("UiKitWindow#45")) << d->Texts().Dump();
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("New Jersey", true); }, 3000))
+      << d->Texts().Dump();
+  const Text station = *d->Texts().Find("New Jersey", true);
+  ASSERT_TRUE(d->Tap((station.left + station.right) / 2, (station.top + station.bottom) / 2));
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const Journal j = d->Texts();
+        const Text* row = j.Find("Lewes");
+        return row && row->control.starts_with("CListRowItem");
+      },
+      2000))
+      << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Lewes"));
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const Journal j = d->Texts();
+        const Text* chosen = j.Find("Lewes");
+        return chosen && chosen->control.starts_with("CDropDownList");
+      },
+      2000))
+      << "the selector shows the station picked\n"
+      << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Details"));
+  ASSERT_TRUE(Shows("Tides Prediction")) << d->Texts().Dump();
+  const Journal day = d->Texts();
+  EXPECT_TRUE(day.Has("Lewes")) << day.Dump();
+  int waters = 0;
+  for (const Text& t : day.texts)
+    waters +=
+        (t.text.ends_with(" ft High Tide") || t.text.ends_with(" ft Low Tide")) && t.text[2] == ':';
+  EXPECT_GE(waters, 3) << "the day's high and low waters\n" << day.Dump();
+  d->Snap("tides_lewes");
+  ASSERT_TRUE(d->BackToMap());
+}
+
 class TrackScreensJourney : public ScreensJourney {};
 
 // View -> Tracks -> Options: Track Log Options, its title, both captions

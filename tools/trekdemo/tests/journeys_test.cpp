@@ -3,6 +3,7 @@
 // what the person came for. The journeys of a suite share one boot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -525,6 +526,48 @@ TEST_F(SettingsJourney, OwnerTypedOnTheShellsKeyboardIsKeptAfterAReboot) {
   EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
 }
 
+// Settings -> About -> Version, the shell's screen: the unit's serial
+// number and each part's version and date as the unit reports them (the
+// firmware row as Trekmoor reports its own release, the media
+// application's as the shell reads it); Escape goes back to the about
+// menu, and Escape again hands the keys back to Trekmoor.
+TEST_F(SettingsJourney, AboutVersionListsEachPartsReleaseAndHandsTheKeysBack) {
+  const std::string shell = "HubdeckV.exe";
+  ASSERT_TRUE(MainMenu() && TapText("View") && Shows("Settings") && TapText("Settings") &&
+              Shows("About") && TapText("About") && Shows("Version", 5000, shell))
+      << d->Texts(shell).Dump();
+  ASSERT_TRUE(TapText("Version", shell));
+  ASSERT_TRUE(Shows("Firmware Version, Date", 3000, shell)) << d->Texts(shell).Dump();
+  const Journal j = d->Texts(shell);
+  // The value under each label, as the screen lays it out.
+  auto below = [&](const std::string& label) {
+    const Text* l = j.Find(label);
+    const Text* value = nullptr;
+    for (const Text& t : j.texts)
+      if (l && t.top > l->bottom && t.top < l->bottom + 12 && (!value || t.top < value->top))
+        value = &t;
+    return value ? value->text : std::string();
+  };
+  EXPECT_EQ(below("Firmware Version, Date"),
+            std::string(TREK_RELEASE_VERSION) + ", " + TREK_RELEASE_DATE)
+      << j.Dump();
+  EXPECT_FALSE(below("Serial Number").empty()) << j.Dump();
+  EXPECT_FALSE(below("Shell version, Date").empty()) << j.Dump();
+  // The media application's release with its build ("1,5,7" reads 1.5.7).
+  std::string media = TREK_RELEASE_VERSION;
+  std::replace(media.begin(), media.end(), ',', '.');
+  if (j.Has("MultiMedia Version, Date:")) {
+    EXPECT_TRUE(below("MultiMedia Version, Date:").starts_with(media + ", ")) << j.Dump();
+  }
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(Shows("Copyright Info", 3000, shell)) << "the about menu\n" << d->Texts(shell).Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+  ASSERT_TRUE(d->BackToMap());
+  ASSERT_TRUE(d->Press(journey::kPage));
+  EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
+}
+
 class ViewsJourney : public Journey {
  protected:
   bool ViewItem(const std::string& item) {
@@ -584,11 +627,28 @@ TEST_F(ViewsJourney, FishAndHuntShowTodaysBestPeriods) {
   EXPECT_EQ(periods, 4) << j.Dump();
 }
 
+// Pixels of the map area in the dark green the map draws a trail in.
+int TrailPixels(Device& d) {
+  int n = 0;
+  for (int32_t y = 30; y < 210; ++y)
+    for (int32_t x = 0; x < 240; ++x) {
+      const uint16_t p = d.Pixel(x, y);
+      n += (p >> 11) < 8 && ((p >> 5) & 63) > 24 && (p & 31) < 8;
+    }
+  return n;
+}
+
 // View -> Tracks: Save Track names the track "Trail0001" on the keyboard;
 // OK keeps it as a trail, which Go To -> Trail then lists; Erase Track asks
-// and Yes empties the track, whose vertical profile then has no data.
+// and Yes empties the track, whose vertical profile then has no data. The
+// trail is saved with the map's switch off: its Options page offers Show
+// Trail, which draws it on the map in its green where the drive went, and
+// the switch is stored (the Options page opened anew offers Hide Trail).
 TEST_F(ViewsJourney, SaveTheTrackAsATrailSeeItListedAndEraseTheTrack) {
-  d->Wait(5000);  // a few fixes of the drive on the track
+  // The drive on the track, long enough to show past the marker; it stops
+  // where the trail ends, so the map shows the trail's end.
+  d->Wait(15000);
+  d->Drive(false);
   ASSERT_TRUE(ViewItem("Tracks"));
   ASSERT_TRUE(Shows("Save Track")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Save Track"));
@@ -614,6 +674,27 @@ TEST_F(ViewsJourney, SaveTheTrackAsATrailSeeItListedAndEraseTheTrack) {
   ASSERT_TRUE(TopIs("UiKitWindow#29")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Vertical Profile"));
   EXPECT_TRUE(Shows("shown because it contains no data.")) << d->Texts().Dump();
+
+  // The trail on the map, the track gone and the drive stopped.
+  ASSERT_TRUE(d->BackToMap());
+  d->Wait(2000);
+  const int hidden = TrailPixels(*d);
+  auto trailOptions = [&] {
+    return MainMenu() && TapText("Go To") && Shows("Trail") && TapText("Trail") &&
+           Shows("Trail0001") && d->Press(journey::kDown) && d->Press(journey::kRight) &&
+           Shows("Vertical Profile") && d->Tap(177, 32) && Shows("Delete Trail");
+  };
+  ASSERT_TRUE(trailOptions()) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Show Trail")) << "saved with the map's switch off\n" << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Show Trail"));
+  ASSERT_TRUE(Shows("Hide Trail")) << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+  d->Wait(2000);
+  EXPECT_GT(TrailPixels(*d), hidden + 40) << "the trail drawn on the map";
+  d->Snap("trail_on_map");
+  ASSERT_TRUE(trailOptions()) << d->Texts().Dump();
+  EXPECT_TRUE(Shows("Hide Trail")) << "the switch is stored\n" << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
   d->Drive(true);
 }
 

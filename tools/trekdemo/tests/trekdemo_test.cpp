@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -705,4 +706,62 @@ TEST_F(TrekDemo, TheDeviceCarriesTheKeyboardFacesUnderItsGraphicsFolder) {
   EXPECT_EQ(face, rendered);
   std::sort(face.begin(), face.end());
   EXPECT_GT(std::unique(face.begin(), face.end()) - face.begin(), 8) << "a drawn face";
+}
+
+namespace {
+
+// Pixels of two screens that differ, over the area under the strip.
+int32_t ScreensDiffer(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int32_t width,
+                      int32_t top, int32_t bottom) {
+  int32_t n = 0;
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y * width + x);
+      n += i < a.size() && i < b.size() && a[i] != b[i];
+    }
+  return n;
+}
+
+}  // namespace
+
+// The application's headless tour (scripts/run.sh --app): its snapshots
+// show what they are named after. The main menu the map opens at the start
+// is closed before the first screen; four page keys from the map reach the
+// compass, shown in both its snapshots. (The compass snapshots once showed
+// the main menu, which had opened over everything.)
+TEST(TrekDemoApp, TheToursSnapshotsShowWhatTheyAreNamedAfter) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  const char* source = std::getenv("TREK_SOURCE_DIR");
+  ASSERT_TRUE(bin && source) << "needs TREK_SYSTEM_DIR and TREK_SOURCE_DIR";
+  const fs::path app = fs::path(bin) / "Trekmoor";
+  if (!fs::exists(app)) GTEST_SKIP() << "the build has no Trekmoor";
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("trekdemo_app_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ::setenv("TREK_SENSOR_SCRIPT",
+           (fs::path(source) / "platform/devices/sensors/data/turning.csv").c_str(), 1);
+  trekdemo::Options o;
+  o.app = app.string();
+  o.device = (dir / "device").string();
+  o.out = (dir / "shots").string();
+  o.speed = 20;
+  std::ostringstream out, err;
+  ASSERT_EQ(0, trekdemo::RunApp(o, out, err)) << out.str() << err.str();
+  std::map<std::string, std::vector<uint16_t>> shot;
+  int32_t w = 0, h = 0;
+  for (const char* name : {"main_menu", "first_screen", "compass_1", "compass_2"})
+    ASSERT_TRUE(ce::read_png_565((dir / "shots" / (std::string(name) + ".png")).string(),
+                                 &shot[name], &w, &h))
+        << name;
+  const int32_t area = w * (h - 24);
+  // The menu covers much of the map; the pages replace the map whole.
+  EXPECT_GT(ScreensDiffer(shot["main_menu"], shot["first_screen"], w, 24, h), area / 10);
+  EXPECT_GT(ScreensDiffer(shot["compass_1"], shot["main_menu"], w, 24, h), area / 4)
+      << "the compass, not the main menu";
+  EXPECT_GT(ScreensDiffer(shot["compass_1"], shot["first_screen"], w, 24, h), area / 4);
+  // Both compass snapshots show the same page (the rose may turn with the
+  // drive between them, as fast as the loaded host feeds the fixes).
+  EXPECT_LT(ScreensDiffer(shot["compass_1"], shot["compass_2"], w, 24, h), area / 2);
+  EXPECT_GT(ScreensDiffer(shot["compass_2"], shot["main_menu"], w, 24, h), area / 4);
+  fs::remove_all(dir);
 }

@@ -490,6 +490,14 @@ void CGeocacheNameCache::DeleteItem(CGeocacheItem* item, const std::u16string& n
   } else {
     item->SetState(ItemDetached);
   }
+  // A store made while the identifier's index allowed twins may hold
+  // another geocache under it: listed from now on, as a load would list
+  // it, so the next new geocache is not given its identifier.
+  GeocacheRecord twin = FindRecord(name.c_str());
+  if (!twin.IsNull() && !Contains(name)) {
+    CGeocacheItem* kept = CGeocacheItem::FromRecord(twin);
+    if (!Add(kept->key, kept)) delete kept;
+  }
 }
 
 std::vector<CGeocacheItem*> CGeocacheNameCache::FindByPrefix(const char16_t* prefix) const {

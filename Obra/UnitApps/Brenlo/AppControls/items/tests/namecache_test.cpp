@@ -3,10 +3,16 @@
 
 #include <ce/utf.h>
 
+#include <fstream>
+
+#include <uds/test/layoutwriter.h>
+
 #include "brenlo/appsingletons.h"
+#include "items/defaultnames.h"
 #include "items/itemholder.h"
 #include "itemstorefixture.h"
 #include "userdata/udsfunctions.h"
+#include "userdata/udsgeocache.h"
 #include "userdata/udsroute.h"
 #include "userdata/udstrail.h"
 
@@ -447,4 +453,51 @@ TEST_F(NameCaches, RecordsWithOnlyTheirKeysLoadWithDefaults) {
   EXPECT_EQ(700, placed->longitude);
   EXPECT_EQ(800, placed->latitude);
   EXPECT_EQ(u"placed", placed->GetDetails().comment);
+}
+
+// A store made while the identifier's index allowed twins: two geocaches
+// "GC0001" (one made on the unit, one copied from the PC). Deleting the one
+// the lists show leaves the other listed, and a new geocache is given the
+// next free identifier, not the twin's (its save would fail each time).
+TEST_F(NameCaches, DeletingOneOfAnOlderStoresTwinsListsTheOtherAndFreesNoIdentifier) {
+  Close();
+  std::filesystem::remove(root_ / "HDD" / "USER" / "user1.uds");
+  lw::Layout before = lw::UserLayout();
+  for (lw::Table& table : before.tables)
+    if (table.id == 1014)
+      for (lw::Index& index : table.indexes)
+        if (index.name == u"IX_CacheID") index.flags = 0;
+  const std::vector<uint8_t> bytes = lw::Write(before);
+  std::ofstream(root_ / "HDD" / "USER" / "user.lay", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  Open();
+  Geocache(u"GC0001", u"Mine");
+  Geocache(u"GC0009", u"From the PC");
+  {
+    // The PC's copy under the same identifier, as the older index let it.
+    GeocacheRecord pc = FindGeocacheByCacheId(ctx_, u"GC0009");
+    ASSERT_TRUE(pc.GetField1().Set(u"GC0001"));
+    pc.WriteOrThrow();
+  }
+  G.Load();
+  ASSERT_EQ(1u, G.Count()) << "twins list once";
+  ItemRef<CGeocacheItem> shown = ItemRef<CGeocacheItem>::Adopt(G.FindByName(u"GC0001"));
+  ASSERT_NE(nullptr, shown.get());
+  const std::u16string gone = shown->text;
+  G.DeleteItem(shown.get(), u"GC0001", false);
+  ItemRef<CGeocacheItem> other = ItemRef<CGeocacheItem>::Adopt(G.FindByName(u"GC0001"));
+  EXPECT_NE(nullptr, other.get()) << "the twin left in the store is listed";
+  if (other) {
+    EXPECT_NE(gone, other->text);
+  }
+  EXPECT_FALSE(G.FindRecord(u"GC0001").IsNull());
+
+  WCHAR next[16] = {};
+  ASSERT_TRUE(MakeDefaultGeocacheName(next));
+  EXPECT_EQ(u"GC0002", std::u16string(next));
+  CGeocacheItemHolder fresh;
+  fresh.GetData().text = u"New";
+  EXPECT_NO_THROW(fresh.Commit());
+  EXPECT_EQ(u"GC0002", fresh.GetData().name);
 }
