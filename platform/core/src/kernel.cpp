@@ -53,9 +53,14 @@ uint32_t g_next_handle = kFirstHandle;
 // reference it stands for is held by t_self_ref, whose destructor drops it
 // for threads that end; the main thread's record is never dropped, since
 // library destructors run after the main thread's thread-locals are gone.
-thread_local ThreadObj* t_self = nullptr;
-thread_local bool t_self_gone = false;
-thread_local DWORD t_last_error = 0;
+//
+// Read at every critical section and last-error call: initial-exec, so a
+// read is one load off the thread pointer, not a call to look the block up
+// (this library is linked by each program, so its block is there at start).
+#define TREK_TLS_FAST __attribute__((tls_model("initial-exec")))
+thread_local ThreadObj* t_self TREK_TLS_FAST = nullptr;
+thread_local bool t_self_gone TREK_TLS_FAST = false;
+thread_local DWORD t_last_error TREK_TLS_FAST = 0;
 
 struct SelfRef {
   std::shared_ptr<ThreadObj> ref;

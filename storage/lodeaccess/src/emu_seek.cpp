@@ -894,13 +894,17 @@ struct Cursor {
     return Beyond(keyCols, seek, !last, op == kGE || op == kLE, row, key);
   }
 
+  // 1 with the row read into the handle's, 0 when there is none.
   LONG KeyOfRow(int64_t row, std::vector<Val>& key) const {
-    Val r;
-    r.kind = Val::Int;
-    r.i = row;
-    int64_t found = 0;
-    // A record id names its row whatever the row filter says.
-    return Fetch({{"_ROWID_ = ?", {r}}}, false, 0, found, key, false);
+    // A record id names its row whatever the row filter says: the table's
+    // own statement by row id serves, its text kept with the table, not
+    // one built for the move.
+    if (LONG err = ReadRowById(vol, desc, row, keyOrds, h->row))
+      return err == kEmuMissing ? 0 : err;
+    h->rowId = row;
+    h->rowStamp = vol->changes;
+    key.swap(h->row.key);
+    return 1;
   }
 };
 

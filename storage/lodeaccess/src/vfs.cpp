@@ -41,6 +41,7 @@
 #include <list>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace lodeaccess {
@@ -240,7 +241,7 @@ int DeleteHostFile(const char* name, int syncDir) {
   return SQLITE_OK;
 }
 
-bool IsJournalName(const std::string& name) {
+bool IsJournalName(std::string_view name) {
   const size_t n = sizeof kJournalSuffix - 1;
   // Only the suffix counts: a volume in a folder named "x-journal" is no
   // journal.
@@ -567,28 +568,35 @@ Handle g_handles[kHandleCount];
 // open at exit find it.
 std::list<Entry>& g_registry = *new std::list<Entry>;
 int g_tagCounter = 0;
+// Slots with a name: none mostly (no journal open, no volume in memory),
+// and then a look-up needs no pass over the table.
+int g_namedSlots = 0;
 
 void InitTables() {
   for (auto& s : g_slots) s = Slot{};
+  g_namedSlots = 0;
   for (auto& h : g_handles) {
     h = Handle{};
     h.slot = -1;
   }
 }
 
-int FindSlot(const std::string& name) {
+// The three look up names in place: SQLite asks for its journal at every
+// read outside a transaction.
+int FindSlot(std::string_view name) {
+  if (g_namedSlots == 0) return -1;
   for (int i = 0; i < kSlotCount; ++i)
     if (g_slots[i].name[0] && name == g_slots[i].name) return i;
   return -1;
 }
 
-Entry* NewestEntry(const std::string& name) {
+Entry* NewestEntry(std::string_view name) {
   for (auto it = g_registry.rbegin(); it != g_registry.rend(); ++it)
     if (it->name == name) return &*it;
   return nullptr;
 }
 
-Entry* OldestEntry(const std::string& name) {
+Entry* OldestEntry(std::string_view name) {
   for (auto& e : g_registry)
     if (e.name == name) return &e;
   return nullptr;
@@ -600,6 +608,7 @@ void FreeSlot(int index, bool deleteReal) {
     s.store->Destroy(deleteReal);
     delete s.store;
   }
+  if (s.name[0]) --g_namedSlots;
   s = Slot{};
   for (auto& e : g_registry)
     if (e.slot == index) e.slot = -1;
@@ -767,7 +776,9 @@ int OpenSlot(const char* sqliteName, sqlite3_file* file, int flags, int* outFlag
       return SQLITE_ERROR;
     }
   }
+  const bool named = s.name[0] != 0;
   std::memcpy(s.name, name.c_str(), name.size() + 1);
+  g_namedSlots += (s.name[0] != 0) - (named ? 1 : 0);
   ++s.openCount;
   s.flags = flags;
   s.owner = owner;
@@ -816,10 +827,11 @@ int Delete(sqlite3_vfs*, const char* name, int syncDir) {
 }
 
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
-  std::string key = name ? name : "";
+  const std::string_view key = name ? name : "";
   if (IsJournalName(key)) {
-    if (FindSlot(key) >= 0 || OldestEntry(JournalBase(key))) {
-      *out = FindSlot(key) >= 0;
+    const int slot = FindSlot(key);
+    if (slot >= 0 || OldestEntry(key.substr(0, key.size() - (sizeof kJournalSuffix - 1)))) {
+      *out = slot >= 0;
       return SQLITE_OK;
     }
   } else if (Entry* e = NewestEntry(key)) {

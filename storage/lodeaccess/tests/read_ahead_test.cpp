@@ -476,9 +476,9 @@ TEST_F(ReadAheadTest, SeeksByIdOfTheRowsThatFetchedRowsNameAnswerAsAlone) {
   std::vector<double> expected;
   for (int32_t i = 0; i < kRows; ++i) expected.push_back(i * 0.25);
   // The point the owner's middle row names, sought and read by id: its
-  // value, NaN when the middle row names none. `walked` counts the work of
-  // the points' seeks and reads.
-  uint64_t walked = 0;
+  // value, NaN when the middle row names none. `walked` and `walkedRuns`
+  // count the work of the points' seeks and reads: steps and statements.
+  uint64_t walked = 0, walkedRuns = 0;
   auto pointOf = [&](CEOID mid) {
     EXPECT_EQ(UdaSeekDatabase(mids, CEDB_SEEK_CEOID, mid, 0, nullptr), mid);
     Record m(g_, mids);
@@ -487,9 +487,11 @@ TEST_F(ReadAheadTest, SeeksByIdOfTheRowsThatFetchedRowsNameAnswerAsAlone) {
     if (!at || at->val.lVal == 0) return std::nan("");
     const auto id = static_cast<CEOID>(at->val.lVal);
     const uint64_t before = lodeaccess::EmuStatementSteps();
+    const uint64_t runsBefore = lodeaccess::EmuStatementRuns();
     EXPECT_EQ(UdaSeekDatabase(points, CEDB_SEEK_CEOID, id, 0, nullptr), id);
     Record p(g_, points);
     walked += lodeaccess::EmuStatementSteps() - before;
+    walkedRuns += lodeaccess::EmuStatementRuns() - runsBefore;
     EXPECT_EQ(p.oid, id);
     return p.Get(1) ? p.Get(1)->val.dblVal : -1000.0;
   };
@@ -517,12 +519,18 @@ TEST_F(ReadAheadTest, SeeksByIdOfTheRowsThatFetchedRowsNameAnswerAsAlone) {
   EXPECT_EQ(met, named.size());
   // The same points sought one by one, each by a statement of its own.
   const uint64_t alone = lodeaccess::EmuStatementSteps();
+  const uint64_t aloneRuns = lodeaccess::EmuStatementRuns();
   for (CEOID id : pointIds) {
     ASSERT_EQ(UdaSeekDatabase(points, CEDB_SEEK_CEOID, id, 0, nullptr), id);
     Record p(g_, points);
   }
   const uint64_t single = lodeaccess::EmuStatementSteps() - alone;
-  EXPECT_LT(4 * walked, 3 * single) << walked << " against " << single;
+  const uint64_t singleRuns = lodeaccess::EmuStatementRuns() - aloneRuns;
+  // The walk's seeks are answered from rows fetched a batch at a time: a
+  // statement for many seeks, at about the steps of seeks alone (a seek by
+  // id alone is a single search of the table).
+  EXPECT_LT(4 * walkedRuns, singleRuns) << walkedRuns << " against " << singleRuns;
+  EXPECT_LT(4 * walked, 5 * single) << walked << " against " << single;
 }
 
 // Parents walked in turn, each sought among the children by its record id

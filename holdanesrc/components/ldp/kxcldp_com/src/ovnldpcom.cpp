@@ -42,6 +42,27 @@ int32_t MatchWord(const char* text, std::initializer_list<const char*> words, in
   return none;
 }
 
+// The first '\r', '\n' or '$' in [p, end), or end. Eight bytes a step: a
+// byte equal to one of them shows as a zero byte of the word xor its
+// pattern; the lowest such byte is found exactly (a borrow only marks bytes
+// above a true zero).
+const uint8_t* SentenceStop(const uint8_t* p, const uint8_t* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const auto zeros = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  while (end - p >= 8) {
+    // In memory order, whatever the host's: the lowest byte comes first.
+    uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w |= static_cast<uint64_t>(p[i]) << (8 * i);
+    const uint64_t hit =
+        zeros(w ^ (kOnes * '\r')) | zeros(w ^ (kOnes * '\n')) | zeros(w ^ (kOnes * '$'));
+    if (hit) return p + (__builtin_ctzll(hit) >> 3);
+    p += 8;
+  }
+  while (p != end && *p != '\r' && *p != '\n' && *p != '$') ++p;
+  return p;
+}
+
 }  // namespace
 
 ovnCLdpCom::ovnCLdpCom(const WCHAR* iniPath, int32_t gpsMode)
@@ -343,13 +364,14 @@ void ovnCLdpCom::CollectBytes(const uint8_t* p, size_t count) {
     while (p != end) {
       int32_t n = m_iCollectLength;
       if (n > 0) {
-        char* const text = m_szCollect;
-        while (p != end && n < OVN_NMEA_MAX_SENTENCE) {
-          const uint8_t b = *p;
-          if (b == '\r' || b == '\n' || b == '$') break;
-          text[n++] = static_cast<char>(b);
-          ++p;
-        }
+        // The rest of the sentence, up to its end or the longest one, is
+        // found first and then copied at once.
+        const size_t room = static_cast<size_t>(OVN_NMEA_MAX_SENTENCE - n);
+        const uint8_t* const limit = static_cast<size_t>(end - p) > room ? p + room : end;
+        const uint8_t* const stop = SentenceStop(p, limit);
+        std::memcpy(m_szCollect + n, p, static_cast<size_t>(stop - p));
+        n += static_cast<int32_t>(stop - p);
+        p = stop;
         m_iCollectLength = n;
         if (p == end) break;
       }
@@ -430,9 +452,10 @@ int32_t ovnCLdpCom::PumpNmeaLines() {
       }
     }
     if (n == 0) break;
+    // Taken from the ring together, counted together.
+    m_uPumped.fetch_add(static_cast<uint32_t>(n), std::memory_order_relaxed);
     for (int32_t i = 0; i < n; ++i) {
       std::memcpy(m_szSentence, batch[i], OVN_NMEA_MAX_SENTENCE + 1);
-      m_uPumped.fetch_add(1, std::memory_order_relaxed);
       if (!heard) {
         NoteReceiverSentence();
         heard = true;

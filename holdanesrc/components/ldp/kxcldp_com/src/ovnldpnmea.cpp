@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 namespace {
 
@@ -35,10 +36,21 @@ bool ovnCLdpNmeaDecoder::CheckNmeaChecksum() {
     --n;
   if (n < 3 || s[n - 3] != '*') return false;
   // Bytes of 0x80 and above count as negative: an odd number of them leaves
-  // the sum out of the byte range and the check fails.
-  int32_t x = 0;
-  for (size_t i = 1; i < n - 3; ++i) x ^= static_cast<signed char>(s[i]);
-  if (x < 0 || x > 255) return false;
+  // the sum out of the byte range and the check fails. That is bit 7 of the
+  // plain sum, which is taken eight bytes at a time.
+  uint64_t wide = 0;
+  size_t i = 1;
+  for (; i + 8 <= n - 3; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);  // byte order does not matter to a sum
+    wide ^= w;
+  }
+  wide ^= wide >> 32;
+  wide ^= wide >> 16;
+  wide ^= wide >> 8;
+  uint32_t x = static_cast<uint32_t>(wide & 0xFFu);
+  for (; i < n - 3; ++i) x ^= static_cast<unsigned char>(s[i]);
+  if (x & 0x80u) return false;
   static const char kHex[] = "0123456789ABCDEF";
   return s[n - 2] == kHex[x >> 4] && s[n - 1] == kHex[x & 15];
 }
@@ -60,12 +72,28 @@ bool ovnCLdpNmeaDecoder::NextNmeaField() {
   return true;
 }
 
+bool ovnCLdpNmeaDecoder::NextField() {
+  // As NextNmeaField, without the copy.
+  const char* p = m_pszCursor;
+  m_nFieldLength = 0;
+  if (!p || !*p) return false;
+  const char* const start = p;
+  char c;
+  while ((c = *p) != 0 && c != ',' && c != '*' && p - start < OVN_NMEA_MAX_SENTENCE) ++p;
+  m_pFieldText = start;
+  m_nFieldLength = static_cast<uint32_t>(p - start);
+  if (c == ',' || c == '*') ++p;
+  m_pszCursor = p;
+  return true;
+}
+
 bool ovnCLdpNmeaDecoder::FieldIs(const char* text) const {
   // The fields compared are a letter or two: no library call.
-  const char* f = m_szField;
-  for (; *text; ++f, ++text)
-    if (*f != *text) return false;
-  return *f == 0;
+  const char* f = m_pFieldText;
+  uint32_t i = 0;
+  for (; text[i]; ++i)
+    if (i >= m_nFieldLength || f[i] != text[i]) return false;
+  return i == m_nFieldLength;
 }
 
 namespace {
@@ -108,9 +136,14 @@ bool ovnCLdpNmeaDecoder::DecodeNmeaSentence() {
   if (!NmeaEnabled()) return true;
   m_szSentence[OVN_NMEA_MAX_SENTENCE] = 0;
   m_pszCursor = m_szSentence;
-  if (!NextNmeaField()) return true;
-  const bool talker = SixLong(m_szField) && HasTalker(m_szField);
-  CopyAddress(m_szAddress, talker ? m_szField : "");
+  if (!NextField()) return true;
+  // The address is the sentence's first field, and so starts it.
+  if (m_nFieldLength == 6 && HasTalker(m_pFieldText)) {
+    std::memcpy(m_szAddress, m_pFieldText, 6);
+    m_szAddress[6] = 0;
+  } else {
+    m_szAddress[0] = 0;
+  }
   m_bGsvSeriesEnd = false;
   // The type is three letters or empty.
   const char* type = SentenceType();
@@ -173,18 +206,17 @@ namespace {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// A field made only of an optional "-", digits and at most one ".", read
-// without the C library: the digits as an integer below 2^53 divided by an
-// exact power of ten is the correctly rounded value, which is what atof
-// returns. Anything else (blanks, "+", exponents, hex, more digits) is left
-// to atof: false.
-bool PlainDecimal(const char* text, double& out) {
-  const char* p = text;
-  const bool negative = *p == '-';
+// A field [p, end) made only of an optional "-", digits and at most one
+// ".", read without the C library: the digits as an integer below 2^53
+// divided by an exact power of ten is the correctly rounded value, which is
+// what atof returns. Anything else (blanks, "+", exponents, hex, more
+// digits) is left to atof: false.
+bool PlainDecimal(const char* p, const char* end, double& out) {
+  const bool negative = p != end && *p == '-';
   if (negative) ++p;
   uint64_t mantissa = 0;
   int digits = 0, fraction = -1;
-  for (;; ++p) {
+  for (; p != end; ++p) {
     const char c = *p;
     if (c >= '0' && c <= '9') {
       if (++digits > 15) return false;
@@ -192,8 +224,6 @@ bool PlainDecimal(const char* text, double& out) {
       if (fraction >= 0) ++fraction;
     } else if (c == '.' && fraction < 0) {
       fraction = 0;
-    } else if (c == 0) {
-      break;
     } else {
       return false;
     }
@@ -205,35 +235,87 @@ bool PlainDecimal(const char* text, double& out) {
   return true;
 }
 
-// An optional "-" and up to 18 digits, nothing else; the rest goes to strtoll.
-bool PlainInteger(const char* text, int64_t& out) {
-  const char* p = text;
-  const bool negative = *p == '-';
+// An optional "-" and up to 18 digits in [p, end), nothing else; the rest
+// goes to strtoll.
+bool PlainInteger(const char* p, const char* end, int64_t& out) {
+  const bool negative = p != end && *p == '-';
   if (negative) ++p;
   int64_t v = 0;
   int digits = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  for (; p != end && *p >= '0' && *p <= '9'; ++p) {
     if (++digits > 18) return false;
     v = v * 10 + (*p - '0');
   }
-  if (*p != 0 || digits == 0) return false;
+  if (p != end || digits == 0) return false;
   out = negative ? -v : v;
   return true;
+}
+
+// atof and strtoll in the "C" locale: a program that set another one does
+// not change what a receiver's number reads as.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+double CNumber(const char* text) {
+  const locale_t c = CLocale();
+  return c ? strtod_l(text, nullptr, c) : std::atof(text);
+}
+
+int64_t CInteger(const char* text) {
+  const locale_t c = CLocale();
+  // strtoll clamps where atoi is undefined.
+  return c ? strtoll_l(text, nullptr, 10, c) : std::strtoll(text, nullptr, 10);
+}
+
+double InRange(double v, double lo, double hi) {
+  return std::isfinite(v) && v >= lo && v <= hi ? v : 0.0;
+}
+
+int32_t InRange(int64_t v, int32_t lo, int32_t hi) {
+  return v >= lo && v <= hi ? static_cast<int32_t>(v) : 0;
 }
 
 }  // namespace
 
 double ovnCLdpNmeaDecoder::FieldNumber(const char* text, double lo, double hi) {
   double v = 0.0;  // an empty field, as atof reads it
-  if (*text != 0 && !PlainDecimal(text, v)) v = std::atof(text);
-  return std::isfinite(v) && v >= lo && v <= hi ? v : 0.0;
+  if (*text != 0 && !PlainDecimal(text, text + std::strlen(text), v)) v = CNumber(text);
+  return InRange(v, lo, hi);
 }
 
 int32_t ovnCLdpNmeaDecoder::FieldInteger(const char* text, int32_t lo, int32_t hi) {
   int64_t v = 0;
-  if (*text != 0 && !PlainInteger(text, v))
-    v = std::strtoll(text, nullptr, 10);  // clamps where atoi is undefined
-  return v >= lo && v <= hi ? static_cast<int32_t>(v) : 0;
+  if (*text != 0 && !PlainInteger(text, text + std::strlen(text), v)) v = CInteger(text);
+  return InRange(v, lo, hi);
+}
+
+double ovnCLdpNmeaDecoder::NumberField(double lo, double hi) const {
+  const char* const p = m_pFieldText;
+  const uint32_t n = m_nFieldLength;
+  double v = 0.0;
+  if (n != 0 && !PlainDecimal(p, p + n, v)) {
+    // The rare field the library reads gets a terminator of its own.
+    char text[OVN_NMEA_MAX_SENTENCE + 1];
+    std::memcpy(text, p, n);
+    text[n] = 0;
+    v = CNumber(text);
+  }
+  return InRange(v, lo, hi);
+}
+
+int32_t ovnCLdpNmeaDecoder::IntegerField(int32_t lo, int32_t hi) const {
+  const char* const p = m_pFieldText;
+  const uint32_t n = m_nFieldLength;
+  int64_t v = 0;
+  if (n != 0 && !PlainInteger(p, p + n, v)) {
+    char text[OVN_NMEA_MAX_SENTENCE + 1];
+    std::memcpy(text, p, n);
+    text[n] = 0;
+    v = CInteger(text);
+  }
+  return InRange(v, lo, hi);
 }
 
 double ovnCLdpNmeaDecoder::NmeaToDegrees(double v) {
@@ -263,23 +345,95 @@ uint8_t ovnCLdpNmeaDecoder::QualityFromHdop(float hdop) {
   return static_cast<uint8_t>(u);
 }
 
+// The field at the cursor read as it is cut, in one pass: a field of plain
+// digits ends at its separator; anything else is cut and read as above.
+// Inline: every field of a sentence comes through here.
+[[gnu::always_inline]] inline bool ovnCLdpNmeaDecoder::NextInteger(int32_t lo, int32_t hi,
+                                                                   int32_t& out) {
+  const char* p = m_pszCursor;
+  if (!p || !*p) {
+    m_nFieldLength = 0;
+    return false;
+  }
+  const char* const start = p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  int64_t v = 0;
+  int digits = 0;
+  for (; digits < 18 && *p >= '0' && *p <= '9'; ++p, ++digits) v = v * 10 + (*p - '0');
+  const char c = *p;
+  const bool empty = p == start;
+  if ((digits > 0 || empty) && (c == ',' || c == '*' || c == 0)) {
+    m_pFieldText = start;
+    m_nFieldLength = static_cast<uint32_t>(p - start);
+    m_pszCursor = c == 0 ? p : p + 1;
+    out = InRange(negative ? -v : v, lo, hi);
+    return true;
+  }
+  if (!NextField()) return false;
+  out = IntegerField(lo, hi);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool ovnCLdpNmeaDecoder::NextNumber(double lo, double hi,
+                                                                  double& out) {
+  const char* p = m_pszCursor;
+  if (!p || !*p) {
+    m_nFieldLength = 0;
+    return false;
+  }
+  const char* const start = p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0, fraction = -1;
+  for (;; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (digits == 15) break;  // more digits than PlainDecimal takes
+      ++digits;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      break;
+    }
+  }
+  const char c = *p;
+  const bool empty = p == start;
+  if ((digits > 0 || empty) && (c == ',' || c == '*' || c == 0)) {
+    double v = static_cast<double>(mantissa);
+    if (fraction > 0) v /= kPow10[fraction];
+    m_pFieldText = start;
+    m_nFieldLength = static_cast<uint32_t>(p - start);
+    m_pszCursor = c == 0 ? p : p + 1;
+    out = InRange(negative ? -v : v, lo, hi);
+    return true;
+  }
+  if (!NextField()) return false;
+  out = NumberField(lo, hi);
+  return true;
+}
+
 bool ovnCLdpNmeaDecoder::ReadLatLon(double& lat, double& lon) {
-  if (!NextNmeaField()) return false;
-  lat = NmeaToDegrees(NumberField(0.0, kMaxLatitudeField));
+  double v = 0.0;
+  if (!NextNumber(0.0, kMaxLatitudeField, v)) return false;
+  lat = NmeaToDegrees(v);
   if (lat > 90.0) lat = 0.0;
-  if (!NextNmeaField()) return false;
+  if (!NextField()) return false;
   if (FieldIs("S")) lat *= -1.0;
-  if (!NextNmeaField()) return false;
-  lon = NmeaToDegrees(NumberField(0.0, kMaxLongitudeField));
+  if (!NextNumber(0.0, kMaxLongitudeField, v)) return false;
+  lon = NmeaToDegrees(v);
   if (lon > 180.0) lon = 0.0;
-  if (!NextNmeaField()) return false;
+  if (!NextField()) return false;
   if (FieldIs("W")) lon *= -1.0;
   return true;
 }
 
 bool ovnCLdpNmeaDecoder::DecodeGGA() {
-  if (!NextNmeaField()) return false;
-  const double t = NumberField(0.0, kMaxUtcTime);
+  double t = 0.0;
+  if (!NextNumber(0.0, kMaxUtcTime, t)) return false;
   BeginTimedSentence(t);
 
   ovnPositionData_t pos = *m_Work.pPosition;
@@ -291,19 +445,21 @@ bool ovnCLdpNmeaDecoder::DecodeGGA() {
   if (!ReadLatLon(lat, lon)) return false;
   pos.m_dLatitude = lat;
   pos.m_dLongitude = lon;
-  if (!NextNmeaField()) return false;
-  const int32_t q = IntegerField(0, 9);
+  int32_t q = 0;
+  if (!NextInteger(0, 9, q)) return false;
   UpdateFixState(q, pos);
   pvt.m_nFixMode = det.m_nFixQuality = FixQualityFromGga(q);
-  if (!NextNmeaField()) return false;
-  det.m_nSatsUsed = static_cast<uint8_t>(IntegerField(0, 255));
-  if (!NextNmeaField()) return false;
-  const float hdop = static_cast<float>(NumberField(0.0, kMaxDop));
+  int32_t used = 0;
+  if (!NextInteger(0, 255, used)) return false;
+  det.m_nSatsUsed = static_cast<uint8_t>(used);
+  double dop = 0.0;
+  if (!NextNumber(0.0, kMaxDop, dop)) return false;
+  const float hdop = static_cast<float>(dop);
   det.m_fDop[OVN_DOP_HDOP] = hdop;
   det.m_fEPE = hdop * 5.0f;
-  if (!NextNmeaField()) return false;
-  if (pos.m_nFixState == OVN_FIX_STATE_VALID)
-    pos.m_dAltitude = NumberField(kMinAltitude, kMaxAltitude);
+  double altitude = 0.0;
+  if (!NextNumber(kMinAltitude, kMaxAltitude, altitude)) return false;
+  if (pos.m_nFixState == OVN_FIX_STATE_VALID) pos.m_dAltitude = altitude;
 
   const uint8_t u = QualityFromHdop(hdop);
   if (u > 75 && det.m_nFixQuality == OVN_FIX_MODE_DIFFERENTIAL)
@@ -334,22 +490,23 @@ bool ovnCLdpNmeaDecoder::DecodeGGA() {
 }
 
 bool ovnCLdpNmeaDecoder::DecodeRMC() {
-  if (!NextNmeaField()) return false;
-  const double t = NumberField(0.0, kMaxUtcTime);
+  double t = 0.0;
+  if (!NextNumber(0.0, kMaxUtcTime, t)) return false;
   BeginTimedSentence(t);
 
   ovnPVTData_t pvt = *m_Work.pPVT;
   m_iGsvLastMsg = 0;
-  if (!NextNmeaField()) return false;
+  if (!NextField()) return false;
   const bool valid = FieldIs("A");
   double lat = 0.0, lon = 0.0;
   if (!ReadLatLon(lat, lon)) return false;
-  if (!NextNmeaField()) return false;
-  pvt.m_fSpeed = static_cast<float>(NumberField(0.0, kMaxKnots) * kKnotsToMs);
-  if (!NextNmeaField()) return false;
-  pvt.m_fCourse = static_cast<float>(NumberField(0.0, 360.0));
-  if (!NextNmeaField()) return false;
-  const int32_t date = IntegerField(0, 311299);
+  double knots = 0.0, course = 0.0;
+  if (!NextNumber(0.0, kMaxKnots, knots)) return false;
+  pvt.m_fSpeed = static_cast<float>(knots * kKnotsToMs);
+  if (!NextNumber(0.0, 360.0, course)) return false;
+  pvt.m_fCourse = static_cast<float>(course);
+  int32_t date = 0;
+  if (!NextInteger(0, 311299, date)) return false;
 
   if (AcceptNoFixPosition() || valid) {
     *m_Work.pPVT = pvt;
@@ -371,9 +528,9 @@ bool ovnCLdpNmeaDecoder::DecodeRMC() {
 bool ovnCLdpNmeaDecoder::DecodeGSA() {
   ovnDetailedPVTData_t det = *m_Work.pDetailedPVT;
   m_iGsvLastMsg = 0;
-  if (!NextNmeaField()) return false;  // mode, not used
-  if (!NextNmeaField()) return false;
-  int32_t dim = IntegerField(0, 3);
+  if (!NextField()) return false;  // mode, not used
+  int32_t dim = 0;
+  if (!NextInteger(0, 3, dim)) return false;
   if (dim == 2)
     std::memcpy(det.m_szStatus, "2D", 3);
   else if (dim == 3)
@@ -387,8 +544,9 @@ bool ovnCLdpNmeaDecoder::DecodeGSA() {
   LoadSatelliteList(list);
   uint8_t prns[12];
   for (uint8_t& prn : prns) {
-    if (!NextNmeaField()) return false;
-    prn = static_cast<uint8_t>(IntegerField(0, 255));
+    int32_t v = 0;
+    if (!NextInteger(0, 255, v)) return false;
+    prn = static_cast<uint8_t>(v);
   }
   uint8_t used = 0;
   for (int i = 0; i < 12; ++i) {
@@ -401,8 +559,9 @@ bool ovnCLdpNmeaDecoder::DecodeGSA() {
 
   float dop[3];
   for (float& d : dop) {
-    if (!NextNmeaField()) return false;
-    d = static_cast<float>(NumberField(0.0, kMaxDop));
+    double v = 0.0;
+    if (!NextNumber(0.0, kMaxDop, v)) return false;
+    d = static_cast<float>(v);
   }
   det.m_fDop[0] = det.m_fDop[1] = det.m_fDop[4] = 0.0f;
   det.m_fDop[OVN_DOP_PDOP] = dop[0];
@@ -431,11 +590,10 @@ void ovnCLdpNmeaDecoder::AddSatellite(ovnSatelliteList_t& list, int32_t& count,
 }
 
 bool ovnCLdpNmeaDecoder::DecodeGSV() {
-  if (!NextNmeaField()) return false;
-  const int32_t total = IntegerField(0, 99);
-  if (!NextNmeaField()) return false;
-  const int32_t number = IntegerField(0, 99);
-  if (!NextNmeaField()) return false;  // satellites in view, not used
+  int32_t total = 0, number = 0;
+  if (!NextInteger(0, 99, total)) return false;
+  if (!NextInteger(0, 99, number)) return false;
+  if (!NextField()) return false;  // satellites in view, not used
   if (total < 1 || total > 20 || number < 1 || number > total) return false;
 
   ovnSatelliteList_t list;
@@ -465,11 +623,10 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
     int32_t v[4];
     bool complete = true;
     for (int32_t& f : v) {
-      if (!NextNmeaField()) {
+      if (!NextInteger(-999, 999, f)) {
         complete = false;
         break;
       }
-      f = IntegerField(-999, 999);
     }
     if (!complete) break;
     if (v[3] <= 0 || v[3] >= 60) continue;  // tracked but not received, or out of range
@@ -509,16 +666,18 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
 bool ovnCLdpNmeaDecoder::DecodeVTG() {
   if (*m_Work.pEpochTime < 0.0) return true;  // only inside an open epoch
   ovnPVTData_t pvt = *m_Work.pPVT;
-  if (!NextNmeaField()) return false;
-  const float course = static_cast<float>(NumberField(0.0, 360.0));
-  if (!NextNmeaField() || !FieldIs("T")) return false;
-  if (!NextNmeaField()) return false;
-  if (!NextNmeaField() || !FieldIs("M")) return false;
-  if (!NextNmeaField()) return false;
-  if (!NextNmeaField() || !FieldIs("N")) return false;
-  if (!NextNmeaField()) return false;
-  const float speed = static_cast<float>(NumberField(0.0, kMaxKnots * 1.852) * kKmhToMs);
-  if (!NextNmeaField() || !FieldIs("K")) return false;
+  double degrees = 0.0;
+  if (!NextNumber(0.0, 360.0, degrees)) return false;
+  const float course = static_cast<float>(degrees);
+  if (!NextField() || !FieldIs("T")) return false;
+  if (!NextField()) return false;
+  if (!NextField() || !FieldIs("M")) return false;
+  if (!NextField()) return false;
+  if (!NextField() || !FieldIs("N")) return false;
+  double kmh = 0.0;
+  if (!NextNumber(0.0, kMaxKnots * 1.852, kmh)) return false;
+  const float speed = static_cast<float>(kmh * kKmhToMs);
+  if (!NextField() || !FieldIs("K")) return false;
   pvt.m_fCourse = course;
   pvt.m_fSpeed = speed;
   *m_Work.pVtgSeen = 1;

@@ -93,6 +93,15 @@ TEST(NmeaChecksum, AcceptsOnlyUpperCaseHexOfTheXorAfterTheDollar) {
       {"too short", "*", false},
       {"two bytes above 0x7F", NmeaSentence("GPTXT,\xC3\xA9"), true},
       {"one byte above 0x7F", NmeaSentence("GPTXT,\xE9"), false},
+      // Long enough that the bytes are summed a word at a time.
+      {"two bytes above 0x7F in a long text",
+       NmeaSentence("GPTXT,01,01,02,caf\xC3\xA9 ouvert depuis 7h, 2 rue du Port"), true},
+      {"three bytes above 0x7F in a long text",
+       NmeaSentence("GPTXT,01,01,02,caf\xC3\xA9 ouvert l\xE9t, comme hiver, 2 rue"), false},
+      {"changed in the last word",
+       "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,1" +
+           kGga.substr(kGga.size() - 3),
+       false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -162,6 +171,54 @@ TEST(NmeaFields, NumbersReadExactlyAsTheCLibraryReadsThem) {
     const int32_t wantInt =
         whole >= -100000 && whole <= 2147483647 ? static_cast<int32_t>(whole) : 0;
     EXPECT_EQ(wantInt, ovnCLdpNmeaDecoder::FieldInteger(t, -100000, 2147483647));
+  }
+}
+
+// The decoders read a field where it stands in the sentence; each text
+// must come out as the readers above give it on its own, the plain ones and
+// those handed to the library alike.
+TEST(NmeaFields, FieldsOfASentenceReadAsTheReadersGiveThem) {
+  const char* const texts[] = {"",
+                               "0",
+                               "-0",
+                               "12",
+                               "-12",
+                               "545.4",
+                               ".5",
+                               "5.",
+                               "-",
+                               ".",
+                               "1e3",
+                               "+12",
+                               " 7",
+                               "12a",
+                               "0x1A",
+                               "inf",
+                               "nan",
+                               "1.2.3",
+                               "--1",
+                               "007",
+                               "999",
+                               "1234567890123456",
+                               "99999999999999999999"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    const std::string v = t;
+    FakeBase b;
+    // The text as the altitude and as the satellites used.
+    ASSERT_TRUE(
+        b.Feed(NmeaSentence("GPGGA,1,4807.0,N,01131.0,E,1," + v + ",0.9," + v + ",M,,M,,")));
+    const double altitude = ovnCLdpNmeaDecoder::FieldNumber(t, -100000.0, 1000000.0);
+    EXPECT_EQ(0, std::memcmp(&altitude, &b.position.m_dAltitude, sizeof altitude))
+        << b.position.m_dAltitude << " against " << altitude;
+    EXPECT_EQ(ovnCLdpNmeaDecoder::FieldInteger(t, 0, 255), b.detailed.m_nSatsUsed);
+    // As a satellite's azimuth, and as the last field before the checksum.
+    ASSERT_TRUE(b.Feed(NmeaSentence("GPGSV,1,1,01,07,10," + v + ",40")));
+    EXPECT_EQ(ovnCLdpNmeaDecoder::FieldInteger(t, -999, 999), b.sats.m_Sats[0].m_nAzimuth);
+    b.Feed(NmeaSentence("GPVTG,1.0,T,,M,2.0,N," + v + ",K"));
+    EXPECT_FLOAT_EQ(
+        static_cast<float>(ovnCLdpNmeaDecoder::FieldNumber(t, 0.0, 20000.0 * 1.852) / 3.6),
+        b.pvt.m_fSpeed);
   }
 }
 

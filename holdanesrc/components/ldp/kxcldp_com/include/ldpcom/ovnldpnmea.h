@@ -100,10 +100,18 @@ class ovnCLdpNmeaDecoder {
   virtual uint8_t PublishedSatellitesUsed() = 0;
 
  private:
+  // The decoders read each field where it stands in m_szSentence (a start
+  // and a length), as NextNmeaField would cut it, without copying it out.
+  bool NextField();
   bool FieldIs(const char* text) const;
   bool ReadLatLon(double& lat, double& lon);
-  double NumberField(double lo, double hi) const { return FieldNumber(m_szField, lo, hi); }
-  int32_t IntegerField(int32_t lo, int32_t hi) const { return FieldInteger(m_szField, lo, hi); }
+  double NumberField(double lo, double hi) const;
+  int32_t IntegerField(int32_t lo, int32_t hi) const;
+  // NextField and NumberField or IntegerField together.
+  bool NextNumber(double lo, double hi, double& out);
+  bool NextInteger(int32_t lo, int32_t hi, int32_t& out);
+  const char* m_pFieldText = m_szSentence;
+  uint32_t m_nFieldLength = 0;
   // Adds one GSV satellite to the cycle's list; a full list keeps the strongest.
   static void AddSatellite(ovnSatelliteList_t& list, int32_t& count, const ovnSatellite_t& sat);
 
