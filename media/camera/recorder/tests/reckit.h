@@ -81,6 +81,21 @@ inline void Tick(uint64_t ms, uint32_t threads) {
   }
 }
 
+// Tick for a run that ends by itself: after each step, waits until the
+// `threads` threads are back in timed waits or `done` holds (the threads
+// that ended with the run wait no more), and stops stepping once it does.
+// False when `done` never held within ms.
+template <class Pred>
+bool TickUntil(uint64_t ms, uint32_t threads, Pred done) {
+  for (uint64_t t = 0; t < ms && !done(); t += 10) {
+    ce::virtual_clock_advance(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ce::timed_waiters() < threads && !done() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return done();
+}
+
 // Runs fn (a call that blocks until engine threads get on) while another
 // thread keeps the virtual clock moving in 1 ms steps.
 template <class Fn>

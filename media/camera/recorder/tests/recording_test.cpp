@@ -118,21 +118,19 @@ TEST_F(RecordingTest, ASizeOrDurationLimitEndsTheRecordingWithTheLimitResult) {
   struct Case {
     const char* name;
     uint32_t maxDuration, maxSize;
-    uint32_t endsBefore;  // ms of recording time
-  } const cases[] = {{"duration", 1500, 0, 1800}, {"size", 0, 30000, 2500}};
+    uint32_t endsBefore;  // ms of recording time: the clock waits for the worker
+  } const cases[] = {{"duration", 1500, 0, 1550}, {"size", 0, 30000, 1500}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Component comp;
     RecordParams p = ClipParams(0, 160, 120);
     p.maxDuration = c.maxDuration, p.maxSize = c.maxSize;
     ASSERT_EQ(RecorderRecord(comp.o, u"\\SDMMC\\limit.mp4", &p), 0);
-    // The clock runs on until the limit is heard (bounded), so a slow
-    // worker (a ThreadSanitizer build) is not left behind the clock.
+    // Each step waits for the worker and the microphone's thread, so the
+    // clock is never ahead of the limit check however slow they run.
     RecorderEvent e{};
     auto limited = [&] { return comp.events.Last(1, &e) && e.result == uint32_t(kRecLimitEvent); };
-    Tick(3000, 1);
-    for (int i = 0; i < 60 && !limited(); ++i) Tick(100, 1);
-    EXPECT_TRUE(Eventually(limited));
+    ASSERT_TRUE(TickUntil(4000, 2, limited));
     EXPECT_LT(e.finalTime, c.endsBefore);
     if (c.maxDuration) {
       EXPECT_GE(e.finalTime, c.maxDuration);
