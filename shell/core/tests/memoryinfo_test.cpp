@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/statvfs.h>
 
 #include <ce/memdivision.h>
+#include <ce/storemgr.h>
 
 #include "shell/unitdocument.h"
 #include "shellfixture.h"
@@ -42,27 +43,43 @@ TEST(MemorySnapshot, DerivedFiguresAndTheDivision) {
 
 using CardFigures = shelltest::ShellRoot;
 
+// The card's store answers fixed figures while it lives.
+struct CardStoreFigures {
+  CardStoreFigures(uint64_t sectors, uint64_t freeSectors) {
+    ce::set_store_size(u"DSK2:", sectors, 512, freeSectors);
+  }
+  ~CardStoreFigures() { ce::set_store_size(u"DSK2:", 0, 0, 0); }
+};
+
 TEST_F(CardFigures, TheCardsVolumeByItsNameOrSdmmcCard) {
   std::filesystem::create_directories(Host("SDMMC"));
-  MemoryInfoService byDefault;
-  auto m = byDefault.NewMemoryFigures();
-  EXPECT_GT(m->GetCardTotalBytes(), 0u);
-  EXPECT_GE(m->GetCardTotalBytes(), m->GetCardFreeBytes());
-  // Each figure is read live from a disk other programs write meanwhile: the
-  // used bytes lie between what the free bytes read just before and after
-  // give.
-  const uint64_t freeBefore = m->GetCardFreeBytes();
-  const uint64_t used = m->GetCardUsedBytes();
-  const uint64_t freeAfter = m->GetCardFreeBytes();
-  EXPECT_GE(used, m->GetCardTotalBytes() - std::max(freeBefore, freeAfter));
-  EXPECT_LE(used, m->GetCardTotalBytes() - std::min(freeBefore, freeAfter));
-  MemoryInfoService named([] { return std::u16string(u"\\Storage Card"); });
-  EXPECT_EQ(named.NewMemoryFigures()->GetCardTotalBytes(), m->GetCardTotalBytes());
-  const UnitLiveFacts facts = DeviceLiveFacts(u"400638133393");
-  EXPECT_EQ(facts.cardSizeMB, BytesToMegabytes(static_cast<uint32_t>(m->GetCardTotalBytes())));
-  EXPECT_EQ(facts.programRamMB, BytesToMegabytes(m->GetTotalMemoryBytes()));
-  MemoryInfoService missing([] { return std::u16string(u"\\NoSuchCard"); });
-  EXPECT_EQ(missing.NewMemoryFigures()->GetCardTotalBytes(), 0u) << "no card: 0 bytes";
+  {
+    // Figures of the card's own store, which no other program moves: a
+    // 512 MB card with a quarter free.
+    const CardStoreFigures card(1000000, 250000);
+    MemoryInfoService byDefault;
+    auto m = byDefault.NewMemoryFigures();
+    EXPECT_EQ(m->GetCardTotalBytes(), 512000000u);
+    EXPECT_EQ(m->GetCardFreeBytes(), 128000000u);
+    EXPECT_EQ(m->GetCardUsedBytes(), 384000000u);
+    MemoryInfoService named([] { return std::u16string(u"\\Storage Card"); });
+    EXPECT_EQ(named.NewMemoryFigures()->GetCardTotalBytes(), 512000000u);
+    EXPECT_EQ(named.NewMemoryFigures()->GetCardFreeBytes(), 128000000u);
+    const UnitLiveFacts facts = DeviceLiveFacts(u"400638133393");
+    EXPECT_EQ(facts.cardSizeMB, 488u);
+    EXPECT_EQ(facts.programRamMB, BytesToMegabytes(m->GetTotalMemoryBytes()));
+    MemoryInfoService missing([] { return std::u16string(u"\\NoSuchCard"); });
+    EXPECT_EQ(missing.NewMemoryFigures()->GetCardTotalBytes(), 0u) << "no card: 0 bytes";
+  }
+  // Measured again, the figures are the host disk's under the card's
+  // folder: its size stays while other programs write, its free space does
+  // not.
+  struct statvfs disk {};
+  ASSERT_EQ(::statvfs(Host("SDMMC").c_str(), &disk), 0);
+  MemoryInfoService live;
+  auto m = live.NewMemoryFigures();
+  EXPECT_EQ(m->GetCardTotalBytes(), uint64_t(disk.f_blocks) * disk.f_frsize);
+  EXPECT_LE(m->GetCardFreeBytes(), m->GetCardTotalBytes());
 }
 
 TEST(KindTables, ProcessorAndPlatformNumbers) {
