@@ -328,12 +328,22 @@ TEST_F(MusicFlow, MarkedSongsAreDeletedWithTheirFilesAfterTheQuestion) {
     if (!AwaitOpen(3)) return Bail();
     Snap("check-mode-options");
     Run("key 13");
-    if (!AwaitOpen(3)) return Bail();  // the question
-    auto* question = ObjectOf<SimpleMessageBase>(Top());
+    // The question opens over the options menu, which stays on the stack
+    // until the deletion is over: the count says nothing, the top does.
+    SimpleMessageBase* question = nullptr;
+    const bool asked = kittest::WaitFor([&] {
+      question = ObjectOf<SimpleMessageBase>(Top());
+      return question != nullptr;
+    });
+    if (!asked) {
+      scriptError_ += "no question on top\n";
+      return Bail();
+    }
+    Run("idle");  // its buttons are made as it opens
     // The kit's question: its right button answers yes.
-    if (!question || !question->RightButton()) return Bail();
+    if (!question->RightButton()) return Bail();
     SendMessageW(Top(), kUiMsgButtonClicked, 0, reinterpret_cast<LPARAM>(question->RightButton()));
-    if (!AwaitOpen(2)) return Bail();
+    if (!AwaitOpen(2)) return Bail();  // the question and the menu closed
     left = list->List()->List()->GetCount();
     checkModeAfter = list->CheckMode();
     Snap("after-delete");
