@@ -172,7 +172,10 @@ TEST_F(MusicFlow, HomeFromThePlayViewClosesEveryWindowWith4096AndKeepsPlaying) {
     Run("key 97");  // the options key
     if (!AwaitOpen(4)) return Bail();
     Run("key 40; key 13");
-    if (!AwaitOpen(4)) return Bail();
+    // The information opens over the options menu, which stays on the
+    // stack below it until it closes: the top tells, the count does not.
+    if (!kittest::WaitFor([] { return ObjectOf<SongInfoView>(Top()) != nullptr; })) return Bail();
+    Run("idle");
     ExpectListed("song information");
     if (auto* info = ObjectOf<SongInfoView>(Top())) {
       infoName = info->Texts().name;

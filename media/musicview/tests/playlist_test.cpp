@@ -169,9 +169,20 @@ class PlaylistLib : public musictest::MusicTest {
       if (!library.AddToPlaylist(id, song, 1, 0)) return -1;
     return id;
   }
-  // The answer of the kit's question box on top: its right button.
-  bool AnswerYes() {
-    auto* question = ObjectOf<SimpleMessageBase>(TopDialog());
+  // Waits (host clock, bounded) for a window of type T on top, then for
+  // quiet. A menu that opened it stays on the stack below it until its
+  // choice is carried out, so the count of open dialogs cannot tell.
+  template <class T>
+  T* AwaitTop(int line = __builtin_LINE()) {
+    T* top = nullptr;
+    const bool ok = kittest::WaitFor([&] { return (top = ObjectOf<T>(TopDialog())) != nullptr; });
+    Run("idle");
+    if (!ok) scriptError_ += "line " + std::to_string(line) + ": not on top\n";
+    return top;
+  }
+  // The answer of the kit's question box once it is on top: its right button.
+  bool AnswerYes(int line = __builtin_LINE()) {
+    auto* question = AwaitTop<SimpleMessageBase>(line);
     if (!question || !question->RightButton()) return false;
     SendMessageW(TopDialog(), kUiMsgButtonClicked, 0,
                  reinterpret_cast<LPARAM>(question->RightButton()));
@@ -548,7 +559,7 @@ TEST_F(PlaylistLib, ClearingTheListThatPlaysStopsThePlayerFirst) {
       Run("key 97");
       if (!AwaitDialogs(2)) return CloseAll();
       Run("key 40; key 40; key 40; key 13");  // clear
-      if (!AwaitDialogs(2)) return CloseAll();
+      if (!AwaitTop<SimpleMessageBase>()) return CloseAll();
       stateAtQuestion = binding_->GetPlayState();
       if (!AnswerYes()) return CloseAll();
       AwaitDialogs(1);
@@ -735,8 +746,7 @@ TEST_F(PlaylistLib, ThePlayViewAddsItsSongToTheChosenListAndConfirmsIt) {
     if (!AwaitDialogs(3)) return CloseAll();
     Snap("play-view-options");
     Run("key 13");  // add to playlist
-    if (!AwaitDialogs(3)) return CloseAll();
-    auto* chooser = ObjectOf<PlaylistChooserDialog>(TopDialog());
+    auto* chooser = AwaitTop<PlaylistChooserDialog>();
     if (!chooser) return CloseAll();
     ExpectListed("chooser");
     chooserRows = PlRows(chooser);
@@ -751,14 +761,14 @@ TEST_F(PlaylistLib, ThePlayViewAddsItsSongToTheChosenListAndConfirmsIt) {
     Run("key 97");
     if (!AwaitDialogs(3)) return CloseAll();
     Run("key 13");
-    if (!AwaitDialogs(3)) return CloseAll();
+    if (!AwaitTop<PlaylistChooserDialog>()) return CloseAll();
     Run("key 27");
     if (!AwaitDialogs(2)) return CloseAll();
     afterBack = play->NoticeText();
     Run("key 97");
     if (!AwaitDialogs(3)) return CloseAll();
     Run("key 13");
-    if (!AwaitDialogs(3)) return CloseAll();
+    if (!AwaitTop<PlaylistChooserDialog>()) return CloseAll();
     SendMessageW(TopDialog(), WM_COMMAND, IDOK, 0);
     if (!AwaitDialogs(2)) return CloseAll();
     afterNothing = play->NoticeText();
@@ -850,8 +860,7 @@ TEST_F(PlaylistLib, TheSongListAddsTheChosenSongToTheChosenList) {
     Run("key 97");  // on the first song, Anthem
     if (!AwaitDialogs(2)) return CloseAll();
     Run("key 40; key 40; key 40; key 13");  // add to playlist, the last item
-    if (!AwaitDialogs(2)) return CloseAll();
-    if (!ObjectOf<PlaylistChooserDialog>(TopDialog())) return CloseAll();
+    if (!AwaitTop<PlaylistChooserDialog>()) return CloseAll();
     Run("tap 100 156");  // Road
     AwaitDialogs(1);
     Run("key 27");
@@ -913,7 +922,6 @@ TEST_F(PlaylistLib, ARenamedListShowsItsNewNameAndADeletedOneLeavesTheListAtOnce
     Run("key 97");
     if (!AwaitDialogs(4)) return CloseAll();
     Run("key 40; key 40; key 40; key 40; key 13");  // delete playlist
-    if (!AwaitDialogs(4)) return CloseAll();
     if (!AnswerYes()) return CloseAll();
     if (!AwaitDialogs(2)) return CloseAll();
     rowsAfterDelete = PlRows(lv);

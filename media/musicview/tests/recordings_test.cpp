@@ -282,9 +282,14 @@ class RecordingLib : public musictest::MusicTest {
     }
     return out;
   }
-  // Presses the kit question's yes (its right button).
+  // Presses the kit question's yes (its right button) once the question is
+  // on top (host clock, bounded). The options menu that asks it stays on
+  // the stack below it until the deletion is over, so the count of open
+  // dialogs cannot tell.
   bool AnswerYes() {
-    auto* question = ObjectOf<SimpleMessageBase>(Top());
+    SimpleMessageBase* question = nullptr;
+    kittest::WaitFor([&] { return (question = ObjectOf<SimpleMessageBase>(Top())) != nullptr; });
+    Run("idle");  // its buttons are made as it opens
     if (!question || !question->RightButton()) return false;
     SendMessageW(Top(), kUiMsgButtonClicked, 0, reinterpret_cast<LPARAM>(question->RightButton()));
     return true;
@@ -660,7 +665,7 @@ TEST_F(RecordingLib, DeletingOneTheMarkedOrAllTakesFilesAndRecords) {
     Run("key 97");
     if (!AwaitOpen(2)) return Bail();
     Run("key 40; idle; key 13");
-    if (!AwaitOpen(2) || !AnswerYes()) return Bail();
+    if (!AnswerYes()) return Bail();
     if (!AwaitOpen(1)) return Bail();
     afterOne = Rows(view);
     // Mark Rec_0002 (second row now) and delete the marked.
@@ -672,15 +677,14 @@ TEST_F(RecordingLib, DeletingOneTheMarkedOrAllTakesFilesAndRecords) {
     Run("key 97");
     if (!AwaitOpen(2)) return Bail();
     Run("key 13");
-    if (!AwaitOpen(2) || !AnswerYes()) return Bail();
+    if (!AnswerYes()) return Bail();
     if (!AwaitOpen(1)) return Bail();
     afterMarked = Rows(view);
     // All: Memo has no file and keeps its record.
     Run("key 97");
     if (!AwaitOpen(2)) return Bail();
     Run("key 40; idle; key 40; idle; key 13");
-    if (!AwaitOpen(2) || !AnswerYes())
-      return (void)(scriptError_ += "no question for all\n"), Bail();
+    if (!AnswerYes()) return (void)(scriptError_ += "no question for all\n"), Bail();
     if (!AwaitOpen(1)) return Bail();
     afterAll = Rows(view);
     Bail();
