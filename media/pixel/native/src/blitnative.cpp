@@ -333,6 +333,20 @@ struct Avx2Lanes {
   __m128i shift[3], place[3];
 };
 
+// The conversion's constants, each in every lane.
+TREK_AVX2 TREK_INLINE Avx2Lanes lanes_of(const BlitFast420& f) {
+  Avx2Lanes k;
+  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
+  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
+  for (int32_t i = 0; i < 3; ++i) {
+    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
+    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
+    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
+    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
+  }
+  return k;
+}
+
 // Sixteen pixels of one row from their Y bytes and chroma halves; RGB565
 // (Fixed) takes its shifts as immediates, which frees registers.
 template <bool Fixed>
@@ -385,15 +399,7 @@ TREK_AVX2 TREK_INLINE void row16(const Avx2Lanes& k, const uint8_t* ys, __m256i 
 
 template <bool Fixed>
 TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int32_t width) {
-  Avx2Lanes k;
-  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
-  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
-  for (int32_t i = 0; i < 3; ++i) {
-    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
-    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
-    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
-    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
-  }
+  const Avx2Lanes k = lanes_of(f);
   // (held in registers: read through the references they would be loaded
   // again after every store)
   const uint8_t* const ys[2] = {p.y0, p.y1};
@@ -446,15 +452,7 @@ TREK_AVX2 TREK_INLINE __m256i load16(const uint16_t* p) {
 template <bool Fixed>
 TREK_AVX2 int32_t samples_avx2_rows(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
                                     const uint16_t* v, int32_t n, uint16_t* out) {
-  Avx2Lanes k;
-  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
-  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
-  for (int32_t i = 0; i < 3; ++i) {
-    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
-    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
-    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
-    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
-  }
+  const Avx2Lanes k = lanes_of(f);
   int32_t c = 0;
   for (; c + 16 <= n; c += 16) {
     const __m256i su = load16(u + c), sv = load16(v + c);
@@ -640,15 +638,7 @@ TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, 
 // sixteen columns at a time, in RGB565. Returns the columns done per row.
 TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, int32_t count,
                                    int32_t n, uint16_t* out, size_t w) {
-  Avx2Lanes k;
-  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
-  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
-  for (int32_t i = 0; i < 3; ++i) {
-    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
-    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
-    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
-    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
-  }
+  const Avx2Lanes k = lanes_of(f);
   const int32_t done = n & ~15;
   for (int32_t r = 0; r < count; ++r) {
     const ShrinkRow& q = rows[r];
@@ -668,15 +658,7 @@ TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, 
 TREK_AVX2 int32_t shrink_halves_avx2(const BlitFast420& f, const uint8_t* const from[3],
                                      const int64_t pitch[3], int32_t count, int32_t n,
                                      uint16_t* out, size_t w) {
-  Avx2Lanes k;
-  k.kLow = _mm256_set1_epi16(static_cast<int16_t>(f.yLow));
-  k.kHigh = _mm256_set1_epi16(static_cast<int16_t>(f.yHigh));
-  for (int32_t i = 0; i < 3; ++i) {
-    k.base[i] = _mm256_set1_epi16(static_cast<int16_t>(f.base[i]));
-    k.top[i] = _mm256_set1_epi16(static_cast<int16_t>(f.top[i]));
-    k.shift[i] = _mm_cvtsi32_si128(f.shift[i] - 16);
-    k.place[i] = _mm_cvtsi32_si128(f.place[i]);
-  }
+  const Avx2Lanes k = lanes_of(f);
   const int32_t done = n & ~15;
   ShrinkRow q{{from[0], from[1], from[2]}, {from[0] + pitch[0], from[1], from[2]}, {0x8000, 0, 0}};
   for (int32_t r = 0; r < count; ++r) {
