@@ -459,22 +459,23 @@ $DRAW{mask} = sub {
 $DRAW{unit} = sub {
   my ($w, $h, %a) = @_;
   my $t = $a{text};
-  my $ink = col($a{ink} // 'white');
+  # The ink of the data fields' values: the fields are light.
+  my $ink = col($a{ink});
   # As tall as the box allows with room for descenders ("mph"); a long
-  # symbol is narrowed a little, then made smaller, then drawn in the
-  # lighter weight that stays readable at that size.
+  # symbol is narrowed, and made smaller only past half its width: below
+  # about 8 pixels the key drops most of a glyph's anti-aliased ink.
   my $n = length($t);
   my $size = $h * 0.78;
   my $sx = 1;
-  my $natural = 0.78 * $size * $n;
+  my $natural = 0.6 * $size * $n;
   if ($natural > $w - 1) {
     $sx = ($w - 1) / $natural;
-    if ($sx < 0.8) {
-      $size *= $sx / 0.8;
-      $sx = 0.8;
+    if ($sx < 0.5) {
+      $size *= $sx / 0.5;
+      $sx = 0.5;
     }
   }
-  my $weight = $size < 9 ? 'normal' : 'bold';
+  my $weight = 'bold';
   return sprintf('<g transform="translate(%s 0) scale(%s 1)"><text x="0" y="%s" '
       . 'font-family="DejaVu Sans Condensed" font-weight="%s" font-size="%s" fill="%s" '
       . 'text-anchor="middle">%s</text></g>', f($w / 2), f($sx), f($h * 0.5 + $size * 0.34), $weight,

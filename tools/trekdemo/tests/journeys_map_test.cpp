@@ -217,6 +217,10 @@ struct Marker {
   int32_t index = -1;  // the bitmap's heading sector
   int32_t x = 0, y = 0;
 };
+}  // namespace
+
+namespace journey {
+
 // A device file on the host: the device's names match whatever their case.
 std::string HostFile(const Device& d, const std::string& devicePath) {
   std::filesystem::path at = d.HostPath("");
@@ -270,6 +274,12 @@ std::vector<PegBitmap> PackBitmaps(const Device& d, const std::vector<uint32_t>&
   }
   return out;
 }
+
+}  // namespace journey
+
+namespace {
+
+using journey::PackBitmaps;
 
 // Where a snapshot shows one of the markers whole (its keyed-out pixels
 // aside), searched over the map area.

@@ -7,10 +7,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "journey.h"
 #include "journeyfixture.h"
+#include "kx/raster_tools/scene.h"
 
 namespace {
 
@@ -447,11 +452,72 @@ double MapSpeed(Device& d) {
   return -1;
 }
 
+// A 5-6-5 colour's brightness, 0 to 255.
+int32_t Luma(uint16_t c) {
+  const int32_t r = (c >> 11) * 255 / 31, g = ((c >> 5) & 63) * 255 / 63, b = (c & 31) * 255 / 31;
+  return (r * 299 + g * 587 + b * 114) / 1000;
+}
+
+// The unit the map's speed field draws as its image, read off a snapshot:
+// the name of the first set of `units` with an image shown whole (its
+// keyed-out pixels aside) inside the field's frame; empty when none.
+std::string MapSpeedUnit(Device& d,
+                         const std::vector<std::pair<std::string, std::vector<PegBitmap>>>& units,
+                         const std::string& snap) {
+  const Journal j = d.Texts();
+  const Text* label = j.Find("CURRENT SPEED");
+  if (!label) return "";
+  const journey::Drawn& field = j.drawn[static_cast<size_t>(label - j.texts.data())];
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  if (!kxReadScenePng(d.Snap(snap), false, &px, &w, &h)) return "";
+  // The field's ground, its commonest colour: an image whose ink is not
+  // clearly darker or lighter than it is not seen, whatever its pixels match.
+  std::map<uint16_t, int32_t> counts;
+  for (int32_t y = std::max(field.top, 0); y <= std::min(field.bottom, h - 1); ++y)
+    for (int32_t x = std::max(field.left, 0); x <= std::min(field.right, w - 1); ++x)
+      ++counts[px[static_cast<size_t>(y * w + x)]];
+  uint16_t ground = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > counts[ground]) ground = colour;
+  for (const auto& [name, images] : units)
+    for (const PegBitmap& b : images) {
+      const auto* bits = reinterpret_cast<const uint16_t*>(b.data);
+      const bool keyed = (b.flags & kPegBitmapColourKey) != 0;
+      for (int32_t y = std::max(field.top, 0); y + b.height - 1 <= std::min(field.bottom, h - 1);
+           ++y)
+        for (int32_t x = std::max(field.left, 0); x + b.width - 1 <= std::min(field.right, w - 1);
+             ++x) {
+          bool all = true;
+          int32_t inked = 0, seen = 0;
+          for (int32_t by = 0; by < b.height && all; ++by)
+            for (int32_t bx = 0; bx < b.width && all; ++bx) {
+              const uint16_t want = bits[by * b.width + bx];
+              if (keyed && want == b.transparent) continue;
+              ++inked;
+              seen += std::abs(Luma(want) - Luma(ground)) >= 64;
+              all = px[static_cast<size_t>((y + by) * w + x + bx)] == want;
+            }
+          if (all && seen >= 8 && seen * 2 >= inked) return name;
+        }
+    }
+  return "";
+}
+
 // Settings -> Navigation: the units to metric, and the map's speed field
-// gives kilometres an hour at the next fix; back to statute, miles an hour.
+// gives kilometres an hour at the next fix, with the km/h image beside the
+// value; back to statute, miles an hour with the mph image.
 TEST_F(SettingsJourney, UnitsChangeTheMapsSpeedAtTheNextFix) {
+  // The field's unit images (tall and short field) from the device's pack.
+  std::string why;
+  const std::vector<std::pair<std::string, std::vector<PegBitmap>>> images = {
+      {"mph", journey::PackBitmaps(*d, {414, 415}, &why)},
+      {"km/h", journey::PackBitmaps(*d, {321, 322}, &why)},
+      {"kt", journey::PackBitmaps(*d, {323, 324}, &why)}};
+  for (const auto& u : images) ASSERT_FALSE(u.second.empty()) << why;
   ASSERT_TRUE(d->WaitFor([&] { return MapSpeed(*d) > 0; }, 3000)) << d->Texts().Dump();
   const double mph = MapSpeed(*d);
+  EXPECT_EQ(MapSpeedUnit(*d, images, "speed_unit_statute"), "mph");
   for (const char* units : {"Km / M / Kph", "Mi / Ft / Mph"}) {
     SCOPED_TRACE(units);
     ASSERT_TRUE(MainMenu());
@@ -480,6 +546,8 @@ TEST_F(SettingsJourney, UnitsChangeTheMapsSpeedAtTheNextFix) {
     const double want = units[0] == 'K' ? mph * 1.609344 : mph;
     EXPECT_TRUE(d->WaitFor([&] { return std::abs(MapSpeed(*d) - want) < 0.3; }, 3000))
         << "speed " << MapSpeed(*d) << " for " << want;
+    EXPECT_EQ(MapSpeedUnit(*d, images, units[0] == 'K' ? "speed_unit_metric" : "speed_unit_back"),
+              units[0] == 'K' ? "km/h" : "mph");
   }
 }
 

@@ -7,10 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "journey.h"
+#include "peg/pegrecords.h"
 
 namespace journey {
+
+// The 16-bit bitmaps of `ids` from the image pack the device loads, in
+// that order; empty (and `why` says why) when one is missing.
+std::vector<PegBitmap> PackBitmaps(const Device& d, const std::vector<uint32_t>& ids,
+                                   std::string* why);
 
 class Fixture : public ::testing::Test {
  protected:
