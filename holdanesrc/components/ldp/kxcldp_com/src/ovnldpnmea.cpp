@@ -277,6 +277,15 @@ int32_t InRange(int64_t v, int32_t lo, int32_t hi) {
   return v >= lo && v <= hi ? static_cast<int32_t>(v) : 0;
 }
 
+// The rare field the library reads gets a terminator of its own.
+template <class Read>
+auto Terminated(const char* p, uint32_t n, Read read) {
+  char text[OVN_NMEA_MAX_SENTENCE + 1];
+  std::memcpy(text, p, n);
+  text[n] = 0;
+  return read(text);
+}
+
 }  // namespace
 
 double ovnCLdpNmeaDecoder::FieldNumber(const char* text, double lo, double hi) {
@@ -295,13 +304,7 @@ double ovnCLdpNmeaDecoder::NumberField(double lo, double hi) const {
   const char* const p = m_pFieldText;
   const uint32_t n = m_nFieldLength;
   double v = 0.0;
-  if (n != 0 && !PlainDecimal(p, p + n, v)) {
-    // The rare field the library reads gets a terminator of its own.
-    char text[OVN_NMEA_MAX_SENTENCE + 1];
-    std::memcpy(text, p, n);
-    text[n] = 0;
-    v = CNumber(text);
-  }
+  if (n != 0 && !PlainDecimal(p, p + n, v)) v = Terminated(p, n, CNumber);
   return InRange(v, lo, hi);
 }
 
@@ -309,12 +312,7 @@ int32_t ovnCLdpNmeaDecoder::IntegerField(int32_t lo, int32_t hi) const {
   const char* const p = m_pFieldText;
   const uint32_t n = m_nFieldLength;
   int64_t v = 0;
-  if (n != 0 && !PlainInteger(p, p + n, v)) {
-    char text[OVN_NMEA_MAX_SENTENCE + 1];
-    std::memcpy(text, p, n);
-    text[n] = 0;
-    v = CInteger(text);
-  }
+  if (n != 0 && !PlainInteger(p, p + n, v)) v = Terminated(p, n, CInteger);
   return InRange(v, lo, hi);
 }
 

@@ -121,47 +121,54 @@ TEST(NmeaFields, EmptyFieldsAndTheChecksumComeOutAsFields) {
   EXPECT_STREQ("", b.m_szField);
 }
 
+// Field texts: plain numbers, the edges of both readers, and texts the
+// plain readers hand to the C library.
+const char* const kFieldTexts[] = {"",
+                                   "0",
+                                   "-0",
+                                   "0.0",
+                                   "-0.000",
+                                   "4807.038",
+                                   "01131.000",
+                                   "0.1",
+                                   ".5",
+                                   "5.",
+                                   "-.5",
+                                   "-",
+                                   ".",
+                                   "545.4",
+                                   "123456789012345",
+                                   "1234567890123456",
+                                   "0.30000000000000004",
+                                   "99999.999999999",
+                                   "1e3",
+                                   "+12.5",
+                                   " 12",
+                                   "12a",
+                                   "0x1A",
+                                   "inf",
+                                   "nan",
+                                   "1.2.3",
+                                   "--1",
+                                   "9007199254740993",
+                                   "235959.99",
+                                   "999",
+                                   "-999",
+                                   "2147483648",
+                                   "-2147483649",
+                                   "99999999999999999999",
+                                   "007",
+                                   "-0007.5",
+                                   "12",
+                                   "-12",
+                                   "+12",
+                                   " 7"};
+
 // Numbers are read without the C library where the text is plain; every
 // text must still read exactly as atof and strtoll read it (bit for bit,
 // the sign of zero included), the plain ones and those handed back alike.
 TEST(NmeaFields, NumbersReadExactlyAsTheCLibraryReadsThem) {
-  const char* const texts[] = {"",
-                               "0",
-                               "-0",
-                               "0.0",
-                               "-0.000",
-                               "4807.038",
-                               "01131.000",
-                               "0.1",
-                               ".5",
-                               "5.",
-                               "-.5",
-                               "-",
-                               ".",
-                               "545.4",
-                               "123456789012345",
-                               "1234567890123456",
-                               "0.30000000000000004",
-                               "99999.999999999",
-                               "1e3",
-                               "+12.5",
-                               " 12",
-                               "12a",
-                               "0x1A",
-                               "inf",
-                               "nan",
-                               "1.2.3",
-                               "--1",
-                               "9007199254740993",
-                               "235959.99",
-                               "999",
-                               "-999",
-                               "2147483648",
-                               "-2147483649",
-                               "99999999999999999999",
-                               "007",
-                               "-0007.5"};
-  for (const char* t : texts) {
+  for (const char* t : kFieldTexts) {
     SCOPED_TRACE(t);
     const double want = std::atof(t);
     const double wantRanged = std::isfinite(want) && want >= -1e9 && want <= 1e9 ? want : 0.0;
@@ -178,30 +185,7 @@ TEST(NmeaFields, NumbersReadExactlyAsTheCLibraryReadsThem) {
 // must come out as the readers above give it on its own, the plain ones and
 // those handed to the library alike.
 TEST(NmeaFields, FieldsOfASentenceReadAsTheReadersGiveThem) {
-  const char* const texts[] = {"",
-                               "0",
-                               "-0",
-                               "12",
-                               "-12",
-                               "545.4",
-                               ".5",
-                               "5.",
-                               "-",
-                               ".",
-                               "1e3",
-                               "+12",
-                               " 7",
-                               "12a",
-                               "0x1A",
-                               "inf",
-                               "nan",
-                               "1.2.3",
-                               "--1",
-                               "007",
-                               "999",
-                               "1234567890123456",
-                               "99999999999999999999"};
-  for (const char* t : texts) {
+  for (const char* t : kFieldTexts) {
     SCOPED_TRACE(t);
     const std::string v = t;
     FakeBase b;
