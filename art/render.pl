@@ -459,7 +459,8 @@ $DRAW{mask} = sub {
 $DRAW{unit} = sub {
   my ($w, $h, %a) = @_;
   my $t = $a{text};
-  # The ink of the data fields' values: the fields are light.
+  # The ink of the data fields' values, ringed in paper: the data fields
+  # are light, the speedometer's page dark, and one image serves both.
   my $ink = col($a{ink});
   # As tall as the box allows with room for descenders ("mph"); a long
   # symbol is narrowed, and made smaller only past half its width: below
@@ -478,8 +479,9 @@ $DRAW{unit} = sub {
   my $weight = 'bold';
   return sprintf('<g transform="translate(%s 0) scale(%s 1)"><text x="0" y="%s" '
       . 'font-family="DejaVu Sans Condensed" font-weight="%s" font-size="%s" fill="%s" '
+      . 'stroke="%s" stroke-width="%s" stroke-linejoin="round" paint-order="stroke" '
       . 'text-anchor="middle">%s</text></g>', f($w / 2), f($sx), f($h * 0.5 + $size * 0.34), $weight,
-    f($size), $ink, esc($t));
+    f($size), $ink, $P{paper}, f(1.5), esc($t));
 };
 
 # The map's position marker: an arrowhead turned to the heading. The map's
