@@ -31,6 +31,14 @@ set(_trek_pch_std <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdi
 set(TREK_TEST_OPTIMIZE "0" CACHE STRING
     "Optimisation level (-ON) of the test programs' own sources in the sanitizer build")
 
+# UndefinedBehaviorSanitizer checks the product's code: every library and
+# program, and the product sources a test program compiles itself. The
+# test programs' own sources (GoogleTest's expanded cases) compile without
+# it, which takes two fifths off their compile; AddressSanitizer stays on
+# them, so a test reading past a buffer the product hands it is caught.
+option(TREK_TEST_SOURCES_UBSAN
+       "UndefinedBehaviorSanitizer on the test programs' own sources too" OFF)
+
 # Unity builds of the test programs: their sources under tests/ compile
 # TREK_UNITY_BATCH to a translation unit, so GoogleTest's and the library's
 # templates are instantiated and compiled once a batch instead of once a
@@ -163,6 +171,29 @@ set(_trek_unity_alone
 set(_trek_unity_apart link_tests mapengine_mapview_tests remote_link_tests remote_store_tests
     remote_tests remote_volume_tests udsmodel_device_tests uplift_device_tests)
 
+# The product sources a test program compiles itself keep every sanitizer
+# (their test-only flags are the target's; source options keep them apart
+# from the unity batches, which they are not part of anyway).
+function(_trek_test_product_sanitizers target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    string(FIND "${path}" "${CMAKE_BINARY_DIR}/" in_build)
+    if(NOT rel MATCHES "^(.+/)?tests/" OR rel MATCHES "^\\.\\./" OR in_build EQUAL 0)
+      get_property(options SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS)
+      if(NOT "-fsanitize=undefined" IN_LIST options)
+        set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND
+                     PROPERTY COMPILE_OPTIONS -fsanitize=undefined)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 function(_trek_unity_test target)
   get_target_property(no_unity ${target} TREK_NO_UNITY)
   if(no_unity OR target IN_LIST _trek_unity_apart)
@@ -263,6 +294,10 @@ function(trek_speed_up_build)
       get_target_property(is_test ${target} TREK_TEST)
       if(is_test)
         target_compile_options(${target} PRIVATE -O${TREK_TEST_OPTIMIZE})
+        if(TREK_SANITIZE AND NOT TREK_TEST_SOURCES_UBSAN)
+          target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+          _trek_test_product_sanitizers(${target})
+        endif()
       endif()
     endforeach()
   endif()
@@ -290,6 +325,9 @@ function(trek_speed_up_build)
   target_precompile_headers(trek_pch_test PRIVATE ${_trek_pch_std} <gtest/gtest.h>)
   if(TREK_SANITIZE OR TREK_TSAN)
     target_compile_options(trek_pch_test PRIVATE -O${TREK_TEST_OPTIMIZE})
+    if(TREK_SANITIZE AND NOT TREK_TEST_SOURCES_UBSAN)
+      target_compile_options(trek_pch_test PRIVATE -fno-sanitize=undefined)
+    endif()
   endif()
   set_target_properties(trek_pch_program trek_pch_test PROPERTIES
                         RUNTIME_OUTPUT_DIRECTORY ${dir})

@@ -64,6 +64,14 @@ if [ -n "$tests_tmp" ]; then trap 'rm -rf "$tests_tmp"' EXIT; fi
 # shows instead of hiding behind the rerun.
 # Most cases wait on sockets, child programs or the clock more than they
 # compute: on a few cores twice as many run at once as there are cores.
+# A fresh build has no record of the cases' times, so ctest would start
+# them in the order they are declared and a long one could start last:
+# scripts/test-costs.txt holds the long cases' seconds from an earlier run
+# (ctest's own file format), so they start first. ctest keeps its own
+# record from then on.
+mkdir -p Testing/Temporary
+[ -s Testing/Temporary/CTestCostData.txt ] ||
+  cp "$ROOT/scripts/test-costs.txt" Testing/Temporary/CTestCostData.txt
 cores=$(nproc)
 jobs=${TREK_TEST_JOBS:-$((cores <= 4 ? 2 * cores : cores))}
 set +e

@@ -22,9 +22,9 @@ my $jobs = shift // 2;
 my $seed = shift // int(rand(99999)) + 1;
 my $limit = 900;    # seconds a program may take whole
 
-# Programs known not to pass run whole yet, each with its reason; they run
-# and report, but do not fail the check.
-my %known = (
+# Programs that do not run whole, each with its reason: ctest's entries
+# already run each of their suites whole in a process of its own.
+my %apart = (
   trekdemo_journey_tests =>
     'its suites each share one booted device and run one suite a process, one ctest entry each',
 );
@@ -35,17 +35,30 @@ my $tests = decode_json($json)->{tests} // [];
 
 # One entry a program: the first case that names it gives its folder and
 # environment (gtest_discover_tests sets both alike for all its cases).
-my (%seen, @programs);
+# ctest's run before this one left each case's time: the programs start
+# longest first, so the last to finish is not a long one started late.
+my %cost;
+if (open(my $fh, '<', "$build/Testing/Temporary/CTestCostData.txt")) {
+  while (<$fh>) {
+    last if /^---/;
+    $cost{$1} = $2 if /^(\S+) \d+ ([0-9.]+)$/;
+  }
+}
+my (%seen, %time, @programs);
 for my $t (@$tests) {
   my $cmd = $t->{command} or next;
   next unless grep { /^--gtest_filter=/ } @$cmd;
   my $exe = $cmd->[0];
+  $time{$exe} += $cost{ $t->{name} } // 0;
   next if $seen{$exe}++;
+  next if exists $apart{ basename($exe) };
   my %prop = map { $_->{name} => $_->{value} } @{ $t->{properties} // [] };
   push @programs, { exe => $exe, dir => $prop{WORKING_DIRECTORY} // $build,
                     env => $prop{ENVIRONMENT} // [] };
 }
 die "no test programs found under $build\n" unless @programs;
+@programs = sort { $time{ $b->{exe} } <=> $time{ $a->{exe} } } @programs;
+print "not run whole: $_ ($apart{$_})\n" for sort keys %apart;
 
 my $logs = "$build/whole";
 make_path($logs);
@@ -89,11 +102,6 @@ while (@queue || %running) {
           : $signal       ? "ended by signal $signal"
           : @cases        ? join(' ', @cases)
           :                 "exit $code";
-  my $name = basename($p->{exe});
-  if (exists $known{$name}) {
-    print "known not to pass whole: $name ($known{$name}): $why\n";
-    next;
-  }
   push @retry, { %$p, why => $why };
 }
 # A program that failed beside the others runs whole once more, alone and in
