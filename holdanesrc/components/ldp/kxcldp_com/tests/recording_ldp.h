@@ -24,13 +24,15 @@ class RecordingLdp : public ovnCLdpCom {
   }
 
  protected:
+  // The epoch is taken before the fix processing changes it, and listed
+  // only after the processing has published it: a test that sees an epoch
+  // listed then finds its publications too.
   void OnEpochComplete() override {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      epochs_.push_back({m_dEpochTime, m_Position, m_PVT, m_bRmcSeen || (m_bGgaSeen && m_bVtgSeen),
-                         m_bGgaSeen != 0});
-    }
+    const Epoch epoch{m_dEpochTime, m_Position, m_PVT, m_bRmcSeen || (m_bGgaSeen && m_bVtgSeen),
+                      m_bGgaSeen != 0};
     ovnCLdpCom::OnEpochComplete();
+    std::lock_guard<std::mutex> g(lock_);
+    epochs_.push_back(epoch);
   }
 
  private:
