@@ -11,6 +11,7 @@
 #include "navcommon/savedsetting.h"
 #include "navengine.h"
 #include "navscreens/placesfilter.h"
+#include "ovnsavedsettings.h"
 #include "peg/pegkit.h"
 #include "settings/profilescreens.h"
 #include "profilestage.h"
@@ -171,13 +172,16 @@ TEST_F(PlacesShown, AValueStoredElsewhereShowsAtTheNextOpening) {
   PlacesFilter elsewhere(PlacesFilter::SettingOf(0), LoadedMapCategories());
   ASSERT_TRUE(elsewhere.SelectMap(first.map));
   ASSERT_TRUE(elsewhere.SetCategoryEnabled(first.category, 1));
+  const uint32_t changes = ovnCSavedSettings::ChangeCount();
   ASSERT_TRUE(elsewhere.Save(1));
+  // The settings thread shows the value first and counts the change after
+  // it: the store has ended only once both are seen.
   ASSERT_TRUE(navtest::WaitFor([&] {
     uint8_t* b = nullptr;
     uint32_t n = 0;
     const bool stored = ReadSavedSettingBytes(PlacesFilter::SettingOf(0), &b, &n, 0) && n > 8;
     delete[] b;
-    return stored;
+    return stored && ovnCSavedSettings::ChangeCount() != changes;
   }));
 
   host.Post(screentest::kOpen, 70, 0);
