@@ -26,6 +26,7 @@
 #include "link/usbendpoint.h"
 #include "package.h"
 #include "wizardplay.h"
+#include "xvfb_start.h"
 
 using uplift_test::Lang;
 using uplift_test::Package;
@@ -351,20 +352,7 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   std::string display;
   pid_t server = -1;
-  for (int n = 150 + getpid() % 40; n < 250 && server < 0; ++n) {
-    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (std::filesystem::exists(sock)) continue;
-    display = ":" + std::to_string(n);
-    server = fork();
-    if (server == 0) {
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 500 && !std::filesystem::exists(sock); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_GT(server, 0);
+  ASSERT_TRUE(xvfb_test::start_xvfb("800x600x24", &server, &display));
   // The server and the display settings end with the case, however it ends.
   struct ServerGuard {
     pid_t pid;

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "xvfb_start.h"
+
 namespace xvfb_test {
 
 bool on_path(const char* tool) {
@@ -68,26 +70,7 @@ inline void ask_to_close(Display* d, Window win) {
 
 class Xvfb {
  public:
-  bool start() {
-    for (int n = 90 + getpid() % 50; n < 200; ++n) {
-      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(sock)) continue;
-      display_ = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 500; ++i) {
-        if (std::filesystem::exists(sock)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      stop();
-      return false;
-    }
-    return false;
-  }
+  bool start() { return start_xvfb("800x800x24", &pid_, &display_); }
   void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);

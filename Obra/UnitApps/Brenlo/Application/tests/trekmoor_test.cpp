@@ -27,6 +27,7 @@
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
+#include "xvfb_start.h"
 
 namespace {
 
@@ -247,23 +248,10 @@ bool OnPath(const char* tool) {
 TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize) {
   if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "xvfb or xdotool is not installed";
   WriteDevice();
-  // A private X server on a free display.
+  // A private X server on a display of its own choosing.
   std::string display;
   pid_t server = -1;
-  for (int n = 150 + ::getpid() % 40; n < 250 && server < 0; ++n) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (fs::exists(socket)) continue;
-    display = ":" + std::to_string(n);
-    server = ::fork();
-    if (server == 0) {
-      ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 500 && !fs::exists(socket); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_GT(server, 0);
+  ASSERT_TRUE(xvfb_test::start_xvfb("800x800x24", &server, &display));
   // The window's size is read while the program runs its start.
   std::string geometry;
   std::thread watcher([&] {
