@@ -64,6 +64,7 @@ class MvListSource : public TransListSource, public IMediaQueryListener {
   // m_titleAt (start -1: not read yet).
   bool KeptTitle(int32_t index, WCHAR* buffer, int32_t length);
   void DropTitles();
+  void KeepTitle(int32_t index, const WCHAR* value, size_t chars);
   std::vector<std::pair<int32_t, int32_t>> m_titleAt;
   std::u16string m_titleText;
   uint32_t m_titleChanges = 0;
