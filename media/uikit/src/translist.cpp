@@ -588,28 +588,35 @@ bool TransList::WidthsUsable() {
 
 namespace {
 constexpr size_t kLineChars = 259;  // what a row shows of its text
-bool Surrogate(WCHAR c) { return c >= 0xD800 && c < 0xE000; }
+// Never given an advance: rows with them are always measured.
+bool Unsummed(WCHAR c) { return (c >= 0xD800 && c < 0xE000) || c == u'\r' || c == u'\n'; }
 }  // namespace
 
-int32_t TransList::TextWidth(const WCHAR* text, size_t n) {
-  n = std::min(n, kLineChars);
+int32_t TransList::RowWidth(const WCHAR* text, size_t* length, bool* summed) {
+  *summed = false;
+  size_t i = 0;
   if (m_advancesAdd) {
     if (m_advances.empty()) m_advances.resize(256);
     const int16_t* latin = m_advances[0].get();
     int32_t width = 0;
-    size_t i = 0;
-    for (; i < n; ++i) {
+    for (; i < kLineChars && text[i]; ++i) {
       const WCHAR c = text[i];
       const int16_t* block = c < 256 ? latin : m_advances[c >> 8].get();
       const int16_t advance = block ? block[c & 0xFF] : kUnknownAdvance;
       if (advance == kUnknownAdvance) break;
       width += advance;
     }
-    if (i == n) return width;
+    if (i == kLineChars || !text[i]) {
+      *length = i;
+      *summed = true;
+      return width;
+    }
   }
+  size_t n = i;
+  while (n < kLineChars && text[n]) ++n;
+  *length = n;
   // A character not met yet: the DC measures the row, and its running
-  // widths give the advance of each character (surrogates stay unknown, so
-  // their rows are always measured).
+  // widths give the advance of each character.
   int running[kLineChars];
   SIZE all{};
   if (!GetTextExtentExPointW(m_dc, text, int(n), 0, nullptr, m_advancesAdd ? running : nullptr,
@@ -617,11 +624,11 @@ int32_t TransList::TextWidth(const WCHAR* text, size_t n) {
     return INT32_MAX;  // left to the "..." cut, which measures again
   if (!m_advancesAdd) return int32_t(all.cx);
   int32_t before = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const WCHAR c = text[i];
-    const int32_t advance = running[i] - before;
-    before = running[i];
-    if (Surrogate(c)) continue;
+  for (size_t k = 0; k < n; ++k) {
+    const WCHAR c = text[k];
+    const int32_t advance = running[k] - before;
+    before = running[k];
+    if (Unsummed(c)) continue;
     std::unique_ptr<int16_t[]>& block = m_advances[c >> 8];
     if (!block) {
       block = std::make_unique<int16_t[]>(256);
@@ -645,28 +652,35 @@ void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour
 
 void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour, bool ownFont) {
   size_t n = 0;
-  while (n < kLineChars && text[n]) ++n;
+  bool summed = false;
+  int32_t width = -1;
+  if (ownFont)
+    width = RowWidth(text, &n, &summed);
+  else
+    while (n < kLineChars && text[n]) ++n;
   RECT r{item.left + 5, item.top, item.right - 5, item.bottom};
   const int32_t room = r.right - r.left;
   // A row that fits is drawn from its own text; one cut with "..." from a
   // copy.
   const WCHAR* shown = text;
   WCHAR line[kLineChars + 5];  // room for the text and "..."
-  const int32_t width = ownFont ? TextWidth(text, n) : -1;
   if (width < 0 || width > room) {
     std::copy_n(text, n, line);
     line[n] = 0;
     UiEllipsizeText(line, room, m_dc);
     shown = line;
     n = std::char_traits<WCHAR>::length(line);
+    summed = false;
   }
   // The list's own font's cell and the row's width are known for a whole
   // row in it; other rows ask the DC.
   const bool known = shown == text && m_fontHeight >= 0;
   SetTextColor(m_dc, colour);
   if (item.top >= m_top && item.bottom <= m_bottom) {
+    // A row summed from its characters holds no line ends.
     if (known && !(m_alignment & (DT_CENTER | DT_RIGHT)) &&
-        std::none_of(text, text + n, [](WCHAR c) { return c == u'\r' || c == u'\n'; })) {
+        (summed ||
+         std::none_of(text, text + n, [](WCHAR c) { return c == u'\r' || c == u'\n'; }))) {
       // Laid out as DrawTextW lays out one line, drawn without its line
       // handling.
       int32_t y = r.top;

@@ -243,8 +243,10 @@ class TransList : public TransControl {
   // any row's text. Checked once a paint (m_widthsUsable); only the list's
   // own rows use it, a subclass drawing with another font does not.
   bool WidthsUsable();
-  // The width of text[0..n) in the list's own font.
-  int32_t TextWidth(const WCHAR* text, size_t n);
+  // The width in the list's own font of what a row shows of a text (its
+  // first characters, their count in *length); *summed when it was summed
+  // from known advances.
+  int32_t RowWidth(const WCHAR* text, size_t* length, bool* summed);
   static constexpr int16_t kUnknownAdvance = INT16_MIN;
   // Blocks of 256 characters by their high byte, made as characters come.
   std::vector<std::unique_ptr<int16_t[]>> m_advances;
