@@ -3,10 +3,14 @@
 // and the check list host window.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ce/clock.h"
+#include "ce/gdijournal.h"
 #include "ce/winmsg.h"
 #include "media/uichecklist.h"
 #include "support/kitfixture.h"
@@ -530,6 +534,53 @@ TEST_F(Lists, AScrolledListShowsWhatAFreshListShowsAtItsOffset) {
     const std::vector<uint16_t> want = fresh(offset);
     EXPECT_TRUE(shown(kept, offset) == want) << "offset " << offset;
   }
+}
+
+// The text journal the journeys read keeps a list's rows as the DC's own
+// calls put them there: each whole line's box and the row it is clipped to,
+// whole rows and rows cut with "..." alike.
+TEST_F(Lists, RowsShowInTheTextJournalAsDrawTextPutsThem) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kit_list_journal_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  ce::set_text_journal_folder(folder.string());
+  ce::text_journal_bind(dc_, owner_);
+  TextRows texts;
+  texts.rows = {u"Song title number 12",
+                u"A title far too long to be shown whole on a row of this list",
+                u"Caf\u00e9 au lait", u"Song title number 21"};
+  std::string listed;
+  {
+    TransList l(nullptr, 0, 0, 230, 60, &texts, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, px(), dc_, 240, 320);
+    ASSERT_EQ(l.Create(), 1);
+    l.CreateFont(10, 0, kUiFontFace, 1, 0, DT_VCENTER);
+    l.Paint();
+    l.Paint();  // the rows' characters known by now
+    listed = ce::text_journal_text();
+  }
+  ce::text_journal_forget(owner_);
+  HFONT font = UiCreateFont(dc_, kUiFontFace, 1, 10, 0);
+  HGDIOBJ old = SelectObject(dc_, font);
+  const int mode = SetBkMode(dc_, TRANSPARENT);
+  for (int32_t i = 0; i < 4; ++i) {
+    WCHAR line[80] = {};
+    std::copy(texts.rows[size_t(i)].begin(), texts.rows[size_t(i)].end(), line);
+    RECT r{5, i * 15, 225, i * 15 + 15};
+    UiEllipsizeText(line, r.right - r.left, dc_);
+    DrawTextW(dc_, line, -1, &r, DT_VCENTER | DT_NOPREFIX | DT_SINGLELINE);
+  }
+  SetBkMode(dc_, mode);
+  SelectObject(dc_, old);
+  DeleteObject(font);
+  const std::string drawn = ce::text_journal_text();
+  EXPECT_EQ(listed, drawn);
+  EXPECT_NE(listed.find("Song title number 21"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("..."), std::string::npos) << listed;
+  ce::text_journal_bind(dc_, nullptr);
+  ce::set_text_journal_folder("");
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 class HostList : public Lists {};
