@@ -1,6 +1,7 @@
 #include "musicview/mvlists.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "musicview/mvtexts.h"
@@ -46,11 +47,35 @@ bool MvListSource::KeptTitle(int32_t index, WCHAR* buffer, int32_t length) {
   if (m_list->Changes() != m_titleChanges) DropTitles();
   if (index < 0 || size_t(index) >= m_titleAt.size() || m_titleAt[size_t(index)].first < 0)
     return false;
-  const auto [at, chars] = m_titleAt[size_t(index)];
-  const int32_t n = std::min(chars, length - 1);
-  std::copy_n(m_titleText.data() + at, n, buffer);
+  const auto [at, kept] = m_titleAt[size_t(index)];
+  const int32_t n = std::min(kept < 0 ? -kept : kept, length - 1);
+  const char* from = m_titleText.data() + at;
+  if (kept < 0)
+    std::memcpy(buffer, from, size_t(n) * sizeof(WCHAR));
+  else
+    for (int32_t i = 0; i < n; ++i) buffer[i] = WCHAR(uint8_t(from[i]));
   buffer[n] = 0;
   return true;
+}
+
+void MvListSource::KeepTitle(int32_t index, const WCHAR* value, size_t chars) {
+  if (m_titleAt.empty()) {
+    // Room for the whole list at once, its titles guessed as long as this
+    // one (up to 256 KiB): a first scroll reads them all.
+    const size_t rows = size_t(std::max(m_list->GetCount(), index + 1));
+    m_titleAt.reserve(rows);
+    m_titleText.reserve(std::min<size_t>(rows * (chars + 4), size_t(1) << 18));
+  }
+  if (m_titleAt.size() <= size_t(index)) m_titleAt.resize(size_t(index) + 1, {-1, 0});
+  const bool narrow = std::all_of(value, value + chars, [](WCHAR c) { return c < 0x100; });
+  const size_t at = m_titleText.size();
+  if (narrow) {
+    m_titleText.resize(at + chars);
+    for (size_t i = 0; i < chars; ++i) m_titleText[at + i] = char(uint8_t(value[i]));
+  } else {
+    m_titleText.append(reinterpret_cast<const char*>(value), chars * sizeof(WCHAR));
+  }
+  m_titleAt[size_t(index)] = {int32_t(at), narrow ? int32_t(chars) : -int32_t(chars)};
 }
 
 int32_t MvListSource::GetText(int32_t index, WCHAR* buffer, int32_t length) {
@@ -66,23 +91,12 @@ int32_t MvListSource::GetText(int32_t index, WCHAR* buffer, int32_t length) {
     // A failed read shows an empty row and is asked again next time.
     if (!m_list->GetItemValue(id, 1, kMvPropTitle, value, &size)) return 1;
     value[260] = 0;
+    const size_t chars = std::char_traits<WCHAR>::length(value);
     // The reads themselves change nothing; a count that moved during them
     // leaves this title unkept.
-    if (m_list->Changes() == m_titleChanges) {
-      const size_t chars = std::char_traits<WCHAR>::length(value);
-      if (m_titleAt.empty()) {
-        // Room for the whole list at once, its titles guessed as long as
-        // this one (up to 256 KiB): a first scroll reads them all.
-        const size_t rows = size_t(std::max(m_list->GetCount(), index + 1));
-        m_titleAt.reserve(rows);
-        m_titleText.reserve(std::min<size_t>(rows * (chars + 4), size_t(1) << 17));
-      }
-      if (m_titleAt.size() <= size_t(index)) m_titleAt.resize(size_t(index) + 1, {-1, 0});
-      m_titleAt[size_t(index)] = {int32_t(m_titleText.size()), int32_t(chars)};
-      m_titleText.append(value, chars);
-    }
-    int32_t n = 0;
-    while (n < length - 1 && value[n]) buffer[n] = value[n], ++n;
+    if (m_list->Changes() == m_titleChanges) KeepTitle(index, value, chars);
+    const size_t n = std::min(chars, size_t(length - 1));
+    std::memcpy(buffer, value, n * sizeof(WCHAR));
     buffer[n] = 0;
     return 1;
   }

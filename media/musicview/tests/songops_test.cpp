@@ -85,12 +85,16 @@ TEST_F(SongOps, RowsShowTheirOwnTitlesAfterMovesAndChanges) {
 
 // Titles kept by row in the order they were first read: rows asked in any
 // order, far apart and past the end, show their own titles, and a move
-// after they were kept shows the moved rows' titles.
+// after they were kept shows the moved rows' titles. Titles of characters
+// up to U+00FF and of others after them are kept each their own way.
 TEST_F(SongOps, RowsReadInAnyOrderShowTheirOwnTitles) {
   std::vector<std::u16string> titles{u"Alpha", u"Bravo", u"Charlie", u"Delta"};
+  const std::u16string tails[] = {u"", u" caf\u00e9 \u00ff", u" \u03a9\u03bc\u03ad\u03b3\u03b1",
+                                  u" \u6771\u4eac", u" \u0100"};
   for (int32_t i = 0; i < 30; ++i) {
-    const std::u16string t = u"Song " + ce::from_utf8(std::to_string(100 + i));
-    AddSong(ce::to_utf8(t) + ".wav", {u"", t, u"A", u"B", u"C", u"2020", 0}, musictest::Wav(300));
+    const std::u16string t = u"Song " + ce::from_utf8(std::to_string(100 + i)) + tails[i % 5];
+    AddSong("Song " + std::to_string(100 + i) + ".wav", {u"", t, u"A", u"B", u"C", u"2020", 0},
+            musictest::Wav(300));
     titles.push_back(t);
   }
   ASSERT_TRUE(list_->Open());

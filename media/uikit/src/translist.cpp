@@ -576,69 +576,147 @@ bool TransList::WidthsUsable() {
   // A font made anew may come back with a freed one's handle: the handle
   // and its description both have to match.
   if (m_font != m_widthsHandle || std::memcmp(&font, &m_widthsFont, sizeof font) != 0) {
-    m_widths.clear();
+    m_advances.clear();
+    m_advancesAdd = true;
     m_widthsHandle = m_font;
     m_widthsFont = font;
+    TEXTMETRICW tm{};
+    m_fontHeight = font.lfEscapement == 0 && GetTextMetricsW(m_dc, &tm) ? tm.tmHeight : -1;
   }
   return true;
 }
 
-void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour) {
-  DrawTextCut(text, item, colour, -1);
+namespace {
+constexpr size_t kLineChars = 259;  // what a row shows of its text
+// Never given an advance: rows with them are always measured.
+bool Unsummed(WCHAR c) { return (c >= 0xD800 && c < 0xE000) || c == u'\r' || c == u'\n'; }
+}  // namespace
+
+int32_t TransList::RowWidth(const WCHAR* text, size_t* length, bool* summed) {
+  *summed = false;
+  size_t i = 0;
+  if (m_advancesAdd) {
+    if (m_advances.empty()) m_advances.resize(256);
+    const int16_t* latin = m_advances[0].get();
+    int32_t width = 0;
+    for (; i < kLineChars && text[i]; ++i) {
+      const WCHAR c = text[i];
+      const int16_t* block = c < 256 ? latin : m_advances[c >> 8].get();
+      const int16_t advance = block ? block[c & 0xFF] : kUnknownAdvance;
+      if (advance == kUnknownAdvance) break;
+      width += advance;
+    }
+    if (i == kLineChars || !text[i]) {
+      *length = i;
+      *summed = true;
+      return width;
+    }
+  }
+  size_t n = i;
+  while (n < kLineChars && text[n]) ++n;
+  *length = n;
+  // A character not met yet: the DC measures the row, and its running
+  // widths give the advance of each character.
+  int running[kLineChars];
+  SIZE all{};
+  if (!GetTextExtentExPointW(m_dc, text, int(n), 0, nullptr, m_advancesAdd ? running : nullptr,
+                             &all))
+    return INT32_MAX;  // left to the "..." cut, which measures again
+  if (!m_advancesAdd) return int32_t(all.cx);
+  int32_t before = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const WCHAR c = text[k];
+    const int32_t advance = running[k] - before;
+    before = running[k];
+    if (Unsummed(c)) continue;
+    std::unique_ptr<int16_t[]>& block = m_advances[c >> 8];
+    if (!block) {
+      block = std::make_unique<int16_t[]>(256);
+      std::fill_n(block.get(), 256, kUnknownAdvance);
+    }
+    int16_t& kept = block[c & 0xFF];
+    if (advance < 0 || advance > INT16_MAX || (kept != kUnknownAdvance && kept != advance)) {
+      m_advancesAdd = false;  // the DC's widths do not add up
+      m_advances.clear();
+      break;
+    }
+    kept = int16_t(advance);
+  }
+  if (n && before != all.cx) m_advancesAdd = false, m_advances.clear();
+  return int32_t(all.cx);
 }
 
-void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour, int32_t row) {
-  WCHAR line[264];  // room for the text and "..."
+void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour) {
+  DrawTextCut(text, item, colour, false);
+}
+
+void TransList::DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour, bool ownFont) {
   size_t n = 0;
-  while (n < 259 && text[n]) line[n] = text[n], ++n;
-  line[n] = 0;
+  bool summed = false;
+  int32_t width = -1;
+  if (ownFont)
+    width = RowWidth(text, &n, &summed);
+  else
+    while (n < kLineChars && text[n]) ++n;
   RECT r{item.left + 5, item.top, item.right - 5, item.bottom};
-  bool fits = false;
-  if (row >= 0 && n <= kRowChars) {
-    const size_t slot = size_t(row) % kRowWidths;
-    // Room for every row at once (up to kRowWidths): grown as rows come,
-    // the table was copied over and over during a first scroll.
-    if (m_widths.empty()) m_widths.reserve(std::min(size_t(std::max(GetCount(), 1)), kRowWidths));
-    if (m_widths.size() <= slot) m_widths.resize(slot + 1);
-    RowWidth& kept = m_widths[slot];
-    if (kept.row != row || kept.length != n || !std::equal(line, line + n, kept.text)) {
-      // The measure UiEllipsizeText starts with.
-      SIZE all{};
-      GetTextExtentExPointW(m_dc, line, int(n), 0, nullptr, nullptr, &all);
-      kept.row = row;
-      kept.width = int32_t(all.cx);
-      kept.length = uint32_t(n);
-      std::copy_n(line, n, kept.text);
-    }
-    fits = kept.width <= r.right - r.left;
+  const int32_t room = r.right - r.left;
+  // A row that fits is drawn from its own text; one cut with "..." from a
+  // copy.
+  const WCHAR* shown = text;
+  WCHAR line[kLineChars + 5];  // room for the text and "..."
+  if (width < 0 || width > room) {
+    std::copy_n(text, n, line);
+    line[n] = 0;
+    UiEllipsizeText(line, room, m_dc);
+    shown = line;
+    n = std::char_traits<WCHAR>::length(line);
+    summed = false;
   }
-  if (!fits) UiEllipsizeText(line, r.right - r.left, m_dc);
-  const UINT format = m_alignment | DT_NOPREFIX | DT_SINGLELINE;
+  // The list's own font's cell and the row's width are known for a whole
+  // row in it; other rows ask the DC.
+  const bool known = shown == text && m_fontHeight >= 0;
   SetTextColor(m_dc, colour);
   if (item.top >= m_top && item.bottom <= m_bottom) {
-    DrawTextW(m_dc, line, -1, &r, format);
-  } else {
-    // Cut by the control's edge: laid out in the whole item, drawn only
-    // inside the control's rows, so nothing falls outside it.
+    // A row summed from its characters holds no line ends.
+    if (known && !(m_alignment & (DT_CENTER | DT_RIGHT)) &&
+        (summed ||
+         std::none_of(text, text + n, [](WCHAR c) { return c == u'\r' || c == u'\n'; }))) {
+      // Laid out as DrawTextW lays out one line, drawn without its line
+      // handling.
+      int32_t y = r.top;
+      if (m_alignment & DT_VCENTER)
+        y = r.top + (r.bottom - r.top - m_fontHeight) / 2;
+      else if (m_alignment & DT_BOTTOM)
+        y = r.bottom - m_fontHeight;
+      ExtTextOutW(m_dc, r.left, y, ETO_CLIPPED, &r, text, UINT(n), nullptr);
+    } else {
+      DrawTextW(m_dc, shown, int(n), &r, m_alignment | DT_NOPREFIX | DT_SINGLELINE);
+    }
+    return;
+  }
+  // Cut by the control's edge: laid out in the whole item, drawn only
+  // inside the control's rows, so nothing falls outside it.
+  int32_t height = m_fontHeight, extent = width;
+  if (!known) {
     TEXTMETRICW tm{};
     GetTextMetricsW(m_dc, &tm);
-    SIZE extent{};
-    const int32_t n = int32_t(std::char_traits<char16_t>::length(line));
-    GetTextExtentPoint32W(m_dc, line, n, &extent);
-    int32_t x = r.left;
-    if (m_alignment & DT_CENTER)
-      x = r.left + (r.right - r.left - extent.cx) / 2;
-    else if (m_alignment & DT_RIGHT)
-      x = r.right - extent.cx;
-    int32_t y = r.top;
-    if (m_alignment & DT_VCENTER)
-      y = r.top + (r.bottom - r.top - tm.tmHeight) / 2;
-    else if (m_alignment & DT_BOTTOM)
-      y = r.bottom - tm.tmHeight;
-    const RECT clip{r.left, std::max<LONG>(r.top, m_top), r.right,
-                    std::min<LONG>(r.bottom, m_bottom)};
-    if (clip.bottom > clip.top) ExtTextOutW(m_dc, x, y, ETO_CLIPPED, &clip, line, UINT(n), nullptr);
+    SIZE size{};
+    GetTextExtentPoint32W(m_dc, shown, int(n), &size);
+    height = tm.tmHeight, extent = size.cx;
   }
+  int32_t x = r.left;
+  if (m_alignment & DT_CENTER)
+    x = r.left + (r.right - r.left - extent) / 2;
+  else if (m_alignment & DT_RIGHT)
+    x = r.right - extent;
+  int32_t y = r.top;
+  if (m_alignment & DT_VCENTER)
+    y = r.top + (r.bottom - r.top - height) / 2;
+  else if (m_alignment & DT_BOTTOM)
+    y = r.bottom - height;
+  const RECT clip{r.left, std::max<LONG>(r.top, m_top), r.right,
+                  std::min<LONG>(r.bottom, m_bottom)};
+  if (clip.bottom > clip.top) ExtTextOutW(m_dc, x, y, ETO_CLIPPED, &clip, shown, UINT(n), nullptr);
 }
 
 void TransList::DrawItemText(int32_t index, const RECT& item) {
@@ -653,8 +731,7 @@ void TransList::DrawItemText(int32_t index, const RECT& item) {
     text = buffer;
   }
   if (!text || !text[0]) return;
-  DrawTextCut(text, item, m_source->IsEnabled(index) ? m_textColour : 0xC8C8C8,
-              m_widthsUsable ? index : -1);
+  DrawTextCut(text, item, m_source->IsEnabled(index) ? m_textColour : 0xC8C8C8, m_widthsUsable);
 }
 
 void TransList::DrawItemIcon(const RECT& item) {

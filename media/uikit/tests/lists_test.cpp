@@ -3,10 +3,14 @@
 // and the check list host window.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ce/clock.h"
+#include "ce/gdijournal.h"
 #include "ce/winmsg.h"
 #include "media/uichecklist.h"
 #include "support/kitfixture.h"
@@ -393,6 +397,190 @@ TEST_F(Lists, RowsFitAsAFreshListFitsThemAfterFontAndTextChanges) {
     const std::vector<uint16_t> want = fresh(points);
     EXPECT_TRUE(paint(kept) == want) << points << " points, row " << step.row;
   }
+}
+
+// Rows of any texts, given as they are.
+class TextRows : public TransListSource {
+ public:
+  int32_t GetCount() override { return int32_t(rows.size()); }
+  int32_t GetText(int32_t i, WCHAR* buffer, int32_t length) override {
+    const std::u16string& t = rows[size_t(i)];
+    const size_t n = std::min(t.size(), size_t(length - 1));
+    std::copy_n(t.data(), n, buffer);
+    buffer[n] = 0;
+    return 1;
+  }
+  int32_t IsEnabled(int32_t) override { return 1; }
+  std::vector<std::u16string> rows;
+};
+
+// What a row of a plain list shows, drawn with the DC's own calls: the
+// white ground, then the whole text where the DC measures it to fit, else
+// the text cut with "...". A list learns its characters' widths from the
+// rows it measures and lays rows out itself; whatever it learnt, and in
+// whatever order the rows came, its rows are these pixels.
+TEST_F(Lists, RowsShowWhatTheDcsOwnCallsDrawForThem) {
+  const int32_t points = 12;
+  HFONT font = UiCreateFont(dc_, kUiFontFace, 1, points, 0);
+  HGDIOBJ old = SelectObject(dc_, font);
+  auto width = [&](const std::u16string& t) {
+    SIZE s{};
+    GetTextExtentExPointW(dc_, t.data(), int(t.size()), 0, nullptr, nullptr, &s);
+    return int32_t(s.cx);
+  };
+  const std::u16string edge = u"Exactly as wide as its row";
+  // The text's room is 5 in from each side: the edge row fits to the pixel,
+  // then is a pixel too wide.
+  const int32_t exact = width(edge) + 10;
+  SelectObject(dc_, old);
+  DeleteObject(font);
+  TextRows texts;
+  texts.rows = {u"Song title number 12",
+                edge,
+                u"Exactly as wide as its row!",  // one character over
+                u"Ba ab ba",                     // characters learnt from other rows
+                u"Caf\u00e9 \u00e0 la cr\u00e8me",
+                u"\u0391\u03b8\u03ae\u03bd\u03b1 \u041c\u043e\u0441\u043a\u0432\u0430",
+                u"Sun \U0001F31E day",  // a surrogate pair
+                u"Fish & chips",
+                u"Two\nlines",
+                u"",
+                u"A title far too long to be shown whole on a row of this list",
+                u"\u4e1c\u4eac"};
+  for (const int32_t listWidth : {exact, exact - 1}) {
+    auto reference = [&](int32_t offset) {
+      RECT all{0, 0, 240, 320};
+      UiFillRect(dc_, &all, RGB(255, 0, 255));
+      HFONT f = UiCreateFont(dc_, kUiFontFace, 1, points, 0);
+      HGDIOBJ o = SelectObject(dc_, f);
+      const int mode = SetBkMode(dc_, TRANSPARENT);
+      SetTextColor(dc_, 0);
+      const int32_t h = 15, height = 60;
+      for (int32_t i = offset / h; i < int32_t(texts.rows.size()) && i * h - offset < height; ++i) {
+        RECT row{0, i * h - offset, listWidth, i * h - offset + h};
+        RECT fill{row.left, std::max<LONG>(row.top, 0), row.right,
+                  std::min<LONG>(row.bottom, height)};
+        UiFill565(px(), 240, 320, &fill, RGB(255, 255, 255));
+        if (texts.rows[size_t(i)].empty()) continue;
+        WCHAR line[300] = {};
+        std::copy(texts.rows[size_t(i)].begin(), texts.rows[size_t(i)].end(), line);
+        RECT r{row.left + 5, row.top, row.right - 5, row.bottom};
+        UiEllipsizeText(line, r.right - r.left, dc_);
+        if (row.top >= 0 && row.bottom <= height)
+          DrawTextW(dc_, line, -1, &r, DT_VCENTER | DT_NOPREFIX | DT_SINGLELINE);
+        else
+          EXPECT_TRUE(false) << "rows are whole at these offsets";
+      }
+      SetBkMode(dc_, mode);
+      SelectObject(dc_, o);
+      DeleteObject(f);
+      return std::vector<uint16_t>(px(), px() + 240 * 150);
+    };
+    TransList l(nullptr, 0, 0, listWidth, 60, &texts, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, px(), dc_, 240, 320);
+    ASSERT_EQ(l.Create(), 1);
+    l.CreateFont(points, 0, kUiFontFace, 1, 0, DT_VCENTER);
+    // Down and back up: the second time every row's characters are known.
+    ASSERT_EQ(l.GetMaxOffset(), 120);
+    for (int32_t offset : {0, 45, 90, 120, 0, 45, 120}) {
+      const std::vector<uint16_t> want = reference(offset);
+      RECT all{0, 0, 240, 320};
+      UiFillRect(dc_, &all, RGB(255, 0, 255));
+      l.OnScrollPos(offset);
+      const std::vector<uint16_t> got(px(), px() + 240 * 150);
+      int32_t wrong = 0, firstWrong = -1;
+      for (size_t k = 0; k < got.size(); ++k)
+        if (got[k] != want[k] && wrong++ == 0) firstWrong = int32_t(k);
+      EXPECT_EQ(wrong, 0) << "width " << listWidth << ", offset " << offset << ", first at row "
+                          << (firstWrong < 0 ? -1 : firstWrong / 240 / 15);
+    }
+  }
+}
+
+// A scroll step paints the rows at their new places; what it leaves is what
+// a list made afresh paints at the same offset, also with rows cut by both
+// edges and after rows changed their texts.
+TEST_F(Lists, AScrolledListShowsWhatAFreshListShowsAtItsOffset) {
+  TextRows texts;
+  for (int32_t i = 0; i < 60; ++i)
+    texts.rows.push_back(
+        i % 7 == 3 ? std::u16string(u"A row whose text is far too long for the list")
+                   : u"Row " + std::u16string(size_t(i % 5 + 1), u"abc\u00e9\u03b1"[i % 5]) + u" " +
+                         std::u16string(1, char16_t(u'0' + i % 10)));
+  auto shown = [&](TransList& l, int32_t offset) {
+    RECT all{0, 0, 240, 320};
+    UiFillRect(dc_, &all, RGB(255, 0, 255));
+    l.OnScrollPos(offset);
+    return std::vector<uint16_t>(px(), px() + 240 * 200);
+  };
+  auto fresh = [&](int32_t offset) {
+    TransList f(nullptr, 0, 20, 200, 160, &texts, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, px(), dc_, 240, 320);
+    EXPECT_EQ(f.Create(), 1);
+    f.CreateFont(15, 0, kUiFontFace, 1, 0, DT_VCENTER);
+    return shown(f, offset);
+  };
+  TransList kept(nullptr, 0, 20, 200, 160, &texts, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, px(), dc_, 240, 320);
+  ASSERT_EQ(kept.Create(), 1);
+  kept.CreateFont(15, 0, kUiFontFace, 1, 0, DT_VCENTER);
+  const int32_t end = kept.GetMaxOffset();
+  for (int32_t offset : {0, 150, 157, 300, 7, end, end - 8, 0}) {
+    if (offset == 7) {
+      texts.rows[0] = u"First row, now much longer than the list is wide";
+      texts.rows[1] = u"\u00c5ngstr\u00f6m";
+      texts.NotifyItem(0);
+    }
+    const std::vector<uint16_t> want = fresh(offset);
+    EXPECT_TRUE(shown(kept, offset) == want) << "offset " << offset;
+  }
+}
+
+// The text journal the journeys read keeps a list's rows as the DC's own
+// calls put them there: each whole line's box and the row it is clipped to,
+// whole rows and rows cut with "..." alike.
+TEST_F(Lists, RowsShowInTheTextJournalAsDrawTextPutsThem) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kit_list_journal_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  ce::set_text_journal_folder(folder.string());
+  ce::text_journal_bind(dc_, owner_);
+  TextRows texts;
+  texts.rows = {u"Song title number 12",
+                u"A title far too long to be shown whole on a row of this list",
+                u"Caf\u00e9 au lait", u"Song title number 21"};
+  std::string listed;
+  {
+    TransList l(nullptr, 0, 0, 230, 60, &texts, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, px(), dc_, 240, 320);
+    ASSERT_EQ(l.Create(), 1);
+    l.CreateFont(10, 0, kUiFontFace, 1, 0, DT_VCENTER);
+    l.Paint();
+    l.Paint();  // the rows' characters known by now
+    listed = ce::text_journal_text();
+  }
+  ce::text_journal_forget(owner_);
+  HFONT font = UiCreateFont(dc_, kUiFontFace, 1, 10, 0);
+  HGDIOBJ old = SelectObject(dc_, font);
+  const int mode = SetBkMode(dc_, TRANSPARENT);
+  for (int32_t i = 0; i < 4; ++i) {
+    WCHAR line[80] = {};
+    std::copy(texts.rows[size_t(i)].begin(), texts.rows[size_t(i)].end(), line);
+    RECT r{5, i * 15, 225, i * 15 + 15};
+    UiEllipsizeText(line, r.right - r.left, dc_);
+    DrawTextW(dc_, line, -1, &r, DT_VCENTER | DT_NOPREFIX | DT_SINGLELINE);
+  }
+  SetBkMode(dc_, mode);
+  SelectObject(dc_, old);
+  DeleteObject(font);
+  const std::string drawn = ce::text_journal_text();
+  EXPECT_EQ(listed, drawn);
+  EXPECT_NE(listed.find("Song title number 21"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("..."), std::string::npos) << listed;
+  ce::text_journal_bind(dc_, nullptr);
+  ce::set_text_journal_folder("");
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 class HostList : public Lists {};

@@ -60,11 +60,15 @@ class MvListSource : public TransListSource, public IMediaQueryListener {
   // Song titles by row, read once while the list stays as it is (its
   // change count unmoved, no notice): a scroll step asks for every visible
   // row, and each read asks the library for the row's record and then its
-  // title. Kept end to end in one text, each row's start and length in
-  // m_titleAt (start -1: not read yet).
+  // title. Kept end to end in one byte string, a title whose characters
+  // all lie below U+0100 (most do) a byte a character, any other two: the
+  // memory a first scroll fills is fresh, and each page of it costs a
+  // fault. Each row's start and length in m_titleAt (start -1: not read
+  // yet; length below 0: two bytes a character).
   bool KeptTitle(int32_t index, WCHAR* buffer, int32_t length);
   void DropTitles();
+  void KeepTitle(int32_t index, const WCHAR* value, size_t chars);
   std::vector<std::pair<int32_t, int32_t>> m_titleAt;
-  std::u16string m_titleText;
+  std::string m_titleText;
   uint32_t m_titleChanges = 0;
 };

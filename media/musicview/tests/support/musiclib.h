@@ -178,9 +178,18 @@ class MusicLibrary {
     if (!res || pos < 0 || size_t(pos) >= res->rows.size()) return 2;
     const int32_t id = res->rows[size_t(pos)];
     rec[0] = uint32_t(id);
-    // Read in place, as the library copies from its own row.
-    const std::u16string& text =
-        res->query[3] == 1 ? lib->records_[id].song.path : lib->groupNames_[id];
+    // Read in place, as the library copies from its own row. A row whose
+    // record went after the result ran reads empty and brings no record
+    // back.
+    static const std::u16string kNone;
+    const std::u16string* found = &kNone;
+    if (res->query[3] == 1) {
+      if (auto it = lib->records_.find(id); it != lib->records_.end())
+        found = &it->second.song.path;
+    } else if (auto it = lib->groupNames_.find(id); it != lib->groupNames_.end()) {
+      found = &it->second;
+    }
+    const std::u16string& text = *found;
     auto* t = reinterpret_cast<char16_t*>(reinterpret_cast<uint8_t*>(rec) + 4);
     const size_t n = std::min<size_t>(text.size(), 63);
     std::memcpy(t, text.data(), n * 2);

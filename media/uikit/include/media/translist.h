@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,26 +234,26 @@ class TransList : public TransControl {
   int32_t m_cacheFirst = 0;
 
  private:
-  // row -1: measured afresh.
-  void DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour, int32_t row);
-  // The width of each row's text in the list's own font, with the text it
-  // was measured for, kept while that font stays as it was: a scroll step
-  // draws every visible row, and measuring a row to see whether it needs
-  // "..." costs as much as a part of drawing it. Checked once a paint
-  // (m_widthsUsable); only the list's own rows use it, a subclass drawing
-  // with another font does not.
+  // ownFont false: the DC holds another font than the list's, measured afresh.
+  void DrawTextCut(const WCHAR* text, const RECT& item, COLORREF colour, bool ownFont);
+  // The advance of each character in the list's own font, learnt from the
+  // measures the list makes anyway and kept while that font stays as it
+  // was: a row's width for "..." is then the sum of its characters'
+  // advances, as the DC measures it, with no call per row and no copy of
+  // any row's text. Checked once a paint (m_widthsUsable); only the list's
+  // own rows use it, a subclass drawing with another font does not.
   bool WidthsUsable();
-  // Texts up to kRowChars characters are kept in place (no allocation per
-  // row); a longer one is measured at each paint.
-  static constexpr size_t kRowChars = 47;
-  struct RowWidth {
-    int32_t row = -1;
-    int32_t width = 0;
-    uint32_t length = 0;
-    WCHAR text[kRowChars];
-  };
-  static constexpr size_t kRowWidths = 1024;  // slots, by row modulo
-  std::vector<RowWidth> m_widths;
+  // The width in the list's own font of what a row shows of a text (its
+  // first characters, their count in *length); *summed when it was summed
+  // from known advances.
+  int32_t RowWidth(const WCHAR* text, size_t* length, bool* summed);
+  static constexpr int16_t kUnknownAdvance = INT16_MIN;
+  // Blocks of 256 characters by their high byte, made as characters come.
+  std::vector<std::unique_ptr<int16_t[]>> m_advances;
+  // Off once a DC's whole-text measure is not the sum of its characters'
+  // (a font that kerns): every row is then measured.
+  bool m_advancesAdd = true;
+  int32_t m_fontHeight = -1;  // the cell's height; -1 turned, or unknown
   LOGFONTW m_widthsFont{};
   HFONT m_widthsHandle = nullptr;
   bool m_widthsUsable = false;
