@@ -85,6 +85,10 @@ struct BlitFast420 {
   // their sums with the Y high half saturate at the top of the window.
   int32_t windows;
   uint32_t windowMul[4], windowAdd[4];  // U threshold, U high, V threshold, V high
+  // The U words' low halves as one signed high product, 16s * step >> 16,
+  // where their base is 0 and the step a 16-bit value (checked).
+  int32_t lowU;
+  int16_t lowUStep;
 };
 
 namespace {
@@ -217,6 +221,11 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
         split(2, u) != (f->vt[i] & 0xFFFF) || split(3, u) != f->vt[i] >> 16)
       f->chromaFormula = 0;
   }
+  const int32_t lowStep = static_cast<int32_t>(f->chromaTerms[0][1]);
+  f->lowU = f->chromaTerms[0][0] == 0 && lowStep >= -32768 && lowStep <= 32767;
+  f->lowUStep = static_cast<int16_t>(f->lowU ? lowStep : 0);
+  for (int32_t i = 0; i < 256 && f->lowU; ++i)
+    f->lowU = static_cast<uint16_t>((16 * i * lowStep) >> 16) == (f->ut[i] & 0xFFFF);
   for (int32_t i = 0; i < 256; ++i)
     if (term(0, i) != (f->ut[i] & 0xFFFF) || term(1, i) != f->ut[i] >> 16 ||
         term(2, i) != (f->vt[i] & 0xFFFF) || term(3, i) != f->vt[i] >> 16)
@@ -368,6 +377,18 @@ TREK_AVX2 TREK_INLINE __m256i chroma_split(__m256i sample, __m256i s16,
   return _mm256_add_epi16(_mm256_add_epi16(high, _mm256_mulhi_epu16(s16, stepLow)), same);
 }
 
+// The four word halves of sixteen U and V samples from the split lanes,
+// the U low halves as one product where lowU holds.
+TREK_AVX2 TREK_INLINE void chroma_halves(const BlitFast420& f, __m256i su, __m256i sv, __m256i* ul,
+                                         __m256i* uh, __m256i* vl, __m256i* vh) {
+  const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
+  *ul = f.lowU ? _mm256_mulhi_epi16(u16, _mm256_set1_epi16(f.lowUStep))
+               : chroma_split(su, u16, f.splitLanes[0]);
+  *uh = chroma_split(su, u16, f.splitLanes[1]);
+  *vl = chroma_split(sv, v16, f.splitLanes[2]);
+  *vh = chroma_split(sv, v16, f.splitLanes[3]);
+}
+
 // Sixteen chroma samples, 64-bit blocks in the order 0, 2, 1, 3.
 TREK_AVX2 TREK_INLINE __m256i samples16(const uint8_t* row) {
   return _mm256_permute4x64_epi64(
@@ -458,11 +479,8 @@ TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int3
   // two columns stays inside the 128-bit lanes.
   for (; formula && c + 32 <= width; c += 32) {
     const __m256i u = samples16(pu + c / 2), v = samples16(pv + c / 2);
-    const __m256i u16 = _mm256_slli_epi16(u, 4), v16 = _mm256_slli_epi16(v, 4);
-    const __m256i ul = chroma_split(u, u16, f.splitLanes[0]),
-                  uh = chroma_split(u, u16, f.splitLanes[1]),
-                  vl = chroma_split(v, v16, f.splitLanes[2]),
-                  vh = chroma_split(v, v16, f.splitLanes[3]);
+    __m256i ul, uh, vl, vh;
+    chroma_halves(f, u, v, &ul, &uh, &vl, &vh);
     const __m256i ut = threshold(ul), vt = threshold(vl), gs = _mm256_add_epi16(ul, vl);
     const __m256i half[2][5] = {{_mm256_unpacklo_epi16(ut, ut), _mm256_unpacklo_epi16(uh, uh),
                                  _mm256_unpacklo_epi16(vt, vt), _mm256_unpacklo_epi16(vh, vh),
@@ -578,11 +596,8 @@ TREK_AVX2 int32_t samples_avx2_rows(const BlitFast420& f, const uint16_t* y, con
   int32_t c = 0;
   for (; c + 16 <= n; c += 16) {
     const __m256i su = load16(u + c), sv = load16(v + c);
-    const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
-    const __m256i ul = chroma_split(su, u16, f.splitLanes[0]),
-                  uh = chroma_split(su, u16, f.splitLanes[1]),
-                  vl = chroma_split(sv, v16, f.splitLanes[2]),
-                  vh = chroma_split(sv, v16, f.splitLanes[3]);
+    __m256i ul, uh, vl, vh;
+    chroma_halves(f, su, sv, &ul, &uh, &vl, &vh);
     pixels16<Fixed>(k, load16(y + c), threshold(ul), uh, threshold(vl), vh,
                     _mm256_add_epi16(ul, vl), reinterpret_cast<uint8_t*>(out + c));
   }
@@ -773,11 +788,8 @@ TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, 
     const __m256i sv =
         Halves ? shrink_bytes(q.top[2] + c)
                : shrink_mix(shrink_bytes(q.top[2] + c), shrink_bytes(q.bottom[2] + c), wv);
-    const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
-    const __m256i ul = chroma_split(su, u16, f.splitLanes[0]),
-                  uh = chroma_split(su, u16, f.splitLanes[1]),
-                  vl = chroma_split(sv, v16, f.splitLanes[2]),
-                  vh = chroma_split(sv, v16, f.splitLanes[3]);
+    __m256i ul, uh, vl, vh;
+    chroma_halves(f, su, sv, &ul, &uh, &vl, &vh);
     pixels16<true>(k, y, threshold(ul), uh, threshold(vl), vh, _mm256_add_epi16(ul, vl),
                    reinterpret_cast<uint8_t*>(line + c));
   }
@@ -1266,6 +1278,28 @@ class Runner {
     return true;
   }
 
+  // The runs plan_columns finds for a band of an exact 2:1 bilinear halving
+  // across (luma pairs at half weight, 4:2:0 chroma one byte a column)
+  // whose columns are clamped nowhere, found from the band's ends: every
+  // position in between is the same line. False where that does not hold.
+  bool halving_runs(const int32_t rect[4], int32_t planes, int32_t level,
+                    ColumnPlan::Run runs[3]) const {
+    const SubBlitter& s = *s_;
+    const int32_t width = rect[2] - rect[0];
+    if (planes != 3 || level < 2 || width <= 0 || !r_.interpolate || s.stepX != 0x20000 ||
+        r_.srcSub.horizontal[0] != 1 || r_.srcSub.horizontal[1] != 2 ||
+        r_.srcSub.horizontal[2] != 2 || s.src.step[0] != 1 || s.src.step[1] != 1 ||
+        s.src.step[2] != 1)
+      return false;
+    const Tap first = tap_x(rect[0]), last = tap_x(rect[2] - 1);
+    if (first.weight != 0x8000 || (first.at & 1) || first.next != first.at + 1 ||
+        last.at != first.at + 2 * (width - 1) || last.next != last.at + 1 || last.weight != 0x8000)
+      return false;
+    runs[0] = {2, first.at, width};
+    runs[1] = runs[2] = {1, first.at / 2, width};
+    return true;
+  }
+
   void plan_columns(ColumnPlan* plan, const int32_t rect[4], int32_t planes, int32_t level) const {
     using Run = ColumnPlan::Run;
     using Shuffles = ColumnPlan::Shuffles;
@@ -1397,13 +1431,26 @@ class Runner {
                                          s.src.step[0],
                                          s.src.step[1],
                                          s.src.step[2]};
-    if (key != plan.key || plan.offsets.empty()) {
-      plan_columns(&plan, rect, planes, level);
-      plan.key = key;
-    }
+    auto planned = [&] {
+      if (key != plan.key || plan.offsets.empty()) {
+        plan_columns(&plan, rect, planes, level);
+        plan.key = key;
+      }
+      return plan.runs;
+    };
+    ColumnPlan::Run halved[3];
+    const bool halving = halving_runs(rect, planes, level, halved);
+#ifndef NDEBUG
+    // (the shortcut is what the plan finds)
+    if (halving)
+      for (int32_t i = 0; i < 3; ++i)
+        if (planned()[i].kind != halved[i].kind || planned()[i].from != halved[i].from ||
+            planned()[i].n != halved[i].n)
+          std::abort();
+#endif
     const std::vector<int32_t>& offsets = plan.offsets;
     const std::vector<int32_t>& weight = plan.weight;
-    const ColumnPlan::Run* runs = plan.runs;
+    const ColumnPlan::Run* runs = halving ? halved : planned();
     const int32_t* gatherable = plan.gatherable;
     const std::vector<uint16_t>& weight16 = plan.weight16;
     const ColumnPlan::Shuffles* shuffles = plan.shuffles;
@@ -1411,11 +1458,16 @@ class Runner {
     [[maybe_unused]] const bool lanes =
         level >= 3 && f && f->vector == 2 && f->chromaFormula && dst_bytes() == 2;
     // Per plane, two of its rows interpolated along, by the plane row.
+    // (the buffers are the thread's scratch, sized again for each band)
     struct Lines {
       std::vector<uint16_t> v[2];
-      int32_t held[2] = {INT32_MIN, INT32_MIN};
-    } lines[3];
-    for (int32_t i = 0; i < 3; ++i) lines[i].v[0].assign(w, 128), lines[i].v[1].assign(w, 128);
+      int32_t held[2];
+    };
+    thread_local Lines lines[3];
+    for (int32_t i = 0; i < 3; ++i) {
+      lines[i].v[0].assign(w, 128), lines[i].v[1].assign(w, 128);
+      lines[i].held[0] = lines[i].held[1] = INT32_MIN;
+    }
     auto fill = [&](int32_t i, int32_t slot, int32_t row) {
       Lines& l = lines[i];
       l.held[slot] = row;
@@ -1483,12 +1535,13 @@ class Runner {
     const bool rgb565 = !raw && bytes == 2 && shift[0] == 23 && shift[1] == 22 && shift[2] == 23 &&
                         drop[0] == 0 && drop[1] == 0 && drop[2] == 0 && place[0] == 11 &&
                         place[1] == 5 && place[2] == 0;
-    std::vector<uint16_t> mixed(w * 3), grey128(w, 128);
+    thread_local std::vector<uint16_t> mixed, grey128, tile;
+    mixed.assign(w * 3, 0), grey128.assign(w, 128);
     // Converted pixels of up to eight band rows, written out together: a
     // turned destination then takes eight rows' pixels of a column as one
     // run of eight.
     constexpr int32_t kTile = 8;
-    std::vector<uint16_t> tile(w * kTile);
+    tile.assign(w * kTile, 0);
     int32_t tileFrom = 0;
     size_t tileCols = 0;
     auto flush = [&](int32_t end) {
@@ -1570,6 +1623,7 @@ class Runner {
       return true;
     }
 #endif
+    if (halving) runs = planned();  // (the rows below read the offsets too)
     for (int32_t v = 0; v < rows; ++v) {
       const Tap ty = tap_y(rect[1] + v);
       // Each plane's samples of the band row: one of its rows when the
