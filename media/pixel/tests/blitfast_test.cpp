@@ -207,3 +207,71 @@ TEST(BlitFast420, EveryLumaAgainstEveryChromaByte) {
     BlitterDestroy(b);
   }
 }
+
+// The same meetings of every Y byte with every chroma byte under each
+// colour standard and under gains that move the table words (and their
+// low halves' carries) and push indices off both ends of the clamps: the
+// clamp-window row pairs, their 128-bit and scalar forms and the general
+// walk agree, over the whole picture and over a band whose odd start and
+// width leave columns to the narrower forms.
+TEST(BlitFast420, WindowRowPairsAgreeUnderEveryStandardAndGain) {
+  const int32_t n = 512;
+  struct Case {
+    uint32_t src;
+    int32_t brightness, contrast, saturation;
+  } cases[] = {
+      {0x50000811, 0, 0, 0},     {0x50001811, 0, 0, 0},        {0x50003811, 0, 0, 0},
+      {0x50000811, 90, 60, 80},  {0x50001811, -90, -40, -70},  {0x50003811, 30, -20, 10},
+      {0x50000811, -60, 90, 90}, {0x50001811, 100, 100, -100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.src << std::dec << " gains " << c.brightness
+                                    << " " << c.contrast << " " << c.saturation);
+    Image src(c.src, n, n);
+    for (int32_t y = 0; y < n; ++y)
+      for (int32_t x = 0; x < n; ++x) {
+        src.ptr[0][y * src.pitch[0] + x] = static_cast<uint8_t>(x + 3 * y);
+        src.ptr[1][y / 2 * src.pitch[1] + x / 2] = static_cast<uint8_t>(x / 2);
+        src.ptr[2][y / 2 * src.pitch[2] + x / 2] = static_cast<uint8_t>(y / 2);
+      }
+    BlitParams p{};
+    p.level = 256;
+    p.brightness = c.brightness, p.contrast = c.contrast, p.saturation = c.saturation;
+    const BlitImageDesc d{0x15000454, n, n, nullptr}, s = src.desc();
+    Blitter* b = nullptr;
+    ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+    const int32_t band[4] = {3, 1, n - 6, n - 1};
+    for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
+      const auto general = blit_at(0, b, src, n, n, 0x15000454, r);
+      for (int32_t level : {1, 2, 3})
+        ASSERT_EQ(blit_at(level, b, src, n, n, 0x15000454, r), general)
+            << "level " << level << (r ? ", band" : ", whole");
+    }
+    BlitterDestroy(b);
+  }
+}
+
+// The turned route works out what its band's columns read once and keeps
+// it for the next band of the same columns: two blits of one size but
+// other steps, run by turns on one thread, each keep the pixel walk's bytes.
+TEST(BlitFastScaled, ColumnPlansOfAlternatingBlitsStayTheirOwn) {
+  Image big(0x50000811, 96, 64, 1), small(0x50000811, 40, 30, 1);
+  big.draw(2, 5);
+  small.draw(2, 9);
+  BlitParams p{};
+  p.level = 256, p.sampling = 2, p.orientation = 1;
+  const BlitImageDesc d{0x15000454, 32, 48, nullptr};
+  const BlitImageDesc sb = big.desc(), ss = small.desc();
+  Blitter *shrink = nullptr, *grow = nullptr;
+  ASSERT_EQ(BlitterCreate(&d, &sb, &p, &shrink), 0);
+  ASSERT_EQ(BlitterCreate(&d, &ss, &p, &grow), 0);
+  const auto shrunk = blit_at(0, shrink, big, 32, 48, 0x15000454, nullptr);
+  const auto grown = blit_at(0, grow, small, 32, 48, 0x15000454, nullptr);
+  for (int32_t round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    EXPECT_EQ(blit_at(3, shrink, big, 32, 48, 0x15000454, nullptr), shrunk);
+    EXPECT_EQ(blit_at(3, grow, small, 32, 48, 0x15000454, nullptr), grown);
+  }
+  BlitterDestroy(shrink);
+  BlitterDestroy(grow);
+}

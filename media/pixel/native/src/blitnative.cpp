@@ -4,6 +4,7 @@
 #include "media/blitnative.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstddef>
@@ -78,6 +79,16 @@ struct BlitFast420 {
   // twelve bits, step from bit 12, base's low twelve bits times 16, base
   // from bit 12 plus 1), read as vector operands.
   uint16_t splitLanes[4][4][16];
+  // RGB565 in clamp windows (checked at creation): each chroma term the
+  // high half of add + sample * mul in a 32-bit lane: the low halves'
+  // carry thresholds 0x7FFF - low, and the high halves moved so that
+  // their sums with the Y high half saturate at the top of the window.
+  int32_t windows;
+  uint32_t windowMul[4], windowAdd[4];  // U threshold, U high, V threshold, V high
+  // The U words' low halves as one signed high product, 16s * step >> 16,
+  // where their base is 0 and the step a 16-bit value (checked).
+  int32_t lowU;
+  int16_t lowUStep;
 };
 
 namespace {
@@ -90,6 +101,44 @@ bool clamp_is_formula(const uint8_t* t, int32_t bytes, int64_t lo, int64_t hi, i
   for (int64_t i = lo; i <= hi; ++i)
     if (t[i] != std::clamp<int64_t>(i - base, 0, top)) return false;
   return true;
+}
+
+// Red and blue take the Y high half plus the carry plus their chroma high
+// half moved up by kWindowShift, green the Y high half plus both low halves
+// moved up by kGreenShift: index 64 of red and blue (288 of green) then
+// lands on kWindowFloor and the window's top on 32767, where a saturating
+// add stops. Holds when every moved term is a 16-bit signed value (no sum
+// can then leave the lanes below the window) and the terms are the words'.
+constexpr int32_t kWindowFloor = 28672, kWindowShift = 20480, kGreenShift = 10240;
+
+void windows_check(BlitFast420* f, const int64_t ul[2], const int64_t vl[2]) {
+  f->windows = 0;
+  if (f->shift[0] != 23 || f->shift[1] != 22 || f->shift[2] != 23 || f->place[0] != 11 ||
+      f->place[1] != 5 || f->place[2] != 0 || f->base[0] != 64 || f->base[1] != 288 ||
+      f->base[2] != 64)
+    return;
+  if (ul[0] + vl[0] + kGreenShift < -32768 || ul[1] + vl[1] + kGreenShift > 32767) return;
+  for (int32_t t = 0; t < 4; ++t) {
+    const uint32_t base = 16 * f->chromaTerms[t][0], step = 16 * f->chromaTerms[t][1];
+    const bool low = (t & 1) == 0;
+    f->windowMul[t] = low ? 0u - step : step;
+    f->windowAdd[t] = low ? 0x7FFFFFFFu - base : base + (uint32_t{kWindowShift} << 16);
+  }
+  for (int32_t i = 0; i < 256; ++i) {
+    const uint32_t words[2] = {f->ut[i], f->vt[i]};
+    for (int32_t c = 0; c < 2; ++c) {
+      const int32_t high = static_cast<int32_t>(words[c]) >> 16;
+      auto term = [&](int32_t t) {
+        return static_cast<uint16_t>(
+            (f->windowAdd[t] + static_cast<uint32_t>(i) * f->windowMul[t]) >> 16);
+      };
+      if (high + kWindowShift > 32767 ||
+          term(2 * c) != static_cast<uint16_t>(0x7FFF - (words[c] & 0xFFFF)) ||
+          term(2 * c + 1) != static_cast<uint16_t>(high + kWindowShift))
+        return;
+    }
+  }
+  f->windows = 1;
 }
 
 // anyKind: only the colour arithmetic is wanted (the scaled route's).
@@ -172,6 +221,11 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
         split(2, u) != (f->vt[i] & 0xFFFF) || split(3, u) != f->vt[i] >> 16)
       f->chromaFormula = 0;
   }
+  const int32_t lowStep = static_cast<int32_t>(f->chromaTerms[0][1]);
+  f->lowU = f->chromaTerms[0][0] == 0 && lowStep >= -32768 && lowStep <= 32767;
+  f->lowUStep = static_cast<int16_t>(f->lowU ? lowStep : 0);
+  for (int32_t i = 0; i < 256 && f->lowU; ++i)
+    f->lowU = static_cast<uint16_t>((16 * i * lowStep) >> 16) == (f->ut[i] & 0xFFFF);
   for (int32_t i = 0; i < 256; ++i)
     if (term(0, i) != (f->ut[i] & 0xFFFF) || term(1, i) != f->ut[i] >> 16 ||
         term(2, i) != (f->vt[i] & 0xFFFF) || term(3, i) != f->vt[i] >> 16)
@@ -180,6 +234,7 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
 #if defined(__GNUC__) && defined(__x86_64__)
   if (ok && __builtin_cpu_supports("avx2")) f->vector = 2;
 #endif
+  if (f->vector == 2) windows_check(f, ul, vl);
   f->yLow = static_cast<uint16_t>(f->yt[1] & 0xFFFF);
   f->yHigh = static_cast<uint16_t>(f->yt[1] >> 16);
   for (int32_t i = 0; i < 256; ++i) {
@@ -322,6 +377,18 @@ TREK_AVX2 TREK_INLINE __m256i chroma_split(__m256i sample, __m256i s16,
   return _mm256_add_epi16(_mm256_add_epi16(high, _mm256_mulhi_epu16(s16, stepLow)), same);
 }
 
+// The four word halves of sixteen U and V samples from the split lanes,
+// the U low halves as one product where lowU holds.
+TREK_AVX2 TREK_INLINE void chroma_halves(const BlitFast420& f, __m256i su, __m256i sv, __m256i* ul,
+                                         __m256i* uh, __m256i* vl, __m256i* vh) {
+  const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
+  *ul = f.lowU ? _mm256_mulhi_epi16(u16, _mm256_set1_epi16(f.lowUStep))
+               : chroma_split(su, u16, f.splitLanes[0]);
+  *uh = chroma_split(su, u16, f.splitLanes[1]);
+  *vl = chroma_split(sv, v16, f.splitLanes[2]);
+  *vh = chroma_split(sv, v16, f.splitLanes[3]);
+}
+
 // Sixteen chroma samples, 64-bit blocks in the order 0, 2, 1, 3.
 TREK_AVX2 TREK_INLINE __m256i samples16(const uint8_t* row) {
   return _mm256_permute4x64_epi64(
@@ -412,11 +479,8 @@ TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int3
   // two columns stays inside the 128-bit lanes.
   for (; formula && c + 32 <= width; c += 32) {
     const __m256i u = samples16(pu + c / 2), v = samples16(pv + c / 2);
-    const __m256i u16 = _mm256_slli_epi16(u, 4), v16 = _mm256_slli_epi16(v, 4);
-    const __m256i ul = chroma_split(u, u16, f.splitLanes[0]),
-                  uh = chroma_split(u, u16, f.splitLanes[1]),
-                  vl = chroma_split(v, v16, f.splitLanes[2]),
-                  vh = chroma_split(v, v16, f.splitLanes[3]);
+    __m256i ul, uh, vl, vh;
+    chroma_halves(f, u, v, &ul, &uh, &vl, &vh);
     const __m256i ut = threshold(ul), vt = threshold(vl), gs = _mm256_add_epi16(ul, vl);
     const __m256i half[2][5] = {{_mm256_unpacklo_epi16(ut, ut), _mm256_unpacklo_epi16(uh, uh),
                                  _mm256_unpacklo_epi16(vt, vt), _mm256_unpacklo_epi16(vh, vh),
@@ -443,6 +507,82 @@ TREK_AVX2 int32_t fast420_avx2_rows(const BlitFast420& f, const RowPair& p, int3
   return c;
 }
 
+struct WindowLanes {
+  __m256i kLow, kHigh, flip, floor, green;
+};
+TREK_AVX2 TREK_INLINE WindowLanes window_lanes(const BlitFast420& f) {
+  return {_mm256_set1_epi16(static_cast<int16_t>(f.yLow)),
+          _mm256_set1_epi16(static_cast<int16_t>(f.yHigh)), _mm256_set1_epi16(-0x8000),
+          _mm256_set1_epi16(kWindowFloor),
+          // (0x7FFF - U low) + (0x7FFF - V low) subtracted from this leaves
+          // both low halves plus kGreenShift)
+          _mm256_set1_epi16(static_cast<int16_t>(0xFFFE + kGreenShift))};
+}
+
+// Sixteen RGB565 pixels from their Y samples and window terms: ut and vt
+// the low halves' carry thresholds, uh and vh the moved high halves, gs
+// the moved sum of both low halves. Each channel is one saturating add and
+// one maximum, then masked into place.
+TREK_AVX2 TREK_INLINE __m256i window_pixels(const WindowLanes& k, __m256i y, __m256i ut, __m256i uh,
+                                            __m256i vt, __m256i vh, __m256i gs) {
+  const __m256i yl = _mm256_xor_si256(_mm256_mullo_epi16(y, k.kLow), k.flip);
+  const __m256i yh =
+      _mm256_add_epi16(_mm256_mullo_epi16(y, k.kHigh), _mm256_mulhi_epu16(y, k.kLow));
+  // (the comparison's mask is -1 where the low halves carry)
+  const __m256i sr = _mm256_max_epi16(
+      _mm256_adds_epi16(_mm256_sub_epi16(yh, _mm256_cmpgt_epi16(yl, vt)), vh), k.floor);
+  const __m256i sb = _mm256_max_epi16(
+      _mm256_adds_epi16(_mm256_sub_epi16(yh, _mm256_cmpgt_epi16(yl, ut)), uh), k.floor);
+  const __m256i sg = _mm256_max_epi16(_mm256_adds_epi16(yh, gs), k.floor);
+  const __m256i r5 = _mm256_and_si256(_mm256_slli_epi16(sr, 4), _mm256_set1_epi16(-0x800));
+  const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(sg, 1), _mm256_set1_epi16(0x7E0));
+  const __m256i b5 = _mm256_and_si256(_mm256_srli_epi16(sb, 7), _mm256_set1_epi16(0x1F));
+  return _mm256_or_si256(_mm256_or_si256(r5, g6), b5);
+}
+
+TREK_AVX2 TREK_INLINE __m256i window_term(__m256i s, __m256i mul, __m256i add, __m256i spread) {
+  return _mm256_shuffle_epi8(_mm256_add_epi32(_mm256_mullo_epi32(s, mul), add), spread);
+}
+
+// RGB565 in clamp windows: sixteen columns of both rows a step, the eight
+// chroma samples' terms each one 32-bit product and sum whose high half
+// the byte shuffle spreads over the sample's two columns. Returns the
+// columns done.
+TREK_AVX2 int32_t windows565_rows(const BlitFast420& f, const RowPair& p, int32_t width) {
+  const WindowLanes k = window_lanes(f);
+  const __m256i spread = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2,
+                                          3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+  __m256i mul[4], add[4];
+  for (int32_t t = 0; t < 4; ++t) {
+    mul[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowMul[t]));
+    add[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowAdd[t]));
+  }
+  // (held in registers: read through the references they would be loaded
+  // again after every store)
+  const uint8_t* const ys[2] = {p.y0, p.y1};
+  uint8_t* const ds[2] = {p.d0, p.d1};
+  const uint8_t *const pu = p.u, *const pv = p.v;
+  int32_t c = 0;
+  for (; c + 16 <= width; c += 16) {
+    const __m256i u =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pu + c / 2)));
+    const __m256i v =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pv + c / 2)));
+    const __m256i ut = window_term(u, mul[0], add[0], spread),
+                  uh = window_term(u, mul[1], add[1], spread),
+                  vt = window_term(v, mul[2], add[2], spread),
+                  vh = window_term(v, mul[3], add[3], spread);
+    const __m256i gs = _mm256_sub_epi16(_mm256_sub_epi16(k.green, ut), vt);
+    for (int32_t r = 0; r < 2; ++r) {
+      const __m256i y =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[r] + c)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[r] + 2 * c),
+                          window_pixels(k, y, ut, uh, vt, vh, gs));
+    }
+  }
+  return c;
+}
+
 TREK_AVX2 TREK_INLINE __m256i load16(const uint16_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -456,11 +596,8 @@ TREK_AVX2 int32_t samples_avx2_rows(const BlitFast420& f, const uint16_t* y, con
   int32_t c = 0;
   for (; c + 16 <= n; c += 16) {
     const __m256i su = load16(u + c), sv = load16(v + c);
-    const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
-    const __m256i ul = chroma_split(su, u16, f.splitLanes[0]),
-                  uh = chroma_split(su, u16, f.splitLanes[1]),
-                  vl = chroma_split(sv, v16, f.splitLanes[2]),
-                  vh = chroma_split(sv, v16, f.splitLanes[3]);
+    __m256i ul, uh, vl, vh;
+    chroma_halves(f, su, sv, &ul, &uh, &vl, &vh);
     pixels16<Fixed>(k, load16(y + c), threshold(ul), uh, threshold(vl), vh,
                     _mm256_add_epi16(ul, vl), reinterpret_cast<uint8_t*>(out + c));
   }
@@ -557,7 +694,34 @@ TREK_AVX2 int32_t mix_rows_avx2(const uint16_t* a, const uint16_t* b, int32_t we
 TREK_AVX2 size_t store_turned_tiles(const uint16_t* rows, size_t w, size_t n, uint8_t* at,
                                     int64_t du, int64_t dv) {
   const __m128i reverse = _mm_set_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256i reverse2 = _mm256_broadcastsi128_si256(reverse);
   size_t u = 0;
+  // Sixteen columns a step: the same transpose in both 128-bit lanes, the
+  // low lane giving columns u to u + 7 and the high one u + 8 to u + 15.
+  for (; u + 16 <= n; u += 16) {
+    __m256i r[8];
+    for (int32_t k = 0; k < 8; ++k)
+      r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + k * w + u));
+    const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]),
+                  a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]),
+                  a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]),
+                  a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2),
+                  b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3),
+                  b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6),
+                  b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    __m256i c[8] = {_mm256_unpacklo_epi64(b0, b4), _mm256_unpackhi_epi64(b0, b4),
+                    _mm256_unpacklo_epi64(b1, b5), _mm256_unpackhi_epi64(b1, b5),
+                    _mm256_unpacklo_epi64(b2, b6), _mm256_unpackhi_epi64(b2, b6),
+                    _mm256_unpacklo_epi64(b3, b7), _mm256_unpackhi_epi64(b3, b7)};
+    for (int32_t k = 0; k < 8; ++k) {
+      uint8_t* p = at + du * static_cast<int64_t>(u + k);
+      uint8_t* q = at + du * static_cast<int64_t>(u + 8 + k);
+      if (dv < 0) c[k] = _mm256_shuffle_epi8(c[k], reverse2), p -= 14, q -= 14;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(c[k]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_extracti128_si256(c[k], 1));
+    }
+  }
   for (; u + 8 <= n; u += 8) {
     __m128i r[8];
     for (int32_t k = 0; k < 8; ++k)
@@ -624,11 +788,8 @@ TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, 
     const __m256i sv =
         Halves ? shrink_bytes(q.top[2] + c)
                : shrink_mix(shrink_bytes(q.top[2] + c), shrink_bytes(q.bottom[2] + c), wv);
-    const __m256i u16 = _mm256_slli_epi16(su, 4), v16 = _mm256_slli_epi16(sv, 4);
-    const __m256i ul = chroma_split(su, u16, f.splitLanes[0]),
-                  uh = chroma_split(su, u16, f.splitLanes[1]),
-                  vl = chroma_split(sv, v16, f.splitLanes[2]),
-                  vh = chroma_split(sv, v16, f.splitLanes[3]);
+    __m256i ul, uh, vl, vh;
+    chroma_halves(f, su, sv, &ul, &uh, &vl, &vh);
     pixels16<true>(k, y, threshold(ul), uh, threshold(vl), vh, _mm256_add_epi16(ul, vl),
                    reinterpret_cast<uint8_t*>(line + c));
   }
@@ -678,6 +839,7 @@ TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const ui
 }
 
 TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
+  if (f.windows) return windows565_rows(f, p, width);
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
                      f.place[1] == 5 && f.place[2] == 0;
   return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
@@ -746,6 +908,25 @@ int32_t row_bytes(const uint8_t* row, int32_t n, uint16_t* out, int32_t level) {
   for (; c < n; ++c) out[c] = row[c];
   return c;
 }
+
+// What a band's columns read, kept per thread for the next band over the
+// same columns of the same blit (each frame of a video at one size).
+struct ColumnPlan {
+  struct Run {
+    int32_t kind = 0, from = 0, n = 0;
+  };
+  struct Shuffles {
+    int32_t groups = 0;
+    std::vector<int32_t> base;
+    std::vector<uint8_t> masks;
+  };
+  std::array<int32_t, 16> key{};         // what the columns were worked out from
+  std::vector<int32_t> offsets, weight;  // per column and plane: both samples' bytes; the fraction
+  Run runs[3];
+  int32_t gatherable[3];
+  std::vector<uint16_t> weight16;
+  Shuffles shuffles[3];
+};
 
 struct Pixel {
   int32_t c[3];  // YUV: Y, U, V; RGB: red, green, blue (8 bits, or produced bits)
@@ -1097,28 +1278,41 @@ class Runner {
     return true;
   }
 
-  // Planar YUV to one-plane RGB, scaled or turned: what sample() and the
-  // pixel loop give, with the positions worked out once per column and
-  // row, each source row of a plane interpolated along once for all the
-  // band rows that read it, and the destination walked by two strides.
-  bool scaled_yuv_to_rgb(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3],
-                         uint8_t* const ds[3], uint8_t* const sb[3]) const {
+  // The runs plan_columns finds for a band of an exact 2:1 bilinear halving
+  // across (luma pairs at half weight, 4:2:0 chroma one byte a column)
+  // whose columns are clamped nowhere, found from the band's ends: every
+  // position in between is the same line. False where that does not hold.
+  bool halving_runs(const int32_t rect[4], int32_t planes, int32_t level,
+                    ColumnPlan::Run runs[3]) const {
     const SubBlitter& s = *s_;
-    const BlitDescription& d = r_.d;
-    if (g_fastPaths.load(std::memory_order_relaxed) == 0 || r_.direction != kBlitYuvToRgb ||
-        r_.srcSwap || !ds[0] || r_.dstPlanes != 1 || s.dstHFactor[0] != 1 || s.dstVFactor[0] != 1 ||
-        !st_.yuvToRgb)
+    const int32_t width = rect[2] - rect[0];
+    if (planes != 3 || level < 2 || width <= 0 || !r_.interpolate || s.stepX != 0x20000 ||
+        r_.srcSub.horizontal[0] != 1 || r_.srcSub.horizontal[1] != 2 ||
+        r_.srcSub.horizontal[2] != 2 || s.src.step[0] != 1 || s.src.step[1] != 1 ||
+        s.src.step[2] != 1)
       return false;
-    const bool grey = d.src.kind == kBlitKindGrey;
-    const int32_t planes = grey ? 1 : 3;
-    for (int32_t i = 0; i < planes; ++i)
-      if (!sb[i]) return false;
-    const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
-    if (width <= 0 || rows <= 0) return true;
-    if (!grey && unit_420_to_16(rect, dp, sp, ds, sb)) return true;
-    const size_t w = static_cast<size_t>(width);
+    const Tap first = tap_x(rect[0]), last = tap_x(rect[2] - 1);
+    if (first.weight != 0x8000 || (first.at & 1) || first.next != first.at + 1 ||
+        last.at != first.at + 2 * (width - 1) || last.next != last.at + 1 || last.weight != 0x8000)
+      return false;
+    runs[0] = {2, first.at, width};
+    runs[1] = runs[2] = {1, first.at / 2, width};
+    return true;
+  }
+
+  void plan_columns(ColumnPlan* plan, const int32_t rect[4], int32_t planes, int32_t level) const {
+    using Run = ColumnPlan::Run;
+    using Shuffles = ColumnPlan::Shuffles;
+    const SubBlitter& s = *s_;
+    const size_t w = static_cast<size_t>(rect[2] - rect[0]);
+    std::vector<int32_t>& offsets = plan->offsets;
+    std::vector<int32_t>& weight = plan->weight;
+    Run* runs = plan->runs;
+    int32_t* gatherable = plan->gatherable;
+    std::vector<uint16_t>& weight16 = plan->weight16;
+    Shuffles* shuffles = plan->shuffles;
     // Per column and plane: the byte offsets of both samples; the fraction.
-    std::vector<int32_t> offsets(w * 6), weight(w);
+    offsets.assign(w * 6, 0), weight.assign(w, 0);
     for (size_t u = 0; u < w; ++u) {
       const Tap t = tap_x(rect[0] + static_cast<int32_t>(u));
       weight[u] = t.weight;
@@ -1128,13 +1322,10 @@ class Runner {
         offsets[(2 * i + 1) * w + u] = floor_div(t.next, h) * s.src.step[i];
       }
     }
-    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
     // Leading columns that read two neighbouring bytes at half weight (kind
     // 2) or one byte (kind 1) from consecutive offsets, where they cover
     // most of the band; not on the scalar level, which keeps the general form.
-    struct Run {
-      int32_t kind = 0, from = 0, n = 0;
-    } runs[3];
+    for (int32_t i = 0; i < 3; ++i) runs[i] = Run{};
     for (int32_t i = 0; i < planes && level >= 2; ++i) {
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
       Run& r = runs[i];
@@ -1160,7 +1351,7 @@ class Runner {
     }
     // The columns whose four-byte reads stay among the bytes a row's
     // samples reach anyway (the vector form reads four bytes per sample).
-    int32_t gatherable[3] = {};
+    for (int32_t i = 0; i < 3; ++i) gatherable[i] = 0;
     for (int32_t i = 0; i < planes; ++i) {
       if (runs[i].kind) continue;  // (read as a run)
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
@@ -1172,13 +1363,10 @@ class Runner {
     }
     // Leading groups of eight columns whose samples (and the sixteen bytes
     // read for them) lie within sixteen bytes the row's samples reach.
-    std::vector<uint16_t> weight16(w);
+    weight16.assign(w, 0);
     for (size_t u = 0; u < w; ++u) weight16[u] = static_cast<uint16_t>(weight[u]);
-    struct Shuffles {
-      int32_t groups = 0;
-      std::vector<int32_t> base;
-      std::vector<uint8_t> masks;
-    } shuffles[3];
+    for (int32_t i = 0; i < 3; ++i)
+      shuffles[i].groups = 0, shuffles[i].base.clear(), shuffles[i].masks.clear();
     for (int32_t i = 0; i < planes; ++i) {
       if (runs[i].kind) continue;
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
@@ -1202,15 +1390,84 @@ class Runner {
         ++sh.groups;
       }
     }
+  }
+
+  // Planar YUV to one-plane RGB, scaled or turned: what sample() and the
+  // pixel loop give, with the positions worked out once per column and
+  // row, each source row of a plane interpolated along once for all the
+  // band rows that read it, and the destination walked by two strides.
+  bool scaled_yuv_to_rgb(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3],
+                         uint8_t* const ds[3], uint8_t* const sb[3]) const {
+    const SubBlitter& s = *s_;
+    const BlitDescription& d = r_.d;
+    if (g_fastPaths.load(std::memory_order_relaxed) == 0 || r_.direction != kBlitYuvToRgb ||
+        r_.srcSwap || !ds[0] || r_.dstPlanes != 1 || s.dstHFactor[0] != 1 || s.dstVFactor[0] != 1 ||
+        !st_.yuvToRgb)
+      return false;
+    const bool grey = d.src.kind == kBlitKindGrey;
+    const int32_t planes = grey ? 1 : 3;
+    for (int32_t i = 0; i < planes; ++i)
+      if (!sb[i]) return false;
+    const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
+    if (width <= 0 || rows <= 0) return true;
+    if (!grey && unit_420_to_16(rect, dp, sp, ds, sb)) return true;
+    const size_t w = static_cast<size_t>(width);
+    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
+    // (per thread: the plan is scratch that the next band reuses)
+    thread_local ColumnPlan plan;
+    const std::array<int32_t, 16> key = {rect[0],
+                                         width,
+                                         planes,
+                                         level,
+                                         s.dstOriginX,
+                                         static_cast<int32_t>(s.stepX),
+                                         s.srcOriginX,
+                                         s.srcRect[0],
+                                         s.srcRect[2],
+                                         r_.interpolate,
+                                         r_.srcSub.horizontal[0],
+                                         r_.srcSub.horizontal[1],
+                                         r_.srcSub.horizontal[2],
+                                         s.src.step[0],
+                                         s.src.step[1],
+                                         s.src.step[2]};
+    auto planned = [&] {
+      if (key != plan.key || plan.offsets.empty()) {
+        plan_columns(&plan, rect, planes, level);
+        plan.key = key;
+      }
+      return plan.runs;
+    };
+    ColumnPlan::Run halved[3];
+    const bool halving = halving_runs(rect, planes, level, halved);
+#ifndef NDEBUG
+    // (the shortcut is what the plan finds)
+    if (halving)
+      for (int32_t i = 0; i < 3; ++i)
+        if (planned()[i].kind != halved[i].kind || planned()[i].from != halved[i].from ||
+            planned()[i].n != halved[i].n)
+          std::abort();
+#endif
+    const std::vector<int32_t>& offsets = plan.offsets;
+    const std::vector<int32_t>& weight = plan.weight;
+    const ColumnPlan::Run* runs = halving ? halved : planned();
+    const int32_t* gatherable = plan.gatherable;
+    const std::vector<uint16_t>& weight16 = plan.weight16;
+    const ColumnPlan::Shuffles* shuffles = plan.shuffles;
     const BlitFast420* f = st_.fast420;
     [[maybe_unused]] const bool lanes =
         level >= 3 && f && f->vector == 2 && f->chromaFormula && dst_bytes() == 2;
     // Per plane, two of its rows interpolated along, by the plane row.
+    // (the buffers are the thread's scratch, sized again for each band)
     struct Lines {
       std::vector<uint16_t> v[2];
-      int32_t held[2] = {INT32_MIN, INT32_MIN};
-    } lines[3];
-    for (int32_t i = 0; i < 3; ++i) lines[i].v[0].assign(w, 128), lines[i].v[1].assign(w, 128);
+      int32_t held[2];
+    };
+    thread_local Lines lines[3];
+    for (int32_t i = 0; i < 3; ++i) {
+      lines[i].v[0].assign(w, 128), lines[i].v[1].assign(w, 128);
+      lines[i].held[0] = lines[i].held[1] = INT32_MIN;
+    }
     auto fill = [&](int32_t i, int32_t slot, int32_t row) {
       Lines& l = lines[i];
       l.held[slot] = row;
@@ -1218,13 +1475,13 @@ class Runner {
       const int32_t *a = &offsets[(2 * i) * w], *b = &offsets[(2 * i + 1) * w];
       uint16_t* out = l.v[slot].data();
       size_t u = 0;
-      const Run& run = runs[i];
+      const ColumnPlan::Run& run = runs[i];
       if (run.kind)
         u = static_cast<size_t>(run.kind == 2 ? row_means(p + run.from, run.n, out, level)
                                               : row_bytes(p + run.from, run.n, out, level));
 #ifdef TREK_BLIT_AVX2
       else if (lanes) {
-        const Shuffles& sh = shuffles[i];
+        const ColumnPlan::Shuffles& sh = shuffles[i];
         lerp_row_shuffled(p, sh.base.data(), sh.masks.data(), weight16.data(), sh.groups, out);
         u = static_cast<size_t>(sh.groups) * 8;
         if (static_cast<int32_t>(u) < gatherable[i])
@@ -1278,12 +1535,13 @@ class Runner {
     const bool rgb565 = !raw && bytes == 2 && shift[0] == 23 && shift[1] == 22 && shift[2] == 23 &&
                         drop[0] == 0 && drop[1] == 0 && drop[2] == 0 && place[0] == 11 &&
                         place[1] == 5 && place[2] == 0;
-    std::vector<uint16_t> mixed(w * 3), grey128(w, 128);
+    thread_local std::vector<uint16_t> mixed, grey128, tile;
+    mixed.assign(w * 3, 0), grey128.assign(w, 128);
     // Converted pixels of up to eight band rows, written out together: a
     // turned destination then takes eight rows' pixels of a column as one
     // run of eight.
     constexpr int32_t kTile = 8;
-    std::vector<uint16_t> tile(w * kTile);
+    tile.assign(w * kTile, 0);
     int32_t tileFrom = 0;
     size_t tileCols = 0;
     auto flush = [&](int32_t end) {
@@ -1365,6 +1623,7 @@ class Runner {
       return true;
     }
 #endif
+    if (halving) runs = planned();  // (the rows below read the offsets too)
     for (int32_t v = 0; v < rows; ++v) {
       const Tap ty = tap_y(rect[1] + v);
       // Each plane's samples of the band row: one of its rows when the
