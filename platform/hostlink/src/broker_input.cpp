@@ -101,6 +101,13 @@ void Broker::release_windows(int slot) {
 std::vector<std::string> Broker::message_request(int slot, const std::vector<std::string>& r) {
   const std::string& c = r[0];
   std::unique_lock lk(wm_);
+  if (c == "msg_open") {
+    // The program's first window: from now on it is asked whether it is
+    // idle, before its pump has taken anything.
+    if (slot < 0) return err(ERROR_INVALID_PARAMETER);
+    inbox_[slot];
+    return ok();
+  }
   if (c == "msg_take") {
     if (slot < 0) return err(ERROR_INVALID_PARAMETER);
     inbox_[slot];  // from now on broadcasts reach this program

@@ -2123,6 +2123,10 @@ void start_pump() {
     return;
   static std::once_flag once;
   std::call_once(once, [] {
+    // Known to the broker before CreateWindow returns: a wait for idle
+    // windows that came before the pump's first take would pass this
+    // program over.
+    ask({"msg_open"});
     std::thread(pump).detach();
     std::thread(read_ring).detach();
   });
