@@ -772,6 +772,39 @@ TREK_AVX2 TREK_INLINE __m256i shrink_bytes(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// The clamp windows' chroma terms of sixteen samples, one a pixel (the
+// scaled route's): each the high half of add + sample * mul in 32-bit
+// lanes, even samples' halves moved down and blended with odd ones'.
+struct WindowTerms {
+  WindowLanes k;
+  __m256i mul[4], add[4];
+};
+TREK_AVX2 TREK_INLINE WindowTerms window_terms(const BlitFast420& f) {
+  WindowTerms w;
+  w.k = window_lanes(f);
+  for (int32_t t = 0; t < 4; ++t) {
+    w.mul[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowMul[t]));
+    w.add[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowAdd[t]));
+  }
+  return w;
+}
+TREK_AVX2 TREK_INLINE __m256i window_term16(__m256i even, __m256i odd, __m256i mul, __m256i add) {
+  const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(even, mul), add), 16);
+  return _mm256_blend_epi16(lo, _mm256_add_epi32(_mm256_mullo_epi32(odd, mul), add), 0xAA);
+}
+TREK_AVX2 TREK_INLINE __m256i window_pixels16(const WindowTerms& w, __m256i y, __m256i su,
+                                              __m256i sv) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  const __m256i ue = _mm256_and_si256(su, low), uo = _mm256_srli_epi32(su, 16);
+  const __m256i ve = _mm256_and_si256(sv, low), vo = _mm256_srli_epi32(sv, 16);
+  const __m256i ut = window_term16(ue, uo, w.mul[0], w.add[0]),
+                uh = window_term16(ue, uo, w.mul[1], w.add[1]),
+                vt = window_term16(ve, vo, w.mul[2], w.add[2]),
+                vh = window_term16(ve, vo, w.mul[3], w.add[3]);
+  const __m256i gs = _mm256_sub_epi16(_mm256_sub_epi16(w.k.green, ut), vt);
+  return window_pixels(w.k, y, ut, uh, vt, vh, gs);
+}
+
 template <bool Halves>
 TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, const ShrinkRow& q,
                                       int32_t done, uint16_t* line) {
@@ -795,12 +828,44 @@ TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, 
   }
 }
 
+// The same in clamp windows (where they hold).
+template <bool Halves>
+TREK_AVX2 TREK_INLINE void shrink_row_windows(const WindowTerms& w, const ShrinkRow& q,
+                                              int32_t done, uint16_t* line) {
+  const __m256i wy = _mm256_set1_epi16(static_cast<int16_t>(q.weight[0])),
+                wu = _mm256_set1_epi16(static_cast<int16_t>(q.weight[1])),
+                wv = _mm256_set1_epi16(static_cast<int16_t>(q.weight[2]));
+  for (int32_t c = 0; c < done; c += 16) {
+    const __m256i a = shrink_means(q.top[0] + 2 * c), b = shrink_means(q.bottom[0] + 2 * c);
+    const __m256i y = Halves ? _mm256_srli_epi16(_mm256_add_epi16(a, b), 1) : shrink_mix(a, b, wy);
+    const __m256i su =
+        Halves ? shrink_bytes(q.top[1] + c)
+               : shrink_mix(shrink_bytes(q.top[1] + c), shrink_bytes(q.bottom[1] + c), wu);
+    const __m256i sv =
+        Halves ? shrink_bytes(q.top[2] + c)
+               : shrink_mix(shrink_bytes(q.top[2] + c), shrink_bytes(q.bottom[2] + c), wv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + c), window_pixels16(w, y, su, sv));
+  }
+}
+
 // Up to eight band rows of 16-bit pixels (pitch w) from their source rows,
 // sixteen columns at a time, in RGB565. Returns the columns done per row.
 TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, int32_t count,
                                    int32_t n, uint16_t* out, size_t w) {
-  const Avx2Lanes k = lanes_of(f);
   const int32_t done = n & ~15;
+  if (f.windows) {
+    const WindowTerms t = window_terms(f);
+    for (int32_t r = 0; r < count; ++r) {
+      const ShrinkRow& q = rows[r];
+      uint16_t* line = out + static_cast<size_t>(r) * w;
+      if (q.weight[0] == 0x8000 && q.weight[1] == 0 && q.weight[2] == 0)
+        shrink_row_windows<true>(t, q, done, line);
+      else
+        shrink_row_windows<false>(t, q, done, line);
+    }
+    return done;
+  }
+  const Avx2Lanes k = lanes_of(f);
   for (int32_t r = 0; r < count; ++r) {
     const ShrinkRow& q = rows[r];
     uint16_t* line = out + static_cast<size_t>(r) * w;
@@ -819,9 +884,18 @@ TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, 
 TREK_AVX2 int32_t shrink_halves_avx2(const BlitFast420& f, const uint8_t* const from[3],
                                      const int64_t pitch[3], int32_t count, int32_t n,
                                      uint16_t* out, size_t w) {
-  const Avx2Lanes k = lanes_of(f);
   const int32_t done = n & ~15;
   ShrinkRow q{{from[0], from[1], from[2]}, {from[0] + pitch[0], from[1], from[2]}, {0x8000, 0, 0}};
+  if (f.windows) {
+    const WindowTerms t = window_terms(f);
+    for (int32_t r = 0; r < count; ++r) {
+      shrink_row_windows<true>(t, q, done, out + static_cast<size_t>(r) * w);
+      q.top[0] += 2 * pitch[0], q.bottom[0] += 2 * pitch[0];
+      for (int32_t i = 1; i < 3; ++i) q.top[i] += pitch[i], q.bottom[i] += pitch[i];
+    }
+    return done;
+  }
+  const Avx2Lanes k = lanes_of(f);
   for (int32_t r = 0; r < count; ++r) {
     shrink_row<true>(f, k, q, done, out + static_cast<size_t>(r) * w);
     q.top[0] += 2 * pitch[0], q.bottom[0] += 2 * pitch[0];
