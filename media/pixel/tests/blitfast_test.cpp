@@ -275,3 +275,49 @@ TEST(BlitFastScaled, ColumnPlansOfAlternatingBlitsStayTheirOwn) {
   BlitterDestroy(shrink);
   BlitterDestroy(grow);
 }
+
+// Halving shrinks into RGB565 read one chroma byte a pixel: under each
+// colour standard and under gains that move the words and push indices off
+// the clamps, the clamp-window halving rows (rows stepping evenly, rows
+// mixed by fractions, a band with odd edges) give the pixel walk's bytes,
+// upright and turned, with every chroma pair met.
+TEST(BlitFastScaled, WindowHalvingsAgreeUnderEveryStandardAndGain) {
+  struct Gain {
+    uint32_t src;
+    int32_t brightness, contrast, saturation;
+  } gains[] = {{0x50000811, 0, 0, 0},     {0x50001811, 0, 0, 0},       {0x50003811, 0, 0, 0},
+               {0x50000811, 90, 60, 80},  {0x50001811, -90, -40, -70}, {0x50003811, 30, -20, 10},
+               {0x50000811, -60, 90, 90}, {0x50001811, 100, 100, -100}};
+  struct Size {
+    int32_t sw, sh, dw, dh;
+  } sizes[] = {{512, 512, 256, 256}, {512, 500, 256, 256}, {200, 90, 100, 45}};
+  for (const Gain& g : gains)
+    for (const Size& z : sizes) {
+      Image src(g.src, z.sw, z.sh);
+      for (int32_t y = 0; y < z.sh; ++y)
+        for (int32_t x = 0; x < z.sw; ++x) {
+          src.ptr[0][y * src.pitch[0] + x] =
+              static_cast<uint8_t>(x / 2 + 3 * (y / 2) + (x & y & 1));
+          src.ptr[1][y / 2 * src.pitch[1] + x / 2] = static_cast<uint8_t>(x / 2);
+          src.ptr[2][y / 2 * src.pitch[2] + x / 2] = static_cast<uint8_t>(y / 2 + x / 8);
+        }
+      for (int32_t o : {0, 1, 6}) {
+        SCOPED_TRACE(testing::Message() << std::hex << g.src << std::dec << " gains "
+                                        << g.brightness << " " << g.contrast << " " << g.saturation
+                                        << ", " << z.sw << "x" << z.sh << " turn " << o);
+        const int32_t dw = o & 1 ? z.dh : z.dw, dh = o & 1 ? z.dw : z.dh;
+        BlitParams p{};
+        p.level = 256, p.sampling = 2, p.orientation = o;
+        p.brightness = g.brightness, p.contrast = g.contrast, p.saturation = g.saturation;
+        const BlitImageDesc d{0x15000454, dw, dh, nullptr}, s = src.desc();
+        Blitter* b = nullptr;
+        ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+        const int32_t band[4] = {1, 3, dw - 2, dh - 1};
+        for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
+          const auto general = blit_at(0, b, src, dw, dh, 0x15000454, r);
+          ASSERT_EQ(blit_at(3, b, src, dw, dh, 0x15000454, r), general) << (r ? "band" : "whole");
+        }
+        BlitterDestroy(b);
+      }
+    }
+}

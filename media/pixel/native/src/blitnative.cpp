@@ -85,6 +85,9 @@ struct BlitFast420 {
   // their sums with the Y high half saturate at the top of the window.
   int32_t windows;
   uint32_t windowMul[4], windowAdd[4];  // U threshold, U high, V threshold, V high
+  // Blue's sums never below 0 (checked): its floor a saturating
+  // subtraction, which leaves nothing above its five bits to mask.
+  int32_t windowsLow;
   // The U words' low halves as one signed high product, 16s * step >> 16,
   // where their base is 0 and the step a 16-bit value (checked).
   int32_t lowU;
@@ -139,6 +142,9 @@ void windows_check(BlitFast420* f, const int64_t ul[2], const int64_t vl[2]) {
     }
   }
   f->windows = 1;
+  f->windowsLow = f->yt[255] >> 16 < 32767;
+  for (int32_t i = 0; i < 256; ++i)
+    if ((static_cast<int32_t>(f->ut[i]) >> 16) + kWindowShift < 0) f->windowsLow = 0;
 }
 
 // anyKind: only the colour arithmetic is wanted (the scaled route's).
@@ -523,6 +529,7 @@ TREK_AVX2 TREK_INLINE WindowLanes window_lanes(const BlitFast420& f) {
 // the low halves' carry thresholds, uh and vh the moved high halves, gs
 // the moved sum of both low halves. Each channel is one saturating add and
 // one maximum, then masked into place.
+template <bool Low>
 TREK_AVX2 TREK_INLINE __m256i window_pixels(const WindowLanes& k, __m256i y, __m256i ut, __m256i uh,
                                             __m256i vt, __m256i vh, __m256i gs) {
   const __m256i yl = _mm256_xor_si256(_mm256_mullo_epi16(y, k.kLow), k.flip);
@@ -531,12 +538,13 @@ TREK_AVX2 TREK_INLINE __m256i window_pixels(const WindowLanes& k, __m256i y, __m
   // (the comparison's mask is -1 where the low halves carry)
   const __m256i sr = _mm256_max_epi16(
       _mm256_adds_epi16(_mm256_sub_epi16(yh, _mm256_cmpgt_epi16(yl, vt)), vh), k.floor);
-  const __m256i sb = _mm256_max_epi16(
-      _mm256_adds_epi16(_mm256_sub_epi16(yh, _mm256_cmpgt_epi16(yl, ut)), uh), k.floor);
+  const __m256i sbs = _mm256_adds_epi16(_mm256_sub_epi16(yh, _mm256_cmpgt_epi16(yl, ut)), uh);
+  const __m256i sb = Low ? _mm256_subs_epu16(sbs, k.floor) : _mm256_max_epi16(sbs, k.floor);
   const __m256i sg = _mm256_max_epi16(_mm256_adds_epi16(yh, gs), k.floor);
   const __m256i r5 = _mm256_and_si256(_mm256_slli_epi16(sr, 4), _mm256_set1_epi16(-0x800));
   const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(sg, 1), _mm256_set1_epi16(0x7E0));
-  const __m256i b5 = _mm256_and_si256(_mm256_srli_epi16(sb, 7), _mm256_set1_epi16(0x1F));
+  const __m256i b5 = Low ? _mm256_srli_epi16(sb, 7)
+                         : _mm256_and_si256(_mm256_srli_epi16(sb, 7), _mm256_set1_epi16(0x1F));
   return _mm256_or_si256(_mm256_or_si256(r5, g6), b5);
 }
 
@@ -548,6 +556,7 @@ TREK_AVX2 TREK_INLINE __m256i window_term(__m256i s, __m256i mul, __m256i add, _
 // chroma samples' terms each one 32-bit product and sum whose high half
 // the byte shuffle spreads over the sample's two columns. Returns the
 // columns done.
+template <bool Low>
 TREK_AVX2 int32_t windows565_rows(const BlitFast420& f, const RowPair& p, int32_t width) {
   const WindowLanes k = window_lanes(f);
   const __m256i spread = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2,
@@ -577,7 +586,7 @@ TREK_AVX2 int32_t windows565_rows(const BlitFast420& f, const RowPair& p, int32_
       const __m256i y =
           _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[r] + c)));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[r] + 2 * c),
-                          window_pixels(k, y, ut, uh, vt, vh, gs));
+                          window_pixels<Low>(k, y, ut, uh, vt, vh, gs));
     }
   }
   return c;
@@ -772,6 +781,38 @@ TREK_AVX2 TREK_INLINE __m256i shrink_bytes(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// The clamp windows' chroma terms of sixteen samples, one a pixel (the
+// scaled route's): each the high half of add + sample * mul in 32-bit
+// lanes, even samples' halves moved down and blended with odd ones'.
+struct WindowTerms {
+  WindowLanes k;
+  __m256i mul[4], add[4];
+};
+TREK_AVX2 TREK_INLINE WindowTerms window_terms(const BlitFast420& f) {
+  WindowTerms w;
+  w.k = window_lanes(f);
+  for (int32_t t = 0; t < 4; ++t) {
+    w.mul[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowMul[t]));
+    w.add[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowAdd[t]));
+  }
+  return w;
+}
+TREK_AVX2 TREK_INLINE __m256i window_term16(__m256i even, __m256i odd, __m256i mul, __m256i add) {
+  const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(even, mul), add), 16);
+  return _mm256_blend_epi16(lo, _mm256_add_epi32(_mm256_mullo_epi32(odd, mul), add), 0xAA);
+}
+template <bool Low>
+// (ue, uo, ve, vo: the even and odd samples, one a 32-bit lane)
+TREK_AVX2 TREK_INLINE __m256i window_pixels16(const WindowTerms& w, __m256i y, __m256i ue,
+                                              __m256i uo, __m256i ve, __m256i vo) {
+  const __m256i ut = window_term16(ue, uo, w.mul[0], w.add[0]),
+                uh = window_term16(ue, uo, w.mul[1], w.add[1]),
+                vt = window_term16(ve, vo, w.mul[2], w.add[2]),
+                vh = window_term16(ve, vo, w.mul[3], w.add[3]);
+  const __m256i gs = _mm256_sub_epi16(_mm256_sub_epi16(w.k.green, ut), vt);
+  return window_pixels<Low>(w.k, y, ut, uh, vt, vh, gs);
+}
+
 template <bool Halves>
 TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, const ShrinkRow& q,
                                       int32_t done, uint16_t* line) {
@@ -795,12 +836,62 @@ TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, 
   }
 }
 
+// The same in clamp windows (where they hold).
+template <bool Halves, bool Low>
+TREK_AVX2 TREK_INLINE void shrink_row_windows(const WindowTerms& w, const ShrinkRow& q,
+                                              int32_t done, uint16_t* line) {
+  const __m256i wy = _mm256_set1_epi16(static_cast<int16_t>(q.weight[0])),
+                wu = _mm256_set1_epi16(static_cast<int16_t>(q.weight[1])),
+                wv = _mm256_set1_epi16(static_cast<int16_t>(q.weight[2]));
+  // (sixteen bytes in both 128-bit lanes, picked one a 32-bit lane)
+  const __m256i even =
+                    _mm256_setr_epi8(0, -1, -1, -1, 2, -1, -1, -1, 4, -1, -1, -1, 6, -1, -1, -1, 8,
+                                     -1, -1, -1, 10, -1, -1, -1, 12, -1, -1, -1, 14, -1, -1, -1),
+                odd = _mm256_add_epi32(even, _mm256_set1_epi32(1));
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  for (int32_t c = 0; c < done; c += 16) {
+    const __m256i a = shrink_means(q.top[0] + 2 * c), b = shrink_means(q.bottom[0] + 2 * c);
+    __m256i y, ue, uo, ve, vo;
+    if (Halves) {
+      y = _mm256_srli_epi16(_mm256_add_epi16(a, b), 1);
+      const __m256i bu = _mm256_broadcastsi128_si256(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.top[1] + c))),
+                    bv = _mm256_broadcastsi128_si256(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.top[2] + c)));
+      ue = _mm256_shuffle_epi8(bu, even), uo = _mm256_shuffle_epi8(bu, odd);
+      ve = _mm256_shuffle_epi8(bv, even), vo = _mm256_shuffle_epi8(bv, odd);
+    } else {
+      y = shrink_mix(a, b, wy);
+      const __m256i su = shrink_mix(shrink_bytes(q.top[1] + c), shrink_bytes(q.bottom[1] + c), wu);
+      const __m256i sv = shrink_mix(shrink_bytes(q.top[2] + c), shrink_bytes(q.bottom[2] + c), wv);
+      ue = _mm256_and_si256(su, low), uo = _mm256_srli_epi32(su, 16);
+      ve = _mm256_and_si256(sv, low), vo = _mm256_srli_epi32(sv, 16);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + c),
+                        window_pixels16<Low>(w, y, ue, uo, ve, vo));
+  }
+}
+
 // Up to eight band rows of 16-bit pixels (pitch w) from their source rows,
 // sixteen columns at a time, in RGB565. Returns the columns done per row.
 TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, int32_t count,
                                    int32_t n, uint16_t* out, size_t w) {
-  const Avx2Lanes k = lanes_of(f);
   const int32_t done = n & ~15;
+  if (f.windows) {
+    const WindowTerms t = window_terms(f);
+    for (int32_t r = 0; r < count; ++r) {
+      const ShrinkRow& q = rows[r];
+      uint16_t* line = out + static_cast<size_t>(r) * w;
+      if (q.weight[0] == 0x8000 && q.weight[1] == 0 && q.weight[2] == 0)
+        f.windowsLow ? shrink_row_windows<true, true>(t, q, done, line)
+                     : shrink_row_windows<true, false>(t, q, done, line);
+      else
+        f.windowsLow ? shrink_row_windows<false, true>(t, q, done, line)
+                     : shrink_row_windows<false, false>(t, q, done, line);
+    }
+    return done;
+  }
+  const Avx2Lanes k = lanes_of(f);
   for (int32_t r = 0; r < count; ++r) {
     const ShrinkRow& q = rows[r];
     uint16_t* line = out + static_cast<size_t>(r) * w;
@@ -819,9 +910,20 @@ TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, 
 TREK_AVX2 int32_t shrink_halves_avx2(const BlitFast420& f, const uint8_t* const from[3],
                                      const int64_t pitch[3], int32_t count, int32_t n,
                                      uint16_t* out, size_t w) {
-  const Avx2Lanes k = lanes_of(f);
   const int32_t done = n & ~15;
   ShrinkRow q{{from[0], from[1], from[2]}, {from[0] + pitch[0], from[1], from[2]}, {0x8000, 0, 0}};
+  if (f.windows) {
+    const WindowTerms t = window_terms(f);
+    for (int32_t r = 0; r < count; ++r) {
+      uint16_t* line = out + static_cast<size_t>(r) * w;
+      f.windowsLow ? shrink_row_windows<true, true>(t, q, done, line)
+                   : shrink_row_windows<true, false>(t, q, done, line);
+      q.top[0] += 2 * pitch[0], q.bottom[0] += 2 * pitch[0];
+      for (int32_t i = 1; i < 3; ++i) q.top[i] += pitch[i], q.bottom[i] += pitch[i];
+    }
+    return done;
+  }
+  const Avx2Lanes k = lanes_of(f);
   for (int32_t r = 0; r < count; ++r) {
     shrink_row<true>(f, k, q, done, out + static_cast<size_t>(r) * w);
     q.top[0] += 2 * pitch[0], q.bottom[0] += 2 * pitch[0];
@@ -839,7 +941,8 @@ TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const ui
 }
 
 TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
-  if (f.windows) return windows565_rows(f, p, width);
+  if (f.windows)
+    return f.windowsLow ? windows565_rows<true>(f, p, width) : windows565_rows<false>(f, p, width);
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
                      f.place[1] == 5 && f.place[2] == 0;
   return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
@@ -1578,7 +1681,28 @@ class Runner {
                         (t0.at & 1) == 0 && t0.next == t0.at + 1 && t0.weight == 0x8000 &&
                         t1.at == t0.at + 2 * (rows - 1) && t1.next == t1.at + 1 &&
                         t1.weight == 0x8000;
-      for (int32_t v = 0; v < rows; v += kTile) {
+      int32_t v0 = 0;
+      // Turned: four bands at a time over 32 columns, so that each
+      // destination line is written whole while it is held and each
+      // source line read once.
+      if (even && width % 16 == 0 && (dv == 2 || dv == -2)) {
+        constexpr int32_t kGroup = 4 * kTile, kChunk = 32;
+        const int64_t pitch[3] = {sp[0], sp[1], sp[2]};
+        for (; v0 + kGroup <= rows; v0 += kGroup)
+          for (int32_t c = 0; c < width; c += kChunk) {
+            const int32_t n = std::min(kChunk, width - c);
+            for (int32_t v = v0; v < v0 + kGroup; v += kTile) {
+              const int32_t at = t0.at + 2 * v;
+              const uint8_t* from[3] = {first[0] + static_cast<int64_t>(at) * sp[0] + 2 * c,
+                                        first[1] + static_cast<int64_t>(at >> 1) * sp[1] + c,
+                                        first[2] + static_cast<int64_t>(at >> 1) * sp[2] + c};
+              shrink_halves_avx2(*f, from, pitch, kTile, n, tile.data(), w);
+              store_turned_tiles(tile.data(), w, static_cast<size_t>(n), ds[0] + dv * v + du * c,
+                                 du, dv);
+            }
+          }
+      }
+      for (int32_t v = v0; v < rows; v += kTile) {
         const int32_t end = std::min(rows, v + kTile);
         if (even && width % 16 == 0) {
           const int32_t at = t0.at + 2 * v;
