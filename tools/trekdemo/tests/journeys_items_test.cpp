@@ -441,6 +441,25 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
   d->Wait(1500);
   ASSERT_TRUE(d->Card(true));
   d->Wait(4000);
+  // The library reads on threads of its own, on host time: on a device
+  // just booted its first reading may still run. The catalogue (the
+  // sqlite3 client) holds the three photos with their dates once it is done.
+  if (std::system("sqlite3 -version > /dev/null 2>&1") == 0) {
+    const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
+    const std::string command = "sqlite3 -readonly '" + db +
+                                "' \"SELECT COUNT(*) FROM ORVIK_MEDIA_BASE WHERE Name LIKE "
+                                "'%img_000%' AND A1 > 0\" 2>/dev/null";
+    auto read = [&] {
+      std::string out;
+      if (FILE* p = ::popen(command.c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, p)) out += line;
+        ::pclose(p);
+      }
+      return out == std::to_string(names.size()) + "\n";
+    };
+    d->WaitFor(read, 20000);
+  }
   ASSERT_TRUE(d->BackToMap());
   ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
   const std::string item = Top(d->Texts());
