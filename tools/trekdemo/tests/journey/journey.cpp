@@ -123,6 +123,24 @@ std::vector<std::pair<int, std::string>> ChildrenOf(int pid) {
   return out;
 }
 
+// The running broker, ended with the test program when a signal ends it
+// (a timeout, Ctrl-C): the broker then ends its programs.
+volatile sig_atomic_t g_broker = 0;
+
+void EndBrokerAndDie(int sig) {
+  if (g_broker > 0) ::kill(g_broker, SIGTERM);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void WatchSignals() {
+  static const bool watched = [] {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, EndBrokerAndDie);
+    return true;
+  }();
+  (void)watched;
+}
+
 }  // namespace
 
 const Text* Journal::Find(const std::string& text, bool part) const {
@@ -191,7 +209,9 @@ bool Device::Start(std::string* error) {
     before.emplace_back(key, was ? std::optional<std::string>(was) : std::nullopt);
     ::setenv(key.c_str(), value.c_str(), 1);
   }
+  WatchSignals();
   broker_ = trekdemo::StartBroker(bin_, root_, socket_, log, true);
+  g_broker = broker_ > 0 ? broker_ : 0;
   for (auto it = before.rbegin(); it != before.rend(); ++it) {
     if (it->second)
       ::setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -252,6 +272,7 @@ void Device::StopBroker() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     broker_ = -1;
+    g_broker = 0;
     const auto gone = Clock::now() + std::chrono::seconds(10);
     for (const auto& [pid, start] : programs) {
       if (StartOf(pid) == start) ::kill(pid, SIGKILL);
