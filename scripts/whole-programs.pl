@@ -22,12 +22,8 @@ my $jobs = shift // 2;
 my $seed = shift // int(rand(99999)) + 1;
 my $limit = 900;    # seconds a program may take whole
 
-# Programs that do not run whole, each with its reason: ctest's entries
-# already run each of their suites whole in a process of its own.
-my %apart = (
-  trekdemo_journey_tests =>
-    'its suites each share one booted device and run one suite a process, one ctest entry each',
-);
+# Programs that do not run whole, each with its reason (none today).
+my %apart = ();
 
 my $json = `cd '$build' && ctest --show-only=json-v1`;
 die "ctest --show-only failed\n" if $? != 0;

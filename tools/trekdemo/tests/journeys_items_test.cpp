@@ -76,7 +76,7 @@ constexpr int32_t kBoxOkX = 125, kBoxOkY = 262;
 
 class CalibrationJourney : public ItemJourney {
  protected:
-  void SetUp() override {
+  journey::BootOptions Options() const override {
     static const std::string script = [] {
       const std::string path = ::testing::TempDir() + "/journey_calibration.csv";
       const uint32_t turned = kTurnMs / 100 * 3 / 2;  // degrees
@@ -85,8 +85,9 @@ class CalibrationJourney : public ItemJourney {
                           << kTurnMs + 500 << "," << turned << ",0,180,101325,215\n";
       return path;
     }();
-    ::setenv("TREK_SENSOR_SCRIPT", script.c_str(), 1);  // read when the device boots
-    ItemJourney::SetUp();
+    journey::BootOptions o;
+    o.env = {{"TREK_SENSOR_SCRIPT", script}};  // read when the device boots
+    return o;
   }
 };
 
@@ -196,12 +197,28 @@ MenuInk InkIn(const std::vector<uint16_t>& px, int32_t width, int32_t height, in
 // application.)
 class ItemsMediaJourney : public ItemJourney {
  protected:
+  // Each journey on a device of its own: the photos on the card and the
+  // waypoints one journey leaves are rows of the next one's lists.
+  bool FreshEachJourney() const override { return true; }
+  // The media application up beside Trekmoor (the shell starts it after
+  // Trekmoor), with its library's first reading of the card done.
   void SetUp() override {
-    // The camera stand-in's capture file, the suite's own (other suites
-    // run beside it); the device's programs take the setting at boot.
-    static const std::string capture = (fs::current_path() / "itemsmedia_capture.txt").string();
-    ::setenv("SONAPIX_STUB_CAPTURE", capture.c_str(), 1);
     ItemJourney::SetUp();
+    if (HasFatalFailure()) return;
+    const char* bin = std::getenv("TREK_SYSTEM_DIR");
+    if (!bin || !fs::exists(fs::path(bin) / "Sonapix")) return;
+    ASSERT_TRUE(d->WaitFor([&] { return Find("Sonapix", "Sonapix") != 0; }, 5000))
+        << "the shell started no media application:\n"
+        << d->Log();
+    d->Wait(1000);
+  }
+  // The camera stand-in's capture file, the suite's own (other suites
+  // run beside it); the device's programs take the setting at boot.
+  const std::string capture_ = (fs::current_path() / "itemsmedia_capture.txt").string();
+  journey::BootOptions Options() const override {
+    journey::BootOptions o;
+    o.env = {{"SONAPIX_STUB_CAPTURE", capture_}};
+    return o;
   }
   // A waypoint at the current location, its item screen on the media tab.
   bool WaypointMediaTab() {
@@ -424,6 +441,25 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
   d->Wait(1500);
   ASSERT_TRUE(d->Card(true));
   d->Wait(4000);
+  // The library reads on threads of its own, on host time: on a device
+  // just booted its first reading may still run. The catalogue (the
+  // sqlite3 client) holds the three photos with their dates once it is done.
+  if (std::system("sqlite3 -version > /dev/null 2>&1") == 0) {
+    const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
+    const std::string command = "sqlite3 -readonly '" + db +
+                                "' \"SELECT COUNT(*) FROM ORVIK_MEDIA_BASE WHERE Name LIKE "
+                                "'%img_000%' AND A1 > 0\" 2>/dev/null";
+    auto read = [&] {
+      std::string out;
+      if (FILE* p = ::popen(command.c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, p)) out += line;
+        ::pclose(p);
+      }
+      return out == std::to_string(names.size()) + "\n";
+    };
+    d->WaitFor(read, 20000);
+  }
   ASSERT_TRUE(d->BackToMap());
   ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
   const std::string item = Top(d->Texts());
@@ -599,7 +635,7 @@ TEST_F(ItemsMediaJourney, APhotoTakenInTheAddMediaMenuIsAttachedWithTrekmoorsPos
   // The device's own camera when the build installs it beside the media
   // application, else the stand-in.
   const bool realCamera = fs::exists(d->HostPath("\\HDD\\App\\Sonapix\\Snapcore.dll"));
-  const char* capture = std::getenv("SONAPIX_STUB_CAPTURE");
+  const char* capture = capture_.c_str();
   const fs::path stub = fs::path(bin).parent_path() / "tests" / "sonapix_stubs" / "Snapcore.dll";
   if (!realCamera && (!capture || !fs::exists(stub))) GTEST_SKIP() << "needs the camera stand-in";
   const fs::path installed = d->HostPath("\\Windows\\Snapcore.dll");

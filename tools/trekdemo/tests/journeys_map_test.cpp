@@ -209,7 +209,13 @@ class MapJourneyBase : public journey::Fixture {
   }
 };
 
-class MapJourney : public MapJourneyBase {};
+// Each journey on a device of its own: the alerts switched on, the
+// waypoints made and the proximity set stay on the device, and a place's
+// alert on would ring beside another journey's.
+class MapJourney : public MapJourneyBase {
+ protected:
+  bool FreshEachJourney() const override { return true; }
+};
 
 // A bitmap of a set of 16 (one per 22.5 degrees of heading) found on a
 // snapshot: the position markers (images 330-345) and the north arrows.

@@ -33,14 +33,12 @@ using journey::Journal;
 using journey::Text;
 
 // The camera's stand-in takes the photo this file names when it starts;
-// the programs the broker starts inherit the setting. One file a process:
-// the suites run side by side, each starting with its own file gone.
+// the programs the broker starts are given the setting. One file a
+// process: the suites run side by side, each starting with its own file
+// gone.
 const std::string kCaptureFile =
     (fs::current_path() / ("sonapix_stub_capture." + std::to_string(::getpid()) + ".txt")).string();
-[[maybe_unused]] const bool kCaptureSet = [] {
-  fs::remove(kCaptureFile);
-  return ::setenv("SONAPIX_STUB_CAPTURE", kCaptureFile.c_str(), 1) == 0;
-}();
+[[maybe_unused]] const bool kCaptureGone = fs::remove(kCaptureFile);
 const std::string kStubFolder = (fs::current_path() / "sonapix_stubs").string();
 
 // exiftool's numeric latitude and longitude of a photo; false without them.
@@ -138,6 +136,15 @@ const journey::Drawn* LineOf(const Journal& j, const std::string& text, int32_t 
 
 class SonapixJourney : public journey::Fixture {
  protected:
+  // Each journey on a device of its own: the main menu gives the focus back
+  // to the button that had it when it was left, and the photos, the
+  // catalogue and the card's state stay from one journey to the next.
+  bool FreshEachJourney() const override { return true; }
+  journey::BootOptions Options() const override {
+    journey::BootOptions o;
+    o.env = {{"SONAPIX_STUB_CAPTURE", kCaptureFile}};
+    return o;
+  }
   void SetUp() override {
     journey::Fixture::SetUp();
     if (HasFatalFailure()) return;

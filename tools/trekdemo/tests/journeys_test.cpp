@@ -75,7 +75,13 @@ class Journey : public journey::Fixture {
   std::vector<uint16_t> MapArea() { return Area(0, 30, 240, 210, 3); }
 };
 
-class KeysJourney : public Journey {};
+// Each journey on a device of its own: the page key's round opens the
+// compass as a new unit does, measuring its offsets first, and the zoom
+// compares the map with the one of the boot's zoom level.
+class KeysJourney : public Journey {
+ protected:
+  bool FreshEachJourney() const override { return true; }
+};
 
 // The page key from the map through the main pages (trip computer, data,
 // speedometer, compass, altimeter/barometer on this unit with its sensors,
@@ -166,6 +172,10 @@ TEST_F(KeysJourney, KeysReachTrekmoorAgainAfterAShellScreen) {
 
 class WaypointsJourney : public Journey {
  protected:
+  // The editor names a new waypoint after those stored ("WP0001" on a new
+  // device) and Go To lists the nearest first: each journey on a device
+  // of its own, with no waypoint of another.
+  bool FreshEachJourney() const override { return true; }
   // Create -> Waypoint from the current location, saved; its name as the
   // editor gave it, empty when none came.
   std::string CreateWaypointHere() {
@@ -241,11 +251,14 @@ TEST_F(WaypointsJourney, CreateAWaypointFindItInGoToAndDeleteIt) {
   EXPECT_FALSE(d->Texts().Has("WP0001")) << d->Texts().Dump();
 }
 
-// The main map's latitude field ("47.00360° N"); empty when not shown.
-std::string MapLatitude(Device& d) {
-  const Journal j = d.Texts();  // the text lives in the journal
-  const Text* t = j.Find("° N", true);
-  return t ? t->text : "";
+// The main map's position fields ("47.00360° N 8.01230° E"); empty when
+// not shown. Both: the drive goes east on one street and north on another.
+std::string MapPosition(Device& d) {
+  const Journal j = d.Texts();  // the texts live in the journal
+  const Text* lat = j.Find("° N", true);
+  const Text* lon = j.Find("° E", true);
+  if (!lon) lon = j.Find("° W", true);
+  return lat && lon ? lat->text + " " + lon->text : "";
 }
 
 // Trekmoor's keyboard: the letters are texts of their own; the clear key
@@ -345,17 +358,24 @@ TEST_F(WaypointsJourney, ShowAWaypointOnTheMapThenTheMapFollowsTheDriveAgain) {
   ASSERT_NE(d->Texts().within.find("CWaypointEditor"), std::string::npos)
       << "the keys come back to the editor after the map: " << d->Texts().within;
   ASSERT_TRUE(d->BackToMap());
-  const std::string lat = MapLatitude(*d);
+  const std::string at = MapPosition(*d);
+  ASSERT_FALSE(at.empty()) << d->Texts().Dump();
   const std::vector<uint16_t> before = MapArea();
   d->Wait(3000);
-  EXPECT_NE(MapLatitude(*d), lat) << "the map's position follows the fixes";
+  EXPECT_NE(MapPosition(*d), at) << "the map's position follows the fixes";
   // The map is drawn anew on its own tick after the fixes: a few more
   // seconds of device time at most.
   EXPECT_TRUE(d->WaitFor([&] { return MapDiffers(before, MapArea()) > 40; }, 5000))
       << "the map moves with the drive";
 }
 
-class SettingsJourney : public Journey {};
+// Each journey on a device of its own: the units compare the speed of two
+// fixes on the drive's first straight, and the owner's name is typed into
+// an empty field.
+class SettingsJourney : public Journey {
+ protected:
+  bool FreshEachJourney() const override { return true; }
+};
 
 // Each shell screen of Trekmoor's Settings menu: the shell takes the front
 // and the keys with its screen, Escape hands both back to Trekmoor, whose
@@ -795,14 +815,15 @@ TEST_F(ViewsJourney, ProfilesToMarineAndBackToHiking) {
 // device runs. The drive stops, so only the script turns the compass.
 class SensorsJourney : public Journey {
  protected:
-  void SetUp() override {
+  journey::BootOptions Options() const override {
     static const std::string script = [] {
       const std::string path = ::testing::TempDir() + "/journey_sensors.csv";
       std::ofstream(path) << "loop\n0,0,0,0,95000,215\n10000,360,0,0,95000,215\n";
       return path;
     }();
-    ::setenv("TREK_SENSOR_SCRIPT", script.c_str(), 1);  // read when the device boots
-    Journey::SetUp();
+    journey::BootOptions o;
+    o.env = {{"TREK_SENSOR_SCRIPT", script}};  // read when the device boots
+    return o;
   }
   // The main pages by the page key, up to `screen`.
   bool PageTo(const std::string& screen) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -81,6 +83,64 @@ Journal Parse(const std::string& text) {
   return j;
 }
 
+// A process's parent and start time from /proc (its start tells it from a
+// later process given the same id); start empty when it is gone (an ended
+// process no one has waited for yet is gone too).
+bool ProcStat(int pid, int* parent, std::string* start) {
+  const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');  // the name may hold blanks
+  if (close == std::string::npos) return false;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // state, then the parent (4th field); the start is the 22nd.
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 3 && (field == "Z" || field == "X")) return false;
+    if (i == 4) *parent = std::atoi(field.c_str());
+    if (i == 22) *start = field;
+  }
+  return !start->empty();
+}
+
+std::string StartOf(int pid) {
+  int parent = 0;
+  std::string start;
+  ProcStat(pid, &parent, &start);
+  return start;
+}
+
+// The processes whose parent is `pid`, each with its start.
+std::vector<std::pair<int, std::string>> ChildrenOf(int pid) {
+  std::vector<std::pair<int, std::string>> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    int parent = 0;
+    std::string start;
+    if (ProcStat(std::atoi(name.c_str()), &parent, &start) && parent == pid)
+      out.emplace_back(std::atoi(name.c_str()), start);
+  }
+  return out;
+}
+
+// The running broker, ended with the test program when a signal ends it
+// (a timeout, Ctrl-C): the broker then ends its programs.
+volatile sig_atomic_t g_broker = 0;
+
+void EndBrokerAndDie(int sig) {
+  if (g_broker > 0) ::kill(g_broker, SIGTERM);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void WatchSignals() {
+  static const bool watched = [] {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, EndBrokerAndDie);
+    return true;
+  }();
+  (void)watched;
+}
+
 }  // namespace
 
 const Text* Journal::Find(const std::string& text, bool part) const {
@@ -101,7 +161,7 @@ std::string Journal::Dump() const {
 
 Device::~Device() { Shutdown(); }
 
-bool Device::Boot(const std::string& name, std::string* error, const BootOptions& o) {
+bool Device::Boot(const std::string& name, std::string* error, const BootOptions& o, bool keepOut) {
   const char* bin = std::getenv("TREK_SYSTEM_DIR");
   if (!bin) {
     *error = "TREK_SYSTEM_DIR is not set (run through ctest)";
@@ -110,8 +170,12 @@ bool Device::Boot(const std::string& name, std::string* error, const BootOptions
   std::error_code ec;
   bin_ = fs::absolute(bin, ec).string();
   out_ = (fs::path(bin_).parent_path() / "journeys" / name).string();
-  fs::remove_all(out_, ec);
+  if (!keepOut) fs::remove_all(out_, ec);
   fs::create_directories(out_, ec);
+  // Log() reads this device's output only, not a boot's before it.
+  log_from_ = fs::exists(out_ + "/device.log", ec) ? fs::file_size(out_ + "/device.log", ec) : 0;
+  if (ec) log_from_ = 0;
+  env_ = o.env;
   std::string folder = (fs::temp_directory_path(ec) / "journey-XXXXXX").string();
   if (!::mkdtemp(folder.data())) {
     *error = "no folder for the device";
@@ -137,7 +201,23 @@ bool Device::Start(std::string* error) {
   ::setenv("TREK_SNAPSHOT_DIR", out_.c_str(), 1);
   ::setenv("TREK_TEXT_JOURNAL", journals_.c_str(), 1);
   ::unsetenv("TREK_DISPLAY");
+  // The device's own settings for the broker and its programs only: the
+  // test program's environment is as it was after the start.
+  std::vector<std::pair<std::string, std::optional<std::string>>> before;
+  for (const auto& [key, value] : env_) {
+    const char* was = std::getenv(key.c_str());
+    before.emplace_back(key, was ? std::optional<std::string>(was) : std::nullopt);
+    ::setenv(key.c_str(), value.c_str(), 1);
+  }
+  WatchSignals();
   broker_ = trekdemo::StartBroker(bin_, root_, socket_, log, true);
+  g_broker = broker_ > 0 ? broker_ : 0;
+  for (auto it = before.rbegin(); it != before.rend(); ++it) {
+    if (it->second)
+      ::setenv(it->first.c_str(), it->second->c_str(), 1);
+    else
+      ::unsetenv(it->first.c_str());
+  }
   if (broker_ < 0) {
     *error = "cannot start " + bin_ + "/cehostd";
     return false;
@@ -177,6 +257,9 @@ void Device::Shutdown() {
 
 void Device::StopBroker() {
   if (broker_ > 0) {
+    // The broker ends its programs as it ends; those it could not (it was
+    // killed) are ended here, each by its id and start, once it is gone.
+    const std::vector<std::pair<int, std::string>> programs = ChildrenOf(broker_);
     ::kill(broker_, SIGTERM);
     int st = 0;
     const auto by = Clock::now() + std::chrono::seconds(20);
@@ -189,6 +272,13 @@ void Device::StopBroker() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     broker_ = -1;
+    g_broker = 0;
+    const auto gone = Clock::now() + std::chrono::seconds(10);
+    for (const auto& [pid, start] : programs) {
+      if (StartOf(pid) == start) ::kill(pid, SIGKILL);
+      while (StartOf(pid) == start && Clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 }
 
@@ -381,7 +471,10 @@ std::string Device::HostPath(const std::string& devicePath) const {
   return root_ + p;
 }
 
-std::string Device::Log() const { return Slurp(out_ + "/device.log"); }
+std::string Device::Log() const {
+  const std::string all = Slurp(out_ + "/device.log");
+  return log_from_ < all.size() ? all.substr(log_from_) : std::string();
+}
 
 void Device::Keep(const std::string& what) {
   const std::string name = std::to_string(++kept_) + "_" + what;
@@ -414,18 +507,44 @@ bool Device::BackToMap() {
   return TrekmoorInFront() && OnMap();
 }
 
-Device* Shared(const std::string& name, std::string* error) {
-  static std::unique_ptr<Device> device;
-  static std::string failed;
-  if (!device && failed.empty()) {
+namespace {
+
+struct SharedDevice {
+  std::unique_ptr<Device> device;
+  std::string name;
+  std::set<std::string> booted;  // suites booted in this run: their output stays
+};
+
+SharedDevice& TheShared() {
+  static SharedDevice shared;
+  return shared;
+}
+
+}  // namespace
+
+Device* Shared(const std::string& name, std::string* error, const BootOptions& o, bool fresh) {
+  SharedDevice& s = TheShared();
+  // A device whose broker no longer answers is no use to the next journey.
+  if (s.device && (fresh || s.name != name || !s.device->AskOk({"ps"}))) EndShared();
+  if (!s.device) {
     auto d = std::make_unique<Device>();
-    if (d->Boot(name, &failed))
-      device = std::move(d);
-    else if (failed.empty())
-      failed = "the device did not boot";
+    std::string failed;
+    const bool again = !s.booted.insert(name).second;
+    if (!d->Boot(name, &failed, o, again)) {
+      // What it started goes with it; the next journey tries again.
+      *error = failed.empty() ? "the device did not boot" : failed;
+      return nullptr;
+    }
+    s.device = std::move(d);
+    s.name = name;
   }
-  if (!device) *error = failed;
-  return device.get();
+  return s.device.get();
+}
+
+void EndShared() {
+  SharedDevice& s = TheShared();
+  s.device.reset();
+  s.name.clear();
 }
 
 }  // namespace journey

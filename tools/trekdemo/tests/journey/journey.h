@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace journey {
@@ -71,6 +72,10 @@ struct Journal {
 struct BootOptions {
   std::string factory;  // "Factory.xml" settings, as trekdemo::InstallBootDevice takes them
   bool drive = true;    // one fix of the demo drive per device second from the start
+  // Settings the device's programs read as they start ("TREK_SENSOR_SCRIPT",
+  // ...): given to the broker and so to every program it starts, at each
+  // boot and reboot of this device, and to no other device.
+  std::vector<std::pair<std::string, std::string>> env;
 };
 
 class Device {
@@ -82,13 +87,16 @@ class Device {
 
   // Writes the demo device under a new folder, starts the broker and the
   // programs and waits (bounded) until Trekmoor's window takes the keys.
-  // `name` names the output folder "<build>/journeys/<name>"; false with
-  // `error` set when the device did not come up.
-  bool Boot(const std::string& name, std::string* error, const BootOptions& o = {});
+  // `name` names the output folder "<build>/journeys/<name>", emptied first
+  // unless `keepOut` (a later boot of the same suite keeps what the one
+  // before kept); false with `error` set when the device did not come up.
+  bool Boot(const std::string& name, std::string* error, const BootOptions& o = {},
+            bool keepOut = false);
   // Ends every program and the broker and starts them again on the same
   // device folder (what the device stored stays), waiting as Boot does.
   bool Reboot(std::string* error);
-  // Ends every program and the broker; the device folder goes.
+  // Ends every program and the broker, waiting (bounded) until each is
+  // gone; the device folder goes.
   void Shutdown();
   bool Up() const { return broker_ > 0; }
 
@@ -151,7 +159,7 @@ class Device {
   std::string Snap(const std::string& name);
   // Host path of a device path ("\HDD\USER\..." or "/HDD/USER/...").
   std::string HostPath(const std::string& devicePath) const;
-  std::string Log() const;  // the programs' output so far
+  std::string Log() const;  // the programs' output since this device booted
   // The folder the programs write their journals to (the last one that
   // Texts read stays there whole, with the lines Journal leaves out).
   const std::string& JournalFolder() const { return journals_; }
@@ -171,6 +179,8 @@ class Device {
   bool Start(std::string* error);
   void StopBroker();
   std::string bin_, root_, out_, socket_, folder_, journals_;
+  std::vector<std::pair<std::string, std::string>> env_;
+  size_t log_from_ = 0;  // where this device's output begins in device.log
   int broker_ = -1;
   bool drive_ = false;
   bool standing_ = false;
@@ -182,9 +192,15 @@ class Device {
   std::set<int> missing_;
 };
 
-// The device shared by the journeys of one test program run (booted on
-// first use as `name`, ended at exit); null with `error` set when it does
-// not boot.
-Device* Shared(const std::string& name, std::string* error);
+// The device the journeys of the suite `name` share, booted with `o` on
+// the suite's first use; a journey of another suite, a journey after
+// EndShared and, with `fresh`, every journey get a new boot (the device
+// before ended first), so no suite sees what another left on its device.
+// Null with `error` set when it does not boot.
+Device* Shared(const std::string& name, std::string* error, const BootOptions& o = {},
+               bool fresh = false);
+// Ends the shared device and waits (bounded) until its programs are gone;
+// the next Shared boots anew.
+void EndShared();
 
 }  // namespace journey
