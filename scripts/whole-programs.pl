@@ -20,7 +20,7 @@ my $build = shift // die "usage: $0 BUILD_DIR [JOBS] [SEED]\n";
 $build = File::Spec->rel2abs($build);
 my $jobs = shift // 2;
 my $seed = shift // int(rand(99999)) + 1;
-my $limit = 900;    # seconds a program may take whole
+my $limit = 1800;    # seconds a program may take whole (the journeys take 10 min on 13 cores)
 
 # Programs that do not run whole, each with its reason (none today).
 my %apart = ();
