@@ -171,20 +171,34 @@ set(_trek_unity_alone
 set(_trek_unity_apart link_tests mapengine_mapview_tests remote_link_tests remote_store_tests
     remote_tests remote_volume_tests udsmodel_device_tests uplift_device_tests)
 
+# Whether `source` of `target` is one of the test program's own sources
+# (under a tests/ folder of the tree, not generated into the build).
+function(_trek_own_test_source target source out)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+  string(FIND "${path}" "${CMAKE_BINARY_DIR}/" in_build)
+  set(own FALSE)
+  if(rel MATCHES "^(.+/)?tests/" AND NOT rel MATCHES "^\\.\\./" AND NOT in_build EQUAL 0)
+    set(own TRUE)
+  endif()
+  set(${out} ${own} PARENT_SCOPE)
+  set(${out}_path ${path} PARENT_SCOPE)
+  set(${out}_rel ${rel} PARENT_SCOPE)
+endfunction()
+
 # The product sources a test program compiles itself keep every sanitizer
 # (their test-only flags are the target's; source options keep them apart
 # from the unity batches, which they are not part of anyway).
 function(_trek_test_product_sanitizers target)
   get_target_property(sources ${target} SOURCES)
-  get_target_property(source_dir ${target} SOURCE_DIR)
   foreach(source IN LISTS sources)
     if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
       continue()
     endif()
-    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
-    string(FIND "${path}" "${CMAKE_BINARY_DIR}/" in_build)
-    if(NOT rel MATCHES "^(.+/)?tests/" OR rel MATCHES "^\\.\\./" OR in_build EQUAL 0)
+    _trek_own_test_source(${target} ${source} own)
+    set(path ${own_path})
+    if(NOT own)
       get_property(options SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS)
       if(NOT "-fsanitize=undefined" IN_LIST options)
         set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND
@@ -200,17 +214,14 @@ function(_trek_unity_test target)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
-  get_target_property(source_dir ${target} SOURCE_DIR)
   set(own "")
   foreach(source IN LISTS sources)
     if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
       continue()
     endif()
-    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
-    string(FIND "${path}" "${CMAKE_BINARY_DIR}/" in_build)
-    if(rel MATCHES "^(.+/)?tests/" AND NOT rel MATCHES "^\\.\\./" AND NOT in_build EQUAL 0
-       AND NOT rel IN_LIST _trek_unity_alone)
+    _trek_own_test_source(${target} ${source} is_own)
+    set(path ${is_own_path})
+    if(is_own AND NOT is_own_rel IN_LIST _trek_unity_alone)
       list(APPEND own ${path})
     else()
       set_source_files_properties(${path} TARGET_DIRECTORY ${target}

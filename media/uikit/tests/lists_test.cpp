@@ -332,33 +332,37 @@ TEST_F(Lists, TextsLieOnTheirRowsGroundWhateverTheDcsBackMode) {
   EXPECT_EQ(SetBkMode(dc_, OPAQUE), OPAQUE);
 }
 
+// Rows of any texts, given as they are.
+class TextRows : public TransListSource {
+ public:
+  int32_t GetCount() override { return int32_t(rows.size()); }
+  int32_t GetText(int32_t i, WCHAR* buffer, int32_t length) override {
+    const std::u16string& t = rows[size_t(i)];
+    const size_t n = std::min(t.size(), size_t(length - 1));
+    std::copy_n(t.data(), n, buffer);
+    buffer[n] = 0;
+    return 1;
+  }
+  int32_t IsEnabled(int32_t) override { return 1; }
+  std::vector<std::u16string> rows;
+};
+
 // A list keeps how wide its rows' texts are in its font; whatever it
 // keeps, a row shows what a fresh list of the same rows and font shows: cut
 // with "..." or whole, after the font grows or shrinks (made anew, so it
 // may come back under the old handle) and after a row's text changes.
 TEST_F(Lists, RowsFitAsAFreshListFitsThemAfterFontAndTextChanges) {
-  class Texts : public TransListSource {
-   public:
-    int32_t GetCount() override { return int32_t(rows.size()); }
-    int32_t GetText(int32_t i, WCHAR* buffer, int32_t length) override {
-      const std::u16string& t = rows[size_t(i)];
-      const size_t n = std::min(t.size(), size_t(length - 1));
-      std::copy_n(t.data(), n, buffer);
-      buffer[n] = 0;
-      return 1;
-    }
-    int32_t IsEnabled(int32_t) override { return 1; }
-    // Lengths from a few characters to far too many: some fit at 10
-    // points and not at 20.
-    std::vector<std::u16string> rows{u"Short",
-                                     u"Eleven char",
-                                     u"Fourteen chars",
-                                     u"Mid",
-                                     u"Seventeen letters",
-                                     u"Twenty characters ok",
-                                     u"A title a little longer",
-                                     u"A title that is much too long to fit on its row"};
-  } texts;
+  TextRows texts;
+  // Lengths from a few characters to far too many: some fit at 10
+  // points and not at 20.
+  texts.rows = {u"Short",
+                u"Eleven char",
+                u"Fourteen chars",
+                u"Mid",
+                u"Seventeen letters",
+                u"Twenty characters ok",
+                u"A title a little longer",
+                u"A title that is much too long to fit on its row"};
   auto paint = [&](TransList& l) {
     RECT all{0, 0, 240, 320};
     UiFillRect(dc_, &all, RGB(255, 0, 255));
@@ -398,21 +402,6 @@ TEST_F(Lists, RowsFitAsAFreshListFitsThemAfterFontAndTextChanges) {
     EXPECT_TRUE(paint(kept) == want) << points << " points, row " << step.row;
   }
 }
-
-// Rows of any texts, given as they are.
-class TextRows : public TransListSource {
- public:
-  int32_t GetCount() override { return int32_t(rows.size()); }
-  int32_t GetText(int32_t i, WCHAR* buffer, int32_t length) override {
-    const std::u16string& t = rows[size_t(i)];
-    const size_t n = std::min(t.size(), size_t(length - 1));
-    std::copy_n(t.data(), n, buffer);
-    buffer[n] = 0;
-    return 1;
-  }
-  int32_t IsEnabled(int32_t) override { return 1; }
-  std::vector<std::u16string> rows;
-};
 
 // What a row of a plain list shows, drawn with the DC's own calls: the
 // white ground, then the whole text where the DC measures it to fit, else
