@@ -112,7 +112,11 @@ int64_t GetLocalTimeOffset() {
   auto value = [](const FILETIME& f) {
     return static_cast<int64_t>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
   };
-  return value(a) - value(b);
+  // The two readings are apart by the time between the calls (a clock tick
+  // can fall between them); zones are whole minutes apart from UTC.
+  constexpr int64_t kMinute = 600000000;  // in 100 ns units
+  const int64_t d = value(a) - value(b);
+  return (d >= 0 ? d + kMinute / 2 : d - kMinute / 2) / kMinute * kMinute;
 }
 
 void UtcToLocalSystemTime(SYSTEMTIME* out, const FILETIME& utc) {

@@ -137,6 +137,11 @@ TEST(DateTime, UtcFileTimesBecomeLocalByTheClocksOffset) {
     return static_cast<int64_t>((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime);
   };
   EXPECT_EQ(value(back) - value(ft), GetLocalTimeOffset());
+  // Read over and over, the offset stays whole minutes: a clock tick
+  // between its two readings of the clock does not show in it.
+  int odd = 0;
+  for (int i = 0; i < 20000; ++i) odd += GetLocalTimeOffset() % 600000000 != 0;
+  EXPECT_EQ(odd, 0);
 }
 
 }  // namespace
