@@ -20,14 +20,11 @@ my $build = shift // die "usage: $0 BUILD_DIR [JOBS] [SEED]\n";
 $build = File::Spec->rel2abs($build);
 my $jobs = shift // 2;
 my $seed = shift // int(rand(99999)) + 1;
-my $limit = 1800;    # seconds a program may take whole (the journeys take 10 min on 13 cores)
+my $limit = 2400;    # seconds a program may take whole (the journeys take 10 min, more on 2 cores)
 
 # Programs that do not run whole yet, each with its reason: ctest's
 # entries run each of their suites whole in a process of their own.
-my %apart = (
-  trekdemo_journey_tests =>
-    'after the media suite in one process the card photo pick list of the items media suite comes up empty',
-);
+my %apart = ();
 
 my $json = `cd '$build' && ctest --show-only=json-v1`;
 die "ctest --show-only failed\n" if $? != 0;

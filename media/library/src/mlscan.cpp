@@ -1186,6 +1186,13 @@ int32_t CMediaScanTask::Step() {
   }
 }
 
+void CMediaScanTask::Interrupt() {
+  if (m_state == 0) return;
+  if (m_find) SysFindClose(m_find);
+  m_find = nullptr;
+  m_state = 0;
+}
+
 int32_t MediaScanCoreSink(void* core, const MediaLibProgress* progress) {
   return core ? static_cast<CMediaLibCore*>(core)->EventSink(3, progress) : 0;
 }

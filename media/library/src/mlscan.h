@@ -127,6 +127,11 @@ class CMediaScanTask : public CMediaLibTask {
   int32_t End();
   // 0 to stay busy, 8 when the scan has finished.
   int32_t Step() override;
+  // The pass starts again: a folder half listed is listed again (its
+  // listing may predate the change, and finishing it would mark the folder
+  // done over the change's own mark), and a pass past its folders would end
+  // without walking the folders the change queued.
+  void Interrupt() override;
   int32_t state() const { return m_state; }
 
  private:

@@ -51,6 +51,7 @@ int32_t CMediaLibScheduler::Tick(void* user) {
 }
 
 int32_t CMediaLibScheduler::Request() {
+  if (m_task) m_task->Interrupt();
   m_idle = 0;
   const int32_t rc = Report(1);
   if (rc != 0) return rc;
@@ -61,6 +62,7 @@ int32_t CMediaLibScheduler::Request() {
 
 int32_t CMediaLibScheduler::PauseAndReport() {
   if (m_runState != kSchedulerRunning) return kSysOk;
+  if (m_task) m_task->Interrupt();
   const int32_t rc = Report(3);
   m_runState = kSchedulerPaused;
   DropTimer();

@@ -16,6 +16,9 @@ class CMediaLibTask {
   virtual ~CMediaLibTask() = default;
   // One bounded step: 0 while work goes on, anything else when it is done.
   virtual int32_t Step() = 0;
+  // What is queued changed (a card came or went, a rescan was asked): work
+  // begun on the old queue starts again from it.
+  virtual void Interrupt() {}
 };
 
 constexpr int32_t kSchedulerRunning = 0;

@@ -7,8 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areadylb/areadylb.h"
@@ -660,6 +664,73 @@ TEST_F(FolderScan, ARescanEventRunsTheScanOnTheSchedulersTicks) {
   EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER"), "0");
   // Kill the timer before the virtual clock goes.
   EXPECT_EQ(Stop(), 0);
+}
+
+// A change while a scan runs has the changed folder walked again: finishing
+// a listing taken before the change would mark the folder done over the
+// change's own mark, and a pass already past its folders would end without
+// walking it; either way the new file stays out of the library. The host's
+// card sequence: gone, present, rescan.
+TEST_F(FolderScan, AFolderChangedWhileAScanRunsIsWalkedAgain) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  typedef int32_t (*NotifyFn)(void*, const MediaPathChange*);
+  for (const auto& [cardOutAndIn, pastFolders] :
+       {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    SCOPED_TRACE(std::string(cardOutAndIn ? "the card out and in" : "a rescan asked") +
+                 (pastFolders ? " past the folders" : " with the folder half listed"));
+    ASSERT_EQ(Stop(), 0);
+    std::filesystem::remove_all(root_ + "/sdmmc");
+    std::filesystem::remove(db_);
+    ce::VirtualClockScope clock(1000);
+    ASSERT_EQ(Start(config_), 0);
+    auto notify = [&](int32_t event) {
+      const MediaPathChange change{event, u"\\sdmmc", nullptr};
+      return SysCompEntry<NotifyFn>(lib_, 12)(lib_, &change);
+    };
+    auto* scheduler = static_cast<CMediaLibScheduler*>(State()->scheduler);
+    ASSERT_NE(scheduler, nullptr);
+    auto* task = dynamic_cast<CMediaScanTask*>(scheduler->Task());
+    ASSERT_NE(task, nullptr);
+    auto tickUntil = [&](const std::function<bool()>& done) {
+      for (int ticks = 0; ticks < 1000; ++ticks) {
+        if (done()) return true;
+        ce::virtual_clock_advance(kSchedulerTickMs);
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      }
+      return done();
+    };
+    Dir("sdmmc");
+    Write("sdmmc/a.mp3", Song("A", "X"));
+    ASSERT_EQ(notify(3), 0);
+    ASSERT_EQ(notify(2), 0);
+    ASSERT_EQ(notify(1), 0);
+    if (pastFolders) {
+      // Its files stored, the details or playlists left (states 5 and 6).
+      ASSERT_TRUE(tickUntil([&] { return task->state() == 5 || task->state() == 6; }));
+    } else {
+      // The card's folder is listed (state 2 or 3) and its files not yet stored.
+      ASSERT_TRUE(tickUntil([&] { return task->state() == 2 || task->state() == 3; }));
+      ASSERT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MEDIA_BASE"), "0");
+    }
+    if (cardOutAndIn) {
+      ASSERT_EQ(rename((root_ + "/sdmmc").c_str(), (root_ + "/sdmmc-out").c_str()), 0);
+      ASSERT_EQ(notify(3), 0);
+      Write("sdmmc-out/b.mp3", Song("B", "X"));
+      ASSERT_EQ(rename((root_ + "/sdmmc-out").c_str(), (root_ + "/sdmmc").c_str()), 0);
+      ASSERT_EQ(notify(2), 0);
+    } else {
+      Write("sdmmc/b.mp3", Song("B", "X"));
+    }
+    ASSERT_EQ(notify(1), 0);
+    ASSERT_TRUE(tickUntil([&] { return scheduler->Idle() != 0; })) << "the scan did not finish";
+    EXPECT_EQ(Q("SELECT group_concat(S1) FROM (SELECT S1 FROM ORVIK_MEDIA_BASE ORDER BY S1)"),
+              "A,B");
+    EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER"), "0");
+    // Kill the timer before the virtual clock goes.
+    ASSERT_EQ(Stop(), 0);
+  }
+  ASSERT_EQ(Start(config_), 0);
 }
 
 TEST_F(FolderScan, DateGroupsByYearMonthAndDay) {

@@ -458,7 +458,7 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
       }
       return out == std::to_string(names.size()) + "\n";
     };
-    d->WaitFor(read, 20000);
+    ASSERT_TRUE(d->WaitFor(read, 20000)) << "the library did not read the card's photos";
   }
   ASSERT_TRUE(d->BackToMap());
   ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
