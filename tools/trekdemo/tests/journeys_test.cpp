@@ -116,17 +116,36 @@ TEST_F(KeysJourney, PageKeyThroughTheMainPagesAndBackToTheMap) {
 
 // Zoom in and out by key on the map: the map is drawn anew at each press
 // and zooming back out gives the first picture again (the drive stopped).
+// The map draws on its own tick, later on a loaded host: each picture is
+// waited for (bounded), the first until it holds still on the map screen.
 TEST_F(KeysJourney, ZoomInAndOutByKeyOnTheMap) {
+  // The map asks once for the main menu a moment after its first drawing
+  // (no key came before), and the menu closes itself about three seconds
+  // after it opened.
+  ASSERT_TRUE(d->Wait(6000));
+  ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
   d->Drive(false);
   d->Wait(1500);
-  const std::vector<uint16_t> before = MapArea();
+  // Two pictures a wait apart alike (the first look only takes one).
+  std::vector<uint16_t> before;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        std::vector<uint16_t> now = MapArea();
+        const bool still = !before.empty() && now == before;
+        before = std::move(now);
+        return still && Top(d->Texts()) == kMapScreen;
+      },
+      5000))
+      << "the map keeps changing with the drive stopped\n"
+      << d->Texts().Dump();
   ASSERT_TRUE(d->Press(journey::kZoomIn));
-  d->Wait(1000);
-  const std::vector<uint16_t> in = MapArea();
-  EXPECT_GT(MapDiffers(before, in), 150) << "zoomed in";
+  EXPECT_TRUE(d->WaitFor([&] { return MapDiffers(before, MapArea()) > 150; }, 5000))
+      << "zoomed in\n"
+      << d->Texts().Dump();
   ASSERT_TRUE(d->Press(journey::kZoomOut));
-  d->Wait(1000);
-  EXPECT_LT(MapDiffers(before, MapArea()), 40) << "zoomed out again";
+  EXPECT_TRUE(d->WaitFor([&] { return MapDiffers(before, MapArea()) < 40; }, 5000))
+      << "zoomed out again\n"
+      << d->Texts().Dump();
   EXPECT_EQ(Top(d->Texts()), kMapScreen);
 }
 
