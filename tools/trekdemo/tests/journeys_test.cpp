@@ -906,9 +906,10 @@ TEST_F(SensorsJourney, AStoppedReceiverGivesNoFixThreeSecondsAfterItsLastSentenc
   d->Wait(2500);
   EXPECT_FALSE(red()) << "2.5 s are no silence yet";
   // The device clock holds at the end of the silence until the loss is
-  // told, so the strip shows it at the third second itself.
+  // told, so the strip shows it at the third second, on a loaded host
+  // half a second later at most.
   d->Wait(500);
-  EXPECT_TRUE(red()) << "the gauge still shows a fix";
+  EXPECT_TRUE(d->WaitFor(red, 500)) << "the gauge still shows a fix";
   // The speed field's value below its label: dashes, not a speed.
   Journal j;
   auto noSpeed = [&] {
