@@ -441,9 +441,9 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
   d->Wait(1500);
   ASSERT_TRUE(d->Card(true));
   d->Wait(4000);
-  // The library reads on threads of its own, on host time: on a device
-  // just booted its first reading may still run. The catalogue (the
-  // sqlite3 client) holds the three photos with their dates once it is done.
+  // The library reads the card again on its scan's ticks once the card is
+  // back: the catalogue (the sqlite3 client) holds the three photos with
+  // their dates once it is done.
   if (std::system("sqlite3 -version > /dev/null 2>&1") == 0) {
     const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
     const std::string command = "sqlite3 -readonly '" + db +

@@ -801,8 +801,8 @@ TREK_AVX2 TREK_INLINE __m256i window_term16(__m256i even, __m256i odd, __m256i m
   const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(even, mul), add), 16);
   return _mm256_blend_epi16(lo, _mm256_add_epi32(_mm256_mullo_epi32(odd, mul), add), 0xAA);
 }
-template <bool Low>
 // (ue, uo, ve, vo: the even and odd samples, one a 32-bit lane)
+template <bool Low>
 TREK_AVX2 TREK_INLINE __m256i window_pixels16(const WindowTerms& w, __m256i y, __m256i ue,
                                               __m256i uo, __m256i ve, __m256i vo) {
   const __m256i ut = window_term16(ue, uo, w.mul[0], w.add[0]),
