@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "ce/clock.h"
@@ -176,6 +177,12 @@ void virtual_clock_advance(uint64_t ms) {
 
 namespace {
 std::atomic<uint32_t> g_timed_waiters{0};
+// The threads of the live timed waiters, read without klock.
+std::mutex g_timed_threads_lock;
+std::multiset<uint32_t>& timed_threads() {
+  static auto* s = new std::multiset<uint32_t>;
+  return *s;
+}
 // Every live timed waiter, under klock.
 detail::TimedWaiter* g_timed_list = nullptr;
 }  // namespace
@@ -211,10 +218,85 @@ void sleep_settled(uint32_t ms) {
   Sleep(ms);
 }
 
+namespace {
+// A thread reading a standing virtual clock over and over (a busy wait on
+// the tick count) can only go on once the clock moves: past kSpinReads
+// reads of one tick, and while it keeps reading, it counts as settled.
+// A thread that reads the clock now and then while it works never comes
+// near the count within one tick.
+constexpr uint32_t kSpinReads = 100000;
+constexpr int64_t kSpinFreshNs = 5'000'000;  // host time since its latest read
+
+int64_t host_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(steady::now().time_since_epoch())
+      .count();
+}
+
+struct Spinner {
+  std::atomic<uint64_t> at{UINT64_MAX};  // the tick it reads, once past the count
+  std::atomic<int64_t> read_ns{0};
+};
+
+// Under g_settled_lock.
+std::map<uint32_t, std::shared_ptr<Spinner>>& spinners() {
+  static auto* m = new std::map<uint32_t, std::shared_ptr<Spinner>>;
+  return *m;
+}
+
+struct SpinWatch {
+  uint64_t last = UINT64_MAX;
+  uint32_t reads = 0;
+  uint32_t thread = 0;
+  std::shared_ptr<Spinner> spinner;
+  ~SpinWatch() {
+    if (!spinner) return;
+    std::lock_guard lk(g_settled_lock);
+    spinners().erase(thread);
+  }
+};
+thread_local SpinWatch t_spin;
+
+// Counts the calling thread's reads of one tick.
+uint64_t read_clock() {
+  const uint64_t now = clock_now_ms();
+  SpinWatch& w = t_spin;
+  if (now != w.last) {
+    w.last = now;
+    w.reads = 0;
+    if (w.spinner) w.spinner->at.store(UINT64_MAX, std::memory_order_relaxed);
+    return now;
+  }
+  if (w.reads < kSpinReads) {
+    ++w.reads;
+    return now;
+  }
+  if (!any_virtual()) return now;
+  if (!w.spinner) {
+    w.spinner = std::make_shared<Spinner>();
+    w.thread = GetCurrentThreadId();
+    std::lock_guard lk(g_settled_lock);
+    spinners()[w.thread] = w.spinner;
+  }
+  w.spinner->read_ns.store(host_ns(), std::memory_order_relaxed);
+  w.spinner->at.store(now, std::memory_order_release);
+  return now;
+}
+}  // namespace
+
+bool thread_in_timed_wait(uint32_t thread) {
+  std::lock_guard lk(g_timed_threads_lock);
+  return timed_threads().count(thread) != 0;
+}
+
 bool thread_settled(uint32_t thread) {
   std::lock_guard lk(g_settled_lock);
   const auto it = settled_threads().find(thread);
-  return it != settled_threads().end() && it->second();
+  if (it != settled_threads().end() && it->second()) return true;
+  const auto spin = spinners().find(thread);
+  if (spin == spinners().end()) return false;
+  const Spinner& s = *spin->second;
+  return s.at.load(std::memory_order_acquire) == clock_now_ms() &&
+         host_ns() - s.read_ns.load(std::memory_order_relaxed) < kSpinFreshNs;
 }
 
 bool await_timed_waiters(uint32_t n) {
@@ -228,10 +310,13 @@ bool await_timed_waiters(uint32_t n) {
 
 namespace detail {
 
-TimedWaiter::TimedWaiter(uint64_t deadline_ms) : deadline(deadline_ms), next(g_timed_list) {
+TimedWaiter::TimedWaiter(uint64_t deadline_ms)
+    : deadline(deadline_ms), thread(GetCurrentThreadId()), next(g_timed_list) {
   if (next) next->prev = this;
   g_timed_list = this;
   count_device_waiter(1);
+  std::lock_guard lk(g_timed_threads_lock);
+  timed_threads().insert(thread);
 }
 
 TimedWaiter::~TimedWaiter() {
@@ -242,6 +327,8 @@ TimedWaiter::~TimedWaiter() {
     g_timed_list = next;
   if (next) next->prev = prev;
   count_device_waiter(-1);
+  std::lock_guard lk(g_timed_threads_lock);
+  timed_threads().erase(timed_threads().find(thread));
 }
 
 void TimedWaiter::count() {
@@ -288,8 +375,8 @@ uint64_t host_utc_filetime() {
 }  // namespace detail
 }  // namespace ce
 
-DWORD GetTickCount() { return static_cast<DWORD>(ce::clock_now_ms()); }
-DWORD timeGetTime() { return static_cast<DWORD>(ce::clock_now_ms()); }
+DWORD GetTickCount() { return static_cast<DWORD>(ce::read_clock()); }
+DWORD timeGetTime() { return static_cast<DWORD>(ce::read_clock()); }
 
 MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
                       UINT flags) {

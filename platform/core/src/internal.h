@@ -76,6 +76,7 @@ struct TimedWaiter {
   void count();
   void uncount();
   const uint64_t deadline;
+  const uint32_t thread;
   bool counted = false;
   TimedWaiter* prev = nullptr;
   TimedWaiter* next = nullptr;

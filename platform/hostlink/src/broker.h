@@ -74,6 +74,8 @@ class Broker {
   std::vector<std::string> pen(int action, int32_t x, int32_t y);
   std::vector<std::string> key(uint32_t vk, bool down, bool repeat);
   std::vector<std::string> wait_idle(uint32_t ms, int except);
+  // Every thread of every program but `except` asleep, on a virtual clock.
+  bool device_asleep(int except);
   void post_card(bool in);
   // Under wm_: queues an item for the program in `slot`.
   void push(int slot, std::vector<std::string> item);

@@ -7,6 +7,10 @@
 // A send never blocks the broker: the sender waits in its own program
 // (serving what is sent to it meanwhile) until its reply comes as an item.
 // Only WM_COPYDATA's buffer crosses (DW DATA); other lParams are numbers.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -317,6 +321,51 @@ std::vector<std::string> Broker::key(uint32_t vk, bool down, bool repeat) {
 }
 
 // A program that asks waits for the others: its own asking thread is busy.
+namespace {
+// Whether no thread of process `pid` can run: each sleeps in a wait (none
+// runnable, none in the middle of disk I/O). A process gone has none.
+bool process_asleep(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = ::opendir(tasks.c_str());
+  if (!d) return true;
+  bool asleep = true;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string stat = tasks + "/" + e->d_name + "/stat";
+    const int fd = ::open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;  // the thread ended
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    // pid (name) state ...: the name may hold spaces and parentheses.
+    const std::string_view line(buf, static_cast<size_t>(n));
+    const size_t close = line.rfind(')');
+    const char state = close != line.npos && close + 2 < line.size() ? line[close + 2] : '?';
+    if (state != 'S' && state != 'Z' && state != 'X') {
+      asleep = false;
+      break;
+    }
+  }
+  ::closedir(d);
+  return asleep;
+}
+}  // namespace
+
+bool Broker::device_asleep(int except) {
+  if (!table_ || !table_->clock_virtual.load()) return false;
+  std::vector<pid_t> pids;
+  {
+    ce::dev::Lock tl(table_);
+    for (uint32_t s = 0; s < ce::dev::kProcSlots; ++s)
+      if (int(s) != except && table_->procs[s].state == ce::dev::kProcRunning)
+        pids.push_back(static_cast<pid_t>(table_->procs[s].pid));
+  }
+  for (pid_t pid : pids)
+    if (!process_asleep(pid)) return false;
+  return !pids.empty();
+}
+
 std::vector<std::string> Broker::wait_idle(uint32_t ms, int except) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   std::unique_lock lk(wm_);
@@ -335,13 +384,20 @@ std::vector<std::string> Broker::wait_idle(uint32_t ms, int except) {
   for (;;) {
     const bool quiet = sends_.empty() && empty();
     if (quiet) {
+      // With every thread of the device asleep, nothing but the clock can
+      // end a program's Sleep or timed wait (it polls for nothing that runs).
+      lk.unlock();
+      const bool asleep = device_asleep(except);
+      lk.lock();
       // Every program with a pump says whether its window threads all wait.
       const uint64_t token = next_idle_++;
       std::vector<int> slots;
       for (auto& [s, q] : inbox_)
         if (s != except) slots.push_back(s);
       idle_answers_[token] = {0, true};
-      for (int s : slots) push(s, {"idle", text(token)});
+      for (int s : slots)
+        push(s, asleep ? std::vector<std::string>{"idle", text(token), "asleep"}
+                       : std::vector<std::string>{"idle", text(token)});
       const auto round =
           std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
       inbox_cv_.wait_until(lk, round, [&] { return idle_answers_[token].first >= slots.size(); });

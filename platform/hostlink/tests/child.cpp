@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
   if (role == "parent") return parent();
   if (role == "screen") return child_windows::screen();
   if (role == "pane") return child_windows::pane();
+  if (role == "poller") return child_windows::poller();
   if (role == "caller") return child_windows::caller();
   if (role == "slow-sender") return child_windows::slow_sender();
   if (role == "release") return child_windows::release();

@@ -6,9 +6,11 @@
 // boxes answered from outside) and "wide" (the whole screen, any size).
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -170,6 +172,33 @@ inline int pane() {
   if (!RegisterHotKey(w, 240, MOD_KEYUP, VK_OEM_ATTN)) return 3;
   FreeLibrary(core);
   report("pane %u", unsigned(reinterpret_cast<uintptr_t>(w)));
+  return loop();
+}
+
+// A window whose thread polls the clock in 25 ms sleeps for 400 ms at
+// WM_USER; with wParam 1 a worker thread computes all the while.
+inline std::atomic<bool> g_polling{false};
+inline LRESULT poller_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_USER) return DefWindowProcW(w, m, wp, lp);
+  g_polling = true;
+  std::thread worker;
+  if (wp == 1)
+    worker = std::thread([] {
+      while (g_polling.load()) {
+      }
+    });
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 400) Sleep(25);
+  g_polling = false;
+  if (worker.joinable()) worker.join();
+  report("polled");
+  return 0;
+}
+
+inline int poller() {
+  HWND w = make_window(u"Poller", poller_proc, u"P", WS_VISIBLE, 0, 23, 240, 297);
+  if (!w) return 1;
+  report("poller %u", unsigned(reinterpret_cast<uintptr_t>(w)));
   return loop();
 }
 

@@ -460,6 +460,34 @@ bool said_times(Device& d, const std::string& what, size_t n) {
 
 }  // namespace
 
+// A window thread polling the clock in Sleep is idle while every thread of
+// the device sleeps (only the clock can end its poll), and busy while
+// another thread computes: that thread's result may end the poll.
+TEST(Cehostd, APollingSleepIsIdleOnlyWhileTheWholeDeviceSleeps) {
+  Device d(true);
+  d.start("poller");
+  const std::string p = printed(d, "poller");
+  ASSERT_FALSE(p.empty()) << d.output();
+  ASSERT_EQ(d.ctl({"wait-idle", "5000"})[0], "ok") << d.output();
+  struct Case {
+    const char* legend;
+    const char* worker;
+    const char* idle;
+  } cases[] = {{"nothing else runs", "0", "ok"}, {"a worker computes", "1", "err"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const size_t before = count(d.output(), "child: polled");
+    // WM_USER
+    ASSERT_EQ(d.ctl({"msg_post", p, "1024", c.worker, "0"})[0], "ok");
+    ASSERT_EQ(d.ctl({"clock", "advance", "100"})[0], "ok");
+    EXPECT_EQ(d.ctl({"wait-idle", "1500"})[0], c.idle) << d.output();
+    EXPECT_EQ(count(d.output(), "child: polled"), before);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(d.ctl({"clock", "advance", "100"})[0], "ok");
+    EXPECT_EQ(d.ctl({"wait-idle", "5000"})[0], "ok") << d.output();
+    EXPECT_TRUE(said_times(d, "child: polled", before + 1)) << d.output();
+  }
+}
+
 // A third program talks to B: WM_COPYDATA copied intact, a send answered
 // while B sends back, registered numbers equal, a broadcast reaching every
 // program, 1400 at once for a handle nobody has, SetWindowPos of B done by

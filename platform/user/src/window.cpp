@@ -340,10 +340,13 @@ bool paint_pending(State& s, DWORD thread, HWND filter, uint32_t* which) {
   return false;
 }
 
-bool queue_idle(State& s, Queue& q, uint64_t now) {
+bool queue_idle(State& s, Queue& q, uint64_t now, bool asleep) {
   // In a wait only the clock or another program can end (a synchronous
   // sound, a request the shell holds): nothing it holds can run before.
   if (!q.waiting && thread_settled(q.thread)) return true;
+  // Likewise a Sleep or timed wait while every thread of the device sleeps:
+  // what it polls for cannot come before the clock moves.
+  if (asleep && !q.waiting && thread_in_timed_wait(q.thread)) return true;
   if (!q.waiting || !q.posted.empty() || !q.sent.empty() || q.quit) return false;
   if (paint_pending(s, q.thread, nullptr, nullptr)) return false;
   for (const auto& t : s.timers)
@@ -1922,7 +1925,7 @@ void input_close() {
     if (!w.parent && !w.message_only) post_to(s, w, WM_CLOSE, 0, 0);
 }
 
-bool wait_ui_idle(uint32_t wait_ms) {
+bool wait_ui_idle(uint32_t wait_ms, bool asleep) {
   auto& s = state();
   std::unique_lock lk(s.m);
   auto idle = [&] {
@@ -1930,7 +1933,7 @@ bool wait_ui_idle(uint32_t wait_ms) {
     for (auto& [thread, q] : s.queues) {
       if (thread & 0x80000000u) continue;  // message-only windows have no loop
       if (!owns_window(s, thread)) continue;
-      if (!queue_idle(s, *q, now)) return false;
+      if (!queue_idle(s, *q, now, asleep)) return false;
     }
     return true;
   };
@@ -2085,8 +2088,8 @@ void deliver(const std::vector<std::string>& a) {
     SetWindowPos(to_hwnd(static_cast<uint32_t>(unum(a[2]))),
                  reinterpret_cast<HWND>(static_cast<intptr_t>(std::stoll(a[3]))), std::stoi(a[4]),
                  std::stoi(a[5]), std::stoi(a[6]), std::stoi(a[7]), static_cast<UINT>(unum(a[8])));
-  } else if (kind == "idle" && a.size() == 3) {
-    ask({"msg_idle", a[2], wait_ui_idle(0) ? "1" : "0"});
+  } else if (kind == "idle" && (a.size() == 3 || a.size() == 4)) {
+    ask({"msg_idle", a[2], wait_ui_idle(0, a.size() == 4 && a[3] == "asleep") ? "1" : "0"});
   }
 }
 

@@ -7,6 +7,7 @@
 #include <ce/kernel.h>
 #include <ce/module.h>
 #include <ce/screenhost.h>
+#include <ce/time.h>
 #include <ce/uiscript.h>
 #include <ce/winuser.h>
 #include <gtest/gtest.h>
@@ -243,12 +244,36 @@ TEST_F(Windows, ScriptTapsKeysAndWaitsReachTheWindowAndTheSnapshotIsTheFrameBuff
 // The sleeping thread's window: WM_USER sleeps wParam ms of clock time,
 // settled (a synchronous sound) when lParam is 1, else as a poller does.
 std::atomic<int> g_after_sleep{0};
+std::atomic<bool> g_poll_done{false}, g_work_done{false};
+
+LRESULT SleepsOnDemand(HWND w, UINT m, WPARAM wp, LPARAM lp);
+bool SleeperClass() {
+  static bool once = [] {
+    WNDCLASSW c{};
+    c.lpfnWndProc = SleepsOnDemand;
+    c.lpszClassName = u"SleepsOnDemand";
+    return RegisterClassW(&c) != 0;
+  }();
+  return once;
+}
+
 LRESULT SleepsOnDemand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_USER) {
-    if (lp == 1)
+    const DWORD start = GetTickCount();
+    if (lp == 1) {
       ce::sleep_settled(static_cast<uint32_t>(wp));
-    else
+    } else if (lp == 2) {
+      while (GetTickCount() - start < wp) {
+      }
+    } else if (lp == 3) {
+      // A busy wait for another thread's result, then work that reads no clock.
+      while (!g_poll_done.load() && GetTickCount() - start < wp) {
+      }
+      while (!g_work_done.load()) {
+      }
+    } else {
       Sleep(static_cast<DWORD>(wp));
+    }
     return 0;
   }
   if (m == WM_USER + 1) {
@@ -267,13 +292,7 @@ LRESULT SleepsOnDemand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // moves the clock on and the thread then handles what queued meanwhile. A
 // thread polling in a plain Sleep stays busy.
 TEST_F(Windows, AThreadAsleepInASoundIsSettledUntilItsTimeAndAPollerIsNot) {
-  static bool once = [] {
-    WNDCLASSW c{};
-    c.lpfnWndProc = SleepsOnDemand;
-    c.lpszClassName = u"SleepsOnDemand";
-    return RegisterClassW(&c) != 0;
-  }();
-  ASSERT_TRUE(once);
+  ASSERT_TRUE(SleeperClass());
   ce::VirtualClockScope clock(1000);
   g_after_sleep = 0;
   std::atomic<HWND> made{nullptr};
@@ -307,6 +326,54 @@ TEST_F(Windows, AThreadAsleepInASoundIsSettledUntilItsTimeAndAPollerIsNot) {
   EXPECT_TRUE(ce::await_timed_waiters(waiting + 1));
   EXPECT_FALSE(ce::wait_ui_idle(100)) << "a poller's Sleep keeps its thread busy";
   ce::virtual_clock_advance(500);
+  EXPECT_TRUE(ce::wait_ui_idle(5000));
+  PostMessageW(made.load(), WM_CLOSE, 0, 0);
+  app.join();
+}
+
+// A window thread in a busy wait on the tick count of a standing virtual
+// clock can only go on once the clock moves: settled while it spins, busy
+// again once it works without reading the clock.
+TEST_F(Windows, AThreadSpinningOnAStandingClockIsSettledAndBusyOnceItWorks) {
+  ASSERT_TRUE(SleeperClass());
+  ce::VirtualClockScope clock(1000);
+  g_after_sleep = 0;
+  g_poll_done = false;
+  g_work_done = false;
+  std::atomic<HWND> made{nullptr};
+  std::atomic<uint32_t> tid{0};
+  std::thread app([&] {
+    tid = GetCurrentThreadId();
+    made = CreateWindowExW(0, u"SleepsOnDemand", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                           nullptr);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  });
+  while (!made.load()) std::this_thread::yield();
+  auto settles = [&](bool want) {
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ce::thread_settled(tid.load()) != want)
+      if (std::chrono::steady_clock::now() > by) return false;
+    return true;
+  };
+
+  PostMessageW(made.load(), WM_USER, 300, 2);
+  PostMessageW(made.load(), WM_USER + 1, 0, 0);
+  EXPECT_TRUE(settles(true)) << "spinning on a clock that stands";
+  EXPECT_TRUE(ce::wait_ui_idle(2000)) << "spinning, a message waiting";
+  EXPECT_EQ(g_after_sleep.load(), 0);
+  std::string error;
+  EXPECT_TRUE(ce::run_ui_script("wait 400; idle", &error)) << error;
+  EXPECT_TRUE(ce::wait_ui_idle(5000));
+  EXPECT_EQ(g_after_sleep.load(), 1) << "the message queued during the spin";
+  EXPECT_FALSE(ce::thread_settled(tid.load()));
+
+  PostMessageW(made.load(), WM_USER, 60000, 3);
+  EXPECT_TRUE(settles(true));
+  g_poll_done = true;
+  EXPECT_TRUE(settles(false)) << "working after its wait ended, the clock standing";
+  EXPECT_FALSE(ce::wait_ui_idle(100));
+  g_work_done = true;
   EXPECT_TRUE(ce::wait_ui_idle(5000));
   PostMessageW(made.load(), WM_CLOSE, 0, 0);
   app.join();

@@ -27,7 +27,12 @@ class SettledWhile {
 // clock's moving can wake it. A plain Sleep keeps its thread busy: programs
 // poll with it while their work runs elsewhere.
 void sleep_settled(uint32_t ms);
-// Whether the thread `thread` (GetCurrentThreadId) is settled now.
+// Whether the thread `thread` (GetCurrentThreadId) is settled now: in a
+// SettledWhile, or reading a standing virtual clock over and over (a busy
+// wait on GetTickCount, which only the clock's moving ends).
 bool thread_settled(uint32_t thread);
+// Whether the thread is in Sleep or a wait with a finite time-out: with the
+// device's every thread asleep, only the clock can end it.
+bool thread_in_timed_wait(uint32_t thread);
 
 }  // namespace ce

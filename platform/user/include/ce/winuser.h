@@ -365,8 +365,10 @@ void input_close();
 
 // Threads that own windows, each blocked in its message wait with nothing to
 // deliver (no sent, posted, quit, paint or due timer). waits_ms bounds the
-// wait on the host clock; false when that never happened.
-bool wait_ui_idle(uint32_t wait_ms);
+// wait on the host clock; false when that never happened. `asleep`: the
+// broker saw every thread of the device asleep on its virtual clock, so a
+// window thread in Sleep or a timed wait counts as idle too.
+bool wait_ui_idle(uint32_t wait_ms, bool asleep = false);
 // Earliest due time (platform clock, ms) of any window timer; false when none.
 bool next_timer_due(uint64_t* due);
 // Visible top-level windows, top first.

@@ -439,10 +439,16 @@ Journal Device::Texts(const std::string& program) {
       !AskOk({"msg_post", std::to_string(kBroadcast), std::to_string(journal_message_), "0", "0"}))
     return {};
   // The programs write on their GUI threads: idle again means written.
+  // Idle without it, the program is in a wait only the clock ends (a busy
+  // wait on the tick count, a synchronous sound): it writes once the clock
+  // moves, which a look does not do.
   const auto by = Clock::now() + std::chrono::seconds(10);
+  int idle_unwritten = 0;
   while (!fs::exists(file, ec) && Clock::now() < by) {
-    WaitIdle(1000);
-    if (!fs::exists(file, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool idle = WaitIdle(1000);
+    if (fs::exists(file, ec)) break;
+    if (idle && ++idle_unwritten == 3) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   Journal j = Parse(Slurp(file));
   if (program == "Trekmoor.exe") missing_.insert(j.missing.begin(), j.missing.end());
