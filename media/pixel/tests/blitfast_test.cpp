@@ -279,8 +279,9 @@ TEST(BlitFastScaled, ColumnPlansOfAlternatingBlitsStayTheirOwn) {
 // Halving shrinks into RGB565 read one chroma byte a pixel: under each
 // colour standard and under gains that move the words and push indices off
 // the clamps, the clamp-window halving rows (rows stepping evenly, rows
-// mixed by fractions, a band with odd edges) give the pixel walk's bytes,
-// upright and turned, with every chroma pair met.
+// mixed by fractions, a band with odd edges, turned bands of 64 rows walked
+// in two runs of columns) give the pixel walk's bytes, upright and turned,
+// with every chroma pair met.
 TEST(BlitFastScaled, WindowHalvingsAgreeUnderEveryStandardAndGain) {
   struct Gain {
     uint32_t src;
@@ -289,8 +290,11 @@ TEST(BlitFastScaled, WindowHalvingsAgreeUnderEveryStandardAndGain) {
                {0x50000811, 90, 60, 80},  {0x50001811, -90, -40, -70}, {0x50003811, 30, -20, 10},
                {0x50000811, -60, 90, 90}, {0x50001811, 100, 100, -100}};
   struct Size {
-    int32_t sw, sh, dw, dh;
-  } sizes[] = {{512, 512, 256, 256}, {512, 500, 256, 256}, {200, 90, 100, 45}};
+    int32_t sw, sh, dw, dh, tuning;
+  } sizes[] = {{512, 512, 256, 256, 0},
+               {512, 500, 256, 256, 0},
+               {200, 90, 100, 45, 0},
+               {256, 128, 128, 64, 4}};
   for (const Gain& g : gains)
     for (const Size& z : sizes) {
       Image src(g.src, z.sw, z.sh);
@@ -302,12 +306,13 @@ TEST(BlitFastScaled, WindowHalvingsAgreeUnderEveryStandardAndGain) {
           src.ptr[2][y / 2 * src.pitch[2] + x / 2] = static_cast<uint8_t>(y / 2 + x / 8);
         }
       for (int32_t o : {0, 1, 6}) {
-        SCOPED_TRACE(testing::Message() << std::hex << g.src << std::dec << " gains "
-                                        << g.brightness << " " << g.contrast << " " << g.saturation
-                                        << ", " << z.sw << "x" << z.sh << " turn " << o);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << g.src << std::dec << " gains " << g.brightness << " "
+                     << g.contrast << " " << g.saturation << ", " << z.sw << "x" << z.sh
+                     << " tuning " << z.tuning << " turn " << o);
         const int32_t dw = o & 1 ? z.dh : z.dw, dh = o & 1 ? z.dw : z.dh;
         BlitParams p{};
-        p.level = 256, p.sampling = 2, p.orientation = o;
+        p.level = 256, p.sampling = 2, p.orientation = o, p.tuning = z.tuning;
         p.brightness = g.brightness, p.contrast = g.contrast, p.saturation = g.saturation;
         const BlitImageDesc d{0x15000454, dw, dh, nullptr}, s = src.desc();
         Blitter* b = nullptr;

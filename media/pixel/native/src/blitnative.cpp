@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "ce/bytes.h"
@@ -92,6 +93,12 @@ struct BlitFast420 {
   // where their base is 0 and the step a 16-bit value (checked).
   int32_t lowU;
   int16_t lowUStep;
+  // With windows, each chroma word half as one 16-bit high product for
+  // every sample (checked): mulhi(x, q) + add, x the sample shifted by its
+  // plane's shift plus c for the high halves, c minus it for the low ones.
+  int32_t products;
+  int32_t productShift[2];                           // U, V
+  uint16_t productC[4], productQ[4], productAdd[4];  // U low, U high, V low, V high
 };
 
 namespace {
@@ -145,6 +152,68 @@ void windows_check(BlitFast420* f, const int64_t ul[2], const int64_t vl[2]) {
   f->windowsLow = f->yt[255] >> 16 < 32767;
   for (int32_t i = 0; i < 256; ++i)
     if ((static_cast<int32_t>(f->ut[i]) >> 16) + kWindowShift < 0) f->windowsLow = 0;
+}
+
+// A word half as a product: half t of sample s is bits 12-27 of
+// base + s * step, which (s << k) + c times q = 16 |step| >> k follows
+// exactly, its floors falling alike for a c found from where the halves'
+// fractions lie (then checked for every sample). The low (green) halves
+// fall as the sample grows: theirs run on 255 - s, so every product is
+// unsigned.
+bool products_for(const BlitFast420& f, int32_t t, int32_t k, uint16_t* c, uint16_t* q,
+                  uint16_t* add) {
+  const int64_t step = static_cast<int32_t>(f.chromaTerms[t][1]), base = f.chromaTerms[t][0];
+  const bool falls = (t & 1) == 0;
+  if (falls ? step > 0 : step < 0) return false;
+  const int64_t slope = falls ? -step : step;
+  if ((16 * slope) % (int64_t{1} << k) || (16 * slope) >> k > 0xFFFF || (255 << k) > 0xFFFF)
+    return false;
+  const int64_t qk = (16 * slope) >> k;
+  // (in 1/65536ths of a half: where each sample's value lies, and the
+  // c whose product moves none of them past a whole)
+  const int64_t from = falls ? base - 255 * slope : base;
+  auto mod = [](int64_t v) { return ((v % 65536) + 65536) % 65536; };
+  int64_t lo = 65535, hi = 0;
+  for (int64_t i = 0; i < 256; ++i) {
+    const int64_t at = mod(16 * (from + i * slope));
+    lo = std::min(lo, at), hi = std::max(hi, at);
+  }
+  int64_t found = -1;
+  for (int64_t x = 0; x + (255 << k) <= 0xFFFF && found < 0; ++x) {
+    const int64_t r = mod(x * qk - 16 * from);
+    if (r <= 65535 - hi || r >= 65536 - lo) found = x;
+  }
+  if (found < 0) return false;
+  *c = static_cast<uint16_t>(falls ? found + (255 << k) : found);
+  *q = static_cast<uint16_t>(qk);
+  auto product = [&](int32_t s) {
+    const uint32_t x =
+        falls ? *c - (static_cast<uint32_t>(s) << k) : *c + (static_cast<uint32_t>(s) << k);
+    return static_cast<uint16_t>((x * *q) >> 16);
+  };
+  auto half = [&](int32_t s) {
+    const uint32_t w = t < 2 ? f.ut[s] : f.vt[s];
+    return static_cast<uint16_t>(t & 1 ? w >> 16 : w & 0xFFFF);
+  };
+  *add = static_cast<uint16_t>(half(0) - product(0));
+  for (int32_t s = 0; s < 256; ++s)
+    if (static_cast<uint16_t>(product(s) + *add) != half(s)) return false;
+  return true;
+}
+
+void products_check(BlitFast420* f) {
+  f->products = 0;
+  for (int32_t plane = 0; plane < 2; ++plane) {
+    bool ok = false;
+    for (int32_t k = 0; k <= 8 && !ok; ++k) {
+      ok = true;
+      for (int32_t t = 2 * plane; t < 2 * plane + 2 && ok; ++t)
+        ok = products_for(*f, t, k, &f->productC[t], &f->productQ[t], &f->productAdd[t]);
+      if (ok) f->productShift[plane] = k;
+    }
+    if (!ok) return;
+  }
+  f->products = 1;
 }
 
 // anyKind: only the colour arithmetic is wanted (the scaled route's).
@@ -241,6 +310,7 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
   if (ok && __builtin_cpu_supports("avx2")) f->vector = 2;
 #endif
   if (f->vector == 2) windows_check(f, ul, vl);
+  if (f->windows) products_check(f);
   f->yLow = static_cast<uint16_t>(f->yt[1] & 0xFFFF);
   f->yHigh = static_cast<uint16_t>(f->yt[1] >> 16);
   for (int32_t i = 0; i < 256; ++i) {
@@ -554,10 +624,12 @@ TREK_AVX2 TREK_INLINE __m256i window_term(__m256i s, __m256i mul, __m256i add, _
 
 // RGB565 in clamp windows: sixteen columns of both rows a step, the eight
 // chroma samples' terms each one 32-bit product and sum whose high half
-// the byte shuffle spreads over the sample's two columns. Returns the
-// columns done.
+// the byte shuffle spreads over the sample's two columns. Walks `pairs`
+// row pairs down from p by the pitches (one set-up for a whole frame).
+// Returns the columns done in each.
 template <bool Low>
-TREK_AVX2 int32_t windows565_rows(const BlitFast420& f, const RowPair& p, int32_t width) {
+TREK_AVX2 int32_t windows565_rows(const BlitFast420& f, const RowPair& p, int32_t width,
+                                  int32_t pairs, const std::ptrdiff_t pitch[4]) {
   const WindowLanes k = window_lanes(f);
   const __m256i spread = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2,
                                           3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
@@ -566,30 +638,35 @@ TREK_AVX2 int32_t windows565_rows(const BlitFast420& f, const RowPair& p, int32_
     mul[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowMul[t]));
     add[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowAdd[t]));
   }
-  // (held in registers: read through the references they would be loaded
-  // again after every store)
-  const uint8_t* const ys[2] = {p.y0, p.y1};
-  uint8_t* const ds[2] = {p.d0, p.d1};
-  const uint8_t *const pu = p.u, *const pv = p.v;
-  int32_t c = 0;
-  for (; c + 16 <= width; c += 16) {
-    const __m256i u =
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pu + c / 2)));
-    const __m256i v =
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pv + c / 2)));
-    const __m256i ut = window_term(u, mul[0], add[0], spread),
-                  uh = window_term(u, mul[1], add[1], spread),
-                  vt = window_term(v, mul[2], add[2], spread),
-                  vh = window_term(v, mul[3], add[3], spread);
-    const __m256i gs = _mm256_sub_epi16(_mm256_sub_epi16(k.green, ut), vt);
-    for (int32_t r = 0; r < 2; ++r) {
-      const __m256i y =
-          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[r] + c)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[r] + 2 * c),
-                          window_pixels<Low>(k, y, ut, uh, vt, vh, gs));
+  const int32_t done = width & ~15;
+  // (held in locals: read through p they would be loaded again after
+  // every store)
+  const uint8_t *y0 = p.y0, *y1 = p.y1, *pu = p.u, *pv = p.v;
+  uint8_t *d0 = p.d0, *d1 = p.d1;
+  for (int32_t r = 0; r < pairs; ++r) {
+    for (int32_t c = 0; c < done; c += 16) {
+      const __m256i u =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pu + c / 2)));
+      const __m256i v =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pv + c / 2)));
+      const __m256i ut = window_term(u, mul[0], add[0], spread),
+                    uh = window_term(u, mul[1], add[1], spread),
+                    vt = window_term(v, mul[2], add[2], spread),
+                    vh = window_term(v, mul[3], add[3], spread);
+      const __m256i gs = _mm256_sub_epi16(_mm256_sub_epi16(k.green, ut), vt);
+      const __m256i ya =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y0 + c)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0 + 2 * c),
+                          window_pixels<Low>(k, ya, ut, uh, vt, vh, gs));
+      const __m256i yb =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y1 + c)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1 + 2 * c),
+                          window_pixels<Low>(k, yb, ut, uh, vt, vh, gs));
     }
+    y0 += 2 * pitch[0], y1 += 2 * pitch[0], pu += pitch[1], pv += pitch[2];
+    d0 += 2 * pitch[3], d1 += 2 * pitch[3];
   }
-  return c;
+  return done;
 }
 
 TREK_AVX2 TREK_INLINE __m256i load16(const uint16_t* p) {
@@ -783,10 +860,14 @@ TREK_AVX2 TREK_INLINE __m256i shrink_bytes(const uint8_t* p) {
 
 // The clamp windows' chroma terms of sixteen samples, one a pixel (the
 // scaled route's): each the high half of add + sample * mul in 32-bit
-// lanes, even samples' halves moved down and blended with odd ones'.
+// lanes, even samples' halves moved down and blended with odd ones'; or,
+// where the products hold, one 16-bit high product each (the moves take
+// in the products' adds, the thresholds' 0x7FFF and the window shifts).
 struct WindowTerms {
   WindowLanes k;
   __m256i mul[4], add[4];
+  __m256i c[4], q[4], move[5];  // moves: U low, U high, V low, V high, green
+  __m128i shift[2];
 };
 TREK_AVX2 TREK_INLINE WindowTerms window_terms(const BlitFast420& f) {
   WindowTerms w;
@@ -794,8 +875,28 @@ TREK_AVX2 TREK_INLINE WindowTerms window_terms(const BlitFast420& f) {
   for (int32_t t = 0; t < 4; ++t) {
     w.mul[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowMul[t]));
     w.add[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowAdd[t]));
+    w.c[t] = _mm256_set1_epi16(static_cast<int16_t>(f.productC[t]));
+    w.q[t] = _mm256_set1_epi16(static_cast<int16_t>(f.productQ[t]));
   }
+  const uint16_t* a = f.productAdd;
+  const int32_t moves[5] = {0x7FFF - a[0], a[1] + kWindowShift, 0x7FFF - a[2], a[3] + kWindowShift,
+                            kGreenShift + a[0] + a[2]};
+  for (int32_t i = 0; i < 5; ++i) w.move[i] = _mm256_set1_epi16(static_cast<int16_t>(moves[i]));
+  for (int32_t i = 0; i < 2; ++i) w.shift[i] = _mm_cvtsi32_si128(f.productShift[i]);
   return w;
+}
+// Sixteen pixels' window terms from their U and V samples (16-bit lanes)
+// as products.
+TREK_AVX2 TREK_INLINE void product_terms(const WindowTerms& w, __m256i su, __m256i sv, __m256i* ut,
+                                         __m256i* uh, __m256i* vt, __m256i* vh, __m256i* gs) {
+  const __m256i xu = _mm256_sll_epi16(su, w.shift[0]), xv = _mm256_sll_epi16(sv, w.shift[1]);
+  const __m256i m0 = _mm256_mulhi_epu16(_mm256_sub_epi16(w.c[0], xu), w.q[0]),
+                m1 = _mm256_mulhi_epu16(_mm256_add_epi16(w.c[1], xu), w.q[1]),
+                m2 = _mm256_mulhi_epu16(_mm256_sub_epi16(w.c[2], xv), w.q[2]),
+                m3 = _mm256_mulhi_epu16(_mm256_add_epi16(w.c[3], xv), w.q[3]);
+  *ut = _mm256_sub_epi16(w.move[0], m0), *uh = _mm256_add_epi16(m1, w.move[1]);
+  *vt = _mm256_sub_epi16(w.move[2], m2), *vh = _mm256_add_epi16(m3, w.move[3]);
+  *gs = _mm256_add_epi16(_mm256_add_epi16(m0, m2), w.move[4]);
 }
 TREK_AVX2 TREK_INLINE __m256i window_term16(__m256i even, __m256i odd, __m256i mul, __m256i add) {
   const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(even, mul), add), 16);
@@ -837,12 +938,30 @@ TREK_AVX2 TREK_INLINE void shrink_row(const BlitFast420& f, const Avx2Lanes& k, 
 }
 
 // The same in clamp windows (where they hold).
-template <bool Halves, bool Low>
+template <bool Halves, bool Low, bool Products>
 TREK_AVX2 TREK_INLINE void shrink_row_windows(const WindowTerms& w, const ShrinkRow& q,
                                               int32_t done, uint16_t* line) {
   const __m256i wy = _mm256_set1_epi16(static_cast<int16_t>(q.weight[0])),
                 wu = _mm256_set1_epi16(static_cast<int16_t>(q.weight[1])),
                 wv = _mm256_set1_epi16(static_cast<int16_t>(q.weight[2]));
+  if (Products) {
+    for (int32_t c = 0; c < done; c += 16) {
+      const __m256i a = shrink_means(q.top[0] + 2 * c), b = shrink_means(q.bottom[0] + 2 * c);
+      const __m256i y =
+          Halves ? _mm256_srli_epi16(_mm256_add_epi16(a, b), 1) : shrink_mix(a, b, wy);
+      const __m256i su =
+          Halves ? shrink_bytes(q.top[1] + c)
+                 : shrink_mix(shrink_bytes(q.top[1] + c), shrink_bytes(q.bottom[1] + c), wu);
+      const __m256i sv =
+          Halves ? shrink_bytes(q.top[2] + c)
+                 : shrink_mix(shrink_bytes(q.top[2] + c), shrink_bytes(q.bottom[2] + c), wv);
+      __m256i ut, uh, vt, vh, gs;
+      product_terms(w, su, sv, &ut, &uh, &vt, &vh, &gs);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + c),
+                          window_pixels<Low>(w.k, y, ut, uh, vt, vh, gs));
+    }
+    return;
+  }
   // (sixteen bytes in both 128-bit lanes, picked one a 32-bit lane)
   const __m256i even =
                     _mm256_setr_epi8(0, -1, -1, -1, 2, -1, -1, -1, 4, -1, -1, -1, 6, -1, -1, -1, 8,
@@ -872,6 +991,17 @@ TREK_AVX2 TREK_INLINE void shrink_row_windows(const WindowTerms& w, const Shrink
   }
 }
 
+// A band row at half weight from one chroma row.
+TREK_AVX2 TREK_INLINE void shrink_row_halves(const BlitFast420& f, const WindowTerms& t,
+                                             const ShrinkRow& q, int32_t done, uint16_t* line) {
+  if (f.products)
+    f.windowsLow ? shrink_row_windows<true, true, true>(t, q, done, line)
+                 : shrink_row_windows<true, false, true>(t, q, done, line);
+  else
+    f.windowsLow ? shrink_row_windows<true, true, false>(t, q, done, line)
+                 : shrink_row_windows<true, false, false>(t, q, done, line);
+}
+
 // Up to eight band rows of 16-bit pixels (pitch w) from their source rows,
 // sixteen columns at a time, in RGB565. Returns the columns done per row.
 TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, int32_t count,
@@ -883,11 +1013,13 @@ TREK_AVX2 int32_t shrink_rows_avx2(const BlitFast420& f, const ShrinkRow* rows, 
       const ShrinkRow& q = rows[r];
       uint16_t* line = out + static_cast<size_t>(r) * w;
       if (q.weight[0] == 0x8000 && q.weight[1] == 0 && q.weight[2] == 0)
-        f.windowsLow ? shrink_row_windows<true, true>(t, q, done, line)
-                     : shrink_row_windows<true, false>(t, q, done, line);
+        shrink_row_halves(f, t, q, done, line);
+      else if (f.products)
+        f.windowsLow ? shrink_row_windows<false, true, true>(t, q, done, line)
+                     : shrink_row_windows<false, false, true>(t, q, done, line);
       else
-        f.windowsLow ? shrink_row_windows<false, true>(t, q, done, line)
-                     : shrink_row_windows<false, false>(t, q, done, line);
+        f.windowsLow ? shrink_row_windows<false, true, false>(t, q, done, line)
+                     : shrink_row_windows<false, false, false>(t, q, done, line);
     }
     return done;
   }
@@ -915,9 +1047,7 @@ TREK_AVX2 int32_t shrink_halves_avx2(const BlitFast420& f, const uint8_t* const 
   if (f.windows) {
     const WindowTerms t = window_terms(f);
     for (int32_t r = 0; r < count; ++r) {
-      uint16_t* line = out + static_cast<size_t>(r) * w;
-      f.windowsLow ? shrink_row_windows<true, true>(t, q, done, line)
-                   : shrink_row_windows<true, false>(t, q, done, line);
+      shrink_row_halves(f, t, q, done, out + static_cast<size_t>(r) * w);
       q.top[0] += 2 * pitch[0], q.bottom[0] += 2 * pitch[0];
       for (int32_t i = 1; i < 3; ++i) q.top[i] += pitch[i], q.bottom[i] += pitch[i];
     }
@@ -932,6 +1062,75 @@ TREK_AVX2 int32_t shrink_halves_avx2(const BlitFast420& f, const uint8_t* const 
   return done;
 }
 
+// A turned 2:1 halving whose rows step evenly (luma pairs at half
+// weight, one chroma row each): groups of 32 band rows over the band's
+// width in chunks of 32 columns, each tile of eight rows turned into the
+// destination while held. The rows ahead are fetched eight band rows
+// early: read down a narrow band they come a page apart, which the
+// processor's own prefetching does not follow.
+template <bool Low, bool Products>
+TREK_AVX2 void halving_turned_windows(const WindowTerms& t, const uint8_t* const first[3],
+                                      const int64_t pitch[3], int32_t groups, int32_t width,
+                                      uint16_t* tile, size_t w, uint8_t* at, int64_t du,
+                                      int64_t dv) {
+  constexpr int32_t kTile = 8, kChunk = 32, kAhead = 8;
+  for (int32_t g = 0; g < groups; ++g)
+    for (int32_t c = 0; c < width; c += kChunk) {
+      const int32_t n = std::min(kChunk, width - c);
+      for (int32_t v = 4 * kTile * g; v < 4 * kTile * (g + 1); v += kTile) {
+        ShrinkRow q{{first[0] + 2 * v * pitch[0] + 2 * c, first[1] + v * pitch[1] + c,
+                     first[2] + v * pitch[2] + c},
+                    {first[0] + (2 * v + 1) * pitch[0] + 2 * c, first[1] + v * pitch[1] + c,
+                     first[2] + v * pitch[2] + c},
+                    {0x8000, 0, 0}};
+        for (int32_t r = 0; r < kTile; ++r) {
+          // (as integers: the rows ahead may lie past the picture)
+          const uintptr_t y = reinterpret_cast<uintptr_t>(q.top[0]) + kAhead * 2 * pitch[0],
+                          u = reinterpret_cast<uintptr_t>(q.top[1]) + kAhead * pitch[1],
+                          v2 = reinterpret_cast<uintptr_t>(q.top[2]) + kAhead * pitch[2];
+          for (const uintptr_t a : {y, y + 2 * n - 1, y + pitch[0], y + pitch[0] + 2 * n - 1, u,
+                                    u + n - 1, v2, v2 + n - 1})
+            _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
+          shrink_row_windows<true, Low, Products>(t, q, n & ~15, tile + static_cast<size_t>(r) * w);
+          q.top[0] += 2 * pitch[0], q.bottom[0] += 2 * pitch[0];
+          for (int32_t i = 1; i < 3; ++i) q.top[i] += pitch[i], q.bottom[i] += pitch[i];
+        }
+        store_turned_tiles(tile, w, static_cast<size_t>(n), at + dv * v + du * c, du, dv);
+      }
+    }
+}
+
+// The same for any tables.
+TREK_AVX2 void halving_turned_avx2(const BlitFast420& f, const uint8_t* const first[3],
+                                   const int64_t pitch[3], int32_t groups, int32_t width,
+                                   uint16_t* tile, size_t w, uint8_t* at, int64_t du, int64_t dv) {
+  if (f.windows) {
+    const WindowTerms t = window_terms(f);
+    auto run = [&](auto low, auto products) {
+      halving_turned_windows<decltype(low)::value, decltype(products)::value>(
+          t, first, pitch, groups, width, tile, w, at, du, dv);
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (f.products)
+      f.windowsLow ? run(Yes{}, Yes{}) : run(No{}, Yes{});
+    else
+      f.windowsLow ? run(Yes{}, No{}) : run(No{}, No{});
+    return;
+  }
+  constexpr int32_t kTile = 8, kChunk = 32;
+  for (int32_t g = 0; g < groups; ++g)
+    for (int32_t c = 0; c < width; c += kChunk) {
+      const int32_t n = std::min(kChunk, width - c);
+      for (int32_t v = 4 * kTile * g; v < 4 * kTile * (g + 1); v += kTile) {
+        const uint8_t* from[3] = {first[0] + 2 * v * pitch[0] + 2 * c, first[1] + v * pitch[1] + c,
+                                  first[2] + v * pitch[2] + c};
+        shrink_halves_avx2(f, from, pitch, kTile, n, tile, w);
+        store_turned_tiles(tile, w, static_cast<size_t>(n), at + dv * v + du * c, du, dv);
+      }
+    }
+}
+
 TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
                                const uint16_t* v, int32_t n, uint16_t* out) {
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
@@ -940,9 +1139,21 @@ TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const ui
                : samples_avx2_rows<false>(f, y, u, v, n, out);
 }
 
+// Row pairs down from p, each pitch[0] luma rows, pitch[1] and pitch[2]
+// chroma rows and pitch[3] destination rows on from the last, in clamp
+// windows (false where they do not hold). done: the columns done in each.
+TREK_AVX2 bool windows565_pairs(const BlitFast420& f, const RowPair& p, int32_t width,
+                                int32_t pairs, const std::ptrdiff_t pitch[4], int32_t* done) {
+  if (!f.windows) return false;
+  *done = f.windowsLow ? windows565_rows<true>(f, p, width, pairs, pitch)
+                       : windows565_rows<false>(f, p, width, pairs, pitch);
+  return true;
+}
+
 TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
-  if (f.windows)
-    return f.windowsLow ? windows565_rows<true>(f, p, width) : windows565_rows<false>(f, p, width);
+  int32_t done = 0;
+  const std::ptrdiff_t none[4] = {};
+  if (windows565_pairs(f, p, width, 1, none, &done)) return done;
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
                      f.place[1] == 5 && f.place[2] == 0;
   return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
@@ -1194,6 +1405,15 @@ class Runner {
     const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
     if (!f || level == 0 || s_->transpose || s_->mirrorColumns) return false;
     const bool vector = level >= 2 && f->vector;
+    int32_t skip = 0;  // columns every row pair has had done
+#ifdef TREK_BLIT_AVX2
+    if (level >= 3 && f->vector == 2) {
+      const std::ptrdiff_t pitch[4] = {sp[0], sp[1], sp[2], dp[0]};
+      const RowPair first{src[0], src[0] + sp[0], src[1], src[2], dst[0], dst[0] + dp[0]};
+      if (windows565_pairs(*f, first, width, (rows + 1) / 2, pitch, &skip) && skip == width)
+        return true;
+    }
+#endif
     for (int32_t row = 0; row < rows; row += 2) {
       const RowPair p{src[0] + static_cast<std::ptrdiff_t>(row) * sp[0],
                       src[0] + static_cast<std::ptrdiff_t>(row) * sp[0] + sp[0],
@@ -1201,9 +1421,9 @@ class Runner {
                       src[2] + static_cast<std::ptrdiff_t>(row / 2) * sp[2],
                       dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0],
                       dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0] + dp[0]};
-      int32_t done = 0;
+      int32_t done = skip;
 #ifdef TREK_BLIT_AVX2
-      if (level >= 3 && f->vector == 2) done = fast420_avx2(*f, p, width);
+      if (level >= 3 && f->vector == 2 && !skip) done = fast420_avx2(*f, p, width);
 #endif
       if (vector) done += fast420_vector(*f, p.from(done), width - done);
       fast420_scalar(*f, p, done, width);
@@ -1686,21 +1906,13 @@ class Runner {
       // destination line is written whole while it is held and each
       // source line read once.
       if (even && width % 16 == 0 && (dv == 2 || dv == -2)) {
-        constexpr int32_t kGroup = 4 * kTile, kChunk = 32;
+        constexpr int32_t kGroup = 4 * kTile;
         const int64_t pitch[3] = {sp[0], sp[1], sp[2]};
-        for (; v0 + kGroup <= rows; v0 += kGroup)
-          for (int32_t c = 0; c < width; c += kChunk) {
-            const int32_t n = std::min(kChunk, width - c);
-            for (int32_t v = v0; v < v0 + kGroup; v += kTile) {
-              const int32_t at = t0.at + 2 * v;
-              const uint8_t* from[3] = {first[0] + static_cast<int64_t>(at) * sp[0] + 2 * c,
-                                        first[1] + static_cast<int64_t>(at >> 1) * sp[1] + c,
-                                        first[2] + static_cast<int64_t>(at >> 1) * sp[2] + c};
-              shrink_halves_avx2(*f, from, pitch, kTile, n, tile.data(), w);
-              store_turned_tiles(tile.data(), w, static_cast<size_t>(n), ds[0] + dv * v + du * c,
-                                 du, dv);
-            }
-          }
+        const uint8_t* top[3] = {first[0] + static_cast<int64_t>(t0.at) * sp[0],
+                                 first[1] + static_cast<int64_t>(t0.at >> 1) * sp[1],
+                                 first[2] + static_cast<int64_t>(t0.at >> 1) * sp[2]};
+        halving_turned_avx2(*f, top, pitch, rows / kGroup, width, tile.data(), w, ds[0], du, dv);
+        v0 = rows / kGroup * kGroup;
       }
       for (int32_t v = v0; v < rows; v += kTile) {
         const int32_t end = std::min(rows, v + kTile);
