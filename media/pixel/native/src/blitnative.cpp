@@ -777,8 +777,8 @@ TREK_AVX2 int32_t mix_rows_avx2(const uint16_t* a, const uint16_t* b, int32_t we
 // at + u * du + k * dv with dv = 2 or -2: an 8x8 transpose per eight
 // columns, each column's eight pixels one 16-byte store. Returns the
 // columns done (multiples of eight up to n).
-TREK_AVX2 size_t store_turned_tiles(const uint16_t* rows, size_t w, size_t n, uint8_t* at,
-                                    int64_t du, int64_t dv) {
+TREK_AVX2 TREK_INLINE size_t turned_tiles(const uint16_t* rows, size_t w, size_t n, uint8_t* at,
+                                          int64_t du, int64_t dv) {
   const __m128i reverse = _mm_set_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
   const __m256i reverse2 = _mm256_broadcastsi128_si256(reverse);
   size_t u = 0;
@@ -833,6 +833,10 @@ TREK_AVX2 size_t store_turned_tiles(const uint16_t* rows, size_t w, size_t n, ui
     }
   }
   return u;
+}
+TREK_AVX2 size_t store_turned_tiles(const uint16_t* rows, size_t w, size_t n, uint8_t* at,
+                                    int64_t du, int64_t dv) {
+  return turned_tiles(rows, w, n, at, du, dv);
 }
 
 // One band row of a 2:1 shrink as read from its source rows: luma the
@@ -1063,21 +1067,21 @@ TREK_AVX2 int32_t shrink_halves_avx2(const BlitFast420& f, const uint8_t* const 
 }
 
 // A turned 2:1 halving whose rows step evenly (luma pairs at half
-// weight, one chroma row each): groups of 32 band rows over the band's
-// width in chunks of 32 columns, each tile of eight rows turned into the
-// destination while held. The rows ahead are fetched eight band rows
-// early: read down a narrow band they come a page apart, which the
-// processor's own prefetching does not follow.
+// weight, one chroma row each): `tiles` tiles of eight band rows, in
+// groups of four over the band's width in chunks of 32 columns, each tile
+// turned into the destination while held. The rows ahead are fetched
+// eight band rows early: read down a narrow band they come a page apart,
+// which the processor's own prefetching does not follow.
 template <bool Low, bool Products>
 TREK_AVX2 void halving_turned_windows(const WindowTerms& t, const uint8_t* const first[3],
-                                      const int64_t pitch[3], int32_t groups, int32_t width,
+                                      const int64_t pitch[3], int32_t tiles, int32_t width,
                                       uint16_t* tile, size_t w, uint8_t* at, int64_t du,
                                       int64_t dv) {
   constexpr int32_t kTile = 8, kChunk = 32, kAhead = 8;
-  for (int32_t g = 0; g < groups; ++g)
+  for (int32_t g = 0; g < tiles; g += 4)
     for (int32_t c = 0; c < width; c += kChunk) {
       const int32_t n = std::min(kChunk, width - c);
-      for (int32_t v = 4 * kTile * g; v < 4 * kTile * (g + 1); v += kTile) {
+      for (int32_t v = kTile * g; v < kTile * std::min(tiles, g + 4); v += kTile) {
         ShrinkRow q{{first[0] + 2 * v * pitch[0] + 2 * c, first[1] + v * pitch[1] + c,
                      first[2] + v * pitch[2] + c},
                     {first[0] + (2 * v + 1) * pitch[0] + 2 * c, first[1] + v * pitch[1] + c,
@@ -1095,20 +1099,20 @@ TREK_AVX2 void halving_turned_windows(const WindowTerms& t, const uint8_t* const
           q.top[0] += 2 * pitch[0], q.bottom[0] += 2 * pitch[0];
           for (int32_t i = 1; i < 3; ++i) q.top[i] += pitch[i], q.bottom[i] += pitch[i];
         }
-        store_turned_tiles(tile, w, static_cast<size_t>(n), at + dv * v + du * c, du, dv);
+        turned_tiles(tile, w, static_cast<size_t>(n), at + dv * v + du * c, du, dv);
       }
     }
 }
 
 // The same for any tables.
 TREK_AVX2 void halving_turned_avx2(const BlitFast420& f, const uint8_t* const first[3],
-                                   const int64_t pitch[3], int32_t groups, int32_t width,
+                                   const int64_t pitch[3], int32_t tiles, int32_t width,
                                    uint16_t* tile, size_t w, uint8_t* at, int64_t du, int64_t dv) {
   if (f.windows) {
     const WindowTerms t = window_terms(f);
     auto run = [&](auto low, auto products) {
       halving_turned_windows<decltype(low)::value, decltype(products)::value>(
-          t, first, pitch, groups, width, tile, w, at, du, dv);
+          t, first, pitch, tiles, width, tile, w, at, du, dv);
     };
     using Yes = std::true_type;
     using No = std::false_type;
@@ -1119,10 +1123,10 @@ TREK_AVX2 void halving_turned_avx2(const BlitFast420& f, const uint8_t* const fi
     return;
   }
   constexpr int32_t kTile = 8, kChunk = 32;
-  for (int32_t g = 0; g < groups; ++g)
+  for (int32_t g = 0; g < tiles; g += 4)
     for (int32_t c = 0; c < width; c += kChunk) {
       const int32_t n = std::min(kChunk, width - c);
-      for (int32_t v = 4 * kTile * g; v < 4 * kTile * (g + 1); v += kTile) {
+      for (int32_t v = kTile * g; v < kTile * std::min(tiles, g + 4); v += kTile) {
         const uint8_t* from[3] = {first[0] + 2 * v * pitch[0] + 2 * c, first[1] + v * pitch[1] + c,
                                   first[2] + v * pitch[2] + c};
         shrink_halves_avx2(f, from, pitch, kTile, n, tile, w);
@@ -1906,13 +1910,12 @@ class Runner {
       // destination line is written whole while it is held and each
       // source line read once.
       if (even && width % 16 == 0 && (dv == 2 || dv == -2)) {
-        constexpr int32_t kGroup = 4 * kTile;
         const int64_t pitch[3] = {sp[0], sp[1], sp[2]};
         const uint8_t* top[3] = {first[0] + static_cast<int64_t>(t0.at) * sp[0],
                                  first[1] + static_cast<int64_t>(t0.at >> 1) * sp[1],
                                  first[2] + static_cast<int64_t>(t0.at >> 1) * sp[2]};
-        halving_turned_avx2(*f, top, pitch, rows / kGroup, width, tile.data(), w, ds[0], du, dv);
-        v0 = rows / kGroup * kGroup;
+        halving_turned_avx2(*f, top, pitch, rows / kTile, width, tile.data(), w, ds[0], du, dv);
+        v0 = rows / kTile * kTile;
       }
       for (int32_t v = v0; v < rows; v += kTile) {
         const int32_t end = std::min(rows, v + kTile);
