@@ -6,7 +6,6 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "ce/clock.h"
@@ -177,12 +176,6 @@ void virtual_clock_advance(uint64_t ms) {
 
 namespace {
 std::atomic<uint32_t> g_timed_waiters{0};
-// The threads of the live timed waiters, read without klock.
-std::mutex g_timed_threads_lock;
-std::multiset<uint32_t>& timed_threads() {
-  static auto* s = new std::multiset<uint32_t>;
-  return *s;
-}
 // Every live timed waiter, under klock.
 detail::TimedWaiter* g_timed_list = nullptr;
 }  // namespace
@@ -284,8 +277,10 @@ uint64_t read_clock() {
 }  // namespace
 
 bool thread_in_timed_wait(uint32_t thread) {
-  std::lock_guard lk(g_timed_threads_lock);
-  return timed_threads().count(thread) != 0;
+  std::lock_guard lk(detail::klock());
+  for (const detail::TimedWaiter* w = g_timed_list; w; w = w->next)
+    if (w->thread == thread) return true;
+  return false;
 }
 
 bool thread_settled(uint32_t thread) {
@@ -315,8 +310,6 @@ TimedWaiter::TimedWaiter(uint64_t deadline_ms)
   if (next) next->prev = this;
   g_timed_list = this;
   count_device_waiter(1);
-  std::lock_guard lk(g_timed_threads_lock);
-  timed_threads().insert(thread);
 }
 
 TimedWaiter::~TimedWaiter() {
@@ -327,8 +320,6 @@ TimedWaiter::~TimedWaiter() {
     g_timed_list = next;
   if (next) next->prev = prev;
   count_device_waiter(-1);
-  std::lock_guard lk(g_timed_threads_lock);
-  timed_threads().erase(timed_threads().find(thread));
 }
 
 void TimedWaiter::count() {
