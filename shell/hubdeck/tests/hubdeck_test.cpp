@@ -523,6 +523,10 @@ TEST_F(ShellKeys, LowBatteryWarnsOverTheNavigationApplicationAndEscapeSuspends) 
   ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
   ASSERT_TRUE(SaidWhileTicking("slotprobe: notice 10")) << d_.output();
   ASSERT_TRUE(CheckpointWritten()) << d_.output();
+  // One warning up to the suspend: the second message did nothing. (On a
+  // loaded host that message can reach the shell only after the warning
+  // closed, and with the battery still low it rightly warns again then.)
+  EXPECT_EQ(Count("HubdeckV: warning sound"), 1u) << d_.output();
   // Asleep until resumed (the shell is in its suspend call by then).
   for (int i = 0; i < 20; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -530,7 +534,6 @@ TEST_F(ShellKeys, LowBatteryWarnsOverTheNavigationApplicationAndEscapeSuspends) 
   }
   ASSERT_EQ(d_.ctl({"resume"})[0], "ok");
   ASSERT_TRUE(d_.said("HubdeckV: resumed")) << d_.output();
-  EXPECT_EQ(Count("HubdeckV: warning sound"), 1u) << d_.output();
 }
 
 TEST_F(ShellKeys, HeldEnterClosesTheWarningThenForwardsTheKeyWithoutSuspending) {
