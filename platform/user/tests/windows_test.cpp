@@ -257,6 +257,31 @@ bool SleeperClass() {
   return once;
 }
 
+// A window of SleepsOnDemand on a thread of its own, closed at the end.
+struct Sleeper {
+  Sleeper() {
+    std::atomic<HWND> made{nullptr};
+    std::atomic<uint32_t> tid{0};
+    app = std::thread([&] {
+      tid = GetCurrentThreadId();
+      made = CreateWindowExW(0, u"SleepsOnDemand", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                             nullptr);
+      MSG m;
+      while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    });
+    while (!made.load()) std::this_thread::yield();
+    window = made;
+    thread = tid;
+  }
+  ~Sleeper() {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    app.join();
+  }
+  std::thread app;
+  HWND window = nullptr;
+  uint32_t thread = 0;
+};
+
 LRESULT SleepsOnDemand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_USER) {
     const DWORD start = GetTickCount();
@@ -295,21 +320,14 @@ TEST_F(Windows, AThreadAsleepInASoundIsSettledUntilItsTimeAndAPollerIsNot) {
   ASSERT_TRUE(SleeperClass());
   ce::VirtualClockScope clock(1000);
   g_after_sleep = 0;
-  std::atomic<HWND> made{nullptr};
-  std::atomic<uint32_t> tid{0};
-  std::thread app([&] {
-    tid = GetCurrentThreadId();
-    made = CreateWindowExW(0, u"SleepsOnDemand", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                           nullptr);
-    MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
-  });
-  while (!made.load()) std::this_thread::yield();
+  Sleeper sleeper;
+  const HWND made = sleeper.window;
+  const uint32_t tid = sleeper.thread;
   const uint32_t waiting = ce::timed_waiters();
-  PostMessageW(made.load(), WM_USER, 400, 1);
+  PostMessageW(made, WM_USER, 400, 1);
   EXPECT_TRUE(ce::await_timed_waiters(waiting + 1));
-  EXPECT_TRUE(ce::thread_settled(tid.load()));
-  PostMessageW(made.load(), WM_USER + 1, 0, 0);
+  EXPECT_TRUE(ce::thread_settled(tid));
+  PostMessageW(made, WM_USER + 1, 0, 0);
   const bool settled = ce::wait_ui_idle(2000);
   EXPECT_TRUE(settled) << "asleep to a time to come, a message waiting";
   if (settled) {
@@ -320,15 +338,13 @@ TEST_F(Windows, AThreadAsleepInASoundIsSettledUntilItsTimeAndAPollerIsNot) {
   }
   EXPECT_TRUE(ce::wait_ui_idle(5000));
   EXPECT_EQ(g_after_sleep.load(), 1) << "the message queued during the sleep";
-  EXPECT_FALSE(ce::thread_settled(tid.load()));
+  EXPECT_FALSE(ce::thread_settled(tid));
 
-  PostMessageW(made.load(), WM_USER, 400, 0);
+  PostMessageW(made, WM_USER, 400, 0);
   EXPECT_TRUE(ce::await_timed_waiters(waiting + 1));
   EXPECT_FALSE(ce::wait_ui_idle(100)) << "a poller's Sleep keeps its thread busy";
   ce::virtual_clock_advance(500);
   EXPECT_TRUE(ce::wait_ui_idle(5000));
-  PostMessageW(made.load(), WM_CLOSE, 0, 0);
-  app.join();
 }
 
 // A window thread in a busy wait on the tick count of a standing virtual
@@ -340,25 +356,18 @@ TEST_F(Windows, AThreadSpinningOnAStandingClockIsSettledAndBusyOnceItWorks) {
   g_after_sleep = 0;
   g_poll_done = false;
   g_work_done = false;
-  std::atomic<HWND> made{nullptr};
-  std::atomic<uint32_t> tid{0};
-  std::thread app([&] {
-    tid = GetCurrentThreadId();
-    made = CreateWindowExW(0, u"SleepsOnDemand", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                           nullptr);
-    MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
-  });
-  while (!made.load()) std::this_thread::yield();
+  Sleeper sleeper;
+  const HWND made = sleeper.window;
+  const uint32_t tid = sleeper.thread;
   auto settles = [&](bool want) {
     const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ce::thread_settled(tid.load()) != want)
+    while (ce::thread_settled(tid) != want)
       if (std::chrono::steady_clock::now() > by) return false;
     return true;
   };
 
-  PostMessageW(made.load(), WM_USER, 300, 2);
-  PostMessageW(made.load(), WM_USER + 1, 0, 0);
+  PostMessageW(made, WM_USER, 300, 2);
+  PostMessageW(made, WM_USER + 1, 0, 0);
   EXPECT_TRUE(settles(true)) << "spinning on a clock that stands";
   EXPECT_TRUE(ce::wait_ui_idle(2000)) << "spinning, a message waiting";
   EXPECT_EQ(g_after_sleep.load(), 0);
@@ -366,17 +375,15 @@ TEST_F(Windows, AThreadSpinningOnAStandingClockIsSettledAndBusyOnceItWorks) {
   EXPECT_TRUE(ce::run_ui_script("wait 400; idle", &error)) << error;
   EXPECT_TRUE(ce::wait_ui_idle(5000));
   EXPECT_EQ(g_after_sleep.load(), 1) << "the message queued during the spin";
-  EXPECT_FALSE(ce::thread_settled(tid.load()));
+  EXPECT_FALSE(ce::thread_settled(tid));
 
-  PostMessageW(made.load(), WM_USER, 60000, 3);
+  PostMessageW(made, WM_USER, 60000, 3);
   EXPECT_TRUE(settles(true));
   g_poll_done = true;
   EXPECT_TRUE(settles(false)) << "working after its wait ended, the clock standing";
   EXPECT_FALSE(ce::wait_ui_idle(100));
   g_work_done = true;
   EXPECT_TRUE(ce::wait_ui_idle(5000));
-  PostMessageW(made.load(), WM_CLOSE, 0, 0);
-  app.join();
 }
 
 TEST_F(Windows, ScriptErrorsNameTheLineAndRunNothing) {
@@ -511,11 +518,11 @@ TEST_F(Windows, AThreadThatEndsTakesItsWindowsAndAnswersWaitingSenders) {
     made = MakeFill(0, 0, 5, 5, 0);
     while (!end) std::this_thread::yield();  // never serves its queue
   });
-  while (!made.load()) std::this_thread::yield();
+  while (!made) std::this_thread::yield();
   std::atomic<bool> answered{false};
   LRESULT got = 1;
   std::thread sender([&] {
-    got = SendMessageW(made.load(), WM_USER + 9, 0, 0);
+    got = SendMessageW(made, WM_USER + 9, 0, 0);
     answered = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -524,7 +531,7 @@ TEST_F(Windows, AThreadThatEndsTakesItsWindowsAndAnswersWaitingSenders) {
   owner.join();
   sender.join();
   EXPECT_EQ(got, 0);
-  EXPECT_FALSE(IsWindow(made.load()));
+  EXPECT_FALSE(IsWindow(made));
   for (const auto& s : seen()) EXPECT_NE(s.message, WM_USER + 9);
 }
 
