@@ -180,7 +180,8 @@ set(_trek_unity_apart link_tests mapengine_mapview_tests remote_link_tests remot
 # one with compile options of its own. Nothing a batch could silently change
 # may join one: the files listed below by reason were found by scanning the
 # sources for macros, using-directives, start-up work and file-local names.
-# A new clash fails the build loudly (`ninja -k 0` shows them all). A whole
+# A new clash fails the build loudly (`ninja -k 0` shows them all), and
+# scripts/check-unity.pl names a batched file of the silent kinds. A whole
 # target keeps its files apart with the property TREK_NO_UNITY or in
 # _trek_unity_libs_apart. CMake links a target's batches, last first, before
 # its lone files, so static objects of different files are built in another
