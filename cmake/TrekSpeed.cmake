@@ -557,8 +557,11 @@ set(_trek_unity_libs_alone
     shell/core/src/powercontroller.cpp
 )
 # Programs and libraries that take both the link's and the object store's
-# ovnCStream, or the host's socket header beside the device's: file by file.
-set(_trek_unity_libs_apart farhand_devicelink udsdemo udsmodel uplift)
+# ovnCStream, or the host's socket header beside the device's, and the
+# journeys' test program (made without trek_test, its cases share their
+# helpers' names): file by file.
+set(_trek_unity_libs_apart farhand_devicelink trekdemo_journey_tests udsdemo udsmodel uplift
+    uplift_update_child)
 
 # Whether `source` of `target` is one of the test program's own sources
 # (under a tests/ folder of the tree, not generated into the build).
