@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "ce/files.h"
+#include "cetest/deviceroot.h"
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
 #include "ce/uiscript.h"
@@ -27,6 +28,7 @@ CUiWindow* Panel(const PegRect& r, uint16_t id, uint16_t bitmap) {
 }
 
 TEST(AppImagePack, CompassScreenDrawsFromTheApplicationsPack) {
+  const cetest::TempDeviceRoot root("enginepack");
   const char* system = std::getenv("TREK_SYSTEM_DIR");
   ASSERT_NE(system, nullptr);
   std::ifstream in(std::string(system) + "/images.bin", std::ios::binary);

@@ -94,7 +94,8 @@ class ScriptedEngine {
 };
 
 // Writes "\hdd\app\images.bin"; its host path in *host. False when it
-// cannot be written.
+// cannot be written. Under a cetest::TempDeviceRoot of the case's own: the
+// tests' default root is shared with every case running beside it.
 inline bool PlaceAppPack(const void* bytes, size_t size, std::string* host) {
   CreateDirectoryW(u"\\hdd", nullptr);
   CreateDirectoryW(u"\\hdd\\app", nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ce/files.h"
+#include "cetest/deviceroot.h"
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
 #include "ce/uiscript.h"
@@ -20,6 +21,7 @@
 namespace {
 
 TEST(GuiEngineImagePack, BitmapByIdOverTheSchemeBackground) {
+  const cetest::TempDeviceRoot root("enginepack");
   // An 8 x 4 bitmap of two colours, id 435.
   WORD pixels[32];
   for (int i = 0; i < 32; ++i) pixels[i] = (i % 8) < 4 ? 0xF800 : 0x07E0;
@@ -81,6 +83,7 @@ TEST(GuiEngineImagePack, BitmapByIdOverTheSchemeBackground) {
 // The program's fonts give magnetic headings ("%02d" and U+00AE) the
 // degree sign's mark, not the registered sign the kit's fonts draw there.
 TEST(GuiEngineImagePack, ProgramFontsDrawTheMagneticMarkAsTheDegreeSign) {
+  const cetest::TempDeviceRoot root("enginepack");
   ImagePackWriter writer;
   writer.AddFont(32, *PegGetFont(kPegFontDefault));
   const std::vector<uint8_t> bytes = writer.Build();
