@@ -600,6 +600,16 @@ function(_trek_test_product_sanitizers target)
   endforeach()
 endfunction()
 
+# Batches `target` when it has more than one source to batch.
+function(_trek_unity_on target count batch)
+  if(count GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # Types of a .cpp's anonymous namespace (fixtures, a class's members) are
+    # right there; g++ warns of them as if the included .cpp were a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 function(_trek_unity_test target)
   get_target_property(no_unity ${target} TREK_NO_UNITY)
   if(no_unity OR target IN_LIST _trek_unity_apart)
@@ -621,13 +631,7 @@ function(_trek_unity_test target)
     endif()
   endforeach()
   list(LENGTH own count)
-  if(count GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${TREK_UNITY_BATCH})
-    # Fixtures in anonymous namespaces are right in a .cpp; g++ warns of
-    # them as if the included .cpp were a header.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  endif()
+  _trek_unity_on(${target} ${count} ${TREK_UNITY_BATCH})
 endfunction()
 
 # Batches the product target's own sources, but those that stay alone.
@@ -657,13 +661,7 @@ function(_trek_unity_product target)
                                   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
-  if(count GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${TREK_UNITY_LIBS_BATCH})
-    # A class of a .cpp may hold a type of its anonymous namespace; g++
-    # warns of it as if the included .cpp were a header.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  endif()
+  _trek_unity_on(${target} ${count} ${TREK_UNITY_LIBS_BATCH})
 endfunction()
 
 function(_trek_all_targets dir out)
