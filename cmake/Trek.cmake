@@ -50,11 +50,29 @@ endfunction()
 
 # The tests' temporary folder (TMPDIR): one per build, emptied before and
 # after every ctest run, so what a failed, crashed or timed-out case left
-# there goes with the run. Under /tmp, not the build tree: the sockets tests
-# make under TMPDIR must fit a socket address (108 bytes).
+# there goes with the run. Not the build tree: the sockets tests make under
+# TMPDIR must fit a socket address (108 bytes). In memory (/dev/shm) where
+# the machine has room there: the store's tests create, sync and delete
+# files by the thousand, and on a disk's file system that took a third of
+# their processor time and most of their wall time; else under /tmp.
+set(TREK_TEST_TMPROOT "" CACHE PATH
+    "Where the tests' temporary folder goes (empty: /dev/shm with 2 GB free, else /tmp)")
+set(_trek_tmproot "${TREK_TEST_TMPROOT}")
+if(NOT _trek_tmproot)
+  set(_trek_tmproot /tmp)
+  if(IS_DIRECTORY /dev/shm)
+    execute_process(COMMAND df -Pk /dev/shm OUTPUT_VARIABLE _trek_df RESULT_VARIABLE _trek_df_rc
+                    ERROR_QUIET)
+    if(_trek_df_rc EQUAL 0 AND _trek_df MATCHES "\n[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
+      if(CMAKE_MATCH_1 GREATER_EQUAL 2097152)
+        set(_trek_tmproot /dev/shm)
+      endif()
+    endif()
+  endif()
+endif()
 string(MD5 _trek_build_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${_trek_build_hash}" 0 10 _trek_build_hash)
-set(TREK_TEST_TMPDIR "/tmp/trek-tests-${_trek_build_hash}" CACHE INTERNAL
+set(TREK_TEST_TMPDIR "${_trek_tmproot}/trek-tests-${_trek_build_hash}" CACHE INTERNAL
     "The tests' temporary folder")
 set(TREK_TEST_ENV "TREK_SYSTEM_DIR=${CMAKE_BINARY_DIR}/bin;TREK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TMPDIR=${TREK_TEST_TMPDIR}")
 list(APPEND TREK_TEST_ENV "TREK_REFDATA_DIR=${TREK_REFDATA_DIR}")

@@ -51,7 +51,16 @@ total=$(ninja -C "$BUILD" -t commands all 2>/dev/null | wc -l || true)
 trek_timer_report build "${steps:-0} of $total steps"
 trek_build_check "$_trek_last_cpu" "$steps" "$total"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
+# Leaks are looked for once a case: in the whole programs' pass, which runs
+# every case. The leak check at a process's end scans all of its memory, a
+# third of a small case's run, so ctest's one process a case skips it
+# (unless the run is only part of the suite, with no whole pass after it).
+asan_whole=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
+if [ -z "${ASAN_OPTIONS:-}" ] && [ $# -eq 0 ]; then
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1
+else
+  export ASAN_OPTIONS=$asan_whole
+fi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ROOT=$PWD
 cd "$BUILD"
@@ -100,7 +109,8 @@ fi
 if [ $# -eq 0 ]; then
   # One seed by default, so a run is repeatable; TREK_SHUFFLE_SEED picks another.
   trek_timer_start
-  perl "$ROOT/scripts/whole-programs.pl" "$PWD" "$jobs" "${TREK_SHUFFLE_SEED:-1}"
+  ASAN_OPTIONS=$asan_whole perl "$ROOT/scripts/whole-programs.pl" "$PWD" "$jobs" \
+    "${TREK_SHUFFLE_SEED:-1}"
   trek_timer_report "whole programs"
 fi
 trek_timer_summary

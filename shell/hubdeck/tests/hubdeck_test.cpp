@@ -373,6 +373,9 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
   // Plugged in while connected to the PC (USB mode 0): a suspend reboots.
   ASSERT_EQ(d_.ctl({"ac", "on"})[0], "ok");
   ASSERT_EQ(d_.ctl({"clock", "advance", "200"})[0], "ok");
+  // The shell reads the power change on its window's timer, which waits for
+  // an empty queue: the suspend request goes once that tick has run.
+  ASSERT_EQ(d_.ctl({"wait-idle", "10000"})[0], "ok");
   AskSuspend();
   ASSERT_TRUE(d_.said("slotprobe: notice 10")) << d_.output();
   // The shell's bounded wait for the notice begins just after the probe

@@ -256,6 +256,8 @@ void Device::Shutdown() {
 }
 
 void Device::StopBroker() {
+  if (ask_fd_ >= 0) ::close(ask_fd_);
+  ask_fd_ = -1;
   if (broker_ > 0) {
     // The broker ends its programs as it ends; those it could not (it was
     // killed) are ended here, each by its id and start, once it is gone.
@@ -283,11 +285,16 @@ void Device::StopBroker() {
 }
 
 std::vector<std::string> Device::Ask(const std::vector<std::string>& words) {
+  // One connection for all the requests to a broker: it serves every
+  // connection on a thread of its own, which cost more than most requests.
   std::vector<std::string> answer;
-  const int fd = ce::hostlink::connect_unix(socket_);
-  if (fd < 0) return answer;
-  if (!ce::hostlink::send_frame(fd, words) || !ce::hostlink::recv_frame(fd, answer)) answer.clear();
-  ::close(fd);
+  if (ask_fd_ < 0) ask_fd_ = ce::hostlink::connect_unix(socket_);
+  if (ask_fd_ < 0) return answer;
+  if (!ce::hostlink::send_frame(ask_fd_, words) || !ce::hostlink::recv_frame(ask_fd_, answer)) {
+    answer.clear();
+    ::close(ask_fd_);
+    ask_fd_ = -1;
+  }
   return answer;
 }
 

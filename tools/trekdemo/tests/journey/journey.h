@@ -182,6 +182,7 @@ class Device {
   std::vector<std::pair<std::string, std::string>> env_;
   size_t log_from_ = 0;  // where this device's output begins in device.log
   int broker_ = -1;
+  int ask_fd_ = -1;  // the connection Ask() keeps to the broker
   bool drive_ = false;
   bool standing_ = false;
   double stand_lat_ = 0, stand_lon_ = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,21 @@ class FixSource : public ovnBCComponent {
   ovnCData<ovnPVTData_t> m_Target{GUIDANCE_OFFROAD_DATA_ID};
 };
 
+// Counts the alarms component's publications of fired alarms.
+class FiredCount : public ovnBCComponent {
+ public:
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t id) override {
+    return id == ALARM_TRIGGERED_DATA_ID ? &OnFired : nullptr;
+  }
+  uint64_t Count() const { return m_count.load(); }
+
+ private:
+  static void OnFired(ovnBCComponent* self, ovnBCComponent*, ovnDataID_t, ovnCData<>*) {
+    ++static_cast<FiredCount*>(self)->m_count;
+  }
+  std::atomic<uint64_t> m_count{0};
+};
+
 ProfileRecord& Profile() { return *CProfileSettings::Instance()->Active(); }
 
 Layouts& OnePage() {
@@ -95,8 +111,12 @@ class AlarmNotices : public ::testing::Test {
     m_table[2] = {0, nullptr};
     g_pComponentTable = m_table;
     ASSERT_EQ(ovnCManager::Initialize(&m_manager, nullptr), 0);
+    ASSERT_EQ(m_fired.SubscribeTo(ovnCManager::GetComponent(ALARM_TRIGGERED_DATA_ID),
+                                  ALARM_TRIGGERED_DATA_ID, 250),
+              0);
   }
   void TearDown() override {
+    m_fired.UnsubscribeFromAll();
     // The component's thread is waited for on the host clock: on the
     // virtual one a thread not yet gone would be waited for forever.
     m_clock.reset();
@@ -115,16 +135,27 @@ class AlarmNotices : public ::testing::Test {
     CBrenloAlarms::Instance()->FindAlarm(u"~", entry);
     Host::Script("idle");
   }
-  // The same, for a fix that brings a notice. The alarm thread takes a fix
-  // only when it gets the data's lock at once (a busy lock keeps its last
-  // copy), so on a loaded machine the fix is sent again, as a receiver
-  // would a second later, until the notice's screen is on top (at most 5 s).
-  void FixAndAwait(Host& host, double lon, double lat, int dialog) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // A fix inside an alarm's radius after one outside it, until the alarm
+  // fired and its notice's screen is on top. The alarm thread reads the
+  // latest fix when it gets to one (and a busy lock keeps its last copy), so
+  // on a loaded machine it can take the two as the inside one alone, which
+  // raises nothing: the pair is sent again until the component publishes
+  // the alarm (each try waits 2 s for it, at most 20 s in all).
+  void FixAndAwait(Host& host, double lon, double outLat, double inLat, int dialog) {
+    using std::chrono::steady_clock;
+    const auto until = steady_clock::now() + std::chrono::seconds(20);
+    const uint64_t before = m_fired.Count();
+    while (m_fired.Count() == before && steady_clock::now() < until) {
+      FixAndShow(lon, outLat);
+      FixAndShow(lon, inLat);
+      const auto tried = steady_clock::now() + std::chrono::seconds(2);
+      while (m_fired.Count() == before && steady_clock::now() < tried)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     for (;;) {
-      FixAndShow(lon, lat);
+      Host::Script("idle");
       if (!host.Stack().empty() && host.Stack().front() == dialog) return;
-      if (std::chrono::steady_clock::now() > until) return;
+      if (steady_clock::now() > until) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -139,6 +170,7 @@ class AlarmNotices : public ::testing::Test {
   TestManager m_manager;
   ovnComponentEntry_t m_table[3] = {};
   FixSource* m_fixes = nullptr;
+  FiredCount m_fired;
 };
 
 const std::u16string kGetFix = u"\\HDD\\APP\\Trekmoor\\AUDIO\\Get_FIX.wav";
@@ -155,24 +187,26 @@ TEST_F(AlarmNotices, WaypointProximityShowsItsNoticeWithTheFixSound) {
   // Arrival (10 m) first, then the proximity alarm itself (150 m).
   ASSERT_EQ(glue.AddWaypointProximityAlarm(u"P", 700000, 4600000, 1), 2);
   ASSERT_EQ(glue.FindAlarmId(u"P_ARRIVAL"), 1);
-  // Primes the conditions, 1.1 km away (several times: see FixAndAwait).
-  for (int i = 0; i < 5; ++i) FixAndShow(7.0, 46.01);
+  // Primes the conditions 1.1 km away, then 111 m: inside the radius, not
+  // arrived.
+  FixAndShow(7.0, 46.01);
   EXPECT_TRUE(Played().empty());
   host.Drawn();
-  FixAndAwait(host, 7.0, 46.001, kAlarmDialog);  // 111 m: inside the radius, not arrived
+  FixAndAwait(host, 7.0, 46.01, 46.001, kAlarmDialog);
   Host::Script("snap alarmnotice_waypoint");
   EXPECT_EQ(Played(), std::vector<std::u16string>{kGetFix});
   // The box wraps the text over its lines.
   EXPECT_TRUE(Host::Has({Host::Joined(host.Drawn())},
                         u"Coming to Waypoint P with Location (7.00000 ; 46.00000)"));
-  EXPECT_EQ(host.Stack().front(), kAlarmDialog);
+  // (Escape closes the application under a page that is not the notice.)
+  ASSERT_FALSE(host.Stack().empty());
+  ASSERT_EQ(host.Stack().front(), kAlarmDialog);
   Host::Script("key 0x1B; idle");
   EXPECT_EQ(host.Stack(), std::vector<int>{40});
   // On to the waypoint itself: the arrival alarm, the smaller id (a fired
-  // list starts the conditions afresh: one fix primes them again).
-  FixAndShow(7.0, 46.001);
+  // list starts the conditions afresh: a fix at 111 m primes them again).
   host.Drawn();
-  FixAndAwait(host, 7.0, 46.0, kAlarmDialog);
+  FixAndAwait(host, 7.0, 46.001, 46.0, kAlarmDialog);
   EXPECT_TRUE(Host::Has({Host::Joined(host.Drawn())}, u"Coming to Location (7.00000 ; 46.00000)"));
   Host::Script("key 0x1B; idle");
 }
@@ -197,15 +231,16 @@ TEST_F(AlarmNotices, AlarmClockRingsOnceAtItsMinute) {
   at.m_nHour = static_cast<uint8_t>(now.wHour);
   at.m_nMinute = static_cast<uint8_t>(now.wMinute + 1);
   ASSERT_NE(glue.AddTimeAlarm(at, 1, 1), 0);
-  for (int i = 0; i < 5; ++i) FixAndShow(7.0, 46.0);  // several times: see FixAndAwait
+  FixAndShow(7.0, 46.0);
   EXPECT_TRUE(Played().empty());
   Host::Script("wait 60000; idle");
-  FixAndAwait(host, 7.0, 46.0, kAlarmClockDialog);
+  FixAndAwait(host, 7.0, 46.0, 46.0, kAlarmClockDialog);
   Host::Script("snap alarmnotice_clock");
   char expected[8];
   std::snprintf(expected, sizeof expected, "%02d:%02d", at.m_nHour, at.m_nMinute);
   EXPECT_TRUE(Host::Has(host.Drawn(), std::u16string(expected, expected + 5)));
-  EXPECT_EQ(host.Stack().front(), kAlarmClockDialog);
+  ASSERT_FALSE(host.Stack().empty());
+  ASSERT_EQ(host.Stack().front(), kAlarmClockDialog);
   EXPECT_EQ(Played(), std::vector<std::u16string>{kGetFix});
   // It rang once: the alarm is gone; the lower button (305) sets no new one.
   Host::Script("tap 100 " + std::to_string(screentest::kTop + 225) + "; idle");
