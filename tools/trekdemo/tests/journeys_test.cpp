@@ -858,15 +858,17 @@ class SensorsJourney : public Journey {
 
 // The compass rose follows the unit as the script turns it (the compass's
 // smoothing settles within a second), and stands still for no moment of
-// the turn: a quarter turn apart, the rose is drawn anew.
+// the turn: a tenth of a turn apart, the rose is drawn anew. Not a quarter:
+// the rim's marks repeat every quarter turn, so a rose turned by one looks
+// much as it did.
 TEST_F(SensorsJourney, CompassRoseFollowsTheScriptsTurn) {
   d->Drive(false);
   ASSERT_TRUE(PageTo("UiKitWindow#6")) << d->Texts().Dump();
   d->Wait(2000);
   const std::vector<uint16_t> a = Rose();
-  d->Wait(2500);  // a quarter turn
+  d->Wait(1000);  // 36 degrees
   const std::vector<uint16_t> b = Rose();
-  d->Wait(2500);
+  d->Wait(1000);
   const std::vector<uint16_t> c = Rose();
   EXPECT_GT(MapDiffers(a, b), 200) << "the rose did not turn";
   EXPECT_GT(MapDiffers(b, c), 200) << "the rose stopped turning";

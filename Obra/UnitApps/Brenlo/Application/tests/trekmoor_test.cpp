@@ -302,7 +302,7 @@ TEST_F(TrekmoorProgram, TheMapPageTakesItsKeysAndOpensItsMenu) {
   // Enter down and up apart: its character (key 2 after the key table)
   // comes between them, as from a person's finger.
   const ProgramRun r = Start(
-      "wait 300; idle; key 0xE9; idle; wait 4000; idle; snap map_start\n"
+      "wait 1000; idle; key 0xE9; idle; wait 4000; idle; snap map_start\n"
       "key 0x27; idle; key 0x27; idle; key 0xEE; idle; snap map_pan\n"
       "key 0xE9; idle; key 0xE9; idle; snap map_zoom_in\n"
       "key 0xEA; idle; key 0xEA; idle; key 0xEA; idle; snap map_zoom_out\n"
@@ -322,7 +322,7 @@ TEST_F(TrekmoorProgram, TheMapPageTakesItsKeysAndOpensItsMenu) {
   for (int y = 0; y < 297; ++y)
     for (int x = 0; x < 240; ++x) notGround += at(start, x, y) != kMapGround ? 1 : 0;
   EXPECT_GT(notGround, 500u) << "the map shows only its ground";
-  EXPECT_NE(in, out) << "zooming changed nothing";
+  EXPECT_NE(in, out) << "zooming changed nothing\n" << r.output;
   // The menu over the map at its rectangle (inside its rows' rim); the map
   // beside and below it.
   const uint16_t inside = at(menu, 40, 100);

@@ -465,7 +465,12 @@ int CMapControl::Message(const PegMessage& m) {
       if (m_widget == nullptr) break;
       bool listed = false;
       const int handled = HandleMapKey(m_widget, this, &m_keys, m, &listed);
-      if (listed) KillTimer(kStartupTimer);
+      if (listed) {
+        KillTimer(kStartupTimer);
+        // A key before the first draw ends the wait too: the draw must not
+        // start it afterwards.
+        M().startupStarted = true;
+      }
       if (m.type == kPegMsgKeyDown && m.param == 13 && m_keys.mode == kMapModeRegion &&
           m_focusChild != nullptr && Presentation() != nullptr)
         Presentation()->SetCurrentThing(m_focusChild);

@@ -597,6 +597,18 @@ TEST_F(MapControlTest, TheMainMenuAfterTheFirstDrawAndAReloadInBetween) {
             0.5);
 }
 
+// A map key that comes before the first draw (a start whose first paint is
+// late) ends the start-up wait as one after it does: the draw starts no
+// wait, and no main menu comes. In a process of its own the draw below is
+// the first.
+TEST_F(MapControlTest, AMapKeyBeforeTheFirstDrawKeepsTheMainMenuAway) {
+  m_kit.Presentation().SetCurrentThing(m_map->Widget());
+  EXPECT_EQ(m_map->Message(PegMessage(kPegMsgKeyDown, m_map, 5)), 0);
+  EXPECT_EQ(m_map->Message(PegMessage(kPegMsgKeyUp, m_map, 5)), 0);
+  Snap("mapscreens_map_control_key_first");
+  EXPECT_TRUE(Ticks(21).empty()) << "the main menu came after a key";
+}
+
 }  // namespace
 
 namespace {
