@@ -333,8 +333,7 @@ TEST_F(ItemsMediaJourney, AddMediaShowsTheMediaApplicationsMenuAndBackReturnsToT
     for (int32_t y :
          {label->top + (label->bottom - label->top) / 3, (label->top + label->bottom) / 2,
           label->top + 2 * (label->bottom - label->top) / 3})
-      for (int32_t x = label->left; x <= label->right; ++x) {
-        const uint16_t p = d->Pixel(x, y);
+      for (const uint16_t p : d->Area(label->left, y, label->right + 1, y + 1)) {
         const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
         const int grey = (299 * r + 587 * g + 114 * b) / 1000;
         dark = std::min(dark, grey);

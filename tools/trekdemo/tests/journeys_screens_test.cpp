@@ -76,8 +76,7 @@ class ScreensJourney : public journey::Fixture {
     int dark = 255, light = 0;
     for (int32_t y : {t.top + (t.bottom - t.top) / 3, (t.top + t.bottom) / 2,
                       t.top + 2 * (t.bottom - t.top) / 3})
-      for (int32_t x = t.left; x <= t.right; ++x) {
-        const uint16_t p = d->Pixel(x, y);
+      for (const uint16_t p : d->Area(t.left, y, t.right + 1, y + 1)) {
         const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
         const int grey = (299 * r + 587 * g + 114 * b) / 1000;
         dark = std::min(dark, grey);
@@ -512,6 +511,7 @@ TEST_F(ServiceMenuJourney, TheServiceMenusScreensReadAsLaidOut) {
     // The icon: the face's pixels far from the plain face of their row
     // (its middle column), left of the middle.
     int icon = 0, kept = 0, right = -1;
+    const std::vector<uint16_t> shown = d->Area(b.left, b.top, b.left + w, b.top + h);
     // Inside the face's rounded frame.
     for (int32_t y = 5; y < std::min<int32_t>(h, 30) - 5; ++y)
       for (int32_t x = 5; x < w / 3; ++x) {
@@ -519,7 +519,7 @@ TEST_F(ServiceMenuJourney, TheServiceMenusScreensReadAsLaidOut) {
         if (std::abs(grey(p) - grey(art[size_t(y) * w + w / 2])) < 90) continue;
         ++icon;
         right = std::max(right, x);
-        kept += std::abs(grey(d->Pixel(b.left + x, b.top + y)) - grey(p)) < 40;
+        kept += std::abs(grey(shown[size_t(y) * w + x]) - grey(p)) < 40;
       }
     ASSERT_GT(icon, 10) << b.word << ": its face has an icon";
     EXPECT_EQ(kept, icon) << b.word << ": a letter stands on the icon";

@@ -67,10 +67,7 @@ class Journey : public journey::Fixture {
   // Every `step`-th pixel of the rectangle, row by row.
   std::vector<uint16_t> Area(int32_t left, int32_t top, int32_t right, int32_t bottom,
                              int32_t step) {
-    std::vector<uint16_t> px;
-    for (int32_t y = top; y < bottom; y += step)
-      for (int32_t x = left; x < right; x += step) px.push_back(d->Pixel(x, y));
-    return px;
+    return d->Area(left, top, right, bottom, step);
   }
   std::vector<uint16_t> MapArea() { return Area(0, 30, 240, 210, 3); }
 };
@@ -737,11 +734,8 @@ TEST_F(ViewsJourney, FishAndHuntShowTodaysBestPeriods) {
 // Pixels of the map area in the dark green the map draws a trail in.
 int TrailPixels(Device& d) {
   int n = 0;
-  for (int32_t y = 30; y < 210; ++y)
-    for (int32_t x = 0; x < 240; ++x) {
-      const uint16_t p = d.Pixel(x, y);
-      n += (p >> 11) < 8 && ((p >> 5) & 63) > 24 && (p & 31) < 8;
-    }
+  for (const uint16_t p : d.Area(0, 30, 240, 210))
+    n += (p >> 11) < 8 && ((p >> 5) & 63) > 24 && (p & 31) < 8;
   return n;
 }
 

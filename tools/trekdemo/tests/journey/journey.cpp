@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "broker_wire.h"
+#include "ce/framebuffer.h"
 #include "trekdemo/boot.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
@@ -469,6 +470,31 @@ std::string Device::RawJournal(const std::string& program) const {
 uint16_t Device::Pixel(int32_t x, int32_t y) {
   auto a = Ask({"pixel", std::to_string(x), std::to_string(y)});
   return a.size() == 2 && a[0] == "ok" ? static_cast<uint16_t>(std::stoul(a[1], nullptr, 0)) : 0;
+}
+
+std::vector<uint16_t> Device::Screen() {
+  const std::string path = folder_ + "/screen.png";
+  std::vector<uint16_t> pixels;
+  int32_t w = 0, h = 0;
+  if (!AskOk({"snap", path}) || !ce::read_png_565(path, &pixels, &w, &h) ||
+      w != ce::screen_width() || h != ce::screen_height())
+    pixels.clear();
+  std::error_code ec;
+  fs::remove(path, ec);
+  return pixels;
+}
+
+std::vector<uint16_t> Device::Area(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                   int32_t step) {
+  const std::vector<uint16_t> screen = Screen();
+  const int32_t w = ce::screen_width(), h = ce::screen_height();
+  std::vector<uint16_t> px;
+  for (int32_t y = top; y < bottom; y += step)
+    for (int32_t x = left; x < right; x += step)
+      px.push_back(screen.empty() || x < 0 || y < 0 || x >= w || y >= h
+                       ? 0
+                       : screen[size_t(y) * size_t(w) + size_t(x)]);
+  return px;
 }
 
 std::string Device::Snap(const std::string& name) {

@@ -155,6 +155,13 @@ class Device {
   // from every journal read (each names only those since the one before).
   const std::set<int>& MissingTexts() const { return missing_; }
   uint16_t Pixel(int32_t x, int32_t y);
+  // The whole screen at one moment, row by row (empty when the broker did
+  // not answer): one request where reading pixel by pixel takes one each.
+  std::vector<uint16_t> Screen();
+  // Every `step`th pixel of every `step`th row of [left, right) x [top,
+  // bottom), row by row, from one look at the screen.
+  std::vector<uint16_t> Area(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                             int32_t step = 1);
   // A PNG of the screen under the output folder; its path.
   std::string Snap(const std::string& name);
   // Host path of a device path ("\HDD\USER\..." or "/HDD/USER/...").
