@@ -299,10 +299,15 @@ TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize
 // closes it again.
 TEST_F(TrekmoorProgram, TheMapPageTakesItsKeysAndOpensItsMenu) {
   WriteDevice();
+  // The wait starts at the first draw, which the script does not see: a
+  // key soon after the script starts and one a second later, so one of
+  // them comes after the draw and within the wait, however late or early
+  // the start drew.
   // Enter down and up apart: its character (key 2 after the key table)
   // comes between them, as from a person's finger.
   const ProgramRun r = Start(
-      "wait 1000; idle; key 0xE9; idle; wait 4000; idle; snap map_start\n"
+      "wait 300; idle; key 0xE9; idle; wait 700; idle; key 0xE9; idle; wait 3300; idle\n"
+      "snap map_start\n"
       "key 0x27; idle; key 0x27; idle; key 0xEE; idle; snap map_pan\n"
       "key 0xE9; idle; key 0xE9; idle; snap map_zoom_in\n"
       "key 0xEA; idle; key 0xEA; idle; key 0xEA; idle; snap map_zoom_out\n"
