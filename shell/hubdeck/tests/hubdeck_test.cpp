@@ -256,11 +256,17 @@ class ShellPower : public ::testing::Test {
   }
   // Moves the device's clock 100 ms at a time (its threads' timed waits
   // run on) until the text was said; bounded.
-  bool SaidWhileTicking(const std::string& text) {
+  // With `settled`, each step waits for the programs to have handled what
+  // came due in it (bounded), so the ticks they print are those their
+  // timers came due at, however slow the host.
+  bool SaidWhileTicking(const std::string& text, bool settled = false) {
     for (int i = 0; i < 400; ++i) {
       if (d_.output().find(text) != std::string::npos) return true;
       d_.ctl({"clock", "advance", "100"});
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (settled)
+        d_.ctl({"wait-idle", "2000"});
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   }
@@ -903,10 +909,12 @@ std::vector<uint32_t> TicksOf(const std::string& output, const std::string& what
 
 TEST_F(ShellKeys, DiagnosticsRunTheAudioVideoAndTouchTestsOnTheDeviceClock) {
   StartAsNavigation("diagnostics");
+  // The steps' ticks are checked: each 100 ms waits for the shell to have
+  // handled the timers due in it.
   auto settle = [&](int n = 4) {
     for (int i = 0; i < n; ++i) {
       d_.ctl({"clock", "advance", "100"});
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      d_.ctl({"wait-idle", "2000"});
     }
   };
   for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle(1);
@@ -933,7 +941,7 @@ TEST_F(ShellKeys, DiagnosticsRunTheAudioVideoAndTouchTestsOnTheDeviceClock) {
   // Video: five levels, then it closes itself with the stored level.
   settle();
   ASSERT_EQ(d_.ctl({"tap", "120", "158"})[0], "ok");
-  ASSERT_TRUE(SaidWhileTicking("HubdeckV: stored backlight")) << d_.output();
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: stored backlight", true)) << d_.output();
   const std::string video = d_.output();
   const auto lit = TicksOf(video, "backlight 20"), full = TicksOf(video, "backlight 100");
   ASSERT_EQ(lit.size(), 1u);
