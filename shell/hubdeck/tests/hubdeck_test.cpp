@@ -1039,10 +1039,11 @@ TEST_P(ShellClosing, EachWindowGetsTheClosingMessagesAndTheWaitEndsWithinTenSeco
   fs::copy_file(device_test::bin_dir() + "/shell_closer", d_.root() / "Windows" / "closer.exe");
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\closer.exe", c.mediaMode})[0], "ok");
   ASSERT_TRUE(d_.said("closer: closing at")) << d_.output();
-  // The clock moves 100 ms at a time until the wait ended; bounded.
+  // The clock moves 100 ms at a time until the wait ended, each step
+  // handled by the programs before the next (the ticks are checked); bounded.
   for (int i = 0; i < 400 && d_.output().find("closer: ended") == std::string::npos; ++i) {
     d_.ctl({"clock", "advance", "100"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    d_.ctl({"wait-idle", "2000"});
   }
   const auto closing = Ticks("closer", "closing");
   std::vector<uint32_t> ended = Ticks("closer", std::string("ended ") + (c.allEnd ? "1" : "0"));
