@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "ce/files.h"
 #include "ce/serial.h"
 #include "kx/catalog/catalog.h"
 #include "kx/maps/dbengine.h"
@@ -62,6 +63,10 @@ class TownEngine {
              const trekdemo::DemoDeviceOptions& device = {}) {
     m_dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(m_dir);
+    // The demo device becomes the device root; the one before comes back at
+    // the stop, or a later fixture that puts the root back would make this
+    // folder again after it went.
+    m_savedRoot = ce::device_root();
     if (!trekdemo::WriteDemoDevice((m_dir / "device").string(), error, device)) return false;
     if (prepare && !prepare(error)) return false;
     termios raw{};
@@ -102,6 +107,8 @@ class TownEngine {
     if (m_master >= 0) ::close(m_master);
     if (m_slave >= 0) ::close(m_slave);
     m_master = m_slave = -1;
+    if (!m_savedRoot.empty()) ce::set_device_root(m_savedRoot);
+    m_savedRoot.clear();
     std::error_code ec;
     if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
   }
@@ -111,6 +118,7 @@ class TownEngine {
 
  private:
   std::filesystem::path m_dir;
+  std::string m_savedRoot;
   int m_master = -1, m_slave = -1;
   ovnComponentEntry_t m_table[OVN_DEFAULT_TABLE_SIZE] = {};
   ovnCHoldaneManager m_manager;
