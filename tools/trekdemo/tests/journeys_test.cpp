@@ -64,12 +64,7 @@ class Journey : public journey::Fixture {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
     return n;
   }
-  // Every `step`-th pixel of the rectangle, row by row.
-  std::vector<uint16_t> Area(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                             int32_t step) {
-    return d->Area(left, top, right, bottom, step);
-  }
-  std::vector<uint16_t> MapArea() { return Area(0, 30, 240, 210, 3); }
+  std::vector<uint16_t> MapArea() { return d->Area(0, 30, 240, 210, 3); }
 };
 
 // Each journey on a device of its own: the page key's round opens the
@@ -847,7 +842,7 @@ class SensorsJourney : public Journey {
     return false;
   }
   // Pixels of the compass rose (the middle of the compass page).
-  std::vector<uint16_t> Rose() { return Area(20, 70, 220, 270, 2); }
+  std::vector<uint16_t> Rose() { return d->Area(20, 70, 220, 270, 2); }
 };
 
 // The compass rose follows the unit as the script turns it (the compass's
