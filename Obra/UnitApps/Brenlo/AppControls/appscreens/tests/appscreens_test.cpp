@@ -572,11 +572,13 @@ TEST_F(AppScreens, CompassRoseFollowsTheTurnedUnitWithTheElectronicCompassOn) {
   ASSERT_EQ(SensorManager(), nullptr);
   CAppScreenFlowMap map(3);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  // The newly opened compass measures its offsets on the clock; the ticker
+  // outlives the host should the case stop early, so the UI can close.
+  std::optional<sensortest::Ticker> ticker;
   Host host(&map, &ProgramLayouts());
-  {
-    sensortest::Ticker ticker;  // the newly opened compass measures its offsets
-    host.Post(screentest::kOpen, 6, 0);
-  }
+  ticker.emplace();
+  ASSERT_TRUE(host.PostAndAwait(screentest::kOpen, 6, 0));
+  ticker.reset();
   ASSERT_EQ(host.Stack().front(), 6);
   CSensorManager* m = SensorManager();
   ASSERT_NE(m, nullptr);

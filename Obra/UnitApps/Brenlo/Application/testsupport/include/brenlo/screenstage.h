@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -62,11 +64,13 @@ constexpr UINT kKey = WM_APP + 3;      // wParam an application key for HandleKe
 constexpr UINT kOpenTwo = WM_APP + 4;  // two screens asked for in one turn
 constexpr UINT kClose = WM_APP + 5;    // closes the bottom screen with id wParam
 constexpr UINT kSend = WM_APP + 6;  // the top screen handles user message wParam, parameter lParam
+constexpr UINT kMark = WM_APP + 7;  // counts as handled once every message before it was
 
 struct Shared {
   std::mutex lock;
   std::vector<int> answers;
   std::u16string dialogText = u"Leave the track running?";
+  std::atomic<int> marks{0};
 };
 inline Shared& State() {
   static Shared s;
@@ -127,6 +131,7 @@ inline LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         State().answers.push_back(answer);
         return 0;
       }
+      case kMark: State().marks.fetch_add(1); return 0;
       case WM_CLOSE: sm->HandleInput(kUiClose, 0, 0); break;
       default: break;
     }
@@ -201,6 +206,22 @@ class Host {
   void Post(UINT m, WPARAM wp, LPARAM lp) {
     PostMessageW(m_window, m, wp, lp);
     Script("idle");
+  }
+  // Post for a message whose handling waits on a clock another thread
+  // moves: "idle" takes a thread spinning on the clock for settled, so
+  // this waits (host time, bounded) until the UI thread got past the
+  // message. False when it did not within a minute.
+  bool PostAndAwait(UINT m, WPARAM wp, LPARAM lp) {
+    const int seen = State().marks.load();
+    PostMessageW(m_window, m, wp, lp);
+    PostMessageW(m_window, kMark, 0, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (State().marks.load() == seen) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Script("idle");
+    return true;
   }
   // The ids of the top-level screens, top first (read while the UI thread
   // waits for input).
