@@ -2,7 +2,8 @@
 # Runs every GoogleTest program of a build whole, in one process and in a
 # shuffled order, as a person runs a test program: cases that lean on each
 # other's state, or leave processes and folders behind, fail here though
-# ctest's one case per process passes.
+# ctest's one case per process passes; a program that passes but leaves
+# something in its temporary folder fails too.
 #
 # Usage: scripts/whole-programs.pl BUILD_DIR [JOBS] [SEED]
 # Each program runs in its tests' working folder with their environment;
@@ -12,7 +13,7 @@ use warnings;
 use JSON::PP;
 use File::Basename qw(basename);
 use File::Spec;
-use File::Path qw(make_path);
+use File::Path qw(make_path remove_tree);
 use POSIX qw(WNOHANG);
 use Time::HiRes qw(time);
 
@@ -61,6 +62,30 @@ my $logs = "$build/whole";
 make_path($logs);
 print "running ", scalar(@programs), " test programs whole, shuffled with seed $seed, $jobs at a time\n";
 
+# Each program gets a temporary folder of its own inside the tests' one
+# (ctest makes that before a run), so what a program leaves there is its own.
+sub own_tmp {
+  my ($p) = @_;
+  my ($dir) = map { /^TMPDIR=(.*)$/ ? $1 : () } @{ $p->{env} };
+  $dir //= $ENV{TMPDIR};
+  return $dir ? "$dir/whole-" . basename($p->{exe}) : undef;
+}
+# Names what a program left in its folder (empty when nothing), then removes
+# the folder.
+sub leftovers {
+  my ($dir) = @_;
+  return '' unless $dir && -d $dir;
+  opendir(my $dh, $dir) or return '';
+  # The sound server's client library keeps its runtime folder (pulse-*)
+  # in the temporary folder for every later client: not the program's.
+  my @left = sort grep { $_ ne '.' && $_ ne '..' && !/^pulse-/ } readdir($dh);
+  closedir($dh);
+  remove_tree($dir);
+  return '' unless @left;
+  my $more = @left > 3 ? sprintf(' and %d more', @left - 3) : '';
+  return join(' ', @left[0 .. ($#left < 2 ? $#left : 2)]) . $more;
+}
+
 my (%running, @failed, @retry);
 my $start = time;
 my @queue = @programs;
@@ -68,6 +93,7 @@ while (@queue || %running) {
   while (@queue && keys(%running) < $jobs) {
     my $p = shift @queue;
     my $log = "$logs/" . basename($p->{exe}) . ".log";
+    $p->{tmp} = own_tmp($p);
     my $pid = fork() // die "fork: $!\n";
     if ($pid == 0) {
       chdir $p->{dir} or die "chdir $p->{dir}: $!\n";
@@ -75,7 +101,7 @@ while (@queue || %running) {
         my ($k, $v) = split /=/, $kv, 2;
         $ENV{$k} = $v;
       }
-      # The tests' temporary folder: ctest makes it before a run.
+      $ENV{TMPDIR} = $p->{tmp} if $p->{tmp};
       make_path($ENV{TMPDIR}) if $ENV{TMPDIR};
       open(STDOUT, '>', $log) or die "$log: $!\n";
       open(STDERR, '>&', \*STDOUT);
@@ -88,7 +114,13 @@ while (@queue || %running) {
   my $pid = waitpid(-1, 0);
   last if $pid <= 0;
   my $p = delete $running{$pid} or next;
-  next if $? == 0;
+  my $status = $?;
+  my $left = leftovers($p->{tmp});
+  if ($status == 0) {
+    push @failed, basename($p->{exe}) . ": passed but left in its temporary folder: $left" if $left;
+    next;
+  }
+  $? = $status;
   my $code = $? >> 8;
   my @cases;
   if (open(my $fh, '<', $p->{log})) {
@@ -113,6 +145,7 @@ for my $p (@retry) {
       my ($k, $v) = split /=/, $kv, 2;
       $ENV{$k} = $v;
     }
+    $ENV{TMPDIR} = $p->{tmp} if $p->{tmp};
     make_path($ENV{TMPDIR}) if $ENV{TMPDIR};
     open(STDOUT, '>', "$p->{log}.again") or die "$p->{log}.again: $!\n";
     open(STDERR, '>&', \*STDOUT);
@@ -121,6 +154,9 @@ for my $p (@retry) {
     die "exec $p->{exe}: $!\n";
   }
   waitpid($pid, 0);
+  my $status = $?;
+  leftovers($p->{tmp});
+  $? = $status;
   if ($? == 0) {
     print "FLAKY: $name passed whole only when run again alone (first run: $p->{why}; log $p->{log})\n";
   } else {

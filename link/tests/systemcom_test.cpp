@@ -20,10 +20,16 @@ class SerialPorts : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
+    savedRoot_ = ce::device_root();
     ce::set_device_root(root_.string());
     ASSERT_EQ(ce::registry_reload(), (LONG)ERROR_SUCCESS);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  // The root goes back first: a later case's device paths would make this
+  // folder again.
+  void TearDown() override {
+    ce::set_device_root(savedRoot_);
+    fs::remove_all(root_);
+  }
   void Map(const std::u16string& name, const std::u16string& port) {
     HKEY k = nullptr;
     DWORD disp = 0;
@@ -37,6 +43,7 @@ class SerialPorts : public ::testing::Test {
     RegCloseKey(k);
   }
   fs::path root_;
+  std::string savedRoot_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -228,11 +229,10 @@ class TextChain : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir =
-        std::filesystem::temp_directory_path() / (std::string("mapdb_chain_") + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::string base = (dir / "texts").string();
+    dir_ = std::filesystem::temp_directory_path() / (std::string("mapdb_chain_") + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::string base = (dir_ / "texts").string();
     dbw::Dictionary d;
     d.pageSize = 512;
     d.files = {{"texts.d01", 'c', 'd', 2, 254, 512, 0}};
@@ -256,7 +256,10 @@ class TextChain : public ::testing::Test {
   void TearDown() override {
     d_close(task_);
     d_closetask(task_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
+  std::filesystem::path dir_;
   DbTask* task_ = nullptr;
   std::string text_;
 };

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace dbtest {
@@ -185,7 +186,8 @@ struct Reports {
 };
 
 // A fresh task reporting to Reports and a folder of its own per test; the
-// task and its databases are closed at the end unless the test did so.
+// task and its databases are closed at the end unless the test did so, and
+// the folder is removed.
 class TaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -199,6 +201,8 @@ class TaskTest : public ::testing::Test {
       d_close(task_);
       EXPECT_EQ(d_closetask(task_), 0);
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   std::string dir_;
   DbTask* task_ = nullptr;

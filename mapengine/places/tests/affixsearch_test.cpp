@@ -13,19 +13,11 @@
 #include "kx/places/externaldb.h"
 #include "kx/places/placelayer.h"
 #include "kx/places/placetable.h"
+#include "kxtest/casefolder.h"
 
 namespace {
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("placeaffix_") + info->test_suite_name() + "_" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  auto dir = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("placeaffix_").string() + "/"; }
 
 // Rows in name order under every built-in collation: a marked row sorts
 // after its bare base and before the base followed by a space or a letter.

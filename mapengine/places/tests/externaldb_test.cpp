@@ -12,17 +12,11 @@
 #include "kx/mapconfig/valuelists.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/placename.h"
+#include "kxtest/casefolder.h"
 
 namespace {
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("placedb_") + info->test_suite_name() + "_" + info->name();
-  auto dir = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("placedb_").string() + "/"; }
 
 dbw::Bytes Le(uint32_t v, size_t n) {
   dbw::Bytes b(n, 0);

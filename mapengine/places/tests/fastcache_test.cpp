@@ -17,19 +17,14 @@
 #include "kx/places/placelayer.h"
 #include "kx/places/placetable.h"
 #include "kx/places/recordset.h"
+#include "kxtest/casefolder.h"
 #include "kxtest/mapfiles.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() / (std::string("placefast_") + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("placefast_").string() + "/"; }
 
 // A record set ("Food" code 3: two rows; "Fuel" code 1: one row) and then
 // a place layer of three rows.

@@ -10,16 +10,11 @@
 #include "dbwriter/placedb_writer.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/namerange.h"
+#include "kxtest/casefolder.h"
 
 namespace {
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() / (std::string("namerange_") + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("namerange_").string() + "/"; }
 
 const std::vector<std::string> kNames = {"ALDER", "BIRCH", "BIRCH", "BIRCHWOOD", "CEDAR", "ELM"};
 

@@ -15,16 +15,11 @@
 #include "kx/places/externaldb.h"
 #include "kx/places/placelayer.h"
 #include "kx/places/placetable.h"
+#include "kxtest/casefolder.h"
 
 namespace {
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() / (std::string("placeobj_") + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("placeobj_").string() + "/"; }
 
 // Names by {layer id, object, part}; counts the reads.
 class ObjectNames : public kxIPlaceObjectNames {

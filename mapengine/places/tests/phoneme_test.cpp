@@ -9,16 +9,11 @@
 #include "dbwriter/placedb_writer.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/phoneme.h"
+#include "kxtest/casefolder.h"
 
 namespace {
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() / (std::string("phoneme_") + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("phoneme_").string() + "/"; }
 
 // Two place layers, both of layer identifier 7.
 std::string WritePlaces(const std::string& dir) {

@@ -8,16 +8,11 @@
 
 #include "dbwriter/placedb_writer.h"
 #include "kx/places/externaldb.h"
+#include "kxtest/casefolder.h"
 
 namespace {
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() / (std::string("placeindex_") + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("placeindex_").string() + "/"; }
 
 constexpr uint32_t kAlternate = 0x80000000u;
 uint32_t Variant(uint32_t v) { return v << 24; }

@@ -14,17 +14,11 @@
 #include "kx/places/accessors.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/placereader.h"
+#include "kxtest/casefolder.h"
 
 namespace placetest {
 
-inline std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("placereader_") + info->test_suite_name() + "_" + info->name();
-  auto dir = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+inline std::string TempDir() { return kxtest::CaseFolder("placereader_").string() + "/"; }
 
 inline dbw::Bytes Le(uint32_t v) {
   dbw::Bytes b(4, 0);

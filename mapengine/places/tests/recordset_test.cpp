@@ -11,16 +11,11 @@
 #include "kx/places/accessors.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/recordset.h"
+#include "kxtest/casefolder.h"
 
 namespace {
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() / (std::string("placeset_") + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("placeset_").string() + "/"; }
 
 // "Food" (code 3): CAFE (subcategory 1, with a roaster field), DINER and
 // DINER again (subcategory 2); "Fuel" (code 1): PUMP; "Broken" (code 9): a

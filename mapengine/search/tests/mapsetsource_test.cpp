@@ -30,6 +30,7 @@
 #include "kx/search/mapsetsource.h"
 #include "kx/search/quicksearch.h"
 #include "kx/search/search.h"
+#include "kxtest/casefolder.h"
 #include "kxtest/mapfiles.h"
 #include "kxtest/networkmap.h"
 #include "memsource.h"
@@ -47,13 +48,7 @@ constexpr int16_t kLayerId = 100;
 
 int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees / kUnit)); }
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() / (std::string("mapset_") + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("mapset_").string() + "/"; }
 
 // Layer header (short form) on a 1e-5 degree grid from (0, 0).
 Bytes LayerHeader(const float bounds[4], const int32_t units[4]) {

@@ -15,6 +15,7 @@
 #include "kx/search/groupsearch.h"
 #include "kx/search/mapsetsource.h"
 #include "kx/search/placesource.h"
+#include "kxtest/casefolder.h"
 #include "memsource.h"
 
 namespace {
@@ -22,13 +23,7 @@ namespace {
 using namespace kxsearch;
 using memsrc::KmLat;
 
-std::string TempDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() / (std::string("search_") + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
+std::string TempDir() { return kxtest::CaseFolder("search_").string() + "/"; }
 
 dbw::Bytes Le(uint32_t v) {
   dbw::Bytes b(4, 0);

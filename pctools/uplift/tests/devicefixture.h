@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -73,7 +74,16 @@ class ClockPump {
 class UpliftDevice : public ::testing::TestWithParam<Carrier> {
  protected:
   void SetUp() override {
-    root_ = farhandtest::FreshRoot("uplift_dev_");
+    // One folder per case: FreshRoot would nest a parameterised case's
+    // root ("Name/Carrier") in a folder of its own that TearDown leaves.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->name());
+    std::replace(name.begin(), name.end(), '/', '_');
+    root_ =
+        fs::path(::testing::TempDir()) / ("uplift_dev_" + std::to_string(::getpid()) + "_" + name);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    fs::create_directories(root_);
     ASSERT_TRUE(uplift::LoadLanguageLibraries());
   }
   void TearDown() override {

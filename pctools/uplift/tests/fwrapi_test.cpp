@@ -97,6 +97,15 @@ TEST(UpliftConnect, TriesUntilTheLinkOpens) {
     uplift_test::Lang lang{"en_GB.UTF-8"};
     ASSERT_TRUE(uplift::LoadLanguageLibraries());
     const fs::path root = farhandtest::FreshRoot("uplift_try_");
+    // Removed after the device process has stopped (link below), also when
+    // an assertion ends the case early.
+    struct RemovedAtEnd {
+      fs::path path;
+      ~RemovedAtEnd() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+      }
+    } removeRoot{root};
     fs::create_directories(root / "HDD");
     ::setenv("FARHAND_QUICKBAR", "ready", 1);
     farhandtest::DeviceLink link(Carrier::SocketPair);
@@ -151,7 +160,6 @@ TEST(UpliftConnect, TriesUntilTheLinkOpens) {
     linktest::UseTestCarrier(fd);
     link.Stop();
     ::unsetenv("FARHAND_QUICKBAR");
-    fs::remove_all(root);
   }
 }
 

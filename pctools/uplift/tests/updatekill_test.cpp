@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -40,7 +41,16 @@ class UpliftKilled : public ::testing::Test {
   void TearDown() override {
     ce::set_device_root(saved_);
     std::error_code ec;
-    if (!HasFailure()) fs::remove_all(dir_, ec);
+    // A failed case's units and child log are kept for a person to look
+    // at, among the build's snapshots rather than in the temporary folder.
+    if (HasFailure()) {
+      const fs::path kept = fs::path(UPLIFT_SNAPSHOT_DIR) / "uplift" / "killed";
+      fs::remove_all(kept, ec);
+      fs::create_directories(kept.parent_path(), ec);
+      fs::copy(dir_, kept, fs::copy_options::recursive, ec);
+      std::cerr << "the killed runs' folder is kept in " << kept << "\n";
+    }
+    fs::remove_all(dir_, ec);
   }
   static void Put(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());

@@ -29,9 +29,15 @@ class DeviceFiles : public ::testing::Test {
             "device";
     fs::remove_all(root_.parent_path());
     fs::create_directories(root_ / "HDD" / "User");
+    savedRoot_ = ce::device_root();
     ce::set_device_root(root_.string());
   }
-  void TearDown() override { fs::remove_all(root_.parent_path()); }
+  // The root goes back first: a later case's device paths would make this
+  // folder again.
+  void TearDown() override {
+    ce::set_device_root(savedRoot_);
+    fs::remove_all(root_.parent_path());
+  }
   void host_write(const fs::path& p, const std::string& s) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << s;
@@ -45,6 +51,7 @@ class DeviceFiles : public ::testing::Test {
     return ce::resolve_device_path(p, host) ? fs::relative(host, root_).generic_string() : "<fail>";
   }
   fs::path root_;
+  std::string savedRoot_;
 };
 
 TEST_F(DeviceFiles, PathsResolveUnderTheRootWithoutRegardToCase) {

@@ -44,6 +44,7 @@ std::string HostLibrary() {
 struct ModuleFixture : ::testing::Test {
   fs::path dir;
   std::string lib;
+  std::string savedRoot;
 
   void SetUp() override {
     lib = HostLibrary();
@@ -55,11 +56,14 @@ struct ModuleFixture : ::testing::Test {
     fs::create_directories(dir / "system");
     fs::create_directories(dir / "root" / "Windows");
     ce::set_system_dir((dir / "system").string());
+    savedRoot = ce::device_root();
     ce::set_device_root((dir / "root").string());
   }
   void TearDown() override {
     ce::set_system_dir("");
-    if (!dir.empty()) fs::remove_all(dir);
+    if (dir.empty()) return;
+    ce::set_device_root(savedRoot);
+    fs::remove_all(dir);
   }
   void Install(const fs::path& target) { fs::copy_file(lib, target); }
 };

@@ -29,11 +29,13 @@ class PcPaths : public ::testing::Test {
     fs::create_directories(base_ / "device" / "HDD");
     fs::create_directories(base_ / "outside");
     fs::create_symlink(base_ / "outside", base_ / "pc" / "Linked");
+    cetest::RemoveInOwnProcess(base_);
     savedDevice_ = ce::device_root();
     ce::set_device_root((base_ / "device").string());
     ce::set_pc_root((base_ / "pc").string());
   }
   void TearDown() override {
+    cetest::ForgetInOwnProcess(base_);
     ce::set_device_root(savedDevice_);
     fs::remove_all(base_);
   }

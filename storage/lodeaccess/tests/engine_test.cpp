@@ -24,11 +24,15 @@ class EngineLookup : public VolumeTest {
     ASSERT_TRUE(fs::exists(standin_));
     fs::create_directories(dir_ / "device");
     fs::create_directories(dir_ / "empty");
+    savedRoot_ = ce::device_root();
     ce::set_device_root((dir_ / "device").string());
     ASSERT_EQ(ce::registry_reload(), static_cast<LONG>(ERROR_SUCCESS));
   }
+  // The root goes back before the folder goes: a later case's device paths
+  // would make it again.
   void TearDown() override {
     ce::set_system_dir("");
+    if (!savedRoot_.empty()) ce::set_device_root(savedRoot_);
     VolumeTest::TearDown();
   }
   void Register(const std::u16string& server) {
@@ -56,6 +60,7 @@ class EngineLookup : public VolumeTest {
     return true;
   }
   fs::path systemDir_, standin_;
+  std::string savedRoot_;
 };
 
 TEST_F(EngineLookup, EngineIsLoadedBesideTheRegisteredServer) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,8 @@
 
 #include "lodeaccess/uda.h"
 #include "lodeaccess/uda_backend.h"
+
+#include "cetest/ownprocess.h"
 
 namespace udatest {
 
@@ -144,15 +147,19 @@ class VolumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           (std::string("uda_") + info->test_suite_name() + "_" + info->name() + "_" +
-            std::to_string(::getpid()));
+    // One folder, not nested ones: a parameterised case's names hold slashes.
+    std::string name = std::string("uda_") + info->test_suite_name() + "_" + info->name() + "_" +
+                       std::to_string(::getpid());
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
+    cetest::RemoveInOwnProcess(dir_);
   }
   void TearDown() override {
     for (HANDLE h : handles_) UdaCloseHandle(h);
     for (auto& g : mounted_) UdaUnmount(&g);
+    cetest::ForgetInOwnProcess(dir_);
     std::filesystem::remove_all(dir_);
   }
   std::u16string Path(const std::string& file) const {

@@ -76,17 +76,23 @@ constexpr int32_t kBoxOkX = 125, kBoxOkY = 262;
 
 class CalibrationJourney : public ItemJourney {
  protected:
+  // The suite's device reads the script whenever it boots (again after a
+  // failed journey): it lives as long as the suite, and goes with it.
+  static std::string Script() { return ::testing::TempDir() + "/journey_calibration.csv"; }
+  static void SetUpTestSuite() {
+    const uint32_t turned = kTurnMs / 100 * 3 / 2;  // degrees
+    std::ofstream(Script()) << "0,0,0,0,101325,215\n"
+                            << kTurnMs << "," << turned << ",0,0,101325,215\n"
+                            << kTurnMs + 500 << "," << turned << ",0,180,101325,215\n";
+  }
+  static void TearDownTestSuite() {
+    ItemJourney::TearDownTestSuite();  // the device first
+    std::error_code ec;
+    fs::remove(Script(), ec);
+  }
   journey::BootOptions Options() const override {
-    static const std::string script = [] {
-      const std::string path = ::testing::TempDir() + "/journey_calibration.csv";
-      const uint32_t turned = kTurnMs / 100 * 3 / 2;  // degrees
-      std::ofstream(path) << "0,0,0,0,101325,215\n"
-                          << kTurnMs << "," << turned << ",0,0,101325,215\n"
-                          << kTurnMs + 500 << "," << turned << ",0,180,101325,215\n";
-      return path;
-    }();
     journey::BootOptions o;
-    o.env = {{"TREK_SENSOR_SCRIPT", script}};  // read when the device boots
+    o.env = {{"TREK_SENSOR_SCRIPT", Script()}};  // read when the device boots
     return o;
   }
 };

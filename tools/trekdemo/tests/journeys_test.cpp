@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -823,14 +824,20 @@ TEST_F(ViewsJourney, ProfilesToMarineAndBackToHiking) {
 // device runs. The drive stops, so only the script turns the compass.
 class SensorsJourney : public Journey {
  protected:
+  // The suite's device reads the script whenever it boots (again after a
+  // failed journey): it lives as long as the suite, and goes with it.
+  static std::string Script() { return ::testing::TempDir() + "/journey_sensors.csv"; }
+  static void SetUpTestSuite() {
+    std::ofstream(Script()) << "loop\n0,0,0,0,95000,215\n10000,360,0,0,95000,215\n";
+  }
+  static void TearDownTestSuite() {
+    Journey::TearDownTestSuite();  // the device first
+    std::error_code ec;
+    std::filesystem::remove(Script(), ec);
+  }
   journey::BootOptions Options() const override {
-    static const std::string script = [] {
-      const std::string path = ::testing::TempDir() + "/journey_sensors.csv";
-      std::ofstream(path) << "loop\n0,0,0,0,95000,215\n10000,360,0,0,95000,215\n";
-      return path;
-    }();
     journey::BootOptions o;
-    o.env = {{"TREK_SENSOR_SCRIPT", script}};  // read when the device boots
+    o.env = {{"TREK_SENSOR_SCRIPT", Script()}};  // read when the device boots
     return o;
   }
   // The main pages by the page key, up to `screen`.

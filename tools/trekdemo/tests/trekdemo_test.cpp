@@ -127,9 +127,10 @@ std::string Lower(std::string s) {
 class TrekDemo : public ::testing::Test {
  protected:
   TrekDemo() {
-    dir = fs::path(::testing::TempDir()) /
-          ("trekdemo_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised case's name holds a '/': one folder, not two.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = fs::path(::testing::TempDir()) / ("trekdemo_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -738,6 +739,14 @@ TEST(TrekDemoApp, TheToursSnapshotsShowWhatTheyAreNamedAfter) {
   const fs::path dir =
       fs::path(::testing::TempDir()) / ("trekdemo_app_" + std::to_string(::getpid()));
   fs::remove_all(dir);
+  // Removed also when an assertion ends the case early.
+  struct RemovedAtEnd {
+    fs::path path;
+    ~RemovedAtEnd() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } removeDir{dir};
   ::setenv("TREK_SENSOR_SCRIPT",
            (fs::path(source) / "platform/devices/sensors/data/turning.csv").c_str(), 1);
   trekdemo::Options o;
@@ -763,5 +772,4 @@ TEST(TrekDemoApp, TheToursSnapshotsShowWhatTheyAreNamedAfter) {
   // drive between them, as fast as the loaded host feeds the fixes).
   EXPECT_LT(ScreensDiffer(shot["compass_1"], shot["compass_2"], w, 24, h), area / 2);
   EXPECT_GT(ScreensDiffer(shot["compass_2"], shot["main_menu"], w, 24, h), area / 4);
-  fs::remove_all(dir);
 }

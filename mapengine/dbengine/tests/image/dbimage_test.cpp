@@ -10,6 +10,7 @@
 #include "kx/enginelock.h"
 #include "kx/fileservice.h"
 #include "kx/imagepath.h"
+#include "kxtest/casefolder.h"
 #include "kxtest/mapfiles.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST(DbImage, OpensAndReadsADatabaseInsideAMountedImage) {
   kxGetEngineFileHooks(&hooks);
   ASSERT_TRUE(kxDbInstallHooks(&hooks));
 
-  std::string dir = TempDir();
+  std::string dir = kxtest::CaseFolder("mapdb_").string() + "/";
   WritePlaces(dir, "places", SomeCities(7));
   std::vector<kxtest::ImageMember> members;
   for (const char* ext : {"dbd", "d01", "d02", "d03", "k01"}) {

@@ -199,6 +199,11 @@ TEST(CamEmit, WordsDisassembleWithBinutils) {
   for (const Case& c : cases())
     for (uint32_t w : c.words) all.push_back(w);
   const std::string bin = ::testing::TempDir() + "camemit_words.bin";
+  // Gone at the end, also when an assertion below stops the case.
+  struct Remove {
+    const std::string& path;
+    ~Remove() { std::remove(path.c_str()); }
+  } remove{bin};
   {
     std::ofstream out(bin, std::ios::binary);
     out.write(reinterpret_cast<const char*>(all.data()),

@@ -96,14 +96,19 @@ class WrapperClips : public ::testing::TestWithParam<ClipCase> {
         fs::temp_directory_path() / ("camera_recorder_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(root_);
     fs::create_directories(root_);
+    saved_ = ce::device_root();
     ce::set_device_root(root_.string());
   }
   void TearDown() override {
+    // Back to the previous root first: a later case that writes through the
+    // device root would make this folder again.
+    ce::set_device_root(saved_);
     fs::remove_all(root_);
     SetVideoEncoderApi(nullptr);
     SetAmrFrameEncoderApi(nullptr);
   }
   fs::path root_;
+  std::string saved_;
 };
 
 // 3 s at 15 fps; the sound is handed over in 200 ms calls as the audio

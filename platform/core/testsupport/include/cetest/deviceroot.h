@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ce/files.h"
+#include "cetest/ownprocess.h"
 
 namespace cetest {
 
@@ -17,13 +18,18 @@ class TempDeviceRoot {
  public:
   explicit TempDeviceRoot(const std::string& tag) : saved_(ce::device_root()) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? test->name() : "none";
+    for (char& c : name)
+      if (c == '/') c = '_';  // a parameterised case: one folder, not two
     path_ = std::filesystem::temp_directory_path() /
-            (tag + "_" + std::to_string(::getpid()) + "_" + (test ? test->name() : "none"));
+            (tag + "_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
+    RemoveInOwnProcess(path_);
     ce::set_device_root(path_.string());
   }
   ~TempDeviceRoot() {
+    ForgetInOwnProcess(path_);
     ce::set_device_root(saved_);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);

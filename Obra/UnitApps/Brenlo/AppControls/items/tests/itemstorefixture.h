@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <ce/files.h>
+#include <cetest/ownprocess.h>
 
 #include <filesystem>
 #include <string>
@@ -35,6 +36,7 @@ class ItemStoreTest : public ::testing::Test, public UdsContextSource {
             (std::string("items_") + info->test_suite_name() + "_" + info->name() + "_" +
              std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
+    cetest::RemoveInOwnProcess(root_);
     ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "user.lay", false));
     saved_ = ce::device_root();
     ce::set_device_root(root_.string());
@@ -48,6 +50,7 @@ class ItemStoreTest : public ::testing::Test, public UdsContextSource {
     Close();
     ce::set_device_root(saved_);
     std::filesystem::remove_all(root_);
+    cetest::ForgetInOwnProcess(root_);
   }
   void Open() {
     master_.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
