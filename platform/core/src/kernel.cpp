@@ -570,6 +570,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   }
   waiter.reset();
   for (DWORD i = 0; i < count; ++i) objs[i]->add_waiter(-1);
+  // A suspend that came after the check above, with the object signalled
+  // by then, still stops the thread before it runs on with what it took.
+  if (result != WAIT_TIMEOUT) check_park(lk);
   return result;
 }
 
