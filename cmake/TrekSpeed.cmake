@@ -37,6 +37,13 @@ set(TREK_TEST_OPTIMIZE "0" CACHE STRING
 # test programs' own sources (GoogleTest's expanded cases) compile without
 # it, which takes two fifths off their compile; AddressSanitizer stays on
 # them, so a test reading past a buffer the product hands it is caught.
+# The test programs' own sources compile with clang++ in the sanitizer
+# build (cmake/trek-test-cxx): about half of g++'s time on GoogleTest's
+# expanded cases. The product, and the product sources a test program
+# compiles itself, stay with g++, and the programs link with g++.
+option(TREK_TEST_CLANG "Compile the test programs' own sources with clang++ in the sanitizer build" ON)
+find_program(TREK_CLANGXX_PROGRAM clang++)
+
 option(TREK_TEST_SOURCES_UBSAN
        "UndefinedBehaviorSanitizer on the test programs' own sources too" OFF)
 
@@ -726,6 +733,12 @@ endfunction()
 
 function(trek_speed_up_build)
   _trek_all_targets(${PROJECT_SOURCE_DIR} targets)
+  set(clang_launcher "")
+  if(TREK_SANITIZE AND TREK_TEST_CLANG AND TREK_CLANGXX_PROGRAM AND NOT TREK_TEST_SOURCES_UBSAN
+     AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(clang_launcher ${PROJECT_SOURCE_DIR}/cmake/trek-test-cxx ${TREK_CLANGXX_PROGRAM}
+                       ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
   if(TREK_SANITIZE OR TREK_TSAN)
     foreach(target IN LISTS targets)
       get_target_property(is_test ${target} TREK_TEST)
@@ -734,6 +747,9 @@ function(trek_speed_up_build)
         if(TREK_SANITIZE AND NOT TREK_TEST_SOURCES_UBSAN)
           target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
           _trek_test_product_sanitizers(${target})
+        endif()
+        if(clang_launcher)
+          set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${clang_launcher}")
         endif()
       endif()
     endforeach()
@@ -773,6 +789,9 @@ function(trek_speed_up_build)
     if(TREK_SANITIZE AND NOT TREK_TEST_SOURCES_UBSAN)
       target_compile_options(trek_pch_test PRIVATE -fno-sanitize=undefined)
     endif()
+  endif()
+  if(clang_launcher)
+    set_target_properties(trek_pch_test PROPERTIES CXX_COMPILER_LAUNCHER "${clang_launcher}")
   endif()
   set_target_properties(trek_pch_program trek_pch_test PROPERTIES
                         RUNTIME_OUTPUT_DIRECTORY ${dir})

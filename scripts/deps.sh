@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when run as root and
 # something is missing. Sourced by the other scripts.
 set -euo pipefail
-TREK_PACKAGES=(cmake ninja-build g++ ccache mold pkg-config perl clang-format git
+TREK_PACKAGES=(cmake ninja-build g++ clang ccache mold pkg-config perl clang-format git
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libsqlite3-dev
   libopencore-amrnb-dev libiniparser-dev libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb xdotool netpbm

@@ -246,8 +246,7 @@ TEST(RandomScenes, ClippedWideLinesAndDotsEqualTheUnclippedPictureInside) {
   const char* exact[] = {"DrawLine", "DrawLineFixed", "DrawDot"};
   for (Kind kind : {Kind::k565Q, Kind::k565S, Kind::k555}) {
     for (const auto& [name, draw] : Operations()) {
-      if (std::find_if(std::begin(exact), std::end(exact),
-                       [&](const char* n) { return std::string(n) == name; }) == std::end(exact)) {
+      if (std::find(std::begin(exact), std::end(exact), std::string(name)) == std::end(exact)) {
         continue;
       }
       SCOPED_TRACE(std::string(KindName(kind)) + " " + name);

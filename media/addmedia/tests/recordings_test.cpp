@@ -64,7 +64,6 @@ TEST_F(RecordingPick, DistanceOrderComesWithTheNavigationAnswerAndAPreviewAttach
   std::vector<int32_t> before, byDistance;
   std::u16string first, undated;
   std::string played;
-  std::atomic<int32_t> playing{-1}, position{0};
   script_ = std::thread([&] {
     HWND list = Top(1);
     if (!list) return;

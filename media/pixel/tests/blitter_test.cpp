@@ -20,7 +20,7 @@ using blit_testing::Image;
 constexpr uint32_t kYuv420 = 0x50000811, kYuv420Full = 0x50001811, kYuyv = 0x50000010,
                    kUyvy = 0x50000410, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
                    kRgb565 = 0x15000454, kBgr24 = 0x16000777, kRgb24 = 0x16001777,
-                   kGrey = 0x64000000, kRgb444 = 0x15000333;
+                   kGrey = 0x64000000;
 
 const uint32_t kLayouts[] = {kYuv420, kYuv420Full, kYuyv,  kUyvy,  kYuv422,
                              kYuv444, kRgb565,     kBgr24, kRgb24, kGrey};

@@ -69,7 +69,8 @@ class UpliftUpdate : public UpliftDevice {
 
 template <class T>
 bool Is(const Ref<uplift::ovnCFWUpdateItem>& item) {
-  return typeid(*item.get()) == typeid(T);
+  const uplift::ovnCFWUpdateItem& object = *item.get();
+  return typeid(object) == typeid(T);
 }
 
 }  // namespace

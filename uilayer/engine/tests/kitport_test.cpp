@@ -247,7 +247,9 @@ TEST(CKitPort, EventModeRunsTheKitOnItsOwnThread) {
     CloseHandle(started);
     DestroyWindow(w);
   });
-  auto [w, screen] = ready.get_future().get();
+  const auto startedUi = ready.get_future().get();
+  HWND w = startedUi.first;
+  auto* screen = startedUi.second;
   ASSERT_NE(w, nullptr) << "the UI thread did not start";
   const uint16_t before = screen->GetKitObject()->ColourValue(0);
   std::string error;

@@ -57,7 +57,7 @@ class EngineHost {
   bool Start(std::function<bool(PegKit&)> build, std::function<void(PegKit&)> after,
              LayoutReader* reader = nullptr) {
     std::promise<HWND> ready;
-    m_ui = std::thread([&ready, build, after, reader, this] {
+    m_ui = std::thread([&ready, build, after, reader] {
       WNDCLASSW wc{};
       wc.lpfnWndProc = EngineHostProc;
       wc.lpszClassName = u"EngineHostMain";

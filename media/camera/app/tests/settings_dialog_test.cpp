@@ -334,7 +334,8 @@ TEST_F(SettingsDialog, ChoicesReachTheCameraAtOnceWhicheverWayTheDialogEnds) {
     HWND w = Init(c.photo, 1);
     ASSERT_NE(w, nullptr);
     DialogSteps steps;
-    for (auto [slot, down] : c.choices) steps.Then([slot, down](Dlg* d) { Choose(d, slot, down); });
+    for (const auto& choice : c.choices)
+      steps.Then([choice](Dlg* d) { Choose(d, choice.first, choice.second); });
     steps.Then([&](Dlg* d) {
       // Every choice is in the state before the dialog ends.
       EXPECT_EQ(State()->Mode, c.held.mode);

@@ -203,7 +203,7 @@ class MusicTest : public kittest::KitTest {
   // Runs a script on its own thread while the test's thread runs a modal
   // window; the script's failure is kept for the test to report.
   void Script(std::function<void()> body) {
-    script_ = std::thread([this, body] { body(); });
+    script_ = std::thread([body] { body(); });
   }
   // The title bar's rows of the screen (23 to 44), where every page says
   // what it shows; the rest may move with the music.

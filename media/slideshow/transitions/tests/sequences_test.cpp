@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kW = 96, kH = 64, kOne = 32768;
+constexpr int32_t kW = 96, kH = 64;
 
 struct Engine {
   TransitionCtx* ctx = nullptr;

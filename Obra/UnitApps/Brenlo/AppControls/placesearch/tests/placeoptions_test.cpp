@@ -30,7 +30,6 @@
 namespace {
 
 using screentest::Host;
-constexpr int kTop = screentest::kTop;
 
 brenlotest::Layouts& Layouts() {
   static auto* l = [] {

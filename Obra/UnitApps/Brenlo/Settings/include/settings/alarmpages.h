@@ -10,7 +10,7 @@
 
 #include "ui/basecontrol.h"
 
-struct CAlarmClockRecord;
+class CAlarmClockRecord;
 class CDropDownList;
 
 class CAlarmSwitchPage : public CBaseControl {
