@@ -37,11 +37,12 @@ set(TREK_TEST_OPTIMIZE "0" CACHE STRING
 # test programs' own sources (GoogleTest's expanded cases) compile without
 # it, which takes two fifths off their compile; AddressSanitizer stays on
 # them, so a test reading past a buffer the product hands it is caught.
-# The test programs' own sources compile with clang++ in the sanitizer
-# build (cmake/trek-test-cxx): about half of g++'s time on GoogleTest's
-# expanded cases. The product, and the product sources a test program
-# compiles itself, stay with g++, and the programs link with g++.
-option(TREK_TEST_CLANG "Compile the test programs' own sources with clang++ in the sanitizer build" ON)
+# With TREK_TEST_CLANG the test programs' own sources compile with clang++
+# in the sanitizer build (cmake/trek-test-cxx), in about three fifths of
+# g++'s time; the product, and the product sources a test program compiles
+# itself, stay with g++, and the programs link with g++. Off: with it, one
+# editor case hangs in its clean-up (not understood yet).
+option(TREK_TEST_CLANG "Compile the test programs' own sources with clang++ in the sanitizer build" OFF)
 find_program(TREK_CLANGXX_PROGRAM clang++)
 
 option(TREK_TEST_SOURCES_UBSAN

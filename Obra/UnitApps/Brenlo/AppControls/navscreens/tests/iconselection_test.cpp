@@ -187,8 +187,9 @@ TEST_F(IconSelection, CancelAndAStaleFocusChooseNothing) {
 }
 
 TEST(IconSelectionRecord, ResetEmptiesTheTextsAndTheWord) {
-  IconSelectionData d;
+  // Made first, so that it outlives the record, which clears it again as it goes.
   WCHAR outside[8] = {u'x', 0};
+  IconSelectionData d;
   d.textA[0] = u'a';
   d.textB[0] = u'b';
   d.external = outside;
