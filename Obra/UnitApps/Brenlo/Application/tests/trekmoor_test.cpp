@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -56,7 +57,19 @@ class TrekmoorProgram : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ignored;
-    if (!HasFailure()) fs::remove_all(m_dir, ignored);
+    // A failed case's device, script, output and snapshots are kept for a
+    // person to look at, among the build's snapshots: ctest empties the
+    // temporary folder after its run.
+    if (HasFailure()) {
+      const fs::path kept = fs::path(ce::system_dir()) / ".." / "snapshots" / "trekmoor" /
+                            "failed" /
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      fs::remove_all(kept, ignored);
+      fs::create_directories(kept.parent_path(), ignored);
+      fs::copy(m_dir, kept, fs::copy_options::recursive, ignored);
+      std::cerr << "the failed run's folder is kept in " << kept.lexically_normal() << "\n";
+    }
+    fs::remove_all(m_dir, ignored);
   }
   // The demo device with the drive as a replay file on "COM1:".
   void WriteDevice() {
