@@ -203,10 +203,14 @@ DeviceRoot::DeviceRoot() {
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   m_host = p.string();
+  m_saved = ce::device_root();
   ce::set_device_root(m_host);
 }
 
 DeviceRoot::~DeviceRoot() {
+  // The root goes back first: a later case's device paths would make this
+  // folder again.
+  ce::set_device_root(m_saved);
   std::error_code ec;
   std::filesystem::remove_all(m_host, ec);
 }

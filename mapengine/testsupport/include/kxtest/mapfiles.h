@@ -66,7 +66,8 @@ struct IniSection {
 };
 std::string BuildIni(const std::vector<IniSection>& sections);
 
-// A device root in a fresh temporary folder for the current test.
+// A device root in a fresh temporary folder for the current test; the
+// root it found comes back when it goes.
 class DeviceRoot {
  public:
   DeviceRoot();
@@ -79,6 +80,7 @@ class DeviceRoot {
 
  private:
   std::string m_host;
+  std::string m_saved;
 };
 
 }  // namespace kxtest
