@@ -40,11 +40,9 @@ set(TREK_TEST_OPTIMIZE "0" CACHE STRING
 # With TREK_TEST_CLANG the test programs' own sources compile with clang++
 # in the sanitizer build (cmake/trek-test-cxx), in about three fifths of
 # g++'s time; the product, and the product sources a test program compiles
-# itself, stay with g++, and the programs link with g++. Off for now: clang
-# leaves libstdc++'s string copies to the shared library, so a test program
-# then takes the program entry's archive member for one, and with it the
-# component table that member installs as the program starts.
-option(TREK_TEST_CLANG "Compile the test programs' own sources with clang++ in the sanitizer build" OFF)
+# itself, stay with g++, and the programs link with g++. Without clang++
+# the option does nothing.
+option(TREK_TEST_CLANG "Compile the test programs' own sources with clang++ in the sanitizer build" ON)
 find_program(TREK_CLANGXX_PROGRAM clang++)
 
 option(TREK_TEST_SOURCES_UBSAN

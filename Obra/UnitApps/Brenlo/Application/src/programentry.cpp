@@ -85,13 +85,18 @@ namespace {
 
 constexpr ovnDataID_t kTrackAutoStartSetting = 0x0D011077;
 
-// The engine's component table, built before WinMain runs.
+// The engine's component table, built once as the program starts, not by
+// a static initializer: a test program that links this file for one of its
+// other functions keeps the table it installed itself.
 ovnComponentEntry_t g_components[OVN_DEFAULT_TABLE_SIZE] = {};
-const bool g_tableBuilt = [] {
-  if (ovnFillDefaultComponentTable(g_components, new ovnCSavedSettings()) != 0) return false;
-  g_pComponentTable = g_components;
-  return true;
-}();
+bool BuildComponentTable() {
+  static const bool built = [] {
+    if (ovnFillDefaultComponentTable(g_components, new ovnCSavedSettings()) != 0) return false;
+    g_pComponentTable = g_components;
+    return true;
+  }();
+  return built;
+}
 
 // Owners of the objects handed to the GUI engine; each deletes its object
 // at exit while it still owns it.
@@ -251,6 +256,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
 namespace {
 
 int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
+  const bool tableBuilt = BuildComponentTable();
   Step("error log");
   ovnErrorLogInit("\\HDD\\USER\\", 1000);
   Step("main window");
@@ -264,7 +270,7 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
 
   Step("engine");
   try {
-    if (!g_tableBuilt) throw std::runtime_error("Failed to initialize");
+    if (!tableBuilt) throw std::runtime_error("Failed to initialize");
     // The engine starts on the empty map, then takes the user's maps.
     InstallMapImageStartup(BrenloManager::Instance());
     BrenloManager::Instance().Init(kBrenloIniPath);

@@ -319,7 +319,8 @@ TEST_F(TrekmoorProgram, TheMapPageTakesItsKeysAndOpensItsMenu) {
   // Enter down and up apart: its character (key 2 after the key table)
   // comes between them, as from a person's finger.
   const ProgramRun r = Start(
-      "wait 300; idle; key 0xE9; idle; wait 700; idle; key 0xE9; idle; wait 3300; idle\n"
+      "snap map_script_start; wait 300; idle; key 0xE9; idle; wait 700; idle; key 0xE9; idle;"
+      " snap map_early_keys; wait 3300; idle\n"
       "snap map_start\n"
       "key 0x27; idle; key 0x27; idle; key 0xEE; idle; snap map_pan\n"
       "key 0xE9; idle; key 0xE9; idle; snap map_zoom_in\n"
@@ -328,6 +329,15 @@ TEST_F(TrekmoorProgram, TheMapPageTakesItsKeysAndOpensItsMenu) {
       "key down 0x0D; idle; key up 0x0D; idle; wait 300; idle; snap map_menu\n"
       "key 0x1B; idle; wait 300; idle; snap map_menu_closed\n");
   ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The map is up when the script starts, and the early keys reached it:
+  // whichever fails first names the step a failed run went astray at (a
+  // failed run's snapshots are kept).
+  const std::vector<uint16_t> scriptStart = Shot("map_script_start"),
+                              early = Shot("map_early_keys");
+  ASSERT_EQ(scriptStart.size(), 240u * 320u);
+  ASSERT_EQ(early.size(), 240u * 320u);
+  EXPECT_EQ(Ground(scriptStart), kMapGround) << "no map when the script started";
+  EXPECT_NE(early, scriptStart) << "the early zoom keys changed nothing";
   const std::vector<uint16_t> start = Shot("map_start"), in = Shot("map_zoom_in"),
                               out = Shot("map_zoom_out"), menu = Shot("map_menu"),
                               closed = Shot("map_menu_closed");
