@@ -393,10 +393,15 @@ BOOL Toolbar::SwitchMode(uint32_t m) {
     WaitForSingleObject(readyEvent, kWindowsWaitMs);
   std::lock_guard lk(switchLock);
   switching = true;
+  // The link thread stops at its next look at the run event, also when the
+  // line is closed just now: between a line's close and its reopening the
+  // thread would otherwise go on in the old mode (a switch to none left it
+  // reopening the line for ever, and one that met the reopened line waited
+  // for an idle thread that never came).
+  ResetEvent(runEvent);
   // A line or port closed here gets a pause before the next mode opens it.
   bool stopped = false;
   if (HANDLE h = Line(); h != INVALID_HANDLE_VALUE) {
-    ResetEvent(runEvent);
     SetCommMask(h, 0);
     stopped = true;
   }

@@ -262,6 +262,24 @@ TEST_F(Link, HandshakeThenTheLinkCodesCarryBytesUntilThePcGoes) {
   EXPECT_TRUE(Mode(kModeNone)) << "the switch finds the thread idle";
 }
 
+// A switch that comes while the line is closed (the PC went and the line
+// cannot be opened again yet) stops the link thread too: switched to none,
+// it never opens the line again once it could.
+TEST_F(Link, ASwitchWhileTheLineIsClosedStopsTheLinkThread) {
+  ASSERT_TRUE(Mode(kModePcLink));
+  Handshake();
+  ce::serial_map_port(u"COM5:", "");  // the next open of the line fails
+  pc_.Close();
+  ASSERT_TRUE(Within(3000, [this] { return !cable_.DeviceOpen(); }));
+  ASSERT_TRUE(Within(3000, [] { return !(TB().areas & kAreaPcLink); }));
+  EXPECT_TRUE(Mode(kModeNone));
+  // The line can be opened again: a thread still running would, within its
+  // one-second retry.
+  ce::serial_map_port(u"COM5:", cable_.DevicePath());
+  EXPECT_FALSE(Within(2000, [this] { return cable_.DeviceOpen(); }))
+      << "the link thread went on after the switch to none";
+}
+
 TEST_F(Link, APcThatNeverAnswersGets11EnqsAndTheReversedWord) {
   ASSERT_TRUE(Mode(kModePcLink));
   ASSERT_TRUE(Within(5000, [this] { return cable_.DeviceOpen(); }));
