@@ -1050,7 +1050,10 @@ TEST_P(ShellClosing, EachWindowGetsTheClosingMessagesAndTheWaitEndsWithinTenSeco
   ASSERT_EQ(closing.size(), 1u) << d_.output();
   ASSERT_EQ(ended.size(), 1u) << d_.output();
   if (c.allEnd) {
-    EXPECT_LT(ended[0] - closing[0], 1000u);
+    // Before the ten seconds are up. The probes end in host time (their
+    // exit is no wait the clock's steps can see), so on a busy host their
+    // end comes some steps after the 500 ms pause, not at a fixed tick.
+    EXPECT_LT(ended[0] - closing[0], 10000u);
     // Both windows had the notice, WM_CLOSE and WM_QUIT, and ended.
     for (const char* what : {"close notice", "close", "quit"})
       EXPECT_EQ(Ticks("slotprobe", what).size(), 2u) << what << "\n" << d_.output();
