@@ -318,14 +318,18 @@ TEST_F(TrekmoorProgram, TheMapPageTakesItsKeysAndOpensItsMenu) {
   // the start drew.
   // Enter down and up apart: its character (key 2 after the key table)
   // comes between them, as from a person's finger.
+  // The fix's sounds play in the UI thread on the device's clock (100 ms
+  // in the demo device), and the fix comes and goes at a time the replay's
+  // pace sets: keys that come during one are taken when it ends, so each
+  // picture after keys waits a little longer than a sound.
   const ProgramRun r = Start(
       "snap map_script_start; wait 300; idle; key 0xE9; idle; wait 700; idle; key 0xE9; idle;"
-      " snap map_early_keys; wait 3300; idle\n"
+      " wait 200; idle; snap map_early_keys; wait 3300; idle\n"
       "snap map_start\n"
-      "key 0x27; idle; key 0x27; idle; key 0xEE; idle; snap map_pan\n"
-      "key 0xE9; idle; key 0xE9; idle; snap map_zoom_in\n"
-      "key 0xEA; idle; key 0xEA; idle; key 0xEA; idle; snap map_zoom_out\n"
-      "key 0x1B; idle; snap map_esc\n"
+      "key 0x27; idle; key 0x27; idle; key 0xEE; idle; wait 200; idle; snap map_pan\n"
+      "key 0xE9; idle; key 0xE9; idle; wait 200; idle; snap map_zoom_in\n"
+      "key 0xEA; idle; key 0xEA; idle; key 0xEA; idle; wait 200; idle; snap map_zoom_out\n"
+      "key 0x1B; idle; wait 200; idle; snap map_esc\n"
       "key down 0x0D; idle; key up 0x0D; idle; wait 300; idle; snap map_menu\n"
       "key 0x1B; idle; wait 300; idle; snap map_menu_closed\n");
   ASSERT_EQ(r.exitCode, 0) << r.output;
