@@ -303,6 +303,19 @@ bool await_timed_waiters(uint32_t n) {
   return true;
 }
 
+bool await_thread_timed_wait(uint32_t thread, uint32_t host_ms) {
+  auto until = steady::now() + std::chrono::milliseconds(host_ms);
+  for (;;) {
+    {
+      std::lock_guard lk(detail::klock());
+      for (const detail::TimedWaiter* w = g_timed_list; w; w = w->next)
+        if (w->thread == thread && w->counted) return true;
+    }
+    if (steady::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 namespace detail {
 
 TimedWaiter::TimedWaiter(uint64_t deadline_ms)

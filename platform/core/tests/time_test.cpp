@@ -99,6 +99,41 @@ TEST(TimedWaiters, AWokenWaiterStopsCountingBeforeItRuns) {
   }
 }
 
+// One thread's wait: another thread's sleep does not stand for it, and a
+// step past its end lets it go at once.
+TEST(TimedWaiters, AThreadsOwnWaitIsSeenApartFromOthers) {
+  struct Shared {
+    std::atomic<bool> go{false};
+    std::atomic<uint32_t> id{0};
+  } sh;
+  ce::VirtualClockScope clock(1000);
+  std::thread other([] { Sleep(60000); });
+  HANDLE worker = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        auto* s = static_cast<Shared*>(p);
+        s->id = GetCurrentThreadId();
+        while (!s->go) std::this_thread::yield();
+        Sleep(100);
+        return 0;
+      },
+      &sh, 0, nullptr);
+  ASSERT_NE(worker, nullptr);
+  ASSERT_TRUE(ce::await_timed_waiters(1));
+  while (sh.id == 0) std::this_thread::yield();
+  EXPECT_FALSE(ce::await_thread_timed_wait(sh.id, 50)) << "taken for the other's sleep";
+  sh.go = true;
+  EXPECT_TRUE(ce::await_thread_timed_wait(sh.id));
+  ASSERT_EQ(SuspendThread(worker), 0u);
+  ce::virtual_clock_advance(100);
+  EXPECT_FALSE(ce::await_thread_timed_wait(sh.id, 50)) << "still counted after its end";
+  ResumeThread(worker);
+  EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(worker);
+  ce::virtual_clock_advance(60000);
+  other.join();
+}
+
 // A chain: a clock step wakes the ticker, whose event wakes the worker.
 // Once both count again after a step, both have done that step's work.
 TEST(TimedWaiters, AfterAStepTheCountComesBackOnlyWhenTheWokenThreadsAreDone) {

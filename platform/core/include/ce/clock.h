@@ -42,6 +42,11 @@ uint32_t timed_waiters();
 // blocked in Sleep or timed waits, as timed_waiters counts them; false when
 // that did not happen in time.
 bool await_timed_waiters(uint32_t n);
+// The same for one thread (GetCurrentThreadId), waiting at most host_ms:
+// true once it is blocked in Sleep or a timed wait that nothing has woken
+// yet, so a test stepping the clock for that thread is not misled by others
+// that come and go.
+bool await_thread_timed_wait(uint32_t thread, uint32_t host_ms = 5000);
 
 // RAII helper for tests: virtual clock for the lifetime of the object.
 class VirtualClockScope {

@@ -128,18 +128,19 @@ TEST_F(CardEvents, AnInsertedCardWhoseFolderNeverAppearsIsHandledAfterFiveSecond
   std::filesystem::remove_all(m_root.path() / "SDMMC");
   Recorder r(&m_log, 1);
   ce::VirtualClockScope clock(1000);
-  const uint32_t others = ce::timed_waiters();
   std::atomic<bool> done{false};
   std::atomic<uint64_t> finished{0};
+  std::atomic<uint32_t> uiThread{0};
   std::thread ui([&] {
+    uiThread = GetCurrentThreadId();
     HandleCardInserted();
     finished = ce::clock_now_ms();
     done = true;
   });
-  // Never before five seconds; soon after them (the steps may run ahead of
-  // a thread that was just woken).
+  // Never before five seconds; soon after them.
+  while (uiThread == 0) std::this_thread::yield();
   for (int step = 0; step < 100 && !done; ++step) {
-    if (!ce::await_timed_waiters(others + 1)) break;  // it has stopped sleeping
+    if (!ce::await_thread_timed_wait(uiThread)) break;  // it has stopped sleeping
     ce::virtual_clock_advance(100);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -305,16 +305,20 @@ TEST_F(MapManager, WaitingForAMountingCardEndsWhenItIsMountedOrAfterTenSeconds) 
     SCOPED_TRACE(c.legend);
     ce::VirtualClockScope clock(1000);
     ce::set_card_mounting(c.mountMs, c.error);
-    const uint32_t others = ce::timed_waiters();
     std::atomic<bool> done{false};
     std::atomic<uint64_t> finished{0};
+    std::atomic<uint32_t> uiThread{0};
     std::thread ui([&] {
+      uiThread = GetCurrentThreadId();
       WaitForFolder(u"\\SDMMC\\");
       finished = ce::clock_now_ms();
       done = true;
     });
+    // Steps only while this thread sleeps: the engine's threads come and
+    // go in their own timed waits.
+    while (uiThread == 0) std::this_thread::yield();
     for (int step = 0; step < 200 && !done; ++step) {
-      if (!ce::await_timed_waiters(others + 1)) break;
+      if (!ce::await_thread_timed_wait(uiThread)) break;
       ce::virtual_clock_advance(100);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
