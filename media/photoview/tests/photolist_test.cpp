@@ -81,7 +81,11 @@ class PhotoList : public pvtest::LibraryTest {
 };
 
 TEST_F(PhotoList, LabelsSplitNameAndDateAndDistanceWaitsForAWholePosition) {
-  AddPhoto("My holiday photo.jpg", pvtest::Photo(64, 48, 1));
+  // Dated at noon, so that the day is the same in any zone the device is
+  // set to; a month and a day of one digit each.
+  using namespace std::chrono;
+  AddPhoto("My holiday photo.jpg", pvtest::Photo(64, 48, 1),
+           sys_days{year{2026} / March / 4} + hours{12});
   AddPhoto("b.jpg", pvtest::Photo(64, 48, 2));
   ScriptedList screen(nullptr, client_.get(), nullptr, nullptr, nullptr);
   std::u16string name, date;
@@ -108,7 +112,7 @@ TEST_F(PhotoList, LabelsSplitNameAndDateAndDistanceWaitsForAWholePosition) {
     orderAfter = screen.Query()->SortCode();
   });
   EXPECT_EQ(name, u"My holiday photo");
-  EXPECT_EQ(date.size(), 10u) << "the date without the time";
+  EXPECT_EQ(date, u"3/4/2026") << "the date without the time";
   EXPECT_EQ(orderBefore, kSortNewest);
   EXPECT_EQ(std::count(link_.requests.begin(), link_.requests.end(), kNavRequestPosition), 1);
   EXPECT_EQ(latShort, 0);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,9 +102,13 @@ class LibraryTest : public ::testing::Test {
     root_.reset();
   }
   // Writes the file under \HDD\DCIM and adds it to the catalogue: its id.
-  int32_t AddPhoto(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(root_->path() / "HDD" / "DCIM" / name, std::ios::binary)
+  // With `when`, the file is dated then (else now).
+  int32_t AddPhoto(const std::string& name, const std::vector<uint8_t>& bytes,
+                   std::optional<std::chrono::sys_seconds> when = std::nullopt) {
+    const std::filesystem::path file = root_->path() / "HDD" / "DCIM" / name;
+    std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (when) std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(*when));
     const std::u16string path = DevicePath(name);
     int32_t id = -1;
     EXPECT_EQ(SysCompEntry<AddMediaFileFn>(lib_, kAddMediaFile)(lib_, path.c_str(), 1, &id), 0);

@@ -3,6 +3,9 @@
 // calibration and closes at once without one.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appsingletons.h"
 #include "brenlo/screenstage.h"
@@ -83,9 +86,13 @@ TEST_F(ScriptedSensorScreens, BarometerScreenShowsTheFixAndThePressureWhileCurre
   Host::Script("tap 120 " + std::to_string(screentest::kTop + 280) + "; wait 2500; idle");
   // The pressure comes from the reader thread, which on a loaded machine
   // may reach its timed waits only after the clock moved past them: later
-  // refreshes (once a second) bring it, as they would on the device.
+  // refreshes (once a second) bring it, as they would on the device. The
+  // script does not wait for that thread, so each step leaves it host time
+  // to get back to its wait.
   auto drawn = host->Drawn();
-  for (int i = 0; i < 10 && !Host::Has(drawn, u"759"); ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Host::Has(drawn, u"759") && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Host::Script("wait 1000; idle");
     for (auto& t : host->Drawn()) drawn.push_back(t);
   }
