@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -270,10 +271,14 @@ TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize
   std::string display;
   pid_t server = -1;
   ASSERT_TRUE(xvfb_test::start_xvfb("800x800x24", &server, &display));
-  // The window's size is read while the program runs its start.
+  // The window's size is read while the program runs, however late its
+  // window comes on a loaded machine.
   std::string geometry;
+  std::atomic<bool> ended{false};
   std::thread watcher([&] {
-    for (int i = 0; i < 600 && geometry.find("Geometry") == std::string::npos; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ended && geometry.find("Geometry") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp) {
       FILE* p = ::popen(("DISPLAY=" + display +
                          " xdotool search --name 'Trekmoor device' getwindowgeometry 2>/dev/null")
                             .c_str(),
@@ -290,6 +295,7 @@ TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize
   });
   // Within the map's start-up wait (see above).
   const ProgramRun r = Start("wait 1000; idle; snap window_first_screen\n", "", display);
+  ended = true;
   watcher.join();
   ::kill(server, SIGTERM);
   ::waitpid(server, nullptr, 0);
