@@ -37,6 +37,7 @@ TEST(BlitFast420, VectorScalarAndGeneralWalksAgreeOnEveryRectangle) {
     int32_t w, h, level, orientation, brightness, contrast, saturation;
   } cases[] = {
       {0x15000454, 0x50000811, 53, 37, 256, 0, 0, 0, 0},     // RGB565, odd sizes
+      {0x15000454, 0x50000811, 117, 9, 256, 0, 0, 0, 0},     // 512-bit lanes, 16 columns left
       {0x15000454, 0x50001811, 40, 18, 2, 0, 0, 0, 0},       // full range, pair routine
       {0x15000454, 0x50003811, 72, 20, 256, 4, 0, 0, 0},     // BT.709, mirrored rows
       {0x15000454, 0x50000811, 34, 22, 256, 0, 90, 60, 80},  // gains past the clamps
@@ -68,6 +69,7 @@ TEST(BlitFast420, VectorScalarAndGeneralWalksAgreeOnEveryRectangle) {
       EXPECT_EQ(blit_at(1, b, src, c.w, c.h, c.dst, r), general);
       EXPECT_EQ(blit_at(2, b, src, c.w, c.h, c.dst, r), general);
       EXPECT_EQ(blit_at(3, b, src, c.w, c.h, c.dst, r), general);
+      EXPECT_EQ(blit_at(4, b, src, c.w, c.h, c.dst, r), general);
     }
     BlitterDestroy(b);
   }
@@ -121,8 +123,8 @@ TEST(BlitFastScaled, UnitStepBandsEqualThePixelWalk) {
   const int32_t w = 70, h = 21;
   Image src(0x50000811, w, h, 1);
   src.draw(2, 7);
-  const int32_t bands[][4] = {{0, 0, w, h}, {0, 1, w, h - 2}, {2, 3, w - 1, 4},
-                              {1, 2, w, h}, {4, 0, 37, 9},    {0, h - 1, w, h}};
+  const int32_t bands[][4] = {{0, 0, w, h},  {0, 1, w, h - 2}, {2, 3, w - 1, 4}, {1, 2, w, h},
+                              {4, 0, 37, 9}, {0, h - 1, w, h}, {2, 5, 54, 12}};
   for (uint32_t dc : {0x15000454u, 0x16000777u})
     for (int32_t sampling : {0, 2})
       for (int32_t o : {0, 4, 1}) {
@@ -142,6 +144,7 @@ TEST(BlitFastScaled, UnitStepBandsEqualThePixelWalk) {
           EXPECT_EQ(blit_at(1, b, src, dw, dh, dc, band), general) << "scalar";
           EXPECT_EQ(blit_at(2, b, src, dw, dh, dc, band), general) << "pairs";
           EXPECT_EQ(blit_at(3, b, src, dw, dh, dc, band), general) << "vector";
+          EXPECT_EQ(blit_at(4, b, src, dw, dh, dc, band), general) << "widest";
         }
         BlitterDestroy(b);
       }
@@ -204,6 +207,7 @@ TEST(BlitFast420, EveryLumaAgainstEveryChromaByte) {
     ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
     const auto general = blit_at(0, b, src, n, n, 0x15000454, nullptr);
     EXPECT_EQ(blit_at(3, b, src, n, n, 0x15000454, nullptr), general);
+    EXPECT_EQ(blit_at(4, b, src, n, n, 0x15000454, nullptr), general);
     BlitterDestroy(b);
   }
 }
@@ -243,7 +247,7 @@ TEST(BlitFast420, WindowRowPairsAgreeUnderEveryStandardAndGain) {
     const int32_t band[4] = {3, 1, n - 6, n - 1};
     for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
       const auto general = blit_at(0, b, src, n, n, 0x15000454, r);
-      for (int32_t level : {1, 2, 3})
+      for (int32_t level : {1, 2, 3, 4})
         ASSERT_EQ(blit_at(level, b, src, n, n, 0x15000454, r), general)
             << "level " << level << (r ? ", band" : ", whole");
     }

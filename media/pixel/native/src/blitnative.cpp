@@ -53,7 +53,7 @@ int32_t unpack(uint32_t pixel, int32_t shift, int32_t bits) {
   return static_cast<int32_t>(s >= 0 ? v >> s : v << -s);
 }
 
-std::atomic<int32_t> g_fastPaths{3};
+std::atomic<int32_t> g_fastPaths{4};
 
 // One interpolation step with a 16-bit fraction, the shift arithmetic.
 inline int32_t lerp16(int32_t a, int32_t b, int32_t w) { return a + (((b - a) * w) >> 16); }
@@ -89,6 +89,14 @@ struct BlitFast420 {
   // Blue's sums never below 0 (checked): its floor a saturating
   // subtraction, which leaves nothing above its five bits to mask.
   int32_t windowsLow;
+  // The windows in 512-bit lanes: the processor has them and no Y high
+  // half is 0x7FFF (where their carries would part from the 256-bit sums).
+  int32_t wide;
+  // yt[1] as yFactor * yProduct, yFactor a byte multiplier and yProduct
+  // 16 bits (0 where none is found): a Y word's halves are then the low
+  // and high products of yFactor * y and yProduct.
+  int32_t yFactor;
+  uint16_t yProduct;
   // The U words' low halves as one signed high product, 16s * step >> 16,
   // where their base is 0 and the step a 16-bit value (checked).
   int32_t lowU;
@@ -310,7 +318,16 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
   if (ok && __builtin_cpu_supports("avx2")) f->vector = 2;
 #endif
   if (f->vector == 2) windows_check(f, ul, vl);
+#if defined(__GNUC__) && defined(__x86_64__)
+  f->wide = f->windows && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  for (int32_t i = 0; i < 256 && f->wide; ++i)
+    if (f->yt[i] >> 16 == 0x7FFF) f->wide = 0;
+#endif
   if (f->windows) products_check(f);
+  // (yFactor * 255 stays inside a signed 16-bit byte product)
+  for (uint32_t a = 1; a < 128 && !f->yFactor; ++a)
+    if (f->yt[1] % a == 0 && f->yt[1] / a <= 0xFFFF)
+      f->yFactor = static_cast<int32_t>(a), f->yProduct = static_cast<uint16_t>(f->yt[1] / a);
   f->yLow = static_cast<uint16_t>(f->yt[1] & 0xFFFF);
   f->yHigh = static_cast<uint16_t>(f->yt[1] >> 16);
   for (int32_t i = 0; i < 256; ++i) {
@@ -622,49 +639,249 @@ TREK_AVX2 TREK_INLINE __m256i window_term(__m256i s, __m256i mul, __m256i add, _
   return _mm256_shuffle_epi8(_mm256_add_epi32(_mm256_mullo_epi32(s, mul), add), spread);
 }
 
-// RGB565 in clamp windows: sixteen columns of both rows a step, the eight
+// Sixteen columns of both rows of a pair in clamp windows, the eight
 // chroma samples' terms each one 32-bit product and sum whose high half
-// the byte shuffle spreads over the sample's two columns. Walks `pairs`
-// row pairs down from p by the pitches (one set-up for a whole frame).
-// Returns the columns done in each.
+// the byte shuffle spreads over the sample's two columns.
+struct WindowWords {
+  __m256i spread, mul[4], add[4];
+};
+TREK_AVX2 TREK_INLINE WindowWords window_words(const BlitFast420& f) {
+  WindowWords w;
+  w.spread = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6,
+                              7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+  for (int32_t t = 0; t < 4; ++t) {
+    w.mul[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowMul[t]));
+    w.add[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowAdd[t]));
+  }
+  return w;
+}
+template <bool Low>
+TREK_AVX2 TREK_INLINE void windows16(const WindowLanes& k, const WindowWords& w, const RowPair& p,
+                                     int32_t c) {
+  const __m256i u =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.u + c / 2)));
+  const __m256i v =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.v + c / 2)));
+  const __m256i ut = window_term(u, w.mul[0], w.add[0], w.spread),
+                uh = window_term(u, w.mul[1], w.add[1], w.spread),
+                vt = window_term(v, w.mul[2], w.add[2], w.spread),
+                vh = window_term(v, w.mul[3], w.add[3], w.spread);
+  const __m256i gs = _mm256_sub_epi16(_mm256_sub_epi16(k.green, ut), vt);
+  const __m256i ya =
+      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.y0 + c)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.d0 + 2 * c),
+                      window_pixels<Low>(k, ya, ut, uh, vt, vh, gs));
+  const __m256i yb =
+      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.y1 + c)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.d1 + 2 * c),
+                      window_pixels<Low>(k, yb, ut, uh, vt, vh, gs));
+}
+
+// The next row pair down by the pitches.
+RowPair pair_below(const RowPair& p, const std::ptrdiff_t pitch[4]) {
+  return {p.y0 + 2 * pitch[0], p.y1 + 2 * pitch[0], p.u + pitch[1],
+          p.v + pitch[2],      p.d0 + 2 * pitch[3], p.d1 + 2 * pitch[3]};
+}
+
+// RGB565 in clamp windows, sixteen columns of both rows a step. Walks
+// `pairs` row pairs down from p by the pitches (one set-up for a whole
+// frame). Returns the columns done in each.
 template <bool Low>
 TREK_AVX2 int32_t windows565_rows(const BlitFast420& f, const RowPair& p, int32_t width,
                                   int32_t pairs, const std::ptrdiff_t pitch[4]) {
   const WindowLanes k = window_lanes(f);
-  const __m256i spread = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2,
-                                          3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
-  __m256i mul[4], add[4];
-  for (int32_t t = 0; t < 4; ++t) {
-    mul[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowMul[t]));
-    add[t] = _mm256_set1_epi32(static_cast<int32_t>(f.windowAdd[t]));
-  }
+  const WindowWords w = window_words(f);
   const int32_t done = width & ~15;
-  // (held in locals: read through p they would be loaded again after
-  // every store)
-  const uint8_t *y0 = p.y0, *y1 = p.y1, *pu = p.u, *pv = p.v;
-  uint8_t *d0 = p.d0, *d1 = p.d1;
-  for (int32_t r = 0; r < pairs; ++r) {
-    for (int32_t c = 0; c < done; c += 16) {
-      const __m256i u =
-          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pu + c / 2)));
-      const __m256i v =
-          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pv + c / 2)));
-      const __m256i ut = window_term(u, mul[0], add[0], spread),
-                    uh = window_term(u, mul[1], add[1], spread),
-                    vt = window_term(v, mul[2], add[2], spread),
-                    vh = window_term(v, mul[3], add[3], spread);
-      const __m256i gs = _mm256_sub_epi16(_mm256_sub_epi16(k.green, ut), vt);
-      const __m256i ya =
-          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y0 + c)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0 + 2 * c),
-                          window_pixels<Low>(k, ya, ut, uh, vt, vh, gs));
-      const __m256i yb =
-          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y1 + c)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1 + 2 * c),
-                          window_pixels<Low>(k, yb, ut, uh, vt, vh, gs));
+  // (a local copy: read through p the pointers would be loaded again
+  // after every store)
+  RowPair q = p;
+  for (int32_t r = 0; r < pairs; ++r, q = pair_below(q, pitch))
+    for (int32_t c = 0; c < done; c += 16) windows16<Low>(k, w, q, c);
+  return done;
+}
+
+#define TREK_AVX512 __attribute__((target("avx512f,avx512bw")))
+// The same in 512-bit lanes, thirty-two columns of both rows a step. The
+// low halves' carries come from unsigned comparisons into masks (the
+// thresholds' top bits flipped in their adds, which leaves the green
+// sum's lanes as they were), where the saturated sums take 1 more (below
+// the window only can that differ from the 256-bit sum, and f.wide holds
+// only where no Y high half is 0x7FFF), and the channels meet in two bit
+// selects.
+struct Window512 {
+  __m512i kLow, kHigh, one, floor, green, red, blue, spread, mul[4], add[4];
+};
+TREK_AVX512 TREK_INLINE Window512 window512(const BlitFast420& f) {
+  Window512 w;
+  w.kLow = _mm512_set1_epi16(static_cast<int16_t>(f.yLow));
+  w.kHigh = _mm512_set1_epi16(static_cast<int16_t>(f.yHigh));
+  w.floor = _mm512_set1_epi16(kWindowFloor);
+  w.green = _mm512_set1_epi16(static_cast<int16_t>(0xFFFE + kGreenShift));
+  w.one = _mm512_set1_epi16(1);
+  w.red = _mm512_set1_epi16(-0x800), w.blue = _mm512_set1_epi16(0x1F);
+  // (each 16-bit lane the high half of its column's 32-bit lane, which
+  // lies in the same 128-bit lane)
+  w.spread = _mm512_set4_epi32(0x0F0E0F0E, 0x0B0A0B0A, 0x07060706, 0x03020302);
+  for (int32_t t = 0; t < 4; ++t) {
+    const uint32_t flip = t & 1 ? 0 : 0x80000000u;
+    w.mul[t] = _mm512_set1_epi32(static_cast<int32_t>(f.windowMul[t]));
+    w.add[t] = _mm512_set1_epi32(static_cast<int32_t>(f.windowAdd[t] + flip));
+  }
+  return w;
+}
+TREK_AVX512 TREK_INLINE __m512i window_term512(const Window512& w, __m512i s, int32_t t) {
+  return _mm512_shuffle_epi8(_mm512_add_epi32(_mm512_mullo_epi32(s, w.mul[t]), w.add[t]), w.spread);
+}
+// s plus 1 where the mask is set, saturated (merged in place: no copy)
+TREK_AVX512 TREK_INLINE __m512i add_where(__m512i s, __mmask32 m, __m512i one) {
+  return _mm512_mask_adds_epi16(s, m, s, one);
+}
+// n sets of thirty-two pixels from the low and high halves of their Y
+// words, each step taken for all sets before the next (independent work
+// side by side for the scheduler).
+template <bool Low, int N>
+TREK_AVX512 TREK_INLINE void window_sums512(const Window512& k, const __m512i* yl,
+                                            const __m512i* yh, __m512i ut, __m512i uh, __m512i vt,
+                                            __m512i vh, __m512i gs, __m512i* px) {
+  __m512i sr[N], sg[N], sb[N];
+  __mmask32 cr[N], cb[N];
+  for (int i = 0; i < N; ++i)
+    cr[i] = _mm512_cmpgt_epu16_mask(yl[i], vt), cb[i] = _mm512_cmpgt_epu16_mask(yl[i], ut);
+  for (int i = 0; i < N; ++i) sg[i] = _mm512_max_epi16(_mm512_adds_epi16(yh[i], gs), k.floor);
+  for (int i = 0; i < N; ++i)
+    sr[i] = _mm512_max_epi16(add_where(_mm512_adds_epi16(yh[i], vh), cr[i], k.one), k.floor);
+  for (int i = 0; i < N; ++i) {
+    const __m512i sbs = add_where(_mm512_adds_epi16(yh[i], uh), cb[i], k.one);
+    sb[i] = Low ? _mm512_subs_epu16(sbs, k.floor) : _mm512_max_epi16(sbs, k.floor);
+  }
+  // (0xE4: the third operand's bits pick the first's, the others the second's)
+  for (int i = 0; i < N; ++i)
+    px[i] = _mm512_ternarylogic_epi32(_mm512_slli_epi16(sr[i], 4), _mm512_srli_epi16(sg[i], 1),
+                                      k.red, 0xE4);
+  for (int i = 0; i < N; ++i)
+    px[i] = _mm512_ternarylogic_epi32(_mm512_srli_epi16(sb[i], 7), px[i], k.blue, 0xE4);
+}
+// The same from Y samples.
+template <bool Low, int N>
+TREK_AVX512 TREK_INLINE void window_pixels512(const Window512& k, const __m512i* y, __m512i ut,
+                                              __m512i uh, __m512i vt, __m512i vh, __m512i gs,
+                                              __m512i* px) {
+  __m512i yl[N], yh[N];
+  for (int i = 0; i < N; ++i) yl[i] = _mm512_mullo_epi16(y[i], k.kLow);
+  for (int i = 0; i < N; ++i)
+    yh[i] = _mm512_add_epi16(_mm512_mullo_epi16(y[i], k.kHigh), _mm512_mulhi_epu16(y[i], k.kLow));
+  window_sums512<Low, N>(k, yl, yh, ut, uh, vt, vh, gs, px);
+}
+// Sixteen columns of both rows in one set of lanes, the rows' Y bytes side
+// by side and their eight chroma samples' terms in both halves.
+template <bool Low>
+TREK_AVX512 TREK_INLINE void windows16x2(const Window512& k, const RowPair& q, int32_t c) {
+  // (the eight samples twice over)
+  const __m512i u = _mm512_maskz_cvtepu8_epi32(
+      0xFFFF, _mm_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.u + c / 2))));
+  const __m512i v = _mm512_maskz_cvtepu8_epi32(
+      0xFFFF, _mm_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v + c / 2))));
+  const __m512i ut = window_term512(k, u, 0), uh = window_term512(k, u, 1),
+                vt = window_term512(k, v, 2), vh = window_term512(k, v, 3);
+  const __m512i gs = _mm512_sub_epi16(_mm512_sub_epi16(k.green, ut), vt);
+  const __m512i y = _mm512_cvtepu8_epi16(
+      _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q.y1 + c)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.y0 + c))));
+  __m512i px;
+  window_pixels512<Low, 1>(k, &y, ut, uh, vt, vh, gs, &px);
+  // (zero-masked for GCC 12, as above)
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.d0 + 2 * c),
+                      _mm512_maskz_extracti64x4_epi64(0xFF, px, 0));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.d1 + 2 * c),
+                      _mm512_maskz_extracti64x4_epi64(0xFF, px, 1));
+}
+// Sixty-four columns of both rows a step, where the chroma terms hold as
+// 16-bit products and each Y word as (yFactor * y) * yProduct: the even
+// and the odd columns in lanes of their own, so that lane j of either
+// reads chroma sample j where it lies (nothing to spread), their bytes
+// split and multiplied by yFactor in one byte product each.
+struct EvenOdd512 {
+  __m512i even, odd, product, c[4], q[4], move[5], order[2];
+  __m128i shift[2];
+};
+TREK_AVX512 TREK_INLINE EvenOdd512 even_odd512(const BlitFast420& f) {
+  EvenOdd512 e;
+  e.even = _mm512_set1_epi16(static_cast<int16_t>(f.yFactor));
+  e.odd = _mm512_set1_epi16(static_cast<int16_t>(f.yFactor << 8));
+  e.product = _mm512_set1_epi16(static_cast<int16_t>(f.yProduct));
+  for (int32_t t = 0; t < 4; ++t) {
+    e.c[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productC[t]));
+    e.q[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productQ[t]));
+  }
+  // (the thresholds unsigned, as in window512)
+  const uint16_t* a = f.productAdd;
+  const int32_t moves[5] = {0xFFFF - a[0], a[1] + kWindowShift, 0xFFFF - a[2], a[3] + kWindowShift,
+                            kGreenShift + a[0] + a[2]};
+  for (int32_t i = 0; i < 5; ++i) e.move[i] = _mm512_set1_epi16(static_cast<int16_t>(moves[i]));
+  for (int32_t i = 0; i < 2; ++i) e.shift[i] = _mm_cvtsi32_si128(f.productShift[i]);
+  // (columns 2j and 2j + 1 from lane j of the even and the odd pixels)
+  alignas(64) uint16_t order[2][32];
+  for (int32_t j = 0; j < 64; ++j)
+    order[j / 32][j % 32] = static_cast<uint16_t>(j / 2 + (j & 1) * 32);
+  e.order[0] = _mm512_load_si512(order[0]), e.order[1] = _mm512_load_si512(order[1]);
+  return e;
+}
+template <bool Low>
+TREK_AVX512 TREK_INLINE void even_odd64(const Window512& k, const EvenOdd512& e, const RowPair& q,
+                                        int32_t c) {
+  const __m512i su =
+      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.u + c / 2)));
+  const __m512i sv =
+      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.v + c / 2)));
+  const __m512i xu = _mm512_sll_epi16(su, e.shift[0]), xv = _mm512_sll_epi16(sv, e.shift[1]);
+  const __m512i m0 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.c[0], xu), e.q[0]),
+                m1 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[1], xu), e.q[1]),
+                m2 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.c[2], xv), e.q[2]),
+                m3 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[3], xv), e.q[3]);
+  const __m512i ut = _mm512_sub_epi16(e.move[0], m0), uh = _mm512_add_epi16(m1, e.move[1]),
+                vt = _mm512_sub_epi16(e.move[2], m2), vh = _mm512_add_epi16(m3, e.move[3]),
+                gs = _mm512_add_epi16(_mm512_add_epi16(m0, m2), e.move[4]);
+  const uint8_t* const in[2] = {q.y0 + c, q.y1 + c};
+  uint8_t* const out[2] = {q.d0 + 2 * c, q.d1 + 2 * c};
+  for (int r = 0; r < 2; ++r) {
+    // (even and odd columns, their Y words' factor applied)
+    const __m512i y = _mm512_loadu_si512(in[r]);
+    const __m512i w[2] = {_mm512_maddubs_epi16(y, e.even), _mm512_maddubs_epi16(y, e.odd)};
+    __m512i yl[2], yh[2], px[2];
+    for (int i = 0; i < 2; ++i) yl[i] = _mm512_mullo_epi16(w[i], e.product);
+    for (int i = 0; i < 2; ++i) yh[i] = _mm512_mulhi_epu16(w[i], e.product);
+    window_sums512<Low, 2>(k, yl, yh, ut, uh, vt, vh, gs, px);
+    _mm512_storeu_si512(out[r], _mm512_permutex2var_epi16(px[0], e.order[0], px[1]));
+    _mm512_storeu_si512(out[r] + 64, _mm512_permutex2var_epi16(px[0], e.order[1], px[1]));
+  }
+}
+template <bool Low, bool EvenOdd>
+TREK_AVX512 int32_t windows565_rows512(const BlitFast420& f, const RowPair& p, int32_t width,
+                                       int32_t pairs, const std::ptrdiff_t pitch[4]) {
+  const Window512 k = window512(f);
+  const EvenOdd512 e = EvenOdd ? even_odd512(f) : EvenOdd512{};
+  const int32_t done = width & ~15, by32 = width & ~31, by64 = EvenOdd ? width & ~63 : 0;
+  RowPair q = p;
+  for (int32_t r = 0; r < pairs; ++r, q = pair_below(q, pitch)) {
+    for (int32_t c = 0; c < by64; c += 64) even_odd64<Low>(k, e, q, c);
+    for (int32_t c = by64; c < by32; c += 32) {
+      // (the zero-masked forms: GCC 12's plain ones warn of an undefined operand)
+      const __m512i u = _mm512_maskz_cvtepu8_epi32(
+          0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.u + c / 2)));
+      const __m512i v = _mm512_maskz_cvtepu8_epi32(
+          0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.v + c / 2)));
+      const __m512i ut = window_term512(k, u, 0), uh = window_term512(k, u, 1),
+                    vt = window_term512(k, v, 2), vh = window_term512(k, v, 3);
+      const __m512i gs = _mm512_sub_epi16(_mm512_sub_epi16(k.green, ut), vt);
+      const __m512i y[2] = {
+          _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.y0 + c))),
+          _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.y1 + c)))};
+      __m512i px[2];
+      window_pixels512<Low, 2>(k, y, ut, uh, vt, vh, gs, px);
+      _mm512_storeu_si512(q.d0 + 2 * c, px[0]);
+      _mm512_storeu_si512(q.d1 + 2 * c, px[1]);
     }
-    y0 += 2 * pitch[0], y1 += 2 * pitch[0], pu += pitch[1], pv += pitch[2];
-    d0 += 2 * pitch[3], d1 += 2 * pitch[3];
+    if (by32 < done) windows16x2<Low>(k, q, by32);
   }
   return done;
 }
@@ -1146,18 +1363,27 @@ TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const ui
 // Row pairs down from p, each pitch[0] luma rows, pitch[1] and pitch[2]
 // chroma rows and pitch[3] destination rows on from the last, in clamp
 // windows (false where they do not hold). done: the columns done in each.
+// wide: in 512-bit lanes where the processor has them.
 TREK_AVX2 bool windows565_pairs(const BlitFast420& f, const RowPair& p, int32_t width,
-                                int32_t pairs, const std::ptrdiff_t pitch[4], int32_t* done) {
+                                int32_t pairs, const std::ptrdiff_t pitch[4], bool wide,
+                                int32_t* done) {
   if (!f.windows) return false;
-  *done = f.windowsLow ? windows565_rows<true>(f, p, width, pairs, pitch)
-                       : windows565_rows<false>(f, p, width, pairs, pitch);
+  if (wide && f.wide && f.products && f.yFactor)
+    *done = f.windowsLow ? windows565_rows512<true, true>(f, p, width, pairs, pitch)
+                         : windows565_rows512<false, true>(f, p, width, pairs, pitch);
+  else if (wide && f.wide)
+    *done = f.windowsLow ? windows565_rows512<true, false>(f, p, width, pairs, pitch)
+                         : windows565_rows512<false, false>(f, p, width, pairs, pitch);
+  else
+    *done = f.windowsLow ? windows565_rows<true>(f, p, width, pairs, pitch)
+                         : windows565_rows<false>(f, p, width, pairs, pitch);
   return true;
 }
 
-TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width) {
+TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width, bool wide) {
   int32_t done = 0;
   const std::ptrdiff_t none[4] = {};
-  if (windows565_pairs(f, p, width, 1, none, &done)) return done;
+  if (windows565_pairs(f, p, width, 1, none, wide, &done)) return done;
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
                      f.place[1] == 5 && f.place[2] == 0;
   return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
@@ -1414,7 +1640,8 @@ class Runner {
     if (level >= 3 && f->vector == 2) {
       const std::ptrdiff_t pitch[4] = {sp[0], sp[1], sp[2], dp[0]};
       const RowPair first{src[0], src[0] + sp[0], src[1], src[2], dst[0], dst[0] + dp[0]};
-      if (windows565_pairs(*f, first, width, (rows + 1) / 2, pitch, &skip) && skip == width)
+      if (windows565_pairs(*f, first, width, (rows + 1) / 2, pitch, level >= 4, &skip) &&
+          skip == width)
         return true;
     }
 #endif
@@ -1427,7 +1654,7 @@ class Runner {
                       dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0] + dp[0]};
       int32_t done = skip;
 #ifdef TREK_BLIT_AVX2
-      if (level >= 3 && f->vector == 2 && !skip) done = fast420_avx2(*f, p, width);
+      if (level >= 3 && f->vector == 2 && !skip) done = fast420_avx2(*f, p, width, level >= 4);
 #endif
       if (vector) done += fast420_vector(*f, p.from(done), width - done);
       fast420_scalar(*f, p, done, width);
@@ -1592,7 +1819,7 @@ class Runner {
       const RowPair p{yr0, yr1, ur, vr, d0, d1};
       int32_t done = 0;
 #ifdef TREK_BLIT_AVX2
-      if (level >= 3 && f->vector == 2) done = fast420_avx2(*f, p, even);
+      if (level >= 3 && f->vector == 2) done = fast420_avx2(*f, p, even, level >= 4);
 #endif
       if (level >= 2 && f->vector) done += fast420_vector(*f, p.from(done), even - done);
       fast420_scalar(*f, p, done, even);
