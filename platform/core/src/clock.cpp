@@ -294,26 +294,30 @@ bool thread_settled(uint32_t thread) {
          host_ns() - s.read_ns.load(std::memory_order_relaxed) < kSpinFreshNs;
 }
 
-bool await_timed_waiters(uint32_t n) {
-  auto until = steady::now() + std::chrono::seconds(5);
-  while (g_timed_waiters.load() < n) {
+namespace {
+// Polls `done` on the host clock for at most `ms`.
+template <typename Done>
+bool await_host(uint32_t ms, Done done) {
+  const auto until = steady::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
     if (steady::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
 }
+}  // namespace
+
+bool await_timed_waiters(uint32_t n) {
+  return await_host(5000, [n] { return g_timed_waiters.load() >= n; });
+}
 
 bool await_thread_timed_wait(uint32_t thread, uint32_t host_ms) {
-  auto until = steady::now() + std::chrono::milliseconds(host_ms);
-  for (;;) {
-    {
-      std::lock_guard lk(detail::klock());
-      for (const detail::TimedWaiter* w = g_timed_list; w; w = w->next)
-        if (w->thread == thread && w->counted) return true;
-    }
-    if (steady::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  return await_host(host_ms, [thread] {
+    std::lock_guard lk(detail::klock());
+    for (const detail::TimedWaiter* w = g_timed_list; w; w = w->next)
+      if (w->thread == thread && w->counted) return true;
+    return false;
+  });
 }
 
 namespace detail {

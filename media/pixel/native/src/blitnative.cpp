@@ -732,6 +732,19 @@ TREK_AVX512 TREK_INLINE Window512 window512(const BlitFast420& f) {
 TREK_AVX512 TREK_INLINE __m512i window_term512(const Window512& w, __m512i s, int32_t t) {
   return _mm512_shuffle_epi8(_mm512_add_epi32(_mm512_mullo_epi32(s, w.mul[t]), w.add[t]), w.spread);
 }
+// The chroma terms of a set of lanes: U's and V's low and high halves and
+// green's sum.
+struct Terms512 {
+  __m512i ut, uh, vt, vh, gs;
+};
+// Those of the samples u and v, one a 32-bit lane, spread over their columns.
+TREK_AVX512 TREK_INLINE Terms512 window_terms512(const Window512& k, __m512i u, __m512i v) {
+  Terms512 t;
+  t.ut = window_term512(k, u, 0), t.uh = window_term512(k, u, 1);
+  t.vt = window_term512(k, v, 2), t.vh = window_term512(k, v, 3);
+  t.gs = _mm512_sub_epi16(_mm512_sub_epi16(k.green, t.ut), t.vt);
+  return t;
+}
 // s plus 1 where the mask is set, saturated (merged in place: no copy)
 TREK_AVX512 TREK_INLINE __m512i add_where(__m512i s, __mmask32 m, __m512i one) {
   return _mm512_mask_adds_epi16(s, m, s, one);
@@ -741,17 +754,16 @@ TREK_AVX512 TREK_INLINE __m512i add_where(__m512i s, __mmask32 m, __m512i one) {
 // side by side for the scheduler).
 template <bool Low, int N>
 TREK_AVX512 TREK_INLINE void window_sums512(const Window512& k, const __m512i* yl,
-                                            const __m512i* yh, __m512i ut, __m512i uh, __m512i vt,
-                                            __m512i vh, __m512i gs, __m512i* px) {
+                                            const __m512i* yh, const Terms512& t, __m512i* px) {
   __m512i sr[N], sg[N], sb[N];
   __mmask32 cr[N], cb[N];
   for (int i = 0; i < N; ++i)
-    cr[i] = _mm512_cmpgt_epu16_mask(yl[i], vt), cb[i] = _mm512_cmpgt_epu16_mask(yl[i], ut);
-  for (int i = 0; i < N; ++i) sg[i] = _mm512_max_epi16(_mm512_adds_epi16(yh[i], gs), k.floor);
+    cr[i] = _mm512_cmpgt_epu16_mask(yl[i], t.vt), cb[i] = _mm512_cmpgt_epu16_mask(yl[i], t.ut);
+  for (int i = 0; i < N; ++i) sg[i] = _mm512_max_epi16(_mm512_adds_epi16(yh[i], t.gs), k.floor);
   for (int i = 0; i < N; ++i)
-    sr[i] = _mm512_max_epi16(add_where(_mm512_adds_epi16(yh[i], vh), cr[i], k.one), k.floor);
+    sr[i] = _mm512_max_epi16(add_where(_mm512_adds_epi16(yh[i], t.vh), cr[i], k.one), k.floor);
   for (int i = 0; i < N; ++i) {
-    const __m512i sbs = add_where(_mm512_adds_epi16(yh[i], uh), cb[i], k.one);
+    const __m512i sbs = add_where(_mm512_adds_epi16(yh[i], t.uh), cb[i], k.one);
     sb[i] = Low ? _mm512_subs_epu16(sbs, k.floor) : _mm512_max_epi16(sbs, k.floor);
   }
   // (0xE4: the third operand's bits pick the first's, the others the second's)
@@ -763,14 +775,13 @@ TREK_AVX512 TREK_INLINE void window_sums512(const Window512& k, const __m512i* y
 }
 // The same from Y samples.
 template <bool Low, int N>
-TREK_AVX512 TREK_INLINE void window_pixels512(const Window512& k, const __m512i* y, __m512i ut,
-                                              __m512i uh, __m512i vt, __m512i vh, __m512i gs,
-                                              __m512i* px) {
+TREK_AVX512 TREK_INLINE void window_pixels512(const Window512& k, const __m512i* y,
+                                              const Terms512& t, __m512i* px) {
   __m512i yl[N], yh[N];
   for (int i = 0; i < N; ++i) yl[i] = _mm512_mullo_epi16(y[i], k.kLow);
   for (int i = 0; i < N; ++i)
     yh[i] = _mm512_add_epi16(_mm512_mullo_epi16(y[i], k.kHigh), _mm512_mulhi_epu16(y[i], k.kLow));
-  window_sums512<Low, N>(k, yl, yh, ut, uh, vt, vh, gs, px);
+  window_sums512<Low, N>(k, yl, yh, t, px);
 }
 // Sixteen columns of both rows in one set of lanes, the rows' Y bytes side
 // by side and their eight chroma samples' terms in both halves.
@@ -781,14 +792,12 @@ TREK_AVX512 TREK_INLINE void windows16x2(const Window512& k, const RowPair& q, i
       0xFFFF, _mm_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.u + c / 2))));
   const __m512i v = _mm512_maskz_cvtepu8_epi32(
       0xFFFF, _mm_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v + c / 2))));
-  const __m512i ut = window_term512(k, u, 0), uh = window_term512(k, u, 1),
-                vt = window_term512(k, v, 2), vh = window_term512(k, v, 3);
-  const __m512i gs = _mm512_sub_epi16(_mm512_sub_epi16(k.green, ut), vt);
+  const Terms512 t = window_terms512(k, u, v);
   const __m512i y = _mm512_cvtepu8_epi16(
       _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q.y1 + c)),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.y0 + c))));
   __m512i px;
-  window_pixels512<Low, 1>(k, &y, ut, uh, vt, vh, gs, &px);
+  window_pixels512<Low, 1>(k, &y, t, &px);
   // (zero-masked for GCC 12, as above)
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.d0 + 2 * c),
                       _mm512_maskz_extracti64x4_epi64(0xFF, px, 0));
@@ -838,9 +847,9 @@ TREK_AVX512 TREK_INLINE void even_odd64(const Window512& k, const EvenOdd512& e,
                 m1 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[1], xu), e.q[1]),
                 m2 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.c[2], xv), e.q[2]),
                 m3 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[3], xv), e.q[3]);
-  const __m512i ut = _mm512_sub_epi16(e.move[0], m0), uh = _mm512_add_epi16(m1, e.move[1]),
-                vt = _mm512_sub_epi16(e.move[2], m2), vh = _mm512_add_epi16(m3, e.move[3]),
-                gs = _mm512_add_epi16(_mm512_add_epi16(m0, m2), e.move[4]);
+  const Terms512 t{_mm512_sub_epi16(e.move[0], m0), _mm512_add_epi16(m1, e.move[1]),
+                   _mm512_sub_epi16(e.move[2], m2), _mm512_add_epi16(m3, e.move[3]),
+                   _mm512_add_epi16(_mm512_add_epi16(m0, m2), e.move[4])};
   const uint8_t* const in[2] = {q.y0 + c, q.y1 + c};
   uint8_t* const out[2] = {q.d0 + 2 * c, q.d1 + 2 * c};
   for (int r = 0; r < 2; ++r) {
@@ -850,7 +859,7 @@ TREK_AVX512 TREK_INLINE void even_odd64(const Window512& k, const EvenOdd512& e,
     __m512i yl[2], yh[2], px[2];
     for (int i = 0; i < 2; ++i) yl[i] = _mm512_mullo_epi16(w[i], e.product);
     for (int i = 0; i < 2; ++i) yh[i] = _mm512_mulhi_epu16(w[i], e.product);
-    window_sums512<Low, 2>(k, yl, yh, ut, uh, vt, vh, gs, px);
+    window_sums512<Low, 2>(k, yl, yh, t, px);
     _mm512_storeu_si512(out[r], _mm512_permutex2var_epi16(px[0], e.order[0], px[1]));
     _mm512_storeu_si512(out[r] + 64, _mm512_permutex2var_epi16(px[0], e.order[1], px[1]));
   }
@@ -870,14 +879,12 @@ TREK_AVX512 int32_t windows565_rows512(const BlitFast420& f, const RowPair& p, i
           0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.u + c / 2)));
       const __m512i v = _mm512_maskz_cvtepu8_epi32(
           0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.v + c / 2)));
-      const __m512i ut = window_term512(k, u, 0), uh = window_term512(k, u, 1),
-                    vt = window_term512(k, v, 2), vh = window_term512(k, v, 3);
-      const __m512i gs = _mm512_sub_epi16(_mm512_sub_epi16(k.green, ut), vt);
+      const Terms512 t = window_terms512(k, u, v);
       const __m512i y[2] = {
           _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.y0 + c))),
           _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.y1 + c)))};
       __m512i px[2];
-      window_pixels512<Low, 2>(k, y, ut, uh, vt, vh, gs, px);
+      window_pixels512<Low, 2>(k, y, t, px);
       _mm512_storeu_si512(q.d0 + 2 * c, px[0]);
       _mm512_storeu_si512(q.d1 + 2 * c, px[1]);
     }

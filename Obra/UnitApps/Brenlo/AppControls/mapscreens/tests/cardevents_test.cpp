@@ -2,17 +2,15 @@
 // the platform's own card calls.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "ce/clock.h"
 #include "ce/files.h"
 #include "ce/winmsg.h"
+#include "cetest/clocksteps.h"
 #include "cetest/deviceroot.h"
 #include "mapscreens/cardevents.h"
 #include "mapscreens/mapimagemanager.h"
@@ -128,25 +126,10 @@ TEST_F(CardEvents, AnInsertedCardWhoseFolderNeverAppearsIsHandledAfterFiveSecond
   std::filesystem::remove_all(m_root.path() / "SDMMC");
   Recorder r(&m_log, 1);
   ce::VirtualClockScope clock(1000);
-  std::atomic<bool> done{false};
-  std::atomic<uint64_t> finished{0};
-  std::atomic<uint32_t> uiThread{0};
-  std::thread ui([&] {
-    uiThread = GetCurrentThreadId();
-    HandleCardInserted();
-    finished = ce::clock_now_ms();
-    done = true;
-  });
   // Never before five seconds; soon after them.
-  while (uiThread == 0) std::this_thread::yield();
-  for (int step = 0; step < 100 && !done; ++step) {
-    if (!ce::await_thread_timed_wait(uiThread)) break;  // it has stopped sleeping
-    ce::virtual_clock_advance(100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ui.join();
-  EXPECT_GE(finished.load(), 6000u);
-  EXPECT_LT(finished.load(), 11000u);
+  const uint64_t finished = cetest::StepWhileItWaits([] { HandleCardInserted(); }, 100);
+  EXPECT_GE(finished, 6000u);
+  EXPECT_LT(finished, 11000u);
   EXPECT_EQ(m_log, (Log{{1, kCardInserted}}));
 }
 

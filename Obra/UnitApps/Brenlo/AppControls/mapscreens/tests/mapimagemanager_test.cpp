@@ -5,15 +5,14 @@
 #include "appcontrols/brenloalarms.h"
 
 #include <filesystem>
-#include <atomic>
 #include <stdexcept>
-#include <thread>
 
 #include "../../navcommon/tests/navengine.h"
 #include "brenlo/brenloexception.h"
 #include "ce/cardmount.h"
 #include "ce/clock.h"
 #include "ce/hostlink.h"
+#include "cetest/clocksteps.h"
 #include "mapfixture.h"
 #include "mapscreens/cardevents.h"
 #include "mapscreens/mapimagemanager.h"
@@ -305,27 +304,12 @@ TEST_F(MapManager, WaitingForAMountingCardEndsWhenItIsMountedOrAfterTenSeconds) 
     SCOPED_TRACE(c.legend);
     ce::VirtualClockScope clock(1000);
     ce::set_card_mounting(c.mountMs, c.error);
-    std::atomic<bool> done{false};
-    std::atomic<uint64_t> finished{0};
-    std::atomic<uint32_t> uiThread{0};
-    std::thread ui([&] {
-      uiThread = GetCurrentThreadId();
-      WaitForFolder(u"\\SDMMC\\");
-      finished = ce::clock_now_ms();
-      done = true;
-    });
-    // Steps only while this thread sleeps: the engine's threads come and
-    // go in their own timed waits.
-    while (uiThread == 0) std::this_thread::yield();
-    for (int step = 0; step < 200 && !done; ++step) {
-      if (!ce::await_thread_timed_wait(uiThread)) break;
-      ce::virtual_clock_advance(100);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ui.join();
+    // Steps only while the waiting thread sleeps: the engine's threads come
+    // and go in their own timed waits.
+    const uint64_t finished = cetest::StepWhileItWaits([] { WaitForFolder(u"\\SDMMC\\"); }, 200);
     ce::set_card_mounting(0);
-    EXPECT_GE(finished.load(), 1000 + c.atLeast);
-    EXPECT_LT(finished.load(), 1000 + c.below);
+    EXPECT_GE(finished, 1000 + c.atLeast);
+    EXPECT_LT(finished, 1000 + c.below);
   }
 }
 
