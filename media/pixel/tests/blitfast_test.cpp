@@ -36,10 +36,12 @@ TEST(BlitFast420, VectorScalarAndGeneralWalksAgreeOnEveryRectangle) {
     uint32_t dst, src;
     int32_t w, h, level, orientation, brightness, contrast, saturation;
   } cases[] = {
-      {0x15000454, 0x50000811, 53, 37, 256, 0, 0, 0, 0},     // RGB565, odd sizes
-      {0x15000454, 0x50000811, 117, 9, 256, 0, 0, 0, 0},     // 512-bit lanes, 16 columns left
-      {0x15000454, 0x50001811, 40, 18, 2, 0, 0, 0, 0},       // full range, pair routine
-      {0x15000454, 0x50003811, 72, 20, 256, 4, 0, 0, 0},     // BT.709, mirrored rows
+      {0x15000454, 0x50000811, 53, 37, 256, 0, 0, 0, 0},  // RGB565, odd sizes
+      {0x15000454, 0x50000811, 117, 9, 256, 0, 0, 0, 0},  // 512-bit lanes, 16 columns left
+      {0x15000454, 0x50000811, 240, 6, 256, 0, 0, 0, 0},  // 64-column steps, the last overlapping
+      {0x15000454, 0x50000811, 66, 4, 256, 0, 0, 0, 0},   // two steps, 62 columns shared
+      {0x15000454, 0x50001811, 40, 18, 2, 0, 0, 0, 0},    // full range, pair routine
+      {0x15000454, 0x50003811, 72, 20, 256, 4, 0, 0, 0},  // BT.709, mirrored rows
       {0x15000454, 0x50000811, 34, 22, 256, 0, 90, 60, 80},  // gains past the clamps
       {0x15000454, 0x50000811, 48, 16, 256, 0, -90, -40, -70},
       {0x15000333, 0x50000811, 24, 8, 256, 0, 0, 0, 0},  // refused layout stays refused
@@ -70,6 +72,7 @@ TEST(BlitFast420, VectorScalarAndGeneralWalksAgreeOnEveryRectangle) {
       EXPECT_EQ(blit_at(2, b, src, c.w, c.h, c.dst, r), general);
       EXPECT_EQ(blit_at(3, b, src, c.w, c.h, c.dst, r), general);
       EXPECT_EQ(blit_at(4, b, src, c.w, c.h, c.dst, r), general);
+      EXPECT_EQ(blit_at(5, b, src, c.w, c.h, c.dst, r), general);
     }
     BlitterDestroy(b);
   }
@@ -145,6 +148,7 @@ TEST(BlitFastScaled, UnitStepBandsEqualThePixelWalk) {
           EXPECT_EQ(blit_at(2, b, src, dw, dh, dc, band), general) << "pairs";
           EXPECT_EQ(blit_at(3, b, src, dw, dh, dc, band), general) << "vector";
           EXPECT_EQ(blit_at(4, b, src, dw, dh, dc, band), general) << "widest";
+          EXPECT_EQ(blit_at(5, b, src, dw, dh, dc, band), general) << "carry-free";
         }
         BlitterDestroy(b);
       }
@@ -208,6 +212,7 @@ TEST(BlitFast420, EveryLumaAgainstEveryChromaByte) {
     const auto general = blit_at(0, b, src, n, n, 0x15000454, nullptr);
     EXPECT_EQ(blit_at(3, b, src, n, n, 0x15000454, nullptr), general);
     EXPECT_EQ(blit_at(4, b, src, n, n, 0x15000454, nullptr), general);
+    EXPECT_EQ(blit_at(5, b, src, n, n, 0x15000454, nullptr), general);
     BlitterDestroy(b);
   }
 }
@@ -247,7 +252,7 @@ TEST(BlitFast420, WindowRowPairsAgreeUnderEveryStandardAndGain) {
     const int32_t band[4] = {3, 1, n - 6, n - 1};
     for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
       const auto general = blit_at(0, b, src, n, n, 0x15000454, r);
-      for (int32_t level : {1, 2, 3, 4})
+      for (int32_t level : {1, 2, 3, 4, 5})
         ASSERT_EQ(blit_at(level, b, src, n, n, 0x15000454, r), general)
             << "level " << level << (r ? ", band" : ", whole");
     }

@@ -53,7 +53,7 @@ int32_t unpack(uint32_t pixel, int32_t shift, int32_t bits) {
   return static_cast<int32_t>(s >= 0 ? v >> s : v << -s);
 }
 
-std::atomic<int32_t> g_fastPaths{4};
+std::atomic<int32_t> g_fastPaths{5};
 
 // One interpolation step with a 16-bit fraction, the shift arithmetic.
 inline int32_t lerp16(int32_t a, int32_t b, int32_t w) { return a + (((b - a) * w) >> 16); }
@@ -107,6 +107,18 @@ struct BlitFast420 {
   int32_t products;
   int32_t productShift[2];                           // U, V
   uint16_t productC[4], productQ[4], productAdd[4];  // U low, U high, V low, V high
+  // Without the low halves' carries (checked for every Y and sample, and
+  // only where the processor has 512-bit byte permutes): the Y term is
+  // y * yt[1] >> 15, one byte product and one high product; red's and
+  // blue's chroma terms twice their words' high half (from the products)
+  // plus a 2-bit correction per sample, chosen so that every Y meets the
+  // table's channel; green's twice both low halves. Each channel's sum is
+  // then its clamp window's byte, 32 units a step, below an offset.
+  int32_t carryless;
+  int32_t clFactor;
+  uint16_t clProduct;
+  int16_t clAdd[3];       // red, blue, green
+  uint16_t clFix[2][32];  // red (V), blue (U): sample s at bits 2 * (s >> 5) of word s & 31
 };
 
 namespace {
@@ -224,6 +236,72 @@ void products_check(BlitFast420* f) {
   f->products = 1;
 }
 
+// The carry-free form's terms, found and checked (f.carryless stays 0
+// where some sample has none): every channel byte it gives is the table's.
+constexpr int32_t kFreeShift = 15, kFreeByte = 20 - kFreeShift;
+void carryless_check(BlitFast420* f) {
+  f->carryless = 0;
+  if (!f->windows || !f->products || !f->wide) return;
+  const int64_t a = f->yt[1], fp = a << (16 - kFreeShift);
+  for (int32_t k = 1; k < 128 && !f->clFactor; ++k)
+    if (fp % k == 0 && fp / k <= 0xFFFF)
+      f->clFactor = k, f->clProduct = static_cast<uint16_t>(fp / k);
+  if (!f->clFactor) return;
+  int32_t fy[256];
+  for (int32_t y = 0; y < 256; ++y) {
+    fy[y] = static_cast<int32_t>((static_cast<uint32_t>(y * f->clFactor) * f->clProduct) >> 16);
+    if (fy[y] != static_cast<int32_t>((y * a) >> kFreeShift)) return;
+  }
+  // (a sample's product half as the lanes form it)
+  auto product = [&](int32_t t, int32_t s) {
+    const uint32_t x = (t & 1)
+                           ? f->productC[t] + (static_cast<uint32_t>(s) << f->productShift[t / 2])
+                           : f->productC[t] - (static_cast<uint32_t>(s) << f->productShift[t / 2]);
+    return static_cast<uint16_t>((x * f->productQ[t]) >> 16);
+  };
+  // red's and blue's bytes are (fy + term) >> kFreeByte, index 64 at 0
+  constexpr int32_t kOffset = 512 << kFreeByte;
+  for (int32_t c = 0; c < 2; ++c) {
+    const uint32_t* words = c == 0 ? f->vt : f->ut;
+    const int32_t t = c == 0 ? 3 : 1;
+    const auto add = static_cast<int16_t>(f->productAdd[t] - kOffset / 2);
+    uint16_t* fix = f->clFix[c];
+    std::fill(fix, fix + 32, 0);
+    for (int32_t s = 0; s < 256; ++s) {
+      const int32_t base = static_cast<int16_t>(
+          static_cast<uint16_t>(2 * static_cast<uint16_t>(product(t, s) + add)));
+      // the terms every Y allows: byte >> 3 is the channel
+      int64_t lo = INT32_MIN, hi = INT32_MAX;
+      for (int32_t y = 0; y < 256; ++y) {
+        const int64_t want = std::clamp<int64_t>(((y * a + words[s]) >> 23) - 64, 0, 31);
+        if (want > 0) lo = std::max<int64_t>(lo, (8 * want << kFreeByte) - fy[y]);
+        if (want < 31) hi = std::min<int64_t>(hi, ((8 * want + 8) << kFreeByte) - fy[y] - 1);
+      }
+      const int64_t term = std::max<int64_t>(lo, base);
+      if (term > hi || term - base > 3) return;
+      for (int32_t y = 0; y < 256; ++y)
+        if (fy[y] + term < INT16_MIN || fy[y] + term > INT16_MAX) return;
+      fix[s & 31] = static_cast<uint16_t>(fix[s & 31] | (term - base) << (2 * (s >> 5)));
+    }
+    f->clAdd[c] = add;
+  }
+  // green: (fy + 2 * (low halves)) >> kFreeByte is its byte, index 288 at
+  // 0 (exact: the low halves are whole), its sums inside 16 bits
+  f->clAdd[2] =
+      static_cast<int16_t>(2 * (f->productAdd[0] + f->productAdd[2]) - (1152 << kFreeByte));
+  int64_t uMin = INT64_MAX, uMax = INT64_MIN, vMin = INT64_MAX, vMax = INT64_MIN;
+  for (int32_t i = 0; i < 256; ++i) {
+    const int64_t lu = static_cast<int16_t>(f->ut[i] & 0xFFFF),
+                  lv = static_cast<int16_t>(f->vt[i] & 0xFFFF);
+    uMin = std::min(uMin, lu), uMax = std::max(uMax, lu), vMin = std::min(vMin, lv),
+    vMax = std::max(vMax, lv);
+  }
+  const int64_t g0 = 2 * (uMin + vMin) - (1152 << kFreeByte),
+                g1 = 2 * (uMax + vMax) - (1152 << kFreeByte);
+  if (fy[0] + g0 < INT16_MIN || fy[255] + g1 > INT16_MAX) return;
+  f->carryless = __builtin_cpu_supports("avx512vbmi") ? 1 : 0;
+}
+
 // anyKind: only the colour arithmetic is wanted (the scaled route's).
 BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool anyKind) {
   const BlitDescription& d = r.d;
@@ -324,6 +402,9 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
     if (f->yt[i] >> 16 == 0x7FFF) f->wide = 0;
 #endif
   if (f->windows) products_check(f);
+#if defined(__GNUC__) && defined(__x86_64__)
+  carryless_check(f);
+#endif
   // (yFactor * 255 stays inside a signed 16-bit byte product)
   for (uint32_t a = 1; a < 128 && !f->yFactor; ++a)
     if (f->yt[1] % a == 0 && f->yt[1] / a <= 0xFFFF)
@@ -893,6 +974,101 @@ TREK_AVX512 int32_t windows565_rows512(const BlitFast420& f, const RowPair& p, i
   return done;
 }
 
+#define TREK_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// Sixty-four columns of both rows a step without carries (f.carryless):
+// each channel's sum taken down to its window's byte and saturated by the
+// byte pack, the 5-6-5 halves put together a byte at a time, and the two
+// bytes of every pixel brought to their columns by one permute.
+struct Carryless512 {
+  __m512i even, odd, product, c[4], q[4], add[3], fix[2], fixStep, two, high, low, order[2];
+  __m128i shift[2];
+};
+TREK_AVX512VBMI TREK_INLINE Carryless512 carryless512(const BlitFast420& f) {
+  Carryless512 e;
+  e.even = _mm512_set1_epi16(static_cast<int16_t>(f.clFactor));
+  e.odd = _mm512_set1_epi16(static_cast<int16_t>(f.clFactor << 8));
+  e.product = _mm512_set1_epi16(static_cast<int16_t>(f.clProduct));
+  for (int32_t t = 0; t < 4; ++t) {
+    e.c[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productC[t]));
+    e.q[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productQ[t]));
+  }
+  for (int32_t i = 0; i < 3; ++i) e.add[i] = _mm512_set1_epi16(f.clAdd[i]);
+  for (int32_t i = 0; i < 2; ++i) {
+    e.fix[i] = _mm512_loadu_si512(f.clFix[i]);
+    e.shift[i] = _mm_cvtsi32_si128(f.productShift[i]);
+  }
+  e.fixStep = _mm512_set1_epi16(14), e.two = _mm512_set1_epi16(3);
+  e.high = _mm512_set1_epi8(static_cast<char>(0xF8)),
+  e.low = _mm512_set1_epi8(static_cast<char>(0xE0));
+  // (byte j of a row's 64 pixels' high or low bytes holds column
+  // 16 * (j / 16) + 2 * (j % 8) + (j % 16) / 8: the pack's order)
+  alignas(64) uint8_t order[2][64];
+  for (int32_t col = 0; col < 64; ++col) {
+    const int32_t at = col / 16 * 16 + (col & 1) * 8 + col % 16 / 2;
+    order[col / 32][2 * (col % 32)] = static_cast<uint8_t>(at);
+    order[col / 32][2 * (col % 32) + 1] = static_cast<uint8_t>(64 + at);
+  }
+  e.order[0] = _mm512_load_si512(order[0]), e.order[1] = _mm512_load_si512(order[1]);
+  return e;
+}
+// A sample's 2-bit correction: word s & 31 of the table, bits 2 * (s >> 5).
+TREK_AVX512VBMI TREK_INLINE __m512i correction(const Carryless512& e, __m512i s, int32_t i) {
+  const __m512i word = _mm512_permutexvar_epi16(s, e.fix[i]);
+  const __m512i at = _mm512_and_si512(_mm512_srli_epi16(s, 4), e.fixStep);
+  return _mm512_and_si512(_mm512_srlv_epi16(word, at), e.two);
+}
+TREK_AVX512VBMI TREK_INLINE void carryless64(const Carryless512& e, const RowPair& q, int32_t c) {
+  const __m512i su =
+      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.u + c / 2)));
+  const __m512i sv =
+      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.v + c / 2)));
+  const __m512i xu = _mm512_sll_epi16(su, e.shift[0]), xv = _mm512_sll_epi16(sv, e.shift[1]);
+  const __m512i m0 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.c[0], xu), e.q[0]),
+                m1 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[1], xu), e.q[1]),
+                m2 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.c[2], xv), e.q[2]),
+                m3 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[3], xv), e.q[3]);
+  const __m512i hr = _mm512_add_epi16(m3, e.add[0]), hb = _mm512_add_epi16(m1, e.add[1]);
+  const __m512i tr = _mm512_add_epi16(_mm512_add_epi16(hr, hr), correction(e, sv, 0));
+  const __m512i tb = _mm512_add_epi16(_mm512_add_epi16(hb, hb), correction(e, su, 1));
+  const __m512i l = _mm512_add_epi16(m0, m2);
+  const __m512i tg = _mm512_add_epi16(_mm512_add_epi16(l, l), e.add[2]);
+  const uint8_t* const in[2] = {q.y0 + c, q.y1 + c};
+  uint8_t* const out[2] = {q.d0 + 2 * c, q.d1 + 2 * c};
+  for (int r = 0; r < 2; ++r) {
+    // (even and odd columns, as in even_odd64)
+    const __m512i y = _mm512_loadu_si512(in[r]);
+    const __m512i w[2] = {_mm512_maddubs_epi16(y, e.even), _mm512_maddubs_epi16(y, e.odd)};
+    __m512i sr[2], sg[2], sb[2];
+    for (int i = 0; i < 2; ++i) {
+      const __m512i fy = _mm512_mulhi_epu16(w[i], e.product);
+      sr[i] = _mm512_srai_epi16(_mm512_add_epi16(fy, tr), kFreeByte);
+      sg[i] = _mm512_srai_epi16(_mm512_add_epi16(fy, tg), kFreeByte);
+      sb[i] = _mm512_srai_epi16(_mm512_add_epi16(fy, tb), kFreeByte);
+    }
+    const __m512i r8 = _mm512_packus_epi16(sr[0], sr[1]), g8 = _mm512_packus_epi16(sg[0], sg[1]),
+                  b8 = _mm512_packus_epi16(sb[0], sb[1]);
+    // (the 16-bit shifts move every byte's bits inside it where the masks keep them)
+    const __m512i high = _mm512_ternarylogic_epi32(r8, _mm512_srli_epi16(g8, 5), e.high, 0xE4);
+    const __m512i low =
+        _mm512_ternarylogic_epi32(_mm512_slli_epi16(g8, 3), _mm512_srli_epi16(b8, 3), e.low, 0xE4);
+    _mm512_storeu_si512(out[r], _mm512_permutex2var_epi8(low, e.order[0], high));
+    _mm512_storeu_si512(out[r] + 64, _mm512_permutex2var_epi8(low, e.order[1], high));
+  }
+}
+// Rows of at least 64 columns, the last step overlapping the one before
+// it. Returns the columns done (the width rounded down to even).
+TREK_AVX512VBMI int32_t carryless_rows512(const BlitFast420& f, const RowPair& p, int32_t width,
+                                          int32_t pairs, const std::ptrdiff_t pitch[4]) {
+  const Carryless512 e = carryless512(f);
+  const int32_t last = (width - 64) & ~1;
+  RowPair q = p;
+  for (int32_t r = 0; r < pairs; ++r, q = pair_below(q, pitch)) {
+    for (int32_t c = 0; c < last; c += 64) carryless64(e, q, c);
+    carryless64(e, q, last);
+  }
+  return last + 64;
+}
+
 TREK_AVX2 TREK_INLINE __m256i load16(const uint16_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -1372,10 +1548,13 @@ TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const ui
 // windows (false where they do not hold). done: the columns done in each.
 // wide: in 512-bit lanes where the processor has them.
 TREK_AVX2 bool windows565_pairs(const BlitFast420& f, const RowPair& p, int32_t width,
-                                int32_t pairs, const std::ptrdiff_t pitch[4], bool wide,
+                                int32_t pairs, const std::ptrdiff_t pitch[4], int32_t level,
                                 int32_t* done) {
   if (!f.windows) return false;
-  if (wide && f.wide && f.products && f.yFactor)
+  const bool wide = level >= 4;
+  if (level >= 5 && f.carryless && width >= 64)
+    *done = carryless_rows512(f, p, width, pairs, pitch);
+  else if (wide && f.wide && f.products && f.yFactor)
     *done = f.windowsLow ? windows565_rows512<true, true>(f, p, width, pairs, pitch)
                          : windows565_rows512<false, true>(f, p, width, pairs, pitch);
   else if (wide && f.wide)
@@ -1387,10 +1566,11 @@ TREK_AVX2 bool windows565_pairs(const BlitFast420& f, const RowPair& p, int32_t 
   return true;
 }
 
-TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width, bool wide) {
+TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t width,
+                               int32_t level) {
   int32_t done = 0;
   const std::ptrdiff_t none[4] = {};
-  if (windows565_pairs(f, p, width, 1, none, wide, &done)) return done;
+  if (windows565_pairs(f, p, width, 1, none, level, &done)) return done;
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
                      f.place[1] == 5 && f.place[2] == 0;
   return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
@@ -1647,8 +1827,7 @@ class Runner {
     if (level >= 3 && f->vector == 2) {
       const std::ptrdiff_t pitch[4] = {sp[0], sp[1], sp[2], dp[0]};
       const RowPair first{src[0], src[0] + sp[0], src[1], src[2], dst[0], dst[0] + dp[0]};
-      if (windows565_pairs(*f, first, width, (rows + 1) / 2, pitch, level >= 4, &skip) &&
-          skip == width)
+      if (windows565_pairs(*f, first, width, (rows + 1) / 2, pitch, level, &skip) && skip == width)
         return true;
     }
 #endif
@@ -1661,7 +1840,7 @@ class Runner {
                       dst[0] + static_cast<std::ptrdiff_t>(row) * dp[0] + dp[0]};
       int32_t done = skip;
 #ifdef TREK_BLIT_AVX2
-      if (level >= 3 && f->vector == 2 && !skip) done = fast420_avx2(*f, p, width, level >= 4);
+      if (level >= 3 && f->vector == 2 && !skip) done = fast420_avx2(*f, p, width, level);
 #endif
       if (vector) done += fast420_vector(*f, p.from(done), width - done);
       fast420_scalar(*f, p, done, width);
@@ -1826,7 +2005,7 @@ class Runner {
       const RowPair p{yr0, yr1, ur, vr, d0, d1};
       int32_t done = 0;
 #ifdef TREK_BLIT_AVX2
-      if (level >= 3 && f->vector == 2) done = fast420_avx2(*f, p, even, level >= 4);
+      if (level >= 3 && f->vector == 2) done = fast420_avx2(*f, p, even, level);
 #endif
       if (level >= 2 && f->vector) done += fast420_vector(*f, p.from(done), even - done);
       fast420_scalar(*f, p, done, even);

@@ -30,9 +30,10 @@ void BlitNativeRun(const SubBlitter* sub, const int32_t rect[4], const int32_t d
                    const int32_t srcPitches[3], uint8_t* const dstStarts[3],
                    uint8_t* const srcBases[3]);
 
-// Test hook for the 4:2:0 to 16-bit route: 4 (the default) runs its row
-// pairs in the widest vectors the processor has, 3 in vectors up to 256
-// bits, 2 in 128-bit vectors, 1 in scalar code, 0 sends it through the
+// Test hook for the 4:2:0 to 16-bit route: 5 (the default) runs its row
+// pairs in the widest vectors the processor has, without the table words'
+// carries where its tables allow, 4 the same with them, 3 in vectors up to
+// 256 bits, 2 in 128-bit vectors, 1 in scalar code, 0 sends it through the
 // general 2x2 walk. 0 also sends scaled or turned planar YUV to one-plane
 // RGB through the pixel walk rather than the route that interpolates each
 // source row once.
