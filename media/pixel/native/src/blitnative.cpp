@@ -299,7 +299,7 @@ void carryless_check(BlitFast420* f) {
   const int64_t g0 = 2 * (uMin + vMin) - (1152 << kFreeByte),
                 g1 = 2 * (uMax + vMax) - (1152 << kFreeByte);
   if (fy[0] + g0 < INT16_MIN || fy[255] + g1 > INT16_MAX) return;
-  f->carryless = __builtin_cpu_supports("avx512vbmi") ? 1 : 0;
+  f->carryless = 1;
 }
 
 // anyKind: only the colour arithmetic is wanted (the scaled route's).
@@ -403,7 +403,7 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
 #endif
   if (f->windows) products_check(f);
 #if defined(__GNUC__) && defined(__x86_64__)
-  carryless_check(f);
+  if (__builtin_cpu_supports("avx512vbmi")) carryless_check(f);
 #endif
   // (yFactor * 255 stays inside a signed 16-bit byte product)
   for (uint32_t a = 1; a < 128 && !f->yFactor; ++a)
@@ -979,6 +979,23 @@ TREK_AVX512 int32_t windows565_rows512(const BlitFast420& f, const RowPair& p, i
 // each channel's sum taken down to its window's byte and saturated by the
 // byte pack, the 5-6-5 halves put together a byte at a time, and the two
 // bytes of every pixel brought to their columns by one permute.
+// Where each output byte of a row's 64 pixels comes from: byte j of the
+// packed high or low bytes holds column 16 * (j / 16) + 2 * (j % 8) +
+// (j % 16) / 8 (the pack's order), the high bytes 64 on.
+struct CarrylessOrder {
+  alignas(64) uint8_t at[2][64];
+};
+constexpr CarrylessOrder carryless_order() {
+  CarrylessOrder o{};
+  for (int32_t col = 0; col < 64; ++col) {
+    const int32_t at = col / 16 * 16 + (col & 1) * 8 + col % 16 / 2;
+    o.at[col / 32][2 * (col % 32)] = static_cast<uint8_t>(at);
+    o.at[col / 32][2 * (col % 32) + 1] = static_cast<uint8_t>(64 + at);
+  }
+  return o;
+}
+constexpr CarrylessOrder kCarrylessOrderTable = carryless_order();
+constexpr const uint8_t (&kCarrylessOrder)[2][64] = kCarrylessOrderTable.at;
 struct Carryless512 {
   __m512i even, odd, product, c[4], q[4], add[3], fix[2], fixStep, two, high, low, order[2];
   __m128i shift[2];
@@ -1000,15 +1017,8 @@ TREK_AVX512VBMI TREK_INLINE Carryless512 carryless512(const BlitFast420& f) {
   e.fixStep = _mm512_set1_epi16(14), e.two = _mm512_set1_epi16(3);
   e.high = _mm512_set1_epi8(static_cast<char>(0xF8)),
   e.low = _mm512_set1_epi8(static_cast<char>(0xE0));
-  // (byte j of a row's 64 pixels' high or low bytes holds column
-  // 16 * (j / 16) + 2 * (j % 8) + (j % 16) / 8: the pack's order)
-  alignas(64) uint8_t order[2][64];
-  for (int32_t col = 0; col < 64; ++col) {
-    const int32_t at = col / 16 * 16 + (col & 1) * 8 + col % 16 / 2;
-    order[col / 32][2 * (col % 32)] = static_cast<uint8_t>(at);
-    order[col / 32][2 * (col % 32) + 1] = static_cast<uint8_t>(64 + at);
-  }
-  e.order[0] = _mm512_load_si512(order[0]), e.order[1] = _mm512_load_si512(order[1]);
+  e.order[0] = _mm512_load_si512(kCarrylessOrder[0]);
+  e.order[1] = _mm512_load_si512(kCarrylessOrder[1]);
   return e;
 }
 // A sample's 2-bit correction: word s & 31 of the table, bits 2 * (s >> 5).
