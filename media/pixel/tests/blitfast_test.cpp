@@ -335,3 +335,36 @@ TEST(BlitFastScaled, WindowHalvingsAgreeUnderEveryStandardAndGain) {
       }
     }
 }
+
+// Rows of 64 columns and more take the carry-free steps, the last one
+// overlapping the one before: the same bytes as the pair routine's
+// generated words in the interpreter, whole and over a band (its start
+// and width even, as the pair routine needs), on each pattern and both
+// ranges.
+TEST(BlitFast420, WideRowsEqualThePairWordsInTheInterpreter) {
+  for (uint32_t code : {0x50000811u, 0x50001811u})
+    for (int32_t pattern : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << std::hex << code << std::dec << " pattern " << pattern);
+      Image src(code, 240, 8);
+      src.draw(pattern, 5);
+      const BlitImageDesc d{0x15000454, 240, 8, nullptr}, s = src.desc();
+      BlitParams p{};
+      p.level = 256;
+      Blitter* wide = nullptr;
+      ASSERT_EQ(BlitterCreate(&d, &s, &p, &wide), 0);
+      p.level = 2;
+      Blitter* words = nullptr;
+      ASSERT_EQ(BlitterCreate(&d, &s, &p, &words), 0);
+      const int32_t band[4] = {6, 2, 206, 8};
+      for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
+        Image dst(0x15000454, 240, 8), native, arm, unused;
+        dst.fill(0x5A);
+        blit_testing::run_both(wide, src, dst, &native, &unused, r);
+        blit_testing::run_both(words, src, dst, &unused, &arm, r);
+        EXPECT_TRUE(native.same(arm)) << (r ? "band" : "whole");
+        EXPECT_FALSE(native.same(dst));
+      }
+      BlitterDestroy(wide);
+      BlitterDestroy(words);
+    }
+}
