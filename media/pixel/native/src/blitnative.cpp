@@ -890,25 +890,59 @@ TREK_AVX512 TREK_INLINE void windows16x2(const Window512& k, const RowPair& q, i
 // and the odd columns in lanes of their own, so that lane j of either
 // reads chroma sample j where it lies (nothing to spread), their bytes
 // split and multiplied by yFactor in one byte product each.
-struct EvenOdd512 {
-  __m512i even, odd, product, c[4], q[4], move[5], order[2];
+// The lanes both 64-column forms share: a Y byte factor for the even and
+// the odd columns with its 16-bit product, and the chroma halves' products.
+struct Halves512 {
+  __m512i even, odd, product, c[4], q[4];
   __m128i shift[2];
+};
+TREK_AVX512 TREK_INLINE Halves512 halves512(const BlitFast420& f, int32_t factor,
+                                            uint16_t product) {
+  Halves512 h;
+  h.even = _mm512_set1_epi16(static_cast<int16_t>(factor));
+  h.odd = _mm512_set1_epi16(static_cast<int16_t>(factor << 8));
+  h.product = _mm512_set1_epi16(static_cast<int16_t>(product));
+  for (int32_t t = 0; t < 4; ++t) {
+    h.c[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productC[t]));
+    h.q[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productQ[t]));
+  }
+  for (int32_t i = 0; i < 2; ++i) h.shift[i] = _mm_cvtsi32_si128(f.productShift[i]);
+  return h;
+}
+// A step's 32 U and V samples as words and the products of their halves
+// (U low, U high, V low, V high).
+struct Samples512 {
+  __m512i u, v, m[4];
+};
+TREK_AVX512 TREK_INLINE Samples512 samples512(const Halves512& h, const RowPair& q, int32_t c) {
+  Samples512 s;
+  s.u = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.u + c / 2)));
+  s.v = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.v + c / 2)));
+  const __m512i xu = _mm512_sll_epi16(s.u, h.shift[0]), xv = _mm512_sll_epi16(s.v, h.shift[1]);
+  s.m[0] = _mm512_mulhi_epu16(_mm512_sub_epi16(h.c[0], xu), h.q[0]);
+  s.m[1] = _mm512_mulhi_epu16(_mm512_add_epi16(h.c[1], xu), h.q[1]);
+  s.m[2] = _mm512_mulhi_epu16(_mm512_sub_epi16(h.c[2], xv), h.q[2]);
+  s.m[3] = _mm512_mulhi_epu16(_mm512_add_epi16(h.c[3], xv), h.q[3]);
+  return s;
+}
+// A row's 64 Y bytes as the even and the odd columns' words, the factor
+// applied (one byte product each).
+TREK_AVX512 TREK_INLINE void factored512(const Halves512& h, const uint8_t* row, __m512i w[2]) {
+  const __m512i y = _mm512_loadu_si512(row);
+  w[0] = _mm512_maddubs_epi16(y, h.even), w[1] = _mm512_maddubs_epi16(y, h.odd);
+}
+struct EvenOdd512 {
+  Halves512 h;
+  __m512i move[5], order[2];
 };
 TREK_AVX512 TREK_INLINE EvenOdd512 even_odd512(const BlitFast420& f) {
   EvenOdd512 e;
-  e.even = _mm512_set1_epi16(static_cast<int16_t>(f.yFactor));
-  e.odd = _mm512_set1_epi16(static_cast<int16_t>(f.yFactor << 8));
-  e.product = _mm512_set1_epi16(static_cast<int16_t>(f.yProduct));
-  for (int32_t t = 0; t < 4; ++t) {
-    e.c[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productC[t]));
-    e.q[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productQ[t]));
-  }
+  e.h = halves512(f, f.yFactor, f.yProduct);
   // (the thresholds unsigned, as in window512)
   const uint16_t* a = f.productAdd;
   const int32_t moves[5] = {0xFFFF - a[0], a[1] + kWindowShift, 0xFFFF - a[2], a[3] + kWindowShift,
                             kGreenShift + a[0] + a[2]};
   for (int32_t i = 0; i < 5; ++i) e.move[i] = _mm512_set1_epi16(static_cast<int16_t>(moves[i]));
-  for (int32_t i = 0; i < 2; ++i) e.shift[i] = _mm_cvtsi32_si128(f.productShift[i]);
   // (columns 2j and 2j + 1 from lane j of the even and the odd pixels)
   alignas(64) uint16_t order[2][32];
   for (int32_t j = 0; j < 64; ++j)
@@ -919,27 +953,18 @@ TREK_AVX512 TREK_INLINE EvenOdd512 even_odd512(const BlitFast420& f) {
 template <bool Low>
 TREK_AVX512 TREK_INLINE void even_odd64(const Window512& k, const EvenOdd512& e, const RowPair& q,
                                         int32_t c) {
-  const __m512i su =
-      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.u + c / 2)));
-  const __m512i sv =
-      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.v + c / 2)));
-  const __m512i xu = _mm512_sll_epi16(su, e.shift[0]), xv = _mm512_sll_epi16(sv, e.shift[1]);
-  const __m512i m0 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.c[0], xu), e.q[0]),
-                m1 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[1], xu), e.q[1]),
-                m2 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.c[2], xv), e.q[2]),
-                m3 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[3], xv), e.q[3]);
-  const Terms512 t{_mm512_sub_epi16(e.move[0], m0), _mm512_add_epi16(m1, e.move[1]),
-                   _mm512_sub_epi16(e.move[2], m2), _mm512_add_epi16(m3, e.move[3]),
-                   _mm512_add_epi16(_mm512_add_epi16(m0, m2), e.move[4])};
+  const Samples512 s = samples512(e.h, q, c);
+  const __m512i* m = s.m;
+  const Terms512 t{_mm512_sub_epi16(e.move[0], m[0]), _mm512_add_epi16(m[1], e.move[1]),
+                   _mm512_sub_epi16(e.move[2], m[2]), _mm512_add_epi16(m[3], e.move[3]),
+                   _mm512_add_epi16(_mm512_add_epi16(m[0], m[2]), e.move[4])};
   const uint8_t* const in[2] = {q.y0 + c, q.y1 + c};
   uint8_t* const out[2] = {q.d0 + 2 * c, q.d1 + 2 * c};
   for (int r = 0; r < 2; ++r) {
-    // (even and odd columns, their Y words' factor applied)
-    const __m512i y = _mm512_loadu_si512(in[r]);
-    const __m512i w[2] = {_mm512_maddubs_epi16(y, e.even), _mm512_maddubs_epi16(y, e.odd)};
-    __m512i yl[2], yh[2], px[2];
-    for (int i = 0; i < 2; ++i) yl[i] = _mm512_mullo_epi16(w[i], e.product);
-    for (int i = 0; i < 2; ++i) yh[i] = _mm512_mulhi_epu16(w[i], e.product);
+    __m512i w[2], yl[2], yh[2], px[2];
+    factored512(e.h, in[r], w);
+    for (int i = 0; i < 2; ++i) yl[i] = _mm512_mullo_epi16(w[i], e.h.product);
+    for (int i = 0; i < 2; ++i) yh[i] = _mm512_mulhi_epu16(w[i], e.h.product);
     window_sums512<Low, 2>(k, yl, yh, t, px);
     _mm512_storeu_si512(out[r], _mm512_permutex2var_epi16(px[0], e.order[0], px[1]));
     _mm512_storeu_si512(out[r] + 64, _mm512_permutex2var_epi16(px[0], e.order[1], px[1]));
@@ -997,23 +1022,14 @@ constexpr CarrylessOrder carryless_order() {
 constexpr CarrylessOrder kCarrylessOrderTable = carryless_order();
 constexpr const uint8_t (&kCarrylessOrder)[2][64] = kCarrylessOrderTable.at;
 struct Carryless512 {
-  __m512i even, odd, product, c[4], q[4], add[3], fix[2], fixStep, two, high, low, order[2];
-  __m128i shift[2];
+  Halves512 h;
+  __m512i add[3], fix[2], fixStep, two, high, low, order[2];
 };
 TREK_AVX512VBMI TREK_INLINE Carryless512 carryless512(const BlitFast420& f) {
   Carryless512 e;
-  e.even = _mm512_set1_epi16(static_cast<int16_t>(f.clFactor));
-  e.odd = _mm512_set1_epi16(static_cast<int16_t>(f.clFactor << 8));
-  e.product = _mm512_set1_epi16(static_cast<int16_t>(f.clProduct));
-  for (int32_t t = 0; t < 4; ++t) {
-    e.c[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productC[t]));
-    e.q[t] = _mm512_set1_epi16(static_cast<int16_t>(f.productQ[t]));
-  }
+  e.h = halves512(f, f.clFactor, f.clProduct);
   for (int32_t i = 0; i < 3; ++i) e.add[i] = _mm512_set1_epi16(f.clAdd[i]);
-  for (int32_t i = 0; i < 2; ++i) {
-    e.fix[i] = _mm512_loadu_si512(f.clFix[i]);
-    e.shift[i] = _mm_cvtsi32_si128(f.productShift[i]);
-  }
+  for (int32_t i = 0; i < 2; ++i) e.fix[i] = _mm512_loadu_si512(f.clFix[i]);
   e.fixStep = _mm512_set1_epi16(14), e.two = _mm512_set1_epi16(3);
   e.high = _mm512_set1_epi8(static_cast<char>(0xF8)),
   e.low = _mm512_set1_epi8(static_cast<char>(0xE0));
@@ -1028,29 +1044,19 @@ TREK_AVX512VBMI TREK_INLINE __m512i correction(const Carryless512& e, __m512i s,
   return _mm512_and_si512(_mm512_srlv_epi16(word, at), e.two);
 }
 TREK_AVX512VBMI TREK_INLINE void carryless64(const Carryless512& e, const RowPair& q, int32_t c) {
-  const __m512i su =
-      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.u + c / 2)));
-  const __m512i sv =
-      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.v + c / 2)));
-  const __m512i xu = _mm512_sll_epi16(su, e.shift[0]), xv = _mm512_sll_epi16(sv, e.shift[1]);
-  const __m512i m0 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.c[0], xu), e.q[0]),
-                m1 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[1], xu), e.q[1]),
-                m2 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.c[2], xv), e.q[2]),
-                m3 = _mm512_mulhi_epu16(_mm512_add_epi16(e.c[3], xv), e.q[3]);
-  const __m512i hr = _mm512_add_epi16(m3, e.add[0]), hb = _mm512_add_epi16(m1, e.add[1]);
-  const __m512i tr = _mm512_add_epi16(_mm512_add_epi16(hr, hr), correction(e, sv, 0));
-  const __m512i tb = _mm512_add_epi16(_mm512_add_epi16(hb, hb), correction(e, su, 1));
-  const __m512i l = _mm512_add_epi16(m0, m2);
+  const Samples512 s = samples512(e.h, q, c);
+  const __m512i hr = _mm512_add_epi16(s.m[3], e.add[0]), hb = _mm512_add_epi16(s.m[1], e.add[1]);
+  const __m512i tr = _mm512_add_epi16(_mm512_add_epi16(hr, hr), correction(e, s.v, 0));
+  const __m512i tb = _mm512_add_epi16(_mm512_add_epi16(hb, hb), correction(e, s.u, 1));
+  const __m512i l = _mm512_add_epi16(s.m[0], s.m[2]);
   const __m512i tg = _mm512_add_epi16(_mm512_add_epi16(l, l), e.add[2]);
   const uint8_t* const in[2] = {q.y0 + c, q.y1 + c};
   uint8_t* const out[2] = {q.d0 + 2 * c, q.d1 + 2 * c};
   for (int r = 0; r < 2; ++r) {
-    // (even and odd columns, as in even_odd64)
-    const __m512i y = _mm512_loadu_si512(in[r]);
-    const __m512i w[2] = {_mm512_maddubs_epi16(y, e.even), _mm512_maddubs_epi16(y, e.odd)};
-    __m512i sr[2], sg[2], sb[2];
+    __m512i w[2], sr[2], sg[2], sb[2];
+    factored512(e.h, in[r], w);
     for (int i = 0; i < 2; ++i) {
-      const __m512i fy = _mm512_mulhi_epu16(w[i], e.product);
+      const __m512i fy = _mm512_mulhi_epu16(w[i], e.h.product);
       sr[i] = _mm512_srai_epi16(_mm512_add_epi16(fy, tr), kFreeByte);
       sg[i] = _mm512_srai_epi16(_mm512_add_epi16(fy, tg), kFreeByte);
       sb[i] = _mm512_srai_epi16(_mm512_add_epi16(fy, tb), kFreeByte);
