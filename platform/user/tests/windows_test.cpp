@@ -244,7 +244,7 @@ TEST_F(Windows, ScriptTapsKeysAndWaitsReachTheWindowAndTheSnapshotIsTheFrameBuff
 // The sleeping thread's window: WM_USER sleeps wParam ms of clock time,
 // settled (a synchronous sound) when lParam is 1, else as a poller does.
 std::atomic<int> g_after_sleep{0};
-std::atomic<bool> g_poll_done{false}, g_work_done{false};
+std::atomic<bool> g_poll_done{false}, g_poll_left{false}, g_work_done{false};
 
 LRESULT SleepsOnDemand(HWND w, UINT m, WPARAM wp, LPARAM lp);
 bool SleeperClass() {
@@ -294,6 +294,7 @@ LRESULT SleepsOnDemand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       // A busy wait for another thread's result, then work that reads no clock.
       while (!g_poll_done.load() && GetTickCount() - start < wp) {
       }
+      g_poll_left = true;
       while (!g_work_done.load()) {
       }
     } else {
@@ -355,6 +356,7 @@ TEST_F(Windows, AThreadSpinningOnAStandingClockIsSettledAndBusyOnceItWorks) {
   ce::VirtualClockScope clock(1000);
   g_after_sleep = 0;
   g_poll_done = false;
+  g_poll_left = false;
   g_work_done = false;
   Sleeper sleeper;
   const HWND made = sleeper.window;
@@ -380,6 +382,11 @@ TEST_F(Windows, AThreadSpinningOnAStandingClockIsSettledAndBusyOnceItWorks) {
   PostMessageW(made, WM_USER, 60000, 3);
   EXPECT_TRUE(settles(true));
   g_poll_done = true;
+  // (a thread held off the processor between its loop's test and its
+  // clock read reads the clock once more: its last read is the one to age)
+  const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!g_poll_left.load() && std::chrono::steady_clock::now() < by) std::this_thread::yield();
+  EXPECT_TRUE(g_poll_left.load());
   EXPECT_TRUE(settles(false)) << "working after its wait ended, the clock standing";
   EXPECT_FALSE(ce::wait_ui_idle(100));
   g_work_done = true;

@@ -307,17 +307,21 @@ void ovnCAlarmThread::OnOffRoadData() {
 }
 
 void ovnCAlarmThread::OnActions() {
-  // One signal may stand for several actions: take them all, in order.
-  for (;;) {
-    ovnAlarmAction_t action;
-    {
-      std::lock_guard<std::mutex> guard(m_pOwner->m_ActionLock);
-      if (m_pOwner->m_Actions.empty()) return;
-      action = m_pOwner->m_Actions.front();
-      m_pOwner->m_Actions.pop_front();
-    }
-    ApplyAction(action);
+  // One action a wake-up, in order. One signal may stand for several
+  // actions, so those left signal again; and a fix published before an
+  // action was sent is tested before the action is answered (its event
+  // ranks first), which taking them all at once would not keep.
+  ovnAlarmAction_t action;
+  bool more = false;
+  {
+    std::lock_guard<std::mutex> guard(m_pOwner->m_ActionLock);
+    if (m_pOwner->m_Actions.empty()) return;
+    action = m_pOwner->m_Actions.front();
+    m_pOwner->m_Actions.pop_front();
+    more = !m_pOwner->m_Actions.empty();
   }
+  if (more) SendEvent(ALARM_DOACTION_DATA);
+  ApplyAction(action);
 }
 
 template <typename F>
