@@ -236,17 +236,28 @@ void products_check(BlitFast420* f) {
   f->products = 1;
 }
 
+// value as factor * product with factor a byte multiplier below 128 (so
+// that factor * 255 stays inside a signed 16-bit byte product) and product
+// 16 bits; false where there is none.
+bool byte_factor(uint64_t value, int32_t* factor, uint16_t* product) {
+  for (uint32_t a = 1; a < 128; ++a)
+    if (value % a == 0 && value / a <= 0xFFFF) {
+      *factor = static_cast<int32_t>(a), *product = static_cast<uint16_t>(value / a);
+      return true;
+    }
+  return false;
+}
+
 // The carry-free form's terms, found and checked (f.carryless stays 0
 // where some sample has none): every channel byte it gives is the table's.
 constexpr int32_t kFreeShift = 15, kFreeByte = 20 - kFreeShift;
-void carryless_check(BlitFast420* f) {
+// ul, vl: the ranges of the U and V words' low halves, signed.
+void carryless_check(BlitFast420* f, const int64_t ul[2], const int64_t vl[2]) {
   f->carryless = 0;
   if (!f->windows || !f->products || !f->wide) return;
-  const int64_t a = f->yt[1], fp = a << (16 - kFreeShift);
-  for (int32_t k = 1; k < 128 && !f->clFactor; ++k)
-    if (fp % k == 0 && fp / k <= 0xFFFF)
-      f->clFactor = k, f->clProduct = static_cast<uint16_t>(fp / k);
-  if (!f->clFactor) return;
+  const int64_t a = f->yt[1];
+  if (!byte_factor(static_cast<uint64_t>(a) << (16 - kFreeShift), &f->clFactor, &f->clProduct))
+    return;
   int32_t fy[256];
   for (int32_t y = 0; y < 256; ++y) {
     fy[y] = static_cast<int32_t>((static_cast<uint32_t>(y * f->clFactor) * f->clProduct) >> 16);
@@ -289,15 +300,8 @@ void carryless_check(BlitFast420* f) {
   // 0 (exact: the low halves are whole), its sums inside 16 bits
   f->clAdd[2] =
       static_cast<int16_t>(2 * (f->productAdd[0] + f->productAdd[2]) - (1152 << kFreeByte));
-  int64_t uMin = INT64_MAX, uMax = INT64_MIN, vMin = INT64_MAX, vMax = INT64_MIN;
-  for (int32_t i = 0; i < 256; ++i) {
-    const int64_t lu = static_cast<int16_t>(f->ut[i] & 0xFFFF),
-                  lv = static_cast<int16_t>(f->vt[i] & 0xFFFF);
-    uMin = std::min(uMin, lu), uMax = std::max(uMax, lu), vMin = std::min(vMin, lv),
-    vMax = std::max(vMax, lv);
-  }
-  const int64_t g0 = 2 * (uMin + vMin) - (1152 << kFreeByte),
-                g1 = 2 * (uMax + vMax) - (1152 << kFreeByte);
+  const int64_t g0 = 2 * (ul[0] + vl[0]) - (1152 << kFreeByte),
+                g1 = 2 * (ul[1] + vl[1]) - (1152 << kFreeByte);
   if (fy[0] + g0 < INT16_MIN || fy[255] + g1 > INT16_MAX) return;
   f->carryless = 1;
 }
@@ -403,12 +407,9 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
 #endif
   if (f->windows) products_check(f);
 #if defined(__GNUC__) && defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512vbmi")) carryless_check(f);
+  if (__builtin_cpu_supports("avx512vbmi")) carryless_check(f, ul, vl);
 #endif
-  // (yFactor * 255 stays inside a signed 16-bit byte product)
-  for (uint32_t a = 1; a < 128 && !f->yFactor; ++a)
-    if (f->yt[1] % a == 0 && f->yt[1] / a <= 0xFFFF)
-      f->yFactor = static_cast<int32_t>(a), f->yProduct = static_cast<uint16_t>(f->yt[1] / a);
+  byte_factor(f->yt[1], &f->yFactor, &f->yProduct);
   f->yLow = static_cast<uint16_t>(f->yt[1] & 0xFFFF);
   f->yHigh = static_cast<uint16_t>(f->yt[1] >> 16);
   for (int32_t i = 0; i < 256; ++i) {
@@ -885,11 +886,6 @@ TREK_AVX512 TREK_INLINE void windows16x2(const Window512& k, const RowPair& q, i
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.d1 + 2 * c),
                       _mm512_maskz_extracti64x4_epi64(0xFF, px, 1));
 }
-// Sixty-four columns of both rows a step, where the chroma terms hold as
-// 16-bit products and each Y word as (yFactor * y) * yProduct: the even
-// and the odd columns in lanes of their own, so that lane j of either
-// reads chroma sample j where it lies (nothing to spread), their bytes
-// split and multiplied by yFactor in one byte product each.
 // The lanes both 64-column forms share: a Y byte factor for the even and
 // the odd columns with its 16-bit product, and the chroma halves' products.
 struct Halves512 {
@@ -931,6 +927,11 @@ TREK_AVX512 TREK_INLINE void factored512(const Halves512& h, const uint8_t* row,
   const __m512i y = _mm512_loadu_si512(row);
   w[0] = _mm512_maddubs_epi16(y, h.even), w[1] = _mm512_maddubs_epi16(y, h.odd);
 }
+// Sixty-four columns of both rows a step, where the chroma terms hold as
+// 16-bit products and each Y word as (yFactor * y) * yProduct: the even
+// and the odd columns in lanes of their own, so that lane j of either
+// reads chroma sample j where it lies (nothing to spread), their bytes
+// split and multiplied by yFactor in one byte product each.
 struct EvenOdd512 {
   Halves512 h;
   __m512i move[5], order[2];
@@ -1000,10 +1001,6 @@ TREK_AVX512 int32_t windows565_rows512(const BlitFast420& f, const RowPair& p, i
 }
 
 #define TREK_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-// Sixty-four columns of both rows a step without carries (f.carryless):
-// each channel's sum taken down to its window's byte and saturated by the
-// byte pack, the 5-6-5 halves put together a byte at a time, and the two
-// bytes of every pixel brought to their columns by one permute.
 // Where each output byte of a row's 64 pixels comes from: byte j of the
 // packed high or low bytes holds column 16 * (j / 16) + 2 * (j % 8) +
 // (j % 16) / 8 (the pack's order), the high bytes 64 on.
@@ -1021,16 +1018,20 @@ constexpr CarrylessOrder carryless_order() {
 }
 constexpr CarrylessOrder kCarrylessOrderTable = carryless_order();
 constexpr const uint8_t (&kCarrylessOrder)[2][64] = kCarrylessOrderTable.at;
+// Sixty-four columns of both rows a step without carries (f.carryless):
+// each channel's sum taken down to its window's byte and saturated by the
+// byte pack, the 5-6-5 halves put together a byte at a time, and the two
+// bytes of every pixel brought to their columns by one permute.
 struct Carryless512 {
   Halves512 h;
-  __m512i add[3], fix[2], fixStep, two, high, low, order[2];
+  __m512i add[3], fix[2], fixStep, fixBits, high, low, order[2];
 };
 TREK_AVX512VBMI TREK_INLINE Carryless512 carryless512(const BlitFast420& f) {
   Carryless512 e;
   e.h = halves512(f, f.clFactor, f.clProduct);
   for (int32_t i = 0; i < 3; ++i) e.add[i] = _mm512_set1_epi16(f.clAdd[i]);
   for (int32_t i = 0; i < 2; ++i) e.fix[i] = _mm512_loadu_si512(f.clFix[i]);
-  e.fixStep = _mm512_set1_epi16(14), e.two = _mm512_set1_epi16(3);
+  e.fixStep = _mm512_set1_epi16(14), e.fixBits = _mm512_set1_epi16(3);
   e.high = _mm512_set1_epi8(static_cast<char>(0xF8)),
   e.low = _mm512_set1_epi8(static_cast<char>(0xE0));
   e.order[0] = _mm512_load_si512(kCarrylessOrder[0]);
@@ -1041,7 +1042,7 @@ TREK_AVX512VBMI TREK_INLINE Carryless512 carryless512(const BlitFast420& f) {
 TREK_AVX512VBMI TREK_INLINE __m512i correction(const Carryless512& e, __m512i s, int32_t i) {
   const __m512i word = _mm512_permutexvar_epi16(s, e.fix[i]);
   const __m512i at = _mm512_and_si512(_mm512_srli_epi16(s, 4), e.fixStep);
-  return _mm512_and_si512(_mm512_srlv_epi16(word, at), e.two);
+  return _mm512_and_si512(_mm512_srlv_epi16(word, at), e.fixBits);
 }
 TREK_AVX512VBMI TREK_INLINE void carryless64(const Carryless512& e, const RowPair& q, int32_t c) {
   const Samples512 s = samples512(e.h, q, c);
@@ -1562,7 +1563,8 @@ TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const ui
 // Row pairs down from p, each pitch[0] luma rows, pitch[1] and pitch[2]
 // chroma rows and pitch[3] destination rows on from the last, in clamp
 // windows (false where they do not hold). done: the columns done in each.
-// wide: in 512-bit lanes where the processor has them.
+// level: the fast-path hook's (4 and up in 512-bit lanes where the
+// processor has them, 5 without carries where the tables allow).
 TREK_AVX2 bool windows565_pairs(const BlitFast420& f, const RowPair& p, int32_t width,
                                 int32_t pairs, const std::ptrdiff_t pitch[4], int32_t level,
                                 int32_t* done) {
