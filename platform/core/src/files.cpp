@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <mutex>
 #include <vector>
 
@@ -184,21 +185,90 @@ bool bad_name_char(char16_t c) {
          c == u'|';
 }
 
+std::u16string fold_case(const std::u16string& name) {
+  std::u16string k(name);
+  for (char16_t& c : k) c = ce_towlower(c);
+  return k;
+}
+
+// A folder's names by their folded case, so a lookup costs the same in a
+// folder of 20 or 20,000 entries. An index is trusted while the folder's
+// status change time is the one it was built at and that time lay far
+// enough in the past that a change in the same clock tick cannot hide
+// behind it; any process's create, delete or rename in the folder moves it
+// on (and a time set back by hand moves the change time too).
+struct FolderIndex {
+  timespec ctime{};
+  dev_t dev = 0;
+  ino_t ino = 0;
+  uint64_t used = 0;
+  std::unordered_map<std::u16string, std::string> names;
+};
+constexpr size_t kMaxFolderIndexes = 64;
+constexpr int64_t kRacyNs = 100'000'000;
+std::mutex g_index_lock;
+uint64_t g_index_clock = 0;
+std::unordered_map<std::string, FolderIndex>& folder_indexes() {
+  static auto* m = new std::unordered_map<std::string, FolderIndex>;
+  return *m;
+}
+
+bool settled(const timespec& t) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t age =
+      (static_cast<int64_t>(now.tv_sec) - t.tv_sec) * 1'000'000'000 + (now.tv_nsec - t.tv_nsec);
+  return age > kRacyNs;
+}
+
 // Finds `name` in host folder `dir` without regard to case. Empty when absent.
 std::string match_entry(const std::string& dir, const std::u16string& name) {
   std::string exact = ce::to_utf8(name);
   struct stat st;
   if (::lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (_wcsicmp(ce::from_utf8(e->d_name).c_str(), name.c_str()) == 0) {
-      found = e->d_name;
-      break;
+  struct stat ds;
+  if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) return {};
+  const std::u16string key = fold_case(name);
+  {
+    std::lock_guard lk(g_index_lock);
+    auto it = folder_indexes().find(dir);
+    if (it != folder_indexes().end()) {
+      FolderIndex& ix = it->second;
+      if (ix.dev == ds.st_dev && ix.ino == ds.st_ino && ix.ctime.tv_sec == ds.st_ctim.tv_sec &&
+          ix.ctime.tv_nsec == ds.st_ctim.tv_nsec) {
+        ix.used = ++g_index_clock;
+        auto n = ix.names.find(key);
+        return n == ix.names.end() ? std::string() : n->second;
+      }
+      folder_indexes().erase(it);
     }
   }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return {};
+  FolderIndex ix;
+  ix.ctime = ds.st_ctim;
+  ix.dev = ds.st_dev;
+  ix.ino = ds.st_ino;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    // The first spelling listed wins, as a walk of the listing would find it.
+    ix.names.emplace(fold_case(ce::from_utf8(e->d_name)), e->d_name);
+  }
   ::closedir(d);
+  auto n = ix.names.find(key);
+  std::string found = n == ix.names.end() ? std::string() : n->second;
+  if (settled(ds.st_ctim)) {
+    std::lock_guard lk(g_index_lock);
+    auto& all = folder_indexes();
+    if (all.size() >= kMaxFolderIndexes) {
+      auto oldest = std::min_element(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return a.second.used < b.second.used;
+      });
+      all.erase(oldest);
+    }
+    ix.used = ++g_index_clock;
+    all[dir] = std::move(ix);
+  }
   return found;
 }
 

@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <chrono>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -83,6 +85,55 @@ TEST_F(DeviceFiles, PathsResolveUnderTheRootWithoutRegardToCase) {
   std::u16string longest(MAX_PATH, u'a');
   EXPECT_EQ(resolved(longest.c_str()), "<fail>");
   EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
+// Names in another case are answered from a listing of the folder kept
+// between opens; whatever changes the folder (this process, another one,
+// within the same clock tick) shows at the next open.
+TEST_F(DeviceFiles, CaseFoldedNamesFollowEveryChangeOfTheFolder) {
+  const fs::path dir = root_ / "HDD" / "Bench";
+  host_write(dir / "Song_0001.mp3", "a");
+  // Past a few clock ticks after its last change a folder's listing is kept.
+  auto age_folder = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  age_folder();
+  EXPECT_EQ(resolved(u"\\hdd\\bench\\song_0001.MP3"), "HDD/Bench/Song_0001.mp3");
+  EXPECT_EQ(resolved(u"\\hdd\\bench\\song_0002.mp3"), "HDD/Bench/song_0002.mp3");
+
+  struct Step {
+    const char* legend;
+    std::function<void()> change;
+    const char16_t* path;
+    const char* host;
+  } steps[] = {
+      {"added by another program", [&] { host_write(dir / "Song_0002.mp3", "b"); },
+       u"\\HDD\\BENCH\\SONG_0002.MP3", "HDD/Bench/Song_0002.mp3"},
+      {"added in the same tick", [&] { host_write(dir / "Song_0003.mp3", "c"); },
+       u"\\hdd\\bench\\song_0003.mp3", "HDD/Bench/Song_0003.mp3"},
+      {"renamed to another case", [&] { fs::rename(dir / "Song_0001.mp3", dir / "SONG_0001.MP3"); },
+       u"\\hdd\\bench\\song_0001.mp3", "HDD/Bench/SONG_0001.MP3"},
+      {"removed", [&] { fs::remove(dir / "Song_0003.mp3"); }, u"\\hdd\\bench\\SONG_0003.mp3",
+       "HDD/Bench/SONG_0003.mp3"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.legend);
+    s.change();
+    EXPECT_EQ(resolved(s.path), s.host);
+  }
+  age_folder();
+  EXPECT_EQ(resolved(u"\\hdd\\bench\\song_0002.mp3"), "HDD/Bench/Song_0002.mp3");
+  // A folder put in the place of another one of the same name.
+  fs::remove_all(dir);
+  host_write(dir / "Other.mp3", "d");
+  age_folder();
+  EXPECT_EQ(resolved(u"\\hdd\\bench\\song_0002.mp3"), "HDD/Bench/song_0002.mp3");
+  EXPECT_EQ(resolved(u"\\hdd\\bench\\other.MP3"), "HDD/Bench/Other.mp3");
+  // Through the file calls, a file made here is opened by another case at once.
+  HANDLE h = CreateFileW(u"\\HDD\\Bench\\New.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  h = CreateFileW(u"\\hdd\\bench\\NEW.BIN", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
 }
 
 // A card being mounted answers for every name of it, and only for it,
