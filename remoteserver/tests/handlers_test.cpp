@@ -2,11 +2,14 @@
 // handles the server never gave out are answered with the defaults and run
 // nothing.
 #include <ce/bytes.h>
+#include <ce/sysinfo.h>
 
 #include <string>
 #include <vector>
 
 #include "devroot.h"
+#include "link/buffer.h"
+#include "link/sbin.h"
 #include "server.h"
 
 namespace {
@@ -75,6 +78,63 @@ TEST(DeviceRequestTest, BadShapesAndForeignHandlesGetTheDefaults) {
     EXPECT_FALSE(server.ProcessMessage(1, type, nullptr, 0, reply));
     EXPECT_EQ(0u, reply.GetLength());
   }
+  std::filesystem::remove_all(root);
+}
+
+// The password is given per link: with a device password set, a request of
+// the next link is refused until that link gives it too, and a wrong one
+// takes the permission back. A refused request runs nothing, so a folder
+// made shows which requests were served.
+TEST(DeviceRequestTest, APasswordGivenHoldsForItsOwnLinkOnly) {
+  const std::string was = ce::device_root();
+  auto root = farhandtest::FreshRoot("password_");
+  ce::set_device_root(root.string());
+  ASSERT_TRUE(SetPassword(nullptr, const_cast<LPWSTR>(u"s3cret")));
+  ovnCRemoteServer server;
+  auto sentence = [&](const std::string& text) {
+    ovnCMessage m(ovnCMessage::kValid, ovnCMessage::kNMEA, 255);
+    m.Set(text.data(), static_cast<DWORD>(text.size()));
+    server.OnReceive(&m);
+  };
+  auto makeFolder = [&](const std::u16string& name) {
+    const Bytes request = Text(u"\\" + name);
+    std::vector<unsigned char> frame(farhand::kAreaSize);
+    DWORD frameLength = 0;
+    const unsigned char type = 3, retry = 1, status = 2;
+    const DWORD sender = 7, n = static_cast<DWORD>(request.size());
+    EXPECT_NE(nullptr, ovnCSBINMessage::FillSBIN(type, retry, status, sender, request.data(), n,
+                                                 frame.data(), farhand::kAreaSize, frameLength));
+    ovnCMessage m(ovnCMessage::kValid, ovnCMessage::kBinary, 255);
+    m.Set(frame.data(), frameLength);
+    server.OnReceive(&m);
+  };
+  const std::string given = "$POVLN,GET,DEVICE,ATTRIBUTES,7,s3cret\r\n";
+  struct Step {
+    const char* what;
+    bool newLink;          // the link goes and another comes first
+    const char* sentence;  // then sent on the link; null: none
+    const char16_t* folder;
+    bool served;
+  } steps[] = {
+      {"first link, nothing given", false, nullptr, u"a", false},
+      {"first link, password given", false, given.c_str(), u"b", true},
+      {"same link again", false, nullptr, u"c", true},
+      {"second link, nothing given", true, nullptr, u"d", false},
+      {"second link, password given", false, given.c_str(), u"e", true},
+      {"second link, a wrong one", false, "$POVLN,GET,DEVICE,ATTRIBUTES,7,wrong\r\n", u"f", false},
+      {"second link, the password again", false, given.c_str(), u"g", true},
+      {"third link, nothing given", true, nullptr, u"h", false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.newLink) server.OnStateEvent();
+    if (s.sentence) sentence(s.sentence);
+    makeFolder(s.folder);
+    std::string name;
+    for (const char16_t* c = s.folder; *c; ++c) name += static_cast<char>(*c);
+    EXPECT_EQ(s.served, std::filesystem::is_directory(root / name));
+  }
+  ce::set_device_root(was);
   std::filesystem::remove_all(root);
 }
 

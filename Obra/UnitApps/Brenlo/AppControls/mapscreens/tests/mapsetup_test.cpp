@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <utility>
 
 #include "mapfixture.h"
@@ -123,6 +124,49 @@ TEST(MapSetup, BitmapGroupsFollowTheOverrideMask) {
   LoadObjectSymbols(r);
   EXPECT_EQ(r.objects.count(0x3801), 1u);
   EXPECT_EQ(r.objects.count(0x2A3A), 1u);
+}
+
+// Each slot gets its own image: a bitmap per id whose width is the id, so
+// a slot pointing at a neighbour's image shows by number.
+TEST(MapSetup, MarkerSlotsTakeTheirImagesByHeadingSector) {
+  static std::vector<PegBitmap> bitmaps;
+  static std::vector<PegBitmapEntry> table;
+  bitmaps.clear();
+  table.clear();
+  for (WORD id = 320; id <= 420; ++id) bitmaps.push_back(PegBitmap{0, 16, id, 1, 0, 0, nullptr});
+  for (const PegBitmap& b : bitmaps) table.push_back({&b, b.width, 0});
+  table.push_back({nullptr, 0, 0});
+  PegResetResources();
+  PegResourceRecord record;
+  record.bitmaps = table.data();
+  PegInstallResources(record);
+
+  Recorder r;
+  LoadBitmapTables(r);
+  LoadNorthArrowSet(r, 2);
+  auto image = [&](MapMarkerGroup g, int32_t k) -> int {
+    const PegBitmap* b = r.markers[{g, k}];
+    return b ? b->width : -1;
+  };
+  ASSERT_NE(r.fixedNorth, nullptr);
+  EXPECT_EQ(r.fixedNorth->width, 362);
+  // Heading sector k of the position marker: north first, turning east.
+  constexpr int kPosition[kMapMarkerBitmaps] = {338, 337, 336, 335, 334, 333, 332, 331,
+                                                330, 345, 344, 343, 342, 341, 340, 339};
+  for (int32_t k = 0; k < kMapMarkerBitmaps; ++k) {
+    EXPECT_EQ(image(kMapPositionGroup, k), kPosition[k]) << "position sector " << k;
+    EXPECT_EQ(image(kMapCursorGroup, k), 363 + k) << "cursor " << k;
+    EXPECT_EQ(image(kMapNorthGroup, k), 346 + k) << "north arrow " << k;
+  }
+  // The other two arrow sets start at their own images.
+  const std::pair<int32_t, int> sets[] = {{0, 395}, {1, 379}};
+  for (const auto& [set, first] : sets) {
+    Recorder n;
+    LoadNorthArrowSet(n, set);
+    for (int32_t k = 0; k < kMapMarkerBitmaps; ++k)
+      EXPECT_EQ(n.markers[std::make_pair(kMapNorthGroup, k)]->width, first + k) << "set " << set << " " << k;
+  }
+  PegResetResources();
 }
 
 TEST(MapSetup, ScaleTextsFillTheFiveSlotsOfEachLevel) {
