@@ -2,6 +2,7 @@
 // 8-bit constants, the Loeffler-Ligtenberg-Moschytz factorisation (ICASSP
 // 1989) with 13-bit constants as in the Independent JPEG Group's
 // jidctint.c, and the reduced 4-, 2- and 1-point outputs of its jidctred.c.
+// The fast transform truncates its products and its final descale.
 // Departures: intermediate products are 64-bit, so corrupt coefficients
 // give wrong samples rather than overflow; the reduced routines truncate
 // where jidctred.c rounds, and the 2x2 reads only four coefficients.
@@ -29,8 +30,9 @@ inline void Fill8x8(uint8_t* dst, int32_t stride, uint8_t v) {
   for (int32_t r = 0; r < 8; ++r) std::memset(dst + r * stride, v, 8);
 }
 
-// (x c + 128) >> 8.
-inline W M(W x, W c) { return (x * c + 128) >> 8; }
+// (x c) >> 8: the fast transform truncates each product, as libjpeg's
+// fast transform does, so its planes are the reference decoder's.
+inline W M(W x, W c) { return (x * c) >> 8; }
 
 struct Fast8 {
   W o[8];
@@ -50,9 +52,9 @@ struct Fast8 {
     const W o7 = z11 + z13;
     const W o11 = M(z11 - z13, 362);
     const W zs = z10 + z12;
-    const W z5 = zs + ((zs * 217 + 128) >> 8);
+    const W z5 = M(zs, 473);
     const W o10 = M(z12, 277) - z5;
-    const W o12 = ((128 - z10 * 669) >> 8) + z5;
+    const W o12 = M(z10, -669) + z5;
     const W o6 = o12 - o7;
     const W o5 = o11 - o6;
     const W o4 = o10 + o5;

@@ -42,13 +42,14 @@ namespace {
 }
 
 int32_t Decode(const std::vector<uint8_t>& bytes, JpegDriverImage* image,
-               const std::vector<int32_t>& order, int32_t budget, int32_t bufferSize = 4096) {
+               const std::vector<int32_t>& order, int32_t budget, int32_t bufferSize = 4096,
+               bool accurate = true) {
   std::vector<uint8_t> copy(bytes);
   SysFile* f = SysMemFileOpen(copy.data(), static_cast<int32_t>(copy.size()));
   JpegDriverDecoder* d = nullptr;
   int32_t rc = JpegDriverDecoderOpen(f, bufferSize, budget, &d);
   if (rc == 0) {
-    JpegDriverSetScale(d, 1, true, image);
+    JpegDriverSetScale(d, 1, accurate, image);
     rc = JpegDriverDecodeAll(d, image, order);
     JpegDriverDecoderClose(d);
   }
@@ -112,6 +113,10 @@ TEST(JpegDecoder, PlanesEqualLibjpegTurboInEveryOrder) {
           JpegDriverImage small;
           ASSERT_EQ(Decode(bytes, &small, order, 64 + 8 * 5, 600), 0);
           EXPECT_TRUE(SamePlanes(small, turbo)) << "random, small buffer";
+          // The default transform against the library's fast one.
+          JpegDriverImage fast;
+          ASSERT_EQ(Decode(bytes, &fast, {}, -1, 4096, false), 0);
+          EXPECT_TRUE(SamePlanes(fast, TurboDecodeRaw(bytes, true))) << "fast transform";
         }
 }
 
@@ -135,7 +140,8 @@ std::string Hex(uint64_t v) {
 
 // Decodes a file another encoder wrote in raster, reverse and random MCU
 // order (with checkpoints, without, and with a small buffer) and compares
-// each with libjpeg-turbo's raw planes; the raster decode in *image.
+// each with libjpeg-turbo's raw planes, accurate against JDCT_ISLOW and
+// fast against JDCT_IFAST; the accurate raster decode in *image.
 void ExpectTurboPlanesInEveryOrder(const std::vector<uint8_t>& bytes, JpegDriverImage* image,
                                    uint32_t seed) {
   const TurboRaw turbo = TurboDecodeRaw(bytes);
@@ -156,6 +162,16 @@ void ExpectTurboPlanesInEveryOrder(const std::vector<uint8_t>& bytes, JpegDriver
   EXPECT_TRUE(SamePlanes(random, turbo)) << "random, no checkpoints";
   ASSERT_EQ(Decode(bytes, &small, order, 64 + 8 * 5, 600), 0);
   EXPECT_TRUE(SamePlanes(small, turbo)) << "random, small buffer";
+  // The default (fast) transform against the library's JDCT_IFAST, in
+  // raster and reverse order.
+  const TurboRaw turboFast = TurboDecodeRaw(bytes, true);
+  ASSERT_TRUE(turboFast.ok);
+  JpegDriverImage fast, fastReverse;
+  ASSERT_EQ(Decode(bytes, &fast, {}, -1, 4096, false), 0);
+  EXPECT_TRUE(SamePlanes(fast, turboFast)) << "fast transform";
+  std::reverse(order.begin(), order.end());
+  ASSERT_EQ(Decode(bytes, &fastReverse, order, 64 + 8 * 8, 4096, false), 0);
+  EXPECT_TRUE(SamePlanes(fastReverse, turboFast)) << "fast transform, shuffled order";
 }
 
 std::string Sampling(const JpegDriverImage& image) {

@@ -185,7 +185,7 @@ std::vector<uint8_t> TurboEncodeScanlines(const TestPlanes& p, int32_t quality,
   return bytes;
 }
 
-TurboRaw TurboDecodeRaw(const std::vector<uint8_t>& bytes) {
+TurboRaw TurboDecodeRaw(const std::vector<uint8_t>& bytes, bool fast) {
   TurboRaw r;
   jpeg_decompress_struct d;
   ErrorMgr err;
@@ -200,7 +200,7 @@ TurboRaw TurboDecodeRaw(const std::vector<uint8_t>& bytes) {
   jpeg_mem_src(&d, bytes.data(), bytes.size());
   jpeg_read_header(&d, TRUE);
   d.raw_data_out = TRUE;
-  d.dct_method = JDCT_ISLOW;
+  d.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;
   jpeg_start_decompress(&d);
   r.width = d.image_width;
   r.height = d.image_height;

@@ -37,8 +37,8 @@ struct TurboRaw {
   std::vector<uint8_t> plane[3];
   bool ok = false;
 };
-// jpeg_read_raw_data with JDCT_ISLOW at scale 1.
-TurboRaw TurboDecodeRaw(const std::vector<uint8_t>& bytes);
+// jpeg_read_raw_data at scale 1, with JDCT_ISLOW or (fast) JDCT_IFAST.
+TurboRaw TurboDecodeRaw(const std::vector<uint8_t>& bytes, bool fast = false);
 
 // Runs a shell command; its exit code, stdout in *out.
 int32_t RunTool(const std::string& command, std::string* out);
