@@ -274,20 +274,22 @@ int32_t GifAnimator::Step() {
   if (!enabled_ || state_ != kPlaying) return kSysOk;
   SysTimerStop(timer_);
   const uint32_t began = SysGetTickCount();
-  // Frame 0 is on the canvas already; each step shows the next one.
-  const int32_t next = frame_ + 1;
-  if (next >= static_cast<int32_t>(delays_.size())) {
+  // The index is the frame due. Frame 0 is due after Open and after a stop,
+  // which drew it already: the compositor starts over and draws it again,
+  // so it stays for its own delay (a looping GIF does not flash it).
+  if (frame_ >= static_cast<int32_t>(delays_.size())) {
     Stop(1);
     return kSysOk;
   }
-  const int32_t st = Render();
+  int32_t st = frame_ == 0 ? GifCompReset(comp_) : kSysOk;
+  if (st == kSysOk) st = Render();
   if (st != kSysOk) {
     Stop(1);
     return st;
   }
-  frame_ = next;
   const uint32_t took = SysGetTickCount() - began;
-  const uint32_t want = std::max<uint32_t>(10u * delays_[next], 70u);
+  const uint32_t want = std::max<uint32_t>(10u * delays_[frame_], 70u);
+  ++frame_;
   wait_ = took < want ? std::max<uint32_t>(want - took, 10u) : 10u;
   start_ = SysGetTickCount();
   if (int32_t a = SysTimerStart(timer_, wait_, &GifAnimator::OnTimer, this)) {

@@ -54,6 +54,30 @@ class GifPlayer : public viewtest::ViewTest {
     }
     return -1;
   }
+  struct Shown {
+    int32_t at;  // ms since the watch began
+    uint16_t colour;
+  };
+  // Each present over `ms` milliseconds: when, and the colour shown; with
+  // `loop`, a stop event plays again.
+  std::vector<Shown> Watch(int32_t ms, bool loop = false) {
+    std::vector<Shown> out;
+    int32_t presents = win_.presents;
+    size_t events = win_.events.size();
+    for (int32_t t = 1; t <= ms; ++t) {
+      ce::virtual_clock_advance(1);
+      viewtest::Pump();
+      if (win_.presents != presents) {
+        presents = win_.presents;
+        out.push_back({t, win_.At(win_.width / 4, win_.height / 2)});
+      }
+      if (loop && win_.events.size() != events) {
+        events = win_.events.size();
+        EXPECT_EQ(player_->Play(), kSysOk);
+      }
+    }
+    return out;
+  }
   void TearDown() override {
     player_.reset();  // before the manager goes
     ViewTest::TearDown();
@@ -63,30 +87,59 @@ class GifPlayer : public viewtest::ViewTest {
   Window win_;
 };
 
-TEST_F(GifPlayer, FramesFollowTheirDelaysAndTheEndShowsFrameZero) {
-  Make(ThreeFrames(200, 100, 5, 12, 3));
+TEST_F(GifPlayer, EachFrameShowsForItsDelayAndTheEndShowsFrameZero) {
+  Make(ThreeFrames(200, 100, 12, 5, 12));
   EXPECT_EQ(win_.At(60, 160), kRed);
+  EXPECT_EQ(player_->FrameIndex(), 0);
   ASSERT_EQ(player_->Play(), kSysOk);
   EXPECT_EQ(player_->Play(), kSysNotAvailable);
-  // 10 ms to the first step, then frame 1's 120 ms, frame 2's 70 (30 asked).
-  const int32_t first = UntilChange();
-  EXPECT_GE(first, 10);
-  EXPECT_LE(first, 12);
-  EXPECT_EQ(win_.At(60, 160), kGreen);
-  const int32_t second = UntilChange();
-  EXPECT_GE(second, 118);
-  EXPECT_LE(second, 122);
-  EXPECT_EQ(win_.At(60, 160), kBlue);
-  win_.events.clear();
-  const int32_t end = UntilChange();
-  EXPECT_GE(end, 68);
-  EXPECT_LE(end, 72);
-  EXPECT_EQ(win_.At(60, 160), kRed);
+  // The first step after 10 ms draws frame 0 and waits its 120 ms; frame
+  // 1's 50 ms are stretched to the 70 ms floor; frame 2 stays 120 ms, then
+  // the end draws frame 0 again and stops.
+  const std::vector<Shown> expect = {{10, kRed}, {130, kGreen}, {200, kBlue}, {320, kRed}};
+  const std::vector<Shown> got = Watch(600);
+  ASSERT_EQ(got.size(), expect.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].at, expect[i].at, 1) << "present " << i;
+    EXPECT_EQ(got[i].colour, expect[i].colour) << "present " << i;
+  }
   EXPECT_EQ(player_->GetState(), GifAnimator::kStopped);
+  EXPECT_EQ(player_->FrameIndex(), 0);
   ASSERT_EQ(win_.events.size(), 1u);
   EXPECT_EQ(win_.events[0].first, kGifEventStopped);
-  // It does not loop by itself.
-  EXPECT_EQ(UntilChange(500), -1);
+}
+
+TEST_F(GifPlayer, PlayedAgainOnEachStopItLoopsWithoutFlashingFrameZero) {
+  Make(ThreeFrames(200, 100, 12, 5, 12));
+  ASSERT_EQ(player_->Play(), kSysOk);
+  // Two rounds, each played again on the stop event as the image view does:
+  // frame 0 (drawn by the stop, then by the first step) stays 130 ms, and
+  // no other colour comes between.
+  const std::vector<Shown> got = Watch(700, true);
+  const std::vector<Shown> expect = {{10, kRed},   {130, kGreen}, {200, kBlue},
+                                     {320, kRed},  {330, kRed},   {450, kGreen},
+                                     {520, kBlue}, {640, kRed},   {650, kRed}};
+  ASSERT_EQ(got.size(), expect.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].at, expect[i].at, 1) << "present " << i;
+    EXPECT_EQ(got[i].colour, expect[i].colour) << "present " << i;
+  }
+}
+
+TEST_F(GifPlayer, StopSetsTheIndexBackToFrameZero) {
+  Make(ThreeFrames(200, 100, 12, 5, 12));
+  ASSERT_EQ(player_->Play(), kSysOk);
+  ASSERT_EQ(Watch(140).back().colour, kGreen);
+  EXPECT_EQ(player_->FrameIndex(), 2);
+  ASSERT_EQ(player_->Stop(1), kSysOk);
+  EXPECT_EQ(player_->FrameIndex(), 0);
+  EXPECT_EQ(win_.At(60, 160), kRed);
+  ASSERT_EQ(player_->Play(), kSysOk);
+  const std::vector<Shown> got = Watch(200);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0].colour, kRed);
+  EXPECT_EQ(got[1].colour, kGreen);
+  EXPECT_NEAR(got[1].at - got[0].at, 120, 1);
 }
 
 TEST_F(GifPlayer, TurnsToTheDisplayAndFitsWithoutEnlarging) {
