@@ -32,6 +32,11 @@ inline uint8_t Mix(int32_t d, int32_t v, int32_t w) {
   return static_cast<uint8_t>(v + (((d - v) * w) >> 8));
 }
 
+// Where a walk along one axis of a source rectangle starts: a mirrored
+// axis (right below left) starts on the last pixel inside its left edge,
+// which is exclusive there, so the walk is the forward one reflected.
+int32_t WalkStart(int32_t from, int32_t to) { return to < from ? from - 32768 : from; }
+
 inline uint8_t Chroma(const TransitionFrame* pic, int p, int32_t x, int32_t y) {
   const int32_t cw = (pic->width + 1) / 2, ch = (pic->height + 1) / 2;
   return Row(pic, p, Clamp(y >> 16, 0, ch - 1))[Clamp(x >> 16, 0, cw - 1)];
@@ -42,7 +47,7 @@ void ScaleYuv(const TransitionFrame* pic, const int32_t src[4], const int32_t ds
               int32_t sy, uint8_t* const planes[3], int32_t p, int32_t weight) {
   const int32_t cp = p / 2;
   const int32_t rows = (dst[3] - dst[1]) >> 1, cols = (dst[2] - dst[0]) >> 1;
-  int32_t y = src[1];
+  int32_t y = WalkStart(src[1], src[3]);
   for (int32_t r = 0; r < rows; ++r, y += 2 * sy) {
     const int32_t top = dst[1] + 2 * r;
     uint8_t* l0 = planes[0] + static_cast<size_t>(top) * p + dst[0];
@@ -50,7 +55,7 @@ void ScaleYuv(const TransitionFrame* pic, const int32_t src[4], const int32_t ds
     const size_t crow = static_cast<size_t>((dst[1] >> 1) + r) * cp + (dst[0] >> 1);
     uint8_t* u = planes[1] + crow;
     uint8_t* v = planes[2] + crow;
-    int32_t x = src[0];
+    int32_t x = WalkStart(src[0], src[2]);
     for (int32_t c = 0; c < cols; ++c, x += 2 * sx) {
       const uint8_t* base = pic->planes[0];
       const int32_t pitch = pic->pitches[0], w = pic->width, h = pic->height;
@@ -109,7 +114,8 @@ struct RgbSampler {
 };
 
 RgbSampler SamplerOf(const TransitionFrame* pic, const TransitionFrame* out, const int32_t s[4]) {
-  return {pic, s[0], s[1], (s[2] - s[0]) / out->width, (s[3] - s[1]) / out->height};
+  return {pic, WalkStart(s[0], s[2]), WalkStart(s[1], s[3]), (s[2] - s[0]) / out->width,
+          (s[3] - s[1]) / out->height};
 }
 
 }  // namespace
@@ -197,13 +203,13 @@ int32_t PanZoomScaleRowsRgb(const TransitionFrame* pic, const TransitionFrame* o
                             const int32_t src[4]) {
   const RgbSampler s = SamplerOf(pic, out, src);
   const int32_t bpp = out->format == kTransRgb565 ? 2 : 3;
-  const int32_t col0 = s.x0 >> 15;
+  const int32_t col0 = s.x0 >> 15, dir = src[2] < src[0] ? -1 : 1;
   for (int32_t row = 0; row < out->height; ++row) {
     uint8_t* d = Row(out, 0, row);
     const int32_t y = s.y0 + row * s.sy;
     for (int32_t c = 0; c < out->width; ++c, d += bpp) {
       int32_t v[3] = {0, 0, 0};
-      const int32_t px = col0 + c;
+      const int32_t px = col0 + dir * c;
       if (s.rowOk(y) && px >= 0 && px < pic->width) {
         // Whole columns: fraction 0 reads no neighbour.
         for (int i = 0; i < 3; ++i)
@@ -242,6 +248,8 @@ int32_t PanZoomDrawRgb(const TransitionFrame* oldPic, const TransitionFrame* new
   if (newPic != nullptr && w != 0) return PanZoomBlendRgb(oldPic, newPic, out, oldSrc, newSrc, w);
   const TransitionFrame* pic = newPic != nullptr ? newPic : oldPic;
   const int32_t* src = newPic != nullptr ? newSrc : oldSrc;
-  if (((src[2] - src[0]) >> 15) == out->width) return PanZoomScaleRowsRgb(pic, out, src);
+  // Whole pixels as wide as the output, either way round.
+  const int32_t whole = (src[2] - src[0]) >> 15;
+  if (whole == out->width || -whole == out->width) return PanZoomScaleRowsRgb(pic, out, src);
   return PanZoomScaleRgb(pic, out, src);
 }

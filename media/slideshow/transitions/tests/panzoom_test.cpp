@@ -212,28 +212,68 @@ TEST(PanZoom, YuvOddWidthLeavesTheLastColumnBlack) {
   EXPECT_EQ(*out.at(0, 8, 1), 0);
 }
 
-TEST(PanZoom, MirroredRectangleDrawsFlipped) {
-  tt::Pic ypic(16, 8, kTransYuv420Alt), yout(16, 8, kTransYuv420Alt);
-  tt::DrawYuvPattern(ypic, 0);
-  for (int32_t x = 0; x < 16; ++x) *ypic.at(0, x, 2) = static_cast<uint8_t>(10 * x);
+// Drawn 1:1, a motion whose rectangle runs right to left (or bottom to
+// top) shows the picture exactly as the forward one does, flipped: the
+// walk starts on the last pixel inside the exclusive edge.
+TEST(PanZoom, MirroredOneToOneEqualsTheForwardPictureFlipped) {
+  constexpr int32_t kW = 16, kH = 8;
+  struct Row {
+    const char* legend;
+    TransitionMotion m;
+    bool flipX, flipY;
+  } rows[] = {
+      {"left to right", Still(kW, 0, 0, kH), true, false},
+      {"upside down", Still(0, kH, kW, 0), false, true},
+      {"both", Still(kW, kH, 0, 0), true, true},
+  };
+  tt::Pic ypic(kW, kH, kTransYuv420Alt), rpic(kW, kH, kTransRgb24);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      *ypic.at(0, x, y) = static_cast<uint8_t>(7 * x + 23 * y + 3);
+      uint8_t* d = rpic.rgb(x, y);
+      d[0] = static_cast<uint8_t>(11 * x + 5), d[1] = static_cast<uint8_t>(29 * y + 1);
+      d[2] = static_cast<uint8_t>(x * y + 7);
+    }
+  for (int32_t y = 0; y < kH / 2; ++y)
+    for (int32_t x = 0; x < kW / 2; ++x) {
+      *ypic.at(1, x, y) = static_cast<uint8_t>(20 * x + y);
+      *ypic.at(2, x, y) = static_cast<uint8_t>(200 - 9 * x - 30 * y);
+    }
+  tt::Pic yfwd(kW, kH, kTransYuv420Alt), rfwd(kW, kH, kTransRgb24);
   {
     Pan p(kTransYuv420Alt);
-    p.newM = Still(16, 0, 0, 8);
+    p.newM = Still(0, 0, kW, kH);
+    ASSERT_EQ(p.frame(nullptr, &ypic.frame, &yfwd.frame), 0);
+    Pan q(kTransRgb24);
+    q.newM = Still(0, 0, kW, kH);
+    ASSERT_EQ(q.frame(nullptr, &rpic.frame, &rfwd.frame), 0);
+  }
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    tt::Pic yout(kW, kH, kTransYuv420Alt), rout(kW, kH, kTransRgb24);
+    Pan p(kTransYuv420Alt);
+    p.newM = r.m;
     ASSERT_EQ(p.frame(nullptr, &ypic.frame, &yout.frame), 0);
-    // Column c samples source column 16 - c (held on 15 at the edge).
-    EXPECT_EQ(*yout.at(0, 0, 2), 150);
-    for (int32_t c = 1; c < 16; ++c) EXPECT_EQ(*yout.at(0, c, 2), 10 * (16 - c)) << c;
+    Pan q(kTransRgb24);
+    q.newM = r.m;
+    ASSERT_EQ(q.frame(nullptr, &rpic.frame, &rout.frame), 0);
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        const int32_t fx = r.flipX ? kW - 1 - x : x, fy = r.flipY ? kH - 1 - y : y;
+        ASSERT_EQ(*yout.at(0, x, y), *yfwd.at(0, fx, fy)) << "luma " << x << "," << y;
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(rout.rgb(x, y)[c], rfwd.rgb(fx, fy)[c]) << "rgb " << x << "," << y;
+      }
+    for (int32_t y = 0; y < kH / 2; ++y)
+      for (int32_t x = 0; x < kW / 2; ++x) {
+        const int32_t fx = r.flipX ? kW / 2 - 1 - x : x, fy = r.flipY ? kH / 2 - 1 - y : y;
+        for (int pl = 1; pl < 3; ++pl)
+          ASSERT_EQ(*yout.at(pl, x, y), *yfwd.at(pl, fx, fy)) << "chroma " << x << "," << y;
+      }
   }
-  tt::Pic rpic(16, 8, kTransRgb24), rout(16, 8, kTransRgb24);
-  tt::DrawRgbPattern(rpic, 0);
-  {
-    Pan p(kTransRgb24);
-    p.newM = Still(16, 0, 0, 8);
-    ASSERT_EQ(p.frame(nullptr, &rpic.frame, &rout.frame), 0);
-    const int32_t src[4] = {16 * kOne, 0, 0, 8 * kOne};
-    EXPECT_EQ(tt::RgbBytes(rout.frame), tt::ScaleRgbOracle(rpic.frame, 16, 8, src));
-    EXPECT_EQ(rout.rgb(5, 3)[0], rpic.rgb(11, 3)[0]);
-  }
+  // The forward pictures are the source itself.
+  EXPECT_EQ(tt::RgbBytes(rfwd.frame), tt::RgbBytes(rpic.frame));
+  EXPECT_EQ(*yfwd.at(0, kW - 1, kH - 1), *ypic.at(0, kW - 1, kH - 1));
 }
 
 TEST(PanZoom, RgbOutsideThePictureIsBlack) {
