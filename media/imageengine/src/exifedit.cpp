@@ -295,7 +295,9 @@ Bytes NewSegment(const ExifGpsInfo& info) {
   return b;
 }
 
-int32_t AddGps(Bytes& seg, const ExifGpsInfo& info) {
+namespace {
+
+int32_t AddGpsTo(Bytes& seg, const ExifGpsInfo& info) {
   Layout l;
   if (const int32_t s = Parse(seg, &l, true)) return s;
   int32_t size = 0, n = 0;
@@ -345,7 +347,7 @@ int32_t AddGps(Bytes& seg, const ExifGpsInfo& info) {
   return 0;
 }
 
-int32_t UpdateGps(Bytes& seg, const ExifGpsInfo& info) {
+int32_t UpdateGpsIn(Bytes& seg, const ExifGpsInfo& info) {
   Layout l;
   if (const int32_t s = Parse(seg, &l, true)) return s;
   const bool be = l.be;
@@ -389,6 +391,26 @@ int32_t UpdateGps(Bytes& seg, const ExifGpsInfo& info) {
       return s;
   }
   return 0;
+}
+
+// A growing edit is a run of inserts, any of which the segment's 16-bit
+// length can refuse: it runs on a copy, so a refusal changes nothing.
+template <typename Edit>
+int32_t Whole(Bytes& seg, Edit edit) {
+  Bytes edited = seg;
+  if (const int32_t s = edit(edited)) return s;
+  seg.swap(edited);
+  return 0;
+}
+
+}  // namespace
+
+int32_t AddGps(Bytes& seg, const ExifGpsInfo& info) {
+  return Whole(seg, [&](Bytes& b) { return AddGpsTo(b, info); });
+}
+
+int32_t UpdateGps(Bytes& seg, const ExifGpsInfo& info) {
+  return Whole(seg, [&](Bytes& b) { return UpdateGpsIn(b, info); });
 }
 
 int32_t RemoveGpsEntry(Bytes& seg, uint32_t tag) {

@@ -51,7 +51,8 @@ int64_t DataSize(uint32_t type, uint32_t count);
 const Entry* Find(const Ifd& ifd, uint32_t tag);
 
 // The segment edits a photo operation makes; each answers a status and
-// leaves the segment's length field right.
+// leaves the segment's length field right. Adding and updating refuse (1)
+// growth past the 16-bit length and leave the segment as it was.
 int32_t AddGps(Bytes& seg, const ExifGpsInfo& info);
 int32_t UpdateGps(Bytes& seg, const ExifGpsInfo& info);
 int32_t RemoveGpsEntry(Bytes& seg, uint32_t tag);

@@ -2,6 +2,7 @@
 // depth against libpng's own read with the same transforms, interlaced
 // passes, palettes with tRNS, shrinking, and cut files.
 #include <png.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,50 @@ TEST_F(PngDecoder, DamagedHeadersGetTheirErrors) {
     EXPECT_EQ(d.open(), r.status);
   }
   EXPECT_EQ(DecodeAll(manager_, {}, 0).status, kSysCompFail) << "zero bytes";
+}
+
+// A pHYs chunk put after the header chunk.
+Bytes WithPhys(const Bytes& png, uint32_t x, uint32_t y, uint8_t unit) {
+  Bytes chunk = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+  for (uint32_t v : {x, y})
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(v >> shift));
+  chunk.push_back(unit);
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, chunk.data() + 4, 13));
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(crc >> shift));
+  Bytes out = png;
+  out.insert(out.begin() + 33, chunk.begin(), chunk.end());  // signature and IHDR
+  return out;
+}
+
+// Every field of the info header its own value: a non-square picture, x
+// and y densities that differ, each unit the chunk can give.
+TEST_F(PngDecoder, InfoHeaderCarriesTheSizeDepthAndEachDensity) {
+  const Bytes plain = imgw::Png(Noise(7, 3, 2, 8));
+  struct Case {
+    const char* legend;
+    Bytes file;
+    int32_t x, y;
+  } cases[] = {
+      {"metres", WithPhys(plain, 2835, 3780, 1), 2835, 3780},
+      {"aspect only", WithPhys(plain, 5, 2, 0), 5, 2},
+      {"unit 2", WithPhys(plain, 2835, 3780, 2), 72, 72},
+      {"no chunk", plain, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    Decoder d(manager_, c.file);
+    ASSERT_EQ(d.open(), kSysOk);
+    ImgInfoHeader h{};
+    ASSERT_EQ(ImgCodecGetProp(d.codec(), kImgPropInfoHeader, &h, sizeof h), kSysOk);
+    EXPECT_EQ(h.size, 40u);
+    EXPECT_EQ(h.width, 7);
+    EXPECT_EQ(h.height, 3);
+    EXPECT_EQ(h.planes, 1);
+    EXPECT_EQ(h.bitsPerPixel, 24);
+    EXPECT_EQ(h.imageSize, 3u * 24u);  // rows of 21 bytes padded to 24
+    EXPECT_EQ(h.xResolution, c.x);
+    EXPECT_EQ(h.yResolution, c.y);
+  }
 }
 
 }  // namespace

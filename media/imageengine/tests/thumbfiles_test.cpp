@@ -256,6 +256,39 @@ TEST_F(ThumbFiles, LargePicturesAreStoredReusedAndMadeAgainWhenChanged) {
   Release(third);
 }
 
+// A portrait source, its sides distinct: the file's trailer holds the time,
+// the width and the height in that order, and a fresh engine takes the
+// source's size from the trailer (before anything reads the source again).
+TEST_F(ThumbFiles, TheTrailersSourceSizeIsReadBackSideBySide) {
+  UseFake();
+  AddPhoto(600, 1000, 1700000123);
+  auto first = Engine();
+  Run(*first, 0, 0);
+  Release(first);
+  const exiftest::Bytes stored = Get(Tn(0));
+  ASSERT_GT(stored.size(), 16u);
+  const uint8_t* trailer = stored.data() + stored.size() - 16;
+  EXPECT_EQ(ce::get_le32(trailer), 1700000123u);
+  EXPECT_EQ(ce::get_le32(trailer + 4), 600u);
+  EXPECT_EQ(ce::get_le32(trailer + 8), 1000u);
+
+  script.starts = 0;
+  auto second = Engine();
+  Run(*second, 0, 0);
+  EXPECT_EQ(script.starts, 0);  // taken from the file
+  ASSERT_EQ(second->cacheMan.Active().Count(), 1);
+  const ThumbCacheEntry* e = second->cacheMan.Active().At(0);
+  EXPECT_EQ(EntryField(e->flags, 2), kOriginFile);
+  EXPECT_EQ(e->sourceWidth, 600);
+  EXPECT_EQ(e->sourceHeight, 1000);
+  int32_t w = 0, h = 0;
+  ImageFrame* thumb = nullptr;
+  ASSERT_EQ(second->cacheMan.GetThumb(0, &thumb, &w, &h), 0);
+  EXPECT_EQ(w, 600);
+  EXPECT_EQ(h, 1000);
+  Release(second);
+}
+
 TEST_F(ThumbFiles, EveryWrittenFileOpensInDjpeg) {
   if (std::system("command -v djpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs djpeg";
   UseFake();

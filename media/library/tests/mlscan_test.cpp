@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "areadylb/areadylb.h"
+#include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/files.h"
 #include "ce/winuser.h"
@@ -394,6 +395,46 @@ TEST_F(FolderScan, AudiobooksGetTheirValuesFromTheAudiobookLibrary) {
   EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 8"), "3");
   EXPECT_EQ(Q("SELECT A13 FROM ORVIK_MEDIA_BASE WHERE S1 = 'The Long Walk'"), "3723");
   EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+
+// The host's numbers for a video: each property its own value, so a pair
+// stored the wrong way round shows.
+int32_t VideoRead(const WCHAR* path, int32_t) {
+  const std::u16string p(path);
+  return p.size() > 4 && p.compare(p.size() - 4, 4, u".mp4") == 0 ? 0 : 1;
+}
+int32_t VideoGet(const uint16_t* code, void** value, int32_t* length, int32_t) {
+  uint32_t v = 0;
+  switch (*code) {
+    case 0xDC87: v = 176; break;    // width
+    case 0xDC88: v = 144; break;    // height
+    case 0xDC89: v = 95000; break;  // duration
+    case 0xDC8A: v = 3; break;      // rating
+    default: return 1;
+  }
+  *length = 4;
+  *value = std::malloc(4);
+  ce::put_le32(static_cast<uint8_t*>(*value), v);
+  return 0;
+}
+
+TEST_F(FolderScan, VideosKeepTheHostsWidthHeightDurationAndRating) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  MediaTagCallbacks callbacks{&VideoRead, &VideoGet, &CbRelease, &CbFinish};
+  ASSERT_EQ(SysCompEntry<int32_t (*)(void*, const MediaTagCallbacks*, int32_t)>(lib_, 7)(
+                lib_, &callbacks, 0),
+            0);
+  Dir("HDD/Video");
+  Write("HDD/Video/clip.mp4", Bytes(64, 0));
+  Write("HDD/Video/other.3gp", Bytes(64, 0));  // the host cannot read it
+  ASSERT_EQ(AddFolder(u"\\HDD\\Video"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT Type, A11, A12, A13, A15 FROM ORVIK_MEDIA_BASE WHERE Name = "
+              "'\\hdd\\video\\clip.mp4'"),
+            "4|176|144|95000|3");
+  EXPECT_EQ(Q("SELECT Type, A11, A12, A13, A15 FROM ORVIK_MEDIA_BASE WHERE Name = "
+              "'\\hdd\\video\\other.3gp'"),
+            "4|0|0|0|0");
 }
 
 TEST_F(FolderScan, PhotosArePublishedInGroups) {
