@@ -90,6 +90,34 @@ TEST(Id3v2, LastFrameEndingAtTheBodyEndIsRead) {
   EXPECT_EQ(Text(r.info->title), "Last");
 }
 
+// A frame whose size field reaches past the tag's end is not read, nor
+// anything after it; the frames before it stand. Audio follows the tag, so
+// an unchecked size would read the frames' bytes as the title's text.
+TEST(Id3v2, AFrameRunningPastTheTagsEndIsNotRead) {
+  for (int major : {3, 4}) {
+    struct Case {
+      uint32_t past;  // bytes the last frame's size claims beyond the tag
+      const char* title;
+    } cases[] = {{0, "Last"}, {1, ""}, {2, ""}, {200, ""}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "version " << major << ", " << c.past << " past");
+      Bytes last = TextFrame(major, "TIT2", "Last");
+      const uint32_t size = static_cast<uint32_t>(last.size()) - 10 + c.past;
+      Bytes field;
+      if (major == 4)
+        Syncsafe(field, size);
+      else
+        Be(field, size, 4);
+      std::copy(field.begin(), field.end(), last.begin() + 4);
+      Result r =
+          ReadBytes(kTagMp3, Mp3(Id3v2(major, 0, Concat({TextFrame(major, "TPE1", "A"), last}))));
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(Text(r.info->artist), "A");
+      EXPECT_EQ(Text(r.info->title), c.title);
+    }
+  }
+}
+
 TEST(Id3v2, GenreAndTrackTexts) {
   struct Case {
     const char* tcon;
