@@ -54,6 +54,12 @@ TEST(PlaylistFile, ReadsM3uAndPlsEntries) {
        "b.pls",
        "[playlist]\nFile1=e:\\music\\a.mp3\nTitle1=A\nfile2=b.mp3\nNumberOfEntries=2\n",
        {"e:\\music\\a.mp3", "b.mp3"}},
+      // An entry with nothing after "=" (or only blanks) names no file; one
+      // character is a name.
+      {"PLS with empty entries",
+       "e.pls",
+       "\xEF\xBB\xBF[Playlist]\r\nFile1=\r\nFile2=x\r\nFILE3=  \r\nFile4\r\nFile5=y.mp3\r\n",
+       {"x", "y.mp3"}},
       {"CP437 bytes stay as they are", "c.m3u", "caf\x82.mp3\n", {"caf\x82.mp3"}},
       {"empty file", "d.m3u", "", {}},
   };
