@@ -12,6 +12,7 @@
 #include "ce/time.h"
 #include "ce/wstr.h"
 #include "kx/mapview/map_view.h"
+#include "mapscreens/filefinder.h"
 #include "mapscreens/mapselection.h"
 #include "navcommon/savedsetting.h"
 #include "ovndbmanager.h"
@@ -43,24 +44,26 @@ std::u16string MediaRoot() {
   return root;
 }
 
-void Walk(const std::u16string& folder, bool skipEmptyMap, bool enterFolders,
-          std::vector<MapImagePtr>& out) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + u"*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::u16string name(data.cFileName);
-    if (name == u"." || name == u"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (enterFolders) Walk(folder + name + u"\\", skipEmptyMap, false, out);
+// The folder's entries in directory order, each subfolder of it entered
+// where it is met (its own subfolders are not).
+void Walk(const std::u16string& folder, bool skipEmptyMap, std::vector<MapImagePtr>& out) {
+  CFilteredFileFinder finder;
+  finder.Start(folder);
+  for (;;) {
+    if (!finder.Next()) {
+      if (finder.GetDepth() == 0 || !finder.Ascend()) return;
       continue;
     }
+    if (finder.IsDirectory()) {
+      if (finder.GetDepth() == 0) finder.Descend();
+      continue;
+    }
+    const std::u16string& name = finder.EntryName();
     if (skipEmptyMap && _wcsicmp(name.c_str(), u"empty.mgi") == 0) continue;
     if (!HasMapExtension(name)) continue;
     auto image = std::make_shared<CMapImage>();
-    if (image->Load(folder + name)) out.push_back(image);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+    if (image->Load(finder.GetFullName())) out.push_back(image);
+  }
 }
 
 }  // namespace
@@ -70,7 +73,7 @@ std::vector<MapImagePtr> ScanMapFolder(const std::u16string& folder, bool skipEm
   if (folder.empty()) return out;
   std::u16string f = folder;
   EnsureTrailingBackslash(f);
-  Walk(f, skipEmptyMap, true, out);
+  Walk(f, skipEmptyMap, out);
   return out;
 }
 
