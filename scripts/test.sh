@@ -14,6 +14,9 @@ perl scripts/check-types.pl
 # Every install or set function of a service is called by a program
 # (scripts/check-installs.pl lists the deliberate exceptions).
 perl scripts/check-installs.pl
+# Every text a media screen loads by a constant id is in the language
+# library the device installs beside it.
+perl scripts/check-texts.pl
 # Every path and command named in the READMEs and docs/ARCHITECTURE.md is
 # true of the tree, and the two documents keep their lengths.
 perl scripts/check-docs.pl

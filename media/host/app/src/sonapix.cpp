@@ -5,8 +5,12 @@
 
 #include "media/exifmeta.h"
 #include "media/imgcodec.h"
+#include "media/placelayer.h"
+#include "media/playlistfile.h"
+#include "media/tagreader.h"
 #if SONAPIX_PLAYER
 #include "media/mediaplayer.h"
+#include "media/videothumb.h"
 #else
 constexpr uint32_t kClassMediaPlayer = 0x91040100;
 constexpr int32_t kMediaPlayerEntries = 42;
@@ -62,20 +66,80 @@ int32_t PlayerFactory(SysCompMgr* manager, void** object) {
   return 0;
 }
 
+int32_t RegisterMediaLibrary(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassMediaLibrary, 0, 0, 0, &MediaLibComponent::Create);
+}
+// The scan reads the tags of every song it adds through it; the music
+// play view registers its own build when it opens, which then stands
+// behind this one.
+int32_t RegisterTagReader(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassTagReader, 0, 0, 0, &TagReaderComponent::Create);
+}
+#if SONAPIX_PLAYER
+int32_t RegisterVideoThumbGenerator(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassVideoThumbGenerator, kTypeThumbGenerator, kVideoThumbSubType,
+                            3, &VideoThumbGeneratorCreate);
+}
+#endif
+int32_t RegisterBmpDecoder(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassBmpDecoder, kTypeImageDecoder, kImgSubBmp, kImgCodecPriority,
+                            &BmpDecoderCreate);
+}
+int32_t RegisterJpegDecoder(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassJpegDecoder, kTypeImageDecoder, kImgSubJpeg, kImgCodecPriority,
+                            &JpegDecoderCreate);
+}
+int32_t RegisterPngDecoder(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassPngDecoder, kTypeImageDecoder, kImgSubPng, kImgCodecPriority,
+                            &PngDecoderCreate);
+}
+int32_t RegisterJpegEncoder(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassJpegEncoder, kTypeImageEncoder, kImgSubJpeg, kImgCodecPriority,
+                            &JpegEncoderCreate);
+}
+int32_t RegisterGifDecoder(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassGifDecoder, kTypeImageDecoder, kImgSubGif, kImgCodecPriority,
+                            &GifDecoderCreate);
+}
+int32_t RegisterPlayer(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassMediaPlayer, 0, 0, 3, &PlayerFactory);
+}
+// The library's scan makes the playlist files it meets into playlists and
+// files each photo's position into place cells through these two.
+int32_t RegisterPlaylistReader(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassPlaylistFile, 0, 0, 0, &PlaylistFileComponent::Create);
+}
+int32_t RegisterPlaceLayer(SysCompMgr* m) {
+  return SysCompMgrRegister(m, kClassPlaceLayer, 0, 0, 0, &PlaceLayerComponent::Create);
+}
+
+// The built-in classes in the order the application registers them, all
+// before any plug-in loads, so no plug-in replaces one of them.
 int32_t RegisterClasses(SysCompMgr* manager) {
-  int32_t st = SysCompMgrRegister(manager, kClassMediaLibrary, 0, 0, 0, MediaLibComponent::Create);
-  if (st == 0) st = SysCompMgrRegister(manager, kClassMediaPlayer, 0, 0, 0, &PlayerFactory);
-  if (st == 0) st = ExifRegisterComponent(manager);
-  if (st == 0) st = ImgRegisterDecoders(manager);
-  if (st == 0) st = ImgRegisterEncoders(manager);
-  // The thumbnail engine the view libraries' photo grids draw from, over
-  // its thumbnail maker.
-  if (st == 0) st = TGRegister(manager);
-  if (st == 0) st = ThumbEngineRegister(manager);
-  // The photo viewer and the slide player the photo views and the add-media
-  // pick view show photos with.
-  if (st == 0) st = RegisterViewerClasses(manager);
-  return st;
+  int32_t (*const steps[])(SysCompMgr*) = {
+    &RegisterMediaLibrary,
+    &RegisterTagReader,
+    &TGRegister,
+#if SONAPIX_PLAYER
+    &RegisterVideoThumbGenerator,
+#endif
+    &RegisterGifPlayer,
+    &RegisterImageViewer,
+    &RegisterBmpDecoder,
+    &RegisterJpegDecoder,
+    &RegisterPngDecoder,
+    &RegisterJpegEncoder,
+    &RegisterGifDecoder,
+    &RegisterPlayer,
+    &ThumbEngineRegister,
+    &RegisterSlidePlayer,
+    &ExifRegisterComponent,
+    &RegisterPlaylistReader,
+    &RegisterPlaceLayer
+  };
+  for (auto step : steps)
+    if (const int32_t st = step(manager); st != 0) return st;
+  return 0;
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // player's headers each name their own effect constants.
 #include "sonapix/viewerclasses.h"
 
+#include "media/gifanim.h"
 #include "media/imageview.h"
 
 int32_t SlidePlayerRegister(SysCompMgr* manager);
 
-int32_t RegisterViewerClasses(SysCompMgr* manager) {
-  const int32_t st = ImageViewerRegister(manager);
-  return st != 0 ? st : SlidePlayerRegister(manager);
-}
+int32_t RegisterGifPlayer(SysCompMgr* manager) { return GifAnimationRegister(manager); }
+int32_t RegisterImageViewer(SysCompMgr* manager) { return ImageViewerRegister(manager); }
+int32_t RegisterSlidePlayer(SysCompMgr* manager) { return SlidePlayerRegister(manager); }

@@ -3,6 +3,7 @@
 #include "media/placelayer.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -60,6 +61,14 @@ int32_t Compute(void* c, int32_t longitude, int32_t latitude, int32_t cells[10])
   }
   return 0;
 }
+
+// Callers reach each entry through these types: a definition of another
+// type is undefined behaviour at the call.
+static_assert(std::is_same_v<decltype(&Init), PlaceLayerInitFn>);
+static_assert(std::is_same_v<decltype(&Release), SysCompUninitFn>);
+static_assert(std::is_same_v<decltype(&ClassId), SysCompGetClassIdFn>);
+static_assert(std::is_same_v<decltype(&Version), SysCompGetVersionFn>);
+static_assert(std::is_same_v<decltype(&Compute), PlaceLayerComputeFn>);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "media/sysfile.h"
@@ -133,6 +134,14 @@ int32_t ReadEntries(void* c, PlaylistEntry** head) {
   *head = r->head;
   return 0;
 }
+
+// Callers reach each entry through these types: a definition of another
+// type is undefined behaviour at the call.
+static_assert(std::is_same_v<decltype(&Open), PlaylistOpenFn>);
+static_assert(std::is_same_v<decltype(&Release), SysCompUninitFn>);
+static_assert(std::is_same_v<decltype(&ClassId), SysCompGetClassIdFn>);
+static_assert(std::is_same_v<decltype(&Version), SysCompGetVersionFn>);
+static_assert(std::is_same_v<decltype(&ReadEntries), PlaylistReadEntriesFn>);
 
 }  // namespace
 

@@ -20,7 +20,9 @@ struct PlaceLayerConfig {
   int32_t layers;
 };
 
-typedef int32_t (*PlaceLayerInitFn)(void* component, const PlaceLayerConfig* config);
+// Init is the contract's (entry 0), called through its type with a
+// PlaceLayerConfig.
+typedef SysCompInitFn PlaceLayerInitFn;
 typedef int32_t (*PlaceLayerComputeFn)(void* component, int32_t longitude, int32_t latitude,
                                        int32_t cells[10]);
 

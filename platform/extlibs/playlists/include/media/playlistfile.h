@@ -22,7 +22,9 @@ struct PlaylistEntry {
   PlaylistEntry* next;
 };
 
-typedef int32_t (*PlaylistOpenFn)(void* component, const PlaylistOpenRecord* record);
+// Open is the contract's Init (entry 0): the record comes as its
+// configuration, so callers call it through Init's type.
+typedef SysCompInitFn PlaylistOpenFn;
 typedef int32_t (*PlaylistReadEntriesFn)(void* component, PlaylistEntry** head);
 
 struct PlaylistFileComponent {
