@@ -323,6 +323,12 @@ TEST_F(LdpTest, RmcDateAndTimeBecomeTheGpsTime) {
       {123456.5, 150309, 2009, 3, 15, 12, 34, 56, 500, 1523, 45296},
       {0.0, 10100, 2000, 1, 1, 0, 0, 0, 0, 1042, 518400},
       {235959.25, 311299, 1999, 12, 31, 23, 59, 59, 250, 1042, 518399},  // 99 is 1999
+      // The two-digit years' window, 1980..2079, at both of its ends: 80 is
+      // 1980, whose dates lie before the first week rollover and so move one
+      // period on; 79 is 2079.
+      {10203.0, 60180, 1999, 8, 22, 1, 2, 3, 0, 1024, 3723},
+      {60708.0, 10780, 2000, 2, 15, 6, 7, 8, 0, 1049, 194828},
+      {235958.0, 311279, 2079, 12, 31, 23, 59, 58, 0, 5217, 86398},
   };
   // No date seen yet: none of these is a week-counter rollover.
   ovnBCLdp::SetDateReference(0);
