@@ -284,18 +284,38 @@ bool ovnCFWRAPI::DevicePathExists(const std::u16string& path) {
   return m_pRemote->GetFileAttributes(path.c_str()) != kBadHandle;
 }
 
-std::vector<std::u16string> ovnCFWRAPI::DeviceSubfolders(const std::u16string& dir) {
+namespace {
+
+std::vector<std::u16string> DeviceEntries(ovnCRemoteAPI* remote, const std::u16string& dir,
+                                          bool folders) {
   std::vector<std::u16string> names;
   DeviceFind find{};
-  const DWORD h = m_pRemote->FindFirstFile(Joined(dir, u"*.*").c_str(), &find);
+  const DWORD h = remote->FindFirstFile(Joined(dir, u"*.*").c_str(), &find);
   if (h == kBadHandle || h == 0) return names;
   do {
     const std::u16string name = NameOf(find.name, 260);
-    if ((find.attributes & FILE_ATTRIBUTE_DIRECTORY) && name != u"." && name != u"..")
+    if (((find.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders && name != u"." &&
+        name != u"..")
       names.push_back(name);
-  } while (m_pRemote->FindNextFile(h, &find));
-  m_pRemote->FindClose(h);
+  } while (remote->FindNextFile(h, &find));
+  remote->FindClose(h);
   return names;
+}
+
+}  // namespace
+
+std::vector<std::u16string> ovnCFWRAPI::DeviceSubfolders(const std::u16string& dir) {
+  return DeviceEntries(m_pRemote, dir, true);
+}
+
+std::vector<std::u16string> ovnCFWRAPI::DeviceFiles(const std::u16string& dir) {
+  return DeviceEntries(m_pRemote, dir, false);
+}
+
+void ovnCFWRAPI::CopyDeviceFile(const std::u16string& from, const std::u16string& to) {
+  if (m_pRemote->CopyFile(from.c_str(), to.c_str(), FALSE) == 1) return;
+  ThrowDeviceError("Couldn't copy %ls to %ls (%x)",
+                   {Arg(from), Arg(to), Arg(static_cast<uint32_t>(m_pRemote->GetLastCallError()))});
 }
 
 void ovnCFWRAPI::MoveDevicePath(const std::u16string& from, const std::u16string& to) {

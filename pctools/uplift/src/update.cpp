@@ -440,7 +440,9 @@ void ovnCFWUpdateDirectory::Validate(FreeSpace& space) {
 // point keeps a whole folder (a user store and its catalogue together):
 //   T      the folder            T.new  the package's copy, staged
 //   T.old  T moved aside
-//   1. stage: T.new filled from the package, then T's subfolders moved in
+//   1. stage: T.new filled from the package, a copy of each file of T the
+//      package does not replace (the unit's settings, its active track, the
+//      media catalogue), then T's subfolders moved in
 //   2. switch: T -> T.old, T.new -> T
 //   3. tidy: T.old removed
 // RecoverDeviceFolder turns whatever a kill left back into a whole T.
@@ -457,6 +459,18 @@ void MoveSubfolders(ovnCFWRAPI* rapi, const std::u16string& from, const std::u16
   for (const std::u16string& name : rapi->DeviceSubfolders(from))
     if (!rapi->DevicePathExists(Joined(to, name)))
       rapi->MoveDevicePath(Joined(from, name), Joined(to, name));
+}
+
+// The files of `from` that `to` lacks, copied there (or moved, with `move`).
+void CarryFiles(ovnCFWRAPI* rapi, const std::u16string& from, const std::u16string& to, bool move) {
+  for (const std::u16string& name : rapi->DeviceFiles(from)) {
+    const std::u16string there = Joined(to, name);
+    if (rapi->DevicePathExists(there)) continue;
+    if (move)
+      rapi->MoveDevicePath(Joined(from, name), there);
+    else
+      rapi->CopyDeviceFile(Joined(from, name), there);
+  }
 }
 
 }  // namespace
@@ -477,6 +491,7 @@ void RecoverDeviceFolder(ovnCFWRAPI* rapi, const std::u16string& target) {
       }
     }
     if (rapi->DevicePathExists(old)) {
+      CarryFiles(rapi, old, t, true);
       MoveSubfolders(rapi, old, t);
       rapi->RemoveDeviceDirectory(old);
     }
@@ -496,6 +511,8 @@ void ovnCFWUpdateDirectory::Execute(int*) {
   ShowStatus(kTextCopying);
   m_rapi->CopyDirectoryToDevice(m_bstrSource, staged);
   if (m_rapi->DevicePathExists(t)) {
+    // Copies, not moves: until the switch T stays whole.
+    CarryFiles(m_rapi, t, staged, false);
     MoveSubfolders(m_rapi, t, staged);
     m_rapi->MoveDevicePath(t, old);
   }

@@ -547,9 +547,10 @@ TEST_P(UpliftPackageChecks, IniTextsWithControlCharactersAreRefused) {
 }
 
 // The folder item replaces the unit's folder as one switch: the package's
-// files staged beside it, the subfolders moved over, then two renames. A
-// unit cut off at any point is made whole again before the next run reads
-// it, whichever side of the switch it was cut on.
+// files staged beside it with copies of the unit's own files it does not
+// replace (settings, the active track), the subfolders moved over, then two
+// renames. A unit cut off at any point is made whole again before the next
+// run reads it, whichever side of the switch it was cut on.
 TEST_P(UpliftPackageChecks, AFolderIsReplacedAsOneSwitchAndACutSwitchIsMadeWhole) {
   const auto reset = [&] {
     for (const char* d : {"HDD/USER", "HDD/USER.new", "HDD/USER.old"}) fs::remove_all(Device(d));
@@ -561,21 +562,27 @@ TEST_P(UpliftPackageChecks, AFolderIsReplacedAsOneSwitchAndACutSwitchIsMadeWhole
       if (e.is_regular_file()) out[fs::relative(e.path(), Device(rel)).string()] = Slurp(e.path());
     return out;
   };
-  const std::map<std::string, std::string> oldFolder = {
-      {"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}, {"Photos/p.jpg", "photo"}};
-  const std::map<std::string, std::string> newFolder = {
-      {"user1.uds", "new store"}, {"user1.uds.meta", "new catalogue"}, {"Photos/p.jpg", "photo"}};
-  const auto write = [&](const char* rel, const std::map<std::string, std::string>& content) {
+  using Folder = std::map<std::string, std::string>;
+  const Folder oldStore = {{"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}};
+  const Folder newStore = {{"user1.uds", "new store"}, {"user1.uds.meta", "new catalogue"}};
+  const Folder own = {{"Settings.dat", "metric"}, {"ACTIVTRK.TRK", "track"}};
+  const auto join = [](Folder a, const Folder& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+  };
+  const Folder photos = {{"Photos/p.jpg", "photo"}};
+  const Folder oldFolder = join(join(oldStore, own), photos);
+  const Folder newFolder = join(join(newStore, own), photos);
+  const auto write = [&](const char* rel, const Folder& content) {
     for (const auto& [name, text] : content)
       farhandtest::WriteFile(Device(std::string(rel) + "/" + name), text);
   };
   Put("HDD/USER/user1.uds", "new store");
   Put("HDD/USER/user1.uds.meta", "new catalogue");
 
-  // The whole item: the old folder's extra file goes, its subfolder stays.
+  // The whole item: the unit's files and subfolder stay beside the new store.
   reset();
   write("HDD/USER", oldFolder);
-  farhandtest::WriteFile(Device("HDD/USER/stale.dat"), "stale");
   auto update =
       Parse("<ovnFWUpdateDirectory target-path='\\HDD\\USER' source-path='HDD\\USER\\'/>");
   Run(update.get());
@@ -586,7 +593,7 @@ TEST_P(UpliftPackageChecks, AFolderIsReplacedAsOneSwitchAndACutSwitchIsMadeWhole
   struct Cut {
     const char* legend;
     std::function<void()> leave;
-    std::map<std::string, std::string> whole;
+    Folder whole;
   } cuts[] = {
       {"while staging",
        [&] {
@@ -594,29 +601,50 @@ TEST_P(UpliftPackageChecks, AFolderIsReplacedAsOneSwitchAndACutSwitchIsMadeWhole
          farhandtest::WriteFile(Device("HDD/USER.new/user1.uds"), "new st");
        },
        oldFolder},
+      {"while the unit's files were copied",
+       [&] {
+         write("HDD/USER", oldFolder);
+         write("HDD/USER.new", join(newStore, {{"Settings.dat", "metric"}}));
+         farhandtest::WriteFile(Device("HDD/USER.new/ACTIVTRK.TRK"), "tr");
+       },
+       oldFolder},
       {"after the subfolders moved",
        [&] {
-         write("HDD/USER", {{"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}});
+         write("HDD/USER", join(oldStore, own));
          write("HDD/USER.new", newFolder);
        },
        oldFolder},
       {"between the renames",
        [&] {
-         write("HDD/USER.old", {{"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}});
+         write("HDD/USER.old", join(oldStore, own));
          write("HDD/USER.new", newFolder);
        },
        newFolder},
       {"between the renames, the unit started meanwhile",
        [&] {
-         write("HDD/USER.old", {{"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}});
+         write("HDD/USER.old", join(oldStore, own));
          write("HDD/USER.new", newFolder);
          farhandtest::WriteFile(Device("HDD/USER/kxErrorlog1.dat"), "log");
        },
        newFolder},
       {"before the old folder went",
        [&] {
-         write("HDD/USER.old", {{"user1.uds", "old store"}, {"user1.uds.meta", "old catalogue"}});
+         write("HDD/USER.old", join(oldStore, own));
          write("HDD/USER", newFolder);
+       },
+       newFolder},
+      {"while the old folder went",
+       [&] {
+         write("HDD/USER.old", {{"user1.uds.meta", "old catalogue"}});
+         write("HDD/USER", newFolder);
+       },
+       newFolder},
+      // A folder switched without the unit's files (an earlier wizard's
+      // cut): they come over from the folder set aside.
+      {"switched without the unit's files",
+       [&] {
+         write("HDD/USER.old", join(oldStore, own));
+         write("HDD/USER", join(newStore, photos));
        },
        newFolder},
       {"clean", [&] { write("HDD/USER", oldFolder); }, oldFolder},

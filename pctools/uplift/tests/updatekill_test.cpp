@@ -1,7 +1,8 @@
 // The wizard killed (SIGKILL, with its device process) at random points of
 // a unit's update, 25 times, and 10 times more (or until three landed
 // there) while it replaces a file of the unit's software: afterwards the
-// unit's user folder holds a whole store with the user's data and its
+// unit's user folder holds a whole store with the user's data, the unit's
+// own files beside it (its settings, its active track), and its
 // software file is the old one or the new one, whole, or either shows a
 // switch cut between its two renames that the next run completes; the
 // next run then updates the unit with its data once and leaves nothing of
@@ -160,6 +161,20 @@ class UpliftKilled : public ::testing::Test {
     while (GroupRuns(pid) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  // The unit's own files of its user folder, which no package brings.
+  static constexpr const char* kOwnFiles[] = {"Settings.dat", "ACTIVTRK.TRK"};
+  static std::string OwnText(const char* name) {
+    return std::string(name) + std::string(4096, 'u');
+  }
+  bool OwnFilesKept() const {
+    for (const char* name : kOwnFiles) {
+      std::ifstream in(Unit() / "HDD" / "USER" / name, std::ios::binary);
+      std::ostringstream s;
+      s << in.rdbuf();
+      if (s.str() != OwnText(name)) return false;
+    }
+    return true;
+  }
   bool Staged() const { return fs::exists(Unit() / "HDD" / "USER.new"); }
   bool SwitchCut() const {
     return fs::exists(Unit() / "HDD" / "USER.old") &&
@@ -178,6 +193,7 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
     GTEST_SKIP() << "the device's user-data layer is not built";
   Put(unit / "HDD" / "APP" / "Unit.xml", "<Unit><SerialNumber>01401234</SerialNumber></Unit>");
   Put(unit / "HDD" / "APP" / "README.txt", OldSoftware());
+  for (const char* name : kOwnFiles) Put(unit / "HDD" / "USER" / name, OwnText(name));
   WritePackage();
   Fresh();
   const std::string data = UnitStore();
@@ -206,6 +222,7 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
   ASSERT_EQ(0, status) << "the uncut update failed";
   const auto span = std::chrono::duration_cast<microseconds>(Clock::now() - start);
   ASSERT_EQ(data, UnitStore());
+  ASSERT_TRUE(OwnFilesKept());
   ASSERT_TRUE(SoftwareText() == NewSoftware());
   ASSERT_NE(staged, Clock::time_point{}) << "the folder was never staged";
   ASSERT_NE(fileStaged, Clock::time_point{}) << "the software file was never staged";
@@ -262,13 +279,16 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
     if (Staged() || SwitchCut()) ++cutInStage;
     // Old or new, the unit's folder holds its data, or a cut switch that
     // the next run completes.
-    if (SwitchCut())
+    if (SwitchCut()) {
       ++cutSwitches;
-    else
+    } else {
       EXPECT_EQ(data, UnitStore());
+      EXPECT_TRUE(OwnFilesKept());
+    }
     // The next run updates the unit with its data, once.
     ASSERT_EQ(0, Reap(Spawn(), std::chrono::seconds(120))) << "the rerun failed";
     EXPECT_EQ(data, UnitStore());
+    EXPECT_TRUE(OwnFilesKept());
     EXPECT_FALSE(fs::exists(Unit() / "HDD" / "USER.new"));
     EXPECT_FALSE(fs::exists(Unit() / "HDD" / "USER.old"));
     EXPECT_TRUE(SoftwareText() == NewSoftware());

@@ -284,6 +284,8 @@ void CSystemSettings::WriteSummaryFile() {
   ce::put_le32(record + 20, dimming);
   ce::put_le32(record + 24, static_cast<uint32_t>(sound));
   // Through a temporary file and a rename: a reader never sees half a record.
+  // Before the first, the temporaries of a write a kill cut short go.
+  std::call_once(staleSummaryRemoved_, [] { ce::remove_stale_temporaries(kSummaryPath); });
   ce::write_file_atomic(kSummaryPath, record, sizeof record);
 }
 

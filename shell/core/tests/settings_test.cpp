@@ -18,7 +18,9 @@
 #include <ce/utf.h>
 #include <peg/pegstring.h>
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -354,6 +356,28 @@ TEST_F(Settings, SummaryPowerOffCodesAndAFailedSave) {
   EXPECT_EQ(store_.Save(), 0);
   ce::fail_file_writes_from(0);
   EXPECT_EQ(Take("hdd/APP/ovnsyssettings.dat"), before);
+}
+
+// Temporaries that killed saves left beside the summary go with the first
+// save; files that only look alike stay; no save leaves one behind.
+TEST_F(Settings, FirstSaveRemovesTheSummarysStaleTemporaries) {
+  Put("hdd/APP/ovnsyssettings.dat", std::string(28, '\0'));
+  for (const char* stale : {"ovnsyssettings.dat.~tmpAb12Cd", "ovnsyssettings.dat.~tmpzzzzzz"})
+    Put(std::string("hdd/APP/") + stale, "half");
+  Put("hdd/APP/ovnsyssettings.dat.~tmpshort", "kept");
+  Put("hdd/APP/ovnsyssettings.dat.bak", "kept");
+  for (int save = 0; save < 3; ++save) {
+    SCOPED_TRACE(save);
+    store_.Set(11, int32_t{600000 * save});
+    ASSERT_EQ(store_.Save(), 1);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(Host("hdd/APP")))
+      left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"ovnsyssettings.dat", "ovnsyssettings.dat.bak",
+                                              "ovnsyssettings.dat.~tmpshort"}));
+    EXPECT_EQ(static_cast<uint8_t>(Take("hdd/APP/ovnsyssettings.dat")[8]), save);
+  }
 }
 
 TEST_F(Settings, TimeZoneSetterStoresTheAppliedZoneRecord) {

@@ -72,6 +72,11 @@ class ovnCFWRAPI : public ovnBCRefCount {
   // A file or folder of that path is there.
   bool DevicePathExists(const std::u16string& path);
   std::vector<std::u16string> DeviceSubfolders(const std::u16string& dir);
+  // The folder's files (not its subfolders).
+  std::vector<std::u16string> DeviceFiles(const std::u16string& dir);
+  // Copies a file of the unit on the unit (an existing target is
+  // replaced); throws when the unit refuses.
+  void CopyDeviceFile(const std::u16string& from, const std::u16string& to);
   // Renames a file or folder; throws when the unit refuses.
   void MoveDevicePath(const std::u16string& from, const std::u16string& to);
   // Its files, then the folder when that left it empty.

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ class CSystemSettings {
   void Toolbar(uint32_t code, const void* in, uint32_t size);
 
   ShellSettingsContext c_;
+  std::once_flag staleSummaryRemoved_;
 };
 
 // Reads "Factory.xml": a document element "Settings" holding one element
