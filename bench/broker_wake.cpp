@@ -82,8 +82,7 @@ void BM_BrokerWake(benchmark::State& state) {
   std::vector<char*> argv = {daemon.data(), const_cast<char*>("--root"),
                              root.data(),   const_cast<char*>("--socket"),
                              socket.data(), nullptr};
-  pid_t pid = 0;
-  posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  const pid_t pid = SpawnQuiet(argv.data());
   for (int i = 0; i < 500 && !fs::exists(socket); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!ce::hostlink::attach_to(socket, "\\Windows\\bench.exe")) {
@@ -109,9 +108,11 @@ void BM_BrokerWake(benchmark::State& state) {
     }
     TerminateProcess(pi.hProcess, 0);
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (pid > 0) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
   fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_BrokerWake)->Iterations(1)->Unit(benchmark::kMillisecond);

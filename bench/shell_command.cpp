@@ -116,8 +116,7 @@ void BM_ShellCommand(benchmark::State& state) {
   std::vector<char*> argv = {daemon.data(), const_cast<char*>("--root"),
                              root.data(),   const_cast<char*>("--socket"),
                              socket.data(), nullptr};
-  pid_t pid = 0;
-  posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  const pid_t pid = SpawnQuiet(argv.data());
   for (int i = 0; i < 500 && !fs::exists(socket); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!ce::hostlink::attach_to(socket, "\\Windows\\bench.exe")) {
@@ -164,9 +163,11 @@ void BM_ShellCommand(benchmark::State& state) {
     SetEvent(stop);
     if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 0);
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (pid > 0) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
   fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_ShellCommand)->Iterations(1)->Unit(benchmark::kMillisecond);
