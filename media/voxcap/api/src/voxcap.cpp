@@ -24,6 +24,22 @@ constexpr uint32_t kPoolProperty = 0x80000001;
 constexpr uint32_t kLimitEvent = 0x80001;
 constexpr int kRefreshSlot = 8;
 
+// A path ending in ".amr" (any case) names the AMR file: its sound is
+// AMR-NB, which the rate index's bit rate picks the mode of.
+bool NamesAmrFile(const WCHAR* path) {
+  const WCHAR* dot = nullptr;
+  for (const WCHAR* c = path; c && *c; ++c)
+    if (*c == u'.') dot = c;
+  if (!dot) return false;
+  const char16_t want[] = u"amr";
+  for (int i = 0; i < 4; ++i) {
+    const char16_t c = dot[1 + i];
+    const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    if (lower != want[i]) return false;
+  }
+  return true;
+}
+
 void ReleaseAll() {
   if (g_recorder) camrec::RecorderRelease(g_recorder);
   g_recorder = nullptr;
@@ -84,9 +100,9 @@ VOXCAP_EXPORT int32_t fnRecord(const WCHAR* path, int32_t rateIndex) {
   // The table has eight rates: another index records nothing.
   if (rateIndex < 0 || rateIndex > 7) return 2;
   camrec::RecordParams p{};
-  p.container = 5;   // the AAC file, unless the path names another
-  p.videoCodec = 0;  // no video
-  p.audioCodec = 4;  // AAC, mono, 16 bits, 16000 Hz
+  p.container = 5;                            // the AAC file, unless the path names another
+  p.videoCodec = 0;                           // no video
+  p.audioCodec = NamesAmrFile(path) ? 2 : 4;  // AMR-NB at 8000 Hz, else AAC at 16000 Hz
   p.bitRate = uint32_t(kRecordBitRates[rateIndex]);
   p.frameRate1000 = 15;
   return camrec::RecorderRecord(g_recorder, path, &p);

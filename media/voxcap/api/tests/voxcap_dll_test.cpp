@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +59,18 @@ std::string SpeechWav(const std::string& dir) {
   return std::system(cmd.c_str()) == 0 ? wav : std::string();
 }
 
+// The power of one frequency in 16-bit samples (Goertzel).
+double PowerAt(const std::vector<int16_t>& s, double hz, double rate) {
+  const double k = 2 * std::cos(2 * M_PI * hz / rate);
+  double a = 0, b = 0;
+  for (int16_t x : s) {
+    const double c = x + k * a - b;
+    b = a;
+    a = c;
+  }
+  return a * a + b * b - k * a * b;
+}
+
 size_t IndexOf(const std::vector<Posted>& m, UINT message, size_t from = 0) {
   for (size_t i = from; i < m.size(); ++i)
     if (m[i].message == message) return i;
@@ -105,10 +118,9 @@ TEST_F(VoxcapHostTest, RefusedRecordingsLeaveNoFile) {
     int32_t rate;
     int32_t result;
   } cases[] = {
-      {u"\\SDMMC\\r8.aac", "SDMMC/r8.aac", 8, 2},     {u"\\SDMMC\\rm.aac", "SDMMC/rm.aac", -1, 2},
-      {u"\\SDMMC\\v.avi", "SDMMC/v.avi", 7, 4},       {u"\\SDMMC\\v.asf", "SDMMC/v.asf", 7, 4},
-      {u"\\SDMMC\\v.wav", "SDMMC/v.wav", 7, 4},       {u"\\SDMMC\\v.AMR", "SDMMC/v.AMR", 7, 4},
-      {u"\\NoCard\\v.aac", "NoCard/v.aac", 7, 0x101},
+      {u"\\SDMMC\\r8.aac", "SDMMC/r8.aac", 8, 2}, {u"\\SDMMC\\rm.aac", "SDMMC/rm.aac", -1, 2},
+      {u"\\SDMMC\\v.avi", "SDMMC/v.avi", 7, 4},   {u"\\SDMMC\\v.asf", "SDMMC/v.asf", 7, 4},
+      {u"\\SDMMC\\v.wav", "SDMMC/v.wav", 7, 4},   {u"\\NoCard\\v.aac", "NoCard/v.aac", 7, 0x101},
   };
   for (const auto& c : cases) {
     const size_t before = Pump().size();
@@ -267,4 +279,69 @@ TEST_F(VoxcapHostTest, ADeviceWithOnlyALowerRateRecordsAndOneWithHigherRatesFail
   rectest::WithClockRunning([&] { rc = v.record(u"\\SDMMC\\high.aac", 3); });
   EXPECT_EQ(rc, 2) << "no usable rate";
   EXPECT_FALSE(std::filesystem::exists(Host("SDMMC/high.aac")));
+}
+
+// A path ending in .amr, in any case, records the microphone as AMR-NB: the
+// file header, then one storage-format frame every 20 ms in the mode the
+// rate index's bit rate picks, which ffprobe reads as AMR-NB at 8000 Hz and
+// ffmpeg decodes back into the microphone's 440 Hz tone.
+TEST_F(VoxcapHostTest, AnAmrPathRecordsAmrNbFramesInTheRatesMode) {
+  const auto& v = Voxcap();
+  const struct {
+    const char16_t* path;
+    const char* host;
+    int32_t rate;
+    uint8_t header;  // the frame type and quality bit of the mode
+    size_t frameBytes;
+  } cases[] = {
+      {u"\\SDMMC\\memo.amr", "SDMMC/memo.amr", 7, 0x3C, 32},  // 12.2 kbit/s
+      {u"\\SDMMC\\low.AMR", "SDMMC/low.AMR", 4, 0x24, 20},    // 7.40 kbit/s
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    Inbox().clear();
+    ASSERT_EQ(v.init(window_), 1);
+    ASSERT_EQ(v.record(c.path, c.rate), 0);
+    rectest::Tick(2000, 2);
+    rectest::WithClockRunning([&] { v.stop(); });
+    ASSERT_TRUE(PumpUntil(
+        [](const std::vector<Posted>& m) { return !m.empty() && m.back().message == 0x0705; }));
+    const std::vector<Posted> m = Pump();
+    const auto stopped =
+        std::find_if(m.rbegin(), m.rend(), [](const Posted& p) { return p.message == 0x0700; });
+    ASSERT_NE(stopped, m.rend());
+    const std::string file = Host(c.host);
+    const std::vector<uint8_t> bytes = ReadHostFile(file);
+    ASSERT_GT(bytes.size(), 6u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "#!AMR\n");
+    size_t frames = 0, at = 6;
+    for (; at + c.frameBytes <= bytes.size() && bytes[at] == c.header; at += c.frameBytes) ++frames;
+    EXPECT_EQ(at, bytes.size()) << "nothing but frames of the one mode";
+    EXPECT_NEAR(double(frames) * 20, double(stopped->w), 200) << "a frame for every 20 ms";
+    EXPECT_GE(frames, 50u);
+    if (!rectest::HaveTool("ffprobe") || !rectest::HaveTool("ffmpeg")) {
+      std::printf("ffprobe and ffmpeg left out\n");
+      continue;
+    }
+    const std::vector<rectest::Stream> streams = rectest::Probe(file);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].codec, "amr_nb");
+    EXPECT_EQ(streams[0].sampleRate, 8000);
+    EXPECT_EQ(streams[0].channels, 1);
+    const std::string raw = file + ".raw";
+    ASSERT_EQ(rectest::Shell("ffmpeg -nostdin -v error -i " + file +
+                                 " -f s16le -ac 1 -ar 8000 -y " + raw + " 2>&1",
+                             true),
+              "");
+    const std::vector<uint8_t> pcm = ReadHostFile(raw);
+    std::vector<int16_t> samples(pcm.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = int16_t(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+    ASSERT_GT(samples.size(), 8000u);
+    // The coder's first frames settle; the tone is read after them.
+    samples.erase(samples.begin(), samples.begin() + 1600);
+    const double tone = PowerAt(samples, 440, 8000);
+    for (double other : {250.0, 700.0, 1500.0})
+      EXPECT_GT(tone, 20 * PowerAt(samples, other, 8000)) << other << " Hz";
+  }
 }

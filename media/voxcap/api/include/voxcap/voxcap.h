@@ -1,8 +1,10 @@
 // The recording functions library "Voxcap.dll": a host loads it by name,
 // looks up the six functions below by name and records the microphone into
-// an AAC file (ADTS frames, 16000 Hz, mono), or an MP4/3GP file with one
-// AAC track for paths ending in .mp4, .3gp or .3g2. Progress comes back
-// as messages posted to the window given to fnInit.
+// an AAC file (ADTS frames, 16000 Hz, mono), an MP4/3GP file with one
+// AAC track for paths ending in .mp4, .3gp or .3g2, or an AMR file of
+// AMR-NB frames (8000 Hz, mono; the mode from the rate index's bit rate)
+// for paths ending in .amr. Progress comes back as messages posted to the
+// window given to fnInit.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ extern "C" {
 int32_t fnInit(HWND owner);
 // 0 when the recording started (and when the library is not initialised);
 // else the engine's code: 2 for a bad argument or a rate index outside 0-7,
-// 4 for a container this library cannot write (.avi, .asf, .wav, .amr).
+// 4 for a container this library cannot write (.avi, .asf, .wav).
 int32_t fnRecord(const WCHAR* path, int32_t rateIndex);
 int32_t fnStop();    // releases everything; 1
 int32_t fnPause();   // 1
