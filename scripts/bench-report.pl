@@ -32,7 +32,8 @@ while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*?"real_time":\s*([0-9.eE+-]+)[
 }
 
 # Goals: every ratio a benchmark reports beside its goal - counters
-# "ratio" with "limit" (or "goal"), "<x>_ratio" with "<x>_limit" - and
+# "ratio" with "limit" (or "goal"), "<x>_ratio" with "<x>_limit",
+# "<x>_vs_<y>" with "<x>_vs_<y>_limit" or the benchmark's "limit" - and
 # every lost wait, each as a line "GOAL<TAB>name<TAB>ratio<TAB>goal<TAB>
 # met|MISSED" appended to the file named by TREK_BENCH_GOALS, which
 # scripts/bench.sh turns into its closing table.
@@ -57,6 +58,15 @@ sub Goal {
       my $goal = $c{"${stem}limit"} // $c{"${stem}goal"};
       next unless defined $goal && $goal > 0;
       Goal($short . ($stem ne '' ? " $1" : ''), $c{$k}, $goal);
+    }
+    # "<work>_vs_<reference>" counters are held to their own "_limit", or to
+    # the benchmark's "limit" where it reports no plain ratio.
+    my $plain = grep { /^(?:\w+_)?ratio$/ } keys %c;
+    for my $k (sort keys %c) {
+      next unless $k =~ /^(\w+_vs_\w+?)$/ && $k !~ /_(?:limit|goal)$/;
+      my $goal = $c{"${k}_limit"} // ($plain ? undef : $c{limit} // $c{goal});
+      next unless defined $goal && $goal > 0;
+      Goal("$short $k", $c{$k}, $goal);
     }
     push @goals, ["$short lost waits", $c{lost}, 0, $c{lost} > 0 ? 'MISSED' : 'met']
       if exists $c{lost};
