@@ -187,6 +187,24 @@ void GenFontDestroy(GeFont* font) {
     GE_REPORT(1);
     return;
   }
+  // The font's glyphs leave the cache with it: its resource may be freed
+  // and another font's stream made at the same address, which would
+  // otherwise be served these glyphs. Glyphs still held lose their
+  // identity and go once released, at the next trim.
+  Cache& c = cache();
+  for (GeGlyph* g = c.head; g;) {
+    GeGlyph* older = g->next;
+    if (g->font == font->stream) {
+      if (c.recent[g->character & 255] == g) c.recent[g->character & 255] = nullptr;
+      g->font = nullptr;
+      if (g->references == 0) {
+        unlink(g);
+        c.total -= glyph_bytes(g) + kEntryOverhead;
+        EngineFree(g);
+      }
+    }
+    g = older;
+  }
   EngineFree(font);
 }
 

@@ -112,6 +112,36 @@ TEST_F(Text, GlyphLevelsDecodeForEachKind) {
   }
 }
 
+// A font's stream address is its identity in the cache: a font destroyed
+// and another made in the same memory (a resource freed and the next one
+// loaded there) gets its own glyphs, not the first font's; a glyph still
+// held when its font goes stays readable until released.
+TEST_F(Text, AFontMadeWhereADestroyedOneWasDecodesItsOwnGlyphs) {
+  const std::vector<uint8_t> first = hand_font(11, 0, {{33, 0, -2, 2, 1, 4, {15, 7}}});
+  const std::vector<uint8_t> second = hand_font(11, 0, {{33, 1, -1, 2, 1, 5, {3, 9}}});
+  ASSERT_EQ(first.size(), second.size());
+  std::vector<uint8_t> memory = first;
+  GeFontResource res{memory.data(), uint32_t(memory.size())};
+  GeFont* a = GenFontCreate(&res);
+  ASSERT_NE(a, nullptr);
+  GeGlyph* held = GenFontGetGlyph(a, 33);
+  ASSERT_NE(held, nullptr);
+  GenFontDestroy(a);
+  std::copy(second.begin(), second.end(), memory.begin());
+  GeFont* b = GenFontCreate(&res);
+  ASSERT_NE(b, nullptr);
+  GeGlyph* g = GenFontGetGlyph(b, 33);
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(g, held);
+  EXPECT_EQ(g->xAdvance, 5);
+  EXPECT_EQ(std::vector<uint8_t>(g->levels(), g->levels() + 2), (std::vector<uint8_t>{3, 9}));
+  EXPECT_EQ(std::vector<uint8_t>(held->levels(), held->levels() + 2),
+            (std::vector<uint8_t>{15, 7}));
+  GenFontReleaseGlyph(held);
+  GenFontReleaseGlyph(g);
+  GenFontDestroy(b);
+}
+
 TEST_F(Text, MissingCharactersTakeTheDefaultGlyphOrNothing) {
   Font f = simple_font(u'?');
   GeGlyph* g = GenFontGetGlyph(f.font, u'Z');
