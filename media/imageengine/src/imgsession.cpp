@@ -831,6 +831,38 @@ int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source
   return st;
 }
 
+namespace {
+
+// A frame's rows one at a time, each put at the frame's left edge on the
+// line its index names below the frame's top edge, over a white picture:
+// the screen outside the frame and the transparent index (which the
+// session's palette turns white) show the white background, as the frame
+// compositor's canvas does.
+int32_t decode_placed_frame(ImgDecSession* s, const ImgFrameRecord& frame, uint8_t* picture,
+                            int64_t rowBytes, const int32_t size[2], int32_t bpp) {
+  std::memset(picture, 0xFF, static_cast<size_t>(rowBytes * size[1]));
+  const int64_t frameBytes = (int64_t{8} * bpp * frame.width + 31) / 32 * 4;
+  auto* row = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(frameBytes)));
+  if (!row) return kSysNoMemory;
+  const int32_t width = std::min<int32_t>(frame.width, size[0] - frame.left);
+  int32_t st = kSysOk;
+  for (int32_t n = 0; n < frame.height; ++n) {
+    uint8_t* planes[3] = {row, nullptr, nullptr};
+    const int32_t strides[3] = {static_cast<int32_t>(frameBytes), 0, 0};
+    int32_t index = -1, count = 1;
+    st = ImgDecDecodeFrame(s, planes, strides, &index, &count);
+    if (st != kSysOk || index < 0) break;  // a failure, or the frame's data ended
+    const int64_t y = int64_t{frame.top} + index;
+    if (y >= size[1] || width <= 0) continue;
+    std::memcpy(picture + y * rowBytes + int64_t{frame.left} * bpp, row,
+                static_cast<size_t>(width) * bpp);
+  }
+  ImgFree(s->allocator, row);
+  return st;
+}
+
+}  // namespace
+
 int32_t ImgDecDecodeRegion(ImgDecSession* s, double scale, const ImgRect* source, uint8_t* buffer,
                            int32_t stride) {
   if (!s || !s->codec || s->mode != 1 || scale > 1.0) return kSysNotAvailable;
@@ -867,13 +899,23 @@ int32_t ImgDecDecodeRegion(ImgDecSession* s, double scale, const ImgRect* source
   if (rowBytes <= 0 || total > kImgMaxWorkBytes) return kSysNoMemory;
   auto* picture = static_cast<uint8_t*>(ImgAlloc(s->allocator, static_cast<int32_t>(total)));
   if (!picture) return kSysNoMemory;
-  std::memset(picture, 0, static_cast<size_t>(total));
+  // A GIF's first frame as the frame session shows it: its record brings
+  // its table, transparency and place (read after the output size, which
+  // scales it).
+  ImgFrameRecord frame{};
+  const bool framed = s->fileType == kImgTypeGif && bits >= 8 && bits % 8 == 0 &&
+                      ImgDecGetProp(s, kImgPropFrame, &frame, sizeof frame) == kSysOk;
   int32_t st = kSysOk;
-  for (int32_t pass = 0; pass < std::max(1, passes) && st == kSysOk; ++pass) {
-    uint8_t* planes[3] = {picture, nullptr, nullptr};
-    const int32_t strides[3] = {static_cast<int32_t>(rowBytes), 0, 0};
-    int32_t first = 0, rows = reduced[1];
-    st = ImgDecDecodeFrame(s, planes, strides, &first, &rows);
+  if (framed) {
+    st = decode_placed_frame(s, frame, picture, rowBytes, reduced, static_cast<int32_t>(bits / 8));
+  } else {
+    std::memset(picture, 0, static_cast<size_t>(total));
+    for (int32_t pass = 0; pass < std::max(1, passes) && st == kSysOk; ++pass) {
+      uint8_t* planes[3] = {picture, nullptr, nullptr};
+      const int32_t strides[3] = {static_cast<int32_t>(rowBytes), 0, 0};
+      int32_t first = 0, rows = reduced[1];
+      st = ImgDecDecodeFrame(s, planes, strides, &first, &rows);
+    }
   }
   const int32_t bpp = static_cast<int32_t>(bits / 8);
   const ImgRect clip{0, 0, reduced[0], reduced[1]};
@@ -908,29 +950,30 @@ int32_t ImgDecDecodeFrame(ImgDecSession* s, uint8_t** planes, const int32_t* str
   if (!s->buffersReady)
     if (int32_t st = set_up_buffers(s)) return st;
   if (s->planar) return decode_planar(s, planes, strides, firstRow, count);
-  uint8_t* out = planes[0];
-  int32_t row = 0;
-  bool ended = false;
+  // Each row goes to the line of its reported index, counted from the
+  // call's first row: an interlaced frame's rows land where they belong.
+  // A row outside the lines asked for is dropped, never written past them.
+  uint8_t* const top = planes[0];
+  int32_t base = 0, delivered = 0;
   for (int32_t round = 0; round < *count; ++round) {
-    int32_t delivered = ended ? 0 : 1;
+    int32_t one = 1, row = -1;
     std::memset(s->buffer, 0, static_cast<size_t>(s->stride));
     uint8_t* bufferPlanes[3] = {s->buffer, nullptr, nullptr};
     const int32_t bufferStrides[3] = {s->stride, 0, 0};
-    if (delivered) {
-      const int32_t st = ImgCodecDecode(s->codec, bufferPlanes, bufferStrides, &row, &delivered);
-      if (st != kSysOk) return st;
-      if (firstRow) *firstRow = row;
-      if (delivered == 0) ended = true;
+    const int32_t st = ImgCodecDecode(s->codec, bufferPlanes, bufferStrides, &row, &one);
+    if (st != kSysOk) return st;
+    if (one <= 0) break;                  // the end of the picture: the rest stays as it was
+    if (row < 0) row = base + delivered;  // a decoder that reports no index
+    if (delivered++ == 0) base = row;
+    if (firstRow) *firstRow = row;
+    if (s->multiPass && row == 0) {
+      if (s->row0Count == 1) ImgConvSetMode(s->converter, 1);
+      ++s->row0Count;
     }
-    if (delivered > 0) {
-      if (s->multiPass && row == 0) {
-        if (s->row0Count == 1) ImgConvSetMode(s->converter, 1);
-        ++s->row0Count;
-      }
-      ImgConvRows(s->converter, s->buffer, s->stride, out, strides[0], s->frameWidth,
-                  std::min(delivered, 1));
-    }
-    out += strides[0];
+    const int64_t line = static_cast<int64_t>(row) - base;
+    if (line < 0 || line >= *count) continue;
+    ImgConvRows(s->converter, s->buffer, s->stride, top + line * strides[0], strides[0],
+                s->frameWidth, 1);
   }
   return kSysOk;
 }

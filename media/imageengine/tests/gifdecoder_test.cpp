@@ -334,6 +334,107 @@ TEST_F(GifDecoder, TheSessionAnswersTheLocalPaletteElseTheGlobalOne) {
   ImgDecClose(session);
 }
 
+// ---- the session's rows and the still picture ------------------------------
+
+// R, G, B of a palette entry, or white for the transparent index.
+imgw::Rgb8 Shown(const std::vector<imgw::Rgb8>& palette, int index, int transparent = -1) {
+  if (index == transparent) return {255, 255, 255};
+  return index < static_cast<int>(palette.size()) ? palette[index] : imgw::Rgb8{0, 0, 0};
+}
+
+Bytes RgbOf(const std::vector<imgw::Rgb8>& pixels) {
+  Bytes b;
+  for (const imgw::Rgb8& c : pixels) b.insert(b.end(), {c.r, c.g, c.b});
+  return b;
+}
+
+// The rows of one call of `count` rows in RGB (format 1) into a buffer of
+// exactly that many rows: ASan sees a row written past them.
+Bytes SessionRows(SysCompMgr* manager, const Bytes& file, int32_t w, int32_t count) {
+  MemStream s(file);
+  ImgDecSession* session = nullptr;
+  EXPECT_EQ(ImgDecOpen(manager, s.get(), 0, &session), kSysOk);
+  if (!session) return {};
+  const uint32_t rgb = 1;
+  EXPECT_EQ(ImgDecSetProp(session, kImgPropOutFormat, &rgb, 4), kSysOk);
+  const int32_t stride = (24 * w + 31) / 32 * 4;
+  std::vector<uint8_t> rows(static_cast<size_t>(stride) * count, 0x77);
+  uint8_t* planes[3] = {rows.data(), nullptr, nullptr};
+  const int32_t strides[3] = {stride, 0, 0};
+  int32_t first = -1, n = count;
+  EXPECT_EQ(ImgDecDecodeFrame(session, planes, strides, &first, &n), kSysOk);
+  ImgDecClose(session);
+  Bytes packed;
+  for (int32_t y = 0; y < count; ++y)
+    packed.insert(packed.end(), rows.begin() + y * stride, rows.begin() + y * stride + 3 * w);
+  return packed;
+}
+
+TEST_F(GifDecoder, TheSessionPutsInterlacedRowsOnTheirLines) {
+  const Bytes idx = Noise(5, 11, 8);
+  const Bytes plain = imgw::Gif(5, 11, 3, kPalette, 0, 0, 5, 11, idx);
+  const Bytes interlaced = imgw::Gif(5, 11, 3, kPalette, 0, 0, 5, 11, idx, -1, true);
+  std::vector<imgw::Rgb8> expect;
+  for (uint8_t i : idx) expect.push_back(Shown(kPalette, i));
+  EXPECT_EQ(SessionRows(manager_, plain, 5, 11), RgbOf(expect));
+  EXPECT_EQ(SessionRows(manager_, interlaced, 5, 11), RgbOf(expect));
+  // A call for fewer lines than the frame keeps its rows inside them: of
+  // the first 9 rows delivered (0, 8, 4, 2, 6, 10, 1, 3, 5) row 10 is
+  // dropped, and line 7, not delivered yet, stays as it was.
+  const Bytes band = SessionRows(manager_, interlaced, 5, 9), whole = RgbOf(expect);
+  for (int32_t y = 0; y < 9; ++y) {
+    const Bytes line(band.begin() + 15 * y, band.begin() + 15 * y + 15);
+    if (y != 7)
+      EXPECT_EQ(line, Bytes(whole.begin() + 15 * y, whole.begin() + 15 * y + 15)) << y;
+    else
+      EXPECT_EQ(line, Bytes(15, 0x77)) << y;
+  }
+}
+
+// The still picture (ImgDecDecodeRegion at scale 1 into 24-bit rows, as
+// the photo viewer asks) shows the first frame as the frame session does:
+// its own table, its transparent index white, placed on a white screen.
+TEST_F(GifDecoder, TheStillPictureShowsTheFirstFrameWithItsTableTransparencyAndPlace) {
+  const std::vector<imgw::Rgb8> local = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}};
+  struct Row {
+    const char* legend;
+    int32_t bits;  // global table; 0 none
+    imgw::GifFrame frame;
+  } rows[] = {
+      {"transparent index", 3, {0, 0, 6, 5, Indexes(6, 5, 8), {}, 0, 2}},
+      {"interlaced", 3, {0, 0, 6, 13, Noise(6, 13, 8), {}, 0, -1, 0, 0, true}},
+      {"only a local table", 0, {0, 0, 6, 5, Indexes(6, 5, 4), local, 2}},
+      {"at an offset", 3, {3, 2, 4, 3, Indexes(4, 3, 8), {}, 0, 5}},
+      {"interlaced at an offset, local", 3, {1, 4, 5, 9, Noise(5, 9, 4), local, 2, 1, 0, 0, true}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    const int32_t w = std::max(6, r.frame.left + r.frame.w),
+                  h = std::max(5, r.frame.top + r.frame.h);
+    const Bytes file = imgw::GifFrames(w, h, r.bits, kPalette, {r.frame});
+    ASSERT_FALSE(file.empty());
+    const std::vector<imgw::Rgb8>& palette = r.frame.localBits ? local : kPalette;
+    std::vector<imgw::Rgb8> expect(static_cast<size_t>(w) * h, {255, 255, 255});
+    for (int y = 0; y < r.frame.h; ++y)
+      for (int x = 0; x < r.frame.w; ++x)
+        expect[static_cast<size_t>(r.frame.top + y) * w + r.frame.left + x] = Shown(
+            palette, r.frame.indexes[static_cast<size_t>(y) * r.frame.w + x], r.frame.transparent);
+    MemStream s(file);
+    ImgDecSession* session = nullptr;
+    ASSERT_EQ(ImgDecOpen(manager_, s.get(), 0, &session), kSysOk);
+    const uint32_t rgb = 1;
+    ASSERT_EQ(ImgDecSetProp(session, kImgPropOutFormat, &rgb, 4), kSysOk);
+    const int32_t stride = (24 * w + 31) / 32 * 4;
+    Bytes out(static_cast<size_t>(stride) * h, 0);
+    ASSERT_EQ(ImgDecDecodeRegion(session, 1.0, nullptr, out.data(), stride), kSysOk);
+    ImgDecClose(session);
+    Bytes packed;
+    for (int32_t y = 0; y < h; ++y)
+      packed.insert(packed.end(), out.begin() + y * stride, out.begin() + y * stride + 3 * w);
+    EXPECT_EQ(packed, RgbOf(expect));
+  }
+}
+
 // ---- the compositor ------------------------------------------------------------
 
 // giflib's frames composed by the same rules: a white canvas, disposal 2
