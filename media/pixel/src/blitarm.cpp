@@ -49,6 +49,17 @@ uint32_t guest_of_base(const armexec::Machine& m, const uint8_t* base, const uin
 int32_t BlitterArmexecFaulted() { return g_faulted.load(); }
 const char* BlitterArmexecError() { return g_error.c_str(); }
 
+void BlitArmexecRunStarts() {
+  g_faulted = 0;
+  g_error.clear();
+}
+
+void BlitArmexecNoWords(const SubBlitter* s) {
+  g_faulted = 1;
+  g_error = "generator " + std::to_string(s->generator) + " at level " + std::to_string(s->level) +
+            " wrote no words for this route";
+}
+
 bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t dstBand[4],
                      const int32_t dstPitches[3], const int32_t srcPitches[3],
                      uint8_t* const dstStarts[3], uint8_t* const srcBases[3]) {
@@ -113,6 +124,7 @@ bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t d
     if (bytes <= 0 || bytes > 0x40000000 ||
         !m.map_anywhere(r.low, static_cast<uint32_t>(bytes), r.writable)) {
       g_faulted = 1;
+      g_error = "a plane window could not be mapped";
       return false;
     }
   }
@@ -129,7 +141,9 @@ bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t d
   const uint32_t args = m.map_copy(block, sizeof block, false);
   const bool ok =
       entry && args && m.call(entry, {args, args + 16, args + 28, args + 40, args + 52});
-  g_faulted = ok ? 0 : 1;
-  g_error = ok ? std::string() : m.error;
+  if (!ok) {
+    g_faulted = 1;
+    g_error = m.error;
+  }
   return ok;
 }

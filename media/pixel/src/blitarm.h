@@ -7,6 +7,12 @@
 
 #include "media/blitter.h"
 
+// A run through the interpreter starts with no fault; a band whose route
+// has no words is a fault too (nothing is written: the native routine
+// does not stand in for missing words).
+void BlitArmexecRunStarts();
+void BlitArmexecNoWords(const SubBlitter* sub);
+
 // False when the interpreter faulted (BlitterArmexecFaulted then answers 1).
 // band: the routine's (transformed) band; dstBand: the same in destination
 // plane coordinates.

@@ -208,16 +208,9 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
   sub->level = level;
   sub->generator = gen;
   sub->blockSize = level_block(level);
-  if (gen == kBlitGenUnscaled) {
-    if ((status = BlitGenEmitUnscaled(r)) != 0) return fail(status);
-  } else if (gen == kBlitGenL1 && BlitGenScaledHasWords(r)) {
-    if ((status = BlitGenEmitL1(r)) != 0) return fail(status);
-  }
-  sub->native = BlitNativeRun;
-  // Every unscaled route of 2x2 granularity walks the blocks natively.
-  sub->nativeState = BlitNativeCreate(r, gen == kBlitGenUnscaled || (d.unscaled && level >= 2));
-  if (!sub->nativeState) return fail(4);
-
+  r->generator = gen;
+  BlitGenWalkTables(r);
+  // The frame the generated words mirror and place within.
   sub->srcX = params->srcX, sub->srcY = params->srcY;
   sub->dstX = params->dstX, sub->dstY = params->dstY;
   if (d.dstAreaWidth) sub->dstX = d.dstAreaX, sub->dstY = d.dstAreaY;  // a fitted area
@@ -226,6 +219,31 @@ int32_t build(const BlitImageDesc* dstDesc, const BlitImageDesc* srcDesc, const 
   sub->dstWidth = d.dstAreaWidth ? d.dstAreaWidth : dstDesc->width;
   sub->dstHeight = d.dstAreaHeight ? d.dstAreaHeight : dstDesc->height;
   sub->orientation = params->orientation, sub->sampling = params->sampling;
+  switch (gen) {
+    case kBlitGenUnscaled: status = BlitGenEmitUnscaled(r); break;
+    case kBlitGenL1: status = BlitGenEmitL1(r); break;
+    case kBlitGenL2: status = BlitGenEmitL2(r); break;
+    case kBlitGenL3Direct: status = BlitGenEmitL3Direct(r); break;
+    case kBlitGenL3ToYuv: status = BlitGenEmitL3ToYuv(r); break;
+    default: status = BlitGenEmitL3ToRgb(r); break;
+  }
+  if (status) return fail(status);
+  sub->native = BlitNativeRun;
+  // The unscaled generator's routes walk its 2x2 blocks natively; the pair
+  // and quad routines walk theirs where a block's pixels share chroma or
+  // write a destination's chroma planes, and go pixel by pixel otherwise.
+  int32_t mode = 0;
+  if (gen == kBlitGenUnscaled) {
+    mode = 1;
+  } else if (gen != kBlitGenL1) {
+    bool shared =
+        r->dstPlanes == 3 && (r->direction == kBlitYuvToYuv || r->direction == kBlitRgbToYuv);
+    for (int32_t k = 0; k < r->walk.count; ++k) shared = shared || r->walk.chromaFrom[k] != k;
+    mode = shared ? 2 : 0;
+  }
+  sub->nativeState = BlitNativeCreate(r, mode);
+  if (!sub->nativeState) return fail(4);
+
   BlitDescriptionFree(&r->d);
   std::free(r);
   *out = sub;
@@ -370,8 +388,11 @@ int32_t SubBlitterRunBand(SubBlitter* s, const int32_t bandIn[4]) {
   if (s->mirrorColumns) RectFlipHorizontal(frame, band);
   if (s->transpose) RectTranspose(band);
   ++s->bands;
-  if (g_armexec.load() && s->entry) {
-    BlitArmexecBand(s, band, bandIn, pitches, s->src.pitch, starts, s->src.plane);
+  if (g_armexec.load()) {
+    if (s->entry)
+      BlitArmexecBand(s, band, bandIn, pitches, s->src.pitch, starts, s->src.plane);
+    else
+      BlitArmexecNoWords(s);
     return 0;
   }
   if (s->native) s->native(s, band, pitches, s->src.pitch, starts, s->src.plane);
@@ -414,6 +435,7 @@ int32_t BlitterRun(Blitter* b, uint8_t* const dstPlanes[3], const int32_t* rect,
                    const int32_t srcPitches[3]) {
   if (!b || !b->general || !dstPlanes || !dstPitches || !srcPlanes || !srcPitches) return 2;
   SubBlitter* g = b->general;
+  if (g_armexec.load()) BlitArmexecRunStarts();
   // A plane the routines would address must be there.
   if (!planes_present(g->dst, dstPlanes) || !planes_present(g->src, srcPlanes)) return 2;
   int32_t r[4];

@@ -16,8 +16,9 @@ struct Image {
   uint32_t code = 0;
   int32_t width = 0, height = 0;
   int32_t planes = 1;
-  int32_t hf = 1, vf = 1;  // chroma factors of planar codes
-  int32_t bytes = 1;       // bytes per pixel of one-plane codes (packed 4:2:2: 2)
+  int32_t hf = 1, vf = 1;   // chroma factors of planar codes
+  int32_t bytes = 1;        // bytes per pixel of one-plane codes (packed 4:2:2: 2)
+  int32_t paletteBits = 0;  // bits per index of palette codes
   std::vector<uint8_t> data[3];
   int32_t pitch[3] = {};
   uint8_t* ptr[3] = {};
@@ -30,7 +31,8 @@ struct Image {
         planes(o.planes),
         hf(o.hf),
         vf(o.vf),
-        bytes(o.bytes) {
+        bytes(o.bytes),
+        paletteBits(o.paletteBits) {
     for (int32_t i = 0; i < 3; ++i) {
       data[i] = o.data[i];
       pitch[i] = o.pitch[i];
@@ -41,7 +43,7 @@ struct Image {
     if (this != &o) {
       Image copy(o);
       code = copy.code, width = copy.width, height = copy.height, planes = copy.planes;
-      hf = copy.hf, vf = copy.vf, bytes = copy.bytes;
+      hf = copy.hf, vf = copy.vf, bytes = copy.bytes, paletteBits = copy.paletteBits;
       for (int32_t i = 0; i < 3; ++i) {
         data[i] = std::move(copy.data[i]);
         pitch[i] = copy.pitch[i];
@@ -60,16 +62,24 @@ struct Image {
       bytes = 2;
     } else if (family == 6) {
       bytes = 1;
+    } else if (family == 4) {  // palette indices of 1, 4 or 8 bits, rows of whole bytes
+      const uint32_t depth = (c >> 24) & 15;
+      paletteBits = depth == 1 ? 1 : depth == 3 ? 4 : 8;
     } else {
       const uint32_t depth = (c >> 24) & 15;
       bytes = depth == 5 ? 2 : depth == 6 ? 3 : 4;
     }
     for (int32_t i = 0; i < planes; ++i) {
-      const int32_t w2 = i ? (w + hf - 1) / hf : w, h2 = i ? (h + vf - 1) / vf : h;
-      pitch[i] = (w2 * (planes == 3 ? 1 : bytes) + 3) / 4 * 4 + pad;
+      const int32_t h2 = i ? (h + vf - 1) / vf : h;
+      pitch[i] = (row_bytes(i) + 3) / 4 * 4 + pad;
       data[i].assign(static_cast<size_t>(pitch[i]) * h2 + 16, 0);
       ptr[i] = data[i].data();
     }
+  }
+  // Bytes of one row of plane i.
+  int32_t row_bytes(int32_t i) const {
+    if (paletteBits) return (width * paletteBits + 7) / 8;
+    return i ? (width + hf - 1) / hf : width * (planes == 3 ? 1 : bytes);
   }
   BlitImageDesc desc() const { return {code, width, height, nullptr}; }
   uint8_t* const* planePtrs() const { return ptr; }
@@ -79,7 +89,7 @@ struct Image {
   // Patterns: 0 gradient, 1 checkerboard of 2x2 cells, 2 XOR.
   void draw(int32_t pattern, uint32_t seed = 1) {
     for (int32_t i = 0; i < planes; ++i) {
-      const int32_t rowBytes = i ? (width + hf - 1) / hf : width * (planes == 3 ? 1 : bytes);
+      const int32_t rowBytes = row_bytes(i);
       const int32_t rows = i ? (height + vf - 1) / vf : height;
       for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < rowBytes; ++x) {
@@ -109,6 +119,7 @@ inline void run_both(Blitter* b, const Image& src, const Image& dst, Image* nati
   BlitterSetRunArmexec(1);
   ASSERT_EQ(BlitterRun(b, arm->ptr, rect, arm->pitch, sp, src.pitch), 0);
   BlitterSetRunArmexec(0);
+  // (a route without words faults: the native routine never stands in)
   EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "blit_testing.h"
 #include "media/blitter.h"
 
 namespace {
@@ -127,7 +128,8 @@ TEST(BlitScaledWords, Level1PlanarYuvNearestEqualsTheNativeRoutine) {
   }
 }
 
-TEST(BlitScaledWords, OtherLevel1BuildsStayNative) {
+// Bilinear, turned, packed and 32-bit builds have words of their own too.
+TEST(BlitScaledWords, BilinearPackedAnd32BitBuildsEqualTheNativeRoutine) {
   struct Case {
     uint32_t dst, src;
     int32_t sampling, orientation;
@@ -135,9 +137,12 @@ TEST(BlitScaledWords, OtherLevel1BuildsStayNative) {
                {0x15000454, 0x16000777, 2, 1},
                {0x15000454, 0x50001210, 0, 0},
                {0x50001210, 0x15000454, 0, 0},
-               {0x50000810, 0x17000888, 0, 0}};  // 32-bit sources stay native
+               {0x50000810, 0x17000888, 0, 0}};
   for (const Case& c : cases) {
-    const BlitImageDesc dd{c.dst, 16, 12, nullptr}, sd{c.src, 24, 18, nullptr};
+    SCOPED_TRACE(testing::Message() << std::hex << c.src << " -> " << c.dst);
+    blit_testing::Image src(c.src, 24, 18), dst(c.dst, 16, 12);
+    src.draw(2, c.src);
+    const BlitImageDesc dd = dst.desc(), sd = src.desc();
     BlitParams p{};
     p.level = 1;
     p.sampling = c.sampling;
@@ -146,7 +151,10 @@ TEST(BlitScaledWords, OtherLevel1BuildsStayNative) {
     ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
     BlitterRoute routes[3];
     ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
-    EXPECT_EQ(routes[0].hasWords, 0) << std::hex << c.src << " -> " << c.dst;
+    EXPECT_EQ(routes[0].hasWords, 1);
+    blit_testing::Image native, arm;
+    blit_testing::run_both(b, src, dst, &native, &arm);
+    EXPECT_TRUE(native.same(arm));
     BlitterDestroy(b);
   }
 }

@@ -57,28 +57,28 @@ TEST(BlitRouting, EachBuildGoesToTheGeneratorItsLevelStepsAndLayoutsChoose) {
     uint32_t src;
     int32_t sw, sh;
     int32_t level, sampling, brightness;
-    int32_t generator, builtLevel, words;
+    int32_t generator, builtLevel, words;  // every route has words
   } cases[] = {
       {"1:1 YUV to RGB at 3: direct", kRgb565, 16, 16, kYuv420, 16, 16, 3, 0, 0, kBlitGenL3Direct,
-       3, 0},
+       3, 1},
       {"1:1 packed side at 3: unscaled", kRgb565, 16, 16, kYuyv, 16, 16, 3, 0, 0, kBlitGenUnscaled,
        3, 1},
       {"doubled onto 16 bits: direct", kRgb565, 16, 16, kYuv420, 8, 8, 3, 0, 0, kBlitGenL3Direct, 3,
-       0},
+       1},
       {"doubled onto 24 bits: to RGB", kRgb24, 16, 16, kYuv420, 8, 8, 3, 0, 0, kBlitGenL3ToRgb, 3,
-       0},
+       1},
       {"bilinear scaling at 3: level 2", kRgb565, 24, 24, kYuv420, 16, 16, 3, 2, 0, kBlitGenL2, 2,
-       0},
-      {"palette source: level 1", kRgb565, 16, 16, kPalette8, 16, 16, 3, 0, 0, kBlitGenL1, 1, 0},
+       1},
+      {"palette source: level 1", kRgb565, 16, 16, kPalette8, 16, 16, 3, 0, 0, kBlitGenL1, 1, 1},
       {"1:1 YUV to YUV at 3: unscaled", kYuv420, 16, 16, kYuv420, 16, 16, 3, 0, 0, kBlitGenUnscaled,
        3, 1},
       {"remap at 1:1 level 3: level 2", kYuv420, 16, 16, kYuv420, 16, 16, 3, 0, 20,
        kBlitGenUnscaled, 2, 1},
-      {"scaled YUV to YUV at 3", kYuv420, 16, 16, kYuv420, 32, 32, 3, 0, 0, kBlitGenL3ToYuv, 3, 0},
-      {"scaled RGB to YUV at 3", kYuv420, 16, 16, kRgb565, 32, 32, 3, 0, 0, kBlitGenL3ToYuv, 3, 0},
-      {"scaled RGB to RGB at 3", kRgb565, 16, 16, kRgb24, 32, 32, 3, 0, 0, kBlitGenL3ToRgb, 3, 0},
+      {"scaled YUV to YUV at 3", kYuv420, 16, 16, kYuv420, 32, 32, 3, 0, 0, kBlitGenL3ToYuv, 3, 1},
+      {"scaled RGB to YUV at 3", kYuv420, 16, 16, kRgb565, 32, 32, 3, 0, 0, kBlitGenL3ToYuv, 3, 1},
+      {"scaled RGB to RGB at 3", kRgb565, 16, 16, kRgb24, 32, 32, 3, 0, 0, kBlitGenL3ToRgb, 3, 1},
       {"1:1 at 2: unscaled", kRgb24, 16, 16, kRgb565, 16, 16, 2, 0, 0, kBlitGenUnscaled, 2, 1},
-      {"scaled at 2", kRgb24, 16, 16, kRgb565, 32, 32, 2, 0, 0, kBlitGenL2, 2, 0},
+      {"scaled at 2", kRgb24, 16, 16, kRgb565, 32, 32, 2, 0, 0, kBlitGenL2, 2, 1},
       {"any other level: 1", kRgb24, 16, 16, kRgb565, 16, 16, 7, 0, 0, kBlitGenL1, 1, 1},
       {"generic planar: level 1", kRgb565, 18, 18, 0x50000822, 18, 18, 3, 0, 0, kBlitGenL1, 1, 1},
   };

@@ -37,6 +37,18 @@ struct BlitPixelTables {
   int32_t storePos[4];
 };
 
+// The destination pixels one step of a scaled or level-3 walk handles (a
+// pixel, or a 2x2 block of the band), in processing order, and how they
+// share chroma: each takes the source chroma of the pixel chromaFrom names
+// (itself when it fetches its own) and writes a YUV destination's chroma
+// only where storeChroma is set.
+struct BlitWalkTables {
+  int32_t rows, cols, count;
+  int32_t pos[4];  // bit 1 row, bit 0 column within the block
+  int32_t chromaFrom[4];
+  int32_t storeChroma[4];
+};
+
 struct BlitBuildRecord {
   BlitDescription d;  // params, both formats and layouts, steps, flags, tables
   int32_t direction;
@@ -53,6 +65,8 @@ struct BlitBuildRecord {
   // Bits each channel carries when a YUV-to-RGB lookup produces it (5 or 6
   // into 16-bit destinations, else 8); 8 for RGB sources.
   int32_t producedBits[3];
+  int32_t generator;  // BlitGenerator chosen for the build
+  BlitWalkTables walk;
   SubBlitter* sub;
 };
 
@@ -75,6 +89,9 @@ inline int32_t BlitFitSteps(BlitBuildRecord* r) {
 
 // The 2x2 body's pixel order and chroma sharing for the record.
 void BlitGenPixelTables(BlitBuildRecord* r);
+// The walk of the record's generator (level 1 pixels, the level-2 2x2
+// body's order and sharing, the level-3 chroma anchors) into r->walk.
+void BlitGenWalkTables(BlitBuildRecord* r);
 
 // Packed 4:2:2 byte positions of Y0, Y1, U, V in a group; 0 when the kind
 // is not packed 4:2:2.

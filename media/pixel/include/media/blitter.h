@@ -9,7 +9,8 @@
 // an aligned middle and edge strips. On this host a run goes through the
 // native routine built from the same record (media/blitnative.h); with
 // BlitterSetRunArmexec(1) the generated words run in the ARM interpreter
-// instead wherever a routine has words.
+// instead (a routine without words then writes nothing and the run counts
+// as faulted).
 //
 // Results: 0; 2 null or contradictory arguments; 3 an unsupported layout
 // or pair; 4 memory exhausted; -1/-2 a code buffer that could not be
@@ -113,7 +114,8 @@ int32_t BlitterMapRect(Blitter* blitter, int32_t dstRect[4], int32_t srcRect[4])
 // (0, the default; TREK_BLIT_ARMEXEC=1 in the environment starts at 1).
 // Process-wide; answers the previous setting.
 int32_t BlitterSetRunArmexec(int32_t on);
-// 1 when the last band run through armexec failed in the interpreter.
+// 1 when a band of the last run through armexec failed in the interpreter
+// or had no generated words to run (that band is then not written).
 int32_t BlitterArmexecFaulted();
 // The interpreter's message for that fault, empty after a clean run.
 const char* BlitterArmexecError();

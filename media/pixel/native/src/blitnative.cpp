@@ -1869,47 +1869,98 @@ class Runner {
   // Pixel by pixel over the band, from exact positions.
   void pixels(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3], uint8_t* const ds[3],
               uint8_t* const sb[3]) const {
-    const SubBlitter& s = *s_;
     if (scaled_yuv_to_rgb(rect, dp, sp, ds, sb)) return;
     for (int32_t y = rect[1]; y < rect[3]; ++y)
       for (int32_t x = rect[0]; x < rect[2]; ++x) {
         Pixel px{};
         sample(x, y, sp, sb, &px);
-        // The destination pixel of transformed (x, y).
-        const int32_t u = x - rect[0], v = y - rect[1];
-        const int32_t du = s.transpose ? v : u, dv = s.transpose ? u : v;
-        const int32_t ax = st_.startX + (s.mirrorColumns ? -du : du);
-        const int32_t ay = st_.startY + (s.mirrorRows ? -dv : dv);
-        uint8_t* at[3] = {};
-        for (int32_t i = 0; i < 3; ++i) {
-          if (!ds[i]) continue;
-          const int32_t h = s.dstHFactor[i], w = s.dstVFactor[i];
-          const int32_t pitch = s.mirrorRows ? -dp[i] : dp[i];
-          at[i] = ds[i] + (floor_div(ax, h) - floor_div(st_.startX, h)) * s.dstStep[i] +
-                  (floor_div(ay, w) - floor_div(st_.startY, w)) * pitch;
-        }
-        if (r_.direction == kBlitYuvToRgb) {
-          uint32_t tu, tv;
-          chroma_terms(px.c[1], px.c[2], &tu, &tv);
-          yuv_to_rgb(&px, tu, tv);
-        } else if (r_.direction == kBlitRgbToYuv) {
-          rgb_to_yuv(&px, true);
-        } else if (r_.direction == kBlitYuvToYuv) {
-          remap(&px, true);
-        }
-        if (yuv_dest()) {
-          if (at[0]) *swapped(at[0], r_.dstSwap) = static_cast<uint8_t>(px.c[0]);
-          if (r_.dstPlanes == 3 && at[1] && at[2]) {
-            *at[1] = static_cast<uint8_t>(px.c[1]);
-            *at[2] = static_cast<uint8_t>(px.c[2]);
-          }
-        } else if (at[0]) {
-          store(at[0], dst_bytes(), pack_rgb(px));
+        put(x, y, rect, dp, ds, px, true);
+      }
+  }
+
+  // The walk of the pair and quad routines: the band in blocks of the
+  // walk's shape, each pixel sampled at its own position but taking the
+  // chroma of the pixel the tables name, and writing a YUV destination's
+  // chroma only where they say.
+  void walk(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3], uint8_t* const ds[3],
+            uint8_t* const sb[3]) const {
+    if (st_.directFast && direct_420_to_16(rect, dp, sp, ds, sb)) return;
+    const BlitWalkTables& w = r_.walk;
+    const bool chroma = yuv_source() && r_.d.src.kind != kBlitKindGrey;
+    for (int32_t by = rect[1]; by < rect[3]; by += w.rows)
+      for (int32_t bx = rect[0]; bx < rect[2]; bx += w.cols) {
+        int32_t saved[4][2] = {};
+        for (int32_t k = 0; k < w.count; ++k) {
+          const int32_t x = bx + (w.pos[k] & 1), y = by + (w.pos[k] >> 1);
+          Pixel px{};
+          sample(std::min(x, rect[2] - 1), std::min(y, rect[3] - 1), sp, sb, &px);
+          if (chroma && w.chromaFrom[k] != k)
+            px.c[1] = saved[w.chromaFrom[k]][0], px.c[2] = saved[w.chromaFrom[k]][1];
+          saved[k][0] = px.c[1], saved[k][1] = px.c[2];
+          if (x < rect[2] && y < rect[3]) put(x, y, rect, dp, ds, px, w.storeChroma[k]);
         }
       }
   }
 
  private:
+  // One sampled pixel of transformed (x, y) converted and stored where the
+  // band's start pointers put it; chroma: whether a YUV destination's
+  // chroma planes take this pixel's.
+  void put(int32_t x, int32_t y, const int32_t rect[4], const int32_t dp[3], uint8_t* const ds[3],
+           Pixel px, bool chroma) const {
+    const SubBlitter& s = *s_;
+    const int32_t u = x - rect[0], v = y - rect[1];
+    const int32_t du = s.transpose ? v : u, dv = s.transpose ? u : v;
+    const int32_t ax = st_.startX + (s.mirrorColumns ? -du : du);
+    const int32_t ay = st_.startY + (s.mirrorRows ? -dv : dv);
+    uint8_t* at[3] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+      if (!ds[i]) continue;
+      const int32_t h = s.dstHFactor[i], w = s.dstVFactor[i];
+      const int32_t pitch = s.mirrorRows ? -dp[i] : dp[i];
+      at[i] = ds[i] + (floor_div(ax, h) - floor_div(st_.startX, h)) * s.dstStep[i] +
+              (floor_div(ay, w) - floor_div(st_.startY, w)) * pitch;
+    }
+    if (r_.direction == kBlitYuvToRgb) {
+      uint32_t tu, tv;
+      chroma_terms(px.c[1], px.c[2], &tu, &tv);
+      yuv_to_rgb(&px, tu, tv);
+    } else if (r_.direction == kBlitRgbToYuv) {
+      rgb_to_yuv(&px, true);
+    } else if (r_.direction == kBlitYuvToYuv) {
+      remap(&px, true);
+    }
+    if (yuv_dest()) {
+      if (at[0]) *swapped(at[0], r_.dstSwap) = static_cast<uint8_t>(px.c[0]);
+      if (chroma && r_.dstPlanes == 3 && at[1] && at[2]) {
+        *at[1] = static_cast<uint8_t>(px.c[1]);
+        *at[2] = static_cast<uint8_t>(px.c[2]);
+      }
+    } else if (at[0]) {
+      store(at[0], dst_bytes(), pack_rgb(px));
+    }
+  }
+
+  // The quad routine at 1:1 from 4:2:0 into 16-bit RGB, neither turned nor
+  // mirrored along columns: its anchors share chroma as the row pairs do,
+  // so they serve wherever no sample of the band is clamped.
+  bool direct_420_to_16(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3],
+                        uint8_t* const ds[3], uint8_t* const sb[3]) const {
+    const SubBlitter& s = *s_;
+    const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
+    const int32_t bx = rect[0] - (s.dstOriginX - s.srcOriginX);
+    const int32_t by = rect[1] - (s.dstOriginY - s.srcOriginY);
+    if (width <= 0 || rows <= 0 || bx < s.srcRect[0] || bx + width > s.srcRect[2] ||
+        by < s.srcRect[1] || by + rows > s.srcRect[3])
+      return false;
+    uint8_t* src[3] = {sb[0], sb[1], sb[2]};
+    uint8_t* dst[3] = {ds[0], ds[1], ds[2]};
+    for (int32_t i = 0; i < r_.srcPlanes; ++i)
+      src[i] += (by >> log2(r_.srcSub.vertical[i])) * sp[i] +
+                (bx >> log2(r_.srcSub.horizontal[i])) * s.src.step[i];
+    return fast_420_to_16(width, rows, dp, sp, dst, src);
+  }
+
   static int32_t log2(int32_t f) { return f == 4 ? 2 : f == 2 ? 1 : 0; }
   // The plane factors are 1, 2 or 4: shifts (arithmetic, so flooring).
   [[gnu::always_inline]] static int32_t floor_div(int32_t a, int32_t b) {
@@ -2576,7 +2627,10 @@ BlitNativeState* BlitNativeCreate(const BlitBuildRecord* r, int32_t blocks) {
     return nullptr;
   }
   st->rec.sub = nullptr;
-  st->fast420 = fast420_create(st->rec, st->yuvToRgb, !blocks);
+  st->fast420 = fast420_create(st->rec, st->yuvToRgb, blocks == 0);
+  // The quad routine at 1:1 from 4:2:0 keeps the unscaled row pairs.
+  st->directFast = blocks == 2 && st->fast420 && r->generator == kBlitGenL3Direct &&
+                   r->d.unscaled && r->d.src.kind != kBlitKindGrey;
   return st;
 }
 
@@ -2596,8 +2650,10 @@ void BlitNativeRun(const SubBlitter* sub, const int32_t rect[4], const int32_t d
                    uint8_t* const srcBases[3]) {
   if (!sub || !sub->nativeState) return;
   Runner run(sub);
-  if (sub->nativeState->blocks)
+  if (sub->nativeState->blocks == 1)
     run.blocks(rect, dstPitches, srcPitches, dstStarts, srcBases);
+  else if (sub->nativeState->blocks == 2)
+    run.walk(rect, dstPitches, srcPitches, dstStarts, srcBases);
   else
     run.pixels(rect, dstPitches, srcPitches, dstStarts, srcBases);
 }

@@ -240,9 +240,18 @@ void BlitGenEmitPaletteIndex(BlitGenScratch* s, int32_t bits, int32_t result, in
 void BlitGenEmitFetchPalette(BlitGenScratch* s, int32_t fractionSlot, int32_t nextRowSlot,
                              int32_t interpolate, int32_t bits, int32_t variant);
 
-// The level-1 scaled loop's words with nearest sampling: 16- and 24-bit
-// RGB or planar YUV sources into one-plane RGB (every orientation) or
-// planar YUV (unturned); other level-1 builds run natively only. BlitGenEmitL1: 0, -1 for a build
-// outside that set or no code buffer, -2 not writable.
-int32_t BlitGenScaledHasWords(const BlitBuildRecord* r);
+// The walks of the scaled loops (levels 1 and 2) and the level-3 direct and
+// scaled routines, a pixel or a 2x2 block of the band a step as the
+// record's walk tables give: every source layout whose plane factors are
+// 1, 2 or 4 (planar, packed and luminance-only YUV, 16-, 24- and 32-bit
+// RGB, palettes with the palette after the code), nearest or bilinear,
+// into RGB of 8 to 32 bits or any YUV destination, in every orientation.
+// Each returns 0, -1 for a build of another generator, outside that set or
+// without a code buffer, -2 when the buffer is not made writable;
+// BlitGenEmitL3Direct gives 1 for YUV to YUV.
+int32_t BlitGenWalkHasWords(const BlitBuildRecord* r);
 int32_t BlitGenEmitL1(BlitBuildRecord* r);
+int32_t BlitGenEmitL2(BlitBuildRecord* r);
+int32_t BlitGenEmitL3Direct(BlitBuildRecord* r);
+int32_t BlitGenEmitL3ToRgb(BlitBuildRecord* r);
+int32_t BlitGenEmitL3ToYuv(BlitBuildRecord* r);

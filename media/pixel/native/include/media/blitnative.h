@@ -17,13 +17,16 @@ struct BlitNativeState {
   uint8_t* yuvToRgb;
   uint8_t* range;
   uint8_t* palette;
-  int32_t blocks;        // 1: the 2x2 walk of the unscaled generator
+  int32_t blocks;        // 1: the 2x2 walk of the unscaled generator; 2: the walk tables'
+                         // blocks (pair and quad routines); 0: pixel by pixel
+  int32_t directFast;    // 2 at 1:1 from 4:2:0 into 16-bit RGB: the row pairs first
   BlitFast420* fast420;  // null when the route or its tables do not allow it
   // Set by each band run: the destination pixel the start pointers address.
   int32_t startX, startY;
 };
 
-// Copies what the routine needs out of the record (null when memory runs out).
+// Copies what the routine needs out of the record (null when memory runs out);
+// blocks as the state's field.
 BlitNativeState* BlitNativeCreate(const BlitBuildRecord* r, int32_t blocks);
 void BlitNativeFree(BlitNativeState* state);
 void BlitNativeRun(const SubBlitter* sub, const int32_t rect[4], const int32_t dstPitches[3],
