@@ -2,8 +2,9 @@
 // for the host and built from the same build record. The unscaled routes
 // walk the band in the 2x2 blocks of the generated routine (same pixel
 // order, chroma sharing, row skips and pointer walks), so both give equal
-// bytes; every other route converts pixel by pixel, sampling nearest or
-// bilinear within the source clip.
+// bytes; the pair and quad routines' walks take the blocks and chroma
+// sharing of the record's walk tables; every other route converts pixel by
+// pixel, sampling nearest or bilinear within the source clip.
 #pragma once
 
 #include <cstdint>
