@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "cetest/deviceroot.h"
@@ -698,6 +699,30 @@ TEST(ShellKeyboard, MaskCharactersSwitchTheirKeysAfterTheReset) {
     EXPECT_FALSE(keys.at(64));
     EXPECT_FALSE(keys.at(70));
   }
+}
+
+// Fills a stretch of the stack below the caller, as the next calls would.
+__attribute__((noinline)) void ScribbleStack() {
+  volatile char16_t junk[8192];
+  for (size_t i = 0; i < 8192; ++i) junk[i] = u'#';
+}
+
+// The text entry's prompt holds its own text: opened without a request (as
+// the screen atlas opens every screen) it is empty, and a prompt set from a
+// text that then goes keeps that text, whatever the stack holds next.
+TEST(ShellKeyboard, TheTextEntrysPromptKeepsItsOwnText) {
+  InstallKeyboardStrings();
+  SetShellKeyboardLanguage(0);
+  auto dialog = std::make_unique<CTextInputDialog>(351, PegRect{0, 0, 239, 299}, nullptr, nullptr);
+  ScribbleStack();
+  EXPECT_EQ(Narrow(TextOf(dialog.get(), CTextInputDialog::kPrompt)), "");
+  {
+    std::u16string title = u"Phone Number";
+    dialog->SetPrompt(title);
+    title.assign(40, u'x');
+  }
+  ScribbleStack();
+  EXPECT_EQ(Narrow(TextOf(dialog.get(), CTextInputDialog::kPrompt)), "Phone Number");
 }
 
 TEST(ShellKeyboard, LanguagesWithoutAPageGiveNoKeyboard) {

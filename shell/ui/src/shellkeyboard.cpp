@@ -276,7 +276,9 @@ CTextInputDialog::CTextInputDialog(uint16_t id, const PegRect& rect, ovnCNamedOb
                                    const LayoutNode* node)
     : CBaseControl(id, rect, 0, context, node) {
   const SHORT l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
-  auto* prompt = new PegPrompt(PegRect{l, t, r, static_cast<SHORT>(t + 20)}, Wide(u""), kPrompt);
+  // The prompt keeps a copy: the empty text here is a temporary's.
+  auto* prompt = new PegPrompt(PegRect{l, t, r, static_cast<SHORT>(t + 20)}, Wide(u""), kPrompt,
+                               kPegFrameNone | kPegTextLeft | kPegStyleCopyText);
   prompt->SetFont(kShellFontLabel);
   Add(prompt, false);
   keyboard_ = new CShellTextKeyboard(
