@@ -140,6 +140,9 @@ if(TREK_RELEASE_DATE STREQUAL "")
   message(FATAL_ERROR "VERSION: needs major=, minor=, build= numbers and date=YYYY-MM-DD")
 endif()
 set(TREK_RELEASE_VERSION "${_trek_release_major},${_trek_release_minor},${_trek_release_build}")
+# The release's day as yyyymmdd (20090316): the device's software cannot
+# have been built before it.
+string(REPLACE "-" "" TREK_RELEASE_DAY "${_trek_release_date}")
 set(TREK_RELEASE_BUILD "${_trek_release_build}")
 
 # A program or library of the device with the release's version resource:

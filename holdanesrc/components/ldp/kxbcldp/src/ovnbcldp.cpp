@@ -255,6 +255,9 @@ constexpr int64_t kGpsEpochDays = DaysFromCivil(1980, 1, 6);
 // counts dates before it missed that rollover (no receiver this unit talks
 // to predates it).
 constexpr int64_t kFirstRolloverDays = kGpsEpochDays + kRolloverDays;
+// No live receiver gives a day before this software's release as the
+// present: such a date is a week counter's missed rollover.
+constexpr int64_t kReleaseDays = DaysOf(TREK_RELEASE_DAY);
 // The last date the unit saw may lie a day after a right date (a receiver's
 // clock against the unit's last fix, time zones in stored dates).
 constexpr int64_t kReferenceSlackDays = 1;
@@ -292,12 +295,14 @@ void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint
   if (dd < 1 || dd > 31 || mm < 1 || mm > 12) return;  // no date: as the receiver sent it
   // A week counter that missed a rollover gives dates whole 1024-week
   // periods early. Only a date that cannot be right moves on: one before the
-  // first rollover, or one before the last date the unit saw that whole
-  // periods bring to within half a period after it (a receiver a few days
-  // or years behind keeps its date). A date after both is the receiver's
-  // own, however old it looks.
+  // first rollover, a live one before the release, or one before the last
+  // date the unit saw that whole periods bring to within half a period
+  // after it (a receiver a few days or years behind keeps its date). A date
+  // after all three is the receiver's own, however old it looks.
   int64_t days = DaysFromCivil(fullYear, mm, dd);
   while (days < kFirstRolloverDays) days += kRolloverDays;
+  if (againstLastDate)
+    while (days < kReleaseDays) days += kRolloverDays;
   const int64_t seen = againstLastDate ? g_lastDateSeen.load() : -1;
   if (seen >= 0 && days < seen - kReferenceSlackDays) {
     const int64_t floor = seen - kReferenceSlackDays;

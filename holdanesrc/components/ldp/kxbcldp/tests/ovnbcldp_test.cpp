@@ -320,17 +320,19 @@ TEST_F(LdpTest, RmcDateAndTimeBecomeTheGpsTime) {
     uint16_t week;
     uint32_t seconds;
   } cases[] = {
-      {123456.5, 150309, 2009, 3, 15, 12, 34, 56, 500, 1523, 45296},
-      {0.0, 10100, 2000, 1, 1, 0, 0, 0, 0, 1042, 518400},
-      {235959.25, 311299, 1999, 12, 31, 23, 59, 59, 250, 1042, 518399},  // 99 is 1999
+      {123456.5, 150310, 2010, 3, 15, 12, 34, 56, 500, 1575, 131696},
+      // Days before the software's release are a missed week rollover's:
+      // one period on. 99 is 1999, not 2099.
+      {0.0, 10100, 2019, 8, 17, 0, 0, 0, 0, 2066, 518400},
+      {235959.25, 311299, 2019, 8, 16, 23, 59, 59, 250, 2066, 518399},
       // The two-digit years' window, 1980..2079, at both of its ends: 80 is
-      // 1980, whose dates lie before the first week rollover and so move one
-      // period on; 79 is 2079.
-      {10203.0, 60180, 1999, 8, 22, 1, 2, 3, 0, 1024, 3723},
-      {60708.0, 10780, 2000, 2, 15, 6, 7, 8, 0, 1049, 194828},
+      // 1980, whose dates lie before the first week rollover and the
+      // release and so move two periods on; 79 is 2079.
+      {10203.0, 60180, 2019, 4, 7, 1, 2, 3, 0, 2048, 3723},
+      {60708.0, 10780, 2019, 10, 1, 6, 7, 8, 0, 2073, 194828},
       {235958.0, 311279, 2079, 12, 31, 23, 59, 58, 0, 5217, 86398},
   };
-  // No date seen yet: none of these is a week-counter rollover.
+  // No date seen yet: only the first rollover and the release move a date.
   ovnBCLdp::SetDateReference(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);

@@ -102,12 +102,12 @@ std::vector<std::string> Cycle(const Receiver& r, int s) {
 
 TEST(ReceiverCycles, OneFixForEachCompleteCycleWithItsAltitudeAndDate) {
   const Receiver receivers[] = {
-      {"SiRF of 2006: GGA GSA GSV RMC", "GP", {"GGA", "GSA", "GSV", "RMC"}, "210706", 2006, 7, 21},
-      {"SiRF of 2006, GSV every fifth second",
+      {"SiRF of 2010: GGA GSA GSV RMC", "GP", {"GGA", "GSA", "GSV", "RMC"}, "210710", 2010, 7, 21},
+      {"SiRF of 2010, GSV every fifth second",
        "GP",
        {"GGA", "GSA", "GSV", "RMC"},
-       "210706",
-       2006,
+       "210710",
+       2010,
        7,
        21,
        5},

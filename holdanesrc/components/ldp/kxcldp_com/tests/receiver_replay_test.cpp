@@ -372,8 +372,8 @@ TEST_F(ReceiverReplay, ALostFixIsPublishedAsLostUntilTheNextGoodCycle) {
   }
 }
 
-// Receivers whose dates were right were published 1024 weeks late
-// ("210706" as 2026-03-08): a date moves on only where it cannot be right.
+// Receivers whose dates were right were published 1024 weeks late: a date
+// since the software's release moves on only where it cannot be right.
 TEST_F(ReceiverReplay, RightDatesStandAndOnlyAMissedRolloverMovesOn) {
   struct Receiver {
     const char* legend;
@@ -382,11 +382,13 @@ TEST_F(ReceiverReplay, RightDatesStandAndOnlyAMissedRolloverMovesOn) {
     uint16_t year;
     uint8_t month, day;
   } receivers[] = {
-      {"2006", "210706", 0, 2006, 7, 21},
+      {"2010", "210710", 0, 2010, 7, 21},
       {"2011", "140311", 0, 2011, 3, 14},
       {"2019", "050219", 0, 2019, 2, 5},
       {"2019, the day before the rollover", "060419", 0, 2019, 4, 6},
-      {"2006 after a unit that saw 2005", "210706", 20051224, 2006, 7, 21},
+      {"2010 after a unit that saw 2009", "210710", 20091224, 2010, 7, 21},
+      // Before the release no receiver gives the present.
+      {"2006", "210706", 0, 2026, 3, 6},
       // A receiver that missed the 2019 rollover, on a unit that saw 2026.
       {"2007 on a unit of 2026", "080407", 20261101, 2026, 11, 22},
   };
@@ -409,21 +411,56 @@ TEST_F(ReceiverReplay, RightDatesStandAndOnlyAMissedRolloverMovesOn) {
   }
 }
 
+// A receiver whose week counter missed the 2019 rollover (as Telit's HE910
+// firmware did) gives 1999-08-22 on 2019-04-07, and so on day by day: its
+// fixes are published with the dates of 2019, across midnight too.
+TEST_F(ReceiverReplay, AReceiverPastThe2019RolloverGivesThe2019Dates) {
+  Start();
+  std::vector<std::string> lines;
+  const struct {
+    const char* time;
+    const char* date;
+  } cycles[] = {{"235958.000", "220899"}, {"235959.000", "220899"}, {"000000.000", "230899"}};
+  for (const auto& c : cycles) {
+    const std::string t = c.time;
+    lines.push_back(
+        NmeaSentence("GPGGA," + t + ",4542.8106,N,01344.2720,E,1,07,1.2,42.3,M,44.1,M,,0000"));
+    lines.push_back(NmeaSentence("GPGSA,A,3,02,05,09,12,15,18,21,,,,,,2.1,1.2,1.7"));
+    lines.push_back(
+        NmeaSentence("GPRMC," + t + ",A,4542.8106,N,01344.2720,E,0.02,31.66," + c.date + ",,,A"));
+    lines.push_back(NmeaSentence("GPVTG,31.66,T,,M,0.02,N,0.04,K,A"));
+  }
+  Replay(lines);
+  const auto pvts = Pvts();
+  ASSERT_EQ(3u, pvts.size());
+  const int days[] = {7, 7, 8};
+  for (size_t i = 0; i < pvts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(1, pvts[i].m_Position.m_nFixState);
+    EXPECT_EQ(2019, pvts[i].m_Time.m_nYear);
+    EXPECT_EQ(4, pvts[i].m_Time.m_nMonth);
+    EXPECT_EQ(days[i], pvts[i].m_Time.m_nDay);
+  }
+  Stop();
+}
+
 TEST(ReceiverDates, AMissedRolloverMovesOnOnlyWhereTheDateCannotBeRight) {
   struct Row {
     int32_t lastDateSeen, date;
     uint16_t year;
     uint8_t month, day;
   } rows[] = {
-      {0, 210706, 2006, 7, 21},          // no date seen: an old date stands
-      {0, 220899, 1999, 8, 22},          // the first rollover's day
-      {0, 210899, 2019, 4, 6},           // before it: moved on
-      {0, 60180, 1999, 8, 22},           // the GPS epoch: one period on
+      {0, 210710, 2010, 7, 21},          // no date seen: an old date since the release stands
+      {0, 160309, 2009, 3, 16},          // the release's own day
+      {0, 150309, 2028, 10, 29},         // the day before it: moved on
+      {0, 220899, 2019, 4, 7},           // the first rollover's day, before the release
+      {0, 210899, 2019, 4, 6},           // before the first rollover: moved on
+      {0, 60180, 2019, 4, 7},            // the GPS epoch: two periods on
       {0, 311279, 2079, 12, 31},         // two-digit years run 1980..2079
       {20261101, 80407, 2026, 11, 22},   // one period behind the unit
       {20261101, 311026, 2026, 10, 31},  // a day behind: the slack
       {20261101, 301026, 2026, 10, 30},  // days behind: left, not 2046
-      {20261101, 150107, 2007, 1, 15},   // moved on it would pass the unit by years
+      {20261101, 150118, 2018, 1, 15},   // moved on it would pass the unit by years
       {20261101, 20326, 2026, 3, 2},     // after the first rollover, behind by months
       {20261101, 0, 2000, 0, 0},         // no date: left as sent
       {20261101, 321399, 1999, 13, 32},  // not a date: left as sent
@@ -438,7 +475,8 @@ TEST(ReceiverDates, AMissedRolloverMovesOnOnlyWhereTheDateCannotBeRight) {
     EXPECT_EQ(r.month, month);
     EXPECT_EQ(r.day, day);
   }
-  // A recording's dates are not judged against the present.
+  // A recording's dates are not judged against the present, nor against
+  // the release.
   ovnBCLdp::SetDateReference(20261101);
   uint16_t year = 0;
   uint8_t month = 0, day = 0;
@@ -447,12 +485,12 @@ TEST(ReceiverDates, AMissedRolloverMovesOnOnlyWhereTheDateCannotBeRight) {
   // A remembered date far past the build is not taken as the present.
   ovnBCLdp::SetDateReference(0);
   ovnBCLdp::NoteDateSeen(2100, 1, 1);
-  ovnBCLdp::ReceiverDate(80407, year, month, day);
-  EXPECT_EQ(2007, year);
+  ovnBCLdp::ReceiverDate(20312, year, month, day);
+  EXPECT_EQ(2012, year);
   ovnBCLdp::NoteDateSeen(2026, 11, 1);
   ovnBCLdp::NoteDateSeen(2020, 1, 1);  // never back
-  ovnBCLdp::ReceiverDate(80407, year, month, day);
-  EXPECT_EQ(2026, year);
+  ovnBCLdp::ReceiverDate(20312, year, month, day);
+  EXPECT_EQ(2031, year);
   ovnBCLdp::SetDateReference(0);
 }
 

@@ -111,10 +111,11 @@ class ovnBCLdp : public ovnBCComponent {
   // The date of a receiver's ddmmyy (years 80-99 are 1980-1999). A receiver
   // whose week counter missed a rollover reports dates whole 1024-week
   // periods early; such a date moves on by whole periods only while it lies
-  // before the first rollover (1999-08-22) or, `againstLastDate`, more than
-  // a day before the last date the unit saw, and then only when whole
-  // periods bring it to within half a period after that date. A date after
-  // both stands.
+  // before the first rollover (1999-08-22) or, `againstLastDate` (a live
+  // receiver's), before the software's release (a 1999-08-22 of a receiver
+  // that missed the 2019 rollover is 2019-04-07) or more than a day before
+  // the last date the unit saw, and then only when whole periods bring it
+  // to within half a period after that date. A date after all three stands.
   static void ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day,
                            bool againstLastDate = true);
   // The last date the unit saw (yyyymmdd; 0 for none). Init starts it from
