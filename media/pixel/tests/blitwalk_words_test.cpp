@@ -101,7 +101,9 @@ TEST(BlitWalkWords, EveryRouteEqualsTheNativeRoutineInEveryOrientation) {
       ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
       EXPECT_EQ(routes[c.level == 256 ? 2 : 0].generator, c.generator);
       for (const BlitterRoute& r : routes)
-        if (r.generator) EXPECT_EQ(r.hasWords, 1) << "generator " << r.generator;
+        if (r.generator) {
+          EXPECT_EQ(r.hasWords, 1) << "generator " << r.generator;
+        }
       const int32_t n = c.level == 256 || c.level == 1 ? 1 : c.level == 2 ? 2 : 4;
       // A band off the area's edges (odd for the general routine).
       const int32_t band[4] = {n == 1 ? 3 : n, n == 1 ? 1 : n, dst.width - n, dst.height - n};
@@ -150,7 +152,9 @@ Image Blit(const Image& src, uint32_t dstCode, int32_t dw, int32_t dh, int32_t l
   const int32_t before = BlitterSetRunArmexec(arm);
   EXPECT_EQ(BlitterRun(b, dst.ptr, nullptr, dst.pitch, sp, src.pitch), 0);
   BlitterSetRunArmexec(before);
-  if (arm) EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
+  if (arm) {
+    EXPECT_EQ(BlitterArmexecFaulted(), 0) << BlitterArmexecError();
+  }
   BlitterDestroy(b);
   return dst;
 }
