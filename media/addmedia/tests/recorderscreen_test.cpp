@@ -10,9 +10,12 @@
 
 #include <cstdio>
 #include <sstream>
+#include <type_traits>
 
 #include "ce/clock.h"
 #include "ce/storemgr.h"
+#include "media/component.h"
+#include "media/medialib.h"
 #include "recorder.h"
 #include "recsave.h"
 #include "recsettings.h"
@@ -550,6 +553,68 @@ TEST_F(RecorderScreen, SavingMovesAddsAndMarksOrPutsTheTakeBack) {
   typedef int32_t (*GetFn)(void*, int32_t, uint32_t, void*, int32_t*);
   ASSERT_EQ(SysCompEntry<GetFn>(lib_, 30)(lib_, id, 0xFF11, &mark, &size), 0);
   EXPECT_EQ(mark, 1) << "the add-media library lists the recordings it made by this mark";
+}
+
+// Each write of a save made to fail in turn (the card filling at that
+// write): the take stays where it was while no record was added, and a
+// save answered as done names a record that carries the recording mark in
+// the catalogue's file, or is answered as saved unmarked.
+TEST_F(RecorderScreen, ASaveFailingAtAnyWriteKeepsTheTakeOrAnswersWhatWasKept) {
+  if (!RecHaveTool("sqlite3")) GTEST_SKIP() << "needs sqlite3";
+  const std::string take = "SDMMC/My Music/Recordings/temp.aac";
+  int addFailed = 0;
+  bool saved = false;
+  for (uint32_t n = 1; n <= 200 && !saved; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    WriteBytes(Host(take), amtest::Wav(200));
+    const std::u16string name = u"Take" + std::u16string(1, char16_t(u'A' + n % 26)) +
+                                std::u16string(1, char16_t(u'A' + n / 26));
+    int32_t id = -2;
+    ce::fail_file_writes_from(n);
+    const RecSaveResult r = SaveTakeAs(name, &id);
+    ce::fail_file_writes_from(0);
+    if (!RecSaveDone(r)) {
+      ++addFailed;
+      EXPECT_EQ(id, -1);
+      EXPECT_TRUE(HostExists(take)) << "the take stays for the next try";
+      continue;
+    }
+    ASSERT_GE(id, 0);
+    EXPECT_FALSE(HostExists(take));
+    const bool marked =
+        RecShell("sqlite3 '" + DbPath() + "' 'SELECT A24 FROM ORVIK_MEDIA_BASE WHERE Id = " +
+                 std::to_string(id) + "'") == "1";
+    if (!marked) EXPECT_EQ(r, kRecSavedUnmarked) << "a record without the mark answered as saved";
+    saved = r == kRecSaved;
+  }
+  EXPECT_GT(addFailed, 0);
+  EXPECT_TRUE(saved);
+}
+
+// The library refuses the mark (its entry answers a failure): the
+// recording is kept and added, but the save is not answered as saved, so
+// the screen reports it.
+int32_t RefuseMediaValue(void*, int32_t, uint32_t, const void*, int32_t) { return kSysFail; }
+static_assert(std::is_same_v<decltype(&RefuseMediaValue), MediaLibSetMediaValueFn>);
+
+TEST_F(RecorderScreen, ARecordingTheLibraryWouldNotMarkIsNotAnsweredAsSaved) {
+  void* lib = AddMediaLibrary();
+  ASSERT_NE(lib, nullptr);
+  auto* component = static_cast<SysComponent*>(lib);
+  const SysEntry* kept = component->entries;
+  SysEntry refusing[kMediaLibEntryCount];
+  std::copy(kept, kept + kMediaLibEntryCount, refusing);
+  refusing[kMediaLibSetMediaValue] = reinterpret_cast<SysEntry>(&RefuseMediaValue);
+  WriteBytes(Host("SDMMC/My Music/Recordings/temp.aac"), amtest::Wav(200));
+  int32_t id = -2;
+  component->entries = refusing;
+  const RecSaveResult r = SaveTakeAs(u"Unmarked", &id);
+  component->entries = kept;
+  EXPECT_EQ(r, kRecSavedUnmarked);
+  EXPECT_TRUE(RecSaveDone(r)) << "the file and its record stay";
+  EXPECT_GE(id, 0);
+  EXPECT_TRUE(HostExists("SDMMC/My Music/Recordings/Unmarked.aac"));
+  EXPECT_FALSE(HostExists("SDMMC/My Music/Recordings/temp.aac"));
 }
 
 }  // namespace
