@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blit_testing.h"
+#include "ce/bytes.h"
 #include "media/blitnative.h"
 #include "media/blitter.h"
 
@@ -134,8 +135,7 @@ Image ChromaColumns(int32_t w, int32_t h) {
 }
 
 uint16_t Pixel565(const Image& im, int32_t x, int32_t y) {
-  const uint8_t* p = im.data[0].data() + static_cast<size_t>(y) * im.pitch[0] + 2 * x;
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
+  return ce::get_le16(im.data[0].data() + static_cast<size_t>(y) * im.pitch[0] + 2 * x);
 }
 
 Image Blit(const Image& src, uint32_t dstCode, int32_t dw, int32_t dh, int32_t level,
