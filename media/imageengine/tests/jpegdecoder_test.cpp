@@ -85,34 +85,38 @@ void ExpectRawPlanes(const jpegtest::Planes& p, const TurboRaw& raw, uint32_t fo
   }
 }
 
-TEST_F(JpegDecoderComponent, AccuratePlanesEqualLibjpegsRawDecode) {
-  for (const LayoutCase& c : kLayouts) {
-    SCOPED_TRACE(c.name);
-    const Bytes file = jpegtest::File(c.pic);
-    ASSERT_EQ(Open(file), kSysOk);
-    uint32_t format = 0;
-    int32_t bits = 0, progressive = -1;
-    ImgDecGetProp(session_, kImgPropNativeFormat, &format, 4);
-    ImgDecGetProp(session_, kImgPropBitsPerPixel, &bits, 4);
-    ImgDecGetProp(session_, kImgPropProgressive, &progressive, 4);
-    EXPECT_EQ(format, c.format);
-    EXPECT_EQ(bits, c.bits);
-    EXPECT_EQ(progressive, c.pic.progressive ? 1 : 0);
-    const int32_t accurate = 1;
-    ASSERT_EQ(Set(kImgPropAccurateIdct, &accurate, 4), kSysOk);
-    const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
-    ASSERT_EQ(p.status, kSysOk);
-    const TurboRaw raw = TurboDecodeRaw(file);
-    ASSERT_TRUE(raw.ok);
-    ExpectRawPlanes(p, raw, format, c.pic.w, c.pic.h);
-    ImgDecClose(session_);
-    session_ = nullptr;
-  }
+// The default transform against libjpeg's fast one (JDCT_IFAST), the
+// accurate one against JDCT_ISLOW.
+TEST_F(JpegDecoderComponent, PlanesEqualLibjpegsRawDecodeWithEitherTransform) {
+  for (const LayoutCase& c : kLayouts)
+    for (const int32_t accurate : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (accurate ? " accurate" : " default"));
+      const Bytes file = jpegtest::File(c.pic);
+      ASSERT_EQ(Open(file), kSysOk);
+      uint32_t format = 0;
+      int32_t bits = 0, progressive = -1;
+      ImgDecGetProp(session_, kImgPropNativeFormat, &format, 4);
+      ImgDecGetProp(session_, kImgPropBitsPerPixel, &bits, 4);
+      ImgDecGetProp(session_, kImgPropProgressive, &progressive, 4);
+      EXPECT_EQ(format, c.format);
+      EXPECT_EQ(bits, c.bits);
+      EXPECT_EQ(progressive, c.pic.progressive ? 1 : 0);
+      ASSERT_EQ(Set(kImgPropAccurateIdct, &accurate, 4), kSysOk);
+      const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
+      ASSERT_EQ(p.status, kSysOk);
+      const TurboRaw raw = TurboDecodeRaw(file, !accurate);
+      ASSERT_TRUE(raw.ok);
+      ExpectRawPlanes(p, raw, format, c.pic.w, c.pic.h);
+      ImgDecClose(session_);
+      session_ = nullptr;
+    }
 }
 
 // libjpeg-turbo's own test images (scripts/test.sh fetches them): the
 // baseline 4:2:0 ones (227x149, a partial last MCU column and row) give
-// the library's planes; arithmetic coding and 12-bit samples are refused.
+// the library's planes with the default transform (its JDCT_IFAST) and the
+// accurate one (JDCT_ISLOW); arithmetic coding and 12-bit samples are
+// refused.
 TEST_F(JpegDecoderComponent, LibjpegTurboTestImagesGiveItsPlanes) {
   const struct {
     const char* name;
@@ -134,21 +138,23 @@ TEST_F(JpegDecoderComponent, LibjpegTurboTestImagesGiveItsPlanes) {
       EXPECT_EQ(Open(file), kSysCompFail);
       continue;
     }
-    ASSERT_EQ(Open(file), kSysOk);
-    uint32_t format = 0;
-    ImgDecGetProp(session_, kImgPropNativeFormat, &format, 4);
-    EXPECT_EQ(format, 15u);
-    const int32_t accurate = 1;
-    ASSERT_EQ(Set(kImgPropAccurateIdct, &accurate, 4), kSysOk);
-    const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
-    ASSERT_EQ(p.status, kSysOk);
-    ASSERT_EQ(p.width, 227);
-    ASSERT_EQ(p.height, 149);
-    const TurboRaw raw = TurboDecodeRaw(file);
-    ASSERT_TRUE(raw.ok);
-    ExpectRawPlanes(p, raw, format, p.width, p.height);
-    ImgDecClose(session_);
-    session_ = nullptr;
+    for (const int32_t accurate : {0, 1}) {
+      SCOPED_TRACE(accurate ? "accurate" : "default");
+      ASSERT_EQ(Open(file), kSysOk);
+      uint32_t format = 0;
+      ImgDecGetProp(session_, kImgPropNativeFormat, &format, 4);
+      EXPECT_EQ(format, 15u);
+      ASSERT_EQ(Set(kImgPropAccurateIdct, &accurate, 4), kSysOk);
+      const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
+      ASSERT_EQ(p.status, kSysOk);
+      ASSERT_EQ(p.width, 227);
+      ASSERT_EQ(p.height, 149);
+      const TurboRaw raw = TurboDecodeRaw(file, !accurate);
+      ASSERT_TRUE(raw.ok);
+      ExpectRawPlanes(p, raw, format, p.width, p.height);
+      ImgDecClose(session_);
+      session_ = nullptr;
+    }
   }
   if (!absent.empty()) GTEST_SKIP() << absent;
 }

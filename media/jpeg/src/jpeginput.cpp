@@ -423,6 +423,14 @@ int32_t JpegDecodeMcuAt(JpegDecContext* context, int16_t* blocks, int32_t mcuCol
   if (mcuColumn < 0 || mcuRow < 0 || mcuColumn >= cur->mcusPerRow || mcuRow >= cur->mcuRows)
     return 0;
   const int32_t target = cur->mcusPerRow * mcuRow + mcuColumn;
+  // Past the MCU that met the end there is nothing to read: the caller's
+  // cleared blocks are the MCU, and the cursor stays where it is (stepping
+  // there from the last checkpoint would cost a seek a MCU for nothing).
+  if (context->endMcu >= 0 && target > context->endMcu) {
+    context->mcuColumn = mcuColumn;
+    context->mcuRow = mcuRow;
+    return 1;
+  }
   const bool table = cur->capacity >= 2;
   if (target != cur->nextMcu) {
     // The jump below reads bitPos.

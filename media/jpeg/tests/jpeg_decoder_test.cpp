@@ -7,6 +7,7 @@
 #include "ce/bytes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -400,6 +401,51 @@ TEST(JpegDecoder, TruncatedScanSetsEndMcuAndKeepsTheRestZero) {
     const size_t before = static_cast<size_t>(endRow) * 16 * image.pitch[0];
     EXPECT_TRUE(std::equal(image.plane[0].begin(), image.plane[0].begin() + before,
                            again.plane[0].begin()));
+  }
+}
+
+// A tall picture cut early, with the component's checkpoint budget: every
+// MCU asked again past the end (backwards, as a row-at-a-time reader asks
+// each MCU row once per output row) answers at once with the cursor left
+// where it was, whichever MCU the data ended in (the cuts cover both sides
+// of a checkpoint), and the whole round costs less than the decode itself.
+TEST(JpegDecoder, RequestsPastTheEndOfACutScanCostNothing) {
+  const TestPlanes p = MakePlanes(1, 17, 8192, 0);
+  const std::vector<uint8_t> whole = TurboEncodeScanlines(p, 90, 0);
+  const int32_t total = McuCount(whole);
+  for (size_t cut = 1000; cut < 2600; cut += 100) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(cut));
+    struct Open {
+      SysFile* f = nullptr;
+      JpegDriverDecoder* d = nullptr;
+      ~Open() {
+        JpegDriverDecoderClose(d);
+        SysFileClose(f);
+      }
+    } open;
+    open.f = SysMemFileOpen(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_EQ(JpegDriverDecoderOpen(open.f, 4096, 51200, &open.d), 0);
+    JpegDriverDecoder* d = open.d;
+    JpegDecContext* c = JpegDriverContext(d);
+    JpegDriverImage image;
+    JpegDriverSetScale(d, 1, false, &image);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(JpegDriverDecodeAll(d, &image), 0);
+    const auto decoded = std::chrono::steady_clock::now();
+    ASSERT_GT(c->endMcu, 0);
+    ASSERT_LT(c->endMcu, total / 4);
+    const int32_t next = c->cursor->nextMcu;
+    const int32_t perRow = c->cursor->mcusPerRow;
+    for (int32_t m = total - 1; m > c->endMcu; --m) {
+      ASSERT_EQ(JpegDriverDecodeMcu(d, m % perRow, m / perRow, &image), 0);
+      ASSERT_EQ(c->cursor->nextMcu, next) << "MCU " << m;
+    }
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_LT((again - decoded).count(), 2 * (decoded - start).count());
+    // Past the end the picture is flat mid grey.
+    const size_t last = static_cast<size_t>(image.plane[0].size() - image.pitch[0]);
+    EXPECT_EQ(image.plane[0][last], 128);
   }
 }
 
