@@ -272,3 +272,37 @@ TEST(BlitWalkWords, SixteenBitSourcesIgnoreAPalettePointer) {
   }
   EXPECT_TRUE(out[0].same(out[1]));
 }
+
+// A plane factor whose reciprocal division is not exact over the build's
+// coordinates gets no words: the blitter still builds and runs natively,
+// and a run in the interpreter faults rather than running the native
+// routine in their place.
+TEST(BlitWalkWords, InexactPlaneFactorsRunNativelyAndFaultInTheInterpreter) {
+  constexpr uint32_t kNinths = 0x50000888;  // generic planar, chroma at 1/9 each way
+  constexpr int32_t kW = 9400, kH = 18;     // dividing by 9 is exact to 9368 only
+  std::vector<uint8_t> planes[3];
+  for (auto& p : planes) p.assign(static_cast<size_t>(kW) * kH, 90);
+  Image dst(kRgb565, 16, 12);
+  const BlitImageDesc dd = dst.desc(), sd{kNinths, kW, kH, nullptr};
+  BlitParams p{};
+  p.level = 1;
+  Blitter* b = nullptr;
+  ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
+  BlitterRoute routes[3];
+  ASSERT_EQ(BlitterGetRoutes(b, routes), 0);
+  EXPECT_EQ(routes[0].hasWords, 0);
+  uint8_t* sp[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+  const int32_t pitches[3] = {kW, kW, kW};
+  Image native = dst, arm = dst;
+  native.fill(0x5A), arm.fill(0x5A);
+  ASSERT_EQ(BlitterRun(b, native.ptr, nullptr, native.pitch, sp, pitches), 0);
+  EXPECT_FALSE(native.same(dst));
+  const int32_t before = BlitterSetRunArmexec(1);
+  ASSERT_EQ(BlitterRun(b, arm.ptr, nullptr, arm.pitch, sp, pitches), 0);
+  BlitterSetRunArmexec(before);
+  EXPECT_EQ(BlitterArmexecFaulted(), 1);
+  EXPECT_NE(std::string(BlitterArmexecError()).find("no words"), std::string::npos);
+  dst.fill(0x5A);
+  EXPECT_TRUE(arm.same(dst));  // nothing written
+  BlitterDestroy(b);
+}

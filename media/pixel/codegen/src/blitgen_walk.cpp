@@ -523,7 +523,10 @@ int32_t Generate(void* context, ArmCodeGen* g) {
 }
 
 int32_t EmitWalk(BlitBuildRecord* r, int32_t generator) {
-  if (r->generator != generator || !BlitGenWalkHasWords(r)) return -1;
+  if (r->generator != generator) return -1;
+  // (a plane factor whose division is not exact here: the native routine
+  // alone serves the build)
+  if (!BlitGenWalkHasWords(r)) return 0;
   SubBlitter* sub = r->sub;
   BlitGenScratch s;
   std::memset(&s, 0, sizeof s);

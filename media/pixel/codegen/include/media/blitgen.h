@@ -246,9 +246,9 @@ void BlitGenEmitFetchPalette(BlitGenScratch* s, int32_t fractionSlot, int32_t ne
 // 1, 2 or 4 (planar, packed and luminance-only YUV, 16-, 24- and 32-bit
 // RGB, palettes with the palette after the code), nearest or bilinear,
 // into RGB of 8 to 32 bits or any YUV destination, in every orientation.
-// Each returns 0, -1 for a build of another generator, outside that set or
-// without a code buffer, -2 when the buffer is not made writable;
-// BlitGenEmitL3Direct gives 1 for YUV to YUV.
+// Each returns 0 (without words for a build outside that set), -1 for a
+// build of another generator or without a code buffer, -2 when the buffer
+// is not made writable; BlitGenEmitL3Direct gives 1 for YUV to YUV.
 int32_t BlitGenWalkHasWords(const BlitBuildRecord* r);
 int32_t BlitGenEmitL1(BlitBuildRecord* r);
 int32_t BlitGenEmitL2(BlitBuildRecord* r);
