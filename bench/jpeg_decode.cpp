@@ -2,14 +2,15 @@
 // A 2048 x 1536 4:2:0 photo-like JPEG through the decode session: whole to
 // planes (accurate IDCT) against libjpeg-turbo's raw decode (JDCT_ISLOW),
 // at 1/8 against its 1/8 scaled Y Cb Cr scanlines, and encoded from planes
-// through the encode session (q85) against its raw encode (JDCT_IFAST).
-// libjpeg-turbo runs with its SIMD off (JSIMD_FORCENONE). Medians of
+// through the encode session (q85) against its raw encode (JDCT_IFAST); a
+// 1600 x 1200 photo decoded to 24-bit B, G, R as a viewer asks for it (the
+// session's defaults) against libjpeg-turbo's default decode to BGR
+// scanlines. libjpeg-turbo runs as installed, its SIMD on. Medians of
 // alternating rounds in the same run, each held to 1.5x.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "benchstats.h"
@@ -17,8 +18,6 @@
 #include "turbo_oracle.h"
 
 namespace {
-
-const bool kTurboWithoutSimd = setenv("JSIMD_FORCENONE", "1", 1) == 0;
 
 constexpr int kRounds = 9;
 constexpr int32_t kW = 2048, kH = 1536;
@@ -103,7 +102,50 @@ void Report(benchmark::State& state, const char* ours, const char* name,
   state.counters[ours] = Median(a) * 1e3;
   state.counters["turbo_ms"] = Median(b) * 1e3;
   state.counters[name] = Median(a) / Median(b);
+  state.counters["ratio"] = Median(a) / Median(b);
   state.counters["limit"] = 1.5;
+}
+
+// The whole picture to 24-bit B, G, R through the session, rows padded to
+// four bytes.
+int32_t SessionDecodeBgr(SysCompMgr* m, const Bytes& file, int32_t width, int32_t height,
+                         Bytes* out) {
+  SysFile* s = SysMemFileOpen(const_cast<uint8_t*>(file.data()), static_cast<int32_t>(file.size()));
+  ImgDecSession* session = nullptr;
+  int32_t st = ImgDecOpen(m, s, 0, &session);
+  if (st == kSysOk) {
+    const uint32_t bgr = 2;
+    ImgDecSetProp(session, kImgPropOutFormat, &bgr, 4);
+    const int32_t stride = (width * 3 + 3) & ~3;
+    out->resize(static_cast<size_t>(stride) * height);
+    uint8_t* planes[3] = {out->data(), nullptr, nullptr};
+    const int32_t strides[3] = {stride, 0, 0};
+    int32_t first = 0, rows = height;
+    st = ImgDecDecodeFrame(session, planes, strides, &first, &rows);
+    ImgDecClose(session);
+  }
+  SysFileClose(s);
+  return st;
+}
+
+// libjpeg-turbo's default decode (JDCT_ISLOW, fancy upsampling) to BGR.
+void TurboBgr(const Bytes& file, Bytes* out) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, file.data(), file.size());
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&d);
+  const size_t stride = (static_cast<size_t>(d.output_width) * 3 + 3) & ~size_t{3};
+  out->resize(stride * d.output_height);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = out->data() + d.output_scanline * stride;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
 }
 
 void BM_JpegWholeAgainstLibjpegTurbo(benchmark::State& state) {
@@ -151,5 +193,22 @@ void BM_JpegEncodeAgainstLibjpegTurbo(benchmark::State& state) {
   if (a != b) state.SkipWithError("the session's file differs from libjpeg-turbo's");
 }
 BENCHMARK(BM_JpegEncodeAgainstLibjpegTurbo)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_JpegPhotoTo24BitAgainstLibjpegTurbo(benchmark::State& state) {
+  Manager m;
+  constexpr int32_t kPhotoW = 1600, kPhotoH = 1200;
+  const Bytes file = TurboEncodeRaw(MakePlanes(1, kPhotoW, kPhotoH, 0, 7), 85);
+  for (auto _ : state) {
+    std::vector<double> ours, turbo;
+    for (int r = 0; r < kRounds; ++r) {
+      Bytes a, b;
+      ours.push_back(Seconds(
+          [&] { benchmark::DoNotOptimize(SessionDecodeBgr(m.m, file, kPhotoW, kPhotoH, &a)); }));
+      turbo.push_back(Seconds([&] { TurboBgr(file, &b); }));
+    }
+    Report(state, "session_ms", "photo_bgr_vs_turbo", ours, turbo);
+  }
+}
+BENCHMARK(BM_JpegPhotoTo24BitAgainstLibjpegTurbo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
