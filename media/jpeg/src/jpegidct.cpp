@@ -8,9 +8,15 @@
 // where jidctred.c rounds, and the 2x2 reads only four coefficients.
 #include "media/jpeg_idct.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "media/jpeg_core.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TREK_JPEG_AVX2 1
+#endif
 
 namespace {
 
@@ -108,9 +114,143 @@ inline void Reduced4(W t0, W r1, W r2, W r3, W r5, W r6, W r7, W out[4]) {
   out[3] = t0 + t2 - b;
 }
 
+#ifdef TREK_JPEG_AVX2
+#define TREK_AVX2 __attribute__((target("avx2")))
+
+// The fast transform in eight 32-bit lanes: the column pass with a lane a
+// column, the row pass with a lane a row, the same sums, truncated
+// products and 16-bit work values as the scalar passes, so the samples are
+// the same wherever the dequantised coefficients stay below 2^20 (no sum
+// or product then leaves 32 bits); larger ones (only a damaged file has
+// them) take the scalar passes.
+struct Lanes8 {
+  __m256i v[8];
+};
+
+TREK_AVX2 inline __m256i Mul8(__m256i x, int32_t c) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(c)), 8);
+}
+
+TREK_AVX2 inline void FastLanes(Lanes8* l) {
+  __m256i* r = l->v;
+  const __m256i t10 = _mm256_add_epi32(r[0], r[4]), t11 = _mm256_sub_epi32(r[0], r[4]);
+  const __m256i t13 = _mm256_add_epi32(r[2], r[6]);
+  const __m256i t12 = _mm256_sub_epi32(Mul8(_mm256_sub_epi32(r[2], r[6]), 362), t13);
+  const __m256i e0 = _mm256_add_epi32(t10, t13), e3 = _mm256_sub_epi32(t10, t13);
+  const __m256i e1 = _mm256_add_epi32(t11, t12), e2 = _mm256_sub_epi32(t11, t12);
+  const __m256i z13 = _mm256_add_epi32(r[5], r[3]), z10 = _mm256_sub_epi32(r[5], r[3]);
+  const __m256i z11 = _mm256_add_epi32(r[1], r[7]), z12 = _mm256_sub_epi32(r[1], r[7]);
+  const __m256i o7 = _mm256_add_epi32(z11, z13);
+  const __m256i o11 = Mul8(_mm256_sub_epi32(z11, z13), 362);
+  const __m256i z5 = Mul8(_mm256_add_epi32(z10, z12), 473);
+  const __m256i o10 = _mm256_sub_epi32(Mul8(z12, 277), z5);
+  const __m256i o12 = _mm256_add_epi32(Mul8(z10, -669), z5);
+  const __m256i o6 = _mm256_sub_epi32(o12, o7);
+  const __m256i o5 = _mm256_sub_epi32(o11, o6);
+  const __m256i o4 = _mm256_add_epi32(o10, o5);
+  r[0] = _mm256_add_epi32(e0, o7);
+  r[7] = _mm256_sub_epi32(e0, o7);
+  r[1] = _mm256_add_epi32(e1, o6);
+  r[6] = _mm256_sub_epi32(e1, o6);
+  r[2] = _mm256_add_epi32(e2, o5);
+  r[5] = _mm256_sub_epi32(e2, o5);
+  r[4] = _mm256_add_epi32(e3, o4);
+  r[3] = _mm256_sub_epi32(e3, o4);
+}
+
+TREK_AVX2 inline void Transpose8(Lanes8* l) {
+  __m256i* r = l->v;
+  __m256i a[8], b[8];
+  for (int32_t i = 0; i < 8; i += 2) {
+    a[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+    a[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+  }
+  for (int32_t i = 0; i < 8; i += 4) {
+    b[i] = _mm256_unpacklo_epi64(a[i], a[i + 2]);
+    b[i + 1] = _mm256_unpackhi_epi64(a[i], a[i + 2]);
+    b[i + 2] = _mm256_unpacklo_epi64(a[i + 1], a[i + 3]);
+    b[i + 3] = _mm256_unpackhi_epi64(a[i + 1], a[i + 3]);
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    r[i] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x20);
+    r[i + 4] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x31);
+  }
+}
+
+// 0: the dequantised block reaches 2^20 somewhere (the caller runs the
+// scalar passes).
+TREK_AVX2 int32_t FastAvx2(const int32_t* m, const int16_t* block, uint8_t* dst, int32_t stride) {
+  Lanes8 l;
+  __m256i over = _mm256_setzero_si256();
+  for (int32_t k = 0; k < 8; ++k) {
+    const __m256i c =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k)));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + 8 * k));
+    // |c| < 2^15 and 0 <= q: the product stays below 2^20 while |c| * q
+    // does, checked in 64 bits for the even and odd lanes alike.
+    const __m256i ac = _mm256_abs_epi32(c);
+    const __m256i lo = _mm256_mul_epu32(ac, q);
+    const __m256i hi = _mm256_mul_epu32(_mm256_srli_epi64(ac, 32), _mm256_srli_epi64(q, 32));
+    over = _mm256_or_si256(over, _mm256_srli_epi64(lo, 20));
+    over = _mm256_or_si256(over, _mm256_srli_epi64(hi, 20));
+    over = _mm256_or_si256(over, _mm256_srli_epi32(q, 31));
+    l.v[k] = _mm256_mullo_epi32(c, q);
+  }
+  if (!_mm256_testz_si256(over, over)) return 0;
+  FastLanes(&l);
+  // The work area holds 16-bit values: the column outputs wrap as the
+  // scalar pass's stores do.
+  for (__m256i& v : l.v) v = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+  Transpose8(&l);
+  FastLanes(&l);
+  Transpose8(&l);
+  // JpegRangeLimit as arithmetic: the low ten bits signed, plus 128,
+  // clamped to a byte.
+  const __m256i centre = _mm256_set1_epi32(128);
+  const __m256i bytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (int32_t r = 0; r < 8; ++r) {
+    __m256i v = _mm256_srai_epi32(l.v[r], 5);
+    v = _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(v, 22), 22), centre);
+    v = _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    v = _mm256_shuffle_epi8(v, bytes);
+    const __m128i row =
+        _mm_unpacklo_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), row);
+  }
+  return 1;
+}
+
+// 1 where the processor has AVX2 and the vector form is allowed.
+std::atomic<int32_t> g_vector{-1};
+
+bool UseAvx2() {
+  int32_t v = g_vector.load(std::memory_order_relaxed);
+  if (v < 0) {
+    v = __builtin_cpu_supports("avx2") ? 1 : 0;
+    g_vector.store(v, std::memory_order_relaxed);
+  }
+  return v == 1;
+}
+#endif
+
 }  // namespace
 
-int32_t JpegIdctFast(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
+int32_t JpegIdctSetVector(int32_t on) {
+#ifdef TREK_JPEG_AVX2
+  const bool before = UseAvx2();
+  g_vector.store(on && __builtin_cpu_supports("avx2") ? 1 : 0, std::memory_order_relaxed);
+  return before ? 1 : 0;
+#else
+  (void)on;
+  return 0;
+#endif
+}
+
+namespace {
+
+int32_t FastScalar(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
   if (DcOnly(block)) {
     const int16_t w = static_cast<int16_t>(W{block[0]} * m[0]);
     Fill8x8(dst, stride, Limit(W{w} >> 5));
@@ -143,6 +283,15 @@ int32_t JpegIdctFast(const int32_t* m, int16_t* block, uint8_t* dst, int32_t str
     for (int32_t i = 0; i < 8; ++i) out[i] = Limit(f.o[i] >> 5);
   }
   return 1;
+}
+
+}  // namespace
+
+int32_t JpegIdctFast(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
+#ifdef TREK_JPEG_AVX2
+  if (UseAvx2() && !DcOnly(block) && FastAvx2(m, block, dst, stride)) return 1;
+#endif
+  return FastScalar(m, block, dst, stride);
 }
 
 int32_t JpegIdctAccurate(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {

@@ -1,6 +1,7 @@
 // The inverse DCTs: DC-only blocks, clamping and wrapping through the range
-// limit, the coefficients each reduced routine reads, and reduced decodes
-// against djpeg's scaled output.
+// limit, the coefficients each reduced routine reads, the fast transform's
+// vector form against its scalar one, and reduced decodes against djpeg's
+// scaled output.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -156,6 +157,63 @@ TEST(JpegIdct, ReducedDecodesMatchDjpegScaledLuma) {
     }
   }
   if (sources.size() == 1) GTEST_SKIP() << "the synthetic file passed; testorig.jpg: " << missing;
+}
+
+// The fast transform's vector form against its scalar one, block by block:
+// coefficients of every size up to where its lanes hand over to the scalar
+// passes and past it, sparse blocks that take the scalar shortcuts, work
+// values that wrap at 16 bits and samples that wrap through the range
+// limit.
+TEST(JpegIdct, FastVectorFormGivesTheScalarSamples) {
+  if (JpegIdctSetVector(1) == 0 && JpegIdctSetVector(1) == 0)
+    GTEST_SKIP() << "no vector form on this processor";
+  struct Case {
+    const char* name;
+    int32_t magnitude;  // coefficients in [-magnitude, magnitude]
+    int32_t quant;      // quantiser of every position
+    int32_t density;    // 1 in density coefficients set
+  } cases[] = {
+      {"photo-like", 60, 16, 3},
+      {"dense small", 8, 2, 1},
+      {"dense large", 2047, 1, 1},
+      {"strong quantiser", 900, 255, 2},
+      {"just below the hand-over", 255, 900, 1},
+      {"past the hand-over", 32767, 65535, 4},
+      {"one row", 500, 40, 64},
+      {"column 0 only", 2000, 30, 8},
+  };
+  uint32_t rng = 12345;
+  auto next = [&rng] {
+    rng ^= rng << 13;
+    rng ^= rng >> 17;
+    rng ^= rng << 5;
+    return rng;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t m[64];
+    for (int32_t k = 0; k < 64; ++k) m[k] = (c.quant * JpegAanScales[k] + 2048) >> 12;
+    for (int32_t n = 0; n < 2000; ++n) {
+      int16_t block[64] = {};
+      for (int32_t k = 0; k < 64; ++k) {
+        if (std::string(c.name) == "one row" && k >= 8) break;
+        if (std::string(c.name) == "column 0 only" && k % 8) continue;
+        if (next() % c.density) continue;
+        const int32_t v = static_cast<int32_t>(next() % (2 * c.magnitude + 1)) - c.magnitude;
+        block[k] = static_cast<int16_t>(v);
+      }
+      int16_t a[64], b[64];
+      std::memcpy(a, block, sizeof a);
+      std::memcpy(b, block, sizeof b);
+      uint8_t vector[64], scalar[64];
+      JpegIdctSetVector(1);
+      JpegIdctFast(m, a, vector, 8);
+      JpegIdctSetVector(0);
+      JpegIdctFast(m, b, scalar, 8);
+      JpegIdctSetVector(1);
+      ASSERT_EQ(0, std::memcmp(vector, scalar, 64)) << "block " << n;
+    }
+  }
 }
 
 TEST(JpegIdct, FastFullSizeDecodeStaysCloseToTheAccurateOne) {

@@ -13,6 +13,10 @@
 
 int32_t JpegIdctFast(const int32_t* multipliers, int16_t* block, uint8_t* destination,
                      int32_t stride);
+// The fast transform runs in AVX2 lanes where the processor has them (the
+// same samples as its scalar form); 0 keeps it scalar, for tests. Returns
+// the previous setting (0 also where there is no vector form).
+int32_t JpegIdctSetVector(int32_t on);
 int32_t JpegIdctAccurate(const int32_t* multipliers, int16_t* block, uint8_t* destination,
                          int32_t stride);
 // All coefficients but row 4 and column 4.
