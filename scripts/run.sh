@@ -6,7 +6,9 @@
 # "Startup.xml", the drive replayed on the
 # receiver. With a display it shows in the SDL2 window until closed, else
 # (or with --headless) it plays a tour writing PNG snapshots to
-# build/device/; --window forces the window.
+# build/device/ and what the device played as WAV files to
+# build/device/sound/; --window forces the window, whose sound plays
+# through the desktop's audio.
 # scripts/run.sh --demo runs the demo tool alone instead: it drives the
 # navigation engine over the town and writes the map view's frames to
 # build/demo/ (scripts/run.sh --demo --help lists its options).
@@ -50,13 +52,9 @@ for a in "$@"; do
   esac
 done
 if [ "$MODE" = boot ]; then
-  # The shell loads its texts from the locale libraries; the toolbar driver
-  # starts the PC link's libraries.
-  cmake --build "$BUILD" -j "$(nproc)" --target trekdemo TrekmoorDevice app_images HubdeckV \
-    shell_images cehostd cectl devicehost Quickbar Stowvol FarhandCE LinkwireCE LodeaccessCE \
-    PoolkeepCE Sonapix sonapix_reskit sonapix_resdat \
-    DecklangEng DecklangFra DecklangSpn DecklangGrm DecklangDut DecklangFin DecklangItl \
-    DecklangPrt DecklangDan DecklangSwd DecklangNrw
+  # Every program and library the booted device starts or loads by name
+  # (tools/trekdemo/CMakeLists.txt lists them) and the demo card's media.
+  cmake --build "$BUILD" -j "$(nproc)" --target trekdemo_device
   trek_timer_report build
   echo
   if [ "$FORCED" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then ARGS+=(--window); fi

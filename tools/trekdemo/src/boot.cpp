@@ -237,77 +237,109 @@ class DeviceView {
 
 }  // namespace
 
+bool InstallDemoCard(const std::string& root, const std::string& bin, std::string* error) {
+  const fs::path from = fs::path(bin) / "democard", to = fs::path(root) / "SDMMC";
+  std::error_code ec;
+  if (!fs::is_directory(from, ec)) {
+    *error = "the device needs the demo card's media in " + from.string() +
+             ", which the build does not have (scripts/run.sh builds it)";
+    return false;
+  }
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const fs::path relative = fs::relative(it->path(), from, ec);
+    if (relative.filename().string().starts_with(".")) continue;  // the build's stamp
+    if (!Copy(it->path(), to / relative, error)) return false;
+  }
+  if (ec) *error = "cannot read " + from.string() + ": " + ec.message();
+  return !ec;
+}
+
 bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error,
-                       const std::string& factory) {
+                       const std::string& factory, bool demoCard) {
   DemoDeviceOptions unit;
   unit.sensors = true;
   if (!WriteDemoDevice(root, error, unit) || !WriteMapSelection(error)) return false;
   const fs::path r(root), b(bin);
   const fs::path win = r / "Windows";
-  // Programs under their device names; the shell's image pack beside it.
-  if (!Copy(b / "HubdeckV", win / "HubdeckV.exe", error) ||
-      !Copy(b / "HubdeckV.pgf", win / "HubdeckV.pgf", error) ||
-      !Copy(b / "devicehost", win / "devicehost.exe", error) ||
-      !Copy(b / "TrekmoorDevice", r / "HDD" / "App" / "Trekmoor" / "Trekmoor.exe", error))
-    return false;
-  // The media application with its language library and pictures, when the
-  // build has it, and the libraries it loads by name from its own folder
-  // (the photo views, the add-media menu, the camera and the camera's
-  // language library, the music and audiobook views, the previews, the
-  // voice recorder and the recording library), those the build has.
+  // Every program and library the device starts or loads by name, under
+  // its device name: a missing one fails the boot, naming it, as the
+  // device would otherwise come up without that screen.
+  struct Installed {
+    const char* from;  // in the build's program folder
+    const char* to;    // under the device root
+  };
+  static const Installed kDevice[] = {
+      {"HubdeckV", "Windows/HubdeckV.exe"},
+      {"HubdeckV.pgf", "Windows/HubdeckV.pgf"},
+      {"devicehost", "Windows/devicehost.exe"},
+      {"TrekmoorDevice", "HDD/App/Trekmoor/Trekmoor.exe"},
+      // The locale library the shell falls back on.
+      {"DecklangEng.so", "Windows/DecklangEng.dll"},
+      // The receiver's stand-in and its flasher, loaded from the system folder.
+      {"Gps.so", "Windows/Gps.dll"},
+      {"Satmgr.so", "Windows/Satmgr.dll"},
+      {"Fixflash.so", "Windows/Fixflash.dll"},
+      // The release stamp, whose version the shell shows as the firmware's.
+      {"Relstamp.so", "HDD/App/Relstamp.dll"},
+      // The PC link's libraries, which the toolbar driver copies to
+      // \Windows and starts at its start-up.
+      {"libLinkwireCE.so", "HDD/App/LinkwireCE.dll"},
+      {"FarhandCE.so", "HDD/App/FarhandCE.dll"},
+      {"libLodeaccessCE.so", "HDD/App/LodeaccessCE.dll"},
+      {"Stowvol.so", "HDD/App/Stowvol.dll"},
+      {"PoolkeepCE.so", "HDD/App/PoolkeepCE.dll"}};
+  // The media application with its language library and pictures, the view
+  // libraries it loads by name from its own folder (the photo views, the
+  // add-media menu, the camera and the camera's language library, the music
+  // and audiobook views, the previews, the voice recorder and the recording
+  // library) and the players they load from the system folder.
+  static const Installed kMedia[] = {{"Sonapix", "HDD/App/Sonapix/Sonapix.exe"},
+                                     {"SonapixReskit.dll", "HDD/App/Sonapix/reskit.dll"},
+                                     {"Sonapix.res.dat", "HDD/App/Sonapix/res.dat"},
+                                     {"Picshow.dll", "HDD/App/Sonapix/Picshow.dll"},
+                                     {"Importly.dll", "HDD/App/Sonapix/Importly.dll"},
+                                     {"libSnapcore.so", "HDD/App/Sonapix/Snapcore.dll"},
+                                     {"Snapres.dll", "HDD/App/Sonapix/Snapres.dll"},
+                                     {"Tuneshelf.dll", "HDD/App/Sonapix/Tuneshelf.dll"},
+                                     {"Talebook.dll", "HDD/App/Sonapix/Talebook.dll"},
+                                     {"Peekreel.dll", "HDD/App/Sonapix/Peekreel.dll"},
+                                     {"Voxdeck.dll", "HDD/App/Sonapix/Voxdeck.dll"},
+                                     {"Voxcap.dll", "HDD/App/Sonapix/Voxcap.dll"},
+                                     {"Playcore.dll", "Windows/Playcore.dll"},
+                                     {"Plughost.dll", "Windows/Plughost.dll"},
+                                     {"Tunedrive.dll", "Windows/Tunedrive.dll"},
+                                     {"Taleplayer.dll", "Windows/Taleplayer.dll"},
+                                     {"AReadyLB.dll", "Windows/AReadyLB.dll"}};
+  // A build without the media application (a partial build) boots without
+  // it; one that has it has everything it loads.
   const bool media = fs::exists(b / "Sonapix");
-  if (media) {
-    const fs::path app = r / "HDD" / "App" / "Sonapix";
-    if (!Copy(b / "Sonapix", app / "Sonapix.exe", error) ||
-        !Copy(b / "SonapixReskit.dll", app / "reskit.dll", error) ||
-        !Copy(b / "Sonapix.res.dat", app / "res.dat", error))
+  auto install = [&](const Installed& file) {
+    std::error_code ec;
+    if (!fs::exists(b / file.from, ec)) {
+      *error = "the device needs " + (b / file.from).string() +
+               ", which the build does not have (scripts/run.sh builds it)";
       return false;
-    static const char* const kLibraries[][2] = {
-        {"Picshow.dll", "Picshow.dll"},     {"Importly.dll", "Importly.dll"},
-        {"libSnapcore.so", "Snapcore.dll"}, {"Snapres.dll", "Snapres.dll"},
-        {"Tuneshelf.dll", "Tuneshelf.dll"}, {"Talebook.dll", "Talebook.dll"},
-        {"Peekreel.dll", "Peekreel.dll"},   {"Voxdeck.dll", "Voxdeck.dll"},
-        {"Voxcap.dll", "Voxcap.dll"}};
-    for (const auto& lib : kLibraries) {
-      std::error_code ec;
-      if (fs::exists(b / lib[0], ec) && !Copy(b / lib[0], app / lib[1], error)) return false;
     }
-  }
-  // The PC link's libraries, which the toolbar driver copies to \Windows and
-  // starts at its start-up, when the build has them.
-  static const char* const kLinkLibraries[][2] = {{"libLinkwireCE.so", "LinkwireCE.dll"},
-                                                  {"FarhandCE.so", "FarhandCE.dll"},
-                                                  {"libLodeaccessCE.so", "LodeaccessCE.dll"},
-                                                  {"Stowvol.so", "Stowvol.dll"},
-                                                  {"PoolkeepCE.so", "PoolkeepCE.dll"}};
-  for (const auto& lib : kLinkLibraries) {
-    std::error_code ec;
-    if (fs::exists(b / lib[0], ec) && !Copy(b / lib[0], r / "HDD" / "App" / lib[1], error))
-      return false;
-  }
-  // The release stamp, whose version the shell shows as the firmware's.
-  {
-    std::error_code ec;
-    if (fs::exists(b / "Relstamp.so", ec) &&
-        !Copy(b / "Relstamp.so", r / "HDD" / "App" / "Relstamp.dll", error))
-      return false;
-  }
-  // The system folder holds what programs load by name: the locale
-  // libraries, the receiver's stand-in and its flasher. Copies, not links:
+    return Copy(b / file.from, r / file.to, error);
+  };
+  for (const Installed& file : kDevice)
+    if (!install(file)) return false;
+  if (media)
+    for (const Installed& file : kMedia)
+      if (!install(file)) return false;
+  // The demo card's songs, audiobook, photos and video, made by the build.
+  if (media && demoCard && !InstallDemoCard(root, bin, error)) return false;
+  // The other locale libraries, those the build has. Copies, not links:
   // the device's file calls refuse links, and a copy over one would write
   // into the build.
-  std::vector<std::pair<fs::path, std::string>> systemLibraries;
-  for (const char* name : {"Gps", "Satmgr", "Fixflash"})
-    systemLibraries.emplace_back(b / (std::string(name) + ".so"), std::string(name) + ".dll");
   std::error_code listError;
   for (const fs::directory_entry& e : fs::directory_iterator(b, listError)) {
     const std::string file = e.path().filename().string();
-    if (file.starts_with("Decklang") && file.ends_with(".so"))
-      systemLibraries.emplace_back(e.path(), file.substr(0, file.size() - 3) + ".dll");
-  }
-  for (const auto& [from, name] : systemLibraries) {
-    std::error_code ec;
-    if (fs::exists(from, ec) && !Copy(from, win / name, error)) return false;
+    if (file.starts_with("Decklang") && file.ends_with(".so") &&
+        !Copy(e.path(), win / (file.substr(0, file.size() - 3) + ".dll"), error))
+      return false;
   }
   // The folder the shell writes the unit's identity file into for the PC.
   {
@@ -434,7 +466,7 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
   const std::string shots = fs::absolute(o.out, ec).string();
   const std::string bin = fs::absolute(o.bin, ec).string();
   std::string error;
-  if (!InstallBootDevice(root, bin, &error, o.factory)) {
+  if (!InstallBootDevice(root, bin, &error, o.factory, true)) {
     err << "trekdemo: " << error << "\n";
     return 1;
   }
@@ -463,7 +495,15 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
   const char* ownJournal = std::getenv("TREK_TEXT_JOURNAL");
   const std::string keptJournal = ownJournal ? ownJournal : "";
   if (!o.window) ::setenv("TREK_TEXT_JOURNAL", journals.c_str(), 1);
+  // What the device plays: through the desktop's audio in the window, else
+  // one WAV file a device under the snapshots' folder ("sound/"), unless
+  // the caller chose.
+  const bool ownWave = std::getenv("TREK_WAVE_OUT") != nullptr;
+  if (!ownWave && !o.window && !o.sdl) fs::remove_all(shots + "/sound", ec);
+  if (!ownWave)
+    ::setenv("TREK_WAVE_OUT", o.window || o.sdl ? "sdl" : (shots + "/sound").c_str(), 1);
   pid_t broker = StartBroker(bin, root, socket, log, false);
+  if (!ownWave) ::unsetenv("TREK_WAVE_OUT");
   if (ownJournal)
     ::setenv("TREK_TEXT_JOURNAL", keptJournal.c_str(), 1);
   else

@@ -1,6 +1,7 @@
 // The booted device's system folder: every library its programs load by
-// name is in "\Windows", and a program anywhere on the device finds it
-// there with no setting of the build's test environment.
+// name is in "\Windows" (or the media application's folder), a program
+// anywhere on the device finds it there with no setting of the build's
+// test environment, and a build that lacks one does not boot.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -114,7 +115,7 @@ class BootLibraries : public ::testing::Test {
            (std::string("bootlibs_") + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(root);
     std::string error;
-    ASSERT_TRUE(trekdemo::InstallBootDevice(root.string(), bin, &error)) << error;
+    ASSERT_TRUE(trekdemo::InstallBootDevice(root.string(), bin, &error, "", true)) << error;
   }
   void TearDown() override { fs::remove_all(root); }
   std::string bin;
@@ -171,4 +172,51 @@ TEST_F(BootLibraries, ProgramsAndTheReleaseStampCarryTheTreesRelease) {
   EXPECT_EQ(ce::to_utf8(*unit.firmwareVersion_), shown);
   ASSERT_TRUE(unit.navigatorVersion_.has_value());
   EXPECT_EQ(ce::to_utf8(*unit.navigatorVersion_), shown);
+}
+
+// The media application finds every library it and its view libraries
+// load by name from its own folder, as the device loads them.
+TEST_F(BootLibraries, TheMediaApplicationFindsEveryLibraryItLoadsByName) {
+  if (!fs::exists(fs::path(bin) / "Sonapix")) GTEST_SKIP() << "the build has no Sonapix";
+  const fs::path program = root / "HDD" / "App" / "Sonapix" / "Probe.exe";
+  fs::copy_file(fs::path(bin) / ".." / "tests" / "trekdemo_libprobe", program);
+  // Loaded, they are no locale libraries: the probe answers 3, not 1.
+  for (const char* name :
+       {"Picshow.dll", "Importly.dll", "Snapcore.dll", "Snapres.dll", "Tuneshelf.dll",
+        "Talebook.dll", "Peekreel.dll", "Voxdeck.dll", "Voxcap.dll", "Playcore.dll", "Plughost.dll",
+        "Tunedrive.dll", "Taleplayer.dll", "AReadyLB.dll"}) {
+    const Ran loaded = RunOnDevice(program, name, root);
+    EXPECT_EQ(loaded.status, 3) << name << ": " << loaded.err;
+  }
+  // The demo card carries something for each media screen.
+  for (const char* file :
+       {"My Music/Harbour Lights.mp3", "My Music/Morning Fog.mp3", "My Music/Switchback.mp3",
+        "My Music/Audiobooks/The Lighthouse Keeper.aa", "My Pictures/Harbour.jpg",
+        "My Pictures/Old Mill.jpg", "My Pictures/Ridge.jpg", "My Video/Harbour Walk.mp4"})
+    EXPECT_GT(fs::file_size(root / "SDMMC" / file), 10000u) << file;
+}
+
+// A build that lacks a file the booted device loads does not boot: the
+// error names the file.
+TEST(BootInstall, AMissingLibraryFailsTheBootNamingIt) {
+  const char* b = std::getenv("TREK_SYSTEM_DIR");
+  ASSERT_NE(b, nullptr) << "run through ctest";
+  const fs::path base = fs::temp_directory_path() / ("bootinstall_" + std::to_string(getpid()));
+  fs::remove_all(base);
+  std::vector<const char*> missing = {"Relstamp.so", "libLinkwireCE.so", "Gps.so"};
+  if (fs::exists(fs::path(b) / "Sonapix"))
+    missing.insert(missing.end(), {"Tunedrive.dll", "libSnapcore.so", "Playcore.dll", "democard"});
+  for (const char* gone : missing) {
+    SCOPED_TRACE(gone);
+    // The build's program folder with one entry left out.
+    const fs::path partial = base / "bin", device = base / "device";
+    fs::remove_all(base);
+    fs::create_directories(partial);
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::absolute(b)))
+      if (e.path().filename() != gone) fs::create_symlink(e.path(), partial / e.path().filename());
+    std::string error;
+    EXPECT_FALSE(trekdemo::InstallBootDevice(device.string(), partial.string(), &error, "", true));
+    EXPECT_NE(error.find((partial / gone).string()), std::string::npos) << error;
+  }
+  fs::remove_all(base);
 }

@@ -170,8 +170,14 @@ int32_t MediaApp::Initialize(HINSTANCE instance) {
   if (!h.player) {
     void* player = nullptr;
     if (SysCompMgrCreateInstance(h.manager, kClassPlayer, &player) != 0 || !player) return 0;
-    uint8_t configuration[60] = {};
-    if (SysCompInit(player, configuration) != 0) {
+    // The player's parameter record, empty: its window word, a reserved
+    // word, two rectangles, an option and two callbacks with their users,
+    // which the player copies whole (15 words on the device, wider here).
+    struct {
+      int32_t window, reserved, rect1[4], rect2[4], option;
+      void *notify, *notifyUser, *event, *eventUser;
+    } configuration{};
+    if (SysCompInit(player, &configuration) != 0) {
       SysCompUninit(player);
       return 0;
     }

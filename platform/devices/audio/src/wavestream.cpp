@@ -1,6 +1,7 @@
 // Streaming wave out: queued buffers played in order on the platform
 // clock by one device thread per open handle, their bytes handed to the
-// null sink or a WAV file, each returned with WOM_DONE.
+// test sink and the device's output (waveoutput.h), each returned with
+// WOM_DONE.
 #include <deque>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include "ce/clock.h"
 #include "ce/kernel.h"
 #include "ce/mmsystem.h"
+#include "waveoutput.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ struct Stream {
   uint64_t runStart = 0;  // clock ms at which the run began
   uint64_t runBytes = 0;  // bytes of the run finished so far
   std::thread thread;
+  std::unique_ptr<ce::audio::WaveOutput> out;  // null: the sound goes nowhere
 
   void Done(LPWAVEHDR h) {
     if (callback) callback(handle, WOM_DONE, instance, reinterpret_cast<DWORD_PTR>(h), 0);
@@ -119,6 +122,7 @@ void Stream::Loop() {
           queue.pop_front();
           runBytes = end;
           SinkWrite(format, h->lpData, h->dwBufferLength);
+          if (out) out->Played(h->lpData, h->dwBufferLength);
           h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
           finished = h;
           if (queue.empty()) running = false;
@@ -156,6 +160,7 @@ MMRESULT waveOutOpen(HWAVEOUT* wave, UINT device, const WAVEFORMATEX* format, DW
   if ((flags & 0x00070000u) == CALLBACK_FUNCTION)
     s->callback = reinterpret_cast<LPWAVECALLBACK>(callback);
   s->instance = instance;
+  s->out = ce::audio::OpenWaveOutput(*format);
   s->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!s->wake) return MMSYSERR_NOMEM;
   {
@@ -199,6 +204,7 @@ MMRESULT waveOutWrite(HWAVEOUT wave, LPWAVEHDR header, UINT size) {
     // thread first gets to look: a thread late under load moves no due time.
     if (!s->running) s->running = true, s->runStart = ce::clock_now_ms(), s->runBytes = 0;
     s->queue.push_back(header);
+    if (s->out) s->out->Queued(header->lpData, header->dwBufferLength);
   }
   SetEvent(s->wake);
   return MMSYSERR_NOERROR;
@@ -212,6 +218,7 @@ MMRESULT waveOutReset(HWAVEOUT wave) {
     std::lock_guard<std::mutex> g(s->m);
     back.swap(s->queue);
     s->running = false;
+    if (s->out && !back.empty()) s->out->Reset();
     for (LPWAVEHDR h : back) h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
   }
   SetEvent(s->wake);
@@ -230,6 +237,7 @@ MMRESULT waveOutClose(HWAVEOUT wave) {
   SetEvent(s->wake);
   if (s->thread.joinable()) s->thread.join();
   CloseHandle(s->wake);
+  s->out.reset();
   {
     std::lock_guard<std::mutex> g(table().m);
     table().streams.erase(wave);

@@ -1,11 +1,15 @@
 // Streaming wave out: buffers returned in order on the platform clock,
 // Reset giving every queued buffer back unplayed, the WAV sink keeping
-// exactly what was heard.
+// exactly what was heard; the outputs TREK_WAVE_OUT chooses (a WAV file a
+// device, the desktop's audio).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -175,6 +179,184 @@ TEST_F(WaveStream, FormatsTheDeviceDoesNotPlayAreRefused) {
   }
   EXPECT_EQ(waveOutOpen(&w, 5, &f, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(waveOutOpen(nullptr, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_INVALPARAM);
+}
+
+}  // namespace
+
+namespace {
+
+struct Wav {
+  uint16_t channels = 0, bits = 0;
+  uint32_t rate = 0, riffSize = 0;
+  std::vector<uint8_t> data;
+};
+
+// A WAV file as it stands on disk; false when it is none.
+bool ReadWav(const std::filesystem::path& path, Wav* w) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+      std::memcmp(b.data() + 36, "data", 4) != 0)
+    return false;
+  w->riffSize = ce::get_le32(b.data() + 4);
+  w->channels = ce::get_le16(b.data() + 22);
+  w->rate = ce::get_le32(b.data() + 24);
+  w->bits = ce::get_le16(b.data() + 34);
+  const uint32_t n = ce::get_le32(b.data() + 40);
+  if (n != b.size() - 44) return false;
+  w->data.assign(b.begin() + 44, b.end());
+  return true;
+}
+
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The outputs TREK_WAVE_OUT chooses as a device opens.
+class WaveOutput : public WaveStream {
+ protected:
+  void SetUp() override {
+    WaveStream::SetUp();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("waveoutput_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    ::unsetenv("TREK_WAVE_OUT");
+    waveOutSetVolume(nullptr, 0xFFFFFFFFu);
+    std::filesystem::remove_all(dir_);
+    WaveStream::TearDown();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(WaveOutput, EachDeviceWritesWhatItPlayedToAFileOfItsOwnReadableAsItPlays) {
+  ::setenv("TREK_WAVE_OUT", (dir_ / "sound").c_str(), 1);
+  Returns ra, rb;
+  HWAVEOUT a = nullptr, b = nullptr;
+  const WAVEFORMATEX mono = Mono16(8000);
+  WAVEFORMATEX stereo = Mono16(22050);
+  stereo.nChannels = 2, stereo.nBlockAlign = 4, stereo.nAvgBytesPerSec = 22050 * 4;
+  ASSERT_EQ(waveOutOpen(&a, WAVE_MAPPER, &mono, reinterpret_cast<DWORD_PTR>(&Callback),
+                        reinterpret_cast<DWORD_PTR>(&ra), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutOpen(&b, WAVE_MAPPER, &stereo, reinterpret_cast<DWORD_PTR>(&Callback),
+                        reinterpret_cast<DWORD_PTR>(&rb), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  // Device a: three buffers of 500 ms (bytes 1, 2, 3); the third is reset
+  // unplayed. Device b: one buffer of 250 ms.
+  std::vector<std::vector<char>> data = {std::vector<char>(8000, 1), std::vector<char>(8000, 2),
+                                         std::vector<char>(8000, 3), std::vector<char>(22050, 9)};
+  WAVEHDR h[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    h[i].lpData = data[size_t(i)].data();
+    h[i].dwBufferLength = DWORD(data[size_t(i)].size());
+    HWAVEOUT w = i < 3 ? a : b;
+    ASSERT_EQ(waveOutPrepareHeader(w, &h[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(w, &h[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  }
+  // Each file is whole at every moment: after a's first buffer it holds
+  // that buffer and its sizes say so.
+  Advance(510);
+  ASSERT_EQ(DoneCountOnceDue(ra, 1), 1u);
+  std::vector<std::filesystem::path> files = FilesIn(dir_ / "sound");
+  ASSERT_EQ(files.size(), 2u);
+  const std::string prefix = std::filesystem::read_symlink("/proc/self/exe").filename().string() +
+                             "-" + std::to_string(getpid()) + "-";
+  Wav first, second;
+  for (const auto& f : files) EXPECT_TRUE(f.filename().string().starts_with(prefix)) << f;
+  // The device opened first has the lower number.
+  const auto number = [&](const std::filesystem::path& p) {
+    return std::stoi(p.filename().string().substr(prefix.size()));
+  };
+  if (number(files[0]) > number(files[1])) std::swap(files[0], files[1]);
+  ASSERT_TRUE(ReadWav(files[0], &first));
+  EXPECT_EQ(first.data, std::vector<uint8_t>(8000, 1));
+  EXPECT_EQ(first.riffSize, 36u + 8000u);
+  Advance(500);
+  ASSERT_EQ(DoneCountOnceDue(ra, 2), 2u);
+  ASSERT_EQ(waveOutReset(a), MMSYSERR_NOERROR);
+  for (WAVEHDR& x : h) {
+    HWAVEOUT w = &x == &h[3] ? b : a;
+    waveOutUnprepareHeader(w, &x, sizeof(WAVEHDR));
+  }
+  ASSERT_EQ(waveOutClose(a), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutClose(b), MMSYSERR_NOERROR);
+  ASSERT_TRUE(ReadWav(files[0], &first));
+  std::vector<uint8_t> heard(8000, 1);
+  heard.insert(heard.end(), 8000, 2);
+  EXPECT_EQ(first.data, heard);
+  EXPECT_EQ(std::vector<uint32_t>({first.channels, first.bits, first.rate}),
+            std::vector<uint32_t>({1, 16, 8000}));
+  ASSERT_TRUE(ReadWav(files[1], &second));
+  EXPECT_EQ(second.data, std::vector<uint8_t>(22050, 9));
+  EXPECT_EQ(std::vector<uint32_t>({second.channels, second.bits, second.rate}),
+            std::vector<uint32_t>({2, 16, 22050}));
+}
+
+// Through SDL's file driver, which writes what the desktop would play.
+TEST_F(WaveOutput, TheDesktopGetsTheQueuedSoundAtTheSpeakersVolume) {
+  Dl_info self{};
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&waveOutOpen), &self), 0);
+  if (!std::filesystem::exists(std::filesystem::path(self.dli_fname).parent_path() /
+                               "libplatform_audio_sdl.so"))
+    GTEST_SKIP() << "the build has no SDL2";
+  const std::filesystem::path raw = dir_ / "desktop.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  ::setenv("TREK_WAVE_OUT", "sdl", 1);
+  // A ramp at full volume, then the same ramp at half volume on the left
+  // and a quarter on the right.
+  std::vector<int16_t> ramp(4000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(8 * int32_t(i) - 16000);
+  WAVEFORMATEX stereo = Mono16(8000);
+  stereo.nChannels = 2, stereo.nBlockAlign = 4, stereo.nAvgBytesPerSec = 32000;
+  Returns r;
+  HWAVEOUT w = nullptr;
+  ASSERT_EQ(waveOutOpen(&w, WAVE_MAPPER, &stereo, reinterpret_cast<DWORD_PTR>(&Callback),
+                        reinterpret_cast<DWORD_PTR>(&r), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  WAVEHDR h[2] = {};
+  for (WAVEHDR& x : h) {
+    x.lpData = reinterpret_cast<char*>(ramp.data());
+    x.dwBufferLength = DWORD(ramp.size() * 2);
+    waveOutPrepareHeader(w, &x, sizeof(WAVEHDR));
+  }
+  ASSERT_EQ(waveOutWrite(w, &h[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutSetVolume(w, 0x40008000u), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(w, &h[1], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  std::vector<int16_t> scaled = ramp;
+  for (size_t i = 0; i < scaled.size(); ++i)
+    scaled[i] = int16_t(int32_t(ramp[i]) * int32_t(i % 2 ? 0x4000 : 0x8000) / 0xFFFF);
+  // The driver writes as the desktop would take it, at its pace, silence
+  // around it.
+  const auto holds = [](const std::vector<int16_t>& all, const std::vector<int16_t>& part) {
+    return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
+  };
+  std::vector<int16_t> written;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> b((std::istreambuf_iterator<char>(in)), {});
+    written.assign(b.size() / 2, 0);
+    std::memcpy(written.data(), b.data(), written.size() * 2);
+    if (holds(written, ramp) && holds(written, scaled)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(holds(written, ramp)) << written.size() << " samples";
+  EXPECT_TRUE(holds(written, scaled)) << written.size() << " samples";
+  Advance(1010);
+  DoneCountOnceDue(r, 2);
+  for (WAVEHDR& x : h) waveOutUnprepareHeader(w, &x, sizeof(WAVEHDR));
+  EXPECT_EQ(waveOutClose(w), MMSYSERR_NOERROR);
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
 }
 
 }  // namespace

@@ -34,9 +34,19 @@ struct BootOptions {
 // the unit's description for the PC ("\HDD\APP\Unit.xml", trekdemo/pcunit.h),
 // and the shell's "Factory.xml", "brightness.dat", "HubdeckPaths.dat" and
 // "ovnSHTzList.dat" (from the machine's tzdata, when there is one), with
-// `factory` inside the factory settings.
+// `factory` inside the factory settings; with the media application, when
+// the build has it, every library it loads. Fails, naming the file, when
+// the build lacks one the device loads.
+// With `demoCard` (as scripts/run.sh boots) the card carries the demo
+// card's media, else none.
 bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error,
-                       const std::string& factory = "");
+                       const std::string& factory = "", bool demoCard = false);
+
+// Copies the demo card's media the build made (<bin>/democard: tagged
+// songs in "My Music", an audiobook, photos with their places in "My
+// Pictures", a video in "My Video") onto the device's card; false with
+// `error` naming the folder when the build has none.
+bool InstallDemoCard(const std::string& root, const std::string& bin, std::string* error);
 
 // Starts the broker cehostd of `bin` on the device root at `socket`, its
 // output appended to `log`, on the device's virtual clock when asked, with
