@@ -110,6 +110,12 @@ void text_journal_add(HWND window, const RECT& box, const RECT* clip, std::u16st
   while (j.lines.size() > kTextJournalLimit) j.lines.pop_front();
 }
 
+namespace {
+std::atomic<std::string (*)()> g_extra{nullptr};
+}  // namespace
+
+void set_text_journal_extra(std::string (*lines)()) { g_extra = lines; }
+
 std::string text_journal_text() {
   std::vector<Line> lines;
   {
@@ -142,6 +148,7 @@ std::string text_journal_text() {
              "\n";
     }
   }
+  if (std::string(*extra)() = g_extra.load()) out += extra();
   return out;
 }
 

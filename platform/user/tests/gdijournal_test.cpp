@@ -160,6 +160,26 @@ TEST_F(TextJournal, ShowsEachLineWhereItStandsOnTheScreen) {
   EXPECT_EQ(written.str(), ce::text_journal_text());
 }
 
+// A program's own lines (the media application's classes) follow the
+// texts in the journal it writes, asked for anew each time, until it takes
+// them back.
+TEST_F(TextJournal, TheProgramsOwnLinesFollowItsTexts) {
+  static int asked = 0;
+  ce::set_text_journal_extra(
+      [] { return "class 94140040 0 0 0 " + std::to_string(++asked) + "\n"; });
+  Caption(u"Camera");
+  const std::string first = ce::text_journal_text();
+  EXPECT_EQ(Parse(first).texts.size(), 1u) << first;
+  EXPECT_TRUE(first.ends_with("\tCamera\nclass 94140040 0 0 0 1\n")) << first;
+  ASSERT_TRUE(ce::write_text_journal());
+  std::ifstream f(folder_ / (std::string(program_invocation_short_name) + ".txt"));
+  std::stringstream written;
+  written << f.rdbuf();
+  EXPECT_TRUE(written.str().ends_with("class 94140040 0 0 0 2\n")) << written.str();
+  ce::set_text_journal_extra(nullptr);
+  EXPECT_EQ(ce::text_journal_text().find("class "), std::string::npos);
+}
+
 TEST_F(TextJournal, ALineShowsOnlyWhileItIsOnTheScreen) {
   struct Case {
     const char* what;

@@ -1,10 +1,14 @@
 // The media application's program: its built-in classes, then the start-up.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "ce/gdijournal.h"
 #include "ce/module.h"
 
 #include "media/exifmeta.h"
 #include "media/imgcodec.h"
+#include "media/sysarray.h"
 #include "media/placelayer.h"
 #include "media/playlistfile.h"
 #include "media/tagreader.h"
@@ -142,9 +146,36 @@ int32_t RegisterClasses(SysCompMgr* manager) {
   return 0;
 }
 
+// The journeys' journal names the manager's classes as its enumeration
+// gives them ("class ID MAIN SUB PRIORITY REGISTRATION", the id in hex,
+// the registration "-" for a plug-in's class).
+std::string ClassLines() {
+  SysCompMgr* m = Host().manager;
+  void* cursor = nullptr;
+  if (!m || SysCompMgrEnumBegin(m, &cursor) != 0) return {};
+  std::string out;
+  ComponentClassInfo info{};
+  while (SysCompMgrEnumNext(m, cursor, &info) == 0) {
+    std::string registration = "-";
+    for (int32_t i = 0; i < SysRecordArrayCount(m->classes); ++i) {
+      void* e = nullptr;
+      if (SysRecordArrayGet(m->classes, i, &e) == 0 &&
+          static_cast<const SysClassRecord*>(e)->classId == info.classId)
+        registration = std::to_string(static_cast<const SysClassRecord*>(e)->registration);
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "class %08X %u %u %u %s\n", info.classId, info.mainType,
+                  info.subType, info.priority, registration.c_str());
+    out += line;
+  }
+  SysCompMgrEnumEnd(m, cursor);
+  return out;
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   Host().registerClasses = &RegisterClasses;
+  ce::set_text_journal_extra(&ClassLines);
   return SonapixMain(instance);
 }

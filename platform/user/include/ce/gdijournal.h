@@ -45,6 +45,11 @@ void text_journal_forget(HWND window, const RECT* client = nullptr);
 // (null: none), client coordinates. Lines of the window it covers go.
 void text_journal_add(HWND window, const RECT& box, const RECT* clip, std::u16string_view text);
 
+// Lines of the program's own after the texts (each ending in a newline),
+// asked for at every journal: the media application names its component
+// classes so. Null: none.
+void set_text_journal_extra(std::string (*lines)());
+
 // The journal of what shows now, as write_text_journal writes it.
 std::string text_journal_text();
 // Writes it (temp file and rename); false when off or not written.

@@ -188,6 +188,7 @@ bool Device::Boot(const std::string& name, std::string* error, const BootOptions
   journals_ = folder_ + "/journal";
   fs::create_directories(journals_, ec);
   if (!trekdemo::InstallBootDevice(root_, bin_, error, o.factory)) return false;
+  if (o.prepare && !o.prepare(root_, error)) return false;
   drive_ = o.drive;
   return Start(error);
 }

@@ -76,6 +76,11 @@ struct BootOptions {
   // ...): given to the broker and so to every program it starts, at each
   // boot and reboot of this device, and to no other device.
   std::vector<std::pair<std::string, std::string>> env;
+  // Files of the journey's own put into the device (its host folder given)
+  // once the demo device is written and before any program starts, as a
+  // card filled before the device is switched on; false (the error set)
+  // fails the boot.
+  std::function<bool(const std::string& root, std::string* error)> prepare;
 };
 
 class Device {
