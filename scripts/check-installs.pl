@@ -37,7 +37,6 @@ my %EXCEPT = (
   UdsSetScreenHook => 'the screens answer the user data layer\'s questions',
   # Platform calls the application's screens make; no screen program yet.
   PegInstallResources => 'platform call of the screen programs, which come later',
-  TransScrollBarInstall => 'the media application joins the scroll bar to its lists at start; that program comes later',
   PegSetLanguage => 'platform call of the screen programs, which come later',
   SetIdleHook => 'platform call of the screen programs, which come later',
   SetUserDefaultUILanguage => 'platform call of the shell\'s settings, which come later',

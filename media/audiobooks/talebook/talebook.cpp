@@ -2,6 +2,7 @@
 #include "abkit.h"
 #include "audiobooks/talebook.h"
 #include "bookdialogs.h"
+#include "media/transscrollbar.h"
 #include "photoview/picshow.h"
 
 #define TALEBOOK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -19,6 +20,7 @@ LibDialogStack g_dialogStack{&OpenCount, &OpenAt};
 TALEBOOK_EXPORT int32_t fnAudioBook(HINSTANCE resources, HWND parent, CMediaLibClient* library,
                                     SysCompMgr* manager, TalebookNavLink* navLink,
                                     PlayerBinding* binding, CMPtrArray* hostStacks) {
+  TransScrollBarInstall();
   TalebookState& s = Talebook();
   s.cardPresent = SysIsCardPresent();
   s.resources = resources, s.client = library, s.manager = manager, s.navLink = navLink;

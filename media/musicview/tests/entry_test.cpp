@@ -4,6 +4,7 @@
 // nothing, and home from the play view ends the call with 4096.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "ce/kernel.h"
@@ -116,6 +117,87 @@ TEST_F(Tuneshelf, HomeFromThePlayViewEndsTheCallWith4096) {
   EXPECT_TRUE(closed);
   EXPECT_TRUE(HostListUnchanged());
   EXPECT_EQ(*counter_, 0);
+}
+
+// The song list's scroll bar, as the library gives its lists one: the thumb
+// dragged down the track, or the pen held on the track below the thumb,
+// scrolls the rows, each to its own place, and the selected first row out
+// of view; left alone they stay.
+TEST_F(Tuneshelf, TheSongListScrollsByItsScrollBar) {
+  for (int i = 0; i < 22; ++i) {
+    const std::string n = (i < 9 ? "0" : "") + std::to_string(i + 1);
+    AddSong("s" + n + ".wav",
+            {u"", ce::from_utf8("Song " + n), u"Ann", u"First", u"Rock", u"2020", 1},
+            musictest::Wav(500));
+  }
+  // The rows' texts, left of the bar.
+  const auto rows = [] {
+    const std::vector<uint16_t> all = ce::screen_host().frame_buffer().copy();
+    std::vector<uint16_t> out;
+    const size_t w = size_t(ce::screen_width());
+    for (size_t y = 84; y < 316; ++y)
+      out.insert(out.end(), all.begin() + std::ptrdiff_t(y * w + 26),
+                 all.begin() + std::ptrdiff_t(y * w + 224));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string gesture;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"left alone", "wait 100", false},
+      {"thumb dragged to the track's end",
+       "pen down 234 90; wait 40; pen move 234 130; wait 40; pen move 234 200; wait 60; "
+       "pen up 234 200",
+       true},
+      {"pen held below the thumb", "pen down 234 115; wait 45; pen up 234 115", true},
+  };
+  std::vector<std::vector<uint16_t>> after;
+  for (const Case& c : cases) {
+    std::vector<uint16_t> before, moved;
+    std::atomic<bool> ended{false};
+    script_ = std::thread([&] {
+      MvDialogStack* stack = nullptr;
+      kittest::WaitFor([&] {
+        if (stacks_.Count() == 2) stack = static_cast<MvDialogStack*>(stacks_.GetAt(1));
+        return stack && stack->count() == 1;
+      });
+      if (!stack) return;
+      const auto open = [&](int32_t n) {
+        const bool ok = kittest::WaitFor([&] { return stack->count() == n; });
+        Run("idle");
+        return ok;
+      };
+      if (open(1)) {
+        Run("tap 100 83");  // all songs
+        if (open(2)) {
+          before = rows();
+          Run(c.gesture + "; idle");
+          moved = rows();
+          Snap(std::string("scrollbar-") + c.name);
+        }
+      }
+      for (int32_t i = stack->count() - 1; i >= 0; --i)
+        PostMessageW(stack->at(i), kUiMsgCloseDialogs, 0, 0);
+      // A view still waiting on the clock sees the close once it wakes.
+      while (!ended) {
+        ce::virtual_clock_advance(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    Music();
+    ended = true;
+    script_.join();
+    ASSERT_FALSE(before.empty()) << c.name << scriptError_;
+    EXPECT_EQ(moved != before, c.scrolls) << c.name;
+    // The selected first row went off the top with the scroll (a press on a
+    // row would have moved the selection to a row in view instead).
+    const uint16_t selected = kittest::To565({255, 210, 120});
+    EXPECT_EQ(std::count(moved.begin(), moved.end(), selected) == 0, c.scrolls) << c.name;
+    after.push_back(moved);
+  }
+  EXPECT_NE(after[1], after[2]) << "the drag and the page end in different places";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "musicview/tuneshelf.h"
 
 #include "media/playerbinding.h"
+#include "media/transscrollbar.h"
 #include "media/ptrcontainers.h"
 #include "media/uibitmap.h"
 #include "media/uidialogs.h"
@@ -61,6 +62,7 @@ bool PicturesThere() {
 TUNESHELF_EXPORT int32_t fnMusic(HINSTANCE resources, HWND parent, CMediaLibClient* library,
                                  SysCompMgr* manager, TuneshelfNavLink* navLink,
                                  PlayerBinding* binding, CMPtrArray* dialogStacks) {
+  TransScrollBarInstall();
   MvState().binding = binding;
   MvState().client = library;
   StackEntry entry(dialogStacks);
@@ -84,6 +86,7 @@ TUNESHELF_EXPORT int32_t fnRecording(HINSTANCE resources, HWND parent, CMediaLib
                                      SysCompMgr* manager, int32_t recording,
                                      TuneshelfNavLink* navLink, PlayerBinding* binding,
                                      CMPtrArray* dialogStacks) {
+  TransScrollBarInstall();
   MvState().binding = binding;
   MvState().client = library;
   MvState().navLink = navLink;

@@ -8,6 +8,7 @@
 #include "media/playerbinding.h"
 #include "media/ptrcontainers.h"
 #include "media/sys.h"
+#include "media/transscrollbar.h"
 #include "media/uibitmap.h"
 #include "media/uidialogs.h"
 #include "photoview/photolistdlg.h"
@@ -70,6 +71,7 @@ class StackEntry {
 PICSHOW_EXPORT int fnPhoto(HINSTANCE resources, HWND parent, intptr_t spare, void*,
                            CMediaLibClient* library, SysCompMgr* manager, void* navLink,
                            void* musicLink, CMPtrArray* dialogStacks) {
+  TransScrollBarInstall();
   g_state.musicLink = musicLink;
   PvLibraryState& state = PvState();
   if (SysIsCardPresent()) state.cardPresent = 1;
@@ -105,6 +107,7 @@ PICSHOW_EXPORT int fnPhoto(HINSTANCE resources, HWND parent, intptr_t spare, voi
 }
 
 PICSHOW_EXPORT int fnPreviewVideo(HWND parent, const WCHAR* clip, CMPtrArray* dialogStacks) {
+  TransScrollBarInstall();
   SysCompMgr* manager = nullptr;
   if (SysCompMgrCreate(nullptr, &manager) != 0 || !manager) return 1;
   const uint32_t heap = 0;  // allocations from the C heap

@@ -349,12 +349,11 @@ void TransList::OnPenDown(int32_t x, int32_t y) {
   m_inertia = 0;
   m_speed = 0;
   StopTimer();
-  m_barPen = 0;
-  if (x > GetIndent() + GetItemWidth()) {
-    if (TransControl* bar = m_bar ? m_bar->Control() : nullptr)
-      m_barPen = bar->HandlePenDown(x + m_left, y + m_top);
-    return;
-  }
+  // The bar lies over the rows' right end, drawn above them: a point on it
+  // is the bar's, also where the rows reach under it.
+  TransControl* bar = m_bar ? m_bar->Control() : nullptr;
+  m_barPen = bar ? bar->HandlePenDown(x + m_left, y + m_top) : 0;
+  if (m_barPen || x > GetIndent() + GetItemWidth()) return;
   m_penDownTick = GetTickCount();
   m_penX = m_prevX = x + m_left;
   m_penY = m_prevY = y + m_top;
