@@ -584,7 +584,9 @@ TEST_F(RecorderScreen, ASaveFailingAtAnyWriteKeepsTheTakeOrAnswersWhatWasKept) {
     const bool marked =
         RecShell("sqlite3 '" + DbPath() + "' 'SELECT A24 FROM ORVIK_MEDIA_BASE WHERE Id = " +
                  std::to_string(id) + "'") == "1";
-    if (!marked) EXPECT_EQ(r, kRecSavedUnmarked) << "a record without the mark answered as saved";
+    if (!marked) {
+      EXPECT_EQ(r, kRecSavedUnmarked) << "a record without the mark answered as saved";
+    }
     saved = r == kRecSaved;
   }
   EXPECT_GT(addFailed, 0);

@@ -702,9 +702,10 @@ TEST(ShellKeyboard, MaskCharactersSwitchTheirKeysAfterTheReset) {
 }
 
 // Fills a stretch of the stack below the caller, as the next calls would.
-__attribute__((noinline)) void ScribbleStack() {
+__attribute__((noinline)) char16_t ScribbleStack() {
   volatile char16_t junk[8192];
   for (size_t i = 0; i < 8192; ++i) junk[i] = u'#';
+  return junk[4096];
 }
 
 // The text entry's prompt holds its own text: opened without a request (as
@@ -714,14 +715,14 @@ TEST(ShellKeyboard, TheTextEntrysPromptKeepsItsOwnText) {
   InstallKeyboardStrings();
   SetShellKeyboardLanguage(0);
   auto dialog = std::make_unique<CTextInputDialog>(351, PegRect{0, 0, 239, 299}, nullptr, nullptr);
-  ScribbleStack();
+  EXPECT_EQ(ScribbleStack(), u'#');
   EXPECT_EQ(Narrow(TextOf(dialog.get(), CTextInputDialog::kPrompt)), "");
   {
     std::u16string title = u"Phone Number";
     dialog->SetPrompt(title);
     title.assign(40, u'x');
   }
-  ScribbleStack();
+  EXPECT_EQ(ScribbleStack(), u'#');
   EXPECT_EQ(Narrow(TextOf(dialog.get(), CTextInputDialog::kPrompt)), "Phone Number");
 }
 
