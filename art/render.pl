@@ -531,27 +531,17 @@ $DRAW{north} = sub {
   return $b . '</g>';
 };
 
-# The compass dial: face, rim, a tick every 10 degrees, longer every 30,
-# the cardinal letters.
+# The compass dial: a dark face inside its rim and a hub. It is drawn
+# upright; the program turns the rest with the heading: the white ticks
+# between the 30-degree marks in the face's outer band, the marks
+# themselves, the cardinal marks and their letters.
 $DRAW{rose} = sub {
   my ($w, $h) = @_;
   my ($cx, $cy, $r) = ($w / 2, $h / 2, ($w < $h ? $w : $h) / 2);
   my $b = sprintf('<circle cx="%s" cy="%s" r="%s" fill="%s" stroke="%s" stroke-width="3"/>', f($cx), f($cy),
-    f($r - 1.5), mix($P{paper}, $P{sky}, 0.3), $P{steel});
-  for (my $d = 0; $d < 360; $d += 10) {
-    my $len = $d % 30 ? 7 : 13;
-    my $sw = $d % 30 ? 1.5 : 2.5;
-    $b .= sprintf('<path d="M%s %s V%s" stroke="%s" stroke-width="%s" transform="rotate(%s %s %s)"/>',
-      f($cx), f($cy - $r + 3), f($cy - $r + 3 + $len), $P{ink}, $sw, $d, f($cx), f($cy));
-  }
-  my %c = (N => 0, E => 90, S => 180, W => 270);
-  for my $l (sort keys %c) {
-    my $rad = $c{$l} * 3.14159265358979 / 180;
-    my $x = $cx + sin($rad) * ($r - 28);
-    my $y = $cy - cos($rad) * ($r - 28);
-    $b .= text($l, $x, $y, 20, 22, $l eq 'N' ? $P{red} : $P{ink}, size => 18);
-  }
-  $b .= sprintf('<circle cx="%s" cy="%s" r="3" fill="%s"/>', f($cx), f($cy), $P{steel});
+    f($r - 1.5), $P{steel}, $P{rim});
+  $b .= sprintf('<circle cx="%s" cy="%s" r="%s" fill="%s"/>', f($cx), f($cy), f($r - 13), $P{band});
+  $b .= sprintf('<circle cx="%s" cy="%s" r="3" fill="%s"/>', f($cx), f($cy), $P{grey});
   return $b;
 };
 

@@ -31,6 +31,7 @@
 #include "ce/sysinfo.h"
 #include "ce/utf.h"
 #include "broker_fields.h"
+#include "gps_feed.h"
 
 extern char** environ;
 
@@ -690,7 +691,8 @@ std::vector<std::string> Broker::card_request(const std::vector<std::string>& r)
 }
 
 // Feeds a capture into the far end of "COM1:", one fix (from one RMC
-// sentence to the next) per second divided by the speed.
+// sentence to the next) per second divided by the speed; with --loop again
+// and again, each pass's times moved on by the capture's span.
 namespace {
 int64_t host_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -709,8 +711,17 @@ std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) 
   if (gps_.joinable()) gps_.join();
   if (r.size() == 2 && r[1] == "stop") return ok();
   if (r.size() < 2) return err(ERROR_INVALID_PARAMETER);
-  if (r.size() != 2 && !(r.size() == 4 && r[2] == "--speed")) return err(ERROR_INVALID_PARAMETER);
-  const double speed = r.size() == 4 ? feed_speed(r[3]) : 1;
+  // gps FILE [--speed N] [--loop]
+  double speed = 1;
+  bool loop = false;
+  for (size_t i = 2; i < r.size(); ++i) {
+    if (r[i] == "--speed" && i + 1 < r.size())
+      speed = feed_speed(r[++i]);
+    else if (r[i] == "--loop")
+      loop = true;
+    else
+      return err(ERROR_INVALID_PARAMETER);
+  }
   auto lines = std::make_shared<std::vector<std::string>>();
   {
     std::ifstream f(r[1]);
@@ -728,26 +739,37 @@ std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) 
   // A feed whose epochs follow each other within a few milliseconds (a
   // single fix at a high speed) is one burst: the device takes it whole at
   // the device time it was sent.
-  const bool burst = step <= std::chrono::milliseconds(5);
+  const bool burst = step <= std::chrono::milliseconds(5) && !loop;
   gps_burst_ = burst;
-  gps_ = std::thread([this, lines, step] {
-    bool first = true;
-    for (const auto& line : *lines) {
-      if (line.compare(3, 3, "RMC") == 0 && !first) {
-        std::unique_lock lk(m_);
-        if (cv_.wait_for(lk, step, [&] { return gps_stop_; })) break;
-      }
-      first = false;
-      {
-        std::lock_guard lk(m_);
-        if (gps_stop_) break;
-      }
-      // The oldest byte the device has not read was written now.
-      int unread = 0;
-      if (pty_slave_ >= 0 && ::ioctl(pty_slave_, FIONREAD, &unread) == 0 && unread == 0)
-        gps_oldest_ms_ = host_ms();
-      // A full line (no reader) drops the sentence, as a serial line would.
-      if (::write(pty_master_, line.data(), line.size()) < 0) {
+  // Looped, each pass goes on from the last in time.
+  const int64_t span = loop ? nmea_capture_span(*lines) : 0;
+  gps_ = std::thread([this, lines, step, loop, span] {
+    bool first = true, stopped = false;
+    for (int64_t pass = 0; !stopped && (pass == 0 || loop) && !lines->empty(); ++pass) {
+      for (const auto& sentence : *lines) {
+        const std::string line = pass == 0 ? sentence : nmea_shifted(sentence, pass * span);
+        if (line.compare(3, 3, "RMC") == 0 && !first) {
+          std::unique_lock lk(m_);
+          if (cv_.wait_for(lk, step, [&] { return gps_stop_; })) {
+            stopped = true;
+            break;
+          }
+        }
+        first = false;
+        {
+          std::lock_guard lk(m_);
+          if (gps_stop_) {
+            stopped = true;
+            break;
+          }
+        }
+        // The oldest byte the device has not read was written now.
+        int unread = 0;
+        if (pty_slave_ >= 0 && ::ioctl(pty_slave_, FIONREAD, &unread) == 0 && unread == 0)
+          gps_oldest_ms_ = host_ms();
+        // A full line (no reader) drops the sentence, as a serial line would.
+        if (::write(pty_master_, line.data(), line.size()) < 0) {
+        }
       }
     }
     gps_burst_ = false;

@@ -50,6 +50,8 @@ class Broker {
   int screen_fd() const { return screen_fd_; }
   uint16_t* screen() const { return screen_; }
   ce::dev::Table* table() const { return table_; }
+  // The host path of the receiver's port "COM1:" the GPS feed writes.
+  const std::string& gps_port() const { return pty_path_; }
   // Starts the boot list (once per session).
   void start_session();
   // Ends every program the broker started and waits for each.

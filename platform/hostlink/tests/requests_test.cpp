@@ -1,15 +1,20 @@
 // The broker's requests as outside programs and cectl send them: every
 // numeric field is checked for range before use, so no request ends the
 // device; a refused field is answered "err", 87 and the reason.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "broker.h"
 #include "broker_fields.h"
+#include "gps_feed.h"
 
 namespace {
 
@@ -96,6 +101,111 @@ TEST_F(BrokerRequests, FarCoordinatesThatFitAreServed) {
   EXPECT_EQ(ask({"msg_setpos", h, "0", "-1073741823", "5", "0", "0", "1"})[0], "ok");
   EXPECT_EQ(ask({"msg_setpos", h, "0", "1073741823", "5", "0", "0", "1"})[1], "87");
   EXPECT_EQ(ask({"win_info", h})[5], "-1073741823 5 -1073741822 6");
+}
+
+// A looped capture goes on in time: each pass's times and dates follow the
+// last pass's, across midnight and the year, with checksums that hold; it
+// stops only when asked. Without --loop the capture plays once.
+TEST_F(BrokerRequests, ALoopedCaptureGoesOnInTimeUntilStopped) {
+  {
+    std::ofstream f(capture);
+    f << "$GPGGA,235958.00,5130.0000,N,00010.0000,W,1,08,0.9,43.0,M,47.0,M,,*00\r\n"
+         "$GPRMC,235958.00,A,5130.0000,N,00010.0000,W,5.0,90.0,311226,,,A*00\r\n"
+         "$GPGGA,235959.00,5130.0000,N,00010.0100,W,1,08,0.9,43.0,M,47.0,M,,*00\r\n"
+         "$GPRMC,235959.00,A,5130.0000,N,00010.0100,W,5.0,90.0,311226,,,A*00\r\n";
+  }
+  const int port = ::open(broker.gps_port().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(port, 0) << broker.gps_port();
+  // The RMC lines read within `ms`, at most `count`.
+  std::string pending;
+  const auto rmcs = [&](size_t count, int ms) {
+    std::vector<std::string> out;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (out.size() < count && std::chrono::steady_clock::now() < end) {
+      pollfd p{port, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char buf[512];
+      const ssize_t n = ::read(port, buf, sizeof buf);
+      if (n > 0) pending.append(buf, static_cast<size_t>(n));
+      for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, eol + 1);
+        pending.erase(0, eol + 1);
+        if (line.compare(3, 3, "RMC") == 0 && out.size() < count) out.push_back(line);
+      }
+    }
+    return out;
+  };
+  ASSERT_EQ(ask({"gps", capture.string(), "--speed", "50", "--loop"})[0], "ok");
+  const std::vector<std::string> got = rmcs(6, 20000);
+  ASSERT_EQ(got.size(), 6u);
+  const char* const times[][2] = {{"235958.00", "311226"}, {"235959.00", "311226"},
+                                  {"000000.00", "010127"}, {"000001.00", "010127"},
+                                  {"000002.00", "010127"}, {"000003.00", "010127"}};
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(got[i]);
+    EXPECT_EQ(got[i].substr(7, 9), times[i][0]);
+    EXPECT_NE(got[i].find("," + std::string(times[i][1]) + ","), std::string::npos);
+    if (i >= 2) {
+      // The checksum of what is between '$' and '*'.
+      const size_t star = got[i].find('*');
+      unsigned sum = 0;
+      for (size_t k = 1; k < star; ++k) sum ^= static_cast<unsigned char>(got[i][k]);
+      EXPECT_EQ(std::stoul(got[i].substr(star + 1, 2), nullptr, 16), sum);
+    }
+  }
+  ASSERT_EQ(ask({"gps", "stop"})[0], "ok");
+  rmcs(100, 200);  // what was under way
+  EXPECT_TRUE(rmcs(1, 300).empty()) << "the loop went on after the stop";
+  // Once: its two fixes, then silence.
+  ASSERT_EQ(ask({"gps", capture.string(), "--speed", "50"})[0], "ok");
+  EXPECT_EQ(rmcs(2, 5000).size(), 2u);
+  EXPECT_TRUE(rmcs(1, 500).empty());
+  EXPECT_EQ(ask({"gps", capture.string(), "--loop", "--loop", "x"})[0], "err");
+  ::close(port);
+}
+
+// Sentences moved on in time: the UTC time's field of each kind, the date
+// where the sentence carries one, fractions and other fields as they were.
+TEST(GpsFeed, SentencesMoveOnInTimeFieldByField) {
+  using ce::hostlink::nmea_shifted;
+  const struct {
+    const char* legend;
+    const char* line;
+    int64_t seconds;
+    const char* moved;  // body between '$' and '*'
+  } rows[] = {
+      {"GGA", "$GPGGA,101500.25,5130.0,N,00010.0,W,1,08,0.9,43.0,M,47.0,M,,*5C\r\n", 600,
+       "GPGGA,102500.25,5130.0,N,00010.0,W,1,08,0.9,43.0,M,47.0,M,,"},
+      {"RMC over the end of February of a leap year",
+       "$GPRMC,235930,A,5130.0,N,00010.0,W,0.0,0.0,280224,,*00\r\n", 60,
+       "GPRMC,000030,A,5130.0,N,00010.0,W,0.0,0.0,290224,,"},
+      {"RMC days on", "$GNRMC,120000.000,A,1,N,2,E,0,0,010526,,,A*00\r\n", 3 * 86400 + 1,
+       "GNRMC,120001.000,A,1,N,2,E,0,0,040526,,,A"},
+      {"GLL", "$GPGLL,5130.0,N,00010.0,W,235959,A,A*00\r\n", 2,
+       "GPGLL,5130.0,N,00010.0,W,000001,A,A"},
+      {"ZDA with its date", "$GPZDA,235959.00,31,12,2026,00,00*00\r\n", 1,
+       "GPZDA,000000.00,01,01,2027,00,00"},
+      {"GSV has no time", "$GPGSV,1,1,01,02,62,045,44*00\r\n", 600, "GPGSV,1,1,01,02,62,045,44"},
+      {"an RMC without a date", "$GPRMC,235959,V,,,,,,,,,,N*00\r\n", 1,
+       "GPRMC,000000,V,,,,,,,,,,N"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    const std::string out = nmea_shifted(r.line, r.seconds);
+    const size_t star = out.find('*');
+    ASSERT_NE(star, std::string::npos) << out;
+    EXPECT_EQ(out.substr(1, star - 1), r.moved);
+    EXPECT_TRUE(out.ends_with("\r\n"));
+  }
+  // A line without a checksum keeps none; a line that is no sentence stays.
+  EXPECT_EQ(nmea_shifted("$GPGGA,000000,1,N,2,E,1,08,,,,,,,\n", 1),
+            "$GPGGA,000001,1,N,2,E,1,08,,,,,,,\n");
+  EXPECT_EQ(nmea_shifted("noise,000000\n", 1), "noise,000000\n");
+  // The span: first time to one step past the last, across midnight.
+  EXPECT_EQ(ce::hostlink::nmea_capture_span({"$GPRMC,235958,A*00", "$GPGSA,A,3*00",
+                                             "$GPRMC,235959,A*00", "$GPRMC,000000,A*00"}),
+            3);
+  EXPECT_EQ(ce::hostlink::nmea_capture_span({"$GPGSV,1,1,00*00"}), 0);
 }
 
 TEST(BrokerFields, NumbersAreReadWholeAndWithinTheirRange) {

@@ -123,9 +123,10 @@ std::vector<uint8_t> MapSelection(const std::vector<std::u16string>& paths) {
   return out;
 }
 
-// The booted device's maps as its user left them: the town's map and the
-// marine map on the card (the default selection has the base map alone,
-// and Tides and Currents wants a marine map).
+}  // namespace
+
+// The default selection has the base map alone, and Tides and Currents
+// wants a marine map.
 bool WriteMapSelection(std::string* error) {
   const std::vector<uint8_t> record =
       MapSelection({ce::from_ansi(kMapImage), ce::from_ansi(kMarineImage)});
@@ -139,6 +140,8 @@ bool WriteMapSelection(std::string* error) {
   }
   return true;
 }
+
+namespace {
 
 // What the booted device shows, read through cectl: the program of the
 // window in front, and the screens and texts of a program's kit from the
@@ -460,6 +463,23 @@ std::string BootTour(bool media) {
          "ac on\nwait 3000\nwait-idle 5000\nsnap ac_on\n";
 }
 
+bool WriteDemoDrive(const std::string& path, std::string* error) {
+  // One round of the town's loop: the fixes up to the one before the
+  // start comes round again.
+  const std::vector<DriveFix> fixes = DemoDrive(2000);
+  size_t round = fixes.size();
+  for (size_t i = 100; i < fixes.size() && round == fixes.size(); ++i)
+    if (DistanceMetres(fixes[i].at, fixes[0].at) < fixes[0].speed) round = i;
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  for (size_t i = 0; i < round; ++i) f << NmeaEpoch(fixes[i]);
+  if (!f) *error = "cannot write the drive " + path;
+  return static_cast<bool>(f);
+}
+
+std::vector<std::string> DemoDriveRequest(const std::string& path, double speed) {
+  return {"gps", path, "--speed", std::to_string(speed), "--loop"};
+}
+
 int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   const std::string root = fs::absolute(o.device, ec).string();
@@ -473,9 +493,9 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
   fs::create_directories(shots, ec);
   // The drive as a capture the broker plays into "COM1:".
   const std::string drive = shots + "/drive.nmea";
-  {
-    std::ofstream f(drive, std::ios::trunc);
-    for (const DriveFix& fix : DemoDrive(600)) f << NmeaEpoch(fix);
+  if (!WriteDemoDrive(drive, &error)) {
+    err << "trekdemo: " << error << "\n";
+    return 1;
   }
   char folder[] = "/tmp/trekboot-XXXXXX";
   if (!::mkdtemp(folder)) {
@@ -544,7 +564,7 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
     if (o.started) o.started(socket);
     ctl({"start", "\\Windows\\devicehost.exe"});
     ctl({"start", "\\Windows\\HubdeckV.exe"});
-    ctl({"gps", drive, "--speed", std::to_string(o.speed > 0 ? o.speed : 10)});
+    ctl(DemoDriveRequest(drive, o.speed > 0 ? o.speed : 10));
     out << "device " << root << " booting: devicehost, HubdeckV, Trekmoor from Startup.xml"
         << (o.window ? ", in a window" : ", tour snapshots in " + shots) << "\n";
     if (o.window) {

@@ -576,7 +576,7 @@ int32_t RunApp(const Options& o, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   root = fs::absolute(root, ec).string();
   std::string error;
-  if (!WriteDemoDevice(root, &error)) {
+  if (!WriteDemoDevice(root, &error) || !WriteMapSelection(&error)) {
     err << "trekdemo: " << error << "\n";
     return 1;
   }

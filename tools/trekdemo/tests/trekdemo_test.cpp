@@ -31,10 +31,14 @@
 #include "kxtest/engineheap.h"
 #include "kx/raster_tools/scene.h"
 #include "ldp/ovnldpdata.h"
+#include "ovndatablob.h"
 #include "ovnsavedsettings.h"
+#include "ovnsavedsettingsutility.h"
 #include "track/ovnactivetrack.h"
 #include "track/ovntrackmath.h"
+#include "ce/codepage.h"
 #include "trekdemo/devicedata.h"
+#include "trekdemo/marine.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/runner.h"
 
@@ -772,4 +776,15 @@ TEST(TrekDemoApp, TheToursSnapshotsShowWhatTheyAreNamedAfter) {
   // drive between them, as fast as the loaded host feeds the fixes).
   EXPECT_LT(ScreensDiffer(shot["compass_1"], shot["compass_2"], w, 24, h), area / 2);
   EXPECT_GT(ScreensDiffer(shot["compass_2"], shot["main_menu"], w, 24, h), area / 4);
+  // The program kept the maps the device was left with, the marine map
+  // among them (with the town's alone, Tides and Currents stays greyed).
+  ovnCSavedSettingsUtility settings(ce::from_ansi(trekdemo::kSettingsPath).c_str(), true);
+  ASSERT_EQ(0, settings.Load());
+  ovnDataBlob* selection = nullptr;
+  settings.GetValue(0x0D011080, &selection);
+  ASSERT_NE(selection, nullptr) << "no map selection";
+  const std::string bytes(reinterpret_cast<const char*>(selection->m_pValue), selection->m_nLength);
+  std::string marine;
+  for (char c : std::string(trekdemo::kMarineImage)) marine += std::string{c, 0};
+  EXPECT_NE(bytes.find(marine), std::string::npos);
 }

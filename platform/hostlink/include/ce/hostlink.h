@@ -11,8 +11,10 @@
 // typed, so the requests below are also its commands:
 //   clock advance MS | clock now | clock waiters N
 //   battery PERCENT | ac on|off | resume | reboots | power
-//   card in|out|state|ro|rw (ro: writes on the card fail with error 19) | gps FILE [--speed N] |
-//   gps stop | pwr1 | ps backlight ("BAK1:"'s level) | volume (wave-out device 0's, 0xRRRRLLLL)
+//   card in|out|state|ro|rw (ro: writes on the card fail with error 19) |
+//   gps FILE [--speed N] [--loop] (looped, each pass's NMEA times and dates
+//   go on from the last) | gps stop | pwr1 | ps backlight ("BAK1:"'s level) |
+//   volume (wave-out device 0's, 0xRRRRLLLL)
 // The device's top-level windows (handles even; HWND | 1 means "with owned
 // windows" for win_raise):
 //   win_create CLASS TITLE X Y CX CY FLAGS(1 visible, 2 top-most, 4 tool)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace trekdemo {
 
@@ -42,6 +43,10 @@ struct BootOptions {
 bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error,
                        const std::string& factory = "", bool demoCard = false);
 
+// The demo device's maps as its user left them, in its saved settings (the
+// device root set): the town's map and the marine map on the card.
+bool WriteMapSelection(std::string* error);
+
 // Copies the demo card's media the build made (<bin>/democard: tagged
 // songs in "My Music", an audiobook, photos with their places in "My
 // Pictures", a video in "My Video") onto the device's card; false with
@@ -65,6 +70,15 @@ int32_t StartBroker(const std::string& bin, const std::string& root, const std::
 // programs' text journals. Without the media application (a build
 // without it) the tour leaves its step out.
 std::string BootTour(bool media = true);
+
+// The demo drive as the booted device's receiver plays it: one round of the
+// town's loop written to `path` as a capture (false with `error` when it
+// cannot be), and the broker request that plays it into "COM1:" at `speed`
+// fixes a second round after round, its times going on, for as long as the
+// device runs or until `gps stop` (`cectl gps` of the capture and `--loop`
+// starts it again).
+bool WriteDemoDrive(const std::string& path, std::string* error);
+std::vector<std::string> DemoDriveRequest(const std::string& path, double speed);
 
 // Boots the device under cehostd, plays the tour (or waits for the window
 // to close) and ends the broker; 0 when every step ran.

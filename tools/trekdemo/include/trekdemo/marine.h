@@ -1,10 +1,10 @@
 // The demo device's marine map image: the tide station files ("nav.blu",
-// "nav.bl3") of Brandywine Shoal (public harmonic constants read from the
-// shared tide data), a subordinate of it and a tidal current made from the
-// same constants, in a map image marked marine, beside the town's map. With
-// libtcd and an installed harmonics file (xtide-data) three more Delaware
-// Bay reference stations join, and the file gives every year's
-// equilibrium arguments and node factors.
+// "nav.bl3") of Brandywine Shoal (public harmonic constants, which the
+// build writes from the installed harmonics file of xtide-data), a
+// subordinate of it and a tidal current made from the same constants, in a
+// map image marked marine, beside the town's map. With libtcd and the
+// harmonics file three more Delaware Bay reference stations join, and the
+// file gives every year's equilibrium arguments and node factors.
 #pragma once
 
 #include <string>
@@ -19,7 +19,8 @@ inline constexpr const char* kMarineImage = "\\SDMMC Card\\Maps\\Marine.imi";
 // degrees).
 inline constexpr int kMarineFirstYear = 2016, kMarineYears = 20;
 
-// The folder of the public tide data the build found ("" when none).
+// The folder of the public tide data the build wrote or found ("" when
+// none).
 std::string MarineDataFolder();
 // Writes the marine image from the data in `folder` (the device root set);
 // true without writing when the folder is empty. False with a message.
