@@ -113,7 +113,8 @@ int32_t mem_write(SysFile* f, const void* buffer, int32_t count) {
       if (!f->chunks) break;
       SysMemChunk* next = f->chunks->current->next;
       if (!next) {
-        next = static_cast<SysMemChunk*>(std::malloc(sizeof(SysMemChunk) + kMemChunkBytes));
+        // Zeroed: a size set past the written end reads these bytes.
+        next = static_cast<SysMemChunk*>(std::calloc(1, sizeof(SysMemChunk) + kMemChunkBytes));
         if (!next) break;
         next->size = kMemChunkBytes;
         next->next = nullptr;
@@ -371,8 +372,10 @@ SysFile* SysMemFileOpen(void* buffer, int32_t length) {
     return f;
   }
   const int32_t first = (length >= 1 && length < kMemChunkBytes) ? length : kMemChunkBytes;
+  // The stream's data starts as the whole first chunk, readable before any
+  // write: zeroed, so a reader never sees what the heap held there.
   auto* list = static_cast<SysMemChunkList*>(
-      std::malloc(sizeof(SysMemChunkList) + sizeof(SysMemChunk) + first));
+      std::calloc(1, sizeof(SysMemChunkList) + sizeof(SysMemChunk) + first));
   if (!list) {
     std::free(f);
     return nullptr;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,6 +110,39 @@ TEST_F(SysFileTest, GrowableMemoryStreamAppendsA16KChunkAndKeepsItsSize) {
   EXPECT_EQ(SysMemFileSetSize(m, 120), 120);
   EXPECT_EQ(SysMemFileSetSize(m, 1 << 20), 100 + kMemChunkBytes);
   EXPECT_EQ(SysFileClose(m), 1);
+}
+
+// A growable stream's data starts as its first chunk, and a size set past
+// the written end reaches into the last one: bytes never written read as
+// zeros, not as what the heap held (the heap is filled first with blocks of
+// the chunks' sizes, freed again).
+TEST_F(SysFileTest, GrowableMemoryStreamReadsUnwrittenBytesAsZeros) {
+  for (size_t n : {sizeof(SysMemChunk) + kMemChunkBytes, size_t{4096}}) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i) blocks.push_back(std::memset(std::malloc(n), 0xA5, n));
+    for (void* b : blocks) std::free(b);
+  }
+  for (int32_t first : {0, 100}) {
+    SCOPED_TRACE(first);
+    SysFile* m = SysMemFileOpen(nullptr, first);
+    ASSERT_NE(m, nullptr);
+    const int32_t size = static_cast<int32_t>(SysFileGetSize(m));
+    std::vector<uint8_t> back(static_cast<size_t>(size), 0xEE);
+    EXPECT_EQ(SysFileRead(m, back.data(), size), size);
+    EXPECT_EQ(back, std::vector<uint8_t>(back.size(), 0));
+    // Into a second chunk, then the size stretched to its capacity.
+    const auto data = pattern(size + 10);
+    ASSERT_EQ(SysFileSeek(m, 0, 0), 0);
+    ASSERT_EQ(SysFileWrite(m, data.data(), size + 10), size + 10);
+    const int32_t all = SysMemFileSetSize(m, 1 << 20);
+    ASSERT_EQ(all, size + kMemChunkBytes);
+    std::vector<uint8_t> tail(static_cast<size_t>(all - size - 10), 0xEE);
+    ASSERT_EQ(SysFileSeek(m, 0, size + 10), 0);
+    EXPECT_EQ(SysFileRead(m, tail.data(), static_cast<int32_t>(tail.size())),
+              static_cast<int32_t>(tail.size()));
+    EXPECT_EQ(tail, std::vector<uint8_t>(tail.size(), 0));
+    EXPECT_EQ(SysFileClose(m), 1);
+  }
 }
 
 TEST_F(SysFileTest, FixedMemoryStreamStaysInsideTheCallersBuffer) {

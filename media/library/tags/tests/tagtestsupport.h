@@ -28,15 +28,12 @@ struct Result {
 
 inline Result ReadBytes(int32_t type, Bytes bytes) {
   Info info(MediaTagInfoCreate());
-  SysFile* f =
-      SysMemFileOpen(bytes.empty() ? nullptr : bytes.data(), static_cast<int32_t>(bytes.size()));
-  if (!f) {
-    // A memory stream needs a buffer: an empty file is a stream of one
-    // byte cut to none.
-    static uint8_t one = 0;
-    f = SysMemFileOpen(&one, 1);
-    SysMemFileSetSize(f, 0);
-  }
+  // A stream without a buffer is a growable one that starts a chunk long:
+  // an empty file is a stream over one byte cut to none.
+  static uint8_t one = 0;
+  SysFile* f = SysMemFileOpen(bytes.empty() ? &one : bytes.data(),
+                              static_cast<int32_t>(bytes.empty() ? 1 : bytes.size()));
+  if (bytes.empty()) SysMemFileSetSize(f, 0);
   const int32_t status = TagReadStream(f, type, info.get());
   SysFileClose(f);
   return {status, std::move(info)};
