@@ -3,6 +3,7 @@
 // toolbar driver, the shell and Trekmoor on the demo device, the cable in
 // and "Connect to PC" chosen, the wizard's pages played as a person does.
 // The device's files and the update's log are read afterwards.
+#include <ce/files.h>
 #include <ce/framebuffer.h>
 #include <ce/pcpaths.h>
 #include <ce/utf.h>
@@ -17,6 +18,8 @@
 #include <sstream>
 
 #include "bootedunit.h"
+#include "ovndatablob.h"
+#include "ovnsavedsettingsutility.h"
 
 namespace {
 
@@ -162,6 +165,73 @@ const ReceiverCase kReceivers[] = {
 
 INSTANTIATE_TEST_SUITE_P(Receivers, UpliftBootedDevice, ::testing::ValuesIn(kReceivers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The unit settings record of Trekmoor's saved settings (units type, north
+// reference, coordinate format, datum) in the device's "\HDD\USER\Settings.dat";
+// false when the file or the record is not there.
+constexpr uint32_t kUnitSettings = 0x0D011066;
+bool UnitSettings(const fs::path& root, int32_t fields[4], bool write = false) {
+  const std::string saved = ce::device_root();
+  ce::set_device_root(root.string());
+  bool ok = false;
+  {
+    ovnCSavedSettingsUtility settings(u"\\HDD\\USER\\Settings.dat", !write);
+    if (settings.Load() == 0) {
+      if (write) {
+        ovnDataBlob value;
+        value.m_ID = kUnitSettings;
+        uint8_t bytes[16];
+        for (int i = 0; i < 16; ++i)
+          bytes[i] = static_cast<uint8_t>(fields[i / 4] >> (8 * (i % 4)));
+        value.SetValue(bytes, sizeof bytes);
+        ok = settings.StoreSetting(&value) == 0 && settings.WriteChanges() == 0;
+      } else {
+        ovnDataBlob* value = nullptr;
+        settings.GetValue(kUnitSettings, &value);
+        ok = value != nullptr && value->m_nLength == 16;
+        for (int i = 0; ok && i < 4; ++i)
+          fields[i] =
+              static_cast<int32_t>(value->m_pValue[4 * i] | value->m_pValue[4 * i + 1] << 8 |
+                                   value->m_pValue[4 * i + 2] << 16 |
+                                   static_cast<uint32_t>(value->m_pValue[4 * i + 3]) << 24);
+      }
+    }
+  }
+  ce::set_device_root(saved);
+  return ok;
+}
+
+// The update replaces the unit's user folder with the package's store and
+// keeps the unit's own files of it: its settings (the units set to metric
+// before the boot), the active track and the media catalogue the device's
+// programs wrote. (The folder's switch took only its subfolders along.)
+TEST_F(BootedUnit, TheUnitsSettingsTrackAndMediaCatalogueOutliveTheUpdate) {
+  const int32_t metric[4] = {0, 1, 0, 0};  // metric, true north
+  bool prepared = false;
+  ASSERT_EQ(Update("version=GSW3.2.4\n",
+                   [&](const fs::path& root) {
+                     int32_t fields[4] = {metric[0], metric[1], metric[2], metric[3]};
+                     prepared = UnitSettings(root, fields, true);
+                   }),
+            0)
+      << Everything();
+  ASSERT_TRUE(prepared) << "the units were not set";
+  EXPECT_NE(said_.str().find("\"The unit has been updated.\""), std::string::npos) << said_.str();
+  const fs::path user = Device() / "HDD" / "USER";
+  int32_t fields[4] = {-1, -1, -1, -1};
+  ASSERT_TRUE(UnitSettings(Device(), fields)) << "the unit's settings are gone";
+  EXPECT_EQ(fields[0], 0) << "not metric";
+  EXPECT_EQ(fields[1], 1);
+  EXPECT_GT(fs::file_size(user / "ACTIVTRK.TRK"), 0u) << "the active track is gone";
+  // The media application writes its catalogue, when the build has it.
+  if (fs::exists(fs::path(std::getenv("TREK_SYSTEM_DIR")) / "Sonapix"))
+    EXPECT_TRUE(SlurpBooted(user / "Sonapix.db").starts_with(std::string("SQLite format 3\0", 16)))
+        << "the media catalogue is gone";
+  // Beside the package's store, and nothing of the switch left.
+  EXPECT_TRUE(fs::exists(user / "user1.uds"));
+  EXPECT_FALSE(fs::exists(Device() / "HDD" / "USER.new"));
+  EXPECT_FALSE(fs::exists(Device() / "HDD" / "USER.old"));
+}
 
 // Sizes of the files under `folder` by their names there.
 std::map<std::string, uintmax_t> BootedFiles(const fs::path& folder) {
