@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with the sanitizers on and runs
-# every test. Usage: scripts/test.sh [ctest arguments...]
+# every test, then builds the tree again at the release optimisation level
+# and runs its tests there too (TREK_RELEASE_TESTS=0 skips that pass).
+# Usage: scripts/test.sh [ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -86,14 +88,18 @@ mkdir -p Testing/Temporary
   cp "$ROOT/scripts/test-costs.txt" Testing/Temporary/CTestCostData.txt
 cores=$(nproc)
 jobs=${TREK_TEST_JOBS:-$((cores <= 4 ? 2 * cores : cores))}
-set +e
-trek_timer_start
-ctest --output-on-failure -j "$jobs" --timeout 240 "$@"
-first=$?
-trek_timer_report tests
-set -e
-if [ $first -ne 0 ]; then
-  failed_log=Testing/Temporary/LastTestsFailed.log
+# trek_ctest_twice NAME [ctest arguments...]: runs the cases in the build
+# folder the shell is in, the failed ones once more; exits on a second failure.
+trek_ctest_twice() {
+  local name=$1 first second first_failed failed_log=Testing/Temporary/LastTestsFailed.log
+  shift
+  set +e
+  trek_timer_start
+  ctest --output-on-failure -j "$jobs" --timeout 240 "$@"
+  first=$?
+  trek_timer_report "$name"
+  set -e
+  [ $first -eq 0 ] && return 0
   [ -s "$failed_log" ] || exit $first
   first_failed=$(cut -d: -f2- "$failed_log")
   set +e
@@ -101,13 +107,14 @@ if [ $first -ne 0 ]; then
   second=$?
   set -e
   if [ $second -ne 0 ]; then
-    echo "failed twice:" >&2
+    echo "failed twice ($name):" >&2
     cut -d: -f2- "$failed_log" | sed 's/^/  /' >&2
     exit $second
   fi
-  echo "FLAKY: passed only on a second run:" >&2
+  echo "FLAKY: passed only on a second run ($name):" >&2
   echo "$first_failed" | sed 's/^/  /' >&2
-fi
+}
+trek_ctest_twice tests "$@"
 # Every test program run whole, in a shuffled order, as a person runs one.
 if [ $# -eq 0 ]; then
   # One seed by default, so a run is repeatable; TREK_SHUFFLE_SEED picks another.
@@ -115,5 +122,35 @@ if [ $# -eq 0 ]; then
   ASAN_OPTIONS=$asan_whole perl "$ROOT/scripts/whole-programs.pl" "$PWD" "$jobs" \
     "${TREK_SHUFFLE_SEED:-1}"
   trek_timer_report "whole programs"
+fi
+
+# The release pass: the tree at -O2, as the product is built, its tests run
+# by ctest. Code whose result changes with the optimisation level (memory
+# read before it is written, undefined behaviour) can pass at the sanitizer
+# build's -Og and fail here. Line tables only and no benchmarks, so the
+# second tree costs less disk and build time; without the sanitizers every
+# case runs in a fraction of its time above. TREK_RELEASE_SKIP: a ctest
+# regular expression of cases this pass leaves out.
+if [ "${TREK_RELEASE_TESTS:-1}" != 0 ]; then
+  cd "$ROOT"
+  RELEASE=${TREK_RELEASE_BUILD_DIR:-build/test-release}
+  skip=()
+  if [ -n "${TREK_RELEASE_SKIP:-}" ]; then skip=(-E "$TREK_RELEASE_SKIP"); fi
+  trek_timer_start
+  cmake -S . -B "$RELEASE" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREK_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib" \
+    "-DCMAKE_SHARED_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib"
+  cmake --build "$RELEASE" -j "$(nproc)" | tee "$RELEASE/build.log"
+  steps=$(grep -o '^\[[0-9]*/' "$RELEASE/build.log" | tail -1 | tr -d '[/' || true)
+  total=$(ninja -C "$RELEASE" -t commands all 2>/dev/null | wc -l || true)
+  trek_timer_report "release build" "${steps:-0} of $total steps"
+  cd "$RELEASE"
+  release_tmp=$(sed -n 's/^TREK_TEST_TMPDIR:INTERNAL=//p' CMakeCache.txt)
+  if [ -n "$release_tmp" ]; then trap 'rm -rf "$tests_tmp" "$release_tmp"' EXIT; fi
+  mkdir -p Testing/Temporary
+  [ -s Testing/Temporary/CTestCostData.txt ] ||
+    cp "$ROOT/scripts/test-costs.txt" Testing/Temporary/CTestCostData.txt
+  trek_ctest_twice "release tests" "${skip[@]}" "$@"
 fi
 trek_timer_summary
