@@ -39,7 +39,8 @@ void List(ovnCUdsStore& store) {
   while (wps.MoveNextOrThrow()) {
     auto wp = wps.GetCurrentOrThrow();
     std::printf("waypoint %s", Narrow(wp.Name()).c_str());
-    Position(wp.Position().Get());
+    ovnCUdsGeoPoint at;
+    if (wp.Position().Resolve(at) == 0) Position(at);
     std::printf("\n");
   }
   auto routes = store.GetRoutes();
@@ -51,12 +52,22 @@ void List(ovnCUdsStore& store) {
       auto cursor = segments.GetCurrentOrThrow().GetListCursor();
       while (UdsCheck(cursor.MoveNext()) == 0) {
         auto via = cursor.CurrentOrThrow<ovnCUdsViaPoint>();
-        auto entry = via.Entry().Get();
-        auto wp = entry.GetWayPoint().Get();
-        auto cache = entry.GetGeoCache().Get();
-        std::printf("  via %s\n", !wp.IsNull()      ? Narrow(wp.Name()).c_str()
-                                  : !cache.IsNull() ? Narrow(cache.Name()).c_str()
-                                                    : "");
+        // The waypoint or geocache it stands for; a point picked on the map
+        // stands for none and has its position only.
+        std::string name;
+        ovnCUdsRoot entry;
+        ovnCUdsWayPoint wp;
+        ovnCUdsGeoCache cache;
+        if (via.Entry().Resolve(entry) == 0) {
+          if (entry.GetWayPoint().Resolve(wp) == 0 && !wp.IsNull())
+            name = Narrow(wp.Name());
+          else if (entry.GetGeoCache().Resolve(cache) == 0 && !cache.IsNull())
+            name = Narrow(cache.Name());
+        }
+        std::printf("  via %s", name.c_str());
+        ovnCUdsGeoPoint at;
+        if (via.Position().Resolve(at) == 0) Position(at);
+        std::printf("\n");
       }
     }
   }

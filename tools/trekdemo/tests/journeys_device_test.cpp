@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,6 +268,80 @@ TEST_F(TurningJourney, TheBarometerShowsTheScriptsPressure) {
   EXPECT_FALSE(j.Has("- - - - -", true)) << j.Dump();
   d->Snap("barometer_turning");
   ASSERT_TRUE(d->Press(journey::kEscape));
+}
+
+class StoreJourney : public DeviceJourney {};
+
+// What a program's output said, and its exit status.
+std::string RunTool(const std::string& command, int* status) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    *status = ::pclose(p);
+  }
+  return out;
+}
+
+// A waypoint, a route of here and a point on the map, and the track saved
+// as a trail, all made on the device; then the device's user store listed
+// on the PC by its device path, as the README shows: `udsdemo list
+// '\HDD\USER'` with DEVICE_ROOT naming the device's folder lists each, the
+// route's points by their positions. (A route point that stands for no
+// waypoint ended the list with "You've tried to execute operation on
+// something that is not an object", before the trail.)
+TEST_F(StoreJourney, TheDemoToolListsTheDevicesTrail) {
+  // A waypoint made on the device, from the current location.
+  d->Hold(journey::kMenu, 2500);
+  ASSERT_TRUE(TopIs("UiKitWindow#1") && d->Wait(1500) && TapText("Create") && Shows("Waypoint") &&
+              TapText("Waypoint") && Shows("Current Location") && TapText("Current Location") &&
+              Shows("WP0", 3000, true))
+      << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Save") && TopIs(journey::kMapScreen)) << d->Texts().Dump();
+  // A route of here and a point on the map east of it.
+  d->Hold(journey::kMenu, 2500);
+  ASSERT_TRUE(TopIs("UiKitWindow#1") && d->Wait(1500) && TapText("Create") && Shows("Route") &&
+              TapText("Route") && Shows("Add Point From") && TapText("Current Location") &&
+              Shows("Route Point 01") && TapText("Add Point") && Shows("Point on Map") &&
+              TapText("Point on Map") && Shows("Enter to select, ESC to cancel"))
+      << d->Texts().Dump();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(d->Press(journey::kRight));
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(Shows("Route Point 02") && TapText("DONE") && Shows("Route Options") &&
+              TapText("Save Route") && Shows("Alert is OFF") && TapText("Save") &&
+              TopIs(journey::kMapScreen))
+      << d->Texts().Dump();
+  d->Drive(true);
+  d->Wait(15000);
+  d->Drive(false);
+  ASSERT_TRUE(ViewItem("Tracks"));
+  ASSERT_TRUE(Shows("Save Track")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Save Track"));
+  ASSERT_TRUE(Shows("Enter Trail Name")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Trail0001"));
+  ASSERT_TRUE(d->Tap(65, 290));  // OK
+  ASSERT_TRUE(Shows("Erase Track")) << "back on the track menu\n" << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  ASSERT_NE(bin, nullptr);
+  const std::string root = d->HostPath("\\");
+  int status = -1;
+  const std::string listed =
+      RunTool("DEVICE_ROOT='" + root + "' '" + bin + "/udsdemo' list '\\HDD\\USER'", &status);
+  EXPECT_EQ(status, 0) << listed;
+  EXPECT_NE(listed.find("track Trail0001 "), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("not an object"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("waypoint WP0001 47.0"), std::string::npos) << listed;
+  // The route's two points, picked here and on the map: their positions.
+  const size_t route = listed.find("route Route0001\n");
+  ASSERT_NE(route, std::string::npos) << listed;
+  std::istringstream lines(listed.substr(route));
+  std::string line;
+  std::getline(lines, line);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(std::getline(lines, line)) << listed;
+    EXPECT_TRUE(line.starts_with("  via ") && line.find(" 47.0") != std::string::npos) << line;
+  }
 }
 
 }  // namespace
