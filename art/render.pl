@@ -229,6 +229,17 @@ $DRAW{fill} = sub {
   return "<rect width=\"$w\" height=\"$h\" fill=\"" . col($a{colour}) . '"/>';
 };
 
+# A veil over what lies below: every other pixel in its colour, the rest
+# left to the pack's transparent colour, so the screen beneath shows dimmed.
+$DRAW{veil} = sub {
+  my ($w, $h, %a) = @_;
+  my $c = col($a{colour} // 'night');
+  return '<defs><pattern id="v" width="2" height="2" patternUnits="userSpaceOnUse">'
+    . "<rect width=\"1\" height=\"1\" fill=\"$c\"/><rect x=\"1\" y=\"1\" width=\"1\" height=\"1\" fill=\"$c\"/>"
+    . '</pattern></defs>'
+    . "<rect width=\"$w\" height=\"$h\" fill=\"url(#v)\" shape-rendering=\"crispEdges\"/>";
+};
+
 # A screen's background: a quiet fall from light to dark.
 $DRAW{backdrop} = sub {
   my ($w, $h, %a) = @_;

@@ -326,8 +326,9 @@ void CItemListScreen::ShowRowActions() {
   DWORD style = CItemActionOverlay::kIcons;
   if (actions & 1) style |= CItemActionOverlay::kFirstArrow;
   if (actions & 2) style |= CItemActionOverlay::kSecondArrow;
-  Add(new CItemActionOverlayD(m_list->Rect(), style, n1, p1, n2, p2, 291, 291, 448,
-                              m_list->InnerList()));
+  // Over the whole screen: the arrows stand past the row's ends and the
+  // icons above and below it, outside the list.
+  Add(new CItemActionOverlayD(Rect(), style, n1, p1, n2, p2, 291, 291, 448, m_list->InnerList()));
 }
 
 void CItemListScreen::SetListSortIndex(int index) {

@@ -19,11 +19,13 @@
 #include "navcommon/position.h"
 #include "navcommon/savedsetting.h"
 #include "navscreens/textentry.h"
+#include "peg/pegresource.h"
 #include "routes/routedisplay.h"
 #include "routes/routemanager.h"
 #include "routes/routepoints.h"
 #include "ovnsavedsettingdata.h"
 #include "brenlo/testmanager.h"
+#include "ui/actionoverlay.h"
 #include "ui/dropdown.h"
 #include "ui/listcontrol.h"
 #include "ui/virtuallist.h"
@@ -273,6 +275,51 @@ TEST_F(ItemLists, ARowOpensOrDeletesAfterTheQuestionAndTheLastOneLeavesTheEmptyT
   Host::Script(Tap(160, 220) + "; snap lists_empty");
   EXPECT_TRUE(Screen()->ShowsEmptyText());
   EXPECT_TRUE(Host::Has(host.Drawn(), u"No Waypoints Found"));
+}
+
+// Found on the booted device: the row's popup was laid over the list alone,
+// so its arrows, which stand past the row's ends, were cut off (the open
+// arrow wholly) and the pen could only reach a picture that does nothing;
+// its missing ground left the list black. The popup covers the screen, both
+// arrows lie whole on it beside the row, and the pen on the open arrow
+// opens the waypoint.
+TEST_F(ItemLists, ThePenOpensARowByItsPopupsOpenArrow) {
+  StoreWaypoints(2);
+  CWaypointNameCache::Instance().Load();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, 97, 0);
+  ASSERT_NE(Screen(), nullptr);
+  Host::Script(Tap(120, 84));
+  PegRect popup{}, first{}, second{}, row{};
+  bool ground = false;
+  screentest::RunOnUi([&] {
+    for (PegThing* t = Screen()->First(); t; t = t->Next())
+      if (auto* o = dynamic_cast<CItemActionOverlay*>(t)) {
+        popup = o->Rect();
+        ground = PegGetBitmap(448) != nullptr;
+        if (o->FirstArrow()) first = o->FirstArrow()->Rect();
+        if (o->SecondArrow()) second = o->SecondArrow()->Rect();
+        if (o->ItemImage()) row = o->ItemImage()->Rect();
+      }
+  });
+  ASSERT_FALSE(popup.IsEmpty()) << "a tap on a row opens its popup";
+  EXPECT_TRUE(ground) << "the popup's ground is in the pack";
+  EXPECT_EQ(popup, Screen()->Rect());
+  for (const PegRect& arrow : {first, second}) {
+    ASSERT_FALSE(arrow.IsEmpty());
+    EXPECT_EQ(arrow & popup, arrow) << "the arrow lies whole on the popup";
+    EXPECT_GE(arrow.left, 0);
+    EXPECT_LE(arrow.right, 239);
+    EXPECT_EQ(arrow.top, row.top) << "beside the row";
+  }
+  EXPECT_LT(first.left, row.left);
+  EXPECT_GT(second.right, row.right - 10);
+  Host::Script(Tap((first.left + first.right) / 2, (first.top + first.bottom) / 2));
+  EXPECT_EQ(host.Children(97), std::vector<int>{106});
+  EXPECT_EQ(GetEditedItemSlot().holder.GetItem()->key, u"Wp 0000");
+  Host::Script("key 0x1B; idle");
 }
 
 TEST_F(ItemLists, TwoHundredGeocachesPickedHandBackAReadOnlyAccessor) {

@@ -101,8 +101,9 @@ void CRoutePointsPage::ShowSelectedOnMap() {
 
 void CRoutePointsPage::OpenRowActions() {
   if (m_list == nullptr || SelectedRow() < 0) return;
-  // Left shows the point, right deletes it.
-  Add(new CItemActionOverlay(m_list->Rect(),
+  // Left shows the point, right deletes it; over the whole page, as the
+  // arrows stand past the row's ends.
+  Add(new CItemActionOverlay(Rect(),
                              CItemActionOverlay::kFirstArrow | CItemActionOverlay::kSecondArrow,
                              449, 450, 451, 452, 291, 291, 448, m_list->InnerList()));
 }
