@@ -28,13 +28,20 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 trek_install_deps
 BUILD=${TREK_BUILD_DIR:-build/release}
+# Compile jobs at once: every core unless TREK_JOBS says fewer (a shared
+# or small machine).
+JOBS=${TREK_JOBS:-$(nproc)}
+if ! [[ "$JOBS" =~ ^[1-9][0-9]*$ ]]; then
+  echo "TREK_JOBS must be a number of jobs, not '$JOBS'" >&2
+  exit 2
+fi
 # Each mode builds only the targets it runs, and says how long that took
 # (the processor time halved is the first estimate on two cores).
 . scripts/timing.sh
 trek_timer_start
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
 if [ "${1:-}" = "--uplift" ]; then
-  cmake --build "$BUILD" -j "$(nproc)" --target uplift_demo
+  cmake --build "$BUILD" -j "$JOBS" --target uplift_demo
   trek_timer_report build
   echo
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export TREK_DISPLAY=${TREK_DISPLAY:-sdl}; fi
@@ -54,7 +61,7 @@ done
 if [ "$MODE" = boot ]; then
   # Every program and library the booted device starts or loads by name
   # (tools/trekdemo/CMakeLists.txt lists them) and the demo card's media.
-  cmake --build "$BUILD" -j "$(nproc)" --target trekdemo_device
+  cmake --build "$BUILD" -j "$JOBS" --target trekdemo_device
   trek_timer_report build
   echo
   if [ "$FORCED" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then ARGS+=(--window); fi
@@ -63,7 +70,7 @@ if [ "$MODE" = boot ]; then
 fi
 if [ "$MODE" = app ]; then
   # The demo tool, the program and its image pack.
-  cmake --build "$BUILD" -j "$(nproc)" --target trekdemo Trekmoor app_images
+  cmake --build "$BUILD" -j "$JOBS" --target trekdemo Trekmoor app_images
   trek_timer_report build
   echo
   # The simulated unit turns slowly under the compass.
@@ -71,7 +78,7 @@ if [ "$MODE" = app ]; then
   exec "$BUILD/bin/trekdemo" --app "$BUILD/bin/Trekmoor" "${ARGS[@]}"
 fi
 # Only the demo tool and the libraries it links: no tests.
-cmake --build "$BUILD" -j "$(nproc)" --target trekdemo
+cmake --build "$BUILD" -j "$JOBS" --target trekdemo
 trek_timer_report build
 echo
 "$BUILD/bin/trekdemo" "${ARGS[@]}"

@@ -180,6 +180,14 @@ int main(int argc, char** argv) {
   }
   // The broker reads a capture by host path: make it absolute here.
   if (words[0] == "gps" && words.size() >= 2 && words[1] != "stop") {
+    for (size_t i = 2; i < words.size(); ++i) {
+      if (words[i] == "--speed" && i + 1 < words.size()) {
+        ++i;
+      } else if (words[i] != "--loop") {
+        std::fprintf(stderr, "cectl: gps FILE [--speed N] [--loop], not %s\n", words[i].c_str());
+        return 2;
+      }
+    }
     char full[4096];
     if (!::realpath(words[1].c_str(), full)) {
       std::fprintf(stderr, "cectl: %s: no such file\n", words[1].c_str());
