@@ -164,7 +164,8 @@ TEST(MapSetup, MarkerSlotsTakeTheirImagesByHeadingSector) {
     Recorder n;
     LoadNorthArrowSet(n, set);
     for (int32_t k = 0; k < kMapMarkerBitmaps; ++k)
-      EXPECT_EQ(n.markers[std::make_pair(kMapNorthGroup, k)]->width, first + k) << "set " << set << " " << k;
+      EXPECT_EQ(n.markers[std::make_pair(kMapNorthGroup, k)]->width, first + k)
+          << "set " << set << " " << k;
   }
   PegResetResources();
 }
