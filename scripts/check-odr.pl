@@ -151,14 +151,15 @@ sub check_links {
     }
   }
   close $fh;
-  # Only what the build has linked; its inputs were built before it.
-  my @built = sort grep { -e $_ } keys %links;
+  # Only what the build has linked as build.ninja now gives it: a link
+  # whose inputs are not all there is out of date (the next build makes it).
+  my @built = sort grep {
+    my $l = $_;
+    -e $l && !grep { !-e $_ } @{$links{$l}{objects}}, @{$links{$l}{archives}}
+  } keys %links;
   my (%static, %shared);
   for my $l (@built) {
-    for my $f (@{$links{$l}{objects}}, @{$links{$l}{archives}}) {
-      die "check-odr: $l is linked but its input $f is missing\n" unless -e $f;
-      $static{$f} = 1;
-    }
+    $static{$_} = 1 for @{$links{$l}{objects}}, @{$links{$l}{archives}};
     # A library linked as needed and not needed is not there at run time.
     if ($links{$l}{asNeeded}) {
       my %needed = map { /\[(.*)\]/ ? ($1 => 1) : () } grep { /NEEDED/ } `readelf -d "$l" 2>/dev/null`;

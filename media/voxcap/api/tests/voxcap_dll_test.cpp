@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ce/bytes.h"
 #include "voxhost.h"
 
 using voxtest::Inbox;
@@ -335,8 +336,7 @@ TEST_F(VoxcapHostTest, AnAmrPathRecordsAmrNbFramesInTheRatesMode) {
               "");
     const std::vector<uint8_t> pcm = ReadHostFile(raw);
     std::vector<int16_t> samples(pcm.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-      samples[i] = int16_t(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(ce::get_le16(&pcm[2 * i]));
     ASSERT_GT(samples.size(), 8000u);
     // The coder's first frames settle; the tone is read after them.
     samples.erase(samples.begin(), samples.begin() + 1600);
