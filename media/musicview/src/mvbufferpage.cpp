@@ -1,5 +1,7 @@
 #include "musicview/mvbufferpage.h"
 
+#include "ce/gdijournal.h"
+
 #include "media/uicontrols.h"
 #include "musicview/mvstate.h"
 
@@ -74,6 +76,8 @@ int32_t MvBufferPage::MakeBuffer() {
   }
   m_pixels = static_cast<uint16_t*>(bits);
   m_oldBitmap = SelectObject(m_dc, m_bitmap);
+  // The buffer shows in the window: its texts are the window's.
+  ce::text_journal_bind(m_dc, m_window);
   SetBkMode(m_dc, TRANSPARENT);
   for (TransControl* c : m_controls) c->SetDrawTarget(m_pixels, m_dc, m_width, m_height);
   return 1;
@@ -82,6 +86,8 @@ int32_t MvBufferPage::MakeBuffer() {
 void MvBufferPage::FreeBuffer() {
   for (TransControl* c : m_controls) c->SetDrawTarget(nullptr, nullptr, m_width, m_height);
   if (m_dc) {
+    ce::text_journal_bind(m_dc, nullptr);
+    ce::text_journal_forget(m_window);
     if (m_bitmap) SelectObject(m_dc, m_oldBitmap), DeleteObject(m_bitmap);
     DeleteDC(m_dc);
   }
@@ -104,6 +110,8 @@ TransLabel* MvBufferPage::MakeLabel(int32_t x, int32_t y, int32_t w, int32_t h, 
 
 void MvBufferPage::RedrawAll() {
   if (!m_pixels) return;
+  // The whole page is drawn anew: the texts drawn before go.
+  ce::text_journal_forget(m_window);
   UiBitmap* back = Picture(1342);
   if (back && back->pixels)
     UiBlitBitmap(m_pixels, m_width, m_height, back->pixels, back->width, back->height,

@@ -19,6 +19,8 @@ class MvBufferPage : public SimpleDialog {
   ~MvBufferPage() override;
 
   int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
+  // The buffer covers the whole client: nothing to erase under it.
+  LRESULT OnEraseBackground() override { return 1; }
   // Background and every visible control into the buffer; the window
   // invalidated.
   void RedrawAll();

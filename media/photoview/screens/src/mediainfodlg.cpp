@@ -8,6 +8,7 @@
 #include "ce/cardmount.h"
 #include "ce/error.h"
 #include "ce/files.h"
+#include "ce/gdijournal.h"
 #include "media/sys.h"
 #include "media/sysfile.h"
 #include "media/uitext.h"
@@ -117,6 +118,7 @@ MediaInfoDlg::~MediaInfoDlg() {
   m_title.reset(), m_positionCaption.reset(), m_detailsCaption.reset();
   m_name.reset(), m_map.reset(), m_back.reset(), m_coord.reset();
   if (m_memDC) {
+    ce::text_journal_bind(m_memDC, nullptr);
     SelectObject(m_memDC, m_old);
     DeleteDC(m_memDC);
   }
@@ -143,6 +145,8 @@ LRESULT MediaInfoDlg::OnInitDialog() {
   if (m_section) {
     m_pixels = static_cast<uint16_t*>(bits);
     m_old = SelectObject(m_memDC, m_section);
+    // The buffer shows in the window: its texts are the window's.
+    ce::text_journal_bind(m_memDC, m_window);
     SetBkMode(m_memDC, TRANSPARENT);
     CreateControls();
   }
@@ -275,6 +279,8 @@ void MediaInfoDlg::FillTexts() {
 void MediaInfoDlg::Compose() {
   if (!m_pixels) return;
   const int32_t W = m_client.right, H = m_client.bottom;
+  // The whole buffer is drawn anew: the texts drawn before go.
+  ce::text_journal_forget(m_window);
   if (m_preview && m_preview->pixels)
     UiBlit565(m_pixels, W, H, m_preview->pixels, m_preview->width, m_preview->height, 0, 0, 0, 0, W,
               H);

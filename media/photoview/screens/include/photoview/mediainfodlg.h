@@ -64,6 +64,8 @@ class MediaInfoDlg : public SimpleDialog {
   LRESULT OnInitDialog() override;
   int32_t DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
+  // The buffer covers the whole client: nothing to erase under it.
+  LRESULT OnEraseBackground() override { return 1; }
   void OnUpKeyDown() override { MoveFocus(-1); }
   void OnLeftKeyDown() override { MoveFocus(-1); }
   void OnDownKeyDown() override { MoveFocus(1); }
