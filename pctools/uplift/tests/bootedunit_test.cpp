@@ -224,9 +224,10 @@ TEST_F(BootedUnit, TheUnitsSettingsTrackAndMediaCatalogueOutliveTheUpdate) {
   EXPECT_EQ(fields[1], 1);
   EXPECT_GT(fs::file_size(user / "ACTIVTRK.TRK"), 0u) << "the active track is gone";
   // The media application writes its catalogue, when the build has it.
-  if (fs::exists(fs::path(std::getenv("TREK_SYSTEM_DIR")) / "Sonapix"))
+  if (fs::exists(fs::path(std::getenv("TREK_SYSTEM_DIR")) / "Sonapix")) {
     EXPECT_TRUE(SlurpBooted(user / "Sonapix.db").starts_with(std::string("SQLite format 3\0", 16)))
         << "the media catalogue is gone";
+  }
   // Beside the package's store, and nothing of the switch left.
   EXPECT_TRUE(fs::exists(user / "user1.uds"));
   EXPECT_FALSE(fs::exists(Device() / "HDD" / "USER.new"));

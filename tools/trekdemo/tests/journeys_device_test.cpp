@@ -233,21 +233,25 @@ class TurningJourney : public DeviceJourney {
 // the script's turn, 6 degrees a second, a single mark (the rose's own
 // picture holds no letters that stay put). (It stood north up: the
 // picture carried the letters and ticks, only the marks drawn over it
-// turned.)
+// turned.) A look may show a drawing a second or two old on a loaded host.
 TEST_F(TurningJourney, TheRoseTurnsWithTheScript) {
   ASSERT_TRUE(PageTo("UiKitWindow#6")) << d->Texts().Dump();
   d->Wait(2000);
   double first = 0, second = 0, third = 0, spread = 0;
-  ASSERT_TRUE(NorthMark(&first, &spread)) << "no north mark";
+  const auto look = [&](double* bearing) {
+    d->WaitIdle(5000);
+    return NorthMark(bearing, &spread);
+  };
+  ASSERT_TRUE(look(&first)) << "no north mark";
   EXPECT_LT(spread, 16) << "red that stays put beside the north mark";
-  d->Wait(5000);  // 30 degrees
-  ASSERT_TRUE(NorthMark(&second, &spread));
+  d->Wait(10000);  // 60 degrees
+  ASSERT_TRUE(look(&second));
   EXPECT_LT(spread, 16);
-  d->Wait(5000);
-  ASSERT_TRUE(NorthMark(&third, &spread));
+  d->Wait(10000);
+  ASSERT_TRUE(look(&third));
   const auto turned = [](double from, double to) { return std::fmod(to - from + 540, 360) - 180; };
-  EXPECT_NEAR(turned(first, second), -30, 10) << first << " then " << second;
-  EXPECT_NEAR(turned(second, third), -30, 10) << second << " then " << third;
+  EXPECT_NEAR(turned(first, second), -60, 15) << first << " then " << second;
+  EXPECT_NEAR(turned(second, third), -60, 15) << second << " then " << third;
   d->Snap("rose_turning");
   ASSERT_TRUE(d->Press(journey::kEscape));
 }
