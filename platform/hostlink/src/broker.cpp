@@ -743,9 +743,16 @@ std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) 
   gps_burst_ = burst;
   // Looped, each pass goes on from the last in time.
   const int64_t span = loop ? nmea_capture_span(*lines) : 0;
-  gps_ = std::thread([this, lines, step, loop, span] {
+  // A looped capture without fixes to pace it waits a step between passes.
+  bool paced = false;
+  for (const auto& line : *lines) paced = paced || line.compare(3, 3, "RMC") == 0;
+  gps_ = std::thread([this, lines, step, loop, span, paced] {
     bool first = true, stopped = false;
     for (int64_t pass = 0; !stopped && (pass == 0 || loop) && !lines->empty(); ++pass) {
+      if (pass > 0 && !paced) {
+        std::unique_lock lk(m_);
+        if (cv_.wait_for(lk, step, [&] { return gps_stop_; })) break;
+      }
       for (const auto& sentence : *lines) {
         const std::string line = pass == 0 ? sentence : nmea_shifted(sentence, pass * span);
         if (line.compare(3, 3, "RMC") == 0 && !first) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "broker.h"
@@ -161,6 +162,21 @@ TEST_F(BrokerRequests, ALoopedCaptureGoesOnInTimeUntilStopped) {
   EXPECT_EQ(rmcs(2, 5000).size(), 2u);
   EXPECT_TRUE(rmcs(1, 500).empty());
   EXPECT_EQ(ask({"gps", capture.string(), "--loop", "--loop", "x"})[0], "err");
+  // A capture without fixes to pace it goes round once a step, no faster.
+  std::ofstream(capture, std::ios::trunc)
+      << "$GPGGA,120000.00,5130.0000,N,00010.0000,W,1,08,0.9,43.0,M,47.0,M,,*00\r\n";
+  ASSERT_EQ(ask({"gps", capture.string(), "--speed", "50", "--loop"})[0], "ok");
+  size_t lines = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < end) {
+    char buf[4096];
+    const ssize_t n = ::read(port, buf, sizeof buf);
+    for (ssize_t i = 0; i < n; ++i) lines += buf[i] == '\n';
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(ask({"gps", "stop"})[0], "ok");
+  EXPECT_GE(lines, 5u);
+  EXPECT_LE(lines, 40u) << "a pass for every 20 ms";
   ::close(port);
 }
 
