@@ -225,9 +225,9 @@ LRESULT RecordingListView::OnInitDialog() {
   m_sort->SetCurSel(2);
 
   UiBitmap* row = Picture(1108);
-  auto* list =
-      new SimpleCheckList(m_source.get(), Picture(1113), nullptr, row, nullptr, Picture(1286),
-                          Picture(1287), Picture(1111), Picture(1112), Picture(1342), 4);
+  auto* list = new SimpleCheckList(m_source.get(), Picture(1111), Picture(1112), row, Picture(1113),
+                                   Picture(1364), Picture(1368), Picture(1286), Picture(1287),
+                                   Picture(1342), 4);
   const int32_t rowHeight = row ? row->height : 30;
   if (!list->Create(m_window, m_resources, 6, 124, (width - 6) & ~1, 6 * rowHeight)) {
     delete list;

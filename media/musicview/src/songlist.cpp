@@ -61,9 +61,11 @@ LRESULT SongListView::OnInitDialog() {
   PlacePage();
   MakeTitle(Text(240));
   MakeSubtitle(m_subtitleText.empty() ? Text(521) : m_subtitleText);
-  auto* list = new SimpleCheckList(m_source.get(), Picture(1113), nullptr, Picture(1108), nullptr,
-                                   Picture(1286), Picture(1287), Picture(1111), Picture(1112),
-                                   Picture(1342), 0);
+  // Rows 1111/1112 and 1108/1113, the scroll bar 1364/1368, the check box
+  // 1286/1287 over the page's ground.
+  auto* list = new SimpleCheckList(m_source.get(), Picture(1111), Picture(1112), Picture(1108),
+                                   Picture(1113), Picture(1364), Picture(1368), Picture(1286),
+                                   Picture(1287), Picture(1342), 0);
   const int32_t w = m_clientRect.right - m_clientRect.left - 6;
   const int32_t h = m_clientRect.bottom - m_clientRect.top - 86;
   if (list->Create(m_window, m_resources, 6, 81, w, h)) {

@@ -192,8 +192,10 @@ TEST_F(Tuneshelf, TheSongListScrollsByItsScrollBar) {
     ASSERT_FALSE(before.empty()) << c.name << scriptError_;
     EXPECT_EQ(moved != before, c.scrolls) << c.name;
     // The selected first row went off the top with the scroll (a press on a
-    // row would have moved the selection to a row in view instead).
-    const uint16_t selected = kittest::To565({255, 210, 120});
+    // row would have moved the selection to a row in view instead): its
+    // ground, right of its text, is nowhere among the rows.
+    const uint16_t selected = before[4 * 198 + 190];
+    ASSERT_NE(selected, before[34 * 198 + 190]) << "the selected row looks like the next one";
     EXPECT_EQ(std::count(moved.begin(), moved.end(), selected) == 0, c.scrolls) << c.name;
     after.push_back(moved);
   }

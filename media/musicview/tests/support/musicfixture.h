@@ -97,10 +97,11 @@ inline std::map<int32_t, std::vector<uint8_t>> Pictures() {
   mask(1336, 182, 24);
   solid(1108, 234, 30, {240, 240, 240});
   solid(1113, 234, 30, {255, 210, 120});
-  solid(1111, 16, 16, {0, 0, 0});
-  solid(1112, 16, 16, {0, 0, 0});
-  solid(1286, 6, 40, {100, 100, 100});
-  solid(1287, 6, 20, {30, 30, 30});
+  // The check lists' selected row and its mask, their check box and its mask.
+  solid(1111, 234, 30, {255, 210, 120});
+  mask(1112, 234, 30);
+  solid(1286, 16, 16, {0, 0, 0});
+  mask(1287, 16, 16);
   solid(1364, 6, 40, {100, 100, 100});
   solid(1368, 6, 20, {30, 30, 30});
   solid(1302, 16, 16, {0, 90, 0});

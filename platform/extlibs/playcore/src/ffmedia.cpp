@@ -262,13 +262,19 @@ struct WaveSession::Impl {
     for (Buffer& b : buffers) b.data.assign(bufferBytes, 0);
     int32_t next = 0;
     size_t fill = 0;
-    int64_t samples = 0;  // decoded since the start
+    bool claimed = false;  // buffers[next] is back from the device
+    int64_t samples = 0;   // decoded since the start
     std::vector<uint8_t> pcm;
+    // A buffer is written only once the device gave it back (all four are
+    // free at the start): one still queued would play what came after it.
+    auto claim = [&]() -> bool {
+      while (!claimed && WaitForSingleObject(free, 100) != WAIT_OBJECT_0)
+        if (stop.load()) return false;
+      claimed = true;
+      return !stop.load();
+    };
     auto queueBuffer = [&]() -> bool {
       if (fill == 0) return true;
-      // Wait for a free buffer (all four are free at the start).
-      while (WaitForSingleObject(free, 100) != WAIT_OBJECT_0)
-        if (stop.load()) return false;
       if (stop.load()) return false;
       Buffer& b = buffers[next];
       if (b.header.dwFlags & WHDR_PREPARED)
@@ -280,10 +286,12 @@ struct WaveSession::Impl {
       if (waveOutWrite(wave, &b.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return false;
       next = (next + 1) % kBuffers;
       fill = 0;
+      claimed = false;
       return true;
     };
     auto take = [&](const uint8_t* bytes, size_t n) -> bool {
       while (n > 0) {
+        if (!claim()) return false;
         const size_t k = std::min(n, bufferBytes - fill);
         std::memcpy(buffers[next].data.data() + fill, bytes, k);
         fill += k, bytes += k, n -= k;

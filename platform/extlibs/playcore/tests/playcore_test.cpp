@@ -241,6 +241,56 @@ TEST_F(PlaycoreTest, EveryFormatPlaysWholeToTheSinkAtItsLength) {
   }
 }
 
+// What the device heard is the file's sound in order: a WAV's samples
+// exactly, an MP3's as ffmpeg decodes it (the same decoder), through more
+// buffers than the player keeps, so none is written while still queued.
+TEST_F(PlaycoreTest, TheDeviceHearsTheDecodedSamplesInOrder) {
+  const std::string d = "'" + dir_.string() + "/";
+  // Sweeps: no half second sounds like another.
+  ASSERT_TRUE(
+      Shell("sox -n -r 44100 -c 2 -b 16 " + d + "notes.wav' synth 4 sine 300-1200 sine 900-450"));
+  ASSERT_TRUE(Shell("lame --quiet -b 128 " + d + "notes.wav' " + d + "notes.mp3'"));
+  struct Case {
+    const char* name;
+    int32_t most;  // the largest difference a sample may have
+  } const cases[] = {{"notes.wav", 0}, {"notes.mp3", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sink = (root_->path() / (std::string(c.name) + ".sink.wav")).string();
+    ce::audio::set_wave_sink(sink);
+    g_seen.clear();
+    ASSERT_EQ(PlayName(c.name), 0);
+    PlayOut(10000);
+    ASSERT_TRUE(Ended());
+    reinterpret_cast<PlaycoreFn0>(GetProcAddress(lib_, "SetStop"))();
+    ce::audio::set_wave_sink("");
+    std::ifstream f(sink, std::ios::binary);
+    std::vector<uint8_t> heard((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_GT(heard.size(), 44u);
+    heard.erase(heard.begin(), heard.begin() + 44);
+    std::vector<uint8_t> decoded;
+    const std::string cmd = "ffmpeg -v error -i '" + (dir_ / c.name).string() +
+                            "' -f s16le -ac 2 -ar 44100 - 2>/dev/null";
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      uint8_t buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        decoded.insert(decoded.end(), buf, buf + n);
+      pclose(p);
+    }
+    ASSERT_GT(decoded.size(), 44100u * 4 * 3);
+    EXPECT_NEAR(double(heard.size()), double(decoded.size()), 44100.0 * 4 / 20);
+    const size_t n = std::min(heard.size(), decoded.size()) / 2;
+    int32_t worst = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t a = int16_t(heard[2 * i] | heard[2 * i + 1] << 8);
+      const int32_t b = int16_t(decoded[2 * i] | decoded[2 * i + 1] << 8);
+      if (std::abs(a - b) > worst) worst = std::abs(a - b), at = i;
+    }
+    EXPECT_LE(worst, c.most) << "at sample " << at << " of " << n;
+  }
+}
+
 TEST_F(PlaycoreTest, CutFilesPlayWhatTheyHoldAndAnEmptyFileDoesNotOpen) {
   const std::string d = "'" + dir_.string() + "/";
   ASSERT_TRUE(Shell("sox -n -r 44100 -c 1 -b 16 " + d + "long.wav' synth 4 sine 500"));

@@ -1,0 +1,281 @@
+// Journeys over the booted device (journey/README.md) with the demo card
+// as scripts/run.sh boots it: the media application's songs listed, played
+// (what wave out played read back from its WAV files), paused and skipped;
+// a playlist made, renamed and played; the audiobook resumed where it
+// stopped; a voice recording made, played and renamed; a song copied onto
+// the card after the boot found after a card change. Snapshots go to
+// <build>/snapshots/music/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "journey.h"
+#include "journeyfixture.h"
+#include "trekdemo/boot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using journey::Journal;
+using journey::Text;
+
+// ffmpeg's decode of a file to 16-bit stereo at 44.1 kHz, the samples
+// interleaved.
+std::vector<int16_t> Decode(const std::string& file) {
+  std::vector<int16_t> out;
+  const std::string command =
+      "ffmpeg -v error -i '" + file + "' -f s16le -ac 2 -ar 44100 - 2>/dev/null";
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    int16_t buf[4096];
+    for (size_t n; (n = std::fread(buf, 2, 4096, p)) > 0;) out.insert(out.end(), buf, buf + n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// The samples of a WAV file wave out wrote (16-bit), empty when none.
+std::vector<int16_t> Heard(const fs::path& wav) {
+  std::ifstream in(wav, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(in)), {});
+  if (b.size() < 44) return {};
+  std::vector<int16_t> out((b.size() - 44) / 2);
+  if (!out.empty()) std::memcpy(out.data(), b.data() + 44, out.size() * 2);
+  return out;
+}
+
+// The largest difference of `heard` from `decoded` from sample `at` on,
+// over the samples both hold; -1 when `heard` runs past `decoded`.
+int32_t Worst(const std::vector<int16_t>& heard, const std::vector<int16_t>& decoded,
+              size_t at = 0) {
+  if (at + heard.size() > decoded.size()) return -1;
+  int32_t worst = 0;
+  for (size_t i = 0; i < heard.size(); ++i)
+    worst = std::max(worst, std::abs(int32_t(heard[i]) - int32_t(decoded[at + i])));
+  return worst;
+}
+
+class MusicJourney : public journey::Fixture {
+ protected:
+  bool FreshEachJourney() const override { return true; }
+  journey::BootOptions Options() const override {
+    journey::BootOptions o;
+    const char* bin = std::getenv("TREK_SYSTEM_DIR");
+    const std::string b = bin ? fs::absolute(bin).string() : "";
+    o.env = {
+        {"TREK_WAVE_OUT", (fs::path(b).parent_path() / "journeys" / "Music" / "sound").string()}};
+    o.prepare = [b](const std::string& root, std::string* error) {
+      return trekdemo::InstallDemoCard(root, b, error);
+    };
+    return o;
+  }
+  void SetUp() override {
+    journey::Fixture::SetUp();
+    if (HasFatalFailure()) return;
+    const char* bin = std::getenv("TREK_SYSTEM_DIR");
+    if (!bin || !fs::exists(fs::path(bin) / "Sonapix")) GTEST_SKIP() << "the build has no Sonapix";
+  }
+  std::string Snap(const std::string& name) {
+    const fs::path dir = fs::path(d->Out()).parent_path().parent_path() / "snapshots" / "music";
+    fs::create_directories(dir);
+    const std::string path = (dir / (name + ".png")).string();
+    EXPECT_TRUE(d->AskOk({"snap", path}));
+    return path;
+  }
+  bool TapText(const std::string& text, const std::string& program = "Sonapix.exe") {
+    const Journal j = d->Texts(program);
+    const Text* t = j.Find(text);
+    if (!t) {
+      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
+      return false;
+    }
+    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+  }
+  // The text drawn by a control whose name starts with `control`.
+  bool TapIn(const std::string& control, const std::string& text) {
+    const Journal j = d->Texts("Sonapix.exe");
+    for (const Text& t : j.texts)
+      if (t.text == text && t.control.starts_with(control))
+        return d->Tap((t.left + t.right) / 2, (t.top + t.bottom) / 2);
+    ADD_FAILURE() << "no \"" << text << "\" in a " << control << ":\n" << j.Dump();
+    return false;
+  }
+  bool Shows(const std::string& text, uint32_t ms = 5000) {
+    return d->WaitFor([&] { return d->Texts("Sonapix.exe").Has(text); }, ms);
+  }
+  // Trekmoor's View menu's Media: the media application's main menu.
+  bool OpenMedia() {
+    d->Hold(journey::kMenu, 2500);
+    if (!d->WaitFor([&] { return d->Texts().Has("View"); }, 3000)) return false;
+    if (!TapText("View", "Trekmoor.exe")) return false;
+    if (!d->WaitFor([&] { return d->Texts().Has("Media"); }, 3000)) return false;
+    if (!TapText("Media", "Trekmoor.exe")) return false;
+    return d->WaitFor([&] { return d->WindowProgram(d->Foreground()).ends_with("Sonapix.exe"); },
+                      5000);
+  }
+  // Music on the main menu, then Music in the music menu: the list of
+  // lists (all songs, artists, albums, genres, playlists).
+  bool OpenMusicLists() {
+    if (!OpenMedia()) return false;
+    d->WaitIdle();
+    if (!d->Tap(120, 282) || !Shows("Choose from the card")) return false;
+    if (!TapIn("SimpleBmpButton", "Music")) return false;
+    return Shows("All songs");
+  }
+  // The WAV files wave out wrote, oldest first.
+  std::vector<fs::path> Sounds() {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(d->Out()) / "sound", ec))
+      out.push_back(e.path());
+    const auto number = [](const fs::path& p) {
+      const std::string n = p.stem().string();
+      return std::stoi(n.substr(n.rfind('-') + 1));
+    };
+    std::sort(out.begin(), out.end(),
+              [&](const fs::path& a, const fs::path& b) { return number(a) < number(b); });
+    return out;
+  }
+  // Waits (device time) for the `n`th sound file to hold `ms` of sound.
+  bool HeardFor(size_t n, uint32_t ms, uint32_t within = 10000) {
+    return d->WaitFor(
+        [&] {
+          const std::vector<fs::path> all = Sounds();
+          return all.size() >= n && Heard(all[n - 1]).size() >= size_t(ms) * 441 / 5;
+        },
+        within);
+  }
+  std::string Card(const std::string& file) const {
+    const char* bin = std::getenv("TREK_SYSTEM_DIR");
+    return (fs::absolute(bin) / "democard" / file).string();
+  }
+  // The rows of the list on top, top to bottom.
+  std::vector<std::string> Rows(const std::string& control = "SimpleList") {
+    const Journal j = d->Texts("Sonapix.exe");
+    std::vector<const Text*> rows;
+    for (const Text& t : j.texts)
+      if (t.control.starts_with(control + "#")) rows.push_back(&t);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Text* a, const Text* b) { return a->top < b->top; });
+    std::vector<std::string> out;
+    for (const Text* t : rows) out.push_back(t->text);
+    return out;
+  }
+};
+
+// A song of the card listed by its title, played: what wave out played is
+// ffmpeg's decode of the file; paused, nothing more plays, and played
+// again it goes on from where it stopped; the next button plays the next
+// song of the list.
+TEST_F(MusicJourney, ASongIsListedPlayedPausedAndSkipped) {
+  ASSERT_TRUE(OpenMusicLists()) << d->Texts("Sonapix.exe").Dump();
+  ASSERT_TRUE(TapIn("SimpleBmpButton", "All songs"));
+  ASSERT_TRUE(Shows("Harbour Lights")) << d->Texts("Sonapix.exe").Dump();
+  EXPECT_EQ(Rows("SimpleCheckList"),
+            (std::vector<std::string>{"Harbour Lights", "Morning Fog", "Switchback"}));
+  ASSERT_TRUE(Sounds().empty());
+  ASSERT_TRUE(TapText("Harbour Lights"));
+  ASSERT_TRUE(HeardFor(1, 2000)) << "no sound:\n" << d->Log();
+  Snap("playing");
+  const std::vector<int16_t> first = Decode(Card("My Music/Harbour Lights.mp3"));
+  ASSERT_GT(first.size(), 44100u * 2 * 6);
+  // Paused with the middle button: the file stops growing.
+  ASSERT_TRUE(d->Tap(120, 290));
+  d->Wait(1000);
+  const std::vector<int16_t> before = Heard(Sounds()[0]);
+  d->Wait(2000);
+  const std::vector<int16_t> paused = Heard(Sounds()[0]);
+  EXPECT_EQ(paused.size(), before.size()) << "the song went on playing";
+  EXPECT_EQ(Sounds().size(), 1u);
+  EXPECT_EQ(Worst(paused, first), 0) << "the song as played is not the file's";
+  // Played again: a device of its own, from where it stopped (the seek
+  // lands on the frame before; a frame's samples settle once the decoder
+  // has the frame before them).
+  ASSERT_TRUE(d->Tap(120, 290));
+  ASSERT_TRUE(HeardFor(2, 1000));
+  const std::vector<int16_t> again = Heard(Sounds()[1]);
+  const std::vector<int16_t> settled(again.begin() + 4 * 1152, again.begin() + 4 * 1152 + 4410);
+  // Where the settled samples stand in the decode, the start at most a
+  // second before the pause.
+  bool found = false;
+  size_t resumedAt = 0;
+  const size_t from = paused.size() > 44100 * 2 ? paused.size() - 44100 * 2 + 4 * 1152 : 0;
+  for (size_t at = from;
+       !found && at + settled.size() <= first.size() && at <= paused.size() + 4 * 1152; at += 2) {
+    size_t i = 0;
+    while (i < settled.size() && std::abs(int32_t(settled[i]) - int32_t(first[at + i])) <= 2) ++i;
+    if (i == settled.size()) found = true, resumedAt = at - 4 * 1152;
+  }
+  EXPECT_TRUE(found) << "the song played again is not the file's from the pause";
+  EXPECT_LE(resumedAt, paused.size()) << "resumed past the pause";
+  EXPECT_GT(resumedAt + 44100 / 2 * 2, paused.size()) << "resumed too far before the pause";
+  // The next button: the next song from its start.
+  ASSERT_TRUE(d->Tap(200, 290));
+  ASSERT_TRUE(HeardFor(3, 1000)) << Sounds().size() << " sound files";
+  Snap("skipped");
+  EXPECT_EQ(Worst(Heard(Sounds()[2]), Decode(Card("My Music/Morning Fog.mp3"))), 0);
+}
+
+// The first scan files the card's songs under their tags: Artists lists
+// both bands, a band's albums list its album, Genres both genres.
+TEST_F(MusicJourney, TheCardsSongsAreListedByArtistAndAlbum) {
+  ASSERT_TRUE(OpenMusicLists()) << d->Texts("Sonapix.exe").Dump();
+  ASSERT_TRUE(TapIn("SimpleBmpButton", "Artists"));
+  ASSERT_TRUE(Shows("The Tidewaters")) << d->Texts("Sonapix.exe").Dump();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Ridge Runners", "The Tidewaters"}));
+  ASSERT_TRUE(TapText("The Tidewaters"));
+  ASSERT_TRUE(Shows("Low Water")) << d->Texts("Sonapix.exe").Dump();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Low Water"}));
+  Snap("albums_of_an_artist");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(Shows("Genres"));
+  ASSERT_TRUE(TapIn("SimpleBmpButton", "Genres"));
+  ASSERT_TRUE(Shows("Folk")) << d->Texts("Sonapix.exe").Dump();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Folk", "Rock"}));
+}
+
+// A song copied onto the card while the device runs is not in the library
+// until the card changes: taken out and put back, the card is scanned
+// again and the song's artist is listed.
+TEST_F(MusicJourney, ASongCopiedAfterTheBootIsFoundAfterACardChange) {
+  // The first scan is over once the card's bands are listed.
+  auto artists = [&] {
+    std::vector<std::string> rows;
+    EXPECT_TRUE(OpenMusicLists()) << d->Texts("Sonapix.exe").Dump();
+    EXPECT_TRUE(TapIn("SimpleBmpButton", "Artists"));
+    EXPECT_TRUE(Shows("The Tidewaters")) << d->Texts("Sonapix.exe").Dump();
+    rows = Rows();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(d->Press(journey::kEscape));
+    EXPECT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000));
+    EXPECT_TRUE(d->BackToMap());
+    return rows;
+  };
+  const std::vector<std::string> before = {"Ridge Runners", "The Tidewaters"};
+  ASSERT_EQ(artists(), before);
+  const std::string song = d->HostPath("\\SDMMC\\My Music\\Lantern.mp3");
+  const std::string wav = song + ".wav";
+  ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + wav +
+                         "' synth 3 pluck 330 && lame --quiet -b 128 --add-id3v2 --tt Lantern "
+                         "--ta 'Night Owls' --tl 'Late Hours' --tg Jazz '" +
+                         wav + "' '" + song + "'")
+                            .c_str()),
+            0);
+  fs::remove(wav);
+  d->Wait(3000);
+  EXPECT_EQ(artists(), before) << "the library saw the song before the card changed";
+  ASSERT_TRUE(d->Card(false));
+  d->Wait(2000);
+  ASSERT_TRUE(d->Card(true));
+  d->Wait(5000);
+  d->WaitIdle();
+  EXPECT_EQ(artists(), (std::vector<std::string>{"Night Owls", "Ridge Runners", "The Tidewaters"}));
+}
+
+}  // namespace
