@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "codectest.h"
 #include "testimages/writers.h"
 #include "media/gifcompositor.h"
@@ -352,9 +353,9 @@ TEST_F(ReferencePng, EveryColourTypeAndDepthEqualsLibpngsRead) {
         } else if (c.depth == 8) {
           p.key.red = row[0], p.key.green = row[1], p.key.blue = row[2];
         } else {
-          p.key.red = static_cast<png_uint_16>(row[0] << 8 | row[1]);
-          p.key.green = static_cast<png_uint_16>(row[2] << 8 | row[3]);
-          p.key.blue = static_cast<png_uint_16>(row[4] << 8 | row[5]);
+          p.key.red = ce::get_be16(&row[0]);
+          p.key.green = ce::get_be16(&row[2]);
+          p.key.blue = ce::get_be16(&row[4]);
         }
       }
       const Bytes file = imgw::Png(p);
@@ -580,7 +581,7 @@ TEST_F(ReferenceBmp, EveryDepthImageMagickWritesEqualsItsDecode) {
                     c.options, "pic.bmp", "BMP3:");
     ASSERT_GT(file.size(), 54u);
     // The file is the layout the case names.
-    EXPECT_EQ(file[28] | file[29] << 8, c.depth);
+    EXPECT_EQ(ce::get_le16(&file[28]), c.depth);
     EXPECT_EQ(file[30], c.compression);
     ExpectAsMagick(file, kEightBits);
   }
