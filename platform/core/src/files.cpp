@@ -6,9 +6,12 @@
 // files join a share-mode table so a conflicting open, delete or rename
 // fails with a sharing violation as on the device.
 #include <dirent.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -197,12 +200,16 @@ std::u16string fold_case(const std::u16string& name) {
 // enough in the past that a change in the same clock tick cannot hide
 // behind it; any process's create, delete or rename in the folder moves it
 // on (and a time set back by hand moves the change time too).
+struct IndexedName {
+  std::string name;
+  unsigned char type;  // the listing's d_type (DT_UNKNOWN where it has none)
+};
 struct FolderIndex {
   timespec ctime{};
   dev_t dev = 0;
   ino_t ino = 0;
   uint64_t used = 0;
-  std::unordered_map<std::u16string, std::string> names;
+  std::unordered_map<std::u16string, IndexedName> names;
 };
 constexpr size_t kMaxFolderIndexes = 64;
 constexpr int64_t kRacyNs = 100'000'000;
@@ -221,11 +228,24 @@ bool settled(const timespec& t) {
   return age > kRacyNs;
 }
 
-// Finds `name` in host folder `dir` without regard to case. Empty when absent.
-std::string match_entry(const std::string& dir, const std::u16string& name) {
+// Whether the entry `name` of `dir` is a symbolic link, by the listing's
+// type where it gave one.
+bool is_link_entry(const std::string& dir, const IndexedName& n) {
+  if (n.type != DT_UNKNOWN) return n.type == DT_LNK;
+  struct stat st;
+  return ::lstat((dir + "/" + n.name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Finds `name` in host folder `dir` without regard to case, and tells
+// whether it is a symbolic link. Empty when absent.
+std::string match_entry(const std::string& dir, const std::u16string& name, bool& link) {
+  link = false;
   std::string exact = ce::to_utf8(name);
   struct stat st;
-  if (::lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
+  if (::lstat((dir + "/" + exact).c_str(), &st) == 0) {
+    link = S_ISLNK(st.st_mode);
+    return exact;
+  }
   struct stat ds;
   if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) return {};
   const std::u16string key = fold_case(name);
@@ -238,7 +258,9 @@ std::string match_entry(const std::string& dir, const std::u16string& name) {
           ix.ctime.tv_nsec == ds.st_ctim.tv_nsec) {
         ix.used = ++g_index_clock;
         auto n = ix.names.find(key);
-        return n == ix.names.end() ? std::string() : n->second;
+        if (n == ix.names.end()) return {};
+        link = is_link_entry(dir, n->second);
+        return n->second.name;
       }
       folder_indexes().erase(it);
     }
@@ -252,11 +274,15 @@ std::string match_entry(const std::string& dir, const std::u16string& name) {
   while (dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     // The first spelling listed wins, as a walk of the listing would find it.
-    ix.names.emplace(fold_case(ce::from_utf8(e->d_name)), e->d_name);
+    ix.names.emplace(fold_case(ce::from_utf8(e->d_name)), IndexedName{e->d_name, e->d_type});
   }
   ::closedir(d);
   auto n = ix.names.find(key);
-  std::string found = n == ix.names.end() ? std::string() : n->second;
+  std::string found;
+  if (n != ix.names.end()) {
+    found = n->second.name;
+    link = is_link_entry(dir, n->second);
+  }
   if (settled(ds.st_ctim)) {
     std::lock_guard lk(g_index_lock);
     auto& all = folder_indexes();
@@ -424,6 +450,75 @@ DWORD attributes_of(const struct stat& st, const std::string& host) {
   return a;
 }
 
+// Whether an attribute list (llistxattr's names, each ending in a zero)
+// holds `name`.
+bool lists_attribute(const char* list, ssize_t size, const char* name) {
+  for (ssize_t at = 0; at < size;) {
+    const size_t n = strnlen(list + at, static_cast<size_t>(size - at));
+    if (std::strcmp(list + at, name) == 0) return true;
+    at += static_cast<ssize_t>(n) + 1;
+  }
+  return false;
+}
+
+// A folder entry's find data, as attributes_of and creation_time give it,
+// from one statx and one attribute listing: the attributes of ours are
+// read only where the file has them (a walk of a folder made four calls
+// a file). False for a link or an entry that went.
+bool find_data_of(const std::string& entry, WIN32_FIND_DATAW& w) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, entry.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) !=
+          0 ||
+      S_ISLNK(sx.stx_mode))
+    return false;
+  struct stat st {};
+  st.st_mode = sx.stx_mode;
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  const auto ts = [](const statx_timestamp& t) {
+    return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+  };
+  char names[1024];
+  const ssize_t listed = ::llistxattr(entry.c_str(), names, sizeof names);
+  // A list too long for the buffer: each attribute is asked for instead.
+  const bool unknown = listed < 0 && errno == ERANGE;
+  const bool hiddenSet = unknown || lists_attribute(names, listed, kHiddenAttr);
+  const bool createdSet = unknown || lists_attribute(names, listed, kCreatedAttr);
+  bool hidden = false, haveCreated = false;
+  char h;
+  unsigned char b[8];
+  if (hiddenSet && ::lgetxattr(entry.c_str(), kHiddenAttr, &h, 1) == 1) {
+    hidden = h == '1';
+  } else {
+    std::lock_guard lk(g_created_lock);
+    hidden = hidden_fallback().count({st.st_dev, st.st_ino}) != 0;
+  }
+  if (createdSet && ::lgetxattr(entry.c_str(), kCreatedAttr, b, sizeof b) == sizeof b) {
+    w.ftCreationTime = filetime_of_bytes(b);
+    haveCreated = true;
+  } else {
+    std::lock_guard lk(g_created_lock);
+    auto it = created_fallback().find({st.st_dev, st.st_ino});
+    if (it != created_fallback().end()) {
+      w.ftCreationTime = it->second;
+      haveCreated = true;
+    }
+  }
+  if (!haveCreated)
+    w.ftCreationTime =
+        to_filetime((sx.stx_mask & STATX_BTIME) ? ts(sx.stx_btime) : ts(sx.stx_mtime));
+  w.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (!(st.st_mode & S_IWUSR)) w.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  if (hidden) w.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+  w.ftLastAccessTime = to_filetime(ts(sx.stx_atime));
+  w.ftLastWriteTime = to_filetime(ts(sx.stx_mtime));
+  const uint64_t size = S_ISDIR(st.st_mode) ? 0 : sx.stx_size;
+  w.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  w.nFileSizeLow = static_cast<DWORD>(size);
+  w.dwOID = static_cast<DWORD>(st.st_ino);
+  return true;
+}
+
 bool wildcard_match(const char16_t* p, const char16_t* s) {
   if (!*p) return !*s;
   if (*p == u'*') {
@@ -567,8 +662,11 @@ uint64_t card_clock_ms() {
 // Resolves the components of `path` under the host folder `root`: names
 // matched without regard to case, ".." clamped at the root, nothing
 // through a symbolic link; the card fails while it is mounting.
+// With `fd`, the exact spelling is first opened whole with `flags` (no
+// link anywhere on its way): one call where an exact path is met, -1 in
+// *fd where the names are matched one by one instead.
 bool resolve_under(std::string cur, std::u16string_view path, bool cardAliases,
-                   std::string& hostPath) {
+                   std::string& hostPath, int flags = 0, int* fd = nullptr) {
   std::vector<std::u16string> parts;
   for (auto& c : split(path)) {
     if (c == u".") continue;
@@ -595,21 +693,39 @@ bool resolve_under(std::string cur, std::u16string_view path, bool cardAliases,
       return false;
     }
   }
+  if (fd) {
+    *fd = -1;
+    static std::atomic<bool> g_no_openat2{false};
+    if (!g_no_openat2.load(std::memory_order_relaxed)) {
+      std::string exact = cur;
+      for (const auto& c : parts) exact += "/" + ce::to_utf8(c);
+      open_how how{};
+      how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+      how.resolve = RESOLVE_NO_SYMLINKS;
+      const long got = ::syscall(SYS_openat2, AT_FDCWD, exact.c_str(), &how, sizeof how);
+      if (got >= 0) {
+        *fd = static_cast<int>(got);
+        hostPath = std::move(exact);
+        return true;
+      }
+      if (errno == ENOSYS) g_no_openat2.store(true, std::memory_order_relaxed);
+    }
+  }
   bool matching = true;
   for (size_t i = 0; i < parts.size(); ++i) {
     const auto& c = parts[i];
     if (matching) {
-      std::string actual = match_entry(cur, c);
+      bool link = false;
+      std::string actual = match_entry(cur, c, link);
       if (actual.empty()) {
         matching = false;
         cur += "/" + ce::to_utf8(c);
         continue;
       }
       cur += "/" + actual;
-      struct stat st;
       // A link as the last name is the link itself (it can be deleted or
       // renamed; opening it fails); through a link nothing resolves.
-      if (i + 1 < parts.size() && ::lstat(cur.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      if (i + 1 < parts.size() && link) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
       }
@@ -706,6 +822,27 @@ bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {
       return resolve_under(root(), std::u16string_view(devicePath + 2), false, hostPath);
   }
   return resolve_under(device_root(), devicePath, true, hostPath);
+}
+
+// resolve_device_path, opening a path met in its exact spelling at once
+// (see resolve_under); *fd is -1 where it was not opened.
+bool resolve_device_path_open(const WCHAR* devicePath, int flags, std::string& hostPath, int& fd) {
+  fd = -1;
+  if (!devicePath || !*devicePath) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (ce_wcsnlen(devicePath, MAX_PATH) >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  const int drive = drive_of(devicePath);
+  if (drive >= 0) {
+    if (auto root = drive_root_source(drive))
+      return resolve_under(root(), std::u16string_view(devicePath + 2), false, hostPath, flags,
+                           &fd);
+  }
+  return resolve_under(device_root(), devicePath, true, hostPath, flags, &fd);
 }
 
 bool resolve_device_path(const char* devicePath, std::string& hostPath) {
@@ -870,21 +1007,28 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
     SetLastError(ERROR_DEV_NOT_EXIST);
     return INVALID_HANDLE_VALUE;
   }
+  bool wants_write = access & (GENERIC_WRITE | GENERIC_ALL);
+  // A plain read learns what the name is from its open (a link fails it,
+  // a folder is refused after it), and a path in its exact spelling is
+  // opened in one call.
+  const bool plain_read = disposition == OPEN_EXISTING && !wants_write;
   std::string host;
-  if (!ce::resolve_device_path(name, host)) return INVALID_HANDLE_VALUE;
+  int fd = -1;
+  if (plain_read ? !ce::resolve_device_path_open(name, O_RDONLY, host, fd)
+                 : !ce::resolve_device_path(name, host))
+    return INVALID_HANDLE_VALUE;
   if ((access & (GENERIC_WRITE | GENERIC_ALL)) || disposition == CREATE_NEW ||
       disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) {
     if (ce::card_write_denied(name)) return INVALID_HANDLE_VALUE;
   }
-  struct stat st;
-  bool exists = ::lstat(host.c_str(), &st) == 0;
+  struct stat st {};
+  bool exists = plain_read || ::lstat(host.c_str(), &st) == 0;
   if (!exists && disposition == OPEN_ALWAYS && ce::card_write_denied(name))
     return INVALID_HANDLE_VALUE;
-  if (exists && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
+  if (!plain_read && exists && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  bool wants_write = access & (GENERIC_WRITE | GENERIC_ALL);
   bool wants_read = access & (GENERIC_READ | GENERIC_ALL);
   int flags = O_CLOEXEC | O_NOFOLLOW;
   flags |= wants_write ? (wants_read ? O_RDWR : O_WRONLY) : O_RDONLY;
@@ -917,17 +1061,24 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
     return INVALID_HANDLE_VALUE;
   }
   mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  int fd = ::open(host.c_str(), flags, mode);
+  if (fd < 0) fd = ::open(host.c_str(), flags, mode);
   if (fd < 0) {
     int e = errno;
-    SetLastError(e == ENOENT ? missing_error(host) : error_from_errno(e));
+    SetLastError(e == ENOENT  ? missing_error(host)
+                 : e == ELOOP ? DWORD{ERROR_ACCESS_DENIED}
+                              : error_from_errno(e));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat fst;
+  ::fstat(fd, &fst);
+  if (plain_read && S_ISDIR(fst.st_mode)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   auto f = std::make_shared<FileObj>();
   f->fd = fd;
   f->access = access;
-  struct stat fst;
-  ::fstat(fd, &fst);
   f->id = {fst.st_dev, fst.st_ino};
   {
     std::lock_guard lk(g_share_lock);
@@ -1412,7 +1563,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   size_t cut = p.find_last_of(u"\\/");
   std::u16string folder = cut == std::u16string::npos ? u"\\" : p.substr(0, cut + 1);
   std::u16string name = cut == std::u16string::npos ? p : p.substr(cut + 1);
-  if (name.empty() || name == u"*.*") name = u"*";
+  if (name.empty() || name == u"*.*") name.assign(1, u'*');
   std::string host;
   if (!ce::resolve_device_path(folder.c_str(), host)) return INVALID_HANDLE_VALUE;
   DIR* d = is_dir(host) ? ::opendir(host.c_str()) : nullptr;
@@ -1421,29 +1572,21 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     return INVALID_HANDLE_VALUE;
   }
   auto f = std::make_shared<FindObj>();
-  std::vector<std::pair<std::u16string, struct stat>> found;
+  std::vector<std::pair<std::u16string, std::string>> found;
   while (dirent* e = ::readdir(d)) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    if (e->d_type == DT_LNK) continue;
     std::u16string n = ce::from_utf8(e->d_name);
     if (n.size() >= MAX_PATH || !wildcard_match(name.c_str(), n.c_str())) continue;
-    struct stat st;
-    if (::lstat((host + "/" + e->d_name).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
-    found.push_back({n, st});
+    found.push_back({std::move(n), e->d_name});
   }
   ::closedir(d);
   std::sort(found.begin(), found.end(),
             [](auto& a, auto& b) { return _wcsicmp(a.first.c_str(), b.first.c_str()) < 0; });
-  for (auto& [n, st] : found) {
+  f->entries.reserve(found.size());
+  for (auto& [n, hostName] : found) {
     WIN32_FIND_DATAW w{};
-    const std::string entry = host + "/" + ce::to_utf8(n);
-    w.dwFileAttributes = attributes_of(st, entry);
-    w.ftCreationTime = creation_time(-1, entry, st);
-    w.ftLastAccessTime = to_filetime(st.st_atim);
-    w.ftLastWriteTime = to_filetime(st.st_mtim);
-    uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-    w.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    w.nFileSizeLow = static_cast<DWORD>(size);
-    w.dwOID = static_cast<DWORD>(st.st_ino);
+    if (!find_data_of(host + "/" + hostName, w)) continue;
     std::copy(n.begin(), n.end(), w.cFileName);
     f->entries.push_back(w);
   }

@@ -1,6 +1,7 @@
 // The storage manager's stores and partitions over the disk and the card
 // folder, the format that empties a volume, and file creation times.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 #include <windows.h>
 
 #include <ce/storemgr.h>
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,53 @@ TEST_F(CreationTimes, ASetCreationTimeIsReadBackByHandleAndByFind) {
   EXPECT_EQ(fd.ftCreationTime.dwLowDateTime, set.dwLowDateTime);
   EXPECT_EQ(fd.ftCreationTime.dwHighDateTime, set.dwHighDateTime);
   FindClose(find);
+}
+
+// A folder's listing reads each entry's own attributes: a hidden file, a
+// set creation time, an attribute of another program and none sit side by
+// side, and a link is not listed.
+TEST_F(CreationTimes, AFolderListingGivesEachEntryItsOwnAttributes) {
+  const fs::path hdd = root_.path() / "HDD";
+  fs::create_directories(hdd);
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) std::ofstream(hdd / name) << "x";
+  fs::create_symlink(hdd / "d.txt", hdd / "e.txt");
+  ASSERT_TRUE(SetFileAttributesW(u"\\HDD\\a.txt", FILE_ATTRIBUTE_HIDDEN));
+  SYSTEMTIME st{};
+  st.wYear = 2008;
+  st.wMonth = 11;
+  st.wDay = 26;
+  FILETIME set{};
+  ASSERT_TRUE(SystemTimeToFileTime(&st, &set));
+  HANDLE f = CreateFileW(u"\\HDD\\b.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(f, &set, nullptr, nullptr));
+  CloseHandle(f);
+  const bool other = ::setxattr((hdd / "c.txt").c_str(), "user.other", "1", 1, 0) == 0;
+
+  std::map<std::u16string, WIN32_FIND_DATAW> listed;
+  WIN32_FIND_DATAW fd{};
+  HANDLE find = FindFirstFileW(u"\\HDD\\*.*", &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do listed[fd.cFileName] = fd;
+  while (FindNextFileW(find, &fd));
+  FindClose(find);
+  ASSERT_EQ(listed.size(), 4u) << "the link is not listed";
+  auto created = [](const WIN32_FIND_DATAW& d) {
+    return (uint64_t(d.ftCreationTime.dwHighDateTime) << 32) | d.ftCreationTime.dwLowDateTime;
+  };
+  const uint64_t setTime = (uint64_t(set.dwHighDateTime) << 32) | set.dwLowDateTime;
+  for (const auto& [name, d] : listed) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    EXPECT_EQ(d.dwFileAttributes, name == u"a.txt" ? FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN
+                                                   : FILE_ATTRIBUTE_ARCHIVE);
+    if (name == u"b.txt")
+      EXPECT_EQ(created(d), setTime);
+    else
+      EXPECT_GT(created(d), setTime) << "the file system's birth time";
+    EXPECT_EQ(d.nFileSizeLow, 1u);
+  }
+  if (!other) GTEST_SKIP() << "no user attributes on this file system";
 }
 
 }  // namespace
