@@ -1,9 +1,13 @@
 // bench-links: media_library media_imageengine extlib_playlists extlib_places avformat avutil
-// A folder of 10,000 files (tagged MP3s, M4As and Exif JPEGs from the tag
-// test builders) scanned into a new media library, against a plain
-// std::filesystem walk that reads each file's tags with libavformat
-// (avformat_open_input) and writes one row per file in one transaction.
-// Medians of alternating rounds in the same run, held to 2x.
+// Folders scanned into a new media library, against a plain std::filesystem
+// walk that reads each file's tags with libavformat (avformat_open_input)
+// and writes one row per file in one transaction; medians of alternating
+// rounds in the same run, held to 2x:
+// - 10,000 files (tagged MP3s, M4As and Exif JPEGs from the tag test
+//   builders);
+// - a card of 2,000 files written by the tools users have: 1,000 MP3s
+//   encoded by lame and tagged by mutagen, 1,000 camera-like photos with
+//   Exif, a thumbnail and a GPS position written by exiftool.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -13,6 +17,8 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,7 +81,7 @@ const MediaLibConfig kConfig = {100000,          u"\\HDD\\USER\\Sonapix.db", u"\
 // scheduler's ticks until the scan reports its end. Each next tick is
 // asked for at once (entry 41), so the run measures the scan's own steps
 // rather than the 30 ms the host's timer leaves between them.
-bool RunScan(void* lib) {
+bool RunScan(void* lib, const WCHAR* folder) {
   bool done = false;
   typedef int32_t (*SetCallbackFn)(void*, MediaLibEventCallback, void*);
   MediaLibEventCallback onEvent = [](int32_t, const MediaLibEvent* e, void* user) {
@@ -83,7 +89,7 @@ bool RunScan(void* lib) {
   };
   if (SysCompEntry<SetCallbackFn>(lib, 5)(lib, onEvent, &done) != 0) return false;
   typedef int32_t (*NotifyFn)(void*, const MediaPathChange*);
-  const MediaPathChange rescan{1, u"\\hdd\\bench", nullptr};
+  const MediaPathChange rescan{1, folder, nullptr};
   if (SysCompEntry<NotifyFn>(lib, 12)(lib, &rescan) != 0) return false;
   typedef int32_t (*TickFn)(void*, uint32_t);
   for (int ticks = 0; !done && ticks < 1000000; ++ticks) {
@@ -95,8 +101,9 @@ bool RunScan(void* lib) {
   return done;
 }
 
-// A new library over the tree; answers false when a step fails.
-bool ScanIntoNewLibrary(const fs::path& root) {
+// A new library over the tree with `folder` ("\\hdd\\name", queued as the
+// library stores it) scanned; answers false when a step fails.
+bool ScanIntoNewLibrary(const fs::path& root, const std::u16string& folder) {
   fs::remove_all(root / "HDD" / "USER");
   fs::create_directories(root / "HDD" / "USER");
   SysCompMgr* manager = nullptr;
@@ -112,17 +119,21 @@ bool ScanIntoNewLibrary(const fs::path& root) {
     void* lib = nullptr;
     ok = SysCompMgrCreateInstance(manager, kClassMediaLibrary, &lib) == 0 &&
          SysCompInit(lib, &kConfig) == 0;
-    if (ok && pass == 1) ok = RunScan(lib);
+    if (ok && pass == 1) ok = RunScan(lib, folder.c_str());
     if (lib) SysCompUninit(lib);
     if (ok && pass == 0) {
       // Queue the folder between the two starts (the library holds its
       // database while it runs).
       sqlite3* db = nullptr;
+      sqlite3_stmt* queue = nullptr;
       ok = sqlite3_open((root / "HDD" / "USER" / "Sonapix.db").c_str(), &db) == SQLITE_OK &&
-           sqlite3_exec(db,
-                        "INSERT INTO ORVIK_FOLDER(StorageId,Status,FolderName,InsertDate) "
-                        "VALUES(0,1,'\\hdd\\bench','2026-01-01 00:00:00')",
-                        nullptr, nullptr, nullptr) == SQLITE_OK;
+           sqlite3_prepare16_v2(db,
+                                u"INSERT INTO ORVIK_FOLDER(StorageId,Status,FolderName,InsertDate) "
+                                u"VALUES(0,1,?,'2026-01-01 00:00:00')",
+                                -1, &queue, nullptr) == SQLITE_OK &&
+           sqlite3_bind_text16(queue, 1, folder.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+           sqlite3_step(queue) == SQLITE_DONE;
+      sqlite3_finalize(queue);
       sqlite3_close(db);
     }
   }
@@ -131,7 +142,7 @@ bool ScanIntoNewLibrary(const fs::path& root) {
 }
 
 // The reference: walk, libavformat per file, one row per file in one transaction.
-int WalkWithLibavformat(const fs::path& root) {
+int WalkWithLibavformat(const fs::path& root, const fs::path& folder) {
   const fs::path dbPath = root / "reference.db";
   fs::remove(dbPath);
   sqlite3* db = nullptr;
@@ -143,7 +154,7 @@ int WalkWithLibavformat(const fs::path& root) {
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO media(Name,Size,Title) VALUES(?,?,?)", -1, &insert, nullptr);
   int rows = 0;
-  for (const auto& entry : fs::directory_iterator(root / "HDD" / "Bench")) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().string();
     std::string title;
@@ -165,17 +176,25 @@ int WalkWithLibavformat(const fs::path& root) {
   return rows;
 }
 
-void BM_ScanAgainstFilesystemWalkWithLibavformat(benchmark::State& state) {
-  const fs::path root =
-      fs::temp_directory_path() / ("bench_medialib_scan_" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "HDD" / "Bench");
-  for (int i = 0; i < kFiles; ++i) {
-    const Bytes b = FileOf(i);
-    std::ofstream(root / "HDD" / "Bench" / ("f" + std::to_string(i) + ExtensionOf(i)),
-                  std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  }
+// A number the library's database answers after a scan (0 when it fails).
+int64_t CountInLibrary(const fs::path& root, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  int64_t n = 0;
+  if (sqlite3_open_v2((root / "HDD" / "USER" / "Sonapix.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                      nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    n = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return n;
+}
+
+// Alternating rounds of the scan of `folder` (stored as `stored`) and the
+// reference walk over it; the counters of both beside the 2x goal.
+void ScanRounds(benchmark::State& state, const fs::path& root, const fs::path& folder,
+                const std::u16string& stored, int files) {
   ce::set_device_root(root.string());
   av_log_set_level(AV_LOG_QUIET);
   bool whole = true;
@@ -183,19 +202,183 @@ void BM_ScanAgainstFilesystemWalkWithLibavformat(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> ours, reference;
     for (int r = 0; r < kRounds; ++r) {
-      ours.push_back(Seconds([&] { whole = ScanIntoNewLibrary(root) && whole; }));
-      reference.push_back(Seconds([&] { whole = WalkWithLibavformat(root) == kFiles && whole; }));
+      ours.push_back(Seconds([&] { whole = ScanIntoNewLibrary(root, stored) && whole; }));
+      reference.push_back(
+          Seconds([&] { whole = WalkWithLibavformat(root, folder) == files && whole; }));
     }
     ratio = Median(ours) / Median(reference);
     state.counters["scan_ms"] = Median(ours) * 1e3;
     state.counters["reference_ms"] = Median(reference) * 1e3;
+    state.counters["scan_ms_per_file"] = Median(ours) * 1e3 / files;
+    state.counters["reference_ms_per_file"] = Median(reference) * 1e3 / files;
   }
+  whole = CountInLibrary(root, "SELECT count(*) FROM ORVIK_MEDIA_BASE") == files && whole;
   state.counters["scan_vs_reference"] = ratio;
   state.counters["limit"] = 2.0;
   state.counters["whole"] = whole ? 1 : 0;
+}
+
+void BM_ScanAgainstFilesystemWalkWithLibavformat(benchmark::State& state) {
+  const fs::path root =
+      fs::temp_directory_path() / ("bench_medialib_scan_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "HDD" / "Bench");
+  for (int i = 0; i < kFiles; ++i) {
+    const Bytes b = FileOf(i);
+    char name[32];
+    std::snprintf(name, sizeof name, "f%d%s", i, ExtensionOf(i));
+    std::ofstream(root / "HDD" / "Bench" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+  ScanRounds(state, root, root / "HDD" / "Bench", u"\\hdd\\bench", kFiles);
   fs::remove_all(root);
 }
 BENCHMARK(BM_ScanAgainstFilesystemWalkWithLibavformat)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// ---- a card written by the tools users have ----------------------------------
+
+constexpr int kCardSongs = 1000;
+constexpr int kCardPhotos = 1000;
+
+bool Run(const std::string& command) {
+  // Every tool's output goes to standard error: standard output may be JSON.
+  return std::system((command + " >&2").c_str()) == 0;
+}
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Three seconds of a 440 Hz tone, 44.1 kHz stereo 16-bit, for lame.
+bool WriteTone(const fs::path& path) {
+  constexpr uint32_t kRate = 44100, kFrames = kRate * 3;
+  Bytes b;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + kFrames * 4);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(kRate);
+  u32(kRate * 4);
+  u16(4);
+  u16(16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  u32(kFrames * 4);
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    // A triangle wave: no floating point needed for a tone lame can encode.
+    const int32_t phase = static_cast<int32_t>((i * 440 * 4 / kRate) % 4);
+    const int32_t within = static_cast<int32_t>((i * 440 * 4) % kRate);
+    const int32_t ramp = within * 16000 / static_cast<int32_t>(kRate);
+    const int32_t v = phase == 0   ? ramp
+                      : phase == 1 ? 16000 - ramp
+                      : phase == 2 ? -ramp
+                                   : ramp - 16000;
+    u16(static_cast<uint16_t>(v));
+    u16(static_cast<uint16_t>(v));
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return static_cast<bool>(out);
+}
+
+// The card's folder: "Track NNNN.mp3" songs (lame, then ID3v2.4 tags by
+// mutagen: title, artist, album, track, genre, year) and "IMG_NNNN.JPG"
+// photos (1600 x 1200 4:2:0 by ffmpeg without JFIF, then a camera's Exif by
+// exiftool: make, model, exposure, sizes, a 160 x 120 thumbnail, dates over
+// a year and GPS positions over an area of a few cells of every layer).
+// An empty text, or what failed.
+std::string WriteCard(const fs::path& work, const fs::path& card) {
+  fs::create_directories(work);
+  fs::create_directories(card);
+  if (!WriteTone(work / "tone.wav")) return "the tone";
+  if (!Run("lame --quiet -b 128 " + Quoted(work / "tone.wav") + " " + Quoted(work / "tone.mp3")))
+    return "lame";
+  for (int i = 1; i <= kCardSongs; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Track %04d.mp3", i);
+    fs::copy_file(work / "tone.mp3", card / name, fs::copy_options::overwrite_existing);
+  }
+  {
+    std::ofstream py(work / "tag.py");
+    py << "import sys\n"
+          "from mutagen.id3 import ID3, TIT2, TPE1, TALB, TRCK, TCON, TDRC\n"
+          "for i in range(1, "
+       << kCardSongs + 1
+       << "):\n"
+          "    t = ID3()\n"
+          "    t.add(TIT2(encoding=3, text='Song %d' % i))\n"
+          "    t.add(TPE1(encoding=3, text='Artist %d' % (i % 50)))\n"
+          "    t.add(TALB(encoding=3, text='Album %d' % (i % 100)))\n"
+          "    t.add(TRCK(encoding=3, text='%d/12' % (i % 12 + 1)))\n"
+          "    t.add(TCON(encoding=3, text=['Rock', 'Jazz', 'Folk'][i % 3]))\n"
+          "    t.add(TDRC(encoding=3, text=str(1990 + i % 30)))\n"
+          "    t.save(sys.argv[1] + '/Track %04d.mp3' % i)\n";
+  }
+  // Debian's mutagen is the system Python's.
+  if (!Run("/usr/bin/python3 " + Quoted(work / "tag.py") + " " + Quoted(card))) return "mutagen";
+  const fs::path photo = work / "photo.jpg", thumb = work / "thumb.jpg";
+  if (!Run("ffmpeg -v error -y -f lavfi -i testsrc=size=1600x1200 -frames:v 1 -pix_fmt yuvj420p "
+           "-q:v 4 " +
+           Quoted(photo)) ||
+      !Run("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120 -frames:v 1 -pix_fmt yuvj420p " +
+           Quoted(thumb)))
+    return "ffmpeg";
+  if (!Run("exiftool -q -overwrite_original -JFIF:all= -Make=Kestrel '-Model=K10 Zoom' "
+           "-Orientation#=1 -XResolution=72 -YResolution=72 -ResolutionUnit=inches "
+           "'-Software=Firmware 1.02' -ExposureTime=1/250 -FNumber=5.6 -ISO=100 "
+           "-FocalLength=6.3 -ExifImageWidth=1600 -ExifImageHeight=1200 -ColorSpace=sRGB "
+           "'-ThumbnailImage<=" +
+           thumb.string() + "' " + Quoted(photo)))
+    return "exiftool";
+  std::ofstream args(work / "photos.args");
+  for (int i = 1; i <= kCardPhotos; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+    fs::copy_file(photo, card / name, fs::copy_options::overwrite_existing);
+    char date[32], lat[24], lon[24];
+    std::snprintf(date, sizeof date, "2024:%02d:%02d %02d:%02d:%02d", i % 12 + 1, i % 28 + 1,
+                  8 + i % 10, i % 60, (i * 7) % 60);
+    // Tenths of a thousandth of a degree apart: a few photos share each
+    // finest cell, and the coarser cells hold many.
+    std::snprintf(lat, sizeof lat, "%d.%04d", 46 + i % 2, (i * 37) % 10000);
+    std::snprintf(lon, sizeof lon, "%d.%04d", 7 + i % 3, (i * 53) % 10000);
+    args << "-DateTimeOriginal=" << date << "\n-CreateDate=" << date << "\n-GPSLatitude=" << lat
+         << "\n-GPSLatitudeRef=N\n-GPSLongitude=" << lon
+         << "\n-GPSLongitudeRef=E\n-GPSAltitude=" << 400 + i % 300
+         << "\n-GPSAltitudeRef=0\n-overwrite_original\n-q\n"
+         << (card / name).string() << "\n-execute\n";
+  }
+  args.close();
+  if (!Run("exiftool -@ " + Quoted(work / "photos.args"))) return "exiftool";
+  return {};
+}
+
+void BM_ToolWrittenCardAgainstFilesystemWalkWithLibavformat(benchmark::State& state) {
+  const fs::path root =
+      fs::temp_directory_path() / ("bench_medialib_card_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path card = root / "HDD" / "Card";
+  const std::string failed = WriteCard(root / "tools", card);
+  fs::remove_all(root / "tools");
+  if (!failed.empty()) {
+    state.SkipWithError(("the card was not written: " + failed + " failed").c_str());
+    fs::remove_all(root);
+    return;
+  }
+  ScanRounds(state, root, card, u"\\hdd\\card", kCardSongs + kCardPhotos);
+  state.counters["positioned_photos"] = static_cast<double>(
+      CountInLibrary(root, "SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 1 AND A21 > 0"));
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ToolWrittenCardAgainstFilesystemWalkWithLibavformat)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

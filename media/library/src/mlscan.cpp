@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int32_t kSliceMs = 100;
+// A scan's batch: its steps' work in one transaction, committed once it
+// has run this long, at the end of the pass, and when the pass is cut.
+constexpr int32_t kBatchMs = 1000;
 constexpr int32_t kPublishEvery = 100;  // published when the counter passes it
 constexpr int32_t kTitleChars = 260;
 constexpr int32_t kGroupingChars = 63;
@@ -684,11 +687,51 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
     year = field(0, 4), month = field(5, 2), day = field(8, 2);
     hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
   }
-  std::u16string sql = Format(u"UPDATE ORVIK_MEDIA_BASE SET Status = %d", 0);
-  std::u16string t2;
   if (year > 0) {
     if (month < 1) month = 1;
     if (day < 1) day = 1;
+  } else {
+    year = month = day = 0;
+  }
+  ExifFree(exif);
+
+  // A positioned photo's date range (its day) and area text go into the
+  // same update as its details.
+  int32_t range = 0;
+  std::u16string area;
+  if (positioned) {
+    const std::u16string dayText = Format(u"%.4d-%.2d-%.2d", year, month, day);
+    const WCHAR* days[] = {dayText.c_str(), dayText.c_str()};
+    sqlite3_stmt* statement = nullptr;
+    auto queryRange = [&](const char16_t* text, int32_t count) {
+      if (Prepare(text, &statement, days, count) == kSqlOk) {
+        if (Step(statement) == kSqlRow) range = ColumnInt(statement, 0);
+        Finalize(statement);
+      }
+    };
+    queryRange(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate >= ? and EndDate <= ?"),
+               2);
+    if (range <= 0) {
+      Exec(Format(u"INSERT INTO ORVIK_PHOTO_GEO_DATE(StartDate,EndDate) VALUES(?,?)"), days, 2);
+      queryRange(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate = ?"), 1);
+    }
+    for (const char* p = gpsArea.c_str(); *p && area.size() < 62; ++p)
+      area += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    if (!area.empty()) {
+      std::u16string wide(area.size() + 1, u'\0');
+      const int32_t n = SysMbToWide(1, gpsArea.c_str(), static_cast<int32_t>(area.size()),
+                                    wide.data(), static_cast<int32_t>(area.size() + 1));
+      if (n > 0)
+        area.assign(wide.data(),
+                    static_cast<size_t>(n > static_cast<int32_t>(area.size()) ? area.size() : n));
+      while (!area.empty() && area.back() == 0) area.pop_back();
+    }
+  }
+
+  std::u16string sql = Format(u"UPDATE ORVIK_MEDIA_BASE SET Status = %d", 0);
+  std::u16string t2;
+  std::vector<const WCHAR*> texts;
+  if (year > 0) {
     const MediaDateTime taken{static_cast<uint16_t>(year),
                               static_cast<uint16_t>(month),
                               static_cast<uint16_t>(day),
@@ -698,52 +741,21 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
                               0};
     t2 = TimeText(taken);
     sql += Format(u",A1 = %.4d,A2 = %.2d,A3 = %.2d,T2 = ?", year, month, day);
-  } else {
-    year = month = day = 0;
+    texts.push_back(t2.c_str());
   }
   sql += Format(u",A11 = %d,A12 = %d", width, height);
   if (positioned) sql += Format(u",A7 = %d,A8 = %d", longitude, latitude);
-  sql += Format(u" WHERE Id = %d", row.id);
-  const WCHAR* dateText[] = {t2.c_str()};
-  int32_t rc = Exec(sql.c_str(), dateText, t2.empty() ? 0 : 1);
-  ExifFree(exif);
-  if (!positioned) return rc;
-
-  // The photo's date range: its day.
-  const std::u16string dayText = Format(u"%.4d-%.2d-%.2d", year, month, day);
-  const WCHAR* days[] = {dayText.c_str(), dayText.c_str()};
-  int32_t range = 0;
-  sqlite3_stmt* statement = nullptr;
-  auto queryRange = [&](const char16_t* text, int32_t count) {
-    if (Prepare(text, &statement, days, count) == kSqlOk) {
-      if (Step(statement) == kSqlRow) range = ColumnInt(statement, 0);
-      Finalize(statement);
+  if (range > 0) {
+    sql += Format(u",A21 = %d", range);
+    if (!area.empty()) {
+      sql += u",S1 = ?";
+      texts.push_back(area.c_str());
     }
-  };
-  queryRange(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate >= ? and EndDate <= ?"),
-             2);
-  if (range <= 0) {
-    Exec(Format(u"INSERT INTO ORVIK_PHOTO_GEO_DATE(StartDate,EndDate) VALUES(?,?)"), days, 2);
-    queryRange(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate = ?"), 1);
   }
+  sql += Format(u" WHERE Id = %d", row.id);
+  int32_t rc = Exec(sql.c_str(), texts.data(), static_cast<int32_t>(texts.size()));
   if (range <= 0) return rc;
-  std::u16string area;
-  for (const char* p = gpsArea.c_str(); *p && area.size() < 62; ++p)
-    area += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  if (!area.empty()) {
-    std::u16string wide(area.size() + 1, u'\0');
-    const int32_t n = SysMbToWide(1, gpsArea.c_str(), static_cast<int32_t>(area.size()),
-                                  wide.data(), static_cast<int32_t>(area.size() + 1));
-    if (n > 0)
-      area.assign(wide.data(),
-                  static_cast<size_t>(n > static_cast<int32_t>(area.size()) ? area.size() : n));
-    while (!area.empty() && area.back() == 0) area.pop_back();
-  }
-  const WCHAR* areaText[] = {area.c_str()};
-  rc = Exec(Format(area.empty() ? u"UPDATE ORVIK_MEDIA_BASE SET A21 = %d WHERE Id = %d"
-                                : u"UPDATE ORVIK_MEDIA_BASE SET A21 = %d,S1 = ? WHERE Id = %d",
-                   range, row.id),
-            areaText, area.empty() ? 0 : 1);
+
   // One cell per layer; without the place layer no place is filed.
   void* layer = nullptr;
   if (!m_lib->manager ||
@@ -756,22 +768,22 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
       SysCompEntry<PlaceLayerComputeFn>(layer, 4)(layer, longitude, latitude, cells);
   SysCompUninit(layer);
   if (computed != 0) return rc;
+  // The cells the index does not hold yet, then the photo's relation to
+  // each: two statements, not three a layer.
+  std::u16string values, match;
   for (int32_t i = 0; i < kPlaceLayers; ++i) {
-    Exec(Format(u"INSERT INTO ORVIK_PHOTO_GEO_RESEARCH(Layer,Longitude,Latitude) VALUES(%d,%d,%d)",
-                i, cells[i], cells[kPlaceLayers + i]));
-    int32_t cell = 0;
-    if (Prepare(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_RESEARCH WHERE Layer = %d AND Longitude = "
-                       u"%d AND Latitude = %d",
-                       i, cells[i], cells[kPlaceLayers + i]),
-                &statement) == kSqlOk) {
-      if (Step(statement) == kSqlRow) cell = ColumnInt(statement, 0);
-      Finalize(statement);
-    }
-    if (cell > 0)
-      rc = Exec(Format(u"INSERT INTO ORVIK_PHOTO_GEO_RELATION(MediaId,ResearchId) VALUES(%d,%d)",
-                       row.id, cell));
+    const int32_t x = cells[i], y = cells[kPlaceLayers + i];
+    values += Format(i == 0 ? u"(%d,%d,%d)" : u",(%d,%d,%d)", i, x, y);
+    match += Format(i == 0 ? u"(Layer = %d AND Longitude = %d AND Latitude = %d)"
+                           : u" OR (Layer = %d AND Longitude = %d AND Latitude = %d)",
+                    i, x, y);
   }
-  return rc;
+  Exec((u"INSERT OR IGNORE INTO ORVIK_PHOTO_GEO_RESEARCH(Layer,Longitude,Latitude) VALUES" + values)
+           .c_str());
+  return Exec(
+      Format(u"INSERT OR IGNORE INTO ORVIK_PHOTO_GEO_RELATION(MediaId,ResearchId) SELECT "
+             u"%d,Id FROM ORVIK_PHOTO_GEO_RESEARCH WHERE %s ORDER BY Layer",
+             row.id, match.c_str()));
 }
 
 int32_t CMediaScanner::ReadMusicDetails(const Pending& row) {
@@ -1082,6 +1094,42 @@ void CMediaScanTask::StoreFileStep(int32_t kind, const std::u16string& path,
 
 int32_t CMediaScanTask::Step() {
   if (!m_scanner) return kScanFinished;
+  // One transaction for a batch of steps (a photo's place lookup inside
+  // it): a commit every 101 statements cost a positioned photo most of a
+  // commit's syncs.
+  if (!m_batchOpen) {
+    m_batchOpen = true;
+    m_batchStart = SysGetTickCount();
+    m_batchRollbacks = m_lib->rollbacks;
+  }
+  m_lib->batchOpen = 1;
+  const int32_t rc = Walk();
+  m_lib->batchOpen = 0;
+  if (rc != kScanFinished && !BatchLost() &&
+      SysGetTickCount() - m_batchStart < static_cast<uint32_t>(kBatchMs))
+    return rc;
+  return EndBatch(rc);
+}
+
+int32_t CMediaScanTask::EndBatch(int32_t rc) {
+  m_batchOpen = false;
+  const bool lost = BatchLost();
+  const bool committed = m_scanner->Commit() == kSqlOk;
+  if (!lost && committed) {
+    if (rc == kScanFinished) Report(2, 0, 3);
+    return rc;
+  }
+  // Not all stored (a full disk): the pass ends with its folder still
+  // queued and its photos still waiting, so the next scan does it again.
+  if (m_find) SysFindClose(m_find);
+  m_find = nullptr;
+  m_progress = 0;
+  m_state = 0;
+  Report(2, 0, 3);
+  return kScanFinished;
+}
+
+int32_t CMediaScanTask::Walk() {
   const uint32_t start = SysGetTickCount();
   auto sliceLeft = [&] { return SysGetTickCount() - start < static_cast<uint32_t>(kSliceMs); };
   auto advance = [&] {
@@ -1157,6 +1205,8 @@ int32_t CMediaScanTask::Step() {
       }
       return 0;
     case 4:
+      // A folder whose rows were dropped on the way is not marked done.
+      if (BatchLost()) return 0;
       m_scanner->RemoveVanishedMedia();
       m_state = m_scanner->FinishFolder(m_folderId) == kSqlOk ? 1 : 5;
       return 0;
@@ -1178,15 +1228,19 @@ int32_t CMediaScanTask::Step() {
     }
       [[fallthrough]];
     default:
+      // Step commits the batch, then reports the end.
       m_progress = 0;
       m_state = 0;
-      m_scanner->Commit();
-      Report(2, 0, 3);
       return kScanFinished;
   }
 }
 
 void CMediaScanTask::Interrupt() {
+  // What the pass stored so far is kept before it starts again.
+  if (m_batchOpen && m_scanner) {
+    m_batchOpen = false;
+    m_scanner->Commit();
+  }
   if (m_state == 0) return;
   if (m_find) SysFindClose(m_find);
   m_find = nullptr;

@@ -3,7 +3,9 @@
 // values of their tags, removes the rows of vanished files, publishes new
 // photos in groups and reads photo and music details afterwards.
 //
-// Lifecycle of a scan (CMediaScanTask::Step, one unit or <= 100 ms each):
+// Lifecycle of a scan (CMediaScanTask::Step, one unit or <= 100 ms each;
+// the steps of about a second share one transaction, committed at its end
+// and at the pass's end, so a kill costs at most that second's work):
 //   0 start -> 1 pick a folder -> 2 load its media -> 3 walk its files
 //   -> 4 remove vanished, mark scanned -> 1 ... -> 5 detail pass
 //   -> 6 playlists -> 0 (Step answers 8: finished)
@@ -136,6 +138,11 @@ class CMediaScanTask : public CMediaLibTask {
 
  private:
   int32_t Report(int32_t source, int32_t type, int32_t state);
+  // The step's work, inside the scan's batch.
+  int32_t Walk();
+  // Commits the batch; a batch not wholly stored ends the pass.
+  int32_t EndBatch(int32_t rc);
+  bool BatchLost() const { return m_lib->rollbacks != m_batchRollbacks; }
   void StoreFileStep(int32_t kind, const std::u16string& path, const SysFileInfo& info);
 
   MediaLibState* m_lib = nullptr;
@@ -151,4 +158,7 @@ class CMediaScanTask : public CMediaLibTask {
   int32_t m_storage = 0;
   std::u16string m_path;
   SysFind* m_find = nullptr;
+  bool m_batchOpen = false;
+  uint32_t m_batchStart = 0;
+  uint32_t m_batchRollbacks = 0;
 };

@@ -41,6 +41,12 @@ struct MediaLibState {
   int32_t locationUser;
   int32_t heapLimitKb;
   int32_t statementCount;
+  // A scan step is running: its statements stay in the transaction
+  // whatever their count (the scan commits its batch itself).
+  int32_t batchOpen;
+  // Moves on whenever pending statements were dropped: a failed commit
+  // rolled back, or SQLite ended the transaction (a full disk).
+  uint32_t rollbacks;
   WCHAR* sql;
   SysEntry table[kMediaLibEntryCount];
 };

@@ -148,10 +148,18 @@ int32_t CMediaLibTable::Plain(const char16_t* text) {
 int32_t CMediaLibTable::Begin() { return Plain(u"BEGIN;"); }
 
 int32_t CMediaLibTable::Commit() {
+  const bool pending = m_lib->statementCount > 0;
   m_lib->statementCount = 0;
-  if (!m_lib->db || sqlite3_get_autocommit(m_lib->db)) return SQLITE_OK;
+  if (!m_lib->db) return SQLITE_OK;
+  if (sqlite3_get_autocommit(m_lib->db)) {
+    if (pending) ++m_lib->rollbacks;  // SQLite ended it on the way
+    return SQLITE_OK;
+  }
   const int32_t rc = Plain(u"COMMIT;");
-  if (rc != SQLITE_OK && !sqlite3_get_autocommit(m_lib->db)) Plain(u"ROLLBACK;");
+  if (rc != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(m_lib->db)) Plain(u"ROLLBACK;");
+    ++m_lib->rollbacks;
+  }
   return rc;
 }
 
@@ -160,10 +168,11 @@ int32_t CMediaLibTable::Prepare(const WCHAR* text, sqlite3_stmt** out, const WCH
   if (out) *out = nullptr;
   if (!text) return kSqlTooLong;
   if (!out || !m_lib->db) return SQLITE_MISUSE;
-  if (m_lib->statementCount >= kStatementsPerTransaction) Commit();
+  if (m_lib->statementCount >= kStatementsPerTransaction && !m_lib->batchOpen) Commit();
   // A failed statement may have ended the transaction (SQLite rolls back
   // on a full disk): begin again rather than run the rest unbatched.
   if (m_lib->statementCount == 0 || sqlite3_get_autocommit(m_lib->db)) {
+    if (m_lib->statementCount > 0) ++m_lib->rollbacks;
     m_lib->statementCount = 0;
     Begin();
   }

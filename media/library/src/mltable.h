@@ -1,6 +1,6 @@
 // The statement layer every table list of the library stands on: one
 // statement at a time in the component's buffer, grouped into transactions
-// of at most 101 prepared statements.
+// of at most 101 prepared statements (a scan step's batch excepted).
 //
 // Texts never go into the statement: a statement names them with '?' and
 // they are bound in order, so a quote or a long name cannot change it.
@@ -135,7 +135,8 @@ class CMediaLibTable {
 
   // Clears the buffer and formats into it; null when the text does not fit.
   const WCHAR* Format(const WCHAR* format, ...);
-  // Batches (commit above 101, begin at 0), then prepares and binds the
+  // Batches (commit above 101 outside a scan step, begin at 0), then
+  // prepares and binds the
   // texts to the statement's '?' in order. 0 and a statement, or the
   // SQLite code of the last attempt (a busy database is tried 10 times).
   int32_t Prepare(const WCHAR* text, sqlite3_stmt** out, const WCHAR* const* texts = nullptr,

@@ -3,6 +3,7 @@
 // client, then changed, removed and scanned again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/files.h"
+#include "ce/hostio.h"
 #include "ce/winuser.h"
 #include "media/component.h"
 #ifdef TREK_HAVE_EXIF_META
@@ -119,6 +121,9 @@ class FolderScan : public MediaLibFixture {
     return steps;
   }
   void Requeue() { Client(db_, "UPDATE ORVIK_FOLDER SET Status = 1"); }
+#ifdef TREK_HAVE_EXIF_META
+  void WriteGeoFolder(int photos, int songs);
+#endif
   std::string Q(const std::string& sql) { return Client(db_, sql); }
   MediaLibConfig config_{};
 };
@@ -562,6 +567,126 @@ TEST_F(FolderScan, PositionsTheDeviceWroteAreFiled) {
   EXPECT_EQ(Q("SELECT StartDate FROM ORVIK_PHOTO_GEO_DATE"), "2010-01-02");
   EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RELATION"), "5");
   EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+}
+
+// Positioned photos "HDD/Geo/pNN.jpg", two to each finest place cell, and
+// songs beside them.
+void FolderScan::WriteGeoFolder(int photos, int songs) {
+  Dir("HDD/Geo");
+  for (int i = 0; i < photos; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    Write("HDD/Geo/" + name, Photo("2010:01:0" + std::to_string(1 + i % 3) + " 03:04:05"));
+    GpsExifRecord record{};
+    record.gps.longitudePresent = 1;
+    record.gps.longitudeDegrees = 8 + i / 2 % 3, record.gps.longitudeMinutes = i / 2;
+    record.gps.longitudeRef = 'E';
+    record.gps.latitudePresent = 1;
+    record.gps.latitudeDegrees = 46, record.gps.latitudeMinutes = i / 2;
+    record.gps.latitudeRef = 'N';
+    const std::u16string path = u"\\HDD\\Geo\\" + std::u16string(name.begin(), name.end());
+    ASSERT_EQ(ExifWriteGps(path.c_str(), &record), 0);
+  }
+  for (int i = 0; i < songs; ++i)
+    Write("HDD/Geo/s" + std::to_string(i) + ".mp3", Song("S" + std::to_string(i), "Album"));
+}
+
+// The scan's files, details and places go into one transaction (a commit
+// every 101 statements cost a positioned photo most of a commit), and what
+// it stored is the same.
+TEST_F(FolderScan, AScanStoresItsFilesAndPlacesInOneTransaction) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  WriteGeoFolder(30, 10);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Geo"), 0);
+  ASSERT_EQ(CMediaLibTable(State()).Commit(), 0);
+  int commits = 0;
+  sqlite3_commit_hook(
+      State()->db,
+      [](void* n) {
+        ++*static_cast<int*>(n);
+        return 0;
+      },
+      &commits);
+  {
+    ce::VirtualClockScope clock(1000);  // the scan's steps take no time
+    Scan();
+  }
+  sqlite3_commit_hook(State()->db, nullptr, nullptr);
+  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 1 AND Status = 0 AND A21 > 0"),
+            "30");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 2 AND Status = 0"), "10");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_DATE"), "3");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RELATION"), "150");
+  // Five layers of cells; two photos to each finest one.
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_PHOTO_GEO_RESEARCH WHERE Layer = 4"), "15");
+  EXPECT_EQ(Q("SELECT count(DISTINCT MediaId || ',' || ResearchId) FROM ORVIK_PHOTO_GEO_RELATION"),
+            "150");
+  EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER"), "0");
+}
+
+// A power cut anywhere in a scan keeps what its batches committed and no
+// more: the catalogue stays whole, the folder is marked done only with all
+// its files, and the next scan stores the rest once. Each report moves the
+// clock on, so the scan commits a batch every few files.
+TEST_F(FolderScan, APowerCutInAScanLosesOnlyTheBatchInHand) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  WriteGeoFolder(8, 4);
+  ASSERT_EQ(Stop(), 0);
+  ce::VirtualClockScope clock(1000);
+  bool ranThrough = false;
+  int cuts = 0, partial = 0;
+  // Cut points closer together early on, where the steps are short.
+  for (uint32_t cut = 1; !ranThrough && cut < 5000; cut += 1 + cut / 3) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    for (const char* f : {"", "-journal"}) std::remove((db_ + f).c_str());
+    std::remove(version_.c_str());
+    ASSERT_EQ(Start(config_), 0);
+    ASSERT_EQ(AddFolder(u"\\HDD\\Geo"), 0);
+    ASSERT_EQ(Stop(), 0);
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = Start(config_) == 0;
+      CMediaScanTask task;
+      ok = ok && task.Attach(
+                     State(),
+                     [](void*, const MediaLibProgress*) {
+                       ce::virtual_clock_advance(300);
+                       return 0;
+                     },
+                     nullptr) == 0;
+      ce::power_loss_arm(cut);
+      for (int steps = 0; ok && steps < 10000 && task.Step() != kScanFinished; ++steps) {
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 1);
+    ranThrough = WEXITSTATUS(status) == 0;
+    if (!ranThrough) ++cuts;
+    ASSERT_EQ(Start(config_), 0);  // the next start meets what the cut left
+    EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+    const std::string files = Q("SELECT count(*) FROM ORVIK_MEDIA_BASE");
+    if (Q("SELECT Status FROM ORVIK_FOLDER") == "0") {
+      EXPECT_EQ(files, "12") << "a folder marked done holds all its files";
+    } else if (files != "0") {
+      ++partial;
+    }
+    Scan();
+    EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Status = 0"), "12");
+    EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 1 AND A21 > 0"), "8");
+    EXPECT_EQ(Q("SELECT count(DISTINCT MediaId || ',' || ResearchId) || '/' || count(*) FROM "
+                "ORVIK_PHOTO_GEO_RELATION"),
+              "40/40");
+    ASSERT_EQ(Stop(), 0);
+  }
+  EXPECT_TRUE(ranThrough) << "the scan never ran to its end";
+  EXPECT_GT(cuts, 3);
+  EXPECT_GT(partial, 0) << "no cut fell between two committed batches";
+  ASSERT_EQ(Start(config_), 0);
 }
 #endif
 
