@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "areadylb/areadylb.h"
+#include "ce/bytes.h"
 
 namespace {
 
-void Le32(std::vector<uint8_t>& o, uint32_t v) {
-  for (int i = 0; i < 4; ++i) o.push_back(uint8_t(v >> (8 * i)));
-}
-
-uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+void Le32(std::vector<uint8_t>& o, uint32_t v) { ce::append_le32(o, v); }
+uint32_t Get32(const uint8_t* p) { return ce::get_le32(p); }
+uint16_t Get16(const uint8_t* p) { return ce::get_le16(p); }
 
 // The PCM bytes and rate of a WAV file of 16-bit mono PCM; false with the
 // reason in `error` for anything else.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "journey.h"
 #include "journeyfixture.h"
 #include "trekdemo/boot.h"
@@ -288,10 +289,7 @@ TEST_F(MusicJourney, AnAudiobookResumesWhereItStopped) {
   std::ifstream in(Card("My Music/Audiobooks/The Lighthouse Keeper.aa"), std::ios::binary);
   std::vector<uint8_t> book((std::istreambuf_iterator<char>(in)), {});
   ASSERT_GT(book.size(), 64u);
-  const auto le32 = [&](size_t at) {
-    return uint32_t(book[at] | book[at + 1] << 8 | book[at + 2] << 16 |
-                    uint32_t(book[at + 3]) << 24);
-  };
+  const auto le32 = [&](size_t at) { return ce::get_le32(&book[at]); };
   const uint32_t payloadAt = le32(44), payloadBytes = le32(48), rate = le32(16);
   ASSERT_EQ(rate, 16000u);
   ASSERT_LE(size_t(payloadAt) + payloadBytes, book.size());

@@ -12,11 +12,16 @@
 #include <mutex>
 #include <vector>
 
+#include "ce/bytes.h"
+
 namespace ce::audio {
 namespace {
 
 void Le(std::vector<uint8_t>& o, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) o.push_back(uint8_t(v >> (8 * i)));
+  if (n == 2)
+    ce::append_le16(o, uint16_t(v));
+  else
+    ce::append_le32(o, v);
 }
 
 // Said once a process on the debug port: the sound goes nowhere.
@@ -127,11 +132,11 @@ class SdlOutput : public WaveOutput {
     scaled_.assign(bytes, bytes + n);
     const int channels = format_.nChannels;
     if (format_.wBitsPerSample == 16) {
+      auto* bytes16 = reinterpret_cast<uint8_t*>(scaled_.data());
       for (size_t i = 0; i + 1 < scaled_.size(); i += 2) {
         const uint32_t gain = (channels == 2 && (i / 2) % 2 == 1) ? right : left;
-        const int16_t s = int16_t(uint8_t(scaled_[i]) | uint8_t(scaled_[i + 1]) << 8);
-        const int16_t out = int16_t(int32_t(s) * int32_t(gain) / 0xFFFF);
-        scaled_[i] = char(out & 0xFF), scaled_[i + 1] = char((out >> 8) & 0xFF);
+        const int16_t s = int16_t(ce::get_le16(bytes16 + i));
+        ce::put_le16(bytes16 + i, uint16_t(int16_t(int32_t(s) * int32_t(gain) / 0xFFFF)));
       }
     } else {
       for (size_t i = 0; i < scaled_.size(); ++i) {

@@ -283,8 +283,8 @@ TEST_F(PlaycoreTest, TheDeviceHearsTheDecodedSamplesInOrder) {
     int32_t worst = 0;
     size_t at = 0;
     for (size_t i = 0; i < n; ++i) {
-      const int32_t a = int16_t(heard[2 * i] | heard[2 * i + 1] << 8);
-      const int32_t b = int16_t(decoded[2 * i] | decoded[2 * i + 1] << 8);
+      const int32_t a = int16_t(ce::get_le16(&heard[2 * i]));
+      const int32_t b = int16_t(ce::get_le16(&decoded[2 * i]));
       if (std::abs(a - b) > worst) worst = std::abs(a - b), at = i;
     }
     EXPECT_LE(worst, c.most) << "at sample " << at << " of " << n;
