@@ -476,23 +476,32 @@ $DRAW{unit} = sub {
   # As tall as the box allows with room for descenders ("mph"); a long
   # symbol is narrowed, and made smaller only past half its width: below
   # about 8 pixels the key drops most of a glyph's anti-aliased ink.
-  my $n = length($t);
+  # Advances of the bold condensed face in ems: an even 0.6 left the wide
+  # "m" of "mph" and "km/h" past the image's edges ("nph").
+  my %em = (m => 0.87, M => 0.89, w => 0.8, W => 0.95, '/' => 0.34, i => 0.31, l => 0.31,
+    t => 0.43, f => 0.39, r => 0.45);
+  my $ems = 0;
+  $ems += $em{$_} // 0.62 for split //, $t;
   my $size = $h * 0.78;
   my $sx = 1;
-  my $natural = 0.6 * $size * $n;
-  if ($natural > $w - 1) {
-    $sx = ($w - 1) / $natural;
+  my $natural = $size * $ems;
+  if ($natural > $w - 2) {
+    $sx = ($w - 2) / $natural;
     if ($sx < 0.5) {
       $size *= $sx / 0.5;
       $sx = 0.5;
+      $natural = $size * $ems;
     }
   }
   my $weight = 'bold';
-  return sprintf('<g transform="translate(%s 0) scale(%s 1)"><text x="0" y="%s" '
+  # Placed from its start: rsvg-convert centres an anchored text by its
+  # unscaled width, which under the narrowing put the symbol's left off the
+  # image.
+  return sprintf('<g transform="scale(%s 1)"><text x="%s" y="%s" '
       . 'font-family="DejaVu Sans Condensed" font-weight="%s" font-size="%s" fill="%s" '
-      . 'stroke="%s" stroke-width="%s" stroke-linejoin="round" paint-order="stroke" '
-      . 'text-anchor="middle">%s</text></g>', f($w / 2), f($sx), f($h * 0.5 + $size * 0.34), $weight,
-    f($size), $ink, $P{paper}, f(1.5), esc($t));
+      . 'stroke="%s" stroke-width="%s" stroke-linejoin="round" paint-order="stroke">%s</text></g>',
+    f($sx), f(($w / $sx - $natural) / 2), f($h * 0.5 + $size * 0.34), $weight, f($size), $ink,
+    $P{paper}, f(1.5), esc($t));
 };
 
 # The map's position marker: an arrowhead turned to the heading. The map's

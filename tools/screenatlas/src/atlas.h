@@ -68,6 +68,9 @@ struct Thing {
   Box box;
   std::string name, holder;
   bool shown = true;
+  // Where it draws its texts when that is less than its box (a field's
+  // picture at its top-left corner); empty otherwise.
+  Box field;
 };
 struct Drawn {
   Box shown, whole, owner;

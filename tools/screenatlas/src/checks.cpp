@@ -189,7 +189,12 @@ Journal ParseJournal(const std::string& raw) {
     } else if (line.starts_with("thing ")) {
       const std::vector<std::string> f = Split(line.substr(6), '\t');
       if (f.size() < 4) continue;
-      j.things.push_back({ReadBox(f[0]), f[1], f[2], f[3] == "shown"});
+      j.things.push_back({ReadBox(f[0]), f[1], f[2], f[3] == "shown", {}});
+    } else if (line.starts_with("box ")) {
+      // The field of the object of the "thing" line before it.
+      const std::vector<std::string> f = Split(line.substr(4), '\t');
+      if (f.size() >= 2 && !j.things.empty() && j.things.back().name == f[1])
+        j.things.back().field = ReadBox(f[0]);
     } else if (line.starts_with("image ")) {
       std::istringstream w(line.substr(6));
       int id = 0;
@@ -257,9 +262,18 @@ void Check(const Journal& j, const Journal& before, const std::string& where,
     texts.push_back(&d);
     const std::string subject = d.control + " \"" + d.text + "\"";
     // A font's line may stand a pixel past its control (its leading).
+    const Box* field = nullptr;
+    for (const Thing& t : j.things)
+      if (t.name == d.control && t.box == d.owner && !t.field.Empty()) field = &t.field;
     if (!d.whole.Inside(d.owner, 1))
       out.push_back({"text-outside", where, subject,
                      "text " + Show(d.whole) + " outside its control " + Show(d.owner)});
+    // Past the field its control draws it in: a value beside its caption's
+    // box. The rows above the capitals and below the baseline leave no ink.
+    else if (field && !(d.whole.left >= field->left - 1 && d.whole.right <= field->right + 1 &&
+                        d.whole.top >= field->top - 2 && d.whole.bottom <= field->bottom + 2))
+      out.push_back({"text-outside-field", where, subject,
+                     "text " + Show(d.whole) + " outside its field " + Show(*field)});
     // Cut only in the rows above the capitals and below the baseline that
     // the font leaves blank: nothing a person sees is missing.
     else if (!(d.whole.left >= d.shown.left - 1 && d.whole.right <= d.shown.right + 1 &&

@@ -100,6 +100,21 @@ TEST(AtlasChecks, EachClassOfFindingFromAScreenThatShowsIt) {
        "image 12 missing\nimage 77 found\n",
        {"image-missing", "image-placeholder"}},
       {"a text id no table holds", "string 864 missing\n", {"text-missing"}},
+      {"a value beside its field's picture, inside the control",
+       "thing 3 3 235 74\tF#1\tW#5\tshown\nbox 3 3 121 42\tF#1\n"
+       "text 8 5 40 17\tF#1\tLAT\ndrawn 8 5 40 17\t3 3 235 74\tF#1\t\tLAT\n"
+       "text 132 55 230 71\tF#1\t47.0\ndrawn 132 55 230 71\t3 3 235 74\tF#1\t\t47.0\n",
+       {"text-outside-field"}},
+      {"a caption and a value inside the field, its blank rows past the foot",
+       "thing 3 3 235 74\tF#1\tW#5\tshown\nbox 3 3 234 73\tF#1\n"
+       "text 8 5 40 17\tF#1\tLAT\ndrawn 8 5 40 17\t3 3 235 74\tF#1\t\tLAT\n"
+       "text 132 58 230 74\tF#1\t47.0\ndrawn 132 58 230 75\t3 3 235 74\tF#1\t\t47.0\n",
+       {}},
+      {"a field's box belongs to its own control only",
+       "thing 3 3 235 74\tF#1\tW#5\tshown\nbox 3 3 121 42\tF#1\n"
+       "thing 3 80 235 150\tF#1\tW#5\tshown\n"
+       "text 132 130 230 146\tF#1\t47.0\ndrawn 132 130 230 146\t3 80 235 150\tF#1\t\t47.0\n",
+       {}},
       {"a data field's number with no unit",
        "thing 0 0 100 40\tCDataField#4\tW#5\tshown\n"
        "text 2 2 90 14\tCDataField#4\tELEVATION\ndrawn 2 2 90 14\t0 0 100 40\tCDataField#4\t\t"

@@ -6,6 +6,7 @@
 #include "peg/pegscreen.h"
 #include "peg/pegstring.h"
 #include "ui/imageloader.h"
+#include "ui/screenatlas.h"
 
 namespace {
 
@@ -15,6 +16,23 @@ constexpr int kTapSlack = 25;
 const PegFont* FontOrNone(uint32_t index) { return index ? PegGetFont(index) : PegDefaultFont(); }
 
 bool IsBlank(char16_t c) { return c == ' ' || (c >= 7 && c <= 13); }
+
+// For the screen atlas: a background picture smaller than the control is
+// the field its texts must stand in.
+bool FieldBox(const PegThing& thing, PegRect* box) {
+  const auto* t = dynamic_cast<const CIconText*>(&thing);
+  if (t == nullptr) return false;
+  const PegBitmap* bg = PegGetBitmap(t->Bitmap((t->Style() & kPegStyleHighlight) ? 1 : 0));
+  if (bg == nullptr || bg->width == 0 || bg->height == 0) return false;
+  const PegRect& r = t->Rect();
+  const PegRect picture{r.left, r.top, static_cast<SHORT>(r.left + bg->width - 1),
+                        static_cast<SHORT>(r.top + bg->height - 1)};
+  // A picture within a pixel of the control's edges is the control's box.
+  if (picture.right >= r.right - 1 && picture.bottom >= r.bottom - 1) return false;
+  *box = picture & r;
+  return true;
+}
+[[maybe_unused]] const bool kFieldBoxes = (AddAtlasBoxReporter(&FieldBox), true);
 
 }  // namespace
 

@@ -81,11 +81,23 @@ std::string Box(const PegRect& r, const POINT& at) {
          std::to_string(r.right + at.x) + " " + std::to_string(r.bottom + at.y);
 }
 
-// Every object under `t`, holders first: "thing L T R B<TAB>TYPE#ID<TAB>HOLDER<TAB>shown|hidden".
+std::vector<AtlasBoxReporter>& BoxReporters() {
+  static std::vector<AtlasBoxReporter> reporters;
+  return reporters;
+}
+
+// Every object under `t`, holders first: "thing L T R B<TAB>TYPE#ID<TAB>HOLDER<TAB>shown|hidden",
+// then "box L T R B<TAB>TYPE#ID" where it draws its texts in less than its rectangle.
 void Things(const PegThing* t, const POINT& at, std::string& out) {
   for (const PegThing* c = t->First(); c; c = c->Next()) {
     out += "thing " + Box(c->Rect(), at) + "\t" + Name(c) + "\t" + Name(t) + "\t" +
            (c->IsVisible() ? "shown" : "hidden") + "\n";
+    PegRect box = kPegEmptyRect;
+    for (AtlasBoxReporter report : BoxReporters())
+      if (report(*c, &box)) {
+        out += "box " + Box(box, at) + "\t" + Name(c) + "\n";
+        break;
+      }
     Things(c, at, out);
   }
 }
@@ -195,4 +207,8 @@ void InstallTextJournal(HWND window, PegKit* kit) {
 
 void SetAtlasScreenOpener(int32_t program, std::function<void(int32_t id, bool close)> opener) {
   TheOpener() = {program, std::move(opener)};
+}
+
+void AddAtlasBoxReporter(AtlasBoxReporter reporter) {
+  if (reporter != nullptr) BoxReporters().push_back(reporter);
 }

@@ -127,9 +127,9 @@ void CMapWidget::SetRasterMode(bool imageMaps) {
 }
 
 PegRect CMapWidget::InnerRect() const {
-  return {static_cast<SHORT>(kInset), static_cast<SHORT>(kInset),
-          static_cast<SHORT>(Rect().Width() - kInset),
-          static_cast<SHORT>(Rect().Height() - kInset)};
+  const int32_t bottom = m_areaBottom >= 0 ? m_areaBottom : Rect().Height() - kInset;
+  return {static_cast<SHORT>(kInset), static_cast<SHORT>(kInset + m_areaTop),
+          static_cast<SHORT>(Rect().Width() - kInset), static_cast<SHORT>(bottom)};
 }
 
 PegPoint CMapWidget::Origin() const {

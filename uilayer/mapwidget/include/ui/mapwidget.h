@@ -61,8 +61,13 @@ class CMapWidget : public CBaseControl {
   kxCMapViewImpl* View() { return m_view ? m_view->impl() : nullptr; }
   int32_t CanvasWidth() const { return m_canvasW; }
   int32_t CanvasHeight() const { return m_canvasH; }
-  // The inner rectangle in control coordinates (right and bottom inside).
+  // The inner rectangle in control coordinates (right and bottom inside):
+  // the cursor area, where the cursor stays and a fitted box lies. Its top
+  // moves down under a title; its bottom, once set, is the top of what the
+  // map control shows over the widget's foot (the data fields).
   PegRect InnerRect() const;
+  void ShiftCursorAreaTop(int32_t dy) { m_areaTop += dy; }
+  void SetCursorAreaBottom(int32_t y) { m_areaBottom = y; }
 
   bool HasCursor() const;
   void EnterCursorMode();
@@ -192,6 +197,8 @@ class CMapWidget : public CBaseControl {
   MapPosition m_position;
   PegPoint m_cursor{0, 0};  // control coordinates
   PegPoint m_north{0, 0};
+  int32_t m_areaTop = 0;      // added to the inset top
+  int32_t m_areaBottom = -1;  // the cursor area's bottom; -1: the inset bottom
   bool m_cursorShown = false, m_cursorFree = false, m_dragging = false, m_penReady = false;
   bool m_rasterMode = false;
   int32_t m_detail = 3;

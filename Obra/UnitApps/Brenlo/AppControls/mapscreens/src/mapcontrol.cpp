@@ -488,6 +488,13 @@ void CMapControl::Draw() {
     M().startupStarted = true;
     SetTimer(kStartupTimer, kStartupTicks, 0);
   }
+  // The cursor area ends where the data-field panel's data begins.
+  if (m_widget != nullptr)
+    for (const PegThing* c = m_widget->First(); c != nullptr; c = c->Next())
+      if (const auto* panel = dynamic_cast<const MapPanelArea*>(c)) {
+        m_widget->SetCursorAreaBottom(panel->DataTop() - m_widget->Rect().top);
+        break;
+      }
   if (m_widget != nullptr && m_widget->HasCursor() && m_widget->ViewChanged()) UpdateCursorLabel();
   // Back on top after a screen over it closed.
   if ((Status() & kPegStatCurrent) == 0) AskForFocus();

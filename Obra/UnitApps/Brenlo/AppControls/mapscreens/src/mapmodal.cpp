@@ -228,6 +228,7 @@ void CMapControl::ShowTitle(const WCHAR* text, bool copy) {
     m_title = new MapTitleBar({r.left, r.top, r.right, static_cast<SHORT>(r.top + kTitleHeight)});
     m_widget->Add(m_title);
     m_widget->ShiftNorthArrow(kTitleShift);
+    m_widget->ShiftCursorAreaTop(kTitleShift);
   }
   m_title->SetText(text, copy);
 }
@@ -236,6 +237,7 @@ void CMapControl::HideTitle() {
   if (m_title == nullptr) return;
   if (m_widget != nullptr) {
     m_widget->ShiftNorthArrow(-kTitleShift);
+    m_widget->ShiftCursorAreaTop(-kTitleShift);
     m_widget->Remove(m_title, false);
   }
   delete m_title;

@@ -102,6 +102,13 @@ CMapDataFieldPanel::CMapDataFieldPanel(const PegRect& r, ovnCNamedObjectMap* map
 
 CMapDataFieldPanel::~CMapDataFieldPanel() { delete Remove(m_fields, false); }
 
+SHORT CMapDataFieldPanel::DataTop() const {
+  SHORT top = Rect().bottom;
+  for (const CIconText* cell : m_cells)
+    if (cell != nullptr && cell->Rect().top < top) top = cell->Rect().top;
+  return top;
+}
+
 void CMapDataFieldPanel::ResetLayout() {
   m_slide->Close();
   m_slide->SetHandleRect({170, 77, 240, 397});

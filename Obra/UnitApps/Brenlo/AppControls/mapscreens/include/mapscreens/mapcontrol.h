@@ -183,6 +183,15 @@ class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCC
   std::vector<Attached> m_attached;
 };
 
+// What the map's data-field panel tells the map control: the top of its
+// data (screen coordinates), above which the map keeps its cursor area and
+// so the position a fitted view shows.
+class MapPanelArea {
+ public:
+  virtual ~MapPanelArea() = default;
+  virtual SHORT DataTop() const = 0;
+};
+
 // The maker of the map's data-field panel, which the navigation screens
 // give; a main map control then adds the panel to its widget (product
 // variants 1-3 have none). Null: no panel.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "mapscreens/mapcontrol.h"
 #include "peg/pegthing.h"
 #include "ui/slidingpanel.h"
 
@@ -37,7 +38,7 @@ class CMapScaleSlide : public CSlidingPanel {
   MapScaleText m_scale;
 };
 
-class CMapDataFieldPanel : public PegWindow {
+class CMapDataFieldPanel : public PegWindow, public MapPanelArea {
  public:
   static constexpr WORD kFirstCell = 300;
 
@@ -55,6 +56,8 @@ class CMapDataFieldPanel : public PegWindow {
   CIconText* Cell(int cell) const { return cell >= 1 && cell <= 4 ? m_cells[cell - 1] : nullptr; }
   CDataFieldPanel* DataFields() const { return m_fields; }
   CMapScaleSlide* Slide() const { return m_slide; }
+  // The top of the highest data field.
+  SHORT DataTop() const override;
 
  private:
   void ApplyPick();
