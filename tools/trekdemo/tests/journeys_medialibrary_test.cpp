@@ -474,6 +474,38 @@ TEST_F(MediaLibraryJourney, APhotosInformationShowsWhereItWasTaken) {
   BackToTrekmoor();
 }
 
+// The video on the card gets its thumbnail from the video thumbnail
+// generator: the Photos & Videos list shows, in the video's row, a picture
+// of the video's own colour.
+TEST_F(MediaLibraryJourney, TheVideoListShowsTheVideosThumbnail) {
+  ASSERT_TRUE(Scanned()) << Catalogue();
+  ASSERT_TRUE(OpenPhotoList("clip")) << Media().Dump();
+  auto near = [](uint16_t a, uint32_t rgb) {
+    const int r = (a >> 11) << 3, g = ((a >> 5) & 63) << 2, b = (a & 31) << 3;
+    return std::abs(r - int((rgb >> 16) & 255)) < 24 && std::abs(g - int((rgb >> 8) & 255)) < 24 &&
+           std::abs(b - int(rgb & 255)) < 24;
+  };
+  int32_t shown = 0;
+  std::string where;
+  const bool thumbnail = d->WaitFor(
+      [&] {
+        const Journal j = Media();
+        const Text* row = j.Find("clip", true);
+        if (!row) return false;
+        // The row's band across the screen, where its picture stands.
+        const std::vector<uint16_t> band = d->Area(0, row->top - 20, 240, row->bottom + 20);
+        shown = 0;
+        for (uint16_t px : band) shown += near(px, kVideoRgb);
+        where = std::to_string(row->top) + ".." + std::to_string(row->bottom);
+        return shown >= 100;
+      },
+      10000);
+  Snap("video_list");
+  EXPECT_TRUE(thumbnail) << shown << " pixels of the video's colour in the row at " << where << "\n"
+                         << Media().Dump();
+  BackToTrekmoor();
+}
+
 // The media application's component manager, enumerated in the running
 // program (its journal lists what the enumeration gives): every built-in
 // class with its types and priority, in ascending class id order before

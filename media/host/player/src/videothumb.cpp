@@ -34,14 +34,16 @@ struct Generator {
 
 Generator* G(void* o) { return static_cast<Generator*>(o); }
 
+// The player the frames come from, made once; false without one.
+bool HavePlayer(Generator* g) {
+  if (!g->player && SysCompMgrCreateInstance(g->manager, kClassMediaPlayer, &g->player) != 0)
+    g->player = nullptr;
+  return g->player != nullptr;
+}
+
 int32_t EInit(void* o, const void*) {
   if (!o) return 2;
-  Generator* g = G(o);
-  if (!g->player && SysCompMgrCreateInstance(g->manager, kClassMediaPlayer, &g->player) != 0) {
-    g->player = nullptr;
-    return 1;
-  }
-  return 0;
+  return HavePlayer(G(o)) ? 0 : 1;
 }
 
 int32_t EUninit(void* o) {
@@ -89,7 +91,8 @@ int32_t ERun(void* o) {
   g->source.source = nullptr;  // closed here whatever happens
   if (!stream && g->source.path) stream = SysFileOpen(g->source.path, 1);
   if (!stream) return 4;
-  if (!g->sourceSet || !g->player || g->source.width <= 0 || g->source.height <= 0 ||
+  // The thumbnail engine runs a generator without its Init.
+  if (!g->sourceSet || !HavePlayer(g) || g->source.width <= 0 || g->source.height <= 0 ||
       g->source.width > 4096 || g->source.height > 4096) {
     SysFileClose(stream);
     return 4;

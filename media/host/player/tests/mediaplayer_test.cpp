@@ -14,6 +14,7 @@
 #include "ce/files.h"
 #include "media/frameroutines.h"
 #include "media/playerstate.h"
+#include "media/sysfile.h"
 #include "media/thumbgen.h"
 #include "media/videothumb.h"
 
@@ -491,6 +492,28 @@ TEST_F(VideoThumbTest, RunMakesAnRgb565FrameOfThePlayersRender) {
   result = {};
   MediaPlayerCall<int32_t (*)(void*, TGResult*)>(gen_, 6, &result);
   EXPECT_EQ(nullptr, result.result);
+}
+
+// The thumbnail engine creates a generator and runs it without calling
+// its Init: the player is found then.
+TEST_F(VideoThumbTest, RunsWithoutInitAsTheThumbnailEngineDrivesIt) {
+  void* fresh = nullptr;
+  ASSERT_EQ(0, VideoThumbGeneratorCreate(manager_, &fresh));
+  std::ofstream(root_ / "clip.mp4") << "not read by the scripted player";
+  int32_t flag = 0;
+  ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, const WCHAR*, int32_t*)>(fresh, 8, u"\\clip.mp4",
+                                                                            &flag)));
+  ASSERT_EQ(1, flag);
+  TGRequest request{nullptr, SysFileOpen(u"\\clip.mp4", 1), 0x15000454, 80, 80, 0, 0};
+  ASSERT_NE(nullptr, request.source);
+  ASSERT_EQ(0, (MediaPlayerCall<int32_t (*)(void*, const TGRequest*)>(fresh, 4, &request)));
+  EXPECT_EQ(-1, (MediaPlayerCall<int32_t (*)(void*)>(fresh, 5)));
+  TGResult result{};
+  MediaPlayerCall<int32_t (*)(void*, TGResult*)>(fresh, 6, &result);
+  ASSERT_NE(nullptr, result.result);
+  EXPECT_EQ(80, static_cast<ImageFrame*>(result.result)->width);
+  FrameDestroy(static_cast<ImageFrame*>(result.result));
+  SysCompUninit(fresh);
 }
 
 }  // namespace
