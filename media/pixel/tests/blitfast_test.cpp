@@ -368,3 +368,52 @@ TEST(BlitFast420, WideRowsEqualThePairWordsInTheInterpreter) {
       BlitterDestroy(words);
     }
 }
+
+// At 1:1 into 24- and 32-bit RGB the scaled route converts a row pair over
+// its chroma row directly: every U and V byte against many Y bytes, under
+// each colour standard and gains past the clamps, on bands that start on
+// odd rows and columns and end on odd widths, narrower than a vector step
+// and one step plus the two columns a 24-bit step reaches past, upright and
+// with mirrored rows: the pixel walk's bytes, in scalar code and in lanes.
+TEST(BlitFastScaled, UnitStepWideBandsEqualThePixelWalk) {
+  const int32_t w = 512, h = 64;
+  struct Gain {
+    uint32_t src;
+    int32_t brightness, contrast, saturation;
+  } gains[] = {{0x50000811, 0, 0, 0},
+               {0x50001811, 0, 0, 0},
+               {0x50003811, 90, 60, 80},
+               {0x50001811, -90, -40, -70}};
+  // BGR and RGB, 5-bit channels in 24 bits (each channel cut), 32 bits
+  const uint32_t dsts[] = {0x16000777, 0x16001777, 0x16000555, 0x17000777};
+  const int32_t bands[][4] = {{0, 0, w, h},      {1, 1, w - 3, h - 2}, {3, 2, 3 + 15, 5},
+                              {2, 3, 2 + 18, 9}, {0, h - 1, w, h},     {5, 4, 5 + 41, 13}};
+  for (const Gain& g : gains) {
+    Image src(g.src, w, h, 3);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        src.ptr[0][y * src.pitch[0] + x] = static_cast<uint8_t>(x + 3 * y);
+        src.ptr[1][y / 2 * src.pitch[1] + x / 2] = static_cast<uint8_t>(x / 2);
+        src.ptr[2][y / 2 * src.pitch[2] + x / 2] = static_cast<uint8_t>(y / 2 * 8 + x / 2 % 8);
+      }
+    for (uint32_t dc : dsts)
+      for (int32_t o : {0, 4, 2}) {
+        SCOPED_TRACE(testing::Message() << std::hex << g.src << " -> " << dc << std::dec
+                                        << " gains " << g.brightness << " turn " << o);
+        BlitParams p{};
+        p.level = 1, p.orientation = o;
+        p.brightness = g.brightness, p.contrast = g.contrast, p.saturation = g.saturation;
+        const BlitImageDesc d{dc, w, h, nullptr}, s = src.desc();
+        Blitter* b = nullptr;
+        ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+        for (const auto& band : bands) {
+          SCOPED_TRACE(testing::Message()
+                       << band[0] << "," << band[1] << "-" << band[2] << "," << band[3]);
+          const auto general = blit_at(0, b, src, w, h, dc, band);
+          EXPECT_EQ(blit_at(1, b, src, w, h, dc, band), general) << "scalar";
+          EXPECT_EQ(blit_at(3, b, src, w, h, dc, band), general) << "vector";
+        }
+        BlitterDestroy(b);
+      }
+  }
+}

@@ -423,6 +423,93 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
   return f;
 }
 
+}  // namespace
+
+// What the 4:2:0 to 24- and 32-bit route reads per pixel, out of the colour
+// block: the words and clamp bytes the general loop reads, and for the
+// vector form the same sums in 32-bit lanes.
+struct BlitWide420 {
+  uint32_t yt[256], ut[256], vt[256];
+  const uint8_t* clamp;
+  int32_t bytes;                        // 3 or 4
+  int32_t shift[3], drop[3], place[3];  // red, green, blue
+  // 2: AVX2 lanes, where the Y words are multiples of yStep, every index
+  // the words can form lies where the clamp bytes are index - 512 held to
+  // 0..255 (checked here) and each channel fills a byte of its own.
+  int32_t vector;
+  uint32_t yStep;
+  uint8_t order[32];  // red, green, blue bytes of four pixels into place
+};
+
+namespace {
+
+BlitWide420* wide420_create(const BlitBuildRecord& r, const uint8_t* t) {
+  const BlitDescription& d = r.d;
+  const int32_t bits = d.dstLayout.bitsPerPixel;
+  if (r.direction != kBlitYuvToRgb || (bits != 24 && bits != 32) || r.srcSwap || !r.needsRepack ||
+      !t || d.yuvToRgbBytes < 4 * (d.vTableWord + 256) || d.dstBits[0] == 0 || d.dstBits[1] == 0 ||
+      d.dstBits[2] == 0)
+    return nullptr;
+  auto* f = static_cast<BlitWide420*>(std::calloc(1, sizeof(BlitWide420)));
+  if (!f) return nullptr;
+  for (int32_t i = 0; i < 256; ++i) {
+    f->yt[i] = ce::get_le32(t + 4 * (d.yTableWord + i));
+    f->ut[i] = ce::get_le32(t + 4 * (d.uTableWord + i));
+    f->vt[i] = ce::get_le32(t + 4 * (d.vTableWord + i));
+  }
+  f->clamp = t;
+  f->bytes = bits / 8;
+  bool whole = true;  // every channel a byte of its own
+  uint32_t taken = 0;
+  for (int32_t c = 0; c < 3; ++c) {
+    const int32_t m = 2 - c;
+    f->shift[c] = 28 - r.producedBits[c];
+    f->drop[c] = d.dstBits[m] != r.producedBits[c] ? r.producedBits[c] - d.dstBits[m] : 0;
+    f->place[c] = d.dstShift[m];
+    const int32_t at = f->place[c] / 8;
+    whole = whole && r.producedBits[c] == 8 && f->drop[c] == 0 && f->place[c] % 8 == 0 &&
+            at < f->bytes && !(taken & (1u << at));
+    taken |= 1u << (at & 31);
+  }
+  f->yStep = f->yt[1];
+  bool ok = whole;
+  for (int32_t i = 0; i < 256 && ok; ++i) ok = f->yt[i] == static_cast<uint32_t>(i) * f->yStep;
+  // The indices the words can form (as fast420_create bounds them).
+  int64_t yMin = INT64_MAX, yMax = INT64_MIN, hMin = INT64_MAX, hMax = INT64_MIN;
+  int64_t u[2] = {INT64_MAX, INT64_MIN}, v[2] = {INT64_MAX, INT64_MIN};
+  int64_t ul[2] = {INT64_MAX, INT64_MIN}, vl[2] = {INT64_MAX, INT64_MIN};
+  auto widen = [](int64_t* range, int64_t x) {
+    range[0] = std::min(range[0], x), range[1] = std::max(range[1], x);
+  };
+  for (int32_t i = 0; i < 256; ++i) {
+    yMin = std::min<int64_t>(yMin, f->yt[i]), yMax = std::max<int64_t>(yMax, f->yt[i]);
+    hMin = std::min<int64_t>(hMin, f->yt[i] >> 16), hMax = std::max<int64_t>(hMax, f->yt[i] >> 16);
+    widen(u, static_cast<int32_t>(f->ut[i]));
+    widen(v, static_cast<int32_t>(f->vt[i]));
+    widen(ul, static_cast<int16_t>(f->ut[i] & 0xFFFF));
+    widen(vl, static_cast<int16_t>(f->vt[i] & 0xFFFF));
+  }
+  const int64_t lo[3] = {yMin + v[0], hMin + ul[0] + vl[0], yMin + u[0]};
+  const int64_t hi[3] = {yMax + v[1], hMax + ul[1] + vl[1], yMax + u[1]};
+  for (int32_t c = 0; c < 3 && ok; ++c) {
+    const int32_t sh = c == 1 ? f->shift[c] - 16 : f->shift[c];
+    const int64_t limit = c == 1 ? int64_t{1} << 16 : int64_t{1} << 32;
+    ok = f->shift[c] >= 16 && lo[c] >= 0 && hi[c] < limit &&
+         clamp_is_formula(t, d.yuvToRgbBytes, lo[c] >> sh, hi[c] >> sh, 512, 255);
+  }
+  // Per 128-bit lane the packed bytes are red, green and blue of four
+  // pixels in turn; other bytes of a pixel are zero, as the loop leaves them.
+  for (int32_t k = 0; k < 16; ++k) f->order[k] = 0x80;
+  for (int32_t j = 0; j < 4; ++j)
+    for (int32_t c = 0; c < 3 && whole; ++c)
+      f->order[j * f->bytes + f->place[c] / 8] = static_cast<uint8_t>(4 * c + j);
+  std::memcpy(f->order + 16, f->order, 16);
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (ok && __builtin_cpu_supports("avx2")) f->vector = 2;
+#endif
+  return f;
+}
+
 // Two destination rows of a row pair and what they read.
 struct RowPair {
   const uint8_t *y0, *y1, *u, *v;
@@ -1593,6 +1680,57 @@ TREK_AVX2 int32_t fast420_avx2(const BlitFast420& f, const RowPair& p, int32_t w
                      f.place[1] == 5 && f.place[2] == 0;
   return fixed ? fast420_avx2_rows<true>(f, p, width) : fast420_avx2_rows<false>(f, p, width);
 }
+
+// Up to two rows over one chroma row into 24- or 32-bit RGB, sixteen
+// columns a step: the general loop's 32-bit sums and shifts lane by lane,
+// the clamps as saturating packs. A 24-bit step stores four bytes past its
+// pixels, so two columns are left after the last. Returns the columns done.
+TREK_AVX2 int32_t wide420_avx2(const BlitWide420& f, const uint8_t* const ys[2], const uint8_t* u,
+                               const uint8_t* v, uint8_t* const ds[2], int32_t rows,
+                               int32_t width) {
+  const __m256i kY = _mm256_set1_epi32(static_cast<int32_t>(f.yStep));
+  const __m256i base = _mm256_set1_epi32(512);
+  const __m128i sR = _mm_cvtsi32_si128(f.shift[0]), sG = _mm_cvtsi32_si128(f.shift[1]),
+                sB = _mm_cvtsi32_si128(f.shift[2]);
+  const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.order));
+  const __m256i pairs[2] = {_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3),
+                            _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)};
+  const int32_t bytes = f.bytes, past = bytes == 3 ? 2 : 0;
+  const int* ut = reinterpret_cast<const int*>(f.ut);
+  const int* vt = reinterpret_cast<const int*>(f.vt);
+  int32_t c = 0;
+  for (; c + 16 + past <= width; c += 16) {
+    const __m256i cu =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + c / 2)));
+    const __m256i cv =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + c / 2)));
+    const __m256i wu = _mm256_i32gather_epi32(ut, cu, 4), wv = _mm256_i32gather_epi32(vt, cv, 4);
+    for (int32_t h = 0; h < 2; ++h) {
+      const __m256i tu = _mm256_permutevar8x32_epi32(wu, pairs[h]);
+      const __m256i tv = _mm256_permutevar8x32_epi32(wv, pairs[h]);
+      const __m256i tg = _mm256_slli_epi32(_mm256_add_epi32(tu, tv), 16);
+      for (int32_t k = 0; k < rows; ++k) {
+        const __m256i y = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys[k] + c + 8 * h)));
+        const __m256i ty = _mm256_mullo_epi32(y, kY);
+        const __m256i r = _mm256_sub_epi32(_mm256_srl_epi32(_mm256_add_epi32(ty, tv), sR), base);
+        const __m256i g = _mm256_sub_epi32(_mm256_srl_epi32(_mm256_add_epi32(ty, tg), sG), base);
+        const __m256i b = _mm256_sub_epi32(_mm256_srl_epi32(_mm256_add_epi32(ty, tu), sB), base);
+        // (per lane: red, green, blue bytes of its four pixels, held to 0..255)
+        const __m256i rgb = _mm256_packus_epi16(_mm256_packs_epi32(r, g), _mm256_packs_epi32(b, b));
+        const __m256i px = _mm256_shuffle_epi8(rgb, order);
+        uint8_t* d = ds[k] + static_cast<std::ptrdiff_t>(bytes) * (c + 8 * h);
+        if (bytes == 4) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), px);
+        } else {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(px));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm256_extracti128_si256(px, 1));
+        }
+      }
+    }
+  }
+  return c;
+}
 #endif
 
 // Source rows read without positions: a 2:1 shrink's columns take the
@@ -2087,6 +2225,70 @@ class Runner {
     return true;
   }
 
+  // 4:2:0 to 24- or 32-bit RGB at one source pixel per destination pixel,
+  // neither turned nor mirrored along columns: the general loop's words,
+  // sums and clamp bytes per pixel, a row pair over its chroma row at a
+  // time, without the positions and the rows held.
+  bool unit_420_to_wide(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3],
+                        uint8_t* const ds[3], uint8_t* const sb[3]) const {
+    const SubBlitter& s = *s_;
+    const BlitWide420* f = st_.wide420;
+    const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
+    if (!f || s.stepX != 0x10000 || s.stepY != 0x10000 || s.transpose || s.mirrorColumns ||
+        dst_bytes() != f->bytes || s.dstStep[0] != f->bytes || s.src.step[0] != 1 ||
+        s.src.step[1] != 1 || s.src.step[2] != 1 || r_.srcSub.horizontal[0] != 1 ||
+        r_.srcSub.vertical[0] != 1)
+      return false;
+    for (int32_t i = 1; i < 3; ++i)
+      if (r_.srcSub.horizontal[i] != 2 || r_.srcSub.vertical[i] != 2) return false;
+    const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
+    const int32_t x0 = rect[0] - s.dstOriginX + s.srcOriginX;
+    const int32_t y0 = rect[1] - s.dstOriginY + s.srcOriginY;
+    // Only where no position is clamped.
+    if (x0 < s.srcRect[0] || x0 + width > s.srcRect[2] || y0 < s.srcRect[1] ||
+        y0 + rows > s.srcRect[3])
+      return false;
+    const uint8_t* t = f->clamp;
+    const int32_t bytes = f->bytes;
+    auto put = [&](uint8_t* at, uint8_t y, uint8_t u, uint8_t v) {
+      const uint32_t wy = f->yt[y], wu = f->ut[u], wv = f->vt[v];
+      const uint32_t ch[3] = {t[(wy + wv) >> f->shift[0]],
+                              t[(wy + ((wu + wv) << 16)) >> f->shift[1]],
+                              t[(wy + wu) >> f->shift[2]]};
+      uint32_t px = 0;
+      for (int32_t i = 0; i < 3; ++i) px |= (ch[i] >> f->drop[i]) << f->place[i];
+      store(at, bytes, px);
+    };
+    // (the start pointer already faces mirrored rows: the pitch is negated)
+    const std::ptrdiff_t pitch = dp[0];
+    const int32_t lead = x0 & 1;  // a first column on an odd one has its chroma pair to itself
+    for (int32_t v = 0; v < rows;) {
+      const int32_t y = y0 + v;
+      const int32_t n = (y & 1) == 0 && v + 1 < rows ? 2 : 1;
+      const uint8_t* ys[2] = {sb[0] + static_cast<std::ptrdiff_t>(y) * sp[0] + x0, nullptr};
+      ys[1] = ys[0] + sp[0];
+      const uint8_t* ur = sb[1] + static_cast<std::ptrdiff_t>(y >> 1) * sp[1] + (x0 >> 1);
+      const uint8_t* vr = sb[2] + static_cast<std::ptrdiff_t>(y >> 1) * sp[2] + (x0 >> 1);
+      uint8_t* d[2] = {ds[0] + static_cast<std::ptrdiff_t>(v) * pitch, nullptr};
+      d[1] = d[0] + pitch;
+      int32_t done = std::min(lead, width);
+      for (int32_t k = 0; k < n && done; ++k) put(d[k], ys[k][0], ur[0], vr[0]);
+#ifdef TREK_BLIT_AVX2
+      if (level >= 3 && f->vector == 2 && width > lead) {
+        const uint8_t* yl[2] = {ys[0] + lead, ys[1] + lead};
+        uint8_t* dl[2] = {d[0] + bytes * lead, d[1] + bytes * lead};
+        done += wide420_avx2(*f, yl, ur + lead, vr + lead, dl, n, width - lead);
+      }
+#endif
+      for (int32_t k = 0; k < n; ++k)
+        for (int32_t c = done; c < width; ++c)
+          put(d[k] + static_cast<std::ptrdiff_t>(bytes) * c, ys[k][c], ur[(c + lead) >> 1],
+              vr[(c + lead) >> 1]);
+      v += n;
+    }
+    return true;
+  }
+
   // The runs plan_columns finds for a band of an exact 2:1 bilinear halving
   // across (luma pairs at half weight, 4:2:0 chroma one byte a column)
   // whose columns are clamped nowhere, found from the band's ends: every
@@ -2220,6 +2422,7 @@ class Runner {
     const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
     if (width <= 0 || rows <= 0) return true;
     if (!grey && unit_420_to_16(rect, dp, sp, ds, sb)) return true;
+    if (!grey && unit_420_to_wide(rect, dp, sp, ds, sb)) return true;
     const size_t w = static_cast<size_t>(width);
     const int32_t level = g_fastPaths.load(std::memory_order_relaxed);
     // (per thread: the plan is scratch that the next band reuses)
@@ -2628,6 +2831,7 @@ BlitNativeState* BlitNativeCreate(const BlitBuildRecord* r, int32_t blocks) {
   }
   st->rec.sub = nullptr;
   st->fast420 = fast420_create(st->rec, st->yuvToRgb, blocks == 0);
+  st->wide420 = wide420_create(st->rec, st->yuvToRgb);
   // The quad routine at 1:1 from 4:2:0 keeps the unscaled row pairs.
   st->directFast = blocks == 2 && st->fast420 && r->generator == kBlitGenL3Direct &&
                    r->d.unscaled && r->d.src.kind != kBlitKindGrey;
@@ -2640,6 +2844,7 @@ void BlitNativeFree(BlitNativeState* st) {
   std::free(st->range);
   std::free(st->palette);
   std::free(st->fast420);
+  std::free(st->wide420);
   std::free(st);
 }
 

@@ -12,6 +12,7 @@
 #include "media/blitrecord.h"
 
 struct BlitFast420;  // tables of the 4:2:0 to 16-bit RGB row-pair route
+struct BlitWide420;  // and of the 1:1 route into 24- and 32-bit RGB
 
 struct BlitNativeState {
   BlitBuildRecord rec;  // table pointers below are the state's own copies
@@ -22,6 +23,7 @@ struct BlitNativeState {
                          // blocks (pair and quad routines); 0: pixel by pixel
   int32_t directFast;    // 2 at 1:1 from 4:2:0 into 16-bit RGB: the row pairs first
   BlitFast420* fast420;  // null when the route or its tables do not allow it
+  BlitWide420* wide420;  // likewise
   // Set by each band run: the destination pixel the start pointers address.
   int32_t startX, startY;
 };
