@@ -3,6 +3,7 @@
 // toolbar driver, the shell and Trekmoor on the demo device, the cable in
 // and "Connect to PC" chosen, the wizard's pages played as a person does.
 // The device's files and the update's log are read afterwards.
+#include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/framebuffer.h>
 #include <ce/pcpaths.h>
@@ -181,8 +182,7 @@ bool UnitSettings(const fs::path& root, int32_t fields[4], bool write = false) {
         ovnDataBlob value;
         value.m_ID = kUnitSettings;
         uint8_t bytes[16];
-        for (int i = 0; i < 16; ++i)
-          bytes[i] = static_cast<uint8_t>(fields[i / 4] >> (8 * (i % 4)));
+        for (int i = 0; i < 4; ++i) ce::put_le32(bytes + 4 * i, static_cast<uint32_t>(fields[i]));
         value.SetValue(bytes, sizeof bytes);
         ok = settings.StoreSetting(&value) == 0 && settings.WriteChanges() == 0;
       } else {
@@ -190,10 +190,7 @@ bool UnitSettings(const fs::path& root, int32_t fields[4], bool write = false) {
         settings.GetValue(kUnitSettings, &value);
         ok = value != nullptr && value->m_nLength == 16;
         for (int i = 0; ok && i < 4; ++i)
-          fields[i] =
-              static_cast<int32_t>(value->m_pValue[4 * i] | value->m_pValue[4 * i + 1] << 8 |
-                                   value->m_pValue[4 * i + 2] << 16 |
-                                   static_cast<uint32_t>(value->m_pValue[4 * i + 3]) << 24);
+          fields[i] = static_cast<int32_t>(ce::get_le32(value->m_pValue + 4 * i));
       }
     }
   }
