@@ -205,10 +205,13 @@ void PegScreen::Line(int x0, int y0, int x1, int y1, const PegBrush& brush) {
       return;
     }
     if (x0 == x1) {
-      for (int y = std::max<int>(std::min(y0, y1), m_clip.top),
-               end = std::min<int>(std::max(y0, y1), m_clip.bottom);
-           y <= end; ++y)
-        Plot(x0, y, brush.line);
+      if (x0 < m_clip.left || x0 > m_clip.right) return;
+      const Canvas& c = m_canvases.back();
+      const int top = std::max<int>(std::min(y0, y1), m_clip.top);
+      const int end = std::min<int>(std::max(y0, y1), m_clip.bottom);
+      if (top > end) return;
+      WORD* p = c.pixels + static_cast<ptrdiff_t>(top - c.oy) * c.width + (x0 - c.ox);
+      for (int y = top; y <= end; ++y, p += c.width) *p = brush.line;
       return;
     }
   }

@@ -78,6 +78,24 @@ TEST_F(PegCanvasTest, LinesPlotTheirPixelsWithWidthAndDash) {
   EXPECT_EQ(At(80, 15), kBg);
 }
 
+// One-pixel vertical lines are written straight down the canvas: only the
+// part inside the clip and the canvas, whatever the ends.
+TEST_F(PegCanvasTest, VerticalLinesKeepToTheClipAndTheCanvas) {
+  s.BeginDraw(nullptr, {20, 20, 39, 39});
+  s.Line(25, 300, 25, -100, Brush(kInk, 1));  // through the clip, ends far outside
+  s.Line(45, 0, 45, 79, Brush(kInk, 1));      // beside it
+  s.Line(30, 10, 30, 15, Brush(kInk, 1));     // above it
+  s.EndDraw();
+  for (int y = 0; y < 80; ++y) EXPECT_EQ(At(25, y), y >= 20 && y <= 39 ? kInk : kBg) << y;
+  EXPECT_EQ(Count(kInk), 20);
+  s.Line(-5, 0, -5, 79, Brush(kInk, 1));
+  s.Line(100, 0, 100, 79, Brush(kInk, 1));
+  s.Line(99, 70, 99, 30000, Brush(kInk, 1));
+  EXPECT_EQ(Count(kInk), 30);
+  EXPECT_EQ(At(99, 79), kInk);
+  EXPECT_EQ(At(99, 69), kBg);
+}
+
 TEST_F(PegCanvasTest, PolygonFillsByPixelCentresWithColourOrPattern) {
   const PegPoint tri[] = {{10, 10}, {50, 10}, {10, 50}};
   PegBrush b = Brush(0, 0, true);
