@@ -159,13 +159,12 @@ TEST_F(Tuneshelf, TheSongListScrollsByItsScrollBar) {
     std::atomic<bool> ended{false};
     script_ = std::thread([&] {
       MvDialogStack* stack = nullptr;
-      kittest::WaitFor([&] {
-        if (stacks_.Count() == 2) stack = static_cast<MvDialogStack*>(stacks_.GetAt(1));
-        return stack && stack->count() == 1;
-      });
-      if (!stack) return;
+      const auto found = [&] {
+        if (!stack && stacks_.Count() == 2) stack = static_cast<MvDialogStack*>(stacks_.GetAt(1));
+        return stack != nullptr;
+      };
       const auto open = [&](int32_t n) {
-        const bool ok = kittest::WaitFor([&] { return stack->count() == n; });
+        const bool ok = kittest::WaitFor([&] { return found() && stack->count() == n; });
         Run("idle");
         return ok;
       };
@@ -178,10 +177,13 @@ TEST_F(Tuneshelf, TheSongListScrollsByItsScrollBar) {
           Snap(std::string("scrollbar-") + c.name);
         }
       }
-      for (int32_t i = stack->count() - 1; i >= 0; --i)
-        PostMessageW(stack->at(i), kUiMsgCloseDialogs, 0, 0);
-      // A view still waiting on the clock sees the close once it wakes.
-      while (!ended) {
+      // Until the call ends its dialogs are closed, also those that came
+      // after the waits gave up (a slow build): otherwise the call never
+      // returns. A view waiting on the clock sees the close once it wakes.
+      for (int32_t step = 0; !ended; ++step) {
+        if (step % 20 == 0 && found())
+          for (int32_t i = stack->count() - 1; i >= 0; --i)
+            PostMessageW(stack->at(i), kUiMsgCloseDialogs, 0, 0);
         ce::virtual_clock_advance(20);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
