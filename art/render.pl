@@ -145,6 +145,7 @@ my %GLYPH = (
   play => '<path d="M7 4 L20 12 L7 20 Z"/>',
   pause => '<path d="M6 4 H10 V20 H6 Z M14 4 H18 V20 H14 Z"/>',
   stop => '<path d="M5 5 H19 V19 H5 Z"/>',
+  record => '<path d="M12 4 A8 8 0 1 0 12.01 4 Z"/>',
   prev => '<path d="M5 4 H8 V20 H5 Z M20 4 L9 12 L20 20 Z"/>',
   skip => '<path d="M16 4 H19 V20 H16 Z M4 4 L15 12 L4 20 Z"/>',
   delete => '<path d="M8 3 H16 V5 H21 V8 H3 V5 H8 Z M5 9 H19 L18 21 H6 Z"/>',

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -438,6 +439,29 @@ std::string Device::WindowProgram(uint32_t hwnd) {
 bool Device::TrekmoorInFront() {
   const uint32_t fg = Foreground();
   return fg && WindowProgram(fg).ends_with("Trekmoor.exe");
+}
+
+bool Device::MediaInFront() {
+  const uint32_t fg = Foreground();
+  return fg && WindowProgram(fg).ends_with("Sonapix.exe");
+}
+
+bool Device::TapText(const std::string& text, const std::string& control,
+                     const std::string& program) {
+  const Journal j = Texts(program);
+  for (const Text& t : j.texts)
+    if (t.text == text && t.control.rfind(control, 0) == 0)
+      return Tap((t.left + t.right) / 2, (t.top + t.bottom) / 2);
+  std::fprintf(stderr, "no \"%s\" in %s of %s:\n%s\n", text.c_str(), control.c_str(),
+               program.c_str(), j.Dump().c_str());
+  return false;
+}
+
+bool Device::OpenMedia() {
+  Hold(kMenu, 2500);
+  if (!WaitFor([&] { return Texts().Has("View"); }, 3000) || !TapText("View")) return false;
+  if (!WaitFor([&] { return Texts().Has("Media"); }, 3000) || !TapText("Media")) return false;
+  return WaitFor([&] { return MediaInFront(); }, 3000);
 }
 
 Journal Device::Texts(const std::string& program) {

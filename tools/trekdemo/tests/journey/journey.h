@@ -149,6 +149,16 @@ class Device {
   std::string WindowClass(uint32_t hwnd);    // its class
   std::string WindowProgram(uint32_t hwnd);  // the device path of its program
   bool TrekmoorInFront();                    // Trekmoor's window takes the keys
+  bool MediaInFront();                       // the media application's window takes them
+
+  // Taps the middle of the first text of `program`'s screens equal to
+  // `text` whose control's name starts with `control`; false (the screen
+  // written to stderr) when none shows.
+  bool TapText(const std::string& text, const std::string& control = "",
+               const std::string& program = "Trekmoor.exe");
+  // From the map, the main menu's View -> Media: the media application's
+  // main menu in front.
+  bool OpenMedia();
   // The program's journal now ("Trekmoor.exe", "HubdeckV.exe", or the
   // media application's "Sonapix.exe", whose windows are named "Class#id");
   // empty screens when it did not answer.

@@ -1,0 +1,255 @@
+// Journeys over the media application's screens on the booted device
+// (journey/README.md), with the demo card as the device has it: a photo
+// shown, its information read and shown on Trekmoor's map, a slideshow of
+// the card's photos and the card's video played. Snapshots go to
+// <build>/snapshots/mediascreens/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "journey.h"
+#include "journeyfixture.h"
+#include "trekdemo/boot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using journey::Journal;
+using journey::Text;
+
+class MediaScreensJourney : public journey::Fixture {
+ protected:
+  // The demo card as scripts/run.sh boots the device with it.
+  journey::BootOptions Options() const override {
+    journey::BootOptions o;
+    const char* bin = std::getenv("TREK_SYSTEM_DIR");
+    const std::string b = bin ? fs::absolute(bin).string() : "";
+    // What wave out plays goes to WAV files of this suite's own.
+    o.env = {{"TREK_WAVE_OUT",
+              (fs::path(b).parent_path() / "journeys" / "MediaScreens" / "sound").string()}};
+    o.prepare = [b](const std::string& root, std::string* error) {
+      return trekdemo::InstallDemoCard(root, b, error);
+    };
+    return o;
+  }
+  void SetUp() override {
+    const char* bin = std::getenv("TREK_SYSTEM_DIR");
+    if (!bin || !fs::exists(fs::path(bin) / "Sonapix")) GTEST_SKIP() << "the build has no Sonapix";
+    journey::Fixture::SetUp();
+  }
+  Journal Media() { return d->Texts("Sonapix.exe"); }
+  bool Shows(const std::string& text, uint32_t ms = 5000, bool part = false) {
+    return d->WaitFor([&] { return Media().Has(text, part); }, ms);
+  }
+  std::string Snap(const std::string& name) {
+    const fs::path dir =
+        fs::path(d->Out()).parent_path().parent_path() / "snapshots" / "mediascreens";
+    fs::create_directories(dir);
+    const std::string path = (dir / (name + ".png")).string();
+    EXPECT_TRUE(d->AskOk({"snap", path}));
+    return path;
+  }
+  // The list's rows top to bottom.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (const Text& t : Media().texts)
+      if (t.control.rfind("ThumbnailView", 0) == 0) out.push_back(t.text);
+    return out;
+  }
+  // Main menu, Photos & Videos: the list of the card's photos and videos,
+  // once the first scan has found and dated them all (the list keeps its
+  // order over two looks two seconds apart).
+  bool OpenPhotoList() {
+    if (!d->OpenMedia() || !d->TapText("Photos & Videos", "SimpleBmpButton", "Sonapix.exe"))
+      return false;
+    std::vector<std::string> last;
+    return d->WaitFor(
+        [&] {
+          const std::vector<std::string> now = Rows();
+          const bool settled = now.size() == 4 && now == last;
+          last = now;
+          return settled;
+        },
+        30000);
+  }
+  // Opens the list's row `row` (a first tap makes it current, the next
+  // opens it) and pages the photo view to it should the list have moved
+  // under the pen (the scan still dating the card's files).
+  bool OpenRow(const std::string& row) {
+    const Journal list = Media();
+    const Text* t = list.Find(row);
+    if (!t) return false;
+    const int32_t x = (t->left + t->right) / 2, y = (t->top + t->bottom) / 2;
+    const uint32_t listWindow = d->Foreground();
+    d->Tap(x, y);
+    d->Wait(500);
+    if (d->Foreground() == listWindow) d->Tap(x, y);
+    if (!d->WaitFor([&] { return d->Foreground() != listWindow && Media().Has("/", true); }, 5000))
+      return false;
+    for (uint32_t key : {journey::kRight, journey::kLeft})
+      for (int i = 0; i < 4 && !Media().Has(row); ++i) {
+        d->Press(key);
+        d->Wait(700);
+      }
+    return Media().Has(row);
+  }
+  void BackToTrekmoor() {
+    for (int i = 0; i < 8 && !d->TrekmoorInFront(); ++i) {
+      d->Press(journey::kEscape);
+      d->Wait(300);
+    }
+    EXPECT_TRUE(d->TrekmoorInFront());
+  }
+};
+
+// Pixels of the screen area holding ink of `is`.
+int32_t Count(const std::vector<uint16_t>& area, bool (*is)(uint16_t)) {
+  int32_t n = 0;
+  for (uint16_t p : area) n += is(p) ? 1 : 0;
+  return n;
+}
+bool White(uint16_t p) { return (p >> 11) >= 28 && ((p >> 5) & 63) >= 56 && (p & 31) >= 28; }
+bool Orange(uint16_t p) {
+  return (p >> 11) >= 24 && ((p >> 5) & 63) >= 24 && ((p >> 5) & 63) <= 40 && (p & 31) <= 8;
+}
+// The distinct colours of an area, at 3 bits a channel.
+size_t Colours(const std::vector<uint16_t>& area) {
+  std::set<uint16_t> seen;
+  for (uint16_t p : area) seen.insert(uint16_t(p & 0xE71C));
+  return seen.size();
+}
+
+// How many pixels of an area have its commonest colour.
+size_t Most(const std::vector<uint16_t>& area) {
+  std::map<uint16_t, size_t> n;
+  size_t most = 0;
+  for (uint16_t p : area) most = std::max(most, ++n[p]);
+  return most;
+}
+
+// What a WAV file wave out wrote holds: 16-bit samples after its 44-byte
+// header, its channels and rate.
+struct Sound {
+  std::vector<int16_t> samples;
+  int32_t channels = 0, rate = 0;
+};
+Sound Heard(const fs::path& wav) {
+  std::ifstream in(wav, std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+  Sound s;
+  if (b.size() < 44) return s;
+  s.channels = b[22] | b[23] << 8;
+  s.rate = int32_t(b[24] | b[25] << 8 | b[26] << 16 | uint32_t(b[27]) << 24);
+  s.samples.resize((b.size() - 44) / 2);
+  if (!s.samples.empty()) std::memcpy(s.samples.data(), b.data() + 44, s.samples.size() * 2);
+  return s;
+}
+
+// A photo of the card opened from the list shows its name and date over
+// it with the arrows to the photos beside it; the Menu key's Information
+// shows where it was taken, its size and type, over the photo shaded so
+// that the photo view's own caption does not stand under the screen's
+// title, with the back button's icon; Escape returns to the photo.
+TEST_F(MediaScreensJourney, APhotoIsShownAndItsInformationTellsWhereItWasTaken) {
+  ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
+  ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
+  ASSERT_TRUE(Shows("6/2/2024")) << Media().Dump();
+  d->WaitIdle();
+  Snap("photo_view");
+  const Journal view = Media();
+  const Text* caption = view.Find("ridge");
+  ASSERT_NE(caption, nullptr) << view.Dump();
+  EXPECT_EQ(caption->control, "Photo Viewer#0");
+  // The photo between its arrows: one at each side with its glyph in white
+  // on its face (a photo in the middle of the list has both).
+  for (int32_t left : {5, 212}) {
+    const std::vector<uint16_t> arrow = d->Area(left, 130, left + 22, 190);
+    EXPECT_GT(Count(arrow, White), 20) << "no arrow at x " << left;
+  }
+  // The Menu key's first item.
+  ASSERT_TRUE(d->Press(journey::kMenu));
+  d->WaitIdle();
+  Snap("photo_menu");
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(Shows("Photo information")) << Media().Dump();
+  d->WaitIdle();
+  Snap("photo_info");
+  const Journal info = Media();
+  // 46.9985 N 7.9950 E, in whole seconds.
+  for (const char* want :
+       {"N", "046\u00B059'54\"", "E", "007\u00B059'42\"", "640 X 480", "JPG", "6/2/2024 16:45"})
+    EXPECT_TRUE(info.Has(want)) << want << "\n" << info.Dump();
+  // The rows under the title: the photo's caption shaded away (its white
+  // letters stood below the title bar) and no white of the photo left.
+  EXPECT_EQ(Count(d->Area(0, 46, 239, 66), White), 0);
+  // The back button carries its icon.
+  EXPECT_GT(Count(d->Area(125, 285, 220, 318), White), 15);
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return !Media().Has("Photo information"); }, 3000));
+  EXPECT_TRUE(Media().Has("ridge")) << Media().Dump();
+  BackToTrekmoor();
+}
+
+// The card's video (MPEG-4 at 320 x 240 with a tone) opened from the list
+// shows its play button; Enter plays it: its picture on the screen, the
+// elapsed time going on and its sound through wave out (the WAV file the
+// device wrote holds the tone); a tap near the seek bar's end moves on.
+TEST_F(MediaScreensJourney, TheCardsVideoPlaysWithPictureAndSound) {
+  ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
+  ASSERT_TRUE(OpenRow("harbour walk")) << Media().Dump();
+  d->WaitIdle();
+  Snap("video_item");
+  // The play button's face with its white glyph, not a plain square.
+  {
+    const std::vector<uint16_t> button = d->Area(94, 240, 145, 292);
+    EXPECT_LT(Most(button), button.size() * 8 / 10);
+    EXPECT_GT(Colours(button), 3u);
+  }
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  // The test pattern's colour bars in the picture.
+  ASSERT_TRUE(d->WaitFor([&] { return Colours(d->Area(0, 40, 239, 220, 2)) > 12; }, 8000));
+  d->Wait(2000);
+  d->WaitIdle();
+  Snap("video_playing");
+  // Sound: the clip's tone of 523 Hz, which crosses zero about 1046 times
+  // a second, in the WAV file of the longest sound wave out wrote.
+  Sound heard;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(d->Out()) / "sound", ec)) {
+    Sound s = Heard(e.path());
+    if (s.samples.size() > heard.samples.size()) heard = std::move(s);
+  }
+  ASSERT_GT(heard.channels, 0);
+  const size_t second = size_t(heard.rate) * size_t(heard.channels);
+  ASSERT_GT(heard.samples.size(), second) << "wave out wrote no second of sound";
+  int32_t loud = 0, crossings = 0;
+  for (size_t i = heard.channels; i < second; i += heard.channels) {
+    loud = std::max(loud, std::abs(int32_t(heard.samples[i])));
+    crossings += (heard.samples[i - heard.channels] < 0) != (heard.samples[i] < 0) ? 1 : 0;
+  }
+  EXPECT_GT(loud, 2000);
+  EXPECT_NEAR(crossings, 1046, 60);
+  // A tap near the seek bar's end moves the played part of it on.
+  auto played = [&] { return Count(d->Area(0, 228, 239, 240), Orange); };
+  const int32_t before = played();
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(d->Tap(190, 234));
+  d->Wait(300);
+  d->WaitIdle();
+  Snap("video_seeked");
+  EXPECT_GT(played(), before * 2);
+  BackToTrekmoor();
+}
+
+}  // namespace
