@@ -1,8 +1,8 @@
 // Journeys over the booted device (journey/README.md) with the demo card
 // as scripts/run.sh boots it: the media application's songs listed, played
 // (what wave out played read back from the WAV files it wrote), paused and
-// skipped; the audiobook resumed where it stopped; a song copied onto the
-// card after the boot found after a card change. Snapshots go to
+// skipped; a voice recording made, saved and played; a song copied onto
+// the card after the boot found after a card change. Snapshots go to
 // <build>/snapshots/music/.
 #include <gtest/gtest.h>
 
@@ -281,73 +281,48 @@ TEST_F(MusicJourney, ASongCopiedAfterTheBootIsFoundAfterACardChange) {
   EXPECT_EQ(artists(), (std::vector<std::string>{"Night Owls", "Ridge Runners", "The Tidewaters"}));
 }
 
-// The card's audiobook played from its list: what wave out played is the
-// book's own samples; paused and left, then chosen again, it plays on from
-// where it stopped.
-TEST_F(MusicJourney, AnAudiobookResumesWhereItStopped) {
-  // The book's samples: 16-bit mono, the payload that its header places.
-  std::ifstream in(Card("My Music/Audiobooks/The Lighthouse Keeper.aa"), std::ios::binary);
-  std::vector<uint8_t> book((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_GT(book.size(), 64u);
-  const auto le32 = [&](size_t at) { return ce::get_le32(&book[at]); };
-  const uint32_t payloadAt = le32(44), payloadBytes = le32(48), rate = le32(16);
-  ASSERT_EQ(rate, 16000u);
-  ASSERT_LE(size_t(payloadAt) + payloadBytes, book.size());
-  std::vector<int16_t> samples(payloadBytes / 2);
-  std::memcpy(samples.data(), book.data() + payloadAt, samples.size() * 2);
-  const auto openBook = [&] {
-    EXPECT_TRUE(OpenMedia());
-    d->WaitIdle();
-    EXPECT_TRUE(d->Tap(120, 282) && Shows("Choose from the card"));
-    EXPECT_TRUE(TapIn("SimpleBmpButton", "Audiobooks"));
-    EXPECT_TRUE(Shows("All books"));
-    // The button takes the pen once the library's counts are in.
-    bool listed = false;
-    for (int i = 0; i < 4 && !listed; ++i) {
-      EXPECT_TRUE(TapIn("SimpleBmpButton", "All books"));
-      listed = d->WaitFor([&] { return !Rows("SimpleCheckList").empty(); }, 1500);
-    }
-    EXPECT_TRUE(listed) << d->Texts("Sonapix.exe").Dump();
-    // The book's one row.
-    EXPECT_EQ(Rows("SimpleCheckList").size(), 1u);
-    EXPECT_TRUE(d->Tap(126, 94));
-  };
-  const auto heardMs = [&](size_t n) {
-    const std::vector<fs::path> all = Sounds();
-    return all.size() >= n ? Heard(all[n - 1]).size() / 16 : 0;
-  };
-  openBook();
-  ASSERT_TRUE(d->WaitFor([&] { return heardMs(1) >= 3000; }, 10000)) << d->Log();
-  Snap("book_playing");
-  // Paused with the middle button, then the player and the lists left.
-  ASSERT_TRUE(d->Tap(120, 290));
+// A take of the voice recorder saved under the name it offers is listed
+// among the recordings and, chosen there, played: what wave out played is
+// ffmpeg's decode of the saved file.
+TEST_F(MusicJourney, AVoiceRecordingIsMadeSavedAndPlayed) {
+  ASSERT_TRUE(OpenMedia());
+  d->WaitIdle();
+  ASSERT_TRUE(d->Tap(120, 166));  // Voice Recorder
+  ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "#32770"; }, 5000));
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kEnter));  // record
+  d->Wait(3000);
+  ASSERT_TRUE(d->Press(journey::kEnter));  // stop
   d->Wait(1000);
-  const std::vector<int16_t> first = Heard(Sounds()[0]);
-  EXPECT_EQ(Worst(first, samples), 0) << "the book as played is not its own";
-  d->Wait(1000);
-  EXPECT_EQ(Heard(Sounds()[0]).size(), first.size()) << "the book went on playing";
-  // Back through the book list, the audiobook menu, the music menu and
-  // the main menu.
-  for (int i = 0; i < 6 && !d->TrekmoorInFront(); ++i) ASSERT_TRUE(d->Press(journey::kEscape));
-  ASSERT_TRUE(d->BackToMap());
-  // Chosen again it plays on (from a device of its own) where it stopped.
-  openBook();
-  d->Wait(1500);
-  // The player may come back paused.
-  if (Sounds().size() < 2) {
-    ASSERT_TRUE(d->Tap(120, 290));
-  }
-  ASSERT_TRUE(d->WaitFor([&] { return heardMs(2) >= 1000; }, 10000))
+  ASSERT_TRUE(d->Tap(170, 296));  // Save
+  ASSERT_TRUE(Shows("Rec_0001")) << d->Texts("Sonapix.exe").Dump();
+  ASSERT_TRUE(TapIn("SimpleBmpButton", "Save"));
+  ASSERT_TRUE(d->WaitFor(
+      [&] { return Rows("SimpleCheckList") == std::vector<std::string>{"Rec_0001"}; }, 5000))
+      << d->Texts("Sonapix.exe").Dump();
+  const std::string take = d->HostPath("\\SDMMC\\My Music\\Recordings\\Rec_0001.aac");
+  ASSERT_TRUE(fs::exists(take)) << d->Log();
+  const size_t before = Sounds().size();
+  ASSERT_TRUE(TapText("Rec_0001"));
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const std::vector<fs::path> all = Sounds();
+        return all.size() > before && Heard(all.back()).size() >= 16000;
+      },
+      10000))
       << Sounds().size() << " sound files";
-  Snap("book_resumed");
-  const std::vector<int16_t> again = Heard(Sounds()[1]);
-  size_t at = 0;
-  bool found = false;
-  for (size_t from = first.size() > 16000 ? first.size() - 16000 : 0;
-       !found && from <= first.size(); ++from)
-    found = Worst(again, samples, from) == 0, at = from;
-  EXPECT_TRUE(found) << "the book did not play on from where it stopped";
-  EXPECT_LE(at, first.size());
+  Snap("recording_playing");
+  std::vector<int16_t> decoded;
+  const std::string command =
+      "ffmpeg -v error -i '" + take + "' -f s16le -ac 1 -ar 16000 - 2>/dev/null";
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    int16_t buf[4096];
+    for (size_t n; (n = std::fread(buf, 2, 4096, p)) > 0;)
+      decoded.insert(decoded.end(), buf, buf + n);
+    ::pclose(p);
+  }
+  ASSERT_GT(decoded.size(), 16000u * 2);
+  EXPECT_EQ(Worst(Heard(Sounds().back()), decoded), 0) << "the take as played is not the file's";
 }
 
 }  // namespace
