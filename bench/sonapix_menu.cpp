@@ -67,8 +67,13 @@ fs::path MakeDevice() {
   }
   fs::create_directories(folder);
   const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path() / ".." / "bin";
-  fs::copy_file(bin / "SonapixReskit.dll", folder / "reskit.dll");
-  fs::copy_file(bin / "Sonapix.res.dat", folder / "res.dat");
+  // Built with the whole tree; without them the benchmark says so.
+  std::error_code missing;
+  if (!fs::copy_file(bin / "SonapixReskit.dll", folder / "reskit.dll", missing) ||
+      !fs::copy_file(bin / "Sonapix.res.dat", folder / "res.dat", missing)) {
+    fs::remove_all(root);
+    return {};
+  }
   fs::create_directories(root / "SDMMC");
   fs::create_directories(root / "HDD" / "USER");
   return root;
@@ -76,6 +81,10 @@ fs::path MakeDevice() {
 
 void BM_MainMenuOn1124AgainstAPlainRepaint(benchmark::State& state) {
   const fs::path root = MakeDevice();
+  if (root.empty()) {
+    state.SkipWithError("needs SonapixReskit.dll and Sonapix.res.dat (the whole tree built)");
+    return;
+  }
   Host().registerClasses = &Classes;
   MediaApp* app = MediaApp::Get();
   if (!app->Initialize(reinterpret_cast<HINSTANCE>(GetModuleHandleW(nullptr)))) {

@@ -45,7 +45,13 @@ void BM_WelcomeToLicenceAgainstDrawText(benchmark::State& state) {
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   const std::filesystem::path build =
       std::filesystem::path(std::string(self, n > 0 ? size_t(n) : 0)).parent_path().parent_path();
-  std::filesystem::copy_file(build / "uplift_package/LNG/En.dll", root + "/Pkg/LNG/En.dll");
+  std::error_code missing;
+  if (!std::filesystem::copy_file(build / "uplift_package/LNG/En.dll", root + "/Pkg/LNG/En.dll",
+                                  missing)) {
+    state.SkipWithError("needs uplift_package/LNG/En.dll (the whole tree built)");
+    std::filesystem::remove_all(root);
+    return;
+  }
   const std::string rtf = Licence();
   std::ofstream(root + "/Pkg/LNG/En_Lic.rtf") << rtf;
   std::ofstream(root + "/Pkg/ovnFWUpd.xml") << "<ovnFWUpdate target-model=\"0140\"/>";
