@@ -100,7 +100,7 @@ std::u16string AddListBase::TitleText() const {
 
 LRESULT AddListBase::OnInitDialog() {
   PlacePage();
-  for (int32_t id : {1342, 1245, 1335, 1336, 1108, 1113, 1018, 1019, 1020})
+  for (int32_t id : {1342, 1245, 1335, 1336, 1111, 1112, 1108, 1113, 1018, 1019, 1020})
     if (!Picture(id)) {
       EndDialog(2);
       return 0;
@@ -115,9 +115,9 @@ LRESULT AddListBase::OnInitDialog() {
   m_captionLabel->SetText((m_caption.empty() ? Text(DefaultCaption()) : m_caption).c_str());
   const int32_t top = 57 + cap->height;
   m_list = new AddButtonList(m_window, 29, top, m_client.right - 29, m_client.bottom - top, this,
-                             Picture(1113), nullptr, Picture(1108), nullptr, Picture(1364),
-                             Picture(1368), m_pixels, m_dc, m_width, m_height, Picture(1018),
-                             nullptr, Picture(1019), Picture(1020));
+                             Picture(1111), Picture(1112), Picture(1108), Picture(1113),
+                             Picture(1364), Picture(1368), m_pixels, m_dc, m_width, m_height,
+                             Picture(1018), nullptr, Picture(1019), Picture(1020));
   m_list->CreateFont(15, 0, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT);
   m_list->SetFocusFlag(1);
   AddControl(m_list);

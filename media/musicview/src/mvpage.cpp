@@ -77,8 +77,8 @@ SimpleLabel* MvPage::MakeSubtitle(const std::u16string& text) {
 }
 
 SimpleList* MvPage::MakePageList(TransListSource* source, int32_t width, int32_t height) {
-  auto* list = new SimpleList(source, Picture(1113), nullptr, Picture(1108), nullptr, Picture(1364),
-                              Picture(1368), Picture(1342));
+  auto* list = new SimpleList(source, Picture(1111), Picture(1112), Picture(1108), Picture(1113),
+                              Picture(1364), Picture(1368), Picture(1342));
   if (!list->Create(m_window, m_resources, 29, 81, width, height)) {
     delete list;
     return nullptr;

@@ -87,7 +87,7 @@ bool PlaylistEditView::CanRename() const {
 
 LRESULT PlaylistEditView::OnInitDialog() {
   PlacePage();
-  for (int32_t id : {1342, 1245, 1335, 1336, 1108, 1113, 1014, 1015, 1031, 1032})
+  for (int32_t id : {1342, 1245, 1335, 1336, 1111, 1112, 1108, 1113, 1014, 1015, 1031, 1032})
     if (!Picture(id)) {
       EndDialog(2);
       return 0;
@@ -124,12 +124,12 @@ LRESULT PlaylistEditView::OnInitDialog() {
   UiBitmap* sub = Picture(1335);
   m_nameLabel = MakeLabel(29, 100, 182, 24, 12, 0xFFFFFF, 0, sub, Picture(1336));
   m_nameLabel->SetText(m_name.c_str());
-  UiBitmap* row = Picture(1108);
+  UiBitmap* row = Picture(1111);
   const int32_t rows = std::max(1, std::min(7, (m_client.bottom - 124) / std::max(1, row->height)));
-  m_list = new RowButtonList(m_window, 29, 124, m_client.right - 29, rows * row->height, this,
-                             Picture(1113), nullptr, row, nullptr, Picture(1364), Picture(1368),
-                             m_pixels, m_dc, m_width, m_height, Picture(1069), nullptr,
-                             Picture(1070), Picture(1071));
+  m_list = new RowButtonList(m_window, 29, 124, m_client.right - 29, rows * row->height, this, row,
+                             Picture(1112), Picture(1108), Picture(1113), Picture(1364),
+                             Picture(1368), m_pixels, m_dc, m_width, m_height, Picture(1069),
+                             nullptr, Picture(1070), Picture(1071));
   m_list->CreateFont(15, 0, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT);
   AddControl(m_list);
   if (!m_list->Create()) {

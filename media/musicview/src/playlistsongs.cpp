@@ -118,7 +118,7 @@ LRESULT PlaylistSongsView::OnInitDialog() {
     EndDialog(2);
     return 0;
   }
-  for (int32_t id : {1342, 1245, 1335, 1336, 1331, 1332, 1108, 1113, 1065, 1066})
+  for (int32_t id : {1342, 1245, 1335, 1336, 1331, 1332, 1111, 1112, 1108, 1113, 1065, 1066})
     if (!Picture(id)) {
       EndDialog(2);
       return 0;
@@ -147,13 +147,13 @@ LRESULT PlaylistSongsView::OnInitDialog() {
   UiBitmap* sub = Picture(1335);
   m_subtitle = MakeLabel(29, 57, sub->width, sub->height, 12, 0xFFFFFF, 0, sub, Picture(1336));
   m_subtitle->SetText(m_name.c_str());
-  UiBitmap* row = Picture(1108);
+  UiBitmap* row = Picture(1111);
   const int32_t buttonTop = m_client.bottom - 45;
   const int32_t rows =
       std::max(1, std::min(kRows, (buttonTop - 10 - 81) / std::max(1, row->height)));
-  m_list = new ReorderList(m_window, 29, 81, m_client.right - 29, rows * row->height, this,
-                           Picture(1113), nullptr, row, nullptr, Picture(1364), Picture(1368),
-                           m_pixels, m_dc, m_width, m_height);
+  m_list = new ReorderList(m_window, 29, 81, m_client.right - 29, rows * row->height, this, row,
+                           Picture(1112), Picture(1108), Picture(1113), Picture(1364),
+                           Picture(1368), m_pixels, m_dc, m_width, m_height);
   m_list->CreateFont(15, 0, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT);
   m_list->SetDragListener(this);
   AddControl(m_list);

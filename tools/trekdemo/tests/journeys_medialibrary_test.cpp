@@ -316,6 +316,21 @@ class MediaLibraryJourney : public journey::Fixture {
     }
     EXPECT_TRUE(d->TrekmoorInFront());
   }
+  // The list page's subtitle: `text` under the title bar, white on its
+  // dark bar (on the page's light ground without the bar's picture).
+  void ExpectSubtitle(const std::string& text) {
+    const Journal j = Media();
+    const bool under = std::any_of(j.texts.begin(), j.texts.end(), [&](const Text& t) {
+      return t.text == text && t.top >= 55 && t.bottom <= 83;
+    });
+    EXPECT_TRUE(under) << "no \"" << text << "\" under the title bar:\n" << j.Dump();
+    int32_t dark = 0, all = 0;
+    for (uint16_t px : d->Area(31, 58, 209, 80)) {
+      const int r = (px >> 11) << 3, g = ((px >> 5) & 63) << 2, b = (px & 31) << 3;
+      dark += r * 3 + g * 6 + b < 1000, ++all;
+    }
+    EXPECT_GT(dark * 2, all) << "the subtitle \"" << text << "\" stands on no bar";
+  }
   uint32_t media_ = 0;
   std::string db_;
 };
@@ -343,11 +358,13 @@ TEST_F(MediaLibraryJourney, TheMusicListsShowTheSongsTags) {
   struct Case {
     const char* button;
     std::vector<std::string> rows;  // as the list shows them, in its order
+    const char* subtitle;
   };
   const std::vector<Case> cases = {
-      {"Artists", {"Lowland Brass", "The Fell Runners"}},
-      {"Albums", {"High Paths", "Valley Songs"}},
-      {"Genres", {"Folk", "Jazz"}},
+      {"All songs", {"Cairn at Dusk", "Ridge Walk", "River Crossing"}, "All songs"},
+      {"Artists", {"Lowland Brass", "The Fell Runners"}, "Artists"},
+      {"Albums", {"High Paths", "Valley Songs"}, "Albums"},
+      {"Genres", {"Folk", "Jazz"}, "Genres"},
   };
   for (const Case& c : cases) {
     const uint32_t menu = d->Foreground();
@@ -363,6 +380,29 @@ TEST_F(MediaLibraryJourney, TheMusicListsShowTheSongsTags) {
     Snap(std::string("list_") + c.button);
     EXPECT_TRUE(listed) << c.button << ": " << ::testing::PrintToString(rows) << "\n"
                         << Media().Dump();
+    ExpectSubtitle(c.subtitle);
+    if (std::string(c.button) == "Albums") {
+      // An album's songs, under the album's name.
+      const uint32_t albums = d->Foreground();
+      ASSERT_TRUE(TapText("High Paths", "SimpleList"));
+      d->Wait(400);
+      if (d->Foreground() == albums) {
+        ASSERT_TRUE(TapText("High Paths", "SimpleList"));
+      }
+      ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() != albums; }, 5000)) << Media().Dump();
+      const bool songs = d->WaitFor(
+          [&] {
+            rows = Rows(Media());
+            std::sort(rows.begin(), rows.end());
+            return rows == std::vector<std::string>{"Cairn at Dusk", "Ridge Walk"};
+          },
+          5000);
+      Snap("list_album_songs");
+      EXPECT_TRUE(songs) << ::testing::PrintToString(rows) << "\n" << Media().Dump();
+      ExpectSubtitle("High Paths");
+      ASSERT_TRUE(d->Press(journey::kEscape));
+      ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() == albums; }, 5000));
+    }
     ASSERT_TRUE(d->Press(journey::kEscape));
     ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() == menu; }, 5000)) << c.button;
   }
