@@ -252,4 +252,71 @@ TEST_F(MediaScreensJourney, TheCardsVideoPlaysWithPictureAndSound) {
   BackToTrekmoor();
 }
 
+// A photo attached to a waypoint made here (from the waypoint's media tab,
+// Add Media, the pick list) and the waypoint saved: the photo's information
+// screen in the media application has its map button on, and the button
+// hands the screen to Trekmoor's map at the waypoint, its hint at the top;
+// Escape there hands it back to the information screen.
+TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
+  // The library's first scan done, so that the pick list holds the card.
+  ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
+  BackToTrekmoor();
+  ASSERT_TRUE(d->BackToMap());
+  d->Hold(journey::kMenu, 2500);
+  for (const char* step : {"Create", "Waypoint", "Current Location"}) {
+    ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has(step); }, 3000)) << d->Texts().Dump();
+    ASSERT_TRUE(d->TapText(step));
+  }
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("WP0", true); }, 3000));
+  // The media tab, Add Media: the media application's add-media menu.
+  ASSERT_TRUE(d->Tap(117, 30));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("Add Media"); }, 3000));
+  ASSERT_TRUE(d->TapText("Add Media"));
+  ASSERT_TRUE(d->WaitFor([&] { return d->MediaInFront(); }, 5000));
+  ASSERT_TRUE(d->WaitFor([&] { return Media().Has("Photos and videos"); }, 3000));
+  ASSERT_TRUE(d->TapText("Photos and videos", "SimpleBmpButton", "Sonapix.exe"));
+  ASSERT_TRUE(d->WaitFor([&] { return Media().Has("Pick a photo"); }, 5000)) << Media().Dump();
+  d->Wait(1000);
+  // The grid newest first: the video, then "ridge"; its item menu's first
+  // choice attaches it and hands the screen back to the waypoint.
+  ASSERT_TRUE(d->Press(journey::kRight));
+  d->Wait(500);
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  d->Wait(1000);
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << Media().Dump();
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("ridge"); }, 3000)) << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kLeft));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("Save"); }, 3000));
+  ASSERT_TRUE(d->TapText("Save"));
+  ASSERT_TRUE(d->WaitFor([&] { return d->OnMap(); }, 3000)) << d->Texts().Dump();
+  // The photo's information: the map button on.
+  ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
+  ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
+  d->Wait(1000);
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kMenu));
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(Shows("Photo information")) << Media().Dump();
+  d->WaitIdle();
+  Snap("photo_info_attached");
+  const uint32_t info = d->Foreground();
+  // The map button: its face, not the grey of a button that is off.
+  const std::vector<uint16_t> button = d->Area(6, 70, 38, 101);
+  EXPECT_GT(Count(button, [](uint16_t p) { return (p & 31) > 2 * (p >> 11) + 4; }), 200);
+  ASSERT_TRUE(d->Tap(22, 85));
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("Press ESC to exit"); }, 3000))
+      << d->Texts().Dump();
+  Snap("show_on_map");
+  const Journal map = d->Texts();
+  ASSERT_FALSE(map.screens.empty());
+  EXPECT_EQ(map.screens.front().rfind("CMapControl", 0), 0u) << map.Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() == info; }, 5000));
+  EXPECT_TRUE(Media().Has("Photo information"));
+  BackToTrekmoor();
+}
+
 }  // namespace
