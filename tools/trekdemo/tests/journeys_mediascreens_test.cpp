@@ -1,8 +1,7 @@
 // Journeys over the media application's screens on the booted device
 // (journey/README.md), with the demo card as the device has it: a photo
-// shown, its information read and shown on Trekmoor's map, a slideshow of
-// the card's photos and the card's video played. Snapshots go to
-// <build>/snapshots/mediascreens/.
+// shown, its information read and shown on Trekmoor's map, and the card's
+// video played and seeked. Snapshots go to <build>/snapshots/mediascreens/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +29,10 @@ using journey::Text;
 
 class MediaScreensJourney : public journey::Fixture {
  protected:
+  // Each journey on a device of its own: one leaves a waypoint with a
+  // photo attached, and the media application keeps its screens open
+  // behind Trekmoor.
+  bool FreshEachJourney() const override { return true; }
   // The demo card as scripts/run.sh boots the device with it.
   journey::BootOptions Options() const override {
     journey::BootOptions o;
