@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -81,6 +82,12 @@ struct World {
   const char* why = "device process did not start";
 
   World() {
+    // The device host is a program of the build's bin folder.
+    if (!std::getenv("TREK_SYSTEM_DIR"))
+      ::setenv("TREK_SYSTEM_DIR",
+               (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin")
+                   .c_str(),
+               1);
     dir = std::filesystem::temp_directory_path() / ("bench_remote_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "device" / "HDD");
@@ -92,9 +99,16 @@ struct World {
     std::vector<WCHAR> command(line.begin(), line.end());
     command.push_back(0);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        nullptr, &info))
-      return;
+    // The device's standard output ("ready") goes to standard error: this
+    // program's own output may be JSON.
+    std::fflush(stdout);
+    const int out = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, nullptr, &info);
+    ::dup2(out, STDOUT_FILENO);
+    ::close(out);
+    if (!started) return;
     ::CloseHandle(info.hThread);
     device = info.hProcess;
     ::close(fd[1]);
