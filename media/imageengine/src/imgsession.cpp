@@ -63,6 +63,27 @@ struct ImgDecSession {
   int32_t planar;
   uint8_t* planes[3];
   int32_t strides[3];
+  // A scaled decode's planes, kept when small (kKeptBufferBytes) with the
+  // granted rectangle and reduction they were decoded for: the next call
+  // granted the same rectangle reuses them while the decoder is as that
+  // call left it (keptValid: nothing has steered it since).
+  uint8_t* keptBlock;
+  int32_t keptCapacity;
+  uint8_t* keptPlane[3];
+  int32_t keptStride[3];
+  int32_t keptGranted[4], keptDecoded[4], keptShift;
+  int32_t keptValid;
+  // The granted rectangle is one MCU row (its first row alone is granted
+  // all of it) for the columns keptColumns: every request of those columns
+  // inside its rows is granted it, without asking the decoder.
+  int32_t keptOneRow;
+  int32_t keptColumns[2];
+  // At 1:1 each pixel converts alone: the kept planes' whole band in the
+  // requested format (keptRgbFormat; 0 when not converted), whose rows
+  // the calls granted that band copy.
+  uint8_t* keptRgb;
+  int32_t keptRgbCapacity, keptRgbStride;
+  uint32_t keptRgbFormat;
 };
 
 namespace {
@@ -150,6 +171,8 @@ int32_t ImgDecClose(ImgDecSession* s) {
   release_codec(s);
   ImgConvDestroy(s->converter);
   drop_buffer(s);
+  ImgFree(s->allocator, s->keptBlock);
+  ImgFree(s->allocator, s->keptRgb);
   ImgFree(s->allocator, s->globalPalette);
   ImgFree(s->allocator, s->localPalette);
   ImgAllocDestroy(s->allocator);
@@ -257,6 +280,7 @@ int32_t ImgDecGetProp(ImgDecSession* s, uint32_t id, void* buffer, int32_t size)
 
 int32_t ImgDecSetProp(ImgDecSession* s, uint32_t id, const void* value, int32_t size) {
   if (!s || !value) return kSysBadArg;
+  s->keptValid = 0;  // (the decoder may be steered: kept planes are not trusted)
   if (id == kImgPropAlpha) {
     if (size != 1) return kSysBadArg;
     s->alpha = *static_cast<const uint8_t*>(value);
@@ -751,6 +775,51 @@ int32_t jpeg_frame(ImgDecSession* s, uint8_t** planes, const int32_t* strides, i
   return st;
 }
 
+// At 1:1 into a one-plane format every pixel converts from its own samples
+// alone, so the band's rows converted once equal each call's: where the
+// call's rows and columns start on the band's chroma pairs (or it takes
+// one row, whose chroma row is its own) and the band is small, its rows
+// come from the kept converted band. False where this does not serve.
+bool copy_unit_rows(ImgDecSession* s, const Planes& p, const ImgRect& band, const ImgRect& src,
+                    const ImgRect& dst, int32_t x, int32_t y, int32_t hs, int32_t vs, bool reuse,
+                    uint8_t* buffer, int32_t stride, int32_t* status) {
+  const int32_t w = RectWidth(&src), h = RectHeight(&src);
+  int32_t planes = 1;
+  PixFmtGeometry(s->requested, nullptr, nullptr, nullptr, &planes);
+  const int32_t bits = PixFmtBitsPerPixel(s->requested);
+  if (RectWidth(&dst) != w || RectHeight(&dst) != h || s->keptBlock != p.block || planes != 1 ||
+      bits < 8 || bits % 8 || (x % hs && w > 1) || (y % vs && h > 1))
+    return false;
+  const int32_t bpp = bits / 8, bandW = RectWidth(&band), bandH = RectHeight(&band);
+  const int64_t rowBytes = (int64_t{bandW} * bpp + 3) & ~int64_t{3};
+  if (rowBytes * bandH > kKeptBufferBytes) return false;
+  if (!reuse || s->keptRgbFormat != s->requested) {
+    s->keptRgbFormat = 0;
+    const int32_t bytes = static_cast<int32_t>(rowBytes * bandH);
+    if (bytes > s->keptRgbCapacity) {
+      ImgFree(s->allocator, s->keptRgb);
+      s->keptRgb = static_cast<uint8_t*>(ImgAlloc(s->allocator, bytes));
+      s->keptRgbCapacity = s->keptRgb ? bytes : 0;
+      if (!s->keptRgb) return false;
+    }
+    s->keptRgbStride = static_cast<int32_t>(rowBytes);
+    uint8_t* toPlanes[3] = {s->keptRgb, nullptr, nullptr};
+    const int32_t toStrides[3] = {s->keptRgbStride, 0, 0};
+    const ImgPlaneView to = view_of(s->requested, toPlanes, toStrides, 0, 0, bandW, bandH);
+    const ImgPlaneView from = view_of(s->native, p.plane, p.stride, 0, 0, bandW, bandH);
+    const ImgRect all{0, 0, bandW, bandH};
+    if (ImgScaleRect(&to, &all, &from, &all, &all, s->resampling) != 0) return false;
+    s->keptRgbFormat = s->requested;
+  }
+  for (int32_t r = 0; r < h; ++r)
+    std::memcpy(buffer + static_cast<ptrdiff_t>(r) * stride,
+                s->keptRgb + static_cast<ptrdiff_t>(y + r) * s->keptRgbStride +
+                    static_cast<ptrdiff_t>(x) * bpp,
+                static_cast<size_t>(w) * bpp);
+  *status = kSysOk;
+  return true;
+}
+
 }  // namespace
 
 int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source,
@@ -777,32 +846,86 @@ int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source
     dst.bottom = dst.top + static_cast<int32_t>(std::floor((src.bottom - src.top) * scale + 0.5));
   }
   if (RectIsEmpty(&src) || RectIsEmpty(&dst)) return kSysBadArg;
-  // 3. The decoder at scale 1, given the source, then the reduction.
-  reset_decoder(s);
-  const int32_t region[4] = {src.left, src.top, src.right, src.bottom};
-  if (int32_t st = ImgCodecSetProp(s->codec, kImgPropRegion, region, 16)) return st;
+  // 3. The decoder at scale 1, given the source, then the reduction. A
+  // decoder left as the last call left it is at scale 1 already.
+  const bool kept = s->keptValid != 0;
+  s->keptValid = 0;
+  const bool within = kept && s->keptOneRow && shift == s->keptShift &&
+                      src.left == s->keptColumns[0] && src.right == s->keptColumns[1] &&
+                      src.top >= s->keptGranted[1] && src.bottom <= s->keptGranted[3];
   int32_t granted[4] = {};
-  if (int32_t st = ImgCodecGetProp(s->codec, kImgPropRegion, granted, 16)) return st;
+  if (within) {
+    std::memcpy(granted, s->keptGranted, 16);
+  } else {
+    if (!kept) reset_decoder(s);
+    const int32_t region[4] = {src.left, src.top, src.right, src.bottom};
+    if (int32_t st = ImgCodecSetProp(s->codec, kImgPropRegion, region, 16)) return st;
+    if (int32_t st = ImgCodecGetProp(s->codec, kImgPropRegion, granted, 16)) return st;
+  }
   ImgRect scaled = src;
   RectScale(&scaled, power);
-  if (int32_t st = set_decoder_rect(s, src, shift)) return st;
+  // The same granted rectangle at the same reduction decodes to the same
+  // planes: the kept ones serve, and the decoder needs no reduction.
+  const bool reuse = kept && shift == s->keptShift && std::memcmp(granted, s->keptGranted, 16) == 0;
+  Planes p;
+  ImgRect decoded{};
+  if (reuse) {
+    p.block = s->keptBlock;
+    std::memcpy(p.plane, s->keptPlane, sizeof p.plane);
+    std::memcpy(p.stride, s->keptStride, sizeof p.stride);
+    decoded = {s->keptDecoded[0], s->keptDecoded[1], s->keptDecoded[2], s->keptDecoded[3]};
+  } else {
+    // (the region is set again below: the probe leaves nothing behind)
+    const int32_t first[4] = {src.left, granted[1], src.right, granted[1] + 1};
+    int32_t probe[4] = {};
+    s->keptOneRow = granted[3] > granted[1] &&
+                    ImgCodecSetProp(s->codec, kImgPropRegion, first, 16) == kSysOk &&
+                    ImgCodecGetProp(s->codec, kImgPropRegion, probe, 16) == kSysOk &&
+                    std::memcmp(probe, granted, 16) == 0;
+    s->keptColumns[0] = src.left, s->keptColumns[1] = src.right;
+    if (int32_t st = set_decoder_rect(s, src, shift)) return st;
+  }
   // 4. The whole granted rectangle in one call; its status is not looked
   // at: whatever arrived is converted.
   ImgConvDestroy(s->converter);
   s->converter = nullptr;
-  Planes p;
-  ImgRect decoded{};
-  if (int32_t st = alloc_planes(s, &p)) return st;
-  {
+  int32_t decodeStatus = kSysOk;
+  if (!reuse) {
+    // (a kept block large enough takes the planes again)
+    int32_t sizes[3] = {}, strides[3] = {};
+    int64_t total = 0;
+    if (ImgCodecGetProp(s->codec, kImgPropPlaneSizes, sizes, 12) == kSysOk &&
+        ImgCodecGetProp(s->codec, kImgPropPlaneStrides, strides, 12) == kSysOk)
+      total = int64_t{sizes[0]} + sizes[1] + sizes[2];
+    if (s->keptBlock && total > 0 && total <= s->keptCapacity) {
+      p.block = s->keptBlock;
+      std::memset(p.block, 0xFF, static_cast<size_t>(total));
+      p.plane[0] = p.block;
+      p.plane[1] = sizes[1] ? p.block + sizes[0] : nullptr;
+      p.plane[2] = sizes[2] ? p.block + sizes[0] + sizes[1] : nullptr;
+      std::memcpy(p.stride, strides, 12);
+    } else {
+      ImgFree(s->allocator, s->keptBlock);
+      s->keptBlock = nullptr;
+      s->keptCapacity = 0;
+      if (int32_t st = alloc_planes(s, &p)) return st;
+      if (total <= kKeptBufferBytes) {
+        s->keptBlock = p.block;
+        s->keptCapacity = static_cast<int32_t>(total);
+      }
+    }
+    s->keptRgbFormat = 0;
     int32_t now[4] = {};
     ImgCodecGetProp(s->codec, kImgPropRegion, now, 16);
     decoded = {now[0], now[1], now[2], now[3]};
     int32_t first = 0, rows = std::max(1, granted[3] - granted[1]);
-    ImgCodecDecode(s->codec, p.plane, p.stride, &first, &rows);
+    decodeStatus = ImgCodecDecode(s->codec, p.plane, p.stride, &first, &rows);
   }
   // 5. The planes moved to the source's top-left pixel.
-  const int32_t x = static_cast<int32_t>(std::floor((src.left - granted[0]) * power + 0.5));
-  const int32_t y = static_cast<int32_t>(std::floor((src.top - granted[1]) * power + 0.5));
+  auto at_power = [power](int32_t v) {
+    return power == 1.0 ? v : static_cast<int32_t>(std::floor(v * power + 0.5));
+  };
+  const int32_t x = at_power(src.left - granted[0]), y = at_power(src.top - granted[1]);
   int32_t hs = 1, vs = 1, count = 1;
   PixFmtGeometry(s->native, &hs, &vs, nullptr, &count);
   const int32_t bpp = s->native == 2 ? 3 : 1;
@@ -813,7 +936,10 @@ int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source
   // 6. One conversion onto the caller's rectangle.
   const int32_t availW = RectWidth(&decoded) - x, availH = RectHeight(&decoded) - y;
   int32_t st = kSysCompFail;
-  if (availW > 0 && availH > 0) {
+  if (availW > 0 && availH > 0 &&
+      copy_unit_rows(s, p, decoded, src, dst, x, y, hs, vs, reuse, buffer, stride, &st)) {
+    // (the band's converted rows served)
+  } else if (availW > 0 && availH > 0) {
     const ImgPlaneView from = view_of(s->native, moved, p.stride, 0, 0, availW, availH);
     const int32_t dstStrides[3] = {stride, 0, 0};
     uint8_t* dstPlanes[3] = {buffer, nullptr, nullptr};
@@ -824,9 +950,30 @@ int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source
     st = ImgScaleRect(&to, &toRect, &from, &fromRect, &toRect, s->resampling);
     if (st == 2) st = kSysCompFail;
   }
-  // 7. Large intermediate buffers are not kept.
-  ImgFree(s->allocator, p.block);
-  reset_decoder(s);
+  // 7. Large intermediate buffers are not kept; small ones keep their
+  // planes for the next call when the decode delivered them whole and no
+  // progress callback would be told of it.
+  if (p.block != s->keptBlock) ImgFree(s->allocator, p.block);
+  // (a callback can only have come through ImgDecSetProp, which drops them)
+  ImgProgress progress{};
+  if (!reuse) ImgCodecGetProp(s->codec, kImgPropProgress, &progress, sizeof progress);
+  if (reuse && !within) {
+    // (the decoder is still at scale 1: its region alone goes back)
+    const int32_t small[4] = {0, 0, 16, 16};
+    ImgCodecSetProp(s->codec, kImgPropRegion, small, 16);
+  } else if (!reuse) {
+    reset_decoder(s);
+  }
+  if (s->keptBlock && p.block == s->keptBlock && (reuse || decodeStatus == kSysOk) &&
+      !progress.fn) {
+    std::memcpy(s->keptPlane, p.plane, sizeof p.plane);
+    std::memcpy(s->keptStride, p.stride, sizeof p.stride);
+    std::memcpy(s->keptGranted, granted, 16);
+    s->keptDecoded[0] = decoded.left, s->keptDecoded[1] = decoded.top;
+    s->keptDecoded[2] = decoded.right, s->keptDecoded[3] = decoded.bottom;
+    s->keptShift = shift;
+    s->keptValid = 1;
+  }
   s->buffersReady = 0;
   return st;
 }
@@ -940,6 +1087,7 @@ int32_t ImgDecDecodeFrame(ImgDecSession* s, uint8_t** planes, const int32_t* str
                           int32_t* firstRow, int32_t* count) {
   if (!s || !planes || !strides || !count) return kSysBadArg;
   if (!s->codec) return kSysNotAvailable;
+  s->keptValid = 0;
   if (s->classId == kClassJpegDecoder && (s->regionMode || s->requested != s->native))
     return jpeg_frame(s, planes, strides, firstRow, count);
   if (!s->converter) return ImgCodecDecode(s->codec, planes, strides, firstRow, count);

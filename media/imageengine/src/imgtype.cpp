@@ -255,7 +255,7 @@ int32_t scaled(int32_t v, double scale) {
 }  // namespace
 
 void RectScale(ImgRect* r, double scale) {
-  if (!r) return;
+  if (!r || scale == 1.0) return;  // (each coordinate rounds to itself)
   r->left = scaled(r->left, scale);
   r->top = scaled(r->top, scale);
   r->right = scaled(r->right, scale);

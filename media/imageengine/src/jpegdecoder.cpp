@@ -307,18 +307,27 @@ int32_t ReadHeaders(Engine* e) {
 
 int32_t CeilDiv(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
+// The same quotients of a >= 0 by shifts where b is a power of two (every
+// scale, and the MCUs of most files): a session sets the region on each
+// call, so these divisions showed.
+int32_t DivDown(int32_t a, int32_t b) {
+  return (b & (b - 1)) == 0 ? a >> __builtin_ctz(static_cast<uint32_t>(b)) : a / b;
+}
+int32_t DivUp(int32_t a, int32_t b) { return DivDown(a + b - 1, b); }
+
 void AlignRegion(Engine* e) {
   const int32_t s = e->scale, W = e->width, H = e->height;
-  const int32_t x0 = e->clamped[0] / s, y0 = e->clamped[1] / s;
-  const int32_t x1 = CeilDiv(e->clamped[2], s), y1 = CeilDiv(e->clamped[3], s);
-  const int32_t c0 = std::min(x0 * s, W) / e->mcuW, r0 = std::min(y0 * s, H) / e->mcuH;
-  const int32_t c1 = CeilDiv(std::min(x1 * s, W), e->mcuW);
-  const int32_t r1 = CeilDiv(std::min(y1 * s, H), e->mcuH);
+  const int32_t x0 = DivDown(e->clamped[0], s), y0 = DivDown(e->clamped[1], s);
+  const int32_t x1 = DivUp(e->clamped[2], s), y1 = DivUp(e->clamped[3], s);
+  const int32_t c0 = DivDown(std::min(x0 * s, W), e->mcuW);
+  const int32_t r0 = DivDown(std::min(y0 * s, H), e->mcuH);
+  const int32_t c1 = DivUp(std::min(x1 * s, W), e->mcuW);
+  const int32_t r1 = DivUp(std::min(y1 * s, H), e->mcuH);
   const int32_t left = std::min(c0 * e->mcuW, W), top = std::min(r0 * e->mcuH, H);
-  e->decoded[0] = left / s;
-  e->decoded[1] = top / s;
-  e->decoded[2] = CeilDiv(std::max(std::min(c1 * e->mcuW, W), left), s);
-  e->decoded[3] = CeilDiv(std::max(std::min(r1 * e->mcuH, H), top), s);
+  e->decoded[0] = DivDown(left, s);
+  e->decoded[1] = DivDown(top, s);
+  e->decoded[2] = DivUp(std::max(std::min(c1 * e->mcuW, W), left), s);
+  e->decoded[3] = DivUp(std::max(std::min(r1 * e->mcuH, H), top), s);
   e->bandTop = e->decoded[1];
   e->bandBottom = e->decoded[3];
 }

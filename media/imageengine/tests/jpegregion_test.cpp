@@ -5,6 +5,8 @@
 // decode of any picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -357,3 +359,85 @@ TEST_F(JpegRegion, APngThroughTheRegionDecodeIsTakenAsOpaque) {
 }
 
 }  // namespace
+
+// A tall picture whose data ends early, read a row a call as the photo
+// viewer pans it (and in the thumbnail generator's bands of 8): each row
+// equals the whole decode's, and all the calls together cost no more than
+// twice the whole decode (the best of three runs each).
+TEST_F(JpegRegion, ACutTallPictureReadARowACallCostsLittleMoreThanItsWholeDecode) {
+  constexpr int32_t kW = 17, kH = 44297, kStride = (kW * 3 + 3) & ~3;
+  Bytes file = jpegtest::File({kW, kH, 3, 2, 2});
+  ASSERT_GT(file.size(), 2000u);
+  file.resize(957);
+  ImgDecSession* s = Open(file);
+  ASSERT_NE(s, nullptr);
+  const uint32_t bgr = 2;
+  ASSERT_EQ(ImgDecSetProp(s, kImgPropOutFormat, &bgr, 4), kSysOk);
+  using Clock = std::chrono::steady_clock;
+  Bytes whole(static_cast<size_t>(kStride) * kH, 0xAA);
+  const int32_t wholeStatus = ImgDecDecodeRegion(s, 1.0, nullptr, whole.data(), kStride);
+  for (int32_t band : {1, 8}) {
+    SCOPED_TRACE("bands of " + std::to_string(band));
+    Clock::duration best[2] = {Clock::duration::max(), Clock::duration::max()};
+    Bytes rows(static_cast<size_t>(kStride) * kH, 0xAA);
+    for (int32_t run = 0; run < 3; ++run) {
+      const auto start = Clock::now();
+      ASSERT_EQ(ImgDecDecodeRegion(s, 1.0, nullptr, whole.data(), kStride), wholeStatus);
+      const auto decoded = Clock::now();
+      for (int32_t y = 0; y < kH; y += band) {
+        const ImgRect r{0, y, kW, std::min(kH, y + band)};
+        ASSERT_EQ(ImgDecDecodeRegion(s, 1.0, &r, &rows[static_cast<size_t>(y) * kStride], kStride),
+                  wholeStatus)
+            << "row " << y;
+      }
+      const auto again = Clock::now();
+      best[0] = std::min(best[0], decoded - start);
+      best[1] = std::min(best[1], again - decoded);
+    }
+    EXPECT_TRUE(rows == whole);
+    EXPECT_LE(best[1].count(), 2 * best[0].count())
+        << std::chrono::duration<double, std::milli>(best[1]).count() << " ms against "
+        << std::chrono::duration<double, std::milli>(best[0]).count() << " ms";
+  }
+}
+
+// Calls in a row on one session keep the last call's planes (and at 1:1
+// its converted band) for the next call granted the same rectangle: a
+// run of requests (rows on odd lines, bands starting off the chroma pairs,
+// odd columns, one pixel, other scales, a format and a resampling switch
+// between) gives what each request gives on a session of its own.
+TEST_F(JpegRegion, RequestsInARowEqualEachOnAFreshSession) {
+  const Bytes file = jpegtest::File({50, 70, 3, 2, 2});
+  struct Step {
+    ImgRect src;
+    double scale;
+    uint32_t format;  // 0: leave it
+    int32_t resampling = -1;
+  } steps[] = {
+      {{0, 0, 50, 1}, 1.0, 2},   {{0, 1, 50, 2}, 1.0, 0},      {{0, 3, 50, 6}, 1.0, 0},
+      {{0, 2, 50, 9}, 1.0, 0},   {{3, 5, 20, 12}, 1.0, 0},     {{1, 5, 2, 6}, 1.0, 0},
+      {{0, 16, 50, 17}, 1.0, 0}, {{0, 17, 50, 32}, 1.0, 0},    {{0, 17, 50, 32}, 0.5, 0},
+      {{0, 18, 50, 19}, 1.0, 0}, {{0, 18, 50, 19}, 1.0, 5},    {{0, 19, 50, 21}, 1.0, 0},
+      {{0, 20, 50, 21}, 0.3, 0}, {{0, 21, 50, 22}, 1.0, 0, 2}, {{0, 22, 50, 36}, 1.0, 0},
+      {{5, 64, 49, 70}, 1.0, 2}, {{0, 69, 50, 70}, 1.0, 0},    {{0, 60, 50, 80}, 1.0, 0},
+  };
+  ImgDecSession* run = Open(file);
+  uint32_t format = 2;
+  int32_t resampling = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.src.left << "," << step.src.top << "-" << step.src.right
+                                    << "," << step.src.bottom << " at " << step.scale);
+    if (step.format) format = step.format;
+    if (step.resampling >= 0) resampling = step.resampling;
+    const int32_t bpp = PixFmtBitsPerPixel(format) / 8, stride = 50 * bpp + 8;
+    ImgDecSession* fresh = Open(file);
+    for (ImgDecSession* s : {run, fresh}) {
+      if (step.format || s == fresh) ImgDecSetProp(s, kImgPropOutFormat, &format, 4);
+      if (step.resampling >= 0 || s == fresh) ImgDecSetProp(s, kImgPropResampling, &resampling, 4);
+    }
+    Bytes a(static_cast<size_t>(stride) * 70, 0xAA), b = a;
+    ASSERT_EQ(ImgDecDecodeRegion(run, step.scale, &step.src, a.data(), stride),
+              ImgDecDecodeRegion(fresh, step.scale, &step.src, b.data(), stride));
+    EXPECT_TRUE(a == b);
+  }
+}

@@ -1,6 +1,8 @@
 // The format table and the per-id figures.
 #include "media/pixfmt.h"
 
+#include <array>
+
 namespace {
 
 constexpr PixFmtRow kRows[] = {
@@ -79,7 +81,18 @@ uint32_t PixFmtCodeToId(uint32_t code) {
   return code;
 }
 
+// Each id's first row, by id: the conversions ask for it on every call.
+constexpr uint32_t kIdLimit = 64;
+constexpr std::array<uint32_t, kIdLimit> kCodeOfId = [] {
+  std::array<uint32_t, kIdLimit> codes{};
+  for (const PixFmtRow& r : kRows)
+    if (r.id < kIdLimit && !r.alternative && codes[r.id] == 0) codes[r.id] = r.code;
+  return codes;
+}();
+
 uint32_t PixFmtIdToCode(uint32_t id) {
+  if (id < kIdLimit && kCodeOfId[id] != 0) return kCodeOfId[id];
+  if (id < kIdLimit) return id;
   for (const PixFmtRow& r : kRows)
     if (r.id == id && !r.alternative) return r.code;
   return id;
