@@ -1,6 +1,8 @@
 // NMEA decoding against a model of the provider base: the working records
 // it fills, the seen flags, and when the base is asked to end an epoch.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -412,6 +414,58 @@ TEST(NmeaGsv, OutOfSequenceMessageResetsTheSeries) {
     SCOPED_TRACE(r.legend);
     EXPECT_FALSE(b.Feed(r.sentence));
   }
+}
+
+// The series' limits, each at the limit and one past it: 20 messages, a
+// signal of 59 (60 is out of range), and 14 satellites, past which a
+// stronger one takes the weakest's place and a weaker one is left out.
+TEST(NmeaGsv, LimitsOfTheSeriesAndTheList) {
+  {
+    FakeBase b;
+    EXPECT_TRUE(b.Feed(NmeaSentence("GPGSV,20,1,80,01,10,100,30")));
+    EXPECT_EQ(1, b.m_iGsvLastMsg);
+    EXPECT_FALSE(b.Feed(NmeaSentence("GPGSV,21,1,84,01,10,100,30")));
+  }
+  {
+    FakeBase b;
+    ASSERT_TRUE(b.Feed(NmeaSentence("GPGSV,1,1,03,07,10,100,59,08,10,100,60,09,10,100,01")));
+    ASSERT_EQ(2, b.sats.m_nInView);
+    EXPECT_EQ(7, b.sats.m_InViewPRN[0]);
+    EXPECT_EQ(59, b.sats.m_Sats[0].m_nSignal);
+    EXPECT_EQ(9, b.sats.m_InViewPRN[1]);
+    EXPECT_EQ(1, b.sats.m_Sats[1].m_nSignal);
+  }
+  FakeBase b;
+  b.publishedUsed = 0;
+  // PRN n has the signal 20 + n, so PRN 3 is the weakest of the first 14.
+  auto message = [](int number, std::initializer_list<int> prns) {
+    std::string body = "GPGSV,5," + std::to_string(number) + ",16";
+    for (int prn : prns) {
+      char sat[24];
+      std::snprintf(sat, sizeof sat, ",%02d,%02d,%03d,%02d", prn, prn, 10 * prn, 20 + prn);
+      body += sat;
+    }
+    return NmeaSentence(body);
+  };
+  ASSERT_TRUE(b.Feed(message(1, {3, 4, 5, 6})));
+  ASSERT_TRUE(b.Feed(message(2, {7, 8, 9, 10})));
+  ASSERT_TRUE(b.Feed(message(3, {11, 12, 13, 14})));
+  ASSERT_TRUE(b.Feed(message(4, {15, 16, 2})));  // 16 stronger, 2 weaker than all 14
+  ASSERT_TRUE(b.Feed(message(5, {17, 1})));      // 17 takes PRN 3's place, 1 is weaker
+  ASSERT_EQ(14, b.sats.m_nInView);
+  std::vector<int> prns;
+  for (int i = 0; i < OVN_MAX_SATELLITES; ++i) {
+    const ovnSatellite_t& s = b.sats.m_Sats[i];
+    SCOPED_TRACE(int(s.m_nPRN));
+    EXPECT_EQ(s.m_nPRN, b.sats.m_InViewPRN[i]);
+    EXPECT_EQ(s.m_nPRN, s.m_nElevation);
+    EXPECT_EQ(10 * s.m_nPRN, s.m_nAzimuth);
+    EXPECT_EQ(20 + s.m_nPRN, s.m_nSignal);
+    prns.push_back(s.m_nPRN);
+  }
+  std::sort(prns.begin(), prns.end());
+  EXPECT_EQ((std::vector<int>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}), prns);
+  EXPECT_EQ(1, b.gsv);
 }
 
 TEST(NmeaSwitch, DisabledDecoderIgnoresSentences) {

@@ -151,6 +151,112 @@ TEST(SirfCodec, CountedAndCopiedMessages) {
   EXPECT_EQ((Bytes{'G', 'S', 'W', '3'}), d.s);
 }
 
+// Each limit of the codec at the limit and one past it: the payload length
+// decoded, the structure and frame room, the visible list's 32 entries, the
+// fixed-size copy and the ephemeris status's 85 bytes.
+TEST(SirfCodec, LimitsHoldAtTheLimitAndOnePast) {
+  Bytes longest(SIRF_MAX_DECODE_PAYLOAD, 0x41);
+  longest[0] = 255;  // development data: copied whole
+  Decoded d = Decode(longest);
+  ASSERT_EQ(SIRF_STATUS_OK, d.status);
+  EXPECT_EQ(SIRF_MAX_DECODE_PAYLOAD - 1, d.length);
+  longest.push_back(0x41);
+  EXPECT_EQ(SIRF_STATUS_BAD_PAYLOAD, Decode(longest).status);
+
+  struct Room {
+    const char* legend;
+    Bytes payload;
+    uint32_t need;
+  } rooms[] = {
+      {"fields", Bytes(20, 1), 24},
+      {"copy", Bytes{255, 1, 2, 3, 4, 5}, 5},
+      {"visible list", Bytes{13, 0}, 194},
+  };
+  rooms[0].payload[0] = 7;
+  for (const Room& r : rooms) {
+    SCOPED_TRACE(r.legend);
+    Bytes out(r.need + 8, 0xEE);
+    uint32_t id = 1, length = 1;
+    EXPECT_EQ(SIRF_STATUS_BAD_SIZE,
+              SirfDecodeMessage(r.payload.data(), static_cast<uint32_t>(r.payload.size()), &id,
+                                out.data(), r.need - 1, &length));
+    EXPECT_EQ(0u, length);
+    EXPECT_EQ(Bytes(r.need + 8, 0xEE), out);  // nothing written
+    EXPECT_EQ(SIRF_STATUS_OK,
+              SirfDecodeMessage(r.payload.data(), static_cast<uint32_t>(r.payload.size()), &id,
+                                out.data(), r.need, &length));
+    EXPECT_EQ(r.need, length);
+    EXPECT_EQ(Bytes(8, 0xEE), Bytes(out.begin() + r.need, out.end()));
+  }
+
+  // Frame room: the 13-byte elevation mask frame.
+  Bytes mask(4, 0);
+  uint8_t frame[16];
+  std::memset(frame, 0xEE, sizeof frame);
+  uint32_t frameLength = 1;
+  EXPECT_EQ(SIRF_STATUS_BAD_SIZE, SirfEncodeMessage(139, mask.data(), 4, frame, 12, &frameLength));
+  EXPECT_EQ(0u, frameLength);
+  EXPECT_EQ(0xEE, frame[0]);
+  EXPECT_EQ(SIRF_STATUS_OK, SirfEncodeMessage(139, mask.data(), 4, frame, 13, &frameLength));
+  EXPECT_EQ(13u, frameLength);
+  EXPECT_EQ(0xEE, frame[13]);
+
+  // A visible list structure counting 33 sends its 32 entries, each as it stands.
+  Bytes visible(194, 0);
+  visible[0] = 33;
+  for (int i = 0; i < 32; ++i) {
+    visible[2 + 6 * i] = static_cast<uint8_t>(i + 1);
+    ce::put_le16(&visible[4 + 6 * i], static_cast<uint16_t>(0x100 + i));
+    ce::put_le16(&visible[6 + 6 * i], static_cast<uint16_t>(0x200 + i));
+  }
+  Bytes p = PayloadOf(Encode(13, visible));
+  ASSERT_EQ(2u + 32 * 5, p.size());
+  EXPECT_EQ(32, p[1]);
+  EXPECT_EQ((Bytes{32, 0x01, 0x1F, 0x02, 0x1F}), Bytes(p.end() - 5, p.end()));
+  visible[0] = 32;
+  EXPECT_EQ(p, PayloadOf(Encode(13, visible)));
+
+  // Fixed-size copy (161 sub 6): four bytes, no more, no fewer.
+  for (size_t n : {size_t{3}, size_t{4}, size_t{5}}) {
+    SCOPED_TRACE(n);
+    Bytes fixed{161, 6};
+    for (size_t i = 0; i < n; ++i) fixed.push_back(static_cast<uint8_t>(0x10 + i));
+    d = Decode(fixed);
+    EXPECT_EQ(n == 4 ? SIRF_STATUS_OK : SIRF_STATUS_BAD_PAYLOAD, d.status);
+    if (n == 4) EXPECT_EQ((Bytes{0x10, 0x11, 0x12, 0x13}), d.s);
+  }
+  // A message with a sub-ID that has only its ID.
+  EXPECT_EQ(SIRF_STATUS_BAD_PAYLOAD, Decode(Bytes{56}).status);
+}
+
+// Ephemeris status (56 sub 4): a byte and 12 wire entries of a satellite, a
+// 16-bit and a 32-bit value, each field a value of its own, stored as three
+// arrays; one byte short or over is refused.
+TEST(SirfCodec, EphemerisStatusEntriesLandInTheirArrays) {
+  Bytes p{56, 4, 0x5A};
+  for (uint8_t i = 0; i < 12; ++i)
+    p.insert(p.end(), {uint8_t(i + 1), uint8_t(0x20 + i), uint8_t(0x30 + i), uint8_t(0x40 + i),
+                       uint8_t(0x50 + i), uint8_t(0x60 + i), uint8_t(0x70 + i)});
+  Decoded d = Decode(p);
+  ASSERT_EQ(SIRF_STATUS_OK, d.status);
+  EXPECT_EQ(56u | (4u << 8), d.id);
+  ASSERT_EQ(88u, d.length);
+  EXPECT_EQ(0x5A, d.s[0]);
+  for (uint32_t i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(i + 1, d.s[1 + i]);
+    EXPECT_EQ(((0x20 + i) << 8) | (0x30 + i), ce::get_le16(&d.s[14 + 2 * i]));
+    EXPECT_EQ(((0x40 + i) << 24) | ((0x50 + i) << 16) | ((0x60 + i) << 8) | (0x70 + i),
+              ce::get_le32(&d.s[40 + 4 * i]));
+  }
+  EXPECT_EQ(0, d.s[13]);  // padding
+  Bytes over(p);
+  over.push_back(0);
+  EXPECT_EQ(SIRF_STATUS_BAD_PAYLOAD, Decode(over).status);
+  const Bytes cut(p.begin(), p.end() - 1);  // its own block: a read past it shows
+  EXPECT_EQ(SIRF_STATUS_BAD_PAYLOAD, Decode(cut).status);
+}
+
 TEST(SirfCodec, ChecksumKeepsFifteenBits) {
   Bytes all(300, 0xFF);  // 300 * 255 = 76500 = 0x12AD4
   EXPECT_EQ(0x2AD4, SirfChecksum(all.data(), 300));
