@@ -241,6 +241,24 @@ $DRAW{veil} = sub {
     . "<rect width=\"$w\" height=\"$h\" fill=\"url(#v)\" shape-rendering=\"crispEdges\"/>";
 };
 
+# A column selector: amber bands above and below with the step arrows,
+# joined by thin sides, its middle left clear so the value under it shows.
+$DRAW{column} = sub {
+  my ($w, $h, %a) = @_;
+  my $c = $P{amber};
+  my $band = $a{band} // 13;
+  my $m = $w / 2;
+  return rrect(0, 0, $w, $band + 1, 3, "fill=\"$c\"")
+    . rrect(0, $h - $band - 1, $w, $band + 1, 3, "fill=\"$c\"")
+    . sprintf('<rect x="0" y="%s" width="3" height="%s" fill="%s"/>', $band - 2, $h - 2 * $band + 4, $c)
+    . sprintf('<rect x="%s" y="%s" width="3" height="%s" fill="%s"/>', $w - 3, $band - 2,
+    $h - 2 * $band + 4, $c)
+    . sprintf('<path d="M%s 3 L%s %s L%s %s Z" fill="%s"/>', f($m), f($m - 5), $band - 3, f($m + 5),
+    $band - 3, $P{ink})
+    . sprintf('<path d="M%s %s L%s %s L%s %s Z" fill="%s"/>', f($m), $h - 3, f($m - 5), $h - $band + 3,
+    f($m + 5), $h - $band + 3, $P{ink});
+};
+
 # A screen's background: a quiet fall from light to dark.
 $DRAW{backdrop} = sub {
   my ($w, $h, %a) = @_;

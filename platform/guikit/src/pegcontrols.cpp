@@ -352,8 +352,8 @@ void PegVerticalList::AddToEnd(PegThing* what, bool draw) {
   // An item reports becoming current to the list, which makes it selected.
   what->AddStatus(kPegStatFocusBits);
   what->SetSignals(static_cast<WORD>(what->SignalMask() | (1u << kPegSigFocusIn)));
-  // Signals need an id; an item without one gets 2000 + its index.
-  if (what->Id() == 0) what->SetId(static_cast<WORD>(2000 + Count()));
+  // An item keeps its id, 0 among them: its owner may read it as the row's
+  // value (the kit lets a list's items signal without one).
   PegWindow::AddToEnd(what, draw);
   Restack();
 }

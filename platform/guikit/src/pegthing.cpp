@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "peg/pegcontrols.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
 #include "pegfill.h"
@@ -217,7 +218,10 @@ void PegThing::Invalidate(const PegRect& r) {
 }
 
 bool PegThing::CheckSendSignal(BYTE n) {
-  if (n > 15 || !(m_signals & (1u << n)) || !m_parent || m_id == 0) return false;
+  if (n > 15 || !(m_signals & (1u << n)) || !m_parent) return false;
+  // Only a list's items signal without an id: the list knows them by the
+  // message's source.
+  if (m_id == 0 && dynamic_cast<const PegVerticalList*>(m_parent) == nullptr) return false;
   PegMessageQueue* q = MessageQueue();
   if (!q) return false;
   PegMessage m(PegSignalType(m_id, n), m_parent, static_cast<SHORT>(m_id));

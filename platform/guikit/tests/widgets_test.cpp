@@ -627,6 +627,46 @@ TEST_F(KitTest, VerticalListStacksItemsSelectsByTapAndKeysAndScrollsIntoView) {
   EXPECT_EQ(list->Item(1)->Rect().top, 10);
 }
 
+// Found on the booted device: the list renamed every item of id 0 to
+// 2000 + its index, so a picker whose first row is value 0 (the language
+// picker's "English") read 2000 from it. Items keep their ids, and one of
+// id 0 still becomes the selection by the pen and signals its click to
+// the list, which knows it by the message's source.
+TEST_F(KitTest, AListsItemsKeepTheirIdsAndOneOfIdZeroStillSignals) {
+  struct Seen : PegVerticalList {
+    using PegVerticalList::PegVerticalList;
+    int Message(const PegMessage& m) override {
+      if (m.type == PegSignalType(0, kPegSigClicked)) clicked.push_back(m.source);
+      return PegVerticalList::Message(m);
+    }
+    std::vector<const PegThing*> clicked;
+  };
+  auto* list = new Seen({10, 10, 89, 69}, 30, kPegFrameNone);
+  const WORD ids[3] = {0, 1, 2};
+  for (WORD id : ids) {
+    auto* row = new PegTextButton({0, 0, 10, 19}, W(u"Row"), id, kPegStyleEnabled | kPegFrameNone);
+    row->SetSignals(static_cast<WORD>(row->SignalMask() | (1u << kPegSigClicked)));
+    list->Add(row);
+  }
+  window->Add(list);
+  Run();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list->Item(i)->Id(), ids[i]);
+  Tap(40, 35);
+  EXPECT_EQ(list->Selected(), 1);
+  Tap(40, 15);  // the row of id 0
+  EXPECT_EQ(list->Selected(), 0);
+  EXPECT_EQ(list->Item(0)->Id(), 0);
+  EXPECT_EQ(list->clicked, (std::vector<const PegThing*>{list->Item(0)}));
+  // Outside a list an object of id 0 signals nothing.
+  auto* loose =
+      new PegTextButton({100, 10, 150, 30}, W(u"Loose"), 0, kPegStyleEnabled | kPegFrameNone);
+  loose->SetSignals(static_cast<WORD>(1u << kPegSigClicked));
+  window->Add(loose);
+  window->signals.clear();
+  Tap(120, 20);
+  EXPECT_TRUE(window->signals.empty());
+}
+
 TEST_F(KitTest, ListWindowGrowsAScrollBarWhenItsItemsOverflowAndScrollsByIt) {
   auto* list = new PegListWindow({10, 10, 89, 69}, 31, kPegFrameNone);
   auto item = [](const char16_t* t) {

@@ -5,6 +5,7 @@
 // device of its own and checks what a person sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -329,6 +330,79 @@ TEST_F(ScreenFaultsJourney, TheKeyboardsTitleIsReadable) {
   d->Snap("keyboard");
   EXPECT_GT(light - dark, 128) << "greys " << dark << " to " << light << " under the title";
   ASSERT_TRUE(d->Press(journey::kEscape));
+}
+
+// Found on the booted device: each Settings item tapped stayed lit after
+// its screen closed (a tapped item lights itself without taking the
+// focus), so the menu showed every item visited. Memory, Connectivity and
+// About tapped in turn, each shell screen closed with Escape: one item is
+// lit, the last one tapped.
+TEST_F(ScreenFaultsJourney, TheSettingsMenuLightsOnlyItsCurrentItem) {
+  ASSERT_TRUE(MainMenu() && TapText("View") && Shows("Settings") && TapText("Settings"));
+  ASSERT_TRUE(Shows("Diagnostics")) << d->Texts().Dump();
+  for (const char* row : {"Memory", "Connectivity", "About"}) {
+    ASSERT_TRUE(TapText(row));
+    ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 5000)) << row;
+    ASSERT_TRUE(d->Press(journey::kEscape));
+    ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << row;
+    d->Wait(1000);
+  }
+  // A lit item's ground is blue beside its text.
+  const Journal j = d->Texts();
+  std::vector<std::string> lit;
+  for (const char* row :
+       {"Navigation", "Volume & Brightness", "Memory", "Connectivity", "About", "Diagnostics"}) {
+    const Text* t = j.Find(row);
+    ASSERT_NE(t, nullptr) << j.Dump();
+    const uint16_t p = d->Pixel(t->left - 6, (t->top + t->bottom) / 2);
+    if ((p & 31) > 16 && (p >> 11) < 8) lit.push_back(row);
+  }
+  d->Snap("settings_after_visits");
+  EXPECT_EQ(lit, std::vector<std::string>{"About"});
+}
+
+// The darkest and the lightest grey under a text's rectangle (0 black,
+// 255 white), from one look at the screen.
+std::pair<int, int> GreysUnder(journey::Device& d, const Text& t) {
+  int dark = 255, light = 0;
+  for (uint16_t p : d.Area(t.left, t.top + 2, t.right + 1, t.bottom - 1)) {
+    const int g = ((p >> 11) * 255 / 31 * 299 + ((p >> 5) & 63) * 255 / 63 * 587 +
+                   (p & 31) * 255 / 31 * 114) /
+                  1000;
+    dark = std::min(dark, g);
+    light = std::max(light, g);
+  }
+  return {dark, light};
+}
+
+// Found on the booted device: the alarm clock's selector, a yellow face
+// over the column being set, hid the digit it sets. Profiles -> Hiking ->
+// Alerts -> Set Alarm Clock, the hour column tapped and stepped: the
+// selector is there and the hour's digits stand out from what lies under
+// them.
+TEST_F(ScreenFaultsJourney, TheAlarmClocksDigitShowsUnderItsSelector) {
+  ASSERT_TRUE(MainMenu() && TapText("View") && Shows("Profiles") && TapText("Profiles"));
+  ASSERT_TRUE(Shows("Hiking")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Hiking"));
+  ASSERT_TRUE(Shows("Activate Profile")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Tap(211, 38));  // the Alerts tab
+  ASSERT_TRUE(Shows("GPS FIX")) << d->Texts().Dump();
+  for (int i = 0; i < 8 && !d->Texts().Has("Set Alarm Clock"); ++i)
+    ASSERT_TRUE(d->Drag(225, 280, 225, 120));
+  ASSERT_TRUE(TapText("Set Alarm Clock"));
+  ASSERT_TRUE(Shows("12")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Tap(104, 128));  // lights the hour column
+  ASSERT_TRUE(d->Tap(105, 88));   // and steps it up: 1
+  const Journal j = d->Texts();
+  ASSERT_NE(d->RawJournal().find("CColumnHighlight#6"), std::string::npos) << "the selector";
+  const Text* hour = nullptr;
+  for (const Text& t : j.texts)
+    if (t.text == "1" || t.text == "01") hour = &t;
+  ASSERT_NE(hour, nullptr) << j.Dump();
+  const auto [dark, light] = GreysUnder(*d, *hour);
+  d->Snap("alarm_clock_hour");
+  EXPECT_GT(light - dark, 100) << "greys " << dark << " to " << light << " under the hour";
+  ASSERT_TRUE(d->BackToMap());
 }
 
 }  // namespace

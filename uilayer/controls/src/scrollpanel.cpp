@@ -283,6 +283,12 @@ int CScrollPanel::Message(const PegMessage& m) {
         return 0;
       }
       if (!(at->Style() & kPegStyleEnabled)) return 0;
+      // Nor what a disabled button or text holds (a label passes its taps
+      // on to its button).
+      for (const PegThing* t = at->Parent(); t && t != this; t = t->Parent())
+        if (!(t->Style() & kPegStyleEnabled) &&
+            (dynamic_cast<const PegButtonBase*>(t) || dynamic_cast<const PegPrompt*>(t)))
+          return 0;
       if (at != m_focus) SetFocusChild(at);
       m_busy = true;
       at->Message(m);

@@ -2,6 +2,7 @@
 // messages through the kit's queue and presentation manager, then the
 // positions, signals and pixels checked.
 #include "controlsfixture.h"
+#include "ui/buttonlabels.h"
 #include "ui/colorscheme.h"
 #include "ui/icontext.h"
 #include "ui/notebook.h"
@@ -178,6 +179,43 @@ TEST_F(Screens, DisabledIconTextsTakeNoTapOrKeyWhereverTheySit) {
   Tap(100, 55);
   Tap(100, 140);
   EXPECT_EQ(screen->signals, (std::vector<WORD>{Click(2), Click(9)}));
+}
+
+// Found on the booted device: a group handed the pen to the innermost
+// object under it when that one was enabled, so the label of a disabled
+// button (a text on a button, which passes its taps on) took the press to
+// the button. Nothing a disabled child holds gets a press; enabled again,
+// the button hears it through its label.
+TEST_F(Screens, APressOnWhatADisabledChildHoldsReachesNothing) {
+  struct Counting : CIconButton {
+    using CIconButton::CIconButton;
+    int Message(const PegMessage& m) override {
+      presses += m.type == kPegMsgPointerDown;
+      return CIconButton::Message(m);
+    }
+    int presses = 0;
+  };
+  auto* panel = new CScrollPanel({0, 20, 239, 119});
+  auto* button = new Counting({10, 30, 200, 60}, 0, 0, 0, 7, kPegStyleEnabled);
+  auto* label = new CButtonLabel({20, 35, 190, 55}, W(u"Reset"), 0,
+                                 kPegStyleEnabled | kPegFrameNone | kPegStyleCopyText);
+  button->Add(label);
+  panel->AddToEnd(button);
+  screen->Add(panel);
+  Run();
+  DisableControl(button);
+  Tap(100, 45);
+  // The group's own handling, as when it holds the pen.
+  PegMessage down(kPegMsgPointerDown, panel);
+  down.point = {100, 45};
+  panel->Message(down);
+  EXPECT_EQ(button->presses, 0);
+  EXPECT_NE(panel->FocusChild(), label);
+  EXPECT_TRUE(screen->signals.empty());
+  EnableControl(button);
+  Tap(100, 45);
+  EXPECT_EQ(button->presses, 1);
+  EXPECT_EQ(screen->signals, (std::vector<WORD>{PegSignalType(7, kPegSigClicked)}));
 }
 
 TEST_F(Screens, IconTextDrawsItsTrimmedTextWhereTheWholeWouldStand) {

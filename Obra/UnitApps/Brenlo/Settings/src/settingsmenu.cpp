@@ -44,11 +44,25 @@ bool CSettingsMenu::Initialize() {
   return true;
 }
 
+void CSettingsMenu::DimAllButCurrent() {
+  PegKit* kit = PegKit::Current();
+  const PegThing* current = kit != nullptr ? kit->Presentation().CurrentThing() : nullptr;
+  for (uint16_t item = kNavigation; item <= kDiagnostics; ++item)
+    if (PegThing* row = Find(item, true);
+        row != nullptr && row != current && (row->Style() & kPegStyleHighlight)) {
+      row->SetStyle(row->Style() & ~static_cast<DWORD>(kPegStyleHighlight));
+      row->Invalidate();
+    }
+}
+
 int CSettingsMenu::Message(const PegMessage& m) {
   PegKit* kit = PegKit::Current();
   switch (m.type) {
     case kMsgTakeFocus: TakeFocus(this, m); return 0;
-    case kPegMsgCurrent: m_openedShellScreen = false; break;
+    case kPegMsgCurrent:
+      m_openedShellScreen = false;
+      DimAllButCurrent();
+      break;
     case kPegMsgTimer:
       if (m.param == kCoverTimer && kit != nullptr && Parent() != nullptr) {
         if (kit->Presentation().First() == Parent()) {
@@ -81,6 +95,12 @@ int CSettingsMenu::Message(const PegMessage& m) {
   }
   if (m.type >= kPegMsgFirstSignal && (m.type - kPegMsgFirstSignal) % 16 == kPegSigClicked) {
     const uint16_t item = static_cast<uint16_t>((m.type - kPegMsgFirstSignal) / 16);
+    // A tapped item lights itself without taking the focus: it takes it
+    // here, so the one lit before goes dark and only one item is lit.
+    if (kit != nullptr && item >= kNavigation && item <= kDiagnostics)
+      if (PegThing* row = Find(item, true);
+          row != nullptr && row->Parent() != nullptr && kit->Presentation().CurrentThing() != row)
+        kit->Presentation().SetCurrentThing(row);
     DWORD level = 0;
     switch (item) {
       case kNavigation:

@@ -20,6 +20,7 @@
 #include "navcommon/messagebox.h"
 #include "navcommon/position.h"
 #include "navcommon/usersettings.h"
+#include "navscreens/datafieldpanel.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/navmenus.h"
 #include "navscreens/textentry.h"
@@ -430,10 +431,22 @@ void CItemInfoPage::ShowDistanceAndDirection() {
   GetUnitFactors(&speed, &distance, &height);
   const float shown = static_cast<float>(ovnPositionDistance(from, to) * distance);
   std::u16string text = ce::format(u"%.2f", double{shown});
-  if (PegThing* field = Find(kDistance, true);
-      field && GetTextWidthByFontId(text.c_str(), 0) + 1 >= field->Rect().Width())
+  auto* field = dynamic_cast<CIconText*>(Find(kDistance, true));
+  // The unit's picture at the field's right end (km, mi, nm by the units);
+  // the number centred in what it leaves.
+  static constexpr WORD kUnitImage[5] = {320, 413, 413, 423, 423};
+  const int32_t units = CUnitSettings::Instance()->unitsType;
+  const PegBitmap* room = PegGetBitmap(320);
+  const int unit = room != nullptr ? room->width : 0;
+  if (field != nullptr &&
+      unit + 1 + GetTextWidthByFontId(text.c_str(), field->FontId()) >= field->Rect().Width())
     text = ce::format(u"%.1f", double{shown});
   SetText(kDistance, text);
+  if (field != nullptr) {
+    field->SetBitmap(3, units >= 0 && units < 5 ? kUnitImage[units] : 0);
+    const int width = GetTextWidthByFontId(text.c_str(), field->FontId());
+    PlaceFieldText(field, (field->Rect().Width() - unit - 1 - width) / 2, 9);
+  }
 }
 
 bool CItemInfoPage::CheckEnteredName(std::u16string* message, const std::u16string* text) const {

@@ -4,8 +4,11 @@
 #include "editorfixture.h"
 #include "mainmapcontrol.h"
 #include "mapscreens/mapmodal.h"
+#include "navcommon/displayformat.h"
 #include "navscreens/textentry.h"
 #include "routes/routemanager.h"
+#include "peg/pegresource.h"
+#include "ui/icontext.h"
 #include "ui/notebook.h"
 
 namespace {
@@ -86,6 +89,33 @@ TEST_F(WaypointEditor, SaveWritesTheNewWaypointAndTheScreensCloseToTheMap) {
   // Closing the screen ended the edit.
   EXPECT_EQ(GetEditedItemSlot().editMode, 0);
   EXPECT_EQ(GetEditedItemSlot().holder.GetItem()->key, u"");
+}
+
+// Found on the booted device: the distance from here showed a bare number
+// ("0.02"). Its field carries the unit's picture (miles in the default
+// units) and the number stands clear of it.
+TEST_F(WaypointEditor, TheDistanceFromHereShowsItsUnit) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  WORD unit = 0;
+  PegRect field{};
+  int left = 0, right = 0;
+  screentest::RunOnUi([&] {
+    auto* t = dynamic_cast<CIconText*>(Editor()->Find(CItemInfoPage::kDistance, true));
+    if (t == nullptr) return;
+    unit = t->Bitmap(3);
+    field = t->Rect();
+    left = t->GetTextArea().left;  // a left-placed text starts there
+    right = left + GetTextWidthByFontId(t->DataGet(), t->FontId()) - 1;
+  });
+  EXPECT_EQ(unit, 413) << "miles";
+  const PegBitmap* picture = PegGetBitmap(413);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_GT(left, field.left);
+  EXPECT_LT(right, field.right - picture->width) << "the number leaves the picture room";
+  Host::Script("key 0x1B; idle");
 }
 
 TEST_F(WaypointEditor, ATakenNameIsRefusedAndEnteredAgainThenTheNewOneIsSaved) {

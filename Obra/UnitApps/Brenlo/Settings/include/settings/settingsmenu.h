@@ -29,6 +29,8 @@ class CSettingsMenu : public CTitledScreen {
   bool OpenedShellScreen() const { return m_openedShellScreen; }
 
  private:
+  // Clears the light of every item but the current one.
+  void DimAllButCurrent();
   FocusLinkMap m_focusLinks;
   bool m_openedShellScreen = false;
   DWORD m_processId;
