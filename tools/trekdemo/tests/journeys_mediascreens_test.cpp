@@ -207,7 +207,7 @@ TEST_F(MediaScreensJourney, APhotoIsShownAndItsInformationTellsWhereItWasTaken) 
 // The card's video (MPEG-4 at 320 x 240 with a tone) opened from the list
 // shows its play button; Enter plays it: its picture on the screen, the
 // elapsed time going on and its sound through wave out (the WAV file the
-// device wrote holds the tone); a tap near the seek bar's end moves on.
+// device wrote holds the tone); paused, a tap on the seek bar moves it there.
 TEST_F(MediaScreensJourney, TheCardsVideoPlaysWithPictureAndSound) {
   ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
   ASSERT_TRUE(OpenRow("harbour walk")) << Media().Dump();
@@ -225,6 +225,10 @@ TEST_F(MediaScreensJourney, TheCardsVideoPlaysWithPictureAndSound) {
   d->Wait(2000);
   d->WaitIdle();
   Snap("video_playing");
+  // Paused at once (Enter on the focused pause button): the clip plays on
+  // the host's time while the sound is read.
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  d->WaitIdle();
   // Sound: the clip's tone of 523 Hz, which crosses zero about 1046 times
   // a second, in the WAV file of the longest sound wave out wrote.
   Sound heard;
@@ -243,15 +247,22 @@ TEST_F(MediaScreensJourney, TheCardsVideoPlaysWithPictureAndSound) {
   }
   EXPECT_GT(loud, 2000);
   EXPECT_NEAR(crossings, 1046, 60);
-  // A tap near the seek bar's end moves the played part of it on.
+  // Paused, a tap on the seek bar moves the played part of it to the pen:
+  // near its start when the clip had played past its middle (it plays on
+  // the host's time until the pause), else near its end.
   auto played = [&] { return Count(d->Area(0, 228, 239, 240), Orange); };
   const int32_t before = played();
   ASSERT_GT(before, 0);
-  ASSERT_TRUE(d->Tap(190, 234));
-  d->Wait(300);
+  const bool back = before > 106 * 6;
+  ASSERT_TRUE(d->Tap(back ? 30 : 200, 234));
+  d->Wait(500);
   d->WaitIdle();
   Snap("video_seeked");
-  EXPECT_GT(played(), before * 2);
+  if (back) {
+    EXPECT_LT(played(), before / 2);
+  } else {
+    EXPECT_GT(played(), before * 3 / 2);
+  }
   BackToTrekmoor();
 }
 
