@@ -4,11 +4,13 @@
 // calibration file's format.
 #include "sensors/sensormanager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ce/deviceio.h"
 #include "ce/files.h"
@@ -136,6 +138,67 @@ TEST_F(SensorManagerTest, WriteReplacesTheFileAndDumpsTheRecords) {
   EXPECT_FALSE(m->WriteCalibration(longName.c_str()));
   EXPECT_FALSE(m->ReadCalibration(longName.c_str()));
   EXPECT_TRUE(m->WriteCalibration(std::string(122, 'b').c_str()));
+}
+
+// Each of a block's 27 doubles is a value of its own (b * 1000 + its index),
+// so a field read from or written to another's place shows.
+TEST_F(SensorManagerTest, EveryCalibrationFieldReadsAndWritesAtItsPlace) {
+  ASSERT_TRUE(SensorsOpen(false));
+  CSensorManager* m = SensorManager();
+  const std::vector<uint8_t> bytes = CalibBytes(kCalibFileBytes);
+  WriteFile("fields.bin", bytes);
+  ASSERT_TRUE(m->ReadCalibration("fields.bin"));
+  for (int b = 0; b < 4; ++b) {
+    SCOPED_TRACE(b);
+    const CSensorModel& model = *m->Model(b);
+    std::vector<double> got(model.m_range, model.m_range + 3);
+    got.insert(got.end(), model.m_zeroOffset, model.m_zeroOffset + 3);
+    got.insert(got.end(), model.m_referenceOffset, model.m_referenceOffset + 3);
+    got.insert(got.end(), model.m_drift, model.m_drift + 3);
+    got.insert(got.end(), model.m_reserved, model.m_reserved + 6);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) got.push_back(model.m_rotation(r, c));
+    std::vector<double> want;
+    for (int i = 0; i < 27; ++i) want.push_back(b * 1000 + i);
+    EXPECT_EQ(want, got);
+  }
+  ASSERT_TRUE(m->WriteCalibration("copy.bin"));
+  std::ifstream f(Hdd("copy.bin"), std::ios::binary);
+  const std::vector<uint8_t> written((std::istreambuf_iterator<char>(f)),
+                                     std::istreambuf_iterator<char>());
+  ASSERT_GE(written.size(), bytes.size());
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written.begin()));
+}
+
+// A write failing at each of its writes in turn (four blocks, then the
+// dump) answers false and leaves the old file as it was, with no temporary
+// beside it; once no write fails the file is replaced.
+TEST_F(SensorManagerTest, AWriteFailingAnywhereKeepsTheOldFile) {
+  ASSERT_TRUE(SensorsOpen(false));
+  CSensorManager* m = SensorManager();
+  CalibrateFromChips(m);
+  const std::vector<uint8_t> old(900, 0xEE);
+  WriteFile("SensorUserCalib.bin", old);
+  auto bytesOf = [this](const char* name) {
+    std::ifstream f(Hdd(name), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
+  };
+  uint32_t failing = 1;
+  for (; failing < 20; ++failing) {
+    SCOPED_TRACE(failing);
+    ce::fail_file_writes_from(failing);
+    const bool written = m->WriteCalibration("SensorUserCalib.bin");
+    ce::fail_file_writes_from(0);
+    if (written) break;
+    EXPECT_EQ(old, bytesOf("SensorUserCalib.bin"));
+    EXPECT_FALSE(std::filesystem::exists(Hdd("SensorUserCalib.bin.new")));
+  }
+  EXPECT_GE(failing, 6u) << "fewer writes than blocks and dump";
+  EXPECT_LT(failing, 20u);
+  const std::vector<uint8_t> now = bytesOf("SensorUserCalib.bin");
+  ASSERT_GT(now.size(), static_cast<size_t>(kCalibFileBytes));
+  EXPECT_NE(old, now);
 }
 
 TEST_F(SensorManagerTest, UpdateWithoutAReaderReadsOnTheCallersThread) {
