@@ -68,3 +68,55 @@ TEST(PlaylistFile, ReadsM3uAndPlsEntries) {
     EXPECT_EQ(Entries(c.name, c.content), c.want);
   }
 }
+
+// Files up to 1 MiB are read whole; one byte more is not read at all.
+TEST(PlaylistFile, ReadsAFileOfTheLongestSizeAndNoneLonger) {
+  const size_t limit = size_t{1} << 20;
+  std::string content;
+  for (int i = 0; content.size() < limit - 64; ++i)
+    content += "song" + std::to_string(i) + ".mp3\n";
+  const std::string last = "last" + std::string(limit - content.size() - 4, 'x');
+  content += last;
+  ASSERT_EQ(limit, content.size());
+  const std::vector<std::string> entries = Entries("long.m3u", content);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ("song0.mp3", entries.front());
+  EXPECT_EQ(last, entries.back());
+  EXPECT_EQ(std::vector<std::string>{}, Entries("longer.m3u", content + "y"));
+}
+
+// One reader opening file after file: each open starts from nothing, so a
+// file that cannot be opened gives no entries, not the last file's.
+TEST(PlaylistFile, EachOpenReplacesTheLastFilesEntries) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("playlists_open_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ce::set_device_root(dir.string());
+  std::ofstream(dir / "a.m3u", std::ios::binary) << "a1.mp3\na2.mp3\n";
+  std::ofstream(dir / "b.pls", std::ios::binary) << "[playlist]\nFile1=b1.mp3\n";
+  SysCompMgr* manager = nullptr;
+  ASSERT_EQ(0, SysCompMgrCreate(nullptr, &manager));
+  void* reader = nullptr;
+  ASSERT_EQ(0, PlaylistFileComponent::Create(manager, &reader));
+  auto open = [&](const char16_t* path) {
+    const PlaylistOpenRecord record{path};
+    return SysCompEntry<PlaylistOpenFn>(reader, 0)(reader, &record);
+  };
+  auto read = [&] {
+    std::vector<std::string> out;
+    PlaylistEntry* head = nullptr;
+    EXPECT_EQ(0, SysCompEntry<PlaylistReadEntriesFn>(reader, 4)(reader, &head));
+    for (PlaylistEntry* e = head; e; e = e->next) out.push_back(e->text);
+    return out;
+  };
+  EXPECT_EQ(0, open(u"\\a.m3u"));
+  EXPECT_EQ((std::vector<std::string>{"a1.mp3", "a2.mp3"}), read());
+  EXPECT_EQ(1, open(u"\\missing.m3u"));
+  EXPECT_EQ(std::vector<std::string>{}, read());
+  EXPECT_EQ(0, open(u"\\b.pls"));
+  EXPECT_EQ(std::vector<std::string>{"b1.mp3"}, read());
+  EXPECT_EQ(std::vector<std::string>{"b1.mp3"}, read());  // read twice, the same
+  SysCompUninit(reader);
+  SysCompMgrDestroy(manager);
+  std::filesystem::remove_all(dir);
+}
