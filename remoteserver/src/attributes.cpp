@@ -18,9 +18,11 @@ std::string AnswerSentence(const char* text, DWORD length, bool* checked, bool* 
   std::memcpy(sentence, text, n);
   sentence[n] = 0;
   unsigned short mask = 0;
-  // The password is taken up to the first white space, at most 259 bytes.
-  char password[260] = {};
-  int fields = std::sscanf(sentence, "$POVLN,GET,DEVICE,ATTRIBUTES,%hu,%259s", &mask, password);
+  // The password is taken up to the first white space, at most 259 bytes; a
+  // 260th byte makes it a longer text, which is no password (cut to 259 it
+  // could match the device's).
+  char password[261] = {};
+  int fields = std::sscanf(sentence, "$POVLN,GET,DEVICE,ATTRIBUTES,%hu,%260s", &mask, password);
   if (fields < 1) return "$POVN,ACK\r\n";
   if (fields == 1) password[0] = 0;
   // "%hu,%s" also matches the form without a text: the line end is no password.
@@ -31,7 +33,8 @@ std::string AnswerSentence(const char* text, DWORD length, bool* checked, bool* 
   if ((mask & 2) && GetPasswordActive()) answer |= 2;
   if (mask & 4) {
     WCHAR wide[260] = {};
-    if (MultiByteToWideChar(CP_ACP, 0, password, -1, wide, 260) > 0 && CheckPassword(wide))
+    if (std::strlen(password) < 260 &&
+        MultiByteToWideChar(CP_ACP, 0, password, -1, wide, 260) > 0 && CheckPassword(wide))
       answer |= 4;
     if (checked) *checked = true;
     if (given) *given = (answer & 4) != 0;

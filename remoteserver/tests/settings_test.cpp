@@ -77,4 +77,30 @@ TEST(AttributeSentenceTest, AnswersTheBitsThatHold) {
   std::filesystem::remove_all(root);
 }
 
+// The given text is read up to 259 bytes: a password of that length is
+// given by its text, and a longer text is no password, not even where its
+// first 259 bytes are the device's.
+TEST(AttributeSentenceTest, APasswordOfTheLongestLengthAndALongerText) {
+  auto root = farhandtest::FreshRoot("attributes_long_");
+  ce::set_device_root(root.string());
+  const std::string longest(259, 'q');
+  std::u16string wide(longest.begin(), longest.end());
+  ASSERT_TRUE(SetPassword(nullptr, wide.data()));
+  struct Case {
+    std::string text;
+    bool given;
+  } cases[] = {{longest, true}, {longest + "q", false}, {longest.substr(1), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    const std::string sentence = "$POVLN,GET,DEVICE,ATTRIBUTES,6," + c.text + "\r\n";
+    bool checked = false, given = !c.given;
+    EXPECT_EQ(c.given ? "$POVLN,DEVICE,ATTRIBUTES,6\r\n" : "$POVLN,DEVICE,ATTRIBUTES,2\r\n",
+              farhand::AnswerSentence(sentence.data(), static_cast<DWORD>(sentence.size()),
+                                      &checked, &given));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(c.given, given);
+  }
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace
