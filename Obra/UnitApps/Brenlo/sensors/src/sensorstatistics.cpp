@@ -163,6 +163,8 @@ bool RunSensorStatistics(int32_t /*mode*/, char separator, const char* logPath) 
     std::fclose(out[2]);
     out[2] = ce_fopen(outPath[2], "wb");
   }
+  // True only for a summary written whole: a full card answers false.
+  bool written = false;
   if (FILE* f = out[2]) {
     std::fputs("              Mean value    Standard deviation Min value     Max value\r\n", f);
     WriteSummaryLine(f, "Temperature   ", m.temperature, 0, m.squares[0][0]);
@@ -174,8 +176,9 @@ bool RunSensorStatistics(int32_t /*mode*/, char separator, const char* logPath) 
     WriteSummaryLine(f, "Compass Norm  ", m.norm, 0, m.squares[4][0]);
     for (int a = 0; a < 3; ++a) WriteSummaryLine(f, accelLabels[a], m.accel, a, m.squares[3][a]);
     WriteSummaryLine(f, "Accel   Norm  ", m.norm, 1, m.squares[4][1]);
+    written = std::fflush(f) == 0 && !std::ferror(f);
   }
-  for (FILE* f : out)
-    if (f) std::fclose(f);
-  return true;
+  for (int i = 0; i < 3; ++i)
+    if (out[i] && std::fclose(out[i]) != 0 && i == 2) written = false;
+  return written;
 }

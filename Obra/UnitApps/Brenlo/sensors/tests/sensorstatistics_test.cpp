@@ -3,10 +3,12 @@
 // missing logs.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ce/files.h"
 #include "sensorfixture.h"
 #include "sensors/calibration.h"
 
@@ -133,6 +135,35 @@ TEST_F(SensorStatisticsTest, HeaderOnlyAndMissingLog) {
     EXPECT_NE(sum[i].find("nan"), std::string::npos);
     EXPECT_NE(sum[i].find("2.14748e+09   -2.14748e+09"), std::string::npos);
   }
+}
+
+// A run whose writes fail from any one on (a full card) answers true only
+// where the whole summary was written; the summary a run answers true for
+// is the one a run without failures writes.
+TEST_F(SensorStatisticsTest, TrueOnlyWhenTheSummaryWasWritten) {
+  Log(std::string(kHeader) +
+      "10.0 215 101325 100 -50 30 10 -20 1000\r\n"
+      "10.5 216 101320 101 -51 31 11 -21 1001\r\n");
+  ASSERT_TRUE(Run());
+  const std::string whole = Read("SensorStatistic_std_dev.txt");
+  ASSERT_EQ(11u, Lines("SensorStatistic_std_dev.txt").size());
+  int refused = 0;
+  uint32_t failing = 1;
+  for (; failing < 40; ++failing) {
+    SCOPED_TRACE(failing);
+    std::filesystem::remove(Hdd("SensorStatistic_std_dev.txt"));
+    ce::fail_file_writes_from(failing);
+    const bool answered = Run();
+    ce::fail_file_writes_from(0);
+    if (!answered) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(whole, Read("SensorStatistic_std_dev.txt"));
+    break;
+  }
+  EXPECT_GE(refused, 1);
+  EXPECT_LT(failing, 40u);
 }
 
 }  // namespace
