@@ -223,7 +223,9 @@ TEST(SirfCodec, LimitsHoldAtTheLimitAndOnePast) {
     for (size_t i = 0; i < n; ++i) fixed.push_back(static_cast<uint8_t>(0x10 + i));
     d = Decode(fixed);
     EXPECT_EQ(n == 4 ? SIRF_STATUS_OK : SIRF_STATUS_BAD_PAYLOAD, d.status);
-    if (n == 4) EXPECT_EQ((Bytes{0x10, 0x11, 0x12, 0x13}), d.s);
+    if (n == 4) {
+      EXPECT_EQ((Bytes{0x10, 0x11, 0x12, 0x13}), d.s);
+    }
   }
   // A message with a sub-ID that has only its ID.
   EXPECT_EQ(SIRF_STATUS_BAD_PAYLOAD, Decode(Bytes{56}).status);
