@@ -227,6 +227,36 @@ class Link : public ::testing::Test {
   DWORD open_ = 0;
 };
 
+// The link's rings take a write whole or not at all: filled to the byte,
+// one byte more is refused with nothing stored; bytes come out in order
+// across the wrap, and the data event is set exactly while bytes are held.
+TEST(LinkRing, FillsToItsSizeRefusesOneMoreAndKeepsTheOrderAcrossTheWrap) {
+  ByteRing ring(16);
+  uint8_t bytes[16];
+  for (uint8_t i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(0xA0 + i);
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ring.DataEvent(), 0));
+  ASSERT_TRUE(ring.Put(bytes, 16));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ring.DataEvent(), 0));
+  const uint8_t more[2] = {0x11, 0x22};
+  EXPECT_FALSE(ring.Put(more, 1));
+  EXPECT_EQ(16u, ring.Count());
+  uint8_t out[32] = {};
+  ASSERT_EQ(5u, ring.Get(out, 5));
+  EXPECT_TRUE(std::equal(bytes, bytes + 5, out));
+  EXPECT_TRUE(ring.Put(more, 2));
+  EXPECT_FALSE(ring.Put(bytes, 4));  // 4 into 3 free: none of them stored
+  EXPECT_EQ(13u, ring.Count());
+  ASSERT_TRUE(ring.Put(bytes, 3));  // to the byte again, across the wrap
+  EXPECT_FALSE(ring.Put(more, 1));
+  ASSERT_EQ(16u, ring.Get(out, sizeof out));
+  std::vector<uint8_t> want(bytes + 5, bytes + 16);
+  want.insert(want.end(), {0x11, 0x22, 0xA0, 0xA1, 0xA2});
+  EXPECT_EQ(want, std::vector<uint8_t>(out, out + 16));
+  EXPECT_EQ(0u, ring.Count());
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ring.DataEvent(), 0));
+  EXPECT_EQ(0u, ring.Get(out, sizeof out));
+}
+
 TEST_F(Link, HandshakeThenTheLinkCodesCarryBytesUntilThePcGoes) {
   uint8_t buf[64];
   DWORD n = 0;
