@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ce/bytes.h"
+#include "ce/gdijournal.h"
 #include "ce/kernel.h"
 #include "ce/process.h"
 #include "media/gifcompositor.h"
@@ -159,13 +160,17 @@ int32_t UiLoadResBitmap(int32_t id, UiBitmap** out, int32_t bitsPerPixel) {
     if (b->pixels) {
       ++b->references;
       *out = b;
+      ce::text_journal_image(id, true);
       return 1;
     }
     empty = b;
   }
   *out = nullptr;
   std::vector<uint8_t> data;
-  if (!ReadPackEntry(id, &data)) return 0;
+  const bool packed = ReadPackEntry(id, &data);
+  // What the screen atlas and the journeys read: an id the pack lacks.
+  ce::text_journal_image(id, packed);
+  if (!packed) return 0;
   SysFile* stream = SysMemFileOpen(data.data(), int32_t(data.size()));
   if (!stream) return 0;
   UiBitmap* made = nullptr;

@@ -8,6 +8,8 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "ce/utf.h"
 #include "ce/winmsg.h"
@@ -26,7 +28,8 @@ struct Line {
 struct Journal {
   std::mutex m;
   std::string folder;
-  std::deque<Line> lines;  // oldest first
+  std::deque<Line> lines;                        // oldest first
+  std::vector<std::pair<int32_t, bool>> images;  // each id looked up, first look first
 };
 
 std::string FolderFromEnvironment() {
@@ -83,7 +86,10 @@ void set_text_journal_folder(const std::string& folder) {
   Journal& j = journal();
   std::lock_guard lk(j.m);
   j.folder = folder;
-  if (folder.empty()) j.lines.clear();
+  if (folder.empty()) {
+    j.lines.clear();
+    j.images.clear();
+  }
   on_flag() = !folder.empty();
 }
 
@@ -116,12 +122,27 @@ std::atomic<std::string (*)()> g_extra{nullptr};
 
 void set_text_journal_extra(std::string (*lines)()) { g_extra = lines; }
 
+void text_journal_image(int32_t id, bool found) {
+  if (!text_journal_on()) return;
+  Journal& j = journal();
+  std::lock_guard lk(j.m);
+  for (auto& [seen, answer] : j.images)
+    if (seen == id) {
+      answer = found;
+      return;
+    }
+  // Bounded: a pack has far fewer pictures.
+  if (j.images.size() < kTextJournalLimit) j.images.push_back({id, found});
+}
+
 std::string text_journal_text() {
   std::vector<Line> lines;
+  std::vector<std::pair<int32_t, bool>> images;
   {
     Journal& j = journal();
     std::lock_guard lk(j.m);
     lines.assign(j.lines.begin(), j.lines.end());
+    images = j.images;
   }
   std::string out;
   const std::vector<HWND> screens = top_level_windows();  // top first
@@ -148,6 +169,8 @@ std::string text_journal_text() {
              "\n";
     }
   }
+  for (const auto& [id, found] : images)
+    out += "image " + std::to_string(id) + (found ? " found\n" : " missing\n");
   if (std::string(*extra)() = g_extra.load()) out += extra();
   return out;
 }

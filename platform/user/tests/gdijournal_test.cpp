@@ -180,6 +180,26 @@ TEST_F(TextJournal, TheProgramsOwnLinesFollowItsTexts) {
   EXPECT_EQ(ce::text_journal_text().find("class "), std::string::npos);
 }
 
+// The pictures a program looked up follow its texts in every journal, not
+// only the first written after them (each kit window writes it when
+// asked): each id once, where first looked up, with its last answer; none
+// are kept while the journal is off.
+TEST_F(TextJournal, ListsEachPictureLookedUpWithItsLastAnswer) {
+  ce::text_journal_image(1164, true);
+  ce::text_journal_image(1348, false);
+  ce::text_journal_image(1164, true);
+  ce::text_journal_image(1348, true);
+  ce::text_journal_image(1306, false);
+  const std::string want = "image 1164 found\nimage 1348 found\nimage 1306 missing\n";
+  EXPECT_TRUE(ce::text_journal_text().ends_with(want)) << ce::text_journal_text();
+  ASSERT_TRUE(ce::write_text_journal());
+  EXPECT_TRUE(ce::text_journal_text().ends_with(want)) << ce::text_journal_text();
+  ce::set_text_journal_folder("");
+  ce::text_journal_image(1175, false);
+  ce::set_text_journal_folder(folder_.string());
+  EXPECT_EQ(ce::text_journal_text().find("image "), std::string::npos) << ce::text_journal_text();
+}
+
 TEST_F(TextJournal, ALineShowsOnlyWhileItIsOnTheScreen) {
   struct Case {
     const char* what;

@@ -2,12 +2,14 @@
 // journey runner), gives it what a user has there (a fix, a waypoint, a
 // trail, the town's places, the marine map), opens every screen of the
 // navigation application's layout and flow tables and every shell screen,
-// writes a PNG of each, a contact sheet and a report of what a person would
-// call wrong. Exits 1 when a finding is not in the exceptions table.
+// then tours the media application's screens from the map, writes a PNG of each, a contact sheet
+// and a report of what a person would call wrong. Exits 1 when a finding is not in the exceptions
+// table.
 //
 // Usage: screenatlas --tables PROGRAM --out FOLDER [--exceptions FILE]
 //        [--shell-layout FILE] [--manifest FILE] [--only ID,ID,...]
 //        [--tables-only 1]
+// (--only: application screen ids, shell ids negated, "media" the tour.)
 // (--tables-only: the checks of the tables alone, without the device.)
 // (TREK_SYSTEM_DIR names the build's device programs, as for the journeys.)
 #include <png.h>
@@ -25,6 +27,7 @@
 
 #include "atlas.h"
 #include "journey.h"
+#include "trekdemo/boot.h"
 
 namespace fs = std::filesystem;
 using namespace atlas;
@@ -43,6 +46,9 @@ std::string Where(int program, int id) {
   return (program == 2 ? "shell-" : "app-") + std::to_string(id);
 }
 
+// The media application's tour in --only.
+constexpr int kMediaTour = 1 << 20;
+
 struct Options {
   std::string tables, out, exceptions, shellLayout, manifest;
   std::set<int> only;
@@ -55,7 +61,14 @@ class Atlas {
   explicit Atlas(const Options& o) : o_(o) {}
 
   bool Boot(std::string* error) {
-    if (!d_.Boot("atlas", error)) return false;
+    // The demo card as scripts/run.sh boots the device with it: the media
+    // application's screens have the card's photos, video and songs.
+    journey::BootOptions boot;
+    boot.prepare = [](const std::string& root, std::string* why) {
+      const char* bin = std::getenv("TREK_SYSTEM_DIR");
+      return trekdemo::InstallDemoCard(root, bin ? bin : "", why);
+    };
+    if (!d_.Boot("atlas", error, boot)) return false;
     const auto r = d_.Ask({"msg_register", "TrekOpenScreen"});
     if (r.size() != 2 || r[0] != "ok") {
       *error = "no TrekOpenScreen message";
@@ -166,6 +179,131 @@ class Atlas {
     Close(program, id);
   }
 
+  // The media application's screens, reached as a person reaches them from
+  // the map (View -> Media and on), each recorded as "media-NAME" and
+  // checked as the others are; the images each looked up in the media
+  // pack come in its journal.
+  void MediaTour(std::vector<Finding>& findings) {
+    if (!Ready()) return;
+    const std::string exe = "Sonapix.exe";
+    Journal under;
+    bool lost = false;
+    // The journal lists every image the program looked up since it started:
+    // a screen's own are those the journal before it did not list.
+    auto look = [&] { return d_.Texts(exe); };
+    auto visit = [&](const std::string& screen) {
+      if (lost) return;
+      d_.Wait(800);
+      d_.WaitIdle();
+      const std::string name = "media-" + screen;
+      std::fprintf(stderr, "screenatlas: %s\n", name.c_str());
+      if (!d_.MediaInFront()) {
+        findings.push_back(
+            {"screen-not-opened", name, "-", "the media application is not in front"});
+        lost = true;
+        return;
+      }
+      d_.Texts(exe);
+      const std::string raw = Slurp(fs::path(d_.JournalFolder()) / (exe + ".txt"));
+      std::ofstream(o_.out + "/screens/" + name + ".journal") << raw;
+      d_.Snap("shot");
+      std::error_code ec;
+      fs::copy_file(d_.Out() + "/shot.png", o_.out + "/screens/" + name + ".png",
+                    fs::copy_options::overwrite_existing, ec);
+      shots_.push_back({name, o_.out + "/screens/" + name + ".png"});
+      Picture shot;
+      ReadPicture(o_.out + "/screens/" + name + ".png", shot);
+      const Journal j = ParseJournal(raw);
+      // The media kit's journal names no objects, only what they drew.
+      const size_t from = findings.size();
+      Check(j, under, name, {}, findings, &shot);
+      findings.erase(std::remove_if(findings.begin() + std::ptrdiff_t(from), findings.end(),
+                                    [](const Finding& f) { return f.kind == "screen-empty"; }),
+                     findings.end());
+      under = j;
+    };
+    auto tap = [&](const std::string& text) {
+      if (lost) return;
+      const journey::Journal j = look();
+      const journey::Text* t = j.Find(text);
+      if (!t) {
+        lost = true;
+        return;
+      }
+      d_.Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+    };
+    auto key = [&](uint32_t k) {
+      if (!lost) d_.Press(k);
+    };
+    auto shows = [&](const std::string& text, uint32_t ms = 5000) {
+      if (!lost && !d_.WaitFor([&] { return look().Has(text); }, ms)) lost = true;
+    };
+    if (!d_.OpenMedia()) {
+      findings.push_back({"screen-not-opened", "media-menu", "-", "View -> Media opened nothing"});
+      return;
+    }
+    visit("menu");
+    tap("Photos & Videos");
+    // The first scan has found the card's photos.
+    shows("ridge", 30000);
+    visit("photos");
+    // A row of the list opened (a first tap makes it current, the next
+    // opens it).
+    auto open = [&](const std::string& row) {
+      if (lost) return;
+      const journey::Journal list = look();
+      const journey::Text* t = list.Find(row);
+      if (!t) {
+        lost = true;
+        return;
+      }
+      const uint32_t listWindow = d_.Foreground();
+      d_.Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+      d_.Wait(500);
+      // A second tap on an open photo would turn it full screen.
+      if (d_.Foreground() == listWindow) d_.Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
+    };
+    open("ridge");
+    visit("photo");
+    key(journey::kMenu);
+    visit("photo-menu");
+    key(journey::kEnter);
+    shows("Photo information");
+    visit("photo-info");
+    // Back to the list, the card's video.
+    for (int i = 0; i < 3 && !lost && !look().Has("By date"); ++i) {
+      d_.Press(journey::kEscape);
+      d_.Wait(500);
+    }
+    open("harbour walk");
+    visit("video");
+    key(journey::kEnter);
+    d_.Wait(1500);
+    visit("video-play");
+    // Back to the main menu.
+    for (int i = 0; i < 5 && !lost && !look().Has("Capture"); ++i) {
+      d_.Press(journey::kEscape);
+      d_.Wait(500);
+    }
+    shows("Music");
+    tap("Music");
+    shows("Choose from the card");
+    visit("music-menu");
+    key(journey::kEscape);
+    shows("Voice Recorder");
+    tap("Voice Recorder");
+    visit("recorder");
+    for (int i = 0; i < 6 && !d_.TrekmoorInFront(); ++i) {
+      d_.Press(journey::kEscape);
+      d_.Wait(300);
+    }
+    if (lost)
+      findings.push_back({"screen-not-opened", "media-tour", "-",
+                          "the tour lost its way after " +
+                              (shots_.empty() ? std::string("-") : shots_.back().name)});
+    d_.BackToMap();
+  }
+
   void SetPlaceholders(std::set<int> ids) { placeholders_ = std::move(ids); }
   const std::vector<Shot>& Shots() const { return shots_; }
   journey::Device& Device() { return d_; }
@@ -226,7 +364,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.tablesOnly = v == "1";
     } else if (a == "--only") {
       std::istringstream in(v);
-      for (std::string id; std::getline(in, id, ',');) o.only.insert(std::atoi(id.c_str()));
+      for (std::string id; std::getline(in, id, ',');)
+        o.only.insert(id == "media" ? kMediaTour : std::atoi(id.c_str()));
     } else {
       return false;
     }
@@ -303,6 +442,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screenatlas: shell screen %d\n", id);
     atlas.Visit(2, id, findings);
   }
+  if (o.only.empty() || o.only.count(kMediaTour)) atlas.MediaTour(findings);
   atlas.Device().Shutdown();
 
   const Report report = Judge(findings, exceptions);

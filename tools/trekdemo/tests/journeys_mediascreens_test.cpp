@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,19 @@ class MediaScreensJourney : public journey::Fixture {
     const char* bin = std::getenv("TREK_SYSTEM_DIR");
     if (!bin || !fs::exists(fs::path(bin) / "Sonapix")) GTEST_SKIP() << "the build has no Sonapix";
     journey::Fixture::SetUp();
+  }
+  // Every picture a screen of the journey looked up is in the media pack
+  // (the journal lists each id the program looked up since it started).
+  void TearDown() override {
+    if (d && !IsSkipped()) {
+      Media();
+      std::istringstream in(d->RawJournal("Sonapix.exe"));
+      std::vector<std::string> missing;
+      for (std::string line; std::getline(in, line);)
+        if (line.starts_with("image ") && line.ends_with(" missing")) missing.push_back(line);
+      EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+    }
+    journey::Fixture::TearDown();
   }
   Journal Media() { return d->Texts("Sonapix.exe"); }
   bool Shows(const std::string& text, uint32_t ms = 5000, bool part = false) {

@@ -45,6 +45,13 @@ void text_journal_forget(HWND window, const RECT* client = nullptr);
 // (null: none), client coordinates. Lines of the window it covers go.
 void text_journal_add(HWND window, const RECT& box, const RECT* clip, std::u16string_view text);
 
+// An image the program looked up by id in its picture pack, and whether
+// the pack had it: every journal lists each id looked up since the program
+// started, in the order first looked up, with its last answer ("image ID
+// found|missing"). Every kit window writes the journal when asked, so a
+// list emptied at each one would reach only the first.
+void text_journal_image(int32_t id, bool found);
+
 // Lines of the program's own after the texts (each ending in a newline),
 // asked for at every journal: the media application names its component
 // classes so. Null: none.
