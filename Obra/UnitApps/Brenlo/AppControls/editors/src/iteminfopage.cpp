@@ -27,6 +27,7 @@
 #include "peg/pegmessage.h"
 #include "peg/pegrecords.h"
 #include "peg/pegresource.h"
+#include "peg/pegscreen.h"
 #include "peg/pegstring.h"
 #include "mapscreens/mapmodal.h"
 #include "routes/route.h"
@@ -433,19 +434,24 @@ void CItemInfoPage::ShowDistanceAndDirection() {
   std::u16string text = ce::format(u"%.2f", double{shown});
   auto* field = dynamic_cast<CIconText*>(Find(kDistance, true));
   // The unit's picture at the field's right end (km, mi, nm by the units);
-  // the number centred in what it leaves.
+  // the number centred in what it leaves, measured in the field's own font
+  // (the default one has no font id).
   static constexpr WORD kUnitImage[5] = {320, 413, 413, 423, 423};
   const int32_t units = CUnitSettings::Instance()->unitsType;
   const PegBitmap* room = PegGetBitmap(320);
   const int unit = room != nullptr ? room->width : 0;
-  if (field != nullptr &&
-      unit + 1 + GetTextWidthByFontId(text.c_str(), field->FontId()) >= field->Rect().Width())
+  auto width = [&](const std::u16string& t) {
+    PegScreen* screen = PegThing::Screen();
+    return screen != nullptr && field->Font() != nullptr
+               ? screen->TextWidth(reinterpret_cast<const WCHAR*>(t.c_str()), field->Font())
+               : GetTextWidthByFontId(t.c_str(), field->FontId());
+  };
+  if (field != nullptr && unit + 1 + width(text) >= field->Rect().Width())
     text = ce::format(u"%.1f", double{shown});
   SetText(kDistance, text);
   if (field != nullptr) {
     field->SetBitmap(3, units >= 0 && units < 5 ? kUnitImage[units] : 0);
-    const int width = GetTextWidthByFontId(text.c_str(), field->FontId());
-    PlaceFieldText(field, (field->Rect().Width() - unit - 1 - width) / 2, 9);
+    PlaceFieldText(field, (field->Rect().Width() - unit - 1 - width(text)) / 2, 9);
   }
 }
 

@@ -4,10 +4,10 @@
 #include "editorfixture.h"
 #include "mainmapcontrol.h"
 #include "mapscreens/mapmodal.h"
-#include "navcommon/displayformat.h"
 #include "navscreens/textentry.h"
 #include "routes/routemanager.h"
 #include "peg/pegresource.h"
+#include "peg/pegscreen.h"
 #include "ui/icontext.h"
 #include "ui/notebook.h"
 
@@ -108,12 +108,13 @@ TEST_F(WaypointEditor, TheDistanceFromHereShowsItsUnit) {
     unit = t->Bitmap(3);
     field = t->Rect();
     left = t->GetTextArea().left;  // a left-placed text starts there
-    right = left + GetTextWidthByFontId(t->DataGet(), t->FontId()) - 1;
+    right = left + PegThing::Screen()->TextWidth(t->DataGet(), t->Font()) - 1;
   });
   EXPECT_EQ(unit, 413) << "miles";
   const PegBitmap* picture = PegGetBitmap(413);
   ASSERT_NE(picture, nullptr);
   EXPECT_GT(left, field.left);
+  EXPECT_GT(right, left) << "a number is drawn";
   EXPECT_LT(right, field.right - picture->width) << "the number leaves the picture room";
   Host::Script("key 0x1B; idle");
 }
