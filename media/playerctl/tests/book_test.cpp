@@ -124,6 +124,100 @@ TEST_F(BookFiles, TheRecordIsFilledFromTheContainerAndBadFilesAnswerACode) {
   EXPECT_EQ(m->sectionCount, 128u);
 }
 
+// Every field of the record from a book whose fields all differ, and each
+// limit of the container at the limit and one past it.
+TEST_F(BookFiles, EachFieldAndEachLimitOfTheContainer) {
+  BookSpec spec;
+  spec.rate = 11025;
+  spec.samples = Tone(11025, 200);
+  spec.sections = {0, 1000, static_cast<uint32_t>(spec.samples.size() * 2)};  // the last at the end
+  spec.cover = std::vector<uint8_t>(300, 0xC5);
+  spec.title = std::string(127, 'T');
+  const std::vector<uint8_t> bytes = Book(spec);
+  const auto path = Write("fields.arb", bytes);
+  auto m = std::make_unique<AudiobookMetadata>();
+  std::vector<uint8_t> cover(301, 0xEE);
+  m->cover = cover.data();
+  m->coverCapacity = 300;  // exactly the cover's size
+  ASSERT_EQ(Read(path, m.get(), 7), 0);
+  EXPECT_EQ(spec.title, m->title);
+  EXPECT_EQ(spec.title, m->heading);
+  EXPECT_STREQ("Ann Author", m->author);
+  EXPECT_STREQ("Nat Narrator", m->narrator);
+  EXPECT_STREQ("(c) 2026", m->rights);
+  EXPECT_EQ(kBookFormatPcm, m->format);
+  EXPECT_EQ(11025u, m->sampleRate);
+  EXPECT_EQ(11025u * 16, m->bitRate);
+  EXPECT_EQ(200u, m->duration);
+  EXPECT_EQ(bytes.size(), m->fileSize);
+  ASSERT_EQ(3u, m->sectionCount);
+  EXPECT_EQ(1000u, m->sections[1]);
+  EXPECT_EQ(spec.samples.size() * 2, m->sections[2]);
+  EXPECT_EQ(300u, m->coverSize);
+  EXPECT_EQ(std::vector<uint8_t>(300, 0xC5), std::vector<uint8_t>(cover.begin(), cover.end() - 1));
+  EXPECT_EQ(0xEE, cover[300]);
+  // A buffer one byte short gets no cover.
+  std::fill(cover.begin(), cover.end(), 0xEE);
+  m->cover = cover.data();
+  m->coverCapacity = 299;
+  ASSERT_EQ(Read(path, m.get(), 7), 0);
+  EXPECT_EQ(0u, m->coverSize);
+  EXPECT_EQ(std::vector<uint8_t>(301, 0xEE), cover);
+  // A longer title is cut to its field, the fields after it read as before.
+  BookSpec longTitle = spec;
+  longTitle.title = std::string(200, 'L');
+  ASSERT_EQ(Read(Write("longtitle.arb", Book(longTitle)), m.get()), 0);
+  EXPECT_EQ(std::string(127, 'L'), m->title);
+  EXPECT_EQ(std::string(191, 'L'), m->heading);
+  EXPECT_STREQ("Ann Author", m->author);
+
+  struct Limit {
+    const char* legend;
+    BookSpec spec;
+    int32_t code;
+  };
+  std::vector<Limit> limits;
+  auto with = [&](const char* legend, auto change, int32_t code) {
+    BookSpec b = spec;
+    b.cover.clear();
+    change(b);
+    limits.push_back({legend, b, code});
+  };
+  const uint32_t payload = static_cast<uint32_t>(spec.samples.size() * 2);
+  with(
+      "rate 192000", [](BookSpec& b) { b.rate = 192000; }, 0);
+  with(
+      "rate 192001", [](BookSpec& b) { b.rate = 192001; }, kBookErrHeader);
+  with(
+      "section one past the payload", [&](BookSpec& b) { b.sections[2] = payload + 1; },
+      kBookErrHeader);
+  with(
+      "ADPCM blocks of 5 bytes",
+      [](BookSpec& b) { b.format = kBookFormatAdpcm, b.blockBytes = 5, b.sections = {0}; }, 0);
+  with(
+      "ADPCM blocks of 4 bytes",
+      [](BookSpec& b) { b.format = kBookFormatAdpcm, b.blockBytes = 4, b.sections = {0}; },
+      kBookErrHeader);
+  with(
+      "ADPCM blocks of 65536 bytes",
+      [](BookSpec& b) { b.format = kBookFormatAdpcm, b.blockBytes = 65536, b.sections = {0}; }, 0);
+  with(
+      "ADPCM blocks of 65537 bytes",
+      [](BookSpec& b) { b.format = kBookFormatAdpcm, b.blockBytes = 65537, b.sections = {0}; },
+      kBookErrHeader);
+  with(
+      "128 sections", [](BookSpec& b) { b.sections.assign(128, 0); }, 0);
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(l.legend);
+    const auto p = Write("limit.arb", Book(l.spec));
+    EXPECT_EQ(l.code, Read(p, m.get()));
+    void* handle = nullptr;
+    EXPECT_EQ(l.code, AudibleAAOpenFile_WndCE(&handle, p.c_str()));
+    EXPECT_EQ(l.code == 0, handle != nullptr);
+    if (handle) AudibleAACloseFile(handle);
+  }
+}
+
 TEST_F(BookFiles, TheDecoderDeliversThePayloadAndSeeks) {
   for (uint32_t format : {kBookFormatPcm, kBookFormatAdpcm}) {
     BookSpec spec;
