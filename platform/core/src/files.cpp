@@ -708,7 +708,9 @@ bool resolve_under(std::string cur, std::u16string_view path, bool cardAliases,
         hostPath = std::move(exact);
         return true;
       }
-      if (errno == ENOSYS) g_no_openat2.store(true, std::memory_order_relaxed);
+      // A kernel without it, or a sandbox that refuses it: names one by one.
+      if (errno == ENOSYS || errno == EPERM || errno == EINVAL)
+        g_no_openat2.store(true, std::memory_order_relaxed);
     }
   }
   bool matching = true;

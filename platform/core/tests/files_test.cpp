@@ -128,7 +128,8 @@ TEST_F(DeviceFiles, CaseFoldedNamesFollowEveryChangeOfTheFolder) {
   EXPECT_EQ(resolved(u"\\hdd\\bench\\song_0002.mp3"), "HDD/Bench/song_0002.mp3");
   EXPECT_EQ(resolved(u"\\hdd\\bench\\other.MP3"), "HDD/Bench/Other.mp3");
   // Through the file calls, a file made here is opened by another case at once.
-  HANDLE h = CreateFileW(u"\\HDD\\Bench\\New.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE h =
+      CreateFileW(u"\\HDD\\Bench\\New.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
   h = CreateFileW(u"\\hdd\\bench\\NEW.BIN", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -361,6 +362,47 @@ TEST_F(DeviceFiles, DispositionsSetTheDevicesLastErrors) {
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(err, c.error);
   }
+}
+
+// A read of an existing file learns what the name is from its open (an
+// exact spelling in one call): the same answers as the writes' lookups.
+TEST_F(DeviceFiles, PlainReadsOpenFilesAndRefuseTheRest) {
+  host_write(root_ / "HDD" / "User" / "Plain.txt", "plain");
+  fs::path outside = root_.parent_path() / "outside_read";
+  fs::create_directories(outside);
+  host_write(outside / "secret.txt", "secret");
+  fs::create_directory_symlink(outside, root_ / "HDD" / "linked");
+  fs::create_symlink(root_ / "HDD" / "User" / "Plain.txt", root_ / "HDD" / "User" / "plain.lnk");
+  struct Case {
+    const char* legend;
+    const char16_t* path;
+    bool ok;
+    DWORD error;
+  } cases[] = {
+      {"exact spelling", u"\\HDD\\User\\Plain.txt", true, ERROR_SUCCESS},
+      {"another case", u"\\hdd\\USER\\plain.TXT", true, ERROR_SUCCESS},
+      {"missing file", u"\\HDD\\User\\none", false, ERROR_FILE_NOT_FOUND},
+      {"in a missing folder", u"\\HDD\\Nope\\none", false, ERROR_PATH_NOT_FOUND},
+      {"a folder", u"\\HDD\\User", false, ERROR_ACCESS_DENIED},
+      {"a link", u"\\HDD\\User\\plain.lnk", false, ERROR_ACCESS_DENIED},
+      {"through a linked folder", u"\\HDD\\linked\\secret.txt", false, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    SetLastError(0);
+    HANDLE h =
+        CreateFileW(c.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD err = GetLastError();
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.ok);
+    EXPECT_EQ(err, c.error);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    char b[8] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(h, b, sizeof b, &got, nullptr));
+    EXPECT_EQ(std::string(b, got), "plain");
+    CloseHandle(h);
+  }
+  fs::remove_all(outside);
 }
 
 TEST_F(DeviceFiles, ShareModesGuardOpensDeletesAndRenames) {
