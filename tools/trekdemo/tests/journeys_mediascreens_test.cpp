@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "journey.h"
 #include "journeyfixture.h"
 #include "trekdemo/boot.h"
@@ -163,13 +163,13 @@ struct Sound {
 };
 Sound Heard(const fs::path& wav) {
   std::ifstream in(wav, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
   Sound s;
   if (b.size() < 44) return s;
-  s.channels = b[22] | b[23] << 8;
-  s.rate = int32_t(b[24] | b[25] << 8 | b[26] << 16 | uint32_t(b[27]) << 24);
-  s.samples.resize((b.size() - 44) / 2);
-  if (!s.samples.empty()) std::memcpy(s.samples.data(), b.data() + 44, s.samples.size() * 2);
+  s.channels = ce::get_le16(&b[22]);
+  s.rate = int32_t(ce::get_le32(&b[24]));
+  for (size_t at = 44; at + 1 < b.size(); at += 2)
+    s.samples.push_back(int16_t(ce::get_le16(&b[at])));
   return s;
 }
 
