@@ -24,9 +24,11 @@ constexpr UINT_PTR kTimerVideoRetry = 1001;
 // library did not take it (the menu says which).
 constexpr LPARAM kCaptureMissing = -2;
 constexpr LPARAM kCaptureNotAdded = -3;
-// Texts of the two messages (caption 148).
-constexpr int32_t kTextCaptureMissing = 534;
-constexpr int32_t kTextCaptureNotAdded = 535;
+// Texts of the two messages (caption 148): ids of their own, since the
+// language library the host shares with the music view gives 534 to its
+// question before a song is removed.
+constexpr int32_t kTextCaptureMissing = 536;
+constexpr int32_t kTextCaptureNotAdded = 537;
 
 // The camera library's callback and error record (message 513), as it
 // calls and fills them.

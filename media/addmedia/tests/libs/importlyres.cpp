@@ -66,8 +66,8 @@ const CeStringResource kStrings[] = {
     {528, AM_TEXT(u"Stop the music?")},
     {530, AM_TEXT(u"This name is taken")},
     {531, AM_TEXT(u"Attach video")},
-    {534, AM_TEXT(u"The new file is not on the card")},
-    {535, AM_TEXT(u"The new file could not be added to the media library")},
+    {536, AM_TEXT(u"The new file is not on the card")},
+    {537, AM_TEXT(u"The new file could not be added to the media library")},
 };
 
 }  // namespace
