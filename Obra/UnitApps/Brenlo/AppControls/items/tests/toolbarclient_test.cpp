@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "items/toolbarclient.h"
@@ -137,6 +138,18 @@ TEST(ToolbarTextItem, RunsAreEncodedInOrderEachFollowedByTheCount) {
   uint8_t block[400] = {};
   EXPECT_EQ(1u + 4 * 52, full.EncodeRuns(block));
   EXPECT_EQ(4, block[0]);
+  // A fifth run of 21 characters fills the block to its 255th byte; one of
+  // 22 would pass it.
+  for (const auto& [chars, runs, bytes] : {std::tuple{21u, 5, 255u}, std::tuple{22u, 4, 209u}}) {
+    SCOPED_TRACE(chars);
+    CToolbarTextItem edge(0, 1, 200, 0);
+    for (int i = 0; i < 4; ++i) edge.AddRun(std::u16string(24, u'a').c_str(), 0, 0);
+    edge.AddRun(std::u16string(chars, u'z').c_str(), 0, 0);
+    uint8_t out[400] = {};
+    ASSERT_EQ(bytes, edge.EncodeRuns(out));
+    EXPECT_EQ(runs, out[0]);
+    EXPECT_EQ(runs, out[bytes - 1]);
+  }
   // A run keeps at most 47 characters; a null text is empty.
   CToolbarTextItem item(0, 1, 10, 0);
   EXPECT_EQ(47u, item.AddRun(std::u16string(60, u'b').c_str(), 0, 0).text.size());
