@@ -19,6 +19,17 @@ constexpr int32_t kPlayerIds[] = {1342, 1248, 1249, 1245, 1282, 1283, 1003, 1155
                                   1315, 1316, 1288, 1289, 1326, 1327, 1328, 1329};
 constexpr uint32_t kPropTitle = 0xDC44, kPropSecond = 0xDC9A, kPropThird = 0xDC46;
 
+// The book's row in the host's shared book list. That list is made as the
+// application starts, often while the card is still being scanned, and
+// hears of the scan's later books only now and then: a book chosen from a
+// list opened since may not be in it yet, so the query runs again once.
+int32_t SharedIndexOf(CMediaQueryList* books, int32_t id) {
+  if (!books) return -1;
+  const int32_t index = books->GetIndexOfId(id);
+  if (index >= 0 || !books->Open()) return index;
+  return books->GetIndexOfId(id);
+}
+
 LRESULT Init(void* o, WPARAM, LPARAM) { return DialogOf<AudiobookPlayerDialog>(o)->OnInitDialog(); }
 LRESULT Swallow(void*, WPARAM, LPARAM) { return 1; }
 LRESULT Pressed(void* o, WPARAM, LPARAM l) {
@@ -128,7 +139,7 @@ int32_t AudiobookPlayerDialog::Setup() {
   CMediaQueryList* books = binding ? binding->GetQueryList3() : nullptr;
   if (!books) return 0;
   if (!m_bookmarks) {
-    const int32_t index = books->GetIndexOfId(m_id);
+    const int32_t index = SharedIndexOf(books, m_id);
     if (index < 0) return 0;
     books->SetCurrent(index, 0);
     m_ownBookmarks = OpenBookList(books->Result(), kBookQueryBookmarks);
@@ -223,7 +234,7 @@ int32_t AudiobookPlayerDialog::StartPlayback() {
     return 0;
   binding->SetObserver(this);
   m_observing = 1;
-  const int32_t index = books->GetIndexOfId(m_id);
+  const int32_t index = SharedIndexOf(books, m_id);
   int32_t unavailable = 1;
   if (index >= 0) {
     binding->state = 3;

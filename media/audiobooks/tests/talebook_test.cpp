@@ -284,6 +284,29 @@ TEST_F(Talebook, ReopenedBookStartsWhereTheControllerStoppedIt) {
   EXPECT_LE(position, stored + 1000);
 }
 
+// The host makes its shared book list as it starts, often before the
+// card's scan has filed a book, and hears of the scan only now and then:
+// a book chosen from the list of all books still plays.
+TEST_F(Talebook, ABookFiledAfterTheSharedListWasMadePlays) {
+  ASSERT_NE(binding_->GetQueryList3(), nullptr);
+  ASSERT_EQ(binding_->GetQueryList3()->GetCount(), 0);
+  const int32_t id = AddBook("Tale.aa", booktest::AdpcmBook(12000, 3, "Tale"), u"Tale");
+  std::atomic<int32_t> position{-1};
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    Listen(2000);
+    int32_t p = -1, duration = -1;
+    binding_->GetPlayProgress(&p, &duration);
+    position = p;
+    return Do("key 18\nidle\nkey 40\nkey 40\nkey 40\nkey 40\nidle\nkey 13");
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(binding_->GetCurPlayID(), id);
+  EXPECT_GE(position, 1000) << "the chosen book did not play";
+}
+
 // A book the decoder library refuses ends the player's set-up: the list
 // stays, nothing plays, nothing crashes.
 struct BadBook {

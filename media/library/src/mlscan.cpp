@@ -289,8 +289,9 @@ MediaTagInfo* ReadTagsByCallbacks(MediaLibState* lib, const std::u16string& real
              ++i)
           s += static_cast<char16_t>(bytes[i]);
       } else {
-        for (int32_t i = 0; i + 1 < size && static_cast<int32_t>(s.size()) < kTitleChars; i += 2) {
-          const char16_t c = static_cast<char16_t>(ce::get_le16(bytes + i));
+        // Wide texts come with their length in characters.
+        for (int32_t i = 0; i < size && static_cast<int32_t>(s.size()) < kTitleChars; ++i) {
+          const char16_t c = static_cast<char16_t>(ce::get_le16(bytes + size_t(i) * 2));
           if (!c) break;
           s += c;
         }

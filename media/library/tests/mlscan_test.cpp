@@ -378,6 +378,34 @@ int32_t BookGet(const uint16_t* code, void** value, int32_t* length, int32_t) {
   return 0;
 }
 
+// Songs' texts come from the host wide, their lengths in characters: an
+// Ogg file's title is read whole.
+int32_t WideGet(const uint16_t* code, void** value, int32_t* length, int32_t) {
+  static const char16_t title[] = u"Whole Title";
+  static const char16_t artist[] = u"Wide Band";
+  const char16_t* text = *code == 0xDC44 ? title : *code == 0xDC46 ? artist : nullptr;
+  if (!text) return 1;
+  *length = static_cast<int32_t>(std::char_traits<char16_t>::length(text));
+  *value = std::malloc(static_cast<size_t>(*length) * 2);
+  std::memcpy(*value, text, static_cast<size_t>(*length) * 2);
+  return 0;
+}
+
+TEST_F(FolderScan, AWideTextOfTheHostIsReadByItsCharacters) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  MediaTagCallbacks callbacks{&CbRead, &WideGet, &CbRelease, &CbFinish};
+  ASSERT_EQ(SysCompEntry<int32_t (*)(void*, const MediaTagCallbacks*, int32_t)>(lib_, 7)(
+                lib_, &callbacks, 0),
+            0);
+  Dir("HDD/Music");
+  Write("HDD/Music/tune.ogg", Bytes(64, 1));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT M.S1, R.Description FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R "
+              "WHERE M.Type = 2 AND R.Id = M.A5"),
+            "Whole Title|Wide Band");
+}
+
 TEST_F(FolderScan, AudiobooksGetTheirValuesFromTheAudiobookLibrary) {
   if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
   MediaTagCallbacks callbacks{&BookRead, &BookGet, &CbRelease, &CbFinish};

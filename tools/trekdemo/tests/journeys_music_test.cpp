@@ -1,8 +1,9 @@
 // Journeys over the booted device (journey/README.md) with the demo card
 // as scripts/run.sh boots it: the media application's songs listed, played
 // (what wave out played read back from the WAV files it wrote), paused and
-// skipped; a voice recording made, saved and played; a song copied onto
-// the card after the boot found after a card change. Snapshots go to
+// skipped; a voice recording made, saved and played; the audiobook filed
+// under its tags and resumed where it stopped; a song copied onto the card
+// after the boot found after a card change. Snapshots go to
 // <build>/snapshots/music/.
 #include <gtest/gtest.h>
 
@@ -323,6 +324,86 @@ TEST_F(MusicJourney, AVoiceRecordingIsMadeSavedAndPlayed) {
   }
   ASSERT_GT(decoded.size(), 16000u * 2);
   EXPECT_EQ(Worst(Heard(Sounds().back()), decoded), 0) << "the take as played is not the file's";
+}
+
+// The card's audiobook played from its list: what wave out played is the
+// book's own samples; paused and left, then chosen again, it plays on from
+// where it stopped.
+TEST_F(MusicJourney, AnAudiobookResumesWhereItStopped) {
+  // The book's samples: 16-bit mono, the payload that its header places.
+  std::ifstream in(Card("My Music/Audiobooks/The Lighthouse Keeper.aa"), std::ios::binary);
+  std::vector<uint8_t> book((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(book.size(), 64u);
+  const auto le32 = [&](size_t at) { return ce::get_le32(&book[at]); };
+  const uint32_t payloadAt = le32(44), payloadBytes = le32(48), rate = le32(16);
+  ASSERT_EQ(rate, 16000u);
+  ASSERT_LE(size_t(payloadAt) + payloadBytes, book.size());
+  std::vector<int16_t> samples(payloadBytes / 2);
+  std::memcpy(samples.data(), book.data() + payloadAt, samples.size() * 2);
+  const auto openBook = [&] {
+    EXPECT_TRUE(OpenMedia());
+    d->WaitIdle();
+    EXPECT_TRUE(d->Tap(120, 282) && Shows("Choose from the card"));
+    EXPECT_TRUE(TapIn("SimpleBmpButton", "Audiobooks"));
+    EXPECT_TRUE(Shows("All books"));
+    // The button takes the pen once the library's counts are in.
+    bool listed = false;
+    for (int i = 0; i < 4 && !listed; ++i) {
+      EXPECT_TRUE(TapIn("SimpleBmpButton", "All books"));
+      listed = d->WaitFor([&] { return !Rows("SimpleCheckList").empty(); }, 1500);
+    }
+    EXPECT_TRUE(listed) << d->Texts("Sonapix.exe").Dump();
+    // The book's one row.
+    EXPECT_EQ(Rows("SimpleCheckList").size(), 1u);
+    EXPECT_TRUE(d->Tap(126, 94));
+  };
+  const auto heardMs = [&](size_t n) {
+    const std::vector<fs::path> all = Sounds();
+    return all.size() >= n ? Heard(all[n - 1]).size() / 16 : 0;
+  };
+  openBook();
+  ASSERT_TRUE(d->WaitFor([&] { return heardMs(1) >= 3000; }, 10000)) << d->Log();
+  Snap("book_playing");
+  // The scan filed the book under its own tags: its title, the author as
+  // its artist and the narrator as its album, which the player shows.
+  const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
+  std::string filed;
+  const std::string query =
+      "sqlite3 -batch '" + db +
+      "' \"SELECT M.S1, A.Description, B.Description FROM ORVIK_MEDIA_BASE M, "
+      "ORVIK_MEDIA_RESEARCH A, ORVIK_MEDIA_RESEARCH B WHERE M.Type = 8 AND A.Id = M.A5 AND "
+      "B.Id = M.A4\" 2>&1";
+  if (FILE* p = ::popen(query.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) filed += line;
+    ::pclose(p);
+  }
+  EXPECT_EQ(filed, "The Lighthouse Keeper|Ann Harbour|Ned Reader\n");
+  // Paused with the middle button, then the player and the lists left.
+  ASSERT_TRUE(d->Tap(120, 290));
+  d->Wait(1000);
+  const std::vector<int16_t> first = Heard(Sounds()[0]);
+  EXPECT_EQ(Worst(first, samples), 0) << "the book as played is not its own";
+  d->Wait(1000);
+  EXPECT_EQ(Heard(Sounds()[0]).size(), first.size()) << "the book went on playing";
+  // Back through the book list, the audiobook menu, the music menu and
+  // the main menu.
+  for (int i = 0; i < 6 && !d->TrekmoorInFront(); ++i) ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->BackToMap());
+  // Chosen again it plays on (from a device of its own) where it stopped.
+  openBook();
+  ASSERT_TRUE(d->WaitFor([&] { return heardMs(2) >= 1000; }, 10000))
+      << Sounds().size() << " sound files\n"
+      << d->Texts("Sonapix.exe").Dump() << d->Log();
+  Snap("book_resumed");
+  const std::vector<int16_t> again = Heard(Sounds()[1]);
+  size_t at = 0;
+  bool found = false;
+  for (size_t from = first.size() > 16000 ? first.size() - 16000 : 0;
+       !found && from <= first.size(); ++from)
+    found = Worst(again, samples, from) == 0, at = from;
+  EXPECT_TRUE(found) << "the book did not play on from where it stopped";
+  EXPECT_LE(at, first.size());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "media/medialibrary.h"
 #include "media/uibitmap.h"
 #include "sonapix/mainmenu.h"
+#include "sonapix/mediatags.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ struct StorageEvent {
 };
 typedef int32_t (*StorageFn)(void* lib, const StorageEvent* event);
 typedef int32_t (*FolderCountFn)(void* lib, int32_t folder, int32_t* count);
+
+// The library's tag callbacks over the host's tag store: its values stay
+// the store's, so the release has nothing to free.
+const MediaLibTagCallbacks kTagCallbacks = {
+    [](const WCHAR* path, int32_t) { return ReadMediaTags(path); },
+    [](const uint16_t* code, void** value, int32_t* length, int32_t) {
+      const void* answer = *value;
+      const int32_t r = GetMediaTag(*code, &answer, length);
+      *value = const_cast<void*>(answer);
+      return r;
+    },
+    [](void*, int32_t) {}, [](int32_t) { ClearAudiobookTags(); }};
 
 void LibraryEvent(int32_t argument, const MediaLibEvent* event, void*) {
   SonapixHost& h = Host();
@@ -136,6 +149,8 @@ int32_t MediaApp::SetUpLibrary() {
                                         u"*.aa"};
   int32_t zero = 0;
   if (SysCompInit(lib, &config) != 0 ||
+      SysCompEntry<MediaLibSetTagCallbacksFn>(lib, kMediaLibSetTagCallbacks)(lib, &kTagCallbacks,
+                                                                             0) != 0 ||
       SysCompEntry<MediaLibSetEventCallbackFn>(lib, kMediaLibSetEventCallback)(lib, &LibraryEvent,
                                                                                this) != 0 ||
       SysCompEntry<FolderCountFn>(lib, 10)(lib, 0, &zero) != 0) {

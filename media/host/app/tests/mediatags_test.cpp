@@ -188,5 +188,50 @@ TEST_F(MediaTagsTest, AnAudiobooksTagsComeFromItsLibrary) {
   ce::set_system_dir(SONAPIX_STUBS);
 }
 
+// The started host gives the library its tag reading (entry 7): a book the
+// scan meets is read through the callbacks as the library calls them, its
+// texts 8-bit with their byte lengths, and the finish forgets the book, so
+// a song read after answers from the player.
+TEST_F(MediaTagsTest, TheLibraryReadsTagsThroughTheHostsCallbacks) {
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(SONAPIX_BIN) / "AReadyLB.dll";
+  if (!fs::exists(built)) GTEST_SKIP() << "the build has no AReadyLB.dll";
+  ASSERT_NE(Start(), nullptr);
+  const MediaLibTagCallbacks* cb = Fake()->TagCallbacks();
+  ASSERT_NE(cb, nullptr);
+  ASSERT_TRUE(cb->read && cb->get && cb->release && cb->finish);
+  const fs::path system = root_->path() / "system";
+  fs::create_directories(system);
+  fs::copy_file(built, system / "AReadyLB.dll");
+  ce::set_system_dir(system.string());
+  std::ofstream(root_->path() / "SDMMC" / "walk.aa", std::ios::binary) << TagBookFile(3723000);
+  auto get = [&](uint16_t code) {
+    void* v = nullptr;
+    int32_t n = -1;
+    EXPECT_EQ(cb->get(&code, &v, &n, 0), 0);
+    std::string text = v ? std::string(static_cast<const char*>(v), size_t(n)) : "(none)";
+    if (v) cb->release(v, 0);
+    return text;
+  };
+  ASSERT_EQ(cb->read(u"\\SDMMC\\walk.aa", 0), 0);
+  EXPECT_EQ(get(0xDC44), "Long Walk");
+  EXPECT_EQ(get(0xDC46), "Ann Author");
+  EXPECT_EQ(get(0xDC9A), "Reader");
+  EXPECT_EQ(get(0x1234), "(none)");
+  cb->finish(0);
+  player_.title = "Song";
+  ASSERT_EQ(cb->read(u"\\a\\song.mp3", 0), 0);
+  uint16_t title = 0xDC44;
+  void* v = nullptr;
+  int32_t n = -1;
+  ASSERT_EQ(cb->get(&title, &v, &n, 0), 0);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(v), size_t(n)), u"Song");
+  cb->finish(0);
+  for (int i = 0; i < 8; ++i)
+    if (HMODULE lib = GetModuleHandleW(u"AReadyLB.dll")) FreeLibrary(lib);
+  ce::set_system_dir(SONAPIX_STUBS);
+}
+
 }  // namespace
 }  // namespace sonapixtest

@@ -28,6 +28,7 @@ typedef void (*MediaLibEventCallback)(int32_t argument, const MediaLibEvent* eve
 // Entry numbers.
 constexpr int32_t kMediaLibGetMediaCounts = 4;
 constexpr int32_t kMediaLibSetEventCallback = 5;
+constexpr int32_t kMediaLibSetTagCallbacks = 7;
 constexpr int32_t kMediaLibAddMediaFile = 27;
 constexpr int32_t kMediaLibDeleteMedia = 28;
 constexpr int32_t kMediaLibSetMediaValue = 29;
@@ -41,6 +42,18 @@ constexpr int32_t kMediaLibEntryCount = 42;
 // The 44-byte record of entry 4: eleven counters (word 0 images, 2 audio,
 // 4 recordings, 6 videos, 8 audiobooks).
 constexpr int32_t kMediaCountWords = 11;
+
+// The host's tag reading, given with entry 7: read a file's tags, get one
+// value by MTP property code (a text's length in characters, or bytes for
+// the 8-bit texts of audiobooks), give a value back, forget the file.
+struct MediaLibTagCallbacks {
+  int32_t (*read)(const WCHAR* path, int32_t user);
+  int32_t (*get)(const uint16_t* code, void** value, int32_t* length, int32_t user);
+  void (*release)(void* value, int32_t user);
+  void (*finish)(int32_t user);
+};
+typedef int32_t (*MediaLibSetTagCallbacksFn)(void* lib, const MediaLibTagCallbacks* callbacks,
+                                             int32_t user);
 
 typedef int32_t (*MediaLibGetMediaCountsFn)(void* lib, uint32_t* counts);
 typedef int32_t (*MediaLibSetEventCallbackFn)(void* lib, MediaLibEventCallback callback,

@@ -46,6 +46,13 @@ struct FakeEntries {
     F(o)->m_user = user;
     return 0;
   }
+  static int32_t SetTagCallbacks(void* o, const MediaLibTagCallbacks* callbacks, int32_t) {
+    F(o)->m_calls.push_back(kMediaLibSetTagCallbacks);
+    if (!callbacks) return 2;
+    F(o)->m_tags = *callbacks;
+    F(o)->m_hasTags = true;
+    return 0;
+  }
   static int32_t AddMediaFile(void* o, const WCHAR* path, int32_t, int32_t* id) {
     F(o)->m_calls.push_back(kMediaLibAddMediaFile);
     if (!path || !id) return 2;
@@ -143,6 +150,7 @@ int32_t FakeMediaLibrary::Create(SysCompMgr* manager, void** component) {
   f->m_table[3] = reinterpret_cast<SysEntry>(&FakeEntries::GetVersion);
   f->m_table[4] = reinterpret_cast<SysEntry>(&FakeEntries::GetMediaCounts);
   f->m_table[5] = reinterpret_cast<SysEntry>(&FakeEntries::SetEventCallback);
+  f->m_table[7] = reinterpret_cast<SysEntry>(&FakeEntries::SetTagCallbacks);
   f->m_table[8] = reinterpret_cast<SysEntry>(&FakeEntries::AddFolder);
   f->m_table[10] = reinterpret_cast<SysEntry>(&FakeEntries::FolderCount);
   f->m_table[12] = reinterpret_cast<SysEntry>(&FakeEntries::PathChange);

@@ -35,6 +35,8 @@ class FakeMediaLibrary {
   // Entry 12's events {code, path} and entry 8's folders, in call order.
   const std::vector<std::pair<int32_t, std::u16string>>& StorageEvents() const { return m_storage; }
   const std::vector<std::u16string>& AddedFolders() const { return m_folders; }
+  // The tag callbacks entry 7 was given, null before.
+  const MediaLibTagCallbacks* TagCallbacks() const { return m_hasTags ? &m_tags : nullptr; }
 
  private:
   friend struct FakeEntries;
@@ -45,6 +47,8 @@ class FakeMediaLibrary {
   SysEntry m_table[kMediaLibEntryCount]{};
   MediaLibEventCallback m_callback = nullptr;
   void* m_user = nullptr;
+  MediaLibTagCallbacks m_tags{};
+  bool m_hasTags = false;
   uint32_t m_counts[kMediaCountWords] = {};
   int32_t m_nextId = 1;
   std::map<int32_t, std::map<uint32_t, std::string>> m_records;
