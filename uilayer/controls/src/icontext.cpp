@@ -32,12 +32,14 @@ bool FieldBox(const PegThing& thing, PegRect* box) {
   *box = picture & r;
   return true;
 }
-[[maybe_unused]] const bool kFieldBoxes = (AddAtlasBoxReporter(&FieldBox), true);
 
 }  // namespace
 
 CIconText::CIconText(const WCHAR* text, const PegRect& rect, WORD id, DWORD style)
     : PegPrompt(rect, static_cast<const WCHAR*>(nullptr), id, style | kPegStyleCopyText) {
+  // The atlas learns the fields' boxes once the first icon text is made.
+  static const bool reported = (AddAtlasBoxReporter(&FieldBox), true);
+  (void)reported;
   DataSet(text);
 }
 
