@@ -26,37 +26,9 @@ namespace fs = std::filesystem;
 using journey::Journal;
 using journey::Text;
 
-std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
-
 class DeviceJourney : public journey::Fixture {
  protected:
-  bool TapText(const std::string& text) {
-    const Journal j = d->Texts();
-    const Text* t = j.Find(text);
-    if (!t) {
-      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
-      return false;
-    }
-    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
-  }
-  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
-    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
-  }
-  bool Shows(const std::string& text, uint32_t ms = 3000, bool part = false) {
-    return d->WaitFor([&] { return d->Texts().Has(text, part); }, ms);
-  }
-  bool ViewItem(const std::string& item) {
-    d->Hold(journey::kMenu, 2500);
-    return TopIs("UiKitWindow#1") && TapText("View") && Shows(item) && TapText(item);
-  }
-  // The main pages by the page key, up to `screen`.
-  bool PageTo(const std::string& screen) {
-    for (int i = 0; i < 8; ++i) {
-      if (!d->Press(journey::kPage)) return false;
-      if (TopIs(screen, 2000)) return true;
-    }
-    return false;
-  }
+  uint32_t MenuSettle() const override { return 0; }
   // The map's position fields ("47.00360° N 8.01230° E"); empty when not
   // shown.
   std::string MapPosition() {
@@ -299,7 +271,7 @@ TEST_F(StoreJourney, TheDemoToolListsTheDevicesTrail) {
   d->Hold(journey::kMenu, 2500);
   ASSERT_TRUE(TopIs("UiKitWindow#1") && d->Wait(1500) && TapText("Create") && Shows("Waypoint") &&
               TapText("Waypoint") && Shows("Current Location") && TapText("Current Location") &&
-              Shows("WP0", 3000, true))
+              Shows("WP0", 3000, journey::kTrekmoor, true))
       << d->Texts().Dump();
   ASSERT_TRUE(TapText("Save") && TopIs(journey::kMapScreen)) << d->Texts().Dump();
   // A route of here and a point on the map east of it.

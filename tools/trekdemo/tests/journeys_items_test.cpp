@@ -29,40 +29,11 @@ using journey::Journal;
 using journey::kMapScreen;
 using journey::Text;
 
-constexpr const char* kMainMenu = "UiKitWindow#1";
-
-std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
+using journey::kMainMenu;
 
 class ItemJourney : public journey::Fixture {
  protected:
-  // Taps the middle of the first text `text` Trekmoor shows.
-  bool TapText(const std::string& text, bool part = false) {
-    const Journal j = d->Texts();
-    const Text* t = j.Find(text, part);
-    if (!t) {
-      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
-      return false;
-    }
-    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
-  }
-  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
-    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
-  }
-  bool Shows(const std::string& text, uint32_t ms = 3000, bool part = false) {
-    return d->WaitFor([&] { return d->Texts().Has(text, part); }, ms);
-  }
-  bool MainMenu() {
-    d->Hold(journey::kMenu, 2500);
-    return TopIs(kMainMenu);
-  }
-  // The main pages by the page key, up to `screen`.
-  bool PageTo(const std::string& screen) {
-    for (int i = 0; i < 8; ++i) {
-      if (!d->Press(journey::kPage)) return false;
-      if (TopIs(screen, 2000)) return true;
-    }
-    return false;
-  }
+  uint32_t MenuSettle() const override { return 0; }
 };
 
 // The unit's sensors under the journey's script, read when Trekmoor starts:
@@ -115,18 +86,19 @@ TEST_F(CalibrationJourney, CalibrationRunsToItsEndByTurningTheUnit) {
   ASSERT_TRUE(Shows("User Calibration")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("User Calibration"));
   ASSERT_TRUE(TopIs("UiKitWindow#14")) << d->Texts().Dump();
-  ASSERT_TRUE(Shows("away from metal objects", 3000, true)) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("away from metal objects", 3000, journey::kTrekmoor, true))
+      << d->Texts().Dump();
   EXPECT_TRUE(d->Texts().Has("Compass Calibration")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("START"));
   ASSERT_TRUE(TopIs("UiKitWindow#16")) << d->Texts().Dump();
-  ASSERT_TRUE(Shows("Rotate the unit", 3000, true)) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Rotate the unit", 3000, journey::kTrekmoor, true)) << d->Texts().Dump();
   // The instruction wrapped on the screen: its last words on a line of their own.
   EXPECT_TRUE(d->Texts().Has("Keep arrow pointed at", true)) << d->Texts().Dump();
   // Three turns of the arrow at most (24 s each) until the run asks for
   // the face-down position.
   const char* kFaceDown = "face down";
-  ASSERT_TRUE(Shows(kFaceDown, 80000, true)) << d->Texts().Dump();
-  EXPECT_EQ(Top(d->Texts()), "CMessageBoxControl#66") << "the run's question box";
+  ASSERT_TRUE(Shows(kFaceDown, 80000, journey::kTrekmoor, true)) << d->Texts().Dump();
+  EXPECT_EQ(d->Texts().Top(), "CMessageBoxControl#66") << "the run's question box";
   EXPECT_TRUE(d->Texts().Has("Press OK. Place unit face down and wait")) << d->Texts().Dump();
   const std::string user = d->HostPath("\\HDD\\SensorUserCalib.bin");
   // The unit turned over: the script's face-down rows (however long the
@@ -152,7 +124,7 @@ TEST_F(CalibrationJourney, CalibrationRunsToItsEndByTurningTheUnit) {
   EXPECT_TRUE(j.Has("Calibration successful")) << j.Dump();
   EXPECT_TRUE(fs::exists(user)) << user;
   ASSERT_TRUE(d->Tap(kBoxOkX, kBoxOkY));
-  EXPECT_TRUE(d->WaitFor([&] { return Top(d->Texts()) != "UiKitWindow#16"; }, 3000))
+  EXPECT_TRUE(d->WaitFor([&] { return d->Texts().Top() != "UiKitWindow#16"; }, 3000))
       << d->Texts().Dump();
 }
 
@@ -229,8 +201,8 @@ class ItemsMediaJourney : public ItemJourney {
   // A waypoint at the current location, its item screen on the media tab.
   bool WaypointMediaTab() {
     return MainMenu() && TapText("Create") && Shows("Waypoint") && TapText("Waypoint") &&
-           Shows("Current Location") && TapText("Current Location") && Shows("WP0", 3000, true) &&
-           d->Tap(117, 30) && Shows("Add Media");
+           Shows("Current Location") && TapText("Current Location") &&
+           Shows("WP0", 3000, journey::kTrekmoor, true) && d->Tap(117, 30) && Shows("Add Media");
   }
   // A top window's handle by class and title ("" for any); 0 for none.
   uint32_t Find(const std::string& cls, const std::string& title) {
@@ -265,7 +237,7 @@ TEST_F(ItemsMediaJourney, AddMediaShowsTheMediaApplicationsMenuAndBackReturnsToT
   const uint32_t trekmoor = Find("", "Brenlo");
   ASSERT_NE(trekmoor, 0u);
   ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
-  const std::string item = Top(d->Texts());
+  const std::string item = d->Texts().Top();
   ASSERT_TRUE(TapText("Add Media"));
   // The menu in front: a window of the media application's, over a hidden
   // Trekmoor.
@@ -322,7 +294,7 @@ TEST_F(ItemsMediaJourney, AddMediaShowsTheMediaApplicationsMenuAndBackReturnsToT
   ASSERT_TRUE(d->Press(journey::kEscape));
   ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 5000)) << d->Log();
   EXPECT_TRUE(Visible(trekmoor));
-  EXPECT_EQ(Top(d->Texts()), item);
+  EXPECT_EQ(d->Texts().Top(), item);
   EXPECT_TRUE(Shows("Add Media")) << d->Texts().Dump();
   // The button's label is seen, not only the title's: the tapped button
   // stays current and drew its selected text on its plain face. Its
@@ -467,7 +439,7 @@ TEST_F(ItemsMediaJourney, APhotoPickedFromTheCardIsAttachedToTheWaypoint) {
   }
   ASSERT_TRUE(d->BackToMap());
   ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
-  const std::string item = Top(d->Texts());
+  const std::string item = d->Texts().Top();
   const uint32_t media = Find("Sonapix", "Sonapix");
   // The photos' thumbnails in the pick grid's first row once the engine
   // made them: the photo's red and blue halves, where empty cells have
@@ -662,7 +634,7 @@ TEST_F(ItemsMediaJourney, APhotoTakenInTheAddMediaMenuIsAttachedWithTrekmoorsPos
   d->StandAt(lat, lon);
   d->Wait(3000);
   ASSERT_TRUE(WaypointMediaTab()) << d->Texts().Dump();
-  const std::string item = Top(d->Texts());
+  const std::string item = d->Texts().Top();
   ASSERT_TRUE(TapText("Add Media"));
   const uint32_t media = Find("Sonapix", "Sonapix");
   ASSERT_TRUE(d->WaitFor(
@@ -813,7 +785,7 @@ TEST_F(ItemsJourney, ASecondGeocacheUnderTheSameCodeIsRefusedWithItsText) {
                     "next free one, so text 646 is not reached from the screens\n"
                  << shown;
   }
-  EXPECT_TRUE(Top(j).starts_with("CMessageBox")) << j.Dump();
+  EXPECT_TRUE(j.Top().starts_with("CMessageBox")) << j.Dump();
   d->Snap("geocache_646");
   ASSERT_TRUE(d->Tap(kBoxOkX, kBoxOkY));
   EXPECT_TRUE(d->WaitFor([&] { return EditorName(*d) == code; }, 3000))

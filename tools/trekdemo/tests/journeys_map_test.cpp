@@ -33,11 +33,10 @@ using journey::kMapScreen;
 using journey::Text;
 using trekdemo::GeoPoint;
 
-constexpr const char* kMainMenu = "UiKitWindow#1";
+using journey::kMainMenu;
+using journey::kTrekmoor;
 constexpr const char* kCompassScreen = "UiKitWindow#6";
 constexpr double kMetresPerMile = 1609.344;
-
-std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
 
 const trekdemo::Poi& TownPoi(const std::string& name) {
   for (const trekdemo::Poi& p : trekdemo::DemoTown().pois)
@@ -80,28 +79,6 @@ class MapJourneyBase : public journey::Fixture {
     if (d) d->Drive(true);
   }
 
-  bool TapAt(const Text& t) { return d->Tap((t.left + t.right) / 2, (t.top + t.bottom) / 2); }
-  bool TapText(const std::string& text, bool part = false) {
-    const Journal j = d->Texts();
-    const Text* t = j.Find(text, part);
-    if (!t) {
-      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
-      return false;
-    }
-    return TapAt(*t);
-  }
-  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
-    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
-  }
-  bool Shows(const std::string& text, uint32_t ms = 3000, bool part = false) {
-    return d->WaitFor([&] { return d->Texts().Has(text, part); }, ms);
-  }
-  // The held key lets 2.5 s of device time pass without a fix; the fixes
-  // come back before the menu is used (the screens ask for a fix).
-  bool MainMenu() {
-    d->Hold(journey::kMenu, 2500);
-    return TopIs(kMainMenu) && d->Wait(1500);
-  }
   // The drive stopped, the receiver standing at `at` (heading north), one
   // fix a device second, for a few seconds.
   bool StandAt(GeoPoint at) {
@@ -135,8 +112,9 @@ class MapJourneyBase : public journey::Fixture {
   }
   bool OpenFoodPlace(const std::string& name) {
     if (!(MainMenu() && TapText("Go To") && Shows("Place") && TapText("Place") &&
-          Shows("Points of Interest", 3000, true) && TapText("Points of Interest", true) &&
-          Shows("Select Category") && TapText("Food")))
+          Shows("Points of Interest", 3000, kTrekmoor, true) &&
+          TapText("Points of Interest", kTrekmoor, true) && Shows("Select Category") &&
+          TapText("Food")))
       return false;
     const std::string row = PlaceRow(name);
     return !row.empty() && TapText(row) && Shows("GO") &&
@@ -203,7 +181,7 @@ class MapJourneyBase : public journey::Fixture {
   }
   // The alarm notice with `text` in it, then closed by Enter.
   bool NoticeShows(const std::string& text, uint32_t ms) {
-    if (!Shows(text, ms, true)) return false;
+    if (!Shows(text, ms, kTrekmoor, true)) return false;
     d->Press(journey::kEnter);
     return d->WaitFor([&] { return !d->Texts().Has(text, true); }, 3000);
   }
@@ -406,7 +384,7 @@ TEST_F(MapJourney, GoToAPlaceAndTheCompassPointsToIt) {
   const trekdemo::Poi& cafe = TownPoi("Market Cafe");
   ASSERT_TRUE(OpenFoodPlace(cafe.name)) << d->Texts().Dump();
   ASSERT_TRUE(TapText("GO"));
-  ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()).starts_with("CMapControl"); }, 3000))
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Top().starts_with("CMapControl"); }, 3000))
       << d->Texts().Dump();
   const Journal shown = d->Texts();
   // The title: the way's length, "%.2f mi" (the scale bar's texts aside).
@@ -427,7 +405,7 @@ TEST_F(MapJourney, GoToAPlaceAndTheCompassPointsToIt) {
   for (int i = 0; i < 8 && !compass; ++i) {
     ASSERT_TRUE(d->Press(journey::kPage));
     std::string top;
-    d->WaitFor([&] { return !(top = Top(d->Texts())).empty(); }, 8000);
+    d->WaitFor([&] { return !(top = d->Texts().Top()).empty(); }, 8000);
     compass = top == kCompassScreen;
   }
   ASSERT_TRUE(compass) << d->Texts().Dump();
@@ -522,7 +500,7 @@ TEST_F(MapJourney, PointOnMapMakesAWaypointWithTheMapsHeight) {
   ASSERT_TRUE(Shows("Enter to select, ESC to cancel")) << d->Texts().Dump();
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(d->Press(journey::kRight));
   ASSERT_TRUE(d->Press(journey::kEnter));
-  ASSERT_TRUE(Shows("WP0", 5000, true)) << "the editor\n" << d->Texts().Dump();
+  ASSERT_TRUE(Shows("WP0", 5000, kTrekmoor, true)) << "the editor\n" << d->Texts().Dump();
   const Journal editor = d->Texts();
   const Text* label = editor.Find("ELEVATION");
   ASSERT_NE(label, nullptr) << editor.Dump();
@@ -554,8 +532,8 @@ TEST_F(MapJourney, APlacesAlertFiresAsTheFixComesNearIt) {
   const trekdemo::Poi& hall = TownPoi("Town Market Hall");
   ASSERT_TRUE(StandAt(TownCentre()));
   ASSERT_TRUE(MainMenu() && TapText("Go To") && Shows("Place") && TapText("Place") &&
-              Shows("Points of Interest", 3000, true) && TapText("Points of Interest", true) &&
-              Shows("Select Category"))
+              Shows("Points of Interest", 3000, kTrekmoor, true) &&
+              TapText("Points of Interest", kTrekmoor, true) && Shows("Select Category"))
       << d->Texts().Dump();
   // The hall's category, as the town files it.
   ASSERT_TRUE(TapText(hall.category)) << d->Texts().Dump();
@@ -589,7 +567,7 @@ TEST_F(MapJourney, AWaypointsProximityAlarmFiresOnTheWayToIt) {
               Shows("Enter to select, ESC to cancel"))
       << d->Texts().Dump();
   ASSERT_TRUE(d->Press(journey::kEnter));
-  ASSERT_TRUE(Shows("WP0", 5000, true)) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("WP0", 5000, kTrekmoor, true)) << d->Texts().Dump();
   d->Snap("waypoint_editor");
   const Journal editor = d->Texts();
   const Text* lat = editor.Find("° N", true);
@@ -617,7 +595,7 @@ TEST_F(MapJourney, AWaypointsProximityAlarmFiresOnTheWayToIt) {
     if (t.text == "GO" && (go == nullptr || t.left > go->left)) go = &t;
   ASSERT_NE(go, nullptr) << page.Dump();
   ASSERT_TRUE(TapAt(*go));
-  ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()).starts_with("CMapControl"); }, 3000))
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Top().starts_with("CMapControl"); }, 3000))
       << d->Texts().Dump();
   ASSERT_TRUE(d->Press(journey::kEnter));
   ASSERT_TRUE(TopIs(kMapScreen, 5000)) << d->Texts().Dump();

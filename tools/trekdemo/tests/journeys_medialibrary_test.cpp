@@ -30,32 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using journey::Journal;
+using journey::kMedia;
+using journey::Quote;
+using journey::SqlRows;
 using journey::Text;
-
-std::string Quote(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 bool Shell(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The sqlite3 client's rows (one a line) for a query on a database.
-std::vector<std::string> SqlRows(const std::string& db, const std::string& query) {
-  std::vector<std::string> rows;
-  if (FILE* p =
-          ::popen(("sqlite3 -readonly " + Quote(db) + " " + Quote(query) + " 2>&1").c_str(), "r")) {
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, p)) {
-      std::string row = buffer;
-      while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
-      rows.push_back(row);
-    }
-    ::pclose(p);
-  }
-  return rows;
 }
 
 // The card's songs, with file names that are not their titles: what the
@@ -220,43 +201,10 @@ class MediaLibraryJourney : public journey::Fixture {
     if (!bin || !fs::exists(fs::path(bin) / "Sonapix")) GTEST_SKIP() << "the build has no Sonapix";
     journey::Fixture::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::string> found;
-    ASSERT_TRUE(d->WaitFor(
-        [&] {
-          found = d->Ask({"win_find", "Sonapix", "Sonapix"});
-          return found.size() >= 2 && found[0] == "ok";
-        },
-        5000))
-        << "the shell started no media application:\n"
-        << d->Log();
-    media_ = static_cast<uint32_t>(std::stoul(found[1]));
+    FindMedia();
     db_ = d->HostPath("\\HDD\\USER\\Sonapix.db");
   }
-  Journal Media() { return d->Texts("Sonapix.exe"); }
-  // Taps the first text of the media application's screens equal to
-  // `text` whose control's name starts with `control`.
-  bool TapText(const std::string& text, const std::string& control = "") {
-    const Journal j = Media();
-    for (const Text& t : j.texts)
-      if (t.text == text && t.control.rfind(control, 0) == 0)
-        return d->Tap((t.left + t.right) / 2, (t.top + t.bottom) / 2);
-    ADD_FAILURE() << "no \"" << text << "\" in " << control << " on the screen:\n" << j.Dump();
-    return false;
-  }
-  bool Shows(const std::string& text, uint32_t ms = 5000) {
-    return d->WaitFor([&] { return Media().Has(text); }, ms);
-  }
-  bool MediaInFront(uint32_t ms = 3000) {
-    return d->WaitFor([&] { return d->Foreground() == media_; }, ms);
-  }
-  std::string Snap(const std::string& name) {
-    const fs::path dir =
-        fs::path(d->Out()).parent_path().parent_path() / "snapshots" / "medialibrary";
-    fs::create_directories(dir);
-    const std::string path = (dir / (name + ".png")).string();
-    EXPECT_TRUE(d->AskOk({"snap", path}));
-    return path;
-  }
+  std::string SnapFolder() const override { return "medialibrary"; }
   // The first scan done: every song stored with its title, the two
   // playlists with their songs and both photos with their positions.
   // False when the device time runs out first.
@@ -282,39 +230,17 @@ class MediaLibraryJourney : public journey::Fixture {
                 "SELECT Name || '|' || Type || '|' || Status || '|' || S1 || '|' || A7 || "
                 "'|' || A8 FROM ORVIK_MEDIA_BASE"));
   }
-  // View -> Media: the main menu in front.
-  bool OpenMedia() {
-    d->Hold(journey::kMenu, 2500);
-    if (!d->WaitFor([&] { return d->Texts().Has("View"); }, 3000)) return false;
-    const Journal menu = d->Texts();
-    const Text* view = menu.Find("View");
-    if (!view || !d->Tap((view->left + view->right) / 2, (view->top + view->bottom) / 2))
-      return false;
-    if (!d->WaitFor([&] { return d->Texts().Has("Media"); }, 3000)) return false;
-    const Journal sub = d->Texts();
-    const Text* media = sub.Find("Media");
-    return media && d->Tap((media->left + media->right) / 2, (media->top + media->bottom) / 2) &&
-           MediaInFront();
-  }
   // Main menu, Music, Music: the music view's menu of lists.
   bool OpenMusicLists() {
-    if (!OpenMedia() || !TapText("Music", "SimpleBmpButton")) return false;
-    if (!Shows("Choose from the card")) return false;
-    if (!TapText("Music", "SimpleBmpButton")) return false;
-    return Shows("All songs", 8000);
+    if (!OpenMedia() || !TapIn("SimpleBmpButton", "Music", kMedia)) return false;
+    if (!Shows("Choose from the card", 5000, kMedia)) return false;
+    if (!TapIn("SimpleBmpButton", "Music", kMedia)) return false;
+    return Shows("All songs", 8000, kMedia);
   }
   // Main menu, Photos & Videos: the photo list, `row` in it.
   bool OpenPhotoList(const std::string& row) {
-    return OpenMedia() && TapText("Photos & Videos", "SimpleBmpButton") &&
+    return OpenMedia() && TapIn("SimpleBmpButton", "Photos & Videos", kMedia) &&
            d->WaitFor([&] { return Media().Has(row, true); }, 8000);
-  }
-  // Escape until Trekmoor is in front again.
-  void BackToTrekmoor() {
-    for (int i = 0; i < 8 && !d->TrekmoorInFront(); ++i) {
-      d->Press(journey::kEscape);
-      d->Wait(300);
-    }
-    EXPECT_TRUE(d->TrekmoorInFront());
   }
   // The list page's subtitle: `text` under the title bar, white on its
   // dark bar (on the page's light ground without the bar's picture).
@@ -331,7 +257,6 @@ class MediaLibraryJourney : public journey::Fixture {
     }
     EXPECT_GT(dark * 2, all) << "the subtitle \"" << text << "\" stands on no bar";
   }
-  uint32_t media_ = 0;
   std::string db_;
 };
 
@@ -368,7 +293,7 @@ TEST_F(MediaLibraryJourney, TheMusicListsShowTheSongsTags) {
   };
   for (const Case& c : cases) {
     const uint32_t menu = d->Foreground();
-    ASSERT_TRUE(TapText(c.button, "SimpleBmpButton")) << c.button;
+    ASSERT_TRUE(TapIn("SimpleBmpButton", c.button, kMedia)) << c.button;
     ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() != menu; }, 5000)) << c.button;
     std::vector<std::string> rows;
     const bool listed = d->WaitFor(
@@ -384,10 +309,10 @@ TEST_F(MediaLibraryJourney, TheMusicListsShowTheSongsTags) {
     if (std::string(c.button) == "Albums") {
       // An album's songs, under the album's name.
       const uint32_t albums = d->Foreground();
-      ASSERT_TRUE(TapText("High Paths", "SimpleList"));
+      ASSERT_TRUE(TapIn("SimpleList", "High Paths", kMedia));
       d->Wait(400);
       if (d->Foreground() == albums) {
-        ASSERT_TRUE(TapText("High Paths", "SimpleList"));
+        ASSERT_TRUE(TapIn("SimpleList", "High Paths", kMedia));
       }
       ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() != albums; }, 5000)) << Media().Dump();
       const bool songs = d->WaitFor(
@@ -419,18 +344,18 @@ TEST_F(MediaLibraryJourney, TheCardsPlaylistsAreListedWithTheirSongs) {
               "ORVIK_MEDIA_RESEARCH WHERE Type = 10"));
   ASSERT_TRUE(OpenMusicLists()) << Media().Dump();
   const uint32_t menu = d->Foreground();
-  ASSERT_TRUE(TapText("Playlists", "SimpleBmpButton"));
+  ASSERT_TRUE(TapIn("SimpleBmpButton", "Playlists", kMedia));
   ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() != menu; }, 5000));
-  ASSERT_TRUE(Shows("Evening") && Shows("Morning")) << Media().Dump();
+  ASSERT_TRUE(Shows("Evening", 5000, kMedia) && Shows("Morning", 5000, kMedia)) << Media().Dump();
   d->WaitIdle();
   Snap("playlists");
   const uint32_t lists = d->Foreground();
   for (const auto& [name, songs] : std::vector<std::pair<std::string, std::vector<std::string>>>{
            {"Evening", kEvening}, {"Morning", kMorning}}) {
-    ASSERT_TRUE(TapText(name, "Simple")) << name;
+    ASSERT_TRUE(TapIn("Simple", name, kMedia)) << name;
     // A first tap may only select the row; the next opens it.
     if (!d->WaitFor([&] { return d->Foreground() != lists; }, 1000)) {
-      ASSERT_TRUE(TapText(name, "Simple"));
+      ASSERT_TRUE(TapIn("Simple", name, kMedia));
     }
     ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() != lists; }, 5000)) << Media().Dump();
     // Its songs by title (the import keeps no order of its own).
@@ -504,7 +429,7 @@ TEST_F(MediaLibraryJourney, APhotosInformationShowsWhereItWasTaken) {
   ASSERT_TRUE(d->Press(journey::kMenu));
   d->WaitIdle();
   ASSERT_TRUE(d->Press(journey::kEnter));
-  ASSERT_TRUE(Shows("Position")) << Media().Dump();
+  ASSERT_TRUE(Shows("Position", 5000, kMedia)) << Media().Dump();
   d->WaitIdle();
   Snap("photo_info");
   // 39.3621 N 75.8344 W: 39 degrees 21'43", 75 degrees 50'03".

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using journey::Journal;
+using journey::kMedia;
 using journey::Text;
 
 class MediaScreensJourney : public journey::Fixture {
@@ -65,18 +66,7 @@ class MediaScreensJourney : public journey::Fixture {
     }
     journey::Fixture::TearDown();
   }
-  Journal Media() { return d->Texts("Sonapix.exe"); }
-  bool Shows(const std::string& text, uint32_t ms = 5000, bool part = false) {
-    return d->WaitFor([&] { return Media().Has(text, part); }, ms);
-  }
-  std::string Snap(const std::string& name) {
-    const fs::path dir =
-        fs::path(d->Out()).parent_path().parent_path() / "snapshots" / "mediascreens";
-    fs::create_directories(dir);
-    const std::string path = (dir / (name + ".png")).string();
-    EXPECT_TRUE(d->AskOk({"snap", path}));
-    return path;
-  }
+  std::string SnapFolder() const override { return "mediascreens"; }
   // The list's rows top to bottom.
   std::vector<std::string> Rows() {
     std::vector<std::string> out;
@@ -120,13 +110,6 @@ class MediaScreensJourney : public journey::Fixture {
         d->Wait(700);
       }
     return Media().Has(row);
-  }
-  void BackToTrekmoor() {
-    for (int i = 0; i < 8 && !d->TrekmoorInFront(); ++i) {
-      d->Press(journey::kEscape);
-      d->Wait(300);
-    }
-    EXPECT_TRUE(d->TrekmoorInFront());
   }
 };
 
@@ -181,7 +164,7 @@ Sound Heard(const fs::path& wav) {
 TEST_F(MediaScreensJourney, APhotoIsShownAndItsInformationTellsWhereItWasTaken) {
   ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
   ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
-  ASSERT_TRUE(Shows("6/2/2024")) << Media().Dump();
+  ASSERT_TRUE(Shows("6/2/2024", 5000, kMedia)) << Media().Dump();
   d->WaitIdle();
   Snap("photo_view");
   const Journal view = Media();
@@ -199,7 +182,7 @@ TEST_F(MediaScreensJourney, APhotoIsShownAndItsInformationTellsWhereItWasTaken) 
   d->WaitIdle();
   Snap("photo_menu");
   ASSERT_TRUE(d->Press(journey::kEnter));
-  ASSERT_TRUE(Shows("Photo information")) << Media().Dump();
+  ASSERT_TRUE(Shows("Photo information", 5000, kMedia)) << Media().Dump();
   d->WaitIdle();
   Snap("photo_info");
   const Journal info = Media();
@@ -326,7 +309,7 @@ TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
   ASSERT_TRUE(d->Press(journey::kMenu));
   d->WaitIdle();
   ASSERT_TRUE(d->Press(journey::kEnter));
-  ASSERT_TRUE(Shows("Photo information")) << Media().Dump();
+  ASSERT_TRUE(Shows("Photo information", 5000, kMedia)) << Media().Dump();
   d->WaitIdle();
   Snap("photo_info_attached");
   const uint32_t info = d->Foreground();

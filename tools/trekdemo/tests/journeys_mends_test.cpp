@@ -20,34 +20,8 @@ namespace {
 using journey::Journal;
 using journey::Text;
 
-constexpr const char* kMainMenuScreen = "UiKitWindow#1";
-
-std::string TopOf(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
-
 class MendsJourney : public journey::Fixture {
  protected:
-  bool TapOn(const std::string& text, bool part = false) {
-    const Journal j = d->Texts();
-    const Text* t = j.Find(text, part);
-    if (!t) {
-      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
-      return false;
-    }
-    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
-  }
-  bool ShowsText(const std::string& text, uint32_t ms = 3000, bool part = false) {
-    return d->WaitFor([&] { return d->Texts().Has(text, part); }, ms);
-  }
-  bool TopScreenIs(const std::string& screen, uint32_t ms = 3000) {
-    return d->WaitFor([&] { return TopOf(d->Texts()) == screen; }, ms);
-  }
-  bool OpenMainMenu() {
-    d->Hold(journey::kMenu, 2500);
-    return TopScreenIs(kMainMenuScreen) && d->Wait(1500);
-  }
-  bool OpenViewItem(const std::string& item) {
-    return OpenMainMenu() && TapOn("View") && ShowsText(item) && TapOn(item);
-  }
   // The control in focus after a key.
   std::string FocusAfter(uint32_t vk) {
     d->Press(vk);
@@ -67,14 +41,14 @@ class HeldKeysJourney : public MendsJourney {};
 // recorded and the program answers its keys.
 TEST_F(HeldKeysJourney, EscapeHeldOverTheRecordQuestionClosesToTheMap) {
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(d->Press(journey::kPage));
-  ASSERT_TRUE(TopScreenIs("UiKitWindow#6")) << "the compass\n" << d->Texts().Dump();
+  ASSERT_TRUE(TopIs("UiKitWindow#6")) << "the compass\n" << d->Texts().Dump();
   for (uint32_t vk : {journey::kUp, journey::kDown, journey::kUp, journey::kDown, journey::kLeft,
                       journey::kRight})
     ASSERT_TRUE(d->Press(vk));
-  ASSERT_TRUE(ShowsText("Start Record PVT")) << d->Texts().Dump();
-  ASSERT_TRUE(TopScreenIs("UiKitWindow#55")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Start Record PVT")) << d->Texts().Dump();
+  ASSERT_TRUE(TopIs("UiKitWindow#55")) << d->Texts().Dump();
   const std::vector<std::string> before = d->Texts().screens;
-  ASSERT_TRUE(TapOn("Start Record PVT"));
+  ASSERT_TRUE(TapText("Start Record PVT"));
   ASSERT_TRUE(d->WaitFor([&] { return d->Texts().screens.size() == before.size() + 1; }, 3000))
       << "the question box\n"
       << d->Texts().Dump();
@@ -84,7 +58,7 @@ TEST_F(HeldKeysJourney, EscapeHeldOverTheRecordQuestionClosesToTheMap) {
   EXPECT_TRUE(d->OnMap()) << d->Texts().Dump();
   EXPECT_EQ(d->Log().find("AddressSanitizer"), std::string::npos) << d->Log();
   // The map answers its keys: the held menu key opens the main menu.
-  EXPECT_TRUE(OpenMainMenu()) << d->Texts().Dump();
+  EXPECT_TRUE(MainMenu()) << d->Texts().Dump();
 }
 
 // Found by a check of the running program: View (screen 4) and Settings
@@ -92,9 +66,9 @@ TEST_F(HeldKeysJourney, EscapeHeldOverTheRecordQuestionClosesToTheMap) {
 // nothing and only the pen worked. Both open with an item in focus and
 // the arrows walk their items.
 TEST_F(HeldKeysJourney, TheArrowsWalkTheViewAndSettingsMenus) {
-  ASSERT_TRUE(OpenMainMenu());
-  ASSERT_TRUE(TapOn("View"));
-  ASSERT_TRUE(TopScreenIs("UiKitWindow#4")) << d->Texts().Dump();
+  ASSERT_TRUE(MainMenu());
+  ASSERT_TRUE(TapText("View"));
+  ASSERT_TRUE(TopIs("UiKitWindow#4")) << d->Texts().Dump();
   ASSERT_TRUE(d->WaitFor([&] { return d->Texts().focus != "UiKitWindow#4"; }, 2000))
       << "an item of the View menu in focus\n"
       << d->Texts().Dump();
@@ -102,15 +76,15 @@ TEST_F(HeldKeysJourney, TheArrowsWalkTheViewAndSettingsMenus) {
   EXPECT_EQ(d->Texts().focus, "CIconButton#5");
   EXPECT_EQ(FocusAfter(journey::kRight), "CIconButton#9");
   EXPECT_EQ(FocusAfter(journey::kDown), "CIconButton#3");
-  EXPECT_EQ(TopOf(d->Texts()), "UiKitWindow#4");
+  EXPECT_EQ(d->Texts().Top(), "UiKitWindow#4");
   // Down again to Settings, which Enter opens.
   std::string focus = d->Texts().focus;
   for (int i = 0; i < 4 && focus != "CIconButton#11"; ++i) focus = FocusAfter(journey::kDown);
   for (int i = 0; i < 4 && focus != "CIconButton#11"; ++i) focus = FocusAfter(journey::kLeft);
   ASSERT_EQ(focus, "CIconButton#11") << d->Texts().Dump();
   ASSERT_TRUE(d->Press(journey::kEnter));
-  ASSERT_TRUE(TopScreenIs("UiKitWindow#35")) << d->Texts().Dump();
-  ASSERT_TRUE(ShowsText("Volume & Brightness")) << d->Texts().Dump();
+  ASSERT_TRUE(TopIs("UiKitWindow#35")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Volume & Brightness")) << d->Texts().Dump();
   const std::string first = d->Texts().focus;
   EXPECT_NE(first, "UiKitWindow#35") << "a Settings item in focus";
   EXPECT_NE(first.find("#1"), std::string::npos) << "Navigation first: " << first;
@@ -179,18 +153,18 @@ TEST_F(ProgramTextsJourney, TheMapShowsItsScale) {
 TEST_F(ProgramTextsJourney, TheMapsScreensShowTheirTexts) {
   if (trekdemo::MarineDataFolder().empty()) GTEST_SKIP() << "no shared tide data";
   const std::set<int> before = Missing();
-  ASSERT_TRUE(OpenViewItem("Maps"));
-  ASSERT_TRUE(TopScreenIs("UiKitWindow#25")) << d->Texts().Dump();
-  ASSERT_TRUE(ShowsText("Delaware Bay Tides")) << d->Texts().Dump();
+  ASSERT_TRUE(ViewItem("Maps"));
+  ASSERT_TRUE(TopIs("UiKitWindow#25")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Delaware Bay Tides")) << d->Texts().Dump();
   EXPECT_EQ(Missing(before), std::set<int>{}) << "the Maps screen";
-  ASSERT_TRUE(TapOn("Delaware Bay Tides"));
+  ASSERT_TRUE(TapText("Delaware Bay Tides"));
   ASSERT_TRUE(d->Press(journey::kMenu));
-  ASSERT_TRUE(ShowsText("Map Details")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("Map Details")) << d->Texts().Dump();
   EXPECT_TRUE(d->Texts().Has("Disable Map")) << d->Texts().Dump();
   EXPECT_EQ(Missing(before), std::set<int>{}) << "the map's options";
-  ASSERT_TRUE(TapOn("Map Details"));
-  ASSERT_TRUE(TopScreenIs("UiKitWindow#27")) << d->Texts().Dump();
-  ASSERT_TRUE(ShowsText("File:")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Map Details"));
+  ASSERT_TRUE(TopIs("UiKitWindow#27")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("File:")) << d->Texts().Dump();
   const Journal details = d->Texts();
   EXPECT_TRUE(details.Has("Version:")) << details.Dump();
   EXPECT_TRUE(details.Has("(SD Card) ", true) || details.Has("(Internal) ", true))
@@ -219,7 +193,7 @@ TEST_F(ProgramTextsJourney, EveryTextTheReachedScreensLookUpIsRegistered) {
   for (int i = 0; i < 7; ++i) {
     ASSERT_TRUE(d->Press(journey::kPage));
     d->Wait(1000);
-    note("page " + TopOf(d->Texts()));
+    note("page " + d->Texts().Top());
   }
   ASSERT_TRUE(d->BackToMap());
   const std::vector<std::vector<std::string>> paths = {{"Go To"},
@@ -230,15 +204,15 @@ TEST_F(ProgramTextsJourney, EveryTextTheReachedScreensLookUpIsRegistered) {
                                                        {"View", "Local Info"},
                                                        {"View", "Maps"}};
   for (const std::vector<std::string>& path : paths) {
-    ASSERT_TRUE(OpenMainMenu());
+    ASSERT_TRUE(MainMenu());
     note("the main menu");
     std::string where;
     for (const std::string& item : path) {
       where += "/" + item;
-      ASSERT_TRUE(ShowsText(item)) << where << "\n" << d->Texts().Dump();
-      ASSERT_TRUE(TapOn(item));
+      ASSERT_TRUE(Shows(item)) << where << "\n" << d->Texts().Dump();
+      ASSERT_TRUE(TapText(item));
       d->Wait(1000);
-      note(where + " " + TopOf(d->Texts()));
+      note(where + " " + d->Texts().Top());
     }
     ASSERT_TRUE(d->BackToMap());
   }
@@ -277,11 +251,11 @@ bool ThingBox(const std::string& raw, const std::string& name, int32_t* l, int32
 // thumb back.
 TEST_F(ChartsJourney, TheVerticalProfilesRangeIsChosenWithThePen) {
   d->Wait(8000);  // a track of some points
-  ASSERT_TRUE(OpenViewItem("Tracks"));
-  ASSERT_TRUE(ShowsText("Vertical Profile")) << d->Texts().Dump();
-  ASSERT_TRUE(TapOn("Vertical Profile"));
-  ASSERT_TRUE(TopScreenIs("UiKitWindow#51")) << d->Texts().Dump();
-  ASSERT_TRUE(ShowsText("ELEVATION")) << d->Texts().Dump();
+  ASSERT_TRUE(ViewItem("Tracks"));
+  ASSERT_TRUE(Shows("Vertical Profile")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Vertical Profile"));
+  ASSERT_TRUE(TopIs("UiKitWindow#51")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("ELEVATION")) << d->Texts().Dump();
   const Journal chart = d->Texts();
   for (const char* caption : {"START", "END"}) {
     const Text* c = chart.Find(caption);
@@ -320,11 +294,11 @@ TEST_F(ChartsJourney, TheVerticalProfilesRangeIsChosenWithThePen) {
 // screen stays with its station.
 TEST_F(ChartsJourney, EscapeClosesATappedDropDownsList) {
   if (trekdemo::MarineDataFolder().empty()) GTEST_SKIP() << "no shared tide data";
-  ASSERT_TRUE(OpenViewItem("Local Info"));
-  ASSERT_TRUE(ShowsText("Tides and Currents")) << d->Texts().Dump();
-  ASSERT_TRUE(TapOn("Tides and Currents"));
-  ASSERT_TRUE(TopScreenIs("UiKitWindow#45")) << d->Texts().Dump();
-  ASSERT_TRUE(ShowsText("New Jersey", 3000, true)) << d->Texts().Dump();
+  ASSERT_TRUE(ViewItem("Local Info"));
+  ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Tides and Currents"));
+  ASSERT_TRUE(TopIs("UiKitWindow#45")) << d->Texts().Dump();
+  ASSERT_TRUE(Shows("New Jersey", 3000, journey::kTrekmoor, true)) << d->Texts().Dump();
   const Journal tides = d->Texts();
   const size_t shown = tides.texts.size();
   const Text* station = tides.Find("New Jersey", true);
@@ -341,7 +315,7 @@ TEST_F(ChartsJourney, EscapeClosesATappedDropDownsList) {
   EXPECT_GT(open.texts.size(), shown) << "the list of stations\n" << open.Dump();
   ASSERT_TRUE(d->Press(journey::kEscape));
   d->Wait(300);
-  EXPECT_EQ(TopOf(d->Texts()), "UiKitWindow#45") << "the tide screen stays\n" << d->Texts().Dump();
+  EXPECT_EQ(d->Texts().Top(), "UiKitWindow#45") << "the tide screen stays\n" << d->Texts().Dump();
   EXPECT_TRUE(d->Texts().Has("New Jersey", true)) << d->Texts().Dump();
   ASSERT_TRUE(d->BackToMap());
 }

@@ -11,34 +11,10 @@
 namespace {
 
 using journey::Journal;
+using journey::kMainMenu;
 using journey::Text;
 
-constexpr const char* kMainMenu = "UiKitWindow#1";
-
-std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
-
-class RoutesJourney : public journey::Fixture {
- protected:
-  bool TapText(const std::string& text) {
-    const Journal j = d->Texts();
-    const Text* t = j.Find(text);
-    if (!t) {
-      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
-      return false;
-    }
-    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
-  }
-  bool Shows(const std::string& text, uint32_t ms = 3000, bool part = false) {
-    return d->WaitFor([&] { return d->Texts().Has(text, part); }, ms);
-  }
-  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
-    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
-  }
-  bool MainMenu() {
-    d->Hold(journey::kMenu, 2500);
-    return TopIs(kMainMenu) && d->Wait(1500);
-  }
-};
+class RoutesJourney : public journey::Fixture {};
 
 TEST_F(RoutesJourney, ARouteOfHereAndAPointOnTheMapIsSavedShownAndDeleted) {
   ASSERT_TRUE(MainMenu());

@@ -21,33 +21,12 @@ using journey::Device;
 using journey::Journal;
 using journey::Text;
 
-constexpr const char* kMainMenu = "UiKitWindow#1";
-constexpr const char* kShell = "HubdeckV.exe";
-
-std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
+using journey::kMainMenu;
+using journey::kShell;
 
 class ScreensJourney : public journey::Fixture {
  protected:
-  bool TapText(const std::string& text, const std::string& program = "Trekmoor.exe") {
-    const Journal j = d->Texts(program);
-    const Text* t = j.Find(text);
-    if (!t) {
-      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
-      return false;
-    }
-    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
-  }
-  bool Shows(const std::string& text, uint32_t ms = 3000,
-             const std::string& program = "Trekmoor.exe") {
-    return d->WaitFor([&] { return d->Texts(program).Has(text); }, ms);
-  }
-  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
-    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
-  }
-  bool MainMenu() {
-    d->Hold(journey::kMenu, 2500);
-    return TopIs(kMainMenu);
-  }
+  uint32_t MenuSettle() const override { return 0; }
   // The compass page's hidden service menu (screen 55): the arrows
   // up, down, up, down, left, right on the compass.
   bool ServiceMenu(int attempts = 2) {
@@ -66,9 +45,6 @@ class ScreensJourney : public journey::Fixture {
         d->Press(vk);
     if (!Shows("Start Record PVT")) return false;
     return TopIs("UiKitWindow#55");
-  }
-  bool ViewItem(const std::string& item) {
-    return MainMenu() && TapText("View") && Shows(item) && TapText(item);
   }
   // The darkest and the lightest grey under a text's rectangle, sampled
   // along three rows through its letters (0 black, 255 white).
@@ -177,8 +153,8 @@ TEST_F(MapScreensJourney, AMapTurnedOffAndOnAgainThenAStationsTides) {
   ASSERT_TRUE(Shows("Tides and Currents")) << d->Texts().Dump();
   ASSERT_TRUE(TapText("Tides and Currents"));
   d->Wait(1500);
-  EXPECT_NE(Top(d->Texts()), "UiKitWindow#45") << "no tides without the marine map\n"
-                                               << d->Texts().Dump();
+  EXPECT_NE(d->Texts().Top(), "UiKitWindow#45") << "no tides without the marine map\n"
+                                                << d->Texts().Dump();
   ASSERT_TRUE(d->BackToMap());
 
   ASSERT_TRUE(marineOptions()) << d->Texts().Dump();
@@ -594,10 +570,10 @@ TEST_F(ShellScreensJourney, MediaWithoutTheMediaApplicationKeepsTheViewMenu) {
   ASSERT_TRUE(MainMenu());
   ASSERT_TRUE(TapText("View"));
   ASSERT_TRUE(Shows("Media")) << d->Texts().Dump();
-  const std::string view = Top(d->Texts());
+  const std::string view = d->Texts().Top();
   ASSERT_TRUE(TapText("Media"));
   d->Wait(500);
-  EXPECT_EQ(Top(d->Texts()), view) << d->Texts().Dump();
+  EXPECT_EQ(d->Texts().Top(), view) << d->Texts().Dump();
   EXPECT_TRUE(d->TrekmoorInFront());
   ExpectReadable({"Media", "Maps", "Tracks", "Settings", "Profiles", "Local Info"});
 }

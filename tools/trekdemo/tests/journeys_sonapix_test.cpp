@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using journey::Journal;
+using journey::SqlRows;
 using journey::Text;
 
 // The camera's stand-in takes the photo this file names when it starts;
@@ -53,22 +54,6 @@ bool ReadGps(const std::string& photo, double* lat, double* lon) {
   }
   std::istringstream values(out);
   return static_cast<bool>(values >> *lat >> *lon);
-}
-
-// The sqlite3 client's rows (one a line) for a query on a database.
-std::vector<std::string> SqlRows(const std::string& db, const std::string& query) {
-  const std::string command = "sqlite3 -readonly '" + db + "' \"" + query + "\" 2>&1";
-  std::vector<std::string> rows;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, p)) {
-      std::string row = buffer;
-      while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
-      rows.push_back(row);
-    }
-    ::pclose(p);
-  }
-  return rows;
 }
 
 uint16_t To565(uint32_t rgb) {
@@ -150,40 +135,9 @@ class SonapixJourney : public journey::Fixture {
     if (HasFatalFailure()) return;
     const char* bin = std::getenv("TREK_SYSTEM_DIR");
     if (!bin || !fs::exists(fs::path(bin) / "Sonapix")) GTEST_SKIP() << "the build has no Sonapix";
-    std::vector<std::string> found;
-    ASSERT_TRUE(d->WaitFor(
-        [&] {
-          found = d->Ask({"win_find", "Sonapix", "Sonapix"});
-          return found.size() >= 2 && found[0] == "ok";
-        },
-        5000))
-        << "the shell started no media application:\n"
-        << d->Log();
-    media_ = static_cast<uint32_t>(std::stoul(found[1]));
+    FindMedia();
   }
-  bool TapText(const std::string& text) {
-    const Journal j = d->Texts();
-    const Text* t = j.Find(text);
-    if (!t) {
-      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
-      return false;
-    }
-    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
-  }
-  bool Shows(const std::string& text, uint32_t ms = 3000) {
-    return d->WaitFor([&] { return d->Texts().Has(text); }, ms);
-  }
-  bool MediaInFront(uint32_t ms = 3000) {
-    return d->WaitFor([&] { return d->Foreground() == media_; }, ms);
-  }
-  // The snapshot through the broker, under the build's snapshots; its path.
-  std::string Snap(const std::string& name) {
-    const fs::path dir = fs::path(d->Out()).parent_path().parent_path() / "snapshots" / "sonapix";
-    fs::create_directories(dir);
-    const std::string path = (dir / (name + ".png")).string();
-    EXPECT_TRUE(d->AskOk({"snap", path}));
-    return path;
-  }
+  std::string SnapFolder() const override { return "sonapix"; }
   // White pixels (an enabled button's text) in a screen rectangle of a
   // snapshot; -1 when it cannot be read.
   int32_t WhiteIn(const std::string& png, int32_t left, int32_t top, int32_t right,
@@ -248,18 +202,12 @@ class SonapixJourney : public journey::Fixture {
     if (!d->Press(journey::kEscape)) return {};
     return added;
   }
-  bool OpenFromViewMenu() {
-    d->Hold(journey::kMenu, 2500);
-    if (!d->WaitFor([&] { return d->Texts().Has("View"); }, 3000)) return false;
-    return TapText("View") && Shows("Media") && TapText("Media") && MediaInFront();
-  }
-  uint32_t media_ = 0;
 };
 
 // View -> Media: the main menu in front, its pictures and the words on it
 // (the media application's text journal) in place; Back to Trekmoor.
 TEST_F(SonapixJourney, TheViewMenusMediaShowsTheMainMenuAndBackReturnsToTrekmoor) {
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   d->WaitIdle();
   Snap("main_menu");
   // The menu's background, and the Camera button's face as the device's
@@ -337,7 +285,7 @@ TEST_F(SonapixJourney, TheViewMenusMediaShowsTheMainMenuAndBackReturnsToTrekmoor
 }
 
 TEST_F(SonapixJourney, TheCardGoingAndComingTurnsTheCameraButtonsOffAndOn) {
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   d->WaitIdle();
   EXPECT_GT(CameraWhite(Snap("card_before")), 0);
   // Without the card the camera buttons are off (their texts grey).
@@ -364,7 +312,7 @@ TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
     // The device's own camera takes the photo.
     d->StandAt(lat, lon);
     d->Wait(3000);
-    ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+    ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
     const std::string photo = TakePhotoWithTheCamera();
     ASSERT_FALSE(photo.empty()) << d->Log();
     double gotLat = 0, gotLon = 0;
@@ -396,7 +344,7 @@ TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
   }
   d->StandAt(lat, lon);
   d->Wait(3000);
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   // Camera: the stand-in takes the photo and closes again.
   ASSERT_TRUE(d->Tap(28 + 46, 24 + 42 + 40));
   double gotLat = 0, gotLon = 0;
@@ -416,7 +364,7 @@ TEST_F(SonapixJourney, ACameraPhotoIsGeotaggedWithTrekmoorsPosition) {
 TEST_F(SonapixJourney, TheCameraKeepsAPhotoAsAJpegOnTheCard) {
   if (std::system("command -v djpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs djpeg";
   if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   const std::string photo = TakePhotoWithTheCamera("camera");
   ASSERT_FALSE(photo.empty()) << d->Log();
   const std::string command = "djpeg -pnm '" + photo + "' 2>&1 | head -c 20";
@@ -460,7 +408,7 @@ TEST_F(SonapixJourney, APhotoIsListedViewedItsInformationShownAndRenamed) {
   const double lat = 39.3567, lon = -75.8412;
   d->StandAt(lat, lon);
   d->Wait(3000);
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   const std::string photo = TakePhotoWithTheCamera();
   ASSERT_FALSE(photo.empty()) << d->Log();
   ASSERT_TRUE(MediaInFront());
@@ -593,7 +541,7 @@ class SonapixFullCardJourney : public SonapixJourney {};
 TEST_F(SonapixFullCardJourney, APhotoOntoAFullCardIsToldAndNotAddedToTheLibrary) {
   if (!RealCamera()) GTEST_SKIP() << "the build has no camera library";
   if (std::system("sqlite3 -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs sqlite3";
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   d->WaitIdle();
   const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
   const std::string count = "SELECT COUNT(*) FROM ORVIK_MEDIA_BASE";
@@ -695,7 +643,7 @@ TEST_F(SonapixJourney, TheShellsCardFormatTurnsThePhotosButtonOff) {
   auto photosWhite = [&](const std::string& png) {
     return WhiteIn(png, 28, 24 + 197, 214, 24 + 235);
   };
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   ASSERT_FALSE(TakePhotoWithTheCamera().empty()) << d->Log();
   ASSERT_TRUE(MediaInFront());
   d->WaitIdle();
@@ -725,7 +673,7 @@ TEST_F(SonapixJourney, TheShellsCardFormatTurnsThePhotosButtonOff) {
   }
   ASSERT_TRUE(d->TrekmoorInFront());
   ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   d->WaitIdle();
   EXPECT_EQ(photosWhite(Snap("format_after")), 0);
   ASSERT_TRUE(d->Press(journey::kEscape));
@@ -741,7 +689,7 @@ TEST_F(SonapixJourney, TheFormatNoticeAloneReadsTheCountsAgain) {
   auto photosWhite = [&](const std::string& png) {
     return WhiteIn(png, 28, 24 + 197, 214, 24 + 235);
   };
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   const std::string photo = TakePhotoWithTheCamera();
   ASSERT_FALSE(photo.empty()) << d->Log();
   ASSERT_TRUE(MediaInFront());
@@ -753,7 +701,7 @@ TEST_F(SonapixJourney, TheFormatNoticeAloneReadsTheCountsAgain) {
   for (const std::string& p : Photos()) fs::remove(p);
   ASSERT_TRUE(Photos().empty());
   d->Wait(2000);
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   d->WaitIdle();
   EXPECT_GT(photosWhite(Snap("notice_files_gone")), 0) << "the catalogue still counts the photo";
   ASSERT_TRUE(d->Press(journey::kEscape));
@@ -762,7 +710,7 @@ TEST_F(SonapixJourney, TheFormatNoticeAloneReadsTheCountsAgain) {
   ASSERT_TRUE(d->AskOk({"msg_post", std::to_string(media_), "1724", "0", "0"}));
   d->Wait(1500);
   d->WaitIdle();
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   d->WaitIdle();
   EXPECT_EQ(photosWhite(Snap("notice_after")), 0);
   ASSERT_TRUE(d->Press(journey::kEscape));
@@ -774,7 +722,7 @@ TEST_F(SonapixJourney, TheFormatNoticeAloneReadsTheCountsAgain) {
 // buttons below, and their words in place; Escape goes back to the main
 // menu.
 TEST_F(SonapixJourney, MusicOpensTheMusicMenuWithItsTitleOnItsBar) {
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   d->WaitIdle();
   ASSERT_TRUE(d->Tap(120, 282));
   ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "#32770"; }, 5000))
@@ -814,7 +762,7 @@ TEST_F(SonapixJourney, MusicOpensTheMusicMenuWithItsTitleOnItsBar) {
 // button (not on the menu's window), Down moving it from button to button
 // and round to Music again, and Enter there opening the music menu.
 TEST_F(SonapixJourney, TheMainMenuComesUpWithAButtonFocusedAndTheKeysWorkIt) {
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   d->WaitIdle();
   const std::string music = "SimpleBmpButton#4";
   Journal j = d->Texts("Sonapix.exe");
@@ -851,7 +799,7 @@ TEST_F(SonapixJourney, TheMainMenuComesUpWithAButtonFocusedAndTheKeysWorkIt) {
 // AAC file that ffprobe reads.
 TEST_F(SonapixJourney, TheVoiceRecorderRecordsATakeOnTheCard) {
   if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs ffprobe";
-  ASSERT_TRUE(OpenFromViewMenu()) << d->Texts().Dump();
+  ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
   d->WaitIdle();
   ASSERT_TRUE(d->Tap(120, 166));
   ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "#32770"; }, 5000))

@@ -25,39 +25,12 @@ using journey::Journal;
 using journey::Text;
 
 // Trekmoor's screens as the kit numbers them.
+using journey::kMainMenu;
 using journey::kMapScreen;
-constexpr const char* kMainMenu = "UiKitWindow#1";
 constexpr const char* kCreateMenu = "UiKitWindow#3";
-
-std::string Top(const Journal& j) { return j.screens.empty() ? "" : j.screens.front(); }
 
 class Journey : public journey::Fixture {
  protected:
-  // Taps the middle of the first text `text` Trekmoor shows.
-  bool TapText(const std::string& text, const std::string& program = "Trekmoor.exe") {
-    const Journal j = d->Texts(program);
-    const Text* t = j.Find(text);
-    if (!t) {
-      ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << j.Dump();
-      return false;
-    }
-    return d->Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
-  }
-  // Waits (device time) until Trekmoor's top screen is `screen`.
-  bool TopIs(const std::string& screen, uint32_t ms = 3000) {
-    return d->WaitFor([&] { return Top(d->Texts()) == screen; }, ms);
-  }
-  bool Shows(const std::string& text, uint32_t ms = 3000,
-             const std::string& program = "Trekmoor.exe", bool part = false) {
-    return d->WaitFor([&] { return d->Texts(program).Has(text, part); }, ms);
-  }
-  // The main menu, as the held menu key opens it. The hold lets 2.5 s of
-  // device time pass without a fix; the fixes come back before the menu
-  // is used (the screens ask for a fix).
-  bool MainMenu() {
-    d->Hold(journey::kMenu, 2500);
-    return TopIs(kMainMenu) && d->Wait(1500);
-  }
   // Pixels of the map area (below the strip, above the data fields) that
   // two snapshots do not share.
   static int MapDiffers(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
@@ -126,7 +99,7 @@ TEST_F(KeysJourney, ZoomInAndOutByKeyOnTheMap) {
         std::vector<uint16_t> now = MapArea();
         const bool still = !before.empty() && now == before;
         before = std::move(now);
-        return still && Top(d->Texts()) == kMapScreen;
+        return still && d->Texts().Top() == kMapScreen;
       },
       5000))
       << "the map keeps changing with the drive stopped\n"
@@ -139,7 +112,7 @@ TEST_F(KeysJourney, ZoomInAndOutByKeyOnTheMap) {
   EXPECT_TRUE(d->WaitFor([&] { return MapDiffers(before, MapArea()) < 40; }, 5000))
       << "zoomed out again\n"
       << d->Texts().Dump();
-  EXPECT_EQ(Top(d->Texts()), kMapScreen);
+  EXPECT_EQ(d->Texts().Top(), kMapScreen);
 }
 
 // Menus by keys alone: the arrows move the focus through the main menu,
@@ -336,7 +309,7 @@ TEST_F(WaypointsJourney, GoToAPlaceFromItsDetails) {
   ASSERT_TRUE(details.Has("° N", true)) << details.Dump();
   const Text go = *details.Find("GO");
   ASSERT_TRUE(d->Tap((go.left + go.right) / 2, (go.top + go.bottom) / 2));
-  ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()).starts_with("CMapControl"); }, 3000));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Top().starts_with("CMapControl"); }, 3000));
   const Journal shown = d->Texts();
   const Text* length = shown.Find(" mi", true);
   ASSERT_NE(length, nullptr) << shown.Dump();
@@ -358,7 +331,7 @@ TEST_F(WaypointsJourney, ShowAWaypointOnTheMapThenTheMapFollowsTheDriveAgain) {
     if (t.text == "GO" && t.control == "CIconText#101") go = &t;
   ASSERT_NE(go, nullptr) << editor.Dump();
   ASSERT_TRUE(d->Tap((go->left + go->right) / 2, (go->top + go->bottom) / 2));
-  ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()).starts_with("CMapControl"); }, 3000))
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Top().starts_with("CMapControl"); }, 3000))
       << d->Texts().Dump();
   // The title gives the way's length: a few yards driven since, well under a mile.
   const Journal shown = d->Texts();
@@ -366,7 +339,7 @@ TEST_F(WaypointsJourney, ShowAWaypointOnTheMapThenTheMapFollowsTheDriveAgain) {
   ASSERT_NE(length, nullptr) << shown.Dump();
   EXPECT_LT(std::atof(length->text.c_str()), 1.0) << length->text;
   ASSERT_TRUE(d->Press(journey::kEscape));
-  ASSERT_TRUE(d->WaitFor([&] { return Top(d->Texts()) == Top(editor); }, 3000));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Top() == editor.Top(); }, 3000));
   ASSERT_NE(d->Texts().within.find("CWaypointEditor"), std::string::npos)
       << "the keys come back to the editor after the map: " << d->Texts().within;
   ASSERT_TRUE(d->BackToMap());
@@ -668,12 +641,7 @@ TEST_F(SettingsJourney, AboutVersionListsEachPartsReleaseAndHandsTheKeysBack) {
   EXPECT_TRUE(TopIs("UiKitWindow#40")) << d->Texts().Dump();
 }
 
-class ViewsJourney : public Journey {
- protected:
-  bool ViewItem(const std::string& item) {
-    return MainMenu() && TapText("View") && Shows(item) && TapText(item);
-  }
-};
+class ViewsJourney : public Journey {};
 
 // View -> Local Info -> Sun and Moon: today's date at the current location
 // with the rise and set times of the sun and the moon.
@@ -839,14 +807,6 @@ class SensorsJourney : public Journey {
     journey::BootOptions o;
     o.env = {{"TREK_SENSOR_SCRIPT", Script()}};  // read when the device boots
     return o;
-  }
-  // The main pages by the page key, up to `screen`.
-  bool PageTo(const std::string& screen) {
-    for (int i = 0; i < 8; ++i) {
-      if (!d->Press(journey::kPage)) return false;
-      if (TopIs(screen, 2000)) return true;
-    }
-    return false;
   }
   // Pixels of the compass rose (the middle of the compass page).
   std::vector<uint16_t> Rose() { return d->Area(20, 70, 220, 270, 2); }

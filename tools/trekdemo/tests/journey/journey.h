@@ -65,6 +65,8 @@ struct Journal {
   // The first text equal to `text` (or, with `part`, holding it); null if none.
   const Text* Find(const std::string& text, bool part = false) const;
   bool Has(const std::string& text, bool part = false) const { return Find(text, part); }
+  // The top screen ("Type#id"), empty when none shows.
+  std::string Top() const { return screens.empty() ? "" : screens.front(); }
   // The screens, the focus and every text, one a line (for failure notes).
   std::string Dump() const;
 };
