@@ -398,3 +398,6 @@ int32_t JpegIdct1x1(const int32_t* m, int16_t* block, uint8_t* dst, int32_t) {
   dst[0] = Limit((W{block[0]} * m[0]) >> 3);
   return 1;
 }
+
+#undef TREK_AVX2
+#undef TREK_JPEG_AVX2

@@ -437,12 +437,18 @@ TEST(JpegDecoder, RequestsPastTheEndOfACutScanCostNothing) {
     ASSERT_LT(c->endMcu, total / 4);
     const int32_t next = c->cursor->nextMcu;
     const int32_t perRow = c->cursor->mcusPerRow;
-    for (int32_t m = total - 1; m > c->endMcu; --m) {
-      ASSERT_EQ(JpegDriverDecodeMcu(d, m % perRow, m / perRow, &image), 0);
-      ASSERT_EQ(c->cursor->nextMcu, next) << "MCU " << m;
+    // The requests move nothing, so they can be timed again: the fastest of
+    // three rounds keeps a loaded machine's pauses out of the comparison.
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int round = 0; round < 3; ++round) {
+      const auto from = std::chrono::steady_clock::now();
+      for (int32_t m = total - 1; m > c->endMcu; --m) {
+        ASSERT_EQ(JpegDriverDecodeMcu(d, m % perRow, m / perRow, &image), 0);
+        ASSERT_EQ(c->cursor->nextMcu, next) << "MCU " << m;
+      }
+      fastest = std::min(fastest, std::chrono::steady_clock::now() - from);
     }
-    const auto again = std::chrono::steady_clock::now();
-    EXPECT_LT((again - decoded).count(), 2 * (decoded - start).count());
+    EXPECT_LT(fastest.count(), 2 * (decoded - start).count());
     // Past the end the picture is flat mid grey.
     const size_t last = static_cast<size_t>(image.plane[0].size() - image.pitch[0]);
     EXPECT_EQ(image.plane[0][last], 128);

@@ -548,10 +548,6 @@ int32_t EmitWalk(BlitBuildRecord* r, int32_t generator) {
 }  // namespace
 }  // namespace walkgen
 
-using walkgen::coordinate_bound;
-using walkgen::EmitWalk;
-using walkgen::power_factor;
-
 void BlitGenWalkTables(BlitBuildRecord* r) {
   BlitWalkTables& w = r->walk;
   w = BlitWalkTables{};
@@ -600,11 +596,11 @@ int32_t BlitGenWalkHasWords(const BlitBuildRecord* r) {
   const BlitDescription& d = r->d;
   // Plane factors other than 1, 2 and 4 divide by reciprocals, exact only
   // so far.
-  const int32_t bound = coordinate_bound(r);
+  const int32_t bound = walkgen::coordinate_bound(r);
   for (int32_t i = 0; i < 3; ++i)
     for (int32_t f :
          {r->srcSub.horizontal[i], r->srcSub.vertical[i], sub->dstHFactor[i], sub->dstVFactor[i]})
-      if (!power_factor(f) && ArmDivConstExactUpTo(f) < bound) return 0;
+      if (!walkgen::power_factor(f) && ArmDivConstExactUpTo(f) < bound) return 0;
   const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
   if (d.src.kind == kBlitKindRgb) {
     const bool pal = d.src.palette && sb <= 8;
@@ -615,10 +611,10 @@ int32_t BlitGenWalkHasWords(const BlitBuildRecord* r) {
   return 1;
 }
 
-int32_t BlitGenEmitL1(BlitBuildRecord* r) { return EmitWalk(r, kBlitGenL1); }
-int32_t BlitGenEmitL2(BlitBuildRecord* r) { return EmitWalk(r, kBlitGenL2); }
+int32_t BlitGenEmitL1(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL1); }
+int32_t BlitGenEmitL2(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL2); }
 int32_t BlitGenEmitL3Direct(BlitBuildRecord* r) {
-  return r->direction == kBlitYuvToYuv ? 1 : EmitWalk(r, kBlitGenL3Direct);
+  return r->direction == kBlitYuvToYuv ? 1 : walkgen::EmitWalk(r, kBlitGenL3Direct);
 }
-int32_t BlitGenEmitL3ToRgb(BlitBuildRecord* r) { return EmitWalk(r, kBlitGenL3ToRgb); }
-int32_t BlitGenEmitL3ToYuv(BlitBuildRecord* r) { return EmitWalk(r, kBlitGenL3ToYuv); }
+int32_t BlitGenEmitL3ToRgb(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL3ToRgb); }
+int32_t BlitGenEmitL3ToYuv(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL3ToYuv); }

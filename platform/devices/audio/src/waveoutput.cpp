@@ -17,13 +17,6 @@
 namespace ce::audio {
 namespace {
 
-void Le(std::vector<uint8_t>& o, uint32_t v, int n) {
-  if (n == 2)
-    ce::append_le16(o, uint16_t(v));
-  else
-    ce::append_le32(o, v);
-}
-
 // Said once a process on the debug port: the sound goes nowhere.
 void Warn(const std::string& why) {
   static std::atomic<bool> said{false};
@@ -37,13 +30,15 @@ class FileOutput : public WaveOutput {
  public:
   FileOutput(std::FILE* f, const WAVEFORMATEX& format) : f_(f) {
     std::vector<uint8_t> h = {'R', 'I', 'F', 'F'};
-    Le(h, 36, 4);
+    ce::append_le32(h, 36);
     h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Le(h, 16, 4), Le(h, WAVE_FORMAT_PCM, 2), Le(h, format.nChannels, 2);
-    Le(h, format.nSamplesPerSec, 4), Le(h, format.nAvgBytesPerSec, 4);
-    Le(h, format.nBlockAlign, 2), Le(h, format.wBitsPerSample, 2);
+    ce::append_le32(h, 16), ce::append_le16(h, uint16_t(WAVE_FORMAT_PCM)),
+        ce::append_le16(h, uint16_t(format.nChannels));
+    ce::append_le32(h, format.nSamplesPerSec), ce::append_le32(h, format.nAvgBytesPerSec);
+    ce::append_le16(h, uint16_t(format.nBlockAlign)),
+        ce::append_le16(h, uint16_t(format.wBitsPerSample));
     h.insert(h.end(), {'d', 'a', 't', 'a'});
-    Le(h, 0, 4);
+    ce::append_le32(h, 0);
     std::fwrite(h.data(), 1, h.size(), f_);
     std::fflush(f_);
   }
@@ -53,11 +48,11 @@ class FileOutput : public WaveOutput {
     std::fwrite(bytes, 1, n, f_);
     data_ += n;
     std::vector<uint8_t> size;
-    Le(size, 36 + data_, 4);
+    ce::append_le32(size, 36 + data_);
     std::fseek(f_, 4, SEEK_SET);
     std::fwrite(size.data(), 1, 4, f_);
     size.clear();
-    Le(size, data_, 4);
+    ce::append_le32(size, data_);
     std::fseek(f_, 40, SEEK_SET);
     std::fwrite(size.data(), 1, 4, f_);
     std::fflush(f_);
