@@ -375,10 +375,21 @@ LRESULT RecordingListView::OnRowChosen() {
     plays->SetSource(plays->GetSource());
     start = plays->GetIndexOfId(m_records->GetItemId(row));
   }
+  const int32_t chosen = m_records->GetItemId(row);
   RecordingPlayView view(m_resources, m_manager, start, 0);
   KillTimer(kTimerFront);
   const INT_PTR result = RunChild(&view);
   if (result != kMvResultTakenAway) SetTimer(kTimerFront, 1000, nullptr);
+  // The play view's information window renames a take through a list of
+  // its own: the rows are read again, the chosen take still chosen.
+  if (m_records && m_query) {
+    m_records->SetSource(m_query.get());
+    if (m_list && m_list->List()) {
+      const int32_t at = m_records->GetIndexOfId(chosen);
+      if (at >= 0) m_list->List()->SetSelection(at);
+      m_list->Redraw();
+    }
+  }
   if (m_list) m_list->SetFocus();
   return 1;
 }

@@ -108,7 +108,9 @@ TEST_F(Rename, TheDialogRefusesPastedNamesAndEndsWithACheckedOne) {
     }
     // Typed, the refused characters never arrive.
     SetWindowTextW(edit, u"");
-    for (char16_t c : std::u16string(u"c:/d*")) SendMessageW(edit, WM_CHAR, c, 0);
+    for (char16_t c : std::u16string(u"c:/d*x")) SendMessageW(edit, WM_CHAR, c, 0);
+    // The keyboard's backspace key sends the backspace character.
+    SendMessageW(edit, WM_CHAR, 8, 0);
     WCHAR text[64] = {};
     GetWindowTextW(edit, text, 64);
     typed = text;

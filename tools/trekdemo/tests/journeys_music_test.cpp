@@ -1,10 +1,10 @@
 // Journeys over the booted device (journey/README.md) with the demo card
 // as scripts/run.sh boots it: the media application's songs listed, played
 // (what wave out played read back from the WAV files it wrote), paused and
-// skipped; a voice recording made, saved and played; the audiobook filed
-// under its tags and resumed where it stopped; a song copied onto the card
-// after the boot found after a card change. Snapshots go to
-// <build>/snapshots/music/.
+// skipped; a voice recording made, saved, played and renamed; the
+// audiobook filed under its tags and resumed where it stopped; a song
+// copied onto the card after the boot found after a card change.
+// Snapshots go to <build>/snapshots/music/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +159,25 @@ class MusicJourney : public journey::Fixture {
     const char* bin = std::getenv("TREK_SYSTEM_DIR");
     return (fs::absolute(bin) / "democard" / file).string();
   }
+  // A take of `ms` recorded with the voice recorder and saved under the
+  // name it offers: the recording list lists it alone.
+  void SaveATake(uint32_t ms) {
+    ASSERT_TRUE(OpenMedia());
+    d->WaitIdle();
+    ASSERT_TRUE(d->Tap(120, 166));  // Voice Recorder
+    ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "#32770"; }, 5000));
+    d->WaitIdle();
+    ASSERT_TRUE(d->Press(journey::kEnter));  // record
+    d->Wait(ms);
+    ASSERT_TRUE(d->Press(journey::kEnter));  // stop
+    d->Wait(1000);
+    ASSERT_TRUE(d->Tap(170, 296));  // Save
+    ASSERT_TRUE(Shows("Rec_0001")) << d->Texts("Sonapix.exe").Dump();
+    ASSERT_TRUE(TapIn("SimpleBmpButton", "Save"));
+    ASSERT_TRUE(d->WaitFor(
+        [&] { return Rows("SimpleCheckList") == std::vector<std::string>{"Rec_0001"}; }, 5000))
+        << d->Texts("Sonapix.exe").Dump();
+  }
   // The rows of the list on top, top to bottom.
   std::vector<std::string> Rows(const std::string& control = "SimpleList") {
     const Journal j = d->Texts("Sonapix.exe");
@@ -286,21 +305,7 @@ TEST_F(MusicJourney, ASongCopiedAfterTheBootIsFoundAfterACardChange) {
 // among the recordings and, chosen there, played: what wave out played is
 // ffmpeg's decode of the saved file.
 TEST_F(MusicJourney, AVoiceRecordingIsMadeSavedAndPlayed) {
-  ASSERT_TRUE(OpenMedia());
-  d->WaitIdle();
-  ASSERT_TRUE(d->Tap(120, 166));  // Voice Recorder
-  ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "#32770"; }, 5000));
-  d->WaitIdle();
-  ASSERT_TRUE(d->Press(journey::kEnter));  // record
-  d->Wait(3000);
-  ASSERT_TRUE(d->Press(journey::kEnter));  // stop
-  d->Wait(1000);
-  ASSERT_TRUE(d->Tap(170, 296));  // Save
-  ASSERT_TRUE(Shows("Rec_0001")) << d->Texts("Sonapix.exe").Dump();
-  ASSERT_TRUE(TapIn("SimpleBmpButton", "Save"));
-  ASSERT_TRUE(d->WaitFor(
-      [&] { return Rows("SimpleCheckList") == std::vector<std::string>{"Rec_0001"}; }, 5000))
-      << d->Texts("Sonapix.exe").Dump();
+  ASSERT_NO_FATAL_FAILURE(SaveATake(3000));
   const std::string take = d->HostPath("\\SDMMC\\My Music\\Recordings\\Rec_0001.aac");
   ASSERT_TRUE(fs::exists(take)) << d->Log();
   const size_t before = Sounds().size();
@@ -404,6 +409,47 @@ TEST_F(MusicJourney, AnAudiobookResumesWhereItStopped) {
     found = Worst(again, samples, from) == 0, at = from;
   EXPECT_TRUE(found) << "the book did not play on from where it stopped";
   EXPECT_LE(at, first.size());
+}
+
+// A take saved and played, then renamed from its information screen (the
+// play view's menu, Information, the name): the keyboard takes the new
+// name, the list lists the take by it and the file on the card is renamed.
+TEST_F(MusicJourney, AVoiceRecordingIsRenamed) {
+  ASSERT_NO_FATAL_FAILURE(SaveATake(2000));
+  ASSERT_TRUE(TapText("Rec_0001"));
+  ASSERT_TRUE(d->WaitFor([&] { return !Sounds().empty(); }, 10000));
+  d->WaitIdle();
+  // The menu draws its items from a buffer: Information is its first.
+  const uint32_t player = d->Foreground();
+  ASSERT_TRUE(d->Press(journey::kMenu));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() != player; }, 3000));
+  d->WaitIdle();
+  Snap("recording_menu");
+  ASSERT_TRUE(d->Tap(80, 90));
+  d->WaitIdle();
+  ASSERT_TRUE(Shows("Song information")) << d->Texts("Sonapix.exe").Dump();
+  Snap("recording_information");
+  ASSERT_TRUE(TapText("Rec_0001"));
+  d->WaitIdle();
+  ASSERT_TRUE(Shows("Rename")) << d->Texts("Sonapix.exe").Dump();
+  Snap("recording_keyboard");
+  // The old name cleared from its end (the caret to the end, then the
+  // backspace key), the new one typed on the letter keys, then OK.
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(d->Tap(222, 238));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(d->Tap(52, 266));
+  for (const char* key : {"d", "o", "c", "k"}) ASSERT_TRUE(TapText(key));
+  ASSERT_TRUE(d->Tap(154, 300));
+  ASSERT_TRUE(Shows("Song information")) << d->Texts("Sonapix.exe").Dump();
+  EXPECT_TRUE(Shows("dock")) << d->Texts("Sonapix.exe").Dump();
+  const std::string folder = d->HostPath("\\SDMMC\\My Music\\Recordings");
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "dock.aac"));
+  EXPECT_FALSE(fs::exists(fs::path(folder) / "Rec_0001.aac"));
+  // Back through the player to the list, which lists the take by its name.
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(
+      d->WaitFor([&] { return Rows("SimpleCheckList") == std::vector<std::string>{"dock"}; }, 5000))
+      << d->Texts("Sonapix.exe").Dump();
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ LRESULT SimpleEdit::WindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CHAR:
       for (const WCHAR* c = self->m_refused; *c; ++c)
         if (*c == WCHAR(wParam)) return 0;
+      // The backspace character (the on-screen keyboard's backspace key)
+      // deletes as the device's edit does; this system edit deletes only
+      // at the key, which goes to the owner here.
+      if (wParam == 8) return CallWindowProcW(g_editProc, w, WM_KEYDOWN, 8, lParam);
       break;
     case kEditMsgBackspace:
     case kEditMsgLeft:
