@@ -208,7 +208,8 @@ class TurningJourney : public DeviceJourney {
 // turned.) A look may show a drawing a second or two old on a loaded host.
 TEST_F(TurningJourney, TheRoseTurnsWithTheScript) {
   ASSERT_TRUE(PageTo("UiKitWindow#6")) << d->Texts().Dump();
-  d->Wait(2000);
+  // The heading's smoothing settles on the steady turn first.
+  d->Wait(8000);
   double first = 0, second = 0, third = 0, spread = 0;
   const auto look = [&](double* bearing) {
     d->WaitIdle(5000);
