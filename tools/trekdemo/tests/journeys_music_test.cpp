@@ -1,9 +1,10 @@
 // Journeys over the booted device (journey/README.md) with the demo card
 // as scripts/run.sh boots it: the media application's songs listed, played
 // (what wave out played read back from the WAV files it wrote), paused and
-// skipped; a voice recording made, saved, played and renamed; the
-// audiobook filed under its tags and resumed where it stopped; a song
-// copied onto the card after the boot found after a card change.
+// skipped; a play list made, filled, renamed and played; a voice
+// recording made, saved, played and renamed; the audiobook filed under its
+// tags and resumed where it stopped; a song copied onto the card after the
+// boot found after a card change.
 // Snapshots go to <build>/snapshots/music/.
 #include <gtest/gtest.h>
 
@@ -61,6 +62,11 @@ int32_t Worst(const std::vector<int16_t>& heard, const std::vector<int16_t>& dec
     worst = std::max(worst, std::abs(int32_t(heard[i]) - int32_t(decoded[at + i])));
   return worst;
 }
+
+// The media keyboard's drawn keys, on the screen: caret right, backspace
+// and OK.
+constexpr int32_t kCaretRightX = 222, kCaretRightY = 238, kBackspaceX = 52, kBackspaceY = 266,
+                  kOkX = 154, kOkY = 300;
 
 class MusicJourney : public journey::Fixture {
  protected:
@@ -177,6 +183,27 @@ class MusicJourney : public journey::Fixture {
     ASSERT_TRUE(d->WaitFor(
         [&] { return Rows("SimpleCheckList") == std::vector<std::string>{"Rec_0001"}; }, 5000))
         << d->Texts("Sonapix.exe").Dump();
+  }
+  // The options menu of the window in front (the menu key), open.
+  bool Menu() {
+    const uint32_t under = d->Foreground();
+    if (!d->Press(journey::kMenu)) return false;
+    if (!d->WaitFor([&] { return d->Foreground() != under; }, 3000)) return false;
+    d->WaitIdle();
+    return true;
+  }
+  // The song rows of a music buffer page, top to bottom (under its two
+  // title lines).
+  std::vector<std::string> SongRows() {
+    const Journal j = d->Texts("Sonapix.exe");
+    std::vector<const Text*> rows;
+    for (const Text& t : j.texts)
+      if (t.control.starts_with("#32770#") && t.top >= 80) rows.push_back(&t);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Text* a, const Text* b) { return a->top < b->top; });
+    std::vector<std::string> out;
+    for (const Text* t : rows) out.push_back(t->text);
+    return out;
   }
   // The rows of the list on top, top to bottom.
   std::vector<std::string> Rows(const std::string& control = "SimpleList") {
@@ -435,10 +462,10 @@ TEST_F(MusicJourney, AVoiceRecordingIsRenamed) {
   Snap("recording_keyboard");
   // The old name cleared from its end (the caret to the end, then the
   // backspace key), the new one typed on the letter keys, then OK.
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(d->Tap(222, 238));
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(d->Tap(52, 266));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(d->Tap(kCaretRightX, kCaretRightY));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(d->Tap(kBackspaceX, kBackspaceY));
   for (const char* key : {"d", "o", "c", "k"}) ASSERT_TRUE(TapText(key));
-  ASSERT_TRUE(d->Tap(154, 300));
+  ASSERT_TRUE(d->Tap(kOkX, kOkY));
   ASSERT_TRUE(Shows("Song information")) << d->Texts("Sonapix.exe").Dump();
   EXPECT_TRUE(Shows("dock")) << d->Texts("Sonapix.exe").Dump();
   const std::string folder = d->HostPath("\\SDMMC\\My Music\\Recordings");
@@ -449,6 +476,89 @@ TEST_F(MusicJourney, AVoiceRecordingIsRenamed) {
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(
       d->WaitFor([&] { return Rows("SimpleCheckList") == std::vector<std::string>{"dock"}; }, 5000))
+      << d->Texts("Sonapix.exe").Dump();
+}
+
+// A play list made on the keyboard ("New playlist"), two songs added to
+// it from all songs, renamed from its menu and played: the list plays its
+// songs in its order, what wave out played being ffmpeg's decode of each.
+TEST_F(MusicJourney, APlaylistIsMadeRenamedAndPlayed) {
+  ASSERT_TRUE(OpenMusicLists()) << d->Texts("Sonapix.exe").Dump();
+  ASSERT_TRUE(TapIn("SimpleBmpButton", "Playlists"));
+  ASSERT_TRUE(Shows("New playlist")) << d->Texts("Sonapix.exe").Dump();
+  ASSERT_TRUE(TapText("New playlist"));
+  ASSERT_TRUE(Shows("a")) << d->Texts("Sonapix.exe").Dump();
+  for (const char* key : {"r", "o", "a", "d"}) ASSERT_TRUE(TapText(key));
+  ASSERT_TRUE(d->Tap(kOkX, kOkY));
+  ASSERT_TRUE(Shows("road")) << d->Texts("Sonapix.exe").Dump();
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"Now playing (0)", "Favourites", "road", "New playlist"}));
+  ASSERT_TRUE(TapText("road"));
+  ASSERT_TRUE(Shows("Songs")) << d->Texts("Sonapix.exe").Dump();
+  // The list's menu (its items drawn from a buffer): Add songs, then all
+  // songs; a row tapped twice is added.
+  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(d->Tap(80, 144));  // Add songs
+  ASSERT_TRUE(Shows("Add to road")) << d->Texts("Sonapix.exe").Dump();
+  ASSERT_TRUE(TapIn("SimpleBmpButton", "Songs"));
+  ASSERT_TRUE(Shows("Switchback")) << d->Texts("Sonapix.exe").Dump();
+  // A row chosen, then its add button (armed with Right, pressed with
+  // Enter).
+  for (const char* song : {"Switchback", "Harbour Lights"}) {
+    ASSERT_TRUE(TapText(song));
+    d->Wait(400);
+    ASSERT_TRUE(d->Press(journey::kRight));
+    ASSERT_TRUE(d->Press(journey::kEnter));
+    d->WaitIdle();
+  }
+  Snap("playlist_added");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        return SongRows() == std::vector<std::string>{"Switchback", "Harbour Lights"};
+      },
+      5000))
+      << d->Texts("Sonapix.exe").Dump();
+  Snap("playlist_songs");
+  // Renamed: the menu's Rename playlist, the name's button, the keyboard.
+  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(d->Tap(80, 119));  // Rename playlist
+  ASSERT_TRUE(Shows("road")) << d->Texts("Sonapix.exe").Dump();
+  ASSERT_TRUE(TapText("road"));
+  ASSERT_TRUE(Shows("z")) << d->Texts("Sonapix.exe").Dump();
+  // The caret to the end, the old name gone key by key, the new typed.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(d->Tap(kCaretRightX, kCaretRightY));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(d->Tap(kBackspaceX, kBackspaceY));
+  for (const char* key : {"c", "o", "a", "s", "t"}) ASSERT_TRUE(TapText(key));
+  ASSERT_TRUE(d->Tap(kOkX, kOkY));
+  ASSERT_TRUE(Shows("coast")) << d->Texts("Sonapix.exe").Dump();
+  EXPECT_FALSE(d->Texts("Sonapix.exe").Has("road"));
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        return SongRows() == std::vector<std::string>{"Switchback", "Harbour Lights"};
+      },
+      5000))
+      << d->Texts("Sonapix.exe").Dump();
+  EXPECT_TRUE(Shows("coast")) << d->Texts("Sonapix.exe").Dump();
+  // Played from its first song: that song, then (next) the list's second.
+  ASSERT_TRUE(Sounds().empty());
+  ASSERT_TRUE(TapText("Switchback"));
+  ASSERT_TRUE(HeardFor(1, 2000)) << "no sound:\n" << d->Log();
+  Snap("playlist_playing");
+  EXPECT_EQ(Worst(Heard(Sounds()[0]), Decode(Card("My Music/Switchback.mp3"))), 0)
+      << "the list's first song as played is not its file's";
+  ASSERT_TRUE(d->Tap(200, 290));
+  ASSERT_TRUE(HeardFor(2, 1000)) << Sounds().size() << " sound files";
+  EXPECT_EQ(Worst(Heard(Sounds()[1]), Decode(Card("My Music/Harbour Lights.mp3"))), 0)
+      << "the list's second song as played is not its file's";
+  // The play lists list it by its new name.
+  for (int i = 0; i < 3 && !Shows("New playlist", 1000); ++i)
+    ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"Now playing (2)", "Favourites", "coast", "New playlist"}))
       << d->Texts("Sonapix.exe").Dump();
 }
 
