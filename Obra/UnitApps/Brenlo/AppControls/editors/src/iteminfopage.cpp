@@ -136,6 +136,8 @@ const char16_t* GridName(int32_t code) {
 }
 
 std::u16string DateText(const FILETIME& t) {
+  // A waypoint made on the PC carries no time: no date, not the epoch's.
+  if (t.dwLowDateTime == 0 && t.dwHighDateTime == 0) return u"";
   SYSTEMTIME s{};
   if (!FileTimeToSystemTime(&t, &s)) return u"";
   return ce::format(u"%02u/%02u/%04u", unsigned{s.wMonth}, unsigned{s.wDay}, unsigned{s.wYear});

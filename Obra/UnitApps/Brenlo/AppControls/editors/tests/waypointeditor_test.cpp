@@ -63,6 +63,19 @@ class WaypointEditor : public CreateFrom {
   WaypointRecord Stored(const char16_t* name) { return FindWaypointByName(ctx_, name); }
 };
 
+class WaypointEditorDates : public WaypointEditor {
+ public:
+  using CreateFrom::AddFactories;
+  // A waypoint "Cairn" in the store and the name cache.
+  void Store(const WaypointDetails& d) {
+    ctx_.BeginTransOrThrow();
+    WaypointRecord out;
+    StoreNewWaypoint(d, ctx_, u"Cairn", {854321, 4712345}, u"Flag", out);
+    ctx_.CommitOrThrow();
+    CWaypointNameCache::Instance().Load();
+  }
+};
+
 std::string TapOn(WORD child) {
   PegThing* c = WaypointEditor::Editor() ? WaypointEditor::Editor()->Find(child, true) : nullptr;
   if (!c) return "idle";
@@ -255,6 +268,49 @@ TEST_F(WaypointEditor, TheOptionsPageSwitchesTheAlertAndDeletesAStoredWaypoint) 
   EXPECT_NE(host.Stack().front(), 106);
   EXPECT_TRUE(Stored(u"Camp").IsNull());
   EXPECT_EQ(CWaypointNameCache::Instance().Count(), 0u);
+}
+
+// The date a stored waypoint's Info page shows, with or without a time.
+std::u16string StoredWaypointsDate(WaypointEditorDates& t, const WaypointDetails& d);
+
+// Found on the booted device: a waypoint made on the PC, which carries no
+// time, showed its date as 01/01/1601. A stored time shows as its date.
+TEST_F(WaypointEditorDates, AWaypointWithoutATimeShowsNoDate) {
+  EXPECT_EQ(StoredWaypointsDate(*this, WaypointDetails{}), u"");
+}
+
+TEST_F(WaypointEditorDates, AWaypointsTimeShowsAsItsDate) {
+  SYSTEMTIME when{};
+  when.wYear = 2026;
+  when.wMonth = 3;
+  when.wDay = 7;
+  when.wHour = 10;
+  WaypointDetails d;
+  d.hasTime = true;
+  ASSERT_TRUE(SystemTimeToFileTime(&when, &d.time));
+  EXPECT_EQ(StoredWaypointsDate(*this, d), u"03/07/2026");
+}
+
+std::u16string StoredWaypointsDate(WaypointEditorDates& t, const WaypointDetails& d) {
+  t.Store(d);
+  CAppScreenFlowMap flow(1);
+  t.AddFactories();
+  Host host(&flow, &AppLayouts());
+  screentest::RunOnUi([] {
+    EditedItemState<CItemHolder>& slot = GetEditedItemSlot();
+    slot.Reset();
+    slot.holder = CItemHolder(CWaypointNameCache::Instance().FindByName(u"Cairn"));
+    slot.editMode = 6;
+  });
+  host.Post(screentest::kOpen, 106, 0);
+  std::u16string shown = u"(no page)";
+  screentest::RunOnUi([&shown] {
+    CWaypointEditor* e = WaypointEditor::Editor();
+    if (auto* p = e ? dynamic_cast<PegPrompt*>(e->Find(CItemInfoPage::kDate, true)) : nullptr)
+      shown = p->DataGet() ? p->DataGet() : u"";
+  });
+  EXPECT_FALSE(Host::Has(host.Drawn(), u"01/01/1601"));
+  return shown;
 }
 
 TEST_F(WaypointEditor, ANewWaypointsOptionsPageShowsOnlyTheAlert) {
