@@ -4,6 +4,8 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -83,11 +85,53 @@ bool present(size_t index) {
   return host_folder(index, host) && std::filesystem::is_directory(host, ec);
 }
 
+// The internal disk's capacity in MB from TREK_DISK_MB; 0 when unset or
+// not a whole positive number (the disk is then measured from the host).
+uint64_t configured_disk_mb() {
+  const char* v = std::getenv("TREK_DISK_MB");
+  if (!v || !*v) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long mb = std::strtoull(v, &end, 10);
+  if (errno != 0 || *end != 0 || *v == '-' || mb == 0 || mb > (1ull << 32)) return 0;
+  return mb;
+}
+
+// A configured disk holds what its folder's files take of its capacity,
+// and never more free room than the host has left.
+bool configured_size(size_t index, Size& s) {
+  const uint64_t mb = index == 0 ? configured_disk_mb() : 0;
+  if (mb == 0) return false;
+  std::string host;
+  host_folder(index, host);
+  uint64_t used = 0;
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  for (auto it = fs::recursive_directory_iterator(
+           host, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    const uint64_t bytes = it->file_size(fileEc);
+    if (!fileEc) used += bytes;
+  }
+  const uint64_t capacity = mb << 20;
+  uint64_t freeBytes = used < capacity ? capacity - used : 0;
+  struct statvfs sv {};
+  if (::statvfs(ce::device_root().c_str(), &sv) == 0)
+    freeBytes = std::min<uint64_t>(freeBytes, static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize);
+  s.bytesPerSector = kSectorBytes;
+  s.sectors = capacity / kSectorBytes;
+  s.freeSectors = freeBytes / kSectorBytes;
+  return true;
+}
+
 Size size_of(size_t index) {
   {
     std::lock_guard lk(g_lock);
     if (g_sizes[index].sectors != 0) return g_sizes[index];
   }
+  if (Size configured; configured_size(index, configured)) return configured;
   std::string host;
   if (index == 0)
     host = ce::device_root();
@@ -293,9 +337,12 @@ bool ce::detail::store_space_for(const std::string& hostPath, uint64_t* freeByte
     if (hostPath.compare(0, folder.size(), folder) != 0 ||
         (hostPath.size() > folder.size() && hostPath[folder.size()] != '/'))
       continue;
-    std::lock_guard lk(g_lock);
-    const Size& s = g_sizes[i];
-    if (s.sectors == 0) return false;
+    Size s;
+    {
+      std::lock_guard lk(g_lock);
+      s = g_sizes[i];
+    }
+    if (s.sectors == 0 && !configured_size(i, s)) return false;
     *freeBytes = s.freeSectors * s.bytesPerSector;
     *totalBytes = s.sectors * s.bytesPerSector;
     return true;

@@ -54,6 +54,7 @@ class StoreManager : public ::testing::Test {
   void TearDown() override {
     ce::set_store_size(u"DSK1:", 0, 0, 0);
     ce::set_store_size(u"DSK2:", 0, 0, 0);
+    ::unsetenv("TREK_DISK_MB");
   }
   cetest::TempDeviceRoot root_{"storemgr"};
 };
@@ -116,6 +117,50 @@ TEST_F(StoreManager, FreeSpaceOfAPathInAStoreIsTheSetFigure) {
   // A folder outside both stores is measured from the host.
   ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\", nullptr, &total, nullptr));
   EXPECT_NE(total.QuadPart, 6ull << 30);
+}
+
+// Found on the booted device: the internal memory's usage showed the
+// host disk's size. A configured capacity holds what the disk's files take.
+TEST_F(StoreManager, TheInternalDiskHasItsConfiguredCapacity) {
+  fs::create_directories(root_.path() / "HDD" / "USER");
+  std::ofstream(root_.path() / "HDD" / "USER" / "track.bin") << std::string(3 << 20, 'x');
+  std::ofstream(root_.path() / "HDD" / "a.txt") << std::string(1 << 20, 'y');
+  const struct {
+    const char* value;
+    uint64_t total;  // 0: measured from the host
+  } cases[] = {{"64", 64ull << 20}, {"3", 3ull << 20}, {"0", 0}, {"-5", 0}, {"12MB", 0}, {"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("TREK_DISK_MB=") + c.value);
+    ::setenv("TREK_DISK_MB", c.value, 1);
+    ULARGE_INTEGER freeToCaller{}, total{}, totalFree{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\HDD\\USER", &freeToCaller, &total, &totalFree));
+    const auto stores = AllStores();
+    ASSERT_FALSE(stores.empty());
+    if (c.total == 0) {
+      EXPECT_NE(total.QuadPart, 0u);
+      EXPECT_NE(total.QuadPart, 3ull << 20);
+      EXPECT_NE(total.QuadPart, 64ull << 20);
+      continue;
+    }
+    EXPECT_EQ(total.QuadPart, c.total);
+    const uint64_t left = c.total > (4ull << 20) ? c.total - (4ull << 20) : 0;
+    EXPECT_EQ(totalFree.QuadPart, left);
+    EXPECT_EQ(freeToCaller.QuadPart, left);
+    EXPECT_EQ(stores[0].snNumSectors, c.total / 512);
+    EXPECT_EQ(stores[0].snFreeSectors, left / 512);
+    // The card is not the disk.
+    fs::create_directories(root_.path() / "SDMMC");
+    ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\SDMMC", nullptr, &total, nullptr));
+    EXPECT_NE(total.QuadPart, c.total);
+  }
+  ::unsetenv("TREK_DISK_MB");
+  // A set size still comes first.
+  ce::set_store_size(u"DSK1:", 2048, 512, 1024);
+  ::setenv("TREK_DISK_MB", "64", 1);
+  ULARGE_INTEGER total{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\HDD", nullptr, &total, nullptr));
+  EXPECT_EQ(total.QuadPart, 1u << 20);
+  ::unsetenv("TREK_DISK_MB");
 }
 
 TEST_F(StoreManager, FormatEmptiesOnlyADismountedCard) {

@@ -397,6 +397,8 @@ int32_t StartBroker(const std::string& bin, const std::string& root, const std::
                     const std::string& log, bool virtualClock) {
   ::setenv("TREK_DEVICEHOST", "1", 1);
   ::setenv("TREK_DRIVER_DIR", (fs::path(bin).parent_path() / "drivers").string().c_str(), 1);
+  // The unit's internal memory, not the PC disk the device folder lies on.
+  ::setenv("TREK_DISK_MB", "1024", 0);
   std::vector<std::string> args = {bin + "/cehostd", "--root", root, "--socket", socket};
   if (virtualClock) args.push_back("--virtual-clock");
   std::vector<char*> argv;

@@ -144,6 +144,9 @@ TEST_F(MemoryJourney, ViewUsageGivesTheInternalMemorysSpace) {
   EXPECT_GT(total, 0) << j.Dump();
   EXPECT_GE(free, 0) << j.Dump();
   EXPECT_LE(free, total);
+  // The unit's own memory, not the size of the PC disk the device lies on.
+  EXPECT_EQ(total, 1024) << j.Dump();
+  EXPECT_LT(free, total) << "the installed programs and maps take room";
   const Text* percent = j.Find("%", true);
   ASSERT_NE(percent, nullptr) << j.Dump();
   const long long used = std::stoll(percent->text);
