@@ -626,6 +626,9 @@ TEST_F(SettingsJourney, AboutVersionListsEachPartsReleaseAndHandsTheKeysBack) {
       << j.Dump();
   EXPECT_FALSE(below("Serial Number").empty()) << j.Dump();
   EXPECT_FALSE(below("Shell version, Date").empty()) << j.Dump();
+  // The demo receiver speaks NMEA alone and gives no version: the row's
+  // marks for an unknown version and date, on one line.
+  EXPECT_EQ(below("Sirf Version, Date:"), "XX.YY, 07/xx/xx") << j.Dump();
   // The media application's release with its build ("1,5,7" reads 1.5.7).
   std::string media = TREK_RELEASE_VERSION;
   std::replace(media.begin(), media.end(), ',', '.');
