@@ -97,6 +97,15 @@ std::string MakeCard(std::string* why) {
   tried = true;
   const fs::path dir =
       fs::temp_directory_path() / ("trek_medialibrary_card." + std::to_string(::getpid()));
+  // Made once a process, gone with it.
+  static struct Gone {
+    fs::path dir;
+    ~Gone() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } gone;
+  gone.dir = dir;
   std::error_code ec;
   fs::remove_all(dir, ec);
   auto fail = [&](const std::string& what) {
