@@ -95,7 +95,9 @@ TEST_F(DriveJourney, TheDemoDriveGoesOnAndStopsAndStartsAgain) {
     return !before.empty() && MapPosition() != before && !speed.empty() &&
            speed.find("--") == std::string::npos;
   };
-  EXPECT_TRUE(d->WaitFor([&] { return d->OnMap(); }, 2000)) << d->Texts().Dump();
+  // The main menu the map opens two seconds after the start may stand over
+  // it by now (the release build starts sooner than the clock's first steps).
+  ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
   EXPECT_TRUE(d->WaitFor(moving, 5000)) << "the drive ended\n" << d->Texts().Dump();
   d->Snap("drive_after_five_minutes");
 
