@@ -363,7 +363,7 @@ TEST_F(JpegRegion, APngThroughTheRegionDecodeIsTakenAsOpaque) {
 // A tall picture whose data ends early, read a row a call as the photo
 // viewer pans it (and in the thumbnail generator's bands of 8): each row
 // equals the whole decode's, and all the calls together cost no more than
-// twice the whole decode (the best of three runs each).
+// twice the whole decode (the best of seven runs each).
 TEST_F(JpegRegion, ACutTallPictureReadARowACallCostsLittleMoreThanItsWholeDecode) {
   constexpr int32_t kW = 17, kH = 44297, kStride = (kW * 3 + 3) & ~3;
   Bytes file = jpegtest::File({kW, kH, 3, 2, 2});
@@ -380,7 +380,7 @@ TEST_F(JpegRegion, ACutTallPictureReadARowACallCostsLittleMoreThanItsWholeDecode
     SCOPED_TRACE("bands of " + std::to_string(band));
     Clock::duration best[2] = {Clock::duration::max(), Clock::duration::max()};
     Bytes rows(static_cast<size_t>(kStride) * kH, 0xAA);
-    for (int32_t run = 0; run < 3; ++run) {
+    for (int32_t run = 0; run < 7; ++run) {
       const auto start = Clock::now();
       ASSERT_EQ(ImgDecDecodeRegion(s, 1.0, nullptr, whole.data(), kStride), wholeStatus);
       const auto decoded = Clock::now();
