@@ -127,21 +127,21 @@ TEST_F(BookFiles, TheRecordIsFilledFromTheContainerAndBadFilesAnswerACode) {
 // Every field of the record from a book whose fields all differ, and each
 // limit of the container at the limit and one past it.
 TEST_F(BookFiles, EachFieldAndEachLimitOfTheContainer) {
-  BookSpec spec;
-  spec.rate = 11025;
-  spec.samples = Tone(11025, 200);
-  spec.sections = {0, 1000, static_cast<uint32_t>(spec.samples.size() * 2)};  // the last at the end
-  spec.cover = std::vector<uint8_t>(300, 0xC5);
-  spec.title = std::string(127, 'T');
-  const std::vector<uint8_t> bytes = Book(spec);
+  BookSpec book;
+  book.rate = 11025;
+  book.samples = Tone(11025, 200);
+  book.sections = {0, 1000, static_cast<uint32_t>(book.samples.size() * 2)};  // the last at the end
+  book.cover = std::vector<uint8_t>(300, 0xC5);
+  book.title = std::string(127, 'T');
+  const std::vector<uint8_t> bytes = Book(book);
   const auto path = Write("fields.arb", bytes);
   auto m = std::make_unique<AudiobookMetadata>();
   std::vector<uint8_t> cover(301, 0xEE);
   m->cover = cover.data();
   m->coverCapacity = 300;  // exactly the cover's size
   ASSERT_EQ(Read(path, m.get(), 7), 0);
-  EXPECT_EQ(spec.title, m->title);
-  EXPECT_EQ(spec.title, m->heading);
+  EXPECT_EQ(book.title, m->title);
+  EXPECT_EQ(book.title, m->heading);
   EXPECT_STREQ("Ann Author", m->author);
   EXPECT_STREQ("Nat Narrator", m->narrator);
   EXPECT_STREQ("(c) 2026", m->rights);
@@ -152,7 +152,7 @@ TEST_F(BookFiles, EachFieldAndEachLimitOfTheContainer) {
   EXPECT_EQ(bytes.size(), m->fileSize);
   ASSERT_EQ(3u, m->sectionCount);
   EXPECT_EQ(1000u, m->sections[1]);
-  EXPECT_EQ(spec.samples.size() * 2, m->sections[2]);
+  EXPECT_EQ(book.samples.size() * 2, m->sections[2]);
   EXPECT_EQ(300u, m->coverSize);
   EXPECT_EQ(std::vector<uint8_t>(300, 0xC5), std::vector<uint8_t>(cover.begin(), cover.end() - 1));
   EXPECT_EQ(0xEE, cover[300]);
@@ -164,7 +164,7 @@ TEST_F(BookFiles, EachFieldAndEachLimitOfTheContainer) {
   EXPECT_EQ(0u, m->coverSize);
   EXPECT_EQ(std::vector<uint8_t>(301, 0xEE), cover);
   // A longer title is cut to its field, the fields after it read as before.
-  BookSpec longTitle = spec;
+  BookSpec longTitle = book;
   longTitle.title = std::string(200, 'L');
   ASSERT_EQ(Read(Write("longtitle.arb", Book(longTitle)), m.get()), 0);
   EXPECT_EQ(std::string(127, 'L'), m->title);
@@ -173,17 +173,17 @@ TEST_F(BookFiles, EachFieldAndEachLimitOfTheContainer) {
 
   struct Limit {
     const char* legend;
-    BookSpec spec;
+    BookSpec book;
     int32_t code;
   };
   std::vector<Limit> limits;
   auto with = [&](const char* legend, auto change, int32_t code) {
-    BookSpec b = spec;
+    BookSpec b = book;
     b.cover.clear();
     change(b);
     limits.push_back({legend, b, code});
   };
-  const uint32_t payload = static_cast<uint32_t>(spec.samples.size() * 2);
+  const uint32_t payload = static_cast<uint32_t>(book.samples.size() * 2);
   with(
       "rate 192000", [](BookSpec& b) { b.rate = 192000; }, 0);
   with(
@@ -209,7 +209,7 @@ TEST_F(BookFiles, EachFieldAndEachLimitOfTheContainer) {
       "128 sections", [](BookSpec& b) { b.sections.assign(128, 0); }, 0);
   for (const Limit& l : limits) {
     SCOPED_TRACE(l.legend);
-    const auto p = Write("limit.arb", Book(l.spec));
+    const auto p = Write("limit.arb", Book(l.book));
     EXPECT_EQ(l.code, Read(p, m.get()));
     void* handle = nullptr;
     EXPECT_EQ(l.code, AudibleAAOpenFile_WndCE(&handle, p.c_str()));
