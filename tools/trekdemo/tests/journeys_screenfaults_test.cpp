@@ -1,11 +1,13 @@
 // Journeys over screens that hid what they showed (journey/README.md): a
 // list row the pen could not open, the position a GO view put under the
 // data fields, values beside their fields' pictures and a keyboard title in
-// black on its black bar. Each journey starts from Trekmoor's map on a
-// device of its own and checks what a person sees.
+// black on its black bar; and what the waypoint and trail lists' rows and
+// the Create menu's Place and Trips give. Each journey starts from
+// Trekmoor's map on a device of its own and checks what a person sees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -402,6 +404,121 @@ TEST_F(ScreenFaultsJourney, TheAlarmClocksDigitShowsUnderItsSelector) {
   const auto [dark, light] = GreysUnder(*d, *hour);
   d->Snap("alarm_clock_hour");
   EXPECT_GT(light - dark, 100) << "greys " << dark << " to " << light << " under the hour";
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// The rows of an item list, top to bottom: the texts its row widgets drew.
+std::vector<Text> ListRows(const Journal& j) {
+  std::vector<Text> rows;
+  for (const Text& t : j.texts)
+    if (t.control.find("DescriptorRow#") != std::string::npos) rows.push_back(t);
+  std::sort(rows.begin(), rows.end(), [](const Text& a, const Text& b) { return a.top < b.top; });
+  return rows;
+}
+std::vector<std::string> RowNames(const Journal& j) {
+  std::vector<std::string> names;
+  for (const Text& t : ListRows(j)) names.push_back(t.text);
+  return names;
+}
+
+// Go To -> Waypoint lists the stored waypoints nearest first from where
+// the unit stands as the list opens, each row the waypoint's name whole
+// beside its symbol. Three waypoints stored west, in the middle and east
+// of the town (not in that order); the list opened standing near the west
+// one and again near the east one gives the order of their distances from
+// the fix of that moment.
+TEST_F(ScreenFaultsJourney, TheWaypointListGivesTheNearestFirstFromTheFix) {
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  const GeoPoint centre{(town.west + town.east) / 2, (town.south + town.north) / 2};
+  const double metre = 1 / (111320.0 * std::cos(centre.lat * 3.14159265358979 / 180));
+  auto east = [&](double metres) { return GeoPoint{centre.lon + metres * metre, centre.lat}; };
+  struct Stored {
+    GeoPoint at;
+    std::string name;
+  };
+  std::vector<Stored> stored = {{centre, ""}, {east(700), ""}, {east(-700), ""}};
+  for (Stored& s : stored) {
+    d->StandAt(s.at.lat, s.at.lon);
+    ASSERT_TRUE(d->Wait(3000));
+    s.name = CreateWaypointHere();
+    ASSERT_FALSE(s.name.empty()) << d->Texts().Dump();
+  }
+  for (const double from : {-550.0, 550.0}) {
+    const GeoPoint here = east(from);
+    d->StandAt(here.lat, here.lon);
+    ASSERT_TRUE(d->Wait(3000));
+    std::vector<Stored> nearest = stored;
+    std::sort(nearest.begin(), nearest.end(), [&](const Stored& a, const Stored& b) {
+      return trekdemo::DistanceMetres(here, a.at) < trekdemo::DistanceMetres(here, b.at);
+    });
+    std::vector<std::string> want;
+    for (const Stored& s : nearest) want.push_back(s.name);
+    ASSERT_TRUE(MainMenu() && TapText("Go To") && Shows("Waypoint") && TapText("Waypoint"));
+    ASSERT_TRUE(Shows("Select Waypoint")) << d->Texts().Dump();
+    EXPECT_TRUE(d->Texts().Has("by: Nearest"));
+    EXPECT_TRUE(d->WaitFor([&] { return RowNames(d->Texts()) == want; }, 3000))
+        << "standing " << from << " m east of the centre\n"
+        << ::testing::PrintToString(want) << "\n"
+        << d->Texts().Dump();
+    // The symbol stands left of the name: a row without one starts its
+    // text 10 pixels into the list (29).
+    for (const Text& row : ListRows(d->Texts())) EXPECT_GE(row.left, 29 + 20) << row.text;
+    ASSERT_TRUE(d->BackToMap());
+  }
+}
+
+// Go To -> Trail lists the saved trails by their names, each row the name
+// alone; "by: Date Added" gives the newest first. Two trails saved from
+// the track a few seconds apart, Trail0001 and then Trail0002.
+TEST_F(ScreenFaultsJourney, TheTrailListGivesItsTrailsByNameOrNewestFirst) {
+  for (const char* name : {"Trail0001", "Trail0002"}) {
+    ASSERT_TRUE(d->Wait(5000));
+    ASSERT_TRUE(MainMenu() && TapText("Create") && Shows("Trail") && TapText("Trail"));
+    ASSERT_TRUE(Shows("Enter Trail Name")) << d->Texts().Dump();
+    ASSERT_TRUE(Shows(name)) << d->Texts().Dump();
+    ASSERT_TRUE(d->Tap(65, 290));  // OK
+    ASSERT_TRUE(d->WaitFor([&] { return !d->Texts().Has("Enter Trail Name"); }, 3000))
+        << d->Texts().Dump();
+    ASSERT_TRUE(d->BackToMap());
+  }
+  ASSERT_TRUE(MainMenu() && TapText("Go To") && Shows("Trail") && TapText("Trail"));
+  ASSERT_TRUE(Shows("Select Trail")) << d->Texts().Dump();
+  const std::vector<std::string> byName = {"Trail0001", "Trail0002"};
+  EXPECT_TRUE(d->WaitFor([&] { return RowNames(d->Texts()) == byName; }, 3000))
+      << d->Texts().Dump();
+  ASSERT_TRUE(TapText("by: Name"));
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const Journal j = d->Texts();
+        const Text* row = j.Find("by: Date Added");
+        return row && row->control.starts_with("CListRowItem");
+      },
+      2000))
+      << d->Texts().Dump();
+  EXPECT_FALSE(d->Texts().Has("by: Nearest")) << "a trail has no one distance from here";
+  ASSERT_TRUE(TapText("by: Date Added"));
+  const std::vector<std::string> newest = {"Trail0002", "Trail0001"};
+  EXPECT_TRUE(d->WaitFor([&] { return RowNames(d->Texts()) == newest; }, 3000))
+      << d->Texts().Dump();
+  ASSERT_TRUE(d->BackToMap());
+}
+
+// Create -> Place has nowhere to go: the menu stays on top and nothing
+// opens. Create -> Trips opens the screen that says "Feature is not
+// implemented"; Back from it gives the Create menu again.
+TEST_F(ScreenFaultsJourney, CreatePlaceStaysAndCreateTripsSaysItIsNotImplemented) {
+  ASSERT_TRUE(MainMenu() && TapText("Create") && Shows("Trips")) << d->Texts().Dump();
+  const std::vector<std::string> screens = d->Texts().screens;
+  ASSERT_EQ(Top(d->Texts()), "UiKitWindow#3");
+  ASSERT_TRUE(TapText("Place"));
+  d->Wait(1500);
+  EXPECT_EQ(d->Texts().screens, screens) << d->Texts().Dump();
+  ASSERT_TRUE(TapText("Trips"));
+  ASSERT_TRUE(TopIs("UiKitWindow#71")) << d->Texts().Dump();
+  EXPECT_TRUE(Shows("Feature is not implemented")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_TRUE(TopIs("UiKitWindow#3")) << d->Texts().Dump();
+  EXPECT_TRUE(Shows("Trips"));
   ASSERT_TRUE(d->BackToMap());
 }
 
