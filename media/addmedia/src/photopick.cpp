@@ -65,7 +65,7 @@ const UiMessageMapRow kRows[] = {
     UI_MAP_MESSAGE(WM_INITDIALOG, Init),
     UI_MAP_MESSAGE(kPvMsgThumbSelected, (Call0<&PhotoPickListDlg::OnCurrentChanged>)),
     UI_MAP_MESSAGE(kPvMsgThumbActivated, Activated),
-    UI_MAP_MESSAGE(kMsgThumbTapped, Tapped),
+    UI_MAP_MESSAGE(kPickMsgTapped, Tapped),
     UI_MAP_MESSAGE(kMsgOpenItem, Tapped),
     UI_MAP_MESSAGE(kUiMsgNavigate, Navigate),
     UI_MAP_MESSAGE(WM_SETFOCUS, (Call0<&PhotoPickListDlg::OnFocus>)),

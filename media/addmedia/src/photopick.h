@@ -13,7 +13,6 @@
 #include "addmedia/pickgrid.h"
 #include "addmedia/picksource.h"
 
-constexpr UINT kMsgThumbTapped = 0x1FAB;
 constexpr UINT kMsgOpenItem = 0x3401;
 constexpr UINT kMsgPhotoModel = 0x1010;
 

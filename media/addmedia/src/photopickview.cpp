@@ -2,6 +2,7 @@
 #include "photopickview.h"
 
 #include <cstring>
+#include <utility>
 
 #include "ce/files.h"
 #include "media/imageview.h"
@@ -62,6 +63,20 @@ const UiMessageMapRow kCtrlRows[] = {
 // The buttons' pictures: play, next, previous.
 constexpr int32_t kButtonIds[3] = {1164, 1300, 1304};
 constexpr int32_t kButtonInset = 5;
+
+// The pack draws 1300 as the photo view's previous arrow (pointing left)
+// and 1304 as its next; this view puts 1300 at the right edge, so both
+// arrows go on the screen mirrored.
+std::vector<uint8_t> Mirrored(const UiBitmap& b) {
+  const size_t row = size_t(b.RowBytes());
+  std::vector<uint8_t> out(b.pixels, b.pixels + row * size_t(b.height));
+  for (int32_t y = 0; y < b.height; ++y) {
+    uint8_t* line = out.data() + row * size_t(y);
+    for (int32_t l = 0, r = b.width - 1; l < r; ++l, --r)
+      for (int32_t k = 0; k < 2; ++k) std::swap(line[2 * l + k], line[2 * r + k]);
+  }
+  return out;
+}
 
 LRESULT Init(void* o, WPARAM, LPARAM) { return DlgOf(o)->OnInitDialog(); }
 LRESULT Menu(void* o, WPARAM, LPARAM) { return DlgOf(o)->ItemMenu(); }
@@ -131,6 +146,9 @@ int32_t PhotoPickViewCtrl::OnCreated() {
   // button.
   for (int32_t i = m_idleEnabled ? 0 : 1; i < 3; ++i)
     if (!UiLoadResBitmap(kButtonIds[i], &m_buttons[i], 16)) m_buttons[i] = nullptr;
+  for (int32_t i = 1; i < 3; ++i)
+    if (m_buttons[i] && m_buttons[i]->pixels && m_buttons[i]->bitsPerPixel == 16)
+      m_arrows[i - 1] = Mirrored(*m_buttons[i]);
   Attach();
   StartIdle();
   return 1;
@@ -269,7 +287,9 @@ int32_t PhotoPickViewCtrl::OnDraw(HDC dc, PAINTSTRUCT*) {
     const UiBitmap* b = m_buttons[i];
     if (!b || !b->pixels || (i == 0 && !PlayShown())) continue;
     const RECT r = ButtonRect(i);
-    UiDrawDib(dc, b->pixels, b->width, b->height, 16, r.left, r.top, 0, 0, -1);
+    const std::vector<uint8_t>* arrow = i > 0 ? &m_arrows[i - 1] : nullptr;
+    const void* face = arrow && !arrow->empty() ? arrow->data() : b->pixels;
+    UiDrawDib(dc, face, b->width, b->height, 16, r.left, r.top, 0, 0, -1);
   }
   return 1;
 }

@@ -91,6 +91,7 @@ class PhotoPickViewCtrl : public UiWindow {
   std::vector<uint16_t> m_pixels;
   ImageFrame m_frame{};
   UiBitmap* m_buttons[3] = {};  // play, next, previous
+  std::vector<uint8_t> m_arrows[2];  // next and previous as drawn
   int32_t m_pressed = -1;
   bool m_playHidden = false;
 };

@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <set>
 
+#include "media/imageview.h"
 #include "photopick.h"
 #include "support/inprocess.h"
+
+// media/slideshow.h and media/imageview.h both name their effect codes.
+int32_t SlidePlayerRegister(SysCompMgr* manager);
 
 namespace {
 
@@ -203,6 +207,61 @@ TEST_F(PhotoPick, ADistanceAnswerOrdersTheGridFromTheNavigationPlace) {
   script_.join();
   EXPECT_EQ(order, std::vector<int32_t>(ids_.rbegin(), ids_.rend()));
   EXPECT_EQ(nav_.Requests(), (std::vector<NavRequest>{{1325, -1}}));
+}
+
+// A tap on a thumbnail shows the photo alone, and left so for five seconds
+// the view plays the slideshow over the whole screen; the select key shows
+// it with its item menu, which the slideshow never interrupts.
+TEST_F(PhotoPick, ATapShowsThePhotoForItsSlideshowAndSelectWithItsMenu) {
+  ASSERT_EQ(ImageViewerRegister(manager_), 0);
+  ASSERT_EQ(SlidePlayerRegister(manager_), 0);
+  const struct {
+    const char* how;
+    bool tap;
+    size_t openAt300, openAt5100;  // the list, the view, a menu or the show
+  } cases[] = {{"tap", true, 2, 3}, {"select", false, 3, 3}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.how);
+    ce::VirtualClockScope clock(1000);
+    PhotoPickListDlg dlg(client_.get(), thumbs_.get());
+    std::atomic<size_t> at300{0}, at5100{0};
+    std::atomic<bool> fullScreen{false};
+    script_ = std::thread([&] {
+      HWND w = Top(1);
+      if (!w) return;
+      POINT m{};
+      if (!ImageMiddle(dlg, 1, &m)) return CloseAll();
+      if (k.tap) {
+        TapAt(m.x, m.y);
+      } else {
+        Key(dlg.Grid()->GetHandle(), VK_RIGHT);
+        Key(dlg.Grid()->GetHandle(), VK_RETURN);
+      }
+      if (!Top(2)) return CloseAll();
+      auto run = [](int ms) {
+        for (int t = 0; t < ms && !UiOpenDialogs().empty(); t += 5) {
+          ce::virtual_clock_advance(5);
+          ce::wait_ui_idle(5000);
+        }
+      };
+      run(300);
+      at300 = UiOpenDialogs().size();
+      run(4800);
+      const auto open = UiOpenDialogs();
+      at5100 = open.size();
+      RECT r{}, screen{};
+      GetWindowRect(open.back(), &r);
+      GetWindowRect(w, &screen);
+      fullScreen = r.left == screen.left && r.top == screen.top && r.right == screen.right &&
+                   r.bottom == screen.bottom;
+      CloseAll();
+    });
+    dlg.DoModal(resources_, kUiDialogTemplate, nullptr);
+    script_.join();
+    EXPECT_EQ(at300, k.openAt300);
+    EXPECT_EQ(at5100, k.openAt5100);
+    EXPECT_EQ(fullScreen, k.tap) << "the slideshow covers the list, a menu does not";
+  }
 }
 
 }  // namespace

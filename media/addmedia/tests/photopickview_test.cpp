@@ -139,6 +139,44 @@ TEST_F(PickView, ABigPhotoFitsTheScreenZoomsStepsAndTheMenuAttaches) {
   EXPECT_EQ(nav_.Since(2).front(), (NavRequest{206, ids_[0]}));
 }
 
+// The pack's 1300 points left (the photo view's previous arrow); this view
+// puts it at the right edge as its next button, so each arrow must point
+// away from the middle: an arrow's base is the side with more white.
+TEST_F(PickView, EachArrowPointsTowardsItsEdge) {
+  Photos(3, false);
+  ce::VirtualClockScope clock(1000);
+  PhotoPickViewDlg view(manager_, query_.get(), 1, 0);
+  struct Sides {
+    int32_t left = -1, right = -1;  // white pixels of the outer thirds
+  } next, previous;
+  script_ = std::thread([&] {
+    if (!Top(1)) return;
+    Run(400);
+    PhotoPickViewCtrl* c = view.Control();
+    RECT window{};
+    GetWindowRect(c->GetHandle(), &window);
+    auto sides = [&](const RECT& r) {
+      Sides s{0, 0};
+      const int32_t third = (r.right - r.left) / 3;
+      for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+          const bool white = kittest::ScreenPixel(window.left + x, window.top + y) == 0xFFFF;
+          if (x < r.left + third) s.left += white;
+          if (x >= r.right - third) s.right += white;
+        }
+      return s;
+    };
+    next = sides(c->NextRect());
+    previous = sides(c->PreviousRect());
+    EXPECT_GT(c->NextRect().left, c->PreviousRect().right);
+    PostKey(c->GetHandle(), VK_ESCAPE);
+  });
+  view.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_GT(next.left, next.right + 20) << "the right-edge arrow points right";
+  EXPECT_GT(previous.right, previous.left + 20) << "the left-edge arrow points left";
+}
+
 // Over a video the play button follows the viewer's notices: it goes while
 // the picture is being made and comes back when it is done; panning and
 // rendering show it only while their flag is set. Over a photo it never

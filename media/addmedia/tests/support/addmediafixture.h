@@ -149,6 +149,16 @@ inline std::vector<uint8_t> Wav(int32_t ms) {
   return out;
 }
 
+// A white arrow head on dark blue, its tip at the left or the right edge.
+inline std::vector<uint8_t> ArrowBmp(int w, int h, bool pointsLeft) {
+  std::vector<imgw::Rgb8> px(size_t(w) * h, {20, 40, 120});
+  for (int x = 0; x < w; ++x) {
+    const int reach = (pointsLeft ? x + 1 : w - x) * (h / 2) / w;
+    for (int y = h / 2 - reach; y < h / 2 + reach; ++y) px[size_t(y) * w + x] = {255, 255, 255};
+  }
+  return imgw::Bmp(w, h, 24, true, {}, {}, px);
+}
+
 // The library's look: every id from 1004 to 1374, the ones whose size
 // matters drawn at it, the rest 1 x 1.
 inline std::map<int32_t, std::vector<uint8_t>> LookPictures() {
@@ -190,7 +200,9 @@ inline std::map<int32_t, std::vector<uint8_t>> LookPictures() {
   p[1246] = SolidBmp(240, 60, {60, 80, 140});
   p[1247] = MaskBmp(240, 60, 128);
   p[1276] = SolidBmp(80, 70, {128, 128, 128});
-  p[1300] = p[1304] = SolidBmp(20, 40, {230, 230, 230});
+  // As the device's pack: 1300 points left, 1304 right.
+  p[1300] = ArrowBmp(20, 40, true);
+  p[1304] = ArrowBmp(20, 40, false);
   p[1301] = p[1305] = MaskBmp(20, 40, 255);
   p[1277] = MaskBmp(80, 70, 255);
   p[1280] = SolidBmp(30, 30, {240, 140, 20});
