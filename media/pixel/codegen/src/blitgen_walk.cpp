@@ -611,10 +611,17 @@ int32_t BlitGenWalkHasWords(const BlitBuildRecord* r) {
   return 1;
 }
 
+int32_t BlitGenEmitWalk(BlitBuildRecord* r, int32_t generator) {
+  return walkgen::EmitWalk(r, generator);
+}
+
 int32_t BlitGenEmitL1(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL1); }
 int32_t BlitGenEmitL2(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL2); }
 int32_t BlitGenEmitL3Direct(BlitBuildRecord* r) {
-  return r->direction == kBlitYuvToYuv ? 1 : walkgen::EmitWalk(r, kBlitGenL3Direct);
+  if (r->direction == kBlitYuvToYuv) return 1;
+  if (r->generator == kBlitGenL3Direct && BlitGenL3DirectCovers(r))
+    return BlitGenEmitL3DirectLaidOut(r);
+  return walkgen::EmitWalk(r, kBlitGenL3Direct);
 }
 int32_t BlitGenEmitL3ToRgb(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL3ToRgb); }
 int32_t BlitGenEmitL3ToYuv(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL3ToYuv); }

@@ -26,6 +26,9 @@ struct BlitFrameSlots {
   int32_t dstPlanes;
   int32_t dstPitches, dstRowSkip;
   int32_t rect;
+  // The level-3 routines' own slots (their planes, pitches, row skips and
+  // band use the fields above).
+  int32_t l3RowCount, l3RowStart, l3ColStart, l3RowPos, l3ColEnd, l3RowEnd, l3RowPtrs;
   int32_t frameSize;
 };
 

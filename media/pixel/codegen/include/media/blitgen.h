@@ -30,6 +30,10 @@ struct BlitGenScratch {
   // pixel whose chroma it stores (-1 for none).
   int32_t l3Slot[4], l3Inverse[4];
   int32_t srcAnchor[4], dstAnchor[4], anchorSource[4];
+  // Level-3 routines: the direction, doubling (each source pixel onto 2x2
+  // destination pixels), the two sides' bits per pixel, and the width of
+  // the colour table's PC-relative address (8, or 16 when it is far).
+  int32_t l3Direction, l3Doubling, dstDepth, srcDepth, tableWidth;
   ArmCodeGen* g;
 };
 
@@ -250,6 +254,30 @@ void BlitGenEmitFetchPalette(BlitGenScratch* s, int32_t fractionSlot, int32_t ne
 // build of another generator or without a code buffer, -2 when the buffer
 // is not made writable; BlitGenEmitL3Direct gives 1 for YUV to YUV.
 int32_t BlitGenWalkHasWords(const BlitBuildRecord* r);
+// The generic walk's routine for a record of that generator.
+int32_t BlitGenEmitWalk(BlitBuildRecord* r, int32_t generator);
+
+// The level-3 direct routine's own layout: row pairs of 2x2 blocks walked
+// with pointers (planar or luminance-only YUV with chroma halved or not,
+// into 16-, 24- or 32-bit RGB; doubling into 16 bits). Covers says whether
+// a record is one of those; the other direct routes take the walk.
+int32_t BlitGenL3DirectCovers(const BlitBuildRecord* r);
+int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r);
+// Level-3 frame: row counter, row start, column start, row position,
+// column end, source planes and pitches, destination planes and pitches,
+// row end, band, then row skips (pointer walk) or row pointers.
+void BlitGenL3LayoutFrame(BlitBuildRecord* r, int32_t pointerWalk);
+// The destination pointers moved for mirrored columns, the 16.16 column
+// and row starts, and (1:1 or doubling) the source planes moved to them.
+void BlitGenL3StartPos(int32_t rowsPerStep, BlitGenScratch* s, BlitBuildRecord* r);
+// Width and height (halved when doubling) into the band, the row counter
+// cleared, the column end (width x factor, plus the column start) and the
+// first row end.
+void BlitGenL3Extent(int32_t columnFactor, BlitBuildRecord* r, BlitGenScratch* s);
+// Tuning 4: preloads of the coming rows of every source plane.
+void BlitGenL3Prefetch(BlitBuildRecord* r, BlitGenScratch* s);
+void BlitGenL3DirectRowEnd(BlitGenScratch* s, BlitBuildRecord* r);
+void BlitGenL3DirectYuvToRgb(BlitBuildRecord* r, BlitGenScratch* s);
 int32_t BlitGenEmitL1(BlitBuildRecord* r);
 int32_t BlitGenEmitL2(BlitBuildRecord* r);
 int32_t BlitGenEmitL3Direct(BlitBuildRecord* r);

@@ -1,0 +1,536 @@
+// The level-3 direct routine: row pairs of 2x2 source blocks walked with
+// post-incremented pointers, the chroma fetched once per anchor, the colour
+// table addressed from one register, 16-bit output stored a word (two
+// pixels) at a time; in doubling mode each source pixel fills 2x2
+// destination pixels. Also the level-3 frame, start positions and band
+// extents the level-3 routines share.
+#include <cstdlib>
+#include <cstring>
+
+#include "media/blitgen.h"
+#include "media/codebuffer.h"
+
+namespace l3direct {
+namespace {
+
+constexpr int32_t kSp = 13;
+constexpr int32_t kLsl = 0, kLsr = 1, kAsr = 2;
+constexpr int32_t kEq = 0, kNe = 1, kCc = 3, kLt = 11;
+
+// Register roles of the routine's loops.
+constexpr int32_t kY0 = 0, kU = 1, kV = 2, kDst = 3, kY1 = 4, kTable = 5;
+constexpr int32_t kTu = 6, kTv = 7, kTy = 10, kChan = 11, kPixel = 14;
+
+void l3_ldr(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmLdr, rd, kSp, slot, g); }
+void l3_str(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmStr, rd, kSp, slot, g); }
+
+void l3_branch(int32_t cond, int32_t label, ArmCodeGen* g) {
+  ArmSetCond(cond, g);
+  ArmEmitBranch(kArmB, (label - g->count - 2) * 4, g);
+}
+
+// A byte load with post-increment: rd = [rn], rn += step.
+void l3_ldrb_post(int32_t rd, int32_t rn, int32_t step, ArmCodeGen* g) {
+  ArmSetModifier(0x12, g);
+  ArmEmitLdrStr(kArmLdr, rd, rn, step, g);
+}
+
+void l3_ldrb(int32_t rd, int32_t rn, int32_t offset, ArmCodeGen* g) {
+  ArmSetModifier(0x10, g);
+  ArmEmitLdrStr(kArmLdr, rd, rn, offset, g);
+}
+
+// The anchor whose chroma pixel p uses.
+int32_t l3_covering(const BlitGenScratch* s, int32_t p) {
+  if (s->srcAnchor[p]) return p;
+  if (p == 3) return s->srcAnchor[2] ? 2 : s->srcAnchor[1] ? 1 : 0;
+  return 0;
+}
+
+struct Job {
+  BlitBuildRecord* r;
+  BlitGenScratch* s;
+};
+
+// U and V of pixel p's anchor into r10 and r11: a row-0 anchor's with
+// post-increment, any other addressed back from where the block's row-0
+// anchors left the chroma pointers (2 / h columns on).
+void l3_fetch_chroma(BlitBuildRecord* r, BlitGenScratch* s, int32_t p, bool postIncrement) {
+  ArmCodeGen* g = s->g;
+  const int32_t h = r->srcSub.horizontal[1], col = p & 1, row = p >> 1;
+  if (postIncrement) {
+    l3_ldrb_post(kTy, kU, 1, g);
+    l3_ldrb_post(kChan, kV, 1, g);
+    return;
+  }
+  // The row-0 anchors of the block are behind: back by 2 / h columns.
+  const int32_t offset = col / h - 2 / h;
+  if (row == 0) {
+    l3_ldrb(kTy, kU, offset, g);
+    l3_ldrb(kChan, kV, offset, g);
+    return;
+  }
+  const int32_t regs[2] = {kTy, kChan};
+  for (int32_t i = 0; i < 2; ++i) {
+    l3_ldr(regs[i], r->slots.srcPitches + 4 * (1 + i), g);
+    ArmEmitDp(kArmAdd, regs[i], 1 + i, regs[i], g);
+    l3_ldrb(regs[i], regs[i], offset, g);
+  }
+}
+
+// Tu and Tv of the U and V bytes in r10 and r11.
+void l3_chroma_terms(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  ArmEmitDpShift(kArmAdd, kTu, kTable, kTy, kLsl, 2, g);
+  ArmEmitLdrStr(kArmLdr, kTu, kTu, r->d.uTableWord * 4, g);
+  ArmEmitDpShift(kArmAdd, kTv, kTable, kChan, kLsl, 2, g);
+  ArmEmitLdrStr(kArmLdr, kTv, kTv, r->d.vTableWord * 4, g);
+}
+
+// One pixel from Y in r10 and the terms in r6, r7 into `target` in the
+// destination's layout.
+void l3_convert(BlitBuildRecord* r, BlitGenScratch* s, int32_t target) {
+  ArmCodeGen* g = s->g;
+  const BlitDescription& d = r->d;
+  ArmEmitDpShift(kArmAdd, kTy, kTable, kTy, kLsl, 2, g);
+  ArmEmitLdrStr(kArmLdr, kTy, kTy, d.yTableWord * 4, g);  // Ty
+  // Blue, red, green sums; each channel a clamped byte of the table.
+  ArmEmitDp(kArmAdd, kChan, kTy, kTu, g);
+  ArmSetModifier(0x10, g);
+  ArmEmitLdrStrReg(kArmLdr, kChan, kTable, kChan, kLsr, 28 - d.dstBits[0], g);
+  BlitGenShiftOr(kArmMov, target, 0, kChan, d.dstShift[0], g);
+  ArmEmitDp(kArmAdd, kChan, kTy, kTv, g);
+  ArmSetModifier(0x10, g);
+  ArmEmitLdrStrReg(kArmLdr, kChan, kTable, kChan, kLsr, 28 - d.dstBits[2], g);
+  BlitGenShiftOr(kArmOrr, target, target, kChan, d.dstShift[2], g);
+  ArmEmitDp(kArmAdd, kChan, kTu, kTv, g);
+  ArmEmitDpShift(kArmAdd, kChan, kTy, kChan, kLsl, 16, g);
+  ArmSetModifier(0x10, g);
+  ArmEmitLdrStrReg(kArmLdr, kChan, kTable, kChan, kLsr, 28 - d.dstBits[1], g);
+  BlitGenShiftOr(kArmOrr, target, target, kChan, d.dstShift[1], g);
+}
+
+// A word store that also holds two bytes past a word boundary: there the
+// halves go as two halfwords (the same bytes).
+void l3_store_word(int32_t value, int32_t base, int32_t offsetReg, int32_t immediate,
+                   int32_t scratch, ArmCodeGen* g) {
+  int32_t at = base;
+  if (offsetReg >= 0) {
+    ArmEmitDp(kArmAdd, scratch, base, offsetReg, g);
+    at = scratch;
+  }
+  ArmEmitDpImm(kArmTst, 0, at, 2, 0, g);
+  ArmSetCond(kEq, g);
+  ArmEmitLdrStr(kArmStr, value, at, immediate, g);
+  ArmSetCond(kNe, g);
+  ArmSetModifier(0x20, g);
+  ArmEmitLdrStr(kArmStr, value, at, immediate, g);
+  ArmSetCond(kNe, g);
+  ArmEmitDpShift(kArmMov, kChan, 0, value, kLsr, 16, g);
+  ArmSetCond(kNe, g);
+  ArmSetModifier(0x20, g);
+  ArmEmitLdrStr(kArmStr, kChan, at, immediate + 2, g);
+}
+
+// One row of two 24-bit pixels (lo: pixel 0 and byte 0 of pixel 1; hi:
+// bytes 1-2 of pixel 1) at p: a word and a halfword on a word boundary, a
+// halfword and a word two bytes past one, bytes at an odd address.
+void l3_store24_row(int32_t p, int32_t lo, int32_t hi, int32_t t, ArmCodeGen* g) {
+  ArmSetModifier(1, g);
+  ArmEmitDpImm(kArmAnd, t, p, 3, 0, g);
+  ArmSetCond(kEq, g);
+  ArmEmitLdrStr(kArmStr, lo, p, 0, g);
+  ArmSetCond(kEq, g);
+  ArmSetModifier(0x20, g);
+  ArmEmitLdrStr(kArmStr, hi, p, 4, g);
+  ArmEmitDpImm(kArmCmp, 0, t, 2, 0, g);
+  ArmSetCond(kEq, g);
+  ArmSetModifier(0x20, g);
+  ArmEmitLdrStr(kArmStr, lo, p, 0, g);
+  ArmSetCond(kEq, g);
+  ArmEmitDpShift(kArmMov, t, 0, lo, kLsr, 16, g);
+  ArmSetCond(kEq, g);
+  ArmEmitDpShift(kArmOrr, t, t, hi, kLsl, 16, g);
+  ArmSetCond(kEq, g);
+  ArmEmitLdrStr(kArmStr, t, p, 2, g);
+  ArmEmitDpImm(kArmTst, 0, p, 1, 0, g);
+  for (int32_t k = 0; k < 6; ++k) {
+    const int32_t from = k < 4 ? lo : hi, shift = 8 * (k < 4 ? k : k - 4);
+    int32_t value = from;
+    if (shift) {
+      ArmSetCond(kNe, g);
+      ArmEmitDpShift(kArmMov, t, 0, from, kLsr, shift, g);
+      value = t;
+    }
+    ArmSetCond(kNe, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStr(kArmStr, value, p, k, g);
+  }
+}
+
+void l3_yuv_to_rgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const SubBlitter* sub = r->sub;
+  const int32_t bits = s->dstDepth;
+  const bool doubling = s->l3Doubling != 0, grey = s->srcPlanes != 3;
+  // Output registers: 16 bits, a word per destination row; 24 bits, each
+  // row's low word and one register for both rows' high halves; doubling,
+  // a word per destination column pair and row pair.
+  const int32_t out16[2] = {8, 9}, lo24[2] = {8, 12}, hi24 = 9, outDouble[4] = {8, 9, 12, 14};
+  bool placed[16] = {};
+  auto place = [&](int32_t op, int32_t rd, int32_t rm, int32_t type, int32_t amount) {
+    if (!placed[rd]) {
+      placed[rd] = true;
+      ArmEmitDpShift(kArmMov, rd, 0, rm, type, amount, g);
+      return;
+    }
+    ArmEmitDpShift(op, rd, rd, rm, type, amount, g);
+  };
+  int32_t termsOf = -1;
+  for (int32_t p = 0; p < 4; ++p) {
+    if (grey) {
+      if (p == 0) {
+        ArmEmitDpImm(kArmMov, kTy, 0, 128, 0, g);
+        ArmEmitDp(kArmMov, kChan, 0, kTy, g);
+        l3_chroma_terms(r, s);
+      }
+    } else {
+      const int32_t anchor = l3_covering(s, p);
+      if (anchor != termsOf) {
+        // Row-0 anchors load and move the pointers; everything else is
+        // addressed back from where they left them.
+        l3_fetch_chroma(r, s, anchor, anchor == p && p < 2);
+        l3_chroma_terms(r, s);
+        termsOf = anchor;
+      }
+    }
+    l3_ldrb_post(kTy, p < 2 ? kY0 : kY1, 1, g);
+    const int32_t slot = s->l3Slot[p], row = slot >> 1, col = slot & 1;
+    if (doubling) {
+      const int32_t o = outDouble[slot];
+      l3_convert(r, s, o);
+      ArmEmitDpShift(kArmOrr, o, o, o, kLsl, 16, g);
+      continue;
+    }
+    l3_convert(r, s, kPixel);
+    if (bits == 16) {
+      place(kArmOrr, out16[row], kPixel, kLsl, 16 * col);
+    } else if (bits == 24) {
+      if (col == 0) {
+        place(kArmOrr, lo24[row], kPixel, kLsl, 0);
+      } else {
+        place(kArmOrr, lo24[row], kPixel, kLsl, 24);
+        if (row == 0) {
+          place(kArmOrr, hi24, kPixel, kLsr, 8);
+        } else {
+          ArmEmitDpShift(kArmMov, kChan, 0, kPixel, kLsr, 8, g);
+          place(kArmOrr, hi24, kChan, kLsl, 16);
+        }
+      }
+    } else {
+      if (row) {
+        l3_ldr(kChan, r->slots.dstPitches, g);
+        ArmEmitDp(kArmAdd, kChan, kDst, kChan, g);
+        ArmEmitLdrStr(kArmStr, kPixel, kChan, 4 * col, g);
+      } else {
+        ArmEmitLdrStr(kArmStr, kPixel, kDst, 4 * col, g);
+      }
+    }
+  }
+  l3_ldr(kTy, r->slots.dstPitches, g);
+  if (doubling) {
+    // Source row 0 into destination rows 0 and 1, row 1 into 2 and 3.
+    const int32_t rows[4][2] = {{8, 9}, {8, 9}, {12, 14}, {12, 14}};
+    for (int32_t k = 0; k < 4; ++k) {
+      if (k == 1) ArmEmitDp(kArmAdd, kTv, kDst, kTy, g);
+      if (k > 1) ArmEmitDp(kArmAdd, kTv, kTv, kTy, g);
+      const int32_t base = k ? kTv : kDst;
+      l3_store_word(rows[k][0], base, -1, 0, -1, g);
+      l3_store_word(rows[k][1], base, -1, 4, -1, g);
+    }
+  } else if (bits == 16) {
+    l3_store_word(out16[0], kDst, -1, 0, -1, g);
+    l3_store_word(out16[1], kDst, kTy, 0, kTu, g);
+  } else if (bits == 24) {
+    ArmEmitDpShift(kArmMov, kChan, 0, hi24, kLsr, 16, g);
+    l3_store24_row(kDst, lo24[0], hi24, kTu, g);
+    ArmEmitDp(kArmAdd, kTv, kDst, kTy, g);
+    l3_store24_row(kTv, lo24[1], kChan, kTu, g);
+  }
+  const int32_t pixels = doubling ? 4 : 2;
+  if (sub->transpose)
+    ArmEmitDpShift(kArmAdd, kDst, kDst, kTy, kLsl, pixels == 4 ? 2 : 1, g);
+  else
+    ArmEmitAddConst(kDst, kDst, pixels * sub->dst.step[0], g);
+}
+
+void l3_layout_frame(BlitBuildRecord* r, int32_t pointerWalk) {
+  BlitFrameSlots& f = r->slots;
+  f = BlitFrameSlots{};
+  const int32_t S = r->srcPlanes == 3 ? 3 : 1, D = r->dstPlanes == 3 ? 3 : 1;
+  f.l3RowCount = f.curRow = 0;
+  f.l3RowStart = 4;
+  f.l3ColStart = 8;
+  f.l3RowPos = 12;
+  f.l3ColEnd = 16;
+  int32_t next = 20;
+  f.srcBases = next, next += 4 * S;
+  f.srcPitches = next, next += 4 * S;
+  f.dstPlanes = next, next += 4 * D;
+  f.dstPitches = next, next += 4 * D;
+  f.l3RowEnd = next, next += 4;
+  f.rect = next, next += 16;
+  if (pointerWalk) {
+    f.srcRowSkip = next, next += 4 * S;
+    f.dstRowSkip = next, next += 4 * D;
+  } else {
+    f.l3RowPtrs = next, next += 48;
+  }
+  f.frameSize = next;
+}
+
+void l3_start_pos(int32_t n, BlitGenScratch* s, BlitBuildRecord* r) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const SubBlitter* sub = r->sub;
+  const int32_t D = s->dstPlanes;
+  if (sub->mirrorColumns) {
+    // A block's first pixel at its lowest address.
+    const int32_t pixels = s->l3Doubling ? 2 * n - 1 : n - 1;
+    for (int32_t i = 0; i < D; ++i)
+      ArmEmitSubConst(kDst + i, kDst + i, pixels / sub->dstHFactor[i] * std::abs(sub->dst.step[i]),
+                      g);
+  }
+  for (int32_t i = 0; i < D; ++i) l3_str(kDst + i, f.dstPlanes + 4 * i, g);
+  // x in r11, y in r12.
+  l3_ldr(11, f.rect, g);
+  ArmEmitSubConst(11, 11, sub->dstOriginX, g);
+  ArmEmitLoadConst(10, static_cast<int32_t>(sub->stepX), g);
+  ArmEmitMul(kArmMul, 11, 10, 11, 0, g);
+  ArmEmitAddConst(11, 11, sub->srcOriginX * 65536, g);
+  l3_ldr(12, f.rect + 4, g);
+  ArmEmitSubConst(12, 12, sub->dstOriginY, g);
+  ArmEmitLoadConst(10, static_cast<int32_t>(sub->stepY), g);
+  ArmEmitMul(kArmMul, 12, 10, 12, 0, g);
+  ArmEmitAddConst(12, 12, sub->srcOriginY * 65536, g);
+  l3_str(11, f.l3ColStart, g);
+  l3_str(12, f.l3RowStart, g);
+  if ((sub->stepX == 0x10000 && sub->stepY == 0x10000) || s->l3Doubling) {
+    // Each plane at its own sample of the start (whole chroma rows).
+    for (int32_t i = 0; i < s->srcPlanes; ++i) {
+      ArmEmitDpShift(kArmMov, 9, 0, 11, kAsr, 16, g);
+      ArmEmitDivConst(9, 9, 10, r->srcSub.horizontal[i], 65535, g);
+      ArmEmitMulConst(9, 9, 10, sub->src.step[i], g);
+      ArmEmitDp(kArmAdd, i, i, 9, g);
+      ArmEmitDpShift(kArmMov, 9, 0, 12, kAsr, 16, g);
+      ArmEmitDivConst(9, 9, 10, r->srcSub.vertical[i], 65535, g);
+      ArmEmitMul(kArmMla, i, 9, 6 + i, i, g);
+    }
+    ArmEmitDpImm(kArmMov, 9, 0, 0, 0, g);
+    l3_str(9, f.l3ColStart, g);
+    l3_str(9, f.l3RowStart, g);
+  }
+  for (int32_t i = 0; i < s->srcPlanes; ++i) l3_str(i, f.srcBases + 4 * i, g);
+  for (int32_t i = 0; i < D; ++i) l3_ldr(kDst + i, f.dstPlanes + 4 * i, g);
+}
+
+void l3_extent(int32_t factor, BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  ArmEmitAddConst(12, kSp, f.rect, g);
+  ArmSetModifier(1, g);
+  ArmEmitLdmStm(kArmLdm, 12, 0x0F00, g);  // r8-r11: left, top, right, bottom
+  ArmEmitDp(kArmSub, 10, 10, 8, g);       // width
+  ArmEmitDp(kArmSub, 11, 11, 9, g);       // height
+  if (s->l3Doubling) {
+    ArmEmitDpShift(kArmMov, 10, 0, 10, kLsr, 1, g);
+    ArmEmitDpShift(kArmMov, 11, 0, 11, kLsr, 1, g);
+  }
+  l3_str(10, f.rect + 8, g);
+  l3_str(11, f.rect + 12, g);
+  ArmEmitDpImm(kArmMov, 9, 0, 0, 0, g);
+  l3_str(9, f.l3RowCount, g);
+  ArmEmitMulConst(10, 10, 12, factor, g);
+  if (!(s->l3Doubling && r->sub->stepX == 0x10000)) {
+    l3_ldr(12, f.l3ColStart, g);
+    ArmEmitDp(kArmAdd, 10, 10, 12, g);
+  }
+  l3_str(10, f.l3ColEnd, g);
+  ArmEmitDp(kArmAdd, 10, kY0, 10, g);
+  l3_str(10, f.l3RowEnd, g);
+}
+
+void l3_prefetch(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  for (int32_t i = 0; i < s->srcPlanes; ++i) {
+    const int32_t h = r->srcSub.horizontal[i], v = r->srcSub.vertical[i];
+    // r7 the end of the plane's row; r6 walks it 64 bytes a step.
+    l3_ldr(7, f.rect + 8, g);
+    if (h == 2) ArmEmitDpShift(kArmMov, 7, 0, 7, kLsr, 1, g);
+    ArmEmitMulConst(7, 7, 8, std::abs(r->sub->src.step[i]), g);
+    ArmEmitDp(kArmAdd, 7, i, 7, g);
+    ArmEmitDp(kArmMov, 6, 0, i, g);
+    for (int32_t row = 0; row < (v == 1 ? 2 : 1); ++row) {
+      if (row) {
+        l3_ldr(8, f.srcPitches + 4 * i, g);
+        ArmEmitDp(kArmAdd, 6, i, 8, g);
+        ArmEmitDp(kArmAdd, 7, 7, 8, g);
+      }
+      const int32_t top = g->count;
+      ArmEmitLdrStr(kArmPld, 0, 6, 32, g);
+      ArmEmitLdrStr(kArmPld, 0, 6, 0, g);
+      ArmEmitDpImm(kArmAdd, 6, 6, 64, 0, g);
+      ArmEmitDp(kArmCmp, 0, 6, 7, g);
+      l3_branch(kCc, top, g);
+    }
+  }
+}
+
+void l3_row_end(BlitGenScratch* s, BlitBuildRecord* r) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const SubBlitter* sub = r->sub;
+  for (int32_t i = 0; i < s->srcPlanes; ++i) {
+    if (s->l3Doubling) {
+      // Back to the pair's start, then down its rows.
+      l3_ldr(i, f.srcBases + 4 * i, g);
+      l3_ldr(kTy, f.srcPitches + 4 * i, g);
+      ArmEmitDpShift(kArmAdd, i, i, kTy, kLsl, r->srcSub.vertical[i] == 1 ? 1 : 0, g);
+    } else {
+      l3_ldr(kTy, f.srcRowSkip + 4 * i, g);
+      ArmEmitDp(kArmAdd, i, i, kTy, g);
+    }
+  }
+  l3_ldr(kTy, f.srcPitches, g);
+  ArmEmitDp(kArmAdd, kY1, kY0, kTy, g);
+  if (s->l3Doubling || sub->tuning == 4)
+    for (int32_t i = 0; i < s->srcPlanes; ++i) l3_str(i, f.srcBases + 4 * i, g);
+  l3_ldr(kTy, f.dstRowSkip, g);
+  ArmEmitDp(kArmAdd, kDst, kDst, kTy, g);
+  if (s->l3Doubling) {
+    if (sub->transpose) {
+      ArmEmitAddConst(kDst, kDst, 2 * sub->dst.step[0], g);
+    } else {
+      l3_ldr(kTy, f.dstPitches, g);
+      ArmEmitDpShift(kArmAdd, kDst, kDst, kTy, kLsl, 1, g);
+    }
+  }
+  l3_ldr(kTy, f.l3ColEnd, g);
+  ArmEmitDp(kArmAdd, kTy, kY0, kTy, g);
+  l3_str(kTy, f.l3RowEnd, g);
+}
+
+int32_t l3_generate(void* context, ArmCodeGen* g) {
+  auto* job = static_cast<Job*>(context);
+  BlitBuildRecord* r = job->r;
+  BlitGenScratch* s = job->s;
+  s->g = g;
+  const BlitFrameSlots& f = r->slots;
+  BlitGenEmitPrologue(r, s, kBlitKeepPlanes | kBlitKeepPitches | kBlitRowSkips,
+                      kBlitKeepPlanes | kBlitKeepPitches | kBlitRowSkips | kBlitSaveRect);
+  l3_start_pos(2, s, r);
+  l3_extent(std::abs(r->sub->src.step[0]), r, s);
+  // The colour table (after the code) and the luma row-1 pointer.
+  if (ArmEmitPcAddr(kTable, (s->labels[6] - g->count - 2) * 4, s->tableWidth, g)) return 1;
+  l3_ldr(kTy, f.srcPitches, g);
+  ArmEmitDp(kArmAdd, kY1, kY0, kTy, g);
+  s->labels[0] = g->count;  // row pair
+  if (r->sub->tuning == 4) l3_prefetch(r, s);
+  s->labels[1] = g->count;  // block
+  l3_yuv_to_rgb(r, s);
+  l3_ldr(kPixel, f.l3RowEnd, g);
+  ArmHoistLast(1, g);
+  ArmEmitDp(kArmCmp, 0, kY0, kPixel, g);
+  l3_branch(kCc, s->labels[1], g);
+  l3_row_end(s, r);
+  l3_ldr(kTy, f.l3RowCount, g);
+  ArmEmitDpImm(kArmAdd, kTy, kTy, 2, 0, g);
+  l3_str(kTy, f.l3RowCount, g);
+  l3_ldr(kChan, f.rect + 12, g);
+  ArmEmitDp(kArmCmp, 0, kTy, kChan, g);
+  l3_branch(kLt, s->labels[0], g);
+  BlitGenEmitEpilogue(r, s);
+  s->labels[6] = g->count;
+  ArmEmitBytes(r->d.yuvToRgb, static_cast<size_t>(r->d.yuvToRgbBytes), g);
+  return 0;
+}
+
+int32_t l3_covers(const BlitBuildRecord* r) {
+  const BlitDescription& d = r->d;
+  const SubBlitter* sub = r->sub;
+  if (r->generator != kBlitGenL3Direct || r->direction != kBlitYuvToRgb || r->interpolate ||
+      !d.yuvToRgb)
+    return 0;
+  if (d.src.kind == kBlitKindGrey) {
+    if (r->srcPlanes != 1) return 0;
+  } else {
+    if (r->srcPlanes != 3 || sub->src.packedYuv) return 0;
+    for (int32_t i = 1; i < 3; ++i) {
+      const int32_t h = r->srcSub.horizontal[i], v = r->srcSub.vertical[i];
+      if ((h != 1 && h != 2) || (v != 1 && v != 2)) return 0;
+      if (h != r->srcSub.horizontal[1] || v != r->srcSub.vertical[1]) return 0;
+    }
+  }
+  if (r->srcSub.horizontal[0] != 1 || r->srcSub.vertical[0] != 1 || sub->src.step[0] != 1) return 0;
+  const int32_t bits = d.dstLayout.bitsPerPixel;
+  if (d.dst.kind != kBlitKindRgb || (bits != 16 && bits != 24 && bits != 32)) return 0;
+  // Channels as the table's clamp sections give them (5 or 6 bits into 16).
+  for (int32_t c = 0; c < 3; ++c)
+    if (d.dstBits[c] != r->producedBits[2 - c]) return 0;
+  const bool doubling = !d.unscaled;
+  if (doubling && (!d.exactDouble || bits != 16)) return 0;
+  return 1;
+}
+
+}  // namespace
+}  // namespace l3direct
+
+void BlitGenL3LayoutFrame(BlitBuildRecord* r, int32_t pointerWalk) {
+  l3direct::l3_layout_frame(r, pointerWalk);
+}
+void BlitGenL3StartPos(int32_t rowsPerStep, BlitGenScratch* s, BlitBuildRecord* r) {
+  l3direct::l3_start_pos(rowsPerStep, s, r);
+}
+void BlitGenL3Extent(int32_t columnFactor, BlitBuildRecord* r, BlitGenScratch* s) {
+  l3direct::l3_extent(columnFactor, r, s);
+}
+void BlitGenL3Prefetch(BlitBuildRecord* r, BlitGenScratch* s) { l3direct::l3_prefetch(r, s); }
+void BlitGenL3DirectRowEnd(BlitGenScratch* s, BlitBuildRecord* r) { l3direct::l3_row_end(s, r); }
+void BlitGenL3DirectYuvToRgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  l3direct::l3_yuv_to_rgb(r, s);
+}
+
+int32_t BlitGenL3DirectCovers(const BlitBuildRecord* r) { return l3direct::l3_covers(r); }
+
+int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r) {
+  if (r->direction == kBlitYuvToYuv) return 1;
+  SubBlitter* sub = r->sub;
+  BlitGenScratch s;
+  std::memset(&s, 0, sizeof s);
+  BlitGenL3PixelSlot(r, &s);
+  BlitGenL3ChromaAnchors(r, &s);
+  s.srcPlanes = r->srcPlanes == 3 ? 3 : 1, s.dstPlanes = r->dstPlanes == 3 ? 3 : 1;
+  s.l3Direction = r->direction;
+  s.dstDepth = r->d.dstLayout.bitsPerPixel, s.srcDepth = r->d.srcLayout.bitsPerPixel;
+  s.l3Doubling = r->direction == kBlitYuvToRgb && s.dstDepth == 16 && r->d.exactDouble;
+  s.rowsPerStep = 2;
+  BlitGenL3LayoutFrame(r, 1);
+  l3direct::Job job{r, &s};
+  void* entry = nullptr;
+  int32_t status = 1;
+  // The table's address in one addition when it is near enough, else two.
+  for (int32_t width : {8, 16}) {
+    s.tableWidth = width;
+    status = ArmGenerate(l3direct::l3_generate, &job, &sub->code, &entry);
+    if (status != 1) break;
+  }
+  if (status) {
+    sub->code = nullptr;
+    sub->entry = nullptr;
+    return status;
+  }
+  sub->entry = entry;
+  sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
+  return 0;
+}

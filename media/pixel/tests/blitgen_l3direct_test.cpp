@@ -1,0 +1,220 @@
+// The level-3 direct routine's own layout: its frame, the words of its
+// block stores and preloads, and its output against the native routine
+// for bands that start off the chroma grid or off a word.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blit_testing.h"
+#include "media/blitgen.h"
+#include "media/blitter.h"
+
+namespace l3direct_test {
+namespace {
+
+using blit_testing::Image;
+
+constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
+                   kRgb565 = 0x15000454, kRgb24 = 0x16001777, kRgb32 = 0x17000777,
+                   kGrey = 0x64000000;
+
+struct Destroy {
+  void operator()(Blitter* b) const { BlitterDestroy(b); }
+};
+
+struct Built {
+  std::unique_ptr<Blitter, Destroy> owner;
+  Blitter* b = nullptr;
+  const uint32_t* words = nullptr;
+  int32_t count = 0;
+};
+
+Built Build(uint32_t srcCode, int32_t sw, int32_t sh, uint32_t dstCode, int32_t dw, int32_t dh,
+            int32_t orientation = 0, int32_t tuning = 0) {
+  Built out;
+  const BlitImageDesc dd{dstCode, dw, dh, nullptr}, sd{srcCode, sw, sh, nullptr};
+  BlitParams p{};
+  p.level = 3;
+  p.orientation = orientation;
+  p.tuning = tuning;
+  EXPECT_EQ(BlitterCreate(&dd, &sd, &p, &out.b), 0);
+  out.owner.reset(out.b);
+  if (!out.b) return out;
+  EXPECT_EQ(out.b->general->generator, kBlitGenL3Direct);
+  out.words = static_cast<const uint32_t*>(out.b->general->entry);
+  // The code without the colour table after it.
+  const int32_t tableBytes = (dstCode >> 24 & 15) == 5 ? 3552 : 4352;
+  out.count = out.b->general->codeWords - tableBytes / 4;
+  return out;
+}
+
+// The value of a data-processing immediate operand.
+uint32_t Immediate(uint32_t w) {
+  const uint32_t imm = w & 0xFF, rot = 2 * ((w >> 8) & 15);
+  return rot ? (imm >> rot) | (imm << (32 - rot)) : imm;
+}
+
+// Word stores (STR, immediate offset, unconditional or EQ) and preloads.
+int32_t CountWordStores(const Built& b) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < b.count; ++i) {
+    const uint32_t w = b.words[i], cond = w >> 28;
+    if ((cond == 0 || cond == 14) && (w & 0x0E500000u) == 0x04000000u && ((w >> 16) & 15) != 13)
+      ++n;
+  }
+  return n;
+}
+
+int32_t CountPreloads(const Built& b) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < b.count; ++i)
+    if ((b.words[i] & 0xFD70F000u) == 0xF550F000u) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The level-3 frame: five words of positions, the two sides' planes and
+// pitches, the row end and the band, then the row skips of a pointer walk
+// or the 48 bytes of row pointers of a scaled routine.
+TEST(BlitL3Frame, SlotsFollowThePlaneCountsAndTheWalk) {
+  struct Case {
+    int32_t srcPlanes, dstPlanes, pointerWalk;
+    int32_t srcBases, srcPitches, dstPlanes_, dstPitches, rowEnd, rect, skips, rowPtrs, size;
+  } cases[] = {
+      {3, 1, 1, 20, 32, 44, 48, 52, 56, 72, 0, 88},
+      {1, 1, 1, 20, 24, 28, 32, 36, 40, 56, 0, 64},
+      {1, 3, 0, 20, 24, 28, 40, 52, 56, 0, 72, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.srcPlanes << " to " << c.dstPlanes);
+    BlitBuildRecord r{};
+    r.srcPlanes = c.srcPlanes, r.dstPlanes = c.dstPlanes;
+    BlitGenL3LayoutFrame(&r, c.pointerWalk);
+    const BlitFrameSlots& f = r.slots;
+    EXPECT_EQ(f.l3RowCount, 0);
+    EXPECT_EQ(f.l3RowStart, 4);
+    EXPECT_EQ(f.l3ColStart, 8);
+    EXPECT_EQ(f.l3RowPos, 12);
+    EXPECT_EQ(f.l3ColEnd, 16);
+    EXPECT_EQ(f.srcBases, c.srcBases);
+    EXPECT_EQ(f.srcPitches, c.srcPitches);
+    EXPECT_EQ(f.dstPlanes, c.dstPlanes_);
+    EXPECT_EQ(f.dstPitches, c.dstPitches);
+    EXPECT_EQ(f.l3RowEnd, c.rowEnd);
+    EXPECT_EQ(f.rect, c.rect);
+    if (c.pointerWalk) {
+      EXPECT_EQ(f.srcRowSkip, c.skips);
+      EXPECT_EQ(f.dstRowSkip, c.skips + 4 * c.srcPlanes);
+    } else {
+      EXPECT_EQ(f.l3RowPtrs, c.rowPtrs);
+    }
+    EXPECT_EQ(f.frameSize, c.size);
+  }
+}
+
+// The routine opens the level-3 frame (not the walk's), and a 1:1 block
+// into 16 bits stores two words (a row's two pixels each) where doubling
+// stores eight: each source row's pair of doubled pixels goes to two
+// destination rows.
+TEST(BlitL3Direct, OpensItsFrameAndDoublingStoresEachRowTwice) {
+  struct Case {
+    const char* what;
+    uint32_t src, dst;
+    int32_t sw, sh, dw, dh;
+    uint32_t frame;  // SUB sp, sp, #frame
+    int32_t wordStores;
+  } cases[] = {
+      {"4:2:0 to RGB565 1:1", kYuv420, kRgb565, 32, 24, 32, 24, 88, 2},
+      {"4:2:0 doubled onto RGB565", kYuv420, kRgb565, 16, 12, 32, 24, 88, 8},
+      {"grey to RGB565 1:1", kGrey, kRgb565, 16, 16, 16, 16, 64, 2},
+      {"4:2:2 to RGB24 1:1", kYuv422, kRgb24, 16, 16, 16, 16, 88, 4},  // two per row
+      {"4:4:4 to RGB32 1:1", kYuv444, kRgb32, 16, 16, 16, 16, 88, 4},  // one per pixel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Built b = Build(c.src, c.sw, c.sh, c.dst, c.dw, c.dh);
+    ASSERT_GT(b.count, 2);
+    EXPECT_EQ(b.words[0], 0xE92D4FF8u);                // push r3-r11, lr
+    EXPECT_EQ(b.words[1] & 0xFFFFF000u, 0xE24DD000u);  // sub sp, sp, #frame
+    EXPECT_EQ(Immediate(b.words[1]), c.frame);
+    EXPECT_EQ(CountWordStores(b), c.wordStores);
+  }
+}
+
+// Doubling fills every 2x2 destination block with one source pixel, and
+// the words give the native routine's bytes.
+TEST(BlitL3Direct, DoublingRepeatsEachSourcePixelOverTwoByTwo) {
+  Image src(kYuv420, 16, 12);
+  src.draw(2, 5);
+  Image dst(kRgb565, 32, 24);
+  dst.fill(0x33);
+  Built b = Build(kYuv420, 16, 12, kRgb565, 32, 24);
+  Image native, arm;
+  blit_testing::run_both(b.b, src, dst, &native, &arm);
+  ASSERT_TRUE(native.same(arm));
+  for (int32_t y = 0; y < 24; y += 2)
+    for (int32_t x = 0; x < 32; x += 2) {
+      const uint8_t* p = arm.data[0].data() + static_cast<size_t>(y) * arm.pitch[0] + 2 * x;
+      const uint8_t* q = p + arm.pitch[0];
+      for (const uint8_t* t : {p + 2, q, q + 2})
+        ASSERT_TRUE(t[0] == p[0] && t[1] == p[1]) << x << "," << y;
+    }
+}
+
+// Tuning 4 preloads the source rows at each row pair (two preloads a 64
+// byte step, a second row for planes not halved vertically); other
+// tunings emit none. The output does not change.
+TEST(BlitL3Direct, TuningFourPreloadsTheComingRows) {
+  struct Case {
+    uint32_t src;
+    int32_t tuning, preloads;
+  } cases[] = {
+      {kYuv420, 0, 0},
+      {kYuv420, 4, 8},  // luma two rows, each chroma plane one
+      {kYuv444, 4, 12},
+      {kGrey, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.src << std::dec << " tuning " << c.tuning);
+    Built b = Build(c.src, 32, 24, kRgb565, 32, 24, 0, c.tuning);
+    EXPECT_EQ(CountPreloads(b), c.preloads);
+    Image src(c.src, 32, 24);
+    src.draw(0, 3);
+    Image dst(kRgb565, 32, 24);
+    Image native, arm;
+    blit_testing::run_both(b.b, src, dst, &native, &arm);
+    EXPECT_TRUE(native.same(arm));
+  }
+}
+
+// Bands that start on an odd row or column: the source planes start at
+// their own sample of the band's corner (the chroma row is the luma row
+// halved, not the byte offset halved), and 16-bit output two bytes past a
+// word boundary is stored as halfwords.
+TEST(BlitL3Direct, BandsOffTheChromaGridAndOffAWordEqualTheNativeRoutine) {
+  const int32_t bands[][4] = {{1, 1, 9, 9}, {2, 3, 14, 11}, {3, 2, 11, 6}, {0, 0, 32, 24}};
+  for (uint32_t srcCode : {kYuv420, kYuv422, kYuv444, kGrey})
+    for (uint32_t dstCode : {kRgb565, kRgb24, kRgb32})
+      for (int32_t o = 0; o < 8; ++o)
+        for (const auto& band : bands) {
+          SCOPED_TRACE(testing::Message()
+                       << std::hex << srcCode << " to " << dstCode << std::dec << " orientation "
+                       << o << " band " << band[0] << "," << band[1]);
+          const bool t = o & 1;
+          Built b = Build(srcCode, 32, 24, dstCode, t ? 24 : 32, t ? 32 : 24, o);
+          Image src(srcCode, 32, 24);
+          src.draw(2, o + 1);
+          Image dst(dstCode, t ? 24 : 32, t ? 32 : 24);
+          dst.fill(0x5A);
+          Image native, arm;
+          const bool whole = band[2] == 32;
+          blit_testing::run_both(b.b, src, dst, &native, &arm, whole ? nullptr : band);
+          ASSERT_TRUE(native.same(arm));
+          ASSERT_FALSE(native.same(dst));
+        }
+}
+
+}  // namespace l3direct_test
