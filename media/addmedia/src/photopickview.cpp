@@ -308,7 +308,9 @@ int32_t PhotoPickViewCtrl::CurrentIndex() const {
 void PhotoPickViewCtrl::SetIndex(int32_t index) {
   if (!m_query || index < 0 || index >= m_query->GetCount()) return;
   m_index = index;
-  if (m_viewer && !m_pixels.empty()) Attach();
+  // An inactive viewer takes no source and would only clear its frame; it
+  // goes to the index itself once drawing resumes.
+  if (m_viewer && !m_pixels.empty() && !m_suspended) Attach();
 }
 
 void PhotoPickViewCtrl::SuspendDrawing(bool suspended) {

@@ -40,7 +40,8 @@ class PhotoPickViewCtrl : public UiWindow {
 
   // The shown item's index (the viewer's once it browsed), -1 without one.
   int32_t CurrentIndex() const;
-  // Shows item `index` when the list has it.
+  // Shows item `index` when the list has it (while drawing is suspended,
+  // once it resumes).
   void SetIndex(int32_t index);
   void SuspendDrawing(bool suspended);
   // Zoomed: the picture turned to the window's length (the viewer's
@@ -90,7 +91,7 @@ class PhotoPickViewCtrl : public UiWindow {
   int32_t m_width = 0, m_height = 0;
   std::vector<uint16_t> m_pixels;
   ImageFrame m_frame{};
-  UiBitmap* m_buttons[3] = {};  // play, next, previous
+  UiBitmap* m_buttons[3] = {};       // play, next, previous
   std::vector<uint8_t> m_arrows[2];  // next and previous as drawn
   int32_t m_pressed = -1;
   bool m_playHidden = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "addmedia/picksource.h"
 #include "media/imageview.h"
@@ -193,10 +194,14 @@ TEST_F(PickView, ThePlayButtonFollowsTheViewersNoticesOverAVideoOnly) {
     int32_t flag;
     bool shown;  // over the video
   } steps[] = {
-      {0xA72000, 1, false}, {0xA72000, 0, true},  {0xA72001, 1, true},  {0xA72001, 0, false},
-      {0xA72002, 1, true},  {0xA72002, 0, false}, {0xA7E000, 1, false},  // not a notice of the
-                                                                         // button's: nothing
-                                                                         // changes
+      {0xA72000, 1, false},
+      {0xA72000, 0, true},
+      {0xA72001, 1, true},
+      {0xA72001, 0, false},
+      {0xA72002, 1, true},
+      {0xA72002, 0, false},
+      // Not a notice of the button's: nothing changes.
+      {0xA7E000, 1, false},
       {0xA72000, 0, true},
   };
   ce::VirtualClockScope clock(1000);
@@ -285,7 +290,7 @@ TEST_F(PickView, SlideshowKeysWrapAroundTheListAndAShowEndingOnTheLastPhotoIsNot
     SCOPED_TRACE(k.key);
     ce::VirtualClockScope clock(1000);
     PhotoPickViewDlg view(manager_, query_.get(), 0, 0);
-    std::atomic<size_t> opened{0};
+    std::atomic<size_t> opened{0}, colours{0};
     std::atomic<int32_t> stop{-7}, shown{-7};
     std::atomic<bool> allowed{false};
     script_ = std::thread([&] {
@@ -299,7 +304,10 @@ TEST_F(PickView, SlideshowKeysWrapAroundTheListAndAShowEndingOnTheLastPhotoIsNot
       Run(50);
       stop = view.Control()->CurrentIndex();
       allowed = view.SlideshowAllowed();
-      Run(5100);
+      Run(300);
+      const auto& pixels = view.Control()->Pixels();
+      colours = std::set<uint16_t>(pixels.begin(), pixels.end()).size();
+      Run(4800);
       opened = UiOpenDialogs().size();
       CloseAll();
     });
@@ -307,6 +315,9 @@ TEST_F(PickView, SlideshowKeysWrapAroundTheListAndAShowEndingOnTheLastPhotoIsNot
     script_.join();
     ASSERT_GE(shown, 0);
     EXPECT_EQ(stop, (shown + k.step + 3) % 3) << "from " << shown;
+    // The view draws that photo again, also when it is the one it showed
+    // before the show.
+    EXPECT_GT(colours, 100u) << "the view shows a photo after the show";
     // A show that ended on the last photo is not started again.
     const bool again = stop != 2;
     EXPECT_EQ(allowed, again);

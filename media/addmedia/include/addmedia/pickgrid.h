@@ -37,8 +37,7 @@ class PickThumbnailView : public ThumbnailView {
   void Activate() override {
     if (!m_tapping || m_checkMode) return ThumbnailView::Activate();
     if (IsValidIndex(m_selected))
-      SendMessageW(GetParent(), kPickMsgTapped, WPARAM(m_selected),
-                   reinterpret_cast<LPARAM>(this));
+      SendMessageW(GetParent(), kPickMsgTapped, WPARAM(m_selected), reinterpret_cast<LPARAM>(this));
   }
 
  private:
