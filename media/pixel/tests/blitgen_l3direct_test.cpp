@@ -192,29 +192,44 @@ TEST(BlitL3Direct, TuningFourPreloadsTheComingRows) {
 
 // Bands that start on an odd row or column: the source planes start at
 // their own sample of the band's corner (the chroma row is the luma row
-// halved, not the byte offset halved), and 16-bit output two bytes past a
-// word boundary is stored as halfwords.
+// halved, not the byte offset halved), 16-bit output two bytes past a word
+// boundary is stored as halfwords, 24-bit output and Y pairs at odd
+// addresses as bytes. Every pair here takes the direct routine's own
+// frame (40 + 12 bytes a plane of either side).
 TEST(BlitL3Direct, BandsOffTheChromaGridAndOffAWordEqualTheNativeRoutine) {
+  constexpr uint32_t kBgr24 = 0x16000777, kRgb555 = 0x15000444;
   const int32_t bands[][4] = {{1, 1, 9, 9}, {2, 3, 14, 11}, {3, 2, 11, 6}, {0, 0, 32, 24}};
-  for (uint32_t srcCode : {kYuv420, kYuv422, kYuv444, kGrey})
-    for (uint32_t dstCode : {kRgb565, kRgb24, kRgb32})
-      for (int32_t o = 0; o < 8; ++o)
-        for (const auto& band : bands) {
-          SCOPED_TRACE(testing::Message()
-                       << std::hex << srcCode << " to " << dstCode << std::dec << " orientation "
-                       << o << " band " << band[0] << "," << band[1]);
-          const bool t = o & 1;
-          Built b = Build(srcCode, 32, 24, dstCode, t ? 24 : 32, t ? 32 : 24, o);
-          Image src(srcCode, 32, 24);
-          src.draw(2, o + 1);
-          Image dst(dstCode, t ? 24 : 32, t ? 32 : 24);
-          dst.fill(0x5A);
-          Image native, arm;
-          const bool whole = band[2] == 32;
-          blit_testing::run_both(b.b, src, dst, &native, &arm, whole ? nullptr : band);
-          ASSERT_TRUE(native.same(arm));
-          ASSERT_FALSE(native.same(dst));
-        }
+  struct Pair {
+    uint32_t src, dst;
+    int32_t planes;  // both sides'
+  } pairs[] = {
+      {kYuv420, kRgb565, 4}, {kYuv422, kRgb565, 4}, {kYuv444, kRgb565, 4}, {kGrey, kRgb565, 2},
+      {kYuv420, kRgb24, 4},  {kYuv422, kRgb24, 4},  {kYuv444, kRgb32, 4},  {kGrey, kRgb32, 2},
+      {kRgb565, kRgb565, 2}, {kRgb565, kRgb32, 2},  {kRgb565, kRgb24, 2},  {kRgb24, kRgb565, 2},
+      {kBgr24, kRgb32, 2},   {kRgb32, kRgb555, 2},  {kRgb32, kRgb24, 2},   {kRgb565, kYuv420, 4},
+      {kRgb24, kYuv422, 4},  {kRgb32, kYuv444, 4},  {kRgb565, kGrey, 2},
+  };
+  for (const Pair& c : pairs)
+    for (int32_t o = 0; o < 8; ++o) {
+      const bool t = o & 1;
+      Built b = Build(c.src, 32, 24, c.dst, t ? 24 : 32, t ? 32 : 24, o);
+      ASSERT_TRUE(b.b);
+      EXPECT_EQ(Immediate(b.words[1]), static_cast<uint32_t>(40 + 12 * c.planes));
+      for (const auto& band : bands) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.src << " to " << c.dst << std::dec << " orientation " << o
+                     << " band " << band[0] << "," << band[1]);
+        Image src(c.src, 32, 24);
+        src.draw(2, o + 1);
+        Image dst(c.dst, t ? 24 : 32, t ? 32 : 24);
+        dst.fill(0x5A);
+        Image native, arm;
+        const bool whole = band[2] == 32;
+        blit_testing::run_both(b.b, src, dst, &native, &arm, whole ? nullptr : band);
+        ASSERT_TRUE(native.same(arm));
+        ASSERT_FALSE(native.same(dst));
+      }
+    }
 }
 
 }  // namespace l3direct_test

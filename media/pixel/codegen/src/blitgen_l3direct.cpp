@@ -168,63 +168,49 @@ void l3_store24_row(int32_t p, int32_t lo, int32_t hi, int32_t t, ArmCodeGen* g)
   }
 }
 
-void l3_yuv_to_rgb(BlitBuildRecord* r, BlitGenScratch* s) {
+// The block into an RGB destination: each pixel made into the
+// destination's layout by `produce` (pixel, register; scratch r6, r7, r10,
+// r11), placed by its slot, then stored and the destination advanced.
+template <typename Produce>
+void l3_rgb_block(BlitBuildRecord* r, BlitGenScratch* s, Produce produce) {
   ArmCodeGen* g = s->g;
   const SubBlitter* sub = r->sub;
   const int32_t bits = s->dstDepth;
-  const bool doubling = s->l3Doubling != 0, grey = s->srcPlanes != 3;
+  const bool doubling = s->l3Doubling != 0;
   // Output registers: 16 bits, a word per destination row; 24 bits, each
   // row's low word and one register for both rows' high halves; doubling,
   // a word per destination column pair and row pair.
   const int32_t out16[2] = {8, 9}, lo24[2] = {8, 12}, hi24 = 9, outDouble[4] = {8, 9, 12, 14};
   bool placed[16] = {};
-  auto place = [&](int32_t op, int32_t rd, int32_t rm, int32_t type, int32_t amount) {
+  auto place = [&](int32_t rd, int32_t rm, int32_t type, int32_t amount) {
     if (!placed[rd]) {
       placed[rd] = true;
       ArmEmitDpShift(kArmMov, rd, 0, rm, type, amount, g);
       return;
     }
-    ArmEmitDpShift(op, rd, rd, rm, type, amount, g);
+    ArmEmitDpShift(kArmOrr, rd, rd, rm, type, amount, g);
   };
-  int32_t termsOf = -1;
   for (int32_t p = 0; p < 4; ++p) {
-    if (grey) {
-      if (p == 0) {
-        ArmEmitDpImm(kArmMov, kTy, 0, 128, 0, g);
-        ArmEmitDp(kArmMov, kChan, 0, kTy, g);
-        l3_chroma_terms(r, s);
-      }
-    } else {
-      const int32_t anchor = l3_covering(s, p);
-      if (anchor != termsOf) {
-        // Row-0 anchors load and move the pointers; everything else is
-        // addressed back from where they left them.
-        l3_fetch_chroma(r, s, anchor, anchor == p && p < 2);
-        l3_chroma_terms(r, s);
-        termsOf = anchor;
-      }
-    }
-    l3_ldrb_post(kTy, p < 2 ? kY0 : kY1, 1, g);
     const int32_t slot = s->l3Slot[p], row = slot >> 1, col = slot & 1;
     if (doubling) {
       const int32_t o = outDouble[slot];
-      l3_convert(r, s, o);
+      produce(p, o);
       ArmEmitDpShift(kArmOrr, o, o, o, kLsl, 16, g);
       continue;
     }
-    l3_convert(r, s, kPixel);
+    produce(p, kPixel);
     if (bits == 16) {
-      place(kArmOrr, out16[row], kPixel, kLsl, 16 * col);
+      place(out16[row], kPixel, kLsl, 16 * col);
     } else if (bits == 24) {
       if (col == 0) {
-        place(kArmOrr, lo24[row], kPixel, kLsl, 0);
+        place(lo24[row], kPixel, kLsl, 0);
       } else {
-        place(kArmOrr, lo24[row], kPixel, kLsl, 24);
+        place(lo24[row], kPixel, kLsl, 24);
         if (row == 0) {
-          place(kArmOrr, hi24, kPixel, kLsr, 8);
+          place(hi24, kPixel, kLsr, 8);
         } else {
           ArmEmitDpShift(kArmMov, kChan, 0, kPixel, kLsr, 8, g);
-          place(kArmOrr, hi24, kChan, kLsl, 16);
+          place(hi24, kChan, kLsl, 16);
         }
       }
     } else {
@@ -264,6 +250,154 @@ void l3_yuv_to_rgb(BlitBuildRecord* r, BlitGenScratch* s) {
     ArmEmitAddConst(kDst, kDst, pixels * sub->dst.step[0], g);
 }
 
+void l3_yuv_to_rgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const bool grey = s->srcPlanes != 3;
+  int32_t termsOf = -1;
+  l3_rgb_block(r, s, [&](int32_t p, int32_t target) {
+    if (grey) {
+      if (p == 0) {
+        ArmEmitDpImm(kArmMov, kTy, 0, 128, 0, g);
+        ArmEmitDp(kArmMov, kChan, 0, kTy, g);
+        l3_chroma_terms(r, s);
+      }
+    } else {
+      const int32_t anchor = l3_covering(s, p);
+      if (anchor != termsOf) {
+        // Row-0 anchors load and move the pointers; everything else is
+        // addressed back from where they left them.
+        l3_fetch_chroma(r, s, anchor, anchor == p && p < 2);
+        l3_chroma_terms(r, s);
+        termsOf = anchor;
+      }
+    }
+    l3_ldrb_post(kTy, p < 2 ? kY0 : kY1, 1, g);
+    l3_convert(r, s, target);
+  });
+}
+
+// The source's row-1 pointer: r4 beside a one-plane destination, else r1
+// (a one-plane RGB source).
+int32_t l3_row1(const BlitGenScratch* s) { return s->dstPlanes == 1 ? kY1 : kU; }
+
+void l3_rgb_to_rgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const int32_t bits = s->srcDepth, row1 = l3_row1(s);
+  l3_rgb_block(r, s, [&](int32_t p, int32_t target) {
+    const int32_t row = p < 2 ? kY0 : row1;
+    if (bits == 24) {
+      BlitGenFetchRgb24(r, s, row, 0, kTu, kTv, kTy, kChan);
+      ArmEmitDpImm(kArmAdd, row, row, 3, 0, g);
+      BlitGenPackChannels(r, s, kTu, kTv, kTy, target, kChan);
+      return;
+    }
+    const bool same = BlitSameRgbLayout(r) && !r->needsRepack;
+    ArmSetModifier(bits == 16 ? 0x22 : 2, g);
+    ArmEmitLdrStr(kArmLdr, same ? target : kTy, row, bits / 8, g);
+    if (!same) BlitGenRepackRgb(r, s, kTy, target, kChan);
+  });
+}
+
+// Y (plane 0), Cb (1) or Cr (2) of the channels r6-r8 for the
+// destination's standard, placed at byte `byte` of out.
+void l3_rgb_to_yuv_value(BlitBuildRecord* r, int32_t plane, int32_t out, int32_t byte, int32_t orIn,
+                         ArmCodeGen* g) {
+  using Y = void (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, ArmCodeGen*);
+  using Uv =
+      void (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, ArmCodeGen*);
+  static constexpr Y kY[4] = {BlitGenEmitRgbToY601Video, BlitGenEmitRgbToY601Full,
+                              BlitGenEmitRgbToY709Video, BlitGenEmitRgbToY709Full};
+  static constexpr Uv kUv[4] = {BlitGenEmitRgbToUv601Video, BlitGenEmitRgbToUv601Full,
+                                BlitGenEmitRgbToUv709Video, BlitGenEmitRgbToUv709Full};
+  const uint32_t w = r->d.dst.depth;
+  const int32_t k = w == 0x10002 ? 1 : w == 0x20001 ? 2 : w == 0x20002 ? 3 : 0;
+  if (plane == 0)
+    kY[k](6, 7, 8, out, 12, byte, orIn, g);
+  else
+    kUv[k](6, 7, 8, plane == 1 ? out : -1, plane == 2 ? out : -1, 12, byte, orIn, g);
+}
+
+// Pixel p's channels into r6 (red), r7, r8 from its row pointer, at its
+// column (post-increment moves the pointer past it instead).
+void l3_fetch_rgb_channels(BlitBuildRecord* r, BlitGenScratch* s, int32_t p, bool postIncrement) {
+  ArmCodeGen* g = s->g;
+  const int32_t bits = s->srcDepth, bytes = bits / 8, row = p < 2 ? kY0 : l3_row1(s);
+  // Post-incremented pointers have passed the pixels of the row before p.
+  const int32_t offset = postIncrement ? 0 : (p & 1) * bytes;
+  if (bits == 24) {
+    BlitGenFetchRgb24(r, s, row, offset, 6, 7, 8, 9);
+    if (postIncrement) ArmEmitDpImm(kArmAdd, row, row, 3, 0, g);
+    return;
+  }
+  ArmSetModifier((bits == 16 ? 0x20 : 0) | (postIncrement ? 2 : 0), g);
+  ArmEmitLdrStr(kArmLdr, 9, row, postIncrement ? bytes : offset, g);
+  BlitGenUnpackRgb16(r, s, 9, 0, 6, 7, 8);
+}
+
+// The block into a planar YUV destination: each destination chroma anchor
+// from its source pixel, a byte per plane at its chroma sample; then the
+// four Y bytes by slot, row 0's two as the low halfword and row 1's as the
+// high one.
+void l3_rgb_to_yuv(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const SubBlitter* sub = r->sub;
+  const BlitFrameSlots& f = r->slots;
+  if (s->dstPlanes == 3) {
+    for (int32_t slot = 0; slot < 4; ++slot) {
+      if (!s->dstAnchor[slot]) continue;
+      l3_fetch_rgb_channels(r, s, s->anchorSource[slot], false);
+      const int32_t col = slot & 1, row = slot >> 1;
+      for (int32_t plane = 1; plane < 3; ++plane) {
+        l3_rgb_to_yuv_value(r, plane, 10, 0, 0, g);
+        // The sample's offset: columns along the row, rows by the pitch.
+        const int32_t along = col / sub->dstHFactor[plane], down = row / sub->dstVFactor[plane];
+        const int32_t step = std::abs(sub->dst.step[plane]);
+        int32_t base = kDst + plane;
+        if (down) {
+          l3_ldr(11, f.dstPitches + 4 * plane, g);
+          ArmEmitDp(kArmAdd, 11, base, 11, g);
+          base = 11;
+        }
+        ArmSetModifier(0x10, g);
+        ArmEmitLdrStr(kArmStr, 10, base, along * step, g);
+      }
+    }
+  }
+  for (int32_t p = 0; p < 4; ++p) {
+    l3_fetch_rgb_channels(r, s, p, true);
+    l3_rgb_to_yuv_value(r, 0, kPixel, s->l3Slot[p], p > 0, g);
+  }
+  // Halfwords, or bytes at an odd address.
+  l3_ldr(kTy, f.dstPitches, g);
+  ArmEmitDp(kArmAdd, kTv, kDst, kTy, g);
+  ArmEmitDpShift(kArmMov, kTu, 0, kPixel, kLsr, 16, g);
+  ArmEmitDpImm(kArmTst, 0, kDst, 1, 0, g);
+  const int32_t rows[2][2] = {{kDst, kPixel}, {kTv, kTu}};
+  for (const auto& row : rows) {
+    ArmSetCond(kEq, g);
+    ArmSetModifier(0x20, g);
+    ArmEmitLdrStr(kArmStr, row[1], row[0], 0, g);
+    ArmSetCond(kNe, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStr(kArmStr, row[1], row[0], 0, g);
+    ArmSetCond(kNe, g);
+    ArmEmitDpShift(kArmMov, kChan, 0, row[1], kLsr, 8, g);
+    ArmSetCond(kNe, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStr(kArmStr, kChan, row[0], 1, g);
+  }
+  // Two pixels on; the chroma planes by their share of them.
+  for (int32_t i = s->dstPlanes - 1; i >= 0; --i) {
+    if (sub->transpose) {
+      const int32_t rows = 2 / sub->dstVFactor[i], pitch = i ? kChan : kTy;
+      if (i) l3_ldr(kChan, f.dstPitches + 4 * i, g);
+      ArmEmitDpShift(kArmAdd, kDst + i, kDst + i, pitch, kLsl, rows == 2 ? 1 : 0, g);
+    } else {
+      ArmEmitAddConst(kDst + i, kDst + i, 2 / sub->dstHFactor[i] * sub->dst.step[i], g);
+    }
+  }
+}
+
 void l3_layout_frame(BlitBuildRecord* r, int32_t pointerWalk) {
   BlitFrameSlots& f = r->slots;
   f = BlitFrameSlots{};
@@ -300,6 +434,24 @@ void l3_start_pos(int32_t n, BlitGenScratch* s, BlitBuildRecord* r) {
     for (int32_t i = 0; i < D; ++i)
       ArmEmitSubConst(kDst + i, kDst + i, pixels / sub->dstHFactor[i] * std::abs(sub->dst.step[i]),
                       g);
+    // A halved chroma plane's pointer came at the start pixel's sample;
+    // the block's first pixel lies in the sample before when the start
+    // column is even. (The band arrives flipped: that column is the
+    // frame's mirror of the band's first.)
+    bool halved = false;
+    for (int32_t i = 1; i < D; ++i) halved = halved || sub->dstHFactor[i] == 2;
+    if (halved && !s->l3Doubling) {
+      l3_ldr(9, f.rect + (sub->transpose ? 4 : 0), g);
+      ArmEmitLoadConst(10, 2 * sub->dstX + sub->dstWidth - 1, g);
+      ArmEmitDp(kArmSub, 9, 10, 9, g);
+      ArmEmitDpImm(kArmTst, 0, 9, 1, 0, g);
+      for (int32_t i = 1; i < D; ++i) {
+        if (sub->dstHFactor[i] != 2) continue;
+        ArmSetCond(kEq, g);
+        ArmEmitDpImm(kArmSub, kDst + i, kDst + i, static_cast<uint32_t>(std::abs(sub->dst.step[i])),
+                     0, g);
+      }
+    }
   }
   for (int32_t i = 0; i < D; ++i) l3_str(kDst + i, f.dstPlanes + 4 * i, g);
   // x in r11, y in r12.
@@ -403,11 +555,13 @@ void l3_row_end(BlitGenScratch* s, BlitBuildRecord* r) {
     }
   }
   l3_ldr(kTy, f.srcPitches, g);
-  ArmEmitDp(kArmAdd, kY1, kY0, kTy, g);
+  ArmEmitDp(kArmAdd, l3_row1(s), kY0, kTy, g);
   if (s->l3Doubling || sub->tuning == 4)
     for (int32_t i = 0; i < s->srcPlanes; ++i) l3_str(i, f.srcBases + 4 * i, g);
-  l3_ldr(kTy, f.dstRowSkip, g);
-  ArmEmitDp(kArmAdd, kDst, kDst, kTy, g);
+  for (int32_t i = 0; i < s->dstPlanes; ++i) {
+    l3_ldr(kTy, f.dstRowSkip + 4 * i, g);
+    ArmEmitDp(kArmAdd, kDst + i, kDst + i, kTy, g);
+  }
   if (s->l3Doubling) {
     if (sub->transpose) {
       ArmEmitAddConst(kDst, kDst, 2 * sub->dst.step[0], g);
@@ -431,14 +585,19 @@ int32_t l3_generate(void* context, ArmCodeGen* g) {
                       kBlitKeepPlanes | kBlitKeepPitches | kBlitRowSkips | kBlitSaveRect);
   l3_start_pos(2, s, r);
   l3_extent(std::abs(r->sub->src.step[0]), r, s);
-  // The colour table (after the code) and the luma row-1 pointer.
-  if (ArmEmitPcAddr(kTable, (s->labels[6] - g->count - 2) * 4, s->tableWidth, g)) return 1;
+  // The colour table (after the code) and the row-1 pointer.
+  const bool table = r->direction == kBlitYuvToRgb;
+  if (table && ArmEmitPcAddr(kTable, (s->labels[6] - g->count - 2) * 4, s->tableWidth, g)) return 1;
   l3_ldr(kTy, f.srcPitches, g);
-  ArmEmitDp(kArmAdd, kY1, kY0, kTy, g);
+  ArmEmitDp(kArmAdd, l3_row1(s), kY0, kTy, g);
   s->labels[0] = g->count;  // row pair
   if (r->sub->tuning == 4) l3_prefetch(r, s);
   s->labels[1] = g->count;  // block
-  l3_yuv_to_rgb(r, s);
+  switch (r->direction) {
+    case kBlitYuvToRgb: l3_yuv_to_rgb(r, s); break;
+    case kBlitRgbToRgb: l3_rgb_to_rgb(r, s); break;
+    default: l3_rgb_to_yuv(r, s); break;
+  }
   l3_ldr(kPixel, f.l3RowEnd, g);
   ArmHoistLast(1, g);
   ArmEmitDp(kArmCmp, 0, kY0, kPixel, g);
@@ -451,35 +610,70 @@ int32_t l3_generate(void* context, ArmCodeGen* g) {
   ArmEmitDp(kArmCmp, 0, kTy, kChan, g);
   l3_branch(kLt, s->labels[0], g);
   BlitGenEmitEpilogue(r, s);
-  s->labels[6] = g->count;
-  ArmEmitBytes(r->d.yuvToRgb, static_cast<size_t>(r->d.yuvToRgbBytes), g);
+  if (table) {
+    s->labels[6] = g->count;
+    ArmEmitBytes(r->d.yuvToRgb, static_cast<size_t>(r->d.yuvToRgbBytes), g);
+  }
   return 0;
+}
+
+// Channel widths of one side, all within 1-8 bits.
+bool l3_byte_channels(const int32_t bits[3]) {
+  for (int32_t c = 0; c < 3; ++c)
+    if (bits[c] < 1 || bits[c] > 8) return false;
+  return true;
+}
+
+// The planes of a planar YUV side: luma a byte a sample, chroma (when
+// there) in both planes by one factor of 1 or 2 each way.
+bool l3_planar(const int32_t h[3], const int32_t v[3], const int32_t step[3], int32_t planes) {
+  if (h[0] != 1 || v[0] != 1 || std::abs(step[0]) != 1) return false;
+  for (int32_t i = 1; i < planes; ++i) {
+    if ((h[i] != 1 && h[i] != 2) || (v[i] != 1 && v[i] != 2)) return false;
+    if (h[i] != h[1] || v[i] != v[1] || std::abs(step[i]) != 1) return false;
+  }
+  return true;
 }
 
 int32_t l3_covers(const BlitBuildRecord* r) {
   const BlitDescription& d = r->d;
   const SubBlitter* sub = r->sub;
-  if (r->generator != kBlitGenL3Direct || r->direction != kBlitYuvToRgb || r->interpolate ||
-      !d.yuvToRgb)
-    return 0;
-  if (d.src.kind == kBlitKindGrey) {
-    if (r->srcPlanes != 1) return 0;
+  if (r->generator != kBlitGenL3Direct || r->interpolate || r->direction == kBlitYuvToYuv) return 0;
+  const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
+  const bool rgbSource = d.src.kind == kBlitKindRgb, rgbDest = d.dst.kind == kBlitKindRgb;
+  if (rgbSource) {
+    if (r->srcPlanes != 1 || (sb != 16 && sb != 24 && sb != 32)) return 0;
   } else {
-    if (r->srcPlanes != 3 || sub->src.packedYuv) return 0;
-    for (int32_t i = 1; i < 3; ++i) {
-      const int32_t h = r->srcSub.horizontal[i], v = r->srcSub.vertical[i];
-      if ((h != 1 && h != 2) || (v != 1 && v != 2)) return 0;
-      if (h != r->srcSub.horizontal[1] || v != r->srcSub.vertical[1]) return 0;
-    }
+    const int32_t planes = d.src.kind == kBlitKindGrey ? 1 : 3;
+    if (r->srcPlanes != planes || sub->src.packedYuv) return 0;
+    if (!l3_planar(r->srcSub.horizontal, r->srcSub.vertical, sub->src.step, planes)) return 0;
   }
-  if (r->srcSub.horizontal[0] != 1 || r->srcSub.vertical[0] != 1 || sub->src.step[0] != 1) return 0;
-  const int32_t bits = d.dstLayout.bitsPerPixel;
-  if (d.dst.kind != kBlitKindRgb || (bits != 16 && bits != 24 && bits != 32)) return 0;
-  // Channels as the table's clamp sections give them (5 or 6 bits into 16).
-  for (int32_t c = 0; c < 3; ++c)
-    if (d.dstBits[c] != r->producedBits[2 - c]) return 0;
-  const bool doubling = !d.unscaled;
-  if (doubling && (!d.exactDouble || bits != 16)) return 0;
+  if (rgbDest) {
+    if (r->dstPlanes != 1 || (db != 16 && db != 24 && db != 32)) return 0;
+    // Pixels packed side by side: no channel past the pixel's own bits.
+    for (int32_t c = 0; c < 3 && db < 32; ++c)
+      if (d.dstChannels.mask[c] >> db) return 0;
+  } else {
+    const int32_t planes = d.dst.kind == kBlitKindGrey ? 1 : 3;
+    if (r->dstPlanes != planes || sub->dst.packedYuv) return 0;
+    if (!l3_planar(sub->dstHFactor, sub->dstVFactor, sub->dst.step, planes)) return 0;
+  }
+  switch (r->direction) {
+    case kBlitYuvToRgb:
+      if (!d.yuvToRgb) return 0;
+      // Channels as the table's clamp sections give them.
+      for (int32_t c = 0; c < 3; ++c)
+        if (d.dstBits[c] != r->producedBits[2 - c]) return 0;
+      break;
+    case kBlitRgbToRgb:
+      // A plain copy, or a repack of channels of at most 8 bits.
+      if (r->needsRepack &&
+          (BlitSameRgbLayout(r) || !l3_byte_channels(d.srcBits) || !l3_byte_channels(d.dstBits)))
+        return 0;
+      break;
+    default: break;
+  }
+  if (!d.unscaled && !(r->direction == kBlitYuvToRgb && d.exactDouble && db == 16)) return 0;
   return 1;
 }
 
@@ -499,6 +693,12 @@ void BlitGenL3Prefetch(BlitBuildRecord* r, BlitGenScratch* s) { l3direct::l3_pre
 void BlitGenL3DirectRowEnd(BlitGenScratch* s, BlitBuildRecord* r) { l3direct::l3_row_end(s, r); }
 void BlitGenL3DirectYuvToRgb(BlitBuildRecord* r, BlitGenScratch* s) {
   l3direct::l3_yuv_to_rgb(r, s);
+}
+void BlitGenL3DirectRgbToRgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  l3direct::l3_rgb_to_rgb(r, s);
+}
+void BlitGenL3DirectRgbToYuv(BlitBuildRecord* r, BlitGenScratch* s) {
+  l3direct::l3_rgb_to_yuv(r, s);
 }
 
 int32_t BlitGenL3DirectCovers(const BlitBuildRecord* r) { return l3direct::l3_covers(r); }

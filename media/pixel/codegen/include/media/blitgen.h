@@ -258,9 +258,11 @@ int32_t BlitGenWalkHasWords(const BlitBuildRecord* r);
 int32_t BlitGenEmitWalk(BlitBuildRecord* r, int32_t generator);
 
 // The level-3 direct routine's own layout: row pairs of 2x2 blocks walked
-// with pointers (planar or luminance-only YUV with chroma halved or not,
-// into 16-, 24- or 32-bit RGB; doubling into 16 bits). Covers says whether
-// a record is one of those; the other direct routes take the walk.
+// with pointers - planar or luminance-only YUV (chroma halved or not) into
+// 16-, 24- or 32-bit RGB, doubling into 16 bits, RGB to RGB (a copy, or
+// channels of at most 8 bits), RGB to planar or luminance-only YUV. Covers
+// says whether a record is one of those; the other direct routes take the
+// walk.
 int32_t BlitGenL3DirectCovers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r);
 // Level-3 frame: row counter, row start, column start, row position,
@@ -278,6 +280,8 @@ void BlitGenL3Extent(int32_t columnFactor, BlitBuildRecord* r, BlitGenScratch* s
 void BlitGenL3Prefetch(BlitBuildRecord* r, BlitGenScratch* s);
 void BlitGenL3DirectRowEnd(BlitGenScratch* s, BlitBuildRecord* r);
 void BlitGenL3DirectYuvToRgb(BlitBuildRecord* r, BlitGenScratch* s);
+void BlitGenL3DirectRgbToRgb(BlitBuildRecord* r, BlitGenScratch* s);
+void BlitGenL3DirectRgbToYuv(BlitBuildRecord* r, BlitGenScratch* s);
 int32_t BlitGenEmitL1(BlitBuildRecord* r);
 int32_t BlitGenEmitL2(BlitBuildRecord* r);
 int32_t BlitGenEmitL3Direct(BlitBuildRecord* r);
