@@ -315,6 +315,8 @@ class AudiobookPlayerDialog : public SimpleDialog,
   ~AudiobookPlayerDialog() override;
   LRESULT OnInitDialog() override;
   LRESULT OnPaint() override;
+  // The paint copies the whole buffer: nothing to erase first.
+  LRESULT OnEraseBackground() override { return 1; }
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnCancel() override;
   LRESULT OnOk() override;

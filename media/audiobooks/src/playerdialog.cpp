@@ -7,6 +7,7 @@
 
 #include "audiobooks/booktext.h"
 #include "bookdialogs.h"
+#include "ce/gdijournal.h"
 #include "ce/wstr.h"
 #include "media/sysfile.h"
 #include "photoview/popupmenu.h"
@@ -107,6 +108,8 @@ int32_t AudiobookPlayerDialog::BuildBuffers() {
   if (!m_section) return 0;
   m_oldBitmap = SelectObject(m_dc, m_section);
   m_pixels = static_cast<uint16_t*>(bits);
+  // The buffer shows in the window: its texts are the window's.
+  ce::text_journal_bind(m_dc, m_window);
   for (TransControl* c : std::initializer_list<TransControl*>{
            m_titleBar.get(), m_coverLabel.get(), m_sectionLabel.get(), m_bookTitle.get(),
            m_second.get(), m_third.get(), m_elapsed.get(), m_total.get(), m_volDown.get(),
@@ -117,6 +120,8 @@ int32_t AudiobookPlayerDialog::BuildBuffers() {
 
 void AudiobookPlayerDialog::FreeBuffers() {
   if (!m_section) return;
+  ce::text_journal_bind(m_dc, nullptr);
+  ce::text_journal_forget(m_window);
   SelectObject(m_dc, m_oldBitmap);
   DeleteObject(m_section);
   DeleteDC(m_dc);
@@ -305,6 +310,8 @@ void AudiobookPlayerDialog::ApplyState() {
 void AudiobookPlayerDialog::Redraw() {
   if (!m_pixels || !m_bar) return;
   ApplyState();
+  // The whole screen drawn anew: the texts drawn before go.
+  ce::text_journal_forget(m_window);
   std::copy(m_base.begin(), m_base.end(), m_pixels);
   for (TransControl* c : std::initializer_list<TransControl*>{
            m_titleBar.get(), m_coverLabel.get(), m_sectionLabel.get(), m_bookTitle.get(),
@@ -328,13 +335,15 @@ void AudiobookPlayerDialog::RedrawProgress() {
                 m_pixels + y * m_width + section.left);
   std::copy_n(m_base.begin() + bandTop * m_width, (bandBottom - bandTop) * m_width,
               m_pixels + bandTop * m_width);
+  const RECT band{0, bandTop, m_width, bandBottom};
+  ce::text_journal_forget(m_window, &section);
+  ce::text_journal_forget(m_window, &band);
   m_sectionLabel->Redraw();
   for (TransControl* c : std::initializer_list<TransControl*>{
            m_second.get(), m_third.get(), m_elapsed.get(), m_total.get(), m_volDown.get(),
            m_volUp.get(), m_bar.get()})
     c->Redraw();
   InvalidateRect(m_window, &section, FALSE);
-  const RECT band{0, bandTop, m_width, bandBottom};
   InvalidateRect(m_window, &band, FALSE);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include "audiobooks/talebook.h"
@@ -16,6 +17,7 @@
 #include "media/ptrcontainers.h"
 #include "photoview/picshow.h"
 #include "support/bookfixture.h"
+#include "support/devicetexts.h"
 #include "support/navpeer.h"
 
 namespace {
@@ -678,6 +680,44 @@ TEST_F(Talebook, AnotherBookWhileOnePlaysAsksFirst) {
   EXPECT_GE(before, 2000);
   EXPECT_EQ(switched, 1);
   EXPECT_TRUE(binding_->GetCurPlayID() == a || binding_->GetCurPlayID() == b);
+}
+
+// Over the device's language library, the one the host hands every view
+// library: the player makes its time labels with two ids that the music
+// view's add-songs menu words as its buttons, and shows the book's times
+// in them before anything of it is seen.
+class TalebookDeviceTexts : public Talebook {
+ protected:
+  void SetUp() override {
+    device_ = kittest::LoadDeviceTexts();
+    Talebook::SetUp();
+    if (HasFatalFailure()) return;
+    if (!device_) GTEST_SKIP() << "the build has no media application's language library";
+    FreeLibrary(texts_);
+    texts_ = device_;
+  }
+  HMODULE device_ = nullptr;
+};
+
+TEST_F(TalebookDeviceTexts, ThePlayersTimeLabelsShowTheBooksTimes) {
+  AddBook("Tale.aa", booktest::AdpcmBook(12000, 12, "Tale"), u"Tale");
+  kittest::ShownTexts shown;
+  std::string elapsed, total, lines;
+  Script([&] {
+    if (!Do("tap 118 83\nidle\nkey 13\nidle")) return false;
+    if (!kittest::WaitFor([] { return FindWindowW(nullptr, u"LmxMusicPlayView000000"); }))
+      return false;
+    Do("idle");
+    elapsed = kittest::ShownTexts::At(18, 248);
+    total = kittest::ShownTexts::At(220, 248);
+    lines = kittest::ShownTexts::Lines();
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_EQ(elapsed, "00:00") << lines;
+  EXPECT_TRUE(std::regex_match(total, std::regex("00:1[12]"))) << total << "\n" << lines;
 }
 
 }  // namespace

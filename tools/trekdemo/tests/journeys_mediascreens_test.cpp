@@ -286,7 +286,17 @@ TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
   ASSERT_TRUE(d->WaitFor([&] { return d->MediaInFront(); }, 5000));
   ASSERT_TRUE(d->WaitFor([&] { return Media().Has("Photos and videos"); }, 3000));
   ASSERT_TRUE(d->TapText("Photos and videos", "SimpleBmpButton", "Sonapix.exe"));
-  ASSERT_TRUE(d->WaitFor([&] { return Media().Has("Pick a photo"); }, 5000)) << Media().Dump();
+  // The pick list over the menu, on its bar the photo list's title: the one
+  // language library the media application hands its libraries gives both
+  // lists of the card's photos and videos the one title.
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const Journal m = Media();
+        const Text* title = m.Find("Photos & Videos");
+        return title && title->top >= 23 && title->bottom <= 45 && !m.Has("Photos and videos");
+      },
+      5000))
+      << Media().Dump();
   d->Wait(1000);
   // The grid newest first: the video, then "ridge"; its item menu's first
   // choice attaches it and hands the screen back to the waypoint.

@@ -2,8 +2,10 @@
 // and the texts of the host and of the libraries it loads (the add-media
 // menu and its pick lists, the photo views, their calendar, information
 // screen and on-screen keyboard with its phrases, the music views with
-// their playlists, the audiobook view among them). The libraries share
-// the ids: where two use one id, the wording serves both.
+// their playlists, the audiobook view among them). The host hands this one
+// library to every view library, so the ids are shared: where two screens
+// load one id, the wording serves both, and no id may stand for a text of
+// one library and another thing of a second.
 #include "ce/module.h"
 #include "ce/resources.h"
 
@@ -17,8 +19,11 @@ const CeResource kResources[] = {
 
 const CeStringResource kStrings[] = {
     {102, u"Photos and videos"},
-    {108, u"Photos & Videos"},
-    {109, u"Pick a photo"},
+    // The music view's question before a playlist is deleted.
+    {108, u"Delete this playlist?"},
+    // The title of the photo list, the photo calendar and the add-media
+    // pick list alike: each shows the card's photos and videos.
+    {109, u"Photos & Videos"},
     {110, u"List"},
     {111, u"By name"},
     {112, u"By date"},
@@ -219,8 +224,9 @@ const CeStringResource kStrings[] = {
     {334, u"N"},
     {335, u"Rename"},
     {336, u"Artists"},
-    // The add-songs menu's; the audiobook player's time labels show them
-    // until its first times.
+    // The add-songs menu's buttons. The audiobook player's time labels are
+    // made with them too, but it puts the book's times in before its first
+    // paint, so they never show there.
     {337, u"Genres"},
     {338, u"Songs"},
     {400, u"Shuffle"},

@@ -36,6 +36,6 @@ struct PvLibraryState {
 PvLibraryState& PvState();
 
 // The photo list's and calendar's title. The host's one language library
-// serves the add-media library too, whose pick list takes 109 for its own
-// title ("Pick a photo").
-constexpr UINT kPvTextTitle = 108;
+// serves every view library: the add-media pick list takes 109 for its
+// title too, and 108 is the music view's delete-playlist question.
+constexpr UINT kPvTextTitle = 109;
