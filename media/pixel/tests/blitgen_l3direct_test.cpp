@@ -12,6 +12,17 @@
 #include "media/blitter.h"
 
 namespace l3direct_test {
+
+struct Destroy {
+  void operator()(Blitter* b) const { BlitterDestroy(b); }
+};
+
+// The value of a data-processing immediate operand.
+inline uint32_t Immediate(uint32_t w) {
+  const uint32_t imm = w & 0xFF, rot = 2 * ((w >> 8) & 15);
+  return rot ? (imm >> rot) | (imm << (32 - rot)) : imm;
+}
+
 namespace {
 
 using blit_testing::Image;
@@ -19,10 +30,6 @@ using blit_testing::Image;
 constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
                    kRgb565 = 0x15000454, kRgb24 = 0x16001777, kRgb32 = 0x17000777,
                    kGrey = 0x64000000;
-
-struct Destroy {
-  void operator()(Blitter* b) const { BlitterDestroy(b); }
-};
 
 struct Built {
   std::unique_ptr<Blitter, Destroy> owner;
@@ -48,12 +55,6 @@ Built Build(uint32_t srcCode, int32_t sw, int32_t sh, uint32_t dstCode, int32_t 
   const int32_t tableBytes = (dstCode >> 24 & 15) == 5 ? 3552 : 4352;
   out.count = out.b->general->codeWords - tableBytes / 4;
   return out;
-}
-
-// The value of a data-processing immediate operand.
-uint32_t Immediate(uint32_t w) {
-  const uint32_t imm = w & 0xFF, rot = 2 * ((w >> 8) & 15);
-  return rot ? (imm >> rot) | (imm << (32 - rot)) : imm;
 }
 
 // Word stores (STR, immediate offset, unconditional or EQ) and preloads.
@@ -233,3 +234,61 @@ TEST(BlitL3Direct, BandsOffTheChromaGridAndOffAWordEqualTheNativeRoutine) {
 }
 
 }  // namespace l3direct_test
+
+namespace l3scaled_test {
+
+using blit_testing::Image;
+
+// The scaled routine into RGB opens the level-3 frame with row pointers
+// (88 + 8 bytes a plane of either side) and gives the native routine's
+// bytes enlarging, shrinking and at uneven steps, in every orientation,
+// for bands anywhere in the area.
+TEST(BlitL3Scaled, IntoRgbEqualsTheNativeRoutine) {
+  constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
+                     kRgb565 = 0x15000454, kRgb24 = 0x16001777, kRgb32 = 0x17000777,
+                     kBgr24 = 0x16000777, kGrey = 0x64000000;
+  struct Case {
+    uint32_t src;
+    int32_t sw, sh;
+    uint32_t dst;
+    int32_t dw, dh, planes;
+  } cases[] = {
+      {kYuv420, 32, 24, kRgb565, 48, 36, 4}, {kYuv420, 32, 24, kRgb565, 16, 12, 4},
+      {kYuv420, 16, 12, kRgb24, 32, 24, 4},  {kYuv422, 30, 22, kRgb32, 44, 20, 4},
+      {kYuv444, 32, 24, kRgb565, 20, 28, 4}, {kGrey, 20, 20, kRgb24, 32, 12, 2},
+      {kRgb24, 16, 16, kRgb565, 24, 24, 2},  {kRgb565, 32, 24, kRgb565, 20, 16, 2},
+      {kRgb32, 24, 18, kBgr24, 36, 28, 2},   {kBgr24, 16, 16, kRgb32, 12, 20, 2},
+  };
+  const int32_t bands[][4] = {{0, 0, 0, 0}, {1, 3, 9, 11}, {2, 2, 10, 6}};
+  for (const Case& c : cases)
+    for (int32_t o = 0; o < 8; ++o) {
+      const bool t = o & 1;
+      const int32_t w = t ? c.dh : c.dw, h = t ? c.dw : c.dh;
+      const BlitImageDesc dd{c.dst, w, h, nullptr}, sd{c.src, c.sw, c.sh, nullptr};
+      BlitParams p{};
+      p.level = 3;
+      p.orientation = o;
+      Blitter* raw = nullptr;
+      ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &raw), 0);
+      std::unique_ptr<Blitter, l3direct_test::Destroy> b(raw);
+      ASSERT_EQ(b->general->generator, kBlitGenL3ToRgb);
+      const auto* words = static_cast<const uint32_t*>(b->general->entry);
+      ASSERT_TRUE(words);
+      EXPECT_EQ(l3direct_test::Immediate(words[1]), static_cast<uint32_t>(88 + 8 * c.planes));
+      for (const auto& band : bands) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.src << " to " << c.dst << std::dec << " " << w << "x" << h
+                     << " orientation " << o << " band " << band[0] << "," << band[1]);
+        Image src(c.src, c.sw, c.sh);
+        src.draw(2, o + 3);
+        Image dst(c.dst, w, h);
+        dst.fill(0x5A);
+        Image native, arm;
+        blit_testing::run_both(b.get(), src, dst, &native, &arm, band[2] ? band : nullptr);
+        ASSERT_TRUE(native.same(arm));
+        ASSERT_FALSE(native.same(dst));
+      }
+    }
+}
+
+}  // namespace l3scaled_test

@@ -635,10 +635,11 @@ bool l3_planar(const int32_t h[3], const int32_t v[3], const int32_t step[3], in
   return true;
 }
 
-int32_t l3_covers(const BlitBuildRecord* r) {
+// Sides the level-3 layouts take: planar or luminance-only YUV, RGB of
+// 16, 24 or 32 bits whose channels fit its pixels.
+int32_t l3_sides_covered(const BlitBuildRecord* r) {
   const BlitDescription& d = r->d;
   const SubBlitter* sub = r->sub;
-  if (r->generator != kBlitGenL3Direct || r->interpolate || r->direction == kBlitYuvToYuv) return 0;
   const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
   const bool rgbSource = d.src.kind == kBlitKindRgb, rgbDest = d.dst.kind == kBlitKindRgb;
   if (rgbSource) {
@@ -673,10 +674,208 @@ int32_t l3_covers(const BlitBuildRecord* r) {
       break;
     default: break;
   }
-  if (!d.unscaled && !(r->direction == kBlitYuvToRgb && d.exactDouble && db == 16)) return 0;
   return 1;
 }
 
+int32_t l3_covers(const BlitBuildRecord* r) {
+  const BlitDescription& d = r->d;
+  if (r->generator != kBlitGenL3Direct || r->interpolate || r->direction == kBlitYuvToYuv) return 0;
+  const bool doubling =
+      r->direction == kBlitYuvToRgb && d.exactDouble && d.dstLayout.bitsPerPixel == 16;
+  if (!d.unscaled && !doubling) return 0;
+  return l3_sides_covered(r);
+}
+
+// The row pointers of a row group: for each plane (3: every source plane,
+// the luma plane last) rows 0 to n - 1 at the row position plus that many
+// row steps, into the plane's row-pointer area; the last plane's first two
+// also into r0 and r1. Then the row position moves n rows on.
+void l3_row_group_setup(int32_t n, int32_t plane, BlitGenScratch* s, BlitBuildRecord* r) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const uint32_t stepY = r->sub->stepY;
+  int32_t order[3], count = 0;
+  if (plane == 3)
+    for (int32_t i = s->srcPlanes - 1; i >= 0; --i) order[count++] = i;
+  else
+    order[count++] = plane;
+  l3_ldr(9, f.l3RowPos, g);
+  ArmEmitLoadConst(8, static_cast<int32_t>(stepY), g);
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t i = order[k];
+    const int32_t shift = r->srcSub.vertical[i] == 2 ? 17 : 16;
+    l3_ldr(10, f.srcBases + 4 * i, g);
+    l3_ldr(11, f.srcPitches + 4 * i, g);
+    ArmEmitDp(kArmMov, 14, 0, 9, g);
+    for (int32_t row = 0; row < n; ++row) {
+      const int32_t rd = k == count - 1 && row < 2 ? row : 12;
+      ArmEmitDpShift(kArmMov, 12, 0, 14, kLsr, shift, g);
+      ArmEmitMul(kArmMla, rd, 11, 12, 10, g);
+      l3_str(rd, f.l3RowPtrs + 16 * i + 4 * row, g);
+      if (row + 1 < n) ArmEmitDp(kArmAdd, 14, 14, 8, g);
+    }
+  }
+  ArmEmitLoadConst(12, static_cast<int32_t>(static_cast<uint32_t>(n) * stepY), g);
+  ArmEmitDp(kArmAdd, 9, 9, 12, g);
+  l3_str(9, f.l3RowPos, g);
+}
+
+// Destination plane j's saved pointer (also left in r3) moved to the next
+// row group: the rows the group covers in that plane, down the pitch or,
+// transposed, along the pixel step.
+void l3_row_group_end(int32_t n, int32_t j, BlitGenScratch* s, BlitBuildRecord* r) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const SubBlitter* sub = r->sub;
+  const int32_t rows = n / r->dstSub.vertical[j];
+  l3_ldr(kDst, f.dstPlanes + 4 * j, g);
+  if (sub->transpose) {
+    ArmEmitAddConst(kDst, kDst, rows * sub->dst.step[j], g);
+  } else {
+    l3_ldr(kTy, f.dstPitches + 4 * j, g);
+    ArmEmitDpShift(kArmAdd, kDst, kDst, kTy, kLsl, rows == 4 ? 2 : rows == 2 ? 1 : 0, g);
+  }
+  l3_str(kDst, f.dstPlanes + 4 * j, g);
+}
+
+// Registers of the scaled loops: the column position and step.
+constexpr int32_t kPosX = 2, kStepX = 4;
+
+// x on to the block's next pixel: +step, -step, +step, +step.
+void l3_step_x(int32_t p, ArmCodeGen* g) {
+  ArmEmitDp(p == 1 ? kArmSub : kArmAdd, kPosX, kPosX, kStepX, g);
+}
+
+void l3_scaled_yuv_to_rgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const bool grey = s->srcPlanes != 3;
+  const int32_t chromaShift = r->srcSub.horizontal[1] == 2 ? 17 : 16;
+  int32_t termsOf = -1;
+  l3_rgb_block(r, s, [&](int32_t p, int32_t target) {
+    if (grey) {
+      if (p == 0) {
+        ArmEmitDpImm(kArmMov, kTy, 0, 128, 0, g);
+        ArmEmitDp(kArmMov, kChan, 0, kTy, g);
+        l3_chroma_terms(r, s);
+      }
+    } else {
+      // Enlarging, a block shares its anchors' chroma; shrinking, every
+      // pixel reads its own. An anchor lies in p's column or p's terms are
+      // already loaded, so its sample is at x in the anchor's row.
+      const int32_t anchor = r->d.noReduction ? l3_covering(s, p) : p;
+      if (anchor != termsOf) {
+        const int32_t row = anchor >> 1;
+        ArmEmitDpShift(kArmMov, kChan, 0, kPosX, kLsr, chromaShift, g);
+        l3_ldr(kTy, f.l3RowPtrs + 16 + 4 * row, g);
+        ArmSetModifier(0x10, g);
+        ArmEmitLdrStrReg(kArmLdr, kTy, kTy, kChan, kLsl, 0, g);
+        l3_ldr(kTu, f.l3RowPtrs + 32 + 4 * row, g);
+        ArmSetModifier(0x10, g);
+        ArmEmitLdrStrReg(kArmLdr, kChan, kTu, kChan, kLsl, 0, g);
+        l3_chroma_terms(r, s);
+        termsOf = anchor;
+      }
+    }
+    ArmEmitDpShift(kArmMov, kChan, 0, kPosX, kLsr, 16, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStrReg(kArmLdr, kTy, p < 2 ? 0 : 1, kChan, kLsl, 0, g);
+    l3_step_x(p, g);
+    l3_convert(r, s, target);
+  });
+}
+
+void l3_scaled_rgb_to_rgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const int32_t bits = s->srcDepth;
+  l3_rgb_block(r, s, [&](int32_t p, int32_t target) {
+    const int32_t row = p < 2 ? 0 : 1;
+    if (bits == 24) {
+      BlitGenFetchRgb24Scaled(r, s, row, kPosX, kTu, kTv, kTy, kChan, target);
+      l3_step_x(p, g);
+      BlitGenPackChannels(r, s, kTu, kTv, kTy, target, kChan);
+      return;
+    }
+    const bool same = !r->needsRepack;
+    BlitGenFetchRgbScaled(r, s, row, kPosX, same ? target : kTy, kChan);
+    l3_step_x(p, g);
+    if (!same) BlitGenRepackRgb(r, s, kTy, target, kChan);
+  });
+}
+
+int32_t l3_generate_to_rgb(void* context, ArmCodeGen* g) {
+  auto* job = static_cast<Job*>(context);
+  BlitBuildRecord* r = job->r;
+  BlitGenScratch* s = job->s;
+  s->g = g;
+  const BlitFrameSlots& f = r->slots;
+  BlitGenEmitPrologue(r, s, kBlitKeepPlanes | kBlitKeepPitches,
+                      kBlitKeepPlanes | kBlitKeepPitches | kBlitSaveRect);
+  l3_start_pos(2, s, r);
+  l3_extent(static_cast<int32_t>(r->sub->stepX), r, s);
+  const bool table = r->direction == kBlitYuvToRgb;
+  if (table && ArmEmitPcAddr(kTable, (s->labels[6] - g->count - 2) * 4, 16, g)) return 1;
+  ArmEmitLoadConst(kStepX, static_cast<int32_t>(r->sub->stepX), g);
+  l3_ldr(9, f.l3RowStart, g);
+  l3_str(9, f.l3RowPos, g);
+  s->labels[0] = g->count;  // row group
+  l3_ldr(kPosX, f.l3ColStart, g);
+  l3_ldr(kDst, f.dstPlanes, g);
+  l3_row_group_setup(2, 3, s, r);
+  s->labels[1] = g->count;  // block
+  if (table)
+    l3_scaled_yuv_to_rgb(r, s);
+  else
+    l3_scaled_rgb_to_rgb(r, s);
+  l3_ldr(kPixel, f.l3ColEnd, g);
+  ArmHoistLast(1, g);
+  ArmEmitDp(kArmCmp, 0, kPosX, kPixel, g);
+  l3_branch(kCc, s->labels[1], g);
+  l3_row_group_end(2, 0, s, r);
+  l3_ldr(kTy, f.l3RowCount, g);
+  ArmEmitDpImm(kArmAdd, kTy, kTy, 2, 0, g);
+  l3_str(kTy, f.l3RowCount, g);
+  l3_ldr(kChan, f.rect + 12, g);
+  ArmEmitDp(kArmCmp, 0, kTy, kChan, g);
+  l3_branch(kLt, s->labels[0], g);
+  BlitGenEmitEpilogue(r, s);
+  if (table) {
+    s->labels[6] = g->count;
+    ArmEmitBytes(r->d.yuvToRgb, static_cast<size_t>(r->d.yuvToRgbBytes), g);
+  }
+  return 0;
+}
+
+// Every sample of the destination area lies in the source clip: its first
+// and last column and row (in the routine's axes).
+bool l3_samples_inside(const BlitBuildRecord* r) {
+  const SubBlitter* sub = r->sub;
+  const int32_t x0 = sub->transpose ? sub->dstY : sub->dstX;
+  const int32_t y0 = sub->transpose ? sub->dstX : sub->dstY;
+  const int32_t w = sub->transpose ? sub->dstHeight : sub->dstWidth;
+  const int32_t h = sub->transpose ? sub->dstWidth : sub->dstHeight;
+  auto inside = [](int32_t first, int32_t count, int32_t dstOrigin, uint32_t step,
+                   int32_t srcOrigin, int32_t lo, int32_t hi) {
+    for (int32_t c : {first, first + count - 1}) {
+      const int64_t v = ((int64_t{c - dstOrigin} * step) >> 16) + srcOrigin;
+      if (v < lo || v >= hi) return false;
+    }
+    return count > 0;
+  };
+  return inside(x0, w, sub->dstOriginX, sub->stepX, sub->srcOriginX, sub->srcRect[0],
+                sub->srcRect[2]) &&
+         inside(y0, h, sub->dstOriginY, sub->stepY, sub->srcOriginY, sub->srcRect[1],
+                sub->srcRect[3]);
+}
+
+int32_t l3_sides_covered(const BlitBuildRecord* r);
+
+// The scaled routine into RGB takes the same sides as the direct one.
+int32_t l3_covers_to_rgb(const BlitBuildRecord* r) {
+  if (r->generator != kBlitGenL3ToRgb || r->interpolate || !l3_samples_inside(r)) return 0;
+  if (r->direction != kBlitYuvToRgb && r->direction != kBlitRgbToRgb) return 0;
+  return l3_sides_covered(r);
+}
 }  // namespace
 }  // namespace l3direct
 
@@ -702,9 +901,16 @@ void BlitGenL3DirectRgbToYuv(BlitBuildRecord* r, BlitGenScratch* s) {
 }
 
 int32_t BlitGenL3DirectCovers(const BlitBuildRecord* r) { return l3direct::l3_covers(r); }
+int32_t BlitGenL3ScaledCovers(const BlitBuildRecord* r) {
+  return r->generator == kBlitGenL3ToRgb ? l3direct::l3_covers_to_rgb(r) : 0;
+}
 
-int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r) {
-  if (r->direction == kBlitYuvToYuv) return 1;
+namespace l3direct {
+namespace {
+
+int32_t l3_emit(BlitBuildRecord* r) {
+  const bool direct = r->generator == kBlitGenL3Direct;
+  if (direct && r->direction == kBlitYuvToYuv) return 1;
   SubBlitter* sub = r->sub;
   BlitGenScratch s;
   std::memset(&s, 0, sizeof s);
@@ -713,17 +919,21 @@ int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r) {
   s.srcPlanes = r->srcPlanes == 3 ? 3 : 1, s.dstPlanes = r->dstPlanes == 3 ? 3 : 1;
   s.l3Direction = r->direction;
   s.dstDepth = r->d.dstLayout.bitsPerPixel, s.srcDepth = r->d.srcLayout.bitsPerPixel;
-  s.l3Doubling = r->direction == kBlitYuvToRgb && s.dstDepth == 16 && r->d.exactDouble;
+  s.l3Doubling = direct && r->direction == kBlitYuvToRgb && s.dstDepth == 16 && r->d.exactDouble;
   s.rowsPerStep = 2;
-  BlitGenL3LayoutFrame(r, 1);
-  l3direct::Job job{r, &s};
+  BlitGenL3LayoutFrame(r, direct);
+  Job job{r, &s};
   void* entry = nullptr;
   int32_t status = 1;
-  // The table's address in one addition when it is near enough, else two.
-  for (int32_t width : {8, 16}) {
-    s.tableWidth = width;
-    status = ArmGenerate(l3direct::l3_generate, &job, &sub->code, &entry);
-    if (status != 1) break;
+  if (direct) {
+    // The table's address in one addition when it is near enough, else two.
+    for (int32_t width : {8, 16}) {
+      s.tableWidth = width;
+      status = ArmGenerate(l3_generate, &job, &sub->code, &entry);
+      if (status != 1) break;
+    }
+  } else {
+    status = ArmGenerate(l3_generate_to_rgb, &job, &sub->code, &entry);
   }
   if (status) {
     sub->code = nullptr;
@@ -734,3 +944,9 @@ int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r) {
   sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
   return 0;
 }
+
+}  // namespace
+}  // namespace l3direct
+
+int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r) { return l3direct::l3_emit(r); }
+int32_t BlitGenEmitL3ScaledLaidOut(BlitBuildRecord* r) { return l3direct::l3_emit(r); }

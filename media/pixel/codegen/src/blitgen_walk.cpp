@@ -623,5 +623,9 @@ int32_t BlitGenEmitL3Direct(BlitBuildRecord* r) {
     return BlitGenEmitL3DirectLaidOut(r);
   return walkgen::EmitWalk(r, kBlitGenL3Direct);
 }
-int32_t BlitGenEmitL3ToRgb(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL3ToRgb); }
+int32_t BlitGenEmitL3ToRgb(BlitBuildRecord* r) {
+  if (r->generator == kBlitGenL3ToRgb && BlitGenL3ScaledCovers(r))
+    return BlitGenEmitL3ScaledLaidOut(r);
+  return walkgen::EmitWalk(r, kBlitGenL3ToRgb);
+}
 int32_t BlitGenEmitL3ToYuv(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL3ToYuv); }

@@ -265,6 +265,12 @@ int32_t BlitGenEmitWalk(BlitBuildRecord* r, int32_t generator);
 // walk.
 int32_t BlitGenL3DirectCovers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r);
+// The scaled level-3 routines' own layout (so far into RGB: the same
+// sides, nearest samples by 16.16 accumulators, row groups of two rows
+// whose row pointers are computed once), for builds whose samples all lie
+// inside the source clip; the others take the walk.
+int32_t BlitGenL3ScaledCovers(const BlitBuildRecord* r);
+int32_t BlitGenEmitL3ScaledLaidOut(BlitBuildRecord* r);
 // Level-3 frame: row counter, row start, column start, row position,
 // column end, source planes and pitches, destination planes and pitches,
 // row end, band, then row skips (pointer walk) or row pointers.
