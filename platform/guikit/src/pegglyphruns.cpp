@@ -2,16 +2,8 @@
 #include "pegglyphruns.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
-
-// Coverage 0..15 as a blend weight 0..32.
-constexpr std::array<uint8_t, 16> kWeights = [] {
-  std::array<uint8_t, 16> w{};
-  for (int v = 0; v < 16; ++v) w[v] = static_cast<uint8_t>((v * 32 + 7) / 15);
-  return w;
-}();
 
 // Pixel `at` of a glyph row: 0..15 (a 1-bit page's ink is 15).
 template <bool Four>
@@ -43,7 +35,7 @@ void MakeGlyph(const PegFont* page, size_t k, PegGlyphRuns& out) {
     for (int m = 0; m < width; ++m) value[m] = Coverage<Four>(bits, col + m);
     // One run a row from its first to its last inked pixel; a run that
     // is all full coverage is a fill, any other blends every pixel (full
-    // ones with weight 32, gaps with 0).
+    // ones at level 15, gaps at 0).
     int i = 0, j = width - 1;
     while (i < width && value[i] == 0) ++i;
     while (j >= i && value[j] == 0) --j;
@@ -54,7 +46,7 @@ void MakeGlyph(const PegFont* page, size_t k, PegGlyphRuns& out) {
                         static_cast<uint8_t>(j - i + 1), full,
                         static_cast<uint32_t>(out.coverage.size())});
     if (!full)
-      for (int m = i; m <= j; ++m) out.coverage.push_back(kWeights[value[m]]);
+      for (int m = i; m <= j; ++m) out.coverage.push_back(value[m]);
   }
 }
 

@@ -6,6 +6,7 @@
 // ones.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -17,13 +18,29 @@
 struct PegGlyphRun {
   uint8_t row, x, len;
   bool full;
-  uint32_t coverage;  // partial runs: index of their blend weights (0..32)
+  uint32_t coverage;  // partial runs: index of their coverage levels (0..15)
 };
 
-// One character's runs and the blend weights of its partial ones.
+// One character's runs and the coverage levels of its partial ones.
 struct PegGlyphRuns {
   std::vector<PegGlyphRun> runs;
   std::vector<uint8_t> coverage;
+};
+
+// Coverage 0..15 as a blend weight 0..32.
+inline constexpr std::array<uint8_t, 16> kPegCoverageWeights = [] {
+  std::array<uint8_t, 16> w{};
+  for (int v = 0; v < 16; ++v) w[v] = static_cast<uint8_t>((v * 32 + 7) / 15);
+  return w;
+}();
+
+// One text's ink blended over the colour it is most often drawn on, at
+// each coverage level: a pixel of that colour takes its shade as it is,
+// any other is blended.
+struct PegGlyphShades {
+  bool on = false;
+  uint16_t ground = 0;
+  uint16_t of[16] = {};
 };
 
 // The runs of one page's characters, each made on its first use; any

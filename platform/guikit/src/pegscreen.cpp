@@ -478,7 +478,22 @@ void PegScreen::Glyphs(const PegFont* page, int column, int width, int x, int y,
   }
 }
 
-void PegScreen::GlyphRuns(PegPageRuns& runs, size_t k, int width, int x, int y, PegColour colour) {
+namespace {
+
+// Blends a partial run's pixels; those still of the shades' ground colour
+// take their shade straight from the table.
+inline void BlendRun(WORD* d, const uint8_t* level, int len, uint32_t ink,
+                     const PegGlyphShades& shades) {
+  int n = 0;
+  if (shades.on)
+    for (; n < len && d[n] == shades.ground; ++n) d[n] = shades.of[level[n]];
+  for (; n < len; ++n) d[n] = Blend32(d[n], ink, kPegCoverageWeights[level[n]]);
+}
+
+}  // namespace
+
+void PegScreen::GlyphRuns(PegPageRuns& runs, size_t k, int width, int x, int y, PegColour colour,
+                          const PegGlyphShades& shades) {
   const Canvas& c = m_canvases.back();
   const uint32_t ink = Spread(colour);
   const PegGlyphRuns& glyph = runs.Glyph(k);
@@ -491,8 +506,7 @@ void PegScreen::GlyphRuns(PegPageRuns& runs, size_t k, int width, int x, int y, 
       if (r.full) {
         for (int n = 0; n < r.len; ++n) d[n] = colour;
       } else {
-        const uint8_t* cov = glyph.coverage.data() + r.coverage;
-        for (int n = 0; n < r.len; ++n) d[n] = Blend32(d[n], ink, cov[n]);
+        BlendRun(d, glyph.coverage.data() + r.coverage, r.len, ink, shades);
       }
     }
     return;
@@ -509,8 +523,7 @@ void PegScreen::GlyphRuns(PegPageRuns& runs, size_t k, int width, int x, int y, 
       std::fill(row + xa, row + xb + 1, colour);
       continue;
     }
-    const uint8_t* cov = glyph.coverage.data() + r.coverage - start;
-    for (int px = xa; px <= xb; ++px) row[px] = Blend32(row[px], ink, cov[px]);
+    BlendRun(row + xa, glyph.coverage.data() + r.coverage + (xa - start), xb - xa + 1, ink, shades);
   }
 }
 
@@ -539,6 +552,14 @@ int PegScreen::DrawText(PegPoint at, const WCHAR* text, PegColour colour, const 
   if (m_canvases.size() == 1) record.shown = rect & m_clip;
   m_journal.push_back(std::move(record));
   Damage(rect);
+  // A text is nearly always drawn on one colour, the one where it starts.
+  PegGlyphShades shades;
+  if (m_clip.Contains(at.x, at.y)) {
+    shades.on = true;
+    shades.ground = c.pixels[static_cast<size_t>(at.y - c.oy) * c.width + (at.x - c.ox)];
+    const uint32_t ink = Spread(colour);
+    for (int v = 0; v < 16; ++v) shades.of[v] = Blend32(shades.ground, ink, kPegCoverageWeights[v]);
+  }
   int x = at.x;
   const PegFont* lastPage = nullptr;
   PegPageRuns* runs = nullptr;
@@ -553,7 +574,7 @@ int PegScreen::DrawText(PegPoint at, const WCHAR* text, PegColour colour, const 
     const int w = page->offsets[k + 1] - page->offsets[k];
     if (x + w > m_clip.left && x <= m_clip.right) {
       if (runs)
-        GlyphRuns(*runs, static_cast<size_t>(k), w, x, at.y, colour);
+        GlyphRuns(*runs, static_cast<size_t>(k), w, x, at.y, colour, shades);
       else
         Glyphs(page, page->offsets[k], w, x, at.y, colour);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +251,46 @@ TEST_F(PegCanvasTest, DejaVuTextIsJournalledWithItsRectangleAndInksOnlyInsideIt)
     for (int x = r.rect.left; x <= r.rect.right; ++x)
       partial |= At(x, y) != kBg && At(x, y) != 0xFFFF;
   EXPECT_TRUE(partial);
+}
+
+// Text blends each pixel over the colour beneath it, whatever colour the
+// text starts on: over two colours side by side (and a third painted into
+// one glyph), every pixel is the one the same text gives over its own
+// colour alone.
+TEST(PegScreen, TextOverSeveralColoursBlendsEachPixelOverItsOwn) {
+  const PegFont* f = PegDefaultFont();
+  ASSERT_NE(f, nullptr);
+  const std::u16string text = u"Harbour Road 41";
+  constexpr PegColour kLeft = 0x1234, kRight = 0xC618, kSpot = 0x07E0, kText = 0xFFE0;
+  PegBrush fill;
+  fill.filled = true;
+  fill.width = 0;
+  auto drawn = [&](PegColour left, PegColour right, bool spot) {
+    auto s = std::make_unique<PegScreen>(PegRect{0, 0, 119, 29});
+    fill.fill = left;
+    s->Rectangle({0, 0, 59, 29}, fill);
+    fill.fill = right;
+    s->Rectangle({60, 0, 119, 29}, fill);
+    if (spot) {
+      fill.fill = kSpot;
+      s->Rectangle({30, 8, 33, 14}, fill);
+    }
+    s->DrawText({2, 4}, text.c_str(), kText, f);
+    return s;
+  };
+  const auto both = drawn(kLeft, kRight, true);
+  const auto left = drawn(kLeft, kLeft, false), right = drawn(kRight, kRight, false);
+  const auto spot = drawn(kSpot, kSpot, false);
+  int blended = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const bool inSpot = x >= 30 && x <= 33 && y >= 8 && y <= 14;
+      const PegScreen& alone = inSpot ? *spot : x < 60 ? *left : *right;
+      const PegColour under = inSpot ? kSpot : x < 60 ? kLeft : kRight;
+      ASSERT_EQ(both->GetPixel(x, y), alone.GetPixel(x, y)) << x << "," << y;
+      blended += alone.GetPixel(x, y) != under && alone.GetPixel(x, y) != kText;
+    }
+  EXPECT_GT(blended, 40) << "the text has partial pixels over each colour";
 }
 
 // An installed font draws as the same glyphs would from the kit's own

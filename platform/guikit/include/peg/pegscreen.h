@@ -18,6 +18,7 @@
 
 class PegThing;
 class PegPageRuns;
+struct PegGlyphShades;
 
 // Where a bound screen's damage goes: `pixels` is the whole canvas (stride
 // in pixels), `damage` the part to copy, in canvas coordinates.
@@ -149,7 +150,8 @@ class PegScreen {
   PegColour BitmapPixel(const PegBitmap* b, int x, int y, bool* transparent, int* alpha) const;
   void BitmapRows(PegPoint at, const PegBitmap* b, int srcX, int srcY, int w, int h);
   void Glyphs(const PegFont* page, int column, int width, int x, int y, PegColour colour);
-  void GlyphRuns(PegPageRuns& runs, size_t k, int width, int x, int y, PegColour colour);
+  void GlyphRuns(PegPageRuns& runs, size_t k, int width, int x, int y, PegColour colour,
+                 const PegGlyphShades& shades);
 
   int m_width, m_height;
   std::vector<WORD> m_pixels;
