@@ -235,7 +235,10 @@ int32_t NotifyPathChange(void* component, const MediaPathChange* change) {
   CFolderHandle* h = Folders(component);
   if (!h || !change) return kSysBadArg;
   const int32_t rc = h->NotifyPathChange(change);
-  CMediaLibTable(State(component)).Commit();
+  // A rescan's marks go with the scan's first batch, which starts at once:
+  // a commit of its own cost a new library a commit's syncs, and the host
+  // asks for the rescan again at its next start.
+  if (change->event != 1) CMediaLibTable(State(component)).Commit();
   return rc;
 }
 
