@@ -233,6 +233,7 @@ struct WaveSession::Impl {
   std::thread thread;
   std::atomic<bool> stop{false};
   HANDLE free = nullptr;  // released by every returned buffer
+  HANDLE quit = nullptr;  // set as the session stops
   std::atomic<int64_t> returnedBytes{0};
   int32_t start = 0;
   int32_t byteRate = 1;
@@ -242,6 +243,13 @@ struct WaveSession::Impl {
   WaveEvents events;
 
   int32_t Played() const { return start + int32_t(returnedBytes.load() * 1000 / byteRate); }
+
+  // Waits for a buffer back from the device; false once the session stops.
+  // Untimed: a timed wait would wake at every step of a virtual clock.
+  bool AwaitBuffer() {
+    const HANDLE either[] = {free, quit};
+    return WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0 && !stop.load();
+  }
 
   static void Callback(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR param, DWORD_PTR) {
     if (message != WOM_DONE) return;
@@ -268,8 +276,7 @@ struct WaveSession::Impl {
     // A buffer is written only once the device gave it back (all four are
     // free at the start): one still queued would play what came after it.
     auto claim = [&]() -> bool {
-      while (!claimed && WaitForSingleObject(free, 100) != WAIT_OBJECT_0)
-        if (stop.load()) return false;
+      if (!claimed && !AwaitBuffer()) return false;
       claimed = true;
       return !stop.load();
     };
@@ -302,13 +309,24 @@ struct WaveSession::Impl {
     auto convert = [&](AVFrame* f) -> bool {
       const int32_t most = swr_get_out_samples(audio->swr, f ? f->nb_samples : 0);
       if (most <= 0) return true;
-      pcm.resize(size_t(most) * size_t(audio->channels) * 2);
+      const size_t sampleBytes = size_t(audio->channels) * 2;
+      const uint8_t** in = f ? const_cast<const uint8_t**>(f->extended_data) : nullptr;
+      // A frame that fits in what is left of the buffer is converted
+      // straight into it.
+      if (!claim()) return false;
+      if (size_t(most) * sampleBytes <= bufferBytes - fill) {
+        uint8_t* out = reinterpret_cast<uint8_t*>(buffers[next].data.data()) + fill;
+        const int32_t got = swr_convert(audio->swr, &out, most, in, f ? f->nb_samples : 0);
+        if (got <= 0) return true;
+        samples += got;
+        fill += size_t(got) * sampleBytes;
+        return fill < bufferBytes || queueBuffer();
+      }
+      pcm.resize(size_t(most) * sampleBytes);
       uint8_t* out = pcm.data();
-      const int32_t got = swr_convert(audio->swr, &out, most,
-                                      f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
-                                      f ? f->nb_samples : 0);
+      const int32_t got = swr_convert(audio->swr, &out, most, in, f ? f->nb_samples : 0);
       if (got > 0) samples += got;
-      return got <= 0 || take(pcm.data(), size_t(got) * size_t(audio->channels) * 2);
+      return got <= 0 || take(pcm.data(), size_t(got) * sampleBytes);
     };
     bool ok = true, readError = false;
     if (!audio) {
@@ -348,9 +366,9 @@ struct WaveSession::Impl {
     const bool whole =
         !readError && (length <= 0 || reached >= length - std::max(1000, length / 10));
     // Every queued buffer back: the stream has been heard to its end.
-    for (int32_t i = 0; i < kBuffers; ++i)
-      while (WaitForSingleObject(free, 100) != WAIT_OBJECT_0)
-        if (stop.load()) return;
+    // (A buffer claimed for a last frame that gave nothing is back already.)
+    for (int32_t i = claimed ? 1 : 0; i < kBuffers; ++i)
+      if (!AwaitBuffer()) return;
     if (stop.load()) return;
     if (events.end) events.end(Played(), whole);
   }
@@ -370,6 +388,7 @@ void WaveSession::Stop() {
   Impl& s = *impl_;
   if (!s.wave) return;
   s.stop = true;
+  SetEvent(s.quit);
   waveOutReset(s.wave);
   if (s.thread.joinable()) s.thread.join();
   s.start = s.Played();
@@ -378,8 +397,10 @@ void WaveSession::Stop() {
       waveOutUnprepareHeader(s.wave, &b.header, sizeof(WAVEHDR));
   waveOutClose(s.wave);
   CloseHandle(s.free);
+  CloseHandle(s.quit);
   s.wave = nullptr;
   s.free = nullptr;
+  s.quit = nullptr;
 }
 
 namespace {
@@ -403,6 +424,7 @@ int32_t RunSession(WaveSession::Impl& s, std::unique_ptr<Audio> audio, int32_t r
   }
   waveOutSetVolume(s.wave, volume);
   s.free = CreateSemaphoreW(nullptr, kBuffers, kBuffers, nullptr);
+  s.quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   s.byteRate = int32_t(f.nAvgBytesPerSec);
   s.bufferMs = std::max(bufferMs, 20);
   s.start = std::max(fromMs, 0);
