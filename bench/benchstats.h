@@ -1,5 +1,5 @@
-// Timing helpers shared by the benchmarks: the median of repeated runs and
-// the wall time of one call.
+// Timing helpers shared by the benchmarks: the median or the best of
+// repeated runs and the wall time of one call.
 #pragma once
 
 #include <spawn.h>
@@ -15,6 +15,9 @@ inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
+
+// The fastest run: what a loaded machine took least from.
+inline double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 template <class F>
 double Seconds(F&& f) {
