@@ -291,4 +291,61 @@ TEST(BlitL3Scaled, IntoRgbEqualsTheNativeRoutine) {
     }
 }
 
+// Into YUV, one pass per destination plane writes 4x4 luma blocks and
+// (4 / h) x (4 / v) chroma blocks (each sample the band's 2x2 block's
+// top-left pixel's), from YUV with or without the remap table, from grey
+// (neutral chroma) and from RGB; upright orientations take this layout
+// (its frame 88 + 8 bytes a plane), turned ones the walk. All give the
+// native routine's bytes.
+TEST(BlitL3Scaled, IntoYuvEqualsTheNativeRoutine) {
+  constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
+                     kYuv420Full = 0x50001811, kRgb565 = 0x15000454, kRgb24 = 0x16001777,
+                     kRgb32 = 0x17000777, kGrey = 0x64000000;
+  struct Case {
+    uint32_t src;
+    int32_t sw, sh;
+    uint32_t dst;
+    int32_t dw, dh, brightness, planes;
+  } cases[] = {
+      {kYuv420, 32, 24, kYuv420, 48, 36, 0, 6},    {kYuv420, 32, 24, kYuv420, 16, 12, 20, 6},
+      {kYuv422, 30, 22, kYuv444, 44, 20, 0, 6},    {kYuv444, 32, 24, kYuv422, 20, 28, -15, 6},
+      {kGrey, 20, 20, kYuv420, 32, 12, 0, 4},      {kYuv422, 32, 24, kGrey, 16, 12, 0, 4},
+      {kRgb565, 32, 24, kYuv420, 16, 12, 0, 4},    {kRgb24, 16, 16, kYuv422, 24, 24, 0, 4},
+      {kRgb32, 24, 18, kYuv420Full, 36, 28, 0, 4}, {kRgb565, 20, 20, kGrey, 28, 12, 0, 2},
+  };
+  const int32_t bands[][4] = {{0, 0, 0, 0}, {1, 3, 9, 11}, {2, 2, 10, 6}};
+  for (const Case& c : cases)
+    for (int32_t o = 0; o < 8; ++o) {
+      const bool t = o & 1;
+      const int32_t w = t ? c.dh : c.dw, h = t ? c.dw : c.dh;
+      const BlitImageDesc dd{c.dst, w, h, nullptr}, sd{c.src, c.sw, c.sh, nullptr};
+      BlitParams p{};
+      p.level = 3;
+      p.orientation = o;
+      p.brightness = c.brightness;
+      Blitter* raw = nullptr;
+      ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &raw), 0);
+      std::unique_ptr<Blitter, l3direct_test::Destroy> b(raw);
+      ASSERT_EQ(b->general->generator, kBlitGenL3ToYuv);
+      const auto* words = static_cast<const uint32_t*>(b->general->entry);
+      ASSERT_TRUE(words);
+      if (!t) {
+        EXPECT_EQ(l3direct_test::Immediate(words[1]), static_cast<uint32_t>(88 + 8 * c.planes));
+      }
+      for (const auto& band : bands) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.src << " to " << c.dst << std::dec << " " << w << "x" << h
+                     << " orientation " << o << " band " << band[0] << "," << band[1]);
+        Image src(c.src, c.sw, c.sh);
+        src.draw(2, o + 3);
+        Image dst(c.dst, w, h);
+        dst.fill(0x5A);
+        Image native, arm;
+        blit_testing::run_both(b.get(), src, dst, &native, &arm, band[2] ? band : nullptr);
+        ASSERT_TRUE(native.same(arm));
+        ASSERT_FALSE(native.same(dst));
+      }
+    }
+}
+
 }  // namespace l3scaled_test

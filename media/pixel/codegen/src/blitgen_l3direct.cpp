@@ -440,7 +440,7 @@ void l3_start_pos(int32_t n, BlitGenScratch* s, BlitBuildRecord* r) {
     // frame's mirror of the band's first.)
     bool halved = false;
     for (int32_t i = 1; i < D; ++i) halved = halved || sub->dstHFactor[i] == 2;
-    if (halved && !s->l3Doubling) {
+    if (halved && !s->l3Doubling && n == 2) {
       l3_ldr(9, f.rect + (sub->transpose ? 4 : 0), g);
       ArmEmitLoadConst(10, 2 * sub->dstX + sub->dstWidth - 1, g);
       ArmEmitDp(kArmSub, 9, 10, 9, g);
@@ -876,6 +876,151 @@ int32_t l3_covers_to_rgb(const BlitBuildRecord* r) {
   if (r->direction != kBlitYuvToRgb && r->direction != kBlitRgbToRgb) return 0;
   return l3_sides_covered(r);
 }
+
+// A word (four samples) or halfword (two) at p, whatever p's alignment:
+// bytes where the whole store would not be aligned (scratch t).
+void l3_store_samples(int32_t value, int32_t p, int32_t bytes, int32_t t, ArmCodeGen* g) {
+  ArmEmitDpImm(kArmTst, 0, p, bytes - 1, 0, g);
+  ArmSetCond(kEq, g);
+  ArmSetModifier(bytes == 2 ? 0x20 : 0, g);
+  ArmEmitLdrStr(kArmStr, value, p, 0, g);
+  for (int32_t k = 0; k < bytes; ++k) {
+    int32_t from = value;
+    if (k) {
+      ArmSetCond(kNe, g);
+      ArmEmitDpShift(kArmMov, t, 0, value, kLsr, 8 * k, g);
+      from = t;
+    }
+    ArmSetCond(kNe, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStr(kArmStr, from, p, k, g);
+  }
+}
+
+// One block of destination plane j: 4 / h columns by 4 / v rows of samples
+// (h, v the plane's factors), the columns taken at x, x + step, ... and the
+// rows from row pointers 0-3 (0 and 2 when halved); rows into r9, r10, r11,
+// r14 by byte, stored a row a word or halfword at multiples of the pitch.
+void l3_scaled_plane_block(int32_t j, BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const SubBlitter* sub = r->sub;
+  const int32_t h = r->dstSub.horizontal[j], v = r->dstSub.vertical[j];
+  const int32_t cols = 4 / h, rows = 4 / v;
+  const int32_t outs[4] = {9, 10, 11, 14};
+  const bool rgb = r->direction == kBlitRgbToYuv;
+  const int32_t plane = s->srcPlanes == 3 ? j : 0;
+  if (!rgb && j > 0 && s->srcPlanes != 3) {
+    // No chroma in the source: neutral samples, the columns passed over.
+    for (int32_t k = 0; k < rows; ++k)
+      ArmEmitLoadConst(outs[k], cols == 4 ? static_cast<int32_t>(0x80808080u) : 0x8080, g);
+    ArmEmitDpShift(kArmAdd, kPosX, kPosX, kStepX, kLsl, 2, g);
+  } else {
+    const int32_t shift = 16 + (r->srcSub.horizontal[plane] == 2 ? 1 : 0);
+    for (int32_t i = 0; i < 4; ++i) {
+      if (h == 1 || i % 2 == 0) {
+        const int32_t column = i / h, byte = sub->mirrorColumns ? cols - 1 - column : column;
+        if (!rgb) ArmEmitDpShift(kArmMov, 7, 0, kPosX, kLsr, shift, g);
+        for (int32_t k = 0; k < rows; ++k) {
+          const int32_t srcRow = v == 1 ? k : 2 * k;
+          int32_t rowReg = srcRow;
+          if (srcRow >= 2) {
+            l3_ldr(8, f.l3RowPtrs + 16 * plane + 4 * srcRow, g);
+            rowReg = 8;
+          }
+          if (rgb) {
+            if (s->srcDepth == 24) {
+              BlitGenFetchRgb24Scaled(r, s, rowReg, kPosX, 6, 7, 8, 12, 5);
+            } else {
+              BlitGenFetchRgbScaled(r, s, rowReg, kPosX, 5, 12);
+              BlitGenUnpackRgb16(r, s, 5, 0, 6, 7, 8);
+            }
+            l3_rgb_to_yuv_value(r, j, outs[k], byte, column > 0, g);
+            continue;
+          }
+          ArmSetModifier(0x10, g);
+          ArmEmitLdrStrReg(kArmLdr, 6, rowReg, 7, kLsl, 0, g);
+          if (r->yuvRemap) {
+            if (j) ArmEmitDpImm(kArmAdd, 6, 6, 1, 4, g);  // + 256: the chroma section
+            ArmSetModifier(0x10, g);
+            ArmEmitLdrStrReg(kArmLdr, 6, 5, 6, kLsl, 0, g);
+          }
+          if (column == 0)
+            BlitGenShiftOr(kArmMov, outs[k], 0, 6, 8 * byte, g);
+          else
+            BlitGenShiftOr(kArmOrr, outs[k], outs[k], 6, 8 * byte, g);
+        }
+      }
+      ArmEmitDp(kArmAdd, kPosX, kPosX, kStepX, g);
+    }
+  }
+  l3_ldr(6, f.dstPitches + 4 * j, g);
+  for (int32_t k = 0; k < rows; ++k) {
+    int32_t at = kDst;
+    if (k) {
+      ArmEmitDp(kArmAdd, 12, k == 1 ? kDst : 12, 6, g);
+      at = 12;
+    }
+    l3_store_samples(outs[k], at, cols, 7, g);
+  }
+  ArmEmitAddConst(kDst, kDst, cols * sub->dst.step[j], g);
+}
+
+int32_t l3_generate_to_yuv(void* context, ArmCodeGen* g) {
+  auto* job = static_cast<Job*>(context);
+  BlitBuildRecord* r = job->r;
+  BlitGenScratch* s = job->s;
+  s->g = g;
+  const BlitFrameSlots& f = r->slots;
+  BlitGenEmitPrologue(r, s, kBlitKeepPlanes | kBlitKeepPitches,
+                      kBlitKeepPlanes | kBlitKeepPitches | kBlitSaveRect);
+  l3_start_pos(4, s, r);
+  l3_extent(static_cast<int32_t>(r->sub->stepX), r, s);
+  const bool table = r->direction == kBlitYuvToYuv && r->yuvRemap;
+  if (table && ArmEmitPcAddr(5, (s->labels[6] - g->count - 2) * 4, 16, g)) return 1;
+  ArmEmitLoadConst(kStepX, static_cast<int32_t>(r->sub->stepX), g);
+  const bool chromaRows = r->direction == kBlitRgbToYuv || s->srcPlanes == 3;
+  for (int32_t j = 0; j < s->dstPlanes; ++j) {
+    ArmEmitDpImm(kArmMov, 9, 0, 0, 0, g);
+    l3_str(9, f.l3RowCount, g);
+    l3_ldr(9, f.l3RowStart, g);
+    l3_str(9, f.l3RowPos, g);
+    const int32_t top = g->count;  // row group
+    l3_ldr(kPosX, f.l3ColStart, g);
+    l3_ldr(kDst, f.dstPlanes + 4 * j, g);
+    if (j == 0 || chromaRows) l3_row_group_setup(4, s->srcPlanes == 3 ? j : 0, s, r);
+    const int32_t block = g->count;
+    l3_scaled_plane_block(j, r, s);
+    l3_ldr(12, f.l3ColEnd, g);
+    ArmHoistLast(1, g);
+    ArmEmitDp(kArmCmp, 0, kPosX, 12, g);
+    l3_branch(kCc, block, g);
+    l3_row_group_end(4, j, s, r);
+    l3_ldr(kTy, f.l3RowCount, g);
+    ArmEmitDpImm(kArmAdd, kTy, kTy, 4, 0, g);
+    l3_str(kTy, f.l3RowCount, g);
+    l3_ldr(kChan, f.rect + 12, g);
+    ArmEmitDp(kArmCmp, 0, kTy, kChan, g);
+    l3_branch(kLt, top, g);
+  }
+  BlitGenEmitEpilogue(r, s);
+  if (table) {
+    s->labels[6] = g->count;
+    ArmEmitBytes(r->d.rangeTable, 512, g);
+  }
+  return 0;
+}
+
+// The scaled routine into YUV: the same sides, upright (a transposed
+// blit takes the walk).
+int32_t l3_covers_to_yuv(const BlitBuildRecord* r) {
+  if (r->generator != kBlitGenL3ToYuv || r->interpolate || r->sub->transpose ||
+      !l3_samples_inside(r))
+    return 0;
+  if (r->direction != kBlitYuvToYuv && r->direction != kBlitRgbToYuv) return 0;
+  if (r->direction == kBlitYuvToYuv && r->yuvRemap && !r->d.rangeTable) return 0;
+  return l3_sides_covered(r);
+}
 }  // namespace
 }  // namespace l3direct
 
@@ -902,7 +1047,8 @@ void BlitGenL3DirectRgbToYuv(BlitBuildRecord* r, BlitGenScratch* s) {
 
 int32_t BlitGenL3DirectCovers(const BlitBuildRecord* r) { return l3direct::l3_covers(r); }
 int32_t BlitGenL3ScaledCovers(const BlitBuildRecord* r) {
-  return r->generator == kBlitGenL3ToRgb ? l3direct::l3_covers_to_rgb(r) : 0;
+  return r->generator == kBlitGenL3ToRgb ? l3direct::l3_covers_to_rgb(r)
+                                         : l3direct::l3_covers_to_yuv(r);
 }
 
 namespace l3direct {
@@ -933,7 +1079,9 @@ int32_t l3_emit(BlitBuildRecord* r) {
       if (status != 1) break;
     }
   } else {
-    status = ArmGenerate(l3_generate_to_rgb, &job, &sub->code, &entry);
+    s.rowsPerStep = r->generator == kBlitGenL3ToYuv ? 4 : 2;
+    status = ArmGenerate(r->generator == kBlitGenL3ToYuv ? l3_generate_to_yuv : l3_generate_to_rgb,
+                         &job, &sub->code, &entry);
   }
   if (status) {
     sub->code = nullptr;

@@ -628,4 +628,8 @@ int32_t BlitGenEmitL3ToRgb(BlitBuildRecord* r) {
     return BlitGenEmitL3ScaledLaidOut(r);
   return walkgen::EmitWalk(r, kBlitGenL3ToRgb);
 }
-int32_t BlitGenEmitL3ToYuv(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL3ToYuv); }
+int32_t BlitGenEmitL3ToYuv(BlitBuildRecord* r) {
+  if (r->generator == kBlitGenL3ToYuv && BlitGenL3ScaledCovers(r))
+    return BlitGenEmitL3ScaledLaidOut(r);
+  return walkgen::EmitWalk(r, kBlitGenL3ToYuv);
+}
