@@ -293,10 +293,10 @@ TEST(BlitL3Scaled, IntoRgbEqualsTheNativeRoutine) {
 
 // Into YUV, one pass per destination plane writes 4x4 luma blocks and
 // (4 / h) x (4 / v) chroma blocks (each sample the band's 2x2 block's
-// top-left pixel's), from YUV with or without the remap table, from grey
-// (neutral chroma) and from RGB; upright orientations take this layout
-// (its frame 88 + 8 bytes a plane), turned ones the walk. All give the
-// native routine's bytes.
+// top-left pixel's; turned, each band column fills a destination row),
+// from YUV with or without the remap table, from grey (neutral chroma) and
+// from RGB, in the layout's frame (88 + 8 bytes a plane): the native
+// routine's bytes in every orientation.
 TEST(BlitL3Scaled, IntoYuvEqualsTheNativeRoutine) {
   constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
                      kYuv420Full = 0x50001811, kRgb565 = 0x15000454, kRgb24 = 0x16001777,
@@ -329,9 +329,7 @@ TEST(BlitL3Scaled, IntoYuvEqualsTheNativeRoutine) {
       ASSERT_EQ(b->general->generator, kBlitGenL3ToYuv);
       const auto* words = static_cast<const uint32_t*>(b->general->entry);
       ASSERT_TRUE(words);
-      if (!t) {
-        EXPECT_EQ(l3direct_test::Immediate(words[1]), static_cast<uint32_t>(88 + 8 * c.planes));
-      }
+      EXPECT_EQ(l3direct_test::Immediate(words[1]), static_cast<uint32_t>(88 + 8 * c.planes));
       for (const auto& band : bands) {
         SCOPED_TRACE(testing::Message()
                      << std::hex << c.src << " to " << c.dst << std::dec << " " << w << "x" << h

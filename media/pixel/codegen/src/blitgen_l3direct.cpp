@@ -898,31 +898,40 @@ void l3_store_samples(int32_t value, int32_t p, int32_t bytes, int32_t t, ArmCod
 }
 
 // One block of destination plane j: 4 / h columns by 4 / v rows of samples
-// (h, v the plane's factors), the columns taken at x, x + step, ... and the
-// rows from row pointers 0-3 (0 and 2 when halved); rows into r9, r10, r11,
-// r14 by byte, stored a row a word or halfword at multiples of the pitch.
+// (h, v the plane's factors along the band), the columns taken at x,
+// x + step, ... and the rows from row pointers 0-3 (0 and 2 when halved).
+// Each output register (r9, r10, r11, r14) is one destination row: a band
+// row, or transposed a band column whose samples run along it. Rows are
+// stored a word or halfword at multiples of the pitch.
 void l3_scaled_plane_block(int32_t j, BlitBuildRecord* r, BlitGenScratch* s) {
   ArmCodeGen* g = s->g;
   const BlitFrameSlots& f = r->slots;
   const SubBlitter* sub = r->sub;
   const int32_t h = r->dstSub.horizontal[j], v = r->dstSub.vertical[j];
   const int32_t cols = 4 / h, rows = 4 / v;
+  const bool turned = sub->transpose != 0;
+  const int32_t outCount = turned ? cols : rows, perOut = turned ? rows : cols;
   const int32_t outs[4] = {9, 10, 11, 14};
   const bool rgb = r->direction == kBlitRgbToYuv;
   const int32_t plane = s->srcPlanes == 3 ? j : 0;
   if (!rgb && j > 0 && s->srcPlanes != 3) {
     // No chroma in the source: neutral samples, the columns passed over.
-    for (int32_t k = 0; k < rows; ++k)
-      ArmEmitLoadConst(outs[k], cols == 4 ? static_cast<int32_t>(0x80808080u) : 0x8080, g);
+    for (int32_t k = 0; k < outCount; ++k)
+      ArmEmitLoadConst(outs[k], perOut == 4 ? static_cast<int32_t>(0x80808080u) : 0x8080, g);
     ArmEmitDpShift(kArmAdd, kPosX, kPosX, kStepX, kLsl, 2, g);
   } else {
     const int32_t shift = 16 + (r->srcSub.horizontal[plane] == 2 ? 1 : 0);
+    bool placed[4] = {};
     for (int32_t i = 0; i < 4; ++i) {
       if (h == 1 || i % 2 == 0) {
-        const int32_t column = i / h, byte = sub->mirrorColumns ? cols - 1 - column : column;
+        const int32_t column = i / h;
         if (!rgb) ArmEmitDpShift(kArmMov, 7, 0, kPosX, kLsr, shift, g);
         for (int32_t k = 0; k < rows; ++k) {
           const int32_t srcRow = v == 1 ? k : 2 * k;
+          // The sample's destination row and its place along it (mirrored
+          // columns count from the right).
+          const int32_t out = turned ? column : k, along = turned ? k : column;
+          const int32_t byte = sub->mirrorColumns ? perOut - 1 - along : along;
           int32_t rowReg = srcRow;
           if (srcRow >= 2) {
             l3_ldr(8, f.l3RowPtrs + 16 * plane + 4 * srcRow, g);
@@ -935,7 +944,8 @@ void l3_scaled_plane_block(int32_t j, BlitBuildRecord* r, BlitGenScratch* s) {
               BlitGenFetchRgbScaled(r, s, rowReg, kPosX, 5, 12);
               BlitGenUnpackRgb16(r, s, 5, 0, 6, 7, 8);
             }
-            l3_rgb_to_yuv_value(r, j, outs[k], byte, column > 0, g);
+            l3_rgb_to_yuv_value(r, j, outs[out], byte, placed[out], g);
+            placed[out] = true;
             continue;
           }
           ArmSetModifier(0x10, g);
@@ -945,25 +955,26 @@ void l3_scaled_plane_block(int32_t j, BlitBuildRecord* r, BlitGenScratch* s) {
             ArmSetModifier(0x10, g);
             ArmEmitLdrStrReg(kArmLdr, 6, 5, 6, kLsl, 0, g);
           }
-          if (column == 0)
-            BlitGenShiftOr(kArmMov, outs[k], 0, 6, 8 * byte, g);
-          else
-            BlitGenShiftOr(kArmOrr, outs[k], outs[k], 6, 8 * byte, g);
+          BlitGenShiftOr(placed[out] ? kArmOrr : kArmMov, outs[out], outs[out], 6, 8 * byte, g);
+          placed[out] = true;
         }
       }
       ArmEmitDp(kArmAdd, kPosX, kPosX, kStepX, g);
     }
   }
   l3_ldr(6, f.dstPitches + 4 * j, g);
-  for (int32_t k = 0; k < rows; ++k) {
+  for (int32_t k = 0; k < outCount; ++k) {
     int32_t at = kDst;
     if (k) {
       ArmEmitDp(kArmAdd, 12, k == 1 ? kDst : 12, 6, g);
       at = 12;
     }
-    l3_store_samples(outs[k], at, cols, 7, g);
+    l3_store_samples(outs[k], at, perOut, 7, g);
   }
-  ArmEmitAddConst(kDst, kDst, cols * sub->dst.step[j], g);
+  if (turned)
+    ArmEmitDpShift(kArmAdd, kDst, kDst, 6, kLsl, cols == 4 ? 2 : 1, g);
+  else
+    ArmEmitAddConst(kDst, kDst, cols * sub->dst.step[j], g);
 }
 
 int32_t l3_generate_to_yuv(void* context, ArmCodeGen* g) {
@@ -1011,12 +1022,9 @@ int32_t l3_generate_to_yuv(void* context, ArmCodeGen* g) {
   return 0;
 }
 
-// The scaled routine into YUV: the same sides, upright (a transposed
-// blit takes the walk).
+// The scaled routine into YUV takes the same sides.
 int32_t l3_covers_to_yuv(const BlitBuildRecord* r) {
-  if (r->generator != kBlitGenL3ToYuv || r->interpolate || r->sub->transpose ||
-      !l3_samples_inside(r))
-    return 0;
+  if (r->generator != kBlitGenL3ToYuv || r->interpolate || !l3_samples_inside(r)) return 0;
   if (r->direction != kBlitYuvToYuv && r->direction != kBlitRgbToYuv) return 0;
   if (r->direction == kBlitYuvToYuv && r->yuvRemap && !r->d.rangeTable) return 0;
   return l3_sides_covered(r);

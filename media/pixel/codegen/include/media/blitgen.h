@@ -268,8 +268,8 @@ int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r);
 // The scaled level-3 routines' own layout: the same sides, nearest
 // samples by 16.16 column accumulators, row groups (two rows into RGB, four
 // into YUV, a pass per destination plane) whose row pointers are computed
-// once; for builds whose samples all lie inside the source clip, and into
-// YUV upright only. The others take the walk.
+// once; for builds whose samples all lie inside the source clip. The
+// others take the walk.
 int32_t BlitGenL3ScaledCovers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL3ScaledLaidOut(BlitBuildRecord* r);
 // Level-3 frame: row counter, row start, column start, row position,
