@@ -1,7 +1,9 @@
 // Journeys over the media application's screens on the booted device
 // (journey/README.md), with the demo card as the device has it: a photo
-// shown, its information read and shown on Trekmoor's map, and the card's
-// video played and seeked. Snapshots go to <build>/snapshots/mediascreens/.
+// shown, its information read and shown on Trekmoor's map at its waypoint,
+// the places it is attached to listed, the rename keyboard's drawn keys,
+// and the card's video played and seeked. Snapshots go to
+// <build>/snapshots/mediascreens/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +92,14 @@ class MediaScreensJourney : public journey::Fixture {
         },
         30000);
   }
+  // The photo view's menu (the Menu key), open over the photo.
+  bool OpenPhotoMenu() {
+    const uint32_t under = d->Foreground();
+    if (!d->Press(journey::kMenu)) return false;
+    const bool open = d->WaitFor([&] { return d->Foreground() != under; }, 3000);
+    d->WaitIdle();
+    return open;
+  }
   // Opens the list's row `row` (a first tap makes it current, the next
   // opens it) and pages the photo view to it should the list have moved
   // under the pen (the scan still dating the card's files).
@@ -119,6 +129,7 @@ int32_t Count(const std::vector<uint16_t>& area, bool (*is)(uint16_t)) {
   for (uint16_t p : area) n += is(p) ? 1 : 0;
   return n;
 }
+bool Dark(uint16_t p) { return (p >> 11) < 8 && ((p >> 5) & 63) < 16 && (p & 31) < 10; }
 bool White(uint16_t p) { return (p >> 11) >= 28 && ((p >> 5) & 63) >= 56 && (p & 31) >= 28; }
 bool Orange(uint16_t p) {
   return (p >> 11) >= 24 && ((p >> 5) & 63) >= 24 && ((p >> 5) & 63) <= 40 && (p & 31) <= 8;
@@ -128,6 +139,13 @@ size_t Colours(const std::vector<uint16_t>& area) {
   std::set<uint16_t> seen;
   for (uint16_t p : area) seen.insert(uint16_t(p & 0xE71C));
   return seen.size();
+}
+
+// A journal's texts, in the order the program drew them.
+std::vector<std::string> Words(const Journal& j) {
+  std::vector<std::string> out;
+  for (const Text& t : j.texts) out.push_back(t.text);
+  return out;
 }
 
 // How many pixels of an area have its commonest colour.
@@ -264,21 +282,25 @@ TEST_F(MediaScreensJourney, TheCardsVideoPlaysWithPictureAndSound) {
 }
 
 // A photo attached to a waypoint made here (from the waypoint's media tab,
-// Add Media, the pick list) and the waypoint saved: the photo's information
-// screen in the media application has its map button on, and the button
-// hands the screen to Trekmoor's map at the waypoint, its hint at the top;
-// Escape there hands it back to the information screen.
+// Add Media, the pick list) and the waypoint saved, then the device carried
+// 2 km on: the photo's information screen in the media application has its
+// map button on, and the button hands the screen to Trekmoor's map centred
+// on the waypoint, not on the fix, its hint at the top; Escape there hands
+// it back to the information screen.
 TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
   // The library's first scan done, so that the pick list holds the card.
   ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
   BackToTrekmoor();
   ASSERT_TRUE(d->BackToMap());
+  d->StandAt(46.9990, 8.0060);
+  d->Wait(2000);
   d->Hold(journey::kMenu, 2500);
   for (const char* step : {"Create", "Waypoint", "Current Location"}) {
     ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has(step); }, 3000)) << d->Texts().Dump();
     ASSERT_TRUE(d->TapText(step));
   }
   ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("WP0", true); }, 3000));
+  const std::string waypoint = d->Texts().Find("WP0", true)->text;
   // The media tab, Add Media: the media application's add-media menu.
   ASSERT_TRUE(d->Tap(117, 30));
   ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("Add Media"); }, 3000));
@@ -311,6 +333,9 @@ TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
   ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("Save"); }, 3000));
   ASSERT_TRUE(d->TapText("Save"));
   ASSERT_TRUE(d->WaitFor([&] { return d->OnMap(); }, 3000)) << d->Texts().Dump();
+  d->StandAt(47.0100, 8.0300);
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts().Has("47.01000\u00B0 N"); }, 5000))
+      << d->Texts().Dump();
   // The photo's information: the map button on.
   ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
   ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
@@ -334,10 +359,96 @@ TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
   const Journal map = d->Texts();
   ASSERT_FALSE(map.screens.empty());
   EXPECT_EQ(map.screens.front().rfind("CMapControl", 0), 0u) << map.Dump();
+  // The pen on the map's middle shows the cursor there, labelled with the
+  // waypoint under it. (The media application waits for the map's end in
+  // its request, so the device never idles here and every step takes its
+  // full settling time: few steps.) The map takes the pen half a second
+  // after it shows.
+  d->Wait(600);
+  ASSERT_TRUE(d->Tap(120, 171));
+  const auto labelled = [&] {
+    const Journal j = d->Texts();
+    const Text* t = j.Find(waypoint);
+    return t && t->control.starts_with("CMapWidget") &&
+           std::abs((t->left + t->right) / 2 - 120) <= 2 && t->bottom < 171 && t->bottom > 130;
+  };
+  EXPECT_TRUE(d->WaitFor(labelled, 2000)) << waypoint << "\n" << d->Texts().Dump();
+  Snap("show_on_map_cursor");
   ASSERT_TRUE(d->Press(journey::kEscape));
   ASSERT_TRUE(d->WaitFor([&] { return d->Foreground() == info; }, 5000));
   EXPECT_TRUE(Media().Has("Photo information"));
+  // The photo menu's Show on map: Trekmoor's "Attached places" lists the
+  // waypoint under the photo's file name.
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  // The photo in front again (not the main menu, which the media
+  // application showed with its other windows as the map ended).
+  ASSERT_TRUE(d->WaitFor([&] { return Media().Has("ridge"); }, 3000)) << Media().Dump();
+  d->WaitIdle();
+  ASSERT_TRUE(OpenPhotoMenu()) << Media().Dump();
+  ASSERT_TRUE(d->Press(journey::kDown));
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(Shows("Attached places")) << d->Texts().Dump();
+  d->WaitIdle();
+  const Journal places = d->Texts();
+  EXPECT_TRUE(places.Has("ridge.jpg")) << places.Dump();
+  EXPECT_TRUE(places.Has(waypoint)) << places.Dump();
   BackToTrekmoor();
+}
+
+// The photo menu's Show on map of a photo attached to nothing (its second
+// item, the link's request to show the places the file is attached to):
+// Trekmoor opens its "Attached places" over its map with the photo's file
+// name and no row, and brings no window forward; the media application
+// keeps the photo in front.
+TEST_F(MediaScreensJourney, ShowOnMapOfAPhotoAttachedToNothingListsNoPlace) {
+  ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
+  ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
+  d->WaitIdle();
+  const uint32_t photo = d->Foreground();
+  ASSERT_TRUE(OpenPhotoMenu());
+  ASSERT_TRUE(d->Press(journey::kDown));
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(Shows("Attached places")) << d->Texts().Dump();
+  d->WaitIdle();
+  const Journal places = d->Texts();
+  EXPECT_EQ(Words(places), (std::vector<std::string>{"ridge.jpg", "Attached places"}))
+      << places.Dump();
+  EXPECT_EQ(d->Foreground(), photo);
+  EXPECT_TRUE(Media().Has("ridge")) << Media().Dump();
+}
+
+// The rename keyboard (the information screen's name button): the caret
+// keys, backspace, space, shift and enter show their pictures, each a face
+// with its dark glyph, not a plain fill.
+TEST_F(MediaScreensJourney, TheRenameKeyboardsDrawnKeysCarryTheirPictures) {
+  ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
+  ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
+  d->WaitIdle();
+  ASSERT_TRUE(OpenPhotoMenu());
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  ASSERT_TRUE(Shows("Photo information", 5000, kMedia)) << Media().Dump();
+  d->WaitIdle();
+  ASSERT_TRUE(d->TapText("ridge", "", "Sonapix.exe"));
+  ASSERT_TRUE(Shows("Rename", 5000, kMedia)) << Media().Dump();
+  d->WaitIdle();
+  Snap("rename_keyboard");
+  // The keyboard stands at y 130; its drawn keys (left, top, width, height).
+  struct Key {
+    const char* name;
+    int32_t x, y, w, h;
+  };
+  for (const Key& k : {Key{"caret left", 2, 224, 32, 26}, Key{"caret right", 206, 224, 32, 26},
+                       Key{"backspace", 36, 252, 32, 26}, Key{"space", 70, 252, 100, 27},
+                       Key{"shift", 172, 252, 32, 26}, Key{"enter", 206, 252, 32, 26}}) {
+    const std::vector<uint16_t> face = d->Area(k.x + 3, k.y + 3, k.x + k.w - 3, k.y + k.h - 3);
+    EXPECT_LT(Most(face), face.size() * 7 / 10) << k.name << " is a plain fill";
+    EXPECT_GT(Count(face, Dark), 12) << k.name << " has no glyph";
+  }
+  // The cancel key leaves the name as it was.
+  ASSERT_TRUE(d->Tap(86, 300));
+  EXPECT_TRUE(Shows("Photo information", 5000, kMedia)) << Media().Dump();
 }
 
 }  // namespace

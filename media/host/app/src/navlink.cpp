@@ -265,16 +265,17 @@ std::vector<StackLevel> Levels(const CMPtrArray* groups, const CMPtrArray* stack
 }  // namespace
 
 void CNavLink::ShowAll() {
+  // Shown from the bottom up: a window shown goes above every window shown
+  // before it, so each dialog stands over the window that opened it again
+  // and the top window (the last of the topmost level) is shown last.
   HWND top = nullptr;
   const std::vector<StackLevel> levels = Levels(m_groups, m_stacks);
-  for (size_t l = levels.size(); l-- > 0;) {
-    for (int32_t w = levels[l].Count() - 1; w >= 0; --w) {
-      HWND window = levels[l].At(w);
-      if (!window) continue;
-      ShowWindow(window, SW_SHOW);
-      if (!top) top = window;
-    }
-  }
+  for (const StackLevel& level : levels)
+    for (int32_t w = 0; w < level.Count(); ++w)
+      if (HWND window = level.At(w)) {
+        ShowWindow(window, SW_SHOW);
+        top = window;
+      }
   if (top) {
     SendMessageW(top, 0x1002, 0, 0);
     SetForegroundWindow(top);

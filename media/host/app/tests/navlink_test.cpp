@@ -295,6 +295,27 @@ TEST_F(NavLinkTest, ALibrarysDialogStackIsShownAndHiddenAboveTheHostsWindows) {
   stacks.RemoveAll();
 }
 
+// Shown again after a hide (the navigation program's map, say), the
+// windows stack as they were: the window that closes off the top uncovers
+// the dialog that opened it, not the main window.
+TEST_F(NavLinkTest, ShownAgainEachDialogStandsOverTheWindowThatOpenedIt) {
+  HWND list = Window(), photo = Window(), info = Window();
+  CMPtrArray own, groups;
+  for (HWND w : {main_, list, photo, info}) own.Add(w);
+  groups.Add(&own);
+  link_->SetWindowGroups(&groups);
+  link_->ShowAll();
+  link_->HideAll();
+  link_->ShowAll();
+  EXPECT_EQ(GetForegroundWindow(), info);
+  const POINT middle{120, 160};
+  EXPECT_EQ(WindowFromPoint(middle), info);
+  ShowWindow(info, SW_HIDE);
+  EXPECT_EQ(WindowFromPoint(middle), photo);
+  ShowWindow(photo, SW_HIDE);
+  EXPECT_EQ(WindowFromPoint(middle), list);
+}
+
 TEST_F(NavLinkTest, TheLanguageGoesToTheRegisteredWindowsThatRemain) {
   HWND a = Window(), b = Window();
   EXPECT_EQ(link_->AddWindow(a), 0);
