@@ -485,8 +485,11 @@ namespace {
 inline void BlendRun(WORD* d, const uint8_t* level, int len, uint32_t ink,
                      const PegGlyphShades& shades) {
   int n = 0;
-  if (shades.on)
-    for (; n < len && d[n] == shades.ground; ++n) d[n] = shades.of[level[n]];
+  if (shades.on) {
+    // The ground in a local: the stores below could alias the table's.
+    const WORD ground = shades.ground;
+    for (; n < len && d[n] == ground; ++n) d[n] = shades.of[level[n]];
+  }
   for (; n < len; ++n) d[n] = Blend32(d[n], ink, kPegCoverageWeights[level[n]]);
 }
 
