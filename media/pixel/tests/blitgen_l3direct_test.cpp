@@ -347,3 +347,65 @@ TEST(BlitL3Scaled, IntoYuvEqualsTheNativeRoutine) {
 }
 
 }  // namespace l3scaled_test
+
+namespace l1scaled_test {
+
+using blit_testing::Image;
+
+// The general level's loop without interpolation opens the scaled frame
+// (156 bytes: positions, the source planes, row pointers, pitches and next
+// rows, the destination planes, pitches and skips, the band) and gives the
+// native routine's bytes for any band - odd widths, odd starts off the
+// chroma grid, mirrored frames of odd size - in every orientation.
+TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
+  constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
+                     kRgb565 = 0x15000454, kRgb24 = 0x16001777, kRgb32 = 0x17000777,
+                     kBgr24 = 0x16000777, kGrey = 0x64000000, kRgb332 = 0x14000121;
+  struct Case {
+    uint32_t src;
+    int32_t sw, sh;
+    uint32_t dst;
+    int32_t dw, dh, brightness;
+  } cases[] = {
+      {kYuv420, 16, 12, kRgb565, 23, 17, 0}, {kYuv422, 32, 24, kRgb24, 13, 11, 0},
+      {kYuv444, 15, 12, kRgb32, 21, 19, 0},  {kGrey, 20, 20, kBgr24, 31, 9, 0},
+      {kYuv420, 16, 12, kYuv420, 23, 17, 0}, {kYuv422, 30, 22, kYuv444, 17, 21, 25},
+      {kYuv420, 32, 24, kGrey, 19, 13, 0},   {kRgb565, 16, 12, kYuv420, 23, 17, 0},
+      {kRgb24, 16, 16, kRgb565, 25, 19, 0},  {kRgb32, 21, 13, kYuv422, 15, 27, 0},
+      {kBgr24, 16, 12, kRgb32, 23, 17, 0},   {kRgb565, 16, 12, kRgb565, 16, 12, 0},
+  };
+  const int32_t bands[][4] = {{0, 0, 0, 0}, {3, 1, 12, 8}, {1, 2, 6, 9}};
+  for (const Case& c : cases)
+    for (int32_t o = 0; o < 8; ++o) {
+      const bool t = o & 1;
+      const int32_t w = t ? c.dh : c.dw, h = t ? c.dw : c.dh;
+      const BlitImageDesc dd{c.dst, w, h, nullptr}, sd{c.src, c.sw, c.sh, nullptr};
+      BlitParams p{};
+      p.level = 1;
+      p.orientation = o;
+      p.brightness = c.brightness;
+      Blitter* raw = nullptr;
+      ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &raw), 0);
+      std::unique_ptr<Blitter, l3direct_test::Destroy> b(raw);
+      ASSERT_EQ(b->general->generator, kBlitGenL1);
+      const auto* words = static_cast<const uint32_t*>(b->general->entry);
+      ASSERT_TRUE(words);
+      EXPECT_EQ(l3direct_test::Immediate(words[1]), 156u);
+      for (const auto& band : bands) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.src << " to " << c.dst << std::dec << " " << w << "x" << h
+                     << " orientation " << o << " band " << band[0] << "," << band[1]);
+        Image src(c.src, c.sw, c.sh);
+        src.draw(2, o + 5);
+        Image dst(c.dst, w, h);
+        dst.fill(0x5A);
+        Image native, arm;
+        blit_testing::run_both(b.get(), src, dst, &native, &arm, band[2] ? band : nullptr);
+        ASSERT_TRUE(native.same(arm));
+        ASSERT_FALSE(native.same(dst));
+      }
+    }
+  (void)kRgb332;
+}
+
+}  // namespace l1scaled_test

@@ -1054,6 +1054,7 @@ void BlitGenL3DirectRgbToYuv(BlitBuildRecord* r, BlitGenScratch* s) {
 }
 
 int32_t BlitGenL3DirectCovers(const BlitBuildRecord* r) { return l3direct::l3_covers(r); }
+int32_t BlitGenSamplesInside(const BlitBuildRecord* r) { return l3direct::l3_samples_inside(r); }
 int32_t BlitGenL3ScaledCovers(const BlitBuildRecord* r) {
   return r->generator == kBlitGenL3ToRgb ? l3direct::l3_covers_to_rgb(r)
                                          : l3direct::l3_covers_to_yuv(r);

@@ -615,7 +615,10 @@ int32_t BlitGenEmitWalk(BlitBuildRecord* r, int32_t generator) {
   return walkgen::EmitWalk(r, generator);
 }
 
-int32_t BlitGenEmitL1(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL1); }
+int32_t BlitGenEmitL1(BlitBuildRecord* r) {
+  if (r->generator == kBlitGenL1 && BlitGenL1Covers(r)) return BlitGenEmitL1LaidOut(r);
+  return walkgen::EmitWalk(r, kBlitGenL1);
+}
 int32_t BlitGenEmitL2(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL2); }
 int32_t BlitGenEmitL3Direct(BlitBuildRecord* r) {
   if (r->direction == kBlitYuvToYuv) return 1;

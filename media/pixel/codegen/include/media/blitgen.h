@@ -272,6 +272,17 @@ int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r);
 // others take the walk.
 int32_t BlitGenL3ScaledCovers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL3ScaledLaidOut(BlitBuildRecord* r);
+// 1 when every nearest sample of the build's destination area lies in the
+// source clip (the loops that do not clamp need it).
+int32_t BlitGenSamplesInside(const BlitBuildRecord* r);
+// The general level's scaled loop in its own layout: a pixel a step,
+// nearest samples by a 16.16 column accumulator from row pointers computed
+// once a row, from planar or luminance-only YUV or 16-, 24-, 32-bit RGB
+// into RGB of 8 to 32 bits or planar or luminance-only YUV; for builds
+// without interpolation whose samples lie inside the clip. The others
+// take the walk.
+int32_t BlitGenL1Covers(const BlitBuildRecord* r);
+int32_t BlitGenEmitL1LaidOut(BlitBuildRecord* r);
 // Level-3 frame: row counter, row start, column start, row position,
 // column end, source planes and pitches, destination planes and pitches,
 // row end, band, then row skips (pointer walk) or row pointers.

@@ -1,0 +1,348 @@
+// The general level's scaled loop: one destination pixel a step, its
+// source row pointers computed once a row from the 16.16 row position, its
+// column from a 16.16 accumulator, nearest samples converted and stored at
+// the column's offset from the row start.
+#include <cstdlib>
+#include <cstring>
+
+#include "media/blitgen.h"
+#include "media/codebuffer.h"
+
+namespace l1gen {
+namespace {
+
+constexpr int32_t kSp = 13;
+constexpr int32_t kLsl = 0, kAsr = 2;
+constexpr int32_t kEq = 0, kLt = 11;
+
+void l1_ldr(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmLdr, rd, kSp, slot, g); }
+void l1_str(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmStr, rd, kSp, slot, g); }
+
+void l1_branch(int32_t cond, int32_t label, ArmCodeGen* g) {
+  ArmSetCond(cond, g);
+  ArmEmitBranch(kArmB, (label - g->count - 2) * 4, g);
+}
+
+int32_t l1_shift_of(int32_t factor) { return factor == 4 ? 2 : factor == 2 ? 1 : 0; }
+
+// One or three registers from (load) or to a frame area.
+void l1_area(int32_t op, int32_t first, int32_t area, int32_t count, int32_t scratch,
+             ArmCodeGen* g) {
+  if (count == 1) {
+    ArmEmitLdrStr(op == kArmLdm ? kArmLdr : kArmStr, first, kSp, area, g);
+    return;
+  }
+  ArmEmitAddConst(scratch, kSp, area, g);
+  ArmSetModifier(1, g);
+  ArmEmitLdmStm(op, scratch, 7u << first, g);
+}
+
+struct Job {
+  BlitBuildRecord* r;
+  BlitGenScratch* s;
+};
+
+// The source row of the step: the row position on by a step, each plane's
+// row pointer (its row the position's integer part over its factor).
+void l1_src_row(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  l1_ldr(9, f.posY, g);
+  l1_area(kArmLdm, 0, f.srcBases, s->srcPlanes, 12, g);
+  ArmEmitAddConst(9, 9, static_cast<int32_t>(r->sub->stepY), g);
+  l1_str(9, f.posY, g);
+  ArmEmitDpShift(kArmMov, 6, 0, 9, kAsr, 16, g);
+  l1_area(kArmLdm, 10, f.srcPitches, s->srcPlanes, 9, g);
+  for (int32_t i = 0; i < s->srcPlanes; ++i) {
+    int32_t row = 6;
+    if (const int32_t k = l1_shift_of(r->srcSub.vertical[i])) {
+      ArmEmitDpShift(kArmMov, 9, 0, 6, kAsr, k, g);
+      row = 9;
+    }
+    ArmEmitMul(kArmMla, i, row, 10 + i, i, g);
+  }
+  l1_area(kArmStm, 0, f.rowPtrs0, s->srcPlanes, 9, g);
+}
+
+// The pixel's source: x on by a step; Y, U, V or the RGB channels into
+// r6-r8.
+void l1_fetch(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const SubBlitter* sub = r->sub;
+  ArmEmitAddConst(14, 14, static_cast<int32_t>(sub->stepX), g);
+  ArmEmitDpShift(kArmMov, 12, 0, 14, kAsr, 16, g);
+  ArmEmitDpShift(kArmSub, 11, 14, 12, kLsl, 16, g);
+  ArmEmitDpImm(kArmAdd, 1, 12, 1, 0, g);
+  l1_ldr(0, f.rowPtrs0, g);
+  if (r->d.src.kind == kBlitKindRgb) {
+    const BlitDescription& d = r->d;
+    BlitGenEmitFetchRgbScaled(s, f.srcRowSkip, f.fracY0, sub->src.step[0], 0,
+                              d.srcLayout.bitsPerPixel, d.srcShift, d.srcBits, 0, 0,
+                              r->needsRepack);
+    return;
+  }
+  BlitGenEmitNearestPlane(s, sub->src.step[0], 6, 0, 12, 0);
+  if (s->srcPlanes != 3) {
+    ArmEmitDpImm(kArmMov, 7, 0, 128, 0, g);
+    ArmEmitDpImm(kArmMov, 8, 0, 128, 0, g);
+    return;
+  }
+  if (const int32_t k = l1_shift_of(r->srcSub.horizontal[1]))
+    ArmEmitDpShift(kArmMov, 12, 0, 12, kAsr, k, g);
+  l1_ldr(0, f.rowPtrs0 + 4, g);
+  BlitGenEmitNearestPlane(s, sub->src.step[1], 7, 0, 12, 0);
+  l1_ldr(0, f.rowPtrs0 + 8, g);
+  BlitGenEmitNearestPlane(s, sub->src.step[2], 8, 0, 12, 0);
+}
+
+void l1_convert(BlitBuildRecord* r, BlitGenScratch* s) {
+  switch (r->direction) {
+    case kBlitYuvToYuv: BlitGenEmitYuvRemap(r, s, 1); break;
+    case kBlitYuvToRgb:
+      BlitGenEmitYuvToRgbChroma(r, s, 7, 8, 4, 5, 9);
+      BlitGenEmitYuvToRgbLuma(r, s, 4, 5);
+      break;
+    case kBlitRgbToYuv: BlitGenEmitRgbToYuv(r, s, s->dstPlanes == 3); break;
+    default: break;
+  }
+}
+
+// The axis a band column runs along in the destination: its mirror flag
+// and the coordinate sum that undoes the mirror (2 x start + length - 1).
+struct Axis {
+  int32_t mirrored, sum;
+};
+
+Axis l1_axis(const SubBlitter* sub, bool columns) {
+  // Band columns run along destination rows unless transposed.
+  const bool alongRows = columns != (sub->transpose != 0);
+  if (alongRows) return {sub->mirrorColumns, 2 * sub->dstX + sub->dstWidth - 1};
+  return {sub->mirrorRows, 2 * sub->dstY + sub->dstHeight - 1};
+}
+
+// The pixel stored at its column's offset from the row start (the
+// destination pointers stay there for the row). A halved chroma plane's
+// offset counts the samples between the row start's destination
+// coordinate and the pixel's, so a band off the chroma grid stores where
+// the coordinates say.
+void l1_store(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const SubBlitter* sub = r->sub;
+  l1_ldr(11, f.curCol, g);
+  l1_ldr(9, f.rect, g);
+  ArmEmitDp(kArmSub, 11, 11, 9, g);  // the column within the band
+  if (sub->transpose) {
+    l1_ldr(10, f.dstPitches, g);
+    ArmEmitMul(kArmMul, 9, 10, 11, 0, g);
+  } else {
+    ArmEmitMulConst(9, 11, 10, sub->dst.step[0], g);
+  }
+  if (s->dstPlanes == 3) {
+    const Axis a = l1_axis(sub, true);
+    const int32_t k = l1_shift_of(r->dstSub.horizontal[1]);
+    // r12 = start coordinate, r2 = the pixel's; r12 = samples between
+    // (counted along the pointer's walk).
+    l1_ldr(12, f.rect, g);
+    if (a.mirrored) {
+      ArmEmitLoadConst(2, a.sum, g);
+      ArmEmitDp(kArmSub, 12, 2, 12, g);
+      ArmEmitDp(kArmSub, 2, 12, 11, g);
+    } else {
+      ArmEmitDp(kArmAdd, 2, 12, 11, g);
+    }
+    if (k) {  // (an ASR of 0 would be one of 32)
+      ArmEmitDpShift(kArmMov, 2, 0, 2, kAsr, k, g);
+      ArmEmitDpShift(kArmSub, 12, 2, 12, kAsr, k, g);
+    } else {
+      ArmEmitDp(kArmSub, 12, 2, 12, g);
+    }
+    if (a.mirrored) ArmEmitDpImm(kArmRsb, 12, 12, 0, 0, g);
+    if (sub->transpose) {
+      l1_ldr(10, f.dstPitches + 4, g);
+      l1_ldr(11, f.dstPitches + 8, g);
+      ArmEmitMul(kArmMul, 10, 12, 10, 0, g);
+      ArmEmitMul(kArmMul, 11, 12, 11, 0, g);
+    } else {
+      ArmEmitMulConst(10, 12, 11, sub->dst.step[1], g);
+    }
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStrReg(kArmStr, 6, 3, 9, kLsl, 0, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStrReg(kArmStr, 7, 4, 10, kLsl, 0, g);
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStrReg(kArmStr, 8, 5, sub->transpose ? 11 : 10, kLsl, 0, g);
+    return;
+  }
+  if (r->d.dst.kind != kBlitKindRgb) {
+    ArmSetModifier(0x10, g);
+    ArmEmitLdrStrReg(kArmStr, 6, 3, 9, kLsl, 0, g);
+    return;
+  }
+  BlitGenEmitPackRgb(r, s, 12);
+  switch (r->d.dstLayout.bitsPerPixel) {
+    case 8:
+    case 16:
+    case 32:
+      ArmSetModifier(r->d.dstLayout.bitsPerPixel == 8    ? 0x10
+                     : r->d.dstLayout.bitsPerPixel == 16 ? 0x20
+                                                         : 0,
+                     g);
+      ArmEmitLdrStrReg(kArmStr, 12, 3, 9, kLsl, 0, g);
+      break;
+    case 24:
+      ArmEmitDpShift(kArmMov, 10, 0, 12, 1, 16, g);
+      ArmEmitDpShift(kArmMov, 11, 0, 12, 1, 8, g);
+      ArmSetModifier(0x11, g);
+      ArmEmitLdrStrReg(kArmStr, 12, 9, 3, kLsl, 0, g);
+      ArmSetModifier(0x10, g);
+      ArmEmitLdrStr(kArmStr, 11, 9, 1, g);
+      ArmSetModifier(0x10, g);
+      ArmEmitLdrStr(kArmStr, 10, 9, 2, g);
+      break;
+    default: break;
+  }
+}
+
+// The destination row start on to the next band row: every plane whose
+// sample row changes there by its pitch (transposed, its step). A halved
+// plane changes where the next row's destination coordinate enters a new
+// sample.
+void l1_row_advance(BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  const SubBlitter* sub = r->sub;
+  l1_area(kArmLdm, 3, f.dstPlanes, s->dstPlanes, 11, g);
+  const Axis a = l1_axis(sub, false);
+  for (int32_t i = 0; i < s->dstPlanes; ++i) {
+    const int32_t v = r->dstSub.vertical[i];
+    if (!sub->transpose) l1_ldr(10, f.dstPitches + 4 * i, g);
+    if (v != 1) {
+      l1_ldr(9, f.curRow, g);
+      if (a.mirrored) {
+        // The next row's coordinate is sum - row - 1: a new sample when
+        // this row's (sum - row) is a multiple of v.
+        ArmEmitLoadConst(12, a.sum, g);
+        ArmEmitDp(kArmSub, 9, 12, 9, g);
+      } else {
+        ArmEmitDpImm(kArmAdd, 9, 9, 1, 0, g);
+      }
+      ArmEmitDpImm(kArmTst, 0, 9, static_cast<uint32_t>(v - 1), 0, g);
+      ArmSetCond(kEq, g);
+    }
+    if (sub->transpose)
+      ArmEmitAddConst(3 + i, 3 + i, sub->dst.step[i], g);
+    else
+      ArmEmitDp(kArmAdd, 3 + i, 3 + i, 10, g);
+  }
+  l1_area(kArmStm, 3, f.dstPlanes, s->dstPlanes, 11, g);
+}
+
+int32_t l1_generate(void* context, ArmCodeGen* g) {
+  auto* job = static_cast<Job*>(context);
+  BlitBuildRecord* r = job->r;
+  BlitGenScratch* s = job->s;
+  s->g = g;
+  const BlitFrameSlots& f = r->slots;
+  BlitGenEmitPrologue(r, s, s->srcFlags, s->dstFlags);
+  s->labels[0] = g->count;  // row
+  l1_src_row(r, s);
+  l1_ldr(9, f.rect, g);
+  l1_ldr(14, f.startX, g);
+  l1_str(9, f.curCol, g);
+  s->labels[3] = g->count;  // pixel
+  l1_fetch(r, s);
+  l1_convert(r, s);
+  l1_store(r, s);
+  l1_ldr(9, f.curCol, g);
+  l1_ldr(10, f.rect + 8, g);
+  ArmEmitDpImm(kArmAdd, 9, 9, 1, 0, g);
+  ArmEmitDp(kArmCmp, 0, 9, 10, g);
+  l1_str(9, f.curCol, g);
+  l1_branch(kLt, s->labels[3], g);
+  s->labels[5] = g->count;  // row end
+  l1_row_advance(r, s);
+  l1_ldr(9, f.curRow, g);
+  l1_ldr(10, f.rect + 12, g);
+  ArmEmitDpImm(kArmAdd, 9, 9, 1, 0, g);
+  ArmEmitDp(kArmCmp, 0, 9, 10, g);
+  ArmSetCond(kLt, g);
+  l1_str(9, f.curRow, g);
+  l1_branch(kLt, s->labels[0], g);
+  BlitGenEmitEpilogue(r, s);
+  const BlitDescription& d = r->d;
+  if (r->direction == kBlitYuvToRgb) {
+    s->labels[6] = g->count;
+    ArmEmitBytes(d.yuvToRgb, static_cast<size_t>(d.yuvToRgbBytes), g);
+  } else if (r->direction == kBlitYuvToYuv && r->yuvRemap) {
+    s->labels[6] = g->count;
+    ArmEmitBytes(d.rangeTable, 512, g);
+  }
+  return 0;
+}
+
+bool l1_planar(const int32_t h[3], const int32_t v[3], const int32_t step[3], int32_t planes) {
+  if (h[0] != 1 || v[0] != 1) return false;
+  for (int32_t i = 1; i < planes; ++i) {
+    if ((h[i] != 1 && h[i] != 2) || (v[i] != 1 && v[i] != 2)) return false;
+    if (h[i] != h[1] || v[i] != v[1] || std::abs(step[i]) != 1) return false;
+  }
+  return std::abs(step[0]) == 1;
+}
+
+int32_t l1_covers(const BlitBuildRecord* r) {
+  const BlitDescription& d = r->d;
+  const SubBlitter* sub = r->sub;
+  if (r->generator != kBlitGenL1 || r->interpolate || !BlitGenSamplesInside(r)) return 0;
+  const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
+  if (d.src.kind == kBlitKindRgb) {
+    if (r->srcPlanes != 1 || d.src.palette || (sb != 16 && sb != 24 && sb != 32)) return 0;
+    // Channels of up to 8 bits (wider ones keep their top 8 in the walk).
+    for (int32_t c = 0; c < 3; ++c)
+      if (d.srcBits[c] > 8) return 0;
+  } else {
+    const int32_t planes = d.src.kind == kBlitKindGrey ? 1 : 3;
+    if (r->srcPlanes != planes || sub->src.packedYuv) return 0;
+    if (!l1_planar(r->srcSub.horizontal, r->srcSub.vertical, sub->src.step, planes)) return 0;
+  }
+  if (d.dst.kind == kBlitKindRgb) {
+    if (r->dstPlanes != 1 || (db != 8 && db != 16 && db != 24 && db != 32)) return 0;
+    if (!d.dstBits[0] || !d.dstBits[1] || !d.dstBits[2]) return 0;
+  } else {
+    const int32_t planes = d.dst.kind == kBlitKindGrey ? 1 : 3;
+    if (r->dstPlanes != planes || sub->dst.packedYuv) return 0;
+    if (!l1_planar(sub->dstHFactor, sub->dstVFactor, sub->dst.step, planes)) return 0;
+  }
+  if (r->direction == kBlitYuvToRgb && !d.yuvToRgb) return 0;
+  if (r->direction == kBlitYuvToYuv && r->yuvRemap && !d.rangeTable) return 0;
+  return 1;
+}
+
+int32_t l1_emit(BlitBuildRecord* r) {
+  SubBlitter* sub = r->sub;
+  BlitGenScratch s;
+  std::memset(&s, 0, sizeof s);
+  s.srcPlanes = r->srcPlanes == 3 ? 3 : 1, s.dstPlanes = r->dstPlanes == 3 ? 3 : 1;
+  s.colsPerStep = s.rowsPerStep = 1;
+  s.srcFlags = kBlitKeepPlanes | kBlitKeepPitches | kBlitScaledLayout;
+  s.dstFlags = kBlitKeepPlanes | kBlitKeepPitches | kBlitSaveRect;
+  BlitGenLayoutFrame(r, s.srcFlags, s.dstFlags);
+  Job job{r, &s};
+  void* entry = nullptr;
+  const int32_t status = ArmGenerate(l1_generate, &job, &sub->code, &entry);
+  if (status) {
+    sub->code = nullptr;
+    sub->entry = nullptr;
+    return status;
+  }
+  sub->entry = entry;
+  sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
+  return 0;
+}
+
+}  // namespace
+}  // namespace l1gen
+
+int32_t BlitGenL1Covers(const BlitBuildRecord* r) { return l1gen::l1_covers(r); }
+int32_t BlitGenEmitL1LaidOut(BlitBuildRecord* r) { return l1gen::l1_emit(r); }
