@@ -125,6 +125,28 @@ std::vector<std::pair<int, std::string>> ChildrenOf(int pid) {
   return out;
 }
 
+// Whether no thread of process `pid` can run: each sleeps in a wait (a
+// process gone has none).
+bool Asleep(int pid) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    const std::string stat = Slurp(e.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) continue;  // the thread ended
+    const char state = stat[close + 2];
+    if (state != 'S' && state != 'Z' && state != 'X') return false;
+  }
+  return true;
+}
+
+// The last `n` lines of `text`.
+std::string LastLines(const std::string& text, size_t n) {
+  size_t at = text.size();
+  if (at && text[at - 1] == '\n') --at;
+  for (size_t i = 0; i < n && at != std::string::npos && at > 0; ++i) at = text.rfind('\n', at - 1);
+  return at == std::string::npos || at == 0 ? text : text.substr(at + 1);
+}
+
 // The running broker, ended with the test program when a signal ends it
 // (a timeout, Ctrl-C): the broker then ends its programs.
 volatile sig_atomic_t g_broker = 0;
@@ -242,13 +264,53 @@ bool Device::Start(std::string* error) {
   }
   auto registered = Ask({"msg_register", "TrekTextJournal"});
   if (registered.size() == 2) journal_message_ = static_cast<uint32_t>(std::stoul(registered[1]));
-  // Trekmoor up, in front and showing its first screen.
-  if (!WaitFor([&] { return TrekmoorInFront() && !Texts().screens.empty(); }, 60000)) {
-    *error = "Trekmoor did not come to the front (see " + log + ")";
-    Keep("boot");
+  // Trekmoor up, in front and showing its first screen. While the programs
+  // start, the broker's wait for idle sees only the threads that own a
+  // window: a kit thread that loads its screens, or a program still before
+  // its first window, does not hold the clock, and the device time the
+  // boot may take would pass in a fraction of a second under load. So each
+  // slice of the boot also waits until every thread of the device sleeps.
+  booting_ = true;
+  const auto began = Clock::now();
+  const bool up = WaitFor([&] { return TrekmoorInFront() && !Texts().screens.empty(); }, 60000);
+  booting_ = false;
+  if (!up) {
+    const long long host =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+    *error = std::string(Up() ? "Trekmoor did not come to the front" : "the broker is gone") +
+             " after " + std::to_string(host) + " ms (" + (gone_.empty() ? "" : gone_ + "; ") +
+             "see " + log + "); the log ends:\n" + LastLines(Log(), 12);
+    if (Up()) Keep("boot");
+    KeepFailedBoot();
     return false;
   }
   return true;
+}
+
+void Device::KeepFailedBoot() {
+  // Beside the suite's folder, which the next boot of the suite empties:
+  // a rerun keeps what the failed boot left.
+  std::error_code ec;
+  const fs::path kept = fs::path(out_).parent_path() / "failed-boots" /
+                        (fs::path(out_).filename().string() + "-" + std::to_string(::getpid()) +
+                         "-" + std::to_string(++failed_boots_));
+  fs::create_directories(kept, ec);
+  std::ofstream(kept / "device.log") << Log();
+  for (const auto& e : fs::directory_iterator(out_, ec))
+    if (e.path().filename().string().starts_with(std::to_string(kept_) + "_boot"))
+      fs::copy_file(e.path(), kept / e.path().filename(), fs::copy_options::overwrite_existing, ec);
+}
+
+bool Device::BrokerAlive() {
+  if (broker_ <= 0) return false;
+  int st = 0;
+  if (::waitpid(broker_, &st, WNOHANG) != broker_) return true;
+  gone_ = WIFEXITED(st)     ? "the broker exited with " + std::to_string(WEXITSTATUS(st))
+          : WIFSIGNALED(st) ? "the broker died of signal " + std::to_string(WTERMSIG(st))
+                            : "the broker ended";
+  broker_ = -1;
+  g_broker = 0;
+  return false;
 }
 
 void Device::Shutdown() {
@@ -306,7 +368,19 @@ bool Device::AskOk(const std::vector<std::string>& words) { return Ok(Ask(words)
 bool Device::Settle() {
   // A busy program (a map drawing under the sanitizers) only slows a step.
   WaitIdle(kSliceIdleMs);
+  if (booting_) {
+    const auto by = Clock::now() + std::chrono::milliseconds(kSliceIdleMs);
+    while (!DeviceAsleep() && Clock::now() < by)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   return Up();
+}
+
+bool Device::DeviceAsleep() {
+  if (broker_ <= 0) return true;
+  for (const auto& [pid, start] : ChildrenOf(broker_))
+    if (!Asleep(pid)) return false;
+  return true;
 }
 
 bool Device::Tap(int32_t x, int32_t y) {
@@ -349,7 +423,7 @@ bool Device::Type(const std::string& keys) {
 bool Device::Wait(uint32_t ms) {
   for (uint32_t passed = 0; passed < ms; passed += kSliceMs) {
     const uint32_t step = std::min(kSliceMs, ms - passed);
-    if (!AskOk({"clock", "advance", std::to_string(step)})) return false;
+    if (!Advance(step)) return false;
     since_fix_ms_ += step;
     if (drive_ && since_fix_ms_ >= kFixEveryMs) {
       since_fix_ms_ = 0;
@@ -358,6 +432,23 @@ bool Device::Wait(uint32_t ms) {
     Settle();
   }
   return Up();
+}
+
+bool Device::Advance(uint32_t ms) {
+  // A refused step is asked again while the broker lives (a connection
+  // that broke is made anew); only a broker that is gone ends the wait.
+  const auto by = Clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const std::vector<std::string> a = Ask({"clock", "advance", std::to_string(ms)});
+    if (Ok(a)) return true;
+    if (!BrokerAlive()) return false;
+    if (Clock::now() > by) {
+      std::fprintf(stderr, "the broker refused a clock advance: %s\n",
+                   a.empty() ? "no answer" : (a[0] + (a.size() > 1 ? " " + a[1] : "")).c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 bool Device::WaitIdle(uint32_t ms) { return AskOk({"wait-idle", std::to_string(ms)}); }

@@ -200,6 +200,10 @@ class Device {
 
  private:
   bool Settle();
+  bool Advance(uint32_t ms);  // the device clock, asked again while the broker lives
+  bool BrokerAlive();         // false (and `gone_` says how) once the broker ended
+  bool DeviceAsleep();        // every thread of the device's programs sleeps
+  void KeepFailedBoot();
   bool Start(std::string* error);
   void StopBroker();
   std::string bin_, root_, out_, socket_, folder_, journals_;
@@ -214,6 +218,9 @@ class Device {
   uint64_t since_fix_ms_ = 0;
   uint32_t journal_message_ = 0;
   uint32_t kept_ = 0;
+  uint32_t failed_boots_ = 0;
+  bool booting_ = false;  // the boot's wait: each slice waits for the device to sleep
+  std::string gone_;      // how the broker ended, once it did
   std::set<int> missing_;
 };
 
