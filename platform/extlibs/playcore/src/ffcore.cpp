@@ -87,24 +87,25 @@ void EndSession() {
   p.playing = false;
 }
 
-// Starts a session at `from` ms; 0 or an error.
-int32_t StartSession(int32_t from) {
+// Starts a session at `from` ms (over the input Probe kept, when given);
+// 0 or an error.
+int32_t StartSession(int32_t from, playff::Probed* probed = nullptr) {
   Player& p = P();
   playff::WaveEvents events;
   events.progress = [](int32_t played) { Post(kPlayerMsgProgress, Clamped(played), P().duration); };
   events.end = [](int32_t played, bool) { Post(kPlayerMsgEnd, played, P().duration); };
   playff::Input in;
   in.host = p.host;
-  const int32_t r = p.session.Start(in, from, kBufferMs, VolumeWord(), std::move(events));
+  const int32_t r = p.session.Start(in, from, kBufferMs, VolumeWord(), std::move(events), probed);
   p.playing = r == 0;
   if (r == 0) StartVideo(from);
   return r;
 }
 
-int32_t Probe(const std::string& host, playff::Facts* facts) {
+int32_t Probe(const std::string& host, playff::Facts* facts, playff::Probed* keep = nullptr) {
   playff::Input in;
   in.host = host;
-  if (playff::Probe(in, facts) != 0) return kPlaycoreCannotOpen;
+  if (playff::Probe(in, facts, keep) != 0) return kPlaycoreCannotOpen;
   return facts->audio ? 0 : kPlaycoreNoAudio;
 }
 
@@ -124,7 +125,9 @@ EXPORT int32_t PlayName(const WCHAR* path, int32_t start) {
   std::string host;
   if (!path || !ce::resolve_device_path(path, host)) return kPlaycoreCannotOpen;
   playff::Facts facts;
-  if (int32_t error = Probe(host, &facts)) return error;
+  // The file's head is read once: the session takes what the probe opened.
+  playff::Probed probed;
+  if (int32_t error = Probe(host, &facts, &probed)) return error;
   p.host = host;
   p.path = path;
   p.duration = facts.durationMs;
@@ -137,7 +140,7 @@ EXPORT int32_t PlayName(const WCHAR* path, int32_t start) {
     Post(kPlayerMsgPaused, p.position, p.duration);
     return 0;
   }
-  if (int32_t r = StartSession(p.position)) {
+  if (int32_t r = StartSession(p.position, &probed)) {
     p.open = false;
     return r;
   }

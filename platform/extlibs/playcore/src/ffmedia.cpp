@@ -150,10 +150,12 @@ struct Audio {
   }
 };
 
-std::unique_ptr<Audio> OpenAudio(const Input& in, int32_t* error) {
+// The input's first audio stream, from `opened` when Probe kept it.
+std::unique_ptr<Audio> OpenAudio(const Input& in, int32_t* error,
+                                 std::unique_ptr<Container> opened) {
   auto a = std::make_unique<Audio>();
   *error = kCannotOpen;
-  a->container = OpenContainer(in);
+  a->container = opened ? std::move(opened) : OpenContainer(in);
   if (!a->container) return nullptr;
   AVFormatContext* f = a->container->format;
   *error = kNoAudio;
@@ -186,7 +188,17 @@ struct Buffer {
 
 }  // namespace
 
-int32_t Probe(const Input& input, Facts* facts) {
+struct Probed::Impl {
+  std::unique_ptr<Container> container;
+};
+
+Probed::Probed() : impl_(std::make_unique<Impl>()) {}
+Probed::~Probed() = default;
+
+int32_t Probe(const Input& input, Facts* facts) { return Probe(input, facts, nullptr); }
+
+int32_t Probe(const Input& input, Facts* facts, Probed* keep) {
+  if (keep) keep->impl_->container.reset();
   auto c = OpenContainer(input);
   if (!c) return kCannotOpen;
   AVFormatContext* f = c->format;
@@ -223,6 +235,7 @@ int32_t Probe(const Input& input, Facts* facts) {
   out.comment = tag("comment"), out.genre = tag("genre");
   out.bytes = f->pb ? avio_size(f->pb) : -1;
   *facts = out;
+  if (keep) keep->impl_->container = std::move(c);
   return 0;
 }
 
@@ -438,10 +451,10 @@ int32_t RunSession(WaveSession::Impl& s, std::unique_ptr<Audio> audio, int32_t r
 }  // namespace
 
 int32_t WaveSession::Start(const Input& input, int32_t fromMs, int32_t bufferMs, uint32_t volume,
-                           WaveEvents events) {
+                           WaveEvents events, Probed* probed) {
   Stop();
   int32_t error = 0;
-  auto audio = OpenAudio(input, &error);
+  auto audio = OpenAudio(input, &error, probed ? std::move(probed->impl_->container) : nullptr);
   if (!audio) return error;
   if (fromMs > 0) {
     AVStream* st = audio->container->format->streams[audio->stream];

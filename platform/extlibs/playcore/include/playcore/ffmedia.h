@@ -44,9 +44,23 @@ struct Facts {
   std::string title, artist, album, comment, genre;
 };
 
+// An input Probe opened, kept for the session that plays it next so a
+// player's start reads the file's head once; empty once taken.
+class PLAYFF_API Probed {
+ public:
+  Probed();
+  ~Probed();
+  Probed(const Probed&) = delete;
+  Probed& operator=(const Probed&) = delete;
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // 0, or kCannotOpen when FFmpeg reads no container with an audio or a
-// video stream there.
+// video stream there. With `keep`, the opened input stays in it.
 PLAYFF_API int32_t Probe(const Input& input, Facts* facts);
+PLAYFF_API int32_t Probe(const Input& input, Facts* facts, Probed* keep);
 
 struct WaveEvents {
   // Every buffer the device gave back, on the device's callback thread.
@@ -66,8 +80,9 @@ class PLAYFF_API WaveSession {
   WaveSession& operator=(const WaveSession&) = delete;
 
   // 0, kCannotOpen, kNoAudio or kNoDevice. `volume` is wave out's word.
+  // An input Probe kept for this one (`probed`) is taken instead of opened.
   int32_t Start(const Input& input, int32_t fromMs, int32_t bufferMs, uint32_t volume,
-                WaveEvents events);
+                WaveEvents events, Probed* probed = nullptr);
   // Silence from `fromMs` to `lengthMs`, with the same events: a medium
   // without sound keeps its time by it. 0 or kNoDevice.
   int32_t StartSilence(int32_t fromMs, int32_t lengthMs, int32_t bufferMs, uint32_t volume,
