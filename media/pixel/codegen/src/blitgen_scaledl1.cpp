@@ -42,9 +42,10 @@ struct Job {
   BlitGenScratch* s;
 };
 
-// The source row of the step: the row position on by a step, each plane's
-// row pointer (its row the position's integer part over its factor).
-void l1_src_row(BlitBuildRecord* r, BlitGenScratch* s) {
+// Source row `row` of the step: the row position on by a step, each
+// plane's row pointer (its row the position's integer part over its
+// factor) into the row's pointer slot.
+void l1_src_row(BlitBuildRecord* r, BlitGenScratch* s, int32_t row) {
   ArmCodeGen* g = s->g;
   const BlitFrameSlots& f = r->slots;
   l1_ldr(9, f.posY, g);
@@ -54,35 +55,41 @@ void l1_src_row(BlitBuildRecord* r, BlitGenScratch* s) {
   ArmEmitDpShift(kArmMov, 6, 0, 9, kAsr, 16, g);
   l1_area(kArmLdm, 10, f.srcPitches, s->srcPlanes, 9, g);
   for (int32_t i = 0; i < s->srcPlanes; ++i) {
-    int32_t row = 6;
+    int32_t at = 6;
     if (const int32_t k = l1_shift_of(r->srcSub.vertical[i])) {
       ArmEmitDpShift(kArmMov, 9, 0, 6, kAsr, k, g);
-      row = 9;
+      at = 9;
     }
-    ArmEmitMul(kArmMla, i, row, 10 + i, i, g);
+    ArmEmitMul(kArmMla, i, at, 10 + i, i, g);
   }
-  l1_area(kArmStm, 0, f.rowPtrs0, s->srcPlanes, 9, g);
+  l1_area(kArmStm, 0, row ? f.rowPtrs1 : f.rowPtrs0, s->srcPlanes, 9, g);
 }
 
-// The pixel's source: x on by a step; Y, U, V or the RGB channels into
+// The source of the pixel at (row, col) of the step: its column the
+// step's position plus col + 1 steps (the last pixel moves the position
+// on); Y, U, V (U and V only with `chroma`) or the RGB channels into
 // r6-r8.
-void l1_fetch(BlitBuildRecord* r, BlitGenScratch* s) {
+void l1_fetch(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t col, bool last,
+              bool chroma) {
   ArmCodeGen* g = s->g;
   const BlitFrameSlots& f = r->slots;
   const SubBlitter* sub = r->sub;
-  ArmEmitAddConst(14, 14, static_cast<int32_t>(sub->stepX), g);
-  ArmEmitDpShift(kArmMov, 12, 0, 14, kAsr, 16, g);
-  ArmEmitDpShift(kArmSub, 11, 14, 12, kLsl, 16, g);
+  const int32_t t = last ? 14 : 10;
+  ArmEmitAddConst(t, 14, static_cast<int32_t>(sub->stepX) * (col + 1), g);
+  ArmEmitDpShift(kArmMov, 12, 0, t, kAsr, 16, g);
+  ArmEmitDpShift(kArmSub, 11, t, 12, kLsl, 16, g);
   ArmEmitDpImm(kArmAdd, 1, 12, 1, 0, g);
-  l1_ldr(0, f.rowPtrs0, g);
+  const int32_t rowPtrs = row ? f.rowPtrs1 : f.rowPtrs0;
+  l1_ldr(0, rowPtrs, g);
   if (r->d.src.kind == kBlitKindRgb) {
     const BlitDescription& d = r->d;
-    BlitGenEmitFetchRgbScaled(s, f.srcRowSkip, f.fracY0, sub->src.step[0], 0,
-                              d.srcLayout.bitsPerPixel, d.srcShift, d.srcBits, 0, 0,
-                              r->needsRepack);
+    BlitGenEmitFetchRgbScaled(s, row ? f.nextRow1 : f.srcRowSkip, row ? f.fracY1 : f.fracY0,
+                              sub->src.step[0], 0, d.srcLayout.bitsPerPixel, d.srcShift, d.srcBits,
+                              0, 0, r->needsRepack);
     return;
   }
   BlitGenEmitNearestPlane(s, sub->src.step[0], 6, 0, 12, 0);
+  if (!chroma) return;
   if (s->srcPlanes != 3) {
     ArmEmitDpImm(kArmMov, 7, 0, 128, 0, g);
     ArmEmitDpImm(kArmMov, 8, 0, 128, 0, g);
@@ -90,20 +97,22 @@ void l1_fetch(BlitBuildRecord* r, BlitGenScratch* s) {
   }
   if (const int32_t k = l1_shift_of(r->srcSub.horizontal[1]))
     ArmEmitDpShift(kArmMov, 12, 0, 12, kAsr, k, g);
-  l1_ldr(0, f.rowPtrs0 + 4, g);
+  l1_ldr(0, rowPtrs + 4, g);
   BlitGenEmitNearestPlane(s, sub->src.step[1], 7, 0, 12, 0);
-  l1_ldr(0, f.rowPtrs0 + 8, g);
+  l1_ldr(0, rowPtrs + 8, g);
   BlitGenEmitNearestPlane(s, sub->src.step[2], 8, 0, 12, 0);
 }
 
-void l1_convert(BlitBuildRecord* r, BlitGenScratch* s) {
+// The pixel's colours converted; the chroma (terms) only with `chroma`,
+// else those of the pixel before stand.
+void l1_convert(BlitBuildRecord* r, BlitGenScratch* s, bool chroma) {
   switch (r->direction) {
-    case kBlitYuvToYuv: BlitGenEmitYuvRemap(r, s, 1); break;
+    case kBlitYuvToYuv: BlitGenEmitYuvRemap(r, s, chroma); break;
     case kBlitYuvToRgb:
-      BlitGenEmitYuvToRgbChroma(r, s, 7, 8, 4, 5, 9);
+      if (chroma) BlitGenEmitYuvToRgbChroma(r, s, 7, 8, 4, 5, 9);
       BlitGenEmitYuvToRgbLuma(r, s, 4, 5);
       break;
-    case kBlitRgbToYuv: BlitGenEmitRgbToYuv(r, s, s->dstPlanes == 3); break;
+    case kBlitRgbToYuv: BlitGenEmitRgbToYuv(r, s, chroma && s->dstPlanes == 3); break;
     default: break;
   }
 }
@@ -246,26 +255,45 @@ int32_t l1_generate(void* context, ArmCodeGen* g) {
   s->g = g;
   const BlitFrameSlots& f = r->slots;
   BlitGenEmitPrologue(r, s, s->srcFlags, s->dstFlags);
-  s->labels[0] = g->count;  // row
-  l1_src_row(r, s);
+  const bool pair = s->rowsPerStep == 2;
+  const uint32_t step = static_cast<uint32_t>(s->rowsPerStep);
+  s->labels[0] = g->count;  // row step
+  l1_src_row(r, s, 0);
+  if (pair) l1_src_row(r, s, 1);
   l1_ldr(9, f.rect, g);
   l1_ldr(14, f.startX, g);
   l1_str(9, f.curCol, g);
-  s->labels[3] = g->count;  // pixel
-  l1_fetch(r, s);
-  l1_convert(r, s);
-  l1_store(r, s);
+  s->labels[3] = g->count;  // pixel or block
+  if (pair) {
+    // The 2x2 body: each pixel in the tables' order, chroma where they
+    // fetch it, stored at its block position; then the block's advance.
+    const BlitPixelTables& t = r->pixels;
+    for (int32_t k = 0; k < 4; ++k) {
+      const int32_t fr = t.fetchPos[k] >> 1, fc = t.fetchPos[k] & 1;
+      l1_fetch(r, s, fr, fc, k == 3, t.fetchChroma[k] != 0);
+      l1_convert(r, s, t.storeChroma[k] && t.fetchChroma[k]);
+      BlitGenEmitStorePixel(r, s, t.storePos[k] >> 1, t.storePos[k] & 1, t.storeChroma[k], -1);
+    }
+    BlitGenEmitDstAdvance(r, s, -1);
+  } else {
+    l1_fetch(r, s, 0, 0, true, true);
+    l1_convert(r, s, true);
+    l1_store(r, s);
+  }
   l1_ldr(9, f.curCol, g);
   l1_ldr(10, f.rect + 8, g);
-  ArmEmitDpImm(kArmAdd, 9, 9, 1, 0, g);
+  ArmEmitDpImm(kArmAdd, 9, 9, step, 0, g);
   ArmEmitDp(kArmCmp, 0, 9, 10, g);
   l1_str(9, f.curCol, g);
   l1_branch(kLt, s->labels[3], g);
   s->labels[5] = g->count;  // row end
-  l1_row_advance(r, s);
+  if (pair)
+    BlitGenEmitAddRowSkips(s, s->dstPlanes, f.dstRowSkip, 3, 4, 5);
+  else
+    l1_row_advance(r, s);
   l1_ldr(9, f.curRow, g);
   l1_ldr(10, f.rect + 12, g);
-  ArmEmitDpImm(kArmAdd, 9, 9, 1, 0, g);
+  ArmEmitDpImm(kArmAdd, 9, 9, step, 0, g);
   ArmEmitDp(kArmCmp, 0, 9, 10, g);
   ArmSetCond(kLt, g);
   l1_str(9, f.curRow, g);
@@ -294,7 +322,9 @@ bool l1_planar(const int32_t h[3], const int32_t v[3], const int32_t step[3], in
 int32_t l1_covers(const BlitBuildRecord* r) {
   const BlitDescription& d = r->d;
   const SubBlitter* sub = r->sub;
-  if (r->generator != kBlitGenL1 || r->interpolate || !BlitGenSamplesInside(r)) return 0;
+  if ((r->generator != kBlitGenL1 && r->generator != kBlitGenL2) || r->interpolate ||
+      !BlitGenSamplesInside(r))
+    return 0;
   const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
   if (d.src.kind == kBlitKindRgb) {
     if (r->srcPlanes != 1 || d.src.palette || (sb != 16 && sb != 24 && sb != 32)) return 0;
@@ -324,9 +354,10 @@ int32_t l1_emit(BlitBuildRecord* r) {
   BlitGenScratch s;
   std::memset(&s, 0, sizeof s);
   s.srcPlanes = r->srcPlanes == 3 ? 3 : 1, s.dstPlanes = r->dstPlanes == 3 ? 3 : 1;
-  s.colsPerStep = s.rowsPerStep = 1;
+  const bool pair = r->generator == kBlitGenL2;
+  s.colsPerStep = s.rowsPerStep = pair ? 2 : 1;
   s.srcFlags = kBlitKeepPlanes | kBlitKeepPitches | kBlitScaledLayout;
-  s.dstFlags = kBlitKeepPlanes | kBlitKeepPitches | kBlitSaveRect;
+  s.dstFlags = kBlitKeepPlanes | kBlitKeepPitches | kBlitSaveRect | (pair ? kBlitRowSkips : 0);
   BlitGenLayoutFrame(r, s.srcFlags, s.dstFlags);
   Job job{r, &s};
   void* entry = nullptr;
@@ -345,4 +376,6 @@ int32_t l1_emit(BlitBuildRecord* r) {
 }  // namespace l1gen
 
 int32_t BlitGenL1Covers(const BlitBuildRecord* r) { return l1gen::l1_covers(r); }
+int32_t BlitGenL2Covers(const BlitBuildRecord* r) { return l1gen::l1_covers(r); }
+int32_t BlitGenEmitL2LaidOut(BlitBuildRecord* r) { return l1gen::l1_emit(r); }
 int32_t BlitGenEmitL1LaidOut(BlitBuildRecord* r) { return l1gen::l1_emit(r); }

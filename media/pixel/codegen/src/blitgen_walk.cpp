@@ -619,7 +619,10 @@ int32_t BlitGenEmitL1(BlitBuildRecord* r) {
   if (r->generator == kBlitGenL1 && BlitGenL1Covers(r)) return BlitGenEmitL1LaidOut(r);
   return walkgen::EmitWalk(r, kBlitGenL1);
 }
-int32_t BlitGenEmitL2(BlitBuildRecord* r) { return walkgen::EmitWalk(r, kBlitGenL2); }
+int32_t BlitGenEmitL2(BlitBuildRecord* r) {
+  if (r->generator == kBlitGenL2 && BlitGenL2Covers(r)) return BlitGenEmitL2LaidOut(r);
+  return walkgen::EmitWalk(r, kBlitGenL2);
+}
 int32_t BlitGenEmitL3Direct(BlitBuildRecord* r) {
   if (r->direction == kBlitYuvToYuv) return 1;
   if (r->generator == kBlitGenL3Direct && BlitGenL3DirectCovers(r))
