@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,14 @@ TEST_F(MusicJourney, AnAudiobookResumesWhereItStopped) {
   openBook();
   ASSERT_TRUE(d->WaitFor([&] { return heardMs(1) >= 3000; }, 10000)) << d->Log();
   Snap("book_playing");
+  // Its two time labels, under the bar, show times: the ids they are made
+  // with are the add-songs menu's buttons in the language library.
+  const Journal player = d->Texts("Sonapix.exe");
+  int32_t times = 0;
+  for (const Text& t : player.texts)
+    times += t.top >= 236 && t.bottom <= 260 && std::regex_match(t.text, std::regex(R"(\d+:\d\d)"));
+  EXPECT_EQ(times, 2) << player.Dump();
+  EXPECT_FALSE(player.Has("Genres") || player.Has("Songs")) << player.Dump();
   // The scan filed the book under its own tags: its title, the author as
   // its artist and the narrator as its album, which the player shows.
   const std::string db = d->HostPath("\\HDD\\USER\\Sonapix.db");
@@ -555,6 +564,24 @@ TEST_F(MusicJourney, APlaylistIsMadeRenamedAndPlayed) {
   EXPECT_EQ(Worst(Heard(Sounds()[1]), Decode(Card("My Music/Harbour Lights.mp3"))), 0)
       << "the list's second song as played is not its file's";
   // The play lists list it by its new name.
+  for (int i = 0; i < 3 && !Shows("New playlist", 1000); ++i)
+    ASSERT_TRUE(d->Press(journey::kEscape));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"Now playing (2)", "Favourites", "coast", "New playlist"}))
+      << d->Texts("Sonapix.exe").Dump();
+  // Delete playlist in its menu asks about the play list in the language
+  // library's words (whose id the photo list's title once took); the back
+  // key answers no and the list stays.
+  ASSERT_TRUE(TapText("coast"));
+  ASSERT_TRUE(Shows("Switchback")) << d->Texts("Sonapix.exe").Dump();
+  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(d->Tap(80, 194));  // Delete playlist
+  ASSERT_TRUE(Shows("Delete this playlist?")) << d->Texts("Sonapix.exe").Dump();
+  EXPECT_FALSE(d->Texts("Sonapix.exe").Has("Photos & Videos"));
+  Snap("playlist_delete_question");
+  ASSERT_TRUE(d->Press(journey::kEscape));
+  ASSERT_TRUE(
+      d->WaitFor([&] { return !d->Texts("Sonapix.exe").Has("Delete this playlist?"); }, 3000));
   for (int i = 0; i < 3 && !Shows("New playlist", 1000); ++i)
     ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_EQ(Rows(),
