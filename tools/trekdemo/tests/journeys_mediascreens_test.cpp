@@ -2,8 +2,8 @@
 // (journey/README.md), with the demo card as the device has it: a photo
 // shown, its information read and shown on Trekmoor's map at its waypoint,
 // the places it is attached to listed, the rename keyboard's drawn keys,
-// and the card's video played and seeked. Snapshots go to
-// <build>/snapshots/mediascreens/.
+// the card's video played and seeked, and a clip the camera records (AMR-NB
+// sound) played. Snapshots go to <build>/snapshots/mediascreens/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +54,9 @@ class MediaScreensJourney : public journey::Fixture {
     const char* bin = std::getenv("TREK_SYSTEM_DIR");
     if (!bin || !fs::exists(fs::path(bin) / "Sonapix")) GTEST_SKIP() << "the build has no Sonapix";
     journey::Fixture::SetUp();
+    // What the journey before played is not this one's.
+    std::error_code ec;
+    if (d) fs::remove_all(fs::path(d->Out()) / "sound", ec);
   }
   // Every picture a screen of the journey looked up is in the media pack
   // (the journal lists each id the program looked up since it started).
@@ -451,4 +454,92 @@ TEST_F(MediaScreensJourney, TheRenameKeyboardsDrawnKeysCarryTheirPictures) {
   EXPECT_TRUE(Shows("Photo information", 5000, kMedia)) << Media().Dump();
 }
 
+// A clip recorded with the media application's camera (the main menu's
+// Video: Enter starts and stops, the review's Keep keeps it) is MPEG-4 with
+// AMR-NB sound, ten 20 ms frames a sample; played from the list of photos
+// and videos, its picture shows and the whole of its sound reaches wave
+// out: the microphone's 440 Hz tone at its level, to the clip's end.
+TEST_F(MediaScreensJourney, ACameraClipWithAmrSoundPlaysWithPictureAndSound) {
+  ASSERT_TRUE(d->OpenMedia()) << d->Texts().Dump();
+  d->WaitIdle();
+  ASSERT_TRUE(d->TapText("Video", "SimpleBmpButton", "Sonapix.exe"));
+  ASSERT_TRUE(d->WaitFor([&] { return d->WindowClass(d->Foreground()) == "LUMIVEX_CAMERA"; }, 8000))
+      << d->WindowClass(d->Foreground());
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kEnter));  // record
+  d->Wait(3000);
+  ASSERT_TRUE(d->Press(journey::kEnter));  // stop
+  d->Wait(1000);
+  d->WaitIdle();
+  Snap("clip_review");
+  ASSERT_TRUE(d->Press(journey::kDown));  // Keep
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  d->Wait(1500);
+  d->WaitIdle();
+  const std::string clip = d->HostPath("\\SDMMC\\My Video\\Video_00001.mp4");
+  ASSERT_TRUE(fs::exists(clip)) << d->Log();
+  // The host's notice over the camera, then the camera, closed.
+  for (int i = 0; i < 4 && !Media().Has("Photos & Videos"); ++i) {
+    ASSERT_TRUE(d->Press(journey::kEscape));
+    d->Wait(1000);
+    d->WaitIdle();
+  }
+  // What the file holds, as ffprobe reads it.
+  std::string streams;
+  if (FILE* p = ::popen(("ffprobe -v error -show_entries stream=codec_name,sample_rate -of "
+                         "compact=p=0:nk=1 '" +
+                         clip + "'")
+                            .c_str(),
+                        "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) streams += line;
+    ::pclose(p);
+  }
+  EXPECT_NE(streams.find("mpeg4"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("amr_nb|8000"), std::string::npos) << streams;
+  // The clip in the list beside the card's four, played.
+  ASSERT_TRUE(d->TapText("Photos & Videos", "SimpleBmpButton", "Sonapix.exe"));
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        const std::vector<std::string> rows = Rows();
+        return rows.size() == 5 && std::count(rows.begin(), rows.end(), "Video_00001") == 1;
+      },
+      30000))
+      << Media().Dump();
+  ASSERT_TRUE(OpenRow("Video_00001")) << Media().Dump();
+  d->WaitIdle();
+  ASSERT_TRUE(d->Press(journey::kEnter));
+  // The camera's colour pattern in the picture.
+  ASSERT_TRUE(d->WaitFor([&] { return Colours(d->Area(0, 40, 239, 220, 2)) > 12; }, 8000));
+  Snap("clip_playing");
+  // Sound: the WAV file of the clip's 8000 Hz, once it holds nearly all of
+  // its 3.2 s (the view stops at the picture's end, before the last part
+  // of a buffer).
+  Sound heard;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(d->Out()) / "sound", ec)) {
+          Sound s = Heard(e.path());
+          if (s.rate == 8000 && s.samples.size() > heard.samples.size()) heard = std::move(s);
+        }
+        return heard.channels > 0 &&
+               heard.samples.size() >= size_t(heard.rate) * size_t(heard.channels) * 29 / 10;
+      },
+      10000))
+      << "wave out wrote " << heard.samples.size() << " samples at " << heard.rate
+      << " Hz (the clip lasts 3.2 s)";
+  // Its second second: the tone's 440 Hz crosses zero about 880 times a
+  // second; the microphone's tone peaks near 8000.
+  const size_t second = size_t(heard.rate) * size_t(heard.channels);
+  int32_t loud = 0, crossings = 0;
+  for (size_t i = second + heard.channels; i < 2 * second; i += heard.channels) {
+    loud = std::max(loud, std::abs(int32_t(heard.samples[i])));
+    crossings += (heard.samples[i - heard.channels] < 0) != (heard.samples[i] < 0) ? 1 : 0;
+  }
+  EXPECT_GT(loud, 4000);
+  EXPECT_LT(loud, 12000);
+  EXPECT_NEAR(crossings, 880, 60);
+  BackToTrekmoor();
+}
 }  // namespace

@@ -186,6 +186,45 @@ struct Buffer {
   std::vector<char> data;
 };
 
+// The bytes of one AMR frame in storage form, its header byte included,
+// by the frame type in that byte; 0 for a stream of another codec.
+int32_t AmrFrameBytes(AVCodecID codec, uint8_t header) {
+  static constexpr uint8_t kNarrow[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
+  static constexpr uint8_t kWide[16] = {18, 24, 33, 37, 41, 47, 51, 59, 61, 6, 1, 1, 1, 1, 1, 1};
+  const int type = (header >> 3) & 15;
+  if (codec == AV_CODEC_ID_AMR_NB) return kNarrow[type];
+  if (codec == AV_CODEC_ID_AMR_WB) return kWide[type];
+  return 0;
+}
+
+// Hands a packet of the audio stream to its decoder and every frame it
+// gives to `take`. A sample of AMR in an MP4 or 3GP file holds several
+// frames (the camera writes ten), of which FFmpeg's decoder reads only the
+// first: each frame goes as a packet of its own.
+template <class Take>
+bool SendAudio(AVCodecContext* codec, AVPacket* packet, AVPacket* part, AVFrame* frame, Take take) {
+  bool ok = true;
+  auto send = [&](AVPacket* p) {
+    if (avcodec_send_packet(codec, p) < 0) return;
+    while (ok && avcodec_receive_frame(codec, frame) >= 0) ok = take(frame);
+  };
+  const int32_t first = packet->size > 0 ? AmrFrameBytes(codec->codec_id, packet->data[0]) : 0;
+  if (first <= 0 || first >= packet->size) {
+    send(packet);
+    return ok;
+  }
+  for (int32_t at = 0; ok && at < packet->size;) {
+    const int32_t n = std::min(AmrFrameBytes(codec->codec_id, packet->data[at]), packet->size - at);
+    part->data = packet->data + at;
+    part->size = n;
+    send(part);
+    at += n;
+  }
+  part->data = nullptr;
+  part->size = 0;
+  return ok;
+}
+
 }  // namespace
 
 struct Probed::Impl {
@@ -277,6 +316,7 @@ struct WaveSession::Impl {
 
   void Decode(std::unique_ptr<Audio> audio) {
     AVPacket* packet = av_packet_alloc();
+    AVPacket* part = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     const size_t bufferBytes =
         std::max<size_t>(4, size_t(byteRate) * size_t(bufferMs) / 1000 / 4 * 4);
@@ -361,8 +401,8 @@ struct WaveSession::Impl {
         readError = r != AVERROR_EOF || (f->pb && f->pb->error < 0 && f->pb->error != AVERROR_EOF);
         break;
       }
-      if (packet->stream_index == audio->stream && avcodec_send_packet(audio->codec, packet) >= 0)
-        while (ok && avcodec_receive_frame(audio->codec, frame) >= 0) ok = convert(frame);
+      if (packet->stream_index == audio->stream)
+        ok = SendAudio(audio->codec, packet, part, frame, convert);
       av_packet_unref(packet);
     }
     if (audio && ok && !stop.load()) {
@@ -371,6 +411,7 @@ struct WaveSession::Impl {
       if (ok) ok = convert(nullptr) && queueBuffer();
     }
     av_frame_free(&frame);
+    av_packet_free(&part);
     av_packet_free(&packet);
     if (!ok || stop.load()) return;
     // A stream that stops well before its length broke off.
