@@ -352,7 +352,7 @@ namespace l1scaled_test {
 
 using blit_testing::Image;
 
-// The general level's loop without interpolation opens the scaled frame
+// The general level's loop, nearest or bilinear, opens the scaled frame
 // (156 bytes: positions, the source planes, row pointers, pitches and next
 // rows, the destination planes, pitches and skips, the band) and gives the
 // native routine's bytes for any band - odd widths, odd starts off the
@@ -365,14 +365,28 @@ TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
     uint32_t src;
     int32_t sw, sh;
     uint32_t dst;
-    int32_t dw, dh, brightness;
+    int32_t dw, dh, sampling;
   } cases[] = {
-      {kYuv420, 16, 12, kRgb565, 23, 17, 0}, {kYuv422, 32, 24, kRgb24, 13, 11, 0},
-      {kYuv444, 15, 12, kRgb32, 21, 19, 0},  {kGrey, 20, 20, kBgr24, 31, 9, 0},
-      {kYuv420, 16, 12, kYuv420, 23, 17, 0}, {kYuv422, 30, 22, kYuv444, 17, 21, 25},
-      {kYuv420, 32, 24, kGrey, 19, 13, 0},   {kRgb565, 16, 12, kYuv420, 23, 17, 0},
-      {kRgb24, 16, 16, kRgb565, 25, 19, 0},  {kRgb32, 21, 13, kYuv422, 15, 27, 0},
-      {kBgr24, 16, 12, kRgb32, 23, 17, 0},   {kRgb565, 16, 12, kRgb565, 16, 12, 0},
+      {kYuv420, 16, 12, kRgb565, 23, 17, 0},
+      {kYuv422, 32, 24, kRgb24, 13, 11, 0},
+      {kYuv444, 15, 12, kRgb32, 21, 19, 0},
+      {kGrey, 20, 20, kBgr24, 31, 9, 0},
+      {kYuv420, 16, 12, kYuv420, 23, 17, 0},
+      {kYuv422, 30, 22, kYuv444, 17, 21, 0},
+      {kYuv420, 32, 24, kGrey, 19, 13, 0},
+      {kRgb565, 16, 12, kYuv420, 23, 17, 0},
+      {kRgb24, 16, 16, kRgb565, 25, 19, 0},
+      {kRgb32, 21, 13, kYuv422, 15, 27, 0},
+      {kBgr24, 16, 12, kRgb32, 23, 17, 0},
+      {kRgb565, 16, 12, kRgb565, 16, 12, 0},
+      // Bilinear: enlarged (the clip's edge columns take the clamped body
+      // and the edge rows a clamped position), shrunk, one axis 1:1.
+      {kYuv420, 16, 12, kRgb565, 23, 17, 2},
+      {kYuv422, 32, 24, kBgr24, 13, 11, 2},
+      {kYuv420, 16, 12, kYuv420, 31, 9, 2},
+      {kGrey, 20, 20, kRgb32, 20, 33, 2},
+      {kRgb32, 16, 12, kYuv422, 23, 17, 2},
+      {kRgb24, 21, 13, kRgb565, 15, 27, 2},
   };
   const int32_t bands[][4] = {{0, 0, 0, 0}, {3, 1, 12, 8}, {1, 2, 6, 9}};
   for (const Case& c : cases)
@@ -383,7 +397,7 @@ TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
       BlitParams p{};
       p.level = 1;
       p.orientation = o;
-      p.brightness = c.brightness;
+      p.sampling = c.sampling;
       Blitter* raw = nullptr;
       ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &raw), 0);
       std::unique_ptr<Blitter, l3direct_test::Destroy> b(raw);

@@ -1,7 +1,8 @@
-// The general level's scaled loop: one destination pixel a step, its
-// source row pointers computed once a row from the 16.16 row position, its
-// column from a 16.16 accumulator, nearest samples converted and stored at
-// the column's offset from the row start.
+// The scaled loops of the general and pair levels: a destination pixel or
+// 2x2 block a step, the source row pointers computed once a row step from
+// the 16.16 row position, the column from a 16.16 accumulator, nearest or
+// (general level) bilinear samples with a clamped body for the columns at
+// the clip's edges, converted and stored.
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int32_t kSp = 13;
 constexpr int32_t kLsl = 0, kAsr = 2;
-constexpr int32_t kEq = 0, kLt = 11;
+constexpr int32_t kEq = 0, kLt = 11, kGe = 10, kGt = 12, kLe = 13;
 
 void l1_ldr(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmLdr, rd, kSp, slot, g); }
 void l1_str(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmStr, rd, kSp, slot, g); }
@@ -37,30 +38,72 @@ void l1_area(int32_t op, int32_t first, int32_t area, int32_t count, int32_t scr
   ArmEmitLdmStm(op, scratch, 7u << first, g);
 }
 
+// What the build fixes about the band's edges (routine coordinates):
+// columns in [unclampedFrom, unclampedTo) read a sample and its right
+// neighbour inside the source clip; the others take the clamped body. The
+// row position is clamped to the clip where some row of the area needs it.
+struct Plan {
+  int32_t bilinear;
+  int32_t unclampedFrom, unclampedTo;
+  int32_t clampRows;
+};
+
 struct Job {
   BlitBuildRecord* r;
   BlitGenScratch* s;
+  Plan plan;
 };
 
 // Source row `row` of the step: the row position on by a step, each
 // plane's row pointer (its row the position's integer part over its
 // factor) into the row's pointer slot.
-void l1_src_row(BlitBuildRecord* r, BlitGenScratch* s, int32_t row) {
+void l1_src_row(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, const Plan& plan) {
   ArmCodeGen* g = s->g;
   const BlitFrameSlots& f = r->slots;
+  const SubBlitter* sub = r->sub;
   l1_ldr(9, f.posY, g);
   l1_area(kArmLdm, 0, f.srcBases, s->srcPlanes, 12, g);
-  ArmEmitAddConst(9, 9, static_cast<int32_t>(r->sub->stepY), g);
+  ArmEmitAddConst(9, 9, static_cast<int32_t>(sub->stepY), g);
   l1_str(9, f.posY, g);
+  if (plan.clampRows) {
+    // Above the clip its top row, below it its bottom row, fraction 0.
+    ArmEmitLoadConst(12, sub->srcRect[1] * 65536, g);
+    ArmEmitLoadConst(10, (sub->srcRect[3] - 1) * 65536, g);
+    ArmEmitDp(kArmCmp, 0, 9, 12, g);
+    ArmSetCond(kLt, g);
+    ArmEmitDp(kArmMov, 9, 0, 12, g);
+    ArmSetCond(kGt, g);
+    ArmEmitDp(kArmCmp, 0, 9, 10, g);
+    ArmSetCond(kGt, g);
+    ArmEmitDp(kArmMov, 9, 0, 10, g);
+  }
   ArmEmitDpShift(kArmMov, 6, 0, 9, kAsr, 16, g);
+  if (plan.bilinear) {
+    ArmEmitDpShift(kArmSub, 7, 9, 6, kLsl, 16, g);
+    l1_str(7, row ? f.fracY1 : f.fracY0, g);
+  }
   l1_area(kArmLdm, 10, f.srcPitches, s->srcPlanes, 9, g);
   for (int32_t i = 0; i < s->srcPlanes; ++i) {
+    const int32_t k = l1_shift_of(r->srcSub.vertical[i]);
     int32_t at = 6;
-    if (const int32_t k = l1_shift_of(r->srcSub.vertical[i])) {
+    if (k) {
       ArmEmitDpShift(kArmMov, 9, 0, 6, kAsr, k, g);
       at = 9;
     }
     ArmEmitMul(kArmMla, i, at, 10 + i, i, g);
+    if (plan.bilinear) {
+      // The offset to the plane's row of the next source row: none when
+      // the fraction is 0, or when a halved plane's next row is the same.
+      ArmEmitDpImm(kArmCmp, 0, 7, 0, 0, g);
+      ArmSetCond(kEq, g);
+      ArmEmitDpImm(kArmMov, 10 + i, 0, 0, 0, g);
+      if (k == 1) {
+        ArmEmitDpImm(kArmTst, 0, 6, 1, 0, g);
+        ArmSetCond(kEq, g);
+        ArmEmitDpImm(kArmMov, 10 + i, 0, 0, 0, g);
+      }
+      l1_str(10 + i, (row ? f.nextRow1 : f.srcRowSkip) + 4 * i, g);
+    }
   }
   l1_area(kArmStm, 0, row ? f.rowPtrs1 : f.rowPtrs0, s->srcPlanes, 9, g);
 }
@@ -70,37 +113,68 @@ void l1_src_row(BlitBuildRecord* r, BlitGenScratch* s, int32_t row) {
 // on); Y, U, V (U and V only with `chroma`) or the RGB channels into
 // r6-r8.
 void l1_fetch(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t col, bool last,
-              bool chroma) {
+              bool chroma, const Plan& plan, bool clamp) {
   ArmCodeGen* g = s->g;
   const BlitFrameSlots& f = r->slots;
   const SubBlitter* sub = r->sub;
   const int32_t t = last ? 14 : 10;
   ArmEmitAddConst(t, 14, static_cast<int32_t>(sub->stepX) * (col + 1), g);
-  ArmEmitDpShift(kArmMov, 12, 0, t, kAsr, 16, g);
-  ArmEmitDpShift(kArmSub, 11, t, 12, kLsl, 16, g);
-  ArmEmitDpImm(kArmAdd, 1, 12, 1, 0, g);
+  if (clamp) {
+    // Left of the clip its left column with fraction 0; at or past its
+    // last column that column, its own neighbour.
+    ArmEmitLoadConst(11, sub->srcRect[0], g);
+    ArmEmitDpShift(kArmMov, 12, 0, t, kAsr, 16, g);
+    ArmEmitDp(kArmCmp, 0, 11, 12, g);
+    ArmSetCond(kLe, g);
+    ArmEmitDpShift(kArmSub, 11, t, 12, kLsl, 16, g);
+    ArmSetCond(kGt, g);
+    ArmEmitDp(kArmMov, 12, 0, 11, g);
+    ArmSetCond(kGt, g);
+    ArmEmitDpImm(kArmMov, 11, 0, 0, 0, g);
+    ArmEmitLoadConst(1, sub->srcRect[2] - 1, g);
+    ArmEmitDp(kArmCmp, 0, 1, 12, g);
+    ArmSetCond(kGt, g);
+    ArmEmitDpImm(kArmAdd, 1, 12, 1, 0, g);
+    ArmSetCond(kLe, g);
+    ArmEmitDp(kArmMov, 12, 0, 1, g);
+  } else {
+    ArmEmitDpShift(kArmMov, 12, 0, t, kAsr, 16, g);
+    ArmEmitDpShift(kArmSub, 11, t, 12, kLsl, 16, g);
+    ArmEmitDpImm(kArmAdd, 1, 12, 1, 0, g);
+  }
   const int32_t rowPtrs = row ? f.rowPtrs1 : f.rowPtrs0;
+  const int32_t nextRows = row ? f.nextRow1 : f.srcRowSkip;
+  const int32_t fraction = row ? f.fracY1 : f.fracY0;
   l1_ldr(0, rowPtrs, g);
   if (r->d.src.kind == kBlitKindRgb) {
     const BlitDescription& d = r->d;
-    BlitGenEmitFetchRgbScaled(s, row ? f.nextRow1 : f.srcRowSkip, row ? f.fracY1 : f.fracY0,
-                              sub->src.step[0], 0, d.srcLayout.bitsPerPixel, d.srcShift, d.srcBits,
-                              0, 0, r->needsRepack);
+    BlitGenEmitFetchRgbScaled(s, nextRows, fraction, sub->src.step[0], plan.bilinear,
+                              d.srcLayout.bitsPerPixel, d.srcShift, d.srcBits, 0, 0,
+                              r->needsRepack);
     return;
   }
-  BlitGenEmitNearestPlane(s, sub->src.step[0], 6, 0, 12, 0);
+  auto sample = [&](int32_t plane, int32_t into) {
+    if (plan.bilinear)
+      BlitGenEmitBilinearPlane(s, fraction, sub->src.step[plane], into, 0, 12, 1, 11, 9, 10, 2,
+                               nextRows + 4 * plane, 0, 0);
+    else
+      BlitGenEmitNearestPlane(s, sub->src.step[plane], into, 0, 12, 0);
+  };
+  sample(0, 6);
   if (!chroma) return;
   if (s->srcPlanes != 3) {
     ArmEmitDpImm(kArmMov, 7, 0, 128, 0, g);
     ArmEmitDpImm(kArmMov, 8, 0, 128, 0, g);
     return;
   }
-  if (const int32_t k = l1_shift_of(r->srcSub.horizontal[1]))
+  if (const int32_t k = l1_shift_of(r->srcSub.horizontal[1])) {
     ArmEmitDpShift(kArmMov, 12, 0, 12, kAsr, k, g);
+    if (plan.bilinear) ArmEmitDpShift(kArmMov, 1, 0, 1, kAsr, k, g);
+  }
   l1_ldr(0, rowPtrs + 4, g);
-  BlitGenEmitNearestPlane(s, sub->src.step[1], 7, 0, 12, 0);
+  sample(1, 7);
   l1_ldr(0, rowPtrs + 8, g);
-  BlitGenEmitNearestPlane(s, sub->src.step[2], 8, 0, 12, 0);
+  sample(2, 8);
 }
 
 // The pixel's colours converted; the chroma (terms) only with `chroma`,
@@ -248,44 +322,92 @@ void l1_row_advance(BlitBuildRecord* r, BlitGenScratch* s) {
   l1_area(kArmStm, 3, f.dstPlanes, s->dstPlanes, 11, g);
 }
 
-int32_t l1_generate(void* context, ArmCodeGen* g) {
-  auto* job = static_cast<Job*>(context);
-  BlitBuildRecord* r = job->r;
-  BlitGenScratch* s = job->s;
-  s->g = g;
-  const BlitFrameSlots& f = r->slots;
-  BlitGenEmitPrologue(r, s, s->srcFlags, s->dstFlags);
-  const bool pair = s->rowsPerStep == 2;
-  const uint32_t step = static_cast<uint32_t>(s->rowsPerStep);
-  s->labels[0] = g->count;  // row step
-  l1_src_row(r, s, 0);
-  if (pair) l1_src_row(r, s, 1);
-  l1_ldr(9, f.rect, g);
-  l1_ldr(14, f.startX, g);
-  l1_str(9, f.curCol, g);
-  s->labels[3] = g->count;  // pixel or block
-  if (pair) {
-    // The 2x2 body: each pixel in the tables' order, chroma where they
-    // fetch it, stored at its block position; then the block's advance.
-    const BlitPixelTables& t = r->pixels;
-    for (int32_t k = 0; k < 4; ++k) {
-      const int32_t fr = t.fetchPos[k] >> 1, fc = t.fetchPos[k] & 1;
-      l1_fetch(r, s, fr, fc, k == 3, t.fetchChroma[k] != 0);
-      l1_convert(r, s, t.storeChroma[k] && t.fetchChroma[k]);
-      BlitGenEmitStorePixel(r, s, t.storePos[k] >> 1, t.storePos[k] & 1, t.storeChroma[k], -1);
-    }
-    BlitGenEmitDstAdvance(r, s, -1);
-  } else {
-    l1_fetch(r, s, 0, 0, true, true);
-    l1_convert(r, s, true);
-    l1_store(r, s);
-  }
+// One pixel of the general level: fetched (clamped or not), converted,
+// stored.
+void l1_pixel(BlitBuildRecord* r, BlitGenScratch* s, const Plan& plan, bool clamp) {
+  l1_fetch(r, s, 0, 0, true, true, plan, clamp);
+  l1_convert(r, s, true);
+  l1_store(r, s);
+}
+
+// The column on; 0 with the flags of (column : band right).
+void l1_next_column(const BlitFrameSlots& f, uint32_t step, ArmCodeGen* g) {
   l1_ldr(9, f.curCol, g);
   l1_ldr(10, f.rect + 8, g);
   ArmEmitDpImm(kArmAdd, 9, 9, step, 0, g);
   ArmEmitDp(kArmCmp, 0, 9, 10, g);
   l1_str(9, f.curCol, g);
-  l1_branch(kLt, s->labels[3], g);
+}
+
+int32_t l1_generate(void* context, ArmCodeGen* g) {
+  auto* job = static_cast<Job*>(context);
+  BlitBuildRecord* r = job->r;
+  BlitGenScratch* s = job->s;
+  const Plan& plan = job->plan;
+  s->g = g;
+  const BlitFrameSlots& f = r->slots;
+  BlitGenEmitPrologue(r, s, s->srcFlags, s->dstFlags);
+  if (plan.bilinear) {
+    // Centred starts put half of an odd step down, as the other routines
+    // sample: the prologue's start is one more there.
+    const uint32_t steps[2] = {r->sub->stepX, r->sub->stepY};
+    const int32_t slots[2] = {f.startX, f.posY};
+    for (int32_t i = 0; i < 2; ++i) {
+      if (!(steps[i] & 1)) continue;
+      l1_ldr(9, slots[i], g);
+      ArmEmitDpImm(kArmSub, 9, 9, 1, 0, g);
+      l1_str(9, slots[i], g);
+    }
+  }
+  const bool pair = s->rowsPerStep == 2;
+  const uint32_t step = static_cast<uint32_t>(s->rowsPerStep);
+  s->labels[0] = g->count;  // row step
+  l1_src_row(r, s, 0, plan);
+  if (pair) l1_src_row(r, s, 1, plan);
+  l1_ldr(9, f.rect, g);
+  l1_ldr(14, f.startX, g);
+  l1_str(9, f.curCol, g);
+  if (plan.bilinear) {
+    // Columns outside [from, to) take the clamped body (label 4), the
+    // others the plain one (label 3).
+    ArmEmitCmpConst(9, 11, plan.unclampedFrom, g);
+    l1_branch(kLt, s->labels[4], g);
+    ArmEmitCmpConst(9, 11, plan.unclampedTo, g);
+    l1_branch(kLt, s->labels[3], g);
+    s->labels[4] = g->count;
+    l1_pixel(r, s, plan, true);
+    l1_next_column(f, 1, g);
+    l1_branch(kGe, s->labels[5], g);
+    ArmEmitCmpConst(9, 11, plan.unclampedFrom, g);
+    l1_branch(kLt, s->labels[4], g);
+    ArmEmitCmpConst(9, 11, plan.unclampedTo, g);
+    l1_branch(kGe, s->labels[4], g);
+    s->labels[3] = g->count;
+    l1_pixel(r, s, plan, false);
+    l1_next_column(f, 1, g);
+    l1_branch(kGe, s->labels[5], g);
+    ArmEmitCmpConst(9, 11, plan.unclampedTo, g);
+    l1_branch(kLt, s->labels[3], g);
+    l1_branch(kArmAlways, s->labels[4], g);
+  } else {
+    s->labels[3] = g->count;  // pixel or block
+    if (pair) {
+      // The 2x2 body: each pixel in the tables' order, chroma where they
+      // fetch it, stored at its block position; then the block's advance.
+      const BlitPixelTables& t = r->pixels;
+      for (int32_t k = 0; k < 4; ++k) {
+        const int32_t fr = t.fetchPos[k] >> 1, fc = t.fetchPos[k] & 1;
+        l1_fetch(r, s, fr, fc, k == 3, t.fetchChroma[k] != 0, plan, false);
+        l1_convert(r, s, t.storeChroma[k] && t.fetchChroma[k]);
+        BlitGenEmitStorePixel(r, s, t.storePos[k] >> 1, t.storePos[k] & 1, t.storeChroma[k], -1);
+      }
+      BlitGenEmitDstAdvance(r, s, -1);
+    } else {
+      l1_pixel(r, s, plan, false);
+    }
+    l1_next_column(f, step, g);
+    l1_branch(kLt, s->labels[3], g);
+  }
   s->labels[5] = g->count;  // row end
   if (pair)
     BlitGenEmitAddRowSkips(s, s->dstPlanes, f.dstRowSkip, 3, 4, 5);
@@ -322,9 +444,17 @@ bool l1_planar(const int32_t h[3], const int32_t v[3], const int32_t step[3], in
 int32_t l1_covers(const BlitBuildRecord* r) {
   const BlitDescription& d = r->d;
   const SubBlitter* sub = r->sub;
-  if ((r->generator != kBlitGenL1 && r->generator != kBlitGenL2) || r->interpolate ||
-      !BlitGenSamplesInside(r))
+  if (r->generator != kBlitGenL1 && r->generator != kBlitGenL2) return 0;
+  if (r->interpolate) {
+    // Bilinear at the general level, from planes of bytes or whole-byte
+    // RGB channels (narrower ones are masked after weighing in the walk).
+    if (r->generator != kBlitGenL1) return 0;
+    if (d.src.kind == kBlitKindRgb)
+      for (int32_t c = 0; c < 3; ++c)
+        if (d.srcBits[c] != 8) return 0;
+  } else if (!BlitGenSamplesInside(r)) {
     return 0;
+  }
   const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
   if (d.src.kind == kBlitKindRgb) {
     if (r->srcPlanes != 1 || d.src.palette || (sb != 16 && sb != 24 && sb != 32)) return 0;
@@ -349,6 +479,38 @@ int32_t l1_covers(const BlitBuildRecord* r) {
   return 1;
 }
 
+// The positions of the area's columns and rows (in the routine's axes)
+// against the source clip.
+Plan l1_plan(const BlitBuildRecord* r) {
+  const SubBlitter* sub = r->sub;
+  Plan plan{};
+  plan.bilinear = r->interpolate != 0;
+  const int32_t x0 = sub->transpose ? sub->dstY : sub->dstX;
+  const int32_t y0 = sub->transpose ? sub->dstX : sub->dstY;
+  const int32_t w = sub->transpose ? sub->dstHeight : sub->dstWidth;
+  const int32_t h = sub->transpose ? sub->dstWidth : sub->dstHeight;
+  auto position = [&](int32_t c, int32_t origin, uint32_t step, int32_t srcOrigin) {
+    const int64_t bias = plan.bilinear ? int64_t{step / 2} - 0x8000 : 0;
+    return int64_t{c - origin} * step + bias + (int64_t{srcOrigin} << 16);
+  };
+  plan.unclampedFrom = plan.unclampedTo = x0;
+  bool found = false;
+  for (int32_t c = x0; c < x0 + w; ++c) {
+    const int64_t x = position(c, sub->dstOriginX, sub->stepX, sub->srcOriginX) >> 16;
+    const bool inside = x >= sub->srcRect[0] && x + 1 <= sub->srcRect[2] - 1;
+    if (inside && !found) plan.unclampedFrom = c, found = true;
+    if (inside) plan.unclampedTo = c + 1;
+  }
+  for (int32_t c = y0; c < y0 + h; ++c) {
+    const int64_t p = position(c, sub->dstOriginY, sub->stepY, sub->srcOriginY);
+    const int64_t y = p >> 16;
+    const bool fraction = (p & 0xFFFF) != 0;
+    if (y < sub->srcRect[1] || y > sub->srcRect[3] - 1 || (fraction && y + 1 > sub->srcRect[3] - 1))
+      plan.clampRows = 1;
+  }
+  return plan;
+}
+
 int32_t l1_emit(BlitBuildRecord* r) {
   SubBlitter* sub = r->sub;
   BlitGenScratch s;
@@ -359,7 +521,7 @@ int32_t l1_emit(BlitBuildRecord* r) {
   s.srcFlags = kBlitKeepPlanes | kBlitKeepPitches | kBlitScaledLayout;
   s.dstFlags = kBlitKeepPlanes | kBlitKeepPitches | kBlitSaveRect | (pair ? kBlitRowSkips : 0);
   BlitGenLayoutFrame(r, s.srcFlags, s.dstFlags);
-  Job job{r, &s};
+  Job job{r, &s, l1_plan(r)};
   void* entry = nullptr;
   const int32_t status = ArmGenerate(l1_generate, &job, &sub->code, &entry);
   if (status) {

@@ -276,11 +276,12 @@ int32_t BlitGenEmitL3ScaledLaidOut(BlitBuildRecord* r);
 // source clip (the loops that do not clamp need it).
 int32_t BlitGenSamplesInside(const BlitBuildRecord* r);
 // The general level's scaled loop in its own layout: a pixel a step,
-// nearest samples by a 16.16 column accumulator from row pointers computed
-// once a row, from planar or luminance-only YUV or 16-, 24-, 32-bit RGB
-// into RGB of 8 to 32 bits or planar or luminance-only YUV; for builds
-// without interpolation whose samples lie inside the clip. The others
-// take the walk.
+// samples by a 16.16 column accumulator from row pointers computed once a
+// row, from planar or luminance-only YUV or 16-, 24-, 32-bit RGB into RGB
+// of 8 to 32 bits or planar or luminance-only YUV; nearest where every
+// sample lies inside the clip, or bilinear (YUV, or RGB of whole-byte
+// channels) with a clamped body for the columns at the clip's edges. The
+// others take the walk.
 int32_t BlitGenL1Covers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL1LaidOut(BlitBuildRecord* r);
 // The pair level's loop likewise: 2x2 blocks in the pixel tables' order
