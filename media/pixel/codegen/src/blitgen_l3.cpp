@@ -1,9 +1,10 @@
-// The level-3 direct routine: row pairs of 2x2 source blocks walked with
-// post-incremented pointers, the chroma fetched once per anchor, the colour
-// table addressed from one register, 16-bit output stored a word (two
-// pixels) at a time; in doubling mode each source pixel fills 2x2
-// destination pixels. Also the level-3 frame, start positions and band
-// extents the level-3 routines share.
+// The level-3 routines. The direct one walks row pairs of 2x2 source
+// blocks with post-incremented pointers, fetches chroma once per anchor,
+// addresses the colour table from one register and stores 16-bit output a
+// word (two pixels) at a time; in doubling mode each source pixel fills
+// 2x2 destination pixels. The scaled ones step 16.16 column positions
+// across row groups whose row pointers are computed once. All share the
+// level-3 frame, start positions and band extents.
 #include <cstdlib>
 #include <cstring>
 

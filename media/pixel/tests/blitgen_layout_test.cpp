@@ -1,6 +1,8 @@
-// The level-3 direct routine's own layout: its frame, the words of its
-// block stores and preloads, and its output against the native routine
-// for bands that start off the chroma grid or off a word.
+// The generated routines' own layouts (the level-3 direct and scaled
+// routines, the general and pair levels' scaled loops): their frames, the
+// words of the direct routine's block stores and preloads, and their
+// output against the native routine in every orientation, for bands that
+// start off the chroma grid or off a word.
 #include <gtest/gtest.h>
 
 #include <memory>
