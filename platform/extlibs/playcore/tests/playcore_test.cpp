@@ -1,11 +1,14 @@
 // The media player library over FFmpeg: files made by ffmpeg, lame and
-// sox played to the WAV sink under the virtual clock, their lengths held
+// sox (and a 3GP of AMR frames packed as the camera stores them, written
+// here) played to the WAV sink under the virtual clock, their lengths held
 // against ffprobe's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -121,6 +124,109 @@ TEST(PlaycoreExports, EveryCallersNamesResolveInBothBuilds) {
     FreeLibrary(lib);
   }
   ce::set_system_dir("");
+}
+
+// A 3GP file of AMR-NB sound whose every sample holds `perSample` frames
+// of `amr` (an .amr file's frames, as sox writes them), as the camera
+// stores its clips' sound; one chunk after the file's head.
+bool WriteAmr3gp(const std::filesystem::path& amr, const std::filesystem::path& out,
+                 size_t perSample) {
+  static constexpr uint8_t kBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
+  std::ifstream in(amr, std::ios::binary);
+  const std::vector<uint8_t> a((std::istreambuf_iterator<char>(in)), {});
+  if (a.size() < 6 || std::memcmp(a.data(), "#!AMR\n", 6) != 0) return false;
+  std::vector<std::vector<uint8_t>> samples;
+  std::vector<uint32_t> frames;  // per sample
+  for (size_t at = 6; at < a.size();) {
+    const size_t n = std::min<size_t>(kBytes[(a[at] >> 3) & 15], a.size() - at);
+    if (samples.empty() || frames.back() == perSample) samples.emplace_back(), frames.push_back(0);
+    samples.back().insert(samples.back().end(), a.begin() + long(at), a.begin() + long(at + n));
+    ++frames.back();
+    at += n;
+  }
+  using Bytes = std::vector<uint8_t>;
+  auto be = [](Bytes& b, uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto box = [&](const char* type, const Bytes& body) {
+    Bytes b;
+    be(b, body.size() + 8, 4);
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+  };
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+  };
+  auto matrix = [&](Bytes& b) {
+    for (uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) be(b, v, 4);
+  };
+  uint64_t ticks = 0;
+  for (uint32_t f : frames) ticks += f * 160;
+  const uint64_t ms = ticks / 8;
+  Bytes ftyp;
+  for (const char* t : {"3gp4", "\0\0\0\0", "isom", "3gp4"}) ftyp.insert(ftyp.end(), t, t + 4);
+  Bytes data;
+  for (const Bytes& smp : samples) data.insert(data.end(), smp.begin(), smp.end());
+  const Bytes head = box("ftyp", ftyp);
+  const uint64_t dataAt = head.size() + 8;
+  Bytes mvhd(12, 0);
+  be(mvhd, 1000, 4), be(mvhd, ms, 4), be(mvhd, 0x10000, 4), be(mvhd, 0x100, 2);
+  mvhd.resize(mvhd.size() + 10, 0);
+  matrix(mvhd);
+  mvhd.resize(mvhd.size() + 24, 0);
+  be(mvhd, 2, 4);
+  Bytes tkhd{0, 0, 0, 7};
+  tkhd.resize(12, 0);
+  be(tkhd, 1, 4), be(tkhd, 0, 4), be(tkhd, ms, 4);
+  tkhd.resize(tkhd.size() + 12, 0);
+  be(tkhd, 0x100, 2), be(tkhd, 0, 2);
+  matrix(tkhd);
+  be(tkhd, 0, 8);
+  Bytes mdhd(12, 0);
+  be(mdhd, 8000, 4), be(mdhd, ticks, 4), be(mdhd, 0x55C4, 2), be(mdhd, 0, 2);
+  Bytes hdlr(8, 0);
+  hdlr.insert(hdlr.end(), {'s', 'o', 'u', 'n'});
+  hdlr.resize(hdlr.size() + 13, 0);
+  Bytes dref(4, 0);
+  be(dref, 1, 4);
+  const Bytes url = box("url ", Bytes{0, 0, 0, 1});
+  dref.insert(dref.end(), url.begin(), url.end());
+  Bytes damr{'t', 'r', 'e', 'k', 0};
+  be(damr, 0x81FF, 2), be(damr, 0, 1), be(damr, perSample, 1);
+  Bytes samr(6, 0);
+  be(samr, 1, 2);
+  samr.resize(samr.size() + 8, 0);
+  be(samr, 2, 2), be(samr, 16, 2), be(samr, 0, 4), be(samr, 8000u << 16, 4);
+  const Bytes damrBox = box("damr", damr);
+  samr.insert(samr.end(), damrBox.begin(), damrBox.end());
+  Bytes stsd(4, 0);
+  be(stsd, 1, 4);
+  const Bytes samrBox = box("samr", samr);
+  stsd.insert(stsd.end(), samrBox.begin(), samrBox.end());
+  Bytes stts(4, 0);
+  be(stts, frames.size(), 4);
+  for (uint32_t f : frames) be(stts, 1, 4), be(stts, f * 160, 4);
+  Bytes stsc(4, 0);
+  be(stsc, 1, 4), be(stsc, 1, 4), be(stsc, samples.size(), 4), be(stsc, 1, 4);
+  Bytes stsz(4, 0);
+  be(stsz, 0, 4), be(stsz, samples.size(), 4);
+  for (const Bytes& smp : samples) be(stsz, smp.size(), 4);
+  Bytes stco(4, 0);
+  be(stco, 1, 4), be(stco, dataAt, 4);
+  const Bytes stbl = box("stbl", cat({box("stsd", stsd), box("stts", stts), box("stsc", stsc),
+                                      box("stsz", stsz), box("stco", stco)}));
+  const Bytes minf =
+      box("minf", cat({box("smhd", Bytes(8, 0)), box("dinf", box("dref", dref)), stbl}));
+  const Bytes mdia = box("mdia", cat({box("mdhd", mdhd), box("hdlr", hdlr), minf}));
+  const Bytes moov =
+      box("moov", cat({box("mvhd", mvhd), box("trak", cat({box("tkhd", tkhd), mdia}))}));
+  std::ofstream o(out, std::ios::binary);
+  const Bytes file = cat({head, box("mdat", data), moov});
+  o.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  return bool(o);
 }
 
 class PlaycoreTest : public ::testing::Test {
@@ -239,6 +345,25 @@ TEST_F(PlaycoreTest, EveryFormatPlaysWholeToTheSinkAtItsLength) {
       }
     EXPECT_NEAR(last, probed, 260);
   }
+}
+
+// The camera's clips keep ten AMR-NB frames in each sample of their sound
+// track: every frame is heard, to the clip's length, not the first of each
+// sample alone (a tenth of it).
+TEST_F(PlaycoreTest, AmrSamplesOfTenFramesPlayWhole) {
+  const std::string d = "'" + dir_.string() + "/";
+  ASSERT_TRUE(Shell("sox -n -r 8000 -c 1 " + d + "voice.wav' synth 2 sine 300"));
+  ASSERT_TRUE(Shell("sox " + d + "voice.wav' -t amr-nb " + d + "voice.amr'"));
+  ASSERT_TRUE(WriteAmr3gp(dir_ / "voice.amr", dir_ / "packed.3gp", 10));
+  const int32_t probed = Probe(dir_ / "packed.3gp");
+  ASSERT_NEAR(probed, 2000, 40);
+  const std::string sink = (root_->path() / "packed.sink.wav").string();
+  ce::audio::set_wave_sink(sink);
+  ASSERT_EQ(PlayName("packed.3gp"), 0);
+  PlayOut(probed + 3000);
+  ASSERT_TRUE(Ended());
+  reinterpret_cast<PlaycoreFn0>(GetProcAddress(lib_, "SetStop"))();
+  EXPECT_NEAR(SinkMs(sink), probed, 50);
 }
 
 // What the device heard is the file's sound in order: a WAV's samples
