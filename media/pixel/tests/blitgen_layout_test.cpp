@@ -424,9 +424,9 @@ TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
   (void)kRgb332;
 }
 
-// The pair level's loop: 2x2 blocks in the pixel tables' order (chroma
-// shared where they say), the same frame, the native routine's bytes for
-// bands of even size anywhere, in every orientation.
+// The pair level's loop, nearest or bilinear: 2x2 blocks in the pixel
+// tables' order (chroma shared where they say), the same frame, the native
+// routine's bytes for bands of even size anywhere, in every orientation.
 TEST(BlitL2Scaled, BlockLoopEqualsTheNativeRoutine) {
   constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
                      kRgb565 = 0x15000454, kRgb24 = 0x16001777, kRgb32 = 0x17000777,
@@ -444,37 +444,46 @@ TEST(BlitL2Scaled, BlockLoopEqualsTheNativeRoutine) {
       {kRgb24, 16, 16, kRgb565, 26, 18, 0},  {kRgb32, 21, 13, kYuv422, 14, 26, 0},
       {kBgr24, 16, 12, kRgb32, 22, 18, 0},   {kYuv420, 20, 16, kYuv422, 30, 12, -20},
   };
+  // Bilinear (sampling 2): enlarged, shrunk, mixed.
+  const Case smooth[] = {
+      {kYuv420, 16, 12, kRgb565, 24, 18, 0}, {kYuv422, 32, 24, kBgr24, 14, 10, 0},
+      {kYuv420, 16, 12, kYuv420, 30, 10, 0}, {kRgb32, 16, 12, kYuv422, 22, 18, 0},
+      {kRgb24, 21, 13, kRgb565, 14, 26, 0},
+  };
   const int32_t bands[][4] = {{0, 0, 0, 0}, {3, 1, 9, 9}, {1, 2, 7, 6}};
-  for (const Case& c : cases)
-    for (int32_t o = 0; o < 8; ++o) {
-      const bool t = o & 1;
-      const int32_t w = t ? c.dh : c.dw, h = t ? c.dw : c.dh;
-      const BlitImageDesc dd{c.dst, w, h, nullptr}, sd{c.src, c.sw, c.sh, nullptr};
-      BlitParams p{};
-      p.level = 2;
-      p.orientation = o;
-      p.brightness = c.brightness;
-      Blitter* raw = nullptr;
-      ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &raw), 0);
-      std::unique_ptr<Blitter, l3direct_test::Destroy> b(raw);
-      ASSERT_EQ(b->general->generator, kBlitGenL2);
-      const auto* words = static_cast<const uint32_t*>(b->general->entry);
-      ASSERT_TRUE(words);
-      EXPECT_EQ(l3direct_test::Immediate(words[1]), 156u);
-      for (const auto& band : bands) {
-        SCOPED_TRACE(testing::Message()
-                     << std::hex << c.src << " to " << c.dst << std::dec << " " << w << "x" << h
-                     << " orientation " << o << " band " << band[0] << "," << band[1]);
-        Image src(c.src, c.sw, c.sh);
-        src.draw(2, o + 7);
-        Image dst(c.dst, w, h);
-        dst.fill(0x5A);
-        Image native, arm;
-        blit_testing::run_both(b.get(), src, dst, &native, &arm, band[2] ? band : nullptr);
-        ASSERT_TRUE(native.same(arm));
-        ASSERT_FALSE(native.same(dst));
+  for (int32_t sampling : {0, 2})
+    for (const Case& c : sampling ? std::vector<Case>(std::begin(smooth), std::end(smooth))
+                                  : std::vector<Case>(std::begin(cases), std::end(cases)))
+      for (int32_t o = 0; o < 8; ++o) {
+        const bool t = o & 1;
+        const int32_t w = t ? c.dh : c.dw, h = t ? c.dw : c.dh;
+        const BlitImageDesc dd{c.dst, w, h, nullptr}, sd{c.src, c.sw, c.sh, nullptr};
+        BlitParams p{};
+        p.level = 2;
+        p.orientation = o;
+        p.brightness = c.brightness;
+        p.sampling = sampling;
+        Blitter* raw = nullptr;
+        ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &raw), 0);
+        std::unique_ptr<Blitter, l3direct_test::Destroy> b(raw);
+        ASSERT_EQ(b->general->generator, kBlitGenL2);
+        const auto* words = static_cast<const uint32_t*>(b->general->entry);
+        ASSERT_TRUE(words);
+        EXPECT_EQ(l3direct_test::Immediate(words[1]), 156u);
+        for (const auto& band : bands) {
+          SCOPED_TRACE(testing::Message()
+                       << std::hex << c.src << " to " << c.dst << std::dec << " " << w << "x" << h
+                       << " orientation " << o << " band " << band[0] << "," << band[1]);
+          Image src(c.src, c.sw, c.sh);
+          src.draw(2, o + 7);
+          Image dst(c.dst, w, h);
+          dst.fill(0x5A);
+          Image native, arm;
+          blit_testing::run_both(b.get(), src, dst, &native, &arm, band[2] ? band : nullptr);
+          ASSERT_TRUE(native.same(arm));
+          ASSERT_FALSE(native.same(dst));
+        }
       }
-    }
 }
 
 }  // namespace l1scaled_test

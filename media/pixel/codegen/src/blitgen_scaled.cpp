@@ -3,6 +3,7 @@
 // the 16.16 row position, the column from a 16.16 accumulator, nearest or
 // (general level) bilinear samples with a clamped body for the columns at
 // the clip's edges, converted and stored.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -367,44 +368,50 @@ int32_t l1_generate(void* context, ArmCodeGen* g) {
   l1_ldr(9, f.rect, g);
   l1_ldr(14, f.startX, g);
   l1_str(9, f.curCol, g);
+  auto body = [&](bool clamp) {
+    if (!pair) {
+      l1_pixel(r, s, plan, clamp);
+      return;
+    }
+    // The 2x2 body: each pixel in the tables' order, chroma where they
+    // fetch it, stored at its block position; then the block's advance.
+    const BlitPixelTables& t = r->pixels;
+    for (int32_t k = 0; k < 4; ++k) {
+      const int32_t fr = t.fetchPos[k] >> 1, fc = t.fetchPos[k] & 1;
+      l1_fetch(r, s, fr, fc, k == 3, t.fetchChroma[k] != 0, plan, clamp);
+      l1_convert(r, s, t.storeChroma[k] && t.fetchChroma[k]);
+      BlitGenEmitStorePixel(r, s, t.storePos[k] >> 1, t.storePos[k] & 1, t.storeChroma[k], -1);
+    }
+    BlitGenEmitDstAdvance(r, s, -1);
+  };
   if (plan.bilinear) {
-    // Columns outside [from, to) take the clamped body (label 4), the
-    // others the plain one (label 3).
-    ArmEmitCmpConst(9, 11, plan.unclampedFrom, g);
+    // Steps starting outside [from, to) take the clamped body (label 4),
+    // the others the plain one (label 3). A block's second column must be
+    // inside too.
+    const int32_t from = plan.unclampedFrom;
+    const int32_t to = std::max(from, plan.unclampedTo - (pair ? 1 : 0));
+    ArmEmitCmpConst(9, 11, from, g);
     l1_branch(kLt, s->labels[4], g);
-    ArmEmitCmpConst(9, 11, plan.unclampedTo, g);
+    ArmEmitCmpConst(9, 11, to, g);
     l1_branch(kLt, s->labels[3], g);
     s->labels[4] = g->count;
-    l1_pixel(r, s, plan, true);
-    l1_next_column(f, 1, g);
+    body(true);
+    l1_next_column(f, step, g);
     l1_branch(kGe, s->labels[5], g);
-    ArmEmitCmpConst(9, 11, plan.unclampedFrom, g);
+    ArmEmitCmpConst(9, 11, from, g);
     l1_branch(kLt, s->labels[4], g);
-    ArmEmitCmpConst(9, 11, plan.unclampedTo, g);
+    ArmEmitCmpConst(9, 11, to, g);
     l1_branch(kGe, s->labels[4], g);
     s->labels[3] = g->count;
-    l1_pixel(r, s, plan, false);
-    l1_next_column(f, 1, g);
+    body(false);
+    l1_next_column(f, step, g);
     l1_branch(kGe, s->labels[5], g);
-    ArmEmitCmpConst(9, 11, plan.unclampedTo, g);
+    ArmEmitCmpConst(9, 11, to, g);
     l1_branch(kLt, s->labels[3], g);
     l1_branch(kArmAlways, s->labels[4], g);
   } else {
     s->labels[3] = g->count;  // pixel or block
-    if (pair) {
-      // The 2x2 body: each pixel in the tables' order, chroma where they
-      // fetch it, stored at its block position; then the block's advance.
-      const BlitPixelTables& t = r->pixels;
-      for (int32_t k = 0; k < 4; ++k) {
-        const int32_t fr = t.fetchPos[k] >> 1, fc = t.fetchPos[k] & 1;
-        l1_fetch(r, s, fr, fc, k == 3, t.fetchChroma[k] != 0, plan, false);
-        l1_convert(r, s, t.storeChroma[k] && t.fetchChroma[k]);
-        BlitGenEmitStorePixel(r, s, t.storePos[k] >> 1, t.storePos[k] & 1, t.storeChroma[k], -1);
-      }
-      BlitGenEmitDstAdvance(r, s, -1);
-    } else {
-      l1_pixel(r, s, plan, false);
-    }
+    body(false);
     l1_next_column(f, step, g);
     l1_branch(kLt, s->labels[3], g);
   }
@@ -446,9 +453,8 @@ int32_t l1_covers(const BlitBuildRecord* r) {
   const SubBlitter* sub = r->sub;
   if (r->generator != kBlitGenL1 && r->generator != kBlitGenL2) return 0;
   if (r->interpolate) {
-    // Bilinear at the general level, from planes of bytes or whole-byte
-    // RGB channels (narrower ones are masked after weighing in the walk).
-    if (r->generator != kBlitGenL1) return 0;
+    // Bilinear from planes of bytes or whole-byte RGB channels (narrower
+    // ones are masked after weighing in the walk).
     if (d.src.kind == kBlitKindRgb)
       for (int32_t c = 0; c < 3; ++c)
         if (d.srcBits[c] != 8) return 0;

@@ -284,9 +284,9 @@ int32_t BlitGenSamplesInside(const BlitBuildRecord* r);
 // others take the walk.
 int32_t BlitGenL1Covers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL1LaidOut(BlitBuildRecord* r);
-// The pair level's loop likewise: 2x2 blocks in the pixel tables' order
-// and chroma sharing, two source rows a step, stored by the block
-// sequences and moved on by the row skips.
+// The pair level's loop likewise (nearest or bilinear): 2x2 blocks in the
+// pixel tables' order and chroma sharing, two source rows a step, stored
+// by the block sequences and moved on by the row skips.
 int32_t BlitGenL2Covers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL2LaidOut(BlitBuildRecord* r);
 // Level-3 frame: row counter, row start, column start, row position,
