@@ -98,13 +98,21 @@ bool BlitArmexecBand(const SubBlitter* s, const int32_t band[4], const int32_t d
   // A source base may lie before its window: its guest address is taken
   // from a byte inside (the routine positions the base itself).
   const uint8_t* inside[3] = {};
+  // Palette indexes of fewer than 8 bits share bytes: the window counts
+  // the bytes that hold the columns.
+  const int32_t indexBits =
+      r && r->d.src.kind == kBlitKindRgb && r->d.src.palette && r->d.srcLayout.bitsPerPixel < 8
+          ? r->d.srcLayout.bitsPerPixel
+          : 0;
   for (int32_t i = 0; i < s->src.planeCount && r; ++i) {
     if (!srcBases[i]) break;
     const int32_t h = r->srcSub.horizontal[i], v = r->srcSub.vertical[i];
+    int32_t c0 = floor_div(sx0, h), c1 = floor_div(sx1, h), step = s->src.step[i];
+    if (indexBits) c0 = c0 * indexBits / 8, c1 = c1 * indexBits / 8, step = 1;
     inside[i] = srcBases[i] + static_cast<int64_t>(floor_div(sy0, v)) * srcPitches[i] +
-                static_cast<int64_t>(floor_div(sx0, h)) * s->src.step[i];
-    ranges.push_back(plane_range(srcBases[i], srcPitches[i], s->src.step[i], floor_div(sy0, v),
-                                 floor_div(sy1, v), floor_div(sx0, h), floor_div(sx1, h), false));
+                static_cast<int64_t>(c0) * step;
+    ranges.push_back(plane_range(srcBases[i], srcPitches[i], step, floor_div(sy0, v),
+                                 floor_div(sy1, v), c0, c1, false));
   }
   // Overlapping windows (packed planes, shared buffers) become one mapping.
   std::sort(ranges.begin(), ranges.end(),

@@ -354,7 +354,8 @@ namespace l1scaled_test {
 
 using blit_testing::Image;
 
-// The general level's loop, nearest or bilinear, opens the scaled frame
+// The general level's loop, nearest or bilinear, from planes, RGB or
+// palettes, opens the scaled frame
 // (156 bytes: positions, the source planes, row pointers, pitches and next
 // rows, the destination planes, pitches and skips, the band) and gives the
 // native routine's bytes for any band - odd widths, odd starts off the
@@ -362,7 +363,8 @@ using blit_testing::Image;
 TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
   constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
                      kRgb565 = 0x15000454, kRgb24 = 0x16001777, kRgb32 = 0x17000777,
-                     kBgr24 = 0x16000777, kGrey = 0x64000000, kRgb332 = 0x14000121;
+                     kBgr24 = 0x16000777, kGrey = 0x64000000, kRgb332 = 0x14000121,
+                     kPal1 = 0x41000000, kPal4 = 0x43000000, kPal8 = 0x44000000;
   struct Case {
     uint32_t src;
     int32_t sw, sh;
@@ -389,13 +391,22 @@ TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
       {kGrey, 20, 20, kRgb32, 20, 33, 2},
       {kRgb32, 16, 12, kYuv422, 23, 17, 2},
       {kRgb24, 21, 13, kRgb565, 15, 27, 2},
+      // Palettes (looked up after the code), nearest and bilinear.
+      {kPal8, 16, 12, kRgb565, 23, 17, 0},
+      {kPal4, 15, 12, kRgb24, 23, 17, 2},
+      {kPal1, 21, 12, kYuv420, 23, 17, 0},
+      {kPal4, 16, 16, kRgb32, 11, 13, 2},
   };
+  std::vector<uint8_t> palette(1024);
+  for (size_t k = 0; k < palette.size(); ++k) palette[k] = static_cast<uint8_t>(k * 53 + 17);
   const int32_t bands[][4] = {{0, 0, 0, 0}, {3, 1, 12, 8}, {1, 2, 6, 9}};
   for (const Case& c : cases)
     for (int32_t o = 0; o < 8; ++o) {
       const bool t = o & 1;
       const int32_t w = t ? c.dh : c.dw, h = t ? c.dw : c.dh;
-      const BlitImageDesc dd{c.dst, w, h, nullptr}, sd{c.src, c.sw, c.sh, nullptr};
+      const bool indexed = c.src >> 28 == 4;
+      const BlitImageDesc dd{c.dst, w, h, nullptr},
+          sd{c.src, c.sw, c.sh, indexed ? palette.data() : nullptr};
       BlitParams p{};
       p.level = 1;
       p.orientation = o;

@@ -49,6 +49,10 @@ struct Plan {
   int32_t clampRows;
 };
 
+bool l1_palette(const BlitBuildRecord* r) {
+  return r->d.src.kind == kBlitKindRgb && r->d.src.palette && r->d.srcLayout.bitsPerPixel <= 8;
+}
+
 struct Job {
   BlitBuildRecord* r;
   BlitGenScratch* s;
@@ -147,6 +151,10 @@ void l1_fetch(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t col, b
   const int32_t nextRows = row ? f.nextRow1 : f.srcRowSkip;
   const int32_t fraction = row ? f.fracY1 : f.fracY0;
   l1_ldr(0, rowPtrs, g);
+  if (l1_palette(r)) {
+    BlitGenEmitFetchPalette(s, fraction, nextRows, plan.bilinear, r->d.srcLayout.bitsPerPixel, 0);
+    return;
+  }
   if (r->d.src.kind == kBlitKindRgb) {
     const BlitDescription& d = r->d;
     BlitGenEmitFetchRgbScaled(s, nextRows, fraction, sub->src.step[0], plan.bilinear,
@@ -436,6 +444,10 @@ int32_t l1_generate(void* context, ArmCodeGen* g) {
     s->labels[6] = g->count;
     ArmEmitBytes(d.rangeTable, 512, g);
   }
+  if (l1_palette(r)) {
+    s->labels[9] = g->count;
+    ArmEmitBytes(d.src.palette, size_t{4} << d.srcLayout.bitsPerPixel, g);
+  }
   return 0;
 }
 
@@ -455,15 +467,19 @@ int32_t l1_covers(const BlitBuildRecord* r) {
   if (r->interpolate) {
     // Bilinear from planes of bytes or whole-byte RGB channels (narrower
     // ones are masked after weighing in the walk).
-    if (d.src.kind == kBlitKindRgb)
+    if (d.src.kind == kBlitKindRgb && !l1_palette(r))
       for (int32_t c = 0; c < 3; ++c)
         if (d.srcBits[c] != 8) return 0;
   } else if (!BlitGenSamplesInside(r)) {
     return 0;
   }
   const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
-  if (d.src.kind == kBlitKindRgb) {
-    if (r->srcPlanes != 1 || d.src.palette || (sb != 16 && sb != 24 && sb != 32)) return 0;
+  if (l1_palette(r)) {
+    // Indexes of 1, 2, 4 or 8 bits looked up in the palette after the code.
+    if (r->srcPlanes != 1 || !r->needsRepack || (sb != 1 && sb != 2 && sb != 4 && sb != 8))
+      return 0;
+  } else if (d.src.kind == kBlitKindRgb) {
+    if (r->srcPlanes != 1 || (sb != 16 && sb != 24 && sb != 32)) return 0;
     // Channels of up to 8 bits (wider ones keep their top 8 in the walk).
     for (int32_t c = 0; c < 3; ++c)
       if (d.srcBits[c] > 8) return 0;
