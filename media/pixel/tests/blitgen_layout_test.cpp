@@ -354,8 +354,8 @@ namespace l1scaled_test {
 
 using blit_testing::Image;
 
-// The general level's loop, nearest or bilinear, from planes, RGB or
-// palettes, opens the scaled frame
+// The general level's loop, nearest or bilinear, from planes, packed
+// 4:2:2, RGB or palettes, opens the scaled frame
 // (156 bytes: positions, the source planes, row pointers, pitches and next
 // rows, the destination planes, pitches and skips, the band) and gives the
 // native routine's bytes for any band - odd widths, odd starts off the
@@ -364,7 +364,8 @@ TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
   constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
                      kRgb565 = 0x15000454, kRgb24 = 0x16001777, kRgb32 = 0x17000777,
                      kBgr24 = 0x16000777, kGrey = 0x64000000, kRgb332 = 0x14000121,
-                     kPal1 = 0x41000000, kPal4 = 0x43000000, kPal8 = 0x44000000;
+                     kPal1 = 0x41000000, kPal4 = 0x43000000, kPal8 = 0x44000000, kYuyv = 0x50000010,
+                     kUyvy = 0x50000410, kSwapped1 = 0x50000110, kSwapped3 = 0x50000710;
   struct Case {
     uint32_t src;
     int32_t sw, sh;
@@ -396,6 +397,11 @@ TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
       {kPal4, 15, 12, kRgb24, 23, 17, 2},
       {kPal1, 21, 12, kYuv420, 23, 17, 0},
       {kPal4, 16, 16, kRgb32, 11, 13, 2},
+      // Packed 4:2:2, with the luma pair in either order.
+      {kYuyv, 16, 12, kRgb565, 23, 17, 0},
+      {kUyvy, 16, 12, kYuv420, 13, 21, 2},
+      {kSwapped1, 22, 14, kRgb24, 31, 9, 2},
+      {kSwapped3, 16, 12, kYuv444, 23, 17, 0},
   };
   std::vector<uint8_t> palette(1024);
   for (size_t k = 0; k < palette.size(); ++k) palette[k] = static_cast<uint8_t>(k * 53 + 17);

@@ -162,12 +162,15 @@ void l1_fetch(BlitBuildRecord* r, BlitGenScratch* s, int32_t row, int32_t col, b
                               r->needsRepack);
     return;
   }
+  // Packed kinds whose luma pair is stored the other way round exchange
+  // the pixel index inside the pair.
   auto sample = [&](int32_t plane, int32_t into) {
+    const int32_t exchange = plane == 0 && r->srcSwap ? 1 : 0;
     if (plan.bilinear)
       BlitGenEmitBilinearPlane(s, fraction, sub->src.step[plane], into, 0, 12, 1, 11, 9, 10, 2,
-                               nextRows + 4 * plane, 0, 0);
+                               nextRows + 4 * plane, exchange, 0);
     else
-      BlitGenEmitNearestPlane(s, sub->src.step[plane], into, 0, 12, 0);
+      BlitGenEmitNearestPlane(s, sub->src.step[plane], into, 0, 12, exchange);
   };
   sample(0, 6);
   if (!chroma) return;
@@ -483,9 +486,16 @@ int32_t l1_covers(const BlitBuildRecord* r) {
     // Channels of up to 8 bits (wider ones keep their top 8 in the walk).
     for (int32_t c = 0; c < 3; ++c)
       if (d.srcBits[c] > 8) return 0;
+  } else if (sub->src.packedYuv) {
+    // Packed 4:2:2: Y a sample in two bytes, U and V one in four.
+    if (r->srcPlanes != 3 || std::abs(sub->src.step[0]) != 2) return 0;
+    for (int32_t i = 1; i < 3; ++i)
+      if (r->srcSub.horizontal[i] != 2 || r->srcSub.vertical[i] != 1 ||
+          std::abs(sub->src.step[i]) != 4)
+        return 0;
   } else {
     const int32_t planes = d.src.kind == kBlitKindGrey ? 1 : 3;
-    if (r->srcPlanes != planes || sub->src.packedYuv) return 0;
+    if (r->srcPlanes != planes) return 0;
     if (!l1_planar(r->srcSub.horizontal, r->srcSub.vertical, sub->src.step, planes)) return 0;
   }
   if (d.dst.kind == kBlitKindRgb) {
