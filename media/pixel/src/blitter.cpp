@@ -47,6 +47,7 @@ void plane_set(const BlitLayout& layout, const BlitSubsampling& sub, BlitPlaneSe
 void free_sub(SubBlitter* s) {
   if (!s) return;
   SysCodeBufferFree(s->code);
+  SysCodeBufferFree(s->pairedCode);
   BlitNativeFree(s->nativeState);
   std::free(s);
 }
@@ -389,8 +390,17 @@ int32_t SubBlitterRunBand(SubBlitter* s, const int32_t bandIn[4]) {
   if (s->transpose) RectTranspose(band);
   ++s->bands;
   if (g_armexec.load()) {
-    if (s->entry)
-      BlitArmexecBand(s, band, bandIn, pitches, s->src.pitch, starts, s->src.plane);
+    // A doubled band that starts on the second pixel of a pair runs the
+    // routine that samples each pixel.
+    SubBlitter paired;
+    const SubBlitter* run = s;
+    if (s->pairedEntry && ((band[0] - s->dstOriginX) & 1 || (band[1] - s->dstOriginY) & 1)) {
+      paired = *s;
+      paired.entry = s->pairedEntry, paired.codeWords = s->pairedWords;
+      run = &paired;
+    }
+    if (run->entry)
+      BlitArmexecBand(run, band, bandIn, pitches, s->src.pitch, starts, s->src.plane);
     else
       BlitArmexecNoWords(s);
     return 0;

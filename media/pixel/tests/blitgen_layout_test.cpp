@@ -148,7 +148,11 @@ TEST(BlitL3Direct, OpensItsFrameAndDoublingStoresEachRowTwice) {
 }
 
 // Doubling fills every 2x2 destination block with one source pixel, and
-// the words give the native routine's bytes.
+// the words give the native routine's bytes in every orientation - also
+// for a band that starts on the second pixel of a pair, which runs the
+// build's second routine.
+constexpr int32_t kBands[2][4] = {{4, 4, 20, 16}, {1, 3, 9, 11}};
+
 TEST(BlitL3Direct, DoublingRepeatsEachSourcePixelOverTwoByTwo) {
   Image src(kYuv420, 16, 12);
   src.draw(2, 5);
@@ -165,6 +169,17 @@ TEST(BlitL3Direct, DoublingRepeatsEachSourcePixelOverTwoByTwo) {
       for (const uint8_t* t : {p + 2, q, q + 2})
         ASSERT_TRUE(t[0] == p[0] && t[1] == p[1]) << x << "," << y;
     }
+  // Bands anywhere in every orientation.
+  for (int32_t o = 0; o < 8; ++o) {
+    const bool t = o & 1;
+    Built turned = Build(kYuv420, 16, 12, kRgb565, t ? 24 : 32, t ? 32 : 24, o);
+    Image out(kRgb565, t ? 24 : 32, t ? 32 : 24);
+    for (const int32_t* band : {static_cast<const int32_t*>(nullptr), kBands[0], kBands[1]}) {
+      SCOPED_TRACE(testing::Message() << "orientation " << o << (band ? " band" : ""));
+      blit_testing::run_both(turned.b, src, out, &native, &arm, band);
+      ASSERT_TRUE(native.same(arm));
+    }
+  }
 }
 
 // Tuning 4 preloads the source rows at each row pair (two preloads a 64

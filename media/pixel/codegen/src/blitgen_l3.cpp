@@ -1106,5 +1106,23 @@ int32_t l3_emit(BlitBuildRecord* r) {
 }  // namespace
 }  // namespace l3direct
 
-int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r) { return l3direct::l3_emit(r); }
+int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r) {
+  const int32_t status = l3direct::l3_emit(r);
+  if (status || !r->d.exactDouble || r->d.unscaled) return status;
+  // Doubling pairs destination pixels from the band's first: a band that
+  // starts on a pair's second pixel takes the walk's words instead.
+  SubBlitter* sub = r->sub;
+  CodeBuffer* code = sub->code;
+  void* entry = sub->entry;
+  const int32_t words = sub->codeWords;
+  sub->code = nullptr, sub->entry = nullptr, sub->codeWords = 0;
+  const int32_t walk = BlitGenEmitWalk(r, kBlitGenL3Direct);
+  sub->pairedCode = sub->code, sub->pairedEntry = sub->entry, sub->pairedWords = sub->codeWords;
+  sub->code = code, sub->entry = entry, sub->codeWords = words;
+  if (walk) {
+    SysCodeBufferFree(code);
+    sub->code = nullptr, sub->entry = nullptr;
+  }
+  return walk;
+}
 int32_t BlitGenEmitL3ScaledLaidOut(BlitBuildRecord* r) { return l3direct::l3_emit(r); }

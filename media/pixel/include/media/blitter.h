@@ -83,6 +83,11 @@ struct SubBlitter {
   BlitNativeFn native;  // always set
   int32_t bands;        // bands run so far (observed by tests)
   BlitNativeState* nativeState;
+  // Doubling's second routine, for bands whose first pixel is the second
+  // of its source pixel's pair (null without).
+  void* pairedEntry;
+  CodeBuffer* pairedCode;
+  int32_t pairedWords;
 };
 
 struct Blitter {
