@@ -412,11 +412,14 @@ TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
       {kPal4, 15, 12, kRgb24, 23, 17, 2},
       {kPal1, 21, 12, kYuv420, 23, 17, 0},
       {kPal4, 16, 16, kRgb32, 11, 13, 2},
-      // Packed 4:2:2, with the luma pair in either order.
+      // Packed 4:2:2 on either side, with the luma pair in either order.
       {kYuyv, 16, 12, kRgb565, 23, 17, 0},
       {kUyvy, 16, 12, kYuv420, 13, 21, 2},
       {kSwapped1, 22, 14, kRgb24, 31, 9, 2},
       {kSwapped3, 16, 12, kYuv444, 23, 17, 0},
+      {kYuv420, 16, 12, kSwapped1, 23, 17, 0},
+      {kRgb32, 16, 12, kUyvy, 22, 17, 2},
+      {kYuyv, 16, 12, kSwapped3, 22, 17, 0},
   };
   std::vector<uint8_t> palette(1024);
   for (size_t k = 0; k < palette.size(); ++k) palette[k] = static_cast<uint8_t>(k * 53 + 17);

@@ -262,8 +262,17 @@ void l1_store(BlitBuildRecord* r, BlitGenScratch* s) {
     } else {
       ArmEmitMulConst(10, 12, 11, sub->dst.step[1], g);
     }
-    ArmSetModifier(0x10, g);
-    ArmEmitLdrStrReg(kArmStr, 6, 3, 9, kLsl, 0, g);
+    if (r->dstSwap) {
+      // Packed with the luma pair the other way round: the other byte of
+      // the pair.
+      ArmEmitDp(kArmAdd, 9, 3, 9, g);
+      ArmEmitDpImm(kArmEor, 9, 9, static_cast<uint32_t>(r->dstSwap), 0, g);
+      ArmSetModifier(0x10, g);
+      ArmEmitLdrStr(kArmStr, 6, 9, 0, g);
+    } else {
+      ArmSetModifier(0x10, g);
+      ArmEmitLdrStrReg(kArmStr, 6, 3, 9, kLsl, 0, g);
+    }
     ArmSetModifier(0x10, g);
     ArmEmitLdrStrReg(kArmStr, 7, 4, 10, kLsl, 0, g);
     ArmSetModifier(0x10, g);
@@ -501,9 +510,14 @@ int32_t l1_covers(const BlitBuildRecord* r) {
   if (d.dst.kind == kBlitKindRgb) {
     if (r->dstPlanes != 1 || (db != 8 && db != 16 && db != 24 && db != 32)) return 0;
     if (!d.dstBits[0] || !d.dstBits[1] || !d.dstBits[2]) return 0;
+  } else if (sub->dst.packedYuv) {
+    if (r->dstPlanes != 3 || std::abs(sub->dst.step[0]) != 2) return 0;
+    for (int32_t i = 1; i < 3; ++i)
+      if (sub->dstHFactor[i] != 2 || sub->dstVFactor[i] != 1 || std::abs(sub->dst.step[i]) != 4)
+        return 0;
   } else {
     const int32_t planes = d.dst.kind == kBlitKindGrey ? 1 : 3;
-    if (r->dstPlanes != planes || sub->dst.packedYuv) return 0;
+    if (r->dstPlanes != planes) return 0;
     if (!l1_planar(sub->dstHFactor, sub->dstVFactor, sub->dst.step, planes)) return 0;
   }
   if (r->direction == kBlitYuvToRgb && !d.yuvToRgb) return 0;

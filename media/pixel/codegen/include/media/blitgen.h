@@ -277,8 +277,9 @@ int32_t BlitGenEmitL3ScaledLaidOut(BlitBuildRecord* r);
 int32_t BlitGenSamplesInside(const BlitBuildRecord* r);
 // The general level's scaled loop in its own layout: a pixel a step,
 // samples by a 16.16 column accumulator from row pointers computed once a
-// row, from planar or luminance-only YUV or 16-, 24-, 32-bit RGB into RGB
-// of 8 to 32 bits or planar or luminance-only YUV; nearest where every
+// row, from planar, packed or luminance-only YUV, 16-, 24-, 32-bit RGB or
+// palettes into RGB of 8 to 32 bits or planar, packed or luminance-only
+// YUV; nearest where every
 // sample lies inside the clip, or bilinear (YUV, or RGB of whole-byte
 // channels) with a clamped body for the columns at the clip's edges. The
 // others take the walk.
