@@ -5,6 +5,7 @@
 // start off the chroma grid or off a word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -519,6 +520,49 @@ TEST(BlitL2Scaled, BlockLoopEqualsTheNativeRoutine) {
           ASSERT_FALSE(native.same(dst));
         }
       }
+}
+
+// A source clip inside the picture: the samples the area would take
+// outside it clamp to its edges (nearest and bilinear, both levels), in
+// the clamped body, as the native routine clamps them.
+TEST(BlitL1Scaled, SamplesOutsideTheClipClampToItsEdges) {
+  constexpr uint32_t kYuv420 = 0x50000811, kRgb565 = 0x15000454, kRgb32 = 0x17000777,
+                     kYuv422 = 0x50000810;
+  struct Case {
+    uint32_t src, dst;
+    int32_t level, sampling;
+  } cases[] = {
+      {kYuv420, kRgb565, 1, 0}, {kYuv420, kRgb565, 1, 2}, {kRgb32, kYuv422, 1, 0},
+      {kYuv420, kYuv420, 2, 0}, {kRgb32, kRgb565, 2, 2},  {kYuv422, kRgb32, 2, 2},
+  };
+  for (const Case& c : cases)
+    for (int32_t o = 0; o < 8; ++o) {
+      SCOPED_TRACE(testing::Message()
+                   << std::hex << c.src << " to " << c.dst << std::dec << " level " << c.level
+                   << " sampling " << c.sampling << " orientation " << o);
+      const bool t = o & 1;
+      const int32_t w = t ? 18 : 26, h = t ? 26 : 18;
+      const BlitImageDesc dd{c.dst, w, h, nullptr}, sd{c.src, 16, 12, nullptr};
+      BlitParams p{};
+      p.level = c.level;
+      p.orientation = o;
+      p.sampling = c.sampling;
+      const int32_t clip[4] = {3, 2, 13, 9};
+      std::copy(clip, clip + 4, p.srcRect);
+      Blitter* raw = nullptr;
+      ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &raw), 0);
+      std::unique_ptr<Blitter, l3direct_test::Destroy> b(raw);
+      const auto* words = static_cast<const uint32_t*>(b->general->entry);
+      ASSERT_TRUE(words);
+      EXPECT_EQ(l3direct_test::Immediate(words[1]), 156u);
+      Image src(c.src, 16, 12);
+      src.draw(2, o + 11);
+      Image dst(c.dst, w, h);
+      dst.fill(0x5A);
+      Image native, arm;
+      blit_testing::run_both(b.get(), src, dst, &native, &arm);
+      ASSERT_TRUE(native.same(arm));
+    }
 }
 
 }  // namespace l1scaled_test

@@ -46,7 +46,7 @@ void l1_area(int32_t op, int32_t first, int32_t area, int32_t count, int32_t scr
 struct Plan {
   int32_t bilinear;
   int32_t unclampedFrom, unclampedTo;
-  int32_t clampRows;
+  int32_t clampColumns, clampRows;
 };
 
 bool l1_palette(const BlitBuildRecord* r) {
@@ -404,7 +404,7 @@ int32_t l1_generate(void* context, ArmCodeGen* g) {
     }
     BlitGenEmitDstAdvance(r, s, -1);
   };
-  if (plan.bilinear) {
+  if (plan.clampColumns) {
     // Steps starting outside [from, to) take the clamped body (label 4),
     // the others the plain one (label 3). A block's second column must be
     // inside too.
@@ -482,8 +482,6 @@ int32_t l1_covers(const BlitBuildRecord* r) {
     if (d.src.kind == kBlitKindRgb && !l1_palette(r))
       for (int32_t c = 0; c < 3; ++c)
         if (d.srcBits[c] != 8) return 0;
-  } else if (!BlitGenSamplesInside(r)) {
-    return 0;
   }
   const int32_t sb = d.srcLayout.bitsPerPixel, db = d.dstLayout.bitsPerPixel;
   if (l1_palette(r)) {
@@ -541,16 +539,19 @@ Plan l1_plan(const BlitBuildRecord* r) {
   };
   plan.unclampedFrom = plan.unclampedTo = x0;
   bool found = false;
+  // Bilinear reads the right neighbour too.
+  const int32_t reach = plan.bilinear ? 1 : 0;
   for (int32_t c = x0; c < x0 + w; ++c) {
     const int64_t x = position(c, sub->dstOriginX, sub->stepX, sub->srcOriginX) >> 16;
-    const bool inside = x >= sub->srcRect[0] && x + 1 <= sub->srcRect[2] - 1;
+    const bool inside = x >= sub->srcRect[0] && x + reach <= sub->srcRect[2] - 1;
     if (inside && !found) plan.unclampedFrom = c, found = true;
     if (inside) plan.unclampedTo = c + 1;
   }
+  plan.clampColumns = plan.bilinear || plan.unclampedFrom != x0 || plan.unclampedTo != x0 + w;
   for (int32_t c = y0; c < y0 + h; ++c) {
     const int64_t p = position(c, sub->dstOriginY, sub->stepY, sub->srcOriginY);
     const int64_t y = p >> 16;
-    const bool fraction = (p & 0xFFFF) != 0;
+    const bool fraction = plan.bilinear && (p & 0xFFFF) != 0;
     if (y < sub->srcRect[1] || y > sub->srcRect[3] - 1 || (fraction && y + 1 > sub->srcRect[3] - 1))
       plan.clampRows = 1;
   }

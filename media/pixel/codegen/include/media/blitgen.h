@@ -279,10 +279,10 @@ int32_t BlitGenSamplesInside(const BlitBuildRecord* r);
 // samples by a 16.16 column accumulator from row pointers computed once a
 // row, from planar, packed or luminance-only YUV, 16-, 24-, 32-bit RGB or
 // palettes into RGB of 8 to 32 bits or planar, packed or luminance-only
-// YUV; nearest where every
-// sample lies inside the clip, or bilinear (YUV, or RGB of whole-byte
-// channels) with a clamped body for the columns at the clip's edges. The
-// others take the walk.
+// YUV; nearest or bilinear (YUV, palettes or RGB of whole-byte channels),
+// the columns whose samples would leave the source clip in a clamped body
+// and the row position clamped where the area's rows need it. The others
+// take the walk.
 int32_t BlitGenL1Covers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL1LaidOut(BlitBuildRecord* r);
 // The pair level's loop likewise (nearest or bilinear): 2x2 blocks in the
