@@ -376,7 +376,7 @@ using blit_testing::Image;
 // rows, the destination planes, pitches and skips, the band) and gives the
 // native routine's bytes for any band - odd widths, odd starts off the
 // chroma grid, mirrored frames of odd size - in every orientation.
-TEST(BlitL1Scaled, NearestLoopEqualsTheNativeRoutine) {
+TEST(BlitL1Scaled, LoopEqualsTheNativeRoutine) {
   constexpr uint32_t kYuv420 = 0x50000811, kYuv422 = 0x50000810, kYuv444 = 0x50000800,
                      kRgb565 = 0x15000454, kRgb24 = 0x16001777, kRgb32 = 0x17000777,
                      kBgr24 = 0x16000777, kGrey = 0x64000000, kRgb332 = 0x14000121,

@@ -1054,6 +1054,19 @@ void BlitGenL3DirectRgbToYuv(BlitBuildRecord* r, BlitGenScratch* s) {
   l3direct::l3_rgb_to_yuv(r, s);
 }
 
+void BlitGenL3RowGroupSetup(int32_t rows, int32_t plane, BlitGenScratch* s, BlitBuildRecord* r) {
+  l3direct::l3_row_group_setup(rows, plane, s, r);
+}
+void BlitGenL3RowGroupEnd(int32_t rows, int32_t plane, BlitGenScratch* s, BlitBuildRecord* r) {
+  l3direct::l3_row_group_end(rows, plane, s, r);
+}
+void BlitGenL3ScaledYuvToRgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  l3direct::l3_scaled_yuv_to_rgb(r, s);
+}
+void BlitGenL3ScaledRgbToRgb(BlitBuildRecord* r, BlitGenScratch* s) {
+  l3direct::l3_scaled_rgb_to_rgb(r, s);
+}
+
 int32_t BlitGenL3DirectCovers(const BlitBuildRecord* r) { return l3direct::l3_covers(r); }
 int32_t BlitGenSamplesInside(const BlitBuildRecord* r) { return l3direct::l3_samples_inside(r); }
 int32_t BlitGenL3ScaledCovers(const BlitBuildRecord* r) {

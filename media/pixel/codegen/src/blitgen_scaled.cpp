@@ -584,6 +584,13 @@ int32_t l1_emit(BlitBuildRecord* r) {
 }  // namespace
 }  // namespace l1gen
 
+int32_t BlitGenEmitScaled(BlitBuildRecord* r, int32_t rowsPerStep, int32_t colsPerStep) {
+  const bool pair = rowsPerStep == 2 && colsPerStep == 2;
+  if (!pair && (rowsPerStep != 1 || colsPerStep != 1)) return -1;
+  if (r->generator != (pair ? kBlitGenL2 : kBlitGenL1) || !l1gen::l1_covers(r)) return -1;
+  return l1gen::l1_emit(r);
+}
+
 int32_t BlitGenL1Covers(const BlitBuildRecord* r) { return l1gen::l1_covers(r); }
 int32_t BlitGenL2Covers(const BlitBuildRecord* r) { return l1gen::l1_covers(r); }
 int32_t BlitGenEmitL2LaidOut(BlitBuildRecord* r) { return l1gen::l1_emit(r); }

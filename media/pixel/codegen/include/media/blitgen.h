@@ -272,6 +272,13 @@ int32_t BlitGenEmitL3DirectLaidOut(BlitBuildRecord* r);
 // others take the walk.
 int32_t BlitGenL3ScaledCovers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL3ScaledLaidOut(BlitBuildRecord* r);
+// Their pieces: a row group's row pointers (plane 0-2, or 3 for every
+// source plane) and the row position moved on; a destination plane's
+// pointer moved to the next group; the 2x2 bodies into RGB.
+void BlitGenL3RowGroupSetup(int32_t rows, int32_t plane, BlitGenScratch* s, BlitBuildRecord* r);
+void BlitGenL3RowGroupEnd(int32_t rows, int32_t plane, BlitGenScratch* s, BlitBuildRecord* r);
+void BlitGenL3ScaledYuvToRgb(BlitBuildRecord* r, BlitGenScratch* s);
+void BlitGenL3ScaledRgbToRgb(BlitBuildRecord* r, BlitGenScratch* s);
 // 1 when every nearest sample of the build's destination area lies in the
 // source clip (the loops that do not clamp need it).
 int32_t BlitGenSamplesInside(const BlitBuildRecord* r);
@@ -285,6 +292,9 @@ int32_t BlitGenSamplesInside(const BlitBuildRecord* r);
 // take the walk.
 int32_t BlitGenL1Covers(const BlitBuildRecord* r);
 int32_t BlitGenEmitL1LaidOut(BlitBuildRecord* r);
+// Both loops by their step pair: (1, 1) the general level's, (2, 2) the
+// pair level's; -1 for another pair or a build they do not cover.
+int32_t BlitGenEmitScaled(BlitBuildRecord* r, int32_t rowsPerStep, int32_t colsPerStep);
 // The pair level's loop likewise (nearest or bilinear): 2x2 blocks in the
 // pixel tables' order and chroma sharing, two source rows a step, stored
 // by the block sequences and moved on by the row skips.
