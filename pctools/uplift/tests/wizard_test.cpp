@@ -392,7 +392,10 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   // The PC screen is shown at its own size: window pixels are screen pixels.
   Output("xdotool mousemove --window " + id + " " + std::to_string((next.left + next.right) / 2) +
          " " + std::to_string((next.top + next.bottom) / 2) + " click 1");
-  for (int i = 0; i < 300 && sheet().GetActiveIndex() != 1; ++i) {
+  // The click goes through the X server and SDL's event thread: on a machine
+  // busy with other tests that takes seconds, so the wait is by the clock.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (sheet().GetActiveIndex() != 1 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Play("idle");
   }
