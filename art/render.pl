@@ -141,6 +141,7 @@ my %GLYPH = (
   shift => '<path d="M12 3 L21 12 H16 V20 H8 V12 H3 Z"/>',
   ret => '<path d="M18 4 H21 V14 H8 V18 L2 12 L8 6 V10 H18 Z"/>',
   space => '<path d="M2 10 H5 V14.5 H19 V10 H22 V17.5 H2 Z"/>',
+  swap => '<path d="M3 5 H15 V2 L21 6.5 L15 11 V8 H3 Z M21 16 H9 V13 L3 17.5 L9 22 V19 H21 Z"/>',
   backspace => '<path d="M8 5 H21 V19 H8 L2 12 Z M11 8.5 L9.5 10 L11.5 12 L9.5 14 L11 15.5 L13 13.5 L15 15.5 L16.5 14 L14.5 12 L16.5 10 L15 8.5 L13 10.5 Z" fill-rule="evenodd"/>',
   question => '<path d="M8 8 C8 2 17 2 17 8 C17 12 13 12 13 15 V16 H10 V14.5 C10 10.5 14 10.5 14 8 C14 5.5 11 5.5 11 8 Z M10 18 H13 V21 H10 Z"/>',
   play => '<path d="M7 4 L20 12 L7 20 Z"/>',

@@ -443,8 +443,9 @@ TEST_F(MediaScreensJourney, TheRenameKeyboardsDrawnKeysCarryTheirPictures) {
     int32_t x, y, w, h;
   };
   for (const Key& k : {Key{"caret left", 2, 224, 32, 26}, Key{"caret right", 206, 224, 32, 26},
-                       Key{"backspace", 36, 252, 32, 26}, Key{"space", 70, 252, 100, 27},
-                       Key{"shift", 172, 252, 32, 26}, Key{"enter", 206, 252, 32, 26}}) {
+                       Key{"page toggle", 2, 252, 32, 26}, Key{"backspace", 36, 252, 32, 26},
+                       Key{"space", 70, 252, 100, 27}, Key{"shift", 172, 252, 32, 26},
+                       Key{"enter", 206, 252, 32, 26}}) {
     const std::vector<uint16_t> face = d->Area(k.x + 3, k.y + 3, k.x + k.w - 3, k.y + k.h - 3);
     EXPECT_LT(Most(face), face.size() * 7 / 10) << k.name << " is a plain fill";
     EXPECT_GT(Count(face, Dark), 12) << k.name << " has no glyph";
