@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "media/blitgen.h"
+#include "media/codebuffer.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ int32_t BlitGenPackedLayout(int32_t* packed, uint32_t kind, int32_t yPos[2], int
   *uPos = p[2];
   *vPos = p[3];
   return 1;
+}
+
+int32_t BlitGenKeepRoutine(SubBlitter* sub, int32_t status, void* entry) {
+  if (status) {
+    sub->code = nullptr;
+    sub->entry = nullptr;
+    return status;
+  }
+  sub->entry = entry;
+  sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
+  return 0;
 }
 
 void BlitGenLayoutFrame(BlitBuildRecord* r, int32_t srcFlags, int32_t dstFlags) {

@@ -1106,14 +1106,7 @@ int32_t l3_emit(BlitBuildRecord* r) {
     status = ArmGenerate(r->generator == kBlitGenL3ToYuv ? l3_generate_to_yuv : l3_generate_to_rgb,
                          &job, &sub->code, &entry);
   }
-  if (status) {
-    sub->code = nullptr;
-    sub->entry = nullptr;
-    return status;
-  }
-  sub->entry = entry;
-  sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
-  return 0;
+  return BlitGenKeepRoutine(sub, status, entry);
 }
 
 }  // namespace

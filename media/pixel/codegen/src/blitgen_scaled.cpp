@@ -571,14 +571,7 @@ int32_t l1_emit(BlitBuildRecord* r) {
   Job job{r, &s, l1_plan(r)};
   void* entry = nullptr;
   const int32_t status = ArmGenerate(l1_generate, &job, &sub->code, &entry);
-  if (status) {
-    sub->code = nullptr;
-    sub->entry = nullptr;
-    return status;
-  }
-  sub->entry = entry;
-  sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
-  return 0;
+  return BlitGenKeepRoutine(sub, status, entry);
 }
 
 }  // namespace

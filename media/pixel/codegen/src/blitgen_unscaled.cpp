@@ -336,13 +336,7 @@ int32_t BlitGenEmitUnscaled(BlitBuildRecord* r) {
   Job job{r, &s};
   void* entry = nullptr;
   const int32_t status = ArmGenerate(generate, &job, &sub->code, &entry);
-  if (status) {
-    sub->code = nullptr;
-    sub->entry = nullptr;
-    return status;
-  }
-  sub->entry = entry;
-  sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
+  if (BlitGenKeepRoutine(sub, status, entry)) return status;
   if (s.bodyKind == 4 || s.bodyKind == 2) sub->blockSize = 4;
   sub->body = s.bodyKind;
   return 0;

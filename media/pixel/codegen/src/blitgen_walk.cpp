@@ -535,14 +535,7 @@ int32_t EmitWalk(BlitBuildRecord* r, int32_t generator) {
   Job job{r, &s};
   void* entry = nullptr;
   const int32_t status = ArmGenerate(Generate, &job, &sub->code, &entry);
-  if (status) {
-    sub->code = nullptr;
-    sub->entry = nullptr;
-    return status;
-  }
-  sub->entry = entry;
-  sub->codeWords = static_cast<int32_t>(sub->code->size / 4);
-  return 0;
+  return BlitGenKeepRoutine(sub, status, entry);
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ constexpr int32_t kBlitKeepPlanes = 1, kBlitKeepPitches = 2, kBlitRowSkips = 4, 
 
 // The frame's slot offsets and size into r->slots.
 void BlitGenLayoutFrame(BlitBuildRecord* r, int32_t srcFlags, int32_t dstFlags);
+// Keeps a routine ArmGenerate made in its sub-blitter (entry and length in
+// words); a failed generation leaves the sub-blitter without code.
+int32_t BlitGenKeepRoutine(SubBlitter* sub, int32_t status, void* entry);
 void BlitGenEmitPrologue(BlitBuildRecord* r, BlitGenScratch* s, int32_t srcFlags, int32_t dstFlags);
 void BlitGenEmitEpilogue(BlitBuildRecord* r, BlitGenScratch* s);
 // Side 0 the destination, 1 the source.
