@@ -126,7 +126,8 @@ void BM_CrossFade565AgainstAMemcpy(benchmark::State& state) {
     state.counters["yuv_fade_us"] = yt * 1e6;
     state.counters["yuv_fade_vs_memcpy"] = yt / wc;
   }
-  state.counters["limit"] = 6.0;
+  // The goal is the flushed frames' ratio alone: the others are shown.
+  state.counters["fade_vs_memcpy_limit"] = 6.0;
 }
 BENCHMARK(BM_CrossFade565AgainstAMemcpy)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -417,3 +417,51 @@ TEST(BlitFastScaled, UnitStepWideBandsEqualThePixelWalk) {
       }
   }
 }
+
+// A context's row-pair checks are kept per colour block and layout: blits
+// made by turns from other blocks (each standard and range, gains) and
+// 16-bit layouts (565, 555, each channel order), more of them than are
+// kept, each give the general walk's bytes at every fast level, the first
+// ones met again after the others pushed them out.
+TEST(BlitFast420, ContextsMadeByTurnsKeepTheirOwnColourBlocks) {
+  struct Case {
+    uint32_t dst, src;
+    int32_t brightness, contrast, saturation;
+  } cases[] = {
+      {0x15000454, 0x50000811, 0, 0, 0},       {0x15001454, 0x50000811, 0, 0, 0},
+      {0x15000444, 0x50000811, 0, 0, 0},       {0x15001444, 0x50000811, 0, 0, 0},
+      {0x15000454, 0x50001811, 0, 0, 0},       {0x15000454, 0x50003811, 0, 0, 0},
+      {0x15000454, 0x50000811, 90, 60, 80},    {0x15000454, 0x50000811, 91, 60, 80},
+      {0x15001454, 0x50001811, -90, -40, -70},
+  };
+  const int32_t w = 96, h = 20;
+  const int32_t band[4] = {3, 1, w - 5, h - 1};
+  for (int32_t round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "round " << round << std::hex << " " << c.dst << " " << c.src << std::dec
+                   << " gains " << c.brightness << " " << c.contrast << " " << c.saturation);
+      Image src(c.src, w, h, 3);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          src.ptr[0][y * src.pitch[0] + x] = static_cast<uint8_t>(x * 5 + 37 * y);
+          src.ptr[1][y / 2 * src.pitch[1] + x / 2] = static_cast<uint8_t>(x * 11 + y);
+          src.ptr[2][y / 2 * src.pitch[2] + x / 2] = static_cast<uint8_t>(y * 23 + x * 3);
+        }
+      for (int32_t sampling : {0, 2}) {
+        BlitParams p{};
+        p.level = 256, p.sampling = sampling;
+        p.brightness = c.brightness, p.contrast = c.contrast, p.saturation = c.saturation;
+        const BlitImageDesc d{c.dst, w, h, nullptr}, s = src.desc();
+        Blitter* b = nullptr;
+        ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+        for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
+          const auto general = blit_at(0, b, src, w, h, c.dst, r);
+          for (int32_t level : {1, 2, 3, 4, 5})
+            EXPECT_EQ(blit_at(level, b, src, w, h, c.dst, r), general)
+                << "level " << level << " sampling " << sampling << (r ? ", band" : ", whole");
+        }
+        BlitterDestroy(b);
+      }
+    }
+}

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -306,15 +308,11 @@ void carryless_check(BlitFast420* f, const int64_t ul[2], const int64_t vl[2]) {
   f->carryless = 1;
 }
 
-// anyKind: only the colour arithmetic is wanted (the scaled route's).
-BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool anyKind) {
+// Fills f from the colour block t; reads of r: the table words' places,
+// the block's size and chroma terms, the produced bits and the places of
+// the channels (fast420_key holds the same).
+void fast420_build(BlitFast420* f, const BlitBuildRecord& r, const uint8_t* t) {
   const BlitDescription& d = r.d;
-  if (r.direction != kBlitYuvToRgb || d.dstLayout.bitsPerPixel != 16 || r.srcSwap ||
-      (!anyKind && d.src.kind != 1025 && d.src.kind != 769) || !r.needsRepack || !t ||
-      d.yuvToRgbBytes < 4 * (d.vTableWord + 256))
-    return nullptr;
-  auto* f = static_cast<BlitFast420*>(std::calloc(1, sizeof(BlitFast420)));
-  if (!f) return nullptr;
   for (int32_t i = 0; i < 256; ++i) {
     f->yt[i] = ce::get_le32(t + 4 * (d.yTableWord + i));
     f->ut[i] = ce::get_le32(t + 4 * (d.uTableWord + i));
@@ -420,6 +418,65 @@ BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool any
     f->cu[i][0] = f->cu[i][1] = u0, f->cu[i][2] = f->cu[i][3] = u1;
     f->cv[i][0] = f->cv[i][1] = v0, f->cv[i][2] = f->cv[i][3] = v1;
   }
+}
+
+// Everything fast420_build reads: the checks cost about 0.8 ms, most of a
+// context's set-up, and players build a context per frame from the same
+// colour block.
+std::vector<uint8_t> fast420_key(const BlitBuildRecord& r, const uint8_t* t) {
+  const BlitDescription& d = r.d;
+  std::vector<uint8_t> key;
+  auto put = [&](const void* p, size_t n) {
+    key.insert(key.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+  };
+  const int32_t fields[] = {
+      d.yTableWord,      d.uTableWord,      d.vTableWord,  d.yuvToRgbBytes, r.producedBits[0],
+      r.producedBits[1], r.producedBits[2], d.dstShift[0], d.dstShift[1],   d.dstShift[2]};
+  key.reserve(sizeof fields + sizeof d.chromaTerms + static_cast<size_t>(d.yuvToRgbBytes));
+  put(fields, sizeof fields);
+  put(d.chromaTerms, sizeof d.chromaTerms);
+  put(t, static_cast<size_t>(d.yuvToRgbBytes));
+  return key;
+}
+
+// The last few blocks' results, the most recent first.
+struct Fast420Seen {
+  std::vector<uint8_t> key;
+  BlitFast420 f;
+};
+constexpr size_t kFast420Kept = 4;
+std::mutex g_fast420Lock;
+std::vector<std::unique_ptr<Fast420Seen>> g_fast420Seen;
+
+// anyKind: only the colour arithmetic is wanted (the scaled route's).
+BlitFast420* fast420_create(const BlitBuildRecord& r, const uint8_t* t, bool anyKind) {
+  const BlitDescription& d = r.d;
+  if (r.direction != kBlitYuvToRgb || d.dstLayout.bitsPerPixel != 16 || r.srcSwap ||
+      (!anyKind && d.src.kind != 1025 && d.src.kind != 769) || !r.needsRepack || !t ||
+      d.yuvToRgbBytes < 4 * (d.vTableWord + 256))
+    return nullptr;
+  auto* f = static_cast<BlitFast420*>(std::calloc(1, sizeof(BlitFast420)));
+  if (!f) return nullptr;
+  std::vector<uint8_t> key = fast420_key(r, t);
+  {
+    std::lock_guard<std::mutex> hold(g_fast420Lock);
+    for (size_t i = 0; i < g_fast420Seen.size(); ++i) {
+      if (g_fast420Seen[i]->key != key) continue;
+      std::rotate(g_fast420Seen.begin(), g_fast420Seen.begin() + static_cast<ptrdiff_t>(i),
+                  g_fast420Seen.begin() + static_cast<ptrdiff_t>(i) + 1);
+      *f = g_fast420Seen[0]->f;
+      f->clamp = t;
+      return f;
+    }
+  }
+  fast420_build(f, r, t);
+  auto seen = std::make_unique<Fast420Seen>();
+  seen->key = std::move(key);
+  seen->f = *f;
+  seen->f.clamp = nullptr;  // the block of the context that built it
+  std::lock_guard<std::mutex> hold(g_fast420Lock);
+  g_fast420Seen.insert(g_fast420Seen.begin(), std::move(seen));
+  if (g_fast420Seen.size() > kFast420Kept) g_fast420Seen.pop_back();
   return f;
 }
 

@@ -4,6 +4,8 @@
 #include "media/transition.h"
 
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "media/blitter.h"
 #include "media/sys.h"
@@ -164,22 +166,64 @@ int32_t TransitionStep(TransitionCtx* ctx, int32_t effect) {
   }
 }
 
-int32_t TransitionConvertOut(uint8_t* dst, uint8_t* const src[3], int32_t width, int32_t height,
-                             int32_t dstPitch, uint32_t srcFormat, uint32_t dstFormat) {
-  if (dst == nullptr || src == nullptr || width < 1 || height < 1) return 0;
+namespace {
+
+// The last conversion's blit context, kept for the next frame of the same
+// size and formats: making one costs several times the blit. A caller
+// takes it out while it runs, so threads never share one.
+struct KeptBlit {
+  std::mutex lock;
+  Blitter* blit = nullptr;
+  uint32_t srcFormat = 0, dstFormat = 0;
+  int32_t width = 0, height = 0;
+  ~KeptBlit() { BlitterDestroy(blit); }
+};
+
+KeptBlit& Kept() {
+  static KeptBlit kept;
+  return kept;
+}
+
+Blitter* TakeBlit(int32_t width, int32_t height, uint32_t srcFormat, uint32_t dstFormat) {
+  KeptBlit& k = Kept();
+  Blitter* b = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(k.lock);
+    if (k.blit != nullptr && k.width == width && k.height == height && k.srcFormat == srcFormat &&
+        k.dstFormat == dstFormat)
+      std::swap(b, k.blit);
+  }
+  if (b != nullptr) return b;
   const BlitImageDesc d{dstFormat, width, height, nullptr}, s{srcFormat, width, height, nullptr};
   BlitParams p{};
   p.sampling = 2;
   p.level = 256;
-  Blitter* b = nullptr;
-  if (BlitterCreate(&d, &s, &p, &b) != 0) return 0;
+  return BlitterCreate(&d, &s, &p, &b) == 0 ? b : nullptr;
+}
+
+void KeepBlit(Blitter* b, int32_t width, int32_t height, uint32_t srcFormat, uint32_t dstFormat) {
+  KeptBlit& k = Kept();
+  std::unique_lock<std::mutex> hold(k.lock);
+  std::swap(b, k.blit);
+  k.width = width, k.height = height, k.srcFormat = srcFormat, k.dstFormat = dstFormat;
+  hold.unlock();
+  BlitterDestroy(b);
+}
+
+}  // namespace
+
+int32_t TransitionConvertOut(uint8_t* dst, uint8_t* const src[3], int32_t width, int32_t height,
+                             int32_t dstPitch, uint32_t srcFormat, uint32_t dstFormat) {
+  if (dst == nullptr || src == nullptr || width < 1 || height < 1) return 0;
+  Blitter* b = TakeBlit(width, height, srcFormat, dstFormat);
+  if (b == nullptr) return 0;
   const int32_t pitch = Up16(width);
   uint8_t* dp[3] = {dst, nullptr, nullptr};
   uint8_t* sp[3] = {src[0], src[1], src[2]};
   const int32_t dPitch[3] = {dstPitch, 0, 0}, sPitch[3] = {pitch, pitch / 2, pitch / 2};
   const int32_t rect[4] = {0, 0, width, height};
   BlitterRun(b, dp, rect, dPitch, sp, sPitch);
-  BlitterDestroy(b);
+  KeepBlit(b, width, height, srcFormat, dstFormat);
   return 0;
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "media/blitter.h"
 #include "media/transition.h"
 #include "transframes.h"
 
@@ -222,6 +224,51 @@ TEST(TransitionEngine, ConvertOutTurnsTheWorkingLayoutIntoTheOutput) {
   EXPECT_EQ(TransitionConvertOut(grey.planes[0], src.planes, 20, 6, 20, kTransYuv420Alt, 0x1234),
             0);
   EXPECT_EQ(grey.bytes[0], 9);
+}
+
+// The converter keeps its blit context for the next frame: conversions by
+// turns of other sizes (odd ones too) and into both outputs each give the
+// bytes of a context made for that conversion alone, and a pair the
+// blitter refuses between them leaves the others as they were.
+TEST(TransitionEngine, ConvertOutByTurnsGivesEachConversionItsOwnBytes) {
+  struct Step {
+    int32_t w, h;
+    uint32_t out;
+  } steps[] = {{20, 6, kTransRgb565}, {20, 6, kTransRgb565}, {20, 6, kTransRgb24},
+               {37, 9, kTransRgb565}, {20, 6, kTransRgb565}, {16, 8, 0x1234},
+               {37, 9, kTransRgb565}, {20, 8, kTransRgb565}, {20, 6, kTransRgb24}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(testing::Message() << st.w << "x" << st.h << " " << st.out);
+    tt::Pic src(st.w, st.h, kTransYuv420Alt);
+    for (int32_t y = 0; y < st.h; ++y)
+      for (int32_t x = 0; x < st.w; ++x) *src.at(0, x, y) = static_cast<uint8_t>(7 * x + 31 * y);
+    for (int32_t y = 0; y < st.h / 2; ++y)
+      for (int32_t x = 0; x < st.w / 2; ++x) {
+        *src.at(1, x, y) = static_cast<uint8_t>(40 + 13 * x);
+        *src.at(2, x, y) = static_cast<uint8_t>(220 - 17 * y);
+      }
+    const int32_t bpp = st.out == kTransRgb24 ? 3 : 2;
+    std::vector<uint8_t> kept(static_cast<size_t>(bpp) * st.w * st.h, 0x5A), alone = kept;
+    EXPECT_EQ(TransitionConvertOut(kept.data(), src.planes, st.w, st.h, bpp * st.w, kTransYuv420Alt,
+                                   st.out),
+              0);
+    const BlitImageDesc d{st.out, st.w, st.h, nullptr}, s{kTransYuv420Alt, st.w, st.h, nullptr};
+    BlitParams p{};
+    p.sampling = 2;
+    p.level = 256;
+    Blitter* b = nullptr;
+    if (BlitterCreate(&d, &s, &p, &b) != 0) {
+      EXPECT_EQ(kept, alone);  // refused: nothing drawn
+      continue;
+    }
+    uint8_t* dp[3] = {alone.data(), nullptr, nullptr};
+    const int32_t dPitch[3] = {bpp * st.w, 0, 0};
+    const int32_t rect[4] = {0, 0, st.w, st.h};
+    BlitterRun(b, dp, rect, dPitch, src.planes, src.pitches);
+    BlitterDestroy(b);
+    EXPECT_EQ(kept, alone);
+    EXPECT_NE(kept, std::vector<uint8_t>(kept.size(), 0x5A));
+  }
 }
 
 TEST(TransitionEngine, FitSizes) {
