@@ -9,6 +9,9 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ce/codepage.h"
 #include "ce/devicewide.h"
@@ -42,15 +45,31 @@ int32_t MatchWord(const char* text, std::initializer_list<const char*> words, in
   return none;
 }
 
-// The first '\r', '\n' or '$' in [p, end), or end. Eight bytes a step: a
-// byte equal to one of them shows as a zero byte of the word xor its
-// pattern; the lowest such byte is found exactly (a borrow only marks bytes
-// above a true zero).
-const uint8_t* SentenceStop(const uint8_t* p, const uint8_t* end) {
+// The first '\r', '\n' or '$' in [p, end), or end, with the bytes before it
+// copied to `to` on the way (which has room for all of [p, end): whole steps
+// are stored, a few bytes past the stop among them). Sixteen bytes a step
+// where the vector unit is there, else eight: a byte equal to one of them
+// shows as a zero byte of the word xor its pattern; the lowest such byte is
+// found exactly (a borrow only marks bytes above a true zero).
+const uint8_t* CopyToSentenceStop(const uint8_t* p, const uint8_t* end, char* to) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), dollar = _mm_set1_epi8('$');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_cmpeq_epi8(v, dollar));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+    to += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   const auto zeros = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
   while (end - p >= 8) {
+    std::memcpy(to, p, 8);
     // In memory order, whatever the host's: the lowest byte comes first.
     uint64_t w = 0;
     for (int i = 0; i < 8; ++i) w |= static_cast<uint64_t>(p[i]) << (8 * i);
@@ -58,8 +77,9 @@ const uint8_t* SentenceStop(const uint8_t* p, const uint8_t* end) {
         zeros(w ^ (kOnes * '\r')) | zeros(w ^ (kOnes * '\n')) | zeros(w ^ (kOnes * '$'));
     if (hit) return p + (__builtin_ctzll(hit) >> 3);
     p += 8;
+    to += 8;
   }
-  while (p != end && *p != '\r' && *p != '\n' && *p != '$') ++p;
+  while (p != end && *p != '\r' && *p != '\n' && *p != '$') *to++ = static_cast<char>(*p++);
   return p;
 }
 
@@ -287,6 +307,21 @@ uint8_t ovnCLdpCom::PublishedSatellitesUsed() {
   return published.m_nSatsUsed;
 }
 
+void ovnCLdpCom::EditSatelliteList(SatelliteEdit edit, void* context) {
+  // As Load, edit and Store, the lock taken once; a lock that fails leaves
+  // an empty list that is not stored.
+  if (m_SatelliteData.Lock() != 0) {
+    ovnSatelliteList_t list;
+    edit(list, context);
+    return;
+  }
+  // A kept list: every field is copied over, so it needs no clearing first.
+  ovnSatelliteList_t& list = m_EditedSatellites;
+  m_SatelliteData.GetRecord(list);
+  if (edit(list, context)) m_SatelliteData.SetRecord(list);
+  m_SatelliteData.Unlock();
+}
+
 void ovnCLdpCom::PublishSentence(const char* text, size_t length) {
   std::lock_guard<std::mutex> g(m_RingLock);
   PublishSentenceLocked(text, length);
@@ -295,7 +330,11 @@ void ovnCLdpCom::PublishSentence(const char* text, size_t length) {
 void ovnCLdpCom::PublishSentenceLocked(const char* text, size_t length) {
   length = std::min<size_t>(length, OVN_NMEA_MAX_SENTENCE);
   const int32_t w = m_iRingWrite.load(std::memory_order_relaxed);
-  std::memcpy(m_aNmeaRing[w], text, length);
+  // The collector's buffer is copied whole, a fixed size and no call.
+  if (text == m_szCollect)
+    std::memcpy(m_aNmeaRing[w], m_szCollect, OVN_NMEA_MAX_SENTENCE);
+  else
+    std::memcpy(m_aNmeaRing[w], text, length);
   m_aNmeaRing[w][length] = 0;
   m_iRingWrite.store((w + 1) % OVN_LDP_RING_SLOTS, std::memory_order_release);
   if (!m_bRingBusy && !m_bPumpParked) {
@@ -365,11 +404,10 @@ void ovnCLdpCom::CollectBytes(const uint8_t* p, size_t count) {
       int32_t n = m_iCollectLength;
       if (n > 0) {
         // The rest of the sentence, up to its end or the longest one, is
-        // found first and then copied at once.
+        // copied as it is looked through.
         const size_t room = static_cast<size_t>(OVN_NMEA_MAX_SENTENCE - n);
         const uint8_t* const limit = static_cast<size_t>(end - p) > room ? p + room : end;
-        const uint8_t* const stop = SentenceStop(p, limit);
-        std::memcpy(m_szCollect + n, p, static_cast<size_t>(stop - p));
+        const uint8_t* const stop = CopyToSentenceStop(p, limit, m_szCollect + n);
         n += static_cast<int32_t>(stop - p);
         p = stop;
         m_iCollectLength = n;

@@ -538,22 +538,33 @@ bool ovnCLdpNmeaDecoder::DecodeGSA() {
     dim = 0;
   }
 
-  ovnSatelliteList_t list;
-  LoadSatelliteList(list);
-  uint8_t prns[12];
-  for (uint8_t& prn : prns) {
+  // The PRNs are read before the list is touched: a sentence cut short
+  // among them leaves it as it was.
+  struct Used {
+    uint8_t prns[12];
+    int32_t dim;
+    uint8_t count;
+  } used{};
+  used.dim = dim;
+  for (uint8_t& prn : used.prns) {
     int32_t v = 0;
     if (!NextInteger(0, 255, v)) return false;
     prn = static_cast<uint8_t>(v);
   }
-  uint8_t used = 0;
-  for (int i = 0; i < 12; ++i) {
-    list.m_UsedPRN[i] = prns[i];
-    if (prns[i] > 0) ++used;
-  }
-  list.m_UsedPRN[12] = list.m_UsedPRN[13] = 0;
-  list.m_nCount = dim ? used : 0;
-  StoreSatelliteList(list);
+  EditSatelliteList(
+      [](ovnSatelliteList_t& list, void* context) {
+        Used& u = *static_cast<Used*>(context);
+        uint8_t n = 0;
+        for (int i = 0; i < 12; ++i) {
+          list.m_UsedPRN[i] = u.prns[i];
+          if (u.prns[i] > 0) ++n;
+        }
+        list.m_UsedPRN[12] = list.m_UsedPRN[13] = 0;
+        list.m_nCount = u.dim ? n : 0;
+        u.count = list.m_nCount;
+        return true;
+      },
+      &used);
 
   float dop[3];
   for (float& d : dop) {
@@ -566,7 +577,7 @@ bool ovnCLdpNmeaDecoder::DecodeGSA() {
   det.m_fDop[OVN_DOP_HDOP] = dop[1];
   det.m_fDop[OVN_DOP_VDOP] = dop[2];
   det.m_fEPE = dop[1] * 5.0f;
-  det.m_nSatsUsed = list.m_nCount;
+  det.m_nSatsUsed = used.count;
   *m_Work.pDetailedPVT = det;
   *m_Work.pGsaSeen = 1;
   return true;
@@ -594,8 +605,32 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
   if (!NextField()) return false;  // satellites in view, not used
   if (total < 1 || total > 20 || number < 1 || number > total) return false;
 
-  ovnSatelliteList_t list;
-  LoadSatelliteList(list);
+  // The satellites used are read before the list's lock is taken.
+  const bool inSequence = number == 1 || number == m_iGsvLastMsg + 1;
+  struct Series {
+    ovnCLdpNmeaDecoder* self;
+    int32_t number, total;
+    uint8_t used;
+  } series{this, number, total, 0};
+  if (inSequence && number == total) series.used = PublishedSatellitesUsed();
+  EditSatelliteList(
+      [](ovnSatelliteList_t& list, void* context) {
+        const Series& g = *static_cast<Series*>(context);
+        return g.self->EditGsvList(list, g.number, g.total, g.used);
+      },
+      &series);
+  if (!inSequence) return true;
+  if (number == total) {
+    *m_Work.pGsvDone = 1;
+    m_bGsvSeriesEnd = true;
+    if (SatellitesSubscribed()) PublishSatellitesOncePerFix();
+  }
+  m_iGsvLastMsg = number;
+  return true;
+}
+
+bool ovnCLdpNmeaDecoder::EditGsvList(ovnSatelliteList_t& list, int32_t number, int32_t total,
+                                     uint8_t used) {
   if (number == 1) {
     // The series of every talker of one cycle make one list; a talker
     // heard again starts a new one.
@@ -615,7 +650,7 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
   }
   if (number != m_iGsvLastMsg + 1) {  // out of sequence: the series starts again
     m_iGsvLastMsg = 0;
-    return true;
+    return false;
   }
   for (int k = 0; k < 4; ++k) {
     int32_t v[4];
@@ -643,21 +678,14 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
     AddSatellite(list, m_iGsvSatCount, s);
     list.m_nInView = static_cast<uint8_t>(m_iGsvSatCount);
   }
-  // The series' last message stores the finished list once, below.
-  if (number != total) StoreSatelliteList(list);
+  // The series' last message stores the finished list.
   if (number == total) {
     for (int i = m_iGsvSatCount; i < OVN_MAX_SATELLITES; ++i) {
       list.m_Sats[i] = ovnSatellite_t{};
       list.m_InViewPRN[i] = 0;
     }
-    const uint8_t used = PublishedSatellitesUsed();
     list.m_nCount = static_cast<uint8_t>(std::min<int32_t>(m_iGsvSatCount, used));
-    StoreSatelliteList(list);
-    *m_Work.pGsvDone = 1;
-    m_bGsvSeriesEnd = true;
-    if (SatellitesSubscribed()) PublishSatellitesOncePerFix();
   }
-  m_iGsvLastMsg = number;
   return true;
 }
 

@@ -133,6 +133,7 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   bool SatellitesSubscribed() override { return (m_nConsumerMarks & LDP_MARK_SATELLITES) != 0; }
   void LoadSatelliteList(ovnSatelliteList_t& list) override { m_SatelliteData.Load(list); }
   void StoreSatelliteList(const ovnSatelliteList_t& list) override { m_SatelliteData.Store(list); }
+  void EditSatelliteList(SatelliteEdit edit, void* context) override;
   uint8_t PublishedSatellitesUsed() override;
   // A receiver held for commands is quiet on purpose.
   bool ReceiverSilenceCounts() override { return !ReceiverHeld(); }
@@ -185,4 +186,5 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   int32_t m_iCollectLength = -1;  // -1 outside a sentence
   uint32_t m_uBadChecksums = 0;
   std::atomic<uint32_t> m_uPumped{0};
+  ovnSatelliteList_t m_EditedSatellites;  // EditSatelliteList's copy of the list
 };

@@ -96,6 +96,14 @@ class ovnCLdpNmeaDecoder {
   // that cannot take the lock does nothing; a read leaves `list` as it was).
   virtual void LoadSatelliteList(ovnSatelliteList_t& list) = 0;
   virtual void StoreSatelliteList(const ovnSatelliteList_t& list) = 0;
+  // The list loaded, handed to `edit` and stored when it returns true. A
+  // provider may hold the list's lock over all three (one lock, not two).
+  using SatelliteEdit = bool (*)(ovnSatelliteList_t& list, void* context);
+  virtual void EditSatelliteList(SatelliteEdit edit, void* context) {
+    ovnSatelliteList_t list;
+    LoadSatelliteList(list);
+    if (edit(list, context)) StoreSatelliteList(list);
+  }
   // Satellites used, from the published detailed PVT's data object.
   virtual uint8_t PublishedSatellitesUsed() = 0;
 
@@ -112,6 +120,9 @@ class ovnCLdpNmeaDecoder {
   bool NextInteger(int32_t lo, int32_t hi, int32_t& out);
   const char* m_pFieldText = m_szSentence;
   uint32_t m_nFieldLength = 0;
+  // A GSV message's change of the list (false: out of sequence, nothing to
+  // store); `used` is the published satellites used, for the last message.
+  bool EditGsvList(ovnSatelliteList_t& list, int32_t number, int32_t total, uint8_t used);
   // Adds one GSV satellite to the cycle's list; a full list keeps the strongest.
   static void AddSatellite(ovnSatelliteList_t& list, int32_t& count, const ovnSatellite_t& sat);
 
