@@ -501,23 +501,41 @@ void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
   m_plotPixels.resize(size_t(w) * size_t(rows));
   WORD* const pixels = m_plotPixels.data();
   const int16_t* const tops = m_columnRows.data();
+  // The columns grouped by their top row (-1 .. h): a row crossed by the
+  // curve is the one above it but for the columns whose area starts there.
+  m_rowStarts.assign(size_t(h) + 3, 0);
+  for (int x = 0; x < w; ++x) ++m_rowStarts[size_t(tops[x] + 2)];
+  for (size_t i = 1; i < m_rowStarts.size(); ++i) m_rowStarts[i] += m_rowStarts[i - 1];
+  m_columnsByRow.resize(size_t(w));
+  for (int x = 0; x < w; ++x)
+    m_columnsByRow[size_t(m_rowStarts[size_t(tops[x] + 1)]++)] = static_cast<int16_t>(x);
+  // Now m_rowStarts[r + 1] ends row r's columns and m_rowStarts[r] starts them.
   // Bands counted down the rows: a division a row costs more than the
   // row's compares.
   int k = from / band, nextBand = (k + 1) * band;
+  bool selected = false;  // the row above is a crossed row of this band
   for (int row = from; row <= to; ++row) {
     if (row == nextBand) {
       ++k;
       nextBand += band;
+      selected = false;
     }
     const PegColour under = bandColour(k);
     WORD* const line = pixels + size_t(row - from) * size_t(w);
     if (row < highest) {
       std::fill_n(line, w, plotColour);
+      selected = false;
     } else if (row >= lowest) {
       std::fill_n(line, w, under);
+      selected = false;
+    } else if (selected) {
+      std::memcpy(line, line - w, size_t(w) * sizeof(WORD));
+      for (int i = m_rowStarts[size_t(row)]; i < m_rowStarts[size_t(row) + 1]; ++i)
+        line[m_columnsByRow[size_t(i)]] = under;
     } else {
       const auto r = static_cast<int16_t>(row);
       for (int x = 0; x < w; ++x) line[x] = tops[x] > r ? plotColour : under;
+      selected = true;
     }
     grid(line);
   }

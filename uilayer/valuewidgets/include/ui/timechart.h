@@ -121,9 +121,12 @@ class CTimeChart : public PegWindow {
   std::vector<int> m_slots;  // BuildCurve's per column, kept for its storage
   std::vector<PegPoint> m_curve;
   // DrawPlot's: the rows the curve crosses, the column tops as plot rows,
-  // one row to tile.
+  // the columns ordered by their top row (from m_rowStarts' offsets), one
+  // row to tile.
   std::vector<WORD> m_plotPixels;
   std::vector<int16_t> m_columnRows;
+  std::vector<int16_t> m_columnsByRow;
+  std::vector<int> m_rowStarts;
   std::vector<WORD> m_rowPattern;
   CRangeSlider* m_slider = nullptr;
   PegPrompt* m_startLabel = nullptr;
