@@ -232,6 +232,168 @@ IMG_AVX2 void RowLanes16(const Ctx& x, int32_t r) {
   }
 }
 
+// The same on thirty-two rows per AVX-512 vector, four 128-bit quarters of
+// eight rows each (every unpack and pack stays within a quarter); the -16
+// of the luma is folded into the chroma terms, masks replace the blends.
+#define IMG_AVX512 __attribute__((target("avx512f,avx512bw")))
+// GCC 12 takes the unpacks' undefined pass-through operand for a read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+struct Lanes32 {
+  __m512i b, g, r;
+};
+struct Chroma32 {
+  __m512i b2, eb, mc, eg, c2, er;
+};
+
+IMG_AVX512 inline Chroma32 ChromaOf32(__m512i cb, __m512i cr) {
+  const __m512i b = _mm512_sub_epi16(cb, _mm512_set1_epi16(128));
+  const __m512i c = _mm512_sub_epi16(cr, _mm512_set1_epi16(128));
+  const __m512i l16 = _mm512_set1_epi16(16), l672 = _mm512_set1_epi16(672);  // 16, 42 * 16
+  return {_mm512_sub_epi16(_mm512_add_epi16(b, b), l16),
+          _mm512_sub_epi16(_mm512_mullo_epi16(b, _mm512_set1_epi16(5)), l672),
+          _mm512_sub_epi16(_mm512_sub_epi16(_mm512_setzero_si512(), c), l16),
+          _mm512_sub_epi16(_mm512_add_epi16(_mm512_mullo_epi16(b, _mm512_set1_epi16(-100)),
+                                            _mm512_mullo_epi16(c, _mm512_set1_epi16(48))),
+                           l672),
+          _mm512_sub_epi16(_mm512_add_epi16(c, c), l16),
+          _mm512_sub_epi16(_mm512_mullo_epi16(c, _mm512_set1_epi16(-103)), l672)};
+}
+
+IMG_AVX512 inline void PixelLanes32(__m512i y, const Chroma32& ch, Lanes32& k) {
+  const __m512i y42 = _mm512_mullo_epi16(y, _mm512_set1_epi16(42));
+  const __m512i b = _mm512_add_epi16(_mm512_add_epi16(y, ch.b2),
+                                     _mm512_srai_epi16(_mm512_add_epi16(y42, ch.eb), 8));
+  const __m512i g = _mm512_add_epi16(_mm512_add_epi16(y, ch.mc),
+                                     _mm512_srai_epi16(_mm512_add_epi16(y42, ch.eg), 8));
+  const __m512i r = _mm512_add_epi16(_mm512_add_epi16(y, ch.c2),
+                                     _mm512_srai_epi16(_mm512_add_epi16(y42, ch.er), 8));
+  k.b = _mm512_add_epi16(b, _mm512_and_si512(k.b, _mm512_set1_epi16(7)));
+  k.g = _mm512_add_epi16(g, _mm512_and_si512(k.g, _mm512_set1_epi16(3)));
+  k.r = _mm512_add_epi16(r, _mm512_and_si512(k.r, _mm512_set1_epi16(7)));
+}
+
+IMG_AVX512 inline void PairLanes32(uint8_t* d, ptrdiff_t step, __m512i y0, __m512i y1,
+                                   const Chroma32& ch, Lanes32& k) {
+  PixelLanes32(y0, ch, k);
+  Lanes32 k1 = k;
+  PixelLanes32(y1, ch, k1);
+  const __m512i r8 = _mm512_packus_epi16(k.r, k1.r), g8 = _mm512_packus_epi16(k.g, k1.g);
+  const __m512i b8 = _mm512_packus_epi16(k.b, k1.b);
+  // Bit selects: 0xE4 takes the first operand where the mask is set.
+  const __m512i hi = _mm512_ternarylogic_epi32(r8, _mm512_srli_epi16(g8, 5),
+                                               _mm512_set1_epi8(static_cast<char>(0xF8)), 0xE4);
+  const __m512i lo = _mm512_ternarylogic_epi32(_mm512_slli_epi16(g8, 3), _mm512_srli_epi16(b8, 3),
+                                               _mm512_set1_epi8(static_cast<char>(0xE0)), 0xE4);
+  const __m512i p0 = _mm512_unpacklo_epi8(lo, hi);
+  const __mmask32 eq = _mm512_cmpeq_epi16_mask(y0, y1);
+  const __m512i p1 = _mm512_mask_blend_epi16(eq, _mm512_unpackhi_epi8(lo, hi), p0);
+  k.b = _mm512_mask_blend_epi16(eq, k1.b, k.b);
+  k.g = _mm512_mask_blend_epi16(eq, k1.g, k.g);
+  k.r = _mm512_mask_blend_epi16(eq, k1.r, k.r);
+  _mm512_storeu_si512(d, p0);
+  _mm512_storeu_si512(d + step, p1);
+}
+
+// Four 128-bit values as the quarters of one vector.
+IMG_AVX512 inline __m512i Quarters(__m128i a, __m128i b, __m128i c, __m128i d) {
+  __m512i v = _mm512_inserti32x4(_mm512_setzero_si512(), a, 0);
+  v = _mm512_inserti32x4(v, b, 1);
+  v = _mm512_inserti32x4(v, c, 2);
+  return _mm512_inserti32x4(v, d, 3);
+}
+
+// Rows i, i + 8, i + 16 and i + 24 of the lanes in the four quarters.
+IMG_AVX512 inline __m512i QuadRows32(const uint8_t* p, ptrdiff_t s8) {
+  const auto at = [&](int32_t k) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * s8));
+  };
+  return Quarters(at(0), at(1), at(2), at(3));
+}
+
+// Chroma rows 4q..4q+3 of the lanes in quarter q; m[k] holds, per
+// quarter, its four rows of chroma columns 4k..4k+3.
+IMG_AVX512 inline void Chroma8x16(const uint8_t* plane, ptrdiff_t cs, __m512i m[2]) {
+  __m512i q[4];
+  for (int32_t j = 0; j < 4; ++j) {
+    const uint8_t* p = plane + j * cs;
+    const auto at = [&](int32_t k) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * k * cs));
+    };
+    q[j] = Quarters(at(0), at(1), at(2), at(3));
+  }
+  const __m512i s0 = _mm512_unpacklo_epi8(q[0], q[1]), s1 = _mm512_unpacklo_epi8(q[2], q[3]);
+  m[0] = _mm512_unpacklo_epi16(s0, s1), m[1] = _mm512_unpackhi_epi16(s0, s1);
+}
+
+IMG_AVX512 inline __m512i ChromaColumn32(const __m512i m[2], int32_t p) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i dup =
+      (p & 2) ? _mm512_unpackhi_epi8(m[p / 4], m[p / 4]) : _mm512_unpacklo_epi8(m[p / 4], m[p / 4]);
+  return (p & 1) ? _mm512_unpackhi_epi8(dup, zero) : _mm512_unpacklo_epi8(dup, zero);
+}
+
+// Lanes in destination order: at 90 lane i is row r + 31 - i, at 270 r + i.
+template <int A>
+IMG_AVX512 void RowLanes32(const Ctx& x, int32_t r) {
+  const ImgPlanes* s = x.src;
+  const int32_t w = s->width, csp = x.csp;
+  uint8_t* d = x.out + 2 * DestAt<A>(0, A == 90 ? r + 31 : r, w, s->height, x.dp);
+  const ptrdiff_t step = 2 * static_cast<ptrdiff_t>(A == 90 ? x.dp : -x.dp);
+  const ptrdiff_t sp = A == 90 ? -x.sp : x.sp, cs = A == 90 ? -csp : csp;
+  const uint8_t* y = s->y + static_cast<ptrdiff_t>(A == 90 ? r + 31 : r) * x.sp;
+  const uint8_t* u = s->u + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 15 : 0)) * csp;
+  const uint8_t* v = s->v + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 15 : 0)) * csp;
+  Lanes32 k{_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+  const __m512i zero = _mm512_setzero_si512();
+  int32_t c = 0;
+  for (; c + 16 <= w; c += 16) {
+    __m512i q[8];
+    for (int32_t i = 0; i < 8; ++i) q[i] = QuadRows32(y + i * sp + c, 8 * sp);
+    __m512i cols[8];  // cols[p]: columns 2p and 2p + 1, eight rows per quarter
+    for (int32_t half = 0; half < 2; ++half) {
+      __m512i t[4];
+      for (int32_t j = 0; j < 4; ++j)
+        t[j] = half ? _mm512_unpackhi_epi8(q[2 * j], q[2 * j + 1])
+                    : _mm512_unpacklo_epi8(q[2 * j], q[2 * j + 1]);
+      const __m512i u0 = _mm512_unpacklo_epi16(t[0], t[1]), u1 = _mm512_unpackhi_epi16(t[0], t[1]);
+      const __m512i u2 = _mm512_unpacklo_epi16(t[2], t[3]), u3 = _mm512_unpackhi_epi16(t[2], t[3]);
+      cols[4 * half + 0] = _mm512_unpacklo_epi32(u0, u2);
+      cols[4 * half + 1] = _mm512_unpackhi_epi32(u0, u2);
+      cols[4 * half + 2] = _mm512_unpacklo_epi32(u1, u3);
+      cols[4 * half + 3] = _mm512_unpackhi_epi32(u1, u3);
+    }
+    __m512i mu[2], mv[2];
+    Chroma8x16(u + c / 2, cs, mu);
+    Chroma8x16(v + c / 2, cs, mv);
+#pragma GCC unroll 8
+    for (int32_t p = 0; p < 8; ++p) {
+      const Chroma32 ch = ChromaOf32(ChromaColumn32(mu, p), ChromaColumn32(mv, p));
+      PairLanes32(d, step, _mm512_unpacklo_epi8(cols[p], zero), _mm512_unpackhi_epi8(cols[p], zero),
+                  ch, k);
+      d += 2 * step;
+    }
+  }
+  for (; c + 1 < w; c += 2) {
+    alignas(64) int16_t y0[32], y1[32], cb[32], cr[32];
+    for (int32_t i = 0; i < 32; ++i) {
+      y0[i] = y[i * sp + c], y1[i] = y[i * sp + c + 1];
+      cb[i] = u[(i / 2) * cs + c / 2], cr[i] = v[(i / 2) * cs + c / 2];
+    }
+    const Chroma32 ch = ChromaOf32(_mm512_load_si512(cb), _mm512_load_si512(cr));
+    PairLanes32(d, step, _mm512_load_si512(y0), _mm512_load_si512(y1), ch, k);
+    d += 2 * step;
+  }
+}
+
+#pragma GCC diagnostic pop
+
+bool HaveAvx512() {
+  static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return have;
+}
+
 bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
   return have;
@@ -249,8 +411,11 @@ int32_t Rotate(ImgPlanes* dst, const ImgPlanes* src) {
     int32_t r = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if constexpr (A != 180)
-      if (HaveAvx2())
+      if (HaveAvx2()) {
+        if (HaveAvx512())
+          for (; r + 32 <= h; r += 32) RowLanes32<A>(x, r);
         for (; r + 16 <= h; r += 16) RowLanes16<A>(x, r);
+      }
 #endif
     for (; r + 1 < h; r += 2) RowPair<A, true>(x, r, r / 2);
     return 0;

@@ -320,6 +320,58 @@ TEST(ImgRgb565Rotate, CroppedQuarterTurnWindow) {
   EXPECT_EQ(ref.buf, d.buf);
 }
 
+// The quarter turns against a pixel-by-pixel model of the plain loops:
+// source row r's carries run from column 0, chroma row r / 2 (at 90 with
+// an odd height the lone row 0 takes chroma row 0, then rows 2j - 1 and
+// 2j chroma row j), the equal-luma short cut only on the word route.
+// Heights cover the 32- and 16-row vectors, their tails and the pairs
+// after them; widths the 16-column tiles and the pairs after them.
+TEST(ImgRgb565Rotate, QuarterTurnsEqualThePixelModel) {
+  struct Size {
+    int32_t w, h, pitch, dst_shift;
+  } sizes[] = {{320, 240, 320, 0}, {64, 48, 64, 0}, {48, 96, 48, 0},   {34, 64, 40, 0},
+               {50, 34, 50, 0},    {18, 16, 18, 0}, {322, 50, 322, 0}, {30, 62, 32, 0},
+               {2, 2, 2, 0},       {46, 80, 46, 0}, {16, 112, 16, 0},  {33, 64, 33, 0},
+               {64, 33, 64, 0},    {31, 31, 31, 0}, {64, 48, 64, 2},   {320, 240, 336, 2},
+               {17, 47, 17, 0},    {96, 128, 96, 0}};
+  for (const Size& z : sizes)
+    for (int32_t angle : {90, 270}) {
+      Frame s(z.w, z.h, z.pitch);
+      TestPacked d(z.h, z.w, z.h, 2, z.dst_shift);
+      ASSERT_EQ(0, angle == 90 ? ImgRgb565Rotate90(&d.img, &s.src.img)
+                               : ImgRgb565Rotate270(&d.img, &s.src.img));
+      const bool word = reinterpret_cast<uintptr_t>(d.img.pixels) % 4 == 0 &&
+                        reinterpret_cast<uintptr_t>(s.src.img.y) % 2 == 0 && z.w % 2 == 0 &&
+                        z.h % 2 == 0 && z.pitch % 2 == 0;
+      int32_t wrong = 0;
+      for (int32_t r = 0; r < z.h; ++r) {
+        const int32_t cr = (angle == 90 && z.h % 2 == 1) ? (r + 1) / 2 : r / 2;
+        RefCarry k;
+        uint16_t prev = 0;
+        for (int32_t c = 0; c < z.w; ++c) {
+          uint16_t p;
+          if (word && c % 2 == 1 && s.src.Y(c, r) == s.src.Y(c - 1, r))
+            p = prev;
+          else
+            p = Ref565(s.src.Y(c, r), s.src.U(c / 2, cr), s.src.V(c / 2, cr), k);
+          prev = p;
+          const int32_t x = angle == 90 ? z.h - 1 - r : r, y = angle == 90 ? c : z.w - 1 - c;
+          if (d.Pixel565(x, y) != p && ++wrong <= 3)
+            ADD_FAILURE() << z.w << "x" << z.h << " at " << angle << ": source (" << c << ", " << r
+                          << ")";
+        }
+      }
+      EXPECT_EQ(0, wrong) << z.w << "x" << z.h << " pitch " << z.pitch << " at " << angle;
+      EXPECT_TRUE(d.GuardsIntact()) << z.w << "x" << z.h << " at " << angle;
+      if (z.h % 2 == 0) {  // the request route writes the same
+        TestPacked t(z.h, z.w, z.h, 2, z.dst_shift);
+        ImgTransformRequest req = Req(&t.img, 1, angle);
+        ASSERT_EQ(0, ImgTransform(&req, &s.source));
+        EXPECT_EQ(d.buf, t.buf) << z.w << "x" << z.h << " at " << angle;
+      }
+    }
+}
+
 TEST(ImgRgb565Resize, HalfSizeTakesEvenSamplesAndTheLowerRowsChroma) {
   Frame s(320, 240);
   TestPacked d(160, 120, 160, 2);
