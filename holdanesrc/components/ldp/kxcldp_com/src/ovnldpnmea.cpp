@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -28,9 +31,26 @@ constexpr double kMaxAltitude = 1000000.0;
 
 }  // namespace
 
+namespace {
+// strnlen(s, size), inline: sixteen bytes a step where the vector unit is there.
+size_t TextLength(const char* s, size_t size) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero));
+    if (mask) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (i < size && s[i]) ++i;
+  return i;
+}
+}  // namespace
+
 bool ovnCLdpNmeaDecoder::CheckNmeaChecksum() {
   const char* s = m_szSentence;
-  size_t n = strnlen(s, sizeof m_szSentence);
+  size_t n = TextLength(s, sizeof m_szSentence);
   if (n < 3) return false;
   while (n > 2 && (s[n - 1] == '\r' || s[n - 1] == '\n' || s[n - 1] == ' ' || s[n - 1] == '\t'))
     --n;
