@@ -237,10 +237,14 @@ void MapDescription::ReadFromImage(const char* imagePath) {
     kxCLogService::Write(line.c_str());
     return;
   }
-  std::string text;
-  const bool ok = readMember(f, kMember, kMaxMemberBytes, &text);
+  ReadFromStream(f);
   std::fclose(f);
-  if (!ok) return;
+}
+
+void MapDescription::ReadFromStream(FILE* f) {
+  Clear();
+  std::string text;
+  if (f == nullptr || !readMember(f, kMember, kMaxMemberBytes, &text)) return;
   char* save = nullptr;
   for (char* line = strtok_r(text.data(), "\n", &save); line; line = strtok_r(nullptr, "\n", &save))
     ParseLine(line);

@@ -1,9 +1,11 @@
 // Map description member of a map image.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "ce/debug.h"
+#include "ce/files.h"
 #include "kx/mapdesc.h"
 #include "kxtest/mapfiles.h"
 
@@ -74,6 +76,26 @@ TEST_F(MapDescriptionFile, ReadsTheMemberAndIgnoresOtherSpellings) {
   EXPECT_STREQ(d.GetImageName(), "");
   // A missing image is reported on the engine's debug port, not on stderr.
   EXPECT_NE(port.text().find(u"Cannot open \\Maps\\missing.img"), std::u16string::npos);
+}
+
+// A stream already open and moved reads as the file does, and a second
+// read of it clears what the first one filled.
+TEST_F(MapDescriptionFile, AnOpenStreamReadsAsItsFile) {
+  root.Write("\\Maps\\b.img",
+             kxtest::BuildMapImage({{"lay_info.ini", text("MAP_NAME=x")},
+                                    {"cvg_map.vsf", text("IMG_NAME=Hills\nMAP_COUNT=1\n")}}));
+  FILE* f = ce_fopen("\\Maps\\b.img", "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fseek(f, 30, SEEK_SET), 0);
+  MapDescription d;
+  d.ParseLine("PRODUCT=stale");
+  d.ReadFromStream(f);
+  EXPECT_STREQ(d.GetImageName(), "Hills");
+  EXPECT_EQ(d.GetMapCount(), 1);
+  EXPECT_STREQ(d.GetProduct(), "");
+  std::fclose(f);
+  d.ReadFromStream(nullptr);
+  EXPECT_STREQ(d.GetImageName(), "");
 }
 
 TEST_F(MapDescriptionFile, HostileDirectoriesLeaveItEmpty) {

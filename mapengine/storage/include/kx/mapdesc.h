@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 class MapDescription {
@@ -16,6 +17,9 @@ class MapDescription {
   // or member leaves it cleared ("Cannot open <path>" on standard error
   // when the file does not open).
   void ReadFromImage(const char* imagePath);
+  // The same from an image file already open, so a reader of its other
+  // members need not open it again; the stream's position is left anywhere.
+  void ReadFromStream(FILE* image);
   void ParseLine(const char* line);
   // The data of another member of an image file, at most `maxBytes`;
   // false when the file or member is missing or the member is longer or

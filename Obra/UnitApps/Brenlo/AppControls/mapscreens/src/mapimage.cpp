@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "brenlo/appsingletons.h"
 #include "ce/bytes.h"
@@ -102,9 +103,17 @@ bool CMapImage::Load(const std::u16string& path) {
 }
 
 bool CMapImage::LoadTexts(const std::string& narrow) {
+  // One stream serves the description and the ini texts: a scan opens each
+  // file once for both. Where it does not open, the readers report it.
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(ce_fopen(narrow.c_str(), "rb"), std::fclose);
   MapDescription desc;
-  desc.ReadFromImage(narrow.c_str());
+  if (file)
+    desc.ReadFromStream(file.get());
+  else
+    desc.ReadFromImage(narrow.c_str());
   CMapIniReader ini;
+  std::strncpy(ini.path, narrow.c_str(), sizeof ini.path - 1);
+  auto readIni = [&] { return file ? ini.Read(file.get()) : ini.Read(); };
   if (desc.GetMapCount() != 0) {
     if (desc.GetRightsNoticeLocation()[0] != '\0') {
       std::vector<uint8_t> bytes;
@@ -128,15 +137,14 @@ bool CMapImage::LoadTexts(const std::string& narrow) {
       case 3: m_type = kMapTypePoi; break;
       default: m_type = kMapTypeDetail; break;
     }
-    if (!ini.ReadFile(narrow.c_str()))
+    if (readIni() != 0)
       m_status = kMapMissing;
     else if (!ini.records.empty())
       m_marine = ini.records[0].isMarine;
     if (m_marine) m_type = kMapTypeMarine;
     return true;
   }
-  std::strncpy(ini.path, narrow.c_str(), sizeof ini.path - 1);
-  const int read = ini.Read();
+  const int read = readIni();
   if (read != 0) {
     m_status = read == 1 ? kMapMissing : kMapBadDirectory;
     return false;

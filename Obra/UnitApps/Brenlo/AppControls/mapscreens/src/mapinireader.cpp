@@ -150,18 +150,18 @@ int CMapIniReader::ReadRecord(FILE* file, uint32_t offset, uint32_t length, MapI
 int CMapIniReader::Read() {
   FILE* f = ce_fopen(path, "rb");
   if (f == nullptr) return 1;
+  const int r = Read(f);
+  std::fclose(f);
+  return r;
+}
+
+int CMapIniReader::Read(FILE* f) {
   uint8_t header[8];
   records.clear();
   count = 0;
-  if (std::fread(header, 1, 8, f) != 8) {
-    std::fclose(f);
-    return 2;
-  }
+  if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(header, 1, 8, f) != 8) return 2;
   const auto n1 = static_cast<int32_t>(Le32(header)), n2 = static_cast<int32_t>(Le32(header + 4));
-  if (n1 > kMaxEntries || n1 != n2) {
-    std::fclose(f);
-    return 2;
-  }
+  if (n1 > kMaxEntries || n1 != n2) return 2;
   std::vector<Entry> table;
   const Entry* list = nullptr;
   const Entry* single = nullptr;
@@ -213,6 +213,5 @@ int CMapIniReader::Read() {
     records.assign(1, MapIniRecord{});
     ReadRecord(f, single->offset, single->length, &records[0]);
   }
-  std::fclose(f);
   return 0;
 }

@@ -230,3 +230,33 @@ TEST(MapIniLines, Compacted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream another reader has moved (the map description's, say) is read
+// from its header, and stays open for the caller.
+TEST_F(MapIni, AnOpenStreamIsReadFromItsStartWhereverItStands) {
+  const std::string path = Write(Image({{"skip", "bin", std::string(40, 'x')},
+                                        {"lay_info", "ini", "MAP_NAME=Ridge\r\nVERSION=2.1\r\n"}}));
+  FILE* f = ce_fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fseek(f, 50, SEEK_SET), 0);
+  CMapIniReader r;
+  EXPECT_EQ(r.Read(f), 0);
+  ASSERT_EQ(r.count, 1);
+  EXPECT_STREQ(r.records[0].name, "Ridge");
+  EXPECT_STREQ(r.records[0].version, "2.1");
+  // Still open: it reads again, and a bad header answers 2 without closing it.
+  EXPECT_EQ(r.Read(f), 0);
+  EXPECT_EQ(r.count, 1);
+  std::fclose(f);
+  const std::string bad = Write(Image({{"lay_info", "ini", "MAP_NAME=X\r\n"}}, 3));
+  f = ce_fopen(bad.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(r.Read(f), 2);
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(std::fseek(f, 0, SEEK_SET), 0);
+  std::fclose(f);
+}
+
+}  // namespace

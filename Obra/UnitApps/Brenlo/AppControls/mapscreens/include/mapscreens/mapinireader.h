@@ -36,6 +36,9 @@ class CMapIniReader {
   bool ReadFile(const char* path);
   // 0 read, 1 the file does not open, 2 the header is not valid.
   int Read();
+  // Read on the file `path` names, already open; 2 when the header is not
+  // valid. The stream stays open.
+  int Read(FILE* file);
   // Parses one map ini text of `length` bytes at `offset`; 1 when a key
   // that marks the record as read was found.
   static int ReadRecord(FILE* file, uint32_t offset, uint32_t length, MapIniRecord* record);
