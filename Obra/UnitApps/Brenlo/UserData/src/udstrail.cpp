@@ -1,6 +1,7 @@
 // Trails; see udstrail.h.
 #include "userdata/udstrail.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ovnudsapi.h"
@@ -84,6 +85,24 @@ UdsMapPosition PositionOf(const TrackPointRecord& p) {
   if (!p.GetField3().IsNull()) at.lon = MapUnitsOf(p.GetField3().Get());
   return at;
 }
+
+// A point's field as its accessor sees it, read in place (a trail's points
+// are read by the thousand; an accessor object per read costs references):
+// null without a record, for an ordinal the table lacks, or no value.
+const ovnCStdVariant* ValueOf(ovnCUDSRecord* r, uint16_t ordinal) {
+  const ovnCStdVariant* v = r ? r->GetField(ordinal) : nullptr;
+  return v && (v->wFlags & 0x300) == 0 && !v->IsNull() ? v : nullptr;
+}
+
+// A stored double as it stands; another kind converts (or throws) through
+// the typed accessor.
+template <class Slow>
+double DoubleOf(const ovnCStdVariant* v, Slow slow) {
+  return v->VariantGetType() == stdvt_double ? v->val.dblVal : slow();
+}
+
+// The reservation a stored point count may ask for; more points still fit.
+constexpr int32_t kMaxReservedPoints = 1 << 20;
 
 }  // namespace
 
@@ -248,15 +267,24 @@ int32_t ShowTrailDetails(const UdsContextPtr& context, const char16_t* name, Tra
     out.pointCount = count.GetCount().Get();
     out.hasPointCount = true;
   }
+  if (out.hasPointCount && out.pointCount > 0)
+    out.points.reserve(static_cast<size_t>(std::min(out.pointCount, kMaxReservedPoints)));
   uint64_t start = 0;
   TrackPointRecordSet points = first.GetPoints();
   while (points.Next()) {
     TrackPointRecord p = points.GetCurrent();
+    ovnCUDSRecord* r = p.GetRecord();
     TrailProfilePoint shown;
-    shown.position = PositionOf(p);
-    if (!p.GetField4().IsNull()) shown.value = p.GetField4().Get();
-    if (!p.GetField6().IsNull()) {
-      const uint64_t t = FileTimeValue(p.GetField6().Get());
+    if (const ovnCStdVariant* v = ValueOf(r, 2))
+      shown.position.lat = MapUnitsOf(DoubleOf(v, [&] { return p.GetField2().Get(); }));
+    if (const ovnCStdVariant* v = ValueOf(r, 3))
+      shown.position.lon = MapUnitsOf(DoubleOf(v, [&] { return p.GetField3().Get(); }));
+    if (const ovnCStdVariant* v = ValueOf(r, 4))
+      shown.value = DoubleOf(v, [&] { return p.GetField4().Get(); });
+    if (const ovnCStdVariant* v = ValueOf(r, 6)) {
+      const uint64_t t = v->VariantGetType() == stdvt_time
+                             ? (uint64_t{v->GetTimeHigh()} << 32) | v->GetTimeLow()
+                             : FileTimeValue(p.GetField6().Get());
       if (out.points.empty()) out.firstTime = start = t;
       shown.secondsFromStart =
           (static_cast<int64_t>(t - start)) / static_cast<int64_t>(kFileTimePerSecond);
