@@ -247,53 +247,55 @@ struct Chroma32 {
   __m512i b2, eb, mc, eg, c2, er;
 };
 
+// The terms straight from the samples: b = cb - 128, c = cr - 128 and the
+// luma's -16 (times 42 in the e terms) folded into the constants.
 IMG_AVX512 inline Chroma32 ChromaOf32(__m512i cb, __m512i cr) {
-  const __m512i b = _mm512_sub_epi16(cb, _mm512_set1_epi16(128));
-  const __m512i c = _mm512_sub_epi16(cr, _mm512_set1_epi16(128));
-  const __m512i l16 = _mm512_set1_epi16(16), l672 = _mm512_set1_epi16(672);  // 16, 42 * 16
-  return {_mm512_sub_epi16(_mm512_add_epi16(b, b), l16),
-          _mm512_sub_epi16(_mm512_mullo_epi16(b, _mm512_set1_epi16(5)), l672),
-          _mm512_sub_epi16(_mm512_sub_epi16(_mm512_setzero_si512(), c), l16),
-          _mm512_sub_epi16(_mm512_add_epi16(_mm512_mullo_epi16(b, _mm512_set1_epi16(-100)),
-                                            _mm512_mullo_epi16(c, _mm512_set1_epi16(48))),
-                           l672),
-          _mm512_sub_epi16(_mm512_add_epi16(c, c), l16),
-          _mm512_sub_epi16(_mm512_mullo_epi16(c, _mm512_set1_epi16(-103)), l672)};
+  const __m512i c272 = _mm512_set1_epi16(272);
+  return {
+      _mm512_sub_epi16(_mm512_add_epi16(cb, cb), c272),
+      _mm512_sub_epi16(_mm512_mullo_epi16(cb, _mm512_set1_epi16(5)), _mm512_set1_epi16(1312)),
+      _mm512_sub_epi16(_mm512_set1_epi16(112), cr),
+      _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(cb, _mm512_set1_epi16(-100)),
+                                        _mm512_mullo_epi16(cr, _mm512_set1_epi16(48))),
+                       _mm512_set1_epi16(5984)),
+      _mm512_sub_epi16(_mm512_add_epi16(cr, cr), c272),
+      _mm512_add_epi16(_mm512_mullo_epi16(cr, _mm512_set1_epi16(-103)), _mm512_set1_epi16(12512))};
 }
 
-IMG_AVX512 inline void PixelLanes32(__m512i y, const Chroma32& ch, Lanes32& k) {
+// One pixel's values before the carries.
+IMG_AVX512 inline Lanes32 Terms32(__m512i y, const Chroma32& ch) {
   const __m512i y42 = _mm512_mullo_epi16(y, _mm512_set1_epi16(42));
-  const __m512i b = _mm512_add_epi16(_mm512_add_epi16(y, ch.b2),
-                                     _mm512_srai_epi16(_mm512_add_epi16(y42, ch.eb), 8));
-  const __m512i g = _mm512_add_epi16(_mm512_add_epi16(y, ch.mc),
-                                     _mm512_srai_epi16(_mm512_add_epi16(y42, ch.eg), 8));
-  const __m512i r = _mm512_add_epi16(_mm512_add_epi16(y, ch.c2),
-                                     _mm512_srai_epi16(_mm512_add_epi16(y42, ch.er), 8));
-  k.b = _mm512_add_epi16(b, _mm512_and_si512(k.b, _mm512_set1_epi16(7)));
-  k.g = _mm512_add_epi16(g, _mm512_and_si512(k.g, _mm512_set1_epi16(3)));
-  k.r = _mm512_add_epi16(r, _mm512_and_si512(k.r, _mm512_set1_epi16(7)));
+  return {_mm512_add_epi16(_mm512_add_epi16(y, ch.b2),
+                           _mm512_srai_epi16(_mm512_add_epi16(y42, ch.eb), 8)),
+          _mm512_add_epi16(_mm512_add_epi16(y, ch.mc),
+                           _mm512_srai_epi16(_mm512_add_epi16(y42, ch.eg), 8)),
+          _mm512_add_epi16(_mm512_add_epi16(y, ch.c2),
+                           _mm512_srai_epi16(_mm512_add_epi16(y42, ch.er), 8))};
 }
 
+// The second pixel's carries are added only where its luma differs from
+// the first's; elsewhere it keeps the first's, so it packs to the same
+// pixel and passes the first's carries on, as the short cut does.
 IMG_AVX512 inline void PairLanes32(uint8_t* d, ptrdiff_t step, __m512i y0, __m512i y1,
                                    const Chroma32& ch, Lanes32& k) {
-  PixelLanes32(y0, ch, k);
-  Lanes32 k1 = k;
-  PixelLanes32(y1, ch, k1);
-  const __m512i r8 = _mm512_packus_epi16(k.r, k1.r), g8 = _mm512_packus_epi16(k.g, k1.g);
-  const __m512i b8 = _mm512_packus_epi16(k.b, k1.b);
+  const __m512i m7 = _mm512_set1_epi16(7), m3 = _mm512_set1_epi16(3);
+  const Lanes32 t0 = Terms32(y0, ch), t1 = Terms32(y1, ch);
+  const Lanes32 k0{_mm512_add_epi16(t0.b, _mm512_and_si512(k.b, m7)),
+                   _mm512_add_epi16(t0.g, _mm512_and_si512(k.g, m3)),
+                   _mm512_add_epi16(t0.r, _mm512_and_si512(k.r, m7))};
+  const __mmask32 ne = _mm512_cmpneq_epi16_mask(y0, y1);
+  k = {_mm512_mask_add_epi16(k0.b, ne, t1.b, _mm512_and_si512(k0.b, m7)),
+       _mm512_mask_add_epi16(k0.g, ne, t1.g, _mm512_and_si512(k0.g, m3)),
+       _mm512_mask_add_epi16(k0.r, ne, t1.r, _mm512_and_si512(k0.r, m7))};
+  const __m512i r8 = _mm512_packus_epi16(k0.r, k.r), g8 = _mm512_packus_epi16(k0.g, k.g);
+  const __m512i b8 = _mm512_packus_epi16(k0.b, k.b);
   // Bit selects: 0xE4 takes the first operand where the mask is set.
   const __m512i hi = _mm512_ternarylogic_epi32(r8, _mm512_srli_epi16(g8, 5),
                                                _mm512_set1_epi8(static_cast<char>(0xF8)), 0xE4);
   const __m512i lo = _mm512_ternarylogic_epi32(_mm512_slli_epi16(g8, 3), _mm512_srli_epi16(b8, 3),
                                                _mm512_set1_epi8(static_cast<char>(0xE0)), 0xE4);
-  const __m512i p0 = _mm512_unpacklo_epi8(lo, hi);
-  const __mmask32 eq = _mm512_cmpeq_epi16_mask(y0, y1);
-  const __m512i p1 = _mm512_mask_blend_epi16(eq, _mm512_unpackhi_epi8(lo, hi), p0);
-  k.b = _mm512_mask_blend_epi16(eq, k1.b, k.b);
-  k.g = _mm512_mask_blend_epi16(eq, k1.g, k.g);
-  k.r = _mm512_mask_blend_epi16(eq, k1.r, k.r);
-  _mm512_storeu_si512(d, p0);
-  _mm512_storeu_si512(d + step, p1);
+  _mm512_storeu_si512(d, _mm512_unpacklo_epi8(lo, hi));
+  _mm512_storeu_si512(d + step, _mm512_unpackhi_epi8(lo, hi));
 }
 
 // Four 128-bit values as the quarters of one vector.
@@ -412,8 +414,12 @@ int32_t Rotate(ImgPlanes* dst, const ImgPlanes* src) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if constexpr (A != 180)
       if (HaveAvx2()) {
-        if (HaveAvx512())
+        if (HaveAvx512() && h >= 32) {
           for (; r + 32 <= h; r += 32) RowLanes32<A>(x, r);
+          // The rest as the last 32 rows again: rows are independent, so
+          // the overlap writes what it wrote before.
+          if (r < h) RowLanes32<A>(x, h - 32), r = h;
+        }
         for (; r + 16 <= h; r += 16) RowLanes16<A>(x, r);
       }
 #endif
