@@ -329,11 +329,10 @@ IMG_AVX512 inline void Chroma8x16(const uint8_t* plane, ptrdiff_t cs, __m512i m[
   m[0] = _mm512_unpacklo_epi16(s0, s1), m[1] = _mm512_unpackhi_epi16(s0, s1);
 }
 
-IMG_AVX512 inline __m512i ChromaColumn32(const __m512i m[2], int32_t p) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i dup =
-      (p & 2) ? _mm512_unpackhi_epi8(m[p / 4], m[p / 4]) : _mm512_unpacklo_epi8(m[p / 4], m[p / 4]);
-  return (p & 1) ? _mm512_unpackhi_epi8(dup, zero) : _mm512_unpacklo_epi8(dup, zero);
+// The second (odd) or first column of a pair of four-row chroma columns,
+// each sample doubled for its two luma rows.
+IMG_AVX512 inline __m512i Doubled32(__m512i f, bool odd) {
+  return odd ? _mm512_unpackhi_epi16(f, f) : _mm512_unpacklo_epi16(f, f);
 }
 
 // Lanes in destination order: at 90 lane i is row r + 31 - i, at 270 r + i.
@@ -369,9 +368,22 @@ IMG_AVX512 void RowLanes32(const Ctx& x, int32_t r) {
     __m512i mu[2], mv[2];
     Chroma8x16(u + c / 2, cs, mu);
     Chroma8x16(v + c / 2, cs, mv);
+    // The terms once per sample (wide[j]: chroma columns 2j and 2j + 1,
+    // four rows per quarter), then doubled into the lanes of both rows.
+    Chroma32 wide[4];
+    for (int32_t j = 0; j < 4; ++j) {
+      const __m512i cu =
+          (j & 1) ? _mm512_unpackhi_epi8(mu[j / 2], zero) : _mm512_unpacklo_epi8(mu[j / 2], zero);
+      const __m512i cv =
+          (j & 1) ? _mm512_unpackhi_epi8(mv[j / 2], zero) : _mm512_unpacklo_epi8(mv[j / 2], zero);
+      wide[j] = ChromaOf32(cu, cv);
+    }
 #pragma GCC unroll 8
     for (int32_t p = 0; p < 8; ++p) {
-      const Chroma32 ch = ChromaOf32(ChromaColumn32(mu, p), ChromaColumn32(mv, p));
+      const Chroma32& t = wide[p / 2];
+      const bool odd = p & 1;
+      const Chroma32 ch{Doubled32(t.b2, odd), Doubled32(t.eb, odd), Doubled32(t.mc, odd),
+                        Doubled32(t.eg, odd), Doubled32(t.c2, odd), Doubled32(t.er, odd)};
       PairLanes32(d, step, _mm512_unpacklo_epi8(cols[p], zero), _mm512_unpackhi_epi8(cols[p], zero),
                   ch, k);
       d += 2 * step;
