@@ -336,6 +336,54 @@ TEST(BlitFastScaled, WindowHalvingsAgreeUnderEveryStandardAndGain) {
     }
 }
 
+// Turned 2:1 halvings in 512-bit lanes without carries, 32 columns a step
+// with the columns past the last step and the rows past the last tile of
+// eight left to the narrower forms: every level gives the pixel walk's
+// bytes, in each turn and mirror, whole and on bands with odd edges, under
+// gains and standards that move the clamps, with every chroma pair met.
+TEST(BlitFastScaled, WideTurnedHalvingsEqualThePixelWalk) {
+  struct Case {
+    uint32_t src;
+    int32_t brightness, contrast, saturation;
+    int32_t sw, sh;
+  } cases[] = {{0x50000811, 0, 0, 0, 640, 480},    {0x50000811, 0, 0, 0, 512, 512},
+               {0x50001811, 0, 0, 0, 192, 100},    {0x50003811, 30, -20, 10, 96, 66},
+               {0x50000811, 90, 60, 80, 160, 128}, {0x50001811, -90, -40, -70, 320, 84},
+               {0x50000811, 0, 0, 0, 74, 42},      {0x50003811, -60, 90, 90, 128, 46}};
+  for (const Case& z : cases) {
+    Image src(z.src, z.sw, z.sh);
+    for (int32_t y = 0; y < z.sh; ++y)
+      for (int32_t x = 0; x < z.sw; ++x) {
+        src.ptr[0][y * src.pitch[0] + x] =
+            static_cast<uint8_t>(x * 7 + 3 * y + (x & y & 1) * 91 + (x >> 3) * (y >> 2));
+        src.ptr[1][y / 2 * src.pitch[1] + x / 2] = static_cast<uint8_t>(x / 2 + 37 * (y / 2));
+        src.ptr[2][y / 2 * src.pitch[2] + x / 2] = static_cast<uint8_t>(5 * (y / 2) + x / 8);
+      }
+    const int32_t bw = z.sw / 2, bh = z.sh / 2;
+    for (int32_t o : {1, 3, 5, 7, 0}) {
+      SCOPED_TRACE(testing::Message() << std::hex << z.src << std::dec << " gains " << z.brightness
+                                      << " " << z.contrast << " " << z.saturation << ", " << z.sw
+                                      << "x" << z.sh << " turn " << o);
+      const int32_t dw = o & 1 ? bh : bw, dh = o & 1 ? bw : bh;
+      BlitParams p{};
+      p.level = 256, p.sampling = 2, p.orientation = o;
+      p.brightness = z.brightness, p.contrast = z.contrast, p.saturation = z.saturation;
+      const BlitImageDesc d{0x15000454, dw, dh, nullptr}, s = src.desc();
+      Blitter* b = nullptr;
+      ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+      const int32_t bands[][4] = {{1, 3, dw - 2, dh - 1}, {0, 0, dw, 17}, {3, 0, dw - 5, dh}};
+      for (const int32_t* r :
+           {static_cast<const int32_t*>(nullptr), bands[0], bands[1], bands[2]}) {
+        const auto general = blit_at(0, b, src, dw, dh, 0x15000454, r);
+        for (int32_t level : {3, 4, 5})
+          ASSERT_EQ(blit_at(level, b, src, dw, dh, 0x15000454, r), general)
+              << "level " << level << (r ? ", band" : ", whole");
+      }
+      BlitterDestroy(b);
+    }
+  }
+}
+
 // Rows of 64 columns and more take the carry-free steps, the last one
 // overlapping the one before: the same bytes as the pair routine's
 // generated words in the interpreter, whole and over a band (its start

@@ -1696,6 +1696,162 @@ TREK_AVX2 void halving_turned_avx2(const BlitFast420& f, const uint8_t* const fi
     }
 }
 
+// Two band rows of a 2:1 halving over 32 columns in 512-bit lanes without
+// carries (f.carryless): each pixel's own chroma terms from its samples as
+// in carryless64, the two rows' channel sums packed together.
+TREK_AVX512VBMI TREK_INLINE void carryless_halved_pair(const Carryless512& e,
+                                                       const uint8_t* const y[4],
+                                                       const uint8_t* const u[2],
+                                                       const uint8_t* const v[2], __m512i* out) {
+  const __m512i ones = _mm512_set1_epi8(1), factor = e.h.even;
+  __m512i sr[2], sg[2], sb[2];
+  for (int k = 0; k < 2; ++k) {
+    // (the floor mean of each luma pair, then of the two rows' means)
+    const __m512i a = _mm512_srli_epi16(_mm512_maddubs_epi16(_mm512_loadu_si512(y[2 * k]), ones),
+                                        1),
+                  b = _mm512_srli_epi16(
+                      _mm512_maddubs_epi16(_mm512_loadu_si512(y[2 * k + 1]), ones), 1);
+    const __m512i luma = _mm512_srli_epi16(_mm512_add_epi16(a, b), 1);
+    const __m512i fy = _mm512_mulhi_epu16(_mm512_mullo_epi16(luma, factor), e.h.product);
+    const __m512i su =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u[k])));
+    const __m512i sv =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v[k])));
+    const __m512i xu = _mm512_sll_epi16(su, e.h.shift[0]), xv = _mm512_sll_epi16(sv, e.h.shift[1]);
+    const __m512i m0 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.h.c[0], xu), e.h.q[0]),
+                  m1 = _mm512_mulhi_epu16(_mm512_add_epi16(e.h.c[1], xu), e.h.q[1]),
+                  m2 = _mm512_mulhi_epu16(_mm512_sub_epi16(e.h.c[2], xv), e.h.q[2]),
+                  m3 = _mm512_mulhi_epu16(_mm512_add_epi16(e.h.c[3], xv), e.h.q[3]);
+    const __m512i hr = _mm512_add_epi16(m3, e.add[0]), hb = _mm512_add_epi16(m1, e.add[1]);
+    const __m512i tr = _mm512_add_epi16(_mm512_add_epi16(hr, hr), correction(e, sv, 0));
+    const __m512i tb = _mm512_add_epi16(_mm512_add_epi16(hb, hb), correction(e, su, 1));
+    const __m512i l = _mm512_add_epi16(m0, m2);
+    const __m512i tg = _mm512_add_epi16(_mm512_add_epi16(l, l), e.add[2]);
+    sr[k] = _mm512_srai_epi16(_mm512_add_epi16(fy, tr), kFreeByte);
+    sg[k] = _mm512_srai_epi16(_mm512_add_epi16(fy, tg), kFreeByte);
+    sb[k] = _mm512_srai_epi16(_mm512_add_epi16(fy, tb), kFreeByte);
+  }
+  const __m512i r8 = _mm512_packus_epi16(sr[0], sr[1]), g8 = _mm512_packus_epi16(sg[0], sg[1]),
+                b8 = _mm512_packus_epi16(sb[0], sb[1]);
+  const __m512i high = _mm512_ternarylogic_epi32(r8, _mm512_srli_epi16(g8, 5), e.high, 0xE4);
+  const __m512i low =
+      _mm512_ternarylogic_epi32(_mm512_slli_epi16(g8, 3), _mm512_srli_epi16(b8, 3), e.low, 0xE4);
+  // (the packs keep each 128-bit lane's columns: the bytes meet in them again)
+  out[0] = _mm512_unpacklo_epi8(low, high), out[1] = _mm512_unpackhi_epi8(low, high);
+}
+
+// Eight band rows from v0 over 32 columns from c, turned in registers:
+// lane L of q[k] holds column c + 8L + k, its rows falling where the
+// destination runs backwards.
+TREK_AVX512VBMI TREK_INLINE void carryless_tile8(const Carryless512& e,
+                                                 const uint8_t* const first[3],
+                                                 const int64_t pitch[3], int64_t v0, int32_t c,
+                                                 bool down, __m512i q[8]) {
+  constexpr int32_t kTile = 8, kAhead = 8;
+  __m512i r[kTile];
+  for (int32_t k = 0; k < kTile; k += 2) {
+    const int64_t v = v0 + k;
+    const uint8_t* y[4] = {
+        first[0] + 2 * v * pitch[0] + 2 * c, first[0] + (2 * v + 1) * pitch[0] + 2 * c,
+        first[0] + (2 * v + 2) * pitch[0] + 2 * c, first[0] + (2 * v + 3) * pitch[0] + 2 * c};
+    const uint8_t* u[2] = {first[1] + v * pitch[1] + c, first[1] + (v + 1) * pitch[1] + c};
+    const uint8_t* w[2] = {first[2] + v * pitch[2] + c, first[2] + (v + 1) * pitch[2] + c};
+    // (as integers: the rows ahead may lie past the picture)
+    for (const uintptr_t a : {reinterpret_cast<uintptr_t>(y[0]) + kAhead * 2 * pitch[0],
+                              reinterpret_cast<uintptr_t>(y[1]) + kAhead * 2 * pitch[0],
+                              reinterpret_cast<uintptr_t>(y[2]) + kAhead * 2 * pitch[0],
+                              reinterpret_cast<uintptr_t>(y[3]) + kAhead * 2 * pitch[0],
+                              reinterpret_cast<uintptr_t>(u[0]) + kAhead * pitch[1],
+                              reinterpret_cast<uintptr_t>(u[1]) + kAhead * pitch[1],
+                              reinterpret_cast<uintptr_t>(w[0]) + kAhead * pitch[2],
+                              reinterpret_cast<uintptr_t>(w[1]) + kAhead * pitch[2]})
+      _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
+    __m512i px[2];
+    carryless_halved_pair(e, y, u, w, px);
+    if (down)
+      r[k] = px[0], r[k + 1] = px[1];
+    else
+      r[kTile - 1 - k] = px[0], r[kTile - 2 - k] = px[1];
+  }
+  // (zero-masked for GCC 12, as above)
+  const __m512i a0 = _mm512_unpacklo_epi16(r[0], r[1]), a1 = _mm512_unpackhi_epi16(r[0], r[1]),
+                a2 = _mm512_unpacklo_epi16(r[2], r[3]), a3 = _mm512_unpackhi_epi16(r[2], r[3]),
+                a4 = _mm512_unpacklo_epi16(r[4], r[5]), a5 = _mm512_unpackhi_epi16(r[4], r[5]),
+                a6 = _mm512_unpacklo_epi16(r[6], r[7]), a7 = _mm512_unpackhi_epi16(r[6], r[7]);
+  const __m512i b0 = _mm512_maskz_unpacklo_epi32(0xFFFF, a0, a2),
+                b1 = _mm512_maskz_unpackhi_epi32(0xFFFF, a0, a2),
+                b2 = _mm512_maskz_unpacklo_epi32(0xFFFF, a1, a3),
+                b3 = _mm512_maskz_unpackhi_epi32(0xFFFF, a1, a3),
+                b4 = _mm512_maskz_unpacklo_epi32(0xFFFF, a4, a6),
+                b5 = _mm512_maskz_unpackhi_epi32(0xFFFF, a4, a6),
+                b6 = _mm512_maskz_unpacklo_epi32(0xFFFF, a5, a7),
+                b7 = _mm512_maskz_unpackhi_epi32(0xFFFF, a5, a7);
+  q[0] = _mm512_maskz_unpacklo_epi64(0xFF, b0, b4),
+  q[1] = _mm512_maskz_unpackhi_epi64(0xFF, b0, b4);
+  q[2] = _mm512_maskz_unpacklo_epi64(0xFF, b1, b5),
+  q[3] = _mm512_maskz_unpackhi_epi64(0xFF, b1, b5);
+  q[4] = _mm512_maskz_unpacklo_epi64(0xFF, b2, b6),
+  q[5] = _mm512_maskz_unpackhi_epi64(0xFF, b2, b6);
+  q[6] = _mm512_maskz_unpacklo_epi64(0xFF, b3, b7),
+  q[7] = _mm512_maskz_unpackhi_epi64(0xFF, b3, b7);
+}
+
+// The turned halving so, in groups of four tiles of eight band rows over
+// 32 columns (as halving_turned_windows walks them), two tiles' columns
+// put side by side: 32 bytes a destination row. Returns the columns done.
+TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t* const first[3],
+                                            const int64_t pitch[3], int32_t tiles, int32_t width,
+                                            uint8_t* at, int64_t du, int64_t dv) {
+  constexpr int32_t kTile = 8, kChunk = 32;
+  const Carryless512 e = carryless512(f);
+  const bool down = dv > 0;
+  const int32_t done = width & ~(kChunk - 1);
+  // (two tiles' lanes of a column side by side: 32 bytes a destination row)
+  const __m512i pick[2] = {_mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
+                           _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15)};
+  for (int32_t g = 0; g < tiles; g += 4)
+    for (int32_t c = 0; c < done; c += kChunk) {
+      const int32_t end = std::min(tiles, g + 4);
+      int32_t t = g;
+      for (; t + 2 <= end; t += 2) {
+        __m512i a[8], b[8];
+        carryless_tile8(e, first, pitch, int64_t{kTile} * t, c, down, a);
+        carryless_tile8(e, first, pitch, int64_t{kTile} * (t + 1), c, down, b);
+        const __m512i* lo = down ? a : b;
+        const __m512i* hi = down ? b : a;
+        uint8_t* base = at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 30);
+        for (int32_t k = 0; k < 8; ++k) {
+          const __m512i x = _mm512_permutex2var_epi64(lo[k], pick[0], hi[k]),
+                        z = _mm512_permutex2var_epi64(lo[k], pick[1], hi[k]);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * k),
+                              _mm512_maskz_extracti64x4_epi64(0xFF, x, 0));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (8 + k)),
+                              _mm512_maskz_extracti64x4_epi64(0xFF, x, 1));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (16 + k)),
+                              _mm512_maskz_extracti64x4_epi64(0xFF, z, 0));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (24 + k)),
+                              _mm512_maskz_extracti64x4_epi64(0xFF, z, 1));
+        }
+      }
+      if (t < end) {
+        __m512i q[8];
+        carryless_tile8(e, first, pitch, int64_t{kTile} * t, c, down, q);
+        uint8_t* base = at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 14);
+        // (each lane by its own immediate: unoptimised builds unroll no loop)
+        for (int32_t k = 0; k < 8; ++k) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * k),
+                           _mm512_maskz_extracti32x4_epi32(0xF, q[k], 0));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (8 + k)),
+                           _mm512_maskz_extracti32x4_epi32(0xF, q[k], 1));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (16 + k)),
+                           _mm512_maskz_extracti32x4_epi32(0xF, q[k], 2));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (24 + k)),
+                           _mm512_maskz_extracti32x4_epi32(0xF, q[k], 3));
+        }
+      }
+    }
+  return done;
+}
 TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
                                const uint16_t* v, int32_t n, uint16_t* out) {
   const bool fixed = f.shift[0] == 23 && f.shift[1] == 22 && f.shift[2] == 23 && f.place[0] == 11 &&
@@ -2656,7 +2812,16 @@ class Runner {
         const uint8_t* top[3] = {first[0] + static_cast<int64_t>(t0.at) * sp[0],
                                  first[1] + static_cast<int64_t>(t0.at >> 1) * sp[1],
                                  first[2] + static_cast<int64_t>(t0.at >> 1) * sp[2]};
-        halving_turned_avx2(*f, top, pitch, rows / kTile, width, tile.data(), w, ds[0], du, dv);
+        // (512-bit lanes without carries where they hold, 32 columns a step)
+        const int32_t wide =
+            level >= 5 && f->carryless
+                ? carryless_turned512(*f, top, pitch, rows / kTile, width, ds[0], du, dv)
+                : 0;
+        if (wide < width) {
+          const uint8_t* rest[3] = {top[0] + 2 * wide, top[1] + wide, top[2] + wide};
+          halving_turned_avx2(*f, rest, pitch, rows / kTile, width - wide, tile.data(), w,
+                              ds[0] + du * wide, du, dv);
+        }
         v0 = rows / kTile * kTile;
       }
       for (int32_t v = v0; v < rows; v += kTile) {
