@@ -94,25 +94,27 @@ struct Muls16 {
   __m256i m5, m100, m48, m103, m42;
 };
 
+// As in the wider lanes below: the terms straight from the samples, the
+// luma's -16 (times 42 in the e terms) folded into the constants.
 IMG_AVX2 inline Chroma16 ChromaOf16(__m256i cb, __m256i cr, const Muls16& m) {
-  const __m256i b = _mm256_sub_epi16(cb, _mm256_set1_epi16(128));
-  const __m256i c = _mm256_sub_epi16(cr, _mm256_set1_epi16(128));
-  return {_mm256_add_epi16(b, b),
-          _mm256_mullo_epi16(b, m.m5),
-          _mm256_sub_epi16(_mm256_setzero_si256(), c),
-          _mm256_add_epi16(_mm256_mullo_epi16(b, m.m100), _mm256_mullo_epi16(c, m.m48)),
-          _mm256_add_epi16(c, c),
-          _mm256_mullo_epi16(c, m.m103)};
+  const __m256i c272 = _mm256_set1_epi16(272);
+  return {_mm256_sub_epi16(_mm256_add_epi16(cb, cb), c272),
+          _mm256_sub_epi16(_mm256_mullo_epi16(cb, m.m5), _mm256_set1_epi16(1312)),
+          _mm256_sub_epi16(_mm256_set1_epi16(112), cr),
+          _mm256_add_epi16(
+              _mm256_add_epi16(_mm256_mullo_epi16(cb, m.m100), _mm256_mullo_epi16(cr, m.m48)),
+              _mm256_set1_epi16(5984)),
+          _mm256_sub_epi16(_mm256_add_epi16(cr, cr), c272),
+          _mm256_add_epi16(_mm256_mullo_epi16(cr, m.m103), _mm256_set1_epi16(12512))};
 }
 
 IMG_AVX2 inline void PixelLanes16(__m256i y, const Chroma16& ch, Lanes16& k, const Muls16& m) {
-  const __m256i a = _mm256_sub_epi16(y, _mm256_set1_epi16(16));
-  const __m256i a42 = _mm256_mullo_epi16(a, m.m42);
-  const __m256i b = _mm256_add_epi16(_mm256_add_epi16(a, ch.b2),
+  const __m256i a42 = _mm256_mullo_epi16(y, m.m42);
+  const __m256i b = _mm256_add_epi16(_mm256_add_epi16(y, ch.b2),
                                      _mm256_srai_epi16(_mm256_add_epi16(a42, ch.eb), 8));
-  const __m256i g = _mm256_add_epi16(_mm256_add_epi16(a, ch.mc),
+  const __m256i g = _mm256_add_epi16(_mm256_add_epi16(y, ch.mc),
                                      _mm256_srai_epi16(_mm256_add_epi16(a42, ch.eg), 8));
-  const __m256i r = _mm256_add_epi16(_mm256_add_epi16(a, ch.c2),
+  const __m256i r = _mm256_add_epi16(_mm256_add_epi16(y, ch.c2),
                                      _mm256_srai_epi16(_mm256_add_epi16(a42, ch.er), 8));
   k.b = _mm256_add_epi16(b, _mm256_and_si256(k.b, _mm256_set1_epi16(7)));
   k.g = _mm256_add_epi16(g, _mm256_and_si256(k.g, _mm256_set1_epi16(3)));
