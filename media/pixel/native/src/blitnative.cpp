@@ -1747,7 +1747,7 @@ TREK_AVX512VBMI TREK_INLINE void carryless_tile8(const Carryless512& e,
                                                  const uint8_t* const first[3],
                                                  const int64_t pitch[3], int64_t v0, int32_t c,
                                                  bool down, __m512i q[8]) {
-  constexpr int32_t kTile = 8, kAhead = 8;
+  constexpr int32_t kTile = 8, kAhead = 16;
   __m512i r[kTile];
   for (int32_t k = 0; k < kTile; k += 2) {
     const int64_t v = v0 + k;
@@ -1796,9 +1796,11 @@ TREK_AVX512VBMI TREK_INLINE void carryless_tile8(const Carryless512& e,
   q[7] = _mm512_maskz_unpackhi_epi64(0xFF, b3, b7);
 }
 
-// The turned halving so, in groups of four tiles of eight band rows over
-// 32 columns (as halving_turned_windows walks them), two tiles' columns
-// put side by side: 32 bytes a destination row. Returns the columns done.
+// The turned halving so, in tiles of eight band rows, a strip of 32
+// columns down the whole band at a time (each destination row then written
+// whole while it is held, the source read down the strip with the rows
+// ahead fetched), two tiles' columns put side by side: 32 bytes a
+// destination row. Returns the columns done.
 TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t* const first[3],
                                             const int64_t pitch[3], int32_t tiles, int32_t width,
                                             uint8_t* at, int64_t du, int64_t dv) {
@@ -1809,47 +1811,45 @@ TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t*
   // (two tiles' lanes of a column side by side: 32 bytes a destination row)
   const __m512i pick[2] = {_mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
                            _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15)};
-  for (int32_t g = 0; g < tiles; g += 4)
-    for (int32_t c = 0; c < done; c += kChunk) {
-      const int32_t end = std::min(tiles, g + 4);
-      int32_t t = g;
-      for (; t + 2 <= end; t += 2) {
-        __m512i a[8], b[8];
-        carryless_tile8(e, first, pitch, int64_t{kTile} * t, c, down, a);
-        carryless_tile8(e, first, pitch, int64_t{kTile} * (t + 1), c, down, b);
-        const __m512i* lo = down ? a : b;
-        const __m512i* hi = down ? b : a;
-        uint8_t* base = at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 30);
-        for (int32_t k = 0; k < 8; ++k) {
-          const __m512i x = _mm512_permutex2var_epi64(lo[k], pick[0], hi[k]),
-                        z = _mm512_permutex2var_epi64(lo[k], pick[1], hi[k]);
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * k),
-                              _mm512_maskz_extracti64x4_epi64(0xFF, x, 0));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (8 + k)),
-                              _mm512_maskz_extracti64x4_epi64(0xFF, x, 1));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (16 + k)),
-                              _mm512_maskz_extracti64x4_epi64(0xFF, z, 0));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (24 + k)),
-                              _mm512_maskz_extracti64x4_epi64(0xFF, z, 1));
-        }
-      }
-      if (t < end) {
-        __m512i q[8];
-        carryless_tile8(e, first, pitch, int64_t{kTile} * t, c, down, q);
-        uint8_t* base = at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 14);
-        // (each lane by its own immediate: unoptimised builds unroll no loop)
-        for (int32_t k = 0; k < 8; ++k) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * k),
-                           _mm512_maskz_extracti32x4_epi32(0xF, q[k], 0));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (8 + k)),
-                           _mm512_maskz_extracti32x4_epi32(0xF, q[k], 1));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (16 + k)),
-                           _mm512_maskz_extracti32x4_epi32(0xF, q[k], 2));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (24 + k)),
-                           _mm512_maskz_extracti32x4_epi32(0xF, q[k], 3));
-        }
+  for (int32_t c = 0; c < done; c += kChunk) {
+    int32_t t = 0;
+    for (; t + 2 <= tiles; t += 2) {
+      __m512i a[8], b[8];
+      carryless_tile8(e, first, pitch, int64_t{kTile} * t, c, down, a);
+      carryless_tile8(e, first, pitch, int64_t{kTile} * (t + 1), c, down, b);
+      const __m512i* lo = down ? a : b;
+      const __m512i* hi = down ? b : a;
+      uint8_t* base = at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 30);
+      for (int32_t k = 0; k < 8; ++k) {
+        const __m512i x = _mm512_permutex2var_epi64(lo[k], pick[0], hi[k]),
+                      z = _mm512_permutex2var_epi64(lo[k], pick[1], hi[k]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * k),
+                            _mm512_maskz_extracti64x4_epi64(0xFF, x, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (8 + k)),
+                            _mm512_maskz_extracti64x4_epi64(0xFF, x, 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (16 + k)),
+                            _mm512_maskz_extracti64x4_epi64(0xFF, z, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (24 + k)),
+                            _mm512_maskz_extracti64x4_epi64(0xFF, z, 1));
       }
     }
+    if (t < tiles) {
+      __m512i q[8];
+      carryless_tile8(e, first, pitch, int64_t{kTile} * t, c, down, q);
+      uint8_t* base = at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 14);
+      // (each lane by its own immediate: unoptimised builds unroll no loop)
+      for (int32_t k = 0; k < 8; ++k) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * k),
+                         _mm512_maskz_extracti32x4_epi32(0xF, q[k], 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (8 + k)),
+                         _mm512_maskz_extracti32x4_epi32(0xF, q[k], 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (16 + k)),
+                         _mm512_maskz_extracti32x4_epi32(0xF, q[k], 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (24 + k)),
+                         _mm512_maskz_extracti32x4_epi32(0xF, q[k], 3));
+      }
+    }
+  }
   return done;
 }
 TREK_AVX2 int32_t samples_avx2(const BlitFast420& f, const uint16_t* y, const uint16_t* u,
