@@ -1796,11 +1796,32 @@ TREK_AVX512VBMI TREK_INLINE void carryless_tile8(const Carryless512& e,
   q[7] = _mm512_maskz_unpackhi_epi64(0xFF, b3, b7);
 }
 
+// One tile alone, turned: sixteen bytes a destination row from base.
+TREK_AVX512VBMI TREK_INLINE void carryless_single8(const Carryless512& e,
+                                                   const uint8_t* const first[3],
+                                                   const int64_t pitch[3], int64_t v0, int32_t c,
+                                                   bool down, uint8_t* base, int64_t du) {
+  __m512i q[8];
+  carryless_tile8(e, first, pitch, v0, c, down, q);
+  // (each lane by its own immediate: unoptimised builds unroll no loop)
+  for (int32_t k = 0; k < 8; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * k),
+                     _mm512_maskz_extracti32x4_epi32(0xF, q[k], 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (8 + k)),
+                     _mm512_maskz_extracti32x4_epi32(0xF, q[k], 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (16 + k)),
+                     _mm512_maskz_extracti32x4_epi32(0xF, q[k], 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (24 + k)),
+                     _mm512_maskz_extracti32x4_epi32(0xF, q[k], 3));
+  }
+}
+
 // The turned halving so, in tiles of eight band rows, a strip of 32
 // columns down the whole band at a time (each destination row then written
 // whole while it is held, the source read down the strip with the rows
 // ahead fetched), two tiles' columns put side by side: 32 bytes a
-// destination row. Returns the columns done.
+// destination row, the pairs starting where those fall on 32-byte
+// boundaries. Returns the columns done.
 TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t* const first[3],
                                             const int64_t pitch[3], int32_t tiles, int32_t width,
                                             uint8_t* at, int64_t du, int64_t dv) {
@@ -1811,8 +1832,14 @@ TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t*
   // (two tiles' lanes of a column side by side: 32 bytes a destination row)
   const __m512i pick[2] = {_mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
                            _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15)};
+  const uintptr_t lead = reinterpret_cast<uintptr_t>(at) - (down ? 0 : 30);
+  const int32_t from = std::min((lead & 31) == 16 ? 1 : 0, tiles);
+  auto single_at = [&](int32_t t, int32_t c) {
+    return at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 14);
+  };
   for (int32_t c = 0; c < done; c += kChunk) {
-    int32_t t = 0;
+    if (from) carryless_single8(e, first, pitch, 0, c, down, single_at(0, c), du);
+    int32_t t = from;
     for (; t + 2 <= tiles; t += 2) {
       __m512i a[8], b[8];
       carryless_tile8(e, first, pitch, int64_t{kTile} * t, c, down, a);
@@ -1833,22 +1860,8 @@ TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t*
                             _mm512_maskz_extracti64x4_epi64(0xFF, z, 1));
       }
     }
-    if (t < tiles) {
-      __m512i q[8];
-      carryless_tile8(e, first, pitch, int64_t{kTile} * t, c, down, q);
-      uint8_t* base = at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 14);
-      // (each lane by its own immediate: unoptimised builds unroll no loop)
-      for (int32_t k = 0; k < 8; ++k) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * k),
-                         _mm512_maskz_extracti32x4_epi32(0xF, q[k], 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (8 + k)),
-                         _mm512_maskz_extracti32x4_epi32(0xF, q[k], 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (16 + k)),
-                         _mm512_maskz_extracti32x4_epi32(0xF, q[k], 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (24 + k)),
-                         _mm512_maskz_extracti32x4_epi32(0xF, q[k], 3));
-      }
-    }
+    if (t < tiles)
+      carryless_single8(e, first, pitch, int64_t{kTile} * t, c, down, single_at(t, c), du);
   }
   return done;
 }
