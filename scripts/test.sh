@@ -100,7 +100,18 @@ trek_ctest_twice() {
   trek_timer_report "$name"
   set -e
   [ $first -eq 0 ] && return 0
-  [ -s "$failed_log" ] || exit $first
+  if [ ! -s "$failed_log" ]; then
+    # No case ran: ctest could not list them (a test program that did not
+    # load). Once more, after showing the memory the machine had left, so a
+    # passing fault of the machine does not stand for the tree's.
+    echo "ctest stopped before any case ran (status $first); memory: $(grep -E 'MemAvailable' /proc/meminfo)" >&2
+    set +e
+    ctest --output-on-failure -j "$jobs" --timeout 240 "$@"
+    first=$?
+    set -e
+    [ $first -eq 0 ] && return 0
+    [ -s "$failed_log" ] || exit $first
+  fi
   first_failed=$(cut -d: -f2- "$failed_log")
   set +e
   ctest --output-on-failure --timeout 240 --rerun-failed
