@@ -5,6 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define GE_WIDE 1
+#endif
+
 #include "geinternal.h"
 
 namespace camui {
@@ -74,6 +79,57 @@ void blend_run(uint32_t* px, int32_t n, const Blender& bl) {
   for (; i < n; ++i) px[i] = bl.over(px[i]);
 }
 
+#if GE_WIDE
+// The same rules sixteen pixels a step in AVX-512 registers, the last step
+// masked: the packed blend in 16-bit lanes, each pixel with its own
+// inverse and pre-multiplied colour where the caller gives them per lane.
+#define GE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+// GCC 12 takes the intrinsics' undefined pass-through operand for a read.
+#define GE_QUIET_BEGIN \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#define GE_QUIET_END _Pragma("GCC diagnostic pop")
+GE_QUIET_BEGIN
+
+bool have_wide() {
+  static const bool have = __builtin_cpu_supports("avx512f") &&
+                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+  return have;
+}
+
+GE_AVX512 inline __mmask16 first_lanes(int32_t n) {
+  return n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
+}
+
+// Blender::over with inv in both 16-bit halves of each pixel's lane.
+GE_AVX512 inline __m512i over16(__m512i px, __m512i inv, __m512i add) {
+  const __m512i alpha = _mm512_set1_epi32(int32_t(0xFF000000u));
+  const __m512i p = _mm512_xor_si512(px, alpha);
+  const __m512i even =
+      _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(p, _mm512_set1_epi16(0x00FF)), inv), 8);
+  const __m512i odd = _mm512_and_si512(_mm512_mullo_epi16(_mm512_srli_epi16(p, 8), inv),
+                                       _mm512_set1_epi16(int16_t(0xFF00)));
+  return _mm512_add_epi32(_mm512_xor_si512(_mm512_or_si512(even, odd), alpha), add);
+}
+
+GE_AVX512 void blend_run_wide(uint32_t* px, int32_t n, const Blender& bl) {
+  const __m512i inv = _mm512_set1_epi16(int16_t(bl.inv));
+  const __m512i add = _mm512_set1_epi32(int32_t(bl.premultiplied));
+  for (int32_t i = 0; i < n; i += 16) {
+    const __mmask16 k = first_lanes(n - i);
+    const __m512i v = _mm512_maskz_loadu_epi32(k, px + i);
+    _mm512_mask_storeu_epi32(px + i, k, over16(v, inv, add));
+  }
+}
+GE_QUIET_END
+#endif
+
+void blend_pixels(uint32_t* px, int32_t n, const Blender& bl) {
+#if GE_WIDE
+  if (have_wide()) return blend_run_wide(px, n, bl);
+#endif
+  blend_run(px, n, bl);
+}
+
 // Paints the columns [a, b) of row y, already inside the clip.
 inline void span(GeBitmap* t, int32_t y, int32_t a, int32_t b, uint32_t colour, Paint p,
                  const Blender& bl) {
@@ -81,7 +137,7 @@ inline void span(GeBitmap* t, int32_t y, int32_t a, int32_t b, uint32_t colour, 
   if (p == Paint::kCopy)
     for (int32_t x = a; x < b; ++x) row[x] = colour;
   else
-    blend_run(row + a, b - a, bl);
+    blend_pixels(row + a, b - a, bl);
 }
 
 // An inclusive run between u and v (either order) on row y, cut to the clip.
@@ -282,6 +338,44 @@ void blit(GeBitmap* t, const BlitArea& a, int32_t mode, uint32_t alpha, Fetch fe
   }
 }
 
+#if GE_WIDE
+GE_QUIET_BEGIN
+// The blend of blit() for colour-word sources, sixteen pixels a step: each
+// lane makes its word's blender (coverage, inverse, pre-multiplied colour)
+// and opaque words at full opacity are copied.
+GE_AVX512 void blit_blend_wide(GeBitmap* t, const BlitArea& a, uint32_t alpha, const uint32_t* sp,
+                               size_t sw) {
+  const int32_t n = a.x1 - a.x0;
+  const __m512i low = _mm512_set1_epi32(0x00FF00FF), green = _mm512_set1_epi32(0xFF);
+  const __m512i high = _mm512_set1_epi32(0xFF00), full = _mm512_set1_epi16(255);
+  const __m512i op = _mm512_set1_epi32(int32_t(alpha));
+  for (int32_t y = a.y0; y < a.y1; ++y) {
+    uint32_t* d = t->pixels + size_t(y) * size_t(t->width) + size_t(a.x0);
+    const uint32_t* s = sp + size_t(a.sy + y - a.dy) * sw + size_t(a.sx + a.x0 - a.dx);
+    for (int32_t i = 0; i < n; i += 16) {
+      const __mmask16 k = first_lanes(n - i);
+      const __m512i src = _mm512_maskz_loadu_epi32(k, s + i);
+      const __m512i sa = _mm512_srli_epi32(src, 24);
+      __m512i cover = sa;
+      __mmask16 copy = 0;
+      if (alpha == 255)
+        copy = _mm512_cmpeq_epi32_mask(sa, green);
+      else
+        cover = _mm512_srli_epi32(_mm512_mullo_epi32(sa, op), 8);
+      const __m512i c16 = _mm512_or_si512(cover, _mm512_slli_epi32(cover, 16));
+      const __m512i pre = _mm512_or_si512(
+          _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(src, low), c16), 8),
+          _mm512_and_si512(
+              _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(src, 8), green), c16), high));
+      const __m512i out =
+          over16(_mm512_maskz_loadu_epi32(k, d + i), _mm512_sub_epi16(full, c16), pre);
+      _mm512_mask_storeu_epi32(d + i, k, _mm512_mask_mov_epi32(out, copy, src));
+    }
+  }
+}
+GE_QUIET_END
+#endif
+
 // The checks and the drawn area common to both blits; false when nothing
 // is to be drawn. A source format other than 0 is reported and drawn as 0.
 template <class Source>
@@ -316,6 +410,9 @@ void GeBlitBitmap(GeBitmap* t, const Rect* clip, const GeBitmap* source, int32_t
   }
   const uint32_t* sp = source->pixels;
   const size_t sw = size_t(source->width);
+#if GE_WIDE
+  if (have_wide()) return blit_blend_wide(t, a, op, sp, sw);
+#endif
   blit(t, a, mode, op, [sp, sw](int32_t x, int32_t y) { return sp[size_t(y) * sw + size_t(x)]; });
 }
 
@@ -391,6 +488,60 @@ struct Levels {
   }
 };
 
+#if GE_WIDE
+GE_QUIET_BEGIN
+// Each level as a blender of sixteen lanes, for glyph rows of up to sixteen
+// pixels. A written word is the blend with inverse 0, which leaves
+// 0xFF000000 plus the pre-multiplied part whatever the pixel was, so its
+// pre-multiplied part is the word less 0xFF000000 (the sum wraps).
+struct WideLevels {
+  __m512i inv, add;
+  __m128i draws;  // per level: nonzero where its pixels change
+  GE_AVX512 explicit WideLevels(const Levels& lv) {
+    alignas(64) uint32_t v[16], p[16];
+    alignas(16) uint8_t d[16];
+    for (int i = 0; i < 16; ++i) {
+      const bool write = lv.how[i] == Levels::kWrite;
+      const uint32_t inv = write ? 0 : lv.blend[i].inv;
+      v[i] = inv | inv << 16;
+      p[i] = write ? lv.word[i] - 0xFF000000u : lv.blend[i].premultiplied;
+      d[i] = lv.how[i] != Levels::kKeep;
+    }
+    inv = _mm512_load_si512(v);
+    add = _mm512_load_si512(p);
+    draws = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
+  }
+};
+
+// Column blocks of sixteen outside, rows inside: a block's lane mask is
+// made once. Levels are below 16, which is all a permute index reads.
+GE_AVX512 void draw_glyph_wide(GeBitmap* t, const Clip& c, const GeGlyph* g, int32_t x, int32_t y,
+                               const WideLevels& lv) {
+  int32_t x0 = x + g->xOffset, y0 = y + g->yOffset;
+  int32_t a = x0 > c.L ? x0 : c.L, b = x0 + g->width < c.R ? x0 + g->width : c.R;
+  int32_t top = y0 > c.T ? y0 : c.T, bottom = y0 + g->height < c.B ? y0 + g->height : c.B;
+  if (a >= b || top >= bottom) return;
+  const size_t gw = size_t(g->width), tw = size_t(t->width);
+  const uint8_t* first = const_cast<GeGlyph*>(g)->levels() + size_t(top - y0) * gw - x0;
+  for (int32_t xx = a; xx < b; xx += 16) {
+    const __mmask16 k = first_lanes(b - xx);
+    const uint8_t* src = first + xx;
+    uint32_t* row = t->pixels + size_t(top) * tw + size_t(xx);
+    for (int32_t yy = top; yy < bottom; ++yy, src += gw, row += tw) {
+      const __m128i bytes = _mm_maskz_loadu_epi8(k, src);
+      const __m128i draws = _mm_shuffle_epi8(lv.draws, bytes);
+      const __mmask16 m = _mm_mask_test_epi8_mask(k, draws, draws);
+      const __m512i level = _mm512_cvtepu8_epi32(bytes);
+      const __m512i out =
+          over16(_mm512_maskz_loadu_epi32(m, row), _mm512_permutexvar_epi32(level, lv.inv),
+                 _mm512_permutexvar_epi32(level, lv.add));
+      _mm512_mask_storeu_epi32(row, m, out);
+    }
+  }
+}
+GE_QUIET_END
+#endif
+
 void draw_glyph(GeBitmap* t, const Clip& c, const GeGlyph* g, int32_t x, int32_t y,
                 const Levels& lv) {
   int32_t x0 = x + g->xOffset, y0 = y + g->yOffset;
@@ -433,16 +584,29 @@ void draw_text(GeBitmap* t, const Rect* clip, int32_t x, int32_t y, int32_t just
   if (font->kind == 13 && (colour >> 24) == 255) mode = kGeCopy;
   const Clip c = ge::effective_clip(t, clip);
   const Levels lv(font->kind, colour, mode);
-  each_glyph(font, text, index, count, [&](char16_t ch, GeGlyph* g) {
-    if (mode == kGeCopy || mode == kGeBlend) draw_glyph(t, c, g, x, y, lv);
-    x += g->xAdvance;
-    y += g->yAdvance;
-    if (ch == 32 && extra > 0 && spaces > 0) {
-      const int32_t add = extra / spaces;
-      x += add;
-      extra -= add;
-      --spaces;
-    }
+  const bool paint = mode == kGeCopy || mode == kGeBlend;
+  auto walk = [&](auto draw) {
+    each_glyph(font, text, index, count, [&](char16_t ch, GeGlyph* g) {
+      draw(g, x, y);
+      x += g->xAdvance;
+      y += g->yAdvance;
+      if (ch == 32 && extra > 0 && spaces > 0) {
+        const int32_t add = extra / spaces;
+        x += add;
+        extra -= add;
+        --spaces;
+      }
+    });
+  };
+#if GE_WIDE
+  if (paint && have_wide()) {
+    const WideLevels wide(lv);
+    walk([&](GeGlyph* g, int32_t gx, int32_t gy) { draw_glyph_wide(t, c, g, gx, gy, wide); });
+    return;
+  }
+#endif
+  walk([&](GeGlyph* g, int32_t gx, int32_t gy) {
+    if (paint) draw_glyph(t, c, g, gx, gy, lv);
   });
 }
 

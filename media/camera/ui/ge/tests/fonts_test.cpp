@@ -192,6 +192,53 @@ TEST_F(Text, LevelsMapToCoverageByTheColoursAlpha) {
   GenBitmapDestroy(b);
 }
 
+// A glyph wider than two vector steps with every level, over a random
+// background: each pixel keeps, takes the word or blends by its level's
+// coverage, for colours that write, blend or keep and with a clip cutting
+// odd columns and the top row.
+TEST_F(Text, WideGlyphRowsFollowTheLevelsPixelByPixel) {
+  uint32_t seed = 5;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<uint8_t> levels(37 * 3);
+  for (size_t i = 0; i < levels.size(); ++i) levels[i] = i % 5 == 0 ? 0 : uint8_t(next() >> 28);
+  Font f(hand_font(11, 0, {{u'w', 0, -3, 37, 3, 40, levels}}));
+  const Rect clip{9, 1, 30, 4};
+  struct {
+    uint32_t colour;
+    int32_t mode;
+    const Rect* clip;
+  } cases[] = {{0xFFFFFFFFu, 1, nullptr}, {0x80FF8040u, 1, nullptr}, {0x0CFFFFFFu, 1, nullptr},
+               {0x33123456u, 0, nullptr}, {0xC0405060u, 1, &clip},   {0xFF00FF00u, 0, &clip}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << c.colour << " mode " << c.mode << (c.clip ? " clipped" : ""));
+    GeBitmap* b = GenBitmapCreate(45, 4, 0);
+    for (int32_t i = 0; i < 45 * 4; ++i) b->pixels[i] = next();
+    const std::vector<uint32_t> before(b->pixels, b->pixels + 45 * 4);
+    GeDrawText(b, c.clip, 2, 3, f.font, u"w", 0, 0, c.colour, c.mode, 0);
+    const uint32_t a = c.colour >> 24, rgb = c.colour & 0x00FFFFFFu;
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 45; ++x) {
+        uint32_t want = before[size_t(y * 45 + x)];
+        const bool inside =
+            x >= 2 && x < 39 && y < 3 && (!c.clip || (x >= clip.x1 && x < clip.x2 && y >= clip.y1));
+        const uint32_t level = inside ? levels[size_t(y * 37 + x - 2)] : 0;
+        uint32_t cover = level * (a / 15);
+        if (cover >= 112) cover = 255;
+        if (level && c.mode == 0)
+          want = cover << 24 | rgb;
+        else if (level && cover == 255)
+          want = 0xFF000000u | rgb;
+        else if (level && cover)
+          want = GeBlend(want, c.colour, cover);
+        wrong += b->pixels[y * 45 + x] != want;
+      }
+    EXPECT_EQ(wrong, 0);
+    GenBitmapDestroy(b);
+  }
+}
+
 TEST_F(Text, CacheDecodesEachGlyphOnceAndKeepsReferencedOnes) {
   Font f = simple_font();
   GeCacheStats before = GenFontCacheStats();

@@ -194,6 +194,52 @@ TEST(GraphicsEngine, PackedBlendMatchesTheRuleChannelByChannel) {
   GenBitmapDestroy(row);
 }
 
+// A blended blit over rows longer than a vector step and ending inside
+// one, at several opacities and with a clip cutting odd columns: every
+// pixel as one word's blend (or copy, opaque at full opacity), the rest
+// of the target untouched.
+TEST(GraphicsEngine, BlendedBlitMatchesTheRuleOverWideRows) {
+  uint32_t seed = 11;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  GeBitmap* s = GenBitmapCreate(37, 3, 0);
+  for (int32_t i = 0; i < 37 * 3; ++i) {
+    const uint32_t kind = next() >> 29;  // a third transparent or opaque
+    s->pixels[i] = (next() & 0x00FFFFFFu) | (kind == 0  ? 0u
+                                             : kind < 3 ? 0xFF000000u
+                                                        : (next() >> 24) << 24);
+  }
+  const Rect clip{7, 2, 38, 9};
+  struct {
+    uint32_t opacity;
+    const Rect* clip;
+  } cases[] = {{255, nullptr}, {128, nullptr}, {1, nullptr}, {255, &clip}, {200, &clip}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "opacity " << c.opacity << (c.clip ? " clipped" : ""));
+    GeBitmap* b = GenBitmapCreate(50, 9, 0);
+    for (int32_t i = 0; i < 50 * 9; ++i) b->pixels[i] = next();
+    std::vector<uint32_t> before(b->pixels, b->pixels + 50 * 9);
+    // Source columns 1..36 to x = 3..38, rows 0..2 to y = 2..4.
+    GeBlitBitmap(b, c.clip, s, 3, 2, 1, 0, 36, 3, 1, int32_t(c.opacity));
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 9; ++y)
+      for (int32_t x = 0; x < 50; ++x) {
+        uint32_t want = before[size_t(y * 50 + x)];
+        const bool inside = x >= 3 && x < 39 && y >= 2 && y < 5 &&
+                            (!c.clip || (x >= clip.x1 && x < clip.x2 && y >= clip.y1));
+        if (inside) {
+          const uint32_t src = s->pixels[(y - 2) * 37 + x - 2], sa = src >> 24;
+          want = c.opacity == 255 && sa == 255
+                     ? src
+                     : GeBlend(want, src, c.opacity == 255 ? sa : (sa * c.opacity) >> 8);
+        }
+        wrong += b->pixels[y * 50 + x] != want;
+      }
+    EXPECT_EQ(wrong, 0);
+    GenBitmapDestroy(b);
+  }
+  GenBitmapDestroy(s);
+}
+
 TEST(GraphicsEngine, LongLinesStayInsideAClippedBitmap) {
   // Lines far outside the bitmap, steep and shallow, both directions: every
   // write lands inside the clip (the sanitizer sees any other).
