@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -108,8 +109,8 @@ class PegGifConverter : public PegImageConverter {
 };
 
 // ---------------------------------------------------------------------------
-// JPEG: libjpeg's default decode to RGB. A file that ends early is refused
-// rather than shown grey-filled.
+// JPEG: libjpeg's default decode, to opaque RGBA. A file that ends early
+// is refused rather than shown grey-filled.
 
 struct JpegError {
   jpeg_error_mgr mgr;
@@ -162,29 +163,25 @@ class PegJpegConverter : public PegImageConverter {
       jpeg_destroy_decompress(&cinfo);
       return true;  // sizes are checked by the caller
     }
-    cinfo.out_color_space = JCS_RGB;
+    // libjpeg-turbo writes the opaque RGBA rows itself, in its SIMD colour
+    // conversion, straight into the picture.
+    cinfo.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != 3 || static_cast<int>(cinfo.output_width) != m_width ||
+    if (cinfo.output_components != 4 || static_cast<int>(cinfo.output_width) != m_width ||
         static_cast<int>(cinfo.output_height) != m_height) {
       jpeg_destroy_decompress(&cinfo);
       return Fail("JPEG: unexpected output");
     }
     const size_t w = static_cast<size_t>(m_width);
-    m_row.resize(w * 3);
     m_rgba.resize(w * static_cast<size_t>(m_height) * 4);
     while (cinfo.output_scanline < cinfo.output_height) {
       const size_t y = cinfo.output_scanline;
-      JSAMPROW row = m_row.data();
-      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+      JSAMPROW rows[kRowsPerRead];
+      const size_t n = std::min<size_t>(kRowsPerRead, cinfo.output_height - y);
+      for (size_t i = 0; i < n; ++i) rows[i] = &m_rgba[(y + i) * w * 4];
+      if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n)) == 0) {
         err.endedEarly = true;
         break;
-      }
-      uint8_t* dst = &m_rgba[y * w * 4];
-      for (size_t x = 0; x < w; ++x) {
-        dst[4 * x] = m_row[3 * x];
-        dst[4 * x + 1] = m_row[3 * x + 1];
-        dst[4 * x + 2] = m_row[3 * x + 2];
-        dst[4 * x + 3] = 255;
       }
     }
     if (!err.endedEarly) jpeg_finish_decompress(&cinfo);
@@ -193,7 +190,8 @@ class PegJpegConverter : public PegImageConverter {
     return true;
   }
 
-  std::vector<JSAMPLE> m_row;
+  // Room for a whole row group; libjpeg returns fewer when it has fewer.
+  static constexpr size_t kRowsPerRead = 16;
 };
 
 // ---------------------------------------------------------------------------
