@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/sys.h"
@@ -48,6 +49,19 @@ bool Before(Compare compare, const MediaLibItem* a, const MediaLibItem* b) {
     case Compare::NumberDown: return Number(SortText(b)) < Number(SortText(a));
     default: return false;
   }
+}
+
+// What "%d" writes, without the formatter: one per row of a distance list.
+const WCHAR* Decimal(int32_t value, WCHAR (&out)[16]) {
+  WCHAR* at = out + 15;
+  *at = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    *--at = static_cast<WCHAR>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (value < 0) *--at = u'-';
+  return at;
 }
 
 WCHAR* Copy(SysPool pool, const WCHAR* text, bool& failed) {
@@ -212,9 +226,14 @@ int32_t CMediaBaseTable::Load() {
   int32_t step;
   while ((step = Step(statement)) == kSqlRow) {
     if (sort.playlist && ColumnInt(statement, 7) != playlist) continue;
+    // The internal stores keep their stored paths: no string to build.
+    const int32_t storage = ColumnInt(statement, 1);
+    const WCHAR* stored = ColumnText(statement, 2);
     const std::u16string path =
-        ToMountPath(m_lib, ColumnInt(statement, 1), ColumnText(statement, 2));
-    MediaLibItem* item = AppendItem(ColumnInt(statement, 0), path.c_str());
+        storage == 0 || storage == 1 ? std::u16string() : ToMountPath(m_lib, storage, stored);
+    MediaLibItem* item =
+        AppendItem(ColumnInt(statement, 0),
+                   storage == 0 || storage == 1 ? (stored ? stored : u"") : path.c_str());
     if (!item) {
       Finalize(statement);
       return kListNoMemory;
@@ -224,7 +243,9 @@ int32_t CMediaBaseTable::Load() {
     item->texts[1] = Copy(m_pool, ColumnText(statement, 4), failed);
     item->texts[2] = Copy(m_pool, ColumnText(statement, 5), failed);
     WCHAR number[16];
-    const WCHAR* sortText = ColumnText(statement, 6);
+    // The distance order reads A7 and A8 as numbers; asking SQLite for A7's
+    // text would format it only to be replaced.
+    const WCHAR* sortText = sort.distance ? nullptr : ColumnText(statement, 6);
     if (sort.distance) {
       const int32_t a7 = ColumnInt(statement, 6), a8 = ColumnInt(statement, 7);
       int32_t distance = kNoDistance;
@@ -235,8 +256,7 @@ int32_t CMediaBaseTable::Load() {
         asked = true;
         distance = MediaDistance(a7, a8, positionX, positionY);
       }
-      SysSwprintf(number, 16, u"%d", distance);
-      sortText = number;
+      sortText = Decimal(distance, number);
     }
     item->buffer = Copy(m_pool, sortText, failed);
     if (failed) {
@@ -252,7 +272,20 @@ int32_t CMediaBaseTable::Load() {
     CMediaLibTable::Close();
     return kSqlFailed;
   }
-  if (sort.compare != Compare::None && Count() > 1) {
+  if ((sort.compare == Compare::NumberUp || sort.compare == Compare::NumberDown) && Count() > 1) {
+    // Each text read as a number once, not at every comparison.
+    std::vector<std::pair<int64_t, MediaLibItem*>> keyed;
+    keyed.reserve(static_cast<size_t>(Count()));
+    for (int32_t i = 0; i < Count(); ++i) keyed.emplace_back(Number(SortText(Item(i))), Item(i));
+    if (sort.compare == Compare::NumberUp)
+      std::stable_sort(keyed.begin(), keyed.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    else
+      std::stable_sort(keyed.begin(), keyed.end(),
+                       [](const auto& a, const auto& b) { return b.first < a.first; });
+    m_items.RemoveAll();
+    for (const auto& k : keyed) m_items.Add(k.second);
+  } else if (sort.compare != Compare::None && Count() > 1) {
     std::vector<MediaLibItem*> items;
     items.reserve(static_cast<size_t>(Count()));
     for (int32_t i = 0; i < Count(); ++i) items.push_back(Item(i));

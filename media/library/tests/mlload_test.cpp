@@ -77,11 +77,12 @@ TEST_F(MediaLoadTest, DistanceOrderAsksTheLocationOnce) {
   const int32_t far = Media(1, u"far", u",A7,A8", u",1000,0");
   const int32_t none = Media(1, u"none");  // schema default: no position
   const int32_t near = Media(1, u"near", u",A7,A8", u",-647000,0");
+  const int32_t at = Media(1, u"here", u",A7,A8", u",646800,0");
   // Without a location every photo is equally far.
   CMediaLibHandle* h = Open(Query(kQueryMedia, 1, 5));
   ASSERT_NE(h, nullptr);
-  ASSERT_EQ(h->Table()->Count(), 3);
-  for (int32_t i = 0; i < 3; ++i)
+  ASSERT_EQ(h->Table()->Count(), 4);
+  for (int32_t i = 0; i < 4; ++i)
     EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(h->Table()->Item(i)->buffer)), u"648000");
   Close(h);
   static int calls;
@@ -95,8 +96,12 @@ TEST_F(MediaLoadTest, DistanceOrderAsksTheLocationOnce) {
   ASSERT_EQ(SysCompEntry<SetLocation>(lib_, 6)(lib_, here, 646800), kSqlOk);
   h = Open(Query(kQueryMedia, 1, 5));
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(Ids(h), (std::vector<int32_t>{near, far, none}));
+  EXPECT_EQ(Ids(h), (std::vector<int32_t>{at, near, far, none}));
   EXPECT_EQ(calls, 1);
+  // Each item keeps its distance as the text it sorted by.
+  const std::u16string texts[] = {u"0", u"2200", u"645800", u"648000"};
+  for (int32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(h->Table()->Item(i)->buffer)), texts[i]);
 }
 
 TEST_F(MediaLoadTest, MovedItemsKeepTheirOrderInTheDatabase) {
