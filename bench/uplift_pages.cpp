@@ -2,12 +2,15 @@
 // The wizard's step from the welcome page to the licence page with a 50 KB
 // licence RTF (the page made, the RTF streamed into its rich edit box and
 // drawn) against DrawTextW of the RTF's plain text into the same box, both
-// in the same run, median of repetitions (limit 3).
+// in the same run, median of repetitions (limit 3). Both sides run on one
+// processor, the wizard's thread on the one the draw uses, so that a slower
+// processor of a shared host weighs on both alike.
 #include <benchmark/benchmark.h>
 #include <ce/framebuffer.h>
 #include <ce/pcpaths.h>
 #include <ce/setupapi.h>
 #include <ce/uiscript.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,7 +24,10 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+// Rounds measured, after rounds left out for both sides: the first page
+// changes and draws fault in the heap's fresh pages.
+constexpr int kWarmRounds = 3;
+constexpr int kRounds = 31;
 
 std::string Licence() {
   std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs16 {\\b Licence}\\par\n";
@@ -62,9 +68,18 @@ void BM_WelcomeToLicenceAgainstDrawText(benchmark::State& state) {
                u"01400001");
   const std::u16string plain = ce::rtf_plain_text(rtf);
   double ratio = 0, page_ms = 0, draw_ms = 0;
+  // Threads started from here on (the wizard's) inherit the one processor.
+  cpu_set_t all, one;
+  const int cpu = sched_getcpu();
+  const bool pinned = cpu >= 0 && sched_getaffinity(0, sizeof all, &all) == 0;
+  if (pinned) {
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
   for (auto _ : state) {
     std::vector<double> pages, draws;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < kWarmRounds + kRounds; ++r) {
       uplift::CUpliftApp app;
       std::thread ui([&] {
         app.InitInstance();
@@ -78,7 +93,7 @@ void BM_WelcomeToLicenceAgainstDrawText(benchmark::State& state) {
       GetWindowRect(GetDlgItem(sheet.m_hWnd, ID_WIZNEXT), &next);
       const std::string tap = "tap " + std::to_string((next.left + next.right) / 2) + " " +
                               std::to_string((next.top + next.bottom) / 2) + "; idle";
-      pages.push_back(Seconds([&] { Play(tap); }) * 1e3);
+      const double page = Seconds([&] { Play(tap); }) * 1e3;
       HWND box = GetDlgItem(sheet.m_licence.m_hWnd, 1013);
       RECT rect{};
       GetClientRect(box, &rect);
@@ -90,8 +105,12 @@ void BM_WelcomeToLicenceAgainstDrawText(benchmark::State& state) {
       std::copy(face.begin(), face.end(), lf.lfFaceName);
       HFONT font = CreateFontIndirectW(&lf);
       HGDIOBJ old = SelectObject(dc, font);
-      draws.push_back(
-          Seconds([&] { DrawTextW(dc, plain.c_str(), -1, &rect, DT_LEFT | DT_WORDBREAK); }) * 1e3);
+      const double draw =
+          Seconds([&] { DrawTextW(dc, plain.c_str(), -1, &rect, DT_LEFT | DT_WORDBREAK); }) * 1e3;
+      if (r >= kWarmRounds) {
+        pages.push_back(page);
+        draws.push_back(draw);
+      }
       SelectObject(dc, old);
       DeleteObject(font);
       ReleaseDC(box, dc);
@@ -102,6 +121,7 @@ void BM_WelcomeToLicenceAgainstDrawText(benchmark::State& state) {
     draw_ms = Median(draws);
     ratio = page_ms / draw_ms;
   }
+  if (pinned) sched_setaffinity(0, sizeof all, &all);
   ce::usb_unplug(root + "/cable");
   std::filesystem::remove_all(root);
   state.counters["page_ms"] = page_ms;

@@ -4,6 +4,7 @@
 
 #include <ce/bytes.h>
 #include <ce/files.h>
+#include <ce/framebuffer.h>
 #include <ce/resources.h>
 
 #include <cstring>
@@ -280,13 +281,86 @@ int CDIBitmap::DrawAt(HDC dc, const RECT& dest, const RECT& src) {
                 [&](int32_t tx, int32_t ty) { return PixelAt(src.left + tx, src.top + ty); });
 }
 
+template <typename Pixel, typename Make>
+std::vector<uint8_t> CDIBitmap::Stretched(int32_t width, int32_t height, Make make) const {
+  // Each target pixel takes its source pixel. The source column of each
+  // target column is worked out once, each source row is made into target
+  // pixels once, and a target row that repeats the source row above it is
+  // copied.
+  const int32_t w = Width(), h = Height();
+  const WORD b = BitCount();
+  std::vector<uint32_t> from(static_cast<size_t>(width));
+  for (int32_t tx = 0; tx < width; ++tx)
+    from[static_cast<size_t>(tx)] = static_cast<uint32_t>(int64_t{tx} * w / width);
+  std::vector<Pixel> table;
+  for (const RGBQUAD& q : colours_) table.push_back(make(q.rgbBlue, q.rgbGreen, q.rgbRed));
+  std::vector<Pixel> line(static_cast<size_t>(w));
+  const size_t stride = StrideOf(width, 8 * sizeof(Pixel));
+  std::vector<uint8_t> rows(stride * static_cast<size_t>(height));
+  const size_t sourceStride = Stride();
+  const uint8_t* last = nullptr;
+  int32_t lastRow = -1;
+  for (int32_t ty = 0; ty < height; ++ty) {
+    uint8_t* out = rows.data() + stride * static_cast<size_t>(height - 1 - ty);
+    const auto sy = static_cast<int32_t>(int64_t{ty} * h / height);
+    if (sy == lastRow) {
+      std::memcpy(out, last, sizeof(Pixel) * static_cast<size_t>(width));
+      continue;
+    }
+    const uint8_t* row = rows_.data() + sourceStride * static_cast<size_t>(h - 1 - sy);
+    if (b == 24) {
+      for (int32_t sx = 0; sx < w; ++sx)
+        line[static_cast<size_t>(sx)] = make(row[3 * sx], row[3 * sx + 1], row[3 * sx + 2]);
+    } else {
+      const uint32_t mask = (1u << b) - 1;
+      for (int32_t sx = 0; sx < w; ++sx) {
+        const uint32_t bitPos = static_cast<uint32_t>(sx) * b;
+        line[static_cast<size_t>(sx)] = table[(row[bitPos / 8] >> (8 - b - bitPos % 8)) & mask];
+      }
+    }
+    for (int32_t tx = 0; tx < width; ++tx)
+      std::memcpy(out + sizeof(Pixel) * static_cast<size_t>(tx),
+                  &line[from[static_cast<size_t>(tx)]], sizeof(Pixel));
+    last = out;
+    lastRow = sy;
+  }
+  return rows;
+}
+
 void CDIBitmap::Draw(HDC dc, int x, int y, int width, int height) {
   if (empty() || width <= 0 || height <= 0) return;
-  // Stretched colour-on-colour: each target pixel takes its source pixel.
-  Blit24(dc, x, y, width, height, [&](int32_t tx, int32_t ty) {
-    return PixelAt(static_cast<int32_t>(int64_t{tx} * Width() / width),
-                   static_cast<int32_t>(int64_t{ty} * Height() / height));
-  });
+  struct Bgr {
+    uint8_t blue, green, red;
+  };
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = 40;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  const std::vector<uint8_t> rows =
+      Stretched<Bgr>(width, height, [](uint8_t b, uint8_t g, uint8_t r) {
+        return Bgr{b, g, r};
+      });
+  SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                    static_cast<UINT>(height), rows.data(), &info, DIB_RGB_COLORS);
+}
+
+void CDIBitmap::DrawOnScreen(HDC dc, int x, int y, int width, int height) {
+  if (empty() || width <= 0 || height <= 0) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = 40;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 16;
+  info.bmiHeader.biCompression = BI_BITFIELDS;
+  const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+  std::memcpy(info.bmiColors, masks, sizeof masks);
+  const std::vector<uint8_t> rows = Stretched<uint16_t>(
+      width, height, [](uint8_t b, uint8_t g, uint8_t r) { return ce::rgb_to_565(r, g, b); });
+  SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                    static_cast<UINT>(height), rows.data(), &info, DIB_RGB_COLORS);
 }
 
 }  // namespace uplift

@@ -243,7 +243,8 @@ BOOL ovnCFWSheet::OnEraseBkgnd(HDC dc) {
   POINT top{line.left, line.top};
   ScreenToClient(m_hWnd, &top);
   GetClientRect(m_hWnd, &client);
-  m_dib.Draw(dc, 0, 0, client.right, top.y - 1);
+  // The erase comes from BeginPaint with the sheet's own window DC.
+  m_dib.DrawOnScreen(dc, 0, 0, client.right, top.y - 1);
   return TRUE;
 }
 

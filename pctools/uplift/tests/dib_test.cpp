@@ -4,12 +4,16 @@
 #include "uplift/dib.h"
 
 #include <ce/bytes.h>
+#include <ce/framebuffer.h>
 #include <ce/resources.h>
+#include <ce/screenhost.h>
+#include <ce/winuser.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -252,4 +256,137 @@ TEST(UpliftDib, DrawStretchesIntoTheRectangle) {
   SelectObject(dc, old);
   DeleteObject(surface);
   DeleteDC(dc);
+}
+
+namespace {
+
+// A 7 x 5 picture of each depth the header may have (1, 4 and 8 bits with
+// a full colour table, 24 and 32 bits), odd in width so that rows end in
+// part bytes and padding.
+constexpr int kSmallW = 7, kSmallH = 5;
+uint32_t TableColour(uint32_t i) { return Colour(static_cast<int>(i), static_cast<int>(i) + 3); }
+uint32_t TableIndex(int x, int y, uint32_t entries) {
+  return static_cast<uint32_t>(x * 5 + y * 3) % entries;
+}
+// The colour of its pixel (x, y from the top).
+uint32_t SmallColour(int bits, int x, int y) {
+  return bits <= 8 ? TableColour(TableIndex(x, y, 1u << bits)) : Colour(x, y);
+}
+std::vector<uint8_t> SmallPicture(int bits) {
+  const uint32_t entries = bits <= 8 ? 1u << bits : 0;
+  std::vector<uint8_t> packed;
+  for (uint32_t v : {40u, uint32_t{kSmallW}, uint32_t{kSmallH}}) Put32(packed, v);
+  Put16(packed, 1);
+  Put16(packed, static_cast<uint16_t>(bits));
+  for (int i = 0; i < 6; ++i) Put32(packed, 0);
+  for (uint32_t i = 0; i < entries; ++i) Put32(packed, TableColour(i));  // blue, green, red, 0
+  const int stride = ((kSmallW * bits + 31) / 32) * 4;
+  for (int row = kSmallH - 1; row >= 0; --row) {
+    std::vector<uint8_t> line(static_cast<size_t>(stride), 0);
+    for (int x = 0; x < kSmallW; ++x) {
+      if (bits <= 8) {
+        const int bit = x * bits;
+        line[static_cast<size_t>(bit / 8)] |=
+            static_cast<uint8_t>(TableIndex(x, row, entries) << (8 - bits - bit % 8));
+      } else {
+        const uint32_t c = Colour(x, row);
+        for (int k = 0; k < 3; ++k)
+          line[static_cast<size_t>(x * bits / 8 + k)] = static_cast<uint8_t>(c >> (8 * k));
+      }
+    }
+    packed.insert(packed.end(), line.begin(), line.end());
+  }
+  return packed;
+}
+
+// Stretched up, down and across by factors that are not whole.
+constexpr std::pair<int, int> kStretches[] = {{19, 13}, {3, 2},  {kSmallW, kSmallH},
+                                              {1, 1},   {20, 4}, {5, 11}};
+
+// The colour a target pixel (x, y) of a picture drawn at (1, 2) stretched
+// to width x height must have: the source pixel its place falls on, else 0.
+uint32_t Wanted(int bits, int width, int height, int x, int y) {
+  const int tx = x - 1, ty = y - 2;
+  if (tx < 0 || ty < 0 || tx >= width || ty >= height) return 0;
+  return SmallColour(bits, tx * kSmallW / width, ty * kSmallH / height);
+}
+
+}  // namespace
+
+TEST(UpliftDib, DrawTakesTheSourcePixelOfEachTargetPixelAtEveryDepth) {
+  for (const int bits : {1, 4, 8, 24, 32}) {
+    const std::vector<uint8_t> packed = SmallPicture(bits);
+    uplift::CDIBitmap dib;
+    ASSERT_EQ(dib.LoadPacked(packed.data(), packed.size()), 1) << bits;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = 24;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* surface = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &surface, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (const auto& [width, height] : kStretches) {
+      std::memset(surface, 0, 24 * 3 * 16);
+      dib.Draw(dc, 1, 2, width, height);
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+          const COLORREF c = GetPixel(dc, x, y);
+          ASSERT_EQ(uint32_t{GetRValue(c)} << 16 | uint32_t{GetGValue(c)} << 8 | GetBValue(c),
+                    Wanted(bits, width, height, x, y))
+              << bits << " bits, " << width << " x " << height << " at " << x << "," << y;
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+}
+
+// On a window the screen's pixels come out as the 24-bit rows would have
+// made them, in the window's place and nowhere else.
+TEST(UpliftDib, DrawOnScreenLeavesWhatDrawWouldAtEveryDepth) {
+  ce::use_pc_screen();
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"UpliftDibPlain";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  constexpr int kLeft = 13, kTop = 9;
+  HWND window = CreateWindowExW(0, u"UpliftDibPlain", u"", WS_VISIBLE, kLeft, kTop, 24, 16, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ValidateRect(window, nullptr);
+  ce::FrameBuffer& fb = ce::screen_host().frame_buffer();
+  HDC dc = GetDC(window);
+  RECT all{0, 0, 24, 16};
+  for (const int bits : {1, 4, 8, 24, 32}) {
+    const std::vector<uint8_t> packed = SmallPicture(bits);
+    uplift::CDIBitmap dib;
+    ASSERT_EQ(dib.LoadPacked(packed.data(), packed.size()), 1) << bits;
+    for (const auto& [width, height] : kStretches) {
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      dib.Draw(dc, 1, 2, width, height);
+      std::vector<uint16_t> drawn;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) drawn.push_back(fb.pixel(kLeft + x, kTop + y));
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      dib.DrawOnScreen(dc, 1, 2, width, height);
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+          const uint32_t want = Wanted(bits, width, height, x, y);
+          const uint16_t got = fb.pixel(kLeft + x, kTop + y);
+          ASSERT_EQ(got, ce::rgb_to_565(want >> 16, (want >> 8) & 0xFF, want & 0xFF))
+              << bits << " bits, " << width << " x " << height << " at " << x << "," << y;
+          ASSERT_EQ(got, drawn[static_cast<size_t>(y * 24 + x)]);
+        }
+    }
+  }
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }

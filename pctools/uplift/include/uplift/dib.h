@@ -49,6 +49,9 @@ class CDIBitmap {
   virtual int DrawAt(HDC dc, const RECT& dest, const RECT& src);
   virtual void Draw(HDC dc, int x, int y, int width, int height);
   virtual void Draw(HDC dc, int x, int y) { Draw(dc, x, y, Width(), Height()); }
+  // As Draw, onto a window's device context: the rows go in the screen's own
+  // 5-6-5 pixels, which are copied rather than converted one by one.
+  void DrawOnScreen(HDC dc, int x, int y, int width, int height);
   // BMP files on "C:\" paths (or any path the platform resolves).
   virtual int Load(const std::u16string& fileName, std::string* error = nullptr);
   virtual int LoadBytes(const std::vector<uint8_t>& file, std::string* error = nullptr);
@@ -69,6 +72,10 @@ class CDIBitmap {
  private:
   void Clear();
   size_t Stride() const;
+  // The picture stretched to width x height: rows of Pixel, bottom row
+  // first, 4-byte aligned; make(blue, green, red) gives a target pixel.
+  template <typename Pixel, typename Make>
+  std::vector<uint8_t> Stretched(int32_t width, int32_t height, Make make) const;
 
   BITMAPINFOHEADER header_{};
   std::vector<RGBQUAD> colours_;
