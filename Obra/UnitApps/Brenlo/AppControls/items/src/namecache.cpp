@@ -6,6 +6,7 @@
 #include <ce/wstr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "items/itemvalues.h"
@@ -36,10 +37,24 @@ inline char16_t Fold(char16_t c) {
   return ce_towlower(c);
 }
 
+// Any of the four units is NUL.
+inline bool HasNulUnit(uint64_t units) {
+  return ((units - 0x0001000100010001u) & ~units & 0x8000800080008000u) != 0;
+}
+
 // As _wcsnicmp over the first n units (names hold no NUL). Units that are
-// the same need no folding: names of one list mostly share a long prefix.
+// the same need no folding: names of one list mostly share a long prefix,
+// passed over four units at a time.
 int CompareNoCase(const char16_t* a, const char16_t* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) break;
+    if (HasNulUnit(x)) return 0;
+  }
+  for (; i < n; ++i) {
     if (a[i] == b[i]) {
       if (a[i] == 0) return 0;
       continue;
@@ -50,9 +65,9 @@ int CompareNoCase(const char16_t* a, const char16_t* b, size_t n) {
   return 0;
 }
 
-bool StartsWithNoCase(const std::u16string& text, const std::u16string& prefix) {
+bool StartsWithNoCase(std::u16string_view text, const std::u16string& prefix) {
   return text.size() >= prefix.size() &&
-         CompareNoCase(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+         CompareNoCase(text.data(), prefix.c_str(), prefix.size()) == 0;
 }
 
 ovnCStdVariant TextVariant(const char16_t* text) {
@@ -107,14 +122,89 @@ void WalkWithLink(int32_t refId, Visit visit) {
   while (set.Next()) visit(set.GetCurrent(), field);
 }
 
+// The text a record holds in the field as it is stored, as the items read
+// their names; null when it holds none so.
+const char16_t* StoredText(const UdsRecord& record, uint16_t ordinal) {
+  const ovnCStdVariant* v = record.GetRecord()->GetField(ordinal);
+  return v != nullptr && v->VariantGetType() == stdvt_text ? v->GetText() : nullptr;
+}
+
+// A code table's index of a name, the last answer kept: the records of a
+// store mostly share a few symbols or types.
+class LastIndex {
+ public:
+  explicit LastIndex(const CodeNameTable& table) : m_table(table) {}
+  int32_t Of(const char16_t* name) {
+    if (!m_known || std::u16string_view(name) != m_name) {
+      m_name = name;
+      m_index = m_table.GetIndex(m_name);
+      m_known = true;
+    }
+    return m_index;
+  }
+
+ private:
+  const CodeNameTable& m_table;
+  std::u16string m_name;
+  int32_t m_index = 0;
+  bool m_known = false;
+};
+
 // More pending positions than this in one answer are read by one walk.
 constexpr size_t kPositionsOneByOne = 32;
 
 }  // namespace
 
-bool WStringLessNoCase::operator()(const std::u16string& a, const std::u16string& b) const {
+bool KeyLessNoCase(const char16_t* a, size_t aSize, const char16_t* b, size_t bSize) {
   // The shorter one's end takes part, as _wcsicmp's terminator does.
-  return CompareNoCase(a.c_str(), b.c_str(), std::min(a.size(), b.size()) + 1) < 0;
+  return CompareNoCase(a, b, std::min(aSize, bSize) + 1) < 0;
+}
+
+bool WStringLessNoCase::operator()(const std::u16string& a, const std::u16string& b) const {
+  return KeyLessNoCase(a.c_str(), a.size(), b.c_str(), b.size());
+}
+
+const char16_t* NameTexts::Keep(const char16_t* text, size_t size) {
+  const size_t need = size + 1;
+  while (m_block < m_blocks.size() && m_blocks[m_block].size - m_used < need) {
+    ++m_block;
+    m_used = 0;
+  }
+  if (m_block == m_blocks.size()) {
+    Block block;
+    block.size = std::max(need, kBlockUnits);
+    block.units.reset(new char16_t[block.size]);
+    m_blocks.push_back(std::move(block));
+    m_used = 0;
+  }
+  char16_t* at = m_blocks[m_block].units.get() + m_used;
+  std::copy_n(text, size, at);
+  at[size] = 0;
+  m_used += need;
+  return at;
+}
+
+size_t NameTexts::Capacity() const {
+  size_t units = 0;
+  for (const Block& block : m_blocks) units += block.size;
+  return units;
+}
+
+OidFilter::OidFilter(const std::unordered_set<int32_t>& set) : m_set(set) {
+  if (set.empty()) return;
+  auto [low, high] = std::minmax_element(set.begin(), set.end());
+  const uint64_t span = static_cast<uint64_t>(int64_t{*high} - *low) + 1;
+  if (span > 64 * uint64_t{set.size()} + 4096) {
+    m_dense = false;
+    return;
+  }
+  m_low = *low;
+  m_span = span;
+  m_bits.assign((span + 63) / 64, 0);
+  for (const int32_t oid : set) {
+    const uint64_t at = static_cast<uint64_t>(int64_t{oid} - m_low);
+    m_bits[at >> 6] |= uint64_t{1} << (at & 63);
+  }
 }
 
 // --- shared ---
@@ -148,7 +238,7 @@ template <class Item, class Record>
 Item* NameCache<Item, Record>::ItemOf(const typename Map::value_type& entry) const {
   const NameSlot<Item>& slot = entry.second;
   if (slot.item == nullptr) {
-    slot.item = Item::FromCachedName(entry.first, slot.symbol, slot.positionFrom);
+    slot.item = Item::FromCachedName(std::u16string(entry.first), slot.symbol, slot.positionFrom);
     if (slot.item->PositionPending()) m_bPositionsPending = true;
   }
   return slot.item;
@@ -247,7 +337,7 @@ std::vector<std::u16string> NameCache<Item, Record>::KeysWithPrefix(
   std::vector<std::u16string> out;
   for (auto it = m_items.lower_bound(prefix);
        it != m_items.end() && StartsWithNoCase(it->first, prefix); ++it)
-    out.push_back(it->first);
+    out.emplace_back(it->first);
   return out;
 }
 
@@ -374,10 +464,15 @@ void CWaypointNameCache::Load() {
   if (!m_items.empty()) return;
   m_locationPositions.clear();
   WithLocated([this] {
-    WalkWithLink<WaypointRecord>(100502, [this](const WaypointRecord& record, uint16_t field) {
+    const OidFilter located(*m_pLocated);
+    const uint16_t nameField = WaypointRecord().GetName().GetOrdinal();
+    const uint16_t symbolField = WaypointRecord().GetField9().GetOrdinal();
+    LastIndex symbols(WaypointSymbolTable::Instance());
+    WalkWithLink<WaypointRecord>(100502, [&](const WaypointRecord& record, uint16_t field) {
       const int32_t position = field != 0 ? LinkedId(record, field) : 0;
-      if (m_pLocated->count(record.GetOID()) != 0) {
-        if (position != 0) m_locationPositions.emplace(record.GetOID(), position);
+      const int32_t oid = record.GetRecord()->GetOID();
+      if (located.Has(oid)) {
+        if (position != 0) m_locationPositions.emplace(oid, position);
         return;
       }
       if (position == 0) {
@@ -386,10 +481,19 @@ void CWaypointNameCache::Load() {
         if (!Add(item->key, item)) delete item;
         return;
       }
+      // Both names stored as text, as nearly every record has them: taken
+      // in place, as CItem::ReadNames would read them.
+      const char16_t* name = StoredText(record, nameField);
+      const char16_t* symbol = StoredText(record, symbolField);
+      if (name != nullptr && symbol != nullptr) {
+        m_items.insert(name, std::char_traits<char16_t>::length(name),
+                       NameSlot<CItem>(symbols.Of(symbol), position));
+        return;
+      }
       std::u16string key;
-      int32_t symbol = 0;
-      CItem::ReadNames(record, key, symbol);
-      m_items.insert(std::move(key), NameSlot<CItem>(symbol, position));
+      int32_t symbolIndex = 0;
+      CItem::ReadNames(record, key, symbolIndex);
+      m_items.insert(key, NameSlot<CItem>(symbolIndex, position));
     });
   });
 }
@@ -457,11 +561,31 @@ void CGeocacheNameCache::Load() {
   // own items replace them.
   m_items.clear();
   m_locations.clear();
-  WalkWithLink<GeocacheRecord>(101402, [this](const GeocacheRecord& record, uint16_t field) {
+  const uint16_t keyField = GeocacheRecord().GetField1().GetOrdinal();
+  const uint16_t nameField = GeocacheRecord().GetField2().GetOrdinal();
+  const uint16_t typeField = GeocacheRecord().GetField5().GetOrdinal();
+  LastIndex types(GeocacheTypeTable::Instance());
+  // The item as CGeocacheItem::FromRecordWithoutPosition makes it, its
+  // names taken in place where they are stored as text.
+  const auto made = [&](const GeocacheRecord& record, int32_t location) {
+    const char16_t* key = StoredText(record, keyField);
+    const char16_t* name = StoredText(record, nameField);
+    const ovnCStdVariant* type = record.GetRecord()->GetField(typeField);
+    // As the field's IsNull: a geocache without a type has symbol 0.
+    const bool untyped = type == nullptr || (type->wFlags & 0x300) != 0 || type->IsNull();
+    const char16_t* typeName = untyped ? nullptr : StoredText(record, typeField);
+    if (key == nullptr || name == nullptr || (!untyped && typeName == nullptr))
+      return CGeocacheItem::FromRecordWithoutPosition(record, location);
+    CGeocacheItem* item =
+        CGeocacheItem::FromCachedName(key, untyped ? 0 : types.Of(typeName), location);
+    if (*name != 0) item->text = name;  // else the key, as FromCachedName left it
+    return item;
+  };
+  WalkWithLink<GeocacheRecord>(101402, [&](const GeocacheRecord& record, uint16_t field) {
     const int32_t location = field != 0 ? LinkedId(record, field) : 0;
     // Without a link field to read, the position comes with the item.
-    CGeocacheItem* item = location != 0 ? CGeocacheItem::FromRecordWithoutPosition(record, location)
-                                        : CGeocacheItem::FromRecord(record);
+    CGeocacheItem* item =
+        location != 0 ? made(record, location) : CGeocacheItem::FromRecord(record);
     if (!Add(item->key, item))
       delete item;
     else if (item->PositionPending())

@@ -2,14 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <ce/utf.h>
+#include <ce/wstr.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include <uds/test/layoutwriter.h>
 
 #include "brenlo/appsingletons.h"
 #include "items/defaultnames.h"
 #include "items/itemholder.h"
+#include "items/namecache.h"
 #include "itemstorefixture.h"
 #include "userdata/udsfunctions.h"
 #include "userdata/udsgeocache.h"
@@ -500,4 +507,236 @@ TEST_F(NameCaches, DeletingOneOfAnOlderStoresTwinsListsTheOtherAndFreesNoIdentif
   fresh.GetData().text = u"New";
   EXPECT_NO_THROW(fresh.Commit());
   EXPECT_EQ(u"GC0002", fresh.GetData().name);
+}
+
+namespace {
+
+// The order the caches kept before their keys moved into NameTexts: each
+// unit folded (ASCII inline, the rest through ce_towlower) until one
+// differs, the shorter text's end taking part.
+int ReferenceCompare(const std::u16string& a, const std::u16string& b) {
+  const size_t n = std::min(a.size(), b.size()) + 1;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = ce_towlower(a.c_str()[i]), y = ce_towlower(b.c_str()[i]);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Keys are compared four units at a time while they agree: a difference,
+// a case change or an end anywhere in or after such a run still orders as
+// unit by unit.
+TEST(NameKeyOrder, AgreesWithUnitByUnitFolding) {
+  std::vector<std::u16string> keys = {u"",
+                                      u"a",
+                                      u"A",
+                                      u"abc",
+                                      u"abcd",
+                                      u"ABCD",
+                                      u"abcde",
+                                      u"abcdE",
+                                      u"abcdf",
+                                      u"abcdefgh",
+                                      u"ABCDEFGH",
+                                      u"abcdefghi",
+                                      u"abcdefgz",
+                                      u"Point 00001",
+                                      u"point 00002",
+                                      u"Point 0000",
+                                      u"Point 00001x",
+                                      u"Zebra",
+                                      u"\u00c4rger",
+                                      u"\u00e4rger",
+                                      u"\u00e4rges",
+                                      u"ab\u00c4cdefg",
+                                      u"ab\u00e4cdefh",
+                                      u"~~~~~"};
+  // A NUL inside ends the comparison as a terminator would.
+  keys.push_back(std::u16string(u"ab\0xq", 5));
+  keys.push_back(std::u16string(u"ab\0xr", 5));
+  for (const std::u16string& a : keys)
+    for (const std::u16string& b : keys) {
+      SCOPED_TRACE(ce::to_utf8(a) + " | " + ce::to_utf8(b));
+      EXPECT_EQ(ReferenceCompare(a, b) < 0, WStringLessNoCase()(a, b));
+    }
+}
+
+// Keys in blocks of text: more than one block's worth, a key longer than a
+// block, inserts out of order, and the blocks kept across a clear.
+TEST(NameIndexTexts, KeysOutlastBlocksAndClears) {
+  std::vector<std::u16string> keys;
+  for (int i = 0; i < 1500; ++i) {
+    // Long shared prefixes, case varying, inserted in a scrambled order.
+    const int n = (i * 7919) % 1500;
+    std::u16string key = (n % 2 ? u"Trail Head " : u"trail head ") + std::u16string(4, u'x');
+    for (char c : std::to_string(n)) key += static_cast<char16_t>(c);
+    keys.push_back(key);
+  }
+  keys.push_back(std::u16string(NameTexts::kBlockUnits + 5, u'q'));
+  NameIndex<int> index;
+  size_t firstUnits = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (size_t i = 0; i < keys.size(); ++i)
+      EXPECT_TRUE(index.insert(keys[i], static_cast<int>(i)));
+    EXPECT_FALSE(index.insert(u"TRAIL HEAD XXXX7", -1)) << "equal ignoring case";
+    ASSERT_EQ(keys.size(), index.size());
+    std::vector<std::u16string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end(), WStringLessNoCase());
+    size_t at = 0;
+    for (const auto& [key, value] : index) {
+      EXPECT_EQ(sorted[at], std::u16string(key));
+      EXPECT_EQ(keys[static_cast<size_t>(value)], std::u16string(key));
+      EXPECT_EQ(u'\0', key.data()[key.size()]) << "each text ends in a NUL";
+      ++at;
+    }
+    if (round == 0) firstUnits = index.TextUnits();
+    EXPECT_GE(firstUnits, 3 * NameTexts::kBlockUnits);
+    EXPECT_EQ(firstUnits, index.TextUnits()) << "the second load fills the first one's blocks";
+    index.clear();
+    EXPECT_TRUE(index.empty());
+  }
+}
+
+// Renames leave their old texts behind; once those outweigh the live ones
+// the live texts are copied away, and every key still reads as inserted.
+TEST(NameIndexTexts, RenamesDoNotGrowTheTextsWithoutBound) {
+  NameIndex<int> index;
+  const auto name = [](int i, int generation) {
+    std::u16string s = u"Waypoint number ";
+    for (char c : std::to_string(i * 100 + generation)) s += static_cast<char16_t>(c);
+    return s;
+  };
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(index.insert(name(i, 0), i));
+  for (int generation = 1; generation < 99; ++generation)
+    for (int i = 0; i < 50; ++i) {
+      auto it = index.find(name(i, generation - 1));
+      ASSERT_NE(index.end(), it);
+      index.erase(it);
+      ASSERT_TRUE(index.insert(name(i, generation), i));
+    }
+  ASSERT_EQ(50u, index.size());
+  for (int i = 0; i < 50; ++i) {
+    auto it = index.find(name(i, 98));
+    ASSERT_NE(index.end(), it) << i;
+    EXPECT_EQ(i, it->second);
+    EXPECT_EQ(name(i, 98), std::u16string(it->first));
+  }
+  // About 110,000 units were written in all.
+  EXPECT_LE(index.TextUnits(), 4 * NameTexts::kBlockUnits);
+}
+
+TEST(OidFilter, AnswersAsTheSet) {
+  struct Row {
+    const char* what;
+    std::unordered_set<int32_t> set;
+  } rows[] = {
+      {"empty", {}},
+      {"dense", {10, 11, 12, 75, 400}},
+      {"negative and dense", {-3, -1, 0, 2}},
+      {"sparse", {1, 1 << 30}},
+      {"the whole range", {INT32_MIN, INT32_MAX}},
+  };
+  const int32_t probes[] = {INT32_MIN, -4, -3, -2, -1,  0,   1,   2,       9,
+                            10,        12, 13, 75, 399, 400, 401, 1 << 30, (1 << 30) + 1,
+                            INT32_MAX};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const OidFilter filter(r.set);
+    for (const int32_t oid : probes) EXPECT_EQ(r.set.count(oid) != 0, filter.Has(oid)) << oid;
+  }
+}
+
+// The waypoint load reads each symbol's index from its stored name, one
+// symbol after another.
+TEST_F(NameCaches, WaypointSymbolsLoadPerRecord) {
+  const char16_t* const symbols[] = {u"Flag", u"Flag",           u"Camping",
+                                     u"Flag", u"No such symbol", u"Camping"};
+  for (size_t i = 0; i < std::size(symbols); ++i) {
+    WaypointRecord out;
+    const std::u16string name = u"Stop " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+    StoreNewWaypoint(WaypointDetails(), ctx_, name.c_str(), UdsMapPosition{1, 2}, symbols[i], out);
+  }
+  W.Load();
+  const std::vector<CItem*> items = W.FindByPrefix(u"stop");
+  ASSERT_EQ(std::size(symbols), items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(WaypointSymbolTable::Instance().GetIndex(symbols[i]), items[i]->symbol) << i;
+  EXPECT_NE(items[0]->symbol, items[2]->symbol);
+}
+
+// Names of more text than a block of keys, alike but for their ends,
+// found again after a reload into the blocks the first load filled.
+TEST_F(NameCaches, LongNamesLoadAcrossBlocksAndReload) {
+  const std::u16string stem = u"Along the old drove road past the " + std::u16string(70, u'-');
+  for (int i = 0; i < 90; ++i) {
+    std::u16string name = stem;
+    for (char c : std::to_string(1000 + i)) name += static_cast<char16_t>(c);
+    Waypoint(name.c_str());
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    W.Load();
+    EXPECT_EQ(90u, W.Count());
+    const std::vector<std::u16string> keys = W.KeysWithPrefix(u"ALONG THE OLD");
+    ASSERT_EQ(90u, keys.size());
+    for (int i = 0; i < 90; ++i) {
+      std::u16string name = stem;
+      for (char c : std::to_string(1000 + i)) name += static_cast<char16_t>(c);
+      EXPECT_EQ(name, keys[static_cast<size_t>(i)]);
+      ItemRef<CItem> item = ItemRef<CItem>::Adopt(W.FindByName(name.c_str()));
+      ASSERT_TRUE(item);
+      EXPECT_EQ(name, item->key);
+    }
+    W.Clear();
+  }
+}
+
+// The geocache load takes each name and type from the record in place; the
+// items it makes read as those the record makes on its own.
+TEST_F(NameCaches, GeocacheItemsLoadAsTheirRecordsMakeThem) {
+  struct Row {
+    const char16_t* id;
+    const char16_t* name;
+    const char16_t* type;
+  } rows[] = {
+      {u"GC10", u"Old mill", u"Multi-cache"},
+      {u"GC11", u"", u"Earthcache"},
+      {u"GC12", u"Ford", u""},
+      {u"GC13", u"Weir", u"Multi-cache"},
+      {u"GC14", u"Dam", u"No such type"},
+      {u"GC15", u"Long name of a cache by the weir", u"Earthcache"},
+  };
+  for (const Row& r : rows) {
+    GeocacheDetails d;
+    d.cacheId = r.id;
+    d.name = r.name;
+    d.typeName = r.type;
+    GeocacheRecord out;
+    StoreNewGeocache(d, ctx_, out);
+  }
+  G.Load();
+  ASSERT_EQ(std::size(rows), G.Count());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(ce::to_utf8(r.id));
+    ItemRef<CGeocacheItem> cached = ItemRef<CGeocacheItem>::Adopt(G.FindByName(r.id));
+    ASSERT_TRUE(cached);
+    // Detached, so that it goes with its last reference.
+    CGeocacheItem* made = CGeocacheItem::FromRecord(G.FindRecord(r.id));
+    made->AddRef();
+    made->ReleaseFromCache();
+    ItemRef<CGeocacheItem> own = ItemRef<CGeocacheItem>::Adopt(made);
+    EXPECT_EQ(own->key, cached->key);
+    EXPECT_EQ(own->text, cached->text);
+    EXPECT_EQ(own->symbol, cached->symbol);
+    EXPECT_EQ(own->LocationOid(), cached->LocationOid());
+  }
+  ItemRef<CGeocacheItem> multi = ItemRef<CGeocacheItem>::Adopt(G.FindByName(u"GC10"));
+  ItemRef<CGeocacheItem> earth = ItemRef<CGeocacheItem>::Adopt(G.FindByName(u"GC11"));
+  EXPECT_EQ(GeocacheTypeTable::Instance().GetIndex(u"Multi-cache"), multi->symbol);
+  EXPECT_EQ(GeocacheTypeTable::Instance().GetIndex(u"Earthcache"), earth->symbol);
+  EXPECT_EQ(u"GC11", earth->text) << "no name: the identifier is shown";
 }

@@ -15,8 +15,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -28,15 +31,51 @@
 struct WStringLessNoCase {
   bool operator()(const std::u16string& a, const std::u16string& b) const;
 };
+// The same order of two texts each followed by a NUL (which takes part).
+bool KeyLessNoCase(const char16_t* a, size_t aSize, const char16_t* b, size_t bSize);
+
+// The texts of an index's keys, each followed by a NUL, in blocks that do
+// not move: a load copies its keys one after another instead of allocating
+// each.
+class NameTexts {
+ public:
+  // Units of a block; a longer text has a block of its own.
+  static constexpr size_t kBlockUnits = 8192;
+
+  // The copy, valid until Reset.
+  const char16_t* Keep(const char16_t* text, size_t size);
+  // Forgets every text; the blocks stay for the next load.
+  void Reset() {
+    m_block = 0;
+    m_used = 0;
+  }
+  void swap(NameTexts& other) {
+    m_blocks.swap(other.m_blocks);
+    std::swap(m_block, other.m_block);
+    std::swap(m_used, other.m_used);
+  }
+  // Units of the blocks held.
+  size_t Capacity() const;
+
+ private:
+  struct Block {
+    std::unique_ptr<char16_t[]> units;
+    size_t size = 0;
+  };
+  std::vector<Block> m_blocks;
+  size_t m_block = 0;  // the one being filled
+  size_t m_used = 0;   // units of it taken
+};
 
 // An ordered map of keys, each once in WStringLessNoCase order, kept in one
 // array: a store yields its names mostly in order, so a load appends, and
 // a prefix search walks neighbouring entries. Edits move the entries after
-// the one changed.
+// the one changed. An entry's key views its text in the index's NameTexts;
+// erased texts are copied away once they outweigh the live ones.
 template <class V>
 class NameIndex {
  public:
-  using value_type = std::pair<std::u16string, V>;
+  using value_type = std::pair<std::u16string_view, V>;
   using iterator = typename std::vector<value_type>::iterator;
   using const_iterator = typename std::vector<value_type>::const_iterator;
 
@@ -46,15 +85,24 @@ class NameIndex {
   const_iterator end() const { return m_entries.end(); }
   size_t size() const { return m_entries.size(); }
   bool empty() const { return m_entries.empty(); }
-  void clear() { m_entries.clear(); }
-  void swap(NameIndex& other) { m_entries.swap(other.m_entries); }
+  void clear() {
+    m_entries.clear();
+    m_texts.Reset();
+    m_liveUnits = m_deadUnits = 0;
+  }
+  void swap(NameIndex& other) {
+    m_entries.swap(other.m_entries);
+    m_texts.swap(other.m_texts);
+    std::swap(m_liveUnits, other.m_liveUnits);
+    std::swap(m_deadUnits, other.m_deadUnits);
+  }
 
   // The first entry whose key is not less than `key`.
   const_iterator lower_bound(const std::u16string& key) const {
-    return std::lower_bound(m_entries.begin(), m_entries.end(), key,
-                            [](const value_type& e, const std::u16string& k) {
-                              return WStringLessNoCase()(e.first, k);
-                            });
+    return std::lower_bound(
+        m_entries.begin(), m_entries.end(), key, [](const value_type& e, const std::u16string& k) {
+          return KeyLessNoCase(e.first.data(), e.first.size(), k.c_str(), k.size());
+        });
   }
   iterator find(const std::u16string& key) {
     return m_entries.begin() +
@@ -62,24 +110,79 @@ class NameIndex {
   }
   const_iterator find(const std::u16string& key) const {
     const_iterator it = lower_bound(key);
-    return it != m_entries.end() && !WStringLessNoCase()(key, it->first) ? it : m_entries.end();
+    return it != m_entries.end() &&
+                   !KeyLessNoCase(key.c_str(), key.size(), it->first.data(), it->first.size())
+               ? it
+               : m_entries.end();
   }
   size_t count(const std::u16string& key) const { return find(key) != end() ? 1 : 0; }
   // False, nothing kept, when an equal key is there.
-  bool insert(std::u16string key, V value) {
-    if (m_entries.empty() || WStringLessNoCase()(m_entries.back().first, key)) {
-      m_entries.emplace_back(std::move(key), value);
+  bool insert(const std::u16string& key, V value) { return insert(key.c_str(), key.size(), value); }
+  // The text is followed by a NUL.
+  bool insert(const char16_t* text, size_t size, V value) {
+    if (m_entries.empty() ||
+        KeyLessNoCase(m_entries.back().first.data(), m_entries.back().first.size(), text, size)) {
+      m_entries.emplace_back(Keep(text, size), value);
       return true;
     }
-    const_iterator at = lower_bound(key);
-    if (at != m_entries.end() && !WStringLessNoCase()(key, at->first)) return false;
-    m_entries.emplace(at, std::move(key), value);
+    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), text,
+                               [size](const value_type& e, const char16_t* k) {
+                                 return KeyLessNoCase(e.first.data(), e.first.size(), k, size);
+                               });
+    if (at != m_entries.end() && !KeyLessNoCase(text, size, at->first.data(), at->first.size()))
+      return false;
+    const size_t position = static_cast<size_t>(at - m_entries.begin());
+    const std::u16string_view kept = Keep(text, size);  // may move the texts
+    m_entries.emplace(m_entries.begin() + static_cast<std::ptrdiff_t>(position), kept, value);
     return true;
   }
-  iterator erase(iterator it) { return m_entries.erase(it); }
+  // Units of the texts' blocks.
+  size_t TextUnits() const { return m_texts.Capacity(); }
+  iterator erase(iterator it) {
+    m_liveUnits -= it->first.size() + 1;
+    m_deadUnits += it->first.size() + 1;
+    return m_entries.erase(it);
+  }
 
  private:
+  // The text kept, after copying the live texts away from the erased ones
+  // when those outweigh them.
+  std::u16string_view Keep(const char16_t* text, size_t size) {
+    if (m_deadUnits > NameTexts::kBlockUnits && m_deadUnits > m_liveUnits) {
+      NameTexts fresh;
+      for (value_type& e : m_entries)
+        e.first = {fresh.Keep(e.first.data(), e.first.size()), e.first.size()};
+      m_texts.swap(fresh);
+      m_deadUnits = 0;
+    }
+    m_liveUnits += size + 1;
+    return {m_texts.Keep(text, size), size};
+  }
+
   std::vector<value_type> m_entries;
+  NameTexts m_texts;
+  size_t m_liveUnits = 0;  // of the entries' texts, NULs counted
+  size_t m_deadUnits = 0;  // of erased entries' texts still held
+};
+
+// Whether object ids are in a set (held by the caller meanwhile): a bit
+// each over the set's range where that range is small, else the set's own
+// lookup. The waypoint load asks once a record.
+class OidFilter {
+ public:
+  explicit OidFilter(const std::unordered_set<int32_t>& set);
+  bool Has(int32_t oid) const {
+    if (!m_dense) return m_set.count(oid) != 0;
+    const uint64_t at = static_cast<uint64_t>(int64_t{oid} - m_low);
+    return at < m_span && (m_bits[at >> 6] >> (at & 63) & 1) != 0;
+  }
+
+ private:
+  const std::unordered_set<int32_t>& m_set;
+  bool m_dense = true;
+  int32_t m_low = 0;
+  uint64_t m_span = 0;  // 0: none
+  std::vector<uint64_t> m_bits;
 };
 
 // A cached name's item or, until the item is first needed, what makes it.
