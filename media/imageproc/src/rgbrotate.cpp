@@ -249,39 +249,56 @@ struct Chroma32 {
   __m512i b2, eb, mc, eg, c2, er;
 };
 
+// GCC turns products by visible constants into runs of shifts and adds;
+// an opaque copy of the multiplier keeps the one vpmullw.
+IMG_AVX512 inline __m512i Opaque(__m512i v) {
+  asm("" : "+v"(v));
+  return v;
+}
+struct Muls32 {
+  __m512i m5, m100, m48, m103, m149;
+};
+IMG_AVX512 inline Muls32 MakeMuls32() {
+  return {Opaque(_mm512_set1_epi16(5)), Opaque(_mm512_set1_epi16(-100)),
+          Opaque(_mm512_set1_epi16(48)), Opaque(_mm512_set1_epi16(-103)),
+          Opaque(_mm512_set1_epi16(149))};
+}
+
 // The terms straight from the samples: b = cb - 128, c = cr - 128 and the
-// luma's -16 (times 42 in the e terms) folded into the constants.
-IMG_AVX512 inline Chroma32 ChromaOf32(__m512i cb, __m512i cr) {
-  const __m512i c272 = _mm512_set1_epi16(272);
+// luma's -16 folded into the constants. With y + ((42y + e) >> 8) =
+// (298y + e) >> 8 = (149y + (e >> 1)) >> 7, one product and one shift give
+// each channel's luma part; the e terms carry biases of 128k that keep
+// 149y + e within 16 unsigned bits, taken back by k in the other term.
+IMG_AVX512 inline Chroma32 ChromaOf32(__m512i cb, __m512i cr, const Muls32& m) {
   return {
-      _mm512_sub_epi16(_mm512_add_epi16(cb, cb), c272),
-      _mm512_sub_epi16(_mm512_mullo_epi16(cb, _mm512_set1_epi16(5)), _mm512_set1_epi16(1312)),
-      _mm512_sub_epi16(_mm512_set1_epi16(112), cr),
-      _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(cb, _mm512_set1_epi16(-100)),
-                                        _mm512_mullo_epi16(cr, _mm512_set1_epi16(48))),
-                       _mm512_set1_epi16(5984)),
-      _mm512_sub_epi16(_mm512_add_epi16(cr, cr), c272),
-      _mm512_add_epi16(_mm512_mullo_epi16(cr, _mm512_set1_epi16(-103)), _mm512_set1_epi16(12512))};
+      _mm512_sub_epi16(_mm512_add_epi16(cb, cb), _mm512_set1_epi16(278)),
+      _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(cb, m.m5), _mm512_set1_epi16(224)), 1),
+      _mm512_sub_epi16(_mm512_set1_epi16(35), cr),
+      _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(cb, m.m100),
+                                                          _mm512_mullo_epi16(cr, m.m48)),
+                                         _mm512_set1_epi16(25696)),
+                        1),
+      _mm512_sub_epi16(_mm512_add_epi16(cr, cr), _mm512_set1_epi16(326)),
+      _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(cr, m.m103), _mm512_set1_epi16(26336)),
+                        1)};
 }
 
 // One pixel's values before the carries.
-IMG_AVX512 inline Lanes32 Terms32(__m512i y, const Chroma32& ch) {
-  const __m512i y42 = _mm512_mullo_epi16(y, _mm512_set1_epi16(42));
-  return {_mm512_add_epi16(_mm512_add_epi16(y, ch.b2),
-                           _mm512_srai_epi16(_mm512_add_epi16(y42, ch.eb), 8)),
-          _mm512_add_epi16(_mm512_add_epi16(y, ch.mc),
-                           _mm512_srai_epi16(_mm512_add_epi16(y42, ch.eg), 8)),
-          _mm512_add_epi16(_mm512_add_epi16(y, ch.c2),
-                           _mm512_srai_epi16(_mm512_add_epi16(y42, ch.er), 8))};
+IMG_AVX512 inline Lanes32 Terms32(__m512i y, const Chroma32& ch, const Muls32& m) {
+  const __m512i y149 = _mm512_mullo_epi16(y, m.m149);
+  return {_mm512_add_epi16(ch.b2, _mm512_srli_epi16(_mm512_add_epi16(y149, ch.eb), 7)),
+          _mm512_add_epi16(ch.mc, _mm512_srli_epi16(_mm512_add_epi16(y149, ch.eg), 7)),
+          _mm512_add_epi16(ch.c2, _mm512_srli_epi16(_mm512_add_epi16(y149, ch.er), 7))};
 }
 
 // The second pixel's carries are added only where its luma differs from
 // the first's; elsewhere it keeps the first's, so it packs to the same
-// pixel and passes the first's carries on, as the short cut does.
-IMG_AVX512 inline void PairLanes32(uint8_t* d, ptrdiff_t step, __m512i y0, __m512i y1,
-                                   const Chroma32& ch, Lanes32& k) {
+// pixel and passes the first's carries on, as the short cut does. Gives
+// the low and high bytes of both pixels, lanes of y0 then y1 per quarter.
+IMG_AVX512 inline void Pack565x32(__m512i y0, __m512i y1, const Chroma32& ch, Lanes32& k,
+                                  const Muls32& m, __m512i& lo, __m512i& hi) {
   const __m512i m7 = _mm512_set1_epi16(7), m3 = _mm512_set1_epi16(3);
-  const Lanes32 t0 = Terms32(y0, ch), t1 = Terms32(y1, ch);
+  const Lanes32 t0 = Terms32(y0, ch, m), t1 = Terms32(y1, ch, m);
   const Lanes32 k0{_mm512_add_epi16(t0.b, _mm512_and_si512(k.b, m7)),
                    _mm512_add_epi16(t0.g, _mm512_and_si512(k.g, m3)),
                    _mm512_add_epi16(t0.r, _mm512_and_si512(k.r, m7))};
@@ -292,10 +309,16 @@ IMG_AVX512 inline void PairLanes32(uint8_t* d, ptrdiff_t step, __m512i y0, __m51
   const __m512i r8 = _mm512_packus_epi16(k0.r, k.r), g8 = _mm512_packus_epi16(k0.g, k.g);
   const __m512i b8 = _mm512_packus_epi16(k0.b, k.b);
   // Bit selects: 0xE4 takes the first operand where the mask is set.
-  const __m512i hi = _mm512_ternarylogic_epi32(r8, _mm512_srli_epi16(g8, 5),
-                                               _mm512_set1_epi8(static_cast<char>(0xF8)), 0xE4);
-  const __m512i lo = _mm512_ternarylogic_epi32(_mm512_slli_epi16(g8, 3), _mm512_srli_epi16(b8, 3),
-                                               _mm512_set1_epi8(static_cast<char>(0xE0)), 0xE4);
+  hi = _mm512_ternarylogic_epi32(r8, _mm512_srli_epi16(g8, 5),
+                                 _mm512_set1_epi8(static_cast<char>(0xF8)), 0xE4);
+  lo = _mm512_ternarylogic_epi32(_mm512_slli_epi16(g8, 3), _mm512_srli_epi16(b8, 3),
+                                 _mm512_set1_epi8(static_cast<char>(0xE0)), 0xE4);
+}
+
+IMG_AVX512 inline void PairLanes32(uint8_t* d, ptrdiff_t step, __m512i y0, __m512i y1,
+                                   const Chroma32& ch, Lanes32& k, const Muls32& m) {
+  __m512i lo, hi;
+  Pack565x32(y0, y1, ch, k, m, lo, hi);
   _mm512_storeu_si512(d, _mm512_unpacklo_epi8(lo, hi));
   _mm512_storeu_si512(d + step, _mm512_unpackhi_epi8(lo, hi));
 }
@@ -312,6 +335,14 @@ IMG_AVX512 inline __m512i Quarters(__m128i a, __m128i b, __m128i c, __m128i d) {
 IMG_AVX512 inline __m512i QuadRows32(const uint8_t* p, ptrdiff_t s8) {
   const auto at = [&](int32_t k) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * s8));
+  };
+  return Quarters(at(0), at(1), at(2), at(3));
+}
+
+// Rows 0, 1, 2 and 3 apart by s, eight bytes each, in the four quarters.
+IMG_AVX512 inline __m512i QuadHalves32(const uint8_t* p, ptrdiff_t s) {
+  const auto at = [&](int32_t k) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k * s));
   };
   return Quarters(at(0), at(1), at(2), at(3));
 }
@@ -348,6 +379,7 @@ IMG_AVX512 void RowLanes32(const Ctx& x, int32_t r) {
   const uint8_t* y = s->y + static_cast<ptrdiff_t>(A == 90 ? r + 31 : r) * x.sp;
   const uint8_t* u = s->u + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 15 : 0)) * csp;
   const uint8_t* v = s->v + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 15 : 0)) * csp;
+  const Muls32 m = MakeMuls32();
   Lanes32 k{_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
   const __m512i zero = _mm512_setzero_si512();
   int32_t c = 0;
@@ -378,7 +410,7 @@ IMG_AVX512 void RowLanes32(const Ctx& x, int32_t r) {
           (j & 1) ? _mm512_unpackhi_epi8(mu[j / 2], zero) : _mm512_unpacklo_epi8(mu[j / 2], zero);
       const __m512i cv =
           (j & 1) ? _mm512_unpackhi_epi8(mv[j / 2], zero) : _mm512_unpacklo_epi8(mv[j / 2], zero);
-      wide[j] = ChromaOf32(cu, cv);
+      wide[j] = ChromaOf32(cu, cv, m);
     }
 #pragma GCC unroll 8
     for (int32_t p = 0; p < 8; ++p) {
@@ -387,7 +419,7 @@ IMG_AVX512 void RowLanes32(const Ctx& x, int32_t r) {
       const Chroma32 ch{Doubled32(t.b2, odd), Doubled32(t.eb, odd), Doubled32(t.mc, odd),
                         Doubled32(t.eg, odd), Doubled32(t.c2, odd), Doubled32(t.er, odd)};
       PairLanes32(d, step, _mm512_unpacklo_epi8(cols[p], zero), _mm512_unpackhi_epi8(cols[p], zero),
-                  ch, k);
+                  ch, k, m);
       d += 2 * step;
     }
   }
@@ -397,8 +429,139 @@ IMG_AVX512 void RowLanes32(const Ctx& x, int32_t r) {
       y0[i] = y[i * sp + c], y1[i] = y[i * sp + c + 1];
       cb[i] = u[(i / 2) * cs + c / 2], cr[i] = v[(i / 2) * cs + c / 2];
     }
-    const Chroma32 ch = ChromaOf32(_mm512_load_si512(cb), _mm512_load_si512(cr));
-    PairLanes32(d, step, _mm512_load_si512(y0), _mm512_load_si512(y1), ch, k);
+    const Chroma32 ch = ChromaOf32(_mm512_load_si512(cb), _mm512_load_si512(cr), m);
+    PairLanes32(d, step, _mm512_load_si512(y0), _mm512_load_si512(y1), ch, k, m);
+    d += 2 * step;
+  }
+}
+
+// Sixty-four rows as two vectors, even rows in one and odd rows in the
+// other, so the two rows of a chroma sample share a lane and the terms
+// need no doubling; the stores interleave the two. Lane j of quarter q
+// holds row pair 4q + j for j < 4 and 16 + 4q + j - 4 above, so the low
+// word interleave of quarter q gives rows 8q..8q+7 and the high one rows
+// 32 + 8q..32 + 8q + 7.
+IMG_AVX512 inline int32_t PairOfLane(int32_t q, int32_t j) {
+  return j < 4 ? 4 * q + j : 12 + 4 * q + j;
+}
+
+// x per lane: (cb | cr << 8). Each term is one byte product pair; the
+// biases are those of ChromaOf32 (the green one halves exactly, and takes
+// the 35 of mc as 35 * 128 inside the shift).
+IMG_AVX512 inline __m512i Weighed(__m512i x, int8_t wb, int8_t wr, int16_t add) {
+  const int16_t w = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(wr)) << 8 |
+                                         static_cast<uint8_t>(wb));
+  return _mm512_add_epi16(_mm512_maddubs_epi16(x, _mm512_set1_epi16(w)), _mm512_set1_epi16(add));
+}
+IMG_AVX512 inline Chroma32 ChromaOfPairs(__m512i x) {
+  return {Weighed(x, 2, 0, -278),
+          _mm512_srli_epi16(Weighed(x, 5, 0, 224), 1),
+          _mm512_maddubs_epi16(x, _mm512_set1_epi16(-256)),
+          Weighed(x, -50, 24, 12848 + 35 * 128),
+          Weighed(x, 0, 2, -326),
+          _mm512_srli_epi16(Weighed(x, 0, -103, 26336), 1)};
+}
+
+// Even and odd rows of one column pair: two stores per column.
+IMG_AVX512 inline void QuadLanes(uint8_t* d, ptrdiff_t step, __m512i e0, __m512i e1, __m512i o0,
+                                 __m512i o1, const Chroma32& ch, Lanes32& ke, Lanes32& ko,
+                                 const Muls32& m) {
+  __m512i le, he, lo, ho;
+  Pack565x32(e0, e1, ch, ke, m, le, he);
+  Pack565x32(o0, o1, ch, ko, m, lo, ho);
+  const __m512i e = _mm512_unpacklo_epi8(le, he), o = _mm512_unpacklo_epi8(lo, ho);
+  const __m512i e2 = _mm512_unpackhi_epi8(le, he), o2 = _mm512_unpackhi_epi8(lo, ho);
+  _mm512_storeu_si512(d, _mm512_unpacklo_epi16(e, o));
+  _mm512_storeu_si512(d + 64, _mm512_unpackhi_epi16(e, o));
+  _mm512_storeu_si512(d + step, _mm512_unpacklo_epi16(e2, o2));
+  _mm512_storeu_si512(d + step + 64, _mm512_unpackhi_epi16(e2, o2));
+}
+
+// Columns 2p and 2p + 1 of eight lane rows per quarter (p = 0..7) from
+// eight vectors of sixteen columns, one lane row each.
+IMG_AVX512 inline void Columns16(const __m512i q[8], __m512i cols[8]) {
+  for (int32_t half = 0; half < 2; ++half) {
+    __m512i t[4];
+    for (int32_t j = 0; j < 4; ++j)
+      t[j] = half ? _mm512_unpackhi_epi8(q[2 * j], q[2 * j + 1])
+                  : _mm512_unpacklo_epi8(q[2 * j], q[2 * j + 1]);
+    const __m512i u0 = _mm512_unpacklo_epi16(t[0], t[1]), u1 = _mm512_unpackhi_epi16(t[0], t[1]);
+    const __m512i u2 = _mm512_unpacklo_epi16(t[2], t[3]), u3 = _mm512_unpackhi_epi16(t[2], t[3]);
+    cols[4 * half + 0] = _mm512_unpacklo_epi32(u0, u2);
+    cols[4 * half + 1] = _mm512_unpackhi_epi32(u0, u2);
+    cols[4 * half + 2] = _mm512_unpacklo_epi32(u1, u3);
+    cols[4 * half + 3] = _mm512_unpackhi_epi32(u1, u3);
+  }
+}
+
+// Eight chroma columns of one plane: m[i] holds columns 2i and 2i + 1,
+// eight lanes each per quarter.
+IMG_AVX512 inline void ChromaColumns64(const uint8_t* plane, ptrdiff_t cs, __m512i m[4]) {
+  __m512i a[4], b[4];
+  const uint8_t* p = plane;
+  for (int32_t j = 0; j < 4; ++j, p += 2 * cs) {
+    if (j == 2) p += 12 * cs;
+    a[j] = _mm512_unpacklo_epi8(QuadHalves32(p, 4 * cs), QuadHalves32(p + cs, 4 * cs));
+  }
+  b[0] = _mm512_unpacklo_epi16(a[0], a[1]), b[1] = _mm512_unpackhi_epi16(a[0], a[1]);
+  b[2] = _mm512_unpacklo_epi16(a[2], a[3]), b[3] = _mm512_unpackhi_epi16(a[2], a[3]);
+  m[0] = _mm512_unpacklo_epi32(b[0], b[2]), m[1] = _mm512_unpackhi_epi32(b[0], b[2]);
+  m[2] = _mm512_unpacklo_epi32(b[1], b[3]), m[3] = _mm512_unpackhi_epi32(b[1], b[3]);
+}
+
+// At 90 row index i is source row r + 63 - i, at 270 r + i.
+template <int A>
+IMG_AVX512 void RowLanes64(const Ctx& x, int32_t r) {
+  const ImgPlanes* s = x.src;
+  const int32_t w = s->width, csp = x.csp;
+  uint8_t* d = x.out + 2 * DestAt<A>(0, A == 90 ? r + 63 : r, w, s->height, x.dp);
+  const ptrdiff_t step = 2 * static_cast<ptrdiff_t>(A == 90 ? x.dp : -x.dp);
+  const ptrdiff_t sp = A == 90 ? -x.sp : x.sp, cs = A == 90 ? -csp : csp;
+  const uint8_t* y = s->y + static_cast<ptrdiff_t>(A == 90 ? r + 63 : r) * x.sp;
+  const uint8_t* u = s->u + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 31 : 0)) * csp;
+  const uint8_t* v = s->v + static_cast<ptrdiff_t>(r / 2 + (A == 90 ? 31 : 0)) * csp;
+  const Muls32 m = MakeMuls32();
+  Lanes32 ke{_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()}, ko = ke;
+  const __m512i zero = _mm512_setzero_si512();
+  int32_t c = 0;
+  for (; c + 16 <= w; c += 16) {
+    // The strides stay in registers and the row addresses are stepped
+    // from them; hoisted, the 128 row offsets would live on the stack.
+    ptrdiff_t s1 = sp, c1 = cs;
+    asm("" : "+r"(s1), "+r"(c1));
+    __m512i q[8], ce[8], co[8];
+    for (int32_t o = 0; o < 2; ++o) {
+      const uint8_t* p = y + c + o * s1;
+      for (int32_t j = 0; j < 8; ++j, p += 2 * s1) {
+        if (j == 4) p += 24 * s1;
+        q[j] = QuadRows32(p, 8 * s1);
+      }
+      Columns16(q, o ? co : ce);
+    }
+    __m512i mu[4], mv[4];
+    ChromaColumns64(u + c / 2, c1, mu);
+    ChromaColumns64(v + c / 2, c1, mv);
+#pragma GCC unroll 8
+    for (int32_t p = 0; p < 8; ++p) {
+      const __m512i xs = (p & 1) ? _mm512_unpackhi_epi8(mu[p / 2], mv[p / 2])
+                                 : _mm512_unpacklo_epi8(mu[p / 2], mv[p / 2]);
+      QuadLanes(d, step, _mm512_unpacklo_epi8(ce[p], zero), _mm512_unpackhi_epi8(ce[p], zero),
+                _mm512_unpacklo_epi8(co[p], zero), _mm512_unpackhi_epi8(co[p], zero),
+                ChromaOfPairs(xs), ke, ko, m);
+      d += 2 * step;
+    }
+  }
+  for (; c + 1 < w; c += 2) {
+    alignas(64) int16_t e0[32], e1[32], o0[32], o1[32];
+    alignas(64) uint8_t uv[64];
+    for (int32_t l = 0; l < 32; ++l) {
+      const int32_t pr = PairOfLane(l / 8, l % 8);
+      const uint8_t* ye = y + 2 * pr * sp + c;
+      e0[l] = ye[0], e1[l] = ye[1], o0[l] = ye[sp], o1[l] = ye[sp + 1];
+      uv[2 * l] = u[pr * cs + c / 2], uv[2 * l + 1] = v[pr * cs + c / 2];
+    }
+    QuadLanes(d, step, _mm512_load_si512(e0), _mm512_load_si512(e1), _mm512_load_si512(o0),
+              _mm512_load_si512(o1), ChromaOfPairs(_mm512_load_si512(uv)), ke, ko, m);
     d += 2 * step;
   }
 }
@@ -429,9 +592,11 @@ int32_t Rotate(ImgPlanes* dst, const ImgPlanes* src) {
     if constexpr (A != 180)
       if (HaveAvx2()) {
         if (HaveAvx512() && h >= 32) {
+          for (; r + 64 <= h; r += 64) RowLanes64<A>(x, r);
+          // The rest as the last 64 or 32 rows again: rows are independent,
+          // so the overlap writes what it wrote before.
+          if (h - r > 32 && h >= 64) RowLanes64<A>(x, h - 64), r = h;
           for (; r + 32 <= h; r += 32) RowLanes32<A>(x, r);
-          // The rest as the last 32 rows again: rows are independent, so
-          // the overlap writes what it wrote before.
           if (r < h) RowLanes32<A>(x, h - 32), r = h;
         }
         for (; r + 16 <= h; r += 16) RowLanes16<A>(x, r);

@@ -324,8 +324,9 @@ TEST(ImgRgb565Rotate, CroppedQuarterTurnWindow) {
 // source row r's carries run from column 0, chroma row r / 2 (at 90 with
 // an odd height the lone row 0 takes chroma row 0, then rows 2j - 1 and
 // 2j chroma row j), the equal-luma short cut only on the word route.
-// Heights cover the 32- and 16-row vectors, their tails and the pairs
-// after them; widths the 16-column tiles and the pairs after them.
+// Heights cover the 64-, 32- and 16-row vectors, their tails and the pairs
+// after them; widths the 16-column tiles and the pairs after them (14 x 96
+// has only pairs in its 64-row strip).
 TEST(ImgRgb565Rotate, QuarterTurnsEqualThePixelModel) {
   struct Size {
     int32_t w, h, pitch, dst_shift;
@@ -333,7 +334,8 @@ TEST(ImgRgb565Rotate, QuarterTurnsEqualThePixelModel) {
                {50, 34, 50, 0},    {18, 16, 18, 0},  {322, 50, 322, 0}, {30, 62, 32, 0},
                {2, 2, 2, 0},       {46, 80, 46, 0},  {16, 112, 16, 0},  {33, 64, 33, 0},
                {64, 33, 64, 0},    {31, 31, 31, 0},  {64, 48, 64, 2},   {320, 240, 336, 2},
-               {17, 47, 17, 0},    {96, 128, 96, 0}, {320, 16, 320, 0}, {66, 30, 66, 0}};
+               {17, 47, 17, 0},    {96, 128, 96, 0}, {320, 16, 320, 0}, {66, 30, 66, 0},
+               {14, 96, 14, 0}};
   for (const Size& z : sizes)
     for (int32_t angle : {90, 270}) {
       Frame s(z.w, z.h, z.pitch);
