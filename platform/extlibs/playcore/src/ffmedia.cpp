@@ -19,6 +19,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -284,8 +285,12 @@ struct WaveSession::Impl {
   HWAVEOUT wave = nullptr;
   std::thread thread;
   std::atomic<bool> stop{false};
-  HANDLE free = nullptr;  // released by every returned buffer
-  HANDLE quit = nullptr;  // set as the session stops
+  // Buffers back from the device and not claimed again, counted under a
+  // lock of their own: the kernel's semaphore takes the one lock the clock
+  // and the device take too, twice a buffer.
+  std::mutex freeLock;
+  std::condition_variable freeMoved;  // a buffer came back or the session stops
+  int32_t freeBuffers = 0;
   std::atomic<int64_t> returnedBytes{0};
   int32_t start = 0;
   int32_t byteRate = 1;
@@ -299,8 +304,19 @@ struct WaveSession::Impl {
   // Waits for a buffer back from the device; false once the session stops.
   // Untimed: a timed wait would wake at every step of a virtual clock.
   bool AwaitBuffer() {
-    const HANDLE either[] = {free, quit};
-    return WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0 && !stop.load();
+    std::unique_lock<std::mutex> g(freeLock);
+    freeMoved.wait(g, [&] { return freeBuffers > 0 || stop.load(); });
+    if (stop.load()) return false;
+    --freeBuffers;
+    return true;
+  }
+
+  // A buffer the device gave back already, if there is one; never waits.
+  bool TakeFreeBuffer() {
+    std::lock_guard<std::mutex> g(freeLock);
+    if (freeBuffers == 0) return false;
+    --freeBuffers;
+    return true;
   }
 
   static void Callback(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR param, DWORD_PTR) {
@@ -311,7 +327,11 @@ struct WaveSession::Impl {
       s->returnedBytes += h->dwBufferLength;
       if (s->events.progress) s->events.progress(s->Played());
     }
-    ReleaseSemaphore(s->free, 1, nullptr);
+    {
+      std::lock_guard<std::mutex> g(s->freeLock);
+      ++s->freeBuffers;
+    }
+    s->freeMoved.notify_one();
   }
 
   void Decode(std::unique_ptr<Audio> audio) {
@@ -320,30 +340,51 @@ struct WaveSession::Impl {
     AVFrame* frame = av_frame_alloc();
     const size_t bufferBytes =
         std::max<size_t>(4, size_t(byteRate) * size_t(bufferMs) / 1000 / 4 * 4);
-    for (Buffer& b : buffers) b.data.assign(bufferBytes, 0);
+    // Only the bytes filled go out: buffers of the size already are kept.
+    for (Buffer& b : buffers)
+      if (b.data.size() != bufferBytes) b.data.assign(bufferBytes, 0);
     int32_t next = 0;
     size_t fill = 0;
     bool claimed = false;  // buffers[next] is back from the device
-    int64_t samples = 0;   // decoded since the start
+    int32_t held = 0;      // full buffers before buffers[next] not written yet
+    size_t lengths[kBuffers] = {};
+    int64_t samples = 0;  // decoded since the start
     std::vector<uint8_t> pcm;
+    // Writes the held buffers in their order.
+    auto flush = [&]() -> bool {
+      for (; held > 0; --held) {
+        if (stop.load()) return false;
+        const int32_t i = (next - held + kBuffers) % kBuffers;
+        Buffer& b = buffers[i];
+        if (b.header.dwFlags & WHDR_PREPARED)
+          waveOutUnprepareHeader(wave, &b.header, sizeof(WAVEHDR));
+        b.header = WAVEHDR{};
+        b.header.lpData = b.data.data();
+        b.header.dwBufferLength = DWORD(lengths[i]);
+        waveOutPrepareHeader(wave, &b.header, sizeof(WAVEHDR));
+        if (waveOutWrite(wave, &b.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return false;
+      }
+      return true;
+    };
     // A buffer is written only once the device gave it back (all four are
     // free at the start): one still queued would play what came after it.
+    // Full buffers wait for the next while a free one is at hand, three at
+    // most, and reach the device together: each write from idle wakes the
+    // device's thread, which cost more than the decoding of a buffer. (With
+    // all four held the decoder would wait for the device itself.)
     auto claim = [&]() -> bool {
-      if (!claimed && !AwaitBuffer()) return false;
+      if (claimed) return !stop.load();
+      if (held == 0 || held >= kBuffers - 1 || !TakeFreeBuffer()) {
+        if (!flush() || !AwaitBuffer()) return false;
+      }
       claimed = true;
       return !stop.load();
     };
     auto queueBuffer = [&]() -> bool {
       if (fill == 0) return true;
       if (stop.load()) return false;
-      Buffer& b = buffers[next];
-      if (b.header.dwFlags & WHDR_PREPARED)
-        waveOutUnprepareHeader(wave, &b.header, sizeof(WAVEHDR));
-      b.header = WAVEHDR{};
-      b.header.lpData = b.data.data();
-      b.header.dwBufferLength = DWORD(fill);
-      waveOutPrepareHeader(wave, &b.header, sizeof(WAVEHDR));
-      if (waveOutWrite(wave, &b.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return false;
+      lengths[next] = fill;
+      ++held;
       next = (next + 1) % kBuffers;
       fill = 0;
       claimed = false;
@@ -391,7 +432,7 @@ struct WaveSession::Impl {
         ok = take(zero.data(), n);
         left -= int64_t(n);
       }
-      if (ok && !stop.load()) ok = queueBuffer();
+      if (ok && !stop.load()) ok = queueBuffer() && flush();
     }
     AVFormatContext* f = audio ? audio->container->format : nullptr;
     while (audio && ok && !stop.load()) {
@@ -408,7 +449,7 @@ struct WaveSession::Impl {
     if (audio && ok && !stop.load()) {
       avcodec_send_packet(audio->codec, nullptr);
       while (ok && avcodec_receive_frame(audio->codec, frame) >= 0) ok = convert(frame);
-      if (ok) ok = convert(nullptr) && queueBuffer();
+      if (ok) ok = convert(nullptr) && queueBuffer() && flush();
     }
     av_frame_free(&frame);
     av_packet_free(&part);
@@ -441,8 +482,11 @@ void WaveSession::SetVolume(uint32_t volume) {
 void WaveSession::Stop() {
   Impl& s = *impl_;
   if (!s.wave) return;
-  s.stop = true;
-  SetEvent(s.quit);
+  {
+    std::lock_guard<std::mutex> g(s.freeLock);
+    s.stop = true;
+  }
+  s.freeMoved.notify_all();
   waveOutReset(s.wave);
   if (s.thread.joinable()) s.thread.join();
   s.start = s.Played();
@@ -450,11 +494,7 @@ void WaveSession::Stop() {
     if (b.header.dwFlags & WHDR_PREPARED)
       waveOutUnprepareHeader(s.wave, &b.header, sizeof(WAVEHDR));
   waveOutClose(s.wave);
-  CloseHandle(s.free);
-  CloseHandle(s.quit);
   s.wave = nullptr;
-  s.free = nullptr;
-  s.quit = nullptr;
 }
 
 namespace {
@@ -477,8 +517,7 @@ int32_t RunSession(WaveSession::Impl& s, std::unique_ptr<Audio> audio, int32_t r
     return kNoDevice;
   }
   waveOutSetVolume(s.wave, volume);
-  s.free = CreateSemaphoreW(nullptr, kBuffers, kBuffers, nullptr);
-  s.quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  s.freeBuffers = kBuffers;
   s.byteRate = int32_t(f.nAvgBytesPerSec);
   s.bufferMs = std::max(bufferMs, 20);
   s.start = std::max(fromMs, 0);

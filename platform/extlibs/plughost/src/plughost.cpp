@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -658,7 +659,9 @@ class Instance final : public PlughostPlayer {
 
   int32_t OpenInput(const playff::Input& in) {
     playff::Facts facts;
-    if (playff::Probe(in, &facts) != 0) return kNotMedia;
+    auto probed = std::make_unique<playff::Probed>();
+    if (playff::Probe(in, &facts, probed.get()) != 0) return kNotMedia;
+    probed_ = std::move(probed);
     facts_ = lastFacts_ = facts;
     input_ = last_ = in;
     Prune();
@@ -712,10 +715,11 @@ class Instance final : public PlughostPlayer {
     position_ = from;
     heard_ = from;
     // A medium without sound keeps its time by silence.
-    const int32_t r = facts_.audio
-                          ? session_.Start(input_, from, kBufferMs, VolumeWord(), std::move(events))
-                          : session_.StartSilence(from, facts_.durationMs, kBufferMs, VolumeWord(),
-                                                  std::move(events));
+    const int32_t r = facts_.audio ? session_.Start(input_, from, kBufferMs, VolumeWord(),
+                                                    std::move(events), probed_.get())
+                                   : session_.StartSilence(from, facts_.durationMs, kBufferMs,
+                                                           VolumeWord(), std::move(events));
+    probed_.reset();
     if (r != 0) return r == playff::kNoDevice ? 5 : kNotMedia;
     if (facts_.video) screen_.Start(input_, from);
     state_ = kPlaying;
@@ -728,6 +732,7 @@ class Instance final : public PlughostPlayer {
     StopDownload();  // readers waiting for bytes give up at once
     screen_.Forget();
     session_.Stop();
+    probed_.reset();
     frames_.reset();
     JoinDownload();
     open_ = false;
@@ -753,6 +758,9 @@ class Instance final : public PlughostPlayer {
   playff::Input input_, last_;
   std::vector<std::shared_ptr<StreamReader>> readers_;
   playff::Facts facts_, lastFacts_;  // of the open media; of the last record asked
+  // The open medium's input as the open's probe left it: its first play
+  // takes it instead of reading the head again.
+  std::unique_ptr<playff::Probed> probed_;
   std::atomic<bool> open_{false};
   std::atomic<int32_t> state_{kClosed};
   std::atomic<int32_t> position_{0};

@@ -504,6 +504,40 @@ TEST_F(PlughostTest, SeeksWhileBufferingNotifyOnlyMovesOf350MsOrMore) {
   EXPECT_GT(Position(), 20000);
 }
 
+// The first play after the open takes the input the open read: from the
+// start, or from a seek made before it, it sounds as a play that opens the
+// file again (a seek while playing restarts the sound that way).
+TEST_F(PlughostTest, TheFirstPlaySoundsAsAPlayThatOpensTheFileAgain) {
+  Make(
+      "sweep.mp3",
+      "-f lavfi -i aevalsrc='sin(2*PI*(200+300*t)*t):s=44100:d=3' -ac 2 -c:a libmp3lame -b:a 128k");
+  const std::string sink = (root_->path() / "sweep.sink.wav").string();
+  auto heard = [&](int32_t from, bool first) {
+    ce::audio::set_wave_sink(sink);
+    EXPECT_EQ(0, Open(Device("sweep.mp3")));
+    if (first) {
+      if (from > 0) {
+        EXPECT_EQ(0, Seek(from));
+      }
+      EXPECT_EQ(0, Play());
+    } else {
+      // The clock stands: the first session's buffers go back unheard.
+      EXPECT_EQ(0, Play());
+      EXPECT_EQ(0, Seek(from));
+    }
+    EXPECT_TRUE(RunUntil([&] { return Reached(kPlayerStoppedAtStart); }, 8000));
+    EXPECT_EQ(0, Call0(kMpClose));
+    ce::audio::set_wave_sink("");  // written out at the device's close
+    return Bytes(sink);
+  };
+  for (int32_t from : {0, 1700}) {
+    SCOPED_TRACE(from);
+    const std::vector<uint8_t> first = heard(from, true), again = heard(from, false);
+    EXPECT_GT(first.size(), 44 + size_t(3000 - from - 100) * 44100 * 4 / 1000);
+    EXPECT_TRUE(first == again) << first.size() << " and " << again.size() << " bytes";
+  }
+}
+
 TEST_F(PlughostTest, ExtensionListOfThePlugInManager) {
   WCHAR list[256];
   int32_t size = 256;
