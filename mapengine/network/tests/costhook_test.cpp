@@ -42,12 +42,12 @@ class CostHook : public Grid {
   }
   // Decodes an edge record of class `cls` (attribute byte 0) with the RDS
   // bit (byte 1, bit 5) on layer `layerId` of map 0.
-  uint32_t Cost(uint32_t cost, uint8_t cls, bool rds, int16_t layerId) {
+  uint32_t Cost(uint32_t cost, uint8_t cls, bool rds, int16_t layerId, uint16_t map = 0) {
     kxtest::NetworkRecordDesc d = *grid.East(0, 0);
     d.cost = cost;
     d.attributes = {cls, static_cast<uint8_t>(rds ? 1 << 5 : 0)};
     const auto bytes = kxtest::NetworkRecord17(d);
-    const uint32_t word0 = static_cast<uint32_t>(static_cast<uint16_t>(layerId)) << 16;
+    const uint32_t word0 = static_cast<uint32_t>(static_cast<uint16_t>(layerId)) << 16 | map;
     EXPECT_TRUE(kxCRecordDecoder::Decode(decoder, bytes.data(), word0, 0, 0));
     return static_cast<kxCSegmentRecordDecoder*>(decoder)->costValue;
   }
@@ -82,4 +82,40 @@ TEST_F(CostHook, GateAndSpeedPromotion) {
   kxRemoveRoadCostHook(&layer);
   routing.params.rdsAsGate = 1;
   EXPECT_EQ(Cost(100, 4, true, 5), 100u);
+}
+
+// The rules of the record's key, the gate and the promotion in one record,
+// each step on what the one before left; a map the routing context does
+// not know is read by the built-in layout and not promoted.
+TEST_F(CostHook, RulesThenGateThenPromotion) {
+  kxCostRuleSet rules;
+  rules.Add(0, 0, {1, 2.0f});  // the decoded record's key is 0: twice the cost
+  const uint32_t g = kxKilometresToCost(120.0);
+  const auto gated = [g](uint32_t cost) { return std::max(cost * 10u, g); };
+  const auto promoted = [](uint32_t cost) { return cost * 50u / 30u; };
+  struct Row {
+    const char* what;
+    bool rule, gate, promote, rds;
+    uint16_t map;
+    uint32_t cost;
+    uint8_t classAfter;
+  } rows[] = {
+      {"all three", true, true, true, true, 0, promoted(gated(600)), 2},
+      {"gate and promotion", false, true, true, true, 0, promoted(gated(300)), 2},
+      {"rule and promotion", true, true, true, false, 0, promoted(600), 2},
+      {"rule and gate", true, true, false, true, 0, gated(600), 4},
+      {"unknown map: gated, not promoted", false, true, true, true, 1, gated(300), 4},
+      {"unknown map with a rule", true, false, true, false, 1, 600, 4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    hook.rules = r.rule ? &rules : nullptr;
+    routing.params.rdsAsGate = r.gate ? 1 : 0;
+    routing.params.promotedSpeedCats[0] = static_cast<int16_t>(r.promote ? 1 : -1);
+    routing.params.promotedSpeedCats[1] = 2;
+    EXPECT_EQ(r.cost, Cost(300, 4, r.rds, 5, r.map));
+    const auto* s = static_cast<kxCSegmentRecordDecoder*>(decoder);
+    EXPECT_EQ(r.classAfter, s->attributes[0] & 7);
+    EXPECT_EQ(r.rule ? 1 : 0, s->ruleApplied);
+  }
 }

@@ -56,7 +56,7 @@ template class kxCDetailTable<kxDetailRecord>;
 
 void kxCostRuleSet::Add(uint16_t key, uint32_t order, const kxCostRule& rule) {
   uint64_t k = uint64_t{key} << 32 | order;
-  keyBits[key >> 6 & 3] |= uint64_t{1} << (key & 63);
+  keyBits[key >> 6 & 63] |= uint64_t{1} << (key & 63);
   auto at = std::upper_bound(rules.begin(), rules.end(), k,
                              [](uint64_t v, const auto& e) { return v < e.first; });
   rules.insert(at, {k, rule});

@@ -11,7 +11,6 @@
 
 namespace {
 
-std::atomic<kxCRoutingContext*> g_context{nullptr};
 std::unique_ptr<kxCRoutePlanner>& Planner() {
   static std::unique_ptr<kxCRoutePlanner> planner;
   return planner;
@@ -56,17 +55,17 @@ bool kxCLayerTableRouting::GetLayer(uint16_t globalLayer, double bounds[4], doub
 kxCRoutingContext::kxCRoutingContext() {
   kxSuperArcRecord::Init(&superArc);
   kxLatitudeGrid::Init(&grid);
-  g_context = this;
+  s_current = this;
 }
 
 kxCRoutingContext::~kxCRoutingContext() {
   kxCRoutingContext* self = this;
-  g_context.compare_exchange_strong(self, nullptr);
+  s_current.compare_exchange_strong(self, nullptr);
   kxReleaseRoutingRecords(this);
   kxLatitudeGrid::Destroy(&grid);
 }
 
-kxCRoutingContext* kxCRoutingContext::Current() { return g_context; }
+std::atomic<kxCRoutingContext*> kxCRoutingContext::s_current{nullptr};
 
 bool kxCRoutingContext::AllDetailMapsMatchSets() const {
   bool routed = false;
@@ -113,12 +112,12 @@ void kxReleaseRoutingRecords(kxCRoutingContext* c) {
 }
 
 bool kxIsMapRouted(uint16_t map) {
-  kxCRoutingContext* c = g_context;
+  kxCRoutingContext* c = kxCRoutingContext::Current();
   return c && map < c->mapCount && c->records[map].type != kxRouteMapNone;
 }
 
 const kxArcAttrLayout_t* kxMapAttrLayout(uint16_t map) {
-  kxCRoutingContext* c = g_context;
+  kxCRoutingContext* c = kxCRoutingContext::Current();
   return c && map < c->mapCount ? &c->records[map].layout : nullptr;
 }
 

@@ -2,15 +2,6 @@
 
 #include "kx/routing/planner.h"
 
-uint32_t kxSegmentAttrValue(const kxSegmentAttrBytes& b, const kxArcAttrLayout_t& layout,
-                            int32_t attribute) {
-  if (attribute < 0 || attribute >= kxArcAttrCount) return 0;
-  const kxArcAttrField_t& e = layout.main[attribute];
-  if (e.offset == kxArcAttrAbsent || e.byte > 2 || e.offset + e.width > 8 || !b.present[e.byte])
-    return e.value;
-  return (b.bytes[e.byte] >> e.offset) & ((1u << e.width) - 1u);
-}
-
 bool kxSetSegmentAttribute(kxSegmentAttrBytes* bytes, uint16_t map, int32_t attribute,
                            uint32_t value) {
   const kxArcAttrLayout_t* layout = kxMapAttrLayout(map);

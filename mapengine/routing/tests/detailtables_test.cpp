@@ -20,6 +20,26 @@ struct Rules {
   kxCostRuleSet set;
 };
 
+// The key mask in front of the rules lets every key held through, across
+// the whole key range; keys far from any held one are stopped there.
+TEST(CostRules, KeyMaskPassesEveryKeyHeld) {
+  kxCostRuleSet set;
+  const uint16_t held[] = {0, 63, 64, 4095, 4096, 4097, 40000, 65535};
+  for (const uint16_t key : held) set.Add(key, 0, {1, 2.0f});
+  for (const uint16_t key : held) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(set.MayHold(key));
+    const std::pair<uint64_t, kxCostRule>* end = nullptr;
+    EXPECT_NE(set.Range(key, &end), end);
+  }
+  for (const uint16_t key : {2, 62, 65, 256, 4094, 30000}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(set.MayHold(key));
+    const std::pair<uint64_t, kxCostRule>* end = nullptr;
+    EXPECT_EQ(set.Range(key, &end), end);
+  }
+}
+
 TEST(CostRules, TheLargestCandidateWins) {
   Rules r;
   r.params.costInMillisec = 1;

@@ -24,10 +24,12 @@ struct kxCostRule {
 // the segment hook looks a key up on every decoded segment.
 struct kxCostRuleSet {
   std::vector<std::pair<uint64_t, kxCostRule>> rules;  // key << 32 | order
-  uint64_t keyBits[4] = {};                            // bit (key mod 256) of every key held
+  // Bit (key mod 4096) of every key held. Sets are few (one a layer key),
+  // so 512 bytes each buy few false hits, each a search of the rules.
+  uint64_t keyBits[64] = {};
   void Add(uint16_t key, uint32_t order, const kxCostRule& rule);
   // False when no rule can have the key; true may still find none.
-  bool MayHold(uint16_t key) const { return (keyBits[key >> 6 & 3] >> (key & 63) & 1) != 0; }
+  bool MayHold(uint16_t key) const { return (keyBits[key >> 6 & 63] >> (key & 63) & 1) != 0; }
   // The rules of a key: [first, last).
   const std::pair<uint64_t, kxCostRule>* Range(uint16_t key,
                                                const std::pair<uint64_t, kxCostRule>** last) const;

@@ -9,6 +9,7 @@
 // hook; a false answer leaves the maps loaded and routing unavailable.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,7 +93,8 @@ class kxCRoutingContext {
   kxCRoutingContext(const kxCRoutingContext&) = delete;
   kxCRoutingContext& operator=(const kxCRoutingContext&) = delete;
 
-  static kxCRoutingContext* Current();
+  // Inline: segment hooks ask on every decoded record.
+  static kxCRoutingContext* Current() { return s_current; }
 
   // At least one map routed and every DETAIL map with routing.cfg's set count.
   bool AllDetailMapsMatchSets() const;
@@ -116,6 +118,9 @@ class kxCRoutingContext {
   uint16_t historicMaps = 0;         // maps that got a code
   uint32_t historicRecordBytes = 0;  // per segment
   kxRoutingSummary_t summary;
+
+ private:
+  static std::atomic<kxCRoutingContext*> s_current;
 };
 
 // One routing record per map (initialised), replacing the old ones.

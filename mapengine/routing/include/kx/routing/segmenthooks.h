@@ -25,8 +25,21 @@ struct kxSegmentHookRecord {
 };
 
 // An attribute's value: its bits in the present byte, else its default.
-uint32_t kxSegmentAttrValue(const kxSegmentAttrBytes& bytes, const kxArcAttrLayout_t& layout,
-                            int32_t attribute);
+// Inline: the road cost hook reads one on every decoded segment, from the
+// decoder's own bytes.
+inline uint32_t kxSegmentAttrValue(const uint8_t bytes[3], const int32_t present[3],
+                                   const kxArcAttrLayout_t& layout, int32_t attribute) {
+  if (attribute < 0 || attribute >= kxArcAttrCount) return 0;
+  const kxArcAttrField_t& e = layout.main[attribute];
+  // An absent attribute's offset (255) is beyond the byte as well.
+  static_assert(kxArcAttrAbsent > 8);
+  if (e.byte > 2 || e.offset + e.width > 8 || !present[e.byte]) return e.value;
+  return (bytes[e.byte] >> e.offset) & ((1u << e.width) - 1u);
+}
+inline uint32_t kxSegmentAttrValue(const kxSegmentAttrBytes& b, const kxArcAttrLayout_t& layout,
+                                   int32_t attribute) {
+  return kxSegmentAttrValue(b.bytes, b.present, layout, attribute);
+}
 // Writes an attribute of a segment of the map by the map's layout in the
 // current routing context; false without one (see kxSetSegmentAttribute).
 bool kxSetSegmentAttribute(kxSegmentAttrBytes* bytes, uint16_t map, int32_t attribute,
