@@ -37,6 +37,52 @@ inline float SampleValue(const uint8_t* sample, bool integer) {
   return f;
 }
 
+// The curve's leading run of segments to the next column, points
+// c[0] .. c[n], drawn as a solid line of width 1 into `pixels` (w wide,
+// `rows` high, row 0 at plot row `offset`, column 0 at x `left`); returns
+// n, the segments drawn. Each column's rows are those of the segment in
+// (its second half) and the one out (its first half), which meet at the
+// column's point: one run a column. The runs' ends come from loops over
+// plain arrays, without branches, which vectorise; a column at a time they
+// cost several times the stores.
+size_t DrawChain(const PegPoint* c, size_t segments, WORD* pixels, int w, int rows, int left,
+                 int offset, WORD ink, std::vector<int>& scratch) {
+  size_t n = 0;
+  while (n < segments && c[n + 1].x == c[n].x + 1) ++n;
+  if (n == 0) return 0;
+  const size_t points = n + 1;
+  scratch.resize(3 * points);
+  int* const ys = scratch.data();
+  int* const in = ys + points;   // where the segment in starts the column's rows
+  int* const out = in + points;  // where the segment out ends them
+  for (size_t i = 0; i < points; ++i) ys[i] = c[i].y;
+  in[0] = ys[0];
+  out[n] = ys[n];
+  for (size_t i = 0; i < n; ++i) {
+    // The segment's first half of rows (rounded up) in its first column,
+    // the rest in the second; a level segment a row in each.
+    const int y0 = ys[i], d = ys[i + 1] - y0;
+    const int half = (1 + std::abs(d)) / 2, first = std::max(half - 1, 0);
+    const int neg = d > 0 ? 0 : -1;  // negates by (v ^ neg) - neg
+    out[i] = y0 + ((first ^ neg) - neg);
+    in[i + 1] = y0 + ((half ^ neg) - neg);
+  }
+  // Each column's run as rows of `pixels`, over in and out.
+  for (size_t i = 0; i < points; ++i) {
+    const int y = ys[i], a = in[i], b = out[i];
+    in[i] = std::max(std::min(std::min(y, a), b) - offset, 0);
+    out[i] = std::min(std::max(std::max(y, a), b) - offset, rows - 1);
+  }
+  // The points inside the plot's columns.
+  const int x0 = c[0].x - left;
+  const size_t stride = size_t(w);
+  for (size_t i = size_t(std::max(-x0, 0)); i < points && x0 + int(i) < w; ++i) {
+    WORD* const column = pixels + (x0 + int(i));
+    for (int r = in[i]; r <= out[i]; ++r) column[size_t(r) * stride] = ink;
+  }
+  return n;
+}
+
 }  // namespace
 
 CTimeChart::CTimeChart(const PegRect& rect, WORD id) : PegWindow(rect, 0) {
@@ -154,11 +200,23 @@ void CTimeChart::BuildAxis() {
         std::memcpy(&v, m_values + size_t(i) * 8, 4);
         return v;
       };
-      int32_t low = word(0), high = low;
-      for (int i = 1; i < m_count; ++i) {
-        low = std::min(low, word(i));
-        high = std::max(high, word(i));
+      // Eight running pairs, which vectorise into two chains a bound
+      // instead of one.
+      int32_t lows[8], highs[8];
+      std::fill(std::begin(lows), std::end(lows), word(0));
+      std::fill(std::begin(highs), std::end(highs), word(0));
+      int i = 1;
+      for (; i + 8 <= m_count; i += 8)
+        for (int k = 0; k < 8; ++k) {
+          lows[k] = std::min(lows[k], word(i + k));
+          highs[k] = std::max(highs[k], word(i + k));
+        }
+      for (; i < m_count; ++i) {
+        lows[0] = std::min(lows[0], word(i));
+        highs[0] = std::max(highs[0], word(i));
       }
+      const int32_t low = *std::min_element(std::begin(lows), std::end(lows));
+      const int32_t high = *std::max_element(std::begin(highs), std::end(highs));
       m_min = static_cast<float>(low);
       m_max = static_cast<float>(high);
     } else {
@@ -191,18 +249,33 @@ void CTimeChart::FillColumns() {
     std::fill(m_columnTop.begin(), m_columnTop.end(), m_curve.front().y);
     return;
   }
-  for (size_t i = 0; i + 1 < points; ++i) {
-    const PegPoint a = m_curve[i], b = m_curve[i + 1];
-    if (b.x == a.x + 1 && a.x >= m_plot.left && b.x <= m_plot.right) {
+  // Through locals: the compiler reloads the members after each store.
+  int* const top = m_columnTop.data();
+  const PegPoint* const curve = m_curve.data();
+  const int left = m_plot.left, right = m_plot.right;
+  // Neighbouring columns, the common case: each takes its own point. The
+  // leading run of them is found first, then copied in a loop that
+  // vectorises.
+  size_t chained = 0;
+  while (chained + 1 < points && curve[chained + 1].x == curve[chained].x + 1 &&
+         curve[chained].x >= left && curve[chained + 1].x <= right)
+    ++chained;
+  if (chained > 0) {
+    int* const from = top + (curve[0].x - left);
+    for (size_t i = 0; i <= chained; ++i) from[i] = curve[i].y;
+  }
+  for (size_t i = chained; i + 1 < points; ++i) {
+    const PegPoint a = curve[i], b = curve[i + 1];
+    if (b.x == a.x + 1 && a.x >= left && b.x <= right) {
       // Neighbouring columns, the common case: each takes its own point.
-      m_columnTop[size_t(a.x - m_plot.left)] = a.y;
-      m_columnTop[size_t(b.x - m_plot.left)] = b.y;
+      top[a.x - left] = a.y;
+      top[b.x - left] = b.y;
       continue;
     }
-    for (int x = std::max<int>(a.x, m_plot.left); x <= std::min<int>(b.x, m_plot.right); ++x) {
+    for (int x = std::max<int>(a.x, left); x <= std::min<int>(b.x, right); ++x) {
       // The ends need no division; neighbouring columns have nothing between.
       const int y = x == b.x ? b.y : x == a.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
-      m_columnTop[size_t(x - m_plot.left)] = y;
+      top[x - left] = y;
     }
   }
 }
@@ -246,22 +319,61 @@ void CTimeChart::BuildCurve() {
     return p.bottom - static_cast<int>((v - m_axisLow) * yScale);
   };
   if (m_end - m_start + 1 > width) {
-    // More samples than columns: each column the mean of its samples.
-    int last = -1;
-    int64_t sum = 0;
-    int n = 0;
-    for (int j = m_start; j <= m_end; ++j) {
-      sum += sampleY(j);
-      ++n;
-      const int c = column(j);
-      if (c != last) {
-        // Most columns' sums fit a plain int, whose division is far cheaper.
-        slots[size_t(c)] = sum >= INT32_MIN && sum <= INT32_MAX ? static_cast<int>(sum) / n
-                                                                : static_cast<int>(sum / n);
-        sum = 0;
-        n = 0;
-        last = c;
+    // More samples than columns: each column the mean of the samples after
+    // the previous column's first, up to and with its own first.
+    const int n = m_end - m_start + 1;
+    m_sampleRows.resize(size_t(n));
+    m_sampleColumns.resize(size_t(n));
+    m_runningSums.resize(size_t(n));
+    int* const rows = m_sampleRows.data();
+    int* const columns = m_sampleColumns.data();
+    // Rows and columns first, in loops free of carried state that
+    // vectorise; the same float steps as sampleY and column.
+    const uint8_t* const from = m_values + size_t(m_start) * 8;
+    const float axisLow = static_cast<float>(m_axisLow);
+    const int bottom = p.bottom;
+    if (integer) {
+      for (int k = 0; k < n; ++k) {
+        int32_t v;
+        std::memcpy(&v, from + size_t(k) * 8, 4);
+        rows[k] = bottom - static_cast<int>((static_cast<float>(v) - axisLow) * yScale);
       }
+    } else {
+      for (int k = 0; k < n; ++k) {
+        float v;
+        std::memcpy(&v, from + size_t(k) * 8, 4);
+        rows[k] = bottom - static_cast<int>((v - axisLow) * yScale);
+      }
+    }
+    for (int k = 0; k < n; ++k) columns[k] = static_cast<int>(k * xScale + 0.5f);
+    // Running sums, and each column's last sample stored at the column:
+    // the columns never fall, so a column's first sample follows the last
+    // of the one before. No branch a sample: the column changes are too
+    // irregular to guess.
+    int64_t* const sums = m_runningSums.data();
+    m_columnLasts.assign(slots.size(), -1);
+    int* const lasts = m_columnLasts.data();
+    int64_t run = 0;
+    for (int k = 0; k < n; ++k) {
+      run += rows[k];
+      sums[k] = run;
+      lasts[columns[k]] = k;
+    }
+    int64_t before = 0;
+    int previous = -1, first = 0;
+    for (size_t c = 0; c < slots.size(); ++c) {
+      if (lasts[c] < 0) continue;
+      const int64_t sum = sums[first] - before;
+      const int count = first - previous;
+      // Most columns' sums fit a plain int. Its quotient in double is
+      // exact once truncated (the rounding error stays under 1 / count)
+      // and pipelines, where an integer division holds the divider.
+      slots[c] = sum >= INT32_MIN && sum <= INT32_MAX
+                     ? static_cast<int>(static_cast<double>(sum) / count)
+                     : static_cast<int>(sum / count);
+      before = sums[first];
+      previous = first;
+      first = lasts[c] + 1;
     }
   } else {
     for (int j = m_start; j <= m_end; ++j) slots[size_t(column(j))] = sampleY(j);
@@ -440,11 +552,16 @@ void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
   m_columnRows.resize(size_t(w));
   int highest = h, lowest = 0;
   if (m_count > 0) {
+    // Through locals: the narrow stores could otherwise alias the plot's
+    // edges, and the loop would neither keep them nor vectorise.
+    const int plotTop = m_plot.top;
+    const int* const columnTops = m_columnTop.data();
+    int16_t* const out = m_columnRows.data();
     int16_t high = INT16_MAX, low = INT16_MIN;
     for (int x = 0; x < w; ++x) {
-      const int top = x < columns ? m_columnTop[size_t(x)] - m_plot.top : h;
+      const int top = x < columns ? columnTops[x] - plotTop : h;
       const auto r = static_cast<int16_t>(std::clamp(top, -1, h));
-      m_columnRows[size_t(x)] = r;
+      out[x] = r;
       high = std::min(high, r);
       low = std::max(low, r);
     }
@@ -504,11 +621,12 @@ void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
   // The columns grouped by their top row (-1 .. h): a row crossed by the
   // curve is the one above it but for the columns whose area starts there.
   m_rowStarts.assign(size_t(h) + 3, 0);
-  for (int x = 0; x < w; ++x) ++m_rowStarts[size_t(tops[x] + 2)];
-  for (size_t i = 1; i < m_rowStarts.size(); ++i) m_rowStarts[i] += m_rowStarts[i - 1];
+  int* const starts = m_rowStarts.data();
+  for (int x = 0; x < w; ++x) ++starts[tops[x] + 2];
+  for (int i = 1; i < h + 3; ++i) starts[i] += starts[i - 1];
   m_columnsByRow.resize(size_t(w));
-  for (int x = 0; x < w; ++x)
-    m_columnsByRow[size_t(m_rowStarts[size_t(tops[x] + 1)]++)] = static_cast<int16_t>(x);
+  int16_t* const byRow = m_columnsByRow.data();
+  for (int x = 0; x < w; ++x) byRow[starts[tops[x] + 1]++] = static_cast<int16_t>(x);
   // Now m_rowStarts[r + 1] ends row r's columns and m_rowStarts[r] starts them.
   // Bands counted down the rows: a division a row costs more than the
   // row's compares.
@@ -530,8 +648,7 @@ void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
       selected = false;
     } else if (selected) {
       std::memcpy(line, line - w, size_t(w) * sizeof(WORD));
-      for (int i = m_rowStarts[size_t(row)]; i < m_rowStarts[size_t(row) + 1]; ++i)
-        line[m_columnsByRow[size_t(i)]] = under;
+      for (int i = starts[row]; i < starts[row + 1]; ++i) line[byRow[i]] = under;
     } else {
       const auto r = static_cast<int16_t>(row);
       for (int x = 0; x < w; ++x) line[x] = tops[x] > r ? plotColour : under;
@@ -560,7 +677,12 @@ void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
     for (int x = std::max<int>(x0, m_plot.left); x <= std::min<int>(x1, m_plot.right); ++x)
       plot(x, y);
   };
-  for (size_t i = 0; i < segments; ++i) {
+  // The leading run of segments to the next column, the common case.
+  const size_t chained = width == 1
+                             ? DrawChain(m_curve.data(), segments, pixels, w, rows, m_plot.left,
+                                         m_plot.top + from, lineColour, m_chainRows)
+                             : 0;
+  for (size_t i = chained; i < segments; ++i) {
     int x0 = m_curve[i].x, y0 = m_curve[i].y;
     const int x1 = m_curve[i + 1].x, y1 = m_curve[i + 1].y;
     if (width == 1 && y0 == y1) {

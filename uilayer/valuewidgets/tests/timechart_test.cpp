@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controlsfixture.h"
@@ -131,6 +132,31 @@ TEST_F(ChartTest, ManySamplesAverageIntoOnePointPerColumn) {
     EXPECT_NEAR(curve[i].y, mid, 2) << i;
   }
   Snap("timechart_many");
+}
+
+TEST_F(ChartTest, WholeFloatsPlotAsTheSameIntegers) {
+  // Floats and integers are read apart; whole values give the same axis
+  // and curve, with many samples a column or fewer than the columns.
+  std::vector<int32_t> profile, few;
+  for (int i = 0; i < 1000; ++i)
+    profile.push_back(static_cast<int32_t>(400 * std::sin(i / 300.0) + 20 * std::sin(i / 7.0)));
+  for (int i = 0; i < 40; ++i) few.push_back(i * i - 300);
+  auto points = [&] {
+    std::vector<std::pair<int, int>> out;
+    for (const PegPoint& p : chart->Curve()) out.emplace_back(p.x, p.y);
+    return out;
+  };
+  for (const std::vector<int32_t>& values : {profile, few}) {
+    Make(Samples(values));
+    const auto asIntegers = points();
+    const int low = chart->AxisLow(), high = chart->AxisHigh();
+    delete screen->Remove(chart);
+    Make(FloatSamples(std::vector<float>(values.begin(), values.end())), 0);
+    EXPECT_EQ(points(), asIntegers) << values.size();
+    EXPECT_EQ(chart->AxisLow(), low);
+    EXPECT_EQ(chart->AxisHigh(), high);
+    delete screen->Remove(chart);
+  }
 }
 
 TEST_F(ChartTest, OneSampleIsFlatAtMidHeightAndNoneKeepsAnAxisAndReportsNothing) {

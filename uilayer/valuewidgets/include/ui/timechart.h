@@ -118,7 +118,11 @@ class CTimeChart : public PegWindow {
   float m_min = 0, m_max = 0;
   int m_axisLow = 0, m_axisHigh = 0, m_axisStep = 10;
   std::vector<int> m_columnTop;
-  std::vector<int> m_slots;  // BuildCurve's per column, kept for its storage
+  // BuildCurve's, kept for their storage: per column its point and last
+  // sample, per sample its row, column and the running sum of rows.
+  std::vector<int> m_slots, m_columnLasts;
+  std::vector<int> m_sampleRows, m_sampleColumns;
+  std::vector<int64_t> m_runningSums;
   std::vector<PegPoint> m_curve;
   // DrawPlot's: the rows the curve crosses, the column tops as plot rows,
   // the columns ordered by their top row (from m_rowStarts' offsets), one
@@ -128,6 +132,7 @@ class CTimeChart : public PegWindow {
   std::vector<int16_t> m_columnsByRow;
   std::vector<int> m_rowStarts;
   std::vector<WORD> m_rowPattern;
+  std::vector<int> m_chainRows;  // DrawPlot's, for the curve's runs a column
   CRangeSlider* m_slider = nullptr;
   PegPrompt* m_startLabel = nullptr;
   PegPrompt* m_endLabel = nullptr;
