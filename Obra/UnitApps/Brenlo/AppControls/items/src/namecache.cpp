@@ -124,7 +124,7 @@ void WalkWithLink(int32_t refId, Visit visit) {
 
 // The text a record holds in the field as it is stored, as the items read
 // their names; null when it holds none so.
-const char16_t* StoredText(const UdsRecord& record, uint16_t ordinal) {
+const char16_t* StoredTextAt(const UdsRecord& record, uint16_t ordinal) {
   const ovnCStdVariant* v = record.GetRecord()->GetField(ordinal);
   return v != nullptr && v->VariantGetType() == stdvt_text ? v->GetText() : nullptr;
 }
@@ -483,8 +483,8 @@ void CWaypointNameCache::Load() {
       }
       // Both names stored as text, as nearly every record has them: taken
       // in place, as CItem::ReadNames would read them.
-      const char16_t* name = StoredText(record, nameField);
-      const char16_t* symbol = StoredText(record, symbolField);
+      const char16_t* name = StoredTextAt(record, nameField);
+      const char16_t* symbol = StoredTextAt(record, symbolField);
       if (name != nullptr && symbol != nullptr) {
         m_items.insert(name, std::char_traits<char16_t>::length(name),
                        NameSlot<CItem>(symbols.Of(symbol), position));
@@ -568,12 +568,12 @@ void CGeocacheNameCache::Load() {
   // The item as CGeocacheItem::FromRecordWithoutPosition makes it, its
   // names taken in place where they are stored as text.
   const auto made = [&](const GeocacheRecord& record, int32_t location) {
-    const char16_t* key = StoredText(record, keyField);
-    const char16_t* name = StoredText(record, nameField);
+    const char16_t* key = StoredTextAt(record, keyField);
+    const char16_t* name = StoredTextAt(record, nameField);
     const ovnCStdVariant* type = record.GetRecord()->GetField(typeField);
     // As the field's IsNull: a geocache without a type has symbol 0.
     const bool untyped = type == nullptr || (type->wFlags & 0x300) != 0 || type->IsNull();
-    const char16_t* typeName = untyped ? nullptr : StoredText(record, typeField);
+    const char16_t* typeName = untyped ? nullptr : StoredTextAt(record, typeField);
     if (key == nullptr || name == nullptr || (!untyped && typeName == nullptr))
       return CGeocacheItem::FromRecordWithoutPosition(record, location);
     CGeocacheItem* item =
