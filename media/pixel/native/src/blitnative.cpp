@@ -1816,6 +1816,97 @@ TREK_AVX512VBMI TREK_INLINE void carryless_single8(const Carryless512& e,
   }
 }
 
+// Sixteen band rows from y, u and w (luma row 2v, chroma row v, at the
+// strip's first column), two a step, band row k's 32 pixels stored to row
+// (Down ? k : 15 - k) of rows: held in memory rather than in registers, so
+// that the steps keep their terms in registers, and the step not unrolled,
+// its pointers run by their pitches (unrolled, the compiler keeps every
+// step's addresses on the stack).
+template <bool Down>
+TREK_AVX512VBMI TREK_INLINE void carryless_rows16(const Carryless512& e, const uint8_t* y,
+                                                  const uint8_t* u, const uint8_t* w,
+                                                  const int64_t pitch[3], __m512i* rows) {
+  constexpr int32_t kAhead = 16;
+  const int64_t p0 = pitch[0], p1 = pitch[1], p2 = pitch[2];
+  // (as integers: the rows ahead may lie past the picture)
+  uintptr_t ay = reinterpret_cast<uintptr_t>(y) + kAhead * 2 * p0,
+            au = reinterpret_cast<uintptr_t>(u) + kAhead * p1,
+            aw = reinterpret_cast<uintptr_t>(w) + kAhead * p2;
+  __m512i* r = rows + (Down ? 0 : 15);
+#pragma GCC unroll 1
+  for (int32_t k = 0; k < 16; k += 2) {
+    const uint8_t* ys[4] = {y, y + p0, y + 2 * p0, y + 3 * p0};
+    const uint8_t* us[2] = {u, u + p1};
+    const uint8_t* ws[2] = {w, w + p2};
+    for (const uintptr_t a : {ay, ay + p0, ay + 2 * p0, ay + 3 * p0, au, au + p1, aw, aw + p2})
+      _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
+    __m512i px[2];
+    carryless_halved_pair(e, ys, us, ws, px);
+    _mm512_store_si512(r, px[0]);
+    _mm512_store_si512(r + (Down ? 1 : -1), px[1]);
+    r += Down ? 2 : -2;
+    y += 4 * p0, u += 2 * p1, w += 2 * p2;
+    ay += 4 * p0, au += 2 * p1, aw += 2 * p2;
+  }
+}
+
+// Eight held rows turned: lane L of q[k] holds column 8L + k of them.
+TREK_AVX512VBMI TREK_INLINE void turn8(const __m512i* r, __m512i q[8]) {
+  // (zero-masked for GCC 12, as above)
+  const __m512i a0 = _mm512_unpacklo_epi16(r[0], r[1]), a1 = _mm512_unpackhi_epi16(r[0], r[1]),
+                a2 = _mm512_unpacklo_epi16(r[2], r[3]), a3 = _mm512_unpackhi_epi16(r[2], r[3]),
+                a4 = _mm512_unpacklo_epi16(r[4], r[5]), a5 = _mm512_unpackhi_epi16(r[4], r[5]),
+                a6 = _mm512_unpacklo_epi16(r[6], r[7]), a7 = _mm512_unpackhi_epi16(r[6], r[7]);
+  const __m512i b0 = _mm512_maskz_unpacklo_epi32(0xFFFF, a0, a2),
+                b1 = _mm512_maskz_unpackhi_epi32(0xFFFF, a0, a2),
+                b2 = _mm512_maskz_unpacklo_epi32(0xFFFF, a1, a3),
+                b3 = _mm512_maskz_unpackhi_epi32(0xFFFF, a1, a3),
+                b4 = _mm512_maskz_unpacklo_epi32(0xFFFF, a4, a6),
+                b5 = _mm512_maskz_unpackhi_epi32(0xFFFF, a4, a6),
+                b6 = _mm512_maskz_unpacklo_epi32(0xFFFF, a5, a7),
+                b7 = _mm512_maskz_unpackhi_epi32(0xFFFF, a5, a7);
+  q[0] = _mm512_maskz_unpacklo_epi64(0xFF, b0, b4),
+  q[1] = _mm512_maskz_unpackhi_epi64(0xFF, b0, b4);
+  q[2] = _mm512_maskz_unpacklo_epi64(0xFF, b1, b5),
+  q[3] = _mm512_maskz_unpackhi_epi64(0xFF, b1, b5);
+  q[4] = _mm512_maskz_unpacklo_epi64(0xFF, b2, b6),
+  q[5] = _mm512_maskz_unpackhi_epi64(0xFF, b2, b6);
+  q[6] = _mm512_maskz_unpacklo_epi64(0xFF, b3, b7),
+  q[7] = _mm512_maskz_unpackhi_epi64(0xFF, b3, b7);
+}
+
+// Two tiles down a strip from y, u and w, turned and put side by side: 32
+// bytes a destination row from base.
+template <bool Down>
+TREK_AVX512VBMI TREK_INLINE void carryless_pair16(const Carryless512& e, const uint8_t* y,
+                                                  const uint8_t* u, const uint8_t* w,
+                                                  const int64_t pitch[3], uint8_t* base, int64_t du,
+                                                  __m512i* rows) {
+  carryless_rows16<Down>(e, y, u, w, pitch, rows);
+  // (the rows go through memory: kept there, the turn reads them back)
+  asm volatile("" ::: "memory");
+  __m512i a[8], b[8];
+  turn8(rows, a);
+  turn8(rows + 8, b);
+  const __m512i pick[2] = {_mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
+                           _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15)};
+  uint8_t *d0 = base, *d1 = base + 8 * du, *d2 = base + 16 * du, *d3 = base + 24 * du;
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < 8; ++k) {
+    const __m512i x = _mm512_permutex2var_epi64(a[k], pick[0], b[k]),
+                  z = _mm512_permutex2var_epi64(a[k], pick[1], b[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0),
+                        _mm512_maskz_extracti64x4_epi64(0xFF, x, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1),
+                        _mm512_maskz_extracti64x4_epi64(0xFF, x, 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d2),
+                        _mm512_maskz_extracti64x4_epi64(0xFF, z, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d3),
+                        _mm512_maskz_extracti64x4_epi64(0xFF, z, 1));
+    d0 += du, d1 += du, d2 += du, d3 += du;
+  }
+}
+
 // The turned halving so, in tiles of eight band rows, a strip of 32
 // columns down the whole band at a time (each destination row then written
 // whole while it is held, the source read down the strip with the rows
@@ -1829,9 +1920,7 @@ TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t*
   const Carryless512 e = carryless512(f);
   const bool down = dv > 0;
   const int32_t done = width & ~(kChunk - 1);
-  // (two tiles' lanes of a column side by side: 32 bytes a destination row)
-  const __m512i pick[2] = {_mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
-                           _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15)};
+  alignas(64) __m512i rows[16];
   const uintptr_t lead = reinterpret_cast<uintptr_t>(at) - (down ? 0 : 30);
   const int32_t from = std::min((lead & 31) == 16 ? 1 : 0, tiles);
   auto single_at = [&](int32_t t, int32_t c) {
@@ -1840,24 +1929,19 @@ TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t*
   for (int32_t c = 0; c < done; c += kChunk) {
     if (from) carryless_single8(e, first, pitch, 0, c, down, single_at(0, c), du);
     int32_t t = from;
-    for (; t + 2 <= tiles; t += 2) {
-      __m512i a[8], b[8];
-      carryless_tile8(e, first, pitch, int64_t{kTile} * t, c, down, a);
-      carryless_tile8(e, first, pitch, int64_t{kTile} * (t + 1), c, down, b);
-      const __m512i* lo = down ? a : b;
-      const __m512i* hi = down ? b : a;
-      uint8_t* base = at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 30);
-      for (int32_t k = 0; k < 8; ++k) {
-        const __m512i x = _mm512_permutex2var_epi64(lo[k], pick[0], hi[k]),
-                      z = _mm512_permutex2var_epi64(lo[k], pick[1], hi[k]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * k),
-                            _mm512_maskz_extracti64x4_epi64(0xFF, x, 0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (8 + k)),
-                            _mm512_maskz_extracti64x4_epi64(0xFF, x, 1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (16 + k)),
-                            _mm512_maskz_extracti64x4_epi64(0xFF, z, 0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + du * (24 + k)),
-                            _mm512_maskz_extracti64x4_epi64(0xFF, z, 1));
+    {
+      const int64_t v = int64_t{kTile} * t;
+      const uint8_t* y = first[0] + 2 * v * pitch[0] + 2 * c;
+      const uint8_t* u = first[1] + v * pitch[1] + c;
+      const uint8_t* w = first[2] + v * pitch[2] + c;
+      uint8_t* base = at + dv * v + du * c - (down ? 0 : 30);
+      const int64_t sy = 2 * kTile * 2 * pitch[0], su = 2 * kTile * pitch[1],
+                    sw = 2 * kTile * pitch[2], sd = 2 * kTile * dv;
+      for (; t + 2 <= tiles; t += 2, y += sy, u += su, w += sw, base += sd) {
+        if (down)
+          carryless_pair16<true>(e, y, u, w, pitch, base, du, rows);
+        else
+          carryless_pair16<false>(e, y, u, w, pitch, base, du, rows);
       }
     }
     if (t < tiles)
