@@ -271,7 +271,9 @@ void run_sub(SubBlitter* s, const int32_t* rect, uint8_t* const dstPlanes[3],
   BlitPlaneSetBind(s->dst.kind, &dstLayout, dstPlanes, dstPitches, s->dst.plane, s->dst.pitch);
   const int32_t h = s->tuning == 4 ? 64 : 32;
   int32_t top = r[1];
-  if (s->transpose) {
+  // (the interpreter's words take their bands as ever)
+  const bool whole = s->nativeState && s->nativeState->wholeTurns && !g_armexec.load();
+  if (s->transpose && !whole) {
     const int32_t height = r[3] - r[1];
     for (int32_t k = 0; k * h < height - h; ++k) {
       const int32_t band[4] = {r[0], r[1] + k * h, r[2], r[1] + (k + 1) * h};

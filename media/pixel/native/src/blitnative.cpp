@@ -1740,89 +1740,13 @@ TREK_AVX512VBMI TREK_INLINE void carryless_halved_pair(const Carryless512& e,
   out[0] = _mm512_unpacklo_epi8(low, high), out[1] = _mm512_unpackhi_epi8(low, high);
 }
 
-// Eight band rows from v0 over 32 columns from c, turned in registers:
-// lane L of q[k] holds column c + 8L + k, its rows falling where the
-// destination runs backwards.
-TREK_AVX512VBMI TREK_INLINE void carryless_tile8(const Carryless512& e,
-                                                 const uint8_t* const first[3],
-                                                 const int64_t pitch[3], int64_t v0, int32_t c,
-                                                 bool down, __m512i q[8]) {
-  constexpr int32_t kTile = 8, kAhead = 16;
-  __m512i r[kTile];
-  for (int32_t k = 0; k < kTile; k += 2) {
-    const int64_t v = v0 + k;
-    const uint8_t* y[4] = {
-        first[0] + 2 * v * pitch[0] + 2 * c, first[0] + (2 * v + 1) * pitch[0] + 2 * c,
-        first[0] + (2 * v + 2) * pitch[0] + 2 * c, first[0] + (2 * v + 3) * pitch[0] + 2 * c};
-    const uint8_t* u[2] = {first[1] + v * pitch[1] + c, first[1] + (v + 1) * pitch[1] + c};
-    const uint8_t* w[2] = {first[2] + v * pitch[2] + c, first[2] + (v + 1) * pitch[2] + c};
-    // (as integers: the rows ahead may lie past the picture)
-    for (const uintptr_t a : {reinterpret_cast<uintptr_t>(y[0]) + kAhead * 2 * pitch[0],
-                              reinterpret_cast<uintptr_t>(y[1]) + kAhead * 2 * pitch[0],
-                              reinterpret_cast<uintptr_t>(y[2]) + kAhead * 2 * pitch[0],
-                              reinterpret_cast<uintptr_t>(y[3]) + kAhead * 2 * pitch[0],
-                              reinterpret_cast<uintptr_t>(u[0]) + kAhead * pitch[1],
-                              reinterpret_cast<uintptr_t>(u[1]) + kAhead * pitch[1],
-                              reinterpret_cast<uintptr_t>(w[0]) + kAhead * pitch[2],
-                              reinterpret_cast<uintptr_t>(w[1]) + kAhead * pitch[2]})
-      _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
-    __m512i px[2];
-    carryless_halved_pair(e, y, u, w, px);
-    if (down)
-      r[k] = px[0], r[k + 1] = px[1];
-    else
-      r[kTile - 1 - k] = px[0], r[kTile - 2 - k] = px[1];
-  }
-  // (zero-masked for GCC 12, as above)
-  const __m512i a0 = _mm512_unpacklo_epi16(r[0], r[1]), a1 = _mm512_unpackhi_epi16(r[0], r[1]),
-                a2 = _mm512_unpacklo_epi16(r[2], r[3]), a3 = _mm512_unpackhi_epi16(r[2], r[3]),
-                a4 = _mm512_unpacklo_epi16(r[4], r[5]), a5 = _mm512_unpackhi_epi16(r[4], r[5]),
-                a6 = _mm512_unpacklo_epi16(r[6], r[7]), a7 = _mm512_unpackhi_epi16(r[6], r[7]);
-  const __m512i b0 = _mm512_maskz_unpacklo_epi32(0xFFFF, a0, a2),
-                b1 = _mm512_maskz_unpackhi_epi32(0xFFFF, a0, a2),
-                b2 = _mm512_maskz_unpacklo_epi32(0xFFFF, a1, a3),
-                b3 = _mm512_maskz_unpackhi_epi32(0xFFFF, a1, a3),
-                b4 = _mm512_maskz_unpacklo_epi32(0xFFFF, a4, a6),
-                b5 = _mm512_maskz_unpackhi_epi32(0xFFFF, a4, a6),
-                b6 = _mm512_maskz_unpacklo_epi32(0xFFFF, a5, a7),
-                b7 = _mm512_maskz_unpackhi_epi32(0xFFFF, a5, a7);
-  q[0] = _mm512_maskz_unpacklo_epi64(0xFF, b0, b4),
-  q[1] = _mm512_maskz_unpackhi_epi64(0xFF, b0, b4);
-  q[2] = _mm512_maskz_unpacklo_epi64(0xFF, b1, b5),
-  q[3] = _mm512_maskz_unpackhi_epi64(0xFF, b1, b5);
-  q[4] = _mm512_maskz_unpacklo_epi64(0xFF, b2, b6),
-  q[5] = _mm512_maskz_unpackhi_epi64(0xFF, b2, b6);
-  q[6] = _mm512_maskz_unpacklo_epi64(0xFF, b3, b7),
-  q[7] = _mm512_maskz_unpackhi_epi64(0xFF, b3, b7);
-}
-
-// One tile alone, turned: sixteen bytes a destination row from base.
-TREK_AVX512VBMI TREK_INLINE void carryless_single8(const Carryless512& e,
-                                                   const uint8_t* const first[3],
-                                                   const int64_t pitch[3], int64_t v0, int32_t c,
-                                                   bool down, uint8_t* base, int64_t du) {
-  __m512i q[8];
-  carryless_tile8(e, first, pitch, v0, c, down, q);
-  // (each lane by its own immediate: unoptimised builds unroll no loop)
-  for (int32_t k = 0; k < 8; ++k) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * k),
-                     _mm512_maskz_extracti32x4_epi32(0xF, q[k], 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (8 + k)),
-                     _mm512_maskz_extracti32x4_epi32(0xF, q[k], 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (16 + k)),
-                     _mm512_maskz_extracti32x4_epi32(0xF, q[k], 2));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + du * (24 + k)),
-                     _mm512_maskz_extracti32x4_epi32(0xF, q[k], 3));
-  }
-}
-
-// Sixteen band rows from y, u and w (luma row 2v, chroma row v, at the
-// strip's first column), two a step, band row k's 32 pixels stored to row
-// (Down ? k : 15 - k) of rows: held in memory rather than in registers, so
+// N band rows from y, u and w (luma row 2v, chroma row v, at the strip's
+// first column), two a step, band row k's 32 pixels stored to row
+// (Down ? k : N - 1 - k) of rows: held in memory rather than in registers, so
 // that the steps keep their terms in registers, and the step not unrolled,
 // its pointers run by their pitches (unrolled, the compiler keeps every
 // step's addresses on the stack).
-template <bool Down>
+template <bool Down, int32_t N = 16>
 TREK_AVX512VBMI TREK_INLINE void carryless_rows16(const Carryless512& e, const uint8_t* y,
                                                   const uint8_t* u, const uint8_t* w,
                                                   const int64_t pitch[3], __m512i* rows) {
@@ -1832,9 +1756,9 @@ TREK_AVX512VBMI TREK_INLINE void carryless_rows16(const Carryless512& e, const u
   uintptr_t ay = reinterpret_cast<uintptr_t>(y) + kAhead * 2 * p0,
             au = reinterpret_cast<uintptr_t>(u) + kAhead * p1,
             aw = reinterpret_cast<uintptr_t>(w) + kAhead * p2;
-  __m512i* r = rows + (Down ? 0 : 15);
+  __m512i* r = rows + (Down ? 0 : N - 1);
 #pragma GCC unroll 1
-  for (int32_t k = 0; k < 16; k += 2) {
+  for (int32_t k = 0; k < N; k += 2) {
     const uint8_t* ys[4] = {y, y + p0, y + 2 * p0, y + 3 * p0};
     const uint8_t* us[2] = {u, u + p1};
     const uint8_t* ws[2] = {w, w + p2};
@@ -1907,6 +1831,27 @@ TREK_AVX512VBMI TREK_INLINE void carryless_pair16(const Carryless512& e, const u
   }
 }
 
+// One tile alone so, turned: sixteen bytes a destination row from base.
+template <bool Down>
+TREK_AVX512VBMI TREK_INLINE void carryless_one8(const Carryless512& e, const uint8_t* y,
+                                                const uint8_t* u, const uint8_t* w,
+                                                const int64_t pitch[3], uint8_t* base, int64_t du,
+                                                __m512i* rows) {
+  carryless_rows16<Down, 8>(e, y, u, w, pitch, rows);
+  asm volatile("" ::: "memory");
+  __m512i q[8];
+  turn8(rows, q);
+  uint8_t *d0 = base, *d1 = base + 8 * du, *d2 = base + 16 * du, *d3 = base + 24 * du;
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < 8; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm512_maskz_extracti32x4_epi32(0xF, q[k], 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d1), _mm512_maskz_extracti32x4_epi32(0xF, q[k], 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d2), _mm512_maskz_extracti32x4_epi32(0xF, q[k], 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d3), _mm512_maskz_extracti32x4_epi32(0xF, q[k], 3));
+    d0 += du, d1 += du, d2 += du, d3 += du;
+  }
+}
+
 // The turned halving so, in tiles of eight band rows, a strip of 32
 // columns down the whole band at a time (each destination row then written
 // whole while it is held, the source read down the strip with the rows
@@ -1923,29 +1868,36 @@ TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t*
   alignas(64) __m512i rows[16];
   const uintptr_t lead = reinterpret_cast<uintptr_t>(at) - (down ? 0 : 30);
   const int32_t from = std::min((lead & 31) == 16 ? 1 : 0, tiles);
-  auto single_at = [&](int32_t t, int32_t c) {
-    return at + dv * (int64_t{kTile} * t) + du * c - (down ? 0 : 14);
-  };
   for (int32_t c = 0; c < done; c += kChunk) {
-    if (from) carryless_single8(e, first, pitch, 0, c, down, single_at(0, c), du);
-    int32_t t = from;
-    {
-      const int64_t v = int64_t{kTile} * t;
-      const uint8_t* y = first[0] + 2 * v * pitch[0] + 2 * c;
-      const uint8_t* u = first[1] + v * pitch[1] + c;
-      const uint8_t* w = first[2] + v * pitch[2] + c;
-      uint8_t* base = at + dv * v + du * c - (down ? 0 : 30);
-      const int64_t sy = 2 * kTile * 2 * pitch[0], su = 2 * kTile * pitch[1],
-                    sw = 2 * kTile * pitch[2], sd = 2 * kTile * dv;
-      for (; t + 2 <= tiles; t += 2, y += sy, u += su, w += sw, base += sd) {
-        if (down)
-          carryless_pair16<true>(e, y, u, w, pitch, base, du, rows);
-        else
-          carryless_pair16<false>(e, y, u, w, pitch, base, du, rows);
-      }
+    const uint8_t* y = first[0] + 2 * c;
+    const uint8_t* u = first[1] + c;
+    const uint8_t* w = first[2] + c;
+    uint8_t* base = at + du * c - (down ? 0 : 14);
+    const int64_t sy = kTile * 2 * pitch[0], su = kTile * pitch[1], sw = kTile * pitch[2],
+                  sd = kTile * dv;
+    int32_t t = 0;
+    if (from) {
+      if (down)
+        carryless_one8<true>(e, y, u, w, pitch, base, du, rows);
+      else
+        carryless_one8<false>(e, y, u, w, pitch, base, du, rows);
+      y += sy, u += su, w += sw, base += sd, t = 1;
     }
-    if (t < tiles)
-      carryless_single8(e, first, pitch, int64_t{kTile} * t, c, down, single_at(t, c), du);
+    // (a pair's 32 bytes start 16 before a lone tile's where the destination runs back)
+    base -= down ? 0 : 16;
+    for (; t + 2 <= tiles; t += 2, y += 2 * sy, u += 2 * su, w += 2 * sw, base += 2 * sd) {
+      if (down)
+        carryless_pair16<true>(e, y, u, w, pitch, base, du, rows);
+      else
+        carryless_pair16<false>(e, y, u, w, pitch, base, du, rows);
+    }
+    base += down ? 0 : 16;
+    if (t < tiles) {
+      if (down)
+        carryless_one8<true>(e, y, u, w, pitch, base, du, rows);
+      else
+        carryless_one8<false>(e, y, u, w, pitch, base, du, rows);
+    }
   }
   return done;
 }
@@ -3154,6 +3106,10 @@ BlitNativeState* BlitNativeCreate(const BlitBuildRecord* r, int32_t blocks) {
   // The quad routine at 1:1 from 4:2:0 keeps the unscaled row pairs.
   st->directFast = blocks == 2 && st->fast420 && r->generator == kBlitGenL3Direct &&
                    r->d.unscaled && r->d.src.kind != kBlitKindGrey;
+  st->wholeTurns = st->fast420 && st->fast420->carryless && r->d.exchange &&
+                   r->d.stepX == 0x20000 && r->d.stepY == 0x20000 && r->interpolate &&
+                   r->d.src.kind != kBlitKindGrey && r->srcSub.vertical[0] == 1 &&
+                   r->srcSub.vertical[1] == 2 && r->srcSub.vertical[2] == 2;
   return st;
 }
 

@@ -26,6 +26,10 @@ struct BlitNativeState {
   BlitWide420* wide420;  // likewise
   // Set by each band run: the destination pixel the start pointers address.
   int32_t startX, startY;
+  // 1 where a turned run may come as one band: the turned 2:1 halving in
+  // 512-bit lanes walks its own strips of the band, so bands of 32 rows
+  // would only repeat the set-up.
+  int32_t wholeTurns;
 };
 
 // Copies what the routine needs out of the record (null when memory runs out);
