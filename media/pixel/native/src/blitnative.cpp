@@ -1814,20 +1814,20 @@ TREK_AVX512VBMI TREK_INLINE void carryless_pair16(const Carryless512& e, const u
   turn8(rows + 8, b);
   const __m512i pick[2] = {_mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
                            _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15)};
-  uint8_t *d0 = base, *d1 = base + 8 * du, *d2 = base + 16 * du, *d3 = base + 24 * du;
+  // (one pointer stepping a row, the other three rows at fixed offsets from it)
+  const int64_t o1 = 8 * du, o2 = 16 * du, o3 = 24 * du;
+  uint8_t* d = base;
 #pragma GCC unroll 8
-  for (int32_t k = 0; k < 8; ++k) {
+  for (int32_t k = 0; k < 8; ++k, d += du) {
     const __m512i x = _mm512_permutex2var_epi64(a[k], pick[0], b[k]),
                   z = _mm512_permutex2var_epi64(a[k], pick[1], b[k]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0),
-                        _mm512_maskz_extracti64x4_epi64(0xFF, x, 0));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm512_maskz_extracti64x4_epi64(0xFF, x, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + o1),
                         _mm512_maskz_extracti64x4_epi64(0xFF, x, 1));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d2),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + o2),
                         _mm512_maskz_extracti64x4_epi64(0xFF, z, 0));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d3),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + o3),
                         _mm512_maskz_extracti64x4_epi64(0xFF, z, 1));
-    d0 += du, d1 += du, d2 += du, d3 += du;
   }
 }
 
@@ -1868,35 +1868,48 @@ TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t*
   alignas(64) __m512i rows[16];
   const uintptr_t lead = reinterpret_cast<uintptr_t>(at) - (down ? 0 : 30);
   const int32_t from = std::min((lead & 31) == 16 ? 1 : 0, tiles);
-  for (int32_t c = 0; c < done; c += kChunk) {
-    const uint8_t* y = first[0] + 2 * c;
-    const uint8_t* u = first[1] + c;
-    const uint8_t* w = first[2] + c;
-    uint8_t* base = at + du * c - (down ? 0 : 14);
-    const int64_t sy = kTile * 2 * pitch[0], su = kTile * pitch[1], sw = kTile * pitch[2],
-                  sd = kTile * dv;
+  const int64_t sy = kTile * 2 * pitch[0], su = kTile * pitch[1], sw = kTile * pitch[2],
+                sd = kTile * dv;
+  // Two strips side by side a tile pair at a time: the second reads the
+  // source lines the first left in the cache (and fetches the next ones).
+  for (int32_t c0 = 0; c0 < done; c0 += 2 * kChunk) {
+    const int32_t strips = std::min(2, (done - c0) / kChunk);
+    const uint8_t *y[2], *u[2], *w[2];
+    uint8_t* base[2];
+    for (int32_t j = 0; j < strips; ++j) {
+      const int32_t c = c0 + j * kChunk;
+      y[j] = first[0] + 2 * c, u[j] = first[1] + c, w[j] = first[2] + c;
+      base[j] = at + du * c - (down ? 0 : 14);
+    }
+    auto step = [&](int32_t tilesOn) {
+      for (int32_t j = 0; j < strips; ++j)
+        y[j] += tilesOn * sy, u[j] += tilesOn * su, w[j] += tilesOn * sw, base[j] += tilesOn * sd;
+    };
     int32_t t = 0;
     if (from) {
-      if (down)
-        carryless_one8<true>(e, y, u, w, pitch, base, du, rows);
-      else
-        carryless_one8<false>(e, y, u, w, pitch, base, du, rows);
-      y += sy, u += su, w += sw, base += sd, t = 1;
+      for (int32_t j = 0; j < strips; ++j)
+        if (down)
+          carryless_one8<true>(e, y[j], u[j], w[j], pitch, base[j], du, rows);
+        else
+          carryless_one8<false>(e, y[j], u[j], w[j], pitch, base[j], du, rows);
+      step(1), t = 1;
     }
     // (a pair's 32 bytes start 16 before a lone tile's where the destination runs back)
-    base -= down ? 0 : 16;
-    for (; t + 2 <= tiles; t += 2, y += 2 * sy, u += 2 * su, w += 2 * sw, base += 2 * sd) {
-      if (down)
-        carryless_pair16<true>(e, y, u, w, pitch, base, du, rows);
-      else
-        carryless_pair16<false>(e, y, u, w, pitch, base, du, rows);
+    for (int32_t j = 0; j < strips; ++j) base[j] -= down ? 0 : 16;
+    for (; t + 2 <= tiles; t += 2, step(2)) {
+      for (int32_t j = 0; j < strips; ++j)
+        if (down)
+          carryless_pair16<true>(e, y[j], u[j], w[j], pitch, base[j], du, rows);
+        else
+          carryless_pair16<false>(e, y[j], u[j], w[j], pitch, base[j], du, rows);
     }
-    base += down ? 0 : 16;
+    for (int32_t j = 0; j < strips; ++j) base[j] += down ? 0 : 16;
     if (t < tiles) {
-      if (down)
-        carryless_one8<true>(e, y, u, w, pitch, base, du, rows);
-      else
-        carryless_one8<false>(e, y, u, w, pitch, base, du, rows);
+      for (int32_t j = 0; j < strips; ++j)
+        if (down)
+          carryless_one8<true>(e, y[j], u[j], w[j], pitch, base[j], du, rows);
+        else
+          carryless_one8<false>(e, y[j], u[j], w[j], pitch, base[j], du, rows);
     }
   }
   return done;
