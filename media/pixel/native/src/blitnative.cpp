@@ -1746,7 +1746,9 @@ TREK_AVX512VBMI TREK_INLINE void carryless_halved_pair(const Carryless512& e,
 // that the steps keep their terms in registers, and the step not unrolled,
 // its pointers run by their pitches (unrolled, the compiler keeps every
 // step's addresses on the stack).
-template <bool Down, int32_t N = 16>
+// Ends: the lines the luma loads end in fetched too (the right-hand strip
+// of two, whose loads reach into the next pair's first line).
+template <bool Down, int32_t N = 16, bool Ends = false>
 TREK_AVX512VBMI TREK_INLINE void carryless_rows16(const Carryless512& e, const uint8_t* y,
                                                   const uint8_t* u, const uint8_t* w,
                                                   const int64_t pitch[3], __m512i* rows) {
@@ -1764,6 +1766,9 @@ TREK_AVX512VBMI TREK_INLINE void carryless_rows16(const Carryless512& e, const u
     const uint8_t* ws[2] = {w, w + p2};
     for (const uintptr_t a : {ay, ay + p0, ay + 2 * p0, ay + 3 * p0, au, au + p1, aw, aw + p2})
       _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
+    if (Ends)
+      for (const uintptr_t a : {ay + 63, ay + p0 + 63, ay + 2 * p0 + 63, ay + 3 * p0 + 63})
+        _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
     __m512i px[2];
     carryless_halved_pair(e, ys, us, ws, px);
     _mm512_store_si512(r, px[0]);
@@ -1801,12 +1806,12 @@ TREK_AVX512VBMI TREK_INLINE void turn8(const __m512i* r, __m512i q[8]) {
 
 // Two tiles down a strip from y, u and w, turned and put side by side: 32
 // bytes a destination row from base.
-template <bool Down>
+template <bool Down, bool Ends = false>
 TREK_AVX512VBMI TREK_INLINE void carryless_pair16(const Carryless512& e, const uint8_t* y,
                                                   const uint8_t* u, const uint8_t* w,
                                                   const int64_t pitch[3], uint8_t* base, int64_t du,
                                                   __m512i* rows) {
-  carryless_rows16<Down>(e, y, u, w, pitch, rows);
+  carryless_rows16<Down, 16, Ends>(e, y, u, w, pitch, rows);
   // (the rows go through memory: kept there, the turn reads them back)
   asm volatile("" ::: "memory");
   __m512i a[8], b[8];
@@ -1897,11 +1902,16 @@ TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t*
     // (a pair's 32 bytes start 16 before a lone tile's where the destination runs back)
     for (int32_t j = 0; j < strips; ++j) base[j] -= down ? 0 : 16;
     for (; t + 2 <= tiles; t += 2, step(2)) {
-      for (int32_t j = 0; j < strips; ++j)
+      if (down)
+        carryless_pair16<true>(e, y[0], u[0], w[0], pitch, base[0], du, rows);
+      else
+        carryless_pair16<false>(e, y[0], u[0], w[0], pitch, base[0], du, rows);
+      if (strips == 2) {
         if (down)
-          carryless_pair16<true>(e, y[j], u[j], w[j], pitch, base[j], du, rows);
+          carryless_pair16<true, true>(e, y[1], u[1], w[1], pitch, base[1], du, rows);
         else
-          carryless_pair16<false>(e, y[j], u[j], w[j], pitch, base[j], du, rows);
+          carryless_pair16<false, true>(e, y[1], u[1], w[1], pitch, base[1], du, rows);
+      }
     }
     for (int32_t j = 0; j < strips; ++j) base[j] += down ? 0 : 16;
     if (t < tiles) {
