@@ -271,14 +271,21 @@ void run_sub(SubBlitter* s, const int32_t* rect, uint8_t* const dstPlanes[3],
   BlitPlaneSetBind(s->dst.kind, &dstLayout, dstPlanes, dstPitches, s->dst.plane, s->dst.pitch);
   const int32_t h = s->tuning == 4 ? 64 : 32;
   int32_t top = r[1];
-  // (the interpreter's words take their bands as ever)
-  const bool whole = s->nativeState && s->nativeState->wholeTurns && !g_armexec.load();
-  if (s->transpose && !whole) {
+  if (s->transpose) {
     const int32_t height = r[3] - r[1];
-    for (int32_t k = 0; k * h < height - h; ++k) {
-      const int32_t band[4] = {r[0], r[1] + k * h, r[2], r[1] + (k + 1) * h};
-      SubBlitterRunBand(s, band);
-      top = band[3];
+    // Where the native routine walks its own strips, the whole bands go as
+    // one (a short last band still alone, as it takes a narrower route);
+    // the interpreter's words take their bands as ever.
+    if (s->nativeState && s->nativeState->wholeTurns && !g_armexec.load()) {
+      top = r[1] + height / h * h;
+      const int32_t band[4] = {r[0], r[1], r[2], top};
+      if (!empty(band)) SubBlitterRunBand(s, band);
+    } else {
+      for (int32_t k = 0; k * h < height - h; ++k) {
+        const int32_t band[4] = {r[0], r[1] + k * h, r[2], r[1] + (k + 1) * h};
+        SubBlitterRunBand(s, band);
+        top = band[3];
+      }
     }
   }
   const int32_t rest[4] = {r[0], top, r[2], r[3]};

@@ -2,6 +2,7 @@
 // mapping, refused requests and the colour facts of the conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "blit_testing.h"
@@ -226,6 +227,38 @@ TEST(BlitSplit, TransposedRunsGoInBandsOfRows) {
     blit_testing::run_both(b.b, src, dst, &n, &a);
     EXPECT_TRUE(n.same(a));
     EXPECT_EQ(b.b->general->bands, tuning == 4 ? 4 : 6);  // both runs: 64 + 8, or 32 + 32 + 8
+  }
+}
+
+// A turned 2:1 halving on the carry-free route walks its own strips: its
+// whole bands of 32 rows go as one band and a short last one alone, while
+// the interpreter keeps its bands of 32; both give the same bytes.
+TEST(BlitSplit, TurnedHalvingsRunTheirWholeBandsAsOne) {
+  // (250 rows: 248 in the middle, 224 + 24 of them, and two at the edge)
+  struct Case {
+    int32_t sw, native, interpreted;
+  } cases[] = {{500, 3, 9}, {512, 1, 8}, {40, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << " source columns");
+    Image src(kYuv420, c.sw, 64);
+    src.draw(1, 7);
+    Built b(kRgb565, 32, c.sw / 2, kYuv420, c.sw, 64, params(256, 1, 2));
+    ASSERT_EQ(b.status, 0);
+    const SubBlitter* subs[3] = {b.b->general, b.b->pair, b.b->quad};
+    if (!std::any_of(subs, subs + 3, [](const SubBlitter* s) {
+          return s && s->nativeState && s->nativeState->wholeTurns;
+        }))
+      GTEST_SKIP() << "no carry-free 512-bit route here";
+    auto bands = [&] {
+      int32_t n = 0;
+      for (const SubBlitter* s : subs) n += s ? s->bands : 0;
+      return n;
+    };
+    Image dst(kRgb565, 32, c.sw / 2);
+    Image n, a;
+    blit_testing::run_both(b.b, src, dst, &n, &a);
+    EXPECT_EQ(bands(), c.native + c.interpreted);
+    EXPECT_TRUE(n.same(a));
   }
 }
 

@@ -1857,10 +1857,10 @@ TREK_AVX512VBMI TREK_INLINE void carryless_one8(const Carryless512& e, const uin
   }
 }
 
-// The turned halving so, in tiles of eight band rows, a strip of 32
-// columns down the whole band at a time (each destination row then written
-// whole while it is held, the source read down the strip with the rows
-// ahead fetched), two tiles' columns put side by side: 32 bytes a
+// The turned halving so, in tiles of eight band rows, strips of 32
+// columns down the whole band, two at a time (each destination row then
+// written whole while it is held, the source read down the strips with the
+// rows ahead fetched), two tiles' columns put side by side: 32 bytes a
 // destination row, the pairs starting where those fall on 32-byte
 // boundaries. Returns the columns done.
 TREK_AVX512VBMI int32_t carryless_turned512(const BlitFast420& f, const uint8_t* const first[3],
