@@ -359,6 +359,22 @@ void PegScreen::BitmapRows(PegPoint at, const PegBitmap* b, int srcX, int srcY, 
     }
     return;
   }
+  if (b->bpp == 16) {
+    // Keyed RGB565 (the image pack's own kind): the key's pixels keep the
+    // canvas, every other one is copied.
+    const DWORD key = b->transparent;
+    const size_t n = static_cast<size_t>(x1 - x0 + 1);
+    for (int y = y0; y <= y1; ++y) {
+      const BYTE* src =
+          b->data + 2 * (static_cast<size_t>(srcY + y - at.y) * b->width + (srcX + x0 - at.x));
+      WORD* dst = c.pixels + static_cast<size_t>(y - c.oy) * c.width + (x0 - c.ox);
+      for (size_t x = 0; x < n; ++x) {
+        const WORD v = ce::get_le16(src + 2 * x);
+        if (v != key) dst[x] = v;
+      }
+    }
+    return;
+  }
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
       bool clear = false;

@@ -211,6 +211,58 @@ TEST_F(PegCanvasTest, BitmapsOfEachDepthDrawPlainKeyedBlendedStretchedAndTiled) 
   EXPECT_EQ(At(54, 23), kBg);
 }
 
+// A keyed RGB565 bitmap cut by the clip on every side, tiled, and with a
+// key no 16-bit pixel can equal: each pixel inside the clip is the
+// source's own unless it is the key.
+TEST_F(PegCanvasTest, KeyedBitmapsKeepTheCanvasUnderTheKeyWhereverTheClipCutsThem) {
+  constexpr WORD kKey = 0xF81F;
+  constexpr int kW = 7, kH = 5;
+  WORD px[kW * kH];
+  for (int i = 0; i < kW * kH; ++i) px[i] = i % 3 == 0 ? kKey : static_cast<WORD>(0x0100 + i);
+  // Little-endian bytes, as a pack holds them, at an odd address.
+  BYTE bytes[1 + 2 * kW * kH];
+  for (int i = 0; i < kW * kH; ++i) ce::put_le16(bytes + 1 + 2 * i, px[i]);
+  const PegBitmap keyed{kPegBitmapColourKey, 16, kW, kH, 0, kKey, bytes + 1};
+  const PegBitmap farKey{kPegBitmapColourKey, 16, kW, kH, 0, 0x1F81F, bytes + 1};
+  struct Case {
+    const PegBitmap* b;
+    PegPoint at;
+    PegRect clip;
+    bool tiled;
+  };
+  for (const Case& c : {Case{&keyed, {10, 10}, {12, 11, 15, 13}, false},
+                        Case{&keyed, {-3, -2}, {0, 0, 99, 79}, false},
+                        Case{&keyed, {96, 77}, {0, 0, 99, 79}, false},
+                        Case{&farKey, {10, 10}, {11, 10, 16, 14}, false},
+                        Case{&keyed, {20, 30}, {23, 31, 40, 42}, true}}) {
+    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y << " tiled " << c.tiled);
+    s.BeginDraw(nullptr);
+    s.Rectangle({0, 0, 99, 79}, Brush(kFill, 0, true, kFill));
+    s.EndDraw();
+    s.BeginDraw(nullptr, c.clip);
+    const PegRect tile{c.at.x, c.at.y, static_cast<SHORT>(c.at.x + 3 * kW - 2),
+                       static_cast<SHORT>(c.at.y + 2 * kH + 1)};
+    if (c.tiled)
+      s.BitmapTile(tile, c.b);
+    else
+      s.Bitmap(c.at, c.b);
+    s.EndDraw();
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const int dx = x - c.at.x, dy = y - c.at.y;
+        const bool inside =
+            c.clip.Contains(x, y) &&
+            (c.tiled ? tile.Contains(x, y) : dx >= 0 && dy >= 0 && dx < kW && dy < kH);
+        PegColour want = kFill;
+        if (inside) {
+          const WORD v = px[(dy % kH) * kW + dx % kW];
+          if (v != c.b->transparent) want = v;
+        }
+        ASSERT_EQ(At(x, y), want) << x << "," << y;
+      }
+  }
+}
+
 // The ink of a text: pixels that are not the background.
 struct Ink {
   PegRect box = kPegEmptyRect;
