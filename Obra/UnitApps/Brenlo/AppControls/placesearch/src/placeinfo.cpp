@@ -2,6 +2,7 @@
 #include "placesearch/placeinfo.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <unordered_map>
 
@@ -244,7 +245,15 @@ std::u16string PlaceDistanceText(int32_t metres) {
   GetUnitFactors(nullptr, &distance, nullptr);
   const int32_t type = CUnitSettings::Instance()->unitsType;
   const char16_t* unit = type == kUnitsMetric ? u"km" : type >= kUnitsNautical ? u"nm" : u"mi";
-  return ce::format(u"%.2f %s", std::max(metres, 0) * distance, unit);
+  // Written as "%.2f" writes it, without the formatter's two passes
+  // through the C library: each row of a list shows one.
+  char digits[400];
+  const std::to_chars_result r = std::to_chars(
+      digits, digits + sizeof digits, std::max(metres, 0) * distance, std::chars_format::fixed, 2);
+  std::u16string text(digits, r.ptr);
+  text += u' ';
+  text += unit;
+  return text;
 }
 
 std::u16string BuildPlaceInfoText(const char* category, const char* subcategory,

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <map>
 
 #include "appcontrols/brenloalarms.h"
@@ -31,6 +34,7 @@
 #include "lists/itemlist.h"
 #include "lists/pickeditems.h"
 #include "mapscreens/cardlistener.h"
+#include "navcommon/displayformat.h"
 #include "navcommon/position.h"
 #include "navcommon/usersettings.h"
 #include "ce/utf.h"
@@ -323,6 +327,27 @@ TEST_F(PlaceResults, PlaceRowsGiveTheirDistanceInTheUsersUnits) {
   }
   CUnitSettings::Instance()->unitsType = units;
   PositionCache().Store(ovnPositionData_t{});
+}
+
+// The distance reads as the C library's "%.2f" of it in the unit, also
+// where the unit's factor leaves a value on a rounding edge; a negative
+// distance shows as none.
+TEST(PlaceDistanceText, WritesTwoDecimalsAsTheCLibraryDoes) {
+  const int32_t units = CUnitSettings::Instance()->unitsType;
+  for (const int32_t type : {kUnitsMetric, kUnitsStatuteFeet, kUnitsNautical}) {
+    CUnitSettings::Instance()->unitsType = type;
+    double factor = 1;
+    GetUnitFactors(nullptr, &factor, nullptr);
+    const std::u16string unit = PlaceDistanceText(0).substr(4);
+    for (const int32_t metres : {0, 1, 4, 5, 6, 15, 125, 995, 1005, 1609, 1852, 2675, 99995,
+                                 123456789, std::numeric_limits<int32_t>::max(), -1, -5000}) {
+      char want[400];
+      std::snprintf(want, sizeof want, "%.2f", std::max(metres, 0) * factor);
+      EXPECT_EQ(PlaceDistanceText(metres), std::u16string(want, want + std::strlen(want)) + unit)
+          << type << " " << metres;
+    }
+  }
+  CUnitSettings::Instance()->unitsType = units;
 }
 
 // "by: Name" opens the "Search For:" entry with its keyboard; the typed
