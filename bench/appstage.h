@@ -4,7 +4,9 @@
 // again, and the image pack placed on the device.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,16 +23,31 @@
 #include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
 
-// The image pack of the build (TREK_SYSTEM_DIR, else ./bin) as the
-// device's "\hdd\app\images.bin".
+// The image pack of the build (TREK_SYSTEM_DIR, else the bin folder beside
+// the program's own, else ./bin) as the device's "\hdd\app\images.bin".
+// Without it the screens would be measured with no bitmaps, so its absence
+// stops the program.
 inline void PlaceAppPack() {
-  const char* system = std::getenv("TREK_SYSTEM_DIR");
-  std::ifstream in(std::string(system ? system : "bin") + "/images.bin", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> places;
+  if (const char* system = std::getenv("TREK_SYSTEM_DIR")) places.push_back(system);
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) places.push_back((self.parent_path().parent_path() / "bin").string());
+  places.push_back("bin");
+  std::vector<char> bytes;
+  for (const std::string& place : places) {
+    std::ifstream in(place + "/images.bin", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (!bytes.empty()) break;
+  }
+  if (bytes.empty()) {
+    std::fprintf(stderr, "no images.bin in TREK_SYSTEM_DIR, beside the program or in ./bin\n");
+    std::exit(2);
+  }
   CreateDirectoryW(u"\\hdd", nullptr);
   CreateDirectoryW(u"\\hdd\\app", nullptr);
   std::string host;
-  if (bytes.empty() || !ce::resolve_device_path("\\hdd\\app\\images.bin", host)) return;
+  if (!ce::resolve_device_path("\\hdd\\app\\images.bin", host)) return;
   std::ofstream(host, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
