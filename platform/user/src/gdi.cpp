@@ -28,6 +28,10 @@ struct Dc {
   int32_t origin_x = 0, origin_y = 0;
   Region clip;
   std::shared_ptr<Object> brush, bitmap, font, pen;
+  // The font selected before the current one, kept so that selecting it
+  // back (a label's paint puts its font in and the DC's back) swaps the two
+  // and counts no reference: a count waits for every pending store.
+  std::shared_ptr<Object> font_before;
   COLORREF text = 0, back = 0xFFFFFF;
   int mode = OPAQUE;
 };
@@ -206,7 +210,8 @@ void Target::blend_spans(const ScreenRect& box, const Span* spans, size_t count,
 
 namespace {
 
-std::vector<Region>& spare_clips() {
+// Out of line for the same reason as text.cpp's scratch().
+__attribute__((noinline)) std::vector<Region>& spare_clips() {
   thread_local std::vector<Region> spares;
   return spares;
 }
@@ -273,7 +278,7 @@ bool open_target(HDC h, Target* out) { return open_target(find_dc(h), out); }
 bool open_target(Dc* dc, Target* out) {
   if (!dc) return false;
   if (dc->memory) {
-    auto bm = dc->bitmap;
+    const Object* bm = dc->bitmap.get();
     if (!bm) return false;
     out->top_row = bm->top_row;
     out->width = bm->width;
@@ -334,7 +339,7 @@ bool text_state(HDC h, TextState* out) {
   Dc* dc = find_dc(h);
   if (!dc) return false;
   out->dc = dc;
-  out->font = dc->font;
+  out->font = dc->font.get();
   out->text = dc->text;
   out->back = dc->back;
   out->mode = dc->mode;
@@ -546,12 +551,14 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
 
 HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
   auto& t = table();
-  std::shared_ptr<Object> o, old;  // released after the lock
+  std::shared_ptr<Object> old;  // released after the lock
   // The DC, the object and the old object's handle in one hold of the lock.
   std::lock_guard lk(t.m);
   Dc* dc = find_dc_locked(t, h);
-  o = find_object(t, object);
-  if (!dc || !o) return nullptr;
+  // The table's own reference: only the DC's slot counts one more.
+  const auto found = t.objects.find(reinterpret_cast<uintptr_t>(object));
+  if (!dc || found == t.objects.end() || !found->second) return nullptr;
+  const std::shared_ptr<Object>& o = found->second;
   std::shared_ptr<Object>* slot = nullptr;
   switch (o->kind) {
     case Kind::kBrush: slot = &dc->brush; break;
@@ -562,14 +569,24 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
     case Kind::kFont: slot = &dc->font; break;
     case Kind::kPen: slot = &dc->pen; break;
   }
-  old = std::move(*slot);
-  *slot = o;
-  if (old) {
+  const Object* previous = slot->get();  // held by the DC or old from here on
+  if (o->kind != Kind::kFont) {
+    old = std::move(*slot);
+    *slot = o;
+  } else if (dc->font_before == o) {
+    std::swap(*slot, dc->font_before);
+  } else {
+    old = std::move(dc->font_before);
+    dc->font_before = std::move(*slot);
+    *slot = o;
+  }
+  if (previous) {
     // The old object's own handle, while the table still holds it there.
-    auto it = t.objects.find(old->handle);
-    if (it != t.objects.end() && it->second == old) return reinterpret_cast<HGDIOBJ>(it->first);
+    auto it = t.objects.find(previous->handle);
+    if (it != t.objects.end() && it->second.get() == previous)
+      return reinterpret_cast<HGDIOBJ>(it->first);
     for (auto& [handle, obj] : t.objects)
-      if (obj == old) return reinterpret_cast<HGDIOBJ>(handle);
+      if (obj.get() == previous) return reinterpret_cast<HGDIOBJ>(handle);
   }
   if (o->kind == Kind::kBitmap) {
     // The DC's first bitmap has no handle of its own; hand out a stand-in

@@ -132,7 +132,9 @@ HWND journal_window(const Dc* dc);
 // What text drawing reads from a DC, in one look-up of the handle.
 struct TextState {
   Dc* dc = nullptr;
-  std::shared_ptr<Object> font;  // the selected font object, or null
+  // The selected font object, or null: the DC's own reference keeps it for
+  // the call (a DC draws on one thread), so none is counted per call.
+  const Object* font = nullptr;
   COLORREF text = 0, back = 0xFFFFFF;
   int mode = OPAQUE;
 };

@@ -201,11 +201,22 @@ struct Font {
   std::unordered_map<char32_t, Glyph> glyphs;
   int32_t height() const { return ascent + descent; }
 
-  const Glyph* latin[256] = {};  // the common characters without a hash lookup
+  // The common characters without a hash lookup. Each is set once, after
+  // its glyph and placement are complete, and never changes: a text made of
+  // them alone is measured and drawn without the lock (every lock waits for
+  // the pixels stored before it).
+  std::atomic<const Glyph*> latin[256] = {};
 
-  const Glyph& glyph(char32_t c) {  // under m
-    if (c < 256 && latin[c]) return *latin[c];
+  const Glyph& glyph(char32_t c) {  // under m, or of kept characters only
+    if (c < 256)
+      if (const Glyph* g = latin[c].load(std::memory_order_acquire)) return *g;
     return load(c);
+  }
+
+  bool all_kept(std::u32string_view text) const {
+    for (char32_t c : text)
+      if (c >= 256 || !latin[c].load(std::memory_order_acquire)) return false;
+    return true;
   }
 
   const Glyph& load(char32_t c) {  // under m
@@ -246,12 +257,15 @@ struct Font {
                            int16_t(kept.advance),
                            int16_t(kept.chunk_right),
                            kept.narrow};
-    if (c < 256) latin[c] = &kept, latin_place[c] = kept.place;
+    if (c < 256) {
+      latin_place[c] = kept.place;
+      latin[c].store(&kept, std::memory_order_release);
+    }
     return kept;
   }
 
-  const Placement& placement(char32_t c) {  // under m
-    if (c < 256 && latin_place[c].glyph) return latin_place[c];
+  const Placement& placement(char32_t c) {  // as glyph()
+    if (c < 256 && latin[c].load(std::memory_order_acquire)) return latin_place[c];
     return load(c).place;
   }
 
@@ -426,12 +440,14 @@ struct Scratch {
   int32_t measured_width = 0;
 };
 
-Scratch& scratch() {
+// Out of line: a caller keeps the address it returns, where inlined the
+// compiler fetched the thread's storage anew at every use.
+__attribute__((noinline)) Scratch& scratch() {
   thread_local Scratch s;
   return s;
 }
 
-int32_t width_of(Font& font, std::u32string_view text) {  // under font.m
+int32_t width_of(Font& font, std::u32string_view text) {  // as Font::glyph()
   int32_t w = 0;
   for (char32_t c : text) w += font.glyph(c).advance;
   return w;
@@ -651,7 +667,8 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
   Scratch& work = scratch();
   std::u32string& s = work.text;
   work.marks = decode(text, count, s);
-  std::lock_guard lk(font->m);
+  std::unique_lock lk(font->m, std::defer_lock);
+  if (!font->all_kept(s)) lk.lock();
   int32_t w = 0;
   int fitted = 0;
   size_t unit = 0;  // dx is indexed by UTF-16 unit, as callers count them
@@ -767,7 +784,9 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   // everywhere), then the font held once for laying out and drawing.
   Target tg;
   if (!(format & DT_CALCRECT) && !open_target(st.dc, &tg)) return 0;
-  std::lock_guard lk(font->m);
+  // Lines hold no character the text does not.
+  std::unique_lock lk(font->m, std::defer_lock);
+  if (!font->all_kept(all)) lk.lock();
   std::vector<std::u32string> broken;  // the lines of a multi-line text
   auto& lines = work.lines;
   auto& widths = work.widths;

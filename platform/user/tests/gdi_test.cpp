@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../src/gdi_internal.h"
@@ -634,6 +635,55 @@ TEST(Gdi, AMeasureBeforeADrawChangesNoPixel) {
   }
   DeleteObject(small);
   DeleteObject(big);
+}
+
+// Characters a font already keeps are measured and drawn without its lock:
+// two threads drawing texts whose characters neither has drawn before, in
+// one font at once, each get the pixels and widths of the same texts drawn
+// alone afterwards (one thread loads what the other may read).
+TEST(Gdi, TextsOfNewCharactersDrawnOnTwoThreadsAtOnceComeOutAsAlone) {
+  // A size no other case takes: every character is new to the font.
+  HFONT font = FaceOf(u"DejaVu Sans", 23, FW_NORMAL, DEFAULT_QUALITY);
+  ASSERT_NE(font, nullptr);
+  const std::u16string texts[] = {u"0123456789",
+                                  u"ABCDEFGHIJ",
+                                  u"KLMNOPQRS",
+                                  u"abcdefghij",
+                                  u"\u00C0\u00C9\u00D1\u00D6\u00DC",
+                                  u"\u0391\u0392\u0394\u03A9",
+                                  u"#%&()*+-/=",
+                                  u"klmnopqrs"};
+  struct Drawn {
+    std::vector<std::vector<uint16_t>> pixels;
+    std::vector<LONG> widths;
+  };
+  const auto draw_all = [&](Drawn* out) {
+    TextCanvas canvas(16);
+    SelectObject(canvas.dc, font);
+    for (const auto& text : texts) {
+      canvas.Clear();
+      SIZE ext{};
+      GetTextExtentPoint32W(canvas.dc, text.c_str(), int(text.size()), &ext);
+      RECT r{1, 1, 120, 40};
+      DrawTextW(canvas.dc, text.c_str(), -1, &r, DT_LEFT | DT_NOPREFIX);
+      out->pixels.push_back(canvas.Pixels());
+      out->widths.push_back(ext.cx);
+    }
+  };
+  Drawn one, two, alone;
+  std::thread first(draw_all, &one), second(draw_all, &two);
+  first.join();
+  second.join();
+  draw_all(&alone);
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(testing::Message() << "text " << i);
+    EXPECT_GT(alone.widths[i], 0);
+    EXPECT_EQ(one.widths[i], alone.widths[i]);
+    EXPECT_EQ(two.widths[i], alone.widths[i]);
+    EXPECT_TRUE(one.pixels[i] == alone.pixels[i]);
+    EXPECT_TRUE(two.pixels[i] == alone.pixels[i]);
+  }
+  DeleteObject(font);
 }
 
 // A DC just drawn through and then deleted is not found again, and the old
