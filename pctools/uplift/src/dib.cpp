@@ -243,16 +243,22 @@ uint32_t CDIBitmap::PixelAt(int32_t x, int32_t y) const {
 
 namespace {
 
-// Sets a width x height block at (x, y) from a 24-bit picture whose colour
-// at each target pixel (from the top) the sampler gives.
-template <typename Sampler>
-int Blit24(HDC dc, int x, int y, int32_t width, int32_t height, Sampler sample) {
+// The header of a bottom-up picture of width x height at the given depth.
+BITMAPINFO BottomUpInfo(int32_t width, int32_t height, WORD bits) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = 40;
   info.bmiHeader.biWidth = width;
   info.bmiHeader.biHeight = height;
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biBitCount = bits;
+  return info;
+}
+
+// Sets a width x height block at (x, y) from a 24-bit picture whose colour
+// at each target pixel (from the top) the sampler gives.
+template <typename Sampler>
+int Blit24(HDC dc, int x, int y, int32_t width, int32_t height, Sampler sample) {
+  BITMAPINFO info = BottomUpInfo(width, height, 24);
   const size_t stride = StrideOf(width, 24);
   std::vector<uint8_t> rows(stride * static_cast<size_t>(height));
   for (int32_t ty = 0; ty < height; ++ty) {
@@ -332,12 +338,7 @@ void CDIBitmap::Draw(HDC dc, int x, int y, int width, int height) {
   struct Bgr {
     uint8_t blue, green, red;
   };
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = 40;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
+  BITMAPINFO info = BottomUpInfo(width, height, 24);
   const std::vector<uint8_t> rows =
       Stretched<Bgr>(width, height, [](uint8_t b, uint8_t g, uint8_t r) {
         return Bgr{b, g, r};
@@ -348,12 +349,7 @@ void CDIBitmap::Draw(HDC dc, int x, int y, int width, int height) {
 
 void CDIBitmap::DrawOnScreen(HDC dc, int x, int y, int width, int height) {
   if (empty() || width <= 0 || height <= 0) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = 40;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 16;
+  BITMAPINFO info = BottomUpInfo(width, height, 16);
   info.bmiHeader.biCompression = BI_BITFIELDS;
   const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
   std::memcpy(info.bmiColors, masks, sizeof masks);
