@@ -109,6 +109,11 @@ int32_t ArmEmitBranch(int32_t op, int32_t byteOffset, ArmCodeGen* g) {
   return put(EncodeBranch(op, g->cond, byteOffset), g);
 }
 
+int32_t ArmEmitBranchTo(int32_t cond, int32_t label, ArmCodeGen* g) {
+  ArmSetCond(cond, g);
+  return ArmEmitBranch(kArmB, (label - g->count - 2) * 4, g);
+}
+
 int32_t ArmEmitBytes(const void* source, size_t length, ArmCodeGen* g) {
   const size_t words = (length + 3) / 4;
   g->count += static_cast<int32_t>(words);

@@ -25,11 +25,6 @@ constexpr int32_t kTu = 6, kTv = 7, kTy = 10, kChan = 11, kPixel = 14;
 void l3_ldr(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmLdr, rd, kSp, slot, g); }
 void l3_str(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmStr, rd, kSp, slot, g); }
 
-void l3_branch(int32_t cond, int32_t label, ArmCodeGen* g) {
-  ArmSetCond(cond, g);
-  ArmEmitBranch(kArmB, (label - g->count - 2) * 4, g);
-}
-
 // A byte load with post-increment: rd = [rn], rn += step.
 void l3_ldrb_post(int32_t rd, int32_t rn, int32_t step, ArmCodeGen* g) {
   ArmSetModifier(0x12, g);
@@ -535,7 +530,7 @@ void l3_prefetch(BlitBuildRecord* r, BlitGenScratch* s) {
       ArmEmitLdrStr(kArmPld, 0, 6, 0, g);
       ArmEmitDpImm(kArmAdd, 6, 6, 64, 0, g);
       ArmEmitDp(kArmCmp, 0, 6, 7, g);
-      l3_branch(kCc, top, g);
+      ArmEmitBranchTo(kCc, top, g);
     }
   }
 }
@@ -576,6 +571,25 @@ void l3_row_end(BlitGenScratch* s, BlitBuildRecord* r) {
   l3_str(kTy, f.l3RowEnd, g);
 }
 
+// After a pair of rows: on to the next pair while the rect holds more, then
+// the epilogue and the colour table where the loops read one.
+int32_t l3_rows_done(bool table, BlitBuildRecord* r, BlitGenScratch* s) {
+  ArmCodeGen* g = s->g;
+  const BlitFrameSlots& f = r->slots;
+  l3_ldr(kTy, f.l3RowCount, g);
+  ArmEmitDpImm(kArmAdd, kTy, kTy, 2, 0, g);
+  l3_str(kTy, f.l3RowCount, g);
+  l3_ldr(kChan, f.rect + 12, g);
+  ArmEmitDp(kArmCmp, 0, kTy, kChan, g);
+  ArmEmitBranchTo(kLt, s->labels[0], g);
+  BlitGenEmitEpilogue(r, s);
+  if (table) {
+    s->labels[6] = g->count;
+    ArmEmitBytes(r->d.yuvToRgb, static_cast<size_t>(r->d.yuvToRgbBytes), g);
+  }
+  return 0;
+}
+
 int32_t l3_generate(void* context, ArmCodeGen* g) {
   auto* job = static_cast<Job*>(context);
   BlitBuildRecord* r = job->r;
@@ -602,20 +616,9 @@ int32_t l3_generate(void* context, ArmCodeGen* g) {
   l3_ldr(kPixel, f.l3RowEnd, g);
   ArmHoistLast(1, g);
   ArmEmitDp(kArmCmp, 0, kY0, kPixel, g);
-  l3_branch(kCc, s->labels[1], g);
+  ArmEmitBranchTo(kCc, s->labels[1], g);
   l3_row_end(s, r);
-  l3_ldr(kTy, f.l3RowCount, g);
-  ArmEmitDpImm(kArmAdd, kTy, kTy, 2, 0, g);
-  l3_str(kTy, f.l3RowCount, g);
-  l3_ldr(kChan, f.rect + 12, g);
-  ArmEmitDp(kArmCmp, 0, kTy, kChan, g);
-  l3_branch(kLt, s->labels[0], g);
-  BlitGenEmitEpilogue(r, s);
-  if (table) {
-    s->labels[6] = g->count;
-    ArmEmitBytes(r->d.yuvToRgb, static_cast<size_t>(r->d.yuvToRgbBytes), g);
-  }
-  return 0;
+  return l3_rows_done(table, r, s);
 }
 
 // Channel widths of one side, all within 1-8 bits.
@@ -831,20 +834,9 @@ int32_t l3_generate_to_rgb(void* context, ArmCodeGen* g) {
   l3_ldr(kPixel, f.l3ColEnd, g);
   ArmHoistLast(1, g);
   ArmEmitDp(kArmCmp, 0, kPosX, kPixel, g);
-  l3_branch(kCc, s->labels[1], g);
+  ArmEmitBranchTo(kCc, s->labels[1], g);
   l3_row_group_end(2, 0, s, r);
-  l3_ldr(kTy, f.l3RowCount, g);
-  ArmEmitDpImm(kArmAdd, kTy, kTy, 2, 0, g);
-  l3_str(kTy, f.l3RowCount, g);
-  l3_ldr(kChan, f.rect + 12, g);
-  ArmEmitDp(kArmCmp, 0, kTy, kChan, g);
-  l3_branch(kLt, s->labels[0], g);
-  BlitGenEmitEpilogue(r, s);
-  if (table) {
-    s->labels[6] = g->count;
-    ArmEmitBytes(r->d.yuvToRgb, static_cast<size_t>(r->d.yuvToRgbBytes), g);
-  }
-  return 0;
+  return l3_rows_done(table, r, s);
 }
 
 // Every sample of the destination area lies in the source clip: its first
@@ -1006,14 +998,14 @@ int32_t l3_generate_to_yuv(void* context, ArmCodeGen* g) {
     l3_ldr(12, f.l3ColEnd, g);
     ArmHoistLast(1, g);
     ArmEmitDp(kArmCmp, 0, kPosX, 12, g);
-    l3_branch(kCc, block, g);
+    ArmEmitBranchTo(kCc, block, g);
     l3_row_group_end(4, j, s, r);
     l3_ldr(kTy, f.l3RowCount, g);
     ArmEmitDpImm(kArmAdd, kTy, kTy, 4, 0, g);
     l3_str(kTy, f.l3RowCount, g);
     l3_ldr(kChan, f.rect + 12, g);
     ArmEmitDp(kArmCmp, 0, kTy, kChan, g);
-    l3_branch(kLt, top, g);
+    ArmEmitBranchTo(kLt, top, g);
   }
   BlitGenEmitEpilogue(r, s);
   if (table) {

@@ -20,11 +20,6 @@ constexpr int32_t kEq = 0, kLt = 11, kGe = 10, kGt = 12, kLe = 13;
 void l1_ldr(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmLdr, rd, kSp, slot, g); }
 void l1_str(int32_t rd, int32_t slot, ArmCodeGen* g) { ArmEmitLdrStr(kArmStr, rd, kSp, slot, g); }
 
-void l1_branch(int32_t cond, int32_t label, ArmCodeGen* g) {
-  ArmSetCond(cond, g);
-  ArmEmitBranch(kArmB, (label - g->count - 2) * 4, g);
-}
-
 int32_t l1_shift_of(int32_t factor) { return factor == 4 ? 2 : factor == 2 ? 1 : 0; }
 
 // One or three registers from (load) or to a frame area.
@@ -411,29 +406,29 @@ int32_t l1_generate(void* context, ArmCodeGen* g) {
     const int32_t from = plan.unclampedFrom;
     const int32_t to = std::max(from, plan.unclampedTo - (pair ? 1 : 0));
     ArmEmitCmpConst(9, 11, from, g);
-    l1_branch(kLt, s->labels[4], g);
+    ArmEmitBranchTo(kLt, s->labels[4], g);
     ArmEmitCmpConst(9, 11, to, g);
-    l1_branch(kLt, s->labels[3], g);
+    ArmEmitBranchTo(kLt, s->labels[3], g);
     s->labels[4] = g->count;
     body(true);
     l1_next_column(f, step, g);
-    l1_branch(kGe, s->labels[5], g);
+    ArmEmitBranchTo(kGe, s->labels[5], g);
     ArmEmitCmpConst(9, 11, from, g);
-    l1_branch(kLt, s->labels[4], g);
+    ArmEmitBranchTo(kLt, s->labels[4], g);
     ArmEmitCmpConst(9, 11, to, g);
-    l1_branch(kGe, s->labels[4], g);
+    ArmEmitBranchTo(kGe, s->labels[4], g);
     s->labels[3] = g->count;
     body(false);
     l1_next_column(f, step, g);
-    l1_branch(kGe, s->labels[5], g);
+    ArmEmitBranchTo(kGe, s->labels[5], g);
     ArmEmitCmpConst(9, 11, to, g);
-    l1_branch(kLt, s->labels[3], g);
-    l1_branch(kArmAlways, s->labels[4], g);
+    ArmEmitBranchTo(kLt, s->labels[3], g);
+    ArmEmitBranchTo(kArmAlways, s->labels[4], g);
   } else {
     s->labels[3] = g->count;  // pixel or block
     body(false);
     l1_next_column(f, step, g);
-    l1_branch(kLt, s->labels[3], g);
+    ArmEmitBranchTo(kLt, s->labels[3], g);
   }
   s->labels[5] = g->count;  // row end
   if (pair)
@@ -446,7 +441,7 @@ int32_t l1_generate(void* context, ArmCodeGen* g) {
   ArmEmitDp(kArmCmp, 0, 9, 10, g);
   ArmSetCond(kLt, g);
   l1_str(9, f.curRow, g);
-  l1_branch(kLt, s->labels[0], g);
+  ArmEmitBranchTo(kLt, s->labels[0], g);
   BlitGenEmitEpilogue(r, s);
   const BlitDescription& d = r->d;
   if (r->direction == kBlitYuvToRgb) {

@@ -17,11 +17,6 @@ struct Job {
   BlitGenScratch* s;
 };
 
-void branch_to(int32_t cond, int32_t label, ArmCodeGen* g) {
-  ArmSetCond(cond, g);
-  ArmEmitBranch(kArmB, (label - g->count - 2) * 4, g);
-}
-
 const uint8_t* table_of(const BlitBuildRecord* r, int32_t* bytes) {
   if (r->direction == kBlitYuvToRgb && r->d.yuvToRgb) {
     *bytes = r->d.yuvToRgbBytes;
@@ -74,7 +69,7 @@ int32_t generate(void* context, ArmCodeGen* g) {
       BlitGenEmitUnscaledBlock(r, s);
     ArmEmitLdrStr(kArmLdr, 9, 13, f.rowEnd, g);
     ArmEmitDp(kArmCmp, 0, 3, 9, g);
-    branch_to(1, s->labels[p + 3], g);
+    ArmEmitBranchTo(1, s->labels[p + 3], g);
     if (s->bodyKind == 4) {
       const PlaneRows pr = plane_rows(r, p);
       ArmEmitLdrStr(kArmLdr, 9, 13, f.srcRowSkip + 4 * p, g);
@@ -103,7 +98,7 @@ int32_t generate(void* context, ArmCodeGen* g) {
     ArmEmitDp(kArmAdd, 9, 9, 3, g);
     ArmSetCond(1, g);
     ArmEmitLdrStr(kArmStr, 9, 13, f.rowEnd, g);
-    branch_to(1, s->labels[p], g);
+    ArmEmitBranchTo(1, s->labels[p], g);
   }
   BlitGenEmitEpilogue(r, s);
   int32_t bytes = 0;

@@ -77,10 +77,7 @@ struct Emit {
     mul(t, b, w);
     ArmEmitDpShift(kArmAdd, rd, a, t, kAsr, 16, g);
   }
-  void branch(int32_t cond, int32_t label) {
-    ArmSetCond(cond, g);
-    ArmEmitBranch(kArmB, (label - g->count - 2) * 4, g);
-  }
+  void branch(int32_t cond, int32_t label) { ArmEmitBranchTo(cond, label, g); }
   // rd = clamp(rd, lo, hi) (scratch t).
   void clamp(int32_t rd, int32_t lo, int32_t hi, int32_t t) {
     konst(t, lo);

@@ -38,6 +38,9 @@ int32_t ArmEmitLdrStrReg(int32_t op, int32_t rd, int32_t rn, int32_t rm, int32_t
                          int32_t amount, ArmCodeGen* g);
 int32_t ArmEmitLdmStm(int32_t op, int32_t rn, uint32_t mask, ArmCodeGen* g);
 int32_t ArmEmitBranch(int32_t op, int32_t byteOffset, ArmCodeGen* g);
+// A B under `cond` to the word `label` of the routine (the pipeline's two
+// words ahead folded in).
+int32_t ArmEmitBranchTo(int32_t cond, int32_t label, ArmCodeGen* g);
 // Appends a block of bytes (tables), counted in whole words; a partial last
 // word keeps the buffer's other bytes.
 int32_t ArmEmitBytes(const void* source, size_t length, ArmCodeGen* g);

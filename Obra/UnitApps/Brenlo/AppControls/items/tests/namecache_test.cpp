@@ -571,7 +571,7 @@ TEST(NameIndexTexts, KeysOutlastBlocksAndClears) {
   for (int i = 0; i < 1500; ++i) {
     // Long shared prefixes, case varying, inserted in a scrambled order.
     const int n = (i * 7919) % 1500;
-    std::u16string key = (n % 2 ? u"Trail Head " : u"trail head ") + std::u16string(4, u'x');
+    std::u16string key = std::u16string(n % 2 ? u"Trail Head " : u"trail head ") + u"mile ";
     for (char c : std::to_string(n)) key += static_cast<char16_t>(c);
     keys.push_back(key);
   }
@@ -582,7 +582,7 @@ TEST(NameIndexTexts, KeysOutlastBlocksAndClears) {
     SCOPED_TRACE(round);
     for (size_t i = 0; i < keys.size(); ++i)
       EXPECT_TRUE(index.insert(keys[i], static_cast<int>(i)));
-    EXPECT_FALSE(index.insert(u"TRAIL HEAD XXXX7", -1)) << "equal ignoring case";
+    EXPECT_FALSE(index.insert(u"TRAIL HEAD MILE 7", -1)) << "equal ignoring case";
     ASSERT_EQ(keys.size(), index.size());
     std::vector<std::u16string> sorted = keys;
     std::sort(sorted.begin(), sorted.end(), WStringLessNoCase());
