@@ -43,6 +43,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
 if [ "${1:-}" = "--uplift" ]; then
   cmake --build "$BUILD" -j "$JOBS" --target uplift_demo
   trek_timer_report build
+  perl scripts/check-loadable.pl "$BUILD/bin"
   echo
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export TREK_DISPLAY=${TREK_DISPLAY:-sdl}; fi
   exec "$BUILD/bin/uplift_demo" "${@:2}"
@@ -63,6 +64,7 @@ if [ "$MODE" = boot ]; then
   # (tools/trekdemo/CMakeLists.txt lists them) and the demo card's media.
   cmake --build "$BUILD" -j "$JOBS" --target trekdemo_device
   trek_timer_report build
+  perl scripts/check-loadable.pl "$BUILD/bin"
   echo
   if [ "$FORCED" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then ARGS+=(--window); fi
   export TREK_SENSOR_SCRIPT=${TREK_SENSOR_SCRIPT:-$PWD/platform/devices/sensors/data/turning.csv}
@@ -72,6 +74,7 @@ if [ "$MODE" = app ]; then
   # The demo tool, the program and its image pack.
   cmake --build "$BUILD" -j "$JOBS" --target trekdemo Trekmoor app_images
   trek_timer_report build
+  perl scripts/check-loadable.pl "$BUILD/bin"
   echo
   # The simulated unit turns slowly under the compass.
   export TREK_SENSOR_SCRIPT=${TREK_SENSOR_SCRIPT:-$PWD/platform/devices/sensors/data/turning.csv}
@@ -80,5 +83,6 @@ fi
 # Only the demo tool and the libraries it links: no tests.
 cmake --build "$BUILD" -j "$JOBS" --target trekdemo
 trek_timer_report build
+perl scripts/check-loadable.pl "$BUILD/bin"
 echo
 "$BUILD/bin/trekdemo" "${ARGS[@]}"
