@@ -90,28 +90,6 @@ mkdir -p Testing/Temporary
   cp "$ROOT/scripts/test-costs.txt" Testing/Temporary/CTestCostData.txt
 cores=$(nproc)
 jobs=${TREK_TEST_JOBS:-$((cores <= 4 ? 2 * cores : cores))}
-# trek_memory: one line of the memory the machine and this process's memory
-# group have (the group's limit is not in /proc/meminfo).
-trek_memory() {
-  local cg lim use
-  cg=$(sed -n 's/^[0-9]*:memory:\(.*\)$/\1/p' /proc/self/cgroup 2>/dev/null | head -1)
-  if [ -n "$cg" ] && [ -r "/sys/fs/cgroup/memory$cg/memory.limit_in_bytes" ]; then
-    lim=$(cat "/sys/fs/cgroup/memory$cg/memory.limit_in_bytes")
-    use=$(cat "/sys/fs/cgroup/memory$cg/memory.usage_in_bytes")
-  elif [ -r /sys/fs/cgroup/memory.max ]; then
-    lim=$(cat /sys/fs/cgroup/memory.max)
-    use=$(cat /sys/fs/cgroup/memory.current)
-  fi
-  echo "memory: $(grep -E '^(MemAvailable|Dirty|Writeback|SUnreclaim):' /proc/meminfo | tr -s ' ' | tr '\n' ' ')group limit ${lim:-?} usage ${use:-?}"
-}
-# trek_flush: a build out of the compiler cache writes gigabytes in seconds;
-# where the memory group is limited, pages not yet on the disk cannot be
-# reclaimed and the next program fails to load ("cannot apply additional
-# memory protection"), so the tests start once they are written.
-trek_flush() {
-  sync
-  trek_memory
-}
 # trek_ctest_twice NAME [ctest arguments...]: runs the cases in the build
 # folder the shell is in, the failed ones once more; exits on a second failure.
 trek_ctest_twice() {
@@ -124,22 +102,6 @@ trek_ctest_twice() {
   trek_timer_report "$name"
   set -e
   [ $first -eq 0 ] && return 0
-  local attempt=1
-  while [ ! -s "$failed_log" ] && [ $attempt -le 3 ]; do
-    # No case ran: ctest could not list them (a test program that did not
-    # load). Again after the disk has caught up and a pause, showing the
-    # memory left, so a passing fault of the machine does not stand for
-    # the tree's.
-    echo "ctest stopped before any case ran (status $first), try $attempt of 3" >&2
-    trek_flush >&2
-    sleep $((attempt * 20))
-    set +e
-    ctest --output-on-failure -j "$jobs" --timeout 240 "$@"
-    first=$?
-    set -e
-    [ $first -eq 0 ] && return 0
-    attempt=$((attempt + 1))
-  done
   [ -s "$failed_log" ] || exit $first
   first_failed=$(cut -d: -f2- "$failed_log")
   set +e
@@ -154,7 +116,6 @@ trek_ctest_twice() {
   echo "FLAKY: passed only on a second run ($name):" >&2
   echo "$first_failed" | sed 's/^/  /' >&2
 }
-trek_flush
 trek_ctest_twice tests "$@"
 # Every test program run whole, in a shuffled order, as a person runs one.
 if [ $# -eq 0 ]; then
@@ -193,7 +154,6 @@ if [ "${TREK_RELEASE_TESTS:-1}" != 0 ]; then
   mkdir -p Testing/Temporary
   [ -s Testing/Temporary/CTestCostData.txt ] ||
     cp "$ROOT/scripts/test-costs.txt" Testing/Temporary/CTestCostData.txt
-  trek_flush
   trek_ctest_twice "release tests" "${skip[@]}" "$@"
 fi
 trek_timer_summary
