@@ -383,19 +383,31 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   // Bounded, and long enough for a machine busy with other tests.
   for (int i = 0; i < 500 && id.empty(); ++i) {
     // The window bears the title the wizard gives it.
-    id = Output("xdotool search --name '^Tolvanex Software Update Wizard$' 2>/dev/null | head -1");
+    // Mapped: a click sent before then is lost.
+    id = Output(
+        "xdotool search --onlyvisible --name '^Tolvanex Software Update Wizard$' 2>/dev/null | "
+        "head -1");
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_FALSE(id.empty());
   RECT next{};
   GetWindowRect(GetDlgItem(sheet().m_hWnd, ID_WIZNEXT), &next);
   // The PC screen is shown at its own size: window pixels are screen pixels.
-  Output("xdotool mousemove --window " + id + " " + std::to_string((next.left + next.right) / 2) +
-         " " + std::to_string((next.top + next.bottom) / 2) + " click 1");
+  const std::string click = "xdotool mousemove --window " + id + " " +
+                            std::to_string((next.left + next.right) / 2) + " " +
+                            std::to_string((next.top + next.bottom) / 2) + " click 1";
   // The click goes through the X server and SDL's event thread: on a machine
   // busy with other tests that takes seconds, so the wait is by the clock.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (sheet().GetActiveIndex() != 1 && std::chrono::steady_clock::now() < until) {
+  // One that SDL missed (its window not yet taking input) is sent again; a
+  // late second click lands on the licence page's Next, which is off.
+  const auto start = std::chrono::steady_clock::now();
+  auto clicked = start - std::chrono::seconds(10);
+  while (sheet().GetActiveIndex() != 1 &&
+         std::chrono::steady_clock::now() < start + std::chrono::seconds(20)) {
+    if (std::chrono::steady_clock::now() - clicked >= std::chrono::seconds(3)) {
+      Output(click);
+      clicked = std::chrono::steady_clock::now();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Play("idle");
   }
