@@ -308,13 +308,20 @@ void PcLink(Toolbar& tb, HANDLE line) {
   tb.Purge();
 }
 
+// Opens the line while the mode still runs the link; *running says whether
+// it did. A switch that came during the retry's pause is seen before the
+// open, not after it.
+bool OpenWhileRunning(Toolbar& tb, bool* running) {
+  std::lock_guard lk(tb.lineOpenLock);
+  *running = Running(tb);
+  return *running && OpenLine(tb);
+}
+
 DWORD LinkThread(LPVOID) {
   Toolbar& tb = TB();
   while (WaitRun(tb)) {
-    while (!tb.stopLink && !OpenLine(tb)) {
-      if (WaitForSingleObject(tb.runEvent, 0) != WAIT_OBJECT_0) break;
-      Sleep(1000);
-    }
+    bool running = true;
+    while (!OpenWhileRunning(tb, &running) && running) Sleep(1000);
     HANDLE line = tb.Line();
     if (tb.stopLink || line == INVALID_HANDLE_VALUE) {
       CloseLine(tb);
@@ -398,7 +405,10 @@ BOOL Toolbar::SwitchMode(uint32_t m) {
   // thread would otherwise go on in the old mode (a switch to none left it
   // reopening the line for ever, and one that met the reopened line waited
   // for an idle thread that never came).
-  ResetEvent(runEvent);
+  {
+    std::lock_guard ol(lineOpenLock);
+    ResetEvent(runEvent);
+  }
   // A line or port closed here gets a pause before the next mode opens it.
   bool stopped = false;
   if (HANDLE h = Line(); h != INVALID_HANDLE_VALUE) {

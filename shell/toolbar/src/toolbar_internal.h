@@ -166,6 +166,9 @@ class Toolbar {
   DCB settings{};
   std::atomic<bool> linkUp{false};
   HANDLE runEvent, idleEvent, connectedEvent, disconnectedEvent;
+  // Held by the link thread from its look at the run event to the line's
+  // open, and by a switch while it resets the event: no open after a switch.
+  std::mutex lineOpenLock;
   HANDLE linkThread = nullptr;
   std::atomic<bool> stopLink{false};
   HMODULE linkServer = nullptr;

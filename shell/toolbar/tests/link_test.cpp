@@ -11,6 +11,10 @@
 #include <ce/serial.h>
 #include <ce/usbbridge.h>
 #include <ce/winuser.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -304,10 +308,23 @@ TEST_F(Link, ASwitchWhileTheLineIsClosedStopsTheLinkThread) {
   ASSERT_TRUE(Within(3000, [] { return !(TB().areas & kAreaPcLink); }));
   EXPECT_TRUE(Mode(kModeNone));
   // The line can be opened again: a thread still running would, within its
-  // one-second retry.
-  ce::serial_map_port(u"COM5:", cable_.DevicePath());
-  EXPECT_FALSE(Within(2000, [this] { return cable_.DeviceOpen(); }))
-      << "the link thread went on after the switch to none";
+  // one-second retry. The line is a listener of the case's own, so an open
+  // closed again at once still leaves its connection there.
+  const std::string path = (root_ / "line").string();
+  const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  path.copy(addr.sun_path, path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ce::serial_map_port(u"COM5:", path);
+  pollfd opened{listener, POLLIN, 0};
+  EXPECT_EQ(::poll(&opened, 1, 2500), 0)
+      << "the link thread opened the line after the switch to none";
+  ce::serial_map_port(u"COM5:", "");
+  ::close(listener);
 }
 
 TEST_F(Link, APcThatNeverAnswersGets11EnqsAndTheReversedWord) {
