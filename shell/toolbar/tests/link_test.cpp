@@ -300,6 +300,28 @@ TEST_F(Link, HandshakeThenTheLinkCodesCarryBytesUntilThePcGoes) {
 // cannot be opened again yet) stops the link thread too: switched to none,
 // it never opens the line again once it could.
 TEST_F(Link, ASwitchWhileTheLineIsClosedStopsTheLinkThread) {
+  // The line the case maps once the switch is done: a listener of its own,
+  // so an open closed again at once still leaves its connection there, in a
+  // short folder (a socket's path has room for 107 bytes).
+  std::string folder = "/tmp/trek-line-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string path = folder + "/line";
+  struct Guard {
+    int fd;
+    std::string folder, path;
+    ~Guard() {
+      if (fd >= 0) ::close(fd);
+      ::unlink(path.c_str());
+      ::rmdir(folder.c_str());
+    }
+  } guard{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0), folder, path};
+  const int listener = guard.fd;
+  ASSERT_GE(listener, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
   ASSERT_TRUE(Mode(kModePcLink));
   Handshake();
   ce::serial_map_port(u"COM5:", "");  // the next open of the line fails
@@ -308,23 +330,12 @@ TEST_F(Link, ASwitchWhileTheLineIsClosedStopsTheLinkThread) {
   ASSERT_TRUE(Within(3000, [] { return !(TB().areas & kAreaPcLink); }));
   EXPECT_TRUE(Mode(kModeNone));
   // The line can be opened again: a thread still running would, within its
-  // one-second retry. The line is a listener of the case's own, so an open
-  // closed again at once still leaves its connection there.
-  const std::string path = (root_ / "line").string();
-  const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof addr.sun_path);
-  path.copy(addr.sun_path, path.size());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
+  // one-second retry.
   ce::serial_map_port(u"COM5:", path);
   pollfd opened{listener, POLLIN, 0};
   EXPECT_EQ(::poll(&opened, 1, 2500), 0)
       << "the link thread opened the line after the switch to none";
   ce::serial_map_port(u"COM5:", "");
-  ::close(listener);
 }
 
 TEST_F(Link, APcThatNeverAnswersGets11EnqsAndTheReversedWord) {
