@@ -38,12 +38,16 @@ fi
 # Each mode builds only the targets it runs, and says how long that took
 # (the processor time halved is the first estimate on two cores).
 . scripts/timing.sh
+# After a build: its figures, and that every program of it starts.
+trek_built() {
+  trek_timer_report build
+  perl scripts/check-loadable.pl "$BUILD/bin"
+}
 trek_timer_start
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
 if [ "${1:-}" = "--uplift" ]; then
   cmake --build "$BUILD" -j "$JOBS" --target uplift_demo
-  trek_timer_report build
-  perl scripts/check-loadable.pl "$BUILD/bin"
+  trek_built
   echo
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export TREK_DISPLAY=${TREK_DISPLAY:-sdl}; fi
   exec "$BUILD/bin/uplift_demo" "${@:2}"
@@ -63,8 +67,7 @@ if [ "$MODE" = boot ]; then
   # Every program and library the booted device starts or loads by name
   # (tools/trekdemo/CMakeLists.txt lists them) and the demo card's media.
   cmake --build "$BUILD" -j "$JOBS" --target trekdemo_device
-  trek_timer_report build
-  perl scripts/check-loadable.pl "$BUILD/bin"
+  trek_built
   echo
   if [ "$FORCED" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then ARGS+=(--window); fi
   export TREK_SENSOR_SCRIPT=${TREK_SENSOR_SCRIPT:-$PWD/platform/devices/sensors/data/turning.csv}
@@ -73,8 +76,7 @@ fi
 if [ "$MODE" = app ]; then
   # The demo tool, the program and its image pack.
   cmake --build "$BUILD" -j "$JOBS" --target trekdemo Trekmoor app_images
-  trek_timer_report build
-  perl scripts/check-loadable.pl "$BUILD/bin"
+  trek_built
   echo
   # The simulated unit turns slowly under the compass.
   export TREK_SENSOR_SCRIPT=${TREK_SENSOR_SCRIPT:-$PWD/platform/devices/sensors/data/turning.csv}
@@ -82,7 +84,6 @@ if [ "$MODE" = app ]; then
 fi
 # Only the demo tool and the libraries it links: no tests.
 cmake --build "$BUILD" -j "$JOBS" --target trekdemo
-trek_timer_report build
-perl scripts/check-loadable.pl "$BUILD/bin"
+trek_built
 echo
 "$BUILD/bin/trekdemo" "${ARGS[@]}"

@@ -400,10 +400,10 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   // busy with other tests that takes seconds, so the wait is by the clock.
   // One that SDL missed (its window not yet taking input) is sent again; a
   // late second click lands on the licence page's Next, which is off.
-  const auto start = std::chrono::steady_clock::now();
-  auto clicked = start - std::chrono::seconds(10);
-  while (sheet().GetActiveIndex() != 1 &&
-         std::chrono::steady_clock::now() < start + std::chrono::seconds(20)) {
+  Output(click);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto clicked = std::chrono::steady_clock::now();
+  while (sheet().GetActiveIndex() != 1 && std::chrono::steady_clock::now() < until) {
     if (std::chrono::steady_clock::now() - clicked >= std::chrono::seconds(3)) {
       Output(click);
       clicked = std::chrono::steady_clock::now();
