@@ -143,6 +143,9 @@ TEST_F(Processes, WaitAllEndedCountsTenVirtualSeconds) {
   std::atomic<bool> done{false};
   bool result = true;
   uint64_t endedAt = 0;
+  // Counted before the waiter starts: one that slept before the count would
+  // be among the others, and no step would ever come.
+  const uint32_t others = ce::timed_waiters();
   std::thread waiter([&] {
     result = m.WaitAllEnded(10000);
     endedAt = ce::clock_now_ms();
@@ -150,10 +153,16 @@ TEST_F(Processes, WaitAllEndedCountsTenVirtualSeconds) {
   });
   // Steps only while the waiter sleeps; a step may reach it before it slept
   // again, so the bound is on the host's time, not on the steps.
-  const uint32_t others = ce::timed_waiters();
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done && std::chrono::steady_clock::now() < limit)
     if (ce::await_timed_waiters(others + 1) && !done) ce::virtual_clock_advance(100);
+  EXPECT_TRUE(done) << "the steps stopped before the wait ended";
+  // Past the bound the clock still goes on, so the waiter ends and the case
+  // fails rather than hangs.
+  while (!done) {
+    ce::virtual_clock_advance(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   waiter.join();
   EXPECT_FALSE(result) << "a process that never ends";
   EXPECT_GE(endedAt, 10000u) << "not before ten virtual seconds";
