@@ -24,7 +24,11 @@ LentBuffers& g_lent = *new LentBuffers;
 HANDLE EmuCreateSession(CEGUID* guid) {
   Volume* v = VolumeFromGuid(guid);
   if (!v) return FailW(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
-  return AddHandle(std::make_shared<Session>(v));
+  try {
+    return AddHandle(std::make_shared<Session>(v));
+  } catch (const std::bad_alloc&) {
+    return Fail(kEmuNoMemory), INVALID_HANDLE_VALUE;
+  }
 }
 
 BOOL EmuBegin(HANDLE raw, DWORD) {
@@ -43,6 +47,7 @@ BOOL EmuEnd(HANDLE raw, DWORD commit) {
   auto s = GetHandle<Session>(raw, kSession);
   if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   Volume* v = s->vol;
+  s->CloseWriteCursors();
   // Rows lent with values unread read them before a rollback (or a failed
   // commit) can take back what they would have read.
   LoadBeforeChange(false);
@@ -131,3 +136,12 @@ BOOL EmuCloseHandle(HANDLE raw) {
 }
 
 }  // namespace lodeaccess::emu
+
+namespace lodeaccess {
+
+size_t EmuSessionWriteCursors(HANDLE raw) {
+  auto s = emu::GetHandle<emu::Session>(raw, emu::kSession);
+  return s ? s->OpenWriteCursors() : 0;
+}
+
+}  // namespace lodeaccess

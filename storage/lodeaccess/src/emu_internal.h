@@ -57,6 +57,14 @@ constexpr CEOID kMaxDbOid = 1024;
 constexpr DWORD kGenericWrite = 0x40000000u;
 
 inline void Fail(LONG code) { SetLastError(static_cast<DWORD>(code)); }
+
+// The emulation's blocks from the memory pool, counted (emu_memory.cpp);
+// null for a size the pool cannot take.
+void* EmuAlloc(size_t n);
+void EmuFree(void* b);
+// SQLite's allocations to the same pool, once per process and before
+// SQLite first starts.
+void RouteSqliteMemory();
 inline void FailW(DWORD code) { SetLastError(code); }
 
 struct Val {
@@ -499,7 +507,7 @@ struct RecordArray {
   size_t keptSize = 0;
   static constexpr size_t kKeepBytes = 16384;
   void Drop() {
-    if (kept) __ovnHeapFree(kept);
+    if (kept) EmuFree(kept);
     kept = nullptr;
     keptSize = 0;
   }
@@ -518,7 +526,7 @@ struct RecordArray {
       room = keptSize - head;
     } else {
       Drop();
-      vals = static_cast<CEPROPVAL*>(__ovnHeapAlloc(static_cast<uint32_t>(head + room)));
+      vals = static_cast<CEPROPVAL*>(EmuAlloc(head + room));
       if (!vals) return false;
     }
     size = head + room;
@@ -543,7 +551,7 @@ struct RecordArray {
       spare += Room(length, extraZero);
       spareLeft -= Room(length, extraZero);
     } else {
-      b = n < 0xFFFFFFF0u ? __ovnHeapAlloc(static_cast<uint32_t>(n)) : nullptr;
+      b = EmuAlloc(n);
       if (!b) return nullptr;
       blocks.push_back(b);
     }
@@ -565,7 +573,7 @@ struct RecordArray {
   void Recycle() {
     if (listed.load(std::memory_order_acquire)) UnlistUnread(this);
     unread = 0;
-    for (void* b : blocks) __ovnHeapFree(b);
+    for (void* b : blocks) EmuFree(b);
     blocks.clear();
     if (vals) {
       Drop();
@@ -573,7 +581,7 @@ struct RecordArray {
         kept = vals;
         keptSize = size;
       } else {
-        __ovnHeapFree(vals);
+        EmuFree(vals);
       }
     }
     vals = nullptr;
@@ -934,10 +942,39 @@ struct EmHandle {
   virtual ~EmHandle() = default;
 };
 
+// A session's write cursor on one database: the prepared deletion of a row
+// by its id (SQLite keeps the sort indexes' entries with the row), made by
+// the first record deletion and kept until the transaction or the session
+// ends. `name` tells a slot whose database was renamed or replaced.
+struct WriteCursor {
+  CEOID oid = 0;
+  std::u16string name;
+  sqlite3_stmt* del = nullptr;
+};
+
 struct Session : EmHandle {
   DWORD seq;
+  // One slot per database, by its place in the volume's catalogue.
+  std::array<WriteCursor, kMaxDatabases> writeCursors;
   explicit Session(Volume* v) : EmHandle(kSession, v), seq(++g_sessionSeq) { ++v->refs; }
-  ~Session() override { VolRelease(vol); }
+  ~Session() override {
+    CloseWriteCursors();
+    VolRelease(vol);
+  }
+  // The deletion statement for `d`, opened on first use; null with the
+  // SQLite code in `rc` when it cannot be prepared.
+  sqlite3_stmt* WriteCursorFor(const DbDesc& d, size_t place, int& rc);
+  size_t OpenWriteCursors() const {
+    size_t n = 0;
+    for (const WriteCursor& c : writeCursors) n += c.del != nullptr;
+    return n;
+  }
+  void CloseWriteCursors() {
+    for (WriteCursor& c : writeCursors) {
+      if (c.del) sqlite3_finalize(c.del);
+      c = WriteCursor{};
+    }
+  }
 };
 
 struct Enumeration : EmHandle {

@@ -873,14 +873,39 @@ BOOL EmuDeleteRecord(HANDLE raw, CEOID oid) {
   DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
   if (!d) return Fail(kEmuMissing), FALSE;
   if (LONG err = LoadBeforeChange(true)) return Fail(err), FALSE;
-  Stmt st(h->vol, "DELETE FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?");
-  if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), FALSE;
-  sqlite3_bind_int64(st.get(), 1, oid & kMaxRowId);
+  int rc = SQLITE_OK;
+  sqlite3_stmt* del =
+      h->session->WriteCursorFor(*d, static_cast<size_t>(d - h->vol->dbs.data()), rc);
+  if (!del) return Fail(Translate(rc)), FALSE;
+  sqlite3_bind_int64(del, 1, oid & kMaxRowId);
   ++h->vol->changes;
-  int rc = sqlite3_step(st.get());
+  rc = sqlite3_step(del);
+  sqlite3_reset(del);
   if (rc != SQLITE_DONE) return Fail(Translate(rc)), FALSE;
   if (sqlite3_changes(h->vol->db) == 0) return Fail(-10000), FALSE;
   return TRUE;
+}
+
+sqlite3_stmt* Session::WriteCursorFor(const DbDesc& d, size_t place, int& rc) {
+  if (place >= writeCursors.size()) {
+    rc = SQLITE_RANGE;
+    return nullptr;
+  }
+  WriteCursor& c = writeCursors[place];
+  if (c.del && c.oid == d.oid && c.name == d.name) return c.del;
+  if (c.del) sqlite3_finalize(c.del);
+  c = WriteCursor{};
+  const std::string sql = "DELETE FROM " + QuoteIdent(d.name) + " WHERE _ROWID_=?";
+  rc = sqlite3_prepare_v3(vol->db, sql.data(), static_cast<int>(sql.size()),
+                          SQLITE_PREPARE_PERSISTENT, &c.del, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(c.del);
+    c.del = nullptr;
+    return nullptr;
+  }
+  c.oid = d.oid;
+  c.name = d.name;
+  return c.del;
 }
 
 }  // namespace lodeaccess::emu

@@ -150,9 +150,11 @@ BOOL EmuMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS*, DWORD flags) {
       break;
     }
   if (slot < 0) return Fail(kEmuLimit), FALSE;
+  RouteSqliteMemory();
   const char* vfs = EdbVfsName();
   if (!vfs) return FailW(ERROR_INVALID_PARAMETER), FALSE;
-  auto* v = new Volume;
+  auto* v = new (std::nothrow) Volume;
+  if (!v) return Fail(kEmuNoMemory), FALSE;
   v->path = wpath;
   v->path8 = path8;
   v->copyMode = copyMode;

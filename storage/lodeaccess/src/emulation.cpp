@@ -47,6 +47,7 @@ struct Entered<Fn> {
 }  // namespace
 
 void EmuBind(UdaBackendTable* t) {
+  RouteSqliteMemory();
   auto set = [t](int i, auto fn) { t->entry[i] = reinterpret_cast<void*>(fn); };
   set(1, &Entered<&EmuMount>::Call);
   set(2, &Entered<&EmuUnmount>::Call);

@@ -36,6 +36,21 @@ bool EmuFreeLent(void* buffer);
 // `others`.
 void EmuFreeLentMany(void* const* buffers, size_t count, std::vector<void*>& others);
 
+// The memory pool blocks the emulation and SQLite hold, for diagnosis;
+// sqliteRouted is false where SQLite had started before the emulation and
+// kept its own allocator.
+struct EmuMemoryUse {
+  uint32_t emulation;
+  uint32_t sqlite;
+  bool sqliteRouted;
+};
+EmuMemoryUse EmuMemoryBlocks();
+// The write cursors a session holds open (a deletion opens one on its
+// database; the end of a transaction closes them), for diagnosis.
+size_t EmuSessionWriteCursors(HANDLE session);
+// The same for a session handle of the storage access API.
+size_t EmuWriteCursorsOfSession(HANDLE session);
+
 // Emulation error codes beyond Win32's, as the thread's last error.
 constexpr LONG kEmuBadArgument = -20001;
 constexpr LONG kEmuPathTooLong = -20002;

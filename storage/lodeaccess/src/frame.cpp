@@ -793,6 +793,13 @@ extern "C" BOOL UdaEndTransaction(HANDLE session, BOOL commit) {
   return Transaction(session, static_cast<DWORD>(commit), 10, 33);
 }
 
+size_t lodeaccess::EmuWriteCursorsOfSession(HANDLE session) {
+  Lock lock(ApiLock());
+  PluginEntry* p;
+  ovnCUdaHandle* h = Resolve(session, &p);
+  return h && !p ? EmuSessionWriteCursors(h->m_hRaw) : 0;
+}
+
 extern "C" BOOL UdaDeleteRecord(HANDLE db, CEOID oid) {
   Lock lock(ApiLock());
   PluginEntry* p;

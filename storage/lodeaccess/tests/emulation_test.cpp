@@ -7,6 +7,7 @@
 
 #include <ce/files.h>
 
+#include "emulation.h"
 #include "uda_test_util.h"
 
 using namespace udatest;
@@ -617,6 +618,80 @@ TEST_F(EmulationTest, TransactionsCommitOrRollBackWritesAndDeletes) {
   ASSERT_TRUE(UdaEndTransaction(s, TRUE));
   EXPECT_EQ(pear, UdaSeekDatabase(h, CEDB_SEEK_CEOID, pear, 0, nullptr));
   EXPECT_FALSE(UdaEndTransaction(s, TRUE));  // none open
+}
+
+// A session keeps one write cursor a database its deletions touch, until
+// its transaction ends; a renamed or replaced database gets a new one.
+TEST_F(EmulationTest, DeletionsKeepASessionsWriteCursorsUntilTheTransactionEnds) {
+  CEGUID g = Mount("user.vol");
+  CEOID fruit = MakeFruit(g);
+  CEOID veg = CreateDb(&g, u"Veg", {{u"Name", CEVT_LPWSTR}, {u"Count", CEVT_I4}}, {{1}, {2}});
+  HANDLE s = Keep(UdaCreateSession(&g));
+  HANDLE f = Open(g, s, fruit);
+  HANDLE v = Open(g, s, veg);
+  CEOID apple = Put(f, u"Apple", 1), pear = Put(f, u"Pear", 2);
+  CEOID leek = Put(v, u"Leek", 3), kale = Put(v, u"Kale", 4);
+  EXPECT_EQ(0u, lodeaccess::EmuWriteCursorsOfSession(s));
+
+  ASSERT_TRUE(UdaBeginTransaction(s, 0));
+  ASSERT_TRUE(UdaDeleteRecord(f, apple));
+  ASSERT_TRUE(UdaDeleteRecord(f, pear));
+  EXPECT_EQ(1u, lodeaccess::EmuWriteCursorsOfSession(s));
+  ASSERT_TRUE(UdaDeleteRecord(v, leek));
+  EXPECT_EQ(2u, lodeaccess::EmuWriteCursorsOfSession(s));
+  ASSERT_TRUE(UdaEndTransaction(s, FALSE));
+  EXPECT_EQ(0u, lodeaccess::EmuWriteCursorsOfSession(s));
+  // The rollback brought the rows back, in every sort order.
+  EXPECT_EQ(apple, UdaSeekDatabase(f, CEDB_SEEK_CEOID, apple, 0, nullptr));
+  SORTORDERSPECEX byCount = SortOn({Pid(2, CEVT_I4)});
+  HANDLE sorted = Open(g, s, veg, &byCount);
+  CEPROPVAL three = I4(2, 3);
+  EXPECT_EQ(leek, UdaSeekDatabase(sorted, CEDB_SEEK_VALUEFIRSTEQUAL,
+                                  reinterpret_cast<DWORD_PTR>(&three), 1, nullptr));
+
+  // A deletion outside a transaction keeps its cursor for the next one; a
+  // rename in between makes a new one on the renamed table.
+  ASSERT_TRUE(UdaDeleteRecord(v, kale));
+  EXPECT_EQ(1u, lodeaccess::EmuWriteCursorsOfSession(s));
+  Close(sorted);
+  Close(v);
+  ASSERT_TRUE(RenameDb(&g, veg, u"Greens"));
+  v = Open(g, s, veg);
+  ASSERT_TRUE(UdaDeleteRecord(v, leek));
+  EXPECT_EQ(0u, UdaSeekDatabase(v, CEDB_SEEK_CEOID, leek, 0, nullptr));
+  EXPECT_FALSE(UdaDeleteRecord(v, leek));
+  EXPECT_EQ(static_cast<DWORD>(-10000), GetLastError());
+  // A session closed while its database handles live keeps its cursors for
+  // them; the last handle's close frees the session and its cursors.
+  ASSERT_TRUE(UdaCloseHandle(s));
+  ASSERT_TRUE(UdaDeleteRecord(f, apple));
+}
+
+// SQLite's memory and the emulation's record buffers come from the memory
+// pool, counted; a process that started SQLite first keeps SQLite's own.
+TEST_F(EmulationTest, SqliteAndTheEmulationTakeTheirMemoryFromThePool) {
+  cetest::InOwnProcess([this] {
+    CEGUID g = Mount("user.vol");
+    const lodeaccess::EmuMemoryUse mounted = lodeaccess::EmuMemoryBlocks();
+    ASSERT_TRUE(mounted.sqliteRouted) << "SQLite had started before the emulation";
+    EXPECT_GT(mounted.sqlite, 0u);
+    CEOID db = MakeFruit(g);
+    HANDLE s = UdaCreateSession(&g);
+    HANDLE h = Open(g, s, db);
+    Put(h, u"Apple", 1);
+    ASSERT_NE(0u, UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr));
+    WORD count = 0;
+    LPBYTE buf = nullptr;
+    DWORD size = 0;
+    ASSERT_NE(0u, UdaReadRecord(h, 0, &count, nullptr, &buf, &size, nullptr));
+    EXPECT_GT(lodeaccess::EmuMemoryBlocks().emulation, 0u);
+    EXPECT_TRUE(UdaFreeRecordMemory(&g, 0, buf));
+    EXPECT_TRUE(UdaCloseHandle(h));
+    EXPECT_TRUE(UdaCloseHandle(s));
+    EXPECT_TRUE(UdaUnmount(&g));
+    // The connection's close gives SQLite's blocks back.
+    EXPECT_LT(lodeaccess::EmuMemoryBlocks().sqlite, mounted.sqlite);
+  });
 }
 
 TEST_F(EmulationTest, RolledBackDatabaseChangesLeaveTheCatalogueMatchingTheSchema) {
