@@ -1046,10 +1046,90 @@ bool ovnCUdsSynchCtxt::MediaFileExists(const std::u16string& path, bool onDevice
   return true;
 }
 
-bool ovnCUdsSynchCtxt::MapMediaPath(const std::u16string& path, std::u16string&, std::u16string&) {
-  // The media-folder table stays empty: no folder is known for any kind.
-  (void)path;
+namespace {
+
+std::mutex g_mediaFoldersLock;
+ovnCUdsMediaFolders* g_mediaFolders = nullptr;
+
+}  // namespace
+
+ovnCUdsMediaFolders* ovnCUdsMediaFolders::Acquire() {
+  std::lock_guard<std::mutex> guard(g_mediaFoldersLock);
+  if (!g_mediaFolders) g_mediaFolders = new (std::nothrow) ovnCUdsMediaFolders;
+  if (g_mediaFolders) ++g_mediaFolders->m_refs;
+  return g_mediaFolders;
+}
+
+void ovnCUdsMediaFolders::Release() {
+  std::lock_guard<std::mutex> guard(g_mediaFoldersLock);
+  if (--m_refs > 0) return;
+  if (g_mediaFolders == this) g_mediaFolders = nullptr;
+  delete this;
+}
+
+void ovnCUdsMediaFolders::AddEntry(const Entry& entry) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_entries.push_back(entry);
+}
+
+bool ovnCUdsMediaFolders::FindCategoryByExtension(const std::u16string& extension,
+                                                  std::u16string& category) const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (const Entry& e : m_entries)
+    if (e.extension == extension) {
+      category = e.extensionCategory;
+      return true;
+    }
   return false;
+}
+
+bool ovnCUdsMediaFolders::FindFolderByCategory(const std::u16string& category, bool device,
+                                               std::u16string& folder) const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (const Entry& e : m_entries)
+    if (e.category == category) {
+      folder = device ? e.deviceFolder : e.pcFolder;
+      return true;
+    }
+  return false;
+}
+
+bool ovnCUdsMediaFolders::FindFolderByExtension(const std::u16string& extension, bool device,
+                                                std::u16string& folder) const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (const Entry& e : m_entries)
+    if (e.extension == extension) {
+      folder = device ? e.deviceFolder : e.pcFolder;
+      return true;
+    }
+  return false;
+}
+
+bool ovnCUdsSynchCtxt::MapMediaPath(const std::u16string& path, std::u16string& name,
+                                    std::u16string& out) {
+  ovnCUdsMediaFolders* folders = ovnCUdsMediaFolders::Acquire();
+  if (!folders) return false;
+  struct Held {
+    ovnCUdsMediaFolders* table;
+    ~Held() { table->Release(); }
+  } held{folders};
+  // The path as folder, file name and extension (with its dot).
+  const size_t slash = path.find_last_of(u"\\/");
+  const std::u16string file = slash == std::u16string::npos ? path : path.substr(slash + 1);
+  const size_t dot = file.rfind(u'.');
+  const std::u16string extension =
+      dot == std::u16string::npos ? std::u16string() : file.substr(dot);
+  const std::u16string stem = dot == std::u16string::npos ? file : file.substr(0, dot);
+  if (name.empty() && !folders->FindCategoryByExtension(extension, name)) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  const bool device = store->IsDevice();
+  std::u16string folder;
+  if (!folders->FindFolderByCategory(name, device, folder) &&
+      !folders->FindFolderByExtension(extension, device, folder))
+    return false;
+  out = folder + u"\\" + stem + extension;
+  return true;
 }
 
 bool ovnCUdsSynchCtxt::SynchMultiMedias(ovnCUdsCollectionRW<ovnCUdsMultiMedia> collection,

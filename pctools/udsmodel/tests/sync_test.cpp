@@ -913,6 +913,56 @@ TEST_F(SyncTest, MediaFollowTheirOwnersCounterpartsOnceWithLowerCasedPaths) {
   EXPECT_EQ(2, Count<ovnCUdsMultiMedia>(a_));
 }
 
+// Without the keep-path flag a medium goes to the folder the media-folder
+// table gives its category, else its extension, on the target's side, and
+// only when the file is already there.
+TEST_F(SyncTest, MediaWithoutKeepPathGoToTheFoldersOfTheirCategoryOrExtension) {
+  for (const char* folder : {"B/Photos", "A/Pictures", "A/Voice"})
+    std::filesystem::create_directories(root_ / folder);
+  for (const char* file : {"B/Photos/Mill.JPG", "B/Photos/Memo.AMR", "B/Photos/Note.wav",
+                           "A/Pictures/mill.jpg", "A/Voice/memo.amr"}) {
+    std::ofstream out(root_ / file);
+    ASSERT_TRUE(out << "data");
+  }
+  ovnCUdsMediaFolders* folders = ovnCUdsMediaFolders::Acquire();
+  ASSERT_NE(nullptr, folders);
+  // "photo" by category; ".amr" files by their extension's category.
+  folders->AddEntry({u"\\A\\Pictures", u".jpg", u"photo", u"\\Photos", u"photo"});
+  folders->AddEntry({u"\\A\\Voice", u".amr", u"voice", u"\\Voice", u"voice"});
+  auto wp = NewWayPoint(b_, u"Mill", 1, 2);
+  auto media = [&](const char16_t* path, const char16_t* category) {
+    auto m = b_.CreateOrThrow<ovnCUdsMultiMedia>();
+    ASSERT_TRUE(m.Path().Set(path));
+    if (category) ASSERT_TRUE(m.MimeType().Set(category));
+    m.WayPoint().SetOrThrow(wp);
+    m.WriteOrThrow();
+  };
+  media(u"\\B\\Photos\\Mill.JPG", u"Photo");
+  media(u"\\B\\Photos\\Memo.AMR", nullptr);
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  const bool ok = ctx.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchMedia);
+  ctx.Finish(ok);
+  EXPECT_TRUE(ok);
+  std::map<std::string, std::string> paths;  // category -> path on the PC
+  auto onPc = a_.GetMultiMedia();
+  while (onPc.MoveNextOrThrow()) {
+    auto m = onPc.GetCurrentOrThrow();
+    paths[Narrow(m.MimeType().Get())] = Narrow(m.Path().Get());
+  }
+  EXPECT_EQ((std::map<std::string, std::string>{{"photo", "\\a\\pictures\\mill.jpg"},
+                                                {"voice", "\\a\\voice\\memo.amr"}}),
+            paths);
+  // A kind the table does not know ends the loop, copying nothing more.
+  media(u"\\B\\Photos\\Note.wav", nullptr);
+  ovnCUdsSynchCtxt again;
+  ASSERT_TRUE(again.Attach(&a_, &b_));
+  EXPECT_FALSE(again.Run(2, ovnCUdsSynchCtxt::kSynchMedia));
+  again.Finish(false);
+  EXPECT_EQ(2, Count<ovnCUdsMultiMedia>(a_));
+  folders->Release();
+}
+
 namespace {
 
 // The change mask of any object's list entry, set as the device would.

@@ -18,6 +18,37 @@
 
 class ovnCUdsSynchCtxt;
 
+// The folders media files go to by category and by extension, on the PC
+// and on the device: one table a process, shared by reference count (the
+// first Acquire makes it empty, the last Release destroys it). Lookups
+// compare texts exactly and may run on any thread.
+class ovnCUdsMediaFolders {
+ public:
+  struct Entry {
+    std::u16string pcFolder;
+    std::u16string extension;  // with its dot: ".jpg"
+    std::u16string category;
+    std::u16string deviceFolder;
+    std::u16string extensionCategory;  // the category of files of that extension
+  };
+  // Null only when the table cannot be made.
+  static ovnCUdsMediaFolders* Acquire();
+  void Release();
+  // Where the folders come from is the holder's choice: nothing here adds any.
+  void AddEntry(const Entry& entry);
+  bool FindCategoryByExtension(const std::u16string& extension, std::u16string& category) const;
+  bool FindFolderByCategory(const std::u16string& category, bool device,
+                            std::u16string& folder) const;
+  bool FindFolderByExtension(const std::u16string& extension, bool device,
+                             std::u16string& folder) const;
+
+ private:
+  ovnCUdsMediaFolders() = default;
+  mutable std::mutex m_lock;
+  std::deque<Entry> m_entries;
+  int32_t m_refs = 0;
+};
+
 class ovnCUdsSynchMap {
  public:
   ovnCUdsSynchMap() = default;
@@ -188,8 +219,10 @@ class ovnCUdsSynchCtxt {
   // On the device through the link, else in the PC's file system. A path
   // longer than 259 characters counts as missing.
   bool MediaFileExists(const std::u16string& path, bool onDevice);
-  // The target path from the media-folder table; nothing fills that table,
-  // so only the keep-path mode copies media.
+  // The target path from the media-folder table (ovnCUdsMediaFolders):
+  // the folder of the record's category, else of the file's extension, on
+  // the target store's side. With the table empty only the keep-path mode
+  // copies media.
   bool MapMediaPath(const std::u16string& path, std::u16string& name, std::u16string& out);
 
   // --- deletions (direction 1) ---
