@@ -53,6 +53,9 @@ struct Gen {
   int32_t srcPlanes = 1, dstPlanes = 1;
   int32_t tableLabel = 0;  // word index of the appended block (pass 0's)
   int32_t labels[8] = {};
+  // Forward targets in emission order (pass 0 records, pass 1 reads).
+  int32_t fwd[32] = {};
+  int32_t fwdNext = 0;
   Slots sl = kFrameSlots;
   bool directFrame = false;
 
@@ -82,6 +85,13 @@ struct Gen {
   void branch(int32_t cond, int32_t target) {
     EmitBranch(kB, cond, (target - count - 2) * 4, n(), w());
   }
+  // A forward branch to a label placed later with place().
+  int32_t forward(int32_t cond) {
+    const int32_t id = fwdNext++;
+    branch(cond, fwd[id]);
+    return id;
+  }
+  void place(int32_t id) { fwd[id] = count; }
 };
 
 // The general flavour walks pixels; the others 2 x 2 blocks.
@@ -970,21 +980,973 @@ void plane_copy_body(Gen& g) {
   }
 }
 
+// ---- The direct routines' own bodies (unscaled and scaled into RGB) ----
+//
+// Registers: r0 and r3 the source rows of the block (plane 0), r1 and r2
+// the first row's chroma (a YUV source) or the destination chroma (a YUV
+// destination), r4 and r5 the destination rows, r12 the table block, lr
+// the 16.16 x position (scaled) or the 16-bit pair being joined; r6-r11
+// pixel values and the chroma terms. Pointers run along the row, most
+// loads and stores post-incrementing.
+
+// Frame slots of these bodies besides the shared direct frame.
+constexpr int32_t kDXEnd = 4, kDXStart = 8, kDYPos = 12, kDRowBytes = 16, kDTerms = 108,
+                  kDSrcCol = 156, kDPair = 168, kDRowEnd = 172, kDGroup = 176, kDGroupAdv = 188,
+                  kDBlockAdv = 200, kDPix24 = 212, kDChromaBelow = 228;
+
+bool direct_body_fits(const BlitContext* c, BlitGenerator kind) {
+  // A YUV destination's samples must be bytes side by side (not packed
+  // 4:4:4) for the halfword and word stores.
+  if (c->dstSet.kind != 256)
+    for (int p = 0; p < plane_count(c->dstSet); ++p)
+      if (c->dstSet.bps[p] != 1 && c->dstSet.bps[p] != -1) return false;
+  if (kind == kGenDirect) return c->conversion != kYuvToYuv;
+  return kind == kGenScaledToRgb || kind == kGenScaledToYuv;
+}
+
+// Where the routine's pixel p (bit 0 column, bit 1 row) lands in the
+// destination block as memory column + 2 x memory row; memory rows are a
+// stride apart (negative when mirrored vertically), memory columns
+// ascend from the pointer the argument copy moved.
+int32_t mem_of(const BlitContext* c, int32_t p) {
+  const int32_t dx = p & 1, dy = p >> 1;
+  int32_t mc = c->swap ? dy : dx;
+  const int32_t mr = c->swap ? dx : dy;
+  if (c->mirrorX) mc = 1 - mc;
+  return mc | mr << 1;
+}
+
+// Bytes a block moves plane p's destination pointer along the routine's
+// row when that is a constant (not swapped), else 0.
+int32_t dst_block_step(const BlitContext* c, int p) {
+  if (c->swap) return 0;
+  return 2 / c->walkHsub[p] * c->dstSet.bps[p];
+}
+
+// What a run must hold for the word and halfword stores: the low
+// address bits of the destination rows that must be clear.
+// Whether the unscaled RGB to RGB body loads a 16-bit source's two pixels
+// of a row as one word (their rows must then be word-aligned).
+bool pair_loads(const BlitContext* c) {
+  return c->generator == kGenDirect && c->conversion == kRgbToRgb && c->srcSet.bitsPerPixel == 16 &&
+         !c->swap;
+}
+
+uint32_t direct_align_mask(const BlitContext* c) {
+  if (c->conversion == kRgbToYuv) return 1;
+  const int32_t bpp = c->dstSet.bitsPerPixel;
+  return bpp == 16 || bpp == 32 ? 3 : bpp == 24 ? 1 : 0;
+}
+
+// A post-incrementing walk of one pointer over the block's samples in
+// the order they are touched: an access at the pointer's current sample
+// moves it to the next one touched (or past the block after the last);
+// others take an offset and the pointer is moved at the block's end.
+struct Walk {
+  int32_t reg = 0, bytes = 1, at = 0;
+  int32_t order[4] = {};
+  int32_t n = 0, next = 0;
+  void add(int32_t col) { order[n++] = col; }
+  // The access of order[next]: its offset (0 for a post-increment) and
+  // the post-increment (0 for an offset access).
+  void step(int32_t* offset, int32_t* post) {
+    const int32_t col = order[next++];
+    if (col == at) {
+      const int32_t to = next < n ? order[next] : 2;
+      *offset = 0, *post = (to - at) * bytes;
+      at = to;
+    } else {
+      *offset = (col - at) * bytes, *post = 0;
+    }
+  }
+  int32_t rest() const { return (2 - at) * bytes; }
+};
+
+void load_walk(Gen& g, Walk& wk, int32_t rd, int32_t flags) {
+  int32_t off, post;
+  wk.step(&off, &post);
+  if (post)
+    EmitLdrStrImm(kLdr, kAl, flags | kPost, rd, wk.reg, post, g.n(), g.w());
+  else
+    g.ldr(rd, wk.reg, off, flags);
+}
+
+// out |= the source pixel at bit srcHalf of `in` (16: the upper pixel of
+// a word of two) re-packed channel by channel into the destination layout
+// at bit `half`: AND with the channel's bits kept, one shift to its place.
+void EmitRepackChannels(Gen& g, int32_t out, int32_t in, int32_t tmp, int32_t srcHalf, int32_t half,
+                        bool first) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  const BlitPlaneSet& d = g.c->dstSet;
+  for (int ch = 0; ch < 3; ++ch) {
+    const int32_t bs = std::min(s.maskBits[ch], 8), ls = s.maskLow[ch] + srcHalf;
+    int32_t bd = std::min(d.maskBits[ch], 8);
+    if (!g.c->clip8) bd = 8;  // the value stays 8 bits wide
+    const int32_t ld = d.maskLow[ch] + half, k = std::min(bs, bd);
+    const uint32_t mask = ((1u << k) - 1) << (ls + bs - k);
+    int32_t start = 0, shift;
+    if (ImmChunkSpan(mask, &start) <= 8 && (start & 1) == 0) {
+      EmitAndConst(tmp, in, mask, g.n(), g.w());
+      shift = ld + bd - k - (ls + bs - k);
+    } else {
+      g.dp(kMov, tmp, 0, in, kLsr, ls + bs - k);
+      EmitAndConst(tmp, tmp, (1u << k) - 1, g.n(), g.w());
+      shift = ld + bd - k;
+    }
+    const int32_t op = first && ch == 0 ? kMov : kOrr;
+    const int32_t rn = op == kMov ? 0 : out;
+    if (shift >= 0)
+      g.dp(op, out, rn, tmp, kLsl, shift);
+    else
+      g.dp(op, out, rn, tmp, kLsr, -shift);
+  }
+}
+
+// out = the destination pixel of 8-bit components (red, green, blue) in
+// registers comp[0..2] (out may be one of them only as comp[0]).
+void pack_components(Gen& g, const int32_t comp[3], int32_t out = 7) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& d = c->dstSet;
+  for (int ch = 0; ch < 3; ++ch) {
+    const int32_t bits = std::min(d.maskBits[ch], 8);
+    int32_t src = comp[ch];
+    if (c->clip8 && bits < 8) g.dp(kMov, src, 0, src, kLsr, 8 - bits);
+    if (ch == 0)
+      g.dp(kMov, out, 0, src, kLsl, d.maskLow[ch]);
+    else
+      g.dp(kOrr, out, out, src, kLsl, d.maskLow[ch]);
+  }
+}
+
+// Two 24-bit pixels on each of the block's two rows (frame slots, memory
+// order): a word and a halfword on a word-aligned row, a halfword and a
+// word at +2 on a row at 2 modulo 4, chosen at run time per row.
+void EmitStore24Pair(Gen& g) {
+  for (int row = 0; row < 2; ++row) {
+    const int32_t rp = row ? 5 : 4;
+    g.ldr(6, kSp, kDPix24 + 8 * row);
+    g.ldr(7, kSp, kDPix24 + 8 * row + 4);
+    g.imm(kAnd, 9, rp, 3);
+    EmitDpImm(kCmp, kAl, 1, 0, 9, 0, 0, g.n(), g.w());
+    const int32_t odd = g.forward(kNe);
+    g.dp(kOrr, 8, 6, 7, kLsl, 24);
+    g.str(8, rp, 0);
+    g.dp(kMov, 7, 0, 7, kLsr, 8);
+    g.str(7, rp, 4, kHalf);
+    const int32_t join = g.forward(kAl);
+    g.place(odd);
+    g.str(6, rp, 0, kHalf);
+    g.dp(kMov, 8, 0, 6, kLsr, 16);
+    g.dp(kOrr, 8, 8, 7, kLsl, 8);
+    g.str(8, rp, 2);
+    g.place(join);
+  }
+}
+
+// r9 = the source column of the block's column dx from the x position in
+// lr, relative to the origin column, clamped to the clip.
+void scaled_column(Gen& g, int32_t rd, int32_t dx) {
+  const BlitContext* c = g.c;
+  if (dx) {
+    EmitAddConst(rd, kLr, c->stepX, g.n(), g.w());
+    g.dp(kMov, rd, 0, rd, kAsr, 16);
+  } else {
+    g.dp(kMov, rd, 0, kLr, kAsr, 16);
+  }
+  if (c->srcClip[0] > c->srcOriginX) {
+    EmitLoadConst(6, static_cast<uint32_t>(c->srcClip[0] - c->srcOriginX), g.n(), g.w());
+    g.dp(kCmp, 0, rd, 6);
+    g.dp(kMov, rd, 0, 6, kLsl, 0, kLt);
+  }
+}
+
+// The chroma terms of a U and a V byte in r9 and r10: r9 red, r10 green
+// (in the upper half), r11 blue.
+void chroma_terms(Gen& g) {
+  const BlitContext* c = g.c;
+  g.dp(kAdd, 9, 12, 9, kLsl, 2);
+  g.ldr(11, 9, c->uIndex * 4);
+  g.dp(kAdd, 10, 12, 10, kLsl, 2);
+  g.ldr(9, 10, c->vIndex * 4);
+  g.dp(kAdd, 10, 11, 9);
+  g.dp(kMov, 10, 0, 10, kLsl, 16);
+}
+
+// Y byte in r6 to the pixel in r7.
+void luma_to_rgb(Gen& g) {
+  const BlitContext* c = g.c;
+  const bool rgb16 = c->dst.bitsOrMatrix == 16;
+  const auto sh = [&](int ch) { return rgb16 ? 28 - c->dstSet.maskBits[ch] : 20; };
+  g.dp(kAdd, 6, 12, 6, kLsl, 2);
+  g.ldr(6, 6, c->yIndex * 4);
+  g.dp(kAdd, 7, 6, 9);
+  g.ldrr(7, 12, 7, kByte, kLsr, sh(0));
+  g.dp(kAdd, 8, 6, 10);
+  g.ldrr(8, 12, 8, kByte, kLsr, sh(1));
+  g.dp(kAdd, 6, 6, 11);
+  g.ldrr(6, 12, 6, kByte, kLsr, sh(2));
+  static const int32_t comp[3] = {7, 8, 6};
+  pack_components(g, comp);
+}
+
+// Whether the packed RGB source is read a byte per channel.
+bool rgb_bytewise(const BlitPlaneSet& s) {
+  if (s.bitsPerPixel == 24) return true;
+  if (s.bitsPerPixel != 32) return false;
+  for (int ch = 0; ch < 3; ++ch)
+    if (s.maskBits[ch] != 8 || s.maskLow[ch] % 8) return false;
+  return true;
+}
+
+// r6, r7, r8 = the 8-bit channels of the RGB pixel at [base + idx]
+// (idx a register, or -1 with the byte offset off); r9 scratch.
+void rgb_channels(Gen& g, int32_t base, int32_t idx, int32_t off) {
+  const BlitPlaneSet& s = g.c->srcSet;
+  if (idx >= 0) {
+    g.dp(kAdd, 9, base, idx);
+    base = 9;
+  }
+  if (s.bitsPerPixel == 8) {
+    g.ldr(6, base, off, kByte);
+    g.imm(kMov, 7, 0, 128);
+    g.imm(kMov, 8, 0, 128);
+    return;
+  }
+  if (rgb_bytewise(s) && s.maskBits[0] == 8 && s.maskBits[1] == 8 && s.maskBits[2] == 8 &&
+      s.maskLow[0] % 8 == 0 && s.maskLow[1] % 8 == 0 && s.maskLow[2] % 8 == 0) {
+    for (int ch = 2; ch >= 0; --ch) g.ldr(6 + ch, base, off + s.maskLow[ch] / 8, kByte);
+    return;
+  }
+  // The whole pixel, then each channel cut out and moved to 8 bits.
+  if (s.bitsPerPixel == 24) {
+    g.ldr(8, base, off + 2, kByte);
+    g.ldr(7, base, off + 1, kByte);
+    g.ldr(6, base, off, kByte);
+    g.dp(kOrr, 6, 6, 7, kLsl, 8);
+    g.dp(kOrr, 6, 6, 8, kLsl, 16);
+  } else {
+    g.ldr(6, base, off, s.bitsPerPixel == 16 ? kHalf : kWord);
+  }
+  for (int ch = 2; ch >= 0; --ch) {
+    const int32_t bits = std::min(s.maskBits[ch], 8), rd = 6 + ch;
+    g.dp(kMov, rd, 0, 6, kLsr, s.maskLow[ch]);
+    EmitAndConst(rd, rd, (1u << bits) - 1, g.n(), g.w());
+    if (bits < 8) g.dp(kMov, rd, 0, rd, kLsl, 8 - bits);
+  }
+}
+
+// One block into an RGB destination, pixels in memory order.
+void direct_rgb_block(Gen& g, bool isScaled) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& s = c->srcSet;
+  const BlitPlaneSet& d = c->dstSet;
+  int32_t order[4];
+  for (int p = 0; p < 4; ++p) order[mem_of(c, p)] = p;
+  const bool yuv = c->conversion == kYuvToRgb;
+  const bool chromaPlanes = yuv && s.kind != 640;
+  const int32_t hs = chromaPlanes ? s.hsub[1] : 1, vs = chromaPlanes ? s.vsub[1] : 1,
+                bpsC = s.bps[1];
+  const bool post420 = chromaPlanes && hs == 2 && vs == 2;
+  Walk rows[2];
+  for (int r = 0; r < 2; ++r) rows[r].reg = r ? 3 : 0, rows[r].bytes = s.bps[0];
+  for (int i = 0; i < 4; ++i) rows[order[i] >> 1].add(order[i] & 1);
+  const bool repack = !yuv && !rgb_bytewise(s) && s.bitsPerPixel != 8;
+  const bool pairs = !isScaled && pair_loads(c);
+  // Chroma samples: which pixels share one (unscaled), and whether a
+  // sample's terms must outlive another's.
+  int32_t key[4], current = -1;
+  bool computed[4] = {false, false, false, false};
+  for (int p = 0; p < 4; ++p) key[p] = chromaPlanes ? (p & 1) / hs + 2 * ((p >> 1) / vs) : 0;
+  const int32_t step = dst_block_step(c, 0);
+  const int32_t bpp = d.bitsPerPixel, bytes = bpp / 8;
+  Walk outs[2];
+  for (int r = 0; r < 2; ++r) outs[r].reg = r ? 5 : 4, outs[r].bytes = bytes;
+  for (int i = 0; i < 4; ++i) outs[i >> 1].add(i & 1);
+  for (int i = 0; i < 4; ++i) {
+    const int32_t p = order[i], dx = p & 1, dy = p >> 1;
+    // Column (scaled): r8 = source column; pixel bytes by the walk or r8.
+    if (isScaled) scaled_column(g, 8, dx);
+    if (yuv) {
+      const int32_t k = isScaled ? -1 : key[p];
+      if (k < 0 || k != current) {
+        if (k >= 0 && computed[k]) {
+          for (int t = 0; t < 3; ++t) g.ldr(9 + t, kSp, kDTerms + 12 * k + 4 * t);
+        } else if (!chromaPlanes) {
+          g.imm(kMov, 9, 0, 128);
+          g.imm(kMov, 10, 0, 128);
+          chroma_terms(g);
+        } else if (isScaled) {
+          EmitDivConst(7, 8, static_cast<uint32_t>(hs), 6, g.n(), g.w());
+          if (bpsC != 1) EmitMulConst(7, 7, static_cast<uint32_t>(bpsC), 6, g.n(), g.w());
+          for (int pl = 1; pl < 3; ++pl) {
+            int32_t base = pl;
+            if (dy) {
+              g.ldr(6, kSp, kDChromaBelow + 4 * (pl - 1));
+              g.dp(kAdd, 6, pl, 6);
+              base = 6;
+            }
+            g.ldrr(8 + pl, base, 7, kByte);
+          }
+          chroma_terms(g);
+        } else {
+          const int32_t off = (dx / hs) * bpsC;
+          for (int pl = 1; pl < 3; ++pl) {
+            if (post420) {
+              EmitLdrStrImm(kLdr, kAl, kByte | kPost, 8 + pl, pl, bpsC, g.n(), g.w());
+            } else if (dy && vs == 1) {
+              g.ldr(6, kSp, kDChromaBelow + 4 * (pl - 1));
+              g.dp(kAdd, 6, pl, 6);
+              g.ldr(8 + pl, 6, off, kByte);
+            } else {
+              g.ldr(8 + pl, pl, off, kByte);
+            }
+          }
+          chroma_terms(g);
+        }
+        if (k >= 0 && !computed[k]) {
+          computed[k] = true;
+          // Kept for a later pixel that comes after another sample.
+          bool later = false, other = false;
+          for (int j = i + 1; j < 4; ++j) {
+            if (key[order[j]] != k) other = true;
+            if (key[order[j]] == k && other) later = true;
+          }
+          if (later)
+            for (int t = 0; t < 3; ++t) g.str(9 + t, kSp, kDTerms + 12 * k + 4 * t);
+        }
+        current = k;
+      }
+      if (isScaled) {
+        if (s.bps[0] != 1) EmitMulConst(8, 8, static_cast<uint32_t>(s.bps[0]), 6, g.n(), g.w());
+        g.ldrr(6, dy ? 3 : 0, 8, kByte);
+      } else {
+        load_walk(g, rows[dy], 6, kByte);
+        // Away from the instruction before it, which never touches its
+        // registers (a store, or the last of the chroma terms).
+        if (i) EmitMoveBack(1, g.n(), g.w());
+      }
+      luma_to_rgb(g);
+    } else if (repack) {
+      const int32_t flags = s.bitsPerPixel == 16 ? kHalf : kWord;
+      if (isScaled) {
+        EmitMulConst(8, 8, static_cast<uint32_t>(s.bps[0]), 6, g.n(), g.w());
+        g.ldrr(6, dy ? 3 : 0, 8, flags);
+      } else if (!pairs) {
+        load_walk(g, rows[dy], 6, flags);
+      }
+      if (pairs) {
+        // Both pixels of the source row in one word, taken at its first.
+        if ((i & 1) == 0) {
+          EmitLdrStrImm(kLdr, kAl, kWord | kPost, 6, dy ? 3 : 0, 4, g.n(), g.w());
+          rows[dy].at = 2;
+        }
+        EmitRepackChannels(g, 7, 6, 8, 16 * dx, 0, true);
+      } else {
+        EmitRepackChannels(g, 7, 6, 8, 0, 0, true);
+      }
+    } else {
+      if (isScaled) {
+        EmitMulConst(8, 8, static_cast<uint32_t>(s.bps[0]), 6, g.n(), g.w());
+        rgb_channels(g, dy ? 3 : 0, 8, 0);
+      } else {
+        int32_t off, post;
+        rows[dy].step(&off, &post);
+        if (post) rows[dy].at -= post / rows[dy].bytes;
+        rgb_channels(g, dy ? 3 : 0, -1, off);
+      }
+      // Packed in r9, clear of the green and blue it still reads.
+      static const int32_t comp[3] = {6, 7, 8};
+      pack_components(g, comp, 9);
+      g.dp(kMov, 7, 0, 9);
+    }
+    // The pixel (r7) to its place.
+    const int32_t mr = i >> 1, mc = i & 1;
+    const int32_t rp = mr ? 5 : 4;
+    if (bpp == 16) {
+      if (mc == 0) {
+        if (isScaled)
+          g.str(7, kSp, kDPair);
+        else
+          g.dp(kMov, kLr, 0, 7);
+      } else {
+        int32_t acc = kLr;
+        if (isScaled) g.ldr(8, kSp, kDPair), acc = 8;
+        g.dp(kOrr, acc, acc, 7, kLsl, 16);
+        if (step)
+          EmitLdrStrImm(kStr, kAl, kWord | kPost, acc, rp, step, g.n(), g.w());
+        else
+          g.str(acc, rp, 0);
+      }
+    } else if (bpp == 24) {
+      g.str(7, kSp, kDPix24 + 4 * i);
+    } else {
+      const int32_t flags = bpp == 32 ? kWord : kByte;
+      int32_t off, post;
+      outs[mr].step(&off, &post);
+      if (!step) {
+        g.str(7, rp, mc * bytes, flags);
+      } else if (post) {
+        // The row's last store moves the pointer to the next block.
+        const int32_t inc = outs[mr].at == 2 ? step - mc * bytes : post;
+        EmitLdrStrImm(kStr, kAl, flags | kPost, 7, rp, inc, g.n(), g.w());
+      } else {
+        g.str(7, rp, off, flags);
+      }
+    }
+  }
+  if (bpp == 24) EmitStore24Pair(g);
+  // Moves the walks did not make.
+  if (!isScaled) {
+    for (int r = 0; r < 2; ++r)
+      if (rows[r].rest()) EmitAddConst(rows[r].reg, rows[r].reg, rows[r].rest(), g.n(), g.w());
+    if (chromaPlanes && !post420)
+      for (int pl = 1; pl < 3; ++pl) EmitAddConst(pl, pl, 2 / hs * bpsC, g.n(), g.w());
+  }
+  const bool storesMoved = bpp == 16 || bpp == 8 || bpp == 32;
+  for (int r = 0; r < 2; ++r) {
+    const int32_t rp = r ? 5 : 4;
+    if (!step) {
+      g.ldr(9, kSp, kDBlockAdv);
+      g.dp(kAdd, rp, rp, 9);
+    } else if (!storesMoved) {
+      if (step > 0)
+        EmitAddConst(rp, rp, static_cast<uint32_t>(step), g.n(), g.w());
+      else
+        EmitSubConst(rp, rp, static_cast<uint32_t>(-step), g.n(), g.w());
+    }
+  }
+}
+
+// acc = one of Y, U, V of the channels in r6-r8 by the colour-space
+// code's shifts and adds, shifted down to 8 bits.
+void direct_yuv_of(Gen& g, int32_t acc, int32_t o) {
+  const BlitContext* c = g.c;
+  int32_t k[3][4];
+  DirectCoefficients(c->dst.bitsOrMatrix, k);
+  EmitLoadConst(acc, static_cast<uint32_t>(k[o][3]), g.n(), g.w());
+  for (int ch = 0; ch < 3; ++ch) shift_add(g, acc, 6 + ch, k[o][ch]);
+  g.dp(kMov, acc, 0, acc, kLsr, o == 0 ? DirectLumaShift(c->dst.bitsOrMatrix) : 5);
+}
+
+// One block from RGB into YUV: U and V of the destination's chroma
+// pixels packed into a word each and stored by its subsampling, then the
+// four lumas as a halfword per row.
+void direct_rgb_to_yuv_block(Gen& g) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& s = c->srcSet;
+  const BlitPlaneSet& d = c->dstSet;
+  int32_t order[4];
+  for (int p = 0; p < 4; ++p) order[mem_of(c, p)] = p;
+  const auto channels = [&](int32_t p) {
+    const int32_t dx = p & 1, dy = p >> 1;
+    rgb_channels(g, dy ? 3 : 0, -1, dx * s.bps[0]);
+  };
+  if (d.kind != 640) {
+    BlockPlan plan;
+    BlitBlockPlan(c, g.kind, &plan);
+    const int32_t hs = c->walkHsub[1], vs = c->walkVsub[1], across = 2 / hs;
+    int32_t from[4] = {-1, -1, -1, -1};
+    for (int p = 0; p < 4; ++p)
+      if (plan.storeChroma[p]) {
+        const int32_t m = mem_of(c, p);
+        from[((m >> 1) / vs) * across + (m & 1) / hs] = p;
+      }
+    const int32_t samples = across * (2 / vs);
+    for (int i = 0; i < samples; ++i) {
+      channels(from[i] < 0 ? order[0] : from[i]);
+      direct_yuv_of(g, 9, 1);
+      direct_yuv_of(g, 10, 2);
+      if (i == 0) {
+        g.dp(kMov, 11, 0, 9);
+        g.dp(kMov, 12, 0, 10);
+      } else {
+        g.dp(kOrr, 11, 11, 9, kLsl, 8 * i);
+        g.dp(kOrr, 12, 12, 10, kLsl, 8 * i);
+      }
+    }
+    for (int pl = 1; pl < 3; ++pl) {
+      const int32_t word = pl == 1 ? 11 : 12, step = dst_block_step(c, pl);
+      const int32_t flags = across == 2 ? kHalf : kByte;
+      if (vs == 1) {  // the second row first: the first row's store moves on
+        g.ldr(9, kSp, kDDstStrides + 4 * pl);
+        g.dp(kMov, 10, 0, word, kLsr, 8 * across);
+        g.strr(10, pl, 9, flags);
+      }
+      if (step)
+        EmitLdrStrImm(kStr, kAl, flags | kPost, word, pl, step, g.n(), g.w());
+      else
+        g.str(word, pl, 0, flags);
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    channels(order[i]);
+    const int32_t word = i < 2 ? 11 : 12;
+    direct_yuv_of(g, 9, 0);
+    if (i & 1)
+      g.dp(kOrr, word, word, 9, kLsl, 8);
+    else
+      g.dp(kMov, word, 0, 9);
+    if (i & 1) {
+      const int32_t rp = i < 2 ? 4 : 5, step = dst_block_step(c, 0);
+      if (step)
+        EmitLdrStrImm(kStr, kAl, kHalf | kPost, word, rp, step, g.n(), g.w());
+      else
+        g.str(word, rp, 0, kHalf);
+    }
+  }
+  for (int r = 0; r < 2; ++r)
+    EmitAddConst(r ? 3 : 0, r ? 3 : 0, static_cast<uint32_t>(2 * s.bps[0]), g.n(), g.w());
+  if (c->swap)
+    for (int pl = 0; pl < g.dstPlanes; ++pl)
+      for (int r = 0; r < (pl ? 1 : 2); ++r) {
+        g.ldr(9, kSp, kDBlockAdv + 4 * pl);
+        g.dp(kAdd, pl ? pl : 4 + r, pl ? pl : 4 + r, 9);
+      }
+}
+
+// Source row pointers of the row group: r0 and r3 the two rows of plane
+// 0, r1 and r2 the first row's chroma with the distance to the second
+// row's at kDChromaBelow.
+void direct_source_rows(Gen& g, bool isScaled) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& s = c->srcSet;
+  const bool chroma = g.srcPlanes == 3 && c->conversion != kRgbToYuv;
+  // r10, r11 = the two source rows.
+  if (isScaled) {
+    g.ldr(9, kSp, kDYPos);
+    g.dp(kMov, 10, 0, 9, kAsr, 16);
+    EmitAddConst(11, 9, c->stepY, g.n(), g.w());
+    g.dp(kMov, 11, 0, 11, kAsr, 16);
+    EmitAddConst(9, 9, c->stepY * 2, g.n(), g.w());
+    g.str(9, kSp, kDYPos);
+  } else {
+    g.ldr(9, kSp, kDRect + 4);
+    g.ldr(10, kSp, kDRow);
+    g.dp(kAdd, 10, 9, 10);
+    const int32_t by = c->srcOriginY - c->dstOriginY;
+    if (by > 0) EmitAddConst(10, 10, static_cast<uint32_t>(by), g.n(), g.w());
+    if (by < 0) EmitSubConst(10, 10, static_cast<uint32_t>(-by), g.n(), g.w());
+    g.imm(kAdd, 11, 10, 1);
+  }
+  for (int r = 10; r <= 11; ++r) {
+    if (isScaled && c->srcClip[1] > c->srcOriginY) {
+      EmitLoadConst(9, static_cast<uint32_t>(c->srcClip[1]), g.n(), g.w());
+      g.dp(kCmp, 0, r, 9);
+      g.dp(kMov, r, 0, 9, kLsl, 0, kLt);
+    }
+    EmitLoadConst(9, static_cast<uint32_t>(c->srcClip[3] - 1), g.n(), g.w());
+    g.dp(kCmp, 0, r, 9);
+    g.dp(kMov, r, 0, 9, kLsl, 0, kGt);
+  }
+  // Plane p's row y (register) to rd: base + y / vsub x stride + column.
+  const auto row = [&](int32_t rd, int32_t p, int32_t y) {
+    EmitDivConst(8, y, static_cast<uint32_t>(s.vsub[p]), 7, g.n(), g.w());
+    g.ldr(7, kSp, kDSrcStrides + 4 * p);
+    g.ldr(6, kSp, kDSrcPlanes + 4 * p);
+    EmitMul(kMla, kAl, 0, rd, 8, 7, 6, g.n(), g.w());
+    if (!isScaled) {
+      g.ldr(7, kSp, kDSrcCol + 4 * p);
+      g.dp(kAdd, rd, rd, 7);
+    }
+  };
+  row(0, 0, 10);
+  row(3, 0, 11);
+  if (!chroma) return;
+  for (int p = 1; p < 3; ++p) {
+    row(p, p, 10);
+    row(9, p, 11);
+    g.dp(kSub, 9, 9, p);
+    g.str(9, kSp, kDChromaBelow + 4 * (p - 1));
+  }
+}
+
+void direct_body(Gen& g) {
+  const BlitContext* c = g.c;
+  const bool isScaled = g.kind == kGenScaledToRgb;
+  const bool toYuv = c->conversion == kRgbToYuv;
+  // Rows the word and halfword stores cannot take go the block way.
+  const uint32_t mask = direct_align_mask(c);
+  int32_t fallback = -1;
+  if (mask) {
+    g.imm(kMov, 9, 0, 0);
+    for (int p = 0; p < g.dstPlanes; ++p) {
+      if (p && c->walkHsub[p] != 1) continue;
+      g.ldr(10, kSp, kDDstPlanes + 4 * p);
+      g.ldr(11, kSp, kDDstStrides + 4 * p);
+      g.dp(kOrr, 9, 9, 10);
+      g.dp(kOrr, 9, 9, 11);
+    }
+    EmitDpImm(kTst, kAl, 1, 0, 9, static_cast<int32_t>(mask), 0, g.n(), g.w());
+    fallback = g.forward(kNe);
+  }
+  int32_t srcFallback = -1;
+  if (pair_loads(c)) {
+    g.ldr(10, kSp, kDSrcPlanes);
+    g.ldr(11, kSp, kDSrcStrides);
+    g.dp(kOrr, 9, 10, 11);
+    EmitDpImm(kTst, kAl, 1, 0, 9, 3, 0, g.n(), g.w());
+    srcFallback = g.forward(kNe);
+  }
+  // Per destination plane: the group's start, its advance, the block's.
+  for (int p = 0; p < g.dstPlanes; ++p) {
+    g.ldr(9, kSp, kDDstPlanes + 4 * p);
+    g.str(9, kSp, kDGroup + 4 * p);
+    g.ldr(9, kSp, kDDstStrides + 4 * p);
+    if (c->swap) {
+      EmitLoadConst(10, static_cast<uint32_t>(2 / c->walkHsub[p] * c->dstSet.bps[p]), g.n(), g.w());
+      g.str(10, kSp, kDGroupAdv + 4 * p);
+      if (c->walkVsub[p] == 1) g.dp(kMov, 9, 0, 9, kLsl, 1);
+      g.str(9, kSp, kDBlockAdv + 4 * p);
+    } else {
+      if (c->walkVsub[p] == 1) g.dp(kMov, 9, 0, 9, kLsl, 1);
+      g.str(9, kSp, kDGroupAdv + 4 * p);
+    }
+  }
+  // Row bytes: half the width in blocks of plane 0.
+  g.ldr(9, kSp, kDSize);
+  g.dp(kMov, 9, 0, 9, kAsr, 1);
+  if (c->swap) {
+    g.ldr(10, kSp, kDBlockAdv);
+  } else {
+    // A mirrored row runs down: 0 less the step.
+    const int32_t step = dst_block_step(c, 0);
+    g.imm(kMov, 10, 0, 0);
+    if (step > 0) EmitAddConst(10, 10, static_cast<uint32_t>(step), g.n(), g.w());
+    if (step < 0) EmitSubConst(10, 10, static_cast<uint32_t>(-step), g.n(), g.w());
+  }
+  EmitMul(kMul, kAl, 0, 11, 9, 10, 0, g.n(), g.w());
+  g.str(11, kSp, kDRowBytes);
+  if (isScaled) {
+    // 16.16 positions: x of the rectangle's first column from the origin
+    // column, its end, y of the first row group.
+    g.ldr(9, kSp, kDRect);
+    EmitSubConst(9, 9, static_cast<uint32_t>(c->dstOriginX), g.n(), g.w());
+    EmitLoadConst(10, c->stepX, g.n(), g.w());
+    EmitMul(kMul, kAl, 0, 11, 9, 10, 0, g.n(), g.w());
+    g.str(11, kSp, kDXStart);
+    g.ldr(9, kSp, kDSize);
+    EmitMul(kMul, kAl, 0, 9, 9, 10, 0, g.n(), g.w());
+    g.str(9, kSp, kDRowBytes);
+    g.dp(kAdd, 11, 11, 9);
+    g.str(11, kSp, kDXEnd);
+    g.ldr(9, kSp, kDRect + 4);
+    EmitSubConst(9, 9, static_cast<uint32_t>(c->dstOriginY), g.n(), g.w());
+    EmitLoadConst(10, c->stepY, g.n(), g.w());
+    EmitMul(kMul, kAl, 0, 11, 9, 10, 0, g.n(), g.w());
+    EmitAddConst(11, 11, static_cast<uint32_t>(c->srcOriginY) << 16, g.n(), g.w());
+    g.str(11, kSp, kDYPos);
+  } else {
+    // The source column of the rectangle's corner, per plane.
+    g.ldr(9, kSp, kDRect);
+    EmitSubConst(9, 9, static_cast<uint32_t>(c->dstOriginX), g.n(), g.w());
+    for (int p = 0; p < g.srcPlanes; ++p) {
+      EmitDivConst(10, 9, static_cast<uint32_t>(c->srcSet.hsub[p]), 11, g.n(), g.w());
+      EmitMulConst(10, 10, static_cast<uint32_t>(c->srcSet.bps[p]), 11, g.n(), g.w());
+      g.str(10, kSp, kDSrcCol + 4 * p);
+    }
+  }
+  if (c->conversion == kYuvToRgb) table_base(g, 12, 0);
+  g.imm(kMov, 9, 0, 0);
+  g.str(9, kSp, kDRow);
+
+  const int32_t rowLoop = g.count;
+  direct_source_rows(g, isScaled);
+  g.ldr(4, kSp, kDGroup);
+  g.ldr(9, kSp, kDDstStrides);
+  g.dp(kAdd, 5, 4, 9);
+  if (toYuv)
+    for (int p = 1; p < g.dstPlanes; ++p) g.ldr(p, kSp, kDGroup + 4 * p);
+  g.ldr(9, kSp, kDRowBytes);
+  if (!isScaled) {
+    g.dp(kAdd, 9, 4, 9);
+    g.str(9, kSp, kDRowEnd);
+  } else {
+    g.ldr(kLr, kSp, kDXStart);
+  }
+  const int32_t colLoop = g.count;
+  if (toYuv)
+    direct_rgb_to_yuv_block(g);
+  else
+    direct_rgb_block(g, isScaled);
+  if (isScaled) {
+    EmitAddConst(kLr, kLr, c->stepX * 2, g.n(), g.w());
+    g.ldr(9, kSp, kDXEnd);
+    g.dp(kCmp, 0, kLr, 9);
+    g.branch(kLt, colLoop);
+  } else {
+    g.ldr(9, kSp, kDRowEnd);
+    g.dp(kCmp, 0, 4, 9);
+    g.branch(kNe, colLoop);
+  }
+  for (int p = 0; p < g.dstPlanes; ++p) {
+    g.ldr(9, kSp, kDGroup + 4 * p);
+    g.ldr(10, kSp, kDGroupAdv + 4 * p);
+    g.dp(kAdd, 9, 9, 10);
+    g.str(9, kSp, kDGroup + 4 * p);
+  }
+  g.ldr(9, kSp, kDRow);
+  g.imm(kAdd, 9, 9, 2);
+  g.str(9, kSp, kDRow);
+  g.ldr(10, kSp, kDSize + 4);
+  g.dp(kCmp, 0, 9, 10);
+  g.branch(kLt, rowLoop);
+  if (fallback < 0 && srcFallback < 0) return;
+  const int32_t done = g.forward(kAl);
+  if (fallback >= 0) g.place(fallback);
+  if (srcFallback >= 0) g.place(srcFallback);
+  for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, g.sl.dstPlanes + 4 * p);
+  block_body(g);
+  g.place(done);
+}
+
+// ---- The scaled routine into YUV: one pass per destination plane ----
+//
+// Each pass walks the plane's rows in memory order and writes four
+// samples a word (bytes 0 to 3 in ascending addresses) with one STR,
+// the row's last one to three samples a byte each. A sample takes the
+// source sample (or RGB pixel) nearest to the routine pixel that owns it:
+// for chroma the pixel the block's plan stores chroma from. Registers: r0
+// the source row (or, swapped, the source column's offset), r4 the
+// destination, r5 the words left, r11 the word, r12 the byte maps, lr the
+// 16.16 position along the row.
+constexpr int32_t kYRowBase = 108, kYWords = 112, kYTail = 116, kYRows = 120, kYAlong = 124,
+                  kYAcross = 128;
+
+// rd = the lowest address of plane p's first row (the run's pointer,
+// less the argument copy's move; the row's far end when mirrored); r6
+// scratch.
+void to_yuv_row_base(Gen& g, int32_t p, int32_t rd) {
+  const BlitContext* c = g.c;
+  g.ldr(rd, kSp, kDDstPlanes + 4 * p);
+  const int32_t back = -direct_dst_move(c, p);
+  if (back > 0) EmitAddConst(rd, rd, static_cast<uint32_t>(back), g.n(), g.w());
+  if (back < 0) EmitSubConst(rd, rd, static_cast<uint32_t>(-back), g.n(), g.w());
+  if (c->dstSet.bps[p] < 0) {
+    const bool swap = c->swap != 0;
+    g.ldr(6, kSp, kDSize + (swap ? 4 : 0));
+    if ((swap ? c->dstSet.vsub[p] : c->dstSet.hsub[p]) == 2) g.dp(kMov, 6, 0, 6, kAsr, 1);
+    g.imm(kSub, 6, 6, 1);
+    g.dp(kSub, rd, rd, 6);
+  }
+}
+
+// One destination plane's pass.
+void to_yuv_pass(Gen& g, int32_t p) {
+  const BlitContext* c = g.c;
+  const BlitPlaneSet& s = c->srcSet;
+  const BlitPlaneSet& d = c->dstSet;
+  const bool rgb = c->conversion == kRgbToYuv;
+  const bool flat = !rgb && p > 0 && s.kind == 640;  // no source chroma
+  const int32_t hs = d.hsub[p], vs = d.vsub[p];      // the routine's frame
+  int32_t soX = 0, soY = 0;
+  if (p) {
+    BlockPlan plan;
+    BlitBlockPlan(c, g.kind, &plan);
+    for (int q = 0; q < 4; ++q)
+      if (plan.storeChroma[q]) {
+        if (hs == 2) soX = q & 1;
+        if (vs == 2) soY = q >> 1;
+      }
+  }
+  const bool swap = c->swap != 0;
+  const int32_t subAlong = swap ? vs : hs, soAlong = swap ? soY : soX;
+  const int32_t subAcross = swap ? hs : vs, soAcross = swap ? soX : soY;
+  const uint32_t stepAlong = swap ? c->stepY : c->stepX, stepAcross = swap ? c->stepX : c->stepY;
+  const int32_t bps = d.bps[p];
+  // Counts: samples along a row in words and the rest, rows.
+  g.ldr(9, kSp, kDSize + (swap ? 4 : 0));
+  if (subAlong == 2) g.dp(kMov, 9, 0, 9, kAsr, 1);
+  g.dp(kMov, 10, 0, 9, kAsr, 2);
+  g.str(10, kSp, kYWords);
+  g.imm(kAnd, 10, 9, 3);
+  g.str(10, kSp, kYTail);
+  g.ldr(9, kSp, kDSize + (swap ? 0 : 4));
+  if (subAcross == 2) g.dp(kMov, 9, 0, 9, kAsr, 1);
+  g.str(9, kSp, kYRows);
+  to_yuv_row_base(g, p, 10);
+  g.str(10, kSp, kYRowBase);
+  // 16.16 source positions of the first sample along and across.
+  const auto start = [&](int32_t slot, bool vertical, int32_t so, uint32_t step) {
+    g.ldr(9, kSp, kDRect + (vertical ? 4 : 0));
+    const int32_t by = so - (vertical ? c->dstOriginY : c->dstOriginX);
+    if (by > 0) EmitAddConst(9, 9, static_cast<uint32_t>(by), g.n(), g.w());
+    if (by < 0) EmitSubConst(9, 9, static_cast<uint32_t>(-by), g.n(), g.w());
+    EmitLoadConst(10, step, g.n(), g.w());
+    EmitMul(kMul, kAl, 0, 11, 9, 10, 0, g.n(), g.w());
+    const int32_t origin = vertical ? c->srcOriginY : c->srcOriginX;
+    EmitAddConst(11, 11, static_cast<uint32_t>(origin) << 16, g.n(), g.w());
+    g.str(11, kSp, slot);
+  };
+  start(kYAlong, swap, soAlong, stepAlong);
+  start(kYAcross, !swap, soAcross, stepAcross);
+  if (bps < 0) {
+    // Mirrored rows are written from their lowest address: the last
+    // sample along comes first.
+    g.ldr(9, kSp, kDSize + (swap ? 4 : 0));
+    if (subAlong == 2) g.dp(kMov, 9, 0, 9, kAsr, 1);
+    g.imm(kSub, 9, 9, 1);
+    EmitLoadConst(10, static_cast<uint32_t>(subAlong) * stepAlong, g.n(), g.w());
+    g.ldr(11, kSp, kYAlong);
+    EmitMul(kMla, kAl, 0, 11, 9, 10, 11, g.n(), g.w());
+    g.str(11, kSp, kYAlong);
+  }
+  if (!rgb && !flat) {
+    table_base(g, 12, 0);
+    if (p) g.imm(kAdd, 12, 12, 1, 4);  // the chroma map, 256 on
+  }
+  const int32_t q = rgb ? 0 : p;  // the source plane
+  // rd = a source coordinate (16.16 in rs) clamped to the clip.
+  const auto coord = [&](int32_t rd, int32_t rs, bool vertical) {
+    g.dp(kMov, rd, 0, rs, kAsr, 16);
+    const int32_t low = vertical ? c->srcClip[1] : c->srcClip[0];
+    if (low > (vertical ? c->srcOriginY : c->srcOriginX)) {
+      EmitLoadConst(6, static_cast<uint32_t>(low), g.n(), g.w());
+      g.dp(kCmp, 0, rd, 6);
+      g.dp(kMov, rd, 0, 6, kLsl, 0, kLt);
+    }
+    if (vertical) {
+      EmitLoadConst(6, static_cast<uint32_t>(c->srcClip[3] - 1), g.n(), g.w());
+      g.dp(kCmp, 0, rd, 6);
+      g.dp(kMov, rd, 0, 6, kLsl, 0, kGt);
+    }
+  };
+  // rd = source row y's address in plane q (y in rd).
+  const auto row_of = [&](int32_t rd) {
+    EmitDivConst(rd, rd, static_cast<uint32_t>(s.vsub[q]), 7, g.n(), g.w());
+    g.ldr(7, kSp, kDSrcStrides + 4 * q);
+    g.ldr(6, kSp, kDSrcPlanes + 4 * q);
+    EmitMul(kMla, kAl, 0, rd, rd, 7, 6, g.n(), g.w());
+  };
+  // rd = source column x's byte offset in plane q (x in rd, absolute).
+  const auto col_of = [&](int32_t rd) {
+    if (c->srcOriginX) EmitSubConst(rd, rd, static_cast<uint32_t>(c->srcOriginX), g.n(), g.w());
+    EmitDivConst(rd, rd, static_cast<uint32_t>(s.hsub[q]), 7, g.n(), g.w());
+    EmitMulConst(rd, rd, static_cast<uint32_t>(s.bps[q]), 7, g.n(), g.w());
+  };
+  // r9 = the sample `ahead` samples along from lr.
+  const auto sample = [&](int32_t ahead) {
+    if (flat) {
+      EmitLoadConst(9, c->block[256 + 128], g.n(), g.w());
+      return;
+    }
+    const uint32_t by = static_cast<uint32_t>(std::abs(ahead) * subAlong) * stepAlong;
+    int32_t from = kLr;
+    if (by && ahead > 0) EmitAddConst(10, kLr, by, g.n(), g.w()), from = 10;
+    if (by && ahead < 0) EmitSubConst(10, kLr, by, g.n(), g.w()), from = 10;
+    coord(10, from, swap);
+    if (swap) {
+      row_of(10);
+      g.dp(kAdd, 10, 10, 0);
+    } else {
+      col_of(10);
+      g.dp(kAdd, 10, 10, 0);
+    }
+    if (rgb) {
+      rgb_channels(g, 10, -1, 0);
+      direct_yuv_of(g, 9, p);
+    } else {
+      g.ldr(9, 10, 0, kByte);
+      g.ldrr(9, 12, 9, kByte);
+    }
+  };
+  const auto pack = [&](int32_t b) {
+    if (b == 0)
+      g.dp(kMov, 11, 0, 9);
+    else
+      g.dp(kOrr, 11, 11, 9, kLsl, 8 * b);
+  };
+  const int32_t rowLoop = g.count;
+  // The row's fixed source coordinate: its row (or column).
+  g.ldr(9, kSp, kYAcross);
+  coord(0, 9, !swap);
+  if (swap)
+    col_of(0);
+  else
+    row_of(0);
+  g.ldr(4, kSp, kYRowBase);
+  g.ldr(kLr, kSp, kYAlong);
+  g.ldr(5, kSp, kYWords);
+  EmitDpImm(kCmp, kAl, 1, 0, 5, 0, 0, g.n(), g.w());
+  const int32_t noWords = g.forward(kEq);
+  const int32_t wordLoop = g.count;
+  for (int b = 0; b < 4; ++b) {
+    sample(bps > 0 ? b : -b);
+    pack(b);
+  }
+  EmitLdrStrImm(kStr, kAl, kWord | kPost, 11, 4, 4, g.n(), g.w());
+  const uint32_t word = static_cast<uint32_t>(4 * subAlong) * stepAlong;
+  if (bps > 0)
+    EmitAddConst(kLr, kLr, word, g.n(), g.w());
+  else
+    EmitSubConst(kLr, kLr, word, g.n(), g.w());
+  EmitDpImm(kSub, kAl, 1, 5, 5, 1, 0, g.n(), g.w());
+  g.branch(kNe, wordLoop);
+  g.place(noWords);
+  // The rest of the row, a byte each.
+  for (int j = 0; j < 3; ++j) {
+    g.ldr(5, kSp, kYTail);
+    EmitDpImm(kCmp, kAl, 1, 0, 5, j + 1, 0, g.n(), g.w());
+    const int32_t skip = g.forward(kLt);
+    sample(bps > 0 ? j : -j);
+    g.str(9, 4, j, kByte);
+    g.place(skip);
+  }
+  // Next row.
+  g.ldr(9, kSp, kYRowBase);
+  g.ldr(10, kSp, kDDstStrides + 4 * p);
+  g.dp(kAdd, 9, 9, 10);
+  g.str(9, kSp, kYRowBase);
+  g.ldr(9, kSp, kYAcross);
+  EmitAddConst(9, 9, static_cast<uint32_t>(subAcross) * stepAcross, g.n(), g.w());
+  g.str(9, kSp, kYAcross);
+  g.ldr(9, kSp, kYRows);
+  EmitDpImm(kSub, kAl, 1, 9, 9, 1, 0, g.n(), g.w());
+  g.str(9, kSp, kYRows);
+  g.branch(kNe, rowLoop);
+}
+
+void to_yuv_body(Gen& g) {
+  // Rows the word stores cannot take go the block way.
+  g.imm(kMov, 9, 0, 0);
+  for (int p = 0; p < g.dstPlanes; ++p) {
+    to_yuv_row_base(g, p, 10);
+    g.ldr(11, kSp, kDDstStrides + 4 * p);
+    g.dp(kOrr, 9, 9, 10);
+    g.dp(kOrr, 9, 9, 11);
+  }
+  EmitDpImm(kTst, kAl, 1, 0, 9, 3, 0, g.n(), g.w());
+  const int32_t fallback = g.forward(kNe);
+  for (int p = 0; p < g.dstPlanes; ++p) to_yuv_pass(g, p);
+  const int32_t done = g.forward(kAl);
+  g.place(fallback);
+  for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, g.sl.dstPlanes + 4 * p);
+  block_body(g);
+  g.place(done);
+}
+
 void emit_routine(Gen& g, int32_t extra = 0) {
   g.count = 0;
+  g.fwdNext = 0;
   EmitBlitPrologue(g.n(), g.w());
   for (int32_t i = 0; i < extra; ++i) g.dp(kMov, 0, 0, 0);
   if (g.directFrame)
     EmitArgCopyDirect(g.c, g.n(), g.w());
   else
     EmitArgCopy(g.dstPlanes, g.srcPlanes, g.n(), g.w());
-  for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, g.sl.dstPlanes + 4 * p);
-  if (g.c->planeCopy)
-    plane_copy_body(g);
-  else if (blocks(g.kind))
-    block_body(g);
-  else
-    general_body(g);
+  if (direct_body_fits(g.c, g.kind)) {
+    if (g.kind == kGenScaledToYuv)
+      to_yuv_body(g);
+    else
+      direct_body(g);
+  } else {
+    for (int p = 0; p < g.dstPlanes; ++p) g.ldr(3 + p, kSp, g.sl.dstPlanes + 4 * p);
+    if (g.c->planeCopy)
+      plane_copy_body(g);
+    else if (blocks(g.kind))
+      block_body(g);
+    else
+      general_body(g);
+  }
   EmitBlitEpilogue(g.n(), g.w());
   const int32_t bytes = g.c->blockSize + g.c->workSize;
   if (g.pass == 0) g.tableLabel = g.count;

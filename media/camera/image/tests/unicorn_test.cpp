@@ -110,6 +110,13 @@ TEST(CamBlitUnicorn, InterpreterAndUnicornLeaveTheSameBytes) {
       {"block RGB565 to 4:2:0", 15, 32, 24, 5, 32, 24, 3, 5, 0x10001},
       {"general bilinear 4:2:0 to RGB565, turned", 5, 30, 40, 15, 22, 16, 3, 7, 0x10001, 2},
       {"general bilinear RGB565 to 4:2:0", 15, 20, 14, 5, 33, 25, 3, 2, 0x10001, 2},
+      {"direct 4:2:0 to RGB565 pairs, mirrored", 5, 32, 24, 15, 32, 24, 1, 2, 0x10001},
+      {"direct RGB565 to 24-bit, turned", 1, 12, 16, 5, 16, 12, 1, 1, 0x10001},
+      // A stride of 2 modulo 4: every other row takes the halfword-first stores.
+      {"direct RGB565 to 24-bit, rows at 2 modulo 4", 1, 14, 12, 5, 14, 12, 1, 0, 0x10001},
+      {"scaled 4:2:0 to 32-bit, mirrored vertically", 256, 32, 24, 15, 48, 36, 1, 4, 0x10001},
+      {"scaled to YUV 4:4:4, mirrored", 21, 24, 16, 15, 40, 30, 1, 2, 0x10001},
+      {"direct RGB565 pairs to blue-high, mirrored", 6, 16, 12, 5, 16, 12, 1, 6, 0x10001},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);

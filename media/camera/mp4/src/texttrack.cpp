@@ -189,7 +189,9 @@ int32_t WriteTextSample(CTrackBox* t, const WCHAR* text, int32_t length, const M
     uint8_t face, size, color[4];
   };
   Run* runs = nullptr;
-  uint32_t counted = 0;
+  // Runs from the first empty one on are neither counted nor written: a
+  // written run outside the count would break the 'styl' box.
+  uint32_t counted = 0, examined = 0;
   if (a.styleCount && a.styles) {
     runs = static_cast<Run*>(SysMemAlloc(nullptr, sizeof(Run) * a.styleCount));
     if (!runs) return fail(kMp4NoMemory);
@@ -203,8 +205,8 @@ int32_t WriteTextSample(CTrackBox* t, const WCHAR* text, int32_t length, const M
       o.size = uint8_t(r.size);
       SysMemCopy(o.color, r.color, 4);
     }
-    for (uint32_t i = 0; i < a.styleCount; ++i) {
-      Run& o = runs[i];
+    for (; examined < a.styleCount; ++examined) {
+      Run& o = runs[examined];
       if (o.start == o.end) break;
       if (SysMemCompare(o.color, e.color, 4) == 0 && o.font == e.fontId && o.face == e.face &&
           o.size == e.fontSize) {
@@ -232,7 +234,7 @@ int32_t WriteTextSample(CTrackBox* t, const WCHAR* text, int32_t length, const M
       MP4_TRY(w.U32(12 * counted + 10));
       MP4_TRY(w.U32(FourCC("styl")));
       MP4_TRY(w.U16(uint16_t(counted)));
-      for (uint32_t i = 0; i < a.styleCount; ++i) {
+      for (uint32_t i = 0; i < examined; ++i) {
         const Run& o = runs[i];
         if (o.start == o.end) continue;
         MP4_TRY(w.U16(o.start));

@@ -176,6 +176,30 @@ TEST_F(Mp4Text, SampleModifierBoxes) {
             "00 00 00 09 74 77 72 70 01");
 }
 
+// A style run that is empty ends the runs: one written after it would
+// sit outside the 'styl' box's count and length, and every box after it
+// would be read from the wrong place.
+TEST_F(Mp4Text, RunsAfterAnEmptyRunAreNotWritten) {
+  Mp4Mux* m = Open();
+  const Mp4TextAttributes first = Plain();
+  ASSERT_EQ(Mp4MuxWriteText(m, u"ab", 2, 0, 100, &first), 0);
+  Mp4TextAttributes a = Plain();
+  const Mp4TextStyleRun runs[3] = {{0, 1, F("mono"), 2, 12, {1, 2, 3, 4}},
+                                   {1, 1, F("mono"), 2, 12, {1, 2, 3, 4}},
+                                   {1, 2, F("mono"), 1, 16, {5, 6, 7, 8}}};
+  a.styleCount = 3;
+  a.styles = runs;
+  a.wrap = 1;
+  ASSERT_EQ(Mp4MuxWriteText(m, u"ab", 2, 100, 100, &a), 0);
+  const Bytes f = Close(m);
+  const uint32_t at = Be32(f, Find(f, "moov/trak/mdia/minf/stbl/stco").at + 20);
+  const uint32_t size = Be32(f, Find(f, "moov/trak/mdia/minf/stbl/stsz").at + 24);
+  EXPECT_EQ(ToHex(Bytes(f.begin() + at, f.begin() + at + size)),
+            "00 02 61 62 "
+            "00 00 00 16 73 74 79 6C 00 01 00 00 00 01 00 01 02 0C 01 02 03 04 "
+            "00 00 00 09 74 77 72 70 01");
+}
+
 // Found while building the writer: a hypertext length above 255 did not
 // fit its one-byte field and read past the 256-byte URL.
 TEST_F(Mp4Text, HypertextLengthsAreHeldToTheirField) {

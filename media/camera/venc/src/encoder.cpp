@@ -420,12 +420,12 @@ VideoEncoder* VideoEncoderCreate(VideoEncoderParams* p) {
   e->dcChroma[0] = static_cast<int16_t*>(AlignedAlloc(size_t(2 * n)));
   e->dcChroma[1] = static_cast<int16_t*>(AlignedAlloc(size_t(2 * n)));
   e->mb = static_cast<MacroblockInfo*>(AlignedAlloc(sizeof(MacroblockInfo) * size_t(n)));
-  e->searchTried = static_cast<uint32_t*>(AlignedAlloc(64 * 64 * sizeof(uint32_t)));
+  e->cache = static_cast<MotionCache*>(AlignedAlloc(sizeof(MotionCache)));
   const size_t reconBytes = size_t(e->refStride) * size_t(e->refHeight) * 3 / 2;
   e->recon[0] = static_cast<uint8_t*>(AlignedAlloc(reconBytes));
   e->recon[1] = static_cast<uint8_t*>(AlignedAlloc(reconBytes));
   bool ok = e->coeff && e->level && e->dcLuma && e->dcChroma[0] && e->dcChroma[1] && e->mb &&
-            e->searchTried && e->recon[0] && e->recon[1];
+            e->cache && e->recon[0] && e->recon[1];
   if (ok && (p->width % 16 || p->height % 16)) {
     e->sourceCopy = static_cast<uint8_t*>(
         AlignedAlloc(size_t(e->paddedWidth) * size_t(e->paddedHeight) * 3 / 2));
@@ -436,7 +436,7 @@ VideoEncoder* VideoEncoderCreate(VideoEncoderParams* p) {
     return nullptr;
   }
   std::memset(e->mb, 0, sizeof(MacroblockInfo) * size_t(n));
-  std::memset(e->searchTried, 0, 64 * 64 * sizeof(uint32_t));
+  std::memset(e->cache, 0, sizeof(MotionCache));
   std::memset(e->recon[0], 128, reconBytes);
   std::memset(e->recon[1], 128, reconBytes);
   e->frames.current = PlanesOf(e, e->recon[0]);
@@ -546,7 +546,7 @@ int32_t VideoEncoderDestroy(VideoEncoder* e) {
   AlignedFree(e->dcChroma[0]);
   AlignedFree(e->dcChroma[1]);
   AlignedFree(e->mb);
-  AlignedFree(e->searchTried);
+  AlignedFree(e->cache);
   AlignedFree(e->recon[0]);
   AlignedFree(e->recon[1]);
   AlignedFree(e->sourceCopy);

@@ -61,6 +61,19 @@ struct MotionVector {
   int16_t x, y;
 };
 
+// Motion search cache, one entry per vector (x + 32, y + 32): the four
+// block SADs of its last evaluation and the stamps of the 16x16 and 8x8
+// searches that made it. Each macroblock's 16x16 search takes the next
+// stamp, its 8x8 searches of blocks 0-3 the four after it.
+struct MotionCacheEntry {
+  uint16_t block[4];
+  uint16_t stamp16, stamp8;
+};
+struct MotionCache {
+  MotionCacheEntry table[64 * 64];
+  int32_t stamp;
+};
+
 struct MacroblockInfo {
   MotionVector mv[4];
   uint16_t blockCost[6];
@@ -143,10 +156,9 @@ struct VideoEncoder {
   int32_t packetStartBits;
   H263Format h263;
   uint32_t quantMode;
-  // Motion search cache: the stamp of the macroblock that last tried each
-  // vector (x + 32, y + 32).
-  uint32_t* searchTried;
-  uint32_t searchStamp;
+  MotionCache* cache;
+  uint16_t zeroQuarter[4];  // the zero vector's block SADs
+  uint16_t blockSad[4];     // this macroblock's 8x8 search results so far
   // Allocations (aligned blocks).
   uint8_t* recon[2];
   uint8_t* sourceCopy;
@@ -182,6 +194,31 @@ void PredictIntraDc(VideoEncoder* e, int mbx, int mby);
 int32_t MacroblockActivity(const uint8_t* source, int32_t stride);
 int32_t DecideMacroblocks(VideoEncoder* e);
 MotionVector PredictVector(const VideoEncoder* e, int mbx, int mby, int block);
+struct MotionSearch16 {
+  uint16_t stamp;
+  MotionVector vector, difference;
+  int sad, motionCost;
+  int blocks[4];       // the chosen vector's block SADs
+  int quarterBest[4];  // the lowest block SADs seen, and where
+  MotionVector quarterVector[4];
+  int evaluations;  // SAD kernels run (the zero vector's is the decision's)
+};
+struct MotionSearch8 {
+  MotionVector vector, difference;
+  int sad, motionCost, evaluations;
+};
+// The cost the neighbourhood makes likely for a macroblock's 16x16 search.
+int32_t ExpectedCost16(const VideoEncoder* e, int mbx, int mby);
+// Needs zeroSad and zeroQuarter of the macroblock; lambda = weight x Q.
+int32_t Search16x16(VideoEncoder* e, int mbx, int mby, int lambda, MotionSearch16* out);
+// MPEG-4 four-vector search of one block from the 16x16 result; the
+// earlier blocks' vectors in the macroblock's record and blockSad.
+int32_t Search8x8(VideoEncoder* e, int mbx, int mby, int block, int lambda,
+                  const MotionSearch16& start, MotionSearch8* out);
+// Four vectors when they beat the 16x16 result (or one 8x8 vector for all
+// four blocks: 16x16 with it); the record stays as it was otherwise.
+bool TryFourVectors(VideoEncoder* e, MacroblockInfo& m, int mbx, int mby, const MotionSearch16& s16,
+                    int lambda);
 // Rate control (ratecontrol.cpp).
 void RateControlInit(VideoEncoder* e);
 void RateControlSetBudget(VideoEncoder* e, int32_t bitRate, int32_t frameRate, int32_t intraPeriod);
