@@ -26,6 +26,7 @@ ovnCRemoteUdaServer& Server() {
 ovnCRemoteServer::ovnCRemoteServer() : ovnCCommAPI(1) {
   m_hLock = CreateMutexW(nullptr, FALSE, nullptr);
   m_Settings.Load();
+  farhand::ForgetPasswordTries();
 }
 
 ovnCRemoteServer::~ovnCRemoteServer() {

@@ -270,4 +270,14 @@ std::string AnswerSentence(const char* text, DWORD length, bool* checked = nullp
 // The reply status of a request refused because the link never gave the
 // device password (0 is a reply, 1 one too large).
 constexpr unsigned char kRefusedStatus = 3;
+// Wrong passwords in a row that are checked at once; from the next on,
+// each wrong one makes the next check wait, doubling from the first wait
+// up to the longest. Kept across links; a right one or a restart
+// (ForgetPasswordTries, as the server does when made) starts again.
+constexpr uint32_t kFreePasswordTries = 10;
+constexpr uint64_t kFirstPasswordWaitMs = 1000;
+constexpr uint64_t kLongestPasswordWaitMs = 60000;
+// The wait before the next check after `wrong` wrong passwords in a row.
+uint64_t PasswordWaitMs(uint32_t wrong);
+void ForgetPasswordTries();
 }  // namespace farhand

@@ -2,6 +2,7 @@
 // handles the server never gave out are answered with the defaults and run
 // nothing.
 #include <ce/bytes.h>
+#include <ce/clock.h>
 #include <ce/sysinfo.h>
 
 #include <string>
@@ -133,6 +134,116 @@ TEST(DeviceRequestTest, APasswordGivenHoldsForItsOwnLinkOnly) {
     std::string name;
     for (const char16_t* c = s.folder; *c; ++c) name += static_cast<char>(*c);
     EXPECT_EQ(s.served, std::filesystem::is_directory(root / name));
+  }
+  ce::set_device_root(was);
+  std::filesystem::remove_all(root);
+}
+
+// Found by a run of 40 links with wrong passwords in 92 ms, each refused
+// at once and then the right one served: past the free tries, a wrong
+// password makes the next check wait, kept across links, doubling with
+// each wrong one checked, and a try before the wait is over is not
+// checked at all. The link keeps working: the right password after the
+// wait is served, and it starts the count again.
+TEST(DeviceRequestTest, WrongPasswordsMakeTheNextCheckWaitAcrossLinks) {
+  ce::VirtualClockScope clock(5000);
+  const std::string was = ce::device_root();
+  auto root = farhandtest::FreshRoot("password_wait_");
+  ce::set_device_root(root.string());
+  ASSERT_TRUE(SetPassword(nullptr, const_cast<LPWSTR>(u"s3cret")));
+  ovnCRemoteServer server;
+  auto sentence = [&](const std::string& text) {
+    ovnCMessage m(ovnCMessage::kValid, ovnCMessage::kNMEA, 255);
+    m.Set(text.data(), static_cast<DWORD>(text.size()));
+    server.OnReceive(&m);
+  };
+  auto served = [&](const std::u16string& name) {
+    const Bytes request = Text(u"\\" + name);
+    std::vector<unsigned char> frame(farhand::kAreaSize);
+    DWORD frameLength = 0;
+    const unsigned char type = 3, retry = 1, status = 2;
+    const DWORD sender = 7, n = static_cast<DWORD>(request.size());
+    EXPECT_NE(nullptr, ovnCSBINMessage::FillSBIN(type, retry, status, sender, request.data(), n,
+                                                 frame.data(), farhand::kAreaSize, frameLength));
+    ovnCMessage m(ovnCMessage::kValid, ovnCMessage::kBinary, 255);
+    m.Set(frame.data(), frameLength);
+    server.OnReceive(&m);
+    return std::filesystem::is_directory(root / std::string(name.begin(), name.end()));
+  };
+  const std::string given = "$POVLN,GET,DEVICE,ATTRIBUTES,7,s3cret\r\n";
+  auto wrong = [](int i) {
+    return "$POVLN,GET,DEVICE,ATTRIBUTES,7,guess" + std::to_string(i) + "\r\n";
+  };
+  // The free tries, each on a link of its own: the password at once after
+  // them is served.
+  for (uint32_t i = 0; i + 1 < farhand::kFreePasswordTries; ++i) {
+    server.OnStateEvent();
+    sentence(wrong(static_cast<int>(i)));
+  }
+  server.OnStateEvent();
+  sentence(given);
+  EXPECT_TRUE(served(u"a"));
+  // 40 links with wrong passwords at once: the right one on the next link
+  // waits for the first wait, counted from the last wrong one checked.
+  for (int i = 0; i < 40; ++i) {
+    server.OnStateEvent();
+    sentence(wrong(i));
+  }
+  server.OnStateEvent();
+  sentence(given);
+  EXPECT_FALSE(served(u"b")) << "checked before the wait was over";
+  ce::virtual_clock_advance(farhand::kFirstPasswordWaitMs - 1);
+  sentence(given);
+  EXPECT_FALSE(served(u"c"));
+  ce::virtual_clock_advance(1);
+  sentence(given);
+  EXPECT_TRUE(served(u"d"));
+  // Served again the count starts again: a wrong one then the right one.
+  sentence(wrong(99));
+  EXPECT_FALSE(served(u"e"));
+  sentence(given);
+  EXPECT_TRUE(served(u"f"));
+  ce::set_device_root(was);
+  std::filesystem::remove_all(root);
+}
+
+// Each wrong password checked after the wait doubles the next wait, up to
+// the longest; without a device password wrong texts cost nothing; a
+// server made (the device restarted) forgets the wrong ones.
+TEST(DeviceRequestTest, TheWaitDoublesWithEachWrongPasswordUpToTheLongest) {
+  ce::VirtualClockScope clock(5000);
+  const std::string was = ce::device_root();
+  auto root = farhandtest::FreshRoot("password_doubling_");
+  ce::set_device_root(root.string());
+  farhand::ForgetPasswordTries();
+  auto ask = [](const std::string& text) {
+    const std::string s = "$POVLN,GET,DEVICE,ATTRIBUTES,7," + text + "\r\n";
+    bool checked = false, given = false;
+    farhand::AnswerSentence(s.data(), static_cast<DWORD>(s.size()), &checked, &given);
+    EXPECT_TRUE(checked);
+    return given;
+  };
+  // No password set: wrong texts are no guesses.
+  for (int i = 0; i < 30; ++i) ask("nothing");
+  ASSERT_TRUE(SetPassword(nullptr, const_cast<LPWSTR>(u"s3cret")));
+  EXPECT_TRUE(ask("s3cret"));
+  for (uint32_t i = 0; i < farhand::kFreePasswordTries; ++i) EXPECT_FALSE(ask("wrong"));
+  uint64_t wait = farhand::kFirstPasswordWaitMs;
+  for (int step = 0; step < 9; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(wait, farhand::PasswordWaitMs(farhand::kFreePasswordTries + step));
+    ce::virtual_clock_advance(wait - 1);
+    EXPECT_FALSE(ask("s3cret")) << "before the wait of " << wait << " ms";
+    ce::virtual_clock_advance(1);
+    EXPECT_FALSE(ask("wrong"));
+    wait = std::min(wait * 2, farhand::kLongestPasswordWaitMs);
+  }
+  EXPECT_EQ(wait, farhand::kLongestPasswordWaitMs);
+  ce::virtual_clock_advance(wait - 1);
+  EXPECT_FALSE(ask("s3cret"));
+  {
+    ovnCRemoteServer restarted;
+    EXPECT_TRUE(ask("s3cret"));
   }
   ce::set_device_root(was);
   std::filesystem::remove_all(root);

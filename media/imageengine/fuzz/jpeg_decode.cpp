@@ -55,7 +55,7 @@ void DecodeParts(const uint8_t* data, size_t size) {
       ImgDecSetProp(session, kImgPropRegion, region, 16);  // leaves region mode
       const ImgRect src{0, 0, wh[0], wh[1]}, dst{0, 0, (wh[0] + 3) / 4, (wh[1] + 3) / 4};
       std::vector<uint8_t> scaled(static_cast<size_t>(dst.right) * 3 * dst.bottom);
-      ImgDecDecodeScaled(session, 0.25, &src, &dst, scaled.data(), dst.right * 3);
+      ImgDecDecodeScaled(session, 0.25, &src, &dst, scaled.data(), dst.right * 3, scaled.size());
     }
     ImgDecClose(session);
   }

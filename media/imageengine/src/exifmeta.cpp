@@ -156,8 +156,22 @@ int32_t WritePlan(SysFile* from, SysFile* to, const Plan& plan) {
   return CopyRange(from, to, plan.resume, size - plan.resume);
 }
 
+// "<photo>.dest" of a rewrite that a kill or a power cut ended before its
+// rename is removed when the photo is next opened here. The rename is one
+// step, so beside a photo that exists the copy is never the only one.
+void DropLeftCopy(const WCHAR* path) {
+  const size_t length = SysWcsLen(path);
+  WCHAR* dest = static_cast<WCHAR*>(std::malloc((length + 6) * sizeof(WCHAR)));
+  if (!dest) return;
+  SysWcsCopy(dest, path);
+  SysWcsCat(dest, u".dest");
+  if (SysFileExists(dest) == 1 && SysFileExists(path) == 1) SysFileDelete(dest);
+  std::free(dest);
+}
+
 int32_t Rewrite(const WCHAR* path, int32_t op, const GpsExifRecord* record, int32_t tag) {
   if (!path || !*path) return 2;
+  DropLeftCopy(path);
   const size_t length = SysWcsLen(path);
   WCHAR* dest = static_cast<WCHAR*>(std::malloc((length + 6) * sizeof(WCHAR)));
   if (!dest) return kExifNoMemory;
@@ -417,6 +431,7 @@ int32_t ExifReadGpsFromStream(SysFile* stream, GpsExifRecord* record) {
 
 int32_t ExifReadGpsFromFile(const WCHAR* path, GpsExifRecord* record) {
   if (!path || !record) return 2;
+  if (*path) DropLeftCopy(path);
   SysFile* s = SysFileOpen(path, 1);
   if (!s) {
     ClearRecord(record);
@@ -437,6 +452,7 @@ int32_t ExifReleaseGpsInfo(GpsExifRecord* record) {
 
 int32_t ExifWriteGps(const WCHAR* path, const GpsExifRecord* record) {
   if (!record || !path) return 2;
+  if (*path) DropLeftCopy(path);
   const ExifGpsInfo& g = record->gps;
   if (g.latitudePresent != 1 && g.longitudePresent != 1 && g.altitudePresent != 1 &&
       ExifGpsAreaLength(&g) == 0)

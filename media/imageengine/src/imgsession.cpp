@@ -28,6 +28,23 @@ constexpr int32_t kBandRows = 32;
 constexpr int32_t kPlanarOrganisation = 4;
 constexpr int32_t kKeptBufferBytes = 32768;  // larger planar buffers go after each call
 
+// The part of a `w` x `h` write of `bits`-bit pixels that a caller's buffer
+// of `bytes` bytes, rows `stride` apart, holds: the columns a row (and the
+// buffer) has room for, and the rows whose last byte is still inside.
+void fit_buffer(int64_t bits, int32_t stride, size_t bytes, int32_t* w, int32_t* h) {
+  if (bits <= 0 || stride <= 0) {
+    *w = *h = 0;
+    return;
+  }
+  const uint64_t have = bytes;
+  const uint64_t room = std::min<uint64_t>(static_cast<uint64_t>(stride), have);
+  const int64_t cols = std::min<int64_t>(*w, static_cast<int64_t>(room * 8 / bits));
+  const uint64_t rowBytes = static_cast<uint64_t>((bits * cols + 7) / 8);
+  const uint64_t rows = cols > 0 && have >= rowBytes ? (have - rowBytes) / stride + 1 : 0;
+  *w = static_cast<int32_t>(cols);
+  *h = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(std::max(*h, 0)), rows));
+}
+
 }  // namespace
 
 struct ImgDecSession {
@@ -782,7 +799,7 @@ int32_t jpeg_frame(ImgDecSession* s, uint8_t** planes, const int32_t* strides, i
 // come from the kept converted band. False where this does not serve.
 bool copy_unit_rows(ImgDecSession* s, const Planes& p, const ImgRect& band, const ImgRect& src,
                     const ImgRect& dst, int32_t x, int32_t y, int32_t hs, int32_t vs, bool reuse,
-                    uint8_t* buffer, int32_t stride, int32_t* status) {
+                    uint8_t* buffer, int32_t stride, const int32_t fit[2], int32_t* status) {
   const int32_t w = RectWidth(&src), h = RectHeight(&src);
   int32_t planes = 1;
   PixFmtGeometry(s->requested, nullptr, nullptr, nullptr, &planes);
@@ -811,11 +828,11 @@ bool copy_unit_rows(ImgDecSession* s, const Planes& p, const ImgRect& band, cons
     if (ImgScaleRect(&to, &all, &from, &all, &all, s->resampling) != 0) return false;
     s->keptRgbFormat = s->requested;
   }
-  for (int32_t r = 0; r < h; ++r)
+  for (int32_t r = 0; r < std::min(h, fit[1]); ++r)
     std::memcpy(buffer + static_cast<ptrdiff_t>(r) * stride,
                 s->keptRgb + static_cast<ptrdiff_t>(y + r) * s->keptRgbStride +
                     static_cast<ptrdiff_t>(x) * bpp,
-                static_cast<size_t>(w) * bpp);
+                static_cast<size_t>(std::min(w, fit[0])) * bpp);
   *status = kSysOk;
   return true;
 }
@@ -823,8 +840,9 @@ bool copy_unit_rows(ImgDecSession* s, const Planes& p, const ImgRect& band, cons
 }  // namespace
 
 int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source,
-                           const ImgRect* destination, uint8_t* buffer, int32_t stride) {
-  if (!s || !source || !destination || !buffer) return kSysBadArg;
+                           const ImgRect* destination, uint8_t* buffer, int32_t stride,
+                           size_t bytes) {
+  if (!s || !source || !destination || !buffer || stride <= 0) return kSysBadArg;
   if (!s->codec || s->mode != 1) return kSysNotAvailable;
   if (!(scale > 0.0) || scale > 1.0) return kSysBadArg;
   // 1. The scale rounded up to a power of two.
@@ -846,6 +864,11 @@ int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source
     dst.bottom = dst.top + static_cast<int32_t>(std::floor((src.bottom - src.top) * scale + 0.5));
   }
   if (RectIsEmpty(&src) || RectIsEmpty(&dst)) return kSysBadArg;
+  // What the caller's buffer holds of the destination: nothing is written
+  // past it.
+  int32_t fit[2] = {RectWidth(&dst), RectHeight(&dst)};
+  fit_buffer(PixFmtBitsPerPixel(s->requested), stride, bytes, &fit[0], &fit[1]);
+  if (fit[0] <= 0 || fit[1] <= 0) return kSysBadArg;
   // 3. The decoder at scale 1, given the source, then the reduction. A
   // decoder left as the last call left it is at scale 1 already.
   const bool kept = s->keptValid != 0;
@@ -937,14 +960,13 @@ int32_t ImgDecDecodeScaled(ImgDecSession* s, double scale, const ImgRect* source
   const int32_t availW = RectWidth(&decoded) - x, availH = RectHeight(&decoded) - y;
   int32_t st = kSysCompFail;
   if (availW > 0 && availH > 0 &&
-      copy_unit_rows(s, p, decoded, src, dst, x, y, hs, vs, reuse, buffer, stride, &st)) {
+      copy_unit_rows(s, p, decoded, src, dst, x, y, hs, vs, reuse, buffer, stride, fit, &st)) {
     // (the band's converted rows served)
   } else if (availW > 0 && availH > 0) {
     const ImgPlaneView from = view_of(s->native, moved, p.stride, 0, 0, availW, availH);
     const int32_t dstStrides[3] = {stride, 0, 0};
     uint8_t* dstPlanes[3] = {buffer, nullptr, nullptr};
-    const ImgPlaneView to =
-        view_of(s->requested, dstPlanes, dstStrides, 0, 0, RectWidth(&dst), RectHeight(&dst));
+    const ImgPlaneView to = view_of(s->requested, dstPlanes, dstStrides, 0, 0, fit[0], fit[1]);
     const ImgRect fromRect{0, 0, std::max(1, RectWidth(&scaled)), std::max(1, RectHeight(&scaled))};
     const ImgRect toRect{0, 0, RectWidth(&dst), RectHeight(&dst)};
     st = ImgScaleRect(&to, &toRect, &from, &fromRect, &toRect, s->resampling);
@@ -1011,16 +1033,16 @@ int32_t decode_placed_frame(ImgDecSession* s, const ImgFrameRecord& frame, uint8
 }  // namespace
 
 int32_t ImgDecDecodeRegion(ImgDecSession* s, double scale, const ImgRect* source, uint8_t* buffer,
-                           int32_t stride) {
+                           int32_t stride, size_t bytes) {
   if (!s || !s->codec || s->mode != 1 || scale > 1.0) return kSysNotAvailable;
-  if (!buffer || !(scale > 0.0)) return kSysBadArg;
+  if (!buffer || !(scale > 0.0) || stride <= 0) return kSysBadArg;
   ImgRect src = source ? *source : ImgRect{0, 0, s->width, s->height};
   ImgRect scaled = src;
   RectScale(&scaled, scale);
   if (scaled.right <= scaled.left) scaled.right = scaled.left + 1;
   if (scaled.bottom <= scaled.top) scaled.bottom = scaled.top + 1;
   if (s->classId == kClassJpegDecoder)
-    return ImgDecDecodeScaled(s, scale, &src, &scaled, buffer, stride);
+    return ImgDecDecodeScaled(s, scale, &src, &scaled, buffer, stride, bytes);
   const int32_t order = 1;
   ImgDecSetProp(s, kImgPropRowOrder, &order, 4);
   int32_t size[2] = {s->width, s->height};
@@ -1068,19 +1090,21 @@ int32_t ImgDecDecodeRegion(ImgDecSession* s, double scale, const ImgRect* source
   const ImgRect clip{0, 0, reduced[0], reduced[1]};
   ImgRect part;
   if (RectIntersect(&part, &scaled, &clip)) {
-    const size_t bytes =
-        std::min<size_t>(static_cast<size_t>(stride), static_cast<size_t>(RectWidth(&part)) * bpp);
-    for (int32_t y = part.top; y < part.bottom; ++y)
+    // (rows and columns past the caller's buffer are left out)
+    int32_t fit[2] = {RectWidth(&part), part.bottom - scaled.top};
+    fit_buffer(bits, stride, bytes, &fit[0], &fit[1]);
+    const size_t rowCopy = static_cast<size_t>(fit[0]) * bpp;
+    for (int32_t y = part.top; y < scaled.top + fit[1] && rowCopy; ++y)
       std::memcpy(buffer + static_cast<ptrdiff_t>(y - scaled.top) * stride,
-                  picture + y * rowBytes + static_cast<int64_t>(part.left) * bpp, bytes);
+                  picture + y * rowBytes + static_cast<int64_t>(part.left) * bpp, rowCopy);
   }
   ImgFree(s->allocator, picture);
   return st;
 }
 
 int32_t ImgDecDecodeRegionAt(ImgDecSession* s, double scale, const ImgRect* source, uint8_t* buffer,
-                             int32_t stride) {
-  return ImgDecDecodeRegion(s, scale, source, buffer, stride);
+                             int32_t stride, size_t bytes) {
+  return ImgDecDecodeRegion(s, scale, source, buffer, stride, bytes);
 }
 
 int32_t ImgDecDecodeFrame(ImgDecSession* s, uint8_t** planes, const int32_t* strides,

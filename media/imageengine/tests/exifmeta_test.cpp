@@ -11,6 +11,10 @@
 #include <cstring>
 #include <sstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ce/hostio.h"
 #include "exiftest.h"
 #include "media/exifmeta.h"
 
@@ -454,6 +458,66 @@ TEST_F(ExifMeta, FullCardKeepsThePhoto) {
     EXPECT_EQ(Get("p.jpg"), before);
     EXPECT_TRUE(Others("p.jpg").empty());
   }
+}
+
+// Found by killing geotag writes: a kill between the copy and its rename
+// left "<photo>.dest" beside the photo until its next geotag. The process
+// is ended at each file call of a write in turn; the photo is then the old
+// one or the new one, and the next open of it removes the copy.
+TEST_F(ExifMeta, AGeotagCutShortLeavesNoCopyOnceThePhotoIsOpenedAgain) {
+  Make("p.jpg", "plain");
+  const Bytes before = Get("p.jpg");
+  const GpsExifRecord r = Position(1, 2, 3);
+  ASSERT_EQ(ExifWriteGps(Device("p.jpg").c_str(), &r), 0);
+  const Bytes after = Get("p.jpg");
+  ASSERT_NE(after, before);
+  int32_t leftBeside = 0;
+  bool finished = false;
+  for (uint32_t cut = 1; cut < 400 && !finished; ++cut) {
+    SCOPED_TRACE(cut);
+    Put("p.jpg", before);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ce::power_loss_arm(cut);
+      ::_exit(ExifWriteGps(Device("p.jpg").c_str(), &r) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    finished = WEXITSTATUS(status) == 0;
+    if (!finished) {
+      ASSERT_EQ(WEXITSTATUS(status), ce::kPowerCutExit);
+    }
+    leftBeside += Exists("p.jpg.dest");
+    const Bytes now = Get("p.jpg");
+    EXPECT_TRUE(now == before || now == after);
+    GpsExifRecord read{};
+    ExifReadGpsFromFile(Device("p.jpg").c_str(), &read);
+    ExifReleaseGpsInfo(&read);
+    EXPECT_TRUE(Others("p.jpg").empty()) << Others("p.jpg")[0];
+    EXPECT_EQ(Get("p.jpg"), now);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(leftBeside, 0) << "no cut landed between the copy and its rename";
+  // A rewrite that changes nothing, and a write with nothing to write, also
+  // remove one; a copy without its photo is kept (it is all there is).
+  const GpsExifRecord none{};
+  for (int32_t op = 0; op < 2; ++op) {
+    SCOPED_TRACE(op);
+    Put("plain.jpg", before);
+    Put("plain.jpg.dest", Bytes(100, 1));
+    if (op == 0)
+      EXPECT_EQ(ExifRemoveGpsIfd(Device("plain.jpg").c_str()), 0);
+    else
+      EXPECT_EQ(ExifWriteGps(Device("plain.jpg").c_str(), &none), 0);
+    EXPECT_FALSE(Exists("plain.jpg.dest"));
+    EXPECT_EQ(Get("plain.jpg"), before);
+  }
+  std::filesystem::remove(Host("plain.jpg"));
+  Put("gone.jpg.dest", after);
+  GpsExifRecord read{};
+  EXPECT_NE(ExifReadGpsFromFile(Device("gone.jpg").c_str(), &read), 0);
+  EXPECT_EQ(Get("gone.jpg.dest"), after);
 }
 
 // A hand-made Exif block: big-endian, IFD0 of `entries` (tag, type,

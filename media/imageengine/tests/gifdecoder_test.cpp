@@ -393,30 +393,35 @@ TEST_F(GifDecoder, TheSessionPutsInterlacedRowsOnTheirLines) {
 
 // The still picture (ImgDecDecodeRegion at scale 1 into 24-bit rows, as
 // the photo viewer asks) shows the first frame as the frame session does:
-// its own table, its transparent index white, placed on a white screen.
+// its own table, its transparent index white, placed on a white screen;
+// a frame reaching past the screen's right edge is cut there (its rows
+// spill onto no other row).
 TEST_F(GifDecoder, TheStillPictureShowsTheFirstFrameWithItsTableTransparencyAndPlace) {
   const std::vector<imgw::Rgb8> local = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}};
   struct Row {
     const char* legend;
     int32_t bits;  // global table; 0 none
     imgw::GifFrame frame;
+    int32_t screenW = 0, screenH = 0;  // 0: the frame's extent, at least 6 x 5
   } rows[] = {
       {"transparent index", 3, {0, 0, 6, 5, Indexes(6, 5, 8), {}, 0, 2}},
       {"interlaced", 3, {0, 0, 6, 13, Noise(6, 13, 8), {}, 0, -1, 0, 0, true}},
       {"only a local table", 0, {0, 0, 6, 5, Indexes(6, 5, 4), local, 2}},
       {"at an offset", 3, {3, 2, 4, 3, Indexes(4, 3, 8), {}, 0, 5}},
       {"interlaced at an offset, local", 3, {1, 4, 5, 9, Noise(5, 9, 4), local, 2, 1, 0, 0, true}},
+      {"past the right edge", 3, {5, 1, 6, 4, Noise(6, 4, 8), {}, 0, -1}, 8, 5},
+      {"past the right edge to the last row", 3, {6, 2, 5, 3, Noise(5, 3, 8), {}, 0, -1}, 7, 5},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
-    const int32_t w = std::max(6, r.frame.left + r.frame.w),
-                  h = std::max(5, r.frame.top + r.frame.h);
+    const int32_t w = r.screenW ? r.screenW : std::max(6, r.frame.left + r.frame.w),
+                  h = r.screenH ? r.screenH : std::max(5, r.frame.top + r.frame.h);
     const Bytes file = imgw::GifFrames(w, h, r.bits, kPalette, {r.frame});
     ASSERT_FALSE(file.empty());
     const std::vector<imgw::Rgb8>& palette = r.frame.localBits ? local : kPalette;
     std::vector<imgw::Rgb8> expect(static_cast<size_t>(w) * h, {255, 255, 255});
     for (int y = 0; y < r.frame.h; ++y)
-      for (int x = 0; x < r.frame.w; ++x)
+      for (int x = 0; x < r.frame.w && r.frame.left + x < w; ++x)
         expect[static_cast<size_t>(r.frame.top + y) * w + r.frame.left + x] = Shown(
             palette, r.frame.indexes[static_cast<size_t>(y) * r.frame.w + x], r.frame.transparent);
     MemStream s(file);
@@ -426,12 +431,57 @@ TEST_F(GifDecoder, TheStillPictureShowsTheFirstFrameWithItsTableTransparencyAndP
     ASSERT_EQ(ImgDecSetProp(session, kImgPropOutFormat, &rgb, 4), kSysOk);
     const int32_t stride = (24 * w + 31) / 32 * 4;
     Bytes out(static_cast<size_t>(stride) * h, 0);
-    ASSERT_EQ(ImgDecDecodeRegion(session, 1.0, nullptr, out.data(), stride), kSysOk);
+    ASSERT_EQ(ImgDecDecodeRegion(session, 1.0, nullptr, out.data(), stride, out.size()), kSysOk);
     ImgDecClose(session);
     Bytes packed;
     for (int32_t y = 0; y < h; ++y)
       packed.insert(packed.end(), out.begin() + y * stride, out.begin() + y * stride + 3 * w);
     EXPECT_EQ(packed, RgbOf(expect));
+  }
+}
+
+// A frame at the screen's right edge decoded at a reduced size: its place
+// and width round up each on their own, so it may reach past the reduced
+// picture's right edge (at 0.3 the 7 x 14 screen is 2 x 4, and the
+// one-column frame at column 6 lands at column 2, just outside). Its rows
+// are cut there: none spills onto the start of the next row (or past the
+// picture's last), so every row's pixels left of the frame stay white.
+TEST_F(GifDecoder, AFrameAtTheRightEdgeOfAReducedStillPictureIsCutThere) {
+  const struct {
+    imgw::GifFrame frame;
+    int32_t left;  // the frame's place in the reduced picture
+  } cases[] = {
+      {{6, 0, 1, 14, Bytes(14, 4), {}, 0, -1}, 2},
+      {{5, 0, 2, 14, Bytes(28, 5), {}, 0, -1}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.left);
+    const Bytes file = imgw::GifFrames(7, 14, 3, kPalette, {c.frame});
+    ASSERT_FALSE(file.empty());
+    MemStream s(file);
+    ImgDecSession* session = nullptr;
+    ASSERT_EQ(ImgDecOpen(manager_, s.get(), 0, &session), kSysOk);
+    const uint32_t rgb = 1;
+    ASSERT_EQ(ImgDecSetProp(session, kImgPropOutFormat, &rgb, 4), kSysOk);
+    constexpr int32_t kStride = 8;
+    Bytes out(kStride * 4, 0);
+    ASSERT_EQ(ImgDecDecodeRegion(session, 0.3, nullptr, out.data(), kStride, out.size()), kSysOk);
+    int32_t size[2] = {};
+    ImgFrameRecord placed{};
+    ImgDecGetProp(session, kImgPropOutputSize, size, 8);
+    ImgDecGetProp(session, kImgPropFrame, &placed, sizeof placed);
+    ImgDecClose(session);
+    ASSERT_EQ(size[0], 2);
+    ASSERT_EQ(size[1], 4);
+    ASSERT_EQ(placed.left, c.left);
+    ASSERT_EQ(placed.width, 1);
+    for (int32_t y = 0; y < 4; ++y) {
+      const auto row = out.begin() + y * kStride;
+      EXPECT_EQ(Bytes(row, row + 3 * c.left), Bytes(3 * c.left, 0xFF)) << "row " << y;
+      if (c.left < 2) {
+        EXPECT_NE(Bytes(row + 3, row + 6), Bytes(3, 0xFF)) << "row " << y;
+      }
+    }
   }
 }
 

@@ -72,7 +72,7 @@ Picture ViewerDecode(SysCompMgr* manager, const Bytes& file) {
   if (p.w > 0 && p.h > 0 && int64_t{p.w} * p.h < (int64_t{1} << 24)) {
     const int32_t stride = (24 * p.w + 31) / 32 * 4;
     Bytes buffer(static_cast<size_t>(stride) * p.h, 0xFF);
-    p.decode = ImgDecDecodeRegion(session, 1.0, nullptr, buffer.data(), stride);
+    p.decode = ImgDecDecodeRegion(session, 1.0, nullptr, buffer.data(), stride, buffer.size());
     for (int32_t y = 0; y < p.h; ++y)
       AppendRgb(&p.rgb, &buffer[static_cast<size_t>(y) * stride], p.w, id == 2);
   }

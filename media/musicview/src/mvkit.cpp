@@ -110,7 +110,8 @@ UiBitmap* MvDecodeFitted(SysCompMgr* manager, const void* buffer, int32_t length
       ImgDecSetProp(session, 3, &format, 4);
       std::fill(scaled.pixels, scaled.pixels + size_t(scaled.RowBytes()) * size_t(sh), uint8_t(0));
       const int32_t rc =
-          ImgDecDecodeRegion(session, scale, nullptr, scaled.pixels, scaled.RowBytes());
+          ImgDecDecodeRegion(session, scale, nullptr, scaled.pixels, scaled.RowBytes(),
+                             size_t(scaled.RowBytes()) * size_t(sh));
       ImgDecClose(session);
       if (rc == kSysOk) {
         // The part the decode filled: the fitted size, at most the buffer.

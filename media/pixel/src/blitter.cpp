@@ -325,6 +325,32 @@ bool planes_aligned(const BlitPlaneSet& set, uint8_t* const planes[3], const int
   return true;
 }
 
+// Every plane of a side starting and stepping on a multiple of `unit`.
+bool planes_on(const BlitPlaneSet& set, uint8_t* const planes[3], const int32_t pitches[3],
+               int32_t unit) {
+  const int32_t n = set.planeCount == 3 && !set.packedYuv ? 3 : 1;
+  for (int32_t i = 0; i < n; ++i)
+    if (reinterpret_cast<uintptr_t>(planes[i]) % static_cast<uintptr_t>(unit) ||
+        pitches[i] % unit != 0)
+      return false;
+  return true;
+}
+
+// The routines load and store 32-bit pixels as words, and the level-3
+// routines 16-bit destination pixels as halfwords (pairs as words where
+// they can); off those boundaries an ARM core rotates or drops bytes, so
+// such planes are refused rather than written differently from the words.
+bool sides_aligned(const Blitter* b, uint8_t* const dstPlanes[3], const int32_t dstPitches[3],
+                   uint8_t* const srcPlanes[3], const int32_t srcPitches[3]) {
+  const SubBlitter* g = b->general;
+  if (g->dst.bitsPerPixel == 32 && !planes_on(g->dst, dstPlanes, dstPitches, 4)) return false;
+  if (g->src.bitsPerPixel == 32 && !planes_on(g->src, srcPlanes, srcPitches, 4)) return false;
+  if (b->level != 256 && g->level == 3 && g->dst.kind == kBlitKindRgb &&
+      g->dst.bitsPerPixel == 16 && !planes_on(g->dst, dstPlanes, dstPitches, 2))
+    return false;
+  return true;
+}
+
 int32_t floor_to(int32_t v, int32_t a) { return v / a * a; }
 int32_t ceil_to(int32_t v, int32_t a) { return (v >= 0 ? (v + a - 1) / a : v / a) * a; }
 
@@ -457,6 +483,7 @@ int32_t BlitterRun(Blitter* b, uint8_t* const dstPlanes[3], const int32_t* rect,
   if (g_armexec.load()) BlitArmexecRunStarts();
   // A plane the routines would address must be there.
   if (!planes_present(g->dst, dstPlanes) || !planes_present(g->src, srcPlanes)) return 2;
+  if (!sides_aligned(b, dstPlanes, dstPitches, srcPlanes, srcPitches)) return 2;
   int32_t r[4];
   if (!clipped(g, rect, r)) return 0;
   if (b->level != 256) {

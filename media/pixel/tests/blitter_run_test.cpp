@@ -312,6 +312,66 @@ TEST(BlitFaults, UnsplitBlockRoutinesRefuseRaggedRectanglesWithoutWriting) {
   }
 }
 
+// Found by running the generated words against the native routines: a
+// 32-bit plane off a word, or a 16-bit destination at an odd address at
+// level 3, was written, and the words then gave other bytes than the
+// native routine. Such planes are refused on both runners with nothing
+// written; planes on their boundaries (and 16-bit ones at other levels)
+// are run.
+TEST(BlitFaults, PlanesOffTheirPixelsAlignmentAreRefusedWithoutWriting) {
+  constexpr uint32_t kRgb32 = 0x17000777;
+  Image yuv(kYuv420, 16, 16), rgb565(kRgb565, 16, 16), rgb32(kRgb32, 16, 16);
+  yuv.draw(0), rgb565.draw(1), rgb32.draw(2);
+  struct Case {
+    const char* what;
+    uint32_t dst, src;
+    int32_t level;
+    int32_t dstOffset, dstPitch;  // bytes into the buffer, pitch (0: the width's)
+    int32_t srcOffset, srcPitch;
+    int32_t result;
+  } cases[] = {
+      {"32-bit destination on a word", kRgb32, kYuv420, 3, 0, 0, 0, 0, 0},
+      {"32-bit destination two bytes off", kRgb32, kYuv420, 3, 2, 0, 0, 0, 2},
+      {"32-bit destination one byte off, level 1", kRgb32, kYuv420, 1, 1, 0, 0, 0, 2},
+      {"32-bit destination rows off words", kRgb32, kYuv420, 3, 0, 16 * 4 + 2, 0, 0, 2},
+      {"32-bit source two bytes off", kRgb565, kRgb32, 3, 0, 0, 2, 0, 2},
+      {"32-bit source rows off words", kRgb565, kRgb32, 2, 0, 0, 0, 16 * 4 + 2, 2},
+      {"565 destination at an odd address, level 3", kRgb565, kYuv420, 3, 1, 0, 0, 0, 2},
+      {"565 destination rows at odd addresses, level 3", kRgb565, kYuv420, 3, 0, 33, 0, 0, 2},
+      {"565 destination on a halfword, level 3", kRgb565, kYuv420, 3, 2, 0, 0, 0, 0},
+      {"565 destination at an odd address, level 1", kRgb565, kYuv420, 1, 1, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Built b(c.dst, 16, 16, c.src, 16, 16, params(c.level));
+    ASSERT_EQ(b.status, 0);
+    const Image& src = c.src == kYuv420 ? yuv : c.src == kRgb32 ? rgb32 : rgb565;
+    const int32_t dstBytes = c.dst == kRgb32 ? 4 : 2;
+    const int32_t dp[3] = {c.dstPitch ? c.dstPitch : 16 * dstBytes, 0, 0};
+    std::vector<uint8_t> srcBuffer;
+    uint8_t* sp[3] = {src.ptr[0], src.ptr[1], src.ptr[2]};
+    int32_t sPitch[3] = {src.pitch[0], src.pitch[1], src.pitch[2]};
+    if (c.src != kYuv420) {
+      sPitch[0] = c.srcPitch ? c.srcPitch : src.pitch[0];
+      srcBuffer.assign(static_cast<size_t>(sPitch[0]) * 16 + 8, 0);
+      for (int32_t y = 0; y < 16; ++y)
+        std::copy_n(src.ptr[0] + static_cast<ptrdiff_t>(y) * src.pitch[0], 16 * 4,
+                    srcBuffer.data() + c.srcOffset + static_cast<ptrdiff_t>(y) * sPitch[0]);
+      sp[0] = srcBuffer.data() + c.srcOffset;
+    }
+    for (int32_t arm : {0, 1}) {
+      SCOPED_TRACE(arm ? "words" : "native");
+      std::vector<uint8_t> dst(static_cast<size_t>(dp[0]) * 16 + 8, 0x5A);
+      const std::vector<uint8_t> before = dst;
+      uint8_t* planes[3] = {dst.data() + c.dstOffset, nullptr, nullptr};
+      BlitterSetRunArmexec(arm);
+      EXPECT_EQ(BlitterRun(b.b, planes, nullptr, dp, sp, sPitch), c.result);
+      BlitterSetRunArmexec(0);
+      EXPECT_EQ(dst == before, c.result != 0);
+    }
+  }
+}
+
 TEST(BlitFaults, RefusedLayoutsAndArguments) {
   Blitter* b = reinterpret_cast<Blitter*>(1);
   const BlitImageDesc yuv{kYuv420, 8, 8, nullptr}, rgb444{kRgb444, 8, 8, nullptr},

@@ -4,6 +4,7 @@
 // over a band inside it; and the chroma each route shares or picks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,55 @@ TEST(BlitWalkWords, EveryRouteEqualsTheNativeRoutineInEveryOrientation) {
         ASSERT_TRUE(native.same(arm)) << (rect ? "band" : "whole");
         ASSERT_FALSE(native.same(dst)) << "nothing written";
       }
+      BlitterDestroy(b);
+    }
+  }
+}
+
+// A source clip one column (or row) short of the picture, enlarged 1.5x at
+// level 3: the area's last sample falls on the clip's edge, outside it, so
+// the routes clamp it to the clip's last column (row) as the native routine
+// does. The route that does not clamp is only for areas whose every sample
+// lies inside; the pixels past the clip differ from those inside it, so a
+// sample read one past the clip shows.
+TEST(BlitWalkWords, Level3ScaledSamplesOnTheClipsEdgeClampInsideIt) {
+  const struct {
+    const char* what;
+    uint32_t src, dst;
+    int32_t clip[4];
+  } cases[] = {
+      {"into RGB, clip a column short", kYuv420, kRgb565, {0, 0, 31, 24}},
+      {"into RGB, clip a row short", kYuv420, kRgb565, {0, 0, 32, 23}},
+      {"into RGB from RGB, both", kRgb24, kRgb565, {0, 0, 31, 23}},
+      {"into 4:2:0, clip a column short", kYuv420, kYuv420, {0, 0, 31, 24}},
+      {"into grey from RGB, clip a row short", kRgb565, kGrey, {0, 0, 32, 23}},
+  };
+  for (const auto& c : cases) {
+    for (int32_t o : {0, 2, 5}) {
+      SCOPED_TRACE(std::string(c.what) + " orientation " + std::to_string(o));
+      const bool t = o & 1;
+      Image src(c.src, 32, 24);
+      src.draw(0, 7);
+      Image dst(c.dst, t ? 36 : 48, t ? 48 : 36);
+      dst.fill(0x5A);
+      const BlitImageDesc dd = dst.desc(), sd = src.desc();
+      BlitParams p{};
+      p.level = 3;
+      p.orientation = o;
+      std::copy(c.clip, c.clip + 4, p.srcRect);
+      Blitter* b = nullptr;
+      ASSERT_EQ(BlitterCreate(&dd, &sd, &p, &b), 0);
+      Image native, arm;
+      blit_testing::run_both(b, src, dst, &native, &arm);
+      EXPECT_TRUE(native.same(arm));
+      BlitterDestroy(b);
+      // The clip shows: unclipped, the last column or row reads otherwise.
+      BlitParams whole = p;
+      std::fill(whole.srcRect, whole.srcRect + 4, 0);
+      ASSERT_EQ(BlitterCreate(&dd, &sd, &whole, &b), 0);
+      Image unclipped, unclippedArm;
+      blit_testing::run_both(b, src, dst, &unclipped, &unclippedArm);
+      EXPECT_FALSE(native.same(unclipped)) << "the fixture does not reach past the clip";
       BlitterDestroy(b);
     }
   }

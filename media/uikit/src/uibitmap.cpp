@@ -253,7 +253,8 @@ void UiDecodeImage(SysCompMgr* manager, SysFile* stream, UiBitmap** out, uint32_
   ImgDecSession* session = nullptr;
   if (ImgDecOpen(manager, stream, 0, &session) != kSysOk) return;
   ImgDecSetProp(session, 3, &sessionFormat, 4);
-  ImgDecDecodeRegion(session, 1.0, nullptr, result->pixels, result->RowBytes());
+  ImgDecDecodeRegion(session, 1.0, nullptr, result->pixels, result->RowBytes(),
+                     size_t(result->height) * size_t(result->RowBytes()));
   ImgDecClose(session);
 }
 

@@ -87,6 +87,12 @@ ovnCFWRAPI* g_instance = nullptr;
 }  // namespace
 
 void SetDeviceWait(DeviceWait wait) { g_wait = wait; }
+
+namespace {
+std::atomic<DeviceCopy> g_copy{nullptr};
+}  // namespace
+
+void SetDeviceCopy(DeviceCopy copy) { g_copy = copy; }
 void WaitOnDevice(DWORD ms) { Wait(ms); }
 
 void ThrowDeviceError(const char* format, const std::vector<FormatArg>& args) {
@@ -313,7 +319,10 @@ std::vector<std::u16string> ovnCFWRAPI::DeviceFiles(const std::u16string& dir) {
 }
 
 void ovnCFWRAPI::CopyDeviceFile(const std::u16string& from, const std::u16string& to) {
-  if (m_pRemote->CopyFile(from.c_str(), to.c_str(), FALSE) == 1) return;
+  const DeviceCopy copy = g_copy.load();
+  const BOOL copied = copy ? copy(m_pRemote, from.c_str(), to.c_str())
+                           : m_pRemote->CopyFile(from.c_str(), to.c_str(), FALSE);
+  if (copied == 1) return;
   ThrowDeviceError("Couldn't copy %ls to %ls (%x)",
                    {Arg(from), Arg(to), Arg(static_cast<uint32_t>(m_pRemote->GetLastCallError()))});
 }

@@ -660,5 +660,40 @@ TEST_P(UpliftPackageChecks, AFolderIsReplacedAsOneSwitchAndACutSwitchIsMadeWhole
   }
 }
 
+// A copy of one of the unit's own files that the unit refuses fails the
+// folder item: the switch never happens, so the unit keeps its folder
+// with that file, and the staged copy is cleared away by the next run.
+TEST_P(UpliftPackageChecks, AUnitFileThatFailsToCopyFailsTheFolderItem) {
+  for (const char* d : {"HDD/USER", "HDD/USER.new", "HDD/USER.old"}) fs::remove_all(Device(d));
+  farhandtest::WriteFile(Device("HDD/USER/user1.uds"), "old store");
+  farhandtest::WriteFile(Device("HDD/USER/Settings.dat"), "metric");
+  farhandtest::WriteFile(Device("HDD/USER/ACTIVTRK.TRK"), "track");
+  Put("HDD/USER/user1.uds", "new store");
+  static int refused = 0;
+  refused = 0;
+  uplift::SetDeviceCopy([](ovnCRemoteAPI* remote, const WCHAR* from, const WCHAR* to) -> BOOL {
+    if (std::u16string(from).ends_with(u"Settings.dat")) {
+      ++refused;
+      return FALSE;
+    }
+    return remote->CopyFile(from, to, FALSE);
+  });
+  auto update =
+      Parse("<ovnFWUpdateDirectory target-path='\\HDD\\USER' source-path='HDD\\USER\\'/>");
+  EXPECT_NE(ThrownBy([&] { Run(update.get()); }), "") << "a failed copy reported as done";
+  uplift::SetDeviceCopy(nullptr);
+  EXPECT_EQ(refused, 1);
+  uplift::RecoverDeviceFolder(rapi_, u"\\HDD\\USER\\");
+  EXPECT_EQ(Slurp(Device("HDD/USER/user1.uds")), "old store");
+  EXPECT_EQ(Slurp(Device("HDD/USER/Settings.dat")), "metric");
+  EXPECT_EQ(Slurp(Device("HDD/USER/ACTIVTRK.TRK")), "track");
+  EXPECT_FALSE(fs::exists(Device("HDD/USER.new")));
+  EXPECT_FALSE(fs::exists(Device("HDD/USER.old")));
+  // The next run, the unit copying again, takes the package's store.
+  Run(Parse("<ovnFWUpdateDirectory target-path='\\HDD\\USER' source-path='HDD\\USER\\'/>").get());
+  EXPECT_EQ(Slurp(Device("HDD/USER/user1.uds")), "new store");
+  EXPECT_EQ(Slurp(Device("HDD/USER/Settings.dat")), "metric");
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, UpliftPackageChecks, ::testing::Values(Carrier::SocketPair),
                          ::testing::PrintToStringParamName());

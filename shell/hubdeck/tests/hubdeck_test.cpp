@@ -822,18 +822,36 @@ TEST_F(ShellKeys, RestoreFactorySettingsRereadsTheFactoryFileAndRestartsTheAppli
   EXPECT_EQ(windows(), 2u) << d_.output();
 }
 
+// The media application's window is waited for by its own word that it
+// is up, not for a fixed time, and each step waits until the device has
+// handled what it was sent (a cold start under load takes longer than
+// any fixed wait that a warm one needs).
 TEST_F(ShellKeys, FormatSdCardEmptiesTheCardAndTellsTheMediaApplication) {
   Write(d_.root() / "SDMMC" / "Music" / "a.mp3", "tune");
   Write(d_.root() / "SDMMC" / "Maps" / "b.img", "map");
   StartAsNavigation();
+  // Until the device has done it: the clock ticks and each tick's messages
+  // are handled; the host's minute only stops a device that never does.
+  auto until = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      d_.ctl({"clock", "advance", "100"});
+      d_.ctl({"wait-idle", "2000"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  };
+  const size_t windows = Count("slotprobe: window");
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\Slotprobe\\slotprobe.exe", "sonapix"})[0], "ok");
-  for (int i = 0; i < 400 && d_.ctl({"win_find", "Slotprobe", "Sonapix"})[0] != "ok"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(d_.ctl({"win_find", "Slotprobe", "Sonapix"})[0], "ok") << d_.output();
+  ASSERT_TRUE(until([&] {
+    return Count("slotprobe: window") > windows &&
+           d_.ctl({"win_find", "Slotprobe", "Sonapix"})[0] == "ok";
+  })) << d_.output();
   auto settle = [&] {
     for (int i = 0; i < 4; ++i) {
       d_.ctl({"clock", "advance", "100"});
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      d_.ctl({"wait-idle", "2000"});
     }
   };
   ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
@@ -847,8 +865,8 @@ TEST_F(ShellKeys, FormatSdCardEmptiesTheCardAndTellsTheMediaApplication) {
   ASSERT_EQ(d_.ctl({"tap", "120", "278"})[0], "ok");  // Format SD Card
   settle();
   ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
-  ASSERT_TRUE(SaidWhileTicking("HubdeckV: card formatted")) << d_.output();
-  EXPECT_TRUE(SaidWhileTicking("slotprobe: card formatted notice")) << d_.output();
+  ASSERT_TRUE(until([&] { return Count("HubdeckV: card formatted") > 0; })) << d_.output();
+  EXPECT_TRUE(until([&] { return Count("slotprobe: card formatted notice") > 0; })) << d_.output();
   EXPECT_FALSE(fs::exists(d_.root() / "SDMMC" / "Music"));
   EXPECT_FALSE(fs::exists(d_.root() / "SDMMC" / "Maps" / "b.img"));
 }

@@ -19,6 +19,7 @@
 // A session is used by one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "media/component.h"
@@ -51,20 +52,25 @@ int32_t ImgDecClose(ImgDecSession* session);
 // The source rectangle of the picture decoded at `scale` (0 < scale <= 1,
 // rounded up to 1/8, 1/4, 1/2 or 1 for the decoder) and scaled onto the
 // destination rectangle, whose top-left pixel is at `buffer` (rows
-// `stride` bytes apart) in the session's format (property 3). JPEG only.
-// 0; 2 bad arguments or a source starting outside the picture; 3 a format
-// that cannot be converted to; 4 out of memory.
+// `stride` bytes apart, `bytes` bytes from `buffer` on) in the session's
+// format (property 3). JPEG only. Only the rows and columns of the
+// destination that fit the buffer are written. 0; 2 bad arguments or a
+// source starting outside the picture; 3 a format that cannot be
+// converted to; 4 out of memory.
 int32_t ImgDecDecodeScaled(ImgDecSession* session, double scale, const ImgRect* source,
-                           const ImgRect* destination, uint8_t* buffer, int32_t stride);
+                           const ImgRect* destination, uint8_t* buffer, int32_t stride,
+                           size_t bytes);
 // The part of the picture covering `source` (null: all of it) scaled by
 // `scale` (at most 1.0) into `buffer`, rows `stride` bytes apart, in the
 // session's format: JPEG through ImgDecDecodeScaled, other decoders by
-// decoding the whole picture at the reduced size. 0; 5 no decoder, an
-// encode session or a scale above 1.0; else the decode's status.
+// decoding the whole picture at the reduced size. Rows and columns beyond
+// the buffer's `bytes` are left out. 0; 5 no decoder, an encode session or
+// a scale above 1.0; 2 no buffer or a stride below 1; else the decode's
+// status.
 int32_t ImgDecDecodeRegion(ImgDecSession* session, double scale, const ImgRect* source,
-                           uint8_t* buffer, int32_t stride);
+                           uint8_t* buffer, int32_t stride, size_t bytes);
 int32_t ImgDecDecodeRegionAt(ImgDecSession* session, double scale, const ImgRect* source,
-                             uint8_t* buffer, int32_t stride);
+                             uint8_t* buffer, int32_t stride, size_t bytes);
 
 // Encode session: params' format id is rewritten with the format handed
 // to the encoder. fileType is one of media/imgtype.h's codes.

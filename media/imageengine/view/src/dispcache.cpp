@@ -652,8 +652,10 @@ int32_t CIV3DispCacheMan::DecodeBand() {
   if (outRows > 0) {
     const ImgRect dst{0, 0, levelFrame_->width, outRows};
     uint8_t* at = levelFrame_->planes[0] + static_cast<ptrdiff_t>(outRow) * levelFrame_->strides[0];
-    const int32_t st =
-        ImgDecDecodeScaled(session_, 1.0 / (1 << shift), &src, &dst, at, levelFrame_->strides[0]);
+    const size_t room =
+        static_cast<size_t>(levelFrame_->strides[0]) * (levelFrame_->height - outRow);
+    const int32_t st = ImgDecDecodeScaled(session_, 1.0 / (1 << shift), &src, &dst, at,
+                                          levelFrame_->strides[0], room);
     if (st != kSysOk) return st;
   }
   bandTop_ = bottom;
@@ -728,7 +730,8 @@ int32_t CIV3DispCacheMan::FillRect(const int32_t* w, ImageFrame* target, int32_t
     return kSysNoMemory;
   }
   const ImgRect d{0, 0, bw, bh};
-  int32_t st = ImgDecDecodeScaled(session_, scale, &s, &d, band->planes[0], band->strides[0]);
+  int32_t st = ImgDecDecodeScaled(session_, scale, &s, &d, band->planes[0], band->strides[0],
+                                  static_cast<size_t>(band->strides[0]) * bh);
   if (st == kSysOk) {
     // The band's own place in the window, then only the asked part kept.
     const int32_t placed[4] = {rect_[0] - ox + static_cast<int32_t>(std::lround(s.left / kx)),

@@ -626,8 +626,12 @@ int32_t CIV3View::DrawFitted(int32_t* gifFrames) {
     stored.width = sw, stored.height = sh;
     if (st == kSysOk) {
       std::memset(stored.planes[0], 0xFF, static_cast<size_t>(stored.strides[0]) * stored.height);
-      const double k = std::min(1.0, static_cast<double>(stored.width) / srcW_);
-      st = ImgDecDecodeRegion(s, k, nullptr, stored.planes[0], stored.strides[0]);
+      // Fitted by both sides: a picture far taller than wide keeps its
+      // width at a pixel, so the width alone would scale it too little.
+      const double k = std::min({1.0, static_cast<double>(stored.width) / srcW_,
+                                 static_cast<double>(stored.height) / srcH_});
+      const size_t bytes = static_cast<size_t>(stored.strides[0]) * (sh + 2);
+      st = ImgDecDecodeRegion(s, k, nullptr, stored.planes[0], stored.strides[0], bytes);
       // A damaged file shows what decoded.
       if (st == kImgReadFailed || st == kSysFail) st = kSysOk;
     }

@@ -471,6 +471,42 @@ TEST_F(Browsing, BrowseKeysSlideOnAShortPressAndWaitForTheReleaseWhenHeld) {
   EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 1), 1);
 }
 
+// Pictures hundreds of times taller than wide, browsed with "next" on a
+// 240 x 320 display: each is drawn fitted by its height too, one column
+// from the top row to the bottom one, with the black around it untouched.
+TEST_F(Browsing, TallThinPicturesAreDrawnFittedByBothSides) {
+  ASSERT_EQ(Display(), kSysOk);
+  List({{"wide.jpg", viewtest::Jpeg(320, 240)},
+        {"thin.png", viewtest::PngFile(5, 2000)},
+        {"thin.jpg", viewtest::Jpeg(4, 3000)}});
+  ASSERT_EQ(SetSource(), kSysOk);
+  const struct { int32_t width, height; } shown[] = {{5, 2000}, {4, 3000}};
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_EQ(Next(), kSysOk);
+    Slide();
+    Settle(View()->Cache());
+    EXPECT_EQ(Info().index, i + 1);
+    EXPECT_EQ(Info().width, shown[i].width);
+    EXPECT_EQ(Info().height, shown[i].height);
+    const std::vector<uint16_t> w = win_.TopDown();
+    int32_t lit = 0, columns = 0;
+    for (int32_t x = 0; x < 240; ++x) {
+      int32_t inColumn = 0;
+      for (int32_t y = 0; y < 320; ++y) inColumn += w[static_cast<size_t>(y) * 240 + x] != 0;
+      columns += inColumn > 0;
+      lit += inColumn;
+    }
+    EXPECT_EQ(columns, 1) << "one column wide";
+    EXPECT_EQ(lit, 320) << "as tall as the display";
+    // The picture's green runs from none at its top to full at its
+    // bottom: the display's last row shows the picture's last rows.
+    auto green = [&](int32_t y) { return (w[static_cast<size_t>(y) * 240 + 119] >> 5) & 63; };
+    EXPECT_LE(green(0), 4);
+    EXPECT_GE(green(319), 58);
+  }
+}
+
 // A host opening a list item sets the source and restarts the view at
 // once; the restart finds the same unchanged file whole on the window and
 // decodes nothing. Any change to what the picture was drawn from shows it

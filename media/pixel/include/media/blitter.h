@@ -105,8 +105,10 @@ int32_t BlitterCreate(const BlitImageDesc* dst, const BlitImageDesc* src, const 
 // Rectangle in destination plane coordinates, null for the whole area.
 // 0; 2 for a null array or a null plane the layout uses, or for a
 // blitter without split whose routine
-// needs bands of 2 or 4 and is given a rectangle that is not (nothing
-// is written then).
+// needs bands of 2 or 4 and is given a rectangle that is not, or for
+// planes off their pixels' alignment: 32-bit planes (either side) whose
+// start or pitch is not a multiple of 4, and 16-bit destination planes at
+// an odd address or pitch at level 3 (nothing is written then).
 int32_t BlitterRun(Blitter* blitter, uint8_t* const dstPlanes[3], const int32_t* rect,
                    const int32_t dstPitches[3], uint8_t* const srcPlanes[3],
                    const int32_t srcPitches[3]);

@@ -227,18 +227,31 @@ TEST(TransitionEngine, ConvertOutTurnsTheWorkingLayoutIntoTheOutput) {
 }
 
 // The converter keeps its blit context for the next frame: conversions by
-// turns of other sizes (odd ones too) and into both outputs each give the
-// bytes of a context made for that conversion alone, and a pair the
-// blitter refuses between them leaves the others as they were.
+// turns of other sizes (odd ones too), into both outputs and from sources
+// of another colour standard at the same size each give the bytes of a
+// context made for that conversion alone, and a pair the blitter refuses
+// between them leaves the others as they were.
 TEST(TransitionEngine, ConvertOutByTurnsGivesEachConversionItsOwnBytes) {
+  constexpr uint32_t kYuv709Full = 0x50003811;  // the same planes, other colours
   struct Step {
     int32_t w, h;
     uint32_t out;
-  } steps[] = {{20, 6, kTransRgb565}, {20, 6, kTransRgb565}, {20, 6, kTransRgb24},
-               {37, 9, kTransRgb565}, {20, 6, kTransRgb565}, {16, 8, 0x1234},
-               {37, 9, kTransRgb565}, {20, 8, kTransRgb565}, {20, 6, kTransRgb24}};
+    uint32_t in = kTransYuv420Alt;
+  } steps[] = {{20, 6, kTransRgb565},
+               {20, 6, kTransRgb565},
+               {20, 6, kTransRgb24},
+               {37, 9, kTransRgb565},
+               {20, 6, kTransRgb565},
+               {16, 8, 0x1234},
+               {37, 9, kTransRgb565},
+               {20, 8, kTransRgb565},
+               {20, 6, kTransRgb24},
+               {20, 6, kTransRgb24, kYuv709Full},
+               {20, 6, kTransRgb24},
+               {20, 6, kTransRgb565, kYuv709Full},
+               {20, 6, kTransRgb565, kYuv709Full}};
   for (const Step& st : steps) {
-    SCOPED_TRACE(testing::Message() << st.w << "x" << st.h << " " << st.out);
+    SCOPED_TRACE(testing::Message() << st.w << "x" << st.h << " " << st.out << " from " << st.in);
     tt::Pic src(st.w, st.h, kTransYuv420Alt);
     for (int32_t y = 0; y < st.h; ++y)
       for (int32_t x = 0; x < st.w; ++x) *src.at(0, x, y) = static_cast<uint8_t>(7 * x + 31 * y);
@@ -249,10 +262,9 @@ TEST(TransitionEngine, ConvertOutByTurnsGivesEachConversionItsOwnBytes) {
       }
     const int32_t bpp = st.out == kTransRgb24 ? 3 : 2;
     std::vector<uint8_t> kept(static_cast<size_t>(bpp) * st.w * st.h, 0x5A), alone = kept;
-    EXPECT_EQ(TransitionConvertOut(kept.data(), src.planes, st.w, st.h, bpp * st.w, kTransYuv420Alt,
-                                   st.out),
+    EXPECT_EQ(TransitionConvertOut(kept.data(), src.planes, st.w, st.h, bpp * st.w, st.in, st.out),
               0);
-    const BlitImageDesc d{st.out, st.w, st.h, nullptr}, s{kTransYuv420Alt, st.w, st.h, nullptr};
+    const BlitImageDesc d{st.out, st.w, st.h, nullptr}, s{st.in, st.w, st.h, nullptr};
     BlitParams p{};
     p.sampling = 2;
     p.level = 256;

@@ -118,6 +118,12 @@ using DeviceWait = void (*)(DWORD ms);
 void SetDeviceWait(DeviceWait wait);
 void WaitOnDevice(DWORD ms);
 
+// The unit's copy of one of its files (CopyDeviceFile): the remote call
+// unless a test puts a copy of its own in (null restores the call), so a
+// copy the unit refuses can be had on purpose.
+using DeviceCopy = BOOL (*)(ovnCRemoteAPI* remote, const WCHAR* from, const WCHAR* to);
+void SetDeviceCopy(DeviceCopy copy);
+
 // The process's instance, created on first use, with a reference for the
 // caller (given back with Release).
 ovnCFWRAPI* GetFWRAPI();

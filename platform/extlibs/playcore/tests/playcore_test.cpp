@@ -349,21 +349,49 @@ TEST_F(PlaycoreTest, EveryFormatPlaysWholeToTheSinkAtItsLength) {
 
 // The camera's clips keep ten AMR-NB frames in each sample of their sound
 // track: every frame is heard, to the clip's length, not the first of each
-// sample alone (a tenth of it).
+// sample alone (a tenth of it). The lowest and the highest rate (whose
+// frames are 13 and 32 bytes) are split at each frame's own size: what is
+// heard equals the same frames stored one a sample, which are not split.
 TEST_F(PlaycoreTest, AmrSamplesOfTenFramesPlayWhole) {
   const std::string d = "'" + dir_.string() + "/";
-  ASSERT_TRUE(Shell("sox -n -r 8000 -c 1 " + d + "voice.wav' synth 2 sine 300"));
-  ASSERT_TRUE(Shell("sox " + d + "voice.wav' -t amr-nb " + d + "voice.amr'"));
-  ASSERT_TRUE(WriteAmr3gp(dir_ / "voice.amr", dir_ / "packed.3gp", 10));
-  const int32_t probed = Probe(dir_ / "packed.3gp");
-  ASSERT_NEAR(probed, 2000, 40);
-  const std::string sink = (root_->path() / "packed.sink.wav").string();
-  ce::audio::set_wave_sink(sink);
-  ASSERT_EQ(PlayName("packed.3gp"), 0);
-  PlayOut(probed + 3000);
-  ASSERT_TRUE(Ended());
-  reinterpret_cast<PlaycoreFn0>(GetProcAddress(lib_, "SetStop"))();
-  EXPECT_NEAR(SinkMs(sink), probed, 50);
+  ASSERT_TRUE(Shell("sox -n -r 8000 -c 1 " + d + "voice.wav' synth 2 sine 300-900"));
+  auto heard = [&](const std::string& name, int32_t* ms) {
+    const std::string sink = (root_->path() / (name + ".sink.wav")).string();
+    ce::audio::set_wave_sink(sink);
+    std::vector<uint8_t> none;
+    g_seen.clear();
+    if (PlayName(name) != 0) return none;
+    PlayOut(Probe(dir_ / name) + 3000);
+    const bool ended = Ended();
+    reinterpret_cast<PlaycoreFn0>(GetProcAddress(lib_, "SetStop"))();
+    ce::audio::set_wave_sink("");
+    if (!ended) return none;
+    *ms = SinkMs(sink);
+    std::ifstream f(sink, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
+  };
+  const struct {
+    const char* rate;
+    int32_t mode;
+  } modes[] = {{"4.75 kbit/s", 0}, {"12.2 kbit/s", 7}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.rate);
+    const std::string amr = "voice" + std::to_string(m.mode) + ".amr";
+    const std::string packed = "packed" + std::to_string(m.mode) + ".3gp";
+    const std::string single = "single" + std::to_string(m.mode) + ".3gp";
+    ASSERT_TRUE(Shell("sox " + d + "voice.wav' -C " + std::to_string(m.mode) + " -t amr-nb " + d +
+                      amr + "'"));
+    ASSERT_TRUE(WriteAmr3gp(dir_ / amr, dir_ / packed, 10));
+    ASSERT_TRUE(WriteAmr3gp(dir_ / amr, dir_ / single, 1));
+    const int32_t probed = Probe(dir_ / packed);
+    ASSERT_NEAR(probed, 2000, 40);
+    int32_t packedMs = 0, singleMs = 0;
+    const std::vector<uint8_t> a = heard(packed, &packedMs), b = heard(single, &singleMs);
+    ASSERT_GT(a.size(), 44u);
+    EXPECT_NEAR(packedMs, probed, 50);
+    EXPECT_EQ(packedMs, singleMs);
+    EXPECT_TRUE(a == b) << "the frames split from ten a sample sound otherwise";
+  }
 }
 
 // What the device heard is the file's sound in order: a WAV's samples

@@ -2,6 +2,7 @@
 #include "tides/stationdb.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "ce/bytes.h"
@@ -296,8 +297,14 @@ uint32_t TideStationDb::GetStationOwnPosition(int32_t station, ProjectedPosition
   if (s != kTideOk && s != kTideWrongKind) return s;
   uint32_t record;
   RecordStart(station, &record);
-  position->x += static_cast<int16_t>(Word(record + 2));
-  position->y += static_cast<int16_t>(Word(record + 4));
+  // Added in 64 bits: a position near a limit stays at the limit rather
+  // than wrapping to the far side of the world.
+  auto moved = [](int32_t at, uint32_t word) {
+    const int64_t sum = int64_t{at} + static_cast<int16_t>(word);
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+  };
+  position->x = moved(position->x, Word(record + 2));
+  position->y = moved(position->y, Word(record + 4));
   return s;
 }
 

@@ -83,6 +83,51 @@ TEST_F(StationDbTest, ListsStationsByKindAndReference) {
   EXPECT_EQ(count, 2);
 }
 
+// Found by the sanitizer: the record's 16-bit offsets were added to the
+// 32-bit index position in 32 bits, so a position at a limit wrapped to
+// the other side. Lewes's offsets are +120 east, -40 north.
+TEST_F(StationDbTest, AnOwnPositionNearTheLimitsStaysAtThem) {
+  ProjectedPosition indexed;
+  ProjectPosition({38.7817, -75.12}, &indexed);
+  indexed.x -= 120, indexed.y += 40;
+  Bytes key;
+  for (int32_t v : {indexed.x, indexed.y})
+    for (int i = 0; i < 4; ++i) key.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+  const auto at = std::search(blu.begin(), blu.end(), key.begin(), key.end());
+  ASSERT_NE(at, blu.end());
+  const size_t offset = size_t(at - blu.begin());
+  const struct {
+    int32_t x, y, ownX, ownY;
+  } cases[] = {
+      {INT32_MAX - 5, INT32_MIN + 5, INT32_MAX, INT32_MIN},
+      {INT32_MAX - 120, INT32_MIN + 40, INT32_MAX, INT32_MIN},
+      {INT32_MIN, INT32_MAX, INT32_MIN + 120, INT32_MAX - 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    Bytes patched = blu;
+    for (int i = 0; i < 4; ++i) {
+      patched[offset + i] = uint8_t(uint32_t(c.x) >> (8 * i));
+      patched[offset + 4 + i] = uint8_t(uint32_t(c.y) >> (8 * i));
+    }
+    file.Close();
+    ImageMount::Shutdown();
+    Bytes bl3 = tidetest::BuildNavBl3({{6, {3}}, {5, {1, 2, 4}}});
+    root.Write(kImage, kxtest::BuildMapImage({{"nav.blu", patched}, {"nav.bl3", bl3}}));
+    ASSERT_TRUE(file.Open("nav.blu", kImage));
+    db.Reset();
+    ASSERT_EQ(db.Open(&file), kTideOk);
+    db.SetStationFilter(kKindAny, kAllStations);
+    ProjectedPosition base, own;
+    ASSERT_EQ(db.GetStationPosition(2, &base), kTideOk);
+    EXPECT_EQ(base.x, c.x);
+    EXPECT_EQ(base.y, c.y);
+    ASSERT_EQ(db.GetStationOwnPosition(2, &own), kTideOk);
+    EXPECT_EQ(own.x, c.ownX);
+    EXPECT_EQ(own.y, c.ownY);
+  }
+}
+
 TEST_F(StationDbTest, NamesPositionsReferencesAndNameSearch) {
   db.SetStationFilter(kKindAny, kAllStations);
   char name[81];
