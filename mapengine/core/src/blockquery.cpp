@@ -298,20 +298,14 @@ kxSpatialIndex* kxCLayerBlockQuery::Create(kxCLayerCursor* cursor, void* context
   void* p = kxCorePoolAlloc(sizeof(kxCLayerBlockQuery));
   if (!p) return nullptr;
   auto* q = new (p) kxCLayerBlockQuery(cursor);
-  q->m_pIndex = kxCellIndexCreate(cursor->info->unitBounds, src.highestLevel, false, &q->m_Pool);
-  bool ok = q->m_pIndex && kxCellIndexSetRange(*q->m_pIndex, src.first, src.last);
   kxLayerBlockSource_t own = src;
   if (own.recordKind == 0) own.recordKind = cursor->info->recordType;
   if (own.layer == 0xFFFF) own.layer = cursor->layerNumber;
   if (own.secondLayer == 0xFFFF) own.secondLayer = cursor->secondary;
-  if (ok) q->m_pReader = kxCBlockReader::Create(cursor->map, own);
+  q->m_Source = own;
+  bool ok = q->open();
   if (ok) q->m_pBlock = kxBlockCursorCreate(0);
-  ok = ok && q->m_pReader && q->m_pBlock;
-  if (ok && q->m_pReader->InError()) {
-    // Files that do not open mark the layer, as a bad index does.
-    cursor->flags |= kxCursorError;
-    ok = false;
-  }
+  ok = ok && q->m_pBlock;
   if (!ok) {
     delete q;
     return nullptr;
@@ -326,8 +320,44 @@ int32_t kxCLayerBlockQuery::IndexValue(kxCLayerCursor* cursor, void* context) {
   return static_cast<int32_t>(kxCBlockReader::CountEntries(s.offsets, s.wide));
 }
 
+bool kxCLayerBlockQuery::open() {
+  if (!m_pIndex) {
+    m_pIndex = kxCellIndexCreate(m_pLayer->info->unitBounds, m_Source.highestLevel, false, &m_Pool);
+    if (m_pIndex && !kxCellIndexSetRange(*m_pIndex, m_Source.first, m_Source.last)) {
+      kxCellIndexDestroy(m_pIndex);
+      m_pIndex = nullptr;
+    }
+    if (!m_pIndex) return false;
+  }
+  if (!m_pReader) {
+    m_pReader = kxCBlockReader::Create(m_pLayer->map, m_Source);
+    if (!m_pReader) return false;
+    if (m_pReader->InError()) {
+      // Files that do not open mark the layer, as a bad index does.
+      m_pLayer->flags |= kxCursorError;
+      kxCBlockReader::Destroy(m_pReader);
+      m_pReader = nullptr;
+      return false;
+    }
+    if (m_bHasCacheSize) m_pReader->SetCacheSize(m_nCacheSize);
+  }
+  return true;
+}
+
+int32_t kxCLayerBlockQuery::ReleaseIfIdle() {
+  if (m_bActive) return 0;
+  ResetQuery();
+  kxCBlockReader::Destroy(m_pReader);
+  m_pReader = nullptr;
+  kxCellIndexDestroy(m_pIndex);
+  m_pIndex = nullptr;
+  return 1;
+}
+
 void kxCLayerBlockQuery::SetParam(int32_t value) {
-  if (m_pReader) m_pReader->SetCacheSize(static_cast<uint16_t>(value));
+  m_bHasCacheSize = true;
+  m_nCacheSize = static_cast<uint16_t>(value);
+  if (m_pReader) m_pReader->SetCacheSize(m_nCacheSize);
 }
 
 void kxCLayerBlockQuery::fail() {
@@ -337,6 +367,7 @@ void kxCLayerBlockQuery::fail() {
 }
 
 const uint8_t* kxCLayerBlockQuery::GetRecord(uint32_t block, uint32_t record) {
+  if (!open()) return nullptr;
   kxCDataBlock* b = m_pReader->LoadBlock(block);
   if (!b) {
     if (m_pReader->InError()) fail();
@@ -349,6 +380,7 @@ bool kxCLayerBlockQuery::start(Mode mode, const kxIntRect_t& outer, const kxIntR
                                uint32_t block) {
   if (m_bActive) return false;
   ResetQuery();
+  if (!open()) return false;
   m_Mode = mode;
   m_Outer = outer;
   m_bHasInner = inner && inner->xmin <= inner->xmax && inner->ymin <= inner->ymax;

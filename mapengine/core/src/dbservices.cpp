@@ -2,6 +2,8 @@
 #include "kx/core/dbservices.h"
 
 #include <atomic>
+#include <cstdint>
+#include <new>
 
 #include "kx/core/allocseam.h"
 
@@ -43,6 +45,11 @@ kxCDbServices::~kxCDbServices() {
   // The files and their tables go first: the services below read them.
   if (FileBinder bind = g_binder.load()) bind(this, 0);
   kxCorePoolFree(m_pTrafficFiles);
+  // The entry goes back to the store that handed it out.
+  if (auto* entry = dynamic_cast<kxCMediaStoreEntry*>(m_slots[kMediaEntry])) {
+    kxCMultimediaStore::Instance().Close(entry);
+    m_slots[kMediaEntry] = nullptr;
+  }
   release(kMediaEntry);
   kxCorePoolFree(m_pNetworkFiles);
   release(kNetworkReader);
@@ -52,6 +59,45 @@ kxCDbServices::~kxCDbServices() {
                  kMatchingE, kNameService, kSegmentMatcher, kServiceA, kServiceB, kServiceC,
                  kMatchingF, kObjectG, kMatchingH, kObjectD})
     release(s);
+}
+
+namespace {
+
+std::atomic<bool> g_mediaEnabled{false};
+std::atomic<int32_t> g_mediaOpen{0};
+
+}  // namespace
+
+kxCMultimediaStore& kxCMultimediaStore::Instance() {
+  static kxCMultimediaStore store;
+  return store;
+}
+
+bool kxCMultimediaStore::IsEnabled() const { return g_mediaEnabled.load(); }
+
+void kxCMultimediaStore::SetEnabled(bool enabled) { g_mediaEnabled.store(enabled); }
+
+kxCMediaStoreEntry* kxCMultimediaStore::Open(uint32_t key) {
+  if (!IsEnabled()) return nullptr;
+  auto* entry = new (std::nothrow) kxCMediaStoreEntry(key);
+  if (entry) ++g_mediaOpen;
+  return entry;
+}
+
+void kxCMultimediaStore::Close(kxCMediaStoreEntry* entry) {
+  if (!entry) return;
+  --g_mediaOpen;
+  delete entry;
+}
+
+int32_t kxCMultimediaStore::OpenCount() const { return g_mediaOpen.load(); }
+
+kxCMediaStoreEntry* kxCDbServices::GetMediaEntry() {
+  // Keyed by the set, so that entries of different sets differ.
+  return dynamic_cast<kxCMediaStoreEntry*>(Ensure(kMediaEntry, [](kxCDbServices* set) {
+    return static_cast<kxCDbService*>(kxCMultimediaStore::Instance().Open(
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(set))));
+  }));
 }
 
 kxCDbService* kxCDbServices::Ensure(Slot slot, Maker make) {

@@ -123,6 +123,11 @@ int32_t kxMapKind(uint16_t map) {
   return c && map < c->MapCount() ? c->MapKind(map) : 0;
 }
 
+int32_t kxMapFirstLevelValue(uint16_t map) {
+  const kxIMapContext* c = loaded();
+  return c && map < c->MapCount() ? c->LevelValue(map, 0) : 0;
+}
+
 int32_t kxMapLayerIdAt(uint16_t map, uint16_t position) {
   const kxIMapContext* c = loaded();
   if (!c || map >= c->MapCount() || position >= c->LayerCount(map)) return -1;

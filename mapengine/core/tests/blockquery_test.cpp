@@ -137,6 +137,29 @@ TEST_F(BlockQuery, BlocksStayCachedAndOnlyIdleOnesAreTrimmed) {
   EXPECT_EQ(reader->EntryCount(), 0);
 }
 
+// An idle query gives up its reader (and cached blocks) and its index; the
+// next query or record read opens them again. A running query keeps them.
+TEST_F(BlockQuery, OnlyAnIdleQueryReleasesItsReaderAndIndex) {
+  Build();
+  ASSERT_TRUE(layer->SelectRect({0, 0, kSide, kSide}));
+  ASSERT_NE(nullptr, Query());
+  kxIndexCandidate c{};
+  ASSERT_TRUE(Query()->NextCandidate(&c));
+  EXPECT_EQ(0, Query()->ReleaseIfIdle()) << "a query runs";
+  EXPECT_TRUE(Query()->IsOpen());
+  layer->Reset();
+  EXPECT_EQ(1, Query()->ReleaseIfIdle());
+  EXPECT_FALSE(Query()->IsOpen());
+  EXPECT_EQ(nullptr, Query()->Reader());
+  EXPECT_EQ(0u, Query()->Trim(0xFFFFFFFFu)) << "nothing cached any more";
+
+  ASSERT_TRUE(layer->SelectRect({0, 0, 50, 50})) << "opened again";
+  EXPECT_EQ(Drain(), (std::set<std::pair<uint32_t, uint32_t>>{{lowerLeft, 1}, {whole, 1}}));
+  EXPECT_EQ(1, Query()->ReleaseIfIdle());
+  EXPECT_NE(nullptr, layer->GetRecord(upperRight, 1)) << "a record read opens them too";
+  EXPECT_TRUE(Query()->IsOpen());
+}
+
 TEST_F(BlockQuery, OffsetEntriesOutsideTheFileMarkTheLayer) {
   struct Case {
     const char* legend;

@@ -253,9 +253,10 @@ void kxCRegistryDrawLayers::ResetObjects() {
   decoded_.Reset();
 }
 
-int32_t kxCRegistryDrawLayers::StyleIndexOfType(uint16_t, int32_t type) {
-  // The map's style table numbers its styles by the object's class.
-  return type < 0 ? 5 : type;
+int32_t kxCRegistryDrawLayers::StyleIndexOfType(uint16_t map, int32_t type) {
+  const kxMapInfo_t* info =
+      catalog_ != nullptr && map < catalog_->MapCount() ? catalog_->GetMapInfo(map) : nullptr;
+  return kxStyleTable::IndexOfType(info != nullptr ? info->styleTable : nullptr, type);
 }
 
 bool kxCRegistryDrawLayers::TypeAllowed(uint16_t map, uint8_t kind, int32_t type) {

@@ -22,6 +22,7 @@
 #include "kx/heap.h"
 #include "kx/imagepath.h"
 #include "kx/layers/layertable.h"
+#include "kx/mapconfig/engineservices.h"
 #include "kx/maps/drawsetup.h"
 #include "kx/maps/mapset.h"
 #include "kx/platformsvc.h"
@@ -290,7 +291,7 @@ TEST_F(LoadedDraw, LayerPassesYieldDecodedObjectsInScreenPoints) {
   const Seen& main = roads[0].type == 5 ? roads[0] : roads[1];
   const Seen& side = roads[0].type == 5 ? roads[1] : roads[0];
   ASSERT_EQ(5, main.type);
-  EXPECT_EQ(5, main.style);
+  EXPECT_EQ(6, main.style) << "the map has no type-to-style table";
   EXPECT_EQ(1, main.labelMode);
   ASSERT_GE(main.points.size(), 2u);
   EXPECT_NEAR(PixelX(10.1), main.points.front().x, 1);
@@ -312,6 +313,33 @@ TEST_F(LoadedDraw, LayerPassesYieldDecodedObjectsInScreenPoints) {
     EXPECT_LE(p.y, PixelY(50.1) + 1);
   }
   EXPECT_EQ(1u, Walk(Position(102)).size());
+}
+
+TEST_F(LoadedDraw, TheStyleIndexIsTheOnePairedWithTheTypeInTheMapsTable) {
+  kxMapInfo_t* info = set->Catalog()->GetMapInfo(0);
+  ASSERT_NE(nullptr, info->styleTable);
+  info->styleTable->SetTypeStyle(5, 40);
+  ASSERT_TRUE(prep->Draw(kScreen, 0, 0, {}));
+  std::map<int32_t, int32_t> styles;  // by type
+  for (const Seen& s : Walk(Position(100))) styles[s.type] = s.style;
+  EXPECT_EQ((std::map<int32_t, int32_t>{{5, 40}, {6, 5}}), styles)
+      << "a listed type takes its style, another one 5";
+  EXPECT_EQ(6, layers->StyleIndexOfType(7, 5)) << "a map beyond the catalogue";
+}
+
+TEST(StyleTables, IndexOfTypeReadsTheTypeToStyleTable) {
+  kxStyleTable table;
+  EXPECT_EQ(6, kxStyleTable::IndexOfType(nullptr, 3));
+  EXPECT_EQ(6, kxStyleTable::IndexOfType(&table, 3)) << "no type listed";
+  table.SetTypeStyle(3, 17);
+  table.SetTypeStyle(-1, 9);
+  struct Case {
+    int32_t type, want;
+  } cases[] = {{3, 17}, {4, 5}, {-1, 9}, {0, 5}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.want, kxStyleTable::IndexOfType(&table, c.type)) << c.type;
+  table.Prepare(nullptr, 0);
+  EXPECT_EQ(6, kxStyleTable::IndexOfType(&table, 3)) << "prepared again: the table starts again";
 }
 
 TEST_F(LoadedDraw, APanDrawsOnlyTheExposedStrip) {
@@ -537,7 +565,7 @@ TEST_F(LoadedDraw, AHolderForOneObjectDrawsItInScreenPoints) {
   ASSERT_NE(nullptr, h);
   kxDrawLayer_t layer;
   ASSERT_TRUE(c->DrawLayers()->Layer(Position(100), layer));
-  EXPECT_EQ(5, h->StyleIndex());
+  EXPECT_EQ(6, h->StyleIndex()) << "the map lists no type styles";
   EXPECT_EQ(layer.scaleWindow[1] ? 2 : layer.scaleWindow[0] ? 1 : 0, h->LabelMode());
   kxCShapeObject* shape = h->shapes.GetShape(1, true);
   ASSERT_TRUE(shape && shape->asLine);

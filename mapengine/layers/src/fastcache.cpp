@@ -1,6 +1,7 @@
 // Fast caches (see fastcache.h).
 #include "kx/layers/fastcache.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "ce/bytes.h"
@@ -22,6 +23,8 @@ struct Cursor {
   uint32_t recordSize = 0;
 } g_cursor;
 
+std::atomic<FastCaches*> g_current{nullptr};
+
 }  // namespace
 
 const uint8_t* kxFastCacheTake(uint32_t recordSize) {
@@ -38,6 +41,8 @@ FastCaches::FastCaches() {
 }
 
 FastCaches::~FastCaches() {
+  FastCaches* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
   Unload();
   delete m_lock;
 }
@@ -90,6 +95,29 @@ void FastCaches::Select(uint16_t map, int32_t kind) {
   LoadFile(path, kRecordSizes[kind]);
   m_selected = path;
   m_current = true;
+}
+
+FastCaches* FastCaches::Current() { return g_current.load(); }
+
+void FastCaches::Publish() { g_current.store(this); }
+
+void FastCaches::SetLayerMaps(std::vector<std::pair<int32_t, uint16_t>> layerMaps) {
+  m_layerMaps = std::move(layerMaps);
+}
+
+void FastCaches::SelectDatabase(int32_t layerId) {
+  if (!m_loaded) return;
+  if (m_shared) {
+    Select(0, kxFastDatabases);
+    return;
+  }
+  for (const auto& [id, map] : m_layerMaps) {
+    if (id != layerId) continue;
+    Select(map, kxFastDatabases);
+    return;
+  }
+  // No map has the layer: its readers count for themselves.
+  Unload();
 }
 
 void FastCaches::LoadFile(const std::string& path, uint32_t recordSize) {

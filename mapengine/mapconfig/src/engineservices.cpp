@@ -18,6 +18,7 @@ void kxStyleTable::Prepare(kxMapInfo_t* record, int32_t format) {
   delete m_mapper;
   m_mapper = nullptr;
   m_symbols.reset();
+  m_typeStyles.clear();
   if (format == 0) {
     m_mapper = new (std::nothrow) kxCPlainStyleMapper();
   } else if (format == 1) {
@@ -27,6 +28,12 @@ void kxStyleTable::Prepare(kxMapInfo_t* record, int32_t format) {
   }
   symbolSet = m_symbols.get();
   if (record) record->symbolTable = symbolSet;
+}
+
+int32_t kxStyleTable::IndexOfType(const kxStyleTable* table, int32_t type) {
+  if (table == nullptr || table->m_typeStyles.empty()) return 6;
+  const auto it = table->m_typeStyles.find(type);
+  return it != table->m_typeStyles.end() ? it->second : 5;
 }
 
 void kxCMapSymbolSet::SetCategoryIcon(uint8_t category, uint8_t sub, int32_t icon) {

@@ -353,3 +353,42 @@ int32_t kxCDbEngine::ShutDown() {
   m_pView.reset();
   return 0;
 }
+
+namespace {
+
+kxCMapCollection* EngineMaps() {
+  kxCDbEngine* engine = kxCDbEngine::Instance();
+  return engine ? engine->GetMapCollection() : nullptr;
+}
+
+}  // namespace
+
+kxCMapCollection* kxFindMapById(uint16_t id) {
+  kxCMapCollection* maps = EngineMaps();
+  const kxIMapElement* item = maps ? maps->FindByMap(id) : nullptr;
+  if (!item) return nullptr;
+  for (int32_t i = 0; i < maps->Count(); ++i) {
+    kxCMapCollection* group = maps->At(i) ? maps->At(i)->AsCollection() : nullptr;
+    for (int32_t k = 0; group && k < group->Count(); ++k)
+      if (group->At(k) == item) return group;
+  }
+  return nullptr;
+}
+
+int32_t kxGetMapPosition(const kxIMapElement* map) {
+  kxCMapCollection* maps = EngineMaps();
+  for (int32_t i = 0; map && maps && i < maps->Count() && i < 0x7FFF; ++i)
+    if (maps->At(i) == map) return i;
+  return -1;
+}
+
+int32_t kxGetItemPosition(const kxIMapElement* item) {
+  kxCMapCollection* maps = EngineMaps();
+  int32_t position = 0;
+  for (int32_t i = 0; item && maps && i < maps->Count(); ++i) {
+    kxCMapCollection* group = maps->At(i) ? maps->At(i)->AsCollection() : nullptr;
+    for (int32_t k = 0; group && k < group->Count(); ++k, ++position)
+      if (group->At(k) == item) return position;
+  }
+  return -1;
+}

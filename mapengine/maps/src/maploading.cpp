@@ -267,6 +267,9 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
       perMap.push_back(paths);
     }
     m_pFastCaches->Load(MapFolder(m_config[0]), perMap);
+    // The place databases and road network files of the handles read theirs
+    // after the load.
+    m_pFastCaches->Publish();
   }
 
   layerTotal = reader->LayerTotal();
@@ -339,6 +342,12 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   }
   if (m_pFastCaches) {
     m_pFastCaches->Unload();
+    // The place databases select their entries by layer identifier.
+    std::vector<std::pair<int32_t, uint16_t>> layerMaps;
+    for (uint16_t i = 0; i < layerTotal; ++i)
+      if (kxCLayerCursor* layer = table->GetLayer(i); layer && layer->info)
+        layerMaps.emplace_back(layer->info->layerId, static_cast<uint16_t>(table->MapOfIndex(i)));
+    m_pFastCaches->SetLayerMaps(std::move(layerMaps));
     m_pFastCaches->Unlock();
   }
   if (result == kLoadOpenLayer) return failure(result);

@@ -147,6 +147,26 @@ TEST_F(DbEngine, CollectionListsTheLoadedMaps) {
   EXPECT_EQ(e->GetMapSet()->GetNextImage(), nullptr);
 }
 
+TEST_F(DbEngine, MapListLookupsByIdAndPosition) {
+  EXPECT_EQ(nullptr, kxFindMapById(0)) << "no instance";
+  EXPECT_EQ(-1, kxGetMapPosition(nullptr));
+  WriteImage();
+  kxCDbEngine* e = Make();
+  const char* paths[] = {ld::kImage};
+  ASSERT_EQ(e->Initialise(paths, 1, 0), 0);
+  kxCMapCollection* maps = e->GetMapCollection();
+  ASSERT_NE(maps, nullptr);
+  kxCMapCollection* group = maps->At(0)->AsCollection();
+  ASSERT_NE(group, nullptr);
+  for (uint16_t id = 0; id < 3; ++id) EXPECT_EQ(group, kxFindMapById(id)) << id;
+  EXPECT_EQ(nullptr, kxFindMapById(3)) << "no such map";
+  EXPECT_EQ(0, kxGetMapPosition(group));
+  EXPECT_EQ(-1, kxGetMapPosition(group->At(0))) << "an item is not a map of the list";
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(k, kxGetItemPosition(group->At(k))) << k;
+  EXPECT_EQ(-1, kxGetItemPosition(group)) << "a map is no item";
+  EXPECT_EQ(-1, kxGetItemPosition(nullptr));
+}
+
 // The engine puts the route planner's set-up behind its load; maps
 // without routing leave the routing mark off.
 TEST_F(DbEngine, TheRoutePlannersSetUpRunsAfterTheEnginesLoad) {

@@ -4,6 +4,7 @@
 #include "kx/draw/viewcontext.h"
 #include "kx/geometry/geometry.h"
 #include "kx/maps/featurequery.h"
+#include "kx/mapview/layer_access.h"
 #include "kx/raster/tile_cache.h"
 
 #include <algorithm>
@@ -357,6 +358,14 @@ void kxCMapViewImpl::SetTerrainShading(int32_t mode) {
   if (context == nullptr) return;
   context->GetViewSettings()->SetShadingMode(mode);
   context->GetTerrainAccess()->SetShading(mode % 2 == 0 ? 1 : 0);
+}
+
+void kxCMapViewImpl::StyleLayersByName(bool mode, kxCMapCatalog* catalog) {
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  const bool terrain = context != nullptr && context->GetTerrainAccess()->HasTerrain();
+  const kxCLayerAccess layers(nullptr, catalog);
+  kxStyleLayersByName(*m_pStyles, layers.NamedLayers(), mode, terrain);
+  Invalidate();
 }
 
 bool kxCMapViewImpl::NotifyListenerTerrain() {

@@ -514,12 +514,14 @@ void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
     };
     if (shape != nullptr && shape->asLine != nullptr) {
       o.objectClass = 13;
-      o.displayType = layers->StyleIndexOfType(object.map, object.type);
+      // The view's styles are numbered by the object's type (the layer's
+      // symbol); the draw holder's style index is the map table's pairing.
+      o.displayType = object.type < 0 ? 5 : object.type;
       addShape(shape->asLine->shape);
       if (labelled && d->recordType == 13) nameOf(static_cast<const kxCLineDecoder*>(d)->tail);
     } else if (shape != nullptr && shape->asArea != nullptr) {
       o.objectClass = 12;
-      o.displayType = layers->StyleIndexOfType(object.map, object.type);
+      o.displayType = object.type < 0 ? 5 : object.type;
       addShape(shape->asArea->shape);
       if (labelled && d->recordType == 12) nameOf(static_cast<const kxCAreaDecoder*>(d)->tail);
     } else if (shape != nullptr && shape->asSegment != nullptr) {

@@ -583,6 +583,31 @@ struct Listener final : kxIMapViewListener {
   }
 };
 
+// The front end's styling by name: mode set styles parks and water, mode
+// clear without terrain leaves the class styles.
+TEST(MapViewStyles, StylingByNameThroughTheFrontEnd) {
+  kxCMapCatalog catalog;
+  ASSERT_TRUE(catalog.SetLayerCount(3));
+  const char* names[3] = {"National Parks", "Rivers", "Seaside"};
+  const uint8_t classes[3] = {12, 13, 12};
+  for (uint16_t i = 0; i < 3; ++i) {
+    catalog.Layers()[i].name = names[i];
+    catalog.Layers()[i].layerClass = classes[i];
+  }
+  kxCMapCatalog* before = kxCMapCatalog::Current();
+  kxCMapCatalog::SetCurrent(&catalog);
+  View clear;
+  ASSERT_TRUE(clear.view->StyleLayersByName(false));
+  EXPECT_EQ(7, clear.v->Styles()->ResolveAreaStyle(7, 0)) << "no terrain: nothing restyled";
+  View set;
+  ASSERT_TRUE(set.view->StyleLayersByName(true));
+  kxCMapCatalog::SetCurrent(before);
+  EXPECT_EQ(23, set.v->Styles()->ResolveAreaStyle(7, 0));
+  EXPECT_EQ(16, set.v->Styles()->ResolveLineStyle(7, 1));
+  EXPECT_EQ(24, set.v->Styles()->ResolveAreaStyle(7, 2));
+  EXPECT_TRUE(set.v->Dirty());
+}
+
 TEST(MapViewContext, TerrainShadingModesReachTheViewContext) {
   std::vector<int32_t> modes;
   ShadingTerrain terrain;
@@ -623,6 +648,18 @@ TEST(MapViewContext, TerrainShadingModesReachTheViewContext) {
   source.last->context = nullptr;
   EXPECT_FALSE(v->NotifyListenerTerrain());
   EXPECT_EQ(nullptr, listener.attached);
+  // Styling by name: parks as the terrain park style only in mode clear
+  // with terrain.
+  kxCMapCatalog catalog;
+  ASSERT_TRUE(catalog.SetLayerCount(2));
+  catalog.Layers()[0].name = "National Parks";
+  catalog.Layers()[0].layerClass = 12;
+  catalog.Layers()[1].name = "Lake shore";
+  catalog.Layers()[1].layerClass = 13;
+  source.last->context = &context;
+  v->StyleLayersByName(false, &catalog);
+  EXPECT_EQ(18, v->Styles()->ResolveAreaStyle(7, 0));
+  EXPECT_EQ(7, v->Styles()->ResolveLineStyle(7, 1)) << "lake keywords are for areas";
   // Restyling marks the view for a redraw.
   v->Draw(nullptr, 0);
   ASSERT_FALSE(v->Dirty());

@@ -6,6 +6,7 @@
 
 #include "kx/heap.h"
 #include "kx/imagepath.h"
+#include "kx/layers/fastcache.h"
 
 namespace {
 
@@ -40,12 +41,17 @@ void kxCloseFilePair(kxFilePair* pair) {
 int32_t kxOpenNetworkPair(kxFilePair* pair, const char* name, kxPresenceList* presence) {
   kxCloseFilePair(pair);
   bool present = true;
+  bool testOpen = true;
   if (presence && presence->bytes) {
     // One byte per road layer, taken whatever the outcome.
     present = presence->next < presence->count && presence->bytes[presence->next] != 0;
     ++presence->next;
+    testOpen = false;
+  } else if (const int32_t arc = kxFastArcTake(); arc >= 0) {
+    // The arc cache knows which pairs exist: none is opened to test it.
+    present = arc != 0;
+    testOpen = false;
   }
-  const bool testOpen = !(presence && presence->bytes);
   std::string cct, car;
   if (!present || !name || !WithExtension(name, "cct", &cct) ||
       !RegisterFile(cct, &pair->second, testOpen) || !WithExtension(name, "car", &car) ||
@@ -71,16 +77,25 @@ void kxCNetworkFiles::Bind(std::vector<kxRoadLayerEntry>* layers, bool open,
   if (!open || !layers) return;
   const size_t roads = std::count_if(layers->begin(), layers->end(), IsRoadLayer);
   m_entries.resize(roads);
+  FastCaches* fast = presence && presence->bytes ? nullptr : FastCaches::Current();
+  if (fast && !fast->IsLoaded()) fast = nullptr;
+  if (fast) fast->Lock();
   int32_t k = 0;
   for (kxRoadLayerEntry& l : *layers) {
     if (!IsRoadLayer(l)) continue;
+    if (fast) fast->Select(l.map, kxFastArcs);
     if (!l.fileName) {
       // The presence list still advances for a layer without a name.
       if (presence && presence->bytes) ++presence->next;
+      if (fast) kxFastArcTake();
       continue;
     }
     if (kxOpenNetworkPair(&m_entries[static_cast<size_t>(k)], l.fileName, presence))
       l.networkFileIndex = k++;
+  }
+  if (fast) {
+    fast->Unload();
+    fast->Unlock();
   }
   m_entries.resize(static_cast<size_t>(k));
   m_bBound = true;

@@ -21,7 +21,10 @@ kxCDbService* MakeSegments(kxCDbServices* services) {
     delete s;
     return nullptr;
   }
-  if (s) s->SetHandle(static_cast<kxCDbHandle*>(services->Handle()));
+  if (s) {
+    s->SetHandle(static_cast<kxCDbHandle*>(services->Handle()));
+    s->SetServices(services);
+  }
   return s;
 }
 

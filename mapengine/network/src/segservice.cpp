@@ -62,9 +62,7 @@ int32_t kxCDbSegmentService::GetSegmentInfo(const kxSegID_t& id, kxSegmentInfo_t
   if (kxRoutingVersionAbove1()) {
     out->upperLevel = Bit(sw, 13);
   } else {
-    // Below the map's first per-level value: no level table here, so the
-    // levels under the routing sets' last count as upper ones.
-    out->upperLevel = m_nRoutingSets && out->level + 1 < m_nRoutingSets;
+    out->upperLevel = static_cast<int32_t>(out->level) < kxMapFirstLevelValue(out->map);
   }
   out->start15 = Bit(sw, 15);
   out->flag19 = Bit(f, 19);

@@ -8,6 +8,7 @@
 #include "kx/fileservice.h"
 #include "kx/heap.h"
 #include "kx/imagepath.h"
+#include "kx/layers/fastcache.h"
 #include "kxtest/engineheap.h"
 #include "kxtest/mapfiles.h"
 
@@ -70,6 +71,35 @@ TEST_F(NetFiles, PresenceListDecidesWithoutOpeningAndAdvancesPerRoadLayer) {
   // road1 and "ab" are present by the list (their files are not opened);
   // road2's byte is 0.
   EXPECT_EQ(NetworkIndexes(), (std::vector<int32_t>{0, -1, 1, -1, -1, 2}));
+}
+
+// The published fast caches' arc cache answers like a presence list: one
+// byte per road layer of the map, the files not opened to test them.
+TEST_F(NetFiles, TheArcCacheOfEachLayersMapDecidesWhenPublished) {
+  static std::vector<uint8_t> region(1 << 16);  // the cache is loaded on the engine heap
+  kxtest::UseEngineHeap(region);
+  root.Write("\\Maps\\arcs1.dta", std::string("\x01\x01\x01\x00\x01", 5));
+  kxFastCachePaths none, second;
+  second.path[kxFastArcs] = "\\Maps\\arcs1.dta";
+  for (auto& l : layers) l.map = 1;
+  {
+    FastCaches fc;
+    ASSERT_TRUE(fc.Load("\\Elsewhere\\", {none, second}));
+    fc.Publish();
+    kxCNetworkFiles files;
+    files.Bind(&layers, true, nullptr);
+    EXPECT_EQ(NetworkIndexes(), (std::vector<int32_t>{0, -1, 1, -1, -1, 2}))
+        << "road1 and ab by the cache, road2's byte 0";
+    EXPECT_EQ(-1, kxFastArcTake()) << "released after binding";
+    // A map whose configuration names no arc cache: the pairs are tested.
+    for (auto& l : layers) l.map = 0;
+    files.Bind(&layers, true, nullptr);
+    EXPECT_EQ(NetworkIndexes(), (std::vector<int32_t>{0, -1, -1, -1, 1, -1}));
+  }
+  kxCNetworkFiles files;
+  for (auto& l : layers) l.map = 1;
+  files.Bind(&layers, true, nullptr);
+  EXPECT_EQ(NetworkIndexes(), (std::vector<int32_t>{0, -1, -1, -1, 1, -1})) << "no set published";
 }
 
 TEST_F(NetFiles, TrafficPairsInTheMapFolder) {

@@ -41,6 +41,8 @@ class GridContext : public kxIMapContext {
   uint16_t MapCount() const override { return static_cast<uint16_t>(kinds.size()); }
   int32_t MapKind(uint16_t n) const override { return kinds[n]; }
   uint16_t LevelCount(uint16_t) const override { return levels; }
+  int32_t firstLevelValue = 0;
+  int32_t LevelValue(uint16_t, uint16_t i) const override { return i == 0 ? firstLevelValue : 0; }
 };
 
 class Grid : public ::testing::Test {

@@ -226,6 +226,58 @@ TEST_F(Grid, EveryOperationRefusesAnIdentifierWithoutItsValidBit) {
   EXPECT_EQ(info.notKind1, 0);
 }
 
+// Without a routing version above 1 the upper-level flag compares the
+// segment's level with the map's first per-level value, whatever the
+// number of routing sets; above 1 the start word's bit 13 is the flag.
+TEST_F(Grid, TheUpperLevelFlagComesFromTheMapsFirstLevelValue) {
+  struct Case {
+    const char* legend;
+    float version;
+    uint16_t routingSets;
+    int32_t firstValue;
+    bool bit13;
+    int32_t want;
+  } cases[] = {
+      {"level 0 below a first value of 1", 1.0f, 1, 1, false, 1},
+      {"level 0 not below 0, two routing sets", 1.0f, 2, 0, false, 0},
+      {"the start word's bit is not read below version 2", 1.0f, 1, 0, true, 0},
+      {"version 2: the start word's bit 13", 2.0f, 1, 0, true, 1},
+      {"version 2 without the bit", 2.0f, 1, 5, false, 0},
+  };
+  for (const Case& c : cases) {
+    context.version = c.version;
+    context.firstLevelValue = c.firstValue;
+    Load(c.routingSets);
+    kxSegID_t s = Edge(*grid.East(0, 0), true);
+    if (c.bit13) s.m_nStartWord = static_cast<uint16_t>(s.m_nStartWord | 1u << 13);
+    kxSegmentInfo_t info;
+    ASSERT_EQ(network->Segments().GetSegmentInfo(s, &info), 1) << c.legend;
+    EXPECT_EQ(c.want, info.upperLevel) << c.legend;
+  }
+}
+
+TEST_F(Grid, TheMultimediaEntryIsTheServiceSetsWhileTheStoreIsEnabled) {
+  Load();
+  kxCDbSegmentService& service = network->Segments();
+  EXPECT_EQ(nullptr, service.GetMultimediaEntry()) << "no service set";
+  kxCMultimediaStore& store = kxCMultimediaStore::Instance();
+  const int32_t open = store.OpenCount();
+  {
+    kxCDbServices set(nullptr);
+    service.SetServices(&set);
+    store.SetEnabled(false);
+    EXPECT_EQ(nullptr, service.GetMultimediaEntry()) << "the store is disabled";
+    store.SetEnabled(true);
+    kxCMediaStoreEntry* entry = service.GetMultimediaEntry();
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(entry, service.GetMultimediaEntry()) << "made once";
+    EXPECT_EQ(open + 1, store.OpenCount());
+    service.SetServices(nullptr);
+  }
+  EXPECT_EQ(open, store.OpenCount()) << "the set returns its entry to the store";
+  store.SetEnabled(false);
+}
+
 TEST_F(Grid, ShapeCacheKeepsTwentyFiveLinesByRecentUse) {
   grid.columns = grid.rows = 13;  // 26 lines
   grid.Build();

@@ -217,11 +217,27 @@ bool AddFieldsDiversity::EnsureType(uint8_t index) {
   return true;
 }
 
+std::shared_ptr<kxAttrDataObject> kxUnpackDataBlock(kxCRecordStream* stream, uint32_t* position) {
+  if (!stream || !position) return nullptr;
+  auto object = std::make_shared<kxAttrDataObject>();
+  for (std::vector<uint8_t>& buffer : object->buffers) {
+    uint8_t length[2];
+    uint32_t n = 0;
+    if (!stream->Read(position, length, 2, -1, &n) || n != 2) return nullptr;
+    buffer.resize(ce::get_be16(length));
+    if (buffer.empty()) continue;
+    const uint32_t want = static_cast<uint32_t>(buffer.size());
+    if (!stream->Read(position, buffer.data(), want, -1, &n) || n != want) return nullptr;
+  }
+  return object;
+}
+
 bool AddFieldsDiversity::DecodeOne(uint8_t index, uint32_t* position, Item* item) {
   item->text[0] = '\0';
   item->rawSize = 0;
   item->type = nullptr;
   item->code = 0xFFFF;
+  item->data.reset();
   if (!EnsureType(index)) return false;
   const kxAttrType_t& t = m_types[index];
   item->type = &t;
@@ -258,7 +274,11 @@ bool AddFieldsDiversity::DecodeOne(uint8_t index, uint32_t* position, Item* item
       if (!knownSize) return false;
       bytes = size == 8 ? 4 : size;
       break;
-    default: return false;  // packed data blocks are read by the unpacker's callers
+    case 15:
+      // A packed data block: no text, the item holds its data object.
+      item->data = kxUnpackDataBlock(&m_values, position);
+      return item->data != nullptr;
+    default: return false;
   }
   uint8_t* raw = item->raw;
   uint32_t n = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ce/bytes.h"
+#include "kx/layers/fastcache.h"
 #include "kx/mapconfig/valuelists.h"
 
 namespace {
@@ -119,10 +120,22 @@ ExternalDBase::ExternalDBase(const char* names, kxPlaceLayerRef_t* layers, uint1
     }
   }
 
+  // With a fast cache, each bound table takes its precomputed counts in
+  // binding order instead of counting its records.
+  FastCaches* fast = FastCaches::Current();
+  if (fast && !fast->IsLoaded()) fast = nullptr;
+  if (fast) fast->Lock();
   int32_t nextTable = 0;
-  for (size_t k = 0; k < m_ranges.size(); ++k) {
-    if (!WalkDatabase(static_cast<int32_t>(k), databases[k], &nextTable)) return;
+  bool walked = true;
+  for (size_t k = 0; walked && k < m_ranges.size(); ++k) {
+    if (fast) fast->SelectDatabase(m_dbLayerIds[k]);
+    walked = WalkDatabase(static_cast<int32_t>(k), databases[k], &nextTable);
   }
+  if (fast) {
+    fast->ReleaseSelection();
+    fast->Unlock();
+  }
+  if (!walked) return;
 
   uint32_t columns = 0;
   for (const auto& t : m_tables) {

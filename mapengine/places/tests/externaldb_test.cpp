@@ -38,6 +38,7 @@ constexpr uint16_t kSpeed = 0x7484;    // class 7, 4 bytes, knots, /1000
 constexpr uint16_t kOddSize = 0x2300;  // class 2 with a 3-byte size
 constexpr uint16_t kOddUnit = 0x21C7;  // class 2, unit 12, scale 7
 constexpr uint16_t kZipKey = 0xC200;   // class 12, 2 bytes: a zip/city key
+constexpr uint16_t kPacked = 0xF000;   // class 15: a packed data block
 
 struct Db {
   std::string names;
@@ -46,6 +47,7 @@ struct Db {
   uint32_t specials = 0;  // enumeration 254, 255, 3
   uint32_t oddUnit = 0;
   uint32_t zipKey = 0;
+  uint32_t packed = 0;  // a packed block between two other attributes
 };
 
 // Layer 0 "cities": ALBA (one occurrence), BRIN x2 (one with a list of
@@ -79,8 +81,9 @@ Db WriteDatabase(const std::string& dir, const std::string& name, bool damaged =
   uint32_t lOdd = attrs.texts.Add("Odd");
   uint32_t lOddUnit = attrs.texts.Add("Plain");
   uint32_t lZipKey = attrs.texts.Add("Zip key");
-  attrs.types = {{lSurface, kEnum3}, {lDepth, kDepth},     {lNote, kNote},    {lSpeed, kSpeed},
-                 {lOdd, kOddSize},   {lOddUnit, kOddUnit}, {lZipKey, kZipKey}};
+  uint32_t lPacked = attrs.texts.Add("Picture");
+  attrs.types = {{lSurface, kEnum3}, {lDepth, kDepth},     {lNote, kNote},     {lSpeed, kSpeed},
+                 {lOdd, kOddSize},   {lOddUnit, kOddUnit}, {lZipKey, kZipKey}, {lPacked, kPacked}};
   uint32_t list1 = attrs.values.AddBytes({0, 1, 1, 0x01, 0x2C, 2, static_cast<uint8_t>(note >> 24),
                                           0, 0, static_cast<uint8_t>(note & 0xFF), 0xFF});
   // Pad so that the speed value of the next list runs over the record end.
@@ -91,6 +94,8 @@ Db WriteDatabase(const std::string& dir, const std::string& name, bool damaged =
   db.specials = attrs.values.AddBytes({0, 254, 0, 255, 1, 0xFF, 0xFE, 0, 3, 0xFF});
   db.oddUnit = attrs.values.AddBytes({5, 42, 0xFF});
   db.zipKey = attrs.values.AddBytes({3, 0x00, 0x00, 0x00, 0x01, 6, 0x01, 0xF5, 0xFF});
+  db.packed = attrs.values.AddBytes({5,   42, 7, 0x00, 0x03, 'a', 'b', 'c',  0x00, 0x02, 'x',
+                                     'y', 7,  0, 0,    0,    0,   6,   0x01, 0xF5, 0xFF});
 
   auto row = [&](uint32_t name, int32_t word, int16_t count, uint8_t kind, uint32_t zip,
                  const std::string& code, uint32_t attr, int16_t s, double f) {
@@ -320,7 +325,7 @@ TEST(ExternalDBase, AttributeTextsWithUnitsAndSpecialValues) {
   AddFieldsDiversity* a = f.edb->GetAddFields(0);
   ASSERT_TRUE(a->IsReady());
   EXPECT_EQ(a->GetTypeCode(1), kDepth);
-  EXPECT_EQ(a->GetTypeCode(7), -1);
+  EXPECT_EQ(a->GetTypeCode(8), -1);
 
   ASSERT_TRUE(a->ReadAttributes(db.straddle));  // crosses into the next stream record
   ASSERT_EQ(a->ItemCount(), 1);
@@ -341,6 +346,35 @@ TEST(ExternalDBase, AttributeTextsWithUnitsAndSpecialValues) {
   EXPECT_STREQ(text, "Unknown");
   ASSERT_TRUE(a->GetAttributeText(db.straddle, 2, text, sizeof text));
   EXPECT_STREQ(text, "");  // no attribute of that class
+}
+
+// A packed data block (class 15) becomes the item's data object and no
+// text; the attributes behind it are read from the right place.
+TEST(ExternalDBase, PackedDataBlocksBecomeTheItemsDataObject) {
+  std::string dir = TempDir();
+  Db db = WriteDatabase(dir, "places");
+  Fixture f(db);
+  ASSERT_TRUE(f.edb->IsValidate());
+  AddFieldsDiversity* a = f.edb->GetAddFields(0);
+  ASSERT_TRUE(a->ReadAttributes(db.packed));
+  ASSERT_EQ(a->ItemCount(), 4);
+  const std::string texts[4] = {a->GetValueText(0), a->GetValueText(1), a->GetValueText(2),
+                                a->GetValueText(3)};
+  EXPECT_EQ(texts[0], "42");
+  EXPECT_EQ(texts[1], "") << "a packed block has no text";
+  const AddFieldsDiversity::Item* item = a->GetItem(1);
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->data, nullptr);
+  EXPECT_EQ(item->data->buffers[0], (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(item->data->buffers[1], (std::vector<uint8_t>{'x', 'y'}));
+  ASSERT_NE(a->GetItem(2), nullptr);
+  ASSERT_NE(a->GetItem(2)->data, nullptr);
+  EXPECT_TRUE(a->GetItem(2)->data->buffers[0].empty()) << "two empty buffers";
+  EXPECT_EQ(a->GetItem(0)->data, nullptr) << "other classes hold none";
+  char text[90];
+  ASSERT_TRUE(a->GetAttributeText(db.packed, 12, text, sizeof text))
+      << "the walk passes the blocks";
+  EXPECT_EQ(ce::get_le16(reinterpret_cast<uint8_t*>(text)), 501) << "read after both blocks";
 }
 
 // The address range decoder reads a row's attribute list as range

@@ -178,3 +178,43 @@ TEST_F(PlaceFastCache, CategoryCountCappedByTheCacheAndBadBlocksRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The databases of a handle opened after the map load find the published
+// set and select their entries themselves, by the layer identifier of each
+// database (here 5, the last layer naming it).
+TEST_F(PlaceFastCache, ADatabaseSelectsItsEntriesFromThePublishedSet) {
+  Bytes cache = Block(2, 2, {{3, "Food"}, {1, "Fuel"}});
+  const Bytes next = Entry({2});
+  cache.insert(cache.end(), next.begin(), next.end());
+  root.Write("\\maps\\db1.dta", cache);
+  kxFastCachePaths second;
+  second.path[kxFastDatabases] = "\\maps\\db1.dta";
+  struct Case {
+    const char* legend;
+    std::vector<std::pair<int32_t, uint16_t>> layerMaps;
+    int32_t rows;
+  } cases[] = {
+      {"the layer is map 1's, which names the cache", {{4, 0}, {5, 1}}, 2},
+      {"the layer is map 0's, which names none", {{5, 0}}, 3},
+      {"no map has the layer", {{7, 1}}, 3},
+  };
+  for (const Case& c : cases) {
+    FastCaches fc;
+    ASSERT_TRUE(fc.Load("\\elsewhere\\", {kxFastCachePaths{}, second}));
+    fc.SetLayerMaps(c.layerMaps);
+    fc.Publish();
+    EXPECT_EQ(&fc, FastCaches::Current());
+    auto edb =
+        std::make_unique<ExternalDBase>(names.c_str(), layers, 2, groups, 2, &source, nullptr);
+    ASSERT_TRUE(edb->IsValidate()) << c.legend;
+    EXPECT_EQ(c.rows, edb->GetPlaceTable(1)->RowCount()) << c.legend;
+    EXPECT_EQ(nullptr, kxFastCacheTake(kxFastDbRecordSize)) << c.legend << ": released after";
+  }
+  EXPECT_EQ(nullptr, FastCaches::Current()) << "a set that goes is no longer published";
+  auto edb = std::make_unique<ExternalDBase>(names.c_str(), layers, 2, groups, 2, &source, nullptr);
+  EXPECT_EQ(3, edb->GetPlaceTable(1)->RowCount()) << "without a set the tables count";
+}
+
+}  // namespace

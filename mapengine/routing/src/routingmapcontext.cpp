@@ -102,6 +102,11 @@ uint16_t kxCRoutingMapContext::LevelCount(uint16_t n) const {
   return r ? r->setCount : 0;
 }
 
+int32_t kxCRoutingMapContext::LevelValue(uint16_t n, uint16_t i) const {
+  const kxMapRouting_t* r = record(n);
+  return r && i < 10 ? r->setLimits[i] : 0;
+}
+
 uint16_t kxCRoutingMapContext::LayerCount(uint16_t n) const {
   const kxMapRouting_t* r = record(n);
   return r ? (r->layerCount < 9 ? r->layerCount : 9) : 0;

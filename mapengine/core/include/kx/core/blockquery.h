@@ -184,6 +184,12 @@ class kxCLayerBlockQuery : public kxSpatialIndex {
   void SetA(int32_t value) override { (void)value; }
   void SetB(int32_t value) override { (void)value; }
 
+  // 0 while a query runs; otherwise releases the block reader (with its
+  // cached blocks) and the index and answers 1. The next query or record
+  // read opens them again.
+  int32_t ReleaseIfIdle();
+  bool IsOpen() const { return m_pReader && m_pIndex; }
+
   // Frees cached block data; the amount freed.
   uint32_t Trim(uint32_t bytes) { return m_pReader ? m_pReader->Trim(bytes) : 0; }
   kxCBlockReader* Reader() const { return m_pReader; }
@@ -196,6 +202,8 @@ class kxCLayerBlockQuery : public kxSpatialIndex {
   bool enterBlock(uint32_t number);
   bool take(const kxIntRect_t& box) const;
   void fail();
+  // Makes the index and the block reader when they are not there.
+  bool open();
 
   kxCLayerCursor* m_pLayer;
   kxCellIndex* m_pIndex = nullptr;
@@ -203,6 +211,9 @@ class kxCLayerBlockQuery : public kxSpatialIndex {
   kxCRectCellCursor* m_pCells = nullptr;
   kxCBlockReader* m_pReader = nullptr;
   kxCBlockCursor* m_pBlock = nullptr;
+  kxLayerBlockSource_t m_Source{};
+  bool m_bHasCacheSize = false;
+  uint16_t m_nCacheSize = 0;
   Mode m_Mode = kRect;
   bool m_bActive = false;
   bool m_bWholeCell = false;

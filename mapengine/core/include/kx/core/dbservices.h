@@ -27,6 +27,31 @@ class kxCDbService {
   virtual ~kxCDbService() = default;
 };
 
+// An entry of the multimedia store held by a service set until the set
+// goes (the segment service makes it on first use).
+class kxCMediaStoreEntry : public kxCDbService {
+ public:
+  explicit kxCMediaStoreEntry(uint32_t key) : m_nKey(key) {}
+  uint32_t Key() const { return m_nKey; }
+
+ private:
+  uint32_t m_nKey;
+};
+
+// The process-wide multimedia store: hands out entries only while it is
+// enabled; an entry goes back through Close.
+class kxCMultimediaStore {
+ public:
+  static kxCMultimediaStore& Instance();
+  bool IsEnabled() const;
+  void SetEnabled(bool enabled);
+  // A new entry; null when the store is disabled or out of memory.
+  kxCMediaStoreEntry* Open(uint32_t key);
+  void Close(kxCMediaStoreEntry* entry);
+  // Entries handed out and not yet closed.
+  int32_t OpenCount() const;
+};
+
 class kxCDbServices {
  public:
   enum Slot : int32_t {
@@ -78,6 +103,10 @@ class kxCDbServices {
   // The one-pointer holder of the segment query (engine pool), made with
   // the query on first request; null when either cannot be made.
   kxCDbService** GetSegmentQueryHolder(Maker makeQuery);
+
+  // The set's multimedia store entry, opened on first use; null while the
+  // store is disabled (the next call tries again).
+  kxCMediaStoreEntry* GetMediaEntry();
 
   uint32_t* NetworkFileTable() const { return m_pNetworkFiles; }  // three words
   uint32_t* TrafficFileTable() const { return m_pTrafficFiles; }  // two words

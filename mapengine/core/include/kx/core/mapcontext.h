@@ -42,6 +42,9 @@ class kxIMapContext {
   virtual uint16_t MapCount() const { return 0; }
   virtual int32_t MapKind(uint16_t n) const = 0;  // 0 none, 1 road network, 2 packed road
   virtual uint16_t LevelCount(uint16_t n) const { return (void)n, 0; }
+  // Per-level value i of map n (the level limits of its routing sets); 0
+  // when the map gives none.
+  virtual int32_t LevelValue(uint16_t n, uint16_t i) const { return (void)n, (void)i, 0; }
   virtual uint32_t MarkWord(uint16_t n) const { return (void)n, 0; }
   virtual uint32_t FlagWord(uint16_t n) const { return (void)n, 0; }
   virtual uint16_t LayerCount(uint16_t n) const { return (void)n, 0; }

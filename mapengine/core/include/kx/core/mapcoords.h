@@ -62,6 +62,7 @@ int32_t kxRoutingVersionAbove1();
 
 // Per-map lookups of the map context (-1 or 0 when there is none).
 int32_t kxMapKind(uint16_t map);
+int32_t kxMapFirstLevelValue(uint16_t map);
 int32_t kxMapLayerIdAt(uint16_t map, uint16_t position);
 int32_t kxMapLayerPosition(uint16_t map, int16_t layerId);
 // Position of `value` among the map's secondary ids, -1 when absent.

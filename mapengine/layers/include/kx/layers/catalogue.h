@@ -131,6 +131,8 @@ class kxCMapCollection : public kxIMapElement {
   int32_t MapSetValue() const { return m_mapSet ? m_mapSet->Value() : 0; }
   kxIMapSetView* MapSet() const { return m_mapSet; }
   int32_t Count() const { return m_items.Count(); }
+  // The element at a position, null beyond; leaves the shared walk alone.
+  kxIMapElement* At(int32_t i) const { return static_cast<kxIMapElement*>(m_items.At(i)); }
 
  private:
   const void* m_owner;

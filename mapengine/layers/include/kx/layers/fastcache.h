@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class kxCLockObject;
@@ -35,7 +36,17 @@ class FastCaches {
   // Loads the map's cache of the kind (map 0xFFFF unloads); the same file
   // selected again keeps the cursor where the readers left it.
   void Select(uint16_t map, int32_t kind);
+  // The place databases' entries (kind 1) of the map whose layer has the
+  // identifier; nothing is loaded for an identifier no map has (unless one
+  // entry serves every map).
+  void SetLayerMaps(std::vector<std::pair<int32_t, uint16_t>> layerMaps);
+  void SelectDatabase(int32_t layerId);
+  void ReleaseSelection() { Unload(); }
   void Unload();
+  // The set the readers that open after the map load consult (the place
+  // databases of a handle, a handle's road network files); null when none.
+  static FastCaches* Current();
+  void Publish();
   bool IsLoaded() const { return m_loaded; }
   bool IsShared() const { return m_shared; }
   const kxFastCachePaths* Entry(uint16_t map) const;
@@ -48,6 +59,7 @@ class FastCaches {
   bool m_current = false;
   bool m_shared = false;
   std::vector<kxFastCachePaths> m_entries;
+  std::vector<std::pair<int32_t, uint16_t>> m_layerMaps;
   std::string m_selected;
 };
 

@@ -57,6 +57,12 @@ class kxStyleTable {
   int32_t CodesUsingSymbol(uint8_t layerClass, uint16_t symbol, int32_t* codes, int32_t max) const;
   // The mapper; null before Prepare or for a format without one.
   kxCFeatureStyleMapper* Mapper() const { return m_mapper; }
+  // The map's type-to-style table: the style index paired with a type.
+  void SetTypeStyle(int32_t type, int32_t style) { m_typeStyles[type] = style; }
+  bool HasTypeStyles() const { return !m_typeStyles.empty(); }
+  // The style index of a type: 5 when the type is not listed, 6 for a map
+  // without a type-to-style table (null or none listed).
+  static int32_t IndexOfType(const kxStyleTable* table, int32_t type);
 
   kxMapInfo_t* info = nullptr;
   int32_t layerFormat = -1;
@@ -68,6 +74,7 @@ class kxStyleTable {
  private:
   kxCFeatureStyleMapper* m_mapper = nullptr;  // owned
   std::unique_ptr<kxCMapSymbolSet> m_symbols;
+  std::map<int32_t, int32_t> m_typeStyles;
   bool m_complete = false;
 };
 

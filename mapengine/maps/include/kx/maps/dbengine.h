@@ -149,3 +149,14 @@ class kxCDbEngine {
   std::unique_ptr<kxCDbMapSet> m_pImages;
   std::unique_ptr<kxIMapSetView> m_pView;
 };
+
+// Lookups over the instance's list of loaded maps (the groups of its map
+// collection, one per image) and their items (one per map).
+// The map (group) whose items hold the map with that catalogue index; null
+// when none or without an instance.
+kxCMapCollection* kxFindMapById(uint16_t id);
+// The position of a map in the list; -1 when it is not listed.
+int32_t kxGetMapPosition(const kxIMapElement* map);
+// The running position of an item over the items of all maps in list
+// order; -1 when it is not found.
+int32_t kxGetItemPosition(const kxIMapElement* item);

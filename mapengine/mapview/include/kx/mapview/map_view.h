@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "kx/catalog/catalog.h"
 #include "kx/mapview/overlay.h"
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
@@ -211,6 +212,11 @@ class kxCMapViewImpl {
     return m_pStyles->SetAreaStyleColour(style, colour);
   }
   void SetDeferredCapacity(uint32_t bytes) { m_pStyles->ResizeArena(bytes); }
+  // The layer styling by name over every layer of the catalogue (the
+  // loaded maps' by default): with mode set parks and water get their
+  // styles; with mode clear parks get the terrain park style, and only when
+  // the engine view has terrain data. The view is drawn again.
+  void StyleLayersByName(bool mode, kxCMapCatalog* catalog = kxCMapCatalog::Current());
   // The style table's category switches of a type (1..5): A the outline,
   // B the fill; a byte of 0 switches it off. Other indexes change nothing.
   void SetStyleOptionA(int32_t index, uint8_t value) {
@@ -348,6 +354,13 @@ class kxCMapView {
   kxCMapView& operator=(const kxCMapView&) = delete;
   // Null when the view could not be made.
   kxCMapViewImpl* impl() { return m_pImpl.get(); }
+  // The layer styling by name of the view (kxCMapViewImpl::StyleLayersByName);
+  // false when there is no view.
+  bool StyleLayersByName(bool mode) {
+    if (!m_pImpl) return false;
+    m_pImpl->StyleLayersByName(mode);
+    return true;
+  }
   // Hands the block to the raster tile cache of every view as 256 x 256
   // 16-bit tiles; false for a null block or one smaller than a tile.
   static bool SetRasterTileMemory(void* block, uint32_t bytes);

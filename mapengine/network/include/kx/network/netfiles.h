@@ -24,6 +24,7 @@ struct kxFilePair {
 struct kxRoadLayerEntry {
   int32_t recordType = 0;
   const char* fileName = nullptr;
+  uint16_t map = 0;  // whose arc cache answers for its pair
   int32_t networkFileIndex = -1;
   int32_t trafficFileIndex = -1;
 };
@@ -36,8 +37,8 @@ struct kxPresenceList {
   uint32_t next = 0;
 };
 
-// 1 when both files register (and, without a presence list, open once as a
-// test): the name's last three characters become "cct" (second) and "car"
+// 1 when both files register (and, without a presence list or a loaded
+// arc cache, open once as a test): the name's last three characters become "cct" (second) and "car"
 // (first). A presence byte of 0, a name shorter than three characters or a
 // file that does not open leaves the pair closed and answers 0.
 int32_t kxOpenNetworkPair(kxFilePair* pair, const char* layerFileName, kxPresenceList* presence);
@@ -51,7 +52,9 @@ class kxCNetworkFiles {
   kxCNetworkFiles& operator=(const kxCNetworkFiles&) = delete;
 
   // Unbinds, then with `open` binds each road layer with a name whose pair
-  // opens to the next file index (0, 1, ...).
+  // opens to the next file index (0, 1, ...). Without a presence list the
+  // published fast caches' arc cache of each layer's map answers for the
+  // pairs when it is loaded.
   void Bind(std::vector<kxRoadLayerEntry>* layers, bool open, kxPresenceList* presence);
   void Unbind(std::vector<kxRoadLayerEntry>* layers);
   const std::vector<kxFilePair>& Entries() const { return m_entries; }

@@ -101,6 +101,12 @@ class kxCDbSegmentService : public kxCDbService, public kxIPathSegments {
   int32_t ProjectPoint(const kxSegID_t& id, kxIntPoint_t point, kxIntPoint_t* nearest) override;
   int32_t ProjectPointIndexed(const kxSegID_t& id, kxIntPoint_t point, kxIntPoint_t* nearest,
                               uint16_t* index);
+  // The multimedia store entry of the service set the service belongs to;
+  // null without one or while the store is disabled.
+  kxCMediaStoreEntry* GetMultimediaEntry() {
+    return m_pServices ? m_pServices->GetMediaEntry() : nullptr;
+  }
+  void SetServices(kxCDbServices* services) { m_pServices = services; }
   const kxIntPoint_t* GetShape(const kxSegID_t& id, uint16_t* count) override {
     return m_pReader->GetShapePoints(id, count);
   }
@@ -110,6 +116,7 @@ class kxCDbSegmentService : public kxCDbService, public kxIPathSegments {
   kxCShapeCache* m_pCache;
   kxCDbNetworkReader* m_pReader;
   uint16_t m_nRoutingSets;
+  kxCDbServices* m_pServices = nullptr;
 };
 
 // Compares a segment `a` of a map that is not of kind 1 with a segment `b`

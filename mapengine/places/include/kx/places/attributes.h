@@ -44,6 +44,17 @@ struct kxAttrType_t {
   std::vector<std::string> entries;  // enumerations
 };
 
+// The data object a packed attribute (class 15) unpacks into: two
+// buffers, each stored in the value stream as a 16-bit big-endian length
+// followed by its bytes.
+struct kxAttrDataObject {
+  std::vector<uint8_t> buffers[2];
+};
+
+// Unpacks the packed data block at *position (advanced past it) into a new
+// data object; null when the stream ends inside the block.
+std::shared_ptr<kxAttrDataObject> kxUnpackDataBlock(kxCRecordStream* stream, uint32_t* position);
+
 // Formats a measured value with its unit; the default prints the number
 // with "%g" (C locale) and the unit abbreviation.
 using kxMeasurementFormatter = void (*)(double value, int32_t kind, int32_t abbreviation, char* out,
@@ -62,6 +73,9 @@ class AddFieldsDiversity {
     // The raw value bytes (big-endian as stored), for the binary classes.
     uint8_t raw[8] = {};
     uint32_t rawSize = 0;
+    // The data object of a packed attribute (class 15), shared by the
+    // items that hold it; null for the other classes.
+    std::shared_ptr<kxAttrDataObject> data;
   };
 
   bool Bind(DbTask* task, int32_t database, int32_t valueFile, int32_t valueType, int32_t textFile,

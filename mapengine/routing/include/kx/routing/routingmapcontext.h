@@ -29,6 +29,8 @@ class kxCRoutingMapContext : public kxIMapContext {
   // 0 none, 1 road network, 2 packed road network.
   int32_t MapKind(uint16_t n) const override;
   uint16_t LevelCount(uint16_t n) const override;
+  // The routing set limits of the map.
+  int32_t LevelValue(uint16_t n, uint16_t i) const override;
   uint16_t LayerCount(uint16_t n) const override;
   const int16_t* LayerIds(uint16_t n) const override;
   uint16_t SecondaryCount(uint16_t n) const override;

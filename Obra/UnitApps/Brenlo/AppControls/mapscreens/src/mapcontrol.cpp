@@ -298,6 +298,10 @@ void CMapControl::ApplySetUp() {
   LoadSpecialSymbols(*this);
   LoadObjectSymbols(*this);
   SetUpColoursAndStyles(*this, LoadedMapImagePaths());
+  // Parks of the loaded maps take the park style of shaded maps where the
+  // maps bring terrain (the view decides; without terrain nothing changes).
+  if (m_widget != nullptr && m_widget->View() != nullptr)
+    m_widget->View()->StyleLayersByName(false);
   LoadBitmapTables(*this);
   LoadNorthArrowSet(*this, 0);
   LoadScaleTexts(*this);

@@ -340,6 +340,23 @@ std::unique_ptr<kxIFeatureTable> kxCEngineRoadNetwork::OpenFeatureTable(uint16_t
   return table;
 }
 
+const kxCCollation* kxCEngineRoadNetwork::ClassCollation(uint16_t map) {
+  kxCPlaceHandlePart* part = m_pHandle != nullptr ? kxCPlaceHandlePart::Of(m_pHandle) : nullptr;
+  kxCPlaceDatabase* places = part != nullptr ? part->PlaceDatabase() : nullptr;
+  kxCPlaceLayerList* list = places != nullptr ? places->Layers() : nullptr;
+  kxCMapSet* set = kxCMapSet::Current();
+  kxCMapCatalog* catalog = set != nullptr ? set->Catalog() : nullptr;
+  const kxLayerInfo_t* layers = catalog != nullptr ? catalog->Layers() : nullptr;
+  if (list == nullptr || layers == nullptr) return nullptr;
+  for (uint16_t l = 0; l < catalog->LayerCount(); ++l) {
+    if (layers[l].mapIndex != map) continue;
+    kxCPlaceLayerAccessor* accessor = list->GetAccessor(l);
+    MainLayRecord* table = accessor != nullptr ? accessor->Table() : nullptr;
+    if (table != nullptr) return &table->Collation();
+  }
+  return nullptr;
+}
+
 kxIRoadNetwork* kxGetRoadNetwork(kxCDbInterface* itf) {
   if (!itf) return nullptr;
   if (kxIRoadNetwork* own = itf->GetRoadNetwork()) return own;

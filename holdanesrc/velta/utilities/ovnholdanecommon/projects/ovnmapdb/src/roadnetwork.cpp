@@ -81,14 +81,19 @@ int32_t kxDbGetSegmentShape(const kxCDbSession* db, const kxSegID_t* seg, kxSegS
 int32_t kxDbGetSegmentNames(const kxCDbSession* db, const kxSegID_t* seg, kxSegNames_t* names) {
   kxIRoadNetwork* net = Network(db);
   if (net == nullptr || seg == nullptr || names == nullptr) return kFailed;
-  return Result(net->GetNames(*seg, names));
+  if (net->GetNames(*seg, names) != KX_DB_OK) return kFailed;
+  // Callers compare the names they read under the class's own collation.
+  names->m_Comparer.SetCollation(net->ClassCollation(seg->MapNumber()));
+  return KX_DB_OK;
 }
 
-int32_t kxDbGetSegmentAddress(const kxCDbSession* db, const kxSegID_t* seg,
-                              kxSegAddress_t* address) {
+int32_t kxDbGetSegmentAddress(const kxCDbSession* db, const kxSegID_t* seg, kxSegAddress_t* address,
+                              kxCNameComparer* comparer) {
   kxIRoadNetwork* net = Network(db);
   if (net == nullptr || seg == nullptr || address == nullptr) return kFailed;
-  return Result(net->GetAddress(*seg, address));
+  if (net->GetAddress(*seg, address) != KX_DB_OK) return kFailed;
+  if (comparer != nullptr) comparer->SetCollation(net->ClassCollation(seg->MapNumber()));
+  return KX_DB_OK;
 }
 
 kxIFeatureTable* kxGetLazyTable(kxCDbFeature* feature) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include "kx/maps/mapset.h"
 #include "kxdb/engineroads.h"
 #include "kxdb/roadnetwork.h"
 #include "ovntest/fakemapdb.h"
+#include "ovntest/placemap.h"
 
 namespace {
 
@@ -181,6 +184,68 @@ TEST(TrafficLocations, EntriesOverlappingTheSegmentsShapeRange) {
   EXPECT_EQ(0, kxTrafficLocListGetCount(&list)) << "emptied first";
   kxInstallTrafficLocationData(old);
   kxTrafficLocListDelete(&list);
+}
+
+}  // namespace
+
+namespace {
+
+// Names and addresses compare under the collation of the segment's class,
+// not the engine's default one (kind 1).
+TEST(SegmentComparers, BoundToTheClassCollationOnSuccessOnly) {
+  ovntest::FakeMapDb db;
+  kxCCollation plain;
+  plain.Select(kxCCollation::kCase);
+  db.m_pClassCollation = &plain;
+  ovntest::SegmentDesc named;
+  named.names = {"MAIN ST"};
+  named.address[0][0] = "101";
+  const kxSegID_t a = db.AddSegment({{0, 0}, {100, 0}}, named);
+
+  kxSegNames_t names;
+  EXPECT_EQ(kxCCollation::GetDefault().Kind(), names.m_Comparer.Collation().Kind());
+  ASSERT_EQ(KX_DB_OK, kxDbGetSegmentNames(db.Session(), &a, &names));
+  EXPECT_EQ(kxCCollation::kCase, names.m_Comparer.Collation().Kind());
+
+  kxSegAddress_t address{};
+  kxCNameComparer comparer;
+  ASSERT_EQ(KX_DB_OK, kxDbGetSegmentAddress(db.Session(), &a, &address, &comparer));
+  EXPECT_EQ(kxCCollation::kCase, comparer.Collation().Kind());
+  EXPECT_STREQ("101", address.m_Texts[0]);
+  EXPECT_EQ(KX_DB_OK, kxDbGetSegmentAddress(db.Session(), &a, &address)) << "no comparer given";
+
+  // A failed query leaves the comparers as they were.
+  db.At(0).failAddress = true;
+  kxCNameComparer untouched;
+  EXPECT_EQ(static_cast<int32_t>(KX_DB_FAILED),
+            kxDbGetSegmentAddress(db.Session(), &a, &address, &untouched));
+  EXPECT_EQ(kxCCollation::GetDefault().Kind(), untouched.Collation().Kind());
+  ovntest::SegmentDesc eleven;
+  for (int i = 0; i < 11; ++i) eleven.names.push_back("N" + std::to_string(i));
+  const kxSegID_t many = db.AddSegment({{100, 0}, {200, 0}}, eleven);
+  kxSegNames_t full;
+  EXPECT_EQ(static_cast<int32_t>(KX_DB_FAILED), kxDbGetSegmentNames(db.Session(), &many, &full));
+  EXPECT_EQ(kxCCollation::GetDefault().Kind(), full.m_Comparer.Collation().Kind());
+
+  // A class without a collation of its own keeps the default.
+  db.m_pClassCollation = nullptr;
+  kxSegNames_t plainNames;
+  ASSERT_EQ(KX_DB_OK, kxDbGetSegmentNames(db.Session(), &a, &plainNames));
+  EXPECT_EQ(kxCCollation::GetDefault().Kind(), plainNames.m_Comparer.Collation().Kind());
+}
+
+// The engine takes a map's collation from the place table of its street
+// layer.
+TEST(SegmentComparers, TheEngineReadsTheCollationOfTheMapsPlaceTable) {
+  ovntest::PlaceMap map;
+  ASSERT_TRUE(map.Ready());
+  kxCEngineRoadNetwork net(nullptr);
+  EXPECT_EQ(nullptr, net.ClassCollation(0)) << "no handle";
+  net.SetHandle(map.Handle());
+  const kxCCollation* collation = net.ClassCollation(0);
+  ASSERT_NE(nullptr, collation);
+  EXPECT_EQ(kxCCollation::kNoCase, collation->Kind()) << "the table's kind, not the default";
+  EXPECT_EQ(nullptr, net.ClassCollation(77)) << "a map without layers";
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ class kxCEngineRoadNetwork : public kxCDbService, public kxIRoadNetwork {
   // number ranges and its zip/city texts; null when the map has no such
   // table or the network no handle.
   std::unique_ptr<kxIFeatureTable> OpenFeatureTable(uint16_t map) override;
+  // The collation of the place table of the map's first layer that has
+  // one; null without a handle, place databases or such a layer.
+  const kxCCollation* ClassCollation(uint16_t map) override;
 
   // The handle whose place databases the feature tables read.
   void SetHandle(kxCDbHandle* handle) { m_pHandle = handle; }

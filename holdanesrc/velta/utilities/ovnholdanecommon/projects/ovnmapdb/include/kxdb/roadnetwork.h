@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "kx/names/namecomparer.h"
 #include "ovnmapdbrecords.h"
 #include "ovnsegidlist.h"
 
@@ -26,6 +27,8 @@ struct kxSegNames_t {
   int32_t m_nIds[KX_SEG_MAX_NAMES];
   char m_Names[KX_SEG_MAX_NAMES][KX_SEG_TEXT_SIZE];
   uint16_t m_nCount = 0;
+  // Bound to the collation of the segment's class when the names were read.
+  kxCNameComparer m_Comparer;
 
   kxSegNames_t();
   // 1 stored; 0 when ten names are held already.
@@ -117,6 +120,9 @@ class kxIRoadNetwork {
     const double degrees[4] = {lo[0], hi[0], lo[1], hi[1]};
     return SearchSegments(degrees, mode, out, level);
   }
+  // The collation that names of a class compare under; null (the
+  // engine's default) when the class names none.
+  virtual const kxCCollation* ClassCollation(uint16_t) { return nullptr; }
   // Class properties of the segment (kxSegProperties_t); none by default.
   virtual int32_t GetProperties(const kxSegID_t&, kxSegProperties_t*) { return KX_DB_FAILED; }
   // Metres between two map positions by the engine's measure and the
@@ -156,9 +162,11 @@ int32_t kxDbGetSegmentAttributes(const kxCDbSession* db, const kxSegID_t* seg,
                                  ovnSegmentAttr_t* attr);
 int32_t kxDbGetSegmentLength(const kxCDbSession* db, const kxSegID_t* seg, uint32_t* metres);
 int32_t kxDbGetSegmentShape(const kxCDbSession* db, const kxSegID_t* seg, kxSegShape_t* shape);
+// On success the record's comparer is bound to the class's collation.
 int32_t kxDbGetSegmentNames(const kxCDbSession* db, const kxSegID_t* seg, kxSegNames_t* names);
-int32_t kxDbGetSegmentAddress(const kxCDbSession* db, const kxSegID_t* seg,
-                              kxSegAddress_t* address);
+// A comparer, when given, is bound to the class's collation on success.
+int32_t kxDbGetSegmentAddress(const kxCDbSession* db, const kxSegID_t* seg, kxSegAddress_t* address,
+                              kxCNameComparer* comparer = nullptr);
 // Attributes and names of the segment, then the extended record of its
 // first name: at most KX_SEG_NAME_DATA_SIZE bytes into `buffer` and the
 // bytes copied into `length`. KX_DB_FAILED when the segment has no named

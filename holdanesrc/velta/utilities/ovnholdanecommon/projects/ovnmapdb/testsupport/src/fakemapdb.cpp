@@ -174,6 +174,8 @@ class FakeMapDb::Network : public kxIRoadNetwork {
     return KX_DB_OK;
   }
 
+  const kxCCollation* ClassCollation(uint16_t) override { return m_db->m_pClassCollation; }
+
   int32_t GetAccessFlags(const kxSegID_t& id, uint8_t* bytes) override {
     FakeSegment* s = m_db->Find(id);
     if (s == nullptr || s->failAccess) return KX_DB_FAILED;

@@ -168,6 +168,7 @@ class FakeMapDb {
   int32_t m_nMultiSearchesMade = 0;
   int32_t m_nPoiSearches = 0;
   uint16_t m_nMaxLevelCount = 3;
+  const kxCCollation* m_pClassCollation = nullptr;  // of every class
   // Word search: records by number, street keys and sorted-name positions,
   // the prefix and type words of the region (names split at blanks; the
   // collation ignores case).
