@@ -1,7 +1,7 @@
 // Single folder and file changes the host reports: the folder table's
 // dispatcher and the database work of each change. Paths are stored
-// lower-cased in their stored form (card paths under "\sdmmc"); texts are
-// bound, never formatted into a statement.
+// lower-cased in their stored form (card paths under "\sdmmc"), titles in
+// the file's own case; texts are bound, never formatted into a statement.
 #include <cstring>
 
 #include "media/tagreader.h"
@@ -71,11 +71,14 @@ int32_t CFolderTable::FileAdded(int32_t storage, const WCHAR* path, int32_t kind
 int32_t CFolderTable::InsertMediaRow(NewFile* file) {
   std::u16string stored = ToStoredPath(m_lib, file->storage, file->path.c_str());
   if (stored.size() > kStoredChars) stored.resize(kStoredChars);
+  // The title keeps the card's letter case: only the stored path, which
+  // rows are found by, is lowered.
+  const std::u16string cased = stored;
   LowerCasePath(stored.data());
   const size_t slash = stored.rfind(u'\\');
   if (slash == std::u16string::npos) return kListBadArg;
   const std::u16string folder = stored.substr(0, slash);
-  const std::u16string name = stored.substr(slash + 1);
+  const std::u16string name = cased.substr(slash + 1);
   int32_t parent = 0;
   FindFolderId(file->storage, folder.c_str(), &parent, 1);
   const std::u16string now = UtcNowText();

@@ -72,7 +72,8 @@ TEST_F(FolderChanges, NewFilesGetTheirFolderAndRowAtOnce) {
   EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER WHERE FolderName = '\\hdd\\photos'"), "0");
   EXPECT_EQ(Q("SELECT Type, S1, Status, Size FROM ORVIK_MEDIA_BASE WHERE Name = "
               "'\\hdd\\photos\\img_0001.jpg'"),
-            "1|img_0001|0|100");
+            "1|IMG_0001|0|100")
+      << "the path is found lower-cased, the title keeps the card's case";
   EXPECT_EQ(Change(1, u"\\HDD\\Photos\\IMG_0001.JPG"), 1)
       << "a file already listed changes nothing";
   EXPECT_EQ(Change(1, u"\\HDD\\Photos\\missing.jpg"), 2);

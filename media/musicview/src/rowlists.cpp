@@ -246,8 +246,11 @@ RECT RowButtonBase::ButtonRect() const {
   const RECT row = GetItemRect(m_selected);
   const UiBitmap* picture = Highlighted() ? m_armedPicture : m_button;
   const int32_t w = Has(picture) ? picture->width : 28, h = Has(picture) ? picture->height : 26;
-  // At the row's right edge, kept inside the list.
-  int32_t left = std::min<int32_t>(row.right, m_right - w);
+  // At the row's right edge, kept inside the list and left of its scroll
+  // bar, where the pen reaches it.
+  const TransControl* bar = ScrollBar() ? ScrollBar()->Control() : nullptr;
+  const int32_t edge = bar ? std::min(m_right, bar->GetLeft()) : m_right;
+  int32_t left = std::min<int32_t>(row.right, edge - w);
   if (Highlighted()) left -= 10;
   const int32_t top = (row.top + row.bottom - h) / 2;
   return RECT{left, top, left + w, top + h};

@@ -632,6 +632,54 @@ TEST(PlaylistRowButtons, KeysCarryARowAndTheButtonActsOnTheCurrentOne) {
   }
 }
 
+// A bar at the list's right edge, as the kit's factory places it.
+class PlEdgeBar : public TransScrollBarHook {
+ public:
+  PlEdgeBar(int32_t left, int32_t top, int32_t width, int32_t height)
+      : control_(nullptr, left, top, width, height, nullptr, nullptr, 0, 0) {}
+  void SetRange(int32_t, int32_t) override {}
+  void SetPos(int32_t) override {}
+  void SetDrawTarget(uint16_t*, HDC, int32_t, int32_t) override {}
+  void Paint() override {}
+  TransControl* Control() override { return &control_; }
+
+ private:
+  TransControl control_;
+};
+class PlBarRows : public RowButtonList {
+ public:
+  using RowButtonList::RowButtonList;
+  TransScrollBarHook* MakeScrollBar(int32_t left, int32_t top, int32_t width, int32_t height,
+                                    int32_t, int32_t) override {
+    return new PlEdgeBar(left, top, width, height);
+  }
+};
+
+// The current row's button stands inside the list, left of its scroll bar
+// when the rows need one (the pen would otherwise land on the bar), and
+// at the list's edge when they all fit.
+TEST(PlaylistRowButtons, TheRowsButtonStandsLeftOfTheScrollBar) {
+  for (int32_t rows : {5, 30}) {
+    SCOPED_TRACE(rows);
+    PlRowsSource source(rows);
+    PlBarRows list(nullptr, 0, 0, 200, 150, &source, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, 240, 320, nullptr, nullptr, nullptr, nullptr);
+    source.AddListener(&list);
+    const RECT button = list.ButtonRect();
+    ASSERT_GT(button.right, button.left);
+    const TransControl* bar = list.ScrollBar() ? list.ScrollBar()->Control() : nullptr;
+    if (rows == 5) {
+      EXPECT_EQ(bar, nullptr);
+      EXPECT_EQ(button.right, 200);
+    } else {
+      ASSERT_NE(bar, nullptr);
+      EXPECT_EQ(button.right, bar->GetLeft());
+      EXPECT_GE(button.left, 0);
+    }
+    source.RemoveListener(&list);
+  }
+}
+
 // The add-songs menu over the library fake, its message box answered here.
 class PlAddMenuForTest : public AddSongsMenuView {
  public:

@@ -86,12 +86,20 @@ TEST_F(Popup, HeightFollowsTheItemCountAndEnterChoosesTheRow) {
 
 TEST_F(Popup, MenuKeyAndDisabledItemsGiveNoChoice) {
   WriteMenuPictures();
-  {
+  // The Menu key and each key of the Back group leave without a choice.
+  for (UINT key : {UINT(VK_MENU), UINT(VK_ESCAPE), UINT(VK_BACK), UINT(VK_NUMPAD0)}) {
+    SCOPED_TRACE(key);
     PopupMenuDialog menu(reskit_, u"Options", 0, 0);
     menu.AddItem(u"Delete", 7, 0);
-    Script([](HWND w) { Key(w, VK_MENU); });
+    std::atomic<bool> stayed{false};
+    Script([key, &stayed](HWND w) {
+      Key(w, key);
+      // A menu the key left open is closed with the Menu key.
+      if (IsWindow(w) && IsWindowVisible(w)) stayed = true, Key(w, VK_MENU);
+    });
     EXPECT_EQ(menu.Run(nullptr), kPopupNoChoice);
     script_.join();
+    EXPECT_FALSE(stayed) << "the key left the menu open";
   }
   {
     PopupMenuDialog menu(reskit_, u"Options", 0, 0);

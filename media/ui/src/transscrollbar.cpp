@@ -139,7 +139,13 @@ void TransScrollBar::OnPenDown(int32_t x, int32_t y) {
 
 void TransScrollBar::OnPenMove(int32_t x, int32_t y) { pen_ = {x + m_left, y + m_top}; }
 
-void TransScrollBar::OnPenUp(int32_t, int32_t) {
+void TransScrollBar::OnPenUp(int32_t x, int32_t y) {
+  // The pen's way since the last tick (all of a drag quicker than a tick)
+  // counts: the thumb lands where the pen left it.
+  if (timerMode_ == 1) {
+    pen_ = {x + m_left, y + m_top};
+    if (pen_.*axis_.at != lastPen_.*axis_.at) DragStep();
+  }
   timerMode_ = 0;
   if (timer_) SysTimerDestroy(timer_);
   timer_ = nullptr;
@@ -163,6 +169,10 @@ void TransScrollBar::DragStep() {
     if (thumb_.*a.hi > hi) MoveThumbTo(hi - length);
   }
   value_ = PosToValue(thumb_.right - 1, thumb_.bottom - 1);
+  // A thumb against an end of the track is at that end of the range: with
+  // a short travel the rounding above stops some pixels short of the end.
+  if (thumb_.*a.hi >= hi) value_ = maximum_;
+  if (thumb_.*a.lo <= lo) value_ = minimum_;
   lastPen_ = pen_;
   if (listener_) listener_->OnThumbTrack(value_);
 }

@@ -210,6 +210,57 @@ TEST_P(ScrollBar, DraggingPastTheTrackEndsReportsItsLimits) {
   EXPECT_EQ(heard_.track.size(), steps);  // no timer after the pen lifts
 }
 
+// A drag the pen ends before a tick, or between two ticks, still lands the
+// thumb where the pen left it and reports the value there.
+TEST_P(ScrollBar, ThePensLastMovesBeforeItLiftsMoveTheThumb) {
+  struct Case {
+    const char* name;
+    uint32_t before;  // ms of ticks before the last move
+  } cases[] = {{"quicker than a tick", 0}, {"after two ticks", 45}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard_ = {};
+    auto b = Bar(10);
+    ASSERT_EQ(Down(25, 102, *b), 1);
+    Move(60, 102, *b);
+    RunFor(c.before);
+    Move(400, 102, *b);  // past the end, then lifted at once
+    ASSERT_EQ(Up(400, 102, *b), 1);
+    EXPECT_EQ(Hi(b->Thumb()), 219);
+    ASSERT_FALSE(heard_.track.empty());
+    EXPECT_EQ(heard_.track.back(), 100);
+    EXPECT_EQ(heard_.release, std::vector<int32_t>{100});
+  }
+  // A pen lifted where the last tick saw it reports no second track.
+  heard_ = {};
+  auto b = Bar(10);
+  ASSERT_EQ(Down(25, 102, *b), 1);
+  Move(60, 102, *b);
+  RunFor(20);
+  const size_t ticks = heard_.track.size();
+  ASSERT_EQ(Up(60, 102, *b), 1);
+  EXPECT_EQ(heard_.track.size(), ticks);
+}
+
+// A list barely longer than its view has a thumb nearly as long as the
+// track and a travel of a few pixels: the thumb dragged to either end still
+// reports that end of the range.
+TEST_P(ScrollBar, AThumbAtTheTracksEndIsAtTheRangesEnd) {
+  auto b = Bar(233, 0, 115);
+  ASSERT_GT(Length(*b), 180);
+  ASSERT_EQ(Down(60, 102, *b), 1);
+  Move(400, 102, *b);
+  RunFor(20);
+  EXPECT_EQ(Hi(b->Thumb()), 219);
+  ASSERT_FALSE(heard_.track.empty());
+  EXPECT_EQ(heard_.track.back(), 115);
+  Move(-400, 102, *b);
+  RunFor(20);
+  EXPECT_EQ(heard_.track.back(), 0);
+  ASSERT_EQ(Up(-400, 102, *b), 1);
+  EXPECT_EQ(heard_.release, std::vector<int32_t>{0});
+}
+
 TEST_P(ScrollBar, PaintsTrackAndThumb) {
   for (int i = 0; i < 240 * 320; ++i) px()[i] = 0x7BEF;
   auto b = Bar(10);

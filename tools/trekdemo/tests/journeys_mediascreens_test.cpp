@@ -184,12 +184,12 @@ Sound Heard(const fs::path& wav) {
 // title, with the back button's icon; Escape returns to the photo.
 TEST_F(MediaScreensJourney, APhotoIsShownAndItsInformationTellsWhereItWasTaken) {
   ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
-  ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
+  ASSERT_TRUE(OpenRow("Ridge")) << Media().Dump();
   ASSERT_TRUE(Shows("6/2/2024", 5000, kMedia)) << Media().Dump();
   d->WaitIdle();
   Snap("photo_view");
   const Journal view = Media();
-  const Text* caption = view.Find("ridge");
+  const Text* caption = view.Find("Ridge");
   ASSERT_NE(caption, nullptr) << view.Dump();
   EXPECT_EQ(caption->control, "Photo Viewer#0");
   // The photo between its arrows: one at each side with its glyph in white
@@ -218,7 +218,7 @@ TEST_F(MediaScreensJourney, APhotoIsShownAndItsInformationTellsWhereItWasTaken) 
   EXPECT_GT(Count(d->Area(125, 285, 220, 318), White), 15);
   ASSERT_TRUE(d->Press(journey::kEscape));
   ASSERT_TRUE(d->WaitFor([&] { return !Media().Has("Photo information"); }, 3000));
-  EXPECT_TRUE(Media().Has("ridge")) << Media().Dump();
+  EXPECT_TRUE(Media().Has("Ridge")) << Media().Dump();
   BackToTrekmoor();
 }
 
@@ -228,7 +228,7 @@ TEST_F(MediaScreensJourney, APhotoIsShownAndItsInformationTellsWhereItWasTaken) 
 // device wrote holds the tone); paused, a tap on the seek bar moves it there.
 TEST_F(MediaScreensJourney, TheCardsVideoPlaysWithPictureAndSound) {
   ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
-  ASSERT_TRUE(OpenRow("harbour walk")) << Media().Dump();
+  ASSERT_TRUE(OpenRow("Harbour Walk")) << Media().Dump();
   d->WaitIdle();
   Snap("video_item");
   // The play button's face with its white glyph, not a plain square.
@@ -323,7 +323,7 @@ TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
       5000))
       << Media().Dump();
   d->Wait(1000);
-  // The grid newest first: the video, then "ridge"; its item menu's first
+  // The grid newest first: the video, then "Ridge"; its item menu's first
   // choice attaches it and hands the screen back to the waypoint.
   ASSERT_TRUE(d->Press(journey::kRight));
   d->Wait(500);
@@ -341,7 +341,7 @@ TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
       << d->Texts().Dump();
   // The photo's information: the map button on.
   ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
-  ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
+  ASSERT_TRUE(OpenRow("Ridge")) << Media().Dump();
   d->Wait(1000);
   d->WaitIdle();
   ASSERT_TRUE(d->Press(journey::kMenu));
@@ -385,7 +385,7 @@ TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
   ASSERT_TRUE(d->Press(journey::kEscape));
   // The photo in front again (not the main menu, which the media
   // application showed with its other windows as the map ended).
-  ASSERT_TRUE(d->WaitFor([&] { return Media().Has("ridge"); }, 3000)) << Media().Dump();
+  ASSERT_TRUE(d->WaitFor([&] { return Media().Has("Ridge"); }, 3000)) << Media().Dump();
   d->WaitIdle();
   ASSERT_TRUE(OpenPhotoMenu()) << Media().Dump();
   ASSERT_TRUE(d->Press(journey::kDown));
@@ -406,7 +406,7 @@ TEST_F(MediaScreensJourney, ShowOnMapHandsThePhotoToTrekmoorsMap) {
 // keeps the photo in front.
 TEST_F(MediaScreensJourney, ShowOnMapOfAPhotoAttachedToNothingListsNoPlace) {
   ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
-  ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
+  ASSERT_TRUE(OpenRow("Ridge")) << Media().Dump();
   d->WaitIdle();
   const uint32_t photo = d->Foreground();
   ASSERT_TRUE(OpenPhotoMenu());
@@ -419,7 +419,7 @@ TEST_F(MediaScreensJourney, ShowOnMapOfAPhotoAttachedToNothingListsNoPlace) {
   EXPECT_EQ(Words(places), (std::vector<std::string>{"ridge.jpg", "Attached places"}))
       << places.Dump();
   EXPECT_EQ(d->Foreground(), photo);
-  EXPECT_TRUE(Media().Has("ridge")) << Media().Dump();
+  EXPECT_TRUE(Media().Has("Ridge")) << Media().Dump();
 }
 
 // The rename keyboard (the information screen's name button): the caret
@@ -427,13 +427,13 @@ TEST_F(MediaScreensJourney, ShowOnMapOfAPhotoAttachedToNothingListsNoPlace) {
 // with its dark glyph, not a plain fill.
 TEST_F(MediaScreensJourney, TheRenameKeyboardsDrawnKeysCarryTheirPictures) {
   ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
-  ASSERT_TRUE(OpenRow("ridge")) << Media().Dump();
+  ASSERT_TRUE(OpenRow("Ridge")) << Media().Dump();
   d->WaitIdle();
   ASSERT_TRUE(OpenPhotoMenu());
   ASSERT_TRUE(d->Press(journey::kEnter));
   ASSERT_TRUE(Shows("Photo information", 5000, kMedia)) << Media().Dump();
   d->WaitIdle();
-  ASSERT_TRUE(d->TapText("ridge", "", "Sonapix.exe"));
+  ASSERT_TRUE(d->TapText("Ridge", "", "Sonapix.exe"));
   ASSERT_TRUE(Shows("Rename", 5000, kMedia)) << Media().Dump();
   d->WaitIdle();
   Snap("rename_keyboard");

@@ -161,13 +161,19 @@ LRESULT CALLBACK CanvasProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, m, wp, lp);
 }
 
-void RegisterCanvas() {
+// Registered anew at each open, with this library's own procedure: every
+// view library carries a copy of this view and is loaded and freed again
+// and again, so a class left from an earlier open may name the procedure of
+// a library since unloaded (or now mapped elsewhere). Windows made before
+// keep the class they were made with.
+int32_t RegisterCanvas() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = &CanvasProc;
   wc.lpszClassName = kVideoCanvasClass;
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.style = CS_DBLCLKS;
-  RegisterClassW(&wc);
+  UnregisterClassW(kVideoCanvasClass, nullptr);
+  return RegisterClassW(&wc) != 0 ? 1 : 0;
 }
 
 void* ResolveFromModule(void* module, const char* name) {
@@ -211,6 +217,8 @@ VideoPlayView::~VideoPlayView() {
     SendMessageW(m_canvas, WM_CLOSE, 0, 0);
     if (IsWindow(m_canvas)) DestroyWindow(m_canvas);
   }
+  // Its procedure goes with this library, which its owner may free next.
+  if (m_canvas) UnregisterClassW(kVideoCanvasClass, nullptr);
   for (int32_t i = 0; i < 29; ++i)
     if (m_images[i]) UiReleaseResBitmap(kImageIds[i], 16);
   if (m_memDC) {
@@ -255,9 +263,11 @@ int32_t VideoPlayView::Open(HWND window) {
   m_oldBitmap = SelectObject(m_memDC, m_section);
   SetBkMode(m_memDC, TRANSPARENT);
 
-  RegisterCanvas();
-  m_canvas = CreateWindowExW(0, kVideoCanvasClass, kVideoCanvasClass, WS_CHILD, 0, kVideoCanvasTop,
-                             m_client.right, kVideoCanvasHeight, window, nullptr, nullptr, nullptr);
+  m_canvas =
+      !RegisterCanvas()
+          ? nullptr
+          : CreateWindowExW(0, kVideoCanvasClass, kVideoCanvasClass, WS_CHILD, 0, kVideoCanvasTop,
+                            m_client.right, kVideoCanvasHeight, window, nullptr, nullptr, nullptr);
   if (!m_canvas || !CreateControls()) {
     Fail();
     return 0;

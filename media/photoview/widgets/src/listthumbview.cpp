@@ -223,6 +223,11 @@ void ListThumbnailView::DrawItem(int32_t index, const RECT* rect) {
   }
   HGDIOBJ old = m_font ? SelectObject(m_memDC, m_font) : nullptr;
   UiEllipsizeText(first, text.right - text.left, m_memDC);
+  // A font whose line is taller than the upper half would lose its
+  // underscores and descenders to the clip: the name keeps a whole line.
+  RECT line = text;
+  DrawTextW(m_memDC, first, -1, &line, DT_CALCRECT | DT_NOPREFIX);
+  if (line.bottom > text.bottom) text.bottom = std::min<LONG>(line.bottom, rect->bottom);
   DrawTextW(m_memDC, first, -1, &text, DT_VCENTER | DT_NOPREFIX);
   if (old) SelectObject(m_memDC, old);
   lastFirstLine = text;

@@ -48,6 +48,9 @@ class PopupMenuDialog : public SimpleDialog, public TransListSource {
   void OnUpKeyDown() override { ListKey(38, true); }
   void OnDownKeyDown() override { ListKey(40, true); }
   void OnKey1Down() override { EndDialog(kPopupNoChoice); }  // the Menu key
+  // Back and Escape leave the menu as the Menu key does; without this the
+  // menu could only be left by the Menu key or a choice.
+  void OnBackKeyDown() override { EndDialog(kPopupNoChoice); }
   void OnEnterKeyDown() override { ListKey(13, true); }
   void OnUpKeyUp() override { ListKey(38, false); }
   void OnDownKeyUp() override { ListKey(40, false); }

@@ -41,13 +41,20 @@ void ReportFocus(PegThing* t) {
   EnableControl(t);
 }
 
+bool IsUpDown(const PegMessage& m) {
+  return m.type == kPegMsgKeyDown && (m.param == kPegKeyUp || m.param == kPegKeyDown ||
+                                      m.param == kPegKeyUpAlt || m.param == kPegKeyDownAlt);
+}
+
 // The column highlight: a bitmap over the selected field whose pen presses
-// go to the screen, which steps the field under them.
+// and Up and Down keys go to the screen, which steps the field under them
+// (the keys would otherwise only move the focus off the field).
 class CColumnHighlight : public CIconButton {
  public:
   explicit CColumnHighlight(const PegRect& r) : CIconButton(r, 311, 311, 311, kHighlightId, 1) {}
   int Message(const PegMessage& m) override {
-    if (m.type == kPegMsgPointerDown && Parent() != nullptr) return Parent()->Message(m);
+    if ((m.type == kPegMsgPointerDown || IsUpDown(m)) && Parent() != nullptr)
+      return Parent()->Message(m);
     return CIconButton::Message(m);
   }
 };
@@ -240,6 +247,15 @@ int CAlarmClockControl::Message(const PegMessage& m) {
     if (m_record != nullptr) {
       m_record->time = fresh;
       m_record->status = 0;
+    }
+  } else if (IsUpDown(m) && Highlight() != nullptr) {
+    const int f = FieldUnder(Highlight()->Rect());
+    if (f >= 0) {
+      if (m.param == kPegKeyUp || m.param == kPegKeyUpAlt)
+        StepUp(static_cast<Field>(f));
+      else
+        StepDown(static_cast<Field>(f));
+      return 0;
     }
   } else if (m.type == kPegMsgPointerDown) {
     if (PegThing* h = Highlight()) {
