@@ -223,7 +223,7 @@ uint64_t host_utc_filetime();
 void close_device_handle(HANDLE h);
 
 // The figures ce::set_store_size gave the store whose folder holds the host
-// path, or the internal disk's TREK_DISK_MB capacity (storemgr.cpp); false
+// path, or the TREK_DISK_MB / TREK_CARD_MB capacity (storemgr.cpp); false
 // when the path is in no store or its store is measured from the host.
 bool store_space_for(const std::string& hostPath, uint64_t* freeBytes, uint64_t* totalBytes);
 

@@ -85,10 +85,11 @@ bool present(size_t index) {
   return host_folder(index, host) && std::filesystem::is_directory(host, ec);
 }
 
-// The internal disk's capacity in MB from TREK_DISK_MB; 0 when unset or
-// not a whole positive number (the disk is then measured from the host).
-uint64_t configured_disk_mb() {
-  const char* v = std::getenv("TREK_DISK_MB");
+// A store's capacity in MB from its setting (TREK_DISK_MB for the internal
+// disk, TREK_CARD_MB for the card); 0 when unset or not a whole positive
+// number (the store is then measured from the host).
+uint64_t configured_mb(size_t index) {
+  const char* v = std::getenv(index == 0 ? "TREK_DISK_MB" : "TREK_CARD_MB");
   if (!v || !*v) return 0;
   char* end = nullptr;
   errno = 0;
@@ -100,7 +101,7 @@ uint64_t configured_disk_mb() {
 // A configured disk holds what its folder's files take of its capacity,
 // and never more free room than the host has left.
 bool configured_size(size_t index, Size& s) {
-  const uint64_t mb = index == 0 ? configured_disk_mb() : 0;
+  const uint64_t mb = index < kStoreCount ? configured_mb(index) : 0;
   if (mb == 0) return false;
   std::string host;
   host_folder(index, host);

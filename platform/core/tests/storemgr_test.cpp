@@ -55,6 +55,7 @@ class StoreManager : public ::testing::Test {
     ce::set_store_size(u"DSK1:", 0, 0, 0);
     ce::set_store_size(u"DSK2:", 0, 0, 0);
     ::unsetenv("TREK_DISK_MB");
+    ::unsetenv("TREK_CARD_MB");
   }
   cetest::TempDeviceRoot root_{"storemgr"};
 };
@@ -160,6 +161,34 @@ TEST_F(StoreManager, TheInternalDiskHasItsConfiguredCapacity) {
   ULARGE_INTEGER total{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\HDD", nullptr, &total, nullptr));
   EXPECT_EQ(total.QuadPart, 1u << 20);
+  ::unsetenv("TREK_DISK_MB");
+}
+
+// Found on the booted device: the card's free space (and so the camera's
+// photos left) was the host disk's. A configured card holds what its files
+// take, and the internal disk keeps its own figure.
+TEST_F(StoreManager, TheCardHasItsConfiguredCapacity) {
+  fs::create_directories(root_.path() / "SDMMC" / "DCIM");
+  std::ofstream(root_.path() / "SDMMC" / "DCIM" / "a.jpg") << std::string(2 << 20, 'x');
+  fs::create_directories(root_.path() / "HDD");
+  ::setenv("TREK_CARD_MB", "16", 1);
+  ::setenv("TREK_DISK_MB", "64", 1);
+  ULARGE_INTEGER freeToCaller{}, total{}, totalFree{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\SDMMC\\DCIM", &freeToCaller, &total, &totalFree));
+  EXPECT_EQ(total.QuadPart, 16ull << 20);
+  EXPECT_EQ(freeToCaller.QuadPart, 14ull << 20);
+  EXPECT_EQ(totalFree.QuadPart, 14ull << 20);
+  const auto stores = AllStores();
+  ASSERT_EQ(stores.size(), 2u);
+  EXPECT_EQ(stores[1].snNumSectors, (16ull << 20) / 512);
+  EXPECT_EQ(stores[1].snFreeSectors, (14ull << 20) / 512);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\HDD", nullptr, &total, nullptr));
+  EXPECT_EQ(total.QuadPart, 64ull << 20);
+  // Not a whole positive number: measured from the host again.
+  ::setenv("TREK_CARD_MB", "x", 1);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\SDMMC", nullptr, &total, nullptr));
+  EXPECT_NE(total.QuadPart, 16ull << 20);
+  ::unsetenv("TREK_CARD_MB");
   ::unsetenv("TREK_DISK_MB");
 }
 

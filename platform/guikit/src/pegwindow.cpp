@@ -64,13 +64,16 @@ Reach Measure(const PegRect& from, const PegRect& to, SHORT key) {
 }
 }  // namespace
 
-PegKit::PegKit(int width, int height)
+PegKit::PegKit(int width, int height) : PegKit(width, height, nullptr) {}
+
+PegKit::PegKit(int width, int height, PresentationMaker make)
     : m_queue(std::make_unique<PegMessageQueue>()),
       m_timers(std::make_unique<PegTimerManager>(m_queue.get())) {
   const PegRect r{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
   m_screen = std::make_unique<PegScreen>(r);
   gKit = this;
-  m_presentation = new PegPresentationManager(r);
+  m_presentation = make ? make(r) : nullptr;
+  if (!m_presentation) m_presentation = new PegPresentationManager(r);
   m_queue->SetDrawHook([this] { m_presentation->DrawPending(); });
 }
 
@@ -156,6 +159,12 @@ bool PegWindow::MoveFocus(SHORT key) {
   return true;
 }
 
+namespace {
+PegWindow::FocusKeyFilter gFocusKeyFilter = nullptr;
+}  // namespace
+
+void PegWindow::SetFocusKeyFilter(FocusKeyFilter filter) { gFocusKeyFilter = filter; }
+
 int PegWindow::Message(const PegMessage& m) {
   if (m.type == kPegMsgKeyDown) {
     switch (m.param) {
@@ -165,7 +174,7 @@ int PegWindow::Message(const PegMessage& m) {
       case kPegKeyDownAlt:
       case kPegKeyLeft:
       case kPegKeyRight:
-        if (MoveFocus(m.param)) return 0;
+        if ((!gFocusKeyFilter || gFocusKeyFilter(m.param)) && MoveFocus(m.param)) return 0;
         break;
       case kPegKeyEscape:
       case kPegKeyCancel:

@@ -241,6 +241,27 @@ uint32_t CAppProcessManager::ActivateApplication(uint32_t applicationId) {
   return p ? ActivateProcess(p->processId) : kInvalidParameter;
 }
 
+namespace {
+// A window of any program that still exists.
+bool Exists(HWND w) { return w && GetWindowThreadProcessId(w, nullptr) != 0; }
+}  // namespace
+
+uint32_t CAppProcessManager::ShowWindowFront(HWND window) {
+  if (!Exists(window)) return kInvalidHandle;
+  ShowWindow(window, SW_SHOW);
+  return SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window) | 1))
+             ? 0
+             : kInvalidHandle;
+}
+
+bool CAppProcessManager::RecoverForeground() {
+  if (Exists(GetForegroundWindow())) return false;
+  const std::optional<ProcessView> nav = FindProcessByApp(kAppNavigation);
+  if (!nav) return false;
+  HWND w = WindowOf(nav->processId);
+  return w && ShowWindowFront(w) == 0;
+}
+
 void CAppProcessManager::CloseAll() {
   std::lock_guard g(lock_);
   for (auto& p : processes_) {

@@ -9,7 +9,8 @@
 #include "shell/shellpaths.h"
 #include "shell/systemsettings.h"
 
-bool MonitorApplicationsOnce(ShellSlots& slots, CAppProcessManager& processes, DWORD timeoutMs) {
+bool MonitorApplicationsOnce(ShellSlots& slots, CAppProcessManager& processes, DWORD timeoutMs,
+                             const std::function<void(DWORD processId)>& ended) {
   std::vector<HANDLE> handles;
   slots.Lock();
   handles.push_back(slots.GetRefreshHandle());
@@ -23,14 +24,18 @@ bool MonitorApplicationsOnce(ShellSlots& slots, CAppProcessManager& processes, D
     return true;
   }
   if (got >= WAIT_OBJECT_0 + handles.size()) return false;
+  std::vector<DWORD> gone;
   slots.Lock();
   for (uint32_t s = 0; s < kSlotCount; ++s) {
     if (!slots.IsRunning(s) || WaitForSingleObject(slots.ApplicationHandle(s), 0) != WAIT_OBJECT_0)
       continue;
+    gone.push_back(slots.ProcessId(s));
     processes.RemoveProcess(slots.ProcessId(s));
     slots.Free(s);
   }
   slots.Unlock();
+  if (ended)
+    for (DWORD p : gone) ended(p);
   return true;
 }
 

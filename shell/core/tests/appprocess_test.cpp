@@ -221,4 +221,37 @@ TEST_F(Processes, WindowsGetTheSuspendNoticeAndTheClosingMessages) {
   EXPECT_EQ(m.TerminateApplication(GetCurrentProcessId()), 0u);
 }
 
+// The window in front went with its program: the navigation application's
+// window, hidden meanwhile, is shown in front; with a window in front, or
+// without the navigation application, nothing changes.
+TEST_F(Processes, AGoneForegroundBringsTheNavigationApplicationBack) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"AppFrontProbe";
+  RegisterClassW(&wc);
+  CAppProcessManager none(nullptr, Probe(true));
+  HWND nav = CreateWindowExW(0, u"AppFrontProbe", u"nav", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr,
+                             nullptr, nullptr);
+  HWND media = CreateWindowExW(0, u"AppFrontProbe", u"media", WS_POPUP | WS_VISIBLE, 0, 0, 5, 5,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(SetForegroundWindow(media));
+
+  CAppProcessManager m(nullptr, Probe(true));
+  m.AddRecord(App(133, u"\\Trekmoor", u"Trekmoor.exe"));
+  DWORD pid = 0;
+  ASSERT_EQ(m.RunApplication(133, pid), 0u);
+  EXPECT_FALSE(m.RecoverForeground()) << "the media window still takes the keys";
+  EXPECT_FALSE(IsWindowVisible(nav));
+
+  DestroyWindow(media);
+  EXPECT_FALSE(none.RecoverForeground()) << "no navigation application to bring";
+  EXPECT_TRUE(m.RecoverForeground());
+  EXPECT_TRUE(IsWindowVisible(nav));
+  EXPECT_EQ(GetForegroundWindow(), nav);
+  EXPECT_FALSE(m.RecoverForeground()) << "once is enough";
+  EXPECT_EQ(CAppProcessManager::ShowWindowFront(media), 6u) << "a window that is gone";
+  DestroyWindow(nav);
+  EXPECT_EQ(m.TerminateApplication(GetCurrentProcessId()), 0u);
+}
+
 }  // namespace

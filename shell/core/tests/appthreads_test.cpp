@@ -145,7 +145,9 @@ TEST_F(AppThreads, TheMonitorFreesTheSlotOfAnEndedApplication) {
   EXPECT_TRUE(MonitorApplicationsOnce(slots, m, 0)) << "the slots changed";
 
   ASSERT_EQ(m.TerminateApplication(nav), 0u);
-  EXPECT_TRUE(MonitorApplicationsOnce(slots, m, 5000));
+  std::vector<DWORD> ended;
+  EXPECT_TRUE(MonitorApplicationsOnce(slots, m, 5000, [&](DWORD p) { ended.push_back(p); }));
+  EXPECT_EQ(ended, std::vector<DWORD>{nav}) << "told of the ended one alone";
   EXPECT_FALSE(slots.slot[2].exists);
   EXPECT_FALSE(m.FindProcess(nav)) << "its record is gone";
   EXPECT_TRUE(slots.slot[6].running);

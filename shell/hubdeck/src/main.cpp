@@ -154,7 +154,11 @@ class Shell {
     if (window_) SetTimer(window_, kTickTimer, 100, nullptr);
     monitor_ = std::thread([this] {
       while (WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0)
-        MonitorApplicationsOnce(slots_, processes_, 100);
+        MonitorApplicationsOnce(slots_, processes_, 100, [this](DWORD) {
+          // An application that died in front leaves nothing to take the
+          // keys: the navigation application comes back.
+          if (processes_.RecoverForeground()) Say("navigation application back in front");
+        });
     });
     dispatcherThread_ = std::thread([this] { dispatcher_.Run(stop_); });
     std::printf("HubdeckV: USB clients %u\n", usbClients_);
@@ -400,6 +404,7 @@ class Shell {
     CUsbModeScreen::Register();
     SetSystemScreenPorts(SystemPorts());
     RegisterSystemScreens();
+    InstallShellKeyFilter();
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,

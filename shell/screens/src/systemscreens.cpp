@@ -301,6 +301,11 @@ ovnCNamedObjectMap& ShellScreenObjects() {
 
 bool ShellKeyboardOpen() { return g_keyboardOpen; }
 
+void InstallShellKeyFilter() {
+  PegWindow::SetFocusKeyFilter(
+      [](SHORT key) { return g_keyboardOpen || (key != kPegKeyLeft && key != kPegKeyRight); });
+}
+
 namespace {
 constexpr WORD kDialog = 351, kEntryCancel = 354;
 

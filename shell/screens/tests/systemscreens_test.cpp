@@ -22,6 +22,7 @@
 #include "cetest/deviceroot.h"
 #include "decklang_english.h"
 #include "keyboard/keylabels.h"
+#include "keyboard/shellpages.h"
 #include "peg/pegmessage.h"
 #include "peg/pegscreen.h"
 #include "pgfart.h"
@@ -298,6 +299,46 @@ void Type(CShellTextKeyboard* k, const std::u16string& text) {
     PegMessage click(static_cast<WORD>(0x8004 + 16 * id), k);
     k->Message(click);
   }
+}
+
+// The shell's key filter: on a row of two controls left and right move the
+// focus only while the keyboard is open; up and down always do.
+TEST_F(SystemScreens, LeftAndRightMoveTheFocusOnlyWhileTheKeyboardIsOpen) {
+  struct Uninstall {
+    ~Uninstall() { PegWindow::SetFocusKeyFilter(nullptr); }
+  } uninstall;
+  InstallShellKeyFilter();
+  auto* row = new PegWindow(PegRect{0, 0, 239, 100});
+  PegThing* buttons[3];
+  const PegRect places[3] = {{10, 10, 60, 40}, {100, 10, 150, 40}, {10, 60, 60, 90}};
+  for (int i = 0; i < 3; ++i) {
+    buttons[i] = new PegTextButton(places[i], u"x", static_cast<WORD>(i + 1));
+    buttons[i]->AddStatus(kPegStatFocus);
+    row->Add(buttons[i]);
+  }
+  PegPresentationManager* pm = PegThing::Presentation();
+  pm->Add(row);
+  auto step = [&](int from, SHORT key) {
+    pm->SetCurrentThing(buttons[from]);
+    PegMessage m(kPegMsgKeyDown, row, key);
+    row->Message(m);
+    for (int i = 0; i < 3; ++i)
+      if (pm->CurrentThing() == buttons[i]) return i;
+    return -1;
+  };
+  EXPECT_EQ(step(0, kPegKeyRight), 0) << "keyboard closed: right stays";
+  EXPECT_EQ(step(1, kPegKeyLeft), 1) << "keyboard closed: left stays";
+  EXPECT_EQ(step(0, kPegKeyDown), 2);
+  EXPECT_EQ(step(2, kPegKeyUp), 0);
+  Run(38, {{38, [&](PegThing* s) {
+              EXPECT_TRUE(ShellKeyboardOpen());
+              EXPECT_EQ(step(0, kPegKeyRight), 1) << "keyboard open: right moves";
+              EXPECT_EQ(step(1, kPegKeyLeft), 0);
+              Send(s, kKitKey, 3);
+            }}});
+  EXPECT_EQ(step(0, kPegKeyRight), 0) << "closed again";
+  pm->Remove(row, false);
+  delete row;
 }
 
 struct OwnerCase {
@@ -741,6 +782,30 @@ TEST(ShellKeyboard, LanguagesWithoutAPageGiveNoKeyboard) {
   ASSERT_NE(dynamic_cast<CShellTextKeyboard*>(k), nullptr);
   EXPECT_TRUE(k->NotifiesParent());
   delete k;
+  EXPECT_EQ(CreateShellKeyboard({0, 0, 239, 199}, 5, 3, 1), nullptr);
+}
+
+// Language code 13 (layout 13) has the 12 x 5 alphanumeric page for kind 3,
+// its right column's blank keys off and the spare keys beside space on;
+// the text and coordinate pages are not made there, nor kind 3 elsewhere.
+TEST(ShellKeyboard, LayoutThirteenMakesTheSplitSpacePageForTheAlphanumericKind) {
+  InstallKeyboardStrings();
+  SetShellKeyboardLanguage(13);
+  ASSERT_EQ(ShellKeyboardIndex(13), kSplitSpaceLayout);
+  std::unique_ptr<CKeyboardBase> k(CreateShellKeyboard({0, 0, 239, 199}, 5, 3, 1));
+  auto* split = dynamic_cast<CSplitSpaceKeyboard*>(k.get());
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->KeyCount(), CSplitSpaceKeyboard::kKeys);
+  EXPECT_EQ(split->Id(), 5);
+  auto enabled = [&](WORD id) {
+    PegThing* key = split->Find(id, false);
+    return key && (key->Style() & kPegStyleEnabled) != 0;
+  };
+  for (WORD blank : {10, 20, 30}) EXPECT_FALSE(enabled(blank)) << blank;
+  for (WORD on : {1, 24, 42, 43, 57, 58, 63, 65}) EXPECT_TRUE(enabled(on)) << on;
+  EXPECT_TRUE(split->Status() & kPegStatVisible);
+  for (int kind : {1, 5}) EXPECT_EQ(CreateShellKeyboard({0, 0, 239, 199}, 5, kind, 1), nullptr);
+  SetShellKeyboardLanguage(0);
   EXPECT_EQ(CreateShellKeyboard({0, 0, 239, 199}, 5, 3, 1), nullptr);
 }
 

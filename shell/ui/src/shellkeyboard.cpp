@@ -4,6 +4,7 @@
 
 #include "keyboard/coordkeyboard.h"
 #include "keyboard/keylabels.h"
+#include "keyboard/shellpages.h"
 #include "peg/pegmessage.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellresources.h"
@@ -249,6 +250,15 @@ int CShellTextKeyboard::Message(const PegMessage& m) {
 
 CKeyboardBase* CreateShellKeyboard(const PegRect& rect, WORD id, int kind, int flag) {
   const int index = ShellKeyboardIndex(g_language);
+  if (kind == kKeyboardAlphanumeric && index == kSplitSpaceLayout) {
+    // The alphanumeric page of this layout: its own labels, the blank keys
+    // of its right column off, the spare keys beside space on but blank.
+    auto* split = new CSplitSpaceKeyboard(rect, id, static_cast<DWORD>(kind));
+    for (WORD blank : {10, 20, 30}) split->SetKeyEnabled(blank, false);
+    split->SetKeyFont(kShellFontButton);
+    split->AddStatus(kPegStatVisible | kPegStatFocus);
+    return split;
+  }
   if (index == 3 || index == 10 || index > 11) return nullptr;
   CKeyboardBase* k = nullptr;
   if (kind == kKeyboardText)

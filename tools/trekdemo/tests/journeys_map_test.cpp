@@ -509,12 +509,13 @@ TEST_F(MapJourney, PointOnMapMakesAWaypointWithTheMapsHeight) {
   if (lon == nullptr) lon = editor.Find("° E", true);
   ASSERT_NE(lon, nullptr) << editor.Dump();
   EXPECT_GT(Degrees(lon->text), here.lon + 1e-5) << lon->text;
-  // The height below the label, in the unit's feet: the town's ground at
-  // the point, within a metre of the block's sampling.
+  // The height below the label, in the unit's feet (its field's picture
+  // says so): the town's ground at the point, within a metre of the
+  // block's sampling.
   const Text* height = nullptr;
   for (const Text& t : editor.texts)
     if (t.top > label->top && t.top < label->top + 30 && t.left < label->right &&
-        t.text.find(" ft") != std::string::npos)
+        t.control == "CIconText#111")
       height = &t;
   ASSERT_NE(height, nullptr) << editor.Dump();
   const double metres = std::atof(height->text.c_str()) / 3.28084;
@@ -588,6 +589,18 @@ TEST_F(MapJourney, AWaypointsProximityAlarmFiresOnTheWayToIt) {
   ASSERT_TRUE(Shows("Alert is ON")) << d->Texts().Dump();
   ASSERT_TRUE(d->Tap(22, 30));
   ASSERT_TRUE(Shows("FROM HERE")) << d->Texts().Dump();
+  // A new waypoint's page has Save alone: saved, then opened from Go To ->
+  // Waypoint (the nearest first), whose page has GO.
+  const Journal made = d->Texts();
+  const Text* name = made.Find("WP0", true);
+  ASSERT_NE(name, nullptr) << made.Dump();
+  const std::string saved = name->text;
+  ASSERT_TRUE(TapText("Save"));
+  ASSERT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+  ASSERT_TRUE(MainMenu() && TapText("Go To") && Shows("Waypoint") && TapText("Waypoint") &&
+              Shows(saved) && d->Press(journey::kDown) && d->Press(journey::kRight) &&
+              Shows("FROM HERE") && Shows(saved))
+      << d->Texts().Dump();
   // The GO button of the editor's top row (its tab has the word too).
   const Journal page = d->Texts();
   const Text* go = nullptr;

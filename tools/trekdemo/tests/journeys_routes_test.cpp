@@ -114,8 +114,9 @@ class MemoryJourney : public RoutesJourney {};
 
 // Settings -> Memory -> View Usage: the shell's memory screen gives the
 // internal memory's free and total megabytes and the used share (it showed
-// 0 MB of 0 MB: the unit listed no store with the flash bit it asks for).
-TEST_F(MemoryJourney, ViewUsageGivesTheInternalMemorysSpace) {
+// 0 MB of 0 MB: the unit listed no store with the flash bit it asks for);
+// its card tab the card's (it gave the PC disk's).
+TEST_F(MemoryJourney, ViewUsageGivesTheInternalMemorysAndTheCardsSpace) {
   ASSERT_TRUE(MainMenu());
   ASSERT_TRUE(TapText("View"));
   ASSERT_TRUE(Shows("Settings"));
@@ -151,6 +152,19 @@ TEST_F(MemoryJourney, ViewUsageGivesTheInternalMemorysSpace) {
   ASSERT_NE(percent, nullptr) << j.Dump();
   const long long used = std::stoll(percent->text);
   EXPECT_EQ(used, total > 0 ? (total - free) * 100 / total : 0) << j.Dump();
+  // The right key turns to the card's tab: the card's own size (2 GB), not
+  // the PC disk's.
+  ASSERT_TRUE(d->Press(journey::kRight));
+  ASSERT_TRUE(d->WaitFor([&] { return d->Texts("HubdeckV.exe").Has("SD Card Usage:"); }, 5000))
+      << d->Texts("HubdeckV.exe").Dump();
+  const Journal card = d->Texts("HubdeckV.exe");
+  const Text* cardTotal = nullptr;
+  if (const Text* l = card.Find("total"))
+    for (const Text& v : card.texts)
+      if (v.right < l->left && v.bottom >= l->top && v.top <= l->bottom && v.text.ends_with(" MB"))
+        cardTotal = &v;
+  ASSERT_NE(cardTotal, nullptr) << card.Dump();
+  EXPECT_EQ(cardTotal->text, "2048 MB") << card.Dump();
   ASSERT_TRUE(d->Press(journey::kEscape));
 }
 

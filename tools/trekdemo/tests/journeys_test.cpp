@@ -252,7 +252,7 @@ constexpr int32_t kClearX = 45, kClearY = 258, kOkX = 65, kOkY = 290;
 
 // A waypoint renamed on the keyboard: its name in the editor opens the
 // keyboard with the name; cleared and typed anew on the keys, OK gives it
-// to the editor, Save stores it, and Go To -> Waypoint lists it by its new
+// to the editor, Back stores it, and Go To -> Waypoint lists it by its new
 // name only.
 TEST_F(WaypointsJourney, RenameAWaypointOnTheKeyboard) {
   const std::string name = CreateWaypointHere();
@@ -272,9 +272,11 @@ TEST_F(WaypointsJourney, RenameAWaypointOnTheKeyboard) {
   ASSERT_TRUE(d->Tap(kOkX, kOkY));
   ASSERT_TRUE(Shows("CAMP")) << "the editor takes the typed name\n" << d->Texts().Dump();
   EXPECT_FALSE(d->Texts().Has(name));
-  ASSERT_TRUE(TapText("Save"));
-  ASSERT_TRUE(TopIs(kMapScreen)) << d->Texts().Dump();
+  // An opened waypoint's page has GO, not Save: Back stores it.
+  EXPECT_FALSE(d->Texts().Has("Save")) << d->Texts().Dump();
+  ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(d->WaitFor([&] { return Stored(*d, "CAMP"); }, 3000));
+  ASSERT_TRUE(d->BackToMap()) << d->Texts().Dump();
   ASSERT_TRUE(MainMenu());
   ASSERT_TRUE(TapText("Go To"));
   ASSERT_TRUE(Shows("Waypoint"));

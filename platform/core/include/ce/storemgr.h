@@ -106,7 +106,8 @@ namespace ce {
 // or "DSK2:"); sectors 0 measures again. GetDiskFreeSpaceExW of a path in
 // the store's folder answers these figures too. Unset, the internal disk
 // has the capacity TREK_DISK_MB gives in MB (free: what the files under
-// "\HDD" leave of it), else the host's figures.
+// "\HDD" leave of it) and the card the capacity TREK_CARD_MB gives (free:
+// what the files under "\SDMMC" leave), else the host's figures.
 void set_store_size(LPCWSTR deviceName, uint64_t sectors, uint32_t bytesPerSector,
                     uint64_t freeSectors);
 

@@ -189,6 +189,10 @@ class PegWindow : public PegThing {
   // Makes the nearest focusable child in the key's direction current;
   // false when there is none.
   bool MoveFocus(SHORT key);
+  // A program's say over which direction keys move the focus when a window
+  // handles them (null: all four); a key it refuses goes on to the parent.
+  using FocusKeyFilter = bool (*)(SHORT key);
+  static void SetFocusKeyFilter(FocusKeyFilter filter);
 
   // Runs the kit's loop for this window until EndModal (the escape and
   // cancel keys end it too), the window is destroyed, or the kit exits. The

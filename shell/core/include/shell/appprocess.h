@@ -107,6 +107,13 @@ class CAppProcessManager {
   void PostToApplication(uint32_t applicationId, UINT message, WPARAM w, LPARAM l);
   uint32_t ActivateProcess(DWORD processId);
   uint32_t ActivateApplication(uint32_t applicationId);
+  // The window and the windows it owns to the front, shown; 6 when that
+  // fails.
+  static uint32_t ShowWindowFront(HWND window);
+  // After an application ended: when no window is in front or the one in
+  // front is gone with its program, the navigation application's window is
+  // shown in front, so the keys have somewhere to go. Whether it did.
+  bool RecoverForeground();
 
   // 0x800F, WM_CLOSE, WM_QUIT to each window; application 134 a second
   // WM_QUIT 500 ms later.

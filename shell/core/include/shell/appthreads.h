@@ -16,9 +16,11 @@ class ShellDataFile;
 
 // One pass of the monitor: waits at most `timeoutMs` on the slots' refresh
 // handle and every running slot's application handle, then frees each slot
-// whose application ended and forgets its process. False when the wait
-// timed out or failed.
-bool MonitorApplicationsOnce(ShellSlots& slots, CAppProcessManager& processes, DWORD timeoutMs);
+// whose application ended and forgets its process; `ended` then hears of
+// each such process, outside the slots' lock. False when the wait timed
+// out or failed.
+bool MonitorApplicationsOnce(ShellSlots& slots, CAppProcessManager& processes, DWORD timeoutMs,
+                             const std::function<void(DWORD processId)>& ended = {});
 
 class CAppStartThread {
  public:

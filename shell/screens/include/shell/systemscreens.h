@@ -156,6 +156,10 @@ std::unique_ptr<ShellPendingText>& PendingTextEntry();
 ovnCNamedObjectMap& ShellScreenObjects();
 // Set exactly while the text entry screen exists.
 bool ShellKeyboardOpen();
+// The shell's screens are columns of controls: while the keyboard is closed
+// only up and down move the focus among them, left and right go on to the
+// screen; the keyboard's grid takes all four.
+void InstallShellKeyFilter();
 
 class CTextEntryScreen : public CShellSystemScreen {
  public:

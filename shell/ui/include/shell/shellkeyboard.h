@@ -61,7 +61,9 @@ class CShellTextKeyboard : public CTextKeyboard {
 };
 
 // The keyboard page of `kind` for the current language, null for a kind
-// or language without one; `flag` 1 makes the page report every key.
+// or language without one; `flag` 1 makes the page report every key. The
+// layout kSplitSpaceLayout has the 12 x 5 alphanumeric page (kind 3) alone.
+constexpr int kSplitSpaceLayout = 13;
 CKeyboardBase* CreateShellKeyboard(const PegRect& rect, WORD id, int kind, int flag);
 // Joins the factory to the UI layer's widget factory (layout classes 12
 // and 48).

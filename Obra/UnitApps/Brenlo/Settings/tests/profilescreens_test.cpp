@@ -171,6 +171,28 @@ TEST_F(Profiles, StoredRecordsAndTheCurrentIndexSurviveARestart) {
   EXPECT_EQ(s->IndexOfProfile(s->GetProfile(2)), 2);
 }
 
+// Found on the booted device: "Activate Profile" stored the new index, but
+// the map's refresh read the profiles again before the store had landed and
+// the old profile was current once more. A read while the index's store is
+// under way keeps the index the program chose.
+TEST_F(Profiles, AReadBeforeTheIndexIsStoredKeepsTheChosenProfile) {
+  CProfileSettings* s = CProfileSettings::Instance();
+  for (int index : {1, 2, 0, 3, 1, 0, 2, 1}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(s->SelectProfile(index, false));
+    ASSERT_TRUE(s->SaveCurrentIndex());
+    s->Load();
+    EXPECT_EQ(s->CurrentIndex(), index);
+  }
+  ASSERT_TRUE(WaitStored(SS_CURRENT_PROFILE_ID, [](const uint8_t* b, uint32_t n) {
+    return n == 4 && ce::get_le32(b) == 1;
+  }));
+  s->Load();
+  EXPECT_EQ(s->CurrentIndex(), 1);
+  Restart();
+  EXPECT_EQ(s->CurrentIndex(), 1) << "what was stored";
+}
+
 TEST_F(Profiles, ARenameTakesFifteenCharactersAndDropsTheBuiltInName) {
   PegKit kit(240, 297);
   ovnCNamedObjectMap map;

@@ -155,10 +155,6 @@ double HeightFactor() {
   GetUnitFactors(&speed, &distance, &height);
   return height > 0 ? height : 1;
 }
-const char16_t* HeightUnit() {
-  const int32_t t = CUnitSettings::Instance()->unitsType;
-  return t == kUnitsMetric || t == kUnitsNautical ? u"m" : u"ft";
-}
 
 }  // namespace
 
@@ -224,7 +220,8 @@ uint16_t CItemInfoPage::Box(uint16_t layout, const WCHAR* text) {
   // The box took the keys: they come back to the page's button, or to the
   // notebook when another page is shown.
   if (IsVisible()) {
-    PostTakeFocus(this, m_mode == kExistingItem ? kGo : kSave);
+    // The page's one button: GO on an item opened, Save on one made new.
+    PostTakeFocus(this, Find(kGo, true) ? kGo : kSave);
   } else {
     for (PegThing* t = Parent(); t; t = t->Parent())
       if (dynamic_cast<CInfoPageHost*>(t)) {
@@ -322,12 +319,49 @@ bool CItemInfoPage::Initialize() {
   if (m_mode != kExistingItem) m_modified = true;
   if (!HasItem()) return false;
   if (!Parent() || !CreateChildren()) return false;
+  if (!ArrangeButtons(kGo, kSave)) return false;
+  LockFixedFields();
   LoadFields();
   m_dateKnown = HasFix();
   Refresh();
   if (m_mode != kExistingItem) SetTimer(kFixTimer, 20, 20);
-  PostTakeFocus(this, m_mode == kExistingItem ? kGo : kSave);
+  PostTakeFocus(this, Find(kGo, true) ? kGo : kSave);
   return true;
+}
+
+bool CItemInfoPage::ArrangeButtons(WORD go, WORD save) {
+  PegThing* a = Find(go, true);
+  PegThing* b = Find(save, true);
+  if (!a || !b) return false;
+  auto drop = [](PegThing* t) {
+    if (!t || !t->Parent()) return;
+    t->Parent()->Remove(t, false);
+    delete t;
+  };
+  if (m_mode == kExistingItem) {
+    drop(b);
+  } else {
+    drop(a);
+    drop(Find(kGoCaption, true));
+    b->AddStatus(kPegStatTabStop);
+  }
+  return true;
+}
+
+void CItemInfoPage::LockFixedFields() {
+  constexpr int32_t kAtMapCursor = 1, kAtMapCentre = 3;
+  if ((m_mode != kAtMapCursor && m_mode != kAtMapCentre) || !HasFix()) return;
+  m_fieldsLocked = true;
+  for (WORD id : {kFirstCoord, kSecondCoord, kElevation})
+    if (PegThing* t = Find(id, true)) {
+      t->SetStyle(t->Style() & ~DWORD{kPegStyleEnabled});
+      t->RemoveStatus(kPegStatFocusBits);
+    }
+}
+
+void CItemInfoPage::ShowOnMap() {
+  const int32_t at[2] = {DegreesToE5(m_longitude), DegreesToE5(m_latitude)};
+  ShowPositionOnMap(at);
 }
 
 void CItemInfoPage::LoadFields() {
@@ -371,11 +405,16 @@ void CItemInfoPage::SetText(WORD child, const std::u16string& text) {
 
 void CItemInfoPage::Refresh() {
   WCHAR first[kCoordTextChars] = {}, second[kCoordTextChars] = {};
-  FormatPositionForEntry(m_latitude, m_longitude, first, second);
+  const bool formatted = FormatPositionForEntry(m_latitude, m_longitude, first, second);
   SetText(kFirstCoord, first);
   SetText(kSecondCoord, second);
+  // A position the format cannot give shows its text in the small font.
+  if (!formatted)
+    for (WORD id : {kFirstCoord, kSecondCoord})
+      if (auto* p = dynamic_cast<PegPrompt*>(Find(id, true))) p->SetFont(32);
   ShowZoneCaption(first);
-  SetText(kElevation, ce::format(u"%.0f %s", m_elevation * HeightFactor(), HeightUnit()));
+  // The number alone: the field's picture names the unit.
+  SetText(kElevation, ce::format(u"%.0f", m_elevation * HeightFactor()));
   // The name as much as fits with room to spare.
   if (PegThing* field = Find(kName, true)) {
     const int room = field->Rect().Width() - 10;
@@ -455,6 +494,10 @@ void CItemInfoPage::ShowDistanceAndDirection() {
     field->SetBitmap(3, units >= 0 && units < 5 ? kUnitImage[units] : 0);
     PlaceFieldText(field, (field->Rect().Width() - unit - 1 - width(text)) / 2, 9);
   }
+  // The height's unit: metres, feet, yards, metres, feet.
+  static constexpr WORD kHeightImage[5] = {329, 260, 471, 329, 260};
+  if (auto* height = dynamic_cast<CIconText*>(Find(kElevation, true)))
+    height->SetBitmap(3, units >= 0 && units < 5 ? kHeightImage[units] : 0);
 }
 
 bool CItemInfoPage::CheckEnteredName(std::u16string* message, const std::u16string* text) const {
@@ -764,14 +807,15 @@ int CItemInfoPage::Message(const PegMessage& m) {
       OpenEntry(kName, NameEntryTitle(), m_name, kNameChars, kNameEntry);
       return 0;
     case PegSignalType(kFirstCoord, kPegSigClicked):
-      OpenCoordinateEntry(kFirstCoord, kFirstCoordEntry);
+      if (!m_fieldsLocked) OpenCoordinateEntry(kFirstCoord, kFirstCoordEntry);
       return 0;
     case PegSignalType(kSecondCoord, kPegSigClicked):
-      OpenCoordinateEntry(kSecondCoord, kSecondCoordEntry);
+      if (!m_fieldsLocked) OpenCoordinateEntry(kSecondCoord, kSecondCoordEntry);
       return 0;
     case PegSignalType(kElevation, kPegSigClicked):
-      OpenCoordinateEntry(kElevation, kElevationEntry);
+      if (!m_fieldsLocked) OpenCoordinateEntry(kElevation, kElevationEntry);
       return 0;
+    case PegSignalType(kDistance, kPegSigClicked): ShowOnMap(); return 0;
     case PegSignalType(kSymbol, kPegSigClicked):
       OpenSymbolChoice();
       ToScreen(kSymbol);

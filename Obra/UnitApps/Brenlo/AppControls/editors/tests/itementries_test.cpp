@@ -46,9 +46,11 @@ class ItemEntries : public CreateFrom {
       PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CItemInfoPage::kSave));
     });
   }
+  // Create -> Waypoint -> Coordinates: made at the fix's position with its
+  // values open to entry.
   void OpenNew(Host& host) {
     host.Post(screentest::kOpen, 107, 0);
-    Host::Script(kHere);
+    Host::Script(kCoords);
     ASSERT_EQ(host.Stack().front(), 106);
     ASSERT_NE(Editor(), nullptr);
   }

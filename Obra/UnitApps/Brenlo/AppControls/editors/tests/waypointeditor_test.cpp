@@ -3,7 +3,9 @@
 // save, GO and Back; the store read back afterwards.
 #include "editorfixture.h"
 #include "mainmapcontrol.h"
+#include "mapscreens/mapcontrol.h"
 #include "mapscreens/mapmodal.h"
+#include "navcommon/usersettings.h"
 #include "navscreens/textentry.h"
 #include "routes/routemanager.h"
 #include "peg/pegresource.h"
@@ -61,6 +63,20 @@ class WaypointEditor : public CreateFrom {
     });
   }
   WaypointRecord Stored(const char16_t* name) { return FindWaypointByName(ctx_, name); }
+  // A stored waypoint opened from a list: the item screen over it.
+  void OpenStored(Host& host, const char16_t* name) {
+    StoreWaypoint(name);
+    CWaypointNameCache::Instance().Load();
+    const std::u16string n = name;
+    screentest::RunOnUi([n] {
+      EditedItemState<CItemHolder>& slot = GetEditedItemSlot();
+      slot.Reset();
+      slot.holder = CItemHolder(CWaypointNameCache::Instance().FindByName(n.c_str()));
+      slot.editMode = 6;
+    });
+    host.Post(screentest::kOpen, 106, 0);
+    ASSERT_NE(Editor(), nullptr);
+  }
 };
 
 class WaypointEditorDates : public WaypointEditor {
@@ -91,8 +107,8 @@ TEST_F(WaypointEditor, SaveWritesTheNewWaypointAndTheScreensCloseToTheMap) {
   const std::vector<std::u16string> drawn = host.Drawn();
   EXPECT_TRUE(Host::Has(drawn, u"WP0001"));
   EXPECT_TRUE(Host::Has(drawn, u"LOCATION"));
-  // 432.7 m in the default unit, feet.
-  EXPECT_TRUE(Host::Has(drawn, u"1420 ft"));
+  // 432.7 m in the default unit, feet: the number beside the unit's picture.
+  EXPECT_TRUE(Host::Has(drawn, u"1420"));
   Host::Script("snap editors_waypoint_info_new");
   Host::Script(TapOn(kSave));
   EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
@@ -198,7 +214,7 @@ TEST_F(WaypointEditor, GoSavesShowsTheWayOnTheMapAndGuidesThereOnceTaken) {
   CAppScreenFlowMap flow(1);
   AddFactories();
   Host host(&flow, &AppLayouts());
-  OpenNew(host);
+  OpenStored(host, u"WP0001");
   // Moved off the fix, so that the way has a length.
   PositionCache().Store([] {
     ovnPositionData_t fix{};
@@ -207,8 +223,7 @@ TEST_F(WaypointEditor, GoSavesShowsTheWayOnTheMapAndGuidesThereOnceTaken) {
     fix.m_nFixState = OVN_FIX_STATE_VALID;
     return fix;
   }());
-  // No map to show the way on: the waypoint is saved, nothing is guided
-  // and the editor stays.
+  // No map to show the way on: nothing is guided and the editor stays.
   Host::Script(TapOn(kGo));
   EXPECT_FALSE(Stored(u"WP0001").IsNull());
   EXPECT_FALSE(CRouteManager::Instance()->HasActiveRoute());
@@ -328,6 +343,153 @@ TEST_F(WaypointEditor, ANewWaypointsOptionsPageShowsOnlyTheAlert) {
   EXPECT_NE(page->Find(151, true), nullptr);
   EXPECT_EQ(page->Find(152, true), nullptr);
   EXPECT_EQ(page->Find(153, true), nullptr);
+}
+
+// A new waypoint has Save alone, with the keys; an opened one GO alone
+// (the row's caption goes with it).
+TEST_F(WaypointEditor, ANewItemShowsSaveAndAStoredOneGo) {
+  for (bool stored : {false, true}) {
+    SCOPED_TRACE(stored);
+    if (stored) {
+      // A device of its own: the new one's screen stays behind.
+      TearDown();
+      SetUp();
+    }
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    if (stored)
+      OpenStored(host, u"Camp");
+    else
+      OpenNew(host);
+    ASSERT_NE(Editor(), nullptr);
+    bool go = false, caption = false, save = false;
+    screentest::RunOnUi([&] {
+      go = Editor()->Find(kGo, true) != nullptr;
+      caption = Editor()->Find(CItemInfoPage::kGoCaption, true) != nullptr;
+      save = Editor()->Find(kSave, true) != nullptr;
+    });
+    Host::Script("idle");
+    EXPECT_EQ(go, stored);
+    EXPECT_EQ(caption, stored);
+    EXPECT_EQ(save, !stored);
+    EXPECT_EQ(Focused(), stored ? kGo : kSave);
+  }
+}
+
+// A tap on the distance from here shows the waypoint on the map until the
+// map is left; the editor is there again.
+TEST_F(WaypointEditor, ATapOnTheDistanceShowsTheWaypointOnTheMap) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenStored(host, u"Camp");
+  maptest::MainMapControl map;
+  screentest::RunOnUi([&] { ASSERT_TRUE(map.Make()); });
+  // The stage's fonts lack the map title's: the kit's own stands in.
+  static const PegFontEntry kFonts[] = {{PegDefaultFont(), kTitleFont, 0}, {nullptr, 0, 0}};
+  PegResourceRecord fonts;
+  fonts.fonts = kFonts;
+  screentest::RunOnUi([&] {
+    PegInstallResources(fonts);
+    RegisterMapModalTexts();
+  });
+  host.Drawn();
+  screentest::RunOnUi([] {
+    PegKit::Current()->Presentation().SetCurrentThing(
+        Editor()->Find(CItemInfoPage::kDistance, true));
+  });
+  Host::Script(TapOn(CItemInfoPage::kDistance));
+  EXPECT_EQ(host.Stack().front(), kModalMapControlClass);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Press ESC to exit"));
+  screentest::RunOnUi([&] {
+    // The map's own leaving, as its Escape does.
+    PegThing* modal = PegKit::Current()->Presentation().First();
+    PegThing::MessageQueue()->Post(PegMessage(CMapControl::kMsgClose, modal));
+  });
+  Host::Script("idle");
+  EXPECT_EQ(host.Stack().front(), 106);
+  screentest::RunOnUi([&] { map.Remove(); });
+}
+
+// Made at Current Location with a fix, the waypoint keeps the fix's
+// coordinates and height: their fields open no entry. Without a fix, or
+// made from typed coordinates, they do.
+TEST_F(WaypointEditor, ThePositionOfAWaypointMadeHereWithAFixTakesNoEntry) {
+  struct Case {
+    const char* legend;
+    std::string row;
+    bool fix;
+    bool locked;
+  };
+  for (const Case& c : {Case{"here with a fix", kHere, true, true},
+                        Case{"here without a fix", kHere + "; " + kYes, false, false},
+                        Case{"coordinates", kCoords, true, false}}) {
+    SCOPED_TRACE(c.legend);
+    SetFix(c.fix);
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    host.Post(screentest::kOpen, 107, 0);
+    Host::Script(c.row);
+    ASSERT_NE(Editor(), nullptr);
+    for (WORD field :
+         {CItemInfoPage::kFirstCoord, CItemInfoPage::kSecondCoord, CItemInfoPage::kElevation}) {
+      SCOPED_TRACE(field);
+      Host::Script(TapOn(field));
+      EXPECT_EQ(host.Children(106).empty(), c.locked);
+      if (!host.Children(106).empty()) Host::Script("key 0x1B; idle");
+    }
+  }
+  SetFix(true);
+}
+
+// The height's field shows its unit's picture; a position the coordinate
+// format cannot give is written in font 32.
+TEST_F(WaypointEditor, TheHeightShowsItsUnitsPictureAndAnInvalidPositionTheSmallFont) {
+  struct Case {
+    int32_t units;
+    WORD picture;
+  };
+  for (const Case& c : {Case{0, 329}, Case{1, 260}, Case{2, 471}, Case{3, 329}, Case{4, 260}}) {
+    SCOPED_TRACE(c.units);
+    CUnitSettings::Instance()->SetDefaults();
+    CUnitSettings::Instance()->unitsType = c.units;
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    OpenNew(host);
+    WORD picture = 0, font = 0;
+    screentest::RunOnUi([&] {
+      if (auto* t = dynamic_cast<CIconText*>(Editor()->Find(CItemInfoPage::kElevation, true)))
+        picture = t->Bitmap(3);
+      if (auto* t = dynamic_cast<CIconText*>(Editor()->Find(CItemInfoPage::kFirstCoord, true)))
+        font = t->FontId();
+    });
+    EXPECT_EQ(picture, c.picture);
+    EXPECT_NE(font, 32) << "a position the format gives";
+  }
+  // The British grid has no place for a fix in the Alps.
+  CUnitSettings::Instance()->SetDefaults();
+  CUnitSettings::Instance()->coordinateFormat = 256;
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  WORD first = 0, second = 0;
+  std::u16string text;
+  screentest::RunOnUi([&] {
+    if (auto* t = dynamic_cast<CIconText*>(Editor()->Find(CItemInfoPage::kFirstCoord, true))) {
+      first = t->FontId();
+      text = t->DataGet();
+    }
+    if (auto* t = dynamic_cast<CIconText*>(Editor()->Find(CItemInfoPage::kSecondCoord, true)))
+      second = t->FontId();
+  });
+  EXPECT_NE(text.find(u"Invalid"), std::u16string::npos);
+  EXPECT_EQ(first, 32);
+  EXPECT_EQ(second, 32);
+  CUnitSettings::Instance()->SetDefaults();
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ void CProfileSettings::Load() {
       ReadSavedRecord(&current, SS_CURRENT_PROFILE_ID, 0) && current >= 0 && current < kProfiles
           ? current
           : 0;
+  if (m_written != kNone) {
+    if (m_current == m_written)
+      m_written = kNone;
+    else
+      m_current = m_written;
+  }
   m_stored = m_current;
   for (bool& loaded : m_loaded) loaded = false;
 }
@@ -189,7 +195,9 @@ bool CProfileSettings::SelectProfileByRecord(const ProfileRecord* record, bool a
 
 bool CProfileSettings::SaveCurrentIndex() {
   m_stored = m_current;
-  return StoreIntSetting(m_stored, SS_CURRENT_PROFILE_ID, 1, 0);
+  const bool stored = StoreIntSetting(m_stored, SS_CURRENT_PROFILE_ID, 1, 0);
+  if (stored) m_written = m_stored;
+  return stored;
 }
 
 void CProfileSettings::SetApplier(Applier applier) { g_applier = applier; }

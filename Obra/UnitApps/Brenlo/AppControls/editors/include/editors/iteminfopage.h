@@ -129,6 +129,9 @@ class CItemInfoPage : public CBaseControlInfoPage {
   void SetModified() { m_modified = true; }
   // The event that lets the flow map open the child's screen.
   void ToScreen(WORD child);
+  // An existing item keeps `go` and loses `save`; a new one loses `go` and
+  // its caption, and `save` takes the keys. False when one is missing.
+  bool ArrangeButtons(WORD go, WORD save);
 
  private:
   void LoadFields();
@@ -139,6 +142,10 @@ class CItemInfoPage : public CBaseControlInfoPage {
   void OpenSymbolChoice();
   void ShowSymbol();
   void ShowDistanceAndDirection();
+  void ShowOnMap();
+  // An item made here or at the map's point with a fix keeps that fix's
+  // coordinates and height: their fields take no entry.
+  void LockFixedFields();
   bool SaveClicked();
   bool BackPressed();
   void FixTick();
@@ -157,6 +164,7 @@ class CItemInfoPage : public CBaseControlInfoPage {
   bool m_entryShown = false;
   bool m_dateKnown = false;
   bool m_modified = false;
+  bool m_fieldsLocked = false;
 };
 
 // The compass point of a bearing in degrees (0 to 360): its text id.

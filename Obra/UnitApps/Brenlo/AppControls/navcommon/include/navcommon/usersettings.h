@@ -170,6 +170,9 @@ class CProfileSettings {
   bool m_loaded[kProfiles] = {};
   int m_current = 0;
   int m_stored = 0;
+  // The index last given to the store until a read sees it there: the
+  // store lands later, and a read before then keeps it.
+  int m_written = kNone;
 };
 
 // Stores a profile record (180 bytes) or a 32-bit value under `id` with the
