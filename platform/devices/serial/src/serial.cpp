@@ -29,9 +29,11 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "ce/cable.h"
+#include "ce/clock.h"
 #include "ce/error.h"
 #include "ce/files.h"
 #include "ce/kernel.h"
@@ -43,6 +45,17 @@ namespace ce::serial_impl {
 constexpr int kSliceMs = 10;
 
 enum class Kind { StandIn, Terminal, Replay, Cable };
+
+// How a replay file hands out its bytes: all at once, no faster than the
+// line speed of the port's DCB, or line by line at the NMEA time stamps.
+enum class Pace { None, Baud, Stamps };
+
+// A replayed line: the offset just past it and when it is due, in
+// milliseconds after the port was opened.
+struct DueLine {
+  size_t end;
+  uint64_t dueMs;
+};
 
 // Bytes read ahead of the reader. A read takes from the front by moving
 // an offset (erasing the front at every read costs the whole backlog, a
@@ -82,7 +95,16 @@ struct Port {
   int fd = -1;
   std::string replay;  // whole replay file
   size_t replayPos = 0;
-  std::mutex m;  // guards the members below
+  // Paced replay (clock_now_ms, so tests run it on the virtual clock). Fixed
+  // at open but for the members below m.
+  Pace pace = Pace::None;
+  uint64_t paceStart = 0;
+  std::vector<DueLine> dueLines;  // Stamps
+  std::mutex m;                   // guards the members below
+  uint64_t paceLast = 0;          // Baud: when the credit was last topped up
+  uint64_t paceCredit = 0;        // Baud: half-bit milliseconds not yet spent
+  size_t paceReleased = 0;        // bytes the line has delivered so far
+  size_t nextDue = 0;             // Stamps: first line not yet due
   DCB dcb{};
   COMMTIMEOUTS timeouts{};
   DWORD mask = 0;
@@ -232,6 +254,36 @@ bool ce::serial_termios_from_dcb(const DCB& d, termios& t) {
 
 namespace ce::serial_impl {
 
+// Half bits on the line per byte: start bit, data, parity, stop bits.
+uint64_t FrameHalfBits(const DCB& d) {
+  const uint64_t data = d.ByteSize ? d.ByteSize : 8;
+  const uint64_t parity = d.Parity != NOPARITY ? 1 : 0;
+  const uint64_t stop = d.StopBits == TWOSTOPBITS ? 4 : d.StopBits == ONE5STOPBITS ? 3 : 2;
+  return 2 * (1 + data + parity) + stop;
+}
+
+// How much of a replay file the line has delivered by now. Under port.m.
+size_t Released(Port& p) {
+  if (p.pace == Pace::None) return p.replay.size();
+  const uint64_t now = ce::clock_now_ms();
+  if (p.pace == Pace::Baud) {
+    // The credit is topped up at the speed of the moment, so a port set
+    // to another speed after open runs at the new one from then on.
+    if (now > p.paceLast) p.paceCredit += (now - p.paceLast) * p.dcb.BaudRate * 2;
+    p.paceLast = now;
+    const uint64_t frame = FrameHalfBits(p.dcb) * 1000;
+    const uint64_t bytes = p.paceCredit / frame;
+    p.paceCredit -= bytes * frame;
+    p.paceReleased =
+        static_cast<size_t>(std::min<uint64_t>(p.replay.size(), p.paceReleased + bytes));
+  } else {
+    const uint64_t elapsed = now > p.paceStart ? now - p.paceStart : 0;
+    while (p.nextDue < p.dueLines.size() && p.dueLines[p.nextDue].dueMs <= elapsed)
+      p.paceReleased = p.dueLines[p.nextDue++].end;
+  }
+  return p.paceReleased;
+}
+
 // Moves whatever the port has now into pending (terminal: non-blocking
 // read; replay: the next stretch of the file). Under port.m.
 void Fill(Port& p) {
@@ -267,7 +319,9 @@ void Fill(Port& p) {
       }
     }
   } else if (p.kind == Kind::Replay && p.replayPos < p.replay.size()) {
-    size_t n = std::min<size_t>(512, p.replay.size() - p.replayPos);
+    const size_t upto = Released(p);
+    if (upto <= p.replayPos) return;
+    size_t n = std::min<size_t>(512, upto - p.replayPos);
     p.pending.append(p.replay, p.replayPos, n);
     p.replayPos += n;
   }
@@ -279,6 +333,84 @@ void WaitSlice(Port& p, int ms) {
     if (::poll(&f, 1, ms) > 0 && !(f.revents & (POLLHUP | POLLERR))) return;
   }
   ::usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
+// TREK_COMn_PACE for port COMn: "baud" or "time"; else no pacing.
+Pace PaceSetting(const std::u16string& key) {
+  std::string name = ce::to_utf8(key);
+  if (name.compare(0, 3, "COM") != 0) return Pace::None;
+  std::string digits;
+  for (size_t i = 3; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) digits += name[i];
+  if (digits.empty()) return Pace::None;
+  const char* v = std::getenv(("TREK_COM" + digits + "_PACE").c_str());
+  if (!v) return Pace::None;
+  const std::string mode(v);
+  return mode == "baud" ? Pace::Baud : mode == "time" ? Pace::Stamps : Pace::None;
+}
+
+// The UTC time of an NMEA sentence that carries one (GGA, RMC, GNS, ZDA:
+// field 1; GLL: field 5), in milliseconds of the day; -1 for any other line.
+int64_t StampOf(std::string_view line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (line.size() < 7 || line[0] != '$') return -1;
+  const std::string_view type = line.substr(3, 3);
+  int field;
+  if (type == "GGA" || type == "RMC" || type == "GNS" || type == "ZDA")
+    field = 1;
+  else if (type == "GLL")
+    field = 5;
+  else
+    return -1;
+  size_t at = 0;
+  for (int i = 0; i < field; ++i) {
+    at = line.find(',', at);
+    if (at == std::string_view::npos) return -1;
+    ++at;
+  }
+  const std::string_view f = line.substr(at);
+  auto digit = [&](size_t i) { return i < f.size() && f[i] >= '0' && f[i] <= '9'; };
+  for (size_t i = 0; i < 6; ++i)
+    if (!digit(i)) return -1;
+  auto two = [&](size_t i) { return (f[i] - '0') * 10 + (f[i + 1] - '0'); };
+  const int hh = two(0), mm = two(2), ss = two(4);
+  if (hh > 23 || mm > 59 || ss > 60) return -1;
+  int64_t ms = ((hh * 60 + mm) * 60 + ss) * 1000LL;
+  if (f.size() > 6 && f[6] == '.') {
+    int64_t scale = 100;
+    for (size_t i = 7; digit(i) && scale; ++i, scale /= 10) ms += (f[i] - '0') * scale;
+  }
+  return ms;
+}
+
+// When each line of a recorded NMEA file is due: the first stamp at open,
+// each later one as far after it as its stamp says (a stamp far below the
+// one before is the next day; one below the first is due at open), lines
+// without a stamp with the line before. Lines go in file order, so a line
+// stamped a little early waits for those ahead of it. Empty when no line
+// has a stamp.
+std::vector<DueLine> DueLines(const std::string& file) {
+  constexpr int64_t kDay = 86400000;
+  std::vector<DueLine> lines;
+  int64_t first = -1, last = 0, day = 0;
+  uint64_t due = 0;
+  for (size_t at = 0; at < file.size();) {
+    size_t end = file.find('\n', at);
+    end = end == std::string::npos ? file.size() : end + 1;
+    const int64_t stamp = StampOf(std::string_view(file).substr(at, end - at));
+    if (stamp >= 0) {
+      if (first < 0) {
+        first = last = stamp;
+      } else {
+        if (stamp + day < last - kDay / 2) day += kDay;
+        last = stamp + day;
+        due = static_cast<uint64_t>(std::max<int64_t>(0, last - first));
+      }
+    }
+    lines.push_back({end, due});
+    at = end;
+  }
+  if (first < 0) lines.clear();
+  return lines;
 }
 
 HANDLE OpenPort(LPCWSTR name, DWORD, DWORD, DWORD, DWORD) {
@@ -344,6 +476,12 @@ HANDLE OpenPort(LPCWSTR name, DWORD, DWORD, DWORD, DWORD) {
       std::ostringstream all;
       all << in.rdbuf();
       p->replay = all.str();
+      p->pace = PaceSetting(p->key);
+      if (p->pace == Pace::Stamps) {
+        p->dueLines = DueLines(p->replay);
+        if (p->dueLines.empty()) p->pace = Pace::Baud;  // binary or unstamped: the line speed
+      }
+      p->paceStart = p->paceLast = ce::clock_now_ms();
     }
   }
   HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -379,7 +517,7 @@ BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) 
   const uint64_t total = anyByte ? to.ReadTotalTimeoutConstant
                                  : static_cast<uint64_t>(to.ReadTotalTimeoutMultiplier) * length +
                                        to.ReadTotalTimeoutConstant;
-  const bool live = p->kind == Kind::Terminal || p->kind == Kind::Cable;
+  bool live = p->kind == Kind::Terminal || p->kind == Kind::Cable;
   const int64_t start = NowMs();
   int64_t lastByte = start;
   for (;;) {
@@ -393,6 +531,9 @@ BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) 
         lastByte = NowMs();
         if (p->kind == Kind::Terminal && !p->handling.exchange(true)) ce::dev::mark_busy(1);
       }
+      // A paced replay waits for its bytes as a receiver's line would.
+      if (p->kind == Kind::Replay)
+        live = p->pace != Pace::None && (p->replayPos < p->replay.size() || !p->pending.empty());
     }
     if (got == length || immediate || !live || (anyByte && got)) break;
     if (p->wake.load() != wake) break;
@@ -574,6 +715,7 @@ BOOL SetCommState(HANDLE port, const DCB* dcb) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+    if (p.kind == Kind::Replay) Released(p);  // the time so far went at the old speed
     p.dcb = *dcb;
     return TRUE;
   });

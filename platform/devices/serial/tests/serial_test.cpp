@@ -1,5 +1,6 @@
 // Serial ports over a pty pair (the test holds the master side, the port
-// opens the slave), over a replay file and through the TREK_COMn setting.
+// opens the slave), over a replay file and through the TREK_COMn setting,
+// and replay files paced by the line speed or their time stamps.
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ce/clock.h"
 #include "ce/error.h"
 #include "ce/files.h"
 #include "ce/kernel.h"
@@ -272,3 +274,149 @@ TEST(SerialReplay, FileNamedBySettingReplaysItsBytesAndTakesWrites) {
 }
 
 }  // namespace
+
+// Replay files paced by TREK_COMn_PACE, on the virtual clock.
+class SerialPacedReplay : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (port_ != INVALID_HANDLE_VALUE) CloseHandle(port_);
+    std::filesystem::remove(path_);
+  }
+  void Open(const std::string& bytes, const char* pace) {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("serial_paced_" + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                .string();
+    { std::ofstream(path_, std::ios::binary) << bytes; }
+    ::setenv("TREK_COM7", path_.c_str(), 1);
+    ::setenv("TREK_COM7_PACE", pace, 1);
+    port_ = CreateFileW(u"COM7:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ::unsetenv("TREK_COM7");
+    ::unsetenv("TREK_COM7_PACE");
+    ASSERT_NE(INVALID_HANDLE_VALUE, port_);
+  }
+  void SetLine(DWORD baud, BYTE parity, BYTE stop) {
+    DCB d{};
+    ASSERT_TRUE(GetCommState(port_, &d));
+    d.BaudRate = baud;
+    d.ByteSize = 8;
+    d.Parity = parity;
+    d.StopBits = stop;
+    ASSERT_TRUE(SetCommState(port_, &d));
+  }
+  // Everything the port has by now, without waiting.
+  std::string ReadNow() {
+    COMMTIMEOUTS to{MAXDWORD, 0, 0, 0, 0};
+    EXPECT_TRUE(SetCommTimeouts(port_, &to));
+    std::string all;
+    char buf[256];
+    DWORD got = 0;
+    do {
+      EXPECT_TRUE(ReadFile(port_, buf, sizeof buf, &got, nullptr));
+      all.append(buf, got);
+    } while (got);
+    return all;
+  }
+
+  ce::VirtualClockScope clock_;
+  std::string path_;
+  HANDLE port_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(SerialPacedReplay, BaudPacingFollowsSpeedAndFraming) {
+  struct {
+    DWORD baud;
+    BYTE parity, stop;
+    uint64_t ms;
+    size_t bytes;
+  } cases[] = {
+      {4800, NOPARITY, ONESTOPBIT, 1000, 480},     // 10 bits a byte
+      {9600, EVENPARITY, ONESTOPBIT, 1100, 960},   // 11
+      {4800, NOPARITY, TWOSTOPBITS, 1100, 480},    // 11
+      {4800, NOPARITY, ONE5STOPBITS, 2100, 960},   // 10.5
+      {115200, NOPARITY, ONESTOPBIT, 1000, 4000},  // the whole file, no more
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.baud << " " << int(c.parity) << " " << int(c.stop));
+    Open(std::string(4000, 'x'), "baud");
+    SetLine(c.baud, c.parity, c.stop);
+    EXPECT_EQ(0u, ReadNow().size());
+    ce::virtual_clock_advance(c.ms / 2);
+    size_t got = ReadNow().size();
+    ce::virtual_clock_advance(c.ms - c.ms / 2);
+    got += ReadNow().size();
+    EXPECT_EQ(c.bytes, got);
+    CloseHandle(port_);
+    port_ = INVALID_HANDLE_VALUE;
+  }
+}
+
+TEST_F(SerialPacedReplay, NewSpeedCountsFromWhenItIsSet) {
+  Open(std::string(4000, 'x'), "baud");
+  SetLine(4800, NOPARITY, ONESTOPBIT);
+  ce::virtual_clock_advance(500);
+  SetLine(9600, NOPARITY, ONESTOPBIT);  // the 500 ms so far went at 4800
+  ce::virtual_clock_advance(500);
+  EXPECT_EQ(240u + 480u, ReadNow().size());
+}
+
+TEST_F(SerialPacedReplay, TimeStampsReleaseLineByLine) {
+  const std::string lines[] = {
+      "$GPGSV,3,1,12*70\r\n",                            // before the first stamp: at open
+      "$GPGGA,235958.00,4807.038,N,01131.000,E*47\r\n",  // first stamp: at open
+      "$GPGSA,A,3,04,05*6D\r\n",                         // no stamp: with the line before
+      "$GPRMC,235957.00,A*12\r\n",                       // earlier than the first stamp: at open
+      "$GPRMC,235958.50,A,4807.038,N*12\r\n",            // 500 ms
+      "$GPGGA,235959.5,4807.038,N*2B\r\n",               // 1500
+      "$GPGLL,4916.45,N,12311.12,W,000000.00,A*2D\r\n",  // past midnight: 2000
+      "$GPZDA,000001,02,01,2027*5C\r\n",                 // 3000
+      "$PSRF151,120000,x*3E\r\n",                        // another type: no stamp
+      "$GPGGA,000000.90,4807.038,N*2B\r\n",              // a little early: after the lines ahead
+  };
+  std::string file;
+  for (const auto& l : lines) file += l;
+  Open(file, "time");
+  struct {
+    uint64_t at;
+    size_t lines;
+  } steps[] = {{0, 4}, {499, 4}, {500, 5}, {1499, 5}, {1500, 6}, {2000, 7}, {2999, 7}, {3000, 10}};
+  std::string got;
+  uint64_t now = 0;
+  for (const auto& s : steps) {
+    ce::virtual_clock_advance(s.at - now);
+    now = s.at;
+    got += ReadNow();
+    std::string want;
+    for (size_t i = 0; i < s.lines; ++i) want += lines[i];
+    EXPECT_EQ(want, got) << "at " << s.at << " ms";
+  }
+}
+
+TEST_F(SerialPacedReplay, UnstampedFileUnderTimeGoesAtLineSpeed) {
+  Open(std::string(2000, '\xa0'), "time");  // binary: no NMEA stamps
+  SetLine(4800, NOPARITY, ONESTOPBIT);
+  EXPECT_EQ(0u, ReadNow().size());
+  ce::virtual_clock_advance(1000);
+  EXPECT_EQ(480u, ReadNow().size());
+}
+
+TEST_F(SerialPacedReplay, ReadWaitsForBytesStillToCome) {
+  const std::string first = "$GPGGA,120000,1*00\r\n", second = "$GPGGA,120001,2*00\r\n";
+  Open(first + second, "time");
+  COMMTIMEOUTS to{0, 0, 60000, 0, 0};
+  ASSERT_TRUE(SetCommTimeouts(port_, &to));
+  std::string got;
+  std::thread reader([&] {
+    char buf[64];
+    DWORD n = 0;
+    EXPECT_TRUE(
+        ReadFile(port_, buf, static_cast<DWORD>(first.size() + second.size()), &n, nullptr));
+    got.assign(buf, n);
+  });
+  // Give the reader time to take the first line; it must then wait, not
+  // return with half of what it asked for.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ce::virtual_clock_advance(1000);
+  reader.join();
+  EXPECT_EQ(first + second, got);
+}

@@ -3,7 +3,12 @@
 //   tool drives): the DCB becomes termios settings (raw, no flow control,
 //   DTR and RTS up), reads follow the COMMTIMEOUTS;
 // - a replay file: its bytes are read as if the receiver sent them, once,
-//   and writes are taken and dropped;
+//   and writes are taken and dropped. TREK_COMn_PACE paces them: "baud"
+//   hands them out no faster than the DCB's speed and framing allow,
+//   "time" line by line at the NMEA sentences' UTC stamps (the first at
+//   open; a file without stamps goes at the line speed); unset, the whole
+//   file is there at once. Pacing follows the platform clock, and a read
+//   of a paced file waits for its bytes by its time-outs;
 // - a cable end: a Unix socket (SOCK_SEQPACKET) whose far side carries bytes
 //   and modem lines in packets (ce/cable.h), such as the USB bridge;
 // - a stand-in port with no bytes behind it (keeps its DCB and counts opens
