@@ -933,7 +933,9 @@ TEST_F(SyncTest, MediaWithoutKeepPathGoToTheFoldersOfTheirCategoryOrExtension) {
   auto media = [&](const char16_t* path, const char16_t* category) {
     auto m = b_.CreateOrThrow<ovnCUdsMultiMedia>();
     ASSERT_TRUE(m.Path().Set(path));
-    if (category) ASSERT_TRUE(m.MimeType().Set(category));
+    if (category) {
+      ASSERT_TRUE(m.MimeType().Set(category));
+    }
     m.WayPoint().SetOrThrow(wp);
     m.WriteOrThrow();
   };
@@ -1081,7 +1083,7 @@ TEST_F(SyncTest, DeletionsFollowUnlessTheCounterpartChangedOrIsUsed) {
   }
 }
 
-TEST_F(SyncTest, ADeletedGeocacheTakesTheTargetsWaypointAndUnpairsItsLogs) {
+TEST_F(SyncTest, ADeletedGeocacheTakesTheTargetsGeocacheWithItsWaypointAndLogs) {
   auto wp = NewWayPoint(a_, u"GC9", 5, 5);
   auto cache = a_.CreateOrThrow<ovnCUdsGeoCache>();
   ASSERT_TRUE(cache.CacheID().Set(u"GC9"));
@@ -1113,9 +1115,9 @@ TEST_F(SyncTest, ADeletedGeocacheTakesTheTargetsWaypointAndUnpairsItsLogs) {
   EXPECT_TRUE(Find(b_, "GC9").IsNull());
   ovnCUdsRoot entry;
   EXPECT_LT(b_.GetListEntry(targetWayPoint, entry), 0);
-  // The test layout cascades neither to the geocache nor to its logs.
-  EXPECT_EQ(1, Count<ovnCUdsGeoCache>(b_));
-  EXPECT_EQ(2, Count<ovnCUdsGeoCacheLog>(b_));
+  // The layout takes the geocache with its waypoint and the logs with it.
+  EXPECT_EQ(0, Count<ovnCUdsGeoCache>(b_));
+  EXPECT_EQ(0, Count<ovnCUdsGeoCacheLog>(b_));
   for (int32_t id : logPairs) EXPECT_FALSE(Paired(b_).count(id));
   EXPECT_FALSE(Find(a_, "GC9").IsNull());
 }

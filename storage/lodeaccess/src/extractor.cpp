@@ -11,6 +11,7 @@
 #endif
 
 #include <cstring>
+#include <new>
 
 #include <ce/error.h>
 
@@ -197,11 +198,14 @@ extern "C" HANDLE UdaCreateExtractor(HANDLE session, CEGUID* guid, CEOID db, DWO
         api->UdaCreateExtractor(DeviceId(s->m_hRaw), &g, db, reinterpret_cast<const LONG*>(ids),
                                 static_cast<LONG>(count), static_cast<LONG>(mode));
     if (id == 0xFFFFFFFFu || !id) return INVALID_HANDLE_VALUE;
-    return WrapRemoteExtractor(v, FromDeviceId(id));
+    if (HANDLE h = WrapRemoteExtractor(v, FromDeviceId(id))) return h;
+    api->UdaCloseExtractor(id);
+    return nullptr;
   }
 #endif
   if (!count || !ids) return nullptr;
-  auto x = std::make_unique<Extractor>();
+  std::unique_ptr<Extractor> x(new (std::nothrow) Extractor());
+  if (!x) return nullptr;
   x->guid = *guid;
   x->mode = mode;
   CEOID oid = db;
@@ -245,7 +249,8 @@ extern "C" HANDLE UdaCreateExtractor(HANDLE session, CEGUID* guid, CEOID db, DWO
         break;
       }
   }
-  return WrapForExtractor(v, std::move(x));
+  if (HANDLE h = WrapForExtractor(v, x)) return h;
+  return fail();
 }
 
 extern "C" DWORD UdaExtractorFetch(HANDLE handle, LPBYTE buffer, DWORD size, DWORD* records) {

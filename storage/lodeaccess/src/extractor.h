@@ -30,13 +30,15 @@ struct Extractor {
 
 std::recursive_mutex& ApiLock();
 void CloseExtractor(ovnCUdaHandle* h);
-HANDLE WrapForExtractor(ovnCUdaVolume* v, std::unique_ptr<Extractor> x);
+// Takes `x` over, or leaves it and answers null when no handle can be made.
+HANDLE WrapForExtractor(ovnCUdaVolume* v, std::unique_ptr<Extractor>& x);
 ovnCUdaVolume* FindVolumeForExtractor(const CEGUID* guid);
 ovnCUdaHandle* FindExtractorHandle(HANDLE h);
 void DropExtractorHandle(ovnCUdaHandle* h);
 // A handle of a volume mounted through a remote context, or null.
 ovnCUdaHandle* FindRemoteHandle(HANDLE h);
-// Wraps a device extractor's id as a handle of the remote volume.
+// Wraps a device extractor's id as a handle of the remote volume; null
+// when no handle can be made.
 HANDLE WrapRemoteExtractor(ovnCUdaVolume* v, HANDLE raw);
 
 }  // namespace lodeaccess

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,10 +119,17 @@ ovnCUdaHandle* FindHandle(HANDLE h) {
   return p;
 }
 
+// Null, with last error 8, when the handle object cannot be allocated.
 HANDLE Wrap(ovnCUdaVolume* volume, HANDLE raw) {
-  auto* h = new ovnCUdaHandle(volume, raw);
+  auto* h = new (std::nothrow) ovnCUdaHandle(volume, raw);
+  if (!h) return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
   h->AddRef();
-  S().liveHandles.insert(h);
+  try {
+    S().liveHandles.insert(h);
+  } catch (const std::bad_alloc&) {
+    h->Release();
+    return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+  }
   return h;
 }
 
@@ -224,9 +232,15 @@ bool RegisterVolume(ovnCUdaContext* ctx, const CEGUID& guid, bool* created) {
     if (created) *created = false;
     return true;
   }
-  auto* v = new ovnCUdaVolume(ctx, guid);
+  auto* v = new (std::nothrow) ovnCUdaVolume(ctx, guid);
+  if (!v) return false;
   v->AddRef();
-  S().volumes[KeyOf(guid)] = v;
+  try {
+    S().volumes[KeyOf(guid)] = v;
+  } catch (const std::bad_alloc&) {
+    v->Release();
+    return false;
+  }
   S().lastVolume = nullptr;
   if (created) *created = true;
   return true;
@@ -387,6 +401,38 @@ extern "C" BOOL UdaDisconnect(ovnCUdaContext* context) {
 }
 
 // ---- volumes ----------------------------------------------------------------
+namespace {
+// A mount whose volume object cannot be allocated is undone in the back
+// end (and in the plug-ins that took it): no later call could reach it to
+// unmount it.
+BOOL UnmountUnregistered(UdaBackendTable* t, CEGUID* guid, bool plugins) {
+  CEGUID g = *guid;
+  if (auto unmount = Entry<UdaGuidFn>(t, 2)) unmount(&g);
+  if (plugins)
+    for (auto& p : S().plugins)
+      if (auto pu = PEntry<PsGuidFn>(p, 1)) pu(&g);
+  return SetLastError(ERROR_NOT_ENOUGH_MEMORY), FALSE;
+}
+
+// A raw handle that no frame handle could be made for, closed the way
+// `UdaCloseHandle` closes it.
+void CloseUnwrapped(ovnCUdaVolume* v, HANDLE raw) {
+  if (IsLocal(v))
+    for (auto& p : S().plugins) {
+      auto pc = PEntry<PsHandleFn>(p, 8);
+      if (pc && pc(raw)) return;
+    }
+  if (auto close = Entry<UdaHandleFn>(TableOf(v), 26)) close(raw);
+}
+
+HANDLE WrapOrClose(ovnCUdaVolume* v, HANDLE raw) {
+  if (HANDLE h = Wrap(v, raw)) return h;
+  CloseUnwrapped(v, raw);
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return INVALID_HANDLE_VALUE;
+}
+}  // namespace
+
 extern "C" BOOL UdaMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS* options, DWORD flags) {
   Lock lock(ApiLock());
   DWORD low = flags & 0xFFFFFF;
@@ -400,7 +446,7 @@ extern "C" BOOL UdaMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS* options, D
   DWORD backendFlags = t->entry[52] ? low : (low & 7);
   if (!mount || !guid || !mount(guid, path, options, backendFlags)) return FALSE;
   if (!MountPlugins(guid, path, options, low & 0x7FFFFF)) return FALSE;
-  RegisterVolume(ctx, *guid, nullptr);
+  if (!RegisterVolume(ctx, *guid, nullptr)) return UnmountUnregistered(t, guid, true);
   return TRUE;
 }
 
@@ -438,7 +484,7 @@ extern "C" BOOL UdaMountEx(ovnCUdaContext* context, CEGUID* guid, LPCWSTR path,
   auto mount = Entry<UdaMountFn>(t, 1);
   if (!mount || !guid || !mount(guid, path, options, low)) return FALSE;
   bool created = false;
-  RegisterVolume(ctx, *guid, &created);
+  if (!RegisterVolume(ctx, *guid, &created)) return UnmountUnregistered(t, guid, false);
   if (IsLocal(FindVolume(guid)) && !MountPlugins(guid, path, options, low)) {
     if (auto unmount = Entry<UdaGuidFn>(t, 2)) unmount(guid);
     ovnCUdaVolume* v = FindVolume(guid);
@@ -494,7 +540,7 @@ extern "C" HANDLE UdaCreateSession(CEGUID* guid) {
   if (IsLocal(v))
     for (auto& p : S().plugins)
       if (auto ps = PEntry<PsSessionFn>(p, 7)) ps(raw, &vg);
-  return Wrap(v, raw);
+  return WrapOrClose(v, raw);
 }
 
 extern "C" BOOL UdaCloseHandle(HANDLE handle) {
@@ -558,7 +604,7 @@ extern "C" HANDLE UdaFindFirstDatabase(CEGUID* guid, DWORD type) {
       if (pf && !pf(raw, guid, type)) break;
     }
   }
-  return Wrap(v, raw);
+  return WrapOrClose(v, raw);
 }
 
 extern "C" CEOID UdaFindNextDatabase(HANDLE find, CEGUID* guid) {
@@ -642,7 +688,7 @@ extern "C" HANDLE UdaOpenDatabase(HANDLE session, CEGUID* guid, CEOID* oid, LPCW
     if (GetLastError() == 0) SetLastError(ERROR_INVALID_HANDLE);
     return INVALID_HANDLE_VALUE;
   }
-  return Wrap(v, raw);
+  return WrapOrClose(v, raw);
 }
 
 namespace {
@@ -876,7 +922,7 @@ extern "C" HANDLE UdaOpenStream(HANDLE db, CEPROPID prop, DWORD mode) {
     raw = fn ? fn(h->m_hRaw, prop, mode) : INVALID_HANDLE_VALUE;
   }
   if (raw == INVALID_HANDLE_VALUE) return raw;
-  return Wrap(h->m_pVolume, raw);
+  return WrapOrClose(h->m_pVolume, raw);
 }
 
 static BOOL StreamCall(HANDLE stream, int pluginEntry, int backendEntry, LPBYTE buffer, DWORD count,
@@ -1091,8 +1137,9 @@ extern "C" BOOL UdaLoadFile(LPCWSTR path, DWORD share, LPBYTE buffer, DWORD* siz
 }
 
 namespace lodeaccess {
-HANDLE WrapForExtractor(ovnCUdaVolume* v, std::unique_ptr<Extractor> x) {
+HANDLE WrapForExtractor(ovnCUdaVolume* v, std::unique_ptr<Extractor>& x) {
   HANDLE h = Wrap(v, nullptr);
+  if (!h) return nullptr;
   static_cast<ovnCUdaHandle*>(h)->m_hRaw = h;
   static_cast<ovnCUdaHandle*>(h)->m_extractor = std::move(x);
   return h;

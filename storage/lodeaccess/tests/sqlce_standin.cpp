@@ -1,15 +1,20 @@
 // Stand-in for the storage engine library: exports the engine's 26 entry
 // names so the binding path can be driven. It keeps one fake volume and
-// counts its calls; it stores nothing.
+// counts its calls, its unmounts and keeps the handle it closed last; it
+// stores nothing.
 #include <ce/cedb.h>
 
 namespace {
 int g_calls = 0;
+int g_unmounts = 0;
+uintptr_t g_lastClosed = 0;
 HANDLE Fake(uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
 }  // namespace
 
 extern "C" {
 __attribute__((visibility("default"))) int SqlCeStandinCalls() { return g_calls; }
+__attribute__((visibility("default"))) int SqlCeStandinUnmounts() { return g_unmounts; }
+__attribute__((visibility("default"))) uintptr_t SqlCeStandinLastClosed() { return g_lastClosed; }
 BOOL SqlCeMountDBVol(CEGUID* g, LPCWSTR, CEVOLUMEOPTIONS*, DWORD flags) {
   ++g_calls;
   if (flags > 7) return FALSE;  // the engine only ever sees the disposition
@@ -17,7 +22,7 @@ BOOL SqlCeMountDBVol(CEGUID* g, LPCWSTR, CEVOLUMEOPTIONS*, DWORD flags) {
   g->Data2 = g->Data3 = g->Data4 = 7;
   return TRUE;
 }
-BOOL SqlCeUnmountDBVol(CEGUID*) { return ++g_calls, TRUE; }
+BOOL SqlCeUnmountDBVol(CEGUID*) { return ++g_calls, ++g_unmounts, TRUE; }
 BOOL SqlCeFlushDBVol(CEGUID*) { return ++g_calls, TRUE; }
 CEOID SqlCeCreateDatabase(CEGUID*, CEDBASEINFOEX*, WORD, CEPROPSPEC*) { return ++g_calls, 0x42; }
 BOOL SqlCeGetDatabaseProps(HANDLE, WORD*, CEPROPID*, CEPROPSPEC*) { return ++g_calls, FALSE; }
@@ -43,7 +48,10 @@ BOOL SqlCeStreamSaveChanges(HANDLE) { return ++g_calls, FALSE; }
 BOOL SqlCeStreamSeek(HANDLE, LONG, DWORD, DWORD*) { return ++g_calls, FALSE; }
 BOOL SqlCeStreamSetSize(HANDLE, DWORD) { return ++g_calls, FALSE; }
 BOOL SqlCeOidGetInfo(CEGUID*, CEOID, CEOIDINFOEX*) { return ++g_calls, FALSE; }
-BOOL SqlCeCloseHandle(HANDLE) { return ++g_calls, TRUE; }
+BOOL SqlCeCloseHandle(HANDLE h) {
+  g_lastClosed = reinterpret_cast<uintptr_t>(h);
+  return ++g_calls, TRUE;
+}
 HANDLE SqlCeCreateSession(CEGUID*) { return ++g_calls, Fake(0x200); }
 BOOL SqlCeBeginTransaction(HANDLE, DWORD) { return ++g_calls, TRUE; }
 BOOL SqlCeEndTransaction(HANDLE, DWORD) { return ++g_calls, TRUE; }

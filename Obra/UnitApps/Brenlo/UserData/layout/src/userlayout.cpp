@@ -85,7 +85,9 @@ const std::vector<TableDef>& Tables() {
   return tables;
 }
 
-// The holder of a link is its id / 100.
+// The holder of a link is its id / 100. A geocache goes with its waypoint
+// and a log with its geocache: a synchronised deletion of a geocache
+// deletes only the geocache's waypoint and relies on both.
 const std::vector<LinkDef>& Links() {
   static const std::vector<LinkDef> links = {
       {100201, 1003, 0, true},  {100501, 1001, 0, false}, {100502, 1003, 0, true},
@@ -93,8 +95,8 @@ const std::vector<LinkDef>& Links() {
       {100602, 1003, 0, false}, {100603, 1007, 0, false}, {100604, 1008, 0, false},
       {100605, 1008, 0, false}, {100701, 1003, 0, false}, {100801, 1008, 0, false},
       {100802, 1007, 0, false}, {100803, 1009, 0, true},  {101001, 1008, 0, false},
-      {101201, 1014, 0, false}, {101202, 1003, 0, false}, {101401, 1001, 0, false},
-      {101402, 1005, 0, false}, {101403, 1011, 0, false}, {101404, 1007, 0, false},
+      {101201, 1014, 0, true},  {101202, 1003, 0, false}, {101401, 1001, 0, false},
+      {101402, 1005, 0, true},  {101403, 1011, 0, false}, {101404, 1007, 0, false},
       {101405, 1009, 0, false}, {101501, 1001, 0, false}, {101601, 1015, 0, false},
       {101602, 1020, 0, false}, {101603, 1020, 0, false}, {101701, 1001, 0, false},
       {101801, 1017, 0, false}, {101802, 1020, 0, false}, {101803, 1020, 0, false},

@@ -3,8 +3,9 @@
 // their fields, the links of table S numbered S x 100 + n (each a
 // foreign-key field of the holding table with its own index), the named
 // indexes the application seeks by, and the cascades a waypoint delete
-// relies on. Plain data, so that writers of the layout file need nothing
-// of the object store; the store's own writer is in userlayoutfile.h.
+// and a geocache delete rely on. Plain data, so that writers of the layout
+// file need nothing of the object store; the store's own writer is in
+// userlayoutfile.h.
 #pragma once
 
 #include <cstdint>
