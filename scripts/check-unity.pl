@@ -135,6 +135,8 @@ sub scan {
 my $count = 0;
 for my $batch (sort @batches) {
   my @files = slurp($batch) =~ /^#include "([^"]+)"/mg;
+  # Left by an earlier configuration whose sources have moved: not built.
+  next if grep { !-e $_ } @files;
   my %seen_local;    # name -> file that made it file-local, earlier in the batch
   for my $file (@files) {
     my $s = scan($file);

@@ -73,6 +73,22 @@ for my $c (@$cases) {
   }
 }
 
+# A batch an earlier configuration left, naming a source that has moved
+# away, is not built: it neither fails the check nor hides the others.
+{
+  my $root = tempdir(CLEANUP => 1);
+  put($root, 'tree/lib/src/first.cpp', $plain);
+  put($root, 'tree/lib/src/bad.cpp', "#define WORD_BITS 16\n");
+  put($root, 'build/build.ninja', "build tests/lib_tests: CXX_EXECUTABLE_LINKER\n");
+  put($root, 'build/old/CMakeFiles/old.dir/Unity/unity_0_cxx.cxx',
+      "#include \"$root/tree/old/src/moved.cpp\"\n#include \"$root/tree/lib/src/first.cpp\"\n");
+  put($root, 'build/lib/CMakeFiles/lib.dir/Unity/unity_0_cxx.cxx',
+      "#include \"$root/tree/lib/src/first.cpp\"\n#include \"$root/tree/lib/src/bad.cpp\"\n");
+  my ($rc, $out) = run_check($script, "$root/build");
+  expect('a moved source: its stale batch is passed over', $out !~ /moved\.cpp/);
+  expect('a moved source: the built batch is still checked', $rc != 0 && index($out, 'WORD_BITS') >= 0);
+}
+
 if (-f "$build/build.ninja") {
   my ($rc, $out) = run_check($script, $build);
   expect('the real build folder passes', $rc == 0);

@@ -71,21 +71,110 @@ void ParseSkinDescription(const char* text, SkinDescription* out) {
   }
 }
 
+// ---- UiKitPresentation
+
+UiKitPresentation::~UiKitPresentation() {
+  UiObjectRegistry* registry = UiObjectRegistry::Instance();
+  for (auto& [thing, wrapper] : m_adopted) {
+    if (registry && registry->Lookup(thing) == wrapper) registry->Unregister(thing);
+    delete wrapper;
+  }
+  m_adopted.clear();
+}
+
+int UiKitPresentation::Message(const PegMessage& m) {
+  if (m_owner) {
+    CUiMessage um(m.type);
+    UiCopyMessage(m, &um);
+    CUiThing self(this);
+    const int r = m_owner->DispatchTo(&self, um);
+    if (r != kUiNotHandled) return r;
+  }
+  if (m.type == kPegMsgShow)
+    if (PegThing* top = First()) top->Message(m);
+  return PegPresentationManager::Message(m);
+}
+
+void UiKitPresentation::Add(PegThing* what, bool draw) {
+  UiObjectRegistry* registry = UiObjectRegistry::Instance();
+  auto* window = dynamic_cast<PegWindow*>(what);
+  if (!m_owner || !window || !registry || registry->Lookup(what)) {
+    PegPresentationManager::Add(what, draw);
+    return;
+  }
+  auto* wrapper = new CUiWindow(window);
+  m_adopted[what] = wrapper;
+  m_owner->AddScreen(wrapper, draw);
+}
+
+PegThing* UiKitPresentation::Remove(PegThing* what, bool draw) {
+  PegThing* removed = PegPresentationManager::Remove(what, draw);
+  if (removed) DropAdopted(removed);
+  return removed;
+}
+
+bool UiKitPresentation::Adopted(const CUiObject* wrapper) const {
+  for (const auto& [thing, w] : m_adopted)
+    if (w == wrapper) return true;
+  return false;
+}
+
+void UiKitPresentation::DropAdopted(const PegThing* what) {
+  auto it = m_adopted.find(what);
+  if (it == m_adopted.end()) return;
+  CUiObject* wrapper = it->second;
+  m_adopted.erase(it);
+  // Destroy, RemoveScreen and the root unregister before they remove, and
+  // delete the wrapper themselves.
+  UiObjectRegistry* registry = UiObjectRegistry::Instance();
+  if (!registry || registry->Lookup(what) != wrapper) return;
+  registry->Unregister(what);
+  delete wrapper;
+}
+
+void UiKitPresentation::SetAppearance(const uint32_t* words) {
+  if (words) std::copy(words, words + 9, m_appearance);
+}
+
 // ---- CUiPresentation
 
 CUiPresentation::CUiPresentation(PegPresentationManager* borrowed)
-    : m_pm(borrowed), m_registry(UiObjectRegistry::AddRef()) {}
+    : m_pm(borrowed), m_registry(UiObjectRegistry::AddRef()) {
+  if (UiKitPresentation* k = Hooked(); k && !k->Owner()) k->SetOwner(this);
+}
 
 CUiPresentation::~CUiPresentation() {
-  // Wrappers of screens still on the stack go with the stack.
-  if (m_pm)
-    for (PegThing* s : Screens(m_pm))
-      if (CUiObject* w = m_registry->Lookup(s); w && w->GetKitObject() == s) {
+  // Wrappers of screens still on the stack go with the stack; a window the
+  // kit added stays the kit's.
+  UiKitPresentation* kit = Hooked();
+  if (m_pm) {
+    for (PegThing* s : Screens(m_pm)) {
+      CUiObject* w = m_registry->Lookup(s);
+      if (w && kit && kit->Adopted(w)) {
+        kit->DropAdopted(s);
+      } else if (w && w->GetKitObject() == s) {
         m_registry->Unregister(s);
         m_pm->Remove(s, false);
         delete w;
       }
+    }
+  }
+  ForgetKit();
   UiObjectRegistry::Release();
+}
+
+void CUiPresentation::ForgetKit() {
+  if (UiKitPresentation* k = Hooked(); k && k->Owner() == this) k->SetOwner(nullptr);
+  m_pm = nullptr;
+}
+
+void CUiPresentation::ClaimKit() {
+  if (UiKitPresentation* k = Hooked()) k->SetOwner(this);
+}
+
+const uint32_t* CUiPresentation::Appearance() const {
+  if (UiKitPresentation* k = Hooked()) return k->Appearance();
+  return m_appearance;
 }
 
 int CUiPresentation::Message(CUiMessage& m) {
@@ -100,15 +189,19 @@ void CUiPresentation::AddScreen(CUiWindow* screen, bool draw) {
   PegThing* w = screen ? screen->GetKitObject() : nullptr;
   if (!m_pm || !w) return;
   m_registry->Register(w, screen);
-  m_pm->Add(w, draw);
+  if (UiKitPresentation* k = Hooked())
+    k->AddDirect(w, draw);
+  else
+    m_pm->Add(w, draw);
   screen->SetOwner(this);
 }
 
 void CUiPresentation::RemoveScreen(CUiObject* screen) {
   PegThing* w = screen ? screen->GetKitObject() : nullptr;
   if (!m_pm || !w) return;
+  CUiObject* registered = m_registry->Unregister(w);
   m_pm->Remove(w);
-  delete m_registry->Unregister(w);
+  delete registered;
 }
 
 void CUiPresentation::CenterScreen(CUiObject* screen) {
@@ -138,7 +231,11 @@ CUiObject* CUiPresentation::FindInScreen(uint16_t screenId, uint16_t id, const u
 int CUiPresentation::DispatchTo(CUiObject*, CUiMessage&) { return kUiNotHandled; }
 
 void CUiPresentation::SetAppearance(const uint32_t* words) {
-  if (words) std::copy(words, words + 9, m_appearance);
+  if (!words) return;
+  if (UiKitPresentation* k = Hooked())
+    k->SetAppearance(words);
+  else
+    std::copy(words, words + 9, m_appearance);
 }
 
 int CUiRootWindow::SetController(UiScreenController* controller) {
@@ -207,6 +304,7 @@ void CScreenManager::SetRootWindow(CUiRootWindow* root) {
   if (m_ownRoot) m_ownRoot->ForgetKit();
   m_ownRoot.reset();
   m_root = root;
+  if (root) root->ClaimKit();
 }
 
 bool CScreenManager::SetController(UiScreenController* controller) {
@@ -230,7 +328,7 @@ void CScreenManager::SetAppearance(const uint32_t* words) {
 bool CScreenManager::Init(HWND window, int width, int height) {
   if (!window || m_kit || width <= 0 || height <= 0) return false;
   m_window = window;
-  m_kit = std::make_unique<PegKit>(width, height);
+  m_kit = std::make_unique<PegKit>(width, height, &UiKitPresentation::Make);
   m_binding = std::make_unique<PegWindowBinding>(window);
   m_kit->Screen().Bind(m_binding.get());
   if (!m_root) m_ownRoot = std::make_unique<CUiPresentation>(&m_kit->Presentation());

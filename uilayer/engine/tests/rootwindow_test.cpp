@@ -187,3 +187,79 @@ TEST(SkinDescription, ItemsAreFoundAndRangeChecked) {
 }
 
 }  // namespace
+
+// The kit's presentation manager hands each message it handles to the
+// root first: an answer other than 2 is final, 2 leaves it to the kit.
+TEST(UiKitPresentation, TheRootHearsThePresentationsMessagesFirst) {
+  struct Root : CUiRootWindow {
+    using CUiRootWindow::CUiRootWindow;
+    int DispatchTo(CUiObject* target, CUiMessage& m) override {
+      heard.push_back(m.GetType());
+      handled = target ? target->GetKitObject() : nullptr;
+      return swallow ? 0 : kUiNotHandled;
+    }
+    std::vector<uint16_t> heard;
+    const PegThing* handled = nullptr;
+    bool swallow = false;
+  };
+  HWND w = Window();
+  CScreenManager sm;
+  ASSERT_TRUE(sm.Init(w, 240, 297));
+  PegPresentationManager& kit = sm.Kit()->Presentation();
+  ASSERT_NE(dynamic_cast<UiKitPresentation*>(&kit), nullptr);
+  Root root(&kit);
+  sm.SetRootWindow(&root);
+  // The program's exit message ends the loop unless the root takes it.
+  root.swallow = true;
+  EXPECT_EQ(kit.Message(PegMessage(kPegMsgExit, &kit)), 0);
+  root.swallow = false;
+  EXPECT_EQ(kit.Message(PegMessage(kPegMsgExit, &kit)), kPegLoopExit);
+  EXPECT_EQ(root.heard, (std::vector<uint16_t>{kPegMsgExit, kPegMsgExit}));
+  EXPECT_EQ(root.handled, &kit);
+  // The appearance values are the kit's own.
+  const uint32_t words[9] = {454, 0, 0, 455, 0, 0, 0xE000, 0x00010001, 0x00040006};
+  sm.SetAppearance(words);
+  const uint32_t* kept = static_cast<UiKitPresentation&>(kit).Appearance();
+  EXPECT_EQ(kept[3], 455u);
+  EXPECT_EQ(root.Appearance(), kept);
+  DestroyWindow(w);
+}
+
+// A window the kit adds straight to the presentation manager (a pop-up, a
+// message box) is a screen of the stack with a wrapper, found and closed
+// as one, and its wrapper goes when the kit takes the window away again.
+TEST(UiKitPresentation, AWindowTheKitAddsIsOnTheStackUntilTheKitRemovesIt) {
+  HWND w = Window();
+  CScreenManager sm;
+  ASSERT_TRUE(sm.Init(w, 240, 297));
+  CUiPresentation* root = sm.GetPresentationManager();
+  PegPresentationManager& kit = sm.Kit()->Presentation();
+  sm.AddScreen(new CUiWindow(PegRect{0, 0, 239, 296}, 23), false);
+  auto* popup = new PegWindow(PegRect{20, 20, 200, 120});
+  popup->SetId(77);
+  kit.Add(popup);
+  CUiObject* wrapper = root->FindScreen(77, false);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->GetKitObject(), popup);
+  EXPECT_EQ(root->TopScreen(), wrapper);
+  EXPECT_TRUE(static_cast<UiKitPresentation&>(kit).Adopted(wrapper));
+  kit.Remove(popup);
+  EXPECT_EQ(root->FindWrapper(popup), nullptr);
+  EXPECT_EQ(root->TopScreen()->GetKitObject()->Id(), 23);
+  delete popup;
+  // Closed through the stack as a screen.
+  auto* box = new PegWindow(PegRect{20, 20, 200, 120});
+  box->SetId(78);
+  kit.Add(box);
+  ASSERT_NE(root->FindScreen(78, false), nullptr);
+  root->CloseScreen(78);
+  EXPECT_EQ(kit.Find(78, false), nullptr);
+  EXPECT_EQ(root->FindScreen(78, false), nullptr);
+  // A screen the program adds keeps its own wrapper.
+  auto* own = new CUiWindow(PegRect{0, 0, 239, 296}, 40);
+  sm.AddScreen(own, false);
+  EXPECT_EQ(root->FindScreen(40, false), own);
+  EXPECT_FALSE(static_cast<UiKitPresentation&>(kit).Adopted(own));
+  root->CloseAll();
+  DestroyWindow(w);
+}

@@ -18,6 +18,10 @@ class PegKit {
   // A kit whose screen and presentation manager cover (0, 0) to
   // (width - 1, height - 1); the screen starts detached.
   PegKit(int width, int height);
+  // The same with the presentation manager made by `make` (a subclass of
+  // the program's) over the screen's rectangle.
+  using PresentationMaker = PegPresentationManager* (*)(const PegRect& rect);
+  PegKit(int width, int height, PresentationMaker make);
   ~PegKit();
   PegKit(const PegKit&) = delete;
   PegKit& operator=(const PegKit&) = delete;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,43 @@
 #include "peg/pegwindowbind.h"
 #include "ui/screenflowmap.h"
 #include "ui/uiobject.h"
+
+class CUiPresentation;
+
+// The kit's presentation manager as the screen manager makes it: each
+// message it handles goes to its owner's DispatchTo first, and a window the
+// kit adds to it (a pop-up, a message box) gets a borrowed wrapper on the
+// owner's stack, which goes again when the kit removes the window. It keeps
+// the appearance values, which the kit reads back.
+class UiKitPresentation : public PegPresentationManager {
+ public:
+  explicit UiKitPresentation(const PegRect& rect) : PegPresentationManager(rect) {}
+  ~UiKitPresentation() override;
+  static PegPresentationManager* Make(const PegRect& rect) { return new UiKitPresentation(rect); }
+
+  int Message(const PegMessage& m) override;
+  void Add(PegThing* what, bool draw = true) override;
+  PegThing* Remove(PegThing* what, bool draw = true) override;
+  // Adds without the hook (the owner's own AddScreen).
+  void AddDirect(PegThing* what, bool draw) { PegPresentationManager::Add(what, draw); }
+
+  void SetOwner(CUiPresentation* owner) { m_owner = owner; }
+  CUiPresentation* Owner() const { return m_owner; }
+  // True for a wrapper the hook made.
+  bool Adopted(const CUiObject* wrapper) const;
+  // The hook's wrapper of `what` goes; deleted unless someone else
+  // unregistered it first (and deletes it). The window stays.
+  void DropAdopted(const PegThing* what);
+
+  // Nine 32-bit words; null changes nothing.
+  void SetAppearance(const uint32_t* words);
+  const uint32_t* Appearance() const { return m_appearance; }
+
+ private:
+  CUiPresentation* m_owner = nullptr;
+  std::map<const PegThing*, CUiObject*> m_adopted;
+  uint32_t m_appearance[9] = {};
+};
 
 // Wrapper of the kit's presentation manager with the screen-stack
 // operations. The first child of the presentation manager is the top screen.
@@ -62,15 +100,20 @@ class CUiPresentation : public CUiObject {
   // left to the kit.
   virtual int DispatchTo(CUiObject* target, CUiMessage& m);
 
-  // Nine 32-bit appearance values that the kit reads back; null changes
-  // nothing.
+  // Nine 32-bit appearance values, kept by the kit's presentation manager
+  // (by this wrapper over a plain one); null changes nothing.
   void SetAppearance(const uint32_t* words);
-  const uint32_t* Appearance() const { return m_appearance; }
+  const uint32_t* Appearance() const;
   // Lets go of the kit's presentation manager without touching its screens
   // (another root takes them over).
-  void ForgetKit() { m_pm = nullptr; }
+  void ForgetKit();
+  // Becomes the owner the kit's presentation manager hands its messages
+  // and additions to.
+  void ClaimKit();
 
  private:
+  UiKitPresentation* Hooked() const { return dynamic_cast<UiKitPresentation*>(m_pm); }
+
   PegPresentationManager* m_pm;
   UiObjectRegistry* m_registry;
   uint32_t m_appearance[9] = {};

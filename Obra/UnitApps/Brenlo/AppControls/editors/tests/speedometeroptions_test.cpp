@@ -1,7 +1,7 @@
 // The speedometer's options pop-up over a stand-in for the speedometer
 // screen that counts the resets it is handed: the GUI engine's program
 // layouts, scripted keys and taps, the journal and a snapshot.
-#include "editors/speedometeroptions.h"
+#include "navscreens/speedometeroptions.h"
 
 #include "editorfixture.h"
 

@@ -8,6 +8,8 @@
 #include "ce/bytes.h"
 #include "mapscreens/mapimagemanager.h"
 #include "navscreens/navscreentexts.h"
+#include "peg/pegresource.h"
+#include "peg/pegscreen.h"
 #include "ui/layoutloader.h"
 
 namespace {
@@ -176,17 +178,38 @@ void CMenuScreen::BindItems(const std::vector<uint32_t>& ids) {
 }
 
 void CMenuScreen::SetItemEnabled(uint16_t id, bool enabled) {
-  PegThing* item = Find(id, true);
-  if (!item) return;
-  if (enabled) {
-    EnableControl(item);
-    return;
+  for (PegThing* item : m_items) {
+    if (item->Id() != id) continue;
+    if (enabled)
+      EnableControl(item);
+    else
+      DisableControl(item);
+    const BYTE colour = enabled ? 0 : kGreyText;
+    for (PegThing* c = item->First(); c; c = c->Next()) {
+      c->SetColour(kPegColourText, colour);
+      c->SetColour(kPegColourSelectedText, colour);
+      c->Invalidate();
+    }
   }
-  DisableControl(item);
-  for (PegThing* c = item->First(); c; c = c->Next()) {
-    c->SetColour(kPegColourText, kGreyText);
-    c->SetColour(kPegColourSelectedText, kGreyText);
+}
+
+void CMenuScreen::Draw() {
+  if (!IsVisible()) return;
+  const PegRect area = InvalidRect().IsEmpty() ? Rect() : InvalidRect() & Rect();
+  CBaseControl::Draw();
+  const PegBitmap* marker = drawMarkers ? PegGetBitmap(kMarkerBitmap) : nullptr;
+  PegScreen* s = Screen();
+  if (!marker || !s) return;
+  constexpr DWORD kMarked = kPegStyleEnabled | kPegStyleHighlight;
+  s->BeginDraw(this, area);
+  for (const PegThing* item : m_items) {
+    if ((item->Style() & kMarked) != kMarked) continue;
+    const PegRect& r = item->Rect();
+    const int x = r.right - 2 * marker->width;
+    const int y = r.top + (r.Height() - marker->height) / 2;
+    s->Bitmap({static_cast<SHORT>(x), static_cast<SHORT>(y)}, marker);
   }
+  s->EndDraw();
 }
 
 bool& PlaceChosenFlag() {

@@ -1,6 +1,8 @@
 // Current Location, speedometer and the active track's profile.
 #include "navscreens/tripscreens.h"
 
+#include "navscreens/speedometeroptions.h"
+
 #include <cstring>
 #include <new>
 
@@ -96,44 +98,6 @@ MadeControl MakeLocation(const ControlArgs& a) {
 MadeControl MakeSpeedometer(const ControlArgs& a) {
   return {new CSpeedometerControl(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
 }
-
-// The speedometer's options: three rows whose clicks reach the screen as
-// its own children's signals, after which the pop-up goes.
-class CSpeedometerOptions : public PegWindow {
- public:
-  static constexpr WORD kId = 12;
-  explicit CSpeedometerOptions(const PegRect& r) : PegWindow(r, kPegFrameThin) {
-    SetId(kId);
-    static constexpr const WCHAR* kTexts[3] = {u"Reset Odometer", u"Reset Trip Odometer",
-                                               u"Reset Speed"};
-    for (int i = 2; i >= 0; --i) {
-      const SHORT top = static_cast<SHORT>(r.top + 4 + 36 * i);
-      auto* row = new CIconText(kTexts[i],
-                                {static_cast<SHORT>(r.left + 4), top,
-                                 static_cast<SHORT>(r.right - 4), static_cast<SHORT>(top + 32)},
-                                static_cast<WORD>(CSpeedometerControl::kResetOdometer + i),
-                                0xD0000042 | kPegStyleCopyText);
-      row->SetFont(32);
-      row->SetSignals(static_cast<WORD>(row->SignalMask() | (1u << kPegSigClicked)));
-      Add(row);
-    }
-  }
-  int Message(const PegMessage& m) override {
-    for (WORD id = CSpeedometerControl::kResetOdometer; id <= CSpeedometerControl::kResetSpeed;
-         ++id)
-      if (m.type == PegSignalType(id, kPegSigClicked)) {
-        PegThing* screen = Parent();
-        Destroy(this);
-        if (screen) screen->Message(m);
-        return 0;
-      }
-    if (m.type == kPegMsgKeyDown && m.param == kKeyEsc) {
-      Destroy(this);
-      return 0;
-    }
-    return PegWindow::Message(m);
-  }
-};
 
 }  // namespace
 
@@ -503,7 +467,26 @@ void CSpeedometerControl::OnDelivery(ovnBCComponent* consumer, ovnBCComponent*, 
   if (PegMessageQueue* q = MessageQueue()) q->Post(m);
 }
 
-PegThing* CSpeedometerControl::Options() const { return Find(CSpeedometerOptions::kId, false); }
+PegThing* CSpeedometerControl::Options() const {
+  for (PegThing* c = First(); c; c = c->Next())
+    if (dynamic_cast<CSpeedometerOptionsMenu*>(c)) return c;
+  return nullptr;
+}
+
+void CSpeedometerControl::OpenOptions() {
+  auto* menu = new CSpeedometerOptionsMenu(0);
+  const PegRect& r = Rect();
+  const PegRect size = menu->Rect();
+  PegRect at;
+  at.left = static_cast<SHORT>(r.left + (r.Width() - size.Width()) / 2);
+  at.top = static_cast<SHORT>(r.top + (r.Height() - size.Height()) / 2);
+  at.right = static_cast<SHORT>(at.left + size.Width() - 1);
+  at.bottom = static_cast<SHORT>(at.top + size.Height() - 1);
+  menu->Resize(at);
+  Add(menu);
+  if (PegPresentationManager* pm = Presentation())
+    pm->SetCurrentThing(menu->Find(CSpeedometerOptionsMenu::kResetOdometer, true));
+}
 
 void CSpeedometerControl::SendReset(uint32_t mask) {
   ovnCData<ovnTripResetData_t> reset(NAVINFO_TC_RESET_ID);
@@ -559,14 +542,7 @@ int CSpeedometerControl::Message(const PegMessage& m) {
         Unsubscribe();
         m_odometer.Store();
       } else if (m.param == kKeyMenu) {
-        if (!Options()) {
-          const PegRect& r = Rect();
-          auto* options = new CSpeedometerOptions(
-              {static_cast<SHORT>(r.left + 20), static_cast<SHORT>(r.top + 90),
-               static_cast<SHORT>(r.right - 20), static_cast<SHORT>(r.top + 202)});
-          Add(options);
-          if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(options->First());
-        }
+        if (!Options()) OpenOptions();
         return 0;
       }
       break;

@@ -21,6 +21,7 @@
 #include "routes/routedisplay.h"
 #include "routes/routeeditor.h"
 #include "routes/routepoints.h"
+#include "ui/actionoverlay.h"
 #include "ui/buttonlabels.h"
 #include "ui/guiengine.h"
 #include "ui/icontext.h"
@@ -65,22 +66,6 @@ constexpr WORD kMsgCancelled = 0x4009;
 constexpr DWORD kPointRowStyle = 0xD0000081;
 constexpr WORD kNameFont = 10;
 constexpr size_t kNameChars = 128;
-
-// The route's points: a row selected by a tap or the keypad shows its
-// point on the map, as the list's own activation does.
-class CPointsList : public CListControl {
- public:
-  using CListControl::CListControl;
-  int Message(const PegMessage& m) override {
-    // A tap selects through the row's click, the keypad through the list.
-    if (m.type != PegSignalType(kInnerListId, kPegSigListSelect) &&
-        m.type != PegSignalType(kRowId, kPegSigClicked))
-      return CListControl::Message(m);
-    CListControl::Message(m);
-    if (PegThing* owner = Parent()) owner->Message(PegMessage(kMsgShowPoint, owner));
-    return 0;
-  }
-};
 
 const WCHAR* Text(WORD id) {
   const WCHAR* t = PegLookupString(id);
@@ -357,10 +342,10 @@ bool CRouteCreationScreen::CreateChildren() {
     AddButton(this, kDone, kTextDone, 153, 36, 211, 69, true);
     const PegRect& r = Rect();
     auto* list =
-        new CPointsList(kPoints,
-                        {static_cast<SHORT>(r.left + 29), static_cast<SHORT>(r.top + 71),
-                         static_cast<SHORT>(r.left + 211), static_cast<SHORT>(r.top + 276)},
-                        47);
+        new CListControl(kPoints,
+                         {static_cast<SHORT>(r.left + 29), static_cast<SHORT>(r.top + 71),
+                          static_cast<SHORT>(r.left + 211), static_cast<SHORT>(r.top + 276)},
+                         47);
     Add(list, false);
     list->Initialize();
   }
@@ -431,6 +416,14 @@ bool CRouteCreationScreen::LeaveCheck() {
   return false;
 }
 
+void CRouteCreationScreen::OpenRowActions() {
+  if (m_list == nullptr || SelectedRow() < 0) return;
+  // Left shows the point on the map, right deletes it.
+  Add(new CItemActionOverlay(Rect(),
+                             CItemActionOverlay::kFirstArrow | CItemActionOverlay::kSecondArrow,
+                             449, 450, 451, 452, 291, 291, 448, m_list->InnerList()));
+}
+
 void CRouteCreationScreen::DeleteSelectedPoint() {
   const int32_t row = SelectedRow();
   if (row < 0 || m_route == nullptr) return;
@@ -466,6 +459,7 @@ int CRouteCreationScreen::Message(const PegMessage& m) {
       }
       return 0;
     }
+    case kListMsgRowTapped: OpenRowActions(); return 0;
     case kMsgDeletePoint: DeleteSelectedPoint(); return 0;
     case PegSignalType(kAddPoint, kPegSigClicked):
       if (UdsLimits::Allows(UdsLimits::Instance()->RoutePoints,

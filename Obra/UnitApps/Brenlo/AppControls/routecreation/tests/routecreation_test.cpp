@@ -29,6 +29,7 @@
 #include "routes/routemanager.h"
 #include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
+#include "ui/actionoverlay.h"
 #include "ui/listcontrol.h"
 #include "ui/scrolllist.h"
 #include "ui/skinbuttons.h"
@@ -102,6 +103,13 @@ struct FlowScreens {
   static std::string TapChild(uint16_t classId, WORD child) {
     PegThing* c = Find<PegThing>(classId);
     return TapOn(c ? c->Find(child, true) : nullptr);
+  }
+  // The actions over a tapped row of the points, while open.
+  static CItemActionOverlay* Overlay() {
+    CRouteCreationScreen* p = Points();
+    for (PegThing* c = p ? p->First() : nullptr; c; c = c->Next())
+      if (auto* o = dynamic_cast<CItemActionOverlay*>(c)) return o;
+    return nullptr;
   }
   static CRoute* Route() {
     RouteCreationContext* c = GetRouteCreationContext();
@@ -287,11 +295,19 @@ TEST_F(RouteCreation, DeletingDownToNoPointsAsksToCancelAndDiscardEndsTheCreatio
       Points()->Message(PegMessage(0x4016, Points(), 0));
     });
   };
-  // Two points: DONE can be pressed; one point less and it cannot.
+  // Two points: DONE can be pressed; one point less and it cannot. A tap
+  // on the second row opens its actions; the right arrow deletes.
   PegThing* done = Points()->Find(CRouteCreationScreen::kDone, true);
   EXPECT_TRUE(done->Style() & kPegStyleEnabled);
-  deleteSelected(1);
-  Host::Script("snap routecreate_delete_question; " + kYesTap);
+  Host::Script(TapOn(Points()->Points()->InnerList()->GetItem(1)) +
+               "; snap routecreate_point_actions");
+  ASSERT_NE(Overlay(), nullptr) << "a tapped row opens its actions";
+  EXPECT_EQ(Points()->SelectedRow(), 1);
+  ASSERT_NE(Overlay()->SecondArrow(), nullptr);
+  Host::Script(TapOn(Overlay()->SecondArrow()) + "; snap routecreate_delete_question");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Delete Point?"));
+  Host::Script(kYesTap);
+  EXPECT_EQ(Overlay(), nullptr);
   ASSERT_EQ(Points()->Rows().size(), 1u);
   EXPECT_FALSE(Points()->Find(CRouteCreationScreen::kDone, true)->Style() & kPegStyleEnabled);
 
@@ -511,8 +527,8 @@ TEST_F(RouteCreationOnTheTown, APlacePickedThroughThePlaceSearchJoinsTheRoute) {
   EXPECT_FALSE(GetPickedItemSlot().value.has_value()) << "the pick was taken";
 }
 
-// A tap on a row of the new route's points shows that point on the modal
-// map, titled "Press ESC to exit", the cursor on it; ESC leaves the map
+// A tap on a row of the new route's points and its left action show that
+// point on the modal map, titled "Press ESC to exit", the cursor on it; ESC leaves the map
 // and the points are there again, the widget back on the main map.
 TEST_F(RouteCreationOnTheTown, APointsRowShowsItsPointOnTheModalMapUntilEsc) {
   CAppScreenFlowMap flow(1);
@@ -534,7 +550,11 @@ TEST_F(RouteCreationOnTheTown, APointsRowShowsItsPointOnTheModalMapUntilEsc) {
   ASSERT_NE(row, nullptr);
   host.Drawn();
 
-  Host::Script(TapOn(row) + "; snap routecreate_point_on_map");
+  // The row's actions, then the left arrow.
+  Host::Script(TapOn(row));
+  ASSERT_NE(Overlay(), nullptr);
+  ASSERT_NE(Overlay()->FirstArrow(), nullptr);
+  Host::Script(TapOn(Overlay()->FirstArrow()) + "; snap routecreate_point_on_map");
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Press ESC to exit"));
   bool lent = false;
   double lon = 0, lat = 0;

@@ -348,8 +348,13 @@ int CVerticalProfileScreen::Message(const PegMessage& m) {
     double height = 1.0;
     GetUnitFactors(nullptr, nullptr, &height);
     const bool metric = height > 0.99 && height < 1.01;
-    const auto shown = static_cast<int32_t>(std::lround(m.words[0] * height));
-    std::u16string s = (shown > 0 ? u"+" : u"") + ce::from_utf8(std::to_string(shown));
+    const int32_t metres = static_cast<int32_t>(m.words[0]);
+    // A height off any profile's scale gets its unit alone.
+    std::u16string s;
+    if (metres >= -1000 && metres <= 294912) {
+      const auto shown = static_cast<int32_t>(std::lround(metres * height));
+      s = (shown >= 0 ? u"+" : u"") + ce::from_utf8(std::to_string(shown));
+    }
     s += metric ? u" m" : u" ft";
     m_elevation->SetStyle(m_elevation->Style() | kPegStyleCopyText);
     m_elevation->DataSet(s.c_str());

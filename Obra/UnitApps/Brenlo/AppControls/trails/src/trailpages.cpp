@@ -374,7 +374,12 @@ bool CTrailInfoScreen::SaveChanges() {
   edit.comment = m_comment;
   edit.colour565 = static_cast<uint16_t>(SwatchColour(kTrailPalette[m_colour]));
   edit.drawn = m_visible;
-  if (SaveTrailDetails(*context.get(), edit)) return true;
+  if (SaveTrailDetails(*context.get(), edit)) {
+    // A renamed trail is found under its new name by the next save (GO,
+    // then the close).
+    m_loadedName = m_name;
+    return true;
+  }
   OVN_ERROR_POST("Trail changes could not be saved");
   return false;
 }

@@ -359,6 +359,25 @@ TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
   });
   const std::u16string shown = screen->ElevationText()->DataGet();
   EXPECT_TRUE(shown == u"+405 m" || shown == u"+1329 ft") << ce::to_utf8(shown);
+  // Signed always; a height off the scale shows no number.
+  const int32_t units = CUnitSettings::Instance()->unitsType;
+  CUnitSettings::Instance()->unitsType = 0;
+  const struct {
+    int32_t metres;
+    const char16_t* shown;
+  } kHeights[] = {{0, u"+0 m"},           {-12, u"-12 m"}, {-1000, u"-1000 m"},
+                  {294912, u"+294912 m"}, {-1001, u" m"},  {300000, u" m"}};
+  for (const auto& h : kHeights) {
+    std::u16string text;
+    screentest::RunOnUi([&] {
+      PegMessage m(PegSignalType(CVerticalProfileScreen::kChart, kPegSigForward), screen, 5);
+      m.words[0] = h.metres;
+      screen->Message(m);
+      text = screen->ElevationText()->DataGet();
+    });
+    EXPECT_EQ(text, h.shown) << h.metres;
+  }
+  CUnitSettings::Instance()->unitsType = units;
   // Its button closes it through the queue.
   const PegRect close = screen->Find(CVerticalProfileScreen::kClose, true)->Rect();
   Host::Script(Tap((close.left + close.right) / 2, (close.top + close.bottom) / 2));
@@ -582,6 +601,32 @@ TEST_F(TrailPages, InfoShowsTheTrailInTheUnitsAndSavesEditsOnceOnClose) {
     // A stored colour off the palette takes the nearest entry.
     EXPECT_EQ(TrailColourIndexOf(d.colour + 0x030102), 5);
   });
+}
+
+// A rename written by a first save (as GO writes), then a comment: the
+// second save finds the trail under its new name, and the comment is kept.
+TEST_F(TrailPages, ASecondSaveFindsTheTrailUnderItsNewName) {
+  StoreTrail(u"Ridge", 40);
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenInfo(host, u"Ridge");
+  bool first = false, second = false;
+  screentest::RunOnUi([&] {
+    info->Message(PegMessage(PegSignalType(CTrailInfoScreen::kName, kPegSigClicked), info));
+    GetTextEntryData()->result = u"Summit";
+    info->Message(PegMessage(kPegMsgCurrent, info));
+    first = info->SaveChanges();
+    info->Message(PegMessage(PegSignalType(CTrailInfoScreen::kComment, kPegSigClicked), info));
+    GetTextEntryData()->result = u"Windy";
+    info->Message(PegMessage(kPegMsgCurrent, info));
+    second = info->SaveChanges();
+  });
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second) << "the renamed trail is found again";
+  CloseInfo(host);
+  EXPECT_EQ(StoredTrails(), std::vector<std::u16string>{u"Summit"});
+  EXPECT_EQ(Details(u"Summit").comment, u"Windy");
 }
 
 // 1,100 points 0.0001 degree of latitude apart: 12.22 km, in each units

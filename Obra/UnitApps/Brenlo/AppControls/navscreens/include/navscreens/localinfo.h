@@ -78,11 +78,17 @@ const std::vector<uint32_t>& LocalInfoItemIds();
 // A menu whose item controls are bound through its layout's item ids.
 class CMenuScreen : public CBaseControl {
  public:
+  static constexpr WORD kMarkerBitmap = 288;
   using CBaseControl::CBaseControl;
   void BindItems(const std::vector<uint32_t>& ids);
-  // Disabled: not chosen and its caption's texts in colour 8.
+  // Every item of the id: disabled, not chosen and its caption's texts in
+  // colour 8; enabled again, in colour 0.
   void SetItemEnabled(uint16_t id, bool enabled);
   const std::vector<PegThing*>& Items() const { return m_items; }
+  // With drawMarkers set, an item that is enabled and highlighted gets the
+  // marker picture at its right end.
+  void Draw() override;
+  uint8_t drawMarkers = 0;
 
  private:
   std::vector<PegThing*> m_items;

@@ -122,11 +122,13 @@ class CSpeedometerControl : public CBaseControl, public ovnBCComponent {
   void Unsubscribe();
   void OnData(ovnDataID_t id);
   const COdometer& Odometer() const { return m_odometer; }
+  // The options menu while it is open (a child of the screen), else null.
   PegThing* Options() const;
 
  private:
   static void OnDelivery(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                          ovnCData<>* data);
+  void OpenOptions();
   void SendReset(uint32_t mask);
   void SetRightAligned(CIconText* field, const WCHAR* text);
   void ShowOdometers();

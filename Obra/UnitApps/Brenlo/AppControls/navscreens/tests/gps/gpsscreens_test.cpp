@@ -30,6 +30,7 @@
 #include "navscreens/mapdatafieldpanel.h"
 #include "navscreens/satelliterecords.h"
 #include "navscreens/satellitescreens.h"
+#include "navscreens/speedometeroptions.h"
 #include "navscreens/tripscreens.h"
 #include "ovnmanager.h"
 #include "peg/pegkit.h"
@@ -825,10 +826,22 @@ TEST_F(GpsScreens, SpeedometerOptionsResetTheTripAndTheOdometerLivesOn) {
     m_receiver.Fix(46.0, 7.0, 0, 10.0f);
     Settle();
     EXPECT_EQ(TextOf(Find<CIconText>(41, 3)), u"36.0");
-    // The menu key opens the options; "Reset Trip Odometer" sends mask 0xB.
+    // The menu key opens the options menu, centred on the screen, its
+    // first reset taking the keys; "Reset Trip Odometer" sends mask 0xB.
+    host.Drawn();
     Host::Script("key 0x71; idle");
     ASSERT_NE(speedo->Options(), nullptr);
+    auto* menu = dynamic_cast<CSpeedometerOptionsMenu*>(speedo->Options());
+    ASSERT_NE(menu, nullptr) << "the options menu, not a pop-up of its own";
     Host::Script("snap speedometer_options");
+    EXPECT_TRUE(Host::Has(host.Drawn(), u"Speedometer Options"));
+    const PegRect screen = speedo->Rect(), box = menu->Rect();
+    EXPECT_LE(std::abs((box.left - screen.left) - (screen.right - box.right)), 1);
+    EXPECT_LE(std::abs((box.top - screen.top) - (screen.bottom - box.bottom)), 1);
+    PegThing* focused = nullptr;
+    screentest::RunOnUi([&] { focused = PegKit::Current()->Presentation().CurrentThing(); });
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->Id(), CSpeedometerOptionsMenu::kResetOdometer);
     const PegRect trip = Find<PegThing>(41, CSpeedometerControl::kResetTrip)->Rect();
     Host::Script("tap " + std::to_string(trip.left + 20) + " " +
                  std::to_string(trip.top + 10 + kTop) + "; idle");
@@ -848,6 +861,13 @@ TEST_F(GpsScreens, SpeedometerOptionsResetTheTripAndTheOdometerLivesOn) {
     Settle();
     EXPECT_EQ(m_trip.Masks(), (std::vector<uint32_t>{0xBu, 0x4u}));
     EXPECT_EQ(TextOf(Find<CIconText>(41, 4)), u"0.0");
+    // Back closes the menu with no reset and leaves the screen open.
+    Host::Script("key 0x71; idle");
+    ASSERT_NE(speedo->Options(), nullptr);
+    Host::Script("key 0x1B; idle");
+    EXPECT_EQ(speedo->Options(), nullptr);
+    EXPECT_EQ(m_trip.Masks().size(), 2u);
+    ASSERT_EQ(host.Stack().front(), 41);
     Host::Script("key 0x1B; idle");
   }
   uint32_t saved[2] = {0, 0};

@@ -81,6 +81,8 @@ class CRouteCreationScreen : public CBaseControl {
   void DeleteSelectedPoint();
 
  private:
+  // Over the tapped row: show its point (0x4003) or delete it (0x4016).
+  void OpenRowActions();
   void Fill();
   void UpdateDone();
   void GiveUp();

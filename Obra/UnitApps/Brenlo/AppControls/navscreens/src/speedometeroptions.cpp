@@ -1,5 +1,5 @@
 // Speedometer options pop-up.
-#include "editors/speedometeroptions.h"
+#include "navscreens/speedometeroptions.h"
 
 #include "peg/pegmessage.h"
 #include "peg/pegresource.h"
