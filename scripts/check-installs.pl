@@ -44,11 +44,8 @@ my %EXCEPT = (
   SetErrorHandler => 'a member setter of the XML parser: a reader without a handler ignores the reports',
   SetStepIcon => 'the wizard\'s update run sets the step icons; that run comes later',
   # Not joined yet: nothing in the tree implements what they install.
-  kxInstallPlaceRefFacetMaker => 'not joined yet: no place entry registry over the handle\'s place tables (entry name, its layer index and value); the maker keeps one registry for every handle',
-  kxSetPlaceRefRecordReader => 'not joined yet: the type-15 decoder reads a kind byte, a value and a second value; which of them hold the place row and the referenced layer is not written down',
-  kxSetExtendedRecordReader => 'not joined yet: the decoders of types 17 to 21 keep other fields than the extended facet copies (type 19: eleven values against thirteen)',
   kxSetChartAttributeReader => 'not joined yet: no decoder hands over a record\'s attribute code bytes',
-  kxSetAttributeHook => 'not joined yet: the hook\'s sub-facets load only through the extended record reader',
+  kxSetAttributeHook => 'not joined yet: the map configuration installs no hook; the sub-facets load without its values',
   kxSetAttrMapReader => 'the built-in reader (kxReadAttrMap) is the default',
   kxInstallExtendedItemReader => 'not joined yet: the layout of extended items (prefix bytes 249-254) is not written down',
   kxRegisterDecodedReader => 'the built-in readers (types 11, 12, 13, 16) are the defaults; types 15 and 17-21 carry no decoded values',

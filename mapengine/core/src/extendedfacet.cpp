@@ -1,7 +1,12 @@
 // The extended attribute facet and its sub-facets.
 #include "kx/core/extendedfacet.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "kx/core/objrecord.h"
+#include "kx/decoders/pointdecoders.h"
+#include "kx/decoders/segmentdecoders.h"
 
 namespace {
 
@@ -20,6 +25,28 @@ bool OwnerBound(const kxCFacet& f) {
 void kxSetAttributeHook(kxIAttributeHook* hook) { g_hook = hook; }
 kxIAttributeHook* kxGetAttributeHook() { return g_hook; }
 void kxSetExtendedRecordReader(kxExtendedRecordReader reader) { g_reader = reader; }
+
+bool kxReadExtendedRecord(const kxCObjectRecord* record, kxExtendedRecord_t* out) {
+  const kxCRecordDecoder* d = record != nullptr ? record->Decoder() : nullptr;
+  if (out == nullptr) return false;
+  if (kxCSegmentListDecoder::Is(d)) {
+    const auto* s = static_cast<const kxCSegmentListDecoder*>(d);
+    static_assert(sizeof(kxSegmentLink) == 8, "segment entries are 8 bytes");
+    out->raw = static_cast<int32_t>(s->headerValue);
+    out->segmentCount = s->vertexCount;
+    out->segments = s->vertexCount > 1 ? reinterpret_cast<const uint8_t*>(s->links) : nullptr;
+    return s->vertexCount <= 1 || s->links != nullptr;
+  }
+  if (kxCCodeListDecoder::Is(d)) {
+    const auto* c = static_cast<const kxCCodeListDecoder*>(d);
+    out->values21[0] = c->pointX;
+    out->values21[1] = c->pointY;
+    out->count21 = static_cast<uint8_t>(std::min<uint16_t>(c->codeCount, 255));
+    out->list21 = c->codes;
+    return c->codeCount == 0 || c->codes != nullptr;
+  }
+  return false;
+}
 
 int32_t kxCExtendedSubFacet::Load() {
   Clear();

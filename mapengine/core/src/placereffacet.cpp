@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "kx/core/allocseam.h"
+#include "kx/core/objrecord.h"
+#include "kx/decoders/pointdecoders.h"
 #include "kx/layers/layertable.h"
 
 namespace {
@@ -18,6 +20,17 @@ kxCFacet* MakePlaceRef() { return kxCoreNew<kxCPlaceRefFacet>(g_registry.load())
 }  // namespace
 
 void kxSetPlaceRefRecordReader(kxPlaceRefRecordReader reader) { g_reader = reader; }
+
+bool kxReadPlaceRefRecord(const kxCObjectRecord* record, kxPlaceRefRecord_t* out) {
+  if (record == nullptr || out == nullptr || !kxCBoxDecoder::Is(record->Decoder())) return false;
+  const auto* d = static_cast<const kxCBoxDecoder*>(record->Decoder());
+  out->reference = d->kindByte;
+  out->mapIndex = record->Reference().mapSlot;
+  out->layerId = static_cast<int16_t>(d->value2);
+  out->row = d->value;
+  std::memcpy(out->labelPoint, d->box, sizeof(out->labelPoint));
+  return true;
+}
 
 void kxInstallPlaceRefFacetMaker(kxIPlaceEntryRegistry* registry) {
   g_registry.store(registry);
@@ -62,13 +75,14 @@ int32_t kxCPlaceRefFacet::LoadFrom(const kxPlaceRefRecord_t& r, int32_t layerInd
   char text[kNameMax + 1] = {};
   int32_t entryLayer = -1;
   uint16_t value = 0;
-  if (!m_pRegistry->ReadEntry(layerIndex, r.row + 1, text, sizeof(text), &entryLayer, &value))
+  if (!m_pRegistry->ReadEntry(m_pOwner, layerIndex, r.row + 1, text, sizeof(text), &entryLayer,
+                              &value))
     return 0;
   if (entryLayer != layerIndex) return 0;
   text[kNameMax] = 0;
   m_nEntryValue = value;
-  m_nLayerFlag = static_cast<uint32_t>(layerIndex) < m_pRegistry->LayerCount()
-                     ? m_pRegistry->LayerFlag(layerIndex)
+  m_nLayerFlag = static_cast<uint32_t>(layerIndex) < m_pRegistry->LayerCount(m_pOwner)
+                     ? m_pRegistry->LayerFlag(m_pOwner, layerIndex)
                      : 255;
   m_Name.assign(text, strnlen(text, kNameMax));
   m_bLoaded = 1;

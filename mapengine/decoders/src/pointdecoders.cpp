@@ -282,6 +282,12 @@ kxCRecordDecoder* kxCBoxDecoder::Create() {
   return d;
 }
 
+bool kxCBoxDecoder::Is(const kxCRecordDecoder* d) {
+  if (d == nullptr || d->recordType != 15) return false;
+  const kxDecoderChain& c = d->chains[kxChainDecode];
+  return c.entries != nullptr && c.count > 0 && c.entries[c.count - 1] == Fn(&BoxDecode);
+}
+
 kxCRecordDecoder* kxCValuePointDecoder::Create() {
   auto* d = Make<kxCValuePointDecoder>(3, false);
   if (!d) return nullptr;
@@ -312,6 +318,12 @@ kxCRecordDecoder* kxCCodeListDecoder::Create() {
   kxCRecordDecoder::Push(d, kxChainDestroy, Fn(&CodeFree));
   kxCRecordDecoder::Push(d, kxChainDecode, Fn(&CodeDecode));
   return d;
+}
+
+bool kxCCodeListDecoder::Is(const kxCRecordDecoder* d) {
+  if (d == nullptr || d->recordType != 21) return false;
+  const kxDecoderChain& c = d->chains[kxChainDecode];
+  return c.entries != nullptr && c.count > 0 && c.entries[c.count - 1] == Fn(&CodeDecode);
 }
 
 void kxRegisterMapRecordDecoders() {

@@ -241,6 +241,12 @@ kxCRecordDecoder* kxCSegmentListDecoder::Create() {
   return d;
 }
 
+bool kxCSegmentListDecoder::Is(const kxCRecordDecoder* d) {
+  if (d == nullptr || d->recordType != 18) return false;
+  const kxDecoderChain& c = d->chains[kxChainDecode];
+  return c.entries != nullptr && c.count > 0 && c.entries[c.count - 1] == Fn(&ListDecode);
+}
+
 void kxRegisterAllRecordDecoders() {
   kxRegisterMapRecordDecoders();
   kxRegisterDecoderType(12, &kxCAreaDecoder::Create);

@@ -11,6 +11,8 @@
 #include "kx/catalog/catalog.h"
 #include "kx/core/growarray.h"
 #include "kx/core/facetmakers.h"
+#include "kx/core/extendedfacet.h"
+#include "kx/core/placereffacet.h"
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/fastcache.h"
 #include "kx/layers/layertable.h"
@@ -312,6 +314,9 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   m_charts.layerDefault.assign(layerTotal, kxChartNoProvider);
   m_charts.ForgetCache();
   kxInstallAttributeFacetMakers(&m_charts);
+  // Type 15 objects name a place table entry through the engine's decoder.
+  kxSetPlaceRefRecordReader(&kxReadPlaceRefRecord);
+  kxSetExtendedRecordReader(&kxReadExtendedRecord);
 
   std::vector<kxMapLayerRange_t> ranges;
   reader->GetLayerRanges(ranges);

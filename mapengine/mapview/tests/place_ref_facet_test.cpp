@@ -19,8 +19,8 @@ struct Registry : kxIPlaceEntryRegistry {
   std::map<std::pair<int32_t, int32_t>, Entry> entries;
   uint32_t layerCount = 4;
   int32_t lastEntry = 0;
-  bool ReadEntry(int32_t layer, int32_t n, char* name, uint32_t size, int32_t* entryLayer,
-                 uint16_t* value) override {
+  bool ReadEntry(kxCFeature*, int32_t layer, int32_t n, char* name, uint32_t size,
+                 int32_t* entryLayer, uint16_t* value) override {
     lastEntry = n;
     auto it = entries.find({layer, n});
     if (it == entries.end()) return false;
@@ -30,8 +30,10 @@ struct Registry : kxIPlaceEntryRegistry {
     *value = it->second.value;
     return true;
   }
-  uint32_t LayerCount() override { return layerCount; }
-  uint8_t LayerFlag(int32_t layer) override { return static_cast<uint8_t>(10 + layer); }
+  uint32_t LayerCount(kxCFeature*) override { return layerCount; }
+  uint8_t LayerFlag(kxCFeature*, int32_t layer) override {
+    return static_cast<uint8_t>(10 + layer);
+  }
 };
 
 TEST(PlaceRefFacet, FindsTheEntryAfterTheRowAndKeepsItsName) {

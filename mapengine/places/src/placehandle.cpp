@@ -2,12 +2,15 @@
 #include "kx/places/placehandle.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "kx/core/allocseam.h"
 #include "kx/catalog/catalog.h"
 #include "kx/core/feature.h"
+#include "kx/core/placereffacet.h"
+#include "kx/layers/layertable.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/places/placelink.h"
 
@@ -31,6 +34,21 @@ kxCDbHandlePart* MakePart(kxCDbHandle* handle) {
   return part;
 }
 
+// The place tables of the handle whose layers a feature reads and each
+// catalogue layer's table number in them. Without a table list of the
+// setup, each layer's place table is the one its catalogue entry refers to.
+bool TablesOf(kxCFeature* feature, ExternalDBase** database, std::vector<int16_t>* tables) {
+  if (!kxCPlaceHandlePart::RegistryOf(feature, database, tables)) return false;
+  kxCMapCatalog* catalog = feature->Catalog();
+  if (tables->empty() && catalog != nullptr) {
+    for (uint16_t i = 0; i < catalog->LayerCount(); ++i) {
+      const int16_t ref = catalog->Layers()[i].dbRef;
+      tables->push_back(ref >= 0 && ref < (*database)->PlaceTableCount() ? ref : int16_t{-1});
+    }
+  }
+  return true;
+}
+
 // A feature's place link: its place tables are those of the handle whose
 // layer table the feature reads, looked up when it loads.
 class kxCHandlePlaceLink final : public kxCPlaceLinkFacet {
@@ -38,20 +56,57 @@ class kxCHandlePlaceLink final : public kxCPlaceLinkFacet {
   int32_t Load() override {
     ExternalDBase* database = nullptr;
     std::vector<int16_t> tables;
-    if (!kxCPlaceHandlePart::RegistryOf(m_pOwner, &database, &tables)) database = nullptr;
-    // Without a table list of the setup, each layer's place table is the
-    // one its catalogue entry refers to.
-    kxCMapCatalog* catalog = m_pOwner != nullptr ? m_pOwner->Catalog() : nullptr;
-    if (database != nullptr && tables.empty() && catalog != nullptr) {
-      for (uint16_t i = 0; i < catalog->LayerCount(); ++i) {
-        const int16_t ref = catalog->Layers()[i].dbRef;
-        tables.push_back(ref >= 0 && ref < database->PlaceTableCount() ? ref : int16_t{-1});
-      }
-    }
+    if (!TablesOf(m_pOwner, &database, &tables)) database = nullptr;
     SetRegistry(database, std::move(tables));
     return kxCPlaceLinkFacet::Load();
   }
 };
+
+// The place reference facets' entries: rows of the place table of a layer
+// of the feature's handle. A row's entry value is its kind byte, its layer
+// the one its first object lies in (in the referenced layer's map).
+class kxCHandlePlaceEntries final : public kxIPlaceEntryRegistry {
+ public:
+  bool ReadEntry(kxCFeature* owner, int32_t layerIndex, int32_t entry, char* name, uint32_t size,
+                 int32_t* entryLayer, uint16_t* value) override {
+    ExternalDBase* database = nullptr;
+    std::vector<int16_t> tables;
+    if (owner == nullptr || name == nullptr || size == 0 || layerIndex < 0 ||
+        !TablesOf(owner, &database, &tables) || static_cast<size_t>(layerIndex) >= tables.size())
+      return false;
+    MainLayRecord* table = database->GetPlaceTable(tables[static_cast<size_t>(layerIndex)]);
+    char row[MainLayRecord::kNameChars + 2] = {};
+    std::vector<kxOccurrence_t> occurrences;
+    if (table == nullptr || !table->ReadRow(entry, row, &occurrences, false)) return false;
+    const size_t n = std::min<size_t>(strnlen(row, MainLayRecord::kNameChars), size - 1);
+    std::memcpy(name, row, n);
+    name[n] = 0;
+    if (value) *value = static_cast<uint8_t>(row[MainLayRecord::kNameChars]);
+    if (entryLayer) {
+      *entryLayer = -1;
+      kxCLayerTable* layers = owner->Layers();
+      const kxCLayerCursor* referenced =
+          layers != nullptr ? layers->GetLayer(static_cast<uint32_t>(layerIndex)) : nullptr;
+      const kxCLayerCursor* own =
+          referenced != nullptr && !occurrences.empty()
+              ? layers->FindLayerById(referenced->mapSlot, occurrences.front().layerId)
+              : nullptr;
+      if (own != nullptr) *entryLayer = own->layerNumber;
+    }
+    return true;
+  }
+  uint32_t LayerCount(kxCFeature* owner) override {
+    kxCMapCatalog* catalog = owner != nullptr ? owner->Catalog() : nullptr;
+    return catalog != nullptr ? catalog->LayerCount() : 0;
+  }
+  uint8_t LayerFlag(kxCFeature* owner, int32_t layerIndex) override {
+    kxCMapCatalog* catalog = owner != nullptr ? owner->Catalog() : nullptr;
+    if (catalog == nullptr || layerIndex < 0 || layerIndex >= catalog->LayerCount()) return 255;
+    return catalog->Layers()[layerIndex].flags;
+  }
+};
+
+kxCHandlePlaceEntries g_entries;
 
 kxCFacet* MakePlaceLink() { return kxCoreNew<kxCHandlePlaceLink>(); }
 
@@ -160,4 +215,5 @@ void kxInstallPlaceDatabases(const kxPlaceDatabaseSetup_t* setup) {
   kxCDbHandle::InstallPartMaker(setup ? MakePart : nullptr);
   kxCFeature::InstallPlaceCollationLookup(setup ? &kxCPlaceHandlePart::CollationOf : nullptr);
   kxCFeature::InstallFacetMaker(kxCFeature::kPlaceLink, setup ? &MakePlaceLink : nullptr);
+  kxInstallPlaceRefFacetMaker(setup ? &g_entries : nullptr);
 }

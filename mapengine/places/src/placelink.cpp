@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "kx/core/placereffacet.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/recordset.h"
 
@@ -107,7 +108,14 @@ void kxCPlaceLinkFacet::SetFromEntry(const kxCPlaceEntry& entry) {
 }
 
 const char* kxCPlaceLinkFacet::GetName() {
-  if (!m_bLoaded || !m_hasTable || !m_table) return nullptr;
+  if (!m_bLoaded) return nullptr;
+  // A type 15 object's name is the entry its place reference names.
+  kxCNameFacet* kind = m_pOwner != nullptr ? m_pOwner->GetNameFacet() : nullptr;
+  if (kind != nullptr && kind->m_nRecordType == 15) {
+    auto* ref = dynamic_cast<kxCPlaceRefFacet*>(m_pOwner->GetPlaceRefFacet());
+    return ref != nullptr ? ref->GetName() : nullptr;
+  }
+  if (!m_hasTable || !m_table) return nullptr;
   if (m_hasName) return m_name;
   bool ok = false;
   if (m_hasRow && m_row != -1) {

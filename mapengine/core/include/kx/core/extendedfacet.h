@@ -80,6 +80,14 @@ struct kxExtendedRecord_t {
 };
 typedef bool (*kxExtendedRecordReader)(const kxCObjectRecord* record, kxExtendedRecord_t* out);
 void kxSetExtendedRecordReader(kxExtendedRecordReader reader);
+// The reader over the engine's own decoders, installed at map load. Type
+// 18: the header's cost value as the raw value, the vertex count as the
+// segment count and the links (two 32-bit values each, as the decoder holds
+// them) as its entries. Type 21: the point as the two values and the codes
+// (the first 255 of a longer list). False for other types and decoders
+// (types 17, 19 and 20 keep other fields than their sub-facets copy); the
+// pointers stay valid until the record is decoded again.
+bool kxReadExtendedRecord(const kxCObjectRecord* record, kxExtendedRecord_t* out);
 
 // Sub-facets load from the owner's decoded record (Load) or from given
 // values (LoadFrom, what Load does once the record is read).

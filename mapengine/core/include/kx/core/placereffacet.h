@@ -17,12 +17,19 @@ struct kxPlaceRefRecord_t {
   int32_t row = -1;      // 0-based place row, -1 none
   int32_t labelPoint[4] = {};
 };
-// Reads those values of a decoded record (the decoders register one;
-// without it no type 15 object loads the facet).
+// Reads those values of a decoded record (installed at map load; without
+// one no type 15 object loads the facet).
 typedef bool (*kxPlaceRefRecordReader)(const kxCObjectRecord* record, kxPlaceRefRecord_t* out);
 void kxSetPlaceRefRecordReader(kxPlaceRefRecordReader reader);
+// The reader over the engine's own type 15 decoder: the kind byte is the
+// reference byte, the 32-bit value the place row (-1 when the record is too
+// short for it), the second value the referenced layer's id in the
+// object's own map, and the record's box its label point. False for any
+// other decoder.
+bool kxReadPlaceRefRecord(const kxCObjectRecord* record, kxPlaceRefRecord_t* out);
 
-// What the facet reads of the handle's place table registry.
+// What the facet reads of the place table registry of the handle whose
+// layers `owner` (the facet's feature, null for none) reads.
 class kxIPlaceEntryRegistry {
  public:
   virtual ~kxIPlaceEntryRegistry() = default;
@@ -30,10 +37,10 @@ class kxIPlaceEntryRegistry {
   // most `size` bytes with the terminator), the layer index stored with
   // the entry and its 16-bit value. False without a table or when the read
   // fails.
-  virtual bool ReadEntry(int32_t layerIndex, int32_t entry, char* name, uint32_t size,
-                         int32_t* entryLayer, uint16_t* value) = 0;
-  virtual uint32_t LayerCount() = 0;
-  virtual uint8_t LayerFlag(int32_t layerIndex) = 0;
+  virtual bool ReadEntry(kxCFeature* owner, int32_t layerIndex, int32_t entry, char* name,
+                         uint32_t size, int32_t* entryLayer, uint16_t* value) = 0;
+  virtual uint32_t LayerCount(kxCFeature* owner) = 0;
+  virtual uint8_t LayerFlag(kxCFeature* owner, int32_t layerIndex) = 0;
 };
 
 class kxCPlaceRefFacet : public kxCFacet {

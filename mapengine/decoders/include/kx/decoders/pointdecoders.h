@@ -23,6 +23,8 @@ struct kxCBoxDecoder : kxCPointDecoder {
   int32_t value;     // -1 at creation
   uint16_t value2;   // 0 at creation
   static kxCRecordDecoder* Create();
+  // True for a decoder made by Create (a host may register its own).
+  static bool Is(const kxCRecordDecoder* d);
 };
 
 struct kxCValuePointDecoder : kxCPointDecoder {
@@ -64,6 +66,7 @@ struct kxCCodeListDecoder : kxCPointDecoder {
   uint16_t codeCount;
   uint16_t* codes;
   static kxCRecordDecoder* Create();
+  static bool Is(const kxCRecordDecoder* d);  // made by Create
 };
 
 // Registers the constructors of every record type decoded here and of the

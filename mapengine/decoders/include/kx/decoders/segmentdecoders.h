@@ -76,6 +76,7 @@ struct kxCSegmentListDecoder : kxCSegmentDecoder {
   kxSegmentLink* links;  // vertexCount - 1
 
   static kxCRecordDecoder* Create();
+  static bool Is(const kxCRecordDecoder* d);  // made by Create
 };
 
 // Registers the line, area and segment decoders with the point decoders.

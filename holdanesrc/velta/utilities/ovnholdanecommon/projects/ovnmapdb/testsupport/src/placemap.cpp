@@ -76,6 +76,26 @@ Bytes PoiRecord(int32_t x, int32_t y, uint8_t category, uint8_t subcategory, uin
   return r;
 }
 
+// A rectangle object (type 15) naming place row `row` (0-based) of the
+// layer with id `layerId`: the body starts after one unread byte with the
+// reference byte, the row's high word, the layer id and the row's low word.
+// `shortBody` stops after the reference byte, so the record names no row.
+Bytes PlaceLabelRecord(const int32_t box[4], uint8_t reference, uint32_t row, int16_t layerId,
+                       bool shortBody = false) {
+  Bytes body{0, reference};
+  if (!shortBody) {
+    ce::append_le16(body, static_cast<uint16_t>(row >> 16));
+    ce::append_le16(body, static_cast<uint16_t>(layerId));
+    ce::append_le16(body, static_cast<uint16_t>(row & 0xFFFF));
+  }
+  Bytes r;
+  ce::append_le16(r, static_cast<uint16_t>(20 + body.size()));
+  ce::append_le16(r, 0);
+  for (int i = 0; i < 4; ++i) ce::append_le32(r, static_cast<uint32_t>(box[i]));
+  r.insert(r.end(), body.begin(), body.end());
+  return r;
+}
+
 // A layer of one block in the level-0 cell: the layer file and its cell
 // list.
 void AddLayer(const std::string& name, Bytes header, const std::vector<Bytes>& records,
@@ -198,13 +218,14 @@ std::vector<PlaceMap::Poi> PlaceMap::DefaultPois() {
 
 PlaceMap::PlaceMap(std::vector<Street> streets, bool withPois, std::string description,
                    std::vector<kxtest::ImageMember> members, std::vector<ZipRow> zips,
-                   bool poiPoints)
+                   bool poiPoints, bool placeLabels)
     : m_streets(std::move(streets)),
       m_withPois(withPois),
       m_description(std::move(description)),
       m_members(std::move(members)),
       m_zips(std::move(zips)),
-      m_poiPoints(poiPoints && withPois) {
+      m_poiPoints(poiPoints && withPois),
+      m_placeLabels(placeLabels && !m_poiPoints) {
   kxEngineLockTableFreeStandalone();
   kxEngineLockTableClear();
   kxHeapConfig_t heap{};
@@ -364,6 +385,7 @@ bool PlaceMap::load() {
   m_files->places.sources = &m_files->source;
   m_files->places.layerTables = {0};
   if (m_poiPoints) m_files->places.layerTables = {0, 1};
+  if (m_placeLabels) m_files->places.layerTables = {0, 0};
 
   // The map: one line of 90 units per street.
   std::vector<Bytes> records;
@@ -400,6 +422,20 @@ bool PlaceMap::load() {
     }
     AddLayer("town1", LayerHeader(bounds, units, kPoiLayerId, 16), points, &members);
     layers = {{"NUMBER", "2"}, {"0", "n0 town0"}, {"1", "n1 town1"}};
+  }
+  if (m_placeLabels) {
+    std::vector<Bytes> labels;
+    for (size_t i = 0; i < m_streets.size(); ++i) {
+      const int32_t y = Unit(kLat + KmLat(m_streets[i].km)), x = Unit(kLon);
+      const int32_t box[4] = {x, y, x + kLineUnits, y};
+      labels.push_back(PlaceLabelRecord(box, static_cast<uint8_t>(0x40 + i),
+                                        static_cast<uint32_t>(i), kLayerId));
+    }
+    const int32_t box[4] = {Unit(kLon), Unit(kLat), Unit(kLon) + 10, Unit(kLat) + 10};
+    labels.push_back(PlaceLabelRecord(box, 0x30, 0, kLayerId, true));
+    labels.push_back(PlaceLabelRecord(box, 0x31, 0, kLabelLayerId));
+    AddLayer("town2", LayerHeader(bounds, units, kLabelLayerId, 15), labels, &members);
+    layers = {{"NUMBER", "2"}, {"0", "n0 town0"}, {"1", "n1 town2"}};
   }
   char rect[128];
   std::snprintf(rect, sizeof rect, "%.5f %.5f %.5f %.5f", kLon - 1, kLon + 1, kLat - 1, kLat + 1);

@@ -11,8 +11,13 @@
 // name point objects of their own instead (record type 16 in a second
 // layer, id 101, one point in the middle of each one's street line,
 // carrying the row's codes, the row as its place reference and the name),
-// and the group reads that layer. A description text becomes
-// the image's description member.
+// and the group reads that layer. With `placeLabels` (and no `poiPoints`)
+// a second layer (id 102, record type 15) holds one rectangle per street
+// naming the street's row in layer 100 (reference byte 0x40 plus the row),
+// then a record too short to name a row and one naming row 0 in its own
+// layer; that layer reads the street table too, so the last names an entry
+// of another layer. A description text becomes the image's description
+// member.
 //
 // Sets up the engine heap, locks and a device root, and tears them down
 // again. One per test.
@@ -85,7 +90,8 @@ class PlaceMap {
   explicit PlaceMap(std::vector<Street> streets = DefaultStreets(), bool withPois = false,
                     std::string description = std::string(),
                     std::vector<kxtest::ImageMember> members = {}, std::vector<ZipRow> zips = {},
-                    bool poiPoints = false);
+                    bool poiPoints = false, bool placeLabels = false);
+  static constexpr int16_t kLabelLayerId = 102;
   ~PlaceMap();
   PlaceMap(const PlaceMap&) = delete;
   PlaceMap& operator=(const PlaceMap&) = delete;
@@ -118,6 +124,7 @@ class PlaceMap {
   std::vector<kxtest::ImageMember> m_members;
   std::vector<ZipRow> m_zips;
   bool m_poiPoints = false;
+  bool m_placeLabels = false;
   std::vector<uint32_t> m_refs;
   struct Files;  // the device root, map entries and the place setup
   std::unique_ptr<Files> m_files;
