@@ -290,7 +290,11 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
 
   // The shell toolbar's GPS indicator and clock follow the receiver.
   Step("toolbar");
-  if (!CToolbarClient::Instance().Open()) CToolbarClient::Instance().Open();
+  // A shell that has not loaded the toolbar driver gets it registered here.
+  if (!CToolbarClient::Instance().Open()) {
+    CToolbarClient::Instance().RegisterAndOpen();
+    CToolbarClient::Instance().Open();
+  }
   auto toolbarConsumer = std::make_unique<CToolbarPositionConsumer>();
   toolbarConsumer->Start();
 

@@ -50,8 +50,10 @@ ovnConsumerCallback_t CNmeaForwarder::GetConsumerCallback(ovnDataID_t id) {
 }
 
 void CNmeaForwarder::OnSentence(ovnBCComponent*, ovnBCComponent*, ovnDataID_t, ovnCData<>* data) {
+  // Copied under the object's lock: the publisher's thread may be filling
+  // it; a missing object or a failed lock leaves the text empty.
   ovnNMEASentence_t sentence;
-  static_cast<ovnCData<ovnNMEASentence_t>*>(data)->GetRecord(sentence);
+  if (data != nullptr) static_cast<ovnCData<ovnNMEASentence_t>*>(data)->Load(sentence);
   const size_t length = strnlen(sentence.m_szText, sizeof sentence.m_szText);
   if (length == 0) return;
   // Dropped when the driver is not open or takes less: nothing retries.

@@ -176,6 +176,25 @@ TEST_F(Forwarding, AUsbModeChangeFollowsTheShellAndAShortWriteIsDropped) {
   EXPECT_EQ(Written().size(), 2u);
 }
 
+TEST_F(Forwarding, AFullTextGoesOutWholeAndAMissingObjectWritesNothing) {
+  BrenloShell::SetShellNmeaOutputMode(1);
+  CreateNmeaForwarder();
+  EnableNmeaForwarding();
+  ASSERT_TRUE(NmeaForwarder()->Subscribed());
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_written.clear();
+  }
+  const std::string full(255, 'N');
+  m_sentences->Send(NMEA_GGA_DATA_ID, full.c_str());
+  EXPECT_EQ(Written(), std::vector<std::string>{full}) << "255 bytes, no line end added";
+  ovnConsumerCallback_t callback = NmeaForwarder()->GetConsumerCallback(NMEA_GGA_DATA_ID);
+  ASSERT_NE(callback, nullptr);
+  callback(NmeaForwarder(), m_sentences, NMEA_GGA_DATA_ID, nullptr);
+  EXPECT_EQ(Written().size(), 1u);
+  EXPECT_EQ(NmeaForwarder()->GetConsumerCallback(0x14000003u), nullptr);
+}
+
 // The engine's NMEA output component on a fix of a receiver: the sentences
 // reach the driver byte for byte as the component built them, in its order.
 using nmeatest::Receiver;

@@ -13,6 +13,7 @@
 #include "coords/intgeom.h"
 #include "items/itemholder.h"
 #include "items/itemvalues.h"
+#include "items/toolbarclient.h"
 #include "navcommon/coordtext.h"
 #include "navcommon/dateselection.h"
 #include "navcommon/displayformat.h"
@@ -200,6 +201,8 @@ void RegisterItemInfoTexts() {
   };
   PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
 }
+
+CItemInfoPage::~CItemInfoPage() { CToolbarClient::Instance().Reset(); }
 
 CItemInfoPage::CItemInfoPage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                              const LayoutNode* node, uint16_t firstSymbolImage)
@@ -777,6 +780,7 @@ int CItemInfoPage::Message(const PegMessage& m) {
       }
       break;
     case kPegMsgCurrent:
+      CToolbarClient::Instance().SetTitle(Text(kTextInfo));
       // The item screen hands its page "current again" once; the kit's own
       // notice to the page changes nothing more, nor does the focus coming
       // back after a message box.

@@ -6,6 +6,7 @@
 #include "brenlo/screencontroller.h"
 #include "editors/iteminfopage.h"
 #include "items/itemholder.h"
+#include "items/toolbarclient.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/messagebox.h"
 #include "navscreens/navmenus.h"
@@ -70,6 +71,8 @@ MadeControl MakePage(const ControlArgs& a) {
 CItemOptionsPage::CItemOptionsPage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                                    const LayoutNode* node)
     : CBaseControlInfoPage(id, rect, 0, map, node) {}
+
+CItemOptionsPage::~CItemOptionsPage() { CToolbarClient::Instance().Reset(); }
 
 bool CItemOptionsPage::CreateChildren() {
   if (Node() && !LoadChildren()) return false;
@@ -201,6 +204,7 @@ int CItemOptionsPage::Message(const PegMessage& m) {
       return 0;
     case PegSignalType(kDelete, kPegSigClicked): DeleteItem(); return 0;
     case kPegMsgCurrent:
+      CToolbarClient::Instance().SetTitle(Text(kTextOptions));
       // The name entry closed; not the focus coming back after a message box.
       if (m_duplicatePending && dynamic_cast<CInfoPageHost*>(m.source) &&
           m.param != kPegFocusGivenBack)

@@ -4,10 +4,52 @@
 // nothing), and the Info page saves the copy; Delete through the holder;
 // the point limit.
 #include "editorfixture.h"
+
+#include <ce/bytes.h>
+#include <ce/deviceio.h>
+#include <ce/kernel.h>
+
+#include "items/toolbarclient.h"
 #include "editors/itemoptions.h"
 #include "navscreens/textentry.h"
 #include "ui/notebook.h"
 #include "userdata/udsfunctions.h"
+
+namespace optionstoolbar {
+
+// A "SHL0:" of the test's own: the title runs it was given, "" for a
+// clear.
+HANDLE g_device = nullptr;
+std::vector<std::u16string> g_titles;
+
+void Install() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ce::DeviceIoHooks io{};
+  io.close = [](HANDLE) {};
+  ce::add_device_driver(
+      u"SHL",
+      [](LPCWSTR, DWORD, DWORD, DWORD, DWORD) -> HANDLE {
+        return g_device = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      },
+      io,
+      [](HANDLE h, DWORD code, const void* in, DWORD inSize, void*, DWORD, DWORD*,
+         bool& handled) -> BOOL {
+        if (h != g_device) return handled = false;
+        const auto* b = static_cast<const uint8_t*>(in);
+        if (code == toolbar_codes::kRemoveAll) g_titles.emplace_back();
+        if (code == toolbar_codes::kAddItem && inSize == kToolbarItemSize && b[12] == 1) {
+          std::u16string text;
+          for (size_t i = 0; i < b[15]; ++i)
+            text += static_cast<char16_t>(ce::get_le16(b + 16 + 2 * i));
+          g_titles.back() = text;
+        }
+        return TRUE;
+      });
+}
+
+}  // namespace optionstoolbar
 
 namespace {
 
@@ -159,6 +201,35 @@ TEST_F(ItemOptions, AGeocacheIsDuplicatedAndTheCopyDeletedThroughItsHolders) {
   Host::Script(kYes);
   EXPECT_NE(host.Stack().front(), 108);
   EXPECT_EQ(CGeocacheNameCache::Instance().Count(), 1u);
+}
+
+// The current page's title is on the shell toolbar: "Info" or "Options"
+// as the item screen hands each page "current"; closing the item screen
+// clears it.
+TEST_F(ItemOptions, EachPageTitlesTheToolbarWhileItIsCurrent) {
+  optionstoolbar::Install();
+  ASSERT_TRUE(CToolbarClient::Instance().Open());
+  StoreWaypoint(u"Camp");
+  CWaypointNameCache::Instance().Load();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  optionstoolbar::g_titles.clear();
+  OpenOptions(host, 106, u"Camp");
+  auto* itemScreen = dynamic_cast<CInfoPageHost*>(Page(3229));
+  ASSERT_NE(itemScreen, nullptr);
+  screentest::RunOnUi([itemScreen] { itemScreen->Message(PegMessage(kPegMsgCurrent)); });
+  ASSERT_FALSE(optionstoolbar::g_titles.empty());
+  EXPECT_EQ(optionstoolbar::g_titles.back(), u"Options");
+  screentest::RunOnUi([itemScreen] {
+    itemScreen->Notebook()->SetCurrentTab(0);
+    itemScreen->Message(PegMessage(kPegMsgCurrent));
+  });
+  EXPECT_EQ(optionstoolbar::g_titles.back(), u"Info");
+  Host::Script("key 0x1B; idle");
+  EXPECT_NE(host.Stack().front(), 106);
+  EXPECT_EQ(optionstoolbar::g_titles.back(), u"") << "the item screen's titles went with it";
+  CToolbarClient::Instance().Close();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "items/toolbarclient.h"
 
 #include <ce/bytes.h>
+#include <ce/files.h>
+#include <ce/memdivision.h>
 
 #include "ovndata.h"
 #include "ovndataids.h"
@@ -35,6 +37,37 @@ bool CToolbarClient::Open() {
   if (m_device != nullptr) CloseHandle(m_device);
   m_device = h;
   return true;
+}
+
+bool CopyToObjectStore(const char16_t* source, const char16_t* target) {
+  HANDLE file = CreateFileW(source, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
+  const DWORD size = GetFileSize(file, nullptr);
+  CloseHandle(file);
+  ULARGE_INTEGER freeToCaller{}, total{}, totalFree{};
+  if (!GetDiskFreeSpaceExW(u"\\", &freeToCaller, &total, &totalFree)) return false;
+  if (totalFree.QuadPart < size) {
+    DWORD storePages = 0, ramPages = 0, pageSize = 0;
+    if (!GetSystemMemoryDivision(&storePages, &ramPages, &pageSize) || pageSize == 0) return false;
+    const uint64_t storeBytes = total.QuadPart + (size - totalFree.QuadPart);
+    if (SetSystemMemoryDivision(static_cast<DWORD>(storeBytes / pageSize + 1)) != SYSMEM_CHANGED)
+      return false;
+  }
+  return CopyFileW(source, target, FALSE);
+}
+
+bool CToolbarClient::RegisterAndOpen() {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_device != nullptr) CloseHandle(m_device);
+    m_device = nullptr;
+  }
+  const bool copied = CopyToObjectStore(u"\\HDD\\App\\Quickbar.dll", u"\\Windows\\Quickbar.dll");
+  HANDLE service = RegisterService(
+      u"SHL", 0, copied ? u"\\Windows\\Quickbar.dll" : u"HDD\\App\\Quickbar.dll", 0);
+  if (service == nullptr || service == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(service);
+  return Open();
 }
 
 void CToolbarClient::Close() {
@@ -128,6 +161,18 @@ void CToolbarTextItem::BuildRecord(uint8_t out[kToolbarItemSize]) const {
 }
 
 // The title: one bold run, centred over the free gap.
+void CToolbarIconItem::BuildRecord(uint8_t out[kToolbarItemSize]) const {
+  std::memset(out, 0, kToolbarItemSize);
+  Put16(out + 0, static_cast<uint16_t>(header.id));
+  Put16(out + 2, header.x);
+  Put16(out + 4, header.width);
+  out[6] = 1;
+  Put32(out + 8, header.layout);
+  for (size_t i = 0; i < 16 * 16; ++i) Put16(out + 108 + 2 * i, pixels[i]);
+  Put32(out + 620, header.notifyWindow);
+  Put32(out + 624, header.notifyMessage);
+}
+
 void CToolbarClient::BuildTitleItem(const std::u16string& title, uint16_t left, uint16_t right,
                                     uint8_t out[kToolbarItemSize]) {
   CToolbarTextItem item(left, 1, static_cast<uint16_t>(right - left), 1);
@@ -159,6 +204,29 @@ bool CToolbarClient::AddTextItem(const CToolbarTextItem& item) {
   item.BuildRecord(record);
   uint8_t reply[2] = {};
   return Send(kAddItem, record, kToolbarItemSize, reply, sizeof reply);
+}
+
+bool CToolbarClient::AddIconItem(const CToolbarIconItem& item) {
+  uint8_t record[kToolbarItemSize];
+  item.BuildRecord(record);
+  uint8_t reply[2] = {};
+  return Send(kAddItem, record, kToolbarItemSize, reply, sizeof reply);
+}
+
+bool CToolbarClient::SetMode(uint32_t mode) {
+  uint8_t in[4];
+  Put32(in, mode);
+  return Send(kSetMode, in, sizeof in);
+}
+
+bool CToolbarClient::GetFreeAreas(void* buffer, DWORD& size) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_device == nullptr) return false;
+  DWORD returned = 0;
+  const BOOL ok =
+      DeviceIoControl(m_device, kFreeArea, nullptr, 0, buffer, size, &returned, nullptr);
+  size = returned;
+  return ok != FALSE;
 }
 
 bool CToolbarClient::SetTitle(const std::u16string& title) {

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <ce/bytes.h>
+#include <ce/files.h>
 #include <ce/kernel.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <tuple>
 #include <vector>
 
@@ -337,4 +342,77 @@ TEST_F(Toolbar, ThePositionProvidersRecordsDriveTheIndicatorAndTheClock) {
   }
   ovnCManager::Terminate(&manager);
   g_pComponentTable = nullptr;
+}
+
+TEST_F(Toolbar, AnIconItemCarriesItsPixelsFromByte108) {
+  CToolbarIconItem icon;
+  icon.header.Init(200, 0x20009, 16, 0, 0x55, 1134);
+  for (int i = 0; i < 256; ++i) icon.pixels[i] = static_cast<uint16_t>(0x7C00 + i);
+  ASSERT_TRUE(client.AddIconItem(icon));
+  ASSERT_EQ((std::vector<DWORD>{kAddItem}), Codes());
+  const std::vector<uint8_t>& r = g_log[0].in;
+  ASSERT_EQ(kToolbarItemSize, r.size());
+  EXPECT_EQ(9, ce::get_le16(&r[0]));
+  EXPECT_EQ(200, ce::get_le16(&r[2]));
+  EXPECT_EQ(16, ce::get_le16(&r[4]));
+  EXPECT_EQ(1, r[6]) << "an icon item";
+  EXPECT_EQ(0x7C00, ce::get_le16(&r[108])) << "top left pixel";
+  EXPECT_EQ(0x7C00 + 16, ce::get_le16(&r[108 + 32])) << "second row";
+  EXPECT_EQ(0x7C00 + 255, ce::get_le16(&r[108 + 510])) << "bottom right pixel";
+  EXPECT_EQ(0x55u, U32(r, 620));
+  EXPECT_EQ(1134u, U32(r, 624));
+}
+
+TEST_F(Toolbar, ModeShowHideAndFreeAreaRequests) {
+  EXPECT_TRUE(client.SetMode(5));
+  EXPECT_TRUE(client.ShowToolbar(0));
+  EXPECT_TRUE(client.HideToolbar());
+  EXPECT_TRUE(client.ClearItems());
+  ASSERT_EQ((std::vector<DWORD>{kSetMode, kShowWindow, kShowWindow, kRemoveAll}), Codes());
+  EXPECT_EQ(5u, U32(g_log[0].in, 0));
+  EXPECT_EQ(std::vector<uint8_t>{0}, g_log[1].in) << "0 hides like HideToolbar";
+  EXPECT_EQ(std::vector<uint8_t>{2}, g_log[2].in);
+  uint8_t areas[32] = {};
+  DWORD size = sizeof areas;
+  ASSERT_TRUE(client.GetFreeAreas(areas, size));
+  EXPECT_EQ(4u, size) << "the bytes the driver returned";
+  EXPECT_EQ(40, ce::get_le16(areas));
+  client.Close();
+  size = sizeof areas;
+  EXPECT_FALSE(client.GetFreeAreas(areas, size));
+  EXPECT_FALSE(client.SetMode(7));
+}
+
+// A driver library that is not on the disk: the registration fails and the
+// client is left without a handle rather than with the old one.
+TEST_F(Toolbar, AFailedRegistrationLeavesNoHandle) {
+  const std::string saved = ce::device_root();
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("toolbar_reg_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  ce::set_device_root(root.string());
+  EXPECT_FALSE(client.RegisterAndOpen());
+  const char sentence[] = "$GPGGA\r\n";
+  EXPECT_FALSE(client.Write(sentence, sizeof sentence - 1)) << "no handle after the failure";
+  ce::set_device_root(saved);
+  std::filesystem::remove_all(root);
+}
+
+TEST(ToolbarLibrary, CopiedIntoTheObjectStore) {
+  const std::string saved = ce::device_root();
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("toolbar_copy_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "HDD" / "App");
+  std::filesystem::create_directories(root / "Windows");
+  ce::set_device_root(root.string());
+  EXPECT_FALSE(CopyToObjectStore(u"\\HDD\\App\\Quickbar.dll", u"\\Windows\\Quickbar.dll"))
+      << "no source";
+  { std::ofstream(root / "HDD" / "App" / "Quickbar.dll") << "library bytes"; }
+  { std::ofstream(root / "Windows" / "Quickbar.dll") << "old"; }
+  EXPECT_TRUE(CopyToObjectStore(u"\\HDD\\App\\Quickbar.dll", u"\\Windows\\Quickbar.dll"));
+  std::ifstream copied(root / "Windows" / "Quickbar.dll");
+  std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
+  EXPECT_EQ("library bytes", text) << "an existing target is replaced";
+  ce::set_device_root(saved);
+  std::filesystem::remove_all(root);
 }

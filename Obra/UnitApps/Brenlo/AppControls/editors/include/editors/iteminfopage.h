@@ -62,6 +62,8 @@ class CItemInfoPage : public CBaseControlInfoPage {
 
   CItemInfoPage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map, const LayoutNode* node,
                 uint16_t firstSymbolImage);
+  // The page's title leaves the shell toolbar with it.
+  ~CItemInfoPage() override;
   bool Initialize() override;
   int Message(const PegMessage& m) override;
 

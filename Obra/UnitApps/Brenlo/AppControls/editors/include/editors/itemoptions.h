@@ -21,6 +21,8 @@ class CItemOptionsPage : public CBaseControlInfoPage {
 
   CItemOptionsPage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                    const LayoutNode* node);
+  // The page's title leaves the shell toolbar with it.
+  ~CItemOptionsPage() override;
   bool Initialize() override;
   bool CreateChildren() override;
   int Message(const PegMessage& m) override;

@@ -86,6 +86,19 @@ class CToolbarTextItem {
   std::vector<ToolbarTextRun> m_runs;
 };
 
+// A 16 x 16 picture item: 16-bit pixels (5 bits each of red, green and
+// blue), row by row from the top.
+struct CToolbarIconItem {
+  ToolbarItemHeader header;
+  uint16_t pixels[16 * 16] = {};
+  // The 628-byte request of code 0x1200000C, kind 1, pixels from byte 108.
+  void BuildRecord(uint8_t out[kToolbarItemSize]) const;
+};
+
+// Copies a file into the object store (the RAM file system of "\Windows"),
+// first moving the memory division so the store has room for it.
+bool CopyToObjectStore(const char16_t* source, const char16_t* target);
+
 class CToolbarClient {
  public:
   static CToolbarClient& Instance();
@@ -96,6 +109,10 @@ class CToolbarClient {
 
   // Opens "SHL0:"; false when the device is not there.
   bool Open();
+  // Registers the driver library (copied into "\Windows" when it can be,
+  // else from the disk) and opens the device; false, with no handle, when
+  // the registration fails.
+  bool RegisterAndOpen();
   // Removes all items, shows the toolbar window and closes the handle.
   void Close();
 
@@ -105,6 +122,17 @@ class CToolbarClient {
   // Places the item; false when it is refused (id 0, an overlap) or there
   // is no handle.
   bool AddTextItem(const CToolbarTextItem& item);
+  bool AddIconItem(const CToolbarIconItem& item);
+  // The bit set: 1 battery gauge, 2 clock, 4 GPS indicator, 8 a status icon.
+  bool SetMode(uint32_t mode);
+  // Removes all items; the driver's mode goes back to 7.
+  bool ClearItems() { return Send(toolbar_codes::kRemoveAll, nullptr, 0); }
+  // 1 shows the toolbar window, any other value hides it.
+  bool ShowToolbar(uint8_t value) { return SendByte(toolbar_codes::kShowWindow, value); }
+  bool HideToolbar() { return ShowToolbar(2); }
+  // The free gaps as (x, width) pairs of 16 bits; `size` holds the buffer's
+  // size and receives the bytes returned (none when the list does not fit).
+  bool GetFreeAreas(void* buffer, DWORD& size);
   bool Reset();
   // One write of the bytes to the driver; true only when all were taken.
   bool Write(const void* bytes, DWORD size);
