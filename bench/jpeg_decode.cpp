@@ -6,7 +6,10 @@
 // 1600 x 1200 photo decoded to 24-bit B, G, R as a viewer asks for it (the
 // session's defaults) against libjpeg-turbo's default decode to BGR
 // scanlines. libjpeg-turbo runs as installed, its SIMD on. Medians of
-// alternating rounds in the same run, each held to 1.5x.
+// alternating rounds in the same run, each held to 1.5x. Photos as a
+// camera writes them (detail and noise, ~300 KB at 1600 x 1200 q85) at
+// 1600 x 1200 and 4000 x 3000, baseline and progressive, to 24-bit, each
+// held to 1.3x.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "benchstats.h"
+#include "support/cameraphoto.h"
 #include "media/imgsession.h"
 #include "turbo_oracle.h"
 
@@ -98,12 +102,12 @@ Bytes SessionEncode(SysCompMgr* m, const TestPlanes& p) {
 }
 
 void Report(benchmark::State& state, const char* ours, const char* name,
-            const std::vector<double>& a, const std::vector<double>& b) {
+            const std::vector<double>& a, const std::vector<double>& b, double limit = 1.5) {
   state.counters[ours] = Median(a) * 1e3;
   state.counters["turbo_ms"] = Median(b) * 1e3;
   state.counters[name] = Median(a) / Median(b);
   state.counters["ratio"] = Median(a) / Median(b);
-  state.counters["limit"] = 1.5;
+  state.counters["limit"] = limit;
 }
 
 // The whole picture to 24-bit B, G, R through the session, rows padded to
@@ -210,5 +214,39 @@ void BM_JpegPhotoTo24BitAgainstLibjpegTurbo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JpegPhotoTo24BitAgainstLibjpegTurbo)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A camera's photo to 24-bit: args width, height, progressive.
+void BM_JpegCameraPhotoTo24BitAgainstLibjpegTurbo(benchmark::State& state) {
+  Manager m;
+  const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  const Bytes file = camphoto::Photo(w, h, state.range(2) != 0);
+  int32_t st = kSysOk;
+  for (auto _ : state) {
+    std::vector<double> ours, turbo;
+    for (int r = 0; r < kRounds; ++r) {
+      Bytes a, b;
+      auto session = [&] { st |= SessionDecodeBgr(m.m, file, w, h, &a); };
+      auto reference = [&] { TurboBgr(file, &b); };
+      // Each side first in turn: neither always finds the caches warm.
+      if (r % 2) {
+        turbo.push_back(Seconds(reference));
+        ours.push_back(Seconds(session));
+      } else {
+        ours.push_back(Seconds(session));
+        turbo.push_back(Seconds(reference));
+      }
+    }
+    Report(state, "session_ms", "camera_bgr_vs_turbo", ours, turbo, 1.3);
+  }
+  state.counters["file_kb"] = static_cast<double>(file.size()) / 1024;
+  if (st != kSysOk) state.SkipWithError("the session failed to decode the photo");
+}
+BENCHMARK(BM_JpegCameraPhotoTo24BitAgainstLibjpegTurbo)
+    ->Args({1600, 1200, 0})
+    ->Args({4000, 3000, 0})
+    ->Args({1600, 1200, 1})
+    ->Args({4000, 3000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

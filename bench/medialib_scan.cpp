@@ -1,14 +1,19 @@
 // bench-links: media_library media_imageengine extlib_playlists extlib_places avformat avutil
 // Folders scanned into a new media library, against a plain std::filesystem
 // walk that reads each file's tags with libavformat (avformat_open_input)
-// and writes one row per file in one transaction; the best of alternating
-// rounds in the same run (each side first in turn, so a loaded disk's
-// slow syncs hit both alike), held to 2x, the medians shown beside:
+// and writes one row per file in one transaction; the ratio of the medians
+// of alternating rounds in the same run (each side first in turn, so a
+// loaded disk's slow syncs hit both alike; the library's time without its
+// waits for the scheduler's timer), held to 2x, the bests shown beside:
 // - 10,000 files (tagged MP3s, M4As and Exif JPEGs from the tag test
 //   builders);
-// - a card of 2,000 files written by the tools users have: 1,000 MP3s
-//   encoded by lame and tagged by mutagen, 1,000 camera-like photos with
-//   Exif, a thumbnail and a GPS position written by exiftool.
+// - cards written by the tools users have (MP3s encoded by lame and tagged
+//   by mutagen, camera-like photos with Exif, a thumbnail and a GPS
+//   position written by exiftool) of 200, 2,000 and 10,000 files: photos
+//   alone, songs alone and both, and 1,000 photos alone. A card of 200
+//   and photos alone are held to 1.5x, songs alone and both to 1.3x (the
+//   fixed start of a new library weighs most on the small cards, a
+//   photo's Exif, date range and places on the photos).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -17,6 +22,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,9 +86,12 @@ const MediaLibConfig kConfig = {100000,          u"\\HDD\\USER\\Sonapix.db", u"\
 
 // The host's side of a scan: a rescan event (entry 12), then the
 // scheduler's ticks until the scan reports its end. Each next tick is
-// asked for at once (entry 41), so the run measures the scan's own steps
-// rather than the 30 ms the host's timer leaves between them.
-bool RunScan(void* lib, const WCHAR* folder) {
+// asked for at once (entry 41), and the time spent waiting for the timer's
+// message is told in *idle (a loaded machine takes up to a few ms to
+// deliver one), so the run measures the scan's own steps rather than the
+// 30 ms the host's timer leaves between them.
+bool RunScan(void* lib, const WCHAR* folder, double* idle) {
+  *idle = 0;
   bool done = false;
   typedef int32_t (*SetCallbackFn)(void*, MediaLibEventCallback, void*);
   MediaLibEventCallback onEvent = [](int32_t, const MediaLibEvent* e, void* user) {
@@ -96,7 +105,9 @@ bool RunScan(void* lib, const WCHAR* folder) {
   for (int ticks = 0; !done && ticks < 1000000; ++ticks) {
     SysCompEntry<TickFn>(lib, 41)(lib, 1);
     MSG m;
-    if (GetMessageW(&m, nullptr, 0, 0) <= 0) return false;
+    BOOL got = FALSE;
+    *idle += Seconds([&] { got = GetMessageW(&m, nullptr, 0, 0); });
+    if (got <= 0) return false;
     DispatchMessageW(&m);
   }
   return done;
@@ -106,7 +117,8 @@ bool RunScan(void* lib, const WCHAR* folder) {
 // library stores it) scanned; answers false when a step fails. `seconds`
 // gets the library's own time: the bench's queueing of the folder between
 // the two starts, a write of its own, is left out.
-bool ScanIntoNewLibrary(const fs::path& root, const std::u16string& folder, double* seconds) {
+bool ScanIntoNewLibrary(const fs::path& root, const std::u16string& folder, double* seconds,
+                        double* startSeconds = nullptr) {
   *seconds = 0;
   fs::remove_all(root / "HDD" / "USER");
   fs::create_directories(root / "HDD" / "USER");
@@ -119,14 +131,17 @@ bool ScanIntoNewLibrary(const fs::path& root, const std::u16string& folder, doub
   ExifRegisterComponent(manager);
   bool ok = true;
   for (int pass = 0; pass < 2 && ok; ++pass) {
+    double idle = 0;
     *seconds += Seconds([&] {
       MediaDbVersionCheck();
       void* lib = nullptr;
       ok = SysCompMgrCreateInstance(manager, kClassMediaLibrary, &lib) == 0 &&
            SysCompInit(lib, &kConfig) == 0;
-      if (ok && pass == 1) ok = RunScan(lib, folder.c_str());
+      if (ok && pass == 1) ok = RunScan(lib, folder.c_str(), &idle);
       if (lib) SysCompUninit(lib);
     });
+    *seconds -= idle;
+    if (pass == 0 && startSeconds) *startSeconds = *seconds;
     if (ok && pass == 0) {
       // Queue the folder between the two starts (the library holds its
       // database while it runs).
@@ -200,26 +215,28 @@ int64_t CountInLibrary(const fs::path& root, const char* sql) {
 // Alternating rounds of the scan of `folder` (stored as `stored`) and the
 // reference walk over it; the counters of both beside the 2x goal.
 void ScanRounds(benchmark::State& state, const fs::path& root, const fs::path& folder,
-                const std::u16string& stored, int files) {
+                const std::u16string& stored, int files, double limit = 2.0) {
   ce::set_device_root(root.string());
   av_log_set_level(AV_LOG_QUIET);
   bool whole = true;
   double ratio = 0;
   for (auto _ : state) {
-    std::vector<double> ours, reference;
+    std::vector<double> ours, reference, starts;
     auto walk = [&] {
       reference.push_back(
           Seconds([&] { whole = WalkWithLibavformat(root, folder) == files && whole; }));
     };
     for (int r = 0; r < kRounds; ++r) {
       if (r % 2) walk();
-      double scan = 0;
-      whole = ScanIntoNewLibrary(root, stored, &scan) && whole;
+      double scan = 0, start = 0;
+      whole = ScanIntoNewLibrary(root, stored, &scan, &start) && whole;
       ours.push_back(scan);
+      starts.push_back(start);
       if (r % 2 == 0) walk();
     }
-    ratio = Best(ours) / Best(reference);
+    ratio = Median(ours) / Median(reference);
     state.counters["scan_ms"] = Best(ours) * 1e3;
+    state.counters["new_library_ms"] = Best(starts) * 1e3;  // the start that makes it
     state.counters["reference_ms"] = Best(reference) * 1e3;
     state.counters["scan_median_ms"] = Median(ours) * 1e3;
     state.counters["reference_median_ms"] = Median(reference) * 1e3;
@@ -228,7 +245,7 @@ void ScanRounds(benchmark::State& state, const fs::path& root, const fs::path& f
   }
   whole = CountInLibrary(root, "SELECT count(*) FROM ORVIK_MEDIA_BASE") == files && whole;
   state.counters["scan_vs_reference"] = ratio;
-  state.counters["limit"] = 2.0;
+  state.counters["limit"] = limit;
   state.counters["whole"] = whole ? 1 : 0;
 }
 
@@ -252,9 +269,6 @@ BENCHMARK(BM_ScanAgainstFilesystemWalkWithLibavformat)
     ->Iterations(1);
 
 // ---- a card written by the tools users have ----------------------------------
-
-constexpr int kCardSongs = 1000;
-constexpr int kCardPhotos = 1000;
 
 bool Run(const std::string& command) {
   // Every tool's output goes to standard error: standard output may be JSON.
@@ -303,21 +317,21 @@ bool WriteTone(const fs::path& path) {
   return static_cast<bool>(out);
 }
 
-// The card's folder: "Track NNNN.mp3" songs (lame, then ID3v2.4 tags by
+// The pool's folder: "Track NNNNN.mp3" songs (lame, then ID3v2.4 tags by
 // mutagen: title, artist, album, track, genre, year) and "IMG_NNNN.JPG"
 // photos (1600 x 1200 4:2:0 by ffmpeg without JFIF, then a camera's Exif by
 // exiftool: make, model, exposure, sizes, a 160 x 120 thumbnail, dates over
 // a year and GPS positions over an area of a few cells of every layer).
 // An empty text, or what failed.
-std::string WriteCard(const fs::path& work, const fs::path& card) {
+std::string WriteCard(const fs::path& work, const fs::path& card, int songs, int photos) {
   fs::create_directories(work);
   fs::create_directories(card);
   if (!WriteTone(work / "tone.wav")) return "the tone";
   if (!Run("lame --quiet -b 128 " + Quoted(work / "tone.wav") + " " + Quoted(work / "tone.mp3")))
     return "lame";
-  for (int i = 1; i <= kCardSongs; ++i) {
+  for (int i = 1; i <= songs; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "Track %04d.mp3", i);
+    std::snprintf(name, sizeof name, "Track %05d.mp3", i);
     fs::copy_file(work / "tone.mp3", card / name, fs::copy_options::overwrite_existing);
   }
   {
@@ -325,7 +339,7 @@ std::string WriteCard(const fs::path& work, const fs::path& card) {
     py << "import sys\n"
           "from mutagen.id3 import ID3, TIT2, TPE1, TALB, TRCK, TCON, TDRC\n"
           "for i in range(1, "
-       << kCardSongs + 1
+       << songs + 1
        << "):\n"
           "    t = ID3()\n"
           "    t.add(TIT2(encoding=3, text='Song %d' % i))\n"
@@ -334,7 +348,7 @@ std::string WriteCard(const fs::path& work, const fs::path& card) {
           "    t.add(TRCK(encoding=3, text='%d/12' % (i % 12 + 1)))\n"
           "    t.add(TCON(encoding=3, text=['Rock', 'Jazz', 'Folk'][i % 3]))\n"
           "    t.add(TDRC(encoding=3, text=str(1990 + i % 30)))\n"
-          "    t.save(sys.argv[1] + '/Track %04d.mp3' % i)\n";
+          "    t.save(sys.argv[1] + '/Track %05d.mp3' % i)\n";
   }
   // Debian's mutagen is the system Python's.
   if (!Run("/usr/bin/python3 " + Quoted(work / "tag.py") + " " + Quoted(card))) return "mutagen";
@@ -353,9 +367,9 @@ std::string WriteCard(const fs::path& work, const fs::path& card) {
            thumb.string() + "' " + Quoted(photo)))
     return "exiftool";
   std::ofstream args(work / "photos.args");
-  for (int i = 1; i <= kCardPhotos; ++i) {
+  for (int i = 1; i <= photos; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+    std::snprintf(name, sizeof name, "IMG_%05d.JPG", i);
     fs::copy_file(photo, card / name, fs::copy_options::overwrite_existing);
     char date[32], lat[24], lon[24];
     std::snprintf(date, sizeof date, "2024:%02d:%02d %02d:%02d:%02d", i % 12 + 1, i % 28 + 1,
@@ -375,24 +389,81 @@ std::string WriteCard(const fs::path& work, const fs::path& card) {
   return {};
 }
 
-void BM_ToolWrittenCardAgainstFilesystemWalkWithLibavformat(benchmark::State& state) {
-  const fs::path root =
-      fs::temp_directory_path() / ("bench_medialib_card_" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  const fs::path card = root / "HDD" / "Card";
-  const std::string failed = WriteCard(root / "tools", card);
+// The pool the cards link their files from, written again when a card
+// takes more than it holds: an empty text, or what failed.
+std::string Pool(const fs::path& root, int songs, int photos) {
+  static int poolSongs = 0, poolPhotos = 0;
+  if (songs <= poolSongs && photos <= poolPhotos) return {};
+  poolSongs = std::max(songs, poolSongs);
+  poolPhotos = std::max(photos, poolPhotos);
+  fs::remove_all(root / "pool");
+  const std::string failed = WriteCard(root / "tools", root / "pool", poolSongs, poolPhotos);
   fs::remove_all(root / "tools");
-  if (!failed.empty()) {
-    state.SkipWithError(("the card was not written: " + failed + " failed").c_str());
-    fs::remove_all(root);
+  if (!failed.empty()) poolSongs = poolPhotos = 0;
+  return failed;
+}
+
+fs::path PoolRoot() {
+  return fs::temp_directory_path() / ("bench_medialib_card_" + std::to_string(::getpid()));
+}
+
+// Removes the pool when the run ends.
+struct PoolCleanup {
+  ~PoolCleanup() {
+    std::error_code e;
+    fs::remove_all(PoolRoot(), e);
+  }
+} g_poolCleanup;
+
+// A card of the pool's first `songs` songs and `photos` photos, linked.
+bool LinkCard(const fs::path& pool, const fs::path& card, int songs, int photos) {
+  fs::remove_all(card);
+  fs::create_directories(card);
+  std::error_code e;
+  for (int i = 1; i <= songs && !e; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Track %05d.mp3", i);
+    fs::create_hard_link(pool / name, card / name, e);
+  }
+  for (int i = 1; i <= photos && !e; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%05d.JPG", i);
+    fs::create_hard_link(pool / name, card / name, e);
+  }
+  return !e;
+}
+
+// Args: songs, photos. The mixed card of 2,000 is the one the reference
+// holds to its goal.
+void BM_ToolWrittenCardAgainstFilesystemWalkWithLibavformat(benchmark::State& state) {
+  const int songs = static_cast<int>(state.range(0)), photos = static_cast<int>(state.range(1));
+  const fs::path root = PoolRoot();
+  const std::string failed = Pool(root, songs, photos);
+  const fs::path card = root / "HDD" / "Card";
+  if (!failed.empty() || !LinkCard(root / "pool", card, songs, photos)) {
+    state.SkipWithError(
+        ("the card was not written: " + (failed.empty() ? "link" : failed) + " failed").c_str());
     return;
   }
-  ScanRounds(state, root, card, u"\\hdd\\card", kCardSongs + kCardPhotos);
+  const int files = songs + photos;
+  const double limit = files <= 200 || songs == 0 ? 1.5 : 1.3;
+  ScanRounds(state, root, card, u"\\hdd\\card", files, limit);
   state.counters["positioned_photos"] = static_cast<double>(
       CountInLibrary(root, "SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 1 AND A21 > 0"));
-  fs::remove_all(root);
+  fs::remove_all(card);
 }
 BENCHMARK(BM_ToolWrittenCardAgainstFilesystemWalkWithLibavformat)
+    ->ArgNames({"songs", "photos"})
+    ->Args({0, 200})
+    ->Args({200, 0})
+    ->Args({100, 100})
+    ->Args({0, 1000})
+    ->Args({0, 2000})
+    ->Args({2000, 0})
+    ->Args({1000, 1000})
+    ->Args({0, 10000})
+    ->Args({10000, 0})
+    ->Args({5000, 5000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -4,7 +4,7 @@
 // typed collection (name and position through the typed accessors) and
 // through a bare rowset walk with the position link. Both listings run on
 // the same volume, alternating which goes first; the counter is the median
-// of five repetitions' ratios, and the label says whether it holds (the
+// of fifteen repetitions' ratios, and the label says whether it holds (the
 // typed listing within 1.3x of the bare walk).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kCount = 1000;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 15;
 
 double ListTyped(ovnCUdsStore& store) {
   double sum = 0;
@@ -89,6 +89,7 @@ void BM_UdsTypedWaypoints1k(benchmark::State& state) {
   state.counters["typed_vs_rowset"] = r;
   state.counters["typed_ms"] = Median(typedMs);
   state.counters["rowset_ms"] = Median(bareMs);
+  state.counters["typed_vs_rowset_limit"] = 1.3;
   state.SetLabel(r <= 1.3 ? "typed listing within 1.3x of the bare rowset walk"
                           : "typed listing OVER 1.3x of the bare rowset walk");
 }

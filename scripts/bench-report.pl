@@ -9,11 +9,70 @@
 # smaller sizes show whether the ratio grows with the size), and the store's own rows
 # written by raw SQLite one statement a row. Where runs are repeated only
 # their medians are taken.
+#
+#   bench-report.pl REFERENCE [PROGRAM] < json
+#   bench-report.pl --table REFERENCE GOALS [--filtered]
+# The second form prints the closing table of scripts/bench.sh from the
+# GOAL lines the runs appended, adds every goal of REFERENCE that no run
+# measured (missed, or "not run" when a filter chose the benchmarks) and
+# exits 1 when any goal is missed.
 use strict; use warnings;
-my %ref;
-if (@ARGV && open(my $fh, '<', $ARGV[0])) {
-  while (<$fh>) { next if /^#/; chomp; my ($n, $v, $note) = split /\t/; $ref{$n} = [$v, $note // ''] if defined $v; }
+
+# A reference row's fourth column states its goals: "counter<=limit", a
+# comma between several.
+sub ReadReference {
+  my ($path) = @_;
+  my (%ref, %goal, @goalOrder);
+  open(my $fh, '<', $path) or return ({}, {}, []);
+  while (<$fh>) {
+    next if /^#/;
+    chomp;
+    my ($n, $v, $note, $g) = split /\t/;
+    next unless defined $v;
+    $ref{$n} = [$v, $note // ''];
+    next unless defined $g;
+    (my $short = $n) =~ s{/(iterations|repeats):\d+}{}g;
+    $short =~ s/_median$//;
+    for my $one (split /,/, $g) {
+      next unless $one =~ /^\s*(\w+)\s*<=\s*([0-9.]+)\s*$/;
+      push @{ $goal{$short} }, [$1, $2];
+      push @goalOrder, $short unless @{ $goal{$short} } > 1;
+    }
+  }
+  return (\%ref, \%goal, \@goalOrder);
 }
+
+if (@ARGV && $ARGV[0] eq '--table') {
+  my (undef, $refPath, $goalsPath, $filtered) = @ARGV;
+  my (undef, $goal, $goalOrder) = ReadReference($refPath);
+  my (@rows, %measured);
+  if (open(my $in, '<', $goalsPath)) {
+    while (<$in>) {
+      chomp;
+      my (undef, $name, $x, $g, $verdict, $key) = split /\t/;
+      push @rows, [$name, $x, $g, $verdict];
+      $measured{$key} = 1 if defined $key && $key ne '';
+    }
+  }
+  for my $short (@$goalOrder) {
+    next if $measured{"$short|*"};
+    for my $g (@{ $goal->{$short} }) {
+      my ($counter, $limit) = @$g;
+      next if $measured{"$short|$counter"};
+      push @rows, ["$short $counter", '-', $limit, $filtered ? 'not run' : 'MISSED (no figure)'];
+    }
+  }
+  my $met = grep { $_->[3] eq 'met' } @rows;
+  my $missed = grep { $_->[3] =~ /^MISSED/ } @rows;
+  print "== goals: $met met, $missed missed\n";
+  printf "%-66s %8s %8s  %s\n", 'benchmark', 'ratio', 'goal', 'verdict';
+  printf "%-66s %8s %8s  %s\n", @$_ for @rows;
+  exit($missed ? 1 : 0);
+}
+
+my ($ref, $refGoal) = @ARGV ? ReadReference($ARGV[0]) : ({}, {});
+my %ref = %$ref;
+my $program = $ARGV[1] // '';
 local $/; my $json = <STDIN> // '';
 my (%ns, @order);
 printf "%-50s %14s %14s %8s\n", 'benchmark', 'real ns', 'reference', 'ratio';
@@ -37,19 +96,36 @@ while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*?"real_time":\s*([0-9.eE+-]+)[
 # every lost wait, each as a line "GOAL<TAB>name<TAB>ratio<TAB>goal<TAB>
 # met|MISSED" appended to the file named by TREK_BENCH_GOALS, which
 # scripts/bench.sh turns into its closing table.
-my @goals;
+# Each goal row: name, ratio, goal, verdict and its key ("benchmark|counter",
+# what the closing table matches against the reference's goals).
+my (@goals, %goalDone);
 sub Goal {
-  my ($name, $x, $goal) = @_;
-  push @goals, [$name, $x, $goal, $x <= $goal ? 'met' : 'MISSED'];
+  my ($name, $x, $goal, $key) = @_;
+  return if defined $key && $goalDone{$key}++;
+  push @goals, [$name, sprintf('%.2f', $x), sprintf('%g', $goal), $x <= $goal ? 'met' : 'MISSED',
+                $key // ''];
 }
+# A benchmark that failed its own check or wrote no figure is a missed goal.
+sub Missed {
+  my ($name, $why, $key) = @_;
+  push @goals, [$name, '-', '-', "MISSED ($why)", $key];
+}
+# The ratios of the user data layer and trails to raw SQLite, by work.
+my %sqliteGoal = (store => 4, find => 4, list => 5, save => 4, read => 3);
 {
-  my %seen;
+  my (%seen, $any);
   while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*\}/g) {
     my ($name, $body) = ($1, $&);
+    $any = 1;
     next if $name =~ /_(mean|stddev|cv)$/;
     (my $short = $name) =~ s{/(iterations|repeats):\d+}{}g;
     $short =~ s/_median$//;
     next if $seen{$short}++;
+    if ($body =~ /"error_occurred":\s*true/) {
+      my ($why) = $body =~ /"error_message":\s*"((?:\\.|[^"\\])*)"/;
+      Missed($short, 'failed: ' . ($why // 'error'), "$short|*");
+      next;
+    }
     my %c;
     $c{$1} = $2 while $body =~ /"(\w+)":\s*([0-9.eE+-]+)/g;
     for my $k (sort keys %c) {
@@ -57,29 +133,42 @@ sub Goal {
       my $stem = defined $1 ? "$1_" : '';
       my $goal = $c{"${stem}limit"} // $c{"${stem}goal"};
       next unless defined $goal && $goal > 0;
-      Goal($short . ($stem ne '' ? " $1" : ''), $c{$k}, $goal);
+      Goal($short . ($stem ne '' ? " $1" : ''), $c{$k}, $goal, "$short|$k");
     }
     # "<work>_vs_<reference>" counters are held to their own "_limit", or to
-    # the benchmark's "limit" where it reports no plain ratio.
+    # the benchmark's "limit" where it reports no plain ratio; those to raw
+    # SQLite to the goal of their kind of work.
     my $plain = grep { /^(?:\w+_)?ratio$/ } keys %c;
     for my $k (sort keys %c) {
       next unless $k =~ /^(\w+_vs_\w+?)$/ && $k !~ /_(?:limit|goal)$/;
       my $goal = $c{"${k}_limit"} // ($plain ? undef : $c{limit} // $c{goal});
+      $goal //= $sqliteGoal{$1} if $k =~ /^(\w+?)_vs_sqlite$/;
       next unless defined $goal && $goal > 0;
-      Goal("$short $k", $c{$k}, $goal);
+      Goal("$short $k", $c{$k}, $goal, "$short|$k");
     }
-    push @goals, ["$short lost waits", $c{lost}, 0, $c{lost} > 0 ? 'MISSED' : 'met']
+    # The reference's goal of the benchmark: its counter, or a missed goal
+    # when the run wrote none.
+    for my $g (@{ $refGoal->{$short} // [] }) {
+      my ($counter, $limit) = @$g;
+      if (exists $c{$counter}) {
+        Goal($counter eq 'ratio' ? $short : "$short $counter", $c{$counter}, $limit,
+             "$short|$counter");
+      } else {
+        Missed("$short $counter", 'no figure', "$short|$counter");
+      }
+    }
+    push @goals, ["$short lost waits", $c{lost}, 0, $c{lost} > 0 ? 'MISSED' : 'met', "$short|lost"]
       if exists $c{lost};
   }
+  Missed($program, 'no figure', '') if !$any && $program ne '';
 }
 END {
   return unless @goals;
   print "\ngoals:\n";
-  my @rows = map { [$_->[0], sprintf('%.2f', $_->[1]), sprintf('%g', $_->[2]), $_->[3]] } @goals;
-  printf "  %-64s %8s %8s  %s\n", @$_ for @rows;
+  printf "  %-64s %8s %8s  %s\n", @$_[0 .. 3] for @goals;
   my $file = $ENV{TREK_BENCH_GOALS};
   if ($file && open(my $out, '>>', $file)) {
-    print $out join("\t", 'GOAL', @$_), "\n" for @rows;
+    print $out join("\t", 'GOAL', @$_), "\n" for @goals;
     close $out;
   }
 }
@@ -87,7 +176,7 @@ END {
 # Ratios a benchmark measured against raw SQLite in its own runs, and the
 # goal of each kind of work (the user data layer and trails); round trips a
 # benchmark lost (a wait that ran out) are told too.
-my %goal = (store => 4, find => 4, list => 5, save => 4, read => 3);
+my %goal = %sqliteGoal;
 my @own;
 while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*\}/g) {
   my ($name, $body) = ($1, $&);

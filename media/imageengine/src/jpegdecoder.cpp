@@ -387,6 +387,24 @@ struct BitReader {
 bool Ended(const BitReader* r) { return r->phantom > r->count; }
 
 void Fill(BitReader* r, int32_t need) {
+  // Plain bytes (a stuffed 0xFF as one) straight from the buffer, up to 56
+  // bits; a marker, fill bytes and the buffer's end take the loop below.
+  JpegInputStream* s = r->s;
+  if (r->count < need && !r->marker) {
+    while (r->count <= 48 && s->left >= 2) {
+      const uint8_t b = *s->next;
+      if (b == 0xFF) {
+        if (s->next[1] != 0) break;
+        s->next += 2;
+        s->left -= 2;
+      } else {
+        ++s->next;
+        --s->left;
+      }
+      r->bits = r->bits << 8 | b;
+      r->count += 8;
+    }
+  }
   while (r->count < need) {
     int32_t b = 0;
     if (!r->marker) {

@@ -63,6 +63,8 @@ const LayoutCase kLayouts[] = {
     {"progressive grey odd", {30, 21, 1, 1, 1, false, true}, 29, 8},
     {"progressive 4:4:4 restarts", {40, 24, 3, 1, 1, false, true, 3}, 21, 24},
     {"progressive 4:2:2", {41, 18, 3, 2, 1, false, true}, 20, 24},
+    // Dense scans: runs of plain bytes between stuffed 0xFFs and restarts.
+    {"progressive 4:2:0 q100 restarts", {160, 120, 3, 2, 2, false, true, 5, 100}, 15, 24},
 };
 
 // The decoded planes against libjpeg's raw ones, within the picture.

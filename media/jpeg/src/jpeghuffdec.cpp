@@ -1,6 +1,11 @@
 // Entropy decoding of baseline JPEG scans (ITU-T T.81 Annex C, F.2.2):
 // derived tables with an 8-bit lookahead, the bit reader over the input
-// stream's buffer, and block and MCU decoding with reduced storage.
+// stream's buffer, and block and MCU decoding with reduced storage. Most
+// of a scan goes through the quick path: the reader in registers for a
+// whole MCU, refilled eight bytes at a time, one 11-bit look-up giving a
+// code's run, size and length with its value bits; it hands anything else
+// (a marker, fill bytes, a buffer's end, a longer code) to the general
+// path where it stands.
 //
 // Departures, on purpose:
 // - Both block decoders test the buffer end and refill; the fast one is
@@ -142,9 +147,80 @@ inline int32_t Extend(uint32_t v, int32_t s) {
   return x < JpegExtendTest[s] ? x + JpegExtendOffset[s] : x;
 }
 
+// Big-endian eight bytes at p.
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+
+// Non-zero when one of the eight bytes is 0xFF.
+inline uint64_t HasFF(uint64_t v) {
+  const uint64_t x = ~v;
+  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+// Tops the buffer up to at least 57 bits: eight bytes at a time when none
+// of them is 0xFF, else byte by byte up to a marker or fill byte. Needs at
+// least 8 bytes buffered.
+inline void RefillPlain(uint64_t& buffer, int32_t& count, const uint8_t*& next, int32_t& left) {
+  const uint64_t w = Load64(next);
+  if (!HasFF(w)) {
+    const int32_t n = (63 - count) >> 3;  // whole bytes that fit: 1..7
+    buffer = (buffer << (8 * n)) | (w >> (64 - 8 * n));
+    next += n;
+    left -= n;
+    count += 8 * n;
+    return;
+  }
+  // A stuffed 0xFF (0xFF 0x00) is taken as one byte; fill bytes and
+  // markers are left to the general path.
+  while (count < kWide && left >= 2) {
+    const uint8_t byte = *next;
+    if (byte == 0xFF) {
+      if (next[1] != 0) break;
+      next += 2;
+      left -= 2;
+    } else {
+      ++next;
+      --left;
+    }
+    buffer = (buffer << 8) | byte;
+    count += 8;
+  }
+}
+
+// The value of `s` bits as a coefficient (F.2.2.1's EXTEND), without a
+// table.
+inline int32_t ExtendBits(uint32_t bits, int32_t s) {
+  const int32_t v = static_cast<int32_t>(bits);
+  const int32_t low = -static_cast<int32_t>((bits >> (s - 1)) ^ 1);  // -1 when the top bit is 0
+  return v + (low & (1 - (1 << s)));
+}
+
+// A code longer than the fast table's bits, found by the largest code of
+// each length (the buffer holds at least 32 bits): its symbol and length,
+// length 0 past 16 bits.
+inline int32_t LongCode(uint64_t buffer, int32_t count, const JpegHuffDecTable* t,
+                        int32_t* length) {
+  int32_t l = kJpegLookFullBits + 1;
+  int32_t code = static_cast<int32_t>(buffer >> (count - l)) & ((1 << l) - 1);
+  while (code > t->maxCode[l]) {
+    ++l;
+    code = static_cast<int32_t>(buffer >> (count - l)) & ((1 << l) - 1);
+  }
+  if (l > 16) {
+    *length = 0;
+    return 0;
+  }
+  *length = l;
+  return t->source->symbols[(code + t->valOffset[l]) & 0xFF];
+}
+
 // The common case of the fast path with the reader in registers: no marker
-// met, at least 8 bytes buffered, codes found in the combined table. It
-// stops (state written back) at anything else and answers the position
+// met, at least 8 bytes buffered, no marker or fill byte among the bytes it
+// takes. Each coefficient is one look-up of the code and its value's size.
+// It stops (state written back) at anything else and answers the position
 // reached; 64 once the block is done.
 int32_t DecodeAcQuick(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* block, int32_t end) {
   if (r->phantom != 0 || r->context->unreadMarker != 0) return 1;
@@ -152,48 +228,33 @@ int32_t DecodeAcQuick(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* bloc
   int32_t count = r->count;
   const uint8_t* next = r->next;
   int32_t left = r->left;
+  const uint16_t* look = t->lookFull;
+  const uint8_t* natural = JpegNaturalOrder;
   int32_t k = 1;
   while (k < 64) {
     if (count < 32) {
       if (left < 8) break;
-      while (count < kWide && *next != 0xFF) {
-        buffer = (buffer << 8) | *next++;
-        --left;
-        count += 8;
-      }
+      RefillPlain(buffer, count, next, left);
       if (count < 32) break;
     }
-    const uint32_t both = t->lookCombined[(buffer >> (count - 9)) & 511];
+    const uint32_t e =
+        look[(buffer >> (count - kJpegLookFullBits)) & ((1 << kJpegLookFullBits) - 1)];
     int32_t run, s;
-    if (both) {
-      run = static_cast<int32_t>(both >> 8), s = (both >> 4) & 15;
-      count -= static_cast<int32_t>(both & 15);
+    if (e) {
+      run = static_cast<int32_t>(e >> 12), s = (e >> 8) & 15;
+      count -= static_cast<int32_t>(e & 31);
     } else {
-      // A long code or a long value; the count covers 16 + 15 bits.
-      const uint32_t look = static_cast<uint32_t>(buffer >> (count - 8)) & 255;
-      int32_t symbol;
-      if (const int32_t len = t->lookLength[look]) {
-        count -= len;
-        symbol = t->lookSymbol[look];
-      } else {
-        int32_t l = 9;
-        int32_t code = static_cast<int32_t>(buffer >> (count - l)) & 511;
-        while (code > t->maxCode[l]) {
-          ++l;
-          code = static_cast<int32_t>(buffer >> (count - l)) & ((1 << l) - 1);
-        }
-        if (l > 16) break;  // the general loop reports it
-        count -= l;
-        symbol = t->source->symbols[(code + t->valOffset[l]) & 0xFF];
-      }
+      int32_t length;
+      const int32_t symbol = LongCode(buffer, count, t, &length);
+      if (length == 0) break;  // the general loop reports it
       run = symbol >> 4, s = symbol & 15;
-      count -= s;
+      count -= length + s;
     }
     if (s) {
       k += run;
       if (k < end) {
         const uint32_t bits = static_cast<uint32_t>(buffer >> count) & ((1u << s) - 1);
-        block[JpegNaturalOrder[k]] = static_cast<int16_t>(Extend(bits, s));
+        block[natural[k]] = static_cast<int16_t>(ExtendBits(bits, s));
       }
       ++k;
     } else if (run == 15) {
@@ -209,16 +270,122 @@ int32_t DecodeAcQuick(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* bloc
   return k;
 }
 
+// The DC difference in the fast path's conditions (see DecodeAcQuick):
+// true with *diff set, false (nothing consumed) to take the general path.
+inline bool DecodeDcQuick(JpegBitReader* r, const JpegHuffDecTable* t, int32_t* diff) {
+  if (r->phantom != 0 || r->context->unreadMarker != 0) return false;
+  if (r->count < 32) {
+    if (r->left < 8) return false;
+    RefillPlain(r->buffer, r->count, r->next, r->left);
+    if (r->count < 32) return false;
+  }
+  const uint32_t e =
+      t->lookFull[(r->buffer >> (r->count - kJpegLookFullBits)) & ((1 << kJpegLookFullBits) - 1)];
+  if (!e) return false;
+  const int32_t s = (e >> 8) & 15;
+  r->count -= static_cast<int32_t>(e & 31);
+  *diff = s ? ExtendBits(static_cast<uint32_t>(r->buffer >> r->count) & ((1u << s) - 1), s) : 0;
+  return true;
+}
+
+// The MCU's blocks one after the other in the fast path's conditions (see
+// DecodeAcQuick), the reader in registers throughout: DC, its predictor,
+// then the AC coefficients. Answers the first block it did not finish
+// (blocksInMcu when it did them all) with *resume 0 when that block's DC
+// is still to decode, else the AC position reached there.
+int32_t DecodeMcuQuick(JpegBitReader* r, int16_t* blocks, int32_t* resume) {
+  JpegDecContext* c = r->context;
+  JpegDecEntropyState& e = c->entropy;
+  *resume = 0;
+  if (r->phantom != 0 || c->unreadMarker != 0) return 0;
+  const JpegInputStream& stream = c->input;
+  const bool farFile = stream.fileSize - stream.endOffset >= kJpegDecFastMargin;
+  uint64_t buffer = r->buffer;
+  int32_t count = r->count;
+  const uint8_t* next = r->next;
+  int32_t left = r->left;
+  const uint8_t* natural = JpegNaturalOrder;
+  const int32_t n = c->blocksInMcu;
+  int32_t b = 0, k = 0;
+  for (; b < n; ++b) {
+    if (!farFile && left < kJpegDecFastMargin) break;
+    if (count < 32) {
+      if (left < 8) break;
+      RefillPlain(buffer, count, next, left);
+      if (count < 32) break;
+    }
+    const uint32_t d =
+        e.blockDcTable[b]
+            ->lookFull[(buffer >> (count - kJpegLookFullBits)) & ((1 << kJpegLookFullBits) - 1)];
+    if (!d) break;
+    const int32_t ds = (d >> 8) & 15;
+    count -= static_cast<int32_t>(d & 31);
+    const int32_t diff =
+        ds ? ExtendBits(static_cast<uint32_t>(buffer >> count) & ((1u << ds) - 1), ds) : 0;
+    int16_t* block = blocks ? blocks + 64 * b : nullptr;
+    if (e.dcNeeded[b]) {
+      const int32_t ci = c->mcuMembership[b];
+      e.lastDc[ci] += diff;
+      if (block) block[0] = static_cast<int16_t>(e.lastDc[ci]);
+    }
+    const int32_t end = block && e.acNeeded[b] ? c->coefLimit + 1 : 0;
+    const uint16_t* look = e.blockAcTable[b]->lookFull;
+    k = 1;
+    while (k < 64) {
+      if (count < 32) {
+        if (left < 8) break;
+        RefillPlain(buffer, count, next, left);
+        if (count < 32) break;
+      }
+      const uint32_t a =
+          look[(buffer >> (count - kJpegLookFullBits)) & ((1 << kJpegLookFullBits) - 1)];
+      int32_t run, s;
+      if (a) {
+        run = static_cast<int32_t>(a >> 12), s = (a >> 8) & 15;
+        count -= static_cast<int32_t>(a & 31);
+      } else {
+        int32_t length;
+        const int32_t symbol = LongCode(buffer, count, e.blockAcTable[b], &length);
+        if (length == 0) break;  // the general loop reports it
+        run = symbol >> 4, s = symbol & 15;
+        count -= length + s;
+      }
+      if (s) {
+        k += run;
+        if (k < end) {
+          const uint32_t bits = static_cast<uint32_t>(buffer >> count) & ((1u << s) - 1);
+          block[natural[k]] = static_cast<int16_t>(ExtendBits(bits, s));
+        }
+        ++k;
+      } else if (run == 15) {
+        k += 16;
+      } else {
+        k = 64;
+      }
+    }
+    if (k < 64) break;  // the general path goes on from k
+    k = 0;
+  }
+  r->buffer = buffer;
+  r->count = count;
+  r->next = next;
+  r->left = left;
+  *resume = b < n ? k : 0;
+  return b;
+}
+
 // Coefficients at or past `end` are decoded only to stay in the stream:
 // their bits are skipped, not extended or stored (with end 0, as for 1/8
 // output, the whole block is a walk over its codes).
+// `start` above 0: the AC position a quick path reached in this block.
 template <bool Bounded>
-int32_t DecodeAc(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* block, int32_t end) {
+int32_t DecodeAc(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* block, int32_t end,
+                 int32_t start = 0) {
   int32_t& insufficient = r->context->entropy.insufficient;
   constexpr int32_t kTarget = Bounded ? kNarrow : kWide;
   // A fill never needs more than the longest code and its value bits.
   constexpr int32_t kLow = Bounded ? 16 : 32;
-  int32_t k = Bounded ? 1 : DecodeAcQuick(r, t, block, end);
+  int32_t k = start > 0 ? start : Bounded ? 1 : DecodeAcQuick(r, t, block, end);
   while (k < 64) {
     if (r->count < kLow) {
       const FillResult f = Fill<kTarget, Bounded>(r);
@@ -284,6 +451,7 @@ void MakeEmpty(JpegHuffDecTable* d) {
   std::memset(d->valOffset, 0, sizeof d->valOffset);
   std::memset(d->lookLength, 0, sizeof d->lookLength);
   std::memset(d->lookCombined, 0, sizeof d->lookCombined);
+  std::memset(d->lookFull, 0, sizeof d->lookFull);
   d->source = &kEmptyTable;
 }
 
@@ -374,6 +542,14 @@ int32_t JpegDecDeriveHuffTable(JpegDecContext* context, int32_t dcClass, int32_t
     for (int32_t i = 0; i < (1 << (9 - l)); ++i)
       destination->lookCombined[first + i] = static_cast<uint16_t>(symbol << 4 | total);
   }
+  for (p = 0; p < count; ++p) {
+    const int32_t l = sizes[p], symbol = t->symbols[p];
+    if (l > kJpegLookFullBits) break;
+    const int32_t first = codes[p] << (kJpegLookFullBits - l);
+    const auto entry = static_cast<uint16_t>(symbol << 8 | (l + (symbol & 15)));
+    for (int32_t i = 0; i < (1 << (kJpegLookFullBits - l)); ++i)
+      destination->lookFull[first + i] = entry;
+  }
   return 1;
 }
 
@@ -432,21 +608,33 @@ int32_t JpegDecodeAcBounded(JpegBitReader* reader, const JpegHuffDecTable* table
 int32_t JpegDecodeMcu(JpegBitReader* reader, int16_t* blocks) {
   JpegDecContext* c = reader->context;
   JpegDecEntropyState& e = c->entropy;
-  for (int32_t b = 0; b < c->blocksInMcu; ++b) {
+  int32_t first = 0, resume = 0;
+  if (FarFromEnd(reader)) first = DecodeMcuQuick(reader, blocks, &resume);
+  for (int32_t b = first; b < c->blocksInMcu; ++b, resume = 0) {
     if (e.insufficient) return 1;
     int16_t* block = blocks ? blocks + 64 * b : nullptr;
+    if (resume > 0) {
+      // The quick path did the DC and the AC up to `resume`.
+      const int32_t end = e.acNeeded[b] ? c->coefLimit + 1 : 0;
+      if (!DecodeAc<false>(reader, e.blockAcTable[b], block ? block : blocks, block ? end : 0,
+                           resume))
+        return 0;
+      continue;
+    }
     const bool wide = FarFromEnd(reader);
-    if (reader->count < 16 &&
-        (wide ? Fill<kWide, false>(reader) : Fill<kNarrow, false>(reader)) == kFillFailed)
-      return 0;
-    const int32_t s = DecodeSymbol(reader, e.blockDcTable[b]);
-    if (s < 0) return 0;
     int32_t diff = 0;
-    if (s > 0) {
-      if (reader->count < s && Fill<kNarrow, false>(reader) == kFillFailed) return 0;
-      const uint32_t bits = Peek(reader, s);
-      Consume(reader, s);
-      diff = Extend(bits, s);
+    if (!wide || !DecodeDcQuick(reader, e.blockDcTable[b], &diff)) {
+      if (reader->count < 16 &&
+          (wide ? Fill<kWide, false>(reader) : Fill<kNarrow, false>(reader)) == kFillFailed)
+        return 0;
+      const int32_t s = DecodeSymbol(reader, e.blockDcTable[b]);
+      if (s < 0) return 0;
+      if (s > 0) {
+        if (reader->count < s && Fill<kNarrow, false>(reader) == kFillFailed) return 0;
+        const uint32_t bits = Peek(reader, s);
+        Consume(reader, s);
+        diff = Extend(bits, s);
+      }
     }
     if (e.insufficient) return 1;
     const int32_t ci = c->mcuMembership[b];

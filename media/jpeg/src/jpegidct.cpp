@@ -26,8 +26,13 @@ inline uint8_t Limit(W x) { return JpegRangeLimit[x & 1023]; }
 
 // True when coefficients 1..63 are all zero.
 inline bool DcOnly(const int16_t* block) {
-  int32_t any = 0;
-  for (int32_t k = 1; k < 64; ++k) any |= block[k];
+  // Eight bytes at a time past the first four coefficients.
+  uint64_t any = static_cast<uint16_t>(block[1] | block[2] | block[3]);
+  for (int32_t k = 4; k < 64; k += 4) {
+    uint64_t w;
+    std::memcpy(&w, block + k, 8);
+    any |= w;
+  }
   return any == 0;
 }
 
@@ -131,7 +136,7 @@ TREK_AVX2 inline __m256i Mul8(__m256i x, int32_t c) {
   return _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(c)), 8);
 }
 
-TREK_AVX2 inline void FastLanes(Lanes8* l) {
+TREK_AVX2 __attribute__((always_inline)) inline void FastLanes(Lanes8* l) {
   __m256i* r = l->v;
   const __m256i t10 = _mm256_add_epi32(r[0], r[4]), t11 = _mm256_sub_epi32(r[0], r[4]);
   const __m256i t13 = _mm256_add_epi32(r[2], r[6]);
@@ -158,7 +163,7 @@ TREK_AVX2 inline void FastLanes(Lanes8* l) {
   r[3] = _mm256_sub_epi32(e3, o4);
 }
 
-TREK_AVX2 inline void Transpose8(Lanes8* l) {
+TREK_AVX2 __attribute__((always_inline)) inline void Transpose8(Lanes8* l) {
   __m256i* r = l->v;
   __m256i a[8], b[8];
   for (int32_t i = 0; i < 8; i += 2) {
@@ -177,10 +182,49 @@ TREK_AVX2 inline void Transpose8(Lanes8* l) {
   }
 }
 
+TREK_AVX2 int32_t FastAvx2Rest(Lanes8* lanes, uint8_t* dst, int32_t stride);
+
 // 0: the dequantised block reaches 2^20 somewhere (the caller runs the
 // scalar passes).
 TREK_AVX2 int32_t FastAvx2(const int32_t* m, const int16_t* block, uint8_t* dst, int32_t stride) {
   Lanes8 l;
+  // The largest |coefficient| times the largest multiplier below 2^20 (and
+  // no multiplier negative) holds for every product: the common case, with
+  // no test a lane.
+  {
+    const __m256i* b = reinterpret_cast<const __m256i*>(block);
+    __m256i c = _mm256_max_epu16(_mm256_max_epu16(_mm256_abs_epi16(_mm256_loadu_si256(b)),
+                                                  _mm256_abs_epi16(_mm256_loadu_si256(b + 1))),
+                                 _mm256_max_epu16(_mm256_abs_epi16(_mm256_loadu_si256(b + 2)),
+                                                  _mm256_abs_epi16(_mm256_loadu_si256(b + 3))));
+    const __m256i* q = reinterpret_cast<const __m256i*>(m);
+    __m256i qmax = _mm256_loadu_si256(q), qor = qmax;
+    for (int32_t k = 1; k < 8; ++k) {
+      const __m256i v = _mm256_loadu_si256(q + k);
+      qmax = _mm256_max_epi32(qmax, v);
+      qor = _mm256_or_si256(qor, v);
+    }
+    __m128i c4 = _mm_max_epu16(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
+    c4 = _mm_max_epu16(c4, _mm_srli_si128(c4, 8));
+    c4 = _mm_max_epu16(c4, _mm_srli_si128(c4, 4));
+    c4 = _mm_max_epu16(c4, _mm_srli_si128(c4, 2));
+    __m128i q4 = _mm_max_epi32(_mm256_castsi256_si128(qmax), _mm256_extracti128_si256(qmax, 1));
+    q4 = _mm_max_epi32(q4, _mm_srli_si128(q4, 8));
+    q4 = _mm_max_epi32(q4, _mm_srli_si128(q4, 4));
+    const __m128i o4 = _mm_or_si128(_mm256_castsi256_si128(qor), _mm256_extracti128_si256(qor, 1));
+    const bool negative = _mm_movemask_ps(_mm_castsi128_ps(o4)) != 0;
+    // abs of -32768 is 32768 as an unsigned 16-bit value.
+    const int64_t cmax = _mm_extract_epi16(c4, 0);
+    const int64_t qtop = _mm_cvtsi128_si32(q4);
+    if (!negative && cmax * qtop < (int64_t{1} << 20)) {
+      for (int32_t k = 0; k < 8; ++k) {
+        const __m256i cv =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k)));
+        l.v[k] = _mm256_mullo_epi32(cv, _mm256_loadu_si256(q + k));
+      }
+      return FastAvx2Rest(&l, dst, stride);
+    }
+  }
   __m256i over = _mm256_setzero_si256();
   for (int32_t k = 0; k < 8; ++k) {
     const __m256i c =
@@ -197,6 +241,11 @@ TREK_AVX2 int32_t FastAvx2(const int32_t* m, const int16_t* block, uint8_t* dst,
     l.v[k] = _mm256_mullo_epi32(c, q);
   }
   if (!_mm256_testz_si256(over, over)) return 0;
+  return FastAvx2Rest(&l, dst, stride);
+}
+
+TREK_AVX2 int32_t FastAvx2Rest(Lanes8* lanes, uint8_t* dst, int32_t stride) {
+  Lanes8& l = *lanes;
   FastLanes(&l);
   // The work area holds 16-bit values: the column outputs wrap as the
   // scalar pass's stores do.

@@ -80,7 +80,9 @@ TEST(JpegDecoder, PlanesEqualLibjpegTurboInEveryOrder) {
   const struct {
     int32_t pattern, quality;
     const char* name;
-  } contents[] = {{0, 85, "gradients q85"}, {2, 100, "checkerboard q100, rich in 0xFF"}};
+  } contents[] = {{0, 85, "gradients q85"},
+                  {2, 100, "checkerboard q100, rich in 0xFF"},
+                  {1, 95, "noise q95: codes past the 11-bit table, stuffing in every word"}};
   std::mt19937 rng(5);
   for (const auto& k : kinds)
     for (const auto& s : sizes)
@@ -564,6 +566,15 @@ TEST(JpegDecoder, DerivedTableLookaheadAndSlowSearchAgree) {
     EXPECT_EQ(JpegHuffDecodeSlow(&r, buffer, 24, &t, 1), s) << s;
     if (n <= 8) {
       EXPECT_EQ(t.lookLength[(enc.code[s] << (8 - n)) & 0xFF], n);
+    }
+    // The fast table: every 11-bit window that starts with the code gives
+    // its run, size and the bits of code and value together.
+    const int32_t wide = kJpegLookFullBits;
+    for (int32_t tail = 0; tail < (n <= wide ? 1 << (wide - n) : 0); ++tail)
+      ASSERT_EQ(t.lookFull[(enc.code[s] << (wide - n)) | tail], s << 8 | (n + (s & 15)))
+          << s << " tail " << tail;
+    if (n > wide) {
+      EXPECT_EQ(t.lookFull[enc.code[s] >> (n - wide)], 0) << s;
     }
   }
 }

@@ -1,6 +1,8 @@
 // The folder scan and its worker. Statements go through the table layer,
 // texts bound as parameters (a quote in a file name cannot end a text);
-// every tag text is cut to its buffer before it is used.
+// those run for every file (a new photo's or song's row, a photo's
+// details, date range and places) are prepared once a step and bound per
+// file. Every tag text is cut to its buffer before it is used.
 #include "mlscan.h"
 
 #include <sqlite3.h>
@@ -169,6 +171,7 @@ int32_t CMediaScanner::AttachScanner() {
 int32_t CMediaScanner::Close() {
   CMediaLibTable::Close();
   m_pending.clear();
+  m_walkedPaths.clear();
   for (auto& cache : m_caches) cache.clear();
   if (m_tagReader) {
     SysCompUninit(m_tagReader);
@@ -178,6 +181,11 @@ int32_t CMediaScanner::Close() {
     SysCompUninit(m_exifMeta);
     m_exifMeta = nullptr;
   }
+  if (m_placeLayer) {
+    SysCompUninit(m_placeLayer);
+    m_placeLayer = nullptr;
+  }
+  ReleaseStatements();
   return kSqlOk;
 }
 
@@ -311,6 +319,49 @@ MediaTagInfo* ReadTagsByCallbacks(MediaLibState* lib, const std::u16string& real
   return info;
 }
 
+void CMediaScanner::ReleaseStatements() {
+  for (sqlite3_stmt*& statement : m_statements) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+}
+
+int32_t CMediaScanner::Run(CachedStatement slot, const WCHAR* text, std::initializer_list<Arg> args,
+                           int32_t* column) {
+  if (!m_lib->db) return SQLITE_MISUSE;
+  CountStatement();
+  sqlite3_stmt*& statement = m_statements[slot];
+  int rc = SQLITE_OK;
+  // A busy database is tried as often as Prepare tries it.
+  for (int32_t attempt = 0; !statement && attempt < 10; ++attempt) {
+    rc = sqlite3_prepare16_v3(m_lib->db, text, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc == SQLITE_OK && !statement) return SQLITE_MISUSE;
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    SysSleep(nullptr, 50);
+  }
+  if (!statement) return rc;
+  int index = 0;
+  for (const Arg& a : args) {
+    ++index;
+    if (a.isText)
+      rc = sqlite3_bind_text16(statement, index, a.text, -1, SQLITE_STATIC);
+    else if (a.isNull)
+      rc = sqlite3_bind_null(statement, index);
+    else
+      rc = sqlite3_bind_int64(statement, index, a.value);
+    if (rc != SQLITE_OK) break;
+  }
+  int32_t result = kSqlFailed;
+  if (rc == SQLITE_OK) {
+    result = Step(statement);
+    if (result == kSqlRow && column) *column = ColumnInt(statement, 0);
+    if (result == kSqlDone) result = kSqlOk;
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return result;
+}
+
 int32_t CMediaScanner::PickFolder(int32_t* folderId, int32_t* storage, std::u16string* path) {
   CMediaLibTable::Close();
   m_reloadPending = true;
@@ -408,7 +459,7 @@ int32_t CMediaScanner::StoreFile(int32_t kind, int32_t folderId, int32_t storage
     break;
   }
   if (found && changedId == 0) return kSqlOk;
-  const std::u16string display = DisplayName(stored);
+  const std::u16string display = DisplayName(real);  // the card's own letter case
   const uint16_t format = GetMediaFormatCode(real.c_str());
   const int64_t sizeValue = static_cast<int64_t>(size);
   Resolved r;
@@ -454,6 +505,9 @@ int32_t CMediaScanner::StoreFile(int32_t kind, int32_t folderId, int32_t storage
   }
   const std::u16string title = r.title.empty() ? display : r.title;
   const std::u16string now = UtcNowText();
+  // The detail pass opens the photo by the name the walk met: a stored
+  // (lower-cased) name costs a search of each folder's names on the way.
+  if (kind == kMediaPhoto) m_walkedPaths[WalkedKey(storage, stored)] = real;
   if (found) {
     const WCHAR* texts[] = {t1.c_str(), t2.c_str(), title.c_str(), now.c_str()};
     switch (kind) {
@@ -505,24 +559,23 @@ int32_t CMediaScanner::StoreFile(int32_t kind, int32_t folderId, int32_t storage
   const WCHAR* texts[] = {stored.c_str(), t1.c_str(), t2.c_str(), title.c_str()};
   switch (kind) {
     case kMediaPhoto:
-      return Exec(
-          Format(u"INSERT INTO "
-                 u"ORVIK_MEDIA_BASE(FolderId,StorageId,Type,Size,FileType,Status,Name,A1,A2,"
-                 u"A3,T1,T2,S1) VALUES(%d,%d,%d,%I64d,%d,3,?,%d,%d,%d,?,?,?)",
-                 folderId, storage, kind, sizeValue, format, written.year, written.month,
-                 written.day),
-          texts, 4);
+      return Run(
+          kPhotoInsert,
+          u"INSERT INTO "
+          u"ORVIK_MEDIA_BASE(FolderId,StorageId,Type,Size,FileType,Status,Name,A1,A2,"
+          u"A3,T1,T2,S1) VALUES(?,?,?,?,?,3,?,?,?,?,?,?,?)",
+          {folderId, storage, kind, sizeValue, int32_t{format}, texts[0], int32_t{written.year},
+           int32_t{written.month}, int32_t{written.day}, texts[1], texts[2], texts[3]});
     case kMediaMusic:
-      return Exec(
-          Format(u"INSERT INTO "
-                 u"ORVIK_MEDIA_BASE(FolderId,StorageId,Type,Size,FileType,Status,Name,A1,A2,"
-                 u"A3,A4,A5,A6,A14,A13,A23,A24,T1,T2,S1) "
-                 u"VALUES(%d,%d,%d,%I64d,%d,0,?,%d,%d,%d,%d,%d,%d,%"
-                 u"d,%d,%d,%d,?,?,?)",
-                 folderId, storage, kind, sizeValue, format, written.year, written.month,
-                 written.day, r.album, r.artist, r.genre, r.track, r.duration, r.picture,
-                 recording),
-          texts, 4);
+      return Run(
+          kMusicInsert,
+          u"INSERT INTO "
+          u"ORVIK_MEDIA_BASE(FolderId,StorageId,Type,Size,FileType,Status,Name,A1,A2,"
+          u"A3,A4,A5,A6,A14,A13,A23,A24,T1,T2,S1) "
+          u"VALUES(?,?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+          {folderId, storage, kind, sizeValue, int32_t{format}, texts[0], int32_t{written.year},
+           int32_t{written.month}, int32_t{written.day}, r.album, r.artist, r.genre, r.track,
+           r.duration, r.picture, recording, texts[1], texts[2], texts[3]});
     case kMediaVideo:
       return Exec(
           Format(u"INSERT INTO "
@@ -572,6 +625,7 @@ int32_t CMediaScanner::FinishFolder(int32_t folderId) {
 int32_t CMediaScanner::DetailStep() {
   if (!m_reloadPending && m_pending.empty()) {
     for (auto& cache : m_caches) cache.clear();
+    m_walkedPaths.clear();
     return 2;
   }
   if (m_reloadPending) {
@@ -661,8 +715,13 @@ bool CMediaScanner::ReadPhotoPosition(SysFile* file, int32_t* longitude, int32_t
 
 int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
   if (row.storage != 0 && row.storage != 1 && MountPathLength(m_lib, row.storage) == 0) return 2;
-  const std::u16string real = ToMountPath(m_lib, row.storage, row.name.c_str());
-  SysFile* file = SysFileOpen(real.c_str(), 1);
+  SysFile* file = nullptr;
+  const auto walked = m_walkedPaths.find(WalkedKey(row.storage, row.name));
+  if (walked != m_walkedPaths.end()) {
+    file = SysFileOpen(walked->second.c_str(), 1);
+    m_walkedPaths.erase(walked);
+  }
+  if (!file) file = SysFileOpen(ToMountPath(m_lib, row.storage, row.name.c_str()).c_str(), 1);
   if (!file) return 2;
   ExifInfo* exif = nullptr;
   // The segment's own GPS read is kept for the area text only (below).
@@ -702,19 +761,17 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
   std::u16string area;
   if (positioned) {
     const std::u16string dayText = Format(u"%.4d-%.2d-%.2d", year, month, day);
-    const WCHAR* days[] = {dayText.c_str(), dayText.c_str()};
-    sqlite3_stmt* statement = nullptr;
-    auto queryRange = [&](const char16_t* text, int32_t count) {
-      if (Prepare(text, &statement, days, count) == kSqlOk) {
-        if (Step(statement) == kSqlRow) range = ColumnInt(statement, 0);
-        Finalize(statement);
-      }
-    };
-    queryRange(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate >= ? and EndDate <= ?"),
-               2);
+    const WCHAR* dayArg = dayText.c_str();
+    if (Run(kRangeWithin,
+            u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate >= ? and EndDate <= ?",
+            {dayArg, dayArg}, &range) != kSqlRow)
+      range = 0;
     if (range <= 0) {
-      Exec(Format(u"INSERT INTO ORVIK_PHOTO_GEO_DATE(StartDate,EndDate) VALUES(?,?)"), days, 2);
-      queryRange(Format(u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate = ?"), 1);
+      Run(kRangeAdd, u"INSERT INTO ORVIK_PHOTO_GEO_DATE(StartDate,EndDate) VALUES(?,?)",
+          {dayArg, dayArg});
+      if (Run(kRangeExact, u"SELECT Id FROM ORVIK_PHOTO_GEO_DATE WHERE StartDate = ?", {dayArg},
+              &range) != kSqlRow)
+        range = 0;
     }
     for (const char* p = gpsArea.c_str(); *p && area.size() < 62; ++p)
       area += static_cast<char16_t>(static_cast<unsigned char>(*p));
@@ -729,9 +786,9 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
     }
   }
 
-  std::u16string sql = Format(u"UPDATE ORVIK_MEDIA_BASE SET Status = %d", 0);
+  // One statement for every photo: a value bound as NULL leaves its column
+  // as it was (no date taken, no position, no range, no area text).
   std::u16string t2;
-  std::vector<const WCHAR*> texts;
   if (year > 0) {
     const MediaDateTime taken{static_cast<uint16_t>(year),
                               static_cast<uint16_t>(month),
@@ -741,50 +798,56 @@ int32_t CMediaScanner::ReadPhotoDetails(const Pending& row) {
                               static_cast<uint16_t>(second),
                               0};
     t2 = TimeText(taken);
-    sql += Format(u",A1 = %.4d,A2 = %.2d,A3 = %.2d,T2 = ?", year, month, day);
-    texts.push_back(t2.c_str());
   }
-  sql += Format(u",A11 = %d,A12 = %d", width, height);
-  if (positioned) sql += Format(u",A7 = %d,A8 = %d", longitude, latitude);
-  if (range > 0) {
-    sql += Format(u",A21 = %d", range);
-    if (!area.empty()) {
-      sql += u",S1 = ?";
-      texts.push_back(area.c_str());
-    }
-  }
-  sql += Format(u" WHERE Id = %d", row.id);
-  int32_t rc = Exec(sql.c_str(), texts.data(), static_cast<int32_t>(texts.size()));
-  if (range <= 0) return rc;
+  const WCHAR* none = nullptr;
+  const bool dated = year > 0, ranged = range > 0;
+  const int32_t rc = Run(
+      kPhotoDetail,
+      u"UPDATE ORVIK_MEDIA_BASE SET Status = 0,A1 = coalesce(?,A1),A2 = coalesce(?,A2),"
+      u"A3 = coalesce(?,A3),T2 = coalesce(?,T2),A11 = ?,A12 = ?,A7 = coalesce(?,A7),"
+      u"A8 = coalesce(?,A8),A21 = coalesce(?,A21),S1 = coalesce(?,S1) WHERE Id = ?",
+      {dated ? Arg(year) : Arg(none), dated ? Arg(month) : Arg(none), dated ? Arg(day) : Arg(none),
+       dated ? Arg(t2.c_str()) : Arg(none), width, height, positioned ? Arg(longitude) : Arg(none),
+       positioned ? Arg(latitude) : Arg(none), ranged ? Arg(range) : Arg(none),
+       ranged && !area.empty() ? Arg(area.c_str()) : Arg(none), row.id});
+  if (!ranged) return rc;
 
   // One cell per layer; without the place layer no place is filed.
-  void* layer = nullptr;
-  if (!m_lib->manager ||
-      SysCompMgrCreateInstance(m_lib->manager, kClassPlaceLayer, &layer) != kSysOk || !layer)
-    return rc;
-  const PlaceLayerConfig config{kPlaceLayers};
-  SysCompEntry<PlaceLayerInitFn>(layer, 0)(layer, &config);
+  if (!m_placeLayer) {
+    void* layer = nullptr;
+    if (!m_lib->manager ||
+        SysCompMgrCreateInstance(m_lib->manager, kClassPlaceLayer, &layer) != kSysOk || !layer)
+      return rc;
+    const PlaceLayerConfig config{kPlaceLayers};
+    SysCompEntry<PlaceLayerInitFn>(layer, 0)(layer, &config);
+    m_placeLayer = layer;
+  }
   int32_t cells[10] = {};
   const int32_t computed =
-      SysCompEntry<PlaceLayerComputeFn>(layer, 4)(layer, longitude, latitude, cells);
-  SysCompUninit(layer);
+      SysCompEntry<PlaceLayerComputeFn>(m_placeLayer, 4)(m_placeLayer, longitude, latitude, cells);
   if (computed != 0) return rc;
   // The cells the index does not hold yet, then the photo's relation to
   // each: two statements, not three a layer.
-  std::u16string values, match;
+  static_assert(kPlaceLayers == 5, "the place statements name five layers");
+  int32_t c[3 * kPlaceLayers];
   for (int32_t i = 0; i < kPlaceLayers; ++i) {
-    const int32_t x = cells[i], y = cells[kPlaceLayers + i];
-    values += Format(i == 0 ? u"(%d,%d,%d)" : u",(%d,%d,%d)", i, x, y);
-    match += Format(i == 0 ? u"(Layer = %d AND Longitude = %d AND Latitude = %d)"
-                           : u" OR (Layer = %d AND Longitude = %d AND Latitude = %d)",
-                    i, x, y);
+    c[3 * i] = i;
+    c[3 * i + 1] = cells[i];
+    c[3 * i + 2] = cells[kPlaceLayers + i];
   }
-  Exec((u"INSERT OR IGNORE INTO ORVIK_PHOTO_GEO_RESEARCH(Layer,Longitude,Latitude) VALUES" + values)
-           .c_str());
-  return Exec(
-      Format(u"INSERT OR IGNORE INTO ORVIK_PHOTO_GEO_RELATION(MediaId,ResearchId) SELECT "
-             u"%d,Id FROM ORVIK_PHOTO_GEO_RESEARCH WHERE %s ORDER BY Layer",
-             row.id, match.c_str()));
+  Run(kPlaceCells,
+      u"INSERT OR IGNORE INTO ORVIK_PHOTO_GEO_RESEARCH(Layer,Longitude,Latitude) VALUES"
+      u"(?,?,?),(?,?,?),(?,?,?),(?,?,?),(?,?,?)",
+      {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13],
+       c[14]});
+  return Run(kPlaceRelations,
+             u"INSERT OR IGNORE INTO ORVIK_PHOTO_GEO_RELATION(MediaId,ResearchId) SELECT ?,Id FROM "
+             u"ORVIK_PHOTO_GEO_RESEARCH WHERE (Layer = ? AND Longitude = ? AND Latitude = ?) OR "
+             u"(Layer = ? AND Longitude = ? AND Latitude = ?) OR (Layer = ? AND Longitude = ? AND "
+             u"Latitude = ?) OR (Layer = ? AND Longitude = ? AND Latitude = ?) OR (Layer = ? AND "
+             u"Longitude = ? AND Latitude = ?) ORDER BY Layer",
+             {row.id, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
+              c[12], c[13], c[14]});
 }
 
 int32_t CMediaScanner::ReadMusicDetails(const Pending& row) {
@@ -1106,6 +1169,7 @@ int32_t CMediaScanTask::Step() {
   m_lib->batchOpen = 1;
   const int32_t rc = Walk();
   m_lib->batchOpen = 0;
+  m_scanner->ReleaseStatements();
   if (rc != kScanFinished && !BatchLost() &&
       SysGetTickCount() - m_batchStart < static_cast<uint32_t>(kBatchMs))
     return rc;

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "media/sysfile.h"
@@ -52,6 +54,9 @@ class CMediaScanner : public CMediaLibTable {
   int32_t FinishFolder(int32_t folderId);
   // 0 while there is detail work, non-zero when the pass ends.
   int32_t DetailStep();
+  // Finalizes the statements the step prepared once; the task calls it at
+  // the end of each step (the database may close between steps).
+  void ReleaseStatements();
 
   // Playlist files: imported playlists of a folder about to be walked go
   // (those of other folders stay); each playlist file met is registered
@@ -95,6 +100,45 @@ class CMediaScanner : public CMediaLibTable {
   bool ReadPhotoPosition(SysFile* file, int32_t* longitude, int32_t* latitude, std::string* area);
   int32_t ReadMusicDetails(const Pending& row);
   void DropUnusedMusicGroupings();
+
+  // A parameter of a statement run again: an integer, a text, or NULL.
+  struct Arg {
+    Arg(int32_t v) : value(v) {}  // NOLINT: a value list reads as the row
+    Arg(int64_t v) : value(v) {}  // NOLINT
+    Arg(const WCHAR* v) : text(v), isText(v != nullptr), isNull(v == nullptr) {}  // NOLINT
+    int64_t value = 0;
+    const WCHAR* text = nullptr;
+    bool isText = false, isNull = false;
+  };
+  // The statements of the per-file path, prepared at their first use in a
+  // step and bound for each file.
+  enum CachedStatement : int32_t {
+    kRangeWithin,
+    kRangeAdd,
+    kRangeExact,
+    kPhotoDetail,
+    kPlaceCells,
+    kPlaceRelations,
+    kPhotoInsert,
+    kMusicInsert,
+    kCachedStatements
+  };
+  // Runs the cached statement `slot` (prepared from `text` at its first use
+  // in a step) with `args` bound in order, inside the scan's batch: 0 done,
+  // 100 a row (its first column in *column), 1 failed, or the preparation's
+  // code. The statement is reset at once.
+  int32_t Run(CachedStatement slot, const WCHAR* text, std::initializer_list<Arg> args,
+              int32_t* column = nullptr);
+
+  sqlite3_stmt* m_statements[kCachedStatements] = {};
+  // Photos stored by the walk, by storage and stored name: the path the
+  // walk met, for the detail pass.
+  static std::u16string WalkedKey(int32_t storage, const std::u16string& stored) {
+    return std::u16string(1, static_cast<char16_t>(storage)) + stored;
+  }
+  std::unordered_map<std::u16string, std::u16string> m_walkedPaths;
+  // The place layer, made at a scan's first positioned photo.
+  void* m_placeLayer = nullptr;
 
   void* m_tagReader = nullptr;
   // The Exif metadata component, when the host registered it: photo

@@ -163,11 +163,7 @@ int32_t CMediaLibTable::Commit() {
   return rc;
 }
 
-int32_t CMediaLibTable::Prepare(const WCHAR* text, sqlite3_stmt** out, const WCHAR* const* texts,
-                                int32_t count) {
-  if (out) *out = nullptr;
-  if (!text) return kSqlTooLong;
-  if (!out || !m_lib->db) return SQLITE_MISUSE;
+void CMediaLibTable::CountStatement() {
   if (m_lib->statementCount >= kStatementsPerTransaction && !m_lib->batchOpen) Commit();
   // A failed statement may have ended the transaction (SQLite rolls back
   // on a full disk): begin again rather than run the rest unbatched.
@@ -177,6 +173,14 @@ int32_t CMediaLibTable::Prepare(const WCHAR* text, sqlite3_stmt** out, const WCH
     Begin();
   }
   ++m_lib->statementCount;
+}
+
+int32_t CMediaLibTable::Prepare(const WCHAR* text, sqlite3_stmt** out, const WCHAR* const* texts,
+                                int32_t count) {
+  if (out) *out = nullptr;
+  if (!text) return kSqlTooLong;
+  if (!out || !m_lib->db) return SQLITE_MISUSE;
+  CountStatement();
   int rc = SQLITE_ERROR;
   for (int32_t attempt = 0; attempt < kPrepareAttempts; ++attempt) {
     sqlite3_stmt* statement = nullptr;

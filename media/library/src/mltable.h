@@ -162,6 +162,10 @@ class CMediaLibTable {
 
  protected:
   void FreeItem(MediaLibItem* item);
+  // The batching of Prepare for a statement prepared once and run again:
+  // commits above 101 outside a scan step, begins at 0 or after SQLite
+  // ended the transaction (counted as a rollback).
+  void CountStatement();
 
   MediaQuerySpec* m_query = nullptr;  // the handle's copy
   MediaLibState* m_lib;

@@ -230,9 +230,10 @@ TEST_F(FolderScan, StoresTitledGroupedTimedRowsAndPhotoDetails) {
   EXPECT_EQ(Q("SELECT R.Description FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R WHERE M.Name = "
               "'\\hdd\\music\\one.mp3' AND R.Id = M.A6"),
             "Rock");
-  // A name without a title: the lower-cased file name; quotes stay whole.
+  // A name without a title: the file name in the card's letter case (the
+  // path it is found by lower-cased); quotes stay whole.
   EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\no title.mp3'"),
-            "no title");
+            "No Title");
   EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE WHERE Name = '\\hdd\\music\\it''s.mp3'"), "Quote's");
   EXPECT_EQ(
       Q("SELECT count(*) FROM ORVIK_MEDIA_RESEARCH WHERE Description = 'Album ''B''' AND Type = 3"),
@@ -650,6 +651,109 @@ TEST_F(FolderScan, AScanStoresItsFilesAndPlacesInOneTransaction) {
   EXPECT_EQ(Q("SELECT count(DISTINCT MediaId || ',' || ResearchId) FROM ORVIK_PHOTO_GEO_RELATION"),
             "150");
   EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER"), "0");
+}
+
+// A disk that fills up under the scan's batch: SQLite drops the batch at
+// its commit. The scan tells nothing of it as stored: no type is published
+// and no file is listed, the folder stays queued, and the next scan stores
+// everything once.
+TEST_F(FolderScan, ABatchTheDiskCouldNotHoldIsNotReportedAsStored) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  WriteGeoFolder(6, 3);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Geo"), 0);
+  ASSERT_EQ(CMediaLibTable(State()).Commit(), 0);
+  {
+    ce::VirtualClockScope clock(1000);  // one batch for the whole scan
+    ce::fail_file_writes_from(1);
+    Scan();
+    ce::fail_file_writes_from(0);
+  }
+  for (const MediaLibProgress& p : g_events) EXPECT_NE(p.source, 1) << "a type published";
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE"), "0");
+  EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER"), "1");
+  for (const char* type : {"1", "2"}) {
+    MediaQuerySpec media{};
+    media.size = MediaQuerySpecSize(kQueryMedia);
+    media.queryType = kQueryMedia;
+    media.typeMask = std::atoi(type);
+    media.sortCode = 1;
+    EXPECT_EQ(Items(lib_, media).size(), 0u) << "type " << type;
+  }
+  {
+    ce::VirtualClockScope clock(1000);
+    Scan();
+  }
+  EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Status = 0"), "9");
+  EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 1 AND A21 > 0"), "6");
+  EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER"), "0");
+}
+
+// SQLite drops one of a scan's batches at its commit (a commit hook
+// refuses it, as a full disk would fail it), then the disk takes writes
+// again. Each report moves the clock on, so the scan commits every few
+// files. Whichever batch is dropped, the scan does not go on as if it were
+// stored: a folder marked done holds all its files with their places, and
+// the next scan stores the rest once.
+TEST_F(FolderScan, ABatchDroppedAtItsCommitIsNotTakenAsStored) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  WriteGeoFolder(8, 4);
+  ce::VirtualClockScope clock(1000);
+  struct Refusal {
+    int commits = 0, refuse = 0;
+  } refusal;
+  int dropped = 0, partial = 0;
+  for (refusal.refuse = 1; refusal.refuse < 40; ++refusal.refuse) {
+    SCOPED_TRACE("commit " + std::to_string(refusal.refuse) + " refused");
+    ASSERT_EQ(Stop(), 0);
+    for (const char* f : {"", "-journal"}) std::remove((db_ + f).c_str());
+    std::remove(version_.c_str());
+    ASSERT_EQ(Start(config_), 0);
+    ASSERT_EQ(AddFolder(u"\\HDD\\Geo"), 0);
+    ASSERT_EQ(CMediaLibTable(State()).Commit(), 0);
+    refusal.commits = 0;
+    sqlite3_commit_hook(
+        State()->db,
+        [](void* r) {
+          auto* f = static_cast<Refusal*>(r);
+          return ++f->commits == f->refuse ? 1 : 0;
+        },
+        &refusal);
+    CMediaScanTask task;
+    ASSERT_EQ(task.Attach(
+                  State(),
+                  [](void*, const MediaLibProgress*) {
+                    ce::virtual_clock_advance(300);
+                    return 0;
+                  },
+                  nullptr),
+              0);
+    int steps = 0;
+    while (task.Step() != kScanFinished && steps < 10000) ++steps;
+    task.End();
+    sqlite3_commit_hook(State()->db, nullptr, nullptr);
+    if (refusal.commits < refusal.refuse) break;  // past the scan's last commit
+    ++dropped;
+    EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
+    const std::string files = Q("SELECT count(*) FROM ORVIK_MEDIA_BASE");
+    if (Q("SELECT Status FROM ORVIK_FOLDER") == "0")
+      EXPECT_EQ(files, "12") << "a folder marked done holds all its files";
+    else if (files != "0")
+      ++partial;
+    EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE M WHERE Type = 1 AND Status = 0 AND "
+                "(SELECT count(*) FROM ORVIK_PHOTO_GEO_RELATION R WHERE R.MediaId = M.Id) = 0"),
+              "0")
+        << "a photo marked done without its places";
+    Scan();
+    EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Status = 0"), "12");
+    EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 1 AND A21 > 0"), "8");
+    EXPECT_EQ(Q("SELECT count(DISTINCT MediaId || ',' || ResearchId) || '/' || count(*) FROM "
+                "ORVIK_PHOTO_GEO_RELATION"),
+              "40/40");
+    EXPECT_EQ(Q("SELECT Status FROM ORVIK_FOLDER"), "0");
+  }
+  EXPECT_GT(dropped, 2);
+  EXPECT_GT(partial, 0) << "no dropped batch came after a stored one";
 }
 
 // A power cut anywhere in a scan keeps what its batches committed and no

@@ -227,6 +227,8 @@ struct JpegInputStream {
 // The buffer bytes JpegInputStreamInit expects behind `buffer`.
 int32_t JpegInputStreamCapacity(int32_t requested);
 
+constexpr int32_t kJpegLookFullBits = 11;
+
 struct JpegHuffDecTable {
   int32_t maxCode[18];    // lengths 1..17; -1 none; [17] = 0xFFFFF
   int32_t valOffset[17];  // lengths 1..16
@@ -236,6 +238,10 @@ struct JpegHuffDecTable {
   // By the next 9 bits: symbol << 4 | code length plus the symbol's value
   // bits, for codes whose value fits in those 9 bits; 0 otherwise.
   uint16_t lookCombined[512];
+  // By the next 11 bits, for codes of up to 11 bits: run << 12 | size << 8
+  // | code length plus size (the bits the code and its value take); 0 for
+  // longer codes. The fast decoder's one look-up a coefficient.
+  uint16_t lookFull[1 << kJpegLookFullBits];
 };
 
 struct JpegDecEntropyState {

@@ -16,7 +16,10 @@
 namespace tags {
 
 // A stream with its size taken once, read through a window of 64 KiB:
-// the small reads of header walks cost no system call each.
+// the small reads of header walks cost no system call each. The first
+// window is 16 KiB (most walks, a photo's Exif or a song's tag, end
+// inside it), and a read of more than 8 KiB outside the window is read
+// as it stands rather than through a window.
 class Reader {
  public:
   explicit Reader(SysFile* stream) : stream_(stream) {
@@ -32,9 +35,9 @@ class Reader {
   bool ReadAt(int64_t offset, void* buffer, int64_t count) {
     if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset) return false;
     if (count == 0) return true;
-    if (count <= kWindow / 2) {
-      if (!(offset >= windowAt_ && offset + count <= windowAt_ + windowGot_) && !Load(offset))
-        return false;
+    const bool inside = offset >= windowAt_ && offset + count <= windowAt_ + windowGot_;
+    if (inside || count <= kFirstWindow / 2) {
+      if (!inside && !Load(offset, count)) return false;
       if (offset + count > windowAt_ + windowGot_) return false;
       std::memcpy(buffer, window_ + (offset - windowAt_), static_cast<size_t>(count));
       return true;
@@ -61,17 +64,21 @@ class Reader {
 
  private:
   static constexpr int64_t kWindow = 65536;
-  bool Load(int64_t offset) {
+  static constexpr int64_t kFirstWindow = 16384;
+  bool Load(int64_t offset, int64_t count) {
     if (!window_) window_ = new (std::nothrow) uint8_t[kWindow];
     if (!window_) return false;
     // Start a little before the offset: walks that step back stay inside.
+    // (at is at most 8191 bytes before it, so a read of 8 KiB fits either.)
+    const int64_t span = !loaded_ && count <= kFirstWindow - 8192 ? kFirstWindow : kWindow;
+    loaded_ = true;
     int64_t at = offset >= 4096 ? (offset - 4096) / 4096 * 4096 : 0;
-    if (size_ - at < kWindow) at = size_ > kWindow ? size_ - kWindow : 0;
+    if (size_ - at < span) at = size_ > span ? size_ - span : 0;
     if (offset < at) at = offset;
     windowAt_ = at;
     windowGot_ = 0;
     if (SysFileSeek(stream_, 0, at) != 0) return false;
-    const int64_t want = size_ - at < kWindow ? size_ - at : kWindow;
+    const int64_t want = size_ - at < span ? size_ - at : span;
     while (windowGot_ < want) {
       const int32_t got =
           SysFileRead(stream_, window_ + windowGot_, static_cast<int32_t>(want - windowGot_));
@@ -95,6 +102,7 @@ class Reader {
   uint8_t* window_ = nullptr;
   int64_t windowAt_ = 0;
   int64_t windowGot_ = 0;
+  bool loaded_ = false;
 };
 
 inline uint16_t Be16(const uint8_t* p) { return ce::get_be16(p); }

@@ -103,6 +103,41 @@ TEST(ExifReader, SegmentsAndFileKinds) {
   EXPECT_EQ(ReadExif(xmp).first, 0);
 }
 
+// The reader takes a file's first 16 KiB, then reads larger pieces as they
+// stand: segments before the Exif one and Exif segments of any size around
+// those bounds read alike.
+TEST(ExifReader, SegmentsOfEverySizeAroundTheReadersWindows) {
+  for (const int32_t before : {0, 6000, 12000, 20000, 60000})
+    for (const int32_t description : {0, 6000, 9000, 15000, 40000}) {
+      SCOPED_TRACE("APP2 of " + std::to_string(before) + ", description of " +
+                   std::to_string(description));
+      Bytes tiff = Camera(true, 3);
+      if (description > 0)
+        tiff = Tiff(true,
+                    {{271, 2, 4, Ascii("Cam")},
+                     {270, 2, static_cast<uint32_t>(description) + 1,
+                      Ascii(std::string(static_cast<size_t>(description), 'd'))}},
+                    {{36867, 2, 20, Ascii("2008:07:14 10:23:45")}});
+      Bytes file{0xFF, 0xD8};
+      if (before > 0) {
+        file.insert(file.end(), {0xFF, 0xE2});
+        Be(file, static_cast<uint64_t>(before) + 2, 2);
+        Append(file, Bytes(static_cast<size_t>(before), 0x5A));
+      }
+      const Bytes exif = Jpeg(tiff, false);
+      file.insert(file.end(), exif.begin() + 2, exif.end());
+      auto [status, x] = ReadExif(file);
+      ASSERT_EQ(status, 0);
+      ASSERT_TRUE(x);
+      EXPECT_STREQ(x->make, "Cam");
+      EXPECT_STREQ(x->dateTimeOriginal, "2008:07:14 10:23:45");
+      if (description > 0) {
+        ASSERT_NE(x->imageDescription, nullptr);
+        EXPECT_EQ(std::strlen(x->imageDescription), static_cast<size_t>(description));
+      }
+    }
+}
+
 TEST(ExifReader, ExifIfdAliasesAndOutOfRangeValues) {
   auto [status, x] =
       ReadExif(Jpeg(Tiff(true, {{271, 2, 3, Ascii("ab")}}, {{0x02A0, 3, 1, Short(true, 640)}})));
