@@ -99,7 +99,12 @@ void ovnCOQLQuery::NullSubtree(ovnCEntityNode* entity) {
 }
 
 int32_t ovnCOQLQuery::InitializeFilter(ovnCUDSContext*, int32_t tableId) {
-  if (!m_bClone) m_nTableId = tableId;
+  if (!m_bClone) {
+    m_nTableId = tableId;
+    // A range stop only holds along the index chosen with it: a new rowset
+    // (another table, or a caller's pivot on another index) chooses anew.
+    m_pRange.Release();
+  }
   if (m_strText.empty() || m_bParsed) return 0;
   return Parse() ? 0 : UDS_E_OQL_INVALID;
 }
@@ -129,6 +134,45 @@ bool ovnCOQLQuery::GetIndexForEntry(ovnCUDSContext* context, ovnCOQLIdxCandidate
 }
 
 namespace {
+
+// The seek point in the key field's own kind, read as the condition's
+// comparison reads the constant: a text against a number key is read as
+// that number. A number against a text key, or a pattern on a number key,
+// does not seek: the storage would order the point by another kind and
+// miss rows that the condition takes.
+bool KeyPoint(ovnCDbIndexLayout* index, uint16_t ordinal, int32_t op, const ovnCStdVariant& value,
+              ovnCStdVariant* out) {
+  ovnCDbTableLayout* table = index ? index->GetTable() : nullptr;
+  ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
+  if (!table || !table->GetField(ordinal, field.Receive()) || !field) return false;
+  ovnCStdVariant typed;
+  typed.propid = field->GetType();
+  typed.wFlags = 0;
+  const int32_t keyCode = typed.VariantGetType();
+  typed.SetEmpty();
+  const int32_t code = value.VariantGetType();
+  if (keyCode == stdvt_text || op == ovnbopLike) {
+    if (keyCode != stdvt_text || code != stdvt_text) return false;
+    *out = value;
+    return true;
+  }
+  if (code != stdvt_text) {
+    *out = value;
+    return true;
+  }
+  ovnCStdVariant text(value);
+  return text.VariantConvertTo(keyCode, out);
+}
+
+// The object id seek reads its point as a 32-bit id.
+bool OidPoint(const ovnCStdVariant& value, ovnCStdVariant* out) {
+  if (value.VariantGetType() == stdvt_int32) {
+    *out = value;
+    return true;
+  }
+  ovnCStdVariant copy(value);
+  return copy.VariantConvertTo(stdvt_int32, out);
+}
 
 bool SeekOf(int32_t op, ovnSeekType* seek) {
   switch (op) {
@@ -201,13 +245,15 @@ bool ovnCOQLQuery::GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** ind
   uint16_t chosenOrdinal = 0;
   ovnSeekType seek = ovnSeekNone;
   for (auto& c : candidates) {
-    if (c->GetFieldName() == u"OID" && c->GetOperator() == ovnbopEq) {
+    ovnCStdVariant point;
+    if (c->GetFieldName() == u"OID" && c->GetOperator() == ovnbopEq &&
+        OidPoint(c->GetValue(), &point)) {
       chosen.Release();
       first.Release();
       m_pRange.Release();
       points = ovnCDbVariantList::Create();
       if (!points) return false;
-      points->Add(c->GetValue());
+      points->Add(point);
       seek = ovnSeekByOID;
       break;
     }
@@ -215,13 +261,15 @@ bool ovnCOQLQuery::GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** ind
     uint16_t ordinal = 0;
     if (!chosen) {
       if (!GetIndexForEntry(context, c, index.Receive(), &ordinal)) continue;
-      if (!SeekOf(c->GetOperator(), &seek)) return false;
+      ovnSeekType cseek = ovnSeekNone;
+      if (!SeekOf(c->GetOperator(), &cseek)) return false;
+      if (!KeyPoint(index, ordinal, c->GetOperator(), c->GetValue(), &point)) continue;
+      seek = cseek;
       chosen = index;
       chosenOrdinal = ordinal;
       first = c;
       points = ovnCDbVariantList::Create();
       if (!points) return false;
-      ovnCStdVariant point(c->GetValue());
       point.propid = (static_cast<uint32_t>(ordinal) << 16) | (point.propid & 0xFFFFu);
       points->Add(point);
       continue;

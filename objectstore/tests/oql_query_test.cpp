@@ -105,6 +105,15 @@ TEST_F(OqlQuery, IndexAndSeekComeFromTheCondition) {
       {"two-key index never chosen", u"Score == 3", ovnSeekNone, u"", false, {"Abbey", "Bridge"}},
       {"or gives no seek", u"Alt == 5 || Alt == 20", ovnSeekNone, u"", false, {"Abbey", "Dune"}},
       {"object id", u"Alt > 5 && OID == 101", ovnSeekByOID, u"", false, {"Abyss"}},
+      {"object id written as a text", u"OID == '101'", ovnSeekByOID, u"", false, {"Abyss"}},
+      {"a quoted number on a number key",
+       u"Alt >= '9'",
+       ovnSeekGreaterEqual,
+       u"ByAlt",
+       false,
+       {"Cairn", "Abyss", "Dune"}},
+      {"a number on a text key does not seek", u"Name == 5", ovnSeekNone, u"", false, {}},
+      {"a pattern on a number key does not seek", u"Alt LIKE '1%'", ovnSeekNone, u"", false, {}},
   };
   const int32_t first = Waypoints()->m_rows.begin()->first;
   ASSERT_EQ(first, 100);  // the object id case expects Abyss at 101
@@ -158,6 +167,27 @@ TEST_F(OqlQuery, NewTextDropsTheOldRangeStop) {
   EXPECT_EQ(store.Names(kWaypoint, q), (Names{"Abyss", "Bridge", "Cairn", "Dune"}));
 }
 
+// The range stop belongs to the index that the query chose for itself: a
+// later rowset that runs along another index (the caller's pivot) or over
+// another table must not end at the old far bound.
+TEST_F(OqlQuery, ARangeStopDoesNotOutliveTheRowsetItWasChosenFor) {
+  auto q = Query(u"Alt > 5 && Alt < 10");
+  EXPECT_EQ(store.Names(kWaypoint, q), (Names{"Bridge", "Cairn"}));
+  ASSERT_NE(q->PeekRangeCondition(), nullptr);
+  // Along ByName from "A": Abbey, Abyss (Alt 12, past the old bound), Bridge...
+  ovnCUDSObjectPtr<ovnCDbVariantList> points(ovnCDbVariantList::Create());
+  points->Add(VText(u"A"));
+  ovnCUDSObjectPtr<ovnCUDSQueryPivot> pivot(
+      new ovnCUDSQueryPivot(u"ByName", ovnSeekGreaterEqual, points));
+  q->SetQueryPivot(pivot);
+  EXPECT_EQ(store.Names(kWaypoint, q), (Names{"Bridge", "Cairn"}));
+  EXPECT_EQ(Waypoints()->lastIndex, std::u16string(u"ByName"));
+  EXPECT_EQ(q->PeekRangeCondition(), nullptr);
+  // Without the pivot the query chooses its own index and range again.
+  q->ResetQueryPivot();
+  EXPECT_EQ(store.Names(kWaypoint, q), (Names{"Bridge", "Cairn"}));
+  EXPECT_NE(q->PeekRangeCondition(), nullptr);
+}
 TEST_F(OqlQuery, RangeConditionAnswers) {
   ovnCUDSObjectPtr<ovnCOQLIdxCandidate> upper(new ovnCOQLIdxCandidate(u"Alt", VInt(10), ovnbopLe));
   ovnCUDSObjectPtr<ovnCOQLCondition> c(new ovnCOQLCondition(upper));

@@ -381,3 +381,43 @@ TEST_F(StoreQuery, ADamagedRowIsMetAsTheRecordPathMeetsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A constant of another kind than the index key (a quoted number on a
+// number key, an object id written as a text or a whole double) is read as
+// the comparison reads it; seeking with it unread found no rows at all.
+TEST_F(StoreQuery, AConstantOfAnotherKindSeeksAsTheConditionReadsIt) {
+  ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
+  q->SetQueryText(u"Name == 'Weir'");
+  ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+  ASSERT_EQ(store_->GetContext()->OpenRowset(kPlace, q, rs.Receive()), 0);
+  ASSERT_EQ(rs->MoveFirst(), 0);
+  ovnCUDSRecordPtr weir;
+  ASSERT_EQ(rs->GetRecord(weir.Receive()), 0);
+  rs.Release();
+  const std::string oid = std::to_string(weir->GetOID());
+  struct Case {
+    std::string text;
+    Names places;
+  };
+  const Case cases[] = {
+      {"Height >= '300'", {"Weir", "Lock", "Quay"}},
+      {"'300' <= Height", {"Weir", "Lock", "Quay"}},
+      {"Height < '250'", {"Ford", "Mill"}},
+      {"Height > '150' && Height < '450'", {"Ford", "Weir", "Lock"}},
+      {"OID == '" + oid + "'", {"Weir"}},
+      {"OID == " + oid + ".0", {"Weir"}},
+      {"OID == " + oid + ".5", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::u16string text = ce::from_utf8(c.text);
+    q->SetQueryText(text.c_str());
+    int32_t status = -1;
+    EXPECT_EQ(Run(kPlace, q, &status), c.places);
+    EXPECT_EQ(status, 0);
+  }
+}
+
+}  // namespace
