@@ -1,7 +1,9 @@
 // Tree node base and the whole-degree point distance.
 #include "ovntreenode.h"
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 
 ovnBCASTNode::~ovnBCASTNode() {
   m_parent.Release();
@@ -69,8 +71,18 @@ const SineTable& Table() {
 
 void ovnWholeDegreeSinCos(double radians, double* sine, double* cosine) {
   const double* t = Table().v;
-  const float rounded = static_cast<float>(std::fabs(radians) * kDegPerRad + 0.5);
-  int64_t e = static_cast<int64_t>(rounded) % 360;
+  const double degrees = std::fabs(radians) * kDegPerRad + 0.5;
+  // NaN, an infinity or an angle no float holds names no whole degree: an
+  // integer conversion of it would index outside the table.
+  if (!(degrees <= FLT_MAX)) {
+    if (sine) *sine = std::numeric_limits<double>::quiet_NaN();
+    if (cosine) *cosine = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  const float rounded = static_cast<float>(degrees);
+  // fmod is exact, so this is the truncated degree modulo 360 for any float,
+  // also beyond the range of a 64-bit integer.
+  int32_t e = static_cast<int32_t>(std::fmod(std::trunc(static_cast<double>(rounded)), 360.0));
   double s = 1, c = 1;
   if (e >= 91) {
     c = e > 269 ? 1 : -1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "ovninit.h"
 #include "ovntreenode.h"
@@ -111,6 +112,31 @@ TEST(PointDistance, ShortAndLongBranches) {
     EXPECT_FALSE(std::isnan(same));
     EXPECT_LT(same, 1.0f);
   }
+}
+
+// A damaged coordinate (NaN, an infinity, a huge number) never indexes
+// outside the sine table: it has no whole degree, and its distance is NaN.
+TEST(WholeDegrees, AnglesWithoutAWholeDegreeGiveNaN) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double angle : {std::nan(""), inf, -inf, 1e300, -1e300}) {
+    SCOPED_TRACE(angle);
+    double s = 0, c = 0;
+    ovnWholeDegreeSinCos(angle, &s, &c);
+    EXPECT_TRUE(std::isnan(s));
+    EXPECT_TRUE(std::isnan(c));
+    EXPECT_TRUE(std::isnan(PointDistance(angle, 0.0, 0.0, 0.0)));
+    EXPECT_TRUE(std::isnan(PointDistance(0.0, 0.0, 0.0, angle)));
+  }
+  // Beyond a 64-bit integer but still a float: a whole degree all the same,
+  // the float's value modulo 360.
+  const double big = 1e20;
+  const double degrees = std::fmod(
+      std::trunc(static_cast<double>(static_cast<float>(big * 57.29577951308232 + 0.5))), 360.0);
+  const double d2r = 3.14159265358979323846 / 180.0;
+  double s = 0, c = 0;
+  ovnWholeDegreeSinCos(big, &s, &c);
+  EXPECT_NEAR(s, std::sin(degrees * d2r), 1e-12);
+  EXPECT_NEAR(c, std::cos(degrees * d2r), 1e-12);
 }
 
 TEST(OpenParameters, DefaultsAndCopies) {

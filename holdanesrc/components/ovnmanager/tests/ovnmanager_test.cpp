@@ -404,13 +404,27 @@ TEST_F(Engine, ResetReturnsHandedOutSettingsToDefaults) {
   a->UnsubscribeFrom(ss, 0x0D000500);
 }
 
-TEST_F(Engine, DamagedSettingsFileIsDeletedAndStartContinues) {
+// Damage is read past (the settings before it serve), so it no longer costs
+// the whole file: the start goes on without deleting it.
+TEST_F(Engine, DamagedSettingsFileKeepsWhatItHoldsAndStartContinues) {
   sstest::WriteFile(root.Host("HDD/USER/Settings.dat"),
-                    sstest::Record(0, 0x0D000001, {1, 2}, 0, 1));
+                    sstest::Cat({sstest::Record(0, 0x0D000002, {3}),
+                                 sstest::Record(0, 0x0D000001, {1, 2}, 0, 1)}));
+  ASSERT_EQ(0, Start());
+  EXPECT_FALSE(root.Logged("Saved Settings Failed to Init, deleting settings files"));
+  EXPECT_EQ((std::vector<std::string>{"sspath:0"}), journal.Matching("sspath:"));
+  EXPECT_TRUE(std::filesystem::exists(root.Host("HDD/USER/Settings.dat")));
+  EXPECT_EQ(std::vector<uint8_t>{3}, Current(0x0D000002));
+}
+
+// A settings file that is there but cannot be opened fails the first Init;
+// the file is deleted and the second Init starts on an empty cache.
+TEST_F(Engine, UnreadableSettingsFileIsDeletedAndStartContinues) {
+  std::filesystem::create_symlink("elsewhere.dat", root.Host("HDD/USER/Settings.dat"));
   ASSERT_EQ(0, Start());
   EXPECT_TRUE(root.Logged("Saved Settings Failed to Init, deleting settings files"));
   EXPECT_EQ((std::vector<std::string>{"sspath:0", "sspath:1"}), journal.Matching("sspath:"));
-  EXPECT_FALSE(std::filesystem::exists(root.Host("HDD/USER/Settings.dat")));
+  EXPECT_FALSE(std::filesystem::is_symlink(root.Host("HDD/USER/Settings.dat")));
 }
 
 TEST_F(Engine, FailedStartIsReportedAndARetryStartsAgain) {

@@ -198,7 +198,11 @@ int32_t ovnCSavedSettings::Init() {
   }
   if (m_pUtility->Load() != 0) {
     const int32_t rc = m_pUtility->RestoreBackup();
-    if (rc != 0) {
+    // Damage that the backup cannot mend (no backup, or a damaged one)
+    // leaves the settings read before it in the cache: the component runs
+    // on those rather than not at all. Only a file that cannot be read
+    // stops the start.
+    if (rc != 0 && rc != OVN_SS_RC_DAMAGED && rc != OVN_SS_RC_HEADER) {
       SS_DEBUG("Failed to Initialize SS utility");
       return rc;
     }

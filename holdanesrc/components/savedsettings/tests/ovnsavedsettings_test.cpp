@@ -121,6 +121,27 @@ TEST_F(Component, PendingChangesAreWrittenWhenTheComponentIsDeleted) {
   EXPECT_EQ(std::vector<uint8_t>{3}, FileValue(kFile, 0x0D000022));
 }
 
+// A damaged file whose backup cannot mend it (here there is none) used to
+// stop the start with the damage code, every boot; the settings read before
+// the damage serve instead, and a good backup still replaces the file.
+TEST_F(Component, DamagedFileStartsOnWhatItHoldsAndAGoodBackupMendsIt) {
+  const auto damaged =
+      sstest::Cat({sstest::Record(0, 0x0D000061, {1}), sstest::Record(0, 0x0D000062, {9}, 0, 5),
+                   std::vector<uint8_t>{0x01, 0x02}});
+  sstest::WriteFile(root.Host("HDD/USER/A.DAT"), damaged);
+  {
+    ovnCSavedSettings ss(kFile);
+    ASSERT_EQ(0, ss.Init());
+    EXPECT_EQ(std::vector<uint8_t>{1}, Bytes(ss.GetDataPtr(0x0D000061)));
+    EXPECT_EQ(nullptr, ss.GetDataPtr(0x0D000062));
+  }
+  sstest::WriteFile(root.Host("HDD/USER/A.tmp"), sstest::Record(0, 0x0D000061, {4}));
+  sstest::WriteFile(root.Host("HDD/USER/A.DAT"), damaged);
+  ovnCSavedSettings ss(kFile);
+  ASSERT_EQ(0, ss.Init());
+  EXPECT_EQ(std::vector<uint8_t>{4}, Bytes(ss.GetDataPtr(0x0D000061)));
+}
+
 TEST_F(Component, RequestWithoutValueIsRefusedAndLaterRequestsServed) {
   ovnCSavedSettings ss(kFile);
   ASSERT_EQ(0, ss.Init());
