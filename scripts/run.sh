@@ -65,8 +65,9 @@ for a in "$@"; do
 done
 if [ "$MODE" = boot ]; then
   # Every program and library the booted device starts or loads by name
-  # (tools/trekdemo/CMakeLists.txt lists them) and the demo card's media.
-  cmake --build "$BUILD" -j "$JOBS" --target trekdemo_device
+  # (tools/trekdemo/CMakeLists.txt lists them) and the demo card's media;
+  # udsdemo lists the booted device's store from the PC's side.
+  cmake --build "$BUILD" -j "$JOBS" --target trekdemo_device udsdemo
   trek_built
   echo
   if [ "$FORCED" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then ARGS+=(--window); fi

@@ -281,8 +281,11 @@ std::vector<std::string> Broker::spawn(int, const std::string& program, const st
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
+    // The daemon alone shows the screen: a program that took its display
+    // setting would open a window of its own over the device's.
     if (v.starts_with("CEHOST=") || v.starts_with("CE_PROCESS_ID=") ||
-        v.starts_with("DEVICE_ROOT=") || v.starts_with("TREK_COM1="))
+        v.starts_with("DEVICE_ROOT=") || v.starts_with("TREK_COM1=") ||
+        v.starts_with("TREK_DISPLAY="))
       continue;
     env.push_back(v);
   }
@@ -293,8 +296,18 @@ std::vector<std::string> Broker::spawn(int, const std::string& program, const st
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // The daemon blocks the signals that end it, for its own wait; its
+  // programs do not inherit that, so a signal sent to one of them ends it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, host.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+  const int spawned = ::posix_spawn(&pid, host.c_str(), nullptr, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) {
     ce::dev::Lock lk(table_);
     table_->procs[slot].state = ce::dev::kProcFree;
     return err(ERROR_FILE_NOT_FOUND);

@@ -10,11 +10,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "broker.h"
 #include "ce/devicewide.h"
@@ -107,6 +109,24 @@ bool join(const std::string& socket, const std::string& id, const std::string& p
   return true;
 }
 
+// A program the daemon started ends with it: once the daemon has gone its
+// end of this idle connection closes, and nothing of the device is left to
+// serve the program (no screen shown, no keys, no broker calls).
+void end_with_daemon(const std::string& socket) {
+  const int fd = connect_to(socket);
+  if (fd < 0) return;
+  std::thread([fd] {
+    char buf[64];
+    for (;;) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n > 0 || (n < 0 && errno == EINTR)) continue;  // the daemon sends nothing here
+      break;
+    }
+    std::fprintf(stderr, "hostlink: the device broker has gone; the program ends\n");
+    std::_Exit(70);
+  }).detach();
+}
+
 __attribute__((constructor)) void connect_at_load() {
   ce::install_power_driver();
   ce::install_update_driver();
@@ -118,6 +138,7 @@ __attribute__((constructor)) void connect_at_load() {
       std::_Exit(70);
     }
     install_shared_screen();
+    end_with_daemon(s);
     return;
   }
   ce::dev::attach(nullptr, 0, local_call);

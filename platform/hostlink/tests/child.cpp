@@ -323,6 +323,16 @@ int main(int argc, char** argv) {
     HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, u"Gate");
     return WaitForSingleObject(gate, INFINITE) == WAIT_OBJECT_0 ? 7 : 1;
   }
+  if (role == "lifetime") {
+    // Its host pid and the display setting it was given, then waits.
+    const char* display = std::getenv("TREK_DISPLAY");
+    const std::string line =
+        "pid " + std::to_string(::getpid()) + " display " + (display ? display : "none");
+    say(line.c_str());
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(never, INFINITE);
+    return 1;
+  }
   if (role == "forever") {
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     WaitForSingleObject(never, INFINITE);

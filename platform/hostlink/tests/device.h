@@ -152,6 +152,11 @@ class Device {
     return false;
   }
 
+  // Sends the daemon a signal (SIGKILL: it ends without a word to its programs).
+  void signal_daemon(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
+  }
+
   // Runs cectl with the words; its exit status (bounded by the broker's own waits).
   int cectl(const std::vector<std::string>& words) {
     std::vector<std::string> args = {bin_dir() + "/cectl", "--socket", socket_};

@@ -296,6 +296,69 @@ TEST(Cehostd, AnotherProgramFindsATopLevelWindowNeverShown) {
   ASSERT_EQ(d.ctl({"terminate", hidden, "0"})[0], "ok");
 }
 
+// A host process is gone, or a zombie no one has reaped yet.
+bool host_process_gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t paren = line.rfind(')');
+  return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z';
+}
+
+bool ends_within(pid_t pid, int ms) {
+  for (int i = 0; i < ms / 10; ++i) {
+    if (host_process_gone(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return host_process_gone(pid);
+}
+
+// The host pid the last "lifetime" child said, and its display setting.
+pid_t lifetime_pid(Device& d, std::string* display) {
+  std::istringstream out(d.output());
+  std::vector<std::string> seen;
+  for (std::string line; std::getline(out, line);)
+    if (line.starts_with("child: pid ")) seen.push_back(line);
+  if (seen.empty()) return 0;
+  std::istringstream w(seen.back());
+  std::string child, pidWord, displayWord;
+  pid_t pid = 0;
+  w >> child >> pidWord >> pid >> displayWord >> *display;
+  return pid;
+}
+
+// Found with scripts/run.sh ended by a signal: the daemon's programs kept
+// its blocked signals, so SIGTERM did not end them, and a daemon that went
+// without ending them (SIGKILL, a crash) left them running for ever; each
+// had also opened a window of its own from the daemon's display setting.
+TEST(Cehostd, ProgramsTakeSignalsEndWithTheDaemonAndShowNoDisplay) {
+  ::setenv("TREK_DISPLAY", "headless", 1);
+  Device d(false);
+  ::unsetenv("TREK_DISPLAY");
+  std::string display;
+  const std::string first = d.start("lifetime");
+  ASSERT_TRUE(d.said("child: pid ")) << d.output();
+  const pid_t signalled = lifetime_pid(d, &display);
+  ASSERT_GT(signalled, 0);
+  EXPECT_EQ(display, "none");
+  ::kill(signalled, SIGTERM);
+  EXPECT_EQ(d.exit_code(first), 128 + SIGTERM) << d.output();
+
+  const std::string second = d.start("lifetime");
+  pid_t left = 0;
+  for (int i = 0; i < 2000 && (left == 0 || left == signalled); ++i) {
+    left = lifetime_pid(d, &display);
+    if (left == 0 || left == signalled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(left, 0);
+  ASSERT_NE(left, signalled);
+  ASSERT_TRUE(d.running(second));
+  d.signal_daemon(SIGKILL);
+  EXPECT_TRUE(d.daemon_ended(10000));
+  EXPECT_TRUE(ends_within(left, 10000)) << "the program outlived its daemon";
+  if (!host_process_gone(left)) ::kill(left, SIGKILL);
+}
+
 TEST(Cehostd, CardOutAndInTogglesAllThreeAliases) {
   Device d(false);
   EXPECT_EQ(d.exit_code(d.start("card")), 7);

@@ -9,7 +9,8 @@
 // the broker made is removed. The first line written is "CEHOST=<socket>".
 // TREK_DISPLAY=sdl shows the screen in a window at twice its size (mouse as
 // the pen, keys as the device's); closing it ends the session. Runs until
-// SIGTERM or SIGINT, then ends every program of the device.
+// SIGTERM, SIGINT or SIGHUP, then ends every program of the device, which
+// also end by themselves should the daemon go another way.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);  // its terminal closed
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 

@@ -43,6 +43,7 @@ struct Table {
   std::map<uintptr_t, std::unique_ptr<Dc>> dcs;
   std::map<uintptr_t, std::shared_ptr<Object>> objects;
   uintptr_t next = 0x20000;
+  uintptr_t default_bitmap = 0;  // what a memory DC holds before its first bitmap
 };
 
 Table& table() {
@@ -590,10 +591,16 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
   }
   if (o->kind == Kind::kBitmap) {
     // The DC's first bitmap has no handle of its own; hand out a stand-in
-    // that selecting back clears.
-    auto none = std::make_shared<Object>();
-    none->kind = Kind::kBitmap;
-    return add_object(t, none);
+    // that selecting back clears. One for every DC, as the system's default
+    // bitmap: a stand-in made per DC stayed in the table after the DC went,
+    // and a program that paints through a fresh memory DC grew for ever.
+    if (!t.default_bitmap) {
+      auto none = std::make_shared<Object>();
+      none->kind = Kind::kBitmap;
+      none->stock = true;
+      t.default_bitmap = reinterpret_cast<uintptr_t>(add_object(t, none));
+    }
+    return reinterpret_cast<HGDIOBJ>(t.default_bitmap);
   }
   return nullptr;
 }

@@ -709,4 +709,43 @@ TEST(Gdi, ADeletedDcIsGoneAndSelectingHandsBackTheOldHandle) {
   DeleteObject(b);
 }
 
+// Found with the device host growing by a GDI object each time its strip
+// painted through a fresh memory DC: the DC's first bitmap came back as a
+// stand-in of its own that outlived the DC. Every DC hands back the one
+// default bitmap, which deleting leaves in place and selecting back clears.
+TEST(Gdi, EveryMemoryDcHandsBackTheOneDefaultBitmap) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 8;
+  info.bmiHeader.biHeight = -8;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 16;
+  info.bmiHeader.biCompression = BI_RGB;
+  HGDIOBJ first = nullptr;
+  for (int paint = 0; paint < 3; ++paint) {
+    SCOPED_TRACE(paint);
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    HGDIOBJ old = SelectObject(dc, section);
+    ASSERT_NE(old, nullptr);
+    if (!first) first = old;
+    EXPECT_EQ(old, first) << "a default bitmap of its own for each DC";
+    EXPECT_EQ(SelectObject(dc, old), section);
+    EXPECT_TRUE(DeleteObject(section));
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_TRUE(DeleteObject(old));  // a stock object: it stays
+  }
+  // Still the default: selected into a new DC it takes the bitmap's place
+  // and hands the section back.
+  HDC dc = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  EXPECT_EQ(SelectObject(dc, section), first);
+  EXPECT_EQ(SelectObject(dc, first), section);
+  DeleteObject(section);
+  DeleteDC(dc);
+}
+
 }  // namespace

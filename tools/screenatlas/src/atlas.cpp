@@ -245,7 +245,7 @@ class Atlas {
     visit("menu");
     tap("Photos & Videos");
     // The first scan has found the card's photos.
-    shows("ridge", 30000);
+    shows("Ridge", 30000);
     visit("photos");
     // A row of the list opened (a first tap makes it current, the next
     // opens it).
@@ -263,7 +263,7 @@ class Atlas {
       // A second tap on an open photo would turn it full screen.
       if (d_.Foreground() == listWindow) d_.Tap((t->left + t->right) / 2, (t->top + t->bottom) / 2);
     };
-    open("ridge");
+    open("Ridge");
     visit("photo");
     key(journey::kMenu);
     visit("photo-menu");
@@ -275,7 +275,7 @@ class Atlas {
       d_.Press(journey::kEscape);
       d_.Wait(500);
     }
-    open("harbour walk");
+    open("Harbour Walk");
     visit("video");
     key(journey::kEnter);
     d_.Wait(1500);

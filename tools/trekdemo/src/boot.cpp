@@ -13,7 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -187,6 +191,8 @@ class DeviceView {
     bool read = false;
     std::vector<std::string> screens;  // top first
     std::vector<std::string> texts;
+    std::vector<std::array<int, 4>> boxes;  // each text's left, top, right, bottom
+    std::vector<std::string> controls;      // each text's control
   };
   // The program's journal now (it writes it on its GUI thread).
   Shown Journal(const std::string& program) {
@@ -210,8 +216,14 @@ class DeviceView {
     for (std::string line; std::getline(in, line);) {
       if (line.starts_with("screen ")) shown.screens.push_back(line.substr(7));
       const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
-      if (line.starts_with("text ") && tab2 != std::string::npos)
+      if (line.starts_with("text ") && tab2 != std::string::npos) {
         shown.texts.push_back(line.substr(tab2 + 1));
+        std::array<int, 4> box{};
+        std::istringstream numbers(line.substr(5, tab - 5));
+        numbers >> box[0] >> box[1] >> box[2] >> box[3];
+        shown.boxes.push_back(box);
+        shown.controls.push_back(line.substr(tab + 1, tab2 - tab - 1));
+      }
     }
     return shown;
   }
@@ -236,6 +248,44 @@ class DeviceView {
     return q + "'";
   }
   std::string bin_, socket_, journals_, message_;
+};
+
+// The broker of the boot under way and the signal that ends the boot: a
+// signal to this process ends the device with it rather than leaving its
+// programs behind.
+std::atomic<pid_t> g_broker{0};
+volatile sig_atomic_t g_signal = 0;
+
+extern "C" void EndBootOnSignal(int sig) {
+  g_signal = sig;
+  const pid_t broker = g_broker.load();
+  if (broker > 0) ::kill(broker, SIGTERM);
+}
+
+// Sends SIGTERM, SIGINT and SIGHUP to the broker while it lives; the
+// handlers before it come back at its end.
+class BrokerSignals {
+ public:
+  explicit BrokerSignals(pid_t broker) {
+    g_signal = 0;
+    g_broker = broker;
+    struct sigaction a {};
+    a.sa_handler = EndBootOnSignal;
+    sigemptyset(&a.sa_mask);
+    for (size_t i = 0; i < 3; ++i) ::sigaction(kSignals[i], &a, &old_[i]);
+  }
+  ~BrokerSignals() {
+    for (size_t i = 0; i < 3; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+    g_broker = 0;
+  }
+  BrokerSignals(const BrokerSignals&) = delete;
+  BrokerSignals& operator=(const BrokerSignals&) = delete;
+  // The signal that came, or 0.
+  static int Caught() { return g_signal; }
+
+ private:
+  static constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction old_[3]{};
 };
 
 }  // namespace
@@ -368,14 +418,24 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
     return false;
   // The unit as the PC's upgrade wizard reads it.
   if (!WritePcUnitDescription(root, error)) return false;
-  // The shell's own files: factory settings (none beyond its defaults), the
-  // backlight's tables, the folders its memory screens count, the zones.
+  // The shell's own files: factory settings, the backlight's tables, the folders its memory screens
+  // count, the zones.
   std::string levels;
   for (int i = 10; i <= 100; i += 10) levels += (levels.empty() ? "" : ",") + std::to_string(i);
+  // The unit leaves the factory at full brightness and half volume: without
+  // them the volume and brightness screen showed both levels empty and
+  // turned the backlight down to its lowest as it opened.
+  std::string defaults;
+  if (factory.find("<BrightnessLevelDayMode>") == std::string::npos)
+    defaults += "<BrightnessLevelDayMode>99</BrightnessLevelDayMode>\n";
+  if (factory.find("<VolumeLevel>") == std::string::npos)
+    defaults += "<VolumeLevel>50</VolumeLevel>\n";
   if (!Put(win / "Hubdeck" / "Factory.xml",
-           "<?xml version=\"1.0\"?>\n<Settings>\n" + factory + "</Settings>\n", error) ||
+           "<?xml version=\"1.0\"?>\n<Settings>\n" + defaults + factory + "</Settings>\n", error) ||
+      // Four undimmed levels: the volume and brightness screen's off and
+      // three steps (with ten its bar read every level as off).
       !Put(win / "Hubdeck" / "brightness.dat",
-           "Dimming=" + levels + "\r\nNoDimming=" + levels + "\r\n", error) ||
+           "Dimming=" + levels + "\r\nNoDimming=10,40,70,100\r\n", error) ||
       !Put(win / "Hubdeck" / "HubdeckPaths.dat",
            "HDDMap=\\HDD\\Maps/*.mgi\r\nHDDUser=\\HDD\\USER/*.*\r\n"
            "SDMap={\\SDMMC Card\\Maps/*.*}\r\nSDPhoto={\\SDMMC Card/*.jpg}\r\n"
@@ -399,6 +459,8 @@ int32_t StartBroker(const std::string& bin, const std::string& root, const std::
   ::setenv("TREK_DRIVER_DIR", (fs::path(bin).parent_path() / "drivers").string().c_str(), 1);
   // The unit's internal memory, not the PC disk the device folder lies on.
   ::setenv("TREK_DISK_MB", "1024", 0);
+  // And its memory card's, a card of 2 GB.
+  ::setenv("TREK_CARD_MB", "2048", 0);
   std::vector<std::string> args = {bin + "/cehostd", "--root", root, "--socket", socket};
   if (virtualClock) args.push_back("--virtual-clock");
   std::vector<char*> argv;
@@ -422,6 +484,29 @@ int32_t StartBroker(const std::string& bin, const std::string& root, const std::
   return spawned == 0 ? pid : -1;
 }
 
+namespace {
+
+// From the media application's main menu and back to it: a song of the
+// card played for a while, then a voice take recorded, saved and played,
+// so the sound folder holds what a person would have heard.
+std::string MediaSoundTour() {
+  return "tap 120 282\n"
+         "tap-text Sonapix.exe SimpleBmpButton 20000 Music\n"
+         "tap-text Sonapix.exe SimpleBmpButton 20000 All songs\n"
+         "tap-text Sonapix.exe SimpleCheckList 20000 Harbour Lights\n"
+         "wait 5000\nwait-idle 5000\nsnap song_playing\n"
+         "tap 120 290\nwait 500\n"
+         "key-until Sonapix.exe 20000 27 Voice Recorder\nwait-idle 5000\n"
+         "tap 120 166\nwait 2000\nwait-idle 5000\nkey 13\nwait 3000\nkey 13\nwait 1500\n"
+         "wait-idle 5000\nsnap recorded\ntap 170 296\n"
+         "tap-text Sonapix.exe SimpleBmpButton 20000 Save\n"
+         "tap-text Sonapix.exe SimpleCheckList 20000 Rec_0001\nwait 4000\nwait-idle 5000\n"
+         "snap recording_playing\n"
+         "key-until Sonapix.exe 20000 27 Voice Recorder\nwait-idle 5000\n";
+}
+
+}  // namespace
+
 std::string BootTour(bool media) {
   // Broker requests, one a line, as cectl takes them; "wait MS" waits (host
   // time), and a snapshot after a step first lets every program settle.
@@ -444,10 +529,11 @@ std::string BootTour(bool media) {
          // screen back to Trekmoor's View menu.
          std::string(media ? "await-text Trekmoor.exe 20000 Media\n"
                              "tap 58 293\nawait-front Sonapix.exe 20000\nwait 2000\n"
-                             "wait-idle 5000\nsnap media_menu\n"
-                             "key 27\nawait-front Trekmoor.exe 20000\n"
-                             "await-text Trekmoor.exe 20000 Settings\n"
-                             "wait 2000\nwait-idle 5000\nsnap media_left\n"
+                             "wait-idle 5000\nsnap media_menu\n" +
+                                 MediaSoundTour() +
+                                 "key 27\nawait-front Trekmoor.exe 20000\n"
+                                 "await-text Trekmoor.exe 20000 Settings\n"
+                                 "wait 2000\nwait-idle 5000\nsnap media_left\n"
                            : "") +
          "tap 150 238\nawait-text Trekmoor.exe 20000 About\nwait 2500\nwait-idle 5000\n"
          "snap settings\n"
@@ -534,6 +620,14 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
     err << "trekdemo: cannot start " << bin << "/cehostd\n";
     return 1;
   }
+  const BrokerSignals signals(broker);
+  // Whether the broker has ended (reaped then); a tour or a window without
+  // it has nothing left to wait for.
+  auto brokerGone = [&] {
+    int st = 0;
+    if (broker > 0 && ::waitpid(broker, &st, WNOHANG) == broker) broker = 0;
+    return broker == 0;
+  };
   auto ctl = [&](std::vector<std::string> words) {
     words.insert(words.begin(), {bin + "/cectl", "--socket", socket});
     return Spawn(words, log);
@@ -571,7 +665,8 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
         << (o.window ? ", in a window" : ", tour snapshots in " + shots) << "\n";
     if (o.window) {
       int st = 0;
-      ::waitpid(broker, &st, 0);
+      while (::waitpid(broker, &st, 0) < 0 && errno == EINTR) {
+      }
       broker = 0;
     } else {
       std::istringstream tour(o.tour.empty() ? BootTour(fs::exists(fs::path(bin) / "Sonapix", ec))
@@ -584,7 +679,10 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
         std::vector<std::string> words;
         std::istringstream w(line);
         for (std::string word; w >> word;) words.push_back(word);
-        const auto stopped = [&] { return o.stop != nullptr && o.stop->load(); };
+        const auto stopped = [&] {
+          return (o.stop != nullptr && o.stop->load()) || BrokerSignals::Caught() != 0 ||
+                 brokerGone();
+        };
         if (stopped()) break;
         if (words[0] == "wait" && words.size() == 2) {
           const auto end = std::chrono::steady_clock::now() +
@@ -596,32 +694,51 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
         // "await-front PROGRAM MS": until PROGRAM's window takes the keys;
         // "await-screen PROGRAM SCREEN MS": until PROGRAM's top screen is
         // SCREEN ("Type#id" as its journal names it); "await-text PROGRAM
-        // MS TEXT": until PROGRAM shows TEXT (the rest of the line). At most
-        // MS of host time; the tour fails when it does not come.
+        // MS TEXT": until PROGRAM shows TEXT (the rest of the line);
+        // "tap-text PROGRAM CONTROL MS TEXT" taps the middle of TEXT once a
+        // control whose name starts with CONTROL ("*": any) shows it;
+        // "key-until PROGRAM MS VK TEXT" presses VK, again every 1.5 s,
+        // until PROGRAM shows TEXT (Escape back through screens whose
+        // number it does not know). At most MS of host time; the tour
+        // fails when it does not come.
         const bool front = words[0] == "await-front" && words.size() == 3;
         const bool screen = words[0] == "await-screen" && words.size() == 4;
-        const bool text = words[0] == "await-text" && words.size() >= 4;
+        const bool tapText = words[0] == "tap-text" && words.size() >= 5;
+        const bool keyUntil = words[0] == "key-until" && words.size() >= 5;
+        const bool text = (words[0] == "await-text" && words.size() >= 4) || tapText || keyUntil;
+        std::array<int, 4> at{};
         if (front || screen || text) {
           const std::string& program = words[1];
-          const int ms = std::atoi(words[front ? 2 : screen ? 3 : 2].c_str());
+          const int ms = std::atoi(words[screen || tapText ? 3 : 2].c_str());
           std::string wanted;
           if (text) {
             std::istringstream rest(line);
             std::string skip;
             rest >> skip >> skip >> skip >> std::ws;
+            if (tapText || keyUntil) rest >> skip >> std::ws;
             std::getline(rest, wanted);
           }
+          const std::string control = tapText ? words[2] : "*";
           const auto seen = [&] {
             if (front) return view.FrontProgram().ends_with("\\" + program);
             const DeviceView::Shown j = view.Journal(program);
             if (screen) return !j.screens.empty() && j.screens.front() == words[2];
-            for (const std::string& t : j.texts)
-              if (t == wanted) return true;
+            for (size_t i = 0; i < j.texts.size(); ++i)
+              if (j.texts[i] == wanted && (control == "*" || j.controls[i].starts_with(control))) {
+                at = j.boxes[i];
+                return true;
+              }
             return false;
           };
           const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
           bool came = seen();
+          auto pressed = std::chrono::steady_clock::time_point{};
           while (!came && std::chrono::steady_clock::now() < end && !stopped()) {
+            if (keyUntil &&
+                std::chrono::steady_clock::now() - pressed > std::chrono::milliseconds(1500)) {
+              ctl({"key", words[3]});
+              pressed = std::chrono::steady_clock::now();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             came = seen();
           }
@@ -629,6 +746,12 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
           if (!came) {
             err << "trekdemo: tour step " << step << " (" << line << ") failed: not there after "
                 << ms << " ms; " << view.Describe(program) << "\n";
+            rc = 1;
+            break;
+          }
+          if (tapText && ctl({"tap", std::to_string((at[0] + at[2]) / 2),
+                              std::to_string((at[1] + at[3]) / 2)}) != 0) {
+            err << "trekdemo: tour step " << step << " (" << line << ") failed\n";
             rc = 1;
             break;
           }
@@ -648,10 +771,18 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
       }
     }
   }
+  if (const int sig = BrokerSignals::Caught()) {
+    err << "trekdemo: ended by signal " << sig << "\n";
+    rc = 128 + sig;
+  } else if (broker == 0 && !o.window) {
+    err << "trekdemo: the device's broker ended before the tour did (see " << log << ")\n";
+    rc = 1;
+  }
   if (broker > 0) {
     ::kill(broker, SIGTERM);
     int st = 0;
-    ::waitpid(broker, &st, 0);
+    while (::waitpid(broker, &st, 0) < 0 && errno == EINTR) {
+    }
   }
   fs::remove_all(folder, ec);
   return rc;

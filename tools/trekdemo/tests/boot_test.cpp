@@ -133,6 +133,25 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
     EXPECT_EQ(media.at(4, 28), 0xEF9E) << "the media application's main menu";
     EXPECT_GT(Differ(view, media), 5000) << "the media application's main menu";
     EXPECT_LT(Differ(view, back), 2000) << "Trekmoor's View menu again";
+    // What the tour played: a song of the card and the voice take it
+    // recorded, each a WAV file of the media application with seconds of
+    // sound that is not silence.
+    std::vector<fs::path> heard;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(out / "sound", ec)) {
+      std::ifstream f(e.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+      if (bytes.size() < 44 || !e.path().filename().string().starts_with("Sonapix.exe-")) continue;
+      const uint32_t rate = ce::get_le32(reinterpret_cast<const uint8_t*>(bytes.data()) + 28);
+      size_t loud = 0;
+      for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        loud +=
+            std::abs(int16_t(ce::get_le16(reinterpret_cast<const uint8_t*>(bytes.data()) + i))) >
+            500;
+      if (rate > 0 && (bytes.size() - 44) * 1000 / rate >= 1500 && loud > 1000)
+        heard.push_back(e.path());
+    }
+    EXPECT_GE(heard.size(), 2u) << "the song and the recording in " << (out / "sound");
   }
   EXPECT_GT(Differ(view, settings), 5000) << "the settings menu";
   EXPECT_GT(Differ(settings, about), 5000) << "the shell's about menu";
