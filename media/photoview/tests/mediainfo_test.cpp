@@ -139,6 +139,8 @@ TEST_F(Info, TheScreenShowsThePanelAndTakesWholeAnswersOfTheNavigationProgramOnl
   ScriptedInfo screen(list_.get(), 0, reskit, nullptr, info, 1);
   std::u16string before, wrongSender, shortRecord, after;
   std::atomic<int> mapOn{-1};
+  int32_t line = 0, positionLine = 0, nameBottom = 0, detailsLine = 0, coordBottom = 0;
+  int32_t coordTop = 0, positionBottom = 0, detailsBottom = 0, panelTop = 0;
   std::thread script([&] {
     HWND w = nullptr;
     for (int i = 0; i < 2000 && !w; ++i) {
@@ -163,6 +165,25 @@ TEST_F(Info, TheScreenShowsThePanelAndTakesWholeAnswersOfTheNavigationProgramOnl
     after = screen.Coordinates()->LatitudeText();
     mapOn = screen.MapButton()->IsEnabled();
     pvtest::Snapshot("media-info");
+    // Each caption's line (at its foot) below the box above it, which is
+    // drawn over it; the panel below "Details".
+    line = screen.CaptionLineHeight();
+    const TransLabel* position = screen.PositionCaption();
+    const TransLabel* details = screen.DetailsCaption();
+    const TransButton* name = screen.NameButton();
+    const CoordLabel* coord = screen.Coordinates();
+    positionLine = position->GetTop() + position->GetHeight() - line;
+    nameBottom = name->GetTop() + name->GetHeight();
+    detailsLine = details->GetTop() + details->GetHeight() - line;
+    coordBottom = coord->GetTop() + coord->GetHeight();
+    coordTop = coord->GetTop();
+    positionBottom = position->GetTop() + position->GetHeight();
+    detailsBottom = details->GetTop() + details->GetHeight();
+    RECT panel{};
+    GetWindowRect(screen.Panel()->GetHandle(), &panel);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    panelTop = panel.top - origin.y;
     // The name button renames the file.
     SendMessageW(w, WM_KEYDOWN, VK_UP, 0);  // from back to name
     SendMessageW(w, WM_KEYDOWN, VK_RETURN, 0);
@@ -178,6 +199,11 @@ TEST_F(Info, TheScreenShowsThePanelAndTakesWholeAnswersOfTheNavigationProgramOnl
   EXPECT_EQ(mapOn, 1);
   EXPECT_EQ(link.requests, (std::vector<int32_t>{kNavRequestCount, kNavRequestItemInfo}));
   EXPECT_EQ(screen.Panel()->Count(), 5);
+  EXPECT_GT(line, 0);
+  EXPECT_GE(positionLine, nameBottom) << "\"Position\" under the name's box";
+  EXPECT_GE(coordTop, positionBottom);
+  EXPECT_GE(detailsLine, coordBottom) << "\"Details\" under the coordinates' box";
+  EXPECT_GE(panelTop, detailsBottom);
   EXPECT_TRUE(screen.told.empty());
   EXPECT_TRUE(std::filesystem::exists(root_->path() / "HDD" / "DCIM" / "renamed.jpg"));
   DestroyWindow(nav);

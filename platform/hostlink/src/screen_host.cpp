@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "ce/hostlink.h"
@@ -32,7 +33,8 @@ class BrokerScreenHost : public ScreenHost {
       const std::string cls = name == names_.end() ? "Window" : name->second.first;
       const std::string title = name == names_.end() ? "" : name->second.second;
       // The window keeps its own handle (from this program's range).
-      auto a = control({"win_create", cls, title, x, y, cx, cy, visible ? "1" : "0", "0",
+      const int flags = (visible ? 1 : 0) | (topmost_.count(id) ? 2 : 0);
+      auto a = control({"win_create", cls, title, x, y, cx, cy, std::to_string(flags), "0",
                         std::to_string(GetCurrentThreadId()), std::to_string(id)});
       if (a.size() != 2 || a[0] != "ok") return {};
       const uint32_t h = static_cast<uint32_t>(std::stoul(a[1]));
@@ -54,6 +56,7 @@ class BrokerScreenHost : public ScreenHost {
     control({"win_destroy", std::to_string(it->second)});
     local_.erase(it->second);
     names_.erase(id);
+    topmost_.erase(id);
     hwnd_.erase(it);
     return exposures();
   }
@@ -81,6 +84,11 @@ class BrokerScreenHost : public ScreenHost {
       if (it != local_.end()) ids.push_back(it->second);
     }
     return ids;
+  }
+
+  void keep_on_top(uint32_t id) override {
+    std::lock_guard lk(m_);
+    topmost_.insert(id);
   }
 
   void name_window(uint32_t id, const std::u16string& cls, const std::u16string& title) override {
@@ -174,6 +182,7 @@ class BrokerScreenHost : public ScreenHost {
   std::map<uint32_t, uint32_t> hwnd_;                              // local id -> broker handle
   std::map<uint32_t, uint32_t> local_;                             // broker handle -> local id
   std::map<uint32_t, std::pair<std::string, std::string>> names_;  // class, title (UTF-8)
+  std::set<uint32_t> topmost_;  // windows made WS_EX_TOPMOST, told before their first place
 };
 
 }  // namespace

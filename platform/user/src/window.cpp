@@ -269,6 +269,8 @@ void place(State& s, Window& w, bool to_top) {
   }
   if (!w.named) {
     screen_host().name_window(w.id, w.cls->name, w.title);
+    constexpr DWORD kExTopmost = 0x00000008u;  // WS_EX_TOPMOST
+    if (w.ex_style & kExTopmost) screen_host().keep_on_top(w.id);
     w.named = true;
   }
   repaint_exposed(s, screen_host().place_window(w.id, w.rect, w.visible, to_top));

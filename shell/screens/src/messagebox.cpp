@@ -92,9 +92,15 @@ CMessageScreen::~CMessageScreen() {
 
 bool CMessageScreen::Initialize() {
   const ShellMessageBoxArgs& a = Args();
-  if (a.hasText)
-    SetBoxText(Find(kUpperText, true), a.text);
-  else
+  if (a.hasText) {
+    // The layout starts the text box inside the title's band, which is
+    // drawn over it and cut the first line: the text starts below it.
+    PegThing* box = Find(kUpperText, true);
+    PegThing* title = Find(kTitle, true);
+    if (box && title && box->Rect().top <= title->Rect().bottom)
+      box->Shift(0, title->Rect().bottom + 1 - box->Rect().top);
+    SetBoxText(box, a.text);
+  } else
     RemoveChild(this, kUpperText);
   if (auto* title = dynamic_cast<PegPrompt*>(Find(kTitle, true)))
     title->DataSet(reinterpret_cast<const WCHAR*>(a.hasTitle ? a.title.c_str() : u""));

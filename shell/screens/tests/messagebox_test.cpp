@@ -118,6 +118,24 @@ TEST_F(MessageBox, KindsShowTheirButtonsAndAnswerTheirClicksAndKeys) {
   }
 }
 
+// The message starts below the title's band, which is drawn over what it
+// covers (the layout put the box's top inside it and cut the first line),
+// in each kind with the upper box.
+TEST_F(MessageBox, TheMessageStartsBelowTheTitle) {
+  for (int32_t kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    Run(kind, 0, [&](CMessageScreen* box) {
+      PegThing* title = box->Find(639, true);
+      PegThing* text = box->Find(643, true);
+      ASSERT_NE(title, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_GT(text->Rect().top, title->Rect().bottom);
+      EXPECT_EQ(text->Rect().left, 20);
+      Key(box, kPegKeyCancel);
+    });
+  }
+}
+
 // The buttons' faces come from the image pack and are drawn; the pack
 // keeps them after the box has gone.
 TEST_F(MessageBox, ButtonsDrawTheirFacesFromTheImagePack) {

@@ -3,6 +3,7 @@
 // the one child window.
 #include "photoview/mediainfodlg.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ce/cardmount.h"
@@ -180,23 +181,34 @@ void MediaInfoDlg::CreateControls() {
   m_map = button(5, 69, size(1175, 34, 33), Bitmap(1178), Bitmap(1179), Bitmap(1175), Bitmap(1180),
                  Bitmap(1176), Bitmap(1177));
   m_map->SetEnabled(0);
-  m_positionCaption =
-      std::make_unique<TransLabel>(m_window, 5, 99, 100, 20, m_pixels, m_memDC, W, H);
+  // The boxes are drawn over the captions, whose text stands at their foot:
+  // each caption is a line high at least and its line starts below the box
+  // above it, whatever the pack's pictures and the font's line height (the
+  // pack's taller coordinate box hid the top of "Details").
+  const int32_t line = CaptionLineHeight();
+  const int32_t captionHeight = std::max<int32_t>(20, line);
+  const int32_t captionRoom = captionHeight - line;
+  const int32_t positionTop = std::max<int32_t>(99, 69 + size(1031, 186, 33).cy - captionRoom);
+  m_positionCaption = std::make_unique<TransLabel>(m_window, 5, positionTop, 100, captionHeight,
+                                                   m_pixels, m_memDC, W, H);
   m_positionCaption->CreateFont(12, 0xFFFFFF, kUiFontFace, 1, 0, 8);
   m_positionCaption->SetText(ResText(m_resources, 305).c_str());
   const SIZE c = size(1035, 152, 41);
-  m_coord = std::make_unique<CoordLabel>(Bitmap(1036), Bitmap(1037), Bitmap(1035), Bitmap(1038),
-                                         Bitmap(1035), Bitmap(1038), Bitmap(1035), Bitmap(1038),
-                                         m_window, 5, 119, c.cx, c.cy, m_pixels, m_memDC, W, H);
+  const int32_t coordTop = std::max<int32_t>(119, positionTop + captionHeight);
+  m_coord = std::make_unique<CoordLabel>(
+      Bitmap(1036), Bitmap(1037), Bitmap(1035), Bitmap(1038), Bitmap(1035), Bitmap(1038),
+      Bitmap(1035), Bitmap(1038), m_window, 5, coordTop, c.cx, c.cy, m_pixels, m_memDC, W, H);
   m_coord->CreateFont(15, 0, kUiFontFace, 1, 0, 4);
-  m_detailsCaption =
-      std::make_unique<TransLabel>(m_window, 5, 158, 100, 20, m_pixels, m_memDC, W, H);
+  const int32_t detailsTop = std::max<int32_t>(158, coordTop + c.cy - captionRoom);
+  m_detailsCaption = std::make_unique<TransLabel>(m_window, 5, detailsTop, 100, captionHeight,
+                                                  m_pixels, m_memDC, W, H);
   m_detailsCaption->CreateFont(12, 0xFFFFFF, kUiFontFace, 1, 0, 8);
   m_detailsCaption->SetText(ResText(m_resources, 307).c_str());
   const SIZE p = size(1243, 225, 70);
   m_panel = std::make_unique<PropertyPanel>(Bitmap(1243), Bitmap(1244), m_preview, nullptr);
   m_panel->SetScrollBarImages(Bitmap(1364), Bitmap(1368));
-  if (m_panel->Create(m_window, m_resources, 5, 178, p.cx + 10, p.cy)) {
+  const int32_t panelTop = std::max<int32_t>(178, detailsTop + captionHeight);
+  if (m_panel->Create(m_window, m_resources, 5, panelTop, p.cx + 10, p.cy)) {
     m_panel->SetFont(12, 0, kUiFontFace, 1, 0, 4);
     m_panel->SetTitleFont(13, 0, kUiFontFace, 1, 0, 4);
     m_panel->SetFocus();
@@ -209,6 +221,18 @@ void MediaInfoDlg::CreateControls() {
   m_focus = 2;
   m_back->SetState(1);
   Compose();
+}
+
+int32_t MediaInfoDlg::CaptionLineHeight() const {
+  if (!m_memDC) return 0;
+  HFONT font = UiCreateFont(m_memDC, kUiFontFace, 1, 12, 0);
+  if (!font) return 0;
+  HGDIOBJ old = SelectObject(m_memDC, font);
+  SIZE one{};
+  GetTextExtentPoint32W(m_memDC, u"A", 1, &one);
+  SelectObject(m_memDC, old);
+  DeleteObject(font);
+  return one.cy;
 }
 
 void MediaInfoDlg::FillTexts() {

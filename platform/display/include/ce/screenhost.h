@@ -35,6 +35,9 @@ class ScreenHost {
   // before the window is first placed. Nothing to do when the screen is
   // this program's alone.
   virtual void name_window(uint32_t, const std::u16string&, const std::u16string&) {}
+  // A window made topmost stays in front of every other program's windows;
+  // told before the window is first placed.
+  virtual void keep_on_top(uint32_t) {}
   // Another program's top-level window with the class and title (empty
   // matches any), with its process id; 0 when none or when alone.
   virtual uint32_t find_other(const std::u16string&, const std::u16string&, uint32_t*) { return 0; }

@@ -86,6 +86,10 @@ class MediaInfoDlg : public SimpleDialog {
   CoordLabel* Coordinates() const { return m_coord.get(); }
   PropertyPanel* Panel() const { return m_panel.get(); }
   TransButton* MapButton() const { return m_map.get(); }
+  TransLabel* PositionCaption() const { return m_positionCaption.get(); }
+  TransLabel* DetailsCaption() const { return m_detailsCaption.get(); }
+  // The line height of the captions' font, in pixels.
+  int32_t CaptionLineHeight() const;
   TransButton* NameButton() const { return m_name.get(); }
   TransButton* BackButton() const { return m_back.get(); }
   TransButton* Focused() const;
