@@ -895,7 +895,13 @@ TEST_F(Screens, TheHiddenMenuAsksBeforeRecordingAndWithoutSensorsTwoButtonsAreOf
   // No: nothing sent.
   Script("tap 120 " + std::to_string(kTop + 40) + "; idle; wait 200; idle");
   Snap("record_question");
-  EXPECT_TRUE(Has(Drawn(), u"Record on SD card?"));
+  {
+    // The question takes the box's title, over the box's own line.
+    const std::vector<std::u16string> drawn = Drawn();
+    EXPECT_TRUE(Has(drawn, u"Record on SD card?"));
+    EXPECT_TRUE(Has(drawn, u"Are you sure?"));
+    EXPECT_FALSE(Has(drawn, u"Delete Trail?"));
+  }
   Script("tap 80 " + std::to_string(kTop + 221) + "; idle; wait 200; idle");
   EXPECT_EQ(starts(), 0);
   // Yes: the record request with the card path, mode 1; then stop.

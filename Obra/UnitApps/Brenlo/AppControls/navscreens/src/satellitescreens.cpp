@@ -426,7 +426,8 @@ void CSkyViewControl::Refresh() {
     s.snr = e.m_nSignal;
     s.sbas = m_showSbas && IsSbas(e.m_nPRN) ? 1 : 0;
   }
-  if (filled > 0 && filled < OVN_MAX_SATELLITES) m_slots[filled].prn = 0;
+  // An emptied sky ends the list at once: the last sky's dots do not stay.
+  if (filled < OVN_MAX_SATELLITES) m_slots[filled].prn = 0;
   bool allNorth = true;
   for (const PlotSlot& s : m_slots) allNorth = allNorth && s.azimuth == 0;
   if (allNorth)

@@ -18,7 +18,9 @@
 namespace {
 
 constexpr WORD kButtonImage = 55, kButtonPressed = 56;
-constexpr uint16_t kQuestionBox = 58, kNoticeBox = 66, kBoxText = 302, kYes = 304;
+// Box 58 carries the question in its title (300) over its "Are you sure?".
+constexpr uint16_t kQuestionBox = 58, kQuestionText = 300, kNoticeBox = 66, kBoxText = 302,
+                   kYes = 304;
 
 template <typename T>
 MadeControl Make(const ControlArgs& a) {
@@ -85,7 +87,7 @@ bool CHiddenMenuControl::Initialize() {
 }
 
 void CHiddenMenuControl::StartPvtRecording() {
-  if (ShowMessageBox(kQuestionBox, kBoxText, PegLookupString(828)) != kYes) return;
+  if (ShowMessageBox(kQuestionBox, kQuestionText, PegLookupString(828)) != kYes) return;
   ovnLdpRequest_t request;
   ce_wcsncpy(request.m_szPath, kPvtRecordPath, OVN_LDP_PATH_CHARS - 1);
   request.m_nMode = 1;

@@ -602,6 +602,23 @@ TEST_F(GpsScreens, SkyViewDropsASkyWithoutAzimuths) {
   Host::Script("key 0x1B; idle");
 }
 
+// A receiver that loses every satellite leaves an empty plot, not the
+// last sky it saw.
+TEST_F(GpsScreens, SkyViewEmptiesWhenNoSatelliteIsLeft) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 43, 0);
+  auto* sky = Find<CSkyViewControl>(43, 3154);
+  ASSERT_NE(sky, nullptr);
+  m_receiver.Satellites(SampleSky(), false);
+  Settle();
+  ASSERT_NE(sky->Slots()[0].prn, 0);
+  m_receiver.Satellites(ovnSatelliteList_t{}, false);
+  Settle();
+  EXPECT_EQ(sky->Slots()[0].prn, 0) << "no satellite in view: nothing plotted";
+  Host::Script("key 0x1B; idle");
+}
+
 // The field types on the sky view's two boxes over the publishers: a
 // table of units, time formats, north references and routes.
 TEST_F(GpsScreens, DataFieldsFormatEachTypeInTheUsersUnits) {
