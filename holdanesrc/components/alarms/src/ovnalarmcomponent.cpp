@@ -6,6 +6,7 @@
 
 #include "alarms/ovnpoialarm.h"
 #include "ce/bytes.h"
+#include "ce/debug.h"
 #include "kx/maps/dbengine.h"
 #include "kxdb/placenames.h"
 #include "ovnerrorlog.h"
@@ -22,6 +23,12 @@ const char kThreadSource[] = "ovnalarmthread";
 constexpr uint32_t kOffCourseOffset = 24;
 
 std::atomic<ovnPoiDatabaseLookup_t> g_poiLookup{nullptr};
+std::atomic<bool> g_bTrace{false};
+
+const char* const kEventNames[ALARM_EVENT_COUNT] = {
+    "ALARM_EXIT",          "ALARM_PVT_DATA",       "ALARM_DETAILED_PVT_DATA",
+    "ALARM_DOACTION_DATA", "ALARM_ROUTELIST_DATA", "ALARM_OFFROAD_DATA",
+};
 
 int32_t EngineDatabaseLookup(kxCDbHandle** handle, kxCDbDatabase** database) {
   *handle = nullptr;
@@ -257,13 +264,20 @@ ovnCAlarmThread::~ovnCAlarmThread() {
 
 void ovnCAlarmThread::SetPoiDatabaseLookup(ovnPoiDatabaseLookup_t lookup) { g_poiLookup = lookup; }
 
+void ovnCAlarmThread::SetTrace(bool on) { g_bTrace = on; }
+
+bool ovnCAlarmThread::IsTraceOn() { return g_bTrace.load(); }
+
 void ovnCAlarmThread::Run() {
   for (;;) {
     uint32_t index = 0;
+    if (g_bTrace.load()) NKDbgPrintfW(u"Alarm: -WFE\n");
     if (WaitForEvents(&index, INFINITE) != 0) {
       ovnErrorLogPost(kThreadSource, __LINE__, "ThreadExecution:Failure receiving Events");
       continue;
     }
+    if (g_bTrace.load() && index < ALARM_EVENT_COUNT)
+      NKDbgPrintfW(u"Alarm: +%S\n", kEventNames[index]);
     if (m_pList == nullptr && index != ALARM_EXIT) continue;
     switch (index) {
       case ALARM_EXIT: return;

@@ -19,6 +19,7 @@
 
 #include "alarms/ovnpoialarm.h"
 #include "ce/clock.h"
+#include "ce/debug.h"
 #include "ce/serial.h"
 #include "cetest/deviceroot.h"
 #include "ldp/ovnldpdata.h"
@@ -306,6 +307,49 @@ TEST_F(AlarmEngine, OffRoadUpdatesRaiseTheOffCourseAlarm) {
   ASSERT_TRUE(WaitFor([] { return Triggered() == 1; }));
   std::lock_guard<std::mutex> guard(g_mutex);
   EXPECT_EQ(g_triggered[0], std::vector<uint32_t>{1});
+}
+
+// The "Alarm:" lines of the debug port, one per entry.
+std::vector<std::string> AlarmTraceLines(const ce::DebugCapture& capture) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char16_t c : capture.text()) {
+    if (c == u'\n') {
+      if (line.rfind("Alarm:", 0) == 0) lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  return lines;
+}
+
+// The thread's trace: a wait line before each wait and the name of each
+// event taken; nothing while it is off, as it is at start.
+TEST_F(AlarmEngine, ThreadTraceNamesEachEventWhileSwitchedOn) {
+  ASSERT_FALSE(ovnCAlarmThread::IsTraceOn());
+  ce::DebugCapture capture;
+  Start();
+  ovnCSpeedAlarm fast(10, 1);
+  Act(ALARM_ACTION_ADD, 0, &fast);
+  ASSERT_TRUE(WaitFor([] { return Registered() == 1; }));
+  Sync();
+  EXPECT_EQ(AlarmTraceLines(capture), std::vector<std::string>{});
+
+  struct Off {
+    ~Off() { ovnCAlarmThread::SetTrace(false); }
+  } off;
+  ovnCAlarmThread::SetTrace(true);
+  m_fixes->Fix(7.0, 46.0, 0.0f);
+  Sync();
+  m_alarms->Terminate();
+  std::vector<std::string> lines = AlarmTraceLines(capture);
+  // The thread may or may not have gone back to its wait when the trace
+  // was switched on.
+  if (!lines.empty() && lines.front() == "Alarm: -WFE") lines.erase(lines.begin());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Alarm: +ALARM_PVT_DATA", "Alarm: -WFE",
+                                             "Alarm: +ALARM_DOACTION_DATA", "Alarm: -WFE",
+                                             "Alarm: +ALARM_EXIT"}));
 }
 
 // A point-of-interest alarm gets its timer and its searcher attached when

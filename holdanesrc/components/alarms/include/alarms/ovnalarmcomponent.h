@@ -112,6 +112,11 @@ class ovnCAlarmThread : public ovnBCThread {
   // thread and the place database of the loaded maps).
   static void SetPoiDatabaseLookup(ovnPoiDatabaseLookup_t lookup);
 
+  // "Alarm: -WFE" before each wait and "Alarm: +<event>" for each event on
+  // the debug port while set; off at start.
+  static void SetTrace(bool on);
+  static bool IsTraceOn();
+
  private:
   void OnPVTData();
   void OnDetailedPVTData();

@@ -149,6 +149,7 @@ int32_t ovnCTrackLine::LoadPoints(uint16_t n) {
   const int32_t rc = ovnReadTrackFile(m_pBuffer, &header, n, FileName(), &read);
   if (header.m_nPoints < 0) return -1;
   m_Summary = header;
+  if (m_Summary.m_nPoints <= 0) m_Summary.m_nLastIndex = 0;  // as a new line has it
   m_nWindowStart = 0;
   // A short file's stored length covers points that are not here.
   if (rc != 0 || !std::isfinite(m_Summary.m_fLength)) m_Summary.m_fLength = GetPathLength(0, read);

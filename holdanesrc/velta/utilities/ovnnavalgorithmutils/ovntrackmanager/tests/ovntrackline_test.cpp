@@ -108,6 +108,25 @@ TEST_F(TrackLine, SaveWritesTheWindowAndLoadReadsItBack) {
   EXPECT_EQ(missing.GetPointCount(), 1);
 }
 
+TEST_F(TrackLine, AnEmptyLineSavesItsHeaderAloneAndLoadsBackEmpty) {
+  ovnCTrackLine line(4, "\\empty.trk");
+  ASSERT_EQ(line.Save(), 0);
+  EXPECT_EQ(fs::file_size(m_root / "empty.trk"), 16u);
+
+  ovnCTrackLine loaded(4, "\\empty.trk");
+  loaded.AddPoint(At(1), true);
+  loaded.AddPoint(At(2), true);
+  ASSERT_EQ(loaded.Load(), 0);
+  EXPECT_EQ(loaded.GetPointCount(), 0);
+  // The summary published for it reads like a new line's.
+  EXPECT_EQ(loaded.GetSummary().m_nLastIndex, 0);
+  EXPECT_EQ(loaded.GetSummary().m_fLength, 0.0f);
+  EXPECT_EQ(loaded.GetPoint(0)->m_nTime, 0u);
+  loaded.AddPoint(At(3), true);
+  EXPECT_EQ(loaded.GetPointCount(), 1);
+  EXPECT_EQ(loaded.GetPoint(0)->m_nTime, 3u);
+}
+
 TEST_F(TrackLine, TruncatedFileCountsOnlyThePointsThatArrived) {
   ovnCTrackLine line(10, "\\cut.trk");
   for (int i = 0; i < 5; ++i) line.AddPoint(At(i), true);
@@ -170,9 +189,10 @@ TEST_F(TrackLine, LoadTrustsOnlyTheRecordsThatAreThere) {
       {"index in the header ignored", 3, 9000, 3, 0, 3, 2},
       {"more announced than held", 50, 49, 3, -1, 3, 2},
       {"more than the capacity", 12, 11, 12, 0, 8, 7},
-      {"negative count", -5, 0, 2, 0, 0, -1},
-      {"header alone", 4, 3, 0, -1, 0, -1},
-      {"empty", 0, 0, 0, 0, 0, -1},
+      // With no point read the newest index is 0, as on a new line.
+      {"negative count", -5, 0, 2, 0, 0, 0},
+      {"header alone", 4, 3, 0, -1, 0, 0},
+      {"empty", 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
