@@ -15,16 +15,31 @@ namespace {
 
 constexpr size_t kTreePathChars = 259;
 
+// Whether the folder table has a row for this folder path.
+bool KnownFolder(CFolderTable* folders, MediaLibState* lib, int32_t storage, const WCHAR* path) {
+  std::u16string stored = ToStoredPath(lib, storage, path);
+  LowerCasePath(stored.data());
+  if (!stored.empty() && stored.back() == u'\\') stored.pop_back();
+  int32_t id = 0;
+  return folders->FindFolderId(storage, stored.c_str(), &id, 1) == kSqlOk && id > 0;
+}
+
 }  // namespace
 
 int32_t CFolderHandle::AddFolderTree(MediaAddFolder* record) {
   if (!record || !Folders()) return kListBadArg;
   MediaLibPauseScan(m_lib);
   record->path[519] = 0;
-  // The folder's own add answers: a full disk is not a success.
-  const int32_t rc = Folders()->AddFolder(record, CardIdOfPath(m_lib, record->path));
-  if (rc == kSqlOk) foldersAdded = 1;
-  if (rc != kSqlOk || record->subfolders != 1) return rc;
+  // The folder's own add answers: a full disk is not a success, nor is a
+  // folder known already; the tree below a known folder may have grown.
+  const int32_t storage = CardIdOfPath(m_lib, record->path);
+  const int32_t rc = Folders()->AddFolder(record, storage);
+  bool known = false;
+  if (rc == kSqlOk)
+    foldersAdded = 1;
+  else if (rc == kSqlFailed)
+    known = KnownFolder(Folders(), m_lib, storage, record->path);
+  if ((rc != kSqlOk && !known) || record->subfolders != 1) return rc;
   std::deque<std::u16string> queue;
   queue.emplace_back(record->path);
   WCHAR name[kTreePathChars + 1];
@@ -102,8 +117,10 @@ int32_t CFolderHandle::NotifyPathChange(const MediaPathChange* change) {
                              m_lib->videoExtensions, m_lib->audiobookExtensions);
   };
   const int32_t kind = classOf(change->path);
-  const int32_t code = ClassifyChange(change->path, change->newPath, change->event);
+  int32_t code = ClassifyChange(change->path, change->newPath, change->event);
   if (code < 0) return kListUnsupported;
+  // A folder deleted from disk no longer looks like one: its row tells.
+  if (code == 2 && KnownFolder(Folders(), m_lib, storage, change->path)) code = 6;
   if (code == 8) {
     foldersAdded = 0;
     MediaAddFolder record{};

@@ -673,9 +673,11 @@ int32_t CMediaMarkTable::DeleteItem(int32_t id, int32_t flag) {
   FreeItem(item);
   m_items.RemoveAt(index);
   // The mark is the audiobook's alone: A17 of music is its list position.
-  if (Count() == 0)
-    Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET A17 = %d WHERE ID = %d AND TYPE = %d", 0, media,
-                kMediaAudiobook));
+  // It goes with the book's last bookmark, whatever else the list holds.
+  Exec(
+      Format(u"UPDATE ORVIK_MEDIA_BASE SET A17 = %d WHERE ID = %d AND TYPE = %d AND NOT EXISTS "
+             u"(SELECT 1 FROM ORVIK_MEDIA_MARK WHERE MediaId = %d)",
+             0, media, kMediaAudiobook, media));
   return kSqlOk;
 }
 

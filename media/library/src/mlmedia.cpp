@@ -257,7 +257,10 @@ int32_t CMediaBaseTable::SetListPosition(int32_t id, const char16_t* column, int
   const int32_t rc = Exec(Format(u"UPDATE ORVIK_MEDIA_BASE SET %s = %d WHERE TYPE = %d AND %s > 0",
                                  column, 0, 2, column));
   if (rc == kSqlOk && (!a17 || IsA17List())) {
-    Close();
+    // Only the items go: a pending order written back would put the
+    // cleared records into the list again.
+    CMediaLibTable::Close();
+    m_record.reset();
     markedCount = 0;
   }
   if (a17) orderChanged = 0;

@@ -186,3 +186,34 @@ TEST_F(FolderChanges, PathEventsReachTheFolderTable) {
   EXPECT_EQ(Q("SELECT count(*) FROM ORVIK_MEDIA_BASE WHERE Type = 2"), "0");
   EXPECT_EQ(Q("PRAGMA integrity_check"), "ok");
 }
+
+// A folder removed from disk is gone when its event arrives, so it looks
+// like a file; its row and its media still leave the library.
+TEST_F(FolderChanges, AFolderDeletedFromDiskTakesItsMediaAlong) {
+  typedef int32_t (*NotifyFn)(void*, const MediaPathChange*);
+  auto notify = [&](int32_t event, const char16_t* path) {
+    const MediaPathChange change{event, path, nullptr};
+    return SysCompEntry<NotifyFn>(lib_, 12)(lib_, &change);
+  };
+  typedef int32_t (*CountsFn)(void*, uint32_t*);
+  auto photos = [&] {
+    uint32_t counts[11] = {};
+    EXPECT_EQ(SysCompEntry<CountsFn>(lib_, 4)(lib_, counts), 0);
+    return counts[0];
+  };
+  Dir("HDD/Trip");
+  Dir("HDD/Trip2");
+  EXPECT_EQ(notify(2, u"\\HDD\\Trip"), 0);
+  EXPECT_EQ(notify(2, u"\\HDD\\Trip2"), 0);
+  Write("HDD/Trip/a.jpg", Bytes(10, 1));
+  Write("HDD/Trip2/b.jpg", Bytes(10, 1));
+  EXPECT_EQ(notify(2, u"\\HDD\\Trip\\a.jpg"), 0);
+  EXPECT_EQ(notify(2, u"\\HDD\\Trip2\\b.jpg"), 0);
+  ASSERT_EQ(photos(), 2u);
+  ASSERT_EQ(std::remove((root_ + "/HDD/Trip/a.jpg").c_str()), 0);
+  ASSERT_EQ(rmdir((root_ + "/HDD/Trip").c_str()), 0);
+  EXPECT_EQ(notify(3, u"\\HDD\\Trip"), 0);
+  EXPECT_EQ(photos(), 1u);  // the other folder's photo stays
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  EXPECT_EQ(Q("SELECT group_concat(FolderName) FROM ORVIK_FOLDER"), "\\hdd\\trip2");
+}

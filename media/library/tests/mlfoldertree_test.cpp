@@ -44,6 +44,25 @@ TEST_F(MediaFolderTreeTest, TreesSkipHiddenFoldersAndGoDeep) {
             "\\hdd\\music\\rock\\live\\1999");
 }
 
+TEST_F(MediaFolderTreeTest, AKnownFolderStillGetsItsNewSubfolders) {
+  Dir("/HDD/Music");
+  Dir("/HDD/Music/Rock");
+  typedef int32_t (*AddTree)(void*, MediaAddFolder*);
+  MediaAddFolder record{};
+  std::u16string(u"\\HDD\\Music").copy(record.path, 10);
+  record.subfolders = 1;
+  ASSERT_EQ(SysCompEntry<AddTree>(lib_, 8)(lib_, &record), kSqlOk);
+  Dir("/HDD/Music/Jazz");
+  MediaAddFolder again{};
+  std::u16string(u"\\HDD\\Music").copy(again.path, 10);
+  again.subfolders = 1;
+  EXPECT_EQ(SysCompEntry<AddTree>(lib_, 8)(lib_, &again), kSqlOk);
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  EXPECT_EQ(
+      Client(db_, "SELECT count(*) FROM ORVIK_FOLDER WHERE FolderName = '\\hdd\\music\\jazz'"),
+      "1");
+}
+
 TEST_F(MediaFolderTreeTest, FolderPathsAreCutAsGivenNotAsEscaped) {
   // 300 characters, quotes all through: the stored name is the first 259
   // of them, every quote single.

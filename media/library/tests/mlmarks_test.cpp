@@ -106,4 +106,25 @@ TEST_F(MediaMarkTest, OnlyAudiobooksCarryTheMarkAndBookmarksLeaveWithTheirRecord
   EXPECT_EQ(Db("PRAGMA integrity_check"), "ok");
 }
 
+TEST_F(MediaMarkTest, ABookLosesItsMarkWithItsLastBookmarkWhileOthersStayListed) {
+  typedef int32_t (*GetMediaValueFn)(void*, int32_t, uint32_t, void*, int32_t*);
+  auto mark = [&](int32_t media) {
+    uint8_t value = 0xEE;
+    int32_t size = 1;
+    EXPECT_EQ(SysCompEntry<GetMediaValueFn>(lib_, 30)(lib_, media, 0xD901, &value, &size), kSqlOk);
+    return static_cast<int32_t>(value);
+  };
+  const int32_t a = Media(8, u"a"), b = Media(8, u"b");
+  CMediaLibHandle* all = Open(Query(kQueryBookmarks, 0));
+  ASSERT_NE(all, nullptr);
+  const int32_t a1 = Mark(a, 10), a2 = Mark(a, 20);
+  Mark(b, 30);
+  ASSERT_EQ(SysCompEntry<DeleteItemFn>(lib_, 32)(lib_, 12, a1), kSqlOk);
+  EXPECT_EQ(mark(a), 1);  // one bookmark of it is left
+  ASSERT_EQ(SysCompEntry<DeleteItemFn>(lib_, 32)(lib_, 12, a2), kSqlOk);
+  EXPECT_EQ(Ids(all).size(), 1u);
+  EXPECT_EQ(mark(a), 0);
+  EXPECT_EQ(mark(b), 1);
+}
+
 }  // namespace

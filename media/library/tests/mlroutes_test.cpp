@@ -63,6 +63,31 @@ TEST_F(MediaRouteTest, WritesGoThroughTheNewestListingHandle) {
             "new,4,0");
 }
 
+TEST_F(MediaRouteTest, ClearingTheA17ListIsNotUndoneByAPendingOrder) {
+  typedef int32_t (*GetValueFn)(void*, int32_t, uint32_t, void*, int32_t*);
+  const int32_t songs[] = {Media(2, u"a"), Media(2, u"b"), Media(2, u"c")};
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t position = i + 1;
+    ASSERT_EQ(Set(songs[i], 0xFF07, &position, 4), kSqlOk);
+  }
+  MediaQuerySpec listed = Query(kQueryMedia, 2, 7);
+  listed.tail.media.a17Only = 1;
+  CMediaLibHandle* list = Open(listed);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(Ids(list).size(), 3u);
+  const int32_t zero = 0;
+  // One song leaves the list (a pending order), then the whole list goes.
+  ASSERT_EQ(Set(songs[1], 0xFF07, &zero, 4), kSqlOk);
+  ASSERT_EQ(Set(0, 0xFF07, &zero, 4), kSqlOk);
+  EXPECT_EQ(Ids(list).size(), 0u);
+  for (const int32_t song : songs) {
+    uint8_t position = 0xEE;
+    int32_t size = 1;
+    ASSERT_EQ(SysCompEntry<GetValueFn>(lib_, 30)(lib_, song, 0xFF07, &position, &size), kSqlOk);
+    EXPECT_EQ(position, 0) << song;
+  }
+}
+
 TEST_F(MediaRouteTest, ChangeReportsNameTheListingHandleAndIndex) {
   Media(1, u"a");
   const int32_t photo = Media(1, u"b");
