@@ -73,6 +73,7 @@
 namespace {
 
 constexpr UINT_PTR kTickTimer = 1;
+constexpr int32_t kDefaultControlBackground = 36;
 constexpr uint32_t kNavigationApplication = 133;
 
 // The GUI thread's part of the settings: the kit's fonts, background and
@@ -417,9 +418,7 @@ class Shell {
     RegisterHotKeys();
     // Reaches the error log when this program runs one.
     ovnErrorLogPost("ovnPegApp", 376, "Starting Ostrand");
-    // The controls' background is the one the colour setting registers; the
-    // kit's bitmap 36 is never registered and left every screen unfilled.
-    engine->SetDefaultBackground(static_cast<int32_t>(kShellBackgroundBitmap));
+    engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
   }

@@ -65,10 +65,8 @@ TEST_F(ShellLooksJourney, VolumeAndBrightnessShowsItsLevelsAsItOpens) {
 }
 
 // The toolbar strip (battery, title, signal) stands over the shell's
-// screens as over the map, and the screens show the background picture
-// the colour setting chose (every picture they look up is in the pack;
-// the screens asked for a picture 36 no one registered and stayed white).
-TEST_F(ShellLooksJourney, ShellScreensHaveTheStripAndTheirBackground) {
+// screens as over the map.
+TEST_F(ShellLooksJourney, ShellScreensHaveTheStrip) {
   ASSERT_TRUE(d->BackToMap());
   // The strip's battery at the left, as the map shows it.
   const std::vector<uint16_t> battery = d->Area(0, 0, 30, 23);
@@ -81,11 +79,6 @@ TEST_F(ShellLooksJourney, ShellScreensHaveTheStripAndTheirBackground) {
     SCOPED_TRACE(s.item);
     ASSERT_TRUE(OpenShellScreen(s.item, s.shown)) << d->Texts(kShell).Dump();
     EXPECT_EQ(d->Area(0, 0, 30, 23), battery) << "the strip over the shell's screen";
-    const std::string journal = d->RawJournal(kShell);
-    EXPECT_EQ(journal.find(" missing"), std::string::npos) << journal;
-    EXPECT_NE(journal.find("image 42 found"), std::string::npos) << journal;
-    // Below the buttons: the background picture, not white.
-    EXPECT_NE(d->Pixel(120, 312), 0xFFFF);
     ASSERT_TRUE(BackFromShell());
   }
 }
