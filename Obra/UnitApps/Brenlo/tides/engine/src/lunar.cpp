@@ -20,7 +20,7 @@ uint32_t PairPhase(int32_t base, uint32_t pair[2], int32_t* kind, int32_t direct
   int32_t k;
   uint32_t s = FindLunarPhase(&jd, &k, direction);
   if (s != kTideOk) return s;
-  JulianDayToUnix(jd, &t);
+  if (JulianDayToUnix(jd, &t) != kTideOk) return kTideDateTime;
   uint32_t date;
   int32_t time;
   if (EngineSecondsToPacked(base, &date, &time, t) != 0) return kTideDateTime;
@@ -40,7 +40,9 @@ uint32_t UnixToJulianDay(int32_t seconds, double* jd) {
 
 uint32_t JulianDayToUnix(double jd, int32_t* seconds) {
   double s = std::trunc((jd - 2440587.5) * 86400);
-  *seconds = std::fabs(s) < 2147483647.0 ? static_cast<int32_t>(s) : 0;
+  // A moment past what the seconds hold is no answer, not 1970.
+  if (!(std::fabs(s) <= 2147483647.0)) return kTideDateTime;
+  *seconds = static_cast<int32_t>(s);
   return kTideOk;
 }
 

@@ -201,6 +201,44 @@ uint32_t ProjectedMidpoint(const ProjectedPosition& a, const ProjectedPosition& 
   return ProjectPosition(m, out);
 }
 
+namespace {
+// Whole degrees and minutes of one coordinate, a minute of 60 carried over.
+void SplitDegrees(double value, float* degrees, float* minutes) {
+  float whole = static_cast<float>(std::trunc(value));
+  float m = static_cast<float>((value - whole) * 60);
+  if (m >= 60) {
+    whole += 1;
+    m = 0;
+  } else if (m <= -60) {
+    whole -= 1;
+    m = 0;
+  }
+  *degrees = whole;
+  *minutes = m;
+}
+}  // namespace
+
+uint32_t ProjectedToDegreesMinutes(const ProjectedPosition& p, DegreesMinutes* out) {
+  GeoPosition g;
+  uint32_t s = UnprojectPosition(p, &g);
+  if (s != kTideOk) return s;
+  *out = DegreesMinutes{};
+  SplitDegrees(g.latitude, &out->latitudeDegrees, &out->latitudeMinutes);
+  SplitDegrees(g.longitude, &out->longitudeDegrees, &out->longitudeMinutes);
+  return kTideOk;
+}
+
+uint32_t DegreesMinutesSecondsToProjected(float latDegrees, float latMinutes, float latSeconds,
+                                          float lonDegrees, float lonMinutes, float lonSeconds,
+                                          ProjectedPosition* out) {
+  if (!(std::fabs(latMinutes) < 60) || !(std::fabs(latSeconds) < 60)) return kGeoLatitude;
+  if (!(std::fabs(lonMinutes) < 60) || !(std::fabs(lonSeconds) < 60)) return kGeoLongitude;
+  GeoPosition g;
+  g.latitude = double(latDegrees) + double(latMinutes) / 60 + double(latSeconds) / 3600;
+  g.longitude = double(lonDegrees) + double(lonMinutes) / 60 + double(lonSeconds) / 3600;
+  return ProjectPosition(g, out);
+}
+
 uint32_t DmsToDegrees(int32_t degrees, int32_t minutes, int32_t seconds, double* out) {
   *out = 0;
   bool negative = degrees < 0 || minutes < 0 || seconds < 0;
@@ -265,4 +303,24 @@ double Atan2Signed(double y, double x) {
   double a = std::atan(y / x);
   if (x < 0) a += y >= 0 ? 3.1415926536 : -3.1415926536;
   return a;
+}
+
+double FeetToMetres(double value, bool toMetres) {
+  return value * (toMetres ? 0.3048000000012192 : 3.280839895);
+}
+
+double FathomsToMetres(double value, bool toMetres) {
+  return value * (toMetres ? 1.8280867578532185 : 0.54701999);
+}
+
+double KilometresToNauticalMiles(double value, bool toMiles) {
+  return value * (toMiles ? 0.5398780945933315 : 1.8522700032);
+}
+
+double StatuteToNauticalMiles(double value, bool toNautical) {
+  return value * (toNautical ? 0.8686663045037588 : 1.1511900425);
+}
+
+double LitresToGallons(double value, bool toGallons) {
+  return value * (toGallons ? 0.26420009458363386 : 3.78501);
 }

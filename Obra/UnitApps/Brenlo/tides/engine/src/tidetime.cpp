@@ -184,8 +184,8 @@ int32_t ParseDecimalInt(const char* text) {
   uint32_t value = 0;
   while (*text >= '0' && *text <= '9') value = value * 10 + static_cast<uint32_t>(*text++ - '0');
   if (*text != 0) return 0;
-  int32_t v = static_cast<int32_t>(value);
-  return negative ? -v : v;
+  // Negated in unsigned arithmetic: "-2147483648" has no positive int32.
+  return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
 int32_t TextLength(const char* text) {

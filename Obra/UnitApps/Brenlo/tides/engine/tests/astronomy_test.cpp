@@ -119,3 +119,21 @@ TEST(LunarPhases, SearchesAreStrictAndComeInOrder) {
   }
   EXPECT_GT(count, 1800);
 }
+
+TEST(LunarPhases, APhaseBeyondTheLastSecondIsRefusedNotMovedTo1970) {
+  // 2038-01-19 03:00: every phase after it lies past what the seconds hold.
+  int32_t t = 2147483647 - 847, kind = -1;
+  EXPECT_EQ(FindLunarPhaseUnix(&t, 1, &kind), kTideDateTime);
+  EXPECT_EQ(t, 2147483647 - 847);
+  uint32_t pair[2] = {190138, 30000};
+  EXPECT_EQ(NextLunarPhase(0, pair, &kind), kTideDateTime);
+  EXPECT_EQ(pair[0], 190138u);
+  EXPECT_EQ(pair[1], 30000u);
+  // The previous phase of the same moment is still found.
+  ASSERT_EQ(PreviousLunarPhase(0, pair, &kind), kTideOk);
+  EXPECT_NE(pair[0], 190138u);
+  double jd = 2465443.0;  // 2038-01-20
+  int32_t s = 5;
+  EXPECT_EQ(JulianDayToUnix(jd, &s), kTideDateTime);
+  EXPECT_EQ(s, 5);
+}

@@ -69,6 +69,53 @@ TEST(StationGeo, CoursesDistancesAndConversions) {
   EXPECT_NEAR(Atan2Signed(1, -1), 3 * M_PI / 4, 1e-9);
 }
 
+TEST(StationGeo, DegreesAndMinutesBothWays) {
+  struct Case {
+    int32_t x, y;
+    float latDegrees, latMinutes, lonDegrees, lonMinutes, tolerance;
+  };
+  ProjectedPosition half;
+  ASSERT_EQ(ProjectPosition({38.5, -75.25}, &half), kTideOk);
+  const Case cases[] = {
+      {half.x, half.y, 38, 30, -75, -15, 1e-3f},
+      // 108.99999999 degrees: the minute rounds to 60 and is carried over.
+      {12134302, 0, 0, 0, 109, 0, 0},
+      {-12134302, 0, 0, 0, -109, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DegreesMinutes dm;
+    dm.latitudeSeconds = dm.longitudeSeconds = 7;
+    ASSERT_EQ(ProjectedToDegreesMinutes({c.x, c.y}, &dm), kTideOk) << c.x;
+    EXPECT_EQ(dm.latitudeDegrees, c.latDegrees) << c.x;
+    EXPECT_NEAR(dm.latitudeMinutes, c.latMinutes, c.tolerance) << c.x;
+    EXPECT_EQ(dm.longitudeDegrees, c.lonDegrees) << c.x;
+    EXPECT_NEAR(dm.longitudeMinutes, c.lonMinutes, c.tolerance) << c.x;
+    EXPECT_EQ(dm.latitudeSeconds, 0) << c.x;
+    EXPECT_EQ(dm.longitudeSeconds, 0) << c.x;
+  }
+  DegreesMinutes dm;
+  EXPECT_EQ(ProjectedToDegreesMinutes({0, 15433199}, &dm), kGeoLatitude);
+
+  ProjectedPosition p;
+  EXPECT_EQ(DegreesMinutesSecondsToProjected(38, 29, 60 - 1e-3f, -75, -15, 0, &p), kTideOk);
+  EXPECT_NEAR(p.y, half.y, 1);
+  EXPECT_EQ(p.x, half.x);
+  EXPECT_EQ(DegreesMinutesSecondsToProjected(38, 60, 0, -75, 15, 0, &p), kGeoLatitude);
+  EXPECT_EQ(DegreesMinutesSecondsToProjected(38, 0, 0, -75, 15, -60, &p), kGeoLongitude);
+  EXPECT_EQ(DegreesMinutesSecondsToProjected(80, 30, 0, 0, 0, 0, &p), kGeoLatitude);
+}
+
+TEST(StationGeo, UnitConversionsGoBothWays) {
+  EXPECT_NEAR(FeetToMetres(10, true), 3.048, 1e-9);
+  double (*const conversions[])(double, bool) = {FeetToMetres, FathomsToMetres,
+                                                 KilometresToNauticalMiles, StatuteToNauticalMiles,
+                                                 LitresToGallons};
+  for (auto convert : conversions) {
+    EXPECT_NEAR(convert(convert(250, true), false), 250, 1e-3);
+    EXPECT_NE(convert(250, true), convert(250, false));
+  }
+}
+
 TEST(TideValues, AbsentSignsAnglesBearings) {
   const uint8_t notAbsent[4] = {0xFF, 0xFF, 0xFF, 0xFE}, absent[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(IsAbsent(notAbsent), 0);

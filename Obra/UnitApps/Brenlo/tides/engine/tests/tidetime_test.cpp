@@ -57,6 +57,7 @@ TEST(TideTime, ValidityAndDurations) {
   EXPECT_EQ(ParseDecimalInt("-+12"), -12);
   EXPECT_EQ(ParseDecimalInt("12a"), 0);
   EXPECT_EQ(ParseDecimalInt(""), 0);
+  EXPECT_EQ(ParseDecimalInt("-2147483648"), INT32_MIN);
   EXPECT_EQ(CompareTextNoCase("ABc", "abd", 2), 0);
   EXPECT_LT(CompareTextNoCase("ABc", "abd", 3), 0);
   uint32_t pair[2] = {1, 2};

@@ -43,6 +43,15 @@ uint32_t GeographicCourse(const GeoPosition& from, const GeoPosition& to, float*
 uint32_t GeographicMidpoint(const GeoPosition& a, const GeoPosition& b, GeoPosition* out);
 uint32_t ProjectedMidpoint(const ProjectedPosition& a, const ProjectedPosition& b,
                            ProjectedPosition* out);
+// Whole degrees and minutes of a projected position; the seconds slots are 0.
+struct DegreesMinutes {
+  float latitudeDegrees = 0, latitudeMinutes = 0, latitudeSeconds = 0;
+  float longitudeDegrees = 0, longitudeMinutes = 0, longitudeSeconds = 0;
+};
+uint32_t ProjectedToDegreesMinutes(const ProjectedPosition& p, DegreesMinutes* out);
+uint32_t DegreesMinutesSecondsToProjected(float latDegrees, float latMinutes, float latSeconds,
+                                          float lonDegrees, float lonMinutes, float lonSeconds,
+                                          ProjectedPosition* out);
 uint32_t DmsToDegrees(int32_t degrees, int32_t minutes, int32_t seconds, double* out);
 uint32_t TimeToGo(int32_t distance, double speed, int32_t* hours, int8_t* minutes, int8_t* seconds);
 uint32_t TripQuantity(double a, double speed, double factor, double* out);
@@ -53,3 +62,11 @@ double WrapDegrees180(double x);
 float DegreeDifference(double a, double b);
 float DegreeSum(double a, double b);
 double Atan2Signed(double y, double x);
+
+// Unit conversions: the flag picks the direction (set: the first unit to
+// the second).
+double FeetToMetres(double value, bool toMetres);
+double FathomsToMetres(double value, bool toMetres);
+double KilometresToNauticalMiles(double value, bool toMiles);
+double StatuteToNauticalMiles(double value, bool toNautical);
+double LitresToGallons(double value, bool toGallons);
