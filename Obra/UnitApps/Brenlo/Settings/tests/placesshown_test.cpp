@@ -36,6 +36,7 @@ class PlacesShown : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(m_engine.Start("placesshown", &error, &AddSecondMap)) << error;
     screentest::StartLog();
+    CProfileSettings::Instance()->ForgetWrittenIndex();
     CProfileSettings::Instance()->Load();
     ForgetProfilePlacesFilters();
     Prepare();

@@ -62,6 +62,7 @@ class Profiles : public ::testing::Test {
     m_engine.Start(false);
     RegisterProfileTexts();
     CProfileSettings::SetApplier(&ApplyProfileRecord);
+    CProfileSettings::Instance()->ForgetWrittenIndex();
     CProfileSettings::Instance()->Load();
   }
   void TearDown() override {
@@ -69,6 +70,7 @@ class Profiles : public ::testing::Test {
     // Alarm glue a case made goes before its engine.
     CBrenloAlarms::Destroy();
     m_engine.Stop();
+    CProfileSettings::Instance()->ForgetWrittenIndex();
     CProfileSettings::Instance()->Load();
   }
   // The engine stopped and started on the same settings file, and the
@@ -77,6 +79,7 @@ class Profiles : public ::testing::Test {
     CBrenloAlarms::Destroy();
     m_engine.Stop();
     m_engine.Start(false);
+    CProfileSettings::Instance()->ForgetWrittenIndex();
     CProfileSettings::Instance()->Load();
   }
 

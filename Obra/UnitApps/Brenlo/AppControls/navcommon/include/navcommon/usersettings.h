@@ -148,6 +148,9 @@ class CProfileSettings {
   bool SelectProfileByRecord(const ProfileRecord* record, bool apply);
   // Stores the current index under 0x0D011071 (write mode 1).
   bool SaveCurrentIndex();
+  // Forgets an index written but not yet read back, as a new start of the
+  // program does (the profiles outlive an engine's stop only in one process).
+  void ForgetWrittenIndex() { m_written = kNone; }
 
   // The factory values of profile `index` (the device's time zone for all,
   // the table values for 0-2, which also tell the shell the low battery
