@@ -49,9 +49,18 @@ class ShellRecoveryJourney : public journey::Fixture {
 // and the page key answer.
 TEST_F(ShellRecoveryJourney, AMediaApplicationThatDiesGivesTheKeysBackToTrekmoor) {
   ASSERT_TRUE(OpenMedia()) << d->Texts().Dump();
-  const std::string media = ProcessOf("Sonapix.exe");
-  ASSERT_FALSE(media.empty()) << d->Log();
-  ASSERT_TRUE(d->AskOk({"terminate", media, "1"}));
+  // The process is looked up again until the broker takes the kill: a
+  // listing taken while the program was still starting can name an id the
+  // broker no longer holds.
+  std::string media;
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        media = ProcessOf("Sonapix.exe");
+        return !media.empty() && d->AskOk({"terminate", media, "1"});
+      },
+      5000))
+      << "media process " << media << "\n"
+      << d->Log();
   ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000))
       << "foreground: " << d->WindowClass(d->Foreground()) << "\n"
       << d->Log();
