@@ -21,14 +21,14 @@ constexpr int32_t kW = 17, kH = 44297, kStride = (kW * 3 + 3) & ~3;
 using Bytes = std::vector<uint8_t>;
 
 Bytes CutTallFile() {
-  const imgw::JpegImage spec{kW, kH, 3, 2, 2};
+  const imgw::JpegImage shape{kW, kH, 3, 2, 2};
   Bytes pixels(static_cast<size_t>(kW) * kH * 3);
   for (int32_t y = 0; y < kH; ++y)
     for (int32_t x = 0; x < kW; ++x)
       for (int32_t c = 0; c < 3; ++c)
         pixels[(static_cast<size_t>(y) * kW + x) * 3 + c] =
             static_cast<uint8_t>(x * 7 + y + c * 40);
-  Bytes file = imgw::JpegFile(spec, pixels);
+  Bytes file = imgw::JpegFile(shape, pixels);
   file.resize(957);
   return file;
 }

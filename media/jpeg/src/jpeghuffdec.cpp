@@ -217,6 +217,40 @@ inline int32_t LongCode(uint64_t buffer, int32_t count, const JpegHuffDecTable* 
   return t->source->symbols[(code + t->valOffset[l]) & 0xFF];
 }
 
+// One AC code of a block at position k with the reader in registers: the
+// coefficient stored when it lies before `end`, k moved past it (64 at the
+// end of block); false, nothing taken, for a code longer than 16 bits,
+// which the general loop reports.
+[[gnu::always_inline]] inline bool AcStep(uint64_t buffer, int32_t& count, const uint16_t* look,
+                                          const JpegHuffDecTable* t, const uint8_t* natural,
+                                          int32_t end, int16_t* block, int32_t& k) {
+  const uint32_t e = look[(buffer >> (count - kJpegLookFullBits)) & ((1 << kJpegLookFullBits) - 1)];
+  int32_t run, s;
+  if (e) {
+    run = static_cast<int32_t>(e >> 12), s = (e >> 8) & 15;
+    count -= static_cast<int32_t>(e & 31);
+  } else {
+    int32_t length;
+    const int32_t symbol = LongCode(buffer, count, t, &length);
+    if (length == 0) return false;
+    run = symbol >> 4, s = symbol & 15;
+    count -= length + s;
+  }
+  if (s) {
+    k += run;
+    if (k < end) {
+      const uint32_t bits = static_cast<uint32_t>(buffer >> count) & ((1u << s) - 1);
+      block[natural[k]] = static_cast<int16_t>(ExtendBits(bits, s));
+    }
+    ++k;
+  } else if (run == 15) {
+    k += 16;
+  } else {
+    k = 64;
+  }
+  return true;
+}
+
 // The common case of the fast path with the reader in registers: no marker
 // met, at least 8 bytes buffered, no marker or fill byte among the bytes it
 // takes. Each coefficient is one look-up of the code and its value's size.
@@ -237,31 +271,7 @@ int32_t DecodeAcQuick(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* bloc
       RefillPlain(buffer, count, next, left);
       if (count < 32) break;
     }
-    const uint32_t e =
-        look[(buffer >> (count - kJpegLookFullBits)) & ((1 << kJpegLookFullBits) - 1)];
-    int32_t run, s;
-    if (e) {
-      run = static_cast<int32_t>(e >> 12), s = (e >> 8) & 15;
-      count -= static_cast<int32_t>(e & 31);
-    } else {
-      int32_t length;
-      const int32_t symbol = LongCode(buffer, count, t, &length);
-      if (length == 0) break;  // the general loop reports it
-      run = symbol >> 4, s = symbol & 15;
-      count -= length + s;
-    }
-    if (s) {
-      k += run;
-      if (k < end) {
-        const uint32_t bits = static_cast<uint32_t>(buffer >> count) & ((1u << s) - 1);
-        block[natural[k]] = static_cast<int16_t>(ExtendBits(bits, s));
-      }
-      ++k;
-    } else if (run == 15) {
-      k += 16;
-    } else {
-      k = 64;
-    }
+    if (!AcStep(buffer, count, look, t, natural, end, block, k)) break;
   }
   r->buffer = buffer;
   r->count = count;
@@ -337,31 +347,7 @@ int32_t DecodeMcuQuick(JpegBitReader* r, int16_t* blocks, int32_t* resume) {
         RefillPlain(buffer, count, next, left);
         if (count < 32) break;
       }
-      const uint32_t a =
-          look[(buffer >> (count - kJpegLookFullBits)) & ((1 << kJpegLookFullBits) - 1)];
-      int32_t run, s;
-      if (a) {
-        run = static_cast<int32_t>(a >> 12), s = (a >> 8) & 15;
-        count -= static_cast<int32_t>(a & 31);
-      } else {
-        int32_t length;
-        const int32_t symbol = LongCode(buffer, count, e.blockAcTable[b], &length);
-        if (length == 0) break;  // the general loop reports it
-        run = symbol >> 4, s = symbol & 15;
-        count -= length + s;
-      }
-      if (s) {
-        k += run;
-        if (k < end) {
-          const uint32_t bits = static_cast<uint32_t>(buffer >> count) & ((1u << s) - 1);
-          block[natural[k]] = static_cast<int16_t>(ExtendBits(bits, s));
-        }
-        ++k;
-      } else if (run == 15) {
-        k += 16;
-      } else {
-        k = 64;
-      }
+      if (!AcStep(buffer, count, look, e.blockAcTable[b], natural, end, block, k)) break;
     }
     if (k < 64) break;  // the general path goes on from k
     k = 0;

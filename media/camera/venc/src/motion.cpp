@@ -22,6 +22,15 @@ struct Sad {
   int quarter[4];
 };
 
+// The reference sample at column c of row b (b2 the row below) for the
+// half-sample offsets hx, hy: bilinear with rounding control 0.
+inline int HalfSample(const uint8_t* b, const uint8_t* b2, int c, int hx, int hy) {
+  if (!hx && !hy) return b[c];
+  if (hx && !hy) return (b[c] + b[c + 1] + 1) >> 1;
+  if (!hx) return (b[c] + b2[c] + 1) >> 1;
+  return (b[c] + b[c + 1] + b2[c] + b2[c + 1] + 2) >> 2;
+}
+
 // SAD of the 16x16 source block against the reference at vector v (half
 // samples, bilinear with rounding control 0), with the four 8x8 quarters.
 // Every pixel is counted; the sums are on the scale of the doubled
@@ -82,15 +91,7 @@ Sad SadAt(const uint8_t* src, int srcStride, const uint8_t* ref, int refStride, 
     const uint8_t* b = p + r * refStride;
     const uint8_t* b2 = b + refStride;
     for (int c = 0; c < 16; ++c) {
-      int v;
-      if (!hx && !hy)
-        v = b[c];
-      else if (hx && !hy)
-        v = (b[c] + b[c + 1] + 1) >> 1;
-      else if (!hx)
-        v = (b[c] + b2[c] + 1) >> 1;
-      else
-        v = (b[c] + b[c + 1] + b2[c] + b2[c + 1] + 2) >> 2;
+      const int v = HalfSample(b, b2, c, hx, hy);
       s.quarter[(r >> 3) * 2 + (c >> 3)] += std::abs(a[c] - v);
     }
   }
@@ -159,15 +160,7 @@ int Sad8At(const uint8_t* src, int ss, const uint8_t* ref, int rs, int vx, int v
     const uint8_t* b = p + r * rs;
     const uint8_t* b2 = b + rs;
     for (int c = 0; c < 8; ++c) {
-      int v;
-      if (!hx && !hy)
-        v = b[c];
-      else if (hx && !hy)
-        v = (b[c] + b[c + 1] + 1) >> 1;
-      else if (!hx)
-        v = (b[c] + b2[c] + 1) >> 1;
-      else
-        v = (b[c] + b[c + 1] + b2[c] + b2[c + 1] + 2) >> 2;
+      const int v = HalfSample(b, b2, c, hx, hy);
       sum += std::abs(a[c] - v);
     }
   }

@@ -148,31 +148,34 @@ size_t CToolbarTextItem::EncodeRuns(uint8_t* out) const {
   return p;
 }
 
-void CToolbarTextItem::BuildRecord(uint8_t out[kToolbarItemSize]) const {
-  std::memset(out, 0, kToolbarItemSize);
-  Put16(out + 0, static_cast<uint16_t>(m_header.id));
-  Put16(out + 2, m_header.x);
-  Put16(out + 4, m_header.width);
-  out[6] = 2;
-  Put32(out + 8, m_header.layout);
-  EncodeRuns(out + 12);
-  Put32(out + 620, m_header.notifyWindow);
-  Put32(out + 624, m_header.notifyMessage);
-}
+namespace {
 
-// The title: one bold run, centred over the free gap.
-void CToolbarIconItem::BuildRecord(uint8_t out[kToolbarItemSize]) const {
+// An item record cleared, with the fields every kind shares: its header at
+// 0-11 and its notification at 620-627; the kind's own bytes lie between.
+void PutItemHeader(const ToolbarItemHeader& header, uint8_t kind, uint8_t out[kToolbarItemSize]) {
   std::memset(out, 0, kToolbarItemSize);
   Put16(out + 0, static_cast<uint16_t>(header.id));
   Put16(out + 2, header.x);
   Put16(out + 4, header.width);
-  out[6] = 1;
+  out[6] = kind;
   Put32(out + 8, header.layout);
-  for (size_t i = 0; i < 16 * 16; ++i) Put16(out + 108 + 2 * i, pixels[i]);
   Put32(out + 620, header.notifyWindow);
   Put32(out + 624, header.notifyMessage);
 }
 
+}  // namespace
+
+void CToolbarTextItem::BuildRecord(uint8_t out[kToolbarItemSize]) const {
+  PutItemHeader(m_header, 2, out);
+  EncodeRuns(out + 12);
+}
+
+void CToolbarIconItem::BuildRecord(uint8_t out[kToolbarItemSize]) const {
+  PutItemHeader(header, 1, out);
+  for (size_t i = 0; i < 16 * 16; ++i) Put16(out + 108 + 2 * i, pixels[i]);
+}
+
+// The title: one bold run, centred over the free gap.
 void CToolbarClient::BuildTitleItem(const std::u16string& title, uint16_t left, uint16_t right,
                                     uint8_t out[kToolbarItemSize]) {
   CToolbarTextItem item(left, 1, static_cast<uint16_t>(right - left), 1);
