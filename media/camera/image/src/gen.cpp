@@ -54,7 +54,7 @@ struct Gen {
   int32_t tableLabel = 0;  // word index of the appended block (pass 0's)
   int32_t labels[8] = {};
   // Forward targets in emission order (pass 0 records, pass 1 reads).
-  int32_t fwd[32] = {};
+  int32_t fwd[128] = {};
   int32_t fwdNext = 0;
   Slots sl = kFrameSlots;
   bool directFrame = false;
@@ -1709,8 +1709,7 @@ void direct_body(Gen& g) {
 // the source row (or, swapped, the source column's offset), r4 the
 // destination, r5 the words left, r11 the word, r12 the byte maps, lr the
 // 16.16 position along the row.
-constexpr int32_t kYRowBase = 108, kYWords = 112, kYTail = 116, kYRows = 120, kYAlong = 124,
-                  kYAcross = 128;
+constexpr int32_t kYRowBase = 108, kYWords = 112, kYTail = 116, kYAlong = 124, kYAcross = 128;
 
 // rd = the lowest address of plane p's first row (the run's pointer,
 // less the argument copy's move; the row's far end when mirrored); r6
@@ -1760,9 +1759,6 @@ void to_yuv_pass(Gen& g, int32_t p) {
   g.str(10, kSp, kYWords);
   g.imm(kAnd, 10, 9, 3);
   g.str(10, kSp, kYTail);
-  g.ldr(9, kSp, kDSize + (swap ? 0 : 4));
-  if (subAcross == 2) g.dp(kMov, 9, 0, 9, kAsr, 1);
-  g.str(9, kSp, kYRows);
   to_yuv_row_base(g, p, 10);
   g.str(10, kSp, kYRowBase);
   // 16.16 source positions of the first sample along and across.
@@ -1855,54 +1851,80 @@ void to_yuv_pass(Gen& g, int32_t p) {
     else
       g.dp(kOrr, 11, 11, 9, kLsl, 8 * b);
   };
-  const int32_t rowLoop = g.count;
-  // The row's fixed source coordinate: its row (or column).
-  g.ldr(9, kSp, kYAcross);
-  coord(0, 9, !swap);
-  if (swap)
-    col_of(0);
-  else
-    row_of(0);
-  g.ldr(4, kSp, kYRowBase);
-  g.ldr(kLr, kSp, kYAlong);
-  g.ldr(5, kSp, kYWords);
-  EmitDpImm(kCmp, kAl, 1, 0, 5, 0, 0, g.n(), g.w());
-  const int32_t noWords = g.forward(kEq);
-  const int32_t wordLoop = g.count;
-  for (int b = 0; b < 4; ++b) {
-    sample(bps > 0 ? b : -b);
-    pack(b);
+  // One destination row: its fixed source coordinate, the words along
+  // it, the last samples a byte each, then the row base and the source
+  // position moved on to the next row.
+  const auto row = [&]() {
+    // The row's fixed source coordinate: its row (or column).
+    g.ldr(9, kSp, kYAcross);
+    coord(0, 9, !swap);
+    if (swap)
+      col_of(0);
+    else
+      row_of(0);
+    g.ldr(4, kSp, kYRowBase);
+    g.ldr(kLr, kSp, kYAlong);
+    g.ldr(5, kSp, kYWords);
+    EmitDpImm(kCmp, kAl, 1, 0, 5, 0, 0, g.n(), g.w());
+    const int32_t noWords = g.forward(kEq);
+    const int32_t wordLoop = g.count;
+    for (int b = 0; b < 4; ++b) {
+      sample(bps > 0 ? b : -b);
+      pack(b);
+    }
+    EmitLdrStrImm(kStr, kAl, kWord | kPost, 11, 4, 4, g.n(), g.w());
+    const uint32_t word = static_cast<uint32_t>(4 * subAlong) * stepAlong;
+    if (bps > 0)
+      EmitAddConst(kLr, kLr, word, g.n(), g.w());
+    else
+      EmitSubConst(kLr, kLr, word, g.n(), g.w());
+    EmitDpImm(kSub, kAl, 1, 5, 5, 1, 0, g.n(), g.w());
+    g.branch(kNe, wordLoop);
+    g.place(noWords);
+    // The rest of the row, a byte each.
+    for (int j = 0; j < 3; ++j) {
+      g.ldr(5, kSp, kYTail);
+      EmitDpImm(kCmp, kAl, 1, 0, 5, j + 1, 0, g.n(), g.w());
+      const int32_t skip = g.forward(kLt);
+      sample(bps > 0 ? j : -j);
+      g.str(9, 4, j, kByte);
+      g.place(skip);
+    }
+    // Next row.
+    g.ldr(9, kSp, kYRowBase);
+    g.ldr(10, kSp, kDDstStrides + 4 * p);
+    g.dp(kAdd, 9, 9, 10);
+    g.str(9, kSp, kYRowBase);
+    g.ldr(9, kSp, kYAcross);
+    EmitAddConst(9, 9, static_cast<uint32_t>(subAcross) * stepAcross, g.n(), g.w());
+    g.str(9, kSp, kYAcross);
+  };
+  // Rows go in groups of four luma rows (two rows of vertically halved
+  // chroma), the counter in luma rows against the height; a group the
+  // height cuts short ends at its last row (heights are even).
+  g.imm(kMov, 9, 0, 0);
+  g.str(9, kSp, kDRow);
+  const int32_t groupRows = 4 / subAcross;
+  int32_t ends[4];
+  int32_t endCount = 0;
+  const int32_t groupLoop = g.count;
+  for (int32_t r = 0; r < groupRows; ++r) {
+    if (r > 0 && (r * subAcross) % 2 == 0) {
+      g.ldr(9, kSp, kDRow);
+      g.imm(kAdd, 9, 9, r * subAcross);
+      g.ldr(10, kSp, kDSize + (swap ? 0 : 4));
+      g.dp(kCmp, 0, 9, 10);
+      ends[endCount++] = g.forward(kGe);
+    }
+    row();
   }
-  EmitLdrStrImm(kStr, kAl, kWord | kPost, 11, 4, 4, g.n(), g.w());
-  const uint32_t word = static_cast<uint32_t>(4 * subAlong) * stepAlong;
-  if (bps > 0)
-    EmitAddConst(kLr, kLr, word, g.n(), g.w());
-  else
-    EmitSubConst(kLr, kLr, word, g.n(), g.w());
-  EmitDpImm(kSub, kAl, 1, 5, 5, 1, 0, g.n(), g.w());
-  g.branch(kNe, wordLoop);
-  g.place(noWords);
-  // The rest of the row, a byte each.
-  for (int j = 0; j < 3; ++j) {
-    g.ldr(5, kSp, kYTail);
-    EmitDpImm(kCmp, kAl, 1, 0, 5, j + 1, 0, g.n(), g.w());
-    const int32_t skip = g.forward(kLt);
-    sample(bps > 0 ? j : -j);
-    g.str(9, 4, j, kByte);
-    g.place(skip);
-  }
-  // Next row.
-  g.ldr(9, kSp, kYRowBase);
-  g.ldr(10, kSp, kDDstStrides + 4 * p);
-  g.dp(kAdd, 9, 9, 10);
-  g.str(9, kSp, kYRowBase);
-  g.ldr(9, kSp, kYAcross);
-  EmitAddConst(9, 9, static_cast<uint32_t>(subAcross) * stepAcross, g.n(), g.w());
-  g.str(9, kSp, kYAcross);
-  g.ldr(9, kSp, kYRows);
-  EmitDpImm(kSub, kAl, 1, 9, 9, 1, 0, g.n(), g.w());
-  g.str(9, kSp, kYRows);
-  g.branch(kNe, rowLoop);
+  g.ldr(9, kSp, kDRow);
+  g.imm(kAdd, 9, 9, 4);
+  g.str(9, kSp, kDRow);
+  g.ldr(10, kSp, kDSize + (swap ? 0 : 4));
+  g.dp(kCmp, 0, 9, 10);
+  g.branch(kLt, groupLoop);
+  for (int32_t i = 0; i < endCount; ++i) g.place(ends[i]);
 }
 
 void to_yuv_body(Gen& g) {

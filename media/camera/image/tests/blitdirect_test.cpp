@@ -177,7 +177,8 @@ TEST(CamBlitDirect, UnalignedRowsGetTheNativeBytes) {
 }
 
 // The scaled routine into YUV writes each plane in a pass of its own,
-// four samples a post-indexed STR and the row's rest a byte each: rows
+// four samples a post-indexed STR and the row's rest a byte each, rows
+// in groups of four luma rows (heights that end a group early): rows
 // of every width (words and 1 to 3 left over), every orientation, equal
 // the native blitter; the word passes run (fewer instructions than the
 // block-wise way the same routine takes for rows off word boundaries).
@@ -185,12 +186,13 @@ TEST(CamBlitDirect, ScaledToYuvWritesFourSamplesAWord) {
   struct Case {
     const char* legend;
     uint32_t dstKind, dw, dh, srcKind, sw, sh;
+    int32_t wordStores;  // one a row of a four-luma-row group, per plane
   };
   const Case cases[] = {
-      {"4:2:0 to 4:2:0, chroma rows of 11", 15, 22, 14, 15, 40, 30},
-      {"24-bit to 4:2:2", 20, 26, 18, 1, 40, 30},
-      {"4:2:0 to 4:4:4", 21, 18, 10, 15, 28, 20},
-      {"32-bit to luma only", 18, 20, 12, 256, 30, 18},
+      {"4:2:0 to 4:2:0, chroma rows of 11", 15, 22, 14, 15, 40, 30, 4 + 2 + 2},
+      {"24-bit to 4:2:2", 20, 26, 18, 1, 40, 30, 4 + 4 + 4},
+      {"4:2:0 to 4:4:4", 21, 18, 10, 15, 28, 20, 4 + 4 + 4},
+      {"32-bit to luma only", 18, 20, 12, 256, 30, 18, 4},
   };
   for (const Case& cs : cases) {
     DirectMade m;
@@ -199,7 +201,7 @@ TEST(CamBlitDirect, ScaledToYuvWritesFourSamplesAWord) {
     int32_t stores = 0;
     for (int32_t i = 0; i < m.ctx->routineWords; ++i)
       stores += (m.ctx->routine[i] & 0xFFFF0000u) == 0xE4840000u;  // STR rX, [r4], #4
-    EXPECT_EQ(stores, cs.dstKind == 18 ? 1 : 3) << cs.legend;
+    EXPECT_EQ(stores, cs.wordStores) << cs.legend;
     for (int32_t flags = 0; flags < 8; ++flags) {
       SCOPED_TRACE(std::string(cs.legend) + ", flags " + std::to_string(flags));
       DirectMade t;
