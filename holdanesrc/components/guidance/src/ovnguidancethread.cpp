@@ -102,11 +102,11 @@ int32_t ReadSavedSetting(ovnDataID_t id) {
   return value.m_pValue[0];
 }
 
-// Used while a threshold setting is 0 (not set): an off-course event needs
-// a real distance off the leg, and a point counts as approached within
-// 30 m.
+// Used while a threshold setting is 0 (not set): the defaults the saved
+// settings give them, so an off-course event needs a real distance off the
+// leg and a point counts as approached within 20 m.
 constexpr int32_t kDefaultOffCourse = 100;
-constexpr int32_t kDefaultApproach = 30;
+constexpr int32_t kDefaultApproach = 20;
 int32_t OrDefault(int32_t metres, int32_t fallback) { return metres > 0 ? metres : fallback; }
 
 std::atomic<bool> g_bTrace{false};

@@ -209,6 +209,16 @@ TEST_F(GuidanceEngine, PauseAndResumeOnlyWhenTheyChangeSomething) {
 TEST_F(GuidanceEngine, SettingsReachTheThreadAndTheNameSwitches) {
   Start();
   ovnCGuidanceThread* thread = m_guidance->GetThread();
+  // Thresholds the saved settings hold no value for guide with the
+  // settings' own defaults: off course at 100 m, approached within 20 m.
+  const ovnThresholdParams_t* start = thread->GetManager()->GetThresholds();
+  ASSERT_NE(nullptr, start);
+  EXPECT_EQ(100u, start->m_nOffCourseDistance);
+  EXPECT_EQ(20u, start->m_nApproachDistance);
+  m_settings->Set(SS_APPROACH_THRESHOLD_ID, 0);
+  Sync();
+  EXPECT_EQ(20, thread->Settings().approachThreshold);
+  EXPECT_EQ(20u, thread->GetManager()->GetThresholds()->m_nApproachDistance);
   m_settings->Set(SS_SPEAK_ROADNAME_ID, 0);
   Sync();
   EXPECT_EQ(1, thread->NamesVoiced());
