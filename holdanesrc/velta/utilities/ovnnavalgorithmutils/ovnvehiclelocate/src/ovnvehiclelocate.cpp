@@ -78,8 +78,10 @@ int32_t ovnVehicleLocation_t::Deserialize(ovnCSerialStream& s) {
       continue;
     }
     if (n > s.GetRemaining()) return -1;
-    const int32_t keep = n < m_nCapacity ? n : m_nCapacity - 1;
-    if (s.ReadBytes(t, keep) != 0) return -1;
+    // A record of capacity 0 still has its one-byte buffer: it keeps nothing.
+    const int32_t room = m_nCapacity > 0 ? m_nCapacity - 1 : 0;
+    const int32_t keep = n < room ? n : room;
+    if (keep > 0 && s.ReadBytes(t, keep) != 0) return -1;
     t[keep] = 0;
     for (int32_t skip = keep; skip < n; ++skip) {
       char c = 0;

@@ -37,6 +37,16 @@ TEST(VehicleLocateRecords, TextsTravelCutToTheReadersCapacity) {
   EXPECT_NE(small.Deserialize(bad), 0);
   bad.Detach(tag);
 
+  // A reader of capacity 0 (settings with a text capacity of 0) keeps empty
+  // texts and stays inside its buffers.
+  ovnCSerialStream again(256);
+  again.Attach(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+  ovnVehicleLocation_t none(0);
+  EXPECT_EQ(none.Deserialize(again), 0);
+  again.Detach(tag);
+  EXPECT_STREQ(none.Text(ovnVehicleLocation_t::kStreet), "");
+  EXPECT_STREQ(none.Text(ovnVehicleLocation_t::kPostcode), "");
+
   // Copying grows the target to the larger source.
   small = from;
   EXPECT_EQ(small.m_nCapacity, 80);

@@ -64,7 +64,9 @@ class ovnCCitySearch {
     const char* text = request->GetText();
     const bool w = Wanted();
     uint32_t rc = OVN_PLACE_DONE;
-    char head[100] = {}, rest[100] = {}, state[20] = {};
+    // The split writes its last word whole: the state takes the split's
+    // work size and is cut to the parts' field after.
+    char head[100] = {}, rest[100] = {}, state[100] = {};
     switch (f->m_nCityStage) {
       case 1:
         if (w) request->SetKind(4);

@@ -10,7 +10,8 @@
 #include "geocoding/speller.h"
 
 namespace {
-constexpr size_t kWork = 100;  // text work areas: 99 characters
+constexpr size_t kWork = 100;     // text work areas: 99 characters
+constexpr size_t kLastWord = 20;  // the last word of SplitLastAndResolve
 }  // namespace
 
 ovnCPlaceNameResolver::ovnCPlaceNameResolver() = default;
@@ -82,14 +83,16 @@ bool ovnCPlaceNameResolver::IsNamePrefix(const char* text) {
 }
 
 bool ovnCPlaceNameResolver::Resolve(const char* text, char* out, int32_t type,
-                                    bool copyWhenUnresolved) {
-  if (out == nullptr || text == nullptr || text[0] == 0) return false;
+                                    bool copyWhenUnresolved, size_t outSize) {
+  if (out == nullptr || outSize == 0 || text == nullptr || text[0] == 0) return false;
   out[0] = 0;
   char word[40];
   ovnfetch::CopyCut(word, sizeof word, text);
   const int32_t hit = FindCached(word, type);
+  // Prefix words come from the map's place data and may be longer than the
+  // caller's field: every copy is cut to it.
   if (hit >= 0) {
-    std::strcpy(out, m_Cache[hit].result);
+    ovnfetch::CopyCut(out, outSize, m_Cache[hit].result);
     return true;
   }
   if (const char* found = LookupName(word, type)) {
@@ -98,10 +101,10 @@ bool ovnCPlaceNameResolver::Resolve(const char* text, char* out, int32_t type,
     ovnfetch::CopyCut(entry.result, sizeof entry.result, found);
     entry.type = type;
     m_Cache.push_back(entry);
-    std::strcpy(out, entry.result);
+    ovnfetch::CopyCut(out, outSize, entry.result);
     return true;
   }
-  if (copyWhenUnresolved) std::strcpy(out, word);
+  if (copyWhenUnresolved) ovnfetch::CopyCut(out, outSize, word);
   return false;
 }
 
@@ -110,7 +113,7 @@ bool ovnCPlaceNameResolver::ResolveToList(char* text, ovnCTextOutput* list, int3
   if (list == nullptr) return false;
   list->ClearArrays();
   char result[40];
-  const bool found = Resolve(text, result, type, false);
+  const bool found = Resolve(text, result, type, false, sizeof result);
   if (found) {
     char* copy = new char[40];
     ovnfetch::CopyCut(copy, 40, result);
@@ -177,7 +180,7 @@ bool ovnCPlaceNameResolver::SplitFirst(const char* text, char* rest, ovnCityText
   char word[kWork];
   Trim(first, 1, word);
   if (std::strlen(word) >= 20) return false;
-  return Resolve(word, parts->first, 2, false);
+  return Resolve(word, parts->first, 2, false, sizeof parts->first);
 }
 
 bool ovnCPlaceNameResolver::SplitLastPlain(const char* text, char* head, char* last) {
@@ -192,7 +195,7 @@ bool ovnCPlaceNameResolver::SplitLastAndResolve(const char* text, char* head, ch
   char word[kWork] = {};
   SplitLast(text, head, word);
   word[19] = 0;
-  Resolve(word, last, 5, true);
+  Resolve(word, last, 5, true, kLastWord);
   return true;
 }
 

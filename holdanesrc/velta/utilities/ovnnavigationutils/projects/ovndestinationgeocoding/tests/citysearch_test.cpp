@@ -207,4 +207,31 @@ TEST_F(NameFetchTest, NextLettersAndTheThreshold) {
   EXPECT_EQ(noDb.FetchNames(&roads, &list), OVN_PLACE_NO_SEARCH);
 }
 
+TEST_F(NameFetchTest, LongWordsStayInsideTheSearchFields) {
+  // A main prefix word of the map's data longer than the leading-word
+  // field: it is cut to the field, from the lookup and from the cache.
+  fake.m_PrefixWords.words[1] = "SAINTWORDLONGERTHANTWENTYLETTERS";
+  ovnCDestinationSelection sel(fake.Handle(), nullptr, db, false, false, -1);
+  int32_t key = 1;
+  ASSERT_TRUE(sel.GetResolver().Load(&sel, &key));
+  for (int pass = 0; pass < 2; ++pass) {
+    ovnCityTextParts_t parts;
+    char rest[100];
+    ASSERT_TRUE(sel.GetResolver().SplitFirst("ST LOUIS", rest, &parts));
+    EXPECT_STREQ(parts.first, "SAINTWORDLONGERTHAN");
+    EXPECT_STREQ(rest, "LOUIS");
+  }
+  EXPECT_EQ(sel.GetResolver().CacheSize(), 1u);
+
+  // A typed city text whose last word is longer than the state field runs
+  // every stage of the city search without writing past it.
+  ovnCityRequestOptions_t o;
+  o.wantedKind = 4;
+  ovnCCityRequest city(1, 0, OVN_REQUEST_CITIES, -1, "ST ABCDEFGHIJKLMNOPQRSTUVWXYZ", nullptr, o);
+  PlaceOutput list;
+  sel.Fetch(&city, &list);
+  EXPECT_EQ(sel.GetDBFetcher().GetCityStage(), 6);
+  EXPECT_EQ(list.GetCount(), 0);
+}
+
 }  // namespace

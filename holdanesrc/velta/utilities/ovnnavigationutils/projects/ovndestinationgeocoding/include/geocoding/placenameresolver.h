@@ -4,6 +4,7 @@
 // for the first area that needs it, then kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,12 +48,15 @@ class ovnCPlaceNameResolver {
   int32_t FindCached(char* text, int32_t type);
   const char* LookupName(char* text, int32_t type);
   bool IsNamePrefix(const char* text);
-  bool Resolve(const char* text, char* out, int32_t type, bool copyWhenUnresolved);
+  // `out` holds `outSize` bytes; a longer result is cut to it.
+  bool Resolve(const char* text, char* out, int32_t type, bool copyWhenUnresolved, size_t outSize);
   bool ResolveToList(char* text, ovnCTextOutput* list, int32_t type, bool addText);
   void Trim(const char* text, int32_t flags, char* out);
+  // `head` and `last` hold 100 bytes (the work area of the split).
   void SplitLast(const char* text, char* head, char* last);
   bool SplitFirst(const char* text, char* rest, ovnCityTextParts_t* parts);
   bool SplitLastPlain(const char* text, char* head, char* last);
+  // `last` holds 20 bytes.
   bool SplitLastAndResolve(const char* text, char* head, char* last);
   bool SetList(const char* text, ovnCTextOutput* list);
   void Tokenize(const char* text, ovnCTextOutput* list);
