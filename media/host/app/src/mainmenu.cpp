@@ -764,8 +764,10 @@ LRESULT MainMenuWnd::OnCardFormatted(LPARAM lParam) {
 
 LRESULT MainMenuWnd::OnMute(WPARAM wParam, LPARAM lParam) {
   if (Host().binding) Host().binding->SetMute(int32_t(wParam));
-  for (const WCHAR* title :
-       {u"LmxRecordingPlayView000000", u"LmxMusicPlayView000000", u"LmxVideoPlayWnd000000"})
+  // The photo library's video view and the preview and add-media builds of
+  // it carry different titles; either may be the one open.
+  for (const WCHAR* title : {u"LmxRecordingPlayView000000", u"LmxMusicPlayView000000",
+                             u"LmxVideoPlayView000000", u"LmxVideoPlayWnd000000"})
     if (HWND view = FindWindowW(nullptr, title)) {
       SendMessageW(view, 1433, wParam, lParam);
       break;
@@ -918,7 +920,9 @@ int32_t MainMenuWnd::StartCamera(int32_t photo) {
   if (m_camera.init(m_window, module, photo ? 1 : 0, 1, h.link ? h.link->Language() : 1,
                     &CameraNotice, this)) {
     if (h.link) h.link->Request(m_window, 1135, -1, nullptr);
-    // The camera covers the menu: its drawing buffers are let go meanwhile.
+    // The camera covers the menu: its pictures and drawing buffers are let
+    // go meanwhile (CloseCamera takes them back).
+    FreeBitmaps();
     ReleaseBuffers();
   }
   m_focusLast = m_buttons[photo ? kBtnCamera : kBtnVideo];

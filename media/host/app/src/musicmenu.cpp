@@ -314,8 +314,16 @@ LRESULT MusicMenuDialog::OnButton(LPARAM control) {
     if (!m_buttons[i] || reinterpret_cast<LPARAM>(static_cast<UiWindow*>(m_buttons[i])) != control)
       continue;
     if (i == kSettings) {
+      // The settings cover the menu: its buttons' buffers are let go meanwhile.
+      for (auto* b : m_buttons)
+        if (b) b->FreeBackBuffer();
       MusicSettingsDialog settings;
       settings.DoModal(Resources(), kUiDialogTemplate, m_window);
+      for (auto* b : m_buttons)
+        if (b) {
+          b->CreateBackBuffer();
+          b->Redraw();
+        }
     } else {
       RunLibrary(i);
     }

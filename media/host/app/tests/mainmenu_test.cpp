@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "ce/uiscript.h"
+#include "ce/utf.h"
+#include "media/uibitmap.h"
 #include "media/uidialogs.h"
 #include "sonapixfixture.h"
 
@@ -258,6 +260,37 @@ TEST_F(MainMenuTest, TheCameraStartsOverTheMenuAndItsNoticesAreTaken) {
   EXPECT_EQ(PathOf(sent[0]), u"\\SDMMC\\My Pictures\\y.jpg");
 }
 
+// The camera covers the menu: its pictures are let go while it runs (the
+// Recorder and Music pair was taken twice) and come back when it closes.
+TEST_F(MainMenuTest, WhileTheCameraRunsTheMenusPicturesAreLetGo) {
+  MakeNavigation();
+  window_ = Start();
+  const auto held = [](int32_t id) {
+    UiBitmap* b = nullptr;
+    if (UiLoadResBitmap(id, &b, 16) != 1 || !b) return static_cast<UiBitmap*>(nullptr);
+    UiReleaseResBitmap(id, 16);
+    return b;
+  };
+  UiBitmap* camera = held(1226);
+  UiBitmap* shared = held(1025);
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(camera->references, 1);
+  EXPECT_EQ(shared->references, 2);
+  Click(kBtnCamera);
+  ASSERT_EQ(window_->CameraMode(), 1);
+  EXPECT_EQ(camera->references, 0);
+  EXPECT_EQ(camera->pixels, nullptr);
+  EXPECT_EQ(shared->references, 0);
+  EXPECT_EQ(shared->pixels, nullptr);
+  window_->OnCameraResult(514, 0);
+  EXPECT_EQ(StubLines().back(), "CameraApp_Uninit 0 1");
+  EXPECT_EQ(camera->references, 1);
+  EXPECT_NE(camera->pixels, nullptr);
+  EXPECT_EQ(shared->references, 2);
+  EXPECT_NE(shared->pixels, nullptr);
+}
+
 TEST_F(MainMenuTest, CameraWhileMusicPlaysAsksFirstThenStartsOnce300MsLater) {
   window_ = Start();
   std::filesystem::create_directories(root_->path() / "Windows");
@@ -322,11 +355,11 @@ TEST_F(MainMenuTest, ThePlayerMessagesReachTheBoundPlayer) {
   FreeLibrary(player);
 }
 
-// The volume notice reaches an open video view by its window text.
+// The volume notice reaches an open video view by either of its window
+// texts: the photo library's and its preview and add-media builds'.
 TEST_F(MainMenuTest, TheMuteNoticeReachesTheVideoViewByItsTitle) {
   window_ = Start();
   static std::vector<std::pair<UINT, WPARAM>> seen;
-  seen.clear();
   WNDCLASSW wc{};
   wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
     if (m == 1433) seen.emplace_back(m, wp);
@@ -334,13 +367,17 @@ TEST_F(MainMenuTest, TheMuteNoticeReachesTheVideoViewByItsTitle) {
   };
   wc.lpszClassName = u"MuteNoticeVideoView";
   RegisterClassW(&wc);
-  HWND view = CreateWindowExW(0, u"MuteNoticeVideoView", u"LmxVideoPlayWnd000000", WS_POPUP, 0, 0,
-                              10, 10, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(view, nullptr);
-  Send(1433, 1, 0);
-  DestroyWindow(view);
+  for (const WCHAR* title : {u"LmxVideoPlayView000000", u"LmxVideoPlayWnd000000"}) {
+    SCOPED_TRACE(ce::to_utf8(title));
+    seen.clear();
+    HWND view = CreateWindowExW(0, u"MuteNoticeVideoView", title, WS_POPUP, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(view, nullptr);
+    Send(1433, 1, 0);
+    DestroyWindow(view);
+    EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{1433, 1}}));
+  }
   UnregisterClassW(u"MuteNoticeVideoView", nullptr);
-  EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{1433, 1}}));
 }
 
 TEST_F(MainMenuTest, TheLanguageSwitchKeepsTheOldLibraryWhenTheNewOneIsMissing) {

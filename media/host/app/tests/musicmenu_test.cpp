@@ -177,6 +177,32 @@ TEST_F(MusicTest, EachMusicLibraryHandsOverToTheNavigationThroughItsOwnLink) {
   EXPECT_EQ(h.link->Target(), menu.GetHandle());
 }
 
+// The settings dialog covers the menu: the menu's buttons give up their
+// drawing buffers while it runs and have them again afterwards.
+TEST_F(MusicTest, TheMenusButtonsLetTheirBuffersGoWhileTheSettingsRun) {
+  WriteSettings("[FunctionSetting]\r\nEnableAudioBook=0\r\n");
+  ASSERT_NE(Start(), nullptr);
+  MusicMenuDialog menu;
+  std::atomic<int> during{-1}, after{-1};
+  Script(1, [&] {
+    ASSERT_NE(menu.Button(MusicMenuDialog::kMusic)->Pixels(), nullptr);
+    PostMessageW(menu.Button(MusicMenuDialog::kSettings)->GetHandle(), WM_LBUTTONDOWN, 0, 0);
+    PostMessageW(menu.Button(MusicMenuDialog::kSettings)->GetHandle(), WM_LBUTTONUP, 0, 0);
+    if (!kittest::WaitFor([] { return UiOpenDialogs().size() >= 2; })) return;
+    ce::wait_ui_idle(5000);
+    during = menu.Button(MusicMenuDialog::kMusic)->Pixels() != nullptr;
+    PostMessageW(UiOpenDialogs().back(), WM_COMMAND, 2, 0);
+    if (!kittest::WaitFor([] { return UiOpenDialogs().size() == 1; })) return;
+    ce::wait_ui_idle(5000);
+    after = menu.Button(MusicMenuDialog::kMusic)->Pixels() != nullptr;
+    Close(menu);
+  });
+  menu.DoModal(MediaApp::Get()->Resources(), kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_EQ(during, 0);
+  EXPECT_EQ(after, 1);
+}
+
 TEST_F(MusicTest, TheSettingsButtonsShowTheStoredValuesAndAPressStoresTheNext) {
   struct Case {
     const char* name;
