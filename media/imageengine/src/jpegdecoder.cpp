@@ -9,6 +9,7 @@
 // 15, 20, 19, 21), or 24-bit B, G, R pixels (2) for components named R,
 // G, B. No colour conversion happens here.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "codecbase.h"
@@ -58,6 +59,7 @@ struct Engine {
   uint8_t* trailerBytes;
   // progressive
   int16_t* coef[3];
+  uint64_t* nonZero[3];  // per block: its non-zero AC coefficients, zigzag bits
   int32_t coefW[3], coefH[3];
   int32_t scansRead;
   int32_t scanCut;  // the data ran out before the last scan's last MCU
@@ -375,6 +377,8 @@ int32_t SetScale(Engine* e, int32_t scale) {
 
 // ---- progressive scans ----------------------------------------------------------------
 
+// The stream side of a scan's bit input; the bits themselves travel in a
+// Window the scan loop keeps in registers.
 struct BitReader {
   JpegInputStream* s;
   uint64_t bits;
@@ -383,15 +387,37 @@ struct BitReader {
   int32_t phantom;  // zero bits made up after the marker
 };
 
-// Bits were made up and used: the scan's data has run out.
-bool Ended(const BitReader* r) { return r->phantom > r->count; }
+struct Window {
+  uint64_t bits;
+  int32_t count;  // valid low bits of `bits`
+};
 
-void Fill(BitReader* r, int32_t need) {
-  // Plain bytes (a stuffed 0xFF as one) straight from the buffer, up to 56
-  // bits; a marker, fill bytes and the buffer's end take the loop below.
+// Eight bytes none of which is 0xFF: no stuffing and no marker among them.
+bool NoFF(uint64_t w) {
+  const uint64_t t = ~w;
+  return ((t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull) == 0;
+}
+
+__attribute__((noinline)) Window Fill(BitReader* r, Window w, int32_t need) {
   JpegInputStream* s = r->s;
-  if (r->count < need && !r->marker) {
-    while (r->count <= 48 && s->left >= 2) {
+  if (!r->marker) {
+    // As many whole bytes as fit at once when the next eight hold no 0xFF.
+    if (s->left >= 8) {
+      uint64_t b;
+      std::memcpy(&b, s->next, 8);
+      if (NoFF(b)) {
+        const int32_t n = (63 - w.count) >> 3;
+        b = __builtin_bswap64(b);
+        w.bits = w.bits << (8 * n) | b >> (64 - 8 * n);
+        w.count += 8 * n;
+        s->next += n;
+        s->left -= n;
+        if (w.count >= need) return w;
+      }
+    }
+    // Plain bytes (a stuffed 0xFF as one) straight from the buffer, up to
+    // 56 bits; a marker, fill bytes and the buffer's end take the loop below.
+    while (w.count <= 48 && s->left >= 2) {
       const uint8_t b = *s->next;
       if (b == 0xFF) {
         if (s->next[1] != 0) break;
@@ -401,11 +427,11 @@ void Fill(BitReader* r, int32_t need) {
         ++s->next;
         --s->left;
       }
-      r->bits = r->bits << 8 | b;
-      r->count += 8;
+      w.bits = w.bits << 8 | b;
+      w.count += 8;
     }
   }
-  while (r->count < need) {
+  while (w.count < need) {
     int32_t b = 0;
     if (!r->marker) {
       b = Byte(r->s);
@@ -420,39 +446,58 @@ void Fill(BitReader* r, int32_t need) {
       }
     }
     if (r->marker) r->phantom = std::min(r->phantom + 8, 64);
-    r->bits = r->bits << 8 | static_cast<uint64_t>(b);
-    r->count += 8;
+    w.bits = w.bits << 8 | static_cast<uint64_t>(b);
+    w.count += 8;
   }
+  return w;
 }
 
-int32_t Bits(BitReader* r, int32_t n) {
+inline void Need(BitReader* r, Window& w, int32_t n) {
+  if (w.count < n) w = Fill(r, w, n);
+}
+
+inline int32_t Bits(BitReader* r, Window& w, int32_t n) {
   if (n == 0) return 0;
-  Fill(r, n);
-  r->count -= n;
-  return static_cast<int32_t>((r->bits >> r->count) & ((1u << n) - 1));
+  Need(r, w, n);
+  w.count -= n;
+  return static_cast<int32_t>((w.bits >> w.count) & ((1u << n) - 1));
+}
+
+inline int32_t Bit(BitReader* r, Window& w) {
+  Need(r, w, 1);
+  --w.count;
+  return static_cast<int32_t>((w.bits >> w.count) & 1);
 }
 
 int32_t Extend(int32_t v, int32_t s) { return s && v < (1 << (s - 1)) ? v - (1 << s) + 1 : v; }
 
-int32_t Decode(BitReader* r, const ProgTable* t) {
-  Fill(r, 16);
-  const int32_t peek = static_cast<int32_t>((r->bits >> (r->count - 8)) & 0xFF);
-  if (const int32_t entry = t->look[peek]) {
-    r->count -= entry >> 8;
-    return entry & 0xFF;
-  }
+// Codes longer than the 8-bit look-up: the symbol, and in `used` its length.
+__attribute__((noinline)) int32_t DecodeLong(Window w, const ProgTable* t, int32_t* used) {
   int32_t l = 9;
-  int32_t code = static_cast<int32_t>((r->bits >> (r->count - 9)) & 0x1FF);
+  int32_t code = static_cast<int32_t>((w.bits >> (w.count - 9)) & 0x1FF);
   while (l < 16 && code > t->maxCode[l]) {
     ++l;
-    code = static_cast<int32_t>((r->bits >> (r->count - l)) & ((1u << l) - 1));
+    code = static_cast<int32_t>((w.bits >> (w.count - l)) & ((1u << l) - 1));
   }
   if (code > t->maxCode[l]) {
-    r->count -= 16;
+    *used = 16;
     return 0;  // corrupt: an empty symbol
   }
-  r->count -= l;
+  *used = l;
   return t->symbols[(t->valOffset[l] + code) & 0xFF];
+}
+
+inline int32_t Decode(BitReader* r, Window& w, const ProgTable* t) {
+  Need(r, w, 16);
+  const int32_t peek = static_cast<int32_t>((w.bits >> (w.count - 8)) & 0xFF);
+  if (const int32_t entry = t->look[peek]) {
+    w.count -= entry >> 8;
+    return entry & 0xFF;
+  }
+  int32_t used;
+  const int32_t symbol = DecodeLong(w, t, &used);
+  w.count -= used;
+  return symbol;
 }
 
 struct Scan {
@@ -464,79 +509,122 @@ struct Scan {
   int32_t pred[3];
 };
 
-void DcFirst(BitReader* r, Scan* sc, int32_t ci, int16_t* block, const ProgTable* t) {
-  const int32_t s = Decode(r, t);
-  const int32_t diff = s ? Extend(Bits(r, s), s) : 0;
-  // Kept to 16 bits as the coefficients are, whatever a damaged scan adds.
-  sc->pred[ci] = static_cast<int16_t>(sc->pred[ci] + diff);
-  block[0] = static_cast<int16_t>(sc->pred[ci] * (1 << sc->al));
+// Bits first..last (zigzag positions) of a block's mask; none when first
+// is past last.
+inline uint64_t Span(int32_t first, int32_t last) {
+  if (first > last) return 0;
+  return (~uint64_t{0} << first) & (~uint64_t{0} >> (63 - last));
 }
 
-void DcRefine(BitReader* r, Scan* sc, int16_t* block) {
-  if (Bits(r, 1)) block[0] = static_cast<int16_t>(block[0] | (1 << sc->al));
-}
+// Bits below `at` (0..64).
+inline uint64_t Below(int32_t at) { return at >= 64 ? ~uint64_t{0} : (uint64_t{1} << at) - 1; }
 
-void AcFirst(BitReader* r, Scan* sc, int16_t* block, const ProgTable* t) {
+// The kinds of scan, each decoded by its own loop.
+enum ScanKind { kDcFirst, kDcRefine, kAcFirst, kAcRefine };
+
+// `nz` has bit k set where the coefficient at zigzag position k (1..63)
+// is not zero; the refinement walks it instead of the block.
+inline void AcFirst(BitReader* r, Window& w, Scan* sc, int16_t* block, uint64_t* nz,
+                    const ProgTable* t) {
   if (sc->eobRun > 0) {
     --sc->eobRun;
     return;
   }
+  uint64_t mask = *nz;
   for (int32_t k = sc->ss; k <= sc->se; ++k) {
-    const int32_t rs = Decode(r, t), run = rs >> 4, s = rs & 15;
+    const int32_t rs = Decode(r, w, t), run = rs >> 4, s = rs & 15;
     if (s) {
       k += run;
-      if (k > 63) return;
-      block[JpegNaturalOrder[k]] = static_cast<int16_t>(Extend(Bits(r, s), s) * (1 << sc->al));
+      if (k > 63) break;
+      const auto v = static_cast<int16_t>(Extend(Bits(r, w, s), s) * (1 << sc->al));
+      block[JpegNaturalOrder[k]] = v;
+      mask = (mask & ~(uint64_t{1} << k)) | uint64_t{v != 0} << k;
     } else if (run == 15) {
       k += 15;
     } else {
       sc->eobRun = (1 << run) - 1;
-      if (run) sc->eobRun += Bits(r, run);
-      return;
+      if (run) sc->eobRun += Bits(r, w, run);
+      break;
+    }
+  }
+  *nz = mask;
+}
+
+// One correction bit for each coefficient of `set` (all non-zero), in
+// zigzag order: one whose bit is 1 and that lacks it moves away from zero.
+inline void Correct(BitReader* r, Window& w, int16_t* block, uint64_t set, int32_t p1) {
+  while (set) {
+    // Up to 16 bits per fill, taken one by one.
+    Need(r, w, 16);
+    for (int32_t i = 0; i < 16 && set; ++i, set &= set - 1) {
+      int16_t* coef = &block[JpegNaturalOrder[__builtin_ctzll(set)]];
+      const int32_t c = *coef;
+      --w.count;
+      const int32_t step = (w.bits >> w.count & 1) && (c & p1) == 0 ? (c >= 0 ? p1 : -p1) : 0;
+      *coef = static_cast<int16_t>(c + step);
     }
   }
 }
 
 // T.81 G.1.2.3: corrections of the coefficients already set, new ones of
 // +-1 << Al after their zero run, and the EOB run's corrections.
-void AcRefine(BitReader* r, Scan* sc, int16_t* block, const ProgTable* t) {
+inline void AcRefine(BitReader* r, Window& w, Scan* sc, int16_t* block, uint64_t* nz,
+                     const ProgTable* t) {
   const int32_t p1 = 1 << sc->al, m1 = -1 * (1 << sc->al);
+  const int32_t se = sc->se;
   int32_t k = sc->ss;
-  auto correct = [&](int16_t* coef) {
-    if (Bits(r, 1) && (*coef & p1) == 0)
-      *coef = static_cast<int16_t>(*coef + (*coef >= 0 ? p1 : m1));
-  };
+  uint64_t mask = *nz;
   if (sc->eobRun == 0) {
-    for (; k <= sc->se; ++k) {
-      const int32_t rs = Decode(r, t);
+    for (; k <= se; ++k) {
+      const int32_t rs = Decode(r, w, t);
       int32_t run = rs >> 4, value = 0;
       const int32_t s = rs & 15;
       if (s) {
-        if (s != 1) return;
-        value = Bits(r, 1) ? p1 : m1;
+        if (s != 1) {
+          *nz = mask;
+          return;
+        }
+        value = Bit(r, w) ? p1 : m1;
       } else if (run != 15) {
         sc->eobRun = 1 << run;
-        if (run) sc->eobRun += Bits(r, run);
+        if (run) sc->eobRun += Bits(r, w, run);
         break;
       }
-      do {
-        int16_t* coef = &block[JpegNaturalOrder[k]];
-        if (*coef != 0) {
-          correct(coef);
-        } else if (--run < 0) {
-          break;
-        }
-        ++k;
-      } while (k <= sc->se);
-      if (value) block[JpegNaturalOrder[k]] = static_cast<int16_t>(value);
+      // The coefficient after `run` zeros; those set before it are corrected.
+      const uint64_t span = Span(k, se);
+      uint64_t zeros = ~mask & span;
+      while (run-- > 0 && zeros) zeros &= zeros - 1;
+      const int32_t at = zeros ? __builtin_ctzll(zeros) : se + 1;
+      Correct(r, w, block, mask & span & Below(at), p1);
+      k = at;
+      if (value) {
+        block[JpegNaturalOrder[k]] = static_cast<int16_t>(value);
+        mask |= uint64_t{1} << std::min(k, 63);
+      }
     }
   }
   if (sc->eobRun > 0) {
-    for (; k <= sc->se; ++k) {
-      int16_t* coef = &block[JpegNaturalOrder[k]];
-      if (*coef != 0) correct(coef);
-    }
+    Correct(r, w, block, mask & Span(k, se), p1);
     --sc->eobRun;
+  }
+  *nz = mask;
+}
+
+template <ScanKind kKind>
+inline void DecodeBlock(BitReader* r, Window& w, Scan* sc, int32_t i, int16_t* block, uint64_t* nz,
+                        const ProgTable* t) {
+  if constexpr (kKind == kDcFirst) {
+    const int32_t s = Decode(r, w, t);
+    const int32_t diff = s ? Extend(Bits(r, w, s), s) : 0;
+    // Kept to 16 bits as the coefficients are, whatever a damaged scan adds.
+    sc->pred[i] = static_cast<int16_t>(sc->pred[i] + diff);
+    block[0] = static_cast<int16_t>(sc->pred[i] * (1 << sc->al));
+  } else if constexpr (kKind == kDcRefine) {
+    block[0] = static_cast<int16_t>(block[0] | Bit(r, w) << sc->al);
+  } else if constexpr (kKind == kAcFirst) {
+    AcFirst(r, w, sc, block, nz, t);
+  } else {
+    AcRefine(r, w, sc, block, nz, t);
   }
 }
 
@@ -563,6 +651,56 @@ bool TakeRestart(BitReader* r, int32_t expected) {
   return false;
 }
 
+template <ScanKind kKind>
+void DecodeScanOf(Engine* e, BitReader* r, Scan* sc, int32_t across, int32_t down) {
+  const int32_t interval = e->c->restartInterval;
+  int32_t togo = interval, expected = 0;
+  bool restarts = interval > 0;
+  const ProgTable* tables[3];
+  for (int32_t i = 0; i < sc->n; ++i)
+    tables[i] = kKind == kDcFirst ? &e->dc[sc->dcTable[i]] : &e->ac[sc->acTable[0]];
+  Window w{r->bits, r->count};
+  for (int32_t my = 0; my < down; ++my) {
+    for (int32_t mx = 0; mx < across; ++mx) {
+      if (restarts && togo == 0) {
+        r->bits = w.bits, r->count = w.count;
+        if (TakeRestart(r, expected)) {
+          for (int32_t& p : sc->pred) p = 0;
+          sc->eobRun = 0;
+          expected = (expected + 1) & 7;
+          togo = interval;
+        } else {
+          restarts = false;
+        }
+        w = Window{r->bits, r->count};
+      }
+      if (restarts) --togo;
+      // Bits were made up and used: the data ran out, and the rest of the
+      // scan stays as it was.
+      if (r->phantom > w.count) {
+        e->scanCut = 1;
+        continue;
+      }
+      if (sc->n == 1) {
+        const int32_t ci = sc->comp[0];
+        const size_t at = static_cast<size_t>(my) * e->coefW[ci] + mx;
+        DecodeBlock<kKind>(r, w, sc, 0, e->coef[ci] + at * 64, e->nonZero[ci] + at, tables[0]);
+        continue;
+      }
+      for (int32_t i = 0; i < sc->n; ++i) {
+        const int32_t ci = sc->comp[i];
+        const FrameComp& f = e->comp[ci];
+        for (int32_t by = 0; by < f.v; ++by)
+          for (int32_t bx = 0; bx < f.h; ++bx) {
+            const size_t at = static_cast<size_t>(my * f.v + by) * e->coefW[ci] + mx * f.h + bx;
+            DecodeBlock<kKind>(r, w, sc, i, e->coef[ci] + at * 64, e->nonZero[ci] + at, tables[i]);
+          }
+      }
+    }
+  }
+  r->bits = w.bits, r->count = w.count;
+}
+
 int32_t DecodeScan(Engine* e, BitReader* r, Scan* sc) {
   const bool dcScan = sc->ss == 0;
   if (sc->ss > sc->se || sc->se > 63 || (sc->ss > 0 && sc->n != 1) || (dcScan && sc->se != 0) ||
@@ -577,46 +715,36 @@ int32_t DecodeScan(Engine* e, BitReader* r, Scan* sc) {
     across = e->mcusX;
     down = e->mcusY;
   }
-  const int32_t interval = e->c->restartInterval;
-  int32_t togo = interval, expected = 0;
-  bool restarts = interval > 0;
-  for (int32_t my = 0; my < down; ++my) {
-    for (int32_t mx = 0; mx < across; ++mx) {
-      if (restarts && togo == 0) {
-        if (TakeRestart(r, expected)) {
-          for (int32_t& p : sc->pred) p = 0;
-          sc->eobRun = 0;
-          expected = (expected + 1) & 7;
-          togo = interval;
-        } else {
-          restarts = false;
-        }
-      }
-      if (restarts) --togo;
-      // Data that ran out leaves the rest of the scan as it was.
-      if (Ended(r)) {
-        e->scanCut = 1;
-        continue;
-      }
-      for (int32_t i = 0; i < sc->n; ++i) {
-        const int32_t ci = sc->comp[i];
-        const FrameComp& f = e->comp[ci];
-        const int32_t bw = sc->n == 1 ? 1 : f.h, bh = sc->n == 1 ? 1 : f.v;
-        for (int32_t k = 0; k < bw * bh; ++k) {
-          int16_t* block = BlockAt(e, ci, mx * bw + k % bw, my * bh + k / bw);
-          if (dcScan && sc->ah == 0)
-            DcFirst(r, sc, i, block, &e->dc[sc->dcTable[i]]);
-          else if (dcScan)
-            DcRefine(r, sc, block);
-          else if (sc->ah == 0)
-            AcFirst(r, sc, block, &e->ac[sc->acTable[0]]);
-          else
-            AcRefine(r, sc, block, &e->ac[sc->acTable[0]]);
-        }
-      }
-    }
-  }
+  if (dcScan && sc->ah == 0)
+    DecodeScanOf<kDcFirst>(e, r, sc, across, down);
+  else if (dcScan)
+    DecodeScanOf<kDcRefine>(e, r, sc, across, down);
+  else if (sc->ah == 0)
+    DecodeScanOf<kAcFirst>(e, r, sc, across, down);
+  else
+    DecodeScanOf<kAcRefine>(e, r, sc, across, down);
   return kSysOk;
+}
+
+// Cleared memory; from the C heap (no pool) fresh pages come cleared and
+// are not written twice.
+void* ZeroAlloc(SysPool pool, size_t n) {
+  if (!pool) return std::calloc(1, n);
+  void* p = SysMemAlloc(pool, n);
+  if (p) std::memset(p, 0, n);
+  return p;
+}
+
+// Buffers half allocated are dropped, so the next decode tries again
+// rather than read a missing one.
+int32_t FreeCoefficients(Engine* e) {
+  for (int32_t i = 0; i < 3; ++i) {
+    if (e->coef[i]) SysMemFree(e->pool, e->coef[i]);
+    if (e->nonZero[i]) SysMemFree(e->pool, e->nonZero[i]);
+    e->coef[i] = nullptr;
+    e->nonZero[i] = nullptr;
+  }
+  return kSysNoMemory;
 }
 
 // Every scan after the frame header, into the coefficient buffers.
@@ -631,9 +759,9 @@ int32_t ReadProgressiveScans(Engine* e) {
   if (bytes > kImgMaxWorkBytes) return kSysNoMemory;
   for (int32_t i = 0; i < e->count; ++i) {
     const size_t n = static_cast<size_t>(e->coefW[i]) * e->coefH[i] * 128;
-    e->coef[i] = static_cast<int16_t*>(SysMemAlloc(e->pool, n));
-    if (!e->coef[i]) return kSysNoMemory;
-    std::memset(e->coef[i], 0, n);
+    e->coef[i] = static_cast<int16_t*>(ZeroAlloc(e->pool, n));
+    e->nonZero[i] = static_cast<uint64_t*>(ZeroAlloc(e->pool, n / 16));
+    if (!e->coef[i] || !e->nonZero[i]) return FreeCoefficients(e);
   }
   int32_t pending = 0;
   for (;;) {
@@ -801,6 +929,8 @@ void FreeEngine(Engine* e) {
     SysMemFree(e->pool, e->c);
   }
   for (int16_t* p : e->coef)
+    if (p) SysMemFree(e->pool, p);
+  for (uint64_t* p : e->nonZero)
     if (p) SysMemFree(e->pool, p);
   if (e->trailer) SysFileClose(e->trailer);
   if (e->trailerBytes) SysMemFree(e->pool, e->trailerBytes);

@@ -114,6 +114,53 @@ TEST_F(JpegDecoderComponent, PlanesEqualLibjpegsRawDecodeWithEitherTransform) {
     }
 }
 
+// Successive approximation over a picture half flat (EOB runs across
+// blocks) and half sensor-like noise (zero runs between coefficients that
+// take correction bits), with and without restarts that cut the runs.
+TEST_F(JpegDecoderComponent, ProgressiveRefinementScansEqualLibjpeg) {
+  const struct {
+    const char* name;
+    int components, h, v, restart, quality;
+  } rows[] = {{"4:2:0 q85", 3, 2, 2, 0, 85},           {"4:2:0 q85 restart 1", 3, 2, 2, 1, 85},
+              {"4:2:0 q95 restart 7", 3, 2, 2, 7, 95}, {"4:4:4 q75 restart 3", 3, 1, 1, 3, 75},
+              {"4:2:2 q90", 3, 2, 1, 0, 90},           {"grey q85 restart 2", 1, 1, 1, 2, 85}};
+  constexpr int kW = 136, kH = 72;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes px(static_cast<size_t>(kW) * kH * row.components);
+    uint32_t r = 11;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        for (int c = 0; c < row.components; ++c) {
+          r = r * 1103515245u + 12345u;
+          const int flat = 60 + 40 * c;
+          px[(static_cast<size_t>(y) * kW + x) * row.components + c] =
+              static_cast<uint8_t>(x < kW / 2 ? flat : (r >> 24) ^ (x * 3 + y));
+        }
+    imgw::JpegImage pic;
+    pic.w = kW, pic.h = kH, pic.components = row.components;
+    pic.hSampling = row.h, pic.vSampling = row.v;
+    pic.progressive = true, pic.restartInterval = row.restart, pic.quality = row.quality;
+    const Bytes file = imgw::JpegFile(pic, px);
+    // The file holds refinement scans (Ah not 0) of both kinds.
+    bool dcRefine = false, acRefine = false;
+    for (ptrdiff_t at = FindMarker(file, 0xDA); at >= 0; at = FindMarker(file, 0xDA, at + 2)) {
+      const size_t n = file[at + 4], tail = at + 5 + 2 * n;
+      if (file[tail + 2] >> 4) (file[tail] == 0 ? dcRefine : acRefine) = true;
+    }
+    ASSERT_TRUE(dcRefine && acRefine);
+    for (const int32_t accurate : {0, 1}) {
+      ASSERT_EQ(Open(file), kSysOk);
+      ASSERT_EQ(Set(kImgPropAccurateIdct, &accurate, 4), kSysOk);
+      const jpegtest::Planes p = jpegtest::DecodePlanes(session_);
+      ASSERT_EQ(p.status, kSysOk);
+      const TurboRaw raw = TurboDecodeRaw(file, !accurate);
+      ASSERT_TRUE(raw.ok);
+      ExpectRawPlanes(p, raw, p.format, kW, kH);
+    }
+  }
+}
+
 // libjpeg-turbo's own test images (scripts/test.sh fetches them): the
 // baseline 4:2:0 ones (227x149, a partial last MCU column and row) give
 // the library's planes with the default transform (its JDCT_IFAST) and the
@@ -331,6 +378,55 @@ TEST_F(JpegDecoderComponent, ABadProgressiveScanFailsTheDecode) {
   ASSERT_TRUE(patched);
   ASSERT_EQ(Open(file), kSysOk);
   EXPECT_EQ(jpegtest::DecodePlanes(session_).status, kSysFail);
+}
+
+// A progressive decode whose coefficient buffers do not all fit the pool
+// answers 4 and may be asked again: over a range of pool sizes the first
+// buffers fit and a later one does not, and the retry must not read the
+// one that is missing.
+TEST(JpegDecoderPool, AProgressiveDecodeOutOfMemoryMayBeAskedAgain) {
+  const Bytes file = jpegtest::File({128, 128, 3, 1, 1, false, true});
+  std::vector<uint64_t> memory(256 * 1024 / 8);
+  int32_t refused = 0, decoded = 0;
+  for (size_t bytes = 40 * 1024; bytes <= memory.size() * 8; bytes += 2048) {
+    SCOPED_TRACE(bytes);
+    SysPool pool = SysPoolFormat(memory.data(), bytes);
+    ASSERT_NE(pool, nullptr);
+    SysCompMgr* manager = nullptr;
+    if (SysCompMgrCreate(pool, &manager) != kSysOk) continue;
+    // Components find their pool as the manager's property.
+    if (SysCompMgrSetProp(manager, kPropMemoryPool, &pool, sizeof pool) != kSysOk ||
+        ImgRegisterDecoders(manager) != kSysOk) {
+      SysCompMgrDestroy(manager);
+      continue;
+    }
+    void* codec = nullptr;
+    MemStream stream(file);
+    if (SysCompMgrCreateInstance(manager, kClassJpegDecoder, &codec) == kSysOk && codec) {
+      if (SysCompInit(codec, stream.get()) == kSysOk) {
+        int32_t sizes[3] = {}, strides[3] = {};
+        ASSERT_EQ(ImgCodecGetProp(codec, kImgPropPlaneSizes, sizes, 12), kSysOk);
+        ASSERT_EQ(ImgCodecGetProp(codec, kImgPropPlaneStrides, strides, 12), kSysOk);
+        std::vector<uint8_t> planes[3];
+        uint8_t* ptr[3];
+        for (int i = 0; i < 3; ++i) {
+          planes[i].assign(static_cast<size_t>(sizes[i]), 0);
+          ptr[i] = planes[i].data();
+        }
+        for (int round = 0; round < 2; ++round) {
+          int32_t first = 0, rows = 128;
+          const int32_t st = ImgCodecDecode(codec, ptr, strides, &first, &rows);
+          EXPECT_TRUE(st == kSysOk || st == kSysNoMemory) << st;
+          (st == kSysOk ? decoded : refused) += 1;
+        }
+      }
+      SysCompUninit(codec);
+    }
+    SysCompMgrDestroy(manager);
+  }
+  // Both outcomes were met: the range spans the buffers' sizes.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(decoded, 0);
 }
 
 TEST_F(JpegDecoderComponent, RegionsAreGrantedInWholeMcusAndSizesPickAScale) {

@@ -252,22 +252,33 @@ TREK_AVX2 int32_t FastAvx2Rest(Lanes8* lanes, uint8_t* dst, int32_t stride) {
   for (__m256i& v : l.v) v = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
   Transpose8(&l);
   FastLanes(&l);
-  Transpose8(&l);
-  // JpegRangeLimit as arithmetic: the low ten bits signed, plus 128,
-  // clamped to a byte.
+  // Register k now holds output column k, a lane a row. JpegRangeLimit as
+  // arithmetic: bits 5..14 as a signed value, plus 128, clamped to a byte
+  // by the saturating packs, then the bytes turned into rows.
   const __m256i centre = _mm256_set1_epi32(128);
-  const __m256i bytes =
-      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
-                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  for (int32_t r = 0; r < 8; ++r) {
-    __m256i v = _mm256_srai_epi32(l.v[r], 5);
-    v = _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(v, 22), 22), centre);
-    v = _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
-    v = _mm256_shuffle_epi8(v, bytes);
-    const __m128i row =
-        _mm_unpacklo_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), row);
-  }
+  __m256i v[8];
+  for (int32_t k = 0; k < 8; ++k)
+    v[k] = _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(l.v[k], 17), 22), centre);
+  // Per 128-bit half (rows 0-3, rows 4-7): byte 4 col + row.
+  const __m256i lo =
+      _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+  const __m256i hi =
+      _mm256_packus_epi16(_mm256_packs_epi32(v[4], v[5]), _mm256_packs_epi32(v[6], v[7]));
+  const __m256i rows = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4,
+                                        8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  // Byte 4 row + col: columns 0-3 in `a`, 4-7 in `b`.
+  const __m256i a = _mm256_shuffle_epi8(lo, rows), b = _mm256_shuffle_epi8(hi, rows);
+  const __m256i r01 = _mm256_unpacklo_epi32(a, b), r23 = _mm256_unpackhi_epi32(a, b);
+  const __m128i q01 = _mm256_castsi256_si128(r01), q23 = _mm256_castsi256_si128(r23);
+  const __m128i q45 = _mm256_extracti128_si256(r01, 1), q67 = _mm256_extracti128_si256(r23, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), q01);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_unpackhi_epi64(q01, q01));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * stride), q23);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * stride), _mm_unpackhi_epi64(q23, q23));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * stride), q45);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 5 * stride), _mm_unpackhi_epi64(q45, q45));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 6 * stride), q67);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 7 * stride), _mm_unpackhi_epi64(q67, q67));
   return 1;
 }
 
