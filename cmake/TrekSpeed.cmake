@@ -63,6 +63,7 @@ option(TREK_TEST_SOURCES_UBSAN
 option(TREK_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" ON)
 set(TREK_UNITY_BATCH "8" CACHE STRING "Test sources a unity translation unit holds")
 set(_trek_unity_alone
+    Obra/UnitApps/Brenlo/Application/tests/x11_windows.cpp
     Obra/UnitApps/Brenlo/AppControls/mapscreens/tests/itemoverlays_test.cpp
     Obra/UnitApps/Brenlo/AppControls/mapscreens/tests/mapmenu_test.cpp
     Obra/UnitApps/Brenlo/AppControls/media/tests/mediascreens_test.cpp

@@ -9,7 +9,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ce/framebuffer.h"
@@ -29,6 +27,7 @@
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
+#include "x11_windows.h"
 #include "xvfb_start.h"
 
 namespace {
@@ -265,38 +264,27 @@ bool OnPath(const char* tool) {
 }
 
 TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize) {
-  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "xvfb or xdotool is not installed";
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "xvfb is not installed";
   WriteDevice();
   // A private X server on a display of its own choosing.
   std::string display;
   pid_t server = -1;
   ASSERT_TRUE(xvfb_test::start_xvfb("800x800x24", &server, &display));
-  // The window's size is read while the program runs, however late its
-  // window comes on a loaded machine.
-  std::string geometry;
-  std::atomic<bool> ended{false};
-  std::thread watcher([&] {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!ended && geometry.find("Geometry") == std::string::npos &&
-           std::chrono::steady_clock::now() < giveUp) {
-      FILE* p = ::popen(("DISPLAY=" + display +
-                         " xdotool search --name 'Trekmoor device' getwindowgeometry 2>/dev/null")
-                            .c_str(),
-                        "r");
-      if (p != nullptr) {
-        char line[256];
-        std::string text;
-        while (std::fgets(line, sizeof line, p)) text += line;
-        ::pclose(p);
-        if (text.find("Geometry") != std::string::npos) geometry = text;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
+  // The server reports each window's size as it is made or changed, to a
+  // watch made before the program starts: on a loaded machine the window
+  // may come and go before anything could look for it.
+  x11_windows::TopWindowSizes windows;
+  if (!windows.Watch(display)) {
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    GTEST_SKIP() << "this build has no X11 client library";
+  }
   // Within the map's start-up wait (see above).
   const ProgramRun r = Start("wait 1000; idle; snap window_first_screen\n", "", display);
-  ended = true;
-  watcher.join();
+  std::string geometry;
+  for (const auto& [w, h] : windows.Sizes())
+    geometry += std::to_string(w) + "x" + std::to_string(h) + " ";
+  windows.Close();
   ::kill(server, SIGTERM);
   ::waitpid(server, nullptr, 0);
   if (r.output.find("this build has no SDL2") != std::string::npos)
