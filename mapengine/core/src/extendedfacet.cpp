@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "kx/core/objrecord.h"
 #include "kx/decoders/pointdecoders.h"
@@ -18,6 +19,13 @@ bool OwnerBound(const kxCFacet& f) {
   if (f.m_pOwner == nullptr) return false;
   const uint8_t state = f.m_pOwnerState != nullptr ? *f.m_pOwnerState : f.m_pOwner->State();
   return (state & 1) != 0;
+}
+
+// Values as little-endian 32-bit words.
+void PutWords(uint8_t* out, const int32_t* values, int n) {
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 4; ++k)
+      out[4 * i + k] = static_cast<uint8_t>(static_cast<uint32_t>(values[i]) >> (8 * k));
 }
 
 }  // namespace
@@ -36,6 +44,79 @@ bool kxReadExtendedRecord(const kxCObjectRecord* record, kxExtendedRecord_t* out
     out->segmentCount = s->vertexCount;
     out->segments = s->vertexCount > 1 ? reinterpret_cast<const uint8_t*>(s->links) : nullptr;
     return s->vertexCount <= 1 || s->links != nullptr;
+  }
+  if (kxCSegmentRecordDecoder::Is(d)) {
+    const auto* r = static_cast<const kxCSegmentRecordDecoder*>(d);
+    out->raw = static_cast<int32_t>(r->headerValue);
+    out->pair[0] = r->travel;
+    out->pair[1] = r->subNumber;
+    out->bytes[0] = r->attributes[0];
+    out->bytes[1] = r->hasExtra ? r->extra : 0;
+    // The three attribute bytes with their presence, then the extra byte
+    // with its flag, as four 8-byte values.
+    for (int i = 0; i < 3; ++i) {
+      out->block32[8 * i] = r->attributes[i];
+      out->block32[8 * i + 4] = r->attributePresent[i] != 0;
+    }
+    out->block32[24] = r->extra;
+    out->block32[28] = r->hasExtra != 0;
+    out->position17[0] = r->end1.x;
+    out->position17[1] = r->end1.y;
+    out->words17[0] = r->nodeP;
+    out->words17[1] = r->nodeQ;
+    out->words17[2] = r->setCode;
+    PutWords(out->block16, r->extents, 4);
+    const int32_t end2[2] = {r->end2.x, r->end2.y};
+    PutWords(out->block8, end2, 2);
+    out->value17 = r->number;
+    return true;
+  }
+  if (kxCValuePointDecoder::Is(d)) {
+    const auto* v = static_cast<const kxCValuePointDecoder*>(d);
+    int32_t a = 0, b = 0;
+    std::memcpy(&a, &v->valueA, sizeof a);
+    std::memcpy(&b, &v->valueB, sizeof b);
+    // Eight 32-bit values, the 16-bit number, four 32-bit values.
+    const int32_t values[13] = {v->pointX,  v->pointY,   a,        b,          v->numberC,
+                                v->numberE, v->flagF,    v->codeG, v->numberD, v->numberH,
+                                v->codeI,   v->presence, v->form};
+    std::memcpy(out->values19, values, sizeof values);
+    return true;
+  }
+  if (kxCEntryListDecoder::Is(d)) {
+    const auto* e = static_cast<const kxCEntryListDecoder*>(d);
+    if ((e->firstCount != 0 && e->first == nullptr) ||
+        (e->secondCount != 0 && e->second == nullptr) ||
+        (e->thirdCount != 0 && e->third == nullptr))
+      return false;
+    // Items A are the 29-byte entries (two bytes and a 27-byte text),
+    // items B the entries of two numbers and a text, the pairs the
+    // value entries (the 7-bit value with its second byte above it, and
+    // the flag). At most 255 of each.
+    thread_local std::vector<kxTextItemInA_t> itemsA;
+    thread_local std::vector<kxTextItemInB_t> itemsB;
+    thread_local std::vector<int32_t> pairs;
+    itemsA.clear(), itemsB.clear(), pairs.clear();
+    out->values20[0] = e->pointX;
+    out->values20[1] = e->pointY;
+    out->counts20[0] = static_cast<uint8_t>(std::min<uint16_t>(e->firstCount, 255));
+    out->counts20[1] = static_cast<uint8_t>(std::min<uint16_t>(e->thirdCount, 255));
+    out->counts20[2] = static_cast<uint8_t>(std::min<uint16_t>(e->secondCount, 255));
+    for (uint8_t i = 0; i < out->counts20[0]; ++i) {
+      const uint8_t* entry = e->first + 29u * i;
+      itemsA.push_back({{entry[0], entry[1]}, reinterpret_cast<const char*>(entry + 2)});
+    }
+    for (uint8_t i = 0; i < out->counts20[1]; ++i)
+      itemsB.push_back({{e->third[i].number5, e->third[i].number3},
+                        reinterpret_cast<const char*>(e->third[i].bytes)});
+    for (uint8_t i = 0; i < out->counts20[2]; ++i) {
+      pairs.push_back(e->second[i].value | e->second[i].second << 8);
+      pairs.push_back(e->second[i].flag);
+    }
+    out->itemsA = itemsA.empty() ? nullptr : itemsA.data();
+    out->itemsB = itemsB.empty() ? nullptr : itemsB.data();
+    out->pairs20 = pairs.empty() ? nullptr : pairs.data();
+    return true;
   }
   if (kxCCodeListDecoder::Is(d)) {
     const auto* c = static_cast<const kxCCodeListDecoder*>(d);

@@ -300,6 +300,12 @@ kxCRecordDecoder* kxCValuePointDecoder::Create() {
   return d;
 }
 
+bool kxCValuePointDecoder::Is(const kxCRecordDecoder* d) {
+  if (d == nullptr || d->recordType != 19) return false;
+  const kxDecoderChain& c = d->chains[kxChainDecode];
+  return c.entries != nullptr && c.count > 0 && c.entries[c.count - 1] == Fn(&ValueDecode);
+}
+
 kxCRecordDecoder* kxCEntryListDecoder::Create() {
   auto* d = Make<kxCEntryListDecoder>(3, false);
   if (!d) return nullptr;
@@ -308,6 +314,12 @@ kxCRecordDecoder* kxCEntryListDecoder::Create() {
   kxCRecordDecoder::Push(d, kxChainDestroy, Fn(&EntryFree));
   kxCRecordDecoder::Push(d, kxChainDecode, Fn(&EntryDecode));
   return d;
+}
+
+bool kxCEntryListDecoder::Is(const kxCRecordDecoder* d) {
+  if (d == nullptr || d->recordType != 20) return false;
+  const kxDecoderChain& c = d->chains[kxChainDecode];
+  return c.entries != nullptr && c.count > 0 && c.entries[c.count - 1] == Fn(&EntryDecode);
 }
 
 kxCRecordDecoder* kxCCodeListDecoder::Create() {

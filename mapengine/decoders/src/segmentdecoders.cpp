@@ -231,6 +231,12 @@ kxCRecordDecoder* kxCSegmentRecordDecoder::Create() {
   return d;
 }
 
+bool kxCSegmentRecordDecoder::Is(const kxCRecordDecoder* d) {
+  if (d == nullptr || d->recordType != 17) return false;
+  const kxDecoderChain& c = d->chains[kxChainDecode];
+  return c.entries != nullptr && c.count > 0 && c.entries[c.count - 1] == Fn(&RecordDecode);
+}
+
 kxCRecordDecoder* kxCSegmentListDecoder::Create() {
   auto* d = Make<kxCSegmentListDecoder>();
   if (!d) return nullptr;

@@ -136,8 +136,9 @@ int32_t kxCDbPathMgr::AllocateElements(int32_t count, bool usePool) {
   m_Path.m_nCapacity = count + 2;
   m_Path.m_nCount = count;
   m_nCount = count;
-  // Only one path manager of a handle may hold the shared block.
-  if (usePool && services && services->m_pSharedBlockOwner == nullptr) {
+  // Only the primary handle's path managers pool, one of them at a time.
+  if (usePool && services && m_pInterface->IsPrimaryHandle() &&
+      services->m_pSharedBlockOwner == nullptr) {
     services->m_pSharedBlockOwner = this;
     m_bShared = true;
   }

@@ -124,6 +124,7 @@ kxCLayerCursor* kxCLayerCursor::Create(kxCLayerTable* map, uint16_t layerNumber,
   c->layerNumber = layerNumber;
   c->mapSlot = mapSlot;
   c->indexParam = 10;
+  c->networkFileIndex = c->trafficFileIndex = -1;
   c->secondary = 0xFFFF;
   c->third = 0xFFFF;
   c->flags = kxCursorError | kxCursorOwnDecoder;
@@ -176,6 +177,7 @@ kxCLayerCursor* kxCLayerCursor::Clone(const kxCLayerCursor* source, kxCLayerTabl
   c->mapSlot = source->mapSlot;
   c->context = source->context;
   c->indexParam = source->indexParam;
+  c->networkFileIndex = c->trafficFileIndex = -1;
   c->secondary = 0xFFFF;
   c->third = 0xFFFF;
   c->flags = kxCursorClone | kxCursorOwnDecoder | (ownFiles ? kxCursorOwnFiles : 0);

@@ -17,6 +17,7 @@
 #include "kx/decoders/pointdecoders.h"
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/layertable.h"
+#include "kx/mapconfig/engineservices.h"
 #include "kx/maps/mapset.h"
 #include "kx/places/placecategories.h"
 #include "kx/terrain/terrainjoin.h"
@@ -470,7 +471,8 @@ void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
   layer.kind = LayerKindOfRecord(iter->layer.kind);
   if (layer.kind == kLayerOther) return;
   const kxLayerInfo_t* info = nullptr;
-  if (kxCMapCatalog* catalog = m_pSet->Catalog(); entry.layer < catalog->LayerCount())
+  kxCMapCatalog* catalog = m_pSet->Catalog();
+  if (catalog != nullptr && entry.layer < catalog->LayerCount())
     info = &catalog->Layers()[entry.layer];
   kxIDrawLayers* layers = iter->prep->Layers();
   const int32_t attribute = iter->layer.attribute;
@@ -493,6 +495,11 @@ void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
       continue;
     }
     const kxDrawObject_t& object = *holder->object;
+    const kxMapInfo_t* map = catalog != nullptr && object.map < catalog->MapCount()
+                                 ? catalog->GetMapInfo(object.map)
+                                 : nullptr;
+    const bool pairedStyles =
+        map != nullptr && map->styleTable != nullptr && map->styleTable->HasTypeStyles();
     kxRenderObject_t o{};
     o.layer = entry.layer;
     uint32_t ref[3] = {static_cast<uint32_t>(entry.layer) << 16 | object.map, 0, object.reference};
@@ -514,14 +521,19 @@ void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
     };
     if (shape != nullptr && shape->asLine != nullptr) {
       o.objectClass = 13;
-      // The view's styles are numbered by the object's type (the layer's
-      // symbol); the draw holder's style index is the map table's pairing.
-      o.displayType = object.type < 0 ? 5 : object.type;
+      // A map with a type-to-style table draws the holder's style index;
+      // without one every object would take style 6, so the view's styles,
+      // numbered by the object's type, stand.
+      o.displayType = pairedStyles && object.kind == 13 ? holder->StyleIndex()
+                      : object.type < 0                 ? 5
+                                                        : object.type;
       addShape(shape->asLine->shape);
       if (labelled && d->recordType == 13) nameOf(static_cast<const kxCLineDecoder*>(d)->tail);
     } else if (shape != nullptr && shape->asArea != nullptr) {
       o.objectClass = 12;
-      o.displayType = object.type < 0 ? 5 : object.type;
+      o.displayType = pairedStyles && object.kind == 13 ? holder->StyleIndex()
+                      : object.type < 0                 ? 5
+                                                        : object.type;
       addShape(shape->asArea->shape);
       if (labelled && d->recordType == 12) nameOf(static_cast<const kxCAreaDecoder*>(d)->tail);
     } else if (shape != nullptr && shape->asSegment != nullptr) {

@@ -29,6 +29,14 @@ void BlitShifted(uint16_t* dst, const uint16_t* src, int32_t w, int32_t h, int32
 kxCMapRenderer::kxCMapRenderer() = default;
 kxCMapRenderer::~kxCMapRenderer() = default;
 
+void kxCMapRenderer::LoadDefaultStyles() {
+  if (kxCStyleTable* styles = Styles()) styles->LoadDefaultDefinitions();
+}
+
+void kxCMapRenderer::LoadAlternativeStyles() {
+  if (kxCStyleTable* styles = Styles()) styles->LoadAlternativeDefinitions();
+}
+
 void kxCMapRenderer::Bind(kxCCanvas* canvas, kxIRenderEngine* engine, kxCStyleTable* styles) {
   m_pCanvas = canvas;
   m_pEngine = engine;

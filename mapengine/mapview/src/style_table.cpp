@@ -202,6 +202,16 @@ bool kxCStyleTable::SetAreaStyleDef(int32_t style, const kxAreaStyle_t& def) {
   return true;
 }
 
+void kxCStyleTable::LoadDefaultDefinitions() {
+  m_styles.LoadStandardStyles();
+  Rebuild();
+}
+
+void kxCStyleTable::LoadAlternativeDefinitions() {
+  m_styles.LoadPlainStyles();
+  Rebuild();
+}
+
 namespace {
 
 bool Contains(const kxNamedLayer_t& l, std::initializer_list<const char*> words) {

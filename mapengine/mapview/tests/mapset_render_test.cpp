@@ -511,6 +511,32 @@ TEST_F(MapSetRender, DrawSourcesNameOnlyObjectsWhoseTypeMayBeLabelled) {
   kxClipBuffersDestroy();
 }
 
+// A map whose type-to-style table pairs line type 5 with style 40 draws
+// that line in style 40 and its other line (type 6, not listed) in style 5;
+// a map without the table keeps the types.
+TEST_F(MapSetRender, AMapsTypeToStyleTableGivesItsLinesTheirStyleIndex) {
+  WriteAndLoad(true);
+  kxCMapSetRenderEngine engine(set);
+  ASSERT_TRUE(engine.FitMaps(kW, kH));
+  Planned planned;
+  Plan(set, engine, planned);
+  auto styles = [&] {
+    EXPECT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+    std::vector<int32_t> out;
+    if (kxIRenderLayer* roads = engine.Layer(0))
+      for (const kxRenderObject_t& o : roads->Objects()) out.push_back(o.displayType);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ((std::vector<int32_t>{5, 6}), styles());
+  kxStyleTable* table = set->Catalog()->GetMapInfo(0)->styleTable;
+  ASSERT_NE(nullptr, table);
+  table->SetTypeStyle(5, 40);
+  EXPECT_EQ((std::vector<int32_t>{5, 40}), styles());
+  engine.SetPreparation(nullptr);
+  kxClipBuffersDestroy();
+}
+
 TEST_F(MapSetRender, StepsFollowThePreparationsPassLog) {
   WriteAndLoad();
   kxCMapSetRenderEngine engine(set);

@@ -1,10 +1,12 @@
 // The style table: zoom classes, overrides, palette defaults, styling by name.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kx/mapview/palette.h"
+#include "kx/mapview/renderer.h"
 #include "kx/mapview/tilt_projection.h"
 #include "kx/mapview/style_table.h"
 #include "recording_canvas.h"
@@ -54,6 +56,46 @@ TEST(StyleTable, PerZoomEntriesUpToTheLastEntry) {
   EXPECT_FALSE(table.SetLineStyleDef(0, off));
   EXPECT_FALSE(table.SetLineStyleDef(112, off));
   EXPECT_EQ(table.GetTextStyle(19), table.GetTextStyle(40));
+}
+
+// The renderer refills the bound style table with the standard or the
+// alternative default set over the map control's own definitions.
+TEST(StyleTable, TheRendererLoadsTheDefaultAndTheAlternativeSets) {
+  RecordingCanvas canvas;
+  kxCStyleTable table(&canvas, 4);
+  kxCMapStyleSet standard(nullptr, nullptr), plain(nullptr, nullptr);
+  plain.LoadPlainStyles();
+  auto sameLine = [](const kxLineStyle_t& a, const kxLineStyle_t& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  auto sameArea = [](const kxAreaStyle_t& a, const kxAreaStyle_t& b) {
+    return a.colour0 == b.colour0 && a.colour1 == b.colour1 &&
+           std::memcmp(a.kind, b.kind, sizeof a.kind) == 0 && a.fillPattern == b.fillPattern;
+  };
+  int32_t line = -1, area = -1;
+  for (int32_t i = 1; i < kLineStyleCount && line < 0; ++i)
+    if (!sameLine(standard.LineStyles()[i], plain.LineStyles()[i])) line = i;
+  for (int32_t i = 1; i < kAreaStyleCount && area < 0; ++i)
+    if (!sameArea(standard.AreaStyles()[i], plain.AreaStyles()[i])) area = i;
+  ASSERT_GT(line, 0);
+  ASSERT_GT(area, 0);
+  kxCMapRenderer renderer;
+  renderer.Bind(&canvas, nullptr, &table);
+  ASSERT_TRUE(table.SetLineStyleDef(line, RoundStyle(3)));
+  renderer.LoadAlternativeStyles();
+  EXPECT_TRUE(sameLine(plain.LineStyles()[line], table.Styles().LineStyles()[line]));
+  EXPECT_TRUE(sameArea(plain.AreaStyles()[area], table.Styles().AreaStyles()[area]));
+  renderer.LoadDefaultStyles();
+  EXPECT_TRUE(sameLine(standard.LineStyles()[line], table.Styles().LineStyles()[line]));
+  EXPECT_TRUE(sameArea(standard.AreaStyles()[area], table.Styles().AreaStyles()[area]));
+  // Built anew: the style of the definition the map control had set is
+  // gone with it.
+  ASSERT_TRUE(table.SetLineStyleDef(line, RoundStyle(3)));
+  renderer.LoadDefaultStyles();
+  const kxPrimitiveDesc_t d = table.Styles().ResolveLineStyle(line);
+  EXPECT_EQ(d.kind == 0, table.GetLineStyle(line) == nullptr);
+  kxCMapRenderer unbound;
+  unbound.LoadDefaultStyles();  // nothing to fill
 }
 
 TEST(StyleTable, PerspectiveRebuildsWithLighterKinds) {

@@ -100,12 +100,12 @@ bool kxCSegmentMatcher::Match(const kxLineKey& key, uint16_t roadLevel, kxISegID
   return true;
 }
 
-double kxMetresToDegreesSq(uint32_t metres) {
+double kxMetresToSquaredDegrees(uint32_t metres) {
   const double d = metres / kMetresPerDegree;
   return d * d;
 }
 
-int32_t kxWidthMetres(const kxUnitTransform_t& t, kxIntPoint_t a, kxIntPoint_t b) {
+int32_t kxMapDistanceXMetres(const kxUnitTransform_t& t, kxIntPoint_t a, kxIntPoint_t b) {
   const double latitude = a.y * t.yScale + t.yOrigin;
   int32_t w = std::abs(static_cast<int32_t>(std::lround(latitude))) % 180;
   if (w > 90) w = 180 - w;
@@ -114,11 +114,11 @@ int32_t kxWidthMetres(const kxUnitTransform_t& t, kxIntPoint_t a, kxIntPoint_t b
   return static_cast<int32_t>(dx * kMetresPerDegree * cosine + 0.5);
 }
 
-int32_t kxHeightMetres(const kxUnitTransform_t& t, int32_t ya, int32_t yb) {
+int32_t kxMapDistanceYMetres(const kxUnitTransform_t& t, int32_t ya, int32_t yb) {
   const double dy = std::fabs((static_cast<double>(yb) - ya) * t.yScale);
   return static_cast<int32_t>(dy * kMetresPerDegree + 0.5);
 }
 
-int32_t kxMetresToMapUnits(const kxUnitTransform_t& t, uint32_t metres) {
+int32_t kxMetresToMapUnitsY(const kxUnitTransform_t& t, uint32_t metres) {
   return static_cast<int32_t>(metres / (t.yScale * 111120.0));
 }

@@ -1,7 +1,16 @@
 #include "kx/network/roadservices.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <new>
+#include <string>
+
+#include "kx/enginefile.h"
+#include "kx/filehooks.h"
+#include "kx/layers/layercursor.h"
+#include "kx/layers/layertable.h"
+#include "kx/network/netfiles.h"
 
 #include "kx/core/mapcontext.h"
 #include "kx/maps/dbhandle.h"
@@ -12,6 +21,78 @@
 #include "kx/routing/routingstate.h"
 
 namespace {
+
+// The road network files a service set bound over its handle's layers.
+struct BoundNetworkFiles {
+  kxCLayerTable* table = nullptr;
+  std::vector<std::string> names;  // the layers' file names
+  std::vector<kxRoadLayerEntry> layers;
+  kxCNetworkFiles files;
+};
+
+std::mutex g_boundLock;
+std::map<const kxCDbServices*, std::unique_ptr<BoundNetworkFiles>> g_bound;
+
+void PublishCount(kxCDbServices* services, const BoundNetworkFiles* bound) {
+  if (uint32_t* words = services->NetworkFileTable()) {
+    words[1] = bound ? static_cast<uint32_t>(bound->files.Entries().size()) : 0;
+    words[2] = bound && bound->files.Bound() ? 1 : 0;
+  }
+}
+
+void UnbindNetworkFiles(BoundNetworkFiles* b) {
+  kxCLayerTable* t = b->table;
+  for (uint16_t i = 0; i < t->count && i < b->layers.size(); ++i)
+    if (kxCLayerCursor* c = t->layers[i]; c && b->layers[i].networkFileIndex >= 0)
+      c->networkFileIndex = -1;
+  b->files.Unbind(&b->layers);
+  if (t->networkFiles == &b->files) t->networkFiles = nullptr;
+}
+
+// The service set's file binder: unbinds what the set bound, then (open)
+// binds each road layer of the handle's layer table to its "car" and "cct"
+// pair and publishes the table in the layer table.
+void BindNetworkFiles(kxCDbServices* services, int32_t open) {
+  std::unique_ptr<BoundNetworkFiles> old;
+  {
+    std::lock_guard<std::mutex> lock(g_boundLock);
+    auto it = g_bound.find(services);
+    if (it != g_bound.end()) {
+      old = std::move(it->second);
+      g_bound.erase(it);
+    }
+  }
+  if (old) UnbindNetworkFiles(old.get());
+  PublishCount(services, nullptr);
+  if (!open) return;
+  kxCLayerTable* table = kxHandleLayerTable(static_cast<kxCDbHandle*>(services->Handle()));
+  if (!table || !table->layers) return;
+  auto b = std::make_unique<BoundNetworkFiles>();
+  b->table = table;
+  b->names.resize(table->count);
+  b->layers.resize(table->count);
+  for (uint16_t i = 0; i < table->count; ++i) {
+    const kxCLayerCursor* c = table->layers[i];
+    kxRoadLayerEntry& e = b->layers[i];
+    if (!c || !c->info) continue;
+    e.recordType = c->info->recordType;
+    e.map = c->mapSlot;
+    char path[kxMaxPathById];
+    if (table->files && c->layerNumber < table->capacity &&
+        kxCEngineFile::GetPath(&table->files[2 * c->layerNumber], path)) {
+      b->names[i] = path;
+      e.fileName = b->names[i].c_str();
+    }
+  }
+  b->files.Bind(&b->layers, true, nullptr);
+  for (uint16_t i = 0; i < table->count; ++i)
+    if (kxCLayerCursor* c = table->layers[i]; c && b->layers[i].networkFileIndex >= 0)
+      c->networkFileIndex = b->layers[i].networkFileIndex;
+  table->networkFiles = &b->files;
+  PublishCount(services, b.get());
+  std::lock_guard<std::mutex> lock(g_boundLock);
+  g_bound[services] = std::move(b);
+}
 
 kxCDbService* MakeSegments(kxCDbServices* services) {
   kxCLayerTable* table = kxHandleLayerTable(static_cast<kxCDbHandle*>(services->Handle()));
@@ -124,6 +205,7 @@ kxCLayerTable* kxHandleLayerTable(kxCDbHandle* handle) {
 void kxInstallRoadServices() {
   kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, &MakeSegments);
   kxCDbServices::InstallMaker(kxCDbServices::kNameService, &MakeNames);
+  kxCDbServices::InstallFileBinder(&BindNetworkFiles);
   kxCDbPathMgr::SetRoutingHooks(&kxInstallRoutingHooks);
   kxSetRoutingStateRelease([](kxCLayerTable* table) { kxInstallRoutingHooks(table, false); });
 }

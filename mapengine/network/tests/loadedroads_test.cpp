@@ -6,7 +6,10 @@
 #include <string>
 
 #include "kx/maps/dbhandle.h"
+#include "kx/layers/layercursor.h"
+#include "kx/layers/layertable.h"
 #include "kx/network/layerscanner.h"
+#include "kx/network/netfiles.h"
 #include "kx/network/netreader.h"
 #include "kx/network/packedseg.h"
 #include "kx/network/roadservices.h"
@@ -40,6 +43,51 @@ class LoadedRoads : public ::testing::Test {
   std::unique_ptr<kxtest::LoadedRoadMap> map;
   kxCDbHandle* handle = nullptr;
 };
+
+// Each engine interface object's service set binds the road layers of its
+// handle's layer table to their "car" and "cct" files while it lives: the
+// network layer (road1) whose pair is in the map's image gets file index 0,
+// the line layer none; the interface object's destruction unbinds them.
+TEST(LoadedRoadFiles, TheServiceSetBindsTheRoadLayersToTheirNetworkFiles) {
+  kxtest::NetworkGrid grid;
+  for (bool pair : {true, false}) {
+    SCOPED_TRACE(pair ? "with the pair" : "without it");
+    auto oldSegments = kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, nullptr);
+    auto oldNames = kxCDbServices::InstallMaker(kxCDbServices::kNameService, nullptr);
+    auto oldBinder = kxCDbServices::InstallFileBinder(nullptr);
+    {
+      kxtest::LoadedRoadMap map;
+      if (pair)
+        map.extraMembers = {{"road1.car", kxtest::Bytes(8, 1)}, {"road1.cct", kxtest::Bytes(8, 2)}};
+      ASSERT_EQ(map.Load(grid), 0);
+      kxInstallRoadServices();
+      kxCDbHandle* handle = map.Set()->CreateHandle(0);
+      ASSERT_NE(handle, nullptr);
+      ASSERT_NE(kxCDbHandle::GetEngineInterface(handle), nullptr);
+      kxCLayerTable* table = kxHandleLayerTable(handle);
+      ASSERT_NE(table, nullptr);
+      ASSERT_GE(table->count, 2);
+      EXPECT_EQ(table->layers[0]->networkFileIndex, -1) << "a line layer";
+      EXPECT_EQ(table->layers[1]->networkFileIndex, pair ? 0 : -1);
+      const auto* files = static_cast<const kxCNetworkFiles*>(table->networkFiles);
+      ASSERT_NE(files, nullptr);
+      EXPECT_TRUE(files->Bound());
+      ASSERT_EQ(files->Entries().size(), pair ? 1u : 0u);
+      const uint32_t* words =
+          kxCDbHandle::GetEngineInterface(handle)->GetServices()->NetworkFileTable();
+      ASSERT_NE(words, nullptr);
+      EXPECT_EQ(words[1], pair ? 1u : 0u);
+      EXPECT_EQ(words[2], 1u);
+      // The interface object goes as its handle's list deletes it.
+      delete kxCDbHandle::GetEngineInterface(handle);
+      EXPECT_EQ(table->networkFiles, nullptr);
+      EXPECT_EQ(table->layers[1]->networkFileIndex, -1);
+    }
+    kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, oldSegments);
+    kxCDbServices::InstallMaker(kxCDbServices::kNameService, oldNames);
+    kxCDbServices::InstallFileBinder(oldBinder);
+  }
+}
 
 TEST_F(LoadedRoads, TheRoadLayersOfTheLoadedMapAreFound) {
   const auto layers = kxFindRoadLayers(map->Table());

@@ -64,13 +64,13 @@ TEST_F(Matcher, OnePointMatchesNothingAndAGapFails) {
 
 TEST(MetricHelpers, DistancesInMetres) {
   const kxUnitTransform_t t{1e-5, 1e-5, 0.0, 0.0};
-  EXPECT_DOUBLE_EQ(kxMetresToDegreesSq(111177),
+  EXPECT_DOUBLE_EQ(kxMetresToSquaredDegrees(111177),
                    (111177 / 111177.473352039) * (111177 / 111177.473352039));
-  EXPECT_EQ(kxHeightMetres(t, 0, 100000), 111177);
-  EXPECT_EQ(kxWidthMetres(t, {0, 0}, {100000, 0}), 111177);
-  EXPECT_EQ(kxWidthMetres(t, {0, 6000000}, {100000, 6000000}), 55589) << "cos 60";
+  EXPECT_EQ(kxMapDistanceYMetres(t, 0, 100000), 111177);
+  EXPECT_EQ(kxMapDistanceXMetres(t, {0, 0}, {100000, 0}), 111177);
+  EXPECT_EQ(kxMapDistanceXMetres(t, {0, 6000000}, {100000, 6000000}), 55589) << "cos 60";
   // -89.6 rounds to -90: no east-west distance at all.
-  EXPECT_EQ(kxWidthMetres(t, {0, -8960000}, {100000, -8960000}), 0);
-  EXPECT_EQ(kxMetresToMapUnits(t, 0), 0);
-  EXPECT_EQ(kxMetresToMapUnits(t, 1112), 1000);
+  EXPECT_EQ(kxMapDistanceXMetres(t, {0, -8960000}, {100000, -8960000}), 0);
+  EXPECT_EQ(kxMetresToMapUnitsY(t, 0), 0);
+  EXPECT_EQ(kxMetresToMapUnitsY(t, 1112), 1000);
 }

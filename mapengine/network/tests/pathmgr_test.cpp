@@ -46,7 +46,8 @@ class Paths : public Grid {
     for (int32_t i = 0; i < count; ++i) ids->Add(Edge(*grid.East(i, 1), true));
   }
 
-  std::unique_ptr<kxCDbHandle> handle = std::make_unique<kxCDbHandle>();
+  // The primary handle: its path managers may hold the shared block.
+  std::unique_ptr<kxCDbHandle> handle = std::make_unique<kxCDbHandle>(nullptr, nullptr, true);
   kxCDbInterface* iface = nullptr;
 };
 
@@ -154,4 +155,13 @@ TEST_F(Paths, OnePathManagerHoldsTheSharedBlockAtATime) {
   ASSERT_EQ(second.SetPath(EndPoint(*ids.GetAt(0), 0.1), EndPoint(back, 0.9), &ids, nullptr), 1);
   EXPECT_FALSE(second.HoldsSharedBlock()) << "SetPath does not pool";
   EXPECT_EQ(iface->GetServices()->m_pSharedBlockOwner, nullptr);
+
+  // Another handle's path managers never take it.
+  kxCDbHandle other;
+  kxCDbInterface* otherInterface = kxCDbHandle::GetEngineInterface(&other);
+  ASSERT_NE(otherInterface, nullptr);
+  kxCDbPathMgr third(otherInterface);
+  ASSERT_EQ(third.AllocateElements(3, true), 1);
+  EXPECT_FALSE(third.HoldsSharedBlock());
+  EXPECT_EQ(otherInterface->GetServices()->m_pSharedBlockOwner, nullptr);
 }

@@ -229,7 +229,8 @@ bool kxCDbSearchImpl::IsStreetCategory(int32_t index) const {
   if (!m_ready) return false;
   const int32_t street = m_database->StreetEntry();
   const kxSearchCategory_t* c = m_database->Category(index);
-  if (street < 0 && !(c && c->street)) return false;
+  // Without a street entry in the search list no category is the street one.
+  if (street < 0) return false;
   return index == street || (c && c->street);
 }
 

@@ -108,6 +108,7 @@ struct Town {
     AddStreet("Mill\x09Lane", 0.7, {});
     AddStreet("Old\x09Road", -0.08, {"30"});
     streetDb.categories = {{"Streets", &streetTable, {&roads}, true, false}};
+    streetDb.street = 0;  // the search list's street entry
     streetDb.layers = {&roads};
     streetDb.bounds = {kLon - 1, kLon + 1, kLat - 1, kLat + 1};
     streetMap.databases = {&streetDb};

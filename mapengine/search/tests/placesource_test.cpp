@@ -136,6 +136,7 @@ TEST(kxCGroupSearchResult, AddressThroughThePlaceRecordReader) {
                 0xF8000003u);
   memsrc::MemDatabase streetDb;
   streetDb.categories = {{"Streets", s.table.get(), {&roads}, true, false}};
+  streetDb.street = 0;  // the search list's street entry
   streetDb.layers = {&roads};
   memsrc::MemMap streetMap;
   streetMap.databases = {&streetDb};

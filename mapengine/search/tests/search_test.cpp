@@ -87,6 +87,26 @@ TEST(kxCDbSearch, NotReadyAndSelectionErrors) {
   EXPECT_STREQ(s.GetCategoryName(0), "Towns");
 }
 
+// The street category is the search list's street entry or one marked as
+// the street category, and only while the list has a street entry.
+TEST(kxCDbSearch, StreetCategoriesNeedTheListsStreetEntry) {
+  TownDb t(1, {{"Bad", 1}});
+  t.db.categories.push_back({"Streets", &t.table, {&t.layer}, true, false});
+  t.db.categories.push_back({"Roads", &t.table, {&t.layer}, false, false});
+  struct Case {
+    int32_t entry;
+    bool towns, streets, roads;
+  } cases[] = {{-1, false, false, false}, {2, false, true, true}, {0, true, true, false}};
+  for (const Case& c : cases) {
+    t.db.street = c.entry;
+    kxCDbSearch s(&t.db);
+    ASSERT_TRUE(s.IsReady());
+    EXPECT_EQ(c.towns, s.IsStreetCategory(0)) << c.entry;
+    EXPECT_EQ(c.streets, s.IsStreetCategory(1)) << c.entry;
+    EXPECT_EQ(c.roads, s.IsStreetCategory(2)) << c.entry;
+  }
+}
+
 TEST(kxCDbSearch, NearSearchWidensUntilMoreThanHalfAndSortsByDistance) {
   TownDb t(1, {{"Aston", 100}, {"Bad", 1}, {"Baden", -4}, {"Bath", 10}, {"Cole", -30}});
   kxCDbSearch s(&t.db);

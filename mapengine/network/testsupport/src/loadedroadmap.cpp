@@ -150,6 +150,7 @@ int32_t LoadedRoadMap::LoadLayers(const std::vector<Layer>& layers, NetPoint low
   const std::string ini = BuildIni(
       {section, {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}}, {"MAP_INFO", {{"BND_BOX", rect}}}});
   members.push_back({"roads.ini", Bytes(ini.begin(), ini.end())});
+  members.insert(members.end(), extraMembers.begin(), extraMembers.end());
   m_pRoot->Write(kImage, BuildMapImage(members));
   if (ImageMount::Mount(kImage) < 0) return -1;
   kxMapEntry_t entry;

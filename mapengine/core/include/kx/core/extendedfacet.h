@@ -81,12 +81,21 @@ struct kxExtendedRecord_t {
 typedef bool (*kxExtendedRecordReader)(const kxCObjectRecord* record, kxExtendedRecord_t* out);
 void kxSetExtendedRecordReader(kxExtendedRecordReader reader);
 // The reader over the engine's own decoders, installed at map load. Type
-// 18: the header's cost value as the raw value, the vertex count as the
-// segment count and the links (two 32-bit values each, as the decoder holds
-// them) as its entries. Type 21: the point as the two values and the codes
-// (the first 255 of a longer list). False for other types and decoders
-// (types 17, 19 and 20 keep other fields than their sub-facets copy); the
-// pointers stay valid until the record is decoded again.
+// 17: the header's cost value as the raw value, travel and sub-number as the
+// pair, the first attribute byte and the extra byte as the bytes, the
+// attribute bytes with their presence flags and the extra byte with its flag
+// as the 32-byte block; end 1 as the position, the two nodes and the set code
+// as the words, the extents (16 bytes) and end 2 (8 bytes) as the blocks and
+// the number as the value. Type 18: the header's cost value as the raw value,
+// the vertex count as the segment count and the links (two 32-bit values
+// each, as the decoder holds them) as its entries. Type 19: the point, the
+// two values (as their bits), C, E, F and G, then D, then H, I, the presence
+// kind and the form. Type 20: the point as the two values; items A are the
+// first list's entries, items B the third list's, the pairs the second
+// list's (value | second << 8, flag). Type 21: the point as the two values
+// and the codes. Lists longer than 255 give their first 255. False for
+// other types and decoders; the pointers stay valid until the record is
+// decoded again or the next record is read on the thread.
 bool kxReadExtendedRecord(const kxCObjectRecord* record, kxExtendedRecord_t* out);
 
 // Sub-facets load from the owner's decoded record (Load) or from given

@@ -39,6 +39,7 @@ struct kxCValuePointDecoder : kxCPointDecoder {
   int32_t presence;  // 0 first value only, 1 second only, 2 both
   int32_t form;      // 0 fixed, 1 compact
   static kxCRecordDecoder* Create();
+  static bool Is(const kxCRecordDecoder* d);  // made by Create
 };
 
 struct kxEntryListSecond {
@@ -60,6 +61,7 @@ struct kxCEntryListDecoder : kxCPointDecoder {
   uint16_t thirdCount;
   kxEntryListThird* third;
   static kxCRecordDecoder* Create();
+  static bool Is(const kxCRecordDecoder* d);  // made by Create
 };
 
 struct kxCCodeListDecoder : kxCPointDecoder {

@@ -59,6 +59,7 @@ struct kxCSegmentRecordDecoder : kxCSegmentDecoder {
   int32_t attributePresent[3];
 
   static kxCRecordDecoder* Create();
+  static bool Is(const kxCRecordDecoder* d);  // made by Create
 };
 
 struct kxSegmentVertex {

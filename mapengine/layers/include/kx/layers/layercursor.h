@@ -168,6 +168,10 @@ struct kxCLayerCursor {
   uint16_t third;      // 0xFFFF at creation
   uint16_t cacheSize;  // decoded objects the layer may keep (set by loading)
   int32_t indexParam;  // 10 at creation
+  // The layer's road network and traffic file pairs in its table's file
+  // tables (-1 none); the service set binds them.
+  int32_t networkFileIndex;
+  int32_t trafficFileIndex;
   uint8_t flags;
   // The current block's candidates, taken from the index under the lock
   // that `holder` (the holding thread's tag) keeps while they last: the

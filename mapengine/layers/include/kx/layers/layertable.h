@@ -83,6 +83,9 @@ struct kxCLayerTable {
   kxTrafficRecordFn trafficRecord[2];
   kxTrafficCostLiveFn trafficCostLive;
   kxTrafficCostTimedFn trafficCostTimed;
+  // The road network file table its service set bound (a kxCNetworkFiles;
+  // null while unbound), which the layers' network file indexes point into.
+  const void* networkFiles;
 
   // Per-table caches (the decoding working objects).
   kxCDecoderCache* decoders;

@@ -281,6 +281,10 @@ class kxCMapRenderer {
   // SetSymbolLayer or SetLabelSink put others in, which later binds keep
   // (null switches one off until the next bind brings the own one back).
   void Bind(kxCCanvas* canvas, kxIRenderEngine* engine, kxCStyleTable* styles);
+  // The bound style table's definitions filled with the standard, resp. the
+  // alternative default set, its styles built anew; nothing when unbound.
+  void LoadDefaultStyles();
+  void LoadAlternativeStyles();
   void SetRaster(kxIRasterPlacement* raster) { m_pRaster = raster; }
   void SetSymbolLayer(kxISymbolLayer* symbols) { m_pSymbols = symbols; }
   void SetLabelSink(kxILabelSink* labels) { m_pLabels = labels; }

@@ -72,6 +72,10 @@ class kxCStyleTable {
   // next rebuild.
   bool SetLineStyleDef(int32_t style, const kxLineStyle_t& def);
   bool SetAreaStyleDef(int32_t style, const kxAreaStyle_t& def);
+  // Every line and area definition replaced by the standard, resp. the
+  // alternative (plain) default set, and the styles built anew.
+  void LoadDefaultDefinitions();
+  void LoadAlternativeDefinitions();
 
   void FlushDeferred(int32_t pass, kxCPerspective* perspective) {
     m_deferred.Flush(pass, perspective);

@@ -24,11 +24,11 @@ class kxCSegmentMatcher {
 };
 
 // (metres / 111177.473352039) squared: a distance as squared degrees.
-double kxMetresToDegreesSq(uint32_t metres);
+double kxMetresToSquaredDegrees(uint32_t metres);
 // East-west ground distance of two map points in whole metres, from the
 // cosine of A's latitude rounded to a whole degree.
-int32_t kxWidthMetres(const kxUnitTransform_t& t, kxIntPoint_t a, kxIntPoint_t b);
+int32_t kxMapDistanceXMetres(const kxUnitTransform_t& t, kxIntPoint_t a, kxIntPoint_t b);
 // North-south ground distance of two map Y values in whole metres.
-int32_t kxHeightMetres(const kxUnitTransform_t& t, int32_t ya, int32_t yb);
+int32_t kxMapDistanceYMetres(const kxUnitTransform_t& t, int32_t ya, int32_t yb);
 // Metres as map Y units (scale Y x 111120 m per unit), truncated.
-int32_t kxMetresToMapUnits(const kxUnitTransform_t& t, uint32_t metres);
+int32_t kxMetresToMapUnitsY(const kxUnitTransform_t& t, uint32_t metres);

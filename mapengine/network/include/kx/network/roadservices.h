@@ -2,7 +2,9 @@
 // over the handle's loaded maps: the segment service (with the road data,
 // shape cache and network reader it reads through) and the segment street
 // names. kxInstallRoadServices puts their makers into the service set
-// (kxCDbServices::InstallMaker); the engine calls it once at start.
+// (kxCDbServices::InstallMaker) and its file binder, which binds the road
+// layers of the handle's layer table to their network files when a set is
+// made and unbinds them when it goes; the engine calls it once at start.
 #pragma once
 
 #include <cstdint>

@@ -72,6 +72,9 @@ class LoadedRoadMap {
   // units); the map set's Load result.
   int32_t LoadLayers(const std::vector<Layer>& layers, NetPoint low, NetPoint high);
 
+  // Further files written into the map's image by the next load.
+  std::vector<ImageMember> extraMembers;
+
   kxCMapSet* Set() const { return m_pSet; }
   kxCLayerTable* Table() const;
   RoadMapContext& Context() { return m_Context; }
