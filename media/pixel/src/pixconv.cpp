@@ -8,7 +8,9 @@ bool line_served(uint32_t id) {
   return (id >= 1 && id <= 6) || id == 17 || id == 18 || (id >= 22 && id <= 37);
 }
 
-bool palette_id(uint32_t id) { return id >= 22 && id <= 25; }
+// 4- and 8-bit indexes have no colours without a palette; 1- and 2-bit
+// ones have their black-and-white and grey defaults.
+bool needs_palette(uint32_t id) { return id == 24 || id == 25; }
 
 }  // namespace
 
@@ -95,8 +97,8 @@ void PixConvDestroy(PixConv* c) {
 }
 
 int32_t PixConvLine(const void* src, void* dst, uint32_t srcId, uint32_t dstId, int32_t count) {
-  // Palette routines index the palette the temporary converter lacks.
-  if (palette_id(srcId)) return 3;
+  // The temporary converter has no palette.
+  if (needs_palette(srcId)) return 3;
   LineConv conv{};
   conv.pairCode = LineConvPair(srcId, dstId);
   conv.srcBpp = PixFmtBitsPerPixel(srcId);

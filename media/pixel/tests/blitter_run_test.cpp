@@ -663,3 +663,154 @@ TEST(BlitGeneral, BottomUpDestinationsEqualMirroredRows) {
     }
   }
 }
+
+// Words of the 2x2 bodies' plane accesses and of the frame's row skips,
+// compared with encodings assembled by hand.
+namespace {
+
+using BlockWords = std::vector<uint32_t>;
+
+constexpr int32_t kWordsSrcPitches = 12, kWordsDstPitches = 48;
+
+struct WordsRecord {
+  SubBlitter sub{};
+  BlitBuildRecord r{};
+  BlitGenScratch s{};
+  WordsRecord(int32_t srcFactor, int32_t dstFactor, bool transpose) {
+    r.sub = &sub;
+    r.slots.srcPitches = kWordsSrcPitches;
+    r.slots.dstPitches = kWordsDstPitches;
+    for (int32_t i = 0; i < 3; ++i) {
+      sub.src.step[i] = sub.dst.step[i] = 1;
+      const int32_t sf = i ? srcFactor : 1, df = i ? dstFactor : 1;
+      r.srcSub.horizontal[i] = r.srcSub.vertical[i] = sf;
+      r.dstSub.horizontal[i] = r.dstSub.vertical[i] = df;
+    }
+    sub.transpose = transpose;
+    s.srcPlanes = s.dstPlanes = 3;
+    s.rowsPerStep = 2;
+  }
+  template <typename F>
+  BlockWords emit(F calls) {
+    ArmCodeGen g;
+    ArmCodeGenInit(&g);
+    s.g = &g;
+    calls();
+    BlockWords out(static_cast<size_t>(g.count));
+    ArmCodeGenInit(&g);
+    g.cursor = out.data();
+    calls();
+    EXPECT_EQ(g.cursor, out.data() + out.size());
+    return out;
+  }
+};
+
+// Both chroma pitches are loaded, then both bases formed, then U and V
+// accessed, so no access waits on the load before it.
+TEST(BlitBlockWords, ChromaAccessLoadsBothPitchesThenBothBasesThenTheSamples) {
+  struct Case {
+    const char* what;
+    int32_t side, srcFactor, dstFactor;
+    bool transpose;
+    int32_t row, col;
+    BlockWords words;
+  } cases[] = {
+      {"4:4:4 source at (1, 1)",
+       1,
+       1,
+       1,
+       false,
+       1,
+       1,
+       {
+           0xE59D7010,  // ldr r7, [sp, #16]
+           0xE59D8014,  // ldr r8, [sp, #20]
+           0xE2819001,  // add r9, r1, #1
+           0xE282A001,  // add r10, r2, #1
+           0xE7D97007,  // ldrb r7, [r9, r7]
+           0xE7DA8008,  // ldrb r8, [r10, r8]
+       }},
+      {"4:4:4 destination at (1, 1)",
+       0,
+       1,
+       1,
+       false,
+       1,
+       1,
+       {
+           0xE59DB034,  // ldr r11, [sp, #52]
+           0xE59DC038,  // ldr r12, [sp, #56]
+           0xE2849001,  // add r9, r4, #1
+           0xE285A001,  // add r10, r5, #1
+           0xE7C9700B,  // strb r7, [r9, r11]
+           0xE7CA800C,  // strb r8, [r10, r12]
+       }},
+      {"transposed 4:4:4 destination at (1, 0): the row moves along the pointer",
+       0,
+       1,
+       1,
+       true,
+       1,
+       0,
+       {
+           0xE2849001,  // add r9, r4, #1
+           0xE285A001,  // add r10, r5, #1
+           0xE5C97000,  // strb r7, [r9]
+           0xE5CA8000,  // strb r8, [r10]
+       }},
+      {"4:2:0 source at (1, 1): the block's one sample",
+       1,
+       2,
+       2,
+       false,
+       1,
+       1,
+       {
+           0xE5D17000,  // ldrb r7, [r1]
+           0xE5D28000,  // ldrb r8, [r2]
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WordsRecord rec(c.srcFactor, c.dstFactor, c.transpose);
+    const int32_t op = c.side == 1 ? kArmLdr : kArmStr;
+    EXPECT_EQ(rec.emit([&] { BlitGenEmitChromaAccess(&rec.r, &rec.s, op, c.side, c.row, c.col); }),
+              c.words);
+  }
+}
+
+// A transposed destination's row skip: (width / a) pitches back up the
+// column, then the row step's bytes along the row, the latter one RSB.
+TEST(BlitBlockWords, TransposedRowSkipsTakeTheRowStepInOneReverseSubtraction) {
+  struct Case {
+    const char* what;
+    int32_t step;
+    BlockWords words;
+  } cases[] = {
+      {"16-bit pixels",
+       2,
+       {
+           0xE1A0C00E,  // mov r12, r14
+           0xE00C0C99,  // mul r12, r9, r12
+           0xE26CC004,  // rsb r12, r12, #4
+           0xE58DC018,  // str r12, [sp, #24]
+       }},
+      {"mirrored 16-bit pixels",
+       -2,
+       {
+           0xE1A0C00E,  // mov r12, r14
+           0xE00C0C99,  // mul r12, r9, r12
+           0xE28CCF01,  // add r12, r12, #4 (1 ror 30)
+           0xE26CC000,  // rsb r12, r12, #0
+           0xE58DC018,  // str r12, [sp, #24]
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WordsRecord rec(1, 1, true);
+    EXPECT_EQ(rec.emit([&] { BlitGenEmitRowSkip(&rec.r, &rec.s, 1, 24, 1, 1, c.step, 14, 9, 12); }),
+              c.words);
+  }
+}
+
+}  // namespace

@@ -171,7 +171,7 @@ TEST(PixConv, ModeOneWhereThePairHasNoneChangesNothing) {
   PixConvDestroy(moded);
 }
 
-TEST(PixConv, SingleRowsRefusePalettePairsRatherThanReadANullPalette) {
+TEST(PixConv, SingleRowsRefuseOnlyThePalettePairsThatNeedAPalette) {
   std::vector<uint8_t> in(16, 0x12), out(32, 0xEE);
   EXPECT_EQ(PixConvLine(in.data(), out.data(), 24, 5, 16), 3);
   EXPECT_EQ(PixConvLine(in.data(), out.data(), 25, 5, 16), 3);
@@ -181,6 +181,16 @@ TEST(PixConv, SingleRowsRefusePalettePairsRatherThanReadANullPalette) {
   EXPECT_EQ(PixConvLine(bgr.data(), out.data(), 2, 5, 2), 0);
   EXPECT_EQ(ce::get_le16(&out[0]), 0xF800);
   EXPECT_EQ(ce::get_le16(&out[2]), 0x07E0);
+  // 1- and 2-bit indexes do without a palette: black and white, a grey ramp.
+  const std::vector<uint8_t> bits = {0x4E};  // 1-bit 0 1 0 0 1 1 1 0; 2-bit 1 0 3 2
+  EXPECT_EQ(PixConvLine(bits.data(), out.data(), 22, 5, 8), 0);
+  const uint16_t white = 0xFFFF;
+  const uint16_t ones[8] = {0, white, 0, 0, white, white, white, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(ce::get_le16(&out[2 * i]), ones[i]) << i;
+  EXPECT_EQ(PixConvLine(bits.data(), out.data(), 23, 1, 4), 0);
+  const uint8_t greys[4] = {64, 0, 192, 128};
+  for (int i = 0; i < 4; ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(out[3 * i + c], greys[i]) << i;
 }
 
 // libjpeg-turbo's raw planes are BT.601 full range 4:2:0: id 15.

@@ -51,21 +51,41 @@ void BlitGenEmitPlaneAccess(BlitGenScratch* s, int32_t op, int32_t step, int32_t
 
 void BlitGenEmitChromaAccess(BlitBuildRecord* r, BlitGenScratch* s, int32_t op, int32_t side,
                              int32_t row, int32_t col) {
+  ArmCodeGen* g = s->g;
   const SubBlitter* sub = r->sub;
-  if (side == 1) {
-    const BlitSubsampling& f = r->srcSub;
-    const int32_t slot = r->slots.srcPitches;
-    BlitGenEmitPlaneAccess(s, op, sub->src.step[1], f.horizontal[1], f.vertical[1], 7, 1, 9, 7,
-                           slot + 4, 0, 0, row, col);
-    BlitGenEmitPlaneAccess(s, op, sub->src.step[2], f.horizontal[2], f.vertical[2], 8, 2, 10, 8,
-                           slot + 8, 0, 0, row, col);
-  } else {
-    const BlitSubsampling& f = r->dstSub;
-    const int32_t slot = r->slots.dstPitches;
-    BlitGenEmitPlaneAccess(s, op, sub->dst.step[1], f.horizontal[1], f.vertical[1], 7, 4, 9, 11,
-                           slot + 4, sub->transpose, 0, row, col);
-    BlitGenEmitPlaneAccess(s, op, sub->dst.step[2], f.horizontal[2], f.vertical[2], 8, 5, 10, 12,
-                           slot + 8, sub->transpose, 0, row, col);
+  const bool source = side == 1;
+  const BlitSubsampling& f = source ? r->srcSub : r->dstSub;
+  const BlitPlaneSet& set = source ? sub->src : sub->dst;
+  const int32_t slot = source ? r->slots.srcPitches : r->slots.dstPitches;
+  const bool transposed = !source && sub->transpose;
+  // U then V: value, plane register, base scratch, pitch register. A load
+  // may take its pitch into its own value register; a store may not.
+  const int32_t value[2] = {7, 8}, plane[2] = {source ? 1 : 4, source ? 2 : 5};
+  const int32_t scratch[2] = {9, 10}, pitchReg[2] = {source ? 7 : 11, source ? 8 : 12};
+  int32_t base[2] = {}, offset[2] = {};
+  bool pitch[2] = {};
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t hf = f.horizontal[1 + i], vf = f.vertical[1 + i], step = set.step[1 + i];
+    offset[i] = !transposed ? (hf == 1 ? col * step : 0) : (vf == 1 ? row * step : 0);
+    pitch[i] = !transposed ? row == 1 && vf == 1 : col == 1 && hf == 1;
+  }
+  // Both pitches first, then both bases, then the two accesses: no
+  // access waits on the load just before it.
+  for (int32_t i = 0; i < 2; ++i)
+    if (pitch[i]) ArmEmitLdrStr(kArmLdr, pitchReg[i], 13, slot + 4 * (1 + i), g);
+  for (int32_t i = 0; i < 2; ++i) {
+    base[i] = plane[i];
+    if (offset[i]) {
+      ArmEmitAddConst(scratch[i], plane[i], offset[i], g);
+      base[i] = scratch[i];
+    }
+  }
+  for (int32_t i = 0; i < 2; ++i) {
+    ArmSetModifier(0x10, g);
+    if (pitch[i])
+      ArmEmitLdrStrReg(op, value[i], base[i], pitchReg[i], kLsl, 0, g);
+    else
+      ArmEmitLdrStr(op, value[i], base[i], 0, g);
   }
 }
 

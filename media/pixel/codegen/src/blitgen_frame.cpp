@@ -234,7 +234,9 @@ void BlitGenEmitRowSkip(BlitBuildRecord* /*r*/, BlitGenScratch* s, int32_t trans
     ArmEmitDivConst(result, width, result, a, 65535, g);
     ArmEmitMul(kArmMul, result, pitch, result, 0, g);
     const int32_t along = n * k / b;
-    if (along >= 0) {
+    if (along >= 0 && along < 256) {
+      ArmEmitDpImm(kArmRsb, result, result, static_cast<uint32_t>(along), 0, g);
+    } else if (along >= 0) {
       ArmEmitDpImm(kArmRsb, result, result, 0, 0, g);
       ArmEmitAddConst(result, result, along, g);
     } else {

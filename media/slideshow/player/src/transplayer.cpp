@@ -164,9 +164,10 @@ int32_t CTransitionPlayer::ChooseOrientation(int32_t* w, int32_t* h) const {
 }
 
 ImageFrame* CTransitionPlayer::ConvertPicture(const ImageFrame* picture, int32_t sw, int32_t sh,
-                                              int32_t fit, int32_t mode, uint32_t srcFormat) {
+                                              int32_t fit, int32_t mode, uint32_t srcFormat,
+                                              int32_t turn) {
   int32_t w = picture->width, h = std::abs(picture->height);
-  int32_t code = ChooseOrientation(&w, &h);
+  int32_t code = turn ? ChooseOrientation(&w, &h) : 0;
   if (mode != kFitNoTurn && (w > h) != (sw > sh)) {
     std::swap(w, h);
     static const int32_t kOneWay[8] = {3, 0, 0, 6, 0, 0, 5, 0};    // 0->3 3->6 6->5 5->0
@@ -305,10 +306,12 @@ int32_t CTransitionPlayer::Prepare(const TransitionRequest* request) {
     if (nextFormat_ == outputFormat_) {
       oldPicture_ = newPicture_;
     } else {
+      // The picture was turned when it was converted: only its format
+      // changes now.
       const uint32_t previous = outputFormat_;
       outputFormat_ = nextFormat_;
       oldPicture_ = ConvertPicture(newPicture_, newPicture_->width, std::abs(newPicture_->height),
-                                   0, kFitNoTurn, previous);
+                                   0, kFitNoTurn, previous, 0);
       SlideFrameFree(newPicture_);
     }
     newPicture_ = nullptr;

@@ -212,6 +212,33 @@ TEST_F(TransitionPlayer, TheSpeedTestReadsTheClockAndOnlyRunsWithAnOldPicture) {
   EXPECT_EQ(tp.OutputFormat(), 0x16000777u);
 }
 
+// The format switch after the speed test converts the last picture into
+// the new format; it was turned when it was first converted and is not
+// turned again.
+TEST_F(TransitionPlayer, AFormatSwitchKeepsTheOldPicturesOrientation) {
+  Surface s(320, 240);
+  CTransitionPlayer tp(kFitNoTurn, 90);
+  ASSERT_EQ(tp.Open(&s.record, nullptr, manager_), 0);
+  tp.SetFps(13);
+  tp.SetTiming(4000, 1000);
+  YuvPicture a(160, 120, 60), b(160, 120, 200);
+  const TransitionRequest first{4, 1, 0, &a.frame};
+  ASSERT_EQ(tp.Prepare(&first), 0);
+  ASSERT_NE(tp.NewPicture(), nullptr);
+  EXPECT_EQ(tp.NewPicture()->width, 180);  // turned a quarter, fitted
+  EXPECT_EQ(tp.NewPicture()->height, 240);
+  tp.SetNextFormat(0x50001811);
+  const TransitionRequest second{4, 1, 0, &b.frame};
+  ASSERT_EQ(tp.Prepare(&second), 0);
+  EXPECT_EQ(tp.OutputFormat(), 0x50001811u);
+  const ImageFrame* old = tp.OldPicture();
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->format, 0x50001811u);
+  EXPECT_EQ(old->width, 180);
+  EXPECT_EQ(std::abs(old->height), 240);
+  EXPECT_NEAR(old->planes[0][0], 60, 4);
+}
+
 TEST_F(TransitionPlayer, MaskPicturesAreReducedFittedAndUpright) {
   Surface s(320, 240);
   CTransitionPlayer tp(kFitTurnOneWay, 0);

@@ -192,8 +192,10 @@ class CTransitionPlayer : public ISLSPlayer {
 
   // Orientation code for a picture of w x h (swapped in place).
   int32_t ChooseOrientation(int32_t* w, int32_t* h) const;
+  // turn 0 keeps the picture's orientation (a picture already converted
+  // once, into another format).
   ImageFrame* ConvertPicture(const ImageFrame* picture, int32_t sw, int32_t sh, int32_t fit,
-                             int32_t mode, uint32_t srcFormat);
+                             int32_t mode, uint32_t srcFormat, int32_t turn = 1);
   ImageFrame* LoadMaskPicture(const WCHAR* path);
   int32_t DisplayFrames() const { return displayFrames_; }
   int32_t ShortFrames() const { return shortFrames_; }
@@ -201,6 +203,8 @@ class CTransitionPlayer : public ISLSPlayer {
   uint32_t OutputFormat() const { return outputFormat_; }
   uint32_t NextFormat() const { return nextFormat_; }
   int32_t SpeedTestPending() const { return speedTest_; }
+  // The format the speed test would choose for the next slide.
+  void SetNextFormat(uint32_t format) { nextFormat_ = format; }
   const TransitionMotion& NewMotion() const { return newMotion_; }
   const TransitionMotion& OldMotion() const { return oldMotion_; }
   const ImageFrame* NewPicture() const { return newPicture_; }
