@@ -222,6 +222,25 @@ TEST_F(MediaScreensJourney, APhotoIsShownAndItsInformationTellsWhereItWasTaken) 
   BackToTrekmoor();
 }
 
+// Right held on a photo: the image view's thumbnail strip opens and
+// scrolls past the next photo to the last one ("Harbour", the list being
+// newest first), stops there, and after the release fades out on it: two
+// photos on, where a press goes one.
+TEST_F(MediaScreensJourney, HoldingRightScrollsTheThumbnailStripToTheLastPhoto) {
+  ASSERT_TRUE(OpenPhotoList()) << Media().Dump();
+  ASSERT_TRUE(OpenRow("Ridge")) << Media().Dump();
+  ASSERT_TRUE(Shows("6/2/2024", 5000, kMedia)) << Media().Dump();
+  // The photo's fade-in over first: the view takes no browse key meanwhile.
+  d->Wait(1000);
+  d->WaitIdle();
+  ASSERT_TRUE(d->Hold(journey::kRight, 4000));
+  ASSERT_TRUE(d->WaitFor([&] { return Media().Has("Harbour"); }, 10000)) << Media().Dump();
+  EXPECT_FALSE(Media().Has("Old Mill")) << Media().Dump();
+  d->WaitIdle();
+  Snap("photo_after_strip");
+  BackToTrekmoor();
+}
+
 // The card's video (MPEG-4 at 320 x 240 with a tone) opened from the list
 // shows its play button; Enter plays it: its picture on the screen, the
 // elapsed time going on and its sound through wave out (the WAV file the

@@ -49,7 +49,13 @@ StripPlacement CIV3View::PlaceStrip() const {
 }
 
 CIV3View::~CIV3View() {
-  // Timers first: no step reaches a view being taken apart.
+  // The caller's list and listener may be gone before its view: the
+  // loaders ending their work ask nothing more, no event goes out.
+  source_ = {};
+  event_ = nullptr;
+  // As a deactivation first: loaders paused, the strip and slide ended.
+  if (active_) Activate(0);
+  // Timers next: no step reaches a view being taken apart.
   for (SysTimer** t : {&slideTimer_, &animTimer_, &idleTimer_}) {
     if (*t) {
       SysTimerStop(*t);
@@ -60,13 +66,12 @@ CIV3View::~CIV3View() {
   active_ = false;
   ReleaseGif();
   cache_.Close();
+  ReleaseLoaders();
   if (file_) SysFileClose(file_);
   slide_.Stop();
+  FreeStrip();
   FreeComposition();
-  if (previous_) {
-    FrameFreePlanes(previous_);
-    std::free(previous_);
-  }
+  FreeWindowFrame(&previous_);
   FrameDestroy(errorImage_);
   FrameDestroy(placeholder_);
   if (path_) SysMemFree(pool_, path_);
@@ -74,17 +79,22 @@ CIV3View::~CIV3View() {
     if (f) SysMemFree(pool_, f), f = nullptr;
 }
 
-void CIV3View::FreeComposition() {
-  if (!composition_) return;
-  if (budget_ != -1)
-    budget_ += FrameByteSize(composition_->format, composition_->width, composition_->height);
-  FrameFreePlanes(composition_);
-  std::free(composition_);
-  composition_ = nullptr;
+void CIV3View::FreeWindowFrame(ImageFrame** frame) {
+  if (!*frame) return;
+  GiveBack(FrameByteSize((*frame)->format, (*frame)->width, (*frame)->height));
+  FrameFreePlanes(*frame);
+  std::free(*frame);
+  *frame = nullptr;
 }
 
-void CIV3View::Send(uint32_t event, int32_t parameter) {
-  if (event_) event_(event, parameter, eventUser_);
+void CIV3View::GiveBack(int64_t bytes) {
+  if (budget_ != -1 && bytes > 0) budget_ += bytes;
+}
+
+void CIV3View::FreeComposition() { FreeWindowFrame(&composition_); }
+
+int32_t CIV3View::Send(uint32_t event, int32_t parameter) {
+  return event_ ? event_(event, parameter, eventUser_) : 0;
 }
 
 int32_t CIV3View::OnCacheEvent(uint32_t event, int32_t parameter, void* user) {
@@ -156,18 +166,40 @@ void CIV3View::Orient(int32_t* w, int32_t* h) {
 }
 
 int32_t CIV3View::Activate(int32_t flag) {
+  const int32_t on = flag != 0 ? 1 : 0;
+  auto set = [&](Loader& l, bool thumbnail) {
+    if (!l.object) return;
+    SysCompEntry<int32_t (*)(void*, uint32_t, const void*, int32_t)>(l.object, 7)(l.object,
+                                                                                  0xA61002, &on, 4);
+    if (thumbnail && on && l.callerOwned)
+      SysCompEntry<int32_t (*)(void*, void (*)(uint32_t, int32_t, void*), void*)>(l.object, 8)(
+          l.object, &CIV3View::OnThumbEvent, this);
+    SysCompEntry<int32_t (*)(void*, int32_t)>(l.object, 4)(l.object, on);
+  };
+  set(thumb_, true);
+  set(full_, false);
   if (gif_) {
     gif_->Enable(flag);
     ReleaseGif();
   }
-  active_ = flag != 0;
+  active_ = on != 0;
   if (!active_) {
-    if (strip_) Send(kViewEventTransition + 4, 0), strip_ = false;
+    if (strip_) {
+      Send(kViewEventTransition + 4, 0);
+      strip_ = false;
+      if (animTimer_) SysTimerStop(animTimer_);
+      if (idleTimer_) SysTimerStop(idleTimer_);
+      anim_ = Anim::None;
+      FreeStrip();
+    }
     if (transition_) Send(kViewEventTransition, 0), transition_ = false;
     slide_.Stop();
     return kSysOk;
   }
-  if (single_ && srcW_ > 0 && hasDisplay_) return Reopen();
+  if (single_) {
+    if (srcW_ > 0 && hasDisplay_) return Reopen();
+    return kSysOk;
+  }
   // Browsing: on at the source's current item.
   int32_t count = 0, current = -1;
   if (!source_.getCount || !source_.getCurrent || !source_.getPath ||
@@ -175,64 +207,18 @@ int32_t CIV3View::Activate(int32_t flag) {
       source_.getCurrent(&current, source_.user) != kSysOk || current < 0 || current >= count)
     return 1;
   count_ = count;
-  if (current == index_ && StillShown()) {
-    // The same file, unchanged, already whole in the composition frame:
-    // told to the host again and put back on the window, not decoded again.
-    // A host that now refuses it gets the full show, and its fallback.
-    if (event_ && event_(kViewEventImageShown, index_, eventUser_) != 0) {
-      GoTo(current, false, true);
-      return kSysOk;
+  if (current != index_) {
+    if (composition_) {
+      const int32_t win[4] = {0, 0, display_.width, display_.height};
+      std::memset(composition_->planes[0], 0,
+                  static_cast<size_t>(composition_->strides[0]) * composition_->height);
+      if (display_.erase) display_.erase(composition_, win, display_.user);
     }
-    cache_.Present(composition_, 0);  // a fade still running goes on
-    Send(kViewEventTransition, 0);
-    return kSysOk;
+    index_ = current;
   }
-  GoTo(current, false, true);
+  fadeRequested_ = true;
+  GoTo(current, false);
   return kSysOk;
-}
-
-// Whether the current item's picture stands whole in the composition frame
-// at fit, from the bytes its path holds now, under the settings it was
-// drawn with.
-bool CIV3View::StillShown() {
-  if (!shown_.valid || !composition_ || !hasDisplay_ || single_ || itemState_ != 2 || errorShown_ ||
-      !reopen_ || settingsChanged_ || fileType_ == kImgTypeGif || lastDrawn_ != index_ ||
-      shown_.width != display_.width || shown_.height != display_.height ||
-      shown_.angle != angle_ || shown_.orientation != orientation_)
-    return false;
-  WCHAR now[kPathChars] = {};
-  if (source_.getPath(index_, now, source_.user) != kSysOk || !now[0] || SysWcsCmp(now, path_) != 0)
-    return false;
-  SysFile* f = SysFileOpen(now, 1);
-  if (!f) return false;
-  uint64_t hash = 0;
-  const int64_t size = ContentStamp(f, &hash);
-  SysFileClose(f);
-  return size >= 0 && size == shown_.size && hash == shown_.hash;
-}
-
-// The stream's size and a hash of its bytes, read from the start (left at
-// the start); -1 when it cannot be read.
-int64_t CIV3View::ContentStamp(SysFile* f, uint64_t* hash) {
-  if (SysFileSeek(f, 0, 0) != 0) return -1;
-  uint64_t h = 0xcbf29ce484222325ull;
-  int64_t size = 0;
-  uint8_t block[16384];
-  for (;;) {
-    const int32_t n = SysFileRead(f, block, static_cast<int32_t>(sizeof(block)));
-    if (n <= 0) break;
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, block + i, 8);
-      h = (h ^ w) * 0x100000001b3ull;
-      h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ block[i]) * 0x100000001b3ull;
-    size += n;
-  }
-  *hash = h;
-  return SysFileSeek(f, 0, 0) == 0 ? size : -1;
 }
 
 int32_t CIV3View::GetImageInfo(ViewImageInfo* info) {
@@ -278,9 +264,15 @@ int32_t CIV3View::GetProperty(uint32_t id, void* buffer, int32_t size) {
     case kViewPropMinZoom: return size == 4 ? kSysOk : kSysBadArg;
     case kViewPropFullPicture:
     case kViewPropFullPictureUnturned:
-      // The full-size picture comes from the full-size loader, which a
-      // single image does not have.
-      return size == static_cast<int32_t>(sizeof(ImageFrame)) ? kSysNotAvailable : kSysBadArg;
+      if (size != static_cast<int32_t>(sizeof(ImageFrame))) return kSysBadArg;
+      return FullPicture(static_cast<ImageFrame*>(buffer), id == kViewPropFullPicture);
+    case kViewPropThumbLoader:
+    case kViewPropFullLoader: {
+      if (size != static_cast<int32_t>(sizeof(void*))) return kSysBadArg;
+      void* object = id == kViewPropThumbLoader ? thumb_.object : full_.object;
+      std::memcpy(buffer, &object, sizeof(object));
+      return kSysOk;
+    }
     default: return kSysBadArg;
   }
 }
@@ -391,6 +383,10 @@ int32_t CIV3View::SetProperty(uint32_t id, const void* value, int32_t size) {
       if (!needs(4)) return kSysBadArg;
       keepThumbSize_ = v;
       return kSysOk;
+    case kViewPropThumbLoader:
+      return full_.object ? kSysNotAvailable : AdoptLoader(&thumb_, value, size, true);
+    case kViewPropFullLoader:
+      return full_.object ? kSysNotAvailable : AdoptLoader(&full_, value, size, false);
     case kViewPropHooks: {
       if (!needs(static_cast<int32_t>(3 * sizeof(void*)))) return kSysBadArg;
       void* h[3];
@@ -438,17 +434,15 @@ int32_t CIV3View::SetDisplay(const ViewDisplay* display) {
   if (display->width <= 0 || display->height <= 0) return kSysBadArg;
   if (animTimer_) SysTimerStop(animTimer_);
   if (idleTimer_) SysTimerStop(idleTimer_);
+  const bool animating = anim_ != Anim::None || transition_;
+  anim_ = Anim::None;
+  if (strip_) FreeStrip();
   strip_ = transition_ = false;
+  slide_.Stop();
   display_ = *display;
   hasDisplay_ = true;
   FreeComposition();
-  if (previous_) {
-    if (budget_ != -1)
-      budget_ += FrameByteSize(previous_->format, previous_->width, previous_->height);
-    FrameFreePlanes(previous_);
-    std::free(previous_);
-    previous_ = nullptr;
-  }
+  FreeWindowFrame(&previous_);
   const int32_t bytes = FrameByteSize(display->format, display->width, display->height);
   if (bytes <= 0) return kSysCompFail;
   if (!Reserve(bytes)) return kSysNoMemory;
@@ -466,8 +460,17 @@ int32_t CIV3View::SetDisplay(const ViewDisplay* display) {
   if (decodeW_ == 0 || decodeH_ == 0) decodeW_ = display->width, decodeH_ = display->height;
   cache_.SetDisplay(&display_, composition_);
   settingsChanged_ = false;
-  if (single_ && srcW_ > 0) return Reopen();
-  if (!single_ && index_ >= 0 && index_ < count_ && source_.getPath) return GoTo(index_, false);
+  if (single_) return srcW_ > 0 ? Reopen() : kSysOk;
+  if (index_ >= 0 && index_ < count_ && source_.getPath) {
+    if (reopen_ || cache_.RenderIncomplete()) {
+      resumeSame_ = !animating;
+      return GoTo(index_, false);
+    }
+    int32_t w = srcW_, h = srcH_;
+    Orient(&w, &h);
+    cache_.SetGeometry(w, h, angle_, code_, 1);
+    return cache_.Rezoom();
+  }
   return kSysOk;
 }
 
@@ -475,232 +478,22 @@ int32_t CIV3View::Redraw() {
   if (!active_ || strip_ || transition_ || Busy()) return kSysNotAvailable;
   if (settingsChanged_) {
     settingsChanged_ = false;
-    if (single_ && srcW_ > 0) return Reopen();
-    if (!single_ && index_ >= 0 && index_ < count_) return GoTo(index_, false);
+    if (single_) {
+      if (srcW_ > 0) return Reopen();
+    } else if (index_ >= 0 && index_ < count_) {
+      if (reopen_ || cache_.RenderIncomplete()) {
+        resumeSame_ = anim_ == Anim::None;
+        return GoTo(index_, false);
+      }
+      int32_t w = srcW_, h = srcH_;
+      Orient(&w, &h);
+      cache_.SetGeometry(w, h, angle_, code_, 1);
+      cache_.Rezoom();
+    }
   }
   if (!composition_) return kSysNoMemory;
   cache_.Present(composition_, 0);
   return kSysOk;
-}
-
-int32_t CIV3View::SetSource(const ViewSource* source) {
-  if (!active_ || single_) return kSysNotAvailable;
-  if (!source) return kSysBadArg;
-  Settle();
-  if (budget_ != -1 && budget_ < 1) return kSysNoMemory;
-  if (!source->getCount || !source->getCurrent || !source->getPath) return kSysBadArg;
-  source_ = *source;
-  int32_t current = -1, count = 0;
-  if (source_.getCurrent(&current, source_.user) != kSysOk) return kSysBadArg;
-  if (int32_t st = source_.getCount(&count, source_.user)) return st;
-  count_ = count;
-  if (count < 1) return kSysOk;
-  if (!slide_.Running() && slide_.Init() != kSysOk) return kSysNoMemory;
-  kind_ = 1;
-  return GoTo(current, false, true);
-}
-
-// The item made current and shown; a slide when asked and possible.
-int32_t CIV3View::GoTo(int32_t index, bool slide, bool fade) {
-  if (!active_) return kSysNotAvailable;
-  if (index < 0 || index >= count_) return kSysOk;
-  if (effect_ == kEffectSlide && !previous_) {
-    const int32_t bytes = FrameByteSize(display_.format, display_.width, display_.height);
-    previous_ = bytes > 0 && Reserve(bytes) ? NewWindowFrame() : nullptr;
-    if (!previous_) effect_ = kEffectNone;  // for good: no memory for it
-  }
-  ReleaseGif();
-  cache_.Close();
-  reopen_ = true;
-  itemState_ = 0;
-  shown_.valid = false;
-  settingsChanged_ = errorShown_ = false;
-  prevDrawn_ = lastDrawn_;
-  index_ = index;
-  std::memset(path_, 0, kPathChars * sizeof(WCHAR));
-  if (source_.getPath(index, path_, source_.user) != kSysOk) path_[0] = 0;
-  return ShowItem(slide, fade);
-}
-
-// The current item decoded at the window's fit into the composition frame
-// (the old picture kept for the slide), then slid in or presented.
-int32_t CIV3View::ShowItem(bool slide, bool fade) {
-  if (!composition_) return kSysNoMemory;
-  if (animTimer_) SysTimerStop(animTimer_);
-  const bool sliding = slide && effect_ == kEffectSlide && previous_ && prevDrawn_ != index_ &&
-                       !(direction_ > 0 && index_ < prevDrawn_) &&
-                       !(direction_ < 0 && index_ > prevDrawn_);
-  if (sliding) {
-    std::swap(composition_, previous_);
-    cache_.SetDisplay(&display_, composition_);
-  }
-  const int32_t win[4] = {0, 0, display_.width, display_.height};
-  if (display_.erase) display_.erase(composition_, win, display_.user);
-  std::memset(composition_->planes[0], 0,
-              static_cast<size_t>(composition_->strides[0]) * composition_->height);
-  const bool vetoed = event_ && event_(kViewEventImageShown, index_, eventUser_) != 0;
-  int32_t gifFrames = 0;
-  const int32_t drawn = vetoed ? kSysCompFail : DrawFitted(&gifFrames);
-  errorShown_ = drawn != kSysOk;
-  if (errorShown_) DrawErrorImage();
-  itemState_ = 2;
-  lastDrawn_ = index_;
-  if (errorShown_) srcW_ = srcH_ = 0;
-  if (sliding) {
-    transition_ = true;
-    slide_.Start(&display_, previous_, composition_, direction_,
-                 (angle_ == 90 || angle_ == 270) ? 1 : 0, &CIV3View::OnCacheEvent, this,
-                 &CIV3View::SlideDone);
-    return kSysOk;
-  }
-  // A picture arriving without a slide fades in (the error image does not).
-  cache_.Present(composition_, fade && !errorShown_ && gifFrames <= 1 ? 1 : 0);
-  Send(kViewEventTransition, 0);
-  if (gifFrames > 1) AfterShow();
-  return kSysOk;
-}
-
-void CIV3View::SlideDone(void* user) {
-  auto* v = static_cast<CIV3View*>(user);
-  v->transition_ = false;
-  v->AfterShow();
-}
-
-// An animated GIF plays once its first picture stands.
-void CIV3View::AfterShow() {
-  if (fileType_ != kImgTypeGif || errorShown_) return;
-  SysFile* f = SysFileOpen(path_, 1);
-  if (!f) return;
-  GifFrameCompositor* counter = nullptr;
-  int32_t frames = 0;
-  if (GifCompCreate(manager_, f, &counter) == kSysOk) GifCompFrameCount(counter, &frames);
-  GifCompDestroy(counter);
-  if (frames <= 1) {
-    SysFileClose(f);
-    return;
-  }
-  SysFileSeek(f, 0, 0);
-  StartGif(f);
-}
-
-// The picture at the item's path fitted into the composition frame with
-// the rotation code; 0, or why nothing could be drawn.
-int32_t CIV3View::DrawFitted(int32_t* gifFrames) {
-  *gifFrames = 0;
-  SysFile* f = path_[0] ? SysFileOpen(path_, 1) : nullptr;
-  if (!f) return kSysBadArg;
-  int32_t type = 0, w = 0, h = 0;
-  int32_t st = ImgDetectType(f, &type, &w, &h, nullptr);
-  if (st == kSysOk && (type == 0 || w <= 0 || h <= 0)) st = kSysCompFail;
-  if (st != kSysOk) {
-    SysFileClose(f);
-    return st;
-  }
-  fileType_ = type;
-  srcW_ = w, srcH_ = h;
-  // Stamped before decoding: a change made while decoding shows as a
-  // different file next time.
-  Stamp stamp{};
-  stamp.size = ContentStamp(f, &stamp.hash);
-  stamp.width = display_.width, stamp.height = display_.height;
-  stamp.angle = angle_, stamp.orientation = orientation_;
-  Orient(&w, &h);
-  cache_.SetGeometry(w, h, angle_, code_, 1);
-  int32_t fw = w, fh = h;
-  double scale = 1.0;
-  ImgFitInside(display_.width, display_.height, &fw, &fh, &scale);
-  // Decoded in stored orientation at the fitted size, then turned.
-  const bool swap = code_ == 3 || code_ == 5;
-  ImageFrame stored{display_.format, swap ? fh : fw, swap ? fw : fh, {}, {}};
-  SysFileSeek(f, 0, 0);
-  ImgDecSession* s = nullptr;
-  st = ImgDecOpen(manager_, f, 0, &s);
-  if (st == kSysOk) {
-    ++decodes_;
-    const uint32_t id = PixFmtCodeToId(display_.format);
-    ImgDecSetProp(s, kImgPropOutFormat, &id, 4);
-    // A margin for the decoder's own rounding of the reduced size.
-    const int32_t sw = stored.width, sh = stored.height;
-    stored.width += 2, stored.height += 2;
-    st = FrameAllocPlanes(&stored);
-    stored.width = sw, stored.height = sh;
-    if (st == kSysOk) {
-      std::memset(stored.planes[0], 0xFF, static_cast<size_t>(stored.strides[0]) * stored.height);
-      // Fitted by both sides: a picture far taller than wide keeps its
-      // width at a pixel, so the width alone would scale it too little.
-      const double k = std::min({1.0, static_cast<double>(stored.width) / srcW_,
-                                 static_cast<double>(stored.height) / srcH_});
-      const size_t bytes = static_cast<size_t>(stored.strides[0]) * (sh + 2);
-      st = ImgDecDecodeRegion(s, k, nullptr, stored.planes[0], stored.strides[0], bytes);
-      // A damaged file shows what decoded.
-      if (st == kImgReadFailed || st == kSysFail) st = kSysOk;
-    }
-    ImgDecClose(s);
-  }
-  SysFileClose(f);
-  if (st == kSysOk) {
-    ImageFrame turned{display_.format, fw, fh, {}, {}};
-    const ImageFrame* src = &stored;
-    if (code_ != 0) {
-      if (FrameAllocPlanes(&turned) != kSysOk || FrameConvert(&turned, &stored, code_) != kSysOk)
-        st = kSysNoMemory;
-      src = &turned;
-    }
-    const int32_t bpp = FormatBitsPerPixel(display_.format) / 8;
-    const int32_t x0 = (display_.width - src->width) / 2, y0 = (display_.height - src->height) / 2;
-    for (int32_t y = 0; st == kSysOk && y < src->height && bpp; ++y)
-      std::memcpy(composition_->planes[0] +
-                      static_cast<ptrdiff_t>(y0 + y) * composition_->strides[0] + x0 * bpp,
-                  src->planes[0] + static_cast<ptrdiff_t>(y) * src->strides[0],
-                  static_cast<size_t>(src->width) * bpp);
-    if (turned.planes[0]) FrameFreePlanes(&turned);
-  }
-  if (stored.planes[0]) FrameFreePlanes(&stored);
-  if (st == kSysOk && type == kImgTypeGif) *gifFrames = 2;  // counted when shown
-  if (st == kSysOk && stamp.size >= 0) {
-    stamp.valid = true;
-    shown_ = stamp;
-  }
-  return st;
-}
-
-// The caller's error image fitted into the window, turned by the
-// rotation angle alone; without one the window stays erased.
-void CIV3View::DrawErrorImage() {
-  if (!errorImage_ || !composition_) return;
-  const int32_t h = errorImage_->height < 0 ? -errorImage_->height : errorImage_->height;
-  const bool swap = angle_ == 90 || angle_ == 270;
-  int32_t fw = swap ? h : errorImage_->width, fh = swap ? errorImage_->width : h;
-  ImgFitInside(display_.width, display_.height, &fw, &fh, nullptr);
-  const int32_t x0 = (display_.width - fw) / 2, y0 = (display_.height - fh) / 2;
-  const int32_t dst[4] = {x0, y0, x0 + fw, y0 + fh};
-  ImageBlitRect(manager_, errorImage_, composition_, nullptr, dst, angle_, 0);
-}
-
-ImageFrame* CIV3View::NewWindowFrame() {
-  auto* f = static_cast<ImageFrame*>(std::calloc(1, sizeof(ImageFrame)));
-  if (!f) return nullptr;
-  f->format = display_.format;
-  f->width = display_.width;
-  f->height = display_.height;
-  if (FrameAllocPlanes(f) != kSysOk) {
-    std::free(f);
-    return nullptr;
-  }
-  std::memset(f->planes[0], 0, static_cast<size_t>(f->strides[0]) * f->height);
-  return f;
-}
-
-int32_t CIV3View::Browse(int32_t direction) {
-  if (!active_ || Busy() || strip_ || transition_) return kSysNotAvailable;
-  if (single_ || index_ < 0 || count_ <= 0) return kSysOk;
-  int32_t count = count_;
-  if (source_.getCount) source_.getCount(&count, source_.user);
-  if (direction == 0) return kSysBadArg;
-  const int32_t next = index_ + direction;
-  if (next < 0 || next >= count) return kSysBadArg;
-  direction_ = direction;
-  return GoTo(next, true);
 }
 
 int32_t CIV3View::OpenImage(int32_t kind, const void* source, ImageFrame* preview) {
@@ -734,8 +527,15 @@ int32_t CIV3View::Reopen(bool render) {
   ReleaseGif();
   cache_.Close();
   reopen_ = true;
+  if (!single_) {
+    // A list item: its path asked again, the slide's frame given up for
+    // the decoders.
+    FreeWindowFrame(&previous_);
+    std::memset(path_, 0, kPathChars * sizeof(WCHAR));
+    if (source_.getPath(index_, path_, source_.user) != kSysOk || !path_[0]) return kSysNoMemory;
+  }
   SysFile* stream = kind_ == 1 ? SysFileOpen(path_, 1) : callerStream_;
-  if (!stream) return kSysBadArg;
+  if (!stream) return single_ ? kSysBadArg : kSysNoMemory;
   auto done = [&](int32_t st) {
     if (kind_ == 1 && stream) SysFileClose(stream);
     return st;
@@ -792,7 +592,9 @@ int32_t CIV3View::Reopen(bool render) {
     done(0);
     stream = nullptr;
   }
-  if (int32_t st = cache_.Open(composition_, jpeg, nullptr, 0, kZoomFit)) {
+  const DispCacheLoader loader{&CIV3View::CachePicture, &CIV3View::CacheRelease, this};
+  if (int32_t st = cache_.Open(composition_, jpeg, single_ || !full_.object ? nullptr : &loader,
+                               single_ ? 0 : index_, kZoomFit)) {
     cache_.Close();
     return st;
   }
@@ -850,11 +652,14 @@ int32_t CIV3View::SetZoom(int32_t value, const int32_t* anchor, int32_t mode) {
   } else if (value != 0) {
     return kSysBadArg;
   }
+  ReleaseGif();
   if (reopen_) {
-    if (single_ || !path_[0]) return kSysNotAvailable;
+    if (single_) return kSysNotAvailable;
     if (int32_t st = Reopen()) return st;
     if (mode == kZoomFit) return kSysOk;
   }
+  for (Loader* l : {&full_, &thumb_})
+    if (l->object) SysCompEntry<int32_t (*)(void*, int32_t)>(l->object, 4)(l->object, 0);
   return cache_.SetZoom(mode, value, anchor);
 }
 
@@ -879,7 +684,7 @@ int32_t CIV3View::KeyCommand(uint32_t code, int32_t released, const int32_t* anc
     if (released) return cache_.ContinuousZoom(0, code == kKeyZoomIn, anchor);
     if (errorShown_ || gif_) return kSysCompFail;
     if ((!single_ && itemState_ != 2) || transition_ || strip_) return kSysNotAvailable;
-    if (reopen_ && !single_ && path_[0]) {
+    if (reopen_ && !single_) {
       if (int32_t st = Reopen()) return st;
     }
     if (!cache_.CanZoom(code == kKeyZoomIn)) return kSysOk;
@@ -891,9 +696,10 @@ int32_t CIV3View::KeyCommand(uint32_t code, int32_t released, const int32_t* anc
     keyHeld_ = false;
     keyReleased_ = true;
     if (browseKey && wasHeld && code == lastKey_ && !strip_) {
-      const bool pending = SysTimerIsRunning(animTimer_) != 0;
+      const bool pending = anim_ == Anim::Hold && SysTimerIsRunning(animTimer_) != 0;
       if (pending || longPress_) {
         SysTimerStop(animTimer_);
+        anim_ = Anim::None;
         longPress_ = false;
         return Browse(code == kKeyPrevious ? -1 : 1);
       }
@@ -913,33 +719,75 @@ int32_t CIV3View::KeyCommand(uint32_t code, int32_t released, const int32_t* anc
     panX_ = code == kKeyPanLeft ? 16 : code == kKeyPanRight ? -16 : 0;
     panY_ = code == kKeyPanUp ? 16 : code == kKeyPanDown ? -16 : 0;
     direction_ = code == kKeyPanLeft ? -1 : code == kKeyPanRight ? 1 : 0;
-    SysTimerStart(animTimer_, kPanDelay, &CIV3View::OnAnimation, this);
+    panning_ = false;
+    // The pan takes the animation timer: a pending thumbnail step hands
+    // the time back to the full-size loader now, or the sharp picture
+    // would never come.
+    if (anim_ == Anim::ThumbStep) {
+      firstThumbRequest_ = false;
+      if (full_.object) SysCompEntry<int32_t (*)(void*, int32_t)>(full_.object, 4)(full_.object, 1);
+      if (thumb_.object)
+        SysCompEntry<int32_t (*)(void*, int32_t)>(thumb_.object, 4)(thumb_.object, 0);
+    }
+    Animate(Anim::Pan, kPanDelay);
     return kSysOk;
   }
-  // Browse keys: a release before the long press slides to the neighbour.
+  // Browse keys: a release before the long press slides to the neighbour;
+  // held, the thumbnail loader gets the time for the strip.
   if (Busy() || single_) {
     keyHeld_ = false;
     return kSysOk;
   }
-  if (strip_) return kSysOk;
   direction_ = code == kKeyPrevious ? -1 : 1;
+  if (strip_) {
+    speedLevel_ = 0;
+    return kSysOk;
+  }
   longPress_ = false;
-  SysTimerStart(animTimer_, kLongPress, &CIV3View::OnAnimation, this);
+  if (full_.object) SysCompEntry<int32_t (*)(void*, int32_t)>(full_.object, 4)(full_.object, 0);
+  if (thumb_.object) SysCompEntry<int32_t (*)(void*, int32_t)>(thumb_.object, 4)(thumb_.object, 1);
+  Animate(Anim::Hold, kLongPress);
   return kSysOk;
+}
+
+void CIV3View::Animate(Anim kind, uint32_t ms) {
+  anim_ = kind;
+  if (animTimer_) SysTimerStart(animTimer_, ms, &CIV3View::OnAnimation, this);
 }
 
 int32_t CIV3View::OnAnimation(void* user) {
   auto* v = static_cast<CIV3View*>(user);
-  if (v->lastKey_ == kKeyPrevious || v->lastKey_ == kKeyNext) {
-    // Held past the long press: without a thumbnail loader no strip can
-    // open, so the release shows the neighbour; with the strip off it is
-    // shown now.
-    if (!v->stripEnabled_) {
-      v->Browse(v->lastKey_ == kKeyPrevious ? -1 : 1);
-    } else {
-      v->longPress_ = true;
+  const Anim kind = v->anim_;
+  v->anim_ = Anim::None;
+  switch (kind) {
+    case Anim::Hold: {
+      // Held past the long press: the strip, when it can open; else the
+      // neighbour now (strip off) or at the release.
+      const int32_t d = v->lastKey_ == kKeyPrevious ? -1 : 1;
+      if (v->keyReleased_ || !v->stripEnabled_) {
+        v->Browse(d);
+        return 0;
+      }
+      int32_t count = v->count_;
+      if (v->source_.getCount) v->source_.getCount(&count, v->source_.user);
+      const int32_t next = v->index_ + d;
+      if (!v->thumb_.object || next < 0 || next >= count) {
+        v->longPress_ = true;
+        return 0;
+      }
+      if (v->transition_) {
+        v->Animate(Anim::Hold, 10);
+        return 0;
+      }
+      v->direction_ = d;
+      if (v->EnterStrip() != kSysOk) v->Browse(d);
+      return 0;
     }
-    return 0;
+    case Anim::ThumbStep: v->ThumbStep(); return 0;
+    case Anim::Strip: v->StripTick(); return 0;
+    case Anim::Fade: v->FadeStep(); return 0;
+    case Anim::Pan: break;
+    case Anim::None: return 0;
   }
   if (v->panning_) {
     v->PanTick();
@@ -975,7 +823,7 @@ void CIV3View::PanTick() {
       return;
     }
   }
-  SysTimerStart(animTimer_, kPanTick, &CIV3View::OnAnimation, this);
+  Animate(Anim::Pan, kPanTick);
 }
 
 // ---- the component -------------------------------------------------------------

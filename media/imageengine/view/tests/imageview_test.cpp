@@ -369,8 +369,20 @@ class Browsing : public ImageView {
     for (int32_t t = 0; t < 400; ++t) Wait(1);
     return win_.presents - before;
   }
+  // Generator runs of the full-size loader (its engine behind the
+  // component record: entries, manager, engine).
+  int32_t Decodes() {
+    void* loader = nullptr;
+    if (Entry<GetPropFn>(viewer_, 6)(viewer_, kViewPropFullLoader, &loader, sizeof(loader)) !=
+            kSysOk ||
+        !loader)
+      return 0;
+    auto* engine = *reinterpret_cast<CTEngine**>(static_cast<char*>(loader) + 2 * sizeof(void*));
+    return engine ? engine->cacheMan.GeneratorStarts() : 0;
+  }
   std::vector<std::u16string> names_;
   int32_t current_ = 0;
+  int32_t writes_ = 0;
   ViewSource source_{};
 };
 
@@ -437,13 +449,18 @@ TEST_F(Browsing, BrowseKeysSlideOnAShortPressAndWaitForTheReleaseWhenHeld) {
   EXPECT_EQ(Key(kKeyNext, 1), kSysOk);
   Slide();
   EXPECT_EQ(Info().index, 1);
-  // Held past 400 ms without a thumbnail loader: nothing until the release.
+  // Held past 400 ms: the strip, which stops at the last item and fades
+  // out a second after the release.
   EXPECT_EQ(Key(kKeyNext, 0), kSysOk);
-  Wait(600);
-  EXPECT_EQ(Info().index, 1);
+  Wait(390);
+  EXPECT_FALSE(View()->StripShown());
+  Wait(20);
+  EXPECT_TRUE(View()->StripShown());
   EXPECT_EQ(Key(kKeyNext, 1), kSysOk);
-  Slide();
+  Wait(3000);
+  EXPECT_FALSE(View()->StripShown());
   EXPECT_EQ(Info().index, 2);
+  EXPECT_EQ(View()->ItemState(), 2);
   // With the strip off the neighbour comes at 400 ms.
   EXPECT_EQ(SetWord(kViewPropStrip, 0), kSysOk);
   EXPECT_EQ(Key(kKeyPrevious, 0), kSysOk);
@@ -508,21 +525,27 @@ TEST_F(Browsing, TallThinPicturesAreDrawnFittedByBothSides) {
 }
 
 // A host opening a list item sets the source and restarts the view at
-// once; the restart finds the same unchanged file whole on the window and
-// decodes nothing. Any change to what the picture was drawn from shows it
-// again from the file.
+// once; the restart finds the picture in the full-size loader and decodes
+// nothing. A picture changed on disk (another write time) or another path
+// is made again; a turn is drawn from the picture the loader holds.
 TEST_F(Browsing, ARestartKeepsAnUnchangedPictureAndShowsAChangedOneAgain) {
   using ActivateFn = int32_t (*)(void*, int32_t);
   auto restart = [&] {
     EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 0), kSysOk);
     EXPECT_EQ(Entry<ActivateFn>(viewer_, 4)(viewer_, 1), kSysOk);
-    Wait(200);
+    Wait(300);
   };
-  // The window after a show that surely decodes (a changed setting).
   auto fresh = [&] {
     EXPECT_EQ(SetWord(kViewPropRotation, 0), kSysOk);
     restart();
     return win_.TopDown();
+  };
+  // Written anew with a later write time, as a camera's new photo has.
+  auto rewrite = [&](const std::string& name, const Bytes& bytes) {
+    Write(name, bytes);
+    const auto p = dir_ / name;
+    std::filesystem::last_write_time(
+        p, std::filesystem::last_write_time(p) + std::chrono::seconds(++writes_ * 10));
   };
   ASSERT_EQ(Display(), kSysOk);
   const Bytes a = viewtest::Jpeg(640, 480), b = viewtest::Jpeg(320, 240);
@@ -531,51 +554,55 @@ TEST_F(Browsing, ARestartKeepsAnUnchangedPictureAndShowsAChangedOneAgain) {
   ASSERT_EQ(Entry<int32_t (*)(void*, const ViewSource*)>(viewer_, 11)(viewer_, &source_), kSysOk);
   win_.events.clear();
   restart();
-  EXPECT_EQ(View()->Decodes(), 1) << "the open decodes once";
+  const int32_t opening = Decodes();
+  EXPECT_GE(opening, 1);
   EXPECT_EQ(win_.events.front(), std::make_pair(kViewEventImageShown, 0))
       << "the host hears of the item again";
   const auto opened = win_.TopDown();
   EXPECT_NE(win_.At(120, 160), 0);
-  EXPECT_EQ(fresh(), opened) << "what was kept is what a decode draws";
-  EXPECT_EQ(View()->Decodes(), 2);
+  EXPECT_EQ(fresh(), opened);
+  EXPECT_EQ(Decodes(), opening) << "the loader still holds it";
 
   struct Row {
     const char* change;
     std::function<void()> make;
     int32_t decodes;  // more than before the restart
+    bool same;        // the window as opened
   } rows[] = {
-      {"nothing", [] {}, 0},
-      {"the same bytes written again", [&] { Write("a.jpg", a); }, 0},
-      {"other bytes at the path", [&] { Write("a.jpg", b); }, 1},
-      {"another path at the index", [&] { names_[0] = names_[1]; }, 1},
-      {"a turn", [&] { SetWord(kViewPropRotation, 90); }, 1},
-      {"the turn mode", [&] { SetWord(kViewPropOrientation, 0xa00011); }, 1},
+      {"nothing", [] {}, 0, true},
+      {"other bytes at the path", [&] { rewrite("a.jpg", b); }, 1, false},
+      {"another path at the index", [&] { names_[0] = Write("c.jpg", viewtest::Jpeg(300, 200)); },
+       1, false},
+      {"a turn", [&] { SetWord(kViewPropRotation, 90); }, 0, false},
+      {"the turn mode", [&] { SetWord(kViewPropOrientation, 0xa00011); }, 0, false},
       {"a zoom",
-       [&] { Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), Settle(View()->Cache()); }, 1},
+       [&] { Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), Settle(View()->Cache()); }, 0,
+       true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.change);
     List({{"a.jpg", a}, {"b.jpg", b}});
+    rewrite("a.jpg", a);
     SetWord(kViewPropRotation, 0);
     SetWord(kViewPropOrientation, 0xa00010);
     fresh();
-    const int32_t before = View()->Decodes();
+    EXPECT_EQ(win_.TopDown(), opened);
+    const int32_t before = Decodes();
     r.make();
     restart();
-    EXPECT_EQ(View()->Decodes() - before, r.decodes);
+    EXPECT_EQ(Decodes() - before, r.decodes);
     EXPECT_EQ(Info().atFit, 1) << "a restart shows the item at fit";
-    if (r.decodes == 0) {
-      EXPECT_EQ(win_.TopDown(), opened);
-    }
+    EXPECT_EQ(win_.TopDown() == opened, r.same);
   }
 
   // A file gone, and a veto, are shown as the fallback, and not kept.
   List({{"a.jpg", a}, {"b.jpg", b}});
+  SetWord(kViewPropOrientation, 0xa00010);
   fresh();
   std::filesystem::remove(dir_ / "a.jpg");
   restart();
   EXPECT_EQ(win_.At(120, 160), 0);
-  Write("a.jpg", a);
+  rewrite("a.jpg", a);
   restart();
   EXPECT_EQ(win_.TopDown(), opened);
   int32_t asked = 0;
@@ -598,14 +625,40 @@ TEST_F(Browsing, ARestartKeepsAnUnchangedPictureAndShowsAChangedOneAgain) {
     fresh();
     return w;
   }();
-  const int32_t before = View()->Decodes();
+  const int32_t before = Decodes();
   ASSERT_EQ(Next(), kSysOk);
   Wait(30);
   ASSERT_NE(win_.TopDown(), second) << "still sliding";
   current_ = 1;
   restart();
-  EXPECT_EQ(View()->Decodes() - before, 1) << "only the slide's own decode";
+  EXPECT_EQ(Decodes(), before) << "both pictures were held";
   EXPECT_EQ(win_.TopDown(), second);
+}
+
+// An animated GIF in the list: the full-size loader's first frame is
+// drawn, then the GIF player takes the window; zooming is refused (3) and
+// a still GIF next to it zooms.
+TEST_F(Browsing, AnAnimatedGifItemPlaysInThePlayerAndAStillOneZooms) {
+  const std::vector<imgw::Rgb8> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  std::vector<imgw::GifFrame> frames(3);
+  for (int32_t i = 0; i < 3; ++i) {
+    frames[i].w = 200, frames[i].h = 100, frames[i].delay = 10;
+    frames[i].indexes.assign(200 * 100, static_cast<uint8_t>(i));
+  }
+  ASSERT_EQ(Display(), kSysOk);
+  List({{"anim.gif", imgw::GifFrames(200, 100, 2, palette, frames)},
+        {"still.gif", imgw::GifFrames(200, 100, 2, palette, {frames[0]})}});
+  ASSERT_EQ(SetSource(), kSysOk);
+  EXPECT_EQ(View()->ItemState(), 2);
+  EXPECT_TRUE(View()->PlaysGif());
+  EXPECT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), kSysCompFail);
+  ASSERT_EQ(Next(), kSysOk);
+  Slide();
+  EXPECT_EQ(Info().index, 1);
+  EXPECT_FALSE(View()->PlaysGif());
+  EXPECT_EQ(Entry<ZoomFn>(viewer_, 17)(viewer_, 2000, nullptr), kSysOk);
+  Settle(View()->Cache());
+  EXPECT_EQ(Info().zoom, 2000);
 }
 
 TEST_F(Browsing, AnEmptyListShowsNothingAndTheHostsVetoShowsTheFallback) {

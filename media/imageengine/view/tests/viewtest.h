@@ -1,7 +1,8 @@
 // Shared pieces of the image view tests: a component manager with the
 // decoders, photos written in memory, a window buffer the display cache
 // draws into (top-down or bottom-up, any pitch), the timer pump on the
-// virtual clock, PSNR and PNG snapshots.
+// virtual clock, PSNR and PNG snapshots; the thumbnail engine and its
+// generator registered for the browsing view's loaders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include "media/imgsession.h"
 #include "media/pixfmt.h"
 #include "media/sysfile.h"
+#include "media/thumbengine.h"
+#include "media/thumbgen.h"
 
 namespace viewtest {
 
@@ -182,6 +185,10 @@ class ViewTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(SysCompMgrCreate(nullptr, &manager_), kSysOk);
     ASSERT_EQ(ImgRegisterDecoders(manager_), kSysOk);
+    ASSERT_EQ(ImgRegisterEncoders(manager_), kSysOk);
+    // The browsing view's loaders and their generator.
+    ASSERT_EQ(TGRegister(manager_), kSysOk);
+    ASSERT_EQ(ThumbEngineRegister(manager_), kSysOk);
   }
   void TearDown() override { SysCompMgrDestroy(manager_); }
   // Advances the clock in 3 ms steps until the cache's timer rests.

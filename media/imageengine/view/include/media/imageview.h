@@ -1,9 +1,12 @@
 // The image viewer component (class 0x90840320): one picture at a time in
 // the caller's window, lent through ViewDisplay (media/dispcache.h). It
-// opens a single image from a path or a stream, fits it, zooms, pans and
-// turns it, and answers key commands with long presses and continuous
-// panning on its own timers. CIV3View is the object behind the entries;
-// the display cache does the rendering.
+// opens a single image from a path or a stream, or browses the caller's
+// list (ViewSource) through two thumbnail engine instances working on the
+// current item (src/browse.cpp), fits, zooms, pans and turns the picture,
+// slides to the next one, and answers key commands with long presses, the
+// thumbnail strip (src/strip.cpp) and continuous panning on its own
+// timers. CIV3View is the object behind the entries; the display cache
+// does the rendering.
 //
 // Entries (slot: arguments): 0 Init(flag 0), 1 Uninit, 2 class id, 3
 // version, 4 Activate(flag), 5 GetImageInfo(ViewImageInfo*), 6
@@ -17,10 +20,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "media/component.h"
 #include "media/dispcache.h"
 #include "media/slidestrip.h"
+#include "media/frameroutines.h"
 #include "media/imageframe.h"
 #include "media/sysfile.h"
 #include "media/systimer.h"
@@ -89,6 +94,12 @@ struct ViewImageInfo {
 
 class GifAnimator;
 
+// The full-size and thumbnail loaders' events (media/thumbengine.h).
+constexpr uint32_t kLoaderReady = 0xA71000;
+constexpr uint32_t kLoaderFailed = 0xA71001;
+constexpr uint32_t kViewPropThumbLoader = 0xA6000A;  // a caller's thumbnail engine instance
+constexpr uint32_t kViewPropFullLoader = 0xA6000B;
+
 class CIV3View {
  public:
   CIV3View(SysCompMgr* manager, SysPool pool);
@@ -120,9 +131,12 @@ class CIV3View {
   bool KeyHeld() const { return keyHeld_; }
   CIV3DispCacheMan& Cache() { return cache_; }
   bool PlaysGif() const { return gif_ != nullptr; }
-  // Pictures decoded for browsed items so far.
-  int32_t Decodes() const { return decodes_; }
   uint32_t LoaderOption() const { return loaderOption_; }
+  // 0 nothing shown, 1 a thumbnail preview, 2 the full-size picture.
+  int32_t ItemState() const { return itemState_; }
+  bool StripShown() const { return strip_; }
+  int32_t StripCells() const { return strip_ ? stripPlace_.cells : 0; }
+  int32_t StripSpeedLevel() const { return speedLevel_; }
   // The strip's cell size across the band: the stored one, or in the
   // navigation build (which stores none) the thumbnail height + 10.
   int32_t StripCell() const;
@@ -130,15 +144,20 @@ class CIV3View {
   StripPlacement PlaceStrip() const;
 
  private:
+  enum class Anim { None, Hold, Pan, ThumbStep, Strip, Fade };
+
   static int32_t OnAnimation(void* user);
   static int32_t OnCacheEvent(uint32_t event, int32_t parameter, void* user);
   bool Reserve(int64_t bytes);
+  void GiveBack(int64_t bytes);
   void Settle();
   void Orient(int32_t* w, int32_t* h);
   bool Busy() const { return !cache_.Ready(); }
-  void Send(uint32_t event, int32_t parameter);
+  int32_t Send(uint32_t event, int32_t parameter);
   void PanTick();
   void FreeComposition();
+  void FreeWindowFrame(ImageFrame** frame);
+  void Animate(Anim kind, uint32_t ms);
 
   SysCompMgr* manager_;
   SysPool pool_;
@@ -177,6 +196,7 @@ class CIV3View {
   SysTimer* slideTimer_ = nullptr;
   SysTimer* animTimer_ = nullptr;
   SysTimer* idleTimer_ = nullptr;
+  Anim anim_ = Anim::None;
   uint32_t lastKey_ = 0;
   bool keyReleased_ = false, panning_ = false;
   int32_t panX_ = 0, panY_ = 0, panPercent_ = 100, ticksAfterRelease_ = 0;
@@ -184,16 +204,9 @@ class CIV3View {
 
   int32_t Reopen(bool render = true);
   ImageFrame* preview_ = nullptr;
-  int32_t GoTo(int32_t index, bool slide, bool fade = false);
-  int32_t ShowItem(bool slide, bool fade);
-  int32_t DrawFitted(int32_t* gifFrames);
-  void AfterShow();
-  static void SlideDone(void* user);
-  ImageFrame* NewWindowFrame();
   ImageFrame* previous_ = nullptr;
   ImageFrame* errorImage_ = nullptr;
   ImageFrame* placeholder_ = nullptr;
-  void DrawErrorImage();
   CIV3Slide slide_;
   int32_t lastDrawn_ = -1, prevDrawn_ = -1;
   bool longPress_ = false;
@@ -201,24 +214,73 @@ class CIV3View {
   void ReleaseGif();
   static int32_t OnGifEvent(uint32_t event, int32_t parameter, void* user);
   GifAnimator* gif_ = nullptr;
+  int32_t gifFrames_ = 0;
   int32_t kind_ = 0;
   SysFile* callerStream_ = nullptr;
   SysFile* file_ = nullptr;
   WCHAR* path_ = nullptr;
 
-  // What the browsed item's picture in the composition frame was drawn
-  // from: the file's size and content hash, the window and the turn.
-  struct Stamp {
-    bool valid = false;
-    int64_t size = -1;
-    uint64_t hash = 0;
-    int32_t width = 0, height = 0, angle = 0;
-    uint32_t orientation = 0;
+  // Browsing (src/browse.cpp): two thumbnail engine instances working on
+  // the current item, one at the window's size, one at thumbnail size.
+  struct Loader {
+    void* object = nullptr;
+    bool callerOwned = false;
   };
-  Stamp shown_;
-  int32_t decodes_ = 0;
-  bool StillShown();
-  static int64_t ContentStamp(SysFile* f, uint64_t* hash);
+  Loader full_, thumb_;
+  bool fullReceived_ = false, resumeSame_ = false, firstThumbRequest_ = true;
+  bool slideRequested_ = false, fadeRequested_ = false;
+  int32_t CreateFullLoader();
+  int32_t CreateThumbLoader();
+  int32_t AdoptLoader(Loader* loader, const void* value, int32_t size, bool thumbnail);
+  void ReleaseLoaders();
+  int32_t GoTo(int32_t index, bool slide);
+  int32_t ShowItem(int32_t index, bool slide, bool fade);
+  int32_t DrawPicture(const ImageFrame* picture, const int32_t* size);
+  int32_t ShowDrawn(const ImageFrame* picture, const int32_t* size, bool slide, bool fade);
+  int32_t ItemFileType(int32_t index);
+  int32_t FullPicture(ImageFrame* out, bool turned);
+  void ThumbStep();
+  bool EnsurePrevious();
+  static void SlideDone(void* user);
+  static void OnFullEvent(uint32_t event, int32_t index, void* user);
+  static void OnThumbEvent(uint32_t event, int32_t index, void* user);
+  static int32_t LoaderCount(int32_t* count, void* user);
+  static int32_t LoaderPath(int32_t index, WCHAR* path, void* user);
+  static ImageFrame* CachePicture(int32_t index, void* user);
+  static void CacheRelease(int32_t index, void* user);
+
+  // The thumbnail strip (src/strip.cpp).
+  struct StoredCell {
+    uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+  };
+  StripPlacement stripPlace_{};
+  ImageFrame* pattern_ = nullptr;
+  int32_t stripThickness_ = 0;
+  int32_t animStart_[6] = {}, animLength_[6] = {};
+  int32_t animCount_ = 0;
+  int32_t speedLevel_ = 1;
+  std::vector<int32_t> speed_;
+  size_t speedAt_ = 0;
+  int32_t progress_ = -1;
+  bool moving_ = false, idleArmed_ = false, fadeInAfter_ = false;
+  int32_t lastDirection_ = 0, stripIndex_ = -1, itemOffset_ = 0;
+  int32_t fadeAlpha_ = 255;
+  StoredCell stored_[5];
+  int32_t missing_ = 0;
+  uint32_t lastStep_ = 0;
+  bool StripVertical() const;
+  int32_t EnterStrip();
+  void StripTick();
+  int32_t DrawStrip(int32_t base);
+  void StripRects(int32_t progress);
+  ImgIncRect CellRect(int32_t start, int32_t length) const;
+  static int32_t OnStripIdle(void* user);
+  void StripEnd();
+  void FadeStep();
+  void FreeStrip();
+  ImageFrame* Acquire(ImageFrame** buffer);
+  void PutToWindow(ImageFrame* buffer, const ImageFrame* frame);
 };
 
 // Registers the viewer's factory: 0, or the manager's answer.
