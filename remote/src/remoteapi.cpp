@@ -340,9 +340,12 @@ BOOL ovnCRemoteApiImpl::ReadFrame(DWORD handle, BYTE* buffer, DWORD size, DWORD*
   if (!CallRemote(farhand::kReadRequest, &in, &out, &limit)) return FALSE;
   DWORD result = 0, error = m_dwLastError, got = 0;
   out >> result >> error >> got;
+  // A count beyond what was asked for, or beyond the bytes the reply holds,
+  // is a broken reply: the caller would take bytes that never came.
+  if (got > size || got > out.GetLength() - out.GetPosition())
+    return SetError(E_FAIL, ERROR_INVALID_BLOCK), FALSE;
   m_dwLastError = error;
-  // Only bytes that were asked for and that the reply holds are copied.
-  if (got <= size) out.Read(buffer, got);
+  out.Read(buffer, got);
   *read = got;
   SetResult(result != 0);
   return result != 0;
@@ -375,6 +378,9 @@ BOOL ovnCRemoteApiImpl::WriteFrame(DWORD handle, const BYTE* buffer, DWORD size,
   if (!CallRemote(34, &in, &out, &limit)) return FALSE;
   DWORD result = 0, error = m_dwLastError, put = 0;
   out >> result >> error >> put;
+  // More written than was sent is a broken reply: the next frame would
+  // skip bytes of the caller's data.
+  if (put > size) return SetError(E_FAIL, ERROR_INVALID_BLOCK), FALSE;
   m_dwLastError = error;
   *written = put;
   SetResult(result != 0);

@@ -438,9 +438,15 @@ BOOL ovnCRemoteApiImpl::UdaLoadFile(const WCHAR* path, DWORD share, BYTE* buffer
   r.Item(bytes, n);
   if (!r.U32(returned)) return static_cast<BOOL>(result);
   // Never more than the caller's buffer holds nor the reply carries.
-  if (buffer && bytes) {
-    DWORD k = returned < n ? returned : n;
+  if (buffer) {
+    DWORD k = bytes ? (returned < n ? returned : n) : 0;
     if (k > *size) k = *size;
+    // A count beyond the bytes copied is a broken reply: the caller would
+    // read past what it was given.
+    if (returned > k) {
+      *size = 0;
+      return SetLastError(ERROR_INVALID_BLOCK), FALSE;
+    }
     std::memcpy(buffer, bytes, k);
   }
   *size = returned;
@@ -514,13 +520,18 @@ BOOL ovnCRemoteApiImpl::UdaStreamRead(DWORD stream, BYTE* buffer, DWORD size, DW
   DWORD result = 0, got = 0;
   if (!ErrorResult(r, result)) return FALSE;
   if (!r.U32(got)) return static_cast<BOOL>(result);
-  if (count) *count = got;
   const BYTE* bytes = nullptr;
   DWORD n = 0;
-  if (buffer && r.Item(bytes, n)) {
-    DWORD k = got < n ? got : n;
-    std::memcpy(buffer, bytes, k < size ? k : size);
+  if (buffer && got) {
+    // The count read must lie within the bytes carried and the buffer:
+    // callers take that many bytes from their buffer.
+    if (!r.Item(bytes, n) || !bytes || got > n || got > size) {
+      if (count) *count = 0;
+      return SetLastError(ERROR_INVALID_BLOCK), FALSE;
+    }
+    std::memcpy(buffer, bytes, got);
   }
+  if (count) *count = got;
   return static_cast<BOOL>(result);
 }
 

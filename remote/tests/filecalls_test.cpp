@@ -42,7 +42,7 @@ TEST_F(FileCallsTest, LongReadIsSplitIntoFrames) {
   EXPECT_EQ(3, buf[149999]);
 }
 
-TEST_F(FileCallsTest, ShortOrOversizedReadFramesEndTheTransfer) {
+TEST_F(FileCallsTest, ShortReadFrameEndsTheTransfer) {
   // First frame returns fewer bytes than asked: the loop stops there.
   Serve(1, [](BYTE, const Bytes&) {
     Bytes r;
@@ -57,20 +57,52 @@ TEST_F(FileCallsTest, ShortOrOversizedReadFramesEndTheTransfer) {
   EXPECT_TRUE(m_Api->ReadFile(5, buf.data(), 70000, &read));
   m_Device.join();
   EXPECT_EQ(100u, read);
-  // A frame claiming more than asked copies nothing beyond the buffer.
-  Serve(1, [](BYTE, const Bytes&) {
+}
+
+// A device reply whose count exceeds what was asked for, or the bytes it
+// carries, fails the transfer: a caller that copies its count onwards
+// (the update wizard's file copy does) must never be told of bytes that
+// are not in its buffer.
+TEST_F(FileCallsTest, ReadOrWriteCountsBeyondTheFrameFailTheTransfer) {
+  struct Case {
+    const char* what;
+    DWORD claimed;
+    DWORD carried;
+  } reads[] = {{"more than asked", 64, 64}, {"more than carried", 6, 4}};
+  for (const Case& c : reads) {
+    SCOPED_TRACE(c.what);
+    Serve(1, [&](BYTE, const Bytes&) {
+      Bytes r;
+      PutU32(r, 1);
+      PutU32(r, 0);
+      PutU32(r, c.claimed);
+      r.insert(r.end(), c.carried, 9);
+      return r;
+    });
+    std::vector<BYTE> small(8, 0);
+    DWORD read = 77;
+    EXPECT_FALSE(m_Api->ReadFile(5, small.data(), 8, &read));
+    m_Device.join();
+    EXPECT_EQ(0u, read);
+    EXPECT_EQ(E_FAIL, m_Api->GetLastCallResult());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_BLOCK), m_Api->GetLastCallError());
+    EXPECT_EQ(Bytes(8, 0), small);
+  }
+
+  Serve(1, [](BYTE type, const Bytes&) {
+    EXPECT_EQ(34, type);
     Bytes r;
     PutU32(r, 1);
     PutU32(r, 0);
-    PutU32(r, 64);
-    r.insert(r.end(), 64, 9);
+    PutU32(r, 9);  // of the 8 sent
     return r;
   });
-  std::vector<BYTE> small(8, 0);
-  EXPECT_TRUE(m_Api->ReadFile(5, small.data(), 8, &read));
+  const BYTE data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  DWORD written = 77;
+  EXPECT_FALSE(m_Api->WriteFile(5, data, 8, &written));
   m_Device.join();
-  EXPECT_EQ(64u, read);
-  EXPECT_EQ(Bytes(8, 0), small);
+  EXPECT_EQ(0u, written);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_BLOCK), m_Api->GetLastCallError());
 }
 
 TEST_F(FileCallsTest, ArgumentChecksSendNothing) {

@@ -135,13 +135,56 @@ TEST_F(StorageCallsTest, FetchAndLoadCopyNoMoreThanTheCallerHolds) {
   EXPECT_EQ(3u, records);
   EXPECT_EQ(0x5A, buffer[7]);
   EXPECT_EQ(0, buffer[8]);
+  // 12 bytes claimed for a 9-byte buffer: the object store would take 12
+  // bytes of layout from it.
   BYTE file[10] = {};
   DWORD size = 9;
-  EXPECT_TRUE(m_Api->UdaLoadFile(u"\\f", 0, file, &size));
+  EXPECT_FALSE(m_Api->UdaLoadFile(u"\\f", 0, file, &size));
   m_Device.join();
-  EXPECT_EQ(12u, size);
-  EXPECT_EQ(0x6B, file[8]);
-  EXPECT_EQ(0, file[9]);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_BLOCK), GetLastError());
+  EXPECT_EQ(0u, size);
+  EXPECT_EQ(Bytes(10, 0), Bytes(file, file + 10));
+}
+
+// A stream read or file load whose count is more than its reply carries,
+// or than the caller's buffer holds, fails; counts within both stand.
+TEST_F(StorageCallsTest, CountsBeyondTheBytesCarriedFail) {
+  struct Case {
+    const char* what;
+    DWORD claimed;
+    DWORD carried;
+    bool ok;
+  } cases[] = {{"more than the buffer", 12, 12, false},
+               {"more than carried", 6, 4, false},
+               {"within both", 4, 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Serve(2, [&](BYTE type, const Bytes&) {
+      Bytes r;
+      ItemU32(r, 0);
+      ItemU32(r, 1);
+      if (type == 121) {  // stream read: count, then the bytes
+        ItemU32(r, c.claimed);
+        Item(r, Bytes(c.carried, 0x3C));
+      } else {  // file load: the bytes, then the count
+        Item(r, Bytes(c.carried, 0x3C));
+        ItemU32(r, c.claimed);
+      }
+      return r;
+    });
+    BYTE buffer[8] = {};
+    DWORD got = 77;
+    EXPECT_EQ(c.ok, m_Api->UdaStreamRead(3, buffer, 8, &got) != FALSE);
+    EXPECT_EQ(c.ok ? c.claimed : 0u, got);
+    if (!c.ok) {
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_BLOCK), GetLastError());
+    }
+    DWORD size = 8;
+    EXPECT_EQ(c.ok, m_Api->UdaLoadFile(u"\\f", 0, buffer, &size) != FALSE);
+    m_Device.join();
+    EXPECT_EQ(c.ok ? c.claimed : 0u, size);
+    EXPECT_EQ(c.ok ? 0x3C : 0, buffer[0]);
+  }
 }
 
 }  // namespace
