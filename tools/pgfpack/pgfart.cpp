@@ -6,6 +6,7 @@
 #include "ce/bytes.h"
 #include "ce/framebuffer.h"
 #include "shell/imagenames.h"
+#include "shell/shellresources.h"
 
 namespace {
 
@@ -83,6 +84,12 @@ bool PgfArtPack(const std::string& artDir, ShellImagePackWriter* pack, std::stri
     if (px.empty()) return false;
     pack->Add(name, 16, s.width, s.height, std::move(px));
   }
+  // Beyond the named table: the default control ground.
+  const std::string ground = kShellControlBackgroundImage;
+  std::vector<uint8_t> px = PgfArtPixels(artDir, ground, error);
+  if (px.empty()) return false;
+  const PgfArtSize s = PgfArtSizeFor(ground);
+  pack->Add(ground, 16, s.width, s.height, std::move(px));
   return true;
 }
 

@@ -211,4 +211,64 @@ TEST_F(Info, TheScreenShowsThePanelAndTakesWholeAnswersOfTheNavigationProgramOnl
   FreeLibrary(reskit);
 }
 
+// A photo that carries its own position has its map button on, also when
+// the navigation program answers that it is attached to nothing; one
+// without a position keeps it off on that answer.
+TEST_F(Info, APhotoWithItsOwnPositionCanBeShownOnTheMapUnattached) {
+  const int32_t placed = AddPhoto("placed.jpg", pvtest::Photo(64, 48, 1));
+  AddPhoto("unplaced.jpg", pvtest::Photo(64, 48, 2));
+  auto set = SysCompEntry<MediaLibSetMediaValueFn>(lib_, kMediaLibSetMediaValue);
+  const int32_t latitude = 46 * 3600 + 59 * 60 + 54, longitude = 7 * 3600 + 59 * 60 + 42;
+  ASSERT_EQ(set(lib_, placed, 0xFF04, &latitude, 4), 0);
+  ASSERT_EQ(set(lib_, placed, 0xFF03, &longitude, 4), 0);
+  Open();
+  HMODULE reskit = LoadLibraryW(u"ReskitTest.dll");
+  ASSERT_NE(reskit, nullptr);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.lpszClassName = u"NavInfoWindow";
+  RegisterClassW(&wc);
+  HWND nav =
+      CreateWindowExW(0, u"NavInfoWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    const char16_t* file;
+    int expected;
+  } cases[] = {{u"placed", 1}, {u"unplaced", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected ? "placed" : "unplaced");
+    pvtest::NoteLink link;
+    link.navigation = nav;
+    PvState() = PvLibraryState{reskit, manager_, client_.get(), nullptr, &link};
+    PvMediaInfo info{};
+    info.width = 64, info.height = 48, info.bitsPerPixel = 24;
+    const int32_t index = IndexOf(c.file);
+    ASSERT_GE(index, 0);
+    ScriptedInfo screen(list_.get(), index, reskit, nullptr, info, 1);
+    std::atomic<int> atStart{-1}, afterAnswer{-1};
+    std::thread script([&] {
+      HWND w = nullptr;
+      for (int i = 0; i < 2000 && !w; ++i) {
+        if (!UiOpenDialogs().empty()) w = UiOpenDialogs().back();
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ce::wait_ui_idle(5000);
+      if (!w) return;
+      atStart = screen.MapButton()->IsEnabled();
+      int32_t none = 0;
+      COPYDATASTRUCT cds{kNavAnswerCount, 4, &none};
+      SendMessageW(w, WM_COPYDATA, reinterpret_cast<WPARAM>(nav), LPARAM(&cds));
+      afterAnswer = screen.MapButton()->IsEnabled();
+      SendMessageW(w, WM_KEYDOWN, VK_BACK, 0);
+    });
+    screen.DoModal(reskit, kUiDialogTemplate, nullptr);
+    script.join();
+    EXPECT_EQ(atStart, c.expected);
+    EXPECT_EQ(afterAnswer, c.expected);
+  }
+  PvState() = PvLibraryState{};
+  DestroyWindow(nav);
+  UnregisterClassW(u"NavInfoWindow", nullptr);
+  FreeLibrary(reskit);
+}
+
 }  // namespace

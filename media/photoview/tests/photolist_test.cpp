@@ -212,3 +212,30 @@ TEST_F(PhotoList, TheGridShowsItsCalendarLabelOverTheFirstResult) {
   EXPECT_EQ(inGrid, 1);
   EXPECT_EQ(back, 0);
 }
+
+// A card pulled while a screen stands over the list (the photo or video
+// view) leaves that screen's focus, so its keys still reach it; with the
+// list in front the grid takes the focus.
+TEST_F(PhotoList, ACardPulledUnderAnotherScreenLeavesThatScreensFocus) {
+  AddPhoto("a.jpg", pvtest::Photo(64, 48, 1));
+  ScriptedList screen(nullptr, client_.get(), nullptr, nullptr, nullptr);
+  HWND over = nullptr, focusCovered = nullptr, focusInFront = nullptr, grid = nullptr;
+  Run(screen, [&](HWND w) {
+    grid = screen.Grid()->GetHandle();
+    over = CreateWindowExW(0, u"NavListWindow", u"over", WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                           nullptr, nullptr, nullptr);
+    SetForegroundWindow(over);
+    SetFocus(over);
+    SendMessageW(w, 0x503, 0, 0);
+    ce::wait_ui_idle(5000);
+    focusCovered = GetFocus();
+    DestroyWindow(over);
+    SetForegroundWindow(w);
+    SetFocus(w);
+    SendMessageW(w, 0x503, 0, 0);
+    ce::wait_ui_idle(5000);
+    focusInFront = GetFocus();
+  });
+  EXPECT_EQ(focusCovered, over);
+  EXPECT_EQ(focusInFront, grid);
+}

@@ -2,10 +2,16 @@
 // command into the window layer's input, moving the virtual clock for waits.
 #include "ce/uiscript.h"
 
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -127,8 +133,45 @@ std::string hex565(uint16_t p) {
   return buf;
 }
 
+// Whether every thread of this program but the caller sleeps in a wait
+// (none runnable, none in disk I/O): nothing but the clock can then end a
+// window thread's Sleep or timed wait.
+bool others_asleep() {
+  const std::string self = std::to_string(::syscall(SYS_gettid));
+  DIR* d = ::opendir("/proc/self/task");
+  if (!d) return false;
+  bool asleep = true;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.' || self == e->d_name) continue;
+    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;  // the thread ended
+    // tid (name) state ...: the name may hold spaces and parentheses.
+    const size_t close = line.rfind(')');
+    const char state =
+        close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+    if (state != 'S' && state != 'Z' && state != 'X') {
+      asleep = false;
+      break;
+    }
+  }
+  ::closedir(d);
+  return asleep;
+}
+
 bool settle(std::string* why) {
-  if (wait_ui_idle(kIdleWaitMs)) return true;
+  if (!virtual_clock_active()) {
+    if (wait_ui_idle(kIdleWaitMs)) return true;
+  } else {
+    // On the virtual clock a window thread may sleep until the clock
+    // moves (a settle delay in Sleep): once every other thread sleeps too,
+    // it counts as idle and the clock can be moved on to wake it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
+      if (wait_ui_idle(20)) return true;
+      if (others_asleep() && wait_ui_idle(20, true)) return true;
+    }
+  }
   *why = "the windows did not settle within 30 s";
   return false;
 }

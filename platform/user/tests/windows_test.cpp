@@ -297,6 +297,10 @@ LRESULT SleepsOnDemand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       g_poll_left = true;
       while (!g_work_done.load()) {
       }
+    } else if (lp == 4) {
+      // A settle delay: polls the tick count in short sleeps until it passed.
+      while (GetTickCount() - start < wp) Sleep(25);
+      ++g_after_sleep;
     } else {
       Sleep(static_cast<DWORD>(wp));
     }
@@ -346,6 +350,27 @@ TEST_F(Windows, AThreadAsleepInASoundIsSettledUntilItsTimeAndAPollerIsNot) {
   EXPECT_FALSE(ce::wait_ui_idle(100)) << "a poller's Sleep keeps its thread busy";
   ce::virtual_clock_advance(500);
   EXPECT_TRUE(ce::wait_ui_idle(5000));
+}
+
+// A script on the virtual clock: a window thread waiting out a delay in
+// short sleeps while every other thread of the program sleeps can only go
+// on once the clock moves, so the script's wait moves it on (it once
+// waited for the thread to settle until its 30 s ran out).
+TEST_F(Windows, AScriptsWaitMovesTheClockForAThreadSleepingOutADelay) {
+  ASSERT_TRUE(SleeperClass());
+  ce::VirtualClockScope clock(1000);
+  g_after_sleep = 0;
+  Sleeper sleeper;
+  const uint32_t waiting = ce::timed_waiters();
+  PostMessageW(sleeper.window, WM_USER, 300, 4);
+  EXPECT_TRUE(ce::await_timed_waiters(waiting + 1));
+  std::string error;
+  const bool ran = ce::run_ui_script("wait 500; idle", &error);
+  EXPECT_TRUE(ran) << error;
+  if (!ran) ce::virtual_clock_advance(500);  // so that the thread can end
+  EXPECT_TRUE(ce::wait_ui_idle(5000));
+  EXPECT_EQ(g_after_sleep.load(), 1) << "the delay ended";
+  EXPECT_GE(ce::clock_now_ms(), 1500u);
 }
 
 // A window thread in a busy wait on the tick count of a standing virtual

@@ -78,6 +78,7 @@ CShellMainScreen::CShellMainScreen(uint16_t id, const PegRect& rect, ovnCNamedOb
   Call(Ports().applyStartupSettings);
   // The progress bar's three images, then the font set of the language.
   for (uint32_t i = 0; i < 3; ++i) RegisterPackBitmap(kProgressBitmaps + i, kProgressImages + i);
+  RegisterPackBitmapNamed(kShellControlBackgroundBitmap, kShellControlBackgroundImage);
   uint32_t language = 0;
   const bool greek =
       Ports().store && Ports().store->Get(kSetLanguage, language) != 0 && language == kGreek;

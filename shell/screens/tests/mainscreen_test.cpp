@@ -22,6 +22,7 @@
 #include "cetest/deviceroot.h"
 #include "peg/pegkit.h"
 #include "peg/pegmessage.h"
+#include "peg/pegresource.h"
 #include "peg/pegtimer.h"
 #include "shell/layoutprovider.h"
 #include "shell/shellcontrolfactory.h"
@@ -48,6 +49,8 @@ class MainScreen : public ::testing::Test {
     DestroyWindow(window_);
     // The ports name this case's members: no later case may call them.
     CShellMainScreen::SetPorts({});
+    // Nor draw the bitmaps the screen registered from this case's pack.
+    PegResetResources();
   }
 
   ShellMainScreenPorts Ports() {

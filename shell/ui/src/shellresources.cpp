@@ -44,8 +44,13 @@ void RegisterShellFonts(bool greek) {
 bool ShellGreekFontsRegistered() { return g_greek; }
 
 bool RegisterPackBitmap(uint32_t kitId, uint32_t imageIndex) {
+  const char* name = ShellImageName(imageIndex);
+  return name && RegisterPackBitmapNamed(kitId, name);
+}
+
+bool RegisterPackBitmapNamed(uint32_t kitId, const char* name) {
   const ShellImagePack* pack = ShellImagePack::Instance();
-  const PegBitmap* image = pack ? pack->Find(ShellImageName(imageIndex)) : nullptr;
+  const PegBitmap* image = pack && name ? pack->Find(name) : nullptr;
   if (!image) return false;
   // The kit keeps the bitmap, which lives in the mapped pack.
   const PegBitmapEntry entries[] = {{image, kitId, 0}, {nullptr, 0, 0}};

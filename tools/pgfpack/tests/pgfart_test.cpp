@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ce/bytes.h"
 #include "ce/framebuffer.h"
 #include "pgfart.h"
 #include "shell/imagenames.h"
+#include "shell/shellresources.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ TEST(PgfPack, EveryShellImageIsInThePack) {
   const auto bytes = PgfArtPack().Bytes();
   ShellImagePack pack;
   ASSERT_TRUE(pack.OpenMemory(bytes.data(), bytes.size()));
-  EXPECT_EQ(pack.Count(), kShellImageCount);
+  EXPECT_EQ(pack.Count(), kShellImageCount + 1);  // and the control ground
   for (uint32_t i = 0; i < kShellImageCount; ++i) {
     SCOPED_TRACE(ShellImageName(i));
     const PegBitmap* b = pack.Find(ShellImageName(i));
@@ -39,6 +41,27 @@ TEST(PgfPack, EveryShellImageIsInThePack) {
   std::string error;
   EXPECT_NE(PgfArtPixels(TREK_ART_DIR, "b_Ok2.bmp", &error),
             PgfArtPixels(TREK_ART_DIR, "b_Ok2_h.bmp", &error));
+}
+
+// The controls' default ground is in the pack beside the named table: a
+// screen's size, opaque, and light enough everywhere for black texts.
+TEST(PgfPack, TheControlGroundIsLightAndOpaque) {
+  const auto bytes = PgfArtPack().Bytes();
+  ShellImagePack pack;
+  ASSERT_TRUE(pack.OpenMemory(bytes.data(), bytes.size()));
+  const PegBitmap* ground = pack.Find(kShellControlBackgroundImage);
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(ground->width, 240);
+  EXPECT_EQ(ground->height, 320);
+  int32_t darkest = 255;
+  for (size_t i = 0; i < PegBitmapDataSize(*ground); i += 2) {
+    const uint16_t p = ce::get_le16(ground->data + i);
+    ASSERT_NE(p, kShellPackColourKey) << i;
+    // Luma of the RGB565 pixel, channels widened to 8 bits.
+    const int32_t r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
+    darkest = std::min(darkest, (299 * r + 587 * g + 114 * b) / 1000);
+  }
+  EXPECT_GE(darkest, 220) << "black texts would lose their contrast";
 }
 
 TEST(PgfPack, MissingOrMisSizedArtIsRefused) {

@@ -576,7 +576,10 @@ int32_t RunApp(const Options& o, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   root = fs::absolute(root, ec).string();
   std::string error;
-  if (!WriteDemoDevice(root, &error) || !WriteMapSelection(&error)) {
+  // The unit with the electronic compass, which the tour's last pages show.
+  DemoDeviceOptions unit;
+  unit.sensors = true;
+  if (!WriteDemoDevice(root, &error, unit) || !WriteMapSelection(&error)) {
     err << "trekdemo: " << error << "\n";
     return 1;
   }
@@ -627,10 +630,11 @@ int32_t RunApp(const Options& o, std::ostream& out, std::ostream& err) {
 std::string DefaultTour() {
   // The main menu the map opens 2 s after the start, closed with Escape;
   // the first screen, the page key (0xEB) through the main pages to the
-  // compass, the rose turning with the drive, then the window closes.
+  // compass (which measures the sensor's offset for a few seconds as it
+  // opens), the rose turning with the unit, then the window closes.
   return "wait 3000\nidle\nsnap main_menu\nkey 0x1B\nidle\nwait 500\nidle\nsnap first_screen\n"
          "key 0xEB\nidle\nkey 0xEB\nidle\nkey 0xEB\nidle\nkey 0xEB\nidle\n"
-         "wait 1000\nidle\nsnap compass_1\nwait 4000\nidle\nsnap compass_2\n";
+         "wait 5000\nidle\nsnap compass_1\nwait 4000\nidle\nsnap compass_2\n";
 }
 
 }  // namespace trekdemo

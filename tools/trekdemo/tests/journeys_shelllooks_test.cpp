@@ -1,9 +1,11 @@
 // Journeys over how the shell's screens look on the booted device
 // (journey/README.md): the volume and brightness levels drawn as the
-// screen opens, the screens' background picture, the toolbar strip over
-// the shell's screens and the low-battery warning's text below its title.
+// screen opens, the screens' background picture, the controls' default
+// ground under black texts, the toolbar strip over the shell's screens and
+// the low-battery warning's text below its title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +83,50 @@ TEST_F(ShellLooksJourney, ShellScreensHaveTheStrip) {
     EXPECT_EQ(d->Area(0, 0, 30, 23), battery) << "the strip over the shell's screen";
     ASSERT_TRUE(BackFromShell());
   }
+}
+
+// The shell's controls stand on their default ground (kit bitmap 36),
+// which the pack holds: the Memory and Copyright Info screens look up no
+// missing picture, and the copyright's black lines stand out from it.
+TEST_F(ShellLooksJourney, TheControlsGroundIsThereAndKeepsBlackTextsReadable) {
+  const auto noneMissing = [&] {
+    d->Texts(kShell);
+    const std::string raw = d->RawJournal(kShell);
+    return raw.find("image 36 missing") == std::string::npos;
+  };
+  ASSERT_TRUE(OpenShellScreen("Memory", "View Usage")) << d->Texts(kShell).Dump();
+  EXPECT_TRUE(noneMissing()) << d->RawJournal(kShell);
+  ASSERT_TRUE(BackFromShell());
+  ASSERT_TRUE(OpenShellScreen("About", "Copyright Info")) << d->Texts(kShell).Dump();
+  ASSERT_TRUE(TapText("Copyright Info", kShell));
+  ASSERT_TRUE(Shows("reserved.", 3000, kShell)) << d->Texts(kShell).Dump();
+  d->WaitIdle();
+  Snap("copyright");
+  const journey::Journal j = d->Texts(kShell);
+  EXPECT_NE(d->RawJournal(kShell).find("image 36 found"), std::string::npos)
+      << d->RawJournal(kShell);
+  EXPECT_EQ(d->RawJournal(kShell).find("image 36 missing"), std::string::npos);
+  // Each line of the notice: dark letters on a light ground.
+  int32_t lines = 0;
+  for (const Text& t : j.texts) {
+    if (!t.control.starts_with("CFramedTextBox")) continue;
+    ++lines;
+    int32_t dark = 255, light = 0;
+    for (uint16_t p : d->Area(t.left, t.top, t.right + 1, t.bottom + 1)) {
+      const int32_t grey =
+          (299 * ((p >> 11) << 3) + 587 * (((p >> 5) & 63) << 2) + 114 * ((p & 31) << 3)) / 1000;
+      dark = std::min(dark, grey), light = std::max(light, grey);
+    }
+    EXPECT_LT(dark, 96) << t.text;
+    EXPECT_GT(light, 200) << t.text;
+  }
+  EXPECT_GE(lines, 5) << j.Dump();
+  // Back through the about menu.
+  for (int i = 0; i < 3 && !d->TrekmoorInFront(); ++i) {
+    ASSERT_TRUE(d->Press(journey::kEscape));
+    d->WaitFor([&] { return d->TrekmoorInFront(); }, 2000);
+  }
+  EXPECT_TRUE(d->TrekmoorInFront()) << d->Texts(kShell).Dump();
 }
 
 // The battery runs low: the warning's text starts below its title, its

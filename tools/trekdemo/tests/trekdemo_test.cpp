@@ -732,8 +732,11 @@ int32_t ScreensDiffer(const std::vector<uint16_t>& a, const std::vector<uint16_t
 // The application's headless tour (scripts/run.sh --app): its snapshots
 // show what they are named after. The main menu the map opens at the start
 // is closed before the first screen; four page keys from the map reach the
-// compass, shown in both its snapshots. (The compass snapshots once showed
-// the main menu, which had opened over everything.)
+// compass of the unit with the electronic compass, shown in both its
+// snapshots with the rose turned between them. (The compass snapshots once
+// showed the main menu, which had opened over everything; then they were
+// alike, the unit having no compass; with one, the tour stopped waiting
+// for the compass page, whose thread sleeps on the clock as it opens.)
 TEST(TrekDemoApp, TheToursSnapshotsShowWhatTheyAreNamedAfter) {
   const char* bin = std::getenv("TREK_SYSTEM_DIR");
   const char* source = std::getenv("TREK_SOURCE_DIR");
@@ -775,6 +778,9 @@ TEST(TrekDemoApp, TheToursSnapshotsShowWhatTheyAreNamedAfter) {
   // Both compass snapshots show the same page (the rose may turn with the
   // drive between them, as fast as the loaded host feeds the fixes).
   EXPECT_LT(ScreensDiffer(shot["compass_1"], shot["compass_2"], w, 24, h), area / 2);
+  // The rose turned with the unit (the sensor script) between them.
+  EXPECT_GT(ScreensDiffer(shot["compass_1"], shot["compass_2"], w, 24, h), 200)
+      << "the compass stood still";
   EXPECT_GT(ScreensDiffer(shot["compass_2"], shot["main_menu"], w, 24, h), area / 4);
   // The program kept the maps the device was left with, the marine map
   // among them (with the town's alone, Tides and Currents stays greyed).

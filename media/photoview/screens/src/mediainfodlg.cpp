@@ -254,11 +254,15 @@ void MediaInfoDlg::FillTexts() {
   if (!m_list->GetItemValue(m_index, 0, kPropLongitude, &longitude, &n)) longitude = kNoLongitude;
   m_coord->SetPosition(m_resources, latitude, longitude);
   const int32_t id = m_list->GetItemId(m_index);
+  const bool placed = longitude >= -kLongitudeLimit && longitude <= kLongitudeLimit &&
+                      latitude >= -kLatitudeLimit && latitude <= kLatitudeLimit;
+  // A photo that carries its own position can be shown on the map at it,
+  // attached to a place or not: the navigation program reads the file's.
+  m_ownPosition = placed && m_isImage ? 1 : 0;
+  if (m_ownPosition) m_map->SetEnabled(1);
   if (PvNavLink* link = PvState().link) {
     if (m_isImage) link->Request(m_window, kNavRequestCount, id, nullptr);
-    if (longitude < -kLongitudeLimit || longitude > kLongitudeLimit || latitude < -kLatitudeLimit ||
-        latitude > kLatitudeLimit)
-      link->Request(m_window, kNavRequestItemInfo, id, nullptr);
+    if (!placed) link->Request(m_window, kNavRequestItemInfo, id, nullptr);
   }
 
   std::u16string type = ResText(m_resources, 269);
@@ -390,7 +394,7 @@ LRESULT MediaInfoDlg::OnCopyData(WPARAM sender, LPARAM data) {
   if (const void* r = PvNavAnswer(link, sender, data, kNavAnswerCount, kNavAnswerCountBytes)) {
     int32_t count = 0;
     std::memcpy(&count, r, 4);
-    m_map->SetEnabled(count > 0);
+    m_map->SetEnabled(count > 0 || m_ownPosition);
     Compose();
     return 1;
   }

@@ -435,7 +435,9 @@ void PhotoListDlg::DeleteMarked() {
 }
 
 void PhotoListDlg::OnCardRemoved(int32_t) {
-  if (m_grid) m_grid->SetFocus();
+  // Only while the list is in front: under the photo or video view the
+  // grid would take that screen's keys, and Escape would go nowhere.
+  if (m_grid && GetActiveWindow() == m_window) m_grid->SetFocus();
 }
 
 int32_t PhotoListDlg::OnDraw(HDC dc, PAINTSTRUCT*) {

@@ -13,6 +13,9 @@
 //   hold VK MS                    down, wait MS, up
 //   wait MS                       the clock moves on, timers fire on the way
 //   idle                          until every window thread waits, queues empty
+//                                 (on the virtual clock, a window thread in Sleep
+//                                 or a timed wait counts once every other
+//                                 thread of the program sleeps too)
 //   snap NAME                     NAME.png under TREK_SNAPSHOT_DIR (build/snapshots)
 //   expect-pixel X Y COLOUR       #RRGGBB (compared in 5-6-5) or a 5-6-5 value 0xNNNN
 //   answer ok|cancel|yes|no|N     how the next message box is answered

@@ -124,6 +124,7 @@ class MediaInfoDlg : public SimpleDialog {
   std::unique_ptr<PropertyPanel> m_panel;
   PvMediaInfo m_info;
   int32_t m_isImage;
+  int32_t m_ownPosition = 0;  // the photo's own position is valid
   TransButton* m_ring[3] = {};
   int32_t m_focus = 2;
   std::u16string m_rowNames[6], m_rowValues[6];

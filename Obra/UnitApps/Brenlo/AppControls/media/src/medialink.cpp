@@ -16,6 +16,7 @@
 #include "mapscreens/mapmodal.h"
 #include "media/mediafilehub.h"
 #include "media/mediascreens.h"
+#include "media/photoposition.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/mediawindow.h"
 #include "navcommon/position.h"
@@ -119,7 +120,13 @@ void ShowMediaFileOnMap(const std::u16string& path) {
       shown = true;
     }
   }
-  (void)shown;
+  // A photo on no item is shown at the place its own GPS fields give.
+  double latitude = 0, longitude = 0;
+  if (!shown && ReadPhotoPositionOfFile(path.c_str(), &latitude, &longitude)) {
+    ShowNavigationWindow();
+    const int32_t at[2] = {DegreesToE5(longitude), DegreesToE5(latitude)};
+    ShowPositionOnMap(at);
+  }
   if (FindMediaWindow()) {
     HideNavigationWindow();
     SendMediaAppMessage(kMediaAfterMapNotice);
