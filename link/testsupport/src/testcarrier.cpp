@@ -52,6 +52,9 @@ class TestCarrier : public ovnCStreamIO {
   }
   // Packets not yet handed to the owner, counting one in delivery.
   int GetPendingCount() override {
+    // A lost link delivers nothing more: the socket's hang-up reads as a
+    // packet there, and a caller draining late replies would wait it out.
+    if (m_bLost) return 0;
     std::lock_guard lk(m_Mutex);
     // The socket first: a packet leaves it only after the delivery flag
     // rose, so one taken between the two looks is still counted.
