@@ -5,6 +5,7 @@
 
 #include "ce/files.h"
 #include "media/slideshow.h"
+#include "media/uidialogs.h"
 #include "photoview/photolistmodel.h"
 
 namespace {
@@ -180,7 +181,8 @@ void PickSlideshowDlg::OnRightKeyDown() {
 
 void PickSlideshowDlg::OnKey1Down() {
   StopPlayer();
-  PostMessageW(GetParent(), kMsgPickMenu, 0, 0);
+  // The photo view under the show opens its item menu.
+  PostMessageW(UiDialogUnder(m_window), kMsgPickMenu, 0, 0);
   Finish(m_current);
 }
 

@@ -325,6 +325,38 @@ TEST_F(PickView, SlideshowKeysWrapAroundTheListAndAShowEndingOnTheLastPhotoIsNot
   }
 }
 
+// The menu key in the slideshow ends it on the photo shown and opens the
+// view's item menu over that photo.
+TEST_F(PickView, TheMenuKeyInTheSlideshowOpensTheViewsItemMenu) {
+  Photos(3, false);
+  ce::VirtualClockScope clock(1000);
+  PhotoPickViewDlg view(manager_, query_.get(), 0, 0);
+  std::atomic<HWND> show{nullptr}, over{nullptr};
+  std::atomic<size_t> open{0};
+  std::atomic<int32_t> shown{-7}, at{-7};
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Run(5010);
+    show = Top(2);
+    if (!show || !view.RunningSlideshow()) return CloseAll();
+    shown = view.RunningSlideshow()->CurrentIndex();
+    Press(show, VK_MENU);
+    Run(100);
+    open = UiOpenDialogs().size();
+    over = Top(2);
+    at = view.Control()->CurrentIndex();
+    CloseAll();
+  });
+  view.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  ASSERT_NE(show.load(), nullptr);
+  EXPECT_EQ(open, 2u) << "the view and its item menu";
+  EXPECT_NE(over.load(), show.load());
+  EXPECT_NE(over.load(), nullptr);
+  EXPECT_EQ(at, shown);
+}
+
 TEST_F(PickView, OpenedWithTheMenuItsMenuComesAfter150MsAndClosingItClosesTheView) {
   Photos(2, false);
   ce::VirtualClockScope clock(1000);

@@ -10,6 +10,7 @@
 #include "ce/gdijournal.h"
 #include "ce/wstr.h"
 #include "media/sysfile.h"
+#include "media/uidialogs.h"
 #include "photoview/popupmenu.h"
 
 namespace {
@@ -373,13 +374,16 @@ void AudiobookPlayerDialog::OnListFinished() {
   EndDialog(kResultFinished);
 }
 
+// The navigation link's current view goes back to the book list under the
+// player.
 void AudiobookPlayerDialog::OnAborted() {
+  HWND under = UiDialogUnder(m_window);
   CloseFromHere();
-  if (Talebook().navLink) Talebook().navLink->SetCurrentWindow(::GetParent(m_window));
+  if (Talebook().navLink) Talebook().navLink->SetCurrentWindow(under);
 }
 
 LRESULT AudiobookPlayerDialog::OnCloseRequest() {
-  if (Talebook().navLink) Talebook().navLink->SetCurrentWindow(::GetParent(m_window));
+  if (Talebook().navLink) Talebook().navLink->SetCurrentWindow(UiDialogUnder(m_window));
   EndDialog(kResultClosedByRequest);
   return 0;
 }

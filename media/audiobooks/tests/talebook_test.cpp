@@ -425,6 +425,30 @@ TEST_F(Talebook, DeletingTheBookThatPlaysStopsItFirst) {
   EXPECT_EQ(SavedPosition(id), -1);  // the record is gone
 }
 
+// The host's close request and the player giving up both hand the
+// navigation link's current view back to the book list under the player.
+TEST_F(Talebook, ThePlayerClosedFromOutsideHandsTheCurrentViewToTheList) {
+  AddBook("Tale.aa", booktest::AdpcmBook(12000, 3, "Tale"), u"Tale");
+  std::atomic<HWND> list{nullptr}, player{nullptr}, current{nullptr};
+  Script([&] {
+    if (!Do("tap 118 83\nidle")) return false;
+    list = GetForegroundWindow();
+    if (!Do("key 13\nidle")) return false;
+    Listen(600);
+    player = GetForegroundWindow();
+    PostMessageW(player, 0x1005, 0, 0);
+    if (!Do("idle")) return false;
+    current = navLink_.Current();
+    return true;
+  });
+  EXPECT_EQ(Run(), 4096);
+  script_.join();
+  EXPECT_TRUE(ran_);
+  EXPECT_NE(list.load(), nullptr);
+  EXPECT_NE(player.load(), list.load());
+  EXPECT_EQ(current.load(), list.load());
+}
+
 // A book played to its end closes the player and the book list (4097);
 // the home dialog then carries the window text of a list before playback.
 TEST_F(Talebook, ABookPlayedToItsEndClosesThePlayerAndTheList) {

@@ -2,6 +2,7 @@
 
 #include "media/sys.h"
 #include "media/tagreader.h"
+#include "media/uidialogs.h"
 #include "musicview/mvkit.h"
 #include "musicview/mvlists.h"
 #include "musicview/mvservices.h"
@@ -380,7 +381,15 @@ void MusicPlayView::OnListFinished() {
   EndDialog(kMvResultListDone);
 }
 
-void MusicPlayView::OnAborted() { PostMessageW(m_window, kUiMsgCloseDialogs, 0, 0); }
+// The navigation link's current view goes back to the window under this
+// one whenever the view closes without the user.
+void MusicPlayView::OnAborted() {
+  HWND under = WindowUnder();
+  PostMessageW(m_window, kUiMsgCloseDialogs, 0, 0);
+  MvSetCurrentWindow(under);
+}
+
+HWND MusicPlayView::WindowUnder() const { return UiDialogUnder(m_window); }
 
 void MusicPlayView::ShowPauseLook(bool pause) {
   if (!m_playPause) return;
@@ -505,7 +514,12 @@ void MusicPlayView::Back() {
   EndDialog(0);
 }
 
-LRESULT MusicPlayView::OnCloseView() { return EndDialog(kMvResultTakenAway); }
+LRESULT MusicPlayView::OnCloseView() {
+  HWND under = WindowUnder();
+  EndDialog(kMvResultTakenAway);
+  MvSetCurrentWindow(under);
+  return 0;
+}
 
 LRESULT MusicPlayView::OnPickSong(WPARAM flag, LPARAM index) {
   if (m_binding) m_binding->SetPlayIndex(int32_t(index), flag != 0 ? 1 : 0);

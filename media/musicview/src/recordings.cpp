@@ -641,26 +641,10 @@ LRESULT RecordingPlayView::OnItemAnswer(LPARAM record) {
   return 1;
 }
 
-// The window this view was opened over: its parent, else the kit
-// window under it.
-HWND RecordingPlayView::WindowUnder() const {
-  if (HWND parent = ::GetParent(m_window)) return parent;
-  const std::vector<HWND> open = UiOpenDialogs();
-  for (size_t i = 1; i < open.size(); ++i)
-    if (open[i] == m_window) return open[i - 1];
-  return nullptr;
-}
-
 void RecordingPlayView::OnListFinished() {
   HWND under = WindowUnder();
   EndDialog(kMvResultListDone);
   SetText(u"");
-  MvSetCurrentWindow(under);
-}
-
-void RecordingPlayView::OnAborted() {
-  HWND under = WindowUnder();
-  MusicPlayView::OnAborted();
   MvSetCurrentWindow(under);
 }
 

@@ -91,7 +91,10 @@ LRESULT SongListView::OnLanguageChanged(LPARAM module) {
 LRESULT SongListView::OnTimer(WPARAM id) {
   if (id != kTimerForeground) return 0;
   KillTimer(kTimerForeground);
+  // Not over the navigation program while it shows its own windows.
+  if (MvState().navLink && !MvState().navLink->MediaShown()) return 0;
   SetForegroundWindow(m_window);
+  SetActiveWindow(m_window);
   return 0;
 }
 

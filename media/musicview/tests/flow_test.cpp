@@ -287,18 +287,23 @@ TEST_F(MusicFlow, AnUnknownAlbumIsShownAndPassedOnInTheUsersWords) {
   EXPECT_EQ(ce::to_utf8(songSubtitle), "(not known)");
 }
 
+// The play view closed by the host hands the navigation link's current
+// view back to the list it was opened from.
 TEST_F(MusicFlow, TheHostTakingTheAudioClosesOnlyThePlayView) {
   std::atomic<bool> done{false};
   size_t openAfter = 0;
+  HWND list = nullptr, current = nullptr;
   Script([&] {
     if (!AwaitOpen(1)) return Bail();
     Run("tap 100 83");
     if (!AwaitOpen(2)) return Bail();
+    list = Top();
     Tap("100 96");
     if (!AwaitOpen(3)) return Bail();
     PostMessageW(Find(kMvPlayViewTitle), kMvMsgCloseView, 0, 0);
     AwaitOpen(2);
     openAfter = Open();
+    current = peer_.Current();
     Bail();
     done = kittest::WaitFor([] { return Open() == 0; });
   });
@@ -307,6 +312,8 @@ TEST_F(MusicFlow, TheHostTakingTheAudioClosesOnlyThePlayView) {
   EXPECT_TRUE(done) << scriptError_;
   EXPECT_EQ(openAfter, 2u);
   EXPECT_NE(binding_->GetPlayState(), 3) << "the music goes on";
+  EXPECT_NE(list, nullptr);
+  EXPECT_EQ(current, list);
 }
 
 TEST_F(MusicFlow, MarkedSongsAreDeletedWithTheirFilesAfterTheQuestion) {
@@ -550,3 +557,39 @@ TEST_F(MusicFlow, ALanguageChangeRewordsEveryOpenMusicWindow) {
 }
 
 }  // namespace
+
+// The song list's timer after a play view brings it to the front again,
+// but not over the navigation program while that shows its own windows.
+TEST_F(MusicFlow, TheListComesToTheFrontAgainOnlyWhileTheMediaWindowsShow) {
+  struct Case {
+    int32_t mediaShown;
+    bool listInFront;
+  };
+  const Case cases[] = {{1, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mediaShown);
+    std::atomic<bool> done{false};
+    HWND menu = nullptr, list = nullptr, front = nullptr;
+    Script([&] {
+      if (!AwaitOpen(1)) return Bail();
+      menu = Top();
+      Run("tap 100 83");
+      if (!AwaitOpen(2)) return Bail();
+      list = Top();
+      peer_.SetMediaShown(c.mediaShown);
+      SetForegroundWindow(menu);
+      PostMessageW(list, WM_TIMER, 1000, 0);
+      Run("idle");
+      front = GetForegroundWindow();
+      peer_.SetMediaShown(1);
+      Bail();
+      done = kittest::WaitFor([] { return Open() == 0; });
+    });
+    RunMenu();
+    script_.join();
+    EXPECT_TRUE(done) << scriptError_;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(front == list, c.listInFront);
+    EXPECT_EQ(front == menu, !c.listInFront);
+  }
+}

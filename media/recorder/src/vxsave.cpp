@@ -2,6 +2,7 @@
 #include "vxsave.h"
 
 #include "addmedia.h"
+#include "media/uidialogs.h"
 #include "musicview/tuneshelf.h"
 #include "recorder/voxdeck.h"
 #include "recorder.h"
@@ -175,7 +176,12 @@ void VoxdeckSaveWnd::PlayRecording() {
 }
 
 void VoxdeckSaveWnd::OnCardRemoved(int32_t) {
-  if (m_outside) EndDialog(2);
+  if (!m_outside) return;
+  // The navigation link's current view goes back to the recorder screen.
+  if (VoxdeckNavLink* link = VoxdeckLink())
+    if (TuneshelfNavLink* host = link->PlaybackLink())
+      host->SetCurrentWindow(UiDialogUnder(m_window));
+  EndDialog(2);
 }
 
 LRESULT VoxdeckSaveWnd::OnLanguageChanged(LPARAM resources) {

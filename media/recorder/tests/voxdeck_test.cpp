@@ -270,6 +270,40 @@ namespace {
 // The play action hands the new recording to the music view library
 // ("Tuneshelf.dll" by name): its 1003 keeps the recorder open, its 4096
 // (every window closed) ends the recorder with it.
+// The card taken out under the save window ends it with 2 and hands the
+// navigation link's current view back to the recorder screen.
+TEST_F(Voxdeck, TheCardRemovedUnderTheSaveWindowHandsTheCurrentViewBack) {
+  VoxdeckLinkForTest link(&nav_);
+  VoxdeckLink() = &link;
+  ce::VirtualClockScope clock(1000);
+  RecorderWnd screen;
+  HWND recorder = nullptr, current = nullptr;
+  bool closed = false;
+  int32_t sets = -1;
+  script_ = std::thread([&] {
+    recorder = Top(1);
+    if (!recorder) return;
+    Take();
+    Tap(kVxSave);
+    HWND save = Top(2);
+    if (!save) return CloseAll();
+    PostMessageW(save, kUiMsgCardRemoved, 0, 0);
+    Run(20);
+    closed = !IsWindow(save);
+    current = link.playback.Current();
+    sets = link.playback.CurrentSets();
+    UiSetCardInserted(1);
+    CloseAll();
+  });
+  screen.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  VoxdeckLink() = nullptr;
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(current, recorder);
+}
+
 TEST_F(Voxdeck, ThePlayActionPlaysTheNewRecordingInTheMusicViewLibrary) {
   const char* env = std::getenv("TREK_SYSTEM_DIR");
   const std::filesystem::path built = env ? env : ce::system_dir();

@@ -149,6 +149,15 @@ std::vector<HWND> UiOpenDialogs() {
   return out;
 }
 
+HWND UiDialogUnder(HWND window) {
+  if (!window) return nullptr;
+  if (HWND parent = ::GetParent(window)) return parent;
+  const std::vector<HWND> open = UiOpenDialogs();
+  for (size_t i = 1; i < open.size(); ++i)
+    if (open[i] == window) return open[i - 1];
+  return nullptr;
+}
+
 SimpleDialog::SimpleDialog() = default;
 
 SimpleDialog::~SimpleDialog() {

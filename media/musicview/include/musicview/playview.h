@@ -56,6 +56,9 @@ class MusicPlayView : public SimpleDialog,
   LRESULT OnButtonReleased(LPARAM button);
   LRESULT OnRepaintRequest(LPARAM control);
   LRESULT OnCloseView();
+  // The window this view was opened over: its parent, else the kit
+  // window under it in the window stack.
+  HWND WindowUnder() const;
   LRESULT OnVolumeNotice();
   LRESULT OnPickSong(WPARAM flag, LPARAM index);
 

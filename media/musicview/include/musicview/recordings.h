@@ -136,11 +136,9 @@ class RecordingPlayView : public MusicPlayView {
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnItemAnswer(LPARAM record);
   void OptionsMenu() override;
-  // Both hand the navigation link's current view back to the window
-  // under this one.
+  // Hands the navigation link's current view back to the window under
+  // this one.
   void OnListFinished() override;
-  void OnAborted() override;
-  HWND WindowUnder() const;
   // Latitude and longitude in 1/3600 degree, altitude in metres.
   void ShowPlace(double latitude, double longitude, double altitude, bool withAltitude);
   // The information window of the current recording.

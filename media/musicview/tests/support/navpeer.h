@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -95,7 +96,9 @@ class MusicPeer final : public TuneshelfNavLink, public Log {
     return 1;
   }
   int32_t LanguageIndex() override { return 1; }
-  int32_t MediaShown() override { return 1; }
+  int32_t MediaShown() override { return mediaShown_.load(); }
+  // 0 while the navigation program shows its own windows.
+  void SetMediaShown(int32_t shown) { mediaShown_ = shown; }
   void SetCurrentWindow(HWND window) override {
     std::lock_guard<std::mutex> g(m_);
     current_ = window;
@@ -115,6 +118,7 @@ class MusicPeer final : public TuneshelfNavLink, public Log {
   std::mutex m_;
   HWND current_ = nullptr;
   int32_t currentSets_ = 0;
+  std::atomic<int32_t> mediaShown_{1};
   PlayerPeer m_player{this};
 };
 

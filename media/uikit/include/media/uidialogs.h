@@ -44,6 +44,11 @@ class SimpleDialog : public UiWindow {
 // The open dialogs' windows, in opening order.
 std::vector<HWND> UiOpenDialogs();
 
+// The window a dialog was opened over: its parent, else the open dialog
+// under it (a modal dialog is top-level, owned but without a parent); null
+// for the first.
+HWND UiDialogUnder(HWND window);
+
 // Message and question dialogs: background, icon and title, a body text,
 // one button (kind other than 1) or two.
 class SimpleMessageBase : public SimpleDialog {
