@@ -9,7 +9,7 @@ TREK_PACKAGES=(cmake ninja-build g++ clang ccache mold pkg-config perl clang-for
   libgtest-dev libgmock-dev googletest libbenchmark-dev libavformat-dev
   proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3 tzdata libxml2-utils
   binutils-mingw-w64-x86-64 gpsbabel libtcd-dev xtide-data imagemagick ffmpeg
-  libunicorn-dev libjpeg-turbo-progs exiv2 libimage-exiftool-perl librsvg2-bin
+  libunicorn-dev libjpeg-turbo-progs exiv2 libexiv2-dev libimage-exiftool-perl librsvg2-bin
   fonts-dejavu-extra golang-github-rwcarlsen-goexif-dev python3-mutagen lame sox vorbis-tools
   mediainfo atomicparsley libxvidcore-dev espeak-ng faad libvo-aacenc-dev libavcodec-dev libswresample-dev libswscale-dev
   binutils-arm-linux-gnueabi)

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+#include <vector>
+
 #include "ce/bytes.h"
+#include "ce/filebatch.h"
 #include "ce/files.h"
 #include "exifedit.h"
 
@@ -169,6 +173,31 @@ void DropLeftCopy(const WCHAR* path) {
   std::free(dest);
 }
 
+// The calling thread's batch: its depth and the folders whose syncs wait
+// for its end (one photo of each).
+struct Batch {
+  int32_t depth = 0;
+  std::vector<std::u16string> folders;
+};
+thread_local Batch t_batch;
+
+std::u16string FolderOf(const WCHAR* path) {
+  std::u16string p(path);
+  const size_t cut = p.find_last_of(u"\\/");
+  return cut == std::u16string::npos ? std::u16string() : p.substr(0, cut);
+}
+
+// Replaces the photo by its copy; in a batch the folder's sync waits.
+bool Replace(const WCHAR* path, const WCHAR* dest) {
+  if (t_batch.depth == 0) return DeleteAndRenameFile(path, dest);
+  if (!ce::replace_file_unsynced(path, dest)) return false;
+  const std::u16string folder = FolderOf(path);
+  for (const std::u16string& f : t_batch.folders)
+    if (FolderOf(f.c_str()) == folder) return true;
+  t_batch.folders.emplace_back(path);
+  return true;
+}
+
 int32_t Rewrite(const WCHAR* path, int32_t op, const GpsExifRecord* record, int32_t tag) {
   if (!path || !*path) return 2;
   DropLeftCopy(path);
@@ -200,7 +229,7 @@ int32_t Rewrite(const WCHAR* path, int32_t op, const GpsExifRecord* record, int3
   if (!SysFileClose(out) && !st) st = 1;
   SysFileClose(photo);
   // The photo is replaced in one step, or not at all.
-  if (!st && !DeleteAndRenameFile(path, dest)) st = 1;
+  if (!st && !Replace(path, dest)) st = 1;
   if (st) SysFileDelete(dest);
   std::free(dest);
   return st;
@@ -459,6 +488,18 @@ int32_t ExifWriteGps(const WCHAR* path, const GpsExifRecord* record) {
     return 0;
   return Rewrite(path, kWrite, record, 0);
 }
+void ExifBeginBatch() { ++t_batch.depth; }
+
+int32_t ExifEndBatch() {
+  if (t_batch.depth == 0) return 2;
+  if (--t_batch.depth > 0) return 0;
+  int32_t st = 0;
+  for (const std::u16string& photo : t_batch.folders)
+    if (!ce::sync_folder_of(photo.c_str())) st = 1;
+  t_batch.folders.clear();
+  return st;
+}
+
 int32_t ExifRemoveApp1(const WCHAR* path) { return Rewrite(path, kRemoveApp1, nullptr, 0); }
 int32_t ExifRemoveGpsIfd(const WCHAR* path) { return Rewrite(path, kRemoveGpsIfd, nullptr, 0); }
 int32_t ExifRemoveGpsField(const WCHAR* path, int32_t tag) {

@@ -520,6 +520,51 @@ TEST_F(ExifMeta, AGeotagCutShortLeavesNoCopyOnceThePhotoIsOpenedAgain) {
   EXPECT_EQ(Get("gone.jpg.dest"), after);
 }
 
+// One position geotagged into several photos in two folders as a batch:
+// each photo is replaced as its call returns, and only the batch's end
+// makes the replacements durable. A power cut before it gives every photo
+// back whole as it was (its copy beside it, which the next open removes);
+// one after it keeps every new photo.
+TEST_F(ExifMeta, ABatchOfGeotagsIsMadeDurableByItsEnd) {
+  std::filesystem::create_directories(Host("sub"));
+  const std::vector<std::string> photos = {"a.jpg", "b.jpg", "sub/c.jpg"};
+  for (const std::string& p : photos) Make(p, "plain");
+  const Bytes before = Get("a.jpg");
+  const GpsExifRecord r = Position(-33.5, 151.25, 12);
+  EXPECT_EQ(ExifEndBatch(), 2);
+  for (const bool endFirst : {false, true}) {
+    SCOPED_TRACE(endFirst ? "cut after the end" : "cut before the end");
+    for (const std::string& p : photos) Put(p, before);
+    ce::power_loss_arm(0);
+    ExifBeginBatch();
+    for (const std::string& p : photos) {
+      ExifBeginBatch();  // a nested batch leaves the sync to the outer one
+      ASSERT_EQ(ExifWriteGps(Device(p).c_str(), &r), 0);
+      EXPECT_EQ(ExifEndBatch(), 0);
+      EXPECT_NE(Get(p), before);
+    }
+    const Bytes after = Get("a.jpg");
+    if (endFirst) {
+      EXPECT_EQ(ExifEndBatch(), 0);
+    }
+    ce::power_loss_cut();
+    for (const std::string& p : photos) {
+      EXPECT_EQ(Get(p), endFirst ? after : before) << p;
+      EXPECT_EQ(Exists(p + ".dest"), !endFirst) << p;
+    }
+    if (!endFirst) {
+      EXPECT_EQ(ExifEndBatch(), 0);
+    }
+    ce::power_loss_disarm();
+    for (const std::string& p : photos) {
+      GpsExifRecord read{};
+      EXPECT_EQ(ExifReadGpsFromFile(Device(p).c_str(), &read), endFirst ? 0 : kExifNoSegment);
+      ExifReleaseGpsInfo(&read);
+      EXPECT_FALSE(Exists(p + ".dest")) << p;
+    }
+  }
+}
+
 // A hand-made Exif block: big-endian, IFD0 of `entries` (tag, type,
 // count, value), then `tail`; inserted after APP0 of a plain photo.
 Bytes Crafted(const std::vector<std::array<uint32_t, 4>>& entries, const Bytes& tail) {

@@ -69,6 +69,38 @@ bool JpegFrameSize(SysFile* file, int32_t* width, int32_t* height) {
   return false;
 }
 
+// A geotag rewrites a photo through "<photo>.dest" beside it, renamed over
+// the photo once whole; a kill or a power cut before the rename leaves the
+// copy. The walk settles one before any photo of the folder is opened: with
+// its photo there, the copy goes; alone, it may be all that is left of the
+// photo (its photo deleted before the rename, as some writers do), so a
+// JPEG copy takes the photo's name back. Answers the photo's path when the
+// copy became the photo, else empty.
+std::u16string SettleGeotagCopy(const WCHAR* path, const MediaLibState* lib) {
+  constexpr size_t kSuffix = 5;  // ".dest"
+  const std::u16string copy(path);
+  if (copy.size() <= kSuffix) return {};
+  std::u16string suffix = copy.substr(copy.size() - kSuffix);
+  for (char16_t& c : suffix)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  if (suffix != u".dest") return {};
+  const std::u16string photo = copy.substr(0, copy.size() - kSuffix);
+  if (ClassifyMediaPath(photo.c_str(), lib->photoExtensions, lib->musicExtensions,
+                        lib->videoExtensions, lib->audiobookExtensions) != kMediaPhoto)
+    return {};
+  if (SysFileExists(photo.c_str()) == 1) {
+    SysFileDelete(copy.c_str());
+    return {};
+  }
+  if (SysIsDirectory(photo.c_str())) return {};
+  uint8_t head[2] = {};
+  SysFile* f = SysFileOpen(copy.c_str(), 1);
+  const bool jpeg = f && SysFileRead(f, head, 2) == 2 && head[0] == 0xFF && head[1] == 0xD8;
+  SysFileClose(f);
+  if (!jpeg || !SysFileMove(copy.c_str(), photo.c_str())) return {};
+  return photo;
+}
+
 std::u16string TimeText(const MediaDateTime& t) {
   WCHAR text[20];
   FormatMediaDateTime(t, text);
@@ -1259,6 +1291,9 @@ int32_t CMediaScanTask::Walk() {
           Report(2, 0, 2);
           return 0;
         }
+        const std::u16string restored = SettleGeotagCopy(path, m_lib);
+        if (!restored.empty() && restored.size() < kPathChars)
+          std::copy(restored.c_str(), restored.c_str() + restored.size() + 1, path);
         const int32_t kind = ClassifyMediaPath(path, m_lib->photoExtensions, m_lib->musicExtensions,
                                                m_lib->videoExtensions, m_lib->audiobookExtensions);
         if (kind == kMediaPlaylistFile) m_scanner->RegisterPlaylistFile(path);

@@ -1216,3 +1216,38 @@ TEST_F(FolderScan, PhotoSizesComeFromExifElseTheFrameHeader) {
   ASSERT_EQ(SysCompEntry<AddFileFn>(lib_, 27)(lib_, u"\\HDD\\Camera\\bad.jpg", 0, &id), 0);
   EXPECT_EQ(Q("SELECT A11, A12 FROM ORVIK_MEDIA_BASE WHERE Id = " + std::to_string(id)), "0|0");
 }
+
+// A geotag killed before its rename leaves "<photo>.dest" beside the photo.
+// The scan settles it before the photo is read: beside its photo the copy
+// goes and the photo stays as it was; alone it is all that is left of the
+// photo and becomes it, listed as a photo. A copy that is no JPEG, and one
+// whose name is no photo's, are left alone.
+TEST_F(FolderScan, AGeotagsLeftCopyGoesBesideItsPhotoAndBecomesThePhotoAlone) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  Dir("HDD/Photos");
+  const Bytes kept = Photo("2010:01:02 03:04:05");
+  const Bytes copy = Photo("2011:06:07 08:09:10");
+  Write("HDD/Photos/beside.jpg", kept);
+  Write("HDD/Photos/beside.jpg.dest", copy);
+  Write("HDD/Photos/alone.JPG.DEST", copy);
+  Write("HDD/Photos/junk.jpg.dest", tagtest::Str("not a picture"));
+  Write("HDD/Photos/notes.txt.dest", copy);
+  ASSERT_EQ(AddFolder(u"\\HDD\\Photos"), 0);
+  Scan();
+  auto read = [&](const std::string& name) {
+    std::ifstream in(root_ + "/HDD/Photos/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  };
+  auto exists = [&](const std::string& name) {
+    return access((root_ + "/HDD/Photos/" + name).c_str(), F_OK) == 0;
+  };
+  EXPECT_FALSE(exists("beside.jpg.dest"));
+  EXPECT_EQ(read("beside.jpg"), kept);
+  EXPECT_FALSE(exists("alone.JPG.DEST"));
+  EXPECT_EQ(read("alone.JPG"), copy);
+  EXPECT_TRUE(exists("junk.jpg.dest"));
+  EXPECT_FALSE(exists("junk.jpg"));
+  EXPECT_TRUE(exists("notes.txt.dest"));
+  EXPECT_EQ(Q("SELECT Name, A1 FROM ORVIK_MEDIA_BASE WHERE Type = 1 ORDER BY Name"),
+            "\\hdd\\photos\\alone.jpg|2011\n\\hdd\\photos\\beside.jpg|2010");
+}

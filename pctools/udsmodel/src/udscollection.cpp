@@ -145,10 +145,16 @@ void ovnBCUdsCollectionRW::Reset() {
 }
 
 int32_t ovnBCUdsCollectionRW::CurrentRecord(ovnCUDSRecord** out) {
+  const int32_t status = PeekCurrentRecord(out);
+  if (status >= 0 && *out) (*out)->_AddRef();
+  return status;
+}
+
+int32_t ovnBCUdsCollectionRW::PeekCurrentRecord(ovnCUDSRecord** out) {
   State& s = *m_state;
+  *out = nullptr;
   if (s.current) {
     *out = s.current.get();
-    (*out)->_AddRef();
     return 0;
   }
   if (!s.rowset) return UDS_E_NOTANOBJECT;
@@ -157,7 +163,6 @@ int32_t ovnBCUdsCollectionRW::CurrentRecord(ovnCUDSRecord** out) {
   const int32_t status = s.rowset->GetRecord(s.current.Receive());
   if (status < 0) return status;
   *out = s.current.get();
-  if (*out) (*out)->_AddRef();
   return status;
 }
 

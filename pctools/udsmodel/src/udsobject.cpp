@@ -41,6 +41,14 @@ ovnBCObject& ovnBCObject::operator=(const ovnBCObject& other) {
   return *this;
 }
 
+ovnBCObject& ovnBCObject::operator=(ovnBCObject&& other) noexcept {
+  if (&other == this) return *this;
+  Drop(m_pRecord);
+  m_pRecord = other.m_pRecord;
+  other.m_pRecord = nullptr;
+  return *this;
+}
+
 ovnBCObject::~ovnBCObject() { Drop(m_pRecord); }
 
 int32_t ovnBCObject::Write() { return m_pRecord ? m_pRecord->Write() : UDS_E_INTERNAL; }
@@ -76,6 +84,16 @@ void ovnBCObject::SetRecord(ovnCUDSRecord* record) {
   Hold(record);
   Drop(m_pRecord);
   m_pRecord = record;
+}
+
+void ovnBCObject::AdoptRecord(ovnCUDSRecord* record) {
+  if (record && record == m_pRecord) {
+    record->_Release();  // already held once
+    return;
+  }
+  Drop(m_pRecord);
+  m_pRecord = record;
+  if (record) record->IncrementUsage();
 }
 
 uint32_t ovnBCObject::Release() {
@@ -119,18 +137,6 @@ const char* UdsCategoryTypeName(int32_t value) {
 }
 
 // --- field accessors ---
-
-ovnBCUdsFieldRW::ovnBCUdsFieldRW(ovnCUDSRecord* record, uint16_t ordinal)
-    : m_pRecord(record), m_wOrdinal(ordinal) {
-  if (m_pRecord) m_pRecord->_AddRef();
-}
-
-ovnBCUdsFieldRW::ovnBCUdsFieldRW(const ovnBCUdsFieldRW& other)
-    : ovnBCUdsFieldRW(other.m_pRecord, other.m_wOrdinal) {}
-
-ovnBCUdsFieldRW::~ovnBCUdsFieldRW() {
-  if (m_pRecord) m_pRecord->_Release();
-}
 
 bool ovnBCUdsFieldRW::PrepareValue(ovnCStdVariant&, bool& prepared) {
   prepared = false;

@@ -247,6 +247,46 @@ TEST_F(LocalStoreTest, ReferencesListEntriesAndCollections) {
   EXPECT_TRUE(got.Position().Get().IsNull());
 }
 
+// A listing's objects pass through moves and accessors read once: each
+// holds its record as a copy does, so the records' usage comes back to the
+// collection's alone when they go, and a kept accessor and one read once
+// resolve to the same target.
+TEST_F(LocalStoreTest, MovedObjectsAndOnceReadAccessorsHoldTheirRecordsAsCopiesDo) {
+  NewWayPoint(store_, u"Mill", 51.5, -0.25);
+  Reopen();
+  auto all = store_.GetWayPoints();
+  ASSERT_TRUE(all.MoveNextOrThrow());
+  ovnCUdsWayPoint wp = all.GetCurrentOrThrow();
+  ovnCUDSRecord* record = wp.GetRecord();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetUsageCount(), 1);
+  ovnCUdsGeoPoint once = wp.Position().Get();
+  auto kept = wp.Position();
+  ovnCUdsGeoPoint viaKept = kept.Get();
+  ASSERT_FALSE(once.IsNull());
+  EXPECT_EQ(once.GetRecord(), viaKept.GetRecord());
+  EXPECT_EQ(51.5, once.Latitude().Get());
+  ovnCUDSRecord* point = once.GetRecord();
+  const int32_t pointUsage = point->GetUsageCount();
+  EXPECT_EQ(pointUsage, 3);  // once, viaKept and the kept accessor's target
+  {
+    ovnCUdsWayPoint moved(std::move(wp));
+    EXPECT_TRUE(wp.IsNull());
+    EXPECT_EQ(moved.GetRecord(), record);
+    EXPECT_EQ(record->GetUsageCount(), 1);
+    ovnCUdsWayPoint copy = moved;
+    EXPECT_EQ(record->GetUsageCount(), 2);
+    wp = std::move(copy);
+    EXPECT_EQ(record->GetUsageCount(), 2);
+    EXPECT_EQ("Mill", Narrow(moved.Name().Get()));
+  }
+  EXPECT_EQ(record->GetUsageCount(), 1);
+  once = ovnCUdsGeoPoint();
+  EXPECT_EQ(point->GetUsageCount(), pointUsage - 1);
+  EXPECT_EQ(wp.Position().Get().GetRecord(), point);
+  EXPECT_EQ(point->GetUsageCount(), pointUsage - 1);
+}
+
 TEST_F(LocalStoreTest, CopiesShareOneCursorAndResetRewinds) {
   for (const char16_t* name : {u"A", u"B", u"C"}) NewWayPoint(store_, name, 1, 1);
   auto first = store_.GetWayPoints();

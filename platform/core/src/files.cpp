@@ -34,6 +34,7 @@
 #include "ce/devicewide.h"
 #include "ce/deviceio.h"
 #include "ce/files.h"
+#include "ce/filebatch.h"
 #include "ce/utf.h"
 #include "ce/wstr.h"
 #include "ce/hostio.h"
@@ -1435,7 +1436,9 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
   return TRUE;
 }
 
-BOOL DeleteAndRenameFile(LPCWSTR target, LPCWSTR source) {
+namespace {
+
+BOOL replace_file(LPCWSTR target, LPCWSTR source, bool syncFolder) {
   if (ce::card_write_denied(source) || ce::card_write_denied(target)) return FALSE;
   std::string src, dst;
   if (!ce::resolve_device_path(source, src) || !ce::resolve_device_path(target, dst)) return FALSE;
@@ -1458,8 +1461,24 @@ BOOL DeleteAndRenameFile(LPCWSTR target, LPCWSTR source) {
     SetLastError(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
     return FALSE;
   }
-  sync_dir(parent_of(dst));
+  if (syncFolder) sync_dir(parent_of(dst));
   return TRUE;
+}
+
+}  // namespace
+
+BOOL DeleteAndRenameFile(LPCWSTR target, LPCWSTR source) {
+  return replace_file(target, source, true);
+}
+
+BOOL ce::replace_file_unsynced(LPCWSTR target, LPCWSTR source) {
+  return replace_file(target, source, false);
+}
+
+BOOL ce::sync_folder_of(LPCWSTR devicePath) {
+  std::string host;
+  if (!ce::resolve_device_path(devicePath, host)) return FALSE;
+  return ce::io_sync_folder_of(host.c_str()) == 0;
 }
 
 BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "ce/filebatch.h"
 #include "ce/files.h"
 #include "ce/hostio.h"
 #include "ce/kernel.h"
@@ -69,6 +70,19 @@ TEST_F(PowerLoss, ACutKeepsWhatWasSyncedAndUndoesTheRest) {
        [](PowerLoss&) { ASSERT_TRUE(MoveFileW(u"\\a.txt", u"\\b.txt")); }, "a.txt", "old text"},
       {"a removal whose folder was not synced",
        [](PowerLoss&) { ASSERT_TRUE(DeleteFileW(u"\\a.txt")); }, "a.txt", "old text"},
+      {"a replacement that leaves its folder's sync to the caller",
+       [](PowerLoss& t) {
+         t.Put(u"\\b.txt", "batch", true);
+         ASSERT_TRUE(ce::replace_file_unsynced(u"\\a.txt", u"\\b.txt"));
+       },
+       "a.txt", "old text"},
+      {"that replacement, then its folder synced",
+       [](PowerLoss& t) {
+         t.Put(u"\\b.txt", "batch", true);
+         ASSERT_TRUE(ce::replace_file_unsynced(u"\\a.txt", u"\\b.txt"));
+         ASSERT_TRUE(ce::sync_folder_of(u"\\a.txt"));
+       },
+       "a.txt", "batch"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);

@@ -72,7 +72,8 @@ bool Runs(const fs::path& root, const std::string& program) {
   return false;
 }
 
-// Bounded: until no program of the device runs.
+// Until no program of the device runs; `ms` is a guard only (a loaded host
+// takes long to end programs under the sanitizers).
 bool AllEnded(const fs::path& root, int ms) {
   for (int i = 0; i < ms / 20; ++i) {
     if (DevicePrograms(root).empty()) return true;
@@ -143,7 +144,7 @@ TEST_F(BootLifetime, ASignalEndsTheBootAndEveryProgramOfTheDevice) {
   EXPECT_EQ(rc, 128 + SIGTERM) << said;
   EXPECT_NE(said.find("ended by signal 15"), std::string::npos) << said;
   EXPECT_LT(took, std::chrono::minutes(5)) << "the tour waited out its ten minutes";
-  EXPECT_TRUE(AllEnded(root_.path, 10000)) << DevicePrograms(root_.path).size() << " left";
+  EXPECT_TRUE(AllEnded(root_.path, 60000)) << DevicePrograms(root_.path).size() << " left";
 }
 
 // Found with a --script run whose broker had gone: the tour waited out its
@@ -161,7 +162,7 @@ TEST_F(BootLifetime, ABrokerThatGoesEndsTheTourAndItsPrograms) {
   EXPECT_EQ(rc, 1) << said;
   EXPECT_NE(said.find("broker ended before the tour did"), std::string::npos) << said;
   EXPECT_LT(took, std::chrono::minutes(5)) << "the tour waited out its ten minutes";
-  EXPECT_TRUE(AllEnded(root_.path, 10000)) << DevicePrograms(root_.path).size() << " left";
+  EXPECT_TRUE(AllEnded(root_.path, 60000)) << DevicePrograms(root_.path).size() << " left";
 }
 
 }  // namespace

@@ -182,10 +182,13 @@ int32_t CNavLink::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 int32_t CNavLink::OnPosition(const uint8_t* record, uint32_t code) {
   if (code == kNavPosition) {
+    // One position for every pending photo: their geotags share one sync.
+    ExifBeginBatch();
     for (int32_t i = 0; i < m_pending.Count(); ++i) {
       const int32_t id = int32_t(reinterpret_cast<intptr_t>(m_pending.GetAt(i)));
       if (id > 0) StorePosition(id, record);
     }
+    ExifEndBatch();
     m_pending.RemoveAll();
     return 1;
   }

@@ -63,6 +63,16 @@ int32_t ExifReleaseGpsInfo(GpsExifRecord* record);
 // Writes the present latitude, longitude, altitude and area text; a record
 // with none of them leaves the file untouched and answers 0.
 int32_t ExifWriteGps(const WCHAR* path, const GpsExifRecord* record);
+// Many geotags in a row (one position for several photos): between
+// ExifBeginBatch and ExifEndBatch, on the calling thread, each photo is
+// still replaced as its call returns, and the syncs of the photos' folders
+// that make the replacements durable are made once, by ExifEndBatch (until
+// then a power cut may give a photo back as it was, never a damaged one).
+// Batches nest; the outermost end syncs. ExifEndBatch: 0, 1 when a folder
+// could not be synced, 2 without a batch.
+void ExifBeginBatch();
+int32_t ExifEndBatch();
+
 // 0 and the photo unchanged when it has no APP1 segment.
 int32_t ExifRemoveApp1(const WCHAR* path);
 // 0 and the photo unchanged without APP1 or GPS IFD.

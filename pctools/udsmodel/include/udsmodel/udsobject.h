@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "ovnquery.h"
 #include "ovnrecord.h"
@@ -31,6 +32,12 @@ class ovnBCObject {
   explicit ovnBCObject(ovnCUDSRecord* record);
   ovnBCObject(const ovnBCObject& other);
   ovnBCObject& operator=(const ovnBCObject& other);
+  // A move hands the record over as it is held: a listing's objects pass
+  // through several of them a row.
+  ovnBCObject(ovnBCObject&& other) noexcept : m_pRecord(other.m_pRecord) {
+    other.m_pRecord = nullptr;
+  }
+  ovnBCObject& operator=(ovnBCObject&& other) noexcept;
   ~ovnBCObject();
 
   virtual int32_t Write();
@@ -39,6 +46,9 @@ class ovnBCObject {
   virtual bool Deserialize(ovnCUDSContext* context, ovnCSeqStream& stream, int32_t* storedOid);
 
   void SetRecord(ovnCUDSRecord* record);
+  // As SetRecord, taking over a reference the caller holds (a lookup's out
+  // pointer) instead of adding one.
+  void AdoptRecord(ovnCUDSRecord* record);
   uint32_t Release();
   bool IsNull() const { return m_pRecord == nullptr; }
   ovnCUDSRecord* GetRecord() const { return m_pRecord; }
@@ -79,10 +89,16 @@ const char* UdsCategoryTypeName(int32_t value);
 
 class ovnBCUdsFieldRW {
  public:
-  ovnBCUdsFieldRW(ovnCUDSRecord* record, uint16_t ordinal);
-  ovnBCUdsFieldRW(const ovnBCUdsFieldRW& other);
+  ovnBCUdsFieldRW(ovnCUDSRecord* record, uint16_t ordinal)
+      : m_pRecord(record), m_wOrdinal(ordinal) {
+    if (m_pRecord) m_pRecord->_AddRef();
+  }
+  ovnBCUdsFieldRW(const ovnBCUdsFieldRW& other)
+      : ovnBCUdsFieldRW(other.m_pRecord, other.m_wOrdinal) {}
   ovnBCUdsFieldRW& operator=(const ovnBCUdsFieldRW&) = delete;
-  virtual ~ovnBCUdsFieldRW();
+  virtual ~ovnBCUdsFieldRW() {
+    if (m_pRecord) m_pRecord->_Release();
+  }
 
   // A derived kind may build the stored variant itself (prepared = true).
   virtual bool PrepareValue(ovnCStdVariant& out, bool& prepared);
@@ -109,9 +125,14 @@ class ovnCUdsFieldRW : public ovnBCUdsFieldRW {
   ovnCUdsFieldRW(ovnCUDSRecord* record, uint16_t ordinal) : ovnBCUdsFieldRW(record, ordinal) {}
   bool LoadValue(const ovnCStdVariant& value) override;
   bool Set(const T& value);
-  T Get() {
+  T Get() & {
     UdsCheck(Load());
     return m_value;
+  }
+  // An accessor made for one read gives its value up.
+  T Get() && {
+    UdsCheck(Load());
+    return std::move(m_value);
   }
   const T& Cached() const { return m_value; }
   // A null source nulls this field.
@@ -176,9 +197,23 @@ class ovnCUdsRefRW {
     out = *m_pTarget;
     return 0;
   }
-  T Get() {
+  T Get() & {
     T out;
     UdsCheck(Resolve(out));
+    return out;
+  }
+  // An accessor made for one read keeps no copy of the target.
+  T Get() && {
+    if (m_pTarget) return *m_pTarget;
+    if (!m_pRecord) throw ovnCUDSException(UDS_E_NOTANOBJECT);
+    ovnCUDSRecord* found = nullptr;
+    const int32_t status = m_pRecord->GetFirstBoundRecord(m_nRelation, &found, m_nDirections);
+    if (status < 0) {
+      if (found) found->_Release();
+      throw ovnCUDSException(status);
+    }
+    T out;
+    out.AdoptRecord(found);
     return out;
   }
   T* Peek() {

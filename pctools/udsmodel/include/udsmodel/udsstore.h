@@ -162,6 +162,9 @@ class ovnBCUdsCollectionRW {
 
  protected:
   int32_t CurrentRecord(ovnCUDSRecord** out);
+  // As CurrentRecord, the record lent: the collection holds it until its
+  // next move.
+  int32_t PeekCurrentRecord(ovnCUDSRecord** out);
 
  private:
   struct State {
@@ -182,10 +185,10 @@ template <class T>
 class ovnCUdsCollectionRW : public ovnBCUdsCollectionRW {
  public:
   int32_t GetCurrent(T& out) {
-    ovnCUDSRecordPtr record;
-    const int32_t status = CurrentRecord(record.Receive());
+    ovnCUDSRecord* record = nullptr;
+    const int32_t status = PeekCurrentRecord(&record);
     if (status < 0) return status;
-    out = T(record.get());
+    out = T(record);
     return status;
   }
   T GetCurrentOrThrow() {

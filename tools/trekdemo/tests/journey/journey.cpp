@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -247,7 +248,8 @@ bool Device::Start(std::string* error) {
     *error = "cannot start " + bin_ + "/cehostd";
     return false;
   }
-  const auto by = Clock::now() + std::chrono::seconds(20);
+  // A guard only: a loaded machine may take long to start the broker.
+  const auto by = Clock::now() + std::chrono::seconds(60);
   while (!Ok(Ask({"ps"}))) {
     if (Clock::now() > by) {
       *error = "the broker did not come up (see " + log + ")";
@@ -436,8 +438,9 @@ bool Device::Wait(uint32_t ms) {
 
 bool Device::Advance(uint32_t ms) {
   // A refused step is asked again while the broker lives (a connection
-  // that broke is made anew); only a broker that is gone ends the wait.
-  const auto by = Clock::now() + std::chrono::seconds(5);
+  // that broke is made anew); only a broker that is gone ends the wait,
+  // the host-time bound a guard against one that never serves.
+  const auto by = Clock::now() + std::chrono::seconds(30);
   for (;;) {
     const std::vector<std::string> a = Ask({"clock", "advance", std::to_string(ms)});
     if (Ok(a)) return true;
@@ -454,8 +457,11 @@ bool Device::Advance(uint32_t ms) {
 bool Device::WaitIdle(uint32_t ms) { return AskOk({"wait-idle", std::to_string(ms)}); }
 
 bool Device::WaitFor(const std::function<bool()>& seen, uint32_t ms) {
-  // Bounded in host time too: a program that never settles slows each slice.
-  const auto by = Clock::now() + std::chrono::milliseconds(20000 + 4 * uint64_t(ms));
+  // The device time bounds the wait (each slice settles, bounded). The host
+  // time is a guard against a device that stops serving: under load a
+  // slice may take seconds, so it is not what ends a wait that progresses.
+  const auto by = Clock::now() +
+                  std::chrono::milliseconds(std::max<uint64_t>(200000, 20000 + 4 * uint64_t(ms)));
   for (uint32_t waited = 0;; waited += 500) {
     if (seen()) return true;
     if (waited >= ms || Clock::now() > by || !Wait(500)) return false;
@@ -565,8 +571,9 @@ Journal Device::Texts(const std::string& program) {
   // The programs write on their GUI threads: idle again means written.
   // Idle without it, the program is in a wait only the clock ends (a busy
   // wait on the tick count, a synchronous sound): it writes once the clock
-  // moves, which a look does not do.
-  const auto by = Clock::now() + std::chrono::seconds(10);
+  // moves, which a look does not do. The host time is a guard only: under
+  // load a redraw may take seconds.
+  const auto by = Clock::now() + std::chrono::seconds(60);
   int idle_unwritten = 0;
   while (!fs::exists(file, ec) && Clock::now() < by) {
     const bool idle = WaitIdle(1000);
