@@ -23,6 +23,7 @@ PickVideoPlayDlg::PickVideoPlayDlg(HINSTANCE resources, SysCompMgr* manager,
   VideoPlayBuild build;
   build.askMediaInfo = 0;
   build.resumeSettle = 0;
+  build.title = kVideoPlayWndTitle;
   View().SetBuild(build);
   // The view adds its window to the link itself.
   if (AddMedia().navLink) View().SetNavLink(&m_link);

@@ -20,8 +20,10 @@ int32_t PvDeleteItem(PvMediaQueryList* list, int32_t index, PvNavLink* link, HWN
   const bool readOnly = attributes != 0xFFFFFFFFu && (attributes & FILE_ATTRIBUTE_READONLY);
   if (ui->Ask(kPvTextDeleteTitle, readOnly ? kPvTextDeleteReadOnlyFile : kPvTextDeleteAsk) != 1)
     return kPvDeleteCancelled;
-  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+  // Without the navigation program nothing is deleted: the file keeps its
+  // attributes too.
   if (!link) return kPvDeleteNothing;
+  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
   if (pause) pause(context, 0);
   int32_t result;
   if (DeleteFileW(path)) {

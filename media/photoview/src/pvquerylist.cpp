@@ -281,12 +281,13 @@ int32_t MediaRecordQuerySource::SetFile(void* lib, const WCHAR* name, int32_t id
   if (!lib || !name || id <= 0) return 0;
   const int32_t bytes = int32_t((SysWcsLen(name) + 1) * sizeof(WCHAR));
   auto set = SysCompEntry<SetMediaValueFn>(lib, kEntrySetMediaValue);
-  if (set(lib, id, kPropFilePath, name, bytes) == 0) {
-    WCHAR title[260] = {};
-    const WCHAR* slash = SysWcsRChr(name, u'\\');
-    SysWcsNCopy(title, slash ? slash + 1 : name, 259);
-    if (WCHAR* dot = SysWcsRChr(title, u'.')) *dot = 0;
-    set(lib, id, kPropDisplayName, title, 520);
-  }
+  // A record that does not take the path has not followed the file: the
+  // rename reports it, so the file goes back to its old name.
+  if (set(lib, id, kPropFilePath, name, bytes) != 0) return 0;
+  WCHAR title[260] = {};
+  const WCHAR* slash = SysWcsRChr(name, u'\\');
+  SysWcsNCopy(title, slash ? slash + 1 : name, 259);
+  if (WCHAR* dot = SysWcsRChr(title, u'.')) *dot = 0;
+  set(lib, id, kPropDisplayName, title, 520);
   return 1;
 }

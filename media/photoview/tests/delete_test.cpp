@@ -146,6 +146,10 @@ TEST_F(Delete, AReadOnlyFileIsAskedForAndAGoneFileLosesItsRow) {
             kPvDeleteCancelled);
   EXPECT_EQ(ui_.asked, (std::vector<std::pair<UINT, UINT>>{{147, 144}}));
   ui_.answer = 1;
+  EXPECT_EQ(PvDeleteItem(list_.get(), 0, nullptr, nullptr, &ui_, nullptr, nullptr),
+            kPvDeleteNothing);
+  EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY)
+      << "not deleted without the navigation program, and still read-only";
   std::vector<int32_t> pauses;
   auto note = [](void* c, int32_t resume) {
     static_cast<std::vector<int32_t>*>(c)->push_back(resume);

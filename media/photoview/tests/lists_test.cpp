@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "ce/files.h"
 #include "photoview/photolistmodel.h"
 #include "support/pvfixture.h"
 
@@ -115,6 +116,12 @@ TEST_F(Lists, RenamingStoresPathAndNameAndTellsTheListeners) {
   ASSERT_EQ(list_->GetItemName(id, 1, name, 260), 1);
   EXPECT_EQ(std::u16string(name), u"Harbour");
   EXPECT_EQ(list_->SetItemFileName(987654, 1, u"\\x.jpg"), 0);
+  // A path the library cannot store (a full disk) is no rename: the caller
+  // moves the file back.
+  ce::fail_file_writes_from(1);
+  const int32_t stored = source_->SetFile(lib_, u"\\HDD\\DCIM\\Full.jpg", list_->GetItemId(0));
+  ce::fail_file_writes_from(0);
+  EXPECT_EQ(stored, 0);
 }
 
 TEST_F(Lists, DateGroupSourceReadsNothingBeforeItsListOpens) {

@@ -161,6 +161,20 @@ TEST_F(Panel, MorePairsThanRowsScrollWithTheBar) {
   EXPECT_TRUE(ParentKeys().empty());
 }
 
+// The two scroll images are the bar's track and its thumb slice: the thumb
+// takes the slice's width (a bar without it draws a 4-pixel fill).
+TEST_F(Panel, TheScrollBarDrawsItsThumbFromTheSecondImage) {
+  const int32_t h = RowHeight();
+  UiBitmap track(0, 12, 60, 16), thumb(0, 8, 1, 16);
+  auto p = Make(6 * (h + 3) - 3 + 9);
+  p->SetScrollBarImages(&track, &thumb);
+  Fill(*p, Names(8));
+  ASSERT_NE(p->ScrollBar(), nullptr);
+  const RECT r = p->ScrollBar()->Thumb();
+  EXPECT_EQ(r.right - r.left, 8);
+  EXPECT_EQ(p->ScrollBar()->Track().right, 12);
+}
+
 TEST_F(Panel, NameColumnFollowsTheMostCharactersAndNullsAreHandled) {
   auto p = Make(200);
   const WCHAR* names[] = {u"WWWW", nullptr, u"iiiiii", u"Size"};

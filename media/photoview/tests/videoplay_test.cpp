@@ -133,7 +133,8 @@ TEST_F(Video, SingleClipOpensPlaysAndShowsItsTimes) {
   ASSERT_EQ(host_->result, -1);
   WCHAR text[40] = {};
   GetWindowTextW(host_->window, text, 40);
-  EXPECT_EQ(std::u16string(text), kVideoPlayViewTitle);
+  // The media application's mute notice finds the view by this text.
+  EXPECT_EQ(std::u16string(text), u"LmxVideoPlayView000000");
   EXPECT_EQ(Calls(),
             (std::vector<std::string>{"Init 0", "SetDisplayParam", "PlayName clip.mp4 0"}));
   EXPECT_EQ(link_.windows, std::vector<HWND>{host_->window});

@@ -32,6 +32,7 @@ VideoPreviewDlg::VideoPreviewDlg(const WCHAR* path)
   build.stayWhenStopped = 1;
   build.repeat = 2;
   build.steadySeek = 1;
+  build.title = kVideoPlayWndTitle;
   View().SetBuild(build);
   View().SetPreview(1);
   View().SetNavLink(&m_link);

@@ -211,12 +211,15 @@ int32_t MakeFileName(const WCHAR* prefix, WCHAR* out, int32_t type) {
   if (!EnsureFolder(folder)) return 0;
   WCHAR name[260] = {};
   SysSwprintf(name, 260, u"%s%s", folder, prefix);
-  int32_t n = 0;
+  uint32_t n = 0;
   if (CameraState* s = g_storage.state) {
     int32_t& counter = type == 0 ? s->PhotoFileIndex : s->VideoFileIndex;
-    n = ++counter;
+    // Counted as a 32-bit word: a stored value at the top (or below 0) goes
+    // on without overflowing, and the name keeps its five digits.
+    n = uint32_t(counter) + 1u;
+    counter = int32_t(n);
   }
-  const int32_t number = n >= 100000 ? n % 100000 : n;
+  const int32_t number = int32_t(n % 100000u);
   WCHAR stem[300];
   SysSwprintf(stem, 300, u"%s%.5d", name, number);
   WCHAR candidate[300];

@@ -206,6 +206,14 @@ TEST_F(CameraSettings, FileNamesCountOnAndStepAroundExistingFiles) {
   EXPECT_EQ(s.PhotoFileIndex, 100000);
   ASSERT_EQ(MakeFileName(s.PhotoFilePrefix, out, 0), 1);
   EXPECT_EQ(std::u16string(out), u"\\SDMMC\\My Pictures\\Image_00001.jpg");
+  // A counter stored at the top of its range, or below 0, goes on counting.
+  s.PhotoFileIndex = 2147483647;
+  ASSERT_EQ(MakeFileName(s.PhotoFilePrefix, out, 0), 1);
+  EXPECT_EQ(std::u16string(out), u"\\SDMMC\\My Pictures\\Image_83648.jpg");
+  s.PhotoFileIndex = -2;
+  ASSERT_EQ(MakeFileName(s.PhotoFilePrefix, out, 0), 1);
+  EXPECT_EQ(std::u16string(out), u"\\SDMMC\\My Pictures\\Image_67295.jpg");
+  EXPECT_EQ(s.PhotoFileIndex, -1);
   ASSERT_EQ(MakeFileName(u"Video_", out, 2), 1);
   EXPECT_EQ(std::u16string(out), u"\\SDMMC\\My Video\\Video_00001.3gp");
   ASSERT_EQ(MakeFileName(u"Video_", out, 1), 1);

@@ -309,7 +309,7 @@ int32_t VideoPlayView::Open(HWND window) {
     // Left open and stopped: the play button tries the file again.
     m_stopped = 1;
     ShowPauseImages(0);
-    SetWindowTextW(window, kVideoPlayViewTitle);
+    SetWindowTextW(window, m_build.title);
     return 1;
   }
   SysGetFileInfo(&m_fileInfo, m_path);
@@ -321,7 +321,7 @@ int32_t VideoPlayView::Open(HWND window) {
     InvalidateRect(m_canvas, nullptr, TRUE);
   }
   if (m_fullScreen) ApplyDisplayMode(FullMode());
-  SetWindowTextW(window, kVideoPlayViewTitle);
+  SetWindowTextW(window, m_build.title);
   return 1;
 }
 

@@ -126,7 +126,8 @@ int32_t PropertyPanel::MakeScrollBar() {
   if (rowCount <= 0) return 0;
   if (rowCount >= Count()) return 1;
   ParentView(&m_parentView);
-  m_scrollBar = std::make_unique<SimpleScrollBar>(1, m_scrollImage, nullptr,
+  // The second scroll image is the thumb's slice.
+  m_scrollBar = std::make_unique<SimpleScrollBar>(1, m_scrollImage, m_scrollMask,
                                                   m_parentView.pixels ? &m_parentView : nullptr);
   const int32_t clientHeight = m_client.bottom - m_client.top;
   const int32_t height =

@@ -76,8 +76,11 @@ constexpr int32_t kVideoSettingsBytes = 20;
 
 // ---- names, ids and texts -------------------------------------------------------------
 
-// The host's mute notice looks for the views by this text.
-constexpr WCHAR kVideoPlayViewTitle[] = u"LmxVideoPlayWnd000000";
+// The host's mute notice looks for the views by their text: the photo
+// view library's own view, and the builds of the pick and preview
+// libraries.
+constexpr WCHAR kVideoPlayViewTitle[] = u"LmxVideoPlayView000000";
+constexpr WCHAR kVideoPlayWndTitle[] = u"LmxVideoPlayWnd000000";
 constexpr WCHAR kVideoCanvasClass[] = u"VideoCanvas";
 constexpr WCHAR kPlaycoreModule[] = u"Playcore.dll";
 constexpr UINT kVideoMsgEnd = 0xC05;
@@ -156,6 +159,8 @@ struct VideoPlayBuild {
   // a tick (else after 500 ms held, the step doubling every fourth tick up
   // to a twentieth of the clip).
   int32_t steadySeek = 0;
+  // The window text the view takes once it plays.
+  const WCHAR* title = kVideoPlayViewTitle;
 };
 
 class VideoPlayView : public ISeekBarListener {
