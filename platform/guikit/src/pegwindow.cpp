@@ -276,6 +276,9 @@ int PegPresentationManager::Dispatch(const PegMessage& m) {
     // A switched-off control takes no pen wherever it sits (a scroll
     // panel's child as much as a window's).
     if (!m_capture && InputHolder(to, this) != to) return 0;
+    if (!m_capture && m.type == kPegMsgPointerDown)
+      for (PegThing* p = to->Parent(); p && p != this; p = p->Parent())
+        if (p->RoutesPresses()) to = p;
     if (m.type == kPegMsgPointerMove && to != m_over) {
       if (m_over) {
         PegMessage leave(kPegMsgPointerLeave, m_over);

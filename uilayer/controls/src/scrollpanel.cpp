@@ -290,8 +290,10 @@ int CScrollPanel::Message(const PegMessage& m) {
             (dynamic_cast<const PegButtonBase*>(t) || dynamic_cast<const PegPrompt*>(t)))
           return 0;
       if (at != m_focus) SetFocusChild(at);
+      PegMessage passed = m;
+      passed.target = at;
       m_busy = true;
-      at->Message(m);
+      at->Message(passed);
       m_busy = false;
       return 0;
     }

@@ -6,6 +6,8 @@
 
 #include "controlsfixture.h"
 #include "peg/pegwidgets.h"
+#include "ui/icontext.h"
+#include "ui/scrollpanel.h"
 
 namespace {
 
@@ -43,6 +45,25 @@ TEST_F(ButtonLabelTest, TheFaceShowsThroughTheLabelDrawnWithOrWithoutItsButton) 
   label->Draw();
   EXPECT_EQ(At(99, 63), 0x07E0);
   EXPECT_EQ(At(105, 45), 0x07E0) << "the button's face beside the label";
+}
+
+// A button in a group whose layout text (never enabled) lies over it: once
+// its labels pass the taps on, a tap on the text clicks the button, and
+// only while the button is enabled.
+TEST_F(ButtonLabelTest, ATapOnAPassingLabelInAGroupClicksItsButton) {
+  auto* panel = new CScrollPanel({0, 20, 239, 119});
+  auto* row = new CIconButton({10, 30, 200, 60}, 0, 0, 0, 7, kPegStyleEnabled);
+  row->Add(new PegPrompt({20, 35, 190, 55}, u"Set Alarm Clock", 0, kPegFrameNone));
+  LetLabelsPassTaps(row);
+  panel->AddToEnd(row);
+  screen->Add(panel);
+  Run();
+  Tap(100, 45);
+  EXPECT_EQ(screen->signals, (std::vector<WORD>{PegSignalType(7, kPegSigClicked)}));
+  screen->signals.clear();
+  DisableControl(row);
+  Tap(100, 45);
+  EXPECT_TRUE(screen->signals.empty());
 }
 
 }  // namespace

@@ -218,6 +218,64 @@ TEST_F(Screens, APressOnWhatADisabledChildHoldsReachesNothing) {
   EXPECT_EQ(screen->signals, (std::vector<WORD>{PegSignalType(7, kPegSigClicked)}));
 }
 
+// A tap through the kit's queue on an object inside a group: the group
+// decides, so an object without the enabled style (never switched off)
+// gets nothing and leaves the focus where it was, while an enabled one,
+// a row's part as much as a row, gets the press. A group inside a group
+// leaves the choice to the outer one.
+TEST_F(Screens, OnlyAnEnabledObjectInAGroupHearsATap) {
+  struct Counting : PegThing {
+    Counting(const PegRect& r, WORD id, DWORD style) : PegThing(r, id, style) {}
+    int Message(const PegMessage& m) override {
+      if (m.type == kPegMsgPointerDown) {
+        ++presses;
+        target = m.target;
+      }
+      return PegThing::Message(m);
+    }
+    int presses = 0;
+    PegThing* target = nullptr;
+  };
+  auto* outer = new CScrollPanel({0, 20, 239, 199});
+  auto* plain = new Counting({10, 30, 200, 50}, 1, kPegFrameNone);
+  auto* enabled = new Counting({10, 60, 200, 80}, 2, kPegStyleEnabled);
+  auto* row = new PegWindow({10, 90, 200, 120}, kPegStyleEnabled);
+  row->SetId(3);
+  auto* part = new Counting({20, 95, 100, 115}, 4, kPegStyleEnabled);
+  auto* plainPart = new Counting({110, 95, 190, 115}, 5, kPegFrameNone);
+  row->Add(part);
+  row->Add(plainPart);
+  auto* inner = new CScrollPanel({10, 130, 200, 190});
+  auto* innerPlain = new Counting({20, 140, 190, 160}, 6, kPegFrameNone);
+  auto* innerEnabled = new Counting({20, 165, 190, 185}, 7, kPegStyleEnabled);
+  inner->AddToEnd(innerPlain);
+  inner->AddToEnd(innerEnabled);
+  for (PegThing* k : {static_cast<PegThing*>(plain), static_cast<PegThing*>(enabled),
+                      static_cast<PegThing*>(row), static_cast<PegThing*>(inner)})
+    outer->AddToEnd(k);
+  screen->Add(outer);
+  Run();
+  outer->SetFocusChild(enabled);
+
+  Tap(100, 40);
+  Tap(150, 105);
+  Tap(100, 150);
+  EXPECT_EQ(plain->presses, 0);
+  EXPECT_EQ(plainPart->presses, 0);
+  EXPECT_EQ(innerPlain->presses, 0);
+  EXPECT_EQ(outer->FocusChild(), enabled);
+
+  Tap(100, 70);
+  EXPECT_EQ(enabled->presses, 1);
+  EXPECT_EQ(enabled->target, enabled);
+  Tap(50, 105);
+  EXPECT_EQ(part->presses, 1);
+  // A deeper object leaves the group without a focus child.
+  EXPECT_EQ(outer->FocusChild(), nullptr);
+  Tap(100, 175);
+  EXPECT_EQ(innerEnabled->presses, 1);
+}
+
 TEST_F(Screens, IconTextDrawsItsTrimmedTextWhereTheWholeWouldStand) {
   auto* t =
       new CIconText(W(u"  ab  "), PegRect{20, 20, 119, 39}, 5, kPegStyleEnabled | kPegFrameNone);

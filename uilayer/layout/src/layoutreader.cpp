@@ -169,3 +169,50 @@ bool RemoveNotebookPage(uint8_t index, const LayoutNode* node, uint8_t* body) {
   body[16] = static_cast<uint8_t>(count - 1);
   return true;
 }
+
+uint8_t* LayoutWritableBody(const LayoutTables& tables, const uint8_t* body) {
+  if (!body) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(body);
+  for (const LayoutWritable& w : tables.writable) {
+    const auto from = reinterpret_cast<uintptr_t>(w.bytes);
+    if (w.bytes && at >= from && at < from + w.size) return w.bytes + (at - from);
+  }
+  return nullptr;
+}
+
+namespace {
+
+const LayoutNode* ListOf(const LayoutTables& tables, uint32_t handle) {
+  return handle && handle <= tables.lists.size() ? tables.lists[handle - 1] : nullptr;
+}
+
+const LayoutNode* NotebookIn(const LayoutTables& tables, const LayoutNode* node, int depth) {
+  // Lists nest a few levels at most; a list that names itself ends here.
+  if (depth > 16) return nullptr;
+  for (; node; node = node->next) {
+    const LayoutRecord* r = node->record;
+    if (!r || !r->body) continue;
+    if (r->tag == 36) return node;
+    uint32_t list = 0;
+    if (r->tag == kLayoutTagFactory || r->tag == kLayoutTagFactoryAlt)
+      list = ce::get_le32(r->body + 16);
+    else if (r->tag == 28)
+      list = ce::get_le32(r->body + 24);
+    if (const LayoutNode* found = NotebookIn(tables, ListOf(tables, list), depth + 1)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const LayoutNode* FindScreenNotebook(const LayoutTables& tables, int16_t id) {
+  for (const LayoutScreenEntry& s : tables.screens)
+    if (s.id == id && s.descriptor) return NotebookIn(tables, s.descriptor->controls, 0);
+  return nullptr;
+}
+
+bool RemoveScreenNotebookPage(const LayoutTables& tables, int16_t id, uint8_t index) {
+  const LayoutNode* notebook = FindScreenNotebook(tables, id);
+  if (!notebook) return false;
+  return RemoveNotebookPage(index, notebook, LayoutWritableBody(tables, notebook->record->body));
+}

@@ -135,4 +135,41 @@ TEST(LayoutReader, NotebookPageRemoval) {
   EXPECT_FALSE(RemoveNotebookPage(0, &otherNode, body));
 }
 
+// A screen's notebook is found under its control record and loses a page
+// in place, where its bytes are the tables' own; bytes outside the pools
+// and screens without a notebook are left alone.
+TEST(LayoutReader, AScreensNotebookLosesAPageInItsWritablePool) {
+  uint8_t pool[24 + 20 + 3 * 40] = {};
+  uint8_t* control = pool;        // tag 2: its child list at 16
+  uint8_t* notebook = pool + 24;  // tag 36
+  ce::put_le32(control + 16, 1);
+  notebook[16] = 3;
+  for (int p = 0; p < 3; ++p) notebook[20 + 40 * p] = static_cast<uint8_t>('A' + p);
+  LayoutRecord records[] = {{2, control}, {36, notebook}};
+  LayoutNode inner{&records[1], nullptr};
+  LayoutNode outer{&records[0], nullptr};
+  ScreenDescriptor screen{106, &outer, nullptr, nullptr};
+  uint8_t other[20 + 2 * 40] = {};
+  other[16] = 2;
+  LayoutRecord fixedRecord{36, other};
+  LayoutNode fixedNode{&fixedRecord, nullptr};
+  ScreenDescriptor fixedScreen{108, &fixedNode, nullptr, nullptr};
+  ScreenDescriptor bare{23, nullptr, nullptr, nullptr};
+  LayoutTables tables;
+  tables.screens = {{106, &screen}, {108, &fixedScreen}, {23, &bare}};
+  tables.lists = {&inner};
+  tables.writable = {{pool, sizeof pool}};
+
+  EXPECT_EQ(FindScreenNotebook(tables, 106), &inner);
+  ASSERT_TRUE(RemoveScreenNotebookPage(tables, 106, 1));
+  EXPECT_EQ(notebook[16], 2);
+  EXPECT_EQ(notebook[20], 'A');
+  EXPECT_EQ(notebook[60], 'C');
+  EXPECT_FALSE(RemoveScreenNotebookPage(tables, 106, 2)) << "past the pages left";
+  EXPECT_FALSE(RemoveScreenNotebookPage(tables, 108, 0)) << "not in a pool";
+  EXPECT_EQ(other[16], 2);
+  EXPECT_FALSE(RemoveScreenNotebookPage(tables, 23, 0));
+  EXPECT_FALSE(RemoveScreenNotebookPage(tables, 7, 0));
+}
+
 }  // namespace

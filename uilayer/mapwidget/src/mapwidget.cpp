@@ -605,6 +605,15 @@ void CMapWidget::DrawLabel() {
   int32_t x = m_cursor.x - w / 2;
   x = std::clamp(x, 0, std::max(0, Rect().Width() - w));
   const int32_t y = m_cursor.y - h - 10;
+  if (m_labelBack != nullptr && m_labelBack->width > 0 && m_labelBack->height > 0) {
+    const PegRect band{static_cast<SHORT>(Rect().left + x), static_cast<SHORT>(Rect().top + y),
+                       static_cast<SHORT>(Rect().left + x + w - 1),
+                       static_cast<SHORT>(Rect().top + y + h - 1)};
+    s->BeginDraw(this, band);
+    for (int32_t bx = band.left; bx <= band.right; bx += m_labelBack->width)
+      s->Bitmap({static_cast<SHORT>(bx), band.top}, m_labelBack);
+    s->EndDraw();
+  }
   s->DrawText({static_cast<SHORT>(Rect().left + x), static_cast<SHORT>(Rect().top + y)}, m_label,
               ColourValue(1), m_labelFont);
 }

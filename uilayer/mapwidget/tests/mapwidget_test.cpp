@@ -182,6 +182,24 @@ TEST_F(MapWidgetTest, AHeldDirectionKeyAcceleratesAndScrollsTheMapPastTheInnerRe
   EXPECT_EQ(At(kRect.left + c.x, kRect.top + c.y), 0x0841 * (want + 1));
   const std::vector<std::u16string> texts = Drawn();
   EXPECT_NE(std::find(texts.begin(), texts.end(), u"Old mill"), texts.end());
+  // The label's background is repeated under its text, and only there.
+  const int h = PegThing::Screen()->TextHeight(PegDefaultFont());
+  const int bandTop = kRect.top + c.y - 10 - h, bandBottom = bandTop + h - 1;
+  const auto backdrop = [&](int top, int bottom) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = kRect.left; x <= kRect.right; ++x) n += At(x, y) == 0xF81F;
+    return n;
+  };
+  EXPECT_EQ(backdrop(bandTop, bandBottom), 0);
+  static std::vector<WORD> band(3 * 40, 0xF81F);
+  static const PegBitmap back{0, 16, 3, 40, 0, 0, reinterpret_cast<const BYTE*>(band.data())};
+  widget->SetLabelBackground(&back);
+  widget->Invalidate();
+  Run();
+  EXPECT_GT(backdrop(bandTop, bandBottom), 3 * h) << "more than one tile wide";
+  EXPECT_EQ(backdrop(kRect.top, bandTop - 1) + backdrop(bandBottom + 1, kRect.bottom), 0);
+  widget->SetLabelBackground(nullptr);
   // A free cursor is not held.
   widget->SetCursorFree(true);
   widget->MoveCursor(7, false);

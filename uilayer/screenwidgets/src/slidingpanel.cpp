@@ -17,7 +17,7 @@ CSlidingPanel::CSlidingPanel(const PegRect& rect, int steps, int period, int str
       m_strip(stripHeight),
       m_closedTop(rect.top + (rect.bottom - rect.top) - stripHeight + 1),
       m_openTop(rect.top),
-      m_count(std::min(positions, 3)),
+      m_count(std::clamp(positions, 2, 3)),
       m_handle(rect),
       m_steps(std::max(1, steps)),
       m_period(std::max(1, period)) {}
@@ -52,7 +52,6 @@ void CSlidingPanel::SlideOpen() {
 void CSlidingPanel::SlideClosed() { Begin(m_closedTop, kClosing, m_closedTop - m_openTop); }
 
 void CSlidingPanel::Close() {
-  if (m_count < 2) return;
   if (m_state == kIdle && Rect().top == m_closedTop) {
     // Already closed: only the position and handle are put right.
     Closed();
@@ -106,7 +105,7 @@ int CSlidingPanel::Message(const PegMessage& m) {
       }
       return PegWindow::Message(m);
     case kPegMsgPointerDown:
-      if (m_count >= 2 && m_handle.Contains(m.point)) {
+      if (m_handle.Contains(m.point)) {
         if (m_position < m_count - 1)
           SlideOpen();
         else

@@ -78,18 +78,23 @@ TEST_F(PanelTest, ThreePositionsStopHalfWayAndCloseFromAnyPosition) {
   EXPECT_EQ(p->Position(), 1);
 }
 
-TEST_F(PanelTest, FewerThanTwoPositionsNeverSlide) {
+// A count below two is two: open and closed.
+TEST_F(PanelTest, FewerThanTwoPositionsSlideAsTwo) {
   for (int positions : {0, 1}) {
     SCOPED_TRACE(positions);
     auto* p = new CSlidingPanel({0, 100, 199, 299}, 4, 1, 20, positions);
+    p->SetHandleRect({0, 100, 199, 119});
     screen->Add(p);
     Run();
+    ASSERT_EQ(p->Rect().top, 280);
     Tap(50, 290);
     Settle(p);
-    p->Close();
+    EXPECT_EQ(p->Rect().top, 100) << "open in one slide";
+    EXPECT_EQ(p->Position(), 1);
+    Tap(50, 110);
     Settle(p);
     EXPECT_EQ(p->Rect().top, 280);
-    EXPECT_EQ(p->SlideState(), CSlidingPanel::kIdle);
+    EXPECT_EQ(p->Position(), 0);
     screen->Remove(p);
     delete p;
   }

@@ -52,6 +52,11 @@ class PegThing {
   // what holds it. (A button without the enabled style still hears the pen
   // and refuses the press itself.)
   virtual bool TakesInput() const { return (Status() & kPegStatSwitchedOff) == 0; }
+  // True for a window that itself decides which of the objects it holds a
+  // pen press reaches (a scroll panel refuses disabled ones): the
+  // presentation hands it the press of anything inside it, the outermost
+  // such window first.
+  virtual bool RoutesPresses() const { return false; }
 
   // Adds `what` as the first child (found first by Find); it is taken off a
   // previous parent. With `draw` its area is queued for drawing.

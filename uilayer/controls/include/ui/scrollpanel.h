@@ -57,6 +57,9 @@ class CScrollPanel : public CVerticalPanel {
  public:
   explicit CScrollPanel(const PegRect& rect) : CVerticalPanel(rect) {}
   int Message(const PegMessage& m) override;
+  // A press inside the panel comes here first: only an enabled object
+  // under the pen gets it.
+  bool RoutesPresses() const override { return true; }
   void Add(PegThing* what, bool draw = true) override;
   void AddToEnd(PegThing* what, bool draw = true) override;
 

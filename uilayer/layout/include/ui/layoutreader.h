@@ -57,12 +57,20 @@ struct LayoutData {
   size_t size;
 };
 
+// Bytes of the compiled tables that the program may change at start (the
+// compiler's own pool of bodies).
+struct LayoutWritable {
+  uint8_t* bytes;
+  size_t size;
+};
+
 struct LayoutTables {
   std::vector<LayoutScreenEntry> screens;            // sorted by the reader
   std::vector<LayoutTagEntry> tags;                  // sorted by the reader
   std::vector<const ScreenDescriptor*> descriptors;  // handle h -> [h - 1]
   std::vector<const LayoutNode*> lists;              // handle h -> [h - 1]
   std::vector<LayoutData> data;                      // handle h -> [h - 1]
+  std::vector<LayoutWritable> writable;              // each filler adds its pool
 };
 
 // The factory tags whose body's fifth word may name a sub-layout.
@@ -117,3 +125,17 @@ class LayoutReader {
 // page entries after it (from offset 20) move down. The body must be
 // writable. False for another tag or an index past the count.
 bool RemoveNotebookPage(uint8_t index, const LayoutNode* node, uint8_t* writableBody);
+
+// The writable bytes of `body` when it lies in one of the tables' writable
+// pools; null otherwise.
+uint8_t* LayoutWritableBody(const LayoutTables& tables, const uint8_t* body);
+
+// The first notebook record (tag 36) of screen `id`: in the screen's list,
+// or in the child lists of its control records (tags 2 and 17, list at 16)
+// and groups (tag 28, list at 24), depth first. Null when there is none.
+const LayoutNode* FindScreenNotebook(const LayoutTables& tables, int16_t id);
+
+// Removes page `index` from the notebook of screen `id` in place. False
+// when the screen has no notebook, its body is not writable or the index
+// is past its pages.
+bool RemoveScreenNotebookPage(const LayoutTables& tables, int16_t id, uint8_t index);

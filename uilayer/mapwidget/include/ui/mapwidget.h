@@ -122,6 +122,8 @@ class CMapWidget : public CBaseControl {
   void SetCursorLabelFromBytes(const char* text);
   const WCHAR* CursorLabel() const { return m_label; }
   void SetLabelFont(const PegFont* font) { m_labelFont = font; }
+  // Repeated under the label's text; null for none.
+  void SetLabelBackground(const PegBitmap* bitmap) { m_labelBack = bitmap; }
   void SetMarkerBitmap(MarkerSet set, int32_t index, const PegBitmap* bitmap);
   void SetNorthUpBitmap(const PegBitmap* bitmap) { m_northUp = bitmap ? bitmap : &m_empty; }
   void ShowNorthArrow(bool on) { m_northShown = on; }
@@ -215,5 +217,6 @@ class CMapWidget : public CBaseControl {
   const WCHAR* m_label = nullptr;
   std::vector<WCHAR> m_labelBuffer;
   const PegFont* m_labelFont = nullptr;
+  const PegBitmap* m_labelBack = nullptr;
   DeclinationFn m_declination = nullptr;
 };

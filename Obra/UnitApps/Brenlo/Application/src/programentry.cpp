@@ -9,6 +9,7 @@
 #include "appscreens/alarmclock.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/appflowmap.h"
+#include "brenlo/appsingletons.h"
 #include "brenlo/brenloexception.h"
 #include "brenlo/brenlomanager.h"
 #include "brenlo/busyindicator.h"
@@ -318,6 +319,7 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
   Step("layouts and factories");
   static LayoutTables tables;
   FillProgramLayouts(&tables);
+  ApplyProductVariantLayouts(tables, GetProductVariant());
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;

@@ -51,6 +51,12 @@ void FillProgramLayouts(LayoutTables* tables) {
   AddRouteCreationScreens(tables);
 }
 
+void ApplyProductVariantLayouts(const LayoutTables& tables, int32_t variant) {
+  if (variant != 1) return;
+  RemoveScreenNotebookPage(tables, 106, 1);
+  RemoveScreenNotebookPage(tables, 108, 2);
+}
+
 void JoinProgramScreens() {
   RegisterWidgetBuilders();
   RegisterNavMenuTexts();

@@ -14,6 +14,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -384,6 +385,42 @@ TEST_F(Screens, EveryTextTheScreensOfTheFlowsLookUpIsRegistered) {
     Script("hold 0x1B 2100; idle; wait 200; idle");
   }
   EXPECT_EQ(PegMissedStringIds(), std::vector<WORD>{});
+}
+
+// Product variant 1 shows the waypoint and geocache notebooks without their
+// Media pages; the other variants keep every page. The tables' own bytes
+// change, so the test puts them back.
+TEST(ProgramLayouts, VariantOneLeavesTheItemNotebooksWithoutTheirMediaPages) {
+  LayoutTables tables;
+  FillProgramLayouts(&tables);
+  std::vector<std::vector<uint8_t>> saved;
+  for (const LayoutWritable& w : tables.writable) saved.emplace_back(w.bytes, w.bytes + w.size);
+  const auto tabs = [&](int16_t screen) {
+    std::vector<std::string> out;
+    const LayoutNode* notebook = FindScreenNotebook(tables, screen);
+    if (notebook == nullptr) return out;
+    const uint8_t* body = notebook->record->body;
+    for (int page = 0; page < body[16]; ++page)
+      out.emplace_back(reinterpret_cast<const char*>(body + 20 + 40 * page));
+    return out;
+  };
+  using Tabs = std::vector<std::string>;
+  struct Row {
+    int32_t variant;
+    Tabs waypoint, geocache;
+  } rows[] = {
+      {0, {"Info", "Media", "Options"}, {"Info", "Details", "Media", "Options"}},
+      {4, {"Info", "Media", "Options"}, {"Info", "Details", "Media", "Options"}},
+      {1, {"Info", "Options"}, {"Info", "Details", "Options"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.variant);
+    ApplyProductVariantLayouts(tables, r.variant);
+    EXPECT_EQ(tabs(106), r.waypoint);
+    EXPECT_EQ(tabs(108), r.geocache);
+  }
+  for (size_t i = 0; i < saved.size(); ++i)
+    std::copy(saved[i].begin(), saved[i].end(), tables.writable[i].bytes);
 }
 
 // The program's layout records, walked once.

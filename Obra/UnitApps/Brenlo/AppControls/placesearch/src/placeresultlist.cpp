@@ -35,7 +35,9 @@
 namespace {
 
 constexpr DWORD kRowStyle = 0xD0000041;
-constexpr DWORD kTwoLineStyle = 0x50000441;
+// Enabled like the plain rows: a group gives the pen only to enabled
+// objects, and a map or group row is chosen by a tap.
+constexpr DWORD kTwoLineStyle = 0xD0000441;
 constexpr WORD kRowFont = 33;
 constexpr WORD kPlacesTimer = 1;
 constexpr uint16_t kGroupKind = 15;

@@ -9,6 +9,10 @@
 
 // The application's layouts and the screens added to them in code.
 void FillProgramLayouts(LayoutTables* tables);
+// Product variant 1 has no media pages: the waypoint notebook (screen 106)
+// loses page 1 and the geocache notebook (screen 108) page 2, in the
+// tables' own bytes. Other variants change nothing. Once, at start.
+void ApplyProductVariantLayouts(const LayoutTables& tables, int32_t variant);
 // Every control class, widget builder and text table of the screens.
 // Once per process.
 void JoinProgramScreens();
