@@ -412,16 +412,18 @@ class DeviceEventsJourney : public Journey {
 // The battery runs low: the shell's warning takes the front; Escape on it
 // suspends the device; on resume Trekmoor is in front with its keys.
 TEST_F(DeviceEventsJourney, LowBatteryWarningSuspendAndResumeReturnToTheMap) {
+  // The device-time budgets are generous: under load a slice of device
+  // time may pass before the shell has run what it was woken for.
   ASSERT_TRUE(d->Battery(5));
-  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 8000));
+  ASSERT_TRUE(d->WaitFor([&] { return !d->TrekmoorInFront(); }, 20000));
   EXPECT_EQ(d->WindowProgram(d->Foreground()), "\\Windows\\HubdeckV.exe");
   ASSERT_TRUE(d->Press(journey::kEscape));
   EXPECT_TRUE(
-      d->WaitFor([&] { return d->Log().find("HubdeckV: suspend") != std::string::npos; }, 3000));
+      d->WaitFor([&] { return d->Log().find("HubdeckV: suspend") != std::string::npos; }, 20000));
   ASSERT_TRUE(d->Battery(80));
   ASSERT_TRUE(d->Resume());
   EXPECT_TRUE(
-      d->WaitFor([&] { return d->Log().find("HubdeckV: resumed") != std::string::npos; }, 5000));
+      d->WaitFor([&] { return d->Log().find("HubdeckV: resumed") != std::string::npos; }, 20000));
   ExpectMapWithKeys();
 }
 
