@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,6 +44,17 @@ bool Key(const char* line, const char* key) { return StartsNoCase(line, key, std
 void Put(char* out, size_t field, const char* value) {
   std::strncpy(out, value, field - 1);
   out[field - 1] = '\0';
+}
+
+// The value as a decimal integer after optional blanks and a sign; false
+// when it starts with no digit or does not fit 32 bits.
+bool VendorId(const char* value, int32_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  const int64_t n = std::strtoll(value, &end, 10);
+  if (end == value || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) return false;
+  *out = static_cast<int32_t>(n);
+  return true;
 }
 
 void Notice(MapIniRecord* r, const char* text) {
@@ -104,7 +117,9 @@ int CMapIniReader::ReadRecord(FILE* file, uint32_t offset, uint32_t length, MapI
       }
     } else if (Key(line, "VENDOR_ID=")) {
       if (r->name[0] == '\0') {
-        r->vendorId = static_cast<int32_t>(std::strtol(value, nullptr, 10));
+        // A value that is no number leaves the record without a vendor id.
+        int32_t id = 0;
+        if (VendorId(value, &id)) r->vendorId = id;
         read = 1;
       }
     } else if (Key(line, "VERSION=")) {

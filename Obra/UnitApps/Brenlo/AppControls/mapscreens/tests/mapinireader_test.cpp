@@ -91,6 +91,8 @@ TEST_F(MapIni, KeysOfOneMapDescription) {
          r.vendorId = 42;
          r.hasStreetRouting = 1;
        })},
+      {"a vendor id that is no number", "VENDOR_ID=none\nMAP_NAME=Roads\n",
+       rec([](MapIniRecord& r) { std::strcpy(r.name, "Roads"); })},
       {"Inland Marine alone is not marine", "MAP_NAME=Inland Marine\nPOI_INDEX=-1\n",
        rec([](MapIniRecord& r) { std::strcpy(r.name, "Inland Marine"); })},
       {"a POI index of 0", "POI_INDEX=0\n", rec([](MapIniRecord& r) { r.hasPoiIndex = 1; })},

@@ -316,9 +316,19 @@ int CAttachedPlacesScreen::Message(const PegMessage& m) {
 void JoinMediaScreens() {
   JoinViewMenu();
   JoinAttachToList();
-  static const PegStringEntry kTexts[] = {{kTextAddMedia, u"Add Media"},
-                                          {kTextAttachedPlaces, u"Attached places"}};
-  PegAddStringTable(kTexts, 2);
+  // The already-attached notices come from the store's attach request and
+  // from this screen alike; without their texts the notice is empty.
+  static const PegStringEntry kTexts[] = {
+      {kTextAddMedia, u"Add Media"},
+      {kTextAttachedPlaces, u"Attached places"},
+      {kMsgPhotoAttached,
+       u"Photo file %s is already attached to %s. Please select a different Photo file."},
+      {kMsgAudioAttached,
+       u"Audio file %s is already attached to %s. Please select a different Audio file."},
+      {kMsgVideoAttached,
+       u"Video file %s is already attached to %s. Please select a different Video file."},
+  };
+  PegAddStringTable(kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
   ControlFactory::JoinClass(CAttachedPlacesScreen::kClassId, &MakeAttachedPlaces);
   ControlFactory::JoinClass(CMediaControl::kWaypointClass, &MakeMediaControl);
   ControlFactory::JoinClass(CMediaControl::kGeocacheClass, &MakeMediaControl);

@@ -21,6 +21,7 @@
 #include "editors/geocacheeditor.h"
 #include "editors/waypointeditor.h"
 #include "navcommon/mediawindow.h"
+#include "navcommon/navscreenhook.h"
 #include "navcommon/position.h"
 #include "navscreens/infopagehost.h"
 #include "navscreens/localinfo.h"
@@ -448,6 +449,9 @@ TEST_F(AddMedia, RowsShowEachFileWithItsKindAndHandedFilesAreAttachedOnce) {
   ASSERT_EQ(m_hook.shown.size(), 1u);
   EXPECT_EQ(m_hook.shown[0].id, 450);
   EXPECT_EQ(m_hook.shown[0].args, (std::vector<std::u16string>{u"voice.wav", u"Lookout"}));
+  EXPECT_EQ(CNavScreenHook::MessageText(m_hook.shown[0]),
+            u"Audio file voice.wav is already attached to Lookout. Please select a different "
+            u"Audio file.");
   Hand(205, u"\\HDD\\Media\\notes.txt");  // no media kind
   EXPECT_EQ(list->files.size(), 5u);
   Taken();

@@ -1,6 +1,7 @@
 // The route in the user store: lookups, reading, saving and deleting; see
 // route.h.
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "items/itemstore.h"
@@ -36,6 +37,16 @@ R RecordById(const UdsContextPtr& context, int32_t oid) {
 // A coordinate left NULL (the PC side may store a position so) reads as 0.
 double DegreesOr0(UdsInt64Field field) { return field.IsNull() ? 0.0 : field.Get(); }
 
+// A value taken as 1e-5-degree units, truncated; one past the int32 range
+// (a damaged or foreign record) ends at the range's end instead of an
+// undefined conversion.
+int32_t StoredUnits(double v) {
+  if (!std::isfinite(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
 // A position stored in degrees; one stored as 1e-5-degree units (out of
 // the degree ranges) is taken as it stands.
 void ReadPoiPosition(LatLonRecord where, CRoutePoint* point) {
@@ -45,8 +56,8 @@ void ReadPoiPosition(LatLonRecord where, CRoutePoint* point) {
     point->latitude = RoundToMapUnit(lat);
     point->longitude = RoundToMapUnit(lon);
   } else {
-    point->latitude = static_cast<int32_t>(lat);
-    point->longitude = static_cast<int32_t>(lon);
+    point->latitude = StoredUnits(lat);
+    point->longitude = StoredUnits(lon);
   }
 }
 

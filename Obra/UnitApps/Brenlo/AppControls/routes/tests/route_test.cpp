@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include <ce/utf.h>
 
@@ -269,6 +270,16 @@ TEST_F(RouteStore, PlacesAreStoredAsPointsOfInterestAndOneIn1e5UnitsIsReadAsItSt
   back = Load(u"Places");
   EXPECT_EQ(back->points[0].latitude, 4512345);
   EXPECT_EQ(back->points[0].longitude, 712345);
+
+  // Values no int32 holds end at the range's ends.
+  ctx_.BeginTransOrThrow();
+  where.GetField1().Set(1e12);
+  where.GetField2().Set(-1e12);
+  where.WriteOrThrow();
+  ctx_.CommitOrThrow();
+  back = Load(u"Places");
+  EXPECT_EQ(back->points[0].latitude, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(back->points[0].longitude, std::numeric_limits<int32_t>::min());
 }
 
 TEST_F(RouteStore, TheTwoContextsShareTheirKeyAndTakeTheirRoutesAlong) {
