@@ -6,6 +6,11 @@
 
 uint32_t BytesToMegabytes(uint32_t bytes) { return bytes / 1024 / 1024; }
 
+uint32_t WideBytesToMegabytes(uint64_t bytes) {
+  const uint64_t mb = bytes / 1024 / 1024;
+  return mb > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(mb);
+}
+
 MemoryFigures::MemoryFigures(std::u16string cardFolder) : cardFolder_(std::move(cardFolder)) {
   status_.dwLength = sizeof status_;
   GlobalMemoryStatus(&status_);

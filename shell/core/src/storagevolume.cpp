@@ -159,6 +159,13 @@ uint32_t StorageServiceRef::GetTotalSizeOfType(DWORD mask) {
   return sum;
 }
 
+uint64_t StorageServiceRef::GetTotalBytesOfType(DWORD mask) {
+  uint64_t sum = 0;
+  for (StoreInfo* store = NextStore(nullptr); store; store = NextStore(store))
+    if (store->GetDeviceType() & mask) sum += store->GetSectorCount() * store->GetBytesPerSector();
+  return sum;
+}
+
 std::u16string RemovableVolumeName(StorageVolumeServiceBase& service) {
   WCHAR name[VOLUMENAMESIZE] = {};
   return service.GetRemovableVolumeName(name) ? std::u16string(name) : std::u16string();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "shell/memoryinfo.h"
 #include "shell/unitfacts.h"
 
 namespace {
@@ -133,9 +134,7 @@ bool UnitInfo::IsSerial0139() const { return serial_ && serial_->compare(0, 4, u
 std::string UnitInfo::UnitIdText() const {
   uint64_t card = 0, ram = 0;
   if (!platform_.memory || !platform_.memory(card, ram)) card = ram = 0;
-  const auto mb = [](uint64_t bytes) {
-    return std::to_string((bytes & 0xFFFFFFFFu) / 1024 / 1024);
-  };
+  const auto mb = [](uint64_t bytes) { return std::to_string(WideBytesToMegabytes(bytes)); };
   const std::string platform = Narrow(platformVersion_);
   std::string out;
   auto line = [&](const char* key, const std::string& value) { out += key + value + "\r\n"; };

@@ -105,11 +105,11 @@ UnitLiveFacts DeviceLiveFacts(const std::u16string& serial) {
   MemoryFigures figures(CardVolume());
   UnitLiveFacts facts;
   facts.serial = serial;
-  facts.cardSizeMB = BytesToMegabytes(static_cast<uint32_t>(figures.GetCardTotalBytes()));
+  facts.cardSizeMB = WideBytesToMegabytes(figures.GetCardTotalBytes());
   facts.programRamMB = BytesToMegabytes(figures.GetTotalMemoryBytes());
   // The internal disk's stores, summed as the storage service does.
   StorageVolumeService storage;
   StorageServiceRef ref(&storage);
-  facts.diskSizeMB = BytesToMegabytes(ref.GetTotalSizeOfType(ref.GetInternalDiskTypes()));
+  facts.diskSizeMB = WideBytesToMegabytes(ref.GetTotalBytesOfType(ref.GetInternalDiskTypes()));
   return facts;
 }

@@ -36,7 +36,9 @@ bool UnitFileTransform(const std::u16string& input, const std::u16string& output
     if (!in.Open(input.c_str(), u"r")) return false;
     XmlParser parser;
     parser.SetContentHandler(&doc);
-    parser.Parse(&in);
+    // A damaged file keeps its content: rewriting it would keep only the
+    // part read before the fault.
+    if (!parser.Parse(&in)) return false;
   }
   // A plain stream: the ANSI code page, no byte-order mark.
   CXmlFileStream out;

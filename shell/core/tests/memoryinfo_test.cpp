@@ -19,6 +19,10 @@ TEST(Megabytes, RoundDownAndKeepTheLow32Bits) {
   EXPECT_EQ(BytesToMegabytes(1048576), 1u);
   const uint64_t fiveGiB = 5ull << 30;
   EXPECT_EQ(BytesToMegabytes(static_cast<uint32_t>(fiveGiB)), 1024u) << "the high bits are lost";
+  // Card and disk sizes keep their high bits: a large card is not reported small.
+  EXPECT_EQ(WideBytesToMegabytes(fiveGiB), 5120u);
+  EXPECT_EQ(WideBytesToMegabytes((uint64_t{8} << 30) - 1), 8191u);
+  EXPECT_EQ(WideBytesToMegabytes(UINT64_MAX), UINT32_MAX);
 }
 
 TEST(MemorySnapshot, DerivedFiguresAndTheDivision) {

@@ -69,11 +69,11 @@ TEST_F(Volumes, SizesByTypeWrapAtFourGibibytes) {
     DWORD mask;
     uint32_t bytes;
   } cases[] = {
-      {0x15, static_cast<uint32_t>(3 * gib)},
-      {0x4, static_cast<uint32_t>(3 * gib)},
+      {0x15, static_cast<uint32_t>(3 * gib)},        // the internal disk
+      {0x4, static_cast<uint32_t>(3 * gib)},         // one of its bits
       {0x40000000, static_cast<uint32_t>(2 * gib)},  // 6 GiB modulo 2^32
       {0x40000015, static_cast<uint32_t>(gib)},      // 5 GiB modulo 2^32
-      {0x2, static_cast<uint32_t>(3 * gib)},  // the internal disk is flash
+      {0x2, static_cast<uint32_t>(3 * gib)},         // the internal disk is flash
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mask);
@@ -81,6 +81,11 @@ TEST_F(Volumes, SizesByTypeWrapAtFourGibibytes) {
   }
   // The unit reports the internal disk's size from its stores.
   EXPECT_EQ(DeviceLiveFacts(u"400638133393").diskSizeMB, 3072u);
+  // A disk beyond 4 GiB is reported whole, not modulo 2^32.
+  EXPECT_EQ(ref.GetTotalBytesOfType(0x40000000), 6 * gib);
+  ce::set_store_size(u"DSK1:", 5 * gib / 512, 512, 0);
+  EXPECT_EQ(ref.GetTotalBytesOfType(0x15), 5 * gib);
+  EXPECT_EQ(DeviceLiveFacts(u"400638133393").diskSizeMB, 5120u);
 }
 
 TEST_F(Volumes, FormattingTheCardEmptiesItAndMountsItAgain) {

@@ -70,7 +70,7 @@ class UnitIdFiles : public shelltest::ShellRoot {
       return file == u"Sonapix/Sonapix.exe";
     };
     p.memory = [](uint64_t& card, uint64_t& ram) {
-      card = (uint64_t{5} << 32) + 1900ull * 1024 * 1024;  // the low 32 bits count
+      card = (uint64_t{5} << 32) + 1900ull * 1024 * 1024;  // 20 GiB and 1900 MB
       ram = 64ull * 1024 * 1024 - 1;
       return true;
     };
@@ -100,7 +100,7 @@ TEST_F(UnitIdFiles, IdentityAndTheSeventeenLines) {
   info.WriteUnitIdFiles();
   const std::string expected =
       "Model name=Ranger 300\r\nModel number=4006\r\nID=7\r\nSerial number=4006381333931\r\n"
-      "Code Flash size(MB)=0\r\nNand Flash size(MB)=1900\r\nProgram RAM size(MB)=63\r\n"
+      "Code Flash size(MB)=0\r\nNand Flash size(MB)=22380\r\nProgram RAM size(MB)=63\r\n"
       "OS version=5.0 build 1400 e\r\nSH version=1.48\r\nNavigator version=1.05\r\n"
       "MP3 Player version=\r\nPicture Viewer version=\r\nKXCommander version=\r\n"
       "Keyboard version=\r\nRegion=1\r\nFirmware version=\r\nHardware version=5.0 build 1400 e\r\n";

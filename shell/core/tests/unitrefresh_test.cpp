@@ -71,6 +71,19 @@ TEST_F(UnitRefresh, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(idFiles_, 1) << "the identity files are written either way";
 }
 
+TEST_F(UnitRefresh, ADamagedUnitFileIsNotCutToThePartRead) {
+  const std::string damaged =
+      "<TolvanexGPS><ModelName>Ranger</ModelName><ID>3</ID>"
+      "<Application ID=\"133\"><FileName>Trekmoor.exe</FileName><Path>\\Trekmoor</Path>"
+      "</Application><Application ID=\"134\"><FileName>Sonapix.exe<</FileName>"
+      "</Application></TolvanexGPS>";
+  Put("Windows/Unit.xml", damaged);
+  UnitFileRefresh(Context());
+  EXPECT_EQ(Take("Windows/Unit.xml"), damaged);
+  EXPECT_EQ(Take("Windows/UnitOut.xml"), "<none>");
+  EXPECT_EQ(idFiles_, 1) << "the identity files are written either way";
+}
+
 TEST_F(UnitRefresh, KilledBeforeTheRenameTheOldFileStaysWhole) {
   Put("Windows/Unit.xml", kUnit);
   const pid_t child = ::fork();

@@ -907,6 +907,9 @@ int CAudioTestScreen::Message(const PegMessage& m) {
     Call(Ports().applyStoredVolume);
     return Close();
   }
+  // Closed from outside during the test: the speaker must not stay at a
+  // test level the settings do not hold.
+  if (m.type == SHUI_CLOSE && step_ > 0) Call(Ports().applyStoredVolume);
   if (m.type == kKitHide) return 0;
   int out = 0;
   if (Common(m, out)) return out;
@@ -967,6 +970,12 @@ int CVideoTestScreen::Message(const PegMessage& m) {
     return 0;
   }
   if (m.type == kKitHide) return 0;
+  // Closed from outside during the backlight steps: the stored level again.
+  if (m.type == SHUI_CLOSE && step_ >= 6 && !done_) {
+    done_ = true;
+    KillTimer(kTimer);
+    Call(Ports().applyStoredBrightness);
+  }
   int out = 0;
   if (Common(m, out)) return out;
   return CBaseControl::Message(m);

@@ -574,14 +574,15 @@ TEST_F(SystemScreens, AudioTestPlaysFourStepsASecondApartAndOkRestoresTheVolume)
             }}});
   EXPECT_EQ(log_, "stored-volume ");
   // Closed after two steps: the two unshown pictures go with the screen
-  // (the sanitizer sees a leak otherwise); SHUI_CLOSE restores nothing.
+  // (the sanitizer sees a leak otherwise); SHUI_CLOSE sets the stored
+  // volume again, so the speaker does not stay at the test's level.
   log_.clear();
   Run(60, {{60, [&](PegThing* s) {
               Send(s, kKitTimer, CAudioTestScreen::kTimer);
               Send(s, kKitTimer, CAudioTestScreen::kTimer);
               Send(s, SHUI_CLOSE);
             }}});
-  EXPECT_EQ(log_, "volume25 tada volume50 tada post16514 ");
+  EXPECT_EQ(log_, "volume25 tada volume50 tada stored-volume post16514 ");
 }
 
 TEST_F(SystemScreens, VideoTestShowsTwoPicturesThenFiveLevelsAndClosesAfterSevenSeconds) {
@@ -603,6 +604,20 @@ TEST_F(SystemScreens, VideoTestShowsTwoPicturesThenFiveLevelsAndClosesAfterSeven
               Send(s, kKitKey, 3);
             }}});
   EXPECT_EQ(log_, "light20 light40 stored-light ");
+  // Closed from outside: the stored level again; before the backlight
+  // steps nothing was changed.
+  const struct {
+    int ticks;
+    const char* log;
+  } closings[] = {{3, "light20 light40 stored-light post16514 "}, {1, "post16514 "}};
+  for (const auto& c : closings) {
+    log_.clear();
+    Run(58, {{58, [&](PegThing* s) {
+                for (int i = 0; i < c.ticks; ++i) Send(s, kKitTimer, CVideoTestScreen::kTimer);
+                Send(s, SHUI_CLOSE);
+              }}});
+    EXPECT_EQ(log_, c.log) << c.ticks;
+  }
 }
 
 TEST_F(SystemScreens, DiagnosticsRunsTheTestsAndTheTouchTestLeavesTheFocusOnItsButton) {

@@ -13,8 +13,11 @@
 #include <ce/sysinfo.h>
 #include <ce/time.h>
 
-// The 32-bit value in whole megabytes; 64-bit figures pass their low bits.
+// The 32-bit value in whole megabytes.
 uint32_t BytesToMegabytes(uint32_t bytes);
+// A 64-bit byte count in whole megabytes: cards and disks beyond 4 GiB
+// keep their size instead of wrapping round (held at the 32-bit maximum).
+uint32_t WideBytesToMegabytes(uint64_t bytes);
 
 class MemoryFiguresBase {
  public:

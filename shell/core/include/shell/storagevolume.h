@@ -163,6 +163,8 @@ class StorageServiceRef {
   BOOL GetFlashSpace(uint64_t* t, uint64_t* f) { return service_->GetFlashSpace(t, f); }
   // The sizes of the stores with a bit of the mask, summed in 32 bits.
   uint32_t GetTotalSizeOfType(DWORD mask);
+  // The same sum in 64 bits, for sizes that must not wrap at 4 GiB.
+  uint64_t GetTotalBytesOfType(DWORD mask);
 
  private:
   StorageVolumeServiceBase* service_;
