@@ -131,8 +131,11 @@ fi
 # read before it is written, undefined behaviour) can pass at the sanitizer
 # build's -Og and fail here. Line tables only and no benchmarks, so the
 # second tree costs less disk and build time; without the sanitizers every
-# case runs in a fraction of its time above. TREK_RELEASE_SKIP: a ctest
-# regular expression of cases this pass leaves out.
+# case runs in a fraction of its time above. The test programs' own sources
+# compile without optimisation (the product, and the product sources a test
+# program compiles itself, stay at -O2): GoogleTest's expanded cases were
+# half of this pass's build and gain nothing from the optimiser.
+# TREK_RELEASE_SKIP: a ctest regular expression of cases this pass leaves out.
 if [ "${TREK_RELEASE_TESTS:-1}" != 0 ]; then
   cd "$ROOT"
   RELEASE=${TREK_RELEASE_BUILD_DIR:-build/test-release}
@@ -142,7 +145,8 @@ if [ "${TREK_RELEASE_TESTS:-1}" != 0 ]; then
   cmake -S . -B "$RELEASE" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREK_BENCH=OFF \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib" \
-    "-DCMAKE_SHARED_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib"
+    "-DCMAKE_SHARED_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib" \
+    -DTREK_RELEASE_TEST_OPTIMIZE=0
   cmake --build "$RELEASE" -j "$(nproc)" | tee "$RELEASE/build.log"
   steps=$(grep -o '^\[[0-9]*/' "$RELEASE/build.log" | tail -1 | tr -d '[/' || true)
   total=$(ninja -C "$RELEASE" -t commands all 2>/dev/null | wc -l || true)
