@@ -81,6 +81,26 @@ TEST_F(DbEngine, ScansFirstToLastWithEndStatusAndRestart) {
   EXPECT_TRUE(Reports::List().empty());
 }
 
+TEST_F(DbEngine, RecSetMovesTheScanToTheCurrentRecord) {
+  Open(SomeCities(6));
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(i ? d_recnext(task_, 0) : d_recfrst(kCity, task_, 0), 0);
+  DbAddress fourth = 0;
+  ASSERT_EQ(d_crget(&fourth, task_, 0), 0);
+  ASSERT_EQ(d_recfrst(kCity, task_, 0), 0);  // the scan is back at City0
+  ASSERT_EQ(d_crset(&fourth, task_, 0), 0);
+  EXPECT_EQ(d_recset(kCity, task_, 0), 0);
+  EXPECT_EQ(d_recnext(task_, 0), 0);
+  EXPECT_EQ(CityName(), "City4");
+  EXPECT_TRUE(Reports::List().empty());
+
+  // A type held in another file than the current record's is refused and the scan stays.
+  EXPECT_EQ(d_recset(kCountry, task_, 0), -3);
+  EXPECT_EQ(d_recset(10099, task_, 0), -3);
+  EXPECT_EQ(Reports::List().size(), 2u);
+  EXPECT_EQ(d_recnext(task_, 0), 0);
+  EXPECT_EQ(CityName(), "City5");
+}
+
 TEST_F(DbEngine, NavigatesSetsFromOwnerToMembers) {
   Open(SomeCities(5));
   // The system record owns the countries from the start.

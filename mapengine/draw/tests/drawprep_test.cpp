@@ -130,6 +130,45 @@ TEST_F(DrawPrepTest, CoveringDetailMapLeavesTheBaseMapToStageOne) {
   EXPECT_EQ(LogText(p->Log()), "1 4:0 3:1 4:5 4:4 4:1 4:2 7:0 4:3 7:1");
 }
 
+struct FlatTerrain : kxIContourTerrain {
+  bool HasData() override { return true; }
+  bool EdgeFlag() override { return false; }
+  int32_t StateMode() override { return 0; }
+  void ClearResult() override {}
+  int32_t Level() override { return 0; }
+  int32_t CurrentBlock() override { return 0; }  // no base-map block: a detail map draws it
+  bool MeetsView(const kxIntRect_t&) override { return true; }
+  void DrawContours(const kxIntRect_t&, void (*)(void*), void*) override {}
+};
+
+TEST_F(DrawPrepTest, CoverageUnderPassesGoFirstFollowedByTheDetailTerrainPass) {
+  // Map 1 (no coverage of its own) takes the terrain pass in stage 0 before
+  // map 2's coverage-under pass; the plan moves the terrain pass behind it.
+  kxMapInfo_t three[3];
+  kxMapInfo_t* ptrs[3] = {&maps[0], &three[1], &three[2]};
+  for (int m = 1; m < 3; ++m) three[m].loaded = true;
+  three[1].drawingClass = 1;
+  detailCoverage.drawing = detailCoverage.test = 1;
+  detailCoverage.testKind = 2;
+  detailCoverage.boxOnly = 1;
+  detailCoverage.box = {0, 20, 40, 60};
+  for (double& s : detailCoverage.scaleLimits) s = 1e12;
+  three[2].coverage = &detailCoverage;
+  FlatTerrain terrain;
+  kxCDrawPreparation p(nullptr, ptrs, 3);
+  p.AttachRegistry(&layers, &view, &records);
+  p.SetDrawSetup(&setup);
+  p.SetTerrain(&terrain);
+  p.allowSkipBase = 0;
+  ASSERT_TRUE(p.Begin(kScreen, 0, 0, {}));
+  while (p.Step() != 0) {
+  }
+  EXPECT_EQ(LogText(p.Log()), "1 4:0 2:1 3:2 4:1 4:2 7:0 4:3 7:1 7:2 8 9 10");
+  p.ReorderLog();
+  EXPECT_EQ(LogText(p.Log()), "1 4:0 3:2 2:1 4:1 4:2 7:0 4:3 7:1 7:2 8 9 10");
+  p.End();
+}
+
 TEST_F(DrawPrepTest, BeginChecksAndTheChangedArea) {
   auto p = Make(1);
   layers.inRange = true;

@@ -80,6 +80,31 @@ TEST_F(ViewContextTest, ZoomsToRegionsWithAMarginAndWithinTheScaleLimits) {
   EXPECT_EQ(ctx.FitCorners(ctx.Corners(), {0, 0, 0, 10}), 0);
 }
 
+TEST_F(ViewContextTest, RecentreTurnsToTheTargetRotationOnly) {
+  const kxMapPoint c = ctx.GetMapCentre();
+  const double scale = ctx.Scale();
+  ctx.Recentre({c.x, c.y, scale, 0.5});  // radians
+  const double turned = view.GetRotationDegrees();
+  EXPECT_NEAR(turned, 0.5 * 180 / 3.14159265358979323846, 1e-6);
+  EXPECT_NEAR(ctx.GetMapCentre().x, c.x, 1e-6);
+  EXPECT_NEAR(ctx.GetMapCentre().y, c.y, 1e-6);
+  struct Case {
+    const char* legend;
+    double rotation;
+  } cases[] = {
+      {"the same target again", 0.5},
+      {"within 0.001 of the current rotation", 0.5 + 0.0009},
+      {"360 keeps the rotation", 360.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.legend);
+    ctx.Recentre({c.x, c.y, scale, k.rotation});
+    EXPECT_NEAR(view.GetRotationDegrees(), turned, 1e-9);
+  }
+  ctx.Recentre({c.x, c.y, scale, 0.0});
+  EXPECT_NEAR(view.GetRotationDegrees(), 0.0, 1e-6);
+}
+
 struct Visits : kxIPickVisitor {
   int32_t stopAfter = 100;
   std::vector<uint32_t> seen;

@@ -83,7 +83,8 @@ bool kxReadRoutingCfg(kxRoutingParams_t* p, ConfigFile* f) {
   std::vector<char> buf(kValueBytes);
   if (!Read(f, "ROUTING", "ROUTING_SETS", buf)) return false;
   int32_t sets = std::atoi(buf.data());
-  if (sets > 10) return false;
+  // A negative count would wrap to thousands of routing sets.
+  if (sets < 0 || sets > 10) return false;
   p->routingSets = static_cast<uint16_t>(sets);
   kxSetRoutingDefaults(p);
   p->lengthEstimateKind = 0;

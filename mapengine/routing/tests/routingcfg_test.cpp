@@ -118,13 +118,23 @@ TEST_F(RoutingCfgTest, MissingOrBadKeysFail) {
   Sections noEntry = BaseCfg();
   noEntry[1].keys.pop_back();  // TABLE_SIZE 3 with keys "0" and "1" only
   Sections eleven = With(BaseCfg(), "ROUTING", "ROUTING_SETS", "11");
+  Sections negativeSets = With(BaseCfg(), "ROUTING", "ROUTING_SETS", "-1");
   Sections noSets = BaseCfg();
   noSets.pop_back();
   Sections msNoMultiplier = With(BaseCfg(), "COST_MODIFICATION_RULES", "COST_IN_MILLISEC", "Y");
   Sections manyCats = With(BaseCfg(), "SPEED", "CATEGORIES_QTY", "11");
   Sections missingCat = With(BaseCfg(), "SPEED", "CATEGORIES_QTY", "9");
-  for (const Sections* s : {&noEntry, &eleven, &noSets, &msNoMultiplier, &manyCats, &missingCat})
-    EXPECT_FALSE(Read(*s)) << (s - &noEntry);
+  const struct {
+    const char* legend;
+    const Sections* sections;
+  } cases[] = {{"a missing table entry", &noEntry},
+               {"eleven routing sets", &eleven},
+               {"negative routing sets", &negativeSets},
+               {"no routing sets", &noSets},
+               {"milliseconds without a multiplier", &msNoMultiplier},
+               {"eleven speed categories", &manyCats},
+               {"a missing V_CAT", &missingCat}};
+  for (const auto& c : cases) EXPECT_FALSE(Read(*c.sections)) << c.legend;
   // A missing V_CAT fails, but the later fields are still read.
   Sections promoted = With(missingCat, "SPEED", "PROMOTE_SPEED_CAT", "4 6");
   EXPECT_FALSE(Read(promoted));
