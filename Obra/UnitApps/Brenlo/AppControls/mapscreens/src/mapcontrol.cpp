@@ -114,6 +114,11 @@ MapPanelMaker g_panelMaker = nullptr;
 
 void SetMapPanelMaker(MapPanelMaker maker) { g_panelMaker = maker; }
 
+bool& MapPanelRedrawFlag() {
+  static bool flag = true;
+  return flag;
+}
+
 CMapControl::CMapControl(uint16_t id, const PegRect& rect, const LayoutNode* node,
                          ovnCNamedObjectMap* map, int32_t mode)
     : CMapControlBase(id, rect, 1, map, node) {
@@ -152,6 +157,7 @@ bool CMapControl::Initialize() {
   m_widget = new CMapWidget(kWidgetId, r, &m_database, r.Width(), r.Height());
   m_widget->SetDeclinationCallback(&Declination);
   m_widget->SetLabelFont(PegGetFont(kLabelFont));
+  m_widget->SetLabelBackground(PegGetBitmap(kLabelBackground));
   m_widget->ShowNorthArrow(true);
   m_widget->ShowPositionMarker(true);
   Add(m_widget);
@@ -442,12 +448,14 @@ int CMapControl::Message(const PegMessage& m) {
     case kPegMsgNotCurrent:
       KillTimer(kStartupTimer);
       m_keys.enterPressed = false;
+      MapPanelRedrawFlag() = false;
       if (m.type == kPegMsgNotCurrent) AskForFocus();
       break;
     case kPegMsgCurrent:
       ShowOverlays();
       if (m_focusChild != nullptr && Presentation() != nullptr)
         Presentation()->SetCurrentThing(m_focusChild);
+      if (m_keys.mode != kMapModeRegion) MapPanelRedrawFlag() = true;
       Invalidate();
       break;
     case kPegMsgTimer:

@@ -407,6 +407,29 @@ TEST_F(MapControlTest, KeysReachTheMapThroughTheControl) {
   EXPECT_EQ(posted[0].target, m_screen);
 }
 
+// The flag the data-field panel reads: a map that becomes current sets it
+// (a region map does not), a hidden map or one losing the focus clears it.
+TEST_F(MapControlTest, ThePanelRedrawFlagFollowsTheMapsFocus) {
+  CMapControl region(9, {0, 0, 239, 296}, nullptr, nullptr, kMapModeRegion);
+  const struct {
+    CMapControl* map;
+    WORD message;
+    bool before, after;
+  } steps[] = {
+      {m_map, kPegMsgCurrent, false, true},    {m_map, kPegMsgNotCurrent, true, false},
+      {m_map, kPegMsgCurrent, false, true},    {m_map, kPegMsgHide, true, false},
+      {&region, kPegMsgCurrent, false, false}, {&region, kPegMsgNotCurrent, true, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.message);
+    MapPanelRedrawFlag() = step.before;
+    step.map->Message(PegMessage(step.message, step.map));
+    EXPECT_EQ(MapPanelRedrawFlag(), step.after);
+  }
+  MapPanelRedrawFlag() = true;
+  Drain();
+}
+
 }  // namespace
 
 namespace {

@@ -118,6 +118,10 @@ void CMapDataFieldPanel::Draw() {
   if (!IsVisible()) return;
   m_fields->Update();
   DrawChildren();
+  // The focus rests on the marker cell, off the screen's edge, so that no
+  // data cell shows as focused while keys still reach the map above it.
+  if (MapPanelRedrawFlag() && m_marker != nullptr)
+    if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(m_marker);
 }
 
 void CMapDataFieldPanel::ApplyPick() {
@@ -139,6 +143,7 @@ int CMapDataFieldPanel::Message(const PegMessage& m) {
   for (int i = 0; i < 4; ++i)
     if (m.type == kCellSignals[i]) cell = i + 1;
   if (cell == 0) return PegWindow::Message(m);
+  MapPanelRedrawFlag() = false;
   PutFieldPickClient(m_map, "MapControl", this);
   m_currentCell = cell;
   FieldPickSlotOf("MapControl")->type = m_types[cell - 1];

@@ -136,7 +136,10 @@ bool PlacesFilter::Deserialize(const uint8_t* value, size_t length) {
     const std::string text(n, strnlen(n, field));
     Entry* map = nullptr;
     for (Entry& e : m_maps)
-      if (e.name == text) map = &e;
+      if (e.name == text) {
+        map = &e;
+        break;
+      }
     if (!map) return false;
     size_t p = name + field;
     for (uint16_t i = 0; i < count; ++i, p += 2) {

@@ -167,3 +167,18 @@ TEST(PlacesFilter, DamagedValuesAreRefusedWithoutReadingPastThem) {
 }
 
 }  // namespace
+
+// Two loaded maps of one name: a stored entry goes to the first of them, as
+// a name selects the first.
+TEST(PlacesFilter, AnEntryForARepeatedNameGoesToTheFirstMapOfIt) {
+  const std::vector<MapCategories> twins = {{"Twin.imi", {1, 2}}, {"Twin.imi", {1, 2}}};
+  PlacesFilter stored(kHiking, {{"Twin.imi", {1, 2}}});
+  ASSERT_TRUE(stored.SetCategoryEnabled(2, 1));
+  const std::vector<uint8_t> v = stored.Serialize();
+  PlacesFilter f(kHiking, twins);
+  ASSERT_TRUE(f.Deserialize(v.data(), v.size()));
+  ASSERT_TRUE(f.SelectMap(0));
+  EXPECT_EQ(f.IsCategoryEnabled(2), 1);
+  ASSERT_TRUE(f.SelectMap(1));
+  EXPECT_EQ(f.IsCategoryEnabled(2), 0);
+}

@@ -35,6 +35,7 @@ class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCC
  public:
   static constexpr uint16_t kWidgetId = 1;
   static constexpr WORD kLabelFont = 33;
+  static constexpr WORD kLabelBackground = 217;
   // Layers (the renderer's overlay lists) of the overlays: later ones
   // draw over earlier ones.
   static constexpr int32_t kSavedTracksList = 13, kActiveTrackList = 15, kRouteList = 13,
@@ -191,6 +192,13 @@ class MapPanelArea {
   virtual ~MapPanelArea() = default;
   virtual SHORT DataTop() const = 0;
 };
+
+// The panel redraw flag the map control shares with its data-field panel
+// (UI thread): set at first and whenever a map control other than a region
+// map becomes current, cleared when one is hidden or loses the focus and
+// when a data cell is tapped. While it is set the panel keeps the kit's
+// focus on its marker cell.
+bool& MapPanelRedrawFlag();
 
 // The maker of the map's data-field panel, which the navigation screens
 // give; a main map control then adds the panel to its widget (product

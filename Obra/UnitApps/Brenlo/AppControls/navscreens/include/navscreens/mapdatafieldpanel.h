@@ -54,6 +54,7 @@ class CMapDataFieldPanel : public PegWindow, public MapPanelArea {
   int32_t FieldType(int cell) const { return cell >= 1 && cell <= 4 ? m_types[cell - 1] : 0; }
   int CurrentCell() const { return m_currentCell; }
   CIconText* Cell(int cell) const { return cell >= 1 && cell <= 4 ? m_cells[cell - 1] : nullptr; }
+  CIconText* Marker() const { return m_marker; }
   CDataFieldPanel* DataFields() const { return m_fields; }
   CMapScaleSlide* Slide() const { return m_slide; }
   // The top of the highest data field.

@@ -919,6 +919,9 @@ TEST_F(GpsScreens, MapPanelCellsOpenTheChooserAndTheScaleFollowsTheZoom) {
   scale = u"200 ft";
   CMapDataFieldPanel* panel = nullptr;
   screentest::RunOnUi([&] {
+    // The focus stays off the panel, whose messages would apply the
+    // stand-in chooser's pick (made as it opens) at once.
+    MapPanelRedrawFlag() = false;
     PegThing* screen = PegKit::Current()->Presentation().First();
     panel = static_cast<CMapDataFieldPanel*>(MakeMapDataFieldPanel(
         {0, 0, 239, 297}, GetScreenController()->GetObjectMap(), [] { return scale; }));
@@ -974,6 +977,44 @@ TEST_F(GpsScreens, MapPanelCellsOpenTheChooserAndTheScaleFollowsTheZoom) {
     screen->Add(panel);
   });
   EXPECT_EQ(panel->FieldType(3), 7);
+}
+
+// The panel keeps the kit's focus on its marker cell while the redraw flag
+// is set, and a tapped cell clears the flag so the chooser keeps its own.
+TEST_F(GpsScreens, MapPanelHoldsTheFocusOnItsMarkerUntilACellIsTapped) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &AppLayouts());
+  ASSERT_EQ(host.Stack().front(), 23);
+  CMapDataFieldPanel* panel = nullptr;
+  screentest::RunOnUi([&] {
+    MapPanelRedrawFlag() = true;
+    PegThing* screen = PegKit::Current()->Presentation().First();
+    panel = static_cast<CMapDataFieldPanel*>(MakeMapDataFieldPanel(
+        {0, 0, 239, 297}, GetScreenController()->GetObjectMap(), [] { return u"200 ft"; }));
+    screen->Add(panel);
+  });
+  ASSERT_NE(panel, nullptr);
+  Host::Script("wait 100; idle");
+  PegThing* current = nullptr;
+  screentest::RunOnUi([&] { current = PegKit::Current()->Presentation().CurrentThing(); });
+  EXPECT_EQ(current, panel->Marker());
+  EXPECT_EQ(panel->Marker()->Id(), 303);
+  // Off the screen's right edge, two pixels high.
+  EXPECT_EQ(panel->Marker()->Rect().left, 240);
+  EXPECT_EQ(panel->Marker()->Rect().bottom, 1);
+
+  const PegRect r301 = panel->Cell(2)->Rect();
+  g_pickType = 7;
+  Host::Script("tap " + std::to_string(r301.left + 30) + " " +
+               std::to_string(r301.top + 15 + kTop) + "; idle; idle");
+  ASSERT_EQ(host.Stack().front(), 80);
+  bool flag = true;
+  screentest::RunOnUi([&] { flag = MapPanelRedrawFlag(); });
+  EXPECT_FALSE(flag);
+  Host::Script("key 0x1B; idle; wait 1000; idle");
+  ASSERT_EQ(host.Stack().front(), 23);
+  EXPECT_EQ(panel->FieldType(2), 7);
+  screentest::RunOnUi([&] { MapPanelRedrawFlag() = true; });
 }
 
 // How many messages of that type for that thing wait in the kit's queue

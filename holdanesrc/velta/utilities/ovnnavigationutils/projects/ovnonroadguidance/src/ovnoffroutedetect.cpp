@@ -219,6 +219,7 @@ bool ovnCOffRouteDetect::IsRouteElementSegment(uint32_t index) {
   } else {
     return false;
   }
+  if (cross < 0 || cross > 2) POST("Unhandled result");
   if (cross != 1) return false;
   SnapToRouteElement(*element);
   return true;

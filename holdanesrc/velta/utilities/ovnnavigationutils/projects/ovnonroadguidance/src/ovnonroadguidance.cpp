@@ -216,7 +216,9 @@ int32_t ovnCOnRoadGuidance::SetGuidanceModeOn(ovnCRouteList* route, ovnCManeuver
 int32_t ovnCOnRoadGuidance::SetGuidanceModeOff() {
   m_pRoute = nullptr;
   m_pManeuvers = nullptr;
-  m_bRouteComplete = false;
+  // The note outlives a reset but not the run: the next route's off-route
+  // countdown must not be taken from this one.
+  m_bRouteComplete = m_bRouteCompleteNote = false;
   m_nCurrent = m_nPrevious = 0;
   if (!m_bOn) {
     POST("On-Road Guidance mode if OFF in SetGuidanceModeOff.");
@@ -599,7 +601,12 @@ void ovnCOnRoadGuidance::ManeuverStep(uint16_t* index, ovnOnRdTimeDist_t* pair,
   if (passed && i != last) {
     if (type == OVN_MANEUVER_DESTINATION) m_bViaReached = false;
     if (Advisory()) {
-      *index = candidate;
+      // The candidate is searched from the tracked maneuver itself, so a
+      // passed advisory maneuver would be found again: look past it. With no
+      // advisory maneuver left the destination is tracked, so that arrival
+      // on the road is still seen.
+      if (candidate <= i) candidate = FirstAdvisoryFrom(static_cast<uint16_t>(i + 1));
+      *index = std::min(candidate, last);
       *pair = ovnOnRdTimeDist_t();
     } else {
       *index = static_cast<uint16_t>(i + 1);

@@ -352,3 +352,60 @@ TEST(OnRoadConstruction, WithoutAHandleThereIsNoSession) {
   EXPECT_EQ(none.SetGuidanceModeOn(&route, &maneuvers), -1);  // no database
   EXPECT_TRUE(none.IsOn());
 }
+
+// Following advisory maneuvers: once the advisory turn (element 3) is
+// passed the destination is tracked, and arriving on the road reports it.
+TEST(OnRoadAdvisory, PassingTheLastAdvisoryTurnTracksTheDestinationToArrival) {
+  Road road;
+  road.Add(1, 0, 0, 0);
+  road.Add(7, 1, 1, 2711);
+  road.Add(7, 1, 3, 1203);
+  road.Add(21, 0, 5, 1806);
+  ovnCManListElement* advisory = road.maneuvers.GetManeuverPtr(2);
+  ASSERT_NE(advisory, nullptr);
+  advisory->SetAdvisory(1);
+  ovnOnRoadSettings_t settings = ovnCOnRoadGuidance(road.db.Handle(), nullptr).Settings();
+  settings.notMandatory = 1;
+  ovnCOnRoadGuidance guidance(road.db.Handle(), &settings);
+  ASSERT_EQ(guidance.SetGuidanceModeOn(&road.route, &road.maneuvers), 0);
+  ASSERT_EQ(guidance.SetRouteComplete(), 0);
+  const struct {
+    uint32_t element, ahead;
+    uint16_t first;
+    uint32_t state;
+  } legs[] = {
+      {0, road.lengths[0] - 100, 2, OVN_ONROAD_STATE_GUIDING},
+      {3, 300, 2, OVN_ONROAD_STATE_GUIDING},
+      {4, 500, 3, OVN_ONROAD_STATE_GUIDING},
+      {5, 20, 3, OVN_ONROAD_STATE_ARRIVAL},
+  };
+  for (const auto& leg : legs) {
+    SCOPED_TRACE(leg.element);
+    const ovnMMResult_t fix = road.OnElement(leg.element, leg.ahead);
+    ASSERT_EQ(guidance.SetPosition(&fix), 0);
+    uint32_t state = 0;
+    ASSERT_EQ(guidance.GetPublishState(&state), 0);
+    ovnOnRoadGuidanceData_t data;
+    ASSERT_EQ(guidance.GetGuidanceData(&data), 0);
+    EXPECT_EQ(data.m_nFirstManeuver, leg.first);
+    if (leg.state == OVN_ONROAD_STATE_ARRIVAL) {
+      EXPECT_EQ(state, leg.state);
+    }
+  }
+}
+
+// A run that had its route completed must not leave the next run's
+// off-route destination distance frozen.
+TEST_F(OnRoad, NextRunCountsTheDestinationDownOffTheRouteAgain) {
+  Start();
+  ASSERT_EQ(m_guidance.SetRouteComplete(), 0);
+  ASSERT_EQ(m_guidance.SetGuidanceModeOff(), 0);
+  ASSERT_EQ(m_guidance.SetGuidanceModeOn(&m_road.route, &m_road.maneuvers), 0);
+  float total = 0;
+  m_road.route.GetTotalDist(&total);
+  Drive(m_road.OnElement(0, m_road.lengths[0] - 100, 100));
+  Drive(m_road.OnSideRoad(900, 10));
+  ovnOnRoadGuidanceData_t data;
+  ASSERT_EQ(m_guidance.GetGuidanceData(&data), 0);
+  EXPECT_EQ(data.m_Third.m_nDistance, static_cast<int32_t>(total) - 100);
+}
