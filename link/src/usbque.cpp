@@ -243,6 +243,8 @@ BOOL ovnCUsbQueProtocol::Send(const void* data, DWORD length, DWORD* sent) {
   if (length) std::memcpy(command.data() + 8, data, length);
   m_pData->SetCommand(command.data(), length + 8);
   m_pData->SetReplyBuffer(m_Reply.data(), linkwire::upp::kMessageMax);
+  // The request is reused: an earlier failure must not stand for this one.
+  m_pData->m_dwStatus = m_pData->m_dwResult = 0;
   const bool ok = m_Channel.Submit(m_pData);
   m_pData->SetCommand(nullptr, 0);  // the buffer goes with this call
   if (ok && sent) *sent = length;
@@ -255,6 +257,11 @@ BOOL ovnCUsbQueProtocol::Receive(void* buffer, DWORD capacity, DWORD* length) {
   if (WaitForSingleObject(m_pData->m_hDone, kReplyWaitMs) != WAIT_OBJECT_0) {
     m_pData->AddRef();  // Cancel drops one reference: the protocol keeps its own
     m_Channel.Cancel(m_pData);
+    return 0;
+  }
+  // Aborted (the device went away) or refused: no answer to hand on.
+  if (m_pData->m_dwStatus != 0) {
+    SetLastError(m_pData->m_dwStatus);
     return 0;
   }
   const DWORD n = m_pData->m_dwReplyLength < capacity ? m_pData->m_dwReplyLength : capacity;

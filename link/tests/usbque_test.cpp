@@ -69,7 +69,8 @@ class DeviceDouble : public ovnCUppPort {
   DWORD ReadMessage(uint8_t* buffer, DWORD capacity, DWORD* got, DWORD waitMs) override {
     std::unique_lock<std::mutex> g(m);
     *got = 0;
-    cv.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return !toPc.empty(); });
+    cv.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return gone || !toPc.empty(); });
+    if (gone) return ERROR_DEVICE_NOT_CONNECTED;
     if (toPc.empty()) return 0;
     Bytes r = std::move(toPc.front());
     toPc.pop_front();
@@ -87,6 +88,12 @@ class DeviceDouble : public ovnCUppPort {
   std::vector<std::pair<DWORD, DWORD>> ended;
   std::vector<DWORD> writePieces;
   bool answerData = true;
+  bool gone = false;  // unplugged: reads fail
+  void Unplug() {
+    std::lock_guard<std::mutex> g(m);
+    gone = true;
+    cv.notify_all();
+  }
 
  private:
   void Serve() {
@@ -292,6 +299,28 @@ TEST_F(UsbQue, InstalledExtensionIsOpenedAndAnUnknownModelTakesTheFallback) {
   std::lock_guard<std::mutex> g(device.m);
   EXPECT_TRUE(device.installedImage.empty());
   EXPECT_TRUE(device.launched.empty());
+}
+
+// Unplugged while a data request waits: the channel aborts it, and the
+// answer is a failure, not an empty reply.
+TEST_F(UsbQue, ReceiveFailsWhenTheDeviceGoesAwayDuringARequest) {
+  DeviceDouble device;
+  {
+    std::lock_guard<std::mutex> g(device.m);
+    device.installed = true;
+    device.answerData = false;
+  }
+  ovnCUsbQueProtocol q("BEEF");
+  q.SetProgramFolder(u"\\quetest\\");
+  ASSERT_TRUE(q.Connect(&device));
+  DWORD sent = 0;
+  ASSERT_TRUE(q.Send("ping", 4, &sent));
+  device.Unplug();
+  char out[16] = {};
+  DWORD n = 99;
+  EXPECT_FALSE(q.Receive(out, sizeof out, &n));
+  EXPECT_EQ(0u, n);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_CANCELLED), GetLastError());
 }
 
 TEST_F(UsbQue, SettingsThatAreRefused) {

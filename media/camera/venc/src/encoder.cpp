@@ -283,7 +283,7 @@ int CodePredictedPicture(VideoEncoder* e) {
     WriteVopHeader(e, true);
   else
     WriteH263Header(e, true);
-  e->packetStartBits = 0;
+  e->packetStartBits = BitWriterBits(&e->writer);
   e->headerBits = BitWriterBits(&e->writer) + e->mvCostSum / e->quant;
   if (Mpeg4(e)) ResetDcPredictors(e);
   for (int mby = 0; mby < e->mbRows; ++mby)

@@ -334,6 +334,30 @@ TEST(Pictures, VideoPackets) {
     EXPECT_GT(Psnr(yuv.data() + frame * n, st.recon[n].data(), frame), 40);
 }
 
+// A predicted VOP's first packet is measured from the end of its header,
+// like an intra VOP's: 99 not-coded macroblocks fit one 16-byte packet.
+TEST(Pictures, PredictedFirstPacketStartsAfterTheVopHeader) {
+  Settings s;
+  s.bitRate = 24000;
+  VideoEncoder* e = Create(s);
+  ASSERT_NE(e, nullptr);
+  std::vector<uint8_t> buf(100000);
+  const auto pic = MakePicture(Scene::Static, 176, 144, 0);
+  VideoEncoderFrame f{pic.data(), nullptr, buf.data(), uint32_t(buf.size()), 0};
+  ASSERT_EQ(VideoEncoderEncode(e, &f), 0);
+  uint32_t size = 16;
+  VideoEncoderSetParam(e, VENC_PARAM_PACKET_SIZE, &size);
+  VideoEncoderFrame g{pic.data(), nullptr, buf.data(), uint32_t(buf.size()), 0};
+  ASSERT_EQ(VideoEncoderEncode(e, &g), 0);
+  ASSERT_EQ(g.pictureType, 0);
+  for (int i = 0; i < 99; ++i) ASSERT_EQ(e->mb[i].mode, kModeNotCoded) << "mb " << i;
+  int markers = 0;
+  for (uint32_t i = 4; i + 2 < g.bytesWritten; ++i)
+    if (buf[i] == 0 && buf[i + 1] == 0 && (buf[i + 2] & 0x80)) ++markers;
+  EXPECT_EQ(markers, 0);
+  VideoEncoderDestroy(e);
+}
+
 // 300 pictures at 15 per second hold the rate within 15 percent.
 TEST(RateControl, HoldsTheBitRate) {
   for (uint32_t syntax : {VENC_SYNTAX_H263, VENC_SYNTAX_MPEG4})
